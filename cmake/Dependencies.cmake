@@ -1,0 +1,22 @@
+# Third-party libraries, all from Debian packages. Only the platform layer and
+# the engine's own readers (images, archives, scripts) link them.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
+find_package(SDL2 CONFIG REQUIRED)
+find_package(OpenEXR 3 CONFIG REQUIRED)
+pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
+
+# AngelScript ships no pkg-config or CMake files. Debian builds it inside a
+# namespace, so the add-ons only link with AS_USE_NAMESPACE defined.
+find_path(ANGELSCRIPT_INCLUDE_DIR angelscript.h REQUIRED)
+find_library(ANGELSCRIPT_LIBRARY angelscript REQUIRED)
+find_library(ANGELSCRIPT_ADDON_LIBRARY angelscript-addon REQUIRED)
+add_library(AngelScript::AngelScript INTERFACE IMPORTED)
+target_include_directories(AngelScript::AngelScript INTERFACE
+  ${ANGELSCRIPT_INCLUDE_DIR} ${ANGELSCRIPT_INCLUDE_DIR}/angelscript)
+target_compile_definitions(AngelScript::AngelScript INTERFACE AS_USE_NAMESPACE)
+target_link_libraries(AngelScript::AngelScript INTERFACE
+  ${ANGELSCRIPT_ADDON_LIBRARY} ${ANGELSCRIPT_LIBRARY} Threads::Threads)
