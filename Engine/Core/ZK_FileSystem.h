@@ -1,0 +1,8 @@
+// The file system with its archives (first form).
+#pragma once
+
+namespace Zelkor {
+
+class ZKFileSystem {};
+
+}  // namespace Zelkor

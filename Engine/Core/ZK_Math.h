@@ -1,0 +1,8 @@
+// Math tables and helpers (first form).
+#pragma once
+
+namespace Zelkor {
+
+class ZKMath {};
+
+}  // namespace Zelkor

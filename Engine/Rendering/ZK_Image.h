@@ -1,0 +1,8 @@
+// Image readers and writers (first form).
+#pragma once
+
+namespace Zelkor {
+
+class ZKImage {};
+
+}  // namespace Zelkor
