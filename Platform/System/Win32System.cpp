@@ -109,6 +109,15 @@ std::int64_t MonotonicNanoseconds() {
     return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
+// The high-resolution counter: nanoseconds of the monotonic clock, or the hook's.
+bool ReadCounter(LONGLONG& value, LONGLONG& frequency) {
+    if (Platform::CounterHook hook = gCounterHook.load())
+        return hook(&value, &frequency);
+    value = MonotonicNanoseconds();
+    frequency = 1000000000;
+    return true;
+}
+
 }  // namespace
 
 int MessageBoxA(HWND window, LPCSTR text, LPCSTR caption, UINT type) {
@@ -144,30 +153,18 @@ DWORD GetTickCount() {
 }
 
 BOOL QueryPerformanceCounter(LARGE_INTEGER* counter) {
-    if (!counter)
+    LONGLONG value = 0, frequency = 0;
+    if (!counter || !ReadCounter(value, frequency))
         return FALSE;
-    if (Platform::CounterHook hook = gCounterHook.load()) {
-        LONGLONG value = 0, frequency = 0;
-        if (!hook(&value, &frequency))
-            return FALSE;
-        counter->QuadPart = value;
-        return TRUE;
-    }
-    counter->QuadPart = MonotonicNanoseconds();
+    counter->QuadPart = value;
     return TRUE;
 }
 
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
-    if (!frequency)
+    LONGLONG value = 0, rate = 0;
+    if (!frequency || !ReadCounter(value, rate))
         return FALSE;
-    if (Platform::CounterHook hook = gCounterHook.load()) {
-        LONGLONG value = 0, rate = 0;
-        if (!hook(&value, &rate))
-            return FALSE;
-        frequency->QuadPart = rate;
-        return TRUE;
-    }
-    frequency->QuadPart = 1000000000;
+    frequency->QuadPart = rate;
     return TRUE;
 }
 
