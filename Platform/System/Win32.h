@@ -193,6 +193,8 @@ using errno_t = int;
 errno_t strcpy_s(char* dest, std::size_t size, const char* source);
 errno_t strncpy_s(char* dest, std::size_t size, const char* source, std::size_t count);
 errno_t strcat_s(char* dest, std::size_t size, const char* source);
+// The formats return the characters written, or -1 when the text was cut (it
+// is still terminated) or the arguments are invalid.
 int vsprintf_s(char* dest, std::size_t size, const char* format, va_list args);
 int sprintf_s(char* dest, std::size_t size, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
@@ -219,6 +221,9 @@ std::string ResolvePath(std::string_view path);
 // fopen through ResolvePath; a file opened for writing is created in the
 // resolved folder with the name as given.
 FILE* OpenFile(const char* path, const char* mode);
+// The POSIX path for creating a file or folder: an existing entry of any case
+// when there is one, otherwise the resolved folder and the last component as given.
+std::string ResolveNewPath(std::string_view path);
 // The folder of the running program, with a trailing slash.
 std::string ProgramFolder();
 
