@@ -1,5 +1,5 @@
 // Display enumeration records (monitors, drivers, modes, texture formats) and the
-// device capabilities the engine consults (first form: the records and fields).
+// device capabilities the engine consults.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +47,19 @@ struct ZK_D3DTEXTUREFORMAT {
 
 class ZKCapabilities {
 public:
+    // Fills the fields from the capability record of the driver `PrimaryDevice`.
+    void DetectCardCapabilities();
+    void GetDXTSupport();
+    int GetVertexShaderProfile() const;
+    int GetPixelShaderProfile() const;
+    bool IsTextureFormatSupported(D3DFORMAT format, D3DFORMAT adapterFormat) const;
+    bool IsOcclusionQuerySupported() const;
+    bool GetHDRSupport() const;
+    bool GetShadowMapSupport() const;
+
+    static int VertexShaderProfileOf(DWORD version);
+    static int PixelShaderProfileOf(DWORD version);
+
     int AlphaBlend = 0;
     int BilinearFilter = 0;
     int FogTable = 0;

@@ -1,5 +1,5 @@
-// Surfaces: the engine's holder of one Direct3D off-screen surface (first form:
-// description, size, lock).
+// Surfaces: the engine's holder of one Direct3D off-screen surface (description, size,
+// lock and channel layout).
 #pragma once
 
 #include <cstdint>
@@ -26,6 +26,8 @@ public:
     long GetHeight() const;
     void* Lock(int* pitch);
     HRESULT Unlock();
+    // Channel masks, losses and shifts of the surface's format; 0 without a surface.
+    int GetRGBInfo(ZK_RGBINFO* info) const;
 
     IDirect3DSurface9* Surface = nullptr;
 };
