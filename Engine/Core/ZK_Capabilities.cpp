@@ -23,12 +23,6 @@ constexpr DWORD PsVersion(int major, int minor) {
     return 0xFFFF0000u | (static_cast<DWORD>(major) << 8) | static_cast<DWORD>(minor);
 }
 
-D3DDEVTYPE DriverType(int index) {
-    if (index < 0 || index >= ZKEngine::MaxDrivers || ZK.Drivers[index].DeviceType == 0)
-        return D3DDEVTYPE_HAL;
-    return ZK.Drivers[index].DeviceType;
-}
-
 }  // namespace
 
 int ZKCapabilities::VertexShaderProfileOf(DWORD version) {
@@ -178,7 +172,7 @@ bool ZKCapabilities::GetShadowMapSupport() const {
             adapterFormat = static_cast<D3DFORMAT>(ZK.Modes[mode].Format);
     }
     return SUCCEEDED(ZK.Direct3D->CheckDeviceFormat(static_cast<UINT>(monitor),
-                                                    DriverType(ZK.CurrentDriver), adapterFormat,
+                                                    ZK.GetDriverType(ZK.CurrentDriver), adapterFormat,
                                                     D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_TEXTURE,
                                                     D3DFMT_D24S8));
 }

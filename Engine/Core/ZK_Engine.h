@@ -164,6 +164,10 @@ public:
     int InitD3D();
     void DetectD3D();
     static void DefaultDeviceSelection(int* primary, int* secondary, int* driver);
+    // The device type of a `Drivers` entry (the HAL for an unused entry).
+    D3DDEVTYPE GetDriverType(int index) const;
+    // Logs a failed Direct3D call at level 3 while logging is on.
+    void LogD3DFailure(const char* module, int line, HRESULT result);
 
     // ---- Display enumeration ----
     void EnumerateMonitors();

@@ -30,17 +30,7 @@ constexpr int DefinedStageStates[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 22, 23,
 // The mark that never equals a real value, so the next set is always sent.
 constexpr DWORD UnknownState = 0xDEADBEEF;
 
-void LogFailure(HRESULT result, int line) {
-    if (ZK.Settings.LogEnabled)
-        ZK.LogMessage(3, "File: %s\nLine: %d\nError: %s\n", ModulePath, line,
-                      ZK.GetErrorString(result));
-}
-
-D3DDEVTYPE DriverType(int index) {
-    if (index < 0 || index >= ZKEngine::MaxDrivers || ZK.Drivers[index].DeviceType == 0)
-        return D3DDEVTYPE_HAL;
-    return ZK.Drivers[index].DeviceType;
-}
+void LogFailure(HRESULT result, int line) { ZK.LogD3DFailure(ModulePath, line, result); }
 
 // The default device-selection callback remembers the driver it chose.
 int RememberedDriver = 0;
@@ -67,6 +57,17 @@ void ZKEngine::DefaultDeviceSelection(int* primary, int* secondary, int* driver)
         *secondary = 1;
     if (driver)
         *driver = RememberedDriver;
+}
+
+D3DDEVTYPE ZKEngine::GetDriverType(int index) const {
+    if (index < 0 || index >= MaxDrivers || Drivers[index].DeviceType == 0)
+        return D3DDEVTYPE_HAL;
+    return Drivers[index].DeviceType;
+}
+
+void ZKEngine::LogD3DFailure(const char* module, int line, HRESULT result) {
+    if (Settings.LogEnabled)
+        LogMessage(3, "File: %s\nLine: %d\nError: %s\n", module, line, GetErrorString(result));
 }
 
 void ZKEngine::SetWindow(HWND window) { WindowHandle = window; }
@@ -164,7 +165,7 @@ void ZKEngine::DetectD3D() {
         return;
     ZK_D3DDRIVER& driver = Drivers[PrimaryDevice];
     const HRESULT result = Direct3D->GetDeviceCaps(static_cast<UINT>(CurrentMonitor),
-                                                   DriverType(PrimaryDevice), &driver.Caps);
+                                                   GetDriverType(PrimaryDevice), &driver.Caps);
     if (FAILED(result))
         LogFailure(result, 500);
     Caps.DDRAWHasAGP = (driver.Caps.DevCaps & D3DDEVCAPS_TEXTURENONLOCALVIDMEM) ? 1 : 0;
@@ -230,7 +231,7 @@ int ZKEngine::SetMode(int width, int height) {
     const int m = CurrentMonitor;
     if (!Direct3D || m < 0 || m >= MaxAdapters)
         return 0;
-    const D3DDEVTYPE type = DriverType(CurrentDriver);
+    const D3DDEVTYPE type = GetDriverType(CurrentDriver);
     ZK_DISPLAYDEVICE& display = DisplayDevices[m];
     display.Device = nullptr;
     if (Config.Windowed && WindowHandle) {

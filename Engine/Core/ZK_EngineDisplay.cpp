@@ -255,9 +255,7 @@ void ZKEngine::D3D_EnumTextureFormats() {
 void ZKEngine::D3D_EnumTextureFormatsCallback(D3DFORMAT format) {
     if (!Direct3D || NumTextureFormats >= MaxTextureFormats)
         return;
-    const int primary = PrimaryDevice >= 0 && PrimaryDevice < MaxDrivers ? PrimaryDevice : 0;
-    const D3DDEVTYPE type = Drivers[primary].DeviceType ? Drivers[primary].DeviceType
-                                                         : D3DDEVTYPE_HAL;
+    const D3DDEVTYPE type = GetDriverType(PrimaryDevice);
     if (FAILED(Direct3D->CheckDeviceFormat(static_cast<UINT>(CurrentMonitor), type,
                                            static_cast<D3DFORMAT>(OutputDevice.Format), 0,
                                            D3DRTYPE_TEXTURE, format)))

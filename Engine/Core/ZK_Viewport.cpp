@@ -13,11 +13,7 @@ namespace {
 
 constexpr const char* ModulePath = "..\\..\\Core\\ZK_Viewport";
 
-void LogFailure(HRESULT result, int line) {
-    if (ZK.Settings.LogEnabled)
-        ZK.LogMessage(3, "File: %s\nLine: %d\nError: %s\n", ModulePath, line,
-                      ZK.GetErrorString(result));
-}
+void LogFailure(HRESULT result, int line) { ZK.LogD3DFailure(ModulePath, line, result); }
 
 }  // namespace
 
