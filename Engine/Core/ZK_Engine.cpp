@@ -270,6 +270,11 @@ void ZKEngine::Shutdown() {
         Direct3D->Release();
         Direct3D = nullptr;
     }
+    // The display records held the same objects; none may be used again.
+    for (ZK_DISPLAYDEVICE& display : DisplayDevices) {
+        display.Device = nullptr;
+        display.Direct3D = nullptr;
+    }
     if (Settings.LogEnabled)
         LogMessage(1, "Done shutdown  D3D");
     Media.SoundEngine.Close();
