@@ -8,9 +8,6 @@
 
 namespace {
 
-// D3DERR_INVALIDCALL: facility 0x876, code 2156.
-constexpr HRESULT kInvalidCall = static_cast<HRESULT>(0x8876086Cu);
-
 template <typename T>
 const T* At(const void* base, UINT stride, UINT index)
 {
@@ -612,7 +609,7 @@ HRESULT D3DXMatrixDecompose(D3DXVECTOR3* scale, D3DXQUATERNION* rotation,
                         D3DXVec3Length(&rows[2]));
     *translation = D3DXVECTOR3(m->_41, m->_42, m->_43);
     *scale = s;
-    if (s.x == 0.0f || s.y == 0.0f || s.z == 0.0f) return kInvalidCall;
+    if (s.x == 0.0f || s.y == 0.0f || s.z == 0.0f) return D3DERR_INVALIDCALL;
     D3DXMATRIX r = MakeIdentity();
     for (int i = 0; i < 3; ++i) {
         const FLOAT inv = 1.0f / (&s.x)[i];
