@@ -181,13 +181,13 @@ std::uint16_t ZKMath::Outcode(float cx, float cy, float cz, float farClip)
 
 void ZKMath::clipcheck(ZK_VERTEX_DATA& vertex, const float* farClip) const
 {
-    vertex.Flags = Outcode(vertex.cx, vertex.cy, vertex.z, *farClip);
+    vertex.Outcode = Outcode(vertex.cx, vertex.cy, vertex.z, *farClip);
     vertex.rhw = 1.0f / vertex.z;
 }
 
 void ZKMath::clipcheck_nodiv(ZK_VERTEX_DATA& vertex, const float* farClip) const
 {
-    vertex.Flags = Outcode(vertex.cx, vertex.cy, vertex.z, *farClip);
+    vertex.Outcode = Outcode(vertex.cx, vertex.cy, vertex.z, *farClip);
 }
 
 void ZKMath::TransformVertex(const ZK_VERTEX& vertex, D3DXMATRIX m, ZK_VERTEX_DATA& out) const

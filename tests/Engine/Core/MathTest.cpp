@@ -137,7 +137,7 @@ TEST(ZKMath, OutcodeComparesBitPatterns)
     d.z = 4;
     const float farClip = 1000;
     Math().clipcheck_nodiv(d, &farClip);
-    EXPECT_EQ(d.Flags, ZK_CLIP_RIGHT);
+    EXPECT_EQ(d.Outcode, ZK_CLIP_RIGHT);
     EXPECT_EQ(d.rhw, 0.0f);
     Math().clipcheck(d, &farClip);
     EXPECT_EQ(d.rhw, 0.25f);
