@@ -8,7 +8,23 @@
 namespace Zelkor {
 
 class ZKSurface;
-class ZKViewport;
+
+// The projection numbers of a screen rectangle (data members only here; the
+// operations belong with the render targets).
+class ZKViewport {
+public:
+    std::int32_t Right = 0;
+    std::int32_t Bottom = 0;
+    float CenterX = 0;
+    float CenterY = 0;
+    float Height = 0;
+    std::int32_t Left = 0;
+    std::int32_t Top = 0;
+    float Width = 0;
+    float HalfWidth = 0;
+    float HalfHeight = 0;
+    std::int32_t RefCount = 0;
+};
 
 class ZKRenderTarget {
 public:
