@@ -78,22 +78,30 @@ void ZKEngine::SetWorldTransform(const D3DXMATRIX* m)
     if (Device) Device->SetTransform(D3DTS_WORLD, m);
 }
 
+namespace {
+
+// View and projection share the bookkeeping: the combined matrix, the device
+// transform and the stale marks of the inverses that depend on the change.
+void StoreCameraTransform(ZKEngine& engine, D3DXMATRIX& slot, D3DTRANSFORMSTATETYPE state,
+                          const D3DXMATRIX* m, D3DXMATRIX& ownInverse)
+{
+    slot = *m;
+    engine.ViewProjectionMatrix = engine.ViewMatrix * engine.ProjectionMatrix;
+    if (engine.Device) engine.Device->SetTransform(state, m);
+    MarkStale(engine.InverseViewProjectionMatrix);
+    MarkStale(ownInverse);
+}
+
+}  // namespace
+
 void ZKEngine::SetViewTransform(const D3DXMATRIX* m)
 {
-    ViewMatrix = *m;
-    ViewProjectionMatrix = ViewMatrix * ProjectionMatrix;
-    if (Device) Device->SetTransform(D3DTS_VIEW, m);
-    MarkStale(InverseViewProjectionMatrix);
-    MarkStale(InverseViewMatrix);
+    StoreCameraTransform(*this, ViewMatrix, D3DTS_VIEW, m, InverseViewMatrix);
 }
 
 void ZKEngine::SetProjectionTransform(const D3DXMATRIX* m)
 {
-    ProjectionMatrix = *m;
-    ViewProjectionMatrix = ViewMatrix * ProjectionMatrix;
-    if (Device) Device->SetTransform(D3DTS_PROJECTION, m);
-    MarkStale(InverseViewProjectionMatrix);
-    MarkStale(InverseProjectionMatrix);
+    StoreCameraTransform(*this, ProjectionMatrix, D3DTS_PROJECTION, m, InverseProjectionMatrix);
 }
 
 }  // namespace Zelkor

@@ -72,8 +72,7 @@ void ZKKeyframeList::Hermite(float t, float* h1, float* h2, float* h3, float* h4
     *h4 = H4;
 }
 
-template <typename Value>
-float ZKKeyframeList::Spline(int a, int b, float t, Value value)
+float ZKKeyframeList::Spline(int a, int b, float t, const std::function<float(int)>& value)
 {
     const ZKKeyframe& ka = *Keys[std::size_t(a)];
     const ZKKeyframe& kb = *Keys[std::size_t(b)];
@@ -120,33 +119,14 @@ void ZKRotationKeyframeList::Interpolate(float frame, int first, int second, ZKQ
     GetKey(first)->Rotation.Slerp(out, GetKey(second)->Rotation, t, 0);
 }
 
-void ZKPositionKeyframeList::Interpolate(float frame, int first, int second, D3DXVECTOR3* out)
-{
-    if (NumKeys <= 0) return;
-    const float t = Parameter(frame, first, second);
-    for (int c = 0; c < 3; ++c)
-        (&out->x)[c] = Spline(first, second, t, [&](int k) { return (&GetKey(k)->Position.x)[c]; });
-}
-
-void ZKScaleKeyframeList::Interpolate(float frame, int first, int second, D3DXVECTOR3* out)
-{
-    if (NumKeys <= 0) return;
-    const float t = Parameter(frame, first, second);
-    for (int c = 0; c < 3; ++c)
-        (&out->x)[c] = Spline(first, second, t, [&](int k) { return (&GetKey(k)->Scale.x)[c]; });
-}
-
 void ZKCameraKeyframeList::Interpolate([[maybe_unused]] ZKCamera* camera, int frame, int first,
                                        int second, D3DXVECTOR3* position, D3DXVECTOR3* target,
                                        float* fieldOfView, float* roll)
 {
     if (NumKeys <= 0) return;
+    InterpolateVector(float(frame), first, second, &ZKCameraKeyframe::Position, position);
+    InterpolateVector(float(frame), first, second, &ZKCameraKeyframe::Target, target);
     const float t = Parameter(float(frame), first, second);
-    for (int c = 0; c < 3; ++c) {
-        (&position->x)[c] =
-            Spline(first, second, t, [&](int k) { return (&GetKey(k)->Position.x)[c]; });
-        (&target->x)[c] = Spline(first, second, t, [&](int k) { return (&GetKey(k)->Target.x)[c]; });
-    }
     *fieldOfView = Spline(first, second, t, [&](int k) { return GetKey(k)->FieldOfView; });
     *roll = Spline(first, second, t, [&](int k) { return GetKey(k)->Roll; });
 }

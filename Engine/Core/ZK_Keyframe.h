@@ -8,6 +8,7 @@
 #include "D3DX/D3DX9Math.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -96,51 +97,55 @@ protected:
     // Segment parameter of frame between keys a and b (0 when they share a frame).
     float Parameter(float frame, int a, int b) const;
     // One spline (or line) value between keys a and b at t; value(k) reads key k.
-    template <typename Value>
-    float Spline(int a, int b, float t, Value value);
+    float Spline(int a, int b, float t, const std::function<float(int)>& value);
 
 private:
     void Hermite(float t, float* h1, float* h2, float* h3, float* h4);
 };
 
-class ZKRotationKeyframeList : public ZKKeyframeList {
+// The list of one key type: adds and returns keys of that type.
+template <typename Key>
+class ZKTypedKeyframeList : public ZKKeyframeList {
 public:
-    ZKRotationKeyframe* AddKey() { return Append<ZKRotationKeyframe>(); }
-    ZKRotationKeyframe* GetKey(int index) const
+    Key* AddKey() { return Append<Key>(); }
+    Key* GetKey(int index) const { return static_cast<Key*>(GetKeyframe(index)); }
+
+protected:
+    // Spline each component of a vector value of the keys; nothing for no keys.
+    void InterpolateVector(float frame, int first, int second, D3DXVECTOR3 Key::*value,
+                           D3DXVECTOR3* out)
     {
-        return static_cast<ZKRotationKeyframe*>(GetKeyframe(index));
+        if (NumKeys <= 0) return;
+        const float t = Parameter(frame, first, second);
+        for (int c = 0; c < 3; ++c)
+            (&out->x)[c] = Spline(first, second, t, [&](int k) { return (&(GetKey(k)->*value).x)[c]; });
     }
+};
+
+class ZKRotationKeyframeList : public ZKTypedKeyframeList<ZKRotationKeyframe> {
+public:
     // Slerp without extra spins; an empty list leaves out unchanged.
     void Interpolate(float frame, int first, int second, ZKQuaternion* out);
 };
 
-class ZKPositionKeyframeList : public ZKKeyframeList {
+class ZKPositionKeyframeList : public ZKTypedKeyframeList<ZKPositionKeyframe> {
 public:
-    ZKPositionKeyframe* AddKey() { return Append<ZKPositionKeyframe>(); }
-    ZKPositionKeyframe* GetKey(int index) const
+    void Interpolate(float frame, int first, int second, D3DXVECTOR3* out)
     {
-        return static_cast<ZKPositionKeyframe*>(GetKeyframe(index));
+        InterpolateVector(frame, first, second, &ZKPositionKeyframe::Position, out);
     }
-    void Interpolate(float frame, int first, int second, D3DXVECTOR3* out);
 };
 
-class ZKScaleKeyframeList : public ZKKeyframeList {
+class ZKScaleKeyframeList : public ZKTypedKeyframeList<ZKScaleKeyframe> {
 public:
-    ZKScaleKeyframe* AddKey() { return Append<ZKScaleKeyframe>(); }
-    ZKScaleKeyframe* GetKey(int index) const
+    void Interpolate(float frame, int first, int second, D3DXVECTOR3* out)
     {
-        return static_cast<ZKScaleKeyframe*>(GetKeyframe(index));
+        InterpolateVector(frame, first, second, &ZKScaleKeyframe::Scale, out);
     }
-    void Interpolate(float frame, int first, int second, D3DXVECTOR3* out);
 };
 
-class ZKCameraKeyframeList : public ZKKeyframeList {
+class ZKCameraKeyframeList : public ZKTypedKeyframeList<ZKCameraKeyframe> {
 public:
-    ZKCameraKeyframe* AddKey() { return Append<ZKCameraKeyframe>(); }
-    ZKCameraKeyframe* GetKey(int index) const
-    {
-        return static_cast<ZKCameraKeyframe*>(GetKeyframe(index));
-    }
     void Interpolate(ZKCamera* camera, int frame, int first, int second, D3DXVECTOR3* position,
                      D3DXVECTOR3* target, float* fieldOfView, float* roll);
 };
