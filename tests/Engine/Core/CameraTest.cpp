@@ -77,6 +77,14 @@ TEST_F(CameraTest, DefaultsAsConstructed)
     EXPECT_EQ(fresh.Mode, 1);
     EXPECT_EQ(fresh.UpVector, D3DXVECTOR3(0, 1, 0));
     EXPECT_EQ(fresh.Name, "");
+
+    // Cameras are resources of type 8, made and found through the registry.
+    auto* created = dynamic_cast<ZKCamera*>(ZK.CreateResource("Overview", ZK_RESOURCE_CAMERA));
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(created->Type, 8);
+    EXPECT_EQ(ZK.FindResource("Overview", ZK_RESOURCE_CAMERA), created);
+    ZK.DeleteResource(created);
+    EXPECT_EQ(ZK.FindResource("Overview", ZK_RESOURCE_CAMERA), nullptr);
 }
 
 TEST_F(CameraTest, SetActivePublishesMatrices)
