@@ -9,8 +9,7 @@
 
 using namespace Zelkor;
 
-static void TransformVertexList(benchmark::State& state)
-{
+static void TransformVertexList(benchmark::State& state) {
     ZKCamera camera;
     ZKViewport viewport;
     viewport.Right = 1023, viewport.Bottom = 767;
@@ -22,8 +21,16 @@ static void TransformVertexList(benchmark::State& state)
     std::vector<ZK_VERTEX_DATA> data(static_cast<std::size_t>(count));
     std::vector<ZK_VERTEX> vertices(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i)
-        vertices[std::size_t(i)] = {float(i % 97) - 48, float(i % 31) - 15, float(i % 200) + 1, 0, 0, 0,
-                                    &data[std::size_t(i)], 0, 0, 0};
+        vertices[std::size_t(i)] = {float(i % 97) - 48,
+                                    float(i % 31) - 15,
+                                    float(i % 200) + 1,
+                                    0,
+                                    0,
+                                    0,
+                                    &data[std::size_t(i)],
+                                    0,
+                                    0,
+                                    0};
     D3DXMATRIX m;
     D3DXMatrixTranslation(&m, 0, 0, 40);
     for (auto _ : state) {
@@ -36,8 +43,7 @@ static void TransformVertexList(benchmark::State& state)
 }
 BENCHMARK(TransformVertexList)->Arg(1024)->Arg(16384);
 
-static void FastSqrt(benchmark::State& state)
-{
+static void FastSqrt(benchmark::State& state) {
     float x = 1.0f, sum = 0.0f;
     for (auto _ : state) {
         sum += ZK.Math.FastSqrt(x);
@@ -47,18 +53,19 @@ static void FastSqrt(benchmark::State& state)
 }
 BENCHMARK(FastSqrt);
 
-static void FrustumContainsBox(benchmark::State& state)
-{
+static void FrustumContainsBox(benchmark::State& state) {
     ZKCamera camera;
     camera.SetPosition({0, 0, -100});
     camera.SetActive();
     ZKBoundingBox box;
-    box.Corners[0] = D3DXVECTOR3(-2000, -1, 499);  // straddling: all corners tested
-    for (int i = 1; i < 8; ++i) box.Corners[i] = D3DXVECTOR3(i % 2 ? 2000.0f : -2000.0f, 1, 501);
+    box.Corners[0] = D3DXVECTOR3(-2000, -1, 499); // straddling: all corners tested
+    for (int i = 1; i < 8; ++i)
+        box.Corners[i] = D3DXVECTOR3(i % 2 ? 2000.0f : -2000.0f, 1, 501);
     D3DXMATRIX id;
     D3DXMatrixIdentity(&id);
     box.Transform(nullptr, 8, id, 0);
-    for (auto _ : state) benchmark::DoNotOptimize(camera.Frustum.ContainsBoundingBox(box));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(camera.Frustum.ContainsBoundingBox(box));
     ZK.CurrentCamera = nullptr;
 }
 BENCHMARK(FrustumContainsBox);

@@ -11,21 +11,20 @@
 
 namespace Zelkor {
 
-ZKBoundingBox::ZKBoundingBox()
-{
-    for (auto& c : Corners) c = D3DXVECTOR3(0, 0, 0);
-    for (auto& c : TransformedCorners) c = D3DXVECTOR4(0, 0, 0, 0);
+ZKBoundingBox::ZKBoundingBox() {
+    for (auto& c : Corners)
+        c = D3DXVECTOR3(0, 0, 0);
+    for (auto& c : TransformedCorners)
+        c = D3DXVECTOR4(0, 0, 0, 0);
     Max = Min = D3DXVECTOR3(0, 0, 0);
     UpdateEdges();
 }
 
-ZKBoundingBox::ZKBoundingBox(const ZKBoundingBox& other)
-{
+ZKBoundingBox::ZKBoundingBox(const ZKBoundingBox& other) {
     *this = other;
 }
 
-ZKBoundingBox& ZKBoundingBox::operator=(const ZKBoundingBox& other)
-{
+ZKBoundingBox& ZKBoundingBox::operator=(const ZKBoundingBox& other) {
     if (this != &other) {
         std::copy(std::begin(other.Corners), std::end(other.Corners), Corners);
         std::copy(std::begin(other.Unused), std::end(other.Unused), Unused);
@@ -39,8 +38,7 @@ ZKBoundingBox& ZKBoundingBox::operator=(const ZKBoundingBox& other)
     return *this;
 }
 
-void ZKBoundingBox::UpdateEdges()
-{
+void ZKBoundingBox::UpdateEdges() {
     for (int e = 0; e < 12; ++e) {
         for (int k = 0; k < 2; ++k) {
             Edges[e][k] = &Corners[EdgeTable[e][k]];
@@ -49,18 +47,16 @@ void ZKBoundingBox::UpdateEdges()
     }
 }
 
-float ZKBoundingBox::CalculateRadius() const
-{
+float ZKBoundingBox::CalculateRadius() const {
     const D3DXVECTOR3 diagonal = Max - Min;
     return D3DXVec3Length(&diagonal) * 0.5f;
 }
 
-void ZKBoundingBox::Transform(std::int32_t* outcodes, int count, const D3DXMATRIX& m, int flag)
-{
+void ZKBoundingBox::Transform(std::int32_t* outcodes, int count, const D3DXMATRIX& m, int flag) {
     count = std::clamp(count, 0, 8);
     if (flag == 0) {
-        D3DXVec3TransformArray(TransformedCorners, sizeof(D3DXVECTOR4), Corners, sizeof(D3DXVECTOR3),
-                               &m, UINT(count));
+        D3DXVec3TransformArray(TransformedCorners, sizeof(D3DXVECTOR4), Corners,
+                               sizeof(D3DXVECTOR3), &m, UINT(count));
         return;
     }
     // Without a current camera nothing is near or far.
@@ -75,14 +71,16 @@ void ZKBoundingBox::Transform(std::int32_t* outcodes, int count, const D3DXMATRI
         TransformedCorners[i].x = x;
         TransformedCorners[i].y = y;
         TransformedCorners[i].z = z;
-        if (outcodes) outcodes[i] = z < nearClip ? std::int32_t(ZK_CLIP_NEAR) : std::int32_t(ZKMath::Outcode(x, y, z, farClip));
+        if (outcodes)
+            outcodes[i] = z < nearClip ? std::int32_t(ZK_CLIP_NEAR)
+                                       : std::int32_t(ZKMath::Outcode(x, y, z, farClip));
     }
 }
 
-void ZKBoundingBox::RenderTransformed()
-{
+void ZKBoundingBox::RenderTransformed() {
     IDirect3DDevice9* device = ZK.Device;
-    if (!device) return;
+    if (!device)
+        return;
     struct LineVertex {
         float x, y, z;
         DWORD color;
@@ -104,12 +102,11 @@ void ZKBoundingBox::RenderTransformed()
     device->SetTransform(D3DTS_WORLD, &ZK.WorldMatrix);
 }
 
-void ZKBoundingSphere::Transform(D3DXMATRIX m)
-{
+void ZKBoundingSphere::Transform(D3DXMATRIX m) {
     D3DXVec3Transform(&TransformedCenter, &Center, &m);
     const float s = std::max({Radius * m._11, Radius * m._22, Radius * m._33, Radius});
     TransformedRadius[0] = TransformedRadius[1] = TransformedRadius[2] = s;
     TransformedRadius[3] = 1.0f;
 }
 
-}  // namespace Zelkor
+} // namespace Zelkor

@@ -57,4 +57,4 @@ public:
     float TransformedRadius[4] = {};
 };
 
-}  // namespace Zelkor
+} // namespace Zelkor

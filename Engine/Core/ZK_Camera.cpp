@@ -8,22 +8,21 @@
 
 namespace Zelkor {
 
-ZKCamera::ZKCamera()
-{
+ZKCamera::ZKCamera() {
     Name = "";
     D3DXMatrixIdentity(&ViewMatrix);
 }
 
-void ZKCamera::Dolly(float distance)
-{
+void ZKCamera::Dolly(float distance) {
     const D3DXVECTOR3 step = Direction * distance;
     Position += step;
-    if (Mode == 1) Target += step;
+    if (Mode == 1)
+        Target += step;
 }
 
-void ZKCamera::Animate(long frame)
-{
-    if (Keyframes.GetNumKeys() == 0) return;
+void ZKCamera::Animate(long frame) {
+    if (Keyframes.GetNumKeys() == 0)
+        return;
     Keyframes.HermiteParameter = -1.0f;
     const long last = Keyframes.GetMaxFrame();
     if (frame > last) {
@@ -40,8 +39,7 @@ void ZKCamera::Animate(long frame)
     Keyframes.Interpolate(this, int(frame), first, second, &Position, &Target, &FieldOfView, &Roll);
 }
 
-void ZKCamera::SetActive()
-{
+void ZKCamera::SetActive() {
     ZK.CurrentCamera = this;
     if (Mode == 1) {
         D3DXMatrixLookAtLH(&ViewMatrix, &Position, &Target, &UpVector);
@@ -82,9 +80,9 @@ void ZKCamera::SetActive()
 }
 
 void ZKCamera::MakeProjectionMatrix(D3DMATRIX* out, float fov, float aspect, float nearClip,
-                                    float farClip)
-{
-    if (std::fabs(farClip - nearClip) < 0.01f || std::fabs(std::sin(fov / 2.0f)) < 0.01f) return;
+                                    float farClip) {
+    if (std::fabs(farClip - nearClip) < 0.01f || std::fabs(std::sin(fov / 2.0f)) < 0.01f)
+        return;
     const float w = 1.0f / std::tan(fov / 2.0f);
     const float q = float(double(farClip) / (double(farClip) - double(nearClip)));
     *out = D3DMATRIX{};
@@ -95,8 +93,8 @@ void ZKCamera::MakeProjectionMatrix(D3DMATRIX* out, float fov, float aspect, flo
     out->_43 = -q * nearClip;
 }
 
-void ZKCamera::CalculatePlanes(int normalize, const D3DXMATRIX* view, const D3DXMATRIX* projection)
-{
+void ZKCamera::CalculatePlanes(int normalize, const D3DXMATRIX* view,
+                               const D3DXMATRIX* projection) {
     // MatrixMultiply(a, b) is b x a: projection as a gives view x projection.
     D3DXMATRIX viewProjection, inverse;
     ZK.MatrixMultiply(projection, view, &viewProjection);
@@ -113,20 +111,21 @@ void ZKCamera::CalculatePlanes(int normalize, const D3DXMATRIX* view, const D3DX
     const D3DXVECTOR3 fMM = corner(-1, -1, 1), fPM = corner(1, -1, 1), fMP = corner(-1, 1, 1),
                       fPP = corner(1, 1, 1);
     const D3DXVECTOR3* points[6][3] = {
-        {&fMM, &nMM, &fMP},  // left
-        {&nPP, &fPM, &fPP},  // right
-        {&nPP, &fPP, &fMP},  // top
-        {&nMM, &fMM, &fPM},  // bottom
-        {&nMM, &nPM, &nMP},  // near
-        {&fMP, &fPP, &fPM},  // far
+        {&fMM, &nMM, &fMP}, // left
+        {&nPP, &fPM, &fPP}, // right
+        {&nPP, &fPP, &fMP}, // top
+        {&nMM, &fMM, &fPM}, // bottom
+        {&nMM, &nPM, &nMP}, // near
+        {&fMP, &fPP, &fPM}, // far
     };
     for (int i = 0; i < 6; ++i) {
         D3DXPLANE plane;
         D3DXPlaneFromPoints(&plane, points[i][0], points[i][1], points[i][2]);
         ZKPlane& target = Frustum.Planes[i];
         target = ZKPlane(plane.a, plane.b, plane.c, plane.d);
-        if (normalize == 1) target.Normalize();
+        if (normalize == 1)
+            target.Normalize();
     }
 }
 
-}  // namespace Zelkor
+} // namespace Zelkor

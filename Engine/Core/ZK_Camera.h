@@ -46,16 +46,16 @@ public:
     D3DXVECTOR3 Direction{0, 0, 0};
     float LookDistance = 5000.0f;
     float FarClip = 65535.0f;
-    float FieldOfView = 1.0471976f;  // 60 degrees, horizontal
+    float FieldOfView = 1.0471976f; // 60 degrees, horizontal
     ZKEntity* Entity = nullptr;
-    std::uint8_t Loop = 0;  // bit 0: the path wraps around
-    std::int32_t Mode = 1;  // 1 look-at, 0 angles, others keep the view
+    std::uint8_t Loop = 0; // bit 0: the path wraps around
+    std::int32_t Mode = 1; // 1 look-at, 0 angles, others keep the view
     float NearClip = 10.0f;
     ZKCameraKeyframeList Keyframes;
     D3DXVECTOR3 Position{0, 0, 0};
-    D3DXVECTOR3 Rotation{0, 0, 0};  // degrees: x pitch, y yaw, z roll
+    D3DXVECTOR3 Rotation{0, 0, 0}; // degrees: x pitch, y yaw, z roll
     D3DXVECTOR3 Target{0, 0, 0};
-    float Roll = 0;  // degrees about the view axis (mode 0)
+    float Roll = 0; // degrees about the view axis (mode 0)
     D3DXVECTOR3 UpVector{0, 1, 0};
     D3DXMATRIX ViewMatrix;
     std::int32_t KeyCache = 0;
@@ -63,7 +63,8 @@ public:
 
 private:
     // Left-handed projection; degenerate lenses leave out unchanged.
-    void MakeProjectionMatrix(D3DMATRIX* out, float fov, float aspect, float nearClip, float farClip);
+    void MakeProjectionMatrix(D3DMATRIX* out, float fov, float aspect, float nearClip,
+                              float farClip);
 };
 
-}  // namespace Zelkor
+} // namespace Zelkor

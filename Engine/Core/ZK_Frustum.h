@@ -23,4 +23,4 @@ public:
     ZKPlane Planes[6];
 };
 
-}  // namespace Zelkor
+} // namespace Zelkor

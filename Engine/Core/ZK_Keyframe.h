@@ -16,26 +16,26 @@ namespace Zelkor {
 
 class ZKCamera;
 
-constexpr std::uint32_t ZK_KEY_LINEAR = 0x80;  // the segment ending at this key is a line
+constexpr std::uint32_t ZK_KEY_LINEAR = 0x80; // the segment ending at this key is a line
 
 // The common head of every key. New keys are all zero.
 class ZKKeyframe {
 public:
     virtual ~ZKKeyframe() = default;
 
-    float EaseFrom = 0;  // as read from the model file; not used by interpolation
+    float EaseFrom = 0; // as read from the model file; not used by interpolation
     float EaseTo = 0;
     std::int32_t Frame = 0;
     float Bias = 0;
     float Continuity = 0;
-    std::uint32_t Flags = 0;  // 16 bits used
+    std::uint32_t Flags = 0; // 16 bits used
     float Tension = 0;
 };
 
 class ZKRotationKeyframe : public ZKKeyframe {
 public:
     ZKQuaternion Rotation;
-    ZKQuaternion Rotation2;  // filled by the model reader, not read here
+    ZKQuaternion Rotation2; // filled by the model reader, not read here
     std::uint8_t Unused[64] = {};
 };
 
@@ -80,14 +80,12 @@ public:
 
     std::vector<std::unique_ptr<ZKKeyframe>> Keys;
     std::int32_t NumKeys = 0;
-    float H1 = 0, H2 = 0, H3 = 0, H4 = 0;  // Hermite basis at HermiteParameter
+    float H1 = 0, H2 = 0, H3 = 0, H4 = 0; // Hermite basis at HermiteParameter
     float HermiteParameter = -1;
-    std::uint8_t Converted = 0;  // rotation keys made absolute (entities)
+    std::uint8_t Converted = 0; // rotation keys made absolute (entities)
 
 protected:
-    template <typename Key>
-    Key* Append()
-    {
+    template <typename Key> Key* Append() {
         auto key = std::make_unique<Key>();
         Key* raw = key.get();
         Keys.push_back(std::move(key));
@@ -104,8 +102,7 @@ private:
 };
 
 // The list of one key type: adds and returns keys of that type.
-template <typename Key>
-class ZKTypedKeyframeList : public ZKKeyframeList {
+template <typename Key> class ZKTypedKeyframeList : public ZKKeyframeList {
 public:
     Key* AddKey() { return Append<Key>(); }
     Key* GetKey(int index) const { return static_cast<Key*>(GetKeyframe(index)); }
@@ -113,12 +110,13 @@ public:
 protected:
     // Spline each component of a vector value of the keys; nothing for no keys.
     void InterpolateVector(float frame, int first, int second, D3DXVECTOR3 Key::*value,
-                           D3DXVECTOR3* out)
-    {
-        if (NumKeys <= 0) return;
+                           D3DXVECTOR3* out) {
+        if (NumKeys <= 0)
+            return;
         const float t = Parameter(frame, first, second);
         for (int c = 0; c < 3; ++c)
-            (&out->x)[c] = Spline(first, second, t, [&](int k) { return (&(GetKey(k)->*value).x)[c]; });
+            (&out->x)[c] =
+                Spline(first, second, t, [&](int k) { return (&(GetKey(k)->*value).x)[c]; });
     }
 };
 
@@ -130,16 +128,14 @@ public:
 
 class ZKPositionKeyframeList : public ZKTypedKeyframeList<ZKPositionKeyframe> {
 public:
-    void Interpolate(float frame, int first, int second, D3DXVECTOR3* out)
-    {
+    void Interpolate(float frame, int first, int second, D3DXVECTOR3* out) {
         InterpolateVector(frame, first, second, &ZKPositionKeyframe::Position, out);
     }
 };
 
 class ZKScaleKeyframeList : public ZKTypedKeyframeList<ZKScaleKeyframe> {
 public:
-    void Interpolate(float frame, int first, int second, D3DXVECTOR3* out)
-    {
+    void Interpolate(float frame, int first, int second, D3DXVECTOR3* out) {
         InterpolateVector(frame, first, second, &ZKScaleKeyframe::Scale, out);
     }
 };
@@ -162,4 +158,4 @@ public:
     ZKScaleKeyframeList* ScaleKeys;
 };
 
-}  // namespace Zelkor
+} // namespace Zelkor

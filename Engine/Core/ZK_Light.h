@@ -24,8 +24,8 @@ public:
     void SetType(long type) { Type = std::int32_t(type); }
     void SetPosition(const D3DXVECTOR3& location);
     void SetDirection(const D3DXVECTOR3& direction);
-    void SetTarget(const D3DXVECTOR3& location);  // spot lights (type 2) only
-    void SetCone(float inner, float outer);        // spot lights (type 2) only
+    void SetTarget(const D3DXVECTOR3& location); // spot lights (type 2) only
+    void SetCone(float inner, float outer);      // spot lights (type 2) only
     void SetColor(float r, float g, float b) { Color = {r, g, b}; }
     void SetStrength(float strength);
     void SetFalloff(float falloff);
@@ -35,22 +35,22 @@ public:
     // At 0 the light deletes itself, unless a list owns it: the list deletes it.
     int DecRef();
 
-    std::int32_t Type = 0;  // 0 positional-as-parallel, 1 point, 2 spot, 3 directional
+    std::int32_t Type = 0; // 0 positional-as-parallel, 1 point, 2 spot, 3 directional
     D3DXVECTOR3 Position{0, 0, 0};
     D3DXVECTOR3 TransformedPosition{0, 0, 0};
     float Strength = 1;
     float Falloff = 1;
-    float FalloffFactor = 1;  // Strength / Falloff
+    float FalloffFactor = 1; // Strength / Falloff
     D3DXVECTOR3 Direction{0, 0, 0};
     D3DXVECTOR3 LightVector{0, 0, 0};
     float Distance = 0;
     bool Active = true;
-    ColorRGB Color{1, 1, 1};  // 0..1
+    ColorRGB Color{1, 1, 1}; // 0..1
     D3DXVECTOR3 WorkDirection{0, 0, 0};
-    float ConeInner = 0;  // radians
+    float ConeInner = 0; // radians
     float ConeOuter = 0;
     D3DXVECTOR3 Target{0, 0, 0};
-    D3DXVECTOR3 Attenuation{1, 0.0027f, 0};  // constant, linear, quadratic
+    D3DXVECTOR3 Attenuation{1, 0.0027f, 0}; // constant, linear, quadratic
     std::int32_t RefCount = 1;
 
 private:
@@ -84,4 +84,4 @@ public:
     std::int32_t RefCount = 0;
 };
 
-}  // namespace Zelkor
+} // namespace Zelkor

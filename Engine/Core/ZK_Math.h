@@ -47,7 +47,8 @@ public:
     // These read the current viewport, camera and settings of the engine object.
     D3DXVECTOR2 Project(const D3DXVECTOR3& p) const;
     void TransformVertex(const ZK_VERTEX& vertex, D3DXMATRIX m, ZK_VERTEX_DATA& out) const;
-    void TransformVertexList(const ZK_VERTEX* vertices, ZK_VERTEX_DATA* out, int count, D3DXMATRIX m);
+    void TransformVertexList(const ZK_VERTEX* vertices, ZK_VERTEX_DATA* out, int count,
+                             D3DXMATRIX m);
     void clipcheck(ZK_VERTEX_DATA& vertex, const float* farClip) const;
     void clipcheck_nodiv(ZK_VERTEX_DATA& vertex, const float* farClip) const;
 
@@ -67,4 +68,4 @@ private:
     void BuildSqrtTable();
 };
 
-}  // namespace Zelkor
+} // namespace Zelkor

@@ -10,17 +10,16 @@
 
 namespace Zelkor {
 
-D3DXVECTOR2 ZKMath::Project(const D3DXVECTOR3& p) const
-{
+D3DXVECTOR2 ZKMath::Project(const D3DXVECTOR3& p) const {
     const ZKViewport* viewport = ZK.CurrentViewport;
-    if (!viewport) return {0, 0};
+    if (!viewport)
+        return {0, 0};
     return {p.x / p.z * viewport->HalfWidth + viewport->CenterX,
             viewport->CenterY - p.y / p.z * viewport->HalfHeight};
 }
 
 void ZKMath::TransformVertexList(const ZK_VERTEX* vertices, ZK_VERTEX_DATA* out, int count,
-                                 D3DXMATRIX m)
-{
+                                 D3DXMATRIX m) {
     ClipFlags = 0;
     // Without a current camera nothing is near or far.
     const ZKCamera* camera = ZK.CurrentCamera;
@@ -57,4 +56,4 @@ void ZKMath::TransformVertexList(const ZK_VERTEX* vertices, ZK_VERTEX_DATA* out,
     }
 }
 
-}  // namespace Zelkor
+} // namespace Zelkor

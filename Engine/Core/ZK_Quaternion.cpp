@@ -6,8 +6,7 @@
 
 namespace Zelkor {
 
-void ZKQuaternion::FromVector(const D3DXVECTOR3& axis, float angle)
-{
+void ZKQuaternion::FromVector(const D3DXVECTOR3& axis, float angle) {
     const float h = angle / 2.0f;
     const float s = std::sin(h);
     w = std::cos(h);
@@ -16,19 +15,17 @@ void ZKQuaternion::FromVector(const D3DXVECTOR3& axis, float angle)
     z = s * axis.z;
 }
 
-ZKQuaternion ZKQuaternion::operator*(const ZKQuaternion& q) const
-{
+ZKQuaternion ZKQuaternion::operator*(const ZKQuaternion& q) const {
     return {w * q.w - x * q.x - y * q.y - z * q.z, x * q.w + w * q.x + y * q.z - z * q.y,
             y * q.w + w * q.y + z * q.x - x * q.z, z * q.w + w * q.z + x * q.y - y * q.x};
 }
 
-ZKQuaternion ZKQuaternion::operator-() const
-{
+ZKQuaternion ZKQuaternion::operator-() const {
     return {0.0f, -x, -y, -z};
 }
 
-void ZKQuaternion::Slerp(ZKQuaternion* result, const ZKQuaternion& target, float t, int spin) const
-{
+void ZKQuaternion::Slerp(ZKQuaternion* result, const ZKQuaternion& target, float t,
+                         int spin) const {
     float c = w * target.w + x * target.x + y * target.y + z * target.z;
     bool flip = false;
     if (c < 0.0f) {
@@ -46,14 +43,14 @@ void ZKQuaternion::Slerp(ZKQuaternion* result, const ZKQuaternion& target, float
         a = std::sin(omega - t * phi) / s;
         b = std::sin(t * phi) / s;
     }
-    if (flip) b = -b;
+    if (flip)
+        b = -b;
     const ZKQuaternion r(a * w + b * target.w, a * x + b * target.x, a * y + b * target.y,
                          a * z + b * target.z);
     *result = r;
 }
 
-void ZKQuaternion::ToMatrix(D3DXMATRIX* m) const
-{
+void ZKQuaternion::ToMatrix(D3DXMATRIX* m) const {
     const float n = w * w + x * x + y * y + z * z;
     const float s = n > 0.0f ? 2.0f / n : 0.0f;
     *m = D3DXMATRIX(1.0f - s * (y * y + z * z), s * (x * y - w * z), s * (x * z + w * y), 0.0f,
@@ -62,4 +59,4 @@ void ZKQuaternion::ToMatrix(D3DXMATRIX* m) const
                     0.0f, 0.0f, 0.0f, 1.0f);
 }
 
-}  // namespace Zelkor
+} // namespace Zelkor

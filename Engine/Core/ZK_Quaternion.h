@@ -15,8 +15,8 @@ public:
 
     // Rotation by angle (radians) about the axis as passed (not normalised).
     void FromVector(const D3DXVECTOR3& axis, float angle);
-    ZKQuaternion operator*(const ZKQuaternion& q) const;  // Hamilton product this q
-    ZKQuaternion operator-() const;                       // (0, -x, -y, -z)
+    ZKQuaternion operator*(const ZKQuaternion& q) const; // Hamilton product this q
+    ZKQuaternion operator-() const;                      // (0, -x, -y, -z)
     // result = a this + b target, not normalised; spin adds whole half-turns of path.
     void Slerp(ZKQuaternion* result, const ZKQuaternion& target, float t, int spin) const;
     void ToMatrix(D3DXMATRIX* m) const;
@@ -24,4 +24,4 @@ public:
     float w = 0, x = 1, y = 0, z = 0;
 };
 
-}  // namespace Zelkor
+} // namespace Zelkor

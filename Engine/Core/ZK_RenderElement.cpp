@@ -13,10 +13,9 @@ namespace {
 
 constexpr int kOrthonormalizeInterval = 2000;
 
-}  // namespace
+} // namespace
 
-void ZKRenderElement::InitializePlacement()
-{
+void ZKRenderElement::InitializePlacement() {
     Flags = ZK_ELEMENT_DIRTY;
     Transformation.Position = D3DXVECTOR3(0, 0, 0);
     Transformation.Scale = D3DXVECTOR3(1, 1, 1);
@@ -25,14 +24,12 @@ void ZKRenderElement::InitializePlacement()
     D3DXMatrixIdentity(&WorldMatrix);
 }
 
-void ZKRenderElement::Move(D3DXVECTOR3 delta)
-{
+void ZKRenderElement::Move(D3DXVECTOR3 delta) {
     Transformation.Position += delta;
     Flags |= ZK_ELEMENT_DIRTY;
 }
 
-void ZKRenderElement::Rotate(D3DXVECTOR3 delta)
-{
+void ZKRenderElement::Rotate(D3DXVECTOR3 delta) {
     D3DXVECTOR3& angles = Transformation.Rotation;
     angles += delta;
     angles = D3DXVECTOR3(std::fmod(angles.x, 360.0f), std::fmod(angles.y, 360.0f),
@@ -49,80 +46,83 @@ void ZKRenderElement::Rotate(D3DXVECTOR3 delta)
     Flags |= ZK_ELEMENT_DIRTY;
 }
 
-void ZKRenderElement::Scale(D3DXVECTOR3 factors)
-{
+void ZKRenderElement::Scale(D3DXVECTOR3 factors) {
     D3DXVECTOR3& s = Transformation.Scale;
     s = D3DXVECTOR3(s.x * factors.x, s.y * factors.y, s.z * factors.z);
     Flags |= ZK_ELEMENT_DIRTY;
 }
 
-void ZKRenderElement::SetPosition(D3DXVECTOR3 position)
-{
+void ZKRenderElement::SetPosition(D3DXVECTOR3 position) {
     Transformation.Position = position;
     Flags |= ZK_ELEMENT_DIRTY;
 }
 
-void ZKRenderElement::SetRotation(D3DXVECTOR3 angles)
-{
+void ZKRenderElement::SetRotation(D3DXVECTOR3 angles) {
     ZK.MatrixRotate(&Transformation.RotationMatrix, angles);
     Transformation.Rotation = angles;
     Flags |= ZK_ELEMENT_DIRTY;
 }
 
-void ZKRenderElement::SetScale(D3DXVECTOR3 scale)
-{
+void ZKRenderElement::SetScale(D3DXVECTOR3 scale) {
     Transformation.Scale = scale;
     Flags |= ZK_ELEMENT_DIRTY;
 }
 
-void ZKRenderElement::GetMatrix(D3DXMATRIX* out)
-{
+void ZKRenderElement::GetMatrix(D3DXMATRIX* out) {
     *out = Transformation.RotationMatrix;
 }
 
-void ZKRenderElement::SetFlags(long value, long op)
-{
+void ZKRenderElement::SetFlags(long value, long op) {
     const auto bits = std::uint32_t(value);
     switch (op) {
-    case 0: Flags |= bits; break;
-    case 1: Flags &= ~bits; break;
-    case 2: Flags = bits; break;
-    default: break;
+    case 0:
+        Flags |= bits;
+        break;
+    case 1:
+        Flags &= ~bits;
+        break;
+    case 2:
+        Flags = bits;
+        break;
+    default:
+        break;
     }
 }
 
-void ZKRenderElement::SetSelectionTest(bool on)
-{
+void ZKRenderElement::SetSelectionTest(bool on) {
     if (on)
         Flags |= ZK_ELEMENT_SELECTABLE;
     else
         Flags &= ~ZK_ELEMENT_SELECTABLE;
 }
 
-void ZKRenderList::Add(ZKRenderElement* element, ZKElementSortMode mode)
-{
+void ZKRenderList::Add(ZKRenderElement* element, ZKElementSortMode mode) {
     switch (mode) {
-    case ZKSortFirst: First.push_back(element); break;
-    case ZKSortByKey: ByKey.push_back(element); break;
-    case ZKSortLast: Last.push_back(element); break;
-    default: break;
+    case ZKSortFirst:
+        First.push_back(element);
+        break;
+    case ZKSortByKey:
+        ByKey.push_back(element);
+        break;
+    case ZKSortLast:
+        Last.push_back(element);
+        break;
+    default:
+        break;
     }
 }
 
-void ZKRenderList::Clear()
-{
+void ZKRenderList::Clear() {
     First.clear();
     ByKey.clear();
     Last.clear();
 }
 
-void ZKRenderList::SortByKey()
-{
+void ZKRenderList::SortByKey() {
     std::sort(ByKey.begin(), ByKey.end(), CompareSortKey);
 }
 
-void ZKRenderList::Render()
-{
+void ZKRenderList::Render() {
     auto draw = [](const std::vector<ZKRenderElement*>& part) {
         for (ZKRenderElement* element : part) {
             element->Transform();
@@ -135,4 +135,4 @@ void ZKRenderList::Render()
     draw(Last);
 }
 
-}  // namespace Zelkor
+} // namespace Zelkor

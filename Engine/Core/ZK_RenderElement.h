@@ -33,11 +33,11 @@ enum ZKAnimationMode : std::int32_t {};
 struct ZKTransformation {
     D3DXVECTOR3 Position{0, 0, 0};
     D3DXVECTOR3 Scale{1, 1, 1};
-    D3DXVECTOR3 Rotation{0, 0, 0};  // degrees: x pitch, y yaw, z roll
+    D3DXVECTOR3 Rotation{0, 0, 0}; // degrees: x pitch, y yaw, z roll
     D3DXMATRIX RotationMatrix;
     std::int32_t OrthonormalizeCountdown = 0;
-    D3DXMATRIX WorldMatrix;   // a segment's last combined world matrix
-    D3DXMATRIX NormalMatrix;  // a segment's accumulated parent rotation
+    D3DXMATRIX WorldMatrix;  // a segment's last combined world matrix
+    D3DXMATRIX NormalMatrix; // a segment's accumulated parent rotation
     std::int32_t PositionKeyCache = 0;
     std::int32_t RotationKeyCache = 0;
     std::int32_t ScaleKeyCache = 0;
@@ -78,7 +78,7 @@ public:
     D3DXMATRIX WorldMatrix;
     std::uint8_t MotionFlag = 0;
     float MotionSpeed = 0;
-    std::int32_t CurrentMotion = -2;  // -2: none
+    std::int32_t CurrentMotion = -2; // -2: none
     std::int32_t PreviousMotion = -2;
     double MotionTime = 0;
 
@@ -98,8 +98,7 @@ public:
     void SortByKey();
     // Each element is transformed just before it is drawn.
     void Render();
-    static bool CompareSortKey(const ZKRenderElement* a, const ZKRenderElement* b)
-    {
+    static bool CompareSortKey(const ZKRenderElement* a, const ZKRenderElement* b) {
         return a->SortKey < b->SortKey;
     }
 
@@ -108,4 +107,4 @@ public:
     std::vector<ZKRenderElement*> Last;
 };
 
-}  // namespace Zelkor
+} // namespace Zelkor

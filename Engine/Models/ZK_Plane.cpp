@@ -3,8 +3,7 @@
 
 namespace Zelkor {
 
-void ZKPlane::Normalize()
-{
+void ZKPlane::Normalize() {
     D3DXPLANE p(a, b, c, d);
     D3DXPlaneNormalize(&p, &p);
     a = p.a;
@@ -13,17 +12,17 @@ void ZKPlane::Normalize()
     d = p.d;
 }
 
-ZKHalfspace ZKPlane::ClassifyPoint(const D3DXVECTOR3& point) const
-{
+ZKHalfspace ZKPlane::ClassifyPoint(const D3DXVECTOR3& point) const {
     const float value = a * point.x + b * point.y + c * point.z + d;
-    if (value < 0.0f) return ZK_NEGATIVE;
-    if (value > 0.0f) return ZK_POSITIVE;
+    if (value < 0.0f)
+        return ZK_NEGATIVE;
+    if (value > 0.0f)
+        return ZK_POSITIVE;
     return ZK_ON_PLANE;
 }
 
-float ZKPlane::DistanceFromPoint4(const D3DXVECTOR4& point) const
-{
+float ZKPlane::DistanceFromPoint4(const D3DXVECTOR4& point) const {
     return a * point.x + b * point.y + c * point.z + d;
 }
 
-}  // namespace Zelkor
+} // namespace Zelkor

@@ -27,4 +27,4 @@ public:
     float a = 0, b = 0, c = 0, d = 0;
 };
 
-}  // namespace Zelkor
+} // namespace Zelkor

@@ -30,4 +30,4 @@ public:
     float Length = 0;
 };
 
-}  // namespace Zelkor
+} // namespace Zelkor

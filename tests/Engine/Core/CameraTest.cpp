@@ -12,22 +12,20 @@
 namespace Zelkor {
 namespace {
 
-void ExpectMatrixNear(const D3DXMATRIX& a, const D3DXMATRIX& b, float eps = 1e-4f)
-{
+void ExpectMatrixNear(const D3DXMATRIX& a, const D3DXMATRIX& b, float eps = 1e-4f) {
     for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) EXPECT_NEAR(a.m[r][c], b.m[r][c], eps) << r << "," << c;
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(a.m[r][c], b.m[r][c], eps) << r << "," << c;
 }
 
-D3DXMATRIX Identity()
-{
+D3DXMATRIX Identity() {
     D3DXMATRIX m;
     return *D3DXMatrixIdentity(&m);
 }
 
 // Fills the corners from Min/Max in the box's numbering, then transforms them
 // by the identity (world space).
-ZKBoundingBox MakeBox(D3DXVECTOR3 lo, D3DXVECTOR3 hi)
-{
+ZKBoundingBox MakeBox(D3DXVECTOR3 lo, D3DXVECTOR3 hi) {
     ZKBoundingBox box;
     box.Min = lo;
     box.Max = hi;
@@ -40,8 +38,7 @@ ZKBoundingBox MakeBox(D3DXVECTOR3 lo, D3DXVECTOR3 hi)
     return box;
 }
 
-ZKBoundingSphere MakeSphere(D3DXVECTOR3 center, float radius)
-{
+ZKBoundingSphere MakeSphere(D3DXVECTOR3 center, float radius) {
     ZKBoundingSphere s;
     s.Center = center;
     s.Radius = radius;
@@ -52,8 +49,7 @@ ZKBoundingSphere MakeSphere(D3DXVECTOR3 center, float radius)
 class CameraTest : public testing::Test {
 protected:
     // Looks along +z from (0, 0, -100): 90-degree lens, square, near 10, far 1000.
-    void SetUp() override
-    {
+    void SetUp() override {
         camera.SetPosition({0, 0, -100});
         camera.SetTarget({0, 0, 0});
         camera.SetFieldOfView(D3DX_PI / 2);
@@ -66,8 +62,7 @@ protected:
     ZKCamera camera;
 };
 
-TEST_F(CameraTest, DefaultsAsConstructed)
-{
+TEST_F(CameraTest, DefaultsAsConstructed) {
     const ZKCamera fresh;
     EXPECT_FLOAT_EQ(fresh.AspectRatio, 1.6f);
     EXPECT_FLOAT_EQ(fresh.LookDistance, 5000.0f);
@@ -87,15 +82,14 @@ TEST_F(CameraTest, DefaultsAsConstructed)
     EXPECT_EQ(ZK.FindResource("Overview", ZK_RESOURCE_CAMERA), nullptr);
 }
 
-TEST_F(CameraTest, SetActivePublishesMatrices)
-{
+TEST_F(CameraTest, SetActivePublishesMatrices) {
     camera.SetActive();
     EXPECT_EQ(ZK.CurrentCamera, &camera);
     const D3DXMATRIX view(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 100, 1);
     ExpectMatrixNear(camera.ViewMatrix, view);
     ExpectMatrixNear(ZK.CameraViewMatrix, view);
     ExpectMatrixNear(ZK.ViewMatrix, view);
-    ExpectMatrixNear(ZK.PerspectiveMatrix, Identity());  // 90 degrees, aspect 1
+    ExpectMatrixNear(ZK.PerspectiveMatrix, Identity()); // 90 degrees, aspect 1
     ExpectMatrixNear(ZK.CameraMatrix, view);
     const float q = 1000.0f / 990.0f;
     const D3DXMATRIX projection(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, q, 1, 0, 0, -q * 10.0f, 0);
@@ -106,7 +100,7 @@ TEST_F(CameraTest, SetActivePublishesMatrices)
     EXPECT_EQ(ZK.InverseProjectionMatrix._11, FLT_MAX);
     EXPECT_EQ(ZK.InverseViewProjectionMatrix._11, FLT_MAX);
     EXPECT_EQ(camera.Direction, D3DXVECTOR3(0, 0, 1));
-    EXPECT_EQ(camera.Side, D3DXVECTOR3(-1, 0, 0));  // Direction x UpVector
+    EXPECT_EQ(camera.Side, D3DXVECTOR3(-1, 0, 0)); // Direction x UpVector
 
     // Aspect multiplies the vertical scale.
     camera.SetAspectRatio(2.0f);
@@ -115,43 +109,40 @@ TEST_F(CameraTest, SetActivePublishesMatrices)
     EXPECT_NEAR(ZK.CameraProjectionMatrix._22, 2.0f, 1e-5f);
 }
 
-TEST_F(CameraTest, FrustumPlanesFaceInwardAndAreNormalised)
-{
+TEST_F(CameraTest, FrustumPlanesFaceInwardAndAreNormalised) {
     camera.SetActive();
     const ZKPlane& nearPlane = camera.Frustum.Planes[4];
     EXPECT_NEAR(nearPlane.c, 1.0f, 1e-4f);
-    EXPECT_NEAR(nearPlane.d, 90.0f, 1e-2f);  // world z = -90
+    EXPECT_NEAR(nearPlane.d, 90.0f, 1e-2f); // world z = -90
     const ZKPlane& farPlane = camera.Frustum.Planes[5];
     EXPECT_NEAR(farPlane.c, -1.0f, 1e-4f);
-    EXPECT_NEAR(farPlane.d, 900.0f, 0.1f);  // world z = 900
+    EXPECT_NEAR(farPlane.d, 900.0f, 0.1f); // world z = 900
     const ZKPlane& left = camera.Frustum.Planes[0];
-    EXPECT_NEAR(left.a, std::sqrt(0.5f), 1e-4f);  // x >= -z in view space
+    EXPECT_NEAR(left.a, std::sqrt(0.5f), 1e-4f); // x >= -z in view space
     for (const auto& p : camera.Frustum.Planes)
         EXPECT_NEAR(p.a * p.a + p.b * p.b + p.c * p.c, 1.0f, 1e-4f);
 }
 
-TEST_F(CameraTest, FrustumClassifiesPoints)
-{
+TEST_F(CameraTest, FrustumClassifiesPoints) {
     camera.SetActive();
     const struct {
         D3DXVECTOR3 p;
         int inside;
     } cases[] = {
-        {{0, 0, 0}, 1},       {{0, 0, -150}, 0},   // behind the eye
-        {{0, 0, -95}, 0},                          // nearer than the near plane
-        {{0, 0, 950}, 0},                          // beyond far
-        {{50, 0, 0}, 1},      {{-99, 0, 0}, 1},    {{150, 0, 0}, 0},
-        {{0, 99, 0}, 1},      {{0, -150, 0}, 0},
+        {{0, 0, 0}, 1},   {{0, 0, -150}, 0}, // behind the eye
+        {{0, 0, -95}, 0},                    // nearer than the near plane
+        {{0, 0, 950}, 0},                    // beyond far
+        {{50, 0, 0}, 1},  {{-99, 0, 0}, 1},  {{150, 0, 0}, 0}, {{0, 99, 0}, 1}, {{0, -150, 0}, 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(camera.Frustum.ContainsPoint(c.p), c.inside) << c.p.x << "," << c.p.y << "," << c.p.z;
+        EXPECT_EQ(camera.Frustum.ContainsPoint(c.p), c.inside)
+            << c.p.x << "," << c.p.y << "," << c.p.z;
 }
 
-TEST_F(CameraTest, FrustumClassifiesSpheres)
-{
+TEST_F(CameraTest, FrustumClassifiesSpheres) {
     camera.SetActive();
     EXPECT_EQ(camera.Frustum.ContainsBoundingSphere(MakeSphere({0, 0, 0}, 5)), 1);
-    EXPECT_EQ(camera.Frustum.ContainsBoundingSphere(MakeSphere({0, 0, -90}, 5)), 2);   // on near
+    EXPECT_EQ(camera.Frustum.ContainsBoundingSphere(MakeSphere({0, 0, -90}, 5)), 2); // on near
     EXPECT_EQ(camera.Frustum.ContainsBoundingSphere(MakeSphere({0, 0, -300}, 5)), 0);
     // Straddles the first (left) plane while wholly beyond far: the first
     // straddled plane decides.
@@ -159,8 +150,7 @@ TEST_F(CameraTest, FrustumClassifiesSpheres)
     EXPECT_EQ(camera.Frustum.ContainsBoundingSphere(MakeSphere({0, 0, 1100}, 100)), 0);
 }
 
-TEST_F(CameraTest, FrustumClassifiesBoxes)
-{
+TEST_F(CameraTest, FrustumClassifiesBoxes) {
     camera.SetActive();
     const struct {
         const char* name;
@@ -180,8 +170,7 @@ TEST_F(CameraTest, FrustumClassifiesBoxes)
     }
 }
 
-TEST_F(CameraTest, AngleModeRollAndDolly)
-{
+TEST_F(CameraTest, AngleModeRollAndDolly) {
     camera.SetMode(0);
     camera.SetPosition({1, 2, 3});
     camera.SetActive();
@@ -196,14 +185,14 @@ TEST_F(CameraTest, AngleModeRollAndDolly)
     D3DXVECTOR3 p(7, 11, -50), a, b;
     D3DXVec3TransformCoord(&a, &p, &unrolled);
     D3DXVec3TransformCoord(&b, &p, &camera.ViewMatrix);
-    EXPECT_NEAR(b.x, -a.y, 1e-3f);  // the image turns by 90 degrees
+    EXPECT_NEAR(b.x, -a.y, 1e-3f); // the image turns by 90 degrees
     EXPECT_NEAR(b.y, a.x, 1e-3f);
     EXPECT_NEAR(b.z, a.z, 1e-3f);
 
     const D3DXVECTOR3 target = camera.Target;
     camera.Dolly(10);
     EXPECT_NEAR(camera.Position.z, -7.0f, 1e-4f);
-    EXPECT_EQ(camera.Target, target);  // mode 0: only the eye moves
+    EXPECT_EQ(camera.Target, target); // mode 0: only the eye moves
 
     // Mode 1 ignores Roll; dolly moves the target along.
     ZKCamera lookAt;
@@ -223,8 +212,7 @@ TEST_F(CameraTest, AngleModeRollAndDolly)
     EXPECT_EQ(lookAt.ViewMatrix, kept);
 }
 
-TEST_F(CameraTest, DegenerateLensKeepsPreviousProjection)
-{
+TEST_F(CameraTest, DegenerateLensKeepsPreviousProjection) {
     camera.SetActive();
     const D3DXMATRIX before = ZK.CameraProjectionMatrix;
     camera.SetNearClip(100.0f);
@@ -238,8 +226,7 @@ TEST_F(CameraTest, DegenerateLensKeepsPreviousProjection)
     EXPECT_EQ(ZK.CameraProjectionMatrix, before);
 }
 
-TEST_F(CameraTest, AnimateFollowsPathWithAndWithoutLoop)
-{
+TEST_F(CameraTest, AnimateFollowsPathWithAndWithoutLoop) {
     ZKCameraKeyframe* k0 = camera.Keyframes.AddKey();
     k0->Frame = 0;
     k0->FieldOfView = 1.0f;
@@ -257,10 +244,10 @@ TEST_F(CameraTest, AnimateFollowsPathWithAndWithoutLoop)
     EXPECT_NEAR(camera.FieldOfView, 1.5f, 1e-6f);
     EXPECT_NEAR(camera.Roll, 20.0f, 1e-4f);
     camera.Animate(250);
-    EXPECT_NEAR(camera.Position.x, 100.0f, 1e-4f);  // held at the last frame
+    EXPECT_NEAR(camera.Position.x, 100.0f, 1e-4f); // held at the last frame
     camera.Loop = 1;
     camera.Animate(250);
-    EXPECT_NEAR(camera.Position.x, 50.0f, 1e-4f);  // 250 mod 100
+    EXPECT_NEAR(camera.Position.x, 50.0f, 1e-4f); // 250 mod 100
 
     // A looping path that ends at frame 0 holds it instead of dividing by zero.
     ZKCamera still;
@@ -275,5 +262,5 @@ TEST_F(CameraTest, AnimateFollowsPathWithAndWithoutLoop)
     EXPECT_EQ(empty.Position, D3DXVECTOR3(9, 9, 9));
 }
 
-}  // namespace
-}  // namespace Zelkor
+} // namespace
+} // namespace Zelkor

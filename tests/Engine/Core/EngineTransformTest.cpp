@@ -11,43 +11,40 @@
 namespace Zelkor {
 namespace {
 
-void ExpectMatrixNear(const D3DXMATRIX& a, const D3DXMATRIX& b, float eps = 1e-5f)
-{
+void ExpectMatrixNear(const D3DXMATRIX& a, const D3DXMATRIX& b, float eps = 1e-5f) {
     for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) EXPECT_NEAR(a.m[r][c], b.m[r][c], eps) << r << "," << c;
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(a.m[r][c], b.m[r][c], eps) << r << "," << c;
 }
 
-D3DXVECTOR3 Apply(const D3DXMATRIX& m, D3DXVECTOR3 p)
-{
+D3DXVECTOR3 Apply(const D3DXMATRIX& m, D3DXVECTOR3 p) {
     D3DXVECTOR3 out;
     D3DXVec3TransformCoord(&out, &p, &m);
     return out;
 }
 
-TEST(ZKEngineMatrices, MultiplyAppliesSecondArgumentFirst)
-{
+TEST(ZKEngineMatrices, MultiplyAppliesSecondArgumentFirst) {
     D3DXMATRIX t, r, out;
     ZK.MatrixTranslate(&t, {10, 0, 0});
-    ZK.MatrixRotate(&r, {0, 0, 90});  // roll 90 degrees
+    ZK.MatrixRotate(&r, {0, 0, 90}); // roll 90 degrees
     ZK.MatrixMultiply(&t, &r, &out);
     const D3DXVECTOR3 p = Apply(out, {1, 0, 0});
-    EXPECT_NEAR(p.x, 10.0f, 1e-5f);  // rotated to (0, 1, 0), then translated
+    EXPECT_NEAR(p.x, 10.0f, 1e-5f); // rotated to (0, 1, 0), then translated
     EXPECT_NEAR(p.y, 1.0f, 1e-5f);
 }
 
-TEST(ZKEngineMatrices, RotateUsesDegreesAndYawPitchRollAxes)
-{
+TEST(ZKEngineMatrices, RotateUsesDegreesAndYawPitchRollAxes) {
     D3DXMATRIX ours, d3dx;
     ZK.MatrixRotate(&ours, {20, 30, 40});
-    D3DXMatrixRotationYawPitchRoll(&d3dx, D3DX_PI * 30 / 180, D3DX_PI * 20 / 180, D3DX_PI * 40 / 180);
+    D3DXMatrixRotationYawPitchRoll(&d3dx, D3DX_PI * 30 / 180, D3DX_PI * 20 / 180,
+                                   D3DX_PI * 40 / 180);
     ExpectMatrixNear(ours, d3dx);
     D3DXMATRIX s;
     ZK.MatrixScale(&s, {2, 3, 4});
     EXPECT_EQ(Apply(s, {1, 1, 1}), D3DXVECTOR3(2, 3, 4));
 }
 
-TEST(ZKEngineMatrices, InvertTransposeAndOrthonormalize)
-{
+TEST(ZKEngineMatrices, InvertTransposeAndOrthonormalize) {
     D3DXMATRIX m, inv, product, identity;
     ZK.MatrixRotate(&m, {10, 20, 30});
     m._41 = 5;
@@ -84,8 +81,7 @@ TEST(ZKEngineMatrices, InvertTransposeAndOrthonormalize)
     EXPECT_EQ(drifted._41, 5.0f);
 }
 
-TEST(ZKEngineMatrices, TransformsKeepViewProjectionAndMarkInversesStale)
-{
+TEST(ZKEngineMatrices, TransformsKeepViewProjectionAndMarkInversesStale) {
     D3DXMATRIX view, projection, world;
     ZK.MatrixTranslate(&view, {0, 0, 50});
     D3DXMatrixPerspectiveFovLH(&projection, 1.0f, 1.0f, 1.0f, 100.0f);
@@ -108,8 +104,7 @@ TEST(ZKEngineMatrices, TransformsKeepViewProjectionAndMarkInversesStale)
 
 class TransformStageTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         camera.SetNearClip(10);
         camera.SetFarClip(1000);
         ZK.CurrentCamera = &camera;
@@ -121,8 +116,7 @@ protected:
         ZK.CurrentViewport = &viewport;
         D3DXMatrixIdentity(&identity);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         ZK.CurrentCamera = nullptr;
         ZK.CurrentViewport = nullptr;
         ZK.Settings.ScreenMapping = 0;
@@ -133,15 +127,14 @@ protected:
     D3DXMATRIX identity;
 };
 
-TEST_F(TransformStageTest, OutcodeTableAndClipFlags)
-{
+TEST_F(TransformStageTest, OutcodeTableAndClipFlags) {
     const struct {
         D3DXVECTOR3 p;
         std::uint16_t outcode;
     } cases[] = {
-        {{-900, 0, 5}, ZK_CLIP_NEAR},  // near wins, nothing else computed
+        {{-900, 0, 5}, ZK_CLIP_NEAR}, // near wins, nothing else computed
         {{0, 0, 100}, 0},
-        {{100, 0, 100}, 0},            // cx = cz is inside
+        {{100, 0, 100}, 0}, // cx = cz is inside
         {{0, 0, 1001}, ZK_CLIP_FAR},
         {{-200, 150, 100}, ZK_CLIP_LEFT | ZK_CLIP_TOP},
     };
@@ -163,11 +156,10 @@ TEST_F(TransformStageTest, OutcodeTableAndClipFlags)
     EXPECT_FLOAT_EQ(data[1].rhw2, 0.01f);
     EXPECT_FLOAT_EQ(data[1].sx, 320.0f);
     EXPECT_FLOAT_EQ(data[1].sy, 240.0f);
-    EXPECT_FLOAT_EQ(data[2].sx, 639.0f);  // 640 clamped to the right edge
+    EXPECT_FLOAT_EQ(data[2].sx, 639.0f); // 640 clamped to the right edge
 }
 
-TEST_F(TransformStageTest, MatrixAndScreenMapping)
-{
+TEST_F(TransformStageTest, MatrixAndScreenMapping) {
     D3DXMATRIX m;
     D3DXMatrixTranslation(&m, 0, 0, 100);
     ZK.Settings.ScreenMapping = 1;
@@ -190,5 +182,5 @@ TEST_F(TransformStageTest, MatrixAndScreenMapping)
     EXPECT_FLOAT_EQ(s.y, d.sy);
 }
 
-}  // namespace
-}  // namespace Zelkor
+} // namespace
+} // namespace Zelkor

@@ -11,8 +11,7 @@ namespace Zelkor {
 namespace {
 
 // Position keys at the given frames with x values; other components 0.
-void Fill(ZKPositionKeyframeList& list, std::initializer_list<std::pair<int, float>> keys)
-{
+void Fill(ZKPositionKeyframeList& list, std::initializer_list<std::pair<int, float>> keys) {
     for (const auto& [frame, x] : keys) {
         ZKPositionKeyframe* k = list.AddKey();
         k->Frame = frame;
@@ -20,8 +19,7 @@ void Fill(ZKPositionKeyframeList& list, std::initializer_list<std::pair<int, flo
     }
 }
 
-float XAt(ZKPositionKeyframeList& list, float frame)
-{
+float XAt(ZKPositionKeyframeList& list, float frame) {
     int cache = 0, a = 0, b = 0;
     list.GetInterpolateKeys(frame, &cache, &a, &b);
     D3DXVECTOR3 out(-1, -1, -1);
@@ -29,8 +27,7 @@ float XAt(ZKPositionKeyframeList& list, float frame)
     return out.x;
 }
 
-TEST(ZKKeyframeList, FindKeyTable)
-{
+TEST(ZKKeyframeList, FindKeyTable) {
     ZKPositionKeyframeList list;
     Fill(list, {{0, 0}, {10, 0}, {20, 0}});
     EXPECT_EQ(list.GetNumKeys(), 3);
@@ -39,9 +36,9 @@ TEST(ZKKeyframeList, FindKeyTable)
         float frame;
         int start, expected;
     } cases[] = {
-        {15, 0, 1}, {25, 0, 2}, {-5, 0, 0}, {-5, 2, 0}, {10, 0, 1},  {0, 2, 0},
-        {5, 0, 0},  // fast path
-        {19.5f, 1, 1}, {20, 1, 2}, {15, 7, 1}, {15, -3, 1},  // wild caches are clamped
+        {15, 0, 1},    {25, 0, 2}, {-5, 0, 0}, {-5, 2, 0},
+        {10, 0, 1},    {0, 2, 0},  {5, 0, 0},               // fast path
+        {19.5f, 1, 1}, {20, 1, 2}, {15, 7, 1}, {15, -3, 1}, // wild caches are clamped
     };
     for (const auto& c : cases)
         EXPECT_EQ(list.FindKey(c.frame, c.start), c.expected) << c.frame << " from " << c.start;
@@ -56,8 +53,7 @@ TEST(ZKKeyframeList, FindKeyTable)
     EXPECT_EQ(b, 2);
 }
 
-TEST(ZKKeyframeList, EmptyAndSingleKeyLists)
-{
+TEST(ZKKeyframeList, EmptyAndSingleKeyLists) {
     ZKPositionKeyframeList empty;
     EXPECT_EQ(empty.GetMaxFrame(), 0);
     EXPECT_EQ(empty.FindKey(5, 0), 0);
@@ -65,23 +61,23 @@ TEST(ZKKeyframeList, EmptyAndSingleKeyLists)
     empty.GetInterpolateKeys(5, &cache, &a, &b);
     EXPECT_EQ(a, 0);
     EXPECT_EQ(b, 0);
-    EXPECT_EQ(cache, 4);  // left alone
+    EXPECT_EQ(cache, 4); // left alone
     D3DXVECTOR3 out(7, 7, 7);
     empty.Interpolate(5, 0, 0, &out);
-    EXPECT_EQ(out, D3DXVECTOR3(7, 7, 7));  // nothing to interpolate
+    EXPECT_EQ(out, D3DXVECTOR3(7, 7, 7)); // nothing to interpolate
 
     ZKPositionKeyframeList one;
     Fill(one, {{30, 4.5f}});
-    for (float f : {0.0f, 30.0f, 99.0f}) EXPECT_FLOAT_EQ(XAt(one, f), 4.5f);
+    for (float f : {0.0f, 30.0f, 99.0f})
+        EXPECT_FLOAT_EQ(XAt(one, f), 4.5f);
 
     ZKRotationKeyframeList rotations;
     ZKQuaternion q;
     rotations.Interpolate(3, 0, 0, &q);
-    EXPECT_EQ(q.x, 1.0f);  // untouched default
+    EXPECT_EQ(q.x, 1.0f); // untouched default
 }
 
-TEST(ZKKeyframeList, SplineTable)
-{
+TEST(ZKKeyframeList, SplineTable) {
     const struct {
         const char* name;
         std::initializer_list<std::pair<int, float>> keys;
@@ -115,20 +111,18 @@ TEST(ZKKeyframeList, SplineTable)
     }
 }
 
-TEST(ZKKeyframeList, KeysOnOneFrameGiveTheFirstValue)
-{
+TEST(ZKKeyframeList, KeysOnOneFrameGiveTheFirstValue) {
     ZKPositionKeyframeList list;
     Fill(list, {{5, 3}, {5, 8}, {9, 1}});
     D3DXVECTOR3 out;
-    list.Interpolate(5, 0, 1, &out);  // t = 0
+    list.Interpolate(5, 0, 1, &out); // t = 0
     EXPECT_FLOAT_EQ(out.x, 3.0f);
     EXPECT_TRUE(std::isfinite(out.x));
     // The search lands on the later of the two keys at that frame.
     EXPECT_FLOAT_EQ(XAt(list, 5), 8.0f);
 }
 
-TEST(ZKKeyframeList, LinearFlagGivesStraightLineWhereSplineBends)
-{
+TEST(ZKKeyframeList, LinearFlagGivesStraightLineWhereSplineBends) {
     ZKPositionKeyframeList list;
     Fill(list, {{0, 0}, {10, 10}, {20, 30}});
     EXPECT_NEAR(XAt(list, 5), 4.375f, 1e-5f);
@@ -136,8 +130,7 @@ TEST(ZKKeyframeList, LinearFlagGivesStraightLineWhereSplineBends)
     EXPECT_NEAR(XAt(list, 5), 5.0f, 1e-5f);
 }
 
-TEST(ZKKeyframeList, ContinuityAndBiasEnterTheTangents)
-{
+TEST(ZKKeyframeList, ContinuityAndBiasEnterTheTangents) {
     // Two keys: both end tangents are (A- + A+)/2 x D and (B- + B+)/2 x D.
     // With bias 1 at the first key: A+ = 2, A- = 0 -> tangent 10 (unchanged);
     // with continuity 0.5 and bias 0.5 at key a: A+ = 2.25, A- = 0.25 -> 12.5.
@@ -154,8 +147,7 @@ TEST(ZKKeyframeList, ContinuityAndBiasEnterTheTangents)
     EXPECT_NEAR(out.x, 0.5f * 10 + 0.125f * 12.5f - 0.125f * 10, 1e-5f);
 }
 
-TEST(ZKKeyframeList, RotationKeysSlerp)
-{
+TEST(ZKKeyframeList, RotationKeysSlerp) {
     ZKRotationKeyframeList list;
     ZKRotationKeyframe* a = list.AddKey();
     a->Frame = 0;
@@ -163,7 +155,7 @@ TEST(ZKKeyframeList, RotationKeysSlerp)
     ZKRotationKeyframe* b = list.AddKey();
     b->Frame = 10;
     b->Rotation.FromVector({0, 1, 0}, D3DX_PI / 2);
-    b->Tension = 1;  // spline parameters do not apply to rotations
+    b->Tension = 1; // spline parameters do not apply to rotations
     ZKQuaternion out;
     list.Interpolate(5, 0, 1, &out);
     EXPECT_NEAR(out.w, std::cos(D3DX_PI / 8), 1e-5f);
@@ -172,8 +164,7 @@ TEST(ZKKeyframeList, RotationKeysSlerp)
     EXPECT_NEAR(out.y, b->Rotation.y, 1e-6f);
 }
 
-TEST(ZKKeyframeList, NewKeysAreZeroAndSetsOwnTheirLists)
-{
+TEST(ZKKeyframeList, NewKeysAreZeroAndSetsOwnTheirLists) {
     ZKCameraKeyframeList list;
     const ZKCameraKeyframe* k = list.AddKey();
     EXPECT_EQ(k->Frame, 0);
@@ -189,5 +180,5 @@ TEST(ZKKeyframeList, NewKeysAreZeroAndSetsOwnTheirLists)
     EXPECT_EQ(set.RotationKeys->GetNumKeys(), 1);
 }
 
-}  // namespace
-}  // namespace Zelkor
+} // namespace
+} // namespace Zelkor

@@ -14,8 +14,7 @@ protected:
     void TearDown() override { ZK.SceneLights.Clear(); }
 };
 
-TEST_F(LightTest, DefaultsAndSetters)
-{
+TEST_F(LightTest, DefaultsAndSetters) {
     ZKLight light;
     EXPECT_EQ(light.Type, 0);
     EXPECT_TRUE(light.Active);
@@ -24,7 +23,7 @@ TEST_F(LightTest, DefaultsAndSetters)
 
     light.SetCone(0.2f, 0.4f);
     light.SetTarget({1, 2, 3});
-    EXPECT_EQ(light.ConeOuter, 0.0f);  // type must be 2 first
+    EXPECT_EQ(light.ConeOuter, 0.0f); // type must be 2 first
     EXPECT_EQ(light.Target, D3DXVECTOR3(0, 0, 0));
     light.SetType(2);
     light.SetCone(0.2f, 0.4f);
@@ -43,8 +42,7 @@ TEST_F(LightTest, DefaultsAndSetters)
     EXPECT_EQ(light.WorkDirection, D3DXVECTOR3(0, -1, 0));
 }
 
-TEST_F(LightTest, ListOwnershipAndBounds)
-{
+TEST_F(LightTest, ListOwnershipAndBounds) {
     ZKLightList list;
     EXPECT_EQ(list.GetCount(), 0);
     EXPECT_EQ(list.RefCount, 0);
@@ -56,7 +54,7 @@ TEST_F(LightTest, ListOwnershipAndBounds)
     EXPECT_EQ(list.GetLight(-1), nullptr);
 
     ZKLight foreign;
-    list.RemoveLight(&foreign);  // not in the list: nothing
+    list.RemoveLight(&foreign); // not in the list: nothing
     EXPECT_EQ(list.GetCount(), 3);
     list.RemoveLight(b);
     ASSERT_EQ(list.GetCount(), 2);
@@ -75,8 +73,7 @@ TEST_F(LightTest, ListOwnershipAndBounds)
     EXPECT_EQ(loose->DecRef(), 0);
 }
 
-TEST_F(LightTest, ScenePicksActiveLightsInOrderWithoutOwningThem)
-{
+TEST_F(LightTest, ScenePicksActiveLightsInOrderWithoutOwningThem) {
     auto level = std::make_unique<ZKLightList>();
     ZKLight* on1 = level->AddLight();
     ZKLight* off = level->AddLight();
@@ -95,16 +92,15 @@ TEST_F(LightTest, ScenePicksActiveLightsInOrderWithoutOwningThem)
     EXPECT_TRUE(on1->Active);
     ZK.SceneLights.Clear();
     EXPECT_EQ(level->GetCount(), 3);
-    ZK.SceneLights.AddToScene();  // adding the scene to itself does nothing
+    ZK.SceneLights.AddToScene(); // adding the scene to itself does nothing
     EXPECT_EQ(ZK.SceneLights.GetCount(), 0);
 }
 
-TEST_F(LightTest, AmbientShadowAndSpecularColours)
-{
+TEST_F(LightTest, AmbientShadowAndSpecularColours) {
     ZK.SetAmbientLight(255.9f, 300.0f, 0.0f);
-    EXPECT_EQ(ZK.RenderStates[D3DRS_AMBIENT], 0xFFFF2C00u);  // A255 R255 G44 B0
+    EXPECT_EQ(ZK.RenderStates[D3DRS_AMBIENT], 0xFFFF2C00u); // A255 R255 G44 B0
     EXPECT_FLOAT_EQ(ZK.AmbientLight.g, 300.0f);
-    ZK.SetAmbientLight(-1.0f, 1e20f, 12.7f);  // negative wraps, huge saturates
+    ZK.SetAmbientLight(-1.0f, 1e20f, 12.7f); // negative wraps, huge saturates
     EXPECT_EQ(ZK.RenderStates[D3DRS_AMBIENT], 0xFFFFFF0Cu);
     ZK.SetShadowColor(1, 2, 3);
     ZK.SetSpecularColor(4, 5, 6);
@@ -113,5 +109,5 @@ TEST_F(LightTest, AmbientShadowAndSpecularColours)
     ZK.SetAmbientLight(0, 0, 0);
 }
 
-}  // namespace
-}  // namespace Zelkor
+} // namespace
+} // namespace Zelkor

@@ -9,23 +9,20 @@
 namespace Zelkor {
 namespace {
 
-void ExpectQuatNear(const ZKQuaternion& a, const ZKQuaternion& b, float eps = 1e-5f)
-{
+void ExpectQuatNear(const ZKQuaternion& a, const ZKQuaternion& b, float eps = 1e-5f) {
     EXPECT_NEAR(a.w, b.w, eps);
     EXPECT_NEAR(a.x, b.x, eps);
     EXPECT_NEAR(a.y, b.y, eps);
     EXPECT_NEAR(a.z, b.z, eps);
 }
 
-TEST(ZKQuaternion, DefaultsAndNegation)
-{
+TEST(ZKQuaternion, DefaultsAndNegation) {
     const ZKQuaternion q;
     ExpectQuatNear(q, {0, 1, 0, 0}, 0);
     ExpectQuatNear(-ZKQuaternion(0.5f, 1, 2, 3), {0, -1, -2, -3}, 0);
 }
 
-TEST(ZKQuaternion, ToMatrixIsTransposeOfD3DX)
-{
+TEST(ZKQuaternion, ToMatrixIsTransposeOfD3DX) {
     ZKQuaternion q;
     q.FromVector({0, 0, 1}, 0.7f);
     D3DXMATRIX ours, theirs, transposed;
@@ -34,7 +31,8 @@ TEST(ZKQuaternion, ToMatrixIsTransposeOfD3DX)
     D3DXMatrixRotationQuaternion(&theirs, &dq);
     D3DXMatrixTranspose(&transposed, &theirs);
     for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) EXPECT_NEAR(ours.m[r][c], transposed.m[r][c], 1e-6f);
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(ours.m[r][c], transposed.m[r][c], 1e-6f);
 
     D3DXMATRIX m;
     ZKQuaternion(0, 0, 0, 0).ToMatrix(&m);
@@ -47,8 +45,7 @@ TEST(ZKQuaternion, ToMatrixIsTransposeOfD3DX)
     EXPECT_EQ(m, identity);
 }
 
-TEST(ZKQuaternion, ProductMatchesHamilton)
-{
+TEST(ZKQuaternion, ProductMatchesHamilton) {
     const ZKQuaternion i(0, 1, 0, 0), j(0, 0, 1, 0), k(0, 0, 0, 1);
     ExpectQuatNear(i * j, k, 0);
     ExpectQuatNear(j * i, {0, 0, 0, -1}, 0);
@@ -65,11 +62,10 @@ TEST(ZKQuaternion, ProductMatchesHamilton)
     EXPECT_NEAR(longAxis.y, 2.0f, 1e-6f);
 }
 
-TEST(ZKQuaternion, SlerpTable)
-{
+TEST(ZKQuaternion, SlerpTable) {
     const ZKQuaternion p(1, 0, 0, 0);
     ZKQuaternion q;
-    q.FromVector({0, 0, 1}, D3DX_PI / 2);  // omega = pi/4
+    q.FromVector({0, 0, 1}, D3DX_PI / 2); // omega = pi/4
     const float s45 = std::sqrt(0.5f);
     const struct {
         const char* name;
@@ -82,11 +78,17 @@ TEST(ZKQuaternion, SlerpTable)
         {"end", q, 1.0f, 0, q},
         {"half", q, 0.5f, 0, {std::cos(D3DX_PI / 8), 0, 0, std::sin(D3DX_PI / 8)}},
         // Spin 1 sweeps omega + pi: a = sin(-3pi/8)/sin(pi/4), b = sin(5pi/8)/sin(pi/4).
-        {"spin", q, 0.5f, 1,
+        {"spin",
+         q,
+         0.5f,
+         1,
          {-std::sin(3 * D3DX_PI / 8) / s45 + std::sin(5 * D3DX_PI / 8), 0, 0,
           std::sin(5 * D3DX_PI / 8)}},
         // The target's negation is the same rotation: same halfway point.
-        {"flipped", {-q.w, -q.x, -q.y, -q.z}, 0.5f, 0,
+        {"flipped",
+         {-q.w, -q.x, -q.y, -q.z},
+         0.5f,
+         0,
          {std::cos(D3DX_PI / 8), 0, 0, std::sin(D3DX_PI / 8)}},
     };
     for (const auto& c : cases) {
@@ -97,8 +99,7 @@ TEST(ZKQuaternion, SlerpTable)
     }
 }
 
-TEST(ZKQuaternion, SlerpToOwnNegationStaysPut)
-{
+TEST(ZKQuaternion, SlerpToOwnNegationStaysPut) {
     ZKQuaternion p;
     p.FromVector({0.6f, 0.8f, 0}, 1.1f);
     const ZKQuaternion minusP(-p.w, -p.x, -p.y, -p.z);
@@ -109,5 +110,5 @@ TEST(ZKQuaternion, SlerpToOwnNegationStaysPut)
     }
 }
 
-}  // namespace
-}  // namespace Zelkor
+} // namespace
+} // namespace Zelkor

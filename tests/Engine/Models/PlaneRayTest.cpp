@@ -11,16 +11,15 @@
 namespace Zelkor {
 namespace {
 
-TEST(ZKPlane, ClassifyNormalizeAndDistance)
-{
+TEST(ZKPlane, ClassifyNormalizeAndDistance) {
     const ZKPlane zero;
     EXPECT_EQ(zero.a, 0.0f);
     EXPECT_EQ(zero.d, 0.0f);
-    ZKPlane p(0, 3, 4, -10);  // 3y + 4z = 10
+    ZKPlane p(0, 3, 4, -10); // 3y + 4z = 10
     EXPECT_EQ(p.ClassifyPoint({0, 0, 0}), ZK_NEGATIVE);
     EXPECT_EQ(p.ClassifyPoint({0, 2, 1}), ZK_ON_PLANE);
     EXPECT_EQ(p.ClassifyPoint({0, 2, 2}), ZK_POSITIVE);
-    EXPECT_FLOAT_EQ(p.DistanceFromPoint4({0, 2, 2, 99}), 4.0f);  // w ignored
+    EXPECT_FLOAT_EQ(p.DistanceFromPoint4({0, 2, 2, 99}), 4.0f); // w ignored
     p.Normalize();
     EXPECT_FLOAT_EQ(p.b, 0.6f);
     EXPECT_FLOAT_EQ(p.c, 0.8f);
@@ -32,8 +31,7 @@ protected:
     void TearDown() override { ZK.CurrentViewport = nullptr; }
 
     // Three vertices whose transformed (camera-space) positions are given.
-    void SetTriangle(D3DXVECTOR3 a, D3DXVECTOR3 b, D3DXVECTOR3 c)
-    {
+    void SetTriangle(D3DXVECTOR3 a, D3DXVECTOR3 b, D3DXVECTOR3 c) {
         const D3DXVECTOR3 p[3] = {a, b, c};
         for (int i = 0; i < 3; ++i) {
             data[i] = {};
@@ -48,8 +46,7 @@ protected:
     ZK_VERTEX_DATA data[3];
 };
 
-TEST_F(RayTest, FromPoints)
-{
+TEST_F(RayTest, FromPoints) {
     ZKRay ray;
     EXPECT_EQ(ray.Length, 0.0f);
     ASSERT_EQ(ray.FromPoints({1, 1, 1}, {1, 4, 5}), 1);
@@ -57,11 +54,10 @@ TEST_F(RayTest, FromPoints)
     EXPECT_FLOAT_EQ(ray.Direction.y, 0.6f);
     EXPECT_EQ(ray.FromPoints({2, 2, 2}, {2, 2, 2}), 0);
     EXPECT_EQ(ray.Direction, D3DXVECTOR3(0, 0, 0));
-    EXPECT_FLOAT_EQ(ray.Length, 5.0f);  // kept
+    EXPECT_FLOAT_EQ(ray.Length, 5.0f); // kept
 }
 
-TEST_F(RayTest, FromScreenCoordinatesInvertsTheProjection)
-{
+TEST_F(RayTest, FromScreenCoordinatesInvertsTheProjection) {
     ZKViewport viewport;
     viewport.CenterX = 320, viewport.CenterY = 240;
     viewport.HalfWidth = 320, viewport.HalfHeight = 240;
@@ -83,8 +79,7 @@ TEST_F(RayTest, FromScreenCoordinatesInvertsTheProjection)
     EXPECT_EQ(untouched.Length, 0.0f);
 }
 
-TEST_F(RayTest, IntersectsTriangleTable)
-{
+TEST_F(RayTest, IntersectsTriangleTable) {
     ZKRay ray;
     ray.FromPoints({0, 0, 0}, {0, 0, 1000});
     const struct {
@@ -111,17 +106,17 @@ TEST_F(RayTest, IntersectsTriangleTable)
         EXPECT_NEAR(t, c.t, 1e-3f);
     }
 
-    SetTriangle({0, 0, 100}, {1, 1, 100}, {2, 2, 100});  // a line: no plane
+    SetTriangle({0, 0, 100}, {1, 1, 100}, {2, 2, 100}); // a line: no plane
     float t = -1;
     EXPECT_EQ(ray.IntersectsTriangle(&vertices[0], &vertices[1], &vertices[2], &t), 0);
     EXPECT_EQ(t, -1.0f);
 
     ZKRay slanted;
     slanted.FromPoints({0, 0, 0}, {100, 0, 100});
-    SetTriangle({50, -10, 0}, {50, 10, 0}, {50, 0, 100});  // the plane x = 50
+    SetTriangle({50, -10, 0}, {50, 10, 0}, {50, 0, 100}); // the plane x = 50
     EXPECT_EQ(slanted.IntersectsTriangle(&vertices[0], &vertices[1], &vertices[2], &t), 1);
     EXPECT_NEAR(t, 50.0f * std::sqrt(2.0f), 1e-3f);
 }
 
-}  // namespace
-}  // namespace Zelkor
+} // namespace
+} // namespace Zelkor
