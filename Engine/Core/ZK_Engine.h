@@ -211,10 +211,7 @@ public:
     void SetTessellationParameters(long segments, long positionDegree, long normalDegree);
     void CreateBasisVectors(IDirect3DVertexBuffer9* vertices, IDirect3DIndexBuffer9* indices);
 
-    // ---- Lights' colours and the render-method table (what device bring-up needs) ----
-    void SetAmbientLight(float red, float green, float blue);
-    void SetShadowColor(float red, float green, float blue);
-    void SetSpecularColor(float red, float green, float blue);
+    // ---- The render-method table (what device bring-up needs of it) ----
     void InitializeRenderMethods();
 
     // ---- Texture filters, palette matching and screenshots ----
@@ -229,6 +226,24 @@ public:
     void SetRenderState(D3DRENDERSTATETYPE state, DWORD value);
     void SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value);
     void SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value);
+
+    // ---- Matrices and transforms (ZK_EngineTransform.cpp) ----
+    void MatrixIdentity(D3DXMATRIX* m);
+    void MatrixTranslate(D3DXMATRIX* m, const D3DXVECTOR3& v);
+    void MatrixScale(D3DXMATRIX* m, const D3DXVECTOR3& v);
+    void MatrixRotate(D3DXMATRIX* m, const D3DXVECTOR3& degrees);  // yaw y, pitch x, roll z
+    void MatrixMultiply(const D3DXMATRIX* a, const D3DXMATRIX* b, D3DXMATRIX* out);  // b x a
+    void MatrixTranspose(const D3DXMATRIX* source, D3DXMATRIX* destination);
+    void MatrixInvert(const D3DXMATRIX* source, D3DXMATRIX* destination);
+    void MatrixOrthonormalize(D3DXMATRIX* m);
+    void SetWorldTransform(const D3DXMATRIX* m);
+    void SetViewTransform(const D3DXMATRIX* m);
+    void SetProjectionTransform(const D3DXMATRIX* m);
+
+    // ---- Scene colours (ZK_Light.cpp) ----
+    void SetAmbientLight(float r, float g, float b);
+    void SetShadowColor(float r, float g, float b);
+    void SetSpecularColor(float r, float g, float b);
 
     // ---- Members (public: the host reads and writes them directly) ----
     Callback LostDeviceCallback = nullptr;

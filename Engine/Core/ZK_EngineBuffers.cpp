@@ -254,29 +254,7 @@ void ZKEngine::CreateBasisVectors(IDirect3DVertexBuffer9* vertices, IDirect3DInd
     indices->Unlock();
 }
 
-// ---- Light colours and the render-method table ---------------------------------------
-
-void ZKEngine::SetAmbientLight(float red, float green, float blue) {
-    AmbientLight.r = red;
-    AmbientLight.g = green;
-    AmbientLight.b = blue;
-    const auto byte = [](float value) {
-        return static_cast<DWORD>(static_cast<long long>(value)) & 0xFF;
-    };
-    SetRenderState(D3DRS_AMBIENT, 0xFF000000u | byte(red) << 16 | byte(green) << 8 | byte(blue));
-}
-
-void ZKEngine::SetShadowColor(float red, float green, float blue) {
-    ShadowColor.r = red;
-    ShadowColor.g = green;
-    ShadowColor.b = blue;
-}
-
-void ZKEngine::SetSpecularColor(float red, float green, float blue) {
-    SpecularColor.r = red;
-    SpecularColor.g = green;
-    SpecularColor.b = blue;
-}
+// ---- The render-method table ---------------------------------------
 
 void ZKEngine::InitializeRenderMethods() {
     // Runs once, so a table the host replaced survives a new device; the

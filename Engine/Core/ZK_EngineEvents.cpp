@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "Core/ZK_Camera.h"
 #include "Core/ZK_Engine.h"
 #include "Window/Window.h"
 
@@ -201,7 +202,8 @@ void ZKEventHandlers::ResizeWindow(int width, int height) {
         RebindAfterReset(current ? current : device);
         ZK.CurrentViewport->Resize(0, 0, width - 1, height - 1);
     }
-    // The camera's aspect ratio follows once cameras exist (ZKCamera).
+    if (ZK.CurrentCamera)
+        ZK.CurrentCamera->SetAspectRatio(static_cast<float>(width) / static_cast<float>(height));
 }
 
 LRESULT ZKEventHandlers::MouseMove(HWND, UINT, WPARAM, LPARAM lParam) {

@@ -24,17 +24,37 @@ struct D3DXVECTOR2 {
     operator FLOAT*() { return &x; }
     operator const FLOAT*() const { return &x; }
 
-    D3DXVECTOR2& operator+=(const D3DXVECTOR2& v) { x += v.x; y += v.y; return *this; }
-    D3DXVECTOR2& operator-=(const D3DXVECTOR2& v) { x -= v.x; y -= v.y; return *this; }
-    D3DXVECTOR2& operator*=(FLOAT f) { x *= f; y *= f; return *this; }
-    D3DXVECTOR2& operator/=(FLOAT f) { const FLOAT inv = 1.0f / f; x *= inv; y *= inv; return *this; }
+    D3DXVECTOR2& operator+=(const D3DXVECTOR2& v) {
+        x += v.x;
+        y += v.y;
+        return *this;
+    }
+    D3DXVECTOR2& operator-=(const D3DXVECTOR2& v) {
+        x -= v.x;
+        y -= v.y;
+        return *this;
+    }
+    D3DXVECTOR2& operator*=(FLOAT f) {
+        x *= f;
+        y *= f;
+        return *this;
+    }
+    D3DXVECTOR2& operator/=(FLOAT f) {
+        const FLOAT inv = 1.0f / f;
+        x *= inv;
+        y *= inv;
+        return *this;
+    }
 
     D3DXVECTOR2 operator+() const { return *this; }
     D3DXVECTOR2 operator-() const { return {-x, -y}; }
     D3DXVECTOR2 operator+(const D3DXVECTOR2& v) const { return {x + v.x, y + v.y}; }
     D3DXVECTOR2 operator-(const D3DXVECTOR2& v) const { return {x - v.x, y - v.y}; }
     D3DXVECTOR2 operator*(FLOAT f) const { return {x * f, y * f}; }
-    D3DXVECTOR2 operator/(FLOAT f) const { const FLOAT inv = 1.0f / f; return {x * inv, y * inv}; }
+    D3DXVECTOR2 operator/(FLOAT f) const {
+        const FLOAT inv = 1.0f / f;
+        return {x * inv, y * inv};
+    }
     friend D3DXVECTOR2 operator*(FLOAT f, const D3DXVECTOR2& v) { return {f * v.x, f * v.y}; }
 
     bool operator==(const D3DXVECTOR2& v) const { return x == v.x && y == v.y; }
@@ -50,13 +70,29 @@ struct D3DXVECTOR3 : public D3DVECTOR {
     operator FLOAT*() { return &x; }
     operator const FLOAT*() const { return &x; }
 
-    D3DXVECTOR3& operator+=(const D3DXVECTOR3& v) { x += v.x; y += v.y; z += v.z; return *this; }
-    D3DXVECTOR3& operator-=(const D3DXVECTOR3& v) { x -= v.x; y -= v.y; z -= v.z; return *this; }
-    D3DXVECTOR3& operator*=(FLOAT f) { x *= f; y *= f; z *= f; return *this; }
-    D3DXVECTOR3& operator/=(FLOAT f)
-    {
+    D3DXVECTOR3& operator+=(const D3DXVECTOR3& v) {
+        x += v.x;
+        y += v.y;
+        z += v.z;
+        return *this;
+    }
+    D3DXVECTOR3& operator-=(const D3DXVECTOR3& v) {
+        x -= v.x;
+        y -= v.y;
+        z -= v.z;
+        return *this;
+    }
+    D3DXVECTOR3& operator*=(FLOAT f) {
+        x *= f;
+        y *= f;
+        z *= f;
+        return *this;
+    }
+    D3DXVECTOR3& operator/=(FLOAT f) {
         const FLOAT inv = 1.0f / f;
-        x *= inv; y *= inv; z *= inv;
+        x *= inv;
+        y *= inv;
+        z *= inv;
         return *this;
     }
 
@@ -65,12 +101,13 @@ struct D3DXVECTOR3 : public D3DVECTOR {
     D3DXVECTOR3 operator+(const D3DXVECTOR3& v) const { return {x + v.x, y + v.y, z + v.z}; }
     D3DXVECTOR3 operator-(const D3DXVECTOR3& v) const { return {x - v.x, y - v.y, z - v.z}; }
     D3DXVECTOR3 operator*(FLOAT f) const { return {x * f, y * f, z * f}; }
-    D3DXVECTOR3 operator/(FLOAT f) const
-    {
+    D3DXVECTOR3 operator/(FLOAT f) const {
         const FLOAT inv = 1.0f / f;
         return {x * inv, y * inv, z * inv};
     }
-    friend D3DXVECTOR3 operator*(FLOAT f, const D3DXVECTOR3& v) { return {f * v.x, f * v.y, f * v.z}; }
+    friend D3DXVECTOR3 operator*(FLOAT f, const D3DXVECTOR3& v) {
+        return {f * v.x, f * v.y, f * v.z};
+    }
 
     bool operator==(const D3DXVECTOR3& v) const { return x == v.x && y == v.y && z == v.z; }
     bool operator!=(const D3DXVECTOR3& v) const { return !(*this == v); }
@@ -87,29 +124,54 @@ struct D3DXVECTOR4 {
     operator FLOAT*() { return &x; }
     operator const FLOAT*() const { return &x; }
 
-    D3DXVECTOR4& operator+=(const D3DXVECTOR4& v) { x += v.x; y += v.y; z += v.z; w += v.w; return *this; }
-    D3DXVECTOR4& operator-=(const D3DXVECTOR4& v) { x -= v.x; y -= v.y; z -= v.z; w -= v.w; return *this; }
-    D3DXVECTOR4& operator*=(FLOAT f) { x *= f; y *= f; z *= f; w *= f; return *this; }
-    D3DXVECTOR4& operator/=(FLOAT f)
-    {
+    D3DXVECTOR4& operator+=(const D3DXVECTOR4& v) {
+        x += v.x;
+        y += v.y;
+        z += v.z;
+        w += v.w;
+        return *this;
+    }
+    D3DXVECTOR4& operator-=(const D3DXVECTOR4& v) {
+        x -= v.x;
+        y -= v.y;
+        z -= v.z;
+        w -= v.w;
+        return *this;
+    }
+    D3DXVECTOR4& operator*=(FLOAT f) {
+        x *= f;
+        y *= f;
+        z *= f;
+        w *= f;
+        return *this;
+    }
+    D3DXVECTOR4& operator/=(FLOAT f) {
         const FLOAT inv = 1.0f / f;
-        x *= inv; y *= inv; z *= inv; w *= inv;
+        x *= inv;
+        y *= inv;
+        z *= inv;
+        w *= inv;
         return *this;
     }
 
     D3DXVECTOR4 operator+() const { return *this; }
     D3DXVECTOR4 operator-() const { return {-x, -y, -z, -w}; }
-    D3DXVECTOR4 operator+(const D3DXVECTOR4& v) const { return {x + v.x, y + v.y, z + v.z, w + v.w}; }
-    D3DXVECTOR4 operator-(const D3DXVECTOR4& v) const { return {x - v.x, y - v.y, z - v.z, w - v.w}; }
+    D3DXVECTOR4 operator+(const D3DXVECTOR4& v) const {
+        return {x + v.x, y + v.y, z + v.z, w + v.w};
+    }
+    D3DXVECTOR4 operator-(const D3DXVECTOR4& v) const {
+        return {x - v.x, y - v.y, z - v.z, w - v.w};
+    }
     D3DXVECTOR4 operator*(FLOAT f) const { return {x * f, y * f, z * f, w * f}; }
-    D3DXVECTOR4 operator/(FLOAT f) const
-    {
+    D3DXVECTOR4 operator/(FLOAT f) const {
         const FLOAT inv = 1.0f / f;
         return {x * inv, y * inv, z * inv, w * inv};
     }
     friend D3DXVECTOR4 operator*(FLOAT f, const D3DXVECTOR4& v) { return v * f; }
 
-    bool operator==(const D3DXVECTOR4& v) const { return x == v.x && y == v.y && z == v.z && w == v.w; }
+    bool operator==(const D3DXVECTOR4& v) const {
+        return x == v.x && y == v.y && z == v.z && w == v.w;
+    }
     bool operator!=(const D3DXVECTOR4& v) const { return !(*this == v); }
 };
 
@@ -158,31 +220,56 @@ struct D3DXQUATERNION {
     operator FLOAT*() { return &x; }
     operator const FLOAT*() const { return &x; }
 
-    D3DXQUATERNION& operator+=(const D3DXQUATERNION& q) { x += q.x; y += q.y; z += q.z; w += q.w; return *this; }
-    D3DXQUATERNION& operator-=(const D3DXQUATERNION& q) { x -= q.x; y -= q.y; z -= q.z; w -= q.w; return *this; }
-    D3DXQUATERNION& operator*=(const D3DXQUATERNION& q);  // D3DXQuaternionMultiply(this, q)
-    D3DXQUATERNION& operator*=(FLOAT f) { x *= f; y *= f; z *= f; w *= f; return *this; }
-    D3DXQUATERNION& operator/=(FLOAT f)
-    {
+    D3DXQUATERNION& operator+=(const D3DXQUATERNION& q) {
+        x += q.x;
+        y += q.y;
+        z += q.z;
+        w += q.w;
+        return *this;
+    }
+    D3DXQUATERNION& operator-=(const D3DXQUATERNION& q) {
+        x -= q.x;
+        y -= q.y;
+        z -= q.z;
+        w -= q.w;
+        return *this;
+    }
+    D3DXQUATERNION& operator*=(const D3DXQUATERNION& q); // D3DXQuaternionMultiply(this, q)
+    D3DXQUATERNION& operator*=(FLOAT f) {
+        x *= f;
+        y *= f;
+        z *= f;
+        w *= f;
+        return *this;
+    }
+    D3DXQUATERNION& operator/=(FLOAT f) {
         const FLOAT inv = 1.0f / f;
-        x *= inv; y *= inv; z *= inv; w *= inv;
+        x *= inv;
+        y *= inv;
+        z *= inv;
+        w *= inv;
         return *this;
     }
 
     D3DXQUATERNION operator+() const { return *this; }
     D3DXQUATERNION operator-() const { return {-x, -y, -z, -w}; }
-    D3DXQUATERNION operator+(const D3DXQUATERNION& q) const { return {x + q.x, y + q.y, z + q.z, w + q.w}; }
-    D3DXQUATERNION operator-(const D3DXQUATERNION& q) const { return {x - q.x, y - q.y, z - q.z, w - q.w}; }
+    D3DXQUATERNION operator+(const D3DXQUATERNION& q) const {
+        return {x + q.x, y + q.y, z + q.z, w + q.w};
+    }
+    D3DXQUATERNION operator-(const D3DXQUATERNION& q) const {
+        return {x - q.x, y - q.y, z - q.z, w - q.w};
+    }
     D3DXQUATERNION operator*(const D3DXQUATERNION& q) const;
     D3DXQUATERNION operator*(FLOAT f) const { return {x * f, y * f, z * f, w * f}; }
-    D3DXQUATERNION operator/(FLOAT f) const
-    {
+    D3DXQUATERNION operator/(FLOAT f) const {
         const FLOAT inv = 1.0f / f;
         return {x * inv, y * inv, z * inv, w * inv};
     }
     friend D3DXQUATERNION operator*(FLOAT f, const D3DXQUATERNION& q) { return q * f; }
 
-    bool operator==(const D3DXQUATERNION& q) const { return x == q.x && y == q.y && z == q.z && w == q.w; }
+    bool operator==(const D3DXQUATERNION& q) const {
+        return x == q.x && y == q.y && z == q.z && w == q.w;
+    }
     bool operator!=(const D3DXQUATERNION& q) const { return !(*this == q); }
 };
 
@@ -197,25 +284,34 @@ struct D3DXPLANE {
     operator FLOAT*() { return &a; }
     operator const FLOAT*() const { return &a; }
 
-    D3DXPLANE& operator*=(FLOAT f) { a *= f; b *= f; c *= f; d *= f; return *this; }
-    D3DXPLANE& operator/=(FLOAT f)
-    {
+    D3DXPLANE& operator*=(FLOAT f) {
+        a *= f;
+        b *= f;
+        c *= f;
+        d *= f;
+        return *this;
+    }
+    D3DXPLANE& operator/=(FLOAT f) {
         const FLOAT inv = 1.0f / f;
-        a *= inv; b *= inv; c *= inv; d *= inv;
+        a *= inv;
+        b *= inv;
+        c *= inv;
+        d *= inv;
         return *this;
     }
 
     D3DXPLANE operator+() const { return *this; }
     D3DXPLANE operator-() const { return {-a, -b, -c, -d}; }
     D3DXPLANE operator*(FLOAT f) const { return {a * f, b * f, c * f, d * f}; }
-    D3DXPLANE operator/(FLOAT f) const
-    {
+    D3DXPLANE operator/(FLOAT f) const {
         const FLOAT inv = 1.0f / f;
         return {a * inv, b * inv, c * inv, d * inv};
     }
     friend D3DXPLANE operator*(FLOAT f, const D3DXPLANE& p) { return p * f; }
 
-    bool operator==(const D3DXPLANE& p) const { return a == p.a && b == p.b && c == p.c && d == p.d; }
+    bool operator==(const D3DXPLANE& p) const {
+        return a == p.a && b == p.b && c == p.c && d == p.d;
+    }
     bool operator!=(const D3DXPLANE& p) const { return !(*this == p); }
 };
 
@@ -238,13 +334,33 @@ struct D3DXCOLOR {
     operator D3DCOLORVALUE&() { return *reinterpret_cast<D3DCOLORVALUE*>(&r); }
     operator const D3DCOLORVALUE&() const { return *reinterpret_cast<const D3DCOLORVALUE*>(&r); }
 
-    D3DXCOLOR& operator+=(const D3DXCOLOR& c) { r += c.r; g += c.g; b += c.b; a += c.a; return *this; }
-    D3DXCOLOR& operator-=(const D3DXCOLOR& c) { r -= c.r; g -= c.g; b -= c.b; a -= c.a; return *this; }
-    D3DXCOLOR& operator*=(FLOAT f) { r *= f; g *= f; b *= f; a *= f; return *this; }
-    D3DXCOLOR& operator/=(FLOAT f)
-    {
+    D3DXCOLOR& operator+=(const D3DXCOLOR& c) {
+        r += c.r;
+        g += c.g;
+        b += c.b;
+        a += c.a;
+        return *this;
+    }
+    D3DXCOLOR& operator-=(const D3DXCOLOR& c) {
+        r -= c.r;
+        g -= c.g;
+        b -= c.b;
+        a -= c.a;
+        return *this;
+    }
+    D3DXCOLOR& operator*=(FLOAT f) {
+        r *= f;
+        g *= f;
+        b *= f;
+        a *= f;
+        return *this;
+    }
+    D3DXCOLOR& operator/=(FLOAT f) {
         const FLOAT inv = 1.0f / f;
-        r *= inv; g *= inv; b *= inv; a *= inv;
+        r *= inv;
+        g *= inv;
+        b *= inv;
+        a *= inv;
         return *this;
     }
 
@@ -253,14 +369,15 @@ struct D3DXCOLOR {
     D3DXCOLOR operator+(const D3DXCOLOR& c) const { return {r + c.r, g + c.g, b + c.b, a + c.a}; }
     D3DXCOLOR operator-(const D3DXCOLOR& c) const { return {r - c.r, g - c.g, b - c.b, a - c.a}; }
     D3DXCOLOR operator*(FLOAT f) const { return {r * f, g * f, b * f, a * f}; }
-    D3DXCOLOR operator/(FLOAT f) const
-    {
+    D3DXCOLOR operator/(FLOAT f) const {
         const FLOAT inv = 1.0f / f;
         return {r * inv, g * inv, b * inv, a * inv};
     }
     friend D3DXCOLOR operator*(FLOAT f, const D3DXCOLOR& c) { return c * f; }
 
-    bool operator==(const D3DXCOLOR& c) const { return r == c.r && g == c.g && b == c.b && a == c.a; }
+    bool operator==(const D3DXCOLOR& c) const {
+        return r == c.r && g == c.g && b == c.b && a == c.a;
+    }
     bool operator!=(const D3DXCOLOR& c) const { return !(*this == c); }
 };
 
@@ -325,8 +442,10 @@ D3DXMATRIX* D3DXMatrixLookAtLH(D3DXMATRIX* out, const D3DXVECTOR3* eye, const D3
 D3DXMATRIX* D3DXMatrixLookAtRH(D3DXMATRIX* out, const D3DXVECTOR3* eye, const D3DXVECTOR3* at,
                                const D3DXVECTOR3* up);
 D3DXMATRIX* D3DXMatrixPerspectiveLH(D3DXMATRIX* out, FLOAT width, FLOAT height, FLOAT zn, FLOAT zf);
-D3DXMATRIX* D3DXMatrixPerspectiveFovLH(D3DXMATRIX* out, FLOAT fovy, FLOAT aspect, FLOAT zn, FLOAT zf);
-D3DXMATRIX* D3DXMatrixPerspectiveFovRH(D3DXMATRIX* out, FLOAT fovy, FLOAT aspect, FLOAT zn, FLOAT zf);
+D3DXMATRIX* D3DXMatrixPerspectiveFovLH(D3DXMATRIX* out, FLOAT fovy, FLOAT aspect, FLOAT zn,
+                                       FLOAT zf);
+D3DXMATRIX* D3DXMatrixPerspectiveFovRH(D3DXMATRIX* out, FLOAT fovy, FLOAT aspect, FLOAT zn,
+                                       FLOAT zf);
 D3DXMATRIX* D3DXMatrixOrthoLH(D3DXMATRIX* out, FLOAT width, FLOAT height, FLOAT zn, FLOAT zf);
 D3DXMATRIX* D3DXMatrixOrthoRH(D3DXMATRIX* out, FLOAT width, FLOAT height, FLOAT zn, FLOAT zf);
 D3DXMATRIX* D3DXMatrixOrthoOffCenterLH(D3DXMATRIX* out, FLOAT left, FLOAT right, FLOAT bottom,
@@ -334,8 +453,8 @@ D3DXMATRIX* D3DXMatrixOrthoOffCenterLH(D3DXMATRIX* out, FLOAT left, FLOAT right,
 D3DXMATRIX* D3DXMatrixOrthoOffCenterRH(D3DXMATRIX* out, FLOAT left, FLOAT right, FLOAT bottom,
                                        FLOAT top, FLOAT zn, FLOAT zf);
 // Splits scale x rotation x translation; fails (D3DERR_INVALIDCALL) on a zero scale.
-HRESULT D3DXMatrixDecompose(D3DXVECTOR3* scale, D3DXQUATERNION* rotation,
-                            D3DXVECTOR3* translation, const D3DXMATRIX* m);
+HRESULT D3DXMatrixDecompose(D3DXVECTOR3* scale, D3DXQUATERNION* rotation, D3DXVECTOR3* translation,
+                            const D3DXMATRIX* m);
 
 // ---- Quaternion functions -----------------------------------------------------------
 D3DXQUATERNION* D3DXQuaternionIdentity(D3DXQUATERNION* out);
@@ -349,7 +468,8 @@ D3DXQUATERNION* D3DXQuaternionMultiply(D3DXQUATERNION* out, const D3DXQUATERNION
                                        const D3DXQUATERNION* b);
 D3DXQUATERNION* D3DXQuaternionSlerp(D3DXQUATERNION* out, const D3DXQUATERNION* a,
                                     const D3DXQUATERNION* b, FLOAT t);
-D3DXQUATERNION* D3DXQuaternionRotationAxis(D3DXQUATERNION* out, const D3DXVECTOR3* axis, FLOAT angle);
+D3DXQUATERNION* D3DXQuaternionRotationAxis(D3DXQUATERNION* out, const D3DXVECTOR3* axis,
+                                           FLOAT angle);
 D3DXQUATERNION* D3DXQuaternionRotationMatrix(D3DXQUATERNION* out, const D3DXMATRIX* m);
 D3DXQUATERNION* D3DXQuaternionRotationYawPitchRoll(D3DXQUATERNION* out, FLOAT yaw, FLOAT pitch,
                                                    FLOAT roll);
@@ -357,8 +477,8 @@ void D3DXQuaternionToAxisAngle(const D3DXQUATERNION* q, D3DXVECTOR3* axis, FLOAT
 
 // ---- Plane functions ---------------------------------------------------------------
 FLOAT D3DXPlaneDot(const D3DXPLANE* p, const D3DXVECTOR4* v);
-FLOAT D3DXPlaneDotCoord(const D3DXPLANE* p, const D3DXVECTOR3* v);   // w = 1
-FLOAT D3DXPlaneDotNormal(const D3DXPLANE* p, const D3DXVECTOR3* v);  // w = 0
+FLOAT D3DXPlaneDotCoord(const D3DXPLANE* p, const D3DXVECTOR3* v);  // w = 1
+FLOAT D3DXPlaneDotNormal(const D3DXPLANE* p, const D3DXVECTOR3* v); // w = 0
 // Divides all four by the normal's length; a zero normal gives a zero plane.
 D3DXPLANE* D3DXPlaneNormalize(D3DXPLANE* out, const D3DXPLANE* p);
 // Normal = normalised (p2 - p1) x (p3 - p1); d puts p1 on the plane.

@@ -11,27 +11,24 @@ namespace {
 
 constexpr float kEps = 1e-5f;
 
-void ExpectMatrixNear(const D3DXMATRIX& a, const D3DXMATRIX& b, float eps = kEps)
-{
+void ExpectMatrixNear(const D3DXMATRIX& a, const D3DXMATRIX& b, float eps = kEps) {
     for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) EXPECT_NEAR(a.m[r][c], b.m[r][c], eps) << "at " << r << "," << c;
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(a.m[r][c], b.m[r][c], eps) << "at " << r << "," << c;
 }
 
-void ExpectVecNear(const D3DXVECTOR3& a, const D3DXVECTOR3& b, float eps = kEps)
-{
+void ExpectVecNear(const D3DXVECTOR3& a, const D3DXVECTOR3& b, float eps = kEps) {
     EXPECT_NEAR(a.x, b.x, eps);
     EXPECT_NEAR(a.y, b.y, eps);
     EXPECT_NEAR(a.z, b.z, eps);
 }
 
-D3DXMATRIX Identity()
-{
+D3DXMATRIX Identity() {
     D3DXMATRIX m;
     return *D3DXMatrixIdentity(&m);
 }
 
-D3DXMATRIX SampleAffine()
-{
+D3DXMATRIX SampleAffine() {
     D3DXMATRIX s, r, t;
     D3DXMatrixScaling(&s, 2, 3, 4);
     D3DXMatrixRotationYawPitchRoll(&r, 0.3f, 0.2f, 0.1f);
@@ -45,8 +42,7 @@ struct ProjectionCase {
     D3DXMATRIX expected;
 };
 
-TEST(D3DXMatrix, ProjectionsMatchPublishedFormulas)
-{
+TEST(D3DXMatrix, ProjectionsMatchPublishedFormulas) {
     D3DXMATRIX fov, fovRH, persp, ortho, offCenter;
     D3DXMatrixPerspectiveFovLH(&fov, D3DX_PI / 2, 1.0f, 1.0f, 101.0f);
     D3DXMatrixPerspectiveFovRH(&fovRH, D3DX_PI / 2, 2.0f, 1.0f, 101.0f);
@@ -58,7 +54,8 @@ TEST(D3DXMatrix, ProjectionsMatchPublishedFormulas)
         {"fovRH", fovRH, {0.5f, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1.01f, -1, 0, 0, -1.01f, 0}},
         {"perspLH", persp, {1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1.2f, 1, 0, 0, -2.4f, 0}},
         {"orthoLH", ortho, {0.01f, 0, 0, 0, 0, 0.02f, 0, 0, 0, 0, 0.1f, 0, 0, 0, -0.1f, 1}},
-        {"offCenterLH", offCenter,
+        {"offCenterLH",
+         offCenter,
          {2.0f / 640, 0, 0, 0, 0, -1.0f / 240, 0, 0, 0, 0, 1, 0, -1, 1, 0, 1}},
     };
     for (const auto& c : cases) {
@@ -67,8 +64,7 @@ TEST(D3DXMatrix, ProjectionsMatchPublishedFormulas)
     }
 }
 
-TEST(D3DXMatrix, PerspectiveMapsNearAndFarToDepthZeroAndOne)
-{
+TEST(D3DXMatrix, PerspectiveMapsNearAndFarToDepthZeroAndOne) {
     D3DXMATRIX p;
     D3DXMatrixPerspectiveFovLH(&p, D3DX_PI / 3, 1.6f, 10.0f, 1000.0f);
     D3DXVECTOR3 nearPoint(0, 0, 10), farPoint(0, 0, 1000), out;
@@ -76,8 +72,7 @@ TEST(D3DXMatrix, PerspectiveMapsNearAndFarToDepthZeroAndOne)
     EXPECT_NEAR(D3DXVec3TransformCoord(&out, &farPoint, &p)->z, 1.0f, kEps);
 }
 
-TEST(D3DXMatrix, LookAtLHBuildsViewAxes)
-{
+TEST(D3DXMatrix, LookAtLHBuildsViewAxes) {
     D3DXMATRIX v;
     const D3DXVECTOR3 up(0, 1, 0), origin(0, 0, 0);
     const D3DXVECTOR3 eyeBack(0, 0, -10);
@@ -95,8 +90,7 @@ TEST(D3DXMatrix, LookAtLHBuildsViewAxes)
     ExpectMatrixNear(v, {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, -10, 1});
 }
 
-TEST(D3DXMatrix, RotationsFollowRowVectorConvention)
-{
+TEST(D3DXMatrix, RotationsFollowRowVectorConvention) {
     D3DXMATRIX ypr, y, x, z, axis;
     D3DXMatrixRotationYawPitchRoll(&ypr, D3DX_PI / 2, 0, 0);
     D3DXMatrixRotationY(&y, D3DX_PI / 2);
@@ -122,20 +116,18 @@ TEST(D3DXMatrix, RotationsFollowRowVectorConvention)
     ExpectMatrixNear(axis, y);
 }
 
-TEST(D3DXMatrix, MultiplyAppliesLeftOperandFirstAndAllowsAliasing)
-{
+TEST(D3DXMatrix, MultiplyAppliesLeftOperandFirstAndAllowsAliasing) {
     D3DXMATRIX t, r, m;
     D3DXMatrixTranslation(&t, 10, 0, 0);
     D3DXMatrixRotationZ(&r, D3DX_PI / 2);
-    D3DXMatrixMultiply(&m, &r, &t);  // rotate, then translate
+    D3DXMatrixMultiply(&m, &r, &t); // rotate, then translate
     D3DXVECTOR3 p(1, 0, 0), out;
     ExpectVecNear(*D3DXVec3TransformCoord(&out, &p, &m), {10, 1, 0});
-    D3DXMatrixMultiply(&t, &t, &r);  // translate, then rotate; out aliases a
+    D3DXMatrixMultiply(&t, &t, &r); // translate, then rotate; out aliases a
     ExpectVecNear(*D3DXVec3TransformCoord(&out, &p, &t), {0, 11, 0});
 }
 
-TEST(D3DXMatrix, InverseRoundTripAndSingular)
-{
+TEST(D3DXMatrix, InverseRoundTripAndSingular) {
     const D3DXMATRIX m = SampleAffine();
     D3DXMATRIX inv;
     float det = 0;
@@ -152,8 +144,7 @@ TEST(D3DXMatrix, InverseRoundTripAndSingular)
     EXPECT_EQ(untouched, m);
 }
 
-TEST(D3DXMatrix, TransposeAndIdentity)
-{
+TEST(D3DXMatrix, TransposeAndIdentity) {
     const D3DXMATRIX m(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);
     D3DXMATRIX t;
     D3DXMatrixTranspose(&t, &m);
@@ -166,8 +157,7 @@ TEST(D3DXMatrix, TransposeAndIdentity)
     EXPECT_FALSE(D3DXMatrixIsIdentity(&m));
 }
 
-TEST(D3DXMatrix, DecomposeRoundTrip)
-{
+TEST(D3DXMatrix, DecomposeRoundTrip) {
     const D3DXMATRIX m = SampleAffine();
     D3DXVECTOR3 scale, translation;
     D3DXQUATERNION rotation, expected;
@@ -188,8 +178,7 @@ TEST(D3DXMatrix, DecomposeRoundTrip)
     EXPECT_LT(D3DXMatrixDecompose(&scale, &rotation, &translation, &flat), 0);
 }
 
-TEST(D3DXQuaternion, MatrixConversionsAgree)
-{
+TEST(D3DXQuaternion, MatrixConversionsAgree) {
     const float angles[][3] = {{0.3f, 0.2f, 0.1f}, {2.5f, -1.0f, 3.0f}, {0, D3DX_PI, 0}};
     for (const auto& a : angles) {
         D3DXQUATERNION q, back;
@@ -203,8 +192,7 @@ TEST(D3DXQuaternion, MatrixConversionsAgree)
     }
 }
 
-TEST(D3DXQuaternion, MultiplyComposesLikeMatrices)
-{
+TEST(D3DXQuaternion, MultiplyComposesLikeMatrices) {
     D3DXQUATERNION a, b, ab;
     const D3DXVECTOR3 ax(1, 0, 0), ay(0, 1, 0);
     D3DXQuaternionRotationAxis(&a, &ax, 0.5f);
@@ -218,8 +206,7 @@ TEST(D3DXQuaternion, MultiplyComposesLikeMatrices)
     EXPECT_EQ(a * b, ab);
 }
 
-TEST(D3DXQuaternion, SlerpHalfwayAndShortestPath)
-{
+TEST(D3DXQuaternion, SlerpHalfwayAndShortestPath) {
     D3DXQUATERNION id, quarter, out;
     D3DXQuaternionIdentity(&id);
     const D3DXVECTOR3 ay(0, 1, 0);
@@ -240,8 +227,7 @@ TEST(D3DXQuaternion, SlerpHalfwayAndShortestPath)
     EXPECT_NEAR(D3DXQuaternionDot(&out, &quarter), 1.0f, kEps);
 }
 
-TEST(D3DXQuaternion, InverseConjugateAndAxisAngle)
-{
+TEST(D3DXQuaternion, InverseConjugateAndAxisAngle) {
     D3DXQUATERNION q(1, 2, 3, 4), inv, prod;
     D3DXQuaternionInverse(&inv, &q);
     D3DXQuaternionMultiply(&prod, &q, &inv);
@@ -257,8 +243,7 @@ TEST(D3DXQuaternion, InverseConjugateAndAxisAngle)
     EXPECT_NEAR(axis.z, std::sin(0.5f), kEps);
 }
 
-TEST(D3DXPlane, FromPointsNormalizeAndClassify)
-{
+TEST(D3DXPlane, FromPointsNormalizeAndClassify) {
     D3DXPLANE p;
     const D3DXVECTOR3 a(0, 0, 5), b(1, 0, 5), c(0, 1, 5);
     D3DXPlaneFromPoints(&p, &a, &b, &c);
@@ -284,9 +269,8 @@ TEST(D3DXPlane, FromPointsNormalizeAndClassify)
     EXPECT_EQ(n, D3DXPLANE(0, 0, 0, 0));
 }
 
-TEST(D3DXPlane, IntersectLineAndTransform)
-{
-    const D3DXPLANE p(0, 1, 0, -2);  // y = 2
+TEST(D3DXPlane, IntersectLineAndTransform) {
+    const D3DXPLANE p(0, 1, 0, -2); // y = 2
     const D3DXVECTOR3 v1(1, 0, 1), v2(1, 4, 3), flat(5, 0, 1);
     D3DXVECTOR3 hit;
     ASSERT_NE(D3DXPlaneIntersectLine(&hit, &p, &v1, &v2), nullptr);
@@ -304,8 +288,7 @@ TEST(D3DXPlane, IntersectLineAndTransform)
     EXPECT_NEAR(moved.d, -5, kEps);
 }
 
-TEST(D3DXVector, BasicsAndStridedArrays)
-{
+TEST(D3DXVector, BasicsAndStridedArrays) {
     D3DXVECTOR3 a(1, 2, 3), b(4, 5, 6), out;
     EXPECT_FLOAT_EQ(D3DXVec3Dot(&a, &b), 32.0f);
     ExpectVecNear(*D3DXVec3Cross(&out, &a, &b), {-3, 6, -3});
@@ -324,7 +307,8 @@ TEST(D3DXVector, BasicsAndStridedArrays)
     D3DXVECTOR4 transformed[3];
     D3DXMATRIX t;
     D3DXMatrixTranslation(&t, 10, 20, 30);
-    D3DXVec3TransformArray(transformed, sizeof(D3DXVECTOR4), &in[0].position, sizeof(Record), &t, 3);
+    D3DXVec3TransformArray(transformed, sizeof(D3DXVECTOR4), &in[0].position, sizeof(Record), &t,
+                           3);
     EXPECT_EQ(transformed[1], D3DXVECTOR4(10, 21, 30, 1));
     Record outRecords[3] = {};
     D3DXVec3TransformNormalArray(&outRecords[0].position, sizeof(Record), &in[0].position,
@@ -333,8 +317,7 @@ TEST(D3DXVector, BasicsAndStridedArrays)
     EXPECT_EQ(outRecords[2].pad[0], 0.0f);
 }
 
-TEST(D3DXColor, PacksAndUnpacksArgb)
-{
+TEST(D3DXColor, PacksAndUnpacksArgb) {
     const D3DXCOLOR c(0x80FF4000u);
     EXPECT_FLOAT_EQ(c.r, 1.0f);
     EXPECT_FLOAT_EQ(c.g, 64.0f / 255.0f);
@@ -346,4 +329,4 @@ TEST(D3DXColor, PacksAndUnpacksArgb)
     EXPECT_FLOAT_EQ(value.g, c.g);
 }
 
-}  // namespace
+} // namespace
