@@ -1,0 +1,69 @@
+// The seam between the device core and what turns its work into pixels. The core
+// validates every call, keeps all state and resource memory, then hands clears,
+// draws, presents, resource uploads and surface copies to the back end chosen at
+// device creation. The recording back end implements it with no output.
+#pragma once
+
+#include "Direct3D/D3D9.h"
+#include "Direct3D/D3D9Test.h"
+
+#include <memory>
+
+namespace Platform::D3D9 {
+
+class Device;
+class Surface;
+class ResourceBase;
+
+// A validated draw. Vertex and index ranges were checked against the bound
+// buffers; `userVertices`/`userIndices` are set for the ...UP calls.
+struct DrawCall {
+    D3DPRIMITIVETYPE type;
+    UINT primitiveCount;
+    UINT vertexCount;  // vertices (non-indexed) or indices (indexed) read
+    bool indexed;
+    INT baseVertex;
+    UINT minVertex, numVertices;
+    UINT startVertex;  // non-indexed
+    UINT startIndex;   // indexed
+    const void* userVertices;
+    UINT userStride;
+    const void* userIndices;
+    D3DFORMAT userIndexFormat;
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // The device exists with its implicit surfaces; `params` are final (sizes and
+    // formats filled in). A failure makes CreateDevice/Reset fail with it.
+    virtual HRESULT Attach(Device& device, const D3DPRESENT_PARAMETERS& params) = 0;
+    virtual HRESULT Reset(const D3DPRESENT_PARAMETERS& params) = 0;
+    virtual void Detach() = 0;
+
+    // Rectangles are already clipped to the render target (and viewport).
+    virtual void Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
+                       DWORD stencil) = 0;
+    virtual void Draw(const DrawCall& call) = 0;
+    virtual HRESULT Present(const RECT* source, const RECT* dest, HWND window) = 0;
+
+    // Resource memory changed (an unlock that could write, a copy into it).
+    virtual void ResourceChanged(ResourceBase& resource) = 0;
+    // The resource is going away.
+    virtual void ResourceReleased(ResourceBase& resource) = 0;
+    // Before the core reads a surface the back end may have drawn into
+    // (GetRenderTargetData, StretchRect, a lock of a render target).
+    virtual void SynchronizeSurface(Surface& surface) = 0;
+
+    // Pixels that passed the depth test between an occlusion query's begin and end.
+    virtual DWORD OcclusionPixels() = 0;
+};
+
+using BackendFactory = std::unique_ptr<Backend> (*)();
+// Back ends register at library load; the recording one always exists.
+void RegisterBackend(BackendKind kind, BackendFactory factory);
+std::unique_ptr<Backend> CreateBackend(BackendKind kind);
+std::unique_ptr<Backend> CreateRecordingBackend();
+
+}  // namespace Platform::D3D9

@@ -1,0 +1,43 @@
+// The recording back end, which draws nothing: the core has already validated
+// and recorded every call, so it only answers occlusion queries with the count
+// tests configure. Also the registry that maps back-end kinds to factories.
+#include "Direct3D/D3D9Core.h"
+
+#include <map>
+
+namespace Platform::D3D9 {
+
+namespace {
+
+class RecordingBackend final : public Backend {
+public:
+    HRESULT Attach(Device&, const D3DPRESENT_PARAMETERS&) override { return D3D_OK; }
+    HRESULT Reset(const D3DPRESENT_PARAMETERS&) override { return D3D_OK; }
+    void Detach() override {}
+    void Clear(DWORD, const D3DRECT*, DWORD, D3DCOLOR, float, DWORD) override {}
+    void Draw(const DrawCall&) override {}
+    HRESULT Present(const RECT*, const RECT*, HWND) override { return D3D_OK; }
+    void ResourceChanged(ResourceBase&) override {}
+    void ResourceReleased(ResourceBase&) override {}
+    void SynchronizeSurface(Surface&) override {}
+    DWORD OcclusionPixels() override { return ConfiguredOcclusionPixels(); }
+};
+
+std::map<BackendKind, BackendFactory>& Factories() {
+    static std::map<BackendKind, BackendFactory> factories{
+        {BackendKind::Recording, &CreateRecordingBackend}};
+    return factories;
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> CreateRecordingBackend() { return std::make_unique<RecordingBackend>(); }
+
+void RegisterBackend(BackendKind kind, BackendFactory factory) { Factories()[kind] = factory; }
+
+std::unique_ptr<Backend> CreateBackend(BackendKind kind) {
+    auto it = Factories().find(kind);
+    return it == Factories().end() ? nullptr : it->second();
+}
+
+}  // namespace Platform::D3D9
