@@ -51,6 +51,11 @@ void ZKEngine::DefaultDeviceSelection(int* primary, int* secondary, int* driver)
         else
             ZK.FatalError("Please set your desktop bit depth to 16 or 32 bit.", " ");
     }
+    if (ZK.WindowHandle) {
+        ShowWindow(ZK.WindowHandle, SW_SHOWNORMAL);
+        BringWindowToTop(ZK.WindowHandle);
+        SetFocus(ZK.WindowHandle);
+    }
     if (primary)
         *primary = 0;
     if (secondary)

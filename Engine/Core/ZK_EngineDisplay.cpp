@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Core/ZK_Engine.h"
+#include "Window/Window.h"
 
 namespace Zelkor {
 
@@ -37,41 +38,36 @@ void CopyText(char* dest, std::size_t size, const char* source) {
 }  // namespace
 
 void ZKEngine::EnumerateMonitors() {
-    // The display devices of this platform are the Direct3D adapters; each one
-    // is attached, placed to the right of the previous one on the desktop.
-    IDirect3D9* direct3D = Direct3D;
-    bool temporary = false;
-    if (!direct3D) {
-        HMODULE library = LoadLibraryA("d3d9.dll");
-        auto create = library ? reinterpret_cast<LPDIRECT3DCREATE9>(
-                                    GetProcAddress(library, "Direct3DCreate9"))
-                              : nullptr;
-        direct3D = create ? create(D3D_SDK_VERSION) : nullptr;
-        temporary = direct3D != nullptr;
-    }
-    if (!direct3D)
-        return;
-    const UINT count = direct3D->GetAdapterCount();
-    LONG left = 0;
-    for (UINT adapter = 0; adapter < count && NumMonitors < MaxMonitors; ++adapter) {
+    // Appends: records already there stay, and nothing is added once 32 exist.
+    for (DWORD index = 0; NumMonitors < MaxMonitors; ++index) {
+        DISPLAY_DEVICEA device{};
+        device.cb = sizeof device;
+        if (!EnumDisplayDevicesA(nullptr, index, &device, 0))
+            break;
+        if (device.StateFlags & DISPLAY_DEVICE_MIRRORING_DRIVER)
+            continue;
         ZK_MONITORINFO& monitor = Monitors[NumMonitors];
         monitor = ZK_MONITORINFO{};
-        D3DADAPTER_IDENTIFIER9 identifier{};
-        direct3D->GetAdapterIdentifier(adapter, 0, &identifier);
-        CopyText(monitor.AdapterName, sizeof monitor.AdapterName, identifier.Description);
-        CopyText(monitor.MonitorName, sizeof monitor.MonitorName, identifier.DeviceName);
+        CopyText(monitor.AdapterName, sizeof monitor.AdapterName, device.DeviceString);
+        DISPLAY_DEVICEA screen{};
+        screen.cb = sizeof screen;
+        if (EnumDisplayDevicesA(device.DeviceName, 0, &screen, 0))
+            CopyText(monitor.MonitorName, sizeof monitor.MonitorName, screen.DeviceString);
         monitor.Reserved = -1;
-        D3DDISPLAYMODE mode{};
-        if (SUCCEEDED(direct3D->GetAdapterDisplayMode(adapter, &mode))) {
-            monitor.DesktopRect = RECT{left, 0, left + static_cast<LONG>(mode.Width),
-                                       static_cast<LONG>(mode.Height)};
-            monitor.Monitor = direct3D->GetAdapterMonitor(adapter);
-            left += static_cast<LONG>(mode.Width);
+        if (device.StateFlags & DISPLAY_DEVICE_ATTACHED_TO_DESKTOP) {
+            DEVMODEA settings{};
+            settings.dmSize = sizeof settings;
+            if (EnumDisplaySettingsA(device.DeviceName, ENUM_CURRENT_SETTINGS, &settings)) {
+                const bool primary = device.StateFlags & DISPLAY_DEVICE_PRIMARY_DEVICE;
+                const LONG left = primary ? 0 : settings.dmPosition.x;
+                const LONG top = primary ? 0 : settings.dmPosition.y;
+                monitor.DesktopRect = RECT{left, top, left + static_cast<LONG>(settings.dmPelsWidth),
+                                           top + static_cast<LONG>(settings.dmPelsHeight)};
+                monitor.Monitor = MonitorFromRect(&monitor.DesktopRect, MONITOR_DEFAULTTONULL);
+            }
         }
         ++NumMonitors;
     }
-    if (temporary)
-        direct3D->Release();
 }
 
 void ZKEngine::EnumerateAdapters() {

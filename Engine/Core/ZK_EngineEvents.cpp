@@ -57,14 +57,6 @@ void ReleaseForReset() {
     ZK.BackBufferRenderTarget.Surface.Release();
 }
 
-// Window-manager calls the window layer does not offer yet.
-void SetForegroundWindow(HWND) {}
-HWND GetActiveWindow() { return ZK.WindowHandle; }  // the engine window is the only one
-LRESULT DefWindowProcA(HWND, UINT, WPARAM, LPARAM) { return 0; }
-
-constexpr WORD LowWord(std::uintptr_t value) { return static_cast<WORD>(value & 0xFFFF); }
-constexpr WORD HighWord(std::uintptr_t value) { return static_cast<WORD>((value >> 16) & 0xFFFF); }
-
 }  // namespace
 
 int ZKEngine::TestDeviceCooperativeLevel() {
@@ -113,15 +105,16 @@ void ZKEngine::FreeCustomD3DResource() {
 // ---- Window events ---------------------------------------------------------------
 
 LRESULT ZKEventHandlers::Activate(HWND window, UINT, WPARAM wParam, LPARAM) {
-    const WORD state = LowWord(wParam);
-    const bool minimised = HighWord(wParam) != 0;
+    const WORD state = LOWORD(wParam);
+    const bool minimised = HIWORD(wParam) != 0;
     if ((state == 1 || state == 2) && !minimised) {
         ZK.Active = 1;
         ZK.Input.AcquireDevices();
         ZK.Mouse.RestoreCursorClipping();
         if (state == 2)
             ZK.Mouse.ClickActivated = 1;
-        SetForegroundWindow(window);
+        if (window)
+            SetForegroundWindow(window);
     } else if (state == 0 || minimised) {
         ZK.Active = 0;
         ZK.Input.AcquireDevices();
@@ -207,14 +200,12 @@ void ZKEventHandlers::ResizeWindow(int width, int height) {
 }
 
 LRESULT ZKEventHandlers::MouseMove(HWND, UINT, WPARAM, LPARAM lParam) {
-    const auto x = static_cast<std::int16_t>(LowWord(static_cast<std::uintptr_t>(lParam)));
-    const auto y = static_cast<std::int16_t>(HighWord(static_cast<std::uintptr_t>(lParam)));
-    ZK.Mouse.SetMousePosition(x, y);
+    ZK.Mouse.SetMousePosition(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
     return 0;
 }
 
 LRESULT ZKEventHandlers::SetCursor(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(window, message, wParam, lParam);
+    return ::DefWindowProcA(window, message, wParam, lParam);
 }
 
 }  // namespace Zelkor

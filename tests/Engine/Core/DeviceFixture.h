@@ -53,6 +53,9 @@ protected:
         Zelkor::ZK.Shutdown();
         Zelkor::ZK.RegisterErrorHandler(nullptr);
         g_fakeDirect3D = nullptr;
+        // Later tests get the platform's own Direct3D again.
+        Platform::RegisterModuleExport("d3d9.dll", "Direct3DCreate9",
+                                       reinterpret_cast<FARPROC>(&Direct3DCreate9));
     }
 
     // Initialize and SetMode; windowed by default (headless: the size is the client area).

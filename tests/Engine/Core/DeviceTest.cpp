@@ -289,13 +289,19 @@ TEST_F(DeviceTest, TextureFormatTableAndDefaultSlots) {
 }
 
 TEST_F(DeviceTest, MonitorsAreAppendedPerCall) {
+    // The offscreen video driver offers one display.
     ZK.EnumerateMonitors();
-    ASSERT_EQ(ZK.NumMonitors, 1);
-    EXPECT_STREQ(ZK.Monitors[0].AdapterName, "Recording adapter");
-    EXPECT_EQ(ZK.Monitors[0].DesktopRect.right, 1024);
+    ASSERT_GE(ZK.NumMonitors, 1);
+    const int first = ZK.NumMonitors;
+    EXPECT_NE(ZK.Monitors[0].AdapterName[0], '\0');
+    EXPECT_GT(ZK.Monitors[0].DesktopRect.right, 0);
+    EXPECT_EQ(ZK.Monitors[0].DesktopRect.left, 0);
     EXPECT_EQ(ZK.Monitors[0].Reserved, -1);
     ZK.EnumerateMonitors();
-    EXPECT_EQ(ZK.NumMonitors, 2);
+    EXPECT_EQ(ZK.NumMonitors, 2 * first);
+    ZK.NumMonitors = ZKEngine::MaxMonitors;
+    ZK.EnumerateMonitors();
+    EXPECT_EQ(ZK.NumMonitors, ZKEngine::MaxMonitors);
 }
 
 // ---- Capabilities ------------------------------------------------------------------------
