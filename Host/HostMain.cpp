@@ -19,16 +19,15 @@ namespace {
 struct Options {
     int Width = 800;
     int Height = 600;
-    long Frames = 0;  // 0: run until stopped
+    long Frames = 0; // 0: run until stopped
     std::string ScreenshotPrefix;
 };
 
 void Usage() {
-    std::fprintf(stderr,
-                 "usage: orvane-host [--width N] [--height N] [--frames N] "
-                 "[--screenshots PREFIX]\n"
-                 "  --frames N          stop after N frames (0 runs until stopped)\n"
-                 "  --screenshots PREFIX  write PREFIXnnnn.bmp of every frame\n");
+    std::fprintf(stderr, "usage: orvane-host [--width N] [--height N] [--frames N] "
+                         "[--screenshots PREFIX]\n"
+                         "  --frames N          stop after N frames (0 runs until stopped)\n"
+                         "  --screenshots PREFIX  write PREFIXnnnn.bmp of every frame\n");
 }
 
 bool ParseNumber(const char* text, long low, long high, long* value) {
@@ -72,14 +71,19 @@ bool g_quit = false;
 
 LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_ACTIVATE: return ZKEventHandlers::Activate(window, message, wParam, lParam);
-    case WM_SIZE: return ZKEventHandlers::Resize(window, message, wParam, lParam);
-    case WM_MOUSEMOVE: return ZKEventHandlers::MouseMove(window, message, wParam, lParam);
-    case WM_SETCURSOR: return ZKEventHandlers::SetCursor(window, message, wParam, lParam);
+    case WM_ACTIVATE:
+        return ZKEventHandlers::Activate(window, message, wParam, lParam);
+    case WM_SIZE:
+        return ZKEventHandlers::Resize(window, message, wParam, lParam);
+    case WM_MOUSEMOVE:
+        return ZKEventHandlers::MouseMove(window, message, wParam, lParam);
+    case WM_SETCURSOR:
+        return ZKEventHandlers::SetCursor(window, message, wParam, lParam);
     case WM_CLOSE:
         g_quit = true;
         return 0;
-    default: return DefWindowProcA(window, message, wParam, lParam);
+    default:
+        return DefWindowProcA(window, message, wParam, lParam);
     }
 }
 
@@ -106,7 +110,7 @@ void PumpMessages() {
     }
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     Options options;
@@ -128,8 +132,7 @@ int main(int argc, char** argv) {
     ZK.Config.Windowed = 1;
     ZK.Initialize();
     if (ZK.SetMode(options.Width, options.Height) != 1) {
-        ZK.LogMessage(2, "The display mode %ix%i could not be set", options.Width,
-                      options.Height);
+        ZK.LogMessage(2, "The display mode %ix%i could not be set", options.Width, options.Height);
         ZK.Shutdown();
         DestroyWindow(window);
         return 1;

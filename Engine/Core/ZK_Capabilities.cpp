@@ -23,26 +23,37 @@ constexpr DWORD PsVersion(int major, int minor) {
     return 0xFFFF0000u | (static_cast<DWORD>(major) << 8) | static_cast<DWORD>(minor);
 }
 
-}  // namespace
+} // namespace
 
 int ZKCapabilities::VertexShaderProfileOf(DWORD version) {
     switch (version) {
-    case VsVersion(1, 1): return 0;
-    case VsVersion(2, 0): return 1;
-    case VsVersion(3, 0): return 4;
-    default: return -1;
+    case VsVersion(1, 1):
+        return 0;
+    case VsVersion(2, 0):
+        return 1;
+    case VsVersion(3, 0):
+        return 4;
+    default:
+        return -1;
     }
 }
 
 int ZKCapabilities::PixelShaderProfileOf(DWORD version) {
     switch (version) {
-    case PsVersion(1, 1): return 0;
-    case PsVersion(1, 2): return 1;
-    case PsVersion(1, 3): return 2;
-    case PsVersion(1, 4): return 3;
-    case PsVersion(2, 0): return 4;
-    case PsVersion(3, 0): return 7;
-    default: return -1;
+    case PsVersion(1, 1):
+        return 0;
+    case PsVersion(1, 2):
+        return 1;
+    case PsVersion(1, 3):
+        return 2;
+    case PsVersion(1, 4):
+        return 3;
+    case PsVersion(2, 0):
+        return 4;
+    case PsVersion(3, 0):
+        return 7;
+    default:
+        return -1;
     }
 }
 
@@ -66,8 +77,8 @@ void ZKCapabilities::DetectCardCapabilities() {
     HardwareTnL = (caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT) ? 1 : 0;
     DDRAWHasAGP = (caps.DevCaps & D3DDEVCAPS_TEXTURENONLOCALVIDMEM) ? 1 : 0;
     MaxBlendStages = static_cast<std::uint8_t>(caps.MaxTextureBlendStages & 0xFF);
-    MaxLights = static_cast<int>(caps.MaxActiveLights) <= 0 ? 256
-                                                            : static_cast<int>(caps.MaxActiveLights);
+    MaxLights =
+        static_cast<int>(caps.MaxActiveLights) <= 0 ? 256 : static_cast<int>(caps.MaxActiveLights);
     MaxSimultaneous = static_cast<std::uint8_t>(caps.MaxSimultaneousTextures & 0xFF);
     MaxTextureHeight = static_cast<int>(caps.MaxTextureHeight);
     MaxTextureWidth = static_cast<int>(caps.MaxTextureWidth);
@@ -87,7 +98,7 @@ void ZKCapabilities::DetectCardCapabilities() {
     PixelShaderProfile = GetPixelShaderProfile();
     WBuffer = (caps.RasterCaps & D3DPRASTERCAPS_WBUFFER) ? 1 : 0;
     ColorCursor = (caps.CursorCaps & D3DCURSORCAPS_COLOR) ? 1 : 0;
-    if (ZK.CurrentDriver == 1) {  // the reference driver filters nothing here
+    if (ZK.CurrentDriver == 1) { // the reference driver filters nothing here
         BilinearFilter = 0;
         TrilinearFilter = 0;
     }
@@ -96,12 +107,12 @@ void ZKCapabilities::DetectCardCapabilities() {
     if (caps.StencilCaps &
         (StencilCapsIncrSat | StencilCapsDecrSat | StencilCapsIncr | StencilCapsDecr)) {
         stencil.StencilDepth = 8;
-        stencil.IncrementOp = (caps.StencilCaps & StencilCapsIncrSat) ? D3DSTENCILOP_INCRSAT
-                                                                      : D3DSTENCILOP_INCR;
-        stencil.DecrementOp = (caps.StencilCaps & StencilCapsDecrSat) ? D3DSTENCILOP_DECRSAT
-                                                                      : D3DSTENCILOP_DECR;
+        stencil.IncrementOp =
+            (caps.StencilCaps & StencilCapsIncrSat) ? D3DSTENCILOP_INCRSAT : D3DSTENCILOP_INCR;
+        stencil.DecrementOp =
+            (caps.StencilCaps & StencilCapsDecrSat) ? D3DSTENCILOP_DECRSAT : D3DSTENCILOP_DECR;
     } else {
-        stencil.StencilDepth = 0;  // no usable increment or decrement for shadow volumes
+        stencil.StencilDepth = 0; // no usable increment or decrement for shadow volumes
     }
     GetDXTSupport();
 
@@ -171,10 +182,9 @@ bool ZKCapabilities::GetShadowMapSupport() const {
         if (mode >= 0 && mode < ZKEngine::MaxModes)
             adapterFormat = static_cast<D3DFORMAT>(ZK.Modes[mode].Format);
     }
-    return SUCCEEDED(ZK.Direct3D->CheckDeviceFormat(static_cast<UINT>(monitor),
-                                                    ZK.GetDriverType(ZK.CurrentDriver), adapterFormat,
-                                                    D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_TEXTURE,
-                                                    D3DFMT_D24S8));
+    return SUCCEEDED(ZK.Direct3D->CheckDeviceFormat(
+        static_cast<UINT>(monitor), ZK.GetDriverType(ZK.CurrentDriver), adapterFormat,
+        D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_TEXTURE, D3DFMT_D24S8));
 }
 
-}  // namespace Zelkor
+} // namespace Zelkor

@@ -13,7 +13,7 @@ struct ZK_MONITORINFO {
     char MonitorName[128];
     HMONITOR Monitor;
     RECT DesktopRect;
-    std::int32_t Reserved;  // -1
+    std::int32_t Reserved; // -1
     HWND Window;
 };
 
@@ -23,12 +23,12 @@ struct ZK_D3DDRIVER {
     D3DDEVTYPE DeviceType;
     D3DCAPS9 Caps;
     std::int32_t IsHardware;
-    std::int32_t Reserved;  // 1
+    std::int32_t Reserved; // 1
     std::int32_t UsesZBuffer;
 };
 
 struct ZK_MODE_DESCRIPTION {
-    std::int32_t Index;  // -1 marks the end of the list
+    std::int32_t Index; // -1 marks the end of the list
     std::int32_t Width;
     std::int32_t Height;
     std::int32_t BitsPerPixel;
@@ -91,4 +91,4 @@ public:
     std::uint8_t ColorCursor = 0;
 };
 
-}  // namespace Zelkor
+} // namespace Zelkor

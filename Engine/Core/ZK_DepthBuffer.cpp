@@ -15,7 +15,7 @@ void Send(D3DRENDERSTATETYPE state, DWORD value) {
         ZK.SetRenderState(state, value);
 }
 
-}  // namespace
+} // namespace
 
 // ---- Depth ------------------------------------------------------------------------
 
@@ -32,7 +32,9 @@ void ZKDepthBuffer::SetMode(int mode) {
         Send(D3DRS_ZENABLE, D3DZB_TRUE);
 }
 
-void ZKDepthBuffer::SetWriteEnable(int value) { Send(D3DRS_ZWRITEENABLE, static_cast<DWORD>(value)); }
+void ZKDepthBuffer::SetWriteEnable(int value) {
+    Send(D3DRS_ZWRITEENABLE, static_cast<DWORD>(value));
+}
 
 // ---- Stencil ------------------------------------------------------------------------
 
@@ -44,24 +46,42 @@ std::uint32_t ZKStencilBuffer::OperationValue(int operation) {
     return operation >= 1 && operation <= 8 ? static_cast<std::uint32_t>(operation) : 1u;
 }
 
-void ZKStencilBuffer::SetState(int value) { Send(D3DRS_STENCILENABLE, static_cast<DWORD>(value)); }
+void ZKStencilBuffer::SetState(int value) {
+    Send(D3DRS_STENCILENABLE, static_cast<DWORD>(value));
+}
 void ZKStencilBuffer::SetTwoSided(int value) {
     Send(D3DRS_TWOSIDEDSTENCILMODE, static_cast<DWORD>(value));
 }
-void ZKStencilBuffer::SetFunc(int compare) { Send(D3DRS_STENCILFUNC, CompareValue(compare)); }
-void ZKStencilBuffer::SetCCWFunc(int compare) { Send(D3DRS_CCW_STENCILFUNC, CompareValue(compare)); }
-void ZKStencilBuffer::SetReference(int value) { Send(D3DRS_STENCILREF, static_cast<DWORD>(value)); }
-void ZKStencilBuffer::SetMask(std::uint32_t value) { Send(D3DRS_STENCILMASK, value); }
-void ZKStencilBuffer::SetWriteMask(std::uint32_t value) { Send(D3DRS_STENCILWRITEMASK, value); }
-void ZKStencilBuffer::SetFail(int operation) { Send(D3DRS_STENCILFAIL, OperationValue(operation)); }
+void ZKStencilBuffer::SetFunc(int compare) {
+    Send(D3DRS_STENCILFUNC, CompareValue(compare));
+}
+void ZKStencilBuffer::SetCCWFunc(int compare) {
+    Send(D3DRS_CCW_STENCILFUNC, CompareValue(compare));
+}
+void ZKStencilBuffer::SetReference(int value) {
+    Send(D3DRS_STENCILREF, static_cast<DWORD>(value));
+}
+void ZKStencilBuffer::SetMask(std::uint32_t value) {
+    Send(D3DRS_STENCILMASK, value);
+}
+void ZKStencilBuffer::SetWriteMask(std::uint32_t value) {
+    Send(D3DRS_STENCILWRITEMASK, value);
+}
+void ZKStencilBuffer::SetFail(int operation) {
+    Send(D3DRS_STENCILFAIL, OperationValue(operation));
+}
 void ZKStencilBuffer::SetCCWFail(int operation) {
     Send(D3DRS_CCW_STENCILFAIL, OperationValue(operation));
 }
-void ZKStencilBuffer::SetZFail(int operation) { Send(D3DRS_STENCILZFAIL, OperationValue(operation)); }
+void ZKStencilBuffer::SetZFail(int operation) {
+    Send(D3DRS_STENCILZFAIL, OperationValue(operation));
+}
 void ZKStencilBuffer::SetCCWZFail(int operation) {
     Send(D3DRS_CCW_STENCILZFAIL, OperationValue(operation));
 }
-void ZKStencilBuffer::SetPass(int operation) { Send(D3DRS_STENCILPASS, OperationValue(operation)); }
+void ZKStencilBuffer::SetPass(int operation) {
+    Send(D3DRS_STENCILPASS, OperationValue(operation));
+}
 void ZKStencilBuffer::SetCCWPass(int operation) {
     Send(D3DRS_CCW_STENCILPASS, OperationValue(operation));
 }
@@ -70,11 +90,15 @@ void ZKStencilBuffer::SetCCWPass(int operation) {
 
 namespace {
 
-bool DeviceHasFog() { return ZK.Caps.FogTable || ZK.Caps.FogVertex; }
+bool DeviceHasFog() {
+    return ZK.Caps.FogTable || ZK.Caps.FogVertex;
+}
 
-DWORD FloatBits(float value) { return std::bit_cast<DWORD>(value); }
+DWORD FloatBits(float value) {
+    return std::bit_cast<DWORD>(value);
+}
 
-}  // namespace
+} // namespace
 
 void ZKFog::SetColor(std::uint32_t color) {
     ZK.FogRed = static_cast<int>((color >> 24) & 0xFF);
@@ -110,4 +134,4 @@ void ZKFog::SetRange(float start, float end) {
     }
 }
 
-}  // namespace Zelkor
+} // namespace Zelkor

@@ -41,4 +41,4 @@ public:
     std::int32_t IncrementOp = 0;
 };
 
-}  // namespace Zelkor
+} // namespace Zelkor

@@ -27,7 +27,7 @@ bool VertexShadersRunInHardware() {
     return static_cast<DWORD>(ZK.Caps.VertexShaderVersion) >= 0xFFFE0100u;
 }
 
-}  // namespace
+} // namespace
 
 IDirect3DVertexBuffer9* ZKEngine::MakeVertexBuffer(long format, long stride, long count,
                                                    long software) {
@@ -35,15 +35,15 @@ IDirect3DVertexBuffer9* ZKEngine::MakeVertexBuffer(long format, long stride, lon
         return nullptr;
     if (!Device || stride <= 0 || count <= 0)
         return nullptr;
-    const auto length = static_cast<unsigned long long>(stride) * static_cast<unsigned long long>(count);
+    const auto length =
+        static_cast<unsigned long long>(stride) * static_cast<unsigned long long>(count);
     if (length > 0xFFFFFFFFull)
         return nullptr;
     // Bit 0 marks a layout given by a vertex declaration: no format code.
     const DWORD fvf = (format & 1) ? 0 : static_cast<DWORD>(format);
     IDirect3DVertexBuffer9* buffer = nullptr;
-    const HRESULT result = Device->CreateVertexBuffer(static_cast<UINT>(length),
-                                                      BufferUsage(software), fvf, D3DPOOL_MANAGED,
-                                                      &buffer, nullptr);
+    const HRESULT result = Device->CreateVertexBuffer(
+        static_cast<UINT>(length), BufferUsage(software), fvf, D3DPOOL_MANAGED, &buffer, nullptr);
     if (FAILED(result)) {
         FatalError(GetErrorString(result), "MakeVertexBuffer");
         return nullptr;
@@ -149,7 +149,7 @@ long ZKEngine::SetVertexProcessing(long useShaders, long forceSoftware) {
     if (wanted != SoftwareVertexProcessing) {
         if (Device)
             Device->SetSoftwareVertexProcessing(wanted ? TRUE : FALSE);
-        RestoreStreams();  // a processing switch loses the stream bindings
+        RestoreStreams(); // a processing switch loses the stream bindings
         SoftwareVertexProcessing = wanted;
     }
     return 1;
@@ -164,7 +164,7 @@ void ZKEngine::SetD3DPipeline(long hardware) {
     if (hardware) {
         SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
     } else {
-        SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);  // the software pipeline culls itself
+        SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE); // the software pipeline culls itself
         SetRenderState(D3DRS_NORMALIZENORMALS, FALSE);
         for (DWORD stage = 0; stage < 8; ++stage)
             SetTextureStageState(stage, D3DTSS_TEXCOORDINDEX, stage);
@@ -193,9 +193,10 @@ struct BasisVertex {
 };
 static_assert(sizeof(BasisVertex) == 60);
 
-}  // namespace
+} // namespace
 
-void ZKEngine::CreateBasisVectors(IDirect3DVertexBuffer9* vertices, IDirect3DIndexBuffer9* indices) {
+void ZKEngine::CreateBasisVectors(IDirect3DVertexBuffer9* vertices,
+                                  IDirect3DIndexBuffer9* indices) {
     if (!vertices || !indices)
         return;
     D3DINDEXBUFFER_DESC indexDesc{};
@@ -264,4 +265,4 @@ void ZKEngine::InitializeRenderMethods() {
     RenderMethodsInitialized = 1;
 }
 
-}  // namespace Zelkor
+} // namespace Zelkor

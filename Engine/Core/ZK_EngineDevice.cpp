@@ -25,17 +25,20 @@ constexpr int DefinedRenderStates[] = {
     156, 157, 158, 159, 160, 161, 162, 163, 165, 166, 167, 168, 170, 171, 172, 173, 174, 175,
     176, 178, 179, 180, 181, 182, 183, 184, 185, 186, 187, 188, 189, 190, 191, 192, 193, 194,
     195, 198, 199, 200, 201, 202, 203, 204, 205, 206, 207, 208, 209};
-constexpr int DefinedStageStates[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 22, 23, 24, 26, 27, 28, 32};
+constexpr int DefinedStageStates[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,
+                                      10, 11, 22, 23, 24, 26, 27, 28, 32};
 
 // The mark that never equals a real value, so the next set is always sent.
 constexpr DWORD UnknownState = 0xDEADBEEF;
 
-void LogFailure(HRESULT result, int line) { ZK.LogD3DFailure(ModulePath, line, result); }
+void LogFailure(HRESULT result, int line) {
+    ZK.LogD3DFailure(ModulePath, line, result);
+}
 
 // The default device-selection callback remembers the driver it chose.
 int RememberedDriver = 0;
 
-}  // namespace
+} // namespace
 
 void ZKEngine::DefaultDeviceSelection(int* primary, int* secondary, int* driver) {
     RememberedDriver = 0;
@@ -75,7 +78,9 @@ void ZKEngine::LogD3DFailure(const char* module, int line, HRESULT result) {
         LogMessage(3, "File: %s\nLine: %d\nError: %s\n", module, line, GetErrorString(result));
 }
 
-void ZKEngine::SetWindow(HWND window) { WindowHandle = window; }
+void ZKEngine::SetWindow(HWND window) {
+    WindowHandle = window;
+}
 
 void ZKEngine::RegisterDeviceSelectionCallback(DeviceSelectionFunction callback) {
     DeviceSelectionCallback = callback;
@@ -149,7 +154,8 @@ int ZKEngine::InitD3D() {
         OutputDebugStringA("d3d9.dll could not be loaded\n");
         ExitProcess(1);
     }
-    auto create = reinterpret_cast<LPDIRECT3DCREATE9>(GetProcAddress(D3DLibrary, "Direct3DCreate9"));
+    auto create =
+        reinterpret_cast<LPDIRECT3DCREATE9>(GetProcAddress(D3DLibrary, "Direct3DCreate9"));
     Direct3D = create ? create(D3D_SDK_VERSION) : nullptr;
     if (!Direct3D) {
         if (Settings.LogEnabled)
@@ -196,8 +202,7 @@ int ZKEngine::FindDepthStencilFormat(int adapter, D3DDEVTYPE type, int /*bits*/,
     static constexpr D3DFORMAT WithoutStencil[] = {D3DFMT_D32, D3DFMT_D24X8, D3DFMT_D16};
     for (D3DFORMAT candidate : stencil ? WithStencil : WithoutStencil) {
         if (FAILED(Direct3D->CheckDeviceFormat(static_cast<UINT>(adapter), type, display,
-                                               D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE,
-                                               candidate)))
+                                               D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, candidate)))
             continue;
         if (FAILED(Direct3D->CheckDepthStencilMatch(static_cast<UINT>(adapter), type, display,
                                                     display, candidate)))
@@ -209,9 +214,8 @@ int ZKEngine::FindDepthStencilFormat(int adapter, D3DDEVTYPE type, int /*bits*/,
     return 0;
 }
 
-void ZKEngine::FindMultisampleFormat(int adapter, D3DDEVTYPE type, D3DFORMAT format,
-                                     BOOL windowed, D3DMULTISAMPLE_TYPE* sampleType,
-                                     DWORD* quality) {
+void ZKEngine::FindMultisampleFormat(int adapter, D3DDEVTYPE type, D3DFORMAT format, BOOL windowed,
+                                     D3DMULTISAMPLE_TYPE* sampleType, DWORD* quality) {
     int chosen = 0;
     DWORD chosenLevels = 1;
     const int wanted = sampleType ? static_cast<int>(*sampleType) : 0;
@@ -376,8 +380,8 @@ int ZKEngine::SetMode(int width, int height) {
     NumTextureFormats = 0;
     D3D_EnumTextureFormats();
 
-    display.Viewport = D3DVIEWPORT9{0, 0, static_cast<DWORD>(width), static_cast<DWORD>(height),
-                                    0.0f, 1.0f};
+    display.Viewport =
+        D3DVIEWPORT9{0, 0, static_cast<DWORD>(width), static_cast<DWORD>(height), 0.0f, 1.0f};
     result = device->SetViewport(&display.Viewport);
     if (FAILED(result)) {
         LogFailure(result, 1086);
@@ -404,7 +408,7 @@ void ZKEngine::SetMonitor(int index) {
     if (index < 0 || index >= MaxAdapters)
         return;
     Direct3D = DisplayDevices[0].Direct3D;
-    Device = DisplayDevices[0].Device;  // one device drives every head
+    Device = DisplayDevices[0].Device; // one device drives every head
     Viewport = DisplayDevices[index].Viewport;
     BackBufferRenderTarget.Surface.Release();
     if (Device) {
@@ -476,4 +480,4 @@ void ZKEngine::GetDeviceStates(IDirect3DDevice9* device) {
     }
 }
 
-}  // namespace Zelkor
+} // namespace Zelkor

@@ -17,12 +17,21 @@ constexpr D3DFORMAT DisplayFormats[] = {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DFMT
 
 // Texture formats offered to the texture-format callback, in this order.
 constexpr D3DFORMAT TextureCandidates[] = {
-    D3DFMT_R5G6B5, D3DFMT_A1R5G5B5, D3DFMT_R3G3B2, D3DFMT_A8R3G3B2, D3DFMT_A4R4G4B4,
-    D3DFMT_L8,     D3DFMT_A8,       D3DFMT_A4L4,   D3DFMT_A8L8,     D3DFMT_P8,
-    D3DFMT_A8P8,   D3DFMT_L6V5U5,   D3DFMT_X8L8V8U8, D3DFMT_V8U8,   D3DFMT_A8R8G8B8};
+    D3DFMT_R5G6B5, D3DFMT_A1R5G5B5, D3DFMT_R3G3B2,   D3DFMT_A8R3G3B2, D3DFMT_A4R4G4B4,
+    D3DFMT_L8,     D3DFMT_A8,       D3DFMT_A4L4,     D3DFMT_A8L8,     D3DFMT_P8,
+    D3DFMT_A8P8,   D3DFMT_L6V5U5,   D3DFMT_X8L8V8U8, D3DFMT_V8U8,     D3DFMT_A8R8G8B8};
 
-enum DefaultSlot { SlotP8, SlotRGB565, SlotRGB555, SlotRGBA4444, SlotRGBA8888,
-                   SlotA16B16G16R16, SlotL6V5U5, SlotX8L8V8U8, SlotV8U8 };
+enum DefaultSlot {
+    SlotP8,
+    SlotRGB565,
+    SlotRGB555,
+    SlotRGBA4444,
+    SlotRGBA8888,
+    SlotA16B16G16R16,
+    SlotL6V5U5,
+    SlotX8L8V8U8,
+    SlotV8U8
+};
 
 // Copies a text into a fixed field, cut and terminated.
 void CopyText(char* dest, std::size_t size, const char* source) {
@@ -35,7 +44,7 @@ void CopyText(char* dest, std::size_t size, const char* source) {
     dest[length] = '\0';
 }
 
-}  // namespace
+} // namespace
 
 void ZKEngine::EnumerateMonitors() {
     // Appends: records already there stay, and nothing is added once 32 exist.
@@ -61,8 +70,9 @@ void ZKEngine::EnumerateMonitors() {
                 const bool primary = device.StateFlags & DISPLAY_DEVICE_PRIMARY_DEVICE;
                 const LONG left = primary ? 0 : settings.dmPosition.x;
                 const LONG top = primary ? 0 : settings.dmPosition.y;
-                monitor.DesktopRect = RECT{left, top, left + static_cast<LONG>(settings.dmPelsWidth),
-                                           top + static_cast<LONG>(settings.dmPelsHeight)};
+                monitor.DesktopRect =
+                    RECT{left, top, left + static_cast<LONG>(settings.dmPelsWidth),
+                         top + static_cast<LONG>(settings.dmPelsHeight)};
                 monitor.Monitor = MonitorFromRect(&monitor.DesktopRect, MONITOR_DEFAULTTONULL);
             }
         }
@@ -121,15 +131,30 @@ void ZKEngine::EnumerateDevices(int adapter) {
 
 int ZKEngine::GetModeBitDepth(D3DFORMAT format) {
     switch (format) {
-    case D3DFMT_R8G8B8: return 24;
-    case D3DFMT_A8R8G8B8: case D3DFMT_X8R8G8B8: case D3DFMT_X8L8V8U8: case D3DFMT_Q8W8V8U8:
+    case D3DFMT_R8G8B8:
+        return 24;
+    case D3DFMT_A8R8G8B8:
+    case D3DFMT_X8R8G8B8:
+    case D3DFMT_X8L8V8U8:
+    case D3DFMT_Q8W8V8U8:
     case D3DFMT_V16U16:
         return 32;
-    case D3DFMT_R5G6B5: case D3DFMT_X1R5G5B5: case D3DFMT_A1R5G5B5: case D3DFMT_A4R4G4B4:
-    case D3DFMT_A8R3G3B2: case D3DFMT_X4R4G4B4: case D3DFMT_A8P8: case D3DFMT_A8L8:
-    case D3DFMT_V8U8: case D3DFMT_L6V5U5:
+    case D3DFMT_R5G6B5:
+    case D3DFMT_X1R5G5B5:
+    case D3DFMT_A1R5G5B5:
+    case D3DFMT_A4R4G4B4:
+    case D3DFMT_A8R3G3B2:
+    case D3DFMT_X4R4G4B4:
+    case D3DFMT_A8P8:
+    case D3DFMT_A8L8:
+    case D3DFMT_V8U8:
+    case D3DFMT_L6V5U5:
         return 16;
-    case D3DFMT_R3G3B2: case D3DFMT_A8: case D3DFMT_P8: case D3DFMT_L8: case D3DFMT_A4L4:
+    case D3DFMT_R3G3B2:
+    case D3DFMT_A8:
+    case D3DFMT_P8:
+    case D3DFMT_L8:
+    case D3DFMT_A4L4:
         return 8;
     default:
         return 0;
@@ -263,7 +288,10 @@ void ZKEngine::D3D_EnumTextureFormatsCallback(D3DFORMAT format) {
         entry.Palettized = 1;
         entry.IndexBits = 8;
     } else {
-        struct Bits { D3DFORMAT format; int red, green, blue, alpha; };
+        struct Bits {
+            D3DFORMAT format;
+            int red, green, blue, alpha;
+        };
         static constexpr Bits Table[] = {
             {D3DFMT_A8R8G8B8, 8, 8, 8, 8}, {D3DFMT_R5G6B5, 5, 6, 5, 0},
             {D3DFMT_A1R5G5B5, 5, 5, 5, 1}, {D3DFMT_A4R4G4B4, 4, 4, 4, 4},
@@ -288,4 +316,4 @@ void ZKEngine::D3D_EnumTextureFormatsCallback(D3DFORMAT format) {
     ++NumTextureFormats;
 }
 
-}  // namespace Zelkor
+} // namespace Zelkor

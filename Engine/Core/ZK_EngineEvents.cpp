@@ -15,24 +15,56 @@ namespace {
 
 // Member order of the resource lists in each pass.
 ZKResourceList* const* LostDeviceOrder() {
-    static ZKResourceList* const Lists[] = {
-        &ZK.Materials,     &ZK.Textures,          &ZK.VertexShaders,     &ZK.PixelShaders,
-        &ZK.Movies,        &ZK.Sounds,            &ZK.Meshes,            &ZK.Entities,
-        &ZK.MaterialEffects, &ZK.Cameras,         &ZK.Characters,        &ZK.CharacterEntities,
-        &ZK.Fonts,         &ZK.XFonts,            &ZK.PointSpriteLists,  &ZK.Terrains,
-        &ZK.ShadowMaps,    &ZK.ParticleSystems,   &ZK.LensFlares,        &ZK.TerrainDecals,
-        &ZK.OcclusionQueryBanks, &ZK.InstanceBuffers, nullptr};
+    static ZKResourceList* const Lists[] = {&ZK.Materials,
+                                            &ZK.Textures,
+                                            &ZK.VertexShaders,
+                                            &ZK.PixelShaders,
+                                            &ZK.Movies,
+                                            &ZK.Sounds,
+                                            &ZK.Meshes,
+                                            &ZK.Entities,
+                                            &ZK.MaterialEffects,
+                                            &ZK.Cameras,
+                                            &ZK.Characters,
+                                            &ZK.CharacterEntities,
+                                            &ZK.Fonts,
+                                            &ZK.XFonts,
+                                            &ZK.PointSpriteLists,
+                                            &ZK.Terrains,
+                                            &ZK.ShadowMaps,
+                                            &ZK.ParticleSystems,
+                                            &ZK.LensFlares,
+                                            &ZK.TerrainDecals,
+                                            &ZK.OcclusionQueryBanks,
+                                            &ZK.InstanceBuffers,
+                                            nullptr};
     return Lists;
 }
 
 ZKResourceList* const* ResetDeviceOrder() {
-    static ZKResourceList* const Lists[] = {
-        &ZK.MaterialEffects, &ZK.Materials,       &ZK.Textures,          &ZK.VertexShaders,
-        &ZK.PixelShaders,  &ZK.Movies,            &ZK.Sounds,            &ZK.Meshes,
-        &ZK.Entities,      &ZK.Cameras,           &ZK.Characters,        &ZK.CharacterEntities,
-        &ZK.Fonts,         &ZK.XFonts,            &ZK.PointSpriteLists,  &ZK.Terrains,
-        &ZK.ShadowMaps,    &ZK.ParticleSystems,   &ZK.LensFlares,        &ZK.TerrainDecals,
-        &ZK.OcclusionQueryBanks, &ZK.InstanceBuffers, nullptr};
+    static ZKResourceList* const Lists[] = {&ZK.MaterialEffects,
+                                            &ZK.Materials,
+                                            &ZK.Textures,
+                                            &ZK.VertexShaders,
+                                            &ZK.PixelShaders,
+                                            &ZK.Movies,
+                                            &ZK.Sounds,
+                                            &ZK.Meshes,
+                                            &ZK.Entities,
+                                            &ZK.Cameras,
+                                            &ZK.Characters,
+                                            &ZK.CharacterEntities,
+                                            &ZK.Fonts,
+                                            &ZK.XFonts,
+                                            &ZK.PointSpriteLists,
+                                            &ZK.Terrains,
+                                            &ZK.ShadowMaps,
+                                            &ZK.ParticleSystems,
+                                            &ZK.LensFlares,
+                                            &ZK.TerrainDecals,
+                                            &ZK.OcclusionQueryBanks,
+                                            &ZK.InstanceBuffers,
+                                            nullptr};
     return Lists;
 }
 
@@ -57,7 +89,7 @@ void ReleaseForReset() {
     ZK.BackBufferRenderTarget.Surface.Release();
 }
 
-}  // namespace
+} // namespace
 
 int ZKEngine::TestDeviceCooperativeLevel() {
     if (DeviceLost != 1)
@@ -90,7 +122,9 @@ void ZKEngine::ResetEngineResources() {
         (*list)->OnResetDevice();
 }
 
-void ZKEngine::AddCustomD3DResource(IUnknown** resource) { CustomD3DResources.push_back(resource); }
+void ZKEngine::AddCustomD3DResource(IUnknown** resource) {
+    CustomD3DResources.push_back(resource);
+}
 
 void ZKEngine::FreeCustomD3DResource() {
     for (IUnknown** resource : CustomD3DResources) {
@@ -163,16 +197,16 @@ void ZKEventHandlers::ResizeWindow(int width, int height) {
         present.BackBufferWidth = static_cast<UINT>(width);
         present.BackBufferHeight = static_cast<UINT>(height);
         if (valid(secondary)) {
-            ZK.DisplayDevices[secondary].PresentParameters.BackBufferWidth = static_cast<UINT>(width);
+            ZK.DisplayDevices[secondary].PresentParameters.BackBufferWidth =
+                static_cast<UINT>(width);
             ZK.DisplayDevices[secondary].PresentParameters.BackBufferHeight =
                 static_cast<UINT>(height);
         }
         ZK.DisplayDevices[ZK.CurrentMonitor].PresentParameters.PresentationInterval =
             D3DPRESENT_INTERVAL_IMMEDIATE;
         HRESULT result;
-        const D3DCAPS9& caps = ZK.Drivers[ZK.CurrentMonitor < ZKEngine::MaxDrivers
-                                              ? ZK.CurrentMonitor
-                                              : 0].Caps;
+        const D3DCAPS9& caps =
+            ZK.Drivers[ZK.CurrentMonitor < ZKEngine::MaxDrivers ? ZK.CurrentMonitor : 0].Caps;
         if (ZK.Config.AdapterGroup && caps.NumberOfAdaptersInGroup < 2)
             ZK.Config.AdapterGroup = 0;
         if (ZK.Config.AdapterGroup) {
@@ -208,4 +242,4 @@ LRESULT ZKEventHandlers::SetCursor(HWND window, UINT message, WPARAM wParam, LPA
     return ::DefWindowProcA(window, message, wParam, lParam);
 }
 
-}  // namespace Zelkor
+} // namespace Zelkor

@@ -17,4 +17,4 @@ public:
     static LRESULT SetCursor(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 };
 
-}  // namespace Zelkor
+} // namespace Zelkor

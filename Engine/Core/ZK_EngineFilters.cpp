@@ -15,8 +15,8 @@ void ZKEngine::TexFilterMode(long mode, long magnification) {
                             : mode == 3 ? D3DTEXF_ANISOTROPIC
                                         : D3DTEXF_LINEAR;
     const DWORD magFilter = magnification ? D3DTEXF_LINEAR : D3DTEXF_POINT;
-    const DWORD mipFilter = Caps.TrilinearFilter && Config.Trilinear ? D3DTEXF_LINEAR
-                                                                     : D3DTEXF_POINT;
+    const DWORD mipFilter =
+        Caps.TrilinearFilter && Config.Trilinear ? D3DTEXF_LINEAR : D3DTEXF_POINT;
     for (DWORD stage = 0; stage < 8; ++stage) {
         SetSamplerState(stage, D3DSAMP_MINFILTER, minFilter);
         SetSamplerState(stage, D3DSAMP_MAGFILTER, magFilter);
@@ -33,7 +33,7 @@ void ZKEngine::SetMaxAnisotropy(float value) {
     const float limit = GetMaxAnisotropy();
     if (value > limit)
         value = limit;
-    if (!(value >= 0.0f))  // negative or NaN
+    if (!(value >= 0.0f)) // negative or NaN
         value = 0.0f;
     const auto truncated = static_cast<DWORD>(value);
     for (DWORD stage = 0; stage < 8; ++stage)
@@ -44,7 +44,7 @@ unsigned char ZKEngine::ClosestColor(unsigned char red, unsigned char green, uns
                                      const color* palette) {
     if (!palette)
         return 0;
-    float best = 33333.0f;  // above any possible distance
+    float best = 33333.0f; // above any possible distance
     unsigned char bestIndex = 0;
     for (int i = 0; i < 256; ++i) {
         const float dr = static_cast<float>(red) - palette[i].r;
@@ -83,4 +83,4 @@ void ZKEngine::DumpScreenshot(const char* prefix) {
     }
 }
 
-}  // namespace Zelkor
+} // namespace Zelkor

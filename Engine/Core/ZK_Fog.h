@@ -20,4 +20,4 @@ public:
     std::int32_t State = 0;
 };
 
-}  // namespace Zelkor
+} // namespace Zelkor

@@ -13,9 +13,11 @@ namespace {
 
 constexpr const char* ModulePath = "..\\..\\Core\\ZK_Viewport";
 
-void LogFailure(HRESULT result, int line) { ZK.LogD3DFailure(ModulePath, line, result); }
+void LogFailure(HRESULT result, int line) {
+    ZK.LogD3DFailure(ModulePath, line, result);
+}
 
-}  // namespace
+} // namespace
 
 // ---- ZKViewport ------------------------------------------------------------------
 
@@ -35,7 +37,7 @@ void ZKViewport::Open(int x1, int y1, int x2, int y2) {
 
 void ZKViewport::SetActive() {
     ZK.CurrentViewport = this;
-    D3DVIEWPORT9& viewport = ZK.Viewport;  // the output device's record; depth range kept
+    D3DVIEWPORT9& viewport = ZK.Viewport; // the output device's record; depth range kept
     viewport.X = static_cast<DWORD>(Left);
     viewport.Y = static_cast<DWORD>(Top);
     viewport.Width = static_cast<DWORD>(Width);
@@ -61,7 +63,7 @@ HRESULT ClearRectangle(const ZKViewport& viewport, DWORD deviceFlags) {
     return ZK.Device->Clear(1, &rect, deviceFlags, ZK.Graphics.Color >> 8, 1.0f, 0);
 }
 
-}  // namespace
+} // namespace
 
 void ZKViewport::Clear() {
     DWORD flags = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER;
@@ -115,7 +117,7 @@ void ZKRenderTarget::SetActive() {
         if (FAILED(result))
             ZK.FatalError(ZK.GetErrorString(result), "Cannot set ZBuffer");
     }
-    Surface.Release();  // the device keeps its own reference
+    Surface.Release(); // the device keeps its own reference
     Viewport.SetActive();
 }
 
@@ -178,7 +180,7 @@ void ZKSelectionTest::SetMaxEntities(int count) {
 void ZKSelectionTest::ClearList() {
     ClosestDistance = 1e8f;
     EntityCount = 0;
-    if (List)  // no list before SetMaxEntities
+    if (List) // no list before SetMaxEntities
         List[0] = nullptr;
 }
 
@@ -208,4 +210,4 @@ void ZKEngine::SetScissorState(int state) {
     SetRenderState(D3DRS_SCISSORTESTENABLE, static_cast<DWORD>(state));
 }
 
-}  // namespace Zelkor
+} // namespace Zelkor

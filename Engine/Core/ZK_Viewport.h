@@ -90,4 +90,4 @@ public:
     float RegionMaxZ = 0.0f;
 };
 
-}  // namespace Zelkor
+} // namespace Zelkor

@@ -81,4 +81,4 @@ int ZKSurface::GetRGBInfo(ZK_RGBINFO* info) const {
     return 1;
 }
 
-}  // namespace Zelkor
+} // namespace Zelkor

@@ -9,8 +9,8 @@
 namespace Zelkor {
 
 struct ZK_RGBINFO {
-    std::uint8_t Masks[4];   // blue, green, red (shifted down to bit 0), spare
-    std::uint8_t Losses[4];  // bits dropped from an 8-bit value
+    std::uint8_t Masks[4];  // blue, green, red (shifted down to bit 0), spare
+    std::uint8_t Losses[4]; // bits dropped from an 8-bit value
     std::uint8_t Shifts[4];
 };
 
@@ -32,4 +32,4 @@ public:
     IDirect3DSurface9* Surface = nullptr;
 };
 
-}  // namespace Zelkor
+} // namespace Zelkor

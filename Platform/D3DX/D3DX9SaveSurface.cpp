@@ -49,7 +49,7 @@ bool ReadPixel(D3DFORMAT format, const std::uint8_t* p, std::uint8_t bgr[3]) {
     }
 }
 
-}  // namespace
+} // namespace
 
 HRESULT D3DXSaveSurfaceToFileA(const char* destFile, D3DXIMAGE_FILEFORMAT destFormat,
                                IDirect3DSurface9* srcSurface, const PALETTEENTRY*,
@@ -89,12 +89,12 @@ HRESULT D3DXSaveSurfaceToFileA(const char* destFile, D3DXIMAGE_FILEFORMAT destFo
     Put32(file, 54);
     Put32(file, 40);
     Put32(file, width);
-    Put32(file, height);  // positive: rows bottom-up
+    Put32(file, height); // positive: rows bottom-up
     Put16(file, 1);
     Put16(file, 24);
-    Put32(file, 0);  // no compression
+    Put32(file, 0); // no compression
     Put32(file, imageSize);
-    Put32(file, 2835);  // 72 dots per inch
+    Put32(file, 2835); // 72 dots per inch
     Put32(file, 2835);
     Put32(file, 0);
     Put32(file, 0);

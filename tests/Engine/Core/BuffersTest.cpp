@@ -31,7 +31,7 @@ TEST_F(BuffersTest, VertexBufferSizeLimitWithoutThirtyTwoBitIndices) {
     EXPECT_EQ(device()->LastBufferFVF, static_cast<DWORD>(D3DFVF_XYZ));
     ZK.Settings.Index32 = 1;
     EXPECT_NE(ZK.MakeVertexBuffer(D3DFVF_XYZ | 1, 12, 65536, 1), nullptr);
-    EXPECT_EQ(device()->LastBufferFVF, 0u);  // bit 0: described by a declaration
+    EXPECT_EQ(device()->LastBufferFVF, 0u); // bit 0: described by a declaration
     EXPECT_TRUE(device()->LastBufferUsage & D3DUSAGE_SOFTWAREPROCESSING);
 }
 
@@ -44,7 +44,7 @@ TEST_F(BuffersTest, BufferCreationFailureIsReportedThenNull) {
 
 TEST_F(BuffersTest, PipelineSwitchOnlyOnChange) {
     ZK.LastRenderMethod = 7;
-    ZK.SetD3DPipeline(1);  // already hardware
+    ZK.SetD3DPipeline(1); // already hardware
     EXPECT_EQ(ZK.LastRenderMethod, 7);
     ZK.SetD3DPipeline(0);
     EXPECT_EQ(ZK.LastRenderMethod, -1);
@@ -59,7 +59,7 @@ struct ProcessingCase {
     int hardwareTnL;
     DWORD vertexShaderVersion;
     long result;
-    int state;  // SoftwareVertexProcessing afterwards
+    int state; // SoftwareVertexProcessing afterwards
 };
 
 class ProcessingTest : public BuffersTest, public ::testing::WithParamInterface<ProcessingCase> {};
@@ -83,12 +83,13 @@ TEST_P(ProcessingTest, WantedStateAndResult) {
     EXPECT_TRUE(device()->Streams.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ProcessingTest,
-    ::testing::Values(ProcessingCase{0, 0, 1, 0, 1, 0}, ProcessingCase{0, 0, 0, 0, 1, 1},
-                      ProcessingCase{0, 1, 1, 0, 1, 1}, ProcessingCase{1, 0, 1, 0xFFFE0100, 1, 0},
-                      ProcessingCase{1, 1, 1, 0xFFFE0200, 1, 1},
-                      ProcessingCase{1, 0, 1, 0xFFFE0000, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(Table, ProcessingTest,
+                         ::testing::Values(ProcessingCase{0, 0, 1, 0, 1, 0},
+                                           ProcessingCase{0, 0, 0, 0, 1, 1},
+                                           ProcessingCase{0, 1, 1, 0, 1, 1},
+                                           ProcessingCase{1, 0, 1, 0xFFFE0100, 1, 0},
+                                           ProcessingCase{1, 1, 1, 0xFFFE0200, 1, 1},
+                                           ProcessingCase{1, 0, 1, 0xFFFE0000, 0, 0}));
 
 TEST_F(BuffersTest, BasisVectorsOfAQuadFollowItsTextureAxes) {
     // A quad in the xy plane with u along x and v along y.
@@ -150,15 +151,20 @@ TEST_F(BuffersTest, FilterModes) {
     ZK.Caps.BilinearFilter = 1;
     ZK.Caps.TrilinearFilter = 1;
     ZK.Config.Trilinear = 0;
-    const struct { long mode, mag; DWORD min, magFilter; } cases[] = {
-        {0, 0, D3DTEXF_POINT, D3DTEXF_POINT}, {1, 1, D3DTEXF_LINEAR, D3DTEXF_LINEAR},
-        {2, 1, D3DTEXF_LINEAR, D3DTEXF_LINEAR}, {3, 0, D3DTEXF_ANISOTROPIC, D3DTEXF_POINT}};
+    const struct {
+        long mode, mag;
+        DWORD min, magFilter;
+    } cases[] = {{0, 0, D3DTEXF_POINT, D3DTEXF_POINT},
+                 {1, 1, D3DTEXF_LINEAR, D3DTEXF_LINEAR},
+                 {2, 1, D3DTEXF_LINEAR, D3DTEXF_LINEAR},
+                 {3, 0, D3DTEXF_ANISOTROPIC, D3DTEXF_POINT}};
     for (const auto& c : cases) {
         ZK.TexFilterMode(c.mode, c.mag);
         for (DWORD stage = 0; stage < 8; ++stage) {
             EXPECT_EQ(ZK.SamplerStates[stage][D3DSAMP_MINFILTER], c.min) << c.mode;
             EXPECT_EQ(ZK.SamplerStates[stage][D3DSAMP_MAGFILTER], c.magFilter) << c.mode;
-            EXPECT_EQ(ZK.SamplerStates[stage][D3DSAMP_MIPFILTER], static_cast<DWORD>(D3DTEXF_POINT));
+            EXPECT_EQ(ZK.SamplerStates[stage][D3DSAMP_MIPFILTER],
+                      static_cast<DWORD>(D3DTEXF_POINT));
         }
     }
     ZK.Caps.BilinearFilter = 0;
@@ -185,9 +191,9 @@ TEST(ClosestColorTest, NearestEntryAndFirstOfEqualOnes) {
     palette[9] = color{30, 30, 30};
     palette[200] = color{30, 30, 30};
     EXPECT_EQ(ZKEngine::ClosestColor(12, 11, 9, palette), 5);
-    EXPECT_EQ(ZKEngine::ClosestColor(25, 25, 25, palette), 9);  // 9 and 200 tie
+    EXPECT_EQ(ZKEngine::ClosestColor(25, 25, 25, palette), 9); // 9 and 200 tie
     palette[3] = color{20, 20, 20};
-    EXPECT_EQ(ZKEngine::ClosestColor(25, 25, 25, palette), 3);  // 3 and 9 are equally far
+    EXPECT_EQ(ZKEngine::ClosestColor(25, 25, 25, palette), 3); // 3 and 9 are equally far
 }
 
 // ---- Screenshots --------------------------------------------------------------------------
@@ -196,8 +202,8 @@ class ScreenshotTest : public BuffersTest {
 protected:
     void SetUp() override {
         BuffersTest::SetUp();
-        folder = std::filesystem::temp_directory_path() /
-                 ("orvane-shots-" + std::to_string(::getpid()));
+        folder =
+            std::filesystem::temp_directory_path() / ("orvane-shots-" + std::to_string(::getpid()));
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         prefix = (folder / "shot").string();
@@ -224,9 +230,9 @@ TEST_F(ScreenshotTest, BackBufferIsWrittenAsBmp) {
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             std::uint8_t* p = bits + y * pitch + x * 4;
-            p[0] = 0xFF, p[1] = 0, p[2] = 0, p[3] = 0;  // blue (B, G, R, X)
+            p[0] = 0xFF, p[1] = 0, p[2] = 0, p[3] = 0; // blue (B, G, R, X)
         }
-    bits[0] = 0, bits[1] = 0, bits[2] = 0xFF;  // top-left red
+    bits[0] = 0, bits[1] = 0, bits[2] = 0xFF; // top-left red
     ZK.BackBufferRenderTarget.Surface.Unlock();
 
     ZK.DumpScreenshot(prefix.c_str());
@@ -244,7 +250,7 @@ TEST_F(ScreenshotTest, BackBufferIsWrittenAsBmp) {
     const std::size_t topLeft = 54 + static_cast<std::size_t>(rowSize) * (height - 1);
     EXPECT_EQ(data[topLeft + 0], 0);
     EXPECT_EQ(data[topLeft + 2], 0xFF);
-    EXPECT_EQ(data[54 + 0], 0xFF);  // bottom-left is blue
+    EXPECT_EQ(data[54 + 0], 0xFF); // bottom-left is blue
     EXPECT_EQ(data[54 + 2], 0);
 }
 
@@ -258,4 +264,4 @@ TEST_F(ScreenshotTest, NumberingTakesTheFirstFreeNumber) {
     EXPECT_GT(std::filesystem::file_size(Name(1)), 54u);
 }
 
-}  // namespace
+} // namespace

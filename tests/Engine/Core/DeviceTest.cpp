@@ -14,7 +14,7 @@ TEST_F(DeviceTest, WindowedBringUpCreatesTheDeviceAndDescribesTheMode) {
     ASSERT_EQ(BringUp(true, 640, 480), 1);
     ASSERT_NE(device(), nullptr);
     EXPECT_EQ(ZK.Device, device());
-    EXPECT_EQ(adapter->CreateFlags, 0x46u);  // hardware vertex processing, multithreaded, FPU
+    EXPECT_EQ(adapter->CreateFlags, 0x46u); // hardware vertex processing, multithreaded, FPU
     EXPECT_EQ(device()->Parameters.BackBufferWidth, 640u);
     EXPECT_EQ(device()->Parameters.BackBufferHeight, 480u);
     EXPECT_EQ(device()->Parameters.BackBufferFormat, D3DFMT_X8R8G8B8);
@@ -56,7 +56,7 @@ TEST_F(DeviceTest, DefaultRenderStateIsSentOnceAndNotAgain) {
 TEST_F(DeviceTest, StatesTheDeviceDidNotReportAreAlwaysSentAfterGetDeviceStates) {
     ASSERT_EQ(BringUp(), 1);
     ZK.GetDeviceStates(ZK.Device);
-    EXPECT_EQ(ZK.TextureStageStates[9][D3DTSS_COLOROP], 0xDEADBEEFu);  // stages 8+ not read
+    EXPECT_EQ(ZK.TextureStageStates[9][D3DTSS_COLOROP], 0xDEADBEEFu); // stages 8+ not read
     EXPECT_EQ(ZK.RenderStates[D3DRS_CULLMODE], device()->RenderStates[D3DRS_CULLMODE]);
     device()->States.clear();
     ZK.SetTextureStageState(9, D3DTSS_COLOROP, 0);
@@ -90,13 +90,12 @@ TEST_P(FilterTest, DefaultSamplerFiltersFollowCapsAndConfiguration) {
 
 INSTANTIATE_TEST_SUITE_P(
     Caps, FilterTest,
-    ::testing::Values(
-        FilterCase{D3DPTFILTERCAPS_MAGFLINEAR | D3DPTFILTERCAPS_MIPFLINEAR, 1, D3DTEXF_LINEAR,
-                   D3DTEXF_LINEAR},
-        FilterCase{D3DPTFILTERCAPS_MAGFLINEAR | D3DPTFILTERCAPS_MIPFLINEAR, 0, D3DTEXF_LINEAR,
-                   D3DTEXF_POINT},
-        FilterCase{D3DPTFILTERCAPS_MAGFLINEAR, 1, D3DTEXF_LINEAR, D3DTEXF_POINT},
-        FilterCase{0, 1, D3DTEXF_POINT, D3DTEXF_POINT}));
+    ::testing::Values(FilterCase{D3DPTFILTERCAPS_MAGFLINEAR | D3DPTFILTERCAPS_MIPFLINEAR, 1,
+                                 D3DTEXF_LINEAR, D3DTEXF_LINEAR},
+                      FilterCase{D3DPTFILTERCAPS_MAGFLINEAR | D3DPTFILTERCAPS_MIPFLINEAR, 0,
+                                 D3DTEXF_LINEAR, D3DTEXF_POINT},
+                      FilterCase{D3DPTFILTERCAPS_MAGFLINEAR, 1, D3DTEXF_LINEAR, D3DTEXF_POINT},
+                      FilterCase{0, 1, D3DTEXF_POINT, D3DTEXF_POINT}));
 
 TEST_F(DeviceTest, AlphaBackBufferInWindowAndFullScreen) {
     ZK.Config.AlphaBackBuffer = 1;
@@ -142,8 +141,8 @@ TEST_P(DepthFormatTest, FirstAcceptedCandidateIsChosen) {
     adapter->DepthFormats = c.formats;
     ZK.Initialize();
     D3DFORMAT format = D3DFMT_UNKNOWN;
-    const int found = ZK.FindDepthStencilFormat(0, D3DDEVTYPE_HAL, 32, c.stencil, D3DFMT_X8R8G8B8,
-                                                &format);
+    const int found =
+        ZK.FindDepthStencilFormat(0, D3DDEVTYPE_HAL, 32, c.stencil, D3DFMT_X8R8G8B8, &format);
     EXPECT_EQ(found, c.expected != D3DFMT_UNKNOWN ? 1 : 0);
     EXPECT_EQ(format, c.expected);
 }
@@ -239,19 +238,19 @@ TEST_F(DeviceTest, RefreshDuplicatesListedOnceAndBitDepthsPerFormat) {
     adapter->Modes.clear();
     adapter->AddMode(D3DFMT_X8R8G8B8, 1024, 768, 60);
     adapter->AddMode(D3DFMT_X8R8G8B8, 1024, 768, 85);
-    adapter->AddMode(D3DFMT_X8R8G8B8, 320, 240);  // too small
+    adapter->AddMode(D3DFMT_X8R8G8B8, 320, 240); // too small
     adapter->AddMode(D3DFMT_R5G6B5, 1024, 768);
     adapter->AddMode(D3DFMT_X8R8G8B8, 800, 600);
     ZK.Initialize();
     ASSERT_EQ(ZK.CountModes(), 3);
-    EXPECT_EQ(ZK.Modes[0].Width, 800);  // sorted by area
+    EXPECT_EQ(ZK.Modes[0].Width, 800); // sorted by area
     EXPECT_EQ(ZK.Modes[1].BitsPerPixel + ZK.Modes[2].BitsPerPixel, 48);
 }
 
 TEST_F(DeviceTest, SortSwapsTheSmallestIntoPlace) {
-    ZK.Modes[0] = {10, 5, 1, 32, D3DFMT_X8R8G8B8};  // A, area 5
-    ZK.Modes[1] = {11, 1, 5, 32, D3DFMT_X8R8G8B8};  // B, area 5
-    ZK.Modes[2] = {12, 1, 1, 32, D3DFMT_X8R8G8B8};  // area 1
+    ZK.Modes[0] = {10, 5, 1, 32, D3DFMT_X8R8G8B8}; // A, area 5
+    ZK.Modes[1] = {11, 1, 5, 32, D3DFMT_X8R8G8B8}; // B, area 5
+    ZK.Modes[2] = {12, 1, 1, 32, D3DFMT_X8R8G8B8}; // area 1
     ZK.Modes[3].Index = -1;
     ZK.SortModes();
     EXPECT_EQ(ZK.Modes[0].Index, 12);
@@ -275,10 +274,10 @@ TEST_F(DeviceTest, TextureFormatTableAndDefaultSlots) {
     EXPECT_EQ(ZK.TextureFormats[0].Format, D3DFMT_A1R5G5B5);
     EXPECT_EQ(ZK.TextureFormats[1].Palettized, 1);
     EXPECT_EQ(ZK.TextureFormats[1].IndexBits, 8);
-    EXPECT_EQ(ZK.DefaultTextureFormats[2], 0);  // RGB555
-    EXPECT_EQ(ZK.DefaultTextureFormats[1], 0);  // RGB565 falls back to RGB555
-    EXPECT_EQ(ZK.DefaultTextureFormats[4], 3);  // RGBA8888
-    EXPECT_EQ(ZK.DefaultTextureFormats[8], 2);  // V8U8
+    EXPECT_EQ(ZK.DefaultTextureFormats[2], 0); // RGB555
+    EXPECT_EQ(ZK.DefaultTextureFormats[1], 0); // RGB565 falls back to RGB555
+    EXPECT_EQ(ZK.DefaultTextureFormats[4], 3); // RGBA8888
+    EXPECT_EQ(ZK.DefaultTextureFormats[8], 2); // V8U8
     for (int slot : {0, 5, 7})
         EXPECT_EQ(ZK.DefaultTextureFormats[slot], -1);
     ZK.Shutdown();
@@ -310,7 +309,7 @@ TEST_F(DeviceTest, CapabilitiesFromTheDriverRecord) {
     adapter->Caps.TextureFilterCaps = D3DPTFILTERCAPS_MAGFLINEAR | D3DPTFILTERCAPS_MIPFLINEAR;
     adapter->Caps.MaxActiveLights = 0;
     adapter->Caps.RasterCaps = D3DPRASTERCAPS_FOGTABLE | D3DPRASTERCAPS_SCISSORTEST;
-    adapter->Caps.StencilCaps = 0x08 | 0x10;  // saturating increment and decrement
+    adapter->Caps.StencilCaps = 0x08 | 0x10; // saturating increment and decrement
     adapter->Caps.VertexShaderVersion = 0xFFFE0200;
     adapter->Caps.PixelShaderVersion = 0xFFFF0104;
     adapter->TextureFormats.insert(D3DFMT_DXT1);
@@ -328,12 +327,12 @@ TEST_F(DeviceTest, CapabilitiesFromTheDriverRecord) {
     EXPECT_EQ(ZK.StencilBuffer.StencilDepth, 8);
     EXPECT_EQ(ZK.StencilBuffer.IncrementOp, D3DSTENCILOP_INCRSAT);
     EXPECT_EQ(ZK.StencilBuffer.DecrementOp, D3DSTENCILOP_DECRSAT);
-    EXPECT_FALSE(ZK.Caps.GetHDRSupport());  // pixel profile below 4
+    EXPECT_FALSE(ZK.Caps.GetHDRSupport()); // pixel profile below 4
 }
 
 TEST_F(DeviceTest, ReferenceDriverReportsNoFilteringAndPlainStencilOps) {
     adapter->Caps.TextureFilterCaps = D3DPTFILTERCAPS_MAGFLINEAR | D3DPTFILTERCAPS_MIPFLINEAR;
-    adapter->Caps.StencilCaps = 0x40 | 0x80;  // wrapping increment and decrement only
+    adapter->Caps.StencilCaps = 0x40 | 0x80; // wrapping increment and decrement only
     ZK.DeviceSelectionCallback = [](int* primary, int* secondary, int* driver) {
         ZKEngine::DefaultDeviceSelection(primary, secondary, driver);
         *driver = 1;
@@ -354,15 +353,19 @@ TEST_F(DeviceTest, OcclusionQueryAbsentOnlyWhenNotAvailable) {
 }
 
 TEST(ShaderProfileTest, VersionsMapToProfiles) {
-    const struct { DWORD version; int profile; } vertex[] = {
-        {0xFFFE0101, 0}, {0xFFFE0200, 1}, {0xFFFE0300, 4}, {0xFFFE0201, -1}, {0, -1}};
+    const struct {
+        DWORD version;
+        int profile;
+    } vertex[] = {{0xFFFE0101, 0}, {0xFFFE0200, 1}, {0xFFFE0300, 4}, {0xFFFE0201, -1}, {0, -1}};
     for (const auto& c : vertex)
         EXPECT_EQ(ZKCapabilities::VertexShaderProfileOf(c.version), c.profile) << c.version;
-    const struct { DWORD version; int profile; } pixel[] = {
-        {0xFFFF0101, 0}, {0xFFFF0102, 1}, {0xFFFF0103, 2}, {0xFFFF0104, 3},
-        {0xFFFF0200, 4}, {0xFFFF0300, 7}, {0xFFFF0201, -1}};
+    const struct {
+        DWORD version;
+        int profile;
+    } pixel[] = {{0xFFFF0101, 0}, {0xFFFF0102, 1}, {0xFFFF0103, 2}, {0xFFFF0104, 3},
+                 {0xFFFF0200, 4}, {0xFFFF0300, 7}, {0xFFFF0201, -1}};
     for (const auto& c : pixel)
         EXPECT_EQ(ZKCapabilities::PixelShaderProfileOf(c.version), c.profile) << c.version;
 }
 
-}  // namespace
+} // namespace

@@ -17,12 +17,15 @@
 // A surface with memory behind it, lockable in its declared format.
 class FakeSurface : public StubSurface9 {
 public:
-    FakeSurface(UINT width, UINT height, D3DFORMAT format) : Width(width), Height(height), Format(format) {
+    FakeSurface(UINT width, UINT height, D3DFORMAT format)
+        : Width(width), Height(height), Format(format) {
         Pitch = static_cast<int>(width) * BytesPerPixel();
         Bits.assign(static_cast<std::size_t>(Pitch) * height, 0);
     }
     int BytesPerPixel() const {
-        return Format == D3DFMT_R5G6B5 || Format == D3DFMT_X1R5G5B5 || Format == D3DFMT_A1R5G5B5 ? 2 : 4;
+        return Format == D3DFMT_R5G6B5 || Format == D3DFMT_X1R5G5B5 || Format == D3DFMT_A1R5G5B5
+                   ? 2
+                   : 4;
     }
     HRESULT GetDesc(D3DSURFACE_DESC* desc) override {
         *desc = D3DSURFACE_DESC{};
@@ -56,7 +59,7 @@ public:
 };
 
 struct StateCall {
-    char Kind;  // 'R' render, 'T' texture stage, 'S' sampler
+    char Kind; // 'R' render, 'T' texture stage, 'S' sampler
     DWORD Stage;
     DWORD State;
     DWORD Value;
@@ -100,8 +103,8 @@ public:
     }
     HRESULT GetSwapChain(UINT, IDirect3DSwapChain9** chain) override;
     HRESULT CreateQuery(D3DQUERYTYPE, IDirect3DQuery9**) override { return QueryResult; }
-    HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL, IDirect3DVertexBuffer9** buffer,
-                               HANDLE*) override {
+    HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL,
+                               IDirect3DVertexBuffer9** buffer, HANDLE*) override {
         LastBufferLength = length;
         LastBufferUsage = usage;
         LastBufferFVF = fvf;
@@ -118,7 +121,8 @@ public:
         Viewport = *viewport;
         return D3D_OK;
     }
-    HRESULT Clear(DWORD, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float, DWORD) override {
+    HRESULT Clear(DWORD, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float,
+                  DWORD) override {
         ClearFlags.push_back(flags);
         LastClearColour = colour;
         if (rects)
@@ -147,7 +151,8 @@ public:
         StageStates[stage & 15][type & 63] = value;
         return D3D_OK;
     }
-    HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) override {
+    HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
+                                 DWORD* value) override {
         *value = StageStates[stage & 15][type & 63];
         return D3D_OK;
     }
@@ -160,7 +165,8 @@ public:
         *value = SamplerStates[sampler & 15][type & 63];
         return D3D_OK;
     }
-    HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT, UINT stride) override {
+    HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT,
+                            UINT stride) override {
         Streams.push_back({stream, buffer, stride});
         return D3D_OK;
     }
@@ -282,14 +288,14 @@ public:
         caps->DeviceType = type;
         return D3D_OK;
     }
-    HRESULT CreateDevice(UINT adapter, D3DDEVTYPE, HWND, DWORD flags, D3DPRESENT_PARAMETERS* present,
-                         IDirect3DDevice9** device) override {
+    HRESULT CreateDevice(UINT adapter, D3DDEVTYPE, HWND, DWORD flags,
+                         D3DPRESENT_PARAMETERS* present, IDirect3DDevice9** device) override {
         CreateAdapter = adapter;
         CreateFlags = flags;
         if (FAILED(CreateResult))
             return CreateResult;
         Device = new FakeDevice(*present);
-        Devices.push_back(Device);  // an engine may still hold an earlier one
+        Devices.push_back(Device); // an engine may still hold an earlier one
         *device = Device;
         return D3D_OK;
     }

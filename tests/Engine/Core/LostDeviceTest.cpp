@@ -72,7 +72,7 @@ TEST_F(LostDeviceTest, LossWaitsUntilResettableThenRecreatesEverything) {
     IUnknown* customPointer = &custom;
     ZK.AddCustomD3DResource(&customPointer);
     device()->CooperativeLevel = D3DERR_DEVICENOTRESET;
-    ZK.RenderStates[D3DRS_CULLMODE] = 12345;  // the cache must be reloaded from the device
+    ZK.RenderStates[D3DRS_CULLMODE] = 12345; // the cache must be reloaded from the device
     EXPECT_EQ(ZK.TestDeviceCooperativeLevel(), 1);
     EXPECT_EQ(ZK.DeviceLost, 0);
     EXPECT_EQ(device()->Resets, 1);
@@ -191,4 +191,4 @@ INSTANTIATE_TEST_SUITE_P(Messages, ActivateTest,
                                            ActivateCase{0, 0, 0},
                                            ActivateCase{1 | (1 << 16), 0, 0}));
 
-}  // namespace
+} // namespace

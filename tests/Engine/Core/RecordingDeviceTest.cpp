@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,8 @@
 #include "Core/ZK_Viewport.h"
 #include "Direct3D/D3D9Test.h"
 #include "Window/Window.h"
+
+#include <unistd.h>
 
 using namespace Zelkor;
 namespace D3D9 = Platform::D3D9;
@@ -28,8 +33,8 @@ public:
     RenderTextureFixture() { Create(); }
     ~RenderTextureFixture() override { Free(); }
     void Create() {
-        ZK.Device->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
-                                 D3DPOOL_DEFAULT, &Texture, nullptr);
+        ZK.Device->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                 &Texture, nullptr);
     }
     void Free() {
         if (Texture)
@@ -92,9 +97,9 @@ protected:
 
     static int Count(const std::string& prefix) {
         const auto calls = D3D9::RecordedCallTexts();
-        return static_cast<int>(std::count_if(calls.begin(), calls.end(), [&](const std::string& c) {
-            return c.rfind(prefix, 0) == 0;
-        }));
+        return static_cast<int>(
+            std::count_if(calls.begin(), calls.end(),
+                          [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
     }
 
     HWND window = nullptr;
@@ -108,9 +113,9 @@ TEST_F(RecordingDeviceTest, ClientAreaSizesTheBackBuffer) {
 
 TEST_F(RecordingDeviceTest, DefaultRenderStateIsSentOnceAndNotAgain) {
     ZK.GetDeviceStates(ZK.Device);
-    ZK.RenderStates[D3DRS_ZFUNC] = D3DCMP_ALWAYS;  // differs from the default to send
+    ZK.RenderStates[D3DRS_ZFUNC] = D3DCMP_ALWAYS; // differs from the default to send
     ZK.SetDefaultRenderState();
-    EXPECT_EQ(Count("SetRenderState(23,4)"), 1);  // ZFUNC less-or-equal
+    EXPECT_EQ(Count("SetRenderState(23,4)"), 1); // ZFUNC less-or-equal
     D3D9::ClearRecorder();
     ZK.SetDefaultRenderState();
     EXPECT_EQ(Count("SetRenderState"), 0);
@@ -184,4 +189,26 @@ TEST_F(RecordingDeviceTest, FrameCycleRecordsTheSceneAndThePresent) {
     EXPECT_EQ(D3D9::PresentCount(), 1u);
 }
 
-}  // namespace
+TEST_F(RecordingDeviceTest, ScreenshotOfTheLockedBackBuffer) {
+    int pitch = 0;
+    auto* bits = static_cast<unsigned char*>(ZK.BackBufferRenderTarget.Surface.Lock(&pitch));
+    ASSERT_NE(bits, nullptr);
+    bits[0] = 0x11, bits[1] = 0x22, bits[2] = 0x33; // top-left pixel, blue green red
+    ZK.BackBufferRenderTarget.Surface.Unlock();
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("orvane-rec-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string prefix = (folder / "s").string();
+    ZK.DumpScreenshot(prefix.c_str());
+    std::ifstream file(prefix + "0001.bmp", std::ios::binary);
+    const std::vector<char> data{std::istreambuf_iterator<char>(file), {}};
+    ASSERT_EQ(data.size(), 54u + 640u * 3u * 480u);
+    const std::size_t topLeft = 54 + 640u * 3u * 479u; // rows are stored bottom-up
+    EXPECT_EQ(data[topLeft], 0x11);
+    EXPECT_EQ(data[topLeft + 1], 0x22);
+    EXPECT_EQ(data[topLeft + 2], 0x33);
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace

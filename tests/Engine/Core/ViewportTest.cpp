@@ -52,7 +52,10 @@ TEST_F(ViewportTest, SetActiveSendsTheRectangleAndKeepsTheDepthRange) {
 TEST_F(ViewportTest, ClearFlagsAndColour) {
     ZKViewport viewport;
     viewport.Open(0, 0, 99, 49);
-    const struct { int flags; DWORD device; } cases[] = {
+    const struct {
+        int flags;
+        DWORD device;
+    } cases[] = {
         {1, D3DCLEAR_ZBUFFER}, {6, D3DCLEAR_TARGET | D3DCLEAR_STENCIL}, {2, D3DCLEAR_TARGET}};
     for (const auto& c : cases) {
         device()->ClearFlags.clear();
@@ -88,12 +91,12 @@ TEST_F(ViewportTest, RenderTargetBracketRestoresTheBackBufferAndDepth) {
     target.SaveBackBuffer();
     target.SetActive();
     EXPECT_EQ(device()->RenderTargets[0], &level);
-    EXPECT_EQ(target.Surface.Surface, nullptr);  // released again at once
+    EXPECT_EQ(target.Surface.Surface, nullptr); // released again at once
     EXPECT_EQ(device()->Viewport.Width, 64u);
     target.RestoreBackBuffer();
     EXPECT_EQ(device()->RenderTargets[0], device()->BackBuffer);
     EXPECT_EQ(ZK.BackBufferRenderTarget.DepthSurface.Surface, nullptr);
-    target.Texture = nullptr;  // not an engine resource here
+    target.Texture = nullptr; // not an engine resource here
 }
 
 TEST_F(ViewportTest, TargetWithoutTextureIsNotActivated) {
@@ -105,7 +108,7 @@ TEST_F(ViewportTest, TargetWithoutTextureIsNotActivated) {
 
 TEST(SelectionTest, ModeListAndRange) {
     ZKSelectionTest selection;
-    selection.ClearList();  // before any list: no effect beyond the counters
+    selection.ClearList(); // before any list: no effect beyond the counters
     EXPECT_EQ(selection.GetEntity(0), nullptr);
     selection.SetMaxEntities(0);
     EXPECT_EQ(selection.MaxEntities, 1);
@@ -167,7 +170,7 @@ TEST_F(ViewportTest, FogWithTableFog) {
     EXPECT_EQ(ZK.RenderStates[D3DRS_FOGEND], std::bit_cast<DWORD>(110.0f));
     EXPECT_EQ(ZK.RenderStates[D3DRS_FOGTABLEMODE], static_cast<DWORD>(D3DFOG_LINEAR));
     EXPECT_EQ(ZK.RenderStates[D3DRS_FOGVERTEXMODE], static_cast<DWORD>(D3DFOG_NONE));
-    ZK.Fog.SetRange(50.0f, 50.0f);  // an empty range keeps the scale finite
+    ZK.Fog.SetRange(50.0f, 50.0f); // an empty range keeps the scale finite
     EXPECT_FLOAT_EQ(ZK.Fog.Scale, 0.0f);
 }
 
@@ -203,4 +206,4 @@ TEST_F(ViewportTest, ScissorOnlyWhereSupported) {
     EXPECT_EQ(device()->States.size(), 1u);
 }
 
-}  // namespace
+} // namespace
