@@ -13,7 +13,8 @@ namespace Zelkor {
 
 namespace {
 
-// Member order of the resource lists in each pass.
+// Order of the release pass. The reset pass is the same order with the
+// material effects moved to the front.
 ZKResourceList* const* LostDeviceOrder() {
     static ZKResourceList* const Lists[] = {&ZK.Materials,
                                             &ZK.Textures,
@@ -24,33 +25,6 @@ ZKResourceList* const* LostDeviceOrder() {
                                             &ZK.Meshes,
                                             &ZK.Entities,
                                             &ZK.MaterialEffects,
-                                            &ZK.Cameras,
-                                            &ZK.Characters,
-                                            &ZK.CharacterEntities,
-                                            &ZK.Fonts,
-                                            &ZK.XFonts,
-                                            &ZK.PointSpriteLists,
-                                            &ZK.Terrains,
-                                            &ZK.ShadowMaps,
-                                            &ZK.ParticleSystems,
-                                            &ZK.LensFlares,
-                                            &ZK.TerrainDecals,
-                                            &ZK.OcclusionQueryBanks,
-                                            &ZK.InstanceBuffers,
-                                            nullptr};
-    return Lists;
-}
-
-ZKResourceList* const* ResetDeviceOrder() {
-    static ZKResourceList* const Lists[] = {&ZK.MaterialEffects,
-                                            &ZK.Materials,
-                                            &ZK.Textures,
-                                            &ZK.VertexShaders,
-                                            &ZK.PixelShaders,
-                                            &ZK.Movies,
-                                            &ZK.Sounds,
-                                            &ZK.Meshes,
-                                            &ZK.Entities,
                                             &ZK.Cameras,
                                             &ZK.Characters,
                                             &ZK.CharacterEntities,
@@ -118,8 +92,10 @@ void ZKEngine::ReleaseEngineResources() {
 }
 
 void ZKEngine::ResetEngineResources() {
-    for (ZKResourceList* const* list = ResetDeviceOrder(); *list; ++list)
-        (*list)->OnResetDevice();
+    MaterialEffects.OnResetDevice();
+    for (ZKResourceList* const* list = LostDeviceOrder(); *list; ++list)
+        if (*list != &MaterialEffects)
+            (*list)->OnResetDevice();
 }
 
 void ZKEngine::AddCustomD3DResource(IUnknown** resource) {
