@@ -774,8 +774,6 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
         return D3DERR_INVALIDCALL;
     if ((flags & D3DCLEAR_ZBUFFER) && !(z >= 0.f && z <= 1.f))
         return D3DERR_INVALIDCALL;
-    if (Dropping())
-        return D3D_OK;
     // Rectangles are cut to the viewport; empty ones are dropped.
     const D3DVIEWPORT9& v = s_.viewport;
     D3DRECT area{static_cast<LONG>(v.X), static_cast<LONG>(v.Y), static_cast<LONG>(v.X + v.Width),
@@ -797,7 +795,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
         clipped.push_back(area);
     Record("Clear", "%u,%s,%u,0x%08X,%g,%u", count, listed.c_str(), flags, color,
            static_cast<double>(z), stencil);
-    if (!clipped.empty())
+    if (!clipped.empty() && !Dropping())
         backend_->Clear(static_cast<DWORD>(clipped.size()), clipped.data(), flags, color, z, stencil);
     return D3D_OK;
 }
