@@ -189,12 +189,7 @@ bool IsFloat32(D3DFORMAT format) {
 
 }  // namespace
 
-HRESULT Direct3D::QueryInterface(REFIID, void** object) {
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
+HRESULT Direct3D::QueryInterface(REFIID, void** object) { return NoInterface(object); }
 
 ULONG Direct3D::Release() {
     ULONG left = --refs_;
@@ -207,6 +202,12 @@ bool Direct3D::DeviceTypeExists(UINT adapter, D3DDEVTYPE type) {
     if (type == D3DDEVTYPE_HAL)
         return true;
     return type == D3DDEVTYPE_REF && AdapterNow(adapter).referenceDevice;
+}
+
+HRESULT Direct3D::CheckAdapterAndType(UINT adapter, D3DDEVTYPE type) {
+    if (!ValidAdapter(adapter) || type < D3DDEVTYPE_HAL || type > D3DDEVTYPE_NULLREF)
+        return D3DERR_INVALIDCALL;
+    return DeviceTypeExists(adapter, type) ? D3D_OK : D3DERR_NOTAVAILABLE;
 }
 
 UINT Direct3D::GetAdapterCount() { return AdapterCountNow(); }
@@ -253,10 +254,8 @@ HRESULT Direct3D::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) {
 
 HRESULT Direct3D::CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
                                   D3DFORMAT backBufferFormat, BOOL windowed) {
-    if (!ValidAdapter(adapter) || type < D3DDEVTYPE_HAL || type > D3DDEVTYPE_NULLREF)
-        return D3DERR_INVALIDCALL;
-    if (!DeviceTypeExists(adapter, type))
-        return D3DERR_NOTAVAILABLE;
+    if (HRESULT hr = CheckAdapterAndType(adapter, type); FAILED(hr))
+        return hr;
     const AdapterConfig& a = AdapterNow(adapter);
     if (backBufferFormat == D3DFMT_UNKNOWN) {
         if (!windowed)
@@ -273,10 +272,8 @@ HRESULT Direct3D::CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapt
 
 HRESULT Direct3D::CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
                                     DWORD usage, D3DRESOURCETYPE resourceType, D3DFORMAT format) {
-    if (!ValidAdapter(adapter) || type < D3DDEVTYPE_HAL || type > D3DDEVTYPE_NULLREF)
-        return D3DERR_INVALIDCALL;
-    if (!DeviceTypeExists(adapter, type))
-        return D3DERR_NOTAVAILABLE;
+    if (HRESULT hr = CheckAdapterAndType(adapter, type); FAILED(hr))
+        return hr;
     const AdapterConfig& a = AdapterNow(adapter);
     if (!IsDisplayFormat(a, adapterFormat))
         return D3DERR_NOTAVAILABLE;
@@ -362,10 +359,8 @@ HRESULT Direct3D::CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE type, D3DF
 
 HRESULT Direct3D::CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
                                          D3DFORMAT renderTargetFormat, D3DFORMAT depthFormat) {
-    if (!ValidAdapter(adapter) || type < D3DDEVTYPE_HAL || type > D3DDEVTYPE_NULLREF)
-        return D3DERR_INVALIDCALL;
-    if (!DeviceTypeExists(adapter, type))
-        return D3DERR_NOTAVAILABLE;
+    if (HRESULT hr = CheckAdapterAndType(adapter, type); FAILED(hr))
+        return hr;
     const AdapterConfig& a = AdapterNow(adapter);
     if (!IsDisplayFormat(a, adapterFormat) || !IsDepthFormat(depthFormat))
         return D3DERR_INVALIDCALL;
@@ -377,10 +372,8 @@ HRESULT Direct3D::CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE type, D3DFORMA
 
 HRESULT Direct3D::CheckDeviceFormatConversion(UINT adapter, D3DDEVTYPE type, D3DFORMAT source,
                                               D3DFORMAT target) {
-    if (!ValidAdapter(adapter) || type < D3DDEVTYPE_HAL || type > D3DDEVTYPE_NULLREF)
-        return D3DERR_INVALIDCALL;
-    if (!DeviceTypeExists(adapter, type))
-        return D3DERR_NOTAVAILABLE;
+    if (HRESULT hr = CheckAdapterAndType(adapter, type); FAILED(hr))
+        return hr;
     // StretchRect copies between surfaces of one format only.
     return source == target && Contains(AdapterNow(adapter).renderTargetFormats, source)
                ? D3D_OK

@@ -70,7 +70,7 @@ void UnregisterLiveDevice(Device* device);
 // chain) start with no external reference.
 class ObjectCore {
 public:
-    ObjectCore(Device* device, bool owned);
+    explicit ObjectCore(Device* device, bool owned = false);
     virtual ~ObjectCore();
     ObjectCore(const ObjectCore&) = delete;
     ObjectCore& operator=(const ObjectCore&) = delete;
@@ -94,21 +94,30 @@ private:
     const void* address_ = nullptr;
 };
 
-template <class Interface>
-class Object : public Interface, public ObjectCore {
+// No interface identifiers are told apart: only the object itself is offered.
+inline HRESULT NoInterface(void** object) {
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+// The IUnknown methods of an interface over a counting core (ObjectCore or a
+// class derived from it); the core's constructor takes the arguments.
+template <class Interface, class Core>
+class Counted : public Interface, public Core {
 public:
-    explicit Object(Device* device, bool owned = false) : ObjectCore(device, owned) {
-        Publish(static_cast<Interface*>(this));
+    template <class... Args>
+    explicit Counted(Args... args) : Core(args...) {
+        this->Publish(static_cast<Interface*>(this));
     }
-    HRESULT QueryInterface(REFIID, void** object) override {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return AddExternal(); }
-    ULONG Release() override { return ReleaseExternal(); }
+    HRESULT QueryInterface(REFIID, void** object) override { return NoInterface(object); }
+    ULONG AddRef() override { return this->AddExternal(); }
+    ULONG Release() override { return this->ReleaseExternal(); }
 };
+
+template <class Interface>
+using Object = Counted<Interface, ObjectCore>;
 
 // Takes an internal reference on a newly bound object and drops the old one.
 template <class T>
@@ -137,7 +146,7 @@ HRESULT HandOut(T* object, U** out) {
 // ---- Resources ------------------------------------------------------------------------------
 class ResourceBase : public ObjectCore {
 public:
-    ResourceBase(Device* device, D3DRESOURCETYPE type, D3DPOOL pool, DWORD usage, bool owned);
+    ResourceBase(Device* device, D3DRESOURCETYPE type, D3DPOOL pool, DWORD usage, bool owned = false);
     ~ResourceBase() override;
     D3DRESOURCETYPE ResourceType() const { return type_; }
     D3DPOOL Pool() const { return pool_; }
@@ -156,30 +165,20 @@ private:
 
 // The IDirect3DResource9 methods shared by every resource class.
 template <class Interface>
-class Resource : public Interface, public ResourceBase {
+class Resource : public Counted<Interface, ResourceBase> {
 public:
     Resource(Device* device, D3DRESOURCETYPE type, D3DPOOL pool, DWORD usage, bool owned = false)
-        : ResourceBase(device, type, pool, usage, owned) {
-        Publish(static_cast<Interface*>(this));
-    }
-    HRESULT QueryInterface(REFIID, void** object) override {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return AddExternal(); }
-    ULONG Release() override { return ReleaseExternal(); }
+        : Counted<Interface, ResourceBase>(device, type, pool, usage, owned) {}
     HRESULT GetDevice(IDirect3DDevice9** device) override;
     DWORD SetPriority(DWORD priority) override {
-        DWORD old = priority_;
-        if (Pool() == D3DPOOL_MANAGED)
-            priority_ = priority;
+        DWORD old = this->priority_;
+        if (this->Pool() == D3DPOOL_MANAGED)
+            this->priority_ = priority;
         return old;
     }
-    DWORD GetPriority() override { return priority_; }
+    DWORD GetPriority() override { return this->priority_; }
     void PreLoad() override {}
-    D3DRESOURCETYPE GetType() override { return ResourceType(); }
+    D3DRESOURCETYPE GetType() override { return this->ResourceType(); }
 };
 
 class BaseTextureCore;
@@ -348,7 +347,7 @@ private:
 class VertexDeclaration final : public Object<IDirect3DVertexDeclaration9> {
 public:
     VertexDeclaration(Device* device, std::vector<D3DVERTEXELEMENT9> elements)
-        : Object(device), elements_(std::move(elements)) {}
+        : Counted(device), elements_(std::move(elements)) {}
     HRESULT GetDevice(IDirect3DDevice9** device) override;
     HRESULT GetDeclaration(D3DVERTEXELEMENT9* elements, UINT* count) override;
     // Without the end marker.
@@ -377,7 +376,7 @@ size_t ShaderLength(const DWORD* function, DWORD kind, DWORD maxVersion);
 
 class Query final : public Object<IDirect3DQuery9> {
 public:
-    Query(Device* device, D3DQUERYTYPE type) : Object(device), type_(type) {}
+    Query(Device* device, D3DQUERYTYPE type) : Counted(device), type_(type) {}
     HRESULT GetDevice(IDirect3DDevice9** device) override;
     D3DQUERYTYPE GetType() override { return type_; }
     DWORD GetDataSize() override { return type_ == D3DQUERYTYPE_OCCLUSION ? sizeof(DWORD) : sizeof(BOOL); }
@@ -395,7 +394,7 @@ private:
 
 class SwapChain final : public Object<IDirect3DSwapChain9> {
 public:
-    SwapChain(Device* device, UINT index) : Object(device, true), index_(index) {}
+    SwapChain(Device* device, UINT index) : Counted(device, true), index_(index) {}
     ~SwapChain() override;
     UINT Index() const { return index_; }
     Surface* BackBuffer(UINT i) const { return i < backBuffers_.size() ? backBuffers_[i] : nullptr; }
@@ -448,6 +447,8 @@ public:
     HRESULT ValidatePresentParameters(UINT adapter, D3DDEVTYPE type, HWND focusWindow,
                                       D3DPRESENT_PARAMETERS& params);
     bool DeviceTypeExists(UINT adapter, D3DDEVTYPE type);
+    // D3DERR_INVALIDCALL for a bad adapter or type, D3DERR_NOTAVAILABLE for a missing type.
+    HRESULT CheckAdapterAndType(UINT adapter, D3DDEVTYPE type);
 
 private:
     ULONG refs_ = 1;
@@ -690,6 +691,10 @@ private:
     HRESULT ApplyPresentParameters(const std::vector<D3DPRESENT_PARAMETERS>& heads);
     void SetTargetDefaults();  // viewport and scissor to render target 0
     bool Dropping() const { return state_ != DeviceState::Ok; }
+    HRESULT CheckTargetSurface(UINT width, UINT height, D3DFORMAT format,
+                               const std::vector<D3DFORMAT>& formats,
+                               D3DMULTISAMPLE_TYPE multisample, DWORD quality);
+    void UnbindStreamZero();  // what a draw from program memory leaves behind
     HRESULT CheckVertexInput(UINT firstVertex, UINT vertexCount, bool userData, UINT userStride);
     HRESULT SubmitDraw(const DrawCall& call);
     template <class T>
@@ -734,7 +739,7 @@ private:
 
 template <class Interface>
 HRESULT Resource<Interface>::GetDevice(IDirect3DDevice9** device) {
-    return HandOut(static_cast<IDirect3DDevice9*>(OwnerDevice()), device);
+    return HandOut(static_cast<IDirect3DDevice9*>(this->OwnerDevice()), device);
 }
 
 template <class Interface>

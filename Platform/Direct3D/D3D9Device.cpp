@@ -153,12 +153,7 @@ const std::array<PALETTEENTRY, 256>* Device::Palette(UINT number) const {
     return it == palettes_.end() ? nullptr : &it->second;
 }
 
-HRESULT Device::QueryInterface(REFIID, void** object) {
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
+HRESULT Device::QueryInterface(REFIID, void** object) { return NoInterface(object); }
 
 ULONG Device::AddRef() { return ++refs_; }
 
@@ -427,18 +422,27 @@ HRESULT Device::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3
     return D3D_OK;
 }
 
+HRESULT Device::CheckTargetSurface(UINT width, UINT height, D3DFORMAT format,
+                                   const std::vector<D3DFORMAT>& formats,
+                                   D3DMULTISAMPLE_TYPE multisample, DWORD quality) {
+    const AdapterConfig& a = Adapter();
+    DWORD levels = 0;
+    if (width == 0 || height == 0 || width > a.caps.MaxTextureWidth ||
+        height > a.caps.MaxTextureHeight || !Contains(formats, format) ||
+        FAILED(direct3d_->CheckDeviceMultiSampleType(adapter_, type_, format, TRUE, multisample, &levels)) ||
+        quality >= levels)
+        return D3DERR_INVALIDCALL;
+    return D3D_OK;
+}
+
 HRESULT Device::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format,
                                    D3DMULTISAMPLE_TYPE multisample, DWORD quality, BOOL lockable,
                                    IDirect3DSurface9** surface, HANDLE* shared) {
     if (!surface || shared)
         return D3DERR_INVALIDCALL;
     *surface = nullptr;
-    const AdapterConfig& a = Adapter();
-    DWORD levels = 0;
-    if (width == 0 || height == 0 || width > a.caps.MaxTextureWidth ||
-        height > a.caps.MaxTextureHeight || !Contains(a.renderTargetFormats, format) ||
-        FAILED(direct3d_->CheckDeviceMultiSampleType(adapter_, type_, format, TRUE, multisample, &levels)) ||
-        quality >= levels || (lockable && multisample != D3DMULTISAMPLE_NONE))
+    if (FAILED(CheckTargetSurface(width, height, format, Adapter().renderTargetFormats, multisample, quality)) ||
+        (lockable && multisample != D3DMULTISAMPLE_NONE))
         return D3DERR_INVALIDCALL;
     *surface = new Surface(this, format, width, height, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET,
                            multisample, quality, lockable != FALSE, nullptr, false);
@@ -451,12 +455,7 @@ HRESULT Device::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT for
     if (!surface || shared)
         return D3DERR_INVALIDCALL;
     *surface = nullptr;
-    const AdapterConfig& a = Adapter();
-    DWORD levels = 0;
-    if (width == 0 || height == 0 || width > a.caps.MaxTextureWidth ||
-        height > a.caps.MaxTextureHeight || !Contains(a.depthStencilFormats, format) ||
-        FAILED(direct3d_->CheckDeviceMultiSampleType(adapter_, type_, format, TRUE, multisample, &levels)) ||
-        quality >= levels)
+    if (FAILED(CheckTargetSurface(width, height, format, Adapter().depthStencilFormats, multisample, quality)))
         return D3DERR_INVALIDCALL;
     *surface = new Surface(this, format, width, height, D3DPOOL_DEFAULT, D3DUSAGE_DEPTHSTENCIL,
                            multisample, quality, LockableDepth(format), nullptr, false);
@@ -774,8 +773,6 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
         return D3DERR_INVALIDCALL;
     if ((flags & D3DCLEAR_ZBUFFER) && !(z >= 0.f && z <= 1.f))
         return D3DERR_INVALIDCALL;
-    if (Dropping())
-        return D3D_OK;
     // Rectangles are cut to the viewport; empty ones are dropped.
     const D3DVIEWPORT9& v = s_.viewport;
     D3DRECT area{static_cast<LONG>(v.X), static_cast<LONG>(v.Y), static_cast<LONG>(v.X + v.Width),
@@ -797,7 +794,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
         clipped.push_back(area);
     Record("Clear", "%u,%s,%u,0x%08X,%g,%u", count, listed.c_str(), flags, color,
            static_cast<double>(z), stencil);
-    if (!clipped.empty())
+    if (!clipped.empty() && !Dropping())
         backend_->Clear(static_cast<DWORD>(clipped.size()), clipped.data(), flags, color, z, stencil);
     return D3D_OK;
 }

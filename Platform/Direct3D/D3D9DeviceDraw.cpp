@@ -85,6 +85,12 @@ HRESULT Device::CheckVertexInput(UINT firstVertex, UINT vertexCount, bool userDa
     return D3D_OK;
 }
 
+// Direct3D leaves stream 0 unbound after a draw from program memory.
+void Device::UnbindStreamZero() {
+    Rebind(streams_[0].buffer, static_cast<VertexBuffer*>(nullptr));
+    streams_[0].offset = streams_[0].stride = 0;
+}
+
 HRESULT Device::SubmitDraw(const DrawCall& call) {
     if (!Dropping())
         backend_->Draw(call);
@@ -167,9 +173,7 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, cons
     call.userVertices = vertices;
     call.userStride = stride;
     SubmitDraw(call);
-    // Direct3D leaves stream 0 unbound after a draw from program memory.
-    Rebind(streams_[0].buffer, static_cast<VertexBuffer*>(nullptr));
-    streams_[0].offset = streams_[0].stride = 0;
+    UnbindStreamZero();
     return D3D_OK;
 }
 
@@ -205,8 +209,7 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertex, UI
     call.userIndices = indices;
     call.userIndexFormat = indexFormat;
     SubmitDraw(call);
-    Rebind(streams_[0].buffer, static_cast<VertexBuffer*>(nullptr));
-    streams_[0].offset = streams_[0].stride = 0;
+    UnbindStreamZero();
     Rebind(indices_, static_cast<IndexBuffer*>(nullptr));
     return D3D_OK;
 }

@@ -579,8 +579,17 @@ BOOL GetKeyboardState(BYTE* keys) {
 // ---- Cursor ----------------------------------------------------------------------------------------
 namespace {
 
+}  // namespace
+
+// A cursor handle: the SDL cursor, absent where the video driver has none.
+struct HCURSOR__ {
+    SDL_Cursor* sdl = nullptr;
+};
+
+namespace {
+
 struct CursorState {
-    std::map<WORD, SDL_Cursor*> system;
+    std::map<WORD, HCURSOR__> system;
     HCURSOR current = nullptr;
     int showCount = 0;
     bool clipped = false;
@@ -620,18 +629,18 @@ HCURSOR LoadCursorA(HINSTANCE, LPCSTR name) {
     default: return nullptr;
     }
     CursorState& c = Cursors();
-    SDL_Cursor*& cursor = c.system[id];
-    if (!cursor)
-        cursor = SDL_CreateSystemCursor(kind);
-    return reinterpret_cast<HCURSOR>(cursor);
+    auto [it, created] = c.system.try_emplace(id);
+    if (created)
+        it->second.sdl = SDL_CreateSystemCursor(kind);
+    return &it->second;
 }
 
 HCURSOR SetCursor(HCURSOR cursor) {
     CursorState& c = Cursors();
     HCURSOR previous = c.current;
     c.current = cursor;
-    if (cursor && SDL_WasInit(SDL_INIT_VIDEO))
-        SDL_SetCursor(reinterpret_cast<SDL_Cursor*>(cursor));
+    if (cursor && cursor->sdl && SDL_WasInit(SDL_INIT_VIDEO))
+        SDL_SetCursor(cursor->sdl);
     return previous;
 }
 
