@@ -1,0 +1,323 @@
+// The one engine object `ZK`: it owns the Direct3D device and every engine
+// subsystem by value, the 22 resource lists and the device-state caches. The
+// host and every engine class reach the engine through it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "D3DX/D3DX9Math.h"
+#include "Direct3D/D3D9.h"
+#include "System/Win32.h"
+
+#include "Core/ZK_Capabilities.h"
+#include "Core/ZK_Color.h"
+#include "Core/ZK_DepthBuffer.h"
+#include "Core/ZK_Device.h"
+#include "Core/ZK_FileSystem.h"
+#include "Core/ZK_Fog.h"
+#include "Core/ZK_Font.h"
+#include "Core/ZK_Light.h"
+#include "Core/ZK_Log.h"
+#include "Core/ZK_Math.h"
+#include "Core/ZK_Resource.h"
+#include "Core/ZK_Settings.h"
+#include "Core/ZK_TLVertex.h"
+#include "Core/ZK_Timer.h"
+#include "Core/ZK_Vars.h"
+#include "Core/ZK_Vertex.h"
+#include "Core/ZK_Viewport.h"
+#include "Graphics/ZK_Graphics.h"
+#include "HDR/ZK_HDR.h"
+#include "Models/ZK_Collision.h"
+#include "Models/ZK_Particle.h"
+#include "Rendering/ZK_Image.h"
+#include "Rendering/ZK_RenderStyle.h"
+#include "Rendering/ZK_Surface.h"
+#include "Services/ZK_Console.h"
+#include "Services/ZK_GUI.h"
+#include "Services/ZK_Input.h"
+#include "Services/ZK_Media.h"
+#include "Services/ZK_Script.h"
+#include "Terrain/ZK_Shadow.h"
+
+namespace Zelkor {
+
+class ZKCamera;
+class ZKMaterial;
+class ZKMaterialEffect;
+class ZKPixelShader;
+class ZKSurface;
+class ZKTexture;
+class ZKVertexShader;
+class ZKViewport;
+struct ZK_FACE;
+
+// A preprocessor define passed to every effect compilation.
+struct ZKEffectDefine {
+    const char* Name;
+    const char* Definition;
+};
+
+class ZKEngine {
+public:
+    using Callback = void (*)();
+    using ErrorHandlerFunction = void (*)(const char* text, const char* caption);
+    using DeviceSelectionFunction = void (*)(int* primary, int* secondary, int* driver);
+    using RenderMethod = void (*)();
+
+    static constexpr int MaxMonitors = 32;
+    static constexpr int MaxAdapters = 10;
+    static constexpr int MaxModes = 256;
+    static constexpr int MaxDrivers = 10;
+    static constexpr int NumRenderMethods = 256;
+    static constexpr int MaxTextureFormats = 50;
+    static constexpr int NumRenderStates = 512;
+    static constexpr int NumStages = 16;
+    static constexpr int NumStageStates = 64;
+    static constexpr int TLVertexCount = 6144;  // 2048 triangles
+    static constexpr int AlphaCapacityStep = 100;
+
+    ZKEngine();
+    ~ZKEngine();
+    ZKEngine(const ZKEngine&) = delete;
+    ZKEngine& operator=(const ZKEngine&) = delete;
+
+    // ---- Frame cycle ----
+    void NewFrame();
+    void RenderFrame();
+    void Flip();
+    void Shutdown();
+    void SetDefaultRenderState();
+    void InitializeDefaultRenderStyle();
+
+    // ---- Overrides and effect defines ----
+    void SetVertexShaderOverride(ZKVertexShader* shader) { VertexShaderOverride = shader; }
+    void SetPixelShaderOverride(ZKPixelShader* shader) { PixelShaderOverride = shader; }
+    void SetEffectOverride(ZKMaterialEffect* effect) { EffectOverride = effect; }
+    void SetTechniqueOverride(int technique) { TechniqueOverride = technique; }
+    void SetTechniqueOverrideName(const char* name) { TechniqueOverrideName = name ? name : ""; }
+    ZKVertexShader* GetVertexShaderOverride() const { return VertexShaderOverride; }
+    ZKPixelShader* GetPixelShaderOverride() const { return PixelShaderOverride; }
+    ZKMaterialEffect* GetEffectOverride() const { return EffectOverride; }
+    int GetTechniqueOverride() const { return TechniqueOverride; }
+    const std::string& GetTechniqueOverrideName() const { return TechniqueOverrideName; }
+    void AddEffectDefine(ZKEffectDefine define);
+    ZKEffectDefine* GetEffectDefines() const { return EffectDefines; }
+    void ClearEffectDefines();
+
+    // ---- Small accessors ----
+    int GetCurrentTextureLOD() const { return Settings.TextureLOD; }
+    void SetTextureLOD(int lod) { Settings.TextureLOD = lod; }
+    D3DPOOL GetTextureMemoryPool() const { return static_cast<D3DPOOL>(Settings.TextureMemoryPool); }
+    void SetTextureMemoryPool(D3DPOOL pool) { Settings.TextureMemoryPool = static_cast<int>(pool); }
+    void SetTextureFormat(int format) { TextureFormat = format; }
+    void SetHardwareInstancing(int count, IDirect3DVertexBuffer9* buffer, int stride);
+    void SetPixelShaderConstant(int firstRegister, const float* data, int count);
+    void* malloc(std::size_t size);
+    void free(void* block);
+    int AddRef() { return ++RefCount; }
+    int DecRef() { return --RefCount; }
+    ZK_VERTEX* GetVertexPointer(ZK_VERTEX* vertex, int index) { return vertex + index; }
+    int GetVertexNumber(ZK_VERTEX* first, ZK_VERTEX* second) {
+        return static_cast<int>(second - first);
+    }
+
+    // ---- Resources ----
+    ZKEngineResource* CreateResource(const char* name, int type);
+    ZKEngineResource* FindResource(const char* name, int type);
+    void DeleteResource(ZKEngineResource* resource);
+    void DeleteAllResource(int type);
+    ZKResourceList* GetResourceList(int type);
+
+    // ---- Log and fatal errors ----
+    void LogMessage(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    void FatalError(const char* text, const char* caption);
+    void RegisterErrorHandler(ErrorHandlerFunction handler) { ErrorHandler = handler; }
+    int MessageBoxA(HWND window, const char* text, const char* caption, unsigned style);
+    const char* GetErrorString(HRESULT result);
+
+    // ---- Device-state caches ----
+    void SetRenderState(D3DRENDERSTATETYPE state, DWORD value);
+    void SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value);
+    void SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value);
+
+    // ---- Members (public: the host reads and writes them directly) ----
+    Callback LostDeviceCallback = nullptr;
+    Callback ResetDeviceCallback = nullptr;
+    ZK_MONITORINFO Monitors[MaxMonitors] = {};
+    int NumMonitors = 0;
+    HWND WindowHandle = nullptr;
+    HINSTANCE hInstance = nullptr;
+    BYTE Active = 0;
+    float Version = 6.0f;
+    IDirect3D9* Direct3D = nullptr;
+    IDirect3DDevice9* Device = nullptr;
+    ZKRenderTarget BackBufferRenderTarget;
+    D3DVIEWPORT9 Viewport = {};
+    D3DMATERIAL9 DeviceMaterial = {};
+    ZKSurface* CurrentRenderTarget = nullptr;
+    RECT DestRect = {};
+    RECT SourceRect = {};
+    ZK_DISPLAYDEVICE DisplayDevices[MaxAdapters] = {};
+    int NumAdapters = 0;
+    int CurrentMonitor = 0;
+    int PrimaryDevice = 0;
+    int SecondaryDevice = 0;
+    ZK_DEVICE OutputDevice = {};
+    ZK_MODE_DESCRIPTION Modes[MaxModes] = {};
+    ZK_D3DDRIVER Drivers[MaxDrivers] = {};
+    int NumDrivers = 0;
+    int CurrentDriver = 0;
+    ErrorHandlerFunction ErrorHandler = nullptr;
+    int RenderMethodDeferred[NumRenderMethods] = {};
+    int RenderMethodPasses[NumRenderMethods] = {};
+    ZKMaterial* LastMaterial = nullptr;
+    int LastRenderMethod = -1;
+    ZKViewport* CurrentViewport = nullptr;
+    std::int32_t FrameNumber = 0;
+    float ClearDepth = 1.0f;
+    ZK_D3DTEXTUREFORMAT TextureFormats[MaxTextureFormats] = {};
+    int NumTextureFormats = 0;
+    // Default-format slots: palettised 8-bit, RGB565, RGB555, RGBA4444, RGBA8888,
+    // A16B16G16R16, L6V5U5, X8L8V8U8, V8U8.
+    int DefaultTextureFormats[9] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
+    DWORD RenderStates[NumRenderStates] = {};
+    DWORD TextureStageStates[NumStages][NumStageStates] = {};
+    DWORD SamplerStates[NumStages][NumStageStates] = {};
+    IDirect3DBaseTexture9* BoundTextures[NumStages] = {};
+    int LightEnabled[NumStages] = {};
+    D3DXMATRIX ScratchMatrix;
+    D3DXMATRIX ScratchMatrix2;
+    ZK_FACE** AlphaTriangles = nullptr;
+    int NumTriangles = 0;
+    int NumDrawCalls = 0;
+    int NumAlphaTriangles = 0;
+    char* TextureFolder = nullptr;
+    char* EffectFolder = nullptr;
+    int TextureFormat = 0;
+    ZKLightList SceneLights;
+    ZKInput Input;
+    ZKColor AmbientLight;
+    ZKColor ShadowColor;
+    ZKColor SpecularColor;
+    ZKCamera* CurrentCamera = nullptr;
+    D3DXMATRIX WorldMatrix;
+    D3DXMATRIX ViewMatrix;
+    D3DXMATRIX ProjectionMatrix;
+    D3DXMATRIX ViewProjectionMatrix;
+    DeviceSelectionFunction DeviceSelectionCallback = nullptr;
+    ZKRenderStyle RenderStyles[3];
+    float PixelShaderConstants[256][4] = {};
+    float VertexShaderConstants[1024][4] = {};
+    ZKMaterial* CurrentMaterial = nullptr;
+    struct StreamSource {
+        IDirect3DVertexBuffer9* Buffer;
+        UINT Stride;
+    } StreamSources[NumStages] = {};
+    // The triangle being drawn and the state of the running render method.
+    ZK_FACE* CurrentFace = nullptr;
+    ZK_VERTEX* CurrentVertices[3] = {};
+    ZK_VERTEX_DATA* CurrentVertexData[3] = {};
+    float LightAccumulator[4] = {};
+    int CurrentPass = 0;
+    int PassCount = 0;
+    int DrawImmediate = 0;
+    int ComputeVertices = 0;
+    ZKRenderStyle* CurrentRenderStyle = nullptr;
+    D3DXMATRIX CameraViewMatrix;
+    D3DXMATRIX PerspectiveMatrix;
+    D3DXMATRIX CameraMatrix;
+    D3DXMATRIX CameraProjectionMatrix;
+    D3DXMATRIX InverseViewProjectionMatrix;
+    D3DXMATRIX InverseViewMatrix;
+    D3DXMATRIX InverseProjectionMatrix;
+    RenderMethod RenderMethods[NumRenderMethods] = {};
+    RenderMethod SavedRenderMethods[NumRenderMethods] = {};
+    RenderMethod PixelShaderRenderMethod = nullptr;
+    int TextureFormatConversion[256] = {};
+    // The 22 resource lists, in member order (which differs from type order).
+    ZKResourceList Textures;
+    ZKResourceList Materials;
+    ZKResourceList MaterialEffects;
+    ZKResourceList VertexShaders;
+    ZKResourceList PixelShaders;
+    ZKResourceList Movies;
+    ZKResourceList Sounds;
+    ZKResourceList Meshes;
+    ZKResourceList Entities;
+    ZKResourceList Cameras;
+    ZKResourceList Characters;
+    ZKResourceList CharacterEntities;
+    ZKResourceList Fonts;
+    ZKResourceList XFonts;
+    ZKResourceList PointSpriteLists;
+    ZKResourceList Terrains;
+    ZKResourceList ShadowMaps;
+    ZKResourceList ParticleSystems;
+    ZKResourceList LensFlares;
+    ZKResourceList TerrainDecals;
+    ZKResourceList OcclusionQueryBanks;
+    ZKResourceList InstanceBuffers;
+    ZKTimer Timer;
+    ZKString String;
+    ZKGraphics Graphics;
+    ZKFontEngine Font;
+    ZKFog Fog;
+    ZKDepthBuffer DepthBuffer;
+    ZKStencilBuffer StencilBuffer;
+    ZKSelectionTest Selection;
+    ZKCapabilities Caps;
+    ZKConfig Config;
+    ZKSettings Settings;
+    ZKVars Vars;
+    ZKMath Math;
+    ZKImage Image;
+    ZKScript Script;
+    ZKShadowEngine Shadows;
+    ZKFileSystem FileSystem;
+    ZKMedia Media;
+    ZKLog Log;
+    ZKCollision Collision;
+    ZKParticleEngine ParticleEngine;
+    ZKGUI GUI;
+    ZKConsole Console;
+    ZKProjectedShadowEngine ProjectedShadows;
+    ZKShadowMapEngine ShadowMapEngine;
+    ZKHighDynamicRange HDR;
+    int RefCount = 0;
+    D3DTLVERTEX_1 TLVertexTable[TLVertexCount] = {};
+    int TLTriangleCount = 0;
+    int RenderMethodsInitialized = 0;
+    ZK_RGBINFO BackBufferRGBInfo = {};
+    HMODULE D3DLibrary = nullptr;
+    int SoftwareVertexProcessing = -1;
+    // The transparent-triangle store and its sort arrays, AlphaCapacity entries each.
+    int* AlphaSortOrder = nullptr;
+    int* AlphaSortKeys = nullptr;
+    int* AlphaSortScratch = nullptr;
+    int* AlphaSortScratch2 = nullptr;
+    BYTE* AlphaTexCoordSetCounts = nullptr;
+    int AlphaCapacity = AlphaCapacityStep;
+    IDirect3DVertexBuffer9* InstanceVertexBuffer = nullptr;
+    int InstanceCount = 0;
+    int InstanceStride = 0;
+    ZKVertexShader* VertexShaderOverride = nullptr;
+    ZKPixelShader* PixelShaderOverride = nullptr;
+    ZKMaterialEffect* EffectOverride = nullptr;
+    int TechniqueOverride = 0;
+    std::string TechniqueOverrideName;
+    ZKEffectDefine* EffectDefines = nullptr;
+    int NumEffectDefines = 0;
+    std::vector<IUnknown**> CustomD3DResources;
+    int DeviceLost = 0;
+
+private:
+    void DrawAlphaTriangles();
+};
+
+extern ZKEngine ZK;
+
+}  // namespace Zelkor

@@ -1,0 +1,8 @@
+// Fog state (first form).
+#pragma once
+
+namespace Zelkor {
+
+class ZKFog {};
+
+}  // namespace Zelkor

@@ -1,0 +1,96 @@
+// Engine resources: the named, typed, reference-counted base class, the resource
+// types and the per-type lists that the engine object owns.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace Zelkor {
+
+// Empty marker base of every engine resource.
+class CoreGroup {};
+
+enum ZK_RESOURCE_TYPE : std::int32_t {
+    ZK_RESOURCE_MATERIAL = 0,
+    ZK_RESOURCE_TEXTURE = 1,
+    ZK_RESOURCE_PIXELSHADER = 2,
+    ZK_RESOURCE_VERTEXSHADER = 3,
+    ZK_RESOURCE_MOVIE = 4,
+    ZK_RESOURCE_OBJECT = 5,
+    ZK_RESOURCE_ENTITY = 6,
+    ZK_RESOURCE_MATERIALEFFECT = 7,
+    ZK_RESOURCE_CAMERA = 8,
+    ZK_RESOURCE_SOUNDFILE = 9,
+    ZK_RESOURCE_CHARACTER = 10,
+    ZK_RESOURCE_CHARACTERENTITY = 11,
+    ZK_RESOURCE_FONT = 12,
+    ZK_RESOURCE_POINTSPRITELIST = 13,
+    ZK_RESOURCE_TERRAIN = 14,
+    ZK_RESOURCE_SHADOWMAP = 15,
+    ZK_RESOURCE_PARTICLESYSTEM = 16,
+    ZK_RESOURCE_LENSFLARE = 17,
+    ZK_RESOURCE_TERRAINDECAL = 18,
+    ZK_RESOURCE_XFONT = 19,
+    ZK_RESOURCE_OCCLUSIONQUERYBANK = 20,
+    ZK_RESOURCE_INSTANCEBUFFER = 21,
+};
+constexpr int ZK_RESOURCE_TYPE_COUNT = 22;
+
+class ZKEngineResource : public CoreGroup {
+public:
+    ZKEngineResource() = default;
+    virtual ~ZKEngineResource() = default;
+    virtual void OnLostDevice() {}
+    virtual void OnResetDevice() {}
+
+    int AddRef() { return ++RefCount; }
+    int DecRef() { return --RefCount; }
+    // Drops a reference; the last one deletes the resource through
+    // ZKEngine::DeleteResource, which also takes it out of its list.
+    int Release();
+
+    std::string Name;
+    char FileName[260] = {};
+    std::int32_t UserValues[9] = {};  // copied with the resource, read by no engine code
+    std::int32_t Type = 0;
+    std::int32_t RefCount = 1;
+};
+
+// Doubly linked list of resource pointers in insertion order. It does not own
+// the resources: destroying it frees its nodes only.
+class ZKResourceList {
+public:
+    ZKResourceList() = default;
+    ~ZKResourceList();
+    ZKResourceList(const ZKResourceList&) = delete;
+    ZKResourceList& operator=(const ZKResourceList&) = delete;
+
+    int GetNumResources() const { return Count; }
+    void Add(ZKEngineResource* resource);
+    ZKEngineResource* GetResource(int index) const;
+    int GetResourceIndex(const ZKEngineResource* resource) const;
+    void Iterate(const std::function<void(ZKEngineResource*)>& function) const;
+    void OnLostDevice();
+    void OnResetDevice();
+    // Deletes every element whatever its reference count, then empties the list.
+    void Clear();
+    ZKEngineResource* Find(const char* name) const;               // no case, first match
+    ZKEngineResource* FindCaseSensitive(const char* name) const;  // exact, last match
+    void Delete(const char* name);
+    void Delete(ZKEngineResource* resource);
+
+private:
+    struct Node {
+        ZKEngineResource* Resource;
+        Node* Prev;
+        Node* Next;
+    };
+    void Unlink(Node* node);
+
+    Node* Head = nullptr;
+    Node* Tail = nullptr;
+    int Count = 0;
+};
+
+}  // namespace Zelkor

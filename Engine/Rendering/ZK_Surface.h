@@ -1,0 +1,33 @@
+// Surfaces: the engine's holder of one Direct3D off-screen surface (first form:
+// description, size, lock).
+#pragma once
+
+#include <cstdint>
+
+#include "Direct3D/D3D9.h"
+
+namespace Zelkor {
+
+struct ZK_RGBINFO {
+    std::uint8_t Masks[4];   // blue, green, red (shifted down to bit 0), spare
+    std::uint8_t Losses[4];  // bits dropped from an 8-bit value
+    std::uint8_t Shifts[4];
+};
+
+class ZKSurface {
+public:
+    ZKSurface() = default;
+    // The holder releases the Direct3D surface with Release before deleting.
+    ~ZKSurface() = default;
+
+    void Release();
+    HRESULT GetDescription(D3DSURFACE_DESC* description) const;
+    long GetWidth() const;
+    long GetHeight() const;
+    void* Lock(int* pitch);
+    HRESULT Unlock();
+
+    IDirect3DSurface9* Surface = nullptr;
+};
+
+}  // namespace Zelkor

@@ -1,0 +1,8 @@
+// The console (first form).
+#pragma once
+
+namespace Zelkor {
+
+class ZKConsole {};
+
+}  // namespace Zelkor

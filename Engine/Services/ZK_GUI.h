@@ -1,0 +1,8 @@
+// The retained GUI (first form).
+#pragma once
+
+namespace Zelkor {
+
+class ZKGUI {};
+
+}  // namespace Zelkor
