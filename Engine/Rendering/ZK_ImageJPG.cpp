@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include "Core/ZK_Engine.h"
 #include "Rendering/ZK_Image.h"
