@@ -61,10 +61,8 @@ int ZKImage::GetBMPBitDepth(const char* fileName) {
 
 unsigned char* ZKImage::LoadBMP32bit(const char* fileName, int* width, int* height) {
     ZKFile file;
-    if (!file.fopen(fileName))
-        return nullptr;
     FileCloser closer{file};
-    if (!ReadHeader(file))
+    if (!file.fopen(fileName) || !ReadHeader(file))
         return nullptr;
     BMPInfo info = DecodeHeader();
     std::int64_t rowBytes = Padded((info.Width * info.BitCount + 7) / 8);
@@ -101,10 +99,8 @@ unsigned char* ZKImage::LoadBMPPixels(const char* fileName, color* palette, int*
     palette[0] = {0, 0, 0};
     palette[1] = {255, 255, 255};
     ZKFile file;
-    if (!file.fopen(fileName))
-        return nullptr;
     FileCloser closer{file};
-    if (!ReadHeader(file))
+    if (!file.fopen(fileName) || !ReadHeader(file))
         return nullptr;
     BMPInfo info = DecodeHeader();
     std::int64_t rowBytes;

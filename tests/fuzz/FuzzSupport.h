@@ -59,4 +59,19 @@ inline std::string WriteInput(const std::uint8_t* data, std::size_t size, const 
     return path;
 }
 
+// Opens an archive file through the file system and reads its first members.
+inline void ReadArchive(const std::string& path) {
+    Zelkor::ZKFileSystem& fs = Zelkor::ZK.FileSystem;
+    fs.OpenLibrary(path);
+    int count = fs.GetNumFiles();
+    for (int i = 0; i < count && i < 8; ++i) {
+        std::string name;
+        fs.GetFileName(i, name);
+        Zelkor::ZKFile file;
+        if (file.fopen(name.c_str()))
+            file.fclose();
+    }
+    fs.CloseLibrary();
+}
+
 }  // namespace FuzzSupport
