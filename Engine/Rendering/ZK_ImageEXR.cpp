@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <exception>
+#include <string>
 
 #include <Iex.h>
 #include <IexThrowErrnoExc.h>
@@ -12,6 +13,7 @@
 #include <ImfHeader.h>
 #include <ImfIO.h>
 #include <ImfInputFile.h>
+#include <openexr.h>
 
 #include "Core/ZK_Engine.h"
 #include "Rendering/ZK_Image.h"
@@ -56,53 +58,21 @@ namespace {
 // Compressed EXR data expands at most about 1032:1; a pixel holds 6 to 8 bytes.
 constexpr std::int64_t PixelsPerByte = 1024;
 
-// OpenEXR allocates each header attribute at its declared size before reading
-// it, so a header that lies could ask for gigabytes: every attribute of every
-// header is checked against the file's length first. The stream is rewound.
-bool HeadersFit(FILE* stream, long fileBytes) {
-    unsigned char start[8];
-    bool fits = std::fread(start, 1, 8, stream) == 8;
-    const bool multiPart = fits && (start[5] & 0x10);
-    for (int headers = 0; fits; ++headers) {
-        for (int attributes = 0;; ++attributes) {
-            int c = std::fgetc(stream);
-            if (c == EOF) {
-                fits = false;
-                break;
-            }
-            if (c == 0) {
-                if (attributes == 0 && headers == 0)
-                    fits = false;  // a file without a single attribute
-                break;
-            }
-            for (int n = 0; c != 0 && n < 256 * 2; ++n)  // the rest of the name
-                if ((c = std::fgetc(stream)) == EOF)
-                    break;
-            for (c = 1; c != 0 && c != EOF;)  // the type
-                c = std::fgetc(stream);
-            unsigned char size[4];
-            if (c == EOF || std::fread(size, 1, 4, stream) != 4) {
-                fits = false;
-                break;
-            }
-            std::int64_t length = static_cast<std::int32_t>(ImageBytes::Get32(size));
-            long here = std::ftell(stream);
-            if (length < 0 || here < 0 || length > fileBytes - here ||
-                std::fseek(stream, static_cast<long>(length), SEEK_CUR) != 0) {
-                fits = false;
-                break;
-            }
-        }
-        // A multi-part file ends its list of headers with an empty one.
-        if (!multiPart || !fits)
-            break;
-        int c = std::fgetc(stream);
-        if (c == 0 || c == EOF)
-            break;
-        std::ungetc(c, stream);
-    }
-    std::fseek(stream, 0, SEEK_SET);
-    return fits;
+void SilentCoreError(exr_const_context_t, exr_result_t, const char*) {}
+
+// The C++ reader allocates each unknown header attribute at its declared size
+// before reading it, so a header that lies could ask for gigabytes. OpenEXR's
+// own hardened core reads the headers first; only what it accepts goes on.
+bool HeadersSound(const std::string& path) {
+    exr_context_initializer_t init = EXR_DEFAULT_CONTEXT_INITIALIZER;
+    init.error_handler_fn = SilentCoreError;
+    init.max_image_width = ZKImage::MaxSide;
+    init.max_image_height = ZKImage::MaxSide;
+    exr_context_t context = nullptr;
+    exr_result_t result = exr_start_read(&context, path.c_str(), &init);
+    if (context)
+        exr_finish(&context);
+    return result == EXR_ERR_SUCCESS;
 }
 
 }  // namespace
@@ -116,7 +86,7 @@ std::uint16_t* ZKImage::LoadEXR(const char* fileName, int* width, int* height) {
     if (std::fseek(stream, 0, SEEK_END) == 0)
         fileBytes = std::ftell(stream);
     std::fseek(stream, 0, SEEK_SET);
-    if (fileBytes < 0 || !HeadersFit(stream, fileBytes))
+    if (fileBytes < 0 || !HeadersSound(Platform::ResolvePath(fileName)))
         return nullptr;
 
     std::uint16_t* pixels = nullptr;
