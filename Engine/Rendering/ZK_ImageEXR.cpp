@@ -118,7 +118,7 @@ bool HeadersFit(const std::vector<unsigned char>& file) {
                 return false;
             w &= 0xFFFFFFFF;
             h &= 0xFFFFFFFF;
-            if (w * h * 4 > left())
+            if (h != 0 && w > left() / 4 / h)
                 return false;
             used = 8 + w * h * 4;
             at = start;
