@@ -24,7 +24,7 @@ for t in $targets; do
   mkdir -p "$work"
   cp -n tests/fuzz/corpus/"$t"/* "$work"/ 2>/dev/null || true
   log="$BUILD/$t.log"
-  if (cd "$BUILD" && ASAN_OPTIONS=detect_leaks=1 ./bin/"$t" -max_total_time="$SECONDS_EACH" \
+  if (cd "$BUILD" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1 ./bin/"$t" -max_total_time="$SECONDS_EACH" \
         -rss_limit_mb=2048 -malloc_limit_mb=1024 -timeout=10 -max_len=65536 -print_final_stats=1 \
         "fuzz-corpus/$t" >"$t.log" 2>&1); then
     echo "$t: ${SECONDS_EACH}s without a failure ($(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | awk '{print $2}') runs)"
