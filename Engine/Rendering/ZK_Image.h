@@ -1,8 +1,63 @@
-// Image readers and writers (first form).
+// The image object: readers and writers of the image files the engine uses.
+// BMP, PCX and Radiance HDR are decoded here (ZK_ImageBMP/PCX/HDR.cpp), JPEG,
+// PNG and OpenEXR through their libraries (ZK_ImageJPG/PNG/EXR.cpp), TGA in
+// ZK_TGA.cpp. Pixel buffers come from ZKEngine::malloc: 32-bit pixels red,
+// green, blue, alpha, rows from the top; half floats four per pixel (R, G, B, A).
 #pragma once
+
+#include <cstdint>
 
 namespace Zelkor {
 
-class ZKImage {};
+// A palette entry: three 6-bit (0..63, VGA style) values.
+struct color {
+    unsigned char red, green, blue;
+};
+
+class ZKImage {
+public:
+    // Largest width or height any reader accepts; larger headers are refused
+    // before anything is allocated.
+    static constexpr int MaxSide = 16384;
+
+    // BMP.
+    int GetBMPBitDepth(const char* fileName);
+    unsigned char* LoadBMP32bit(const char* fileName, int* width, int* height);
+    // The palettised BMP and PCX readers deliver one byte per pixel (rows from
+    // the top, pitch = width) and a 256-entry palette; the surface-based
+    // LoadBMP/LoadPCX/SaveBMP/SavePCX wrap these once surfaces exist.
+    unsigned char* LoadBMPPixels(const char* fileName, color* palette, int* width, int* height);
+    short SaveBMPPixels(const char* fileName, const unsigned char* pixels, int width, int height,
+                        int pitch, const color* palette);
+
+    // PCX (palette may be null).
+    unsigned char* LoadPCXPixels(const char* fileName, color* palette, int* width, int* height);
+    short SavePCXPixels(const char* fileName, const unsigned char* pixels, int width, int height,
+                        int pitch, const color* palette);
+
+    // Radiance HDR (RGBE): half floats R, G, B, A (alpha 0).
+    std::uint16_t* LoadHDR(const char* fileName, int* width, int* height);
+
+    // TGA.
+    unsigned char* LoadTGA(const char* fileName, int* width, int* height);
+    unsigned char* LoadTGA_ABGR(const char* fileName, int* width, int* height);
+    int SaveTGA(const char* fileName, bool runLength, const unsigned char* data, int width,
+                int height);
+
+    // Through libraries.
+    unsigned char* LoadJPG(const char* fileName, int* width, int* height);
+    int SaveJPG(const char* fileName, int quality, const unsigned char* data, int width,
+                int height);
+    unsigned char* LoadPNG(const char* fileName, int* width, int* height);
+    std::uint16_t* LoadEXR(const char* fileName, int* width, int* height);
+
+    // True when an image of that size may be allocated: both sides in 1..MaxSide
+    // and no more pixels than fileBytes could encode at pixelsPerByte.
+    static bool SizeAllowed(std::int64_t width, std::int64_t height, std::int64_t fileBytes,
+                            std::int64_t pixelsPerByte);
+
+private:
+    unsigned char* ReadTGA(const char* fileName, int* width, int* height, bool keepBGR);
+};
 
 }  // namespace Zelkor

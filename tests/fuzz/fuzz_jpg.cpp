@@ -1,0 +1,10 @@
+// Fuzz target: the JPEG reader and its data source over the file object.
+#include "FuzzSupport.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzSupport::OfferInput(data, size);
+    int w, h;
+    if (unsigned char* pixels = Zelkor::ZK.Image.LoadJPG("input", &w, &h))
+        Zelkor::ZK.free(pixels);
+    return 0;
+}

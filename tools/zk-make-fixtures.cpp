@@ -1,0 +1,152 @@
+// zk-make-fixtures DIR: writes the small image files that the image tests and
+// the fuzzers' seed corpora use, made with the libraries themselves (libpng,
+// libjpeg, OpenEXR) so that the engine's readers are checked against them.
+//   png-palette-trns.png  4x2 palette image, entries 0..3, tRNS alpha 0/128/255/255
+//   png-rgb.png           3x2 8-bit RGB        png-grey16.png  2x2 16-bit grey
+//   png-rgba-interlaced.png 5x5 Adam7 RGBA     jpg-rgb.jpg, jpg-grey.jpg, jpg-progressive.jpg
+//   exr-rgb.exr, exr-rgba.exr (3x2 halves), exr-window.exr (data window from (2,3))
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <ImfChannelList.h>
+#include <ImfFrameBuffer.h>
+#include <ImfHeader.h>
+#include <ImfOutputFile.h>
+#include <Imath/half.h>
+#include <jpeglib.h>
+#include <png.h>
+
+namespace {
+
+// Pixel (x, y) of the test pattern, 0..255 per channel.
+unsigned char Pattern(int x, int y, int c) {
+    return static_cast<unsigned char>((x * 40 + y * 90 + c * 70) & 0xFF);
+}
+
+bool WritePNG(const std::string& path, int w, int h, int colorType, int depth, bool interlaced,
+              const std::vector<unsigned char>& data, int rowBytes,
+              const std::vector<png_color>& palette = {},
+              const std::vector<unsigned char>& trns = {}) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        std::fclose(f);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, w, h, depth, colorType,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (!palette.empty())
+        png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+    if (!trns.empty())
+        png_set_tRNS(png, info, trns.data(), static_cast<int>(trns.size()), nullptr);
+    png_write_info(png, info);
+    std::vector<png_bytep> rows(h);
+    for (int y = 0; y < h; ++y)
+        rows[y] = const_cast<unsigned char*>(data.data()) + y * rowBytes;
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    return true;
+}
+
+bool WriteJPG(const std::string& path, int w, int h, bool grey, bool progressive) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, f);
+    info.image_width = w;
+    info.image_height = h;
+    info.input_components = grey ? 1 : 3;
+    info.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    if (progressive)
+        jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<unsigned char> line(w * 3);
+    while (info.next_scanline < info.image_height) {
+        int y = static_cast<int>(info.next_scanline);
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < info.input_components; ++c)
+                line[x * info.input_components + c] = Pattern(x, y, c);
+        JSAMPROW row = line.data();
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::fclose(f);
+    return true;
+}
+
+void WriteEXR(const std::string& path, bool alpha, int minX, int minY) {
+    const int w = 3, h = 2;
+    Imf::Header header(Imath::Box2i({0, 0}, {minX + w - 1, minY + h - 1}),
+                       Imath::Box2i({minX, minY}, {minX + w - 1, minY + h - 1}));
+    header.compression() = Imf::ZIP_COMPRESSION;
+    const char* names[4] = {"R", "G", "B", "A"};
+    std::vector<half> pixels(w * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 4; ++c)
+                pixels[(y * w + x) * 4 + c] = half(0.25f * (x + 1) + c + 4.0f * y);
+    Imf::FrameBuffer frame;
+    for (int c = 0; c < (alpha ? 4 : 3); ++c) {
+        header.channels().insert(names[c], Imf::Channel(Imf::HALF));
+        frame.insert(names[c], Imf::Slice::Make(Imf::HALF, pixels.data() + c, header.dataWindow(),
+                                                8, w * 8));
+    }
+    Imf::OutputFile file(path.c_str(), header);
+    file.setFrameBuffer(frame);
+    file.writePixels(h);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: zk-make-fixtures DIR\n");
+        return 2;
+    }
+    const std::string dir = std::string(argv[1]) + "/";
+    bool ok = true;
+
+    std::vector<png_color> palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {10, 20, 30}};
+    std::vector<unsigned char> indices = {0, 1, 2, 3, 3, 2, 1, 0};
+    ok &= WritePNG(dir + "png-palette-trns.png", 4, 2, PNG_COLOR_TYPE_PALETTE, 8, false, indices,
+                   4, palette, {0, 128, 255});
+    std::vector<unsigned char> rgb(3 * 2 * 3);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            for (int c = 0; c < 3; ++c)
+                rgb[(y * 3 + x) * 3 + c] = Pattern(x, y, c);
+    ok &= WritePNG(dir + "png-rgb.png", 3, 2, PNG_COLOR_TYPE_RGB, 8, false, rgb, 9);
+    std::vector<unsigned char> grey16 = {0x12, 0x34, 0xAB, 0xCD, 0x00, 0xFF, 0xFF, 0x00};
+    ok &= WritePNG(dir + "png-grey16.png", 2, 2, PNG_COLOR_TYPE_GRAY, 16, false, grey16, 4);
+    std::vector<unsigned char> rgba(5 * 5 * 4);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x)
+            for (int c = 0; c < 4; ++c)
+                rgba[(y * 5 + x) * 4 + c] = Pattern(x, y, c);
+    ok &= WritePNG(dir + "png-rgba-interlaced.png", 5, 5, PNG_COLOR_TYPE_RGB_ALPHA, 8, true, rgba,
+                   20);
+
+    ok &= WriteJPG(dir + "jpg-rgb.jpg", 16, 8, false, false);
+    ok &= WriteJPG(dir + "jpg-grey.jpg", 8, 8, true, false);
+    ok &= WriteJPG(dir + "jpg-progressive.jpg", 24, 16, false, true);
+
+    WriteEXR(dir + "exr-rgb.exr", false, 0, 0);
+    WriteEXR(dir + "exr-rgba.exr", true, 0, 0);
+    WriteEXR(dir + "exr-window.exr", true, 2, 3);
+    return ok ? 0 : 1;
+}
