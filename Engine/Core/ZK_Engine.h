@@ -55,11 +55,6 @@ class ZKVertexShader;
 class ZKViewport;
 struct ZK_FACE;
 
-// A palette entry: red, green, blue.
-struct color {
-    unsigned char r, g, b;
-};
-
 // A preprocessor define passed to every effect compilation.
 struct ZKEffectDefine {
     const char* Name;

@@ -47,9 +47,9 @@ unsigned char ZKEngine::ClosestColor(unsigned char red, unsigned char green, uns
     float best = 33333.0f; // above any possible distance
     unsigned char bestIndex = 0;
     for (int i = 0; i < 256; ++i) {
-        const float dr = static_cast<float>(red) - palette[i].r;
-        const float dg = static_cast<float>(green) - palette[i].g;
-        const float db = static_cast<float>(blue) - palette[i].b;
+        const float dr = static_cast<float>(red) - palette[i].red;
+        const float dg = static_cast<float>(green) - palette[i].green;
+        const float db = static_cast<float>(blue) - palette[i].blue;
         const float distance = std::sqrt(dr * dr + dg * dg + db * db);
         if (distance < best) {
             best = distance;
