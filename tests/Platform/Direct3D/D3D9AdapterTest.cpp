@@ -204,6 +204,48 @@ TEST_F(AdapterTest, ConfigurationDescribesOtherAdapters) {
     DestroyWindow(window);
 }
 
+TEST_F(AdapterTest, AdapterGroupDevicesHaveOneSwapChainPerHead) {
+    D3D9::SetAdapterCount(2);
+    D3D9::AdapterConfig config = D3D9::GetAdapterConfig(0);
+    config.caps.NumberOfAdaptersInGroup = 2;
+    D3D9::SetAdapterConfig(0, config);
+    config.caps.AdapterOrdinalInGroup = 1;  // adapter 1 is the second head of adapter 0's group
+    D3D9::SetAdapterConfig(1, config);
+    HWND first = MakeWindow(), second = MakeWindow();
+    D3DPRESENT_PARAMETERS heads[2] = {};
+    for (D3DPRESENT_PARAMETERS& p : heads) {
+        p.BackBufferWidth = 1024;
+        p.BackBufferHeight = 768;
+        p.BackBufferFormat = D3DFMT_X8R8G8B8;
+        p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    }
+    heads[0].hDeviceWindow = first;
+    heads[1].hDeviceWindow = second;
+    heads[1].BackBufferWidth = 800;
+    heads[1].BackBufferHeight = 600;
+    IDirect3DDevice9* device = nullptr;
+    EXPECT_EQ(d3d->CreateDevice(1, D3DDEVTYPE_HAL, first, 0x246, heads, &device), D3DERR_INVALIDCALL)
+        << "only the master adapter creates group devices";
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, first, 0x246, heads, &device), D3D_OK);
+    EXPECT_EQ(device->GetNumberOfSwapChains(), 2u);
+    IDirect3DSurface9* back = nullptr;
+    ASSERT_EQ(device->GetBackBuffer(1, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    D3DSURFACE_DESC desc{};
+    back->GetDesc(&desc);
+    EXPECT_EQ(desc.Width, 800u);
+    back->Release();
+    IDirect3DSwapChain9* chain = nullptr;
+    ASSERT_EQ(device->GetSwapChain(1, &chain), D3D_OK);
+    D3DPRESENT_PARAMETERS p{};
+    chain->GetPresentParameters(&p);
+    EXPECT_EQ(p.hDeviceWindow, second);
+    chain->Release();
+    EXPECT_EQ(device->GetBackBuffer(2, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->Release(), 0u);
+    DestroyWindow(first);
+    DestroyWindow(second);
+}
+
 TEST_F(AdapterTest, CreateDeviceChecksItsParameters) {
     HWND window = MakeWindow(200, 100);
     ASSERT_NE(window, nullptr);

@@ -189,6 +189,44 @@ TEST_F(ResourceTest, RenderTargetsColorFillAndReadBack) {
     target->Release();
 }
 
+TEST_F(ResourceTest, ColorFillPacksTheColourIntoEachFormat) {
+    struct Case {
+        D3DFORMAT format;
+        D3DCOLOR color;
+        DWORD pixel;  // little-endian value of the first pixel
+        UINT bytes;
+    } cases[] = {
+        {D3DFMT_A8R8G8B8, 0x80FF4020, 0x80FF4020, 4},
+        {D3DFMT_R5G6B5, 0xFFFF0000, 0xF800, 2},
+        {D3DFMT_R5G6B5, 0xFF00FF00, 0x07E0, 2},
+        {D3DFMT_A1R5G5B5, 0x80FF0000, 0xFC00, 2},
+        {D3DFMT_X1R5G5B5, 0x000000FF, 0x001F, 2},
+        {D3DFMT_A4R4G4B4, 0x8844CC22, 0x84C2, 2},
+        {D3DFMT_A8, 0x7F000000, 0x7F, 1},
+        {D3DFMT_L8, 0xFF990000, 0x99, 1},
+        {D3DFMT_A8L8, 0x40990000, 0x4099, 2},
+        {D3DFMT_R32F, 0xFFFF0000, 0x3F800000, 4},
+    };
+    for (const Case& c : cases) {
+        IDirect3DSurface9* surface = nullptr;
+        ASSERT_EQ(device->CreateOffscreenPlainSurface(4, 2, c.format, D3DPOOL_DEFAULT, &surface, nullptr), D3D_OK) << c.format;
+        ASSERT_EQ(device->ColorFill(surface, nullptr, c.color), D3D_OK) << c.format;
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        DWORD first = 0, last = 0;
+        std::memcpy(&first, locked.pBits, c.bytes);
+        std::memcpy(&last, static_cast<BYTE*>(locked.pBits) + locked.Pitch + 3 * c.bytes, c.bytes);
+        EXPECT_EQ(first, c.pixel) << "format " << c.format;
+        EXPECT_EQ(last, c.pixel) << "format " << c.format;
+        surface->UnlockRect();
+        surface->Release();
+    }
+    IDirect3DSurface9* dxt = nullptr;
+    ASSERT_EQ(device->CreateOffscreenPlainSurface(4, 4, D3DFMT_DXT1, D3DPOOL_DEFAULT, &dxt, nullptr), D3D_OK);
+    EXPECT_EQ(device->ColorFill(dxt, nullptr, 0), D3DERR_INVALIDCALL);
+    dxt->Release();
+}
+
 TEST_F(ResourceTest, BufferLocksStayInsideTheBuffer) {
     IDirect3DVertexBuffer9* vb = nullptr;
     ASSERT_EQ(device->CreateVertexBuffer(120, D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED, &vb, nullptr), D3D_OK);

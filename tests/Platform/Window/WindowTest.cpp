@@ -211,6 +211,23 @@ TEST_F(WindowTest, KeysFeedTheKeyStateTable) {
     EXPECT_EQ(messages[3].wParam, static_cast<WPARAM>('a'));
 }
 
+TEST_F(WindowTest, GetMessageWaitsForTheNextMessage) {
+    ASSERT_TRUE(PostMessageA(window, WM_USER + 5, 1, 2));
+    MSG msg{};
+    ASSERT_EQ(GetMessageA(&msg, nullptr, 0, 0), TRUE);
+    EXPECT_EQ(msg.message, WM_USER + 5);
+    EXPECT_EQ(msg.hwnd, window);
+    // Filters leave other messages queued.
+    PostMessageA(window, WM_USER + 6, 0, 0);
+    PostMessageA(window, WM_USER + 7, 0, 0);
+    ASSERT_TRUE(PeekMessageA(&msg, window, WM_USER + 7, WM_USER + 7, PM_REMOVE));
+    EXPECT_EQ(msg.message, WM_USER + 7);
+    ASSERT_TRUE(PeekMessageA(&msg, window, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(msg.message, WM_USER + 6);
+    Pump();
+    EXPECT_EQ(GetMessageA(nullptr, nullptr, 0, 0), -1);
+}
+
 TEST_F(WindowTest, CloseAndDestroy) {
     InjectClose(window);
     auto messages = Pump();
