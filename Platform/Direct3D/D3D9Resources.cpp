@@ -39,7 +39,7 @@ ULONG ObjectCore::AddExternal() {
 
 ULONG ObjectCore::ReleaseExternal() {
     if (external_ == 0)
-        return 0;  // released once too often: ignore rather than free twice
+        return 0; // released once too often: ignore rather than free twice
     if (--external_ > 0)
         return external_;
     Device* device = device_;
@@ -66,9 +66,12 @@ ResourceBase::ResourceBase(Device* device, D3DRESOURCETYPE type, D3DPOOL pool, D
     device->ResourceCreated(this);
 }
 
-ResourceBase::~ResourceBase() { OwnerDevice()->ResourceDestroyed(this); }
+ResourceBase::~ResourceBase() {
+    OwnerDevice()->ResourceDestroyed(this);
+}
 
-// ---- Surfaces --------------------------------------------------------------------------------------
+// ---- Surfaces
+// --------------------------------------------------------------------------------------
 Surface::Surface(Device* device, D3DFORMAT format, UINT width, UINT height, D3DPOOL pool,
                  DWORD usage, D3DMULTISAMPLE_TYPE multisample, DWORD quality, bool lockable,
                  BaseTextureCore* container, bool owned)
@@ -77,8 +80,12 @@ Surface::Surface(Device* device, D3DFORMAT format, UINT width, UINT height, D3DP
       quality_(quality), lockable_(lockable), container_(container),
       bits_(SurfaceBytes(format, width, height)) {}
 
-ULONG Surface::AddRef() { return container_ ? container_->AsUnknown().AddRef() : AddExternal(); }
-ULONG Surface::Release() { return container_ ? container_->AsUnknown().Release() : ReleaseExternal(); }
+ULONG Surface::AddRef() {
+    return container_ ? container_->AsUnknown().AddRef() : AddExternal();
+}
+ULONG Surface::Release() {
+    return container_ ? container_->AsUnknown().Release() : ReleaseExternal();
+}
 
 void Surface::AddInternal() {
     if (container_)
@@ -94,17 +101,22 @@ void Surface::ReleaseInternal() {
         ObjectCore::ReleaseInternal();
 }
 
-bool Surface::BlocksReset() const { return !container_ && ResourceBase::BlocksReset(); }
+bool Surface::BlocksReset() const {
+    return !container_ && ResourceBase::BlocksReset();
+}
 
-ResourceBase& Surface::Owner() { return container_ ? container_->AsResource() : *this; }
+ResourceBase& Surface::Owner() {
+    return container_ ? container_->AsResource() : *this;
+}
 
 HRESULT Surface::GetContainer(REFIID, void** container) {
     if (!container)
         return D3DERR_INVALIDCALL;
     // Interface identifiers are not told apart: a level answers its texture, any
     // other surface its device.
-    IUnknown* object = container_ ? &container_->AsUnknown()
-                                  : static_cast<IUnknown*>(static_cast<IDirect3DDevice9*>(OwnerDevice()));
+    IUnknown* object = container_
+                           ? &container_->AsUnknown()
+                           : static_cast<IUnknown*>(static_cast<IDirect3DDevice9*>(OwnerDevice()));
     object->AddRef();
     *container = object;
     return D3D_OK;
@@ -136,9 +148,11 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
         auto edge = [](LONG v, UINT limit) { return v % 4 == 0 || static_cast<UINT>(v) == limit; };
         if (r.left % 4 || r.top % 4 || !edge(r.right, width_) || !edge(r.bottom, height_))
             return D3DERR_INVALIDCALL;
-        offset = static_cast<size_t>(r.top / 4) * pitch_ + static_cast<size_t>(r.left / 4) * info->blockBytes;
+        offset = static_cast<size_t>(r.top / 4) * pitch_ +
+                 static_cast<size_t>(r.left / 4) * info->blockBytes;
     } else {
-        offset = static_cast<size_t>(r.top) * pitch_ + static_cast<size_t>(r.left) * (info->bitsPerPixel / 8);
+        offset = static_cast<size_t>(r.top) * pitch_ +
+                 static_cast<size_t>(r.left) * (info->bitsPerPixel / 8);
     }
     if (Usage() & D3DUSAGE_RENDERTARGET)
         OwnerDevice()->GetBackendImpl().SynchronizeSurface(*this);
@@ -158,14 +172,15 @@ HRESULT Surface::UnlockRect() {
     return D3D_OK;
 }
 
-// ---- Textures ---------------------------------------------------------------------------------------
+// ---- Textures
+// ---------------------------------------------------------------------------------------
 Surface* BaseTextureCore::Level(UINT face, UINT level) const {
     size_t index = static_cast<size_t>(face) * levels_ + level;
     return level < levels_ && index < surfaces_.size() ? surfaces_[index] : nullptr;
 }
 
-void BaseTextureCore::BuildLevels(Device* device, UINT faces, UINT width, UINT height,
-                                  UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool) {
+void BaseTextureCore::BuildLevels(Device* device, UINT faces, UINT width, UINT height, UINT levels,
+                                  DWORD usage, D3DFORMAT format, D3DPOOL pool) {
     format_ = format;
     levels_ = levels;
     // Textures in the default pool are written through UpdateTexture unless dynamic.
@@ -249,8 +264,10 @@ HRESULT CubeTexture::UnlockRect(D3DCUBEMAP_FACES face, UINT level) {
     return surface ? surface->UnlockRect() : D3DERR_INVALIDCALL;
 }
 
-// ---- Buffers --------------------------------------------------------------------------------------
-HRESULT BufferCore::LockRange(ResourceBase& self, UINT offset, UINT size, void** data, DWORD flags) {
+// ---- Buffers
+// --------------------------------------------------------------------------------------
+HRESULT BufferCore::LockRange(ResourceBase& self, UINT offset, UINT size, void** data,
+                              DWORD flags) {
     constexpr DWORD kKnown = D3DLOCK_READONLY | D3DLOCK_DISCARD | D3DLOCK_NOOVERWRITE |
                              D3DLOCK_NOSYSLOCK | D3DLOCK_DONOTWAIT;
     if (!data || (flags & ~kKnown) || ((flags & D3DLOCK_READONLY) && (flags & D3DLOCK_DISCARD)))
@@ -258,7 +275,7 @@ HRESULT BufferCore::LockRange(ResourceBase& self, UINT offset, UINT size, void**
     *data = nullptr;
     UINT total = Size();
     if (size == 0 && offset == 0)
-        size = total;  // the whole buffer
+        size = total; // the whole buffer
     if (offset > total || size > total - offset)
         return D3DERR_INVALIDCALL;
     (void)self;
@@ -293,7 +310,8 @@ HRESULT IndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc) {
     return D3D_OK;
 }
 
-// ---- Declarations --------------------------------------------------------------------------------
+// ---- Declarations
+// --------------------------------------------------------------------------------
 HRESULT VertexDeclaration::GetDevice(IDirect3DDevice9** device) {
     return HandOut(static_cast<IDirect3DDevice9*>(OwnerDevice()), device);
 }
@@ -311,7 +329,8 @@ HRESULT VertexDeclaration::GetDeclaration(D3DVERTEXELEMENT9* elements, UINT* cou
     return D3D_OK;
 }
 
-// ---- Queries --------------------------------------------------------------------------------------
+// ---- Queries
+// --------------------------------------------------------------------------------------
 HRESULT Query::GetDevice(IDirect3DDevice9** device) {
     return HandOut(static_cast<IDirect3DDevice9*>(OwnerDevice()), device);
 }
@@ -343,7 +362,7 @@ HRESULT Query::GetData(void* data, DWORD size, DWORD flags) {
     if (OwnerDevice()->State() != DeviceState::Ok)
         return D3DERR_DEVICELOST;
     if (phase_ != Phase::Pending)
-        return D3DERR_INVALIDCALL;  // never issued, or begun and not ended
+        return D3DERR_INVALIDCALL; // never issued, or begun and not ended
     if (wait_ > 0) {
         --wait_;
         return S_FALSE;
@@ -353,7 +372,8 @@ HRESULT Query::GetData(void* data, DWORD size, DWORD flags) {
     return S_OK;
 }
 
-// ---- Swap chains ----------------------------------------------------------------------------------
+// ---- Swap chains
+// ----------------------------------------------------------------------------------
 SwapChain::~SwapChain() {
     for (Surface* surface : backBuffers_)
         surface->ReleaseInternal();
@@ -391,4 +411,4 @@ HRESULT SwapChain::GetPresentParameters(D3DPRESENT_PARAMETERS* params) {
     return D3D_OK;
 }
 
-}  // namespace Platform::D3D9
+} // namespace Platform::D3D9

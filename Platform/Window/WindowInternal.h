@@ -11,7 +11,7 @@ struct SDL_Window;
 
 struct HWND__ {
     SDL_Window* sdl = nullptr;
-    unsigned id = 0;  // SDL window id
+    unsigned id = 0; // SDL window id
     WNDPROC proc = nullptr;
     std::string className;
     DWORD style = 0;
@@ -23,10 +23,10 @@ struct HWND__ {
 
 namespace Platform {
 
-bool EnsureVideo();                // SDL video started (false when unavailable)
-SDL_Window* SdlWindowOf(HWND window);  // null for unknown windows
+bool EnsureVideo();                   // SDL video started (false when unavailable)
+SDL_Window* SdlWindowOf(HWND window); // null for unknown windows
 HWND WindowOfSdlId(unsigned id);
-int VirtualKeyOfSdlKey(int sdlKeycode);  // 0 when unmapped
-int SdlKeyOfVirtualKey(int virtualKey);  // SDLK_UNKNOWN (0) when unmapped
+int VirtualKeyOfSdlKey(int sdlKeycode); // 0 when unmapped
+int SdlKeyOfVirtualKey(int virtualKey); // SDLK_UNKNOWN (0) when unmapped
 
-}  // namespace Platform
+} // namespace Platform

@@ -28,8 +28,8 @@ protected:
         wc.lpszClassName = "WindowLayerTest";
         RegisterClassA(&wc);
         g_received.clear();
-        window = CreateWindowExA(0, "WindowLayerTest", "Окно", WS_OVERLAPPEDWINDOW, 10, 20, 300, 200,
-                                 nullptr, nullptr, nullptr, nullptr);
+        window = CreateWindowExA(0, "WindowLayerTest", "Окно", WS_OVERLAPPEDWINDOW, 10, 20, 300,
+                                 200, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(window, nullptr);
         Pump();
     }
@@ -318,4 +318,4 @@ TEST(DisplayTest, EnumeratesDisplaysMonitorsAndSettings) {
     EXPECT_GT(rate, 0);
 }
 
-}  // namespace
+} // namespace
