@@ -42,6 +42,8 @@ bool EncodeColor(D3DFORMAT format, D3DCOLOR color, BYTE* pixel);
 UINT FvfStride(DWORD fvf);
 UINT DeclTypeSize(BYTE type);                  // 0 for unknown types
 UINT FullChainLevels(UINT width, UINT height); // mip levels down to 1x1
+// Index `index` of 16-bit (size 2) or 32-bit (size 4) indices, little-endian.
+UINT IndexAt(const BYTE* data, UINT index, UINT size);
 
 // ---- Recorder and test control state -----------------------------------------------------
 bool Recording();
@@ -300,11 +302,14 @@ public:
     UINT Size() const { return static_cast<UINT>(bytes_.size()); }
     const BYTE* Data() const { return bytes_.data(); }
     bool Locked() const { return lockCount_ > 0; }
+    // Counts the unlocks that may have changed the contents.
+    unsigned Version() const { return version_; }
 
 private:
     std::vector<BYTE> bytes_;
     UINT lockCount_ = 0;
     bool wrote_ = false;
+    unsigned version_ = 0;
 };
 
 class VertexBuffer final : public Resource<IDirect3DVertexBuffer9>, public BufferCore {
@@ -333,9 +338,15 @@ public:
     HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) override;
     D3DFORMAT Format() const { return format_; }
     UINT IndexSize() const { return format_ == D3DFMT_INDEX32 ? 4 : 2; }
+    // Smallest and largest index among `count` indices from `start` (in range).
+    // Draws repeat the same ranges every frame, so answers are kept until the
+    // contents change.
+    std::pair<UINT, UINT> IndexRange(UINT start, UINT count);
 
 private:
     D3DFORMAT format_;
+    unsigned rangesVersion_ = 0;
+    std::map<std::pair<UINT, UINT>, std::pair<UINT, UINT>> ranges_;
 };
 
 class VertexDeclaration final : public Object<IDirect3DVertexDeclaration9> {

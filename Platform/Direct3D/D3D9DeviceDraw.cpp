@@ -33,17 +33,6 @@ struct Element {
     UINT stream, offset, size;
 };
 
-UINT IndexAt(const BYTE* data, UINT index, UINT size) {
-    if (size == 2) {
-        WORD value;
-        std::memcpy(&value, data + static_cast<size_t>(index) * 2, 2);
-        return value;
-    }
-    DWORD value;
-    std::memcpy(&value, data + static_cast<size_t>(index) * 4, 4);
-    return value;
-}
-
 } // namespace
 
 HRESULT Device::CheckVertexInput(UINT firstVertex, UINT vertexCount, bool userData,
@@ -132,20 +121,10 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UINT
     if (startIndex > available || count > available - startIndex)
         return D3DERR_INVALIDCALL;
     // The vertices the indices really reach must lie inside every bound stream.
-    long long low = 0, high = -1;
-    for (UINT i = 0; i < count; ++i) {
-        long long vertex =
-            static_cast<long long>(baseVertex) + IndexAt(indices_->Data(), startIndex + i, size);
-        if (vertex < 0)
-            return D3DERR_INVALIDCALL;
-        if (high < low) {
-            low = high = vertex;
-        } else {
-            low = std::min(low, vertex);
-            high = std::max(high, vertex);
-        }
-    }
-    if (high > 0xFFFFFFFFLL)
+    auto [smallest, largest] = indices_->IndexRange(startIndex, count);
+    long long low = static_cast<long long>(baseVertex) + smallest;
+    long long high = static_cast<long long>(baseVertex) + largest;
+    if (low < 0 || high > 0xFFFFFFFFLL)
         return D3DERR_INVALIDCALL;
     HRESULT hr =
         CheckVertexInput(static_cast<UINT>(low), static_cast<UINT>(high - low + 1), false, 0);

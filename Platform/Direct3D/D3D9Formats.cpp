@@ -259,6 +259,17 @@ UINT FvfStride(DWORD fvf) {
     return size;
 }
 
+UINT IndexAt(const BYTE* data, UINT index, UINT size) {
+    if (size == 2) {
+        WORD value;
+        std::memcpy(&value, data + static_cast<size_t>(index) * 2, 2);
+        return value;
+    }
+    DWORD value;
+    std::memcpy(&value, data + static_cast<size_t>(index) * 4, 4);
+    return value;
+}
+
 UINT DeclTypeSize(BYTE type) {
     switch (type) {
     case D3DDECLTYPE_FLOAT1:

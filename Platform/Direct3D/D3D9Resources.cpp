@@ -291,6 +291,7 @@ HRESULT BufferCore::UnlockRange(ResourceBase& self) {
         return D3DERR_INVALIDCALL;
     if (--lockCount_ == 0 && wrote_) {
         wrote_ = false;
+        ++version_;
         self.OwnerDevice()->BufferChanged(self);
     }
     return D3D_OK;
@@ -301,6 +302,30 @@ HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
         return D3DERR_INVALIDCALL;
     *desc = {D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, Usage(), Pool(), Size(), fvf_};
     return D3D_OK;
+}
+
+std::pair<UINT, UINT> IndexBuffer::IndexRange(UINT start, UINT count) {
+    constexpr size_t kMaxRanges = 256;
+    if (rangesVersion_ != Version() || ranges_.size() >= kMaxRanges) {
+        ranges_.clear();
+        rangesVersion_ = Version();
+    }
+    auto key = std::make_pair(start, count);
+    if (!Locked()) { // a locked buffer may change under the cache
+        auto it = ranges_.find(key);
+        if (it != ranges_.end())
+            return it->second;
+    }
+    UINT low = 0xFFFFFFFFu, high = 0;
+    const BYTE* data = Data() + static_cast<size_t>(start) * IndexSize();
+    for (UINT i = 0; i < count; ++i) {
+        UINT index = IndexAt(data, i, IndexSize());
+        low = std::min(low, index);
+        high = std::max(high, index);
+    }
+    if (!Locked())
+        ranges_[key] = {low, high};
+    return {low, high};
 }
 
 HRESULT IndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc) {
