@@ -151,6 +151,7 @@ public:
     DWORD Usage() const { return usage_; }
     // Counts toward "default-pool resources still alive" at Reset.
     virtual bool BlocksReset() const { return pool_ == D3DPOOL_DEFAULT && ExternalCount() > 0; }
+    size_t videoBytes = 0; // charged to the device's video memory
 
 protected:
     DWORD priority_ = 0;
@@ -546,6 +547,10 @@ public:
     const std::array<PALETTEENTRY, 256>* Palette(UINT number) const;
 
     void ResourceCreated(ResourceBase* resource) { resources_.insert(resource); }
+    // Makes a resource of `bytes` unless it exceeds what is left of video memory
+    // (default pool) or the largest size made at all; `make` builds it.
+    template <class Out, class Make>
+    HRESULT Admit(D3DPOOL pool, size_t bytes, Out** out, Make make);
     void ResourceDestroyed(ResourceBase* resource);
     void SurfaceChanged(Surface& surface);
     void BufferChanged(ResourceBase& buffer);
@@ -746,6 +751,7 @@ private:
     std::vector<SwapChain*> swapChains_;  // one per head, owned
     Surface* autoDepthStencil_ = nullptr; // owned
     std::set<ResourceBase*> resources_;
+    size_t videoUsed_ = 0;
     std::set<Query*> queriesBuilding_;
     friend class Query;
 };

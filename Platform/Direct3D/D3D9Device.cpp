@@ -145,6 +145,7 @@ void Device::UnbindAll() {
 
 void Device::ResourceDestroyed(ResourceBase* resource) {
     resources_.erase(resource);
+    videoUsed_ -= std::min(videoUsed_, resource->videoBytes);
     if (backend_)
         backend_->ResourceReleased(*resource);
 }
@@ -247,7 +248,8 @@ HRESULT Device::Present(const RECT* source, const RECT* dest, HWND window, const
 // ---- Device queries
 // ------------------------------------------------------------------------------------
 UINT Device::GetAvailableTextureMem() {
-    return Adapter().availableTextureMem;
+    size_t budget = Adapter().availableTextureMem;
+    return static_cast<UINT>(budget > videoUsed_ ? budget - videoUsed_ : 0);
 }
 HRESULT Device::EvictManagedResources() {
     return D3D_OK;
@@ -358,6 +360,37 @@ bool ValidPool(D3DPOOL pool) {
 
 } // namespace
 
+template <class Out, class Make>
+HRESULT Device::Admit(D3DPOOL pool, size_t bytes, Out** out, Make make) {
+    constexpr size_t kLargest = size_t(1) << 30;
+    bool video = pool == D3DPOOL_DEFAULT;
+    size_t budget = Adapter().availableTextureMem;
+    if (bytes > kLargest || (video && bytes > (budget > videoUsed_ ? budget - videoUsed_ : 0)))
+        return video ? D3DERR_OUTOFVIDEOMEMORY : E_OUTOFMEMORY;
+    try {
+        auto* object = make();
+        if (video) {
+            object->videoBytes = bytes;
+            videoUsed_ += bytes;
+        }
+        *out = object;
+    } catch (const std::bad_alloc&) {
+        return video ? D3DERR_OUTOFVIDEOMEMORY : E_OUTOFMEMORY;
+    }
+    return D3D_OK;
+}
+
+namespace {
+
+size_t ChainBytes(D3DFORMAT format, UINT width, UINT height, UINT levels, UINT faces) {
+    size_t bytes = 0;
+    for (UINT level = 0; level < levels; ++level)
+        bytes += SurfaceBytes(format, std::max(1u, width >> level), std::max(1u, height >> level));
+    return bytes * faces;
+}
+
+} // namespace
+
 // The checks 2D and cube textures share; levels is updated to the real count.
 static HRESULT CheckTexture(Device& device, Direct3D& direct3d, UINT adapter, D3DDEVTYPE type,
                             D3DRESOURCETYPE resourceType, UINT width, UINT height, UINT& levels,
@@ -398,8 +431,8 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
                               levels, usage, format, pool);
     if (FAILED(hr))
         return hr;
-    *texture = new Texture(this, width, height, levels, usage, format, pool);
-    return D3D_OK;
+    return Admit(pool, ChainBytes(format, width, height, levels, 1), texture,
+                 [&] { return new Texture(this, width, height, levels, usage, format, pool); });
 }
 
 HRESULT Device::CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMAT format,
@@ -413,8 +446,8 @@ HRESULT Device::CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMAT
                               levels, usage, format, pool);
     if (FAILED(hr))
         return hr;
-    *texture = new CubeTexture(this, edge, levels, usage, format, pool);
-    return D3D_OK;
+    return Admit(pool, ChainBytes(format, edge, edge, levels, 6), texture,
+                 [&] { return new CubeTexture(this, edge, levels, usage, format, pool); });
 }
 
 HRESULT Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
@@ -433,8 +466,8 @@ HRESULT Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL 
         if (stride == 0 || length < stride)
             return D3DERR_INVALIDCALL;
     }
-    *buffer = new VertexBuffer(this, length, usage, fvf, pool);
-    return D3D_OK;
+    return Admit(pool, length, buffer,
+                 [&] { return new VertexBuffer(this, length, usage, fvf, pool); });
 }
 
 HRESULT Device::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
@@ -446,8 +479,8 @@ HRESULT Device::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3
         (usage & ~kBufferUsages) || !ValidPool(pool) || pool == D3DPOOL_SCRATCH ||
         ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED))
         return D3DERR_INVALIDCALL;
-    *buffer = new IndexBuffer(this, length, usage, format, pool);
-    return D3D_OK;
+    return Admit(pool, length, buffer,
+                 [&] { return new IndexBuffer(this, length, usage, format, pool); });
 }
 
 HRESULT Device::CheckTargetSurface(UINT width, UINT height, D3DFORMAT format,
@@ -474,9 +507,10 @@ HRESULT Device::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format,
                                   quality)) ||
         (lockable && multisample != D3DMULTISAMPLE_NONE))
         return D3DERR_INVALIDCALL;
-    *surface = new Surface(this, format, width, height, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET,
+    return Admit(D3DPOOL_DEFAULT, SurfaceBytes(format, width, height), surface, [&] {
+        return new Surface(this, format, width, height, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET,
                            multisample, quality, lockable != FALSE, nullptr, false);
-    return D3D_OK;
+    });
 }
 
 HRESULT Device::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format,
@@ -488,9 +522,10 @@ HRESULT Device::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT for
     if (FAILED(CheckTargetSurface(width, height, format, Adapter().depthStencilFormats, multisample,
                                   quality)))
         return D3DERR_INVALIDCALL;
-    *surface = new Surface(this, format, width, height, D3DPOOL_DEFAULT, D3DUSAGE_DEPTHSTENCIL,
+    return Admit(D3DPOOL_DEFAULT, SurfaceBytes(format, width, height), surface, [&] {
+        return new Surface(this, format, width, height, D3DPOOL_DEFAULT, D3DUSAGE_DEPTHSTENCIL,
                            multisample, quality, LockableDepth(format), nullptr, false);
-    return D3D_OK;
+    });
 }
 
 HRESULT Device::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
@@ -504,9 +539,10 @@ HRESULT Device::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT f
         return D3DERR_INVALIDCALL;
     if (pool != D3DPOOL_SCRATCH && !Contains(a.offscreenFormats, format))
         return D3DERR_INVALIDCALL;
-    *surface = new Surface(this, format, width, height, pool, 0, D3DMULTISAMPLE_NONE, 0, true,
+    return Admit(pool, SurfaceBytes(format, width, height), surface, [&] {
+        return new Surface(this, format, width, height, pool, 0, D3DMULTISAMPLE_NONE, 0, true,
                            nullptr, false);
-    return D3D_OK;
+    });
 }
 
 HRESULT Device::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,

@@ -20,6 +20,9 @@ ObjectCore::ObjectCore(Device* device, bool owned)
 ObjectCore::~ObjectCore() {
     if (address_)
         ForgetObjectId(address_);
+    // Only an object whose construction failed still holds its device here.
+    if (holdsDevice_)
+        device_->Release();
 }
 
 void ObjectCore::Publish(const void* address) {

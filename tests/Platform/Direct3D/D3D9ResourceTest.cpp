@@ -283,6 +283,35 @@ TEST_F(ResourceTest, ColorFillPacksTheColourIntoEachFormat) {
     dxt->Release();
 }
 
+TEST_F(ResourceTest, VideoMemoryRunsOutForTheDefaultPoolOnly) {
+    D3D9::AdapterConfig config = D3D9::GetAdapterConfig(0);
+    config.availableTextureMem = 1u << 20;
+    D3D9::SetAdapterConfig(0, config);
+    EXPECT_EQ(device->GetAvailableTextureMem(), 1u << 20);
+    IDirect3DTexture9* first = nullptr;
+    ASSERT_EQ(
+        device->CreateTexture(256, 256, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &first, nullptr),
+        D3D_OK);
+    EXPECT_EQ(device->GetAvailableTextureMem(), 3u << 18);
+    IDirect3DTexture9* second = nullptr;
+    EXPECT_EQ(
+        device->CreateTexture(512, 512, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &second, nullptr),
+        D3DERR_OUTOFVIDEOMEMORY);
+    EXPECT_EQ(second, nullptr);
+    // The engine's fallback: the same texture in the managed pool.
+    ASSERT_EQ(
+        device->CreateTexture(512, 512, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &second, nullptr),
+        D3D_OK);
+    first->Release();
+    EXPECT_EQ(device->GetAvailableTextureMem(), 1u << 20);
+    second->Release();
+    // Sizes no memory could hold are refused, not attempted.
+    IDirect3DVertexBuffer9* huge = nullptr;
+    EXPECT_EQ(device->CreateVertexBuffer(0xFFFFFFF0u, 0, 0, D3DPOOL_SYSTEMMEM, &huge, nullptr),
+              E_OUTOFMEMORY);
+    EXPECT_EQ(huge, nullptr);
+}
+
 TEST_F(ResourceTest, BufferLocksStayInsideTheBuffer) {
     IDirect3DVertexBuffer9* vb = nullptr;
     ASSERT_EQ(device->CreateVertexBuffer(120, D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED, &vb, nullptr),
