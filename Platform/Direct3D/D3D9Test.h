@@ -37,7 +37,10 @@ struct AdapterConfig {
     D3DCAPS9 caps;
     bool referenceDevice;     // a REF device type exists
     bool occlusionQueries;    // CreateQuery(OCCLUSION) works
-    UINT availableTextureMem; // GetAvailableTextureMem, bytes
+    // Video memory in bytes: default-pool resources are charged against it and
+    // fail with D3DERR_OUTOFVIDEOMEMORY beyond it; GetAvailableTextureMem
+    // reports what is left.
+    UINT availableTextureMem;
 };
 
 // The fixed, documented adapter: hardware T&L, 8 lights, shader model 2.0,

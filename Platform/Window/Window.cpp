@@ -9,6 +9,8 @@
 #include <deque>
 #include <map>
 #include <set>
+#include <utility>
+#include <vector>
 #include <strings.h>
 
 namespace {
@@ -236,12 +238,21 @@ void TranslateEvent(const SDL_Event& e) {
     }
 }
 
+std::vector<std::pair<Platform::SdlEventListener, void*>>& Listeners() {
+    static std::vector<std::pair<Platform::SdlEventListener, void*>> listeners;
+    return listeners;
+}
+
 void Pump() {
     if (!SDL_WasInit(SDL_INIT_VIDEO))
         return;
     SDL_Event e;
-    while (SDL_PollEvent(&e))
+    while (SDL_PollEvent(&e)) {
+        auto listeners = Listeners(); // a listener may remove itself
+        for (auto [listener, context] : listeners)
+            listener(e, context);
         TranslateEvent(e);
+    }
 }
 
 bool Matches(const MSG& msg, HWND window, UINT low, UINT high) {
@@ -262,6 +273,22 @@ bool EnsureVideo() {
 
 SDL_Window* SdlWindowOf(HWND window) {
     return Live(window) ? window->sdl : nullptr;
+}
+
+void AddSdlEventListener(SdlEventListener listener, void* context) {
+    if (listener)
+        Listeners().emplace_back(listener, context);
+}
+
+void RemoveSdlEventListener(SdlEventListener listener, void* context) {
+    auto& listeners = Listeners();
+    listeners.erase(
+        std::remove(listeners.begin(), listeners.end(), std::make_pair(listener, context)),
+        listeners.end());
+}
+
+void PumpSdlEvents() {
+    Pump();
 }
 
 HWND WindowOfSdlId(unsigned id) {

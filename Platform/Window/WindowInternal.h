@@ -8,6 +8,7 @@
 #include <string>
 
 struct SDL_Window;
+union SDL_Event;
 
 struct HWND__ {
     SDL_Window* sdl = nullptr;
@@ -28,5 +29,13 @@ SDL_Window* SdlWindowOf(HWND window); // null for unknown windows
 HWND WindowOfSdlId(unsigned id);
 int VirtualKeyOfSdlKey(int sdlKeycode); // 0 when unmapped
 int SdlKeyOfVirtualKey(int virtualKey); // SDLK_UNKNOWN (0) when unmapped
+
+// The message pump is the one reader of SDL's event queue; other parts of the
+// platform (input, controllers) see every event through a listener, called
+// before the event is translated into window messages.
+using SdlEventListener = void (*)(const SDL_Event& event, void* context);
+void AddSdlEventListener(SdlEventListener listener, void* context);
+void RemoveSdlEventListener(SdlEventListener listener, void* context);
+void PumpSdlEvents(); // reads the queue as PeekMessageA does
 
 } // namespace Platform

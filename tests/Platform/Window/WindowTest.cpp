@@ -2,6 +2,7 @@
 // translated into the Win32 messages the engine's handlers take, the key-state
 // table, cursor placement and clipping, and display enumeration.
 #include "Window/Window.h"
+#include "Window/WindowInternal.h"
 #include "Window/WindowTest.h"
 
 #include <gtest/gtest.h>
@@ -226,6 +227,26 @@ TEST_F(WindowTest, GetMessageWaitsForTheNextMessage) {
     EXPECT_EQ(msg.message, WM_USER + 6);
     Pump();
     EXPECT_EQ(GetMessageA(nullptr, nullptr, 0, 0), -1);
+}
+
+void CountEvent(const SDL_Event&, void* context) {
+    ++*static_cast<int*>(context);
+}
+
+TEST_F(WindowTest, ListenersSeeEveryEventBeforeItsMessage) {
+    int seen = 0;
+    Platform::AddSdlEventListener(&CountEvent, &seen);
+    InjectKey(window, 'Q', true);
+    InjectKey(window, 'Q', false);
+    Platform::PumpSdlEvents();
+    EXPECT_EQ(seen, 2);
+    EXPECT_EQ(Pump().size(), 2u) << "the messages are still delivered";
+    Platform::RemoveSdlEventListener(&CountEvent, &seen);
+    InjectKey(window, 'Q', true);
+    Pump();
+    EXPECT_EQ(seen, 2);
+    InjectKey(window, 'Q', false);
+    Pump();
 }
 
 TEST_F(WindowTest, CloseAndDestroy) {
