@@ -1,15 +1,160 @@
-// The engine host program: brings the engine up and shuts it down, with the
-// engine's log lines on the terminal.
+// The engine host program: opens a window (headless through the offscreen video
+// driver where there is no display), brings the engine up at a given size, then
+// each frame clears, draws, optionally writes a numbered screenshot and flips;
+// stops after N frames or when the window is closed.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "Core/ZK_Engine.h"
+#include "Core/ZK_EngineEvents.h"
+#include "Core/ZK_Viewport.h"
+#include "Window/Window.h"
 
 using namespace Zelkor;
 
-int main() {
+namespace {
+
+struct Options {
+    int Width = 800;
+    int Height = 600;
+    long Frames = 0; // 0: run until stopped
+    std::string ScreenshotPrefix;
+};
+
+void Usage() {
+    std::fprintf(stderr, "usage: orvane-host [--width N] [--height N] [--frames N] "
+                         "[--screenshots PREFIX]\n"
+                         "  --frames N          stop after N frames (0 runs until stopped)\n"
+                         "  --screenshots PREFIX  write PREFIXnnnn.bmp of every frame\n");
+}
+
+bool ParseNumber(const char* text, long low, long high, long* value) {
+    char* end = nullptr;
+    const long parsed = std::strtol(text, &end, 10);
+    if (!text[0] || *end || parsed < low || parsed > high)
+        return false;
+    *value = parsed;
+    return true;
+}
+
+bool Parse(int argc, char** argv, Options* options) {
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
+        long value = 0;
+        if (!std::strcmp(arg, "--help"))
+            return false;
+        if (!next) {
+            std::fprintf(stderr, "orvane-host: %s needs a value\n", arg);
+            return false;
+        }
+        if (!std::strcmp(arg, "--width") && ParseNumber(next, 1, 16384, &value))
+            options->Width = static_cast<int>(value);
+        else if (!std::strcmp(arg, "--height") && ParseNumber(next, 1, 16384, &value))
+            options->Height = static_cast<int>(value);
+        else if (!std::strcmp(arg, "--frames") && ParseNumber(next, 0, 1L << 30, &value))
+            options->Frames = value;
+        else if (!std::strcmp(arg, "--screenshots"))
+            options->ScreenshotPrefix = next;
+        else {
+            std::fprintf(stderr, "orvane-host: bad argument %s %s\n", arg, next);
+            return false;
+        }
+        ++i;
+    }
+    return true;
+}
+
+bool g_quit = false;
+
+LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_ACTIVATE:
+        return ZKEventHandlers::Activate(window, message, wParam, lParam);
+    case WM_SIZE:
+        return ZKEventHandlers::Resize(window, message, wParam, lParam);
+    case WM_MOUSEMOVE:
+        return ZKEventHandlers::MouseMove(window, message, wParam, lParam);
+    case WM_SETCURSOR:
+        return ZKEventHandlers::SetCursor(window, message, wParam, lParam);
+    case WM_CLOSE:
+        g_quit = true;
+        return 0;
+    default:
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+HWND OpenWindow(int width, int height) {
+    // Without a display the window lives in SDL's offscreen video driver.
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
+        !std::getenv("SDL_VIDEODRIVER"))
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = HostWindowProc;
+    windowClass.lpszClassName = "OrvaneHostClass";
+    if (!RegisterClassA(&windowClass))
+        return nullptr;
+    return CreateWindowA("OrvaneHostClass", "Orvane", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                         CW_USEDEFAULT, CW_USEDEFAULT, width, height, nullptr, nullptr, nullptr,
+                         nullptr);
+}
+
+void PumpMessages() {
+    MSG msg{};
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!Parse(argc, argv, &options)) {
+        Usage();
+        return 2;
+    }
     ZK.Settings.LogEnabled = 1;
     ZK.LogMessage(0, "Orvane engine %.1f started", ZK.Version);
     ZK.Timer.Initialize(60);
+
+    HWND window = OpenWindow(options.Width, options.Height);
+    if (!window) {
+        ZK.LogMessage(2, "The window could not be opened");
+        return 1;
+    }
+    ZK.SetWindow(window);
+    ZK.Active = 1;
+    ZK.Config.Windowed = 1;
+    ZK.Initialize();
+    if (ZK.SetMode(options.Width, options.Height) != 1) {
+        ZK.LogMessage(2, "The display mode %ix%i could not be set", options.Width, options.Height);
+        ZK.Shutdown();
+        DestroyWindow(window);
+        return 1;
+    }
+    ZKViewport viewport;
+    viewport.Resize(0, 0, ZK.OutputDevice.Width - 1, ZK.OutputDevice.Height - 1);
+    ZK.Graphics.SetColor(ZKGraphics::MakeColor(32, 48, 96));
+
+    for (long frame = 0; (options.Frames == 0 || frame < options.Frames) && !g_quit; ++frame) {
+        PumpMessages();
+        if (!ZK.TestDeviceCooperativeLevel())
+            continue;
+        ZK.NewFrame();
+        viewport.Clear();
+        ZK.RenderFrame();
+        if (!options.ScreenshotPrefix.empty())
+            ZK.DumpScreenshot(options.ScreenshotPrefix.c_str());
+        ZK.Flip();
+    }
+    ZK.CurrentViewport = nullptr;
+    ZK.LogMessage(0, "%i frames drawn", ZK.FrameNumber);
     ZK.Shutdown();
+    DestroyWindow(window);
     return 0;
 }

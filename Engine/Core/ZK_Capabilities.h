@@ -1,5 +1,5 @@
 // Display enumeration records (monitors, drivers, modes, texture formats) and the
-// device capabilities the engine consults (first form: the records and fields).
+// device capabilities the engine consults.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,7 @@ struct ZK_MONITORINFO {
     char MonitorName[128];
     HMONITOR Monitor;
     RECT DesktopRect;
-    std::int32_t Reserved;  // -1
+    std::int32_t Reserved; // -1
     HWND Window;
 };
 
@@ -23,12 +23,12 @@ struct ZK_D3DDRIVER {
     D3DDEVTYPE DeviceType;
     D3DCAPS9 Caps;
     std::int32_t IsHardware;
-    std::int32_t Reserved;  // 1
+    std::int32_t Reserved; // 1
     std::int32_t UsesZBuffer;
 };
 
 struct ZK_MODE_DESCRIPTION {
-    std::int32_t Index;  // -1 marks the end of the list
+    std::int32_t Index; // -1 marks the end of the list
     std::int32_t Width;
     std::int32_t Height;
     std::int32_t BitsPerPixel;
@@ -47,6 +47,19 @@ struct ZK_D3DTEXTUREFORMAT {
 
 class ZKCapabilities {
 public:
+    // Fills the fields from the capability record of the driver `PrimaryDevice`.
+    void DetectCardCapabilities();
+    void GetDXTSupport();
+    int GetVertexShaderProfile() const;
+    int GetPixelShaderProfile() const;
+    bool IsTextureFormatSupported(D3DFORMAT format, D3DFORMAT adapterFormat) const;
+    bool IsOcclusionQuerySupported() const;
+    bool GetHDRSupport() const;
+    bool GetShadowMapSupport() const;
+
+    static int VertexShaderProfileOf(DWORD version);
+    static int PixelShaderProfileOf(DWORD version);
+
     int AlphaBlend = 0;
     int BilinearFilter = 0;
     int FogTable = 0;
@@ -78,4 +91,4 @@ public:
     std::uint8_t ColorCursor = 0;
 };
 
-}  // namespace Zelkor
+} // namespace Zelkor

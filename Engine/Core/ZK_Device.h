@@ -43,11 +43,11 @@ struct ZK_DEVICE {
     std::int32_t Width;
     std::int32_t Height;
     std::int32_t Width2;
-    std::int32_t Two;  // 2
+    std::int32_t Two; // 2
     std::int32_t BitsPerPixel;
     std::int32_t RefreshRate;
     std::int32_t Format;
     std::int32_t ModeIndex;
 };
 
-}  // namespace Zelkor
+} // namespace Zelkor

@@ -22,8 +22,6 @@ namespace {
 // Source path of this module as the Direct3D failure lines name it.
 constexpr const char* ModulePath = "..\\..\\Core\\ZK_Engine";
 
-void DefaultDeviceSelection(int* primary, int* secondary, int* driver);
-
 }  // namespace
 
 ZKEngine::ZKEngine() {
@@ -196,11 +194,8 @@ void ZKEngine::NewFrame() {
     } else {
         ++FrameNumber;
     }
-    for (UINT stream = 0; stream < 8; ++stream) {
-        StreamSources[stream] = {nullptr, 0};
-        if (Device)
-            Device->SetStreamSource(stream, nullptr, 0, 0);
-    }
+    for (int stream = 0; stream < 8; ++stream)
+        SetStreamSource(stream, nullptr, 0);
     SoftwareVertexProcessing = -1;
     CurrentRenderStyle = &RenderStyles[0];
 }
@@ -265,8 +260,8 @@ void ZKEngine::Shutdown() {
             }
         }
     }
-    if (BackBufferRenderTarget.Surface)
-        BackBufferRenderTarget.Surface->Release();
+    BackBufferRenderTarget.Surface.Release();
+    BackBufferRenderTarget.DepthSurface.Release();
     if (Device) {
         Device->Release();
         Device = nullptr;
@@ -275,12 +270,17 @@ void ZKEngine::Shutdown() {
         Direct3D->Release();
         Direct3D = nullptr;
     }
+    // The display records held the same objects; none may be used again.
+    for (ZK_DISPLAYDEVICE& display : DisplayDevices) {
+        display.Device = nullptr;
+        display.Direct3D = nullptr;
+    }
     if (Settings.LogEnabled)
         LogMessage(1, "Done shutdown  D3D");
     Media.SoundEngine.Close();
     std::free(AlphaTriangles);
     AlphaTriangles = nullptr;
-    Selection.FreeResults();
+    Selection.FreeList();
     if (D3DLibrary) {
         FreeLibrary(D3DLibrary);
         D3DLibrary = nullptr;
@@ -342,19 +342,5 @@ void ZKEngine::InitializeDefaultRenderStyle() {
     RenderStyles[2].Name = "Subtract";
 }
 
-namespace {
-
-// Chooses the first adapter with the hardware driver; in a window the colour
-// depth follows the desktop. The full selection comes with device bring-up.
-void DefaultDeviceSelection(int* primary, int* secondary, int* driver) {
-    if (primary)
-        *primary = 0;
-    if (secondary)
-        *secondary = 0;
-    if (driver)
-        *driver = 0;
-}
-
-}  // namespace
 
 }  // namespace Zelkor

@@ -55,6 +55,11 @@ class ZKVertexShader;
 class ZKViewport;
 struct ZK_FACE;
 
+// A palette entry: red, green, blue.
+struct color {
+    unsigned char r, g, b;
+};
+
 // A preprocessor define passed to every effect compilation.
 struct ZKEffectDefine {
     const char* Name;
@@ -139,6 +144,84 @@ public:
     int MessageBoxA(HWND window, const char* text, const char* caption, unsigned style);
     const char* GetErrorString(HRESULT result);
 
+    // ---- Device creation and display modes ----
+    void SetWindow(HWND window);
+    void Initialize();
+    void RegisterDeviceSelectionCallback(DeviceSelectionFunction callback);
+    // 1 when the device was created, -1 when the full-screen mode does not
+    // exist, 0 when a fatal report stopped the creation (no device).
+    int SetMode(int width, int height);
+    void SetMonitor(int index);
+    void SetMultisampling(int state);
+    void SetRenderTarget(ZKSurface* surface);
+    int FindDepthStencilFormat(int adapter, D3DDEVTYPE type, int bits, int stencil,
+                               D3DFORMAT display, D3DFORMAT* format);
+    void FindMultisampleFormat(int adapter, D3DDEVTYPE type, D3DFORMAT format, BOOL windowed,
+                               D3DMULTISAMPLE_TYPE* sampleType, DWORD* quality);
+    void GetDeviceStates(IDirect3DDevice9* device);
+    int GetDXVersion(DWORD* version, char* text, int size);
+    static DWORD DXVersionNumber(int major, int minor, char letter);
+    int InitD3D();
+    void DetectD3D();
+    static void DefaultDeviceSelection(int* primary, int* secondary, int* driver);
+    // The device type of a `Drivers` entry (the HAL for an unused entry).
+    D3DDEVTYPE GetDriverType(int index) const;
+    // Logs a failed Direct3D call at level 3 while logging is on.
+    void LogD3DFailure(const char* module, int line, HRESULT result);
+
+    // ---- Display enumeration ----
+    void EnumerateMonitors();
+    void EnumerateAdapters();
+    // Returns 1 when the HAL became the first driver entry.
+    int EnumerateDrivers(int adapter);
+    void EnumerateDevices(int adapter);
+    void EnumerateDisplayModes();
+    void AddVideoMode(int index, int width, int height, int bits, D3DFORMAT format);
+    void SortModes();
+    int CountModes() const;  // modes before the end marker
+    static int GetModeBitDepth(D3DFORMAT format);
+    void D3D_EnumTextureFormats();
+    void D3D_EnumTextureFormatsCallback(D3DFORMAT format);
+
+    // ---- Lost device ----
+    int TestDeviceCooperativeLevel();
+    void ReleaseEngineResources();
+    void ResetEngineResources();
+    void AddCustomD3DResource(IUnknown** resource);
+    void FreeCustomD3DResource();
+
+    // ---- Scissor ----
+    void SetScissorRect(int x0, int y0, int x1, int y1);
+    void SetScissorState(int state);
+
+    // ---- Buffers, streams and pipeline state ----
+    IDirect3DVertexBuffer9* MakeVertexBuffer(long format, long stride, long count, long software);
+    IDirect3DIndexBuffer9* MakeIndexBuffer(long count, long software);
+    void FreeVertexBuffer(IDirect3DVertexBuffer9* buffer);
+    void FreeIndexBuffer(IDirect3DIndexBuffer9* buffer);
+    void* LockVertexBuffer(IDirect3DVertexBuffer9* buffer);
+    void* LockIndexBuffer(IDirect3DIndexBuffer9* buffer, long bytes);
+    void UnlockVertexBuffer(IDirect3DVertexBuffer9* buffer);
+    void UnlockIndexBuffer(IDirect3DIndexBuffer9* buffer);
+    void InitializeStreams();
+    void SetStreamSource(int stream, IDirect3DVertexBuffer9* buffer, int stride);
+    void RestoreStreams();
+    long SetVertexProcessing(long useShaders, long forceSoftware);
+    void SetD3DPipeline(long hardware);
+    void SetTessellationParameters(long segments, long positionDegree, long normalDegree);
+    void CreateBasisVectors(IDirect3DVertexBuffer9* vertices, IDirect3DIndexBuffer9* indices);
+
+    // ---- The render-method table (what device bring-up needs of it) ----
+    void InitializeRenderMethods();
+
+    // ---- Texture filters, palette matching and screenshots ----
+    void TexFilterMode(long mode, long magnification);
+    float GetMaxAnisotropy();
+    void SetMaxAnisotropy(float value);
+    static unsigned char ClosestColor(unsigned char red, unsigned char green, unsigned char blue,
+                                      const color* palette);
+    void DumpScreenshot(const char* prefix);
+
     // ---- Device-state caches ----
     void SetRenderState(D3DRENDERSTATETYPE state, DWORD value);
     void SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value);
@@ -218,6 +301,7 @@ public:
     int TextureFormat = 0;
     ZKLightList SceneLights;
     ZKInput Input;
+    ZKInputMouse Mouse;
     ZKColor AmbientLight;
     ZKColor ShadowColor;
     ZKColor SpecularColor;
@@ -284,6 +368,7 @@ public:
     ZKGraphics Graphics;
     ZKFontEngine Font;
     ZKFog Fog;
+    int FogRed = 0, FogGreen = 0, FogBlue = 0;  // fog colour, 0 to 255 each
     ZKDepthBuffer DepthBuffer;
     ZKStencilBuffer StencilBuffer;
     ZKSelectionTest Selection;
@@ -331,6 +416,9 @@ public:
     int NumEffectDefines = 0;
     std::vector<IUnknown**> CustomD3DResources;
     int DeviceLost = 0;
+    // Set while the release pass of a loss has run and the reset has not yet
+    // succeeded, so a retried reset does not release the resources twice.
+    int DeviceReleased = 0;
 
 private:
     void DrawAlphaTriangles();

@@ -1,6 +1,8 @@
 // Surface description, size and locking.
 #include "Rendering/ZK_Surface.h"
 
+#include <bit>
+
 #include "Core/ZK_Engine.h"
 
 namespace Zelkor {
@@ -53,4 +55,30 @@ HRESULT ZKSurface::Unlock() {
     return Surface->UnlockRect();
 }
 
-}  // namespace Zelkor
+int ZKSurface::GetRGBInfo(ZK_RGBINFO* info) const {
+    D3DSURFACE_DESC description{};
+    if (!Surface || !info || FAILED(Surface->GetDesc(&description)))
+        return 0;
+    std::uint32_t red = 0xFF0000, green = 0x00FF00, blue = 0x0000FF;
+    if (description.Format == D3DFMT_R5G6B5) {
+        red = 0xF800, green = 0x07E0, blue = 0x001F;
+    } else if (description.Format == D3DFMT_X1R5G5B5 || description.Format == D3DFMT_A1R5G5B5) {
+        red = 0x7C00, green = 0x03E0, blue = 0x001F;
+    }
+    const bool display32 = ZK.OutputDevice.BitsPerPixel == 32;
+    const std::uint32_t masks[3] = {blue, green, red};
+    for (int channel = 0; channel < 3; ++channel) {
+        const int shift = std::countr_zero(masks[channel]);
+        const std::uint32_t mask = masks[channel] >> shift;
+        info->Masks[channel] = static_cast<std::uint8_t>(mask);
+        info->Shifts[channel] = static_cast<std::uint8_t>(shift);
+        info->Losses[channel] = display32 ? 0 : (mask == 0x1F ? 3 : 2);
+    }
+    if (ZK.Settings.LogEnabled)
+        ZK.LogMessage(1, "Pixel Format is: %i, %i red, %i green, %i blue",
+                      static_cast<int>(description.Format), info->Shifts[2], info->Shifts[1],
+                      info->Shifts[0]);
+    return 1;
+}
+
+} // namespace Zelkor

@@ -1,5 +1,5 @@
-// Surfaces: the engine's holder of one Direct3D off-screen surface (first form:
-// description, size, lock).
+// Surfaces: the engine's holder of one Direct3D off-screen surface (description, size,
+// lock and channel layout).
 #pragma once
 
 #include <cstdint>
@@ -9,8 +9,8 @@
 namespace Zelkor {
 
 struct ZK_RGBINFO {
-    std::uint8_t Masks[4];   // blue, green, red (shifted down to bit 0), spare
-    std::uint8_t Losses[4];  // bits dropped from an 8-bit value
+    std::uint8_t Masks[4];  // blue, green, red (shifted down to bit 0), spare
+    std::uint8_t Losses[4]; // bits dropped from an 8-bit value
     std::uint8_t Shifts[4];
 };
 
@@ -26,8 +26,10 @@ public:
     long GetHeight() const;
     void* Lock(int* pitch);
     HRESULT Unlock();
+    // Channel masks, losses and shifts of the surface's format; 0 without a surface.
+    int GetRGBInfo(ZK_RGBINFO* info) const;
 
     IDirect3DSurface9* Surface = nullptr;
 };
 
-}  // namespace Zelkor
+} // namespace Zelkor
