@@ -434,7 +434,10 @@ HRESULT Direct3D::ValidatePresentParameters(UINT adapter, D3DDEVTYPE type, HWND 
                     D3DPRESENTFLAG_DEVICECLIP | D3DPRESENTFLAG_VIDEO))
         return D3DERR_INVALIDCALL;
     HWND window = p.hDeviceWindow ? p.hDeviceWindow : focusWindow;
-    if (!window || !IsWindow(window))
+    if ((window && !IsWindow(window)) || (focusWindow && !IsWindow(focusWindow)))
+        return D3DERR_INVALIDCALL;
+    // Headless runs make windowed devices with no window at all: they need a size.
+    if (!window && (!p.Windowed || p.BackBufferWidth == 0 || p.BackBufferHeight == 0))
         return D3DERR_INVALIDCALL;
 
     if (p.Windowed) {

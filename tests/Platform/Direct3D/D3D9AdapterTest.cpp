@@ -274,7 +274,19 @@ TEST_F(AdapterTest, CreateDeviceChecksItsParameters) {
     IDirect3DDevice9* device = nullptr;
 
     D3DPRESENT_PARAMETERS p = Windowed(nullptr);
-    EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0x46, &p, &device), D3DERR_INVALIDCALL);
+    EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0x46, &p, &device), D3DERR_INVALIDCALL)
+        << "no window and no size";
+    p = Windowed(reinterpret_cast<HWND>(&p));
+    EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0x46, &p, &device), D3DERR_INVALIDCALL)
+        << "not a window";
+    // Headless: a windowed device without a window, given its size.
+    p = Windowed(nullptr);
+    p.BackBufferWidth = 640;
+    p.BackBufferHeight = 480;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0x46, &p, &device), D3D_OK);
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(device->Release(), 0u);
+    device = nullptr;
     p = Windowed(window);
     EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, 0x46 | 0x20, &p, &device),
               D3DERR_INVALIDCALL);
