@@ -13,14 +13,14 @@ namespace Platform::D3D9 {
 namespace {
 
 struct ControlState {
-    std::mutex lock;  // devices created with D3DCREATE_MULTITHREADED may record from threads
+    std::mutex lock; // devices created with D3DCREATE_MULTITHREADED may record from threads
     std::vector<AdapterConfig> adapters;
     BackendKind backend = BackendKind::Recording;
     DWORD occlusionPixels = 0;
     UINT occlusionLatency = 0;
     bool recording = false;
     std::vector<RecordedCall> calls;
-    std::vector<Device*> devices;  // in creation order
+    std::vector<Device*> devices; // in creation order
     std::unordered_map<const void*, unsigned> ids;
     unsigned nextId = 1;
 };
@@ -47,7 +47,7 @@ Device* Resolve(IDirect3DDevice9* device) {
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 // ---- Adapter configuration -----------------------------------------------------------------
 void SetAdapterCount(UINT count) {
@@ -61,7 +61,9 @@ void SetAdapterCount(UINT count) {
     }
 }
 
-UINT GetConfiguredAdapterCount() { return static_cast<UINT>(Adapters().size()); }
+UINT GetConfiguredAdapterCount() {
+    return static_cast<UINT>(Adapters().size());
+}
 
 void SetAdapterConfig(UINT adapter, const AdapterConfig& config) {
     std::vector<AdapterConfig>& adapters = Adapters();
@@ -74,7 +76,9 @@ AdapterConfig GetAdapterConfig(UINT adapter) {
     return adapters[adapter < adapters.size() ? adapter : 0];
 }
 
-UINT AdapterCountNow() { return static_cast<UINT>(Adapters().size()); }
+UINT AdapterCountNow() {
+    return static_cast<UINT>(Adapters().size());
+}
 
 const AdapterConfig& AdapterNow(UINT adapter) {
     std::vector<AdapterConfig>& adapters = Adapters();
@@ -96,12 +100,20 @@ void ResetConfiguration() {
     c.calls.clear();
 }
 
-void SetBackend(BackendKind kind) { Control().backend = kind; }
-BackendKind GetBackend() { return Control().backend; }
-BackendKind ConfiguredBackend() { return Control().backend; }
+void SetBackend(BackendKind kind) {
+    Control().backend = kind;
+}
+BackendKind GetBackend() {
+    return Control().backend;
+}
+BackendKind ConfiguredBackend() {
+    return Control().backend;
+}
 
 // ---- Devices --------------------------------------------------------------------------------
-void RegisterLiveDevice(Device* device) { Control().devices.push_back(device); }
+void RegisterLiveDevice(Device* device) {
+    Control().devices.push_back(device);
+}
 
 void UnregisterLiveDevice(Device* device) {
     std::vector<Device*>& devices = Control().devices;
@@ -118,7 +130,9 @@ DeviceState GetDeviceState(IDirect3DDevice9* device) {
     return d ? d->State() : DeviceState::Ok;
 }
 
-IDirect3DDevice9* LastDevice() { return Resolve(nullptr); }
+IDirect3DDevice9* LastDevice() {
+    return Resolve(nullptr);
+}
 
 UINT PresentCount(IDirect3DDevice9* device) {
     Device* d = Resolve(device);
@@ -129,10 +143,15 @@ void SetOcclusionResult(DWORD pixels, UINT latency) {
     Control().occlusionPixels = pixels;
     Control().occlusionLatency = latency;
 }
-DWORD ConfiguredOcclusionPixels() { return Control().occlusionPixels; }
-UINT ConfiguredOcclusionLatency() { return Control().occlusionLatency; }
+DWORD ConfiguredOcclusionPixels() {
+    return Control().occlusionPixels;
+}
+UINT ConfiguredOcclusionLatency() {
+    return Control().occlusionLatency;
+}
 
-// ---- Object numbers ------------------------------------------------------------------------------
+// ---- Object numbers
+// ------------------------------------------------------------------------------
 unsigned NewObjectId(const void* object) {
     ControlState& c = Control();
     std::lock_guard<std::mutex> guard(c.lock);
@@ -154,14 +173,17 @@ unsigned ObjectId(const void* object) {
     return it == c.ids.end() ? 0 : it->second;
 }
 
-// ---- Recorder ---------------------------------------------------------------------------------------
+// ---- Recorder
+// ---------------------------------------------------------------------------------------
 void EnableRecorder(bool on) {
     ControlState& c = Control();
     std::lock_guard<std::mutex> guard(c.lock);
     c.recording = on;
 }
 
-bool RecorderEnabled() { return Recording(); }
+bool RecorderEnabled() {
+    return Recording();
+}
 
 bool Recording() {
     ControlState& c = Control();
@@ -216,4 +238,4 @@ std::string FloatList(const float* values, UINT count) {
     return text + "}";
 }
 
-}  // namespace Platform::D3D9
+} // namespace Platform::D3D9
