@@ -8,6 +8,10 @@ find_package(JPEG REQUIRED)
 find_package(SDL2 CONFIG REQUIRED)
 find_package(OpenEXR 3 CONFIG REQUIRED)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
+# The OpenGL back end of the device: functions through libepoxy, headless
+# contexts through EGL.
+find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
+pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
 
 # AngelScript ships no pkg-config or CMake files. Debian builds it inside a
 # namespace, so the add-ons only link with AS_USE_NAMESPACE defined.

@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <set>
@@ -347,8 +348,17 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style,
         flags |= SDL_WINDOW_BORDERLESS;
     if (exStyle & WS_EX_TOPMOST)
         flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+    // Windows on a real display can carry the device's OpenGL context; headless
+    // drivers get none (the device renders through EGL surfaceless there).
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool headless =
+        driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"));
     std::string caption = Platform::Cp1251ToUtf8(title ? title : "");
-    SDL_Window* sdl = SDL_CreateWindow(caption.c_str(), sx, sy, width, height, flags);
+    SDL_Window* sdl = nullptr;
+    if (!headless)
+        sdl = SDL_CreateWindow(caption.c_str(), sx, sy, width, height, flags | SDL_WINDOW_OPENGL);
+    if (!sdl)
+        sdl = SDL_CreateWindow(caption.c_str(), sx, sy, width, height, flags);
     if (!sdl)
         return nullptr;
     auto* window = new HWND__;
