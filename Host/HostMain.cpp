@@ -1,7 +1,8 @@
 // The engine host program: opens a window (headless through the offscreen video
 // driver where there is no display), brings the engine up at a given size, then
 // each frame clears, draws, optionally writes a numbered screenshot and flips;
-// stops after N frames or when the window is closed.
+// stops after N frames or when the window is closed. Pixels come from the
+// device's OpenGL back end (the recording one where no OpenGL can be had).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "Core/ZK_Engine.h"
 #include "Core/ZK_EngineEvents.h"
 #include "Core/ZK_Viewport.h"
+#include "Direct3D/D3D9Test.h"
 #include "Window/Window.h"
 
 using namespace Zelkor;
@@ -21,13 +23,15 @@ struct Options {
     int Height = 600;
     long Frames = 0; // 0: run until stopped
     std::string ScreenshotPrefix;
+    bool LastFrameScreenshot = false;
 };
 
 void Usage() {
     std::fprintf(stderr, "usage: orvane-host [--width N] [--height N] [--frames N] "
-                         "[--screenshots PREFIX]\n"
+                         "[--screenshots PREFIX] [--screenshot]\n"
                          "  --frames N          stop after N frames (0 runs until stopped)\n"
-                         "  --screenshots PREFIX  write PREFIXnnnn.bmp of every frame\n");
+                         "  --screenshots PREFIX  write PREFIXnnnn.bmp of every frame\n"
+                         "  --screenshot        write screenshotnnnn.bmp of the last frame\n");
 }
 
 bool ParseNumber(const char* text, long low, long high, long* value) {
@@ -46,6 +50,10 @@ bool Parse(int argc, char** argv, Options* options) {
         long value = 0;
         if (!std::strcmp(arg, "--help"))
             return false;
+        if (!std::strcmp(arg, "--screenshot")) {
+            options->LastFrameScreenshot = true;
+            continue;
+        }
         if (!next) {
             std::fprintf(stderr, "orvane-host: %s needs a value\n", arg);
             return false;
@@ -131,7 +139,18 @@ int main(int argc, char** argv) {
     ZK.Active = 1;
     ZK.Config.Windowed = 1;
     ZK.Initialize();
-    if (ZK.SetMode(options.Width, options.Height) != 1) {
+    // OpenGL first; a machine without it still runs the frames, drawing nothing.
+    Platform::D3D9::SetBackend(Platform::D3D9::BackendKind::OpenGL);
+    const auto errorHandler = ZK.ErrorHandler;
+    ZK.ErrorHandler = [](const char*, const char*) {};
+    int mode = ZK.SetMode(options.Width, options.Height);
+    ZK.ErrorHandler = errorHandler;
+    if (mode != 1) {
+        ZK.LogMessage(1, "No OpenGL device: frames are not drawn");
+        Platform::D3D9::SetBackend(Platform::D3D9::BackendKind::Recording);
+        mode = ZK.SetMode(options.Width, options.Height);
+    }
+    if (mode != 1) {
         ZK.LogMessage(2, "The display mode %ix%i could not be set", options.Width, options.Height);
         ZK.Shutdown();
         DestroyWindow(window);
@@ -150,6 +169,8 @@ int main(int argc, char** argv) {
         ZK.RenderFrame();
         if (!options.ScreenshotPrefix.empty())
             ZK.DumpScreenshot(options.ScreenshotPrefix.c_str());
+        if (options.LastFrameScreenshot && frame + 1 == options.Frames)
+            ZK.DumpScreenshot("screenshot");
         ZK.Flip();
     }
     ZK.CurrentViewport = nullptr;

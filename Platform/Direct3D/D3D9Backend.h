@@ -56,6 +56,8 @@ public:
     // (GetRenderTargetData, StretchRect, a lock of a render target).
     virtual void SynchronizeSurface(Surface& surface) = 0;
 
+    // An occlusion query began (back ends that count samples start counting).
+    virtual void OcclusionBegin() {}
     // Pixels that passed the depth test between an occlusion query's begin and end.
     virtual DWORD OcclusionPixels() = 0;
 };

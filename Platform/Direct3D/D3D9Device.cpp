@@ -628,6 +628,7 @@ HRESULT Device::UpdateSurface(IDirect3DSurface9* source, const RECT* sourceRect,
         !ValidRect(to, dst->Width(), dst->Height()) || !BlockAligned(*src, from) ||
         !BlockAligned(*dst, to))
         return D3DERR_INVALIDCALL;
+    backend_->SynchronizeSurface(*dst); // only part of it is overwritten
     CopyRect(*src, from, *dst, at.x, at.y);
     SurfaceChanged(*dst);
     return D3D_OK;
@@ -728,6 +729,7 @@ HRESULT Device::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
     if (state_ != DeviceState::Ok)
         return D3D_OK;
     backend_->SynchronizeSurface(*src);
+    backend_->SynchronizeSurface(*dst); // only part of it is overwritten
     // Nearest sample of each destination pixel's centre; filtering is the back end's.
     UINT pixel = FindFormat(src->Format())->bitsPerPixel / 8;
     LONG fw = from.right - from.left, fh = from.bottom - from.top;
@@ -762,6 +764,7 @@ HRESULT Device::ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOLOR
         return D3DERR_INVALIDCALL;
     if (state_ != DeviceState::Ok)
         return D3D_OK;
+    backend_->SynchronizeSurface(*target); // only part of it is overwritten
     UINT size = FindFormat(target->Format())->bitsPerPixel / 8;
     for (LONG y = r.top; y < r.bottom; ++y)
         for (LONG x = r.left; x < r.right; ++x)

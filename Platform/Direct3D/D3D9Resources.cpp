@@ -376,6 +376,7 @@ HRESULT Query::Issue(DWORD flags) {
     }
     if (flags == D3DISSUE_BEGIN) {
         phase_ = Phase::Building;
+        OwnerDevice()->GetBackendImpl().OcclusionBegin();
         return D3D_OK;
     }
     phase_ = Phase::Pending;

@@ -1,0 +1,458 @@
+// The OpenGL back end: context and framebuffer set-up, the mirrors of textures,
+// surfaces and buffers, clears, presents and read-backs. Drawing and state are in
+// GLDraw.cpp. Memory and OpenGL are kept coherent lazily: the core's writes mark
+// a mirror dirty (uploaded before its next use), OpenGL's drawing marks surfaces
+// drawn (read back before the core next reads them).
+#include "Direct3D/GL/GLBackend.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace Platform::D3D9::GL {
+
+namespace {
+
+std::unique_ptr<D3D9::Backend> CreateOpenGLBackend() { return std::make_unique<Backend>(); }
+
+// Registers the back end when the platform library loads.
+const bool g_registered = (RegisterBackend(BackendKind::OpenGL, &CreateOpenGLBackend), true);
+
+BaseTextureCore* TextureOf(ResourceBase& resource) {
+    return dynamic_cast<BaseTextureCore*>(&resource);
+}
+
+} // namespace
+
+Backend::~Backend() { Detach(); }
+
+bool Backend::Current() { return context_ && context_->MakeCurrent(); }
+
+HRESULT Backend::Attach(Device& device, const D3DPRESENT_PARAMETERS& params) {
+    (void)g_registered;
+    device_ = &device;
+    D3DDEVICE_CREATION_PARAMETERS creation{};
+    device.GetCreationParameters(&creation);
+    HWND window = params.hDeviceWindow ? params.hDeviceWindow : creation.hFocusWindow;
+    std::string error;
+    context_ = Context::Create(window, &error);
+    if (!context_) {
+        std::fprintf(stderr, "Direct3D: no OpenGL for the device: %s\n", error.c_str());
+        return D3DERR_NOTAVAILABLE;
+    }
+    glCreateFramebuffers(1, &drawFramebuffer_);
+    glCreateFramebuffers(1, &readFramebuffer_);
+    glCreateVertexArrays(1, &vertexArray_);
+    glBindVertexArray(vertexArray_);
+    glCreateBuffers(1, &streamBuffer_);
+    glCreateBuffers(1, &streamIndexBuffer_);
+    glGenQueries(1, &occlusionQuery_);
+    glCreateSamplers(kStages, samplers_.data());
+    for (GLuint unit = 0; unit < kStages; ++unit)
+        glBindSampler(unit, samplers_[unit]);
+    // Direct3D's window conventions: row 0 at the top, depth 0..1. With the origin
+    // flipped, clockwise on screen is OpenGL's counter-clockwise.
+    glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+    glFrontFace(GL_CCW);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glEnable(GL_PROGRAM_POINT_SIZE);
+    glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT);
+    glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
+    glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer_);
+    return D3D_OK;
+}
+
+HRESULT Backend::Reset(const D3DPRESENT_PARAMETERS&) {
+    // The core re-created the implicit surfaces; their mirrors follow on use.
+    boundTargets_ = {};
+    boundDepth_ = nullptr;
+    statesValid_ = false;
+    samplerValid_ = {};
+    return Current() ? D3D_OK : D3DERR_NOTAVAILABLE;
+}
+
+void Backend::Detach() {
+    if (!context_)
+        return;
+    if (Current()) {
+        for (auto& entry : textures_)
+            glDeleteTextures(1, &entry.second.name);
+        for (auto& entry : buffers_)
+            glDeleteBuffers(1, &entry.second.name);
+        programs_.Release();
+        glDeleteSamplers(kStages, samplers_.data());
+        glDeleteQueries(1, &occlusionQuery_);
+        glDeleteBuffers(1, &streamBuffer_);
+        glDeleteBuffers(1, &streamIndexBuffer_);
+        glDeleteVertexArrays(1, &vertexArray_);
+        glDeleteFramebuffers(1, &drawFramebuffer_);
+        glDeleteFramebuffers(1, &readFramebuffer_);
+    }
+    textures_.clear();
+    buffers_.clear();
+    drawnSurfaces_.clear();
+    context_.reset();
+    device_ = nullptr;
+}
+
+// ---- Mirrors -------------------------------------------------------------------------------
+TextureObject& Backend::Mirror(ResourceBase& resource) {
+    TextureObject& object = textures_[&resource];
+    if (!object.name) {
+        UINT width, height, levels = 1;
+        D3DFORMAT format;
+        object.target = GL_TEXTURE_2D;
+        if (BaseTextureCore* texture = TextureOf(resource)) {
+            Surface* top = texture->Level(0, 0);
+            width = top->Width(), height = top->Height();
+            levels = texture->Levels();
+            format = texture->Format();
+            if (texture->Faces() == 6)
+                object.target = GL_TEXTURE_CUBE_MAP;
+        } else {
+            auto& surface = static_cast<Surface&>(resource);
+            width = surface.Width(), height = surface.Height();
+            format = surface.Format();
+        }
+        object.format = LookUpFormat(format);
+        const bool known = object.format.internal != 0;
+        glCreateTextures(object.target, 1, &object.name);
+        glTextureStorage2D(object.name, static_cast<GLsizei>(levels),
+                           known ? object.format.internal : GL_RGBA8, static_cast<GLsizei>(width),
+                           static_cast<GLsizei>(height));
+        glTextureParameteri(object.name, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
+        if (!object.format.depth)
+            glTextureParameteriv(object.name, GL_TEXTURE_SWIZZLE_RGBA, object.format.swizzle.data());
+        object.dirty = known;
+    }
+    if (object.dirty || (object.format.convert == Convert::Palette &&
+                         object.palette != device_->Current().currentPalette))
+        Upload(resource, object);
+    return object;
+}
+
+void Backend::Upload(ResourceBase& resource, TextureObject& object) {
+    object.dirty = false;
+    std::vector<Surface*> levels;
+    if (BaseTextureCore* texture = TextureOf(resource)) {
+        for (UINT face = 0; face < texture->Faces(); ++face)
+            for (UINT level = 0; level < texture->Levels(); ++level)
+                levels.push_back(texture->Level(face, level));
+    } else {
+        levels.push_back(&static_cast<Surface&>(resource));
+    }
+    // Levels OpenGL drew into keep what was drawn: read them back first.
+    for (Surface* level : levels)
+        if (drawnSurfaces_.count(level))
+            ReadBack(*level);
+    const TextureFormat& f = object.format;
+    const UINT perFace = TextureOf(resource) ? TextureOf(resource)->Levels() : 1;
+    std::vector<BYTE> converted;
+    const PALETTEENTRY* palette = nullptr;
+    if (f.convert == Convert::Palette || f.convert == Convert::PaletteAlpha) {
+        object.palette = device_->Current().currentPalette;
+        auto* entries = device_->Palette(object.palette);
+        static const std::array<PALETTEENTRY, 256> kBlack{};
+        palette = entries ? entries->data() : kBlack.data();
+    }
+    for (size_t i = 0; i < levels.size(); ++i) {
+        Surface& level = *levels[i];
+        const GLint mip = static_cast<GLint>(i % perFace);
+        const GLint face = static_cast<GLint>(i / perFace);
+        const GLsizei w = static_cast<GLsizei>(level.Width()), h = static_cast<GLsizei>(level.Height());
+        const BYTE* data = level.Bits();
+        if (f.convert != Convert::None) {
+            converted.resize(static_cast<size_t>(w) * h * 4);
+            for (GLsizei y = 0; y < h; ++y)
+                ConvertPixels(f.convert, data + static_cast<size_t>(y) * level.Pitch(),
+                              converted.data() + static_cast<size_t>(y) * w * 4, w, palette);
+            data = converted.data();
+        }
+        const GLsizei bytes = static_cast<GLsizei>(SurfaceBytes(level.Format(), level.Width(), level.Height()));
+        if (object.target == GL_TEXTURE_CUBE_MAP) {
+            if (f.compressed)
+                glCompressedTextureSubImage3D(object.name, mip, 0, 0, face, w, h, 1, f.internal, bytes, data);
+            else
+                glTextureSubImage3D(object.name, mip, 0, 0, face, w, h, 1, f.format, f.type, data);
+        } else if (f.compressed) {
+            glCompressedTextureSubImage2D(object.name, mip, 0, 0, w, h, f.internal, bytes, data);
+        } else {
+            glTextureSubImage2D(object.name, mip, 0, 0, w, h, f.format, f.type, data);
+        }
+    }
+}
+
+SurfaceImage Backend::ImageOf(Surface& surface) {
+    SurfaceImage image;
+    if (BaseTextureCore* texture = surface.Container()) {
+        TextureObject& object = Mirror(texture->AsResource());
+        image.texture = object.name;
+        image.object = &object;
+        for (UINT face = 0; face < texture->Faces(); ++face)
+            for (UINT level = 0; level < texture->Levels(); ++level)
+                if (texture->Level(face, level) == &surface) {
+                    image.level = static_cast<GLint>(level);
+                    image.target = object.target == GL_TEXTURE_CUBE_MAP
+                                       ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face
+                                       : GL_TEXTURE_2D;
+                }
+        return image;
+    }
+    TextureObject& object = Mirror(surface);
+    image.texture = object.name;
+    image.object = &object;
+    return image;
+}
+
+GLuint Backend::BufferOf(ResourceBase& buffer, const BYTE* data, UINT size) {
+    BufferObject& object = buffers_[&buffer];
+    if (!object.name)
+        glCreateBuffers(1, &object.name);
+    if (object.dirty) {
+        object.dirty = false;
+        glNamedBufferData(object.name, size, data, GL_DYNAMIC_DRAW);
+    }
+    return object.name;
+}
+
+void Backend::ResourceChanged(ResourceBase& resource) {
+    auto buffer = buffers_.find(&resource);
+    if (buffer != buffers_.end()) {
+        buffer->second.dirty = true;
+        return;
+    }
+    auto texture = textures_.find(&resource);
+    if (texture != textures_.end())
+        texture->second.dirty = true;
+    // The memory of the changed surface is now the truth.
+    drawnSurfaces_.erase(&resource);
+    targetsMarked_ = false;
+}
+
+void Backend::ResourceReleased(ResourceBase& resource) {
+    // Called from the resource's destructor: only its address may be used.
+    drawnSurfaces_.erase(&resource);
+    targetsMarked_ = false;
+    for (Surface*& target : boundTargets_)
+        if (target && static_cast<ResourceBase*>(target) == &resource)
+            target = nullptr;
+    if (boundDepth_ && static_cast<ResourceBase*>(boundDepth_) == &resource)
+        boundDepth_ = nullptr;
+    auto texture = textures_.find(&resource);
+    auto buffer = buffers_.find(&resource);
+    if ((texture != textures_.end() || buffer != buffers_.end()) && Current()) {
+        if (texture != textures_.end()) {
+            // Its levels may still be attached to the framebuffer.
+            boundTargets_ = {};
+            boundDepth_ = nullptr;
+            for (GLuint& bound : boundTextures_)
+                if (bound == texture->second.name)
+                    bound = 0;
+            glDeleteTextures(1, &texture->second.name);
+        }
+        if (buffer != buffers_.end())
+            glDeleteBuffers(1, &buffer->second.name);
+    }
+    if (texture != textures_.end())
+        textures_.erase(texture);
+    if (buffer != buffers_.end())
+        buffers_.erase(buffer);
+}
+
+// ---- Targets --------------------------------------------------------------------------------
+bool Backend::BindTargets() {
+    bool changed = boundDepth_ != device_->DepthStencil();
+    for (UINT i = 0; i < kRenderTargets; ++i)
+        changed |= boundTargets_[i] != device_->RenderTarget(i);
+    // Targets the core wrote into are uploaded before drawing on them.
+    for (UINT i = 0; i < kRenderTargets; ++i)
+        if (Surface* target = device_->RenderTarget(i)) {
+            if (!changed) {
+                auto it = textures_.find(target->Container() ? &target->Container()->AsResource()
+                                                             : static_cast<ResourceBase*>(target));
+                changed = it == textures_.end() || it->second.dirty;
+            }
+        }
+    if (Surface* depth = device_->DepthStencil(); depth && !changed) {
+        auto it = textures_.find(depth);
+        changed = it == textures_.end() || it->second.dirty;
+    }
+    if (!changed)
+        return boundTargets_[0] != nullptr;
+    GLenum buffers[kRenderTargets];
+    for (UINT i = 0; i < kRenderTargets; ++i) {
+        Surface* target = device_->RenderTarget(i);
+        boundTargets_[i] = target;
+        buffers[i] = target ? GL_COLOR_ATTACHMENT0 + i : GL_NONE;
+        if (!target) {
+            glNamedFramebufferTexture(drawFramebuffer_, GL_COLOR_ATTACHMENT0 + i, 0, 0);
+            continue;
+        }
+        SurfaceImage image = ImageOf(*target);
+        if (image.target == GL_TEXTURE_2D)
+            glNamedFramebufferTexture(drawFramebuffer_, GL_COLOR_ATTACHMENT0 + i, image.texture,
+                                      image.level);
+        else
+            glNamedFramebufferTextureLayer(drawFramebuffer_, GL_COLOR_ATTACHMENT0 + i,
+                                           image.texture, image.level,
+                                           static_cast<GLint>(image.target - GL_TEXTURE_CUBE_MAP_POSITIVE_X));
+    }
+    glNamedFramebufferDrawBuffers(drawFramebuffer_, kRenderTargets, buffers);
+    boundDepth_ = device_->DepthStencil();
+    glNamedFramebufferTexture(drawFramebuffer_, GL_DEPTH_STENCIL_ATTACHMENT, 0, 0);
+    if (boundDepth_) {
+        SurfaceImage image = ImageOf(*boundDepth_);
+        glNamedFramebufferTexture(drawFramebuffer_,
+                                  image.object->format.stencil ? GL_DEPTH_STENCIL_ATTACHMENT
+                                                               : GL_DEPTH_ATTACHMENT,
+                                  image.texture, image.level);
+    }
+    targetsMarked_ = false;
+    statesValid_ = false;  // depth-less targets change how depth state applies
+    return boundTargets_[0] != nullptr;
+}
+
+void Backend::MarkTargetsDrawn() {
+    if (targetsMarked_)
+        return;
+    targetsMarked_ = true;
+    for (Surface* target : boundTargets_)
+        if (target)
+            drawnSurfaces_[target] = target;
+    if (boundDepth_)
+        drawnSurfaces_[boundDepth_] = boundDepth_;
+}
+
+void Backend::ReadBack(Surface& surface) {
+    drawnSurfaces_.erase(&surface);
+    targetsMarked_ = false;
+    SurfaceImage image = ImageOf(surface);
+    const TextureFormat& f = image.object->format;
+    if (!f.internal || f.compressed || f.convert != Convert::None)
+        return;
+    const GLenum attachment = f.depth ? (f.stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT)
+                                      : GL_COLOR_ATTACHMENT0;
+    glNamedFramebufferTexture(readFramebuffer_, GL_COLOR_ATTACHMENT0, 0, 0);
+    glNamedFramebufferTexture(readFramebuffer_, GL_DEPTH_STENCIL_ATTACHMENT, 0, 0);
+    if (image.target == GL_TEXTURE_2D)
+        glNamedFramebufferTexture(readFramebuffer_, attachment, image.texture, image.level);
+    else
+        glNamedFramebufferTextureLayer(readFramebuffer_, attachment, image.texture, image.level,
+                                       static_cast<GLint>(image.target - GL_TEXTURE_CUBE_MAP_POSITIVE_X));
+    glNamedFramebufferReadBuffer(readFramebuffer_, f.depth ? GL_NONE : GL_COLOR_ATTACHMENT0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
+    glReadPixels(0, 0, static_cast<GLsizei>(surface.Width()), static_cast<GLsizei>(surface.Height()),
+                 f.format, f.type, surface.Bits());
+}
+
+void Backend::SynchronizeSurface(Surface& surface) {
+    if (drawnSurfaces_.count(&surface) && Current())
+        ReadBack(surface);
+}
+
+// ---- Clear and present ------------------------------------------------------------------------
+void Backend::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
+                    DWORD stencil) {
+    if (!Current() || !BindTargets())
+        return;
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer_);
+    statesValid_ = false;
+    GLbitfield bits = 0;
+    if (flags & D3DCLEAR_TARGET) {
+        bits |= GL_COLOR_BUFFER_BIT;
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(static_cast<float>((color >> 16) & 255) / 255.f,
+                     static_cast<float>((color >> 8) & 255) / 255.f,
+                     static_cast<float>(color & 255) / 255.f,
+                     static_cast<float>(color >> 24) / 255.f);
+    }
+    if (flags & D3DCLEAR_ZBUFFER) {
+        bits |= GL_DEPTH_BUFFER_BIT;
+        glDepthMask(GL_TRUE);
+        glClearDepthf(z);
+    }
+    if (flags & D3DCLEAR_STENCIL) {
+        bits |= GL_STENCIL_BUFFER_BIT;
+        glStencilMask(0xFFFFFFFFu);
+        glClearStencil(static_cast<GLint>(stencil & 0xFF));
+    }
+    const DeviceStateBlock& s = device_->Current();
+    const bool scissor = s.renderStates[D3DRS_SCISSORTESTENABLE] != 0;
+    glEnable(GL_SCISSOR_TEST);
+    for (DWORD i = 0; i < count; ++i) {
+        LONG x1 = rects[i].x1, y1 = rects[i].y1, x2 = rects[i].x2, y2 = rects[i].y2;
+        if (scissor) {
+            x1 = std::max(x1, s.scissor.left), y1 = std::max(y1, s.scissor.top);
+            x2 = std::min(x2, s.scissor.right), y2 = std::min(y2, s.scissor.bottom);
+        }
+        if (x1 >= x2 || y1 >= y2)
+            continue;
+        glScissor(x1, y1, x2 - x1, y2 - y1);
+        glClear(bits);
+    }
+    MarkTargetsDrawn();
+}
+
+HRESULT Backend::Present(const RECT* source, const RECT* dest, HWND) {
+    if (!Current())
+        return D3DERR_DEVICELOST;
+    Surface* back = device_->BackBuffer(0);
+    if (!context_->Windowed() || !back) {
+        glFinish();
+        return D3D_OK;
+    }
+    SurfaceImage image = ImageOf(*back);
+    int width = 0, height = 0;
+    context_->DrawableSize(&width, &height);
+    RECT from = source ? *source : RECT{0, 0, static_cast<LONG>(back->Width()), static_cast<LONG>(back->Height())};
+    RECT to = dest ? *dest : RECT{0, 0, width, height};
+    glNamedFramebufferTexture(readFramebuffer_, GL_DEPTH_STENCIL_ATTACHMENT, 0, 0);
+    glNamedFramebufferTexture(readFramebuffer_, GL_COLOR_ATTACHMENT0, image.texture, 0);
+    glNamedFramebufferReadBuffer(readFramebuffer_, GL_COLOR_ATTACHMENT0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    statesValid_ = false;
+    // The window's rows run bottom-up: the blit turns the picture over.
+    const bool scaled = from.right - from.left != to.right - to.left ||
+                        from.bottom - from.top != to.bottom - to.top;
+    glBlitFramebuffer(from.left, from.top, from.right, from.bottom, to.left, height - to.top,
+                      to.right, height - to.bottom, GL_COLOR_BUFFER_BIT,
+                      scaled ? GL_LINEAR : GL_NEAREST);
+    context_->Swap();
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer_);
+    return D3D_OK;
+}
+
+// ---- Occlusion queries --------------------------------------------------------------------------
+void Backend::OcclusionBegin() {
+    if (!Current())
+        return;
+    if (occlusionActive_)
+        glEndQuery(GL_SAMPLES_PASSED);
+    glBeginQuery(GL_SAMPLES_PASSED, occlusionQuery_);
+    occlusionActive_ = true;
+}
+
+DWORD Backend::OcclusionPixels() {
+    if (!occlusionActive_ || !Current())
+        return 0;
+    glEndQuery(GL_SAMPLES_PASSED);
+    occlusionActive_ = false;
+    GLuint samples = 0;
+    glGetQueryObjectuiv(occlusionQuery_, GL_QUERY_RESULT, &samples);
+    return samples;
+}
+
+size_t ProgramCompiles(IDirect3DDevice9* device) {
+    auto* core = dynamic_cast<Device*>(device);
+    if (!core)
+        return 0;
+    auto* backend = dynamic_cast<Backend*>(&core->GetBackendImpl());
+    return backend ? backend->ProgramCompiles() : 0;
+}
+
+} // namespace Platform::D3D9::GL

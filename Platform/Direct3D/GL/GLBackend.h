@@ -1,0 +1,116 @@
+// The OpenGL back end of the Direct3D 9 device. The core keeps every state and
+// the memory of every resource; this back end mirrors resources into OpenGL
+// objects (uploading what changed before it is used), renders every target into
+// framebuffer objects with Direct3D's conventions (upper-left origin, depth 0..1,
+// half-pixel centres, clockwise front faces) and reads drawn surfaces back into
+// their memory when the core needs them.
+#pragma once
+
+#include "Direct3D/D3D9Core.h"
+#include "Direct3D/GL/GLContext.h"
+#include "Direct3D/GL/GLFormats.h"
+#include "Direct3D/GL/GLPipeline.h"
+
+#include <epoxy/gl.h>
+
+#include <memory>
+#include <unordered_map>
+
+namespace Platform::D3D9::GL {
+
+// The OpenGL texture mirroring one texture, or one surface of its own.
+struct TextureObject {
+    GLuint name = 0;
+    GLenum target = GL_TEXTURE_2D;
+    TextureFormat format;
+    bool dirty = true;     // memory newer than OpenGL
+    UINT palette = ~0u;    // palette the texels were converted with
+    GLint minFilter = -1;  // sampler state last applied (avoids needless calls)
+};
+
+struct BufferObject {
+    GLuint name = 0;
+    bool dirty = true;
+};
+
+// Where a surface lives in OpenGL.
+struct SurfaceImage {
+    GLuint texture = 0;
+    GLenum target = GL_TEXTURE_2D;  // a cube face for cube levels
+    GLint level = 0;
+    const TextureObject* object = nullptr;
+};
+
+class Backend final : public D3D9::Backend {
+public:
+    Backend() = default;
+    ~Backend() override;
+
+    HRESULT Attach(Device& device, const D3DPRESENT_PARAMETERS& params) override;
+    HRESULT Reset(const D3DPRESENT_PARAMETERS& params) override;
+    void Detach() override;
+    void Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
+               DWORD stencil) override;
+    void Draw(const DrawCall& call) override;
+    HRESULT Present(const RECT* source, const RECT* dest, HWND window) override;
+    void ResourceChanged(ResourceBase& resource) override;
+    void ResourceReleased(ResourceBase& resource) override;
+    void SynchronizeSurface(Surface& surface) override;
+    void OcclusionBegin() override;
+    DWORD OcclusionPixels() override;
+
+private:
+    bool Current();
+    TextureObject& Mirror(ResourceBase& resource);  // created and uploaded as needed
+    void Upload(ResourceBase& resource, TextureObject& object);
+    SurfaceImage ImageOf(Surface& surface);
+    void ReadBack(Surface& surface);
+    // Attaches the device's render targets and depth-stencil surface.
+    bool BindTargets();
+    void MarkTargetsDrawn();
+    GLuint BufferOf(ResourceBase& buffer, const BYTE* data, UINT size);
+
+    // Drawing (GLDraw.cpp)
+    void ApplyRasterState(bool pretransformed);
+    void ApplyViewport(bool pretransformed);
+    bool SetUpVertices(const DrawCall& call, PipelineKey& key, GLint* firstVertex);
+    void BindTextures(const PipelineKey& key);
+    void ApplySampler(UINT stage, TextureObject& object);
+    void SetUniforms(Program& program, const PipelineKey& key);
+
+    Device* device_ = nullptr;
+    std::unique_ptr<Context> context_;
+    GLuint drawFramebuffer_ = 0, readFramebuffer_ = 0, vertexArray_ = 0;
+    GLuint streamBuffer_ = 0, streamIndexBuffer_ = 0;
+    GLuint occlusionQuery_ = 0;
+    bool occlusionActive_ = false;
+    std::unordered_map<const ResourceBase*, TextureObject> textures_;
+    std::unordered_map<const ResourceBase*, BufferObject> buffers_;
+    // Surfaces OpenGL drew into since their memory was last read back.
+    std::unordered_map<const ResourceBase*, Surface*> drawnSurfaces_;
+    std::array<Surface*, kRenderTargets> boundTargets_{};
+    Surface* boundDepth_ = nullptr;
+    bool targetsMarked_ = false;
+    ProgramCache programs_;
+    std::array<GLuint, kStages> samplers_{};
+    std::array<std::array<DWORD, kSamplerStateCount>, kStages> samplerStates_{};
+    std::array<bool, kStages> samplerValid_{};
+    std::array<DWORD, kRenderStateCount> appliedStates_{};
+    bool statesValid_ = false;
+    bool appliedPretransformed_ = false;
+    bool appliedNoDepth_ = false;
+    D3DVIEWPORT9 appliedViewport_{};
+    RECT appliedScissor_{};
+    GLuint boundProgram_ = 0;
+    std::array<GLuint, kStages> boundTextures_{};
+    std::array<uint32_t, kAttributeCount> attributeFormats_{};  // 0: disabled
+
+public:
+    // For tests: programs compiled so far.
+    size_t ProgramCompiles() const { return programs_.Compiles(); }
+};
+
+// The program compilations of the OpenGL back end of `device` (0 for others).
+size_t ProgramCompiles(IDirect3DDevice9* device);
+
+} // namespace Platform::D3D9::GL

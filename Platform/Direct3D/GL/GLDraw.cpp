@@ -1,0 +1,715 @@
+// Drawing through the OpenGL back end: vertex input from the FVF or the
+// declaration, the fixed-function key and its uniforms, and the raster state
+// (depth, stencil, blending, culling, masks, bias, viewport, scissor). Render
+// states are re-applied only when they changed since the last draw.
+#include "Direct3D/GL/GLBackend.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace Platform::D3D9::GL {
+
+namespace {
+
+struct Element {
+    UINT stream;
+    UINT offset;
+    BYTE type;    // D3DDECLTYPE
+    GLuint location;
+};
+
+// The elements the fixed-function pipeline reads, from an FVF code.
+UINT ElementsOfFvf(DWORD fvf, Element* out, bool* pretransformed) {
+    UINT n = 0, offset = 0;
+    const DWORD position = fvf & D3DFVF_POSITION_MASK;
+    *pretransformed = position == D3DFVF_XYZRHW;
+    if (position == D3DFVF_XYZRHW || position == D3DFVF_XYZW) {
+        out[n++] = {0, offset, D3DDECLTYPE_FLOAT4, kPosition};
+        offset += 16;
+    } else if (position) {
+        out[n++] = {0, offset, D3DDECLTYPE_FLOAT3, kPosition};
+        offset += 12;
+        if (position >= D3DFVF_XYZB1 && position <= D3DFVF_XYZB5)
+            offset += 4 * ((position - D3DFVF_XYZB1) / 2 + 1);  // blend weights: not used
+    }
+    if (fvf & D3DFVF_NORMAL) {
+        out[n++] = {0, offset, D3DDECLTYPE_FLOAT3, kNormal};
+        offset += 12;
+    }
+    if (fvf & D3DFVF_PSIZE) {
+        out[n++] = {0, offset, D3DDECLTYPE_FLOAT1, kPointSize};
+        offset += 4;
+    }
+    if (fvf & D3DFVF_DIFFUSE) {
+        out[n++] = {0, offset, D3DDECLTYPE_D3DCOLOR, kDiffuse};
+        offset += 4;
+    }
+    if (fvf & D3DFVF_SPECULAR) {
+        out[n++] = {0, offset, D3DDECLTYPE_D3DCOLOR, kSpecular};
+        offset += 4;
+    }
+    const UINT sets = std::min<UINT>((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT, 8);
+    for (UINT i = 0; i < sets; ++i) {
+        static const BYTE kTypes[4] = {D3DDECLTYPE_FLOAT2, D3DDECLTYPE_FLOAT3, D3DDECLTYPE_FLOAT4,
+                                       D3DDECLTYPE_FLOAT1};
+        const BYTE type = kTypes[(fvf >> (16 + 2 * i)) & 3];
+        out[n++] = {0, offset, type, kTexCoord0 + i};
+        offset += DeclTypeSize(type);
+    }
+    return n;
+}
+
+UINT ElementsOfDeclaration(const VertexDeclaration& declaration, Element* out, bool* pretransformed) {
+    UINT n = 0;
+    *pretransformed = false;
+    for (const D3DVERTEXELEMENT9& e : declaration.Elements()) {
+        GLuint location;
+        switch (e.Usage) {
+        case D3DDECLUSAGE_POSITIONT: *pretransformed = true; [[fallthrough]];
+        case D3DDECLUSAGE_POSITION:
+            if (e.UsageIndex)
+                continue;
+            location = kPosition;
+            break;
+        case D3DDECLUSAGE_NORMAL: location = kNormal; break;
+        case D3DDECLUSAGE_PSIZE: location = kPointSize; break;
+        case D3DDECLUSAGE_COLOR:
+            if (e.UsageIndex > 1)
+                continue;
+            location = e.UsageIndex ? kSpecular : kDiffuse;
+            break;
+        case D3DDECLUSAGE_TEXCOORD:
+            if (e.UsageIndex > 7)
+                continue;
+            location = kTexCoord0 + e.UsageIndex;
+            break;
+        default: continue;
+        }
+        if (e.UsageIndex && location != kSpecular && location < kTexCoord0)
+            continue;
+        if (n < kAttributeCount)
+            out[n++] = {e.Stream, e.Offset, e.Type, location};
+    }
+    return n;
+}
+
+// Components, type and normalisation of a declaration type.
+void AttributeFormat(BYTE type, GLint* size, GLenum* glType, GLboolean* normalized) {
+    *normalized = GL_FALSE;
+    switch (type) {
+    case D3DDECLTYPE_FLOAT1: *size = 1, *glType = GL_FLOAT; break;
+    case D3DDECLTYPE_FLOAT2: *size = 2, *glType = GL_FLOAT; break;
+    case D3DDECLTYPE_FLOAT3: *size = 3, *glType = GL_FLOAT; break;
+    case D3DDECLTYPE_FLOAT4: *size = 4, *glType = GL_FLOAT; break;
+    case D3DDECLTYPE_D3DCOLOR: *size = GL_BGRA, *glType = GL_UNSIGNED_BYTE, *normalized = GL_TRUE; break;
+    case D3DDECLTYPE_UBYTE4: *size = 4, *glType = GL_UNSIGNED_BYTE; break;
+    case D3DDECLTYPE_SHORT2: *size = 2, *glType = GL_SHORT; break;
+    case D3DDECLTYPE_SHORT4: *size = 4, *glType = GL_SHORT; break;
+    case D3DDECLTYPE_UBYTE4N: *size = 4, *glType = GL_UNSIGNED_BYTE, *normalized = GL_TRUE; break;
+    case D3DDECLTYPE_SHORT2N: *size = 2, *glType = GL_SHORT, *normalized = GL_TRUE; break;
+    case D3DDECLTYPE_SHORT4N: *size = 4, *glType = GL_SHORT, *normalized = GL_TRUE; break;
+    case D3DDECLTYPE_USHORT2N: *size = 2, *glType = GL_UNSIGNED_SHORT, *normalized = GL_TRUE; break;
+    case D3DDECLTYPE_USHORT4N: *size = 4, *glType = GL_UNSIGNED_SHORT, *normalized = GL_TRUE; break;
+    case D3DDECLTYPE_UDEC3: *size = 4, *glType = GL_UNSIGNED_INT_2_10_10_10_REV; break;
+    case D3DDECLTYPE_DEC3N: *size = 4, *glType = GL_INT_2_10_10_10_REV, *normalized = GL_TRUE; break;
+    case D3DDECLTYPE_FLOAT16_2: *size = 2, *glType = GL_HALF_FLOAT; break;
+    default: *size = 4, *glType = GL_HALF_FLOAT; break;
+    }
+}
+
+GLenum PrimitiveMode(D3DPRIMITIVETYPE type) {
+    switch (type) {
+    case D3DPT_POINTLIST: return GL_POINTS;
+    case D3DPT_LINELIST: return GL_LINES;
+    case D3DPT_LINESTRIP: return GL_LINE_STRIP;
+    case D3DPT_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
+    case D3DPT_TRIANGLEFAN: return GL_TRIANGLE_FAN;
+    default: return GL_TRIANGLES;
+    }
+}
+
+GLenum CompareFunction(DWORD func) {
+    return func >= D3DCMP_NEVER && func <= D3DCMP_ALWAYS ? GL_NEVER + (func - D3DCMP_NEVER) : GL_ALWAYS;
+}
+
+GLenum StencilOperation(DWORD op) {
+    switch (op) {
+    case D3DSTENCILOP_ZERO: return GL_ZERO;
+    case D3DSTENCILOP_REPLACE: return GL_REPLACE;
+    case D3DSTENCILOP_INCRSAT: return GL_INCR;
+    case D3DSTENCILOP_DECRSAT: return GL_DECR;
+    case D3DSTENCILOP_INVERT: return GL_INVERT;
+    case D3DSTENCILOP_INCR: return GL_INCR_WRAP;
+    case D3DSTENCILOP_DECR: return GL_DECR_WRAP;
+    default: return GL_KEEP;
+    }
+}
+
+// A blend factor; `destAlpha` false when the target has no alpha channel,
+// where Direct3D reads the destination alpha as 1.
+GLenum BlendFactor(DWORD blend, bool destAlpha) {
+    switch (blend) {
+    case D3DBLEND_ZERO: return GL_ZERO;
+    case D3DBLEND_ONE: return GL_ONE;
+    case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
+    case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
+    case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
+    case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
+    case D3DBLEND_DESTALPHA: return destAlpha ? GL_DST_ALPHA : GL_ONE;
+    case D3DBLEND_INVDESTALPHA: return destAlpha ? GL_ONE_MINUS_DST_ALPHA : GL_ZERO;
+    case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
+    case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
+    case D3DBLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
+    case D3DBLEND_BLENDFACTOR: return GL_CONSTANT_COLOR;
+    case D3DBLEND_INVBLENDFACTOR: return GL_ONE_MINUS_CONSTANT_COLOR;
+    default: return GL_ONE;
+    }
+}
+
+void BlendFactors(DWORD source, DWORD dest, bool destAlpha, GLenum* s, GLenum* d) {
+    // The "both" factors set the destination factor too.
+    if (source == D3DBLEND_BOTHSRCALPHA) {
+        *s = GL_SRC_ALPHA, *d = GL_ONE_MINUS_SRC_ALPHA;
+    } else if (source == D3DBLEND_BOTHINVSRCALPHA) {
+        *s = GL_ONE_MINUS_SRC_ALPHA, *d = GL_SRC_ALPHA;
+    } else {
+        *s = BlendFactor(source, destAlpha), *d = BlendFactor(dest, destAlpha);
+    }
+}
+
+GLenum BlendEquation(DWORD op) {
+    switch (op) {
+    case D3DBLENDOP_SUBTRACT: return GL_FUNC_SUBTRACT;
+    case D3DBLENDOP_REVSUBTRACT: return GL_FUNC_REVERSE_SUBTRACT;
+    case D3DBLENDOP_MIN: return GL_MIN;
+    case D3DBLENDOP_MAX: return GL_MAX;
+    default: return GL_FUNC_ADD;
+    }
+}
+
+float AsFloat(DWORD bits) {
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+void ColorOf(D3DCOLOR c, float* out) {
+    out[0] = static_cast<float>((c >> 16) & 255) / 255.f;
+    out[1] = static_cast<float>((c >> 8) & 255) / 255.f;
+    out[2] = static_cast<float>(c & 255) / 255.f;
+    out[3] = static_cast<float>(c >> 24) / 255.f;
+}
+
+D3DMATRIX Identity() {
+    D3DMATRIX m{};
+    m._11 = m._22 = m._33 = m._44 = 1.f;
+    return m;
+}
+
+const D3DMATRIX& TransformOf(const DeviceStateBlock& s, DWORD which) {
+    static const D3DMATRIX kIdentity = Identity();
+    auto it = s.transforms.find(which);
+    return it == s.transforms.end() ? kIdentity : it->second;
+}
+
+// Row-vector product a * b, as Direct3D composes transforms.
+D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
+    D3DMATRIX r{};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] +
+                        a.m[i][3] * b.m[3][j];
+    return r;
+}
+
+// The transpose of the inverse of the upper 3x3, laid out row-major.
+void NormalMatrix(const D3DMATRIX& m, float* out) {
+    const float a = m._11, b = m._12, c = m._13, d = m._21, e = m._22, f = m._23, g = m._31,
+                h = m._32, i = m._33;
+    const float A = e * i - f * h, B = -(d * i - f * g), C = d * h - e * g;
+    const float det = a * A + b * B + c * C;
+    const float k = std::fabs(det) > 1e-20f ? 1.f / det : 0.f;
+    // inverse = adjugate / det; its transpose is the cofactor matrix / det.
+    const float cof[9] = {A, B, C, -(b * i - c * h), a * i - c * g, -(a * h - b * g),
+                          b * f - c * e, -(a * f - c * d), a * e - b * d};
+    for (int n = 0; n < 9; ++n)
+        out[n] = cof[n] * k;
+}
+
+} // namespace
+
+// ---- Vertex input ------------------------------------------------------------------------------
+bool Backend::SetUpVertices(const DrawCall& call, PipelineKey& key, GLint* firstVertex) {
+    Element elements[kAttributeCount + 8];
+    bool pretransformed = false;
+    UINT count;
+    if (VertexDeclaration* declaration = device_->Declaration())
+        count = ElementsOfDeclaration(*declaration, elements, &pretransformed);
+    else
+        count = ElementsOfFvf(device_->Current().fvf, elements, &pretransformed);
+    key.pretransformed = pretransformed;
+    *firstVertex = call.indexed ? 0 : static_cast<GLint>(call.startVertex);
+    // Program memory goes through one streaming buffer, re-specified per draw.
+    if (call.userVertices) {
+        const UINT vertices = call.indexed ? call.minVertex + call.numVertices : call.vertexCount;
+        glNamedBufferData(streamBuffer_, static_cast<GLsizeiptr>(vertices) * call.userStride,
+                          call.userVertices, GL_STREAM_DRAW);
+        *firstVertex = 0;
+    }
+    uint32_t wanted[kAttributeCount] = {};
+    GLuint bufferOfStream[kStreams] = {};
+    for (UINT i = 0; i < count; ++i) {
+        const Element& e = elements[i];
+        if (e.stream >= kStreams)
+            continue;
+        GLuint buffer;
+        GLintptr offset;
+        GLsizei stride;
+        if (call.userVertices) {
+            if (e.stream != 0)
+                continue;
+            buffer = streamBuffer_, offset = 0, stride = static_cast<GLsizei>(call.userStride);
+        } else {
+            StreamBinding stream = device_->Stream(e.stream);
+            if (!stream.buffer)
+                continue;
+            buffer = BufferOf(*stream.buffer, stream.buffer->Data(), stream.buffer->Size());
+            offset = stream.offset, stride = static_cast<GLsizei>(stream.stride);
+        }
+        if (bufferOfStream[e.stream] != buffer) {
+            bufferOfStream[e.stream] = buffer;
+            glVertexArrayVertexBuffer(vertexArray_, e.stream, buffer, offset, stride);
+        }
+        wanted[e.location] = 1u + e.type + (e.offset << 8) + (e.stream << 24);
+        switch (e.location) {
+        case kNormal: key.normal = 1; break;
+        case kDiffuse: key.diffuse = 1; break;
+        case kSpecular: key.specular = 1; break;
+        case kPointSize: key.pointSize = 1; break;
+        default:
+            if (e.location >= kTexCoord0) {
+                GLint size;
+                GLenum type;
+                GLboolean normalized;
+                AttributeFormat(e.type, &size, &type, &normalized);
+                key.coordSize[e.location - kTexCoord0] = static_cast<uint8_t>(size == GL_BGRA ? 4 : size);
+            }
+        }
+    }
+    for (UINT i = 0; i < count; ++i) {
+        const Element& e = elements[i];
+        if (!wanted[e.location] || attributeFormats_[e.location] == wanted[e.location])
+            continue;
+        GLint size;
+        GLenum type;
+        GLboolean normalized;
+        AttributeFormat(e.type, &size, &type, &normalized);
+        if (!attributeFormats_[e.location])
+            glEnableVertexArrayAttrib(vertexArray_, e.location);
+        glVertexArrayAttribFormat(vertexArray_, e.location, size, type, normalized, e.offset);
+        glVertexArrayAttribBinding(vertexArray_, e.location, e.stream);
+        attributeFormats_[e.location] = wanted[e.location];
+    }
+    for (GLuint location = 0; location < kAttributeCount; ++location)
+        if (attributeFormats_[location] && !wanted[location]) {
+            glDisableVertexArrayAttrib(vertexArray_, location);
+            attributeFormats_[location] = 0;
+        }
+    return wanted[kPosition] != 0;
+}
+
+// ---- Fixed-function key ---------------------------------------------------------------------------
+namespace {
+
+void BuildKey(const Device& device, PipelineKey& key) {
+    const DeviceStateBlock& s = device.Current();
+    const auto& rs = s.renderStates;
+    if (!key.pretransformed && rs[D3DRS_LIGHTING]) {
+        key.lighting = 1;
+        key.colorVertex = rs[D3DRS_COLORVERTEX] ? 1 : 0;
+        key.diffuseSource = static_cast<uint8_t>(rs[D3DRS_DIFFUSEMATERIALSOURCE]);
+        key.ambientSource = static_cast<uint8_t>(rs[D3DRS_AMBIENTMATERIALSOURCE]);
+        key.specularSource = static_cast<uint8_t>(rs[D3DRS_SPECULARMATERIALSOURCE]);
+        key.emissiveSource = static_cast<uint8_t>(rs[D3DRS_EMISSIVEMATERIALSOURCE]);
+        key.localViewer = rs[D3DRS_LOCALVIEWER] ? 1 : 0;
+        key.normalize = rs[D3DRS_NORMALIZENORMALS] ? 1 : 0;
+        unsigned slot = 0;
+        for (DWORD index : s.enabledLights) {
+            auto light = s.lights.find(index);
+            if (slot < kLights && light != s.lights.end())
+                key.lightType[slot++] = static_cast<uint8_t>(light->second.Type);
+        }
+    }
+    key.specularEnable = rs[D3DRS_SPECULARENABLE] ? 1 : 0;
+    if (rs[D3DRS_FOGENABLE]) {
+        if (rs[D3DRS_FOGTABLEMODE] != D3DFOG_NONE) {
+            key.fog = 2, key.fogMode = static_cast<uint8_t>(rs[D3DRS_FOGTABLEMODE]);
+        } else if (rs[D3DRS_FOGVERTEXMODE] != D3DFOG_NONE && !key.pretransformed) {
+            key.fog = 1, key.fogMode = static_cast<uint8_t>(rs[D3DRS_FOGVERTEXMODE]);
+            key.rangeFog = rs[D3DRS_RANGEFOGENABLE] ? 1 : 0;
+        } else {
+            key.fog = 3;
+        }
+    }
+    if (rs[D3DRS_ALPHATESTENABLE])
+        key.alphaFunc = static_cast<uint8_t>(rs[D3DRS_ALPHAFUNC]);
+    key.pointSprite = rs[D3DRS_POINTSPRITEENABLE] ? 1 : 0;
+    key.pointScale = rs[D3DRS_POINTSCALEENABLE] ? 1 : 0;
+    for (unsigned i = 0; i < kStages; ++i) {
+        const auto& ts = s.stageStates[i];
+        if (ts[D3DTSS_COLOROP] == D3DTOP_DISABLE)
+            break;
+        StageKey& st = key.stage[i];
+        st.colorOp = static_cast<uint8_t>(ts[D3DTSS_COLOROP]);
+        st.colorArg[0] = static_cast<uint8_t>(ts[D3DTSS_COLORARG0]);
+        st.colorArg[1] = static_cast<uint8_t>(ts[D3DTSS_COLORARG1]);
+        st.colorArg[2] = static_cast<uint8_t>(ts[D3DTSS_COLORARG2]);
+        st.alphaOp = static_cast<uint8_t>(ts[D3DTSS_ALPHAOP]);
+        st.alphaArg[0] = static_cast<uint8_t>(ts[D3DTSS_ALPHAARG0]);
+        st.alphaArg[1] = static_cast<uint8_t>(ts[D3DTSS_ALPHAARG1]);
+        st.alphaArg[2] = static_cast<uint8_t>(ts[D3DTSS_ALPHAARG2]);
+        st.resultTemp = ts[D3DTSS_RESULTARG] == D3DTA_TEMP ? 1 : 0;
+        if (auto* texture = dynamic_cast<BaseTextureCore*>(device.BoundTexture(i)))
+            st.texture = texture->Faces() == 6 ? 2 : 1;
+        const DWORD index = ts[D3DTSS_TEXCOORDINDEX];
+        st.coordSet = static_cast<uint8_t>(index & 7);
+        st.coordGen = static_cast<uint8_t>((index >> 16) & 7);
+        const DWORD flags = ts[D3DTSS_TEXTURETRANSFORMFLAGS];
+        st.transform = static_cast<uint8_t>(flags & 7);
+        st.projected = (flags & D3DTTFF_PROJECTED) ? 1 : 0;
+        key.stages = static_cast<uint8_t>(i + 1);
+    }
+}
+
+} // namespace
+
+// ---- State ------------------------------------------------------------------------------------------
+void Backend::ApplyRasterState(bool pretransformed) {
+    const DeviceStateBlock& s = device_->Current();
+    const auto& rs = s.renderStates;
+    const bool noDepth = boundDepth_ == nullptr;
+    if (statesValid_ && appliedPretransformed_ == pretransformed && appliedNoDepth_ == noDepth &&
+        std::memcmp(appliedStates_.data(), rs.data(), sizeof(DWORD) * kRenderStateCount) == 0)
+        return;
+    statesValid_ = true;
+    appliedPretransformed_ = pretransformed;
+    appliedNoDepth_ = noDepth;
+    appliedStates_ = rs;
+
+    const TextureObject* depthObject = nullptr;
+    if (boundDepth_) {
+        auto it = textures_.find(boundDepth_);
+        depthObject = it == textures_.end() ? nullptr : &it->second;
+    }
+    if (!noDepth && rs[D3DRS_ZENABLE] != D3DZB_FALSE) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(CompareFunction(rs[D3DRS_ZFUNC]));
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
+    glDepthMask(rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+
+    switch (rs[D3DRS_FILLMODE]) {
+    case D3DFILL_POINT: glPolygonMode(GL_FRONT_AND_BACK, GL_POINT); break;
+    case D3DFILL_WIREFRAME: glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); break;
+    default: glPolygonMode(GL_FRONT_AND_BACK, GL_FILL); break;
+    }
+    // Clockwise is OpenGL's front here (see Attach).
+    switch (rs[D3DRS_CULLMODE]) {
+    case D3DCULL_CW: glEnable(GL_CULL_FACE), glCullFace(GL_FRONT); break;
+    case D3DCULL_CCW: glEnable(GL_CULL_FACE), glCullFace(GL_BACK); break;
+    default: glDisable(GL_CULL_FACE); break;
+    }
+
+    // Blending: destination alpha reads as 1 on targets without alpha.
+    bool destAlpha = true;
+    if (Surface* target = boundTargets_[0]) {
+        const D3DFORMAT f = target->Format();
+        destAlpha = f != D3DFMT_X8R8G8B8 && f != D3DFMT_X1R5G5B5 && f != D3DFMT_R5G6B5 &&
+                    f != D3DFMT_X8B8G8R8 && f != D3DFMT_X4R4G4B4;
+    }
+    if (rs[D3DRS_ALPHABLENDENABLE]) {
+        glEnable(GL_BLEND);
+        GLenum src, dst, srcAlpha, dstAlpha;
+        BlendFactors(rs[D3DRS_SRCBLEND], rs[D3DRS_DESTBLEND], destAlpha, &src, &dst);
+        GLenum equation = BlendEquation(rs[D3DRS_BLENDOP]), equationAlpha = equation;
+        if (rs[D3DRS_SEPARATEALPHABLENDENABLE]) {
+            BlendFactors(rs[D3DRS_SRCBLENDALPHA], rs[D3DRS_DESTBLENDALPHA], destAlpha, &srcAlpha,
+                         &dstAlpha);
+            equationAlpha = BlendEquation(rs[D3DRS_BLENDOPALPHA]);
+        } else {
+            srcAlpha = src, dstAlpha = dst;
+        }
+        glBlendFuncSeparate(src, dst, srcAlpha, dstAlpha);
+        glBlendEquationSeparate(equation, equationAlpha);
+        float factor[4];
+        ColorOf(rs[D3DRS_BLENDFACTOR], factor);
+        glBlendColor(factor[0], factor[1], factor[2], factor[3]);
+    } else {
+        glDisable(GL_BLEND);
+    }
+
+    const DWORD masks[4] = {rs[D3DRS_COLORWRITEENABLE], rs[D3DRS_COLORWRITEENABLE1],
+                            rs[D3DRS_COLORWRITEENABLE2], rs[D3DRS_COLORWRITEENABLE3]};
+    for (GLuint i = 0; i < 4; ++i)
+        glColorMaski(i, (masks[i] & 1) != 0, (masks[i] & 2) != 0, (masks[i] & 4) != 0,
+                     (masks[i] & 8) != 0);
+
+    if (!noDepth && rs[D3DRS_STENCILENABLE]) {
+        glEnable(GL_STENCIL_TEST);
+        const GLint ref = static_cast<GLint>(rs[D3DRS_STENCILREF] & 0xFF);
+        const GLuint mask = rs[D3DRS_STENCILMASK];
+        // Direct3D's first set applies to clockwise faces, the CCW_ set to the others
+        // when two-sided stencil is on.
+        glStencilFuncSeparate(GL_FRONT, CompareFunction(rs[D3DRS_STENCILFUNC]), ref, mask);
+        glStencilOpSeparate(GL_FRONT, StencilOperation(rs[D3DRS_STENCILFAIL]),
+                            StencilOperation(rs[D3DRS_STENCILZFAIL]),
+                            StencilOperation(rs[D3DRS_STENCILPASS]));
+        const bool twoSided = rs[D3DRS_TWOSIDEDSTENCILMODE] != 0;
+        glStencilFuncSeparate(GL_BACK,
+                              CompareFunction(rs[twoSided ? D3DRS_CCW_STENCILFUNC : D3DRS_STENCILFUNC]),
+                              ref, mask);
+        glStencilOpSeparate(GL_BACK,
+                            StencilOperation(rs[twoSided ? D3DRS_CCW_STENCILFAIL : D3DRS_STENCILFAIL]),
+                            StencilOperation(rs[twoSided ? D3DRS_CCW_STENCILZFAIL : D3DRS_STENCILZFAIL]),
+                            StencilOperation(rs[twoSided ? D3DRS_CCW_STENCILPASS : D3DRS_STENCILPASS]));
+        glStencilMask(rs[D3DRS_STENCILWRITEMASK]);
+    } else {
+        glDisable(GL_STENCIL_TEST);
+    }
+
+    // Direct3D's bias is in depth units; OpenGL's in steps of the depth format.
+    const float bias = AsFloat(rs[D3DRS_DEPTHBIAS]);
+    const float slope = AsFloat(rs[D3DRS_SLOPESCALEDEPTHBIAS]);
+    if (bias != 0.f || slope != 0.f) {
+        float steps = 16777215.f;
+        if (depthObject && depthObject->format.internal == GL_DEPTH_COMPONENT16)
+            steps = 65535.f;
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glEnable(GL_POLYGON_OFFSET_LINE);
+        glEnable(GL_POLYGON_OFFSET_POINT);
+        glPolygonOffset(slope, bias * steps);
+    } else {
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glDisable(GL_POLYGON_OFFSET_LINE);
+        glDisable(GL_POLYGON_OFFSET_POINT);
+    }
+    // Viewport and scissor follow.
+    appliedViewport_.Width = 0;
+}
+
+void Backend::ApplyViewport(bool pretransformed) {
+    const DeviceStateBlock& s = device_->Current();
+    const D3DVIEWPORT9& v = s.viewport;
+    if (appliedViewport_.Width == 0 || std::memcmp(&appliedViewport_, &v, sizeof v) != 0) {
+        appliedViewport_ = v;
+        glViewport(static_cast<GLint>(v.X), static_cast<GLint>(v.Y), static_cast<GLsizei>(v.Width),
+                   static_cast<GLsizei>(v.Height));
+        appliedPretransformed_ = !pretransformed;  // depth range below
+    }
+    static bool depthRangeRaw = false;
+    (void)depthRangeRaw;
+    // Pre-transformed z is the depth itself.
+    if (pretransformed)
+        glDepthRangef(0.f, 1.f);
+    else
+        glDepthRangef(v.MinZ, v.MaxZ);
+    if (s.renderStates[D3DRS_SCISSORTESTENABLE]) {
+        glEnable(GL_SCISSOR_TEST);
+        const RECT& r = s.scissor;
+        glScissor(r.left, r.top, std::max(0L, static_cast<long>(r.right - r.left)),
+                  std::max(0L, static_cast<long>(r.bottom - r.top)));
+    } else {
+        glDisable(GL_SCISSOR_TEST);
+    }
+}
+
+void Backend::ApplySampler(UINT stage, TextureObject&) {
+    const auto& states = device_->Current().samplerStates[stage];
+    if (samplerValid_[stage] && samplerStates_[stage] == states)
+        return;
+    samplerValid_[stage] = true;
+    samplerStates_[stage] = states;
+    const GLuint sampler = samplers_[stage];
+    auto address = [](DWORD mode) -> GLint {
+        switch (mode) {
+        case D3DTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
+        case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
+        case D3DTADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
+        case D3DTADDRESS_MIRRORONCE: return GL_MIRROR_CLAMP_TO_EDGE;
+        default: return GL_REPEAT;
+        }
+    };
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, address(states[D3DSAMP_ADDRESSU]));
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, address(states[D3DSAMP_ADDRESSV]));
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, address(states[D3DSAMP_ADDRESSW]));
+    float border[4];
+    ColorOf(states[D3DSAMP_BORDERCOLOR], border);
+    glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, border);
+    const bool magLinear = states[D3DSAMP_MAGFILTER] >= D3DTEXF_LINEAR;
+    const bool minLinear = states[D3DSAMP_MINFILTER] >= D3DTEXF_LINEAR;
+    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, magLinear ? GL_LINEAR : GL_NEAREST);
+    GLint minFilter;
+    switch (states[D3DSAMP_MIPFILTER]) {
+    case D3DTEXF_NONE: minFilter = minLinear ? GL_LINEAR : GL_NEAREST; break;
+    case D3DTEXF_POINT: minFilter = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST; break;
+    default: minFilter = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR; break;
+    }
+    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, minFilter);
+    glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, static_cast<float>(states[D3DSAMP_MAXMIPLEVEL]));
+    glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, AsFloat(states[D3DSAMP_MIPMAPLODBIAS]));
+}
+
+void Backend::BindTextures(const PipelineKey& key) {
+    for (UINT i = 0; i < kStages; ++i) {
+        GLuint name = 0;
+        if (i < key.stages && key.stage[i].texture) {
+            auto* texture = dynamic_cast<BaseTextureCore*>(device_->BoundTexture(i));
+            TextureObject& object = Mirror(texture->AsResource());
+            name = object.name;
+            ApplySampler(i, object);
+        }
+        if (boundTextures_[i] != name) {
+            boundTextures_[i] = name;
+            glBindTextureUnit(i, name);
+        }
+    }
+}
+
+void Backend::SetUniforms(Program& p, const PipelineKey& key) {
+    const DeviceStateBlock& s = device_->Current();
+    const auto& rs = s.renderStates;
+    const GLuint n = p.name;
+    const D3DVIEWPORT9& v = s.viewport;
+    const float vw = static_cast<float>(v.Width ? v.Width : 1), vh = static_cast<float>(v.Height ? v.Height : 1);
+    glProgramUniform4f(n, p.viewport, static_cast<float>(v.X), static_cast<float>(v.Y), vw, vh);
+    // Half a pixel right and down: Direct3D's pixel centres.
+    glProgramUniform2f(n, p.pixelOffset, 1.f / vw, -1.f / vh);
+    float color[4];
+    ColorOf(rs[D3DRS_TEXTUREFACTOR], color);
+    glProgramUniform4fv(n, p.textureFactor, 1, color);
+    if (key.fog) {
+        ColorOf(rs[D3DRS_FOGCOLOR], color);
+        glProgramUniform4fv(n, p.fogColor, 1, color);
+        const float start = AsFloat(rs[D3DRS_FOGSTART]), end = AsFloat(rs[D3DRS_FOGEND]);
+        glProgramUniform4f(n, p.fogParams, start, end, AsFloat(rs[D3DRS_FOGDENSITY]),
+                           end != start ? 1.f / (end - start) : 0.f);
+    }
+    if (key.alphaFunc)
+        glProgramUniform1f(n, p.alphaRef, static_cast<float>(rs[D3DRS_ALPHAREF] & 0xFF));
+    glProgramUniform4f(n, p.pointParams, AsFloat(rs[D3DRS_POINTSIZE]), AsFloat(rs[D3DRS_POINTSIZE_MIN]),
+                       AsFloat(rs[D3DRS_POINTSIZE_MAX]), 0.f);
+    if (key.pointScale)
+        glProgramUniform3f(n, p.pointScale, AsFloat(rs[D3DRS_POINTSCALE_A]), AsFloat(rs[D3DRS_POINTSCALE_B]),
+                           AsFloat(rs[D3DRS_POINTSCALE_C]));
+    for (unsigned i = 0; i < key.stages; ++i) {
+        const StageKey& st = key.stage[i];
+        const auto& ts = s.stageStates[i];
+        if (st.colorOp == D3DTOP_BUMPENVMAP || st.colorOp == D3DTOP_BUMPENVMAPLUMINANCE) {
+            const float bump[4] = {AsFloat(ts[D3DTSS_BUMPENVMAT00]), AsFloat(ts[D3DTSS_BUMPENVMAT01]),
+                                   AsFloat(ts[D3DTSS_BUMPENVMAT10]), AsFloat(ts[D3DTSS_BUMPENVMAT11])};
+            glProgramUniformMatrix2fv(n, p.bumpMatrix + static_cast<GLint>(i), 1, GL_FALSE, bump);
+            glProgramUniform2f(n, p.bumpLuminance + static_cast<GLint>(i), AsFloat(ts[D3DTSS_BUMPENVLSCALE]),
+                               AsFloat(ts[D3DTSS_BUMPENVLOFFSET]));
+        }
+        if (st.transform && !key.pretransformed)
+            glProgramUniformMatrix4fv(n, p.textureMatrix + static_cast<GLint>(i), 1, GL_FALSE,
+                                      &TransformOf(s, D3DTS_TEXTURE0 + i).m[0][0]);
+    }
+    if (key.pretransformed)
+        return;
+    const D3DMATRIX& view = TransformOf(s, D3DTS_VIEW);
+    const D3DMATRIX worldView = Multiply(TransformOf(s, D3DTS_WORLD), view);
+    const D3DMATRIX worldViewProj = Multiply(worldView, TransformOf(s, D3DTS_PROJECTION));
+    glProgramUniformMatrix4fv(n, p.worldViewProj, 1, GL_FALSE, &worldViewProj.m[0][0]);
+    glProgramUniformMatrix4fv(n, p.worldView, 1, GL_FALSE, &worldView.m[0][0]);
+    float normal[9];
+    NormalMatrix(worldView, normal);
+    glProgramUniformMatrix3fv(n, p.normalMatrix, 1, GL_FALSE, normal);
+    if (!key.lighting)
+        return;
+    const D3DMATERIAL9& m = s.material;
+    glProgramUniform4fv(n, p.materialDiffuse, 1, &m.Diffuse.r);
+    glProgramUniform4fv(n, p.materialAmbient, 1, &m.Ambient.r);
+    glProgramUniform4fv(n, p.materialSpecular, 1, &m.Specular.r);
+    glProgramUniform4fv(n, p.materialEmissive, 1, &m.Emissive.r);
+    glProgramUniform1f(n, p.materialPower, m.Power);
+    ColorOf(rs[D3DRS_AMBIENT], color);
+    glProgramUniform4fv(n, p.ambient, 1, color);
+    GLint slot = 0;
+    for (DWORD index : s.enabledLights) {
+        auto it = s.lights.find(index);
+        if (slot >= static_cast<GLint>(kLights) || it == s.lights.end())
+            continue;
+        const D3DLIGHT9& l = it->second;
+        // Lights are given in world space; the programs light in camera space.
+        const float pos[3] = {
+            l.Position.x * view._11 + l.Position.y * view._21 + l.Position.z * view._31 + view._41,
+            l.Position.x * view._12 + l.Position.y * view._22 + l.Position.z * view._32 + view._42,
+            l.Position.x * view._13 + l.Position.y * view._23 + l.Position.z * view._33 + view._43};
+        const float dir[3] = {
+            l.Direction.x * view._11 + l.Direction.y * view._21 + l.Direction.z * view._31,
+            l.Direction.x * view._12 + l.Direction.y * view._22 + l.Direction.z * view._32,
+            l.Direction.x * view._13 + l.Direction.y * view._23 + l.Direction.z * view._33};
+        glProgramUniform4fv(n, p.lightDiffuse + slot, 1, &l.Diffuse.r);
+        glProgramUniform4fv(n, p.lightSpecular + slot, 1, &l.Specular.r);
+        glProgramUniform4fv(n, p.lightAmbient + slot, 1, &l.Ambient.r);
+        glProgramUniform3fv(n, p.lightPosition + slot, 1, pos);
+        glProgramUniform3fv(n, p.lightDirection + slot, 1, dir);
+        glProgramUniform1f(n, p.lightRange + slot, l.Range > 0.f ? l.Range : 3.4e38f);
+        glProgramUniform3f(n, p.lightAttenuation + slot, l.Attenuation0, l.Attenuation1, l.Attenuation2);
+        glProgramUniform3f(n, p.lightSpot + slot, std::cos(l.Theta / 2.f), std::cos(l.Phi / 2.f), l.Falloff);
+        ++slot;
+    }
+}
+
+// ---- Draw ----------------------------------------------------------------------------------------------
+void Backend::Draw(const DrawCall& call) {
+    if (!Current() || !BindTargets())
+        return;
+    PipelineKey key;
+    std::memset(&key, 0, sizeof key);
+    GLint firstVertex = 0;
+    if (!SetUpVertices(call, key, &firstVertex))
+        return;
+    BuildKey(*device_, key);
+    Program* program = programs_.Get(key);
+    if (!program)
+        return;
+    if (boundProgram_ != program->name) {
+        boundProgram_ = program->name;
+        glUseProgram(program->name);
+    }
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer_);
+    ApplyRasterState(key.pretransformed);
+    ApplyViewport(key.pretransformed);
+    BindTextures(key);
+    SetUniforms(*program, key);
+    const GLenum mode = PrimitiveMode(call.type);
+    if (!call.indexed) {
+        glDrawArrays(mode, firstVertex, static_cast<GLsizei>(call.vertexCount));
+    } else {
+        GLenum type;
+        const void* offset;
+        if (call.userIndices) {
+            const UINT size = call.userIndexFormat == D3DFMT_INDEX32 ? 4 : 2;
+            type = size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+            glNamedBufferData(streamIndexBuffer_, static_cast<GLsizeiptr>(call.vertexCount) * size,
+                              call.userIndices, GL_STREAM_DRAW);
+            glVertexArrayElementBuffer(vertexArray_, streamIndexBuffer_);
+            offset = nullptr;
+        } else {
+            IndexBuffer* indices = device_->Indices();
+            if (!indices)
+                return;
+            type = indices->IndexSize() == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+            glVertexArrayElementBuffer(vertexArray_, BufferOf(*indices, indices->Data(), indices->Size()));
+            offset = reinterpret_cast<const void*>(static_cast<uintptr_t>(call.startIndex) * indices->IndexSize());
+        }
+        glDrawElementsBaseVertex(mode, static_cast<GLsizei>(call.vertexCount), type, offset,
+                                 call.userIndices ? 0 : call.baseVertex);
+    }
+    MarkTargetsDrawn();
+}
+
+} // namespace Platform::D3D9::GL
