@@ -50,10 +50,10 @@ HRESULT Backend::Attach(Device& device, const D3DPRESENT_PARAMETERS& params) {
     glCreateSamplers(kStages, samplers_.data());
     for (GLuint unit = 0; unit < kStages; ++unit)
         glBindSampler(unit, samplers_[unit]);
-    // Direct3D's window conventions: row 0 at the top, depth 0..1. With the origin
-    // flipped, clockwise on screen is OpenGL's counter-clockwise.
+    // Direct3D's window conventions: row 0 at the top, depth 0..1, clockwise
+    // triangles (as seen on screen) facing the viewer.
     glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
-    glFrontFace(GL_CCW);
+    glFrontFace(GL_CW);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glEnable(GL_PROGRAM_POINT_SIZE);

@@ -583,8 +583,10 @@ void Backend::SetUniforms(Program& p, const PipelineKey& key) {
     const D3DVIEWPORT9& v = s.viewport;
     const float vw = static_cast<float>(v.Width ? v.Width : 1), vh = static_cast<float>(v.Height ? v.Height : 1);
     glProgramUniform4f(n, p.viewport, static_cast<float>(v.X), static_cast<float>(v.Y), vw, vh);
-    // Half a pixel right and down: Direct3D's pixel centres.
-    glProgramUniform2f(n, p.pixelOffset, 1.f / vw, -1.f / vh);
+    // Just under half a pixel right and down: Direct3D's pixel centres and its
+    // top-left rule (see the screen-space case in GLPipeline.cpp).
+    constexpr float kShift = 63.f / 64.f;  // in NDC units per pixel pair
+    glProgramUniform2f(n, p.pixelOffset, kShift / vw, -kShift / vh);
     float color[4];
     ColorOf(rs[D3DRS_TEXTUREFACTOR], color);
     glProgramUniform4fv(n, p.textureFactor, 1, color);

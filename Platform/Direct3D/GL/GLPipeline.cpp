@@ -121,10 +121,13 @@ out float vFog;
     s += Format("    vec4 specularIn = %s;\n", key.specular ? "aSpecular" : "vec4(0.0)");
     if (key.pretransformed) {
         // Screen positions: Direct3D's pixel centres lie on integers, OpenGL's
-        // half a pixel further; w = 1/rhw keeps interpolation perspective-correct.
+        // half a pixel further. The shift is 63/128 rather than 1/2 so that edges
+        // through pixel centres fall on Direct3D's side of its top-left rule
+        // whatever OpenGL's own tie rule. w = 1/rhw keeps interpolation
+        // perspective-correct.
         s += R"(    float w = aPosition.w != 0.0 ? 1.0 / aPosition.w : 1.0;
-    vec2 ndc = vec2((aPosition.x + 0.5 - uViewport.x) / uViewport.z * 2.0 - 1.0,
-                    1.0 - (aPosition.y + 0.5 - uViewport.y) / uViewport.w * 2.0);
+    vec2 ndc = vec2((aPosition.x + 63.0 / 128.0 - uViewport.x) / uViewport.z * 2.0 - 1.0,
+                    1.0 - (aPosition.y + 63.0 / 128.0 - uViewport.y) / uViewport.w * 2.0);
     gl_Position = vec4(ndc * w, aPosition.z * w, w);
     vec3 eyePos = vec3(0.0, 0.0, aPosition.z);
     vec3 eyeNormal = vec3(0.0, 0.0, -1.0);
@@ -361,16 +364,26 @@ void main() {
                             i, i, i);
             continue;
         }
+        // An operation that reads the texture of a stage without one passes the
+        // current value through, so untextured draws show their vertex colours.
+        auto readsTexture = [](const uint8_t* args) {
+            for (int a = 0; a < 3; ++a)
+                if ((args[a] & D3DTA_SELECTMASK) == D3DTA_TEXTURE)
+                    return true;
+            return false;
+        };
+        const bool colourPasses = !st.texture && readsTexture(st.colorArg);
+        const bool alphaPasses = !st.texture && readsTexture(st.alphaArg);
         const char* dest = st.resultTemp ? "temp" : "current";
-        std::string colour = Operation(st.colorOp, Argument(st.colorArg[0], i, false),
+        std::string colour = colourPasses ? "" : Operation(st.colorOp, Argument(st.colorArg[0], i, false),
                                        Argument(st.colorArg[1], i, false),
                                        Argument(st.colorArg[2], i, false), i, false, "rgb");
         std::string alpha;
-        if (st.colorOp == D3DTOP_DOTPRODUCT3)
+        if (st.colorOp == D3DTOP_DOTPRODUCT3 && !colourPasses)
             alpha = Operation(st.colorOp, Argument(st.colorArg[0], i, true),
                               Argument(st.colorArg[1], i, true), Argument(st.colorArg[2], i, true),
                               i, true, "a");
-        else if (st.alphaOp != D3DTOP_DISABLE)
+        else if (st.alphaOp != D3DTOP_DISABLE && !alphaPasses)
             alpha = Operation(st.alphaOp, Argument(st.alphaArg[0], i, true),
                               Argument(st.alphaArg[1], i, true), Argument(st.alphaArg[2], i, true),
                               i, true, "a");
