@@ -1,0 +1,424 @@
+// Pixels of the OpenGL back end's fixed-function programs: textures written
+// through locks, addressing and filtering, texture-stage operations, lighting,
+// fog, render targets read back, and the program cache after warm-up.
+#include "GLFixture.h"
+
+#include <cmath>
+
+using namespace GLTesting;
+
+namespace {
+
+class GLShadingTest : public GLPixelTest {
+protected:
+    // A managed A8R8G8B8 texture with the given texels (row-major).
+    IDirect3DTexture9* MakeTexture(UINT width, UINT height, const std::vector<D3DCOLOR>& texels,
+                                   UINT levels = 1) {
+        IDirect3DTexture9* texture = nullptr;
+        EXPECT_EQ(device->CreateTexture(width, height, levels, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                        &texture, nullptr),
+                  D3D_OK);
+        Fill(texture, 0, width, height, texels);
+        return texture;
+    }
+    void Fill(IDirect3DTexture9* texture, UINT level, UINT width, UINT height,
+              const std::vector<D3DCOLOR>& texels) {
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(texture->LockRect(level, &locked, nullptr, 0), D3D_OK);
+        for (UINT y = 0; y < height; ++y)
+            std::memcpy(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch, &texels[y * width],
+                        width * 4);
+        ASSERT_EQ(texture->UnlockRect(level), D3D_OK);
+    }
+    // A screen rectangle with texture coordinates running u0..u1, v0..v1.
+    void DrawTextured(float x1, float y1, float x2, float y2, float u0, float v0, float u1,
+                      float v1, D3DCOLOR color = 0xFFFFFFFF) {
+        const float l = x1 - 0.5f, t = y1 - 0.5f, r = x2 - 0.5f, b = y2 - 0.5f;
+        ScreenVertex v[4] = {{l, t, 0.5f, 1, color, u0, v0},
+                             {r, t, 0.5f, 1, color, u1, v0},
+                             {l, b, 0.5f, 1, color, u0, v1},
+                             {r, b, 0.5f, 1, color, u1, v1}};
+        device->SetFVF(kScreenFvf);
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(ScreenVertex)), D3D_OK);
+    }
+};
+
+const std::vector<D3DCOLOR> kChecker = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+
+TEST_F(GLShadingTest, LockedTexelsReachTheScreenAndLaterLocksToo) {
+    Clear(0);
+    IDirect3DTexture9* texture = MakeTexture(2, 2, kChecker);
+    device->SetTexture(0, texture);
+    device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+    device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    DrawTextured(0, 0, 16, 16, 0, 0, 1, 1);
+    EXPECT_EQ(Pixel(3, 3), 0xFF0000u);   // texel (0,0) at the top left
+    EXPECT_EQ(Pixel(12, 3), 0x00FF00u);  // texel (1,0)
+    EXPECT_EQ(Pixel(3, 12), 0x0000FFu);  // texel (0,1)
+    EXPECT_EQ(Pixel(12, 12), 0xFFFFFFu);
+    // A second lock of part of the texture replaces one texel.
+    D3DLOCKED_RECT locked{};
+    RECT one{1, 1, 2, 2};
+    ASSERT_EQ(texture->LockRect(0, &locked, &one, 0), D3D_OK);
+    *static_cast<D3DCOLOR*>(locked.pBits) = 0xFF808000;
+    texture->UnlockRect(0);
+    DrawTextured(0, 0, 16, 16, 0, 0, 1, 1);
+    EXPECT_EQ(Pixel(12, 12), 0x808000u);
+    EXPECT_EQ(Pixel(3, 3), 0xFF0000u);
+    device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+struct AddressCase {
+    const char* name;
+    DWORD mode;
+    D3DCOLOR at20, at28;  // pixels 20 and 28 of a 32-pixel strip mapping u 0..2
+};
+
+class GLAddressTest : public GLShadingTest, public ::testing::WithParamInterface<AddressCase> {};
+
+TEST_P(GLAddressTest, AddressModes) {
+    const AddressCase& c = GetParam();
+    Clear(0);
+    IDirect3DTexture9* texture = MakeTexture(2, 2, kChecker);
+    device->SetTexture(0, texture);
+    device->SetSamplerState(0, D3DSAMP_ADDRESSU, c.mode);
+    device->SetSamplerState(0, D3DSAMP_BORDERCOLOR, 0xFF123456);
+    DrawTextured(0, 0, 32, 8, 0, 0, 2, 0.5f);  // u 0..2 across 32 pixels, top row of texels
+    EXPECT_EQ(Pixel(4, 2), 0xFF0000u) << c.name;
+    EXPECT_EQ(Pixel(20, 2), c.at20) << c.name;  // u = 1.28
+    EXPECT_EQ(Pixel(28, 2), c.at28) << c.name;  // u = 1.78
+    device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, GLAddressTest,
+                         ::testing::Values(AddressCase{"wrap", D3DTADDRESS_WRAP, 0xFF0000, 0x00FF00},
+                                           AddressCase{"mirror", D3DTADDRESS_MIRROR, 0x00FF00, 0xFF0000},
+                                           AddressCase{"clamp", D3DTADDRESS_CLAMP, 0x00FF00, 0x00FF00},
+                                           AddressCase{"border", D3DTADDRESS_BORDER, 0x123456, 0x123456}),
+                         [](const ::testing::TestParamInfo<AddressCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(GLShadingTest, LinearFilteringAveragesPointFilteringPicks) {
+    Clear(0);
+    IDirect3DTexture9* texture = MakeTexture(2, 1, {0xFF000000, 0xFFFFFFFF});
+    device->SetTexture(0, texture);
+    device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    // 64 pixels across two texels: pixel 31 samples u = 31.5/64, just left of the middle.
+    DrawTextured(0, 0, 64, 4, 0, 0, 1, 1);
+    const D3DCOLOR middle = Pixel(31, 1);
+    EXPECT_TRUE(Near(middle, 0x7B7B7B, 3)) << std::hex << middle;
+    EXPECT_EQ(Pixel(0, 1), 0u);
+    EXPECT_EQ(Pixel(63, 1), 0xFFFFFFu);
+    device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    DrawTextured(0, 0, 64, 4, 0, 0, 1, 1);
+    EXPECT_EQ(Pixel(31, 1), 0u);
+    EXPECT_EQ(Pixel(32, 1), 0xFFFFFFu);
+    device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+TEST_F(GLShadingTest, MipLevelsAreChosenByMinification) {
+    Clear(0);
+    IDirect3DTexture9* texture = MakeTexture(4, 4, std::vector<D3DCOLOR>(16, 0xFFFF0000), 3);
+    Fill(texture, 1, 2, 2, std::vector<D3DCOLOR>(4, 0xFF00FF00));
+    Fill(texture, 2, 1, 1, {0xFF0000FF});
+    device->SetTexture(0, texture);
+    device->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_POINT);
+    device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+    DrawTextured(0, 0, 2, 2, 0, 0, 1, 1);  // 4 texels over 2 pixels: level 1
+    EXPECT_EQ(Pixel(0, 0), 0x00FF00u);
+    DrawTextured(8, 8, 9, 9, 0, 0, 1, 1);  // over one pixel: level 2
+    EXPECT_EQ(Pixel(8, 8), 0x0000FFu);
+    device->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+    DrawTextured(0, 0, 2, 2, 0, 0, 1, 1);  // no mipmapping: the top level
+    EXPECT_EQ(Pixel(0, 0), 0xFF0000u);
+    device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+struct StageCase {
+    const char* name;
+    DWORD op, arg1, arg2;
+    D3DCOLOR expected;  // texel 0xFF804020, diffuse 0xFF4080C0, factor 0x80FFFFFF
+};
+
+class GLStageTest : public GLShadingTest, public ::testing::WithParamInterface<StageCase> {};
+
+TEST_P(GLStageTest, ColourOperations) {
+    const StageCase& c = GetParam();
+    Clear(0);
+    IDirect3DTexture9* texture = MakeTexture(1, 1, {0xFF804020});
+    device->SetTexture(0, texture);
+    device->SetRenderState(D3DRS_TEXTUREFACTOR, 0x80FFFFFF);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, c.op);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, c.arg1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, c.arg2);
+    DrawTextured(0, 0, 4, 4, 0, 0, 1, 1, 0xFF4080C0);
+    EXPECT_TRUE(Near(Pixel(1, 1), c.expected)) << c.name;
+    device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, GLStageTest,
+    ::testing::Values(
+        StageCase{"modulate", D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0x202018},
+        StageCase{"modulate2x", D3DTOP_MODULATE2X, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0x404030},
+        StageCase{"add", D3DTOP_ADD, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0xC0C0E0},
+        StageCase{"addsigned", D3DTOP_ADDSIGNED, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0x414161},
+        StageCase{"subtract", D3DTOP_SUBTRACT, D3DTA_DIFFUSE, D3DTA_TEXTURE, 0x0040A0},
+        StageCase{"select diffuse", D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0x4080C0},
+        StageCase{"complement", D3DTOP_SELECTARG1, D3DTA_TEXTURE | D3DTA_COMPLEMENT, D3DTA_DIFFUSE,
+                  0x7FBFDF},
+        StageCase{"factor alpha", D3DTOP_SELECTARG1, D3DTA_TFACTOR | D3DTA_ALPHAREPLICATE,
+                  D3DTA_DIFFUSE, 0x808080},
+        StageCase{"blend factor alpha", D3DTOP_BLENDFACTORALPHA, D3DTA_TEXTURE, D3DTA_DIFFUSE,
+                  0x606070},
+        // (0.5,0.25,0.125) and (0.25,0.5,0.75) as signed vectors: dot = 0.0039*... clamps
+        StageCase{"dot product", D3DTOP_DOTPRODUCT3, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0x000000}),
+    [](const ::testing::TestParamInfo<StageCase>& info) {
+        std::string name = info.param.name;
+        for (char& ch : name)
+            if (ch == ' ')
+                ch = '_';
+        return name;
+    });
+
+TEST_F(GLShadingTest, DotProductOfBiasedNormalsLightsFully) {
+    Clear(0);
+    IDirect3DTexture9* texture = MakeTexture(1, 1, {0xFF8080FF});  // (0,0,1) biased
+    device->SetTexture(0, texture);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_DOTPRODUCT3);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    DrawTextured(0, 0, 4, 4, 0, 0, 1, 1, 0xFF8080FF);
+    EXPECT_TRUE(Near(Pixel(1, 1), 0xFFFFFF, 4));
+    device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+TEST_F(GLShadingTest, TwoStagesAndTheTemporaryRegister) {
+    Clear(0);
+    IDirect3DTexture9* texture = MakeTexture(1, 1, {0xFF808080});
+    device->SetTexture(0, texture);
+    device->SetTexture(1, texture);
+    // Stage 0 puts texture x diffuse into temp; stage 1 adds temp to the factor.
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_RESULTARG, D3DTA_TEMP);
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_ADD);
+    device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEMP);
+    device->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_TFACTOR);
+    device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    device->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF100000);
+    DrawTextured(0, 0, 4, 4, 0, 0, 1, 1, 0xFF0000FF);
+    EXPECT_TRUE(Near(Pixel(1, 1), 0x100080));
+    device->SetTexture(0, nullptr);
+    device->SetTexture(1, nullptr);
+    texture->Release();
+}
+
+TEST_F(GLShadingTest, LitTriangleColours) {
+    Clear(0);
+    device->SetRenderState(D3DRS_LIGHTING, TRUE);
+    device->SetRenderState(D3DRS_AMBIENT, 0xFF202020);
+    D3DMATERIAL9 material{};
+    material.Diffuse = {1.f, 0.5f, 0.f, 1.f};
+    material.Ambient = {1.f, 1.f, 1.f, 1.f};
+    device->SetMaterial(&material);
+    D3DLIGHT9 light{};
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Diffuse = {1.f, 1.f, 1.f, 1.f};
+    light.Direction = {0.f, 0.f, 1.f};  // into the screen, towards the surface
+    device->SetLight(0, &light);
+    device->LightEnable(0, TRUE);
+    device->SetFVF(kLitFvf);
+    // Facing the viewer (normal -z), then at 60 degrees to the light.
+    const float c = 0.5f, s = std::sqrt(3.f) / 2.f;
+    LitVertex facing[3] = {{-1, 1, 0.5f, 0, 0, -1}, {0, 1, 0.5f, 0, 0, -1}, {-1, -1, 0.5f, 0, 0, -1}};
+    LitVertex turned[3] = {{0, 1, 0.5f, s, 0, -c}, {1, 1, 0.5f, s, 0, -c}, {0, -1, 0.5f, s, 0, -c}};
+    device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, facing, sizeof(LitVertex));
+    device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, turned, sizeof(LitVertex));
+    // ambient 0x20 + diffuse: (1, 0.5, 0) and half of it.
+    EXPECT_TRUE(Near(Pixel(2, 2), 0xFFA020, 2));
+    EXPECT_TRUE(Near(Pixel(34, 2), 0xA06020, 2));
+    // Unlit vertices of the same kind take the material off: white.
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, facing, sizeof(LitVertex));
+    EXPECT_EQ(Pixel(2, 2), 0xFFFFFFu);
+}
+
+TEST_F(GLShadingTest, PointLightAttenuatesAndRangeCuts) {
+    Clear(0);
+    device->SetRenderState(D3DRS_LIGHTING, TRUE);
+    D3DMATERIAL9 material{};
+    material.Diffuse = {1.f, 1.f, 1.f, 1.f};
+    device->SetMaterial(&material);
+    D3DLIGHT9 light{};
+    light.Type = D3DLIGHT_POINT;
+    light.Diffuse = {1.f, 1.f, 1.f, 1.f};
+    light.Position = {0.f, 0.f, -1.5f};  // 2 units in front of the surface at z = 0.5
+    light.Range = 10.f;
+    light.Attenuation0 = 0.f;
+    light.Attenuation1 = 0.5f;  // 1 / (0.5 * 2) = 1 straight ahead
+    device->SetLight(0, &light);
+    device->LightEnable(0, TRUE);
+    device->SetFVF(kLitFvf);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    LitVertex quad[4] = {{-1, 1, 0.5f, 0, 0, -1}, {1, 1, 0.5f, 0, 0, -1}, {-1, -1, 0.5f, 0, 0, -1},
+                         {1, -1, 0.5f, 0, 0, -1}};
+    device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(LitVertex));
+    // Lighting is per vertex: the corners are sqrt(6) away at an angle of
+    // acos(2/sqrt(6)): 1/(0.5 sqrt 6) * 2/sqrt 6 = 2/3, the same at every corner.
+    EXPECT_TRUE(Near(Pixel(32, 32), 0xAAAAAA, 3));
+    light.Range = 2.f;  // every vertex is beyond it
+    device->SetLight(0, &light);
+    device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(LitVertex));
+    EXPECT_EQ(Pixel(32, 32), 0u);
+}
+
+TEST_F(GLShadingTest, VertexAndTableFog) {
+    Clear(0);
+    device->SetRenderState(D3DRS_FOGENABLE, TRUE);
+    device->SetRenderState(D3DRS_FOGCOLOR, 0x000000FF);
+    device->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
+    device->SetRenderState(D3DRS_FOGSTART, Bits(0.f));
+    device->SetRenderState(D3DRS_FOGEND, Bits(1.f));
+    device->SetFVF(kColorFvf);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    ColorVertex quad[4] = {{-1, 1, 0.25f, 0xFFFF0000}, {1, 1, 0.25f, 0xFFFF0000},
+                           {-1, -1, 0.25f, 0xFFFF0000}, {1, -1, 0.25f, 0xFFFF0000}};
+    device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ColorVertex));
+    // Eye depth 0.25: 75% of the red stays.
+    EXPECT_TRUE(Near(Pixel(10, 10), 0xBF0040, 2));
+    device->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_NONE);
+    device->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
+    device->SetRenderState(D3DRS_FOGEND, Bits(0.5f));
+    device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ColorVertex));
+    EXPECT_TRUE(Near(Pixel(10, 10), 0x800080, 2));
+    // Screen-space vertices without table fog take the specular alpha as fog.
+    device->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_NONE);
+    struct FogVertex {
+        float x, y, z, rhw;
+        D3DCOLOR diffuse, specular;
+    } v[4] = {{-0.5f, -0.5f, 0.1f, 1, 0xFFFF0000, 0x40000000},
+              {7.5f, -0.5f, 0.1f, 1, 0xFFFF0000, 0x40000000},
+              {-0.5f, 7.5f, 0.1f, 1, 0xFFFF0000, 0x40000000},
+              {7.5f, 7.5f, 0.1f, 1, 0xFFFF0000, 0x40000000}};
+    device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(FogVertex)), D3D_OK);
+    EXPECT_TRUE(Near(Pixel(3, 3), 0x4000BF, 2));
+}
+
+TEST_F(GLShadingTest, RenderTargetsReadBackAndTextureTargetsSample) {
+    Clear(0);  // the depth buffer too
+    IDirect3DSurface9* depth = nullptr;
+    ASSERT_EQ(device->GetDepthStencilSurface(&depth), D3D_OK);
+    IDirect3DSurface9* target = nullptr;
+    ASSERT_EQ(device->CreateRenderTarget(16, 16, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE,
+                                         &target, nullptr),
+              D3D_OK);
+    device->SetRenderTarget(0, target);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.f, 0), D3D_OK);
+    DrawRect(0, 0, 4, 4, 0xFFFF0000);
+    EXPECT_EQ(PixelOf(target, 1, 1), 0xFF0000u);
+    EXPECT_EQ(PixelOf(target, 8, 8), 0x00FF00u);
+
+    // Drawn into a texture level, then sampled onto the back buffer.
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8,
+                                    D3DPOOL_DEFAULT, &texture, nullptr),
+              D3D_OK);
+    IDirect3DSurface9* level = nullptr;
+    texture->GetSurfaceLevel(0, &level);
+    device->SetRenderTarget(0, level);
+    device->SetDepthStencilSurface(nullptr);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.f, 0);
+    DrawRect(0, 0, 8, 4, 0xFFFFFF00);  // top half yellow
+    device->SetRenderTarget(0, backBuffer);
+    device->SetDepthStencilSurface(depth);
+    depth->Release();
+    Clear(0);
+    device->SetTexture(0, texture);
+    device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    ScreenVertex v[4] = {{-0.5f, -0.5f, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                         {15.5f, -0.5f, 0.5f, 1, 0xFFFFFFFF, 1, 0},
+                         {-0.5f, 15.5f, 0.5f, 1, 0xFFFFFFFF, 0, 1},
+                         {15.5f, 15.5f, 0.5f, 1, 0xFFFFFFFF, 1, 1}};
+    device->SetFVF(kScreenFvf);
+    device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(ScreenVertex));
+    EXPECT_EQ(Pixel(4, 2), 0xFFFF00u);   // upright: the top half stays on top
+    EXPECT_EQ(Pixel(4, 12), 0x0000FFu);
+    device->SetTexture(0, nullptr);
+    level->Release();
+    texture->Release();
+    target->Release();
+}
+
+TEST_F(GLShadingTest, LockableBackBufferAndColorFillMeetTheDrawing) {
+    Clear(0x00FF0000);
+    DrawRect(0, 0, 4, 4, 0x0000FF00);
+    RECT fill{8, 8, 12, 12};
+    ASSERT_EQ(device->ColorFill(backBuffer, &fill, 0xFF0000FF), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(backBuffer->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    auto at = [&](int x, int y) {
+        return *reinterpret_cast<const D3DCOLOR*>(static_cast<const BYTE*>(locked.pBits) +
+                                                  y * locked.Pitch + x * 4) & 0xFFFFFF;
+    };
+    EXPECT_EQ(at(1, 1), 0x00FF00u);
+    EXPECT_EQ(at(9, 9), 0x0000FFu);
+    EXPECT_EQ(at(20, 20), 0xFF0000u);
+    backBuffer->UnlockRect();
+    // Drawing continues over what the fill left.
+    DrawRect(10, 10, 11, 11, 0x00FFFFFF);
+    EXPECT_EQ(Pixel(9, 9), 0x0000FFu);
+    EXPECT_EQ(Pixel(10, 10), 0xFFFFFFu);
+    EXPECT_EQ(Pixel(1, 1), 0x00FF00u);
+}
+
+TEST_F(GLShadingTest, AWarmedUpFrameCompilesNothing) {
+    IDirect3DTexture9* texture = MakeTexture(2, 2, kChecker);
+    auto frame = [&] {
+        Clear(0);
+        device->SetTexture(0, texture);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        DrawTextured(0, 0, 8, 8, 0, 0, 1, 1);
+        device->SetTexture(0, nullptr);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+        DrawRect(8, 8, 16, 16, 0xFFFFFFFF);
+        device->EndScene();
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        device->BeginScene();
+    };
+    frame();
+    const size_t compiled = Platform::D3D9::GL::ProgramCompiles(device);
+    EXPECT_GE(compiled, 2u);
+    frame();
+    frame();
+    EXPECT_EQ(Platform::D3D9::GL::ProgramCompiles(device), compiled);
+    texture->Release();
+}
+
+TEST_F(GLShadingTest, ManagedTexturesSurviveAReset) {
+    IDirect3DTexture9* texture = MakeTexture(1, 1, {0xFF336699});
+    backBuffer->Release();
+    backBuffer = nullptr;
+    device->EndScene();
+    ASSERT_EQ(device->Reset(&params), D3D_OK);
+    ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer), D3D_OK);
+    device->BeginScene();
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    Clear(0);
+    device->SetTexture(0, texture);
+    DrawTextured(0, 0, 4, 4, 0, 0, 1, 1);
+    EXPECT_EQ(Pixel(1, 1), 0x336699u);
+    device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+} // namespace
