@@ -675,6 +675,7 @@ void Backend::Draw(const DrawCall& call) {
     if (!SetUpVertices(call, key, &firstVertex))
         return;
     BuildKey(*device_, key);
+    key.points = call.type == D3DPT_POINTLIST ? 1 : 0;
     Program* program = programs_.Get(key);
     if (!program)
         return;

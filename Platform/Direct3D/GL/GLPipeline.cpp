@@ -71,6 +71,29 @@ std::string CoordSource(const PipelineKey& key, const StageKey& stage, bool* gen
     }
 }
 
+// Whether the specular colour reaches the pixel: interpolated only then.
+bool UsesSpecular(const PipelineKey& key) {
+    if (key.specularEnable || key.fog == 3)
+        return true;
+    for (unsigned i = 0; i < key.stages; ++i)
+        for (int a = 0; a < 3; ++a)
+            if ((key.stage[i].colorArg[a] & D3DTA_SELECTMASK) == D3DTA_SPECULAR ||
+                (key.stage[i].alphaArg[a] & D3DTA_SELECTMASK) == D3DTA_SPECULAR)
+                return true;
+    return false;
+}
+
+// Components of a stage's interpolated coordinates (0: the stage samples nothing).
+unsigned CoordComponents(const PipelineKey& key, const StageKey& stage) {
+    if (!stage.texture || key.pointSprite)
+        return 0;
+    if (stage.projected)
+        return 4;
+    return stage.texture == 2 ? 3 : 2;
+}
+
+const char* kSwizzle[5] = {"", ".x", ".xy", ".xyz", ""};
+
 const char* kCommonLighting = R"(
 vec4 sphereMap(vec3 r) {
     float m = 2.0 * sqrt(r.x * r.x + r.y * r.y + (r.z + 1.0) * (r.z + 1.0));
@@ -110,11 +133,15 @@ uniform vec4 uFogParams;
 uniform vec4 uPointParams;
 uniform vec3 uPointScale;
 out vec4 vDiffuse;
-out vec4 vSpecular;
-out float vFog;
 )";
-    if (key.stages)
-        s += Format("out vec4 vTex[%u];\n", key.stages);
+    const bool specularOut = UsesSpecular(key);
+    if (specularOut)
+        s += "out vec4 vSpecular;\n";
+    if (key.fog)
+        s += "out float vFog;\n";
+    for (unsigned i = 0; i < key.stages; ++i)
+        if (unsigned n = CoordComponents(key, key.stage[i]))
+            s += Format("out vec%u vTex%u;\n", n, i);
     s += kCommonLighting;
     s += "void main() {\n";
     s += Format("    vec4 diffuseIn = %s;\n", key.diffuse ? "aDiffuse" : "vec4(1.0)");
@@ -132,7 +159,7 @@ out float vFog;
     vec3 eyePos = vec3(0.0, 0.0, aPosition.z);
     vec3 eyeNormal = vec3(0.0, 0.0, -1.0);
     vDiffuse = diffuseIn;
-    vSpecular = specularIn;
+    vec4 specularOut = specularIn;
 )";
     } else {
         s += R"(    vec4 position = vec4(aPosition.xyz, 1.0);
@@ -195,10 +222,10 @@ out float vFog;
             }
             s += R"(    vDiffuse = vec4(clamp(matEmissive.rgb + matAmbient.rgb * ambient + matDiffuse.rgb * diffuse,
                           0.0, 1.0), matDiffuse.a);
-    vSpecular = vec4(clamp(matSpecular.rgb * specular, 0.0, 1.0), specularIn.a);
+    vec4 specularOut = vec4(clamp(matSpecular.rgb * specular, 0.0, 1.0), specularIn.a);
 )";
         } else {
-            s += "    vDiffuse = diffuseIn;\n    vSpecular = specularIn;\n";
+            s += "    vDiffuse = diffuseIn;\n    vec4 specularOut = specularIn;\n";
         }
     }
     // Fog: a factor per vertex, the depth for per-pixel (table) fog, or the
@@ -213,26 +240,28 @@ out float vFog;
         break;
     case 2: s += "    vFog = abs(eyePos.z);\n"; break;
     case 3: s += "    vFog = specularIn.a;\n"; break;
-    default: s += "    vFog = 1.0;\n"; break;
+    default: break;
     }
+    if (specularOut)
+        s += "    vSpecular = specularOut;\n";
     for (unsigned i = 0; i < key.stages; ++i) {
         const StageKey& st = key.stage[i];
+        const unsigned n = CoordComponents(key, st);
+        if (!n)
+            continue;
         bool generated = false;
         std::string source = CoordSource(key, st, &generated);
         if (st.transform && !key.pretransformed)
-            s += Format("    vTex[%u] = uTextureMatrix[%u] * %s;\n", i, i, source.c_str());
-        else
-            s += Format("    vTex[%u] = %s;\n", i, source.c_str());
+            source = Format("(uTextureMatrix[%u] * %s)", i, source.c_str());
+        s += Format("    vTex%u = %s%s;\n", i, source.c_str(), kSwizzle[n]);
     }
-    if (key.pointSize || key.pointScale || key.pointSprite) {
+    if (key.points) {
         s += Format("    float size = %s;\n", key.pointSize ? "aPointSize" : "uPointParams.x");
         if (key.pointScale && !key.pretransformed)
             s += R"(    float pd = length(eyePos);
     size = uViewport.w * size * sqrt(1.0 / max(uPointScale.x + uPointScale.y * pd + uPointScale.z * pd * pd, 1e-6));
 )";
         s += "    gl_PointSize = clamp(size, uPointParams.y, uPointParams.z);\n";
-    } else {
-        s += "    gl_PointSize = max(uPointParams.x, 1.0);\n";
     }
     s += "}\n";
     return s;
@@ -317,9 +346,15 @@ const char* Compare(uint8_t func) {
 } // namespace
 
 std::string FragmentShaderText(const PipelineKey& key) {
-    std::string s = "#version 450 core\nin vec4 vDiffuse;\nin vec4 vSpecular;\nin float vFog;\n";
-    if (key.stages)
-        s += Format("in vec4 vTex[%u];\n", key.stages);
+    std::string s = "#version 450 core\nin vec4 vDiffuse;\n";
+    const bool specularIn = UsesSpecular(key);
+    if (specularIn)
+        s += "in vec4 vSpecular;\n";
+    if (key.fog)
+        s += "in float vFog;\n";
+    for (unsigned i = 0; i < key.stages; ++i)
+        if (unsigned n = CoordComponents(key, key.stage[i]))
+            s += Format("in vec%u vTex%u;\n", n, i);
     for (unsigned i = 0; i < key.stages; ++i)
         if (key.stage[i].texture)
             s += Format("uniform %s uSampler%u;\n",
@@ -333,17 +368,24 @@ uniform float uAlphaRef;
 layout(location = 0) out vec4 oColor;
 void main() {
     vec4 diffuse = vDiffuse;
-    vec4 specular = vSpecular;
+    vec4 specular = SPECULAR_IN;
     vec4 current = diffuse;
     vec4 temp = vec4(0.0);
     vec2 bumpOffset = vec2(0.0);
     float bumpScale = 1.0;
 )";
+    {
+        const size_t at = s.find("SPECULAR_IN");
+        s.replace(at, 11, specularIn ? "vSpecular" : "vec4(0.0)");
+    }
     for (unsigned i = 0; i < key.stages; ++i) {
         const StageKey& st = key.stage[i];
         const bool bumpedBefore = i > 0 && (key.stage[i - 1].colorOp == D3DTOP_BUMPENVMAP ||
                                             key.stage[i - 1].colorOp == D3DTOP_BUMPENVMAPLUMINANCE);
-        std::string coord = key.pointSprite ? "vec4(gl_PointCoord, 0.0, 1.0)" : Format("vTex[%u]", i);
+        static const char* kPad[5] = {"vec4(0.0, 0.0, 0.0, 1.0)", "", "vec4(vTex%u, 0.0, 1.0)",
+                                      "vec4(vTex%u, 1.0)", "vTex%u"};
+        const unsigned n = CoordComponents(key, st);
+        std::string coord = key.pointSprite ? "vec4(gl_PointCoord, 0.0, 1.0)" : Format(kPad[n], i);
         s += Format("    vec4 c%u = %s;\n", i, coord.c_str());
         if (st.projected && st.transform >= 2)
             s += Format("    c%u.xyz /= c%u[%u];\n", i, i, st.transform - 1);
