@@ -25,7 +25,6 @@ struct TextureObject {
     TextureFormat format;
     bool dirty = true;     // memory newer than OpenGL
     UINT palette = ~0u;    // palette the texels were converted with
-    GLint minFilter = -1;  // sampler state last applied (avoids needless calls)
 };
 
 struct BufferObject {
@@ -75,7 +74,7 @@ private:
     void ApplyViewport(bool pretransformed);
     bool SetUpVertices(const DrawCall& call, PipelineKey& key, GLint* firstVertex);
     void BindTextures(const PipelineKey& key);
-    void ApplySampler(UINT stage, TextureObject& object);
+    void ApplySampler(UINT stage);
     void SetUniforms(Program& program, const PipelineKey& key);
 
     Device* device_ = nullptr;
@@ -100,7 +99,6 @@ private:
     bool appliedPretransformed_ = false;
     bool appliedNoDepth_ = false;
     D3DVIEWPORT9 appliedViewport_{};
-    RECT appliedScissor_{};
     GLuint boundProgram_ = 0;
     std::array<GLuint, kStages> boundTextures_{};
     std::array<uint32_t, kAttributeCount> attributeFormats_{};  // 0: disabled

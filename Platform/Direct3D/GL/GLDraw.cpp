@@ -505,11 +505,8 @@ void Backend::ApplyViewport(bool pretransformed) {
         appliedViewport_ = v;
         glViewport(static_cast<GLint>(v.X), static_cast<GLint>(v.Y), static_cast<GLsizei>(v.Width),
                    static_cast<GLsizei>(v.Height));
-        appliedPretransformed_ = !pretransformed;  // depth range below
     }
-    static bool depthRangeRaw = false;
-    (void)depthRangeRaw;
-    // Pre-transformed z is the depth itself.
+    // Pre-transformed z is the depth itself; transformed z is mapped to MinZ..MaxZ.
     if (pretransformed)
         glDepthRangef(0.f, 1.f);
     else
@@ -524,7 +521,7 @@ void Backend::ApplyViewport(bool pretransformed) {
     }
 }
 
-void Backend::ApplySampler(UINT stage, TextureObject&) {
+void Backend::ApplySampler(UINT stage) {
     const auto& states = device_->Current().samplerStates[stage];
     if (samplerValid_[stage] && samplerStates_[stage] == states)
         return;
@@ -567,7 +564,7 @@ void Backend::BindTextures(const PipelineKey& key) {
             auto* texture = dynamic_cast<BaseTextureCore*>(device_->BoundTexture(i));
             TextureObject& object = Mirror(texture->AsResource());
             name = object.name;
-            ApplySampler(i, object);
+            ApplySampler(i);
         }
         if (boundTextures_[i] != name) {
             boundTextures_[i] = name;

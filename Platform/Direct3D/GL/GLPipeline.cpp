@@ -514,7 +514,6 @@ Program* ProgramCache::Get(const PipelineKey& key) {
     p.normalMatrix = at("uNormalMatrix");
     p.viewport = at("uViewport");
     p.pixelOffset = at("uPixelOffset");
-    p.depthRange = -1;
     p.materialDiffuse = at("uMaterialDiffuse");
     p.materialAmbient = at("uMaterialAmbient");
     p.materialSpecular = at("uMaterialSpecular");

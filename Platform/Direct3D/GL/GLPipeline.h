@@ -63,7 +63,7 @@ struct PipelineKeyHash {
 // Uniform locations of a program; -1 when the program does not use one.
 struct Program {
     GLuint name = 0;
-    GLint worldViewProj, worldView, normalMatrix, viewport, pixelOffset, depthRange;
+    GLint worldViewProj, worldView, normalMatrix, viewport, pixelOffset;
     GLint materialDiffuse, materialAmbient, materialSpecular, materialEmissive, materialPower;
     GLint ambient;
     GLint lightDiffuse, lightSpecular, lightAmbient, lightPosition, lightDirection, lightRange,
