@@ -281,6 +281,74 @@ TEST_F(GLShadingTest, PointLightAttenuatesAndRangeCuts) {
     EXPECT_EQ(Pixel(32, 32), 0u);
 }
 
+TEST_F(GLShadingTest, ColourVertexSourcesSpotLightsAndSpecular) {
+    Clear(0);
+    device->SetRenderState(D3DRS_LIGHTING, TRUE);
+    D3DMATERIAL9 material{};
+    material.Diffuse = {0.f, 0.f, 1.f, 1.f};
+    material.Specular = {1.f, 1.f, 1.f, 1.f};
+    material.Power = 1.f;
+    device->SetMaterial(&material);
+    D3DLIGHT9 light{};
+    light.Type = D3DLIGHT_SPOT;
+    light.Diffuse = light.Specular = {1.f, 1.f, 1.f, 1.f};
+    light.Position = {0.f, 0.f, -1.5f};
+    light.Direction = {0.f, 0.f, 1.f};
+    light.Range = 100.f;
+    light.Attenuation0 = 1.f;
+    light.Theta = 0.5f;
+    light.Phi = 1.0f;
+    light.Falloff = 1.f;
+    device->SetLight(0, &light);
+    device->LightEnable(0, TRUE);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    struct Vertex {
+        float x, y, z, nx, ny, nz;
+        D3DCOLOR color;
+    };
+    // A small triangle straight ahead of the spot (inside its cone), with a red
+    // vertex colour that COLORVERTEX takes as the diffuse material.
+    Vertex inside[3] = {{-0.05f, 0.05f, 0.5f, 0, 0, -1, 0xFFFF0000},
+                        {0.05f, 0.05f, 0.5f, 0, 0, -1, 0xFFFF0000},
+                        {-0.05f, -0.05f, 0.5f, 0, 0, -1, 0xFFFF0000}};
+    device->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE);
+    device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, inside, sizeof(Vertex));
+    EXPECT_TRUE(Near(Pixel(31, 31), 0xFF0000, 2));
+    device->SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_MATERIAL);
+    device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, inside, sizeof(Vertex));
+    EXPECT_TRUE(Near(Pixel(31, 31), 0x0000FF, 2));
+    // Specular on: the half vector lies along the normal, adding full white.
+    device->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
+    device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, inside, sizeof(Vertex));
+    EXPECT_TRUE(Near(Pixel(31, 31), 0xFFFFFF, 2));
+    device->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
+    // Outside the outer cone: dark.
+    Vertex outside[3] = {{0.8f, 0.9f, 0.5f, 0, 0, -1, 0xFFFF0000},
+                         {0.9f, 0.9f, 0.5f, 0, 0, -1, 0xFFFF0000},
+                         {0.8f, 0.8f, 0.5f, 0, 0, -1, 0xFFFF0000}};
+    device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, outside, sizeof(Vertex));
+    EXPECT_EQ(Pixel(58, 4), 0u);
+}
+
+TEST_F(GLShadingTest, CameraSpaceNormalsGenerateCoordinates) {
+    Clear(0);
+    IDirect3DTexture9* texture = MakeTexture(2, 1, {0xFFFF0000, 0xFF00FF00});
+    device->SetTexture(0, texture);
+    device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    device->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACENORMAL);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    // Normals pointing +x read u = 1 (green); -x read u = -1 clamped (red).
+    LitVertex right[3] = {{-1, 1, 0.5f, 1, 0, 0}, {0, 1, 0.5f, 1, 0, 0}, {-1, -1, 0.5f, 1, 0, 0}};
+    LitVertex left[3] = {{0, 1, 0.5f, -1, 0, 0}, {1, 1, 0.5f, -1, 0, 0}, {0, -1, 0.5f, -1, 0, 0}};
+    device->SetFVF(kLitFvf);
+    device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, right, sizeof(LitVertex));
+    device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, left, sizeof(LitVertex));
+    EXPECT_EQ(Pixel(2, 2), 0x00FF00u);
+    EXPECT_EQ(Pixel(34, 2), 0xFF0000u);
+    device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
 TEST_F(GLShadingTest, VertexAndTableFog) {
     Clear(0);
     device->SetRenderState(D3DRS_FOGENABLE, TRUE);
