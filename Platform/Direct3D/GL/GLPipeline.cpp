@@ -94,6 +94,19 @@ unsigned CoordComponents(const PipelineKey& key, const StageKey& stage) {
 
 const char* kSwizzle[5] = {"", ".x", ".xy", ".xyz", ""};
 
+// What the vertex program hands the fragment program; `direction` is "out" or "in".
+std::string Interpolants(const PipelineKey& key, const char* direction) {
+    std::string s = Format("%s vec4 vDiffuse;\n", direction);
+    if (UsesSpecular(key))
+        s += Format("%s vec4 vSpecular;\n", direction);
+    if (key.fog)
+        s += Format("%s float vFog;\n", direction);
+    for (unsigned i = 0; i < key.stages; ++i)
+        if (unsigned n = CoordComponents(key, key.stage[i]))
+            s += Format("%s vec%u vTex%u;\n", direction, n, i);
+    return s;
+}
+
 const char* kCommonLighting = R"(
 vec4 sphereMap(vec3 r) {
     float m = 2.0 * sqrt(r.x * r.x + r.y * r.y + (r.z + 1.0) * (r.z + 1.0));
@@ -132,16 +145,9 @@ uniform mat4 uTextureMatrix[8];
 uniform vec4 uFogParams;
 uniform vec4 uPointParams;
 uniform vec3 uPointScale;
-out vec4 vDiffuse;
 )";
     const bool specularOut = UsesSpecular(key);
-    if (specularOut)
-        s += "out vec4 vSpecular;\n";
-    if (key.fog)
-        s += "out float vFog;\n";
-    for (unsigned i = 0; i < key.stages; ++i)
-        if (unsigned n = CoordComponents(key, key.stage[i]))
-            s += Format("out vec%u vTex%u;\n", n, i);
+    s += Interpolants(key, "out");
     s += kCommonLighting;
     s += "void main() {\n";
     s += Format("    vec4 diffuseIn = %s;\n", key.diffuse ? "aDiffuse" : "vec4(1.0)");
@@ -346,15 +352,8 @@ const char* Compare(uint8_t func) {
 } // namespace
 
 std::string FragmentShaderText(const PipelineKey& key) {
-    std::string s = "#version 450 core\nin vec4 vDiffuse;\n";
+    std::string s = "#version 450 core\n" + Interpolants(key, "in");
     const bool specularIn = UsesSpecular(key);
-    if (specularIn)
-        s += "in vec4 vSpecular;\n";
-    if (key.fog)
-        s += "in float vFog;\n";
-    for (unsigned i = 0; i < key.stages; ++i)
-        if (unsigned n = CoordComponents(key, key.stage[i]))
-            s += Format("in vec%u vTex%u;\n", n, i);
     for (unsigned i = 0; i < key.stages; ++i)
         if (key.stage[i].texture)
             s += Format("uniform %s uSampler%u;\n",

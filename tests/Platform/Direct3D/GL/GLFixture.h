@@ -158,4 +158,16 @@ inline ::testing::AssertionResult Near(D3DCOLOR actual, D3DCOLOR expected, int t
     return ::testing::AssertionSuccess();
 }
 
+// Test names from the cases' names, spaces turned into underscores.
+struct CaseName {
+    template <class Info>
+    std::string operator()(const Info& info) const {
+        std::string name = info.param.name;
+        for (char& ch : name)
+            if (ch == ' ')
+                ch = '_';
+        return name;
+    }
+};
+
 } // namespace GLTesting

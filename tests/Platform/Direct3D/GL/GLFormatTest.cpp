@@ -12,6 +12,17 @@ namespace {
 
 class GLFormatTest : public GLPixelTest {
 protected:
+    // A managed texture one row high holding `bytes`.
+    IDirect3DTexture9* OneRow(D3DFORMAT format, UINT width, const void* bytes, size_t size) {
+        IDirect3DTexture9* texture = nullptr;
+        EXPECT_EQ(device->CreateTexture(width, 1, 1, 0, format, D3DPOOL_MANAGED, &texture, nullptr),
+                  D3D_OK);
+        D3DLOCKED_RECT locked{};
+        EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+        std::memcpy(locked.pBits, bytes, size);
+        texture->UnlockRect(0);
+        return texture;
+    }
     void DrawScreen(float size, const float* coords, UINT components, DWORD fvf,
                     D3DCOLOR color = 0xFFFFFFFF) {
         // A size x size quad at the top left with per-corner coordinates.
@@ -75,7 +86,7 @@ TEST_F(GLFormatTest, CubeMapsPickTheFaceOfTheDirection) {
                 coords[corner * 4 + c] = directions[face][c];
             coords[corner * 4 + 3] = 1;
         }
-        DrawScreen(4, coords, 4, D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1 | D3DFVF_TEXCOORDSIZE3(0) );
+        DrawScreen(4, coords, 4, D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1 | D3DFVF_TEXCOORDSIZE3(0));
         EXPECT_EQ(Pixel(1, 1), faces[face]) << "face " << face;
     }
     device->SetTexture(0, nullptr);
@@ -84,23 +95,16 @@ TEST_F(GLFormatTest, CubeMapsPickTheFaceOfTheDirection) {
 
 TEST_F(GLFormatTest, FloatAndBumpFormatsReadAsDirect3DReadsThem) {
     Clear(0);
-    IDirect3DTexture9* texture = nullptr;
-    ASSERT_EQ(device->CreateTexture(1, 1, 1, 0, D3DFMT_R32F, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
-    D3DLOCKED_RECT locked{};
-    texture->LockRect(0, &locked, nullptr, 0);
-    *static_cast<float*>(locked.pBits) = 0.5f;
-    texture->UnlockRect(0);
+    const float half = 0.5f;
+    IDirect3DTexture9* texture = OneRow(D3DFMT_R32F, 1, &half, sizeof half);
     device->SetTexture(0, texture);
     const float uv[16] = {0, 0, 0, 1, 1, 0, 0, 1, 0, 1, 0, 1, 1, 1, 0, 1};
     DrawScreen(4, uv, 4, kFvf2);
     // One channel: green and blue read as 1.
     EXPECT_TRUE(Near(Pixel(1, 1), 0x80FFFF, 1));
     texture->Release();
-    ASSERT_EQ(device->CreateTexture(1, 1, 1, 0, D3DFMT_V8U8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
-    texture->LockRect(0, &locked, nullptr, 0);
-    static_cast<signed char*>(locked.pBits)[0] = 127;   // U
-    static_cast<signed char*>(locked.pBits)[1] = -127;  // V
-    texture->UnlockRect(0);
+    const signed char uv8[2] = {127, -127};  // U, V
+    texture = OneRow(D3DFMT_V8U8, 1, uv8, sizeof uv8);
     device->SetTexture(0, texture);
     DrawScreen(4, uv, 4, kFvf2);
     EXPECT_TRUE(Near(Pixel(1, 1), 0xFF00FF, 1));  // (1, -1 clamped, 1)
@@ -110,13 +114,8 @@ TEST_F(GLFormatTest, FloatAndBumpFormatsReadAsDirect3DReadsThem) {
 
 TEST_F(GLFormatTest, TextureTransformsAndProjection) {
     Clear(0);
-    IDirect3DTexture9* texture = nullptr;
-    ASSERT_EQ(device->CreateTexture(2, 1, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
-    D3DLOCKED_RECT locked{};
-    texture->LockRect(0, &locked, nullptr, 0);
-    static_cast<D3DCOLOR*>(locked.pBits)[0] = 0xFF0000;
-    static_cast<D3DCOLOR*>(locked.pBits)[1] = 0x00FF00;
-    texture->UnlockRect(0);
+    const D3DCOLOR redGreen[2] = {0xFF0000, 0x00FF00};
+    IDirect3DTexture9* texture = OneRow(D3DFMT_X8R8G8B8, 2, redGreen, sizeof redGreen);
     device->SetTexture(0, texture);
     device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
     // Transformed vertices with u = 0 everywhere; the matrix's third row moves it to 0.75.
@@ -154,19 +153,10 @@ TEST_F(GLFormatTest, TextureTransformsAndProjection) {
 
 TEST_F(GLFormatTest, BumpEnvironmentMapShiftsTheNextStage) {
     Clear(0);
-    IDirect3DTexture9* bump = nullptr;
-    ASSERT_EQ(device->CreateTexture(1, 1, 1, 0, D3DFMT_V8U8, D3DPOOL_MANAGED, &bump, nullptr), D3D_OK);
-    D3DLOCKED_RECT locked{};
-    bump->LockRect(0, &locked, nullptr, 0);
-    static_cast<signed char*>(locked.pBits)[0] = 127;  // du = 1
-    static_cast<signed char*>(locked.pBits)[1] = 0;
-    bump->UnlockRect(0);
-    IDirect3DTexture9* environment = nullptr;
-    ASSERT_EQ(device->CreateTexture(2, 1, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &environment, nullptr), D3D_OK);
-    environment->LockRect(0, &locked, nullptr, 0);
-    static_cast<D3DCOLOR*>(locked.pBits)[0] = 0xFF0000;
-    static_cast<D3DCOLOR*>(locked.pBits)[1] = 0x0000FF;
-    environment->UnlockRect(0);
+    const signed char offset[2] = {127, 0};  // du = 1
+    IDirect3DTexture9* bump = OneRow(D3DFMT_V8U8, 1, offset, sizeof offset);
+    const D3DCOLOR redBlue[2] = {0xFF0000, 0x0000FF};
+    IDirect3DTexture9* environment = OneRow(D3DFMT_X8R8G8B8, 2, redBlue, sizeof redBlue);
     device->SetTexture(0, bump);
     device->SetTexture(1, environment);
     device->SetSamplerState(1, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);

@@ -145,13 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
         BlendCase{"minimum", D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_MIN, 0x204020},
         BlendCase{"no destination alpha here", D3DBLEND_INVDESTALPHA, D3DBLEND_DESTALPHA,
                   D3DBLENDOP_ADD, 0x204080}),
-    [](const ::testing::TestParamInfo<BlendCase>& info) {
-        std::string name = info.param.name;
-        for (char& ch : name)
-            if (ch == ' ')
-                ch = '_';
-        return name;
-    });
+    CaseName());
 
 TEST_F(GLPixelTest, AlphaTestDiscardsAgainstTheReference) {
     Clear(0);
@@ -172,91 +166,74 @@ TEST_F(GLPixelTest, AlphaTestDiscardsAgainstTheReference) {
     EXPECT_EQ(Pixel(11, 11), 0xFFFFFFu);
 }
 
-TEST_F(GLPixelTest, StencilOperationsAndTwoSidedStencil) {
-    Clear(0);
-    device->SetRenderState(D3DRS_STENCILENABLE, TRUE);
-    device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
-    device->SetRenderState(D3DRS_STENCILREF, 5);
-    device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_REPLACE);
-    device->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
-    DrawRect(0, 0, 32, 64, 0x00FFFFFF);
-    // Increment twice where the two rectangles overlap.
-    device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_INCR);
-    DrawRect(16, 0, 48, 64, 0);
-    device->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
-    device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
-    device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
-    auto probe = [&](DWORD value) {
+class GLStencilTest : public GLPixelTest {
+protected:
+    // Stencil written by what follows, colour untouched.
+    void Write(DWORD pass, DWORD ref = 0) {
+        device->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+        device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
+        device->SetRenderState(D3DRS_STENCILREF, ref);
+        device->SetRenderState(D3DRS_STENCILPASS, pass);
+        device->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+    }
+    // White wherever the stencil holds `value`.
+    void Probe(DWORD value) {
+        device->SetRenderState(D3DRS_TWOSIDEDSTENCILMODE, FALSE);
+        device->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+        device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
+        device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
         device->SetRenderState(D3DRS_STENCILREF, value);
         DrawRect(0, 0, 64, 64, 0x00FFFFFF);
-    };
+    }
+};
+
+TEST_F(GLStencilTest, ReplaceAndIncrement) {
     Clear(0);
-    device->SetRenderState(D3DRS_STENCILENABLE, FALSE);
-    // The clear reset stencil too: rebuild it and probe each value.
-    device->SetRenderState(D3DRS_STENCILENABLE, TRUE);
-    device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
-    device->SetRenderState(D3DRS_STENCILREF, 5);
-    device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_REPLACE);
-    device->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+    Write(D3DSTENCILOP_REPLACE, 5);
     DrawRect(0, 0, 32, 64, 0);
-    device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_INCR);
+    Write(D3DSTENCILOP_INCR);
     DrawRect(16, 0, 48, 64, 0);
-    device->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
-    device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
-    device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
-    probe(6);
+    Probe(6);
     EXPECT_EQ(Pixel(20, 5), 0xFFFFFFu);  // 5 + 1
     EXPECT_EQ(Pixel(5, 5), 0u);          // 5
     EXPECT_EQ(Pixel(40, 5), 0u);         // 0 + 1
     EXPECT_EQ(Pixel(60, 5), 0u);         // 0
+}
 
-    // Saturating and wrapping decrements from 0.
+TEST_F(GLStencilTest, SaturatingAndWrappingDecrements) {
     Clear(0);
-    device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
-    device->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
-    device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_DECRSAT);
+    Write(D3DSTENCILOP_DECRSAT);
     DrawRect(0, 0, 32, 64, 0);
-    device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_DECR);
+    Write(D3DSTENCILOP_DECR);
     DrawRect(32, 0, 64, 64, 0);
-    device->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
-    device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
-    device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
-    probe(255);
+    Probe(255);
     EXPECT_EQ(Pixel(5, 5), 0u);
     EXPECT_EQ(Pixel(40, 5), 0xFFFFFFu);
+}
 
-    // Two-sided: clockwise faces increment, counter-clockwise ones invert.
-    Clear(0);
-    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    device->SetRenderState(D3DRS_TWOSIDEDSTENCILMODE, TRUE);
-    device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
-    device->SetRenderState(D3DRS_CCW_STENCILFUNC, D3DCMP_ALWAYS);
-    device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_INCR);
-    device->SetRenderState(D3DRS_CCW_STENCILPASS, D3DSTENCILOP_INVERT);
-    device->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
-    device->SetFVF(kScreenFvf);
+TEST_F(GLStencilTest, TwoSidedStencilTreatsEachWindingItsOwnWay) {
+    // Clockwise faces increment, counter-clockwise ones invert.
     ScreenVertex cw[3] = {{0, 0, 0.5f, 1, 0, 0, 0}, {31.5f, 0, 0.5f, 1, 0, 0, 0}, {0, 63.5f, 0.5f, 1, 0, 0, 0}};
     ScreenVertex ccw[3] = {{63.5f, 0, 0.5f, 1, 0, 0, 0}, {32, 0, 0.5f, 1, 0, 0, 0}, {63.5f, 63.5f, 0.5f, 1, 0, 0, 0}};
-    device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, cw, sizeof(ScreenVertex));
-    device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, ccw, sizeof(ScreenVertex));
-    device->SetRenderState(D3DRS_TWOSIDEDSTENCILMODE, FALSE);
-    device->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
-    device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
-    device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
-    probe(1);
+    auto drawBoth = [&] {
+        Write(D3DSTENCILOP_INCR);
+        device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        device->SetRenderState(D3DRS_TWOSIDEDSTENCILMODE, TRUE);
+        device->SetRenderState(D3DRS_CCW_STENCILFUNC, D3DCMP_ALWAYS);
+        device->SetRenderState(D3DRS_CCW_STENCILPASS, D3DSTENCILOP_INVERT);
+        device->SetFVF(kScreenFvf);
+        device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, cw, sizeof(ScreenVertex));
+        device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, ccw, sizeof(ScreenVertex));
+    };
+    Clear(0);
+    drawBoth();
+    Probe(1);
     EXPECT_EQ(Pixel(2, 2), 0xFFFFFFu);
     EXPECT_EQ(Pixel(61, 2), 0u);
     Clear(0);
-    device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
-    device->SetRenderState(D3DRS_TWOSIDEDSTENCILMODE, TRUE);
-    device->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
-    device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_INCR);
-    device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, ccw, sizeof(ScreenVertex));
-    device->SetRenderState(D3DRS_TWOSIDEDSTENCILMODE, FALSE);
-    device->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
-    device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
-    device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
-    probe(255);
+    drawBoth();
+    Probe(255);
+    EXPECT_EQ(Pixel(2, 2), 0u);
     EXPECT_EQ(Pixel(61, 2), 0xFFFFFFu);  // inverted 0
 }
 

@@ -97,9 +97,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, GLAddressTest,
                                            AddressCase{"mirror", D3DTADDRESS_MIRROR, 0x00FF00, 0xFF0000},
                                            AddressCase{"clamp", D3DTADDRESS_CLAMP, 0x00FF00, 0x00FF00},
                                            AddressCase{"border", D3DTADDRESS_BORDER, 0x123456, 0x123456}),
-                         [](const ::testing::TestParamInfo<AddressCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         CaseName());
 
 TEST_F(GLShadingTest, LinearFilteringAveragesPointFilteringPicks) {
     Clear(0);
@@ -180,13 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
                   0x606070},
         // (0.5,0.25,0.125) and (0.25,0.5,0.75) as signed vectors: dot = 0.0039*... clamps
         StageCase{"dot product", D3DTOP_DOTPRODUCT3, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0x000000}),
-    [](const ::testing::TestParamInfo<StageCase>& info) {
-        std::string name = info.param.name;
-        for (char& ch : name)
-            if (ch == ' ')
-                ch = '_';
-        return name;
-    });
+    CaseName());
 
 TEST_F(GLShadingTest, DotProductOfBiasedNormalsLightsFully) {
     Clear(0);
