@@ -157,7 +157,7 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
         offset = static_cast<size_t>(r.top) * pitch_ +
                  static_cast<size_t>(r.left) * (info->bitsPerPixel / 8);
     }
-    if (Usage() & D3DUSAGE_RENDERTARGET)
+    if (Usage() & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL))
         OwnerDevice()->GetBackendImpl().SynchronizeSurface(*this);
     locked_ = true;
     lockFlags_ = flags;

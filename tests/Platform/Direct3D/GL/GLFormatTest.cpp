@@ -206,6 +206,27 @@ TEST_F(GLFormatTest, DepthBiasPullsCoplanarSurfacesForward) {
     EXPECT_EQ(Pixel(3, 3), 0x00FF00u);
 }
 
+TEST_F(GLFormatTest, LockableDepthBuffersReadBackTheirDepths) {
+    IDirect3DSurface9* depth = nullptr;
+    ASSERT_EQ(device->CreateDepthStencilSurface(kSize, kSize, D3DFMT_D16_LOCKABLE, D3DMULTISAMPLE_NONE,
+                                                0, FALSE, &depth, nullptr),
+              D3D_OK);
+    device->SetDepthStencilSurface(depth);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 0.5f, 0), D3D_OK);
+    device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    DrawRect(0, 0, 8, 8, 0x00FFFFFF, 0.25f);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(depth->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    auto at = [&](int x, int y) {
+        return *reinterpret_cast<const WORD*>(static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch + x * 2);
+    };
+    EXPECT_NEAR(at(2, 2), 16384, 2);
+    EXPECT_NEAR(at(20, 20), 32768, 2);
+    depth->UnlockRect();
+    device->SetDepthStencilSurface(nullptr);
+    depth->Release();
+}
+
 TEST(GLFormatConversionTest, PalettedAndPackedFormats) {
     using namespace Platform::D3D9::GL;
     PALETTEENTRY palette[256] = {};
