@@ -658,6 +658,7 @@ HRESULT Device::UpdateTexture(IDirect3DBaseTexture9* source, IDirect3DBaseTextur
             Surface* to = dst->Level(face, level);
             if (from->Locked() || to->Locked())
                 return D3DERR_INVALIDCALL;
+            backend_->SynchronizeSurface(*to); // the back end then keeps no older drawing
             std::memcpy(to->Bits(), from->Bits(),
                         SurfaceBytes(to->Format(), to->Width(), to->Height()));
         }
