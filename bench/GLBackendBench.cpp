@@ -18,9 +18,9 @@
 namespace {
 
 constexpr UINT kWidth = 1024, kHeight = 768;
-constexpr int kLayers = 4;                  // full-screen quads per fill frame
-constexpr UINT kTriangles = 20000;          // small triangles per frame
-constexpr UINT kTrianglesPerDraw = 200;     // as a render method batches them
+constexpr int kLayers = 4;              // full-screen quads per fill frame
+constexpr UINT kTriangles = 20000;      // small triangles per frame
+constexpr UINT kTrianglesPerDraw = 200; // as a render method batches them
 constexpr UINT kTexture = 256;
 
 struct FillVertex {
@@ -46,9 +46,10 @@ std::vector<FillVertex> FillQuads() {
     for (int layer = 0; layer < kLayers; ++layer) {
         const float z = 0.9f - 0.1f * static_cast<float>(layer);
         const float w = static_cast<float>(kWidth) - 0.5f, h = static_cast<float>(kHeight) - 0.5f;
-        const FillVertex quad[6] = {{-0.5f, -0.5f, z, 1, 0x80FFFFFF, 0, 0}, {w, -0.5f, z, 1, 0x80FFFFFF, 4, 0},
-                                    {-0.5f, h, z, 1, 0x80FFFFFF, 0, 3},    {w, -0.5f, z, 1, 0x80FFFFFF, 4, 0},
-                                    {w, h, z, 1, 0x80FFFFFF, 4, 3},        {-0.5f, h, z, 1, 0x80FFFFFF, 0, 3}};
+        const FillVertex quad[6] = {
+            {-0.5f, -0.5f, z, 1, 0x80FFFFFF, 0, 0}, {w, -0.5f, z, 1, 0x80FFFFFF, 4, 0},
+            {-0.5f, h, z, 1, 0x80FFFFFF, 0, 3},     {w, -0.5f, z, 1, 0x80FFFFFF, 4, 0},
+            {w, h, z, 1, 0x80FFFFFF, 4, 3},         {-0.5f, h, z, 1, 0x80FFFFFF, 0, 3}};
         v.insert(v.end(), quad, quad + 6);
     }
     return v;
@@ -71,7 +72,8 @@ void SmallTriangles(std::vector<LitVertex>* vertices, std::vector<unsigned short
         indices->push_back(static_cast<unsigned short>(i));
 }
 
-// ---- Through the device ----------------------------------------------------------------------------
+// ---- Through the device
+// ----------------------------------------------------------------------------
 struct DeviceScene {
     IDirect3D9* d3d = nullptr;
     IDirect3DDevice9* device = nullptr;
@@ -97,12 +99,14 @@ struct DeviceScene {
         if (!d3d || FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr,
                                              D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device)))
             return;
-        device->CreateTexture(kTexture, kTexture, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr);
+        device->CreateTexture(kTexture, kTexture, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture,
+                              nullptr);
         D3DLOCKED_RECT locked{};
         texture->LockRect(0, &locked, nullptr, 0);
         const std::vector<DWORD> texels = TextureTexels();
         for (UINT y = 0; y < kTexture; ++y)
-            std::memcpy(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch, &texels[y * kTexture], kTexture * 4);
+            std::memcpy(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch, &texels[y * kTexture],
+                        kTexture * 4);
         texture->UnlockRect(0);
         const std::vector<FillVertex> quads = FillQuads();
         Upload(quads, &fill);
@@ -110,8 +114,8 @@ struct DeviceScene {
         std::vector<unsigned short> index;
         SmallTriangles(&vertices, &index);
         Upload(vertices, &lit);
-        device->CreateIndexBuffer(static_cast<UINT>(index.size() * 2), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16,
-                                  D3DPOOL_MANAGED, &indices, nullptr);
+        device->CreateIndexBuffer(static_cast<UINT>(index.size() * 2), D3DUSAGE_WRITEONLY,
+                                  D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices, nullptr);
         void* data = nullptr;
         indices->Lock(0, 0, &data, 0);
         std::memcpy(data, index.data(), index.size() * 2);
@@ -128,12 +132,18 @@ struct DeviceScene {
         (*buffer)->Unlock();
     }
     ~DeviceScene() {
-        if (indices) indices->Release();
-        if (lit) lit->Release();
-        if (fill) fill->Release();
-        if (texture) texture->Release();
-        if (device) device->Release();
-        if (d3d) d3d->Release();
+        if (indices)
+            indices->Release();
+        if (lit)
+            lit->Release();
+        if (fill)
+            fill->Release();
+        if (texture)
+            texture->Release();
+        if (device)
+            device->Release();
+        if (d3d)
+            d3d->Release();
         Platform::D3D9::ResetConfiguration();
     }
 
@@ -186,7 +196,8 @@ struct DeviceScene {
     }
 };
 
-// ---- Plain OpenGL --------------------------------------------------------------------------------------
+// ---- Plain OpenGL
+// --------------------------------------------------------------------------------------
 const char* kFillVertex = R"(#version 450 core
 layout(location = 0) in vec4 aPosition;
 layout(location = 2) in vec4 aDiffuse;
@@ -225,7 +236,8 @@ void main() {
 
 GLuint Program(const char* vertex, const char* fragment) {
     GLuint program = glCreateProgram();
-    for (auto [type, text] : {std::pair{GL_VERTEX_SHADER, vertex}, std::pair{GL_FRAGMENT_SHADER, fragment}}) {
+    for (auto [type, text] :
+         {std::pair{GL_VERTEX_SHADER, vertex}, std::pair{GL_FRAGMENT_SHADER, fragment}}) {
         GLuint shader = glCreateShader(type);
         glShaderSource(shader, 1, &text, nullptr);
         glCompileShader(shader);
@@ -244,13 +256,21 @@ struct PlainScene {
     bool ok = false;
 
     PlainScene() {
-        display = eglGetPlatformDisplayEXT(0x31DD /* EGL_PLATFORM_SURFACELESS_MESA */, EGL_DEFAULT_DISPLAY, nullptr);
-        if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr) || !eglBindAPI(EGL_OPENGL_API))
+        display = eglGetPlatformDisplayEXT(0x31DD /* EGL_PLATFORM_SURFACELESS_MESA */,
+                                           EGL_DEFAULT_DISPLAY, nullptr);
+        if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr) ||
+            !eglBindAPI(EGL_OPENGL_API))
             return;
-        const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 4, EGL_CONTEXT_MINOR_VERSION, 5,
-                                     EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+        const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION,
+                                     4,
+                                     EGL_CONTEXT_MINOR_VERSION,
+                                     5,
+                                     EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                                     EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                                     EGL_NONE};
         context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
-        if (context == EGL_NO_CONTEXT || !eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context))
+        if (context == EGL_NO_CONTEXT ||
+            !eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context))
             return;
         glCreateTextures(GL_TEXTURE_2D, 1, &color);
         glTextureStorage2D(color, 1, GL_RGBA8, kWidth, kHeight);
@@ -264,7 +284,8 @@ struct PlainScene {
         glCreateTextures(GL_TEXTURE_2D, 1, &texture);
         glTextureStorage2D(texture, 1, GL_RGBA8, kTexture, kTexture);
         const std::vector<DWORD> texels = TextureTexels();
-        glTextureSubImage2D(texture, 0, 0, 0, kTexture, kTexture, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, texels.data());
+        glTextureSubImage2D(texture, 0, 0, 0, kTexture, kTexture, GL_BGRA,
+                            GL_UNSIGNED_INT_8_8_8_8_REV, texels.data());
         glTextureParameteri(texture, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTextureParameteri(texture, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glBindTextureUnit(0, texture);
@@ -272,14 +293,17 @@ struct PlainScene {
         glBindVertexArray(vao);
         const std::vector<FillVertex> quads = FillQuads();
         glCreateBuffers(1, &fillBuffer);
-        glNamedBufferData(fillBuffer, static_cast<GLsizeiptr>(quads.size() * sizeof(FillVertex)), quads.data(), GL_STATIC_DRAW);
+        glNamedBufferData(fillBuffer, static_cast<GLsizeiptr>(quads.size() * sizeof(FillVertex)),
+                          quads.data(), GL_STATIC_DRAW);
         std::vector<LitVertex> vertices;
         std::vector<unsigned short> index;
         SmallTriangles(&vertices, &index);
         glCreateBuffers(1, &litBuffer);
-        glNamedBufferData(litBuffer, static_cast<GLsizeiptr>(vertices.size() * sizeof(LitVertex)), vertices.data(), GL_STATIC_DRAW);
+        glNamedBufferData(litBuffer, static_cast<GLsizeiptr>(vertices.size() * sizeof(LitVertex)),
+                          vertices.data(), GL_STATIC_DRAW);
         glCreateBuffers(1, &indexBuffer);
-        glNamedBufferData(indexBuffer, static_cast<GLsizeiptr>(index.size() * 2), index.data(), GL_STATIC_DRAW);
+        glNamedBufferData(indexBuffer, static_cast<GLsizeiptr>(index.size() * 2), index.data(),
+                          GL_STATIC_DRAW);
         fillProgram = Program(kFillVertex, kFragment);
         litProgram = Program(kLitVertex, kFragment);
         ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
@@ -323,7 +347,8 @@ struct PlainScene {
         glDisable(GL_BLEND);
         glUseProgram(litProgram);
         const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-        glUniformMatrix4fv(glGetUniformLocation(litProgram, "uWorldViewProj"), 1, GL_FALSE, identity);
+        glUniformMatrix4fv(glGetUniformLocation(litProgram, "uWorldViewProj"), 1, GL_FALSE,
+                           identity);
         glUniform3f(glGetUniformLocation(litProgram, "uLightDirection"), 0.3f, 0.f, 1.f);
         glUniform4f(glGetUniformLocation(litProgram, "uLightDiffuse"), 1.f, 0.9f, 0.8f, 1.f);
         glUniform4f(glGetUniformLocation(litProgram, "uAmbient"), 0.125f, 0.125f, 0.125f, 1.f);
@@ -337,8 +362,8 @@ struct PlainScene {
         glVertexArrayAttribFormat(vao, 5, 2, GL_FLOAT, GL_FALSE, 24);
         glVertexArrayElementBuffer(vao, indexBuffer);
         for (UINT first = 0; first < kTriangles; first += kTrianglesPerDraw)
-            glDrawElementsBaseVertex(GL_TRIANGLES, kTrianglesPerDraw * 3, GL_UNSIGNED_SHORT, nullptr,
-                                     static_cast<GLint>(first * 3));
+            glDrawElementsBaseVertex(GL_TRIANGLES, kTrianglesPerDraw * 3, GL_UNSIGNED_SHORT,
+                                     nullptr, static_cast<GLint>(first * 3));
         glFinish();
     }
 };

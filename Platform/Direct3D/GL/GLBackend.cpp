@@ -13,7 +13,9 @@ namespace Platform::D3D9::GL {
 
 namespace {
 
-std::unique_ptr<D3D9::Backend> CreateOpenGLBackend() { return std::make_unique<Backend>(); }
+std::unique_ptr<D3D9::Backend> CreateOpenGLBackend() {
+    return std::make_unique<Backend>();
+}
 
 // Registers the back end when the platform library loads.
 const bool g_registered = (RegisterBackend(BackendKind::OpenGL, &CreateOpenGLBackend), true);
@@ -24,9 +26,13 @@ BaseTextureCore* TextureOf(ResourceBase& resource) {
 
 } // namespace
 
-Backend::~Backend() { Detach(); }
+Backend::~Backend() {
+    Detach();
+}
 
-bool Backend::Current() { return context_ && context_->MakeCurrent(); }
+bool Backend::Current() {
+    return context_ && context_->MakeCurrent();
+}
 
 HRESULT Backend::Attach(Device& device, const D3DPRESENT_PARAMETERS& params) {
     (void)g_registered;
@@ -124,7 +130,8 @@ TextureObject& Backend::Mirror(ResourceBase& resource) {
                            static_cast<GLsizei>(height));
         glTextureParameteri(object.name, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
         if (!object.format.depth)
-            glTextureParameteriv(object.name, GL_TEXTURE_SWIZZLE_RGBA, object.format.swizzle.data());
+            glTextureParameteriv(object.name, GL_TEXTURE_SWIZZLE_RGBA,
+                                 object.format.swizzle.data());
         object.dirty = known;
     }
     if (object.dirty || (object.format.convert == Convert::Palette &&
@@ -161,7 +168,8 @@ void Backend::Upload(ResourceBase& resource, TextureObject& object) {
         Surface& level = *levels[i];
         const GLint mip = static_cast<GLint>(i % perFace);
         const GLint face = static_cast<GLint>(i / perFace);
-        const GLsizei w = static_cast<GLsizei>(level.Width()), h = static_cast<GLsizei>(level.Height());
+        const GLsizei w = static_cast<GLsizei>(level.Width()),
+                      h = static_cast<GLsizei>(level.Height());
         const BYTE* data = level.Bits();
         if (f.convert != Convert::None) {
             converted.resize(static_cast<size_t>(w) * h * 4);
@@ -170,10 +178,12 @@ void Backend::Upload(ResourceBase& resource, TextureObject& object) {
                               converted.data() + static_cast<size_t>(y) * w * 4, w, palette);
             data = converted.data();
         }
-        const GLsizei bytes = static_cast<GLsizei>(SurfaceBytes(level.Format(), level.Width(), level.Height()));
+        const GLsizei bytes =
+            static_cast<GLsizei>(SurfaceBytes(level.Format(), level.Width(), level.Height()));
         if (object.target == GL_TEXTURE_CUBE_MAP) {
             if (f.compressed)
-                glCompressedTextureSubImage3D(object.name, mip, 0, 0, face, w, h, 1, f.internal, bytes, data);
+                glCompressedTextureSubImage3D(object.name, mip, 0, 0, face, w, h, 1, f.internal,
+                                              bytes, data);
             else
                 glTextureSubImage3D(object.name, mip, 0, 0, face, w, h, 1, f.format, f.type, data);
         } else if (f.compressed) {
@@ -295,9 +305,9 @@ bool Backend::BindTargets() {
             glNamedFramebufferTexture(drawFramebuffer_, GL_COLOR_ATTACHMENT0 + i, image.texture,
                                       image.level);
         else
-            glNamedFramebufferTextureLayer(drawFramebuffer_, GL_COLOR_ATTACHMENT0 + i,
-                                           image.texture, image.level,
-                                           static_cast<GLint>(image.target - GL_TEXTURE_CUBE_MAP_POSITIVE_X));
+            glNamedFramebufferTextureLayer(
+                drawFramebuffer_, GL_COLOR_ATTACHMENT0 + i, image.texture, image.level,
+                static_cast<GLint>(image.target - GL_TEXTURE_CUBE_MAP_POSITIVE_X));
     }
     glNamedFramebufferDrawBuffers(drawFramebuffer_, kRenderTargets, buffers);
     boundDepth_ = device_->DepthStencil();
@@ -310,7 +320,7 @@ bool Backend::BindTargets() {
                                   image.texture, image.level);
     }
     targetsMarked_ = false;
-    statesValid_ = false;  // depth-less targets change how depth state applies
+    statesValid_ = false; // depth-less targets change how depth state applies
     return boundTargets_[0] != nullptr;
 }
 
@@ -332,19 +342,21 @@ void Backend::ReadBack(Surface& surface) {
     const TextureFormat& f = image.object->format;
     if (!f.internal || f.compressed || f.convert != Convert::None)
         return;
-    const GLenum attachment = f.depth ? (f.stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT)
-                                      : GL_COLOR_ATTACHMENT0;
+    const GLenum attachment = f.depth
+                                  ? (f.stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT)
+                                  : GL_COLOR_ATTACHMENT0;
     glNamedFramebufferTexture(readFramebuffer_, GL_COLOR_ATTACHMENT0, 0, 0);
     glNamedFramebufferTexture(readFramebuffer_, GL_DEPTH_STENCIL_ATTACHMENT, 0, 0);
     if (image.target == GL_TEXTURE_2D)
         glNamedFramebufferTexture(readFramebuffer_, attachment, image.texture, image.level);
     else
-        glNamedFramebufferTextureLayer(readFramebuffer_, attachment, image.texture, image.level,
-                                       static_cast<GLint>(image.target - GL_TEXTURE_CUBE_MAP_POSITIVE_X));
+        glNamedFramebufferTextureLayer(
+            readFramebuffer_, attachment, image.texture, image.level,
+            static_cast<GLint>(image.target - GL_TEXTURE_CUBE_MAP_POSITIVE_X));
     glNamedFramebufferReadBuffer(readFramebuffer_, f.depth ? GL_NONE : GL_COLOR_ATTACHMENT0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
-    glReadPixels(0, 0, static_cast<GLsizei>(surface.Width()), static_cast<GLsizei>(surface.Height()),
-                 f.format, f.type, surface.Bits());
+    glReadPixels(0, 0, static_cast<GLsizei>(surface.Width()),
+                 static_cast<GLsizei>(surface.Height()), f.format, f.type, surface.Bits());
 }
 
 void Backend::SynchronizeSurface(Surface& surface) {
@@ -406,7 +418,9 @@ HRESULT Backend::Present(const RECT* source, const RECT* dest, HWND) {
     SurfaceImage image = ImageOf(*back);
     int width = 0, height = 0;
     context_->DrawableSize(&width, &height);
-    RECT from = source ? *source : RECT{0, 0, static_cast<LONG>(back->Width()), static_cast<LONG>(back->Height())};
+    RECT from =
+        source ? *source
+               : RECT{0, 0, static_cast<LONG>(back->Width()), static_cast<LONG>(back->Height())};
     RECT to = dest ? *dest : RECT{0, 0, width, height};
     glNamedFramebufferTexture(readFramebuffer_, GL_DEPTH_STENCIL_ATTACHMENT, 0, 0);
     glNamedFramebufferTexture(readFramebuffer_, GL_COLOR_ATTACHMENT0, image.texture, 0);

@@ -23,8 +23,8 @@ struct TextureObject {
     GLuint name = 0;
     GLenum target = GL_TEXTURE_2D;
     TextureFormat format;
-    bool dirty = true;     // memory newer than OpenGL
-    UINT palette = ~0u;    // palette the texels were converted with
+    bool dirty = true;  // memory newer than OpenGL
+    UINT palette = ~0u; // palette the texels were converted with
 };
 
 struct BufferObject {
@@ -35,7 +35,7 @@ struct BufferObject {
 // Where a surface lives in OpenGL.
 struct SurfaceImage {
     GLuint texture = 0;
-    GLenum target = GL_TEXTURE_2D;  // a cube face for cube levels
+    GLenum target = GL_TEXTURE_2D; // a cube face for cube levels
     GLint level = 0;
     const TextureObject* object = nullptr;
 };
@@ -60,7 +60,7 @@ public:
 
 private:
     bool Current();
-    TextureObject& Mirror(ResourceBase& resource);  // created and uploaded as needed
+    TextureObject& Mirror(ResourceBase& resource); // created and uploaded as needed
     void Upload(ResourceBase& resource, TextureObject& object);
     SurfaceImage ImageOf(Surface& surface);
     void ReadBack(Surface& surface);
@@ -101,7 +101,7 @@ private:
     D3DVIEWPORT9 appliedViewport_{};
     GLuint boundProgram_ = 0;
     std::array<GLuint, kStages> boundTextures_{};
-    std::array<uint32_t, kAttributeCount> attributeFormats_{};  // 0: disabled
+    std::array<uint32_t, kAttributeCount> attributeFormats_{}; // 0: disabled
 
 public:
     // For tests: programs compiled so far.

@@ -14,7 +14,7 @@ namespace {
 struct Element {
     UINT stream;
     UINT offset;
-    BYTE type;    // D3DDECLTYPE
+    BYTE type; // D3DDECLTYPE
     GLuint location;
 };
 
@@ -30,7 +30,7 @@ UINT ElementsOfFvf(DWORD fvf, Element* out, bool* pretransformed) {
         out[n++] = {0, offset, D3DDECLTYPE_FLOAT3, kPosition};
         offset += 12;
         if (position >= D3DFVF_XYZB1 && position <= D3DFVF_XYZB5)
-            offset += 4 * ((position - D3DFVF_XYZB1) / 2 + 1);  // blend weights: not used
+            offset += 4 * ((position - D3DFVF_XYZB1) / 2 + 1); // blend weights: not used
     }
     if (fvf & D3DFVF_NORMAL) {
         out[n++] = {0, offset, D3DDECLTYPE_FLOAT3, kNormal};
@@ -59,20 +59,27 @@ UINT ElementsOfFvf(DWORD fvf, Element* out, bool* pretransformed) {
     return n;
 }
 
-UINT ElementsOfDeclaration(const VertexDeclaration& declaration, Element* out, bool* pretransformed) {
+UINT ElementsOfDeclaration(const VertexDeclaration& declaration, Element* out,
+                           bool* pretransformed) {
     UINT n = 0;
     *pretransformed = false;
     for (const D3DVERTEXELEMENT9& e : declaration.Elements()) {
         GLuint location;
         switch (e.Usage) {
-        case D3DDECLUSAGE_POSITIONT: *pretransformed = true; [[fallthrough]];
+        case D3DDECLUSAGE_POSITIONT:
+            *pretransformed = true;
+            [[fallthrough]];
         case D3DDECLUSAGE_POSITION:
             if (e.UsageIndex)
                 continue;
             location = kPosition;
             break;
-        case D3DDECLUSAGE_NORMAL: location = kNormal; break;
-        case D3DDECLUSAGE_PSIZE: location = kPointSize; break;
+        case D3DDECLUSAGE_NORMAL:
+            location = kNormal;
+            break;
+        case D3DDECLUSAGE_PSIZE:
+            location = kPointSize;
+            break;
         case D3DDECLUSAGE_COLOR:
             if (e.UsageIndex > 1)
                 continue;
@@ -83,7 +90,8 @@ UINT ElementsOfDeclaration(const VertexDeclaration& declaration, Element* out, b
                 continue;
             location = kTexCoord0 + e.UsageIndex;
             break;
-        default: continue;
+        default:
+            continue;
         }
         if (e.UsageIndex && location != kSpecular && location < kTexCoord0)
             continue;
@@ -97,51 +105,100 @@ UINT ElementsOfDeclaration(const VertexDeclaration& declaration, Element* out, b
 void AttributeFormat(BYTE type, GLint* size, GLenum* glType, GLboolean* normalized) {
     *normalized = GL_FALSE;
     switch (type) {
-    case D3DDECLTYPE_FLOAT1: *size = 1, *glType = GL_FLOAT; break;
-    case D3DDECLTYPE_FLOAT2: *size = 2, *glType = GL_FLOAT; break;
-    case D3DDECLTYPE_FLOAT3: *size = 3, *glType = GL_FLOAT; break;
-    case D3DDECLTYPE_FLOAT4: *size = 4, *glType = GL_FLOAT; break;
-    case D3DDECLTYPE_D3DCOLOR: *size = GL_BGRA, *glType = GL_UNSIGNED_BYTE, *normalized = GL_TRUE; break;
-    case D3DDECLTYPE_UBYTE4: *size = 4, *glType = GL_UNSIGNED_BYTE; break;
-    case D3DDECLTYPE_SHORT2: *size = 2, *glType = GL_SHORT; break;
-    case D3DDECLTYPE_SHORT4: *size = 4, *glType = GL_SHORT; break;
-    case D3DDECLTYPE_UBYTE4N: *size = 4, *glType = GL_UNSIGNED_BYTE, *normalized = GL_TRUE; break;
-    case D3DDECLTYPE_SHORT2N: *size = 2, *glType = GL_SHORT, *normalized = GL_TRUE; break;
-    case D3DDECLTYPE_SHORT4N: *size = 4, *glType = GL_SHORT, *normalized = GL_TRUE; break;
-    case D3DDECLTYPE_USHORT2N: *size = 2, *glType = GL_UNSIGNED_SHORT, *normalized = GL_TRUE; break;
-    case D3DDECLTYPE_USHORT4N: *size = 4, *glType = GL_UNSIGNED_SHORT, *normalized = GL_TRUE; break;
-    case D3DDECLTYPE_UDEC3: *size = 4, *glType = GL_UNSIGNED_INT_2_10_10_10_REV; break;
-    case D3DDECLTYPE_DEC3N: *size = 4, *glType = GL_INT_2_10_10_10_REV, *normalized = GL_TRUE; break;
-    case D3DDECLTYPE_FLOAT16_2: *size = 2, *glType = GL_HALF_FLOAT; break;
-    default: *size = 4, *glType = GL_HALF_FLOAT; break;
+    case D3DDECLTYPE_FLOAT1:
+        *size = 1, *glType = GL_FLOAT;
+        break;
+    case D3DDECLTYPE_FLOAT2:
+        *size = 2, *glType = GL_FLOAT;
+        break;
+    case D3DDECLTYPE_FLOAT3:
+        *size = 3, *glType = GL_FLOAT;
+        break;
+    case D3DDECLTYPE_FLOAT4:
+        *size = 4, *glType = GL_FLOAT;
+        break;
+    case D3DDECLTYPE_D3DCOLOR:
+        *size = GL_BGRA, *glType = GL_UNSIGNED_BYTE, *normalized = GL_TRUE;
+        break;
+    case D3DDECLTYPE_UBYTE4:
+        *size = 4, *glType = GL_UNSIGNED_BYTE;
+        break;
+    case D3DDECLTYPE_SHORT2:
+        *size = 2, *glType = GL_SHORT;
+        break;
+    case D3DDECLTYPE_SHORT4:
+        *size = 4, *glType = GL_SHORT;
+        break;
+    case D3DDECLTYPE_UBYTE4N:
+        *size = 4, *glType = GL_UNSIGNED_BYTE, *normalized = GL_TRUE;
+        break;
+    case D3DDECLTYPE_SHORT2N:
+        *size = 2, *glType = GL_SHORT, *normalized = GL_TRUE;
+        break;
+    case D3DDECLTYPE_SHORT4N:
+        *size = 4, *glType = GL_SHORT, *normalized = GL_TRUE;
+        break;
+    case D3DDECLTYPE_USHORT2N:
+        *size = 2, *glType = GL_UNSIGNED_SHORT, *normalized = GL_TRUE;
+        break;
+    case D3DDECLTYPE_USHORT4N:
+        *size = 4, *glType = GL_UNSIGNED_SHORT, *normalized = GL_TRUE;
+        break;
+    case D3DDECLTYPE_UDEC3:
+        *size = 4, *glType = GL_UNSIGNED_INT_2_10_10_10_REV;
+        break;
+    case D3DDECLTYPE_DEC3N:
+        *size = 4, *glType = GL_INT_2_10_10_10_REV, *normalized = GL_TRUE;
+        break;
+    case D3DDECLTYPE_FLOAT16_2:
+        *size = 2, *glType = GL_HALF_FLOAT;
+        break;
+    default:
+        *size = 4, *glType = GL_HALF_FLOAT;
+        break;
     }
 }
 
 GLenum PrimitiveMode(D3DPRIMITIVETYPE type) {
     switch (type) {
-    case D3DPT_POINTLIST: return GL_POINTS;
-    case D3DPT_LINELIST: return GL_LINES;
-    case D3DPT_LINESTRIP: return GL_LINE_STRIP;
-    case D3DPT_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
-    case D3DPT_TRIANGLEFAN: return GL_TRIANGLE_FAN;
-    default: return GL_TRIANGLES;
+    case D3DPT_POINTLIST:
+        return GL_POINTS;
+    case D3DPT_LINELIST:
+        return GL_LINES;
+    case D3DPT_LINESTRIP:
+        return GL_LINE_STRIP;
+    case D3DPT_TRIANGLESTRIP:
+        return GL_TRIANGLE_STRIP;
+    case D3DPT_TRIANGLEFAN:
+        return GL_TRIANGLE_FAN;
+    default:
+        return GL_TRIANGLES;
     }
 }
 
 GLenum CompareFunction(DWORD func) {
-    return func >= D3DCMP_NEVER && func <= D3DCMP_ALWAYS ? GL_NEVER + (func - D3DCMP_NEVER) : GL_ALWAYS;
+    return func >= D3DCMP_NEVER && func <= D3DCMP_ALWAYS ? GL_NEVER + (func - D3DCMP_NEVER)
+                                                         : GL_ALWAYS;
 }
 
 GLenum StencilOperation(DWORD op) {
     switch (op) {
-    case D3DSTENCILOP_ZERO: return GL_ZERO;
-    case D3DSTENCILOP_REPLACE: return GL_REPLACE;
-    case D3DSTENCILOP_INCRSAT: return GL_INCR;
-    case D3DSTENCILOP_DECRSAT: return GL_DECR;
-    case D3DSTENCILOP_INVERT: return GL_INVERT;
-    case D3DSTENCILOP_INCR: return GL_INCR_WRAP;
-    case D3DSTENCILOP_DECR: return GL_DECR_WRAP;
-    default: return GL_KEEP;
+    case D3DSTENCILOP_ZERO:
+        return GL_ZERO;
+    case D3DSTENCILOP_REPLACE:
+        return GL_REPLACE;
+    case D3DSTENCILOP_INCRSAT:
+        return GL_INCR;
+    case D3DSTENCILOP_DECRSAT:
+        return GL_DECR;
+    case D3DSTENCILOP_INVERT:
+        return GL_INVERT;
+    case D3DSTENCILOP_INCR:
+        return GL_INCR_WRAP;
+    case D3DSTENCILOP_DECR:
+        return GL_DECR_WRAP;
+    default:
+        return GL_KEEP;
     }
 }
 
@@ -149,20 +206,34 @@ GLenum StencilOperation(DWORD op) {
 // where Direct3D reads the destination alpha as 1.
 GLenum BlendFactor(DWORD blend, bool destAlpha) {
     switch (blend) {
-    case D3DBLEND_ZERO: return GL_ZERO;
-    case D3DBLEND_ONE: return GL_ONE;
-    case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
-    case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
-    case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
-    case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
-    case D3DBLEND_DESTALPHA: return destAlpha ? GL_DST_ALPHA : GL_ONE;
-    case D3DBLEND_INVDESTALPHA: return destAlpha ? GL_ONE_MINUS_DST_ALPHA : GL_ZERO;
-    case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
-    case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
-    case D3DBLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
-    case D3DBLEND_BLENDFACTOR: return GL_CONSTANT_COLOR;
-    case D3DBLEND_INVBLENDFACTOR: return GL_ONE_MINUS_CONSTANT_COLOR;
-    default: return GL_ONE;
+    case D3DBLEND_ZERO:
+        return GL_ZERO;
+    case D3DBLEND_ONE:
+        return GL_ONE;
+    case D3DBLEND_SRCCOLOR:
+        return GL_SRC_COLOR;
+    case D3DBLEND_INVSRCCOLOR:
+        return GL_ONE_MINUS_SRC_COLOR;
+    case D3DBLEND_SRCALPHA:
+        return GL_SRC_ALPHA;
+    case D3DBLEND_INVSRCALPHA:
+        return GL_ONE_MINUS_SRC_ALPHA;
+    case D3DBLEND_DESTALPHA:
+        return destAlpha ? GL_DST_ALPHA : GL_ONE;
+    case D3DBLEND_INVDESTALPHA:
+        return destAlpha ? GL_ONE_MINUS_DST_ALPHA : GL_ZERO;
+    case D3DBLEND_DESTCOLOR:
+        return GL_DST_COLOR;
+    case D3DBLEND_INVDESTCOLOR:
+        return GL_ONE_MINUS_DST_COLOR;
+    case D3DBLEND_SRCALPHASAT:
+        return GL_SRC_ALPHA_SATURATE;
+    case D3DBLEND_BLENDFACTOR:
+        return GL_CONSTANT_COLOR;
+    case D3DBLEND_INVBLENDFACTOR:
+        return GL_ONE_MINUS_CONSTANT_COLOR;
+    default:
+        return GL_ONE;
     }
 }
 
@@ -179,11 +250,16 @@ void BlendFactors(DWORD source, DWORD dest, bool destAlpha, GLenum* s, GLenum* d
 
 GLenum BlendEquation(DWORD op) {
     switch (op) {
-    case D3DBLENDOP_SUBTRACT: return GL_FUNC_SUBTRACT;
-    case D3DBLENDOP_REVSUBTRACT: return GL_FUNC_REVERSE_SUBTRACT;
-    case D3DBLENDOP_MIN: return GL_MIN;
-    case D3DBLENDOP_MAX: return GL_MAX;
-    default: return GL_FUNC_ADD;
+    case D3DBLENDOP_SUBTRACT:
+        return GL_FUNC_SUBTRACT;
+    case D3DBLENDOP_REVSUBTRACT:
+        return GL_FUNC_REVERSE_SUBTRACT;
+    case D3DBLENDOP_MIN:
+        return GL_MIN;
+    case D3DBLENDOP_MAX:
+        return GL_MAX;
+    default:
+        return GL_FUNC_ADD;
     }
 }
 
@@ -230,8 +306,15 @@ void NormalMatrix(const D3DMATRIX& m, float* out) {
     const float det = a * A + b * B + c * C;
     const float k = std::fabs(det) > 1e-20f ? 1.f / det : 0.f;
     // inverse = adjugate / det; its transpose is the cofactor matrix / det.
-    const float cof[9] = {A, B, C, -(b * i - c * h), a * i - c * g, -(a * h - b * g),
-                          b * f - c * e, -(a * f - c * d), a * e - b * d};
+    const float cof[9] = {A,
+                          B,
+                          C,
+                          -(b * i - c * h),
+                          a * i - c * g,
+                          -(a * h - b * g),
+                          b * f - c * e,
+                          -(a * f - c * d),
+                          a * e - b * d};
     for (int n = 0; n < 9; ++n)
         out[n] = cof[n] * k;
 }
@@ -282,17 +365,26 @@ bool Backend::SetUpVertices(const DrawCall& call, PipelineKey& key, GLint* first
         }
         wanted[e.location] = 1u + e.type + (e.offset << 8) + (e.stream << 24);
         switch (e.location) {
-        case kNormal: key.normal = 1; break;
-        case kDiffuse: key.diffuse = 1; break;
-        case kSpecular: key.specular = 1; break;
-        case kPointSize: key.pointSize = 1; break;
+        case kNormal:
+            key.normal = 1;
+            break;
+        case kDiffuse:
+            key.diffuse = 1;
+            break;
+        case kSpecular:
+            key.specular = 1;
+            break;
+        case kPointSize:
+            key.pointSize = 1;
+            break;
         default:
             if (e.location >= kTexCoord0) {
                 GLint size;
                 GLenum type;
                 GLboolean normalized;
                 AttributeFormat(e.type, &size, &type, &normalized);
-                key.coordSize[e.location - kTexCoord0] = static_cast<uint8_t>(size == GL_BGRA ? 4 : size);
+                key.coordSize[e.location - kTexCoord0] =
+                    static_cast<uint8_t>(size == GL_BGRA ? 4 : size);
             }
         }
     }
@@ -318,7 +410,8 @@ bool Backend::SetUpVertices(const DrawCall& call, PipelineKey& key, GLint* first
     return wanted[kPosition] != 0;
 }
 
-// ---- Fixed-function key ---------------------------------------------------------------------------
+// ---- Fixed-function key
+// ---------------------------------------------------------------------------
 namespace {
 
 void BuildKey(const Device& device, PipelineKey& key) {
@@ -383,7 +476,8 @@ void BuildKey(const Device& device, PipelineKey& key) {
 
 } // namespace
 
-// ---- State ------------------------------------------------------------------------------------------
+// ---- State
+// ------------------------------------------------------------------------------------------
 void Backend::ApplyRasterState(bool pretransformed) {
     const DeviceStateBlock& s = device_->Current();
     const auto& rs = s.renderStates;
@@ -410,15 +504,27 @@ void Backend::ApplyRasterState(bool pretransformed) {
     glDepthMask(rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
 
     switch (rs[D3DRS_FILLMODE]) {
-    case D3DFILL_POINT: glPolygonMode(GL_FRONT_AND_BACK, GL_POINT); break;
-    case D3DFILL_WIREFRAME: glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); break;
-    default: glPolygonMode(GL_FRONT_AND_BACK, GL_FILL); break;
+    case D3DFILL_POINT:
+        glPolygonMode(GL_FRONT_AND_BACK, GL_POINT);
+        break;
+    case D3DFILL_WIREFRAME:
+        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+        break;
+    default:
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        break;
     }
     // Clockwise is OpenGL's front here (see Attach).
     switch (rs[D3DRS_CULLMODE]) {
-    case D3DCULL_CW: glEnable(GL_CULL_FACE), glCullFace(GL_FRONT); break;
-    case D3DCULL_CCW: glEnable(GL_CULL_FACE), glCullFace(GL_BACK); break;
-    default: glDisable(GL_CULL_FACE); break;
+    case D3DCULL_CW:
+        glEnable(GL_CULL_FACE), glCullFace(GL_FRONT);
+        break;
+    case D3DCULL_CCW:
+        glEnable(GL_CULL_FACE), glCullFace(GL_BACK);
+        break;
+    default:
+        glDisable(GL_CULL_FACE);
+        break;
     }
 
     // Blending: destination alpha reads as 1 on targets without alpha.
@@ -466,13 +572,13 @@ void Backend::ApplyRasterState(bool pretransformed) {
                             StencilOperation(rs[D3DRS_STENCILZFAIL]),
                             StencilOperation(rs[D3DRS_STENCILPASS]));
         const bool twoSided = rs[D3DRS_TWOSIDEDSTENCILMODE] != 0;
-        glStencilFuncSeparate(GL_BACK,
-                              CompareFunction(rs[twoSided ? D3DRS_CCW_STENCILFUNC : D3DRS_STENCILFUNC]),
-                              ref, mask);
-        glStencilOpSeparate(GL_BACK,
-                            StencilOperation(rs[twoSided ? D3DRS_CCW_STENCILFAIL : D3DRS_STENCILFAIL]),
-                            StencilOperation(rs[twoSided ? D3DRS_CCW_STENCILZFAIL : D3DRS_STENCILZFAIL]),
-                            StencilOperation(rs[twoSided ? D3DRS_CCW_STENCILPASS : D3DRS_STENCILPASS]));
+        glStencilFuncSeparate(
+            GL_BACK, CompareFunction(rs[twoSided ? D3DRS_CCW_STENCILFUNC : D3DRS_STENCILFUNC]), ref,
+            mask);
+        glStencilOpSeparate(
+            GL_BACK, StencilOperation(rs[twoSided ? D3DRS_CCW_STENCILFAIL : D3DRS_STENCILFAIL]),
+            StencilOperation(rs[twoSided ? D3DRS_CCW_STENCILZFAIL : D3DRS_STENCILZFAIL]),
+            StencilOperation(rs[twoSided ? D3DRS_CCW_STENCILPASS : D3DRS_STENCILPASS]));
         glStencilMask(rs[D3DRS_STENCILWRITEMASK]);
     } else {
         glDisable(GL_STENCIL_TEST);
@@ -530,11 +636,16 @@ void Backend::ApplySampler(UINT stage) {
     const GLuint sampler = samplers_[stage];
     auto address = [](DWORD mode) -> GLint {
         switch (mode) {
-        case D3DTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
-        case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
-        case D3DTADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
-        case D3DTADDRESS_MIRRORONCE: return GL_MIRROR_CLAMP_TO_EDGE;
-        default: return GL_REPEAT;
+        case D3DTADDRESS_MIRROR:
+            return GL_MIRRORED_REPEAT;
+        case D3DTADDRESS_CLAMP:
+            return GL_CLAMP_TO_EDGE;
+        case D3DTADDRESS_BORDER:
+            return GL_CLAMP_TO_BORDER;
+        case D3DTADDRESS_MIRRORONCE:
+            return GL_MIRROR_CLAMP_TO_EDGE;
+        default:
+            return GL_REPEAT;
         }
     };
     glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, address(states[D3DSAMP_ADDRESSU]));
@@ -548,12 +659,19 @@ void Backend::ApplySampler(UINT stage) {
     glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, magLinear ? GL_LINEAR : GL_NEAREST);
     GLint minFilter;
     switch (states[D3DSAMP_MIPFILTER]) {
-    case D3DTEXF_NONE: minFilter = minLinear ? GL_LINEAR : GL_NEAREST; break;
-    case D3DTEXF_POINT: minFilter = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST; break;
-    default: minFilter = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR; break;
+    case D3DTEXF_NONE:
+        minFilter = minLinear ? GL_LINEAR : GL_NEAREST;
+        break;
+    case D3DTEXF_POINT:
+        minFilter = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+        break;
+    default:
+        minFilter = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+        break;
     }
     glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, minFilter);
-    glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, static_cast<float>(states[D3DSAMP_MAXMIPLEVEL]));
+    glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD,
+                        static_cast<float>(states[D3DSAMP_MAXMIPLEVEL]));
     glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, AsFloat(states[D3DSAMP_MIPMAPLODBIAS]));
 }
 
@@ -578,11 +696,12 @@ void Backend::SetUniforms(Program& p, const PipelineKey& key) {
     const auto& rs = s.renderStates;
     const GLuint n = p.name;
     const D3DVIEWPORT9& v = s.viewport;
-    const float vw = static_cast<float>(v.Width ? v.Width : 1), vh = static_cast<float>(v.Height ? v.Height : 1);
+    const float vw = static_cast<float>(v.Width ? v.Width : 1),
+                vh = static_cast<float>(v.Height ? v.Height : 1);
     glProgramUniform4f(n, p.viewport, static_cast<float>(v.X), static_cast<float>(v.Y), vw, vh);
     // Just under half a pixel right and down: Direct3D's pixel centres and its
     // top-left rule (see the screen-space case in GLPipeline.cpp).
-    constexpr float kShift = 63.f / 64.f;  // in NDC units per pixel pair
+    constexpr float kShift = 63.f / 64.f; // in NDC units per pixel pair
     glProgramUniform2f(n, p.pixelOffset, kShift / vw, -kShift / vh);
     float color[4];
     ColorOf(rs[D3DRS_TEXTUREFACTOR], color);
@@ -596,19 +715,21 @@ void Backend::SetUniforms(Program& p, const PipelineKey& key) {
     }
     if (key.alphaFunc)
         glProgramUniform1f(n, p.alphaRef, static_cast<float>(rs[D3DRS_ALPHAREF] & 0xFF));
-    glProgramUniform4f(n, p.pointParams, AsFloat(rs[D3DRS_POINTSIZE]), AsFloat(rs[D3DRS_POINTSIZE_MIN]),
-                       AsFloat(rs[D3DRS_POINTSIZE_MAX]), 0.f);
+    glProgramUniform4f(n, p.pointParams, AsFloat(rs[D3DRS_POINTSIZE]),
+                       AsFloat(rs[D3DRS_POINTSIZE_MIN]), AsFloat(rs[D3DRS_POINTSIZE_MAX]), 0.f);
     if (key.pointScale)
-        glProgramUniform3f(n, p.pointScale, AsFloat(rs[D3DRS_POINTSCALE_A]), AsFloat(rs[D3DRS_POINTSCALE_B]),
-                           AsFloat(rs[D3DRS_POINTSCALE_C]));
+        glProgramUniform3f(n, p.pointScale, AsFloat(rs[D3DRS_POINTSCALE_A]),
+                           AsFloat(rs[D3DRS_POINTSCALE_B]), AsFloat(rs[D3DRS_POINTSCALE_C]));
     for (unsigned i = 0; i < key.stages; ++i) {
         const StageKey& st = key.stage[i];
         const auto& ts = s.stageStates[i];
         if (st.colorOp == D3DTOP_BUMPENVMAP || st.colorOp == D3DTOP_BUMPENVMAPLUMINANCE) {
-            const float bump[4] = {AsFloat(ts[D3DTSS_BUMPENVMAT00]), AsFloat(ts[D3DTSS_BUMPENVMAT01]),
-                                   AsFloat(ts[D3DTSS_BUMPENVMAT10]), AsFloat(ts[D3DTSS_BUMPENVMAT11])};
+            const float bump[4] = {
+                AsFloat(ts[D3DTSS_BUMPENVMAT00]), AsFloat(ts[D3DTSS_BUMPENVMAT01]),
+                AsFloat(ts[D3DTSS_BUMPENVMAT10]), AsFloat(ts[D3DTSS_BUMPENVMAT11])};
             glProgramUniformMatrix2fv(n, p.bumpMatrix + static_cast<GLint>(i), 1, GL_FALSE, bump);
-            glProgramUniform2f(n, p.bumpLuminance + static_cast<GLint>(i), AsFloat(ts[D3DTSS_BUMPENVLSCALE]),
+            glProgramUniform2f(n, p.bumpLuminance + static_cast<GLint>(i),
+                               AsFloat(ts[D3DTSS_BUMPENVLSCALE]),
                                AsFloat(ts[D3DTSS_BUMPENVLOFFSET]));
         }
         if (st.transform && !key.pretransformed)
@@ -656,13 +777,16 @@ void Backend::SetUniforms(Program& p, const PipelineKey& key) {
         glProgramUniform3fv(n, p.lightPosition + slot, 1, pos);
         glProgramUniform3fv(n, p.lightDirection + slot, 1, dir);
         glProgramUniform1f(n, p.lightRange + slot, l.Range > 0.f ? l.Range : 3.4e38f);
-        glProgramUniform3f(n, p.lightAttenuation + slot, l.Attenuation0, l.Attenuation1, l.Attenuation2);
-        glProgramUniform3f(n, p.lightSpot + slot, std::cos(l.Theta / 2.f), std::cos(l.Phi / 2.f), l.Falloff);
+        glProgramUniform3f(n, p.lightAttenuation + slot, l.Attenuation0, l.Attenuation1,
+                           l.Attenuation2);
+        glProgramUniform3f(n, p.lightSpot + slot, std::cos(l.Theta / 2.f), std::cos(l.Phi / 2.f),
+                           l.Falloff);
         ++slot;
     }
 }
 
-// ---- Draw ----------------------------------------------------------------------------------------------
+// ---- Draw
+// ----------------------------------------------------------------------------------------------
 void Backend::Draw(const DrawCall& call) {
     if (!Current() || !BindTargets())
         return;
@@ -703,8 +827,10 @@ void Backend::Draw(const DrawCall& call) {
             if (!indices)
                 return;
             type = indices->IndexSize() == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
-            glVertexArrayElementBuffer(vertexArray_, BufferOf(*indices, indices->Data(), indices->Size()));
-            offset = reinterpret_cast<const void*>(static_cast<uintptr_t>(call.startIndex) * indices->IndexSize());
+            glVertexArrayElementBuffer(vertexArray_,
+                                       BufferOf(*indices, indices->Data(), indices->Size()));
+            offset = reinterpret_cast<const void*>(static_cast<uintptr_t>(call.startIndex) *
+                                                   indices->IndexSize());
         }
         glDrawElementsBaseVertex(mode, static_cast<GLsizei>(call.vertexCount), type, offset,
                                  call.userIndices ? 0 : call.baseVertex);

@@ -15,18 +15,18 @@
 namespace Platform::D3D9::GL {
 
 enum class Convert {
-    None,      // memory goes to OpenGL as it is
-    Palette,       // P8 through the current palette to RGBA8
-    PaletteAlpha,  // A8P8: index, then alpha
-    A4L4,      // to RGBA8
-    R3G3B2,    // to BGRA8 (also A8R3G3B2)
-    L6V5U5,    // to RGBA8 signed
-    X8L8V8U8,  // to RGBA8 signed
+    None,         // memory goes to OpenGL as it is
+    Palette,      // P8 through the current palette to RGBA8
+    PaletteAlpha, // A8P8: index, then alpha
+    A4L4,         // to RGBA8
+    R3G3B2,       // to BGRA8 (also A8R3G3B2)
+    L6V5U5,       // to RGBA8 signed
+    X8L8V8U8,     // to RGBA8 signed
 };
 
 struct TextureFormat {
-    GLenum internal = 0;  // 0: not representable
-    GLenum format = 0;    // upload/readback format (unused for compressed)
+    GLenum internal = 0; // 0: not representable
+    GLenum format = 0;   // upload/readback format (unused for compressed)
     GLenum type = 0;
     std::array<GLint, 4> swizzle{GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
     bool compressed = false;

@@ -51,12 +51,16 @@ std::string MaterialSource(const PipelineKey& key, uint8_t source, const char* m
 std::string CoordSource(const PipelineKey& key, const StageKey& stage, bool* generated) {
     *generated = stage.coordGen != 0;
     switch (stage.coordGen) {
-    case 1: return "vec4(eyeNormal, 1.0)";
-    case 2: return "vec4(eyePos, 1.0)";
-    case 3: return "vec4(reflect(normalize(eyePos), eyeNormal), 1.0)";
+    case 1:
+        return "vec4(eyeNormal, 1.0)";
+    case 2:
+        return "vec4(eyePos, 1.0)";
+    case 3:
+        return "vec4(reflect(normalize(eyePos), eyeNormal), 1.0)";
     case 4:
         return "sphereMap(reflect(normalize(eyePos), eyeNormal))";
-    default: break;
+    default:
+        break;
     }
     const unsigned set = stage.coordSet;
     if (set >= 8 || !key.coordSize[set])
@@ -64,10 +68,14 @@ std::string CoordSource(const PipelineKey& key, const StageKey& stage, bool* gen
     // Direct3D puts 1 after the last given component, so that the row after
     // the components of a texture matrix acts as its translation.
     switch (key.coordSize[set]) {
-    case 1: return Format("vec4(aTex%u.x, 1.0, 0.0, 0.0)", set);
-    case 2: return Format("vec4(aTex%u.xy, 1.0, 0.0)", set);
-    case 3: return Format("vec4(aTex%u.xyz, 1.0)", set);
-    default: return Format("aTex%u", set);
+    case 1:
+        return Format("vec4(aTex%u.x, 1.0, 0.0, 0.0)", set);
+    case 2:
+        return Format("vec4(aTex%u.xy, 1.0, 0.0)", set);
+    case 3:
+        return Format("vec4(aTex%u.xyz, 1.0)", set);
+    default:
+        return Format("aTex%u", set);
     }
 }
 
@@ -173,9 +181,10 @@ uniform vec3 uPointScale;
     gl_Position.xy += uPixelOffset * gl_Position.w;
     vec3 eyePos = (uWorldView * position).xyz;
 )";
-        s += key.normal ? (key.normalize ? "    vec3 eyeNormal = normalize(uNormalMatrix * aNormal);\n"
-                                         : "    vec3 eyeNormal = uNormalMatrix * aNormal;\n")
-                        : "    vec3 eyeNormal = vec3(0.0);\n";
+        s += key.normal
+                 ? (key.normalize ? "    vec3 eyeNormal = normalize(uNormalMatrix * aNormal);\n"
+                                  : "    vec3 eyeNormal = uNormalMatrix * aNormal;\n")
+                 : "    vec3 eyeNormal = vec3(0.0);\n";
         if (key.lighting) {
             s += Format("    vec4 matDiffuse = %s;\n",
                         MaterialSource(key, key.diffuseSource, "uMaterialDiffuse").c_str());
@@ -226,7 +235,8 @@ uniform vec3 uPointScale;
                                 i);
                 s += "    }\n";
             }
-            s += R"(    vDiffuse = vec4(clamp(matEmissive.rgb + matAmbient.rgb * ambient + matDiffuse.rgb * diffuse,
+            s +=
+                R"(    vDiffuse = vec4(clamp(matEmissive.rgb + matAmbient.rgb * ambient + matDiffuse.rgb * diffuse,
                           0.0, 1.0), matDiffuse.a);
     vec4 specularOut = vec4(clamp(matSpecular.rgb * specular, 0.0, 1.0), specularIn.a);
 )";
@@ -238,15 +248,23 @@ uniform vec3 uPointScale;
     // specular alpha the program supplied.
     switch (key.fog) {
     case 1:
-        s += Format("    float fogDistance = %s;\n", key.rangeFog ? "length(eyePos)" : "abs(eyePos.z)");
-        s += key.fogMode == D3DFOG_LINEAR ? "    vFog = (uFogParams.y - fogDistance) * uFogParams.w;\n"
-             : key.fogMode == D3DFOG_EXP  ? "    vFog = exp(-uFogParams.z * fogDistance);\n"
-                                          : "    vFog = exp(-pow(uFogParams.z * fogDistance, 2.0));\n";
+        s += Format("    float fogDistance = %s;\n",
+                    key.rangeFog ? "length(eyePos)" : "abs(eyePos.z)");
+        s += key.fogMode == D3DFOG_LINEAR
+                 ? "    vFog = (uFogParams.y - fogDistance) * uFogParams.w;\n"
+             : key.fogMode == D3DFOG_EXP
+                 ? "    vFog = exp(-uFogParams.z * fogDistance);\n"
+                 : "    vFog = exp(-pow(uFogParams.z * fogDistance, 2.0));\n";
         s += "    vFog = clamp(vFog, 0.0, 1.0);\n";
         break;
-    case 2: s += "    vFog = abs(eyePos.z);\n"; break;
-    case 3: s += "    vFog = specularIn.a;\n"; break;
-    default: break;
+    case 2:
+        s += "    vFog = abs(eyePos.z);\n";
+        break;
+    case 3:
+        s += "    vFog = specularIn.a;\n";
+        break;
+    default:
+        break;
     }
     if (specularOut)
         s += "    vSpecular = specularOut;\n";
@@ -278,13 +296,27 @@ namespace {
 std::string Argument(uint8_t arg, unsigned stage, bool alpha) {
     std::string v;
     switch (arg & D3DTA_SELECTMASK) {
-    case D3DTA_DIFFUSE: v = "diffuse"; break;
-    case D3DTA_CURRENT: v = "current"; break;
-    case D3DTA_TEXTURE: v = Format("tex%u", stage); break;
-    case D3DTA_TFACTOR: v = "uTextureFactor"; break;
-    case D3DTA_SPECULAR: v = "specular"; break;
-    case D3DTA_TEMP: v = "temp"; break;
-    default: v = "vec4(1.0)"; break;  // per-stage constants are not offered
+    case D3DTA_DIFFUSE:
+        v = "diffuse";
+        break;
+    case D3DTA_CURRENT:
+        v = "current";
+        break;
+    case D3DTA_TEXTURE:
+        v = Format("tex%u", stage);
+        break;
+    case D3DTA_TFACTOR:
+        v = "uTextureFactor";
+        break;
+    case D3DTA_SPECULAR:
+        v = "specular";
+        break;
+    case D3DTA_TEMP:
+        v = "temp";
+        break;
+    default:
+        v = "vec4(1.0)";
+        break; // per-stage constants are not offered
     }
     if (arg & D3DTA_ALPHAREPLICATE)
         v = "(" + v + ").aaaa";
@@ -298,24 +330,40 @@ std::string Operation(uint8_t op, const std::string& a0, const std::string& a1,
                       const std::string& a2, unsigned stage, bool alpha, const char* channels) {
     auto blend = [&](const std::string& f) { return "mix(" + a2 + ", " + a1 + ", " + f + ")"; };
     const std::string tex = Format("tex%u.a", stage);
-    const std::string arg1Full = a1.substr(0, a1.size() - (alpha ? 2 : 4));  // "(...)"
+    const std::string arg1Full = a1.substr(0, a1.size() - (alpha ? 2 : 4)); // "(...)"
     switch (op) {
-    case D3DTOP_SELECTARG1: return a1;
-    case D3DTOP_SELECTARG2: return a2;
-    case D3DTOP_MODULATE: return a1 + " * " + a2;
-    case D3DTOP_MODULATE2X: return a1 + " * " + a2 + " * 2.0";
-    case D3DTOP_MODULATE4X: return a1 + " * " + a2 + " * 4.0";
-    case D3DTOP_ADD: return a1 + " + " + a2;
-    case D3DTOP_ADDSIGNED: return a1 + " + " + a2 + " - 0.5";
-    case D3DTOP_ADDSIGNED2X: return "(" + a1 + " + " + a2 + " - 0.5) * 2.0";
-    case D3DTOP_SUBTRACT: return a1 + " - " + a2;
-    case D3DTOP_ADDSMOOTH: return a1 + " + " + a2 + " - " + a1 + " * " + a2;
-    case D3DTOP_BLENDDIFFUSEALPHA: return blend("diffuse.a");
-    case D3DTOP_BLENDTEXTUREALPHA: return blend(tex);
-    case D3DTOP_BLENDFACTORALPHA: return blend("uTextureFactor.a");
-    case D3DTOP_BLENDTEXTUREALPHAPM: return a1 + " + " + a2 + " * (1.0 - " + tex + ")";
-    case D3DTOP_BLENDCURRENTALPHA: return blend("current.a");
-    case D3DTOP_PREMODULATE: return a1;
+    case D3DTOP_SELECTARG1:
+        return a1;
+    case D3DTOP_SELECTARG2:
+        return a2;
+    case D3DTOP_MODULATE:
+        return a1 + " * " + a2;
+    case D3DTOP_MODULATE2X:
+        return a1 + " * " + a2 + " * 2.0";
+    case D3DTOP_MODULATE4X:
+        return a1 + " * " + a2 + " * 4.0";
+    case D3DTOP_ADD:
+        return a1 + " + " + a2;
+    case D3DTOP_ADDSIGNED:
+        return a1 + " + " + a2 + " - 0.5";
+    case D3DTOP_ADDSIGNED2X:
+        return "(" + a1 + " + " + a2 + " - 0.5) * 2.0";
+    case D3DTOP_SUBTRACT:
+        return a1 + " - " + a2;
+    case D3DTOP_ADDSMOOTH:
+        return a1 + " + " + a2 + " - " + a1 + " * " + a2;
+    case D3DTOP_BLENDDIFFUSEALPHA:
+        return blend("diffuse.a");
+    case D3DTOP_BLENDTEXTUREALPHA:
+        return blend(tex);
+    case D3DTOP_BLENDFACTORALPHA:
+        return blend("uTextureFactor.a");
+    case D3DTOP_BLENDTEXTUREALPHAPM:
+        return a1 + " + " + a2 + " * (1.0 - " + tex + ")";
+    case D3DTOP_BLENDCURRENTALPHA:
+        return blend("current.a");
+    case D3DTOP_PREMODULATE:
+        return a1;
     case D3DTOP_MODULATEALPHA_ADDCOLOR:
         return alpha ? a1 : a1 + " + " + arg1Full + ".a * " + a2;
     case D3DTOP_MODULATECOLOR_ADDALPHA:
@@ -330,22 +378,34 @@ std::string Operation(uint8_t op, const std::string& a0, const std::string& a1,
                         a2.substr(0, a2.size() - (alpha ? 2 : 4)) + ".rgb * 2.0 - 1.0), 0.0, 1.0)";
         return alpha ? d : "vec3(" + d + ")";
     }
-    case D3DTOP_MULTIPLYADD: return a0 + " + " + a1 + " * " + a2;
-    case D3DTOP_LERP: return "mix(" + a2 + ", " + a1 + ", " + a0 + ")";
-    default: (void)channels; return "";  // disable, bump mapping: no result
+    case D3DTOP_MULTIPLYADD:
+        return a0 + " + " + a1 + " * " + a2;
+    case D3DTOP_LERP:
+        return "mix(" + a2 + ", " + a1 + ", " + a0 + ")";
+    default:
+        (void)channels;
+        return ""; // disable, bump mapping: no result
     }
 }
 
 const char* Compare(uint8_t func) {
     switch (func) {
-    case D3DCMP_NEVER: return "false";
-    case D3DCMP_LESS: return "a < uAlphaRef";
-    case D3DCMP_EQUAL: return "a == uAlphaRef";
-    case D3DCMP_LESSEQUAL: return "a <= uAlphaRef";
-    case D3DCMP_GREATER: return "a > uAlphaRef";
-    case D3DCMP_NOTEQUAL: return "a != uAlphaRef";
-    case D3DCMP_GREATEREQUAL: return "a >= uAlphaRef";
-    default: return "true";
+    case D3DCMP_NEVER:
+        return "false";
+    case D3DCMP_LESS:
+        return "a < uAlphaRef";
+    case D3DCMP_EQUAL:
+        return "a == uAlphaRef";
+    case D3DCMP_LESSEQUAL:
+        return "a <= uAlphaRef";
+    case D3DCMP_GREATER:
+        return "a > uAlphaRef";
+    case D3DCMP_NOTEQUAL:
+        return "a != uAlphaRef";
+    case D3DCMP_GREATEREQUAL:
+        return "a >= uAlphaRef";
+    default:
+        return "true";
     }
 }
 
@@ -395,13 +455,14 @@ void main() {
         else if (st.texture == 2)
             s += Format("    vec4 tex%u = texture(uSampler%u, c%u.xyz);\n", i, i, i);
         else
-            s += Format("    vec4 tex%u = vec4(1.0);\n", i);  // no texture reads as white
+            s += Format("    vec4 tex%u = vec4(1.0);\n", i); // no texture reads as white
         if (bumpedBefore)
             s += Format("    tex%u.rgb *= bumpScale;\n    bumpScale = 1.0;\n", i);
         if (st.colorOp == D3DTOP_BUMPENVMAP || st.colorOp == D3DTOP_BUMPENVMAPLUMINANCE) {
             s += Format("    bumpOffset = uBumpMatrix[%u] * tex%u.rg;\n", i, i);
             if (st.colorOp == D3DTOP_BUMPENVMAPLUMINANCE)
-                s += Format("    bumpScale = clamp(tex%u.b * uBumpLuminance[%u].x + uBumpLuminance[%u].y, 0.0, 1.0);\n",
+                s += Format("    bumpScale = clamp(tex%u.b * uBumpLuminance[%u].x + "
+                            "uBumpLuminance[%u].y, 0.0, 1.0);\n",
                             i, i, i);
             continue;
         }
@@ -416,9 +477,11 @@ void main() {
         const bool colourPasses = !st.texture && readsTexture(st.colorArg);
         const bool alphaPasses = !st.texture && readsTexture(st.alphaArg);
         const char* dest = st.resultTemp ? "temp" : "current";
-        std::string colour = colourPasses ? "" : Operation(st.colorOp, Argument(st.colorArg[0], i, false),
-                                       Argument(st.colorArg[1], i, false),
-                                       Argument(st.colorArg[2], i, false), i, false, "rgb");
+        std::string colour = colourPasses
+                                 ? ""
+                                 : Operation(st.colorOp, Argument(st.colorArg[0], i, false),
+                                             Argument(st.colorArg[1], i, false),
+                                             Argument(st.colorArg[2], i, false), i, false, "rgb");
         std::string alpha;
         if (st.colorOp == D3DTOP_DOTPRODUCT3 && !colourPasses)
             alpha = Operation(st.colorOp, Argument(st.colorArg[0], i, true),
@@ -429,8 +492,10 @@ void main() {
                               Argument(st.alphaArg[1], i, true), Argument(st.alphaArg[2], i, true),
                               i, true, "a");
         s += "    {\n";
-        s += Format("        vec3 rgb = %s;\n", colour.empty() ? "current.rgb" : ("clamp(" + colour + ", 0.0, 1.0)").c_str());
-        s += Format("        float a = %s;\n", alpha.empty() ? "current.a" : ("clamp(" + alpha + ", 0.0, 1.0)").c_str());
+        s += Format("        vec3 rgb = %s;\n",
+                    colour.empty() ? "current.rgb" : ("clamp(" + colour + ", 0.0, 1.0)").c_str());
+        s += Format("        float a = %s;\n",
+                    alpha.empty() ? "current.a" : ("clamp(" + alpha + ", 0.0, 1.0)").c_str());
         s += Format("        %s = vec4(rgb, a);\n", dest);
         s += "    }\n";
     }
@@ -442,9 +507,10 @@ void main() {
                     "        if (!(%s))\n            discard;\n    }\n",
                     Compare(key.alphaFunc));
     if (key.fog == 2) {
-        s += key.fogMode == D3DFOG_LINEAR ? "    float fog = (uFogParams.y - vFog) * uFogParams.w;\n"
-             : key.fogMode == D3DFOG_EXP  ? "    float fog = exp(-uFogParams.z * vFog);\n"
-                                          : "    float fog = exp(-pow(uFogParams.z * vFog, 2.0));\n";
+        s += key.fogMode == D3DFOG_LINEAR
+                 ? "    float fog = (uFogParams.y - vFog) * uFogParams.w;\n"
+             : key.fogMode == D3DFOG_EXP ? "    float fog = exp(-uFogParams.z * vFog);\n"
+                                         : "    float fog = exp(-pow(uFogParams.z * vFog, 2.0));\n";
         s += "    color.rgb = mix(uFogColor.rgb, color.rgb, clamp(fog, 0.0, 1.0));\n";
     } else if (key.fog) {
         s += "    color.rgb = mix(uFogColor.rgb, color.rgb, clamp(vFog, 0.0, 1.0));\n";

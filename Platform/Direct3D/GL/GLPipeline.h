@@ -21,7 +21,7 @@ enum Attribute : GLuint {
     kDiffuse = 2,
     kSpecular = 3,
     kPointSize = 4,
-    kTexCoord0 = 5,  // ... 12
+    kTexCoord0 = 5, // ... 12
     kAttributeCount = 13
 };
 
@@ -31,27 +31,27 @@ constexpr unsigned kLights = 8;
 struct StageKey {
     uint8_t colorOp, colorArg[3], alphaOp, alphaArg[3];
     uint8_t resultTemp;
-    uint8_t texture;      // 0 none, 1 2D, 2 cube
-    uint8_t coordSet;     // vertex texture-coordinate set read
-    uint8_t coordGen;     // 0 pass-through, 1 camera normal, 2 camera position, 3 reflection, 4 sphere
-    uint8_t transform;    // components produced by the texture transform (0 none)
+    uint8_t texture;   // 0 none, 1 2D, 2 cube
+    uint8_t coordSet;  // vertex texture-coordinate set read
+    uint8_t coordGen;  // 0 pass-through, 1 camera normal, 2 camera position, 3 reflection, 4 sphere
+    uint8_t transform; // components produced by the texture transform (0 none)
     uint8_t projected;
 };
 
 // All fields are bytes: the key hashes and compares as memory.
 struct PipelineKey {
     uint8_t pretransformed, normal, diffuse, specular, pointSize;
-    uint8_t coordSize[8];  // 0 absent, else 1..4 components
+    uint8_t coordSize[8]; // 0 absent, else 1..4 components
     uint8_t lighting, colorVertex, diffuseSource, ambientSource, specularSource, emissiveSource;
-    uint8_t lightType[kLights];  // 0 off, else D3DLIGHTTYPE
+    uint8_t lightType[kLights]; // 0 off, else D3DLIGHTTYPE
     uint8_t specularEnable, localViewer, normalize;
-    uint8_t fog;          // 0 off, 1 vertex, 2 table (per pixel), 3 from specular alpha
-    uint8_t fogMode;      // D3DFOGMODE of the vertex or table fog
+    uint8_t fog;     // 0 off, 1 vertex, 2 table (per pixel), 3 from specular alpha
+    uint8_t fogMode; // D3DFOGMODE of the vertex or table fog
     uint8_t rangeFog;
-    uint8_t alphaFunc;    // 0: no alpha test, else D3DCMPFUNC
-    uint8_t points;       // point primitives: the programs size them
+    uint8_t alphaFunc; // 0: no alpha test, else D3DCMPFUNC
+    uint8_t points;    // point primitives: the programs size them
     uint8_t pointSprite, pointScale;
-    uint8_t stages;       // stages before the first disabled one
+    uint8_t stages; // stages before the first disabled one
     StageKey stage[kStages];
 };
 
@@ -84,7 +84,7 @@ public:
     Program* Get(const PipelineKey& key);
     size_t Size() const { return programs_.size(); }
     size_t Compiles() const { return compiles_; }
-    void Release();  // deletes the GL programs (context current)
+    void Release(); // deletes the GL programs (context current)
 
 private:
     std::unordered_map<PipelineKey, std::unique_ptr<Program>, PipelineKeyHash> programs_;

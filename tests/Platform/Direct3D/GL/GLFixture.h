@@ -160,8 +160,7 @@ inline ::testing::AssertionResult Near(D3DCOLOR actual, D3DCOLOR expected, int t
 
 // Test names from the cases' names, spaces turned into underscores.
 struct CaseName {
-    template <class Info>
-    std::string operator()(const Info& info) const {
+    template <class Info> std::string operator()(const Info& info) const {
         std::string name = info.param.name;
         for (char& ch : name)
             if (ch == ' ')

@@ -48,7 +48,8 @@ constexpr DWORD kFvf2 = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1 | D3DFVF_TE
 TEST_F(GLFormatTest, Dxt1BlocksDecodeThroughS3tc) {
     Clear(0);
     IDirect3DTexture9* texture = nullptr;
-    ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &texture, nullptr),
+              D3D_OK);
     D3DLOCKED_RECT locked{};
     ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
     // colour0 pure red (565), colour1 pure blue; top two rows index 0, bottom two index 1.
@@ -67,18 +68,22 @@ TEST_F(GLFormatTest, Dxt1BlocksDecodeThroughS3tc) {
 TEST_F(GLFormatTest, CubeMapsPickTheFaceOfTheDirection) {
     Clear(0);
     IDirect3DCubeTexture9* cube = nullptr;
-    ASSERT_EQ(device->CreateCubeTexture(2, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &cube, nullptr), D3D_OK);
+    ASSERT_EQ(device->CreateCubeTexture(2, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &cube, nullptr),
+              D3D_OK);
     const D3DCOLOR faces[6] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0x00FFFF, 0xFF00FF};
     for (int face = 0; face < 6; ++face) {
         D3DLOCKED_RECT locked{};
-        ASSERT_EQ(cube->LockRect(static_cast<D3DCUBEMAP_FACES>(face), 0, &locked, nullptr, 0), D3D_OK);
+        ASSERT_EQ(cube->LockRect(static_cast<D3DCUBEMAP_FACES>(face), 0, &locked, nullptr, 0),
+                  D3D_OK);
         for (int y = 0; y < 2; ++y)
             for (int x = 0; x < 2; ++x)
-                reinterpret_cast<D3DCOLOR*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch)[x] = faces[face];
+                reinterpret_cast<D3DCOLOR*>(static_cast<BYTE*>(locked.pBits) +
+                                            y * locked.Pitch)[x] = faces[face];
         cube->UnlockRect(static_cast<D3DCUBEMAP_FACES>(face), 0);
     }
     device->SetTexture(0, cube);
-    const float directions[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    const float directions[6][3] = {{1, 0, 0},  {-1, 0, 0}, {0, 1, 0},
+                                    {0, -1, 0}, {0, 0, 1},  {0, 0, -1}};
     for (int face = 0; face < 6; ++face) {
         float coords[16];
         for (int corner = 0; corner < 4; ++corner) {
@@ -86,7 +91,8 @@ TEST_F(GLFormatTest, CubeMapsPickTheFaceOfTheDirection) {
                 coords[corner * 4 + c] = directions[face][c];
             coords[corner * 4 + 3] = 1;
         }
-        DrawScreen(4, coords, 4, D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1 | D3DFVF_TEXCOORDSIZE3(0));
+        DrawScreen(4, coords, 4,
+                   D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1 | D3DFVF_TEXCOORDSIZE3(0));
         EXPECT_EQ(Pixel(1, 1), faces[face]) << "face " << face;
     }
     device->SetTexture(0, nullptr);
@@ -103,11 +109,11 @@ TEST_F(GLFormatTest, FloatAndBumpFormatsReadAsDirect3DReadsThem) {
     // One channel: green and blue read as 1.
     EXPECT_TRUE(Near(Pixel(1, 1), 0x80FFFF, 1));
     texture->Release();
-    const signed char uv8[2] = {127, -127};  // U, V
+    const signed char uv8[2] = {127, -127}; // U, V
     texture = OneRow(D3DFMT_V8U8, 1, uv8, sizeof uv8);
     device->SetTexture(0, texture);
     DrawScreen(4, uv, 4, kFvf2);
-    EXPECT_TRUE(Near(Pixel(1, 1), 0xFF00FF, 1));  // (1, -1 clamped, 1)
+    EXPECT_TRUE(Near(Pixel(1, 1), 0xFF00FF, 1)); // (1, -1 clamped, 1)
     device->SetTexture(0, nullptr);
     texture->Release();
 }
@@ -127,7 +133,8 @@ TEST_F(GLFormatTest, TextureTransformsAndProjection) {
     struct Vertex {
         float x, y, z;
         float u, v;
-    } quad[4] = {{-1, 1, 0.5f, 0, 0}, {1, 1, 0.5f, 0, 0}, {-1, -1, 0.5f, 0, 0}, {1, -1, 0.5f, 0, 0}};
+    } quad[4] = {
+        {-1, 1, 0.5f, 0, 0}, {1, 1, 0.5f, 0, 0}, {-1, -1, 0.5f, 0, 0}, {1, -1, 0.5f, 0, 0}};
     device->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
     device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex));
@@ -138,10 +145,13 @@ TEST_F(GLFormatTest, TextureTransformsAndProjection) {
     struct Vertex3 {
         float x, y, z;
         float u, v, w;
-    } quad3[4] = {{-1, 1, 0.5f, 0.2f, 0, 0.25f}, {1, 1, 0.5f, 0.2f, 0, 0.25f},
-                  {-1, -1, 0.5f, 0.2f, 0, 0.25f}, {1, -1, 0.5f, 0.2f, 0, 0.25f}};
+    } quad3[4] = {{-1, 1, 0.5f, 0.2f, 0, 0.25f},
+                  {1, 1, 0.5f, 0.2f, 0, 0.25f},
+                  {-1, -1, 0.5f, 0.2f, 0, 0.25f},
+                  {1, -1, 0.5f, 0.2f, 0, 0.25f}};
     device->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1 | D3DFVF_TEXCOORDSIZE3(0));
-    device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT3 | D3DTTFF_PROJECTED);
+    device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS,
+                                 D3DTTFF_COUNT3 | D3DTTFF_PROJECTED);
     device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad3, sizeof(Vertex3));
     EXPECT_EQ(Pixel(10, 10), 0x00FF00u);
     device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
@@ -153,7 +163,7 @@ TEST_F(GLFormatTest, TextureTransformsAndProjection) {
 
 TEST_F(GLFormatTest, BumpEnvironmentMapShiftsTheNextStage) {
     Clear(0);
-    const signed char offset[2] = {127, 0};  // du = 1
+    const signed char offset[2] = {127, 0}; // du = 1
     IDirect3DTexture9* bump = OneRow(D3DFMT_V8U8, 1, offset, sizeof offset);
     const D3DCOLOR redBlue[2] = {0xFF0000, 0x0000FF};
     IDirect3DTexture9* environment = OneRow(D3DFMT_X8R8G8B8, 2, redBlue, sizeof redBlue);
@@ -199,7 +209,7 @@ TEST_F(GLFormatTest, DepthBiasPullsCoplanarSurfacesForward) {
     device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
     device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
     DrawRect(0, 0, 8, 8, 0x00FF0000, 0.5f);
-    DrawRect(0, 0, 8, 8, 0x0000FF00, 0.5f);  // same depth: LESS fails
+    DrawRect(0, 0, 8, 8, 0x0000FF00, 0.5f); // same depth: LESS fails
     EXPECT_EQ(Pixel(3, 3), 0xFF0000u);
     device->SetRenderState(D3DRS_DEPTHBIAS, Bits(-0.001f));
     DrawRect(0, 0, 8, 8, 0x0000FF00, 0.5f);
@@ -208,8 +218,8 @@ TEST_F(GLFormatTest, DepthBiasPullsCoplanarSurfacesForward) {
 
 TEST_F(GLFormatTest, LockableDepthBuffersReadBackTheirDepths) {
     IDirect3DSurface9* depth = nullptr;
-    ASSERT_EQ(device->CreateDepthStencilSurface(kSize, kSize, D3DFMT_D16_LOCKABLE, D3DMULTISAMPLE_NONE,
-                                                0, FALSE, &depth, nullptr),
+    ASSERT_EQ(device->CreateDepthStencilSurface(kSize, kSize, D3DFMT_D16_LOCKABLE,
+                                                D3DMULTISAMPLE_NONE, 0, FALSE, &depth, nullptr),
               D3D_OK);
     device->SetDepthStencilSurface(depth);
     ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 0.5f, 0), D3D_OK);
@@ -218,7 +228,8 @@ TEST_F(GLFormatTest, LockableDepthBuffersReadBackTheirDepths) {
     D3DLOCKED_RECT locked{};
     ASSERT_EQ(depth->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
     auto at = [&](int x, int y) {
-        return *reinterpret_cast<const WORD*>(static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch + x * 2);
+        return *reinterpret_cast<const WORD*>(static_cast<const BYTE*>(locked.pBits) +
+                                              y * locked.Pitch + x * 2);
     };
     EXPECT_NEAR(at(2, 2), 16384, 2);
     EXPECT_NEAR(at(20, 20), 32768, 2);
@@ -238,10 +249,10 @@ TEST(GLFormatConversionTest, PalettedAndPackedFormats) {
     const BYTE a8p8[2] = {3, 200};
     ConvertPixels(Convert::PaletteAlpha, a8p8, out, 1, palette);
     EXPECT_EQ(std::vector<BYTE>(out, out + 4), (std::vector<BYTE>{10, 20, 30, 200}));
-    const BYTE a4l4 = 0xF8;  // alpha 15, luminance 8
+    const BYTE a4l4 = 0xF8; // alpha 15, luminance 8
     ConvertPixels(Convert::A4L4, &a4l4, out, 1, nullptr);
     EXPECT_EQ(std::vector<BYTE>(out, out + 4), (std::vector<BYTE>{136, 136, 136, 255}));
-    const BYTE r3g3b2 = 0xE3;  // red 7, green 0, blue 3
+    const BYTE r3g3b2 = 0xE3; // red 7, green 0, blue 3
     ConvertPixels(Convert::R3G3B2, &r3g3b2, out, 1, nullptr);
     EXPECT_EQ(std::vector<BYTE>(out, out + 4), (std::vector<BYTE>{255, 0, 255, 255}));
     // Every format the adapter offers for textures has an OpenGL form.

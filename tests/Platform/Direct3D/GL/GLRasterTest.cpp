@@ -43,20 +43,21 @@ TEST_F(GLPixelTest, ScreenSpaceRectanglesCoverExactlyTheirPixels) {
 TEST_F(GLPixelTest, TransformedTrianglesFollowTheViewportAndCullCounterClockwise) {
     Clear(0);
     // Clockwise on screen: top-left, top-right, bottom-left of the viewport.
-    ColorVertex clockwise[3] = {{-1, 1, 0.5f, 0xFFFF0000}, {1, 1, 0.5f, 0xFFFF0000},
-                                {-1, -1, 0.5f, 0xFFFF0000}};
-    ColorVertex counter[3] = {{1, 1, 0.5f, 0xFF00FF00}, {-1, 1, 0.5f, 0xFF00FF00},
-                              {1, -1, 0.5f, 0xFF00FF00}};
+    ColorVertex clockwise[3] = {
+        {-1, 1, 0.5f, 0xFFFF0000}, {1, 1, 0.5f, 0xFFFF0000}, {-1, -1, 0.5f, 0xFFFF0000}};
+    ColorVertex counter[3] = {
+        {1, 1, 0.5f, 0xFF00FF00}, {-1, 1, 0.5f, 0xFF00FF00}, {1, -1, 0.5f, 0xFF00FF00}};
     D3DVIEWPORT9 viewport{16, 16, 32, 32, 0.f, 1.f};
     device->SetViewport(&viewport);
     device->SetFVF(kColorFvf);
-    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, clockwise, sizeof(ColorVertex)), D3D_OK);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, clockwise, sizeof(ColorVertex)),
+              D3D_OK);
     ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, counter, sizeof(ColorVertex)), D3D_OK);
-    EXPECT_EQ(Pixel(17, 46), 0xFF0000u);  // drawn: clockwise faces the viewer
-    EXPECT_EQ(Pixel(46, 36), 0u);         // culled: counter-clockwise
-    EXPECT_EQ(Pixel(15, 15), 0u);         // outside the viewport
-    EXPECT_EQ(Pixel(16, 16), 0xFF0000u);  // the viewport's first pixel
-    EXPECT_EQ(Pixel(48, 16), 0u);         // the viewport's right edge
+    EXPECT_EQ(Pixel(17, 46), 0xFF0000u); // drawn: clockwise faces the viewer
+    EXPECT_EQ(Pixel(46, 36), 0u);        // culled: counter-clockwise
+    EXPECT_EQ(Pixel(15, 15), 0u);        // outside the viewport
+    EXPECT_EQ(Pixel(16, 16), 0xFF0000u); // the viewport's first pixel
+    EXPECT_EQ(Pixel(48, 16), 0u);        // the viewport's right edge
     device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
     device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, counter, sizeof(ColorVertex));
     EXPECT_EQ(Pixel(46, 36), 0x00FF00u);
@@ -73,12 +74,14 @@ TEST_F(GLPixelTest, RowVectorMatricesPlaceGeometry) {
     // A translation sits in the last row of a Direct3D matrix.
     D3DMATRIX world{};
     world._11 = world._22 = world._33 = world._44 = 0.25f;
-    world._41 = 0.5f;  // x +0.5 of the viewport's half-width after scaling
+    world._41 = 0.5f; // x +0.5 of the viewport's half-width after scaling
     world._44 = 1.f;
     device->SetTransform(D3DTS_WORLD, &world);
     device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    ColorVertex quad[4] = {{-1, 1, 0.5f, 0xFFFFFFFF}, {1, 1, 0.5f, 0xFFFFFFFF},
-                           {-1, -1, 0.5f, 0xFFFFFFFF}, {1, -1, 0.5f, 0xFFFFFFFF}};
+    ColorVertex quad[4] = {{-1, 1, 0.5f, 0xFFFFFFFF},
+                           {1, 1, 0.5f, 0xFFFFFFFF},
+                           {-1, -1, 0.5f, 0xFFFFFFFF},
+                           {1, -1, 0.5f, 0xFFFFFFFF}};
     device->SetFVF(kColorFvf);
     device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ColorVertex));
     // x in [0.25, 0.75] NDC -> pixels 40..55; y in [-0.25, 0.25] -> rows 24..39.
@@ -94,13 +97,13 @@ TEST_F(GLPixelTest, DepthTestKeepsTheNearerSurface) {
     Clear(0);
     device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
     DrawRect(0, 0, 32, 32, 0x00FF0000, 0.25f);
-    DrawRect(16, 16, 48, 48, 0x0000FF00, 0.75f);  // behind the red one where they overlap
+    DrawRect(16, 16, 48, 48, 0x0000FF00, 0.75f); // behind the red one where they overlap
     EXPECT_EQ(Pixel(20, 20), 0xFF0000u);
     EXPECT_EQ(Pixel(40, 40), 0x00FF00u);
     device->SetRenderState(D3DRS_ZFUNC, D3DCMP_GREATER);
     DrawRect(0, 0, 64, 64, 0x000000FF, 0.5f);
-    EXPECT_EQ(Pixel(20, 20), 0x0000FFu);  // 0.5 > 0.25
-    EXPECT_EQ(Pixel(40, 40), 0x00FF00u);  // 0.5 < 0.75
+    EXPECT_EQ(Pixel(20, 20), 0x0000FFu); // 0.5 > 0.25
+    EXPECT_EQ(Pixel(40, 40), 0x00FF00u); // 0.5 < 0.75
     // Without depth writes the buffer keeps its values.
     device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
     device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
@@ -113,7 +116,7 @@ TEST_F(GLPixelTest, DepthTestKeepsTheNearerSurface) {
 struct BlendCase {
     const char* name;
     DWORD source, dest, op;
-    D3DCOLOR expected;  // source 0x80FF4020 over 0x204080
+    D3DCOLOR expected; // source 0x80FF4020 over 0x204080
 };
 
 class GLBlendTest : public GLPixelTest, public ::testing::WithParamInterface<BlendCase> {};
@@ -152,8 +155,8 @@ TEST_F(GLPixelTest, AlphaTestDiscardsAgainstTheReference) {
     device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
     device->SetRenderState(D3DRS_ALPHAREF, 0x80);
     device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
-    DrawRect(0, 0, 8, 8, 0x7FFF0000);   // 0x7F < 0x80: discarded
-    DrawRect(8, 0, 16, 8, 0x80FF0000);  // equal passes
+    DrawRect(0, 0, 8, 8, 0x7FFF0000);  // 0x7F < 0x80: discarded
+    DrawRect(8, 0, 16, 8, 0x80FF0000); // equal passes
     EXPECT_EQ(Pixel(3, 3), 0u);
     EXPECT_EQ(Pixel(11, 3), 0xFF0000u);
     device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_EQUAL);
@@ -194,10 +197,10 @@ TEST_F(GLStencilTest, ReplaceAndIncrement) {
     Write(D3DSTENCILOP_INCR);
     DrawRect(16, 0, 48, 64, 0);
     Probe(6);
-    EXPECT_EQ(Pixel(20, 5), 0xFFFFFFu);  // 5 + 1
-    EXPECT_EQ(Pixel(5, 5), 0u);          // 5
-    EXPECT_EQ(Pixel(40, 5), 0u);         // 0 + 1
-    EXPECT_EQ(Pixel(60, 5), 0u);         // 0
+    EXPECT_EQ(Pixel(20, 5), 0xFFFFFFu); // 5 + 1
+    EXPECT_EQ(Pixel(5, 5), 0u);         // 5
+    EXPECT_EQ(Pixel(40, 5), 0u);        // 0 + 1
+    EXPECT_EQ(Pixel(60, 5), 0u);        // 0
 }
 
 TEST_F(GLStencilTest, SaturatingAndWrappingDecrements) {
@@ -213,8 +216,10 @@ TEST_F(GLStencilTest, SaturatingAndWrappingDecrements) {
 
 TEST_F(GLStencilTest, TwoSidedStencilTreatsEachWindingItsOwnWay) {
     // Clockwise faces increment, counter-clockwise ones invert.
-    ScreenVertex cw[3] = {{0, 0, 0.5f, 1, 0, 0, 0}, {31.5f, 0, 0.5f, 1, 0, 0, 0}, {0, 63.5f, 0.5f, 1, 0, 0, 0}};
-    ScreenVertex ccw[3] = {{63.5f, 0, 0.5f, 1, 0, 0, 0}, {32, 0, 0.5f, 1, 0, 0, 0}, {63.5f, 63.5f, 0.5f, 1, 0, 0, 0}};
+    ScreenVertex cw[3] = {
+        {0, 0, 0.5f, 1, 0, 0, 0}, {31.5f, 0, 0.5f, 1, 0, 0, 0}, {0, 63.5f, 0.5f, 1, 0, 0, 0}};
+    ScreenVertex ccw[3] = {
+        {63.5f, 0, 0.5f, 1, 0, 0, 0}, {32, 0, 0.5f, 1, 0, 0, 0}, {63.5f, 63.5f, 0.5f, 1, 0, 0, 0}};
     auto drawBoth = [&] {
         Write(D3DSTENCILOP_INCR);
         device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
@@ -234,7 +239,7 @@ TEST_F(GLStencilTest, TwoSidedStencilTreatsEachWindingItsOwnWay) {
     drawBoth();
     Probe(255);
     EXPECT_EQ(Pixel(2, 2), 0u);
-    EXPECT_EQ(Pixel(61, 2), 0xFFFFFFu);  // inverted 0
+    EXPECT_EQ(Pixel(61, 2), 0xFFFFFFu); // inverted 0
 }
 
 TEST_F(GLPixelTest, ColorWriteMaskAndScissor) {
@@ -261,7 +266,7 @@ TEST_F(GLPixelTest, OcclusionQueryCountsDrawnSamples) {
     device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
     DrawRect(0, 0, 10, 10, 0x00FFFFFF, 0.2f);
     ASSERT_EQ(query->Issue(D3DISSUE_BEGIN), D3D_OK);
-    DrawRect(5, 0, 20, 4, 0x00FF0000, 0.5f);  // 5x4 hidden behind the first
+    DrawRect(5, 0, 20, 4, 0x00FF0000, 0.5f); // 5x4 hidden behind the first
     ASSERT_EQ(query->Issue(D3DISSUE_END), D3D_OK);
     DWORD pixels = 0;
     while (query->GetData(&pixels, sizeof pixels, D3DGETDATA_FLUSH) == S_FALSE) {

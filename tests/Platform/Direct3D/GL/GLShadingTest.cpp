@@ -52,9 +52,9 @@ TEST_F(GLShadingTest, LockedTexelsReachTheScreenAndLaterLocksToo) {
     device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
     device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
     DrawTextured(0, 0, 16, 16, 0, 0, 1, 1);
-    EXPECT_EQ(Pixel(3, 3), 0xFF0000u);   // texel (0,0) at the top left
-    EXPECT_EQ(Pixel(12, 3), 0x00FF00u);  // texel (1,0)
-    EXPECT_EQ(Pixel(3, 12), 0x0000FFu);  // texel (0,1)
+    EXPECT_EQ(Pixel(3, 3), 0xFF0000u);  // texel (0,0) at the top left
+    EXPECT_EQ(Pixel(12, 3), 0x00FF00u); // texel (1,0)
+    EXPECT_EQ(Pixel(3, 12), 0x0000FFu); // texel (0,1)
     EXPECT_EQ(Pixel(12, 12), 0xFFFFFFu);
     // A second lock of part of the texture replaces one texel.
     D3DLOCKED_RECT locked{};
@@ -72,7 +72,7 @@ TEST_F(GLShadingTest, LockedTexelsReachTheScreenAndLaterLocksToo) {
 struct AddressCase {
     const char* name;
     DWORD mode;
-    D3DCOLOR at20, at28;  // pixels 20 and 28 of a 32-pixel strip mapping u 0..2
+    D3DCOLOR at20, at28; // pixels 20 and 28 of a 32-pixel strip mapping u 0..2
 };
 
 class GLAddressTest : public GLShadingTest, public ::testing::WithParamInterface<AddressCase> {};
@@ -84,20 +84,21 @@ TEST_P(GLAddressTest, AddressModes) {
     device->SetTexture(0, texture);
     device->SetSamplerState(0, D3DSAMP_ADDRESSU, c.mode);
     device->SetSamplerState(0, D3DSAMP_BORDERCOLOR, 0xFF123456);
-    DrawTextured(0, 0, 32, 8, 0, 0, 2, 0.5f);  // u 0..2 across 32 pixels, top row of texels
+    DrawTextured(0, 0, 32, 8, 0, 0, 2, 0.5f); // u 0..2 across 32 pixels, top row of texels
     EXPECT_EQ(Pixel(4, 2), 0xFF0000u) << c.name;
-    EXPECT_EQ(Pixel(20, 2), c.at20) << c.name;  // u = 1.28
-    EXPECT_EQ(Pixel(28, 2), c.at28) << c.name;  // u = 1.78
+    EXPECT_EQ(Pixel(20, 2), c.at20) << c.name; // u = 1.28
+    EXPECT_EQ(Pixel(28, 2), c.at28) << c.name; // u = 1.78
     device->SetTexture(0, nullptr);
     texture->Release();
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, GLAddressTest,
-                         ::testing::Values(AddressCase{"wrap", D3DTADDRESS_WRAP, 0xFF0000, 0x00FF00},
-                                           AddressCase{"mirror", D3DTADDRESS_MIRROR, 0x00FF00, 0xFF0000},
-                                           AddressCase{"clamp", D3DTADDRESS_CLAMP, 0x00FF00, 0x00FF00},
-                                           AddressCase{"border", D3DTADDRESS_BORDER, 0x123456, 0x123456}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Modes, GLAddressTest,
+    ::testing::Values(AddressCase{"wrap", D3DTADDRESS_WRAP, 0xFF0000, 0x00FF00},
+                      AddressCase{"mirror", D3DTADDRESS_MIRROR, 0x00FF00, 0xFF0000},
+                      AddressCase{"clamp", D3DTADDRESS_CLAMP, 0x00FF00, 0x00FF00},
+                      AddressCase{"border", D3DTADDRESS_BORDER, 0x123456, 0x123456}),
+    CaseName());
 
 TEST_F(GLShadingTest, LinearFilteringAveragesPointFilteringPicks) {
     Clear(0);
@@ -127,12 +128,12 @@ TEST_F(GLShadingTest, MipLevelsAreChosenByMinification) {
     device->SetTexture(0, texture);
     device->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_POINT);
     device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
-    DrawTextured(0, 0, 2, 2, 0, 0, 1, 1);  // 4 texels over 2 pixels: level 1
+    DrawTextured(0, 0, 2, 2, 0, 0, 1, 1); // 4 texels over 2 pixels: level 1
     EXPECT_EQ(Pixel(0, 0), 0x00FF00u);
-    DrawTextured(8, 8, 9, 9, 0, 0, 1, 1);  // over one pixel: level 2
+    DrawTextured(8, 8, 9, 9, 0, 0, 1, 1); // over one pixel: level 2
     EXPECT_EQ(Pixel(8, 8), 0x0000FFu);
     device->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
-    DrawTextured(0, 0, 2, 2, 0, 0, 1, 1);  // no mipmapping: the top level
+    DrawTextured(0, 0, 2, 2, 0, 0, 1, 1); // no mipmapping: the top level
     EXPECT_EQ(Pixel(0, 0), 0xFF0000u);
     device->SetTexture(0, nullptr);
     texture->Release();
@@ -141,7 +142,7 @@ TEST_F(GLShadingTest, MipLevelsAreChosenByMinification) {
 struct StageCase {
     const char* name;
     DWORD op, arg1, arg2;
-    D3DCOLOR expected;  // texel 0xFF804020, diffuse 0xFF4080C0, factor 0x80FFFFFF
+    D3DCOLOR expected; // texel 0xFF804020, diffuse 0xFF4080C0, factor 0x80FFFFFF
 };
 
 class GLStageTest : public GLShadingTest, public ::testing::WithParamInterface<StageCase> {};
@@ -182,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(GLShadingTest, DotProductOfBiasedNormalsLightsFully) {
     Clear(0);
-    IDirect3DTexture9* texture = MakeTexture(1, 1, {0xFF8080FF});  // (0,0,1) biased
+    IDirect3DTexture9* texture = MakeTexture(1, 1, {0xFF8080FF}); // (0,0,1) biased
     device->SetTexture(0, texture);
     device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_DOTPRODUCT3);
     device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
@@ -225,13 +226,14 @@ TEST_F(GLShadingTest, LitTriangleColours) {
     D3DLIGHT9 light{};
     light.Type = D3DLIGHT_DIRECTIONAL;
     light.Diffuse = {1.f, 1.f, 1.f, 1.f};
-    light.Direction = {0.f, 0.f, 1.f};  // into the screen, towards the surface
+    light.Direction = {0.f, 0.f, 1.f}; // into the screen, towards the surface
     device->SetLight(0, &light);
     device->LightEnable(0, TRUE);
     device->SetFVF(kLitFvf);
     // Facing the viewer (normal -z), then at 60 degrees to the light.
     const float c = 0.5f, s = std::sqrt(3.f) / 2.f;
-    LitVertex facing[3] = {{-1, 1, 0.5f, 0, 0, -1}, {0, 1, 0.5f, 0, 0, -1}, {-1, -1, 0.5f, 0, 0, -1}};
+    LitVertex facing[3] = {
+        {-1, 1, 0.5f, 0, 0, -1}, {0, 1, 0.5f, 0, 0, -1}, {-1, -1, 0.5f, 0, 0, -1}};
     LitVertex turned[3] = {{0, 1, 0.5f, s, 0, -c}, {1, 1, 0.5f, s, 0, -c}, {0, -1, 0.5f, s, 0, -c}};
     device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, facing, sizeof(LitVertex));
     device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, turned, sizeof(LitVertex));
@@ -253,21 +255,23 @@ TEST_F(GLShadingTest, PointLightAttenuatesAndRangeCuts) {
     D3DLIGHT9 light{};
     light.Type = D3DLIGHT_POINT;
     light.Diffuse = {1.f, 1.f, 1.f, 1.f};
-    light.Position = {0.f, 0.f, -1.5f};  // 2 units in front of the surface at z = 0.5
+    light.Position = {0.f, 0.f, -1.5f}; // 2 units in front of the surface at z = 0.5
     light.Range = 10.f;
     light.Attenuation0 = 0.f;
-    light.Attenuation1 = 0.5f;  // 1 / (0.5 * 2) = 1 straight ahead
+    light.Attenuation1 = 0.5f; // 1 / (0.5 * 2) = 1 straight ahead
     device->SetLight(0, &light);
     device->LightEnable(0, TRUE);
     device->SetFVF(kLitFvf);
     device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    LitVertex quad[4] = {{-1, 1, 0.5f, 0, 0, -1}, {1, 1, 0.5f, 0, 0, -1}, {-1, -1, 0.5f, 0, 0, -1},
+    LitVertex quad[4] = {{-1, 1, 0.5f, 0, 0, -1},
+                         {1, 1, 0.5f, 0, 0, -1},
+                         {-1, -1, 0.5f, 0, 0, -1},
                          {1, -1, 0.5f, 0, 0, -1}};
     device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(LitVertex));
     // Lighting is per vertex: the corners are sqrt(6) away at an angle of
     // acos(2/sqrt(6)): 1/(0.5 sqrt 6) * 2/sqrt 6 = 2/3, the same at every corner.
     EXPECT_TRUE(Near(Pixel(32, 32), 0xAAAAAA, 3));
-    light.Range = 2.f;  // every vertex is beyond it
+    light.Range = 2.f; // every vertex is beyond it
     device->SetLight(0, &light);
     device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(LitVertex));
     EXPECT_EQ(Pixel(32, 32), 0u);
@@ -350,8 +354,10 @@ TEST_F(GLShadingTest, VertexAndTableFog) {
     device->SetRenderState(D3DRS_FOGEND, Bits(1.f));
     device->SetFVF(kColorFvf);
     device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    ColorVertex quad[4] = {{-1, 1, 0.25f, 0xFFFF0000}, {1, 1, 0.25f, 0xFFFF0000},
-                           {-1, -1, 0.25f, 0xFFFF0000}, {1, -1, 0.25f, 0xFFFF0000}};
+    ColorVertex quad[4] = {{-1, 1, 0.25f, 0xFFFF0000},
+                           {1, 1, 0.25f, 0xFFFF0000},
+                           {-1, -1, 0.25f, 0xFFFF0000},
+                           {1, -1, 0.25f, 0xFFFF0000}};
     device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ColorVertex));
     // Eye depth 0.25: 75% of the red stays.
     EXPECT_TRUE(Near(Pixel(10, 10), 0xBF0040, 2));
@@ -375,7 +381,7 @@ TEST_F(GLShadingTest, VertexAndTableFog) {
 }
 
 TEST_F(GLShadingTest, RenderTargetsReadBackAndTextureTargetsSample) {
-    Clear(0);  // the depth buffer too
+    Clear(0); // the depth buffer too
     IDirect3DSurface9* depth = nullptr;
     ASSERT_EQ(device->GetDepthStencilSurface(&depth), D3D_OK);
     IDirect3DSurface9* target = nullptr;
@@ -398,7 +404,7 @@ TEST_F(GLShadingTest, RenderTargetsReadBackAndTextureTargetsSample) {
     device->SetRenderTarget(0, level);
     device->SetDepthStencilSurface(nullptr);
     device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.f, 0);
-    DrawRect(0, 0, 8, 4, 0xFFFFFF00);  // top half yellow
+    DrawRect(0, 0, 8, 4, 0xFFFFFF00); // top half yellow
     device->SetRenderTarget(0, backBuffer);
     device->SetDepthStencilSurface(depth);
     depth->Release();
@@ -411,7 +417,7 @@ TEST_F(GLShadingTest, RenderTargetsReadBackAndTextureTargetsSample) {
                          {15.5f, 15.5f, 0.5f, 1, 0xFFFFFFFF, 1, 1}};
     device->SetFVF(kScreenFvf);
     device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(ScreenVertex));
-    EXPECT_EQ(Pixel(4, 2), 0xFFFF00u);   // upright: the top half stays on top
+    EXPECT_EQ(Pixel(4, 2), 0xFFFF00u); // upright: the top half stays on top
     EXPECT_EQ(Pixel(4, 12), 0x0000FFu);
     device->SetTexture(0, nullptr);
     level->Release();
@@ -428,7 +434,8 @@ TEST_F(GLShadingTest, LockableBackBufferAndColorFillMeetTheDrawing) {
     ASSERT_EQ(backBuffer->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
     auto at = [&](int x, int y) {
         return *reinterpret_cast<const D3DCOLOR*>(static_cast<const BYTE*>(locked.pBits) +
-                                                  y * locked.Pitch + x * 4) & 0xFFFFFF;
+                                                  y * locked.Pitch + x * 4) &
+               0xFFFFFF;
     };
     EXPECT_EQ(at(1, 1), 0x00FF00u);
     EXPECT_EQ(at(9, 9), 0x0000FFu);
