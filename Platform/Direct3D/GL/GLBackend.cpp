@@ -392,7 +392,7 @@ void Backend::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR col
     }
     const DeviceStateBlock& s = device_->Current();
     const bool scissor = s.renderStates[D3DRS_SCISSORTESTENABLE] != 0;
-    glEnable(GL_SCISSOR_TEST);
+    Surface* target = boundTargets_[0];
     for (DWORD i = 0; i < count; ++i) {
         LONG x1 = rects[i].x1, y1 = rects[i].y1, x2 = rects[i].x2, y2 = rects[i].y2;
         if (scissor) {
@@ -401,7 +401,15 @@ void Backend::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR col
         }
         if (x1 >= x2 || y1 >= y2)
             continue;
-        glScissor(x1, y1, x2 - x1, y2 - y1);
+        // A whole-target clear goes without the scissor: drivers clear faster so.
+        const bool whole = x1 == 0 && y1 == 0 && x2 == static_cast<LONG>(target->Width()) &&
+                           y2 == static_cast<LONG>(target->Height());
+        if (whole) {
+            glDisable(GL_SCISSOR_TEST);
+        } else {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(x1, y1, x2 - x1, y2 - y1);
+        }
         glClear(bits);
     }
     MarkTargetsDrawn();
