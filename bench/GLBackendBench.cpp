@@ -184,6 +184,8 @@ struct DeviceScene {
         light.Direction = {0.3f, 0.f, 1.f};
         device->SetLight(0, &light);
         device->LightEnable(0, TRUE);
+        device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+        device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
         device->SetTexture(0, texture);
         device->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1);
         device->SetStreamSource(0, lit, 0, sizeof(LitVertex));
@@ -344,6 +346,7 @@ struct PlainScene {
         glClearColor(0.125f, 0.19f, 0.25f, 1.f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL); // Direct3D's default test
         glDisable(GL_BLEND);
         glUseProgram(litProgram);
         const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};

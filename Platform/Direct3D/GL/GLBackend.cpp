@@ -262,8 +262,15 @@ void Backend::ResourceReleased(ResourceBase& resource) {
                     bound = 0;
             glDeleteTextures(1, &texture->second.name);
         }
-        if (buffer != buffers_.end())
+        if (buffer != buffers_.end()) {
+            // OpenGL unbinds a deleted buffer; its name may come back for another.
+            for (StreamSource& source : streamSources_)
+                if (source.buffer == buffer->second.name)
+                    source = StreamSource{};
+            if (elementBuffer_ == buffer->second.name)
+                elementBuffer_ = 0;
             glDeleteBuffers(1, &buffer->second.name);
+        }
     }
     if (texture != textures_.end())
         textures_.erase(texture);
@@ -393,6 +400,7 @@ void Backend::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR col
     const DeviceStateBlock& s = device_->Current();
     const bool scissor = s.renderStates[D3DRS_SCISSORTESTENABLE] != 0;
     Surface* target = boundTargets_[0];
+    scissorValid_ = false;
     for (DWORD i = 0; i < count; ++i) {
         LONG x1 = rects[i].x1, y1 = rects[i].y1, x2 = rects[i].x2, y2 = rects[i].y2;
         if (scissor) {
@@ -438,6 +446,7 @@ HRESULT Backend::Present(const RECT* source, const RECT* dest, HWND) {
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     statesValid_ = false;
+    scissorValid_ = false;
     // The window's rows run bottom-up: the blit turns the picture over.
     const bool scaled = from.right - from.left != to.right - to.left ||
                         from.bottom - from.top != to.bottom - to.top;

@@ -102,6 +102,20 @@ private:
     GLuint boundProgram_ = 0;
     std::array<GLuint, kStages> boundTextures_{};
     std::array<uint32_t, kAttributeCount> attributeFormats_{}; // 0: disabled
+    // What the vertex array and the viewport last received (needless calls
+    // make the driver re-validate).
+    struct StreamSource {
+        GLuint buffer = 0;
+        GLintptr offset = 0;
+        GLsizei stride = 0;
+    };
+    std::array<StreamSource, kStreams> streamSources_{};
+    GLuint elementBuffer_ = 0;
+    float depthRange_[2] = {-1.f, -1.f};
+    bool scissorValid_ = false; // false after clears and presents, which set their own
+    bool scissorApplied_ = false;
+    RECT scissorRect_{};
+    void BindElements(GLuint buffer);
 
 public:
     // For tests: programs compiled so far.

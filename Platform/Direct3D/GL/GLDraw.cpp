@@ -340,7 +340,6 @@ bool Backend::SetUpVertices(const DrawCall& call, PipelineKey& key, GLint* first
         *firstVertex = 0;
     }
     uint32_t wanted[kAttributeCount] = {};
-    GLuint bufferOfStream[kStreams] = {};
     for (UINT i = 0; i < count; ++i) {
         const Element& e = elements[i];
         if (e.stream >= kStreams)
@@ -359,8 +358,9 @@ bool Backend::SetUpVertices(const DrawCall& call, PipelineKey& key, GLint* first
             buffer = BufferOf(*stream.buffer, stream.buffer->Data(), stream.buffer->Size());
             offset = stream.offset, stride = static_cast<GLsizei>(stream.stride);
         }
-        if (bufferOfStream[e.stream] != buffer) {
-            bufferOfStream[e.stream] = buffer;
+        StreamSource& bound = streamSources_[e.stream];
+        if (bound.buffer != buffer || bound.offset != offset || bound.stride != stride) {
+            bound = {buffer, offset, stride};
             glVertexArrayVertexBuffer(vertexArray_, e.stream, buffer, offset, stride);
         }
         wanted[e.location] = 1u + e.type + (e.offset << 8) + (e.stream << 24);
@@ -613,17 +613,25 @@ void Backend::ApplyViewport(bool pretransformed) {
                    static_cast<GLsizei>(v.Height));
     }
     // Pre-transformed z is the depth itself; transformed z is mapped to MinZ..MaxZ.
-    if (pretransformed)
-        glDepthRangef(0.f, 1.f);
-    else
-        glDepthRangef(v.MinZ, v.MaxZ);
-    if (s.renderStates[D3DRS_SCISSORTESTENABLE]) {
-        glEnable(GL_SCISSOR_TEST);
-        const RECT& r = s.scissor;
-        glScissor(r.left, r.top, std::max(0L, static_cast<long>(r.right - r.left)),
-                  std::max(0L, static_cast<long>(r.bottom - r.top)));
-    } else {
-        glDisable(GL_SCISSOR_TEST);
+    const float nearZ = pretransformed ? 0.f : v.MinZ, farZ = pretransformed ? 1.f : v.MaxZ;
+    if (depthRange_[0] != nearZ || depthRange_[1] != farZ) {
+        depthRange_[0] = nearZ, depthRange_[1] = farZ;
+        glDepthRangef(nearZ, farZ);
+    }
+    const bool scissor = s.renderStates[D3DRS_SCISSORTESTENABLE] != 0;
+    const RECT& r = s.scissor;
+    if (!scissorValid_ || scissor != scissorApplied_ ||
+        (scissor && std::memcmp(&r, &scissorRect_, sizeof r) != 0)) {
+        scissorValid_ = true;
+        scissorApplied_ = scissor;
+        scissorRect_ = r;
+        if (scissor) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(r.left, r.top, std::max(0L, static_cast<long>(r.right - r.left)),
+                      std::max(0L, static_cast<long>(r.bottom - r.top)));
+        } else {
+            glDisable(GL_SCISSOR_TEST);
+        }
     }
 }
 
@@ -694,94 +702,136 @@ void Backend::BindTextures(const PipelineKey& key) {
 void Backend::SetUniforms(Program& p, const PipelineKey& key) {
     const DeviceStateBlock& s = device_->Current();
     const auto& rs = s.renderStates;
-    const GLuint n = p.name;
+    UniformValues u;
+    std::memset(&u, 0, sizeof u);
     const D3DVIEWPORT9& v = s.viewport;
     const float vw = static_cast<float>(v.Width ? v.Width : 1),
                 vh = static_cast<float>(v.Height ? v.Height : 1);
-    glProgramUniform4f(n, p.viewport, static_cast<float>(v.X), static_cast<float>(v.Y), vw, vh);
+    u.viewport[0] = static_cast<float>(v.X), u.viewport[1] = static_cast<float>(v.Y);
+    u.viewport[2] = vw, u.viewport[3] = vh;
     // Just under half a pixel right and down: Direct3D's pixel centres and its
     // top-left rule (see the screen-space case in GLPipeline.cpp).
     constexpr float kShift = 63.f / 64.f; // in NDC units per pixel pair
-    glProgramUniform2f(n, p.pixelOffset, kShift / vw, -kShift / vh);
-    float color[4];
-    ColorOf(rs[D3DRS_TEXTUREFACTOR], color);
-    glProgramUniform4fv(n, p.textureFactor, 1, color);
+    u.pixelOffset[0] = kShift / vw, u.pixelOffset[1] = -kShift / vh;
+    ColorOf(rs[D3DRS_TEXTUREFACTOR], u.textureFactor);
     if (key.fog) {
-        ColorOf(rs[D3DRS_FOGCOLOR], color);
-        glProgramUniform4fv(n, p.fogColor, 1, color);
+        ColorOf(rs[D3DRS_FOGCOLOR], u.fogColor);
         const float start = AsFloat(rs[D3DRS_FOGSTART]), end = AsFloat(rs[D3DRS_FOGEND]);
-        glProgramUniform4f(n, p.fogParams, start, end, AsFloat(rs[D3DRS_FOGDENSITY]),
-                           end != start ? 1.f / (end - start) : 0.f);
+        u.fogParams[0] = start, u.fogParams[1] = end,
+        u.fogParams[2] = AsFloat(rs[D3DRS_FOGDENSITY]);
+        u.fogParams[3] = end != start ? 1.f / (end - start) : 0.f;
     }
     if (key.alphaFunc)
-        glProgramUniform1f(n, p.alphaRef, static_cast<float>(rs[D3DRS_ALPHAREF] & 0xFF));
-    glProgramUniform4f(n, p.pointParams, AsFloat(rs[D3DRS_POINTSIZE]),
-                       AsFloat(rs[D3DRS_POINTSIZE_MIN]), AsFloat(rs[D3DRS_POINTSIZE_MAX]), 0.f);
-    if (key.pointScale)
-        glProgramUniform3f(n, p.pointScale, AsFloat(rs[D3DRS_POINTSCALE_A]),
-                           AsFloat(rs[D3DRS_POINTSCALE_B]), AsFloat(rs[D3DRS_POINTSCALE_C]));
+        u.alphaRef = static_cast<float>(rs[D3DRS_ALPHAREF] & 0xFF);
+    if (key.points) {
+        u.pointParams[0] = AsFloat(rs[D3DRS_POINTSIZE]);
+        u.pointParams[1] = AsFloat(rs[D3DRS_POINTSIZE_MIN]);
+        u.pointParams[2] = AsFloat(rs[D3DRS_POINTSIZE_MAX]);
+        u.pointScale[0] = AsFloat(rs[D3DRS_POINTSCALE_A]);
+        u.pointScale[1] = AsFloat(rs[D3DRS_POINTSCALE_B]);
+        u.pointScale[2] = AsFloat(rs[D3DRS_POINTSCALE_C]);
+    }
     for (unsigned i = 0; i < key.stages; ++i) {
         const StageKey& st = key.stage[i];
         const auto& ts = s.stageStates[i];
         if (st.colorOp == D3DTOP_BUMPENVMAP || st.colorOp == D3DTOP_BUMPENVMAPLUMINANCE) {
-            const float bump[4] = {
-                AsFloat(ts[D3DTSS_BUMPENVMAT00]), AsFloat(ts[D3DTSS_BUMPENVMAT01]),
-                AsFloat(ts[D3DTSS_BUMPENVMAT10]), AsFloat(ts[D3DTSS_BUMPENVMAT11])};
-            glProgramUniformMatrix2fv(n, p.bumpMatrix + static_cast<GLint>(i), 1, GL_FALSE, bump);
-            glProgramUniform2f(n, p.bumpLuminance + static_cast<GLint>(i),
-                               AsFloat(ts[D3DTSS_BUMPENVLSCALE]),
-                               AsFloat(ts[D3DTSS_BUMPENVLOFFSET]));
+            u.bumpMatrix[i][0] = AsFloat(ts[D3DTSS_BUMPENVMAT00]);
+            u.bumpMatrix[i][1] = AsFloat(ts[D3DTSS_BUMPENVMAT01]);
+            u.bumpMatrix[i][2] = AsFloat(ts[D3DTSS_BUMPENVMAT10]);
+            u.bumpMatrix[i][3] = AsFloat(ts[D3DTSS_BUMPENVMAT11]);
+            u.bumpLuminance[i][0] = AsFloat(ts[D3DTSS_BUMPENVLSCALE]);
+            u.bumpLuminance[i][1] = AsFloat(ts[D3DTSS_BUMPENVLOFFSET]);
         }
         if (st.transform && !key.pretransformed)
-            glProgramUniformMatrix4fv(n, p.textureMatrix + static_cast<GLint>(i), 1, GL_FALSE,
-                                      &TransformOf(s, D3DTS_TEXTURE0 + i).m[0][0]);
+            std::memcpy(u.textureMatrix[i], &TransformOf(s, D3DTS_TEXTURE0 + i).m[0][0], 64);
     }
-    if (key.pretransformed)
+    if (!key.pretransformed) {
+        const D3DMATRIX& view = TransformOf(s, D3DTS_VIEW);
+        const D3DMATRIX worldView = Multiply(TransformOf(s, D3DTS_WORLD), view);
+        const D3DMATRIX worldViewProj = Multiply(worldView, TransformOf(s, D3DTS_PROJECTION));
+        std::memcpy(u.worldViewProj, &worldViewProj.m[0][0], 64);
+        std::memcpy(u.worldView, &worldView.m[0][0], 64);
+        NormalMatrix(worldView, u.normalMatrix);
+        if (key.lighting) {
+            const D3DMATERIAL9& m = s.material;
+            std::memcpy(u.materialDiffuse, &m.Diffuse.r, 16);
+            std::memcpy(u.materialAmbient, &m.Ambient.r, 16);
+            std::memcpy(u.materialSpecular, &m.Specular.r, 16);
+            std::memcpy(u.materialEmissive, &m.Emissive.r, 16);
+            u.materialPower = m.Power;
+            ColorOf(rs[D3DRS_AMBIENT], u.ambient);
+            unsigned slot = 0;
+            for (DWORD index : s.enabledLights) {
+                auto it = s.lights.find(index);
+                if (slot >= kLights || it == s.lights.end())
+                    continue;
+                const D3DLIGHT9& l = it->second;
+                // Lights are given in world space; the programs light in camera space.
+                const D3DVECTOR& q = l.Position;
+                const D3DVECTOR& d = l.Direction;
+                for (int c = 0; c < 3; ++c) {
+                    u.lightPosition[slot][c] =
+                        q.x * view.m[0][c] + q.y * view.m[1][c] + q.z * view.m[2][c] + view.m[3][c];
+                    u.lightDirection[slot][c] =
+                        d.x * view.m[0][c] + d.y * view.m[1][c] + d.z * view.m[2][c];
+                }
+                std::memcpy(u.lightDiffuse[slot], &l.Diffuse.r, 16);
+                std::memcpy(u.lightSpecular[slot], &l.Specular.r, 16);
+                std::memcpy(u.lightAmbient[slot], &l.Ambient.r, 16);
+                u.lightRange[slot] = l.Range > 0.f ? l.Range : 3.4e38f;
+                u.lightAttenuation[slot][0] = l.Attenuation0;
+                u.lightAttenuation[slot][1] = l.Attenuation1;
+                u.lightAttenuation[slot][2] = l.Attenuation2;
+                u.lightSpot[slot][0] = std::cos(l.Theta / 2.f);
+                u.lightSpot[slot][1] = std::cos(l.Phi / 2.f);
+                u.lightSpot[slot][2] = l.Falloff;
+                ++slot;
+            }
+        }
+    }
+    if (p.sentOnce && std::memcmp(&u, &p.sent, sizeof u) == 0)
         return;
-    const D3DMATRIX& view = TransformOf(s, D3DTS_VIEW);
-    const D3DMATRIX worldView = Multiply(TransformOf(s, D3DTS_WORLD), view);
-    const D3DMATRIX worldViewProj = Multiply(worldView, TransformOf(s, D3DTS_PROJECTION));
-    glProgramUniformMatrix4fv(n, p.worldViewProj, 1, GL_FALSE, &worldViewProj.m[0][0]);
-    glProgramUniformMatrix4fv(n, p.worldView, 1, GL_FALSE, &worldView.m[0][0]);
-    float normal[9];
-    NormalMatrix(worldView, normal);
-    glProgramUniformMatrix3fv(n, p.normalMatrix, 1, GL_FALSE, normal);
+    p.sentOnce = true;
+    p.sent = u;
+    // Locations the program does not use are -1, which OpenGL ignores; arrays
+    // longer than the program's are cut at its end.
+    const GLuint n = p.name;
+    glProgramUniform4fv(n, p.viewport, 1, u.viewport);
+    glProgramUniform2fv(n, p.pixelOffset, 1, u.pixelOffset);
+    glProgramUniform4fv(n, p.textureFactor, 1, u.textureFactor);
+    glProgramUniform4fv(n, p.fogColor, 1, u.fogColor);
+    glProgramUniform4fv(n, p.fogParams, 1, u.fogParams);
+    glProgramUniform1f(n, p.alphaRef, u.alphaRef);
+    glProgramUniform4fv(n, p.pointParams, 1, u.pointParams);
+    glProgramUniform3fv(n, p.pointScale, 1, u.pointScale);
+    glProgramUniformMatrix2fv(n, p.bumpMatrix, kStages, GL_FALSE, u.bumpMatrix[0]);
+    glProgramUniform2fv(n, p.bumpLuminance, kStages, u.bumpLuminance[0]);
+    glProgramUniformMatrix4fv(n, p.textureMatrix, kStages, GL_FALSE, u.textureMatrix[0]);
+    glProgramUniformMatrix4fv(n, p.worldViewProj, 1, GL_FALSE, u.worldViewProj);
+    glProgramUniformMatrix4fv(n, p.worldView, 1, GL_FALSE, u.worldView);
+    glProgramUniformMatrix3fv(n, p.normalMatrix, 1, GL_FALSE, u.normalMatrix);
     if (!key.lighting)
         return;
-    const D3DMATERIAL9& m = s.material;
-    glProgramUniform4fv(n, p.materialDiffuse, 1, &m.Diffuse.r);
-    glProgramUniform4fv(n, p.materialAmbient, 1, &m.Ambient.r);
-    glProgramUniform4fv(n, p.materialSpecular, 1, &m.Specular.r);
-    glProgramUniform4fv(n, p.materialEmissive, 1, &m.Emissive.r);
-    glProgramUniform1f(n, p.materialPower, m.Power);
-    ColorOf(rs[D3DRS_AMBIENT], color);
-    glProgramUniform4fv(n, p.ambient, 1, color);
-    GLint slot = 0;
-    for (DWORD index : s.enabledLights) {
-        auto it = s.lights.find(index);
-        if (slot >= static_cast<GLint>(kLights) || it == s.lights.end())
-            continue;
-        const D3DLIGHT9& l = it->second;
-        // Lights are given in world space; the programs light in camera space.
-        const float pos[3] = {
-            l.Position.x * view._11 + l.Position.y * view._21 + l.Position.z * view._31 + view._41,
-            l.Position.x * view._12 + l.Position.y * view._22 + l.Position.z * view._32 + view._42,
-            l.Position.x * view._13 + l.Position.y * view._23 + l.Position.z * view._33 + view._43};
-        const float dir[3] = {
-            l.Direction.x * view._11 + l.Direction.y * view._21 + l.Direction.z * view._31,
-            l.Direction.x * view._12 + l.Direction.y * view._22 + l.Direction.z * view._32,
-            l.Direction.x * view._13 + l.Direction.y * view._23 + l.Direction.z * view._33};
-        glProgramUniform4fv(n, p.lightDiffuse + slot, 1, &l.Diffuse.r);
-        glProgramUniform4fv(n, p.lightSpecular + slot, 1, &l.Specular.r);
-        glProgramUniform4fv(n, p.lightAmbient + slot, 1, &l.Ambient.r);
-        glProgramUniform3fv(n, p.lightPosition + slot, 1, pos);
-        glProgramUniform3fv(n, p.lightDirection + slot, 1, dir);
-        glProgramUniform1f(n, p.lightRange + slot, l.Range > 0.f ? l.Range : 3.4e38f);
-        glProgramUniform3f(n, p.lightAttenuation + slot, l.Attenuation0, l.Attenuation1,
-                           l.Attenuation2);
-        glProgramUniform3f(n, p.lightSpot + slot, std::cos(l.Theta / 2.f), std::cos(l.Phi / 2.f),
-                           l.Falloff);
-        ++slot;
+    glProgramUniform4fv(n, p.materialDiffuse, 1, u.materialDiffuse);
+    glProgramUniform4fv(n, p.materialAmbient, 1, u.materialAmbient);
+    glProgramUniform4fv(n, p.materialSpecular, 1, u.materialSpecular);
+    glProgramUniform4fv(n, p.materialEmissive, 1, u.materialEmissive);
+    glProgramUniform1f(n, p.materialPower, u.materialPower);
+    glProgramUniform4fv(n, p.ambient, 1, u.ambient);
+    glProgramUniform4fv(n, p.lightDiffuse, kLights, u.lightDiffuse[0]);
+    glProgramUniform4fv(n, p.lightSpecular, kLights, u.lightSpecular[0]);
+    glProgramUniform4fv(n, p.lightAmbient, kLights, u.lightAmbient[0]);
+    glProgramUniform3fv(n, p.lightPosition, kLights, u.lightPosition[0]);
+    glProgramUniform3fv(n, p.lightDirection, kLights, u.lightDirection[0]);
+    glProgramUniform1fv(n, p.lightRange, kLights, u.lightRange);
+    glProgramUniform3fv(n, p.lightAttenuation, kLights, u.lightAttenuation[0]);
+    glProgramUniform3fv(n, p.lightSpot, kLights, u.lightSpot[0]);
+}
+
+void Backend::BindElements(GLuint buffer) {
+    if (elementBuffer_ != buffer) {
+        elementBuffer_ = buffer;
+        glVertexArrayElementBuffer(vertexArray_, buffer);
     }
 }
 
@@ -820,15 +870,14 @@ void Backend::Draw(const DrawCall& call) {
             type = size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
             glNamedBufferData(streamIndexBuffer_, static_cast<GLsizeiptr>(call.vertexCount) * size,
                               call.userIndices, GL_STREAM_DRAW);
-            glVertexArrayElementBuffer(vertexArray_, streamIndexBuffer_);
+            BindElements(streamIndexBuffer_);
             offset = nullptr;
         } else {
             IndexBuffer* indices = device_->Indices();
             if (!indices)
                 return;
             type = indices->IndexSize() == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
-            glVertexArrayElementBuffer(vertexArray_,
-                                       BufferOf(*indices, indices->Data(), indices->Size()));
+            BindElements(BufferOf(*indices, indices->Data(), indices->Size()));
             offset = reinterpret_cast<const void*>(static_cast<uintptr_t>(call.startIndex) *
                                                    indices->IndexSize());
         }

@@ -60,6 +60,20 @@ struct PipelineKeyHash {
     size_t operator()(const PipelineKey& key) const;
 };
 
+// Every number the programs read from uniforms, as last sent to one program:
+// a draw that changes none of them sends nothing.
+struct UniformValues {
+    float viewport[4], pixelOffset[2], textureFactor[4], fogColor[4], fogParams[4], alphaRef;
+    float pointParams[4], pointScale[3];
+    float bumpMatrix[kStages][4], bumpLuminance[kStages][2], textureMatrix[kStages][16];
+    float worldViewProj[16], worldView[16], normalMatrix[9];
+    float materialDiffuse[4], materialAmbient[4], materialSpecular[4], materialEmissive[4];
+    float materialPower, ambient[4];
+    float lightDiffuse[kLights][4], lightSpecular[kLights][4], lightAmbient[kLights][4];
+    float lightPosition[kLights][3], lightDirection[kLights][3], lightAttenuation[kLights][3];
+    float lightSpot[kLights][3], lightRange[kLights];
+};
+
 // Uniform locations of a program; -1 when the program does not use one.
 struct Program {
     GLuint name = 0;
@@ -72,6 +86,8 @@ struct Program {
     GLint fogColor, fogParams, alphaRef;
     GLint pointParams, pointScale;
     GLint sampler[kStages];
+    UniformValues sent;
+    bool sentOnce = false;
 };
 
 class ProgramCache {
