@@ -1,0 +1,102 @@
+// Resources of the OpenGL back end: vertex and index buffers drawn with base
+// vertices and rewritten between draws, a reset to a new back-buffer size, and
+// two devices drawing in turn (each with its own context).
+#include "GLFixture.h"
+
+using namespace GLTesting;
+
+namespace {
+
+TEST_F(GLPixelTest, BuffersDrawWithBaseVerticesAndFollowRewrites) {
+    Clear(0);
+    IDirect3DVertexBuffer9* vertices = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(8 * sizeof(ScreenVertex),
+                                         D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, kScreenFvf,
+                                         D3DPOOL_DEFAULT, &vertices, nullptr),
+              D3D_OK);
+    IDirect3DIndexBuffer9* indices = nullptr;
+    ASSERT_EQ(
+        device->CreateIndexBuffer(6 * 2, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices, nullptr),
+        D3D_OK);
+    auto quad = [](ScreenVertex* v, float x, D3DCOLOR color) {
+        const float l = x - 0.5f, r = x + 7.5f, t = -0.5f, b = 7.5f;
+        v[0] = {l, t, 0.5f, 1, color, 0, 0};
+        v[1] = {r, t, 0.5f, 1, color, 0, 0};
+        v[2] = {l, b, 0.5f, 1, color, 0, 0};
+        v[3] = {r, b, 0.5f, 1, color, 0, 0};
+    };
+    void* data = nullptr;
+    ASSERT_EQ(vertices->Lock(0, 0, &data, D3DLOCK_DISCARD), D3D_OK);
+    quad(static_cast<ScreenVertex*>(data), 0, 0xFFFF0000);
+    quad(static_cast<ScreenVertex*>(data) + 4, 16, 0xFF00FF00);
+    vertices->Unlock();
+    ASSERT_EQ(indices->Lock(0, 0, &data, 0), D3D_OK);
+    const WORD list[6] = {0, 1, 2, 1, 3, 2};
+    std::memcpy(data, list, sizeof list);
+    indices->Unlock();
+    device->SetFVF(kScreenFvf);
+    device->SetStreamSource(0, vertices, 0, sizeof(ScreenVertex));
+    device->SetIndices(indices);
+    ASSERT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 4, 0, 4, 0, 2), D3D_OK);
+    EXPECT_EQ(Pixel(20, 3), 0x00FF00u); // the second quad, through the base vertex
+    EXPECT_EQ(Pixel(3, 3), 0u);
+    ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+    EXPECT_EQ(Pixel(3, 3), 0xFF0000u);
+    // Rewritten contents reach the next draw.
+    ASSERT_EQ(vertices->Lock(0, 4 * sizeof(ScreenVertex), &data, D3DLOCK_DISCARD), D3D_OK);
+    quad(static_cast<ScreenVertex*>(data), 32, 0xFF0000FF);
+    vertices->Unlock();
+    ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+    EXPECT_EQ(Pixel(35, 3), 0x0000FFu);
+    device->SetStreamSource(0, nullptr, 0, 0);
+    device->SetIndices(nullptr);
+    vertices->Release();
+    indices->Release();
+}
+
+TEST_F(GLPixelTest, ResetToANewSizeDrawsAtThatSize) {
+    backBuffer->Release();
+    backBuffer = nullptr;
+    readBack->Release();
+    readBack = nullptr;
+    device->EndScene();
+    D3DPRESENT_PARAMETERS bigger = params;
+    bigger.BackBufferWidth = 96;
+    bigger.BackBufferHeight = 80;
+    ASSERT_EQ(device->Reset(&bigger), D3D_OK);
+    ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer), D3D_OK);
+    device->BeginScene();
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    Clear(0x00112233);
+    DrawRect(90, 70, 96, 80, 0x00FFFFFF);
+    EXPECT_EQ(PixelOf(backBuffer, 95, 79), 0xFFFFFFu);
+    EXPECT_EQ(PixelOf(backBuffer, 89, 79), 0x112233u);
+    ASSERT_EQ(device->CreateOffscreenPlainSurface(kSize, kSize, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM,
+                                                  &readBack, nullptr),
+              D3D_OK);
+}
+
+TEST_F(GLPixelTest, TwoDevicesDrawInTurn) {
+    IDirect3DDevice9* second = nullptr;
+    D3DPRESENT_PARAMETERS p = params;
+    ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
+                                D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &second),
+              D3D_OK);
+    Clear(0x000000FF);
+    ASSERT_EQ(second->Clear(0, nullptr, D3DCLEAR_TARGET, 0x0000FF00, 1.f, 0), D3D_OK);
+    DrawRect(0, 0, 4, 4, 0x00FF0000);
+    EXPECT_EQ(Pixel(1, 1), 0xFF0000u);
+    EXPECT_EQ(Pixel(8, 8), 0x0000FFu);
+    IDirect3DSurface9* secondBack = nullptr;
+    ASSERT_EQ(second->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &secondBack), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(secondBack->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(*static_cast<const D3DCOLOR*>(locked.pBits) & 0xFFFFFF, 0x00FF00u);
+    secondBack->UnlockRect();
+    secondBack->Release();
+    EXPECT_EQ(second->Release(), 0u);
+    DrawRect(4, 4, 8, 8, 0x00FFFFFF);
+    EXPECT_EQ(Pixel(5, 5), 0xFFFFFFu);
+}
+
+} // namespace
