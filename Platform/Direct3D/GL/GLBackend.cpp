@@ -65,7 +65,10 @@ HRESULT Backend::Attach(Device& device, const D3DPRESENT_PARAMETERS& params) {
     glEnable(GL_PROGRAM_POINT_SIZE);
     glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT);
     glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
+    // Flat shading takes the first vertex's colours, as Direct3D does.
     glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+    anisotropy_ = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
+                  epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer_);
     return D3D_OK;
 }

@@ -111,6 +111,7 @@ private:
     };
     std::array<StreamSource, kStreams> streamSources_{};
     GLuint elementBuffer_ = 0;
+    bool anisotropy_ = false; // GL_EXT_texture_filter_anisotropic
     float depthRange_[2] = {-1.f, -1.f};
     bool scissorValid_ = false; // false after clears and presents, which set their own
     bool scissorApplied_ = false;

@@ -434,6 +434,7 @@ void BuildKey(const Device& device, PipelineKey& key) {
         }
     }
     key.specularEnable = rs[D3DRS_SPECULARENABLE] ? 1 : 0;
+    key.flat = rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT ? 1 : 0;
     if (rs[D3DRS_FOGENABLE]) {
         if (rs[D3DRS_FOGTABLEMODE] != D3DFOG_NONE) {
             key.fog = 2, key.fogMode = static_cast<uint8_t>(rs[D3DRS_FOGTABLEMODE]);
@@ -681,6 +682,12 @@ void Backend::ApplySampler(UINT stage) {
     glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD,
                         static_cast<float>(states[D3DSAMP_MAXMIPLEVEL]));
     glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, AsFloat(states[D3DSAMP_MIPMAPLODBIAS]));
+    if (anisotropy_) {
+        const bool anisotropic = states[D3DSAMP_MINFILTER] == D3DTEXF_ANISOTROPIC ||
+                                 states[D3DSAMP_MAGFILTER] == D3DTEXF_ANISOTROPIC;
+        const float level = static_cast<float>(std::max<DWORD>(1, states[D3DSAMP_MAXANISOTROPY]));
+        glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, anisotropic ? level : 1.f);
+    }
 }
 
 void Backend::BindTextures(const PipelineKey& key) {

@@ -104,9 +104,10 @@ const char* kSwizzle[5] = {"", ".x", ".xy", ".xyz", ""};
 
 // What the vertex program hands the fragment program; `direction` is "out" or "in".
 std::string Interpolants(const PipelineKey& key, const char* direction) {
-    std::string s = Format("%s vec4 vDiffuse;\n", direction);
+    const char* shading = key.flat ? "flat " : "";
+    std::string s = Format("%s%s vec4 vDiffuse;\n", shading, direction);
     if (UsesSpecular(key))
-        s += Format("%s vec4 vSpecular;\n", direction);
+        s += Format("%s%s vec4 vSpecular;\n", shading, direction);
     if (key.fog)
         s += Format("%s float vFog;\n", direction);
     for (unsigned i = 0; i < key.stages; ++i)

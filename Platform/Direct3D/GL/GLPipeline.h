@@ -49,6 +49,7 @@ struct PipelineKey {
     uint8_t fogMode; // D3DFOGMODE of the vertex or table fog
     uint8_t rangeFog;
     uint8_t alphaFunc; // 0: no alpha test, else D3DCMPFUNC
+    uint8_t flat;      // D3DSHADE_FLAT: colours of the first vertex
     uint8_t points;    // point primitives: the programs size them
     uint8_t pointSprite, pointScale;
     uint8_t stages; // stages before the first disabled one

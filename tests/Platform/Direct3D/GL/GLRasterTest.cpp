@@ -93,6 +93,23 @@ TEST_F(GLPixelTest, RowVectorMatricesPlaceGeometry) {
     EXPECT_EQ(Pixel(40, 40), 0u);
 }
 
+TEST_F(GLPixelTest, FlatShadingTakesTheFirstVertexColour) {
+    Clear(0);
+    device->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+    ScreenVertex v[3] = {{-0.5f, -0.5f, 0.5f, 1, 0xFFFF0000, 0, 0},
+                         {31.5f, -0.5f, 0.5f, 1, 0xFF00FF00, 0, 0},
+                         {-0.5f, 31.5f, 0.5f, 1, 0xFF0000FF, 0, 0}};
+    device->SetFVF(kScreenFvf);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(ScreenVertex)), D3D_OK);
+    EXPECT_EQ(Pixel(1, 1), 0xFF0000u);
+    EXPECT_EQ(Pixel(28, 1), 0xFF0000u);
+    EXPECT_EQ(Pixel(1, 28), 0xFF0000u);
+    device->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
+    device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(ScreenVertex));
+    // Barycentric weights at (28, 1): red 2/32, green 28.5/32, blue 1.5/32.
+    EXPECT_TRUE(Near(Pixel(28, 1), 0x10E30C, 2));
+}
+
 TEST_F(GLPixelTest, DepthTestKeepsTheNearerSurface) {
     Clear(0);
     device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
