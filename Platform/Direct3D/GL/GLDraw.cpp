@@ -435,6 +435,8 @@ void BuildKey(const Device& device, PipelineKey& key) {
     }
     key.specularEnable = rs[D3DRS_SPECULARENABLE] ? 1 : 0;
     key.flat = rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT ? 1 : 0;
+    if (!key.pretransformed)
+        key.clipPlanes = static_cast<uint8_t>(rs[D3DRS_CLIPPLANEENABLE] & 0x3F);
     if (rs[D3DRS_FOGENABLE]) {
         if (rs[D3DRS_FOGTABLEMODE] != D3DFOG_NONE) {
             key.fog = 2, key.fogMode = static_cast<uint8_t>(rs[D3DRS_FOGTABLEMODE]);
@@ -601,6 +603,14 @@ void Backend::ApplyRasterState(bool pretransformed) {
         glDisable(GL_POLYGON_OFFSET_LINE);
         glDisable(GL_POLYGON_OFFSET_POINT);
     }
+    // User clip planes apply to transformed vertices only (their programs write
+    // the distances).
+    for (GLenum i = 0; i < 6; ++i) {
+        if (!pretransformed && (rs[D3DRS_CLIPPLANEENABLE] & (1u << i)))
+            glEnable(GL_CLIP_DISTANCE0 + i);
+        else
+            glDisable(GL_CLIP_DISTANCE0 + i);
+    }
     // Viewport and scissor follow.
     appliedViewport_.Width = 0;
 }
@@ -759,6 +769,10 @@ void Backend::SetUniforms(Program& p, const PipelineKey& key) {
         std::memcpy(u.worldViewProj, &worldViewProj.m[0][0], 64);
         std::memcpy(u.worldView, &worldView.m[0][0], 64);
         NormalMatrix(worldView, u.normalMatrix);
+        if (key.clipPlanes) {
+            std::memcpy(u.world, &TransformOf(s, D3DTS_WORLD).m[0][0], 64);
+            std::memcpy(u.clipPlanes, s.clipPlanes.data(), sizeof u.clipPlanes);
+        }
         if (key.lighting) {
             const D3DMATERIAL9& m = s.material;
             std::memcpy(u.materialDiffuse, &m.Diffuse.r, 16);
@@ -817,6 +831,8 @@ void Backend::SetUniforms(Program& p, const PipelineKey& key) {
     glProgramUniformMatrix4fv(n, p.worldViewProj, 1, GL_FALSE, u.worldViewProj);
     glProgramUniformMatrix4fv(n, p.worldView, 1, GL_FALSE, u.worldView);
     glProgramUniformMatrix3fv(n, p.normalMatrix, 1, GL_FALSE, u.normalMatrix);
+    glProgramUniformMatrix4fv(n, p.world, 1, GL_FALSE, u.world);
+    glProgramUniform4fv(n, p.clipPlanes, 6, u.clipPlanes[0]);
     if (!key.lighting)
         return;
     glProgramUniform4fv(n, p.materialDiffuse, 1, u.materialDiffuse);

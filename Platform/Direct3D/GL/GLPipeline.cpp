@@ -141,6 +141,8 @@ std::string VertexShaderText(const PipelineKey& key) {
             s += Format("layout(location = %u) in vec4 aTex%u;\n", kTexCoord0 + i, i);
     s += R"(uniform mat4 uWorldViewProj;
 uniform mat4 uWorldView;
+uniform mat4 uWorld;
+uniform vec4 uClipPlanes[6];
 uniform mat3 uNormalMatrix;
 uniform vec4 uViewport;
 uniform vec2 uPixelOffset;
@@ -182,6 +184,11 @@ uniform vec3 uPointScale;
     gl_Position.xy += uPixelOffset * gl_Position.w;
     vec3 eyePos = (uWorldView * position).xyz;
 )";
+        // User clip planes are given in world space.
+        for (unsigned i = 0; i < 6; ++i)
+            if (key.clipPlanes & (1u << i))
+                s += Format("    gl_ClipDistance[%u] = dot(uWorld * position, uClipPlanes[%u]);\n",
+                            i, i);
         s += key.normal
                  ? (key.normalize ? "    vec3 eyeNormal = normalize(uNormalMatrix * aNormal);\n"
                                   : "    vec3 eyeNormal = uNormalMatrix * aNormal;\n")
@@ -577,6 +584,8 @@ Program* ProgramCache::Get(const PipelineKey& key) {
     auto at = [name](const char* uniform) { return glGetUniformLocation(name, uniform); };
     p.worldViewProj = at("uWorldViewProj");
     p.worldView = at("uWorldView");
+    p.world = at("uWorld");
+    p.clipPlanes = at("uClipPlanes");
     p.normalMatrix = at("uNormalMatrix");
     p.viewport = at("uViewport");
     p.pixelOffset = at("uPixelOffset");

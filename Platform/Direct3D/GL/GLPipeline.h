@@ -48,9 +48,10 @@ struct PipelineKey {
     uint8_t fog;     // 0 off, 1 vertex, 2 table (per pixel), 3 from specular alpha
     uint8_t fogMode; // D3DFOGMODE of the vertex or table fog
     uint8_t rangeFog;
-    uint8_t alphaFunc; // 0: no alpha test, else D3DCMPFUNC
-    uint8_t flat;      // D3DSHADE_FLAT: colours of the first vertex
-    uint8_t points;    // point primitives: the programs size them
+    uint8_t alphaFunc;  // 0: no alpha test, else D3DCMPFUNC
+    uint8_t clipPlanes; // D3DRS_CLIPPLANEENABLE bits (transformed vertices)
+    uint8_t flat;       // D3DSHADE_FLAT: colours of the first vertex
+    uint8_t points;     // point primitives: the programs size them
     uint8_t pointSprite, pointScale;
     uint8_t stages; // stages before the first disabled one
     StageKey stage[kStages];
@@ -67,7 +68,7 @@ struct UniformValues {
     float viewport[4], pixelOffset[2], textureFactor[4], fogColor[4], fogParams[4], alphaRef;
     float pointParams[4], pointScale[3];
     float bumpMatrix[kStages][4], bumpLuminance[kStages][2], textureMatrix[kStages][16];
-    float worldViewProj[16], worldView[16], normalMatrix[9];
+    float worldViewProj[16], worldView[16], normalMatrix[9], world[16], clipPlanes[6][4];
     float materialDiffuse[4], materialAmbient[4], materialSpecular[4], materialEmissive[4];
     float materialPower, ambient[4];
     float lightDiffuse[kLights][4], lightSpecular[kLights][4], lightAmbient[kLights][4];
@@ -78,7 +79,7 @@ struct UniformValues {
 // Uniform locations of a program; -1 when the program does not use one.
 struct Program {
     GLuint name = 0;
-    GLint worldViewProj, worldView, normalMatrix, viewport, pixelOffset;
+    GLint worldViewProj, worldView, normalMatrix, viewport, pixelOffset, world, clipPlanes;
     GLint materialDiffuse, materialAmbient, materialSpecular, materialEmissive, materialPower;
     GLint ambient;
     GLint lightDiffuse, lightSpecular, lightAmbient, lightPosition, lightDirection, lightRange,

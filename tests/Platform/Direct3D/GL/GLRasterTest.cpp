@@ -110,6 +110,31 @@ TEST_F(GLPixelTest, FlatShadingTakesTheFirstVertexColour) {
     EXPECT_TRUE(Near(Pixel(28, 1), 0x10E30C, 2));
 }
 
+TEST_F(GLPixelTest, UserClipPlanesCutInWorldSpace) {
+    Clear(0);
+    // Keep x >= 0.5 in world space; the world matrix shifts the quad left by 0.25.
+    const float plane[4] = {1.f, 0.f, 0.f, -0.5f};
+    device->SetClipPlane(0, plane);
+    device->SetRenderState(D3DRS_CLIPPLANEENABLE, D3DCLIPPLANE0);
+    D3DMATRIX world{};
+    world._11 = world._22 = world._33 = world._44 = 1.f;
+    world._41 = -0.25f;
+    device->SetTransform(D3DTS_WORLD, &world);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    ColorVertex quad[4] = {{-1, 1, 0.5f, 0xFFFFFFFF},
+                           {1.25f, 1, 0.5f, 0xFFFFFFFF},
+                           {-1, -1, 0.5f, 0xFFFFFFFF},
+                           {1.25f, -1, 0.5f, 0xFFFFFFFF}};
+    device->SetFVF(kColorFvf);
+    device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ColorVertex));
+    // World x = 0.5 is NDC 0.5: pixel 48.
+    EXPECT_EQ(Pixel(47, 10), 0u);
+    EXPECT_EQ(Pixel(49, 10), 0xFFFFFFu);
+    device->SetRenderState(D3DRS_CLIPPLANEENABLE, 0);
+    device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ColorVertex));
+    EXPECT_EQ(Pixel(10, 10), 0xFFFFFFu);
+}
+
 TEST_F(GLPixelTest, DepthTestKeepsTheNearerSurface) {
     Clear(0);
     device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
