@@ -70,16 +70,20 @@ HRESULT Backend::Attach(Device& device, const D3DPRESENT_PARAMETERS& params) {
     anisotropy_ = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
                   epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer_);
+    context_->SetVsync(params.PresentationInterval != D3DPRESENT_INTERVAL_IMMEDIATE);
     return D3D_OK;
 }
 
-HRESULT Backend::Reset(const D3DPRESENT_PARAMETERS&) {
+HRESULT Backend::Reset(const D3DPRESENT_PARAMETERS& params) {
     // The core re-created the implicit surfaces; their mirrors follow on use.
     boundTargets_ = {};
     boundDepth_ = nullptr;
     statesValid_ = false;
     samplerValid_ = {};
-    return Current() ? D3D_OK : D3DERR_NOTAVAILABLE;
+    if (!Current())
+        return D3DERR_NOTAVAILABLE;
+    context_->SetVsync(params.PresentationInterval != D3DPRESENT_INTERVAL_IMMEDIATE);
+    return D3D_OK;
 }
 
 void Backend::Detach() {

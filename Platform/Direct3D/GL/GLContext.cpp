@@ -81,7 +81,6 @@ std::unique_ptr<Context> Context::Create(HWND window, std::string* error) {
             context->window_ = sdl;
             context->sdlContext_ = gl;
             g_current = context.get();
-            SDL_GL_SetSwapInterval(0);
             return context;
         }
         // A window whose driver refuses 4.5 still gets pixels headless.
@@ -133,6 +132,11 @@ void Context::DrawableSize(int* width, int* height) const {
 void Context::Swap() {
     if (window_)
         SDL_GL_SwapWindow(window_);
+}
+
+void Context::SetVsync(bool vsync) {
+    if (window_ && MakeCurrent())
+        SDL_GL_SetSwapInterval(vsync ? 1 : 0);
 }
 
 bool HeadlessAvailable(std::string* reason) {

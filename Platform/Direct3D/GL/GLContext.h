@@ -28,6 +28,8 @@ public:
     // Size of the window's drawable in pixels (0x0 headless).
     void DrawableSize(int* width, int* height) const;
     void Swap();
+    // Swaps wait for the display's refresh when `vsync` (windowed contexts only).
+    void SetVsync(bool vsync);
 
 private:
     Context() = default;
