@@ -796,6 +796,12 @@ void Backend::SetUniforms(Program& p, const PipelineKey& key) {
                     u.lightDirection[slot][c] =
                         d.x * view.m[0][c] + d.y * view.m[1][c] + d.z * view.m[2][c];
                 }
+                // The programs take the unit vector towards the light.
+                float* towards = u.lightDirection[slot];
+                const float length = std::sqrt(towards[0] * towards[0] + towards[1] * towards[1] +
+                                               towards[2] * towards[2]);
+                for (int c = 0; c < 3; ++c)
+                    towards[c] = length > 0.f ? -towards[c] / length : 0.f;
                 std::memcpy(u.lightDiffuse[slot], &l.Diffuse.r, 16);
                 std::memcpy(u.lightSpecular[slot], &l.Specular.r, 16);
                 std::memcpy(u.lightAmbient[slot], &l.Ambient.r, 16);

@@ -150,6 +150,7 @@ uniform vec4 uMaterialDiffuse, uMaterialAmbient, uMaterialSpecular, uMaterialEmi
 uniform float uMaterialPower;
 uniform vec4 uAmbient;
 uniform vec4 uLightDiffuse[8], uLightSpecular[8], uLightAmbient[8];
+// uLightDirection: towards the light, unit length, camera space.
 uniform vec3 uLightPosition[8], uLightDirection[8], uLightAttenuation[8], uLightSpot[8];
 uniform float uLightRange[8];
 uniform mat4 uTextureMatrix[8];
@@ -211,7 +212,7 @@ uniform vec3 uPointScale;
                     continue;
                 s += "    {\n";
                 if (type == D3DLIGHT_DIRECTIONAL) {
-                    s += Format("        vec3 L = -normalize(uLightDirection[%u]);\n", i);
+                    s += Format("        vec3 L = uLightDirection[%u];\n", i);
                     s += "        float att = 1.0;\n";
                 } else {
                     s += Format(R"(        vec3 toLight = uLightPosition[%u] - eyePos;
@@ -222,7 +223,7 @@ uniform vec3 uPointScale;
 )",
                                 i, i, i);
                     if (type == D3DLIGHT_SPOT)
-                        s += Format(R"(        float rho = dot(-L, normalize(uLightDirection[%u]));
+                        s += Format(R"(        float rho = dot(L, uLightDirection[%u]);
         vec3 sp = uLightSpot[%u];
         att *= rho > sp.x ? 1.0 : rho <= sp.y ? 0.0
              : pow(clamp((rho - sp.y) / max(sp.x - sp.y, 1e-6), 0.0, 1.0), sp.z);
