@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "Direct3D/DXErr.h"
 #include "Rendering/ZK_Texture.h"
@@ -85,6 +86,12 @@ void* ZKEngine::malloc(std::size_t size) {
 }
 
 void ZKEngine::free(void* block) { std::free(block); }
+
+ZKSurface* ZKEngine::CreateSurface(long width, long height, D3DFORMAT format) {
+    return new (std::nothrow) ZKSurface(width, height, format);
+}
+
+void ZKEngine::DeleteSurface(ZKSurface* surface) { delete surface; }
 
 // ---- Log and fatal errors ----------------------------------------------------
 

@@ -118,6 +118,10 @@ public:
     void SetPixelShaderConstant(int firstRegister, const float* data, int count);
     void* malloc(std::size_t size);
     void free(void* block);
+    // A new surface holder constructed with these values (null when it cannot be
+    // allocated); DeleteSurface deletes it after the caller has released it.
+    ZKSurface* CreateSurface(long width, long height, D3DFORMAT format);
+    void DeleteSurface(ZKSurface* surface);
     int AddRef() { return ++RefCount; }
     int DecRef() { return --RefCount; }
     ZK_VERTEX* GetVertexPointer(ZK_VERTEX* vertex, int index) { return vertex + index; }
