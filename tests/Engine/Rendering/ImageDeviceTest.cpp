@@ -8,60 +8,30 @@
 #include <vector>
 
 #include "Core/ZK_Engine.h"
-#include "Direct3D/D3D9Test.h"
 #include "Engine/Core/D3D9Stubs.h"
 #include "Support/DDSFile.h"
+#include "Support/RecordingEngine.h"
 #include "Support/TempFolder.h"
 #include "System/Win32.h"
-#include "Window/Window.h"
 
 using namespace Zelkor;
-namespace D3D9 = Platform::D3D9;
 
 namespace {
-
-LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(window, message, wParam, lParam);
-}
 
 std::vector<std::string> g_debugLines;
 void CaptureDebug(const char* text) { g_debugLines.emplace_back(text); }
 
 class ImageDeviceTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        WNDCLASSA windowClass{};
-        windowClass.lpfnWndProc = TestWindowProc;
-        windowClass.lpszClassName = "ImageDeviceTest";
-        RegisterClassA(&windowClass);
-    }
-
     void SetUp() override {
-        D3D9::ResetConfiguration();
-        window = CreateWindowA("ImageDeviceTest", "test", WS_OVERLAPPEDWINDOW, 0, 0, 320, 240,
-                               nullptr, nullptr, nullptr, nullptr);
+        window = RecordingEngine::Start(320, 240);
         ASSERT_NE(window, nullptr);
-        ZK.Config = ZKConfig{};
-        ZK.Config.Windowed = 1;
-        ZK.Settings = ZKSettings{};
-        ZK.CurrentViewport = nullptr;
-        ZK.DeviceLost = ZK.DeviceReleased = 0;
-        ZK.PrimaryDevice = ZK.SecondaryDevice = ZK.CurrentDriver = ZK.CurrentMonitor = 0;
-        ZK.DeviceSelectionCallback = ZKEngine::DefaultDeviceSelection;
-        ZK.SetWindow(window);
-        ZK.Initialize();
-        ASSERT_EQ(ZK.SetMode(0, 0), 1);
-        ASSERT_NE(ZK.Device, nullptr);
     }
 
     void TearDown() override {
         if (texture)
             texture->Release();
-        ZK.Settings = ZKSettings{};
-        ZK.Shutdown();
-        ZK.WindowHandle = nullptr;
-        DestroyWindow(window);
-        D3D9::ResetConfiguration();
+        RecordingEngine::Stop(window);
     }
 
     IDirect3DTexture9* Load(const char* name) {
