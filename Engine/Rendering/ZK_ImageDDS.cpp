@@ -36,8 +36,8 @@ IDirect3DTexture9* ZKImage::LoadDDSTexture(const char* fileName, int* width, int
 
     auto create = [&](D3DPOOL pool, IDirect3DTexture9** texture) {
         return D3DXCreateTextureFromFileInMemoryEx(ZK.Device, file.Data, size, w, h, levels, 0,
-                                                   info.Format, pool, D3DX_DEFAULT, D3DX_DEFAULT,
-                                                   0, nullptr, nullptr, texture);
+                                                   info.Format, pool, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                                   nullptr, nullptr, texture);
     };
     const auto pool = static_cast<D3DPOOL>(ZK.Settings.TextureMemoryPool);
     IDirect3DTexture9* texture = nullptr;
@@ -52,4 +52,4 @@ IDirect3DTexture9* ZKImage::LoadDDSTexture(const char* fileName, int* width, int
     return texture;
 }
 
-}  // namespace Zelkor
+} // namespace Zelkor

@@ -69,4 +69,4 @@ short ZKImage::SavePCX(const char* fileName, ZKSurface* surface, const color* pa
     return SaveSurface(&ZKImage::SavePCXPixels, fileName, surface, palette);
 }
 
-}  // namespace Zelkor
+} // namespace Zelkor

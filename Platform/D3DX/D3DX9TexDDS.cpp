@@ -82,8 +82,10 @@ D3DFORMAT PixelFormat(const std::uint8_t* p) {
         case D3DFMT_A16B16G16R16F:
         case D3DFMT_R32F:
         case D3DFMT_G32R32F:
-        case D3DFMT_A32B32G32R32F: return static_cast<D3DFORMAT>(fourCC);
-        default: return D3DFMT_UNKNOWN;
+        case D3DFMT_A32B32G32R32F:
+            return static_cast<D3DFORMAT>(fourCC);
+        default:
+            return D3DFMT_UNKNOWN;
         }
     }
     const std::uint32_t bits = Get32(p + 12), red = Get32(p + 16), green = Get32(p + 20),
@@ -96,7 +98,9 @@ D3DFORMAT PixelFormat(const std::uint8_t* p) {
     return D3DFMT_UNKNOWN;
 }
 
-UINT LevelSide(UINT side, UINT level) { return std::max(1u, side >> level); }
+UINT LevelSide(UINT side, UINT level) {
+    return std::max(1u, side >> level);
+}
 
 std::uint64_t LevelBytes(D3DFORMAT format, UINT width, UINT height) {
     return static_cast<std::uint64_t>(RowPitch(format, width)) * RowCount(format, height);
@@ -104,7 +108,7 @@ std::uint64_t LevelBytes(D3DFORMAT format, UINT width, UINT height) {
 
 struct DDSFile {
     D3DXIMAGE_INFO Info;
-    const std::uint8_t* Pixels;  // the first face's first level
+    const std::uint8_t* Pixels; // the first face's first level
 };
 
 HRESULT ParseDDS(const void* data, UINT size, DDSFile& file) {
@@ -132,8 +136,8 @@ HRESULT ParseDDS(const void* data, UINT size, DDSFile& file) {
         info.ResourceType = D3DRTYPE_VOLUMETEXTURE;
         info.Depth = Get32(bytes + 24);
     }
-    if (info.Format == D3DFMT_UNKNOWN || info.Width == 0 || info.Height == 0 ||
-        info.Depth == 0 || info.Width > MaxSide || info.Height > MaxSide || info.Depth > MaxSide)
+    if (info.Format == D3DFMT_UNKNOWN || info.Width == 0 || info.Height == 0 || info.Depth == 0 ||
+        info.Width > MaxSide || info.Height > MaxSide || info.Depth > MaxSide)
         return D3DXERR_INVALIDDATA;
     const std::uint32_t count = Get32(bytes + 28);
     info.MipLevels = (flags & FlagMipMapCount) && count > 0 ? count : 1;
@@ -141,9 +145,9 @@ HRESULT ParseDDS(const void* data, UINT size, DDSFile& file) {
         return D3DXERR_INVALIDDATA;
     std::uint64_t total = 0;
     for (UINT level = 0; level < info.MipLevels; ++level)
-        total += LevelBytes(info.Format, LevelSide(info.Width, level),
-                            LevelSide(info.Height, level)) *
-                 LevelSide(info.Depth, level);
+        total +=
+            LevelBytes(info.Format, LevelSide(info.Width, level), LevelSide(info.Height, level)) *
+            LevelSide(info.Depth, level);
     if (total * faces > size - HeaderBytes)
         return D3DXERR_INVALIDDATA;
     file.Pixels = bytes + HeaderBytes;
@@ -187,8 +191,7 @@ const Layout* FindLayout(D3DFORMAT format) {
 // The next level down: each pixel the rounded mean of its 2x2 source block
 // (the last row or column repeated where the source is 1 wide or high).
 std::vector<std::uint8_t> BoxFilter(const Layout& layout, const std::uint8_t* source,
-                                    UINT sourceWidth, UINT sourceHeight, UINT width,
-                                    UINT height) {
+                                    UINT sourceWidth, UINT sourceHeight, UINT width, UINT height) {
     auto read = [&](UINT x, UINT y) {
         const std::uint8_t* p =
             source + (static_cast<std::size_t>(y) * sourceWidth + x) * layout.bytes;
@@ -200,8 +203,10 @@ std::vector<std::uint8_t> BoxFilter(const Layout& layout, const std::uint8_t* so
     std::vector<std::uint8_t> result(static_cast<std::size_t>(width) * height * layout.bytes);
     for (UINT y = 0; y < height; ++y)
         for (UINT x = 0; x < width; ++x) {
-            const UINT x0 = std::min(2 * x, sourceWidth - 1), x1 = std::min(2 * x + 1, sourceWidth - 1);
-            const UINT y0 = std::min(2 * y, sourceHeight - 1), y1 = std::min(2 * y + 1, sourceHeight - 1);
+            const UINT x0 = std::min(2 * x, sourceWidth - 1),
+                       x1 = std::min(2 * x + 1, sourceWidth - 1);
+            const UINT y0 = std::min(2 * y, sourceHeight - 1),
+                       y1 = std::min(2 * y + 1, sourceHeight - 1);
             const std::uint32_t block[4] = {read(x0, y0), read(x1, y0), read(x0, y1), read(x1, y1)};
             std::uint32_t value = 0;
             for (UINT c = 0; c < layout.count; ++c) {
@@ -212,7 +217,8 @@ std::vector<std::uint8_t> BoxFilter(const Layout& layout, const std::uint8_t* so
                     sum += (pixel >> ch.shift) & mask;
                 value |= (sum / 4) << ch.shift;
             }
-            std::uint8_t* p = result.data() + (static_cast<std::size_t>(y) * width + x) * layout.bytes;
+            std::uint8_t* p =
+                result.data() + (static_cast<std::size_t>(y) * width + x) * layout.bytes;
             for (UINT i = 0; i < layout.bytes; ++i)
                 p[i] = static_cast<std::uint8_t>(value >> (8 * i));
         }
@@ -260,7 +266,7 @@ HRESULT FillLevels(IDirect3DTexture9* texture, const DDSFile& file, UINT first, 
     return D3D_OK;
 }
 
-}  // namespace
+} // namespace
 
 HRESULT D3DXGetImageInfoFromFileInMemory(const void* srcData, UINT srcDataSize,
                                          D3DXIMAGE_INFO* srcInfo) {
@@ -294,7 +300,7 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
     if (info.ResourceType != D3DRTYPE_TEXTURE)
         return D3DERR_NOTAVAILABLE;
     if (format != D3DFMT_UNKNOWN && format != D3DFMT_FROM_FILE && format != info.Format)
-        return D3DERR_NOTAVAILABLE;  // no format conversion
+        return D3DERR_NOTAVAILABLE; // no format conversion
 
     // A smaller size starts at the file level of that size.
     const UINT w = TakenFromFile(width) ? info.Width : width;
@@ -322,8 +328,7 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
     const bool staged = pool == D3DPOOL_DEFAULT && !(usage & D3DUSAGE_DYNAMIC);
     IDirect3DTexture9* fill = result;
     if (staged) {
-        hr = device->CreateTexture(w, h, levels, 0, info.Format, D3DPOOL_SYSTEMMEM, &fill,
-                                   nullptr);
+        hr = device->CreateTexture(w, h, levels, 0, info.Format, D3DPOOL_SYSTEMMEM, &fill, nullptr);
         if (FAILED(hr)) {
             result->Release();
             return hr;

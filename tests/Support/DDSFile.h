@@ -18,8 +18,8 @@ constexpr std::uint32_t FourCC(char a, char b, char c, char d) {
 
 struct Header {
     std::uint32_t width = 1, height = 1;
-    std::uint32_t mipCount = 0;  // 0: the mip-map count flag is not set
-    std::uint32_t pixelFlags = 0x4;  // four-character code
+    std::uint32_t mipCount = 0;     // 0: the mip-map count flag is not set
+    std::uint32_t pixelFlags = 0x4; // four-character code
     std::uint32_t fourCC = FourCC('D', 'X', 'T', '1');
     std::uint32_t bits = 0, red = 0, green = 0, blue = 0, alpha = 0;
     std::uint32_t caps2 = 0, depth = 0;
@@ -36,7 +36,7 @@ inline Header Compressed(std::uint32_t w, std::uint32_t h, std::uint32_t levels,
 inline Header ARGB(std::uint32_t w, std::uint32_t h, std::uint32_t levels) {
     Header header;
     header.width = w, header.height = h, header.mipCount = levels;
-    header.pixelFlags = 0x40 | 0x1;  // RGB with alpha
+    header.pixelFlags = 0x40 | 0x1; // RGB with alpha
     header.fourCC = 0;
     header.bits = 32, header.red = 0xFF0000, header.green = 0xFF00, header.blue = 0xFF;
     header.alpha = 0xFF000000;
@@ -106,9 +106,8 @@ inline std::size_t LevelOffset(std::uint32_t w, std::uint32_t h, std::uint32_t l
                                std::uint32_t blockBytes, std::uint32_t bytesPerPixel) {
     std::size_t offset = 0;
     for (std::uint32_t l = 0; l < level; ++l)
-        offset += LevelBytes(std::max(1u, w >> l), std::max(1u, h >> l), blockBytes,
-                             bytesPerPixel);
+        offset += LevelBytes(std::max(1u, w >> l), std::max(1u, h >> l), blockBytes, bytesPerPixel);
     return offset;
 }
 
-}  // namespace DDSFile
+} // namespace DDSFile

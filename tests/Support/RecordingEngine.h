@@ -21,9 +21,9 @@ inline HWND Start(int width, int height) {
     WNDCLASSA windowClass{};
     windowClass.lpfnWndProc = WindowProc;
     windowClass.lpszClassName = "RecordingEngine";
-    RegisterClassA(&windowClass);  // fails harmlessly when already registered
-    HWND window = CreateWindowA("RecordingEngine", "test", WS_OVERLAPPEDWINDOW, 0, 0, width,
-                                height, nullptr, nullptr, nullptr, nullptr);
+    RegisterClassA(&windowClass); // fails harmlessly when already registered
+    HWND window = CreateWindowA("RecordingEngine", "test", WS_OVERLAPPEDWINDOW, 0, 0, width, height,
+                                nullptr, nullptr, nullptr, nullptr);
     if (!window)
         return nullptr;
     ZK.Config = Zelkor::ZKConfig{};
@@ -54,4 +54,4 @@ inline void Stop(HWND window) {
     Platform::D3D9::ResetConfiguration();
 }
 
-}  // namespace RecordingEngine
+} // namespace RecordingEngine

@@ -38,19 +38,19 @@ IDirect3DDevice9* FuzzDevice() {
     return device;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     IDirect3DDevice9* device = FuzzDevice();
     if (!device)
-        std::abort();  // nothing would be tested
+        std::abort(); // nothing would be tested
     D3DXIMAGE_INFO info{};
     D3DXGetImageInfoFromFileInMemory(data, static_cast<UINT>(size), &info);
     IDirect3DTexture9* texture = nullptr;
-    if (SUCCEEDED(D3DXCreateTextureFromFileInMemoryEx(
-            device, data, static_cast<UINT>(size), D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
-            D3DFMT_UNKNOWN, D3DPOOL_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr,
-            &texture)))
+    if (SUCCEEDED(D3DXCreateTextureFromFileInMemoryEx(device, data, static_cast<UINT>(size),
+                                                      D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                                      D3DFMT_UNKNOWN, D3DPOOL_DEFAULT, D3DX_DEFAULT,
+                                                      D3DX_DEFAULT, 0, nullptr, nullptr, &texture)))
         texture->Release();
 
     FuzzSupport::OfferInput(data, size);

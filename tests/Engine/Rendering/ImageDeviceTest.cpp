@@ -19,7 +19,9 @@ using namespace Zelkor;
 namespace {
 
 std::vector<std::string> g_debugLines;
-void CaptureDebug(const char* text) { g_debugLines.emplace_back(text); }
+void CaptureDebug(const char* text) {
+    g_debugLines.emplace_back(text);
+}
 
 class ImageDeviceTest : public ::testing::Test {
 protected:
@@ -77,10 +79,11 @@ TEST_F(ImageDeviceTest, TextureLodOneDropsTheTopLevelOfA256Chain) {
     EXPECT_EQ(format, D3DFMT_DXT1);
     EXPECT_EQ(texture->GetLevelCount(), 8u);
     EXPECT_EQ(Level(0).Width, 128u);
-    EXPECT_EQ(Level(0).Pool, D3DPOOL_MANAGED);  // the settings' default pool
+    EXPECT_EQ(Level(0).Pool, D3DPOOL_MANAGED); // the settings' default pool
     const std::size_t offset = DDSFile::LevelOffset(256, 256, 1, 8, 0);
-    EXPECT_EQ(LevelBytes(0, 32 * 32 * 8),
-              std::vector<std::uint8_t>(chain.begin() + offset, chain.begin() + offset + 32 * 32 * 8));
+    EXPECT_EQ(
+        LevelBytes(0, 32 * 32 * 8),
+        std::vector<std::uint8_t>(chain.begin() + offset, chain.begin() + offset + 32 * 32 * 8));
 
     // MipLevels 0 asks for one level whatever the file holds.
     ZK.Settings.TextureLOD = 0;
@@ -95,8 +98,8 @@ TEST_F(ImageDeviceTest, TextureLodOneDropsTheTopLevelOfA256Chain) {
 }
 
 TEST_F(ImageDeviceTest, LevelOfDetailStopsAtTheFilesLastLevel) {
-    TempFolder::Write("small.dds", DDSFile::Write(DDSFile::ARGB(8, 4, 3),
-                                                  DDSFile::Chain(8, 4, 3, 0, 4)));
+    TempFolder::Write("small.dds",
+                      DDSFile::Write(DDSFile::ARGB(8, 4, 3), DDSFile::Chain(8, 4, 3, 0, 4)));
     ZK.Settings.TextureLOD = 5;
     ASSERT_NE(Load("small.dds"), nullptr);
     EXPECT_EQ(w, 2);
@@ -104,8 +107,8 @@ TEST_F(ImageDeviceTest, LevelOfDetailStopsAtTheFilesLastLevel) {
     EXPECT_EQ(texture->GetLevelCount(), 1u);
 
     // A one-level file is never reduced.
-    TempFolder::Write("flat.dds", DDSFile::Write(DDSFile::ARGB(8, 4, 0),
-                                                 DDSFile::Chain(8, 4, 1, 0, 4)));
+    TempFolder::Write("flat.dds",
+                      DDSFile::Write(DDSFile::ARGB(8, 4, 0), DDSFile::Chain(8, 4, 1, 0, 4)));
     ASSERT_NE(Load("flat.dds"), nullptr);
     EXPECT_EQ(w, 8);
 }
@@ -126,10 +129,11 @@ TEST_F(ImageDeviceTest, A8R8G8B8FileLoadsItsTexelsIntoTheSettingsPool) {
 }
 
 TEST_F(ImageDeviceTest, MissingEmptyAndBrokenDdsFilesGiveNull) {
-    auto good = DDSFile::Write(DDSFile::Compressed(16, 16, 5, '1'), DDSFile::Chain(16, 16, 5, 8, 0));
+    auto good =
+        DDSFile::Write(DDSFile::Compressed(16, 16, 5, '1'), DDSFile::Chain(16, 16, 5, 8, 0));
     TempFolder::Write("empty.dds", std::vector<std::uint8_t>{});
     TempFolder::Write("cut.dds", std::vector<std::uint8_t>(good.begin(), good.end() - 8));
-    DDSFile::Put32(good, 28, 200);  // more levels than 16 x 16 has
+    DDSFile::Put32(good, 28, 200); // more levels than 16 x 16 has
     TempFolder::Write("lying.dds", good);
     for (const char* name : {"none.dds", "empty.dds", "cut.dds", "lying.dds"}) {
         EXPECT_EQ(Load(name), nullptr) << name;
@@ -155,8 +159,8 @@ public:
 };
 
 TEST_F(ImageDeviceTest, DefaultPoolOutOfVideoMemoryRetriesInTheManagedPool) {
-    TempFolder::Write("argb.dds", DDSFile::Write(DDSFile::ARGB(4, 4, 0),
-                                                 DDSFile::Chain(4, 4, 1, 0, 4)));
+    TempFolder::Write("argb.dds",
+                      DDSFile::Write(DDSFile::ARGB(4, 4, 0), DDSFile::Chain(4, 4, 1, 0, 4)));
     IDirect3DDevice9* real = ZK.Device;
     OutOfVideoMemoryDevice failing(real);
     ZK.Device = &failing;
@@ -217,9 +221,9 @@ TEST_F(ImageDeviceTest, FailedSurfaceCreationIsLoggedWhileLoggingIsOn) {
 // A 5 x 3 P8 surface (odd width: BMP rows are padded) with runs, single bytes
 // and values of 192 and more (PCX escapes them), and a palette of 6-bit values.
 struct Picture {
-    std::vector<std::uint8_t> pixels = {7,   7,   7,   200, 1,     //
-                                        192, 192, 0,   63,  255,   //
-                                        9,   9,   9,   9,   9};
+    std::vector<std::uint8_t> pixels = {7,   7,   7, 200, 1,   //
+                                        192, 192, 0, 63,  255, //
+                                        9,   9,   9, 9,   9};
     color palette[256];
     Picture() {
         for (int i = 0; i < 256; ++i)
@@ -305,4 +309,4 @@ TEST_F(ImageDeviceTest, SurfaceWritersAndReadersRefuseWhatTheyCannotUse) {
     p8.Release();
 }
 
-}  // namespace
+} // namespace

@@ -23,7 +23,8 @@ std::vector<std::uint8_t> ReadLevel(IDirect3DTexture9* texture, UINT level, UINT
     D3DLOCKED_RECT locked{};
     if (FAILED(texture->LockRect(level, &locked, nullptr, D3DLOCK_READONLY)))
         return {};
-    const UINT rowBytes = blockBytes ? (desc.Width + 3) / 4 * blockBytes : desc.Width * bytesPerPixel;
+    const UINT rowBytes =
+        blockBytes ? (desc.Width + 3) / 4 * blockBytes : desc.Width * bytesPerPixel;
     const UINT rows = blockBytes ? (desc.Height + 3) / 4 : desc.Height;
     std::vector<std::uint8_t> bytes;
     for (UINT row = 0; row < rows; ++row) {
@@ -45,8 +46,8 @@ protected:
                    D3DPOOL pool = D3DPOOL_MANAGED, D3DFORMAT format = D3DFMT_UNKNOWN) {
         Release();
         return D3DXCreateTextureFromFileInMemoryEx(
-            device, file.data(), static_cast<UINT>(file.size()), width, height, levels, 0,
-            format, pool, D3DX_DEFAULT, D3DX_DEFAULT, 0, &info, nullptr, &texture);
+            device, file.data(), static_cast<UINT>(file.size()), width, height, levels, 0, format,
+            pool, D3DX_DEFAULT, D3DX_DEFAULT, 0, &info, nullptr, &texture);
     }
     void Release() {
         if (texture)
@@ -68,8 +69,8 @@ protected:
 };
 
 TEST_F(D3DXTexDDSTest, ImageInfoOfADxt1ChainAndOfAPlainFile) {
-    auto file = DDSFile::Write(DDSFile::Compressed(64, 32, 7, '1'),
-                               DDSFile::Chain(64, 32, 7, 8, 0));
+    auto file =
+        DDSFile::Write(DDSFile::Compressed(64, 32, 7, '1'), DDSFile::Chain(64, 32, 7, 8, 0));
     D3DXIMAGE_INFO got{};
     ASSERT_EQ(D3DXGetImageInfoFromFileInMemory(file.data(), static_cast<UINT>(file.size()), &got),
               D3D_OK);
@@ -118,9 +119,9 @@ TEST_F(D3DXTexDDSTest, PixelFormatsFromMasksAndCodes) {
         header.red = c.red, header.green = c.green, header.blue = c.blue, header.alpha = c.alpha;
         auto file = DDSFile::Write(header, std::vector<std::uint8_t>(4 * 4 * 16, 0));
         D3DXIMAGE_INFO got{};
-        ASSERT_EQ(D3DXGetImageInfoFromFileInMemory(file.data(), static_cast<UINT>(file.size()),
-                                                   &got),
-                  D3D_OK)
+        ASSERT_EQ(
+            D3DXGetImageInfoFromFileInMemory(file.data(), static_cast<UINT>(file.size()), &got),
+            D3D_OK)
             << c.expected;
         EXPECT_EQ(got.Format, c.expected);
     }
@@ -156,7 +157,8 @@ TEST_F(D3DXTexDDSTest, SmallerSizeDropsTheFilesTopLevels) {
     EXPECT_EQ(Level(7).Width, 1u);
     EXPECT_EQ(ReadLevel(texture, 0, 8, 0),
               Slice(chain, DDSFile::LevelOffset(256, 256, 1, 8, 0), 32 * 32 * 8));
-    EXPECT_EQ(ReadLevel(texture, 7, 8, 0), Slice(chain, DDSFile::LevelOffset(256, 256, 8, 8, 0), 8));
+    EXPECT_EQ(ReadLevel(texture, 7, 8, 0),
+              Slice(chain, DDSFile::LevelOffset(256, 256, 8, 8, 0), 8));
     // The info still describes the file.
     EXPECT_EQ(info.Width, 256u);
     EXPECT_EQ(info.MipLevels, 9u);
@@ -171,7 +173,7 @@ TEST_F(D3DXTexDDSTest, SmallerSizeDropsTheFilesTopLevels) {
 TEST_F(D3DXTexDDSTest, A8R8G8B8LevelsTheFileLacksAreBoxFiltered) {
     // 2 x 2, one level; the full chain asks for a 1 x 1 level too.
     const std::vector<std::uint8_t> pixels = {
-        0x10, 0x20, 0x30, 0xFF, 0x20, 0x40, 0x60, 0xFF,  // blue, green, red, alpha
+        0x10, 0x20, 0x30, 0xFF, 0x20, 0x40, 0x60, 0xFF, // blue, green, red, alpha
         0x30, 0x60, 0x90, 0x00, 0x43, 0x80, 0xC0, 0x00};
     const auto file = DDSFile::Write(DDSFile::ARGB(2, 2, 0), pixels);
     ASSERT_EQ(Create(file, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT), D3D_OK);
@@ -187,8 +189,8 @@ TEST_F(D3DXTexDDSTest, A8R8G8B8LevelsTheFileLacksAreBoxFiltered) {
 }
 
 TEST_F(D3DXTexDDSTest, CompressedChainsStopAtTheFilesLastLevel) {
-    const auto file = DDSFile::Write(DDSFile::Compressed(8, 8, 2, '5'),
-                                     DDSFile::Chain(8, 8, 2, 16, 0));
+    const auto file =
+        DDSFile::Write(DDSFile::Compressed(8, 8, 2, '5'), DDSFile::Chain(8, 8, 2, 16, 0));
     ASSERT_EQ(Create(file, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT), D3D_OK);
     EXPECT_EQ(texture->GetLevelCount(), 2u);
 }
@@ -213,8 +215,8 @@ TEST_F(D3DXTexDDSTest, CubeFilesAreDescribedButNotLoaded) {
 }
 
 TEST_F(D3DXTexDDSTest, FilesThatAreCutShortOrLieAreInvalidData) {
-    const auto good = DDSFile::Write(DDSFile::Compressed(16, 16, 5, '1'),
-                                     DDSFile::Chain(16, 16, 5, 8, 0));
+    const auto good =
+        DDSFile::Write(DDSFile::Compressed(16, 16, 5, '1'), DDSFile::Chain(16, 16, 5, 8, 0));
     struct Case {
         const char* what;
         std::vector<std::uint8_t> file;
@@ -240,7 +242,8 @@ TEST_F(D3DXTexDDSTest, FilesThatAreCutShortOrLieAreInvalidData) {
         {"unknown four-character code", edited(84, DDSFile::FourCC('A', 'T', 'I', '2'))},
         {"no pixel format flag", edited(80, 0)},
         {"cube with faces left out", edited(112, 0x200 | 0x400)},
-        {"volume deeper than the data", [&] {
+        {"volume deeper than the data",
+         [&] {
              auto file = edited(112, 0x200000);
              DDSFile::Put32(file, 8, 0x1 | 0x2 | 0x4 | 0x1000 | 0x20000 | 0x800000);
              DDSFile::Put32(file, 24, 64);
@@ -249,9 +252,9 @@ TEST_F(D3DXTexDDSTest, FilesThatAreCutShortOrLieAreInvalidData) {
     };
     for (const Case& c : cases) {
         D3DXIMAGE_INFO got{};
-        EXPECT_EQ(D3DXGetImageInfoFromFileInMemory(c.file.data(), static_cast<UINT>(c.file.size()),
-                                                   &got),
-                  D3DXERR_INVALIDDATA)
+        EXPECT_EQ(
+            D3DXGetImageInfoFromFileInMemory(c.file.data(), static_cast<UINT>(c.file.size()), &got),
+            D3DXERR_INVALIDDATA)
             << c.what;
         EXPECT_EQ(Create(c.file, 0, 0, D3DX_DEFAULT), D3DXERR_INVALIDDATA) << c.what;
         EXPECT_EQ(texture, nullptr) << c.what;
@@ -261,4 +264,4 @@ TEST_F(D3DXTexDDSTest, FilesThatAreCutShortOrLieAreInvalidData) {
     EXPECT_EQ(Create(good, 0, 0, D3DX_DEFAULT), D3D_OK);
 }
 
-}  // namespace
+} // namespace
