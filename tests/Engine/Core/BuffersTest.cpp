@@ -122,9 +122,9 @@ TEST_F(BuffersTest, BasisVectorsOfAQuadFollowItsTextureAxes) {
     };
     IDirect3DVertexBuffer9* vertices = nullptr;
     IDirect3DIndexBuffer9* indices = nullptr;
-    ASSERT_EQ(device()->CreateVertexBuffer(4 * sizeof(Vertex), 0, 0, D3DPOOL_MANAGED, &vertices,
-                                           nullptr),
-              D3D_OK);
+    ASSERT_EQ(
+        device()->CreateVertexBuffer(4 * sizeof(Vertex), 0, 0, D3DPOOL_MANAGED, &vertices, nullptr),
+        D3D_OK);
     ASSERT_EQ(device()->CreateIndexBuffer(6 * sizeof(std::uint16_t), 0, D3DFMT_INDEX16,
                                           D3DPOOL_MANAGED, &indices, nullptr),
               D3D_OK);

@@ -57,7 +57,9 @@ public:
     HRESULT Present(const RECT* source, const RECT* dest, HWND window) override {
         return Inner->Present(source, dest, window);
     }
-    void ResourceChanged(D3D9::ResourceBase& resource) override { Inner->ResourceChanged(resource); }
+    void ResourceChanged(D3D9::ResourceBase& resource) override {
+        Inner->ResourceChanged(resource);
+    }
     void ResourceReleased(D3D9::ResourceBase& resource) override {
         Inner->ResourceReleased(resource);
     }

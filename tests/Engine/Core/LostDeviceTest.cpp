@@ -60,7 +60,7 @@ protected:
     void SetUp() override {
         DeviceFixture::SetUp();
         g_events.clear();
-        UseFaultyBackend();
+        UseFaultyBackend(); // counts the resets that reach the back end
         ASSERT_EQ(BringUp(), 1);
         texture = new FixtureResource("texture");
         effect = new FixtureResource("effect");

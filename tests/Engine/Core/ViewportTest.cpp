@@ -69,7 +69,8 @@ TEST_F(ViewportTest, SetActiveSendsTheRectangleAndKeepsTheDepthRange) {
     ZK.Viewport.MinZ = 0.25f;
     viewport.Resize(10, 20, 109, 69);
     EXPECT_EQ(ZK.CurrentViewport, &viewport);
-    EXPECT_EQ(Calls("SetViewport("), (std::vector<std::string>{"SetViewport(10,20,100,50,0.25,1)"}));
+    EXPECT_EQ(Calls("SetViewport("),
+              (std::vector<std::string>{"SetViewport(10,20,100,50,0.25,1)"}));
     EXPECT_EQ(DeviceViewport().X, 10u);
     EXPECT_EQ(DeviceViewport().Y, 20u);
     EXPECT_EQ(DeviceViewport().Width, 100u);
@@ -138,9 +139,9 @@ TEST_F(ViewportTest, RenderTargetBracketRestoresTheBackBufferAndDepth) {
     EXPECT_EQ(Calls("SetRenderTarget(0,"),
               (std::vector<std::string>{"SetRenderTarget(0," +
                                         std::to_string(D3D9::ObjectId(BackBuffer())) + ")"}));
-    EXPECT_EQ(Calls("SetDepthStencilSurface("),
-              (std::vector<std::string>{"SetDepthStencilSurface(" + std::to_string(depthId) +
-                                        ")"}));
+    EXPECT_EQ(
+        Calls("SetDepthStencilSurface("),
+        (std::vector<std::string>{"SetDepthStencilSurface(" + std::to_string(depthId) + ")"}));
     EXPECT_EQ(ZK.BackBufferRenderTarget.DepthSurface.Surface, nullptr);
     IDirect3DSurface9* bound = nullptr;
     ASSERT_EQ(device()->GetRenderTarget(0, &bound), D3D_OK);
@@ -254,7 +255,8 @@ TEST_F(ViewportTest, ScissorOnlyWhereSupported) {
     ZK.Caps.ScissorTest = 1;
     ZK.SetScissorState(1);
     ZK.SetScissorState(1);
-    EXPECT_EQ(StateCalls(), (std::vector<std::string>{"SetRenderState(174,1)"})); // SCISSORTESTENABLE
+    EXPECT_EQ(StateCalls(),
+              (std::vector<std::string>{"SetRenderState(174,1)"})); // SCISSORTESTENABLE
 }
 
 } // namespace
