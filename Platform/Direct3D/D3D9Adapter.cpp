@@ -25,9 +25,9 @@ AdapterConfig DefaultAdapterConfig() {
                  D3DFMT_X8R8G8B8};
 
     std::vector<std::pair<UINT, UINT>> sizes = {
-        {640, 480},   {800, 600},   {1024, 768},  {1152, 864},  {1280, 720},  {1280, 768},
-        {1280, 800},  {1280, 960},  {1280, 1024}, {1360, 768},  {1366, 768},  {1440, 900},
-        {1600, 900},  {1600, 1200}, {1680, 1050}, {1920, 1080}};
+        {640, 480},  {800, 600},   {1024, 768},  {1152, 864}, {1280, 720}, {1280, 768},
+        {1280, 800}, {1280, 960},  {1280, 1024}, {1360, 768}, {1366, 768}, {1440, 900},
+        {1600, 900}, {1600, 1200}, {1680, 1050}, {1920, 1080}};
     if (std::find(sizes.begin(), sizes.end(), std::make_pair(a.desktop.Width, a.desktop.Height)) ==
         sizes.end()) {
         sizes.emplace_back(a.desktop.Width, a.desktop.Height);
@@ -43,22 +43,26 @@ AdapterConfig DefaultAdapterConfig() {
     a.backBufferFormats = {{D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8},
                            {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8},
                            {D3DFMT_R5G6B5, D3DFMT_R5G6B5}};
-    a.textureFormats = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_X1R5G5B5,
-                        D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4, D3DFMT_X4R4G4B4, D3DFMT_R3G3B2,
-                        D3DFMT_A8R3G3B2, D3DFMT_A2B10G10R10, D3DFMT_A8B8G8R8, D3DFMT_G16R16,
-                        D3DFMT_A16B16G16R16, D3DFMT_A8, D3DFMT_L8, D3DFMT_A8L8, D3DFMT_A4L4,
-                        D3DFMT_L16, D3DFMT_V8U8, D3DFMT_L6V5U5, D3DFMT_X8L8V8U8, D3DFMT_Q8W8V8U8,
-                        D3DFMT_V16U16, D3DFMT_DXT1, D3DFMT_DXT2, D3DFMT_DXT3, D3DFMT_DXT4,
-                        D3DFMT_DXT5, D3DFMT_R16F, D3DFMT_G16R16F, D3DFMT_A16B16G16R16F,
-                        D3DFMT_R32F, D3DFMT_G32R32F, D3DFMT_A32B32G32R32F};
+    a.textureFormats = {D3DFMT_A8R8G8B8,      D3DFMT_X8R8G8B8, D3DFMT_R5G6B5,
+                        D3DFMT_X1R5G5B5,      D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4,
+                        D3DFMT_X4R4G4B4,      D3DFMT_R3G3B2,   D3DFMT_A8R3G3B2,
+                        D3DFMT_A2B10G10R10,   D3DFMT_A8B8G8R8, D3DFMT_G16R16,
+                        D3DFMT_A16B16G16R16,  D3DFMT_A8,       D3DFMT_L8,
+                        D3DFMT_A8L8,          D3DFMT_A4L4,     D3DFMT_L16,
+                        D3DFMT_V8U8,          D3DFMT_L6V5U5,   D3DFMT_X8L8V8U8,
+                        D3DFMT_Q8W8V8U8,      D3DFMT_V16U16,   D3DFMT_DXT1,
+                        D3DFMT_DXT2,          D3DFMT_DXT3,     D3DFMT_DXT4,
+                        D3DFMT_DXT5,          D3DFMT_R16F,     D3DFMT_G16R16F,
+                        D3DFMT_A16B16G16R16F, D3DFMT_R32F,     D3DFMT_G32R32F,
+                        D3DFMT_A32B32G32R32F};
     a.cubeTextureFormats = a.textureFormats;
-    a.renderTargetFormats = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5,
-                             D3DFMT_X1R5G5B5, D3DFMT_A1R5G5B5, D3DFMT_A2B10G10R10,
-                             D3DFMT_G16R16, D3DFMT_A16B16G16R16, D3DFMT_R16F,
-                             D3DFMT_G16R16F, D3DFMT_A16B16G16R16F, D3DFMT_R32F,
-                             D3DFMT_G32R32F, D3DFMT_A32B32G32R32F};
-    a.depthStencilFormats = {D3DFMT_D16, D3DFMT_D16_LOCKABLE, D3DFMT_D24X8, D3DFMT_D24S8,
-                             D3DFMT_D32, D3DFMT_D32F_LOCKABLE};
+    a.renderTargetFormats = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8,      D3DFMT_R5G6B5,
+                             D3DFMT_X1R5G5B5, D3DFMT_A1R5G5B5,      D3DFMT_A2B10G10R10,
+                             D3DFMT_G16R16,   D3DFMT_A16B16G16R16,  D3DFMT_R16F,
+                             D3DFMT_G16R16F,  D3DFMT_A16B16G16R16F, D3DFMT_R32F,
+                             D3DFMT_G32R32F,  D3DFMT_A32B32G32R32F};
+    a.depthStencilFormats = {D3DFMT_D16,   D3DFMT_D16_LOCKABLE, D3DFMT_D24X8,
+                             D3DFMT_D24S8, D3DFMT_D32,          D3DFMT_D32F_LOCKABLE};
     a.depthTextureFormats = {D3DFMT_D16, D3DFMT_D24X8, D3DFMT_D24S8};
     a.offscreenFormats = a.textureFormats;
     a.offscreenFormats.push_back(D3DFMT_P8);
@@ -79,8 +83,7 @@ AdapterConfig DefaultAdapterConfig() {
                 D3DDEVCAPS_TEXTUREVIDEOMEMORY | D3DDEVCAPS_DRAWPRIMTLVERTEX |
                 D3DDEVCAPS_CANRENDERAFTERFLIP | D3DDEVCAPS_TEXTURENONLOCALVIDMEM |
                 D3DDEVCAPS_DRAWPRIMITIVES2 | D3DDEVCAPS_DRAWPRIMITIVES2EX |
-                D3DDEVCAPS_HWTRANSFORMANDLIGHT | D3DDEVCAPS_HWRASTERIZATION |
-                D3DDEVCAPS_PUREDEVICE;
+                D3DDEVCAPS_HWTRANSFORMANDLIGHT | D3DDEVCAPS_HWRASTERIZATION | D3DDEVCAPS_PUREDEVICE;
     c.PrimitiveMiscCaps = D3DPMISCCAPS_MASKZ | D3DPMISCCAPS_CULLNONE | D3DPMISCCAPS_CULLCW |
                           D3DPMISCCAPS_CULLCCW | D3DPMISCCAPS_COLORWRITEENABLE |
                           D3DPMISCCAPS_CLIPPLANESCALEDPOINTS | D3DPMISCCAPS_CLIPTLVERTS |
@@ -164,7 +167,9 @@ AdapterConfig DefaultAdapterConfig() {
 // ---- IDirect3D9 ---------------------------------------------------------------------------
 namespace {
 
-bool ValidAdapter(UINT adapter) { return adapter < AdapterCountNow(); }
+bool ValidAdapter(UINT adapter) {
+    return adapter < AdapterCountNow();
+}
 
 bool IsDisplayFormat(const AdapterConfig& a, D3DFORMAT format) {
     for (auto& pair : a.backBufferFormats)
@@ -176,10 +181,14 @@ bool IsDisplayFormat(const AdapterConfig& a, D3DFORMAT format) {
 // The display format a full-screen back buffer of this format is shown in.
 D3DFORMAT DisplayFormatOf(D3DFORMAT backBuffer) {
     switch (backBuffer) {
-    case D3DFMT_A8R8G8B8: return D3DFMT_X8R8G8B8;
-    case D3DFMT_A1R5G5B5: return D3DFMT_X1R5G5B5;
-    case D3DFMT_A2R10G10B10: return D3DFMT_A2R10G10B10;
-    default: return backBuffer;
+    case D3DFMT_A8R8G8B8:
+        return D3DFMT_X8R8G8B8;
+    case D3DFMT_A1R5G5B5:
+        return D3DFMT_X1R5G5B5;
+    case D3DFMT_A2R10G10B10:
+        return D3DFMT_A2R10G10B10;
+    default:
+        return backBuffer;
     }
 }
 
@@ -187,9 +196,11 @@ bool IsFloat32(D3DFORMAT format) {
     return format == D3DFMT_R32F || format == D3DFMT_G32R32F || format == D3DFMT_A32B32G32R32F;
 }
 
-}  // namespace
+} // namespace
 
-HRESULT Direct3D::QueryInterface(REFIID, void** object) { return NoInterface(object); }
+HRESULT Direct3D::QueryInterface(REFIID, void** object) {
+    return NoInterface(object);
+}
 
 ULONG Direct3D::Release() {
     ULONG left = --refs_;
@@ -210,9 +221,12 @@ HRESULT Direct3D::CheckAdapterAndType(UINT adapter, D3DDEVTYPE type) {
     return DeviceTypeExists(adapter, type) ? D3D_OK : D3DERR_NOTAVAILABLE;
 }
 
-UINT Direct3D::GetAdapterCount() { return AdapterCountNow(); }
+UINT Direct3D::GetAdapterCount() {
+    return AdapterCountNow();
+}
 
-HRESULT Direct3D::GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER_IDENTIFIER9* identifier) {
+HRESULT Direct3D::GetAdapterIdentifier(UINT adapter, DWORD flags,
+                                       D3DADAPTER_IDENTIFIER9* identifier) {
     if (!ValidAdapter(adapter) || !identifier || (flags & ~D3DENUM_WHQL_LEVEL))
         return D3DERR_INVALIDCALL;
     *identifier = AdapterNow(adapter).identifier;
@@ -223,8 +237,9 @@ UINT Direct3D::GetAdapterModeCount(UINT adapter, D3DFORMAT format) {
     if (!ValidAdapter(adapter))
         return 0;
     const AdapterConfig& a = AdapterNow(adapter);
-    return static_cast<UINT>(std::count_if(a.modes.begin(), a.modes.end(),
-                                           [format](const D3DDISPLAYMODE& m) { return m.Format == format; }));
+    return static_cast<UINT>(
+        std::count_if(a.modes.begin(), a.modes.end(),
+                      [format](const D3DDISPLAYMODE& m) { return m.Format == format; }));
 }
 
 HRESULT Direct3D::EnumAdapterModes(UINT adapter, D3DFORMAT format, UINT mode, D3DDISPLAYMODE* out) {
@@ -306,14 +321,20 @@ HRESULT Direct3D::CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT ada
         else
             known = Contains(a.cubeTextureFormats, format);
         break;
-    case D3DRTYPE_VERTEXBUFFER: known = format == D3DFMT_VERTEXDATA; break;
-    case D3DRTYPE_INDEXBUFFER: known = format == D3DFMT_INDEX16 || format == D3DFMT_INDEX32; break;
-    default: known = false;
+    case D3DRTYPE_VERTEXBUFFER:
+        known = format == D3DFMT_VERTEXDATA;
+        break;
+    case D3DRTYPE_INDEXBUFFER:
+        known = format == D3DFMT_INDEX16 || format == D3DFMT_INDEX32;
+        break;
+    default:
+        known = false;
     }
     if (!known)
         return D3DERR_NOTAVAILABLE;
     // 32-bit float formats are neither filtered nor blended on this adapter.
-    if ((usage & (D3DUSAGE_QUERY_FILTER | D3DUSAGE_QUERY_POSTPIXELSHADER_BLENDING)) && IsFloat32(format))
+    if ((usage & (D3DUSAGE_QUERY_FILTER | D3DUSAGE_QUERY_POSTPIXELSHADER_BLENDING)) &&
+        IsFloat32(format))
         return D3DERR_NOTAVAILABLE;
     if ((usage & D3DUSAGE_QUERY_LEGACYBUMPMAP) && format != D3DFMT_V8U8 &&
         format != D3DFMT_L6V5U5 && format != D3DFMT_X8L8V8U8 && format != D3DFMT_Q8W8V8U8 &&
@@ -327,8 +348,8 @@ HRESULT Direct3D::CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT ada
     return D3D_OK;
 }
 
-HRESULT Direct3D::CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE type, D3DFORMAT format,
-                                             BOOL, D3DMULTISAMPLE_TYPE multisample,
+HRESULT Direct3D::CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE type, D3DFORMAT format, BOOL,
+                                             D3DMULTISAMPLE_TYPE multisample,
                                              DWORD* qualityLevels) {
     if (!ValidAdapter(adapter) || type < D3DDEVTYPE_HAL || type > D3DDEVTYPE_NULLREF ||
         multisample > D3DMULTISAMPLE_16_SAMPLES)
@@ -413,7 +434,10 @@ HRESULT Direct3D::ValidatePresentParameters(UINT adapter, D3DDEVTYPE type, HWND 
                     D3DPRESENTFLAG_DEVICECLIP | D3DPRESENTFLAG_VIDEO))
         return D3DERR_INVALIDCALL;
     HWND window = p.hDeviceWindow ? p.hDeviceWindow : focusWindow;
-    if (!window || !IsWindow(window))
+    if ((window && !IsWindow(window)) || (focusWindow && !IsWindow(focusWindow)))
+        return D3DERR_INVALIDCALL;
+    // Headless runs make windowed devices with no window at all: they need a size.
+    if (!window && (!p.Windowed || p.BackBufferWidth == 0 || p.BackBufferHeight == 0))
         return D3DERR_INVALIDCALL;
 
     if (p.Windowed) {
@@ -441,8 +465,10 @@ HRESULT Direct3D::ValidatePresentParameters(UINT adapter, D3DDEVTYPE type, HWND 
         D3DFORMAT display = DisplayFormatOf(p.BackBufferFormat);
         bool found = false;
         for (const D3DDISPLAYMODE& m : a.modes)
-            if (m.Format == display && m.Width == p.BackBufferWidth && m.Height == p.BackBufferHeight &&
-                (p.FullScreen_RefreshRateInHz == 0 || p.FullScreen_RefreshRateInHz == m.RefreshRate))
+            if (m.Format == display && m.Width == p.BackBufferWidth &&
+                m.Height == p.BackBufferHeight &&
+                (p.FullScreen_RefreshRateInHz == 0 ||
+                 p.FullScreen_RefreshRateInHz == m.RefreshRate))
                 found = true;
         if (!found || CheckDeviceType(adapter, type, display, p.BackBufferFormat, FALSE) != D3D_OK)
             return D3DERR_INVALIDCALL;
@@ -476,9 +502,9 @@ HRESULT Direct3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, 
     if (!DeviceTypeExists(adapter, type))
         return D3DERR_NOTAVAILABLE;
     const AdapterConfig& a = AdapterNow(adapter);
-    DWORD processing = behaviour & (D3DCREATE_SOFTWARE_VERTEXPROCESSING |
-                                    D3DCREATE_HARDWARE_VERTEXPROCESSING |
-                                    D3DCREATE_MIXED_VERTEXPROCESSING);
+    DWORD processing =
+        behaviour & (D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_HARDWARE_VERTEXPROCESSING |
+                     D3DCREATE_MIXED_VERTEXPROCESSING);
     if (processing != D3DCREATE_SOFTWARE_VERTEXPROCESSING &&
         processing != D3DCREATE_HARDWARE_VERTEXPROCESSING &&
         processing != D3DCREATE_MIXED_VERTEXPROCESSING)
@@ -498,7 +524,7 @@ HRESULT Direct3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, 
     std::vector<D3DPRESENT_PARAMETERS> all(params, params + heads);
     for (UINT i = 0; i < heads; ++i) {
         if (heads > 1 && all[i].Windowed)
-            return D3DERR_INVALIDCALL;  // group devices are full-screen only
+            return D3DERR_INVALIDCALL; // group devices are full-screen only
         HRESULT hr = ValidatePresentParameters(adapter, type, focusWindow, all[i]);
         if (FAILED(hr))
             return hr;
@@ -513,12 +539,12 @@ HRESULT Direct3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, 
         created->Release();
         return hr;
     }
-    std::copy(all.begin(), all.end(), params);  // Direct3D reports the sizes and formats it chose
+    std::copy(all.begin(), all.end(), params); // Direct3D reports the sizes and formats it chose
     *device = created;
     return D3D_OK;
 }
 
-}  // namespace Platform::D3D9
+} // namespace Platform::D3D9
 
 IDirect3D9* WINAPI Direct3DCreate9(UINT SDKVersion) {
     if (SDKVersion != D3D_SDK_VERSION)
@@ -536,4 +562,4 @@ struct ExportRegistration {
     }
 } exportRegistration;
 
-}  // namespace
+} // namespace

@@ -20,12 +20,12 @@ class ResourceBase;
 struct DrawCall {
     D3DPRIMITIVETYPE type;
     UINT primitiveCount;
-    UINT vertexCount;  // vertices (non-indexed) or indices (indexed) read
+    UINT vertexCount; // vertices (non-indexed) or indices (indexed) read
     bool indexed;
     INT baseVertex;
     UINT minVertex, numVertices;
-    UINT startVertex;  // non-indexed
-    UINT startIndex;   // indexed
+    UINT startVertex; // non-indexed
+    UINT startIndex;  // indexed
     const void* userVertices;
     UINT userStride;
     const void* userIndices;
@@ -61,9 +61,10 @@ public:
 };
 
 using BackendFactory = std::unique_ptr<Backend> (*)();
-// Back ends register at library load; the recording one always exists.
+// Back ends register at library load; the recording one exists from the start.
+// A null factory withdraws a kind; CreateBackend gives null for a missing kind.
 void RegisterBackend(BackendKind kind, BackendFactory factory);
 std::unique_ptr<Backend> CreateBackend(BackendKind kind);
 std::unique_ptr<Backend> CreateRecordingBackend();
 
-}  // namespace Platform::D3D9
+} // namespace Platform::D3D9

@@ -13,14 +13,14 @@ namespace Platform::D3D9 {
 namespace {
 
 struct ControlState {
-    std::mutex lock;  // devices created with D3DCREATE_MULTITHREADED may record from threads
+    std::mutex lock; // devices created with D3DCREATE_MULTITHREADED may record from threads
     std::vector<AdapterConfig> adapters;
     BackendKind backend = BackendKind::Recording;
     DWORD occlusionPixels = 0;
     UINT occlusionLatency = 0;
     bool recording = false;
     std::vector<RecordedCall> calls;
-    std::vector<Device*> devices;  // in creation order
+    std::vector<Device*> devices; // in creation order
     std::unordered_map<const void*, unsigned> ids;
     unsigned nextId = 1;
 };
@@ -47,21 +47,26 @@ Device* Resolve(IDirect3DDevice9* device) {
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 // ---- Adapter configuration -----------------------------------------------------------------
 void SetAdapterCount(UINT count) {
     count = std::clamp(count, 1u, 8u);
     std::vector<AdapterConfig>& adapters = Adapters();
+    size_t old = adapters.size();
     AdapterConfig first = adapters[0];
     adapters.resize(count, first);
-    for (UINT i = 0; i < count; ++i) {
-        adapters[i].caps.AdapterOrdinal = i;
-        adapters[i].caps.MasterAdapterOrdinal = i;
+    for (size_t i = old; i < count; ++i) {
+        adapters[i].caps.AdapterOrdinal = static_cast<UINT>(i);
+        adapters[i].caps.MasterAdapterOrdinal = static_cast<UINT>(i);
+        std::snprintf(adapters[i].identifier.DeviceName, sizeof adapters[i].identifier.DeviceName,
+                      "\\\\.\\DISPLAY%zu", i + 1);
     }
 }
 
-UINT GetConfiguredAdapterCount() { return static_cast<UINT>(Adapters().size()); }
+UINT GetConfiguredAdapterCount() {
+    return static_cast<UINT>(Adapters().size());
+}
 
 void SetAdapterConfig(UINT adapter, const AdapterConfig& config) {
     std::vector<AdapterConfig>& adapters = Adapters();
@@ -74,7 +79,9 @@ AdapterConfig GetAdapterConfig(UINT adapter) {
     return adapters[adapter < adapters.size() ? adapter : 0];
 }
 
-UINT AdapterCountNow() { return static_cast<UINT>(Adapters().size()); }
+UINT AdapterCountNow() {
+    return static_cast<UINT>(Adapters().size());
+}
 
 const AdapterConfig& AdapterNow(UINT adapter) {
     std::vector<AdapterConfig>& adapters = Adapters();
@@ -96,12 +103,20 @@ void ResetConfiguration() {
     c.calls.clear();
 }
 
-void SetBackend(BackendKind kind) { Control().backend = kind; }
-BackendKind GetBackend() { return Control().backend; }
-BackendKind ConfiguredBackend() { return Control().backend; }
+void SetBackend(BackendKind kind) {
+    Control().backend = kind;
+}
+BackendKind GetBackend() {
+    return Control().backend;
+}
+BackendKind ConfiguredBackend() {
+    return Control().backend;
+}
 
 // ---- Devices --------------------------------------------------------------------------------
-void RegisterLiveDevice(Device* device) { Control().devices.push_back(device); }
+void RegisterLiveDevice(Device* device) {
+    Control().devices.push_back(device);
+}
 
 void UnregisterLiveDevice(Device* device) {
     std::vector<Device*>& devices = Control().devices;
@@ -118,7 +133,9 @@ DeviceState GetDeviceState(IDirect3DDevice9* device) {
     return d ? d->State() : DeviceState::Ok;
 }
 
-IDirect3DDevice9* LastDevice() { return Resolve(nullptr); }
+IDirect3DDevice9* LastDevice() {
+    return Resolve(nullptr);
+}
 
 UINT PresentCount(IDirect3DDevice9* device) {
     Device* d = Resolve(device);
@@ -129,10 +146,15 @@ void SetOcclusionResult(DWORD pixels, UINT latency) {
     Control().occlusionPixels = pixels;
     Control().occlusionLatency = latency;
 }
-DWORD ConfiguredOcclusionPixels() { return Control().occlusionPixels; }
-UINT ConfiguredOcclusionLatency() { return Control().occlusionLatency; }
+DWORD ConfiguredOcclusionPixels() {
+    return Control().occlusionPixels;
+}
+UINT ConfiguredOcclusionLatency() {
+    return Control().occlusionLatency;
+}
 
-// ---- Object numbers ------------------------------------------------------------------------------
+// ---- Object numbers
+// ------------------------------------------------------------------------------
 unsigned NewObjectId(const void* object) {
     ControlState& c = Control();
     std::lock_guard<std::mutex> guard(c.lock);
@@ -154,14 +176,17 @@ unsigned ObjectId(const void* object) {
     return it == c.ids.end() ? 0 : it->second;
 }
 
-// ---- Recorder ---------------------------------------------------------------------------------------
+// ---- Recorder
+// ---------------------------------------------------------------------------------------
 void EnableRecorder(bool on) {
     ControlState& c = Control();
     std::lock_guard<std::mutex> guard(c.lock);
     c.recording = on;
 }
 
-bool RecorderEnabled() { return Recording(); }
+bool RecorderEnabled() {
+    return Recording();
+}
 
 bool Recording() {
     ControlState& c = Control();
@@ -216,4 +241,4 @@ std::string FloatList(const float* values, UINT count) {
     return text + "}";
 }
 
-}  // namespace Platform::D3D9
+} // namespace Platform::D3D9

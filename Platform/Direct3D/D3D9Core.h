@@ -22,12 +22,12 @@ namespace Platform::D3D9 {
 struct FormatInfo {
     D3DFORMAT format;
     const char* name;
-    UINT bitsPerPixel;  // 0 for block formats
-    UINT blockBytes;    // bytes per 4x4 block, 0 for pixel formats
+    UINT bitsPerPixel; // 0 for block formats
+    UINT blockBytes;   // bytes per 4x4 block, 0 for pixel formats
     bool depth;
     bool stencil;
 };
-const FormatInfo* FindFormat(D3DFORMAT format);  // null when unknown
+const FormatInfo* FindFormat(D3DFORMAT format); // null when unknown
 bool IsBlockFormat(D3DFORMAT format);
 bool IsDepthFormat(D3DFORMAT format);
 // Bytes of one row of pixels (one row of 4x4 blocks for DXT), and the number of
@@ -40,8 +40,10 @@ size_t SurfaceBytes(D3DFORMAT format, UINT width, UINT height);
 bool EncodeColor(D3DFORMAT format, D3DCOLOR color, BYTE* pixel);
 // Vertex size of a flexible vertex format, 0 when the code is invalid.
 UINT FvfStride(DWORD fvf);
-UINT DeclTypeSize(BYTE type);  // 0 for unknown types
-UINT FullChainLevels(UINT width, UINT height);  // mip levels down to 1x1
+UINT DeclTypeSize(BYTE type);                  // 0 for unknown types
+UINT FullChainLevels(UINT width, UINT height); // mip levels down to 1x1
+// Index `index` of 16-bit (size 2) or 32-bit (size 4) indices, little-endian.
+UINT IndexAt(const BYTE* data, UINT index, UINT size);
 
 // ---- Recorder and test control state -----------------------------------------------------
 bool Recording();
@@ -104,11 +106,9 @@ inline HRESULT NoInterface(void** object) {
 
 // The IUnknown methods of an interface over a counting core (ObjectCore or a
 // class derived from it); the core's constructor takes the arguments.
-template <class Interface, class Core>
-class Counted : public Interface, public Core {
+template <class Interface, class Core> class Counted : public Interface, public Core {
 public:
-    template <class... Args>
-    explicit Counted(Args... args) : Core(args...) {
+    template <class... Args> explicit Counted(Args... args) : Core(args...) {
         this->Publish(static_cast<Interface*>(this));
     }
     HRESULT QueryInterface(REFIID, void** object) override { return NoInterface(object); }
@@ -116,12 +116,10 @@ public:
     ULONG Release() override { return this->ReleaseExternal(); }
 };
 
-template <class Interface>
-using Object = Counted<Interface, ObjectCore>;
+template <class Interface> using Object = Counted<Interface, ObjectCore>;
 
 // Takes an internal reference on a newly bound object and drops the old one.
-template <class T>
-void Rebind(T*& slot, T* object) {
+template <class T> void Rebind(T*& slot, T* object) {
     if (object == slot)
         return;
     if (object)
@@ -133,8 +131,7 @@ void Rebind(T*& slot, T* object) {
 }
 
 // Returns a bound object to the program with a new reference.
-template <class T, class U>
-HRESULT HandOut(T* object, U** out) {
+template <class T, class U> HRESULT HandOut(T* object, U** out) {
     if (!out)
         return D3DERR_INVALIDCALL;
     *out = object;
@@ -146,13 +143,15 @@ HRESULT HandOut(T* object, U** out) {
 // ---- Resources ------------------------------------------------------------------------------
 class ResourceBase : public ObjectCore {
 public:
-    ResourceBase(Device* device, D3DRESOURCETYPE type, D3DPOOL pool, DWORD usage, bool owned = false);
+    ResourceBase(Device* device, D3DRESOURCETYPE type, D3DPOOL pool, DWORD usage,
+                 bool owned = false);
     ~ResourceBase() override;
     D3DRESOURCETYPE ResourceType() const { return type_; }
     D3DPOOL Pool() const { return pool_; }
     DWORD Usage() const { return usage_; }
     // Counts toward "default-pool resources still alive" at Reset.
     virtual bool BlocksReset() const { return pool_ == D3DPOOL_DEFAULT && ExternalCount() > 0; }
+    size_t videoBytes = 0; // charged to the device's video memory
 
 protected:
     DWORD priority_ = 0;
@@ -164,8 +163,7 @@ private:
 };
 
 // The IDirect3DResource9 methods shared by every resource class.
-template <class Interface>
-class Resource : public Counted<Interface, ResourceBase> {
+template <class Interface> class Resource : public Counted<Interface, ResourceBase> {
 public:
     Resource(Device* device, D3DRESOURCETYPE type, D3DPOOL pool, DWORD usage, bool owned = false)
         : Counted<Interface, ResourceBase>(device, type, pool, usage, owned) {}
@@ -237,18 +235,17 @@ public:
     UINT Faces() const { return static_cast<UINT>(surfaces_.size()) / (levels_ ? levels_ : 1); }
 
 protected:
-    void BuildLevels(Device* device, UINT faces, UINT width, UINT height, UINT levels,
-                     DWORD usage, D3DFORMAT format, D3DPOOL pool);
+    void BuildLevels(Device* device, UINT faces, UINT width, UINT height, UINT levels, DWORD usage,
+                     D3DFORMAT format, D3DPOOL pool);
     void DestroyLevels();
     UINT levels_ = 0;
     D3DFORMAT format_ = D3DFMT_UNKNOWN;
     DWORD lod_ = 0;
     D3DTEXTUREFILTERTYPE autoGenFilter_ = D3DTEXF_LINEAR;
-    std::vector<Surface*> surfaces_;  // face-major
+    std::vector<Surface*> surfaces_; // face-major
 };
 
-template <class Interface>
-class TextureBase : public Resource<Interface>, public BaseTextureCore {
+template <class Interface> class TextureBase : public Resource<Interface>, public BaseTextureCore {
 public:
     TextureBase(Device* device, D3DRESOURCETYPE type, D3DPOOL pool, DWORD usage)
         : Resource<Interface>(device, type, pool, usage) {}
@@ -306,11 +303,14 @@ public:
     UINT Size() const { return static_cast<UINT>(bytes_.size()); }
     const BYTE* Data() const { return bytes_.data(); }
     bool Locked() const { return lockCount_ > 0; }
+    // Counts the unlocks that may have changed the contents.
+    unsigned Version() const { return version_; }
 
 private:
     std::vector<BYTE> bytes_;
     UINT lockCount_ = 0;
     bool wrote_ = false;
+    unsigned version_ = 0;
 };
 
 class VertexBuffer final : public Resource<IDirect3DVertexBuffer9>, public BufferCore {
@@ -330,8 +330,8 @@ private:
 class IndexBuffer final : public Resource<IDirect3DIndexBuffer9>, public BufferCore {
 public:
     IndexBuffer(Device* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool)
-        : Resource(device, D3DRTYPE_INDEXBUFFER, pool, usage), BufferCore(length),
-          format_(format) {}
+        : Resource(device, D3DRTYPE_INDEXBUFFER, pool, usage), BufferCore(length), format_(format) {
+    }
     HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override {
         return LockRange(*this, offset, size, data, flags);
     }
@@ -339,9 +339,15 @@ public:
     HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) override;
     D3DFORMAT Format() const { return format_; }
     UINT IndexSize() const { return format_ == D3DFMT_INDEX32 ? 4 : 2; }
+    // Smallest and largest index among `count` indices from `start` (in range).
+    // Draws repeat the same ranges every frame, so answers are kept until the
+    // contents change.
+    std::pair<UINT, UINT> IndexRange(UINT start, UINT count);
 
 private:
     D3DFORMAT format_;
+    unsigned rangesVersion_ = 0;
+    std::map<std::pair<UINT, UINT>, std::pair<UINT, UINT>> ranges_;
 };
 
 class VertexDeclaration final : public Object<IDirect3DVertexDeclaration9> {
@@ -354,13 +360,13 @@ public:
     const std::vector<D3DVERTEXELEMENT9>& Elements() const { return elements_; }
 
 private:
-    std::vector<D3DVERTEXELEMENT9> elements_;  // with the end marker
+    std::vector<D3DVERTEXELEMENT9> elements_; // with the end marker
 };
 
-template <class Interface>
-class Shader final : public Object<Interface> {
+template <class Interface> class Shader final : public Object<Interface> {
 public:
-    Shader(Device* device, std::vector<DWORD> tokens) : Object<Interface>(device), tokens_(std::move(tokens)) {}
+    Shader(Device* device, std::vector<DWORD> tokens)
+        : Object<Interface>(device), tokens_(std::move(tokens)) {}
     HRESULT GetDevice(IDirect3DDevice9** device) override;
     HRESULT GetFunction(void* data, UINT* size) override;
     const std::vector<DWORD>& Tokens() const { return tokens_; }
@@ -379,7 +385,9 @@ public:
     Query(Device* device, D3DQUERYTYPE type) : Counted(device), type_(type) {}
     HRESULT GetDevice(IDirect3DDevice9** device) override;
     D3DQUERYTYPE GetType() override { return type_; }
-    DWORD GetDataSize() override { return type_ == D3DQUERYTYPE_OCCLUSION ? sizeof(DWORD) : sizeof(BOOL); }
+    DWORD GetDataSize() override {
+        return type_ == D3DQUERYTYPE_OCCLUSION ? sizeof(DWORD) : sizeof(BOOL);
+    }
     HRESULT Issue(DWORD flags) override;
     HRESULT GetData(void* data, DWORD size, DWORD flags) override;
 
@@ -397,13 +405,16 @@ public:
     SwapChain(Device* device, UINT index) : Counted(device, true), index_(index) {}
     ~SwapChain() override;
     UINT Index() const { return index_; }
-    Surface* BackBuffer(UINT i) const { return i < backBuffers_.size() ? backBuffers_[i] : nullptr; }
-    std::vector<Surface*> backBuffers_;  // owned (internal references)
+    Surface* BackBuffer(UINT i) const {
+        return i < backBuffers_.size() ? backBuffers_[i] : nullptr;
+    }
+    std::vector<Surface*> backBuffers_; // owned (internal references)
 
     HRESULT Present(const RECT* source, const RECT* dest, HWND window, const RGNDATA* dirty,
                     DWORD flags) override;
     HRESULT GetFrontBufferData(IDirect3DSurface9* dest) override;
-    HRESULT GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface9** surface) override;
+    HRESULT GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE type,
+                          IDirect3DSurface9** surface) override;
     HRESULT GetRasterStatus(D3DRASTER_STATUS* status) override;
     HRESULT GetDisplayMode(D3DDISPLAYMODE* mode) override;
     HRESULT GetDevice(IDirect3DDevice9** device) override;
@@ -422,9 +433,11 @@ public:
     ULONG Release() override;
     HRESULT RegisterSoftwareDevice(void*) override { return D3DERR_INVALIDCALL; }
     UINT GetAdapterCount() override;
-    HRESULT GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER_IDENTIFIER9* identifier) override;
+    HRESULT GetAdapterIdentifier(UINT adapter, DWORD flags,
+                                 D3DADAPTER_IDENTIFIER9* identifier) override;
     UINT GetAdapterModeCount(UINT adapter, D3DFORMAT format) override;
-    HRESULT EnumAdapterModes(UINT adapter, D3DFORMAT format, UINT mode, D3DDISPLAYMODE* out) override;
+    HRESULT EnumAdapterModes(UINT adapter, D3DFORMAT format, UINT mode,
+                             D3DDISPLAYMODE* out) override;
     HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override;
     HRESULT CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
                             D3DFORMAT backBufferFormat, BOOL windowed) override;
@@ -458,7 +471,7 @@ private:
 constexpr UINT kRenderStateCount = 210;
 constexpr UINT kTextureStages = 8;
 constexpr UINT kStageStateCount = 33;
-constexpr UINT kSamplerSlots = 21;  // 16 pixel samplers, the displacement map, 4 vertex samplers
+constexpr UINT kSamplerSlots = 21; // 16 pixel samplers, the displacement map, 4 vertex samplers
 constexpr UINT kSamplerStateCount = 14;
 constexpr UINT kStreams = 16;
 constexpr UINT kRenderTargets = 4;
@@ -480,7 +493,7 @@ struct DeviceStateBlock {
     std::array<DWORD, kRenderStateCount> renderStates{};
     std::array<std::array<DWORD, kStageStateCount>, kTextureStages> stageStates{};
     std::array<std::array<DWORD, kSamplerStateCount>, kSamplerSlots> samplerStates{};
-    std::map<DWORD, D3DMATRIX> transforms;  // absent = identity
+    std::map<DWORD, D3DMATRIX> transforms; // absent = identity
     D3DMATERIAL9 material{};
     std::map<DWORD, D3DLIGHT9> lights;
     std::set<DWORD> enabledLights;
@@ -528,10 +541,16 @@ public:
     IDirect3DBaseTexture9* BoundTexture(UINT slot) const { return textures_[slot]; }
     Surface* RenderTarget(UINT index) const { return renderTargets_[index]; }
     Surface* DepthStencil() const { return depthStencil_; }
-    Surface* BackBuffer(UINT index) const { return swapChains_.empty() ? nullptr : swapChains_[0]->BackBuffer(index); }
+    Surface* BackBuffer(UINT index) const {
+        return swapChains_.empty() ? nullptr : swapChains_[0]->BackBuffer(index);
+    }
     const std::array<PALETTEENTRY, 256>* Palette(UINT number) const;
 
     void ResourceCreated(ResourceBase* resource) { resources_.insert(resource); }
+    // Makes a resource of `bytes` unless it exceeds what is left of video memory
+    // (default pool) or the largest size made at all; `make` builds it.
+    template <class Out, class Make>
+    HRESULT Admit(D3DPOOL pool, size_t bytes, Out** out, Make make);
     void ResourceDestroyed(ResourceBase* resource);
     void SurfaceChanged(Surface& surface);
     void BufferChanged(ResourceBase& buffer);
@@ -555,7 +574,8 @@ public:
     HRESULT GetSwapChain(UINT index, IDirect3DSwapChain9** swapChain) override;
     UINT GetNumberOfSwapChains() override;
     HRESULT Reset(D3DPRESENT_PARAMETERS* params) override;
-    HRESULT Present(const RECT* source, const RECT* dest, HWND window, const RGNDATA* dirty) override;
+    HRESULT Present(const RECT* source, const RECT* dest, HWND window,
+                    const RGNDATA* dirty) override;
     HRESULT GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE type,
                           IDirect3DSurface9** surface) override;
     HRESULT GetRasterStatus(UINT swapChain, D3DRASTER_STATUS* status) override;
@@ -576,9 +596,8 @@ public:
                                D3DMULTISAMPLE_TYPE multisample, DWORD quality, BOOL lockable,
                                IDirect3DSurface9** surface, HANDLE* shared) override;
     HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format,
-                                      D3DMULTISAMPLE_TYPE multisample, DWORD quality,
-                                      BOOL discard, IDirect3DSurface9** surface,
-                                      HANDLE* shared) override;
+                                      D3DMULTISAMPLE_TYPE multisample, DWORD quality, BOOL discard,
+                                      IDirect3DSurface9** surface, HANDLE* shared) override;
     HRESULT CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
                                         IDirect3DSurface9** surface, HANDLE* shared) override;
     HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
@@ -648,9 +667,8 @@ public:
     HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices,
                             UINT stride) override;
     HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertex, UINT numVertices,
-                                   UINT primitiveCount, const void* indices,
-                                   D3DFORMAT indexFormat, const void* vertices,
-                                   UINT stride) override;
+                                   UINT primitiveCount, const void* indices, D3DFORMAT indexFormat,
+                                   const void* vertices, UINT stride) override;
 
     // Vertex input and shaders
     HRESULT SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration) override;
@@ -684,17 +702,17 @@ public:
 
 private:
     friend class SwapChain;
-    void ResetStates();  // documented defaults, every binding cleared
+    void ResetStates(); // documented defaults, every binding cleared
     void UnbindAll();
     HRESULT CreateImplicitSurfaces();
     void ReleaseImplicitSurfaces();
     HRESULT ApplyPresentParameters(const std::vector<D3DPRESENT_PARAMETERS>& heads);
-    void SetTargetDefaults();  // viewport and scissor to render target 0
+    void SetTargetDefaults(); // viewport and scissor to render target 0
     bool Dropping() const { return state_ != DeviceState::Ok; }
     HRESULT CheckTargetSurface(UINT width, UINT height, D3DFORMAT format,
                                const std::vector<D3DFORMAT>& formats,
                                D3DMULTISAMPLE_TYPE multisample, DWORD quality);
-    void UnbindStreamZero();  // what a draw from program memory leaves behind
+    void UnbindStreamZero(); // what a draw from program memory leaves behind
     HRESULT CheckVertexInput(UINT firstVertex, UINT vertexCount, bool userData, UINT userStride);
     HRESULT SubmitDraw(const DrawCall& call);
     template <class T>
@@ -731,24 +749,22 @@ private:
     std::map<UINT, std::array<PALETTEENTRY, 256>> palettes_;
 
     std::vector<SwapChain*> swapChains_;  // one per head, owned
-    Surface* autoDepthStencil_ = nullptr;  // owned
+    Surface* autoDepthStencil_ = nullptr; // owned
     std::set<ResourceBase*> resources_;
+    size_t videoUsed_ = 0;
     std::set<Query*> queriesBuilding_;
     friend class Query;
 };
 
-template <class Interface>
-HRESULT Resource<Interface>::GetDevice(IDirect3DDevice9** device) {
+template <class Interface> HRESULT Resource<Interface>::GetDevice(IDirect3DDevice9** device) {
     return HandOut(static_cast<IDirect3DDevice9*>(this->OwnerDevice()), device);
 }
 
-template <class Interface>
-HRESULT Shader<Interface>::GetDevice(IDirect3DDevice9** device) {
+template <class Interface> HRESULT Shader<Interface>::GetDevice(IDirect3DDevice9** device) {
     return HandOut(static_cast<IDirect3DDevice9*>(this->OwnerDevice()), device);
 }
 
-template <class Interface>
-HRESULT Shader<Interface>::GetFunction(void* data, UINT* size) {
+template <class Interface> HRESULT Shader<Interface>::GetFunction(void* data, UINT* size) {
     if (!size)
         return D3DERR_INVALIDCALL;
     UINT bytes = static_cast<UINT>(tokens_.size() * sizeof(DWORD));
@@ -763,4 +779,4 @@ HRESULT Shader<Interface>::GetFunction(void* data, UINT* size) {
     return D3D_OK;
 }
 
-}  // namespace Platform::D3D9
+} // namespace Platform::D3D9

@@ -12,8 +12,7 @@ namespace Platform::D3D9 {
 
 namespace {
 
-template <class T>
-T* Ours(Device* device, IUnknown* object) {
+template <class T> T* Ours(Device* device, IUnknown* object) {
     T* cast = dynamic_cast<T*>(object);
     return cast && cast->OwnerDevice() == device ? cast : nullptr;
 }
@@ -31,7 +30,8 @@ bool BlockAligned(const Surface& s, const RECT& r) {
     if (!IsBlockFormat(s.Format()))
         return true;
     auto edge = [](LONG v, UINT limit) { return v % 4 == 0 || static_cast<UINT>(v) == limit; };
-    return r.left % 4 == 0 && r.top % 4 == 0 && edge(r.right, s.Width()) && edge(r.bottom, s.Height());
+    return r.left % 4 == 0 && r.top % 4 == 0 && edge(r.right, s.Width()) &&
+           edge(r.bottom, s.Height());
 }
 
 // Copies a rectangle of one surface into another of the same format.
@@ -41,13 +41,16 @@ void CopyRect(Surface& source, const RECT& from, Surface& dest, LONG x, LONG y) 
     if (info->blockBytes) {
         rows = RowCount(source.Format(), static_cast<UINT>(from.bottom - from.top));
         bytes = RowPitch(source.Format(), static_cast<UINT>(from.right - from.left));
-        srcOffset = static_cast<size_t>(from.top / 4) * source.Pitch() + static_cast<size_t>(from.left / 4) * info->blockBytes;
-        dstOffset = static_cast<size_t>(y / 4) * dest.Pitch() + static_cast<size_t>(x / 4) * info->blockBytes;
+        srcOffset = static_cast<size_t>(from.top / 4) * source.Pitch() +
+                    static_cast<size_t>(from.left / 4) * info->blockBytes;
+        dstOffset = static_cast<size_t>(y / 4) * dest.Pitch() +
+                    static_cast<size_t>(x / 4) * info->blockBytes;
     } else {
         UINT pixel = info->bitsPerPixel / 8;
         rows = static_cast<size_t>(from.bottom - from.top);
         bytes = static_cast<size_t>(from.right - from.left) * pixel;
-        srcOffset = static_cast<size_t>(from.top) * source.Pitch() + static_cast<size_t>(from.left) * pixel;
+        srcOffset =
+            static_cast<size_t>(from.top) * source.Pitch() + static_cast<size_t>(from.left) * pixel;
         dstOffset = static_cast<size_t>(y) * dest.Pitch() + static_cast<size_t>(x) * pixel;
     }
     for (size_t row = 0; row < rows; ++row)
@@ -63,11 +66,12 @@ D3DFORMAT DisplayFormatOf(D3DFORMAT backBuffer) {
     return backBuffer;
 }
 
-}  // namespace
+} // namespace
 
-// ---- Life -----------------------------------------------------------------------------------------
-Device::Device(Direct3D* direct3d, UINT adapter, D3DDEVTYPE type, HWND focusWindow,
-               DWORD behaviour, std::unique_ptr<Backend> backend)
+// ---- Life
+// -----------------------------------------------------------------------------------------
+Device::Device(Direct3D* direct3d, UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviour,
+               std::unique_ptr<Backend> backend)
     : direct3d_(direct3d), adapter_(adapter), type_(type), focusWindow_(focusWindow),
       behaviour_(behaviour), backend_(std::move(backend)) {
     direct3d_->AddRef();
@@ -141,21 +145,30 @@ void Device::UnbindAll() {
 
 void Device::ResourceDestroyed(ResourceBase* resource) {
     resources_.erase(resource);
+    videoUsed_ -= std::min(videoUsed_, resource->videoBytes);
     if (backend_)
         backend_->ResourceReleased(*resource);
 }
 
-void Device::SurfaceChanged(Surface& surface) { backend_->ResourceChanged(surface.Owner()); }
-void Device::BufferChanged(ResourceBase& buffer) { backend_->ResourceChanged(buffer); }
+void Device::SurfaceChanged(Surface& surface) {
+    backend_->ResourceChanged(surface.Owner());
+}
+void Device::BufferChanged(ResourceBase& buffer) {
+    backend_->ResourceChanged(buffer);
+}
 
 const std::array<PALETTEENTRY, 256>* Device::Palette(UINT number) const {
     auto it = palettes_.find(number);
     return it == palettes_.end() ? nullptr : &it->second;
 }
 
-HRESULT Device::QueryInterface(REFIID, void** object) { return NoInterface(object); }
+HRESULT Device::QueryInterface(REFIID, void** object) {
+    return NoInterface(object);
+}
 
-ULONG Device::AddRef() { return ++refs_; }
+ULONG Device::AddRef() {
+    return ++refs_;
+}
 
 ULONG Device::Release() {
     if (refs_ == 0 || destroying_)
@@ -170,12 +183,16 @@ ULONG Device::Release() {
     return 0;
 }
 
-// ---- Loss and reset --------------------------------------------------------------------------------
+// ---- Loss and reset
+// --------------------------------------------------------------------------------
 HRESULT Device::TestCooperativeLevel() {
     switch (state_) {
-    case DeviceState::Lost: return D3DERR_DEVICELOST;
-    case DeviceState::NotReset: return D3DERR_DEVICENOTRESET;
-    default: return D3D_OK;
+    case DeviceState::Lost:
+        return D3DERR_DEVICELOST;
+    case DeviceState::NotReset:
+        return D3DERR_DEVICENOTRESET;
+    default:
+        return D3D_OK;
     }
 }
 
@@ -228,9 +245,15 @@ HRESULT Device::Present(const RECT* source, const RECT* dest, HWND window, const
     return backend_->Present(source, dest, window);
 }
 
-// ---- Device queries ------------------------------------------------------------------------------------
-UINT Device::GetAvailableTextureMem() { return Adapter().availableTextureMem; }
-HRESULT Device::EvictManagedResources() { return D3D_OK; }
+// ---- Device queries
+// ------------------------------------------------------------------------------------
+UINT Device::GetAvailableTextureMem() {
+    size_t budget = Adapter().availableTextureMem;
+    return static_cast<UINT>(budget > videoUsed_ ? budget - videoUsed_ : 0);
+}
+HRESULT Device::EvictManagedResources() {
+    return D3D_OK;
+}
 
 HRESULT Device::GetDirect3D(IDirect3D9** direct3d) {
     if (!direct3d)
@@ -283,7 +306,9 @@ HRESULT Device::GetSwapChain(UINT index, IDirect3DSwapChain9** swapChain) {
     return HandOut(swapChains_[index], swapChain);
 }
 
-UINT Device::GetNumberOfSwapChains() { return static_cast<UINT>(swapChains_.size()); }
+UINT Device::GetNumberOfSwapChains() {
+    return static_cast<UINT>(swapChains_.size());
+}
 
 HRESULT Device::GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE type,
                               IDirect3DSurface9** surface) {
@@ -305,7 +330,9 @@ HRESULT Device::GetRasterStatus(UINT swapChain, D3DRASTER_STATUS* status) {
     return D3D_OK;
 }
 
-HRESULT Device::SetDialogBoxMode(BOOL) { return D3D_OK; }
+HRESULT Device::SetDialogBoxMode(BOOL) {
+    return D3D_OK;
+}
 
 void Device::SetGammaRamp(UINT swapChain, DWORD, const D3DGAMMARAMP* ramp) {
     if (ramp && swapChain < swapChains_.size())
@@ -317,18 +344,52 @@ void Device::GetGammaRamp(UINT swapChain, D3DGAMMARAMP* ramp) {
         *ramp = gamma_;
 }
 
-// ---- Resource creation ----------------------------------------------------------------------------
+// ---- Resource creation
+// ----------------------------------------------------------------------------
 namespace {
 
-constexpr DWORD kTextureUsages = D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL | D3DUSAGE_DYNAMIC |
-                                 D3DUSAGE_AUTOGENMIPMAP;
+constexpr DWORD kTextureUsages =
+    D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL | D3DUSAGE_DYNAMIC | D3DUSAGE_AUTOGENMIPMAP;
 constexpr DWORD kBufferUsages = D3DUSAGE_WRITEONLY | D3DUSAGE_SOFTWAREPROCESSING |
                                 D3DUSAGE_DONOTCLIP | D3DUSAGE_POINTS | D3DUSAGE_RTPATCHES |
                                 D3DUSAGE_NPATCHES | D3DUSAGE_DYNAMIC;
 
-bool ValidPool(D3DPOOL pool) { return pool >= D3DPOOL_DEFAULT && pool <= D3DPOOL_SCRATCH; }
+bool ValidPool(D3DPOOL pool) {
+    return pool >= D3DPOOL_DEFAULT && pool <= D3DPOOL_SCRATCH;
+}
 
-}  // namespace
+} // namespace
+
+template <class Out, class Make>
+HRESULT Device::Admit(D3DPOOL pool, size_t bytes, Out** out, Make make) {
+    constexpr size_t kLargest = size_t(1) << 30;
+    bool video = pool == D3DPOOL_DEFAULT;
+    size_t budget = Adapter().availableTextureMem;
+    if (bytes > kLargest || (video && bytes > (budget > videoUsed_ ? budget - videoUsed_ : 0)))
+        return video ? D3DERR_OUTOFVIDEOMEMORY : E_OUTOFMEMORY;
+    try {
+        auto* object = make();
+        if (video) {
+            object->videoBytes = bytes;
+            videoUsed_ += bytes;
+        }
+        *out = object;
+    } catch (const std::bad_alloc&) {
+        return video ? D3DERR_OUTOFVIDEOMEMORY : E_OUTOFMEMORY;
+    }
+    return D3D_OK;
+}
+
+namespace {
+
+size_t ChainBytes(D3DFORMAT format, UINT width, UINT height, UINT levels, UINT faces) {
+    size_t bytes = 0;
+    for (UINT level = 0; level < levels; ++level)
+        bytes += SurfaceBytes(format, std::max(1u, width >> level), std::max(1u, height >> level));
+    return bytes * faces;
+}
+
+} // namespace
 
 // The checks 2D and cube textures share; levels is updated to the real count.
 static HRESULT CheckTexture(Device& device, Direct3D& direct3d, UINT adapter, D3DDEVTYPE type,
@@ -344,9 +405,9 @@ static HRESULT CheckTexture(Device& device, Direct3D& direct3d, UINT adapter, D3
     if ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED)
         return D3DERR_INVALIDCALL;
     if (pool != D3DPOOL_SCRATCH) {
-        HRESULT hr = direct3d.CheckDeviceFormat(adapter, type, a.desktop.Format,
-                                                usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL),
-                                                resourceType, format);
+        HRESULT hr = direct3d.CheckDeviceFormat(
+            adapter, type, a.desktop.Format,
+            usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL), resourceType, format);
         if (FAILED(hr))
             return D3DERR_INVALIDCALL;
     }
@@ -354,7 +415,7 @@ static HRESULT CheckTexture(Device& device, Direct3D& direct3d, UINT adapter, D3
     if (usage & D3DUSAGE_AUTOGENMIPMAP) {
         if (levels > 1 || pool == D3DPOOL_SYSTEMMEM)
             return D3DERR_INVALIDCALL;
-        levels = 1;  // the chain below is the driver's business
+        levels = 1; // the chain below is the driver's business
     } else if (levels == 0) {
         levels = full;
     }
@@ -370,8 +431,8 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
                               levels, usage, format, pool);
     if (FAILED(hr))
         return hr;
-    *texture = new Texture(this, width, height, levels, usage, format, pool);
-    return D3D_OK;
+    return Admit(pool, ChainBytes(format, width, height, levels, 1), texture,
+                 [&] { return new Texture(this, width, height, levels, usage, format, pool); });
 }
 
 HRESULT Device::CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMAT format,
@@ -385,8 +446,8 @@ HRESULT Device::CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMAT
                               levels, usage, format, pool);
     if (FAILED(hr))
         return hr;
-    *texture = new CubeTexture(this, edge, levels, usage, format, pool);
-    return D3D_OK;
+    return Admit(pool, ChainBytes(format, edge, edge, levels, 6), texture,
+                 [&] { return new CubeTexture(this, edge, levels, usage, format, pool); });
 }
 
 HRESULT Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
@@ -405,8 +466,8 @@ HRESULT Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL 
         if (stride == 0 || length < stride)
             return D3DERR_INVALIDCALL;
     }
-    *buffer = new VertexBuffer(this, length, usage, fvf, pool);
-    return D3D_OK;
+    return Admit(pool, length, buffer,
+                 [&] { return new VertexBuffer(this, length, usage, fvf, pool); });
 }
 
 HRESULT Device::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
@@ -418,8 +479,8 @@ HRESULT Device::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3
         (usage & ~kBufferUsages) || !ValidPool(pool) || pool == D3DPOOL_SCRATCH ||
         ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED))
         return D3DERR_INVALIDCALL;
-    *buffer = new IndexBuffer(this, length, usage, format, pool);
-    return D3D_OK;
+    return Admit(pool, length, buffer,
+                 [&] { return new IndexBuffer(this, length, usage, format, pool); });
 }
 
 HRESULT Device::CheckTargetSurface(UINT width, UINT height, D3DFORMAT format,
@@ -429,7 +490,8 @@ HRESULT Device::CheckTargetSurface(UINT width, UINT height, D3DFORMAT format,
     DWORD levels = 0;
     if (width == 0 || height == 0 || width > a.caps.MaxTextureWidth ||
         height > a.caps.MaxTextureHeight || !Contains(formats, format) ||
-        FAILED(direct3d_->CheckDeviceMultiSampleType(adapter_, type_, format, TRUE, multisample, &levels)) ||
+        FAILED(direct3d_->CheckDeviceMultiSampleType(adapter_, type_, format, TRUE, multisample,
+                                                     &levels)) ||
         quality >= levels)
         return D3DERR_INVALIDCALL;
     return D3D_OK;
@@ -441,12 +503,14 @@ HRESULT Device::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format,
     if (!surface || shared)
         return D3DERR_INVALIDCALL;
     *surface = nullptr;
-    if (FAILED(CheckTargetSurface(width, height, format, Adapter().renderTargetFormats, multisample, quality)) ||
+    if (FAILED(CheckTargetSurface(width, height, format, Adapter().renderTargetFormats, multisample,
+                                  quality)) ||
         (lockable && multisample != D3DMULTISAMPLE_NONE))
         return D3DERR_INVALIDCALL;
-    *surface = new Surface(this, format, width, height, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET,
+    return Admit(D3DPOOL_DEFAULT, SurfaceBytes(format, width, height), surface, [&] {
+        return new Surface(this, format, width, height, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET,
                            multisample, quality, lockable != FALSE, nullptr, false);
-    return D3D_OK;
+    });
 }
 
 HRESULT Device::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format,
@@ -455,16 +519,17 @@ HRESULT Device::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT for
     if (!surface || shared)
         return D3DERR_INVALIDCALL;
     *surface = nullptr;
-    if (FAILED(CheckTargetSurface(width, height, format, Adapter().depthStencilFormats, multisample, quality)))
+    if (FAILED(CheckTargetSurface(width, height, format, Adapter().depthStencilFormats, multisample,
+                                  quality)))
         return D3DERR_INVALIDCALL;
-    *surface = new Surface(this, format, width, height, D3DPOOL_DEFAULT, D3DUSAGE_DEPTHSTENCIL,
+    return Admit(D3DPOOL_DEFAULT, SurfaceBytes(format, width, height), surface, [&] {
+        return new Surface(this, format, width, height, D3DPOOL_DEFAULT, D3DUSAGE_DEPTHSTENCIL,
                            multisample, quality, LockableDepth(format), nullptr, false);
-    return D3D_OK;
+    });
 }
 
-HRESULT Device::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format,
-                                            D3DPOOL pool, IDirect3DSurface9** surface,
-                                            HANDLE* shared) {
+HRESULT Device::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
+                                            IDirect3DSurface9** surface, HANDLE* shared) {
     if (!surface || shared)
         return D3DERR_INVALIDCALL;
     *surface = nullptr;
@@ -474,9 +539,10 @@ HRESULT Device::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT f
         return D3DERR_INVALIDCALL;
     if (pool != D3DPOOL_SCRATCH && !Contains(a.offscreenFormats, format))
         return D3DERR_INVALIDCALL;
-    *surface = new Surface(this, format, width, height, pool, 0, D3DMULTISAMPLE_NONE, 0, true,
+    return Admit(pool, SurfaceBytes(format, width, height), surface, [&] {
+        return new Surface(this, format, width, height, pool, 0, D3DMULTISAMPLE_NONE, 0, true,
                            nullptr, false);
-    return D3D_OK;
+    });
 }
 
 HRESULT Device::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
@@ -538,12 +604,13 @@ HRESULT Device::CreateQuery(D3DQUERYTYPE type, IDirect3DQuery9** query) {
     if (!available)
         return D3DERR_NOTAVAILABLE;
     if (!query)
-        return D3D_OK;  // asking whether the type is supported
+        return D3D_OK; // asking whether the type is supported
     *query = new Query(this, type);
     return D3D_OK;
 }
 
-// ---- Copies -------------------------------------------------------------------------------------------
+// ---- Copies
+// -------------------------------------------------------------------------------------------
 HRESULT Device::UpdateSurface(IDirect3DSurface9* source, const RECT* sourceRect,
                               IDirect3DSurface9* dest, const POINT* destPoint) {
     Surface* src = Ours<Surface>(this, source);
@@ -552,12 +619,14 @@ HRESULT Device::UpdateSurface(IDirect3DSurface9* source, const RECT* sourceRect,
         src->Format() != dst->Format() || IsDepthFormat(dst->Format()) ||
         dst->Multisample() != D3DMULTISAMPLE_NONE || src->Locked() || dst->Locked())
         return D3DERR_INVALIDCALL;
-    RECT from = sourceRect ? *sourceRect
-                           : RECT{0, 0, static_cast<LONG>(src->Width()), static_cast<LONG>(src->Height())};
+    RECT from = sourceRect
+                    ? *sourceRect
+                    : RECT{0, 0, static_cast<LONG>(src->Width()), static_cast<LONG>(src->Height())};
     POINT at = destPoint ? *destPoint : POINT{0, 0};
     RECT to{at.x, at.y, at.x + (from.right - from.left), at.y + (from.bottom - from.top)};
-    if (!ValidRect(from, src->Width(), src->Height()) || !ValidRect(to, dst->Width(), dst->Height()) ||
-        !BlockAligned(*src, from) || !BlockAligned(*dst, to))
+    if (!ValidRect(from, src->Width(), src->Height()) ||
+        !ValidRect(to, dst->Width(), dst->Height()) || !BlockAligned(*src, from) ||
+        !BlockAligned(*dst, to))
         return D3DERR_INVALIDCALL;
     CopyRect(*src, from, *dst, at.x, at.y);
     SurfaceChanged(*dst);
@@ -567,8 +636,9 @@ HRESULT Device::UpdateSurface(IDirect3DSurface9* source, const RECT* sourceRect,
 HRESULT Device::UpdateTexture(IDirect3DBaseTexture9* source, IDirect3DBaseTexture9* dest) {
     auto* src = dynamic_cast<BaseTextureCore*>(source);
     auto* dst = dynamic_cast<BaseTextureCore*>(dest);
-    if (!src || !dst || src->AsResource().OwnerDevice() != this || dst->AsResource().OwnerDevice() != this ||
-        src->AsResource().Pool() != D3DPOOL_SYSTEMMEM || dst->AsResource().Pool() != D3DPOOL_DEFAULT ||
+    if (!src || !dst || src->AsResource().OwnerDevice() != this ||
+        dst->AsResource().OwnerDevice() != this || src->AsResource().Pool() != D3DPOOL_SYSTEMMEM ||
+        dst->AsResource().Pool() != D3DPOOL_DEFAULT ||
         src->AsResource().ResourceType() != dst->AsResource().ResourceType() ||
         src->Format() != dst->Format() || src->Faces() != dst->Faces())
         return D3DERR_INVALIDCALL;
@@ -587,7 +657,8 @@ HRESULT Device::UpdateTexture(IDirect3DBaseTexture9* source, IDirect3DBaseTextur
             Surface* to = dst->Level(face, level);
             if (from->Locked() || to->Locked())
                 return D3DERR_INVALIDCALL;
-            std::memcpy(to->Bits(), from->Bits(), SurfaceBytes(to->Format(), to->Width(), to->Height()));
+            std::memcpy(to->Bits(), from->Bits(),
+                        SurfaceBytes(to->Format(), to->Width(), to->Height()));
         }
     }
     backend_->ResourceChanged(dst->AsResource());
@@ -618,11 +689,14 @@ HRESULT Device::GetFrontBufferData(UINT swapChain, IDirect3DSurface9* dest) {
     if (dst->Width() < back->Width() || dst->Height() < back->Height())
         return D3DERR_INVALIDCALL;
     backend_->SynchronizeSurface(*back);
-    std::fill(dst->Bits(), dst->Bits() + SurfaceBytes(dst->Format(), dst->Width(), dst->Height()), 0);
+    std::fill(dst->Bits(), dst->Bits() + SurfaceBytes(dst->Format(), dst->Width(), dst->Height()),
+              0);
     if (back->Format() == D3DFMT_X8R8G8B8 || back->Format() == D3DFMT_A8R8G8B8) {
         for (UINT y = 0; y < back->Height(); ++y) {
-            DWORD* to = reinterpret_cast<DWORD*>(dst->Bits() + static_cast<size_t>(y) * dst->Pitch());
-            const DWORD* from = reinterpret_cast<const DWORD*>(back->Bits() + static_cast<size_t>(y) * back->Pitch());
+            DWORD* to =
+                reinterpret_cast<DWORD*>(dst->Bits() + static_cast<size_t>(y) * dst->Pitch());
+            const DWORD* from = reinterpret_cast<const DWORD*>(
+                back->Bits() + static_cast<size_t>(y) * back->Pitch());
             for (UINT x = 0; x < back->Width(); ++x)
                 to[x] = from[x] | 0xFF000000u;
         }
@@ -635,17 +709,21 @@ HRESULT Device::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
                             D3DTEXTUREFILTERTYPE filter) {
     Surface* src = Ours<Surface>(this, source);
     Surface* dst = Ours<Surface>(this, dest);
-    if (!src || !dst || src == dst || src->Pool() != D3DPOOL_DEFAULT || dst->Pool() != D3DPOOL_DEFAULT ||
+    if (!src || !dst || src == dst || src->Pool() != D3DPOOL_DEFAULT ||
+        dst->Pool() != D3DPOOL_DEFAULT ||
         (filter != D3DTEXF_NONE && filter != D3DTEXF_POINT && filter != D3DTEXF_LINEAR) ||
         src->Format() != dst->Format() || IsBlockFormat(src->Format()) ||
         IsDepthFormat(src->Format()) || src->Locked() || dst->Locked() ||
         (dst->Container() && !(dst->Usage() & D3DUSAGE_RENDERTARGET)))
         return D3DERR_INVALIDCALL;
-    RECT from = sourceRect ? *sourceRect
-                           : RECT{0, 0, static_cast<LONG>(src->Width()), static_cast<LONG>(src->Height())};
-    RECT to = destRect ? *destRect
-                       : RECT{0, 0, static_cast<LONG>(dst->Width()), static_cast<LONG>(dst->Height())};
-    if (!ValidRect(from, src->Width(), src->Height()) || !ValidRect(to, dst->Width(), dst->Height()))
+    RECT from = sourceRect
+                    ? *sourceRect
+                    : RECT{0, 0, static_cast<LONG>(src->Width()), static_cast<LONG>(src->Height())};
+    RECT to = destRect
+                  ? *destRect
+                  : RECT{0, 0, static_cast<LONG>(dst->Width()), static_cast<LONG>(dst->Height())};
+    if (!ValidRect(from, src->Width(), src->Height()) ||
+        !ValidRect(to, dst->Width(), dst->Height()))
         return D3DERR_INVALIDCALL;
     if (state_ != DeviceState::Ok)
         return D3D_OK;
@@ -658,8 +736,11 @@ HRESULT Device::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
         LONG sy = from.top + static_cast<LONG>((2 * y + 1) * fh / (2 * th));
         for (LONG x = 0; x < tw; ++x) {
             LONG sx = from.left + static_cast<LONG>((2 * x + 1) * fw / (2 * tw));
-            std::memcpy(dst->Bits() + static_cast<size_t>(to.top + y) * dst->Pitch() + static_cast<size_t>(to.left + x) * pixel,
-                        src->Bits() + static_cast<size_t>(sy) * src->Pitch() + static_cast<size_t>(sx) * pixel, pixel);
+            std::memcpy(dst->Bits() + static_cast<size_t>(to.top + y) * dst->Pitch() +
+                            static_cast<size_t>(to.left + x) * pixel,
+                        src->Bits() + static_cast<size_t>(sy) * src->Pitch() +
+                            static_cast<size_t>(sx) * pixel,
+                        pixel);
         }
     }
     SurfaceChanged(*dst);
@@ -674,8 +755,9 @@ HRESULT Device::ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOLOR
         (target->Container() && !(target->Usage() & D3DUSAGE_RENDERTARGET)) ||
         !EncodeColor(target->Format(), color, pixel))
         return D3DERR_INVALIDCALL;
-    RECT r = rect ? *rect
-                  : RECT{0, 0, static_cast<LONG>(target->Width()), static_cast<LONG>(target->Height())};
+    RECT r =
+        rect ? *rect
+             : RECT{0, 0, static_cast<LONG>(target->Width()), static_cast<LONG>(target->Height())};
     if (!ValidRect(r, target->Width(), target->Height()))
         return D3DERR_INVALIDCALL;
     if (state_ != DeviceState::Ok)
@@ -683,13 +765,17 @@ HRESULT Device::ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOLOR
     UINT size = FindFormat(target->Format())->bitsPerPixel / 8;
     for (LONG y = r.top; y < r.bottom; ++y)
         for (LONG x = r.left; x < r.right; ++x)
-            std::memcpy(target->Bits() + static_cast<size_t>(y) * target->Pitch() + static_cast<size_t>(x) * size, pixel, size);
+            std::memcpy(target->Bits() + static_cast<size_t>(y) * target->Pitch() +
+                            static_cast<size_t>(x) * size,
+                        pixel, size);
     SurfaceChanged(*target);
-    Record("ColorFill", "%u,{%d,%d,%d,%d},0x%08X", target->Id(), r.left, r.top, r.right, r.bottom, color);
+    Record("ColorFill", "%u,{%d,%d,%d,%d},0x%08X", target->Id(), r.left, r.top, r.right, r.bottom,
+           color);
     return D3D_OK;
 }
 
-// ---- Targets, scenes, clears ---------------------------------------------------------------------------
+// ---- Targets, scenes, clears
+// ---------------------------------------------------------------------------
 void Device::SetTargetDefaults() {
     Surface* target = renderTargets_[0];
     if (!target)
@@ -795,8 +881,9 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     Record("Clear", "%u,%s,%u,0x%08X,%g,%u", count, listed.c_str(), flags, color,
            static_cast<double>(z), stencil);
     if (!clipped.empty() && !Dropping())
-        backend_->Clear(static_cast<DWORD>(clipped.size()), clipped.data(), flags, color, z, stencil);
+        backend_->Clear(static_cast<DWORD>(clipped.size()), clipped.data(), flags, color, z,
+                        stencil);
     return D3D_OK;
 }
 
-}  // namespace Platform::D3D9
+} // namespace Platform::D3D9

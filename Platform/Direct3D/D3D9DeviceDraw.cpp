@@ -13,13 +13,19 @@ namespace {
 // Vertices (or indices) a primitive count of a type reads; 0 for a bad type.
 UINT ElementCount(D3DPRIMITIVETYPE type, UINT primitives) {
     switch (type) {
-    case D3DPT_POINTLIST: return primitives;
-    case D3DPT_LINELIST: return primitives * 2;
-    case D3DPT_LINESTRIP: return primitives + 1;
-    case D3DPT_TRIANGLELIST: return primitives * 3;
+    case D3DPT_POINTLIST:
+        return primitives;
+    case D3DPT_LINELIST:
+        return primitives * 2;
+    case D3DPT_LINESTRIP:
+        return primitives + 1;
+    case D3DPT_TRIANGLELIST:
+        return primitives * 3;
     case D3DPT_TRIANGLESTRIP:
-    case D3DPT_TRIANGLEFAN: return primitives + 2;
-    default: return 0;
+    case D3DPT_TRIANGLEFAN:
+        return primitives + 2;
+    default:
+        return 0;
     }
 }
 
@@ -27,20 +33,10 @@ struct Element {
     UINT stream, offset, size;
 };
 
-UINT IndexAt(const BYTE* data, UINT index, UINT size) {
-    if (size == 2) {
-        WORD value;
-        std::memcpy(&value, data + static_cast<size_t>(index) * 2, 2);
-        return value;
-    }
-    DWORD value;
-    std::memcpy(&value, data + static_cast<size_t>(index) * 4, 4);
-    return value;
-}
+} // namespace
 
-}  // namespace
-
-HRESULT Device::CheckVertexInput(UINT firstVertex, UINT vertexCount, bool userData, UINT userStride) {
+HRESULT Device::CheckVertexInput(UINT firstVertex, UINT vertexCount, bool userData,
+                                 UINT userStride) {
     std::vector<Element> elements;
     if (declaration_) {
         for (const D3DVERTEXELEMENT9& e : declaration_->Elements())
@@ -49,7 +45,7 @@ HRESULT Device::CheckVertexInput(UINT firstVertex, UINT vertexCount, bool userDa
     } else if (s_.fvf) {
         elements.push_back({0, 0, FvfStride(s_.fvf)});
     } else {
-        return D3DERR_INVALIDCALL;  // no declaration and no vertex format
+        return D3DERR_INVALIDCALL; // no declaration and no vertex format
     }
     UINT instances = 1;
     if (streams_[0].frequency & D3DSTREAMSOURCE_INDEXEDDATA)
@@ -125,21 +121,13 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UINT
     if (startIndex > available || count > available - startIndex)
         return D3DERR_INVALIDCALL;
     // The vertices the indices really reach must lie inside every bound stream.
-    long long low = 0, high = -1;
-    for (UINT i = 0; i < count; ++i) {
-        long long vertex = static_cast<long long>(baseVertex) + IndexAt(indices_->Data(), startIndex + i, size);
-        if (vertex < 0)
-            return D3DERR_INVALIDCALL;
-        if (high < low) {
-            low = high = vertex;
-        } else {
-            low = std::min(low, vertex);
-            high = std::max(high, vertex);
-        }
-    }
-    if (high > 0xFFFFFFFFLL)
+    auto [smallest, largest] = indices_->IndexRange(startIndex, count);
+    long long low = static_cast<long long>(baseVertex) + smallest;
+    long long high = static_cast<long long>(baseVertex) + largest;
+    if (low < 0 || high > 0xFFFFFFFFLL)
         return D3DERR_INVALIDCALL;
-    HRESULT hr = CheckVertexInput(static_cast<UINT>(low), static_cast<UINT>(high - low + 1), false, 0);
+    HRESULT hr =
+        CheckVertexInput(static_cast<UINT>(low), static_cast<UINT>(high - low + 1), false, 0);
     if (FAILED(hr))
         return hr;
     Record("DrawIndexedPrimitive", "%u,%d,%u,%u,%u,%u", static_cast<unsigned>(type), baseVertex,
@@ -214,4 +202,4 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertex, UI
     return D3D_OK;
 }
 
-}  // namespace Platform::D3D9
+} // namespace Platform::D3D9

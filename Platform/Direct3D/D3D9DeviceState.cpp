@@ -23,11 +23,11 @@ DWORD FloatBits(float value) {
 // How a state's value is checked: any value, a closed range, or a list.
 struct StateRule {
     DWORD defaultValue;
-    DWORD low, high;  // low > high: any value
+    DWORD low, high; // low > high: any value
     std::vector<DWORD> allowed{};
 };
 
-constexpr DWORD kAny0 = 1, kAny1 = 0;  // low > high
+constexpr DWORD kAny0 = 1, kAny1 = 0; // low > high
 
 struct RenderStateTable {
     std::array<bool, kRenderStateCount> defined{};
@@ -144,30 +144,39 @@ bool Allowed(const StateRule& rule, DWORD value) {
     return rule.low > rule.high || (value >= rule.low && value <= rule.high);
 }
 
-bool ValidArgument(DWORD value) { return (value & ~0x3Fu) == 0 && (value & 0xF) <= D3DTA_CONSTANT; }
+bool ValidArgument(DWORD value) {
+    return (value & ~0x3Fu) == 0 && (value & 0xF) <= D3DTA_CONSTANT;
+}
 
 // -1: unknown state number; 0: bad value; 1: fine.
 int CheckStageState(DWORD type, DWORD value) {
     switch (type) {
     case D3DTSS_COLOROP:
-    case D3DTSS_ALPHAOP: return value >= D3DTOP_DISABLE && value <= D3DTOP_LERP;
+    case D3DTSS_ALPHAOP:
+        return value >= D3DTOP_DISABLE && value <= D3DTOP_LERP;
     case D3DTSS_COLORARG1:
     case D3DTSS_COLORARG2:
     case D3DTSS_ALPHAARG1:
     case D3DTSS_ALPHAARG2:
     case D3DTSS_COLORARG0:
-    case D3DTSS_ALPHAARG0: return ValidArgument(value);
-    case D3DTSS_RESULTARG: return value == D3DTA_CURRENT || value == D3DTA_TEMP;
-    case D3DTSS_TEXCOORDINDEX: return (value & 0xFFFF) < 8 && (value >> 16) <= 4;
-    case D3DTSS_TEXTURETRANSFORMFLAGS: return (value & ~D3DTTFF_PROJECTED) <= D3DTTFF_COUNT4;
+    case D3DTSS_ALPHAARG0:
+        return ValidArgument(value);
+    case D3DTSS_RESULTARG:
+        return value == D3DTA_CURRENT || value == D3DTA_TEMP;
+    case D3DTSS_TEXCOORDINDEX:
+        return (value & 0xFFFF) < 8 && (value >> 16) <= 4;
+    case D3DTSS_TEXTURETRANSFORMFLAGS:
+        return (value & ~D3DTTFF_PROJECTED) <= D3DTTFF_COUNT4;
     case D3DTSS_BUMPENVMAT00:
     case D3DTSS_BUMPENVMAT01:
     case D3DTSS_BUMPENVMAT10:
     case D3DTSS_BUMPENVMAT11:
     case D3DTSS_BUMPENVLSCALE:
     case D3DTSS_BUMPENVLOFFSET:
-    case D3DTSS_CONSTANT: return 1;
-    default: return -1;
+    case D3DTSS_CONSTANT:
+        return 1;
+    default:
+        return -1;
     }
 }
 
@@ -175,20 +184,24 @@ int CheckSamplerState(DWORD type, DWORD value) {
     switch (type) {
     case D3DSAMP_ADDRESSU:
     case D3DSAMP_ADDRESSV:
-    case D3DSAMP_ADDRESSW: return value >= D3DTADDRESS_WRAP && value <= D3DTADDRESS_MIRRORONCE;
+    case D3DSAMP_ADDRESSW:
+        return value >= D3DTADDRESS_WRAP && value <= D3DTADDRESS_MIRRORONCE;
     case D3DSAMP_MAGFILTER:
     case D3DSAMP_MINFILTER:
         return value <= D3DTEXF_ANISOTROPIC || value == D3DTEXF_PYRAMIDALQUAD ||
                value == D3DTEXF_GAUSSIANQUAD;
-    case D3DSAMP_MIPFILTER: return value <= D3DTEXF_LINEAR;
+    case D3DSAMP_MIPFILTER:
+        return value <= D3DTEXF_LINEAR;
     case D3DSAMP_BORDERCOLOR:
     case D3DSAMP_MIPMAPLODBIAS:
     case D3DSAMP_MAXMIPLEVEL:
     case D3DSAMP_MAXANISOTROPY:
     case D3DSAMP_SRGBTEXTURE:
     case D3DSAMP_ELEMENTINDEX:
-    case D3DSAMP_DMAPOFFSET: return 1;
-    default: return -1;
+    case D3DSAMP_DMAPOFFSET:
+        return 1;
+    default:
+        return -1;
     }
 }
 
@@ -203,8 +216,7 @@ D3DMATRIX Identity() {
     return m;
 }
 
-template <class T>
-T* Ours(Device* device, IUnknown* object) {
+template <class T> T* Ours(Device* device, IUnknown* object) {
     T* cast = dynamic_cast<T*>(object);
     return cast && cast->OwnerDevice() == device ? cast : nullptr;
 }
@@ -215,19 +227,22 @@ std::string IntList(const int* values, UINT count) {
         text += (i ? "," : "") + std::to_string(values[i]);
     return text + "}";
 }
-std::string ValueList(const float* values, UINT count) { return FloatList(values, count); }
+std::string ValueList(const float* values, UINT count) {
+    return FloatList(values, count);
+}
 
 // A record made only of floats, listed in member order.
-template <class R>
-std::string RecordList(const R& record) {
+template <class R> std::string RecordList(const R& record) {
     static_assert(sizeof(R) % sizeof(float) == 0);
     float values[sizeof(R) / sizeof(float)];
     std::memcpy(values, &record, sizeof(R));
     return FloatList(values, sizeof(R) / sizeof(float));
 }
-std::string ValueList(const int* values, UINT count) { return IntList(values, count); }
+std::string ValueList(const int* values, UINT count) {
+    return IntList(values, count);
+}
 
-}  // namespace
+} // namespace
 
 int SamplerSlot(DWORD sampler) {
     if (sampler < 16)
@@ -237,7 +252,8 @@ int SamplerSlot(DWORD sampler) {
     return -1;
 }
 
-// ---- Defaults --------------------------------------------------------------------------------------
+// ---- Defaults
+// --------------------------------------------------------------------------------------
 void Device::ResetStates() {
     UnbindAll();
     s_ = DeviceStateBlock{};
@@ -257,7 +273,8 @@ void Device::ResetStates() {
         st[D3DTSS_TEXTURETRANSFORMFLAGS] = D3DTTFF_DISABLE;
     }
     for (auto& sampler : s_.samplerStates) {
-        sampler[D3DSAMP_ADDRESSU] = sampler[D3DSAMP_ADDRESSV] = sampler[D3DSAMP_ADDRESSW] = D3DTADDRESS_WRAP;
+        sampler[D3DSAMP_ADDRESSU] = sampler[D3DSAMP_ADDRESSV] = sampler[D3DSAMP_ADDRESSW] =
+            D3DTADDRESS_WRAP;
         sampler[D3DSAMP_MAGFILTER] = sampler[D3DSAMP_MINFILTER] = D3DTEXF_POINT;
         sampler[D3DSAMP_MIPFILTER] = D3DTEXF_NONE;
         sampler[D3DSAMP_MAXANISOTROPY] = 1;
@@ -271,11 +288,13 @@ void Device::ResetStates() {
     SetTargetDefaults();
 }
 
-// ---- Render, stage and sampler states --------------------------------------------------------------
+// ---- Render, stage and sampler states
+// --------------------------------------------------------------
 HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
     const RenderStateTable& table = RenderStates();
     DWORD number = static_cast<DWORD>(state);
-    if (number >= kRenderStateCount || !table.defined[number] || !Allowed(table.rules[number], value))
+    if (number >= kRenderStateCount || !table.defined[number] ||
+        !Allowed(table.rules[number], value))
         return D3DERR_INVALIDCALL;
     s_.renderStates[number] = value;
     Record("SetRenderState", "%u,%u", number, value);
@@ -309,7 +328,8 @@ HRESULT Device::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
 
 HRESULT Device::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
     int slot = SamplerSlot(sampler);
-    if (slot < 0 || static_cast<DWORD>(type) >= kSamplerStateCount || CheckSamplerState(type, value) != 1)
+    if (slot < 0 || static_cast<DWORD>(type) >= kSamplerStateCount ||
+        CheckSamplerState(type, value) != 1)
         return D3DERR_INVALIDCALL;
     s_.samplerStates[slot][type] = value;
     Record("SetSamplerState", "%u,%u,%u", sampler, static_cast<unsigned>(type), value);
@@ -325,7 +345,8 @@ HRESULT Device::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* 
     return D3D_OK;
 }
 
-// ---- Transforms, material, lights ---------------------------------------------------------------------
+// ---- Transforms, material, lights
+// ---------------------------------------------------------------------
 HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
     if (!matrix || !ValidTransform(state))
         return D3DERR_INVALIDCALL;
@@ -385,7 +406,8 @@ HRESULT Device::SetLight(DWORD index, const D3DLIGHT9* light) {
         return D3DERR_INVALIDCALL;
     s_.lights[index] = *light;
     float values[25];
-    std::memcpy(values, reinterpret_cast<const BYTE*>(light) + offsetof(D3DLIGHT9, Diffuse), sizeof values);
+    std::memcpy(values, reinterpret_cast<const BYTE*>(light) + offsetof(D3DLIGHT9, Diffuse),
+                sizeof values);
     Record("SetLight", "%u,%u,%s", index, static_cast<unsigned>(light->Type),
            FloatList(values, 25).c_str());
     return D3D_OK;
@@ -438,7 +460,8 @@ HRESULT Device::GetClipPlane(DWORD index, float* plane) {
     return D3D_OK;
 }
 
-// ---- Viewport, scissor ---------------------------------------------------------------------------------
+// ---- Viewport, scissor
+// ---------------------------------------------------------------------------------
 HRESULT Device::SetViewport(const D3DVIEWPORT9* viewport) {
     Surface* target = renderTargets_[0];
     if (!viewport || !target || viewport->Width == 0 || viewport->Height == 0 ||
@@ -449,7 +472,8 @@ HRESULT Device::SetViewport(const D3DVIEWPORT9* viewport) {
         return D3DERR_INVALIDCALL;
     s_.viewport = *viewport;
     Record("SetViewport", "%u,%u,%u,%u,%g,%g", viewport->X, viewport->Y, viewport->Width,
-           viewport->Height, static_cast<double>(viewport->MinZ), static_cast<double>(viewport->MaxZ));
+           viewport->Height, static_cast<double>(viewport->MinZ),
+           static_cast<double>(viewport->MaxZ));
     return D3D_OK;
 }
 
@@ -475,7 +499,8 @@ HRESULT Device::GetScissorRect(RECT* rect) {
     return D3D_OK;
 }
 
-// ---- Textures and palettes --------------------------------------------------------------------------------
+// ---- Textures and palettes
+// --------------------------------------------------------------------------------
 HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
     int slot = SamplerSlot(stage);
     if (slot < 0)
@@ -484,7 +509,8 @@ HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
     if (texture) {
         auto* core = dynamic_cast<BaseTextureCore*>(texture);
         if (!core || core->AsResource().OwnerDevice() != this ||
-            core->AsResource().Pool() == D3DPOOL_SYSTEMMEM || core->AsResource().Pool() == D3DPOOL_SCRATCH)
+            core->AsResource().Pool() == D3DPOOL_SYSTEMMEM ||
+            core->AsResource().Pool() == D3DPOOL_SCRATCH)
             return D3DERR_INVALIDCALL;
         id = core->AsResource().Id();
     }
@@ -531,7 +557,8 @@ HRESULT Device::GetCurrentTexturePalette(UINT* number) {
     return D3D_OK;
 }
 
-// ---- Processing ------------------------------------------------------------------------------------------
+// ---- Processing
+// ------------------------------------------------------------------------------------------
 HRESULT Device::SetSoftwareVertexProcessing(BOOL software) {
     // Only a mixed-mode device can switch; the others keep their one mode.
     if (!(behaviour_ & D3DCREATE_MIXED_VERTEXPROCESSING)) {
@@ -544,7 +571,9 @@ HRESULT Device::SetSoftwareVertexProcessing(BOOL software) {
     return D3D_OK;
 }
 
-BOOL Device::GetSoftwareVertexProcessing() { return s_.softwareVertexProcessing; }
+BOOL Device::GetSoftwareVertexProcessing() {
+    return s_.softwareVertexProcessing;
+}
 
 HRESULT Device::SetNPatchMode(float segments) {
     if (!(segments >= 0.f))
@@ -554,7 +583,9 @@ HRESULT Device::SetNPatchMode(float segments) {
     return D3D_OK;
 }
 
-float Device::GetNPatchMode() { return s_.nPatchSegments; }
+float Device::GetNPatchMode() {
+    return s_.nPatchSegments;
+}
 
 HRESULT Device::ValidateDevice(DWORD* passes) {
     if (!passes)
@@ -576,7 +607,8 @@ HRESULT Device::ValidateDevice(DWORD* passes) {
     return D3D_OK;
 }
 
-// ---- Vertex input and shaders ---------------------------------------------------------------------------
+// ---- Vertex input and shaders
+// ---------------------------------------------------------------------------
 HRESULT Device::SetFVF(DWORD fvf) {
     if (fvf != 0 && FvfStride(fvf) == 0)
         return D3DERR_INVALIDCALL;
@@ -617,7 +649,9 @@ HRESULT Device::SetVertexShader(IDirect3DVertexShader9* shader) {
     return D3D_OK;
 }
 
-HRESULT Device::GetVertexShader(IDirect3DVertexShader9** shader) { return HandOut(vertexShader_, shader); }
+HRESULT Device::GetVertexShader(IDirect3DVertexShader9** shader) {
+    return HandOut(vertexShader_, shader);
+}
 
 HRESULT Device::SetPixelShader(IDirect3DPixelShader9* shader) {
     PixelShader* ps = nullptr;
@@ -628,14 +662,17 @@ HRESULT Device::SetPixelShader(IDirect3DPixelShader9* shader) {
     return D3D_OK;
 }
 
-HRESULT Device::GetPixelShader(IDirect3DPixelShader9** shader) { return HandOut(pixelShader_, shader); }
+HRESULT Device::GetPixelShader(IDirect3DPixelShader9** shader) {
+    return HandOut(pixelShader_, shader);
+}
 
 template <class T>
 HRESULT Device::SetConstants(const char* name, T* store, UINT registers, UINT width, UINT start,
                              const T* data, UINT count) {
     if ((!data && count) || start > registers || count > registers - start)
         return D3DERR_INVALIDCALL;
-    std::copy(data, data + static_cast<size_t>(count) * width, store + static_cast<size_t>(start) * width);
+    std::copy(data, data + static_cast<size_t>(count) * width,
+              store + static_cast<size_t>(start) * width);
     Record(name, "%u,%u,%s", start, count, ValueList(data, count * width).c_str());
     return D3D_OK;
 }
@@ -651,44 +688,52 @@ HRESULT Device::GetConstants(const T* store, UINT registers, UINT width, UINT st
 }
 
 HRESULT Device::SetVertexShaderConstantF(UINT start, const float* data, UINT count) {
-    return SetConstants("SetVertexShaderConstantF", s_.vsF.data(), kVertexConstantsF, 4, start, data, count);
+    return SetConstants("SetVertexShaderConstantF", s_.vsF.data(), kVertexConstantsF, 4, start,
+                        data, count);
 }
 HRESULT Device::GetVertexShaderConstantF(UINT start, float* data, UINT count) {
     return GetConstants(s_.vsF.data(), kVertexConstantsF, 4, start, data, count);
 }
 HRESULT Device::SetVertexShaderConstantI(UINT start, const int* data, UINT count) {
-    return SetConstants("SetVertexShaderConstantI", s_.vsI.data(), kConstantsI, 4, start, data, count);
+    return SetConstants("SetVertexShaderConstantI", s_.vsI.data(), kConstantsI, 4, start, data,
+                        count);
 }
 HRESULT Device::GetVertexShaderConstantI(UINT start, int* data, UINT count) {
     return GetConstants(s_.vsI.data(), kConstantsI, 4, start, data, count);
 }
 HRESULT Device::SetVertexShaderConstantB(UINT start, const BOOL* data, UINT count) {
-    return SetConstants("SetVertexShaderConstantB", s_.vsB.data(), kConstantsB, 1, start, data, count);
+    return SetConstants("SetVertexShaderConstantB", s_.vsB.data(), kConstantsB, 1, start, data,
+                        count);
 }
 HRESULT Device::GetVertexShaderConstantB(UINT start, BOOL* data, UINT count) {
     return GetConstants(s_.vsB.data(), kConstantsB, 1, start, data, count);
 }
 HRESULT Device::SetPixelShaderConstantF(UINT start, const float* data, UINT count) {
-    return SetConstants("SetPixelShaderConstantF", s_.psF.data(), kPixelConstantsF, 4, start, data, count);
+    return SetConstants("SetPixelShaderConstantF", s_.psF.data(), kPixelConstantsF, 4, start, data,
+                        count);
 }
 HRESULT Device::GetPixelShaderConstantF(UINT start, float* data, UINT count) {
     return GetConstants(s_.psF.data(), kPixelConstantsF, 4, start, data, count);
 }
 HRESULT Device::SetPixelShaderConstantI(UINT start, const int* data, UINT count) {
-    return SetConstants("SetPixelShaderConstantI", s_.psI.data(), kConstantsI, 4, start, data, count);
+    return SetConstants("SetPixelShaderConstantI", s_.psI.data(), kConstantsI, 4, start, data,
+                        count);
 }
 HRESULT Device::GetPixelShaderConstantI(UINT start, int* data, UINT count) {
     return GetConstants(s_.psI.data(), kConstantsI, 4, start, data, count);
 }
 HRESULT Device::SetPixelShaderConstantB(UINT start, const BOOL* data, UINT count) {
-    return SetConstants("SetPixelShaderConstantB", s_.psB.data(), kConstantsB, 1, start, data, count);
+    return SetConstants("SetPixelShaderConstantB", s_.psB.data(), kConstantsB, 1, start, data,
+                        count);
 }
 HRESULT Device::GetPixelShaderConstantB(UINT start, BOOL* data, UINT count) {
     return GetConstants(s_.psB.data(), kConstantsB, 1, start, data, count);
 }
 
-// ---- Streams and indices --------------------------------------------------------------------------------
-HRESULT Device::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) {
+// ---- Streams and indices
+// --------------------------------------------------------------------------------
+HRESULT Device::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset,
+                                UINT stride) {
     if (stream >= kStreams || offset % 4 != 0 || stride > Adapter().caps.MaxStreamStride)
         return D3DERR_INVALIDCALL;
     VertexBuffer* vb = nullptr;
@@ -701,7 +746,8 @@ HRESULT Device::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UIN
     return D3D_OK;
 }
 
-HRESULT Device::GetStreamSource(UINT stream, IDirect3DVertexBuffer9** buffer, UINT* offset, UINT* stride) {
+HRESULT Device::GetStreamSource(UINT stream, IDirect3DVertexBuffer9** buffer, UINT* offset,
+                                UINT* stride) {
     if (stream >= kStreams || !buffer || !offset || !stride)
         return D3DERR_INVALIDCALL;
     *offset = streams_[stream].offset;
@@ -737,6 +783,8 @@ HRESULT Device::SetIndices(IDirect3DIndexBuffer9* buffer) {
     return D3D_OK;
 }
 
-HRESULT Device::GetIndices(IDirect3DIndexBuffer9** buffer) { return HandOut(indices_, buffer); }
+HRESULT Device::GetIndices(IDirect3DIndexBuffer9** buffer) {
+    return HandOut(indices_, buffer);
+}
 
-}  // namespace Platform::D3D9
+} // namespace Platform::D3D9

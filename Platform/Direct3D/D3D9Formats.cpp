@@ -82,7 +82,7 @@ WORD ToHalf(float value) {
     return static_cast<WORD>(half);
 }
 
-}  // namespace
+} // namespace
 
 const FormatInfo* FindFormat(D3DFORMAT format) {
     for (const FormatInfo& info : kFormats)
@@ -130,15 +130,21 @@ bool EncodeColor(D3DFORMAT format, D3DCOLOR color, BYTE* pixel) {
     };
     switch (format) {
     case D3DFMT_A8R8G8B8:
-    case D3DFMT_X8R8G8B8: put32(color); return true;
+    case D3DFMT_X8R8G8B8:
+        put32(color);
+        return true;
     case D3DFMT_A8B8G8R8:
-    case D3DFMT_X8B8G8R8: put32((a << 24) | (b << 16) | (g << 8) | r); return true;
+    case D3DFMT_X8B8G8R8:
+        put32((a << 24) | (b << 16) | (g << 8) | r);
+        return true;
     case D3DFMT_R8G8B8:
         pixel[0] = static_cast<BYTE>(b);
         pixel[1] = static_cast<BYTE>(g);
         pixel[2] = static_cast<BYTE>(r);
         return true;
-    case D3DFMT_R5G6B5: put16(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3)); return true;
+    case D3DFMT_R5G6B5:
+        put16(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+        return true;
     case D3DFMT_X1R5G5B5:
     case D3DFMT_A1R5G5B5:
         put16(((a >> 7) << 15) | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
@@ -147,18 +153,28 @@ bool EncodeColor(D3DFORMAT format, D3DCOLOR color, BYTE* pixel) {
     case D3DFMT_X4R4G4B4:
         put16(((a >> 4) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4));
         return true;
-    case D3DFMT_R3G3B2: pixel[0] = static_cast<BYTE>((r & 0xe0) | ((g >> 3) & 0x1c) | (b >> 6)); return true;
+    case D3DFMT_R3G3B2:
+        pixel[0] = static_cast<BYTE>((r & 0xe0) | ((g >> 3) & 0x1c) | (b >> 6));
+        return true;
     case D3DFMT_A8R3G3B2:
         put16((a << 8) | (r & 0xe0) | ((g >> 3) & 0x1c) | (b >> 6));
         return true;
-    case D3DFMT_A8: pixel[0] = static_cast<BYTE>(a); return true;
-    case D3DFMT_L8: pixel[0] = static_cast<BYTE>(r); return true;
-    case D3DFMT_A8L8: put16((a << 8) | r); return true;
+    case D3DFMT_A8:
+        pixel[0] = static_cast<BYTE>(a);
+        return true;
+    case D3DFMT_L8:
+        pixel[0] = static_cast<BYTE>(r);
+        return true;
+    case D3DFMT_A8L8:
+        put16((a << 8) | r);
+        return true;
     case D3DFMT_A2B10G10R10:
-        put32(((a >> 6) << 30) | ((b * 1023 / 255) << 20) | ((g * 1023 / 255) << 10) | (r * 1023 / 255));
+        put32(((a >> 6) << 30) | ((b * 1023 / 255) << 20) | ((g * 1023 / 255) << 10) |
+              (r * 1023 / 255));
         return true;
     case D3DFMT_A2R10G10B10:
-        put32(((a >> 6) << 30) | ((r * 1023 / 255) << 20) | ((g * 1023 / 255) << 10) | (b * 1023 / 255));
+        put32(((a >> 6) << 30) | ((r * 1023 / 255) << 20) | ((g * 1023 / 255) << 10) |
+              (b * 1023 / 255));
         return true;
     case D3DFMT_A16B16G16R16F: {
         const DWORD channels[4] = {r, g, b, a};
@@ -174,7 +190,8 @@ bool EncodeColor(D3DFORMAT format, D3DCOLOR color, BYTE* pixel) {
         std::memcpy(pixel, &f, 4);
         return true;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -183,19 +200,35 @@ UINT FvfStride(DWORD fvf) {
         return 0;
     UINT size = 0;
     switch (fvf & D3DFVF_POSITION_MASK) {
-    case 0: break;
-    case D3DFVF_XYZ: size = 12; break;
+    case 0:
+        break;
+    case D3DFVF_XYZ:
+        size = 12;
+        break;
     case D3DFVF_XYZRHW:
-    case D3DFVF_XYZW: size = 16; break;
-    case D3DFVF_XYZB1: size = 16; break;
-    case D3DFVF_XYZB2: size = 20; break;
-    case D3DFVF_XYZB3: size = 24; break;
-    case D3DFVF_XYZB4: size = 28; break;
-    case D3DFVF_XYZB5: size = 32; break;
-    default: return 0;
+    case D3DFVF_XYZW:
+        size = 16;
+        break;
+    case D3DFVF_XYZB1:
+        size = 16;
+        break;
+    case D3DFVF_XYZB2:
+        size = 20;
+        break;
+    case D3DFVF_XYZB3:
+        size = 24;
+        break;
+    case D3DFVF_XYZB4:
+        size = 28;
+        break;
+    case D3DFVF_XYZB5:
+        size = 32;
+        break;
+    default:
+        return 0;
     }
     if (size == 0)
-        return 0;  // every flexible vertex has a position
+        return 0; // every flexible vertex has a position
     if (fvf & D3DFVF_NORMAL)
         size += 12;
     if (fvf & D3DFVF_PSIZE)
@@ -209,21 +242,44 @@ UINT FvfStride(DWORD fvf) {
         return 0;
     for (UINT i = 0; i < sets; ++i) {
         switch ((fvf >> (16 + 2 * i)) & 3) {
-        case D3DFVF_TEXTUREFORMAT1: size += 4; break;
-        case D3DFVF_TEXTUREFORMAT2: size += 8; break;
-        case D3DFVF_TEXTUREFORMAT3: size += 12; break;
-        case D3DFVF_TEXTUREFORMAT4: size += 16; break;
+        case D3DFVF_TEXTUREFORMAT1:
+            size += 4;
+            break;
+        case D3DFVF_TEXTUREFORMAT2:
+            size += 8;
+            break;
+        case D3DFVF_TEXTUREFORMAT3:
+            size += 12;
+            break;
+        case D3DFVF_TEXTUREFORMAT4:
+            size += 16;
+            break;
         }
     }
     return size;
 }
 
+UINT IndexAt(const BYTE* data, UINT index, UINT size) {
+    if (size == 2) {
+        WORD value;
+        std::memcpy(&value, data + static_cast<size_t>(index) * 2, 2);
+        return value;
+    }
+    DWORD value;
+    std::memcpy(&value, data + static_cast<size_t>(index) * 4, 4);
+    return value;
+}
+
 UINT DeclTypeSize(BYTE type) {
     switch (type) {
-    case D3DDECLTYPE_FLOAT1: return 4;
-    case D3DDECLTYPE_FLOAT2: return 8;
-    case D3DDECLTYPE_FLOAT3: return 12;
-    case D3DDECLTYPE_FLOAT4: return 16;
+    case D3DDECLTYPE_FLOAT1:
+        return 4;
+    case D3DDECLTYPE_FLOAT2:
+        return 8;
+    case D3DDECLTYPE_FLOAT3:
+        return 12;
+    case D3DDECLTYPE_FLOAT4:
+        return 16;
     case D3DDECLTYPE_D3DCOLOR:
     case D3DDECLTYPE_UBYTE4:
     case D3DDECLTYPE_SHORT2:
@@ -232,12 +288,15 @@ UINT DeclTypeSize(BYTE type) {
     case D3DDECLTYPE_USHORT2N:
     case D3DDECLTYPE_UDEC3:
     case D3DDECLTYPE_DEC3N:
-    case D3DDECLTYPE_FLOAT16_2: return 4;
+    case D3DDECLTYPE_FLOAT16_2:
+        return 4;
     case D3DDECLTYPE_SHORT4:
     case D3DDECLTYPE_SHORT4N:
     case D3DDECLTYPE_USHORT4N:
-    case D3DDECLTYPE_FLOAT16_4: return 8;
-    default: return 0;
+    case D3DDECLTYPE_FLOAT16_4:
+        return 8;
+    default:
+        return 0;
     }
 }
 
@@ -255,11 +314,11 @@ size_t ShaderLength(const DWORD* function, DWORD kind, DWORD maxVersion) {
         DWORD token = function[i];
         if (token == 0x0000FFFF)
             return i + 1;
-        if ((token & 0xFFFF) == 0xFFFE) {  // comment: length in bits 16-30
+        if ((token & 0xFFFF) == 0xFFFE) { // comment: length in bits 16-30
             i += 1 + ((token >> 16) & 0x7FFF);
             continue;
         }
-        if (major >= 2) {  // instruction length in bits 24-27
+        if (major >= 2) { // instruction length in bits 24-27
             i += 1 + ((token >> 24) & 0xF);
             continue;
         }
@@ -271,4 +330,4 @@ size_t ShaderLength(const DWORD* function, DWORD kind, DWORD maxVersion) {
     return 0;
 }
 
-}  // namespace Platform::D3D9
+} // namespace Platform::D3D9

@@ -29,15 +29,22 @@ std::map<BackendKind, BackendFactory>& Factories() {
     return factories;
 }
 
-}  // namespace
+} // namespace
 
-std::unique_ptr<Backend> CreateRecordingBackend() { return std::make_unique<RecordingBackend>(); }
+std::unique_ptr<Backend> CreateRecordingBackend() {
+    return std::make_unique<RecordingBackend>();
+}
 
-void RegisterBackend(BackendKind kind, BackendFactory factory) { Factories()[kind] = factory; }
+void RegisterBackend(BackendKind kind, BackendFactory factory) {
+    if (factory)
+        Factories()[kind] = factory;
+    else
+        Factories().erase(kind);
+}
 
 std::unique_ptr<Backend> CreateBackend(BackendKind kind) {
     auto it = Factories().find(kind);
-    return it == Factories().end() ? nullptr : it->second();
+    return it == Factories().end() || !it->second ? nullptr : it->second();
 }
 
-}  // namespace Platform::D3D9
+} // namespace Platform::D3D9

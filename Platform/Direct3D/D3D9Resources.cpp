@@ -20,6 +20,9 @@ ObjectCore::ObjectCore(Device* device, bool owned)
 ObjectCore::~ObjectCore() {
     if (address_)
         ForgetObjectId(address_);
+    // Only an object whose construction failed still holds its device here.
+    if (holdsDevice_)
+        device_->Release();
 }
 
 void ObjectCore::Publish(const void* address) {
@@ -39,7 +42,7 @@ ULONG ObjectCore::AddExternal() {
 
 ULONG ObjectCore::ReleaseExternal() {
     if (external_ == 0)
-        return 0;  // released once too often: ignore rather than free twice
+        return 0; // released once too often: ignore rather than free twice
     if (--external_ > 0)
         return external_;
     Device* device = device_;
@@ -66,9 +69,12 @@ ResourceBase::ResourceBase(Device* device, D3DRESOURCETYPE type, D3DPOOL pool, D
     device->ResourceCreated(this);
 }
 
-ResourceBase::~ResourceBase() { OwnerDevice()->ResourceDestroyed(this); }
+ResourceBase::~ResourceBase() {
+    OwnerDevice()->ResourceDestroyed(this);
+}
 
-// ---- Surfaces --------------------------------------------------------------------------------------
+// ---- Surfaces
+// --------------------------------------------------------------------------------------
 Surface::Surface(Device* device, D3DFORMAT format, UINT width, UINT height, D3DPOOL pool,
                  DWORD usage, D3DMULTISAMPLE_TYPE multisample, DWORD quality, bool lockable,
                  BaseTextureCore* container, bool owned)
@@ -77,8 +83,12 @@ Surface::Surface(Device* device, D3DFORMAT format, UINT width, UINT height, D3DP
       quality_(quality), lockable_(lockable), container_(container),
       bits_(SurfaceBytes(format, width, height)) {}
 
-ULONG Surface::AddRef() { return container_ ? container_->AsUnknown().AddRef() : AddExternal(); }
-ULONG Surface::Release() { return container_ ? container_->AsUnknown().Release() : ReleaseExternal(); }
+ULONG Surface::AddRef() {
+    return container_ ? container_->AsUnknown().AddRef() : AddExternal();
+}
+ULONG Surface::Release() {
+    return container_ ? container_->AsUnknown().Release() : ReleaseExternal();
+}
 
 void Surface::AddInternal() {
     if (container_)
@@ -94,17 +104,22 @@ void Surface::ReleaseInternal() {
         ObjectCore::ReleaseInternal();
 }
 
-bool Surface::BlocksReset() const { return !container_ && ResourceBase::BlocksReset(); }
+bool Surface::BlocksReset() const {
+    return !container_ && ResourceBase::BlocksReset();
+}
 
-ResourceBase& Surface::Owner() { return container_ ? container_->AsResource() : *this; }
+ResourceBase& Surface::Owner() {
+    return container_ ? container_->AsResource() : *this;
+}
 
 HRESULT Surface::GetContainer(REFIID, void** container) {
     if (!container)
         return D3DERR_INVALIDCALL;
     // Interface identifiers are not told apart: a level answers its texture, any
     // other surface its device.
-    IUnknown* object = container_ ? &container_->AsUnknown()
-                                  : static_cast<IUnknown*>(static_cast<IDirect3DDevice9*>(OwnerDevice()));
+    IUnknown* object = container_
+                           ? &container_->AsUnknown()
+                           : static_cast<IUnknown*>(static_cast<IDirect3DDevice9*>(OwnerDevice()));
     object->AddRef();
     *container = object;
     return D3D_OK;
@@ -136,9 +151,11 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
         auto edge = [](LONG v, UINT limit) { return v % 4 == 0 || static_cast<UINT>(v) == limit; };
         if (r.left % 4 || r.top % 4 || !edge(r.right, width_) || !edge(r.bottom, height_))
             return D3DERR_INVALIDCALL;
-        offset = static_cast<size_t>(r.top / 4) * pitch_ + static_cast<size_t>(r.left / 4) * info->blockBytes;
+        offset = static_cast<size_t>(r.top / 4) * pitch_ +
+                 static_cast<size_t>(r.left / 4) * info->blockBytes;
     } else {
-        offset = static_cast<size_t>(r.top) * pitch_ + static_cast<size_t>(r.left) * (info->bitsPerPixel / 8);
+        offset = static_cast<size_t>(r.top) * pitch_ +
+                 static_cast<size_t>(r.left) * (info->bitsPerPixel / 8);
     }
     if (Usage() & D3DUSAGE_RENDERTARGET)
         OwnerDevice()->GetBackendImpl().SynchronizeSurface(*this);
@@ -158,14 +175,15 @@ HRESULT Surface::UnlockRect() {
     return D3D_OK;
 }
 
-// ---- Textures ---------------------------------------------------------------------------------------
+// ---- Textures
+// ---------------------------------------------------------------------------------------
 Surface* BaseTextureCore::Level(UINT face, UINT level) const {
     size_t index = static_cast<size_t>(face) * levels_ + level;
     return level < levels_ && index < surfaces_.size() ? surfaces_[index] : nullptr;
 }
 
-void BaseTextureCore::BuildLevels(Device* device, UINT faces, UINT width, UINT height,
-                                  UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool) {
+void BaseTextureCore::BuildLevels(Device* device, UINT faces, UINT width, UINT height, UINT levels,
+                                  DWORD usage, D3DFORMAT format, D3DPOOL pool) {
     format_ = format;
     levels_ = levels;
     // Textures in the default pool are written through UpdateTexture unless dynamic.
@@ -249,8 +267,10 @@ HRESULT CubeTexture::UnlockRect(D3DCUBEMAP_FACES face, UINT level) {
     return surface ? surface->UnlockRect() : D3DERR_INVALIDCALL;
 }
 
-// ---- Buffers --------------------------------------------------------------------------------------
-HRESULT BufferCore::LockRange(ResourceBase& self, UINT offset, UINT size, void** data, DWORD flags) {
+// ---- Buffers
+// --------------------------------------------------------------------------------------
+HRESULT BufferCore::LockRange(ResourceBase& self, UINT offset, UINT size, void** data,
+                              DWORD flags) {
     constexpr DWORD kKnown = D3DLOCK_READONLY | D3DLOCK_DISCARD | D3DLOCK_NOOVERWRITE |
                              D3DLOCK_NOSYSLOCK | D3DLOCK_DONOTWAIT;
     if (!data || (flags & ~kKnown) || ((flags & D3DLOCK_READONLY) && (flags & D3DLOCK_DISCARD)))
@@ -258,7 +278,7 @@ HRESULT BufferCore::LockRange(ResourceBase& self, UINT offset, UINT size, void**
     *data = nullptr;
     UINT total = Size();
     if (size == 0 && offset == 0)
-        size = total;  // the whole buffer
+        size = total; // the whole buffer
     if (offset > total || size > total - offset)
         return D3DERR_INVALIDCALL;
     (void)self;
@@ -274,6 +294,7 @@ HRESULT BufferCore::UnlockRange(ResourceBase& self) {
         return D3DERR_INVALIDCALL;
     if (--lockCount_ == 0 && wrote_) {
         wrote_ = false;
+        ++version_;
         self.OwnerDevice()->BufferChanged(self);
     }
     return D3D_OK;
@@ -286,6 +307,30 @@ HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
     return D3D_OK;
 }
 
+std::pair<UINT, UINT> IndexBuffer::IndexRange(UINT start, UINT count) {
+    constexpr size_t kMaxRanges = 256;
+    if (rangesVersion_ != Version() || ranges_.size() >= kMaxRanges) {
+        ranges_.clear();
+        rangesVersion_ = Version();
+    }
+    auto key = std::make_pair(start, count);
+    if (!Locked()) { // a locked buffer may change under the cache
+        auto it = ranges_.find(key);
+        if (it != ranges_.end())
+            return it->second;
+    }
+    UINT low = 0xFFFFFFFFu, high = 0;
+    const BYTE* data = Data() + static_cast<size_t>(start) * IndexSize();
+    for (UINT i = 0; i < count; ++i) {
+        UINT index = IndexAt(data, i, IndexSize());
+        low = std::min(low, index);
+        high = std::max(high, index);
+    }
+    if (!Locked())
+        ranges_[key] = {low, high};
+    return {low, high};
+}
+
 HRESULT IndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc) {
     if (!desc)
         return D3DERR_INVALIDCALL;
@@ -293,7 +338,8 @@ HRESULT IndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc) {
     return D3D_OK;
 }
 
-// ---- Declarations --------------------------------------------------------------------------------
+// ---- Declarations
+// --------------------------------------------------------------------------------
 HRESULT VertexDeclaration::GetDevice(IDirect3DDevice9** device) {
     return HandOut(static_cast<IDirect3DDevice9*>(OwnerDevice()), device);
 }
@@ -311,7 +357,8 @@ HRESULT VertexDeclaration::GetDeclaration(D3DVERTEXELEMENT9* elements, UINT* cou
     return D3D_OK;
 }
 
-// ---- Queries --------------------------------------------------------------------------------------
+// ---- Queries
+// --------------------------------------------------------------------------------------
 HRESULT Query::GetDevice(IDirect3DDevice9** device) {
     return HandOut(static_cast<IDirect3DDevice9*>(OwnerDevice()), device);
 }
@@ -343,7 +390,7 @@ HRESULT Query::GetData(void* data, DWORD size, DWORD flags) {
     if (OwnerDevice()->State() != DeviceState::Ok)
         return D3DERR_DEVICELOST;
     if (phase_ != Phase::Pending)
-        return D3DERR_INVALIDCALL;  // never issued, or begun and not ended
+        return D3DERR_INVALIDCALL; // never issued, or begun and not ended
     if (wait_ > 0) {
         --wait_;
         return S_FALSE;
@@ -353,7 +400,8 @@ HRESULT Query::GetData(void* data, DWORD size, DWORD flags) {
     return S_OK;
 }
 
-// ---- Swap chains ----------------------------------------------------------------------------------
+// ---- Swap chains
+// ----------------------------------------------------------------------------------
 SwapChain::~SwapChain() {
     for (Surface* surface : backBuffers_)
         surface->ReleaseInternal();
@@ -391,4 +439,4 @@ HRESULT SwapChain::GetPresentParameters(D3DPRESENT_PARAMETERS* params) {
     return D3D_OK;
 }
 
-}  // namespace Platform::D3D9
+} // namespace Platform::D3D9

@@ -14,7 +14,7 @@ namespace Platform::D3D9 {
 // ---- Adapter description ---------------------------------------------------------------
 struct MultisampleSupport {
     D3DMULTISAMPLE_TYPE type;
-    DWORD qualityLevels;  // what CheckDeviceMultiSampleType reports
+    DWORD qualityLevels; // what CheckDeviceMultiSampleType reports
 };
 
 struct AdapterConfig {
@@ -27,17 +27,20 @@ struct AdapterConfig {
     // (display format, back-buffer format) pairs CheckDeviceType accepts.
     std::vector<std::pair<D3DFORMAT, D3DFORMAT>> backBufferFormats;
     // Formats CheckDeviceFormat accepts per use; creation checks the same lists.
-    std::vector<D3DFORMAT> textureFormats;       // plain 2D textures
+    std::vector<D3DFORMAT> textureFormats; // plain 2D textures
     std::vector<D3DFORMAT> cubeTextureFormats;
     std::vector<D3DFORMAT> renderTargetFormats;  // surfaces and textures
     std::vector<D3DFORMAT> depthStencilFormats;  // surfaces
     std::vector<D3DFORMAT> depthTextureFormats;  // depth-stencil usage on textures
     std::vector<D3DFORMAT> offscreenFormats;     // off-screen plain surfaces
-    std::vector<MultisampleSupport> multisample;  // NONE is always supported
+    std::vector<MultisampleSupport> multisample; // NONE is always supported
     D3DCAPS9 caps;
-    bool referenceDevice;      // a REF device type exists
-    bool occlusionQueries;     // CreateQuery(OCCLUSION) works
-    UINT availableTextureMem;  // GetAvailableTextureMem, bytes
+    bool referenceDevice;     // a REF device type exists
+    bool occlusionQueries;    // CreateQuery(OCCLUSION) works
+    // Video memory in bytes: default-pool resources are charged against it and
+    // fail with D3DERR_OUTOFVIDEOMEMORY beyond it; GetAvailableTextureMem
+    // reports what is left.
+    UINT availableTextureMem;
 };
 
 // The fixed, documented adapter: hardware T&L, 8 lights, shader model 2.0,
@@ -46,7 +49,7 @@ struct AdapterConfig {
 AdapterConfig DefaultAdapterConfig();
 
 // Adapters seen by IDirect3D9 objects created afterwards (and by live ones).
-void SetAdapterCount(UINT count);  // 1..8; new adapters copy adapter 0
+void SetAdapterCount(UINT count); // 1..8; new adapters copy adapter 0
 UINT GetConfiguredAdapterCount();
 void SetAdapterConfig(UINT adapter, const AdapterConfig& config);
 AdapterConfig GetAdapterConfig(UINT adapter);
@@ -69,7 +72,7 @@ enum class DeviceState { Ok, Lost, NotReset };
 // Reset is allowed. A successful Reset returns to Ok.
 void SetDeviceState(DeviceState state, IDirect3DDevice9* device = nullptr);
 DeviceState GetDeviceState(IDirect3DDevice9* device = nullptr);
-IDirect3DDevice9* LastDevice();  // no reference added; null when none is alive
+IDirect3DDevice9* LastDevice(); // no reference added; null when none is alive
 
 // ---- Presents and queries ---------------------------------------------------------------
 UINT PresentCount(IDirect3DDevice9* device = nullptr);
@@ -83,16 +86,16 @@ void SetOcclusionResult(DWORD pixels, UINT latency = 0);
 // Objects appear as "#id" (ObjectId), null as "0", floats in %g form, matrices
 // and records as {a,b,...}. Rejected calls are not recorded.
 struct RecordedCall {
-    std::string name;       // e.g. "SetRenderState"
-    std::string arguments;  // e.g. "7,1"
+    std::string name;      // e.g. "SetRenderState"
+    std::string arguments; // e.g. "7,1"
     std::string Text() const { return name + "(" + arguments + ")"; }
 };
 void EnableRecorder(bool on);
 bool RecorderEnabled();
 void ClearRecorder();
 std::vector<RecordedCall> RecordedCalls();
-std::vector<std::string> RecordedCallTexts();  // Text() of each
+std::vector<std::string> RecordedCallTexts(); // Text() of each
 // Number that identifies a device object in the recorder (0 for null/unknown).
 unsigned ObjectId(const void* object);
 
-}  // namespace Platform::D3D9
+} // namespace Platform::D3D9

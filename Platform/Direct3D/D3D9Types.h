@@ -8,22 +8,22 @@
 
 // ---- Colours -----------------------------------------------------------------
 using D3DCOLOR = DWORD;
-#define D3DCOLOR_ARGB(a, r, g, b)                                                        \
-    (static_cast<D3DCOLOR>(((static_cast<DWORD>(a) & 0xff) << 24) |                    \
-                           ((static_cast<DWORD>(r) & 0xff) << 16) |                    \
-                           ((static_cast<DWORD>(g) & 0xff) << 8) | (static_cast<DWORD>(b) & 0xff)))
+#define D3DCOLOR_ARGB(a, r, g, b)                                                                  \
+    (static_cast<D3DCOLOR>(                                                                        \
+        ((static_cast<DWORD>(a) & 0xff) << 24) | ((static_cast<DWORD>(r) & 0xff) << 16) |          \
+        ((static_cast<DWORD>(g) & 0xff) << 8) | (static_cast<DWORD>(b) & 0xff)))
 #define D3DCOLOR_RGBA(r, g, b, a) D3DCOLOR_ARGB(a, r, g, b)
 #define D3DCOLOR_XRGB(r, g, b) D3DCOLOR_ARGB(0xff, r, g, b)
 #define D3DCOLOR_XYUV(y, u, v) D3DCOLOR_ARGB(0xff, y, u, v)
 #define D3DCOLOR_AYUV(a, y, u, v) D3DCOLOR_ARGB(a, y, u, v)
-#define D3DCOLOR_COLORVALUE(r, g, b, a)                                                  \
-    D3DCOLOR_RGBA(static_cast<DWORD>((r) * 255.f), static_cast<DWORD>((g) * 255.f),     \
-                  static_cast<DWORD>((b) * 255.f), static_cast<DWORD>((a) * 255.f))
+#define D3DCOLOR_COLORVALUE(r, g, b, a)                                                            \
+    D3DCOLOR_RGBA(static_cast<DWORD>((r)*255.f), static_cast<DWORD>((g)*255.f),                    \
+                  static_cast<DWORD>((b)*255.f), static_cast<DWORD>((a)*255.f))
 
 #ifndef MAKEFOURCC
-#define MAKEFOURCC(a, b, c, d)                                                           \
-    (static_cast<DWORD>(static_cast<BYTE>(a)) | (static_cast<DWORD>(static_cast<BYTE>(b)) << 8) | \
-     (static_cast<DWORD>(static_cast<BYTE>(c)) << 16) |                                  \
+#define MAKEFOURCC(a, b, c, d)                                                                     \
+    (static_cast<DWORD>(static_cast<BYTE>(a)) | (static_cast<DWORD>(static_cast<BYTE>(b)) << 8) |  \
+     (static_cast<DWORD>(static_cast<BYTE>(c)) << 16) |                                            \
      (static_cast<DWORD>(static_cast<BYTE>(d)) << 24))
 #endif
 
@@ -373,7 +373,12 @@ enum D3DRENDERSTATETYPE {
     D3DRS_FORCE_DWORD = 0x7fffffff
 };
 
-enum D3DZBUFFERTYPE { D3DZB_FALSE = 0, D3DZB_TRUE = 1, D3DZB_USEW = 2, D3DZB_FORCE_DWORD = 0x7fffffff };
+enum D3DZBUFFERTYPE {
+    D3DZB_FALSE = 0,
+    D3DZB_TRUE = 1,
+    D3DZB_USEW = 2,
+    D3DZB_FORCE_DWORD = 0x7fffffff
+};
 
 enum D3DFILLMODE {
     D3DFILL_POINT = 1,
@@ -441,7 +446,12 @@ enum D3DSTENCILOP {
     D3DSTENCILOP_FORCE_DWORD = 0x7fffffff
 };
 
-enum D3DCULL { D3DCULL_NONE = 1, D3DCULL_CW = 2, D3DCULL_CCW = 3, D3DCULL_FORCE_DWORD = 0x7fffffff };
+enum D3DCULL {
+    D3DCULL_NONE = 1,
+    D3DCULL_CW = 2,
+    D3DCULL_CCW = 3,
+    D3DCULL_FORCE_DWORD = 0x7fffffff
+};
 
 enum D3DFOGMODE {
     D3DFOG_NONE = 0,
@@ -684,10 +694,18 @@ constexpr DWORD D3DFVF_TEXTUREFORMAT1 = 3;
 constexpr DWORD D3DFVF_TEXTUREFORMAT2 = 0;
 constexpr DWORD D3DFVF_TEXTUREFORMAT3 = 1;
 constexpr DWORD D3DFVF_TEXTUREFORMAT4 = 2;
-constexpr DWORD D3DFVF_TEXCOORDSIZE1(int set) { return D3DFVF_TEXTUREFORMAT1 << (set * 2 + 16); }
-constexpr DWORD D3DFVF_TEXCOORDSIZE2(int) { return D3DFVF_TEXTUREFORMAT2; }
-constexpr DWORD D3DFVF_TEXCOORDSIZE3(int set) { return D3DFVF_TEXTUREFORMAT3 << (set * 2 + 16); }
-constexpr DWORD D3DFVF_TEXCOORDSIZE4(int set) { return D3DFVF_TEXTUREFORMAT4 << (set * 2 + 16); }
+constexpr DWORD D3DFVF_TEXCOORDSIZE1(int set) {
+    return D3DFVF_TEXTUREFORMAT1 << (set * 2 + 16);
+}
+constexpr DWORD D3DFVF_TEXCOORDSIZE2(int) {
+    return D3DFVF_TEXTUREFORMAT2;
+}
+constexpr DWORD D3DFVF_TEXCOORDSIZE3(int set) {
+    return D3DFVF_TEXTUREFORMAT3 << (set * 2 + 16);
+}
+constexpr DWORD D3DFVF_TEXCOORDSIZE4(int set) {
+    return D3DFVF_TEXTUREFORMAT4 << (set * 2 + 16);
+}
 
 constexpr DWORD D3DDP_MAXTEXCOORD = 8;
 constexpr DWORD MAXD3DDECLLENGTH = 64;
@@ -748,13 +766,14 @@ enum D3DDECLUSAGE {
 struct D3DVERTEXELEMENT9 {
     WORD Stream;
     WORD Offset;
-    BYTE Type;  // D3DDECLTYPE
-    BYTE Method;  // D3DDECLMETHOD
+    BYTE Type;   // D3DDECLTYPE
+    BYTE Method; // D3DDECLMETHOD
     BYTE Usage;  // D3DDECLUSAGE
     BYTE UsageIndex;
 };
 using LPD3DVERTEXELEMENT9 = D3DVERTEXELEMENT9*;
-#define D3DDECL_END() {0xFF, 0, D3DDECLTYPE_UNUSED, 0, 0, 0}
+#define D3DDECL_END()                                                                              \
+    { 0xFF, 0, D3DDECLTYPE_UNUSED, 0, 0, 0 }
 
 // ---- Adapters, modes and presentation -------------------------------------------------
 constexpr UINT D3D_SDK_VERSION = 32;
@@ -1240,8 +1259,12 @@ constexpr DWORD D3DPS20CAPS_NODEPENDENTREADLIMIT = 0x00000008;
 constexpr DWORD D3DPS20CAPS_NOTEXINSTRUCTIONLIMIT = 0x00000010;
 
 // ---- Result codes ---------------------------------------------------------------------
-constexpr HRESULT MAKE_D3DHRESULT(unsigned code) { return MAKE_HRESULT(1, 0x876, code); }
-constexpr HRESULT MAKE_D3DSTATUS(unsigned code) { return MAKE_HRESULT(0, 0x876, code); }
+constexpr HRESULT MAKE_D3DHRESULT(unsigned code) {
+    return MAKE_HRESULT(1, 0x876, code);
+}
+constexpr HRESULT MAKE_D3DSTATUS(unsigned code) {
+    return MAKE_HRESULT(0, 0x876, code);
+}
 
 constexpr HRESULT D3D_OK = S_OK;
 constexpr HRESULT D3DOK_NOAUTOGEN = MAKE_D3DSTATUS(2159);

@@ -38,9 +38,11 @@ int DisplayOfName(LPCSTR name) {
     return number - 1;
 }
 
-int BitsOf(Uint32 format) { return SDL_BITSPERPIXEL(format) > 16 ? 32 : 16; }
+int BitsOf(Uint32 format) {
+    return SDL_BITSPERPIXEL(format) > 16 ? 32 : 16;
+}
 
-}  // namespace
+} // namespace
 
 namespace Platform {
 
@@ -62,7 +64,7 @@ HMONITOR MonitorOfDisplay(int display) {
     return reinterpret_cast<HMONITOR>(static_cast<std::uintptr_t>(display + 1));
 }
 
-}  // namespace Platform
+} // namespace Platform
 
 BOOL EnumDisplayDevicesA(LPCSTR device, DWORD index, DISPLAY_DEVICEA* out, DWORD) {
     if (!out)
@@ -73,13 +75,15 @@ BOOL EnumDisplayDevicesA(LPCSTR device, DWORD index, DISPLAY_DEVICEA* out, DWORD
         if (index >= static_cast<DWORD>(DisplayCount()))
             return FALSE;
         std::snprintf(d.DeviceName, sizeof d.DeviceName, "\\\\.\\DISPLAY%u", index + 1);
-        const char* name = Platform::EnsureVideo() ? SDL_GetDisplayName(static_cast<int>(index)) : nullptr;
+        const char* name =
+            Platform::EnsureVideo() ? SDL_GetDisplayName(static_cast<int>(index)) : nullptr;
         std::snprintf(d.DeviceString, sizeof d.DeviceString, "%s", name ? name : "Display adapter");
-        d.StateFlags = DISPLAY_DEVICE_ATTACHED_TO_DESKTOP | (index == 0 ? DISPLAY_DEVICE_PRIMARY_DEVICE : 0);
+        d.StateFlags =
+            DISPLAY_DEVICE_ATTACHED_TO_DESKTOP | (index == 0 ? DISPLAY_DEVICE_PRIMARY_DEVICE : 0);
     } else {
         int display = DisplayOfName(device);
         if (display < 0 || index != 0)
-            return FALSE;  // one monitor per display
+            return FALSE; // one monitor per display
         std::snprintf(d.DeviceName, sizeof d.DeviceName, "\\\\.\\DISPLAY%d\\Monitor0", display + 1);
         std::snprintf(d.DeviceString, sizeof d.DeviceString, "Generic monitor");
         d.StateFlags = DISPLAY_DEVICE_ATTACHED_TO_DESKTOP;
@@ -93,7 +97,8 @@ BOOL EnumDisplaySettingsA(LPCSTR deviceName, DWORD modeIndex, DEVMODEA* out) {
     if (!out || display < 0)
         return FALSE;
     DEVMODEA m{};
-    std::snprintf(reinterpret_cast<char*>(m.dmDeviceName), sizeof m.dmDeviceName, "\\\\.\\DISPLAY%d", display + 1);
+    std::snprintf(reinterpret_cast<char*>(m.dmDeviceName), sizeof m.dmDeviceName,
+                  "\\\\.\\DISPLAY%d", display + 1);
     m.dmSize = sizeof m;
     m.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFREQUENCY;
     SDL_DisplayMode mode{SDL_PIXELFORMAT_RGB888, kFallbackWidth, kFallbackHeight, 60, nullptr};
@@ -126,8 +131,10 @@ HMONITOR MonitorFromRect(const RECT* rect, DWORD flags) {
     int found = -1;
     for (int i = 0; i < DisplayCount(); ++i) {
         SDL_Rect b = Bounds(i);
-        long long w = std::min<long long>(rect->right, b.x + b.w) - std::max<long long>(rect->left, b.x);
-        long long h = std::min<long long>(rect->bottom, b.y + b.h) - std::max<long long>(rect->top, b.y);
+        long long w =
+            std::min<long long>(rect->right, b.x + b.w) - std::max<long long>(rect->left, b.x);
+        long long h =
+            std::min<long long>(rect->bottom, b.y + b.h) - std::max<long long>(rect->top, b.y);
         if (w > 0 && h > 0 && w * h > best) {
             best = w * h;
             found = i;
@@ -165,9 +172,13 @@ BOOL GetMonitorInfoA(HMONITOR monitor, MONITORINFO* info) {
 
 int GetSystemMetrics(int index) {
     switch (index) {
-    case SM_CXSCREEN: return Bounds(0).w;
-    case SM_CYSCREEN: return Bounds(0).h;
-    case SM_CMONITORS: return DisplayCount();
-    default: return 0;
+    case SM_CXSCREEN:
+        return Bounds(0).w;
+    case SM_CYSCREEN:
+        return Bounds(0).h;
+    case SM_CMONITORS:
+        return DisplayCount();
+    default:
+        return 0;
     }
 }

@@ -9,6 +9,8 @@
 #include <deque>
 #include <map>
 #include <set>
+#include <utility>
+#include <vector>
 #include <strings.h>
 
 namespace {
@@ -21,7 +23,7 @@ struct NoCase {
 
 struct WindowState {
     std::map<std::string, WNDCLASSA, NoCase> classes;
-    std::map<std::string, std::string, NoCase> classNames;  // keeps the name texts alive
+    std::map<std::string, std::string, NoCase> classNames; // keeps the name texts alive
     std::set<HWND> windows;
     std::deque<MSG> queue;
     HWND focus = nullptr;
@@ -37,7 +39,9 @@ WindowState& State() {
     return state;
 }
 
-HWND Live(HWND window) { return window && State().windows.count(window) ? window : nullptr; }
+HWND Live(HWND window) {
+    return window && State().windows.count(window) ? window : nullptr;
+}
 
 void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     MSG msg{window, message, wParam, lParam, SDL_GetTicks(), State().cursor};
@@ -49,7 +53,7 @@ void SetKey(int vk, bool down) {
         return;
     BYTE& key = State().keys[vk];
     if (down && !(key & 0x80))
-        key ^= 0x01;  // toggled on each press
+        key ^= 0x01; // toggled on each press
     key = static_cast<BYTE>(down ? (key | 0x80) : (key & ~0x80));
 }
 
@@ -68,11 +72,16 @@ void UpdateGenericKeys() {
 WPARAM MouseKeys() {
     const BYTE* k = State().keys;
     WPARAM flags = 0;
-    if (k[VK_LBUTTON] & 0x80) flags |= MK_LBUTTON;
-    if (k[VK_RBUTTON] & 0x80) flags |= MK_RBUTTON;
-    if (k[VK_MBUTTON] & 0x80) flags |= MK_MBUTTON;
-    if (k[VK_SHIFT] & 0x80) flags |= MK_SHIFT;
-    if (k[VK_CONTROL] & 0x80) flags |= MK_CONTROL;
+    if (k[VK_LBUTTON] & 0x80)
+        flags |= MK_LBUTTON;
+    if (k[VK_RBUTTON] & 0x80)
+        flags |= MK_RBUTTON;
+    if (k[VK_MBUTTON] & 0x80)
+        flags |= MK_MBUTTON;
+    if (k[VK_SHIFT] & 0x80)
+        flags |= MK_SHIFT;
+    if (k[VK_CONTROL] & 0x80)
+        flags |= MK_CONTROL;
     return flags;
 }
 
@@ -88,12 +97,14 @@ void TranslateWindowEvent(HWND window, const SDL_WindowEvent& e) {
     case SDL_WINDOWEVENT_FOCUS_GAINED: {
         // A button press waiting with the focus means the click activated the window.
         SDL_Event pending[8];
-        int count = SDL_PeepEvents(pending, 8, SDL_PEEKEVENT, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONDOWN);
+        int count =
+            SDL_PeepEvents(pending, 8, SDL_PEEKEVENT, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONDOWN);
         bool click = false;
         for (int i = 0; i < count; ++i)
             click = click || pending[i].button.windowID == e.windowID;
         State().active = State().focus = window;
-        Post(window, WM_ACTIVATE, MAKEWPARAM(click ? WA_CLICKACTIVE : WA_ACTIVE, window->minimized ? 1 : 0), 0);
+        Post(window, WM_ACTIVATE,
+             MAKEWPARAM(click ? WA_CLICKACTIVE : WA_ACTIVE, window->minimized ? 1 : 0), 0);
         break;
     }
     case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -121,11 +132,20 @@ void TranslateWindowEvent(HWND window, const SDL_WindowEvent& e) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
         Post(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(e.data1, e.data2));
         break;
-    case SDL_WINDOWEVENT_MOVED: Post(window, WM_MOVE, 0, MAKELPARAM(e.data1, e.data2)); break;
-    case SDL_WINDOWEVENT_SHOWN: Post(window, WM_SHOWWINDOW, TRUE, 0); break;
-    case SDL_WINDOWEVENT_HIDDEN: Post(window, WM_SHOWWINDOW, FALSE, 0); break;
-    case SDL_WINDOWEVENT_CLOSE: Post(window, WM_CLOSE, 0, 0); break;
-    default: break;
+    case SDL_WINDOWEVENT_MOVED:
+        Post(window, WM_MOVE, 0, MAKELPARAM(e.data1, e.data2));
+        break;
+    case SDL_WINDOWEVENT_SHOWN:
+        Post(window, WM_SHOWWINDOW, TRUE, 0);
+        break;
+    case SDL_WINDOWEVENT_HIDDEN:
+        Post(window, WM_SHOWWINDOW, FALSE, 0);
+        break;
+    case SDL_WINDOWEVENT_CLOSE:
+        Post(window, WM_CLOSE, 0, 0);
+        break;
+    default:
+        break;
     }
 }
 
@@ -138,7 +158,8 @@ void TranslateEvent(const SDL_Event& e) {
     case SDL_MOUSEMOTION:
         if (HWND window = Platform::WindowOfSdlId(e.motion.windowID)) {
             TrackCursor(window, e.motion.x, e.motion.y);
-            Post(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+            Post(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window),
+                 MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
             Post(window, WM_MOUSEMOVE, MouseKeys(), MAKELPARAM(e.motion.x, e.motion.y));
         }
         break;
@@ -149,14 +170,25 @@ void TranslateEvent(const SDL_Event& e) {
             UINT base;
             int vk;
             switch (e.button.button) {
-            case SDL_BUTTON_LEFT: base = WM_LBUTTONDOWN; vk = VK_LBUTTON; break;
-            case SDL_BUTTON_RIGHT: base = WM_RBUTTONDOWN; vk = VK_RBUTTON; break;
-            case SDL_BUTTON_MIDDLE: base = WM_MBUTTONDOWN; vk = VK_MBUTTON; break;
-            default: return;
+            case SDL_BUTTON_LEFT:
+                base = WM_LBUTTONDOWN;
+                vk = VK_LBUTTON;
+                break;
+            case SDL_BUTTON_RIGHT:
+                base = WM_RBUTTONDOWN;
+                vk = VK_RBUTTON;
+                break;
+            case SDL_BUTTON_MIDDLE:
+                base = WM_MBUTTONDOWN;
+                vk = VK_MBUTTON;
+                break;
+            default:
+                return;
             }
             SetKey(vk, down);
             TrackCursor(window, e.button.x, e.button.y);
-            UINT message = down ? (e.button.clicks == 2 && window->doubleClicks ? base + 2 : base) : base + 1;
+            UINT message =
+                down ? (e.button.clicks == 2 && window->doubleClicks ? base + 2 : base) : base + 1;
             Post(window, message, MouseKeys(), MAKELPARAM(e.button.x, e.button.y));
         }
         break;
@@ -165,7 +197,7 @@ void TranslateEvent(const SDL_Event& e) {
             int delta = e.wheel.y * WHEEL_DELTA;
             if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
                 delta = -delta;
-            POINT at = State().cursor;  // the wheel message carries screen coordinates
+            POINT at = State().cursor; // the wheel message carries screen coordinates
             Post(window, WM_MOUSEWHEEL, MAKEWPARAM(MouseKeys(), delta), MAKELPARAM(at.x, at.y));
         }
         break;
@@ -180,17 +212,18 @@ void TranslateEvent(const SDL_Event& e) {
             SetKey(vk, down);
             UpdateGenericKeys();
             // Messages name the generic modifier, as Windows does.
-            int reported = vk == VK_LSHIFT || vk == VK_RSHIFT ? VK_SHIFT
+            int reported = vk == VK_LSHIFT || vk == VK_RSHIFT       ? VK_SHIFT
                            : vk == VK_LCONTROL || vk == VK_RCONTROL ? VK_CONTROL
-                           : vk == VK_LMENU || vk == VK_RMENU ? VK_MENU
-                                                                : vk;
+                           : vk == VK_LMENU || vk == VK_RMENU       ? VK_MENU
+                                                                    : vk;
             LPARAM lParam = 1 | (static_cast<LPARAM>(e.key.keysym.scancode & 0xFF) << 16);
             if (!down)
                 lParam |= static_cast<LPARAM>(0xC0000000u);
             else if (wasDown)
                 lParam |= 0x40000000;
             bool alt = State().keys[VK_MENU] & 0x80;
-            UINT message = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt || reported == VK_MENU ? WM_SYSKEYUP : WM_KEYUP);
+            UINT message = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN)
+                                : (alt || reported == VK_MENU ? WM_SYSKEYUP : WM_KEYUP);
             Post(window, message, static_cast<WPARAM>(reported), lParam);
         }
         break;
@@ -200,16 +233,26 @@ void TranslateEvent(const SDL_Event& e) {
                 Post(window, WM_CHAR, c, 1);
         }
         break;
-    default: break;
+    default:
+        break;
     }
+}
+
+std::vector<std::pair<Platform::SdlEventListener, void*>>& Listeners() {
+    static std::vector<std::pair<Platform::SdlEventListener, void*>> listeners;
+    return listeners;
 }
 
 void Pump() {
     if (!SDL_WasInit(SDL_INIT_VIDEO))
         return;
     SDL_Event e;
-    while (SDL_PollEvent(&e))
+    while (SDL_PollEvent(&e)) {
+        auto listeners = Listeners(); // a listener may remove itself
+        for (auto [listener, context] : listeners)
+            listener(e, context);
         TranslateEvent(e);
+    }
 }
 
 bool Matches(const MSG& msg, HWND window, UINT low, UINT high) {
@@ -218,7 +261,7 @@ bool Matches(const MSG& msg, HWND window, UINT low, UINT high) {
     return (low == 0 && high == 0) || (msg.message >= low && msg.message <= high);
 }
 
-}  // namespace
+} // namespace
 
 namespace Platform {
 
@@ -228,7 +271,25 @@ bool EnsureVideo() {
     return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 
-SDL_Window* SdlWindowOf(HWND window) { return Live(window) ? window->sdl : nullptr; }
+SDL_Window* SdlWindowOf(HWND window) {
+    return Live(window) ? window->sdl : nullptr;
+}
+
+void AddSdlEventListener(SdlEventListener listener, void* context) {
+    if (listener)
+        Listeners().emplace_back(listener, context);
+}
+
+void RemoveSdlEventListener(SdlEventListener listener, void* context) {
+    auto& listeners = Listeners();
+    listeners.erase(
+        std::remove(listeners.begin(), listeners.end(), std::make_pair(listener, context)),
+        listeners.end());
+}
+
+void PumpSdlEvents() {
+    Pump();
+}
 
 HWND WindowOfSdlId(unsigned id) {
     for (HWND window : State().windows)
@@ -237,7 +298,7 @@ HWND WindowOfSdlId(unsigned id) {
     return nullptr;
 }
 
-}  // namespace Platform
+} // namespace Platform
 
 // ---- Classes and windows ---------------------------------------------------------------------
 WORD RegisterClassA(const WNDCLASSA* windowClass) {
@@ -260,7 +321,7 @@ BOOL UnregisterClassA(LPCSTR className, HINSTANCE) {
     WindowState& s = State();
     for (HWND window : s.windows)
         if (strcasecmp(window->className.c_str(), className) == 0)
-            return FALSE;  // still in use
+            return FALSE; // still in use
     return s.classes.erase(className) ? TRUE : FALSE;
 }
 
@@ -277,7 +338,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style,
     if (height == CW_USEDEFAULT || height <= 0)
         height = 480;
     int sx = x == CW_USEDEFAULT ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : x;
-    int sy = x == CW_USEDEFAULT || y == CW_USEDEFAULT ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : y;
+    int sy =
+        x == CW_USEDEFAULT || y == CW_USEDEFAULT ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : y;
     Uint32 flags = SDL_WINDOW_HIDDEN;
     if (style & WS_THICKFRAME)
         flags |= SDL_WINDOW_RESIZABLE;
@@ -309,7 +371,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style,
 
 HWND CreateWindowA(LPCSTR className, LPCSTR title, DWORD style, int x, int y, int width, int height,
                    HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
-    return CreateWindowExA(0, className, title, style, x, y, width, height, parent, menu, instance, param);
+    return CreateWindowExA(0, className, title, style, x, y, width, height, parent, menu, instance,
+                           param);
 }
 
 BOOL DestroyWindow(HWND window) {
@@ -330,14 +393,18 @@ BOOL DestroyWindow(HWND window) {
     return TRUE;
 }
 
-BOOL IsWindow(HWND window) { return Live(window) ? TRUE : FALSE; }
+BOOL IsWindow(HWND window) {
+    return Live(window) ? TRUE : FALSE;
+}
 
 BOOL ShowWindow(HWND window, int command) {
     if (!Live(window))
         return FALSE;
     BOOL wasVisible = (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_SHOWN) ? TRUE : FALSE;
     switch (command) {
-    case SW_HIDE: SDL_HideWindow(window->sdl); break;
+    case SW_HIDE:
+        SDL_HideWindow(window->sdl);
+        break;
     case SW_MINIMIZE:
     case SW_SHOWMINIMIZED:
         SDL_ShowWindow(window->sdl);
@@ -354,14 +421,20 @@ BOOL ShowWindow(HWND window, int command) {
         SDL_RestoreWindow(window->sdl);
         window->minimized = false;
         break;
-    default: SDL_ShowWindow(window->sdl); break;
+    default:
+        SDL_ShowWindow(window->sdl);
+        break;
     }
     return wasVisible;
 }
 
-BOOL UpdateWindow(HWND window) { return Live(window) ? TRUE : FALSE; }
+BOOL UpdateWindow(HWND window) {
+    return Live(window) ? TRUE : FALSE;
+}
 
-BOOL IsIconic(HWND window) { return Live(window) && window->minimized ? TRUE : FALSE; }
+BOOL IsIconic(HWND window) {
+    return Live(window) && window->minimized ? TRUE : FALSE;
+}
 
 BOOL IsWindowVisible(HWND window) {
     return Live(window) && (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_SHOWN) ? TRUE : FALSE;
@@ -386,7 +459,7 @@ BOOL GetClientRect(HWND window, RECT* rect) {
     if (!Live(window) || !rect)
         return FALSE;
     int w = 0, h = 0;
-    if (!window->minimized)  // a minimised window has an empty client area
+    if (!window->minimized) // a minimised window has an empty client area
         SDL_GetWindowSize(window->sdl, &w, &h);
     *rect = {0, 0, w, h};
     return TRUE;
@@ -435,9 +508,15 @@ HWND SetFocus(HWND window) {
     return previous;
 }
 
-HWND GetFocus() { return State().focus; }
-HWND GetActiveWindow() { return State().active; }
-HWND GetForegroundWindow() { return State().active; }
+HWND GetFocus() {
+    return State().focus;
+}
+HWND GetActiveWindow() {
+    return State().active;
+}
+HWND GetForegroundWindow() {
+    return State().active;
+}
 
 BOOL SetForegroundWindow(HWND window) {
     if (!Live(window))
@@ -530,9 +609,13 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM, LPARAM lParam) {
             return TRUE;
         }
         return FALSE;
-    case WM_CLOSE: DestroyWindow(window); return 0;
-    case WM_NCHITTEST: return HTCLIENT;
-    default: return 0;
+    case WM_CLOSE:
+        DestroyWindow(window);
+        return 0;
+    case WM_NCHITTEST:
+        return HTCLIENT;
+    default:
+        return 0;
     }
 }
 
@@ -554,7 +637,8 @@ void PostQuitMessage(int exitCode) {
     State().quitCode = exitCode;
 }
 
-// ---- Keyboard state ------------------------------------------------------------------------------
+// ---- Keyboard state
+// ------------------------------------------------------------------------------
 SHORT GetKeyState(int virtualKey) {
     if (virtualKey <= 0 || virtualKey > 255)
         return 0;
@@ -576,10 +660,9 @@ BOOL GetKeyboardState(BYTE* keys) {
     return TRUE;
 }
 
-// ---- Cursor ----------------------------------------------------------------------------------------
-namespace {
-
-}  // namespace
+// ---- Cursor
+// ----------------------------------------------------------------------------------------
+namespace {} // namespace
 
 // A cursor handle: the SDL cursor, absent where the video driver has none.
 struct HCURSOR__ {
@@ -611,22 +694,37 @@ HWND WindowAt(POINT p) {
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 HCURSOR LoadCursorA(HINSTANCE, LPCSTR name) {
     auto id = static_cast<WORD>(reinterpret_cast<std::uintptr_t>(name));
     if (reinterpret_cast<std::uintptr_t>(name) > 0xFFFF || !Platform::EnsureVideo())
-        return nullptr;  // cursors from resources or files are not offered here
+        return nullptr; // cursors from resources or files are not offered here
     SDL_SystemCursor kind;
     switch (id) {
-    case 32512: kind = SDL_SYSTEM_CURSOR_ARROW; break;
-    case 32513: kind = SDL_SYSTEM_CURSOR_IBEAM; break;
-    case 32514: kind = SDL_SYSTEM_CURSOR_WAIT; break;
-    case 32515: kind = SDL_SYSTEM_CURSOR_CROSSHAIR; break;
-    case 32646: kind = SDL_SYSTEM_CURSOR_SIZEALL; break;
-    case 32648: kind = SDL_SYSTEM_CURSOR_NO; break;
-    case 32649: kind = SDL_SYSTEM_CURSOR_HAND; break;
-    default: return nullptr;
+    case 32512:
+        kind = SDL_SYSTEM_CURSOR_ARROW;
+        break;
+    case 32513:
+        kind = SDL_SYSTEM_CURSOR_IBEAM;
+        break;
+    case 32514:
+        kind = SDL_SYSTEM_CURSOR_WAIT;
+        break;
+    case 32515:
+        kind = SDL_SYSTEM_CURSOR_CROSSHAIR;
+        break;
+    case 32646:
+        kind = SDL_SYSTEM_CURSOR_SIZEALL;
+        break;
+    case 32648:
+        kind = SDL_SYSTEM_CURSOR_NO;
+        break;
+    case 32649:
+        kind = SDL_SYSTEM_CURSOR_HAND;
+        break;
+    default:
+        return nullptr;
     }
     CursorState& c = Cursors();
     auto [it, created] = c.system.try_emplace(id);
@@ -644,7 +742,9 @@ HCURSOR SetCursor(HCURSOR cursor) {
     return previous;
 }
 
-HCURSOR GetCursor() { return Cursors().current; }
+HCURSOR GetCursor() {
+    return Cursors().current;
+}
 
 int ShowCursor(BOOL show) {
     CursorState& c = Cursors();

@@ -28,7 +28,9 @@ using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 #ifndef LOWORD
 #define LOWORD(l) (static_cast<WORD>(static_cast<DWORD_PTR>(l) & 0xffff))
 #define HIWORD(l) (static_cast<WORD>((static_cast<DWORD_PTR>(l) >> 16) & 0xffff))
-#define MAKELONG(a, b) (static_cast<LONG>((static_cast<DWORD>(static_cast<WORD>(a))) | (static_cast<DWORD>(static_cast<WORD>(b)) << 16)))
+#define MAKELONG(a, b)                                                                             \
+    (static_cast<LONG>((static_cast<DWORD>(static_cast<WORD>(a))) |                                \
+                       (static_cast<DWORD>(static_cast<WORD>(b)) << 16)))
 #define MAKEWPARAM(l, h) (static_cast<WPARAM>(static_cast<DWORD>(MAKELONG(l, h))))
 #define MAKELPARAM(l, h) (static_cast<LPARAM>(static_cast<DWORD>(MAKELONG(l, h))))
 #define GET_X_LPARAM(lp) (static_cast<int>(static_cast<short>(LOWORD(lp))))
@@ -36,7 +38,8 @@ using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 #define GET_WHEEL_DELTA_WPARAM(wp) (static_cast<short>(HIWORD(wp)))
 #endif
 #ifndef MAKEINTRESOURCEA
-#define MAKEINTRESOURCEA(i) (reinterpret_cast<LPCSTR>(static_cast<std::uintptr_t>(static_cast<WORD>(i))))
+#define MAKEINTRESOURCEA(i)                                                                        \
+    (reinterpret_cast<LPCSTR>(static_cast<std::uintptr_t>(static_cast<WORD>(i))))
 #endif
 
 // ---- Messages ------------------------------------------------------------------------
@@ -124,7 +127,7 @@ constexpr int VK_INSERT = 0x2D;
 constexpr int VK_DELETE = 0x2E;
 constexpr int VK_LWIN = 0x5B;
 constexpr int VK_RWIN = 0x5C;
-constexpr int VK_NUMPAD0 = 0x60;  // ... VK_NUMPAD9 = 0x69
+constexpr int VK_NUMPAD0 = 0x60; // ... VK_NUMPAD9 = 0x69
 constexpr int VK_MULTIPLY = 0x6A;
 constexpr int VK_ADD = 0x6B;
 constexpr int VK_SUBTRACT = 0x6D;
@@ -226,15 +229,15 @@ BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance);
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, int y,
                      int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
                      LPVOID param);
-HWND CreateWindowA(LPCSTR className, LPCSTR title, DWORD style, int x, int y, int width,
-                   int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
+HWND CreateWindowA(LPCSTR className, LPCSTR title, DWORD style, int x, int y, int width, int height,
+                   HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
 BOOL DestroyWindow(HWND window);
 BOOL IsWindow(HWND window);
 BOOL ShowWindow(HWND window, int command);
 BOOL UpdateWindow(HWND window);
 BOOL IsIconic(HWND window);
 BOOL IsWindowVisible(HWND window);
-BOOL SetWindowTextA(HWND window, LPCSTR text);  // Windows-1251, shown as UTF-8
+BOOL SetWindowTextA(HWND window, LPCSTR text); // Windows-1251, shown as UTF-8
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
 BOOL GetClientRect(HWND window, RECT* rect);
 BOOL GetWindowRect(HWND window, RECT* rect);
@@ -279,10 +282,10 @@ void PostQuitMessage(int exitCode);
 #define IDC_NO MAKEINTRESOURCEA(32648)
 #define IDC_HAND MAKEINTRESOURCEA(32649)
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
-HCURSOR SetCursor(HCURSOR cursor);  // returns the previous cursor
+HCURSOR SetCursor(HCURSOR cursor); // returns the previous cursor
 HCURSOR GetCursor();
-int ShowCursor(BOOL show);          // the display counter; shown while >= 0
-BOOL SetCursorPos(int x, int y);    // screen coordinates; warps inside our windows
+int ShowCursor(BOOL show);       // the display counter; shown while >= 0
+BOOL SetCursorPos(int x, int y); // screen coordinates; warps inside our windows
 BOOL GetCursorPos(POINT* point);
 // Confines the pointer to a screen rectangle (null frees it), applied to the
 // window under it with SDL's mouse rectangle.
@@ -294,7 +297,7 @@ BOOL GetClipCursor(RECT* rect);
 // not see injected events). High bit: down; low bit: toggled.
 SHORT GetKeyState(int virtualKey);
 SHORT GetAsyncKeyState(int virtualKey);
-BOOL GetKeyboardState(BYTE* keys);  // 256 entries
+BOOL GetKeyboardState(BYTE* keys); // 256 entries
 
 // ---- Displays ------------------------------------------------------------------------------
 struct DISPLAY_DEVICEA {
@@ -372,4 +375,4 @@ namespace Platform {
 bool DesktopSize(int* width, int* height, int* refreshRate);
 // The monitor handle of display index (1-based handles), null when out of range.
 HMONITOR MonitorOfDisplay(int display);
-}  // namespace Platform
+} // namespace Platform

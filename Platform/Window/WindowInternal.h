@@ -8,10 +8,11 @@
 #include <string>
 
 struct SDL_Window;
+union SDL_Event;
 
 struct HWND__ {
     SDL_Window* sdl = nullptr;
-    unsigned id = 0;  // SDL window id
+    unsigned id = 0; // SDL window id
     WNDPROC proc = nullptr;
     std::string className;
     DWORD style = 0;
@@ -23,10 +24,18 @@ struct HWND__ {
 
 namespace Platform {
 
-bool EnsureVideo();                // SDL video started (false when unavailable)
-SDL_Window* SdlWindowOf(HWND window);  // null for unknown windows
+bool EnsureVideo();                   // SDL video started (false when unavailable)
+SDL_Window* SdlWindowOf(HWND window); // null for unknown windows
 HWND WindowOfSdlId(unsigned id);
-int VirtualKeyOfSdlKey(int sdlKeycode);  // 0 when unmapped
-int SdlKeyOfVirtualKey(int virtualKey);  // SDLK_UNKNOWN (0) when unmapped
+int VirtualKeyOfSdlKey(int sdlKeycode); // 0 when unmapped
+int SdlKeyOfVirtualKey(int virtualKey); // SDLK_UNKNOWN (0) when unmapped
 
-}  // namespace Platform
+// The message pump is the one reader of SDL's event queue; other parts of the
+// platform (input, controllers) see every event through a listener, called
+// before the event is translated into window messages.
+using SdlEventListener = void (*)(const SDL_Event& event, void* context);
+void AddSdlEventListener(SdlEventListener listener, void* context);
+void RemoveSdlEventListener(SdlEventListener listener, void* context);
+void PumpSdlEvents(); // reads the queue as PeekMessageA does
+
+} // namespace Platform

@@ -8,13 +8,13 @@
 namespace Platform::WindowTest {
 
 void InjectFocus(HWND window, bool gained);
-void InjectMinimize(HWND window, bool minimized);  // false: restored
-void InjectMouseMove(HWND window, int x, int y);   // client coordinates
+void InjectMinimize(HWND window, bool minimized); // false: restored
+void InjectMouseMove(HWND window, int x, int y);  // client coordinates
 // button: 1 left, 2 middle, 3 right; clicks 2 makes a double click.
 void InjectMouseButton(HWND window, int button, bool down, int x, int y, int clicks = 1);
-void InjectMouseWheel(HWND window, int notches);  // positive: away from the user
+void InjectMouseWheel(HWND window, int notches); // positive: away from the user
 void InjectKey(HWND window, int virtualKey, bool down);
 void InjectText(HWND window, const char* utf8);
 void InjectClose(HWND window);
 
-}  // namespace Platform::WindowTest
+} // namespace Platform::WindowTest

@@ -54,8 +54,9 @@ TEST_F(AdapterTest, ListsTheDocumentedModesInBothDisplayFormats) {
             EXPECT_NE(std::find(sizes.begin(), sizes.end(), size), sizes.end());
         D3DDISPLAYMODE desktop{};
         ASSERT_EQ(d3d->GetAdapterDisplayMode(0, &desktop), D3D_OK);
-        EXPECT_NE(std::find(sizes.begin(), sizes.end(), std::make_pair(desktop.Width, desktop.Height)),
-                  sizes.end());
+        EXPECT_NE(
+            std::find(sizes.begin(), sizes.end(), std::make_pair(desktop.Width, desktop.Height)),
+            sizes.end());
         D3DDISPLAYMODE mode{};
         EXPECT_EQ(d3d->EnumAdapterModes(0, format, count, &mode), D3DERR_INVALIDCALL);
     }
@@ -78,7 +79,8 @@ TEST_F(AdapterTest, CheckDeviceTypeAcceptsTheDisplayAndBackBufferPairs) {
         {D3DDEVTYPE_HAL, D3DFMT_R5G6B5, D3DFMT_R5G6B5, FALSE, D3D_OK},
         {D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, TRUE, D3D_OK},
         {D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_UNKNOWN, TRUE, D3D_OK},
-        {D3DDEVTYPE_HAL, D3DFMT_R5G6B5, D3DFMT_R5G6B5, TRUE, D3DERR_NOTAVAILABLE},  // not the desktop
+        {D3DDEVTYPE_HAL, D3DFMT_R5G6B5, D3DFMT_R5G6B5, TRUE,
+         D3DERR_NOTAVAILABLE}, // not the desktop
         {D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, FALSE, D3DERR_NOTAVAILABLE},
         {D3DDEVTYPE_HAL, D3DFMT_A2B10G10R10, D3DFMT_A2B10G10R10, FALSE, D3DERR_NOTAVAILABLE},
         {D3DDEVTYPE_REF, D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, FALSE, D3DERR_NOTAVAILABLE},
@@ -120,29 +122,43 @@ TEST_F(AdapterTest, CheckDeviceFormatAnswersPerUsage) {
         {D3DUSAGE_QUERY_VERTEXTEXTURE, D3DRTYPE_TEXTURE, D3DFMT_R32F, D3DERR_NOTAVAILABLE},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, c.usage, c.type, c.format),
-                  c.expected)
+        EXPECT_EQ(
+            d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, c.usage, c.type, c.format),
+            c.expected)
             << "format " << c.format << " usage " << c.usage;
-    EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_A8R8G8B8, 0, D3DRTYPE_TEXTURE, D3DFMT_DXT1),
-              D3DERR_NOTAVAILABLE);  // not a display format
+    EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_A8R8G8B8, 0, D3DRTYPE_TEXTURE,
+                                     D3DFMT_DXT1),
+              D3DERR_NOTAVAILABLE); // not a display format
 }
 
 TEST_F(AdapterTest, DepthMatchAndMultisampling) {
-    EXPECT_EQ(d3d->CheckDepthStencilMatch(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DFMT_D24S8), D3D_OK);
-    EXPECT_EQ(d3d->CheckDepthStencilMatch(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_DXT1, D3DFMT_D24S8),
-              D3DERR_NOTAVAILABLE);
-    EXPECT_EQ(d3d->CheckDepthStencilMatch(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8),
+    EXPECT_EQ(d3d->CheckDepthStencilMatch(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8,
+                                          D3DFMT_D24S8),
+              D3D_OK);
+    EXPECT_EQ(
+        d3d->CheckDepthStencilMatch(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_DXT1, D3DFMT_D24S8),
+        D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(d3d->CheckDepthStencilMatch(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8,
+                                          D3DFMT_A8R8G8B8),
               D3DERR_INVALIDCALL);
     DWORD levels = 99;
-    EXPECT_EQ(d3d->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, TRUE, D3DMULTISAMPLE_NONE, &levels), D3D_OK);
+    EXPECT_EQ(d3d->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, TRUE,
+                                              D3DMULTISAMPLE_NONE, &levels),
+              D3D_OK);
     EXPECT_EQ(levels, 1u);
-    EXPECT_EQ(d3d->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, FALSE, D3DMULTISAMPLE_4_SAMPLES, &levels), D3D_OK);
+    EXPECT_EQ(d3d->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, FALSE,
+                                              D3DMULTISAMPLE_4_SAMPLES, &levels),
+              D3D_OK);
     EXPECT_EQ(levels, 1u);
-    EXPECT_EQ(d3d->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, FALSE, D3DMULTISAMPLE_NONMASKABLE, &levels), D3D_OK);
+    EXPECT_EQ(d3d->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, FALSE,
+                                              D3DMULTISAMPLE_NONMASKABLE, &levels),
+              D3D_OK);
     EXPECT_EQ(levels, 4u);
-    EXPECT_EQ(d3d->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, FALSE, D3DMULTISAMPLE_8_SAMPLES, &levels),
+    EXPECT_EQ(d3d->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, FALSE,
+                                              D3DMULTISAMPLE_8_SAMPLES, &levels),
               D3DERR_NOTAVAILABLE);
-    EXPECT_EQ(d3d->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_R32F, FALSE, D3DMULTISAMPLE_2_SAMPLES, &levels),
+    EXPECT_EQ(d3d->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_R32F, FALSE,
+                                              D3DMULTISAMPLE_2_SAMPLES, &levels),
               D3DERR_NOTAVAILABLE);
 }
 
@@ -170,25 +186,31 @@ TEST_F(AdapterTest, ConfigurationDescribesOtherAdapters) {
     D3D9::SetAdapterCount(2);
     EXPECT_EQ(d3d->GetAdapterCount(), 2u);
     D3D9::AdapterConfig config = D3D9::GetAdapterConfig(1);
-    std::snprintf(config.identifier.Description, sizeof config.identifier.Description, "Second card");
+    std::snprintf(config.identifier.Description, sizeof config.identifier.Description,
+                  "Second card");
     config.caps.DevCaps &= ~D3DDEVCAPS_HWTRANSFORMANDLIGHT;
     config.caps.PixelShaderVersion = D3DPS_VERSION(1, 4);
     config.referenceDevice = true;
-    config.textureFormats.erase(std::remove(config.textureFormats.begin(), config.textureFormats.end(), D3DFMT_DXT5),
-                                config.textureFormats.end());
+    config.textureFormats.erase(
+        std::remove(config.textureFormats.begin(), config.textureFormats.end(), D3DFMT_DXT5),
+        config.textureFormats.end());
     D3D9::SetAdapterConfig(1, config);
 
     D3DADAPTER_IDENTIFIER9 id{};
     ASSERT_EQ(d3d->GetAdapterIdentifier(1, 0, &id), D3D_OK);
     EXPECT_STREQ(id.Description, "Second card");
+    EXPECT_STREQ(id.DeviceName, "\\\\.\\DISPLAY2");
     D3DCAPS9 caps{};
     ASSERT_EQ(d3d->GetDeviceCaps(1, D3DDEVTYPE_REF, &caps), D3D_OK);
     EXPECT_EQ(caps.DeviceType, D3DDEVTYPE_REF);
     EXPECT_EQ(caps.AdapterOrdinal, 1u);
     EXPECT_EQ(caps.PixelShaderVersion, D3DPS_VERSION(1, 4));
-    EXPECT_EQ(d3d->CheckDeviceFormat(1, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_TEXTURE, D3DFMT_DXT5),
+    EXPECT_EQ(d3d->CheckDeviceFormat(1, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_TEXTURE,
+                                     D3DFMT_DXT5),
               D3DERR_NOTAVAILABLE);
-    EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_TEXTURE, D3DFMT_DXT5), D3D_OK);
+    EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_TEXTURE,
+                                     D3DFMT_DXT5),
+              D3D_OK);
 
     HWND window = MakeWindow();
     ASSERT_NE(window, nullptr);
@@ -204,15 +226,71 @@ TEST_F(AdapterTest, ConfigurationDescribesOtherAdapters) {
     DestroyWindow(window);
 }
 
+TEST_F(AdapterTest, AdapterGroupDevicesHaveOneSwapChainPerHead) {
+    D3D9::SetAdapterCount(2);
+    D3D9::AdapterConfig config = D3D9::GetAdapterConfig(0);
+    config.caps.NumberOfAdaptersInGroup = 2;
+    D3D9::SetAdapterConfig(0, config);
+    config.caps.AdapterOrdinalInGroup = 1; // adapter 1 is the second head of adapter 0's group
+    D3D9::SetAdapterConfig(1, config);
+    HWND first = MakeWindow(), second = MakeWindow();
+    D3DPRESENT_PARAMETERS heads[2] = {};
+    for (D3DPRESENT_PARAMETERS& p : heads) {
+        p.BackBufferWidth = 1024;
+        p.BackBufferHeight = 768;
+        p.BackBufferFormat = D3DFMT_X8R8G8B8;
+        p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    }
+    heads[0].hDeviceWindow = first;
+    heads[1].hDeviceWindow = second;
+    heads[1].BackBufferWidth = 800;
+    heads[1].BackBufferHeight = 600;
+    IDirect3DDevice9* device = nullptr;
+    EXPECT_EQ(d3d->CreateDevice(1, D3DDEVTYPE_HAL, first, 0x246, heads, &device),
+              D3DERR_INVALIDCALL)
+        << "only the master adapter creates group devices";
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, first, 0x246, heads, &device), D3D_OK);
+    EXPECT_EQ(device->GetNumberOfSwapChains(), 2u);
+    IDirect3DSurface9* back = nullptr;
+    ASSERT_EQ(device->GetBackBuffer(1, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    D3DSURFACE_DESC desc{};
+    back->GetDesc(&desc);
+    EXPECT_EQ(desc.Width, 800u);
+    back->Release();
+    IDirect3DSwapChain9* chain = nullptr;
+    ASSERT_EQ(device->GetSwapChain(1, &chain), D3D_OK);
+    D3DPRESENT_PARAMETERS p{};
+    chain->GetPresentParameters(&p);
+    EXPECT_EQ(p.hDeviceWindow, second);
+    chain->Release();
+    EXPECT_EQ(device->GetBackBuffer(2, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->Release(), 0u);
+    DestroyWindow(first);
+    DestroyWindow(second);
+}
+
 TEST_F(AdapterTest, CreateDeviceChecksItsParameters) {
     HWND window = MakeWindow(200, 100);
     ASSERT_NE(window, nullptr);
     IDirect3DDevice9* device = nullptr;
 
     D3DPRESENT_PARAMETERS p = Windowed(nullptr);
-    EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0x46, &p, &device), D3DERR_INVALIDCALL);
+    EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0x46, &p, &device), D3DERR_INVALIDCALL)
+        << "no window and no size";
+    p = Windowed(reinterpret_cast<HWND>(&p));
+    EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0x46, &p, &device), D3DERR_INVALIDCALL)
+        << "not a window";
+    // Headless: a windowed device without a window, given its size.
+    p = Windowed(nullptr);
+    p.BackBufferWidth = 640;
+    p.BackBufferHeight = 480;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0x46, &p, &device), D3D_OK);
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(device->Release(), 0u);
+    device = nullptr;
     p = Windowed(window);
-    EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, 0x46 | 0x20, &p, &device), D3DERR_INVALIDCALL);
+    EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, 0x46 | 0x20, &p, &device),
+              D3DERR_INVALIDCALL);
     p = Windowed(window);
     p.AutoDepthStencilFormat = D3DFMT_A8R8G8B8;
     EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, 0x46, &p, &device), D3DERR_INVALIDCALL);
@@ -227,7 +305,8 @@ TEST_F(AdapterTest, CreateDeviceChecksItsParameters) {
     full.BackBufferFormat = D3DFMT_X8R8G8B8;
     full.SwapEffect = D3DSWAPEFFECT_DISCARD;
     full.hDeviceWindow = window;
-    EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, 0x46, &full, &device), D3DERR_INVALIDCALL);
+    EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, 0x46, &full, &device),
+              D3DERR_INVALIDCALL);
     EXPECT_EQ(device, nullptr);
 
     // A full-screen mode of the list, as an adapter-group device (one head here).
@@ -241,7 +320,7 @@ TEST_F(AdapterTest, CreateDeviceChecksItsParameters) {
     ASSERT_EQ(device->GetDisplayMode(0, &mode), D3D_OK);
     EXPECT_EQ(mode.Width, 800u);
     EXPECT_EQ(mode.Format, D3DFMT_X8R8G8B8);
-    EXPECT_EQ(full.BackBufferCount, 1u);  // filled in
+    EXPECT_EQ(full.BackBufferCount, 1u); // filled in
     EXPECT_EQ(device->GetNumberOfSwapChains(), 1u);
     EXPECT_EQ(device->Release(), 0u);
 
@@ -262,4 +341,4 @@ TEST_F(AdapterTest, CreateDeviceChecksItsParameters) {
     DestroyWindow(window);
 }
 
-}  // namespace
+} // namespace

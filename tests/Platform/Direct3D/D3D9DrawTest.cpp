@@ -11,8 +11,11 @@ class DrawTest : public DeviceTest {
 protected:
     void SetUp() override {
         DeviceTest::SetUp();
-        ASSERT_EQ(device->CreateVertexBuffer(12 * 10, 0, D3DFVF_XYZ, D3DPOOL_MANAGED, &vb, nullptr), D3D_OK);
-        ASSERT_EQ(device->CreateIndexBuffer(2 * 6, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr), D3D_OK);
+        ASSERT_EQ(device->CreateVertexBuffer(12 * 10, 0, D3DFVF_XYZ, D3DPOOL_MANAGED, &vb, nullptr),
+                  D3D_OK);
+        ASSERT_EQ(
+            device->CreateIndexBuffer(2 * 6, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr),
+            D3D_OK);
         WriteIndices({0, 1, 2, 2, 1, 9});
         ASSERT_EQ(device->BeginScene(), D3D_OK);
     }
@@ -33,13 +36,15 @@ protected:
 };
 
 TEST_F(DrawTest, DrawPrimitiveStaysInsideTheStream) {
-    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3DERR_INVALIDCALL) << "no stream bound";
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3DERR_INVALIDCALL)
+        << "no stream bound";
     ASSERT_EQ(device->SetStreamSource(0, vb, 0, 12), D3D_OK);
-    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3DERR_INVALIDCALL) << "no declaration, no FVF";
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3DERR_INVALIDCALL)
+        << "no declaration, no FVF";
     ASSERT_EQ(device->SetFVF(D3DFVF_XYZ), D3D_OK);
-    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 3), D3D_OK);      // vertices 0..8
-    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 1, 3), D3D_OK);      // 1..9: the last one
-    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 2, 3), D3DERR_INVALIDCALL);  // 2..10
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 3), D3D_OK); // vertices 0..8
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 1, 3), D3D_OK); // 1..9: the last one
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 2, 3), D3DERR_INVALIDCALL); // 2..10
     EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 8), D3D_OK);
     EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 9), D3DERR_INVALIDCALL);
     EXPECT_EQ(device->DrawPrimitive(D3DPT_LINELIST, 0, 0), D3DERR_INVALIDCALL);
@@ -63,12 +68,14 @@ TEST_F(DrawTest, DeclarationsNeedEveryStreamTheyName) {
     ASSERT_EQ(device->CreateVertexDeclaration(elements, &decl), D3D_OK);
     ASSERT_EQ(device->SetVertexDeclaration(decl), D3D_OK);
     ASSERT_EQ(device->SetStreamSource(0, vb, 0, 12), D3D_OK);
-    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3DERR_INVALIDCALL) << "stream 1 unbound";
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3DERR_INVALIDCALL)
+        << "stream 1 unbound";
     IDirect3DVertexBuffer9* uv = nullptr;
     ASSERT_EQ(device->CreateVertexBuffer(8 * 3, 0, 0, D3DPOOL_DEFAULT, &uv, nullptr), D3D_OK);
     ASSERT_EQ(device->SetStreamSource(1, uv, 0, 8), D3D_OK);
     EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3D_OK);
-    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 1, 1), D3DERR_INVALIDCALL) << "stream 1 holds 3 vertices";
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 1, 1), D3DERR_INVALIDCALL)
+        << "stream 1 holds 3 vertices";
     // Instanced: stream 1 is read once per instance.
     ASSERT_EQ(device->SetStreamSourceFreq(0, D3DSTREAMSOURCE_INDEXEDDATA | 3), D3D_OK);
     ASSERT_EQ(device->SetStreamSourceFreq(1, D3DSTREAMSOURCE_INSTANCEDATA | 1), D3D_OK);
@@ -86,14 +93,21 @@ TEST_F(DrawTest, DeclarationsNeedEveryStreamTheyName) {
 TEST_F(DrawTest, IndexedDrawsCheckTheIndicesTheyRead) {
     ASSERT_EQ(device->SetFVF(D3DFVF_XYZ), D3D_OK);
     ASSERT_EQ(device->SetStreamSource(0, vb, 0, 12), D3D_OK);
-    EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 10, 0, 1), D3DERR_INVALIDCALL) << "no indices";
+    EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 10, 0, 1), D3DERR_INVALIDCALL)
+        << "no indices";
     ASSERT_EQ(device->SetIndices(ib), D3D_OK);
-    EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 10, 0, 2), D3D_OK);  // index 9: the last vertex
-    EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 1, 0, 10, 0, 2), D3DERR_INVALIDCALL) << "9 + 1 is past the end";
-    EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 7, 0, 3, 0, 1), D3D_OK);  // vertices 7..9
-    EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, -1, 0, 3, 0, 1), D3DERR_INVALIDCALL) << "vertex -1";
-    EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 10, 3, 2), D3DERR_INVALIDCALL) << "past the index buffer";
-    EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 10, 0xFFFFFFFFu, 1), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 10, 0, 2),
+              D3D_OK); // index 9: the last vertex
+    EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 1, 0, 10, 0, 2), D3DERR_INVALIDCALL)
+        << "9 + 1 is past the end";
+    EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 7, 0, 3, 0, 1),
+              D3D_OK); // vertices 7..9
+    EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, -1, 0, 3, 0, 1), D3DERR_INVALIDCALL)
+        << "vertex -1";
+    EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 10, 3, 2), D3DERR_INVALIDCALL)
+        << "past the index buffer";
+    EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 10, 0xFFFFFFFFu, 1),
+              D3DERR_INVALIDCALL);
     WriteIndices({0, 1, 2, 2, 1, 60000});
     EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 10, 0, 2), D3DERR_INVALIDCALL);
     EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 10, 0, 1), D3D_OK);
@@ -110,12 +124,17 @@ TEST_F(DrawTest, DrawsFromProgramMemoryUnbindStreamZero) {
     device->GetStreamSource(0, &bound, &offset, &stride);
     EXPECT_EQ(bound, nullptr);
     EXPECT_EQ(stride, 0u);
-    EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, vertices, 8), D3DERR_INVALIDCALL) << "stride below the FVF";
+    EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, vertices, 8), D3DERR_INVALIDCALL)
+        << "stride below the FVF";
     const WORD indices[] = {0, 1, 2};
     const WORD wild[] = {0, 1, 5};
-    EXPECT_EQ(device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 3, 1, wild, D3DFMT_INDEX16, vertices, 12),
-              D3DERR_INVALIDCALL) << "index outside the declared vertex range";
-    ASSERT_EQ(device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 3, 1, indices, D3DFMT_INDEX16, vertices, 12), D3D_OK);
+    EXPECT_EQ(device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 3, 1, wild, D3DFMT_INDEX16,
+                                             vertices, 12),
+              D3DERR_INVALIDCALL)
+        << "index outside the declared vertex range";
+    ASSERT_EQ(device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 3, 1, indices, D3DFMT_INDEX16,
+                                             vertices, 12),
+              D3D_OK);
     IDirect3DIndexBuffer9* boundIndices = ib;
     device->GetIndices(&boundIndices);
     EXPECT_EQ(boundIndices, nullptr);
@@ -126,14 +145,15 @@ TEST_F(DrawTest, ScenesBracketDrawsAndTheRecorderSeesThem) {
     ASSERT_EQ(device->SetStreamSource(0, vb, 0, 12), D3D_OK);
     EXPECT_EQ(device->BeginScene(), D3DERR_INVALIDCALL) << "already in a scene";
     ASSERT_EQ(device->EndScene(), D3D_OK);
-    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3DERR_INVALIDCALL) << "outside a scene";
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3DERR_INVALIDCALL)
+        << "outside a scene";
     EXPECT_EQ(device->EndScene(), D3DERR_INVALIDCALL);
 
     D3D9::EnableRecorder(true);
     D3D9::ClearRecorder();
     ASSERT_EQ(device->BeginScene(), D3D_OK);
     device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 2, 4);
-    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 2, 40);  // refused
+    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 2, 40); // refused
     device->SetIndices(ib);
     device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 10, 0, 2);
     D3D9::SetDeviceState(D3D9::DeviceState::Lost);
@@ -150,4 +170,4 @@ TEST_F(DrawTest, ScenesBracketDrawsAndTheRecorderSeesThem) {
     D3D9::EnableRecorder(false);
 }
 
-}  // namespace
+} // namespace

@@ -20,7 +20,7 @@ inline HWND MakeWindow(int width = 320, int height = 240) {
     WNDCLASSA wc{};
     wc.lpfnWndProc = &TestWindowProc;
     wc.lpszClassName = "D3D9TestWindow";
-    RegisterClassA(&wc);  // fails harmlessly when already registered
+    RegisterClassA(&wc); // fails harmlessly when already registered
     return CreateWindowExA(0, "D3D9TestWindow", "test", WS_OVERLAPPEDWINDOW, 0, 0, width, height,
                            nullptr, nullptr, nullptr, nullptr);
 }
@@ -53,8 +53,9 @@ protected:
         d3d = LoadDirect3D();
         ASSERT_NE(d3d, nullptr);
         params = Windowed(window);
-        ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, 0x46, &params, &device),
-                  D3D_OK);
+        ASSERT_EQ(
+            d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, 0x46, &params, &device),
+            D3D_OK);
     }
     void TearDown() override {
         if (device) {
@@ -78,4 +79,4 @@ inline DWORD FloatBits(float value) {
     return bits;
 }
 
-}  // namespace D3D9Testing
+} // namespace D3D9Testing

@@ -38,13 +38,17 @@ TEST_F(LostResetTest, LostThenNotResetThenReset) {
 
 TEST_F(LostResetTest, ResetRefusesWhileDefaultPoolObjectsLive) {
     IDirect3DTexture9* managed = nullptr;
-    ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &managed, nullptr), D3D_OK);
+    ASSERT_EQ(
+        device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &managed, nullptr),
+        D3D_OK);
     D3DLOCKED_RECT locked{};
     ASSERT_EQ(managed->LockRect(0, &locked, nullptr, 0), D3D_OK);
     static_cast<DWORD*>(locked.pBits)[5] = 0x12345678;
     managed->UnlockRect(0);
     IDirect3DTexture9* target = nullptr;
-    ASSERT_EQ(device->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target, nullptr), D3D_OK);
+    ASSERT_EQ(device->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                                    D3DPOOL_DEFAULT, &target, nullptr),
+              D3D_OK);
     IDirect3DSurface9* back = nullptr;
     device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
 
@@ -78,7 +82,7 @@ TEST_F(LostResetTest, RecorderKeepsAcceptedCallsInOrder) {
     D3D9::EnableRecorder(true);
     D3D9::ClearRecorder();
     device->SetRenderState(D3DRS_ZENABLE, 1);
-    device->SetRenderState(D3DRS_ZFUNC, 99);  // refused: not recorded
+    device->SetRenderState(D3DRS_ZFUNC, 99); // refused: not recorded
     device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_ADD);
     device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
     device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
@@ -107,9 +111,10 @@ TEST_F(LostResetTest, RecorderKeepsAcceptedCallsInOrder) {
     device->CreateTexture(4, 4, 1, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &texture, nullptr);
     device->SetTexture(2, texture);
     device->SetTexture(2, nullptr);
-    EXPECT_EQ(D3D9::RecordedCallTexts(),
-              (std::vector<std::string>{"SetTexture(2," + std::to_string(D3D9::ObjectId(texture)) + ")",
-                                        "SetTexture(2,0)"}));
+    EXPECT_EQ(
+        D3D9::RecordedCallTexts(),
+        (std::vector<std::string>{"SetTexture(2," + std::to_string(D3D9::ObjectId(texture)) + ")",
+                                  "SetTexture(2,0)"}));
     EXPECT_NE(D3D9::ObjectId(texture), 0u);
     texture->Release();
 
@@ -119,4 +124,4 @@ TEST_F(LostResetTest, RecorderKeepsAcceptedCallsInOrder) {
     EXPECT_TRUE(D3D9::RecordedCalls().empty());
 }
 
-}  // namespace
+} // namespace

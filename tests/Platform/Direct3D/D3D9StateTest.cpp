@@ -16,7 +16,7 @@ TEST_F(StateTest, RenderStateDefaults) {
         D3DRENDERSTATETYPE state;
         DWORD value;
     } cases[] = {
-        {D3DRS_ZENABLE, D3DZB_TRUE},  // the device has an automatic depth buffer
+        {D3DRS_ZENABLE, D3DZB_TRUE}, // the device has an automatic depth buffer
         {D3DRS_FILLMODE, D3DFILL_SOLID},
         {D3DRS_SHADEMODE, D3DSHADE_GOURAUD},
         {D3DRS_ZWRITEENABLE, TRUE},
@@ -60,15 +60,19 @@ TEST_F(StateTest, EveryDefinedRenderStateAndNoOther) {
         DWORD value;
         if (device->GetRenderState(static_cast<D3DRENDERSTATETYPE>(state), &value) == D3D_OK) {
             ++defined;
-            EXPECT_EQ(device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(state), value), D3D_OK) << state;
+            EXPECT_EQ(device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(state), value), D3D_OK)
+                << state;
         } else {
-            EXPECT_EQ(device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(state), 0), D3DERR_INVALIDCALL) << state;
+            EXPECT_EQ(device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(state), 0),
+                      D3DERR_INVALIDCALL)
+                << state;
         }
     }
     EXPECT_EQ(defined, 103);
     DWORD value;
     EXPECT_EQ(device->GetRenderState(D3DRS_ZENABLE, nullptr), D3DERR_INVALIDCALL);
-    EXPECT_EQ(device->GetRenderState(static_cast<D3DRENDERSTATETYPE>(10), &value), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->GetRenderState(static_cast<D3DRENDERSTATETYPE>(10), &value),
+              D3DERR_INVALIDCALL);
 }
 
 TEST_F(StateTest, RenderStateValuesAreCheckedAndKept) {
@@ -140,8 +144,10 @@ TEST_F(StateTest, TextureStageStates) {
     device->GetTextureStageState(1, D3DTSS_BUMPENVMAT01, &value);
     EXPECT_EQ(value, FloatBits(-0.5f));
     EXPECT_EQ(device->SetTextureStageState(8, D3DTSS_COLOROP, D3DTOP_ADD), D3DERR_INVALIDCALL);
-    EXPECT_EQ(device->SetTextureStageState(0, static_cast<D3DTEXTURESTAGESTATETYPE>(12), 0), D3DERR_INVALIDCALL);
-    EXPECT_EQ(device->GetTextureStageState(0, static_cast<D3DTEXTURESTAGESTATETYPE>(99), &value), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->SetTextureStageState(0, static_cast<D3DTEXTURESTAGESTATETYPE>(12), 0),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->GetTextureStageState(0, static_cast<D3DTEXTURESTAGESTATETYPE>(99), &value),
+              D3DERR_INVALIDCALL);
 }
 
 TEST_F(StateTest, SamplerStates) {
@@ -161,12 +167,14 @@ TEST_F(StateTest, SamplerStates) {
     }
     EXPECT_EQ(device->SetSamplerState(3, D3DSAMP_ADDRESSV, D3DTADDRESS_BORDER), D3D_OK);
     EXPECT_EQ(device->SetSamplerState(3, D3DSAMP_ADDRESSV, 6), D3DERR_INVALIDCALL);
-    EXPECT_EQ(device->SetSamplerState(3, D3DSAMP_MIPFILTER, D3DTEXF_ANISOTROPIC), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->SetSamplerState(3, D3DSAMP_MIPFILTER, D3DTEXF_ANISOTROPIC),
+              D3DERR_INVALIDCALL);
     EXPECT_EQ(device->SetSamplerState(3, D3DSAMP_BORDERCOLOR, 0x80FF00FF), D3D_OK);
     device->GetSamplerState(3, D3DSAMP_BORDERCOLOR, &value);
     EXPECT_EQ(value, 0x80FF00FFu);
     EXPECT_EQ(device->SetSamplerState(16, D3DSAMP_MINFILTER, 1), D3DERR_INVALIDCALL);
-    EXPECT_EQ(device->SetSamplerState(0, static_cast<D3DSAMPLERSTATETYPE>(14), 1), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->SetSamplerState(0, static_cast<D3DSAMPLERSTATETYPE>(14), 1),
+              D3DERR_INVALIDCALL);
 }
 
 TEST_F(StateTest, TransformsMaterialLightsAndClipPlanes) {
@@ -184,7 +192,8 @@ TEST_F(StateTest, TransformsMaterialLightsAndClipPlanes) {
     D3DMATRIX move{};
     move._11 = move._22 = move._33 = move._44 = 1.f;
     move._41 = 10.f;
-    for (D3DTRANSFORMSTATETYPE t : {D3DTS_WORLD, D3DTS_VIEW, D3DTS_PROJECTION, D3DTS_TEXTURE3, D3DTS_WORLDMATRIX(5)}) {
+    for (D3DTRANSFORMSTATETYPE t :
+         {D3DTS_WORLD, D3DTS_VIEW, D3DTS_PROJECTION, D3DTS_TEXTURE3, D3DTS_WORLDMATRIX(5)}) {
         ASSERT_EQ(device->SetTransform(t, &move), D3D_OK);
         D3DMATRIX back{};
         device->GetTransform(t, &back);
@@ -232,14 +241,14 @@ TEST_F(StateTest, TransformsMaterialLightsAndClipPlanes) {
     EXPECT_EQ(device->SetLight(4, &point), D3DERR_INVALIDCALL);
     D3DLIGHT9 directional{};
     directional.Type = D3DLIGHT_DIRECTIONAL;
-    EXPECT_EQ(device->SetLight(4, &directional), D3DERR_INVALIDCALL);  // no direction
+    EXPECT_EQ(device->SetLight(4, &directional), D3DERR_INVALIDCALL); // no direction
     D3DLIGHT9 spot = point;
     spot.Type = D3DLIGHT_SPOT;
     spot.Range = 10.f;
     spot.Direction = {0.f, -1.f, 0.f};
     spot.Theta = 1.f;
     spot.Phi = 0.5f;
-    EXPECT_EQ(device->SetLight(4, &spot), D3DERR_INVALIDCALL);  // inner cone wider than outer
+    EXPECT_EQ(device->SetLight(4, &spot), D3DERR_INVALIDCALL); // inner cone wider than outer
     device->LightEnable(3, FALSE);
     device->GetLightEnable(3, &enabled);
     EXPECT_FALSE(enabled);
@@ -277,7 +286,9 @@ TEST_F(StateTest, ViewportAndScissorFollowTheRenderTarget) {
 
     // A new render target resets both to its size.
     IDirect3DSurface9* target = nullptr;
-    ASSERT_EQ(device->CreateRenderTarget(64, 32, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &target, nullptr), D3D_OK);
+    ASSERT_EQ(device->CreateRenderTarget(64, 32, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE,
+                                         &target, nullptr),
+              D3D_OK);
     ASSERT_EQ(device->SetRenderTarget(0, target), D3D_OK);
     device->GetViewport(&vp);
     EXPECT_EQ(vp.Width, 64u);
@@ -322,7 +333,7 @@ TEST_F(StateTest, BindingsComeBackWithAReference) {
     IDirect3DVertexBuffer9* vb = nullptr;
     ASSERT_EQ(device->CreateVertexBuffer(64, 0, D3DFVF_XYZ, D3DPOOL_MANAGED, &vb, nullptr), D3D_OK);
     ASSERT_EQ(device->SetStreamSource(2, vb, 16, 12), D3D_OK);
-    EXPECT_EQ(device->SetStreamSource(2, vb, 2, 12), D3DERR_INVALIDCALL);  // offsets are 4-aligned
+    EXPECT_EQ(device->SetStreamSource(2, vb, 2, 12), D3DERR_INVALIDCALL); // offsets are 4-aligned
     EXPECT_EQ(device->SetStreamSource(16, vb, 0, 12), D3DERR_INVALIDCALL);
     EXPECT_EQ(vb->Release(), 0u) << "the device's binding is not a program reference";
     IDirect3DVertexBuffer9* bound = nullptr;
@@ -347,7 +358,8 @@ TEST_F(StateTest, BindingsComeBackWithAReference) {
     EXPECT_EQ(freq, D3DSTREAMSOURCE_INDEXEDDATA | 20);
 
     // An FVF and a declaration replace each other.
-    D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END()};
+    D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
+                                    D3DDECL_END()};
     IDirect3DVertexDeclaration9* decl = nullptr;
     ASSERT_EQ(device->CreateVertexDeclaration(elements, &decl), D3D_OK);
     ASSERT_EQ(device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1), D3D_OK);
@@ -368,7 +380,9 @@ TEST_F(StateTest, BindingsComeBackWithAReference) {
     decl->Release();
 
     IDirect3DTexture9* texture = nullptr;
-    ASSERT_EQ(device->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    ASSERT_EQ(
+        device->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr),
+        D3D_OK);
     ASSERT_EQ(device->SetTexture(D3DVERTEXTEXTURESAMPLER0, texture), D3D_OK);
     ASSERT_EQ(device->SetTexture(7, texture), D3D_OK);
     EXPECT_EQ(device->SetTexture(16, texture), D3DERR_INVALIDCALL);
@@ -378,7 +392,9 @@ TEST_F(StateTest, BindingsComeBackWithAReference) {
     EXPECT_EQ(boundTexture->GetType(), D3DRTYPE_TEXTURE);
     boundTexture->Release();
     IDirect3DTexture9* system = nullptr;
-    ASSERT_EQ(device->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &system, nullptr), D3D_OK);
+    ASSERT_EQ(
+        device->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &system, nullptr),
+        D3D_OK);
     EXPECT_EQ(device->SetTexture(0, system), D3DERR_INVALIDCALL);
     system->Release();
 }
@@ -389,7 +405,9 @@ TEST_F(StateTest, SoftwareProcessingFollowsTheDeviceKind) {
     EXPECT_EQ(device->SetSoftwareVertexProcessing(TRUE), D3DERR_INVALIDCALL);
     IDirect3DDevice9* mixed = nullptr;
     D3DPRESENT_PARAMETERS p = Windowed(window, false);
-    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_MIXED_VERTEXPROCESSING, &p, &mixed), D3D_OK);
+    ASSERT_EQ(
+        d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_MIXED_VERTEXPROCESSING, &p, &mixed),
+        D3D_OK);
     EXPECT_EQ(mixed->SetSoftwareVertexProcessing(TRUE), D3D_OK);
     EXPECT_TRUE(mixed->GetSoftwareVertexProcessing());
     DWORD z = 9;
@@ -417,4 +435,4 @@ TEST_F(StateTest, PalettesAreKeptPerNumber) {
     EXPECT_EQ(device->GetPaletteEntries(5, back), D3DERR_INVALIDCALL);
 }
 
-}  // namespace
+} // namespace

@@ -2,6 +2,7 @@
 // translated into the Win32 messages the engine's handlers take, the key-state
 // table, cursor placement and clipping, and display enumeration.
 #include "Window/Window.h"
+#include "Window/WindowInternal.h"
 #include "Window/WindowTest.h"
 
 #include <gtest/gtest.h>
@@ -28,8 +29,8 @@ protected:
         wc.lpszClassName = "WindowLayerTest";
         RegisterClassA(&wc);
         g_received.clear();
-        window = CreateWindowExA(0, "WindowLayerTest", "Окно", WS_OVERLAPPEDWINDOW, 10, 20, 300, 200,
-                                 nullptr, nullptr, nullptr, nullptr);
+        window = CreateWindowExA(0, "WindowLayerTest", "Окно", WS_OVERLAPPEDWINDOW, 10, 20, 300,
+                                 200, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(window, nullptr);
         Pump();
     }
@@ -211,6 +212,43 @@ TEST_F(WindowTest, KeysFeedTheKeyStateTable) {
     EXPECT_EQ(messages[3].wParam, static_cast<WPARAM>('a'));
 }
 
+TEST_F(WindowTest, GetMessageWaitsForTheNextMessage) {
+    ASSERT_TRUE(PostMessageA(window, WM_USER + 5, 1, 2));
+    MSG msg{};
+    ASSERT_EQ(GetMessageA(&msg, nullptr, 0, 0), TRUE);
+    EXPECT_EQ(msg.message, WM_USER + 5);
+    EXPECT_EQ(msg.hwnd, window);
+    // Filters leave other messages queued.
+    PostMessageA(window, WM_USER + 6, 0, 0);
+    PostMessageA(window, WM_USER + 7, 0, 0);
+    ASSERT_TRUE(PeekMessageA(&msg, window, WM_USER + 7, WM_USER + 7, PM_REMOVE));
+    EXPECT_EQ(msg.message, WM_USER + 7);
+    ASSERT_TRUE(PeekMessageA(&msg, window, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(msg.message, WM_USER + 6);
+    Pump();
+    EXPECT_EQ(GetMessageA(nullptr, nullptr, 0, 0), -1);
+}
+
+void CountEvent(const SDL_Event&, void* context) {
+    ++*static_cast<int*>(context);
+}
+
+TEST_F(WindowTest, ListenersSeeEveryEventBeforeItsMessage) {
+    int seen = 0;
+    Platform::AddSdlEventListener(&CountEvent, &seen);
+    InjectKey(window, 'Q', true);
+    InjectKey(window, 'Q', false);
+    Platform::PumpSdlEvents();
+    EXPECT_EQ(seen, 2);
+    EXPECT_EQ(Pump().size(), 2u) << "the messages are still delivered";
+    Platform::RemoveSdlEventListener(&CountEvent, &seen);
+    InjectKey(window, 'Q', true);
+    Pump();
+    EXPECT_EQ(seen, 2);
+    InjectKey(window, 'Q', false);
+    Pump();
+}
+
 TEST_F(WindowTest, CloseAndDestroy) {
     InjectClose(window);
     auto messages = Pump();
@@ -301,4 +339,4 @@ TEST(DisplayTest, EnumeratesDisplaysMonitorsAndSettings) {
     EXPECT_GT(rate, 0);
 }
 
-}  // namespace
+} // namespace
