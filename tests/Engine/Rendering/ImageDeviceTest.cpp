@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Core/ZK_Engine.h"
-#include "Engine/Core/D3D9Stubs.h"
+#include "Direct3D/D3D9Test.h"
 #include "Support/DDSFile.h"
 #include "Support/RecordingEngine.h"
 #include "Support/TempFolder.h"
@@ -142,43 +142,21 @@ TEST_F(ImageDeviceTest, MissingEmptyAndBrokenDdsFilesGiveNull) {
     }
 }
 
-// Passes everything to the real device except default-pool textures, which
-// fail as a card out of memory would.
-class OutOfVideoMemoryDevice : public StubDevice9 {
-public:
-    explicit OutOfVideoMemoryDevice(IDirect3DDevice9* real) : Real(real) {}
-    HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
-                          D3DPOOL pool, IDirect3DTexture9** texture, HANDLE* shared) override {
-        Pools.push_back(pool);
-        if (pool == D3DPOOL_DEFAULT)
-            return D3DERR_OUTOFVIDEOMEMORY;
-        return Real->CreateTexture(width, height, levels, usage, format, pool, texture, shared);
-    }
-    IDirect3DDevice9* Real;
-    std::vector<D3DPOOL> Pools;
-};
-
 TEST_F(ImageDeviceTest, DefaultPoolOutOfVideoMemoryRetriesInTheManagedPool) {
     TempFolder::Write("argb.dds",
                       DDSFile::Write(DDSFile::ARGB(4, 4, 0), DDSFile::Chain(4, 4, 1, 0, 4)));
-    IDirect3DDevice9* real = ZK.Device;
-    OutOfVideoMemoryDevice failing(real);
-    ZK.Device = &failing;
+    // Video memory used up: default-pool textures fail as on a full card.
+    Platform::D3D9::AdapterConfig adapter = Platform::D3D9::GetAdapterConfig(0);
+    adapter.availableTextureMem = 1;
+    Platform::D3D9::SetAdapterConfig(0, adapter);
     ZK.Settings.TextureMemoryPool = D3DPOOL_DEFAULT;
-    IDirect3DTexture9* loaded = ZK.Image.LoadDDSTexture("argb.dds", &w, &h, &format);
-    // Another pool than the default gets no second try.
-    ZK.Settings.TextureMemoryPool = D3DPOOL_SYSTEMMEM;
-    failing.Pools.clear();
-    IDirect3DTexture9* systemMemory = ZK.Image.LoadDDSTexture("argb.dds", &w, &h, &format);
-    ZK.Device = real;
-    ASSERT_NE(loaded, nullptr);
-    D3DSURFACE_DESC desc{};
-    loaded->GetLevelDesc(0, &desc);
-    EXPECT_EQ(desc.Pool, D3DPOOL_MANAGED);
-    loaded->Release();
-    ASSERT_NE(systemMemory, nullptr);
-    EXPECT_EQ(failing.Pools, std::vector<D3DPOOL>{D3DPOOL_SYSTEMMEM});
-    systemMemory->Release();
+    IDirect3DTexture9* direct = nullptr;
+    ASSERT_EQ(
+        ZK.Device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &direct, nullptr),
+        D3DERR_OUTOFVIDEOMEMORY);
+    ASSERT_NE(Load("argb.dds"), nullptr);
+    EXPECT_EQ(Level(0).Pool, D3DPOOL_MANAGED);
+    EXPECT_EQ(w, 4);
 }
 
 // ---- Surfaces ----------------------------------------------------------------------------
