@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "Direct3D/DXErr.h"
 #include "Rendering/ZK_Texture.h"
@@ -22,7 +23,7 @@ namespace {
 // Source path of this module as the Direct3D failure lines name it.
 constexpr const char* ModulePath = "..\\..\\Core\\ZK_Engine";
 
-}  // namespace
+} // namespace
 
 ZKEngine::ZKEngine() {
     // Members were built in declaration order above; the scalars follow.
@@ -84,7 +85,17 @@ void* ZKEngine::malloc(std::size_t size) {
     return std::calloc(1, size ? size : 1);
 }
 
-void ZKEngine::free(void* block) { std::free(block); }
+void ZKEngine::free(void* block) {
+    std::free(block);
+}
+
+ZKSurface* ZKEngine::CreateSurface(long width, long height, D3DFORMAT format) {
+    return new (std::nothrow) ZKSurface(width, height, format);
+}
+
+void ZKEngine::DeleteSurface(ZKSurface* surface) {
+    delete surface;
+}
 
 // ---- Log and fatal errors ----------------------------------------------------
 
@@ -96,10 +107,18 @@ void ZKEngine::LogMessage(int level, const char* format, ...) {
     va_end(args);
     const char* prefix;
     switch (level) {
-    case 0: prefix = "VX: (INFO) %s\n"; break;
-    case 1: prefix = "VX: (WARNING) %s\n"; break;
-    case 2: prefix = "VX: (ERROR) %s\n"; break;
-    default: prefix = "VX: (FAILURE) %s\n"; break;
+    case 0:
+        prefix = "VX: (INFO) %s\n";
+        break;
+    case 1:
+        prefix = "VX: (WARNING) %s\n";
+        break;
+    case 2:
+        prefix = "VX: (ERROR) %s\n";
+        break;
+    default:
+        prefix = "VX: (FAILURE) %s\n";
+        break;
     }
     char line[1100];
     std::snprintf(line, sizeof line, prefix, message);
@@ -119,9 +138,9 @@ void ZKEngine::FatalError(const char* text, const char* caption) {
     }
     if (Settings.LogEnabled)
         LogMessage(1, "Shutting down Vexlon Engine");
-    const int answer = MessageBoxA(WindowHandle, text, caption,
-                                   MB_ABORTRETRYIGNORE | MB_ICONERROR | MB_SYSTEMMODAL |
-                                       MB_SETFOREGROUND);
+    const int answer =
+        MessageBoxA(WindowHandle, text, caption,
+                    MB_ABORTRETRYIGNORE | MB_ICONERROR | MB_SYSTEMMODAL | MB_SETFOREGROUND);
     if (answer == IDABORT) {
         Shutdown();
         ExitProcess(1);
@@ -132,7 +151,9 @@ int ZKEngine::MessageBoxA(HWND window, const char* text, const char* caption, un
     return ::MessageBoxA(window, text, caption, style);
 }
 
-const char* ZKEngine::GetErrorString(HRESULT result) { return DXGetErrorString9A(result); }
+const char* ZKEngine::GetErrorString(HRESULT result) {
+    return DXGetErrorString9A(result);
+}
 
 // ---- Device-state caches -------------------------------------------------------
 
@@ -218,7 +239,7 @@ void ZKEngine::Flip() {
     if (WindowHandle)
         GetClientRect(WindowHandle, &client);
     if (WindowHandle && client.bottom - client.top == 0)
-        return;  // minimised
+        return; // minimised
     if (!Device)
         return;
     HRESULT result;
@@ -239,13 +260,27 @@ void ZKEngine::Shutdown() {
         ShadowMapEngine.VertexBuffer = nullptr;
     }
     static constexpr int DeletionOrder[] = {
-        ZK_RESOURCE_MOVIE,          ZK_RESOURCE_FONT,           ZK_RESOURCE_XFONT,
-        ZK_RESOURCE_LENSFLARE,      ZK_RESOURCE_CHARACTERENTITY, ZK_RESOURCE_CHARACTER,
-        ZK_RESOURCE_TERRAINDECAL,   ZK_RESOURCE_TERRAIN,        ZK_RESOURCE_OBJECT,
-        ZK_RESOURCE_ENTITY,         ZK_RESOURCE_CAMERA,         ZK_RESOURCE_PARTICLESYSTEM,
-        ZK_RESOURCE_SHADOWMAP,      ZK_RESOURCE_PIXELSHADER,    ZK_RESOURCE_VERTEXSHADER,
-        ZK_RESOURCE_MATERIALEFFECT, ZK_RESOURCE_MATERIAL,       ZK_RESOURCE_TEXTURE,
-        ZK_RESOURCE_SOUNDFILE,      ZK_RESOURCE_POINTSPRITELIST, ZK_RESOURCE_OCCLUSIONQUERYBANK,
+        ZK_RESOURCE_MOVIE,
+        ZK_RESOURCE_FONT,
+        ZK_RESOURCE_XFONT,
+        ZK_RESOURCE_LENSFLARE,
+        ZK_RESOURCE_CHARACTERENTITY,
+        ZK_RESOURCE_CHARACTER,
+        ZK_RESOURCE_TERRAINDECAL,
+        ZK_RESOURCE_TERRAIN,
+        ZK_RESOURCE_OBJECT,
+        ZK_RESOURCE_ENTITY,
+        ZK_RESOURCE_CAMERA,
+        ZK_RESOURCE_PARTICLESYSTEM,
+        ZK_RESOURCE_SHADOWMAP,
+        ZK_RESOURCE_PIXELSHADER,
+        ZK_RESOURCE_VERTEXSHADER,
+        ZK_RESOURCE_MATERIALEFFECT,
+        ZK_RESOURCE_MATERIAL,
+        ZK_RESOURCE_TEXTURE,
+        ZK_RESOURCE_SOUNDFILE,
+        ZK_RESOURCE_POINTSPRITELIST,
+        ZK_RESOURCE_OCCLUSIONQUERYBANK,
         ZK_RESOURCE_INSTANCEBUFFER,
     };
     for (int type : DeletionOrder)
@@ -305,8 +340,8 @@ void ZKEngine::SetDefaultRenderState() {
     SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
     SetRenderState(D3DRS_AMBIENT, 0);
     static constexpr D3DRENDERSTATETYPE Wraps[] = {D3DRS_WRAP0, D3DRS_WRAP1, D3DRS_WRAP2,
-                                                  D3DRS_WRAP3, D3DRS_WRAP4, D3DRS_WRAP5,
-                                                  D3DRS_WRAP6, D3DRS_WRAP7};
+                                                   D3DRS_WRAP3, D3DRS_WRAP4, D3DRS_WRAP5,
+                                                   D3DRS_WRAP6, D3DRS_WRAP7};
     for (D3DRENDERSTATETYPE wrap : Wraps)
         SetRenderState(wrap, 0);
     // Not cached: the device keeps its own flag.
@@ -342,5 +377,4 @@ void ZKEngine::InitializeDefaultRenderStyle() {
     RenderStyles[2].Name = "Subtract";
 }
 
-
-}  // namespace Zelkor
+} // namespace Zelkor

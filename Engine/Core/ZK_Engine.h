@@ -77,7 +77,7 @@ public:
     static constexpr int NumRenderStates = 512;
     static constexpr int NumStages = 16;
     static constexpr int NumStageStates = 64;
-    static constexpr int TLVertexCount = 6144;  // 2048 triangles
+    static constexpr int TLVertexCount = 6144; // 2048 triangles
     static constexpr int AlphaCapacityStep = 100;
 
     ZKEngine();
@@ -111,13 +111,19 @@ public:
     // ---- Small accessors ----
     int GetCurrentTextureLOD() const { return Settings.TextureLOD; }
     void SetTextureLOD(int lod) { Settings.TextureLOD = lod; }
-    D3DPOOL GetTextureMemoryPool() const { return static_cast<D3DPOOL>(Settings.TextureMemoryPool); }
+    D3DPOOL GetTextureMemoryPool() const {
+        return static_cast<D3DPOOL>(Settings.TextureMemoryPool);
+    }
     void SetTextureMemoryPool(D3DPOOL pool) { Settings.TextureMemoryPool = static_cast<int>(pool); }
     void SetTextureFormat(int format) { TextureFormat = format; }
     void SetHardwareInstancing(int count, IDirect3DVertexBuffer9* buffer, int stride);
     void SetPixelShaderConstant(int firstRegister, const float* data, int count);
     void* malloc(std::size_t size);
     void free(void* block);
+    // A new surface holder constructed with these values (null when it cannot be
+    // allocated); DeleteSurface deletes it after the caller has released it.
+    ZKSurface* CreateSurface(long width, long height, D3DFORMAT format);
+    void DeleteSurface(ZKSurface* surface);
     int AddRef() { return ++RefCount; }
     int DecRef() { return --RefCount; }
     ZK_VERTEX* GetVertexPointer(ZK_VERTEX* vertex, int index) { return vertex + index; }
@@ -173,7 +179,7 @@ public:
     void EnumerateDisplayModes();
     void AddVideoMode(int index, int width, int height, int bits, D3DFORMAT format);
     void SortModes();
-    int CountModes() const;  // modes before the end marker
+    int CountModes() const; // modes before the end marker
     static int GetModeBitDepth(D3DFORMAT format);
     void D3D_EnumTextureFormats();
     void D3D_EnumTextureFormatsCallback(D3DFORMAT format);
@@ -226,8 +232,8 @@ public:
     void MatrixIdentity(D3DXMATRIX* m);
     void MatrixTranslate(D3DXMATRIX* m, const D3DXVECTOR3& v);
     void MatrixScale(D3DXMATRIX* m, const D3DXVECTOR3& v);
-    void MatrixRotate(D3DXMATRIX* m, const D3DXVECTOR3& degrees);  // yaw y, pitch x, roll z
-    void MatrixMultiply(const D3DXMATRIX* a, const D3DXMATRIX* b, D3DXMATRIX* out);  // b x a
+    void MatrixRotate(D3DXMATRIX* m, const D3DXVECTOR3& degrees); // yaw y, pitch x, roll z
+    void MatrixMultiply(const D3DXMATRIX* a, const D3DXMATRIX* b, D3DXMATRIX* out); // b x a
     void MatrixTranspose(const D3DXMATRIX* source, D3DXMATRIX* destination);
     void MatrixInvert(const D3DXMATRIX* source, D3DXMATRIX* destination);
     void MatrixOrthonormalize(D3DXMATRIX* m);
@@ -363,7 +369,7 @@ public:
     ZKGraphics Graphics;
     ZKFontEngine Font;
     ZKFog Fog;
-    int FogRed = 0, FogGreen = 0, FogBlue = 0;  // fog colour, 0 to 255 each
+    int FogRed = 0, FogGreen = 0, FogBlue = 0; // fog colour, 0 to 255 each
     ZKDepthBuffer DepthBuffer;
     ZKStencilBuffer StencilBuffer;
     ZKSelectionTest Selection;
@@ -421,4 +427,4 @@ private:
 
 extern ZKEngine ZK;
 
-}  // namespace Zelkor
+} // namespace Zelkor

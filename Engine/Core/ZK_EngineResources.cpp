@@ -28,60 +28,106 @@ namespace {
 
 ZKEngineResource* NewResourceOfType(int type) {
     switch (type) {
-    case ZK_RESOURCE_MATERIAL: return new ZKMaterial;
-    case ZK_RESOURCE_TEXTURE: return new ZKTexture;
-    case ZK_RESOURCE_PIXELSHADER: return new ZKPixelShader;
-    case ZK_RESOURCE_VERTEXSHADER: return new ZKVertexShader;
-    case ZK_RESOURCE_MOVIE: return new ZKMovie;
-    case ZK_RESOURCE_OBJECT: return new ZKObject;
-    case ZK_RESOURCE_ENTITY: return new ZKEntity;
-    case ZK_RESOURCE_MATERIALEFFECT: return new ZKMaterialEffect;
-    case ZK_RESOURCE_CAMERA: return new ZKCamera;
-    case ZK_RESOURCE_SOUNDFILE: return new ZKSoundFile;
-    case ZK_RESOURCE_CHARACTER: return new ZKCharacter;
-    case ZK_RESOURCE_CHARACTERENTITY: return new ZKCharacterEntity;
-    case ZK_RESOURCE_FONT: return new ZKFont;
-    case ZK_RESOURCE_POINTSPRITELIST: return new ZKPointSpriteList;
-    case ZK_RESOURCE_TERRAIN: return new ZKTerrain;
-    case ZK_RESOURCE_SHADOWMAP: return new ZKShadowMap;
-    case ZK_RESOURCE_PARTICLESYSTEM: return new ZKParticleSystem;
-    case ZK_RESOURCE_LENSFLARE: return new ZKLensFlare;
-    case ZK_RESOURCE_TERRAINDECAL: return new ZKTerrainDecal;
-    case ZK_RESOURCE_XFONT: return new ZKXFont;
-    case ZK_RESOURCE_OCCLUSIONQUERYBANK: return new ZKLatentOcclusionQueryBank;
-    case ZK_RESOURCE_INSTANCEBUFFER: return new ZKInstanceBuffer;
-    default: return nullptr;
+    case ZK_RESOURCE_MATERIAL:
+        return new ZKMaterial;
+    case ZK_RESOURCE_TEXTURE:
+        return new ZKTexture;
+    case ZK_RESOURCE_PIXELSHADER:
+        return new ZKPixelShader;
+    case ZK_RESOURCE_VERTEXSHADER:
+        return new ZKVertexShader;
+    case ZK_RESOURCE_MOVIE:
+        return new ZKMovie;
+    case ZK_RESOURCE_OBJECT:
+        return new ZKObject;
+    case ZK_RESOURCE_ENTITY:
+        return new ZKEntity;
+    case ZK_RESOURCE_MATERIALEFFECT:
+        return new ZKMaterialEffect;
+    case ZK_RESOURCE_CAMERA:
+        return new ZKCamera;
+    case ZK_RESOURCE_SOUNDFILE:
+        return new ZKSoundFile;
+    case ZK_RESOURCE_CHARACTER:
+        return new ZKCharacter;
+    case ZK_RESOURCE_CHARACTERENTITY:
+        return new ZKCharacterEntity;
+    case ZK_RESOURCE_FONT:
+        return new ZKFont;
+    case ZK_RESOURCE_POINTSPRITELIST:
+        return new ZKPointSpriteList;
+    case ZK_RESOURCE_TERRAIN:
+        return new ZKTerrain;
+    case ZK_RESOURCE_SHADOWMAP:
+        return new ZKShadowMap;
+    case ZK_RESOURCE_PARTICLESYSTEM:
+        return new ZKParticleSystem;
+    case ZK_RESOURCE_LENSFLARE:
+        return new ZKLensFlare;
+    case ZK_RESOURCE_TERRAINDECAL:
+        return new ZKTerrainDecal;
+    case ZK_RESOURCE_XFONT:
+        return new ZKXFont;
+    case ZK_RESOURCE_OCCLUSIONQUERYBANK:
+        return new ZKLatentOcclusionQueryBank;
+    case ZK_RESOURCE_INSTANCEBUFFER:
+        return new ZKInstanceBuffer;
+    default:
+        return nullptr;
     }
 }
 
-}  // namespace
+} // namespace
 
 ZKResourceList* ZKEngine::GetResourceList(int type) {
     // Type order, not member order.
     switch (type) {
-    case ZK_RESOURCE_MATERIAL: return &Materials;
-    case ZK_RESOURCE_TEXTURE: return &Textures;
-    case ZK_RESOURCE_PIXELSHADER: return &PixelShaders;
-    case ZK_RESOURCE_VERTEXSHADER: return &VertexShaders;
-    case ZK_RESOURCE_MOVIE: return &Movies;
-    case ZK_RESOURCE_OBJECT: return &Meshes;
-    case ZK_RESOURCE_ENTITY: return &Entities;
-    case ZK_RESOURCE_MATERIALEFFECT: return &MaterialEffects;
-    case ZK_RESOURCE_CAMERA: return &Cameras;
-    case ZK_RESOURCE_SOUNDFILE: return &Sounds;
-    case ZK_RESOURCE_CHARACTER: return &Characters;
-    case ZK_RESOURCE_CHARACTERENTITY: return &CharacterEntities;
-    case ZK_RESOURCE_FONT: return &Fonts;
-    case ZK_RESOURCE_POINTSPRITELIST: return &PointSpriteLists;
-    case ZK_RESOURCE_TERRAIN: return &Terrains;
-    case ZK_RESOURCE_SHADOWMAP: return &ShadowMaps;
-    case ZK_RESOURCE_PARTICLESYSTEM: return &ParticleSystems;
-    case ZK_RESOURCE_LENSFLARE: return &LensFlares;
-    case ZK_RESOURCE_TERRAINDECAL: return &TerrainDecals;
-    case ZK_RESOURCE_XFONT: return &XFonts;
-    case ZK_RESOURCE_OCCLUSIONQUERYBANK: return &OcclusionQueryBanks;
-    case ZK_RESOURCE_INSTANCEBUFFER: return &InstanceBuffers;
-    default: return nullptr;
+    case ZK_RESOURCE_MATERIAL:
+        return &Materials;
+    case ZK_RESOURCE_TEXTURE:
+        return &Textures;
+    case ZK_RESOURCE_PIXELSHADER:
+        return &PixelShaders;
+    case ZK_RESOURCE_VERTEXSHADER:
+        return &VertexShaders;
+    case ZK_RESOURCE_MOVIE:
+        return &Movies;
+    case ZK_RESOURCE_OBJECT:
+        return &Meshes;
+    case ZK_RESOURCE_ENTITY:
+        return &Entities;
+    case ZK_RESOURCE_MATERIALEFFECT:
+        return &MaterialEffects;
+    case ZK_RESOURCE_CAMERA:
+        return &Cameras;
+    case ZK_RESOURCE_SOUNDFILE:
+        return &Sounds;
+    case ZK_RESOURCE_CHARACTER:
+        return &Characters;
+    case ZK_RESOURCE_CHARACTERENTITY:
+        return &CharacterEntities;
+    case ZK_RESOURCE_FONT:
+        return &Fonts;
+    case ZK_RESOURCE_POINTSPRITELIST:
+        return &PointSpriteLists;
+    case ZK_RESOURCE_TERRAIN:
+        return &Terrains;
+    case ZK_RESOURCE_SHADOWMAP:
+        return &ShadowMaps;
+    case ZK_RESOURCE_PARTICLESYSTEM:
+        return &ParticleSystems;
+    case ZK_RESOURCE_LENSFLARE:
+        return &LensFlares;
+    case ZK_RESOURCE_TERRAINDECAL:
+        return &TerrainDecals;
+    case ZK_RESOURCE_XFONT:
+        return &XFonts;
+    case ZK_RESOURCE_OCCLUSIONQUERYBANK:
+        return &OcclusionQueryBanks;
+    case ZK_RESOURCE_INSTANCEBUFFER:
+        return &InstanceBuffers;
+    default:
+        return nullptr;
     }
 }
 
@@ -118,4 +164,4 @@ void ZKEngine::DeleteAllResource(int type) {
         list->Clear();
 }
 
-}  // namespace Zelkor
+} // namespace Zelkor

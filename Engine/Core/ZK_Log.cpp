@@ -62,9 +62,13 @@ int ZKString::SplitPath(const char* path, char* drive, std::size_t driveSize, ch
     return _splitpath_s(path, drive, driveSize, dir, dirSize, name, nameSize, ext, extSize);
 }
 
-int ZKString::ToLower(char* text, std::size_t size) { return _strlwr_s(text, size); }
+int ZKString::ToLower(char* text, std::size_t size) {
+    return _strlwr_s(text, size);
+}
 
-int ZKString::ToUpper(char* text, std::size_t size) { return _strupr_s(text, size); }
+int ZKString::ToUpper(char* text, std::size_t size) {
+    return _strupr_s(text, size);
+}
 
 int ZKString::ToUnicode(const char* source, wchar_t* dest, int destSize) {
     return MultiByteToWideChar(CP_ACP, 0, source, -1, dest, destSize);
@@ -92,4 +96,4 @@ void ZKString::string2wstring(std::wstring& out, const std::string& in) {
     out.assign(buffer, written > 0 ? static_cast<std::size_t>(written - 1) : 0);
 }
 
-}  // namespace Zelkor
+} // namespace Zelkor

@@ -48,4 +48,4 @@ public:
     void string2wstring(std::wstring& out, const std::string& in);
 };
 
-}  // namespace Zelkor
+} // namespace Zelkor

@@ -93,7 +93,7 @@ bool SameNoCase(const std::string& a, const char* b, std::size_t bLength) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 ZKEngineResource* ZKResourceList::Find(const char* name) const {
     if (!name)
@@ -151,4 +151,4 @@ void ZKResourceList::Delete(ZKEngineResource* resource) {
     delete resource;
 }
 
-}  // namespace Zelkor
+} // namespace Zelkor

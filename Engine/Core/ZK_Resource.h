@@ -52,7 +52,7 @@ public:
 
     std::string Name;
     char FileName[260] = {};
-    std::int32_t UserValues[9] = {};  // copied with the resource, read by no engine code
+    std::int32_t UserValues[9] = {}; // copied with the resource, read by no engine code
     std::int32_t Type = 0;
     std::int32_t RefCount = 1;
 };
@@ -75,8 +75,8 @@ public:
     void OnResetDevice();
     // Deletes every element whatever its reference count, then empties the list.
     void Clear();
-    ZKEngineResource* Find(const char* name) const;               // no case, first match
-    ZKEngineResource* FindCaseSensitive(const char* name) const;  // exact, last match
+    ZKEngineResource* Find(const char* name) const;              // no case, first match
+    ZKEngineResource* FindCaseSensitive(const char* name) const; // exact, last match
     void Delete(const char* name);
     void Delete(ZKEngineResource* resource);
 
@@ -93,4 +93,4 @@ private:
     int Count = 0;
 };
 
-}  // namespace Zelkor
+} // namespace Zelkor

@@ -9,7 +9,9 @@
 
 namespace Zelkor {
 
-void ZKTimer::Initialize(int ticksPerSecond) { GT_Initialize(ticksPerSecond); }
+void ZKTimer::Initialize(int ticksPerSecond) {
+    GT_Initialize(ticksPerSecond);
+}
 
 float ZKTimer::GetTicks() {
     if (UseRDTSC)
@@ -43,8 +45,8 @@ float ZKTimer::EndProfiling(int slot) {
     if (UseRDTSC || UseQPC)
         return static_cast<float>(static_cast<double>(now - ProfileStart[slot]) /
                                   static_cast<double>(Frequency) * TicksPerSecond);
-    const std::int32_t delta = static_cast<std::int32_t>(static_cast<std::uint32_t>(now) -
-                                                         static_cast<std::uint32_t>(ProfileStart[slot]));
+    const std::int32_t delta = static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(now) - static_cast<std::uint32_t>(ProfileStart[slot]));
     return static_cast<float>(delta * static_cast<double>(TicksPerSecond) * 0.001);
 }
 
@@ -122,7 +124,9 @@ float ZKTimer::GT_GetTicks() {
     return result;
 }
 
-std::int64_t ZKTimer::GetRDTSC_Counter() { return static_cast<std::int64_t>(__rdtsc()); }
+std::int64_t ZKTimer::GetRDTSC_Counter() {
+    return static_cast<std::int64_t>(__rdtsc());
+}
 
 std::int64_t ZKTimer::getPerformanceTime() {
     LARGE_INTEGER counter{};
@@ -163,4 +167,4 @@ std::int64_t ZKTimer::GetProcessorFrequency() {
     return cached;
 }
 
-}  // namespace Zelkor
+} // namespace Zelkor

@@ -44,4 +44,4 @@ private:
     static std::int64_t GetProcessorFrequency();
 };
 
-}  // namespace Zelkor
+} // namespace Zelkor

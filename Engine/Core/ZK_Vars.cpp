@@ -47,7 +47,7 @@ void StoreValue(ZKEngineVariable& variable, const char* valueText) {
     }
 }
 
-}  // namespace
+} // namespace
 
 void ZKEngineVariable::SetString(const char* text) {
     strcpy_s(static_cast<char*>(Storage), StringSize, text ? text : "");
@@ -110,7 +110,7 @@ void ZKVars::Load(const char* fileName) {
         char folder[256] = {};
         GetCurrentDirectoryA(sizeof folder, folder);
         ZK.FatalError("Cannot find default.cfg", folder);
-        return;  // nothing to read when the error returns
+        return; // nothing to read when the error returns
     }
     char line[256];
     while (std::fgets(line, 255, file)) {
@@ -168,4 +168,4 @@ void ZKVars::Save(const char* fileName) {
     std::fclose(file);
 }
 
-}  // namespace Zelkor
+} // namespace Zelkor

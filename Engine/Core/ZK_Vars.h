@@ -10,7 +10,7 @@ namespace Zelkor {
 enum ZKVariableType : int {
     ZK_VAR_INTEGER = 0,
     ZK_VAR_FLOAT = 1,
-    ZK_VAR_STRING = 2,  // a 256-character buffer owned by the caller
+    ZK_VAR_STRING = 2, // a 256-character buffer owned by the caller
 };
 
 class ZKEngineVariable {
@@ -56,4 +56,4 @@ public:
     int RefCount = 0;
 };
 
-}  // namespace Zelkor
+} // namespace Zelkor

@@ -35,4 +35,4 @@ void ZKGraphics::SetClip(int left, int top, int right, int bottom) {
     ClipMaxY = static_cast<float>(bottom);
 }
 
-}  // namespace Zelkor
+} // namespace Zelkor

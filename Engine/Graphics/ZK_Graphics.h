@@ -30,4 +30,4 @@ public:
     std::uint32_t Color = 0;
 };
 
-}  // namespace Zelkor
+} // namespace Zelkor

@@ -1,13 +1,18 @@
 // The image object: readers and writers of the image files the engine uses.
 // BMP, PCX and Radiance HDR are decoded here (ZK_ImageBMP/PCX/HDR.cpp), JPEG,
 // PNG and OpenEXR through their libraries (ZK_ImageJPG/PNG/EXR.cpp), TGA in
-// ZK_TGA.cpp. Pixel buffers come from ZKEngine::malloc: 32-bit pixels red,
-// green, blue, alpha, rows from the top; half floats four per pixel (R, G, B, A).
+// ZK_TGA.cpp, DDS through D3DX (ZK_ImageDDS.cpp). Pixel buffers come from
+// ZKEngine::malloc: 32-bit pixels red, green, blue, alpha, rows from the top;
+// half floats four per pixel (R, G, B, A); 8-bit pictures as P8 ZKSurfaces.
 #pragma once
 
 #include <cstdint>
 
+#include "Direct3D/D3D9.h"
+
 namespace Zelkor {
+
+class ZKSurface;
 
 // A palette entry: three 6-bit (0..63, VGA style) values.
 struct color {
@@ -24,16 +29,25 @@ public:
     int GetBMPBitDepth(const char* fileName);
     unsigned char* LoadBMP32bit(const char* fileName, int* width, int* height);
     // The palettised BMP and PCX readers deliver one byte per pixel (rows from
-    // the top, pitch = width) and a 256-entry palette; the surface-based
-    // LoadBMP/LoadPCX/SaveBMP/SavePCX wrap these once surfaces exist.
+    // the top, pitch = width) and a 256-entry palette; the surface forms
+    // LoadBMP/LoadPCX (a new P8 surface) and SaveBMP/SavePCX wrap them.
+    ZKSurface* LoadBMP(const char* fileName, color* palette);
+    short SaveBMP(const char* fileName, ZKSurface* surface, const color* palette);
     unsigned char* LoadBMPPixels(const char* fileName, color* palette, int* width, int* height);
     short SaveBMPPixels(const char* fileName, const unsigned char* pixels, int width, int height,
                         int pitch, const color* palette);
 
     // PCX (palette may be null).
+    ZKSurface* LoadPCX(const char* fileName, color* palette);
+    short SavePCX(const char* fileName, ZKSurface* surface, const color* palette);
     unsigned char* LoadPCXPixels(const char* fileName, color* palette, int* width, int* height);
     short SavePCXPixels(const char* fileName, const unsigned char* pixels, int width, int height,
                         int pitch, const color* palette);
+
+    // DDS (and whatever D3DX reads) into a texture of the engine's device, with
+    // the settings' level of detail, mip levels and pool applied.
+    IDirect3DTexture9* LoadDDSTexture(const char* fileName, int* width, int* height,
+                                      D3DFORMAT* format);
 
     // Radiance HDR (RGBE): half floats R, G, B, A (alpha 0).
     std::uint16_t* LoadHDR(const char* fileName, int* width, int* height);
@@ -57,6 +71,11 @@ public:
                             std::int64_t pixelsPerByte);
 
 private:
+    static ZKSurface* SurfaceFromPixels(unsigned char* pixels, int width, int height);
+    using PixelWriter = short (ZKImage::*)(const char*, const unsigned char*, int, int, int,
+                                           const color*);
+    short SaveSurface(PixelWriter writer, const char* fileName, ZKSurface* surface,
+                      const color* palette);
     unsigned char* ReadTGA(const char* fileName, int* width, int* height, bool keepBGR);
 };
 

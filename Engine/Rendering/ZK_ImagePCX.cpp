@@ -37,13 +37,17 @@ unsigned char* ZKImage::LoadPCXPixels(const char* fileName, color* palette, int*
     if (!file.fopen(fileName))
         return nullptr;
     FileCloser closer{file};
-    if (file.fread(PCXHeader, 1, PCXHeaderSize) <= 0)
+    // Only a whole header that is accepted replaces the shared record: a refused
+    // file's fields would otherwise reach the next file SavePCX writes.
+    unsigned char header[PCXHeaderSize];
+    if (file.fread(header, 1, PCXHeaderSize) != PCXHeaderSize)
         return nullptr;
-    if (PCXHeader[3] != 8 || PCXHeader[0] != 10)
+    if (header[3] != 8 || header[0] != 10)
         return nullptr;
     // Several colour planes have no one-byte-per-pixel form: refused.
-    if (PCXHeader[65] != 1)
+    if (header[65] != 1)
         return nullptr;
+    std::memcpy(PCXHeader, header, PCXHeaderSize);
     std::int64_t w = static_cast<std::int16_t>(Get16(PCXHeader + 8)) -
                      static_cast<std::int16_t>(Get16(PCXHeader + 4)) + 1;
     std::int64_t h = static_cast<std::int16_t>(Get16(PCXHeader + 10)) -

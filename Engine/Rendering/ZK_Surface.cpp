@@ -1,4 +1,4 @@
-// Surface description, size and locking.
+// Surface creation, description, size and locking.
 #include "Rendering/ZK_Surface.h"
 
 #include <bit>
@@ -6,6 +6,20 @@
 #include "Core/ZK_Engine.h"
 
 namespace Zelkor {
+
+ZKSurface::ZKSurface(long width, long height, D3DFORMAT format) {
+    if (width <= 0 || height <= 0 || !ZK.Device)
+        return;
+    HRESULT result = ZK.Device->CreateOffscreenPlainSurface(
+        static_cast<UINT>(width), static_cast<UINT>(height), format, D3DPOOL_SCRATCH, &Surface,
+        nullptr);
+    if (FAILED(result)) {
+        Surface = nullptr;
+        if (ZK.Settings.LogEnabled)
+            ZK.LogMessage(3, "File: %s\nLine: %d\nError: %s\n", "..\\..\\Rendering\\ZK_Surface",
+                          __LINE__, ZK.GetErrorString(result));
+    }
+}
 
 void ZKSurface::Release() {
     if (Surface)

@@ -1,5 +1,5 @@
-// Surfaces: the engine's holder of one Direct3D off-screen surface (description, size,
-// lock and channel layout).
+// Surfaces: the engine's holder of one Direct3D off-screen surface (creation in the
+// scratch pool, description, size, lock and channel layout).
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,9 @@ struct ZK_RGBINFO {
 class ZKSurface {
 public:
     ZKSurface() = default;
+    // An off-screen plain surface in the scratch pool when both sides are above 0;
+    // a failure is logged and leaves the holder empty.
+    ZKSurface(long width, long height, D3DFORMAT format);
     // The holder releases the Direct3D surface with Release before deleting.
     ~ZKSurface() = default;
 

@@ -5,4 +5,4 @@ namespace Zelkor {
 
 class ZKConsole {};
 
-}  // namespace Zelkor
+} // namespace Zelkor

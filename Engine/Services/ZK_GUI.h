@@ -5,4 +5,4 @@ namespace Zelkor {
 
 class ZKGUI {};
 
-}  // namespace Zelkor
+} // namespace Zelkor

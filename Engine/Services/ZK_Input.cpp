@@ -89,4 +89,4 @@ BYTE ZKInputMouse::GetMouseButton(int button) const {
     return Buttons[button];
 }
 
-}  // namespace Zelkor
+} // namespace Zelkor

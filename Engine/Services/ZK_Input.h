@@ -42,8 +42,8 @@ public:
     ZKInputDevice* FindFirstDevice(int kind) const;
     void AddDevice(ZKInputDevice* device) { Devices.push_back(device); }
 
-    std::vector<ZKInputDevice*> Devices;  // owned
-    float RollOffset = 0.0f;              // degrees
+    std::vector<ZKInputDevice*> Devices; // owned
+    float RollOffset = 0.0f;             // degrees
 };
 
 // The engine's own mouse record, read by the material effects.
@@ -56,9 +56,9 @@ public:
 
     float X = 0, Y = 0;
     BYTE Buttons[3] = {};
-    BYTE ClickActivated = 0;  // set when the window was activated by a click
+    BYTE ClickActivated = 0; // set when the window was activated by a click
     RECT ClipRect = {};
     bool Clipped = false;
 };
 
-}  // namespace Zelkor
+} // namespace Zelkor

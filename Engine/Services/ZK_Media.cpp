@@ -9,4 +9,4 @@ void ZKSoundEngine::Close() {
     Closed = true;
 }
 
-}  // namespace Zelkor
+} // namespace Zelkor

@@ -19,4 +19,4 @@ public:
     ZKSoundEngine SoundEngine;
 };
 
-}  // namespace Zelkor
+} // namespace Zelkor

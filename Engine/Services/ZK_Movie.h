@@ -12,4 +12,4 @@ public:
     void OnResetDevice() override {}
 };
 
-}  // namespace Zelkor
+} // namespace Zelkor

@@ -21,4 +21,4 @@ ZKScript::~ZKScript() {
     Engine = nullptr;
 }
 
-}  // namespace Zelkor
+} // namespace Zelkor

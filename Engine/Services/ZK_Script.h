@@ -25,4 +25,4 @@ public:
     std::string DefaultExtension;
 };
 
-}  // namespace Zelkor
+} // namespace Zelkor

@@ -7,4 +7,4 @@ namespace Zelkor {
 
 class ZKSoundFile : public ZKEngineResource {};
 
-}  // namespace Zelkor
+} // namespace Zelkor

@@ -63,7 +63,8 @@ public:
 };
 
 using BackendFactory = std::unique_ptr<Backend> (*)();
-// Back ends register at library load; the recording one always exists.
+// Back ends register at library load; the recording one exists from the start.
+// A null factory withdraws a kind; CreateBackend gives null for a missing kind.
 void RegisterBackend(BackendKind kind, BackendFactory factory);
 std::unique_ptr<Backend> CreateBackend(BackendKind kind);
 std::unique_ptr<Backend> CreateRecordingBackend();

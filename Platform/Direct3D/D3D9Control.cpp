@@ -53,11 +53,14 @@ Device* Resolve(IDirect3DDevice9* device) {
 void SetAdapterCount(UINT count) {
     count = std::clamp(count, 1u, 8u);
     std::vector<AdapterConfig>& adapters = Adapters();
+    size_t old = adapters.size();
     AdapterConfig first = adapters[0];
     adapters.resize(count, first);
-    for (UINT i = 0; i < count; ++i) {
-        adapters[i].caps.AdapterOrdinal = i;
-        adapters[i].caps.MasterAdapterOrdinal = i;
+    for (size_t i = old; i < count; ++i) {
+        adapters[i].caps.AdapterOrdinal = static_cast<UINT>(i);
+        adapters[i].caps.MasterAdapterOrdinal = static_cast<UINT>(i);
+        std::snprintf(adapters[i].identifier.DeviceName, sizeof adapters[i].identifier.DeviceName,
+                      "\\\\.\\DISPLAY%zu", i + 1);
     }
 }
 

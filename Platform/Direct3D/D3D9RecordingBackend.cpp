@@ -36,12 +36,15 @@ std::unique_ptr<Backend> CreateRecordingBackend() {
 }
 
 void RegisterBackend(BackendKind kind, BackendFactory factory) {
-    Factories()[kind] = factory;
+    if (factory)
+        Factories()[kind] = factory;
+    else
+        Factories().erase(kind);
 }
 
 std::unique_ptr<Backend> CreateBackend(BackendKind kind) {
     auto it = Factories().find(kind);
-    return it == Factories().end() ? nullptr : it->second();
+    return it == Factories().end() || !it->second ? nullptr : it->second();
 }
 
 } // namespace Platform::D3D9

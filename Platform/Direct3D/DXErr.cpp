@@ -1,6 +1,7 @@
 // Names of the result codes the device layer returns.
 #include "Direct3D/DXErr.h"
 
+#include "D3DX/D3DX9Tex.h"
 #include "Direct3D/D3D9.h"
 
 const char* DXGetErrorString9A(HRESULT result) {
@@ -19,6 +20,7 @@ const char* DXGetErrorString9A(HRESULT result) {
         {D3DERR_NOTFOUND, "D3DERR_NOTFOUND"},
         {D3DERR_MOREDATA, "D3DERR_MOREDATA"},
         {D3DERR_DRIVERINTERNALERROR, "D3DERR_DRIVERINTERNALERROR"},
+        {D3DXERR_INVALIDDATA, "D3DXERR_INVALIDDATA"},
         {E_FAIL, "E_FAIL"},
         {E_OUTOFMEMORY, "E_OUTOFMEMORY"},
         {E_INVALIDARG, "E_INVALIDARG"},

@@ -1,7 +1,9 @@
 // Direct3D buffers, streams and pipeline state; texture filters, anisotropy,
-// palette matching and numbered screenshots of the back buffer.
+// palette matching and numbered screenshots of the back buffer, on the
+// platform's Direct3D 9 with the device's calls read from its recorder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -13,8 +15,15 @@
 #include "Engine/Core/DeviceFixture.h"
 
 using namespace Zelkor;
+using namespace DeviceTesting;
 
 namespace {
+
+D3DVERTEXBUFFER_DESC Describe(IDirect3DVertexBuffer9* buffer) {
+    D3DVERTEXBUFFER_DESC desc{};
+    buffer->GetDesc(&desc);
+    return desc;
+}
 
 class BuffersTest : public DeviceFixture {
 protected:
@@ -26,18 +35,26 @@ protected:
 
 TEST_F(BuffersTest, VertexBufferSizeLimitWithoutThirtyTwoBitIndices) {
     EXPECT_EQ(ZK.MakeVertexBuffer(D3DFVF_XYZ, 12, 65536, 0), nullptr);
-    EXPECT_NE(ZK.MakeVertexBuffer(D3DFVF_XYZ, 12, 65535, 0), nullptr);
-    EXPECT_EQ(device()->LastBufferLength, 12u * 65535u);
-    EXPECT_EQ(device()->LastBufferFVF, static_cast<DWORD>(D3DFVF_XYZ));
+    IDirect3DVertexBuffer9* buffer = ZK.MakeVertexBuffer(D3DFVF_XYZ, 12, 65535, 0);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(Describe(buffer).Size, 12u * 65535u);
+    EXPECT_EQ(Describe(buffer).FVF, static_cast<DWORD>(D3DFVF_XYZ));
+    EXPECT_EQ(Describe(buffer).Pool, D3DPOOL_MANAGED);
+    EXPECT_FALSE(Describe(buffer).Usage & D3DUSAGE_SOFTWAREPROCESSING);
+    buffer->Release();
     ZK.Settings.Index32 = 1;
-    EXPECT_NE(ZK.MakeVertexBuffer(D3DFVF_XYZ | 1, 12, 65536, 1), nullptr);
-    EXPECT_EQ(device()->LastBufferFVF, 0u); // bit 0: described by a declaration
-    EXPECT_TRUE(device()->LastBufferUsage & D3DUSAGE_SOFTWAREPROCESSING);
+    buffer = ZK.MakeVertexBuffer(D3DFVF_XYZ | 1, 12, 65536, 1);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(Describe(buffer).Size, 12u * 65536u);
+    EXPECT_EQ(Describe(buffer).FVF, 0u); // bit 0: described by a declaration
+    EXPECT_TRUE(Describe(buffer).Usage & D3DUSAGE_SOFTWAREPROCESSING);
+    buffer->Release();
 }
 
 TEST_F(BuffersTest, BufferCreationFailureIsReportedThenNull) {
-    device()->CreateResult = D3DERR_OUTOFVIDEOMEMORY;
-    EXPECT_EQ(ZK.MakeVertexBuffer(D3DFVF_XYZ, 12, 3, 0), nullptr);
+    // More than the device hands out for one managed buffer (1 GB).
+    ZK.Settings.Index32 = 1;
+    EXPECT_EQ(ZK.MakeVertexBuffer(D3DFVF_XYZ, 20000, 65536, 0), nullptr);
     ASSERT_EQ(g_fatalReports.size(), 1u);
     EXPECT_EQ(g_fatalReports[0].Caption, "MakeVertexBuffer");
 }
@@ -69,18 +86,23 @@ TEST_P(ProcessingTest, WantedStateAndResult) {
     ZK.Caps.HardwareTnL = c.hardwareTnL;
     ZK.Caps.VertexShaderVersion = static_cast<int>(c.vertexShaderVersion);
     ZK.SoftwareVertexProcessing = -1;
-    IDirect3DVertexBuffer9* buffer = &device()->VertexBuffer;
+    IDirect3DVertexBuffer9* buffer = nullptr;
+    ASSERT_EQ(device()->CreateVertexBuffer(24 * 4, 0, 0, D3DPOOL_MANAGED, &buffer, nullptr),
+              D3D_OK);
     ZK.SetStreamSource(3, buffer, 24);
-    device()->Streams.clear();
+    D3D9::ClearRecorder();
     EXPECT_EQ(ZK.SetVertexProcessing(c.shaders, c.force), c.result);
     EXPECT_EQ(ZK.SoftwareVertexProcessing, c.state);
     // A switch rebinds the remembered streams.
-    ASSERT_EQ(device()->Streams.size(), 1u);
-    EXPECT_EQ(device()->Streams[0].Stream, 3u);
-    EXPECT_EQ(device()->Streams[0].Stride, 24u);
-    device()->Streams.clear();
+    const std::string id = std::to_string(D3D9::ObjectId(buffer));
+    EXPECT_EQ(Calls("SetStreamSource("),
+              (std::vector<std::string>{"SetStreamSource(3," + id + ",0,24)"}));
+    D3D9::ClearRecorder();
     ZK.SetVertexProcessing(c.shaders, c.force);
-    EXPECT_TRUE(device()->Streams.empty());
+    EXPECT_EQ(Count("SetStreamSource("), 0);
+    EXPECT_EQ(Count("SetSoftwareVertexProcessing("), 0);
+    ZK.SetStreamSource(3, nullptr, 0);
+    buffer->Release();
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ProcessingTest,
@@ -98,41 +120,36 @@ TEST_F(BuffersTest, BasisVectorsOfAQuadFollowItsTextureAxes) {
         DWORD untouched;
         float u, v, t[3], sxt[3];
     };
-    struct Buffer : StubVertexBuffer9 {
-        Vertex Data[4] = {};
-        HRESULT Lock(UINT, UINT, void** data, DWORD) override {
-            *data = Data;
-            return D3D_OK;
-        }
-        HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) override {
-            *desc = D3DVERTEXBUFFER_DESC{};
-            desc->Size = sizeof Data;
-            return D3D_OK;
-        }
-    } vertices;
-    struct Indices : StubIndexBuffer9 {
-        std::uint16_t Data[6] = {0, 1, 2, 0, 2, 3};
-        HRESULT Lock(UINT, UINT, void** data, DWORD) override {
-            *data = Data;
-            return D3D_OK;
-        }
-        HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) override {
-            *desc = D3DINDEXBUFFER_DESC{};
-            desc->Format = D3DFMT_INDEX16;
-            desc->Size = sizeof Data;
-            return D3D_OK;
-        }
-    } indices;
+    IDirect3DVertexBuffer9* vertices = nullptr;
+    IDirect3DIndexBuffer9* indices = nullptr;
+    ASSERT_EQ(
+        device()->CreateVertexBuffer(4 * sizeof(Vertex), 0, 0, D3DPOOL_MANAGED, &vertices, nullptr),
+        D3D_OK);
+    ASSERT_EQ(device()->CreateIndexBuffer(6 * sizeof(std::uint16_t), 0, D3DFMT_INDEX16,
+                                          D3DPOOL_MANAGED, &indices, nullptr),
+              D3D_OK);
+    Vertex* data = nullptr;
+    ASSERT_EQ(vertices->Lock(0, 0, reinterpret_cast<void**>(&data), 0), D3D_OK);
     const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     for (int i = 0; i < 4; ++i) {
-        vertices.Data[i].x = corners[i][0];
-        vertices.Data[i].y = corners[i][1];
-        vertices.Data[i].u = corners[i][0];
-        vertices.Data[i].v = corners[i][1];
-        vertices.Data[i].untouched = 0xABCD;
+        data[i] = Vertex{};
+        data[i].x = corners[i][0];
+        data[i].y = corners[i][1];
+        data[i].u = corners[i][0];
+        data[i].v = corners[i][1];
+        data[i].untouched = 0xABCD;
     }
-    ZK.CreateBasisVectors(&vertices, &indices);
-    for (const Vertex& v : vertices.Data) {
+    vertices->Unlock();
+    std::uint16_t* order = nullptr;
+    ASSERT_EQ(indices->Lock(0, 0, reinterpret_cast<void**>(&order), 0), D3D_OK);
+    const std::uint16_t quad[6] = {0, 1, 2, 0, 2, 3};
+    std::copy(std::begin(quad), std::end(quad), order);
+    indices->Unlock();
+
+    ZK.CreateBasisVectors(vertices, indices);
+    ASSERT_EQ(vertices->Lock(0, 0, reinterpret_cast<void**>(&data), D3DLOCK_READONLY), D3D_OK);
+    for (int i = 0; i < 4; ++i) {
+        const Vertex& v = data[i];
         EXPECT_NEAR(std::fabs(v.s[0]), 1.0f, 1e-5f);
         EXPECT_NEAR(v.s[1], 0.0f, 1e-5f);
         EXPECT_NEAR(std::fabs(v.t[1]), 1.0f, 1e-5f);
@@ -140,9 +157,17 @@ TEST_F(BuffersTest, BasisVectorsOfAQuadFollowItsTextureAxes) {
         EXPECT_NEAR(std::fabs(v.sxt[2]), 1.0f, 1e-5f);
         EXPECT_EQ(v.untouched, 0xABCDu);
     }
+    vertices->Unlock();
     // An index beyond the buffer is skipped rather than written through.
-    indices.Data[5] = 40;
-    ZK.CreateBasisVectors(&vertices, &indices);
+    ASSERT_EQ(indices->Lock(10, 2, reinterpret_cast<void**>(&order), 0), D3D_OK);
+    *order = 40;
+    indices->Unlock();
+    ZK.CreateBasisVectors(vertices, indices);
+    // Both buffers came back unlocked: one more unlock has nothing to undo.
+    EXPECT_EQ(vertices->Unlock(), D3DERR_INVALIDCALL);
+    EXPECT_EQ(indices->Unlock(), D3DERR_INVALIDCALL);
+    vertices->Release();
+    indices->Release();
 }
 
 // ---- Filters, anisotropy, palette -------------------------------------------------------
@@ -168,9 +193,9 @@ TEST_F(BuffersTest, FilterModes) {
         }
     }
     ZK.Caps.BilinearFilter = 0;
-    device()->States.clear();
+    D3D9::ClearRecorder();
     ZK.TexFilterMode(1, 1);
-    EXPECT_TRUE(device()->States.empty());
+    EXPECT_TRUE(StateCalls().empty());
 }
 
 TEST_F(BuffersTest, AnisotropyIsLimitedAndTruncated) {

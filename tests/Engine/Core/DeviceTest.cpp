@@ -1,10 +1,12 @@
 // Device creation and display modes, display enumeration and capabilities,
-// and the frame cycle, against the recording Direct3D of FakeDirect3D.h.
+// and the frame cycle, on the platform's Direct3D 9 with the adapter described
+// by each test and the device's calls read from its recorder.
 #include <gtest/gtest.h>
 
 #include "Engine/Core/DeviceFixture.h"
 
 using namespace Zelkor;
+using namespace DeviceTesting;
 
 namespace {
 
@@ -13,13 +15,17 @@ class DeviceTest : public DeviceFixture {};
 TEST_F(DeviceTest, WindowedBringUpCreatesTheDeviceAndDescribesTheMode) {
     ASSERT_EQ(BringUp(true, 640, 480), 1);
     ASSERT_NE(device(), nullptr);
-    EXPECT_EQ(ZK.Device, device());
-    EXPECT_EQ(adapter->CreateFlags, 0x46u); // hardware vertex processing, multithreaded, FPU
-    EXPECT_EQ(device()->Parameters.BackBufferWidth, 640u);
-    EXPECT_EQ(device()->Parameters.BackBufferHeight, 480u);
-    EXPECT_EQ(device()->Parameters.BackBufferFormat, D3DFMT_X8R8G8B8);
-    EXPECT_EQ(device()->Parameters.Flags, D3DPRESENTFLAG_LOCKABLE_BACKBUFFER);
-    EXPECT_EQ(device()->Parameters.AutoDepthStencilFormat, D3DFMT_D24X8);
+    EXPECT_EQ(D3D9::LastDevice(), device());
+    D3DDEVICE_CREATION_PARAMETERS creation{};
+    ASSERT_EQ(device()->GetCreationParameters(&creation), D3D_OK);
+    EXPECT_EQ(creation.BehaviorFlags, 0x46u); // hardware vertex processing, multithreaded, FPU
+    EXPECT_EQ(creation.DeviceType, D3DDEVTYPE_HAL);
+    const D3DPRESENT_PARAMETERS present = Presented();
+    EXPECT_EQ(present.BackBufferWidth, 640u);
+    EXPECT_EQ(present.BackBufferHeight, 480u);
+    EXPECT_EQ(present.BackBufferFormat, D3DFMT_X8R8G8B8);
+    EXPECT_EQ(present.Flags, static_cast<DWORD>(D3DPRESENTFLAG_LOCKABLE_BACKBUFFER));
+    EXPECT_EQ(present.AutoDepthStencilFormat, D3DFMT_D24X8);
     EXPECT_STREQ(ZK.OutputDevice.Name, "D3D");
     EXPECT_EQ(ZK.OutputDevice.Width, 640);
     EXPECT_EQ(ZK.OutputDevice.Width2, 640);
@@ -27,10 +33,11 @@ TEST_F(DeviceTest, WindowedBringUpCreatesTheDeviceAndDescribesTheMode) {
     EXPECT_EQ(ZK.OutputDevice.BitsPerPixel, 32);
     EXPECT_EQ(ZK.OutputDevice.RefreshRate, 60);
     EXPECT_EQ(ZK.OutputDevice.ModeIndex, 0);
-    EXPECT_EQ(ZK.BackBufferRenderTarget.Surface.Surface, device()->BackBuffer);
+    EXPECT_EQ(ZK.BackBufferRenderTarget.Surface.Surface, BackBuffer());
     EXPECT_EQ(ZK.CurrentRenderTarget, &ZK.BackBufferRenderTarget.Surface);
     EXPECT_EQ(ZK.Graphics.GetTargetSurface(), &ZK.BackBufferRenderTarget.Surface);
-    EXPECT_EQ(device()->Viewport.Width, 640u);
+    EXPECT_EQ(DeviceViewport().Width, 640u);
+    EXPECT_EQ(DeviceViewport().Height, 480u);
     EXPECT_EQ(ZK.Caps.HardwareTnL, 1);
     EXPECT_EQ(ZK.RenderMethodsInitialized, 1);
     EXPECT_EQ(ZK.RenderStates[D3DRS_AMBIENT], 0xFF000000u);
@@ -42,27 +49,27 @@ TEST_F(DeviceTest, WindowedBringUpCreatesTheDeviceAndDescribesTheMode) {
 
 TEST_F(DeviceTest, DefaultRenderStateIsSentOnceAndNotAgain) {
     ASSERT_EQ(BringUp(), 1);
-    device()->States.clear();
     ZK.GetDeviceStates(ZK.Device);
     ZK.SetDefaultRenderState();
     // Render states read back equal to the defaults are not sent; the stage
     // and sampler states were read back too, so only differing ones go out.
-    const std::size_t first = device()->States.size();
-    EXPECT_GT(first, 0u);
+    EXPECT_FALSE(StateCalls().empty());
+    D3D9::ClearRecorder();
     ZK.SetDefaultRenderState();
-    EXPECT_EQ(device()->States.size(), first);
+    EXPECT_TRUE(StateCalls().empty());
 }
 
 TEST_F(DeviceTest, StatesTheDeviceDidNotReportAreAlwaysSentAfterGetDeviceStates) {
     ASSERT_EQ(BringUp(), 1);
     ZK.GetDeviceStates(ZK.Device);
     EXPECT_EQ(ZK.TextureStageStates[9][D3DTSS_COLOROP], 0xDEADBEEFu); // stages 8+ not read
-    EXPECT_EQ(ZK.RenderStates[D3DRS_CULLMODE], device()->RenderStates[D3DRS_CULLMODE]);
-    device()->States.clear();
-    ZK.SetTextureStageState(9, D3DTSS_COLOROP, 0);
-    ZK.SetRenderState(D3DRS_CULLMODE, device()->RenderStates[D3DRS_CULLMODE]);
-    ASSERT_EQ(device()->States.size(), 1u);
-    EXPECT_EQ(device()->States[0], (StateCall{'T', 9, D3DTSS_COLOROP, 0}));
+    EXPECT_EQ(ZK.SamplerStates[9][D3DSAMP_ADDRESSU], 0xDEADBEEFu);    // samplers 8+ not read
+    EXPECT_EQ(ZK.RenderStates[D3DRS_CULLMODE], DeviceRenderState(D3DRS_CULLMODE));
+    D3D9::ClearRecorder();
+    // Sampler 9 already wraps on the device, but the cache does not know it.
+    ZK.SetSamplerState(9, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+    ZK.SetRenderState(D3DRS_CULLMODE, DeviceRenderState(D3DRS_CULLMODE));
+    EXPECT_EQ(StateCalls(), (std::vector<std::string>{"SetSamplerState(9,1,1)"}));
     for (int light = 0; light < 8; ++light)
         EXPECT_EQ(ZK.LightEnabled[light], -1);
 }
@@ -77,7 +84,7 @@ class FilterTest : public DeviceFixture, public ::testing::WithParamInterface<Fi
 
 TEST_P(FilterTest, DefaultSamplerFiltersFollowCapsAndConfiguration) {
     const FilterCase& c = GetParam();
-    adapter->Caps.TextureFilterCaps = c.filterCaps;
+    ConfigureAdapter([&](D3D9::AdapterConfig& a) { a.caps.TextureFilterCaps = c.filterCaps; });
     ZK.Config.Trilinear = c.trilinear;
     ASSERT_EQ(BringUp(), 1);
     for (DWORD stage = 0; stage < 8; ++stage) {
@@ -100,36 +107,41 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DeviceTest, AlphaBackBufferInWindowAndFullScreen) {
     ZK.Config.AlphaBackBuffer = 1;
     ASSERT_EQ(BringUp(true), 1);
-    EXPECT_EQ(device()->Parameters.BackBufferFormat, D3DFMT_A8R8G8B8);
+    EXPECT_EQ(Presented().BackBufferFormat, D3DFMT_A8R8G8B8);
     EXPECT_EQ(ZK.OutputDevice.Format, D3DFMT_X8R8G8B8);
     ZK.Shutdown();
     ASSERT_EQ(BringUp(false, 1024, 768), 1);
-    EXPECT_EQ(device()->Parameters.BackBufferFormat, D3DFMT_A8R8G8B8);
+    EXPECT_EQ(Presented().BackBufferFormat, D3DFMT_A8R8G8B8);
     EXPECT_EQ(ZK.OutputDevice.Format, D3DFMT_X8R8G8B8);
-    EXPECT_FALSE(device()->Parameters.Windowed);
+    EXPECT_FALSE(Presented().Windowed);
 }
 
 TEST_F(DeviceTest, FullScreenModeIndexAndSixteenBitMode) {
     ZK.Config.TrueColor = 0;
     ASSERT_EQ(BringUp(false, 1024, 768), 1);
-    EXPECT_EQ(device()->Parameters.BackBufferFormat, D3DFMT_R5G6B5);
+    EXPECT_EQ(Presented().BackBufferFormat, D3DFMT_R5G6B5);
+    EXPECT_FALSE(Presented().Windowed);
     EXPECT_EQ(ZK.Modes[ZK.OutputDevice.ModeIndex].BitsPerPixel, 16);
     EXPECT_EQ(ZK.OutputDevice.BitsPerPixel, 16);
 }
 
 TEST_F(DeviceTest, MultisampleChoiceAndLockableBackBuffer) {
-    adapter->MultisampleLevels = {{0, 1}, {2, 3}, {4, 2}};
+    // Levels 0 (always), 2 and 4; 6 is asked for, so 4 is the best below it.
+    ConfigureAdapter([](D3D9::AdapterConfig& a) {
+        a.multisample = {{D3DMULTISAMPLE_2_SAMPLES, 3}, {D3DMULTISAMPLE_4_SAMPLES, 2}};
+    });
     ZK.Config.MultisampleType = 6;
     ASSERT_EQ(BringUp(), 1);
-    EXPECT_EQ(device()->Parameters.MultiSampleType, D3DMULTISAMPLE_4_SAMPLES);
-    EXPECT_EQ(device()->Parameters.MultiSampleQuality, 1u);
+    const D3DPRESENT_PARAMETERS present = Presented();
+    EXPECT_EQ(present.MultiSampleType, D3DMULTISAMPLE_4_SAMPLES);
+    EXPECT_EQ(present.MultiSampleQuality, 1u);
     EXPECT_EQ(ZK.Config.MultisampleQuality, 1);
-    EXPECT_EQ(device()->Parameters.Flags, 0u);
+    EXPECT_EQ(present.Flags, 0u); // a multisampled back buffer cannot be lockable
     EXPECT_EQ(ZK.RenderStates[D3DRS_MULTISAMPLEANTIALIAS], 1u);
 }
 
 struct DepthCase {
-    std::set<D3DFORMAT> formats;
+    std::vector<D3DFORMAT> formats;
     int stencil;
     D3DFORMAT expected;
 };
@@ -138,7 +150,7 @@ class DepthFormatTest : public DeviceFixture, public ::testing::WithParamInterfa
 
 TEST_P(DepthFormatTest, FirstAcceptedCandidateIsChosen) {
     const DepthCase& c = GetParam();
-    adapter->DepthFormats = c.formats;
+    ConfigureAdapter([&](D3D9::AdapterConfig& a) { a.depthStencilFormats = c.formats; });
     ZK.Initialize();
     D3DFORMAT format = D3DFMT_UNKNOWN;
     const int found =
@@ -163,20 +175,22 @@ TEST_F(DeviceTest, MissingFullScreenModeIsReportedAndReturnsMinusOne) {
 }
 
 TEST_F(DeviceTest, FatalPathsOfSetModeStopWithoutADevice) {
-    adapter->DepthFormats.clear();
+    ConfigureAdapter([](D3D9::AdapterConfig& a) { a.depthStencilFormats.clear(); });
     EXPECT_EQ(BringUp(), 0);
     ASSERT_EQ(g_fatalReports.size(), 1u);
     EXPECT_EQ(g_fatalReports[0].Caption, "ZK_SetMode");
     EXPECT_EQ(ZK.Device, nullptr);
     ZK.Shutdown();
 
-    adapter->DepthFormats = {D3DFMT_D16};
-    adapter->CreateResult = D3DERR_NOTAVAILABLE;
+    ConfigureAdapter([](D3D9::AdapterConfig& a) { a.depthStencilFormats = {D3DFMT_D16}; });
+    UseFaultyBackend();
+    g_backendFaults.FailAttach = true;
     g_fatalReports.clear();
     EXPECT_EQ(BringUp(), 0);
     ASSERT_EQ(g_fatalReports.size(), 1u);
     EXPECT_EQ(g_fatalReports[0].Caption, "CreateDevice Failed");
     EXPECT_EQ(ZK.Device, nullptr);
+    EXPECT_EQ(D3D9::LastDevice(), nullptr);
 }
 
 TEST_F(DeviceTest, SecondSetModeKeepsAReplacedRenderMethodTable) {
@@ -203,44 +217,50 @@ TEST_F(DeviceTest, DirectXVersionNumberPacking) {
 
 TEST_F(DeviceTest, FrameCycleOnTheDevice) {
     ASSERT_EQ(BringUp(), 1);
-    device()->Calls.clear();
-    device()->Streams.clear();
     ZK.NumTriangles = 5;
     ZK.SoftwareVertexProcessing = 1;
     ZK.NewFrame();
     EXPECT_EQ(ZK.NumTriangles, 0);
     EXPECT_EQ(ZK.SoftwareVertexProcessing, -1);
-    EXPECT_EQ(device()->Streams.size(), 8u);
+    EXPECT_EQ(Count("SetStreamSource("), 8);
     ZK.Settings.HardwarePipeline = 1;
     ZK.RenderFrame();
     EXPECT_EQ(ZK.Settings.HardwarePipeline, 1);
     ZK.Flip();
-    EXPECT_EQ(device()->Calls, (std::vector<std::string>{"BeginScene", "EndScene"}));
-    EXPECT_EQ(device()->Presents, 1);
+    std::vector<std::string> frame;
+    for (const D3D9::RecordedCall& call : D3D9::RecordedCalls())
+        if (call.name == "BeginScene" || call.name == "EndScene" || call.name == "Present")
+            frame.push_back(call.name);
+    EXPECT_EQ(frame, (std::vector<std::string>{"BeginScene", "EndScene", "Present"}));
+    EXPECT_EQ(D3D9::PresentCount(), 1u);
     EXPECT_EQ(ZK.DeviceLost, 0);
-    device()->PresentResult = D3DERR_DEVICELOST;
+    D3D9::SetDeviceState(D3D9::DeviceState::Lost);
     ZK.Flip();
     EXPECT_EQ(ZK.DeviceLost, 1);
+    EXPECT_EQ(D3D9::PresentCount(), 1u);
 }
 
 // ---- Enumeration ------------------------------------------------------------------------
 
 TEST_F(DeviceTest, ModeListKeepsAtMost255ModesAndTheMarker) {
-    adapter->Modes.clear();
-    for (UINT i = 0; i < 300; ++i)
-        adapter->AddMode(D3DFMT_X8R8G8B8, 640 + i, 480);
+    ConfigureAdapter([](D3D9::AdapterConfig& a) {
+        a.modes.clear();
+        for (UINT i = 0; i < 300; ++i)
+            a.modes.push_back({640 + i, 480, 60, D3DFMT_X8R8G8B8});
+    });
     ZK.Initialize();
     EXPECT_EQ(ZK.CountModes(), 255);
     EXPECT_EQ(ZK.Modes[255].Index, -1);
 }
 
 TEST_F(DeviceTest, RefreshDuplicatesListedOnceAndBitDepthsPerFormat) {
-    adapter->Modes.clear();
-    adapter->AddMode(D3DFMT_X8R8G8B8, 1024, 768, 60);
-    adapter->AddMode(D3DFMT_X8R8G8B8, 1024, 768, 85);
-    adapter->AddMode(D3DFMT_X8R8G8B8, 320, 240); // too small
-    adapter->AddMode(D3DFMT_R5G6B5, 1024, 768);
-    adapter->AddMode(D3DFMT_X8R8G8B8, 800, 600);
+    ConfigureAdapter([](D3D9::AdapterConfig& a) {
+        a.modes = {{1024, 768, 60, D3DFMT_X8R8G8B8},
+                   {1024, 768, 85, D3DFMT_X8R8G8B8},
+                   {320, 240, 60, D3DFMT_X8R8G8B8}, // too small
+                   {1024, 768, 60, D3DFMT_R5G6B5},
+                   {800, 600, 60, D3DFMT_X8R8G8B8}};
+    });
     ZK.Initialize();
     ASSERT_EQ(ZK.CountModes(), 3);
     EXPECT_EQ(ZK.Modes[0].Width, 800); // sorted by area
@@ -265,10 +285,17 @@ TEST_F(DeviceTest, DriversAreHalThenRef) {
     EXPECT_STREQ(ZK.Drivers[1].Name, "REF");
     EXPECT_STREQ(ZK.Drivers[1].About, " ");
     EXPECT_EQ(ZK.Drivers[1].DeviceType, D3DDEVTYPE_REF);
+    ZK.Shutdown();
+    ConfigureAdapter([](D3D9::AdapterConfig& a) { a.referenceDevice = false; });
+    ZK.Initialize();
+    ASSERT_EQ(ZK.NumDrivers, 1);
+    EXPECT_STREQ(ZK.Drivers[0].Name, "HAL");
 }
 
 TEST_F(DeviceTest, TextureFormatTableAndDefaultSlots) {
-    adapter->TextureFormats = {D3DFMT_A1R5G5B5, D3DFMT_A8R8G8B8, D3DFMT_P8, D3DFMT_V8U8};
+    ConfigureAdapter([](D3D9::AdapterConfig& a) {
+        a.textureFormats = {D3DFMT_A1R5G5B5, D3DFMT_A8R8G8B8, D3DFMT_P8, D3DFMT_V8U8};
+    });
     ASSERT_EQ(BringUp(), 1);
     ASSERT_EQ(ZK.NumTextureFormats, 4);
     EXPECT_EQ(ZK.TextureFormats[0].Format, D3DFMT_A1R5G5B5);
@@ -281,7 +308,7 @@ TEST_F(DeviceTest, TextureFormatTableAndDefaultSlots) {
     for (int slot : {0, 5, 7})
         EXPECT_EQ(ZK.DefaultTextureFormats[slot], -1);
     ZK.Shutdown();
-    adapter->TextureFormats = {D3DFMT_A8R8G8B8};
+    ConfigureAdapter([](D3D9::AdapterConfig& a) { a.textureFormats = {D3DFMT_A8R8G8B8}; });
     ASSERT_EQ(BringUp(), 1);
     EXPECT_EQ(ZK.DefaultTextureFormats[1], -1);
     EXPECT_EQ(ZK.DefaultTextureFormats[2], -1);
@@ -306,13 +333,16 @@ TEST_F(DeviceTest, MonitorsAreAppendedPerCall) {
 // ---- Capabilities ------------------------------------------------------------------------
 
 TEST_F(DeviceTest, CapabilitiesFromTheDriverRecord) {
-    adapter->Caps.TextureFilterCaps = D3DPTFILTERCAPS_MAGFLINEAR | D3DPTFILTERCAPS_MIPFLINEAR;
-    adapter->Caps.MaxActiveLights = 0;
-    adapter->Caps.RasterCaps = D3DPRASTERCAPS_FOGTABLE | D3DPRASTERCAPS_SCISSORTEST;
-    adapter->Caps.StencilCaps = 0x08 | 0x10; // saturating increment and decrement
-    adapter->Caps.VertexShaderVersion = 0xFFFE0200;
-    adapter->Caps.PixelShaderVersion = 0xFFFF0104;
-    adapter->TextureFormats.insert(D3DFMT_DXT1);
+    ConfigureAdapter([](D3D9::AdapterConfig& a) {
+        a.caps.TextureFilterCaps = D3DPTFILTERCAPS_MAGFLINEAR | D3DPTFILTERCAPS_MIPFLINEAR;
+        a.caps.MaxActiveLights = 0;
+        a.caps.RasterCaps = D3DPRASTERCAPS_FOGTABLE | D3DPRASTERCAPS_SCISSORTEST;
+        a.caps.StencilCaps = 0x08 | 0x10; // saturating increment and decrement
+        a.caps.VertexShaderVersion = 0xFFFE0200;
+        a.caps.PixelShaderVersion = 0xFFFF0104;
+        a.textureFormats = {D3DFMT_A8R8G8B8, D3DFMT_R5G6B5, D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4,
+                            D3DFMT_DXT1};
+    });
     ASSERT_EQ(BringUp(), 1);
     EXPECT_EQ(ZK.Caps.MaxLights, 256);
     EXPECT_EQ(ZK.Caps.BilinearFilter, 1);
@@ -331,13 +361,18 @@ TEST_F(DeviceTest, CapabilitiesFromTheDriverRecord) {
 }
 
 TEST_F(DeviceTest, ReferenceDriverReportsNoFilteringAndPlainStencilOps) {
-    adapter->Caps.TextureFilterCaps = D3DPTFILTERCAPS_MAGFLINEAR | D3DPTFILTERCAPS_MIPFLINEAR;
-    adapter->Caps.StencilCaps = 0x40 | 0x80; // wrapping increment and decrement only
+    ConfigureAdapter([](D3D9::AdapterConfig& a) {
+        a.caps.TextureFilterCaps = D3DPTFILTERCAPS_MAGFLINEAR | D3DPTFILTERCAPS_MIPFLINEAR;
+        a.caps.StencilCaps = 0x40 | 0x80; // wrapping increment and decrement only
+    });
     ZK.DeviceSelectionCallback = [](int* primary, int* secondary, int* driver) {
         ZKEngine::DefaultDeviceSelection(primary, secondary, driver);
         *driver = 1;
     };
     ASSERT_EQ(BringUp(), 1);
+    D3DDEVICE_CREATION_PARAMETERS creation{};
+    ASSERT_EQ(device()->GetCreationParameters(&creation), D3D_OK);
+    EXPECT_EQ(creation.DeviceType, D3DDEVTYPE_REF);
     EXPECT_EQ(ZK.Caps.BilinearFilter, 0);
     EXPECT_EQ(ZK.Caps.TrilinearFilter, 0);
     EXPECT_EQ(ZK.StencilBuffer.IncrementOp, D3DSTENCILOP_INCR);
@@ -345,11 +380,12 @@ TEST_F(DeviceTest, ReferenceDriverReportsNoFilteringAndPlainStencilOps) {
 }
 
 TEST_F(DeviceTest, OcclusionQueryAbsentOnlyWhenNotAvailable) {
+    // Only D3DERR_NOTAVAILABLE means absent; the device gives no other refusal
+    // for a supported query type, so the adapter description decides.
     ASSERT_EQ(BringUp(), 1);
-    device()->QueryResult = D3DERR_NOTAVAILABLE;
-    EXPECT_FALSE(ZK.Caps.IsOcclusionQuerySupported());
-    device()->QueryResult = D3DERR_INVALIDCALL;
     EXPECT_TRUE(ZK.Caps.IsOcclusionQuerySupported());
+    ConfigureAdapter([](D3D9::AdapterConfig& a) { a.occlusionQueries = false; });
+    EXPECT_FALSE(ZK.Caps.IsOcclusionQuerySupported());
 }
 
 TEST(ShaderProfileTest, VersionsMapToProfiles) {

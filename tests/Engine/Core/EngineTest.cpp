@@ -17,7 +17,9 @@ using namespace Zelkor;
 namespace {
 
 std::vector<std::string> g_debugLines;
-void CaptureDebug(const char* text) { g_debugLines.emplace_back(text); }
+void CaptureDebug(const char* text) {
+    g_debugLines.emplace_back(text);
+}
 
 TEST(EngineTest, ConstructionLeavesTheDocumentedState) {
     // A second engine object on the heap shows what the constructor does.
@@ -71,8 +73,8 @@ TEST(EngineTest, ShutdownWithNothingCreatedAndItsDeletionOrder) {
     Platform::SetDebugOutputHook(previous);
     g_order = nullptr;
 
-    const std::vector<int> expected = {4, 12, 19, 17, 11, 10, 18, 14, 5, 6, 8,
-                                       16, 15, 2, 3, 7, 0, 1, 9, 13, 20, 21};
+    const std::vector<int> expected = {4,  12, 19, 17, 11, 10, 18, 14, 5,  6,  8,
+                                       16, 15, 2,  3,  7,  0,  1,  9,  13, 20, 21};
     EXPECT_EQ(order, expected);
     ASSERT_EQ(g_debugLines.size(), 2u);
     EXPECT_EQ(g_debugLines[0], "VX: (WARNING) Shutting down D3D\n");
@@ -97,7 +99,7 @@ TEST(EngineTest, EffectDefinesGrowInCallOrder) {
 
 TEST(EngineTest, SmallAccessors) {
     auto engine = std::make_unique<ZKEngine>();
-    EXPECT_EQ(engine->DecRef(), -1);  // a plain counter, nothing released
+    EXPECT_EQ(engine->DecRef(), -1); // a plain counter, nothing released
     EXPECT_EQ(engine->AddRef(), 0);
     engine->SetTechniqueOverrideName("Shadow");
     EXPECT_EQ(engine->GetTechniqueOverrideName(), "Shadow");
@@ -143,4 +145,4 @@ TEST(EngineTest, FrameNumberWrapsAndResetsTextureStamps) {
     engine->DeleteAllResource(ZK_RESOURCE_TEXTURE);
 }
 
-}  // namespace
+} // namespace

@@ -18,8 +18,12 @@ std::vector<std::string> g_callbackLines;
 std::vector<std::string> g_boxes;
 int g_boxAnswer = IDIGNORE;
 
-void CaptureDebug(const char* text) { g_debugLines.emplace_back(text); }
-void CaptureCallback(const std::string& line) { g_callbackLines.push_back(line); }
+void CaptureDebug(const char* text) {
+    g_debugLines.emplace_back(text);
+}
+void CaptureCallback(const std::string& line) {
+    g_callbackLines.push_back(line);
+}
 int AnswerBox(HWND, const char* text, const char* caption, UINT type) {
     g_boxes.push_back(std::string(caption) + "|" + text + "|" + std::to_string(type));
     return g_boxAnswer;
@@ -28,7 +32,9 @@ int AnswerBox(HWND, const char* text, const char* caption, UINT type) {
 struct ExitCalled {
     UINT code;
 };
-void ThrowOnExit(UINT code) { throw ExitCalled{code}; }
+void ThrowOnExit(UINT code) {
+    throw ExitCalled{code};
+}
 
 class LogTest : public ::testing::Test {
 protected:
@@ -77,7 +83,7 @@ TEST_F(LogTest, RingKeepsTheLast1000LinesCutTo79) {
     EXPECT_EQ(log.NumLines, 0);
     log.AddString("after clear");
     EXPECT_STREQ(log.GetString(0), "after clear");
-    EXPECT_EQ(g_callbackLines.back(), "after clear");  // the callback stays set
+    EXPECT_EQ(g_callbackLines.back(), "after clear"); // the callback stays set
 }
 
 TEST_F(LogTest, LogMessageWritesTheLevelPrefixes) {
@@ -132,7 +138,7 @@ TEST_F(LogTest, FatalErrorRetryReturnsAndAbortShutsDownAndExits) {
     ZK.FatalError("text", "caption");
     ASSERT_EQ(g_boxes.size(), 1u);
     EXPECT_EQ(g_boxes[0], "caption|text|" + std::to_string(MB_ABORTRETRYIGNORE | MB_ICONERROR |
-                                                             MB_SYSTEMMODAL | MB_SETFOREGROUND));
+                                                           MB_SYSTEMMODAL | MB_SETFOREGROUND));
 
     ZK.CreateResource("doomed", ZK_RESOURCE_TEXTURE);
     g_boxAnswer = IDABORT;
@@ -144,7 +150,7 @@ TEST_F(LogTest, FatalErrorRetryReturnsAndAbortShutsDownAndExits) {
         exitCode = exit.code;
     }
     EXPECT_EQ(exitCode, 1u);
-    EXPECT_EQ(ZK.Textures.GetNumResources(), 0);  // Shutdown ran first
+    EXPECT_EQ(ZK.Textures.GetNumResources(), 0); // Shutdown ran first
     g_boxAnswer = IDIGNORE;
 }
 
@@ -200,9 +206,9 @@ TEST(StringTest, CyrillicRoundTripThroughTheAnsiCodePage) {
     std::wstring converted;
     s.string2wstring(converted, ansi);
     EXPECT_EQ(converted, L"Игра уже запущена");
-    const std::string longText(5000, 'z');  // beyond the 2048-character buffer
+    const std::string longText(5000, 'z'); // beyond the 2048-character buffer
     s.string2wstring(converted, longText);
     EXPECT_EQ(converted.size(), 5000u);
 }
 
-}  // namespace
+} // namespace

@@ -16,6 +16,7 @@
 #include "Core/ZK_EngineEvents.h"
 #include "Core/ZK_Viewport.h"
 #include "Direct3D/D3D9Test.h"
+#include "Support/RecordingEngine.h"
 #include "Window/Window.h"
 
 #include <unistd.h>
@@ -52,48 +53,17 @@ public:
     IDirect3DTexture9* Texture = nullptr;
 };
 
-LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
 class RecordingDeviceTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        WNDCLASSA windowClass{};
-        windowClass.lpfnWndProc = TestWindowProc;
-        windowClass.lpszClassName = "RecordingDeviceTest";
-        RegisterClassA(&windowClass);
-    }
-
     void SetUp() override {
-        D3D9::ResetConfiguration();
         g_passes.clear();
-        window = CreateWindowA("RecordingDeviceTest", "test", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480,
-                               nullptr, nullptr, nullptr, nullptr);
+        window = RecordingEngine::Start(640, 480);
         ASSERT_NE(window, nullptr);
-        ZK.Config = ZKConfig{};
-        ZK.Config.Windowed = 1;
-        ZK.Settings = ZKSettings{};
-        ZK.CurrentViewport = nullptr;
-        ZK.DeviceLost = ZK.DeviceReleased = 0;
-        ZK.PrimaryDevice = ZK.SecondaryDevice = ZK.CurrentDriver = ZK.CurrentMonitor = 0;
-        ZK.DeviceSelectionCallback = ZKEngine::DefaultDeviceSelection;
-        ZK.SetWindow(window);
-        ZK.Initialize();
-        ASSERT_EQ(ZK.SetMode(0, 0), 1);
-        ASSERT_NE(ZK.Device, nullptr);
         D3D9::EnableRecorder(true);
         D3D9::ClearRecorder();
     }
 
-    void TearDown() override {
-        ZK.CurrentViewport = nullptr;
-        ZK.LostDeviceCallback = ZK.ResetDeviceCallback = nullptr;
-        ZK.Shutdown();
-        ZK.WindowHandle = nullptr;
-        DestroyWindow(window);
-        D3D9::ResetConfiguration();
-    }
+    void TearDown() override { RecordingEngine::Stop(window); }
 
     static int Count(const std::string& prefix) {
         const auto calls = D3D9::RecordedCallTexts();

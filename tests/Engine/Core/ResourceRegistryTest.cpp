@@ -57,7 +57,7 @@ TEST_F(ResourceRegistryTest, TypesOutsideTheTableAreIgnored) {
     ZK.DeleteAllResource(22);
     ZKEngineResource stray;
     stray.Type = 40;
-    ZK.DeleteResource(&stray);  // nothing happens
+    ZK.DeleteResource(&stray); // nothing happens
     EXPECT_EQ(stray.RefCount, 1);
     ZK.DeleteResource(nullptr);
 }
@@ -67,7 +67,7 @@ struct NameCase {
     const char* firstName;
     const char* secondName;
     const char* lookup;
-    int expectedIndex;  // which of the two is found, -1 none
+    int expectedIndex; // which of the two is found, -1 none
 };
 
 TEST_F(ResourceRegistryTest, NameRulesFollowTheType) {
@@ -87,10 +87,11 @@ TEST_F(ResourceRegistryTest, NameRulesFollowTheType) {
         SCOPED_TRACE(std::to_string(c.type) + " " + c.lookup);
         ZKEngineResource* first = ZK.CreateResource(c.firstName, c.type);
         ZKEngineResource* second = ZK.CreateResource(c.secondName, c.type);
-        ZKEngineResource* expected =
-            c.expectedIndex == 0 ? first : c.expectedIndex == 1 ? second : nullptr;
+        ZKEngineResource* expected = c.expectedIndex == 0   ? first
+                                     : c.expectedIndex == 1 ? second
+                                                            : nullptr;
         EXPECT_EQ(ZK.FindResource(c.lookup, c.type), expected);
-        EXPECT_EQ(first->RefCount, 1);  // lookups do not count
+        EXPECT_EQ(first->RefCount, 1); // lookups do not count
         ZK.DeleteAllResource(c.type);
     }
 }
@@ -153,7 +154,7 @@ TEST_F(ResourceRegistryTest, ListIndexingAndDeleteByName) {
     heap->AddRef();
     list.Delete("d");
     EXPECT_EQ(list.GetNumResources(), 3);
-    list.Delete("D");  // exact names only
+    list.Delete("D"); // exact names only
     EXPECT_EQ(heap->RefCount, 1);
     list.Delete("d");
     EXPECT_EQ(list.GetNumResources(), 2);
@@ -161,4 +162,4 @@ TEST_F(ResourceRegistryTest, ListIndexingAndDeleteByName) {
     // Destroying the list frees its nodes only; a and b live on the stack.
 }
 
-}  // namespace
+} // namespace

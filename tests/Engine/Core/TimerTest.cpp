@@ -9,7 +9,9 @@ using namespace Zelkor;
 namespace {
 
 DWORD g_now = 0;
-DWORD FakeTicks() { return g_now; }
+DWORD FakeTicks() {
+    return g_now;
+}
 
 class TimerTest : public ::testing::Test {
 protected:
@@ -57,7 +59,7 @@ TEST_F(TimerTest, ProfilingSlots) {
     g_now += 250;
     EXPECT_FLOAT_EQ(timer.EndProfiling(3), 15.0f);
     g_now += 250;
-    EXPECT_FLOAT_EQ(timer.EndProfiling(3), 30.0f);  // the start stays
+    EXPECT_FLOAT_EQ(timer.EndProfiling(3), 30.0f); // the start stays
     // Slots outside the table are ignored rather than written past its end.
     timer.StartProfiling(32);
     timer.StartProfiling(-1);
@@ -65,4 +67,4 @@ TEST_F(TimerTest, ProfilingSlots) {
     EXPECT_FLOAT_EQ(timer.LastTicks, 0.0f);
 }
 
-}  // namespace
+} // namespace

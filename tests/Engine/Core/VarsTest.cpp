@@ -107,9 +107,9 @@ TEST_F(VarsTest, ReaderIsTolerantButKeepsDefaultsForBadLines) {
         const char* w;
     } cases[] = {
         {"x = 1.5\n", 1.5f, -1, "keep"},
-        {"x= 1.5\n", -1.0f, -1, "keep"},            // no blank before "="
-        {"x   =    2.25\r\nn = 3\r\n", 2.25f, 3, "keep"},  // CRLF from Windows
-        {"\nunknown = 5\nn = 010\n", -1.0f, 8, "keep"},     // %i reads octal
+        {"x= 1.5\n", -1.0f, -1, "keep"},                  // no blank before "="
+        {"x   =    2.25\r\nn = 3\r\n", 2.25f, 3, "keep"}, // CRLF from Windows
+        {"\nunknown = 5\nn = 010\n", -1.0f, 8, "keep"},   // %i reads octal
         {"n = 0x10\nw = two words\n", -1.0f, 16, "two"},
         {"n = abc\nx = \n", -1.0f, -1, "keep"},
     };
@@ -177,4 +177,4 @@ TEST_F(VarsTest, SaveWithNoVariablesCreatesNoFile) {
     EXPECT_FALSE(fs::exists(dir / "empty.cfg"));
 }
 
-}  // namespace
+} // namespace

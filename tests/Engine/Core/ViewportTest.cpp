@@ -1,14 +1,17 @@
 // Viewports, render targets and the selection test; depth, stencil and fog
-// state mappings through the render-state cache.
+// state mappings through the render-state cache, on the platform's Direct3D 9
+// with the device's calls read from its recorder.
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdio>
 
 #include "Core/ZK_Viewport.h"
 #include "Engine/Core/DeviceFixture.h"
 #include "Rendering/ZK_Texture.h"
 
 using namespace Zelkor;
+using namespace DeviceTesting;
 
 namespace {
 
@@ -16,13 +19,37 @@ class ViewportTest : public DeviceFixture {
 protected:
     void SetUp() override {
         DeviceFixture::SetUp();
+        ZK.Config.Stencil = 1; // stencil clears need a stencil buffer
         ASSERT_EQ(BringUp(), 1);
     }
-    void TearDown() override {
-        ZK.CurrentViewport = nullptr;
-        DeviceFixture::TearDown();
-    }
 };
+
+// A recorded Clear: "count,{{x1,y1,x2,y2},...},flags,0xCOLOUR,z,stencil".
+struct ClearCall {
+    std::string Rects;
+    DWORD Flags = 0;
+    D3DCOLOR Colour = 0;
+};
+
+std::vector<ClearCall> RecordedClears() {
+    std::vector<ClearCall> clears;
+    for (const D3D9::RecordedCall& call : D3D9::RecordedCalls()) {
+        if (call.name != "Clear")
+            continue;
+        const std::string& text = call.arguments;
+        const std::size_t open = text.find('{'), close = text.rfind('}');
+        ClearCall clear;
+        if (open == std::string::npos || close == std::string::npos)
+            continue;
+        clear.Rects = text.substr(open, close - open + 1);
+        unsigned flags = 0, colour = 0;
+        std::sscanf(text.c_str() + close + 1, ",%u,0x%X", &flags, &colour);
+        clear.Flags = flags;
+        clear.Colour = colour;
+        clears.push_back(clear);
+    }
+    return clears;
+}
 
 TEST(ViewportOpenTest, DerivedMembers) {
     ZKViewport viewport;
@@ -42,11 +69,13 @@ TEST_F(ViewportTest, SetActiveSendsTheRectangleAndKeepsTheDepthRange) {
     ZK.Viewport.MinZ = 0.25f;
     viewport.Resize(10, 20, 109, 69);
     EXPECT_EQ(ZK.CurrentViewport, &viewport);
-    EXPECT_EQ(device()->Viewport.X, 10u);
-    EXPECT_EQ(device()->Viewport.Y, 20u);
-    EXPECT_EQ(device()->Viewport.Width, 100u);
-    EXPECT_EQ(device()->Viewport.Height, 50u);
-    EXPECT_FLOAT_EQ(device()->Viewport.MinZ, 0.25f);
+    EXPECT_EQ(Calls("SetViewport("),
+              (std::vector<std::string>{"SetViewport(10,20,100,50,0.25,1)"}));
+    EXPECT_EQ(DeviceViewport().X, 10u);
+    EXPECT_EQ(DeviceViewport().Y, 20u);
+    EXPECT_EQ(DeviceViewport().Width, 100u);
+    EXPECT_EQ(DeviceViewport().Height, 50u);
+    EXPECT_FLOAT_EQ(DeviceViewport().MinZ, 0.25f);
 }
 
 TEST_F(ViewportTest, ClearFlagsAndColour) {
@@ -58,52 +87,76 @@ TEST_F(ViewportTest, ClearFlagsAndColour) {
     } cases[] = {
         {1, D3DCLEAR_ZBUFFER}, {6, D3DCLEAR_TARGET | D3DCLEAR_STENCIL}, {2, D3DCLEAR_TARGET}};
     for (const auto& c : cases) {
-        device()->ClearFlags.clear();
+        D3D9::ClearRecorder();
         viewport.ClearWithFlags(c.flags);
-        ASSERT_EQ(device()->ClearFlags.size(), 1u);
-        EXPECT_EQ(device()->ClearFlags[0], c.device) << c.flags;
+        const std::vector<ClearCall> clears = RecordedClears();
+        ASSERT_EQ(clears.size(), 1u) << c.flags;
+        EXPECT_EQ(clears[0].Flags, c.device) << c.flags;
     }
     ZK.Graphics.SetColor(0x11223344);
-    device()->ClearFlags.clear();
+    D3D9::ClearRecorder();
     viewport.Clear();
-    EXPECT_EQ(device()->LastClearColour, 0x00112233u);
-    EXPECT_EQ(device()->ClearFlags[0], D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER);
-    EXPECT_EQ(device()->LastClearRect.x2, 100);
-    EXPECT_EQ(device()->LastClearRect.y2, 50);
+    const std::vector<ClearCall> clears = RecordedClears();
+    ASSERT_EQ(clears.size(), 1u);
+    EXPECT_EQ(clears[0].Colour, 0x00112233u);
+    EXPECT_EQ(clears[0].Flags,
+              static_cast<DWORD>(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL));
+    EXPECT_EQ(clears[0].Rects, "{{0,0,100,50}}");
+    ZK.Config.Stencil = 0; // the stencil is cleared only when the engine asked for one
+    D3D9::ClearRecorder();
+    viewport.Clear();
+    ASSERT_EQ(RecordedClears().size(), 1u);
+    EXPECT_EQ(RecordedClears()[0].Flags, static_cast<DWORD>(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER));
 }
 
 TEST_F(ViewportTest, RenderTargetBracketRestoresTheBackBufferAndDepth) {
-    FakeSurface level(64, 64, D3DFMT_A8R8G8B8);
-    struct LevelTexture : StubTexture9 {
-        IDirect3DSurface9* Level = nullptr;
-        HRESULT GetSurfaceLevel(UINT, IDirect3DSurface9** surface) override {
-            *surface = Level;
-            return D3D_OK;
-        }
-    } d3dTexture;
-    d3dTexture.Level = &level;
+    IDirect3DTexture9* d3dTexture = nullptr;
+    ASSERT_EQ(device()->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                                      D3DPOOL_DEFAULT, &d3dTexture, nullptr),
+              D3D_OK);
+    IDirect3DSurface9* level = nullptr;
+    ASSERT_EQ(d3dTexture->GetSurfaceLevel(0, &level), D3D_OK);
+    const unsigned levelId = D3D9::ObjectId(level);
+    level->Release();
+    IDirect3DSurface9* depth = nullptr;
+    ASSERT_EQ(device()->GetDepthStencilSurface(&depth), D3D_OK);
+    const unsigned depthId = D3D9::ObjectId(depth);
+    depth->Release();
     ZKTexture texture;
-    texture.D3DTexture = &d3dTexture;
+    texture.D3DTexture = d3dTexture;
     ZKRenderTarget target;
     target.Texture = &texture;
     target.Viewport.Open(0, 0, 63, 63);
 
     target.SaveBackBuffer();
     target.SetActive();
-    EXPECT_EQ(device()->RenderTargets[0], &level);
+    EXPECT_EQ(Calls("SetRenderTarget(0,"),
+              (std::vector<std::string>{"SetRenderTarget(0," + std::to_string(levelId) + ")"}));
     EXPECT_EQ(target.Surface.Surface, nullptr); // released again at once
-    EXPECT_EQ(device()->Viewport.Width, 64u);
+    EXPECT_EQ(DeviceViewport().Width, 64u);
+    D3D9::ClearRecorder();
     target.RestoreBackBuffer();
-    EXPECT_EQ(device()->RenderTargets[0], device()->BackBuffer);
+    EXPECT_EQ(Calls("SetRenderTarget(0,"),
+              (std::vector<std::string>{"SetRenderTarget(0," +
+                                        std::to_string(D3D9::ObjectId(BackBuffer())) + ")"}));
+    EXPECT_EQ(
+        Calls("SetDepthStencilSurface("),
+        (std::vector<std::string>{"SetDepthStencilSurface(" + std::to_string(depthId) + ")"}));
     EXPECT_EQ(ZK.BackBufferRenderTarget.DepthSurface.Surface, nullptr);
+    IDirect3DSurface9* bound = nullptr;
+    ASSERT_EQ(device()->GetRenderTarget(0, &bound), D3D_OK);
+    EXPECT_EQ(bound, BackBuffer());
+    bound->Release();
     target.Texture = nullptr; // not an engine resource here
+    texture.D3DTexture = nullptr;
+    EXPECT_EQ(d3dTexture->Release(), 0u); // the device let go of the level again
 }
 
 TEST_F(ViewportTest, TargetWithoutTextureIsNotActivated) {
     ZKRenderTarget target;
-    device()->RenderTargets.clear();
     target.SetActive();
-    EXPECT_TRUE(device()->RenderTargets.empty());
+    EXPECT_EQ(Count("SetRenderTarget("), 0);
+    EXPECT_EQ(Count("SetViewport("), 0);
 }
 
 TEST(SelectionTest, ModeListAndRange) {
@@ -149,12 +202,11 @@ TEST_F(ViewportTest, DepthAndStencilMappings) {
     EXPECT_EQ(ZK.RenderStates[D3DRS_CCW_STENCILPASS], 1u);
 
     ZK.DepthBuffer.SetMode(0);
-    device()->States.clear();
+    D3D9::ClearRecorder();
     ZK.DepthBuffer.SetMode(2);
     ZK.DepthBuffer.SetMode(1);
     ZK.DepthBuffer.SetMode(7);
-    ASSERT_EQ(device()->States.size(), 1u);
-    EXPECT_EQ(device()->States[0], (StateCall{'R', 0, D3DRS_ZENABLE, 1}));
+    EXPECT_EQ(StateCalls(), (std::vector<std::string>{"SetRenderState(7,1)"})); // ZENABLE
 }
 
 TEST_F(ViewportTest, FogWithTableFog) {
@@ -176,11 +228,11 @@ TEST_F(ViewportTest, FogWithTableFog) {
 
 TEST_F(ViewportTest, FogWithoutDeviceFogChangesOnlyTheMembers) {
     ZK.Caps.FogTable = ZK.Caps.FogVertex = 0;
-    device()->States.clear();
+    D3D9::ClearRecorder();
     ZK.Fog.SetState(1);
     ZK.Fog.SetColor(0x10203000);
     ZK.Fog.SetRange(1.0f, 2.0f);
-    EXPECT_TRUE(device()->States.empty());
+    EXPECT_TRUE(StateCalls().empty());
     EXPECT_EQ(ZK.Fog.State, 1);
     EXPECT_EQ(ZK.FogBlue, 0x30);
     EXPECT_FLOAT_EQ(ZK.Fog.End, 2.0f);
@@ -197,13 +249,14 @@ TEST_F(ViewportTest, VertexFogSetsTheVertexMode) {
 
 TEST_F(ViewportTest, ScissorOnlyWhereSupported) {
     ZK.Caps.ScissorTest = 0;
-    device()->States.clear();
+    D3D9::ClearRecorder();
     ZK.SetScissorState(1);
-    EXPECT_TRUE(device()->States.empty());
+    EXPECT_TRUE(StateCalls().empty());
     ZK.Caps.ScissorTest = 1;
     ZK.SetScissorState(1);
     ZK.SetScissorState(1);
-    EXPECT_EQ(device()->States.size(), 1u);
+    EXPECT_EQ(StateCalls(),
+              (std::vector<std::string>{"SetRenderState(174,1)"})); // SCISSORTESTENABLE
 }
 
 } // namespace

@@ -181,6 +181,12 @@ TEST_F(ImageTest, PcxHeadersAndRunsThatDoNotFit) {
     header[66] = 2;
     TempFolder::Write("four.pcx", header);
     EXPECT_EQ(ZK.Image.LoadPCXPixels("four.pcx", nullptr, &w, &h), nullptr);
+    // The refused header does not reach the next file written, nor does a cut one.
+    TempFolder::Write("cut.pcx", std::vector<std::uint8_t>(header.begin(), header.begin() + 100));
+    EXPECT_EQ(ZK.Image.LoadPCXPixels("cut.pcx", nullptr, &w, &h), nullptr);
+    const unsigned char pixel = 1;
+    ASSERT_EQ(ZK.Image.SavePCXPixels("next.pcx", &pixel, 1, 1, 1, palette), 0);
+    EXPECT_EQ(TempFolder::Read("next.pcx")[3], 8);
 
     // A run of 63 in a line of 2 bytes is cut at the line's end.
     header[3] = 8;

@@ -199,6 +199,7 @@ TEST_F(AdapterTest, ConfigurationDescribesOtherAdapters) {
     D3DADAPTER_IDENTIFIER9 id{};
     ASSERT_EQ(d3d->GetAdapterIdentifier(1, 0, &id), D3D_OK);
     EXPECT_STREQ(id.Description, "Second card");
+    EXPECT_STREQ(id.DeviceName, "\\\\.\\DISPLAY2");
     D3DCAPS9 caps{};
     ASSERT_EQ(d3d->GetDeviceCaps(1, D3DDEVTYPE_REF, &caps), D3D_OK);
     EXPECT_EQ(caps.DeviceType, D3DDEVTYPE_REF);

@@ -1,0 +1,140 @@
+// The back-end seam: the kind chosen before CreateDevice decides the back end, and
+// a back end sees exactly the accepted work (clears cut to the viewport, draws,
+// presents, changed and released resources, read-backs).
+#include "D3D9Fixture.h"
+#include "Direct3D/D3D9Backend.h"
+#include "Direct3D/D3D9Core.h"
+
+using namespace D3D9Testing;
+namespace D3D9 = Platform::D3D9;
+
+namespace {
+
+struct Seen {
+    int attached = 0, detached = 0, resets = 0, presents = 0, draws = 0, synchronized = 0;
+    std::vector<D3DRECT> clears;
+    std::vector<const D3D9::ResourceBase*> changed, released;
+    D3D9::DrawCall lastDraw{};
+};
+Seen g_seen;
+
+class CountingBackend final : public D3D9::Backend {
+public:
+    HRESULT Attach(D3D9::Device&, const D3DPRESENT_PARAMETERS&) override {
+        ++g_seen.attached;
+        return D3D_OK;
+    }
+    HRESULT Reset(const D3DPRESENT_PARAMETERS&) override {
+        ++g_seen.resets;
+        return D3D_OK;
+    }
+    void Detach() override { ++g_seen.detached; }
+    void Clear(DWORD count, const D3DRECT* rects, DWORD, D3DCOLOR, float, DWORD) override {
+        g_seen.clears.assign(rects, rects + count);
+    }
+    void Draw(const D3D9::DrawCall& call) override {
+        ++g_seen.draws;
+        g_seen.lastDraw = call;
+    }
+    HRESULT Present(const RECT*, const RECT*, HWND) override {
+        ++g_seen.presents;
+        return D3D_OK;
+    }
+    void ResourceChanged(D3D9::ResourceBase& r) override { g_seen.changed.push_back(&r); }
+    void ResourceReleased(D3D9::ResourceBase& r) override { g_seen.released.push_back(&r); }
+    void SynchronizeSurface(D3D9::Surface&) override { ++g_seen.synchronized; }
+    DWORD OcclusionPixels() override { return 77; }
+};
+
+std::unique_ptr<D3D9::Backend> MakeCounting() {
+    return std::make_unique<CountingBackend>();
+}
+
+const D3D9::ResourceBase* AsResource(IUnknown* object) {
+    return dynamic_cast<const D3D9::ResourceBase*>(object);
+}
+
+TEST(BackendTest, TheChosenBackendSeesTheAcceptedWork) {
+    D3D9::ResetConfiguration();
+    HWND window = MakeWindow();
+    IDirect3D9* d3d = LoadDirect3D();
+    ASSERT_NE(d3d, nullptr);
+    D3DPRESENT_PARAMETERS p = Windowed(window);
+    IDirect3DDevice9* device = nullptr;
+
+    D3D9::SetBackend(D3D9::BackendKind::OpenGL);
+    D3D9::RegisterBackend(D3D9::BackendKind::OpenGL, nullptr);
+    EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, 0x46, &p, &device), D3DERR_NOTAVAILABLE);
+    D3D9::RegisterBackend(D3D9::BackendKind::OpenGL, &MakeCounting);
+    g_seen = Seen{};
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, 0x46, &p, &device), D3D_OK);
+    EXPECT_EQ(g_seen.attached, 1);
+
+    D3DVIEWPORT9 vp{10, 10, 100, 100, 0.f, 1.f};
+    device->SetViewport(&vp);
+    D3DRECT rects[2] = {{0, 0, 50, 50}, {200, 200, 300, 300}};
+    ASSERT_EQ(device->Clear(2, rects, D3DCLEAR_TARGET, 0, 1.f, 0), D3D_OK);
+    ASSERT_EQ(g_seen.clears.size(), 1u) << "the second rectangle lies outside the viewport";
+    EXPECT_EQ(g_seen.clears[0].x1, 10);
+    EXPECT_EQ(g_seen.clears[0].x2, 50);
+
+    IDirect3DVertexBuffer9* vb = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(36, 0, D3DFVF_XYZ, D3DPOOL_MANAGED, &vb, nullptr), D3D_OK);
+    void* data = nullptr;
+    vb->Lock(0, 0, &data, D3DLOCK_READONLY);
+    vb->Unlock();
+    EXPECT_TRUE(g_seen.changed.empty()) << "a read-only lock changes nothing";
+    vb->Lock(0, 0, &data, 0);
+    vb->Unlock();
+    ASSERT_EQ(g_seen.changed.size(), 1u);
+    EXPECT_EQ(g_seen.changed[0], AsResource(vb));
+
+    device->SetFVF(D3DFVF_XYZ);
+    device->SetStreamSource(0, vb, 0, 12);
+    device->BeginScene();
+    ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3D_OK);
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 1, 1), D3DERR_INVALIDCALL);
+    EXPECT_EQ(g_seen.draws, 1);
+    EXPECT_EQ(g_seen.lastDraw.vertexCount, 3u);
+    device->EndScene();
+    device->Present(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(g_seen.presents, 1);
+
+    // Read-backs ask the back end for the target's pixels first.
+    IDirect3DSurface9* back = nullptr;
+    IDirect3DSurface9* copy = nullptr;
+    device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+    device->CreateOffscreenPlainSurface(320, 240, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy,
+                                        nullptr);
+    ASSERT_EQ(device->GetRenderTargetData(back, copy), D3D_OK);
+    EXPECT_EQ(g_seen.synchronized, 1);
+    back->Release();
+    copy->Release();
+
+    IDirect3DQuery9* query = nullptr;
+    device->CreateQuery(D3DQUERYTYPE_OCCLUSION, &query);
+    query->Issue(D3DISSUE_BEGIN);
+    query->Issue(D3DISSUE_END);
+    DWORD pixels = 0;
+    ASSERT_EQ(query->GetData(&pixels, sizeof pixels, D3DGETDATA_FLUSH), S_OK);
+    EXPECT_EQ(pixels, 77u) << "the back end counts the pixels";
+    query->Release();
+
+    const D3D9::ResourceBase* released = AsResource(vb);
+    device->SetStreamSource(0, nullptr, 0, 0);
+    vb->Release();
+    EXPECT_NE(std::find(g_seen.released.begin(), g_seen.released.end(), released),
+              g_seen.released.end());
+
+    D3D9::SetDeviceState(D3D9::DeviceState::NotReset);
+    ASSERT_EQ(device->Reset(&p), D3D_OK);
+    EXPECT_EQ(g_seen.resets, 1);
+    EXPECT_EQ(device->Release(), 0u);
+    EXPECT_EQ(g_seen.detached, 1);
+    d3d->Release();
+    DestroyWindow(window);
+    D3D9::RegisterBackend(D3D9::BackendKind::OpenGL, nullptr);
+    D3D9::ResetConfiguration();
+}
+
+} // namespace
