@@ -194,6 +194,82 @@ TEST_F(GLShadingTest, DotProductOfBiasedNormalsLightsFully) {
     texture->Release();
 }
 
+TEST_F(GLShadingTest, ThreeArgumentAndAlphaOperations) {
+    IDirect3DTexture9* texture = MakeTexture(1, 1, {0xFF804020});
+    device->SetTexture(0, texture);
+    device->SetRenderState(D3DRS_TEXTUREFACTOR, 0x80FFFFFF);
+    // Lerp by the factor's alpha between texture and diffuse.
+    Clear(0);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_LERP);
+    device->SetTextureStageState(0, D3DTSS_COLORARG0, D3DTA_TFACTOR | D3DTA_ALPHAREPLICATE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    DrawTextured(0, 0, 4, 4, 0, 0, 1, 1, 0xFF4080C0);
+    EXPECT_TRUE(Near(Pixel(1, 1), 0x606070));
+    // Diffuse + texture x factor.
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MULTIPLYADD);
+    device->SetTextureStageState(0, D3DTSS_COLORARG0, D3DTA_DIFFUSE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_TFACTOR);
+    DrawTextured(0, 0, 4, 4, 0, 0, 1, 1, 0xFF4080C0);
+    EXPECT_TRUE(Near(Pixel(1, 1), 0xC0C0E0));
+    // The alpha operation feeds blending: half of the texture over black.
+    Clear(0);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TFACTOR);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    DrawTextured(0, 0, 4, 4, 0, 0, 1, 1);
+    EXPECT_TRUE(Near(Pixel(1, 1), 0x402010));
+    device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+TEST_F(GLShadingTest, DestinationAlphaOfAnAlphaTargetAndSeparateAlphaBlending) {
+    IDirect3DSurface9* target = nullptr;
+    ASSERT_EQ(device->CreateRenderTarget(8, 8, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE,
+                                         &target, nullptr),
+              D3D_OK);
+    device->SetRenderTarget(0, target);
+    device->SetDepthStencilSurface(nullptr);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x40FFFFFF, 1.f, 0), D3D_OK);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    // Colour weighted by the target's alpha (0x40); alpha kept by its own factors.
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_DESTALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ZERO);
+    device->SetRenderState(D3DRS_SEPARATEALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLENDALPHA, D3DBLEND_ZERO);
+    device->SetRenderState(D3DRS_DESTBLENDALPHA, D3DBLEND_ONE);
+    DrawRect(0, 0, 8, 8, 0xFFFF0000);
+    IDirect3DSurface9* copy = nullptr;
+    ASSERT_EQ(device->CreateOffscreenPlainSurface(8, 8, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy,
+                                                  nullptr),
+              D3D_OK);
+    ASSERT_EQ(device->GetRenderTargetData(target, copy), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    const D3DCOLOR pixel = *static_cast<const D3DCOLOR*>(locked.pBits);
+    copy->UnlockRect();
+    EXPECT_TRUE(Near(pixel, 0x400000, 1));
+    EXPECT_EQ(pixel >> 24, 0x40u);
+    copy->Release();
+    device->SetRenderTarget(0, backBuffer);
+    target->Release();
+}
+
+TEST_F(GLShadingTest, ShadersWithoutTranslationDrawThroughTheFixedFunctionPrograms) {
+    const DWORD tokens[] = {0xFFFE0101, 0x0000FFFF}; // vs_1_1 with no instructions
+    IDirect3DVertexShader9* shader = nullptr;
+    ASSERT_EQ(device->CreateVertexShader(tokens, &shader), D3D_OK);
+    device->SetVertexShader(shader);
+    Clear(0);
+    DrawRect(0, 0, 4, 4, 0x00FF8000);
+    EXPECT_EQ(Pixel(1, 1), 0xFF8000u);
+    device->SetVertexShader(nullptr);
+    shader->Release();
+}
+
 TEST_F(GLShadingTest, TwoStagesAndTheTemporaryRegister) {
     Clear(0);
     IDirect3DTexture9* texture = MakeTexture(1, 1, {0xFF808080});
