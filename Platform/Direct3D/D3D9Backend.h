@@ -65,7 +65,9 @@ public:
 using BackendFactory = std::unique_ptr<Backend> (*)();
 // Back ends register at library load; the recording one exists from the start.
 // A null factory withdraws a kind; CreateBackend gives null for a missing kind.
-void RegisterBackend(BackendKind kind, BackendFactory factory);
+// Returns the factory it replaces (null when none), so that a test that
+// swaps in its own back end can put the real one back.
+BackendFactory RegisterBackend(BackendKind kind, BackendFactory factory);
 std::unique_ptr<Backend> CreateBackend(BackendKind kind);
 std::unique_ptr<Backend> CreateRecordingBackend();
 

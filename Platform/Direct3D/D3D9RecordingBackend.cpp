@@ -35,11 +35,14 @@ std::unique_ptr<Backend> CreateRecordingBackend() {
     return std::make_unique<RecordingBackend>();
 }
 
-void RegisterBackend(BackendKind kind, BackendFactory factory) {
+BackendFactory RegisterBackend(BackendKind kind, BackendFactory factory) {
+    auto it = Factories().find(kind);
+    BackendFactory previous = it == Factories().end() ? nullptr : it->second;
     if (factory)
         Factories()[kind] = factory;
     else
         Factories().erase(kind);
+    return previous;
 }
 
 std::unique_ptr<Backend> CreateBackend(BackendKind kind) {

@@ -120,7 +120,7 @@ protected:
         if (window)
             DestroyWindow(window);
         if (faultyBackend)
-            D3D9::RegisterBackend(D3D9::BackendKind::OpenGL, nullptr);
+            D3D9::RegisterBackend(D3D9::BackendKind::OpenGL, builtInBackend);
         D3D9::ResetConfiguration();
     }
 
@@ -134,7 +134,7 @@ protected:
     // Devices made from now on use the back end that fails on demand.
     void UseFaultyBackend() {
         faultyBackend = true;
-        D3D9::RegisterBackend(D3D9::BackendKind::OpenGL, &MakeFaultyBackend);
+        builtInBackend = D3D9::RegisterBackend(D3D9::BackendKind::OpenGL, &MakeFaultyBackend);
         D3D9::SetBackend(D3D9::BackendKind::OpenGL);
     }
 
@@ -214,6 +214,7 @@ protected:
 
     HWND window = nullptr;
     bool faultyBackend = false;
+    D3D9::BackendFactory builtInBackend = nullptr;
 };
 
 } // namespace DeviceTesting

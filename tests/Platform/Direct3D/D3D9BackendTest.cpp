@@ -63,7 +63,7 @@ TEST(BackendTest, TheChosenBackendSeesTheAcceptedWork) {
     IDirect3DDevice9* device = nullptr;
 
     D3D9::SetBackend(D3D9::BackendKind::OpenGL);
-    D3D9::RegisterBackend(D3D9::BackendKind::OpenGL, nullptr);
+    const D3D9::BackendFactory builtIn = D3D9::RegisterBackend(D3D9::BackendKind::OpenGL, nullptr);
     EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, 0x46, &p, &device), D3DERR_NOTAVAILABLE);
     D3D9::RegisterBackend(D3D9::BackendKind::OpenGL, &MakeCounting);
     g_seen = Seen{};
@@ -133,7 +133,7 @@ TEST(BackendTest, TheChosenBackendSeesTheAcceptedWork) {
     EXPECT_EQ(g_seen.detached, 1);
     d3d->Release();
     DestroyWindow(window);
-    D3D9::RegisterBackend(D3D9::BackendKind::OpenGL, nullptr);
+    D3D9::RegisterBackend(D3D9::BackendKind::OpenGL, builtIn);
     D3D9::ResetConfiguration();
 }
 
