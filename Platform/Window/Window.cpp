@@ -770,6 +770,11 @@ BOOL SetCursorPos(int x, int y) {
         x = std::clamp(x, static_cast<int>(c.clip.left), static_cast<int>(c.clip.right) - 1);
         y = std::clamp(y, static_cast<int>(c.clip.top), static_cast<int>(c.clip.bottom) - 1);
     }
+    // A cursor that does not move is not warped: on X11 a warp makes a motion
+    // event, and the engine answers mouse moves with SetCursorPos, which would
+    // feed itself for ever.
+    if (State().cursor.x == x && State().cursor.y == y)
+        return TRUE;
     State().cursor = {x, y};
     if (HWND window = WindowAt({x, y})) {
         POINT p{x, y};
