@@ -208,6 +208,7 @@ public:
     void SetStreamSource(int stream, IDirect3DVertexBuffer9* buffer, int stride);
     void RestoreStreams();
     long SetVertexProcessing(long useShaders, long forceSoftware);
+    void SetD3DMaterial(const ZKMaterial* material);
     void SetD3DPipeline(long hardware);
     void SetTessellationParameters(long segments, long positionDegree, long normalDegree);
     void CreateBasisVectors(IDirect3DVertexBuffer9* vertices, IDirect3DIndexBuffer9* indices);

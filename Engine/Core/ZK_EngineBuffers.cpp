@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Core/ZK_Engine.h"
+#include "Rendering/ZK_Material.h"
 
 namespace Zelkor {
 
@@ -153,6 +154,22 @@ long ZKEngine::SetVertexProcessing(long useShaders, long forceSoftware) {
         SoftwareVertexProcessing = wanted;
     }
     return 1;
+}
+
+void ZKEngine::SetD3DMaterial(const ZKMaterial* material) {
+    if (!material)
+        return;
+    constexpr float Scale = 1.0f / 255.0f;
+    DeviceMaterial.Diffuse = {material->Color.r * Scale, material->Color.g * Scale,
+                              material->Color.b * Scale, material->Color.a * Scale};
+    // Ambient alpha and the emissive colour keep what they were.
+    DeviceMaterial.Ambient.r = DeviceMaterial.Ambient.g = DeviceMaterial.Ambient.b = 1.0f;
+    DeviceMaterial.Specular = {material->Specular.r * Scale, material->Specular.g * Scale,
+                               material->Specular.b * Scale, material->Specular.a * Scale};
+    DeviceMaterial.Power = material->Power;
+    if (Device)
+        Device->SetMaterial(&DeviceMaterial);
+    SetRenderState(D3DRS_SPECULARENABLE, material->Power != 0.0f ? TRUE : FALSE);
 }
 
 void ZKEngine::SetD3DPipeline(long hardware) {

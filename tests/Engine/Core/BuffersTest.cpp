@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "Engine/Core/DeviceFixture.h"
+#include "Rendering/ZK_Material.h"
 
 using namespace Zelkor;
 using namespace DeviceTesting;
@@ -69,6 +70,37 @@ TEST_F(BuffersTest, PipelineSwitchOnlyOnChange) {
     EXPECT_EQ(ZK.RenderStates[D3DRS_NORMALIZENORMALS], 0u);
     ZK.SetD3DPipeline(1);
     EXPECT_EQ(ZK.RenderStates[D3DRS_CULLMODE], static_cast<DWORD>(D3DCULL_CCW));
+}
+
+TEST_F(BuffersTest, FixedFunctionMaterialFromTheMaterialsColours) {
+    ZKMaterial material;
+    material.Color = {51.0f, 102.0f, 255.0f, 127.5f}; // blue, green, red, alpha
+    material.Specular = {0.0f, 255.0f, 25.5f, 255.0f};
+    material.Power = 8.0f;
+    ZK.DeviceMaterial.Emissive = {0.25f, 0.5f, 0.75f, 1.0f};
+    ZK.DeviceMaterial.Ambient.a = 0.5f;
+    ZK.SetD3DMaterial(&material);
+
+    D3DMATERIAL9 sent{};
+    ASSERT_EQ(ZK.Device->GetMaterial(&sent), D3D_OK);
+    EXPECT_FLOAT_EQ(sent.Diffuse.r, 1.0f);
+    EXPECT_FLOAT_EQ(sent.Diffuse.g, 0.4f);
+    EXPECT_FLOAT_EQ(sent.Diffuse.b, 0.2f);
+    EXPECT_FLOAT_EQ(sent.Diffuse.a, 0.5f);
+    EXPECT_FLOAT_EQ(sent.Ambient.r, 1.0f);
+    EXPECT_FLOAT_EQ(sent.Ambient.a, 0.5f); // left as it was
+    EXPECT_FLOAT_EQ(sent.Specular.r, 0.1f);
+    EXPECT_FLOAT_EQ(sent.Specular.g, 1.0f);
+    EXPECT_FLOAT_EQ(sent.Emissive.b, 0.75f);
+    EXPECT_FLOAT_EQ(sent.Power, 8.0f);
+    EXPECT_EQ(ZK.RenderStates[D3DRS_SPECULARENABLE], 1u);
+
+    material.Power = 0.0f;
+    ZK.SetD3DMaterial(&material);
+    EXPECT_EQ(ZK.RenderStates[D3DRS_SPECULARENABLE], 0u);
+    DWORD specular = 1;
+    ZK.Device->GetRenderState(D3DRS_SPECULARENABLE, &specular);
+    EXPECT_EQ(specular, 0u);
 }
 
 struct ProcessingCase {
