@@ -13,6 +13,7 @@
 #include "Core/ZK_Engine.h"
 #include "Direct3D/D3D9Backend.h"
 #include "Direct3D/D3D9Test.h"
+#include "Support/RecordingEngine.h"
 #include "Window/Window.h"
 
 namespace DeviceTesting {
@@ -73,10 +74,6 @@ inline std::unique_ptr<D3D9::Backend> MakeFaultyBackend() {
     return std::make_unique<FaultyBackend>();
 }
 
-inline LRESULT CALLBACK FixtureWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
 class DeviceFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -94,21 +91,7 @@ protected:
         D3D9::SetAdapterConfig(0, config);
         g_fatalReports.clear();
         g_backendFaults = BackendFaults{};
-        ZK.Config = ZKConfig{};
-        ZK.Settings = ZKSettings{};
-        ZK.Caps = ZKCapabilities{};
-        ZK.StencilBuffer = ZKStencilBuffer{};
-        ZK.Fog = ZKFog{};
-        ZK.NumMonitors = 0;
-        ZK.CurrentViewport = nullptr;
-        ZK.DeviceLost = 0;
-        ZK.DeviceReleased = 0;
-        ZK.LostDeviceCallback = nullptr;
-        ZK.ResetDeviceCallback = nullptr;
-        ZK.CustomD3DResources.clear();
-        ZK.PrimaryDevice = ZK.SecondaryDevice = ZK.CurrentDriver = ZK.CurrentMonitor = 0;
-        ZK.DeviceSelectionCallback = ZKEngine::DefaultDeviceSelection;
-        ZK.WindowHandle = nullptr;
+        RecordingEngine::ResetEngine();
         ZK.RegisterErrorHandler(RecordFatal);
     }
 
@@ -142,14 +125,8 @@ protected:
     // headless (the size given is the client area); full screen needs a window.
     int BringUp(bool windowed = true, int width = 800, int height = 600) {
         Zelkor::ZK.Config.Windowed = windowed ? 1 : 0;
-        if (!windowed && !window) {
-            WNDCLASSA windowClass{};
-            windowClass.lpfnWndProc = FixtureWindowProc;
-            windowClass.lpszClassName = "DeviceFixture";
-            RegisterClassA(&windowClass); // fails harmlessly when already registered
-            window = CreateWindowA("DeviceFixture", "test", WS_OVERLAPPEDWINDOW, 0, 0, width,
-                                   height, nullptr, nullptr, nullptr, nullptr);
-        }
+        if (!windowed && !window)
+            window = RecordingEngine::MakeWindow(width, height);
         Zelkor::ZK.SetWindow(windowed ? nullptr : window);
         Zelkor::ZK.Initialize();
         const int result = Zelkor::ZK.SetMode(width, height);
