@@ -11,7 +11,7 @@
 #include "Core/ZK_Engine.h"
 #include "Core/ZK_EngineEvents.h"
 #include "Core/ZK_Viewport.h"
-#include "Direct3D/D3D9Test.h"
+#include "Direct3D/D3D9Control.h"
 #include "Window/Window.h"
 
 using namespace Zelkor;

@@ -2,7 +2,7 @@
 // end: a repeated draw (index ranges answered from the cache) and a draw after
 // each rewrite of the index buffer (every index read).
 #include "Direct3D/D3D9.h"
-#include "Direct3D/D3D9Test.h"
+#include "Direct3D/D3D9Control.h"
 #include "Window/Window.h"
 
 #include <benchmark/benchmark.h>

@@ -4,7 +4,7 @@
 // frame per iteration. The plain programs mirror what the fixed-function
 // programs compute, so the difference is the cost of the layer.
 #include "Direct3D/D3D9.h"
-#include "Direct3D/D3D9Test.h"
+#include "Direct3D/D3D9Control.h"
 
 #include <benchmark/benchmark.h>
 #include <epoxy/egl.h>

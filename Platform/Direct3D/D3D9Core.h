@@ -6,7 +6,7 @@
 
 #include "Direct3D/D3D9.h"
 #include "Direct3D/D3D9Backend.h"
-#include "Direct3D/D3D9Test.h"
+#include "Direct3D/D3D9Control.h"
 
 #include <array>
 #include <cstdarg>

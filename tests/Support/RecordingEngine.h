@@ -5,7 +5,7 @@
 #pragma once
 
 #include "Core/ZK_Engine.h"
-#include "Direct3D/D3D9Test.h"
+#include "Direct3D/D3D9Control.h"
 #include "Window/Window.h"
 
 namespace RecordingEngine {

@@ -12,7 +12,7 @@
 
 #include "Core/ZK_Engine.h"
 #include "Direct3D/D3D9Backend.h"
-#include "Direct3D/D3D9Test.h"
+#include "Direct3D/D3D9Control.h"
 #include "Support/RecordingEngine.h"
 #include "Window/Window.h"
 

@@ -15,7 +15,7 @@
 #include "Core/ZK_Engine.h"
 #include "Core/ZK_EngineEvents.h"
 #include "Core/ZK_Viewport.h"
-#include "Direct3D/D3D9Test.h"
+#include "Direct3D/D3D9Control.h"
 #include "Support/RecordingEngine.h"
 #include "Window/Window.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Core/ZK_Engine.h"
-#include "Direct3D/D3D9Test.h"
+#include "Direct3D/D3D9Control.h"
 #include "Support/DDSFile.h"
 #include "Support/RecordingEngine.h"
 #include "Support/TempFolder.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Direct3D/D3D9.h"
-#include "Direct3D/D3D9Test.h"
+#include "Direct3D/D3D9Control.h"
 #include "Direct3D/GL/GLBackend.h"
 #include "Direct3D/GL/GLContext.h"
 
