@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian machine, builds, and runs every test through CTest.
+# Sets up a fresh Debian machine, builds, and runs every test through CTest,
+# then each test program once more in one process with its tests shuffled.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh
@@ -9,3 +10,20 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy SDL_JOYSTICK_ALLOW_BACKGR
 unset DISPLAY
 cd "${BUILD_DIR:-build}"
 ctest --output-on-failure -j "$(nproc)" "$@"
+# Tests must hold in any order: one in-process run per program, shuffled with
+# a seed that is printed so that a failing order can be replayed.
+SEED=${TEST_SHUFFLE_SEED:-$(( $(date +%s) % 100000 ))}
+echo "shuffled in-process runs, seed $SEED"
+failed=0
+while read -r program; do
+  [ -n "$program" ] || continue
+  if ! "bin/$program" --gtest_shuffle --gtest_random_seed="$SEED" --gtest_brief=1 \
+       > "$program.shuffled.log" 2>&1; then
+    echo "FAILED: bin/$program --gtest_shuffle --gtest_random_seed=$SEED (log: $PWD/$program.shuffled.log)"
+    tail -30 "$program.shuffled.log"
+    failed=1
+  else
+    echo "passed: $program (shuffled)"
+  fi
+done < test-programs.txt
+exit $failed

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "Core/ZK_Engine.h"
-#include "Core/ZK_EngineEvents.h"
-#include "Core/ZK_Viewport.h"
+#include "Core/Engine/ZK_Engine.h"
+#include "Core/Engine/ZK_EngineEvents.h"
+#include "Core/State/ZK_Viewport.h"
 #include "Direct3D/D3D9Control.h"
 #include "Window/Window.h"
 

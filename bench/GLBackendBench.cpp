@@ -73,7 +73,6 @@ void SmallTriangles(std::vector<LitVertex>* vertices, std::vector<unsigned short
 }
 
 // ---- Through the device
-// ----------------------------------------------------------------------------
 struct DeviceScene {
     IDirect3D9* d3d = nullptr;
     IDirect3DDevice9* device = nullptr;
@@ -199,7 +198,6 @@ struct DeviceScene {
 };
 
 // ---- Plain OpenGL
-// --------------------------------------------------------------------------------------
 const char* kFillVertex = R"(#version 450 core
 layout(location = 0) in vec4 aPosition;
 layout(location = 2) in vec4 aDiffuse;

@@ -11,8 +11,8 @@
 #include <minizip/unzip.h>
 #include <png.h>
 
-#include "Core/ZK_Engine.h"
-#include "Core/ZK_File.h"
+#include "Core/Engine/ZK_Engine.h"
+#include "Core/Files/ZK_File.h"
 
 using namespace Zelkor;
 
@@ -190,7 +190,7 @@ void LibraryZip(benchmark::State& state) {
     state.counters["MB/s"] = benchmark::Counter(bytes / 1e6, benchmark::Counter::kIsRate);
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(EngineJpeg)->Unit(benchmark::kMillisecond);
 BENCHMARK(LibraryJpeg)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,7 @@
 // The software pipeline's transform stage (vertices to camera space with
 // outcodes and projection), the table square root and the frustum box test.
-#include "Core/ZK_Camera.h"
-#include "Core/ZK_Engine.h"
+#include "Core/Scene/ZK_Camera.h"
+#include "Core/Engine/ZK_Engine.h"
 
 #include <benchmark/benchmark.h>
 

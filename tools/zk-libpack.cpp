@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/ZK_LibraryFormat.h"
+#include "Core/Files/ZK_LibraryFormat.h"
 
 int main(int argc, char** argv) {
     bool longNames = true;
@@ -31,9 +31,8 @@ int main(int argc, char** argv) {
         }
     }
     if (argc - i < 1) {
-        std::fprintf(stderr,
-                     "usage: zk-libpack [--short] [--seed N] [--password TEXT] ARCHIVE "
-                     "FILE[=STORED NAME]...\n");
+        std::fprintf(stderr, "usage: zk-libpack [--short] [--seed N] [--password TEXT] ARCHIVE "
+                             "FILE[=STORED NAME]...\n");
         return 2;
     }
     const std::string archive = argv[i++];
@@ -60,7 +59,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::ofstream out(archive, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out) {
         std::fprintf(stderr, "cannot write %s\n", archive.c_str());
         return 1;

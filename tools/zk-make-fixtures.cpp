@@ -39,8 +39,8 @@ bool WritePNG(const std::string& path, int w, int h, int colorType, int depth, b
     }
     png_init_io(png, f);
     png_set_IHDR(png, info, w, h, depth, colorType,
-                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (!palette.empty())
         png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
     if (!trns.empty())
@@ -103,15 +103,15 @@ void WriteEXR(const std::string& path, bool alpha, int minX, int minY) {
     Imf::FrameBuffer frame;
     for (int c = 0; c < (alpha ? 4 : 3); ++c) {
         header.channels().insert(names[c], Imf::Channel(Imf::HALF));
-        frame.insert(names[c], Imf::Slice::Make(Imf::HALF, pixels.data() + c, header.dataWindow(),
-                                                8, w * 8));
+        frame.insert(names[c],
+                     Imf::Slice::Make(Imf::HALF, pixels.data() + c, header.dataWindow(), 8, w * 8));
     }
     Imf::OutputFile file(path.c_str(), header);
     file.setFrameBuffer(frame);
     file.writePixels(h);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -123,8 +123,8 @@ int main(int argc, char** argv) {
 
     std::vector<png_color> palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {10, 20, 30}};
     std::vector<unsigned char> indices = {0, 1, 2, 3, 3, 2, 1, 0};
-    ok &= WritePNG(dir + "png-palette-trns.png", 4, 2, PNG_COLOR_TYPE_PALETTE, 8, false, indices,
-                   4, palette, {0, 128, 255});
+    ok &= WritePNG(dir + "png-palette-trns.png", 4, 2, PNG_COLOR_TYPE_PALETTE, 8, false, indices, 4,
+                   palette, {0, 128, 255});
     std::vector<unsigned char> rgb(3 * 2 * 3);
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x)

@@ -1,7 +1,7 @@
 // The 2D drawing object's target surface, its lock and its clip rectangle.
 #include "Graphics/ZK_Graphics.h"
 
-#include "Rendering/ZK_Surface.h"
+#include "Rendering/Textures/ZK_Surface.h"
 
 namespace Zelkor {
 

@@ -9,4 +9,4 @@ public:
     void Free() {}
 };
 
-}  // namespace Zelkor
+} // namespace Zelkor

@@ -1,7 +1,7 @@
 // Terrains and terrain decals (first form).
 #pragma once
 
-#include "Core/ZK_Resource.h"
+#include "Core/Base/ZK_Resource.h"
 
 namespace Zelkor {
 
@@ -9,4 +9,4 @@ class ZKTerrain : public ZKEngineResource {};
 
 class ZKTerrainDecal : public ZKEngineResource {};
 
-}  // namespace Zelkor
+} // namespace Zelkor

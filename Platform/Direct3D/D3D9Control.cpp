@@ -154,7 +154,6 @@ UINT ConfiguredOcclusionLatency() {
 }
 
 // ---- Object numbers
-// ------------------------------------------------------------------------------
 unsigned NewObjectId(const void* object) {
     ControlState& c = Control();
     std::lock_guard<std::mutex> guard(c.lock);
@@ -177,7 +176,6 @@ unsigned ObjectId(const void* object) {
 }
 
 // ---- Recorder
-// ---------------------------------------------------------------------------------------
 void EnableRecorder(bool on) {
     ControlState& c = Control();
     std::lock_guard<std::mutex> guard(c.lock);

@@ -35,8 +35,8 @@ struct AdapterConfig {
     std::vector<D3DFORMAT> offscreenFormats;     // off-screen plain surfaces
     std::vector<MultisampleSupport> multisample; // NONE is always supported
     D3DCAPS9 caps;
-    bool referenceDevice;     // a REF device type exists
-    bool occlusionQueries;    // CreateQuery(OCCLUSION) works
+    bool referenceDevice;  // a REF device type exists
+    bool occlusionQueries; // CreateQuery(OCCLUSION) works
     // Video memory in bytes: default-pool resources are charged against it and
     // fail with D3DERR_OUTOFVIDEOMEMORY beyond it; GetAvailableTextureMem
     // reports what is left.

@@ -69,7 +69,6 @@ D3DFORMAT DisplayFormatOf(D3DFORMAT backBuffer) {
 } // namespace
 
 // ---- Life
-// -----------------------------------------------------------------------------------------
 Device::Device(Direct3D* direct3d, UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviour,
                std::unique_ptr<Backend> backend)
     : direct3d_(direct3d), adapter_(adapter), type_(type), focusWindow_(focusWindow),
@@ -184,7 +183,6 @@ ULONG Device::Release() {
 }
 
 // ---- Loss and reset
-// --------------------------------------------------------------------------------
 HRESULT Device::TestCooperativeLevel() {
     switch (state_) {
     case DeviceState::Lost:
@@ -246,7 +244,6 @@ HRESULT Device::Present(const RECT* source, const RECT* dest, HWND window, const
 }
 
 // ---- Device queries
-// ------------------------------------------------------------------------------------
 UINT Device::GetAvailableTextureMem() {
     size_t budget = Adapter().availableTextureMem;
     return static_cast<UINT>(budget > videoUsed_ ? budget - videoUsed_ : 0);
@@ -345,7 +342,6 @@ void Device::GetGammaRamp(UINT swapChain, D3DGAMMARAMP* ramp) {
 }
 
 // ---- Resource creation
-// ----------------------------------------------------------------------------
 namespace {
 
 constexpr DWORD kTextureUsages =
@@ -610,7 +606,6 @@ HRESULT Device::CreateQuery(D3DQUERYTYPE type, IDirect3DQuery9** query) {
 }
 
 // ---- Copies
-// -------------------------------------------------------------------------------------------
 HRESULT Device::UpdateSurface(IDirect3DSurface9* source, const RECT* sourceRect,
                               IDirect3DSurface9* dest, const POINT* destPoint) {
     Surface* src = Ours<Surface>(this, source);
@@ -779,7 +774,6 @@ HRESULT Device::ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOLOR
 }
 
 // ---- Targets, scenes, clears
-// ---------------------------------------------------------------------------
 void Device::SetTargetDefaults() {
     Surface* target = renderTargets_[0];
     if (!target)

@@ -253,7 +253,6 @@ int SamplerSlot(DWORD sampler) {
 }
 
 // ---- Defaults
-// --------------------------------------------------------------------------------------
 void Device::ResetStates() {
     UnbindAll();
     s_ = DeviceStateBlock{};
@@ -289,7 +288,6 @@ void Device::ResetStates() {
 }
 
 // ---- Render, stage and sampler states
-// --------------------------------------------------------------
 HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
     const RenderStateTable& table = RenderStates();
     DWORD number = static_cast<DWORD>(state);
@@ -346,7 +344,6 @@ HRESULT Device::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* 
 }
 
 // ---- Transforms, material, lights
-// ---------------------------------------------------------------------
 HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
     if (!matrix || !ValidTransform(state))
         return D3DERR_INVALIDCALL;
@@ -461,7 +458,6 @@ HRESULT Device::GetClipPlane(DWORD index, float* plane) {
 }
 
 // ---- Viewport, scissor
-// ---------------------------------------------------------------------------------
 HRESULT Device::SetViewport(const D3DVIEWPORT9* viewport) {
     Surface* target = renderTargets_[0];
     if (!viewport || !target || viewport->Width == 0 || viewport->Height == 0 ||
@@ -500,7 +496,6 @@ HRESULT Device::GetScissorRect(RECT* rect) {
 }
 
 // ---- Textures and palettes
-// --------------------------------------------------------------------------------
 HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
     int slot = SamplerSlot(stage);
     if (slot < 0)
@@ -558,7 +553,6 @@ HRESULT Device::GetCurrentTexturePalette(UINT* number) {
 }
 
 // ---- Processing
-// ------------------------------------------------------------------------------------------
 HRESULT Device::SetSoftwareVertexProcessing(BOOL software) {
     // Only a mixed-mode device can switch; the others keep their one mode.
     if (!(behaviour_ & D3DCREATE_MIXED_VERTEXPROCESSING)) {
@@ -608,7 +602,6 @@ HRESULT Device::ValidateDevice(DWORD* passes) {
 }
 
 // ---- Vertex input and shaders
-// ---------------------------------------------------------------------------
 HRESULT Device::SetFVF(DWORD fvf) {
     if (fvf != 0 && FvfStride(fvf) == 0)
         return D3DERR_INVALIDCALL;
@@ -731,7 +724,6 @@ HRESULT Device::GetPixelShaderConstantB(UINT start, BOOL* data, UINT count) {
 }
 
 // ---- Streams and indices
-// --------------------------------------------------------------------------------
 HRESULT Device::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset,
                                 UINT stride) {
     if (stream >= kStreams || offset % 4 != 0 || stride > Adapter().caps.MaxStreamStride)

@@ -74,7 +74,6 @@ ResourceBase::~ResourceBase() {
 }
 
 // ---- Surfaces
-// --------------------------------------------------------------------------------------
 Surface::Surface(Device* device, D3DFORMAT format, UINT width, UINT height, D3DPOOL pool,
                  DWORD usage, D3DMULTISAMPLE_TYPE multisample, DWORD quality, bool lockable,
                  BaseTextureCore* container, bool owned)
@@ -176,7 +175,6 @@ HRESULT Surface::UnlockRect() {
 }
 
 // ---- Textures
-// ---------------------------------------------------------------------------------------
 Surface* BaseTextureCore::Level(UINT face, UINT level) const {
     size_t index = static_cast<size_t>(face) * levels_ + level;
     return level < levels_ && index < surfaces_.size() ? surfaces_[index] : nullptr;
@@ -268,7 +266,6 @@ HRESULT CubeTexture::UnlockRect(D3DCUBEMAP_FACES face, UINT level) {
 }
 
 // ---- Buffers
-// --------------------------------------------------------------------------------------
 HRESULT BufferCore::LockRange(ResourceBase& self, UINT offset, UINT size, void** data,
                               DWORD flags) {
     constexpr DWORD kKnown = D3DLOCK_READONLY | D3DLOCK_DISCARD | D3DLOCK_NOOVERWRITE |
@@ -339,7 +336,6 @@ HRESULT IndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc) {
 }
 
 // ---- Declarations
-// --------------------------------------------------------------------------------
 HRESULT VertexDeclaration::GetDevice(IDirect3DDevice9** device) {
     return HandOut(static_cast<IDirect3DDevice9*>(OwnerDevice()), device);
 }
@@ -358,7 +354,6 @@ HRESULT VertexDeclaration::GetDeclaration(D3DVERTEXELEMENT9* elements, UINT* cou
 }
 
 // ---- Queries
-// --------------------------------------------------------------------------------------
 HRESULT Query::GetDevice(IDirect3DDevice9** device) {
     return HandOut(static_cast<IDirect3DDevice9*>(OwnerDevice()), device);
 }
@@ -402,7 +397,6 @@ HRESULT Query::GetData(void* data, DWORD size, DWORD flags) {
 }
 
 // ---- Swap chains
-// ----------------------------------------------------------------------------------
 SwapChain::~SwapChain() {
     for (Surface* surface : backBuffers_)
         surface->ReleaseInternal();

@@ -83,7 +83,7 @@ bool Resolve(const std::string& path, std::string& out) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 namespace Platform {
 
@@ -127,4 +127,4 @@ std::string ProgramFolder() {
     return cut == std::string::npos ? "./" : program.substr(0, cut + 1);
 }
 
-}  // namespace Platform
+} // namespace Platform

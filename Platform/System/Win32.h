@@ -141,7 +141,7 @@ int MessageBoxA(HWND window, LPCSTR text, LPCSTR caption, UINT type);
 void OutputDebugStringA(LPCSTR text);
 
 // ---- Clocks and sleeping ---------------------------------------------------
-DWORD GetTickCount();  // milliseconds since start, wraps at 2^32
+DWORD GetTickCount(); // milliseconds since start, wraps at 2^32
 BOOL QueryPerformanceCounter(LARGE_INTEGER* counter);
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 void Sleep(DWORD milliseconds);
@@ -169,15 +169,15 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name);
 BOOL FreeLibrary(HMODULE module);
 
 // ---- Code pages ------------------------------------------------------------
-constexpr UINT CP_ACP = 0;     // the ANSI code page: Windows-1251 here
+constexpr UINT CP_ACP = 0; // the ANSI code page: Windows-1251 here
 constexpr UINT CP_UTF8 = 65001;
 // Windows semantics: a count of -1 converts up to and with the terminator;
 // a destination size of 0 returns the size needed; the result is the number of
 // characters written, 0 on failure (destination too small).
-int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source, int sourceCount,
-                        LPWSTR dest, int destCount);
-int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR source, int sourceCount,
-                        LPSTR dest, int destCount, LPCSTR defaultChar, BOOL* usedDefault);
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source, int sourceCount, LPWSTR dest,
+                        int destCount);
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR source, int sourceCount, LPSTR dest,
+                        int destCount, LPCSTR defaultChar, BOOL* usedDefault);
 
 // ---- Bounded string functions ------------------------------------------------
 // Unlike the Windows runtime, a destination that is too small never ends the
@@ -210,7 +210,7 @@ namespace Platform {
 
 // ---- Text at the operating-system boundary ------------------------------------
 std::string Cp1251ToUtf8(std::string_view text);
-std::string Utf8ToCp1251(std::string_view text);  // unmappable characters become '?'
+std::string Utf8ToCp1251(std::string_view text); // unmappable characters become '?'
 
 // ---- Data paths ----------------------------------------------------------------
 // Maps a data path (backslashes, any case, optionally relative to the current
@@ -238,7 +238,7 @@ void WinSRand(unsigned int seed);
 using MessageBoxHook = int (*)(HWND window, const char* text, const char* caption, UINT type);
 using TickCountHook = DWORD (*)();
 using CounterHook = bool (*)(LONGLONG* counter, LONGLONG* frequency);
-using ExitHook = void (*)(UINT exitCode);  // may throw or longjmp to avoid ending the test
+using ExitHook = void (*)(UINT exitCode); // may throw or longjmp to avoid ending the test
 using DebugOutputHook = void (*)(const char* text);
 
 // Each setter returns the previous hook; null restores the real behaviour.
@@ -253,4 +253,4 @@ void RegisterModuleExport(const char* module, const char* name, FARPROC function
 // Makes LoadLibraryA fail for a module name, as if the library were missing.
 void SetModuleAvailable(const char* module, bool available);
 
-}  // namespace Platform
+} // namespace Platform

@@ -29,7 +29,7 @@ ModuleTable& Table() {
     return table;
 }
 
-}  // namespace
+} // namespace
 
 HMODULE LoadLibraryA(LPCSTR name) {
     if (!name)
@@ -58,7 +58,9 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
     return nullptr;
 }
 
-BOOL FreeLibrary(HMODULE module) { return module ? TRUE : FALSE; }
+BOOL FreeLibrary(HMODULE module) {
+    return module ? TRUE : FALSE;
+}
 
 namespace Platform {
 
@@ -77,4 +79,4 @@ void SetModuleAvailable(const char* module, bool available) {
         t.unavailable.insert(module);
 }
 
-}  // namespace Platform
+} // namespace Platform

@@ -12,8 +12,12 @@ namespace {
 
 // Case folding is ASCII only, as in the "C" locale the system ran under;
 // Windows-1251 letters above 0x7F are left alone.
-unsigned char LowerAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
-unsigned char UpperAscii(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - ('a' - 'A') : c; }
+unsigned char LowerAscii(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+}
+unsigned char UpperAscii(unsigned char c) {
+    return (c >= 'a' && c <= 'z') ? c - ('a' - 'A') : c;
+}
 
 // Copies length bytes of source to dest (size > 0), cutting to fit; returns
 // whether the whole text fit.
@@ -37,7 +41,7 @@ errno_t ConvertCase(char* text, std::size_t size) {
         return EINVAL;
     const std::size_t length = BoundedLength(text, size);
     if (length == size) {
-        text[0] = '\0';  // not terminated: Windows empties it rather than run past the end
+        text[0] = '\0'; // not terminated: Windows empties it rather than run past the end
         return EINVAL;
     }
     for (std::size_t i = 0; i < length; ++i)
@@ -47,7 +51,9 @@ errno_t ConvertCase(char* text, std::size_t size) {
 
 // One component of _splitpath_s: a null buffer means "not wanted"; a null
 // buffer with a size, or a buffer with size 0, is an invalid pair.
-bool ValidPair(const char* buffer, std::size_t size) { return (buffer == nullptr) == (size == 0); }
+bool ValidPair(const char* buffer, std::size_t size) {
+    return (buffer == nullptr) == (size == 0);
+}
 
 errno_t PutComponent(char* buffer, std::size_t size, const char* start, std::size_t length) {
     if (!buffer)
@@ -55,7 +61,7 @@ errno_t PutComponent(char* buffer, std::size_t size, const char* start, std::siz
     return CopyCut(buffer, size, start, length) ? 0 : ERANGE;
 }
 
-}  // namespace
+} // namespace
 
 errno_t strcpy_s(char* dest, std::size_t size, const char* source) {
     if (!dest || size == 0)
@@ -149,19 +155,23 @@ errno_t _splitpath_s(const char* path, char* drive, std::size_t driveSize, char*
     const char* extStart = (lastDot && lastDot >= nameStart) ? lastDot : end;
 
     errno_t result = 0;
-    for (errno_t e : {PutComponent(drive, driveSize, path, driveLength),
-                      PutComponent(dir, dirSize, p, static_cast<std::size_t>(nameStart - p)),
-                      PutComponent(name, nameSize, nameStart,
-                                   static_cast<std::size_t>(extStart - nameStart)),
-                      PutComponent(ext, extSize, extStart, static_cast<std::size_t>(end - extStart))})
+    for (errno_t e :
+         {PutComponent(drive, driveSize, path, driveLength),
+          PutComponent(dir, dirSize, p, static_cast<std::size_t>(nameStart - p)),
+          PutComponent(name, nameSize, nameStart, static_cast<std::size_t>(extStart - nameStart)),
+          PutComponent(ext, extSize, extStart, static_cast<std::size_t>(end - extStart))})
         if (e && !result)
             result = e;
     return result;
 }
 
-errno_t _strlwr_s(char* text, std::size_t size) { return ConvertCase<LowerAscii>(text, size); }
+errno_t _strlwr_s(char* text, std::size_t size) {
+    return ConvertCase<LowerAscii>(text, size);
+}
 
-errno_t _strupr_s(char* text, std::size_t size) { return ConvertCase<UpperAscii>(text, size); }
+errno_t _strupr_s(char* text, std::size_t size) {
+    return ConvertCase<UpperAscii>(text, size);
+}
 
 int _strnicmp(const char* a, const char* b, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
@@ -173,4 +183,6 @@ int _strnicmp(const char* a, const char* b, std::size_t count) {
     return 0;
 }
 
-int _stricmp(const char* a, const char* b) { return _strnicmp(a, b, static_cast<std::size_t>(-1)); }
+int _stricmp(const char* a, const char* b) {
+    return _strnicmp(a, b, static_cast<std::size_t>(-1));
+}

@@ -32,7 +32,7 @@ struct ButtonSet {
     int ids[3];
     const char* labels[3];
     int count;
-    int escapeId;  // what closing the box answers; 0 when the box has no way out
+    int escapeId; // what closing the box answers; 0 when the box has no way out
 };
 
 ButtonSet ButtonsOf(UINT type) {
@@ -118,7 +118,7 @@ bool ReadCounter(LONGLONG& value, LONGLONG& frequency) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int MessageBoxA(HWND window, LPCSTR text, LPCSTR caption, UINT type) {
     if (Platform::MessageBoxHook hook = gMessageBoxHook.load())
@@ -177,7 +177,7 @@ void Sleep(DWORD milliseconds) {
 
 void ExitProcess(UINT exitCode) {
     if (Platform::ExitHook hook = gExitHook.load())
-        hook(exitCode);  // a test's hook throws or jumps away from here
+        hook(exitCode); // a test's hook throws or jumps away from here
     // Like Windows, other threads are not unwound and static destructors do not
     // race them; the C streams are flushed so written files are complete.
     std::fflush(nullptr);
@@ -211,16 +211,28 @@ BOOL CreateDirectoryA(LPCSTR path, void* /*security*/) {
     return mkdir(Platform::ResolveNewPath(path).c_str(), 0777) == 0 ? TRUE : FALSE;
 }
 
-HRESULT CoInitializeEx(void* /*reserved*/, DWORD /*flags*/) { return S_OK; }
+HRESULT CoInitializeEx(void* /*reserved*/, DWORD /*flags*/) {
+    return S_OK;
+}
 
 void CoUninitialize() {}
 
 namespace Platform {
 
-MessageBoxHook SetMessageBoxHook(MessageBoxHook hook) { return gMessageBoxHook.exchange(hook); }
-TickCountHook SetTickCountHook(TickCountHook hook) { return gTickCountHook.exchange(hook); }
-CounterHook SetCounterHook(CounterHook hook) { return gCounterHook.exchange(hook); }
-ExitHook SetExitHook(ExitHook hook) { return gExitHook.exchange(hook); }
-DebugOutputHook SetDebugOutputHook(DebugOutputHook hook) { return gDebugOutputHook.exchange(hook); }
+MessageBoxHook SetMessageBoxHook(MessageBoxHook hook) {
+    return gMessageBoxHook.exchange(hook);
+}
+TickCountHook SetTickCountHook(TickCountHook hook) {
+    return gTickCountHook.exchange(hook);
+}
+CounterHook SetCounterHook(CounterHook hook) {
+    return gCounterHook.exchange(hook);
+}
+ExitHook SetExitHook(ExitHook hook) {
+    return gExitHook.exchange(hook);
+}
+DebugOutputHook SetDebugOutputHook(DebugOutputHook hook) {
+    return gDebugOutputHook.exchange(hook);
+}
 
-}  // namespace Platform
+} // namespace Platform

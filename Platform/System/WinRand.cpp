@@ -7,7 +7,7 @@ namespace {
 
 thread_local std::uint32_t gState = 1;
 
-}  // namespace
+} // namespace
 
 namespace Platform {
 
@@ -16,6 +16,8 @@ int WinRand() {
     return static_cast<int>((gState >> 16) & 0x7FFF);
 }
 
-void WinSRand(unsigned int seed) { gState = seed; }
+void WinSRand(unsigned int seed) {
+    gState = seed;
+}
 
-}  // namespace Platform
+} // namespace Platform

@@ -648,7 +648,6 @@ void PostQuitMessage(int exitCode) {
 }
 
 // ---- Keyboard state
-// ------------------------------------------------------------------------------
 SHORT GetKeyState(int virtualKey) {
     if (virtualKey <= 0 || virtualKey > 255)
         return 0;
@@ -671,7 +670,6 @@ BOOL GetKeyboardState(BYTE* keys) {
 }
 
 // ---- Cursor
-// ----------------------------------------------------------------------------------------
 namespace {} // namespace
 
 // A cursor handle: the SDL cursor, absent where the video driver has none.

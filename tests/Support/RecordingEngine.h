@@ -1,10 +1,11 @@
 // The engine brought up windowed on the platform's own Direct3D 9 with the
 // recording back end, for tests that need a real device behind ZK: a hidden
-// window, the engine's device fields put back to their start values, Initialize
+// window, the engine rebuilt from scratch, Initialize
 // and SetMode at the window's client size; Stop shuts it all down again.
 #pragma once
 
-#include "Core/ZK_Engine.h"
+#include "Core/Engine/ZK_Engine.h"
+#include "Support/EngineReset.h"
 #include "Direct3D/D3D9Control.h"
 #include "Window/Window.h"
 
@@ -24,25 +25,6 @@ inline HWND MakeWindow(int width, int height) {
                          nullptr, nullptr, nullptr, nullptr);
 }
 
-// Puts the engine's configuration and device fields back to their start
-// values, so that each test brings the device up from the same state.
-inline void ResetEngine() {
-    using namespace Zelkor;
-    ZK.Config = ZKConfig{};
-    ZK.Settings = ZKSettings{};
-    ZK.Caps = ZKCapabilities{};
-    ZK.StencilBuffer = ZKStencilBuffer{};
-    ZK.Fog = ZKFog{};
-    ZK.NumMonitors = 0;
-    ZK.CurrentViewport = nullptr;
-    ZK.DeviceLost = ZK.DeviceReleased = 0;
-    ZK.LostDeviceCallback = ZK.ResetDeviceCallback = nullptr;
-    ZK.CustomD3DResources.clear();
-    ZK.PrimaryDevice = ZK.SecondaryDevice = ZK.CurrentDriver = ZK.CurrentMonitor = 0;
-    ZK.DeviceSelectionCallback = ZKEngine::DefaultDeviceSelection;
-    ZK.WindowHandle = nullptr;
-}
-
 // Returns the window, or null when the window or the device could not be made.
 inline HWND Start(int width, int height) {
     using Zelkor::ZK;
@@ -50,7 +32,7 @@ inline HWND Start(int width, int height) {
     HWND window = MakeWindow(width, height);
     if (!window)
         return nullptr;
-    ResetEngine();
+    EngineReset::Rebuild();
     ZK.Config.Windowed = 1;
     ZK.SetWindow(window);
     ZK.Initialize();

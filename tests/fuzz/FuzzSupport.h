@@ -10,8 +10,8 @@
 
 #include <unistd.h>
 
-#include "Core/ZK_Engine.h"
-#include "Core/ZK_File.h"
+#include "Core/Engine/ZK_Engine.h"
+#include "Core/Files/ZK_File.h"
 
 namespace FuzzSupport {
 
@@ -20,7 +20,9 @@ inline std::size_t g_size = 0;
 
 inline void IgnoreFatal(const char*, const char*) {}
 
-inline std::int32_t MemorySize(const std::string&) { return static_cast<std::int32_t>(g_size); }
+inline std::int32_t MemorySize(const std::string&) {
+    return static_cast<std::int32_t>(g_size);
+}
 inline void* MemoryLoad(const std::string&) {
     void* copy = Zelkor::ZK.malloc(g_size ? g_size : 1);
     if (copy && g_size)
@@ -29,8 +31,12 @@ inline void* MemoryLoad(const std::string&) {
 }
 inline void MemoryOpen(const std::string&) {}
 inline void MemoryClose() {}
-inline std::int32_t MemoryCount() { return 1; }
-inline void MemoryName(int, std::string& name) { name = "input"; }
+inline std::int32_t MemoryCount() {
+    return 1;
+}
+inline void MemoryName(int, std::string& name) {
+    name = "input";
+}
 
 // Makes every ZKFile::fopen read this input.
 inline void OfferInput(const std::uint8_t* data, std::size_t size) {
@@ -74,4 +80,4 @@ inline void ReadArchive(const std::string& path) {
     fs.CloseLibrary();
 }
 
-}  // namespace FuzzSupport
+} // namespace FuzzSupport

@@ -105,4 +105,4 @@ TEST(ProgramFolder, IsTheFolderOfTheRunningProgram) {
     EXPECT_TRUE(fs::exists(folder + "test_Platform_System"));
 }
 
-}  // namespace
+} // namespace

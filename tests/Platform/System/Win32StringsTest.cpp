@@ -34,7 +34,7 @@ struct CopyCase {
     const char* name;
     std::size_t size;
     const char* source;
-    std::size_t count;  // strncpy_s only
+    std::size_t count; // strncpy_s only
     errno_t copyResult;
     errno_t ncopyResult;
     const char* expected;
@@ -87,7 +87,7 @@ TEST(BoundedCat, AppendsCutsAndRejectsUnterminated) {
     EXPECT_STREQ(g.bytes, "abcdefg");
     EXPECT_TRUE(g.IntactFrom(8));
 
-    Guarded unterminated;  // no terminator within the size
+    Guarded unterminated; // no terminator within the size
     EXPECT_EQ(strcat_s(unterminated.bytes, 8, "x"), EINVAL);
     EXPECT_EQ(unterminated.bytes[0], '\0');
     EXPECT_TRUE(unterminated.IntactFrom(8));
@@ -102,7 +102,7 @@ TEST(BoundedFormat, ReturnsLengthOrCutsWithMinusOne) {
     EXPECT_EQ(sprintf_s(g.bytes, 6, "%s-%d", "abcdef", 12345), -1);
     EXPECT_STREQ(g.bytes, "abcde");
     EXPECT_TRUE(g.IntactFrom(6));
-    EXPECT_EQ(sprintf_s(g.bytes, 6, "%s", "abcde"), 5);  // exactly fits
+    EXPECT_EQ(sprintf_s(g.bytes, 6, "%s", "abcde"), 5); // exactly fits
     EXPECT_EQ(sprintf_s(nullptr, 6, "x"), -1);
 }
 
@@ -128,19 +128,21 @@ TEST_P(SplitPath, MatchesWindows) {
     EXPECT_STREQ(ext, c.ext);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SplitPath,
-                         testing::Values(SplitCase{"C:\\dir\\name.ext", "C:", "\\dir\\", "name", ".ext"},
-                                         SplitCase{"name", "", "", "name", ""},
-                                         SplitCase{"dir/sub/", "", "dir/sub/", "", ""},
-                                         SplitCase{".hidden", "", "", "", ".hidden"},
-                                         SplitCase{"a.b\\c", "", "a.b\\", "c", ""},
-                                         SplitCase{"D:file.tar.gz", "D:", "", "file.tar", ".gz"},
-                                         SplitCase{"Data\\Maps/One.map", "", "Data\\Maps/", "One", ".map"},
-                                         SplitCase{"", "", "", "", ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SplitPath,
+    testing::Values(SplitCase{"C:\\dir\\name.ext", "C:", "\\dir\\", "name", ".ext"},
+                    SplitCase{"name", "", "", "name", ""},
+                    SplitCase{"dir/sub/", "", "dir/sub/", "", ""},
+                    SplitCase{".hidden", "", "", "", ".hidden"},
+                    SplitCase{"a.b\\c", "", "a.b\\", "c", ""},
+                    SplitCase{"D:file.tar.gz", "D:", "", "file.tar", ".gz"},
+                    SplitCase{"Data\\Maps/One.map", "", "Data\\Maps/", "One", ".map"},
+                    SplitCase{"", "", "", "", ""}));
 
 TEST(SplitPath, SkipsUnwantedPartsAndCutsSmallOnes) {
     char name[32];
-    EXPECT_EQ(_splitpath_s("C:\\a\\file.txt", nullptr, 0, nullptr, 0, name, sizeof name, nullptr, 0), 0);
+    EXPECT_EQ(
+        _splitpath_s("C:\\a\\file.txt", nullptr, 0, nullptr, 0, name, sizeof name, nullptr, 0), 0);
     EXPECT_STREQ(name, "file");
 
     Guarded small;
@@ -159,7 +161,7 @@ TEST(SplitPath, SkipsUnwantedPartsAndCutsSmallOnes) {
 TEST(CaseConversion, AsciiOnlyAndBounded) {
     char text[16] = "AbC-\xC0\xE0z";
     EXPECT_EQ(_strlwr_s(text, sizeof text), 0);
-    EXPECT_STREQ(text, "abc-\xC0\xE0z");  // 1251 letters are left alone
+    EXPECT_STREQ(text, "abc-\xC0\xE0z"); // 1251 letters are left alone
     EXPECT_EQ(_strupr_s(text, sizeof text), 0);
     EXPECT_STREQ(text, "ABC-\xC0\xE0Z");
 
@@ -173,7 +175,7 @@ struct CompareCase {
     const char* a;
     const char* b;
     std::size_t count;
-    int sign;  // of _strnicmp(a, b, count)
+    int sign; // of _strnicmp(a, b, count)
 };
 
 class CaseBlindCompare : public testing::TestWithParam<CompareCase> {};
@@ -187,13 +189,12 @@ TEST_P(CaseBlindCompare, GivesTheSign) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CaseBlindCompare,
-                         testing::Values(CompareCase{"D3D9.DLL", "d3d9.dll", 99, 0},
-                                         CompareCase{"abc", "ABD", 99, -1},
-                                         CompareCase{"abd", "ABC", 99, 1},
-                                         CompareCase{"ab", "ABC", 99, -1},
-                                         CompareCase{"abX", "ABy", 2, 0},
-                                         CompareCase{"_", "A", 99, -1},  // folded to lower case, as Windows does
-                                         CompareCase{"\xE0", "a", 99, 1}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CaseBlindCompare,
+    testing::Values(CompareCase{"D3D9.DLL", "d3d9.dll", 99, 0}, CompareCase{"abc", "ABD", 99, -1},
+                    CompareCase{"abd", "ABC", 99, 1}, CompareCase{"ab", "ABC", 99, -1},
+                    CompareCase{"abX", "ABy", 2, 0},
+                    CompareCase{"_", "A", 99, -1}, // folded to lower case, as Windows does
+                    CompareCase{"\xE0", "a", 99, 1}));
 
-}  // namespace
+} // namespace

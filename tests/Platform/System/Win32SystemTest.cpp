@@ -46,8 +46,7 @@ struct BoxCase {
 
 // Both ways of having no display: SDL's video fails to start, or it starts
 // (offscreen) but cannot show a box.
-class MessageBoxWithoutDisplay
-    : public testing::TestWithParam<std::tuple<const char*, BoxCase>> {};
+class MessageBoxWithoutDisplay : public testing::TestWithParam<std::tuple<const char*, BoxCase>> {};
 
 TEST_P(MessageBoxWithoutDisplay, AnswersTheFirstButtonOnStderr) {
     const auto& [driver, box] = GetParam();
@@ -96,26 +95,37 @@ TEST(MessageBoxHook, ReplacesTheWholeBox) {
     Platform::SetMessageBoxHook(previous);
     EXPECT_EQ(answer, IDRETRY);
     EXPECT_EQ(gBoxCall.calls, 1);
-    EXPECT_EQ(gBoxCall.text, "\xC8");  // raw 1251 bytes
+    EXPECT_EQ(gBoxCall.text, "\xC8"); // raw 1251 bytes
     EXPECT_EQ(gBoxCall.caption, "cap");
     EXPECT_EQ(gBoxCall.type, MB_ABORTRETRYIGNORE | MB_ICONERROR);
     EXPECT_EQ(err, "");
 }
 
 // Distinct functions for each hook type, to see the previous one come back.
-int BoxA(HWND, const char*, const char*, UINT) { return 1; }
-int BoxB(HWND, const char*, const char*, UINT) { return 2; }
-DWORD TickA() { return 1; }
-DWORD TickB() { return 2; }
-bool CounterA(LONGLONG*, LONGLONG*) { return true; }
-bool CounterB(LONGLONG*, LONGLONG*) { return false; }
+int BoxA(HWND, const char*, const char*, UINT) {
+    return 1;
+}
+int BoxB(HWND, const char*, const char*, UINT) {
+    return 2;
+}
+DWORD TickA() {
+    return 1;
+}
+DWORD TickB() {
+    return 2;
+}
+bool CounterA(LONGLONG*, LONGLONG*) {
+    return true;
+}
+bool CounterB(LONGLONG*, LONGLONG*) {
+    return false;
+}
 void ExitA(UINT) {}
 void ExitB(UINT) {}
 void OutputA(const char*) {}
 void OutputB(const char*) {}
 
-template <typename Hook>
-void ExpectSetterReturnsPrevious(Hook (*setter)(Hook), Hook a, Hook b) {
+template <typename Hook> void ExpectSetterReturnsPrevious(Hook (*setter)(Hook), Hook a, Hook b) {
     const Hook original = setter(a);
     EXPECT_EQ(setter(b), a);
     EXPECT_EQ(setter(nullptr), b);
@@ -125,14 +135,17 @@ void ExpectSetterReturnsPrevious(Hook (*setter)(Hook), Hook a, Hook b) {
 TEST(Hooks, EverySetterReturnsThePreviousHook) {
     ExpectSetterReturnsPrevious<Platform::MessageBoxHook>(Platform::SetMessageBoxHook, BoxA, BoxB);
     ExpectSetterReturnsPrevious<Platform::TickCountHook>(Platform::SetTickCountHook, TickA, TickB);
-    ExpectSetterReturnsPrevious<Platform::CounterHook>(Platform::SetCounterHook, CounterA, CounterB);
+    ExpectSetterReturnsPrevious<Platform::CounterHook>(Platform::SetCounterHook, CounterA,
+                                                       CounterB);
     ExpectSetterReturnsPrevious<Platform::ExitHook>(Platform::SetExitHook, ExitA, ExitB);
     ExpectSetterReturnsPrevious<Platform::DebugOutputHook>(Platform::SetDebugOutputHook, OutputA,
                                                            OutputB);
 }
 
 std::string gDebugText;
-void CollectOutput(const char* text) { gDebugText += text; }
+void CollectOutput(const char* text) {
+    gDebugText += text;
+}
 
 TEST(DebugOutput, ConvertsToUtf8OrHandsRawBytesToTheHook) {
     testing::internal::CaptureStderr();
@@ -150,7 +163,9 @@ TEST(DebugOutput, ConvertsToUtf8OrHandsRawBytesToTheHook) {
     EXPECT_EQ(err, "");
 }
 
-DWORD NearWrap() { return 0xFFFFFFF0u; }
+DWORD NearWrap() {
+    return 0xFFFFFFF0u;
+}
 
 TEST(Clocks, TickCountIsMonotonicMillisecondsAndHookable) {
     const DWORD before = GetTickCount();
@@ -158,7 +173,7 @@ TEST(Clocks, TickCountIsMonotonicMillisecondsAndHookable) {
     ASSERT_TRUE(QueryPerformanceCounter(&start));
     Sleep(25);
     ASSERT_TRUE(QueryPerformanceCounter(&end));
-    const DWORD elapsed = GetTickCount() - before;  // unsigned: right across a wrap
+    const DWORD elapsed = GetTickCount() - before; // unsigned: right across a wrap
     EXPECT_GE(elapsed, 24u);
     EXPECT_LT(elapsed, 5000u);
     ASSERT_TRUE(QueryPerformanceFrequency(&frequency));
@@ -176,7 +191,9 @@ bool FixedCounter(LONGLONG* counter, LONGLONG* frequency) {
     *frequency = 1000;
     return true;
 }
-bool NoCounter(LONGLONG*, LONGLONG*) { return false; }
+bool NoCounter(LONGLONG*, LONGLONG*) {
+    return false;
+}
 
 TEST(Clocks, CounterHookReplacesBothReadings) {
     const Platform::CounterHook previous = Platform::SetCounterHook(FixedCounter);
@@ -194,7 +211,9 @@ TEST(Clocks, CounterHookReplacesBothReadings) {
 struct ExitCalled {
     UINT code;
 };
-void ThrowingExit(UINT code) { throw ExitCalled{code}; }
+void ThrowingExit(UINT code) {
+    throw ExitCalled{code};
+}
 void ReturningExit(UINT) {}
 
 TEST(ExitProcess, HookCanEscape) {
@@ -224,7 +243,7 @@ TEST(ExitProcessDeathTest, FlushesOpenStreams) {
     EXPECT_EXIT(
         {
             FILE* f = std::fopen(path.c_str(), "w");
-            std::fputs("written before exit", f);  // still buffered
+            std::fputs("written before exit", f); // still buffered
             ExitProcess(3);
         },
         testing::ExitedWithCode(3), "");
@@ -255,7 +274,7 @@ TEST(CurrentDirectory, ReportsSizesAndFollowsDataPaths) {
     EXPECT_EQ(fs::current_path(), fs::canonical(root / "Data"));
     EXPECT_TRUE(CreateDirectoryA("..\\data\\NewDir", nullptr));
     EXPECT_TRUE(fs::is_directory(root / "Data" / "NewDir"));
-    EXPECT_FALSE(CreateDirectoryA("NEWDIR", nullptr));  // exists already, in another case
+    EXPECT_FALSE(CreateDirectoryA("NEWDIR", nullptr)); // exists already, in another case
     EXPECT_FALSE(SetCurrentDirectoryA("missing"));
     fs::current_path(original);
     fs::remove_all(root);
@@ -264,4 +283,4 @@ TEST(CurrentDirectory, ReportsSizesAndFollowsDataPaths) {
     CoUninitialize();
 }
 
-}  // namespace
+} // namespace

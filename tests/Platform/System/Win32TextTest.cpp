@@ -25,23 +25,20 @@ TEST_P(Cp1251Table, ConvertsBothWays) {
     EXPECT_EQ(Platform::Utf8ToCp1251(c.utf8), narrow);
 }
 
-INSTANTIATE_TEST_SUITE_P(Chart, Cp1251Table,
-                         testing::Values(CodePageCase{0x41, "A"}, CodePageCase{0x7F, "\x7F"},
-                                         CodePageCase{0x80, "Ђ"}, CodePageCase{0x82, "‚"},
-                                         CodePageCase{0x88, "€"}, CodePageCase{0x96, "–"},
-                                         CodePageCase{0x97, "—"}, CodePageCase{0x99, "™"},
-                                         CodePageCase{0xA0, "\u00A0"}, CodePageCase{0xA5, "Ґ"},
-                                         CodePageCase{0xA8, "Ё"}, CodePageCase{0xAB, "«"},
-                                         CodePageCase{0xB2, "І"}, CodePageCase{0xB8, "ё"},
-                                         CodePageCase{0xB9, "№"}, CodePageCase{0xBF, "ї"},
-                                         CodePageCase{0xC0, "А"}, CodePageCase{0xC8, "И"},
-                                         CodePageCase{0xDF, "Я"}, CodePageCase{0xE0, "а"},
-                                         CodePageCase{0xFF, "я"}),
-                         [](const testing::TestParamInfo<CodePageCase>& info) {
-                             char name[8];
-                             std::snprintf(name, sizeof name, "Byte%02X", info.param.byte);
-                             return std::string(name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Chart, Cp1251Table,
+    testing::Values(CodePageCase{0x41, "A"}, CodePageCase{0x7F, "\x7F"}, CodePageCase{0x80, "Ђ"},
+                    CodePageCase{0x82, "‚"}, CodePageCase{0x88, "€"}, CodePageCase{0x96, "–"},
+                    CodePageCase{0x97, "—"}, CodePageCase{0x99, "™"}, CodePageCase{0xA0, "\u00A0"},
+                    CodePageCase{0xA5, "Ґ"}, CodePageCase{0xA8, "Ё"}, CodePageCase{0xAB, "«"},
+                    CodePageCase{0xB2, "І"}, CodePageCase{0xB8, "ё"}, CodePageCase{0xB9, "№"},
+                    CodePageCase{0xBF, "ї"}, CodePageCase{0xC0, "А"}, CodePageCase{0xC8, "И"},
+                    CodePageCase{0xDF, "Я"}, CodePageCase{0xE0, "а"}, CodePageCase{0xFF, "я"}),
+    [](const testing::TestParamInfo<CodePageCase>& info) {
+        char name[8];
+        std::snprintf(name, sizeof name, "Byte%02X", info.param.byte);
+        return std::string(name);
+    });
 
 TEST(Cp1251, EveryByteRoundTrips) {
     std::string all;
@@ -54,9 +51,9 @@ TEST(Cp1251, EveryByteRoundTrips) {
 TEST(Cp1251, CyrillicRoundTrip) {
     const std::string utf8 = "Игра уже запущена";
     const std::string narrow = Platform::Utf8ToCp1251(utf8);
-    ASSERT_EQ(narrow.size(), 17u);  // one byte per letter
-    EXPECT_EQ(static_cast<unsigned char>(narrow[0]), 0xC8);  // И
-    EXPECT_EQ(static_cast<unsigned char>(narrow[1]), 0xE3);  // г
+    ASSERT_EQ(narrow.size(), 17u);                          // one byte per letter
+    EXPECT_EQ(static_cast<unsigned char>(narrow[0]), 0xC8); // И
+    EXPECT_EQ(static_cast<unsigned char>(narrow[1]), 0xE3); // г
     EXPECT_EQ(narrow[4], ' ');
     EXPECT_EQ(Platform::Cp1251ToUtf8(narrow), utf8);
 
@@ -87,7 +84,7 @@ TEST(Cp1251, MalformedUtf8BecomesReplacement) {
     ASSERT_EQ(MultiByteToWideChar(CP_UTF8, 0, "a\xFF\xC3", 3, wide, 8), 3);
     EXPECT_EQ(wide[0], L'a');
     EXPECT_EQ(wide[1], 0xFFFD);
-    EXPECT_EQ(wide[2], 0xFFFD);  // a sequence cut at the end of the text
+    EXPECT_EQ(wide[2], 0xFFFD); // a sequence cut at the end of the text
     // An overlong encoding of '/' is not accepted as '/'.
     ASSERT_EQ(MultiByteToWideChar(CP_UTF8, 0, "\xC0\xAF", 2, wide, 8), 2);
     EXPECT_EQ(wide[0], 0xFFFD);
@@ -128,4 +125,4 @@ TEST(CodePageCounts, TooSmallDestinationFailsWithoutOverrun) {
     EXPECT_EQ(narrow[5], '#');
 }
 
-}  // namespace
+} // namespace

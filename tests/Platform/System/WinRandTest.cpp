@@ -34,4 +34,4 @@ TEST(WinRand, NewThreadStartsFromSeedOneAndStaysInRange) {
     EXPECT_TRUE(inRange);
 }
 
-}  // namespace
+} // namespace

@@ -1,0 +1,437 @@
+// The one engine object `ZK`: it owns the Direct3D device and every engine
+// subsystem by value, the 22 resource lists and the device-state caches. The
+// host and every engine class reach the engine through it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "D3DX/D3DX9Math.h"
+#include "Direct3D/D3D9.h"
+#include "System/Win32.h"
+
+#include "Core/Engine/ZK_Capabilities.h"
+#include "Core/Base/ZK_Color.h"
+#include "Core/State/ZK_DepthBuffer.h"
+#include "Core/Engine/ZK_Config.h"
+#include "Core/Files/ZK_FileSystem.h"
+#include "Core/State/ZK_Fog.h"
+#include "Core/Fonts/ZK_Font.h"
+#include "Core/Scene/ZK_Light.h"
+#include "Core/Base/ZK_Log.h"
+#include "Core/Math/ZK_Math.h"
+#include "Core/Base/ZK_Resource.h"
+#include "Core/Engine/ZK_Settings.h"
+#include "Core/Pipeline/ZK_TLVertex.h"
+#include "Core/Base/ZK_Timer.h"
+#include "Core/Base/ZK_Vars.h"
+#include "Core/Pipeline/ZK_Vertex.h"
+#include "Core/State/ZK_Viewport.h"
+#include "Graphics/ZK_Graphics.h"
+#include "HDR/ZK_HDR.h"
+#include "Models/Collision/ZK_Collision.h"
+#include "Models/Particles/ZK_Particle.h"
+#include "Rendering/Images/ZK_Image.h"
+#include "Rendering/Materials/ZK_RenderStyle.h"
+#include "Rendering/Textures/ZK_Surface.h"
+#include "Services/Console/ZK_Console.h"
+#include "Services/GUI/ZK_GUI.h"
+#include "Services/Input/ZK_Input.h"
+#include "Services/Sound/ZK_Media.h"
+#include "Services/Script/ZK_Script.h"
+#include "Terrain/Shadows/ZK_Shadow.h"
+
+namespace Zelkor {
+
+class ZKCamera;
+class ZKMaterial;
+class ZKMaterialEffect;
+class ZKPixelShader;
+class ZKSurface;
+class ZKTexture;
+class ZKVertexShader;
+class ZKViewport;
+struct ZK_FACE;
+
+// A preprocessor define passed to every effect compilation.
+struct ZKEffectDefine {
+    const char* Name;
+    const char* Definition;
+};
+
+class ZKEngine {
+public:
+    using Callback = void (*)();
+    using ErrorHandlerFunction = void (*)(const char* text, const char* caption);
+    using DeviceSelectionFunction = void (*)(int* primary, int* secondary, int* driver);
+    using RenderMethod = void (*)();
+
+    static constexpr int MaxMonitors = 32;
+    static constexpr int MaxAdapters = 10;
+    static constexpr int MaxModes = 256;
+    static constexpr int MaxDrivers = 10;
+    static constexpr int NumRenderMethods = 256;
+    static constexpr int MaxTextureFormats = 50;
+    static constexpr int NumRenderStates = 512;
+    static constexpr int NumStages = 16;
+    static constexpr int NumStageStates = 64;
+    static constexpr int TLVertexCount = 6144; // 2048 triangles
+    static constexpr int AlphaCapacityStep = 100;
+
+    ZKEngine();
+    ~ZKEngine();
+    ZKEngine(const ZKEngine&) = delete;
+    ZKEngine& operator=(const ZKEngine&) = delete;
+
+    // ---- Frame cycle ----
+    void NewFrame();
+    void RenderFrame();
+    void Flip();
+    void Shutdown();
+    void SetDefaultRenderState();
+    void InitializeDefaultRenderStyle();
+
+    // ---- Overrides and effect defines ----
+    void SetVertexShaderOverride(ZKVertexShader* shader) { VertexShaderOverride = shader; }
+    void SetPixelShaderOverride(ZKPixelShader* shader) { PixelShaderOverride = shader; }
+    void SetEffectOverride(ZKMaterialEffect* effect) { EffectOverride = effect; }
+    void SetTechniqueOverride(int technique) { TechniqueOverride = technique; }
+    void SetTechniqueOverrideName(const char* name) { TechniqueOverrideName = name ? name : ""; }
+    ZKVertexShader* GetVertexShaderOverride() const { return VertexShaderOverride; }
+    ZKPixelShader* GetPixelShaderOverride() const { return PixelShaderOverride; }
+    ZKMaterialEffect* GetEffectOverride() const { return EffectOverride; }
+    int GetTechniqueOverride() const { return TechniqueOverride; }
+    const std::string& GetTechniqueOverrideName() const { return TechniqueOverrideName; }
+    void AddEffectDefine(ZKEffectDefine define);
+    ZKEffectDefine* GetEffectDefines() const { return EffectDefines; }
+    void ClearEffectDefines();
+
+    // ---- Small accessors ----
+    int GetCurrentTextureLOD() const { return Settings.TextureLOD; }
+    void SetTextureLOD(int lod) { Settings.TextureLOD = lod; }
+    D3DPOOL GetTextureMemoryPool() const {
+        return static_cast<D3DPOOL>(Settings.TextureMemoryPool);
+    }
+    void SetTextureMemoryPool(D3DPOOL pool) { Settings.TextureMemoryPool = static_cast<int>(pool); }
+    void SetTextureFormat(int format) { TextureFormat = format; }
+    void SetHardwareInstancing(int count, IDirect3DVertexBuffer9* buffer, int stride);
+    void SetPixelShaderConstant(int firstRegister, const float* data, int count);
+    void* malloc(std::size_t size);
+    void free(void* block);
+    // A new surface holder constructed with these values (null when it cannot be
+    // allocated); DeleteSurface deletes it after the caller has released it.
+    ZKSurface* CreateSurface(long width, long height, D3DFORMAT format);
+    void DeleteSurface(ZKSurface* surface);
+    int AddRef() { return ++RefCount; }
+    int DecRef() { return --RefCount; }
+    ZK_VERTEX* GetVertexPointer(ZK_VERTEX* vertex, int index) { return vertex + index; }
+    int GetVertexNumber(ZK_VERTEX* first, ZK_VERTEX* second) {
+        return static_cast<int>(second - first);
+    }
+
+    // ---- Resources ----
+    ZKEngineResource* CreateResource(const char* name, int type);
+    ZKEngineResource* FindResource(const char* name, int type);
+    void DeleteResource(ZKEngineResource* resource);
+    void DeleteAllResource(int type);
+    ZKResourceList* GetResourceList(int type);
+
+    // ---- Log and fatal errors ----
+    void LogMessage(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    void FatalError(const char* text, const char* caption);
+    void RegisterErrorHandler(ErrorHandlerFunction handler) { ErrorHandler = handler; }
+    int MessageBoxA(HWND window, const char* text, const char* caption, unsigned style);
+    const char* GetErrorString(HRESULT result);
+
+    // ---- Device creation and display modes ----
+    void SetWindow(HWND window);
+    void Initialize();
+    void RegisterDeviceSelectionCallback(DeviceSelectionFunction callback);
+    // 1 when the device was created, -1 when the full-screen mode does not
+    // exist, 0 when a fatal report stopped the creation (no device).
+    int SetMode(int width, int height);
+    void SetMonitor(int index);
+    void SetMultisampling(int state);
+    void SetRenderTarget(ZKSurface* surface);
+    int FindDepthStencilFormat(int adapter, D3DDEVTYPE type, int bits, int stencil,
+                               D3DFORMAT display, D3DFORMAT* format);
+    void FindMultisampleFormat(int adapter, D3DDEVTYPE type, D3DFORMAT format, BOOL windowed,
+                               D3DMULTISAMPLE_TYPE* sampleType, DWORD* quality);
+    void GetDeviceStates(IDirect3DDevice9* device);
+    int GetDXVersion(DWORD* version, char* text, int size);
+    static DWORD DXVersionNumber(int major, int minor, char letter);
+    int InitD3D();
+    void DetectD3D();
+    static void DefaultDeviceSelection(int* primary, int* secondary, int* driver);
+    // The device type of a `Drivers` entry (the HAL for an unused entry).
+    D3DDEVTYPE GetDriverType(int index) const;
+    // How a Direct3D failure line starts: plain, with the texture modules'
+    // leading blank, or with the result code (decimal or hexadecimal).
+    enum class D3DFailurePrefix { None, Blank, DecimalCode, HexCode };
+    // Logs a failed Direct3D call at level 3 while logging is on: the module's
+    // source path, the number of the call site and the error text. Every
+    // Direct3D failure line of the engine is written here.
+    void LogD3DFailure(const char* module, int line, HRESULT result,
+                       D3DFailurePrefix prefix = D3DFailurePrefix::None);
+
+    // ---- Display enumeration ----
+    void EnumerateMonitors();
+    void EnumerateAdapters();
+    // Returns 1 when the HAL became the first driver entry.
+    int EnumerateDrivers(int adapter);
+    void EnumerateDevices(int adapter);
+    void EnumerateDisplayModes();
+    void AddVideoMode(int index, int width, int height, int bits, D3DFORMAT format);
+    void SortModes();
+    int CountModes() const; // modes before the end marker
+    static int GetModeBitDepth(D3DFORMAT format);
+    void D3D_EnumTextureFormats();
+    void D3D_EnumTextureFormatsCallback(D3DFORMAT format);
+
+    // ---- Lost device ----
+    int TestDeviceCooperativeLevel();
+    void ReleaseEngineResources();
+    void ResetEngineResources();
+    void AddCustomD3DResource(IUnknown** resource);
+    void FreeCustomD3DResource();
+
+    // ---- Scissor ----
+    void SetScissorRect(int x0, int y0, int x1, int y1);
+    void SetScissorState(int state);
+
+    // ---- Buffers, streams and pipeline state ----
+    IDirect3DVertexBuffer9* MakeVertexBuffer(long format, long stride, long count, long software);
+    IDirect3DIndexBuffer9* MakeIndexBuffer(long count, long software);
+    void FreeVertexBuffer(IDirect3DVertexBuffer9* buffer);
+    void FreeIndexBuffer(IDirect3DIndexBuffer9* buffer);
+    void* LockVertexBuffer(IDirect3DVertexBuffer9* buffer);
+    void* LockIndexBuffer(IDirect3DIndexBuffer9* buffer, long bytes);
+    void UnlockVertexBuffer(IDirect3DVertexBuffer9* buffer);
+    void UnlockIndexBuffer(IDirect3DIndexBuffer9* buffer);
+    void InitializeStreams();
+    void SetStreamSource(int stream, IDirect3DVertexBuffer9* buffer, int stride);
+    void RestoreStreams();
+    long SetVertexProcessing(long useShaders, long forceSoftware);
+    void SetD3DMaterial(const ZKMaterial* material);
+    void SetD3DPipeline(long hardware);
+    void SetTessellationParameters(long segments, long positionDegree, long normalDegree);
+    void CreateBasisVectors(IDirect3DVertexBuffer9* vertices, IDirect3DIndexBuffer9* indices);
+
+    // ---- The render-method table (what device bring-up needs of it) ----
+    void InitializeRenderMethods();
+
+    // ---- Texture filters, palette matching and screenshots ----
+    void TexFilterMode(long mode, long magnification);
+    float GetMaxAnisotropy();
+    void SetMaxAnisotropy(float value);
+    static unsigned char ClosestColor(unsigned char red, unsigned char green, unsigned char blue,
+                                      const color* palette);
+    void DumpScreenshot(const char* prefix);
+
+    // ---- Device-state caches ----
+    void SetRenderState(D3DRENDERSTATETYPE state, DWORD value);
+    void SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value);
+    void SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value);
+
+    // ---- Matrices and transforms (ZK_EngineTransform.cpp) ----
+    void MatrixIdentity(D3DXMATRIX* m);
+    void MatrixTranslate(D3DXMATRIX* m, const D3DXVECTOR3& v);
+    void MatrixScale(D3DXMATRIX* m, const D3DXVECTOR3& v);
+    void MatrixRotate(D3DXMATRIX* m, const D3DXVECTOR3& degrees); // yaw y, pitch x, roll z
+    void MatrixMultiply(const D3DXMATRIX* a, const D3DXMATRIX* b, D3DXMATRIX* out); // b x a
+    void MatrixTranspose(const D3DXMATRIX* source, D3DXMATRIX* destination);
+    void MatrixInvert(const D3DXMATRIX* source, D3DXMATRIX* destination);
+    void MatrixOrthonormalize(D3DXMATRIX* m);
+    void SetWorldTransform(const D3DXMATRIX* m);
+    void SetViewTransform(const D3DXMATRIX* m);
+    void SetProjectionTransform(const D3DXMATRIX* m);
+
+    // ---- Scene colours (ZK_Light.cpp) ----
+    void SetAmbientLight(float r, float g, float b);
+    void SetShadowColor(float r, float g, float b);
+    void SetSpecularColor(float r, float g, float b);
+
+    // ---- Members (public: the host reads and writes them directly) ----
+    Callback LostDeviceCallback = nullptr;
+    Callback ResetDeviceCallback = nullptr;
+    ZK_MONITORINFO Monitors[MaxMonitors] = {};
+    int NumMonitors = 0;
+    HWND WindowHandle = nullptr;
+    HINSTANCE hInstance = nullptr;
+    BYTE Active = 0;
+    float Version = 6.0f;
+    IDirect3D9* Direct3D = nullptr;
+    IDirect3DDevice9* Device = nullptr;
+    ZKRenderTarget BackBufferRenderTarget;
+    D3DVIEWPORT9 Viewport = {};
+    D3DMATERIAL9 DeviceMaterial = {};
+    ZKSurface* CurrentRenderTarget = nullptr;
+    RECT DestRect = {};
+    RECT SourceRect = {};
+    ZK_DISPLAYDEVICE DisplayDevices[MaxAdapters] = {};
+    int NumAdapters = 0;
+    int CurrentMonitor = 0;
+    int PrimaryDevice = 0;
+    int SecondaryDevice = 0;
+    ZK_DEVICE OutputDevice = {};
+    ZK_MODE_DESCRIPTION Modes[MaxModes] = {};
+    ZK_D3DDRIVER Drivers[MaxDrivers] = {};
+    int NumDrivers = 0;
+    int CurrentDriver = 0;
+    ErrorHandlerFunction ErrorHandler = nullptr;
+    int RenderMethodDeferred[NumRenderMethods] = {};
+    int RenderMethodPasses[NumRenderMethods] = {};
+    ZKMaterial* LastMaterial = nullptr;
+    int LastRenderMethod = -1;
+    ZKViewport* CurrentViewport = nullptr;
+    std::int32_t FrameNumber = 0;
+    float ClearDepth = 1.0f;
+    ZK_D3DTEXTUREFORMAT TextureFormats[MaxTextureFormats] = {};
+    int NumTextureFormats = 0;
+    // Default-format slots: palettised 8-bit, RGB565, RGB555, RGBA4444, RGBA8888,
+    // A16B16G16R16, L6V5U5, X8L8V8U8, V8U8.
+    int DefaultTextureFormats[9] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
+    DWORD RenderStates[NumRenderStates] = {};
+    DWORD TextureStageStates[NumStages][NumStageStates] = {};
+    DWORD SamplerStates[NumStages][NumStageStates] = {};
+    IDirect3DBaseTexture9* BoundTextures[NumStages] = {};
+    int LightEnabled[NumStages] = {};
+    D3DXMATRIX ScratchMatrix;
+    D3DXMATRIX ScratchMatrix2;
+    ZK_FACE** AlphaTriangles = nullptr;
+    int NumTriangles = 0;
+    int NumDrawCalls = 0;
+    int NumAlphaTriangles = 0;
+    char* TextureFolder = nullptr;
+    char* EffectFolder = nullptr;
+    int TextureFormat = 0;
+    ZKLightList SceneLights;
+    ZKInput Input;
+    ZKInputMouse Mouse;
+    ZKColor AmbientLight;
+    ZKColor ShadowColor;
+    ZKColor SpecularColor;
+    ZKCamera* CurrentCamera = nullptr;
+    D3DXMATRIX WorldMatrix;
+    D3DXMATRIX ViewMatrix;
+    D3DXMATRIX ProjectionMatrix;
+    D3DXMATRIX ViewProjectionMatrix;
+    DeviceSelectionFunction DeviceSelectionCallback = nullptr;
+    ZKRenderStyle RenderStyles[3];
+    float PixelShaderConstants[256][4] = {};
+    float VertexShaderConstants[1024][4] = {};
+    ZKMaterial* CurrentMaterial = nullptr;
+    struct StreamSource {
+        IDirect3DVertexBuffer9* Buffer;
+        UINT Stride;
+    } StreamSources[NumStages] = {};
+    // The triangle being drawn and the state of the running render method.
+    ZK_FACE* CurrentFace = nullptr;
+    ZK_VERTEX* CurrentVertices[3] = {};
+    ZK_VERTEX_DATA* CurrentVertexData[3] = {};
+    float LightAccumulator[4] = {};
+    int CurrentPass = 0;
+    int PassCount = 0;
+    int DrawImmediate = 0;
+    int ComputeVertices = 0;
+    ZKRenderStyle* CurrentRenderStyle = nullptr;
+    D3DXMATRIX CameraViewMatrix;
+    D3DXMATRIX PerspectiveMatrix;
+    D3DXMATRIX CameraMatrix;
+    D3DXMATRIX CameraProjectionMatrix;
+    D3DXMATRIX InverseViewProjectionMatrix;
+    D3DXMATRIX InverseViewMatrix;
+    D3DXMATRIX InverseProjectionMatrix;
+    RenderMethod RenderMethods[NumRenderMethods] = {};
+    RenderMethod SavedRenderMethods[NumRenderMethods] = {};
+    RenderMethod PixelShaderRenderMethod = nullptr;
+    int TextureFormatConversion[256] = {};
+    // The 22 resource lists, in member order (which differs from type order).
+    ZKResourceList Textures;
+    ZKResourceList Materials;
+    ZKResourceList MaterialEffects;
+    ZKResourceList VertexShaders;
+    ZKResourceList PixelShaders;
+    ZKResourceList Movies;
+    ZKResourceList Sounds;
+    ZKResourceList Meshes;
+    ZKResourceList Entities;
+    ZKResourceList Cameras;
+    ZKResourceList Characters;
+    ZKResourceList CharacterEntities;
+    ZKResourceList Fonts;
+    ZKResourceList XFonts;
+    ZKResourceList PointSpriteLists;
+    ZKResourceList Terrains;
+    ZKResourceList ShadowMaps;
+    ZKResourceList ParticleSystems;
+    ZKResourceList LensFlares;
+    ZKResourceList TerrainDecals;
+    ZKResourceList OcclusionQueryBanks;
+    ZKResourceList InstanceBuffers;
+    ZKTimer Timer;
+    ZKString String;
+    ZKGraphics Graphics;
+    ZKFontEngine Font;
+    ZKFog Fog;
+    int FogRed = 0, FogGreen = 0, FogBlue = 0; // fog colour, 0 to 255 each
+    ZKDepthBuffer DepthBuffer;
+    ZKStencilBuffer StencilBuffer;
+    ZKSelectionTest Selection;
+    ZKCapabilities Caps;
+    ZKConfig Config;
+    ZKSettings Settings;
+    ZKVars Vars;
+    ZKMath Math;
+    ZKImage Image;
+    ZKScript Script;
+    ZKShadowEngine Shadows;
+    ZKFileSystem FileSystem;
+    ZKMedia Media;
+    ZKLog Log;
+    ZKCollision Collision;
+    ZKParticleEngine ParticleEngine;
+    ZKGUI GUI;
+    ZKConsole Console;
+    ZKProjectedShadowEngine ProjectedShadows;
+    ZKShadowMapEngine ShadowMapEngine;
+    ZKHighDynamicRange HDR;
+    int RefCount = 0;
+    D3DTLVERTEX_1 TLVertexTable[TLVertexCount] = {};
+    int TLTriangleCount = 0;
+    int RenderMethodsInitialized = 0;
+    ZK_RGBINFO BackBufferRGBInfo = {};
+    HMODULE D3DLibrary = nullptr;
+    int SoftwareVertexProcessing = -1;
+    // The transparent-triangle store and its sort arrays, AlphaCapacity entries each.
+    int* AlphaSortOrder = nullptr;
+    int* AlphaSortKeys = nullptr;
+    int* AlphaSortScratch = nullptr;
+    int* AlphaSortScratch2 = nullptr;
+    BYTE* AlphaTexCoordSetCounts = nullptr;
+    int AlphaCapacity = AlphaCapacityStep;
+    IDirect3DVertexBuffer9* InstanceVertexBuffer = nullptr;
+    int InstanceCount = 0;
+    int InstanceStride = 0;
+    ZKVertexShader* VertexShaderOverride = nullptr;
+    ZKPixelShader* PixelShaderOverride = nullptr;
+    ZKMaterialEffect* EffectOverride = nullptr;
+    int TechniqueOverride = 0;
+    std::string TechniqueOverrideName;
+    ZKEffectDefine* EffectDefines = nullptr;
+    int NumEffectDefines = 0;
+    std::vector<IUnknown**> CustomD3DResources;
+    int DeviceLost = 0;
+    // Set while the release pass of a loss has run and the reset has not yet
+    // succeeded, so a retried reset does not release the resources twice.
+    int DeviceReleased = 0;
+
+private:
+    void DrawAlphaTriangles();
+};
+
+extern ZKEngine ZK;
+
+} // namespace Zelkor

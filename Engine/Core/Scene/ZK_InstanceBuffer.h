@@ -1,0 +1,10 @@
+// ZKInstanceBuffer (first form).
+#pragma once
+
+#include "Core/Base/ZK_Resource.h"
+
+namespace Zelkor {
+
+class ZKInstanceBuffer : public ZKEngineResource {};
+
+} // namespace Zelkor

@@ -1,0 +1,407 @@
+// Device creation and display modes, display enumeration and capabilities,
+// and the frame cycle, on the platform's Direct3D 9 with the adapter described
+// by each test and the device's calls read from its recorder.
+#include <gtest/gtest.h>
+
+#include "Engine/Core/Engine/DeviceFixture.h"
+
+using namespace Zelkor;
+using namespace DeviceTesting;
+
+namespace {
+
+class DeviceTest : public DeviceFixture {};
+
+TEST_F(DeviceTest, WindowedBringUpCreatesTheDeviceAndDescribesTheMode) {
+    ASSERT_EQ(BringUp(true, 640, 480), 1);
+    ASSERT_NE(device(), nullptr);
+    EXPECT_EQ(D3D9::LastDevice(), device());
+    D3DDEVICE_CREATION_PARAMETERS creation{};
+    ASSERT_EQ(device()->GetCreationParameters(&creation), D3D_OK);
+    EXPECT_EQ(creation.BehaviorFlags, 0x46u); // hardware vertex processing, multithreaded, FPU
+    EXPECT_EQ(creation.DeviceType, D3DDEVTYPE_HAL);
+    const D3DPRESENT_PARAMETERS present = Presented();
+    EXPECT_EQ(present.BackBufferWidth, 640u);
+    EXPECT_EQ(present.BackBufferHeight, 480u);
+    EXPECT_EQ(present.BackBufferFormat, D3DFMT_X8R8G8B8);
+    EXPECT_EQ(present.Flags, static_cast<DWORD>(D3DPRESENTFLAG_LOCKABLE_BACKBUFFER));
+    EXPECT_EQ(present.AutoDepthStencilFormat, D3DFMT_D24X8);
+    EXPECT_STREQ(ZK.OutputDevice.Name, "D3D");
+    EXPECT_EQ(ZK.OutputDevice.Width, 640);
+    EXPECT_EQ(ZK.OutputDevice.Width2, 640);
+    EXPECT_EQ(ZK.OutputDevice.Two, 2);
+    EXPECT_EQ(ZK.OutputDevice.BitsPerPixel, 32);
+    EXPECT_EQ(ZK.OutputDevice.RefreshRate, 60);
+    EXPECT_EQ(ZK.OutputDevice.ModeIndex, 0);
+    EXPECT_EQ(ZK.BackBufferRenderTarget.Surface.Surface, BackBuffer());
+    EXPECT_EQ(ZK.CurrentRenderTarget, &ZK.BackBufferRenderTarget.Surface);
+    EXPECT_EQ(ZK.Graphics.GetTargetSurface(), &ZK.BackBufferRenderTarget.Surface);
+    EXPECT_EQ(DeviceViewport().Width, 640u);
+    EXPECT_EQ(DeviceViewport().Height, 480u);
+    EXPECT_EQ(ZK.Caps.HardwareTnL, 1);
+    EXPECT_EQ(ZK.RenderMethodsInitialized, 1);
+    EXPECT_EQ(ZK.RenderStates[D3DRS_AMBIENT], 0xFF000000u);
+    ASSERT_NE(ZK.AlphaTriangles, nullptr);
+    EXPECT_EQ(ZK.AlphaCapacity, 100);
+    EXPECT_EQ(ZK.Selection.MaxEntities, 100);
+    EXPECT_TRUE(g_fatalReports.empty());
+}
+
+TEST_F(DeviceTest, DefaultRenderStateIsSentOnceAndNotAgain) {
+    ASSERT_EQ(BringUp(), 1);
+    ZK.GetDeviceStates(ZK.Device);
+    ZK.SetDefaultRenderState();
+    // Render states read back equal to the defaults are not sent; the stage
+    // and sampler states were read back too, so only differing ones go out.
+    EXPECT_FALSE(StateCalls().empty());
+    D3D9::ClearRecorder();
+    ZK.SetDefaultRenderState();
+    EXPECT_TRUE(StateCalls().empty());
+}
+
+TEST_F(DeviceTest, StatesTheDeviceDidNotReportAreAlwaysSentAfterGetDeviceStates) {
+    ASSERT_EQ(BringUp(), 1);
+    ZK.GetDeviceStates(ZK.Device);
+    EXPECT_EQ(ZK.TextureStageStates[9][D3DTSS_COLOROP], 0xDEADBEEFu); // stages 8+ not read
+    EXPECT_EQ(ZK.SamplerStates[9][D3DSAMP_ADDRESSU], 0xDEADBEEFu);    // samplers 8+ not read
+    EXPECT_EQ(ZK.RenderStates[D3DRS_CULLMODE], DeviceRenderState(D3DRS_CULLMODE));
+    D3D9::ClearRecorder();
+    // Sampler 9 already wraps on the device, but the cache does not know it.
+    ZK.SetSamplerState(9, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+    ZK.SetRenderState(D3DRS_CULLMODE, DeviceRenderState(D3DRS_CULLMODE));
+    EXPECT_EQ(StateCalls(), (std::vector<std::string>{"SetSamplerState(9,1,1)"}));
+    for (int light = 0; light < 8; ++light)
+        EXPECT_EQ(ZK.LightEnabled[light], -1);
+}
+
+struct FilterCase {
+    DWORD filterCaps;
+    BYTE trilinear;
+    DWORD minMag, mip;
+};
+
+class FilterTest : public DeviceFixture, public ::testing::WithParamInterface<FilterCase> {};
+
+TEST_P(FilterTest, DefaultSamplerFiltersFollowCapsAndConfiguration) {
+    const FilterCase& c = GetParam();
+    ConfigureAdapter([&](D3D9::AdapterConfig& a) { a.caps.TextureFilterCaps = c.filterCaps; });
+    ZK.Config.Trilinear = c.trilinear;
+    ASSERT_EQ(BringUp(), 1);
+    for (DWORD stage = 0; stage < 8; ++stage) {
+        EXPECT_EQ(ZK.SamplerStates[stage][D3DSAMP_MINFILTER], c.minMag);
+        EXPECT_EQ(ZK.SamplerStates[stage][D3DSAMP_MAGFILTER], c.minMag);
+        EXPECT_EQ(ZK.SamplerStates[stage][D3DSAMP_MIPFILTER], c.mip);
+        EXPECT_EQ(ZK.TextureStageStates[stage][D3DTSS_TEXCOORDINDEX], stage);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Caps, FilterTest,
+    ::testing::Values(FilterCase{D3DPTFILTERCAPS_MAGFLINEAR | D3DPTFILTERCAPS_MIPFLINEAR, 1,
+                                 D3DTEXF_LINEAR, D3DTEXF_LINEAR},
+                      FilterCase{D3DPTFILTERCAPS_MAGFLINEAR | D3DPTFILTERCAPS_MIPFLINEAR, 0,
+                                 D3DTEXF_LINEAR, D3DTEXF_POINT},
+                      FilterCase{D3DPTFILTERCAPS_MAGFLINEAR, 1, D3DTEXF_LINEAR, D3DTEXF_POINT},
+                      FilterCase{0, 1, D3DTEXF_POINT, D3DTEXF_POINT}));
+
+TEST_F(DeviceTest, AlphaBackBufferInWindowAndFullScreen) {
+    ZK.Config.AlphaBackBuffer = 1;
+    ASSERT_EQ(BringUp(true), 1);
+    EXPECT_EQ(Presented().BackBufferFormat, D3DFMT_A8R8G8B8);
+    EXPECT_EQ(ZK.OutputDevice.Format, D3DFMT_X8R8G8B8);
+    ZK.Shutdown();
+    ASSERT_EQ(BringUp(false, 1024, 768), 1);
+    EXPECT_EQ(Presented().BackBufferFormat, D3DFMT_A8R8G8B8);
+    EXPECT_EQ(ZK.OutputDevice.Format, D3DFMT_X8R8G8B8);
+    EXPECT_FALSE(Presented().Windowed);
+}
+
+TEST_F(DeviceTest, FullScreenModeIndexAndSixteenBitMode) {
+    ZK.Config.TrueColor = 0;
+    ASSERT_EQ(BringUp(false, 1024, 768), 1);
+    EXPECT_EQ(Presented().BackBufferFormat, D3DFMT_R5G6B5);
+    EXPECT_FALSE(Presented().Windowed);
+    EXPECT_EQ(ZK.Modes[ZK.OutputDevice.ModeIndex].BitsPerPixel, 16);
+    EXPECT_EQ(ZK.OutputDevice.BitsPerPixel, 16);
+}
+
+TEST_F(DeviceTest, MultisampleChoiceAndLockableBackBuffer) {
+    // Levels 0 (always), 2 and 4; 6 is asked for, so 4 is the best below it.
+    ConfigureAdapter([](D3D9::AdapterConfig& a) {
+        a.multisample = {{D3DMULTISAMPLE_2_SAMPLES, 3}, {D3DMULTISAMPLE_4_SAMPLES, 2}};
+    });
+    ZK.Config.MultisampleType = 6;
+    ASSERT_EQ(BringUp(), 1);
+    const D3DPRESENT_PARAMETERS present = Presented();
+    EXPECT_EQ(present.MultiSampleType, D3DMULTISAMPLE_4_SAMPLES);
+    EXPECT_EQ(present.MultiSampleQuality, 1u);
+    EXPECT_EQ(ZK.Config.MultisampleQuality, 1);
+    EXPECT_EQ(present.Flags, 0u); // a multisampled back buffer cannot be lockable
+    EXPECT_EQ(ZK.RenderStates[D3DRS_MULTISAMPLEANTIALIAS], 1u);
+}
+
+struct DepthCase {
+    std::vector<D3DFORMAT> formats;
+    int stencil;
+    D3DFORMAT expected;
+};
+
+class DepthFormatTest : public DeviceFixture, public ::testing::WithParamInterface<DepthCase> {};
+
+TEST_P(DepthFormatTest, FirstAcceptedCandidateIsChosen) {
+    const DepthCase& c = GetParam();
+    ConfigureAdapter([&](D3D9::AdapterConfig& a) { a.depthStencilFormats = c.formats; });
+    ZK.Initialize();
+    D3DFORMAT format = D3DFMT_UNKNOWN;
+    const int found =
+        ZK.FindDepthStencilFormat(0, D3DDEVTYPE_HAL, 32, c.stencil, D3DFMT_X8R8G8B8, &format);
+    EXPECT_EQ(found, c.expected != D3DFMT_UNKNOWN ? 1 : 0);
+    EXPECT_EQ(format, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, DepthFormatTest,
+    ::testing::Values(DepthCase{{D3DFMT_D24X4S4, D3DFMT_D16}, 1, D3DFMT_D24X4S4},
+                      DepthCase{{D3DFMT_D24X4S4, D3DFMT_D16}, 0, D3DFMT_D16},
+                      DepthCase{{D3DFMT_D24S8, D3DFMT_D15S1, D3DFMT_D32}, 1, D3DFMT_D24S8},
+                      DepthCase{{D3DFMT_D16}, 1, D3DFMT_UNKNOWN}));
+
+TEST_F(DeviceTest, MissingFullScreenModeIsReportedAndReturnsMinusOne) {
+    EXPECT_EQ(BringUp(false, 1280, 1024), -1);
+    ASSERT_EQ(g_fatalReports.size(), 1u);
+    EXPECT_EQ(g_fatalReports[0].Text, "Could not find the video mode you requested.");
+    EXPECT_EQ(g_fatalReports[0].Caption, "ZK_SetMode");
+    EXPECT_EQ(ZK.Device, nullptr);
+}
+
+TEST_F(DeviceTest, FatalPathsOfSetModeStopWithoutADevice) {
+    ConfigureAdapter([](D3D9::AdapterConfig& a) { a.depthStencilFormats.clear(); });
+    EXPECT_EQ(BringUp(), 0);
+    ASSERT_EQ(g_fatalReports.size(), 1u);
+    EXPECT_EQ(g_fatalReports[0].Caption, "ZK_SetMode");
+    EXPECT_EQ(ZK.Device, nullptr);
+    ZK.Shutdown();
+
+    ConfigureAdapter([](D3D9::AdapterConfig& a) { a.depthStencilFormats = {D3DFMT_D16}; });
+    UseFaultyBackend();
+    g_backendFaults.FailAttach = true;
+    g_fatalReports.clear();
+    EXPECT_EQ(BringUp(), 0);
+    ASSERT_EQ(g_fatalReports.size(), 1u);
+    EXPECT_EQ(g_fatalReports[0].Caption, "CreateDevice Failed");
+    EXPECT_EQ(ZK.Device, nullptr);
+    EXPECT_EQ(D3D9::LastDevice(), nullptr);
+}
+
+TEST_F(DeviceTest, SecondSetModeKeepsAReplacedRenderMethodTable) {
+    ASSERT_EQ(BringUp(), 1);
+    auto replaced = +[] {};
+    ZK.RenderMethods[10] = replaced;
+    ASSERT_EQ(ZK.SetMode(800, 600), 1);
+    EXPECT_EQ(ZK.RenderMethods[10], replaced);
+}
+
+TEST_F(DeviceTest, DirectXVersionNumberPacking) {
+    EXPECT_EQ(ZKEngine::DXVersionNumber(9, 0, 'c'), 0x90003u);
+    EXPECT_EQ(ZKEngine::DXVersionNumber(9, 0, 'C'), 0x90003u);
+    EXPECT_EQ(ZKEngine::DXVersionNumber(9, 0, ' '), 0x90000u);
+    EXPECT_LT(ZKEngine::DXVersionNumber(8, 2, ' '), 0x90003u);
+    DWORD version = 0;
+    char text[80];
+    ZK.GetDXVersion(&version, text, sizeof text);
+    EXPECT_EQ(version, 0x90003u);
+    EXPECT_STREQ(text, "9.0c");
+}
+
+// ---- Frame cycle ----------------------------------------------------------------------
+
+TEST_F(DeviceTest, FrameCycleOnTheDevice) {
+    ASSERT_EQ(BringUp(), 1);
+    ZK.NumTriangles = 5;
+    ZK.SoftwareVertexProcessing = 1;
+    ZK.NewFrame();
+    EXPECT_EQ(ZK.NumTriangles, 0);
+    EXPECT_EQ(ZK.SoftwareVertexProcessing, -1);
+    EXPECT_EQ(Count("SetStreamSource("), 8);
+    ZK.Settings.HardwarePipeline = 1;
+    ZK.RenderFrame();
+    EXPECT_EQ(ZK.Settings.HardwarePipeline, 1);
+    ZK.Flip();
+    std::vector<std::string> frame;
+    for (const D3D9::RecordedCall& call : D3D9::RecordedCalls())
+        if (call.name == "BeginScene" || call.name == "EndScene" || call.name == "Present")
+            frame.push_back(call.name);
+    EXPECT_EQ(frame, (std::vector<std::string>{"BeginScene", "EndScene", "Present"}));
+    EXPECT_EQ(D3D9::PresentCount(), 1u);
+    EXPECT_EQ(ZK.DeviceLost, 0);
+    D3D9::SetDeviceState(D3D9::DeviceState::Lost);
+    ZK.Flip();
+    EXPECT_EQ(ZK.DeviceLost, 1);
+    EXPECT_EQ(D3D9::PresentCount(), 1u);
+}
+
+// ---- Enumeration ------------------------------------------------------------------------
+
+TEST_F(DeviceTest, ModeListKeepsAtMost255ModesAndTheMarker) {
+    ConfigureAdapter([](D3D9::AdapterConfig& a) {
+        a.modes.clear();
+        for (UINT i = 0; i < 300; ++i)
+            a.modes.push_back({640 + i, 480, 60, D3DFMT_X8R8G8B8});
+    });
+    ZK.Initialize();
+    EXPECT_EQ(ZK.CountModes(), 255);
+    EXPECT_EQ(ZK.Modes[255].Index, -1);
+}
+
+TEST_F(DeviceTest, RefreshDuplicatesListedOnceAndBitDepthsPerFormat) {
+    ConfigureAdapter([](D3D9::AdapterConfig& a) {
+        a.modes = {{1024, 768, 60, D3DFMT_X8R8G8B8},
+                   {1024, 768, 85, D3DFMT_X8R8G8B8},
+                   {320, 240, 60, D3DFMT_X8R8G8B8}, // too small
+                   {1024, 768, 60, D3DFMT_R5G6B5},
+                   {800, 600, 60, D3DFMT_X8R8G8B8}};
+    });
+    ZK.Initialize();
+    ASSERT_EQ(ZK.CountModes(), 3);
+    EXPECT_EQ(ZK.Modes[0].Width, 800); // sorted by area
+    EXPECT_EQ(ZK.Modes[1].BitsPerPixel + ZK.Modes[2].BitsPerPixel, 48);
+}
+
+TEST_F(DeviceTest, SortSwapsTheSmallestIntoPlace) {
+    ZK.Modes[0] = {10, 5, 1, 32, D3DFMT_X8R8G8B8}; // A, area 5
+    ZK.Modes[1] = {11, 1, 5, 32, D3DFMT_X8R8G8B8}; // B, area 5
+    ZK.Modes[2] = {12, 1, 1, 32, D3DFMT_X8R8G8B8}; // area 1
+    ZK.Modes[3].Index = -1;
+    ZK.SortModes();
+    EXPECT_EQ(ZK.Modes[0].Index, 12);
+    EXPECT_EQ(ZK.Modes[1].Index, 11);
+    EXPECT_EQ(ZK.Modes[2].Index, 10);
+}
+
+TEST_F(DeviceTest, DriversAreHalThenRef) {
+    ZK.Initialize();
+    ASSERT_EQ(ZK.NumDrivers, 2);
+    EXPECT_STREQ(ZK.Drivers[0].Name, "HAL");
+    EXPECT_STREQ(ZK.Drivers[1].Name, "REF");
+    EXPECT_STREQ(ZK.Drivers[1].About, " ");
+    EXPECT_EQ(ZK.Drivers[1].DeviceType, D3DDEVTYPE_REF);
+    ZK.Shutdown();
+    ConfigureAdapter([](D3D9::AdapterConfig& a) { a.referenceDevice = false; });
+    ZK.Initialize();
+    ASSERT_EQ(ZK.NumDrivers, 1);
+    EXPECT_STREQ(ZK.Drivers[0].Name, "HAL");
+}
+
+TEST_F(DeviceTest, TextureFormatTableAndDefaultSlots) {
+    ConfigureAdapter([](D3D9::AdapterConfig& a) {
+        a.textureFormats = {D3DFMT_A1R5G5B5, D3DFMT_A8R8G8B8, D3DFMT_P8, D3DFMT_V8U8};
+    });
+    ASSERT_EQ(BringUp(), 1);
+    ASSERT_EQ(ZK.NumTextureFormats, 4);
+    EXPECT_EQ(ZK.TextureFormats[0].Format, D3DFMT_A1R5G5B5);
+    EXPECT_EQ(ZK.TextureFormats[1].Palettized, 1);
+    EXPECT_EQ(ZK.TextureFormats[1].IndexBits, 8);
+    EXPECT_EQ(ZK.DefaultTextureFormats[2], 0); // RGB555
+    EXPECT_EQ(ZK.DefaultTextureFormats[1], 0); // RGB565 falls back to RGB555
+    EXPECT_EQ(ZK.DefaultTextureFormats[4], 3); // RGBA8888
+    EXPECT_EQ(ZK.DefaultTextureFormats[8], 2); // V8U8
+    for (int slot : {0, 5, 7})
+        EXPECT_EQ(ZK.DefaultTextureFormats[slot], -1);
+    ZK.Shutdown();
+    ConfigureAdapter([](D3D9::AdapterConfig& a) { a.textureFormats = {D3DFMT_A8R8G8B8}; });
+    ASSERT_EQ(BringUp(), 1);
+    EXPECT_EQ(ZK.DefaultTextureFormats[1], -1);
+    EXPECT_EQ(ZK.DefaultTextureFormats[2], -1);
+}
+
+TEST_F(DeviceTest, MonitorsAreAppendedPerCall) {
+    // The offscreen video driver offers one display.
+    ZK.EnumerateMonitors();
+    ASSERT_GE(ZK.NumMonitors, 1);
+    const int first = ZK.NumMonitors;
+    EXPECT_NE(ZK.Monitors[0].AdapterName[0], '\0');
+    EXPECT_GT(ZK.Monitors[0].DesktopRect.right, 0);
+    EXPECT_EQ(ZK.Monitors[0].DesktopRect.left, 0);
+    EXPECT_EQ(ZK.Monitors[0].Reserved, -1);
+    ZK.EnumerateMonitors();
+    EXPECT_EQ(ZK.NumMonitors, 2 * first);
+    ZK.NumMonitors = ZKEngine::MaxMonitors;
+    ZK.EnumerateMonitors();
+    EXPECT_EQ(ZK.NumMonitors, ZKEngine::MaxMonitors);
+}
+
+// ---- Capabilities ------------------------------------------------------------------------
+
+TEST_F(DeviceTest, CapabilitiesFromTheDriverRecord) {
+    ConfigureAdapter([](D3D9::AdapterConfig& a) {
+        a.caps.TextureFilterCaps = D3DPTFILTERCAPS_MAGFLINEAR | D3DPTFILTERCAPS_MIPFLINEAR;
+        a.caps.MaxActiveLights = 0;
+        a.caps.RasterCaps = D3DPRASTERCAPS_FOGTABLE | D3DPRASTERCAPS_SCISSORTEST;
+        a.caps.StencilCaps = 0x08 | 0x10; // saturating increment and decrement
+        a.caps.VertexShaderVersion = 0xFFFE0200;
+        a.caps.PixelShaderVersion = 0xFFFF0104;
+        a.textureFormats = {D3DFMT_A8R8G8B8, D3DFMT_R5G6B5, D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4,
+                            D3DFMT_DXT1};
+    });
+    ASSERT_EQ(BringUp(), 1);
+    EXPECT_EQ(ZK.Caps.MaxLights, 256);
+    EXPECT_EQ(ZK.Caps.BilinearFilter, 1);
+    EXPECT_EQ(ZK.Caps.TrilinearFilter, 1);
+    EXPECT_EQ(ZK.Caps.FogTable, 1);
+    EXPECT_EQ(ZK.Caps.ScissorTest, 1);
+    EXPECT_EQ(ZK.Caps.VertexShaderProfile, 1);
+    EXPECT_EQ(ZK.Caps.PixelShaderProfile, 3);
+    EXPECT_EQ(ZK.Caps.DXT1, 1);
+    EXPECT_EQ(ZK.Caps.DXT5, 0);
+    EXPECT_EQ(ZK.Caps.OcclusionQuery, 1);
+    EXPECT_EQ(ZK.StencilBuffer.StencilDepth, 8);
+    EXPECT_EQ(ZK.StencilBuffer.IncrementOp, D3DSTENCILOP_INCRSAT);
+    EXPECT_EQ(ZK.StencilBuffer.DecrementOp, D3DSTENCILOP_DECRSAT);
+    EXPECT_FALSE(ZK.Caps.GetHDRSupport()); // pixel profile below 4
+}
+
+TEST_F(DeviceTest, ReferenceDriverReportsNoFilteringAndPlainStencilOps) {
+    ConfigureAdapter([](D3D9::AdapterConfig& a) {
+        a.caps.TextureFilterCaps = D3DPTFILTERCAPS_MAGFLINEAR | D3DPTFILTERCAPS_MIPFLINEAR;
+        a.caps.StencilCaps = 0x40 | 0x80; // wrapping increment and decrement only
+    });
+    ZK.DeviceSelectionCallback = [](int* primary, int* secondary, int* driver) {
+        ZKEngine::DefaultDeviceSelection(primary, secondary, driver);
+        *driver = 1;
+    };
+    ASSERT_EQ(BringUp(), 1);
+    D3DDEVICE_CREATION_PARAMETERS creation{};
+    ASSERT_EQ(device()->GetCreationParameters(&creation), D3D_OK);
+    EXPECT_EQ(creation.DeviceType, D3DDEVTYPE_REF);
+    EXPECT_EQ(ZK.Caps.BilinearFilter, 0);
+    EXPECT_EQ(ZK.Caps.TrilinearFilter, 0);
+    EXPECT_EQ(ZK.StencilBuffer.IncrementOp, D3DSTENCILOP_INCR);
+    EXPECT_EQ(ZK.StencilBuffer.DecrementOp, D3DSTENCILOP_DECR);
+}
+
+TEST_F(DeviceTest, OcclusionQueryAbsentOnlyWhenNotAvailable) {
+    // Only D3DERR_NOTAVAILABLE means absent; the device gives no other refusal
+    // for a supported query type, so the adapter description decides.
+    ASSERT_EQ(BringUp(), 1);
+    EXPECT_TRUE(ZK.Caps.IsOcclusionQuerySupported());
+    ConfigureAdapter([](D3D9::AdapterConfig& a) { a.occlusionQueries = false; });
+    EXPECT_FALSE(ZK.Caps.IsOcclusionQuerySupported());
+}
+
+TEST(ShaderProfileTest, VersionsMapToProfiles) {
+    const struct {
+        DWORD version;
+        int profile;
+    } vertex[] = {{0xFFFE0101, 0}, {0xFFFE0200, 1}, {0xFFFE0300, 4}, {0xFFFE0201, -1}, {0, -1}};
+    for (const auto& c : vertex)
+        EXPECT_EQ(ZKCapabilities::VertexShaderProfileOf(c.version), c.profile) << c.version;
+    const struct {
+        DWORD version;
+        int profile;
+    } pixel[] = {{0xFFFF0101, 0}, {0xFFFF0102, 1}, {0xFFFF0103, 2}, {0xFFFF0104, 3},
+                 {0xFFFF0200, 4}, {0xFFFF0300, 7}, {0xFFFF0201, -1}};
+    for (const auto& c : pixel)
+        EXPECT_EQ(ZKCapabilities::PixelShaderProfileOf(c.version), c.profile) << c.version;
+}
+
+} // namespace
