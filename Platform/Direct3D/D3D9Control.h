@@ -35,8 +35,8 @@ struct AdapterConfig {
     std::vector<D3DFORMAT> offscreenFormats;     // off-screen plain surfaces
     std::vector<MultisampleSupport> multisample; // NONE is always supported
     D3DCAPS9 caps;
-    bool referenceDevice;     // a REF device type exists
-    bool occlusionQueries;    // CreateQuery(OCCLUSION) works
+    bool referenceDevice;  // a REF device type exists
+    bool occlusionQueries; // CreateQuery(OCCLUSION) works
     // Video memory in bytes: default-pool resources are charged against it and
     // fail with D3DERR_OUTOFVIDEOMEMORY beyond it; GetAvailableTextureMem
     // reports what is left.
@@ -53,14 +53,15 @@ void SetAdapterCount(UINT count); // 1..8; new adapters copy adapter 0
 UINT GetConfiguredAdapterCount();
 void SetAdapterConfig(UINT adapter, const AdapterConfig& config);
 AdapterConfig GetAdapterConfig(UINT adapter);
-// Back to one default adapter, recording back end, recorder off and cleared,
-// query answers reset.
+// Back to one default adapter, recording back end (an injected one withdrawn),
+// recorder off and cleared, query answers reset.
 void ResetConfiguration();
 
 // ---- Back end ------------------------------------------------------------------------
-enum class BackendKind { Recording, OpenGL };
+// Injected is a back end a test or tool brings (D3D9BackendRegistry.h).
+enum class BackendKind { Recording, OpenGL, Injected };
 // The back end of devices created afterwards; CreateDevice fails with
-// D3DERR_NOTAVAILABLE when the chosen one is not built in.
+// D3DERR_NOTAVAILABLE when the chosen one is not built in (or not injected).
 void SetBackend(BackendKind kind);
 BackendKind GetBackend();
 
