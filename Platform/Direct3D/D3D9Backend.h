@@ -5,7 +5,6 @@
 #pragma once
 
 #include "Direct3D/D3D9.h"
-#include "Direct3D/D3D9Control.h"
 
 #include <memory>
 
@@ -62,13 +61,8 @@ public:
     virtual DWORD OcclusionPixels() = 0;
 };
 
+// Makes a back end; D3D9BackendRegistry.h says which factory a device uses.
 using BackendFactory = std::unique_ptr<Backend> (*)();
-// Back ends register at library load; the recording one exists from the start.
-// A null factory withdraws a kind; CreateBackend gives null for a missing kind.
-// Returns the factory it replaces (null when none), so that a test that
-// swaps in its own back end can put the real one back.
-BackendFactory RegisterBackend(BackendKind kind, BackendFactory factory);
-std::unique_ptr<Backend> CreateBackend(BackendKind kind);
 std::unique_ptr<Backend> CreateRecordingBackend();
 
 } // namespace Platform::D3D9

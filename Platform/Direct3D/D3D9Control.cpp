@@ -95,6 +95,7 @@ bool Contains(const std::vector<D3DFORMAT>& list, D3DFORMAT format) {
 void ResetConfiguration() {
     ControlState& c = Control();
     c.adapters.clear();
+    InjectBackend(nullptr);
     c.backend = BackendKind::Recording;
     c.occlusionPixels = 0;
     c.occlusionLatency = 0;

@@ -53,14 +53,15 @@ void SetAdapterCount(UINT count); // 1..8; new adapters copy adapter 0
 UINT GetConfiguredAdapterCount();
 void SetAdapterConfig(UINT adapter, const AdapterConfig& config);
 AdapterConfig GetAdapterConfig(UINT adapter);
-// Back to one default adapter, recording back end, recorder off and cleared,
-// query answers reset.
+// Back to one default adapter, recording back end (an injected one withdrawn),
+// recorder off and cleared, query answers reset.
 void ResetConfiguration();
 
 // ---- Back end ------------------------------------------------------------------------
-enum class BackendKind { Recording, OpenGL };
+// Injected is a back end a test or tool brings (D3D9BackendRegistry.h).
+enum class BackendKind { Recording, OpenGL, Injected };
 // The back end of devices created afterwards; CreateDevice fails with
-// D3DERR_NOTAVAILABLE when the chosen one is not built in.
+// D3DERR_NOTAVAILABLE when the chosen one is not built in (or not injected).
 void SetBackend(BackendKind kind);
 BackendKind GetBackend();
 

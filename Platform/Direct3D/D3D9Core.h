@@ -6,6 +6,7 @@
 
 #include "Direct3D/D3D9.h"
 #include "Direct3D/D3D9Backend.h"
+#include "Direct3D/D3D9BackendRegistry.h"
 #include "Direct3D/D3D9Control.h"
 
 #include <array>

@@ -35,14 +35,25 @@ std::unique_ptr<Backend> CreateRecordingBackend() {
     return std::make_unique<RecordingBackend>();
 }
 
-BackendFactory RegisterBackend(BackendKind kind, BackendFactory factory) {
-    auto it = Factories().find(kind);
-    BackendFactory previous = it == Factories().end() ? nullptr : it->second;
+namespace {
+
+void Install(BackendKind kind, BackendFactory factory) {
     if (factory)
         Factories()[kind] = factory;
     else
         Factories().erase(kind);
-    return previous;
+}
+
+} // namespace
+
+void RegisterBackend(BackendKind kind, BackendFactory factory) {
+    if (kind != BackendKind::Injected)
+        Install(kind, factory);
+}
+
+void InjectBackend(BackendFactory factory) {
+    Install(BackendKind::Injected, factory);
+    SetBackend(factory ? BackendKind::Injected : BackendKind::Recording);
 }
 
 std::unique_ptr<Backend> CreateBackend(BackendKind kind) {

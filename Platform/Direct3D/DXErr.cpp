@@ -1,7 +1,7 @@
 // Names of the result codes the device layer returns.
 #include "Direct3D/DXErr.h"
 
-#include "D3DX/D3DX9Tex.h"
+#include "D3DX/Tex/D3DX9Tex.h"
 #include "Direct3D/D3D9.h"
 
 const char* DXGetErrorString9A(HRESULT result) {

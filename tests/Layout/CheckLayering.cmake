@@ -12,7 +12,7 @@ endif()
 
 # The same rule the build uses to choose the headers it hands to the engine.
 function(platform_header_is_public rel out)
-  if(rel MATCHES "(Core|Backend|Internal)\\.h$|^Direct3D/(GL|Shaders)/")
+  if(rel MATCHES "(Core|Backend[A-Za-z]*|Internal)\\.h$|^Direct3D/(GL|Shaders)/")
     set(${out} FALSE PARENT_SCOPE)
   else()
     set(${out} TRUE PARENT_SCOPE)

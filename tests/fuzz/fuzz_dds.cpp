@@ -3,7 +3,7 @@
 // through the engine's loader with a level of detail applied.
 #include <cstdlib>
 
-#include "D3DX/D3DX9Tex.h"
+#include "D3DX/Tex/D3DX9Tex.h"
 #include "Direct3D/D3D9.h"
 #include "FuzzSupport.h"
 #include "Window/Window.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "D3DX/D3DX9Math.h"
+#include "D3DX/Math/D3DX9Math.h"
 #include "Direct3D/D3D9.h"
 #include "System/Win32.h"
 

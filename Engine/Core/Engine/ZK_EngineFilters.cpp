@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "Core/Engine/ZK_Engine.h"
-#include "D3DX/D3DX9Tex.h"
+#include "D3DX/Tex/D3DX9Tex.h"
 
 namespace Zelkor {
 

@@ -3,7 +3,7 @@
 // (ZK_Frustum.h) tests their transformed forms.
 #pragma once
 
-#include "D3DX/D3DX9Math.h"
+#include "D3DX/Math/D3DX9Math.h"
 
 #include <cstdint>
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "Core/Math/ZK_Quaternion.h"
-#include "D3DX/D3DX9Math.h"
+#include "D3DX/Math/D3DX9Math.h"
 
 #include <cstdint>
 #include <functional>

@@ -3,7 +3,7 @@
 // view-space transform with clip outcodes, and vertex morphing.
 #pragma once
 
-#include "D3DX/D3DX9Math.h"
+#include "D3DX/Math/D3DX9Math.h"
 #include "Core/Pipeline/ZK_Vertex.h"
 
 #include <cstdint>

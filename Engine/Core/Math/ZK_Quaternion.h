@@ -3,7 +3,7 @@
 // quaternion, and its slerp can add whole spins.
 #pragma once
 
-#include "D3DX/D3DX9Math.h"
+#include "D3DX/Math/D3DX9Math.h"
 
 namespace Zelkor {
 

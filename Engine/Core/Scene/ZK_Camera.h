@@ -6,7 +6,7 @@
 #include "Core/Math/ZK_Frustum.h"
 #include "Core/Math/ZK_Keyframe.h"
 #include "Core/Base/ZK_Resource.h"
-#include "D3DX/D3DX9Math.h"
+#include "D3DX/Math/D3DX9Math.h"
 
 #include <cstdint>
 

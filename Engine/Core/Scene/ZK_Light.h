@@ -3,7 +3,7 @@
 // AddToScene each frame, emptied by NewFrame).
 #pragma once
 
-#include "D3DX/D3DX9Math.h"
+#include "D3DX/Math/D3DX9Math.h"
 
 #include <cstdint>
 #include <vector>

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "D3DX/D3DX9Math.h"
+#include "D3DX/Math/D3DX9Math.h"
 #include "Direct3D/D3D9.h"
 #include "Rendering/Textures/ZK_Surface.h"
 

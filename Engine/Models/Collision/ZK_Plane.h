@@ -3,7 +3,7 @@
 // signed value at a point.
 #pragma once
 
-#include "D3DX/D3DX9Math.h"
+#include "D3DX/Math/D3DX9Math.h"
 
 namespace Zelkor {
 

@@ -3,7 +3,7 @@
 // pipeline's camera space and tested against a mesh triangle.
 #pragma once
 
-#include "D3DX/D3DX9Math.h"
+#include "D3DX/Math/D3DX9Math.h"
 
 namespace Zelkor {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "Core/Engine/ZK_Engine.h"
-#include "D3DX/D3DX9Tex.h"
+#include "D3DX/Tex/D3DX9Tex.h"
 #include "Rendering/Images/ZK_Image.h"
 #include "Rendering/Images/ZK_ImageBytes.h"
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "D3DX/D3DX9Math.h"
+#include "D3DX/Math/D3DX9Math.h"
 #include "System/Win32.h"
 
 namespace Zelkor {

@@ -2,7 +2,7 @@
 // a back end sees exactly the accepted work (clears cut to the viewport, draws,
 // presents, changed and released resources, read-backs).
 #include "D3D9Fixture.h"
-#include "Direct3D/D3D9Backend.h"
+#include "Direct3D/D3D9BackendRegistry.h"
 #include "Direct3D/D3D9Core.h"
 
 using namespace D3D9Testing;
@@ -62,10 +62,11 @@ TEST(BackendTest, TheChosenBackendSeesTheAcceptedWork) {
     D3DPRESENT_PARAMETERS p = Windowed(window);
     IDirect3DDevice9* device = nullptr;
 
-    D3D9::SetBackend(D3D9::BackendKind::OpenGL);
-    const D3D9::BackendFactory builtIn = D3D9::RegisterBackend(D3D9::BackendKind::OpenGL, nullptr);
-    EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, 0x46, &p, &device), D3DERR_NOTAVAILABLE);
-    D3D9::RegisterBackend(D3D9::BackendKind::OpenGL, &MakeCounting);
+    D3D9::SetBackend(D3D9::BackendKind::Injected);
+    EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, 0x46, &p, &device), D3DERR_NOTAVAILABLE)
+        << "nothing was injected";
+    D3D9::InjectBackend(&MakeCounting);
+    EXPECT_EQ(D3D9::GetBackend(), D3D9::BackendKind::Injected);
     g_seen = Seen{};
     ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, 0x46, &p, &device), D3D_OK);
     EXPECT_EQ(g_seen.attached, 1);
@@ -133,8 +134,23 @@ TEST(BackendTest, TheChosenBackendSeesTheAcceptedWork) {
     EXPECT_EQ(g_seen.detached, 1);
     d3d->Release();
     DestroyWindow(window);
-    D3D9::RegisterBackend(D3D9::BackendKind::OpenGL, builtIn);
     D3D9::ResetConfiguration();
+}
+
+TEST(BackendTest, AnInjectedBackendLeavesTheBuiltInKindsAlone) {
+    D3D9::ResetConfiguration();
+    D3D9::InjectBackend(&MakeCounting);
+    D3D9::RegisterBackend(D3D9::BackendKind::Injected, nullptr); // refused: not a built-in kind
+    EXPECT_NE(D3D9::CreateBackend(D3D9::BackendKind::Injected), nullptr);
+    EXPECT_NE(D3D9::CreateBackend(D3D9::BackendKind::Recording), nullptr);
+    EXPECT_EQ(
+        dynamic_cast<CountingBackend*>(D3D9::CreateBackend(D3D9::BackendKind::Recording).get()),
+        nullptr);
+
+    D3D9::ResetConfiguration();
+    EXPECT_EQ(D3D9::GetBackend(), D3D9::BackendKind::Recording);
+    EXPECT_EQ(D3D9::CreateBackend(D3D9::BackendKind::Injected), nullptr)
+        << "a reset withdraws what a test injected";
 }
 
 } // namespace

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Core/Engine/ZK_Engine.h"
-#include "Direct3D/D3D9Backend.h"
+#include "Direct3D/D3D9BackendRegistry.h"
 #include "Direct3D/D3D9Control.h"
 #include "Support/RecordingEngine.h"
 #include "Window/Window.h"
@@ -102,8 +102,6 @@ protected:
         Zelkor::ZK.WindowHandle = nullptr;
         if (window)
             DestroyWindow(window);
-        if (faultyBackend)
-            D3D9::RegisterBackend(D3D9::BackendKind::OpenGL, builtInBackend);
         D3D9::ResetConfiguration();
     }
 
@@ -115,11 +113,7 @@ protected:
     }
 
     // Devices made from now on use the back end that fails on demand.
-    void UseFaultyBackend() {
-        faultyBackend = true;
-        builtInBackend = D3D9::RegisterBackend(D3D9::BackendKind::OpenGL, &MakeFaultyBackend);
-        D3D9::SetBackend(D3D9::BackendKind::OpenGL);
-    }
+    void UseFaultyBackend() { D3D9::InjectBackend(&MakeFaultyBackend); }
 
     // Initialize and SetMode, then record device calls. Windowed runs are
     // headless (the size given is the client area); full screen needs a window.
@@ -190,8 +184,6 @@ protected:
     }
 
     HWND window = nullptr;
-    bool faultyBackend = false;
-    D3D9::BackendFactory builtInBackend = nullptr;
 };
 
 } // namespace DeviceTesting

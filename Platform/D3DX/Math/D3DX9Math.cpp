@@ -1,7 +1,7 @@
 // D3DX 9 math functions: the published formulas of the D3DX documentation in
 // single precision, row-vector convention. Every function tolerates its output
 // aliasing an input, as D3DX callers assume.
-#include "D3DX/D3DX9Math.h"
+#include "D3DX/Math/D3DX9Math.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,7 +1,7 @@
 // D3DX math against hand-computed values: projections, look-at, inverse and
 // decompose round trips, quaternion conversions and slerp, planes, colours and
 // the strided array transforms.
-#include "D3DX/D3DX9Math.h"
+#include "D3DX/Math/D3DX9Math.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // pixel format and caps) read field by field and checked against the bytes really
 // there, and 2D textures built from its level chain through the device's
 // CreateTexture and LockRect (UpdateTexture for the default pool).
-#include "D3DX/D3DX9Tex.h"
+#include "D3DX/Tex/D3DX9Tex.h"
 
 #include <algorithm>
 #include <cstdint>

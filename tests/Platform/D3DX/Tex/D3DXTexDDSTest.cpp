@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "D3DX/D3DX9Tex.h"
+#include "D3DX/Tex/D3DX9Tex.h"
 #include "Platform/Direct3D/D3D9Fixture.h"
 #include "Support/DDSFile.h"
 

@@ -1,6 +1,6 @@
 // Saving a surface to a BMP file: the surface is locked read-only, each pixel
 // converted to 24-bit blue-green-red, rows written bottom-up, padded to 4 bytes.
-#include "D3DX/D3DX9Tex.h"
+#include "D3DX/Tex/D3DX9Tex.h"
 
 #include <cstdint>
 #include <cstdio>
