@@ -126,7 +126,8 @@ AdapterConfig DefaultAdapterConfig() {
                     D3DSTENCILCAPS_INCRSAT | D3DSTENCILCAPS_DECRSAT | D3DSTENCILCAPS_INVERT |
                     D3DSTENCILCAPS_INCR | D3DSTENCILCAPS_DECR | D3DSTENCILCAPS_TWOSIDED;
     c.FVFCaps = 8 | D3DFVFCAPS_PSIZE;
-    c.TextureOpCaps = 0x03FFFFFF;
+    // Every operation but PREMODULATE, which the OpenGL back end does not draw.
+    c.TextureOpCaps = 0x03FFFFFF & ~D3DTEXOPCAPS_PREMODULATE;
     c.MaxTextureBlendStages = 8;
     c.MaxSimultaneousTextures = 8;
     c.VertexProcessingCaps = D3DVTXPCAPS_TEXGEN | D3DVTXPCAPS_MATERIALSOURCE7 |

@@ -59,6 +59,9 @@ public:
     virtual void OcclusionBegin() {}
     // Pixels that passed the depth test between an occlusion query's begin and end.
     virtual DWORD OcclusionPixels() = 0;
+
+    // Fixed-function programs that failed to build (their draws were dropped).
+    virtual UINT ProgramFailures() const { return 0; }
 };
 
 // Makes a back end; D3D9BackendRegistry.h says which factory a device uses.

@@ -143,6 +143,11 @@ UINT PresentCount(IDirect3DDevice9* device) {
     return d ? d->Presents() : 0;
 }
 
+UINT ProgramFailures(IDirect3DDevice9* device) {
+    Device* d = Resolve(device);
+    return d ? d->GetBackendImpl().ProgramFailures() : 0;
+}
+
 void SetOcclusionResult(DWORD pixels, UINT latency) {
     Control().occlusionPixels = pixels;
     Control().occlusionLatency = latency;

@@ -77,6 +77,9 @@ IDirect3DDevice9* LastDevice(); // no reference added; null when none is alive
 
 // ---- Presents and queries ---------------------------------------------------------------
 UINT PresentCount(IDirect3DDevice9* device = nullptr);
+// Programs the device's back end failed to build (logged on standard error;
+// the draws that needed them were dropped). 0 on the recording back end.
+UINT ProgramFailures(IDirect3DDevice9* device = nullptr);
 // Occlusion queries answer this pixel count after `latency` GetData calls that
 // report S_FALSE (the recording back end draws no pixels to count).
 void SetOcclusionResult(DWORD pixels, UINT latency = 0);

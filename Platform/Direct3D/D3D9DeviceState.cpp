@@ -270,6 +270,7 @@ void Device::ResetStates() {
         st[D3DTSS_COLORARG0] = st[D3DTSS_ALPHAARG0] = st[D3DTSS_RESULTARG] = D3DTA_CURRENT;
         st[D3DTSS_TEXCOORDINDEX] = stage;
         st[D3DTSS_TEXTURETRANSFORMFLAGS] = D3DTTFF_DISABLE;
+        st[D3DTSS_CONSTANT] = 0xFFFFFFFF;
     }
     for (auto& sampler : s_.samplerStates) {
         sampler[D3DSAMP_ADDRESSU] = sampler[D3DSAMP_ADDRESSV] = sampler[D3DSAMP_ADDRESSW] =

@@ -6,7 +6,9 @@
 #include "Direct3D/GL/GLBackend.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 namespace Platform::D3D9::GL {
@@ -480,6 +482,23 @@ DWORD Backend::OcclusionPixels() {
         return 0;
     glEndQuery(GL_SAMPLES_PASSED);
     occlusionActive_ = false;
+    // The answer normally comes within a frame; a driver that never gives it
+    // must not hang the program. Past the bound the query counts every pixel
+    // of the target as passed, so nothing is hidden by mistake.
+    glFlush();
+    GLuint available = 0;
+    const auto deadline = std::chrono::steady_clock::now() + kOcclusionWait;
+    for (;;) {
+        glGetQueryObjectuiv(occlusionQuery_, GL_QUERY_RESULT_AVAILABLE, &available);
+        if (available || std::chrono::steady_clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    if (!available) {
+        ++occlusionTimeouts_;
+        const Surface* target = boundTargets_[0];
+        return target ? target->Width() * target->Height() : 0;
+    }
     GLuint samples = 0;
     glGetQueryObjectuiv(occlusionQuery_, GL_QUERY_RESULT, &samples);
     return samples;

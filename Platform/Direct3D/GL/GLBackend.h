@@ -13,6 +13,7 @@
 
 #include <epoxy/gl.h>
 
+#include <chrono>
 #include <memory>
 #include <unordered_map>
 
@@ -119,8 +120,16 @@ private:
     void BindElements(GLuint buffer);
 
 public:
-    // For tests: programs compiled so far.
+    // How long an occlusion query's answer is waited for.
+    static constexpr std::chrono::milliseconds kOcclusionWait{2000};
     size_t ProgramCompiles() const { return programs_.Compiles(); }
+    UINT ProgramFailures() const override { return static_cast<UINT>(programs_.Failures()); }
+    // For tests: the program cache (context current through the device).
+    ProgramCache& Programs() { return programs_; }
+    UINT OcclusionTimeouts() const { return occlusionTimeouts_; }
+
+private:
+    UINT occlusionTimeouts_ = 0;
 };
 
 // The program compilations of the OpenGL back end of `device` (0 for others).

@@ -226,8 +226,8 @@ GLenum BlendFactor(DWORD blend, bool destAlpha) {
         return GL_DST_COLOR;
     case D3DBLEND_INVDESTCOLOR:
         return GL_ONE_MINUS_DST_COLOR;
-    case D3DBLEND_SRCALPHASAT:
-        return GL_SRC_ALPHA_SATURATE;
+    case D3DBLEND_SRCALPHASAT: // min(As, 1 - Ad), and Ad reads as 1 without alpha
+        return destAlpha ? GL_SRC_ALPHA_SATURATE : GL_ZERO;
     case D3DBLEND_BLENDFACTOR:
         return GL_CONSTANT_COLOR;
     case D3DBLEND_INVBLENDFACTOR:
@@ -366,16 +366,16 @@ bool Backend::SetUpVertices(const DrawCall& call, PipelineKey& key, GLint* first
         wanted[e.location] = 1u + e.type + (e.offset << 8) + (e.stream << 24);
         switch (e.location) {
         case kNormal:
-            key.normal = 1;
+            key.normal = true;
             break;
         case kDiffuse:
-            key.diffuse = 1;
+            key.diffuse = true;
             break;
         case kSpecular:
-            key.specular = 1;
+            key.specular = true;
             break;
         case kPointSize:
-            key.pointSize = 1;
+            key.pointSize = true;
             break;
         default:
             if (e.location >= kTexCoord0) {
@@ -418,14 +418,14 @@ void BuildKey(const Device& device, PipelineKey& key) {
     const DeviceStateBlock& s = device.Current();
     const auto& rs = s.renderStates;
     if (!key.pretransformed && rs[D3DRS_LIGHTING]) {
-        key.lighting = 1;
-        key.colorVertex = rs[D3DRS_COLORVERTEX] ? 1 : 0;
+        key.lighting = true;
+        key.colorVertex = rs[D3DRS_COLORVERTEX] != 0;
         key.diffuseSource = static_cast<uint8_t>(rs[D3DRS_DIFFUSEMATERIALSOURCE]);
         key.ambientSource = static_cast<uint8_t>(rs[D3DRS_AMBIENTMATERIALSOURCE]);
         key.specularSource = static_cast<uint8_t>(rs[D3DRS_SPECULARMATERIALSOURCE]);
         key.emissiveSource = static_cast<uint8_t>(rs[D3DRS_EMISSIVEMATERIALSOURCE]);
-        key.localViewer = rs[D3DRS_LOCALVIEWER] ? 1 : 0;
-        key.normalize = rs[D3DRS_NORMALIZENORMALS] ? 1 : 0;
+        key.localViewer = rs[D3DRS_LOCALVIEWER] != 0;
+        key.normalize = rs[D3DRS_NORMALIZENORMALS] != 0;
         unsigned slot = 0;
         for (DWORD index : s.enabledLights) {
             auto light = s.lights.find(index);
@@ -433,24 +433,30 @@ void BuildKey(const Device& device, PipelineKey& key) {
                 key.lightType[slot++] = static_cast<uint8_t>(light->second.Type);
         }
     }
-    key.specularEnable = rs[D3DRS_SPECULARENABLE] ? 1 : 0;
-    key.flat = rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT ? 1 : 0;
+    key.specularEnable = rs[D3DRS_SPECULARENABLE] != 0;
+    key.flat = rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
     if (!key.pretransformed)
         key.clipPlanes = static_cast<uint8_t>(rs[D3DRS_CLIPPLANEENABLE] & 0x3F);
     if (rs[D3DRS_FOGENABLE]) {
         if (rs[D3DRS_FOGTABLEMODE] != D3DFOG_NONE) {
-            key.fog = 2, key.fogMode = static_cast<uint8_t>(rs[D3DRS_FOGTABLEMODE]);
+            key.fog = FogKind::Table, key.fogMode = static_cast<uint8_t>(rs[D3DRS_FOGTABLEMODE]);
+            // With W-fog (the adapter has the cap) the projection decides, even for
+            // screen-space vertices: perspective gives eye depth w, affine device z.
+            const D3DMATRIX& p = TransformOf(s, D3DTS_PROJECTION);
+            key.fogFromW = !(p._14 == 0.f && p._24 == 0.f && p._34 == 0.f && p._44 == 1.f);
         } else if (rs[D3DRS_FOGVERTEXMODE] != D3DFOG_NONE && !key.pretransformed) {
-            key.fog = 1, key.fogMode = static_cast<uint8_t>(rs[D3DRS_FOGVERTEXMODE]);
-            key.rangeFog = rs[D3DRS_RANGEFOGENABLE] ? 1 : 0;
+            key.fog = FogKind::Vertex;
+            key.fogMode = static_cast<uint8_t>(rs[D3DRS_FOGVERTEXMODE]);
+            key.rangeFog = rs[D3DRS_RANGEFOGENABLE] != 0;
         } else {
-            key.fog = 3;
+            key.fog = FogKind::Specular;
         }
     }
     if (rs[D3DRS_ALPHATESTENABLE])
         key.alphaFunc = static_cast<uint8_t>(rs[D3DRS_ALPHAFUNC]);
-    key.pointSprite = rs[D3DRS_POINTSPRITEENABLE] ? 1 : 0;
-    key.pointScale = rs[D3DRS_POINTSCALEENABLE] ? 1 : 0;
+    // Point-sprite coordinates replace the stages' own on point primitives only.
+    key.pointSprite = key.points && rs[D3DRS_POINTSPRITEENABLE] != 0;
+    key.pointScale = rs[D3DRS_POINTSCALEENABLE] != 0;
     for (unsigned i = 0; i < kStages; ++i) {
         const auto& ts = s.stageStates[i];
         if (ts[D3DTSS_COLOROP] == D3DTOP_DISABLE)
@@ -464,15 +470,18 @@ void BuildKey(const Device& device, PipelineKey& key) {
         st.alphaArg[0] = static_cast<uint8_t>(ts[D3DTSS_ALPHAARG0]);
         st.alphaArg[1] = static_cast<uint8_t>(ts[D3DTSS_ALPHAARG1]);
         st.alphaArg[2] = static_cast<uint8_t>(ts[D3DTSS_ALPHAARG2]);
-        st.resultTemp = ts[D3DTSS_RESULTARG] == D3DTA_TEMP ? 1 : 0;
+        st.resultTemp = ts[D3DTSS_RESULTARG] == D3DTA_TEMP;
         if (auto* texture = dynamic_cast<BaseTextureCore*>(device.BoundTexture(i)))
-            st.texture = texture->Faces() == 6 ? 2 : 1;
+            st.texture = texture->Faces() == 6 ? TextureKind::Cube : TextureKind::Flat;
         const DWORD index = ts[D3DTSS_TEXCOORDINDEX];
         st.coordSet = static_cast<uint8_t>(index & 7);
-        st.coordGen = static_cast<uint8_t>((index >> 16) & 7);
+        const DWORD generation = (index >> 16) & 7;
+        st.coordGen = generation <= static_cast<DWORD>(CoordGen::SphereMap)
+                          ? static_cast<CoordGen>(generation)
+                          : CoordGen::PassThrough;
         const DWORD flags = ts[D3DTSS_TEXTURETRANSFORMFLAGS];
         st.transform = static_cast<uint8_t>(flags & 7);
-        st.projected = (flags & D3DTTFF_PROJECTED) ? 1 : 0;
+        st.projected = (flags & D3DTTFF_PROJECTED) != 0;
         key.stages = static_cast<uint8_t>(i + 1);
     }
 }
@@ -493,11 +502,6 @@ void Backend::ApplyRasterState(bool pretransformed) {
     appliedNoDepth_ = noDepth;
     appliedStates_ = rs;
 
-    const TextureObject* depthObject = nullptr;
-    if (boundDepth_) {
-        auto it = textures_.find(boundDepth_);
-        depthObject = it == textures_.end() ? nullptr : &it->second;
-    }
     if (!noDepth && rs[D3DRS_ZENABLE] != D3DZB_FALSE) {
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(CompareFunction(rs[D3DRS_ZFUNC]));
@@ -587,17 +591,15 @@ void Backend::ApplyRasterState(bool pretransformed) {
         glDisable(GL_STENCIL_TEST);
     }
 
-    // Direct3D's bias is in depth units; OpenGL's in steps of the depth format.
-    const float bias = AsFloat(rs[D3DRS_DEPTHBIAS]);
+    // Direct3D's constant bias is in depth units whatever the depth format: the
+    // programs add it to the depth (uDepthBias). OpenGL's offset units are steps
+    // of the format, so only the slope-scaled part goes through it.
     const float slope = AsFloat(rs[D3DRS_SLOPESCALEDEPTHBIAS]);
-    if (bias != 0.f || slope != 0.f) {
-        float steps = 16777215.f;
-        if (depthObject && depthObject->format.internal == GL_DEPTH_COMPONENT16)
-            steps = 65535.f;
+    if (slope != 0.f) {
         glEnable(GL_POLYGON_OFFSET_FILL);
         glEnable(GL_POLYGON_OFFSET_LINE);
         glEnable(GL_POLYGON_OFFSET_POINT);
-        glPolygonOffset(slope, bias * steps);
+        glPolygonOffset(slope, 0.f);
     } else {
         glDisable(GL_POLYGON_OFFSET_FILL);
         glDisable(GL_POLYGON_OFFSET_LINE);
@@ -703,7 +705,7 @@ void Backend::ApplySampler(UINT stage) {
 void Backend::BindTextures(const PipelineKey& key) {
     for (UINT i = 0; i < kStages; ++i) {
         GLuint name = 0;
-        if (i < key.stages && key.stage[i].texture) {
+        if (i < key.stages && key.stage[i].texture != TextureKind::None) {
             auto* texture = dynamic_cast<BaseTextureCore*>(device_->BoundTexture(i));
             TextureObject& object = Mirror(texture->AsResource());
             name = object.name;
@@ -731,12 +733,17 @@ void Backend::SetUniforms(Program& p, const PipelineKey& key) {
     constexpr float kShift = 63.f / 64.f; // in NDC units per pixel pair
     u.pixelOffset[0] = kShift / vw, u.pixelOffset[1] = -kShift / vh;
     ColorOf(rs[D3DRS_TEXTUREFACTOR], u.textureFactor);
-    if (key.fog) {
+    if (key.fog != FogKind::Off) {
         ColorOf(rs[D3DRS_FOGCOLOR], u.fogColor);
         const float start = AsFloat(rs[D3DRS_FOGSTART]), end = AsFloat(rs[D3DRS_FOGEND]);
         u.fogParams[0] = start, u.fogParams[1] = end,
         u.fogParams[2] = AsFloat(rs[D3DRS_FOGDENSITY]);
         u.fogParams[3] = end != start ? 1.f / (end - start) : 0.f;
+    }
+    {
+        // The viewport maps device depth 0..1 onto MinZ..MaxZ; the bias is added after.
+        const float range = key.pretransformed ? 1.f : v.MaxZ - v.MinZ;
+        u.depthBias = AsFloat(rs[D3DRS_DEPTHBIAS]) / (range > 0.f ? range : 1.f);
     }
     if (key.alphaFunc)
         u.alphaRef = static_cast<float>(rs[D3DRS_ALPHAREF] & 0xFF);
@@ -805,7 +812,7 @@ void Backend::SetUniforms(Program& p, const PipelineKey& key) {
                 std::memcpy(u.lightDiffuse[slot], &l.Diffuse.r, 16);
                 std::memcpy(u.lightSpecular[slot], &l.Specular.r, 16);
                 std::memcpy(u.lightAmbient[slot], &l.Ambient.r, 16);
-                u.lightRange[slot] = l.Range > 0.f ? l.Range : 3.4e38f;
+                u.lightRange[slot] = l.Range; // a range of 0 lights nothing
                 u.lightAttenuation[slot][0] = l.Attenuation0;
                 u.lightAttenuation[slot][1] = l.Attenuation1;
                 u.lightAttenuation[slot][2] = l.Attenuation2;
@@ -816,45 +823,7 @@ void Backend::SetUniforms(Program& p, const PipelineKey& key) {
             }
         }
     }
-    if (p.sentOnce && std::memcmp(&u, &p.sent, sizeof u) == 0)
-        return;
-    p.sentOnce = true;
-    p.sent = u;
-    // Locations the program does not use are -1, which OpenGL ignores; arrays
-    // longer than the program's are cut at its end.
-    const GLuint n = p.name;
-    glProgramUniform4fv(n, p.viewport, 1, u.viewport);
-    glProgramUniform2fv(n, p.pixelOffset, 1, u.pixelOffset);
-    glProgramUniform4fv(n, p.textureFactor, 1, u.textureFactor);
-    glProgramUniform4fv(n, p.fogColor, 1, u.fogColor);
-    glProgramUniform4fv(n, p.fogParams, 1, u.fogParams);
-    glProgramUniform1f(n, p.alphaRef, u.alphaRef);
-    glProgramUniform4fv(n, p.pointParams, 1, u.pointParams);
-    glProgramUniform3fv(n, p.pointScale, 1, u.pointScale);
-    glProgramUniformMatrix2fv(n, p.bumpMatrix, kStages, GL_FALSE, u.bumpMatrix[0]);
-    glProgramUniform2fv(n, p.bumpLuminance, kStages, u.bumpLuminance[0]);
-    glProgramUniformMatrix4fv(n, p.textureMatrix, kStages, GL_FALSE, u.textureMatrix[0]);
-    glProgramUniformMatrix4fv(n, p.worldViewProj, 1, GL_FALSE, u.worldViewProj);
-    glProgramUniformMatrix4fv(n, p.worldView, 1, GL_FALSE, u.worldView);
-    glProgramUniformMatrix3fv(n, p.normalMatrix, 1, GL_FALSE, u.normalMatrix);
-    glProgramUniformMatrix4fv(n, p.world, 1, GL_FALSE, u.world);
-    glProgramUniform4fv(n, p.clipPlanes, 6, u.clipPlanes[0]);
-    if (!key.lighting)
-        return;
-    glProgramUniform4fv(n, p.materialDiffuse, 1, u.materialDiffuse);
-    glProgramUniform4fv(n, p.materialAmbient, 1, u.materialAmbient);
-    glProgramUniform4fv(n, p.materialSpecular, 1, u.materialSpecular);
-    glProgramUniform4fv(n, p.materialEmissive, 1, u.materialEmissive);
-    glProgramUniform1f(n, p.materialPower, u.materialPower);
-    glProgramUniform4fv(n, p.ambient, 1, u.ambient);
-    glProgramUniform4fv(n, p.lightDiffuse, kLights, u.lightDiffuse[0]);
-    glProgramUniform4fv(n, p.lightSpecular, kLights, u.lightSpecular[0]);
-    glProgramUniform4fv(n, p.lightAmbient, kLights, u.lightAmbient[0]);
-    glProgramUniform3fv(n, p.lightPosition, kLights, u.lightPosition[0]);
-    glProgramUniform3fv(n, p.lightDirection, kLights, u.lightDirection[0]);
-    glProgramUniform1fv(n, p.lightRange, kLights, u.lightRange);
-    glProgramUniform3fv(n, p.lightAttenuation, kLights, u.lightAttenuation[0]);
-    glProgramUniform3fv(n, p.lightSpot, kLights, u.lightSpot[0]);
+    SendUniforms(p, u, key.lighting);
 }
 
 void Backend::BindElements(GLuint buffer) {
@@ -874,8 +843,8 @@ void Backend::Draw(const DrawCall& call) {
     GLint firstVertex = 0;
     if (!SetUpVertices(call, key, &firstVertex))
         return;
+    key.points = call.type == D3DPT_POINTLIST;
     BuildKey(*device_, key);
-    key.points = call.type == D3DPT_POINTLIST ? 1 : 0;
     Program* program = programs_.Get(key);
     if (!program)
         return;

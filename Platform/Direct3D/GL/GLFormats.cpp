@@ -3,6 +3,8 @@
 // float and two-channel formats as 1 and luminance as grey, hence the swizzles.
 #include "Direct3D/GL/GLFormats.h"
 
+#include <algorithm>
+
 namespace Platform::D3D9::GL {
 
 namespace {
@@ -118,8 +120,9 @@ TextureFormat LookUpFormat(D3DFORMAT format) {
     case D3DFMT_A4L4:
         return Converted(Convert::A4L4, GL_RGBA8, GL_UNSIGNED_BYTE);
     case D3DFMT_R3G3B2:
-    case D3DFMT_A8R3G3B2:
         return Converted(Convert::R3G3B2, GL_RGBA8, GL_UNSIGNED_BYTE);
+    case D3DFMT_A8R3G3B2:
+        return Converted(Convert::A8R3G3B2, GL_RGBA8, GL_UNSIGNED_BYTE);
     case D3DFMT_L6V5U5:
         return Converted(Convert::L6V5U5, GL_RGBA8_SNORM, GL_BYTE, {R, G, B, ONE});
     case D3DFMT_X8L8V8U8:
@@ -169,12 +172,23 @@ void ConvertPixels(Convert convert, const BYTE* source, BYTE* dest, size_t count
             dest[2] = Expand(v & 3u, 2), dest[3] = 255;
             break;
         }
+        case Convert::A8R3G3B2: {
+            const BYTE v = source[2 * i];
+            dest[0] = Expand(v >> 5, 3), dest[1] = Expand((v >> 2) & 7u, 3);
+            dest[2] = Expand(v & 3u, 2), dest[3] = source[2 * i + 1];
+            break;
+        }
         case Convert::L6V5U5: {
             const unsigned v = source[2 * i] | (source[2 * i + 1] << 8);
             // U and V are signed 5-bit, L unsigned 6-bit (held at half scale).
-            auto signed5 = [](unsigned x) { return static_cast<int>(x & 16u ? x - 32u : x); };
-            dest[0] = static_cast<BYTE>(signed5(v & 31u) * 127 / 15);
-            dest[1] = static_cast<BYTE>(signed5((v >> 5) & 31u) * 127 / 15);
+            // -16 is the most negative value: it reads as -1, not past it.
+            auto signed5 = [](unsigned x) {
+                const int value = static_cast<int>(x & 16u ? x - 32u : x);
+                return static_cast<BYTE>(
+                    static_cast<signed char>(std::max(-127, value * 127 / 15)));
+            };
+            dest[0] = signed5(v & 31u);
+            dest[1] = signed5((v >> 5) & 31u);
             dest[2] = static_cast<BYTE>(((v >> 10) & 63u) * 127 / 63);
             dest[3] = 127;
             break;

@@ -19,7 +19,8 @@ enum class Convert {
     Palette,      // P8 through the current palette to RGBA8
     PaletteAlpha, // A8P8: index, then alpha
     A4L4,         // to RGBA8
-    R3G3B2,       // to BGRA8 (also A8R3G3B2)
+    R3G3B2,       // to RGBA8
+    A8R3G3B2,     // two bytes: R3G3B2, then alpha; to RGBA8
     L6V5U5,       // to RGBA8 signed
     X8L8V8U8,     // to RGBA8 signed
 };

@@ -2,14 +2,18 @@
 // texts follow Direct3D's fixed-function rules: camera-space lighting with
 // material sources, texture-coordinate generation and transforms (projected
 // ones too), the texture-stage colour and alpha operations with their
-// argument modifiers, bump environment mapping, alpha test and fog.
+// argument modifiers, bump environment mapping, alpha test and fog. The
+// uniforms are declared, looked up and sent from one table (kUniforms).
 #include "Direct3D/GL/GLPipeline.h"
 
 #include "Direct3D/D3D9.h"
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 namespace Platform::D3D9::GL {
@@ -28,18 +32,197 @@ size_t PipelineKeyHash::operator()(const PipelineKey& key) const {
 
 namespace {
 
+// ---- The uniform table ------------------------------------------------------------------------
+enum class UniformType { Float, Vec2, Vec3, Vec4, Mat2, Mat3, Mat4 };
+enum ShaderStage : unsigned { kVertexStage = 1, kFragmentStage = 2 };
+
+struct UniformSpec {
+    Uniform id;
+    const char* name;
+    UniformType type;
+    unsigned count;  // array length, 1 for a single value
+    size_t offset;   // of its values in UniformValues
+    unsigned stages; // ShaderStage bits: which programs declare it
+};
+
+#define ORVANE_UNIFORM(id, name, type, count, member, stages)                                      \
+    UniformSpec {                                                                                  \
+        id, name, UniformType::type, count, offsetof(UniformValues, member), stages                \
+    }
+
+// Lighting uniforms come last (from kMaterialDiffuse): unlit programs skip them.
+constexpr UniformSpec kUniforms[] = {
+    ORVANE_UNIFORM(kViewport, "uViewport", Vec4, 1, viewport, kVertexStage),
+    ORVANE_UNIFORM(kPixelOffset, "uPixelOffset", Vec2, 1, pixelOffset, kVertexStage),
+    ORVANE_UNIFORM(kTextureFactor, "uTextureFactor", Vec4, 1, textureFactor, kFragmentStage),
+    ORVANE_UNIFORM(kFogColor, "uFogColor", Vec4, 1, fogColor, kFragmentStage),
+    // start, end, density, 1 / (end - start)
+    ORVANE_UNIFORM(kFogParams, "uFogParams", Vec4, 1, fogParams, kVertexStage | kFragmentStage),
+    ORVANE_UNIFORM(kAlphaRef, "uAlphaRef", Float, 1, alphaRef, kFragmentStage),
+    // size, minimum, maximum
+    ORVANE_UNIFORM(kPointParams, "uPointParams", Vec4, 1, pointParams, kVertexStage),
+    ORVANE_UNIFORM(kPointScale, "uPointScale", Vec3, 1, pointScale, kVertexStage),
+    ORVANE_UNIFORM(kBumpMatrix, "uBumpMatrix", Mat2, kStages, bumpMatrix, kFragmentStage),
+    ORVANE_UNIFORM(kBumpLuminance, "uBumpLuminance", Vec2, kStages, bumpLuminance, kFragmentStage),
+    ORVANE_UNIFORM(kTextureMatrix, "uTextureMatrix", Mat4, kStages, textureMatrix, kVertexStage),
+    ORVANE_UNIFORM(kWorldViewProj, "uWorldViewProj", Mat4, 1, worldViewProj, kVertexStage),
+    ORVANE_UNIFORM(kWorldView, "uWorldView", Mat4, 1, worldView, kVertexStage),
+    ORVANE_UNIFORM(kNormalMatrix, "uNormalMatrix", Mat3, 1, normalMatrix, kVertexStage),
+    ORVANE_UNIFORM(kWorld, "uWorld", Mat4, 1, world, kVertexStage),
+    // World-space planes.
+    ORVANE_UNIFORM(kClipPlanes, "uClipPlanes", Vec4, 6, clipPlanes, kVertexStage),
+    // D3DRS_DEPTHBIAS in normalised device depth.
+    ORVANE_UNIFORM(kDepthBias, "uDepthBias", Float, 1, depthBias, kVertexStage),
+    ORVANE_UNIFORM(kMaterialDiffuse, "uMaterialDiffuse", Vec4, 1, materialDiffuse, kVertexStage),
+    ORVANE_UNIFORM(kMaterialAmbient, "uMaterialAmbient", Vec4, 1, materialAmbient, kVertexStage),
+    ORVANE_UNIFORM(kMaterialSpecular, "uMaterialSpecular", Vec4, 1, materialSpecular, kVertexStage),
+    ORVANE_UNIFORM(kMaterialEmissive, "uMaterialEmissive", Vec4, 1, materialEmissive, kVertexStage),
+    ORVANE_UNIFORM(kMaterialPower, "uMaterialPower", Float, 1, materialPower, kVertexStage),
+    ORVANE_UNIFORM(kAmbient, "uAmbient", Vec4, 1, ambient, kVertexStage),
+    ORVANE_UNIFORM(kLightDiffuse, "uLightDiffuse", Vec4, kLights, lightDiffuse, kVertexStage),
+    ORVANE_UNIFORM(kLightSpecular, "uLightSpecular", Vec4, kLights, lightSpecular, kVertexStage),
+    ORVANE_UNIFORM(kLightAmbient, "uLightAmbient", Vec4, kLights, lightAmbient, kVertexStage),
+    // Camera space.
+    ORVANE_UNIFORM(kLightPosition, "uLightPosition", Vec3, kLights, lightPosition, kVertexStage),
+    // Towards the light, unit length, camera space.
+    ORVANE_UNIFORM(kLightDirection, "uLightDirection", Vec3, kLights, lightDirection, kVertexStage),
+    ORVANE_UNIFORM(kLightAttenuation, "uLightAttenuation", Vec3, kLights, lightAttenuation,
+                   kVertexStage),
+    // cos(theta / 2), cos(phi / 2), falloff
+    ORVANE_UNIFORM(kLightSpot, "uLightSpot", Vec3, kLights, lightSpot, kVertexStage),
+    ORVANE_UNIFORM(kLightRange, "uLightRange", Float, kLights, lightRange, kVertexStage),
+};
+
+#undef ORVANE_UNIFORM
+
+constexpr unsigned FloatsOf(UniformType type) {
+    switch (type) {
+    case UniformType::Float:
+        return 1;
+    case UniformType::Vec2:
+        return 2;
+    case UniformType::Vec3:
+        return 3;
+    case UniformType::Vec4:
+    case UniformType::Mat2:
+        return 4;
+    case UniformType::Mat3:
+        return 9;
+    default:
+        return 16;
+    }
+}
+
+constexpr bool TableMatchesEnum() {
+    if (std::size(kUniforms) != kUniformCount)
+        return false;
+    for (unsigned i = 0; i < kUniformCount; ++i) {
+        const UniformSpec& u = kUniforms[i];
+        if (u.id != i ||
+            u.offset + sizeof(float) * FloatsOf(u.type) * u.count > sizeof(UniformValues))
+            return false;
+    }
+    return true;
+}
+static_assert(TableMatchesEnum(),
+              "kUniforms lists every Uniform once, in order, inside UniformValues");
+
+const char* GlslType(UniformType type) {
+    switch (type) {
+    case UniformType::Float:
+        return "float";
+    case UniformType::Vec2:
+        return "vec2";
+    case UniformType::Vec3:
+        return "vec3";
+    case UniformType::Vec4:
+        return "vec4";
+    case UniformType::Mat2:
+        return "mat2";
+    case UniformType::Mat3:
+        return "mat3";
+    default:
+        return "mat4";
+    }
+}
+
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Format(const char* format, ...) {
-    char text[512];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    va_list measure;
+    va_copy(measure, args);
+    const int length = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+    if (length > 0)
+        std::vsnprintf(text.data(), text.size() + 1, format, args);
     va_end(args);
     return text;
 }
 
+// The uniform declarations of one program stage.
+std::string UniformDeclarations(ShaderStage stage) {
+    std::string s;
+    for (const UniformSpec& u : kUniforms) {
+        if (!(u.stages & stage))
+            continue;
+        s += u.count > 1 ? Format("uniform %s %s[%u];\n", GlslType(u.type), u.name, u.count)
+                         : Format("uniform %s %s;\n", GlslType(u.type), u.name);
+    }
+    return s;
+}
+
+} // namespace
+
+void SendUniforms(Program& p, const UniformValues& values, bool lighting) {
+    if (p.sentOnce && std::memcmp(&values, &p.sent, sizeof values) == 0)
+        return;
+    p.sentOnce = true;
+    p.sent = values;
+    // Locations the program does not use are -1, which OpenGL ignores.
+    const GLuint n = p.name;
+    for (const UniformSpec& u : kUniforms) {
+        if (!lighting && u.id >= kMaterialDiffuse)
+            break;
+        const GLint at = p.location[u.id];
+        if (at < 0)
+            continue;
+        const auto* v =
+            reinterpret_cast<const float*>(reinterpret_cast<const char*>(&values) + u.offset);
+        const auto count = static_cast<GLsizei>(u.count);
+        switch (u.type) {
+        case UniformType::Float:
+            glProgramUniform1fv(n, at, count, v);
+            break;
+        case UniformType::Vec2:
+            glProgramUniform2fv(n, at, count, v);
+            break;
+        case UniformType::Vec3:
+            glProgramUniform3fv(n, at, count, v);
+            break;
+        case UniformType::Vec4:
+            glProgramUniform4fv(n, at, count, v);
+            break;
+        case UniformType::Mat2:
+            glProgramUniformMatrix2fv(n, at, count, GL_FALSE, v);
+            break;
+        case UniformType::Mat3:
+            glProgramUniformMatrix3fv(n, at, count, GL_FALSE, v);
+            break;
+        case UniformType::Mat4:
+            glProgramUniformMatrix4fv(n, at, count, GL_FALSE, v);
+            break;
+        }
+    }
+}
+
+// ---- Vertex program
+// --------------------------------------------------------------------------------
+namespace {
+
 // Vertex colour or material colour, as D3DRS_*MATERIALSOURCE picks.
-std::string MaterialSource(const PipelineKey& key, uint8_t source, const char* material) {
+const char* MaterialSource(const PipelineKey& key, uint8_t source, const char* material) {
     if (key.colorVertex && source == D3DMCS_COLOR1 && key.diffuse)
         return "aDiffuse";
     if (key.colorVertex && source == D3DMCS_COLOR2 && key.specular)
@@ -48,18 +231,17 @@ std::string MaterialSource(const PipelineKey& key, uint8_t source, const char* m
 }
 
 // The coordinate vector a stage reads, before any texture transform.
-std::string CoordSource(const PipelineKey& key, const StageKey& stage, bool* generated) {
-    *generated = stage.coordGen != 0;
+std::string CoordSource(const PipelineKey& key, const StageKey& stage) {
     switch (stage.coordGen) {
-    case 1:
+    case CoordGen::CameraNormal:
         return "vec4(eyeNormal, 1.0)";
-    case 2:
+    case CoordGen::CameraPosition:
         return "vec4(eyePos, 1.0)";
-    case 3:
+    case CoordGen::Reflection:
         return "vec4(reflect(normalize(eyePos), eyeNormal), 1.0)";
-    case 4:
+    case CoordGen::SphereMap:
         return "sphereMap(reflect(normalize(eyePos), eyeNormal))";
-    default:
+    case CoordGen::PassThrough:
         break;
     }
     const unsigned set = stage.coordSet;
@@ -79,55 +261,56 @@ std::string CoordSource(const PipelineKey& key, const StageKey& stage, bool* gen
     }
 }
 
-// Whether the specular colour reaches the pixel: interpolated only then.
-bool UsesSpecular(const PipelineKey& key) {
-    if (key.specularEnable || key.fog == 3)
-        return true;
-    for (unsigned i = 0; i < key.stages; ++i)
-        for (int a = 0; a < 3; ++a)
-            if ((key.stage[i].colorArg[a] & D3DTA_SELECTMASK) == D3DTA_SPECULAR ||
-                (key.stage[i].alphaArg[a] & D3DTA_SELECTMASK) == D3DTA_SPECULAR)
-                return true;
+bool ReadsSpecular(const uint8_t* args) {
+    for (int a = 0; a < 3; ++a)
+        if ((args[a] & D3DTA_SELECTMASK) == D3DTA_SPECULAR)
+            return true;
     return false;
 }
 
-// Components of a stage's interpolated coordinates (0: the stage samples nothing).
+// Whether the specular colour reaches the pixel: interpolated only then.
+bool UsesSpecular(const PipelineKey& key) {
+    if (key.specularEnable || key.fog == FogKind::Specular)
+        return true;
+    for (unsigned i = 0; i < key.stages; ++i)
+        if (ReadsSpecular(key.stage[i].colorArg) || ReadsSpecular(key.stage[i].alphaArg))
+            return true;
+    return false;
+}
+
+// Components of a stage's interpolated coordinates (0: the stage samples nothing
+// or samples at the point-sprite coordinate).
 unsigned CoordComponents(const PipelineKey& key, const StageKey& stage) {
-    if (!stage.texture || key.pointSprite)
+    if (stage.texture == TextureKind::None || key.pointSprite)
         return 0;
     if (stage.projected)
         return 4;
-    return stage.texture == 2 ? 3 : 2;
+    return stage.texture == TextureKind::Cube ? 3 : 2;
 }
 
 const char* kSwizzle[5] = {"", ".x", ".xy", ".xyz", ""};
 
 // What the vertex program hands the fragment program; `direction` is "out" or "in".
+// Flat shading holds the colours of the first vertex; the fog factor is
+// interpolated all the same.
 std::string Interpolants(const PipelineKey& key, const char* direction) {
     const char* shading = key.flat ? "flat " : "";
     std::string s = Format("%s%s vec4 vDiffuse;\n", shading, direction);
     if (UsesSpecular(key))
         s += Format("%s%s vec4 vSpecular;\n", shading, direction);
-    if (key.fog)
-        s += Format("%s float vFog;\n", direction);
+    if (key.fog != FogKind::Off) {
+        // Device z is interpolated linearly on the screen, as the rasteriser does.
+        const bool screenLinear = key.fog == FogKind::Table && !key.fogFromW;
+        s += Format("%s%s float vFog;\n", screenLinear ? "noperspective " : "", direction);
+    }
     for (unsigned i = 0; i < key.stages; ++i)
         if (unsigned n = CoordComponents(key, key.stage[i]))
             s += Format("%s vec%u vTex%u;\n", direction, n, i);
     return s;
 }
 
-const char* kCommonLighting = R"(
-vec4 sphereMap(vec3 r) {
-    float m = 2.0 * sqrt(r.x * r.x + r.y * r.y + (r.z + 1.0) * (r.z + 1.0));
-    return vec4(r.x / m + 0.5, r.y / m + 0.5, 0.0, 1.0);
-}
-)";
-
-} // namespace
-
-std::string VertexShaderText(const PipelineKey& key) {
-    std::string s = "#version 450 core\n";
-    s += "layout(location = 0) in vec4 aPosition;\n";
+std::string VertexInputs(const PipelineKey& key) {
+    std::string s = "layout(location = 0) in vec4 aPosition;\n";
     if (key.normal)
         s += "layout(location = 1) in vec3 aNormal;\n";
     if (key.diffuse)
@@ -139,151 +322,150 @@ std::string VertexShaderText(const PipelineKey& key) {
     for (unsigned i = 0; i < 8; ++i)
         if (key.coordSize[i])
             s += Format("layout(location = %u) in vec4 aTex%u;\n", kTexCoord0 + i, i);
-    s += R"(uniform mat4 uWorldViewProj;
-uniform mat4 uWorldView;
-uniform mat4 uWorld;
-uniform vec4 uClipPlanes[6];
-uniform mat3 uNormalMatrix;
-uniform vec4 uViewport;
-uniform vec2 uPixelOffset;
-uniform vec4 uMaterialDiffuse, uMaterialAmbient, uMaterialSpecular, uMaterialEmissive;
-uniform float uMaterialPower;
-uniform vec4 uAmbient;
-uniform vec4 uLightDiffuse[8], uLightSpecular[8], uLightAmbient[8];
-// uLightDirection: towards the light, unit length, camera space.
-uniform vec3 uLightPosition[8], uLightDirection[8], uLightAttenuation[8], uLightSpot[8];
-uniform float uLightRange[8];
-uniform mat4 uTextureMatrix[8];
-uniform vec4 uFogParams;
-uniform vec4 uPointParams;
-uniform vec3 uPointScale;
+    return s;
+}
+
+const char* kSphereMap = R"(vec4 sphereMap(vec3 r) {
+    float m = 2.0 * sqrt(r.x * r.x + r.y * r.y + (r.z + 1.0) * (r.z + 1.0));
+    return vec4(r.x / m + 0.5, r.y / m + 0.5, 0.0, 1.0);
+}
 )";
-    const bool specularOut = UsesSpecular(key);
-    s += Interpolants(key, "out");
-    s += kCommonLighting;
-    s += "void main() {\n";
-    s += Format("    vec4 diffuseIn = %s;\n", key.diffuse ? "aDiffuse" : "vec4(1.0)");
-    s += Format("    vec4 specularIn = %s;\n", key.specular ? "aSpecular" : "vec4(0.0)");
-    if (key.pretransformed) {
-        // Screen positions: Direct3D's pixel centres lie on integers, OpenGL's
-        // half a pixel further. The shift is 63/128 rather than 1/2 so that edges
-        // through pixel centres fall on Direct3D's side of its top-left rule
-        // whatever OpenGL's own tie rule. w = 1/rhw keeps interpolation
-        // perspective-correct.
-        s += R"(    float w = aPosition.w != 0.0 ? 1.0 / aPosition.w : 1.0;
+
+// Screen positions: Direct3D's pixel centres lie on integers, OpenGL's half a
+// pixel further. The shift is 63/128 rather than 1/2 so that edges through pixel
+// centres fall on Direct3D's side of its top-left rule whatever OpenGL's own tie
+// rule. w = 1/rhw keeps interpolation perspective-correct.
+const char* kScreenPosition = R"(    float w = aPosition.w != 0.0 ? 1.0 / aPosition.w : 1.0;
     vec2 ndc = vec2((aPosition.x + 63.0 / 128.0 - uViewport.x) / uViewport.z * 2.0 - 1.0,
                     1.0 - (aPosition.y + 63.0 / 128.0 - uViewport.y) / uViewport.w * 2.0);
-    gl_Position = vec4(ndc * w, aPosition.z * w, w);
+    gl_Position = vec4(ndc * w, (aPosition.z + uDepthBias) * w, w);
     vec3 eyePos = vec3(0.0, 0.0, aPosition.z);
     vec3 eyeNormal = vec3(0.0, 0.0, -1.0);
-    vDiffuse = diffuseIn;
-    vec4 specularOut = specularIn;
 )";
-    } else {
-        s += R"(    vec4 position = vec4(aPosition.xyz, 1.0);
+
+std::string VertexPosition(const PipelineKey& key) {
+    if (key.pretransformed)
+        return kScreenPosition;
+    std::string s = R"(    vec4 position = vec4(aPosition.xyz, 1.0);
     gl_Position = uWorldViewProj * position;
     gl_Position.xy += uPixelOffset * gl_Position.w;
+    gl_Position.z += uDepthBias * gl_Position.w;
     vec3 eyePos = (uWorldView * position).xyz;
 )";
-        // User clip planes are given in world space.
-        for (unsigned i = 0; i < 6; ++i)
-            if (key.clipPlanes & (1u << i))
-                s += Format("    gl_ClipDistance[%u] = dot(uWorld * position, uClipPlanes[%u]);\n",
-                            i, i);
-        s += key.normal
-                 ? (key.normalize ? "    vec3 eyeNormal = normalize(uNormalMatrix * aNormal);\n"
-                                  : "    vec3 eyeNormal = uNormalMatrix * aNormal;\n")
-                 : "    vec3 eyeNormal = vec3(0.0);\n";
-        if (key.lighting) {
-            s += Format("    vec4 matDiffuse = %s;\n",
-                        MaterialSource(key, key.diffuseSource, "uMaterialDiffuse").c_str());
-            s += Format("    vec4 matAmbient = %s;\n",
-                        MaterialSource(key, key.ambientSource, "uMaterialAmbient").c_str());
-            s += Format("    vec4 matSpecular = %s;\n",
-                        MaterialSource(key, key.specularSource, "uMaterialSpecular").c_str());
-            s += Format("    vec4 matEmissive = %s;\n",
-                        MaterialSource(key, key.emissiveSource, "uMaterialEmissive").c_str());
-            s += "    vec3 ambient = uAmbient.rgb, diffuse = vec3(0.0), specular = vec3(0.0);\n";
-            s += Format("    vec3 toViewer = %s;\n",
-                        key.localViewer ? "-normalize(eyePos)" : "vec3(0.0, 0.0, -1.0)");
-            for (unsigned i = 0; i < kLights; ++i) {
-                const uint8_t type = key.lightType[i];
-                if (!type)
-                    continue;
-                s += "    {\n";
-                if (type == D3DLIGHT_DIRECTIONAL) {
-                    s += Format("        vec3 L = uLightDirection[%u];\n", i);
-                    s += "        float att = 1.0;\n";
-                } else {
-                    s += Format(R"(        vec3 toLight = uLightPosition[%u] - eyePos;
+    for (unsigned i = 0; i < 6; ++i)
+        if (key.clipPlanes & (1u << i))
+            s += Format("    gl_ClipDistance[%u] = dot(uWorld * position, uClipPlanes[%u]);\n", i,
+                        i);
+    if (!key.normal)
+        s += "    vec3 eyeNormal = vec3(0.0);\n";
+    else if (key.normalize)
+        s += "    vec3 eyeNormal = normalize(uNormalMatrix * aNormal);\n";
+    else
+        s += "    vec3 eyeNormal = uNormalMatrix * aNormal;\n";
+    return s;
+}
+
+// One light's contribution to ambient, diffuse and specular.
+std::string LightTerm(const PipelineKey& key, unsigned i) {
+    const uint8_t type = key.lightType[i];
+    std::string s = "    {\n";
+    if (type == D3DLIGHT_DIRECTIONAL) {
+        s += Format("        vec3 L = uLightDirection[%u];\n        float att = 1.0;\n", i);
+    } else {
+        // Beyond its range a light adds nothing; a range of 0 lights nothing.
+        s += Format(R"(        vec3 toLight = uLightPosition[%u] - eyePos;
         float d = length(toLight);
         vec3 L = d > 0.0 ? toLight / d : vec3(0.0, 0.0, -1.0);
         vec3 a = uLightAttenuation[%u];
-        float att = d > uLightRange[%u] ? 0.0 : 1.0 / max(a.x + a.y * d + a.z * d * d, 1e-6);
+        float att = d > uLightRange[%u] || uLightRange[%u] <= 0.0
+                  ? 0.0 : 1.0 / max(a.x + a.y * d + a.z * d * d, 1e-6);
 )",
-                                i, i, i);
-                    if (type == D3DLIGHT_SPOT)
-                        s += Format(R"(        float rho = dot(L, uLightDirection[%u]);
+                    i, i, i, i);
+        if (type == D3DLIGHT_SPOT)
+            s += Format(R"(        float rho = dot(L, uLightDirection[%u]);
         vec3 sp = uLightSpot[%u];
         att *= rho > sp.x ? 1.0 : rho <= sp.y ? 0.0
              : pow(clamp((rho - sp.y) / max(sp.x - sp.y, 1e-6), 0.0, 1.0), sp.z);
 )",
-                                    i, i);
-                }
-                s += Format(R"(        ambient += uLightAmbient[%u].rgb * att;
+                        i, i);
+    }
+    s += Format(R"(        ambient += uLightAmbient[%u].rgb * att;
         float nl = max(dot(eyeNormal, L), 0.0);
         diffuse += uLightDiffuse[%u].rgb * nl * att;
 )",
-                            i, i);
-                if (key.specularEnable)
-                    s += Format(R"(        vec3 H = normalize(L + toViewer);
+                i, i);
+    if (key.specularEnable)
+        s += Format(R"(        vec3 H = normalize(L + toViewer);
         float nh = max(dot(eyeNormal, H), 0.0);
         if (nl > 0.0 && nh > 0.0 && uMaterialPower > 0.0)
             specular += uLightSpecular[%u].rgb * pow(nh, uMaterialPower) * att;
 )",
-                                i);
-                s += "    }\n";
-            }
-            s +=
-                R"(    vDiffuse = vec4(clamp(matEmissive.rgb + matAmbient.rgb * ambient + matDiffuse.rgb * diffuse,
-                          0.0, 1.0), matDiffuse.a);
+                    i);
+    return s + "    }\n";
+}
+
+// The vertex colours: lit from the material sources, or the vertex's own.
+std::string VertexColours(const PipelineKey& key) {
+    if (key.pretransformed || !key.lighting)
+        return "    vDiffuse = diffuseIn;\n    vec4 specularOut = specularIn;\n";
+    std::string s;
+    s += Format("    vec4 matDiffuse = %s;\n",
+                MaterialSource(key, key.diffuseSource, "uMaterialDiffuse"));
+    s += Format("    vec4 matAmbient = %s;\n",
+                MaterialSource(key, key.ambientSource, "uMaterialAmbient"));
+    s += Format("    vec4 matSpecular = %s;\n",
+                MaterialSource(key, key.specularSource, "uMaterialSpecular"));
+    s += Format("    vec4 matEmissive = %s;\n",
+                MaterialSource(key, key.emissiveSource, "uMaterialEmissive"));
+    s += "    vec3 ambient = uAmbient.rgb, diffuse = vec3(0.0), specular = vec3(0.0);\n";
+    s += Format("    vec3 toViewer = %s;\n",
+                key.localViewer ? "-normalize(eyePos)" : "vec3(0.0, 0.0, -1.0)");
+    for (unsigned i = 0; i < kLights; ++i)
+        if (key.lightType[i])
+            s += LightTerm(key, i);
+    s +=
+        R"(    vDiffuse = vec4(clamp(matEmissive.rgb + matAmbient.rgb * ambient + matDiffuse.rgb * diffuse, 0.0, 1.0), matDiffuse.a);
     vec4 specularOut = vec4(clamp(matSpecular.rgb * specular, 0.0, 1.0), specularIn.a);
 )";
-        } else {
-            s += "    vDiffuse = diffuseIn;\n    vec4 specularOut = specularIn;\n";
-        }
-    }
-    // Fog: a factor per vertex, the depth for per-pixel (table) fog, or the
-    // specular alpha the program supplied.
+    return s;
+}
+
+// The fog factor of vertex fog, the depth of table fog, or the specular alpha.
+std::string VertexFog(const PipelineKey& key) {
     switch (key.fog) {
-    case 1:
-        s += Format("    float fogDistance = %s;\n",
-                    key.rangeFog ? "length(eyePos)" : "abs(eyePos.z)");
+    case FogKind::Vertex: {
+        std::string s = Format("    float fogDistance = %s;\n",
+                               key.rangeFog ? "length(eyePos)" : "abs(eyePos.z)");
         s += key.fogMode == D3DFOG_LINEAR
                  ? "    vFog = (uFogParams.y - fogDistance) * uFogParams.w;\n"
              : key.fogMode == D3DFOG_EXP
                  ? "    vFog = exp(-uFogParams.z * fogDistance);\n"
                  : "    vFog = exp(-pow(uFogParams.z * fogDistance, 2.0));\n";
-        s += "    vFog = clamp(vFog, 0.0, 1.0);\n";
-        break;
-    case 2:
-        s += "    vFog = abs(eyePos.z);\n";
-        break;
-    case 3:
-        s += "    vFog = specularIn.a;\n";
-        break;
-    default:
+        return s + "    vFog = clamp(vFog, 0.0, 1.0);\n";
+    }
+    case FogKind::Table:
+        // Eye depth: w of the projected position (1/rhw on the screen); or the
+        // device depth that the affine projection gives.
+        if (key.fogFromW)
+            return "    vFog = gl_Position.w;\n";
+        return key.pretransformed ? "    vFog = aPosition.z;\n"
+                                  : "    vFog = gl_Position.z / gl_Position.w;\n";
+    case FogKind::Specular:
+        return "    vFog = specularIn.a;\n";
+    case FogKind::Off:
         break;
     }
-    if (specularOut)
-        s += "    vSpecular = specularOut;\n";
+    return "";
+}
+
+std::string VertexCoordinatesAndSize(const PipelineKey& key) {
+    std::string s;
     for (unsigned i = 0; i < key.stages; ++i) {
         const StageKey& st = key.stage[i];
         const unsigned n = CoordComponents(key, st);
         if (!n)
             continue;
-        bool generated = false;
-        std::string source = CoordSource(key, st, &generated);
+        std::string source = CoordSource(key, st);
         if (st.transform && !key.pretransformed)
             source = Format("(uTextureMatrix[%u] * %s)", i, source.c_str());
         s += Format("    vTex%u = %s%s;\n", i, source.c_str(), kSwizzle[n]);
@@ -296,13 +478,35 @@ uniform vec3 uPointScale;
 )";
         s += "    gl_PointSize = clamp(size, uPointParams.y, uPointParams.z);\n";
     }
-    s += "}\n";
     return s;
 }
 
+} // namespace
+
+std::string VertexShaderText(const PipelineKey& key) {
+    std::string s = "#version 450 core\n" + VertexInputs(key) + UniformDeclarations(kVertexStage);
+    s += Interpolants(key, "out");
+    s += kSphereMap;
+    s += "void main() {\n";
+    // A colour the vertex does not carry reads as opaque white.
+    s += Format("    vec4 diffuseIn = %s;\n", key.diffuse ? "aDiffuse" : "vec4(1.0)");
+    s += Format("    vec4 specularIn = %s;\n", key.specular ? "aSpecular" : "vec4(1.0)");
+    s += VertexPosition(key);
+    s += VertexColours(key);
+    s += VertexFog(key);
+    if (UsesSpecular(key))
+        s += "    vSpecular = specularOut;\n";
+    s += VertexCoordinatesAndSize(key);
+    return s + "}\n";
+}
+
+// ---- Fragment program
+// ------------------------------------------------------------------------------
 namespace {
 
-std::string Argument(uint8_t arg, unsigned stage, bool alpha) {
+// An argument as a whole vec4 expression, modifiers applied; the operation
+// picks the channels it needs.
+std::string Argument(uint8_t arg, unsigned stage) {
     std::string v;
     switch (arg & D3DTA_SELECTMASK) {
     case D3DTA_DIFFUSE:
@@ -324,24 +528,31 @@ std::string Argument(uint8_t arg, unsigned stage, bool alpha) {
         v = "temp";
         break;
     default:
-        v = "vec4(1.0)";
-        break; // per-stage constants are not offered
+        v = "vec4(1.0)"; // per-stage constants are not offered
+        break;
     }
     if (arg & D3DTA_ALPHAREPLICATE)
-        v = "(" + v + ").aaaa";
+        v = "vec4((" + v + ").a)";
     if (arg & D3DTA_COMPLEMENT)
         v = "(vec4(1.0) - " + v + ")";
-    return alpha ? "(" + v + ").a" : "(" + v + ").rgb";
+    return "(" + v + ")";
 }
 
-// The expression of one colour (rgb) or alpha (a) operation.
-std::string Operation(uint8_t op, const std::string& a0, const std::string& a1,
-                      const std::string& a2, unsigned stage, bool alpha, const char* channels) {
+struct StageArguments {
+    std::string a0, a1, a2; // whole vec4 expressions
+};
+
+// The expression of one colour (`ch` ".rgb") or alpha (".a") operation; empty
+// for operations that produce nothing (disable, bump mapping).
+std::string Operation(uint8_t op, const StageArguments& args, unsigned stage, const char* ch) {
+    const bool alpha = ch[1] == 'a';
+    const std::string a0 = args.a0 + ch, a1 = args.a1 + ch, a2 = args.a2 + ch;
+    const std::string a1Alpha = args.a1 + ".a";
     auto blend = [&](const std::string& f) { return "mix(" + a2 + ", " + a1 + ", " + f + ")"; };
-    const std::string tex = Format("tex%u.a", stage);
-    const std::string arg1Full = a1.substr(0, a1.size() - (alpha ? 2 : 4)); // "(...)"
+    const std::string texAlpha = Format("tex%u.a", stage);
     switch (op) {
     case D3DTOP_SELECTARG1:
+    case D3DTOP_PREMODULATE: // not offered (no cap): drawn as its first argument
         return a1;
     case D3DTOP_SELECTARG2:
         return a2;
@@ -364,27 +575,26 @@ std::string Operation(uint8_t op, const std::string& a0, const std::string& a1,
     case D3DTOP_BLENDDIFFUSEALPHA:
         return blend("diffuse.a");
     case D3DTOP_BLENDTEXTUREALPHA:
-        return blend(tex);
+        return blend(texAlpha);
     case D3DTOP_BLENDFACTORALPHA:
         return blend("uTextureFactor.a");
     case D3DTOP_BLENDTEXTUREALPHAPM:
-        return a1 + " + " + a2 + " * (1.0 - " + tex + ")";
+        return a1 + " + " + a2 + " * (1.0 - " + texAlpha + ")";
     case D3DTOP_BLENDCURRENTALPHA:
         return blend("current.a");
-    case D3DTOP_PREMODULATE:
-        return a1;
+    // The four colour-only operations leave alpha to the first argument.
     case D3DTOP_MODULATEALPHA_ADDCOLOR:
-        return alpha ? a1 : a1 + " + " + arg1Full + ".a * " + a2;
+        return alpha ? a1 : a1 + " + " + a1Alpha + " * " + a2;
     case D3DTOP_MODULATECOLOR_ADDALPHA:
-        return alpha ? a1 : a1 + " * " + a2 + " + " + arg1Full + ".a";
+        return alpha ? a1 : a1 + " * " + a2 + " + " + a1Alpha;
     case D3DTOP_MODULATEINVALPHA_ADDCOLOR:
-        return alpha ? a1 : "(1.0 - " + arg1Full + ".a) * " + a2 + " + " + a1;
+        return alpha ? a1 : "(1.0 - " + a1Alpha + ") * " + a2 + " + " + a1;
     case D3DTOP_MODULATEINVCOLOR_ADDALPHA:
-        return alpha ? a1 : "(vec3(1.0) - " + a1 + ") * " + a2 + " + " + arg1Full + ".a";
+        return alpha ? a1 : "(vec3(1.0) - " + a1 + ") * " + a2 + " + " + a1Alpha;
     case D3DTOP_DOTPRODUCT3: {
         // Both arguments are signed vectors stored biased; the result is replicated.
-        std::string d = "clamp(dot(" + arg1Full + ".rgb * 2.0 - 1.0, " +
-                        a2.substr(0, a2.size() - (alpha ? 2 : 4)) + ".rgb * 2.0 - 1.0), 0.0, 1.0)";
+        const std::string d = "clamp(dot(" + args.a1 + ".rgb * 2.0 - 1.0, " + args.a2 +
+                              ".rgb * 2.0 - 1.0), 0.0, 1.0)";
         return alpha ? d : "vec3(" + d + ")";
     }
     case D3DTOP_MULTIPLYADD:
@@ -392,8 +602,7 @@ std::string Operation(uint8_t op, const std::string& a0, const std::string& a1,
     case D3DTOP_LERP:
         return "mix(" + a2 + ", " + a1 + ", " + a0 + ")";
     default:
-        (void)channels;
-        return ""; // disable, bump mapping: no result
+        return "";
     }
 }
 
@@ -418,117 +627,149 @@ const char* Compare(uint8_t func) {
     }
 }
 
-} // namespace
+bool IsBump(uint8_t op) {
+    return op == D3DTOP_BUMPENVMAP || op == D3DTOP_BUMPENVMAPLUMINANCE;
+}
 
-std::string FragmentShaderText(const PipelineKey& key) {
-    std::string s = "#version 450 core\n" + Interpolants(key, "in");
-    const bool specularIn = UsesSpecular(key);
-    for (unsigned i = 0; i < key.stages; ++i)
-        if (key.stage[i].texture)
-            s += Format("uniform %s uSampler%u;\n",
-                        key.stage[i].texture == 2 ? "samplerCube" : "sampler2D", i);
-    s += R"(uniform vec4 uTextureFactor;
-uniform mat2 uBumpMatrix[8];
-uniform vec2 uBumpLuminance[8];
-uniform vec4 uFogColor;
-uniform vec4 uFogParams;
-uniform float uAlphaRef;
-layout(location = 0) out vec4 oColor;
-void main() {
-    vec4 diffuse = vDiffuse;
-    vec4 specular = SPECULAR_IN;
-    vec4 current = diffuse;
-    vec4 temp = vec4(0.0);
-    vec2 bumpOffset = vec2(0.0);
-    float bumpScale = 1.0;
-)";
-    {
-        const size_t at = s.find("SPECULAR_IN");
-        s.replace(at, 11, specularIn ? "vSpecular" : "vec4(0.0)");
+bool ReadsTexture(const uint8_t* args) {
+    for (int a = 0; a < 3; ++a)
+        if ((args[a] & D3DTA_SELECTMASK) == D3DTA_TEXTURE)
+            return true;
+    return false;
+}
+
+// The sample `tex<i>` of a stage, with the offset of a bump-mapping stage before it.
+std::string StageSample(const PipelineKey& key, unsigned i) {
+    const StageKey& st = key.stage[i];
+    const bool bumpedBefore = i > 0 && IsBump(key.stage[i - 1].colorOp);
+    static const char* kPad[5] = {"vec4(0.0, 0.0, 0.0, 1.0)", "", "vec4(vTex%u, 0.0, 1.0)",
+                                  "vec4(vTex%u, 1.0)", "vTex%u"};
+    const unsigned n = CoordComponents(key, st);
+    const std::string coord =
+        key.pointSprite ? "vec4(gl_PointCoord, 0.0, 1.0)" : Format(kPad[n], i);
+    std::string s = Format("    vec4 c%u = %s;\n", i, coord.c_str());
+    if (st.projected && st.transform >= 2)
+        s += Format("    c%u.xyz /= c%u[%u];\n", i, i, st.transform - 1);
+    if (bumpedBefore)
+        s += Format("    c%u.xy += bumpOffset;\n", i);
+    switch (st.texture) {
+    case TextureKind::Flat:
+        s += Format("    vec4 tex%u = texture(uSampler%u, c%u.xy);\n", i, i, i);
+        break;
+    case TextureKind::Cube:
+        s += Format("    vec4 tex%u = texture(uSampler%u, c%u.xyz);\n", i, i, i);
+        break;
+    case TextureKind::None:
+        s += Format("    vec4 tex%u = vec4(1.0);\n", i);
+        break;
     }
-    for (unsigned i = 0; i < key.stages; ++i) {
-        const StageKey& st = key.stage[i];
-        const bool bumpedBefore = i > 0 && (key.stage[i - 1].colorOp == D3DTOP_BUMPENVMAP ||
-                                            key.stage[i - 1].colorOp == D3DTOP_BUMPENVMAPLUMINANCE);
-        static const char* kPad[5] = {"vec4(0.0, 0.0, 0.0, 1.0)", "", "vec4(vTex%u, 0.0, 1.0)",
-                                      "vec4(vTex%u, 1.0)", "vTex%u"};
-        const unsigned n = CoordComponents(key, st);
-        std::string coord = key.pointSprite ? "vec4(gl_PointCoord, 0.0, 1.0)" : Format(kPad[n], i);
-        s += Format("    vec4 c%u = %s;\n", i, coord.c_str());
-        if (st.projected && st.transform >= 2)
-            s += Format("    c%u.xyz /= c%u[%u];\n", i, i, st.transform - 1);
-        if (bumpedBefore)
-            s += Format("    c%u.xy += bumpOffset;\n", i);
-        if (st.texture == 1)
-            s += Format("    vec4 tex%u = texture(uSampler%u, c%u.xy);\n", i, i, i);
-        else if (st.texture == 2)
-            s += Format("    vec4 tex%u = texture(uSampler%u, c%u.xyz);\n", i, i, i);
-        else
-            s += Format("    vec4 tex%u = vec4(1.0);\n", i); // no texture reads as white
-        if (bumpedBefore)
-            s += Format("    tex%u.rgb *= bumpScale;\n    bumpScale = 1.0;\n", i);
-        if (st.colorOp == D3DTOP_BUMPENVMAP || st.colorOp == D3DTOP_BUMPENVMAPLUMINANCE) {
-            s += Format("    bumpOffset = uBumpMatrix[%u] * tex%u.rg;\n", i, i);
-            if (st.colorOp == D3DTOP_BUMPENVMAPLUMINANCE)
-                s += Format("    bumpScale = clamp(tex%u.b * uBumpLuminance[%u].x + "
-                            "uBumpLuminance[%u].y, 0.0, 1.0);\n",
-                            i, i, i);
-            continue;
-        }
-        // An operation that reads the texture of a stage without one passes the
-        // current value through, so untextured draws show their vertex colours.
-        auto readsTexture = [](const uint8_t* args) {
-            for (int a = 0; a < 3; ++a)
-                if ((args[a] & D3DTA_SELECTMASK) == D3DTA_TEXTURE)
-                    return true;
-            return false;
-        };
-        const bool colourPasses = !st.texture && readsTexture(st.colorArg);
-        const bool alphaPasses = !st.texture && readsTexture(st.alphaArg);
-        const char* dest = st.resultTemp ? "temp" : "current";
-        std::string colour = colourPasses
-                                 ? ""
-                                 : Operation(st.colorOp, Argument(st.colorArg[0], i, false),
-                                             Argument(st.colorArg[1], i, false),
-                                             Argument(st.colorArg[2], i, false), i, false, "rgb");
-        std::string alpha;
-        if (st.colorOp == D3DTOP_DOTPRODUCT3 && !colourPasses)
-            alpha = Operation(st.colorOp, Argument(st.colorArg[0], i, true),
-                              Argument(st.colorArg[1], i, true), Argument(st.colorArg[2], i, true),
-                              i, true, "a");
-        else if (st.alphaOp != D3DTOP_DISABLE && !alphaPasses)
-            alpha = Operation(st.alphaOp, Argument(st.alphaArg[0], i, true),
-                              Argument(st.alphaArg[1], i, true), Argument(st.alphaArg[2], i, true),
-                              i, true, "a");
-        s += "    {\n";
-        s += Format("        vec3 rgb = %s;\n",
-                    colour.empty() ? "current.rgb" : ("clamp(" + colour + ", 0.0, 1.0)").c_str());
-        s += Format("        float a = %s;\n",
-                    alpha.empty() ? "current.a" : ("clamp(" + alpha + ", 0.0, 1.0)").c_str());
-        s += Format("        %s = vec4(rgb, a);\n", dest);
-        s += "    }\n";
+    if (bumpedBefore)
+        s += Format("    tex%u.rgb *= bumpScale;\n    bumpScale = 1.0;\n", i);
+    return s;
+}
+
+// One texture stage: its sample, then its colour and alpha operations into
+// `current` or `temp`.
+std::string StageCode(const PipelineKey& key, unsigned i) {
+    const StageKey& st = key.stage[i];
+    std::string s = StageSample(key, i);
+    if (IsBump(st.colorOp)) {
+        s += Format("    bumpOffset = uBumpMatrix[%u] * tex%u.rg;\n", i, i);
+        if (st.colorOp == D3DTOP_BUMPENVMAPLUMINANCE)
+            s += Format("    bumpScale = clamp(tex%u.b * uBumpLuminance[%u].x + "
+                        "uBumpLuminance[%u].y, 0.0, 1.0);\n",
+                        i, i, i);
+        return s;
     }
-    s += "    vec4 color = current;\n";
-    if (key.specularEnable)
+    // An operation that reads the texture of a stage without one passes the
+    // current value through, so untextured draws show their vertex colours.
+    const bool untextured = st.texture == TextureKind::None;
+    const bool colourPasses = untextured && ReadsTexture(st.colorArg);
+    const bool alphaPasses = untextured && ReadsTexture(st.alphaArg);
+    const StageArguments colourArgs{Argument(st.colorArg[0], i), Argument(st.colorArg[1], i),
+                                    Argument(st.colorArg[2], i)};
+    const StageArguments alphaArgs{Argument(st.alphaArg[0], i), Argument(st.alphaArg[1], i),
+                                   Argument(st.alphaArg[2], i)};
+    const std::string colour = colourPasses ? "" : Operation(st.colorOp, colourArgs, i, ".rgb");
+    std::string alpha;
+    if (st.colorOp == D3DTOP_DOTPRODUCT3 && !colourPasses)
+        alpha = Operation(st.colorOp, colourArgs, i, ".a"); // the dot product goes to alpha too
+    else if (st.alphaOp != D3DTOP_DISABLE && !alphaPasses)
+        alpha = Operation(st.alphaOp, alphaArgs, i, ".a");
+    s += Format("    %s = vec4(%s, %s);\n", st.resultTemp ? "temp" : "current",
+                colour.empty() ? "current.rgb" : ("clamp(" + colour + ", 0.0, 1.0)").c_str(),
+                alpha.empty() ? "current.a" : ("clamp(" + alpha + ", 0.0, 1.0)").c_str());
+    return s;
+}
+
+// Specular add, alpha test and fog after the stages.
+std::string FragmentOutput(const PipelineKey& key) {
+    std::string s = "    vec4 color = current;\n";
+    if (key.specularEnable && (key.specular || key.lighting))
         s += "    color.rgb = clamp(color.rgb + specular.rgb, 0.0, 1.0);\n";
     if (key.alphaFunc)
         s += Format("    {\n        float a = floor(color.a * 255.0 + 0.5);\n"
                     "        if (!(%s))\n            discard;\n    }\n",
                     Compare(key.alphaFunc));
-    if (key.fog == 2) {
+    if (key.fog == FogKind::Table) {
         s += key.fogMode == D3DFOG_LINEAR
                  ? "    float fog = (uFogParams.y - vFog) * uFogParams.w;\n"
              : key.fogMode == D3DFOG_EXP ? "    float fog = exp(-uFogParams.z * vFog);\n"
                                          : "    float fog = exp(-pow(uFogParams.z * vFog, 2.0));\n";
         s += "    color.rgb = mix(uFogColor.rgb, color.rgb, clamp(fog, 0.0, 1.0));\n";
-    } else if (key.fog) {
+    } else if (key.fog != FogKind::Off) {
         s += "    color.rgb = mix(uFogColor.rgb, color.rgb, clamp(vFog, 0.0, 1.0));\n";
     }
-    s += "    oColor = color;\n}\n";
-    return s;
+    return s + "    oColor = color;\n";
 }
 
+} // namespace
+
+std::string FragmentShaderText(const PipelineKey& key) {
+    std::string s = "#version 450 core\n" + Interpolants(key, "in");
+    for (unsigned i = 0; i < key.stages; ++i)
+        if (key.stage[i].texture != TextureKind::None)
+            s += Format("uniform %s uSampler%u;\n",
+                        key.stage[i].texture == TextureKind::Cube ? "samplerCube" : "sampler2D", i);
+    s += UniformDeclarations(kFragmentStage);
+    s += "layout(location = 0) out vec4 oColor;\nvoid main() {\n";
+    s += "    vec4 diffuse = vDiffuse;\n";
+    s += Format("    vec4 specular = %s;\n", UsesSpecular(key) ? "vSpecular" : "vec4(1.0)");
+    s += R"(    vec4 current = diffuse;
+    vec4 temp = vec4(0.0);
+    vec2 bumpOffset = vec2(0.0);
+    float bumpScale = 1.0;
+)";
+    for (unsigned i = 0; i < key.stages; ++i)
+        s += StageCode(key, i);
+    return s + FragmentOutput(key) + "}\n";
+}
+
+// ---- Program cache
+// ---------------------------------------------------------------------------------
 namespace {
+
+// The one report of a program that could not be built: its draws are dropped.
+void ReportFailure(const char* what, const char* log, const std::string& text) {
+    std::fprintf(stderr, "Direct3D OpenGL back end: %s; its draws are not drawn:\n%s\n%s\n", what,
+                 log, text.c_str());
+}
+
+std::string ShaderLog(GLuint shader) {
+    GLint length = 0;
+    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+    std::string log(static_cast<size_t>(std::max(length, 1)), '\0');
+    glGetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), nullptr, log.data());
+    return log.c_str();
+}
+
+std::string ProgramLog(GLuint program) {
+    GLint length = 0;
+    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+    std::string log(static_cast<size_t>(std::max(length, 1)), '\0');
+    glGetProgramInfoLog(program, static_cast<GLsizei>(log.size()), nullptr, log.data());
+    return log.c_str();
+}
 
 GLuint Compile(GLenum type, const std::string& text) {
     GLuint shader = glCreateShader(type);
@@ -538,10 +779,9 @@ GLuint Compile(GLenum type, const std::string& text) {
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
     if (!ok) {
-        char log[2048] = {};
-        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        std::fprintf(stderr, "Direct3D OpenGL back end: shader failed to compile:\n%s\n%s\n", log,
-                     text.c_str());
+        ReportFailure(type == GL_VERTEX_SHADER ? "a vertex program failed to compile"
+                                               : "a fragment program failed to compile",
+                      ShaderLog(shader).c_str(), text);
         glDeleteShader(shader);
         return 0;
     }
@@ -554,14 +794,20 @@ Program* ProgramCache::Get(const PipelineKey& key) {
     auto it = programs_.find(key);
     if (it != programs_.end())
         return it->second.get();
+    return Build(key, VertexShaderText(key), FragmentShaderText(key));
+}
+
+Program* ProgramCache::Build(const PipelineKey& key, const std::string& vertex,
+                             const std::string& fragment) {
     ++compiles_;
-    auto program = std::make_unique<Program>();
-    GLuint vs = Compile(GL_VERTEX_SHADER, VertexShaderText(key));
-    GLuint fs = Compile(GL_FRAGMENT_SHADER, FragmentShaderText(key));
+    // A key that failed keeps its null entry: it is reported and counted once.
+    programs_[key] = nullptr;
+    GLuint vs = Compile(GL_VERTEX_SHADER, vertex);
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment);
     if (!vs || !fs) {
         glDeleteShader(vs);
         glDeleteShader(fs);
-        programs_[key] = nullptr;
+        ++failures_;
         return nullptr;
     }
     GLuint name = glCreateProgram();
@@ -573,51 +819,20 @@ Program* ProgramCache::Get(const PipelineKey& key) {
     GLint ok = 0;
     glGetProgramiv(name, GL_LINK_STATUS, &ok);
     if (!ok) {
-        char log[2048] = {};
-        glGetProgramInfoLog(name, sizeof log, nullptr, log);
-        std::fprintf(stderr, "Direct3D OpenGL back end: program failed to link:\n%s\n", log);
+        ReportFailure("a program failed to link", ProgramLog(name).c_str(), vertex + fragment);
         glDeleteProgram(name);
-        programs_[key] = nullptr;
+        ++failures_;
         return nullptr;
     }
-    Program& p = *program;
-    p.name = name;
-    auto at = [name](const char* uniform) { return glGetUniformLocation(name, uniform); };
-    p.worldViewProj = at("uWorldViewProj");
-    p.worldView = at("uWorldView");
-    p.world = at("uWorld");
-    p.clipPlanes = at("uClipPlanes");
-    p.normalMatrix = at("uNormalMatrix");
-    p.viewport = at("uViewport");
-    p.pixelOffset = at("uPixelOffset");
-    p.materialDiffuse = at("uMaterialDiffuse");
-    p.materialAmbient = at("uMaterialAmbient");
-    p.materialSpecular = at("uMaterialSpecular");
-    p.materialEmissive = at("uMaterialEmissive");
-    p.materialPower = at("uMaterialPower");
-    p.ambient = at("uAmbient");
-    p.lightDiffuse = at("uLightDiffuse");
-    p.lightSpecular = at("uLightSpecular");
-    p.lightAmbient = at("uLightAmbient");
-    p.lightPosition = at("uLightPosition");
-    p.lightDirection = at("uLightDirection");
-    p.lightRange = at("uLightRange");
-    p.lightAttenuation = at("uLightAttenuation");
-    p.lightSpot = at("uLightSpot");
-    p.textureMatrix = at("uTextureMatrix");
-    p.textureFactor = at("uTextureFactor");
-    p.bumpMatrix = at("uBumpMatrix");
-    p.bumpLuminance = at("uBumpLuminance");
-    p.fogColor = at("uFogColor");
-    p.fogParams = at("uFogParams");
-    p.alphaRef = at("uAlphaRef");
-    p.pointParams = at("uPointParams");
-    p.pointScale = at("uPointScale");
+    auto program = std::make_unique<Program>();
+    program->name = name;
+    for (const UniformSpec& u : kUniforms)
+        program->location[u.id] = glGetUniformLocation(name, u.name);
     glUseProgram(name);
     for (unsigned i = 0; i < kStages; ++i) {
-        p.sampler[i] = at(Format("uSampler%u", i).c_str());
-        if (p.sampler[i] >= 0)
-            glUniform1i(p.sampler[i], static_cast<GLint>(i));
+        program->sampler[i] = glGetUniformLocation(name, Format("uSampler%u", i).c_str());
+        if (program->sampler[i] >= 0)
+            glUniform1i(program->sampler[i], static_cast<GLint>(i));
     }
     Program* result = program.get();
     programs_[key] = std::move(program);

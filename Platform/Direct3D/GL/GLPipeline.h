@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 
 namespace Platform::D3D9::GL {
@@ -28,34 +29,58 @@ enum Attribute : GLuint {
 constexpr unsigned kStages = 8;
 constexpr unsigned kLights = 8;
 
-struct StageKey {
-    uint8_t colorOp, colorArg[3], alphaOp, alphaArg[3];
-    uint8_t resultTemp;
-    uint8_t texture;   // 0 none, 1 2D, 2 cube
-    uint8_t coordSet;  // vertex texture-coordinate set read
-    uint8_t coordGen;  // 0 pass-through, 1 camera normal, 2 camera position, 3 reflection, 4 sphere
-    uint8_t transform; // components produced by the texture transform (0 none)
-    uint8_t projected;
+// What a stage samples.
+enum class TextureKind : uint8_t { None, Flat, Cube };
+// Where a stage's coordinates come from (D3DTSS_TCI_* of D3DTSS_TEXCOORDINDEX).
+enum class CoordGen : uint8_t { PassThrough, CameraNormal, CameraPosition, Reflection, SphereMap };
+// How the pixel's fog factor is found.
+enum class FogKind : uint8_t {
+    Off,
+    Vertex,   // per vertex from the eye distance (D3DRS_FOGVERTEXMODE)
+    Table,    // per pixel from the depth (D3DRS_FOGTABLEMODE)
+    Specular, // the specular alpha the program supplied
 };
 
-// All fields are bytes: the key hashes and compares as memory.
+// Direct3D's own codes (operations, arguments, comparisons, fog modes, light
+// types, material sources) are kept as their documented values in one byte each.
+struct StageKey {
+    uint8_t colorOp, colorArg[3], alphaOp, alphaArg[3]; // D3DTEXTUREOP, D3DTA_*
+    bool resultTemp;
+    TextureKind texture;
+    uint8_t coordSet; // vertex texture-coordinate set read
+    CoordGen coordGen;
+    uint8_t transform; // components produced by the texture transform (0 none)
+    bool projected;
+};
+
+// The key hashes and compares as memory, so it must hold no padding and no
+// field with more than one representation of a value.
 struct PipelineKey {
-    uint8_t pretransformed, normal, diffuse, specular, pointSize;
+    bool pretransformed, normal, diffuse, specular, pointSize;
     uint8_t coordSize[8]; // 0 absent, else 1..4 components
-    uint8_t lighting, colorVertex, diffuseSource, ambientSource, specularSource, emissiveSource;
+    bool lighting, colorVertex;
+    uint8_t diffuseSource, ambientSource, specularSource, emissiveSource; // D3DMATERIALCOLORSOURCE
     uint8_t lightType[kLights]; // 0 off, else D3DLIGHTTYPE
-    uint8_t specularEnable, localViewer, normalize;
-    uint8_t fog;     // 0 off, 1 vertex, 2 table (per pixel), 3 from specular alpha
+    bool specularEnable, localViewer, normalize;
+    FogKind fog;
     uint8_t fogMode; // D3DFOGMODE of the vertex or table fog
-    uint8_t rangeFog;
+    bool rangeFog;
+    // Table fog reads eye depth w (1/rhw of screen-space vertices) under a
+    // perspective projection, device z under an affine one.
+    bool fogFromW;
     uint8_t alphaFunc;  // 0: no alpha test, else D3DCMPFUNC
     uint8_t clipPlanes; // D3DRS_CLIPPLANEENABLE bits (transformed vertices)
-    uint8_t flat;       // D3DSHADE_FLAT: colours of the first vertex
-    uint8_t points;     // point primitives: the programs size them
-    uint8_t pointSprite, pointScale;
+    bool flat;          // D3DSHADE_FLAT: colours of the first vertex
+    bool points;        // point primitives: the programs size them
+    bool pointSprite, pointScale;
     uint8_t stages; // stages before the first disabled one
     StageKey stage[kStages];
 };
+static_assert(std::has_unique_object_representations_v<StageKey> &&
+                  std::has_unique_object_representations_v<PipelineKey>,
+              "the pipeline key is compared and hashed as bytes: no padding allowed");
+static_assert(std::is_trivially_copyable_v<PipelineKey> && alignof(PipelineKey) == 1,
+              "the pipeline key is made of bytes");
 
 bool operator==(const PipelineKey& a, const PipelineKey& b);
 struct PipelineKeyHash {
@@ -63,12 +88,14 @@ struct PipelineKeyHash {
 };
 
 // Every number the programs read from uniforms, as last sent to one program:
-// a draw that changes none of them sends nothing.
+// a draw that changes none of them sends nothing. kUniforms (GLPipeline.cpp)
+// names each member's uniform, type and program stage.
 struct UniformValues {
     float viewport[4], pixelOffset[2], textureFactor[4], fogColor[4], fogParams[4], alphaRef;
     float pointParams[4], pointScale[3];
     float bumpMatrix[kStages][4], bumpLuminance[kStages][2], textureMatrix[kStages][16];
     float worldViewProj[16], worldView[16], normalMatrix[9], world[16], clipPlanes[6][4];
+    float depthBias;
     float materialDiffuse[4], materialAmbient[4], materialSpecular[4], materialEmissive[4];
     float materialPower, ambient[4];
     float lightDiffuse[kLights][4], lightSpecular[kLights][4], lightAmbient[kLights][4];
@@ -76,21 +103,54 @@ struct UniformValues {
     float lightSpot[kLights][3], lightRange[kLights];
 };
 
-// Uniform locations of a program; -1 when the program does not use one.
+// The uniforms, in kUniforms order.
+enum Uniform : unsigned {
+    kViewport,
+    kPixelOffset,
+    kTextureFactor,
+    kFogColor,
+    kFogParams,
+    kAlphaRef,
+    kPointParams,
+    kPointScale,
+    kBumpMatrix,
+    kBumpLuminance,
+    kTextureMatrix,
+    kWorldViewProj,
+    kWorldView,
+    kNormalMatrix,
+    kWorld,
+    kClipPlanes,
+    kDepthBias,
+    kMaterialDiffuse, // from here on: lighting only
+    kMaterialAmbient,
+    kMaterialSpecular,
+    kMaterialEmissive,
+    kMaterialPower,
+    kAmbient,
+    kLightDiffuse,
+    kLightSpecular,
+    kLightAmbient,
+    kLightPosition,
+    kLightDirection,
+    kLightAttenuation,
+    kLightSpot,
+    kLightRange,
+    kUniformCount
+};
+
+// A linked program and its uniform locations (-1 where the program does not use one).
 struct Program {
     GLuint name = 0;
-    GLint worldViewProj, worldView, normalMatrix, viewport, pixelOffset, world, clipPlanes;
-    GLint materialDiffuse, materialAmbient, materialSpecular, materialEmissive, materialPower;
-    GLint ambient;
-    GLint lightDiffuse, lightSpecular, lightAmbient, lightPosition, lightDirection, lightRange,
-        lightAttenuation, lightSpot;
-    GLint textureMatrix, textureFactor, bumpMatrix, bumpLuminance;
-    GLint fogColor, fogParams, alphaRef;
-    GLint pointParams, pointScale;
+    GLint location[kUniformCount];
     GLint sampler[kStages];
     UniformValues sent;
     bool sentOnce = false;
 };
+
+// Sends the uniforms of `values` that differ from what `program` last received.
+// Lighting uniforms only when `lighting`.
+void SendUniforms(Program& program, const UniformValues& values, bool lighting);
 
 class ProgramCache {
 public:
@@ -98,15 +158,21 @@ public:
     ~ProgramCache();
     ProgramCache(const ProgramCache&) = delete;
     ProgramCache& operator=(const ProgramCache&) = delete;
-    // The program of a key, compiled on first use; null when compiling failed.
+    // The program of a key, compiled on first use; null when compiling or
+    // linking failed (logged and counted once per key).
     Program* Get(const PipelineKey& key);
+    // Builds the given texts as the program of `key` (Get's work; tests hand in
+    // texts that fail).
+    Program* Build(const PipelineKey& key, const std::string& vertex, const std::string& fragment);
     size_t Size() const { return programs_.size(); }
     size_t Compiles() const { return compiles_; }
+    size_t Failures() const { return failures_; }
     void Release(); // deletes the GL programs (context current)
 
 private:
     std::unordered_map<PipelineKey, std::unique_ptr<Program>, PipelineKeyHash> programs_;
     size_t compiles_ = 0;
+    size_t failures_ = 0;
 };
 
 // The program texts of a key (for tests and diagnostics).

@@ -177,6 +177,9 @@ TEST_F(AdapterTest, CapsAreTheDocumentedSet) {
     EXPECT_TRUE(caps.RasterCaps & D3DPRASTERCAPS_SCISSORTEST);
     EXPECT_TRUE(caps.RasterCaps & D3DPRASTERCAPS_FOGTABLE);
     EXPECT_EQ(caps.MaxSimultaneousTextures, 8u);
+    // Every stage operation the OpenGL back end draws, and only those.
+    EXPECT_TRUE(caps.TextureOpCaps & D3DTEXOPCAPS_LERP);
+    EXPECT_FALSE(caps.TextureOpCaps & D3DTEXOPCAPS_PREMODULATE);
     EXPECT_EQ(caps.NumberOfAdaptersInGroup, 1u);
     EXPECT_EQ(d3d->GetDeviceCaps(0, D3DDEVTYPE_REF, &caps), D3DERR_NOTAVAILABLE);
     EXPECT_EQ(d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, nullptr), D3DERR_INVALIDCALL);

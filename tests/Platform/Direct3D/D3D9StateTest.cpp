@@ -120,6 +120,8 @@ TEST_F(StateTest, TextureStageStates) {
         EXPECT_EQ(value, D3DTA_TEXTURE);
         device->GetTextureStageState(stage, D3DTSS_RESULTARG, &value);
         EXPECT_EQ(value, D3DTA_CURRENT);
+        device->GetTextureStageState(stage, D3DTSS_CONSTANT, &value);
+        EXPECT_EQ(value, 0xFFFFFFFFu) << "the per-stage constant starts white";
     }
     struct Case {
         D3DTEXTURESTAGESTATETYPE type;

@@ -255,6 +255,20 @@ TEST(GLFormatConversionTest, PalettedAndPackedFormats) {
     const BYTE r3g3b2 = 0xE3; // red 7, green 0, blue 3
     ConvertPixels(Convert::R3G3B2, &r3g3b2, out, 1, nullptr);
     EXPECT_EQ(std::vector<BYTE>(out, out + 4), (std::vector<BYTE>{255, 0, 255, 255}));
+    // A8R3G3B2 is two bytes a pixel and keeps its alpha.
+    const BYTE a8r3g3b2[4] = {0xE3, 0x40, 0x1C, 0x80};
+    ConvertPixels(Convert::A8R3G3B2, a8r3g3b2, out, 2, nullptr);
+    EXPECT_EQ(std::vector<BYTE>(out, out + 8),
+              (std::vector<BYTE>{255, 0, 255, 0x40, 0, 255, 0, 0x80}));
+    // L6V5U5: U and V of -16 are the most negative values, 15 the most positive.
+    const BYTE l6v5u5[4] = {0x10, 0xFE, 0xEF, 0x01}; // U -16, V -16, L 63; U 15, V 15, L 0
+    ConvertPixels(Convert::L6V5U5, l6v5u5, out, 2, nullptr);
+    EXPECT_EQ(static_cast<signed char>(out[0]), -127);
+    EXPECT_EQ(static_cast<signed char>(out[1]), -127);
+    EXPECT_EQ(out[2], 127);
+    EXPECT_EQ(static_cast<signed char>(out[4]), 127);
+    EXPECT_EQ(static_cast<signed char>(out[5]), 127);
+    EXPECT_EQ(out[6], 0);
     // Every format the adapter offers for textures has an OpenGL form.
     for (D3DFORMAT format : Platform::D3D9::DefaultAdapterConfig().textureFormats)
         EXPECT_NE(LookUpFormat(format).internal, 0u) << format;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 using namespace GLTesting;
+namespace D3D9 = Platform::D3D9;
 
 namespace {
 
@@ -139,46 +140,114 @@ TEST_F(GLShadingTest, MipLevelsAreChosenByMinification) {
     texture->Release();
 }
 
+// One stage's operation on texel 0x40804020, diffuse 0xC04080C0 (a vertex with
+// no specular colour) and factor 0x80FFFFFF. Colour rows read the colour; alpha
+// rows run the operation as the alpha operation and show its alpha as grey
+// through a second stage. The clear (magenta) is no row's result, so a stage
+// that draws nothing fails.
 struct StageCase {
     const char* name;
-    DWORD op, arg1, arg2;
-    D3DCOLOR expected; // texel 0xFF804020, diffuse 0xFF4080C0, factor 0x80FFFFFF
+    DWORD op, arg1, arg2, arg0;
+    D3DCOLOR expected;
+    bool alpha = false;
 };
+
+constexpr D3DCOLOR kStageClear = 0xFF00FF;
 
 class GLStageTest : public GLShadingTest, public ::testing::WithParamInterface<StageCase> {};
 
-TEST_P(GLStageTest, ColourOperations) {
+TEST_P(GLStageTest, Operations) {
     const StageCase& c = GetParam();
-    Clear(0);
-    IDirect3DTexture9* texture = MakeTexture(1, 1, {0xFF804020});
+    ASSERT_NE(c.expected, kStageClear);
+    Clear(kStageClear);
+    IDirect3DTexture9* texture = MakeTexture(1, 1, {0x40804020});
     device->SetTexture(0, texture);
     device->SetRenderState(D3DRS_TEXTUREFACTOR, 0x80FFFFFF);
-    device->SetTextureStageState(0, D3DTSS_COLOROP, c.op);
-    device->SetTextureStageState(0, D3DTSS_COLORARG1, c.arg1);
-    device->SetTextureStageState(0, D3DTSS_COLORARG2, c.arg2);
-    DrawTextured(0, 0, 4, 4, 0, 0, 1, 1, 0xFF4080C0);
+    const bool alpha = c.alpha;
+    device->SetTextureStageState(0, alpha ? D3DTSS_ALPHAOP : D3DTSS_COLOROP, c.op);
+    device->SetTextureStageState(0, alpha ? D3DTSS_ALPHAARG0 : D3DTSS_COLORARG0, c.arg0);
+    device->SetTextureStageState(0, alpha ? D3DTSS_ALPHAARG1 : D3DTSS_COLORARG1, c.arg1);
+    device->SetTextureStageState(0, alpha ? D3DTSS_ALPHAARG2 : D3DTSS_COLORARG2, c.arg2);
+    if (alpha) {
+        device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT | D3DTA_ALPHAREPLICATE);
+    }
+    DrawTextured(0, 0, 4, 4, 0, 0, 1, 1, 0xC04080C0);
     EXPECT_TRUE(Near(Pixel(1, 1), c.expected)) << c.name;
+    EXPECT_EQ(D3D9::ProgramFailures(device), 0u);
     device->SetTexture(0, nullptr);
     texture->Release();
 }
 
+constexpr DWORD kTex = D3DTA_TEXTURE, kDif = D3DTA_DIFFUSE, kFac = D3DTA_TFACTOR;
+constexpr DWORD kRep = D3DTA_ALPHAREPLICATE, kInv = D3DTA_COMPLEMENT;
+
 INSTANTIATE_TEST_SUITE_P(
-    Operations, GLStageTest,
+    Colour, GLStageTest,
     ::testing::Values(
-        StageCase{"modulate", D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0x202018},
-        StageCase{"modulate2x", D3DTOP_MODULATE2X, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0x404030},
-        StageCase{"add", D3DTOP_ADD, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0xC0C0E0},
-        StageCase{"addsigned", D3DTOP_ADDSIGNED, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0x414161},
-        StageCase{"subtract", D3DTOP_SUBTRACT, D3DTA_DIFFUSE, D3DTA_TEXTURE, 0x0040A0},
-        StageCase{"select diffuse", D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0x4080C0},
-        StageCase{"complement", D3DTOP_SELECTARG1, D3DTA_TEXTURE | D3DTA_COMPLEMENT, D3DTA_DIFFUSE,
-                  0x7FBFDF},
-        StageCase{"factor alpha", D3DTOP_SELECTARG1, D3DTA_TFACTOR | D3DTA_ALPHAREPLICATE,
-                  D3DTA_DIFFUSE, 0x808080},
-        StageCase{"blend factor alpha", D3DTOP_BLENDFACTORALPHA, D3DTA_TEXTURE, D3DTA_DIFFUSE,
-                  0x606070},
-        // (0.5,0.25,0.125) and (0.25,0.5,0.75) as signed vectors: dot = 0.0039*... clamps
-        StageCase{"dot product", D3DTOP_DOTPRODUCT3, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0x000000}),
+        StageCase{"modulate", D3DTOP_MODULATE, kTex, kDif, 0, 0x202018},
+        StageCase{"modulate2x", D3DTOP_MODULATE2X, kTex, kDif, 0, 0x404030},
+        StageCase{"modulate4x", D3DTOP_MODULATE4X, kTex, kDif, 0, 0x818160},
+        StageCase{"add", D3DTOP_ADD, kTex, kDif, 0, 0xC0C0E0},
+        StageCase{"addsigned", D3DTOP_ADDSIGNED, kTex, kDif, 0, 0x414161},
+        StageCase{"addsigned2x", D3DTOP_ADDSIGNED2X, kTex, kDif, 0, 0x8181C1},
+        StageCase{"subtract", D3DTOP_SUBTRACT, kDif, kTex, 0, 0x0040A0},
+        StageCase{"addsmooth", D3DTOP_ADDSMOOTH, kTex, kDif, 0, 0xA0A0C8},
+        StageCase{"select texture", D3DTOP_SELECTARG1, kTex, kDif, 0, 0x804020},
+        StageCase{"select diffuse", D3DTOP_SELECTARG2, kTex, kDif, 0, 0x4080C0},
+        StageCase{"blend diffuse alpha", D3DTOP_BLENDDIFFUSEALPHA, kTex, kDif, 0, 0x705048},
+        StageCase{"blend texture alpha", D3DTOP_BLENDTEXTUREALPHA, kTex, kDif, 0, 0x507098},
+        StageCase{"blend factor alpha", D3DTOP_BLENDFACTORALPHA, kTex, kDif, 0, 0x606070},
+        StageCase{"blend texture alpha pm", D3DTOP_BLENDTEXTUREALPHAPM, kTex, kDif, 0, 0xB0A0B0},
+        // At stage 0 the current colour is the diffuse one.
+        StageCase{"blend current alpha", D3DTOP_BLENDCURRENTALPHA, kTex, kDif, 0, 0x705048},
+        StageCase{"modulate alpha add colour", D3DTOP_MODULATEALPHA_ADDCOLOR, kTex, kDif, 0,
+                  0x906050},
+        StageCase{"modulate colour add alpha", D3DTOP_MODULATECOLOR_ADDALPHA, kTex, kDif, 0,
+                  0x606058},
+        StageCase{"modulate inverse alpha add colour", D3DTOP_MODULATEINVALPHA_ADDCOLOR, kTex, kDif,
+                  0, 0xB0A0B0},
+        StageCase{"modulate inverse colour add alpha", D3DTOP_MODULATEINVCOLOR_ADDALPHA, kTex, kDif,
+                  0, 0x60A0E8},
+        // (0.5,0.25,0.125) and (0.25,0.5,0.75) as signed vectors: a negative dot, clamped.
+        StageCase{"dot product", D3DTOP_DOTPRODUCT3, kTex, kDif, 0, 0x000000},
+        StageCase{"multiply add", D3DTOP_MULTIPLYADD, kTex, kDif, kFac, 0xFFFFFF},
+        StageCase{"multiply add by diffuse", D3DTOP_MULTIPLYADD, kTex, kFac | kRep, kDif, 0x80A0D0},
+        StageCase{"lerp", D3DTOP_LERP, kTex, kFac, kDif | kRep, 0x9F6F57},
+        // Argument sources and modifiers.
+        StageCase{"complement", D3DTOP_SELECTARG1, kTex | kInv, kDif, 0, 0x7FBFDF},
+        StageCase{"factor alpha", D3DTOP_SELECTARG1, kFac | kRep, kDif, 0, 0x808080},
+        StageCase{"diffuse alpha", D3DTOP_SELECTARG1, kDif | kRep, kTex, 0, 0xC0C0C0},
+        StageCase{"texture alpha complement", D3DTOP_SELECTARG1, kTex | kRep | kInv, kDif, 0,
+                  0xBFBFBF},
+        StageCase{"current", D3DTOP_SELECTARG1, D3DTA_CURRENT, kTex, 0, 0x4080C0},
+        StageCase{"temp starts black", D3DTOP_SELECTARG1, D3DTA_TEMP, kTex, 0, 0x000000},
+        // A vertex without a specular colour reads as white.
+        StageCase{"missing specular", D3DTOP_SELECTARG1, D3DTA_SPECULAR, kTex, 0, 0xFFFFFF},
+        StageCase{"factor", D3DTOP_SELECTARG1, kFac, kTex, 0, 0xFFFFFF}),
+    CaseName());
+
+INSTANTIATE_TEST_SUITE_P(
+    Alpha, GLStageTest,
+    ::testing::Values(
+        StageCase{"modulate", D3DTOP_MODULATE, kTex, kDif, 0, 0x303030, true},
+        StageCase{"modulate2x", D3DTOP_MODULATE2X, kTex, kDif, 0, 0x606060, true},
+        StageCase{"modulate4x", D3DTOP_MODULATE4X, kTex, kDif, 0, 0xC1C1C1, true},
+        StageCase{"add", D3DTOP_ADD, kTex, kFac, 0, 0xC0C0C0, true},
+        StageCase{"addsigned", D3DTOP_ADDSIGNED, kTex, kDif, 0, 0x818181, true},
+        StageCase{"addsigned2x", D3DTOP_ADDSIGNED2X, kTex, kFac, 0, 0x818181, true},
+        StageCase{"subtract", D3DTOP_SUBTRACT, kDif, kTex, 0, 0x808080, true},
+        StageCase{"addsmooth", D3DTOP_ADDSMOOTH, kTex, kDif, 0, 0xD0D0D0, true},
+        StageCase{"select diffuse", D3DTOP_SELECTARG2, kTex, kDif, 0, 0xC0C0C0, true},
+        StageCase{"blend diffuse alpha", D3DTOP_BLENDDIFFUSEALPHA, kTex, kDif, 0, 0x606060, true},
+        StageCase{"blend texture alpha", D3DTOP_BLENDTEXTUREALPHA, kTex, kDif, 0, 0xA0A0A0, true},
+        StageCase{"blend factor alpha", D3DTOP_BLENDFACTORALPHA, kTex, kDif, 0, 0x808080, true},
+        StageCase{"blend texture alpha pm", D3DTOP_BLENDTEXTUREALPHAPM, kTex, kDif, 0, 0xD0D0D0,
+                  true},
+        StageCase{"lerp", D3DTOP_LERP, kTex, kDif, kFac, 0x808080, true},
+        StageCase{"multiply add", D3DTOP_MULTIPLYADD, kTex, kDif, kFac, 0xB0B0B0, true},
+        StageCase{"complement", D3DTOP_SELECTARG1, kTex | kInv, kDif, 0, 0xBFBFBF, true},
+        StageCase{"missing specular", D3DTOP_SELECTARG1, D3DTA_SPECULAR, kDif, 0, 0xFFFFFF, true}),
     CaseName());
 
 TEST_F(GLShadingTest, DotProductOfBiasedNormalsLightsFully) {
@@ -562,6 +631,67 @@ TEST_F(GLShadingTest, ManagedTexturesSurviveAReset) {
     EXPECT_EQ(Pixel(1, 1), 0x336699u);
     device->SetTexture(0, nullptr);
     texture->Release();
+}
+
+} // namespace
+
+namespace {
+
+// A program that does not build is reported on standard error and counted,
+// once per key, and the draws that need it are dropped.
+TEST_F(GLShadingTest, ProgramsThatFailToBuildAreReportedAndCounted) {
+    auto* core = dynamic_cast<D3D9::Device*>(device);
+    ASSERT_NE(core, nullptr);
+    auto* backend = dynamic_cast<D3D9::GL::Backend*>(&core->GetBackendImpl());
+    ASSERT_NE(backend, nullptr);
+    D3D9::GL::ProgramCache& cache = backend->Programs();
+    EXPECT_EQ(D3D9::ProgramFailures(device), 0u);
+
+    D3D9::GL::PipelineKey broken{};
+    broken.alphaFunc = 0xEE; // a key no draw makes
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(cache.Build(broken, "#version 450 core\nvoid main() { no such thing; }\n",
+                          D3D9::GL::FragmentShaderText(broken)),
+              nullptr);
+    std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("vertex program failed to compile"), std::string::npos) << log;
+    EXPECT_EQ(D3D9::ProgramFailures(device), 1u);
+    EXPECT_EQ(cache.Get(broken), nullptr) << "the failed key stays failed";
+    EXPECT_EQ(D3D9::ProgramFailures(device), 1u) << "and is reported once";
+
+    D3D9::GL::PipelineKey unlinked{};
+    unlinked.alphaFunc = 0xEF;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(cache.Build(unlinked,
+                          "#version 450 core\nout vec4 vX;\n"
+                          "void main() { gl_Position = vec4(0.0); vX = vec4(1.0); }\n",
+                          "#version 450 core\nin vec3 vX;\nout vec4 o;\n"
+                          "void main() { o = vec4(vX, 1.0); }\n"),
+              nullptr);
+    log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("failed to link"), std::string::npos) << log;
+    EXPECT_EQ(D3D9::ProgramFailures(device), 2u);
+}
+
+// The generated texts of every stage operation compile on this driver.
+TEST_F(GLShadingTest, EveryGeneratedStageOperationCompiles) {
+    auto* core = dynamic_cast<D3D9::Device*>(device);
+    auto* backend = dynamic_cast<D3D9::GL::Backend*>(&core->GetBackendImpl());
+    ASSERT_NE(backend, nullptr);
+    for (uint8_t op = D3DTOP_DISABLE; op <= D3DTOP_LERP; ++op) {
+        D3D9::GL::PipelineKey key{};
+        key.diffuse = true;
+        key.stages = 2;
+        for (D3D9::GL::StageKey& st : key.stage) {
+            st.colorOp = st.alphaOp = op;
+            st.colorArg[0] = st.alphaArg[0] = D3DTA_TEMP | D3DTA_COMPLEMENT;
+            st.colorArg[1] = st.alphaArg[1] = D3DTA_TEXTURE | D3DTA_ALPHAREPLICATE;
+            st.colorArg[2] = st.alphaArg[2] = D3DTA_SPECULAR;
+            st.texture = D3D9::GL::TextureKind::Flat;
+        }
+        EXPECT_NE(backend->Programs().Get(key), nullptr) << "operation " << int(op);
+    }
+    EXPECT_EQ(D3D9::ProgramFailures(device), 0u);
 }
 
 } // namespace
