@@ -1,7 +1,9 @@
 // Maps the system's data paths (backslashes, any case) onto the POSIX file
 // system: each component that does not exist as written is matched without
 // case against its folder's entries. Every file open goes through OpenFile.
+// Paths may start with an alias (Win32Files.h) standing for a real folder.
 #include "System/Win32.h"
+#include "System/Win32Files.h"
 
 #include <algorithm>
 #include <cstring>
@@ -88,13 +90,13 @@ bool Resolve(const std::string& path, std::string& out) {
 namespace Platform {
 
 std::string ResolvePath(std::string_view path) {
-    const std::string slashed = WithSlashes(path);
+    const std::string slashed = WithSlashes(ExpandPathAlias(path));
     std::string resolved;
     return Resolve(slashed, resolved) ? resolved : slashed;
 }
 
 std::string ResolveNewPath(std::string_view path) {
-    std::string slashed = WithSlashes(path);
+    std::string slashed = WithSlashes(ExpandPathAlias(path));
     std::string resolved;
     if (Resolve(slashed, resolved))
         return resolved;

@@ -1,0 +1,96 @@
+// The XML object model every game file is read and written through: abstract
+// document, element and attribute, with typed values (numbers as decimal text,
+// bools as 0/1, single values as attribute "x" of a child, vectors x y z w,
+// matrices m00..m33) and getters that fall back to a default. TXMLDoc_TX.cpp
+// holds the one implementation, a tree of our own that TinyXML reads and prints.
+#pragma once
+
+#include <string>
+
+#include "D3DX/Math/D3DX9Math.h"
+
+class TXMLNode;
+
+class TXMLNodeAttribute {
+public:
+    virtual ~TXMLNodeAttribute() = default;
+    virtual void SetName(const std::string& name) = 0;
+    virtual void SetValue(const std::string& value) = 0;
+    virtual void SetValue(int value) = 0;
+    virtual void SetValue(float value) = 0;
+    virtual std::string GetValue() = 0;
+    virtual int GetInt() = 0;
+    virtual float GetFloat() = 0;
+};
+
+class TXMLNode {
+public:
+    virtual ~TXMLNode() = default;
+    virtual void SetName(const std::string& name) = 0;
+    virtual TXMLNode* AddChild(const std::string& name) = 0;
+    virtual TXMLNodeAttribute* AddAttribute(const std::string& name) = 0;
+    virtual TXMLNodeAttribute* SetAttribute(const std::string& name, const std::string& value) = 0;
+    virtual TXMLNodeAttribute* SetAttribute(const std::string& name, int value) = 0;
+    virtual TXMLNodeAttribute* SetAttribute(const std::string& name, float value) = 0;
+    virtual void SetVector3(float x, float y, float z) = 0;
+    virtual void SetVector4(float x, float y, float z, float w) = 0;
+    virtual void SetMatrix(const D3DXMATRIX& matrix) = 0;
+    virtual TXMLNode* AddChildAttribute(const std::string& childName,
+                                        const std::string& attributeName,
+                                        const std::string& value) = 0;
+    virtual TXMLNode* AddChildInt(const std::string& childName, int value) = 0;
+    virtual TXMLNode* AddChildBool(const std::string& childName, bool value) = 0;
+    virtual TXMLNode* AddChildFloat(const std::string& childName, float value) = 0;
+    virtual TXMLNode* AddChildVector3(const std::string& childName, const D3DXVECTOR3& value) = 0;
+    virtual TXMLNode* AddChildVector4(const std::string& childName, float x, float y, float z,
+                                      float w) = 0;
+    virtual TXMLNode* AddChildMatrix(const std::string& childName, const D3DXMATRIX& matrix) = 0;
+    virtual std::string GetName() = 0;
+    virtual std::string GetAttribute(const std::string& name, const std::string& fallback) = 0;
+    virtual int GetAttributeInt(const std::string& name, int fallback) = 0;
+    virtual float GetAttributeFloat(const std::string& name, float fallback) = 0;
+    virtual int GetInt(int fallback) = 0;
+    virtual float GetFloat(float fallback) = 0;
+    virtual D3DXVECTOR3 GetVector3(float x, float y, float z) = 0;
+    virtual D3DXVECTOR4 GetVector4(float x, float y, float z, float w) = 0;
+    virtual D3DXMATRIX GetMatrix() = 0;
+    virtual TXMLNode* FindChild(const std::string& name) = 0;
+    virtual TXMLNode* FindNextChild(TXMLNode* previous, const std::string& name) = 0;
+    virtual std::string GetChildAttribute(const std::string& childName,
+                                          const std::string& attributeName,
+                                          const std::string& fallback) = 0;
+    virtual int GetChildInt(const std::string& childName, int fallback) = 0;
+    virtual bool GetChildBool(const std::string& childName, bool fallback) = 0;
+    virtual float GetChildFloat(const std::string& childName, float fallback) = 0;
+    virtual D3DXVECTOR3 GetChildVector3(const std::string& childName, float x, float y,
+                                        float z) = 0;
+    virtual D3DXVECTOR4 GetChildVector4(const std::string& childName, float x, float y, float z,
+                                        float w) = 0;
+    virtual D3DXMATRIX GetChildMatrix(const std::string& childName, const D3DXMATRIX& fallback) = 0;
+};
+
+class TXMLDoc {
+public:
+    // Deeper element nesting than this is refused when a file is loaded or
+    // saved: real game files stay far below it, and the tree is walked
+    // recursively.
+    static constexpr int MaxDepth = 256;
+
+    virtual ~TXMLDoc() = default;
+    virtual bool Init() = 0;
+    virtual bool Load(const std::string& path) = 0;
+    virtual bool Save(const std::string& path) = 0;
+    virtual bool SetRoot(TXMLNode* root) = 0;
+    virtual TXMLNode* CreateNode(const std::string& name) = 0;
+    virtual TXMLNodeAttribute* CreateAttribute(const std::string& name) = 0;
+    virtual TXMLNode* GetRoot(const std::string& name) = 0;
+
+    // A new empty document (TinyXML-backed) after Init, or null.
+    static TXMLDoc* Create();
+    // A new document with the file loaded, or null when it cannot be read.
+    static TXMLDoc* CreateFromFile(const std::string& path);
+};
+
+// Float text as the game's files hold it: six significant digits in general
+// notation with the exponent in at least three digits ("1.5e-005").
+std::string TXMLFormatFloat(float value);
