@@ -156,11 +156,14 @@ ZKTexture* ZKEngine::LoadTexture(const char* name, int useFolder) {
         break;
     }
     case ImageEXR:
-        fromHalves(Image.LoadEXR(file, &width, &height), width, height);
+    case ImageHDR: {
+        // Read first: the sizes are only known afterwards.
+        std::uint16_t* halves = GetImageType(file) == ImageEXR
+                                    ? Image.LoadEXR(file, &width, &height)
+                                    : Image.LoadHDR(file, &width, &height);
+        fromHalves(halves, width, height);
         break;
-    case ImageHDR:
-        fromHalves(Image.LoadHDR(file, &width, &height), width, height);
-        break;
+    }
     default: // no reader for this kind
         break;
     }
