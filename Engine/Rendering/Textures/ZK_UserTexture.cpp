@@ -157,9 +157,9 @@ ZKTexture* Create(Kind kind, int width, int height, const char* name, D3DFORMAT 
     if (!Build(kind, width, height, format, &objects))
         return nullptr;
     auto* texture = static_cast<ZKTexture*>(ZK.CreateResource(name, ZK_RESOURCE_TEXTURE));
+    texture->Format = kind == Kind::Cube ? 0 : static_cast<std::uint8_t>(objects.format & 0xFF);
     TakeObjects(texture, objects);
     texture->RenderType = renderType;
-    texture->Format = kind == Kind::Cube ? 0 : static_cast<std::uint8_t>(objects.format & 0xFF);
     texture->Width = width;
     texture->Height = height;
     texture->UScale = texture->VScale = 1.0f / 255.0f;
