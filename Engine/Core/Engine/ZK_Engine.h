@@ -248,6 +248,22 @@ public:
     void SetViewTransform(const D3DXMATRIX* m);
     void SetProjectionTransform(const D3DXMATRIX* m);
 
+    // ---- Textures: loading, binding and render textures (Rendering/Textures) ----
+    ZKTexture* LoadTexture(const char* name, int useFolder = 1);
+    int GetImageType(const char* name);
+    ZKTexture* AddTexture(const char* name, ZKSurface* surface);
+    ZKTexture* AddTexture32(const char* name, unsigned char* pixels, int width, int height);
+    ZKTexture* AddTextureFloat(const char* name, std::uint16_t* pixels, int width, int height);
+    ZKTexture* AddTextureDDS(const char* name, IDirect3DTexture9* texture, int width, int height,
+                             D3DFORMAT format);
+    void SelectTexture(long stage, ZKTexture* texture);
+    void SelectTextureStages(ZKMaterial* material);
+    ZKTexture* CreateRenderTexture(int width, int height, const char* name);
+    ZKTexture* CreateRenderTextureFormat(int width, int height, const char* name, D3DFORMAT format);
+    ZKTexture* CreateShadowMapTexture(int width, int height, const char* name);
+    ZKTexture* CreateShadowMapPSTexture(int width, int height, const char* name);
+    ZKTexture* CreateCubeMapTexture(int width, int height, const char* name);
+
     // ---- Scene colours (ZK_Light.cpp) ----
     void SetAmbientLight(float r, float g, float b);
     void SetShadowColor(float r, float g, float b);
@@ -307,6 +323,7 @@ public:
     char* TextureFolder = nullptr;
     char* EffectFolder = nullptr;
     int TextureFormat = 0;
+    color Palette[256] = {}; // the engine palette, components 0 to 63
     ZKLightList SceneLights;
     ZKInput Input;
     ZKInputMouse Mouse;

@@ -91,6 +91,14 @@ void ZKViewport::ClearWithFlags(int flags) {
 
 // ---- ZKRenderTarget ------------------------------------------------------------------
 
+ZKRenderTarget::ZKRenderTarget(int level, int width, int height, const char* name, D3DFORMAT format,
+                               int /*unused*/)
+    : Level(level) {
+    Texture = ZK.CreateRenderTextureFormat(width, height, name, format);
+    if (Texture)
+        Viewport.Open(0, 0, width - 1, height - 1);
+}
+
 ZKRenderTarget::~ZKRenderTarget() {
     Surface.Release();
     DepthSurface.Release();
@@ -111,7 +119,8 @@ void ZKRenderTarget::SetActive() {
     HRESULT result = ZK.Device->SetRenderTarget(0, level);
     if (FAILED(result))
         ZK.FatalError(ZK.GetErrorString(result), "Cannot set render target");
-    IDirect3DSurface9* depth = Texture->DepthSurface ? Texture->DepthSurface : DepthSurface.Surface;
+    IDirect3DSurface9* depth =
+        Texture->DepthSurface.Surface ? Texture->DepthSurface.Surface : DepthSurface.Surface;
     if (depth) {
         result = ZK.Device->SetDepthStencilSurface(depth);
         if (FAILED(result))

@@ -43,6 +43,10 @@ public:
 class ZKRenderTarget {
 public:
     ZKRenderTarget() = default;
+    // A render texture of that size and format under the name; the viewport
+    // covers it when it was created. The last value is not used.
+    ZKRenderTarget(int level, int width, int height, const char* name, D3DFORMAT format,
+                   int unused);
     ~ZKRenderTarget();
     ZKRenderTarget(const ZKRenderTarget&) = delete;
     ZKRenderTarget& operator=(const ZKRenderTarget&) = delete;
