@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "Core/Engine/ZK_EngineEvents.h"
+#include "Core/Scene/ZK_Camera.h"
 #include "Core/State/ZK_Viewport.h"
 #include "Engine/Core/Engine/DeviceFixture.h"
 
@@ -187,10 +188,17 @@ TEST_F(LostDeviceTest, FailedResizeResetIsReportedAndLeftToTheLostDevicePath) {
     // A default-pool texture the engine does not know of keeps the device from resetting.
     IDirect3DTexture9* held = MakeTexture(D3DPOOL_DEFAULT);
     ASSERT_NE(held, nullptr);
+    ZKCamera camera;
+    ZK.CurrentCamera = &camera;
     ZKEventHandlers::ResizeWindow(640, 480);
     ASSERT_EQ(g_fatalReports.size(), 1u);
     EXPECT_EQ(g_fatalReports[0].Caption, "ZK_EVENT_ResizeWindow ");
     EXPECT_EQ(ZK.DeviceLost, 1);
+    // The viewport and the lens follow the window even though the reset failed.
+    EXPECT_EQ(viewport.Right, 639);
+    EXPECT_EQ(viewport.Bottom, 479);
+    EXPECT_FLOAT_EQ(camera.AspectRatio, 640.0f / 480.0f);
+    ZK.CurrentCamera = nullptr;
     EXPECT_EQ(Count("Reset("), 0);
     EXPECT_EQ(D3D9::GetDeviceState(), D3D9::DeviceState::NotReset);
     held->Release();
@@ -199,6 +207,8 @@ TEST_F(LostDeviceTest, FailedResizeResetIsReportedAndLeftToTheLostDevicePath) {
     EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "lost:texture"), 1);
     EXPECT_EQ(ZK.BackBufferRenderTarget.Surface.Surface, BackBuffer());
     EXPECT_EQ(ZK.BackBufferRenderTarget.Surface.GetWidth(), 640);
+    EXPECT_EQ(ZK.Viewport.Width, 640u);
+    EXPECT_EQ(ZK.Viewport.Height, 480u);
 }
 
 class CountingDevice : public ZKInputDevice {

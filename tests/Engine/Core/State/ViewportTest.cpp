@@ -152,6 +152,17 @@ TEST_F(ViewportTest, RenderTargetBracketRestoresTheBackBufferAndDepth) {
     EXPECT_EQ(d3dTexture->Release(), 0u); // the device let go of the level again
 }
 
+TEST_F(ViewportTest, SwitchingRenderTargetClearsTheViewportsColour) {
+    ZKViewport viewport;
+    viewport.Resize(0, 0, 99, 49);
+    D3D9::ClearRecorder();
+    ZK.SetRenderTarget(&ZK.BackBufferRenderTarget.Surface);
+    const std::vector<ClearCall> clears = RecordedClears();
+    ASSERT_EQ(clears.size(), 1u);
+    EXPECT_EQ(clears[0].Flags, static_cast<DWORD>(D3DCLEAR_TARGET));
+    EXPECT_EQ(clears[0].Rects, "{{0,0,100,50}}");
+}
+
 TEST_F(ViewportTest, TargetWithoutTextureIsNotActivated) {
     ZKRenderTarget target;
     target.SetActive();
