@@ -363,6 +363,116 @@ TEST_F(DeviceTest, FrameCycleOnTheDevice) {
     EXPECT_EQ(D3D9::PresentCount(), 1u);
 }
 
+bool SameRect(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+TEST_F(DeviceTest, FlipPresentsTheClientRectanglesOnlyInAWindow) {
+    UseFaultyBackend();
+    ASSERT_EQ(BringUp(true, 640, 480), 1);
+    ZK.Flip();
+    ASSERT_EQ(D3D9::PresentCount(), 1u);
+    ASSERT_TRUE(g_backendFaults.PresentSource && g_backendFaults.PresentDest);
+    EXPECT_TRUE(SameRect(g_backendFaults.Source, RECT{0, 0, 640, 480}));
+    EXPECT_TRUE(SameRect(g_backendFaults.Dest, RECT{0, 0, 640, 480}));
+    ZK.Shutdown();
+
+    ASSERT_EQ(BringUp(false, 800, 600), 1);
+    ZK.Flip();
+    ASSERT_EQ(D3D9::PresentCount(), 1u);
+    EXPECT_FALSE(g_backendFaults.PresentSource);
+    EXPECT_FALSE(g_backendFaults.PresentDest);
+}
+
+TEST_F(DeviceTest, FlipOfAMinimisedWindowPresentsNothing) {
+    ASSERT_EQ(BringUp(false, 800, 600), 1);
+    ShowWindow(window, SW_MINIMIZE);
+    D3D9::SetDeviceState(D3D9::DeviceState::Lost);
+    ZK.Flip();
+    EXPECT_EQ(D3D9::PresentCount(), 0u);
+    EXPECT_EQ(Count("Present("), 0);
+    EXPECT_EQ(ZK.DeviceLost, 0); // the loss is noticed by the next real present
+    ShowWindow(window, SW_RESTORE);
+    ZK.Flip();
+    EXPECT_EQ(ZK.DeviceLost, 1);
+}
+
+std::vector<std::string>* g_shutdownSteps = nullptr;
+
+// Notes, when deleted, whether the device still lived.
+class DeviceWitness : public ZKEngineResource {
+public:
+    ~DeviceWitness() override {
+        if (g_shutdownSteps)
+            g_shutdownSteps->push_back(ZK.Device ? "resource with device"
+                                                 : "resource after device");
+    }
+};
+
+TEST_F(DeviceTest, ShutdownWithALiveDeviceUnbindsTexturesThenReleasesTheDevice) {
+    ASSERT_EQ(BringUp(), 1);
+    std::vector<std::string> steps;
+    g_shutdownSteps = &steps;
+    auto* witness = new DeviceWitness;
+    witness->Type = ZK_RESOURCE_TEXTURE;
+    ZK.Textures.Add(witness);
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(
+        device()->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr),
+        D3D_OK);
+    device()->SetTexture(0, texture);
+    device()->SetTexture(3, texture);
+    ZK.BoundTextures[0] = ZK.BoundTextures[3] = texture;
+    D3D9::ClearRecorder();
+    ZK.Shutdown();
+    g_shutdownSteps = nullptr;
+    EXPECT_EQ(steps, std::vector<std::string>{"resource with device"});
+    EXPECT_EQ(Calls("SetTexture("),
+              (std::vector<std::string>{"SetTexture(0,0)", "SetTexture(3,0)"}));
+    for (IDirect3DBaseTexture9* bound : ZK.BoundTextures)
+        EXPECT_EQ(bound, nullptr);
+    EXPECT_EQ(ZK.Device, nullptr);
+    EXPECT_EQ(ZK.Direct3D, nullptr);
+    EXPECT_EQ(ZK.D3DLibrary, nullptr);
+    EXPECT_EQ(ZK.BackBufferRenderTarget.Surface.Surface, nullptr);
+    EXPECT_EQ(texture->Release(), 0u); // the device let go of both stages
+    // The texture held the device; with it gone, no reference is left behind.
+    EXPECT_EQ(D3D9::LastDevice(), nullptr);
+}
+
+TEST_F(DeviceTest, DefaultRenderStateTable) {
+    ASSERT_EQ(BringUp(), 1);
+    // The device's own defaults differ where it matters: the table is sent.
+    const struct {
+        D3DRENDERSTATETYPE state;
+        DWORD value;
+    } table[] = {{D3DRS_DITHERENABLE, TRUE},
+                 {D3DRS_CULLMODE, D3DCULL_NONE},
+                 {D3DRS_CLIPPING, TRUE},
+                 {D3DRS_LIGHTING, FALSE},
+                 {D3DRS_ZENABLE, D3DZB_TRUE},
+                 {D3DRS_ZWRITEENABLE, TRUE},
+                 {D3DRS_ZFUNC, D3DCMP_LESSEQUAL},
+                 {D3DRS_AMBIENT, 0xFF000000u},
+                 {D3DRS_WRAP0, 0},
+                 {D3DRS_WRAP7, 0}};
+    for (const auto& row : table) {
+        EXPECT_EQ(ZK.RenderStates[row.state], row.value) << row.state;
+        EXPECT_EQ(DeviceRenderState(row.state), row.value) << row.state;
+    }
+    for (DWORD stage = 0; stage < 8; ++stage) {
+        EXPECT_EQ(ZK.SamplerStates[stage][D3DSAMP_ADDRESSU], static_cast<DWORD>(D3DTADDRESS_WRAP));
+        EXPECT_EQ(ZK.SamplerStates[stage][D3DSAMP_ADDRESSV], static_cast<DWORD>(D3DTADDRESS_WRAP));
+    }
+    EXPECT_FALSE(device()->GetSoftwareVertexProcessing());
+    // Dithering is switched on only for a driver marked hardware.
+    device()->SetRenderState(D3DRS_DITHERENABLE, FALSE);
+    ZK.GetDeviceStates(device());
+    ZK.Drivers[ZK.CurrentDriver].IsHardware = 0;
+    ZK.SetDefaultRenderState();
+    EXPECT_EQ(DeviceRenderState(D3DRS_DITHERENABLE), static_cast<DWORD>(FALSE));
+}
+
 // ---- Enumeration ------------------------------------------------------------------------
 
 TEST_F(DeviceTest, ModeListKeepsAtMost255ModesAndTheMarker) {
