@@ -96,6 +96,24 @@ TEST_F(FileSystemTest, LongNameArchiveFindsMembersWithoutCase) {
     EXPECT_TRUE(g_fatal.empty());
 }
 
+TEST_F(FileSystemTest, ASecondLibraryReplacesTheFirstsMembers) {
+    Pack("first.lib", {{"one.txt", Bytes("1")}, {"both.txt", Bytes("first")}}, false);
+    Pack("second.lib", {{"two.txt", Bytes("22")}, {"both.txt", Bytes("second")}}, true);
+    fs.OpenLibrary("first.lib");
+    EXPECT_EQ(Load("both.txt"), "first");
+    fs.OpenLibrary("second.lib"); // not closed first
+    EXPECT_EQ(fs.LibraryFileName, "second.lib");
+    EXPECT_EQ(fs.GetNumFiles(), 2);
+    EXPECT_EQ(Load("both.txt"), "second");
+    EXPECT_EQ(Load("two.txt"), "22");
+    EXPECT_EQ(Load("one.txt"), "<missing>");
+    EXPECT_EQ(fs.GetFileSize("one.txt"), 0);
+    fs.CloseLibrary(); // one close ends both
+    EXPECT_EQ(fs.LibraryOpen, 0u);
+    EXPECT_EQ(fs.FileList, nullptr);
+    EXPECT_TRUE(g_fatal.empty());
+}
+
 TEST_F(FileSystemTest, ShortNameArchiveOfEveryLibraryExtension) {
     const char* names[] = {"units.chr", "Levels.LSL", "shapes.pbs", "other.dat"};
     for (const char* archive : names) {
