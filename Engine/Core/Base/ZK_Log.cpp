@@ -1,4 +1,4 @@
-// The engine log ring and the string utilities over the platform's bounded
+// The engine log and the string utilities over the platform's bounded
 // C runtime functions and code-page conversion.
 #include "Core/Base/ZK_Log.h"
 
@@ -15,17 +15,15 @@ void ZKLog::AddString(const char* text) {
         text = "";
     if (Callback)
         Callback(std::string(text));
-    int slot;
+    // The table stays oldest first, as callers read Lines directly: a full
+    // table drops its first line and moves the others up.
     if (NumLines == MaxLines) {
-        slot = First;
-        First = (First + 1) % MaxLines;
-    } else {
-        // Clear() may have left First anywhere; keep it while filling up.
-        slot = (First + NumLines) % MaxLines;
-        ++NumLines;
+        std::memmove(Lines[0], Lines[1], sizeof Lines[0] * (MaxLines - 1));
+        NumLines = MaxLines - 1;
     }
-    std::strncpy(Lines[slot], text, LineLength - 1);
-    Lines[slot][LineLength - 1] = '\0';
+    std::strncpy(Lines[NumLines], text, LineLength - 1);
+    Lines[NumLines][LineLength - 1] = '\0';
+    ++NumLines;
     if (DebugOutput)
         OutputDebugStringA(text);
 }
@@ -33,7 +31,7 @@ void ZKLog::AddString(const char* text) {
 const char* ZKLog::GetString(int index) const {
     if (index < 0 || index >= NumLines)
         return nullptr;
-    return Lines[(First + index) % MaxLines];
+    return Lines[index];
 }
 
 int ZKString::Copy(char* dest, std::size_t size, const char* source) {

@@ -18,15 +18,10 @@ public:
     const char* GetString(int index) const;
     void Clear() { NumLines = 0; }
 
-    char Lines[MaxLines][LineLength] = {};
+    char Lines[MaxLines][LineLength] = {}; // oldest first
     int NumLines = 0;
     int DebugOutput = 1;
     CallbackFunction Callback = nullptr;
-
-private:
-    // Lines are kept in a ring so that dropping the oldest line moves nothing;
-    // index 0 of GetString is always the oldest.
-    int First = 0;
 };
 
 // Plain functions over caller buffers; a destination that is too small gets the

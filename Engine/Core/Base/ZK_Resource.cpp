@@ -12,8 +12,12 @@ int ZKEngineResource::Release() {
     if (RefCount > 1)
         return --RefCount;
     // The last reference: delete through the engine so that the resource also
-    // leaves its list instead of staying there as a dangling pointer.
-    ZK.DeleteResource(this);
+    // leaves its list instead of staying there as a dangling pointer. A type
+    // outside the table has no list to leave; it is deleted all the same.
+    if (ZK.GetResourceList(Type))
+        ZK.DeleteResource(this);
+    else
+        delete this;
     return 0;
 }
 

@@ -142,23 +142,25 @@ void ZKVars::Save(const char* fileName) {
     FILE* file = Platform::OpenFile(fileName, "w");
     if (!file)
         return;
+    // Lines end in CR LF as the format has them on every system; Load takes
+    // LF alone too.
     for (ZKEngineVariable* variable : Variables) {
         if (!variable->Storage)
             continue;
         switch (variable->Type) {
         case ZK_VAR_INTEGER:
-            std::fprintf(file, "%s = %i\n", variable->Name.c_str(), variable->GetInteger());
+            std::fprintf(file, "%s = %i\r\n", variable->Name.c_str(), variable->GetInteger());
             break;
         case ZK_VAR_FLOAT: {
             // The default notation of the standard streams: 6 significant digits,
             // no trailing zeros (1 -> "1", 0.25 -> "0.25").
             std::ostringstream value;
             value << variable->GetFloat();
-            std::fprintf(file, "%s = %s\n", variable->Name.c_str(), value.str().c_str());
+            std::fprintf(file, "%s = %s\r\n", variable->Name.c_str(), value.str().c_str());
             break;
         }
         case ZK_VAR_STRING:
-            std::fprintf(file, "%s = %s\n", variable->Name.c_str(),
+            std::fprintf(file, "%s = %s\r\n", variable->Name.c_str(),
                          static_cast<const char*>(variable->Storage));
             break;
         default:

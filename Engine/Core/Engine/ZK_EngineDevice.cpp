@@ -462,8 +462,9 @@ void ZKEngine::SetRenderTarget(ZKSurface* surface) {
                 LogFailure(result, 729);
                 FatalError("SetViewport Failed", "ZK_SetMode");
             }
+            // Flag 2 is the colour target (1 would clear depth only).
             if (CurrentViewport)
-                CurrentViewport->ClearWithFlags(1);
+                CurrentViewport->ClearWithFlags(2);
         }
     }
     Graphics.SetTargetSurface(surface);

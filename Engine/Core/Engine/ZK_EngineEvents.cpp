@@ -196,13 +196,15 @@ void ZKEventHandlers::ResizeWindow(int width, int height) {
         if (FAILED(result)) {
             // The device cannot be used until it is reset: recover through the
             // lost-device path instead of binding a back buffer that is gone.
+            // The viewport still takes the new size, as that recovery does not
+            // resize it.
             ZK.FatalError(ZK.GetErrorString(result), "ZK_EVENT_ResizeWindow ");
             ZK.DeviceLost = 1;
             ZK.DeviceReleased = 1;
-            return;
+        } else {
+            IDirect3DDevice9* current = ZK.DisplayDevices[ZK.CurrentMonitor].Device;
+            RebindAfterReset(current ? current : device);
         }
-        IDirect3DDevice9* current = ZK.DisplayDevices[ZK.CurrentMonitor].Device;
-        RebindAfterReset(current ? current : device);
         ZK.CurrentViewport->Resize(0, 0, width - 1, height - 1);
     }
     if (ZK.CurrentCamera)

@@ -6,6 +6,8 @@
 #include <cctype>
 #include <climits>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "Core/Engine/ZK_Engine.h"
@@ -81,8 +83,9 @@ void ZKFileSystem::InitPath(const char* programPath) {
 
 void ZKFileSystem::SetUserPath() {
     UserDrive = CurrentDrive;
-    if (!GetCurrentDirectoryA(sizeof UserPath, UserPath))
-        UserPath[0] = 0;
+    const DWORD length = GetCurrentDirectoryA(sizeof UserPath, UserPath);
+    if (length == 0 || length >= sizeof UserPath)
+        UserPath[0] = 0; // a folder deeper than the field holds is not kept cut
 }
 
 void ZKFileSystem::GoStartPath() {
@@ -112,6 +115,10 @@ void ZKFileSystem::MakeDir(const std::string& path) {
 }
 
 bool ZKFileSystem::FileExists(const std::string& name) {
+    // A folder opens for reading here, unlike on Windows, but is no file.
+    std::error_code error;
+    if (std::filesystem::is_directory(Platform::ResolvePath(name), error))
+        return false;
     FILE* file = Platform::OpenFile(name.c_str(), "rb");
     if (!file)
         return false;
@@ -148,7 +155,9 @@ char* ZKFileSystem::GetCurrentWorkingDir(char* buffer, int capacity) {
         buffer[0] = 0;
         return nullptr;
     }
-    if (!GetCurrentDirectoryA(static_cast<DWORD>(capacity), buffer))
+    // Too small a buffer is answered with the size needed: null, as getcwd.
+    const DWORD length = GetCurrentDirectoryA(static_cast<DWORD>(capacity), buffer);
+    if (length == 0 || length >= static_cast<DWORD>(capacity))
         return nullptr;
     return buffer;
 }

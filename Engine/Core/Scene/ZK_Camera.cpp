@@ -4,7 +4,9 @@
 
 #include "Core/Engine/ZK_Engine.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace Zelkor {
 
@@ -98,6 +100,18 @@ void ZKCamera::CalculatePlanes(int normalize, const D3DXMATRIX* view,
     // MatrixMultiply(a, b) is b x a: projection as a gives view x projection.
     D3DXMATRIX viewProjection, inverse;
     ZK.MatrixMultiply(projection, view, &viewProjection);
+    // A degenerate lens never made a projection (or made a flat one): there is
+    // no view volume, and NaN planes would let everything through the culling.
+    // The previous planes stay.
+    auto keepPrevious = [this] {
+        if (ZK.Settings.LogEnabled)
+            ZK.LogMessage(1, "Camera %s: no view volume, frustum kept", Name.c_str());
+    };
+    const float determinant = D3DXMatrixDeterminant(&viewProjection);
+    if (determinant == 0.0f || !std::isfinite(determinant)) {
+        keepPrevious();
+        return;
+    }
     ZK.MatrixInvert(&viewProjection, &inverse);
 
     auto corner = [&](float x, float y, float z) {
@@ -118,14 +132,21 @@ void ZKCamera::CalculatePlanes(int normalize, const D3DXMATRIX* view,
         {&nMM, &nPM, &nMP}, // near
         {&fMP, &fPP, &fPM}, // far
     };
+    ZKPlane planes[6];
     for (int i = 0; i < 6; ++i) {
         D3DXPLANE plane;
         D3DXPlaneFromPoints(&plane, points[i][0], points[i][1], points[i][2]);
-        ZKPlane& target = Frustum.Planes[i];
+        ZKPlane& target = planes[i];
         target = ZKPlane(plane.a, plane.b, plane.c, plane.d);
         if (normalize == 1)
             target.Normalize();
+        if (!std::isfinite(target.a) || !std::isfinite(target.b) || !std::isfinite(target.c) ||
+            !std::isfinite(target.d) || (target.a == 0 && target.b == 0 && target.c == 0)) {
+            keepPrevious();
+            return;
+        }
     }
+    std::copy(std::begin(planes), std::end(planes), Frustum.Planes);
 }
 
 } // namespace Zelkor

@@ -42,6 +42,26 @@ void ZKLight::SetFalloff(float falloff) {
     FalloffFactor = Strength / falloff;
 }
 
+void ZKLight::CopyRecord(const ZKLight& other) {
+    Type = other.Type;
+    Position = other.Position;
+    TransformedPosition = other.TransformedPosition;
+    Strength = other.Strength;
+    Falloff = other.Falloff;
+    FalloffFactor = other.FalloffFactor;
+    Direction = other.Direction;
+    LightVector = other.LightVector;
+    Distance = other.Distance;
+    Active = other.Active;
+    Color = other.Color;
+    WorkDirection = other.WorkDirection;
+    ConeInner = other.ConeInner;
+    ConeOuter = other.ConeOuter;
+    Target = other.Target;
+    Attenuation = other.Attenuation;
+    RefCount = other.RefCount;
+}
+
 int ZKLight::DecRef() {
     const int count = --RefCount;
     if (count == 0 && !Owner)

@@ -20,6 +20,17 @@ public:
 
     ZKLight() = default;
     ~ZKLight() = default;
+    // A light is a plain record and copies whole, except for who owns it: a
+    // copy is free, and a copy into a listed light stays that list's light.
+    ZKLight(const ZKLight& other) { CopyRecord(other); }
+    ZKLight& operator=(const ZKLight& other) {
+        if (this != &other) {
+            ZKLightList* owner = Owner;
+            CopyRecord(other);
+            Owner = owner;
+        }
+        return *this;
+    }
 
     void SetType(long type) { Type = std::int32_t(type); }
     void SetPosition(const D3DXVECTOR3& location);
@@ -55,6 +66,9 @@ public:
 
 private:
     friend class ZKLightList;
+    // Every member but the owner, which the caller decides.
+    void CopyRecord(const ZKLight& other);
+
     ZKLightList* Owner = nullptr;
 };
 

@@ -58,7 +58,7 @@ protected:
     Platform::ExitHook previousExit = nullptr;
 };
 
-TEST_F(LogTest, RingKeepsTheLast1000LinesCutTo79) {
+TEST_F(LogTest, KeepsTheLast1000LinesOldestFirstCutTo79) {
     ZKLog log;
     log.DebugOutput = 0;
     log.SetCallback(CaptureCallback);
@@ -70,6 +70,9 @@ TEST_F(LogTest, RingKeepsTheLast1000LinesCutTo79) {
     EXPECT_EQ(log.GetString(1000), nullptr);
     EXPECT_EQ(log.GetString(-1), nullptr);
     EXPECT_EQ(g_callbackLines.size(), 1001u);
+    // Callers read the public table too: it is oldest first like GetString.
+    EXPECT_STREQ(log.Lines[0], "line 1");
+    EXPECT_STREQ(log.Lines[999], "line 1000");
 
     const std::string longLine(100, 'x');
     log.DebugOutput = 1;
@@ -83,6 +86,7 @@ TEST_F(LogTest, RingKeepsTheLast1000LinesCutTo79) {
     EXPECT_EQ(log.NumLines, 0);
     log.AddString("after clear");
     EXPECT_STREQ(log.GetString(0), "after clear");
+    EXPECT_STREQ(log.Lines[0], "after clear");
     EXPECT_EQ(g_callbackLines.back(), "after clear"); // the callback stays set
 }
 
@@ -131,6 +135,23 @@ TEST_F(LogTest, FatalErrorWithAHandlerShowsNoBox) {
     EXPECT_TRUE(g_boxes.empty());
     ASSERT_EQ(g_debugLines.size(), 1u);
     EXPECT_NE(g_debugLines[0].find("Cannot find default.cfg /tmp"), std::string::npos);
+}
+
+std::size_t g_linesAtBox = 0;
+int CountLinesAtBox(HWND, const char*, const char*, UINT) {
+    g_linesAtBox = g_debugLines.size();
+    return IDIGNORE;
+}
+
+TEST_F(LogTest, FatalErrorWithoutAHandlerLogsBeforeTheBox) {
+    ZK.Settings.LogEnabled = 1;
+    Platform::SetMessageBoxHook(CountLinesAtBox);
+    g_linesAtBox = 0;
+    ZK.FatalError("Clear failed", "ZK_SetMode");
+    ASSERT_EQ(g_debugLines.size(), 2u);
+    EXPECT_EQ(g_linesAtBox, 2u);
+    EXPECT_NE(g_debugLines[0].find("Clear failed ZK_SetMode"), std::string::npos);
+    EXPECT_EQ(g_debugLines[1], "VX: (WARNING) Shutting down Vexlon Engine\n");
 }
 
 TEST_F(LogTest, FatalErrorRetryReturnsAndAbortShutsDownAndExits) {

@@ -60,6 +60,26 @@ TEST_F(ResourceRegistryTest, TypesOutsideTheTableAreIgnored) {
     ZK.DeleteResource(&stray); // nothing happens
     EXPECT_EQ(stray.RefCount, 1);
     ZK.DeleteResource(nullptr);
+
+    // Release still counts down and frees the last reference: no list holds it.
+    auto* loose = new RecordingResource("loose", 40);
+    loose->AddRef();
+    EXPECT_EQ(loose->Release(), 1);
+    EXPECT_TRUE(destroyed.empty());
+    EXPECT_EQ(loose->Release(), 0);
+    EXPECT_EQ(destroyed, std::vector<std::string>{"loose"});
+}
+
+TEST_F(ResourceRegistryTest, APointerListedTwiceLeavesWithAllItsNodes) {
+    auto* twice = new RecordingResource("twice", ZK_RESOURCE_TEXTURE);
+    auto* other = new RecordingResource("other", ZK_RESOURCE_TEXTURE);
+    ZK.Textures.Add(twice);
+    ZK.Textures.Add(other);
+    ZK.Textures.Add(twice);
+    ZK.DeleteResource(twice);
+    EXPECT_EQ(destroyed, std::vector<std::string>{"twice"});
+    ASSERT_EQ(ZK.Textures.GetNumResources(), 1);
+    EXPECT_EQ(ZK.Textures.GetResource(0), other);
 }
 
 struct NameCase {

@@ -79,7 +79,8 @@ TEST_F(VarsTest, SaveWritesOneLinePerVariableAndLoadRestoresThem) {
     fraction = 0.5f;
     std::snprintf(word, sizeof word, "%s", "tank");
     vars.Save("game.cfg");
-    EXPECT_EQ(ReadAll(dir / "game.cfg"), "r_count = 7\nr_scale = 0.5\nr_name = tank\n");
+    // Lines end with CR LF, as the settings files of the Windows release do.
+    EXPECT_EQ(ReadAll(dir / "game.cfg"), "r_count = 7\r\nr_scale = 0.5\r\nr_name = tank\r\n");
 
     number = 0;
     fraction = 0;
@@ -92,7 +93,7 @@ TEST_F(VarsTest, SaveWritesOneLinePerVariableAndLoadRestoresThem) {
 
     fraction = 1.0f;
     vars.Save("game.cfg");
-    EXPECT_NE(ReadAll(dir / "game.cfg").find("r_scale = 1\n"), std::string::npos);
+    EXPECT_NE(ReadAll(dir / "game.cfg").find("r_scale = 1\r\n"), std::string::npos);
 }
 
 TEST_F(VarsTest, ReaderIsTolerantButKeepsDefaultsForBadLines) {

@@ -31,11 +31,16 @@ inline void RecordFatal(const char* text, const char* caption) {
 
 // The one case the adapter description cannot produce is a driver refusing work
 // it would accept: this back end (the recording one underneath) refuses device
-// creation or resets on demand and counts the resets that reach it.
+// creation or resets on demand, counts the resets that reach it and keeps the
+// rectangles of the last present.
 struct BackendFaults {
     bool FailAttach = false;
     HRESULT ResetResult = D3D_OK;
     int Resets = 0;
+    // The rectangles of the last present that reached the back end; null ones
+    // are marked absent.
+    bool PresentSource = false, PresentDest = false;
+    RECT Source{}, Dest{};
 };
 inline BackendFaults g_backendFaults;
 
@@ -56,6 +61,10 @@ public:
     }
     void Draw(const D3D9::DrawCall& call) override { Inner->Draw(call); }
     HRESULT Present(const RECT* source, const RECT* dest, HWND window) override {
+        g_backendFaults.PresentSource = source != nullptr;
+        g_backendFaults.PresentDest = dest != nullptr;
+        g_backendFaults.Source = source ? *source : RECT{};
+        g_backendFaults.Dest = dest ? *dest : RECT{};
         return Inner->Present(source, dest, window);
     }
     void ResourceChanged(D3D9::ResourceBase& resource) override {

@@ -206,22 +206,26 @@ TEST_F(BuffersTest, BasisVectorsOfAQuadFollowItsTextureAxes) {
 
 TEST_F(BuffersTest, FilterModes) {
     ZK.Caps.BilinearFilter = 1;
-    ZK.Caps.TrilinearFilter = 1;
-    ZK.Config.Trilinear = 0;
+    // The mip filter is linear only where the device has it and trilinear was asked for.
     const struct {
         long mode, mag;
-        DWORD min, magFilter;
-    } cases[] = {{0, 0, D3DTEXF_POINT, D3DTEXF_POINT},
-                 {1, 1, D3DTEXF_LINEAR, D3DTEXF_LINEAR},
-                 {2, 1, D3DTEXF_LINEAR, D3DTEXF_LINEAR},
-                 {3, 0, D3DTEXF_ANISOTROPIC, D3DTEXF_POINT}};
+        BYTE trilinearCaps, trilinearConfig;
+        DWORD min, magFilter, mip;
+    } cases[] = {{0, 0, 1, 0, D3DTEXF_POINT, D3DTEXF_POINT, D3DTEXF_POINT},
+                 {1, 1, 1, 0, D3DTEXF_LINEAR, D3DTEXF_LINEAR, D3DTEXF_POINT},
+                 {2, 1, 1, 0, D3DTEXF_LINEAR, D3DTEXF_LINEAR, D3DTEXF_POINT},
+                 {3, 0, 1, 0, D3DTEXF_ANISOTROPIC, D3DTEXF_POINT, D3DTEXF_POINT},
+                 {1, 1, 1, 1, D3DTEXF_LINEAR, D3DTEXF_LINEAR, D3DTEXF_LINEAR},
+                 {1, 1, 0, 1, D3DTEXF_LINEAR, D3DTEXF_LINEAR, D3DTEXF_POINT}};
     for (const auto& c : cases) {
+        ZK.Caps.TrilinearFilter = c.trilinearCaps;
+        ZK.Config.Trilinear = c.trilinearConfig;
         ZK.TexFilterMode(c.mode, c.mag);
         for (DWORD stage = 0; stage < 8; ++stage) {
             EXPECT_EQ(ZK.SamplerStates[stage][D3DSAMP_MINFILTER], c.min) << c.mode;
             EXPECT_EQ(ZK.SamplerStates[stage][D3DSAMP_MAGFILTER], c.magFilter) << c.mode;
-            EXPECT_EQ(ZK.SamplerStates[stage][D3DSAMP_MIPFILTER],
-                      static_cast<DWORD>(D3DTEXF_POINT));
+            EXPECT_EQ(ZK.SamplerStates[stage][D3DSAMP_MIPFILTER], c.mip)
+                << c.mode << " " << int(c.trilinearCaps) << int(c.trilinearConfig);
         }
     }
     ZK.Caps.BilinearFilter = 0;

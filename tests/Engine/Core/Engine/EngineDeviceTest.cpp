@@ -201,6 +201,129 @@ TEST_F(DeviceTest, SecondSetModeKeepsAReplacedRenderMethodTable) {
     EXPECT_EQ(ZK.RenderMethods[10], replaced);
 }
 
+struct CreationCase {
+    const char* name;
+    bool hardwareTnL;
+    int lastAdapterReference;
+    int adapterGroup;
+    bool windowed;
+    DWORD behaviour;
+    D3DDEVTYPE type;
+    UINT adapter;
+    BOOL softwareProcessing;
+};
+
+class CreationTest : public DeviceFixture, public ::testing::WithParamInterface<CreationCase> {};
+
+TEST_P(CreationTest, CapsAndConfigurationChooseTheDevice) {
+    const CreationCase& c = GetParam();
+    ConfigureAdapter([&](D3D9::AdapterConfig& a) {
+        if (!c.hardwareTnL)
+            a.caps.DevCaps &= ~static_cast<DWORD>(D3DDEVCAPS_HWTRANSFORMANDLIGHT);
+        a.caps.NumberOfAdaptersInGroup = c.adapterGroup ? 2 : 1;
+    });
+    D3D9::SetAdapterCount(2);
+    D3D9::AdapterConfig second = D3D9::GetAdapterConfig(1);
+    second.caps.MasterAdapterOrdinal = c.adapterGroup ? 0 : 1;
+    D3D9::SetAdapterConfig(1, second);
+    ZK.Config.LastAdapterReference = c.lastAdapterReference;
+    ZK.Config.AdapterGroup = c.adapterGroup;
+    ASSERT_EQ(BringUp(c.windowed, 800, 600), 1);
+    D3DDEVICE_CREATION_PARAMETERS creation{};
+    ASSERT_EQ(device()->GetCreationParameters(&creation), D3D_OK);
+    EXPECT_EQ(creation.BehaviorFlags, c.behaviour);
+    EXPECT_EQ(creation.DeviceType, c.type);
+    EXPECT_EQ(creation.AdapterOrdinal, c.adapter);
+    EXPECT_EQ(device()->GetSoftwareVertexProcessing(), c.softwareProcessing);
+    EXPECT_EQ(ZK.Config.AdapterGroup, c.adapterGroup);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, CreationTest,
+    ::testing::Values(
+        CreationCase{"Hardware", true, 0, 0, true, 0x46, D3DDEVTYPE_HAL, 0, FALSE},
+        CreationCase{"Software", false, 0, 0, true, 0x26, D3DDEVTYPE_HAL, 0, TRUE},
+        CreationCase{"ReferenceOnTheLastAdapter", true, 1, 0, true, 0x46, D3DDEVTYPE_REF, 1, FALSE},
+        CreationCase{"AdapterGroup", true, 0, 1, false, 0x246, D3DDEVTYPE_HAL, 0, FALSE}),
+    [](const ::testing::TestParamInfo<CreationCase>& info) { return info.param.name; });
+
+TEST_F(DeviceTest, AGroupOfOneIsAPlainDevice) {
+    ZK.Config.AdapterGroup = 1; // the adapter's group holds only itself
+    ASSERT_EQ(BringUp(false, 800, 600), 1);
+    D3DDEVICE_CREATION_PARAMETERS creation{};
+    ASSERT_EQ(device()->GetCreationParameters(&creation), D3D_OK);
+    EXPECT_EQ(creation.BehaviorFlags, 0x46u);
+    EXPECT_EQ(ZK.Config.AdapterGroup, 0);
+}
+
+TEST_F(DeviceTest, SecondHeadOfAGroupBecomesTheTarget) {
+    ConfigureAdapter([](D3D9::AdapterConfig& a) { a.caps.NumberOfAdaptersInGroup = 2; });
+    D3D9::SetAdapterCount(2);
+    D3D9::AdapterConfig second = D3D9::GetAdapterConfig(1);
+    second.caps.MasterAdapterOrdinal = 0;
+    D3D9::SetAdapterConfig(1, second);
+    ZK.Config.AdapterGroup = 1;
+    ASSERT_EQ(BringUp(false, 800, 600), 1);
+    ZK.DisplayDevices[1].Viewport = D3DVIEWPORT9{0, 0, 800, 600, 0.0f, 1.0f};
+    IDirect3DSwapChain9* chain = nullptr;
+    ASSERT_EQ(device()->GetSwapChain(1, &chain), D3D_OK);
+    IDirect3DSurface9* head = nullptr;
+    ASSERT_EQ(chain->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &head), D3D_OK);
+    chain->Release();
+    head->Release(); // the chain keeps it
+    ZK.SetMonitor(1);
+    EXPECT_EQ(ZK.Device, ZK.DisplayDevices[0].Device); // one device drives both heads
+    EXPECT_EQ(ZK.BackBufferRenderTarget.Surface.Surface, head);
+    EXPECT_EQ(ZK.CurrentRenderTarget, &ZK.BackBufferRenderTarget.Surface);
+    EXPECT_EQ(Calls("SetRenderTarget(0,"),
+              (std::vector<std::string>{"SetRenderTarget(0," +
+                                        std::to_string(D3D9::ObjectId(head)) + ")"}));
+    ZK.SetMonitor(0);
+    EXPECT_EQ(ZK.BackBufferRenderTarget.Surface.Surface, BackBuffer());
+}
+
+struct DesktopCase {
+    D3DFORMAT desktop;
+    BYTE trueColor;
+    bool fatal;
+};
+
+class DesktopDepthTest : public DeviceFixture, public ::testing::WithParamInterface<DesktopCase> {};
+
+TEST_P(DesktopDepthTest, WindowedSelectionTakesTheDesktopDepth) {
+    const DesktopCase& c = GetParam();
+    ConfigureAdapter([&](D3D9::AdapterConfig& a) { a.desktop.Format = c.desktop; });
+    ZK.Config.Windowed = 1;
+    ZK.Config.TrueColor = 7; // neither answer
+    ZK.Initialize();
+    EXPECT_EQ(ZK.Config.TrueColor, c.trueColor);
+    if (c.fatal) {
+        ASSERT_EQ(g_fatalReports.size(), 1u);
+        EXPECT_EQ(g_fatalReports[0].Text, "Please set your desktop bit depth to 16 or 32 bit.");
+        EXPECT_EQ(g_fatalReports[0].Caption, " ");
+    } else {
+        EXPECT_TRUE(g_fatalReports.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, DesktopDepthTest,
+                         ::testing::Values(DesktopCase{D3DFMT_X8R8G8B8, 1, false},
+                                           DesktopCase{D3DFMT_R5G6B5, 0, false},
+                                           DesktopCase{D3DFMT_R8G8B8, 7, true}));
+
+TEST_F(DeviceTest, NoVideoModesIsFatal) {
+    // The adapter lists its desktop mode too: all of them are below 640x400.
+    ConfigureAdapter([](D3D9::AdapterConfig& a) {
+        a.desktop = D3DDISPLAYMODE{320, 240, 60, D3DFMT_X8R8G8B8};
+        a.modes = {a.desktop};
+    });
+    ZK.Initialize();
+    ASSERT_EQ(g_fatalReports.size(), 1u);
+    EXPECT_EQ(g_fatalReports[0].Text,
+              "No video modes found!  Try a different bit depth or device.");
+    EXPECT_EQ(g_fatalReports[0].Caption, "EnumDisplaymodes");
+}
+
 TEST_F(DeviceTest, DirectXVersionNumberPacking) {
     EXPECT_EQ(ZKEngine::DXVersionNumber(9, 0, 'c'), 0x90003u);
     EXPECT_EQ(ZKEngine::DXVersionNumber(9, 0, 'C'), 0x90003u);
@@ -238,6 +361,116 @@ TEST_F(DeviceTest, FrameCycleOnTheDevice) {
     ZK.Flip();
     EXPECT_EQ(ZK.DeviceLost, 1);
     EXPECT_EQ(D3D9::PresentCount(), 1u);
+}
+
+bool SameRect(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+TEST_F(DeviceTest, FlipPresentsTheClientRectanglesOnlyInAWindow) {
+    UseFaultyBackend();
+    ASSERT_EQ(BringUp(true, 640, 480), 1);
+    ZK.Flip();
+    ASSERT_EQ(D3D9::PresentCount(), 1u);
+    ASSERT_TRUE(g_backendFaults.PresentSource && g_backendFaults.PresentDest);
+    EXPECT_TRUE(SameRect(g_backendFaults.Source, RECT{0, 0, 640, 480}));
+    EXPECT_TRUE(SameRect(g_backendFaults.Dest, RECT{0, 0, 640, 480}));
+    ZK.Shutdown();
+
+    ASSERT_EQ(BringUp(false, 800, 600), 1);
+    ZK.Flip();
+    ASSERT_EQ(D3D9::PresentCount(), 1u);
+    EXPECT_FALSE(g_backendFaults.PresentSource);
+    EXPECT_FALSE(g_backendFaults.PresentDest);
+}
+
+TEST_F(DeviceTest, FlipOfAMinimisedWindowPresentsNothing) {
+    ASSERT_EQ(BringUp(false, 800, 600), 1);
+    ShowWindow(window, SW_MINIMIZE);
+    D3D9::SetDeviceState(D3D9::DeviceState::Lost);
+    ZK.Flip();
+    EXPECT_EQ(D3D9::PresentCount(), 0u);
+    EXPECT_EQ(Count("Present("), 0);
+    EXPECT_EQ(ZK.DeviceLost, 0); // the loss is noticed by the next real present
+    ShowWindow(window, SW_RESTORE);
+    ZK.Flip();
+    EXPECT_EQ(ZK.DeviceLost, 1);
+}
+
+std::vector<std::string>* g_shutdownSteps = nullptr;
+
+// Notes, when deleted, whether the device still lived.
+class DeviceWitness : public ZKEngineResource {
+public:
+    ~DeviceWitness() override {
+        if (g_shutdownSteps)
+            g_shutdownSteps->push_back(ZK.Device ? "resource with device"
+                                                 : "resource after device");
+    }
+};
+
+TEST_F(DeviceTest, ShutdownWithALiveDeviceUnbindsTexturesThenReleasesTheDevice) {
+    ASSERT_EQ(BringUp(), 1);
+    std::vector<std::string> steps;
+    g_shutdownSteps = &steps;
+    auto* witness = new DeviceWitness;
+    witness->Type = ZK_RESOURCE_TEXTURE;
+    ZK.Textures.Add(witness);
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(
+        device()->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr),
+        D3D_OK);
+    device()->SetTexture(0, texture);
+    device()->SetTexture(3, texture);
+    ZK.BoundTextures[0] = ZK.BoundTextures[3] = texture;
+    D3D9::ClearRecorder();
+    ZK.Shutdown();
+    g_shutdownSteps = nullptr;
+    EXPECT_EQ(steps, std::vector<std::string>{"resource with device"});
+    EXPECT_EQ(Calls("SetTexture("),
+              (std::vector<std::string>{"SetTexture(0,0)", "SetTexture(3,0)"}));
+    for (IDirect3DBaseTexture9* bound : ZK.BoundTextures)
+        EXPECT_EQ(bound, nullptr);
+    EXPECT_EQ(ZK.Device, nullptr);
+    EXPECT_EQ(ZK.Direct3D, nullptr);
+    EXPECT_EQ(ZK.D3DLibrary, nullptr);
+    EXPECT_EQ(ZK.BackBufferRenderTarget.Surface.Surface, nullptr);
+    EXPECT_EQ(texture->Release(), 0u); // the device let go of both stages
+    // The texture held the device; with it gone, no reference is left behind.
+    EXPECT_EQ(D3D9::LastDevice(), nullptr);
+}
+
+TEST_F(DeviceTest, DefaultRenderStateTable) {
+    ASSERT_EQ(BringUp(), 1);
+    // The device's own defaults differ where it matters: the table is sent.
+    const struct {
+        D3DRENDERSTATETYPE state;
+        DWORD value;
+    } table[] = {{D3DRS_DITHERENABLE, TRUE},
+                 {D3DRS_CULLMODE, D3DCULL_NONE},
+                 {D3DRS_CLIPPING, TRUE},
+                 {D3DRS_LIGHTING, FALSE},
+                 {D3DRS_ZENABLE, D3DZB_TRUE},
+                 {D3DRS_ZWRITEENABLE, TRUE},
+                 {D3DRS_ZFUNC, D3DCMP_LESSEQUAL},
+                 {D3DRS_AMBIENT, 0xFF000000u},
+                 {D3DRS_WRAP0, 0},
+                 {D3DRS_WRAP7, 0}};
+    for (const auto& row : table) {
+        EXPECT_EQ(ZK.RenderStates[row.state], row.value) << row.state;
+        EXPECT_EQ(DeviceRenderState(row.state), row.value) << row.state;
+    }
+    for (DWORD stage = 0; stage < 8; ++stage) {
+        EXPECT_EQ(ZK.SamplerStates[stage][D3DSAMP_ADDRESSU], static_cast<DWORD>(D3DTADDRESS_WRAP));
+        EXPECT_EQ(ZK.SamplerStates[stage][D3DSAMP_ADDRESSV], static_cast<DWORD>(D3DTADDRESS_WRAP));
+    }
+    EXPECT_FALSE(device()->GetSoftwareVertexProcessing());
+    // Dithering is switched on only for a driver marked hardware.
+    device()->SetRenderState(D3DRS_DITHERENABLE, FALSE);
+    ZK.GetDeviceStates(device());
+    ZK.Drivers[ZK.CurrentDriver].IsHardware = 0;
+    ZK.SetDefaultRenderState();
+    EXPECT_EQ(DeviceRenderState(D3DRS_DITHERENABLE), static_cast<DWORD>(FALSE));
 }
 
 // ---- Enumeration ------------------------------------------------------------------------
@@ -359,6 +592,36 @@ TEST_F(DeviceTest, CapabilitiesFromTheDriverRecord) {
     EXPECT_EQ(ZK.StencilBuffer.DecrementOp, D3DSTENCILOP_DECRSAT);
     EXPECT_FALSE(ZK.Caps.GetHDRSupport()); // pixel profile below 4
 }
+
+struct FeatureCase {
+    std::vector<D3DFORMAT> depthTextures;
+    std::vector<D3DFORMAT> floatTextures;
+    DWORD pixelShaderVersion;
+    bool shadowMaps, hdr;
+};
+
+class FeatureTest : public DeviceFixture, public ::testing::WithParamInterface<FeatureCase> {};
+
+TEST_P(FeatureTest, ShadowMapAndHDRSupportFollowTheFormats) {
+    const FeatureCase& c = GetParam();
+    ConfigureAdapter([&](D3D9::AdapterConfig& a) {
+        a.depthTextureFormats = c.depthTextures;
+        a.textureFormats = {D3DFMT_A8R8G8B8};
+        a.textureFormats.insert(a.textureFormats.end(), c.floatTextures.begin(),
+                                c.floatTextures.end());
+        a.caps.PixelShaderVersion = c.pixelShaderVersion;
+    });
+    ASSERT_EQ(BringUp(), 1);
+    EXPECT_EQ(ZK.Caps.GetShadowMapSupport(), c.shadowMaps);
+    EXPECT_EQ(ZK.Caps.GetHDRSupport(), c.hdr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, FeatureTest,
+    ::testing::Values(
+        FeatureCase{{D3DFMT_D24S8}, {D3DFMT_A16B16G16R16F, D3DFMT_R32F}, 0xFFFF0200, true, true},
+        FeatureCase{{D3DFMT_D16}, {D3DFMT_A16B16G16R16F}, 0xFFFF0200, false, false},
+        FeatureCase{{}, {D3DFMT_A16B16G16R16F, D3DFMT_R32F}, 0xFFFF0104, false, false}));
 
 TEST_F(DeviceTest, ReferenceDriverReportsNoFilteringAndPlainStencilOps) {
     ConfigureAdapter([](D3D9::AdapterConfig& a) {

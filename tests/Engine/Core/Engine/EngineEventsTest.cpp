@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "Core/Engine/ZK_EngineEvents.h"
+#include "Core/Scene/ZK_Camera.h"
 #include "Core/State/ZK_Viewport.h"
 #include "Engine/Core/Engine/DeviceFixture.h"
 
@@ -169,6 +170,54 @@ TEST_F(LostDeviceTest, ResizeFollowsThroughToTheBackBuffer) {
                                                   "reset:effect", "reset:texture", "host reset"}));
 }
 
+TEST_F(LostDeviceTest, ResizeGivesTheMouseItsBoundsAndTheLensItsAspect) {
+    ZKViewport viewport;
+    viewport.Resize(0, 0, 799, 599);
+    auto* keyboard = new ZKInputDevice;
+    auto* mouse = new ZKInputDevice;
+    mouse->Kind = ZKInputDevice::KindMouse;
+    ZK.Input.AddDevice(keyboard);
+    ZK.Input.AddDevice(mouse);
+    ZKCamera camera;
+    ZK.CurrentCamera = &camera;
+    ZKEventHandlers::ResizeWindow(1000, 500);
+    EXPECT_EQ(mouse->Bounds[2], 1000.0f);
+    EXPECT_EQ(mouse->Bounds[3], 500.0f);
+    EXPECT_EQ(keyboard->Bounds[2], 0.0f);
+    EXPECT_FLOAT_EQ(camera.AspectRatio, 2.0f);
+    // Without a viewport the device is left alone, but the lens still follows.
+    ZK.CurrentViewport = nullptr;
+    ZKEventHandlers::ResizeWindow(400, 400);
+    EXPECT_EQ(Count("Reset("), 1);
+    EXPECT_FLOAT_EQ(camera.AspectRatio, 1.0f);
+    ZK.CurrentCamera = nullptr;
+    ZK.Input.FreeDevices();
+}
+
+struct GroupResetCase {
+    UINT adaptersInGroup;
+    int groupKept;
+};
+
+class GroupResetTest : public LostDeviceTest,
+                       public ::testing::WithParamInterface<GroupResetCase> {};
+
+TEST_P(GroupResetTest, ResizeResetsAGroupWithOneHeadPerMonitor) {
+    const GroupResetCase& c = GetParam();
+    ZKViewport viewport;
+    viewport.Resize(0, 0, 799, 599);
+    ZK.Config.AdapterGroup = 1;
+    ZK.Drivers[ZK.CurrentMonitor].Caps.NumberOfAdaptersInGroup = c.adaptersInGroup;
+    ZKEventHandlers::ResizeWindow(640, 400);
+    EXPECT_EQ(ZK.Config.AdapterGroup, c.groupKept);
+    EXPECT_EQ(g_backendFaults.Resets, 1);
+    EXPECT_EQ(Calls("Reset("), (std::vector<std::string>{"Reset(640,400,22,1)"}));
+    EXPECT_TRUE(g_fatalReports.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, GroupResetTest,
+                         ::testing::Values(GroupResetCase{2, 1}, GroupResetCase{1, 0}));
+
 TEST_F(LostDeviceTest, ResizeWhileMinimisedOrFullScreenChangesNothing) {
     ZKViewport viewport;
     viewport.Resize(0, 0, 799, 599);
@@ -187,10 +236,17 @@ TEST_F(LostDeviceTest, FailedResizeResetIsReportedAndLeftToTheLostDevicePath) {
     // A default-pool texture the engine does not know of keeps the device from resetting.
     IDirect3DTexture9* held = MakeTexture(D3DPOOL_DEFAULT);
     ASSERT_NE(held, nullptr);
+    ZKCamera camera;
+    ZK.CurrentCamera = &camera;
     ZKEventHandlers::ResizeWindow(640, 480);
     ASSERT_EQ(g_fatalReports.size(), 1u);
     EXPECT_EQ(g_fatalReports[0].Caption, "ZK_EVENT_ResizeWindow ");
     EXPECT_EQ(ZK.DeviceLost, 1);
+    // The viewport and the lens follow the window even though the reset failed.
+    EXPECT_EQ(viewport.Right, 639);
+    EXPECT_EQ(viewport.Bottom, 479);
+    EXPECT_FLOAT_EQ(camera.AspectRatio, 640.0f / 480.0f);
+    ZK.CurrentCamera = nullptr;
     EXPECT_EQ(Count("Reset("), 0);
     EXPECT_EQ(D3D9::GetDeviceState(), D3D9::DeviceState::NotReset);
     held->Release();
@@ -199,6 +255,8 @@ TEST_F(LostDeviceTest, FailedResizeResetIsReportedAndLeftToTheLostDevicePath) {
     EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "lost:texture"), 1);
     EXPECT_EQ(ZK.BackBufferRenderTarget.Surface.Surface, BackBuffer());
     EXPECT_EQ(ZK.BackBufferRenderTarget.Surface.GetWidth(), 640);
+    EXPECT_EQ(ZK.Viewport.Width, 640u);
+    EXPECT_EQ(ZK.Viewport.Height, 480u);
 }
 
 class CountingDevice : public ZKInputDevice {
@@ -225,6 +283,83 @@ TEST_P(ActivateTest, ActivationAcquiresOrReleasesInput) {
     EXPECT_EQ(input->Acquired, c.active != 0);
     EXPECT_EQ(ZK.Mouse.ClickActivated, c.clickMark);
     ZK.Input.FreeDevices();
+}
+
+class WindowEventTest : public DeviceFixture {
+protected:
+    void SetUp() override {
+        DeviceFixture::SetUp();
+        window = RecordingEngine::MakeWindow(320, 240);
+        ASSERT_NE(window, nullptr);
+        input = new CountingDevice;
+        ZK.Input.AddDevice(input);
+    }
+    void TearDown() override {
+        ClipCursor(nullptr);
+        ZK.Input.FreeDevices();
+        ZK.Mouse = ZKInputMouse{};
+        DeviceFixture::TearDown();
+    }
+    static bool Clipped(const RECT& expected) {
+        RECT clip{};
+        GetClipCursor(&clip);
+        return clip.left == expected.left && clip.top == expected.top &&
+               clip.right == expected.right && clip.bottom == expected.bottom;
+    }
+    CountingDevice* input = nullptr;
+};
+
+TEST_F(WindowEventTest, MenuLoopReleasesInputAndItsEndTakesItBackWhenActive) {
+    ZK.Active = 1;
+    EXPECT_EQ(ZKEventHandlers::EnterMenuLoop(window, 0x211, 0, 0), 0);
+    EXPECT_EQ(ZK.Active, 0);
+    EXPECT_FALSE(input->Acquired);
+    SetForegroundWindow(window);
+    ASSERT_EQ(GetActiveWindow(), window);
+    EXPECT_EQ(ZKEventHandlers::ExitMenuLoop(window, 0x212, 0, 0), 0);
+    EXPECT_EQ(ZK.Active, 1);
+    EXPECT_TRUE(input->Acquired);
+    // Leaving the menu of a window that is not the active one stays inactive.
+    EXPECT_EQ(ZKEventHandlers::ExitMenuLoop(nullptr, 0x212, 0, 0), 0);
+    EXPECT_EQ(ZK.Active, 0);
+    EXPECT_FALSE(input->Acquired);
+}
+
+TEST_F(WindowEventTest, ActivationRestoresAndDeactivationFreesTheCursorClip) {
+    ZK.WindowHandle = window;
+    ZK.Mouse.SetBoundByWindow(window);
+    const RECT clip = ZK.Mouse.ClipRect;
+    ASSERT_TRUE(Clipped(clip));
+    EXPECT_EQ(ZKEventHandlers::Activate(window, 6, 0, 0), 0);
+    EXPECT_FALSE(ZK.Mouse.Clipped);
+    EXPECT_FALSE(Clipped(clip));
+    // The clip the game had is given back on activation only when it was set.
+    ZK.Mouse.ClipRect = clip;
+    ZK.Mouse.Clipped = true;
+    EXPECT_EQ(ZKEventHandlers::Activate(window, 6, 1, 0), 0);
+    EXPECT_TRUE(Clipped(clip));
+    EXPECT_EQ(GetActiveWindow(), window); // brought to the front
+}
+
+TEST_F(WindowEventTest, MouseMoveTakesSignedCoordinates) {
+    ZK.WindowHandle = window;
+    const LPARAM position = MAKELPARAM(static_cast<WORD>(-5), 17);
+    EXPECT_EQ(ZKEventHandlers::MouseMove(window, 0x200, 0, position), 0);
+    EXPECT_EQ(ZK.Mouse.X, -5.0f);
+    EXPECT_EQ(ZK.Mouse.Y, 17.0f);
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    POINT expected{-5, 17};
+    ClientToScreen(window, &expected);
+    EXPECT_EQ(cursor.x, expected.x);
+    EXPECT_EQ(cursor.y, expected.y);
+}
+
+TEST_F(WindowEventTest, SetCursorIsTheDefaultWindowProcedures) {
+    const WPARAM hit = reinterpret_cast<WPARAM>(window);
+    const LPARAM code = MAKELPARAM(1, 0x200); // client area, mouse move
+    EXPECT_EQ(ZKEventHandlers::SetCursor(window, 0x20, hit, code),
+              DefWindowProcA(window, 0x20, hit, code));
 }
 
 INSTANTIATE_TEST_SUITE_P(Messages, ActivateTest,

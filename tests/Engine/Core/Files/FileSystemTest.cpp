@@ -96,6 +96,24 @@ TEST_F(FileSystemTest, LongNameArchiveFindsMembersWithoutCase) {
     EXPECT_TRUE(g_fatal.empty());
 }
 
+TEST_F(FileSystemTest, ASecondLibraryReplacesTheFirstsMembers) {
+    Pack("first.lib", {{"one.txt", Bytes("1")}, {"both.txt", Bytes("first")}}, false);
+    Pack("second.lib", {{"two.txt", Bytes("22")}, {"both.txt", Bytes("second")}}, true);
+    fs.OpenLibrary("first.lib");
+    EXPECT_EQ(Load("both.txt"), "first");
+    fs.OpenLibrary("second.lib"); // not closed first
+    EXPECT_EQ(fs.LibraryFileName, "second.lib");
+    EXPECT_EQ(fs.GetNumFiles(), 2);
+    EXPECT_EQ(Load("both.txt"), "second");
+    EXPECT_EQ(Load("two.txt"), "22");
+    EXPECT_EQ(Load("one.txt"), "<missing>");
+    EXPECT_EQ(fs.GetFileSize("one.txt"), 0);
+    fs.CloseLibrary(); // one close ends both
+    EXPECT_EQ(fs.LibraryOpen, 0u);
+    EXPECT_EQ(fs.FileList, nullptr);
+    EXPECT_TRUE(g_fatal.empty());
+}
+
 TEST_F(FileSystemTest, ShortNameArchiveOfEveryLibraryExtension) {
     const char* names[] = {"units.chr", "Levels.LSL", "shapes.pbs", "other.dat"};
     for (const char* archive : names) {
@@ -278,6 +296,51 @@ TEST_F(FileSystemTest, DirectoryHelpersAndCopy) {
     EXPECT_FALSE(fs.FileExists("never.sav"));
     fs.ChangeDir("..");
     EXPECT_TRUE(fs.FileExists("Saves\\Copy.sav"));
+    // A folder opens for reading on this system but is no file.
+    EXPECT_FALSE(fs.FileExists("Saves"));
+    EXPECT_FALSE(fs.FileExists("saves\\"));
+}
+
+TEST_F(FileSystemTest, WorkingDirInABufferTooSmallIsNull) {
+    char cwd[512];
+    ASSERT_NE(fs.GetCurrentWorkingDir(cwd, sizeof cwd), nullptr);
+    const std::size_t length = std::strlen(cwd);
+    char small[512];
+    std::memset(small, 'x', sizeof small);
+    small[sizeof small - 1] = 0;
+    // Room for the text but not its terminator: null, as the runtime's getcwd.
+    EXPECT_EQ(fs.GetCurrentWorkingDir(small, static_cast<int>(length)), nullptr);
+    EXPECT_EQ(fs.GetCurrentWorkingDir(small, static_cast<int>(length + 1)), small);
+    EXPECT_STREQ(small, cwd);
+}
+
+TEST_F(FileSystemTest, StartAndUserPathsAreGoneBackTo) {
+    std::vector<std::string> lines;
+    static std::vector<std::string>* s_lines;
+    s_lines = &lines;
+    Platform::SetDebugOutputHook([](const char* text) { s_lines->push_back(text); });
+    char start[512];
+    ASSERT_NE(fs.GetCurrentWorkingDir(start, sizeof start), nullptr);
+    fs.InitPath((std::string(start) + "/veltara").c_str());
+    fs.MakeDir("Profile");
+    fs.ChangeDir("Profile");
+    fs.SetUserPath();
+    char user[512];
+    ASSERT_NE(fs.GetCurrentWorkingDir(user, sizeof user), nullptr);
+    EXPECT_STREQ(fs.UserPath, user);
+    ZK.Settings.LogEnabled = 1;
+    fs.GoStartPath();
+    char now[512];
+    ASSERT_NE(fs.GetCurrentWorkingDir(now, sizeof now), nullptr);
+    EXPECT_STREQ(now, start);
+    fs.GoUserPath();
+    ASSERT_NE(fs.GetCurrentWorkingDir(now, sizeof now), nullptr);
+    EXPECT_STREQ(now, user);
+    ZK.Settings.LogEnabled = 0;
+    Platform::SetDebugOutputHook(nullptr);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "VX: (WARNING) Start Switched path = " + std::string(start) + "\n",
+                         "VX: (WARNING) User Switched path = " + std::string(user) + "\n"}));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 namespace Zelkor {
 namespace {
@@ -224,6 +225,37 @@ TEST_F(CameraTest, DegenerateLensKeepsPreviousProjection) {
     camera.SetFieldOfView(0.001f);
     camera.SetActive();
     EXPECT_EQ(ZK.CameraProjectionMatrix, before);
+}
+
+TEST_F(CameraTest, DegenerateFirstLensKeepsTheFrustumFinite) {
+    // No projection was ever made: the first activation with a degenerate lens
+    // has none to keep, so the frustum must not turn into NaN planes.
+    ZK.CameraProjectionMatrix = D3DXMATRIX{};
+    ZK.ProjectionMatrix = D3DXMATRIX{};
+    ZKCamera first;
+    first.SetPosition({0, 0, -100});
+    first.SetTarget({0, 0, 0});
+    first.SetNearClip(100.0f);
+    first.SetFarClip(100.001f);
+    first.SetActive();
+    for (const ZKPlane& plane : first.Frustum.Planes) {
+        EXPECT_TRUE(std::isfinite(plane.a) && std::isfinite(plane.b) && std::isfinite(plane.c) &&
+                    std::isfinite(plane.d));
+    }
+    // A sound lens afterwards builds the planes; a degenerate one then keeps them.
+    first.SetNearClip(10.0f);
+    first.SetFarClip(1000.0f);
+    first.SetFieldOfView(D3DX_PI / 2);
+    first.SetAspectRatio(1.0f);
+    first.SetActive();
+    const ZKFrustum sound = first.Frustum;
+    EXPECT_EQ(sound.ContainsPoint({0, 0, 0}), ZKFrustum::Inside);
+    D3DXMATRIX zero{};
+    ZK.SetProjectionTransform(&zero);
+    first.CalculatePlanes(1, &ZK.ViewMatrix, &ZK.ProjectionMatrix);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(std::memcmp(&first.Frustum.Planes[i], &sound.Planes[i], sizeof(ZKPlane)), 0) << i;
+    EXPECT_EQ(first.Frustum.ContainsPoint({0, 0, 5000}), ZKFrustum::Outside);
 }
 
 TEST_F(CameraTest, AnimateFollowsPathWithAndWithoutLoop) {

@@ -73,6 +73,38 @@ TEST_F(LightTest, ListOwnershipAndBounds) {
     EXPECT_EQ(loose->DecRef(), 0);
 }
 
+TEST_F(LightTest, CopyingARecordKeepsTheDestinationsOwner) {
+    auto source = std::make_unique<ZKLightList>();
+    ZKLight* original = source->AddLight();
+    original->SetType(2);
+    original->SetColor(0.5f, 0.25f, 1.0f);
+    original->SetFalloff(40);
+
+    // Cloning into a list: the list still deletes its copy (checked by the
+    // sanitizer build, which reports a leak otherwise).
+    ZKLightList clones;
+    ZKLight* clone = clones.AddLight();
+    *clone = *original;
+    EXPECT_EQ(clone->Type, 2);
+    EXPECT_EQ(clone->Color.b, 1.0f);
+    EXPECT_EQ(clone->Falloff, 40.0f);
+    source.reset();
+    ASSERT_EQ(clones.GetLight(0), clone);
+
+    // A copy of a free light into a listed one: DecRef at zero must not free
+    // the listed light under its list.
+    ZKLight loose;
+    *clone = loose;
+    EXPECT_EQ(clone->DecRef(), 0);
+    EXPECT_EQ(clones.GetLight(0), clone);
+    EXPECT_TRUE(clone->Active); // still readable: not freed
+
+    // A light copied out of a list is free and deletes itself at zero.
+    auto* freed = new ZKLight(*clones.GetLight(0));
+    freed->RefCount = 1;
+    EXPECT_EQ(freed->DecRef(), 0);
+}
+
 TEST_F(LightTest, ScenePicksActiveLightsInOrderWithoutOwningThem) {
     auto level = std::make_unique<ZKLightList>();
     ZKLight* on1 = level->AddLight();

@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cstdio>
+#include <memory>
 
 #include "Core/State/ZK_Viewport.h"
 #include "Engine/Core/Engine/DeviceFixture.h"
@@ -150,6 +151,123 @@ TEST_F(ViewportTest, RenderTargetBracketRestoresTheBackBufferAndDepth) {
     target.Texture = nullptr; // not an engine resource here
     texture.D3DTexture = nullptr;
     EXPECT_EQ(d3dTexture->Release(), 0u); // the device let go of the level again
+}
+
+TEST_F(ViewportTest, SwitchingRenderTargetClearsTheViewportsColour) {
+    ZKViewport viewport;
+    viewport.Resize(0, 0, 99, 49);
+    D3D9::ClearRecorder();
+    ZK.SetRenderTarget(&ZK.BackBufferRenderTarget.Surface);
+    const std::vector<ClearCall> clears = RecordedClears();
+    ASSERT_EQ(clears.size(), 1u);
+    EXPECT_EQ(clears[0].Flags, static_cast<DWORD>(D3DCLEAR_TARGET));
+    EXPECT_EQ(clears[0].Rects, "{{0,0,100,50}}");
+}
+
+TEST_F(ViewportTest, RenderTexturesOwnDepthComesFirst) {
+    IDirect3DTexture9* d3dTexture = nullptr;
+    ASSERT_EQ(device()->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                                      D3DPOOL_DEFAULT, &d3dTexture, nullptr),
+              D3D_OK);
+    IDirect3DSurface9 *own = nullptr, *saved = nullptr;
+    ASSERT_EQ(device()->CreateDepthStencilSurface(64, 64, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0,
+                                                  TRUE, &own, nullptr),
+              D3D_OK);
+    ASSERT_EQ(device()->CreateDepthStencilSurface(64, 64, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0,
+                                                  TRUE, &saved, nullptr),
+              D3D_OK);
+    ZKTexture texture;
+    texture.D3DTexture = d3dTexture;
+    texture.DepthSurface = own;
+    ZKRenderTarget target;
+    target.Texture = &texture;
+    target.DepthSurface.Surface = saved;
+    target.Viewport.Open(0, 0, 63, 63);
+    const struct {
+        IDirect3DSurface9* textureDepth;
+        IDirect3DSurface9* expected;
+    } rows[] = {{own, own}, {nullptr, saved}};
+    for (const auto& row : rows) {
+        texture.DepthSurface = row.textureDepth;
+        D3D9::ClearRecorder();
+        target.SetActive();
+        EXPECT_EQ(Calls("SetDepthStencilSurface("),
+                  (std::vector<std::string>{"SetDepthStencilSurface(" +
+                                            std::to_string(D3D9::ObjectId(row.expected)) + ")"}));
+    }
+    target.DepthSurface.Release(); // the device keeps its own reference
+    D3D9::ClearRecorder();
+    target.SetActive(); // neither: the device's depth surface stays
+    EXPECT_EQ(Count("SetDepthStencilSurface("), 0);
+    target.RestoreBackBuffer();
+    target.Texture = nullptr;
+    texture.D3DTexture = nullptr;
+    own->Release();
+    d3dTexture->Release();
+}
+
+TEST_F(ViewportTest, RestoringTheBackBufferUnbindsTheFurtherTargets) {
+    ZK.Caps.NumSimultaneousRTs = 4;
+    ZKRenderTarget target;
+    target.RestoreBackBuffer();
+    EXPECT_EQ(Calls("SetRenderTarget("),
+              (std::vector<std::string>{
+                  "SetRenderTarget(0," + std::to_string(D3D9::ObjectId(BackBuffer())) + ")",
+                  "SetRenderTarget(1,0)", "SetRenderTarget(2,0)", "SetRenderTarget(3,0)"}));
+    ZK.Caps.NumSimultaneousRTs = 1;
+    D3D9::ClearRecorder();
+    target.RestoreBackBuffer();
+    EXPECT_EQ(Count("SetRenderTarget("), 1);
+}
+
+TEST_F(ViewportTest, DestroyingATargetGivesBackItsTexture) {
+    for (const bool heldElsewhere : {true, false}) {
+        auto* texture = static_cast<ZKTexture*>(ZK.CreateResource("target", ZK_RESOURCE_TEXTURE));
+        ASSERT_NE(texture, nullptr);
+        if (heldElsewhere)
+            texture->AddRef();
+        auto target = std::make_unique<ZKRenderTarget>();
+        target->Texture = texture;
+        target.reset();
+        EXPECT_EQ(ZK.Textures.GetNumResources(), heldElsewhere ? 1 : 0);
+        if (heldElsewhere) {
+            EXPECT_EQ(texture->RefCount, 1);
+            ZK.DeleteResource(texture);
+        }
+    }
+}
+
+TEST_F(ViewportTest, ScissorRectangleOnlyWhereSupported) {
+    RECT before{};
+    ASSERT_EQ(device()->GetScissorRect(&before), D3D_OK);
+    ZK.Caps.ScissorTest = 0;
+    ZK.SetScissorRect(1, 2, 30, 40);
+    RECT rect{};
+    device()->GetScissorRect(&rect);
+    EXPECT_EQ(rect.right, before.right);
+    ZK.Caps.ScissorTest = 1;
+    ZK.SetScissorRect(1, 2, 30, 40);
+    device()->GetScissorRect(&rect);
+    EXPECT_EQ(rect.left, 1);
+    EXPECT_EQ(rect.top, 2);
+    EXPECT_EQ(rect.right, 30);
+    EXPECT_EQ(rect.bottom, 40);
+}
+
+// A device whose depth buffer has no stencil refuses stencil clears.
+class ClearFailureTest : public DeviceFixture {};
+
+TEST_F(ClearFailureTest, FailedClearIsFatalAndFailedFlaggedClearOnlyLogged) {
+    ASSERT_EQ(BringUp(), 1);
+    ZKViewport viewport;
+    viewport.Resize(0, 0, 99, 99);
+    ZK.Config.Stencil = 1; // asked for after the device was made without one
+    viewport.ClearWithFlags(4);
+    EXPECT_TRUE(g_fatalReports.empty());
+    viewport.Clear();
+    ASSERT_EQ(g_fatalReports.size(), 1u);
+    EXPECT_EQ(g_fatalReports[0].Text, "Clear failed");
+    EXPECT_EQ(g_fatalReports[0].Caption, "");
 }
 
 TEST_F(ViewportTest, TargetWithoutTextureIsNotActivated) {
