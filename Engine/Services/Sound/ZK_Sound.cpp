@@ -163,8 +163,13 @@ ZKSound* ZKSoundEngine::Initialize3DSound(ZKSoundFile* file, bool looping) {
     sound->SoundFile = file;
     sound->AttachedPosition = nullptr;
     BufferDuplicate3D(file->Buffer, &sound->Buffer3D, &sound->Buffer, &file->Description);
-    if (sound->Buffer3D)
-        sound->Buffer3D->SetAllParameters(&BufferDefaults, DS3D_IMMEDIATE);
+    if (sound->Buffer3D) {
+        // The defaults would put a 2D sound back into normal 3D mode, at the
+        // world's origin; it keeps the disabled mode of its duplication.
+        DS3DBUFFER parameters = BufferDefaults;
+        parameters.dwMode = Use3D ? DS3DMODE_NORMAL : DS3DMODE_DISABLE;
+        sound->Buffer3D->SetAllParameters(&parameters, DS3D_IMMEDIATE);
+    }
     sound->SetVolume(1.0f);
     Sounds.push_back(sound);
     return sound;
