@@ -23,15 +23,17 @@ struct Options {
     int Height = 600;
     long Frames = 0; // 0: run until stopped
     std::string ScreenshotPrefix;
+    std::string Wav; // a sound to play
     bool LastFrameScreenshot = false;
 };
 
 void Usage() {
     std::fprintf(stderr, "usage: orvane-host [--width N] [--height N] [--frames N] "
-                         "[--screenshots PREFIX] [--screenshot]\n"
+                         "[--screenshots PREFIX] [--screenshot] [--wav FILE]\n"
                          "  --frames N          stop after N frames (0 runs until stopped)\n"
                          "  --screenshots PREFIX  write PREFIXnnnn.bmp of every frame\n"
-                         "  --screenshot        write screenshotnnnn.bmp of the last frame\n");
+                         "  --screenshot        write screenshotnnnn.bmp of the last frame\n"
+                         "  --wav FILE          play a WAV file while the frames run\n");
 }
 
 bool ParseNumber(const char* text, long low, long high, long* value) {
@@ -66,6 +68,8 @@ bool Parse(int argc, char** argv, Options* options) {
             options->Frames = value;
         else if (!std::strcmp(arg, "--screenshots"))
             options->ScreenshotPrefix = next;
+        else if (!std::strcmp(arg, "--wav"))
+            options->Wav = next;
         else {
             std::fprintf(stderr, "orvane-host: bad argument %s %s\n", arg, next);
             return false;
@@ -159,6 +163,14 @@ int main(int argc, char** argv) {
     ZKViewport viewport;
     viewport.Resize(0, 0, ZK.OutputDevice.Width - 1, ZK.OutputDevice.Height - 1);
     ZK.Graphics.SetColor(ZKGraphics::MakeColor(32, 48, 96));
+    if (!options.Wav.empty() && ZK.Media.SoundEngine.Initialize()) {
+        ZKSound* sound = ZK.Media.SoundEngine.Initialize2DSound(
+            ZK.Media.SoundEngine.LoadWAV(options.Wav), false);
+        if (sound)
+            sound->Play(false);
+        else
+            ZK.LogMessage(2, "%s could not be played", options.Wav.c_str());
+    }
 
     for (long frame = 0; (options.Frames == 0 || frame < options.Frames) && !g_quit; ++frame) {
         PumpMessages();
@@ -167,6 +179,7 @@ int main(int argc, char** argv) {
         ZK.NewFrame();
         viewport.Clear();
         ZK.RenderFrame();
+        ZK.Media.SoundEngine.Update();
         if (!options.ScreenshotPrefix.empty())
             ZK.DumpScreenshot(options.ScreenshotPrefix.c_str());
         if (options.LastFrameScreenshot && frame + 1 == options.Frames)

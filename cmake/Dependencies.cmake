@@ -24,3 +24,7 @@ target_include_directories(AngelScript::AngelScript INTERFACE
 target_compile_definitions(AngelScript::AngelScript INTERFACE AS_USE_NAMESPACE)
 target_link_libraries(AngelScript::AngelScript INTERFACE
   ${ANGELSCRIPT_ADDON_LIBRARY} ${ANGELSCRIPT_LIBRARY} Threads::Threads)
+# Sound, music and video: OpenAL Soft with EFX, mpg123, libav.
+find_package(OpenAL REQUIRED)
+pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
+pkg_check_modules(LIBAV REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libavutil)

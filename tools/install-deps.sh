@@ -6,6 +6,7 @@ PKGS="build-essential cmake ninja-build ccache pkg-config clang-format
       zlib1g-dev libminizip-dev libpng-dev libjpeg-dev libopenexr-dev libimath-dev
       angelscript-dev libtinyxml-dev libenet-dev libsdl2-dev libopenal-dev libmpg123-dev
       libepoxy-dev libfreetype-dev libfontconfig-dev
+      libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
       libgl-dev libopengl-dev libegl-dev libegl-mesa0 libgl1-mesa-dri"
 missing=""
 for p in $PKGS; do
