@@ -124,10 +124,3 @@ public:
 // The filter graph is the one class offered; anything else is not registered.
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID riid,
                          void** object);
-
-// The Windows attribute query the music player uses to see whether a file
-// exists; INVALID_FILE_ATTRIBUTES when it does not.
-constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
-constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
-constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
-DWORD GetFileAttributesA(LPCSTR path);

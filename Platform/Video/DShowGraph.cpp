@@ -761,12 +761,3 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD, REFIID riid, vo
     graph->Release();
     return hr;
 }
-
-DWORD GetFileAttributesA(LPCSTR path) {
-    if (!path)
-        return INVALID_FILE_ATTRIBUTES;
-    struct stat info {};
-    if (stat(Platform::ResolvePath(path).c_str(), &info) != 0)
-        return INVALID_FILE_ATTRIBUTES;
-    return S_ISDIR(info.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
-}

@@ -7,6 +7,7 @@
 
 #include "Core/Engine/ZK_Engine.h"
 #include "Sound/SoundControl.h"
+#include "System/Win32Files.h"
 
 namespace Zelkor {
 

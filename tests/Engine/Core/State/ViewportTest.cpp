@@ -178,7 +178,7 @@ TEST_F(ViewportTest, RenderTexturesOwnDepthComesFirst) {
               D3D_OK);
     ZKTexture texture;
     texture.D3DTexture = d3dTexture;
-    texture.DepthSurface = own;
+    texture.DepthSurface.Surface = own;
     ZKRenderTarget target;
     target.Texture = &texture;
     target.DepthSurface.Surface = saved;
@@ -188,7 +188,7 @@ TEST_F(ViewportTest, RenderTexturesOwnDepthComesFirst) {
         IDirect3DSurface9* expected;
     } rows[] = {{own, own}, {nullptr, saved}};
     for (const auto& row : rows) {
-        texture.DepthSurface = row.textureDepth;
+        texture.DepthSurface.Surface = row.textureDepth;
         D3D9::ClearRecorder();
         target.SetActive();
         EXPECT_EQ(Calls("SetDepthStencilSurface("),

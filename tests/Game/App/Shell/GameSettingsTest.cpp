@@ -17,12 +17,17 @@ void RecordFatal(const char* text, const char*) {
     FatalText = text;
 }
 
+// The file's lines; each must end in CR LF, as the settings format has it.
 std::vector<std::string> Lines(const std::string& path) {
     const auto bytes = TempFolder::Read(path);
     std::istringstream in(std::string(bytes.begin(), bytes.end()));
     std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
+    for (std::string line; std::getline(in, line);) {
+        EXPECT_TRUE(!line.empty() && line.back() == '\r') << line;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         lines.push_back(line);
+    }
     return lines;
 }
 
