@@ -308,8 +308,7 @@ public:
     char* EffectFolder = nullptr;
     int TextureFormat = 0;
     ZKLightList SceneLights;
-    ZKInput Input;
-    ZKInputMouse Mouse;
+    ZKInput Input; // with the window-message mouse Input.Mouse
     ZKColor AmbientLight;
     ZKColor ShadowColor;
     ZKColor SpecularColor;

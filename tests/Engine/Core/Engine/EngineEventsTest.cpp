@@ -201,10 +201,23 @@ TEST_F(LostDeviceTest, FailedResizeResetIsReportedAndLeftToTheLostDevicePath) {
     EXPECT_EQ(ZK.BackBufferRenderTarget.Surface.GetWidth(), 640);
 }
 
-class CountingDevice : public ZKInputDevice {
-public:
-    CountingDevice() { HasDevice = true; }
-};
+// A DirectInput keyboard that reads only while acquired.
+ZKInputDevice* KeyboardDevice() {
+    void* created = nullptr;
+    DirectInput8Create(nullptr, DIRECTINPUT_VERSION, IID_IDirectInput8A, &created, nullptr);
+    auto* directInput = static_cast<IDirectInput8A*>(created);
+    auto* device = new ZKInputDevice;
+    device->Active = 1;
+    directInput->CreateDevice(GUID_SysKeyboard, &device->Device, nullptr);
+    device->Device->SetDataFormat(&c_dfDIKeyboard);
+    directInput->Release();
+    return device;
+}
+
+bool Acquired(ZKInputDevice* device) {
+    BYTE keys[256];
+    return device->Device->GetDeviceState(sizeof keys, keys) == DI_OK;
+}
 
 struct ActivateCase {
     WPARAM wParam;
@@ -216,14 +229,14 @@ class ActivateTest : public ::testing::TestWithParam<ActivateCase> {};
 
 TEST_P(ActivateTest, ActivationAcquiresOrReleasesInput) {
     const ActivateCase& c = GetParam();
-    auto* input = new CountingDevice;
-    ZK.Input.AddDevice(input);
+    ZKInputDevice* input = KeyboardDevice();
+    ZK.Input.Devices.push_back(input);
     ZK.Active = c.active ? 0 : 1;
-    ZK.Mouse.ClickActivated = 0;
+    ZK.Input.Mouse.SkipNextUpdate = 0;
     EXPECT_EQ(ZKEventHandlers::Activate(nullptr, 6, c.wParam, 0), 0);
     EXPECT_EQ(ZK.Active, c.active);
-    EXPECT_EQ(input->Acquired, c.active != 0);
-    EXPECT_EQ(ZK.Mouse.ClickActivated, c.clickMark);
+    EXPECT_EQ(Acquired(input), c.active != 0);
+    EXPECT_EQ(ZK.Input.Mouse.SkipNextUpdate, c.clickMark);
     ZK.Input.FreeDevices();
 }
 
