@@ -24,6 +24,14 @@ void SetFakeHaptic(bool on);
 std::vector<std::string> FakeHapticLog();
 void ClearFakeHapticLog();
 
+// Virtual game controllers for tests (SDL virtual joysticks with a
+// game-controller layout: six axes in SDL's controller-axis order, fifteen
+// buttons). Attach returns an id for the others, or -1.
+int AttachVirtualPad(std::uint16_t vendor, std::uint16_t product, const char* name);
+void SetVirtualPadAxis(int pad, int axis, std::int16_t value);
+void SetVirtualPadButton(int pad, int button, bool down);
+void DetachVirtualPad(int pad);
+
 // One effect of an effect file, as stored.
 struct StoredEffect {
     GUID Type{};
