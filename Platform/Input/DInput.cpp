@@ -786,6 +786,8 @@ void Listen(const SDL_Event& e, void*) {
     }
 }
 
+std::atomic<bool> gSystemDevicesAttached{true};
+
 struct PadEntry {
     int index;
     SDL_JoystickID id;
@@ -878,13 +880,15 @@ public:
         std::vector<DIDEVICEINSTANCEA> found;
         DIDEVICEINSTANCEA info;
         const bool all = deviceClass == DI8DEVCLASS_ALL || deviceClass == DI8DEVCLASS_DEVICE;
-        const bool wantFF = flags & DIEDFL_FORCEFEEDBACK;
-        if ((all || deviceClass == DI8DEVCLASS_KEYBOARD) && !wantFF) {
+        // Keyboard and mouse are not force-feedback devices.
+        const bool skipSystem = (flags & DIEDFL_FORCEFEEDBACK) ||
+                                ((flags & DIEDFL_ATTACHEDONLY) && !gSystemDevicesAttached);
+        if ((all || deviceClass == DI8DEVCLASS_KEYBOARD) && !skipSystem) {
             Device keyboard(Kind::Keyboard, GUID_SysKeyboard);
             keyboard.Describe(&info);
             found.push_back(info);
         }
-        if ((all || deviceClass == DI8DEVCLASS_POINTER) && !wantFF) {
+        if ((all || deviceClass == DI8DEVCLASS_POINTER) && !skipSystem) {
             Device mouse(Kind::Mouse, GUID_SysMouse);
             mouse.Describe(&info);
             found.push_back(info);
@@ -922,6 +926,10 @@ const bool kRegistered = [] {
 }();
 
 } // namespace
+
+void Platform::DInput::SetSystemDevicesAttached(bool attached) {
+    gSystemDevicesAttached = attached;
+}
 
 HRESULT DirectInput8Create(HINSTANCE, DWORD version, REFIID iid, LPVOID* out, LPUNKNOWN) {
     if (!out)

@@ -16,6 +16,10 @@ namespace Platform::DInput {
 // The DirectInput key code of an SDL scancode; 0 when the key has none.
 int KeyOfScancode(int sdlScancode);
 
+// Whether the system keyboard and mouse count as attached (on by default);
+// off, as on a machine without them, enumeration of attached devices skips them.
+void SetSystemDevicesAttached(bool attached);
+
 // While on, game controllers opened by CreateDevice get a recording haptic
 // device instead of SDL's (which pads without motors do not have).
 void SetFakeHaptic(bool on);

@@ -28,7 +28,9 @@ LRESULT ZKInputMouse::HandleMessages(HWND, UINT message, WPARAM wParam, LPARAM l
     }
     const std::uint32_t now = GetTickCount();
     DoubleClickTimer -= static_cast<float>(static_cast<std::uint32_t>(now - LastTick)) / 1000.0f;
-    if (DoubleClickTimer <= 0.0f) {
+    // Ticks are whole milliseconds: what is left below half of one is float
+    // rounding, and 0.6 s later the flag must be clear.
+    if (DoubleClickTimer <= 0.0005f) {
         DoubleClickTimer = 0.0f;
         DoubleClick = 0;
     }
