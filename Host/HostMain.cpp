@@ -82,6 +82,7 @@ bool Parse(int argc, char** argv, Options* options) {
 bool g_quit = false;
 
 LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    ZK.Input.Mouse.HandleMessages(window, message, wParam, lParam);
     switch (message) {
     case WM_ACTIVATE:
         return ZKEventHandlers::Activate(window, message, wParam, lParam);
@@ -171,9 +172,15 @@ int main(int argc, char** argv) {
         else
             ZK.LogMessage(2, "%s could not be played", options.Wav.c_str());
     }
+    ZK.Input.InitializeDevices(0);
+    int lastKey = 0; // DirectInput key code of the last key held
 
     for (long frame = 0; (options.Frames == 0 || frame < options.Frames) && !g_quit; ++frame) {
         PumpMessages();
+        ZK.Input.ReadDevices();
+        for (int key = 1; key < 256; ++key)
+            if (ZK.Input.IsKeyPressed(static_cast<std::uint8_t>(key)))
+                lastKey = key;
         if (!ZK.TestDeviceCooperativeLevel())
             continue;
         ZK.NewFrame();
@@ -187,7 +194,7 @@ int main(int argc, char** argv) {
         ZK.Flip();
     }
     ZK.CurrentViewport = nullptr;
-    ZK.LogMessage(0, "%i frames drawn", ZK.FrameNumber);
+    ZK.LogMessage(0, "%i frames drawn, last key %i", ZK.FrameNumber, lastKey);
     ZK.Shutdown();
     DestroyWindow(window);
     return 0;

@@ -670,13 +670,6 @@ BOOL GetKeyboardState(BYTE* keys) {
 }
 
 // ---- Cursor
-namespace {} // namespace
-
-// A cursor handle: the SDL cursor, absent where the video driver has none.
-struct HCURSOR__ {
-    SDL_Cursor* sdl = nullptr;
-};
-
 namespace {
 
 struct CursorState {
@@ -747,6 +740,9 @@ HCURSOR SetCursor(HCURSOR cursor) {
     c.current = cursor;
     if (cursor && cursor->sdl && SDL_WasInit(SDL_INIT_VIDEO))
         SDL_SetCursor(cursor->sdl);
+    // A null cursor takes the pointer off the screen.
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        SDL_ShowCursor(cursor && c.showCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
     return previous;
 }
 

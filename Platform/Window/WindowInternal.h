@@ -8,6 +8,7 @@
 #include <string>
 
 struct SDL_Window;
+struct SDL_Cursor;
 union SDL_Event;
 
 struct HWND__ {
@@ -20,6 +21,13 @@ struct HWND__ {
     bool minimized = false;
     HCURSOR classCursor = nullptr;
     LONG_PTR userData = 0;
+};
+
+// A cursor handle: the SDL cursor, absent where the video driver has none.
+// Cursors loaded from files belong to the caller (DestroyCursor).
+struct HCURSOR__ {
+    SDL_Cursor* sdl = nullptr;
+    bool fromFile = false;
 };
 
 namespace Platform {

@@ -325,8 +325,7 @@ public:
     int TextureFormat = 0;
     color Palette[256] = {}; // the engine palette, components 0 to 63
     ZKLightList SceneLights;
-    ZKInput Input;
-    ZKInputMouse Mouse;
+    ZKInput Input; // with the window-message mouse Input.Mouse
     ZKColor AmbientLight;
     ZKColor ShadowColor;
     ZKColor SpecularColor;

@@ -120,15 +120,15 @@ LRESULT ZKEventHandlers::Activate(HWND window, UINT, WPARAM wParam, LPARAM) {
     if ((state == 1 || state == 2) && !minimised) {
         ZK.Active = 1;
         ZK.Input.AcquireDevices();
-        ZK.Mouse.RestoreCursorClipping();
+        ZK.Input.Mouse.RestoreCursorClipping();
         if (state == 2)
-            ZK.Mouse.ClickActivated = 1;
+            ZK.Input.Mouse.SetSkipNextUpdate();
         if (window)
             SetForegroundWindow(window);
     } else if (state == 0 || minimised) {
         ZK.Active = 0;
         ZK.Input.AcquireDevices();
-        ZK.Mouse.SetBoundByWindow(nullptr);
+        ZK.Input.Mouse.SetBoundByWindow(nullptr);
     }
     return 0;
 }
@@ -160,8 +160,8 @@ void ZKEventHandlers::ResizeWindow(int width, int height) {
         return;
     ZK.OutputDevice.Width = width;
     ZK.OutputDevice.Height = height;
-    if (ZKInputDevice* mouse = ZK.Input.FindFirstDevice(ZKInputDevice::KindMouse))
-        mouse->SetMouseBounds(0, 0, static_cast<float>(width), static_cast<float>(height));
+    if (ZKInputDevice* mouse = ZK.Input.FindFirstDevice(ZK_DEVICE_MOUSE))
+        mouse->SetMouseBounds(0, 0, width, height);
     const int primary = ZK.PrimaryDevice, secondary = ZK.SecondaryDevice;
     auto valid = [](int index) { return index >= 0 && index < ZKEngine::MaxAdapters; };
     if (!valid(primary) || !valid(ZK.CurrentMonitor))
@@ -212,7 +212,7 @@ void ZKEventHandlers::ResizeWindow(int width, int height) {
 }
 
 LRESULT ZKEventHandlers::MouseMove(HWND, UINT, WPARAM, LPARAM lParam) {
-    ZK.Mouse.SetMousePosition(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+    ZK.Input.Mouse.SetMousePosition(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
     return 0;
 }
 

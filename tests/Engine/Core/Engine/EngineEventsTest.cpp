@@ -175,15 +175,16 @@ TEST_F(LostDeviceTest, ResizeGivesTheMouseItsBoundsAndTheLensItsAspect) {
     viewport.Resize(0, 0, 799, 599);
     auto* keyboard = new ZKInputDevice;
     auto* mouse = new ZKInputDevice;
-    mouse->Kind = ZKInputDevice::KindMouse;
-    ZK.Input.AddDevice(keyboard);
-    ZK.Input.AddDevice(mouse);
+    mouse->Kind = ZK_DEVICE_MOUSE;
+    keyboard->Active = mouse->Active = 1;
+    ZK.Input.Devices.push_back(keyboard);
+    ZK.Input.Devices.push_back(mouse);
     ZKCamera camera;
     ZK.CurrentCamera = &camera;
     ZKEventHandlers::ResizeWindow(1000, 500);
-    EXPECT_EQ(mouse->Bounds[2], 1000.0f);
-    EXPECT_EQ(mouse->Bounds[3], 500.0f);
-    EXPECT_EQ(keyboard->Bounds[2], 0.0f);
+    EXPECT_EQ(mouse->Bounds[2], 1000);
+    EXPECT_EQ(mouse->Bounds[3], 500);
+    EXPECT_EQ(keyboard->Bounds[2], 0);
     EXPECT_FLOAT_EQ(camera.AspectRatio, 2.0f);
     // Without a viewport the device is left alone, but the lens still follows.
     ZK.CurrentViewport = nullptr;
@@ -259,10 +260,23 @@ TEST_F(LostDeviceTest, FailedResizeResetIsReportedAndLeftToTheLostDevicePath) {
     EXPECT_EQ(ZK.Viewport.Height, 480u);
 }
 
-class CountingDevice : public ZKInputDevice {
-public:
-    CountingDevice() { HasDevice = true; }
-};
+// A DirectInput keyboard that reads only while acquired.
+ZKInputDevice* KeyboardDevice() {
+    void* created = nullptr;
+    DirectInput8Create(nullptr, DIRECTINPUT_VERSION, IID_IDirectInput8A, &created, nullptr);
+    auto* directInput = static_cast<IDirectInput8A*>(created);
+    auto* device = new ZKInputDevice;
+    device->Active = 1;
+    directInput->CreateDevice(GUID_SysKeyboard, &device->Device, nullptr);
+    device->Device->SetDataFormat(&c_dfDIKeyboard);
+    directInput->Release();
+    return device;
+}
+
+bool Acquired(ZKInputDevice* device) {
+    BYTE keys[256];
+    return device->Device->GetDeviceState(sizeof keys, keys) == DI_OK;
+}
 
 struct ActivateCase {
     WPARAM wParam;
@@ -274,14 +288,14 @@ class ActivateTest : public ::testing::TestWithParam<ActivateCase> {};
 
 TEST_P(ActivateTest, ActivationAcquiresOrReleasesInput) {
     const ActivateCase& c = GetParam();
-    auto* input = new CountingDevice;
-    ZK.Input.AddDevice(input);
+    ZKInputDevice* input = KeyboardDevice();
+    ZK.Input.Devices.push_back(input);
     ZK.Active = c.active ? 0 : 1;
-    ZK.Mouse.ClickActivated = 0;
+    ZK.Input.Mouse.SkipNextUpdate = 0;
     EXPECT_EQ(ZKEventHandlers::Activate(nullptr, 6, c.wParam, 0), 0);
     EXPECT_EQ(ZK.Active, c.active);
-    EXPECT_EQ(input->Acquired, c.active != 0);
-    EXPECT_EQ(ZK.Mouse.ClickActivated, c.clickMark);
+    EXPECT_EQ(Acquired(input), c.active != 0);
+    EXPECT_EQ(ZK.Input.Mouse.SkipNextUpdate, c.clickMark);
     ZK.Input.FreeDevices();
 }
 
@@ -291,13 +305,12 @@ protected:
         DeviceFixture::SetUp();
         window = RecordingEngine::MakeWindow(320, 240);
         ASSERT_NE(window, nullptr);
-        input = new CountingDevice;
-        ZK.Input.AddDevice(input);
+        input = KeyboardDevice();
+        ZK.Input.Devices.push_back(input);
     }
     void TearDown() override {
         ClipCursor(nullptr);
         ZK.Input.FreeDevices();
-        ZK.Mouse = ZKInputMouse{};
         DeviceFixture::TearDown();
     }
     static bool Clipped(const RECT& expected) {
@@ -306,36 +319,33 @@ protected:
         return clip.left == expected.left && clip.top == expected.top &&
                clip.right == expected.right && clip.bottom == expected.bottom;
     }
-    CountingDevice* input = nullptr;
+    ZKInputDevice* input = nullptr;
 };
 
 TEST_F(WindowEventTest, MenuLoopReleasesInputAndItsEndTakesItBackWhenActive) {
     ZK.Active = 1;
     EXPECT_EQ(ZKEventHandlers::EnterMenuLoop(window, 0x211, 0, 0), 0);
     EXPECT_EQ(ZK.Active, 0);
-    EXPECT_FALSE(input->Acquired);
+    EXPECT_FALSE(Acquired(input));
     SetForegroundWindow(window);
     ASSERT_EQ(GetActiveWindow(), window);
     EXPECT_EQ(ZKEventHandlers::ExitMenuLoop(window, 0x212, 0, 0), 0);
     EXPECT_EQ(ZK.Active, 1);
-    EXPECT_TRUE(input->Acquired);
+    EXPECT_TRUE(Acquired(input));
     // Leaving the menu of a window that is not the active one stays inactive.
     EXPECT_EQ(ZKEventHandlers::ExitMenuLoop(nullptr, 0x212, 0, 0), 0);
     EXPECT_EQ(ZK.Active, 0);
-    EXPECT_FALSE(input->Acquired);
+    EXPECT_FALSE(Acquired(input));
 }
 
 TEST_F(WindowEventTest, ActivationRestoresAndDeactivationFreesTheCursorClip) {
     ZK.WindowHandle = window;
-    ZK.Mouse.SetBoundByWindow(window);
-    const RECT clip = ZK.Mouse.ClipRect;
+    ZK.Input.Mouse.SetBoundByWindow(window);
+    const RECT clip = ZK.Input.Mouse.GetBounds();
     ASSERT_TRUE(Clipped(clip));
     EXPECT_EQ(ZKEventHandlers::Activate(window, 6, 0, 0), 0);
-    EXPECT_FALSE(ZK.Mouse.Clipped);
     EXPECT_FALSE(Clipped(clip));
-    // The clip the game had is given back on activation only when it was set.
-    ZK.Mouse.ClipRect = clip;
-    ZK.Mouse.Clipped = true;
+    // Activation gives the game its clip back.
     EXPECT_EQ(ZKEventHandlers::Activate(window, 6, 1, 0), 0);
     EXPECT_TRUE(Clipped(clip));
     EXPECT_EQ(GetActiveWindow(), window); // brought to the front
@@ -345,8 +355,8 @@ TEST_F(WindowEventTest, MouseMoveTakesSignedCoordinates) {
     ZK.WindowHandle = window;
     const LPARAM position = MAKELPARAM(static_cast<WORD>(-5), 17);
     EXPECT_EQ(ZKEventHandlers::MouseMove(window, 0x200, 0, position), 0);
-    EXPECT_EQ(ZK.Mouse.X, -5.0f);
-    EXPECT_EQ(ZK.Mouse.Y, 17.0f);
+    EXPECT_EQ(ZK.Input.Mouse.GetMousePosition().x, -5.0f);
+    EXPECT_EQ(ZK.Input.Mouse.GetMousePosition().y, 17.0f);
     POINT cursor{};
     GetCursorPos(&cursor);
     POINT expected{-5, 17};
