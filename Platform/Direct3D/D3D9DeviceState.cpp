@@ -278,7 +278,8 @@ void Device::ResetStates() {
         sampler[D3DSAMP_MAGFILTER] = sampler[D3DSAMP_MINFILTER] = D3DTEXF_POINT;
         sampler[D3DSAMP_MIPFILTER] = D3DTEXF_NONE;
         sampler[D3DSAMP_MAXANISOTROPY] = 1;
-        sampler[D3DSAMP_DMAPOFFSET] = 256;
+        // The documented default: no offset into a presampled displacement map.
+        sampler[D3DSAMP_DMAPOFFSET] = 0;
     }
     for (StreamBinding& stream : streams_)
         stream.frequency = 1;

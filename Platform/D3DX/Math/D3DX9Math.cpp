@@ -165,6 +165,14 @@ D3DXVECTOR2* D3DXVec2Normalize(D3DXVECTOR2* out, const D3DXVECTOR2* v) {
     return out;
 }
 
+D3DXVECTOR2* D3DXVec2TransformCoord(D3DXVECTOR2* out, const D3DXVECTOR2* v, const D3DXMATRIX* m) {
+    const FLOAT x = v->x * m->_11 + v->y * m->_21 + m->_41;
+    const FLOAT y = v->x * m->_12 + v->y * m->_22 + m->_42;
+    const FLOAT inv = 1.0f / (v->x * m->_14 + v->y * m->_24 + m->_44);
+    *out = D3DXVECTOR2(x * inv, y * inv);
+    return out;
+}
+
 FLOAT D3DXVec3Length(const D3DXVECTOR3* v) {
     return std::sqrt(D3DXVec3LengthSq(v));
 }
@@ -200,6 +208,15 @@ D3DXVECTOR3* D3DXVec3Scale(D3DXVECTOR3* out, const D3DXVECTOR3* v, FLOAT s) {
 
 D3DXVECTOR3* D3DXVec3Lerp(D3DXVECTOR3* out, const D3DXVECTOR3* a, const D3DXVECTOR3* b, FLOAT t) {
     *out = *a + (*b - *a) * t;
+    return out;
+}
+
+D3DXVECTOR3* D3DXVec3CatmullRom(D3DXVECTOR3* out, const D3DXVECTOR3* v0, const D3DXVECTOR3* v1,
+                                const D3DXVECTOR3* v2, const D3DXVECTOR3* v3, FLOAT s) {
+    const FLOAT s2 = s * s, s3 = s2 * s;
+    *out = (*v1 * 2.0f + (*v2 - *v0) * s + (*v0 * 2.0f - *v1 * 5.0f + *v2 * 4.0f - *v3) * s2 +
+            (*v1 * 3.0f - *v0 - *v2 * 3.0f + *v3) * s3) *
+           0.5f;
     return out;
 }
 
@@ -566,6 +583,23 @@ D3DXMATRIX* D3DXMatrixOrthoOffCenterLH(D3DXMATRIX* out, FLOAT left, FLOAT right,
 D3DXMATRIX* D3DXMatrixOrthoOffCenterRH(D3DXMATRIX* out, FLOAT left, FLOAT right, FLOAT bottom,
                                        FLOAT top, FLOAT zn, FLOAT zf) {
     return OrthoOffCenter(out, left, right, bottom, top, zn, zf, true);
+}
+
+D3DXMATRIX* D3DXMatrixAffineTransformation2D(D3DXMATRIX* out, FLOAT scaling,
+                                             const D3DXVECTOR2* center, FLOAT rotation,
+                                             const D3DXVECTOR2* translation) {
+    const FLOAT s = std::sin(rotation), c = std::cos(rotation);
+    const FLOAT cx = center ? center->x : 0.0f, cy = center ? center->y : 0.0f;
+    const FLOAT tx = translation ? translation->x : 0.0f, ty = translation ? translation->y : 0.0f;
+    *out = MakeIdentity();
+    out->_11 = scaling * c;
+    out->_12 = scaling * s;
+    out->_21 = -scaling * s;
+    out->_22 = scaling * c;
+    // The centre moves to the origin, turns and moves back: -center x R + center.
+    out->_41 = cx - (cx * c - cy * s) + tx;
+    out->_42 = cy - (cx * s + cy * c) + ty;
+    return out;
 }
 
 HRESULT D3DXMatrixDecompose(D3DXVECTOR3* scale, D3DXQUATERNION* rotation, D3DXVECTOR3* translation,

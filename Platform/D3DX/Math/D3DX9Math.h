@@ -386,6 +386,8 @@ FLOAT D3DXVec2Length(const D3DXVECTOR2* v);
 FLOAT D3DXVec2LengthSq(const D3DXVECTOR2* v);
 FLOAT D3DXVec2Dot(const D3DXVECTOR2* a, const D3DXVECTOR2* b);
 D3DXVECTOR2* D3DXVec2Normalize(D3DXVECTOR2* out, const D3DXVECTOR2* v);
+// (x, y, 0, 1) x M divided by the resulting w.
+D3DXVECTOR2* D3DXVec2TransformCoord(D3DXVECTOR2* out, const D3DXVECTOR2* v, const D3DXMATRIX* m);
 
 FLOAT D3DXVec3Length(const D3DXVECTOR3* v);
 FLOAT D3DXVec3LengthSq(const D3DXVECTOR3* v);
@@ -395,6 +397,9 @@ D3DXVECTOR3* D3DXVec3Add(D3DXVECTOR3* out, const D3DXVECTOR3* a, const D3DXVECTO
 D3DXVECTOR3* D3DXVec3Subtract(D3DXVECTOR3* out, const D3DXVECTOR3* a, const D3DXVECTOR3* b);
 D3DXVECTOR3* D3DXVec3Scale(D3DXVECTOR3* out, const D3DXVECTOR3* v, FLOAT s);
 D3DXVECTOR3* D3DXVec3Lerp(D3DXVECTOR3* out, const D3DXVECTOR3* a, const D3DXVECTOR3* b, FLOAT t);
+// The Catmull-Rom spline through v1 (s = 0) and v2 (s = 1), v0 and v3 shaping it.
+D3DXVECTOR3* D3DXVec3CatmullRom(D3DXVECTOR3* out, const D3DXVECTOR3* v0, const D3DXVECTOR3* v1,
+                                const D3DXVECTOR3* v2, const D3DXVECTOR3* v3, FLOAT s);
 D3DXVECTOR3* D3DXVec3Minimize(D3DXVECTOR3* out, const D3DXVECTOR3* a, const D3DXVECTOR3* b);
 D3DXVECTOR3* D3DXVec3Maximize(D3DXVECTOR3* out, const D3DXVECTOR3* a, const D3DXVECTOR3* b);
 // A zero-length vector normalises to zero.
@@ -452,6 +457,11 @@ D3DXMATRIX* D3DXMatrixOrthoOffCenterLH(D3DXMATRIX* out, FLOAT left, FLOAT right,
                                        FLOAT top, FLOAT zn, FLOAT zf);
 D3DXMATRIX* D3DXMatrixOrthoOffCenterRH(D3DXMATRIX* out, FLOAT left, FLOAT right, FLOAT bottom,
                                        FLOAT top, FLOAT zn, FLOAT zf);
+// In the xy plane: scaling, then rotation about `center`, then translation; a
+// null center or translation stands for the origin.
+D3DXMATRIX* D3DXMatrixAffineTransformation2D(D3DXMATRIX* out, FLOAT scaling,
+                                             const D3DXVECTOR2* center, FLOAT rotation,
+                                             const D3DXVECTOR2* translation);
 // Splits scale x rotation x translation; fails (D3DERR_INVALIDCALL) on a zero scale.
 HRESULT D3DXMatrixDecompose(D3DXVECTOR3* scale, D3DXQUATERNION* rotation, D3DXVECTOR3* translation,
                             const D3DXMATRIX* m);

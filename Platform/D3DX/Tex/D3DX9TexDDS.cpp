@@ -5,6 +5,7 @@
 #include "D3DX/Tex/D3DX9Tex.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -225,13 +226,396 @@ std::vector<std::uint8_t> BoxFilter(const Layout& layout, const std::uint8_t* so
     return result;
 }
 
+// ---- Block-compressed and float levels -------------------------------------------------------
+// These are made through an image of four floats per pixel: decoded, box-filtered
+// like the integer layouts, and encoded again.
+
+struct Image {
+    UINT width = 0, height = 0;
+    std::vector<float> texels; // four per pixel, row-major
+    float* At(UINT x, UINT y) { return &texels[(static_cast<std::size_t>(y) * width + x) * 4]; }
+    const float* At(UINT x, UINT y) const {
+        return &texels[(static_cast<std::size_t>(y) * width + x) * 4];
+    }
+};
+
+bool IsBlockFormat(D3DFORMAT format) {
+    return format == D3DFMT_DXT1 || format == D3DFMT_DXT2 || format == D3DFMT_DXT3 ||
+           format == D3DFMT_DXT4 || format == D3DFMT_DXT5;
+}
+
+// Float and 16-bit formats: `count` elements per pixel, filtered element by element.
+enum class Element { Half, Float, Unsigned16 };
+struct ElementLayout {
+    D3DFORMAT format;
+    Element element;
+    UINT count;
+};
+constexpr ElementLayout ElementLayouts[] = {
+    {D3DFMT_R16F, Element::Half, 1},
+    {D3DFMT_G16R16F, Element::Half, 2},
+    {D3DFMT_A16B16G16R16F, Element::Half, 4},
+    {D3DFMT_R32F, Element::Float, 1},
+    {D3DFMT_G32R32F, Element::Float, 2},
+    {D3DFMT_A32B32G32R32F, Element::Float, 4},
+    {D3DFMT_A16B16G16R16, Element::Unsigned16, 4},
+};
+
+const ElementLayout* FindElementLayout(D3DFORMAT format) {
+    for (const ElementLayout& layout : ElementLayouts)
+        if (layout.format == format)
+            return &layout;
+    return nullptr;
+}
+
+float HalfToFloat(std::uint16_t h) {
+    const std::uint32_t sign = (h & 0x8000u) << 16, exponent = (h >> 10) & 31u,
+                        mantissa = h & 0x3FFu;
+    std::uint32_t bits;
+    if (exponent == 31) {
+        bits = sign | 0x7F800000u | (mantissa << 13);
+    } else if (exponent != 0) {
+        bits = sign | ((exponent + 112) << 23) | (mantissa << 13);
+    } else if (mantissa == 0) {
+        bits = sign;
+    } else { // subnormal: 2^-24 units
+        float value = static_cast<float>(mantissa) * (1.0f / 16777216.0f);
+        return sign ? -value : value;
+    }
+    float value;
+    std::memcpy(&value, &bits, 4);
+    return value;
+}
+
+std::uint16_t FloatToHalf(float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    const std::uint16_t sign = static_cast<std::uint16_t>((bits >> 16) & 0x8000u);
+    const std::uint32_t exponent = (bits >> 23) & 0xFFu, mantissa = bits & 0x7FFFFFu;
+    if (exponent == 0xFF) // infinity or not a number
+        return static_cast<std::uint16_t>(sign | 0x7C00u | (mantissa ? 0x200u : 0u));
+    const int e = static_cast<int>(exponent) - 127 + 15;
+    if (e >= 31)
+        return static_cast<std::uint16_t>(sign | 0x7C00u);
+    if (e <= 0) { // subnormal or zero, rounded to nearest
+        if (e < -10)
+            return sign;
+        const std::uint32_t full = mantissa | 0x800000u, shift = static_cast<std::uint32_t>(14 - e);
+        return static_cast<std::uint16_t>(sign | ((full + (1u << (shift - 1))) >> shift));
+    }
+    // Rounded to nearest; a carry into the exponent is the right result.
+    const std::uint32_t half = (static_cast<std::uint32_t>(e) << 10) | (mantissa >> 13);
+    return static_cast<std::uint16_t>(sign | (half + ((mantissa >> 12) & 1u)));
+}
+
+// 5:6:5 colour to 0..255 channels.
+void Expand565(std::uint16_t c, float* rgb) {
+    const unsigned r = c >> 11, g = (c >> 5) & 63u, b = c & 31u;
+    rgb[0] = static_cast<float>((r << 3) | (r >> 2));
+    rgb[1] = static_cast<float>((g << 2) | (g >> 4));
+    rgb[2] = static_cast<float>((b << 3) | (b >> 2));
+}
+
+std::uint16_t Pack565(const float* rgb) {
+    auto q = [](float v, unsigned top) {
+        return static_cast<unsigned>(std::lround(std::clamp(v, 0.0f, 255.0f) * top / 255.0f));
+    };
+    return static_cast<std::uint16_t>(q(rgb[0], 31) << 11 | q(rgb[1], 63) << 5 | q(rgb[2], 31));
+}
+
+// The four colours of a colour block (alpha 255, or 0 for DXT1's transparent entry).
+void ColourPalette(std::uint16_t c0, std::uint16_t c1, bool threeColourAllowed,
+                   float palette[4][4]) {
+    Expand565(c0, palette[0]);
+    Expand565(c1, palette[1]);
+    for (int e = 0; e < 4; ++e)
+        palette[e][3] = 255.0f;
+    for (int ch = 0; ch < 3; ++ch) {
+        const float a = palette[0][ch], b = palette[1][ch];
+        if (c0 > c1 || !threeColourAllowed) {
+            palette[2][ch] = (2 * a + b) / 3;
+            palette[3][ch] = (a + 2 * b) / 3;
+        } else {
+            palette[2][ch] = (a + b) / 2;
+            palette[3][ch] = 0;
+        }
+    }
+    if (!(c0 > c1) && threeColourAllowed)
+        palette[3][3] = 0;
+}
+
+void AlphaPalette(unsigned a0, unsigned a1, float palette[8]) {
+    palette[0] = static_cast<float>(a0), palette[1] = static_cast<float>(a1);
+    if (a0 > a1) {
+        for (int i = 1; i < 7; ++i)
+            palette[i + 1] = static_cast<float>(((7 - i) * a0 + i * a1) / 7.0f);
+    } else {
+        for (int i = 1; i < 5; ++i)
+            palette[i + 1] = static_cast<float>(((5 - i) * a0 + i * a1) / 5.0f);
+        palette[6] = 0, palette[7] = 255;
+    }
+}
+
+// Block layout: DXT1 is the 8-byte colour block (two 5:6:5 end points, then 2-bit
+// indices, pixel 0 in the lowest bits); DXT2/3 put 16 4-bit alphas before it,
+// DXT4/5 two alpha end points and 3-bit indices (48 bits).
+void DecodeBlock(D3DFORMAT format, const std::uint8_t* p, float out[16][4]) {
+    const bool dxt1 = format == D3DFMT_DXT1;
+    const std::uint8_t* colour = dxt1 ? p : p + 8;
+    float palette[4][4];
+    ColourPalette(static_cast<std::uint16_t>(colour[0] | colour[1] << 8),
+                  static_cast<std::uint16_t>(colour[2] | colour[3] << 8), dxt1, palette);
+    const std::uint32_t indices = Get32(colour + 4);
+    for (int i = 0; i < 16; ++i)
+        std::memcpy(out[i], palette[(indices >> (2 * i)) & 3u], sizeof out[i]);
+    if (format == D3DFMT_DXT2 || format == D3DFMT_DXT3) {
+        for (int i = 0; i < 16; ++i)
+            out[i][3] = static_cast<float>(((p[i / 2] >> (4 * (i & 1))) & 15u) * 17u);
+    } else if (format == D3DFMT_DXT4 || format == D3DFMT_DXT5) {
+        float alphas[8];
+        AlphaPalette(p[0], p[1], alphas);
+        std::uint64_t bits = 0;
+        for (int i = 0; i < 6; ++i)
+            bits |= static_cast<std::uint64_t>(p[2 + i]) << (8 * i);
+        for (int i = 0; i < 16; ++i)
+            out[i][3] = alphas[(bits >> (3 * i)) & 7u];
+    }
+}
+
+float Distance(const float* a, const float* b, int channels) {
+    float sum = 0;
+    for (int c = 0; c < channels; ++c)
+        sum += (a[c] - b[c]) * (a[c] - b[c]);
+    return sum;
+}
+
+// End points at the two colours farthest apart, each pixel the nearest palette
+// entry. DXT1 pixels under half alpha take the transparent entry.
+void EncodeColour(const float in[16][4], const bool valid[16], bool dxt1, std::uint8_t* p) {
+    bool transparent = false;
+    bool opaque[16] = {};
+    for (int i = 0; i < 16; ++i) {
+        const bool clear = dxt1 && valid[i] && in[i][3] < 128;
+        transparent = transparent || clear;
+        opaque[i] = valid[i] && !clear;
+    }
+    const float black[4] = {0, 0, 0, 255};
+    const float *high = black, *low = black;
+    float farthest = -1;
+    for (int i = 0; i < 16; ++i)
+        for (int j = i; j < 16; ++j)
+            if (opaque[i] && opaque[j] && Distance(in[i], in[j], 3) > farthest)
+                farthest = Distance(in[i], in[j], 3), high = in[i], low = in[j];
+    std::uint16_t c0 = Pack565(high), c1 = Pack565(low);
+    // Four colours need c0 > c1; DXT1's three colours and transparency need c0 <= c1.
+    if ((c0 < c1) != transparent)
+        std::swap(c0, c1);
+    float palette[4][4];
+    ColourPalette(c0, c1, dxt1, palette);
+    const int choices = transparent ? 3 : 4;
+    std::uint32_t indices = 0;
+    for (int i = 0; i < 16; ++i) {
+        unsigned best = 0;
+        if (valid[i] && transparent && in[i][3] < 128) {
+            best = 3;
+        } else if (valid[i]) {
+            for (int e = 1; e < choices; ++e)
+                if (Distance(in[i], palette[e], 3) < Distance(in[i], palette[best], 3))
+                    best = static_cast<unsigned>(e);
+        }
+        indices |= best << (2 * i);
+    }
+    p[0] = static_cast<std::uint8_t>(c0), p[1] = static_cast<std::uint8_t>(c0 >> 8);
+    p[2] = static_cast<std::uint8_t>(c1), p[3] = static_cast<std::uint8_t>(c1 >> 8);
+    for (int i = 0; i < 4; ++i)
+        p[4 + i] = static_cast<std::uint8_t>(indices >> (8 * i));
+}
+
+void EncodeBlock(D3DFORMAT format, const float in[16][4], const bool valid[16], std::uint8_t* p) {
+    if (format == D3DFMT_DXT1) {
+        EncodeColour(in, valid, true, p);
+        return;
+    }
+    std::memset(p, 0, 8);
+    if (format == D3DFMT_DXT2 || format == D3DFMT_DXT3) {
+        for (int i = 0; i < 16; ++i) {
+            const auto nibble = static_cast<unsigned>(
+                std::lround(std::clamp(in[i][3], 0.0f, 255.0f) * 15.0f / 255.0f));
+            p[i / 2] = static_cast<std::uint8_t>(p[i / 2] | nibble << (4 * (i & 1)));
+        }
+    } else {
+        unsigned low = 255, high = 0;
+        for (int i = 0; i < 16; ++i)
+            if (valid[i]) {
+                const auto a =
+                    static_cast<unsigned>(std::lround(std::clamp(in[i][3], 0.0f, 255.0f)));
+                low = std::min(low, a), high = std::max(high, a);
+            }
+        if (low > high)
+            low = high = 255;
+        float alphas[8];
+        AlphaPalette(high, low, alphas);
+        std::uint64_t bits = 0;
+        for (int i = 0; i < 16; ++i) {
+            unsigned best = 0;
+            for (unsigned e = 1; valid[i] && e < 8; ++e)
+                if (std::fabs(in[i][3] - alphas[e]) < std::fabs(in[i][3] - alphas[best]))
+                    best = e;
+            bits |= static_cast<std::uint64_t>(best) << (3 * i);
+        }
+        p[0] = static_cast<std::uint8_t>(high), p[1] = static_cast<std::uint8_t>(low);
+        for (int i = 0; i < 6; ++i)
+            p[2 + i] = static_cast<std::uint8_t>(bits >> (8 * i));
+    }
+    EncodeColour(in, valid, false, p + 8);
+}
+
+// A packed level (rows of blocks, or of pixels) as an image.
+Image Decode(D3DFORMAT format, const std::uint8_t* bytes, UINT width, UINT height) {
+    Image image{width, height, std::vector<float>(static_cast<std::size_t>(width) * height * 4)};
+    if (IsBlockFormat(format)) {
+        const UINT blockBytes = format == D3DFMT_DXT1 ? 8 : 16, across = (width + 3) / 4;
+        for (UINT by = 0; by < (height + 3) / 4; ++by)
+            for (UINT bx = 0; bx < across; ++bx) {
+                float block[16][4];
+                DecodeBlock(format,
+                            bytes + (static_cast<std::size_t>(by) * across + bx) * blockBytes,
+                            block);
+                for (UINT i = 0; i < 16; ++i) {
+                    const UINT x = bx * 4 + i % 4, y = by * 4 + i / 4;
+                    if (x < width && y < height)
+                        std::memcpy(image.At(x, y), block[i], sizeof block[i]);
+                }
+            }
+        return image;
+    }
+    const ElementLayout& layout = *FindElementLayout(format);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(width) * height; ++i)
+        for (UINT c = 0; c < layout.count; ++c) {
+            float& v = image.texels[i * 4 + c];
+            const std::size_t at = i * layout.count + c;
+            if (layout.element == Element::Float) {
+                std::memcpy(&v, bytes + at * 4, 4);
+            } else {
+                const auto h = static_cast<std::uint16_t>(bytes[at * 2] | bytes[at * 2 + 1] << 8);
+                v = layout.element == Element::Half ? HalfToFloat(h) : static_cast<float>(h);
+            }
+        }
+    return image;
+}
+
+std::vector<std::uint8_t> Encode(D3DFORMAT format, const Image& image) {
+    const UINT width = image.width, height = image.height;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(RowPitch(format, width)) *
+                                    RowCount(format, height));
+    if (IsBlockFormat(format)) {
+        const UINT blockBytes = format == D3DFMT_DXT1 ? 8 : 16, across = (width + 3) / 4;
+        for (UINT by = 0; by < (height + 3) / 4; ++by)
+            for (UINT bx = 0; bx < across; ++bx) {
+                float block[16][4] = {};
+                bool valid[16] = {};
+                for (UINT i = 0; i < 16; ++i) {
+                    const UINT x = bx * 4 + i % 4, y = by * 4 + i / 4;
+                    if ((valid[i] = x < width && y < height))
+                        std::memcpy(block[i], image.At(x, y), sizeof block[i]);
+                }
+                EncodeBlock(format, block, valid,
+                            bytes.data() +
+                                (static_cast<std::size_t>(by) * across + bx) * blockBytes);
+            }
+        return bytes;
+    }
+    const ElementLayout& layout = *FindElementLayout(format);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(width) * height; ++i)
+        for (UINT c = 0; c < layout.count; ++c) {
+            const float v = image.texels[i * 4 + c];
+            const std::size_t at = i * layout.count + c;
+            if (layout.element == Element::Float) {
+                std::memcpy(bytes.data() + at * 4, &v, 4);
+                continue;
+            }
+            const std::uint16_t h =
+                layout.element == Element::Half
+                    ? FloatToHalf(v)
+                    : static_cast<std::uint16_t>(std::lround(std::clamp(v, 0.0f, 65535.0f)));
+            bytes[at * 2] = static_cast<std::uint8_t>(h),
+                       bytes[at * 2 + 1] = static_cast<std::uint8_t>(h >> 8);
+        }
+    return bytes;
+}
+
+// The box filter of the integer layouts, on the image.
+Image Halve(const Image& source, UINT width, UINT height) {
+    Image result{width, height, std::vector<float>(static_cast<std::size_t>(width) * height * 4)};
+    for (UINT y = 0; y < height; ++y)
+        for (UINT x = 0; x < width; ++x) {
+            const UINT x0 = std::min(2 * x, source.width - 1),
+                       x1 = std::min(2 * x + 1, source.width - 1);
+            const UINT y0 = std::min(2 * y, source.height - 1),
+                       y1 = std::min(2 * y + 1, source.height - 1);
+            for (int c = 0; c < 4; ++c)
+                result.At(x, y)[c] = (source.At(x0, y0)[c] + source.At(x1, y0)[c] +
+                                      source.At(x0, y1)[c] + source.At(x1, y1)[c]) /
+                                     4;
+        }
+    return result;
+}
+
+bool CanGenerate(D3DFORMAT format) {
+    return FindLayout(format) || IsBlockFormat(format) || FindElementLayout(format);
+}
+
+// Fills the texture's levels from `first` on, each from the one above it.
+// (The general D3DX texture filter can take this over once it exists.)
+HRESULT GenerateLevels(IDirect3DTexture9* texture, UINT first) {
+    D3DSURFACE_DESC desc{};
+    HRESULT hr = texture->GetLevelDesc(0, &desc);
+    if (FAILED(hr))
+        return hr;
+    const D3DFORMAT format = desc.Format;
+    std::vector<std::uint8_t> above;
+    for (UINT level = std::max(first, 1u); level < texture->GetLevelCount(); ++level) {
+        const UINT sw = LevelSide(desc.Width, level - 1), sh = LevelSide(desc.Height, level - 1);
+        const UINT w = LevelSide(desc.Width, level), h = LevelSide(desc.Height, level);
+        if (above.empty()) { // the first source level is read back from the texture
+            const UINT rowBytes = RowPitch(format, sw), rows = RowCount(format, sh);
+            D3DLOCKED_RECT locked{};
+            hr = texture->LockRect(level - 1, &locked, nullptr, D3DLOCK_READONLY);
+            if (FAILED(hr))
+                return hr;
+            above.resize(static_cast<std::size_t>(rowBytes) * rows);
+            for (UINT row = 0; row < rows; ++row)
+                std::memcpy(above.data() + static_cast<std::size_t>(row) * rowBytes,
+                            static_cast<const std::uint8_t*>(locked.pBits) +
+                                static_cast<std::size_t>(row) * locked.Pitch,
+                            rowBytes);
+            texture->UnlockRect(level - 1);
+        }
+        std::vector<std::uint8_t> next =
+            FindLayout(format) ? BoxFilter(*FindLayout(format), above.data(), sw, sh, w, h)
+                               : Encode(format, Halve(Decode(format, above.data(), sw, sh), w, h));
+        const UINT rowBytes = RowPitch(format, w), rows = RowCount(format, h);
+        D3DLOCKED_RECT locked{};
+        hr = texture->LockRect(level, &locked, nullptr, 0);
+        if (FAILED(hr))
+            return hr;
+        for (UINT row = 0; row < rows; ++row)
+            std::memcpy(static_cast<std::uint8_t*>(locked.pBits) +
+                            static_cast<std::size_t>(row) * locked.Pitch,
+                        next.data() + static_cast<std::size_t>(row) * rowBytes, rowBytes);
+        texture->UnlockRect(level);
+        above = std::move(next);
+    }
+    return D3D_OK;
+}
+
 bool TakenFromFile(UINT value) {
     return value == 0 || value == D3DX_DEFAULT || value == D3DX_DEFAULT_NONPOW2 ||
            value == D3DX_FROM_FILE;
 }
 
-// Copies the file's levels from `first` on (and filtered ones below them) into
-// every level of the texture.
+// Copies the file's levels from `first` on into the texture, then makes the
+// levels below them that the file lacks.
 HRESULT FillLevels(IDirect3DTexture9* texture, const DDSFile& file, UINT first, UINT width,
                    UINT height, UINT levels) {
     const D3DFORMAT format = file.Info.Format;
@@ -239,16 +623,9 @@ HRESULT FillLevels(IDirect3DTexture9* texture, const DDSFile& file, UINT first, 
     for (UINT level = 0; level < first; ++level)
         source += LevelBytes(format, LevelSide(file.Info.Width, level),
                              LevelSide(file.Info.Height, level));
-    const UINT fromFile = file.Info.MipLevels - first;
-    std::vector<std::uint8_t> filtered;
-    for (UINT level = 0; level < levels; ++level) {
+    const UINT fromFile = std::min(levels, file.Info.MipLevels - first);
+    for (UINT level = 0; level < fromFile; ++level) {
         const UINT w = LevelSide(width, level), h = LevelSide(height, level);
-        if (level >= fromFile) {
-            // Only formats with a layout get here (the level count was cut otherwise).
-            filtered = BoxFilter(*FindLayout(format), source, LevelSide(width, level - 1),
-                                 LevelSide(height, level - 1), w, h);
-            source = filtered.data();
-        }
         const UINT rowBytes = RowPitch(format, w), rows = RowCount(format, h);
         D3DLOCKED_RECT locked{};
         HRESULT hr = texture->LockRect(level, &locked, nullptr, 0);
@@ -259,11 +636,9 @@ HRESULT FillLevels(IDirect3DTexture9* texture, const DDSFile& file, UINT first, 
             std::memcpy(dest + static_cast<std::size_t>(row) * locked.Pitch,
                         source + static_cast<std::size_t>(row) * rowBytes, rowBytes);
         texture->UnlockRect(level);
-        // The next filtered level reads this one; a file level moves on past it.
-        if (level + 1 < fromFile)
-            source += static_cast<std::size_t>(rowBytes) * rows;
+        source += static_cast<std::size_t>(rowBytes) * rows;
     }
-    return D3D_OK;
+    return levels > fromFile ? GenerateLevels(texture, fromFile) : D3D_OK;
 }
 
 } // namespace
@@ -315,7 +690,7 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
     UINT levels = mipLevels == 0 || mipLevels == D3DX_DEFAULT ? full
                   : mipLevels == D3DX_FROM_FILE               ? fromFile
                                                               : std::min(mipLevels, full);
-    if (levels > fromFile && !FindLayout(info.Format))
+    if (levels > fromFile && !CanGenerate(info.Format))
         levels = fromFile;
     if (usage & D3DUSAGE_AUTOGENMIPMAP)
         levels = 1;

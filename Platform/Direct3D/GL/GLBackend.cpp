@@ -138,9 +138,15 @@ TextureObject& Backend::Mirror(ResourceBase& resource) {
                            known ? object.format.internal : GL_RGBA8, static_cast<GLsizei>(width),
                            static_cast<GLsizei>(height));
         glTextureParameteri(object.name, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
-        if (!object.format.depth)
+        if (!object.format.depth) {
             glTextureParameteriv(object.name, GL_TEXTURE_SWIZZLE_RGBA,
                                  object.format.swizzle.data());
+        } else {
+            // Sampled depth is a comparison against the coordinate's z (the
+            // samplers the draws bind say the same).
+            glTextureParameteri(object.name, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+            glTextureParameteri(object.name, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        }
         object.dirty = known;
     }
     if (object.dirty || (object.format.convert == Convert::Palette &&

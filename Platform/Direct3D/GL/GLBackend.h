@@ -75,7 +75,7 @@ private:
     void ApplyViewport(bool pretransformed);
     bool SetUpVertices(const DrawCall& call, PipelineKey& key, GLint* firstVertex);
     void BindTextures(const PipelineKey& key);
-    void ApplySampler(UINT stage);
+    void ApplySampler(UINT stage, const StageKey& key);
     void SetUniforms(Program& program, const PipelineKey& key);
 
     Device* device_ = nullptr;
@@ -95,6 +95,7 @@ private:
     std::array<GLuint, kStages> samplers_{};
     std::array<std::array<DWORD, kSamplerStateCount>, kStages> samplerStates_{};
     std::array<bool, kStages> samplerValid_{};
+    std::array<uint8_t, kStages> samplerVariants_{}; // depth comparison, border in the program
     std::array<DWORD, kRenderStateCount> appliedStates_{};
     bool statesValid_ = false;
     bool appliedPretransformed_ = false;

@@ -414,6 +414,30 @@ bool Backend::SetUpVertices(const DrawCall& call, PipelineKey& key, GLint* first
 // ---------------------------------------------------------------------------
 namespace {
 
+// Border addressing the program works out (see BorderBits): only where the
+// format's channel mapping is not the identity, which OpenGL would apply to the
+// border colour too.
+uint8_t BorderOf(const std::array<DWORD, kSamplerStateCount>& sampler, const TextureFormat& f) {
+    constexpr std::array<GLint, 4> identity{GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
+    if (f.swizzle == identity)
+        return 0;
+    uint8_t bits = 0;
+    if (sampler[D3DSAMP_ADDRESSU] == D3DTADDRESS_BORDER)
+        bits |= kBorderU;
+    if (sampler[D3DSAMP_ADDRESSV] == D3DTADDRESS_BORDER)
+        bits |= kBorderV;
+    if (!bits)
+        return 0;
+    if (sampler[D3DSAMP_MAGFILTER] >= D3DTEXF_LINEAR)
+        bits |= kBorderMagLinear;
+    if (sampler[D3DSAMP_MINFILTER] >= D3DTEXF_LINEAR)
+        bits |= kBorderMinLinear;
+    for (unsigned c = 0; c < 4; ++c)
+        if (f.swizzle[c] == GL_ONE)
+            bits |= static_cast<uint8_t>(1u << (kBorderOneShift + c));
+    return bits;
+}
+
 void BuildKey(const Device& device, PipelineKey& key) {
     const DeviceStateBlock& s = device.Current();
     const auto& rs = s.renderStates;
@@ -471,8 +495,14 @@ void BuildKey(const Device& device, PipelineKey& key) {
         st.alphaArg[1] = static_cast<uint8_t>(ts[D3DTSS_ALPHAARG1]);
         st.alphaArg[2] = static_cast<uint8_t>(ts[D3DTSS_ALPHAARG2]);
         st.resultTemp = ts[D3DTSS_RESULTARG] == D3DTA_TEMP;
-        if (auto* texture = dynamic_cast<BaseTextureCore*>(device.BoundTexture(i)))
-            st.texture = texture->Faces() == 6 ? TextureKind::Cube : TextureKind::Flat;
+        if (auto* texture = dynamic_cast<BaseTextureCore*>(device.BoundTexture(i))) {
+            const TextureFormat format = LookUpFormat(texture->Format());
+            st.texture = texture->Faces() == 6 ? TextureKind::Cube
+                         : format.depth        ? TextureKind::Shadow
+                                               : TextureKind::Flat;
+            if (st.texture == TextureKind::Flat)
+                st.border = BorderOf(s.samplerStates[i], format);
+        }
         const DWORD index = ts[D3DTSS_TEXCOORDINDEX];
         st.coordSet = static_cast<uint8_t>(index & 7);
         const DWORD generation = (index >> 16) & 7;
@@ -648,12 +678,16 @@ void Backend::ApplyViewport(bool pretransformed) {
     }
 }
 
-void Backend::ApplySampler(UINT stage) {
+void Backend::ApplySampler(UINT stage, const StageKey& key) {
     const auto& states = device_->Current().samplerStates[stage];
-    if (samplerValid_[stage] && samplerStates_[stage] == states)
+    const uint8_t variant =
+        static_cast<uint8_t>((key.texture == TextureKind::Shadow ? 1 : 0) | (key.border ? 2 : 0));
+    if (samplerValid_[stage] && samplerStates_[stage] == states &&
+        samplerVariants_[stage] == variant)
         return;
     samplerValid_[stage] = true;
     samplerStates_[stage] = states;
+    samplerVariants_[stage] = variant;
     const GLuint sampler = samplers_[stage];
     auto address = [](DWORD mode) -> GLint {
         switch (mode) {
@@ -672,16 +706,30 @@ void Backend::ApplySampler(UINT stage) {
     glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, address(states[D3DSAMP_ADDRESSU]));
     glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, address(states[D3DSAMP_ADDRESSV]));
     glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, address(states[D3DSAMP_ADDRESSW]));
-    float border[4];
-    ColorOf(states[D3DSAMP_BORDERCOLOR], border);
+    // Where the program adds the border (key.border) OpenGL's border is 0.
+    float border[4] = {0.f, 0.f, 0.f, 0.f};
+    if (!key.border)
+        ColorOf(states[D3DSAMP_BORDERCOLOR], border);
     glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, border);
+    // A depth texture answers whether the coordinate's z lies at or before its depth.
+    glSamplerParameteri(sampler, GL_TEXTURE_COMPARE_MODE,
+                        key.texture == TextureKind::Shadow ? GL_COMPARE_REF_TO_TEXTURE : GL_NONE);
+    glSamplerParameteri(sampler, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
     const bool magLinear = states[D3DSAMP_MAGFILTER] >= D3DTEXF_LINEAR;
     const bool minLinear = states[D3DSAMP_MINFILTER] >= D3DTEXF_LINEAR;
     glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, magLinear ? GL_LINEAR : GL_NEAREST);
     GLint minFilter;
+    // MAXMIPLEVEL names the largest level used, with or without a mip filter:
+    // without one, that level alone is sampled.
+    const auto maxLevel = static_cast<float>(states[D3DSAMP_MAXMIPLEVEL]);
+    float maxLod = 1000.f;
     switch (states[D3DSAMP_MIPFILTER]) {
     case D3DTEXF_NONE:
         minFilter = minLinear ? GL_LINEAR : GL_NEAREST;
+        if (maxLevel > 0.f) {
+            minFilter = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+            maxLod = maxLevel;
+        }
         break;
     case D3DTEXF_POINT:
         minFilter = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
@@ -691,8 +739,8 @@ void Backend::ApplySampler(UINT stage) {
         break;
     }
     glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, minFilter);
-    glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD,
-                        static_cast<float>(states[D3DSAMP_MAXMIPLEVEL]));
+    glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, maxLevel);
+    glSamplerParameterf(sampler, GL_TEXTURE_MAX_LOD, maxLod);
     glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, AsFloat(states[D3DSAMP_MIPMAPLODBIAS]));
     if (anisotropy_) {
         const bool anisotropic = states[D3DSAMP_MINFILTER] == D3DTEXF_ANISOTROPIC ||
@@ -709,7 +757,7 @@ void Backend::BindTextures(const PipelineKey& key) {
             auto* texture = dynamic_cast<BaseTextureCore*>(device_->BoundTexture(i));
             TextureObject& object = Mirror(texture->AsResource());
             name = object.name;
-            ApplySampler(i);
+            ApplySampler(i, key.stage[i]);
         }
         if (boundTextures_[i] != name) {
             boundTextures_[i] = name;
@@ -768,6 +816,8 @@ void Backend::SetUniforms(Program& p, const PipelineKey& key) {
         }
         if (st.transform && !key.pretransformed)
             std::memcpy(u.textureMatrix[i], &TransformOf(s, D3DTS_TEXTURE0 + i).m[0][0], 64);
+        if (st.border)
+            ColorOf(s.samplerStates[i][D3DSAMP_BORDERCOLOR], u.borderColor[i]);
     }
     if (!key.pretransformed) {
         const D3DMATRIX& view = TransformOf(s, D3DTS_VIEW);

@@ -65,6 +65,7 @@ constexpr UniformSpec kUniforms[] = {
     ORVANE_UNIFORM(kBumpMatrix, "uBumpMatrix", Mat2, kStages, bumpMatrix, kFragmentStage),
     ORVANE_UNIFORM(kBumpLuminance, "uBumpLuminance", Vec2, kStages, bumpLuminance, kFragmentStage),
     ORVANE_UNIFORM(kTextureMatrix, "uTextureMatrix", Mat4, kStages, textureMatrix, kVertexStage),
+    ORVANE_UNIFORM(kBorderColor, "uBorderColor", Vec4, kStages, borderColor, kFragmentStage),
     ORVANE_UNIFORM(kWorldViewProj, "uWorldViewProj", Mat4, 1, worldViewProj, kVertexStage),
     ORVANE_UNIFORM(kWorldView, "uWorldView", Mat4, 1, worldView, kVertexStage),
     ORVANE_UNIFORM(kNormalMatrix, "uNormalMatrix", Mat3, 1, normalMatrix, kVertexStage),
@@ -285,19 +286,23 @@ unsigned CoordComponents(const PipelineKey& key, const StageKey& stage) {
         return 0;
     if (stage.projected)
         return 4;
-    return stage.texture == TextureKind::Cube ? 3 : 2;
+    // Cube maps read a direction; depth textures compare against z.
+    return stage.texture == TextureKind::Flat ? 2 : 3;
 }
 
 const char* kSwizzle[5] = {"", ".x", ".xy", ".xyz", ""};
 
 // What the vertex program hands the fragment program; `direction` is "out" or "in".
-// Flat shading holds the colours of the first vertex; the fog factor is
-// interpolated all the same.
+// Flat shading holds the colours of the first vertex; the specular alpha and
+// the fog factor are interpolated all the same.
 std::string Interpolants(const PipelineKey& key, const char* direction) {
     const char* shading = key.flat ? "flat " : "";
     std::string s = Format("%s%s vec4 vDiffuse;\n", shading, direction);
-    if (UsesSpecular(key))
+    if (UsesSpecular(key)) {
         s += Format("%s%s vec4 vSpecular;\n", shading, direction);
+        if (key.flat)
+            s += Format("%s float vSpecularAlpha;\n", direction);
+    }
     if (key.fog != FogKind::Off) {
         // Device z is interpolated linearly on the screen, as the rasteriser does.
         const bool screenLinear = key.fog == FogKind::Table && !key.fogFromW;
@@ -496,6 +501,8 @@ std::string VertexShaderText(const PipelineKey& key) {
     s += VertexFog(key);
     if (UsesSpecular(key))
         s += "    vSpecular = specularOut;\n";
+    if (UsesSpecular(key) && key.flat)
+        s += "    vSpecularAlpha = specularOut.a;\n";
     s += VertexCoordinatesAndSize(key);
     return s + "}\n";
 }
@@ -638,6 +645,32 @@ bool ReadsTexture(const uint8_t* args) {
     return false;
 }
 
+// Border addressing for a format whose channel mapping OpenGL also applies to
+// the border colour: OpenGL samples with a border of 0 and the program adds the
+// border's share of the filter footprint (the part of the footprint outside
+// the texture), taking off the 1 that channels read as 1 gave that share.
+std::string BorderCode(uint8_t border, unsigned i) {
+    const unsigned ones = border >> kBorderOneShift;
+    std::string s = Format(R"(    {
+        vec2 lod = textureQueryLod(uSampler%u, c%u.xy);
+        vec2 size = vec2(textureSize(uSampler%u, int(lod.x)));
+        vec2 t = c%u.xy * size;
+        vec2 inside = %s
+            ? clamp(min(t + 0.5, size + 0.5 - t), 0.0, 1.0)
+            : vec2(greaterThanEqual(t, vec2(0.0))) * vec2(lessThan(t, size));
+)",
+                           i, i, i, i,
+                           (border & kBorderMagLinear) && (border & kBorderMinLinear) ? "true"
+                           : border & kBorderMagLinear ? "lod.y <= 0.0"
+                           : border & kBorderMinLinear ? "lod.y > 0.0"
+                                                       : "false");
+    s += Format("        float outside = 1.0 - %s * %s;\n", border & kBorderU ? "inside.x" : "1.0",
+                border & kBorderV ? "inside.y" : "1.0");
+    s += Format("        tex%u += outside * (uBorderColor[%u] - vec4(%d, %d, %d, %d));\n    }\n", i,
+                i, ones & 1 ? 1 : 0, ones & 2 ? 1 : 0, ones & 4 ? 1 : 0, ones & 8 ? 1 : 0);
+    return s;
+}
+
 // The sample `tex<i>` of a stage, with the offset of a bump-mapping stage before it.
 std::string StageSample(const PipelineKey& key, unsigned i) {
     const StageKey& st = key.stage[i];
@@ -659,10 +692,15 @@ std::string StageSample(const PipelineKey& key, unsigned i) {
     case TextureKind::Cube:
         s += Format("    vec4 tex%u = texture(uSampler%u, c%u.xyz);\n", i, i, i);
         break;
+    case TextureKind::Shadow:
+        s += Format("    vec4 tex%u = vec4(texture(uSampler%u, c%u.xyz));\n", i, i, i);
+        break;
     case TextureKind::None:
         s += Format("    vec4 tex%u = vec4(1.0);\n", i);
         break;
     }
+    if (st.texture == TextureKind::Flat && st.border)
+        s += BorderCode(st.border, i);
     if (bumpedBefore)
         s += Format("    tex%u.rgb *= bumpScale;\n    bumpScale = 1.0;\n", i);
     return s;
@@ -727,14 +765,17 @@ std::string FragmentOutput(const PipelineKey& key) {
 
 std::string FragmentShaderText(const PipelineKey& key) {
     std::string s = "#version 450 core\n" + Interpolants(key, "in");
+    static const char* kSamplerType[] = {"", "sampler2D", "samplerCube", "sampler2DShadow"};
     for (unsigned i = 0; i < key.stages; ++i)
         if (key.stage[i].texture != TextureKind::None)
             s += Format("uniform %s uSampler%u;\n",
-                        key.stage[i].texture == TextureKind::Cube ? "samplerCube" : "sampler2D", i);
+                        kSamplerType[static_cast<unsigned>(key.stage[i].texture)], i);
     s += UniformDeclarations(kFragmentStage);
     s += "layout(location = 0) out vec4 oColor;\nvoid main() {\n";
     s += "    vec4 diffuse = vDiffuse;\n";
-    s += Format("    vec4 specular = %s;\n", UsesSpecular(key) ? "vSpecular" : "vec4(1.0)");
+    s += Format("    vec4 specular = %s;\n", !UsesSpecular(key) ? "vec4(1.0)"
+                                             : key.flat ? "vec4(vSpecular.rgb, vSpecularAlpha)"
+                                                        : "vSpecular");
     s += R"(    vec4 current = diffuse;
     vec4 temp = vec4(0.0);
     vec2 bumpOffset = vec2(0.0);

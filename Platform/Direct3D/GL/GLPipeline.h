@@ -29,8 +29,18 @@ enum Attribute : GLuint {
 constexpr unsigned kStages = 8;
 constexpr unsigned kLights = 8;
 
-// What a stage samples.
-enum class TextureKind : uint8_t { None, Flat, Cube };
+// What a stage samples. A depth texture answers a comparison of the coordinate's
+// z against its depth (1 where z <= depth), as Direct3D 9 drivers do.
+enum class TextureKind : uint8_t { None, Flat, Cube, Shadow };
+// Border addressing worked out in the program, for formats whose channel mapping
+// would otherwise reach the border colour too (OpenGL swizzles the border).
+enum BorderBits : uint8_t {
+    kBorderU = 1,
+    kBorderV = 2,
+    kBorderMagLinear = 4,
+    kBorderMinLinear = 8,
+    kBorderOneShift = 4, // bits 4..7: channels (r, g, b, a) the format reads as 1
+};
 // Where a stage's coordinates come from (D3DTSS_TCI_* of D3DTSS_TEXCOORDINDEX).
 enum class CoordGen : uint8_t { PassThrough, CameraNormal, CameraPosition, Reflection, SphereMap };
 // How the pixel's fog factor is found.
@@ -51,6 +61,7 @@ struct StageKey {
     CoordGen coordGen;
     uint8_t transform; // components produced by the texture transform (0 none)
     bool projected;
+    uint8_t border; // BorderBits; 0 when OpenGL's own border colour is right
 };
 
 // The key hashes and compares as memory, so it must hold no padding and no
@@ -94,6 +105,7 @@ struct UniformValues {
     float viewport[4], pixelOffset[2], textureFactor[4], fogColor[4], fogParams[4], alphaRef;
     float pointParams[4], pointScale[3];
     float bumpMatrix[kStages][4], bumpLuminance[kStages][2], textureMatrix[kStages][16];
+    float borderColor[kStages][4];
     float worldViewProj[16], worldView[16], normalMatrix[9], world[16], clipPlanes[6][4];
     float depthBias;
     float materialDiffuse[4], materialAmbient[4], materialSpecular[4], materialEmissive[4];
@@ -116,6 +128,7 @@ enum Uniform : unsigned {
     kBumpMatrix,
     kBumpLuminance,
     kTextureMatrix,
+    kBorderColor,
     kWorldViewProj,
     kWorldView,
     kNormalMatrix,

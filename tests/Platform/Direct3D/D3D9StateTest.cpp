@@ -163,6 +163,8 @@ TEST_F(StateTest, SamplerStates) {
         EXPECT_EQ(value, DWORD(D3DTEXF_NONE));
         device->GetSamplerState(sampler, D3DSAMP_MAXANISOTROPY, &value);
         EXPECT_EQ(value, 1u);
+        device->GetSamplerState(sampler, D3DSAMP_DMAPOFFSET, &value);
+        EXPECT_EQ(value, 0u) << "no offset into a presampled displacement map";
         ASSERT_EQ(device->SetSamplerState(sampler, D3DSAMP_MAGFILTER, D3DTEXF_ANISOTROPIC), D3D_OK);
         device->GetSamplerState(sampler, D3DSAMP_MAGFILTER, &value);
         EXPECT_EQ(value, DWORD(D3DTEXF_ANISOTROPIC));

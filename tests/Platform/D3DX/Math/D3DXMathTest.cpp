@@ -317,6 +317,89 @@ TEST(D3DXVector, BasicsAndStridedArrays) {
     EXPECT_EQ(outRecords[2].pad[0], 0.0f);
 }
 
+// Catmull-Rom values worked by hand from
+// 0.5 (2 v1 + (v2 - v0) s + (2 v0 - 5 v1 + 4 v2 - v3) s^2 + (3 v1 - v0 - 3 v2 + v3) s^3).
+TEST(D3DXVector, CatmullRomPassesThroughTheInnerPoints) {
+    struct Case {
+        D3DXVECTOR3 v0, v1, v2, v3;
+        float s;
+        D3DXVECTOR3 expected;
+    } cases[] = {
+        {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}, {3, 1, 0}, 0.0f, {1, 1, 0}},
+        {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}, {3, 1, 0}, 1.0f, {2, 0, 0}},
+        {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}, {3, 1, 0}, 0.5f, {1.5f, 0.5f, 0}},
+        {{0, 0, 4}, {0, 0, 0}, {0, 0, 2}, {0, 0, 0}, 0.25f, {0, 0, 0.171875f}},
+        // Evenly spaced points on a line: the spline is the line.
+        {{-1, 2, 3}, {0, 2, 3}, {1, 2, 3}, {2, 2, 3}, 0.75f, {0.75f, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        D3DXVECTOR3 out;
+        EXPECT_EQ(D3DXVec3CatmullRom(&out, &c.v0, &c.v1, &c.v2, &c.v3, c.s), &out);
+        ExpectVecNear(out, c.expected);
+    }
+}
+
+// (x, y, 0, 1) x M over w: the third row never counts, the fourth column divides.
+TEST(D3DXVector, Vec2TransformCoordDividesByW) {
+    D3DXMATRIX projective = Identity();
+    projective._11 = 2, projective._22 = 3, projective._41 = 1, projective._42 = -1;
+    projective._24 = 0.5f;
+    projective._31 = 100, projective._32 = 100, projective._34 = 100; // z is 0
+    D3DXMATRIX moved;
+    D3DXMatrixTranslation(&moved, 3, 4, 5);
+    struct Case {
+        D3DXMATRIX m;
+        D3DXVECTOR2 v, expected;
+    } cases[] = {
+        {Identity(), {1, 2}, {1, 2}},
+        {moved, {1, 2}, {4, 6}},
+        {projective, {1, 2}, {1.5f, 2.5f}}, // (3, 5) / 2
+        {projective, {0, 0}, {1, -1}},
+    };
+    for (const Case& c : cases) {
+        D3DXVECTOR2 out;
+        EXPECT_EQ(D3DXVec2TransformCoord(&out, &c.v, &c.m), &out);
+        EXPECT_NEAR(out.x, c.expected.x, kEps);
+        EXPECT_NEAR(out.y, c.expected.y, kEps);
+    }
+}
+
+// Scale, then turn about the centre, then move: points worked by hand.
+TEST(D3DXMatrix, AffineTransformation2DScalesTurnsAboutTheCentreAndMoves) {
+    const float quarter = 1.5707963f;
+    const D3DXVECTOR2 center(1, 0), move(10, 20);
+    struct Case {
+        float scaling;
+        const D3DXVECTOR2* center;
+        float rotation;
+        const D3DXVECTOR2* translation;
+        D3DXVECTOR2 point, expected;
+    } cases[] = {
+        {2, &center, quarter, &move, {1, 0}, {11, 21}},
+        {2, &center, quarter, &move, {0, 0}, {11, 19}},
+        {2, &center, quarter, &move, {0, 1}, {9, 19}},
+        // Null centre and translation are the origin.
+        {2, nullptr, quarter, nullptr, {1, 0}, {0, 2}},
+        {3, nullptr, 0, nullptr, {1, 2}, {3, 6}},
+        {1, &center, 2 * quarter, nullptr, {0, 0}, {2, 0}},
+    };
+    for (const Case& c : cases) {
+        D3DXMATRIX m;
+        EXPECT_EQ(
+            D3DXMatrixAffineTransformation2D(&m, c.scaling, c.center, c.rotation, c.translation),
+            &m);
+        D3DXVECTOR2 out;
+        D3DXVec2TransformCoord(&out, &c.point, &m);
+        EXPECT_NEAR(out.x, c.expected.x, 1e-5f);
+        EXPECT_NEAR(out.y, c.expected.y, 1e-5f);
+        // z and w pass through untouched.
+        EXPECT_EQ(m._33, 1.0f);
+        EXPECT_EQ(m._44, 1.0f);
+        EXPECT_EQ(m._13, 0.0f);
+        EXPECT_EQ(m._43, 0.0f);
+    }
+}
+
 TEST(D3DXColor, PacksAndUnpacksArgb) {
     const D3DXCOLOR c(0x80FF4000u);
     EXPECT_FLOAT_EQ(c.r, 1.0f);

@@ -1,7 +1,7 @@
 // DDS files read by D3DX from memory onto the recording device: the header
 // information, level chains and texels read back through LockRect, smaller
-// requested sizes that drop the file's top levels, box-filtered levels the file
-// lacks, the default pool, and files that are cut short or lie.
+// requested sizes that drop the file's top levels, levels the file lacks made by
+// box filtering (DXT and float files too), the default pool, and files that are cut short or lie.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -188,11 +188,149 @@ TEST_F(D3DXTexDDSTest, A8R8G8B8LevelsTheFileLacksAreBoxFiltered) {
     EXPECT_EQ(texture->GetLevelCount(), 1u);
 }
 
-TEST_F(D3DXTexDDSTest, CompressedChainsStopAtTheFilesLastLevel) {
-    const auto file =
-        DDSFile::Write(DDSFile::Compressed(8, 8, 2, '5'), DDSFile::Chain(8, 8, 2, 16, 0));
-    ASSERT_EQ(Create(file, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT), D3D_OK);
-    EXPECT_EQ(texture->GetLevelCount(), 2u);
+// One pixel of a DXT1, DXT3 or DXT5 level (packed block rows) as A8R8G8B8.
+D3DCOLOR DxtPixel(const std::vector<std::uint8_t>& level, UINT width, D3DFORMAT format, UINT x,
+                  UINT y) {
+    const UINT blockBytes = format == D3DFMT_DXT1 ? 8 : 16;
+    const std::uint8_t* block = level.data() + ((y / 4) * ((width + 3) / 4) + x / 4) * blockBytes;
+    const UINT i = (y % 4) * 4 + x % 4;
+    const std::uint8_t* colour = format == D3DFMT_DXT1 ? block : block + 8;
+    const UINT c0 = colour[0] | colour[1] << 8, c1 = colour[2] | colour[3] << 8;
+    auto expand = [](UINT c, int channel) {
+        const UINT v[3] = {c >> 11, (c >> 5) & 63u, c & 31u};
+        return channel == 1 ? (v[1] << 2 | v[1] >> 4) : (v[channel] << 3 | v[channel] >> 2);
+    };
+    const UINT index = (colour[4 + i / 4] >> (2 * (i % 4))) & 3u;
+    UINT rgb[3], alpha = 255;
+    for (int ch = 0; ch < 3; ++ch) {
+        const UINT a = expand(c0, ch), b = expand(c1, ch);
+        const bool four = c0 > c1 || format != D3DFMT_DXT1;
+        const UINT table[4] = {a, b, four ? (2 * a + b + 1) / 3 : (a + b) / 2,
+                               four ? (a + 2 * b + 1) / 3 : 0};
+        rgb[ch] = table[index];
+    }
+    if (format == D3DFMT_DXT1 && c0 <= c1 && index == 3)
+        alpha = 0;
+    if (format == D3DFMT_DXT3)
+        alpha = ((block[i / 2] >> (4 * (i % 2))) & 15u) * 17u;
+    if (format == D3DFMT_DXT5) {
+        std::uint64_t bits = 0;
+        for (int b = 0; b < 6; ++b)
+            bits |= static_cast<std::uint64_t>(block[2 + b]) << (8 * b);
+        const UINT a0 = block[0], a1 = block[1], k = (bits >> (3 * i)) & 7u;
+        if (k < 2)
+            alpha = k == 0 ? a0 : a1;
+        else if (a0 > a1)
+            alpha = ((8 - k) * a0 + (k - 1) * a1 + 3) / 7;
+        else
+            alpha = k == 6 ? 0 : k == 7 ? 255 : ((6 - k) * a0 + (k - 1) * a1 + 2) / 5;
+    }
+    return alpha << 24 | rgb[0] << 16 | rgb[1] << 8 | rgb[2];
+}
+
+::testing::AssertionResult ColourNear(D3DCOLOR actual, D3DCOLOR expected, int tolerance) {
+    for (int shift = 0; shift < 32; shift += 8)
+        if (std::abs(static_cast<int>((actual >> shift) & 255) -
+                     static_cast<int>((expected >> shift) & 255)) > tolerance)
+            return ::testing::AssertionFailure() << std::hex << actual << ", expected " << expected;
+    return ::testing::AssertionSuccess();
+}
+
+// A DXT1 block of one 5:6:5 colour.
+std::vector<std::uint8_t> SolidDxt1(std::uint16_t colour) {
+    return {static_cast<std::uint8_t>(colour),
+            static_cast<std::uint8_t>(colour >> 8),
+            0,
+            0,
+            0,
+            0,
+            0,
+            0};
+}
+
+// 8 x 8, one level, red on the left and blue on the right: the full chain is
+// made, each level the box-filtered one above re-encoded.
+TEST_F(D3DXTexDDSTest, Dxt1LevelsTheFileLacksAreMadeFromTheImage) {
+    std::vector<std::uint8_t> blocks;
+    for (int row = 0; row < 2; ++row)
+        for (std::uint16_t colour : {std::uint16_t(0xF800), std::uint16_t(0x001F)}) {
+            const auto block = SolidDxt1(colour);
+            blocks.insert(blocks.end(), block.begin(), block.end());
+        }
+    const auto file = DDSFile::Write(DDSFile::Compressed(8, 8, 1, '1'), blocks);
+    for (UINT asked : {0u, UINT(D3DX_DEFAULT)}) {
+        ASSERT_EQ(Create(file, D3DX_DEFAULT, D3DX_DEFAULT, asked), D3D_OK);
+        ASSERT_EQ(texture->GetLevelCount(), 4u);
+        EXPECT_EQ(ReadLevel(texture, 0, 8, 0), blocks) << "the file's level as it is";
+        for (UINT level = 1; level < 3; ++level) {
+            const UINT side = 8u >> level;
+            EXPECT_EQ(Level(level).Format, D3DFMT_DXT1);
+            const auto bytes = ReadLevel(texture, level, 8, 0);
+            EXPECT_EQ(DxtPixel(bytes, side, D3DFMT_DXT1, 0, 0), 0xFFFF0000u) << "level " << level;
+            EXPECT_EQ(DxtPixel(bytes, side, D3DFMT_DXT1, side - 1, side - 1), 0xFF0000FFu)
+                << "level " << level;
+        }
+        // The last level is the mean of both halves.
+        EXPECT_TRUE(ColourNear(DxtPixel(ReadLevel(texture, 3, 8, 0), 1, D3DFMT_DXT1, 0, 0),
+                               0xFF800080u, 5));
+    }
+}
+
+// DXT5 and DXT3 keep their alpha through the made levels: opaque above,
+// transparent below, half in the last level.
+TEST_F(D3DXTexDDSTest, Dxt3AndDxt5LevelsKeepTheirAlpha) {
+    struct Case {
+        char digit;
+        D3DFORMAT format;
+        std::vector<std::uint8_t> alpha; // the alpha half of the block
+    } cases[] = {
+        // Explicit 4-bit alphas: the top two rows 15, the bottom two 0.
+        {'3', D3DFMT_DXT3, {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}},
+        // End points 255 and 0; indices 0 (255) above, 1 (0) below.
+        {'5', D3DFMT_DXT5, {255, 0, 0, 0, 0, 0x49, 0x92, 0x24}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> block = c.alpha;
+        const auto green = SolidDxt1(0x07E0);
+        block.insert(block.end(), green.begin(), green.end());
+        const auto file = DDSFile::Write(DDSFile::Compressed(4, 4, 1, c.digit), block);
+        ASSERT_EQ(Create(file, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT), D3D_OK);
+        ASSERT_EQ(texture->GetLevelCount(), 3u) << c.digit;
+        const auto top = ReadLevel(texture, 0, 16, 0);
+        ASSERT_EQ(DxtPixel(top, 4, c.format, 0, 0), 0xFF00FF00u) << "the block reads as meant";
+        ASSERT_EQ(DxtPixel(top, 4, c.format, 0, 3), 0x0000FF00u) << "the block reads as meant";
+        const auto middle = ReadLevel(texture, 1, 16, 0);
+        EXPECT_EQ(DxtPixel(middle, 2, c.format, 1, 0), 0xFF00FF00u) << c.digit;
+        EXPECT_EQ(DxtPixel(middle, 2, c.format, 1, 1), 0x0000FF00u) << c.digit;
+        EXPECT_TRUE(
+            ColourNear(DxtPixel(ReadLevel(texture, 2, 16, 0), 1, c.format, 0, 0), 0x8000FF00u, 9))
+            << c.digit; // DXT3 holds alpha in steps of 17
+    }
+}
+
+// Float levels the file lacks are means of the values above.
+TEST_F(D3DXTexDDSTest, FloatLevelsTheFileLacksAreBoxFiltered) {
+    struct Case {
+        std::uint32_t code;
+        std::vector<std::uint8_t> pixels, expected;
+    } cases[] = {
+        // 1, 2, 3 and 6 as 32-bit floats: the mean is 3.
+        {114,
+         {0, 0, 0x80, 0x3F, 0, 0, 0, 0x40, 0, 0, 0x40, 0x40, 0, 0, 0xC0, 0x40},
+         {0, 0, 0x40, 0x40}},
+        // The same as 16-bit floats.
+        {111, {0, 0x3C, 0, 0x40, 0, 0x42, 0, 0x46}, {0, 0x42}},
+    };
+    for (const Case& c : cases) {
+        DDSFile::Header header;
+        header.width = header.height = 2;
+        header.fourCC = c.code;
+        const auto file = DDSFile::Write(header, c.pixels);
+        ASSERT_EQ(Create(file, D3DX_DEFAULT, D3DX_DEFAULT, 0), D3D_OK);
+        ASSERT_EQ(texture->GetLevelCount(), 2u) << c.code;
+        EXPECT_EQ(ReadLevel(texture, 1, 0, static_cast<UINT>(c.expected.size())), c.expected)
+            << c.code;
+    }
 }
 
 TEST_F(D3DXTexDDSTest, DefaultPoolTextureIsFilledThroughSystemMemory) {

@@ -1,7 +1,7 @@
 // What the OpenGL back end's draws must do as Direct3D 9 documents it: table fog
-// depth by vertex kind and projection, depth bias on every depth format, point
-// sprites confined to points, lights of range 0, the saturated source alpha on
-// targets without alpha, and the fog factor of vertices without a specular colour.
+// depth by vertex kind and projection, vertex and range fog, depth bias on every depth format,
+// point sprites confined to points, lights of range 0, the saturated source alpha on targets
+// without alpha, and the fog factor of vertices without a specular colour.
 #include "GLFixture.h"
 
 #include <cmath>
@@ -43,6 +43,8 @@ D3DCOLOR Fogged(float f) {
 
 enum class VertexKind { Screen, Transformed };
 enum class ProjectionKind { Perspective, Affine };
+// Table (pixel) fog, vertex fog from eye z, or vertex fog from the eye distance.
+enum class FogSource { Table, Vertex, VertexRange };
 
 struct FogCase {
     const char* name;
@@ -51,20 +53,27 @@ struct FogCase {
     D3DFOGMODE mode;
     float start, end, density;
     float expected; // fog factor
+    FogSource source = FogSource::Table;
 };
 
 class GLFogTest : public GLPixelTest, public ::testing::WithParamInterface<FogCase> {};
 
 // The quad lies at eye depth 60 (rhw 1/60 on the screen) and device depth 0.6
-// (perspective 1..1000, orthographic 0..100, screen z 0.6).
-TEST_P(GLFogTest, TableFogDepth) {
+// (perspective 1..1000, orthographic 0..100, screen z 0.6). Its corners lie 180
+// from the eye under the perspective projection (x and y at +-120).
+TEST_P(GLFogTest, FogDepth) {
     const FogCase& c = GetParam();
     Clear(0x00FF00); // green: no draw can give it
     device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
     device->SetRenderState(D3DRS_FOGENABLE, TRUE);
     device->SetRenderState(D3DRS_FOGCOLOR, 0x000000FF);
-    device->SetRenderState(D3DRS_FOGTABLEMODE, c.mode);
+    if (c.source == FogSource::Table) {
+        device->SetRenderState(D3DRS_FOGTABLEMODE, c.mode);
+    } else {
+        device->SetRenderState(D3DRS_FOGVERTEXMODE, c.mode);
+        device->SetRenderState(D3DRS_RANGEFOGENABLE, c.source == FogSource::VertexRange);
+    }
     device->SetRenderState(D3DRS_FOGSTART, Bits(c.start));
     device->SetRenderState(D3DRS_FOGEND, Bits(c.end));
     device->SetRenderState(D3DRS_FOGDENSITY, Bits(c.density));
@@ -116,7 +125,21 @@ INSTANTIATE_TEST_SUITE_P(
         FogCase{"transformed affine linear", VertexKind::Transformed, ProjectionKind::Affine,
                 D3DFOG_LINEAR, 0.2f, 1.f, 0.f, 0.5f},
         FogCase{"transformed affine exp2", VertexKind::Transformed, ProjectionKind::Affine,
-                D3DFOG_EXP2, 0.f, 1.f, 1.f, std::exp(-0.36f)}),
+                D3DFOG_EXP2, 0.f, 1.f, 1.f, std::exp(-0.36f)},
+        // Vertex fog: eye z (60), or with range fog the distance to the eye (180).
+        FogCase{"vertex linear", VertexKind::Transformed, ProjectionKind::Perspective,
+                D3DFOG_LINEAR, 0.f, 360.f, 0.f, 300.f / 360.f, FogSource::Vertex},
+        FogCase{"vertex exp", VertexKind::Transformed, ProjectionKind::Perspective, D3DFOG_EXP, 0.f,
+                1.f, 0.01f, std::exp(-0.6f), FogSource::Vertex},
+        FogCase{"vertex exp2", VertexKind::Transformed, ProjectionKind::Perspective, D3DFOG_EXP2,
+                0.f, 1.f, 0.01f, std::exp(-0.36f), FogSource::Vertex},
+        FogCase{"vertex range linear", VertexKind::Transformed, ProjectionKind::Perspective,
+                D3DFOG_LINEAR, 0.f, 360.f, 0.f, 0.5f, FogSource::VertexRange},
+        FogCase{"vertex range exp", VertexKind::Transformed, ProjectionKind::Perspective,
+                D3DFOG_EXP, 0.f, 1.f, 0.01f, std::exp(-1.8f), FogSource::VertexRange},
+        // Under the orthographic projection vertex fog still reads eye z.
+        FogCase{"vertex affine linear", VertexKind::Transformed, ProjectionKind::Affine,
+                D3DFOG_LINEAR, 0.f, 120.f, 0.f, 0.5f, FogSource::Vertex}),
     CaseName());
 
 struct BiasCase {

@@ -3,6 +3,8 @@
 // small headless targets.
 #include "GLFixture.h"
 
+#include <vector>
+
 using namespace GLTesting;
 
 namespace {
@@ -109,6 +111,77 @@ TEST_F(GLPixelTest, FlatShadingTakesTheFirstVertexColour) {
     // Barycentric weights at (28, 1): red 2/32, green 28.5/32, blue 1.5/32.
     EXPECT_TRUE(Near(Pixel(28, 1), 0x10E30C, 2));
 }
+
+// Flat shading by primitive type: each triangle takes its first vertex's colour,
+// where a strip's second triangle starts at its second vertex and a fan's
+// triangles at the rim vertex after the hub. The clear (magenta) is no vertex
+// colour.
+struct FlatCase {
+    const char* name;
+    D3DPRIMITIVETYPE type;
+    std::vector<ScreenVertex> vertices;
+    UINT x0, y0;    // a pixel inside the first triangle
+    D3DCOLOR first; // and its colour
+    UINT x1, y1;    // a pixel inside the second
+    D3DCOLOR second;
+};
+
+class GLFlatTest : public GLPixelTest, public ::testing::WithParamInterface<FlatCase> {};
+
+TEST_P(GLFlatTest, FirstVertexByPrimitiveType) {
+    const FlatCase& c = GetParam();
+    Clear(0xFF00FF);
+    device->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetFVF(kScreenFvf);
+    ASSERT_EQ(device->DrawPrimitiveUP(c.type, 2, c.vertices.data(), sizeof(ScreenVertex)), D3D_OK);
+    EXPECT_EQ(Pixel(c.x0, c.y0), c.first) << c.name;
+    EXPECT_EQ(Pixel(c.x1, c.y1), c.second) << c.name;
+}
+
+constexpr D3DCOLOR kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF,
+                   kYellow = 0xFFFFFF00, kCyan = 0xFF00FFFF;
+
+INSTANTIATE_TEST_SUITE_P(PrimitiveTypes, GLFlatTest,
+                         ::testing::Values(FlatCase{"list",
+                                                    D3DPT_TRIANGLELIST,
+                                                    {{-0.5f, -0.5f, 0.5f, 1, kRed, 0, 0},
+                                                     {31.5f, -0.5f, 0.5f, 1, kGreen, 0, 0},
+                                                     {-0.5f, 31.5f, 0.5f, 1, kBlue, 0, 0},
+                                                     {31.5f, 31.5f, 0.5f, 1, kWhite, 0, 0},
+                                                     {31.5f, 63.5f, 0.5f, 1, kYellow, 0, 0},
+                                                     {63.5f, 31.5f, 0.5f, 1, kCyan, 0, 0}},
+                                                    4,
+                                                    4,
+                                                    0xFF0000,
+                                                    36,
+                                                    36,
+                                                    0xFFFFFF},
+                                           FlatCase{"strip",
+                                                    D3DPT_TRIANGLESTRIP,
+                                                    {{-0.5f, -0.5f, 0.5f, 1, kRed, 0, 0},
+                                                     {31.5f, -0.5f, 0.5f, 1, kGreen, 0, 0},
+                                                     {-0.5f, 31.5f, 0.5f, 1, kBlue, 0, 0},
+                                                     {31.5f, 31.5f, 0.5f, 1, kWhite, 0, 0}},
+                                                    4,
+                                                    4,
+                                                    0xFF0000,
+                                                    28,
+                                                    28,
+                                                    0x00FF00},
+                                           FlatCase{"fan",
+                                                    D3DPT_TRIANGLEFAN,
+                                                    {{-0.5f, -0.5f, 0.5f, 1, kRed, 0, 0},
+                                                     {31.5f, -0.5f, 0.5f, 1, kGreen, 0, 0},
+                                                     {31.5f, 31.5f, 0.5f, 1, kBlue, 0, 0},
+                                                     {-0.5f, 31.5f, 0.5f, 1, kWhite, 0, 0}},
+                                                    28,
+                                                    4,
+                                                    0x00FF00,
+                                                    4,
+                                                    28,
+                                                    0x0000FF}),
+                         CaseName());
 
 TEST_F(GLPixelTest, UserClipPlanesCutInWorldSpace) {
     Clear(0);

@@ -73,11 +73,13 @@ TEST_F(GLShadingTest, LockedTexelsReachTheScreenAndLaterLocksToo) {
 struct AddressCase {
     const char* name;
     DWORD mode;
-    D3DCOLOR at20, at28; // pixels 20 and 28 of a 32-pixel strip mapping u 0..2
+    float u0;                 // u runs u0..u0 + 2 across a 32-pixel strip
+    D3DCOLOR at4, at20, at28; // pixels 4, 20 and 28
 };
 
 class GLAddressTest : public GLShadingTest, public ::testing::WithParamInterface<AddressCase> {};
 
+// The clear (black) is no texel and not the border colour.
 TEST_P(GLAddressTest, AddressModes) {
     const AddressCase& c = GetParam();
     Clear(0);
@@ -85,20 +87,100 @@ TEST_P(GLAddressTest, AddressModes) {
     device->SetTexture(0, texture);
     device->SetSamplerState(0, D3DSAMP_ADDRESSU, c.mode);
     device->SetSamplerState(0, D3DSAMP_BORDERCOLOR, 0xFF123456);
-    DrawTextured(0, 0, 32, 8, 0, 0, 2, 0.5f); // u 0..2 across 32 pixels, top row of texels
-    EXPECT_EQ(Pixel(4, 2), 0xFF0000u) << c.name;
-    EXPECT_EQ(Pixel(20, 2), c.at20) << c.name; // u = 1.28
-    EXPECT_EQ(Pixel(28, 2), c.at28) << c.name; // u = 1.78
+    DrawTextured(0, 0, 32, 8, c.u0, 0, c.u0 + 2, 0.5f); // top row of texels
+    EXPECT_EQ(Pixel(4, 2), c.at4) << c.name;            // u = u0 + 0.28
+    EXPECT_EQ(Pixel(20, 2), c.at20) << c.name;          // u = u0 + 1.28
+    EXPECT_EQ(Pixel(28, 2), c.at28) << c.name;          // u = u0 + 1.78
     device->SetTexture(0, nullptr);
     texture->Release();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, GLAddressTest,
-    ::testing::Values(AddressCase{"wrap", D3DTADDRESS_WRAP, 0xFF0000, 0x00FF00},
-                      AddressCase{"mirror", D3DTADDRESS_MIRROR, 0x00FF00, 0xFF0000},
-                      AddressCase{"clamp", D3DTADDRESS_CLAMP, 0x00FF00, 0x00FF00},
-                      AddressCase{"border", D3DTADDRESS_BORDER, 0x123456, 0x123456}),
+    ::testing::Values(AddressCase{"wrap", D3DTADDRESS_WRAP, 0, 0xFF0000, 0xFF0000, 0x00FF00},
+                      AddressCase{"mirror", D3DTADDRESS_MIRROR, 0, 0xFF0000, 0x00FF00, 0xFF0000},
+                      AddressCase{"clamp", D3DTADDRESS_CLAMP, 0, 0xFF0000, 0x00FF00, 0x00FF00},
+                      AddressCase{"border", D3DTADDRESS_BORDER, 0, 0xFF0000, 0x123456, 0x123456},
+                      // Mirrored once about 0, then clamped: -0.72 reads as 0.72,
+                      // and beyond 1 the edge texel stays (mirror would turn back).
+                      AddressCase{"mirror once below zero", D3DTADDRESS_MIRRORONCE, -1, 0x00FF00,
+                                  0xFF0000, 0x00FF00},
+                      AddressCase{"mirror once beyond one", D3DTADDRESS_MIRRORONCE, 0, 0xFF0000,
+                                  0x00FF00, 0x00FF00},
+                      AddressCase{"clamp below zero", D3DTADDRESS_CLAMP, -1, 0xFF0000, 0xFF0000,
+                                  0x00FF00}),
+    CaseName());
+
+// The border colour is the colour itself whatever the format makes of its
+// texels: luminance, alpha-only and alpha-less formats included. Each texture
+// is one texel; a 33-pixel square maps u and v -1..2, so pixels 2 and 30 lie
+// on the border and pixel 16 samples the texel's centre. The clear (magenta)
+// is neither.
+struct BorderCase {
+    const char* name;
+    D3DFORMAT format;
+    std::vector<BYTE> texel;
+    D3DCOLOR border, inside;
+    DWORD filter;
+    DWORD alphaOp; // D3DTOP_SELECTARG1 shows the alpha as grey through stage 1
+};
+
+class GLBorderTest : public GLShadingTest, public ::testing::WithParamInterface<BorderCase> {};
+
+TEST_P(GLBorderTest, BorderColourIsNotMappedThroughTheFormat) {
+    const BorderCase& c = GetParam();
+    Clear(0xFF00FF);
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(1, 1, 1, 0, c.format, D3DPOOL_MANAGED, &texture, nullptr),
+              D3D_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    std::memcpy(locked.pBits, c.texel.data(), c.texel.size());
+    texture->UnlockRect(0);
+    device->SetTexture(0, texture);
+    device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_BORDER);
+    device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_BORDER);
+    device->SetSamplerState(0, D3DSAMP_BORDERCOLOR, c.border);
+    device->SetSamplerState(0, D3DSAMP_MAGFILTER, c.filter);
+    device->SetSamplerState(0, D3DSAMP_MINFILTER, c.filter);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    if (c.alphaOp) { // alpha rows: stage 1 shows the alpha of stage 0 as grey
+        device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT | D3DTA_ALPHAREPLICATE);
+    }
+    DrawTextured(0, 0, 33, 33, -1, -1, 2, 2);
+    const D3DCOLOR expectBorder = c.alphaOp ? (c.border >> 24) * 0x010101u : c.border & 0xFFFFFF;
+    EXPECT_TRUE(Near(Pixel(2, 16), expectBorder, 3)) << c.name << " left of the texel";
+    EXPECT_TRUE(Near(Pixel(16, 30), expectBorder, 3)) << c.name << " below the texel";
+    EXPECT_TRUE(Near(Pixel(16, 16), c.inside, 3)) << c.name << " on the texel";
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, GLBorderTest,
+    ::testing::Values(
+        BorderCase{"L8 point", D3DFMT_L8, {0x40}, 0xFF00FF00, 0x404040, D3DTEXF_POINT, 0},
+        BorderCase{"L8 linear", D3DFMT_L8, {0x40}, 0xFF00FF00, 0x404040, D3DTEXF_LINEAR, 0},
+        BorderCase{"A8L8", D3DFMT_A8L8, {0x80, 0xFF}, 0xFF0000FF, 0x808080, D3DTEXF_POINT, 0},
+        BorderCase{"A8 colour", D3DFMT_A8, {0x80}, 0xFFFF8000, 0x000000, D3DTEXF_POINT, 0},
+        BorderCase{
+            "A8 alpha", D3DFMT_A8, {0x80}, 0x40FF8000, 0x808080, D3DTEXF_POINT, D3DTOP_SELECTARG1},
+        BorderCase{"X8R8G8B8 alpha",
+                   D3DFMT_X8R8G8B8,
+                   {0, 0, 0, 0},
+                   0x20FFFFFF,
+                   0xFFFFFF,
+                   D3DTEXF_POINT,
+                   D3DTOP_SELECTARG1},
+        BorderCase{"A8R8G8B8",
+                   D3DFMT_A8R8G8B8,
+                   {0x10, 0x20, 0x30, 0xFF},
+                   0xFF123456,
+                   0x302010,
+                   D3DTEXF_POINT,
+                   0}),
     CaseName());
 
 TEST_F(GLShadingTest, LinearFilteringAveragesPointFilteringPicks) {
@@ -139,6 +221,64 @@ TEST_F(GLShadingTest, MipLevelsAreChosenByMinification) {
     device->SetTexture(0, nullptr);
     texture->Release();
 }
+
+// Which level a 4x4 texture (red, green, blue levels) shows under the sampler
+// states of a row. The square is drawn at `pixels` pixels wide for its 4
+// texels (2: level 1 by minification) and `high` pixels high. The clear
+// (black) is no level.
+struct MipCase {
+    const char* name;
+    DWORD mipFilter, minFilter, maxLevel;
+    float bias;
+    DWORD anisotropy;
+    float pixels, high;
+    D3DCOLOR expected;
+};
+
+class GLMipTest : public GLShadingTest, public ::testing::WithParamInterface<MipCase> {};
+
+TEST_P(GLMipTest, LevelChoice) {
+    const MipCase& c = GetParam();
+    Clear(0);
+    IDirect3DTexture9* texture = MakeTexture(4, 4, std::vector<D3DCOLOR>(16, 0xFFFF0000), 3);
+    Fill(texture, 1, 2, 2, std::vector<D3DCOLOR>(4, 0xFF00FF00));
+    Fill(texture, 2, 1, 1, {0xFF0000FF});
+    device->SetTexture(0, texture);
+    device->SetSamplerState(0, D3DSAMP_MIPFILTER, c.mipFilter);
+    device->SetSamplerState(0, D3DSAMP_MINFILTER, c.minFilter);
+    device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    device->SetSamplerState(0, D3DSAMP_MAXMIPLEVEL, c.maxLevel);
+    device->SetSamplerState(0, D3DSAMP_MIPMAPLODBIAS, Bits(c.bias));
+    device->SetSamplerState(0, D3DSAMP_MAXANISOTROPY, c.anisotropy);
+    DrawTextured(0, 0, c.pixels, c.high, 0, 0, 1, 1);
+    EXPECT_EQ(Pixel(0, 0), c.expected) << c.name;
+    device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SamplerStates, GLMipTest,
+    ::testing::Values(
+        MipCase{"minified to level 1", D3DTEXF_POINT, D3DTEXF_POINT, 0, 0, 1, 2, 2, 0x00FF00},
+        MipCase{"no mip filter shows the top", D3DTEXF_NONE, D3DTEXF_POINT, 0, 0, 1, 2, 2,
+                0xFF0000},
+        // MAXMIPLEVEL is the largest level used, with or without a mip filter.
+        MipCase{"maximum level without mip filter", D3DTEXF_NONE, D3DTEXF_POINT, 1, 0, 1, 2, 2,
+                0x00FF00},
+        MipCase{"maximum level without mip filter at 1 to 1", D3DTEXF_NONE, D3DTEXF_POINT, 2, 0, 1,
+                4, 4, 0x0000FF},
+        MipCase{"maximum level with mip filter", D3DTEXF_POINT, D3DTEXF_POINT, 2, 0, 1, 2, 2,
+                0x0000FF},
+        // The bias moves the level: +1 from level 1 to 2, -1 from 1 to 0.
+        MipCase{"lod bias up", D3DTEXF_POINT, D3DTEXF_POINT, 0, 1.f, 1, 2, 2, 0x0000FF},
+        MipCase{"lod bias down", D3DTEXF_POINT, D3DTEXF_POINT, 0, -1.f, 1, 2, 2, 0xFF0000},
+        // 4 texels across 4 pixels but down 1: isotropic filtering takes level 2 from
+        // the longer side; anisotropic filtering of 4 samples keeps level 0.
+        MipCase{"isotropic on a squashed square", D3DTEXF_POINT, D3DTEXF_LINEAR, 0, 0, 4, 4, 1,
+                0x0000FF},
+        MipCase{"anisotropic on a squashed square", D3DTEXF_POINT, D3DTEXF_ANISOTROPIC, 0, 0, 4, 4,
+                1, 0xFF0000}),
+    CaseName());
 
 // One stage's operation on texel 0x40804020, diffuse 0xC04080C0 (a vertex with
 // no specular colour) and factor 0x80FFFFFF. Colour rows read the colour; alpha
@@ -469,6 +609,126 @@ TEST_F(GLShadingTest, ColourVertexSourcesSpotLightsAndSpecular) {
                          {0.8f, 0.8f, 0.5f, 0, 0, -1, 0xFFFF0000}};
     device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, outside, sizeof(Vertex));
     EXPECT_EQ(Pixel(58, 4), 0u);
+}
+
+// A spot light's falloff exponent between its cones: every corner of the quad
+// sees the light at rho = 0.8 (the light on the axis, 1.8856 in front), with
+// cos(theta / 2) = 0.9 and cos(phi / 2) = 0.7, so the spot factor is
+// 0.5^falloff and the lit grey 0.8 (n.l) times that. The clear (green) is no
+// grey.
+struct SpotCase {
+    const char* name;
+    float falloff;
+    D3DCOLOR expected;
+};
+
+class GLSpotTest : public GLShadingTest, public ::testing::WithParamInterface<SpotCase> {};
+
+TEST_P(GLSpotTest, FalloffExponent) {
+    const SpotCase& c = GetParam();
+    Clear(0x00FF00);
+    device->SetRenderState(D3DRS_LIGHTING, TRUE);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetRenderState(D3DRS_AMBIENT, 0);
+    D3DMATERIAL9 material{};
+    material.Diffuse = {1.f, 1.f, 1.f, 1.f};
+    device->SetMaterial(&material);
+    D3DLIGHT9 light{};
+    light.Type = D3DLIGHT_SPOT;
+    light.Diffuse = {1.f, 1.f, 1.f, 1.f};
+    light.Position = {0.f, 0.f, -std::sqrt(32.f / 9.f)};
+    light.Direction = {0.f, 0.f, 1.f};
+    light.Range = 100.f;
+    light.Attenuation0 = 1.f;
+    light.Theta = 2.f * std::acos(0.9f);
+    light.Phi = 2.f * std::acos(0.7f);
+    light.Falloff = c.falloff;
+    device->SetLight(0, &light);
+    device->LightEnable(0, TRUE);
+    LitVertex quad[4] = {
+        {-1, 1, 0, 0, 0, -1}, {1, 1, 0, 0, 0, -1}, {-1, -1, 0, 0, 0, -1}, {1, -1, 0, 0, 0, -1}};
+    device->SetFVF(kLitFvf);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]), D3D_OK);
+    EXPECT_TRUE(Near(Pixel(32, 32), c.expected, 3)) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Falloffs, GLSpotTest,
+                         ::testing::Values(SpotCase{"falloff 1", 1.f, 0x666666},     // 0.4
+                                           SpotCase{"falloff 2", 2.f, 0x333333},     // 0.2
+                                           SpotCase{"falloff half", 0.5f, 0x909090}, // 0.566
+                                           SpotCase{"falloff 0", 0.f, 0xCCCCCC}),    // 0.8
+                         CaseName());
+
+// A D24S8 texture drawn as a depth buffer is sampled as a comparison: 1 where
+// the coordinate's z lies at or before the stored depth, else 0.
+TEST_F(GLShadingTest, DepthTexturesCompareAgainstTheCoordinatesZ) {
+    Clear(0xFF00FF);
+    IDirect3DTexture9* shadow = nullptr;
+    ASSERT_EQ(device->CreateTexture(kSize, kSize, 1, D3DUSAGE_DEPTHSTENCIL, D3DFMT_D24S8,
+                                    D3DPOOL_DEFAULT, &shadow, nullptr),
+              D3D_OK);
+    IDirect3DSurface9* level = nullptr;
+    ASSERT_EQ(shadow->GetSurfaceLevel(0, &level), D3D_OK);
+    IDirect3DSurface9* saved = nullptr;
+    device->GetDepthStencilSurface(&saved);
+    device->SetDepthStencilSurface(level);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.5f, 0), D3D_OK);
+    device->SetDepthStencilSurface(saved);
+    saved->Release();
+    level->Release();
+
+    device->SetTexture(0, shadow);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    struct Vertex {
+        float x, y, z, rhw;
+        D3DCOLOR color;
+        float u, v, r;
+    };
+    // Left: r = 0.3 (before the stored 0.5); right: r = 0.7 (behind it).
+    for (float r : {0.3f, 0.7f}) {
+        const float l = r < 0.5f ? -0.5f : 31.5f, right = l + 32.f;
+        Vertex quad[4] = {{l, -0.5f, 0.5f, 1, 0xFFFFFFFF, 0, 0, r},
+                          {right, -0.5f, 0.5f, 1, 0xFFFFFFFF, 1, 0, r},
+                          {l, 63.5f, 0.5f, 1, 0xFFFFFFFF, 0, 1, r},
+                          {right, 63.5f, 0.5f, 1, 0xFFFFFFFF, 1, 1, r}};
+        device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1 | D3DFVF_TEXCOORDSIZE3(0));
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]), D3D_OK);
+    }
+    EXPECT_EQ(Pixel(10, 10), 0xFFFFFFu) << "in front of the stored depth: lit";
+    EXPECT_EQ(Pixel(50, 10), 0x000000u) << "behind the stored depth: shadowed";
+    device->SetTexture(0, nullptr);
+    shadow->Release();
+}
+
+// Flat shading keeps the first vertex's colours but still interpolates the
+// specular alpha, which a stage can read and which is the fog factor.
+TEST_F(GLShadingTest, FlatShadingInterpolatesSpecularAlpha) {
+    Clear(0xFF00FF);
+    device->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+    struct Vertex {
+        float x, y, z, rhw;
+        D3DCOLOR diffuse, specular;
+    };
+    // Specular alpha 0 on the left edge, 255 on the right; rgb differs per vertex.
+    Vertex quad[4] = {{-0.5f, -0.5f, 0.5f, 1, 0xFFFF0000, 0x00102030},
+                      {63.5f, -0.5f, 0.5f, 1, 0xFF00FF00, 0xFF405060},
+                      {-0.5f, 63.5f, 0.5f, 1, 0xFF0000FF, 0x00708090},
+                      {63.5f, 63.5f, 0.5f, 1, 0xFFFFFFFF, 0xFFA0B0C0}};
+    device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_SPECULAR | D3DTA_ALPHAREPLICATE);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]), D3D_OK);
+    // Pixel x lies at (x + 0.5) / 64 of the way across.
+    EXPECT_TRUE(Near(Pixel(16, 8), 0x424242, 3)) << "a quarter across";
+    EXPECT_TRUE(Near(Pixel(48, 8), 0xC2C2C2, 3)) << "three quarters across";
+    // The same alpha as the fog factor: red fades into blue fog left to right.
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    device->SetRenderState(D3DRS_FOGENABLE, TRUE);
+    device->SetRenderState(D3DRS_FOGCOLOR, 0x000000FF);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]), D3D_OK);
+    EXPECT_TRUE(Near(Pixel(16, 8), 0x4200BD, 3)) << "flat red, mostly fogged";
+    EXPECT_TRUE(Near(Pixel(48, 8), 0xC2003D, 3)) << "flat red, little fog";
 }
 
 TEST_F(GLShadingTest, CameraSpaceNormalsGenerateCoordinates) {
