@@ -1,0 +1,13 @@
+// Saving textures as DDS files: the content tools write the game's uncompressed
+// textures with it, and the DDS reader (D3DX9TexDDS.cpp) reads them back.
+#pragma once
+
+#include "D3DX/Tex/D3DX9Tex.h"
+
+// Writes a 2D texture with every one of its levels to a file. Only D3DXIFF_DDS is
+// written, and only A8R8G8B8, R5G6B5 and A8 textures (the levels are locked
+// read-only, so the texture must be lockable: not in the default pool). Other
+// formats, file formats and resource types give D3DERR_INVALIDCALL; the palette
+// is not used.
+HRESULT D3DXSaveTextureToFileA(const char* destFile, D3DXIMAGE_FILEFORMAT destFormat,
+                               IDirect3DBaseTexture9* srcTexture, const PALETTEENTRY* srcPalette);

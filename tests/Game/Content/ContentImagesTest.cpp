@@ -1,0 +1,74 @@
+// Every picture of the generated tree decodes through the engine's own image
+// readers, and the console's two pictures are the small dark images it needs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "Core/Engine/ZK_Engine.h"
+#include "Game/Content/ContentTree.h"
+
+namespace {
+
+using Zelkor::ZK;
+namespace fs = std::filesystem;
+
+struct Decoded {
+    int Width = 0, Height = 0;
+    long Brightness = -1; // mean of red + green + blue, 0..765
+};
+
+// Decodes with the reader the engine uses for the extension; Width 0 when it
+// fails or no reader is known.
+Decoded Decode(const fs::path& path) {
+    std::string extension = path.extension().string();
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    Decoded result;
+    unsigned char* pixels = nullptr;
+    if (extension == ".jpg")
+        pixels = ZK.Image.LoadJPG(path.c_str(), &result.Width, &result.Height);
+    else if (extension == ".tga")
+        pixels = ZK.Image.LoadTGA(path.c_str(), &result.Width, &result.Height);
+    else if (extension == ".bmp")
+        pixels = ZK.Image.LoadBMP32bit(path.c_str(), &result.Width, &result.Height);
+    if (!pixels)
+        return {};
+    long sum = 0;
+    const long count = static_cast<long>(result.Width) * result.Height;
+    for (long i = 0; i < count; ++i)
+        sum += pixels[4 * i] + pixels[4 * i + 1] + pixels[4 * i + 2];
+    result.Brightness = count ? sum / count : 0;
+    ZK.free(pixels);
+    return result;
+}
+
+TEST(ContentImagesTest, EveryGeneratedImageDecodes) {
+    int images = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(ContentTree::Media(""))) {
+        const std::string extension = entry.path().extension().string();
+        if (extension == ".xml" || extension == ".cfg" || !entry.is_regular_file())
+            continue;
+        ++images;
+        const Decoded decoded = Decode(entry.path());
+        EXPECT_GT(decoded.Width, 0) << entry.path() << " has no reader or does not decode";
+        EXPECT_GT(decoded.Height, 0) << entry.path();
+    }
+    EXPECT_GE(images, 2);
+}
+
+TEST(ContentImagesTest, ConsolePicturesAreSmallAndDark) {
+    const Decoded back = Decode(ContentTree::Media("Console/CBack.jpg"));
+    const Decoded line = Decode(ContentTree::Media("Console/CCommandLine.jpg"));
+    EXPECT_EQ(back.Width, 256);
+    EXPECT_EQ(back.Height, 256);
+    EXPECT_EQ(line.Width, 256);
+    EXPECT_EQ(line.Height, 32);
+    // Dark enough for white console text on top.
+    EXPECT_GE(back.Brightness, 0);
+    EXPECT_LT(back.Brightness, 3 * 48);
+    EXPECT_GE(line.Brightness, 0);
+    EXPECT_LT(line.Brightness, 3 * 48);
+}
+
+} // namespace

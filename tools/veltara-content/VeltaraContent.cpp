@@ -1,0 +1,144 @@
+// veltara-content: makes the game's data tree under a game root from the
+// repository's Media folder. The hand-written text files are copied in as
+// Windows-1251 ("default.cfg" to the root, the rest below "Media"); the binary
+// files are synthesised here with the engine's own writers. The tree is made
+// afresh on every run and depends on nothing but its inputs.
+//
+//   veltara-content --source <repository>/Media --out <game root>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "ContentImages.h"
+#include "ContentText.h"
+#include "Rendering/Images/ZK_Image.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The one hand-written file that lives in the root rather than below "Media":
+// the settings defaults that a user's first settings file is made from.
+constexpr const char* RootFile = "default.cfg";
+
+struct Run {
+    fs::path Source, Out;
+    int Files = 0;
+    std::uintmax_t Bytes = 0;
+    bool Failed = false;
+
+    void Fail(const std::string& what) {
+        std::fprintf(stderr, "veltara-content: %s\n", what.c_str());
+        Failed = true;
+    }
+    void Count(const fs::path& file) {
+        ++Files;
+        std::error_code ignored;
+        Bytes += fs::file_size(file, ignored);
+    }
+};
+
+std::string ReadAll(const fs::path& path, bool& ok) {
+    std::ifstream in(path, std::ios::binary);
+    ok = static_cast<bool>(in);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool WriteAll(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out.flush());
+}
+
+void CopyTextFiles(Run& run) {
+    std::vector<fs::path> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(run.Source))
+        if (entry.is_regular_file())
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path& file : files) {
+        const fs::path relative = file.lexically_relative(run.Source);
+        bool ok = false;
+        const std::string text = ReadAll(file, ok);
+        std::string converted, error;
+        if (!ok) {
+            run.Fail(file.string() + ": cannot be read");
+            continue;
+        }
+        if (!VeltaraContent::ToWindows1251(text, converted, error)) {
+            run.Fail(file.string() + ": " + error);
+            continue;
+        }
+        const fs::path target =
+            relative == RootFile ? run.Out / relative : run.Out / "Media" / relative;
+        if (!WriteAll(target, converted))
+            run.Fail(target.string() + ": cannot be written");
+        else
+            run.Count(target);
+    }
+}
+
+void WriteJPEG(Run& run, const std::string& relative, const VeltaraContent::Picture& picture) {
+    const fs::path target = run.Out / "Media" / relative;
+    fs::create_directories(target.parent_path());
+    Zelkor::ZKImage writer;
+    if (!writer.SaveJPG(target.c_str(), 90, picture.Pixels.data(), picture.Width, picture.Height))
+        run.Fail(target.string() + ": cannot be written");
+    else
+        run.Count(target);
+}
+
+void MakeImages(Run& run) {
+    // The console cannot start without its two pictures.
+    WriteJPEG(run, "Console/CBack.jpg", VeltaraContent::ConsoleBackground());
+    WriteJPEG(run, "Console/CCommandLine.jpg", VeltaraContent::ConsoleCommandLine());
+}
+
+int Usage() {
+    std::fprintf(stderr, "usage: veltara-content --source <Media folder> --out <game root>\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Run run;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        if (option == "--source")
+            run.Source = argv[i + 1];
+        else if (option == "--out")
+            run.Out = argv[i + 1];
+        else
+            return Usage();
+    }
+    if (argc % 2 == 0 || run.Source.empty() || run.Out.empty())
+        return Usage();
+    if (!fs::is_directory(run.Source)) {
+        std::fprintf(stderr, "veltara-content: %s is not a folder\n", run.Source.c_str());
+        return 1;
+    }
+    // Only what this tool makes is replaced: the root's other contents (the
+    // programs, a build tree) stay.
+    std::error_code error;
+    fs::remove_all(run.Out / "Media", error);
+    fs::remove(run.Out / RootFile, error);
+    fs::create_directories(run.Out / "Media", error);
+    if (error) {
+        std::fprintf(stderr, "veltara-content: %s: %s\n", run.Out.c_str(), error.message().c_str());
+        return 1;
+    }
+
+    CopyTextFiles(run);
+    MakeImages(run);
+    if (run.Failed)
+        return 1;
+    std::printf("veltara-content: %d files, %ju bytes in %s\n", run.Files, run.Bytes,
+                run.Out.c_str());
+    return 0;
+}
