@@ -44,7 +44,8 @@ protected:
 TEST_F(DefaultConfigTest, EveryLineSetsARegisteredVariable) {
     std::ifstream in(ContentTree::Root() + "default.cfg");
     ASSERT_TRUE(in);
-    const std::regex line_form("([a-z_]+) = (-?[0-9]+(\\.[0-9]+)?)");
+    // The settings format ends each line with CR LF.
+    const std::regex line_form("([a-z_]+) = (-?[0-9]+(\\.[0-9]+)?)\r");
     std::set<std::string> names;
     int lines = 0;
     for (std::string line; std::getline(in, line); ++lines) {
