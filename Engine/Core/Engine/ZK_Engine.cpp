@@ -217,7 +217,7 @@ void ZKEngine::NewFrame() {
     for (int stream = 0; stream < 8; ++stream)
         SetStreamSource(stream, nullptr, 0);
     SoftwareVertexProcessing = -1;
-    CurrentRenderStyle = &RenderStyles[0];
+    DefaultRenderStyle.SetActive();
 }
 
 void ZKEngine::RenderFrame() {
@@ -367,12 +367,6 @@ void ZKEngine::DrawAlphaTriangles() {
     // comes with the software pipeline; nothing is queued before it exists.
     if (NumAlphaTriangles <= 0 || !AlphaTriangles)
         return;
-}
-
-void ZKEngine::InitializeDefaultRenderStyle() {
-    RenderStyles[0].Name = "Default";
-    RenderStyles[1].Name = "Add";
-    RenderStyles[2].Name = "Subtract";
 }
 
 } // namespace Zelkor

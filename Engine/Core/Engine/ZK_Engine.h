@@ -67,6 +67,7 @@ public:
     using ErrorHandlerFunction = void (*)(const char* text, const char* caption);
     using DeviceSelectionFunction = void (*)(int* primary, int* secondary, int* driver);
     using RenderMethod = void (*)();
+    using PixelShaderMethod = void (*)(long fixedFunction);
 
     static constexpr int MaxMonitors = 32;
     static constexpr int MaxAdapters = 10;
@@ -219,8 +220,92 @@ public:
     void SetTessellationParameters(long segments, long positionDegree, long normalDegree);
     void CreateBasisVectors(IDirect3DVertexBuffer9* vertices, IDirect3DIndexBuffer9* indices);
 
-    // ---- The render-method table (what device bring-up needs of it) ----
+    // ---- The render-method table (Rendering/Methods) ----
     void InitializeRenderMethods();
+    // Ids outside 0 to 255 are ignored; the pass count is left as it is.
+    void RegisterRenderMethod(int id, RenderMethod method, long deferred);
+    void RegisterPixelShaderRenderMethod(PixelShaderMethod method);
+    void SaveRenderMethods();
+    // Every id 0 to 255 gets the method with deferred flag 0.
+    void ChangeRenderMethods(RenderMethod method);
+    // Functions only: deferred flags and pass counts stay as they are.
+    void RestoreRenderMethods();
+    void SetFillMode(long mode);
+    // How the hardware paths run a material's method for one batch: the draw
+    // state of an immediate single pass with a forced material resend, then
+    // the method of the material's id, or its textures when the id has none.
+    void CallRenderMethod(ZKMaterial* material);
+    static void RenderMethodPixelShader(long fixedFunction);
+    // The shared parts of the render methods' frame.
+    void MaterialBlock();
+    void SetStageEnvironmentMapping(int stage);
+    void SetMaterialCullMode();
+    void SetVertexTexCoords();
+    void SetUnlitTexturedVertices();
+    void SetVerticesFromFaceColors(float alpha);
+    void SetStageBumpEnvironment(int stage);
+
+    // The built-in render methods (Rendering/Methods).
+    static void LightFunc_WIRE();
+    static void LightFunc_RENDERSTYLE();
+    static void LightFunc_FLAT();
+    static void LightFunc_CGOURAUD();
+    static void LightFunc_GOURAUD();
+    static void LightFunc_DECAL();
+    static void LightFunc_XDECAL();
+    static void LightFunc_CFLATTEXT();
+    static void LightFunc_XCFLATTEXT();
+    static void LightFunc_FLATTEXT();
+    static void LightFunc_XFLATTEXT();
+    static void LightFunc_CGOURAUDTEXT();
+    static void LightFunc_XCGOURAUDTEXT();
+    static void LightFunc_GOURAUDTEXT();
+    static void LightFunc_XGOURAUDTEXT();
+    static void LightFunc_TRANSTEXT();
+    static void LightFunc_XTRANSTEXT();
+    static void LightFunc_LIGHTMAPA();
+    static void LightFunc_LIGHTMAPM();
+    static void LightFunc_TRANSGOUR();
+    static void LightFunc_TRANSGOURTEX();
+    static void LightFunc_RGBGOUR();
+    static void LightFunc_RGBTEX();
+    static void LightFunc_RGBGOUR_DYN();
+    static void LightFunc_RGBTEX_DYN();
+    static void LightFunc_WATER_SPECIAL();
+    static void LightFunc_GOURTEX_BUMP_ADD();
+    static void LightFunc_GOURTEX_BUMP_MOD();
+    static void LightFunc_GOURTEX_BUMP_MOD2X();
+    static void LightFunc_GOURTEX_BUMP_MOD4X();
+    static void LightFunc_RGBTEX_BUMP_ADD();
+    static void LightFunc_RGBTEX_BUMP_MOD();
+    static void LightFunc_RGBTEX_BUMP_MOD2X();
+    static void LightFunc_RGBTEX_BUMP_MOD4X();
+    static void LightFunc_TRANSTEX_BUMP_ADD();
+    static void LightFunc_LIGHTMAP_ADD_BUMP_ADD();
+    static void LightFunc_RIPPLE_BUMP();
+    static void LightFunc_GOURTEX_SpecularADD();
+    static void LightFunc_RGBTEX_SpecularADD();
+    static void LightFunc_GOURAUD_SpecularADD();
+    static void LightFunc_GOURTEX_MODULATE();
+    static void LightFunc_RGBTEX_MODULATE();
+    static void LightFunc_TEX_MODULATE();
+    static void LightFunc_TEX_BUMP_MOD();
+    static void LightFunc_TEX_BUMP_DOT3_MOD();
+    static void LightFunc_TREES();
+    static void LightFunc_TEX_BLEND();
+    static void LightFunc_XLIGHTMAPA();
+    static void LightFunc_XTRANSGOURTEX();
+
+    // ---- Vertex formats and declarations (Rendering/Shaders) ----
+    // The flexible-vertex-format code of a list of format words, one a line,
+    // and the vertex size in bytes.
+    long ParseFVF(const char* text, long* size);
+    // Fills at most `capacity` elements (the end element included) from a
+    // declaration written in words.
+    void ParseVertexDecl(const char* text, D3DVERTEXELEMENT9* elements, int capacity);
+    // The built-in declaration of the low 4 bits (1 to 8 texture sets), or null.
+    const D3DVERTEXELEMENT9* GetVertexShaderDecl(long format);
+    void SetVertexShaderConstant(int firstRegister, const float* data, int count);
 
     // ---- Texture filters, palette matching and screenshots ----
     void TexFilterMode(long mode, long magnification);
@@ -336,15 +421,20 @@ public:
     D3DXMATRIX ViewProjectionMatrix;
     DeviceSelectionFunction DeviceSelectionCallback = nullptr;
     ZKRenderStyle RenderStyles[3];
+    ZKRenderStyle& DefaultRenderStyle = RenderStyles[0];
+    ZKRenderStyle& AddRenderStyle = RenderStyles[1];
+    ZKRenderStyle& SubtractRenderStyle = RenderStyles[2];
     float PixelShaderConstants[256][4] = {};
     float VertexShaderConstants[1024][4] = {};
     ZKMaterial* CurrentMaterial = nullptr;
+    int CurrentRenderMethod = 0;
     struct StreamSource {
         IDirect3DVertexBuffer9* Buffer;
         UINT Stride;
     } StreamSources[NumStages] = {};
     // The triangle being drawn and the state of the running render method.
     ZK_FACE* CurrentFace = nullptr;
+    float* CurrentFaceTexCoords = nullptr; // the face's u of corners 0 to 2, then v
     ZK_VERTEX* CurrentVertices[3] = {};
     ZK_VERTEX_DATA* CurrentVertexData[3] = {};
     float LightAccumulator[4] = {};
@@ -352,7 +442,6 @@ public:
     int PassCount = 0;
     int DrawImmediate = 0;
     int ComputeVertices = 0;
-    ZKRenderStyle* CurrentRenderStyle = nullptr;
     D3DXMATRIX CameraViewMatrix;
     D3DXMATRIX PerspectiveMatrix;
     D3DXMATRIX CameraMatrix;
@@ -362,7 +451,7 @@ public:
     D3DXMATRIX InverseProjectionMatrix;
     RenderMethod RenderMethods[NumRenderMethods] = {};
     RenderMethod SavedRenderMethods[NumRenderMethods] = {};
-    RenderMethod PixelShaderRenderMethod = nullptr;
+    PixelShaderMethod PixelShaderRenderMethod = nullptr;
     int TextureFormatConversion[256] = {};
     // The 22 resource lists, in member order (which differs from type order).
     ZKResourceList Textures;
@@ -445,7 +534,16 @@ public:
     int DeviceReleased = 0;
 
 private:
+    friend class ZKRenderMethodInspector;
+
     void DrawAlphaTriangles();
+    // Calls the method of `id` and validates the device's states, falling back
+    // to up to three other methods (the last one only registered).
+    void ValidateRenderMethod(ZKMaterial* material, int id, RenderMethod fallback1,
+                              RenderMethod fallback2, RenderMethod fallback3, int passes1,
+                              int passes2, int passes3);
+    void CopyRenderMethod(int destination, int source);
+    static const char* ValidationResultText(HRESULT result);
 };
 
 extern ZKEngine ZK;

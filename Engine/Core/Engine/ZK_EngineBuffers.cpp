@@ -272,14 +272,4 @@ void ZKEngine::CreateBasisVectors(IDirect3DVertexBuffer9* vertices,
     indices->Unlock();
 }
 
-// ---- The render-method table ---------------------------------------
-
-void ZKEngine::InitializeRenderMethods() {
-    // Runs once, so a table the host replaced survives a new device; the
-    // built-in methods come with the render-method table.
-    if (RenderMethodsInitialized)
-        return;
-    RenderMethodsInitialized = 1;
-}
-
 } // namespace Zelkor
