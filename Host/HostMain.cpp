@@ -12,6 +12,7 @@
 #include "Core/Engine/ZK_EngineEvents.h"
 #include "Core/State/ZK_Viewport.h"
 #include "Direct3D/D3D9Control.h"
+#include "Services/Video/ZK_Movie.h"
 #include "Window/Window.h"
 
 using namespace Zelkor;
@@ -23,17 +24,19 @@ struct Options {
     int Height = 600;
     long Frames = 0; // 0: run until stopped
     std::string ScreenshotPrefix;
-    std::string Wav; // a sound to play
+    std::string Wav;   // a sound to play
+    std::string Movie; // a video to play into a texture
     bool LastFrameScreenshot = false;
 };
 
 void Usage() {
     std::fprintf(stderr, "usage: orvane-host [--width N] [--height N] [--frames N] "
-                         "[--screenshots PREFIX] [--screenshot] [--wav FILE]\n"
+                         "[--screenshots PREFIX] [--screenshot] [--wav FILE] [--movie FILE]\n"
                          "  --frames N          stop after N frames (0 runs until stopped)\n"
                          "  --screenshots PREFIX  write PREFIXnnnn.bmp of every frame\n"
                          "  --screenshot        write screenshotnnnn.bmp of the last frame\n"
-                         "  --wav FILE          play a WAV file while the frames run\n");
+                         "  --wav FILE          play a WAV file while the frames run\n"
+                         "  --movie FILE        play a video (looping) into a texture\n");
 }
 
 bool ParseNumber(const char* text, long low, long high, long* value) {
@@ -70,6 +73,8 @@ bool Parse(int argc, char** argv, Options* options) {
             options->ScreenshotPrefix = next;
         else if (!std::strcmp(arg, "--wav"))
             options->Wav = next;
+        else if (!std::strcmp(arg, "--movie"))
+            options->Movie = next;
         else {
             std::fprintf(stderr, "orvane-host: bad argument %s %s\n", arg, next);
             return false;
@@ -172,6 +177,16 @@ int main(int argc, char** argv) {
         else
             ZK.LogMessage(2, "%s could not be played", options.Wav.c_str());
     }
+    ZKMovie* movie = nullptr;
+    if (!options.Movie.empty()) {
+        movie = static_cast<ZKMovie*>(ZK.CreateResource("movie", ZK_RESOURCE_MOVIE));
+        movie->Initialize(options.Movie, true, true);
+        if (movie->Texture)
+            ZK.LogMessage(0, "Movie %s: %gx%g", options.Movie.c_str(), movie->PictureWidth,
+                          movie->PictureHeight);
+        else
+            ZK.LogMessage(2, "%s could not be played", options.Movie.c_str());
+    }
     ZK.Input.InitializeDevices(0);
     int lastKey = 0; // DirectInput key code of the last key held
 
@@ -187,6 +202,8 @@ int main(int argc, char** argv) {
         viewport.Clear();
         ZK.RenderFrame();
         ZK.Media.SoundEngine.Update();
+        if (movie)
+            movie->Update();
         if (!options.ScreenshotPrefix.empty())
             ZK.DumpScreenshot(options.ScreenshotPrefix.c_str());
         if (options.LastFrameScreenshot && frame + 1 == options.Frames)

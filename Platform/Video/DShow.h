@@ -1,9 +1,14 @@
-// The DirectShow calls the engine's music player makes: a filter graph created
-// with CoCreateInstance(CLSID_FilterGraph) that renders a file's "Output" pin
-// into the default sound device, with media control, seeking, events and basic
-// audio. Music files are decoded by mpg123 and streamed into a queued OpenAL
-// source on the shared sound output.
+// The DirectShow calls the engine's music player and movies make: a filter
+// graph created with CoCreateInstance(CLSID_FilterGraph) that renders a file's
+// "Output" pin into the default sound device and, for a video, into a video
+// renderer built on CBaseVideoRenderer, with media control, seeking, events and
+// basic audio. Music files are decoded by mpg123, videos by libavformat and
+// libavcodec on a streaming thread; sound goes to a queued OpenAL source.
 #pragma once
+
+#include <atomic>
+#include <memory>
+#include <vector>
 
 #include "Direct3D/Unknown.h"
 #include "Sound/DSound.h"
@@ -48,6 +53,21 @@ inline constexpr GUID IID_IMediaSeeking = {
     0x36B73880, 0xC2C8, 0x11CF, {0x8B, 0x46, 0x00, 0x80, 0x5F, 0x6C, 0xEF, 0x60}};
 inline constexpr GUID IID_IBaseFilter = {
     0x56A86895, 0x0AD4, 0x11CE, {0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+
+inline constexpr GUID IID_IPin = {
+    0x56A86891, 0x0AD4, 0x11CE, {0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+inline constexpr GUID IID_IMediaSample = {
+    0x56A8689A, 0x0AD4, 0x11CE, {0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+inline constexpr GUID MEDIATYPE_Video = {
+    0x73646976, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+inline constexpr GUID MEDIATYPE_Audio = {
+    0x73647561, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+inline constexpr GUID MEDIASUBTYPE_RGB24 = {
+    0xE436EB7D, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+inline constexpr GUID FORMAT_VideoInfo = {
+    0x05589F80, 0xC356, 0x11CE, {0xBF, 0x01, 0x00, 0xAA, 0x00, 0x55, 0x59, 0x5A}};
+inline constexpr GUID FORMAT_WaveFormatEx = {
+    0x05589F81, 0xC356, 0x11CE, {0xBF, 0x01, 0x00, 0xAA, 0x00, 0x55, 0x59, 0x5A}};
 
 class IPin : public IUnknown {
 public:
@@ -119,6 +139,129 @@ class IBasicAudio : public IUnknown {
 public:
     virtual HRESULT put_Volume(LONG volume) = 0; // hundredths of a decibel, -10000..0
     virtual HRESULT get_Volume(LONG* volume) = 0;
+};
+
+// ---- Media types, samples and the video renderer base -----------------------------------------
+
+constexpr DWORD BI_RGB = 0;
+
+struct BITMAPINFOHEADER {
+    DWORD biSize;
+    LONG biWidth;
+    LONG biHeight; // positive: rows bottom-up
+    WORD biPlanes;
+    WORD biBitCount;
+    DWORD biCompression;
+    DWORD biSizeImage;
+    LONG biXPelsPerMeter;
+    LONG biYPelsPerMeter;
+    DWORD biClrUsed;
+    DWORD biClrImportant;
+};
+
+struct RGBQUAD {
+    BYTE rgbBlue, rgbGreen, rgbRed, rgbReserved;
+};
+
+struct VIDEOINFOHEADER {
+    RECT rcSource;
+    RECT rcTarget;
+    DWORD dwBitRate;
+    DWORD dwBitErrorRate;
+    REFERENCE_TIME AvgTimePerFrame;
+    BITMAPINFOHEADER bmiHeader;
+};
+
+// VIDEOINFOHEADER with room for a palette or the colour masks.
+struct VIDEOINFO {
+    RECT rcSource;
+    RECT rcTarget;
+    DWORD dwBitRate;
+    DWORD dwBitErrorRate;
+    REFERENCE_TIME AvgTimePerFrame;
+    BITMAPINFOHEADER bmiHeader;
+    union {
+        RGBQUAD bmiColors[256];
+        DWORD dwBitMasks[3];
+    };
+};
+
+struct AM_MEDIA_TYPE {
+    GUID majortype;
+    GUID subtype;
+    BOOL bFixedSizeSamples;
+    BOOL bTemporalCompression;
+    ULONG lSampleSize;
+    GUID formattype;
+    IUnknown* pUnk;
+    ULONG cbFormat;
+    BYTE* pbFormat;
+};
+
+// A media type that owns its format block.
+class CMediaType : public AM_MEDIA_TYPE {
+public:
+    CMediaType() : AM_MEDIA_TYPE{} {}
+    CMediaType(const CMediaType&) = delete;
+    CMediaType& operator=(const CMediaType&) = delete;
+
+    const GUID* Type() const { return &majortype; }
+    const GUID* Subtype() const { return &subtype; }
+    const GUID* FormatType() const { return &formattype; }
+    BYTE* Format() const { return pbFormat; }
+    ULONG FormatLength() const { return cbFormat; }
+    // Copies the format block; null or zero length leaves none.
+    void SetFormat(const void* format, ULONG length);
+
+private:
+    std::vector<BYTE> formatBytes_;
+};
+
+class IMediaSample : public IUnknown {
+public:
+    virtual HRESULT GetPointer(BYTE** buffer) = 0;
+    virtual LONG GetSize() = 0;
+    virtual HRESULT GetTime(REFERENCE_TIME* start, REFERENCE_TIME* end) = 0;
+    virtual LONG GetActualDataLength() = 0;
+};
+
+namespace Platform::DShow {
+class Pin;
+struct RendererAccess;
+} // namespace Platform::DShow
+
+// The base of video renderers: one input pin "Input" that a source's video is
+// connected to. Render offers the type to CheckMediaType, then SetMediaType; a
+// connected renderer receives every frame in DoRenderSample on the streaming
+// thread, and only while the graph runs. The graph's Pause and Stop return
+// after a DoRenderSample in progress has ended.
+class CBaseVideoRenderer : public IBaseFilter {
+public:
+    // `result` receives S_OK, or an error when the renderer is unusable.
+    CBaseVideoRenderer(REFCLSID renderClass, const char* name, IUnknown* outer, HRESULT* result);
+    CBaseVideoRenderer(const CBaseVideoRenderer&) = delete;
+    CBaseVideoRenderer& operator=(const CBaseVideoRenderer&) = delete;
+
+    HRESULT QueryInterface(REFIID riid, void** object) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+    HRESULT FindPin(LPCWSTR id, IPin** pin) override;
+    HRESULT EnumPins(IEnumPins** pins) override;
+
+    virtual HRESULT CheckMediaType(const CMediaType* type) = 0;
+    virtual HRESULT SetMediaType(const CMediaType* type);
+    virtual HRESULT DoRenderSample(IMediaSample* sample) = 0;
+
+    const GUID& ClassId() const { return classId_; }
+
+protected:
+    ~CBaseVideoRenderer() override;
+
+private:
+    friend struct Platform::DShow::RendererAccess;
+    std::atomic<ULONG> refs_{1};
+    GUID classId_;
+    std::unique_ptr<Platform::DShow::Pin> pin_;
 };
 
 // The filter graph is the one class offered; anything else is not registered.

@@ -1,11 +1,13 @@
 // The filter graph: source filters for files, the "Default DirectSound Device"
-// renderer that Render connects a source's "Output" pin to, and one playback
-// per connected source. A playback decodes with mpg123 and keeps four buffers
-// of 4096 frames queued on an OpenAL source of the shared output; the output's
-// pump tops the queue up. Positions count the frames played; at the end the
-// current position equals the stop position and EC_COMPLETE is posted once.
+// renderer that Render connects a source's sound to, video renderers, and one
+// playback per connected source. A video file becomes a movie (MovieStream.cpp);
+// any other file is music: mpg123 decodes it into four buffers of 4096 frames
+// queued on an OpenAL source of the shared output, which the output's pump tops
+// up. Positions count the frames played; at the end the current position
+// equals the stop position and EC_COMPLETE is posted once.
 #include "Video/DShow.h"
 #include "Sound/SoundOutputInternal.h"
+#include "Video/DShowInternal.h"
 #include "System/Win32.h"
 
 #include <mpg123.h>
@@ -45,7 +47,7 @@ bool SameName(LPCWSTR a, LPCWSTR b) {
 
 // ---- Decoded sound on a queued OpenAL source ----------------------------------------------
 
-class AudioStream : public std::enable_shared_from_this<AudioStream> {
+class AudioStream final : public Playback, public std::enable_shared_from_this<AudioStream> {
 public:
     static constexpr int Buffers = 4;
     static constexpr int FramesPerBuffer = 4096;
@@ -117,7 +119,7 @@ public:
         return true;
     }
 
-    void SetRunning(bool run, bool pause) {
+    void SetRunning(bool run, bool pause) override {
         std::lock_guard<std::mutex> guard(lock);
         running = run;
         if (!output)
@@ -150,7 +152,7 @@ public:
         }
     }
 
-    LONGLONG Position() {
+    LONGLONG Position() override {
         std::lock_guard<std::mutex> guard(lock);
         if (completed)
             return ToTime(stop);
@@ -164,7 +166,7 @@ public:
         return ToTime(std::min<std::int64_t>(frame, stop));
     }
 
-    void Seek(LONGLONG time) {
+    void Seek(LONGLONG time) override {
         std::lock_guard<std::mutex> guard(lock);
         std::int64_t frame = std::clamp<std::int64_t>(time * rate / 10000000, 0, total);
         if (output) {
@@ -188,12 +190,12 @@ public:
         }
     }
 
-    void SetStop(LONGLONG time) {
+    void SetStop(LONGLONG time) override {
         std::lock_guard<std::mutex> guard(lock);
         stop = std::clamp<std::int64_t>(time * rate / 10000000, 0, total);
     }
 
-    void SetGain(float gain) {
+    void SetGain(float gain) override {
         std::lock_guard<std::mutex> guard(lock);
         if (output) {
             output->MakeCurrent();
@@ -201,16 +203,16 @@ public:
         }
     }
 
-    int TakeCompletions() {
+    int TakeCompletions() override {
+        Pump(); // a stream that has just ended says so now
         std::lock_guard<std::mutex> guard(lock);
         int n = completions;
         completions = 0;
         return n;
     }
 
-    LONGLONG Duration() const { return ToTime(total); }
-    LONGLONG StopTime() const { return ToTime(stop); }
-    bool HasOutput() const { return output != nullptr; }
+    LONGLONG Duration() const override { return ToTime(total); }
+    LONGLONG StopTime() const override { return ToTime(stop); }
 
 private:
     LONGLONG ToTime(std::int64_t frame) const {
@@ -271,77 +273,7 @@ private:
     int pump = 0;
 };
 
-// ---- Filters and pins -------------------------------------------------------------------------
-
-class Filter;
-
-class Pin final : public IPin {
-public:
-    Pin(Filter* owner, PIN_DIRECTION direction) : owner(owner), direction(direction) {}
-    HRESULT QueryInterface(REFIID, void** object) override {
-        if (object)
-            *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override;
-    ULONG Release() override;
-    HRESULT Disconnect() override;
-    HRESULT ConnectedTo(IPin** pin) override {
-        if (!pin)
-            return E_POINTER;
-        *pin = peer;
-        if (!peer)
-            return VFW_E_NOT_CONNECTED;
-        peer->AddRef();
-        return S_OK;
-    }
-    HRESULT QueryDirection(PIN_DIRECTION* out) override {
-        if (!out)
-            return E_POINTER;
-        *out = direction;
-        return S_OK;
-    }
-
-    Filter* owner;
-    PIN_DIRECTION direction;
-    Pin* peer = nullptr;
-};
-
-class PinEnum final : public IEnumPins {
-public:
-    explicit PinEnum(std::vector<Pin*> list) : pins(std::move(list)) {}
-    HRESULT QueryInterface(REFIID, void** object) override {
-        if (object)
-            *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override {
-        ULONG left = --refs;
-        if (!left)
-            delete this;
-        return left;
-    }
-    HRESULT Next(ULONG count, IPin** out, ULONG* fetched) override {
-        ULONG n = 0;
-        while (n < count && next < pins.size()) {
-            out[n] = pins[next++];
-            out[n++]->AddRef();
-        }
-        if (fetched)
-            *fetched = n;
-        return n == count ? S_OK : S_FALSE;
-    }
-    HRESULT Reset() override {
-        next = 0;
-        return S_OK;
-    }
-
-private:
-    std::atomic<ULONG> refs{1};
-    std::vector<Pin*> pins;
-    std::size_t next = 0;
-};
+// ---- Filters ---------------------------------------------------------------------------------
 
 class Filter : public IBaseFilter {
 public:
@@ -366,69 +298,89 @@ public:
         if (!pin)
             return E_POINTER;
         *pin = nullptr;
-        if (!SameName(id, pinName))
-            return VFW_E_NOT_FOUND;
-        *pin = &pinObject;
-        AddRef();
-        return S_OK;
+        for (auto& p : pins)
+            if (SameName(id, p->name.c_str())) {
+                *pin = p.get();
+                AddRef();
+                return S_OK;
+            }
+        return VFW_E_NOT_FOUND;
     }
-    HRESULT EnumPins(IEnumPins** pins) override {
-        if (!pins)
+    HRESULT EnumPins(IEnumPins** out) override {
+        if (!out)
             return E_POINTER;
-        *pins = new PinEnum({&pinObject});
+        std::vector<Pin*> list;
+        for (auto& p : pins)
+            list.push_back(p.get());
+        *out = new PinEnum(std::move(list));
         return S_OK;
     }
     void DisconnectAll() {
-        if (pinObject.peer)
-            pinObject.Disconnect();
+        for (auto& p : pins)
+            if (p->peer)
+                p->Disconnect();
     }
-    virtual void Disconnected() {}
 
-    Pin pinObject;
-    const wchar_t* pinName;
+    std::vector<std::unique_ptr<Pin>> pins;
     std::wstring graphName; // the name it last joined a graph under
 
 protected:
-    Filter(PIN_DIRECTION direction, const wchar_t* name)
-        : pinObject(this, direction), pinName(name) {}
     ~Filter() override = default;
+    Pin& AddPin(PIN_DIRECTION direction, const wchar_t* name) {
+        pins.push_back(std::make_unique<Pin>(this, direction, name));
+        return *pins.back();
+    }
 
 private:
     std::atomic<ULONG> refs{1};
 };
 
-ULONG Pin::AddRef() {
-    return owner->AddRef();
-}
-
-ULONG Pin::Release() {
-    return owner->Release();
-}
-
-HRESULT Pin::Disconnect() {
-    if (!peer)
-        return S_FALSE;
-    Pin* other = peer;
-    peer = nullptr;
-    other->peer = nullptr;
-    owner->Disconnected();
-    other->owner->Disconnected();
-    return S_OK;
-}
-
+// A file's source. Music connects "Output" itself to a sound renderer; a movie
+// connects its inner "Video" and "Audio" pins and marks "Output" rendered.
 class SourceFilter final : public Filter {
 public:
     explicit SourceFilter(std::string file)
-        : Filter(PINDIR_OUTPUT, L"Output"), path(std::move(file)) {}
-    void Disconnected() override { stream.reset(); }
+        : path(std::move(file)), output(AddPin(PINDIR_OUTPUT, L"Output")),
+          video(AddPin(PINDIR_OUTPUT, L"Video")), audio(AddPin(PINDIR_OUTPUT, L"Audio")) {
+        output.disconnected = [this] { playback.reset(); };
+        video.disconnected = [this] {
+            if (movie)
+                movie->DropVideo();
+            ForgetMovieWhenUnused();
+        };
+        audio.disconnected = [this] {
+            if (movie)
+                movie->DropSound();
+            ForgetMovieWhenUnused();
+        };
+    }
+    ~SourceFilter() override {
+        playback.reset();
+        movie.reset();
+    }
+
+    bool Rendered() const { return output.peer || movie; }
 
     std::string path;
-    std::shared_ptr<AudioStream> stream; // while its pin is connected
+    Pin& output;
+    Pin& video;
+    Pin& audio;
+    std::shared_ptr<Playback> playback; // while something is connected
+    std::shared_ptr<MovieStream> movie; // the same object, for a movie
+
+private:
+    void ForgetMovieWhenUnused() {
+        if (movie && !video.peer && !audio.peer) {
+            movie.reset();
+            playback.reset();
+        }
+    }
 };
 
 class AudioRendererFilter final : public Filter {
 public:
-    AudioRendererFilter() : Filter(PINDIR_INPUT, L"Audio Input pin (rendered 0)") {}
+    AudioRendererFilter() : input(AddPin(PINDIR_INPUT, L"Audio Input pin (rendered 0)")) {}
+    Pin& input;
 };
 
 constexpr const wchar_t* AudioRendererName = L"Default DirectSound Device";
@@ -476,6 +428,14 @@ private:
     std::size_t next = 0;
 };
 
+// Breaks every connection of a filter of the graph.
+void DisconnectFilter(IBaseFilter* filter) {
+    if (auto* ours = dynamic_cast<Filter*>(filter))
+        ours->DisconnectAll();
+    else if (auto* renderer = dynamic_cast<CBaseVideoRenderer*>(filter))
+        RendererAccess::InputPin(*renderer).Disconnect();
+}
+
 // ---- The graph ---------------------------------------------------------------------------------
 
 class Graph final : public IGraphBuilder,
@@ -486,10 +446,10 @@ class Graph final : public IGraphBuilder,
                     public IBasicAudio {
 public:
     ~Graph() override {
-        for (auto& entry : filters) {
-            static_cast<Filter*>(entry.filter)->DisconnectAll();
+        for (auto& entry : filters)
+            DisconnectFilter(entry.filter);
+        for (auto& entry : filters)
             entry.filter->Release();
-        }
     }
 
     HRESULT QueryInterface(REFIID riid, void** object) override {
@@ -523,23 +483,28 @@ public:
 
     // IGraphBuilder
     HRESULT AddFilter(IBaseFilter* filter, LPCWSTR name) override {
+        // Only this platform's own filters and video renderers join a graph.
         auto* ours = dynamic_cast<Filter*>(filter);
-        if (!ours)
-            return E_INVALIDARG; // only this platform's own filters join a graph
+        if (!ours && !dynamic_cast<CBaseVideoRenderer*>(filter))
+            return E_INVALIDARG;
         for (auto& entry : filters)
             if (entry.filter == filter)
                 return E_INVALIDARG;
-        if (name)
-            ours->graphName = name; // a filter added again without a name keeps its old one
+        std::wstring given = name ? name : L"";
+        if (ours) {
+            if (name)
+                ours->graphName = name; // a filter added again without a name keeps its old one
+            given = ours->graphName;
+        }
         filter->AddRef();
-        filters.push_back({filter, ours->graphName});
+        filters.push_back({filter, given});
         return S_OK;
     }
     HRESULT RemoveFilter(IBaseFilter* filter) override {
         for (auto it = filters.begin(); it != filters.end(); ++it) {
             if (it->filter != filter)
                 continue;
-            static_cast<Filter*>(filter)->DisconnectAll();
+            DisconnectFilter(filter);
             filters.erase(it);
             filter->Release();
             return S_OK;
@@ -572,27 +537,17 @@ public:
         auto* source = out ? dynamic_cast<SourceFilter*>(out->owner) : nullptr;
         if (!source || out->direction != PINDIR_OUTPUT)
             return E_INVALIDARG;
-        if (out->peer)
+        if (out != &source->output)
+            return VFW_E_NOT_CONNECTED; // the inner pins connect through "Output"
+        if (source->Rendered())
             return S_FALSE; // VFW_E_ALREADY_CONNECTED in spirit: nothing to do
+        if (auto movie = MovieStream::Open(source->path))
+            return RenderMovie(*source, std::move(movie));
         auto stream = std::make_shared<AudioStream>();
         if (!stream->Open(source->path))
             return VFW_E_UNSUPPORTED_STREAM;
-        AudioRendererFilter* renderer = nullptr;
-        for (auto& entry : filters) {
-            auto* r = dynamic_cast<AudioRendererFilter*>(entry.filter);
-            if (r && !r->pinObject.peer) {
-                renderer = r;
-                break;
-            }
-        }
-        if (!renderer) {
-            renderer = new AudioRendererFilter;
-            AddFilter(renderer, AudioRendererName);
-            renderer->Release();
-        }
-        out->peer = &renderer->pinObject;
-        renderer->pinObject.peer = out;
-        source->stream = stream;
+        Pin::Connect(*out, FreeAudioRenderer()->input);
+        source->playback = stream;
         stream->SetGain(Platform::Sound::GainFromHundredthsDb(volume));
         if (state == State_Running)
             stream->SetRunning(true, false);
@@ -647,10 +602,8 @@ public:
     HRESULT GetEvent(LONG* code, LONG_PTR* param1, LONG_PTR* param2, LONG) override {
         if (!code || !param1 || !param2)
             return E_POINTER;
-        if (auto stream = Stream()) {
-            stream->Pump(); // a stream that has just ended says so now
+        if (auto stream = Stream())
             pendingCompletions += stream->TakeCompletions();
-        }
         if (!pendingCompletions)
             return E_ABORT;
         --pendingCompletions;
@@ -720,20 +673,83 @@ private:
     };
 
     // The playback of the source most recently rendered that is still connected.
-    std::shared_ptr<AudioStream> Stream() const {
+    std::shared_ptr<Playback> Stream() const {
         for (auto it = filters.rbegin(); it != filters.rend(); ++it)
             if (auto* source = dynamic_cast<SourceFilter*>(it->filter))
-                if (source->stream)
-                    return source->stream;
+                if (source->playback)
+                    return source->playback;
         return nullptr;
+    }
+
+    AudioRendererFilter* FreeAudioRenderer() {
+        for (auto& entry : filters) {
+            auto* r = dynamic_cast<AudioRendererFilter*>(entry.filter);
+            if (r && !r->input.peer)
+                return r;
+        }
+        auto* renderer = new AudioRendererFilter;
+        AddFilter(renderer, AudioRendererName);
+        renderer->Release();
+        return renderer;
+    }
+
+    // The video goes to the first video renderer of the graph that is free and
+    // takes RGB24; the sound to a sound renderer. Either one is enough.
+    HRESULT RenderMovie(SourceFilter& source, std::shared_ptr<MovieStream> movie) {
+        bool video = false;
+        for (auto& entry : filters) {
+            auto* renderer = dynamic_cast<CBaseVideoRenderer*>(entry.filter);
+            if (!renderer || RendererAccess::InputPin(*renderer).peer)
+                continue;
+            const LONG width = movie->Width(), height = movie->Height();
+            const LONG stride = (width * 3 + 3) & ~3;
+            VIDEOINFOHEADER info{};
+            info.rcSource = info.rcTarget = RECT{0, 0, width, height};
+            info.AvgTimePerFrame = movie->FrameTime();
+            info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+            info.bmiHeader.biWidth = width;
+            info.bmiHeader.biHeight = height;
+            info.bmiHeader.biPlanes = 1;
+            info.bmiHeader.biBitCount = 24;
+            info.bmiHeader.biCompression = BI_RGB;
+            info.bmiHeader.biSizeImage = static_cast<DWORD>(stride * height);
+            CMediaType type;
+            type.majortype = MEDIATYPE_Video;
+            type.subtype = MEDIASUBTYPE_RGB24;
+            type.formattype = FORMAT_VideoInfo;
+            type.bFixedSizeSamples = TRUE;
+            type.lSampleSize = info.bmiHeader.biSizeImage;
+            type.SetFormat(&info, sizeof info);
+            if (renderer->CheckMediaType(&type) == S_OK &&
+                SUCCEEDED(renderer->SetMediaType(&type))) {
+                Pin::Connect(source.video, RendererAccess::InputPin(*renderer));
+                movie->AttachVideo(renderer);
+                video = true;
+            }
+            break;
+        }
+        bool sound = false;
+        if (movie->HasSound()) {
+            Pin::Connect(source.audio, FreeAudioRenderer()->input);
+            movie->AttachSound(); // without an output the sound is dropped
+            sound = true;
+        }
+        if (!video && !sound)
+            return VFW_E_CANNOT_RENDER;
+        source.movie = movie;
+        source.playback = movie;
+        movie->SetGain(Platform::Sound::GainFromHundredthsDb(volume));
+        if (state == State_Running)
+            movie->SetRunning(true, false);
+        return S_OK;
     }
 
     HRESULT ChangeState(FILTER_STATE next) {
         state = next;
         for (auto& entry : filters)
             if (auto* source = dynamic_cast<SourceFilter*>(entry.filter))
-                if (source->stream)
-                    source->stream->SetRunning(next == State_Running, next == State_Paused);
+                if (source->playback)
+                    source->playback->SetRunning(next == State_Running, next == State_Paused);
         return S_OK;
     }
 
