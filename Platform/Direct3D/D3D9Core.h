@@ -279,7 +279,7 @@ public:
     HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) override;
     HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
     HRESULT UnlockRect(UINT level) override;
-    HRESULT AddDirtyRect(const RECT*) override { return D3D_OK; }
+    HRESULT AddDirtyRect(const RECT* rect) override;
 };
 
 class CubeTexture final : public TextureBase<IDirect3DCubeTexture9> {
@@ -292,7 +292,7 @@ public:
     HRESULT LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* locked, const RECT* rect,
                      DWORD flags) override;
     HRESULT UnlockRect(D3DCUBEMAP_FACES face, UINT level) override;
-    HRESULT AddDirtyRect(D3DCUBEMAP_FACES, const RECT*) override { return D3D_OK; }
+    HRESULT AddDirtyRect(D3DCUBEMAP_FACES face, const RECT* rect) override;
 };
 
 // Vertex and index buffers share their memory and lock rules.

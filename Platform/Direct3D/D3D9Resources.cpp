@@ -169,7 +169,10 @@ HRESULT Surface::UnlockRect() {
     if (!locked_)
         return D3DERR_INVALIDCALL;
     locked_ = false;
-    if (!(lockFlags_ & D3DLOCK_READONLY))
+    // A lock without dirty update leaves telling the back end to AddDirtyRect,
+    // which the writer calls on the device's thread (video frames are copied
+    // in on a streaming thread).
+    if (!(lockFlags_ & (D3DLOCK_READONLY | D3DLOCK_NO_DIRTY_UPDATE)))
         OwnerDevice()->SurfaceChanged(*this);
     return D3D_OK;
 }
@@ -236,6 +239,13 @@ HRESULT Texture::UnlockRect(UINT level) {
     return surface ? surface->UnlockRect() : D3DERR_INVALIDCALL;
 }
 
+HRESULT Texture::AddDirtyRect(const RECT*) {
+    // The whole texture is sent again; rectangles are not tracked.
+    if (Surface* surface = Level(0, 0))
+        OwnerDevice()->SurfaceChanged(*surface);
+    return D3D_OK;
+}
+
 CubeTexture::CubeTexture(Device* device, UINT edge, UINT levels, DWORD usage, D3DFORMAT format,
                          D3DPOOL pool)
     : TextureBase(device, D3DRTYPE_CUBETEXTURE, pool, usage) {
@@ -263,6 +273,14 @@ HRESULT CubeTexture::LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT*
 HRESULT CubeTexture::UnlockRect(D3DCUBEMAP_FACES face, UINT level) {
     Surface* surface = static_cast<UINT>(face) < 6 ? Level(face, level) : nullptr;
     return surface ? surface->UnlockRect() : D3DERR_INVALIDCALL;
+}
+
+HRESULT CubeTexture::AddDirtyRect(D3DCUBEMAP_FACES face, const RECT*) {
+    Surface* surface = static_cast<UINT>(face) < 6 ? Level(face, 0) : nullptr;
+    if (!surface)
+        return D3DERR_INVALIDCALL;
+    OwnerDevice()->SurfaceChanged(*surface);
+    return D3D_OK;
 }
 
 // ---- Buffers

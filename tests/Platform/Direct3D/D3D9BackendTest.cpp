@@ -137,6 +137,47 @@ TEST(BackendTest, TheChosenBackendSeesTheAcceptedWork) {
     D3D9::ResetConfiguration();
 }
 
+TEST(BackendTest, ALockWithoutDirtyUpdateWaitsForAddDirtyRect) {
+    // A writer on another thread locks without dirty update; the back end
+    // hears of the change only from AddDirtyRect on the device's thread.
+    D3D9::ResetConfiguration();
+    HWND window = MakeWindow();
+    IDirect3D9* d3d = LoadDirect3D();
+    ASSERT_NE(d3d, nullptr);
+    D3DPRESENT_PARAMETERS p = Windowed(window);
+    IDirect3DDevice9* device = nullptr;
+    D3D9::InjectBackend(&MakeCounting);
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, 0x46, &p, &device), D3D_OK);
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(8, 8, 1, D3DUSAGE_DYNAMIC, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                    &texture, nullptr),
+              D3D_OK);
+    IDirect3DCubeTexture9* cube = nullptr;
+    ASSERT_EQ(device->CreateCubeTexture(8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube, nullptr),
+              D3D_OK);
+    g_seen = Seen{};
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, D3DLOCK_NO_DIRTY_UPDATE), D3D_OK);
+    texture->UnlockRect(0);
+    ASSERT_EQ(
+        cube->LockRect(D3DCUBEMAP_FACE_NEGATIVE_Y, 0, &locked, nullptr, D3DLOCK_NO_DIRTY_UPDATE),
+        D3D_OK);
+    cube->UnlockRect(D3DCUBEMAP_FACE_NEGATIVE_Y, 0);
+    EXPECT_TRUE(g_seen.changed.empty());
+    EXPECT_EQ(texture->AddDirtyRect(nullptr), D3D_OK);
+    EXPECT_EQ(cube->AddDirtyRect(D3DCUBEMAP_FACE_NEGATIVE_Y, nullptr), D3D_OK);
+    EXPECT_EQ(cube->AddDirtyRect(static_cast<D3DCUBEMAP_FACES>(6), nullptr), D3DERR_INVALIDCALL);
+    ASSERT_EQ(g_seen.changed.size(), 2u);
+    EXPECT_EQ(g_seen.changed[0], AsResource(texture));
+    EXPECT_EQ(g_seen.changed[1], AsResource(cube));
+    texture->Release();
+    cube->Release();
+    device->Release();
+    d3d->Release();
+    DestroyWindow(window);
+    D3D9::ResetConfiguration();
+}
+
 TEST(BackendTest, AnInjectedBackendLeavesTheBuiltInKindsAlone) {
     D3D9::ResetConfiguration();
     D3D9::InjectBackend(&MakeCounting);
