@@ -734,6 +734,8 @@ bool TranslateHlsl(const std::string& source, const std::string& fileName, const
         glslang::GlslangToSpv(*program.getIntermediate(language), spirv, &options);
         ok = SpirvToGlsl(spirv, stage, source, stage == Stage::Vertex ? 256 : 32, &t, &messages);
     }
+    if (!ok && messages.find("Entry point not found") != std::string::npos)
+        messages = fileName + ": error: entry point '" + entry + "' not found\n";
     if (!ok && messages.empty())
         messages = fileName + ": error: compilation failed\n";
     entryResult.ok = ok;
