@@ -28,3 +28,11 @@ target_link_libraries(AngelScript::AngelScript INTERFACE
 find_package(OpenAL REQUIRED)
 pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
 pkg_check_modules(LIBAV REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libavutil)
+# Shader translation for the OpenGL back end: HLSL through glslang (static, its
+# HLSL front end needs ENABLE_HLSL, which the package does not export; its CMake
+# files also want glslang-tools installed) and
+# SPIRV-Cross; shader assembly and bytecode through MojoShader.
+find_package(SPIRV-Tools-opt CONFIG REQUIRED)
+find_package(glslang CONFIG REQUIRED)
+pkg_check_modules(SPIRV_CROSS REQUIRED IMPORTED_TARGET spirv-cross-c-shared)
+pkg_check_modules(MOJOSHADER REQUIRED IMPORTED_TARGET mojoshader)

@@ -7,7 +7,8 @@ PKGS="build-essential cmake ninja-build ccache pkg-config clang-format
       angelscript-dev libtinyxml-dev libenet-dev libsdl2-dev libopenal-dev libmpg123-dev
       libepoxy-dev libfreetype-dev libfontconfig-dev
       libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
-      libgl-dev libopengl-dev libegl-dev libegl-mesa0 libgl1-mesa-dri"
+      libgl-dev libopengl-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
+      glslang-dev glslang-tools spirv-tools libspirv-cross-c-shared-dev libmojoshader-dev"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"

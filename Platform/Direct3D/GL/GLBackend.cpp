@@ -97,6 +97,7 @@ void Backend::Detach() {
         for (auto& entry : buffers_)
             glDeleteBuffers(1, &entry.second.name);
         programs_.Release();
+        shaderPrograms_.Release();
         glDeleteSamplers(kStages, samplers_.data());
         glDeleteQueries(1, &occlusionQuery_);
         glDeleteBuffers(1, &streamBuffer_);

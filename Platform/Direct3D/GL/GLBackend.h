@@ -10,6 +10,7 @@
 #include "Direct3D/GL/GLContext.h"
 #include "Direct3D/GL/GLFormats.h"
 #include "Direct3D/GL/GLPipeline.h"
+#include "Direct3D/GL/GLShaderProgram.h"
 
 #include <epoxy/gl.h>
 
@@ -77,6 +78,11 @@ private:
     void BindTextures(const PipelineKey& key);
     void ApplySampler(UINT stage, const StageKey& key);
     void SetUniforms(Program& program, const PipelineKey& key);
+    // Draws with the device's vertex and pixel shaders (GLShaderProgram.h);
+    // false when the pair has no program.
+    bool DrawWithShaders(const DrawCall& call, GLint firstVertex);
+    void BindShaderTextures(const ShaderProgram& program);
+    void Submit(const DrawCall& call, GLint firstVertex);
 
     Device* device_ = nullptr;
     std::unique_ptr<Context> context_;
@@ -92,6 +98,7 @@ private:
     Surface* boundDepth_ = nullptr;
     bool targetsMarked_ = false;
     ProgramCache programs_;
+    ShaderPrograms shaderPrograms_;
     std::array<GLuint, kStages> samplers_{};
     std::array<std::array<DWORD, kSamplerStateCount>, kStages> samplerStates_{};
     std::array<bool, kStages> samplerValid_{};

@@ -893,6 +893,11 @@ void Backend::Draw(const DrawCall& call) {
     GLint firstVertex = 0;
     if (!SetUpVertices(call, key, &firstVertex))
         return;
+    // A vertex and a pixel shader draw through their translated program.
+    if (device_->CurrentVertexShader() && device_->CurrentPixelShader()) {
+        DrawWithShaders(call, firstVertex);
+        return;
+    }
     key.points = call.type == D3DPT_POINTLIST;
     BuildKey(*device_, key);
     Program* program = programs_.Get(key);
@@ -907,6 +912,54 @@ void Backend::Draw(const DrawCall& call) {
     ApplyViewport(key.pretransformed);
     BindTextures(key);
     SetUniforms(*program, key);
+    Submit(call, firstVertex);
+}
+
+bool Backend::DrawWithShaders(const DrawCall& call, GLint firstVertex) {
+    ShaderProgram* program = shaderPrograms_.Get(*device_->CurrentVertexShader(),
+                                                 *device_->CurrentPixelShader(), programs_);
+    if (!program)
+        return false;
+    if (boundProgram_ != program->name) {
+        boundProgram_ = program->name;
+        glUseProgram(program->name);
+    }
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer_);
+    ApplyRasterState(false);
+    ApplyViewport(false);
+    BindShaderTextures(*program);
+    const D3DVIEWPORT9& v = device_->Current().viewport;
+    constexpr float kShift = 63.f / 64.f; // as the fixed-function programs (SetUniforms)
+    shaderPrograms_.SendConstants(*program, device_->Current(),
+                                  kShift / static_cast<float>(v.Width ? v.Width : 1),
+                                  -kShift / static_cast<float>(v.Height ? v.Height : 1));
+    Submit(call, firstVertex);
+    return true;
+}
+
+void Backend::BindShaderTextures(const ShaderProgram& program) {
+    for (const Shaders::Translation& t : program.stage)
+        for (const Shaders::SamplerSlot& slot : t.samplers) {
+            if (slot.reg >= kStages)
+                continue;
+            GLuint name = 0;
+            if (auto* texture = dynamic_cast<BaseTextureCore*>(device_->BoundTexture(slot.reg))) {
+                StageKey stage{};
+                const TextureFormat format = LookUpFormat(texture->Format());
+                stage.texture = texture->Faces() == 6 ? TextureKind::Cube
+                                : format.depth        ? TextureKind::Shadow
+                                                      : TextureKind::Flat;
+                name = Mirror(texture->AsResource()).name;
+                ApplySampler(slot.reg, stage);
+            }
+            if (boundTextures_[slot.reg] != name) {
+                boundTextures_[slot.reg] = name;
+                glBindTextureUnit(slot.reg, name);
+            }
+        }
+}
+
+void Backend::Submit(const DrawCall& call, GLint firstVertex) {
     const GLenum mode = PrimitiveMode(call.type);
     if (!call.indexed) {
         glDrawArrays(mode, firstVertex, static_cast<GLsizei>(call.vertexCount));

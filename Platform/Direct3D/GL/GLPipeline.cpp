@@ -880,6 +880,31 @@ Program* ProgramCache::Build(const PipelineKey& key, const std::string& vertex,
     return result;
 }
 
+GLuint ProgramCache::Link(const std::string& vertex, const std::string& fragment) {
+    ++compiles_;
+    GLuint vs = Compile(GL_VERTEX_SHADER, vertex);
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment);
+    GLuint name = 0;
+    if (vs && fs) {
+        name = glCreateProgram();
+        glAttachShader(name, vs);
+        glAttachShader(name, fs);
+        glLinkProgram(name);
+        GLint ok = 0;
+        glGetProgramiv(name, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            ReportFailure("a program failed to link", ProgramLog(name).c_str(), vertex + fragment);
+            glDeleteProgram(name);
+            name = 0;
+        }
+    }
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    if (!name)
+        ++failures_;
+    return name;
+}
+
 void ProgramCache::Release() {
     for (auto& entry : programs_)
         if (entry.second)

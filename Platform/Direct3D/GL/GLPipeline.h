@@ -177,6 +177,9 @@ public:
     // Builds the given texts as the program of `key` (Get's work; tests hand in
     // texts that fail).
     Program* Build(const PipelineKey& key, const std::string& vertex, const std::string& fragment);
+    // Compiles and links two texts outside the cache (shader programs), counted
+    // as the cache's own; 0 when that failed (reported).
+    GLuint Link(const std::string& vertex, const std::string& fragment);
     size_t Size() const { return programs_.size(); }
     size_t Compiles() const { return compiles_; }
     size_t Failures() const { return failures_; }

@@ -1,0 +1,191 @@
+// Vertex and pixel shaders drawing on the OpenGL back end: HLSL compiled with
+// D3DXCompileShader (constants set through its constant table, a texture
+// through a sampler) and an assembled vs_1_1/ps_1_1 pair (constants by
+// register). Pixels are compared within 3 steps per channel.
+#include "D3DX/Math/D3DX9Math.h"
+#include "D3DX/Shader/D3DX9Shader.h"
+#include "GLFixture.h"
+
+namespace {
+
+using namespace GLTesting;
+
+struct ShaderVertex {
+    float x, y, z;
+    float nx, ny, nz;
+    float u, v;
+};
+constexpr DWORD kShaderFvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;
+
+// A textured, lit pair: N.L with one directional light, times the texel and a colour.
+constexpr char kVertexHlsl[] = R"(
+float4x4 WorldViewProj;
+float3 LightDir;
+struct VS_OUTPUT { float4 Pos : POSITION; float2 Tex : TEXCOORD0; float Light : TEXCOORD1; };
+VS_OUTPUT main(float4 pos : POSITION, float3 normal : NORMAL, float2 tex : TEXCOORD0) {
+    VS_OUTPUT o;
+    o.Pos = mul(pos, WorldViewProj);
+    o.Tex = tex;
+    o.Light = saturate(dot(normal, -LightDir));
+    return o;
+}
+)";
+constexpr char kPixelHlsl[] = R"(
+sampler2D Tex : register(s0);
+float4 Tint;
+float4 main(float2 tex : TEXCOORD0, float light : TEXCOORD1) : COLOR {
+    return tex2D(Tex, tex) * Tint * light;
+}
+)";
+
+class GLShaderTest : public GLPixelTest {
+protected:
+    // A 2x2 texture: red, green / blue, white.
+    IDirect3DTexture9* MakeTexture() {
+        IDirect3DTexture9* texture = nullptr;
+        EXPECT_EQ(
+            device->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr),
+            D3D_OK);
+        D3DLOCKED_RECT locked{};
+        EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+        const D3DCOLOR texels[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+        for (int y = 0; y < 2; ++y)
+            std::memcpy(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch, texels + y * 2, 8);
+        texture->UnlockRect(0);
+        return texture;
+    }
+    // A quad over [-1, 1] facing -z with its normal towards the viewer.
+    void DrawQuad() {
+        const ShaderVertex v[4] = {{-1, 1, 0.5f, 0, 0, -1, 0, 0},
+                                   {1, 1, 0.5f, 0, 0, -1, 1, 0},
+                                   {-1, -1, 0.5f, 0, 0, -1, 0, 1},
+                                   {1, -1, 0.5f, 0, 0, -1, 1, 1}};
+        device->SetFVF(kShaderFvf);
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(ShaderVertex)), D3D_OK);
+    }
+    template <class Shader> Shader* Create(ID3DXBuffer* code) {
+        Shader* shader = nullptr;
+        const auto* tokens = static_cast<const DWORD*>(code->GetBufferPointer());
+        if constexpr (std::is_same_v<Shader, IDirect3DVertexShader9>)
+            EXPECT_EQ(device->CreateVertexShader(tokens, &shader), D3D_OK);
+        else
+            EXPECT_EQ(device->CreatePixelShader(tokens, &shader), D3D_OK);
+        return shader;
+    }
+};
+
+TEST_F(GLShaderTest, CompiledHlslPairDrawsTexturedLitPixels) {
+    ID3DXBuffer *vsCode = nullptr, *psCode = nullptr, *errors = nullptr;
+    ID3DXConstantTable *vsTable = nullptr, *psTable = nullptr;
+    ASSERT_EQ(D3DXCompileShader(kVertexHlsl, sizeof kVertexHlsl, nullptr, nullptr, "main", "vs_2_0",
+                                0, &vsCode, &errors, &vsTable),
+              D3D_OK)
+        << (errors ? static_cast<const char*>(errors->GetBufferPointer()) : "");
+    ASSERT_EQ(D3DXCompileShader(kPixelHlsl, sizeof kPixelHlsl, nullptr, nullptr, "main", "ps_2_0",
+                                0, &psCode, &errors, &psTable),
+              D3D_OK)
+        << (errors ? static_cast<const char*>(errors->GetBufferPointer()) : "");
+    IDirect3DVertexShader9* vs = Create<IDirect3DVertexShader9>(vsCode);
+    IDirect3DPixelShader9* ps = Create<IDirect3DPixelShader9>(psCode);
+    IDirect3DTexture9* texture = MakeTexture();
+
+    // Scale by a half and move right by a quarter of the target: the quad covers
+    // x 24..56, y 16..48 of 64 (Direct3D's row vectors, y up in clip space).
+    D3DXMATRIX m;
+    D3DXMatrixScaling(&m, 0.5f, 0.5f, 1.f);
+    m._41 = 0.25f;
+    ASSERT_EQ(vsTable->SetMatrix(device, vsTable->GetConstantByName(nullptr, "WorldViewProj"), &m),
+              D3D_OK);
+    // The light meets the normal at 60 degrees: N.L = 0.5.
+    const D3DXVECTOR4 light(0.f, -0.8660254f, 0.5f, 0.f);
+    ASSERT_EQ(vsTable->SetVector(device, "LightDir", &light), D3D_OK);
+    const D3DXVECTOR4 tint(1.f, 1.f, 0.5f, 1.f);
+    ASSERT_EQ(psTable->SetVector(device, psTable->GetConstantByName(nullptr, "Tint"), &tint),
+              D3D_OK);
+    EXPECT_EQ(psTable->GetSamplerIndex(psTable->GetConstantByName(nullptr, "Tex")), 0u);
+
+    Clear(0x00000000);
+    device->SetVertexShader(vs);
+    device->SetPixelShader(ps);
+    device->SetTexture(0, texture);
+    device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+    device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    DrawQuad();
+    // Quadrants: red, green over blue, white; each * tint * 0.5.
+    EXPECT_TRUE(Near(Pixel(30, 20), 0x800000, 3));
+    EXPECT_TRUE(Near(Pixel(50, 20), 0x008000, 3));
+    EXPECT_TRUE(Near(Pixel(30, 44), 0x000040, 3));
+    EXPECT_TRUE(Near(Pixel(50, 44), 0x808040, 3));
+    // Outside the quad: the clear colour, on both sides of each edge.
+    EXPECT_EQ(Pixel(23, 30), 0x000000u);
+    EXPECT_NE(Pixel(24, 30), 0x000000u);
+    EXPECT_EQ(Pixel(56, 30), 0x000000u);
+    EXPECT_EQ(Pixel(40, 15), 0x000000u);
+    EXPECT_NE(Pixel(40, 16), 0x000000u);
+    EXPECT_EQ(Pixel(40, 48), 0x000000u);
+
+    device->SetVertexShader(nullptr);
+    device->SetPixelShader(nullptr);
+    device->SetTexture(0, nullptr);
+    texture->Release();
+    vs->Release();
+    ps->Release();
+    vsTable->Release();
+    psTable->Release();
+    vsCode->Release();
+    psCode->Release();
+}
+
+TEST_F(GLShaderTest, AssembledPairDrawsWithRegisterConstants) {
+    constexpr char kVs[] = "vs_1_1\ndcl_position v0\ndcl_texcoord0 v1\n"
+                           "m4x4 oPos, v0, c0\nmov oT0, v1\nmov oD0, c4\n";
+    constexpr char kPs[] = "ps_1_1\ntex t0\nmul r0, t0, v0\n";
+    ID3DXBuffer *vsCode = nullptr, *psCode = nullptr, *errors = nullptr;
+    ASSERT_EQ(D3DXAssembleShader(kVs, sizeof kVs - 1, nullptr, nullptr, 0, &vsCode, &errors),
+              D3D_OK);
+    ASSERT_EQ(D3DXAssembleShader(kPs, sizeof kPs - 1, nullptr, nullptr, 0, &psCode, &errors),
+              D3D_OK);
+    IDirect3DVertexShader9* vs = Create<IDirect3DVertexShader9>(vsCode);
+    IDirect3DPixelShader9* ps = Create<IDirect3DPixelShader9>(psCode);
+    IDirect3DTexture9* texture = MakeTexture();
+    // Registers take the transposed matrix (m4x4 dots rows of c0..c3).
+    D3DXMATRIX m, t;
+    D3DXMatrixScaling(&m, 0.5f, 0.5f, 1.f);
+    m._41 = 0.25f;
+    D3DXMatrixTranspose(&t, &m);
+    device->SetVertexShaderConstantF(0, &t.m[0][0], 4);
+    const float color[4] = {0.5f, 1.f, 1.f, 1.f};
+    device->SetVertexShaderConstantF(4, color, 1);
+
+    Clear(0x00000000);
+    device->SetVertexShader(vs);
+    device->SetPixelShader(ps);
+    device->SetTexture(0, texture);
+    device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+    device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    DrawQuad();
+    EXPECT_TRUE(Near(Pixel(30, 20), 0x800000, 3));
+    EXPECT_TRUE(Near(Pixel(50, 20), 0x00FF00, 3));
+    EXPECT_TRUE(Near(Pixel(30, 44), 0x0000FF, 3));
+    EXPECT_TRUE(Near(Pixel(50, 44), 0x80FFFF, 3));
+    EXPECT_EQ(Pixel(23, 30), 0x000000u);
+    EXPECT_EQ(Pixel(40, 48), 0x000000u);
+
+    // A second frame with the same shaders translates and links nothing new.
+    const size_t compiles = Platform::D3D9::GL::ProgramCompiles(device);
+    DrawQuad();
+    EXPECT_EQ(Platform::D3D9::GL::ProgramCompiles(device), compiles);
+
+    device->SetVertexShader(nullptr);
+    device->SetPixelShader(nullptr);
+    device->SetTexture(0, nullptr);
+    texture->Release();
+    vs->Release();
+    ps->Release();
+    vsCode->Release();
+    psCode->Release();
+}
+
+} // namespace
