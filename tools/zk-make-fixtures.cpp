@@ -4,6 +4,8 @@
 //   png-palette-trns.png  4x2 palette image, entries 0..3, tRNS alpha 0/128/255/255
 //   png-rgb.png           3x2 8-bit RGB        png-grey16.png  2x2 16-bit grey
 //   png-rgba-interlaced.png 5x5 Adam7 RGBA     jpg-rgb.jpg, jpg-grey.jpg, jpg-progressive.jpg
+//   jpg-cmyk.jpg, jpg-ycck.jpg 16x8 Adobe (inverted) CMYK and YCCK: left half red,
+//                         right half C 128 M 64 Y 0 K 32 (RGB 111, 167, 223)
 //   exr-rgb.exr, exr-rgba.exr (3x2 halves), exr-window.exr (data window from (2,3))
 #include <cstdio>
 #include <string>
@@ -89,6 +91,43 @@ bool WriteJPG(const std::string& path, int w, int h, bool grey, bool progressive
     return true;
 }
 
+// Adobe's CMYK files store every ink inverted (255 = no ink), as these do.
+bool WriteCMYK(const std::string& path, bool ycck) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, f);
+    info.image_width = 16;
+    info.image_height = 8;
+    info.input_components = 4;
+    info.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&info);
+    if (ycck)
+        jpeg_set_colorspace(&info, JCS_YCCK);
+    // No subsampling, so that the two halves keep their colours up to the edge.
+    for (int c = 0; c < info.num_components; ++c)
+        info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
+    jpeg_set_quality(&info, 95, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    const unsigned char red[4] = {0, 255, 255, 0}, blue[4] = {128, 64, 0, 32};
+    std::vector<unsigned char> line(16 * 4);
+    for (int x = 0; x < 16; ++x)
+        for (int c = 0; c < 4; ++c)
+            line[x * 4 + c] = static_cast<unsigned char>(255 - (x < 8 ? red : blue)[c]);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = line.data();
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::fclose(f);
+    return true;
+}
+
 void WriteEXR(const std::string& path, bool alpha, int minX, int minY) {
     const int w = 3, h = 2;
     Imf::Header header(Imath::Box2i({0, 0}, {minX + w - 1, minY + h - 1}),
@@ -144,6 +183,8 @@ int main(int argc, char** argv) {
     ok &= WriteJPG(dir + "jpg-rgb.jpg", 16, 8, false, false);
     ok &= WriteJPG(dir + "jpg-grey.jpg", 8, 8, true, false);
     ok &= WriteJPG(dir + "jpg-progressive.jpg", 24, 16, false, true);
+    ok &= WriteCMYK(dir + "jpg-cmyk.jpg", false);
+    ok &= WriteCMYK(dir + "jpg-ycck.jpg", true);
 
     WriteEXR(dir + "exr-rgb.exr", false, 0, 0);
     WriteEXR(dir + "exr-rgba.exr", true, 0, 0);
