@@ -25,7 +25,8 @@ namespace {
 constexpr std::size_t SourceBufferSize = 4096;
 // A Huffman-coded file spends at least one bit on every 8x8 block of its
 // full-resolution component (its DC code), so no file holds more than 512
-// pixels per byte; a header that claims more is not believed.
+// pixels per byte; a header that claims more is not believed (arithmetic-coded
+// files can be denser, and beyond this are refused too).
 constexpr std::int64_t PixelsPerByte = 512;
 // A progressive file of thousands of empty scans would keep the decoder busy
 // for minutes: real files have a few dozen at most (libjpeg-turbo's own tools
