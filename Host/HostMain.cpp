@@ -1,8 +1,11 @@
 // The engine host program: opens a window (headless through the offscreen video
 // driver where there is no display), brings the engine up at a given size, then
 // each frame clears, draws, optionally writes a numbered screenshot and flips;
-// stops after N frames or when the window is closed. Pixels come from the
-// device's OpenGL back end (the recording one where no OpenGL can be had).
+// stops after N frames or when the window is closed. SIGINT and SIGTERM close
+// the window like the user would, and the engine shuts down in order. Pixels
+// come from the device's OpenGL back end (the recording one where no OpenGL
+// can be had).
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,13 +33,17 @@ struct Options {
 };
 
 void Usage() {
-    std::fprintf(stderr, "usage: orvane-host [--width N] [--height N] [--frames N] "
-                         "[--screenshots PREFIX] [--screenshot] [--wav FILE] [--movie FILE]\n"
-                         "  --frames N          stop after N frames (0 runs until stopped)\n"
-                         "  --screenshots PREFIX  write PREFIXnnnn.bmp of every frame\n"
-                         "  --screenshot        write screenshotnnnn.bmp of the last frame\n"
-                         "  --wav FILE          play a WAV file while the frames run\n"
-                         "  --movie FILE        play a video (looping) into a texture\n");
+    std::fprintf(stderr,
+                 "usage: orvane-host [--width N] [--height N] [--frames N] "
+                 "[--screenshots PREFIX] [--screenshot] [--wav FILE] [--movie FILE]\n"
+                 "  --width N, --height N  the window's size (800 x 600)\n"
+                 "  --frames N            stop after N frames (0, the default, runs until the\n"
+                 "                        window is closed, Ctrl-C or SIGTERM)\n"
+                 "  --screenshots PREFIX  write PREFIXnnnn.bmp of every frame\n"
+                 "  --screenshot          write screenshotnnnn.bmp of the last frame into the\n"
+                 "                        current folder (at exit when run until stopped)\n"
+                 "  --wav FILE            play a WAV file while the frames run\n"
+                 "  --movie FILE          play a video (looping) into a texture\n");
 }
 
 bool ParseNumber(const char* text, long low, long high, long* value) {
@@ -85,6 +92,22 @@ bool Parse(int argc, char** argv, Options* options) {
 }
 
 bool g_quit = false;
+volatile std::sig_atomic_t g_signalled = 0;
+
+// A first SIGINT or SIGTERM asks for a close; a second one ends the program
+// as it would have without this handler.
+void OnSignal(int) {
+    g_signalled = 1;
+}
+
+void CatchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
 
 LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     ZK.Input.Mouse.HandleMessages(window, message, wParam, lParam);
@@ -136,6 +159,9 @@ int main(int argc, char** argv) {
         Usage();
         return 2;
     }
+    // Before the window layer starts, so that the signals come here rather than
+    // to its own quit event (which closes the window the same way).
+    CatchStopSignals();
     ZK.Settings.LogEnabled = 1;
     ZK.LogMessage(0, "Orvane engine %.1f started", ZK.Version);
     ZK.Timer.Initialize(60);
@@ -190,26 +216,46 @@ int main(int argc, char** argv) {
     ZK.Input.InitializeDevices(0);
     int lastKey = 0; // DirectInput key code of the last key held
 
+    // One frame: cleared, drawn, written as asked, flipped; false when the
+    // device was not ready to draw.
+    auto drawFrame = [&viewport, &options](bool numbered, bool lastShot) {
+        if (!ZK.TestDeviceCooperativeLevel())
+            return false;
+        ZK.NewFrame();
+        viewport.Clear();
+        ZK.RenderFrame();
+        if (numbered && !options.ScreenshotPrefix.empty())
+            ZK.DumpScreenshot(options.ScreenshotPrefix.c_str());
+        if (lastShot)
+            ZK.DumpScreenshot("screenshot");
+        ZK.Flip();
+        return true;
+    };
+    bool lastShotTaken = false;
     for (long frame = 0; (options.Frames == 0 || frame < options.Frames) && !g_quit; ++frame) {
+        if (g_signalled) {
+            g_signalled = 0;
+            PostMessageA(window, WM_CLOSE, 0, 0);
+        }
         PumpMessages();
+        if (g_quit)
+            break;
         ZK.Input.ReadDevices();
         for (int key = 1; key < 256; ++key)
             if (ZK.Input.IsKeyPressed(static_cast<std::uint8_t>(key)))
                 lastKey = key;
-        if (!ZK.TestDeviceCooperativeLevel())
-            continue;
-        ZK.NewFrame();
-        viewport.Clear();
-        ZK.RenderFrame();
         ZK.Media.SoundEngine.Update();
         if (movie)
             movie->Update();
-        if (!options.ScreenshotPrefix.empty())
-            ZK.DumpScreenshot(options.ScreenshotPrefix.c_str());
-        if (options.LastFrameScreenshot && frame + 1 == options.Frames)
-            ZK.DumpScreenshot("screenshot");
-        ZK.Flip();
+        const bool last = options.LastFrameScreenshot && frame + 1 == options.Frames;
+        if (drawFrame(true, last) && last)
+            lastShotTaken = true;
     }
+    // Stopped before a last frame was written (closed, or run until stopped):
+    // the picture the user saw last is drawn once more for the screenshot.
+    if (options.LastFrameScreenshot && !lastShotTaken)
+        drawFrame(false, true);
+    ZK.LogMessage(0, g_quit ? "Closed: shutting down" : "Done: shutting down");
     ZK.CurrentViewport = nullptr;
     ZK.LogMessage(0, "%i frames drawn, last key %i", ZK.FrameNumber, lastKey);
     ZK.Shutdown();

@@ -91,8 +91,14 @@ void EngineJpeg(benchmark::State& state) {
     Mpixels(state);
 }
 
+// The library's own work for the same result: the file read, then decoded
+// straight into a whole 32-bit image in the engine's byte order. The engine's
+// reader adds only its fresh, zero-filled result buffer and its checks.
 void LibraryJpeg(benchmark::State& state) {
-    std::vector<unsigned char> rgb(Side * 3), out(Side * Side * 4);
+    std::vector<unsigned char> out(Side * Side * 4);
+    std::vector<JSAMPROW> rows(Side);
+    for (int y = 0; y < Side; ++y)
+        rows[y] = out.data() + y * Side * 4;
     for (auto _ : state) {
         std::vector<unsigned char> file = ReadAll(JpegFile());
         jpeg_decompress_struct info;
@@ -101,15 +107,14 @@ void LibraryJpeg(benchmark::State& state) {
         jpeg_create_decompress(&info);
         jpeg_mem_src(&info, file.data(), file.size());
         jpeg_read_header(&info, TRUE);
-        info.out_color_space = JCS_RGB;
+        info.out_color_space = JCS_EXT_RGBA;
         jpeg_start_decompress(&info);
-        while (info.output_scanline < info.output_height) {
-            JSAMPROW row = rgb.data();
-            jpeg_read_scanlines(&info, &row, 1);
-        }
+        while (info.output_scanline < info.output_height)
+            jpeg_read_scanlines(&info, rows.data() + info.output_scanline,
+                                info.output_height - info.output_scanline);
         jpeg_finish_decompress(&info);
         jpeg_destroy_decompress(&info);
-        benchmark::DoNotOptimize(rgb.data());
+        benchmark::DoNotOptimize(out.data());
     }
     Mpixels(state);
 }

@@ -4,7 +4,12 @@
 //   png-palette-trns.png  4x2 palette image, entries 0..3, tRNS alpha 0/128/255/255
 //   png-rgb.png           3x2 8-bit RGB        png-grey16.png  2x2 16-bit grey
 //   png-rgba-interlaced.png 5x5 Adam7 RGBA     jpg-rgb.jpg, jpg-grey.jpg, jpg-progressive.jpg
+//   jpg-cmyk.jpg, jpg-ycck.jpg 16x8 Adobe (inverted) CMYK and YCCK: left half red,
+//                         right half C 128 M 64 Y 0 K 32 (RGB 111, 167, 223)
 //   exr-rgb.exr, exr-rgba.exr (3x2 halves), exr-window.exr (data window from (2,3))
+// and, for the fuzzers' seeds only (seed-*): JPEGs with restart markers and
+// 4:2:0 sampling, arithmetic coding, a progressive grey file; EXRs with other
+// compressions and tiles.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,6 +18,7 @@
 #include <ImfFrameBuffer.h>
 #include <ImfHeader.h>
 #include <ImfOutputFile.h>
+#include <ImfTiledOutputFile.h>
 #include <Imath/half.h>
 #include <jpeglib.h>
 #include <png.h>
@@ -56,7 +62,8 @@ bool WritePNG(const std::string& path, int w, int h, int colorType, int depth, b
     return true;
 }
 
-bool WriteJPG(const std::string& path, int w, int h, bool grey, bool progressive) {
+bool WriteJPG(const std::string& path, int w, int h, bool grey, bool progressive,
+              bool arithmetic = false, int restartRows = 0) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
         return false;
@@ -73,6 +80,8 @@ bool WriteJPG(const std::string& path, int w, int h, bool grey, bool progressive
     jpeg_set_quality(&info, 90, TRUE);
     if (progressive)
         jpeg_simple_progression(&info);
+    info.arith_code = arithmetic ? TRUE : FALSE;
+    info.restart_in_rows = restartRows;
     jpeg_start_compress(&info, TRUE);
     std::vector<unsigned char> line(w * 3);
     while (info.next_scanline < info.image_height) {
@@ -89,11 +98,51 @@ bool WriteJPG(const std::string& path, int w, int h, bool grey, bool progressive
     return true;
 }
 
-void WriteEXR(const std::string& path, bool alpha, int minX, int minY) {
-    const int w = 3, h = 2;
+// Adobe's CMYK files store every ink inverted (255 = no ink), as these do.
+bool WriteCMYK(const std::string& path, bool ycck) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, f);
+    info.image_width = 16;
+    info.image_height = 8;
+    info.input_components = 4;
+    info.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&info);
+    if (ycck)
+        jpeg_set_colorspace(&info, JCS_YCCK);
+    // No subsampling, so that the two halves keep their colours up to the edge.
+    for (int c = 0; c < info.num_components; ++c)
+        info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
+    jpeg_set_quality(&info, 95, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    const unsigned char red[4] = {0, 255, 255, 0}, blue[4] = {128, 64, 0, 32};
+    std::vector<unsigned char> line(16 * 4);
+    for (int x = 0; x < 16; ++x)
+        for (int c = 0; c < 4; ++c)
+            line[x * 4 + c] = static_cast<unsigned char>(255 - (x < 8 ? red : blue)[c]);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = line.data();
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::fclose(f);
+    return true;
+}
+
+void WriteEXR(const std::string& path, bool alpha, int minX, int minY,
+              Imf::Compression compression = Imf::ZIP_COMPRESSION, bool tiled = false) {
+    const int w = tiled ? 20 : 3, h = tiled ? 12 : 2;
     Imf::Header header(Imath::Box2i({0, 0}, {minX + w - 1, minY + h - 1}),
                        Imath::Box2i({minX, minY}, {minX + w - 1, minY + h - 1}));
-    header.compression() = Imf::ZIP_COMPRESSION;
+    header.compression() = compression;
+    if (tiled)
+        header.setTileDescription(Imf::TileDescription(8, 8, Imf::ONE_LEVEL));
     const char* names[4] = {"R", "G", "B", "A"};
     std::vector<half> pixels(w * h * 4);
     for (int y = 0; y < h; ++y)
@@ -105,6 +154,12 @@ void WriteEXR(const std::string& path, bool alpha, int minX, int minY) {
         header.channels().insert(names[c], Imf::Channel(Imf::HALF));
         frame.insert(names[c],
                      Imf::Slice::Make(Imf::HALF, pixels.data() + c, header.dataWindow(), 8, w * 8));
+    }
+    if (tiled) {
+        Imf::TiledOutputFile file(path.c_str(), header);
+        file.setFrameBuffer(frame);
+        file.writeTiles(0, file.numXTiles() - 1, 0, file.numYTiles() - 1);
+        return;
     }
     Imf::OutputFile file(path.c_str(), header);
     file.setFrameBuffer(frame);
@@ -144,9 +199,19 @@ int main(int argc, char** argv) {
     ok &= WriteJPG(dir + "jpg-rgb.jpg", 16, 8, false, false);
     ok &= WriteJPG(dir + "jpg-grey.jpg", 8, 8, true, false);
     ok &= WriteJPG(dir + "jpg-progressive.jpg", 24, 16, false, true);
+    ok &= WriteCMYK(dir + "jpg-cmyk.jpg", false);
+    ok &= WriteCMYK(dir + "jpg-ycck.jpg", true);
 
     WriteEXR(dir + "exr-rgb.exr", false, 0, 0);
     WriteEXR(dir + "exr-rgba.exr", true, 0, 0);
     WriteEXR(dir + "exr-window.exr", true, 2, 3);
+
+    ok &= WriteJPG(dir + "seed-restart.jpg", 40, 24, false, false, false, 1);
+    ok &= WriteJPG(dir + "seed-arith.jpg", 24, 16, false, false, true);
+    ok &= WriteJPG(dir + "seed-progressive-grey.jpg", 24, 16, true, true);
+    WriteEXR(dir + "seed-piz.exr", true, 0, 0, Imf::PIZ_COMPRESSION);
+    WriteEXR(dir + "seed-rle.exr", false, 0, 0, Imf::RLE_COMPRESSION);
+    WriteEXR(dir + "seed-b44.exr", true, 1, 1, Imf::B44_COMPRESSION);
+    WriteEXR(dir + "seed-tiled.exr", true, 0, 0, Imf::ZIP_COMPRESSION, true);
     return ok ? 0 : 1;
 }

@@ -152,6 +152,15 @@ void TranslateWindowEvent(HWND window, const SDL_WindowEvent& e) {
 
 void TranslateEvent(const SDL_Event& e) {
     switch (e.type) {
+    case SDL_QUIT:
+        // SDL's quit (its SIGINT and SIGTERM handlers, the session ending)
+        // asks every window to close, as the system would; with no window
+        // left the program's loop is told to quit.
+        if (State().windows.empty())
+            PostQuitMessage(0);
+        for (HWND window : State().windows)
+            Post(window, WM_CLOSE, 0, 0);
+        break;
     case SDL_WINDOWEVENT:
         if (HWND window = Platform::WindowOfSdlId(e.window.windowID))
             TranslateWindowEvent(window, e.window);

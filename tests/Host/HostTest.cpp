@@ -1,7 +1,8 @@
 // The host program run as a user runs it: headless, a few frames, numbered
-// screenshots, the last frame's screenshot drawn through OpenGL, and a refused
-// argument.
+// screenshots, the last frame's screenshot drawn through OpenGL, a refused
+// argument, and stopped by SIGINT or SIGTERM as by closing its window.
 #include "Direct3D/GL/GLContext.h"
+#include "Window/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,12 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -73,6 +78,118 @@ TEST(HostTest, ScreenshotOfTheLastFrameShowsTheClearedViewport) {
 TEST(HostTest, RefusesABadArgument) {
     EXPECT_EQ(RunHost("--frames many"), 2);
     EXPECT_EQ(RunHost("--width"), 2);
+}
+
+// Starts the host in `folder` with its output in folder/out.txt, lets it run
+// for a while, sends the signal and waits (at most 20 s) for it to end.
+// Returns its exit code, or -1 when it did not end by itself.
+int RunHostUntilSignalled(const std::filesystem::path& folder, int signal) {
+    const std::string host = ORVANE_BINARY_DIR "/bin/orvane-host";
+    const std::string out = (folder / "out.txt").string();
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(folder.c_str()) != 0)
+            _exit(120);
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        FILE* log = std::freopen(out.c_str(), "w", stdout);
+        if (!log || dup2(fileno(stdout), 2) < 0)
+            _exit(121);
+        execl(host.c_str(), host.c_str(), "--screenshot", "--width", "64", "--height", "48",
+              static_cast<char*>(nullptr));
+        _exit(122);
+    }
+    // Until it has drawn frames (its log says so), then the signal.
+    const auto start = std::chrono::steady_clock::now();
+    auto since = [&start] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    for (;;) {
+        std::ifstream in(out);
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        if (text.find("Switching Render Target") != std::string::npos || since() > 10)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    kill(pid, signal);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (since() > 30) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(HostTest, StopsInOrderOnSigintAndSigtermWithTheLastFrameWritten) {
+    for (int signal : {SIGINT, SIGTERM}) {
+        const auto folder =
+            std::filesystem::temp_directory_path() / ("orvane-stop-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        EXPECT_EQ(RunHostUntilSignalled(folder, signal), 0) << strsignal(signal);
+        std::ifstream in(folder / "out.txt");
+        const std::string log{std::istreambuf_iterator<char>(in), {}};
+        // Closed as the window would be, then the engine's own shutdown.
+        const auto closed = log.find("Closed: shutting down");
+        EXPECT_NE(closed, std::string::npos) << log;
+        EXPECT_NE(log.find("Done shutdown", closed), std::string::npos) << log;
+        // --screenshot without --frames writes the last frame at exit.
+        EXPECT_TRUE(std::filesystem::exists(folder / "screenshot0001.bmp")) << strsignal(signal);
+        EXPECT_FALSE(std::filesystem::exists(folder / "screenshot0002.bmp"));
+        std::filesystem::remove_all(folder);
+    }
+}
+
+TEST(HostTest, WritesNoScreenshotUnlessAsked) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("orvane-none-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(RunHost("--frames 2 --width 32 --height 32", folder.string()), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    std::filesystem::remove_all(folder);
+}
+
+int g_closes = 0;
+LRESULT CALLBACK CountCloses(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CLOSE) {
+        ++g_closes;
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// SDL turns SIGINT and SIGTERM into its quit event where a program has not
+// claimed them; the window layer hands that on as a close of every window.
+TEST(HostTest, SdlQuitReachesTheWindowsAsAClose) {
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = CountCloses;
+    windowClass.lpszClassName = "HostTestQuit";
+    RegisterClassA(&windowClass);
+    HWND window = CreateWindowA("HostTestQuit", "quit", WS_OVERLAPPEDWINDOW, 0, 0, 32, 32, nullptr,
+                                nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    struct sigaction current {};
+    sigaction(SIGTERM, nullptr, &current);
+    if (current.sa_handler == SIG_DFL || current.sa_handler == SIG_IGN) {
+        DestroyWindow(window);
+        GTEST_SKIP() << "SDL has no signal handlers here";
+    }
+    MSG msg{};
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+    g_closes = 0;
+    raise(SIGTERM);
+    for (int i = 0; i < 50 && g_closes == 0; ++i)
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+    EXPECT_EQ(g_closes, 1);
+    DestroyWindow(window);
 }
 
 } // namespace

@@ -65,14 +65,16 @@ inline std::string WriteInput(const std::uint8_t* data, std::size_t size, const 
     return path;
 }
 
-// Opens an archive file through the file system and reads its first members.
+// Opens an archive file through the file system, lists it and reads every
+// member (and one index past the end).
 inline void ReadArchive(const std::string& path) {
     Zelkor::ZKFileSystem& fs = Zelkor::ZK.FileSystem;
     fs.OpenLibrary(path);
     int count = fs.GetNumFiles();
-    for (int i = 0; i < count && i < 8; ++i) {
+    for (int i = 0; i <= count; ++i) {
         std::string name;
         fs.GetFileName(i, name);
+        fs.GetFileSize(name);
         Zelkor::ZKFile file;
         if (file.fopen(name.c_str()))
             file.fclose();

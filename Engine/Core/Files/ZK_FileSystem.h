@@ -6,9 +6,16 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace Zelkor {
+
+// The open zip archive and its member index (ZK_Zip.cpp), built once per open.
+struct ZKZipReader;
+struct ZKZipReaderClose {
+    void operator()(ZKZipReader* reader) const;
+};
 
 // One archive loader, chosen by the archive's extension.
 struct ZK_LOADER {
@@ -133,6 +140,9 @@ public:
 private:
     char ZipPath[256] = {};    // the open zip archive, empty when none
     void* ZipWriter = nullptr; // the zip archive being written (minizip's handle)
+    // The open zip archive's handle and member index, from ZKZIP_Open to
+    // ZKZIP_Close; null when the path names no readable zip.
+    std::unique_ptr<ZKZipReader, ZKZipReaderClose> ZipReader;
 
     void build_file_list();
     void add_file_to_list(const char* name, std::int32_t offset, std::int32_t size);

@@ -1,10 +1,15 @@
-// The zip loader (reading members through minizip, one open and close of the
-// archive per call) and the small zip writer of the file system. Every file is
-// opened through the platform's data-path helper via minizip's file functions.
+// The zip loader and the small zip writer of the file system. Opening a zip
+// reads its central directory once into a member index and keeps the archive
+// open until it is closed, so reading every member costs one pass; sizes the
+// archive claims are checked against its real length and the bytes inflated.
+// Every file is opened through the platform's data-path helper.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <unordered_map>
+#include <vector>
 
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
@@ -15,11 +20,37 @@
 
 namespace Zelkor {
 
+struct ZKZipReader {
+    struct Member {
+        std::string Name; // as stored, any length the format allows
+        unz64_file_pos Position;
+        std::uint64_t CompressedSize, UncompressedSize;
+        int Method;
+    };
+    unzFile Zip = nullptr;
+    std::uint64_t ArchiveBytes = 0;
+    std::vector<Member> Members; // in central-directory order
+    // Each member's name without case and with slashes; the first of equal
+    // names wins, as a search from the first entry would find it.
+    std::unordered_map<std::string, std::size_t> ByName;
+
+    ~ZKZipReader() {
+        if (Zip)
+            unzClose(Zip);
+    }
+};
+
+void ZKZipReaderClose::operator()(ZKZipReader* reader) const {
+    delete reader;
+}
+
 namespace {
 
 // Deflate never expands beyond about 1032:1; an entry that claims more than
 // that of its compressed size is lying, and its size must not drive a buffer.
 constexpr std::uint64_t MaxDeflateRatio = 1032;
+// The format stores a name's length in 16 bits.
+constexpr std::size_t MaxNameLength = 0xFFFF;
 
 voidpf ZCALLBACK OpenThroughPlatform(voidpf, const char* name, int mode) {
     const char* how = nullptr;
@@ -39,44 +70,75 @@ zlib_filefunc_def PlatformFileFunctions() {
     return functions;
 }
 
-unzFile OpenZip(const char* path) {
-    if (!path[0])
-        return nullptr;
-    zlib_filefunc_def functions = PlatformFileFunctions();
-    return unzOpen2(path, &functions);
-}
-
 // Names compare without case, and a backslash matches a slash, so that data
 // paths find members stored with either separator.
-bool SameMemberName(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        auto ca = static_cast<unsigned char>(*a == '\\' ? '/' : *a);
-        auto cb = static_cast<unsigned char>(*b == '\\' ? '/' : *b);
-        if (std::toupper(ca) != std::toupper(cb))
-            return false;
-        if (!ca)
-            return true;
-    }
+std::string NameKey(const std::string& name) {
+    std::string key(name);
+    for (char& c : key)
+        c = c == '\\' ? '/' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return key;
 }
 
-// Makes LibraryDir + name the current entry; fills its information. An entry
-// whose sizes are implausible is treated as absent.
-bool LocateMember(unzFile zip, const std::string& name, unz_file_info& info) {
-    std::string wanted = ZK.FileSystem.LibraryDir + name;
-    char entry[512];
-    for (int status = unzGoToFirstFile(zip); status == UNZ_OK; status = unzGoToNextFile(zip)) {
-        if (unzGetCurrentFileInfo(zip, &info, entry, sizeof entry, nullptr, 0, nullptr, 0) !=
-            UNZ_OK)
-            return false;
-        if (!SameMemberName(entry, wanted.c_str()))
-            continue;
-        std::uint64_t limit =
-            info.compression_method == 0
-                ? info.compressed_size
-                : static_cast<std::uint64_t>(info.compressed_size) * MaxDeflateRatio + 1024;
-        return info.uncompressed_size <= limit && info.uncompressed_size <= 0x7FFFFFFFu;
+std::uint64_t ArchiveLength(const char* path) {
+    FILE* file = Platform::OpenFile(path, "rb");
+    if (!file)
+        return 0;
+    long length = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
+    std::fclose(file);
+    return length < 0 ? 0 : static_cast<std::uint64_t>(length);
+}
+
+// Opens the archive and walks its central directory once. Each entry takes at
+// least its fixed header from the file, so the walk is as long as the file,
+// whatever count the archive claims.
+std::unique_ptr<ZKZipReader, ZKZipReaderClose> OpenReader(const char* path) {
+    if (!path[0])
+        return nullptr;
+    std::unique_ptr<ZKZipReader, ZKZipReaderClose> reader(new ZKZipReader);
+    zlib_filefunc_def functions = PlatformFileFunctions();
+    reader->Zip = unzOpen2(path, &functions);
+    if (!reader->Zip)
+        return nullptr;
+    reader->ArchiveBytes = ArchiveLength(path);
+    std::vector<char> name(MaxNameLength + 1);
+    for (int status = unzGoToFirstFile(reader->Zip); status == UNZ_OK;
+         status = unzGoToNextFile(reader->Zip)) {
+        unz_file_info64 info;
+        ZKZipReader::Member member{};
+        if (unzGetCurrentFileInfo64(reader->Zip, &info, name.data(), name.size(), nullptr, 0,
+                                    nullptr, 0) != UNZ_OK ||
+            unzGetFilePos64(reader->Zip, &member.Position) != UNZ_OK)
+            break;
+        member.Name.assign(name.data(), std::min<std::size_t>(info.size_filename, MaxNameLength));
+        member.CompressedSize = info.compressed_size;
+        member.UncompressedSize = info.uncompressed_size;
+        member.Method = static_cast<int>(info.compression_method);
+        reader->ByName.emplace(NameKey(member.Name), reader->Members.size());
+        reader->Members.push_back(std::move(member));
     }
-    return false;
+    return reader;
+}
+
+// The member LibraryDir + name, or null. A member whose sizes cannot be true
+// (more compressed bytes than the archive has, more inflated bytes than
+// deflate can make of them, or more than a buffer may hold) is treated as
+// absent, and so is a name longer than any member's can be.
+const ZKZipReader::Member* FindMember(const ZKZipReader* reader, const std::string& name) {
+    if (!reader)
+        return nullptr;
+    std::string wanted = ZK.FileSystem.LibraryDir + name;
+    if (wanted.size() > MaxNameLength)
+        return nullptr;
+    auto found = reader->ByName.find(NameKey(wanted));
+    if (found == reader->ByName.end())
+        return nullptr;
+    const ZKZipReader::Member& member = reader->Members[found->second];
+    std::uint64_t limit =
+        member.Method == 0 ? member.CompressedSize : member.CompressedSize * MaxDeflateRatio + 1024;
+    if (member.CompressedSize > reader->ArchiveBytes || member.UncompressedSize > limit ||
+        member.UncompressedSize > 0x7FFFFFFFu)
+        return nullptr;
+    return &member;
 }
 
 std::uint32_t DosDateOf(const std::string& name) {
@@ -97,73 +159,72 @@ std::uint32_t DosDateOf(const std::string& name) {
 } // namespace
 
 void ZKFileSystem::ZKZIP_Open(const std::string& name) {
-    if (ZK.FileSystem.FileExists(name))
-        ZK.String.Copy(ZK.FileSystem.ZipPath, sizeof ZK.FileSystem.ZipPath, name.c_str());
+    ZKFileSystem& fs = ZK.FileSystem;
+    if (!fs.FileExists(name))
+        return;
+    ZK.String.Copy(fs.ZipPath, sizeof fs.ZipPath, name.c_str());
+    fs.ZipReader = OpenReader(fs.ZipPath);
 }
 
 void ZKFileSystem::ZKZIP_Close() {
     ZK.FileSystem.ZipPath[0] = 0;
+    ZK.FileSystem.ZipReader.reset();
 }
 
 std::int32_t ZKFileSystem::ZKZIP_GetNumFiles() {
-    unzFile zip = OpenZip(ZK.FileSystem.ZipPath);
-    if (!zip)
-        return 0;
-    unz_global_info global;
-    std::int32_t count = 0;
-    if (unzGetGlobalInfo(zip, &global) == UNZ_OK)
-        count = static_cast<std::int32_t>(global.number_entry);
-    unzClose(zip);
-    return count;
+    // The entries really present: a count the directory claims beyond them
+    // would list names that cannot be had.
+    const ZKZipReader* reader = ZK.FileSystem.ZipReader.get();
+    return reader ? static_cast<std::int32_t>(
+                        std::min<std::size_t>(reader->Members.size(), 0x7FFFFFFF))
+                  : 0;
 }
 
 void ZKFileSystem::ZKZIP_GetFileName(int index, std::string& name) {
-    unzFile zip = OpenZip(ZK.FileSystem.ZipPath);
-    if (!zip)
-        return;
     // An index past the last entry leaves the string alone rather than
     // reporting the last entry's name.
-    int status = unzGoToFirstFile(zip);
-    for (int i = 0; i < index && status == UNZ_OK; ++i)
-        status = unzGoToNextFile(zip);
-    char entry[128];
-    unz_file_info info;
-    if (index >= 0 && status == UNZ_OK &&
-        unzGetCurrentFileInfo(zip, &info, entry, sizeof entry, nullptr, 0, nullptr, 0) == UNZ_OK)
-        name = entry;
-    unzClose(zip);
+    const ZKZipReader* reader = ZK.FileSystem.ZipReader.get();
+    if (reader && index >= 0 && static_cast<std::size_t>(index) < reader->Members.size())
+        name = reader->Members[index].Name;
 }
 
 std::int32_t ZKFileSystem::ZKZIP_GetFileSize(const std::string& name) {
-    unzFile zip = OpenZip(ZK.FileSystem.ZipPath);
-    if (!zip)
-        return 0;
-    unz_file_info info;
-    std::int32_t size =
-        LocateMember(zip, name, info) ? static_cast<std::int32_t>(info.uncompressed_size) : 0;
-    unzClose(zip);
-    return size;
+    const ZKZipReader::Member* member = FindMember(ZK.FileSystem.ZipReader.get(), name);
+    return member ? static_cast<std::int32_t>(member->UncompressedSize) : 0;
 }
 
 void* ZKFileSystem::ZKZIP_LoadFile(const std::string& name) {
-    std::int32_t size = ZKZIP_GetFileSize(name);
-    if (size <= 0)
+    ZKZipReader* reader = ZK.FileSystem.ZipReader.get();
+    const ZKZipReader::Member* member = FindMember(reader, name);
+    if (!member || member->UncompressedSize == 0)
         return nullptr;
-    unzFile zip = OpenZip(ZK.FileSystem.ZipPath);
-    if (!zip)
+    unz64_file_pos position = member->Position;
+    if (unzGoToFilePos64(reader->Zip, &position) != UNZ_OK ||
+        unzOpenCurrentFile(reader->Zip) != UNZ_OK)
         return nullptr;
-    unz_file_info info;
+    // The compressed data must lie inside the archive before anything is
+    // allocated for it.
+    const std::uint64_t start = unzGetCurrentFileZStreamPos64(reader->Zip);
+    const auto size = static_cast<std::size_t>(member->UncompressedSize);
     void* buffer = nullptr;
-    if (LocateMember(zip, name, info) && info.uncompressed_size == static_cast<uLong>(size) &&
-        unzOpenCurrentFile(zip) == UNZ_OK) {
-        buffer = ZK.malloc(static_cast<std::size_t>(size));
-        if (buffer && unzReadCurrentFile(zip, buffer, static_cast<unsigned>(size)) <= 0) {
-            ZK.free(buffer);
-            buffer = nullptr;
-        }
-        unzCloseCurrentFile(zip);
+    if (start + member->CompressedSize <= reader->ArchiveBytes)
+        buffer = ZK.malloc(size);
+    std::size_t got = 0;
+    while (buffer && got < size) {
+        int read =
+            unzReadCurrentFile(reader->Zip, static_cast<char*>(buffer) + got,
+                               static_cast<unsigned>(std::min<std::size_t>(size - got, 1u << 30)));
+        if (read <= 0)
+            break;
+        got += static_cast<std::size_t>(read);
     }
-    unzClose(zip);
+    // A member whose data ends before its size, or whose check sum is wrong,
+    // is refused rather than handed over with zeros or wrong bytes.
+    if (unzCloseCurrentFile(reader->Zip) != UNZ_OK || got != size) {
+        if (buffer)
+            ZK.free(buffer);
+        return nullptr;
+    }
     return buffer;
 }
 

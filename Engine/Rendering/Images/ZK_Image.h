@@ -21,9 +21,12 @@ struct color {
 
 class ZKImage {
 public:
-    // Largest width or height any reader accepts; larger headers are refused
-    // before anything is allocated.
+    // The decoded-size budget every reader checks before it allocates: no side
+    // beyond MaxSide nor beyond the largest texture the device accepts (once
+    // the device's capabilities are known), and no more than MaxPixels pixels
+    // (a 4096 x 4096 image: 64 MB of 32-bit pixels).
     static constexpr int MaxSide = 16384;
+    static constexpr std::int64_t MaxPixels = std::int64_t{4096} * 4096;
 
     // BMP.
     int GetBMPBitDepth(const char* fileName);
@@ -65,10 +68,13 @@ public:
     unsigned char* LoadPNG(const char* fileName, int* width, int* height);
     std::uint16_t* LoadEXR(const char* fileName, int* width, int* height);
 
-    // True when an image of that size may be allocated: both sides in 1..MaxSide
-    // and no more pixels than fileBytes could encode at pixelsPerByte.
+    // True when an image of that size may be allocated: both sides in 1 up to
+    // the side limit, within MaxPixels, and no more pixels than fileBytes could
+    // encode at pixelsPerByte (the format's densest possible encoding).
     static bool SizeAllowed(std::int64_t width, std::int64_t height, std::int64_t fileBytes,
                             std::int64_t pixelsPerByte);
+    // The side limit in force: MaxSide, or less when the device takes less.
+    static std::int64_t SideLimit();
 
 private:
     // The PCX writer's header: a template until a PCX file is read, then that

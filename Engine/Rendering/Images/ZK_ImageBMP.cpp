@@ -1,6 +1,7 @@
 // Windows BMP: the bit-depth probe, the 24/32-bit reader into 32-bit pixels,
 // the palettised reader (1, 4, 8 and 24 bits to one byte per pixel) and the
 // 8-bit writer. Every size and offset is checked against the file first.
+#include <algorithm>
 #include <cstring>
 
 #include "Core/Engine/ZK_Engine.h"
@@ -15,27 +16,39 @@ using namespace ImageBytes;
 namespace {
 
 // The shared 54-byte header record: file header and 40-byte information header.
+// Larger information headers (V4, V5) carry the same fields first.
 constexpr int BMPHeaderSize = 54;
+constexpr int FileHeaderSize = 14;
+constexpr std::uint32_t BI_RGB = 0, BI_BITFIELDS = 3;
 unsigned char BMPHeader[BMPHeaderSize];
 
 struct BMPInfo {
     std::int64_t DataOffset, Width, Height;
     int BitCount;
     std::uint32_t Compression;
+    std::int64_t InfoSize, ColorsUsed;
 };
 
 BMPInfo DecodeHeader() {
-    return {Get32(BMPHeader + 10), static_cast<std::int32_t>(Get32(BMPHeader + 18)),
-            static_cast<std::int32_t>(Get32(BMPHeader + 22)), Get16(BMPHeader + 28),
-            Get32(BMPHeader + 30)};
+    return {Get32(BMPHeader + 10),
+            static_cast<std::int32_t>(Get32(BMPHeader + 18)),
+            static_cast<std::int32_t>(Get32(BMPHeader + 22)),
+            Get16(BMPHeader + 28),
+            Get32(BMPHeader + 30),
+            Get32(BMPHeader + 14),
+            Get32(BMPHeader + 46)};
 }
 
-// Reads the header; true for a whole, uncompressed "BM" header.
+// Reads the header; true for a whole "BM" header that is uncompressed, or a
+// 32-bit one whose channels are given by bit masks (BI_BITFIELDS).
 bool ReadHeader(ZKFile& file) {
     std::memset(BMPHeader, 0, sizeof BMPHeader);
     if (file.fread(BMPHeader, 1, BMPHeaderSize) != BMPHeaderSize)
         return false;
-    return BMPHeader[0] == 'B' && BMPHeader[1] == 'M' && DecodeHeader().Compression == 0;
+    BMPInfo info = DecodeHeader();
+    return BMPHeader[0] == 'B' && BMPHeader[1] == 'M' &&
+           (info.Compression == BI_RGB ||
+            (info.Compression == BI_BITFIELDS && info.BitCount == 32));
 }
 
 // True when the image's size is sane and all its rows of rowBytes lie in the file.
@@ -43,6 +56,51 @@ bool RowsInFile(const ZKFile& file, const BMPInfo& info, std::int64_t rowBytes) 
     return ZKImage::SizeAllowed(info.Width, info.Height, file.Size, 32) &&
            info.DataOffset >= BMPHeaderSize &&
            info.DataOffset + rowBytes * info.Height <= file.Size;
+}
+
+// One channel of a BI_BITFIELDS pixel: where its mask sits and how wide it is.
+struct Channel {
+    std::uint32_t Mask = 0;
+    int Shift = 0, Bits = 0;
+
+    // False for a mask whose bits are not one contiguous run.
+    bool Set(std::uint32_t mask) {
+        Mask = mask;
+        Shift = Bits = 0;
+        if (!mask)
+            return true;
+        while (!((mask >> Shift) & 1))
+            ++Shift;
+        while (Shift + Bits < 32 && ((mask >> (Shift + Bits)) & 1))
+            ++Bits;
+        return (mask >> Shift) == (Bits == 32 ? 0xFFFFFFFFu : (1u << Bits) - 1);
+    }
+    unsigned char Get(std::uint32_t pixel, unsigned char absent) const {
+        if (!Mask)
+            return absent;
+        std::uint32_t value = (pixel & Mask) >> Shift;
+        if (Bits >= 8)
+            return static_cast<unsigned char>(value >> (Bits - 8));
+        return static_cast<unsigned char>(value * 255 / ((1u << Bits) - 1));
+    }
+};
+
+// The masks of a BI_BITFIELDS file: red, green and blue right after the
+// 40-byte information header (inside it for V4 and V5 headers, which also
+// carry an alpha mask). False when they are not in the file or not usable.
+bool ReadMasks(const ZKFile& file, const BMPInfo& info, Channel channels[4]) {
+    const bool hasAlpha = info.InfoSize >= 56;
+    const std::int64_t end = BMPHeaderSize + (hasAlpha ? 16 : 12);
+    if (info.InfoSize < 40 || file.Size < end || info.DataOffset < end)
+        return false;
+    std::uint32_t all = 0;
+    for (int c = 0; c < 4; ++c) {
+        std::uint32_t mask = c < 3 || hasAlpha ? Get32(file.Data + BMPHeaderSize + 4 * c) : 0;
+        if ((all & mask) || !channels[c].Set(mask))
+            return false;
+        all |= mask;
+    }
+    return true;
 }
 
 std::int64_t Padded(std::int64_t bytes) {
@@ -65,31 +123,42 @@ unsigned char* ZKImage::LoadBMP32bit(const char* fileName, int* width, int* heig
     if (!file.fopen(fileName) || !ReadHeader(file))
         return nullptr;
     BMPInfo info = DecodeHeader();
-    std::int64_t rowBytes = Padded((info.Width * info.BitCount + 7) / 8);
+    // Only 24 and 32 bits have a layout here; other depths are refused rather
+    // than handed back as a black image.
+    if (info.BitCount != 24 && info.BitCount != 32)
+        return nullptr;
+    Channel channels[4];
+    if (info.Compression == BI_BITFIELDS && !ReadMasks(file, info, channels))
+        return nullptr;
+    std::int64_t rowBytes = Padded(info.Width * (info.BitCount / 8));
     // Top-down (negative height) files are refused, as are sizes the file
     // cannot hold.
     if (!RowsInFile(file, info, rowBytes))
         return nullptr;
-    *width = static_cast<int>(info.Width);
-    *height = static_cast<int>(info.Height);
     auto* pixels = static_cast<unsigned char*>(ZK.malloc(info.Width * info.Height * 4));
     if (!pixels)
         return nullptr;
-    if (info.BitCount != 24 && info.BitCount != 32)
-        return pixels; // other depths: the buffer stays zero
+    *width = static_cast<int>(info.Width);
+    *height = static_cast<int>(info.Height);
 
     const int bytesPerPixel = info.BitCount / 8;
-    file.fseek(static_cast<std::int32_t>(info.DataOffset), 0);
     for (std::int64_t row = 0; row < info.Height; ++row) {
-        const unsigned char* source = file.Data + file.Position;
+        const unsigned char* source = file.Data + info.DataOffset + row * rowBytes;
         unsigned char* dest = pixels + (info.Height - 1 - row) * info.Width * 4;
         for (std::int64_t x = 0; x < info.Width; ++x, source += bytesPerPixel, dest += 4) {
+            if (info.Compression == BI_BITFIELDS) {
+                std::uint32_t value = Get32(source);
+                dest[0] = channels[0].Get(value, 0);
+                dest[1] = channels[1].Get(value, 0);
+                dest[2] = channels[2].Get(value, 0);
+                dest[3] = channels[3].Get(value, 255);
+                continue;
+            }
             dest[0] = source[2];
             dest[1] = source[1];
             dest[2] = source[0];
             dest[3] = bytesPerPixel == 4 ? source[3] : 255;
         }
-        file.fseek(static_cast<std::int32_t>(rowBytes), 1);
     }
     return pixels;
 }
@@ -125,13 +194,21 @@ unsigned char* ZKImage::LoadBMPPixels(const char* fileName, color* palette, int*
         return nullptr;
 
     if (info.BitCount >= 2 && info.BitCount <= 8) {
-        unsigned char entry[4];
+        // The palette follows the information header and ends before the
+        // pixels: a file without room for it is refused, so that pixel bytes
+        // are never taken as colours. Entries past the colours used are black.
+        const std::int64_t entries = info.ColorsUsed > 0 && info.ColorsUsed < (1 << info.BitCount)
+                                         ? info.ColorsUsed
+                                         : (1 << info.BitCount);
+        const std::int64_t start = FileHeaderSize + info.InfoSize;
+        if (info.InfoSize < 40 || start + entries * 4 > info.DataOffset)
+            return nullptr;
         for (int i = 0; i < (1 << info.BitCount); ++i) {
-            std::memset(entry, 0, sizeof entry);
-            file.fread(entry, 1, 4);
-            palette[i] = {static_cast<unsigned char>(entry[2] >> 2),
-                          static_cast<unsigned char>(entry[1] >> 2),
-                          static_cast<unsigned char>(entry[0] >> 2)};
+            const unsigned char* entry = file.Data + start + 4 * i;
+            palette[i] = i < entries ? color{static_cast<unsigned char>(entry[2] >> 2),
+                                             static_cast<unsigned char>(entry[1] >> 2),
+                                             static_cast<unsigned char>(entry[0] >> 2)}
+                                     : color{0, 0, 0};
         }
     } else if (info.BitCount == 24) {
         for (int i = 0; i < 256; ++i) {
@@ -205,10 +282,21 @@ short ZKImage::SaveBMPPixels(const char* fileName, const unsigned char* pixels, 
     return 0;
 }
 
+std::int64_t ZKImage::SideLimit() {
+    std::int64_t limit = MaxSide;
+    // Zero until a device's capabilities were read: then no device limit yet.
+    if (ZK.Caps.MaxTextureWidth > 0)
+        limit = std::min<std::int64_t>(limit, ZK.Caps.MaxTextureWidth);
+    if (ZK.Caps.MaxTextureHeight > 0)
+        limit = std::min<std::int64_t>(limit, ZK.Caps.MaxTextureHeight);
+    return limit;
+}
+
 bool ZKImage::SizeAllowed(std::int64_t width, std::int64_t height, std::int64_t fileBytes,
                           std::int64_t pixelsPerByte) {
-    return width >= 1 && height >= 1 && width <= MaxSide && height <= MaxSide &&
-           width * height <= (fileBytes + 1) * pixelsPerByte;
+    const std::int64_t side = SideLimit();
+    return width >= 1 && height >= 1 && width <= side && height <= side &&
+           width * height <= MaxPixels && width * height <= (fileBytes + 1) * pixelsPerByte;
 }
 
 } // namespace Zelkor

@@ -20,7 +20,10 @@ IDirect3DTexture9* ZKImage::LoadDDSTexture(const char* fileName, int* width, int
         return nullptr;
     D3DXIMAGE_INFO info{};
     const UINT size = static_cast<UINT>(file.Size);
-    if (FAILED(D3DXGetImageInfoFromFileInMemory(file.Data, size, &info)))
+    // The densest format (DXT1) packs two pixels a byte; within the budget and
+    // the file's size, or refused before D3DX allocates anything.
+    if (FAILED(D3DXGetImageInfoFromFileInMemory(file.Data, size, &info)) ||
+        !SizeAllowed(info.Width, info.Height, file.Size, 2))
         return nullptr;
 
     // Each step of the level of detail drops the file's top level. A side

@@ -1,7 +1,8 @@
-// JPEG through libjpeg: the reader with a data source that pulls from a
-// ZKFile (archive or disk), and the writer. libjpeg's error exit reports the
-// fatal error and jumps back out, so a bad file gives null and never returns
-// into the library.
+// JPEG through libjpeg-turbo: the reader with a data source that pulls from a
+// ZKFile (archive or disk), and the writer. The reader decodes straight into
+// the engine's red, green, blue, alpha order (CMYK and YCCK files through CMYK
+// converted in place). libjpeg's error exit reports the fatal error and jumps
+// back out, so a bad file gives null and never returns into the library.
 #include <csetjmp>
 #include <memory>
 #include <cstdio>
@@ -22,9 +23,18 @@ using namespace ImageBytes;
 namespace {
 
 constexpr std::size_t SourceBufferSize = 4096;
-// Even the most compressed JPEG needs some bits per 8x8 block; beyond this
-// many pixels per file byte the header is not believed.
-constexpr std::int64_t PixelsPerByte = 4096;
+// A Huffman-coded file spends at least one bit on every 8x8 block of its
+// full-resolution component (its DC code), so no file holds more than 512
+// pixels per byte; a header that claims more is not believed (arithmetic-coded
+// files can be denser, and beyond this are refused too).
+constexpr std::int64_t PixelsPerByte = 512;
+// A progressive file of thousands of empty scans would keep the decoder busy
+// for minutes: real files have a few dozen at most (libjpeg-turbo's own tools
+// guard the same way through the progress monitor).
+constexpr int MaxScans = 500;
+// The library's own working memory (the whole-image coefficient buffers of
+// progressive files): beyond it the file is refused rather than decoded.
+constexpr long MaxLibraryMemory = 64L << 20;
 
 struct ErrorManager {
     jpeg_error_mgr Standard;
@@ -84,13 +94,39 @@ void SkipInputData(j_decompress_ptr info, long count) {
 
 void TermSource(j_decompress_ptr) {}
 
+void LimitScans(j_common_ptr info) {
+    auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+    if (decompress->input_scan_number > MaxScans)
+        ERREXIT1(info, JERR_NOTIMPL, decompress->input_scan_number);
+}
+
+// CMYK as libjpeg delivers it, four bytes a pixel, becomes red, green, blue,
+// alpha in place. Adobe's files (those with its marker) store the inks
+// inverted, 255 meaning no ink.
+void CMYKToRGBA(unsigned char* pixels, std::size_t count, bool inverted) {
+    for (unsigned char* p = pixels; count > 0; --count, p += 4) {
+        unsigned c = p[0], m = p[1], y = p[2], k = p[3];
+        if (!inverted) {
+            c = 255 - c;
+            m = 255 - m;
+            y = 255 - y;
+            k = 255 - k;
+        }
+        p[0] = static_cast<unsigned char>((c * k + 127) / 255);
+        p[1] = static_cast<unsigned char>((m * k + 127) / 255);
+        p[2] = static_cast<unsigned char>((y * k + 127) / 255);
+        p[3] = 255;
+    }
+}
+
 // Everything the jump back must find again lives here, not in locals.
 struct ReadState {
     jpeg_decompress_struct Info;
     ErrorManager Errors;
     FileSource Source;
+    jpeg_progress_mgr Progress;
     unsigned char* Pixels = nullptr;
-    std::vector<unsigned char> Line;
+    std::vector<JSAMPROW> Rows;
 };
 
 } // namespace
@@ -125,17 +161,24 @@ unsigned char* ZKImage::LoadJPG(const char* fileName, int* width, int* height) {
     state->Source.Manager.next_input_byte = nullptr;
     state->Info.src = &state->Source.Manager;
 
+    state->Progress.progress_monitor = LimitScans;
+    state->Info.progress = &state->Progress;
+    state->Info.mem->max_memory_to_use = MaxLibraryMemory;
+
     jpeg_read_header(&state->Info, TRUE);
-    // Grey (and other) files are converted to three components by the library,
-    // so every line holds the three bytes per pixel the conversion takes.
-    state->Info.out_color_space = JCS_RGB;
+    // Every file is decoded to four bytes a pixel: grey and colour files by the
+    // library in the engine's order (alpha 255), CMYK and YCCK files as CMYK,
+    // converted afterwards.
+    const bool cmyk =
+        state->Info.jpeg_color_space == JCS_CMYK || state->Info.jpeg_color_space == JCS_YCCK;
+    state->Info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
     if (!SizeAllowed(state->Info.image_width, state->Info.image_height, file.Size, PixelsPerByte)) {
         jpeg_destroy_decompress(&state->Info);
         return nullptr;
     }
     jpeg_start_decompress(&state->Info);
     const std::size_t w = state->Info.output_width, h = state->Info.output_height;
-    if (state->Info.output_components != 3 || !SizeAllowed(w, h, file.Size, PixelsPerByte)) {
+    if (state->Info.output_components != 4 || !SizeAllowed(w, h, file.Size, PixelsPerByte)) {
         jpeg_destroy_decompress(&state->Info);
         return nullptr;
     }
@@ -144,19 +187,17 @@ unsigned char* ZKImage::LoadJPG(const char* fileName, int* width, int* height) {
         jpeg_destroy_decompress(&state->Info);
         return nullptr;
     }
-    state->Line.resize(w * 3);
-    unsigned char* dest = state->Pixels;
+    state->Rows.resize(h);
+    for (std::size_t y = 0; y < h; ++y)
+        state->Rows[y] = state->Pixels + y * w * 4;
     while (state->Info.output_scanline < h) {
-        JSAMPROW row = state->Line.data();
-        if (jpeg_read_scanlines(&state->Info, &row, 1) != 1)
+        JDIMENSION line = state->Info.output_scanline;
+        if (jpeg_read_scanlines(&state->Info, state->Rows.data() + line,
+                                static_cast<JDIMENSION>(h - line)) == 0)
             break;
-        for (std::size_t x = 0; x < w; ++x, dest += 4) {
-            dest[0] = state->Line[3 * x];
-            dest[1] = state->Line[3 * x + 1];
-            dest[2] = state->Line[3 * x + 2];
-            dest[3] = 255;
-        }
     }
+    if (cmyk)
+        CMYKToRGBA(state->Pixels, w * h, state->Info.saw_Adobe_marker);
     jpeg_finish_decompress(&state->Info);
     jpeg_destroy_decompress(&state->Info);
     *width = static_cast<int>(w);

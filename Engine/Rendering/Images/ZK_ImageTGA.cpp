@@ -26,20 +26,19 @@ bool ReadPixel(ZKFile& file, int bits, bool runLength, unsigned char bgra[4]) {
         return false;
     switch (bits) {
     case 24:
-        file.fread(bgra, 1, 3);
         // Run-length 24-bit pixels keep alpha 0, uncompressed ones get 255.
         bgra[3] = runLength ? 0 : 255;
-        return true;
+        return file.fread(bgra, 1, 3) == 3;
     case 32:
-        file.fread(bgra, 1, 4);
-        return true;
+        return file.fread(bgra, 1, 4) == 4;
     case 15:
     case 16: {
         if (runLength)
             return false;
         // The standard's 16-bit layout: x RRRRR GGGGG BBBBB, little-endian.
         unsigned char bytes[2] = {};
-        file.fread(bytes, 1, 2);
+        if (file.fread(bytes, 1, 2) != 2)
+            return false;
         unsigned value = Get16(bytes);
         auto expand = [](unsigned v) { return static_cast<unsigned char>((v << 3) | (v >> 2)); };
         bgra[0] = expand(value & 31);
@@ -73,36 +72,47 @@ unsigned char* ZKImage::ReadTGA(const char* fileName, int* width, int* height, b
     const int bits = TGAHeader[16];
     const bool runLength = TGAHeader[2] == 10;
     const unsigned char descriptor = TGAHeader[17];
-    // A run-length packet of 128 pixels takes at least two bytes.
-    if (!SizeAllowed(w, h, file.Size - file.Position, 64))
+    // Depths without a decoding are refused rather than handed back black:
+    // 24 and 32 bits, and 15 and 16 bits uncompressed.
+    const int bytesPerPixel = (bits + 7) / 8;
+    if (bits != 24 && bits != 32 && (runLength || (bits != 15 && bits != 16)))
+        return nullptr;
+    // Uncompressed pixels must all be in the file; a run-length packet gives
+    // at most 128 pixels for its header and one pixel value.
+    const std::int64_t left = file.Size - file.Position;
+    if (!SizeAllowed(w, h, runLength ? left / (1 + bytesPerPixel) * 128 : left / bytesPerPixel, 1))
         return nullptr;
     auto* pixels = static_cast<unsigned char*>(ZK.malloc(static_cast<std::size_t>(w) * h * 4));
     if (!pixels)
         return nullptr;
-
     // The origin fields are not used for placement: the image always fills the
-    // buffer. Run-length packets may run on into the next row.
+    // buffer. Run-length packets may run on into the next row. Data that ends
+    // before the last pixel refuses the file.
     int packetLeft = 0;
     bool repeat = false;
     unsigned char bgra[4] = {};
     for (int row = 0; row < h; ++row) {
         int y = (descriptor & TGATopDown) ? row : h - 1 - row;
         for (int column = 0; column < w; ++column) {
+            bool got = true;
             if (runLength) {
                 if (packetLeft == 0) {
-                    if (file.eof())
-                        return pixels;
-                    unsigned char head = file.fgetc();
+                    got = !file.eof();
+                    unsigned char head = got ? file.fgetc() : 0;
                     repeat = (head & 0x80) != 0;
                     packetLeft = (head & 0x7F) + 1;
-                    if (repeat && !ReadPixel(file, bits, true, bgra))
-                        return pixels;
+                    if (got && repeat)
+                        got = ReadPixel(file, bits, true, bgra);
                 }
-                if (!repeat && !ReadPixel(file, bits, true, bgra))
-                    return pixels;
+                if (got && !repeat)
+                    got = ReadPixel(file, bits, true, bgra);
                 --packetLeft;
-            } else if (!ReadPixel(file, bits, false, bgra)) {
-                return pixels;
+            } else {
+                got = ReadPixel(file, bits, false, bgra);
+            }
+            if (!got) {
+                ZK.free(pixels);
+                return nullptr;
             }
             int x = (descriptor & TGARightToLeft) ? w - 1 - column : column;
             unsigned char* dest = pixels + (static_cast<std::size_t>(y) * w + x) * 4;

@@ -93,16 +93,33 @@ TEST_F(TGATest, ColourMappedFileGivesNullButItsSize) {
     EXPECT_EQ(ZK.Image.LoadTGA("missing.tga", &w, &h), nullptr);
 }
 
-TEST_F(TGATest, ShortFileKeepsDecodedPixelsAndLyingSizeIsRefused) {
-    std::vector<std::uint8_t> file = Header(2, 2, 1, 24, 0x20);
-    file.insert(file.end(), {1, 2, 3});
-    TempFolder::Write("e.tga", file);
-    unsigned char* data = ZK.Image.LoadTGA("e.tga", &w, &h);
-    ASSERT_NE(data, nullptr);
-    EXPECT_EQ(Pixels(data, 2), std::vector<std::uint8_t>({3, 2, 1, 255, 0, 0, 0, 0}));
-    // 65535 x 65535 from a few bytes would be 17 GB.
-    TempFolder::Write("f.tga", Header(10, 65535, 65535, 32, 0));
-    EXPECT_EQ(ZK.Image.LoadTGA("f.tga", &w, &h), nullptr);
+TEST_F(TGATest, ShortFilesLyingSizesAndUnsupportedDepthsAreRefused) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> file;
+    };
+    auto with = [](std::vector<std::uint8_t> file, std::vector<std::uint8_t> data) {
+        file.insert(file.end(), data.begin(), data.end());
+        return file;
+    };
+    const Case cases[] = {
+        // One pixel of two: the file cannot hold the image it claims.
+        {"short uncompressed", with(Header(2, 2, 1, 24, 0x20), {1, 2, 3})},
+        // A run of 2 where 4 pixels are claimed, then nothing.
+        {"short run-length", with(Header(10, 2, 2, 24, 0x20), {0x81, 1, 2, 3})},
+        {"cut pixel", with(Header(2, 2, 1, 32, 0x20), {1, 2, 3, 4, 5, 6, 7})},
+        // 65535 x 65535 from a few bytes would be 17 GB.
+        {"huge", Header(10, 65535, 65535, 32, 0)},
+        {"8-bit grey", with(Header(3, 2, 1, 8, 0x20), {10, 20})},
+        {"8-bit run-length grey", with(Header(11, 2, 1, 8, 0x20), {0x81, 10})},
+        {"16-bit run-length", with(Header(10, 2, 1, 16, 0x20), {0x81, 0x00, 0x7C})},
+        {"no depth", with(Header(2, 1, 1, 0, 0x20), {0, 0, 0, 0})},
+    };
+    for (const Case& c : cases) {
+        TempFolder::Write("bad.tga", c.file);
+        EXPECT_EQ(ZK.Image.LoadTGA("bad.tga", &w, &h), nullptr) << c.what;
+        EXPECT_EQ(ZK.Image.LoadTGA_ABGR("bad.tga", &w, &h), nullptr) << c.what;
+    }
 }
 
 TEST_F(TGATest, SixteenBitPixelsFollowTheStandard) {

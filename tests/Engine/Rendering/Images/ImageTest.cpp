@@ -3,6 +3,7 @@
 // back, and malformed headers give null (and the fatal report where one exists).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -119,6 +120,90 @@ TEST_F(ImageTest, Bmp8BitWrittenAndReadBack) {
     EXPECT_EQ(ZK.Image.SaveBMPPixels("no-such/out.bmp", pixels.data(), 1, 1, 1, palette), 1);
 }
 
+// A BMP of the given information-header size (40, 108 for V4, 124 for V5),
+// its extra bytes (masks or palette) right after the 40-byte part, then rows.
+std::vector<std::uint8_t> BMPFile(int w, int h, int bits, std::uint32_t compression,
+                                  std::uint32_t infoSize, std::vector<std::uint8_t> extra,
+                                  const std::vector<std::uint8_t>& rows) {
+    extra.resize(std::max<std::size_t>(extra.size(), infoSize - 40), 0);
+    std::vector<std::uint8_t> v = BMPHeader(w, h, bits, 0);
+    Put32(v, 14, infoSize);
+    Put32(v, 30, compression);
+    v.insert(v.end(), extra.begin(), extra.end());
+    Put32(v, 10, static_cast<std::uint32_t>(v.size()));
+    v.insert(v.end(), rows.begin(), rows.end());
+    return v;
+}
+
+std::vector<std::uint8_t> Masks(std::uint32_t r, std::uint32_t g, std::uint32_t b,
+                                std::uint32_t a) {
+    std::vector<std::uint8_t> v(16);
+    Put32(v, 0, r);
+    Put32(v, 4, g);
+    Put32(v, 8, b);
+    Put32(v, 12, a);
+    return v;
+}
+
+TEST_F(ImageTest, BmpDepthsAndHeadersDecode) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> file;
+        bool palettised;
+        std::vector<std::uint8_t> expected; // rows from the top; 4 bytes a pixel when 32-bit
+    };
+    // Two pixels in one row each; rows padded to 4 bytes.
+    std::vector<std::uint8_t> palette16(16 * 4, 0);
+    palette16[4 * 3 + 2] = 200; // entry 3: red 200
+    palette16[4 * 12 + 0] = 8;  // entry 12: blue 8
+    const Case cases[] = {
+        {"4-bit, high nibble first",
+         BMPFile(3, 1, 4, 0, 40, palette16, {0x3C, 0x30, 0, 0}),
+         true,
+         {3, 12, 3}},
+        {"24-bit to grey",
+         BMPFile(2, 1, 24, 0, 40, {}, {10, 20, 30, 255, 255, 255, 0, 0}),
+         true,
+         {30 * 30 / 100 + 59 * 20 / 100 + 11 * 10 / 100,
+          30 * 255 / 100 + 59 * 255 / 100 + 11 * 255 / 100}},
+        {"32-bit with alpha",
+         BMPFile(2, 1, 32, 0, 40, {}, {1, 2, 3, 4, 5, 6, 7, 128}),
+         false,
+         {3, 2, 1, 4, 7, 6, 5, 128}},
+        {"32-bit bit fields, no alpha mask",
+         BMPFile(2, 1, 32, 3, 40, {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0},
+                 {1, 2, 3, 4, 5, 6, 7, 128}),
+         false,
+         {3, 2, 1, 255, 7, 6, 5, 255}},
+        {"32-bit bit fields, V4 alpha mask, other order",
+         BMPFile(2, 1, 32, 3, 108, Masks(0xFF, 0xFF00, 0xFF0000, 0xFF000000),
+                 {1, 2, 3, 4, 5, 6, 7, 128}),
+         false,
+         {1, 2, 3, 4, 5, 6, 7, 128}},
+        {"32-bit bit fields, V5, 10-bit channels",
+         BMPFile(1, 1, 32, 3, 124, Masks(0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000),
+                 {0xFF, 0x03, 0xF0, 0xFF}),
+         false,
+         {255, 0, 255, 255}},
+        {"V5 header, plain 24-bit",
+         BMPFile(1, 1, 24, 0, 124, {}, {9, 8, 7, 0}),
+         false,
+         {7, 8, 9, 255}},
+    };
+    for (const Case& c : cases) {
+        TempFolder::Write("d.bmp", c.file);
+        unsigned char* data = c.palettised ? ZK.Image.LoadBMPPixels("d.bmp", palette, &w, &h)
+                                           : ZK.Image.LoadBMP32bit("d.bmp", &w, &h);
+        ASSERT_NE(data, nullptr) << c.what;
+        EXPECT_EQ(Take(data, c.expected.size()), c.expected) << c.what;
+    }
+    // The 4-bit file's palette, shifted to 6 bits.
+    TempFolder::Write("p.bmp", cases[0].file);
+    ZK.free(ZK.Image.LoadBMPPixels("p.bmp", palette, &w, &h));
+    EXPECT_EQ(palette[3].red, 50);
+    EXPECT_EQ(palette[12].blue, 2);
+}
+
 TEST_F(ImageTest, BmpHeadersThatLieGiveNull) {
     struct Case {
         const char* what;
@@ -132,6 +217,26 @@ TEST_F(ImageTest, BmpHeadersThatLieGiveNull) {
         {"offset past the end", BMPHeader(1, 1, 24, 0x7FFFFFF0)},
         {"top-down", BMPHeader(1, -1, 24, 54)},
         {"compressed", compressed},
+        // Rows right after the header: the palette would be the pixels.
+        {"8-bit without its palette", BMPFile(4, 1, 8, 0, 40, {}, {1, 2, 3, 4})},
+        {"8-bit with too few colours used for its data offset",
+         [] {
+             std::vector<std::uint8_t> f =
+                 BMPFile(4, 1, 8, 0, 40, std::vector<std::uint8_t>(8), {1, 2, 3, 4});
+             Put32(f, 46, 3);
+             return f;
+         }()},
+        {"16-bit", BMPFile(2, 1, 16, 0, 40, {}, {1, 2, 3, 4})},
+        {"bit fields that overlap",
+         BMPFile(1, 1, 32, 3, 108, Masks(0xFF, 0x1FF, 0, 0), {1, 2, 3, 4})},
+        {"bit fields with a gap", BMPFile(1, 1, 32, 3, 108, Masks(0x101, 0, 0, 0), {1, 2, 3, 4})},
+        {"bit fields past the end",
+         [] {
+             std::vector<std::uint8_t> f = BMPHeader(1, 1, 32, 54);
+             Put32(f, 30, 3);
+             f.insert(f.end(), {1, 2, 3, 4});
+             return f;
+         }()},
         {"short", std::vector<std::uint8_t>(20, 'B')},
     };
     for (const Case& c : cases) {
@@ -309,6 +414,27 @@ TEST_F(ImageTest, JpegFixturesIncludingGreyAndProgressive) {
         // The pattern's first pixel is (0, 70, 140); grey files keep channel 0.
         EXPECT_NEAR(got[0], 0, 8) << c.name;
         EXPECT_EQ(got[3], 255);
+    }
+    EXPECT_TRUE(g_fatal.empty());
+}
+
+TEST_F(ImageTest, CmykAndYcckJpegsDecodeToRgb) {
+    // Adobe's inverted inks: the left half red, the right (C 128, M 64, Y 0,
+    // K 32), that is (127 x 223, 191 x 223, 255 x 223) / 255.
+    for (const char* name : {"jpg-cmyk.jpg", "jpg-ycck.jpg"}) {
+        unsigned char* data = ZK.Image.LoadJPG(Fixture(name).c_str(), &w, &h);
+        ASSERT_NE(data, nullptr) << name;
+        ASSERT_EQ(w, 16);
+        ASSERT_EQ(h, 8);
+        std::vector<std::uint8_t> got = Take(data, 16 * 8 * 4);
+        for (int y : {0, 7})
+            for (int x : {0, 7, 8, 15}) {
+                const std::uint8_t* p = got.data() + (y * 16 + x) * 4;
+                const int want[3] = {x < 8 ? 255 : 111, x < 8 ? 0 : 167, x < 8 ? 0 : 223};
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_NEAR(p[c], want[c], 6) << name << " x " << x << " channel " << c;
+                EXPECT_EQ(p[3], 255);
+            }
     }
     EXPECT_TRUE(g_fatal.empty());
 }
