@@ -265,6 +265,10 @@ DWORD GetLastError() {
     return LastError;
 }
 
+void SetLastError(DWORD error) {
+    LastError = error;
+}
+
 namespace Platform {
 
 void SetPathAlias(std::string_view alias, std::string_view folder) {

@@ -59,6 +59,7 @@ DWORD GetFileAttributesA(LPCSTR path);
 // takes the write permission away.
 BOOL SetFileAttributesA(LPCSTR path, DWORD attributes);
 DWORD GetLastError();
+void SetLastError(DWORD error);
 
 namespace Platform {
 

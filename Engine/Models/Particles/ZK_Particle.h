@@ -5,7 +5,14 @@
 
 namespace Zelkor {
 
-class ZKParticleEngine {};
+class ZKTexture;
+
+class ZKParticleEngine {
+public:
+    // Least form: the texture the refraction particles will read.
+    void SetRefractionTexture(ZKTexture* texture) { RefractionTexture = texture; }
+    ZKTexture* RefractionTexture = nullptr;
+};
 
 class ZKParticleSystem : public ZKEngineResource {};
 

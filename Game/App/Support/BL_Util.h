@@ -1,6 +1,6 @@
 // The game's free functions of the shell: file and path operations (folders
 // listed, made, moved and deleted; paths split), the game's logs, the engine
-// time and the time-stamped engine log line.
+// time and the time-stamped engine log line, and a few small utilities.
 #pragma once
 
 #include <string>
@@ -47,5 +47,21 @@ void CloseGameLogs();
 float GetEngineTimeSeconds();
 // "%8.4f    " with the game time, then the text, to the engine's log.
 void LogMessage(const std::string& text);
+
+// ---- Small utilities ---------------------------------------------------------------------
+// A copy lowered character by character as the classic locale does (ASCII
+// letters only; Windows-1251 letters are kept).
+std::string ToLower(const std::string& text);
+// The floating-point remainder of a by b.
+float FMod(float a, float b);
+// A small array record: its element count, its buffer (malloc'ed) and two sizes.
+struct ArrayBuffer {
+    int Count = 0;
+    void* Buffer = nullptr;
+    int Capacity = 0;
+    int ElementSize = 0;
+};
+// Frees the buffer and zeroes the record.
+void FreeArrayBuffer(ArrayBuffer& array);
 
 } // namespace BL_Util

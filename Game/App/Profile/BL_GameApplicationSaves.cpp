@@ -1,0 +1,4 @@
+// Stand-in: loading a save slot does nothing yet.
+#include "App/Shell/BL_GameApplication.h"
+
+void BLGameApplication::LoadGameFromSlot(int) {}

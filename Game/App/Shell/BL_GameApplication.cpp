@@ -1,0 +1,381 @@
+// The game application's start-up, console commands, quit, clean-up and
+// destruction.
+#include "App/Shell/BL_GameApplication.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "App/Shell/BL_GameSettings.h"
+#include "App/Support/BL_AppServices.h"
+#include "App/Support/BL_Timer.h"
+#include "App/Support/BL_Util.h"
+#include "App/Support/Logger.h"
+#include "Core/Engine/ZK_Engine.h"
+#include "Direct3D/D3D9Control.h"
+#include "Editor/BL_Editor.h"
+#include "Logic/Core/BL_UpgradeManager.h"
+#include "Net/BL_NetClient.h"
+#include "Net/BL_NetServer.h"
+#include "System/Win32Files.h"
+#include "Units/Model/BL_AllUnits.h"
+#include "World/Effects/BL_Animator.h"
+#include "World/Effects/BL_Explosion.h"
+#include "World/Effects/BL_Lightning.h"
+#include "World/Effects/BL_ParticleSystemManager.h"
+#include "World/Effects/BL_StopTime.h"
+#include "World/Effects/BL_TimeGhost.h"
+#include "World/Effects/BL_TimeReturn.h"
+#include "World/Environment/BL_Fog.h"
+#include "World/Environment/BL_Sky.h"
+#include "World/Environment/BL_Water.h"
+#include "World/Input/BL_Input.h"
+#include "World/Objects/BL_Character.h"
+#include "World/Objects/BL_StaticTerrainDecal.h"
+#include "World/Sound/BL_SoundManager.h"
+
+using Zelkor::ZK;
+
+BLGameApplication* g_pGameApp = nullptr;
+
+namespace {
+
+char* CopyText(const std::string& text) {
+    char* copy = static_cast<char*>(std::malloc(text.size() + 1));
+    if (copy)
+        std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+}
+
+template <typename T> void DeleteAndClear(T*& pointer) {
+    delete pointer;
+    pointer = nullptr;
+}
+
+} // namespace
+
+BLGameApplication::BLGameApplication() {
+    m_UnitArray.reserve(128);
+    m_DrawnDeadUnits.reserve(32);
+    m_FadingUnits.reserve(64);
+    for (auto& begin : m_SideBegins)
+        begin = m_Units.end();
+    g_pGameApp = this;
+}
+
+BLGameApplication::~BLGameApplication() {
+    if (m_bInitialized) {
+        Cleanup();
+        if (!m_bEngineShutDown) {
+            m_bEngineShutDown = true;
+            ZK.Shutdown();
+        }
+    }
+    m_Effects.clear();
+    m_StopTimeZones.clear();
+    m_SpaceWarps.clear();
+    delete m_pRenderTimeStats;
+    if (g_pGameApp == this)
+        g_pGameApp = nullptr;
+}
+
+bool BLGameApplication::IsRemotePlayerConnected() const {
+    // Only a network object knows its peer; without one nobody is connected.
+    if (IsServer())
+        return g_pBLNetServer && g_pBLNetServer->GetRemotePeerId() != BLNetServer::UnassignedId;
+    return g_pBLNetClient && g_pBLNetClient->GetRemotePeerId() != BLNetClient::UnassignedId;
+}
+
+void BLGameApplication::OnEngineLog(const std::string& line) {
+    if (!g_pGameApp)
+        return;
+    FILE* file = Platform::OpenFile(g_pGameApp->m_strEngineLogPath.c_str(), "ab");
+    if (!file)
+        return;
+    std::fputs(line.c_str(), file);
+    std::fputs("\r\n", file);
+    std::fclose(file);
+}
+
+int BLGameApplication::ShadowMapSize(int shadowQuality) {
+    switch (shadowQuality) {
+    case 0:
+        return 2;
+    case 1:
+        return 512;
+    case 2:
+        return 1024;
+    default:
+        return 2048;
+    }
+}
+
+void BLGameApplication::AddEffectDefines(int pixelShaderProfile, int shadersQuality) {
+    if (pixelShaderProfile >= 4)
+        ZK.AddEffectDefine({"PS_2_0", "1"});
+    if (pixelShaderProfile >= 7)
+        ZK.AddEffectDefine({"PS_3_0", "1"});
+    if (shadersQuality >= 1)
+        ZK.AddEffectDefine({"COMPLEX_SHADERS", "1"});
+    else
+        ZK.AddEffectDefine({"NO_PCF_SHADOW_MAPPING", "1"});
+    ZK.AddEffectDefine({nullptr, nullptr});
+}
+
+bool BLGameApplication::ChooseDisplayMode(int desktopWidth, int desktopHeight) {
+    for (int i = 0; i < 255 && i < Zelkor::ZKEngine::MaxModes && ZK.Modes[i].Index != -1; ++i) {
+        const Zelkor::ZK_MODE_DESCRIPTION& mode = ZK.Modes[i];
+        if (mode.Width == m_iWidth && mode.Height == m_iHeight && mode.BitsPerPixel == 32)
+            return true;
+    }
+    g_GameSettings.r_ScreenWidth = desktopWidth;
+    g_GameSettings.r_ScreenHeight = desktopHeight;
+    g_GameSettings.r_UseWindowed = 1;
+    m_iWidth = desktopWidth;
+    m_iHeight = desktopHeight;
+    m_bWindowed = true;
+    ZK.Config.Windowed = 1;
+    if (m_hWnd)
+        MoveWindow(m_hWnd, 0, 0, m_iWidth, m_iHeight, FALSE);
+    return false;
+}
+
+void BLGameApplication::CheckShaderSupport(int vertexShaderProfile, int pixelShaderProfile) {
+    if (vertexShaderProfile >= 1 && pixelShaderProfile >= 4)
+        return;
+    Quit();
+    Cleanup();
+    ZK.FatalError("This game requires 3D accelerator card with VS 2.0+ and PS 2.0+ support.\n"
+                  "Game will now exit",
+                  "Unsupported videocard!");
+    ExitProcess(static_cast<UINT>(-1));
+}
+
+void BLGameApplication::RegisterCommands() {
+    ZK.Console.RegisterCommand("quit", ": Terminates the program",
+                               [this](const std::string&) { m_bQuit = true; });
+    ZK.Console.RegisterCommand("loadmap", ": Load level", [this](const std::string& name) {
+        if (BLNetMode > 0)
+            return;
+        m_bLevelLoadPending = true;
+        m_strPendingLevel = name;
+        m_bWorldActive = false;
+        m_bRenderWorld = false;
+        m_bPendingFromSave = false;
+    });
+    ZK.Console.RegisterCommand("loadsave", ": Load save n[1-6]", [this](const std::string& text) {
+        if (BLNetMode > 0)
+            return;
+        // Only the six slots exist: anything else (not a number too) is refused.
+        char* end = nullptr;
+        const long slot = std::strtol(text.c_str(), &end, 10);
+        if (text.empty() || end == text.c_str() || *end != '\0' || slot < 1 || slot > 6) {
+            ZK.Log.AddString("loadsave: the slot is a number from 1 to 6");
+            return;
+        }
+        LoadGameFromSlot(static_cast<int>(slot) - 1);
+    });
+}
+
+int BLGameApplication::Init(int netMode, const char*) {
+    BLGameSettings& settings = g_GameSettings;
+    BLNetMode = netMode;
+    ZK.FileSystem.GoStartPath();
+    ZK.TextureFolder = CopyText(settings.MakeRootPath("Media/Textures/"));
+    ZK.EffectFolder = CopyText(settings.MakeRootPath("Media/ShaderFX/"));
+
+    // The engine log goes beside the game's logs, in the user's log folder.
+    if (settings.e_LogToFile) {
+        m_strEngineLogPath = settings.StateDir + "engine_log.log";
+        if (FILE* file = Platform::OpenFile(m_strEngineLogPath.c_str(), "wb")) {
+            std::fclose(file);
+            ZK.Log.SetCallback(OnEngineLog);
+        }
+    }
+
+    m_iFrameCount = m_iFramesPerSecond = 0;
+    ZK.Config.AlphaBackBuffer = 0;
+    ZK.FileSystem.GoStartPath();
+    ZK.Initialize();
+
+    int desktopWidth = 0, desktopHeight = 0;
+    s_GetDesktopSize(&desktopWidth, &desktopHeight);
+    ChooseDisplayMode(desktopWidth, desktopHeight);
+
+    // The OpenGL device first; where none can be had the frames still run on the
+    // recording device, drawing nothing.
+    int mode = 0;
+    if (Platform::D3D9::GetBackend() == Platform::D3D9::BackendKind::OpenGL) {
+        const auto handler = ZK.ErrorHandler;
+        ZK.ErrorHandler = [](const char*, const char*) {};
+        mode = ZK.SetMode(m_iWidth, m_iHeight);
+        ZK.ErrorHandler = handler;
+        if (mode != 1) {
+            ZK.LogMessage(1, "No OpenGL device: frames are not drawn");
+            Platform::D3D9::SetBackend(Platform::D3D9::BackendKind::Recording);
+        }
+    }
+    if (mode != 1)
+        mode = ZK.SetMode(m_iWidth, m_iHeight);
+    if (mode != 1)
+        return -1;
+    ZK.SetD3DPipeline(1);
+    m_Viewport.Open(0, 0, ZK.OutputDevice.Width - 1, ZK.OutputDevice.Height - 1);
+    m_Viewport.SetActive();
+
+    const bool logos = settings.IsMainMenu && settings.e_LogosEnable;
+    if (!logos)
+        ShowSplash();
+
+    BLSoundManager* sound = new BLSoundManager();
+    sound->StartSoundEngine();
+    sound->LoadSounds();
+    if (sound->IsRunning() && settings.s_MusicEnable)
+        ZK.Media.MP3.Initialize();
+    if (!logos)
+        ShowSplash();
+
+    const int pixelShaderProfile = ZK.Caps.GetPixelShaderProfile();
+    AddEffectDefines(pixelShaderProfile, settings.r_ShadersQuality);
+    m_bHDRSupported = ZK.Caps.GetHDRSupport() && pixelShaderProfile >= 7;
+
+    // The script host takes its file extension; its common classes and script
+    // folder come with the script host's own work.
+    ZK.Script.DefaultExtension = ".cfg";
+
+    ZK.FileSystem.GoStartPath();
+    ZK.Console.SetPath(settings.MakeRootPath("Media/Console"));
+    ZK.Console.Initialize(20, 1.0f, "Tahoma", "CBack.jpg", "CCommandLine.jpg");
+    ZK.Console.OpenOffset = m_iHeight / 2;
+    ZK.Console.SlideSpeed = 20;
+    RegisterCommands();
+
+    CheckShaderSupport(ZK.Caps.GetVertexShaderProfile(), pixelShaderProfile);
+
+    ZK.SetD3DPipeline(1);
+    ZK.Settings.UseMeshObjects = 1;
+    ZK.Settings.VertexShadersEnabled = 1;
+    ZK.Settings.PixelShadersEnabled = 1;
+    ZK.Settings.HardwarePipeline = 1;
+    ZK.Settings.MipLevels = -1;
+    ZK.Settings.TextureLOD = 0;
+
+    PreloadCommonResources();
+    m_pFog = new BLFog();
+    m_pSky = new BLSky();
+    m_pWater = new BLWater();
+
+    ZK.FileSystem.ChangeDir(settings.MakeRootPath("Media/ShaderFX"));
+    const int shadowSize = ShadowMapSize(settings.r_ShadowQuality);
+    ZK.ShadowMapEngine.Initialize("ShadowMapTechniques.fx", shadowSize, shadowSize, 1);
+    ZK.ShadowMapEngine.SetStage(1);
+    ZK.ShadowMapEngine.SetCasterCallback(RenderShadowMapCasters);
+    ZK.ShadowMapEngine.SetReceiverCallback(nullptr);
+
+    new BLParticleSystemManager();
+    ZK.ParticleEngine.SetRefractionTexture(m_pDepthTexture);
+
+    new BLTimer();
+    BLTimer::s_IsNetworkGame = [] { return g_pGameApp && g_pGameApp->IsNetGame(); };
+    ZK.Timer.Initialize(60);
+    g_pBLTimer->Update();
+    m_fFrameTime = g_pBLTimer->m_fScaledFrameTicks;
+
+    ZK.HDR.KeyValue = 2.95f;
+    ZK.HDR.ExposureValue = 1.9988f;
+    ZK.HDR.ToneMap = 0;
+    ZK.HDR.BlueShift = 0;
+    ZK.HDR.EnableManualExposure = 1;
+    ZK.HDR.AutoLuminance = 1;
+
+    BLExplosionTankShell::LoadResources();
+    SEExplosionWater::LoadResources();
+    BLStopTime::LoadResources();
+    BLTimeGhost::LoadResources();
+    BLTimeReturn::LoadResources();
+    BLExplosionAirStrike::LoadResources();
+    BLExplosionArtilleryWithTrails::LoadResources();
+    BLLightning::LoadResources();
+
+    new BLAnimator();
+    new BLInput();
+    new BLEditor();
+    m_pServices = new BLAppServices();
+
+    if (logos) {
+        m_iLogoState = 1;
+        PlayMovie("KT_Logo.avi", false, 1.333333f, 0);
+    } else {
+        LoadLevelSynch(settings.LevelName, m_bPendingFromSave);
+    }
+
+    if (g_pBLSoundManager)
+        g_pBLSoundManager->InitListener(D3DXVECTOR3(0, 0, 1), D3DXVECTOR3(0, -1, 0),
+                                        D3DXVECTOR3(0, 0, 0));
+    ZK.Selection.SetTest(0);
+
+    m_bInitialized = true;
+    g_pBLTimer->Update();
+    ZK.Console.InterpretCommand("run autoexec.cfg");
+
+    if (m_pSplashTexture) {
+        ZK.DeleteResource(reinterpret_cast<Zelkor::ZKEngineResource*>(m_pSplashTexture));
+        m_pSplashTexture = nullptr;
+    }
+    ZK.LostDeviceCallback = OnDeviceLost;
+    ZK.ResetDeviceCallback = OnDeviceReset;
+    return 0;
+}
+
+void BLGameApplication::Quit() {
+    if (!m_bInitialized)
+        return;
+    m_bWorldActive = false;
+    m_bRenderWorld = false;
+    Cleanup();
+    ZK.Active = 0;
+    m_bPeekMessages = false;
+    if (m_hWnd)
+        SendMessageA(m_hWnd, WM_CLOSE, 0, 0);
+    CloseMutex();
+}
+
+int BLGameApplication::Cleanup() {
+    if (m_bCleanedUp)
+        return 0;
+    ZK.FileSystem.GoStartPath();
+    if (m_iLogoState == 0)
+        UnloadLevel();
+    else
+        m_pMovie = nullptr; // no movie plays on this platform yet
+    m_pSceneTarget = nullptr;
+    if (g_pBLSoundManager && g_pBLSoundManager->IsRunning())
+        ZK.Media.MP3.Shutdown();
+    ZK.SceneLights.Clear();
+    ReleaseCommonResources();
+
+    delete g_pBLAnimator;
+    delete g_pBLUpgradeManager;
+    delete g_pBLAllUnits;
+    for (BLCharacter* character : m_Characters)
+        delete character;
+    m_Characters.clear();
+    delete g_pBLInput;
+    DeleteAndClear(m_pFog);
+    DeleteAndClear(m_pSky);
+    DeleteAndClear(m_pWater);
+    delete g_pBLTimer;
+    delete g_pBLEditor;
+    delete g_pBLParticleSystemManager;
+    delete g_pBLNetServer;
+    delete g_pBLNetClient;
+    delete g_pBLSoundManager;
+
+    std::free(ZK.TextureFolder);
+    ZK.TextureFolder = nullptr;
+    std::free(ZK.EffectFolder);
+    ZK.EffectFolder = nullptr;
+    DeleteAndClear(m_pServices);
+    BLStaticTerrainDecal::DeleteAll();
+    m_bCleanedUp = true;
+    return 0;
+}

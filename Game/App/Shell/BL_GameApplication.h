@@ -1,0 +1,223 @@
+// The game's application object: its fields, start-up and shutdown, the console
+// commands, the frame update, the unit list and the small utility operations.
+// Rendering, level loading, network start, post-processing and effect spawning
+// add their operations in files of their own.
+#pragma once
+
+#include <list>
+#include <string>
+#include <vector>
+
+#include "App/Shell/ZK_Application.h"
+#include "Core/Scene/ZK_Light.h"
+#include "Core/State/ZK_Viewport.h"
+#include "D3DX/Math/D3DX9Math.h"
+#include "World/Camera/BL_CameraPath.h"
+
+class BLAppServices;
+class BLCamera;
+class BLCharacter;
+class BLFog;
+class BLObject;
+class BLProjectile;
+class BLSky;
+class BLSquareAttackTarget;
+class BLUnit;
+class BLWater;
+
+namespace Zelkor {
+class ZKMaterialEffect;
+class ZKMovie;
+class ZKTexture;
+} // namespace Zelkor
+
+// A placed particle system of the scene (its emitter's flags and its id).
+struct BLPlacedParticleSystem {
+    int m_iId = -1;
+    unsigned m_uEmitterFlags = 0;
+};
+
+// The render-time statistics record ("video load").
+struct BLRenderTimeStats {
+    double StartTime = 0.0, EndTime = 0.0, PreviousStartTime = 0.0;
+    double DurationSum = 0.0, IntervalSum = 0.0;
+    std::int32_t Count = 0;
+    std::string Name = "video load";
+    std::int32_t ScreenLine = 30;
+    std::string Text;
+    double Countdown = 0.0;
+    double MinDuration = 3.4028234663852886e38; // the largest 32-bit float
+    double MaxDuration = -3.4028234663852886e38;
+};
+
+class BLGameApplication : public ZKApplication {
+public:
+    using UnitList = std::list<BLUnit*>;
+
+    BLGameApplication();
+    ~BLGameApplication() override;
+
+    // ---- Start-up and shutdown ----
+    int Init(int netMode, const char* hostAddress) override;
+    void FrameMove() override;
+    void FrameMoveNet() override;
+    void Render() override;
+    void OnFrameEnd() override;
+    void ShowDebugInfo() override;
+    int Cleanup() override;
+    bool IsNetGame() const override { return BLNetMode > 0; }
+    bool IsServer() const override { return BLNetMode == 1; }
+    bool IsRemotePlayerConnected() const override;
+    void Quit();
+    static void OnEngineLog(const std::string& line);
+
+    // The pieces of Init that decide something, kept apart for tests.
+    static int ShadowMapSize(int shadowQuality);
+    static void AddEffectDefines(int pixelShaderProfile, int shadersQuality);
+    // Step 5: an exact 32-bit mode of the window size, else a window of the
+    // desktop's size. True when the exact mode exists.
+    bool ChooseDisplayMode(int desktopWidth, int desktopHeight);
+    // Step 13: below the requirement, quits, cleans up, reports and exits -1.
+    void CheckShaderSupport(int vertexShaderProfile, int pixelShaderProfile);
+    void RegisterCommands();
+
+    // ---- Frame update ----
+    void UpdateFrameSelection();
+
+    // ---- Unit list ----
+    void AddUnit(BLUnit* unit);
+    void RemoveUnit(BLUnit* unit);
+    void SortUnitsBySide();
+    void RebuildSideSegments();
+    UnitList::iterator GetSideUnitsBegin(int side);
+    UnitList::iterator GetSideUnitsEnd(int side);
+    BLSquareAttackTarget* CreateSquareAttackTarget(const D3DXVECTOR3& point);
+    void SetAllUnitsOwnership(bool own, bool force);
+    void RestoreUnitsOwnership();
+    static bool UnitGoesBefore(const BLUnit* a, const BLUnit* b);
+
+    // ---- Utility operations ----
+    void ForgetUnitAsTarget(BLUnit* unit);
+    void ForgetProjectileTarget(const void* object);
+    void UpdateSquareTargets();
+    void RemoveTrackedObject(const void* object);
+    void RemoveFromUnitArray(const BLUnit* unit);
+    void FindFreeId(BLPlacedParticleSystem* system, int id);
+    void StartCameraPath(const std::string& file);
+    void SkipCameraPath();
+    void SetLoadingScreenShown(bool shown);
+    void OnGameResumed();
+    void ReplayUnitNetEvents();
+    void CreateCoverUnits();
+    void ReinitSound();
+    bool IsLocalSideZero() const;
+    bool IsWideScreen() const;
+    void StartRenderTiming();
+    void EndRenderTiming();
+    void DrawRenderTiming();
+
+    // ---- Operations of the rendering, level, save, network and post-processing
+    // parts (their files) ----
+    void LoadLevelSynch(const std::string& name, bool fromSave);
+    void RequestLoadLevel(const std::string& name, bool fromSave, bool hostSideHumans);
+    void UnloadLevel();
+    void PreloadCommonResources();
+    void ReleaseCommonResources();
+    void ApplySettings(int flags);
+    void ShowSplash();
+    void PlayMovie(const std::string& name, bool nextLevel, float aspect, unsigned background);
+    void LoadGameFromSlot(int slot);
+    void StopNetworkGame();
+    static void RenderMethod();
+    static void RenderShadowMapCasters();
+    static void OnDeviceLost();
+    static void OnDeviceReset();
+
+    int BLNetMode = 0;
+    std::string m_strServerData;
+    std::string m_strEngineLogPath;
+    Zelkor::ZKViewport m_Viewport;
+    BLCamera* m_pCamera = nullptr;
+    BLCameraPath m_CameraPath;
+    bool m_bHDRSupported = false;
+    bool m_bHDRActive = false;
+    Zelkor::ZKLightList m_SceneLights;
+    void* m_pSunLight = nullptr;
+    float m_fFrameTime = 0.0f;
+    int m_iFrameCount = 0, m_iFramesPerSecond = 0;
+    bool m_bInitialized = false;
+    bool m_bCleanedUp = false;
+    bool m_bWorldActive = true;
+    bool m_bRenderWorld = true;
+    int m_iEditorMode = 0;
+    bool m_bMissionLoaded = false;
+    bool m_bDebugDraw = false;
+    bool m_bInputByte = false;
+    UnitList m_Units;
+    std::vector<BLUnit*> m_UnitArray;
+    std::vector<BLUnit*> m_DrawnDeadUnits;
+    std::list<BLSquareAttackTarget*> m_SquareTargets;
+    std::vector<BLUnit*> m_FadingUnits;
+    bool m_bLevelLoadPending = false;
+    bool m_bPendingFromSave = false;
+    bool m_bLevelLoaded = false;
+    std::string m_strPendingLevel;
+    bool m_bHostSideHumans = false;
+    bool m_bLoadingSavedState = false;
+    bool m_bLoadingScreenShown = false;
+    bool m_bLevelFromSave = false;
+    bool m_bRestartRequested = false;
+    std::string m_strSaveFolder;
+    bool m_bUnitCreationFlag = false;
+    BLAppServices* m_pServices = nullptr;
+    struct SkirmishChoice {
+        bool Skirmish = false;
+        int Side = 1;
+        int Third = 0;
+    } m_SkirmishChoice;
+    bool m_bSkippingCameraPath = false;
+    std::list<BLProjectile*> m_Effects;
+    std::list<void*> m_StopTimeZones;
+    std::list<void*> m_SpaceWarps;
+    Zelkor::ZKTexture* m_pSceneTarget = nullptr;
+    Zelkor::ZKTexture* m_pDepthTexture = nullptr;
+    Zelkor::ZKMovie* m_pMovie = nullptr;
+    float m_fSavedMusicVolume = 0.0f;
+    int m_iLogoState = 0;
+    BLWater* m_pWater = nullptr;
+    Zelkor::ZKTexture* m_pSplashTexture = nullptr;
+    BLFog* m_pFog = nullptr;
+    BLSky* m_pSky = nullptr;
+    bool m_bShowActionAreas = false;
+    bool m_bDrawUnits = true;
+    Zelkor::ZKMaterialEffect* m_pUnitEffect = nullptr;
+    Zelkor::ZKMaterialEffect* m_pWorldEffect = nullptr;
+    bool m_bConsoleEnabled = false;
+    std::vector<BLCamera*> m_Cameras;
+    std::list<BLObject*> m_SceneObjects;
+    std::list<BLCharacter*> m_Characters;
+    std::vector<BLPlacedParticleSystem*> m_PlacedParticleSystems;
+    UnitList::iterator m_SideBegins[3];
+    BLRenderTimeStats* m_pRenderTimeStats = nullptr;
+
+    // Tests and the quit-after-frames switch: "quit" is asked for after this
+    // many frames (0: never).
+    long m_lQuitAfterFrames = 0;
+    long m_lFramesRun = 0;
+    // How many frames the cut-scene fast-forward runs at most.
+    static constexpr int MaxCameraPathSkipSteps = 60 * 60 * 10;
+
+protected:
+    int GetEditorMode() const override { return m_iEditorMode; }
+
+private:
+    void RunUnitPass(bool network);
+    void RunEffects();
+    void AddPendingUnits();
+    // True while the unit pass walks m_Units: units made meanwhile wait here.
+    bool m_bInUnitPass = false;
+    std::vector<BLUnit*> m_PendingUnits;
+    bool m_bEngineShutDown = false;
+};
+
+extern BLGameApplication* g_pGameApp;

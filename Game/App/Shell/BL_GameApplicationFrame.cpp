@@ -1,0 +1,324 @@
+// The frame update: FrameMove (single player and the main menu), FrameMoveNet
+// (network games), the end of the frame and the developer's debug lines.
+#include <cstdio>
+
+#include "App/Effects/BL_Projectile.h"
+#include "App/Shell/BL_GameApplication.h"
+#include "App/Shell/BL_GameSettings.h"
+#include "App/Support/BL_Timer.h"
+#include "Core/Engine/ZK_Engine.h"
+#include "Editor/BL_Editor.h"
+#include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_GameProcess.h"
+#include "Logic/Core/BL_Player.h"
+#include "Logic/Core/BL_ProcessWorker.h"
+#include "Logic/Map/SE_CollisionPool.h"
+#include "Net/BL_NetClient.h"
+#include "Net/BL_NetServer.h"
+#include "UI/Frame/BL_GameUI.h"
+#include "Units/Model/BL_Unit.h"
+#include "World/Camera/BL_Camera.h"
+#include "World/Effects/BL_Animator.h"
+#include "World/Effects/BL_ParticleSystemManager.h"
+#include "World/Environment/BL_Sky.h"
+#include "World/Environment/BL_Terrain.h"
+#include "World/Environment/BL_Water.h"
+#include "World/Input/BL_Input.h"
+#include "World/Overlay/BL_Selection.h"
+#include "World/Sound/BL_SoundManager.h"
+
+using Zelkor::ZK;
+
+namespace {
+
+// The game UI's intro and final scroll states.
+constexpr int UIStateIntroScroll = 28;
+constexpr int UIStateFinalScroll = 29;
+
+BLProcessWorker* Worker() {
+    return g_pBLGameProcess ? g_pBLGameProcess->m_pWorker : nullptr;
+}
+
+// Whether the logic of subsystem 8 runs this frame.
+bool LogicRuns(int editorMode) {
+    return editorMode == 0 && g_GameSettings.e_AIEnable &&
+           !(g_pBLGameUI && g_pBLGameUI->IsPaused()) &&
+           !(g_pBLGameProcess && g_pBLGameProcess->m_iWaitCounter > 0);
+}
+
+// Input, camera and presentation, shared by both updates. False when the frame
+// ends early.
+bool UpdateInputAndWorld(BLGameApplication& app, bool network) {
+    const bool consoleOpen = ZK.Console.Open != 0;
+    if (!consoleOpen) {
+        if (g_pBLInput) {
+            for (int i = 0; i < ZK.Input.GetNumDevices(); ++i) {
+                g_pBLInput->Update(ZK.Input.Devices[i]);
+                if (!app.m_bWorldActive)
+                    return false;
+            }
+            if (ZK.Active && (network || !app.m_pMovie))
+                g_pBLInput->UpdateMouse();
+        }
+    }
+    return true;
+}
+
+void UpdatePresentation(BLGameApplication& app) {
+    if (ZK.Active && app.m_pCamera && g_pBLTimer) {
+        app.m_pCamera->UpdateCamera(g_pBLTimer->m_fFrameTicks);
+        app.m_pCamera->Activate();
+    }
+    const float particleTime = g_pBLTimer ? g_pBLTimer->m_fScaledFrameSeconds : 0.0f;
+    if (g_pBLAnimator)
+        g_pBLAnimator->Update(app.m_fFrameTime);
+    if (app.m_pSky)
+        app.m_pSky->Update();
+    if (g_pBLParticleSystemManager)
+        g_pBLParticleSystemManager->Update(particleTime);
+    if (g_pBLTerrain)
+        g_pBLTerrain->UpdateDecals(0);
+    if (app.m_pWater)
+        app.m_pWater->UpdateVisiblePlanes();
+}
+
+} // namespace
+
+void BLGameApplication::RunUnitPass(bool network) {
+    const float particleTime = g_pBLTimer ? g_pBLTimer->m_fScaledFrameSeconds : 0.0f;
+    BLPlayer* player = g_pBLGameProcess ? g_pBLGameProcess->m_pLocalPlayer : nullptr;
+    m_bInUnitPass = true;
+    for (auto it = m_Units.begin(); it != m_Units.end();) {
+        BLUnit* unit = *it;
+        if (unit->GetActiveState() == 0) {
+            if (!network)
+                unit->UpdateLoopSounds(particleTime);
+            ++it;
+            continue;
+        }
+        if (!unit->m_bMarkedForDeletion)
+            unit->Update(m_fFrameTime);
+        const bool detach = network ? !unit->m_bDetached : unit->m_iDeathState != 5;
+        if (!unit->IsTargetable() && detach) {
+            unit->m_bDetached = true;
+            unit->SetSelectionFlag(0);
+            if (player)
+                player->RemoveFromSelection(unit);
+            if (g_pBLAI)
+                g_pBLAI->DetachUnit(unit);
+            UpdateSquareTargets();
+        }
+        if (!unit->m_bMarkedForDeletion) {
+            ++it;
+            continue;
+        }
+        BLProcessWorker* worker = Worker();
+        if (worker)
+            worker->Lock();
+        it = m_Units.erase(it);
+        RemoveTrackedObject(unit);
+        RemoveFromUnitArray(unit);
+        // The drawn-dead list is a per-frame list too: never leave a deleted unit in it.
+        std::erase(m_DrawnDeadUnits, unit);
+        if (network && g_pBLSelection)
+            g_pBLSelection->RemoveUnit(unit);
+        RebuildSideSegments();
+        delete unit;
+        if (worker)
+            worker->Unlock();
+    }
+    m_bInUnitPass = false;
+    AddPendingUnits();
+}
+
+void BLGameApplication::RunEffects() {
+    for (auto it = m_Effects.begin(); it != m_Effects.end();) {
+        BLProjectile* effect = *it;
+        if (effect->m_bHit) {
+            it = m_Effects.erase(it);
+            effect->Release();
+        } else {
+            effect->Update();
+            ++it;
+        }
+    }
+}
+
+void BLGameApplication::FrameMove() {
+    if (m_bQuit) {
+        Quit();
+        return;
+    }
+    if (g_pBLTimer) {
+        g_pBLTimer->Update();
+        m_fFrameTime = g_pBLTimer->m_fScaledFrameTicks;
+    }
+    if (m_bLevelLoadPending)
+        LoadLevelSynch(m_strPendingLevel, m_bPendingFromSave);
+    if (!m_bInitialized || !m_bWorldActive)
+        return;
+
+    if (g_GameSettings.HDREnabled) {
+        m_bHDRActive = true;
+        if (!ZK.HDR.IsInitialized())
+            ZK.HDR.Initialize(&m_Viewport);
+    } else {
+        m_bHDRActive = false;
+    }
+    if (g_pBLSoundManager)
+        g_pBLSoundManager->UpdateMusic();
+    if (!UpdateInputAndWorld(*this, false))
+        return;
+    if (m_pMovie || m_bLoadingScreenShown)
+        return;
+    if (g_pBLGameUI && (g_pBLGameUI->GetState() == UIStateIntroScroll ||
+                        g_pBLGameUI->GetState() == UIStateFinalScroll))
+        return;
+    UpdatePresentation(*this);
+
+    if (LogicRuns(m_iEditorMode)) {
+        if (g_pBLGameProcess)
+            g_pBLGameProcess->UpdatePlayersOrders();
+        if (g_pBLAI) {
+            g_pBLAI->Update();
+            if (g_pBLAI->m_pCollisionPool)
+                g_pBLAI->m_pCollisionPool->Clear(0);
+        }
+        RunUnitPass(false);
+        if (g_pBLAI && g_pBLAI->m_pCollisionPool)
+            g_pBLAI->m_pCollisionPool->Solve();
+        for (BLUnit* unit : m_Units)
+            if (unit->GetActiveState() != 0)
+                unit->ApplyPendingOrder();
+        BLProcessWorker* worker = Worker();
+        if (g_pBLAI && !(worker && worker->HasThread()))
+            g_pBLAI->ProcessPathRequests();
+        BLPlayer* player = g_pBLGameProcess ? g_pBLGameProcess->m_pLocalPlayer : nullptr;
+        if (g_pBLAI && player && player->HasSelectedUnits())
+            g_pBLAI->UpdateSquads();
+        RunEffects();
+    } else {
+        for (BLUnit* unit : m_Units) {
+            if (unit->GetActiveState() != 0) {
+                unit->UpdateModel(0.0f);
+                unit->UpdateVisibility();
+            }
+        }
+    }
+
+    if (g_pBLGameProcess)
+        g_pBLGameProcess->UpdateAmbientSound();
+    if (g_pBLSoundManager)
+        g_pBLSoundManager->Update();
+    UpdateFrameSelection();
+}
+
+void BLGameApplication::FrameMoveNet() {
+    if (IsServer()) {
+        if (g_pBLNetServer)
+            g_pBLNetServer->Update();
+    } else if (g_pBLNetClient) {
+        g_pBLNetClient->Update();
+    }
+    if (m_bQuit) {
+        Quit();
+        return;
+    }
+    if (g_pBLTimer) {
+        g_pBLTimer->Update();
+        m_fFrameTime = g_pBLTimer->m_fScaledFrameTicks;
+    }
+    if (m_bLevelLoadPending) {
+        LoadLevelSynch(m_strPendingLevel, m_bPendingFromSave);
+        if (!IsNetGame())
+            return;
+        m_bRenderWorld = false;
+        if (m_bLevelLoadPending)
+            LoadLevelSynch(m_strPendingLevel, m_bPendingFromSave);
+    }
+    if (!m_bInitialized || !m_bWorldActive)
+        return;
+
+    if (g_GameSettings.HDREnabled) {
+        m_bHDRActive = true;
+        if (!ZK.HDR.IsInitialized())
+            ZK.HDR.Initialize(&m_Viewport);
+    } else {
+        m_bHDRActive = false;
+    }
+    if (g_pBLSoundManager)
+        g_pBLSoundManager->UpdateMusic();
+    if (!UpdateInputAndWorld(*this, true))
+        return;
+    // A network mode chosen on the command line has no network object until the
+    // multiplayer menu makes one: the world then stays still.
+    if (!g_pBLNetServer && !g_pBLNetClient)
+        return;
+    if (m_pMovie)
+        return;
+    const int state = IsServer() ? (g_pBLNetServer ? g_pBLNetServer->GetState() : -1)
+                                 : (g_pBLNetClient ? g_pBLNetClient->GetState() : -1);
+    const int running = IsServer() ? BLNetServer::RunningState : BLNetClient::RunningState;
+    if (state != running)
+        return;
+    UpdatePresentation(*this);
+
+    if (LogicRuns(m_iEditorMode)) {
+        if (g_pBLGameProcess)
+            g_pBLGameProcess->UpdatePlayersOrders();
+        if (g_pBLAI) {
+            g_pBLAI->Update();
+            if (g_pBLAI->m_pCollisionPool)
+                g_pBLAI->m_pCollisionPool->Clear(0);
+        }
+        RunUnitPass(true);
+        if (g_pBLAI && g_pBLAI->m_pCollisionPool)
+            g_pBLAI->m_pCollisionPool->Solve();
+        for (BLUnit* unit : m_Units)
+            if (unit->GetActiveState() != 0)
+                unit->ApplyPendingOrder();
+        BLProcessWorker* worker = Worker();
+        if (g_pBLAI && !(worker && worker->HasThread()))
+            g_pBLAI->ProcessPathRequests();
+        if (g_pBLAI && g_GameSettings.e_UpdateUnitsMapEnable)
+            g_pBLAI->MarkUnitsOnGrid(0);
+        BLPlayer* player = g_pBLGameProcess ? g_pBLGameProcess->m_pLocalPlayer : nullptr;
+        if (g_pBLAI && player && player->HasSelectedUnits())
+            g_pBLAI->UpdateSquads();
+        RunEffects();
+    }
+
+    if (g_pBLGameProcess)
+        g_pBLGameProcess->UpdateAmbientSound();
+    if (g_pBLSoundManager)
+        g_pBLSoundManager->Update();
+    UpdateFrameSelection();
+}
+
+void BLGameApplication::OnFrameEnd() {
+    if (g_pBLSelection && g_pBLGameProcess &&
+        !(m_iEditorMode != 0 && g_pBLEditor && g_pBLEditor->GetState() == 2) &&
+        g_pBLGameProcess->m_pLocalPlayer)
+        g_pBLGameProcess->m_pLocalPlayer->TakeSelection();
+    // The quit-after-frames switch asks for "quit" as a player would type it.
+    if (m_lQuitAfterFrames > 0 && ++m_lFramesRun == m_lQuitAfterFrames)
+        ZK.Console.InterpretCommand("quit");
+}
+
+void BLGameApplication::UpdateFrameSelection() {
+    if (!g_pBLInput || !g_pBLInput->m_bEnabled || !g_pBLSelection)
+        return;
+    g_pBLSelection->UpdateUnitUnderCursor(g_pBLInput->m_vMousePosition);
+    if (g_pBLSelection->m_bTargetPending)
+        g_pBLSelection->TrackMouse();
+    else if (g_pBLSelection->m_bFrameDone)
+        g_pBLSelection->CheckFrameSize();
+}
+
+void BLGameApplication::ShowDebugInfo() {
+    // The developer's lines need the engine's 2D text, which comes with the
+    // drawn interface; the values are logged meanwhile.
+    char line[128];
+    std::snprintf(line, sizeof line, "%i FPS", m_iFramesPerSecond);
+    ZK.Log.AddString(line);
+}

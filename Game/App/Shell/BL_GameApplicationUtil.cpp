@@ -1,0 +1,315 @@
+// Small operations of the application: forgetting vanishing objects, the area
+// targets, the per-frame arrays, particle ids, cut-scene camera paths, leaving
+// the loading screen, resuming a game, the cover units, restarting the sound,
+// the side and screen tests, and the render-time statistics.
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "App/Effects/BL_Projectile.h"
+#include "App/Shell/BL_GameApplication.h"
+#include "App/Shell/BL_GameSettings.h"
+#include "App/Support/BL_Timer.h"
+#include "Core/Engine/ZK_Engine.h"
+#include "Editor/BL_Editor.h"
+#include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_GameProcess.h"
+#include "Logic/Core/BL_Player.h"
+#include "Logic/Core/BL_ProcessWorker.h"
+#include "Logic/Map/SE_CollisionPool.h"
+#include "Logic/Map/SE_EntitiesProjector.h"
+#include "Missions/BL_Mission.h"
+#include "Net/BL_NetClient.h"
+#include "Net/BL_NetServer.h"
+#include "UI/Frame/BL_GameUI.h"
+#include "Units/Model/BL_Unit.h"
+#include "Units/Types/BL_SquareAttackTarget.h"
+#include "World/Camera/BL_Camera.h"
+#include "World/Effects/BL_Animator.h"
+#include "World/Environment/BL_Terrain.h"
+#include "World/Objects/BL_Entity.h"
+#include "World/Objects/BL_Object.h"
+#include "World/Sound/BL_OneTimeSoundManager.h"
+#include "World/Sound/BL_SoundManager.h"
+
+using Zelkor::ZK;
+
+namespace {
+
+// The unit type of cover units, and the attacker type of a shot whose shooter is gone.
+constexpr int CoverUnitType = 53;
+constexpr int NoAttackerType = 54;
+constexpr unsigned EmitterIdFlag = 0x40;
+
+} // namespace
+
+void BLGameApplication::ForgetUnitAsTarget(BLUnit* unit) {
+    for (BLUnit* other : m_Units) {
+        if (other == unit || !other->IsTargetable() || other->enCombatSide == unit->enCombatSide)
+            continue;
+        if (other->GetCurrentEnemy() == unit) {
+            other->SetCurrentEnemy(nullptr);
+            if (other->GetActionMode() == 3 && other->IsAnimationFinished())
+                other->SetActionMode(-1);
+        }
+        if (other->GetMousePointUnit() == unit)
+            other->OrderAttack(nullptr);
+    }
+}
+
+void BLGameApplication::ForgetProjectileTarget(const void* object) {
+    for (BLProjectile* projectile : m_Effects) {
+        if (projectile->m_pTargetUnit == object)
+            projectile->m_pTargetUnit = nullptr;
+        if (projectile->m_pShooter == object) {
+            projectile->m_pShooter = nullptr;
+            projectile->m_iAttackerType = NoAttackerType;
+        }
+    }
+}
+
+void BLGameApplication::UpdateSquareTargets() {
+    for (auto it = m_SquareTargets.begin(); it != m_SquareTargets.end();) {
+        BLSquareAttackTarget* target = *it;
+        if (target->IsInUse()) {
+            ++it;
+            continue;
+        }
+        ForgetProjectileTarget(static_cast<BLUnit*>(target));
+        it = m_SquareTargets.erase(it);
+        delete target;
+    }
+}
+
+void BLGameApplication::RemoveTrackedObject(const void* object) {
+    auto it = std::find(m_FadingUnits.begin(), m_FadingUnits.end(), object);
+    if (it != m_FadingUnits.end())
+        m_FadingUnits.erase(it);
+}
+
+void BLGameApplication::RemoveFromUnitArray(const BLUnit* unit) {
+    auto it = std::find(m_UnitArray.begin(), m_UnitArray.end(), unit);
+    if (it != m_UnitArray.end())
+        m_UnitArray.erase(it);
+}
+
+void BLGameApplication::FindFreeId(BLPlacedParticleSystem* system, int id) {
+    if (id < 0) {
+        id = 0;
+        while (
+            std::any_of(m_PlacedParticleSystems.begin(), m_PlacedParticleSystems.end(),
+                        [id](const BLPlacedParticleSystem* other) { return other->m_iId == id; }))
+            ++id;
+    }
+    system->m_iId = id;
+    system->m_uEmitterFlags |= EmitterIdFlag;
+    m_PlacedParticleSystems.push_back(system);
+}
+
+void BLGameApplication::StartCameraPath(const std::string& file) {
+    if (!m_CameraPath.Load(file))
+        return;
+    if (m_pCamera)
+        m_pCamera->StartCameraPath(&m_CameraPath);
+    m_CameraPath.m_fSegmentT = 0.0f;
+    m_CameraPath.m_iCurrentPoint = 0;
+    m_CameraPath.m_fRemainingDelay = m_CameraPath.FirstPointDelay();
+}
+
+void BLGameApplication::SkipCameraPath() {
+    constexpr float StepTicks = 4.0f;
+    BLOneTimeSoundManager::StopAll();
+    m_UnitArray.clear();
+    float total = 0.0f;
+    // A path that never ends (a point of speed 0) must not hang the game: the
+    // fast-forward stops after a bounded number of steps.
+    for (int steps = 0; m_pCamera && m_pCamera->IsPathRunning() && steps < MaxCameraPathSkipSteps;
+         ++steps) {
+        m_pCamera->UpdateCamera(StepTicks);
+        total += StepTicks;
+    }
+    if (g_pBLTimer)
+        g_pBLTimer->m_fForcedFrameTicks = StepTicks;
+    m_bSkippingCameraPath = true;
+    const int simulationSteps = static_cast<int>(total / StepTicks);
+    for (int step = 0; step < simulationSteps; ++step) {
+        if (g_pBLTimer)
+            g_pBLTimer->Update();
+        if (g_pBLAnimator)
+            g_pBLAnimator->Update(StepTicks);
+        if (g_pBLTerrain)
+            g_pBLTerrain->UpdateDecals(0);
+        if (!g_GameSettings.e_AIEnable)
+            continue;
+        if (g_pBLGameProcess)
+            g_pBLGameProcess->UpdatePlayersOrders();
+        if (g_pBLAI) {
+            g_pBLAI->Update();
+            if (g_pBLAI->m_pCollisionPool)
+                g_pBLAI->m_pCollisionPool->Clear(0);
+        }
+        const float frameTime = m_fFrameTime;
+        m_fFrameTime = StepTicks;
+        RunUnitPass(false);
+        m_fFrameTime = frameTime;
+        if (g_pBLAI && g_pBLAI->m_pCollisionPool)
+            g_pBLAI->m_pCollisionPool->Solve();
+        for (BLUnit* unit : m_Units)
+            if (unit->GetActiveState() != 0)
+                unit->ApplyPendingOrder();
+        BLProcessWorker* worker = g_pBLGameProcess ? g_pBLGameProcess->m_pWorker : nullptr;
+        if (g_pBLAI && !(worker && worker->HasThread()))
+            g_pBLAI->ProcessPathRequests();
+        RunEffects();
+    }
+    if (g_pBLAnimator)
+        g_pBLAnimator->ClearDrawLists();
+    m_bSkippingCameraPath = false;
+    if (g_pBLTimer)
+        g_pBLTimer->m_fForcedFrameTicks = 0.0f;
+}
+
+void BLGameApplication::SetLoadingScreenShown(bool shown) {
+    if (!shown) {
+        if (g_pBLGameUI)
+            g_pBLGameUI->FreeLoadingScreen();
+        if (g_GameSettings.e_GoToEditorOnStart) {
+            if (g_pBLEditor)
+                g_pBLEditor->EnterWorldEditMode();
+        } else {
+            if (!g_GameSettings.IsMainMenu)
+                OnGameResumed();
+            if (m_bLevelFromSave && g_pBLMission)
+                g_pBLMission->OnStart();
+        }
+    }
+    m_bLoadingScreenShown = shown;
+}
+
+void BLGameApplication::OnGameResumed() {
+    if ((IsNetGame() && !IsServer()) || m_bMissionLoaded) {
+        if (g_pBLSoundManager)
+            g_pBLSoundManager->PlayMusic(nullptr, 1.0f, true);
+        BLOneTimeSoundManager::StopBriefing();
+        if (!m_bLevelFromSave && g_pBLMission)
+            g_pBLMission->Init();
+    } else {
+        SetAllUnitsOwnership(true, !IsNetGame());
+    }
+}
+
+void BLGameApplication::ReplayUnitNetEvents() {
+    for (BLUnit* unit : m_Units)
+        if (unit->IsInWorld() && unit->IsTargetable())
+            unit->BroadcastEvent(unit->GetActionMode(), false);
+}
+
+void BLGameApplication::CreateCoverUnits() {
+    for (auto it = m_SceneObjects.begin(); it != m_SceneObjects.end();) {
+        BLObject* object = *it;
+        const bool marker =
+            g_pBLAI && (object == g_pBLAI->m_pTriggerMarker || object == g_pBLAI->m_pSpawnMarker);
+        if (marker || object->m_Entities.empty() || !object->m_Entities.front()->HasPlaceDummy()) {
+            ++it;
+            continue;
+        }
+        for (BLEntity* entity : object->m_Entities) {
+            const D3DXVECTOR3& place = entity->GetPosition();
+            const bool taken = std::any_of(m_Units.begin(), m_Units.end(), [&](const BLUnit* unit) {
+                const D3DXVECTOR3 d = unit->m_vPosition - place;
+                return unit->m_iUnitType == CoverUnitType &&
+                       std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) < 1.0f;
+            });
+            if (taken)
+                ZK.Log.AddString(("Cover-entity " + object->GetModelResourceName() +
+                                  " duplicate cover-unit and will be skipped")
+                                     .c_str());
+            else
+                entity->CreateCoverUnit();
+        }
+        // The model now belongs to the cover units that use it.
+        object->m_pModel = nullptr;
+        it = m_SceneObjects.erase(it);
+        delete object;
+    }
+}
+
+void BLGameApplication::ReinitSound() {
+    if (g_pBLSoundManager)
+        g_pBLSoundManager->ReleaseAllProxies();
+    delete g_pBLSoundManager;
+    BLSoundManager* sound = new BLSoundManager();
+    sound->StartSoundEngine();
+    sound->LoadSounds();
+    if (sound->IsRunning() && g_GameSettings.s_MusicEnable)
+        ZK.Media.MP3.Initialize();
+    sound->InitListener(D3DXVECTOR3(0, 0, 1), D3DXVECTOR3(0, -1, 0), D3DXVECTOR3(0, 0, 0));
+}
+
+bool BLGameApplication::IsLocalSideZero() const {
+    if (IsNetGame()) {
+        if (IsServer())
+            return g_pBLNetServer && g_pBLNetServer->m_iSide == 0;
+        return g_pBLNetClient && g_pBLNetClient->m_iSide == 0;
+    }
+    return m_SkirmishChoice.Skirmish && m_SkirmishChoice.Side == 0;
+}
+
+bool BLGameApplication::IsWideScreen() const {
+    const float height = static_cast<float>(m_Viewport.Height);
+    if (height <= 0.0f)
+        return false;
+    const float ratio = static_cast<float>(m_Viewport.Width) / height;
+    return std::fabs(ratio - 16.0f / 9.0f) < std::fabs(ratio - 4.0f / 3.0f);
+}
+
+void BLGameApplication::StartRenderTiming() {
+    if (!m_pRenderTimeStats)
+        m_pRenderTimeStats = new BLRenderTimeStats();
+    BLRenderTimeStats& stats = *m_pRenderTimeStats;
+    const double now = SEEntitiesProjector::GetTimeSeconds();
+    if (stats.Count > 0)
+        stats.PreviousStartTime = stats.StartTime;
+    stats.StartTime = now;
+    if (stats.Count == 0)
+        stats.PreviousStartTime = now;
+}
+
+void BLGameApplication::EndRenderTiming() {
+    if (!m_pRenderTimeStats)
+        return;
+    BLRenderTimeStats& stats = *m_pRenderTimeStats;
+    ++stats.Count;
+    stats.EndTime = SEEntitiesProjector::GetTimeSeconds();
+    const double duration = stats.EndTime - stats.StartTime;
+    stats.Countdown -= duration;
+    stats.MaxDuration = std::max(stats.MaxDuration, duration);
+    stats.MinDuration = std::min(stats.MinDuration, duration);
+    if (stats.Countdown >= 0.0) {
+        stats.DurationSum += duration;
+        const double interval = stats.StartTime - stats.PreviousStartTime;
+        stats.IntervalSum += interval;
+        if (interval > 2.0) {
+            stats.Countdown = 0.0;
+            stats.Count = 0;
+        }
+        return;
+    }
+    std::ostringstream text;
+    text << stats.Name << ": avg render time: " << stats.DurationSum / stats.Count
+         << " max time: " << stats.MaxDuration << " min time: " << stats.MinDuration;
+    if (stats.IntervalSum != 0.0)
+        text << " Load: " << stats.DurationSum / stats.IntervalSum * 100.0 << "%";
+    stats.Text = text.str();
+    stats.MinDuration = 1.7976931348623157e308;
+    stats.MaxDuration = -2.2250738585072014e-308;
+    stats.Count = 0;
+    stats.DurationSum = stats.IntervalSum = 0.0;
+    stats.Countdown = 10.0;
+}
+
+void BLGameApplication::DrawRenderTiming() {
+    // Drawn with the engine's 2D text once the interface draws; logged meanwhile.
+    if (m_pRenderTimeStats && m_pRenderTimeStats->Count != 0 && !m_pRenderTimeStats->Text.empty())
+        ZK.Log.AddString(m_pRenderTimeStats->Text.c_str());
+}

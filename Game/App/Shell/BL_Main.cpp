@@ -1,0 +1,32 @@
+// The program Veltara: the one application object and main, which hands the
+// program path and the arguments to WinMain as Windows would.
+#include <cstdlib>
+#include <string>
+
+#include "App/Shell/BL_GameApplication.h"
+#include "App/Shell/BL_WinMain.h"
+#include "Direct3D/D3D9Control.h"
+#include "System/Win32Files.h"
+
+BLGameApplication g_App;
+
+int main(int argc, char** argv) {
+    std::vector<std::string>& arguments = ProcessArguments();
+    std::string program = argc > 0 ? argv[0] : "Veltara";
+    const std::size_t slash = program.find_last_of('/');
+    arguments.push_back(Platform::ProgramFolder() +
+                        (slash == std::string::npos ? program : program.substr(slash + 1)));
+    for (int i = 1; i < argc; ++i)
+        arguments.push_back(argv[i]);
+    ProcessCommandLine() = MakeCommandLine(arguments);
+
+    // Tests: ask for "quit" after this many frames.
+    if (const char* frames = std::getenv("VELTARA_QUIT_AFTER_FRAMES"))
+        g_App.m_lQuitAfterFrames = std::strtol(frames, nullptr, 10);
+    // Without a display the window lives in SDL's offscreen video driver.
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
+        !std::getenv("SDL_VIDEODRIVER"))
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    Platform::D3D9::SetBackend(Platform::D3D9::BackendKind::OpenGL);
+    return WinMain(nullptr, nullptr, ProcessCommandLine().data(), 10);
+}

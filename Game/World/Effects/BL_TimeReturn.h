@@ -1,0 +1,7 @@
+// Stand-in: the class-wide resources of BLTimeReturn; nothing is loaded yet.
+#pragma once
+
+class BLTimeReturn {
+public:
+    static void LoadResources() {}
+};

@@ -1,0 +1,420 @@
+// The game application with scripted stand-ins: start-up decisions (shadow-map
+// sizes, effect defines, display-mode fallback, shader refusal), the console
+// commands, quit and clean-up, the frame update and the unit list.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "App/Shell/BL_GameApplication.h"
+#include "App/Shell/BL_GameSettings.h"
+#include "App/Support/BL_Timer.h"
+#include "Core/Engine/ZK_Engine.h"
+#include "Game/App/UserFolders.h"
+#include "Logic/Core/BL_GameProcess.h"
+#include "Logic/Core/BL_ProcessWorker.h"
+#include "Units/Model/BL_Unit.h"
+#include "Units/Types/BL_SquareAttackTarget.h"
+
+using Zelkor::ZK;
+
+namespace {
+
+// ---- Start-up decisions ----
+
+TEST(GameStartupTest, ShadowMapSizes) {
+    const int cases[][2] = {{0, 2}, {1, 512}, {2, 1024}, {3, 2048}, {7, 2048}, {-1, 2048}};
+    for (const auto& c : cases)
+        EXPECT_EQ(BLGameApplication::ShadowMapSize(c[0]), c[1]) << c[0];
+}
+
+std::vector<std::string> Defines() {
+    std::vector<std::string> names;
+    const Zelkor::ZKEffectDefine* define = ZK.GetEffectDefines();
+    for (int i = 0; define && i < ZK.NumEffectDefines && define[i].Name; ++i)
+        names.push_back(define[i].Name);
+    return names;
+}
+
+TEST(GameStartupTest, EffectDefines) {
+    struct Case {
+        int PixelProfile, ShadersQuality;
+        std::vector<std::string> Names;
+    };
+    const Case cases[] = {
+        {4, 1, {"PS_2_0", "COMPLEX_SHADERS"}},
+        {7, 1, {"PS_2_0", "PS_3_0", "COMPLEX_SHADERS"}},
+        {7, 0, {"PS_2_0", "PS_3_0", "NO_PCF_SHADOW_MAPPING"}},
+        {3, 0, {"NO_PCF_SHADOW_MAPPING"}},
+    };
+    for (const Case& c : cases) {
+        ZK.ClearEffectDefines();
+        BLGameApplication::AddEffectDefines(c.PixelProfile, c.ShadersQuality);
+        EXPECT_EQ(Defines(), c.Names) << c.PixelProfile << " " << c.ShadersQuality;
+    }
+    ZK.ClearEffectDefines();
+}
+
+TEST(GameStartupTest, NoExactModeFallsBackToADesktopWindow) {
+    UserFolders folders;
+    BLGameApplication app;
+    ZK.Modes[0] = {0, 1024, 768, 16, 0};
+    ZK.Modes[1] = {1, 1280, 1024, 32, 0};
+    ZK.Modes[2] = {-1, 0, 0, 0, 0};
+    app.m_iWidth = 1280;
+    app.m_iHeight = 1024;
+    EXPECT_TRUE(app.ChooseDisplayMode(1600, 900));
+    EXPECT_EQ(app.m_iWidth, 1280);
+
+    app.m_iWidth = 1024;
+    app.m_iHeight = 768; // only in 16 bits
+    app.m_bWindowed = false;
+    g_GameSettings.r_UseWindowed = 0;
+    EXPECT_FALSE(app.ChooseDisplayMode(1600, 900));
+    EXPECT_EQ(app.m_iWidth, 1600);
+    EXPECT_EQ(app.m_iHeight, 900);
+    EXPECT_TRUE(app.m_bWindowed);
+    EXPECT_EQ(g_GameSettings.r_UseWindowed, 1);
+    EXPECT_EQ(g_GameSettings.r_ScreenWidth, 1600);
+    EXPECT_EQ(ZK.Config.Windowed, 1);
+}
+
+struct ExitCalled {
+    UINT Code;
+};
+std::string g_FatalText;
+
+TEST(GameStartupTest, ShaderRefusalCleansUpReportsAndExitsMinusOne) {
+    UserFolders folders;
+    BLGameApplication app;
+    app.CheckShaderSupport(1, 4); // enough: nothing happens
+    EXPECT_FALSE(app.m_bCleanedUp);
+    const auto previousExit = Platform::SetExitHook([](UINT code) { throw ExitCalled{code}; });
+    ZK.RegisterErrorHandler([](const char* text, const char*) { g_FatalText = text; });
+    g_FatalText.clear();
+    UINT code = 0;
+    try {
+        app.CheckShaderSupport(1, 3);
+    } catch (const ExitCalled& exit) {
+        code = exit.Code;
+    }
+    Platform::SetExitHook(previousExit);
+    ZK.RegisterErrorHandler(nullptr);
+    EXPECT_EQ(code, static_cast<UINT>(-1));
+    EXPECT_TRUE(app.m_bCleanedUp);
+    EXPECT_EQ(g_FatalText, "This game requires 3D accelerator card with VS 2.0+ and PS 2.0+ "
+                           "support.\nGame will now exit");
+}
+
+TEST(GameStartupTest, CleanupRunsOnce) {
+    UserFolders folders;
+    BLGameApplication app;
+    new BLTimer();
+    app.Cleanup();
+    EXPECT_EQ(g_pBLTimer, nullptr);
+    EXPECT_TRUE(app.m_bCleanedUp);
+    BLTimer* later = new BLTimer();
+    app.Cleanup();
+    EXPECT_EQ(g_pBLTimer, later); // the second call touches nothing
+    delete later;
+}
+
+TEST(GameStartupTest, QuitOnlyOnceInitialized) {
+    UserFolders folders;
+    BLGameApplication app;
+    app.Quit();
+    EXPECT_FALSE(app.m_bCleanedUp);
+    app.m_bInitialized = true;
+    ZK.Active = 1;
+    app.Quit();
+    EXPECT_TRUE(app.m_bCleanedUp);
+    EXPECT_FALSE(app.m_bWorldActive);
+    EXPECT_FALSE(app.m_bRenderWorld);
+    EXPECT_EQ(ZK.Active, 0);
+    app.m_bInitialized = false; // no engine shutdown at the end of the test
+}
+
+// ---- Console commands ----
+
+TEST(GameCommandsTest, QuitLoadmapAndLoadsave) {
+    UserFolders folders;
+    BLGameApplication app;
+    app.RegisterCommands();
+    ZK.Console.InterpretCommand("QUIT");
+    EXPECT_TRUE(app.m_bQuit);
+
+    ZK.Console.InterpretCommand("loadmap level60");
+    EXPECT_TRUE(app.m_bLevelLoadPending);
+    EXPECT_EQ(app.m_strPendingLevel, "level60");
+    EXPECT_FALSE(app.m_bWorldActive);
+    EXPECT_FALSE(app.m_bRenderWorld);
+    EXPECT_FALSE(app.m_bPendingFromSave);
+
+    for (int mode : {1, 2}) {
+        BLGameApplication net;
+        net.RegisterCommands();
+        net.BLNetMode = mode;
+        ZK.Console.InterpretCommand("loadmap level60");
+        EXPECT_FALSE(net.m_bLevelLoadPending);
+    }
+    ZK.Console.CloseConsole();
+}
+
+TEST(GameCommandsTest, LoadsaveTakesSlotsOneToSixOnly) {
+    UserFolders folders;
+    BLGameApplication app;
+    app.RegisterCommands();
+    const int before = ZK.Log.NumLines;
+    for (const char* bad : {"loadsave 0", "loadsave 7", "loadsave x", "loadsave", "loadsave 1x"})
+        ZK.Console.InterpretCommand(bad);
+    EXPECT_EQ(ZK.Log.NumLines - before, 5);
+    ZK.Console.InterpretCommand("loadsave 6");
+    EXPECT_EQ(ZK.Log.NumLines - before, 5);
+    ZK.Console.CloseConsole();
+}
+
+// ---- Frame update ----
+
+// A worker whose lock is counted; deletion records whether it was held.
+class SpyWorker : public BLProcessWorker {
+public:
+    bool HasThread() const override { return true; }
+    void Lock() override {
+        ++Depth;
+        ++Locks;
+        MaxDepth = std::max(MaxDepth, Depth);
+    }
+    void Unlock() override { --Depth; }
+    int Depth = 0, Locks = 0, MaxDepth = 0;
+};
+
+SpyWorker* g_Spy = nullptr;
+
+class ScriptedUnit : public BLUnit {
+public:
+    ~ScriptedUnit() override {
+        if (Deleted)
+            *Deleted = true;
+        if (LockHeldAtDeletion)
+            *LockHeldAtDeletion = g_Spy && g_Spy->Depth > 0;
+    }
+    void Update(float) override {
+        ++Updates;
+        if (DeleteInUpdate)
+            m_bMarkedForDeletion = true;
+        if (Spawn && App) {
+            App->AddUnit(Spawn);
+            Spawn = nullptr;
+        }
+    }
+    void UpdateModel(float time) override { ModelTimes.push_back(time); }
+    void UpdateVisibility() override { ++Visibility; }
+
+    int Updates = 0, Visibility = 0;
+    std::vector<float> ModelTimes;
+    bool DeleteInUpdate = false;
+    bool* Deleted = nullptr;
+    bool* LockHeldAtDeletion = nullptr;
+    BLUnit* Spawn = nullptr;
+    BLGameApplication* App = nullptr;
+};
+
+class FrameUpdateTest : public testing::Test {
+protected:
+    FrameUpdateTest() {
+        g_GameSettings.e_AIEnable = 1;
+        App.m_bInitialized = true;
+        Process.m_pWorker = &Spy;
+        g_Spy = &Spy;
+    }
+    ~FrameUpdateTest() override {
+        for (BLUnit* unit : App.m_Units)
+            delete unit;
+        App.m_Units.clear();
+        App.m_bInitialized = false;
+        g_Spy = nullptr;
+    }
+    ScriptedUnit* Add(int side, int type = 0) {
+        auto* unit = new ScriptedUnit();
+        unit->enCombatSide = side;
+        unit->m_iUnitType = type;
+        unit->App = &App;
+        App.AddUnit(unit);
+        return unit;
+    }
+
+    UserFolders Folders;
+    BLGameApplication App;
+    BLGameProcess Process;
+    SpyWorker Spy;
+};
+
+TEST_F(FrameUpdateTest, QuitWhileALoadWaitsQuitsWithoutLoading) {
+    App.m_bQuit = true;
+    App.m_bLevelLoadPending = true;
+    App.m_strPendingLevel = "level60";
+    g_GameSettings.LevelName = "mainmenu";
+    App.FrameMove();
+    EXPECT_TRUE(App.m_bCleanedUp);
+    EXPECT_EQ(g_GameSettings.LevelName, "mainmenu");
+    EXPECT_TRUE(App.m_bLevelLoadPending);
+}
+
+TEST_F(FrameUpdateTest, AUnitMarkedInItsUpdateIsDeletedUnderTheWorkerLock) {
+    ScriptedUnit* keep = Add(0);
+    ScriptedUnit* doomed = Add(1);
+    bool deleted = false, locked = false;
+    doomed->DeleteInUpdate = true;
+    doomed->Deleted = &deleted;
+    doomed->LockHeldAtDeletion = &locked;
+    App.m_UnitArray.push_back(doomed);
+    App.m_FadingUnits.push_back(doomed);
+    App.m_DrawnDeadUnits.push_back(doomed);
+    App.FrameMove();
+    EXPECT_TRUE(deleted);
+    EXPECT_TRUE(locked);
+    EXPECT_EQ(Spy.Depth, 0);
+    EXPECT_EQ(App.m_Units.size(), 1u);
+    EXPECT_TRUE(App.m_UnitArray.empty());
+    EXPECT_TRUE(App.m_FadingUnits.empty());
+    EXPECT_TRUE(App.m_DrawnDeadUnits.empty());
+    EXPECT_EQ(keep->Updates, 1);
+    EXPECT_EQ(App.GetSideUnitsBegin(1), App.m_Units.end());
+}
+
+TEST_F(FrameUpdateTest, UnitsMadeDuringThePassJoinAfterIt) {
+    ScriptedUnit* parent = Add(0, 5);
+    auto* child = new ScriptedUnit();
+    child->enCombatSide = 0;
+    child->m_iUnitType = 9; // sorts after the parent: walking into it would update it
+    parent->Spawn = child;
+    App.FrameMove();
+    EXPECT_EQ(child->Updates, 0);
+    ASSERT_EQ(App.m_Units.size(), 2u);
+    EXPECT_EQ(App.m_Units.back(), child);
+    App.FrameMove();
+    EXPECT_EQ(child->Updates, 1);
+}
+
+TEST_F(FrameUpdateTest, WithoutLogicUnitsOnlyRefresh) {
+    ScriptedUnit* unit = Add(0);
+    ScriptedUnit* inTransport = Add(0);
+    inTransport->m_iActiveState = 0;
+    g_GameSettings.e_AIEnable = 0;
+    App.FrameMove();
+    EXPECT_EQ(unit->Updates, 0);
+    EXPECT_EQ(unit->ModelTimes, std::vector<float>{0.0f});
+    EXPECT_EQ(unit->Visibility, 1);
+    EXPECT_EQ(inTransport->Visibility, 0);
+    // In a network game nothing is refreshed (and nothing runs without a network object).
+    App.BLNetMode = 1;
+    App.FrameMoveNet();
+    EXPECT_EQ(unit->Visibility, 1);
+}
+
+TEST_F(FrameUpdateTest, NetworkUpdateWithoutANetworkObjectLeavesTheWorldStill) {
+    ScriptedUnit* unit = Add(0);
+    for (int mode : {1, 2}) {
+        App.BLNetMode = mode;
+        App.FrameMoveNet();
+        EXPECT_FALSE(App.IsRemotePlayerConnected());
+    }
+    EXPECT_EQ(unit->Updates, 0);
+}
+
+// ---- Unit list ----
+
+std::vector<BLUnit*> Range(BLGameApplication& app, int side) {
+    return {app.GetSideUnitsBegin(side), app.GetSideUnitsEnd(side)};
+}
+
+TEST_F(FrameUpdateTest, SideRanges) {
+    for (int side : {0, 1, -1, 2})
+        EXPECT_TRUE(Range(App, side).empty()) << side;
+
+    ScriptedUnit* neutral = Add(-1);
+    EXPECT_TRUE(Range(App, 0).empty());
+    EXPECT_TRUE(Range(App, 1).empty());
+    EXPECT_EQ(Range(App, -1), std::vector<BLUnit*>{neutral});
+
+    ScriptedUnit* one = Add(1);
+    EXPECT_TRUE(Range(App, 0).empty());
+    EXPECT_EQ(Range(App, 1), std::vector<BLUnit*>{one});
+    ScriptedUnit* zero = Add(0);
+    EXPECT_EQ(Range(App, 0), std::vector<BLUnit*>{zero});
+    EXPECT_EQ(Range(App, 2), (std::vector<BLUnit*>{zero, one, neutral}));
+    EXPECT_GT(Spy.Locks, 0);
+    EXPECT_GE(Spy.MaxDepth, 2); // AddUnit sorts inside its own lock
+    EXPECT_EQ(Spy.Depth, 0);
+}
+
+TEST_F(FrameUpdateTest, SquadOrderWithinAType) {
+    struct Case {
+        int UseSquads;
+        std::vector<int> Squads;
+        std::vector<int> Order; // indices into Squads
+    };
+    const Case cases[] = {
+        {1, {3, 1}, {1, 0}},
+        {0, {3, 1}, {0, 1}},
+        {1, {-1, 2, -1, 0}, {3, 1, 0, 2}}, // squad members first, then the others as added
+    };
+    for (const Case& c : cases) {
+        g_GameSettings.g_UseSquads = c.UseSquads;
+        std::vector<BLUnit*> units;
+        for (int squad : c.Squads) {
+            auto* unit = new ScriptedUnit();
+            unit->m_iSquad = squad;
+            units.push_back(unit);
+            App.AddUnit(unit);
+        }
+        std::vector<BLUnit*> expected;
+        for (int index : c.Order)
+            expected.push_back(units[index]);
+        EXPECT_EQ(Range(App, 0), expected);
+        for (BLUnit* unit : units) {
+            App.RemoveUnit(unit);
+            delete unit;
+        }
+    }
+}
+
+TEST_F(FrameUpdateTest, AUnitAddedTwiceAndRemovedLeavesNothing) {
+    auto* unit = new ScriptedUnit();
+    App.AddUnit(unit);
+    App.AddUnit(unit);
+    App.m_FadingUnits.push_back(unit);
+    App.RemoveUnit(unit);
+    EXPECT_TRUE(App.m_Units.empty());
+    EXPECT_TRUE(App.m_FadingUnits.empty());
+    EXPECT_TRUE(Range(App, 2).empty());
+    delete unit;
+}
+
+TEST_F(FrameUpdateTest, OwnershipHandOverAndBuildings) {
+    ScriptedUnit* unit = Add(0);
+    ScriptedUnit* dead = Add(0);
+    dead->m_bAlive = false;
+    ScriptedUnit* building = Add(1);
+    building->m_iUnitKind = 3;
+    App.SetAllUnitsOwnership(false, true);
+    EXPECT_EQ(unit->GetActiveState(), 0);
+    EXPECT_EQ(dead->GetActiveState(), 1);
+    App.RestoreUnitsOwnership();
+    EXPECT_EQ(unit->GetActiveState(), 0);
+    EXPECT_EQ(building->GetActiveState(), 1);
+}
+
+TEST_F(FrameUpdateTest, SquareTargetsLeaveWhenNoLongerUsed) {
+    BLSquareAttackTarget* target = App.CreateSquareAttackTarget(D3DXVECTOR3(1, 2, 3));
+    EXPECT_EQ(target->GetActiveState(), 3);
+    EXPECT_EQ(target->m_iTargetState, 2);
+    EXPECT_EQ(target->m_vPosition, D3DXVECTOR3(1, 2, 3));
+    App.UpdateSquareTargets();
+    EXPECT_EQ(App.m_SquareTargets.size(), 1u);
+    target->m_bInUse = false;
+    App.UpdateSquareTargets();
+    EXPECT_TRUE(App.m_SquareTargets.empty());
+}
+
+} // namespace

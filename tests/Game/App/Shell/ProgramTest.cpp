@@ -1,0 +1,161 @@
+// The program Veltara run headless in a temporary XDG environment: it starts on
+// the main menu and ends with exit code 0 when "quit" is asked for; a second
+// instance is refused unless many instances are allowed; a killed instance
+// leaves the lock free.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Support/TempFolder.h"
+#include "System/Win32Process.h"
+
+extern char** environ;
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+class ProgramTest : public testing::Test {
+protected:
+    ProgramTest() {
+        Config = Temp.Path + "/config";
+        State = Temp.Path + "/state";
+        Runtime = Temp.Path + "/runtime";
+        std::filesystem::create_directories(Runtime);
+    }
+
+    // Starts the program with the XDG folders of the test and the extra
+    // variables; stderr goes to a file.
+    pid_t Start(const std::vector<std::string>& extra) {
+        std::vector<std::string> variables = {
+            "XDG_CONFIG_HOME=" + Config, "XDG_DATA_HOME=" + Temp.Path + "/data",
+            "XDG_STATE_HOME=" + State,   "XDG_RUNTIME_DIR=" + Runtime,
+            "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
+            "ALSOFT_DRIVERS=null",       "MESA_SHADER_CACHE_DISABLE=true",
+            "PATH=/usr/bin:/bin"};
+        variables.insert(variables.end(), extra.begin(), extra.end());
+        std::vector<char*> environment;
+        for (std::string& variable : variables)
+            environment.push_back(variable.data());
+        environment.push_back(nullptr);
+        std::string program = Program();
+        char* argv[] = {program.data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, (Temp.Path + "/stderr.txt").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        pid_t child = -1;
+        EXPECT_EQ(posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environment.data()),
+                  0);
+        posix_spawn_file_actions_destroy(&actions);
+        return child;
+    }
+
+    // The exit code, or -1 when the program did not end within a minute.
+    int Wait(pid_t child) {
+        for (int i = 0; i < 600; ++i) {
+            int status = 0;
+            if (waitpid(child, &status, WNOHANG) == child)
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        return -1;
+    }
+
+    static std::string Program() { return std::string(ORVANE_BINARY_DIR) + "/bin/Veltara"; }
+    std::string MainLog() { return ReadAll(State + "/veltara/main_log.txt"); }
+    std::string Errors() { return ReadAll(Temp.Path + "/stderr.txt"); }
+
+    // Holds the single-instance lock as another instance would.
+    HANDLE HoldLock() {
+        setenv("XDG_RUNTIME_DIR", Runtime.c_str(), 1);
+        HANDLE lock = CreateMutexA(nullptr, TRUE, "Veltara_20080929");
+        EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+        return lock;
+    }
+
+    TempFolder Temp;
+    std::string Config, State, Runtime;
+    std::string SavedRuntime = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+    bool HadRuntime = std::getenv("XDG_RUNTIME_DIR") != nullptr;
+
+    ~ProgramTest() override {
+        if (HadRuntime)
+            setenv("XDG_RUNTIME_DIR", SavedRuntime.c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+    }
+};
+
+TEST_F(ProgramTest, QuitAfterThreeFramesEndsWithZeroOnTheMainMenu) {
+    ASSERT_TRUE(std::filesystem::exists(Program()));
+    EXPECT_EQ(Wait(Start({"VELTARA_QUIT_AFTER_FRAMES=3"})), 0) << Errors();
+    const std::string log = MainLog();
+    EXPECT_NE(log.find("Starting loading level mainmenu iNeedState=0"), std::string::npos) << log;
+    EXPECT_NE(log.find("Finishing loading level mainmenu iNeedState=0"), std::string::npos) << log;
+    // The lock is given back on the way out.
+    HANDLE lock = HoldLock();
+    CloseHandle(lock);
+}
+
+TEST_F(ProgramTest, SecondInstanceIsRefusedWithZero) {
+    HANDLE lock = HoldLock();
+    EXPECT_EQ(Wait(Start({"VELTARA_QUIT_AFTER_FRAMES=3"})), 0);
+    EXPECT_NE(Errors().find("Ошибка: Игра уже запущена"), std::string::npos) << Errors();
+    EXPECT_EQ(MainLog().find("Starting loading level"), std::string::npos);
+    CloseHandle(lock);
+}
+
+TEST_F(ProgramTest, ManyInstancesAllowedSkipTheLock) {
+    std::string settings = ReadAll(std::string(ORVANE_BINARY_DIR) + "/default.cfg");
+    const std::string key = "e_enablemanytaskinstances = 0";
+    const std::size_t at = settings.find(key);
+    ASSERT_NE(at, std::string::npos);
+    settings.replace(at, key.size(), "e_enablemanytaskinstances = 1");
+    std::filesystem::create_directories(Config + "/veltara");
+    std::ofstream(Config + "/veltara/Dornhelm_Game.cfg", std::ios::binary) << settings;
+    HANDLE lock = HoldLock();
+    EXPECT_EQ(Wait(Start({"VELTARA_QUIT_AFTER_FRAMES=3"})), 0) << Errors();
+    EXPECT_NE(MainLog().find("Finishing loading level mainmenu"), std::string::npos);
+    CloseHandle(lock);
+}
+
+TEST_F(ProgramTest, KilledInstanceLeavesTheLockFree) {
+    const pid_t child = Start({});
+    setenv("XDG_RUNTIME_DIR", Runtime.c_str(), 1);
+    // Probing the lock before the program has taken it would take it away from
+    // the program: wait until its level is loaded.
+    for (int i = 0; i < 600 && MainLog().find("Finishing loading level") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    HANDLE probe = CreateMutexA(nullptr, TRUE, "Veltara_20080929");
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    CloseHandle(probe);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    HANDLE lock = CreateMutexA(nullptr, TRUE, "Veltara_20080929");
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    CloseHandle(lock);
+    // A relaunch takes it.
+    EXPECT_EQ(Wait(Start({"VELTARA_QUIT_AFTER_FRAMES=2"})), 0) << Errors();
+}
+
+} // namespace
