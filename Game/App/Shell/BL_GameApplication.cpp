@@ -323,6 +323,8 @@ int BLGameApplication::Init(int netMode, const char*) {
     }
     ZK.LostDeviceCallback = OnDeviceLost;
     ZK.ResetDeviceCallback = OnDeviceReset;
+    // Every material the engine draws goes through the game's own method.
+    ZK.ChangeRenderMethods(RenderMethod);
     return 0;
 }
 
