@@ -426,6 +426,9 @@ public:
     ZKRenderStyle& SubtractRenderStyle = RenderStyles[2];
     float PixelShaderConstants[256][4] = {};
     float VertexShaderConstants[1024][4] = {};
+    // Location of the segment being drawn, set by the software pipeline and
+    // read by the vertex-shader constant of that kind.
+    D3DXVECTOR3 SegmentLocation{0, 0, 0};
     ZKMaterial* CurrentMaterial = nullptr;
     int CurrentRenderMethod = 0;
     struct StreamSource {
