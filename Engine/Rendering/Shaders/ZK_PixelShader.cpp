@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/Base/ZK_Interop.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Rendering/Shaders/ZK_ShaderSource.h"
 
@@ -34,12 +35,6 @@ const char* HLSLProfileName(std::int32_t profile) {
     default:
         return "ps_1_1";
     }
-}
-
-template <class T> void ReleaseAndClear(T*& object) {
-    if (object)
-        object->Release();
-    object = nullptr;
 }
 
 } // namespace

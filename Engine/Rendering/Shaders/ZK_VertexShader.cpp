@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/Base/ZK_Interop.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Rendering/Shaders/ZK_ShaderSource.h"
 
@@ -29,12 +30,6 @@ const char* HLSLProfileName(std::int32_t profile) {
     default:
         return "vs_1_1";
     }
-}
-
-template <class T> void ReleaseAndClear(T*& object) {
-    if (object)
-        object->Release();
-    object = nullptr;
 }
 
 } // namespace

@@ -5,32 +5,12 @@
 
 #include <vector>
 
+#include "Core/Base/ZK_Interop.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Sound/SoundControl.h"
 #include "System/Win32Files.h"
 
 namespace Zelkor {
-
-namespace {
-
-std::wstring Wide(const std::string& text) {
-    int size = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-    if (size <= 0)
-        return {};
-    std::wstring out(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, out.data(), size);
-    out.resize(static_cast<std::size_t>(size - 1));
-    return out;
-}
-
-template <class T> void ReleaseAndClear(T*& pointer) {
-    if (pointer) {
-        pointer->Release();
-        pointer = nullptr;
-    }
-}
-
-} // namespace
 
 // ---- ZKMP3 -------------------------------------------------------------------------------------
 
@@ -71,7 +51,7 @@ int ZKMP3::Play(const std::string& file, bool looping) {
     if (!Graph)
         return 1;
 
-    std::wstring name = Wide(file);
+    std::wstring name = WideFromAnsi(file);
     IPin* output = nullptr;
     bool ok = SUCCEEDED(Graph->AddSourceFilter(name.c_str(), name.c_str(), &NewSource)) &&
               SUCCEEDED(NewSource->FindPin(L"Output", &output));

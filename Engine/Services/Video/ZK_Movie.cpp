@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "Core/Base/ZK_Interop.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Rendering/Materials/ZK_Material.h"
 #include "Rendering/Textures/ZK_Texture.h"
@@ -15,23 +16,6 @@
 namespace Zelkor {
 
 namespace {
-
-std::wstring Wide(const std::string& text) {
-    int size = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-    if (size <= 0)
-        return {};
-    std::wstring out(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, out.data(), size);
-    out.resize(static_cast<std::size_t>(size - 1));
-    return out;
-}
-
-template <class T> void ReleaseAndClear(T*& pointer) {
-    if (pointer) {
-        pointer->Release();
-        pointer = nullptr;
-    }
-}
 
 // Bytes a texel of the level takes, for the formats a movie texture can have.
 int LevelBytes(D3DFORMAT format) {
@@ -220,7 +204,7 @@ HRESULT ZKMovie::InitDShowTextureRenderer(const std::string& file) {
         return E_FAIL;
     }
     result = Graph->AddFilter(Renderer, L"TEXTURERENDERER");
-    const std::wstring name = Wide(file);
+    const std::wstring name = WideFromAnsi(file);
     IBaseFilter* source = nullptr;
     if (SUCCEEDED(result))
         result = Graph->AddSourceFilter(name.c_str(), L"SOURCE", &source);

@@ -9,6 +9,7 @@
 #include "Engine/Rendering/Shaders/ShaderFixture.h"
 #include "Rendering/Materials/ZK_Material.h"
 #include "Rendering/Shaders/ZK_ShaderBinding.h"
+#include "Support/ReadBack.h"
 
 namespace {
 
@@ -145,21 +146,7 @@ protected:
     }
 
     D3DCOLOR Pixel(UINT x, UINT y) {
-        IDirect3DSurface9* target = ZK.BackBufferRenderTarget.Surface.Surface;
-        D3DSURFACE_DESC desc{};
-        target->GetDesc(&desc);
-        IDirect3DSurface9* copy = nullptr;
-        EXPECT_EQ(ZK.Device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format,
-                                                         D3DPOOL_SYSTEMMEM, &copy, nullptr),
-                  D3D_OK);
-        EXPECT_EQ(ZK.Device->GetRenderTargetData(target, copy), D3D_OK);
-        D3DLOCKED_RECT locked{};
-        copy->LockRect(&locked, nullptr, D3DLOCK_READONLY);
-        D3DCOLOR value;
-        std::memcpy(&value, static_cast<BYTE*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
-        copy->UnlockRect();
-        copy->Release();
-        return value & 0xFFFFFF;
+        return ReadBack::Pixel(ZK.Device, ZK.BackBufferRenderTarget.Surface.Surface, x, y);
     }
 
     // The quad's edges: clear outside, drawn inside.

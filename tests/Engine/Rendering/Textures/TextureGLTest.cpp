@@ -6,6 +6,7 @@
 
 #include "Direct3D/GL/GLContext.h"
 #include "Support/EngineReset.h"
+#include "Support/ReadBack.h"
 
 #include <cstdlib>
 
@@ -83,20 +84,7 @@ protected:
 
     // A pixel of a render-target surface (alpha dropped).
     D3DCOLOR PixelOf(IDirect3DSurface9* target, UINT x, UINT y) {
-        D3DSURFACE_DESC desc{};
-        target->GetDesc(&desc);
-        IDirect3DSurface9* copy = nullptr;
-        EXPECT_EQ(ZK.Device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format,
-                                                         D3DPOOL_SYSTEMMEM, &copy, nullptr),
-                  D3D_OK);
-        EXPECT_EQ(ZK.Device->GetRenderTargetData(target, copy), D3D_OK);
-        D3DLOCKED_RECT locked{};
-        copy->LockRect(&locked, nullptr, D3DLOCK_READONLY);
-        D3DCOLOR value;
-        std::memcpy(&value, static_cast<BYTE*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
-        copy->UnlockRect();
-        copy->Release();
-        return value & 0xFFFFFF;
+        return ReadBack::Pixel(ZK.Device, target, x, y);
     }
     D3DCOLOR Pixel(UINT x, UINT y) {
         return PixelOf(ZK.BackBufferRenderTarget.Surface.Surface, x, y);
