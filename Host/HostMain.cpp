@@ -169,6 +169,7 @@ int main(int argc, char** argv) {
     ZKViewport viewport;
     viewport.Resize(0, 0, ZK.OutputDevice.Width - 1, ZK.OutputDevice.Height - 1);
     ZK.Graphics.SetColor(ZKGraphics::MakeColor(32, 48, 96));
+    ZK.Graphics.SetTextForeground(ZKGraphics::MakeColor(255, 255, 255));
     if (!options.Wav.empty() && ZK.Media.SoundEngine.Initialize()) {
         ZKSound* sound = ZK.Media.SoundEngine.Initialize2DSound(
             ZK.Media.SoundEngine.LoadWAV(options.Wav), false);
@@ -201,6 +202,7 @@ int main(int argc, char** argv) {
         ZK.NewFrame();
         viewport.Clear();
         ZK.RenderFrame();
+        ZK.Graphics.printf(4, 4, "Frame %ld  key %d", frame + 1, lastKey);
         ZK.Media.SoundEngine.Update();
         if (movie)
             movie->Update();
