@@ -195,6 +195,7 @@ int main(int argc, char** argv) {
     ZKViewport viewport;
     viewport.Resize(0, 0, ZK.OutputDevice.Width - 1, ZK.OutputDevice.Height - 1);
     ZK.Graphics.SetColor(ZKGraphics::MakeColor(32, 48, 96));
+    ZK.Graphics.SetTextForeground(ZKGraphics::MakeColor(255, 255, 255));
     if (!options.Wav.empty() && ZK.Media.SoundEngine.Initialize()) {
         ZKSound* sound = ZK.Media.SoundEngine.Initialize2DSound(
             ZK.Media.SoundEngine.LoadWAV(options.Wav), false);
@@ -218,12 +219,13 @@ int main(int argc, char** argv) {
 
     // One frame: cleared, drawn, written as asked, flipped; false when the
     // device was not ready to draw.
-    auto drawFrame = [&viewport, &options](bool numbered, bool lastShot) {
+    auto drawFrame = [&viewport, &options, &lastKey](bool numbered, bool lastShot) {
         if (!ZK.TestDeviceCooperativeLevel())
             return false;
         ZK.NewFrame();
         viewport.Clear();
         ZK.RenderFrame();
+        ZK.Graphics.printf(4, 4, "Frame %d  key %d", ZK.FrameNumber, lastKey);
         if (numbered && !options.ScreenshotPrefix.empty())
             ZK.DumpScreenshot(options.ScreenshotPrefix.c_str());
         if (lastShot)
