@@ -221,7 +221,11 @@ void ZKEngine::NewFrame() {
 }
 
 void ZKEngine::RenderFrame() {
+    // The transparent pass of RenderAlphaPolys, but the queue is kept (NewFrame
+    // empties it) and only the setting is put back afterwards.
     const int hardwarePipeline = Settings.HardwarePipeline;
+    if (hardwarePipeline)
+        SetD3DPipeline(0);
     DrawAlphaTriangles();
     if (Device) {
         const HRESULT result = Device->EndScene();
@@ -360,13 +364,6 @@ void ZKEngine::SetDefaultRenderState() {
         SetSamplerState(stage, D3DSAMP_MAGFILTER, minMag);
         SetSamplerState(stage, D3DSAMP_MIPFILTER, mip);
     }
-}
-
-void ZKEngine::DrawAlphaTriangles() {
-    // The transparent pass (sorting, render methods per pass, batched draws)
-    // comes with the software pipeline; nothing is queued before it exists.
-    if (NumAlphaTriangles <= 0 || !AlphaTriangles)
-        return;
 }
 
 } // namespace Zelkor

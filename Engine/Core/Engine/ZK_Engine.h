@@ -24,6 +24,7 @@
 #include "Core/Math/ZK_Math.h"
 #include "Core/Base/ZK_Resource.h"
 #include "Core/Engine/ZK_Settings.h"
+#include "Core/Pipeline/ZK_Pipeline.h"
 #include "Core/Pipeline/ZK_TLVertex.h"
 #include "Core/Base/ZK_Timer.h"
 #include "Core/Base/ZK_Vars.h"
@@ -220,6 +221,52 @@ public:
     void SetTessellationParameters(long segments, long positionDegree, long normalDegree);
     void CreateBasisVectors(IDirect3DVertexBuffer9* vertices, IDirect3DIndexBuffer9* indices);
 
+    // ---- Software triangle pipeline (Core/Pipeline) ----
+    // Draws or queues `count` faces; vertices and their data are reached
+    // through the faces.
+    void AddElement(ZK_FACE* faces, ZK_VERTEX* vertices, ZK_VERTEX_DATA* data, int count);
+    void ClipAndRenderTri(ZK_VERTEX_DATA* a, ZK_VERTEX_DATA* b, ZK_VERTEX_DATA* c, int plane);
+    void ClipAndRenderTriStaged(ZK_VERTEX_DATA_STAGED* a, ZK_VERTEX_DATA_STAGED* b,
+                                ZK_VERTEX_DATA_STAGED* c, int plane);
+    void ClipAndRenderTriStagedPass(ZK_VERTEX_DATA_STAGED* a, ZK_VERTEX_DATA_STAGED* b,
+                                    ZK_VERTEX_DATA_STAGED* c, int plane, int pass);
+    void ClipAndRenderWire(ZK_VERTEX_DATA* a, ZK_VERTEX_DATA* b, ZK_VERTEX_DATA* c, int plane);
+    void TestWireCulling(ZK_VERTEX_DATA* a, ZK_VERTEX_DATA* b, ZK_VERTEX_DATA* c, int plane);
+    void ClipAndRenderLine(ZK_VERTEX_DATA* p, ZK_VERTEX_DATA* q, int plane);
+    void IntersectD3D(int plane, const ZK_VERTEX_DATA* p, const ZK_VERTEX_DATA* q,
+                      ZK_VERTEX_DATA* result);
+    void IntersectStagedD3D(int plane, const ZK_VERTEX_DATA_STAGED* p,
+                            const ZK_VERTEX_DATA_STAGED* q, ZK_VERTEX_DATA_STAGED* result);
+    // Weights (t, 1 - t): result = p * (1 - t) + q * t.
+    void IntersectClip(const float* weights, const ZK_VERTEX_DATA* p, const ZK_VERTEX_DATA* q,
+                       ZK_VERTEX_DATA* result);
+    void ClipProjectD3D(ZK_VERTEX_DATA* result, const ZK_VERTEX_DATA* vertex);
+    void ClipProjectStagedD3D(ZK_VERTEX_DATA_STAGED* result, const ZK_VERTEX_DATA_STAGED* vertex);
+    void ConvertToStaged();
+    // Grows the transparent store by AlphaCapacityStep; when the memory is
+    // refused the store keeps its size and contents.
+    void ExpandPolys();
+
+    // ---- Pre-transformed vertex conversion (Core/Pipeline) ----
+    void Graphics_LoadTriangle(const ZK_VERTEX_DATA* a, const ZK_VERTEX_DATA* b,
+                               const ZK_VERTEX_DATA* c);
+    void Graphics_LoadTriangleStaged(const ZK_VERTEX_DATA* a, const ZK_VERTEX_DATA* b,
+                                     const ZK_VERTEX_DATA* c);
+    void Graphics_LoadTriangleStored(const ZK_VERTEX_DATA_STAGED* a, const ZK_VERTEX_DATA_STAGED* b,
+                                     const ZK_VERTEX_DATA_STAGED* c);
+    void Graphics_LoadTriangleStagedPass(const ZK_VERTEX_DATA* a, const ZK_VERTEX_DATA* b,
+                                         const ZK_VERTEX_DATA* c, int pass);
+    void Graphics_LoadTriangleStoredPass(const ZK_VERTEX_DATA_STAGED* a,
+                                         const ZK_VERTEX_DATA_STAGED* b,
+                                         const ZK_VERTEX_DATA_STAGED* c, int pass);
+    void AddFogVertex(D3DTLVERTEX_1* vertex, float z);
+
+    // ---- Vertex lighting and the transparent pass (Rendering/Methods) ----
+    long CalcVertexLighting(ZK_VERTEX* vertex, ZK_VERTEX_DATA* data);
+    void CalcFaceLightingD3D(ZK_FACE* face);
+    void LightTriangleVertices();
+    void RenderAlphaPolys();
+
     // ---- The render-method table (Rendering/Methods) ----
     void InitializeRenderMethods();
     // Ids outside 0 to 255 are ignored; the pass count is left as it is.
@@ -401,7 +448,7 @@ public:
     int LightEnabled[NumStages] = {};
     D3DXMATRIX ScratchMatrix;
     D3DXMATRIX ScratchMatrix2;
-    ZK_FACE** AlphaTriangles = nullptr;
+    D3DRENDERSTRUCT* AlphaTriangles = nullptr;
     int NumTriangles = 0;
     int NumDrawCalls = 0;
     int NumAlphaTriangles = 0;
@@ -513,6 +560,16 @@ public:
     ZK_RGBINFO BackBufferRGBInfo = {};
     HMODULE D3DLibrary = nullptr;
     int SoftwareVertexProcessing = -1;
+    // The software pipeline's working state.
+    int TexCoordSetCount = 0;          // extra texture sets of the segment, at most 7
+    float** TexCoordSets = nullptr;    // per set 6 floats per face: u of A, B, C, then v
+    float* TexCoordSetCursors[8] = {}; // per set the current face's 6 floats
+    int StageCount = 0;
+    int OneSidedLighting = 1;
+    ZK_VERTEX_DATA_STAGED StagedVertices[3] = {};
+    float TLStageTriangles[8][TLStageTriangleFloats] = {};
+    ZKMaterial* AlphaBatchMaterial = nullptr;
+    int AlphaSortHistograms[4][256] = {};
     // The transparent-triangle store and its sort arrays, AlphaCapacity entries each.
     int* AlphaSortOrder = nullptr;
     int* AlphaSortKeys = nullptr;
@@ -538,8 +595,14 @@ public:
 
 private:
     friend class ZKRenderMethodInspector;
+    friend class ZKPipelineInspector;
 
+    // The transparent pass without the pipeline switch: sorts, runs the
+    // methods and draws the batches; the queue is left as it is.
     void DrawAlphaTriangles();
+    void DrawAlphaBatch();
+    void RadixSort16(long count);
+    void RadixSort(long count);
     // Calls the method of `id` and validates the device's states, falling back
     // to up to three other methods (the last one only registered).
     void ValidateRenderMethod(ZKMaterial* material, int id, RenderMethod fallback1,

@@ -161,7 +161,7 @@ void ZKEngine::Initialize() {
     if (InitD3D())
         DetectD3D();
     std::free(AlphaTriangles);
-    AlphaTriangles = static_cast<ZK_FACE**>(malloc(sizeof(ZK_FACE*) * AlphaCapacity));
+    AlphaTriangles = static_cast<D3DRENDERSTRUCT*>(malloc(sizeof(D3DRENDERSTRUCT) * AlphaCapacity));
     Selection.SetMaxEntities(100);
 }
 

@@ -1,10 +1,13 @@
-// Vertices of the software clip-and-stage pipeline: a segment's vertex and its
-// transformed data.
+// Vertices of the software clip-and-stage pipeline: a segment's vertex, its
+// transformed data, the staged form with eight texture sets and the queued
+// transparent triangle.
 #pragma once
 
 #include <cstdint>
 
 namespace Zelkor {
+
+class ZKMaterial;
 
 struct ZK_VERTEX_DATA {
     float sx, sy;  // screen position
@@ -29,6 +32,13 @@ struct ZK_VERTEX {
     float nx, ny, nz;
     ZK_VERTEX_DATA* Data;
     float nx2, ny2, nz2;
+};
+
+// One queued transparent triangle: a single-stage triangle fills only the
+// leading ZK_VERTEX_DATA of each slot.
+struct D3DRENDERSTRUCT {
+    ZK_VERTEX_DATA_STAGED Vertices[3];
+    ZKMaterial* Material;
 };
 
 // Outcode bits: set means outside that plane; 128 marks a vertex made by clipping.

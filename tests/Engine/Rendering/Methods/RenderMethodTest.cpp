@@ -304,12 +304,13 @@ TEST_F(RenderMethodDeviceTest, AfterTheRenderStyleMethodTheNextReactivatesDefaul
     EXPECT_NE(std::find(calls.begin(), calls.end(), RS(D3DRS_LIGHTING, TRUE)), calls.end());
     EXPECT_EQ(ZK.RenderStates[D3DRS_ALPHABLENDENABLE], static_cast<DWORD>(FALSE));
     EXPECT_EQ(ZK.LastRenderMethod, 132);
-    // A queued triangle sends nothing.
+    // A queued triangle of a method without states while queuing sends nothing
+    // (TREES is one that does send them).
     ZK.LightFunc_RENDERSTYLE();
     ZK.AddRenderStyle.SetActive();
     ZK.DrawImmediate = 0;
     D3D9::ClearRecorder();
-    ZK.LightFunc_TREES();
+    ZK.LightFunc_GOURAUDTEXT();
     EXPECT_TRUE(StateCalls().empty());
     EXPECT_EQ(ZK.LastRenderMethod, 2);
 }
