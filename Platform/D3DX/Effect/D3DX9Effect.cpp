@@ -956,31 +956,31 @@ private:
         const size_t count = b.param ? b.param->count : b.values.size();
         const float* values = all.data() + first;
         const Shaders::ConstantInfo& c = b.info;
-        std::vector<float> registers;
+        // Scratch vectors are members: a frame's commits allocate nothing.
         if (c.klass == Shaders::ConstantInfo::MatrixRows ||
             c.klass == Shaders::ConstantInfo::MatrixColumns) {
             const size_t each = static_cast<size_t>(c.rows) * c.columns;
-            std::vector<float> matrices(static_cast<size_t>(c.elements) * 16, 0.f);
+            matrices_.assign(static_cast<size_t>(c.elements) * 16, 0.f);
             for (size_t e = 0; e < c.elements; ++e)
                 for (size_t r = 0; r < c.rows && r < 4; ++r)
                     for (size_t col = 0; col < c.columns && col < 4; ++col) {
                         const size_t at = e * each + r * c.columns + col;
                         if (at < count)
-                            matrices[e * 16 + r * 4 + col] = values[at];
+                            matrices_[e * 16 + r * 4 + col] = values[at];
                     }
-            Platform::D3DX::PackMatrices(c.klass, c.rows, c.columns, c.elements, matrices.data(),
-                                         c.elements, false, &registers);
+            Platform::D3DX::PackMatrices(c.klass, c.rows, c.columns, c.elements, matrices_.data(),
+                                         c.elements, false, &registers_);
         } else {
             Platform::D3DX::PackValues(c.klass, c.rows, c.columns, c.elements, values,
-                                       static_cast<UINT>(count), &registers);
+                                       static_cast<UINT>(count), &registers_);
         }
-        const UINT n = std::min<UINT>(c.regCount, static_cast<UINT>(registers.size() / 4));
+        const UINT n = std::min<UINT>(c.regCount, static_cast<UINT>(registers_.size() / 4));
         if (!n)
             return;
         if (b.stage == Shaders::Stage::Vertex)
-            device_->SetVertexShaderConstantF(c.reg, registers.data(), n);
+            device_->SetVertexShaderConstantF(c.reg, registers_.data(), n);
         else
-            device_->SetPixelShaderConstantF(c.reg, registers.data(), n);
+            device_->SetPixelShaderConstantF(c.reg, registers_.data(), n);
     }
 
     const Param* SamplerTexture(const Param& sampler) const {
@@ -1164,6 +1164,7 @@ private:
     bool begun_ = false;
     DWORD flags_ = 0;
     uint64_t sent_ = 0;
+    std::vector<float> registers_, matrices_;
     std::map<uint32_t, DWORD> savedRender_;
     std::map<std::pair<uint32_t, uint32_t>, DWORD> savedStage_, savedSampler_;
     std::map<uint32_t, IDirect3DBaseTexture9*> savedTexture_;
