@@ -253,7 +253,7 @@ BENCHMARK(BM_LitTexturedEffect)->Unit(benchmark::kMillisecond);
 // A new text each time (an extra constant survives preprocessing) so that the
 // translation cache misses.
 void BM_TranslateHlslPair(benchmark::State& state) {
-    int serial = 0;
+    static int serial = 0; // across repetitions too, so that nothing is cached
     for (auto _ : state) {
         const std::string tag =
             "static const float Serial" + std::to_string(serial++) + " = 0.0;\n";
@@ -290,7 +290,7 @@ void BM_TranslateEffect(benchmark::State& state) {
             d3d->Release();
         return;
     }
-    int serial = 0;
+    static int serial = 0; // across repetitions too, so that nothing is cached
     for (auto _ : state) {
         const std::string text =
             "static const float Serial" + std::to_string(serial++) + " = 0.0;\n" + kEffect;
