@@ -91,7 +91,8 @@ std::string Messages(const char* log) {
             if (m[1] == "ERROR")
                 out += m[2].str() + "(" + m[3].str() + "): error: " + m[4].str() + "\n";
         } else if (!one.empty() && one.find("compilation terminated") == std::string::npos &&
-                   one.find("errors generated") == std::string::npos) {
+                   one.find("errors generated") == std::string::npos &&
+                   one.find("compilation errors.") == std::string::npos) {
             out += one + "\n";
         }
     }
