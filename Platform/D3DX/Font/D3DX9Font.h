@@ -134,7 +134,8 @@ using LPD3DXFONT = ID3DXFont*;
 // glyphs are scaled so that the average character is that wide. Weight 0 is
 // FW_NORMAL. MipLevels, CharSet, OutputPrecision, Quality and PitchAndFamily are
 // kept for GetDescA only. The face is fontconfig's best match for the name
-// (Windows-1251), weight and slant; with no face at all D3DERR_NOTAVAILABLE.
+// (Windows-1251), weight and slant; with no face at all, or an em height beyond
+// 512 pixels, D3DERR_NOTAVAILABLE.
 HRESULT D3DXCreateFontA(IDirect3DDevice9* device, INT height, UINT width, UINT weight,
                         UINT mipLevels, BOOL italic, DWORD charSet, DWORD outputPrecision,
                         DWORD quality, DWORD pitchAndFamily, LPCSTR faceName, ID3DXFont** font);
