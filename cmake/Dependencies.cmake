@@ -36,3 +36,6 @@ find_package(SPIRV-Tools-opt CONFIG REQUIRED)
 find_package(glslang CONFIG REQUIRED)
 pkg_check_modules(SPIRV_CROSS REQUIRED IMPORTED_TARGET spirv-cross-c-shared)
 pkg_check_modules(MOJOSHADER REQUIRED IMPORTED_TARGET mojoshader)
+# Text of the D3DX font: fontconfig chooses the face, FreeType renders it.
+find_package(Freetype REQUIRED)
+find_package(Fontconfig REQUIRED)
