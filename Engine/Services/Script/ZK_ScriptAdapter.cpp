@@ -31,7 +31,8 @@ struct PendingSection {
     int LineOffset;
 };
 using PendingSections = std::vector<PendingSection>;
-constexpr asPWORD PendingSectionsKey = 0x5A4B5343; // engine user-data slot
+constexpr asPWORD PendingSectionsKey = 0x5A4B5343; // engine user-data slots
+constexpr asPWORD CurrentStreamKey = 0x5A4B534D;
 
 void FreePendingSections(asIScriptEngine* engine) {
     delete static_cast<PendingSections*>(engine->GetUserData(PendingSectionsKey));
@@ -108,12 +109,21 @@ const ZKScriptBehaviourForm BehaviourForms[] = {
 
 ZKScriptMessageScope::ZKScriptMessageScope(asIScriptEngine* engine, ZKScriptOutputStream& stream)
     : Engine(engine) {
-    if (Engine)
-        Engine->SetMessageCallback(asFUNCTION(RouteMessage), &stream, asCALL_CDECL);
+    if (!Engine)
+        return;
+    // A script may run another file while its own line is being executed: the
+    // outer stream comes back when the inner scope ends.
+    PreviousStream = Engine->SetUserData(&stream, CurrentStreamKey);
+    Engine->SetMessageCallback(asFUNCTION(RouteMessage), &stream, asCALL_CDECL);
 }
 
 ZKScriptMessageScope::~ZKScriptMessageScope() {
-    if (Engine)
+    if (!Engine)
+        return;
+    Engine->SetUserData(PreviousStream, CurrentStreamKey);
+    if (PreviousStream)
+        Engine->SetMessageCallback(asFUNCTION(RouteMessage), PreviousStream, asCALL_CDECL);
+    else
         Engine->ClearMessageCallback();
 }
 

@@ -32,7 +32,8 @@ public:
 };
 
 // Installs a stream as the engine's message callback for one scope (one
-// compilation or one string execution) and clears it again.
+// compilation or one string execution) and clears it again (or hands it back
+// to the enclosing scope's stream).
 class ZKScriptMessageScope {
 public:
     ZKScriptMessageScope(asIScriptEngine* engine, ZKScriptOutputStream& stream);
@@ -42,6 +43,7 @@ public:
 
 private:
     asIScriptEngine* Engine;
+    void* PreviousStream = nullptr; // the enclosing scope's stream, if any
 };
 
 // Type flags of the older interface.

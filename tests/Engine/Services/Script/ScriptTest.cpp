@@ -136,6 +136,20 @@ TEST_F(ScriptHostTest, ARunningScriptCanRunAnotherFile) {
     EXPECT_EQ(Recorded, (std::vector<float>{2, 1, 3}));
 }
 
+TEST_F(ScriptHostTest, ACommandThatRunsABrokenFileLogsItsMessagesThenStopsListening) {
+    Adapter::RegisterGlobalFunction(ZK.Script.Engine, "void RunOther()", asFUNCTION(RunOther),
+                                    asCALL_CDECL);
+    TempFolder::Write("other.txt", "void main() { int x = ; }");
+    ZK.Script.DoCommand("RunOther();");
+    const LogLines lines = Take();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.front().rfind("other.txt (1, ", 0), 0u) << lines.front();
+    EXPECT_EQ(lines.back(), "Failed to compile script");
+    Adapter::AddScriptSection(ZK.Script.Engine, "quiet", "void q( {", 9, 0);
+    EXPECT_LT(Adapter::Build(ZK.Script.Engine), 0);
+    EXPECT_TRUE(Take().empty());
+}
+
 TEST_F(ScriptHostTest, CompilerMessagesReachTheLogOnlyWhileCompiling) {
     EXPECT_EQ(RunText("broken.txt", "void main() {\n  int x = ;\n}\n"), -1);
     const LogLines lines = Take();
