@@ -1,15 +1,16 @@
 // The engine host program: opens a window (headless through the offscreen video
 // driver where there is no display), brings the engine up at a given size, then
 // each frame clears, draws, optionally writes a numbered screenshot and flips;
-// stops after N frames or when the window is closed. SIGINT and SIGTERM close
-// the window like the user would, and the engine shuts down in order. Pixels
-// come from the device's OpenGL back end (the recording one where no OpenGL
-// can be had).
+// stops after N frames or when the window is closed. A script file's "main"
+// can run once the engine is up, its log lines shown on the standard output. SIGINT and SIGTERM
+// close the window like the user would, and the engine shuts down in order. Pixels come from the
+// device's OpenGL back end (the recording one where no OpenGL can be had).
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Engine/ZK_EngineEvents.h"
@@ -27,23 +28,27 @@ struct Options {
     int Height = 600;
     long Frames = 0; // 0: run until stopped
     std::string ScreenshotPrefix;
-    std::string Wav;   // a sound to play
-    std::string Movie; // a video to play into a texture
+    std::string Wav;    // a sound to play
+    std::string Movie;  // a video to play into a texture
+    std::string Script; // a script file whose main runs at start
     bool LastFrameScreenshot = false;
 };
 
 void Usage() {
-    std::fprintf(stderr,
-                 "usage: orvane-host [--width N] [--height N] [--frames N] "
-                 "[--screenshots PREFIX] [--screenshot] [--wav FILE] [--movie FILE]\n"
-                 "  --width N, --height N  the window's size (800 x 600)\n"
-                 "  --frames N            stop after N frames (0, the default, runs until the\n"
-                 "                        window is closed, Ctrl-C or SIGTERM)\n"
-                 "  --screenshots PREFIX  write PREFIXnnnn.bmp of every frame\n"
-                 "  --screenshot          write screenshotnnnn.bmp of the last frame into the\n"
-                 "                        current folder (at exit when run until stopped)\n"
-                 "  --wav FILE            play a WAV file while the frames run\n"
-                 "  --movie FILE          play a video (looping) into a texture\n");
+    std::fprintf(
+        stderr,
+        "usage: orvane-host [--width N] [--height N] [--frames N] "
+        "[--screenshots PREFIX] [--screenshot] [--wav FILE] [--movie FILE] [--script FILE]\n"
+        "  --width N, --height N  the window's size (800 x 600)\n"
+        "  --frames N            stop after N frames (0, the default, runs until the\n"
+        "                        window is closed, Ctrl-C or SIGTERM)\n"
+        "  --screenshots PREFIX  write PREFIXnnnn.bmp of every frame\n"
+        "  --screenshot          write screenshotnnnn.bmp of the last frame into the\n"
+        "                        current folder (at exit when run until stopped)\n"
+        "  --wav FILE            play a WAV file while the frames run\n"
+        "  --movie FILE          play a video (looping) into a texture\n"
+        "  --script FILE         run the script file's main at start (exit status 1\n"
+        "                        when it cannot be run)\n");
 }
 
 bool ParseNumber(const char* text, long low, long high, long* value) {
@@ -82,6 +87,8 @@ bool Parse(int argc, char** argv, Options* options) {
             options->Wav = next;
         else if (!std::strcmp(arg, "--movie"))
             options->Movie = next;
+        else if (!std::strcmp(arg, "--script"))
+            options->Script = next;
         else {
             std::fprintf(stderr, "orvane-host: bad argument %s %s\n", arg, next);
             return false;
@@ -151,6 +158,34 @@ void PumpMessages() {
     }
 }
 
+std::vector<std::string>* g_scriptLines = nullptr;
+
+// Runs the file's main through the script host and shows the log lines the
+// run added, whole, one per line.
+int RunScript(const std::string& file) {
+    std::vector<std::string> lines;
+    g_scriptLines = &lines;
+    const int debugOutput = ZK.Log.DebugOutput;
+    ZK.Log.DebugOutput = 0;
+    ZK.Log.SetCallback([](const std::string& line) { g_scriptLines->push_back(line); });
+    ZK.Script.InitializeCommonClasses();
+    const int result = ZK.Script.Run(file.c_str());
+    ZK.Log.SetCallback(nullptr);
+    ZK.Log.DebugOutput = debugOutput;
+    g_scriptLines = nullptr;
+    for (std::string& line : lines) {
+        while (!line.empty() && line.back() == '\n')
+            line.pop_back();
+        std::printf("script: %s\n", Platform::Cp1251ToUtf8(line).c_str());
+    }
+    std::fflush(stdout);
+    if (result < 0)
+        ZK.LogMessage(2, "Script %s could not be run (%i)", file.c_str(), result);
+    else
+        ZK.LogMessage(0, "Script %s ran", file.c_str());
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -215,6 +250,7 @@ int main(int argc, char** argv) {
             ZK.LogMessage(2, "%s could not be played", options.Movie.c_str());
     }
     ZK.Input.InitializeDevices(0);
+    const int scriptResult = options.Script.empty() ? 0 : RunScript(options.Script);
     int lastKey = 0; // DirectInput key code of the last key held
 
     // One frame: cleared, drawn, written as asked, flipped; false when the
@@ -262,5 +298,5 @@ int main(int argc, char** argv) {
     ZK.LogMessage(0, "%i frames drawn, last key %i", ZK.FrameNumber, lastKey);
     ZK.Shutdown();
     DestroyWindow(window);
-    return 0;
+    return scriptResult < 0 ? 1 : 0;
 }

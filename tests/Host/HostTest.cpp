@@ -23,9 +23,10 @@
 namespace {
 
 int RunHost(const std::string& arguments, const std::string& folder = ".") {
-    const std::string command = "cd '" + folder + "' && env -u DISPLAY -u WAYLAND_DISPLAY " +
-                                ORVANE_BINARY_DIR "/bin/orvane-host " + arguments +
-                                " > /dev/null 2>&1";
+    const std::string command =
+        "cd '" + folder + "' && env -u DISPLAY -u WAYLAND_DISPLAY " +
+        ORVANE_BINARY_DIR "/bin/orvane-host " + arguments +
+        (arguments.find('>') == std::string::npos ? " > /dev/null 2>&1" : "");
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -72,6 +73,36 @@ TEST(HostTest, ScreenshotOfTheLastFrameShowsTheClearedViewport) {
     EXPECT_EQ(bytes[55], 48);
     EXPECT_EQ(bytes[56], 32);
     EXPECT_EQ(bytes[bytes.size() - 1], 32);
+    std::filesystem::remove_all(folder);
+}
+
+// A script's main runs once the engine is up; the log lines of the run come
+// out whole on the standard output, and a script that cannot run ends the
+// host with status 1.
+TEST(HostTest, RunsAScriptsMainAtStartAndShowsItsLogLines) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("orvane-script-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "start.txt") << "void main() {\n  float r = sqrt(16);\n"
+                                           "  int z = 0;\n  int q = 1 / z;\n}\n";
+    auto run = [&folder](const std::string& file) {
+        const int status = RunHost("--frames 1 --width 32 --height 32 --script " + file +
+                                       " > out.txt 2> /dev/null",
+                                   folder.string());
+        std::ifstream in(folder / "out.txt");
+        return std::make_pair(status, std::string{std::istreambuf_iterator<char>(in), {}});
+    };
+    const auto [ran, shown] = run("start.txt");
+    EXPECT_EQ(ran, 0);
+    EXPECT_NE(shown.find("script: An exception occured during execution\n"
+                         "script: func: main\nscript: line : 4\nscript: desc : Divide by zero\n"),
+              std::string::npos)
+        << shown;
+    const auto [failed, missing] = run("missing.txt");
+    EXPECT_EQ(failed, 1);
+    EXPECT_NE(missing.find("script: Failed to open the script file\n"), std::string::npos)
+        << missing;
     std::filesystem::remove_all(folder);
 }
 

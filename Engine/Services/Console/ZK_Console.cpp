@@ -42,7 +42,7 @@ void ZKConsole::CloseConsole() {
 void ZKConsole::InterpretCommand(const std::string& text) {
     const std::string line = text.substr(0, 255);
     if (!line.empty() && line[0] == '\'') {
-        ZK.Log.AddString(("Script lines are not run yet: " + line.substr(1)).c_str());
+        ZK.Script.DoCommand(line.substr(1));
         return;
     }
     // The first whitespace-delimited word, lower-cased; the argument follows the
@@ -117,10 +117,14 @@ void ZKConsole::CMD_Help(const std::string&) {
     }
 }
 
-// Script files run once the script host runs files; until then the request is
-// only logged.
+// The file is named relative to the script folder below the start path. The
+// GUI manager's last script and menu names are kept by the GUI manager once
+// it exists.
 void ZKConsole::CMD_RunScript(const std::string& argument) {
     ZK.Log.AddString(("Running Script: " + argument).c_str());
+    ZK.FileSystem.GoStartPath();
+    ZK.FileSystem.ChangeDir(ZK.Script.Path);
+    ZK.Script.Run(argument.c_str());
 }
 
 void ZKConsole::CMD_Menu(const std::string& argument) {

@@ -1,10 +1,13 @@
 // The console's command registry and line interpreter.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "Core/Engine/ZK_Engine.h"
+#include "Engine/Services/Script/ScriptFixture.h"
+#include "Support/TempFolder.h"
 
 using Zelkor::ZK;
 
@@ -45,11 +48,42 @@ TEST(ConsoleTest, AWordNamingACommandAndAVariableDoesBoth) {
     ZK.Vars.UnRegister("both");
 }
 
-TEST(ConsoleTest, RunLogsTheScriptAndUnknownWordsAreLogged) {
-    ZK.Console.InterpretCommand("run autoexec.cfg");
-    EXPECT_EQ(LastLine(), "Running Script: autoexec.cfg");
+TEST(ConsoleTest, UnknownWordsAreLogged) {
     ZK.Console.InterpretCommand("nothing here");
     EXPECT_EQ(LastLine(), "Unknown command 'nothing'");
+}
+
+class ConsoleScriptTest : public ScriptFixture::ScriptTest {
+protected:
+    TempFolder Folder;
+};
+
+TEST_F(ConsoleScriptTest, RunRunsTheFileFromTheScriptFolderBelowTheStartPath) {
+    TempFolder::Write("Media/Scripts/autoexec.cfg",
+                      "void main() { Record(1); }\nvoid two() { Record(2); }");
+    ZK.String.Copy(ZK.FileSystem.StartPath, sizeof ZK.FileSystem.StartPath, Folder.Path.c_str());
+    ZK.Script.SetPath("Media\\Scripts");
+    std::filesystem::current_path("/");
+
+    ZK.Console.InterpretCommand("run autoexec.cfg");
+    EXPECT_EQ(Take(), std::vector<std::string>{"Running Script: autoexec.cfg"});
+    EXPECT_EQ(Recorded, std::vector<float>{1});
+    EXPECT_EQ(std::filesystem::current_path(),
+              std::filesystem::path(Folder.Path) / "Media/Scripts");
+
+    ZK.Console.InterpretCommand("run missing.cfg");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"Running Script: missing.cfg",
+                                                "Failed to open the script file"}));
+}
+
+TEST_F(ConsoleScriptTest, AnApostropheLineRunsAsScriptCode) {
+    TempFolder::Write("s.txt", "void two() { Record(2); }");
+    ASSERT_EQ(ZK.Script.Load("s.txt"), 0);
+    ASSERT_EQ(ZK.Script.Compile(), 0);
+    ZK.Console.InterpretCommand("'two(); Record(3);");
+    EXPECT_EQ(Recorded, (std::vector<float>{2, 3}));
+    ZK.Console.InterpretCommand("'two(;");
+    EXPECT_FALSE(Take().empty());
 }
 
 TEST(ConsoleTest, InitializeKeepsItsValuesAndHideUpCloses) {
