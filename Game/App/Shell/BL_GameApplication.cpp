@@ -238,9 +238,9 @@ int BLGameApplication::Init(int netMode, const char*) {
     AddEffectDefines(pixelShaderProfile, settings.r_ShadersQuality);
     m_bHDRSupported = ZK.Caps.GetHDRSupport() && pixelShaderProfile >= 7;
 
-    // The script host takes its file extension; its common classes and script
-    // folder come with the script host's own work.
-    ZK.Script.DefaultExtension = ".cfg";
+    ZK.Script.InitializeCommonClasses();
+    ZK.Script.SetExtension(".cfg");
+    ZK.Script.SetPath(settings.MakeRootPath("Media\\Scripts"));
 
     ZK.FileSystem.GoStartPath();
     ZK.Console.SetPath(settings.MakeRootPath("Media/Console"));
