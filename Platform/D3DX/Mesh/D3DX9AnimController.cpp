@@ -147,10 +147,16 @@ public:
             if (ok && (!found || (behind ? at > found->Time / ticks_ : at < found->Time / ticks_)))
                 found = &k;
         }
+        double shift = 0;
+        if (!found && !behind && playback_ == D3DXPLAY_LOOP && !callbacks.empty()) {
+            // Looping forward: the first key of the next period.
+            found = &callbacks.front();
+            shift = GetPeriod();
+        }
         if (!found)
             return D3DERR_NOTFOUND;
         if (callbackPosition)
-            *callbackPosition = position + (found->Time / ticks_ - periodic);
+            *callbackPosition = position + (found->Time / ticks_ + shift - periodic);
         if (data)
             *data = found->pCallbackData;
         return D3D_OK;

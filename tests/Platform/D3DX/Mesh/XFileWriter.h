@@ -374,4 +374,79 @@ inline std::vector<Node> SkinnedModel(uint32_t segments = 2, uint32_t keys = 2) 
     return {Make("Header").I({1, 0, 1}), Make("AnimTicksPerSecond").I({100}), root, set};
 }
 
+// A flat grid of quadsX x quadsY quads (two triangles each) skinned to `bones`
+// sibling bones in bands along x, each vertex shared by its two nearest bands,
+// with normals, texture coordinates and one animation set turning every bone.
+inline std::vector<Node> GridModel(uint32_t quadsX, uint32_t quadsY, uint32_t bones) {
+    const uint32_t columns = quadsX + 1, rows = quadsY + 1;
+    Node mesh = Make("Mesh", "Grid");
+    std::vector<float> positions, uv;
+    for (uint32_t y = 0; y < rows; ++y)
+        for (uint32_t x = 0; x < columns; ++x) {
+            positions.insert(positions.end(), {float(x), 0, float(y)});
+            uv.insert(uv.end(), {float(x) / float(quadsX), float(y) / float(quadsY)});
+        }
+    mesh.I({columns * rows}).F(positions);
+    std::vector<uint32_t> faces;
+    for (uint32_t y = 0; y < quadsY; ++y)
+        for (uint32_t x = 0; x < quadsX; ++x) {
+            const uint32_t a = y * columns + x;
+            faces.insert(faces.end(),
+                         {3, a, a + columns, a + columns + 1, 3, a, a + columns + 1, a + 1});
+        }
+    mesh.I({quadsX * quadsY * 2}).I(faces);
+    Node normals = Make("MeshNormals");
+    std::vector<uint32_t> normalFaces;
+    for (uint32_t f = 0; f < quadsX * quadsY * 2; ++f)
+        normalFaces.insert(normalFaces.end(), {3, 0, 0, 0});
+    normals.I({1}).F({0, 1, 0}).I({quadsX * quadsY * 2}).I(normalFaces);
+    mesh.C(normals);
+    mesh.C(Make("MeshTextureCoords").I({columns * rows}).F(uv));
+    Node list = Make("MeshMaterialList");
+    list.I({1}).I({1}).I({0});
+    list.C(EffectMaterial(1.0f, "textures\\grid.png"));
+    mesh.C(list);
+    for (uint32_t b = 0; b < bones; ++b) {
+        std::vector<uint32_t> vertices;
+        std::vector<float> weights;
+        for (uint32_t y = 0; y < rows; ++y)
+            for (uint32_t x = 0; x < columns; ++x) {
+                const float band = float(x) * float(bones) / float(columns);
+                const uint32_t lower = std::min(uint32_t(band), bones - 1);
+                const uint32_t upper = std::min(lower + 1, bones - 1);
+                const float t = lower == upper ? 0.0f : band - float(lower);
+                if (b == lower || b == upper) {
+                    vertices.push_back(y * columns + x);
+                    weights.push_back(lower == upper ? 1.0f : (b == lower ? 1.0f - t : t));
+                }
+            }
+        Node w = Make("SkinWeights");
+        w.S("Bone" + std::to_string(b)).I({uint32_t(vertices.size())}).I(vertices).F(weights);
+        w.F(Identity());
+        mesh.C(w);
+    }
+    Node root = Make("Frame", "Root");
+    root.C(Make("FrameTransformMatrix").F(Identity()));
+    root.C(mesh);
+    Node set = Make("AnimationSet", "Wave");
+    for (uint32_t b = 0; b < bones; ++b) {
+        root.C(Make("Frame", "Bone" + std::to_string(b))
+                   .C(Make("FrameTransformMatrix").F(Identity())));
+        Node a = Make("Animation");
+        a.R("Bone" + std::to_string(b));
+        Node key = Make("AnimationKey");
+        key.I({0})
+            .I({2})
+            .I({0})
+            .I({4})
+            .F({1, 0, 0, 0})
+            .I({4800})
+            .I({4})
+            .F({0.70710677f, 0.70710677f, 0, 0});
+        a.C(key);
+        set.C(a);
+    }
+    return {Make("Header").I({1, 0, 1}), root, set};
+}
+
 } // namespace XWriter
