@@ -19,6 +19,29 @@ std::vector<DWORD> PointRepsByPosition(const MeshCopy& copy, float epsilon) {
         reps[v] = v;
         p[v] = copy.Position(v);
     }
+    if (epsilon == 0.0f) {
+        // Exact matches by hash: a sweep would be quadratic when many
+        // vertices share one x.
+        std::unordered_map<uint64_t, std::vector<DWORD>> buckets;
+        auto bits = [](float f) {
+            uint32_t b;
+            f = f == 0.0f ? 0.0f : f; // -0 equals 0
+            std::memcpy(&b, &f, 4);
+            return uint64_t(b);
+        };
+        for (DWORD v = 0; v < n; ++v) {
+            auto& list =
+                buckets[bits(p[v].x) * 0x9E3779B97F4A7C15ull ^ bits(p[v].y) << 21 ^ bits(p[v].z)];
+            for (DWORD other : list)
+                if (p[other].x == p[v].x && p[other].y == p[v].y && p[other].z == p[v].z) {
+                    reps[v] = other;
+                    break;
+                }
+            if (reps[v] == v)
+                list.push_back(v);
+        }
+        return reps;
+    }
     std::vector<DWORD> order(n);
     std::iota(order.begin(), order.end(), 0u);
     std::sort(order.begin(), order.end(),

@@ -324,9 +324,13 @@ private:
             case Kind::CBrace:
                 return true;
             case Kind::Number:
+                if (++values_ > kMaxValues)
+                    return TooMany();
                 object.values.push_back({t.number, -1});
                 break;
             case Kind::String:
+                if (++values_ > kMaxValues)
+                    return TooMany();
                 object.values.push_back({0, int32_t(object.strings.size())});
                 object.strings.push_back(std::move(t.text));
                 break;
@@ -361,8 +365,14 @@ private:
         }
     }
 
+    bool TooMany() {
+        error_ = "too many values";
+        return false;
+    }
+
     Lexer& lexer_;
     std::string error_;
+    size_t values_ = 0;
 };
 
 // MSZIP: blocks of raw deflate, each one's window carried into the next.
@@ -467,7 +477,7 @@ bool Cursor::Number(double& out) {
 
 bool Cursor::Float(float& out) {
     double value;
-    if (!Number(value) || std::fabs(value) > 3.4e38)
+    if (!Number(value) || !std::isfinite(value) || std::fabs(value) > 3.4e38)
         return false;
     out = float(value);
     return true;

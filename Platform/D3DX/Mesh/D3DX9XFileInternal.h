@@ -26,7 +26,8 @@ struct XObject {
 
 // Limits that keep hostile files bounded.
 constexpr int kMaxDepth = 32;
-constexpr size_t kMaxInflated = 256u << 20; // bytes a compressed file may expand to
+constexpr size_t kMaxInflated = 128u << 20; // bytes a compressed file may expand to
+constexpr size_t kMaxValues = 8u << 20;     // numbers and strings in one file
 
 // Parses a whole file into its top-level objects; false with a reason on any
 // malformed, cut or oversized input.
