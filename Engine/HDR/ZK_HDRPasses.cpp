@@ -391,7 +391,9 @@ HRESULT ZKHighDynamicRange::Scene_To_SceneScaled() {
     GetSampleOffsets_DownScale4x4(back.Width, back.Height, offsets);
     SetOffsets(offsets);
     SetTarget(surface);
-    ZK.Device->SetDepthStencilSurface(ScaledTarget->Texture->DepthSurface.Surface);
+    // The quads never test depth: without a depth surface the luminance
+    // targets are drawn whole even where they are larger than this one.
+    ZK.Device->SetDepthStencilSurface(nullptr);
     BindTexture(0, MainTexture);
     ZK.SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
     ZK.SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
