@@ -47,7 +47,8 @@ TEST(ContentImagesTest, EveryGeneratedImageDecodes) {
     int images = 0;
     for (const auto& entry : fs::recursive_directory_iterator(ContentTree::Media(""))) {
         const std::string extension = entry.path().extension().string();
-        if (extension == ".xml" || extension == ".cfg" || !entry.is_regular_file())
+        if (extension == ".xml" || extension == ".cfg" || extension == ".fx" ||
+            !entry.is_regular_file())
             continue;
         ++images;
         const Decoded decoded = Decode(entry.path());
