@@ -109,8 +109,9 @@ TEST(HDRKernelTest, GaussBlurOn100x100) {
     for (int i = 0; i < 13; ++i) {
         sum += weights[i].x;
         EXPECT_EQ(weights[i].x, weights[i].w);
-        if (i != 6)
+        if (i != 6) {
             EXPECT_LT(weights[i].x, weights[6].x);
+        }
     }
     EXPECT_NEAR(sum, 1.5f, 1e-5f);
     EXPECT_EQ(weights[13].x, 0.0f);
