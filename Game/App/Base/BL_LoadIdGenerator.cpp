@@ -106,3 +106,9 @@ BLLoadIdGenerator* BLLoadIdGenerator::Find(std::uint32_t id) {
 std::size_t BLLoadIdGenerator::TableSize() {
     return Table().size();
 }
+
+void BLLoadIdGenerator::TrimTable() {
+    auto& table = Table();
+    while (!table.empty() && !table.back())
+        table.pop_back();
+}

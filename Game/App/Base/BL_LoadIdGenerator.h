@@ -39,6 +39,9 @@ public:
     // The object in a slot, or null for a free slot or an id outside the table.
     static BLLoadIdGenerator* Find(std::uint32_t id);
     static std::size_t TableSize();
+    // Drops the free slots at the end of the table (tests start from a
+    // table that holds only live objects).
+    static void TrimTable();
 
     std::int32_t m_nLoadId = 0;
 

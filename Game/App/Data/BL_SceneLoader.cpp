@@ -83,6 +83,9 @@ bool BLSceneLoader::SceneLoad(const std::string& path, bool fromSave) {
     }
     ZK.SetD3DPipeline(1);
     BLGameApplication* app = g_pGameApp;
+    // The game process of the level (its ambient pause is read first).
+    if (!g_pBLGameProcess)
+        new BLGameProcess();
 
     m_strMovieIntro = m_pRoot->GetAttribute("MovieIntro", "");
     m_strMovieOutro = m_pRoot->GetAttribute("MovieOutro", "");
@@ -149,8 +152,6 @@ bool BLSceneLoader::SceneLoad(const std::string& path, bool fromSave) {
         m_pRoot = nullptr;
         return false;
     }
-    if (!g_pBLGameProcess)
-        new BLGameProcess();
     if (fromSave) {
         g_pBLGameProcess->LoadState(options);
     } else {
