@@ -204,13 +204,15 @@ bool SEUserProfileManager::RenameProfile(const std::string& oldName, const std::
         return false;
     const std::string listed = *entry;
     *entry = newName;
-    const bool current = m_pCurrentProfile && m_pCurrentProfile->m_sName == oldName;
+    // The current profile follows its folder, whatever case the old name had.
+    const bool current = m_pCurrentProfile && SameName(m_pCurrentProfile->m_sName, listed);
+    const std::string currentName = current ? m_pCurrentProfile->m_sName : std::string();
     if (current)
         m_pCurrentProfile->m_sName = newName;
     if (!BL_Util::MovePath(ProfilesFolder() + listed, ProfilesFolder() + newName)) {
         *entry = listed;
         if (current)
-            m_pCurrentProfile->m_sName = oldName;
+            m_pCurrentProfile->m_sName = currentName;
         return false;
     }
     return true;
