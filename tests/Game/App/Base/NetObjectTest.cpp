@@ -21,6 +21,7 @@ protected:
     static std::size_t ListSize(int owner, int kind) {
         return BLNetBaseObject::GetRegistry()->m_Lists[kind * 3 + owner].size();
     }
+    UserFolders Folders; // clashes and refusals are logged
 };
 
 std::unique_ptr<BLUnit> UnitOf(int owner) {
@@ -76,7 +77,6 @@ TEST_F(NetObjectTest, OldIdsFindTheObjectUntilItGoes) {
 }
 
 TEST_F(NetObjectTest, PeerIdsOutsideTheFormatAreRefused) {
-    UserFolders folders;
     BLUnit unit;
     for (std::uint32_t id : {BLNetBaseObject::MakeId(3, 0, 0), BLNetBaseObject::MakeId(0, 3, 0),
                              BLNetBaseObject::MakeId(1, 0, 0x3FFFFF), 0x80000000u}) {
