@@ -1,9 +1,9 @@
-// Level loading: the per-level singletons, the scene, units and mission files
-// (from the level folder or a save folder), the unit registry and settings on
-// the first load, and the level's tear-down. Stand-in parts: the common
-// resources are only the scene render target "RTRefraction"; settings, the
-// splash and movies do nothing (a movie is missing); no cameras are made for a
-// scene without one.
+// Stand-in (in part): level loading makes the per-level singletons, reads the
+// scene, units and mission files (from the level folder or a save folder), the
+// unit registry and settings on the first load, and tears the level down. The
+// common resources are only the scene render target "RTRefraction"; settings,
+// the splash and movies do nothing (a movie is missing); no cameras are made
+// for a scene without one.
 #include "App/Data/BL_SceneLoader.h"
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Shell/BL_GameSettings.h"
