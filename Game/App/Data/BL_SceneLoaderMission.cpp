@@ -1,6 +1,7 @@
 // The mission file: the logic core's mission objects, in the level form and
 // the saved-game form, and the players' and the mission's saved state.
 #include <algorithm>
+#include <climits>
 #include <memory>
 
 #include "App/Data/BL_SceneLoader.h"
@@ -130,8 +131,9 @@ void BLSceneLoader::MissionLoad(const std::string& path, bool fromSave) {
             for (const auto& row : BLAI::SquadSizeTable)
                 group->SpreadUnits(row[0], row[1]);
     }
+    // A group number at the top of the int range has no next number.
     if (highestGroup >= 0)
-        ai.m_nNewNumberGroup = highestGroup + 1;
+        ai.m_nNewNumberGroup = highestGroup < INT_MAX ? highestGroup + 1 : INT_MAX;
 
     if (TXMLNode* squads = root->FindChild("Squads"); squads && fromSave && UseSquads()) {
         int count = squads->GetAttributeInt("Count", 0);
