@@ -8,9 +8,12 @@ public:
     BLEditor() { Attach(s_pInstance, this); }
     ~BLEditor() override { Detach(s_pInstance, this); }
     virtual void EnterWorldEditMode() {}
+    virtual void SetActivePage(int page) { m_iActivePage = page; }
+    virtual void SaveParticleSystemXml(int /*descriptor*/) {}
     int GetState() const { return m_iState; }
 
     int m_iState = 0;
+    int m_iActivePage = 0;
 
     static inline BLEditor* s_pInstance = nullptr;
 };

@@ -1,7 +1,9 @@
-// Stand-in: the level's mission.
+// Stand-in: the level's mission; keeps its saved state element and writes it
+// back unchanged.
 #pragma once
 
 #include "App/Base/BL_Singleton.h"
+#include "App/Data/TXMLDoc.h"
 
 class BLMission : public BLSingleton {
 public:
@@ -9,6 +11,11 @@ public:
     ~BLMission() override { Detach(s_pInstance, this); }
     virtual void Init() {}
     virtual void OnStart() {}
+    virtual void OnClose() {}
+    virtual void LoadState(TXMLNode* node) { m_Element.Keep(node); }
+    virtual TXMLNode* SaveState(TXMLNode* parent) { return m_Element.WriteTo(parent); }
+
+    TXMLKeptElement m_Element;
 
     static inline BLMission* s_pInstance = nullptr;
 };

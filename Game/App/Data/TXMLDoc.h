@@ -5,7 +5,9 @@
 // holds the one implementation, a tree of our own that TinyXML reads and prints.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "D3DX/Math/D3DX9Math.h"
 
@@ -94,3 +96,35 @@ public:
 // Float text as the game's files hold it: six significant digits in general
 // notation with the exponent in at least three digits ("1.5e-005").
 std::string TXMLFormatFloat(float value);
+
+// Every child element of a node, whatever its name, in document order (none for
+// a null node).
+std::vector<TXMLNode*> TXMLGetChildren(TXMLNode* node);
+// Appends a deep copy of source (its name, attributes and children) to parent
+// and returns the copy; null when either is null or source is deeper than
+// TXMLDoc::MaxDepth.
+TXMLNode* TXMLCopyElement(TXMLNode* parent, TXMLNode* source);
+
+// An element kept as it was read, to be written back unchanged: what the
+// classes that do not read their elements yet keep so that files round-trip.
+class TXMLKeptElement {
+public:
+    TXMLKeptElement();
+    ~TXMLKeptElement();
+    TXMLKeptElement(const TXMLKeptElement&) = delete;
+    TXMLKeptElement& operator=(const TXMLKeptElement&) = delete;
+
+    // Keeps a copy of node (null forgets what was kept).
+    void Keep(TXMLNode* node);
+    // Loading again over a kept element: each child of node replaces, in
+    // place, the kept child of its name (or is appended); without a kept
+    // element, Keep.
+    void Overlay(TXMLNode* node);
+    // Appends a copy of the kept element to parent; null when nothing is kept.
+    TXMLNode* WriteTo(TXMLNode* parent) const;
+    // The kept element (read-only use), or null.
+    TXMLNode* Get() const;
+
+private:
+    std::unique_ptr<TXMLNode> m_pHolder; // a nameless holder with the copy as its child
+};

@@ -161,6 +161,21 @@ TXMLNode_TX::~TXMLNode_TX() {
     }
 }
 
+void TXMLNode_TX::RemoveChild(TXMLNode_TX* child) {
+    for (auto it = m_Children.begin(); it != m_Children.end(); ++it)
+        if (*it == child) {
+            m_Children.erase(it);
+            delete child;
+            return;
+        }
+}
+
+void TXMLNode_TX::Clear() {
+    TXMLNode_TX emptied("");
+    emptied.m_Children.swap(m_Children);
+    emptied.m_Attributes.swap(m_Attributes);
+}
+
 TXMLNode* TXMLNode_TX::AddChild(const std::string& name) {
     m_Children.push_back(new TXMLNode_TX(name));
     return m_Children.back();
@@ -454,4 +469,82 @@ TXMLDoc* TXMLDoc::CreateFromFile(const std::string& path) {
         return nullptr;
     }
     return doc;
+}
+
+// ---- Helpers over the model ----------------------------------------------------------
+
+namespace {
+
+bool CopyTree(const TXMLNode_TX& from, TXMLNode_TX& to, int depth) {
+    if (depth > TXMLDoc::MaxDepth)
+        return false;
+    for (const TXMLNodeAttribute_TX* attribute : from.Attributes())
+        to.SetAttribute(attribute->Name(), attribute->Value());
+    for (const TXMLNode_TX* child : from.Children())
+        if (!CopyTree(*child, *static_cast<TXMLNode_TX*>(to.AddChild(child->Name())), depth + 1))
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::vector<TXMLNode*> TXMLGetChildren(TXMLNode* node) {
+    std::vector<TXMLNode*> children;
+    if (auto* tx = dynamic_cast<TXMLNode_TX*>(node))
+        children.assign(tx->Children().begin(), tx->Children().end());
+    return children;
+}
+
+TXMLNode* TXMLCopyElement(TXMLNode* parent, TXMLNode* source) {
+    auto* from = dynamic_cast<TXMLNode_TX*>(source);
+    auto* to = dynamic_cast<TXMLNode_TX*>(parent);
+    if (!from || !to)
+        return nullptr;
+    auto* copy = static_cast<TXMLNode_TX*>(to->AddChild(from->Name()));
+    if (!CopyTree(*from, *copy, 1)) {
+        to->RemoveChild(copy);
+        return nullptr;
+    }
+    return copy;
+}
+
+TXMLKeptElement::TXMLKeptElement() = default;
+TXMLKeptElement::~TXMLKeptElement() = default;
+
+void TXMLKeptElement::Keep(TXMLNode* node) {
+    m_pHolder.reset();
+    if (!node)
+        return;
+    auto holder = std::make_unique<TXMLNode_TX>("");
+    if (TXMLCopyElement(holder.get(), node))
+        m_pHolder = std::move(holder);
+}
+
+void TXMLKeptElement::Overlay(TXMLNode* node) {
+    auto* kept = static_cast<TXMLNode_TX*>(Get());
+    auto* from = dynamic_cast<TXMLNode_TX*>(node);
+    if (!kept || !from) {
+        if (!kept)
+            Keep(node);
+        return;
+    }
+    for (const TXMLNode_TX* child : from->Children()) {
+        auto* target = static_cast<TXMLNode_TX*>(kept->FindChild(child->Name()));
+        if (target) {
+            target->Clear();
+            CopyTree(*child, *target, 2);
+        } else {
+            TXMLCopyElement(kept, const_cast<TXMLNode_TX*>(child));
+        }
+    }
+}
+
+TXMLNode* TXMLKeptElement::WriteTo(TXMLNode* parent) const {
+    TXMLNode* kept = Get();
+    return kept ? TXMLCopyElement(parent, kept) : nullptr;
+}
+
+TXMLNode* TXMLKeptElement::Get() const {
+    const auto* holder = static_cast<const TXMLNode_TX*>(m_pHolder.get());
+    return holder && !holder->Children().empty() ? holder->Children().front() : nullptr;
 }

@@ -72,6 +72,11 @@ public:
     D3DXMATRIX GetChildMatrix(const std::string& childName, const D3DXMATRIX& fallback) override;
 
     const std::vector<TXMLNode_TX*>& Children() const { return m_Children; }
+    const std::string& Name() const { return m_sName; }
+    // Deletes one child of this node (nothing for a node that is no child).
+    void RemoveChild(TXMLNode_TX* child);
+    // Deletes every attribute and child.
+    void Clear();
     const std::vector<TXMLNodeAttribute_TX*>& Attributes() const { return m_Attributes; }
 
 private:

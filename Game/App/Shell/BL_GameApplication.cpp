@@ -349,7 +349,6 @@ int BLGameApplication::Cleanup() {
         UnloadLevel();
     else
         m_pMovie = nullptr; // no movie plays on this platform yet
-    m_pSceneTarget = nullptr;
     if (g_pBLSoundManager && g_pBLSoundManager->IsRunning())
         ZK.Media.MP3.Shutdown();
     ZK.SceneLights.Clear();

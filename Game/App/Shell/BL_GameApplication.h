@@ -13,29 +13,27 @@
 #include "Core/State/ZK_Viewport.h"
 #include "D3DX/Math/D3DX9Math.h"
 #include "World/Camera/BL_CameraPath.h"
+#include "World/Effects/BL_PlacedParticleSystem.h"
 
 class BLAppServices;
 class BLCamera;
 class BLCharacter;
 class BLFog;
+class BLLight;
+class BLMission;
 class BLObject;
 class BLProjectile;
 class BLSky;
 class BLSquareAttackTarget;
 class BLUnit;
 class BLWater;
+struct BLSaveSlotInfo;
 
 namespace Zelkor {
 class ZKMaterialEffect;
 class ZKMovie;
 class ZKTexture;
 } // namespace Zelkor
-
-// A placed particle system of the scene (its emitter's flags and its id).
-struct BLPlacedParticleSystem {
-    int m_iId = -1;
-    unsigned m_uEmitterFlags = 0;
-};
 
 // The render-time statistics record ("video load").
 struct BLRenderTimeStats {
@@ -126,7 +124,22 @@ public:
     void ApplySettings(int flags);
     void ShowSplash();
     void PlayMovie(const std::string& name, bool nextLevel, float aspect, unsigned background);
-    void LoadGameFromSlot(int slot);
+    // A scene object made from a model file (name or null, file), or null.
+    BLObject* LoadObject(const char* name, const std::string& file);
+    void CreateMission(const std::string& name);
+    const BLSaveSlotInfo* GetSaveSlotInfo(int slot) const;
+
+    // ---- Save slots and quick save ----
+    bool SaveGame(int slot, const std::string& userName);
+    bool LoadGameFromSlot(int slot);
+    bool QuickSave();
+    bool QuickLoad();
+    void SaveScreenshortImage(const std::string& slotFolder);
+    // The save folder of the current profile ("" without one).
+    static std::string GetSavesDir();
+    // Writes the three level files and "fow.tga" of a save into folder (no
+    // trailing backslash); true when every writer succeeded.
+    bool WriteSaveFiles(const std::string& folder);
     void StopNetworkGame();
     static void RenderMethod();
     static void RenderShadowMapCasters(int split);
@@ -197,6 +210,8 @@ public:
     std::list<BLObject*> m_SceneObjects;
     std::list<BLCharacter*> m_Characters;
     std::vector<BLPlacedParticleSystem*> m_PlacedParticleSystems;
+    std::list<BLLight*> m_LightObjects;
+    BLCamera* m_pFPSCamera = nullptr;
     UnitList::iterator m_SideBegins[3];
     BLRenderTimeStats* m_pRenderTimeStats = nullptr;
 

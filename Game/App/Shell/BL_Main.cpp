@@ -1,4 +1,4 @@
-// The program Veltara: the one application object and main, which hands the
+// The program Veltara: main with the one application object, which hands the
 // program path and the arguments to WinMain as Windows would.
 #include <cstdlib>
 #include <string>
@@ -8,9 +8,10 @@
 #include "Direct3D/D3D9Control.h"
 #include "System/Win32Files.h"
 
-BLGameApplication g_App;
-
 int main(int argc, char** argv) {
+    // The application lives in main, so that it shuts the engine down before
+    // the libraries' own statics (the input devices' list) are destroyed.
+    BLGameApplication g_App;
     std::vector<std::string>& arguments = ProcessArguments();
     std::string program = argc > 0 ? argv[0] : "Veltara";
     const std::size_t slash = program.find_last_of('/');

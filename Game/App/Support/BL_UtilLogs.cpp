@@ -4,6 +4,8 @@
 #include <memory>
 #include <mutex>
 
+#include "App/Base/BL_NetBaseObject.h"
+#include "App/Profile/SE_UserProfileManager.h"
 #include "App/Shell/BL_GameSettings.h"
 #include "App/Support/BL_AppServices.h"
 #include "App/Support/BL_Util.h"
@@ -66,4 +68,12 @@ void CloseGameLogs() {
 BLAppServices::BLAppServices()
     : m_pNetworkLog(std::make_unique<Logger_t>(g_GameSettings.StateDir + "network_log.txt")),
       m_pNetworkStatsLog(
-          std::make_unique<Logger_t>(g_GameSettings.StateDir + "network_stats.txt")) {}
+          std::make_unique<Logger_t>(g_GameSettings.StateDir + "network_stats.txt")) {
+    BLNetBaseObject::CreateRegistry();
+    m_pProfileManager = std::make_unique<SEUserProfileManager>();
+}
+
+BLAppServices::~BLAppServices() {
+    m_pProfileManager.reset();
+    BLNetBaseObject::DestroyRegistry();
+}

@@ -1,9 +1,14 @@
-// Stand-in: the game process with its local player and path worker.
+// Stand-in: the game process with its two players, local player, path worker,
+// game-over flag and ambient pause. Its "MissionOptions" element is kept as
+// loaded and written back unchanged.
 #pragma once
 
-#include "App/Base/BL_Singleton.h"
+#include <memory>
 
-class BLPlayer;
+#include "App/Base/BL_Singleton.h"
+#include "App/Data/TXMLDoc.h"
+#include "Logic/Core/BL_Player.h"
+
 class BLProcessWorker;
 
 class BLGameProcess : public BLSingleton {
@@ -12,10 +17,34 @@ public:
     ~BLGameProcess() override { Detach(s_pInstance, this); }
     virtual void UpdatePlayersOrders() {}
     virtual void UpdateAmbientSound() {}
+    virtual void Load(TXMLNode* node) { m_Element.Keep(node); }
+    virtual void LoadState(TXMLNode* node) { m_Element.Keep(node); }
+    virtual TXMLNode* Save(TXMLNode* parent) { return m_Element.WriteTo(parent); }
+    virtual TXMLNode* SaveState(TXMLNode* parent) { return m_Element.WriteTo(parent); }
+    // Makes the two players; the local side is -1 outside network games.
+    virtual void Create(int localSide) {
+        m_iLocalSide = localSide;
+        for (auto& player : m_Players)
+            player = std::make_unique<BLPlayer>();
+        m_pLocalPlayer = m_Players[0].get();
+    }
+    virtual void InitUnitClasses() {}
+    virtual void CreateBrains() {}
+    // Player 0 or 1, or null.
+    BLPlayer* GetPlayer(int index) {
+        return index >= 0 && index < 2 ? m_Players[index].get() : nullptr;
+    }
 
     BLPlayer* m_pLocalPlayer = nullptr;
     BLProcessWorker* m_pWorker = nullptr;
     int m_iWaitCounter = 0; // the logic waits while above 0
+    bool m_bGameOver = false;
+    int m_iLocalSide = -1;
+    float m_fAmbientPause = 20.0f;
+    float m_fAmbientDispersion = 30.0f;
+    float m_fAmbientTimer = 0.0f;
+    std::unique_ptr<BLPlayer> m_Players[2];
+    TXMLKeptElement m_Element;
 
     static inline BLGameProcess* s_pInstance = nullptr;
 };

@@ -1,8 +1,18 @@
 // Stand-in: a unit and its positioned-object face, with the fields and
 // operations the application calls. Everything is virtual so tests can script it.
+// It reads its Type, group numbers and load id, keeps the element it loaded and
+// writes it back unchanged; a saved group reference (child "m_pGroup", attribute
+// Id) is resolved by ResolveReferences.
 #pragma once
 
+#include <string>
+
+#include "App/Base/BL_LoadIdGenerator.h"
+#include "App/Base/BL_NetBaseObject.h"
+#include "App/Data/TXMLDoc.h"
 #include "D3DX/Math/D3DX9Math.h"
+
+class BLGroup;
 
 class SEPositionedObject {
 public:
@@ -15,9 +25,14 @@ public:
     D3DXVECTOR3 m_vPosition{0.0f, 0.0f, 0.0f};
 };
 
-class BLUnit : public SEPositionedObject {
+class BLUnit : public SEPositionedObject, public BLNetBaseObject, public BLLoadIdGenerator {
 public:
-    virtual void Update(float) {}
+    bool Update(float) override { return true; }
+    void Load(TXMLNode* node) override;
+    void LoadState(TXMLNode* node) override { Load(node); }
+    TXMLNode* Save(TXMLNode* parent) override { return m_Element.WriteTo(parent); }
+    TXMLNode* SaveState(TXMLNode* parent) override { return m_Element.WriteTo(parent); }
+    virtual void ResolveReferences(TXMLNode* node);
     virtual void UpdateLoopSounds(float) {}
     virtual void UpdateModel(float) {}
     virtual void UpdateVisibility() {}
@@ -47,4 +62,10 @@ public:
     int m_iActionMode = -1;
     BLUnit* m_pEnemy = nullptr;
     BLUnit* m_pMousePointUnit = nullptr;
+    std::string m_sType;
+    int m_iGroupNumber = -1;
+    int m_iSecondGroupNumber = -1;
+    bool m_bLevelUnit = false; // placed by the level
+    BLGroup* m_pGroup = nullptr;
+    TXMLKeptElement m_Element;
 };

@@ -1,5 +1,9 @@
-// Stand-in: the particle-system manager; owns nothing yet.
+// Stand-in: the particle-system manager; knows descriptors by the files that
+// exist, makes no emitters yet.
 #pragma once
+
+#include <string>
+#include <vector>
 
 #include "App/Base/BL_Singleton.h"
 
@@ -8,6 +12,12 @@ public:
     BLParticleSystemManager() { Attach(s_pInstance, this); }
     ~BLParticleSystemManager() override { Detach(s_pInstance, this); }
     void Update(float) {}
+    // The descriptor's index (its file name), or -1 when the file is missing.
+    int LoadParticleSystemDescriptor(const std::string& path);
+    // The descriptor's file name, or empty.
+    std::string GetDescriptorName(int index) const;
+
+    std::vector<std::string> m_Descriptors;
 
     static inline BLParticleSystemManager* s_pInstance = nullptr;
 };

@@ -1,4 +1,5 @@
 // Stand-in: the sound manager, never running; only what the application calls.
+// No sound is loaded, so ambient sounds find none.
 #pragma once
 
 #include "App/Base/BL_Singleton.h"
@@ -17,6 +18,9 @@ public:
     void PlayMusic(const char*, float, bool) {}
     void InitListener(const D3DXVECTOR3&, const D3DXVECTOR3&, const D3DXVECTOR3&) {}
     void ReleaseAllProxies() {}
+    void SetAmbientWeights(float) {}
+    // The loaded sound of a file name; none are loaded yet.
+    void* FindSoundFile(const char*) { return nullptr; }
 
     bool m_bRunning = false;
     bool m_bActive = true;

@@ -11,3 +11,9 @@
 // is not used.
 HRESULT D3DXSaveTextureToFileA(const char* destFile, D3DXIMAGE_FILEFORMAT destFormat,
                                IDirect3DBaseTexture9* srcTexture, const PALETTEENTRY* srcPalette);
+
+// Writes the top level of a 2D texture as an uncompressed 32-bit TGA file with
+// alpha (D3DX9SaveTGA.cpp): A8R8G8B8 and X8R8G8B8 textures (X8 written as
+// opaque), rows top-down. Other formats and resource types give
+// D3DERR_INVALIDCALL; the texture must be lockable.
+HRESULT D3DXSaveTextureToTGAFileA(const char* destFile, IDirect3DBaseTexture9* srcTexture);

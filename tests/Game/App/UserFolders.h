@@ -38,6 +38,10 @@ public:
     UserFolders(const UserFolders&) = delete;
     UserFolders& operator=(const UserFolders&) = delete;
 
+    // The game root becomes the source tree's (its Media folder with the
+    // profile template, the levels and the unit settings).
+    void UseSourceRoot() { g_GameSettings.RootDir = std::string(ORVANE_TEST_DATA) + "/../"; }
+
     std::string Config() const { return Temp.Path + "/xdg/config/veltara/"; }
     std::string Data() const { return Temp.Path + "/xdg/data/veltara/"; }
     std::string State() const { return Temp.Path + "/xdg/state/veltara/"; }

@@ -198,7 +198,7 @@ public:
         if (LockHeldAtDeletion)
             *LockHeldAtDeletion = g_Spy && g_Spy->Depth > 0;
     }
-    void Update(float) override {
+    bool Update(float) override {
         ++Updates;
         if (DeleteInUpdate)
             m_bMarkedForDeletion = true;
@@ -206,6 +206,7 @@ public:
             App->AddUnit(Spawn);
             Spawn = nullptr;
         }
+        return true;
     }
     void UpdateModel(float time) override { ModelTimes.push_back(time); }
     void UpdateVisibility() override { ++Visibility; }

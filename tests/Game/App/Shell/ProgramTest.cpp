@@ -43,7 +43,8 @@ protected:
 
     // Starts the program with the XDG folders of the test and the extra
     // variables; stderr goes to a file.
-    pid_t Start(const std::vector<std::string>& extra) {
+    pid_t Start(const std::vector<std::string>& extra) { return StartWith(extra, ""); }
+    pid_t StartWith(const std::vector<std::string>& extra, const std::string& argument) {
         std::vector<std::string> variables = {
             "XDG_CONFIG_HOME=" + Config, "XDG_DATA_HOME=" + Temp.Path + "/data",
             "XDG_STATE_HOME=" + State,   "XDG_RUNTIME_DIR=" + Runtime,
@@ -56,7 +57,8 @@ protected:
             environment.push_back(variable.data());
         environment.push_back(nullptr);
         std::string program = Program();
-        char* argv[] = {program.data(), nullptr};
+        std::string first = argument;
+        char* argv[] = {program.data(), argument.empty() ? nullptr : first.data(), nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 2, (Temp.Path + "/stderr.txt").c_str(),
@@ -112,9 +114,20 @@ TEST_F(ProgramTest, QuitAfterThreeFramesEndsWithZeroOnTheMainMenu) {
     const std::string log = MainLog();
     EXPECT_NE(log.find("Starting loading level mainmenu iNeedState=0"), std::string::npos) << log;
     EXPECT_NE(log.find("Finishing loading level mainmenu iNeedState=0"), std::string::npos) << log;
+    // The first start made the profile "Player", and named it at exit.
+    const std::string profiles = Temp.Path + "/data/veltara/Profiles/";
+    EXPECT_TRUE(std::filesystem::exists(profiles + "Player/profile.xml"));
+    EXPECT_TRUE(std::filesystem::exists(profiles + "Player/Dornhelm_Game.cfg"));
+    EXPECT_EQ(ReadAll(profiles + "last_profile.txt"), "Player");
     // The lock is given back on the way out.
     HANDLE lock = HoldLock();
     CloseHandle(lock);
+}
+
+TEST_F(ProgramTest, LevelFromTheCommandLineLoads) {
+    EXPECT_EQ(Wait(StartWith({"VELTARA_QUIT_AFTER_FRAMES=3"}, "level60")), 0) << Errors();
+    EXPECT_NE(MainLog().find("Finishing loading level level60 iNeedState=0"), std::string::npos)
+        << MainLog();
 }
 
 TEST_F(ProgramTest, SecondInstanceIsRefusedWithZero) {

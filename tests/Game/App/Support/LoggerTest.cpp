@@ -173,6 +173,7 @@ TEST_F(LoggerTest, OneSharedWindowOutputWhileAnyLoggerLives) {
 
 TEST(GameLogsTest, LiveInTheUserStateFolder) {
     UserFolders folders;
+    folders.UseSourceRoot();
     BL_Util::GetMainLog().Warning("w %d", 1);
     BL_Util::GetPathLog().Message("p");
     BL_Util::GetSoundLog().Error("s");

@@ -1,0 +1,292 @@
+// The mission file: the logic core's mission objects, in the level form and
+// the saved-game form, and the players' and the mission's saved state.
+#include <algorithm>
+#include <climits>
+#include <memory>
+
+#include "App/Data/BL_SceneLoader.h"
+#include "App/Data/TXMLDoc.h"
+#include "App/Shell/BL_GameApplication.h"
+#include "App/Shell/BL_GameSettings.h"
+#include "App/Support/BL_Util.h"
+#include "App/Support/Logger.h"
+#include "Core/Engine/ZK_Engine.h"
+#include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_BuildPlacePoint.h"
+#include "Logic/Core/BL_CheckPointManager.h"
+#include "Logic/Core/BL_GameProcess.h"
+#include "Missions/BL_Mission.h"
+#include "Units/Model/BL_Unit.h"
+#include "World/Environment/BL_Terrain.h"
+#include "World/Objects/BL_Object.h"
+
+using Zelkor::ZK;
+
+namespace {
+
+bool NetworkGame() {
+    return g_pGameApp && g_pGameApp->BLNetMode != 0;
+}
+
+bool UseSquads() {
+    return g_GameSettings.g_UseSquads != 0;
+}
+
+// Every child of a container becomes a new object of T, read in the form.
+template <typename T>
+void LoadList(TXMLNode* container, std::vector<T*>& list, bool fromSave, bool alwaysLoad = false) {
+    for (TXMLNode* element : TXMLGetChildren(container)) {
+        auto* object = new T();
+        if (fromSave && !alwaysLoad)
+            object->LoadState(element);
+        else
+            object->Load(element);
+        list.push_back(object);
+    }
+}
+
+template <typename T> void SaveList(TXMLNode* container, const std::vector<T*>& list, bool asSave) {
+    for (T* object : list) {
+        if (asSave)
+            object->SaveState(container);
+        else
+            object->Save(container);
+    }
+}
+
+} // namespace
+
+void BLSceneLoader::MissionLoad(const std::string& path, bool fromSave) {
+    BLGameApplication* app = g_pGameApp;
+    if (app)
+        app->m_bMissionLoaded = false;
+    if (!ZK.FileSystem.FileExists(path))
+        return;
+    std::unique_ptr<TXMLDoc> doc(TXMLDoc::CreateFromFile(path));
+    if (!doc) {
+        ZK.FatalError(Platform::Utf8ToCp1251("Неправильный формат файла mission.xml").c_str(),
+                      "Error");
+        return;
+    }
+    m_pMissionRoot = doc->GetRoot("Mission");
+    if (!m_pMissionRoot || !g_pBLAI)
+        return;
+    TXMLNode* root = m_pMissionRoot;
+    BLAI& ai = *g_pBLAI;
+
+    if (ai.m_pTriggerMarker)
+        LoadList(root->FindChild("Triggers"), ai.m_Triggers, false, true);
+
+    if (!NetworkGame()) {
+        TXMLNode* spawnPoints = root->FindChild("SpawnPoints");
+        if (!TXMLGetChildren(spawnPoints).empty() && !ai.m_pSpawnMarker) {
+            // The points' marker entities would join a missing object.
+            ZK.FatalError(
+                "SAI->m_pSpawnPointObject == NULL, but SpawnPoints exist in Mission-file!",
+                "Error");
+        } else {
+            for (TXMLNode* element : TXMLGetChildren(spawnPoints)) {
+                const bool buildPlace = element->FindChild("BuildPlacePoint") != nullptr;
+                BLSpawnPoint* point = buildPlace ? new BLBuildPlacePoint() : new BLSpawnPoint();
+                point->Load(element);
+                ai.m_SpawnPoints.push_back(point);
+                ai.m_pSpawnMarker->m_Entities.push_back(point->GetEntity());
+                if (buildPlace)
+                    ai.m_BuildPlaces.push_back(point);
+            }
+        }
+        TXMLNode* checkPoints = root->FindChild("CheckPoints");
+        if (!TXMLGetChildren(checkPoints).empty() && !ai.m_pSpawnMarker) {
+            ZK.FatalError(
+                "SAI->m_pSpawnPointObject == NULL, but CheckPoints exist in Mission-file!",
+                "Error");
+        } else if (checkPoints) {
+            if (!g_pBLCheckPointManager)
+                new BLCheckPointManager();
+            for (TXMLNode* element : TXMLGetChildren(checkPoints)) {
+                auto* point = new BLCheckPoint();
+                point->Load(element);
+                g_pBLCheckPointManager->Add(point);
+            }
+        }
+    }
+
+    int highestGroup = -1;
+    for (TXMLNode* element : TXMLGetChildren(root->FindChild("Groups"))) {
+        auto* group = new BLGroup();
+        if (fromSave)
+            group->LoadState(element);
+        else
+            group->Load(element);
+        ai.m_Groups.push_back(group);
+        highestGroup = std::max(highestGroup, group->m_nNumber);
+        if (app)
+            for (BLUnit* unit : app->m_Units) {
+                if (unit->m_iGroupNumber == group->m_nNumber)
+                    group->AddUnit(unit);
+                if (unit->m_iSecondGroupNumber == group->m_nNumber)
+                    group->m_SecondUnits.push_back(unit);
+            }
+        if (!fromSave && UseSquads())
+            for (const auto& row : BLAI::SquadSizeTable)
+                group->SpreadUnits(row[0], row[1]);
+    }
+    // A group number at the top of the int range has no next number.
+    if (highestGroup >= 0)
+        ai.m_nNewNumberGroup = highestGroup < INT_MAX ? highestGroup + 1 : INT_MAX;
+
+    if (TXMLNode* squads = root->FindChild("Squads"); squads && fromSave && UseSquads()) {
+        int count = squads->GetAttributeInt("Count", 0);
+        if (count > MaxSquads) {
+            BL_Util::GetMainLog().Warning("BLSceneLoader::MissionLoad squad count %d capped at %d",
+                                          count, MaxSquads);
+            count = MaxSquads;
+        }
+        if (count > 0) {
+            ai.m_Squads.clear();
+            for (int i = 0; i < count; ++i)
+                ai.m_Squads.push_back(std::make_unique<BLSquad>(i));
+            ai.m_nSquadCount = count;
+            ai.RelinkSquadsAfterLoad();
+        }
+    }
+    LoadList(root->FindChild("Events"), ai.m_Events, fromSave);
+    LoadList(root->FindChild("EventTimes"), ai.m_EventTimes, fromSave);
+
+    if (TXMLNode* timers = root->FindChild("MissionTimers"); timers && fromSave)
+        for (TXMLNode* saved = timers->FindChild("MissionTimer"); saved;
+             saved = timers->FindNextChild(saved, "MissionTimer")) {
+            const std::string name = saved->GetChildAttribute("sName", "str", "");
+            const bool active = saved->GetChildBool("bActive", false);
+            const float remained = saved->GetChildFloat("fRemainedTime", 0.0f);
+            const std::string lower = BL_Util::ToLower(name);
+            auto timer = std::find_if(
+                ai.m_MissionTimers.begin(), ai.m_MissionTimers.end(),
+                [&](const BLMissionTimer& t) { return BL_Util::ToLower(t.m_sName) == lower; });
+            if (timer != ai.m_MissionTimers.end()) {
+                timer->m_fRemainedTime = remained;
+                timer->m_bActive = active;
+            } else {
+                ai.m_MissionTimers.push_back({name, remained, active, nullptr});
+            }
+        }
+
+    LoadList(root->FindChild("Actions"), ai.m_Actions, fromSave);
+    LoadList(root->FindChild("DeadGroups"), ai.m_DeadGroups, fromSave);
+    LoadList(root->FindChild("CameraMoves"), ai.m_CameraMoves, fromSave, true);
+
+    if (fromSave) {
+        if (TXMLNode* players = root->FindChild("Players"); players && g_pBLGameProcess) {
+            const std::vector<TXMLNode*> children = TXMLGetChildren(players);
+            int paired = 0;
+            for (; paired < 2 && paired < static_cast<int>(children.size()); ++paired)
+                if (BLPlayer* player = g_pBLGameProcess->GetPlayer(paired))
+                    player->LoadState(children[paired]);
+            if (children.size() != 2)
+                BL_Util::GetMainLog().Warning(
+                    "BLSceneLoader::MissionLoad %zu saved players for 2 players; %d read",
+                    children.size(), paired);
+        }
+    } else if (g_pBLGameProcess) {
+        for (int i = 0; i < 2; ++i)
+            if (BLPlayer* player = g_pBLGameProcess->GetPlayer(i)) {
+                player->RecountUnits();
+                player->UpdateUnitClassAvailability(nullptr);
+            }
+    }
+
+    if (g_pBLTerrain)
+        g_pBLTerrain->LoadVisibleAreas(root);
+    if (app)
+        app->CreateMission(g_GameSettings.LevelName);
+    if (fromSave && g_pBLMission)
+        if (TXMLNode* state = root->FindChild("MissionState"))
+            g_pBLMission->LoadState(state);
+    if (app)
+        app->m_bMissionLoaded = true;
+    m_pMissionRoot = nullptr;
+}
+
+TXMLNode* BLSceneLoader::MissionNameSave(const std::string& name) {
+    if (!m_pDoc)
+        return nullptr;
+    m_pMissionRoot = m_pDoc->CreateNode("Mission");
+    m_pMissionRoot->SetAttribute("Name", name);
+    m_pDoc->SetRoot(m_pMissionRoot);
+    return m_pMissionRoot;
+}
+
+bool BLSceneLoader::MissionSave(const std::string& path, bool asSave) {
+    if (g_pGameApp && g_pGameApp->BLNetMode != 0 && g_pGameApp->BLNetMode != 1)
+        ZK.FatalError("!BLApp.IsNetGame() || BLApp.IsServer()", "Error");
+    delete m_pDoc;
+    m_pDoc = TXMLDoc::Create();
+    if (!m_pDoc)
+        return false;
+    TXMLNode* root = MissionNameSave("Mission");
+    BLAI* ai = g_pBLAI;
+    TXMLNode* triggers = root->AddChild("Triggers");
+    TXMLNode* spawnPoints = root->AddChild("SpawnPoints");
+    TXMLNode* checkPoints = root->AddChild("CheckPoints");
+    TXMLNode* groups = root->AddChild("Groups");
+    if (ai) {
+        for (BLTrigger* trigger : ai->m_Triggers)
+            trigger->Save(triggers);
+        for (BLSpawnPoint* point : ai->m_SpawnPoints)
+            point->Save(spawnPoints);
+    }
+    if (g_pBLCheckPointManager)
+        for (const auto& point : g_pBLCheckPointManager->m_CheckPoints)
+            point->Save(checkPoints);
+    if (ai) {
+        for (BLGroup* group : ai->m_Groups) {
+            if (asSave)
+                group->SaveState(groups);
+            else if (group->m_bLevelGroup)
+                group->Save(groups);
+        }
+        if (asSave && UseSquads() && ai->m_nSquadCount > 0)
+            root->AddChild("Squads")->SetAttribute("Count", ai->m_nSquadCount);
+    }
+    TXMLNode* events = root->AddChild("Events");
+    TXMLNode* eventTimes = root->AddChild("EventTimes");
+    TXMLNode* timers = root->AddChild("MissionTimers");
+    TXMLNode* actions = root->AddChild("Actions");
+    TXMLNode* deadGroups = root->AddChild("DeadGroups");
+    TXMLNode* cameraMoves = root->AddChild("CameraMoves");
+    if (ai) {
+        SaveList(events, ai->m_Events, asSave);
+        SaveList(eventTimes, ai->m_EventTimes, asSave);
+        if (asSave)
+            for (const BLMissionTimer& timer : ai->m_MissionTimers) {
+                TXMLNode* saved = timers->AddChild("MissionTimer");
+                saved->AddChildAttribute("sName", "str", timer.m_sName);
+                saved->AddChildBool("bActive", timer.m_bActive);
+                saved->AddChildFloat("fRemainedTime", timer.m_fRemainedTime);
+            }
+        SaveList(actions, ai->m_Actions, asSave);
+        for (BLDeadGroup* watcher : ai->m_DeadGroups) {
+            if (asSave)
+                watcher->SaveState(deadGroups);
+            else if (watcher->m_bLevelWatcher)
+                watcher->Save(deadGroups);
+        }
+        for (BLCameraMove* move : ai->m_CameraMoves)
+            move->Save(cameraMoves);
+    }
+    if (asSave && g_pBLGameProcess) {
+        TXMLNode* players = root->AddChild("Players");
+        for (int i = 0; i < 2; ++i)
+            if (BLPlayer* player = g_pBLGameProcess->GetPlayer(i))
+                player->SaveState(players);
+    }
+    if (g_pBLTerrain)
+        g_pBLTerrain->SaveVisibleAreas(root);
+    if (asSave && g_pBLMission)
+        g_pBLMission->SaveState(root);
+    const bool saved = m_pDoc->Save(path);
+    delete m_pDoc;
+    m_pDoc = nullptr;
+    m_pMissionRoot = nullptr;
+    return saved;
+}

@@ -1,0 +1,21 @@
+// Stand-in: a spawn point of the mission with its marker entity; keeps the
+// element it loaded and writes it back unchanged. The marker entity joins the
+// spawn-point marker object's entities; the point owns it.
+#pragma once
+
+#include <memory>
+
+#include "App/Base/BL_BaseObject.h"
+#include "App/Data/TXMLDoc.h"
+#include "World/Objects/BL_Entity.h"
+
+class BLSpawnPoint : public BLBaseObject {
+public:
+    void Load(TXMLNode* node) override { m_Element.Keep(node); }
+    TXMLNode* Save(TXMLNode* parent) override { return m_Element.WriteTo(parent); }
+    virtual bool IsBuildPlace() const { return false; }
+    BLEntity* GetEntity() { return &m_Entity; }
+
+    TXMLKeptElement m_Element;
+    BLEntity m_Entity;
+};

@@ -1,0 +1,108 @@
+// A game root for level tests: the source tree's Media copied into a temporary
+// root (with the test fixtures' level "every" and particle systems), the XDG
+// folders, an application with its fog, sky and water, a recorded fatal-error
+// handler, and everything of a level torn down again afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "App/Data/BL_SceneLoader.h"
+#include "App/Shell/BL_GameApplication.h"
+#include "App/Shell/BL_GameSettings.h"
+#include "App/Support/BL_AppServices.h"
+#include "App/Support/BL_Util.h"
+#include "Core/Engine/ZK_Engine.h"
+#include "Game/App/UserFolders.h"
+#include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_UpgradeManager.h"
+#include "Units/Model/BL_AllUnits.h"
+#include "World/Environment/BL_Fog.h"
+#include "World/Environment/BL_Sky.h"
+#include "World/Environment/BL_Water.h"
+
+namespace GameLevel {
+
+inline std::vector<std::string>& FatalTexts() {
+    static std::vector<std::string> texts;
+    return texts;
+}
+
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+inline void WriteFile(const std::string& path, const std::string& text) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+class Fixture : public testing::Test {
+protected:
+    Fixture() {
+        namespace fs = std::filesystem;
+        Root = Folders.Temp.Path + "/root";
+        const std::string source = std::string(ORVANE_TEST_DATA) + "/..";
+        fs::create_directories(Root);
+        fs::copy(source + "/Media", Root + "/Media", fs::copy_options::recursive);
+        const std::string fixtures = std::string(ORVANE_TEST_DATA) + "/Game/App/Data/fixtures";
+        fs::copy(fixtures + "/every", Root + "/Media/Levels/every", fs::copy_options::recursive);
+        fs::copy(fixtures + "/ParticleSystems", Root + "/Media/ParticleSystems",
+                 fs::copy_options::recursive);
+        g_GameSettings.RootDir = Root + "/";
+        std::memcpy(SavedDamage, BLAI::DamageTable, sizeof SavedDamage);
+        FatalTexts().clear();
+        Zelkor::ZK.RegisterErrorHandler(
+            [](const char* text, const char*) { FatalTexts().push_back(text); });
+        App.m_pFog = new BLFog();
+        App.m_pSky = new BLSky();
+        App.m_pWater = new BLWater();
+    }
+    ~Fixture() override {
+        App.UnloadLevel();
+        delete App.m_pFog;
+        delete App.m_pSky;
+        delete App.m_pWater;
+        App.m_pFog = nullptr;
+        App.m_pSky = nullptr;
+        App.m_pWater = nullptr;
+        delete g_pBLAllUnits;
+        delete g_pBLUpgradeManager;
+        delete App.m_pServices;
+        App.m_pServices = nullptr;
+        App.m_bInitialized = false;
+        std::memcpy(BLAI::DamageTable, SavedDamage, sizeof SavedDamage);
+    }
+
+    // The services (profile manager: "Player" made at the first start).
+    void StartServices() { App.m_pServices = new BLAppServices(); }
+    std::string Level(const std::string& name) const {
+        return Root + "/Media/Levels/" + name + "/";
+    }
+    std::string MainLog() {
+        BL_Util::CloseGameLogs();
+        return ReadFile(Folders.State() + "main_log.txt");
+    }
+    bool Fatal(const std::string& text) const {
+        for (const std::string& seen : FatalTexts())
+            if (seen == text)
+                return true;
+        return false;
+    }
+
+    UserFolders Folders;
+    std::string Root;
+    BLGameApplication App;
+    std::int32_t SavedDamage[BLAI::ArmourClasses][BLAI::DamageKinds];
+};
+
+} // namespace GameLevel

@@ -1,0 +1,258 @@
+// The scene file: both content levels and a fixture with every element load;
+// save, load and save again gives the same bytes in both forms; the defaults,
+// the common camera limits and the failure texts.
+#include "Game/App/Data/GameLevel.h"
+
+#include "Editor/BL_Editor.h"
+#include "Logic/Core/BL_GameProcess.h"
+#include "Missions/BL_Mission.h"
+#include "System/Win32.h"
+#include "System/Win32Process.h"
+#include "UI/Frame/BL_GameUI.h"
+#include "World/Camera/BL_Camera.h"
+#include "World/Camera/BL_FPSCamera.h"
+#include "World/Camera/BL_StrategicCamera.h"
+#include "World/Effects/BL_ParticleSystemManager.h"
+#include "World/Environment/BL_Light.h"
+#include "World/Environment/BL_Terrain.h"
+#include "World/Objects/BL_Entity.h"
+#include "World/Objects/BL_Object.h"
+
+using Zelkor::ZK;
+
+namespace {
+
+using SceneFileTest = GameLevel::Fixture;
+using GameLevel::ReadFile;
+using GameLevel::WriteFile;
+
+std::string Cp1251(const char* utf8) {
+    return Platform::Utf8ToCp1251(utf8);
+}
+
+// The three level files of the loaded level, in one form, into a folder.
+void SaveLevelFiles(const std::string& folder, bool asSave) {
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(g_pBLSceneLoader->SceneSave(folder + "Scene.xml", asSave));
+    ASSERT_TRUE(g_pBLSceneLoader->MissionSave(folder + "mission.xml", asSave));
+    ASSERT_TRUE(g_pBLSceneLoader->UnitsSave(folder + "units.xml", asSave));
+}
+
+TEST_F(SceneFileTest, SaveLoadSaveGivesTheSameBytesInBothForms) {
+    StartServices();
+    BLParticleSystemManager particles;
+    for (const char* level : {"mainmenu", "level60", "every"}) {
+        for (const bool asSave : {false, true}) {
+            SCOPED_TRACE(std::string(level) + (asSave ? " saved game" : " level form"));
+            App.LoadLevelSynch(level, false);
+            ASSERT_TRUE(App.m_bLevelLoaded);
+            const std::string first = Folders.Temp.Path + "/first/";
+            const std::string second = Folders.Temp.Path + "/second/";
+            SaveLevelFiles(first, asSave);
+            // Load what was written, in its form, and write it again.
+            if (asSave) {
+                App.m_strSaveFolder = first;
+                App.LoadLevelSynch(level, true);
+            } else {
+                for (const char* file : {"Scene.xml", "mission.xml", "units.xml"})
+                    std::filesystem::copy_file(first + file, Level(level) + file,
+                                               std::filesystem::copy_options::overwrite_existing);
+                App.LoadLevelSynch(level, false);
+            }
+            ASSERT_TRUE(App.m_bLevelLoaded);
+            SaveLevelFiles(second, asSave);
+            for (const char* file : {"Scene.xml", "mission.xml", "units.xml"}) {
+                const std::string a = ReadFile(first + file), b = ReadFile(second + file);
+                EXPECT_FALSE(a.empty()) << file;
+                EXPECT_EQ(a, b) << file;
+            }
+            std::filesystem::remove_all(first);
+            std::filesystem::remove_all(second);
+        }
+    }
+    EXPECT_TRUE(GameLevel::FatalTexts().empty());
+}
+
+TEST_F(SceneFileTest, EveryElementReachesItsObject) {
+    StartServices();
+    BLParticleSystemManager particles;
+    BLEditor editor;
+    App.LoadLevelSynch("every", false);
+    ASSERT_TRUE(App.m_bLevelLoaded);
+    BLSceneLoader& loader = *g_pBLSceneLoader;
+    EXPECT_EQ(loader.m_strMusicFile, "Media/Music/theme02.mp3");
+    EXPECT_EQ(loader.m_strMovieIntro, "intro.avi");
+    EXPECT_EQ(loader.m_strMovieOutro, "outro.avi");
+    ASSERT_EQ(loader.m_Ambients.size(), 2u);
+    EXPECT_EQ(loader.m_Ambients[0], std::make_pair(std::string("birds.wav"), 2.0f));
+    EXPECT_EQ(loader.m_Ambients[1], std::make_pair(std::string("wind.wav"), 1.0f));
+    EXPECT_EQ(g_pBLGameProcess->m_fAmbientPause, 12.5f);
+    EXPECT_GE(g_pBLGameProcess->m_fAmbientTimer, 12.5f);
+    EXPECT_LE(g_pBLGameProcess->m_fAmbientTimer, 16.5f);
+    EXPECT_EQ(ZK.AmbientLight.r, 10.0f);
+    EXPECT_EQ(ZK.ShadowColor.b, 3.0f);
+    EXPECT_EQ(ZK.SpecularColor.g, 210.0f);
+    ASSERT_NE(g_pBLTerrain->m_Element.Get(), nullptr);
+    EXPECT_EQ(g_pBLTerrain->m_Element.Get()->GetChildInt("Scale", 0), 64);
+
+    // Three cameras; the unknown type is skipped with a warning.
+    ASSERT_EQ(App.m_Cameras.size(), 3u);
+    EXPECT_NE(dynamic_cast<BLStrategicCamera*>(App.m_Cameras[0]), nullptr);
+    EXPECT_NE(dynamic_cast<BLFPSCamera*>(App.m_Cameras[1]), nullptr);
+    EXPECT_NE(dynamic_cast<BLStrategicCamera*>(App.m_Cameras[2]), nullptr); // "Strategic"
+    EXPECT_EQ(App.m_pCamera, App.m_Cameras[0]);
+    // The common limits override the level's camera of the same name in place.
+    TXMLNode* main = App.m_Cameras[0]->m_Element.Get();
+    EXPECT_EQ(main->GetChildInt("ScrollSpeed", 0), 40);
+    EXPECT_EQ(main->GetChildInt("Footprint", 0), 5000);
+    EXPECT_EQ(main->GetChildInt("MaxZoomFactor", 0), 7200);
+
+    EXPECT_EQ(ZK.HDR.KeyValue, 3.5f);
+    EXPECT_EQ(ZK.HDR.ToneMap, 1);
+    EXPECT_EQ(loader.m_iGlareType, 4);
+    EXPECT_EQ(g_pBLGameUI->m_pMiniMap->m_Element.Get()->GetChildInt("Size", 0), 512);
+    EXPECT_NE(App.m_pFog->m_Element.Get(), nullptr);
+    EXPECT_NE(App.m_pSky->m_Element.Get(), nullptr);
+    EXPECT_NE(App.m_pWater->m_Element.Get(), nullptr);
+    ASSERT_EQ(App.m_LightObjects.size(), 2u);
+    EXPECT_EQ(App.m_pSunLight, App.m_LightObjects.front());
+
+    // Objects: the two markers, two models, and the house its entity asked for.
+    ASSERT_EQ(App.m_SceneObjects.size(), 5u);
+    EXPECT_EQ(g_pBLAI->m_pTriggerMarker->m_strFileName, "Trigger/Trigger.zko");
+    EXPECT_EQ(g_pBLAI->m_pSpawnMarker->m_strFileName, "SpawnPoint/SpawnPoint.zko");
+    ASSERT_EQ(loader.m_Entities.size(), 3u);
+    EXPECT_TRUE(loader.m_Entities[0]->m_bRefitPosition && loader.m_Entities[0]->m_bRefitRotation);
+    // Two spawn points joined the marker object.
+    EXPECT_EQ(g_pBLAI->m_pSpawnMarker->m_Entities.size(), 2u);
+
+    // Particle systems: the _Human form, the plain form; a missing descriptor
+    // makes nothing. UID 3 is kept; the one without takes the smallest free id.
+    ASSERT_EQ(App.m_PlacedParticleSystems.size(), 2u);
+    EXPECT_EQ(App.m_PlacedParticleSystems[0]->m_iId, 3);
+    EXPECT_EQ(App.m_PlacedParticleSystems[0]->m_vOrigin, D3DXVECTOR3(1, 2, 3));
+    EXPECT_EQ(App.m_PlacedParticleSystems[1]->m_iId, 0);
+    EXPECT_EQ(App.m_PlacedParticleSystems[1]->m_vOrigin, D3DXVECTOR3(4, 5, 6));
+    EXPECT_EQ(particles.GetDescriptorName(0), "Fire\\fire.xml");
+
+    EXPECT_EQ(loader.m_strUnitsFile, "units.xml");
+    EXPECT_EQ(loader.m_strMissionFile, "mission.xml");
+    EXPECT_NE(g_pBLGameProcess->m_Element.Get(), nullptr);
+    EXPECT_EQ(editor.m_iActivePage, 1);
+    EXPECT_NE(MainLog().find("camera \"Odd\" of unknown type \"Orbit\" skipped"),
+              std::string::npos);
+}
+
+TEST_F(SceneFileTest, MusicDefaultsAndTheLastMainCamera) {
+    StartServices();
+    const std::string scene = ReadFile(Level("every") + "Scene.xml");
+    std::string edited = scene;
+    edited.replace(edited.find("<MusicTheme File=\"Media/Music/theme02.mp3\"/>"),
+                   std::strlen("<MusicTheme File=\"Media/Music/theme02.mp3\"/>"), "<MusicTheme/>");
+    edited.replace(edited.find("Name=\"Old\""), std::strlen("Name=\"Old\""), "Name=\"MainGame\"");
+    WriteFile(Level("every") + "Scene.xml", edited);
+    App.LoadLevelSynch("every", false);
+    EXPECT_EQ(g_pBLSceneLoader->m_strMusicFile, "Media/Music/Veltara_WiP_muzic_01.mp3");
+    EXPECT_EQ(App.m_pCamera, App.m_Cameras[2]);
+
+    // No MusicTheme at all, and no Cameras: the HDR element is skipped too.
+    edited.replace(edited.find("<MusicTheme/>"), std::strlen("<MusicTheme/>"), "");
+    const std::size_t from = edited.find("<Cameras>");
+    edited.erase(from, edited.find("</Cameras>") + std::strlen("</Cameras>") - from);
+    WriteFile(Level("every") + "Scene.xml", edited);
+    ZK.HDR.KeyValue = 9.0f;
+    App.LoadLevelSynch("every", false);
+    EXPECT_EQ(g_pBLSceneLoader->m_strMusicFile, "Media/Music/Veltara_WiP_muzic_01.mp3");
+    EXPECT_TRUE(App.m_Cameras.empty());
+    EXPECT_EQ(ZK.HDR.KeyValue, 9.0f);
+}
+
+struct ExitCalled {
+    UINT Code;
+};
+
+TEST_F(SceneFileTest, UnreadableSceneReportsAndEndsTheProcess) {
+    StartServices();
+    WriteFile(Level("every") + "Scene.xml", "<Scene><Cameras></Scene>");
+    const auto previous = Platform::SetExitHook([](UINT code) { throw ExitCalled{code}; });
+    BLSceneLoader loader;
+    UINT code = 0;
+    try {
+        loader.SceneLoad(Level("every") + "Scene.xml", false);
+    } catch (const ExitCalled& exit) {
+        code = exit.Code;
+    }
+    Platform::SetExitHook(previous);
+    EXPECT_EQ(code, static_cast<UINT>(-1));
+    ASSERT_EQ(GameLevel::FatalTexts().size(), 1u);
+    EXPECT_EQ(GameLevel::FatalTexts()[0],
+              "Error reading file \"" + Level("every") +
+                  "Scene.xml\" (possibly there is unclosed tag in file or MS XML Parser 4 is not "
+                  "installed)\nGame is terminated.");
+    EXPECT_NE(MainLog().find("Error reading file"), std::string::npos);
+}
+
+TEST_F(SceneFileTest, MissingMatchOptionsStopTheLevelLoad) {
+    StartServices();
+    std::string scene = ReadFile(Level("every") + "Scene.xml");
+    const std::size_t from = scene.find("<MissionOptions");
+    scene.erase(from, scene.find("</MissionOptions>") + std::strlen("</MissionOptions>") - from);
+    WriteFile(Level("every") + "Scene.xml", scene);
+    App.LoadLevelSynch("every", false);
+    EXPECT_TRUE(Fatal("MissionOptions load failed!!!!"));
+    // The main menu came instead.
+    EXPECT_EQ(g_GameSettings.LevelName, "mainmenu");
+    EXPECT_TRUE(App.m_bLevelLoaded);
+    EXPECT_NE(g_pBLGameProcess, nullptr);
+}
+
+TEST_F(SceneFileTest, GlobalSettingsFailures) {
+    StartServices();
+    const std::string global = Root + "/Media/GlobalSettings.xml";
+    WriteFile(global, "<Settings><Cameras></Settings>");
+    App.LoadLevelSynch("every", false);
+    EXPECT_TRUE(Fatal(Cp1251("Неправильный формат файла ") + g_GameSettings.RootDir +
+                      "Media\\GlobalSettings.xml"));
+    GameLevel::FatalTexts().clear();
+    WriteFile(global, "<Other/>");
+    App.LoadLevelSynch("every", false);
+    EXPECT_TRUE(Fatal(Cp1251("Нет <Settings/> в GlobalSettings.xml")));
+    GameLevel::FatalTexts().clear();
+    std::filesystem::remove(global);
+    App.LoadLevelSynch("every", false);
+    EXPECT_TRUE(GameLevel::FatalTexts().empty());
+    EXPECT_EQ(App.m_Cameras[0]->m_Element.Get()->GetChildInt("ScrollSpeed", 0), 10);
+}
+
+TEST_F(SceneFileTest, EmptyEmitterNameSavesBesideTheFile) {
+    StartServices();
+    BLParticleSystemManager particles;
+    App.LoadLevelSynch("every", false);
+    App.m_PlacedParticleSystems[1]->m_iTemplate = 7; // a descriptor without a name
+    const std::string path = Folders.Temp.Path + "/Scene.xml";
+    EXPECT_FALSE(g_pBLSceneLoader->SceneSave(path, false));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(std::filesystem::exists(path + "_badps"));
+    EXPECT_TRUE(
+        Fatal("BLSceneLoader::SceneSave the attempt to save empty emitter name has detected"));
+    EXPECT_NE(MainLog().find("to avoid broken scene.xml"), std::string::npos);
+}
+
+TEST_F(SceneFileTest, ContentLevelsLoadWithTheirObjects) {
+    StartServices();
+    App.LoadLevelSynch("level60", false);
+    EXPECT_TRUE(App.m_bLevelLoaded);
+    EXPECT_EQ(App.m_Cameras.size(), 1u);
+    EXPECT_EQ(App.m_Units.size(), 10u);
+    EXPECT_EQ(g_pBLAI->m_Groups.size(), 4u);
+    EXPECT_EQ(g_pBLAI->m_SpawnPoints.size(), 3u);
+    EXPECT_EQ(g_pBLAI->m_BuildPlaces.size(), 1u);
+    EXPECT_NE(g_pBLMission, nullptr);
+    EXPECT_TRUE(App.m_bMissionLoaded);
+    App.LoadLevelSynch("mainmenu", false);
+    EXPECT_TRUE(App.m_bLevelLoaded);
+    EXPECT_FALSE(App.m_Units.empty());
+    EXPECT_TRUE(GameLevel::FatalTexts().empty());
+}
+
+} // namespace

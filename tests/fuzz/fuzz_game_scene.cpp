@@ -1,0 +1,79 @@
+// Fuzz target: the scene file read into a level (in the level form or the
+// saved-game form, by the input's length) and written back.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+#include "App/Data/BL_SceneLoader.h"
+#include "App/Shell/BL_GameApplication.h"
+#include "App/Shell/BL_GameSettings.h"
+#include "Core/Engine/ZK_Engine.h"
+#include "FuzzSupport.h"
+#include "Logic/Core/BL_AI.h"
+#include "System/Win32.h"
+#include "System/Win32Process.h"
+#include "UI/Frame/BL_GameUI.h"
+#include "World/Effects/BL_ParticleSystemManager.h"
+#include "World/Environment/BL_Terrain.h"
+
+namespace {
+
+struct Exit {};
+
+// A game root and user folders of its own below a temporary folder, removed
+// when the process ends.
+struct Environment {
+    Environment() {
+        char pattern[] = "/tmp/fuzz-game-scene-XXXXXX";
+        Folder = mkdtemp(pattern) ? pattern : "/tmp";
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
+            setenv(name, Folder.c_str(), 1);
+        g_GameSettings.SetUserFolders();
+        g_GameSettings.RootDir = Folder + "/";
+        std::filesystem::create_directories(Folder + "/Media/ParticleSystems");
+        if (FILE* file = std::fopen((Folder + "/Media/ParticleSystems/fire.xml").c_str(), "w"))
+            std::fclose(file);
+        Zelkor::ZK.RegisterErrorHandler(FuzzSupport::IgnoreFatal);
+        Platform::SetExitHook([](UINT) { throw Exit{}; });
+    }
+    ~Environment() {
+        std::error_code ignored;
+        std::filesystem::remove_all(Folder, ignored);
+    }
+    std::string Folder;
+    BLGameApplication App;
+    BLParticleSystemManager Particles;
+};
+
+Environment& Env() {
+    static Environment environment;
+    return environment;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Environment& env = Env();
+    const std::string input = env.Folder + "/Scene.xml";
+    FILE* file = std::fopen(input.c_str(), "wb");
+    if (!file)
+        return 0;
+    std::fwrite(data, 1, size, file);
+    std::fclose(file);
+    const bool fromSave = size % 2 != 0;
+    new BLGameUI();
+    new BLTerrain();
+    new BLAI();
+    new BLSceneLoader();
+    try {
+        if (g_pBLSceneLoader->SceneLoad(input, fromSave))
+            g_pBLSceneLoader->SceneSave(env.Folder + "/Out.xml", !fromSave);
+    } catch (const Exit&) {
+    }
+    env.App.UnloadLevel();
+    return 0;
+}

@@ -1,0 +1,52 @@
+// Fuzz target: the unit settings file (damage table rows and upgrades).
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+#include "App/Data/BL_SceneLoader.h"
+#include "App/Shell/BL_GameSettings.h"
+#include "Core/Engine/ZK_Engine.h"
+#include "FuzzSupport.h"
+#include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_UpgradeManager.h"
+
+namespace {
+
+struct Environment {
+    Environment() {
+        char pattern[] = "/tmp/fuzz-game-settings-XXXXXX";
+        Folder = mkdtemp(pattern) ? pattern : "/tmp";
+        Zelkor::ZK.RegisterErrorHandler(FuzzSupport::IgnoreFatal);
+    }
+    ~Environment() {
+        std::error_code ignored;
+        std::filesystem::remove_all(Folder, ignored);
+    }
+    std::string Folder;
+    BLSceneLoader Loader;
+    BLUpgradeManager Upgrades;
+};
+
+Environment& Env() {
+    static Environment environment;
+    return environment;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Environment& env = Env();
+    const std::string input = env.Folder + "/settings.xml";
+    FILE* file = std::fopen(input.c_str(), "wb");
+    if (!file)
+        return 0;
+    std::fwrite(data, 1, size, file);
+    std::fclose(file);
+    env.Loader.SettingsLoad(input);
+    return 0;
+}

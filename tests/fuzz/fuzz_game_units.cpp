@@ -1,0 +1,66 @@
+// Fuzz target: the units file read (level form or saved-game form, by the
+// input's length), its references resolved and the units written back.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+#include "App/Data/BL_SceneLoader.h"
+#include "App/Shell/BL_GameApplication.h"
+#include "App/Shell/BL_GameSettings.h"
+#include "Core/Engine/ZK_Engine.h"
+#include "FuzzSupport.h"
+#include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_Group.h"
+#include "Units/Model/BL_AllUnits.h"
+
+namespace {
+
+struct Environment {
+    Environment() {
+        char pattern[] = "/tmp/fuzz-game-units-XXXXXX";
+        Folder = mkdtemp(pattern) ? pattern : "/tmp";
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
+            setenv(name, Folder.c_str(), 1);
+        g_GameSettings.SetUserFolders();
+        g_GameSettings.RootDir = Folder + "/";
+        Zelkor::ZK.RegisterErrorHandler(FuzzSupport::IgnoreFatal);
+    }
+    ~Environment() {
+        std::error_code ignored;
+        std::filesystem::remove_all(Folder, ignored);
+    }
+    std::string Folder;
+    BLGameApplication App;
+    BLAllUnits Units;
+};
+
+Environment& Env() {
+    static Environment environment;
+    return environment;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Environment& env = Env();
+    const std::string input = env.Folder + "/units.xml";
+    FILE* file = std::fopen(input.c_str(), "wb");
+    if (!file)
+        return 0;
+    std::fwrite(data, 1, size, file);
+    std::fclose(file);
+    const bool fromSave = size % 2 != 0;
+    new BLAI();
+    new BLSceneLoader();
+    // A group for saved references to find.
+    g_pBLAI->m_Groups.push_back(new BLGroup());
+    g_pBLSceneLoader->UnitsLoad(input, fromSave);
+    g_pBLSceneLoader->UnitsPostLoad();
+    g_pBLSceneLoader->UnitsSave(env.Folder + "/Out.xml", !fromSave);
+    env.App.UnloadLevel();
+    return 0;
+}
