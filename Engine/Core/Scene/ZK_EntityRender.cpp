@@ -310,7 +310,7 @@ void ZKEntity::SetSegmentLighting(ZKSegment*, ZKTransformation* t) {
         if (light->Type == 0)
             l = light->Position - p;
         else if (light->Type == 3)
-            l = light->Direction;
+            l = -light->Direction; // towards the light, against the way it shines
         else
             continue;
         const D3DXVECTOR3 local(l.x * w._11 + l.y * w._12 + l.z * w._13,

@@ -105,4 +105,30 @@ inline ZKObject* MakeCube(const char* name, ZKMaterial* material, float h = 1.0f
     return object;
 }
 
+// The same cube with four vertices of its own per side (24 in all), so that
+// vertex normals are the sides' normals on every drawing path.
+inline ZKObject* MakeBlock(const char* name, ZKMaterial* material, float h = 1.0f) {
+    auto* object = static_cast<ZKObject*>(ZK.CreateResource(name, ZK_RESOURCE_OBJECT));
+    ZKSegment* segment = object->AddSegment("Body");
+    const std::vector<D3DXVECTOR3> corners = CubeCorners(h);
+    const std::vector<std::array<int, 3>> shared = CubeFaces();
+    std::vector<D3DXVECTOR3> positions;
+    std::vector<std::array<int, 3>> faces;
+    for (std::size_t side = 0; side < 6; ++side) {
+        const std::array<int, 3>& a = shared[2 * side];
+        const std::array<int, 3>& b = shared[2 * side + 1];
+        const int base = int(positions.size());
+        for (int corner : {a[0], a[1], a[2], b[2]})
+            positions.push_back(corners[std::size_t(corner)]);
+        faces.push_back({base, base + 1, base + 2});
+        faces.push_back({base, base + 2, base + 3});
+    }
+    FillSegment(segment, positions, faces, {material});
+    CubeTexCoords(segment);
+    object->InitializeFaceNormals();
+    object->InitializeVertexNormals();
+    object->CalculateBoundingBox();
+    return object;
+}
+
 } // namespace MeshTesting
