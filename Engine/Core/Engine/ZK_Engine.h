@@ -47,14 +47,21 @@
 namespace Zelkor {
 
 class ZKCamera;
+class ZKEntity;
+class ZKFont;
 class ZKMaterial;
+class ZKObject;
+class ZKXFont;
 class ZKMaterialEffect;
 class ZKPixelShader;
 class ZKSurface;
 class ZKTexture;
 class ZKVertexShader;
 class ZKViewport;
+struct ZK_DEFORMED_MESH;
 struct ZK_FACE;
+struct ZK_MATRIXPALETTE;
+struct ZK_SEGMENTBUFFER;
 
 // A preprocessor define passed to every effect compilation.
 struct ZKEffectDefine {
@@ -220,6 +227,22 @@ public:
     void SetD3DPipeline(long hardware);
     void SetTessellationParameters(long segments, long positionDegree, long normalDegree);
     void CreateBasisVectors(IDirect3DVertexBuffer9* vertices, IDirect3DIndexBuffer9* indices);
+    // Drawing a converted segment (ZK_EngineSegments.cpp).
+    void SetMatrixPalette(ZK_MATRIXPALETTE* palette, ZKMaterialEffect* effect);
+    void DrawSegmentBuffer(ZK_SEGMENTBUFFER* segment);
+    void DrawSegmentBufferWithInstances(ZK_SEGMENTBUFFER* segment, D3DXMATRIX* matrices,
+                                        long count);
+
+    // ---- Meshes, entities and fonts ----
+    // A one-quad sprite object of the material's stage-0 texture size.
+    ZKObject* AllocSprite(ZKMaterial* material);
+    // As AllocSprite with texture coordinates 0 and 1; null without a texture.
+    ZKObject* AllocSpriteExact(ZKMaterial* material);
+    ZKEntity* CreateEntity(ZKObject* object, const char* name);
+    ZKFont* LoadFont(const char* path);
+    ZKXFont* CreateXFont(int height, unsigned width, unsigned weight, unsigned mipLevels,
+                         BOOL italic, DWORD charSet, DWORD outputPrecision, DWORD quality,
+                         DWORD pitchAndFamily, const char* faceName);
 
     // ---- Software triangle pipeline (Core/Pipeline) ----
     // Draws or queues `count` faces; vertices and their data are reached
@@ -450,6 +473,13 @@ public:
     DWORD SamplerStates[NumStages][NumStageStates] = {};
     IDirect3DBaseTexture9* BoundTextures[NumStages] = {};
     int LightEnabled[NumStages] = {};
+    // The skinned layer a character entity is drawing and its bone entity
+    // (null otherwise), and the bone palette the mesh conversion builds.
+    ZK_DEFORMED_MESH* CurrentDeformedMesh = nullptr;
+    ZKEntity* CurrentBoneEntity = nullptr;
+    std::int32_t MatrixPaletteBones[256] = {};
+    std::int32_t MatrixPaletteCount = 0;
+    std::int32_t MatrixPaletteSlots[256] = {};
     D3DXMATRIX ScratchMatrix;
     D3DXMATRIX ScratchMatrix2;
     D3DRENDERSTRUCT* AlphaTriangles = nullptr;
