@@ -207,13 +207,14 @@ void BLSceneLoader::LoadCameras(TXMLNode* cameras) {
 void BLSceneLoader::LoadHDR(TXMLNode* hdr) {
     if (!hdr)
         return;
-    ZK.HDR.KeyValue = hdr->GetChildFloat("KeyValue", 2.95f);
-    ZK.HDR.ExposureValue = hdr->GetChildFloat("ExposureValue", 1.9988f);
+    ZK.HDR.MiddleGray = hdr->GetChildFloat("KeyValue", 2.95f);
+    ZK.HDR.ManualExposure = hdr->GetChildFloat("ExposureValue", 1.9988f);
     ZK.HDR.EnableManualExposure = hdr->GetChildInt("EnableManualExposure", 1);
-    ZK.HDR.ToneMap = hdr->GetChildInt("ToneMap", 0);
-    ZK.HDR.BlueShift = hdr->GetChildInt("BlueShift", 0);
+    ZK.HDR.EnableToneMap = hdr->GetChildInt("ToneMap", 0);
+    ZK.HDR.EnableBlueShift = hdr->GetChildInt("BlueShift", 0);
     ZK.HDR.AutoLuminance = hdr->GetChildInt("AutoLuminance", 1);
     m_iGlareType = hdr->GetChildInt("GlareType", 2);
+    ZK.HDR.SetGlareType(static_cast<Zelkor::ZK_HDRGlareType>(m_iGlareType));
     if (g_pGameApp && g_pGameApp->m_bHDRSupported && !ZK.HDR.IsInitialized())
         ZK.HDR.Initialize(&g_pGameApp->m_Viewport);
 }
@@ -407,11 +408,11 @@ bool BLSceneLoader::SceneSave(const std::string& path, bool asSave) {
         g_pBLGameUI->m_pMiniMap->Save(m_pRoot);
     TXMLNode* hdr = m_pRoot->AddChild("HDR");
     hdr->AddChildInt("GlareType", m_iGlareType);
-    hdr->AddChildFloat("KeyValue", ZK.HDR.KeyValue);
-    hdr->AddChildFloat("ExposureValue", ZK.HDR.ExposureValue);
+    hdr->AddChildFloat("KeyValue", ZK.HDR.MiddleGray);
+    hdr->AddChildFloat("ExposureValue", ZK.HDR.ManualExposure);
     hdr->AddChildInt("EnableManualExposure", ZK.HDR.EnableManualExposure);
-    hdr->AddChildInt("ToneMap", ZK.HDR.ToneMap);
-    hdr->AddChildInt("BlueShift", ZK.HDR.BlueShift);
+    hdr->AddChildInt("ToneMap", ZK.HDR.EnableToneMap);
+    hdr->AddChildInt("BlueShift", ZK.HDR.EnableBlueShift);
     hdr->AddChildInt("AutoLuminance", ZK.HDR.AutoLuminance);
     if (app && app->m_pFog)
         app->m_pFog->Save(m_pRoot);

@@ -47,7 +47,7 @@ ZKObject* Walker(const char* name, bool loop) {
     auto* object = static_cast<ZKObject*>(ZK.CreateResource(name, ZK_RESOURCE_OBJECT));
     ZKSegment* s = object->AddSegment("leg");
     FillSegment(s, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}, {none});
-    s->Flags = loop ? ZK_SEGMENT_LOOP : 0;
+    s->Flags = loop ? static_cast<int>(ZK_SEGMENT_LOOP) : 0;
     s->Pivot = {0, 1, 0};
     auto* k0 = s->Keyframes->PositionKeys->AddKey();
     auto* k1 = s->Keyframes->PositionKeys->AddKey();

@@ -107,8 +107,8 @@ TEST_F(SceneFileTest, EveryElementReachesItsObject) {
     EXPECT_EQ(main->GetChildInt("Footprint", 0), 5000);
     EXPECT_EQ(main->GetChildInt("MaxZoomFactor", 0), 7200);
 
-    EXPECT_EQ(ZK.HDR.KeyValue, 3.5f);
-    EXPECT_EQ(ZK.HDR.ToneMap, 1);
+    EXPECT_EQ(ZK.HDR.MiddleGray, 3.5f);
+    EXPECT_EQ(ZK.HDR.EnableToneMap, 1);
     EXPECT_EQ(loader.m_iGlareType, 4);
     EXPECT_EQ(g_pBLGameUI->m_pMiniMap->m_Element.Get()->GetChildInt("Size", 0), 512);
     EXPECT_NE(App.m_pFog->m_Element.Get(), nullptr);
@@ -160,11 +160,11 @@ TEST_F(SceneFileTest, MusicDefaultsAndTheLastMainCamera) {
     const std::size_t from = edited.find("<Cameras>");
     edited.erase(from, edited.find("</Cameras>") + std::strlen("</Cameras>") - from);
     WriteFile(Level("every") + "Scene.xml", edited);
-    ZK.HDR.KeyValue = 9.0f;
+    ZK.HDR.MiddleGray = 9.0f;
     App.LoadLevelSynch("every", false);
     EXPECT_EQ(g_pBLSceneLoader->m_strMusicFile, "Media/Music/Veltara_WiP_muzic_01.mp3");
     EXPECT_TRUE(App.m_Cameras.empty());
-    EXPECT_EQ(ZK.HDR.KeyValue, 9.0f);
+    EXPECT_EQ(ZK.HDR.MiddleGray, 9.0f);
 }
 
 struct ExitCalled {
