@@ -47,7 +47,9 @@ TEST(ContentImagesTest, EveryGeneratedImageDecodes) {
     int images = 0;
     for (const auto& entry : fs::recursive_directory_iterator(ContentTree::Media(""))) {
         const std::string extension = entry.path().extension().string();
-        if (extension == ".xml" || extension == ".cfg" || !entry.is_regular_file())
+        // ".pft" is a font library (an archive), not an image.
+        if (extension == ".xml" || extension == ".cfg" || extension == ".pft" ||
+            !entry.is_regular_file())
             continue;
         ++images;
         const Decoded decoded = Decode(entry.path());
