@@ -382,6 +382,10 @@ public:
 
     // ---- Textures: loading, binding and render textures (Rendering/Textures) ----
     ZKTexture* LoadTexture(const char* name, int useFolder = 1);
+    // The effect of that ".fx" file, compiled with the effect defines into the
+    // shared pool (a loaded one gains a reference); null with a message box
+    // when the file is missing or does not compile.
+    ZKMaterialEffect* LoadMaterialEffect(const char* name, int useFolder);
     int GetImageType(const char* name);
     ZKTexture* AddTexture(const char* name, ZKSurface* surface);
     ZKTexture* AddTexture32(const char* name, unsigned char* pixels, int width, int height);

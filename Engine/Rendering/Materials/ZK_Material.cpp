@@ -6,14 +6,6 @@
 
 namespace Zelkor {
 
-ZKEffectHandle ZKMaterialEffect::ParameterHandle(const char*) {
-    return nullptr;
-}
-
-HRESULT ZKMaterialEffect::SetParameterValue(ZKEffectHandle, const void*, UINT) {
-    return 0;
-}
-
 ZKMaterial::ZKMaterial() {
     CustomEffectParams.reserve(32);
 }

@@ -81,6 +81,9 @@ private:
     // Draws with the device's vertex and pixel shaders (GLShaderProgram.h);
     // false when the pair has no program.
     bool DrawWithShaders(const DrawCall& call, GLint firstVertex);
+    // Draws with the one shader set and a fixed-function stand-in for the
+    // other stage, made from `key` (BuildKey's, adjusted here).
+    bool DrawWithOneShader(const DrawCall& call, PipelineKey& key, GLint firstVertex);
     void BindShaderTextures(const ShaderProgram& program);
     void Submit(const DrawCall& call, GLint firstVertex);
 

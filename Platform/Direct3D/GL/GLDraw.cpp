@@ -900,6 +900,11 @@ void Backend::Draw(const DrawCall& call) {
     }
     key.points = call.type == D3DPT_POINTLIST;
     BuildKey(*device_, key);
+    // One shader runs beside the fixed-function other stage.
+    if (device_->CurrentVertexShader() || device_->CurrentPixelShader()) {
+        DrawWithOneShader(call, key, firstVertex);
+        return;
+    }
     Program* program = programs_.Get(key);
     if (!program)
         return;
@@ -932,6 +937,70 @@ bool Backend::DrawWithShaders(const DrawCall& call, GLint firstVertex) {
     constexpr float kShift = 63.f / 64.f; // as the fixed-function programs (SetUniforms)
     shaderPrograms_.SendConstants(*program, device_->Current(),
                                   kShift / static_cast<float>(v.Width ? v.Width : 1),
+                                  -kShift / static_cast<float>(v.Height ? v.Height : 1));
+    Submit(call, firstVertex);
+    return true;
+}
+
+bool Backend::DrawWithOneShader(const DrawCall& call, PipelineKey& key, GLint firstVertex) {
+    VertexShader* vertex = device_->CurrentVertexShader();
+    PixelShader* pixel = device_->CurrentPixelShader();
+    const DeviceStateBlock& s = device_->Current();
+    if (pixel) {
+        // The stand-in vertex stage writes every stage's coordinates, whatever
+        // the colour operations (a pixel shader replaces them); nothing of the
+        // stages but their coordinates, and no alpha test, is in its key.
+        key.alphaFunc = 0;
+        key.flat = false;
+        key.pointSprite = false;
+        for (unsigned i = 0; i < kStages; ++i) {
+            const auto& ts = s.stageStates[i];
+            StageKey& st = key.stage[i];
+            st = StageKey{};
+            const DWORD index = ts[D3DTSS_TEXCOORDINDEX];
+            st.coordSet = static_cast<uint8_t>(index & 7);
+            const DWORD generation = (index >> 16) & 7;
+            st.coordGen =
+                generation <= static_cast<DWORD>(CoordGen::SphereMap) && !key.pretransformed
+                    ? static_cast<CoordGen>(generation)
+                    : CoordGen::PassThrough;
+            st.transform = static_cast<uint8_t>(ts[D3DTSS_TEXTURETRANSFORMFLAGS] & 7);
+        }
+        key.stages = kStages;
+    } else {
+        // A vertex shader makes the positions, colours and coordinates itself:
+        // only the key's texture stages, alpha test and fog are its stand-in's.
+        key.pretransformed = key.normal = key.diffuse = key.pointSize = false;
+        std::memset(key.coordSize, 0, sizeof key.coordSize);
+        key.lighting = key.colorVertex = false;
+        key.diffuseSource = key.ambientSource = key.specularSource = key.emissiveSource = 0;
+        std::memset(key.lightType, 0, sizeof key.lightType);
+        key.localViewer = key.normalize = false;
+        key.clipPlanes = 0;
+        key.flat = false;
+        // The specular colour the shader writes is added when specular is on.
+        key.specular = key.specularEnable;
+        for (unsigned i = 0; i < key.stages; ++i)
+            key.stage[i].coordGen = CoordGen::PassThrough, key.stage[i].transform = 0;
+    }
+    ShaderProgram* program = shaderPrograms_.GetMixed(key, vertex, pixel, programs_);
+    if (!program)
+        return false;
+    if (boundProgram_ != program->name) {
+        boundProgram_ = program->name;
+        glUseProgram(program->name);
+    }
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer_);
+    ApplyRasterState(key.pretransformed);
+    ApplyViewport(key.pretransformed);
+    if (pixel)
+        BindShaderTextures(*program);
+    else
+        BindTextures(key);
+    SetUniforms(program->fixed, key);
+    const D3DVIEWPORT9& v = s.viewport;
+    constexpr float kShift = 63.f / 64.f; // as the fixed-function programs (SetUniforms)
+    shaderPrograms_.SendConstants(*program, s, kShift / static_cast<float>(v.Width ? v.Width : 1),
                                   -kShift / static_cast<float>(v.Height ? v.Height : 1));
     Submit(call, firstVertex);
     return true;

@@ -763,15 +763,20 @@ std::string FragmentOutput(const PipelineKey& key) {
 
 } // namespace
 
-std::string FragmentShaderText(const PipelineKey& key) {
-    std::string s = "#version 450 core\n" + Interpolants(key, "in");
+namespace {
+
+// The fragment program of a key; `inputs` declares what it reads and
+// `prologue` starts its main (the vertex shader's varyings handed over).
+std::string FragmentText(const PipelineKey& key, const std::string& inputs,
+                         const std::string& prologue) {
+    std::string s = "#version 450 core\n" + inputs;
     static const char* kSamplerType[] = {"", "sampler2D", "samplerCube", "sampler2DShadow"};
     for (unsigned i = 0; i < key.stages; ++i)
         if (key.stage[i].texture != TextureKind::None)
             s += Format("uniform %s uSampler%u;\n",
                         kSamplerType[static_cast<unsigned>(key.stage[i].texture)], i);
     s += UniformDeclarations(kFragmentStage);
-    s += "layout(location = 0) out vec4 oColor;\nvoid main() {\n";
+    s += "layout(location = 0) out vec4 oColor;\nvoid main() {\n" + prologue;
     s += "    vec4 diffuse = vDiffuse;\n";
     s += Format("    vec4 specular = %s;\n", !UsesSpecular(key) ? "vec4(1.0)"
                                              : key.flat ? "vec4(vSpecular.rgb, vSpecularAlpha)"
@@ -784,6 +789,82 @@ std::string FragmentShaderText(const PipelineKey& key) {
     for (unsigned i = 0; i < key.stages; ++i)
         s += StageCode(key, i);
     return s + FragmentOutput(key) + "}\n";
+}
+
+const char* kTexCoordPad[5] = {"vec4(0.0, 0.0, 0.0, 1.0)", "vec4(aTex%u.x, 0.0, 0.0, 1.0)",
+                               "vec4(aTex%u.xy, 0.0, 1.0)", "vec4(aTex%u.xyz, 1.0)", "aTex%u"};
+
+} // namespace
+
+std::string FragmentShaderText(const PipelineKey& key) {
+    return FragmentText(key, Interpolants(key, "in"), "");
+}
+
+std::string StandInVertexText(const PipelineKey& key) {
+    std::string s = "#version 450 core\n" + VertexInputs(key) + UniformDeclarations(kVertexStage);
+    // Varyings by semantic, as the translated pixel shaders read them.
+    for (unsigned i = 0; i < 8; ++i)
+        s += Format("out vec4 v_TEXCOORD%u;\n", i);
+    s += "out vec4 v_COLOR0;\nout vec4 v_COLOR1;\nout vec4 v_FOG0;\n";
+    s += "vec4 vDiffuse;\nfloat vFog = 1.0;\n";
+    s += kSphereMap;
+    s += "void main() {\n";
+    s += Format("    vec4 diffuseIn = %s;\n", key.diffuse ? "aDiffuse" : "vec4(1.0)");
+    s += Format("    vec4 specularIn = %s;\n", key.specular ? "aSpecular" : "vec4(1.0)");
+    s += VertexPosition(key);
+    s += VertexColours(key);
+    s += VertexFog(key);
+    s += "    v_COLOR0 = vDiffuse;\n    v_COLOR1 = specularOut;\n    v_FOG0 = vec4(vFog);\n";
+    // Texture coordinates as each stage's index, generation and transform make
+    // them; a set the vertex lacks reads (0, 0, 0, 1).
+    for (unsigned i = 0; i < kStages; ++i) {
+        const StageKey& st = key.stage[i];
+        std::string source;
+        if (st.transform && !key.pretransformed)
+            source = Format("(uTextureMatrix[%u] * %s)", i, CoordSource(key, st).c_str());
+        else if (st.coordGen != CoordGen::PassThrough)
+            source = CoordSource(key, st);
+        else
+            source =
+                Format(kTexCoordPad[st.coordSet < 8 ? key.coordSize[st.coordSet] : 0], st.coordSet);
+        s += Format("    v_TEXCOORD%u = %s;\n", i, source.c_str());
+    }
+    if (key.points) {
+        s += Format("    float size = %s;\n", key.pointSize ? "aPointSize" : "uPointParams.x");
+        s += "    gl_PointSize = clamp(size, uPointParams.y, uPointParams.z);\n";
+    }
+    return s + "}\n";
+}
+
+std::string StandInFragmentText(const PipelineKey& key, const std::vector<std::string>& written) {
+    auto has = [&](const char* name) {
+        return std::find(written.begin(), written.end(), name) != written.end();
+    };
+    std::string inputs;
+    for (const std::string& name : written)
+        inputs += "in vec4 " + name + ";\n";
+    inputs += "vec4 vDiffuse;\nvec4 vSpecular;\nfloat vSpecularAlpha;\nfloat vFog;\n";
+    // A colour the shader does not write reads as white (diffuse) or black (specular).
+    std::string prologue = Format(
+        "    vDiffuse = %s;\n    vSpecular = %s;\n    vSpecularAlpha = vSpecular.a;\n",
+        has("v_COLOR0") ? "v_COLOR0" : "vec4(1.0)", has("v_COLOR1") ? "v_COLOR1" : "vec4(0.0)");
+    // The shader's fog output is the fog factor; table fog takes the depth.
+    if (key.fog == FogKind::Table)
+        prologue +=
+            key.fogFromW ? "    vFog = 1.0 / gl_FragCoord.w;\n" : "    vFog = gl_FragCoord.z;\n";
+    else
+        prologue += has("v_FOG0") ? "    vFog = v_FOG0.x;\n" : "    vFog = 1.0;\n";
+    for (unsigned i = 0; i < key.stages; ++i) {
+        const unsigned n = CoordComponents(key, key.stage[i]);
+        if (!n)
+            continue;
+        const std::string set = Format("v_TEXCOORD%u", key.stage[i].coordSet);
+        inputs += Format("vec%u vTex%u;\n", n, i);
+        prologue +=
+            Format("    vTex%u = %s%s;\n", i,
+                   has(set.c_str()) ? set.c_str() : "vec4(0.0, 0.0, 0.0, 1.0)", kSwizzle[n]);
+    }
+    return FragmentText(key, inputs, prologue);
 }
 
 // ---- Program cache
@@ -831,6 +912,17 @@ GLuint Compile(GLenum type, const std::string& text) {
 
 } // namespace
 
+void LookUpUniforms(Program& program) {
+    for (const UniformSpec& u : kUniforms)
+        program.location[u.id] = glGetUniformLocation(program.name, u.name);
+    glUseProgram(program.name);
+    for (unsigned i = 0; i < kStages; ++i) {
+        program.sampler[i] = glGetUniformLocation(program.name, Format("uSampler%u", i).c_str());
+        if (program.sampler[i] >= 0)
+            glUniform1i(program.sampler[i], static_cast<GLint>(i));
+    }
+}
+
 Program* ProgramCache::Get(const PipelineKey& key) {
     auto it = programs_.find(key);
     if (it != programs_.end())
@@ -867,14 +959,7 @@ Program* ProgramCache::Build(const PipelineKey& key, const std::string& vertex,
     }
     auto program = std::make_unique<Program>();
     program->name = name;
-    for (const UniformSpec& u : kUniforms)
-        program->location[u.id] = glGetUniformLocation(name, u.name);
-    glUseProgram(name);
-    for (unsigned i = 0; i < kStages; ++i) {
-        program->sampler[i] = glGetUniformLocation(name, Format("uSampler%u", i).c_str());
-        if (program->sampler[i] >= 0)
-            glUniform1i(program->sampler[i], static_cast<GLint>(i));
-    }
+    LookUpUniforms(*program);
     Program* result = program.get();
     programs_[key] = std::move(program);
     return result;

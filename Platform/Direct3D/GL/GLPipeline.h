@@ -12,6 +12,7 @@
 #include <string>
 #include <type_traits>
 #include <unordered_map>
+#include <vector>
 
 namespace Platform::D3D9::GL {
 
@@ -191,8 +192,20 @@ private:
     size_t failures_ = 0;
 };
 
+// Looks up a linked program's uniform locations and points its samplers at
+// their units; the program is left bound.
+void LookUpUniforms(Program& program);
+
 // The program texts of a key (for tests and diagnostics).
 std::string VertexShaderText(const PipelineKey& key);
 std::string FragmentShaderText(const PipelineKey& key);
+
+// Stand-ins for the stage a shader draw lacks. Beside a pixel shader: the
+// fixed-function vertex stage writing the varyings pixel shaders read by
+// semantic (v_COLOR0/1, v_TEXCOORD0-7 as each stage's index, generation and
+// transform make them, v_FOG0). Beside a vertex shader: the texture stages of
+// the key fed from the varyings the shader writes (`written`, "v_COLOR0" ...).
+std::string StandInVertexText(const PipelineKey& key);
+std::string StandInFragmentText(const PipelineKey& key, const std::vector<std::string>& written);
 
 } // namespace Platform::D3D9::GL

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <regex>
 
 namespace Platform::D3D9::GL {
 
@@ -43,8 +44,14 @@ ShaderProgram* ShaderPrograms::Get(const VertexShader& vertex, const PixelShader
     if (!p.name)
         return nullptr;
     glUseProgram(p.name);
+    for (unsigned s = 0; s < 2; ++s)
+        BindStage(p, s);
+    return &p;
+}
+
+void ShaderPrograms::BindStage(ShaderProgram& p, unsigned s) {
     p.pixelOffset = glGetUniformLocation(p.name, "dx_PixelOffset");
-    for (unsigned s = 0; s < 2; ++s) {
+    {
         const Shaders::Translation& t = p.stage[s];
         for (const Shaders::SamplerSlot& sampler : t.samplers) {
             const GLint location = glGetUniformLocation(p.name, sampler.name.c_str());
@@ -68,6 +75,45 @@ ShaderProgram* ShaderPrograms::Get(const VertexShader& vertex, const PixelShader
             }
         }
     }
+}
+
+ShaderProgram* ShaderPrograms::GetMixed(const PipelineKey& key, const VertexShader* vertex,
+                                        const PixelShader* pixel, ProgramCache& cache) {
+    const std::vector<DWORD>& tokens = vertex ? vertex->Tokens() : pixel->Tokens();
+    const void* shader = vertex ? static_cast<const void*>(vertex) : pixel;
+    auto& slot = mixed_[{std::string(reinterpret_cast<const char*>(&key), sizeof key), shader}];
+    const std::vector<DWORD>& kept =
+        vertex ? (slot ? slot->vertexTokens : tokens) : (slot ? slot->pixelTokens : tokens);
+    if (slot && kept == tokens)
+        return slot->name ? slot.get() : nullptr;
+    if (slot && slot->name) {
+        glDeleteProgram(slot->name);
+        glDeleteBuffers(2, slot->blockBuffer);
+    }
+    slot = std::make_unique<ShaderProgram>();
+    ShaderProgram& p = *slot;
+    const unsigned s = vertex ? 0 : 1;
+    (vertex ? p.vertexTokens : p.pixelTokens) = tokens;
+    if (!TranslationOf(tokens, &p.stage[s]) ||
+        p.stage[s].stage != (vertex ? Shaders::Stage::Vertex : Shaders::Stage::Pixel))
+        return nullptr;
+    if (vertex) {
+        // The varyings the shader writes, so the stand-in reads no other.
+        std::vector<std::string> written;
+        static const std::regex output(R"(\bout vec4 (v_\w+);)");
+        const std::string& glsl = p.stage[0].glsl;
+        for (auto it = std::sregex_iterator(glsl.begin(), glsl.end(), output);
+             it != std::sregex_iterator(); ++it)
+            written.push_back((*it)[1].str());
+        p.name = cache.Link(glsl, StandInFragmentText(key, written));
+    } else {
+        p.name = cache.Link(StandInVertexText(key), p.stage[1].glsl);
+    }
+    if (!p.name)
+        return nullptr;
+    p.fixed.name = p.name;
+    LookUpUniforms(p.fixed);
+    BindStage(p, s);
     return &p;
 }
 
@@ -138,12 +184,16 @@ void ShaderPrograms::SendConstants(ShaderProgram& p, const DeviceStateBlock& s, 
 }
 
 void ShaderPrograms::Release() {
-    for (auto& entry : programs_)
-        if (entry.second && entry.second->name) {
-            glDeleteProgram(entry.second->name);
-            glDeleteBuffers(2, entry.second->blockBuffer);
-        }
-    programs_.clear();
+    auto release = [](auto& programs) {
+        for (auto& entry : programs)
+            if (entry.second && entry.second->name) {
+                glDeleteProgram(entry.second->name);
+                glDeleteBuffers(2, entry.second->blockBuffer);
+            }
+        programs.clear();
+    };
+    release(programs_);
+    release(mixed_);
 }
 
 } // namespace Platform::D3D9::GL

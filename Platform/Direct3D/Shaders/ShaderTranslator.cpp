@@ -479,6 +479,29 @@ bool SpirvToGlsl(const std::vector<unsigned>& spirv, Stage stage, const std::str
                                     GlslType(spvc_type_get_basetype(type), size), size});
         }
     };
+    // Direct3D 9's compiler refuses inputs and outputs of semantics it does not know.
+    auto known = [&](const spvc_reflected_resource* r) {
+        std::string usage;
+        unsigned index = 0;
+        const std::string semantic = semanticOf(r);
+        SplitSemantic(semantic, &usage, &index);
+        static const char* kKnown[] = {
+            "",      "POSITION", "POSITIONT", "BLENDWEIGHT", "BLENDINDICES", "NORMAL",
+            "PSIZE", "TEXCOORD", "TANGENT",   "BINORMAL",    "TESSFACTOR",   "COLOR",
+            "FOG",   "DEPTH",    "VPOS",      "VFACE"};
+        for (const char* name : kKnown)
+            if (usage == name)
+                return true;
+        *errors += "error: invalid semantic '" + semantic + "'\n";
+        return false;
+    };
+    bool semanticsKnown = true;
+    for (const spvc_reflected_resource* r : Resources(resources, SPVC_RESOURCE_TYPE_STAGE_INPUT))
+        semanticsKnown = known(r) && semanticsKnown;
+    for (const spvc_reflected_resource* r : Resources(resources, SPVC_RESOURCE_TYPE_STAGE_OUTPUT))
+        semanticsKnown = known(r) && semanticsKnown;
+    if (!semanticsKnown)
+        return false;
     for (const spvc_reflected_resource* r : Resources(resources, SPVC_RESOURCE_TYPE_STAGE_INPUT))
         interfaceVar(r, true);
     for (const spvc_reflected_resource* r : Resources(resources, SPVC_RESOURCE_TYPE_STAGE_OUTPUT))
@@ -735,6 +758,8 @@ bool TranslateHlsl(const std::string& source, const std::string& fileName, const
         glslang::GlslangToSpv(*program.getIntermediate(language), spirv, &options);
         ok = SpirvToGlsl(spirv, stage, source, stage == Stage::Vertex ? 256 : 32, &t, &messages);
     }
+    if (!ok && messages.rfind("error: invalid semantic", 0) == 0)
+        messages = fileName + ": " + messages;
     if (!ok && messages.find("Entry point not found") != std::string::npos)
         messages = fileName + ": error: entry point '" + entry + "' not found\n";
     if (!ok && messages.empty())

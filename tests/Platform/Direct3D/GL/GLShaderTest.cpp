@@ -188,4 +188,194 @@ TEST_F(GLShaderTest, AssembledPairDrawsWithRegisterConstants) {
     psCode->Release();
 }
 
+// A pixel shader alone: the stand-in vertex stage hands it the vertex colour
+// and coordinates by semantic.
+constexpr char kPixelOnlyHlsl[] = R"(
+sampler2D Tex : register(s0);
+float4 Tint;
+float4 main(float4 color : COLOR0, float2 tex : TEXCOORD0) : COLOR {
+    return tex2D(Tex, tex) * color * Tint;
+}
+)";
+
+TEST_F(GLShaderTest, PixelShaderAloneOverPretransformedQuad) {
+    ID3DXBuffer *code = nullptr, *errors = nullptr;
+    ID3DXConstantTable* table = nullptr;
+    ASSERT_EQ(D3DXCompileShader(kPixelOnlyHlsl, sizeof kPixelOnlyHlsl, nullptr, nullptr, "main",
+                                "ps_2_0", 0, &code, &errors, &table),
+              D3D_OK)
+        << (errors ? static_cast<const char*>(errors->GetBufferPointer()) : "");
+    IDirect3DPixelShader9* ps = Create<IDirect3DPixelShader9>(code);
+    IDirect3DTexture9* texture = MakeTexture();
+    const D3DXVECTOR4 tint(1.f, 0.5f, 1.f, 1.f);
+    ASSERT_EQ(table->SetVector(device, "Tint", &tint), D3D_OK);
+
+    Clear(0x00000000);
+    device->SetPixelShader(ps);
+    device->SetTexture(0, texture);
+    device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+    device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    // The stages say "diffuse only": a pixel shader replaces them.
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    DrawRect(16, 8, 48, 40, 0xFFFFFF80);
+    // Quadrants of the 2x2 texture times (1, 1, 0.5) times the tint (1, 0.5, 1).
+    EXPECT_TRUE(Near(Pixel(20, 12), 0xFF0000, 3));
+    EXPECT_TRUE(Near(Pixel(44, 12), 0x008000, 3));
+    EXPECT_TRUE(Near(Pixel(20, 36), 0x000080, 3));
+    EXPECT_TRUE(Near(Pixel(44, 36), 0xFF8080, 3));
+    // Both sides of each edge.
+    EXPECT_EQ(Pixel(15, 20), 0x000000u);
+    EXPECT_NE(Pixel(16, 20), 0x000000u);
+    EXPECT_NE(Pixel(47, 20), 0x000000u);
+    EXPECT_EQ(Pixel(48, 20), 0x000000u);
+    EXPECT_EQ(Pixel(30, 7), 0x000000u);
+    EXPECT_NE(Pixel(30, 8), 0x000000u);
+    EXPECT_EQ(Pixel(30, 40), 0x000000u);
+
+    // Drawn again: nothing new is translated or linked.
+    const size_t compiles = Platform::D3D9::GL::ProgramCompiles(device);
+    DrawRect(16, 8, 48, 40, 0xFFFFFF80);
+    EXPECT_EQ(Platform::D3D9::GL::ProgramCompiles(device), compiles);
+
+    device->SetPixelShader(nullptr);
+    device->SetTexture(0, nullptr);
+    texture->Release();
+    ps->Release();
+    table->Release();
+    code->Release();
+}
+
+TEST_F(GLShaderTest, PixelShaderAloneOverTransformedQuad) {
+    constexpr char kPs[] = "ps_2_0\ndcl t0.xy\ndcl v0\ndcl_2d s0\n"
+                           "texld r0, t0, s0\nmul r0, r0, v0\nmov oC0, r0\n";
+    ID3DXBuffer *code = nullptr, *errors = nullptr;
+    ASSERT_EQ(D3DXAssembleShader(kPs, sizeof kPs - 1, nullptr, nullptr, 0, &code, &errors), D3D_OK)
+        << (errors ? static_cast<const char*>(errors->GetBufferPointer()) : "");
+    IDirect3DPixelShader9* ps = Create<IDirect3DPixelShader9>(code);
+    IDirect3DTexture9* texture = MakeTexture();
+    // The world matrix halves the quad and moves it right: x 24..56, y 16..48;
+    // the fixed-function vertex stage lights it (ambient only, half grey).
+    D3DXMATRIX m;
+    D3DXMatrixScaling(&m, 0.5f, 0.5f, 1.f);
+    m._41 = 0.25f;
+    device->SetTransform(D3DTS_WORLD, &m);
+    D3DMATERIAL9 material{};
+    material.Ambient = {1.f, 1.f, 1.f, 1.f};
+    material.Diffuse = {0.f, 0.f, 0.f, 1.f};
+    device->SetMaterial(&material);
+    device->SetRenderState(D3DRS_LIGHTING, TRUE);
+    device->SetRenderState(D3DRS_AMBIENT, 0xFF808080);
+
+    Clear(0x00000000);
+    device->SetPixelShader(ps);
+    device->SetTexture(0, texture);
+    device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+    device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    DrawQuad();
+    EXPECT_TRUE(Near(Pixel(30, 20), 0x800000, 3));
+    EXPECT_TRUE(Near(Pixel(50, 20), 0x008000, 3));
+    EXPECT_TRUE(Near(Pixel(30, 44), 0x000080, 3));
+    EXPECT_TRUE(Near(Pixel(50, 44), 0x808080, 3));
+    EXPECT_EQ(Pixel(23, 30), 0x000000u);
+    EXPECT_NE(Pixel(24, 30), 0x000000u);
+    EXPECT_EQ(Pixel(40, 48), 0x000000u);
+
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    D3DXMatrixIdentity(&m);
+    device->SetTransform(D3DTS_WORLD, &m);
+    device->SetPixelShader(nullptr);
+    device->SetTexture(0, nullptr);
+    texture->Release();
+    ps->Release();
+    code->Release();
+}
+
+// A vertex shader alone: the texture stages run on what it writes.
+struct VertexOnlyCase {
+    const char* name;
+    bool hlsl;
+    const char* text;
+};
+
+class GLVertexShaderAloneTest : public GLShaderTest,
+                                public ::testing::WithParamInterface<VertexOnlyCase> {};
+
+TEST_P(GLVertexShaderAloneTest, TextureStagesRunOnItsOutputs) {
+    const VertexOnlyCase& c = GetParam();
+    ID3DXBuffer *code = nullptr, *errors = nullptr;
+    ID3DXConstantTable* table = nullptr;
+    if (c.hlsl)
+        ASSERT_EQ(D3DXCompileShader(c.text, static_cast<UINT>(std::strlen(c.text)), nullptr,
+                                    nullptr, "main", "vs_2_0", 0, &code, &errors, &table),
+                  D3D_OK)
+            << (errors ? static_cast<const char*>(errors->GetBufferPointer()) : "");
+    else
+        ASSERT_EQ(D3DXAssembleShader(c.text, static_cast<UINT>(std::strlen(c.text)), nullptr,
+                                     nullptr, 0, &code, &errors),
+                  D3D_OK);
+    IDirect3DVertexShader9* vs = Create<IDirect3DVertexShader9>(code);
+    IDirect3DTexture9* texture = MakeTexture();
+    // Registers c0..c3: the transposed matrix (x 24..56, y 16..48); c4: the colour.
+    D3DXMATRIX m, t;
+    D3DXMatrixScaling(&m, 0.5f, 0.5f, 1.f);
+    m._41 = 0.25f;
+    D3DXMatrixTranspose(&t, &m);
+    device->SetVertexShaderConstantF(0, &t.m[0][0], 4);
+    const float color[4] = {0.5f, 1.f, 1.f, 1.f};
+    device->SetVertexShaderConstantF(4, color, 1);
+
+    Clear(0x00000000);
+    device->SetVertexShader(vs);
+    device->SetTexture(0, texture);
+    device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+    device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    // Stage 1 adds the texture factor: the stages after the first run too.
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_ADD);
+    device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
+    device->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_TFACTOR);
+    device->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF000020);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    DrawQuad();
+    EXPECT_TRUE(Near(Pixel(30, 20), 0x800020, 3));
+    EXPECT_TRUE(Near(Pixel(50, 20), 0x00FF20, 3));
+    EXPECT_TRUE(Near(Pixel(30, 44), 0x0000FF, 3));
+    EXPECT_TRUE(Near(Pixel(50, 44), 0x80FFFF, 3));
+    EXPECT_EQ(Pixel(23, 30), 0x000000u);
+    EXPECT_NE(Pixel(24, 30), 0x000000u);
+    EXPECT_EQ(Pixel(40, 48), 0x000000u);
+
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    device->SetVertexShader(nullptr);
+    device->SetTexture(0, nullptr);
+    texture->Release();
+    vs->Release();
+    if (table)
+        table->Release();
+    code->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shaders, GLVertexShaderAloneTest,
+    ::testing::Values(VertexOnlyCase{"assembled", false,
+                                     "vs_1_1\ndcl_position v0\ndcl_texcoord0 v1\n"
+                                     "m4x4 oPos, v0, c0\nmov oT0, v1\nmov oD0, c4\n"},
+                      VertexOnlyCase{"hlsl", true, R"(
+float4x4 WorldViewProj : register(c0);
+float4 Color : register(c4);
+struct VS_OUTPUT { float4 Pos : POSITION; float4 Color : COLOR0; float2 Tex : TEXCOORD0; };
+VS_OUTPUT main(float4 pos : POSITION, float2 tex : TEXCOORD0) {
+    VS_OUTPUT o;
+    o.Pos = mul(pos, WorldViewProj);
+    o.Color = Color;
+    o.Tex = tex;
+    return o;
+}
+)"}),
+    CaseName{});
+
 } // namespace

@@ -467,15 +467,19 @@ TEST_F(GLShadingTest, DestinationAlphaOfAnAlphaTargetAndSeparateAlphaBlending) {
     target->Release();
 }
 
-TEST_F(GLShadingTest, ShadersWithoutTranslationDrawThroughTheFixedFunctionPrograms) {
-    const DWORD tokens[] = {0xFFFE0101, 0x0000FFFF}; // vs_1_1 with no instructions
+// A shader set alone runs (beside a fixed-function stand-in), so one that
+// cannot be translated drops its draws instead of drawing as fixed function.
+TEST_F(GLShadingTest, UntranslatableShaderAloneDrawsNothing) {
+    const DWORD tokens[] = {0xFFFE0101, 0x00000050, 0x0000FFFF}; // vs_1_1, unknown opcode
     IDirect3DVertexShader9* shader = nullptr;
     ASSERT_EQ(device->CreateVertexShader(tokens, &shader), D3D_OK);
     device->SetVertexShader(shader);
     Clear(0);
     DrawRect(0, 0, 4, 4, 0x00FF8000);
-    EXPECT_EQ(Pixel(1, 1), 0xFF8000u);
+    EXPECT_EQ(Pixel(1, 1), 0u);
     device->SetVertexShader(nullptr);
+    DrawRect(0, 0, 4, 4, 0x00FF8000);
+    EXPECT_EQ(Pixel(1, 1), 0xFF8000u);
     shader->Release();
 }
 
