@@ -35,9 +35,11 @@ struct WindowState {
     int quitCode = 0;
 };
 
+// The window and cursor state outlive every static object: engine objects
+// torn down at exit still release cursors and clips through them.
 WindowState& State() {
-    static WindowState state;
-    return state;
+    static WindowState* state = new WindowState;
+    return *state;
 }
 
 HWND Live(HWND window) {
@@ -690,8 +692,8 @@ struct CursorState {
 };
 
 CursorState& Cursors() {
-    static CursorState state;
-    return state;
+    static CursorState* state = new CursorState;
+    return *state;
 }
 
 HWND WindowAt(POINT p) {

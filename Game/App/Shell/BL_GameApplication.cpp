@@ -280,10 +280,10 @@ int BLGameApplication::Init(int netMode, const char*) {
     g_pBLTimer->Update();
     m_fFrameTime = g_pBLTimer->m_fScaledFrameTicks;
 
-    ZK.HDR.KeyValue = 2.95f;
-    ZK.HDR.ExposureValue = 1.9988f;
-    ZK.HDR.ToneMap = 0;
-    ZK.HDR.BlueShift = 0;
+    ZK.HDR.MiddleGray = 2.95f;
+    ZK.HDR.ManualExposure = 1.9988f;
+    ZK.HDR.EnableToneMap = 0;
+    ZK.HDR.EnableBlueShift = 0;
     ZK.HDR.EnableManualExposure = 1;
     ZK.HDR.AutoLuminance = 1;
 

@@ -129,7 +129,7 @@ public:
     void LoadGameFromSlot(int slot);
     void StopNetworkGame();
     static void RenderMethod();
-    static void RenderShadowMapCasters();
+    static void RenderShadowMapCasters(int split);
     static void OnDeviceLost();
     static void OnDeviceReset();
 

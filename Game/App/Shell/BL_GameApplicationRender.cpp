@@ -16,4 +16,4 @@ void BLGameApplication::Render() {
 
 void BLGameApplication::RenderMethod() {}
 
-void BLGameApplication::RenderShadowMapCasters() {}
+void BLGameApplication::RenderShadowMapCasters(int) {}

@@ -317,8 +317,9 @@ TEST_F(PipelineTest, TheStoreGrowsPastItsCapacityWithoutLosingTriangles) {
     for (int i = 0; i < 250; ++i) {
         t.Data[0].r = float(i % 256);
         ZK.AddElement(&t.Face, t.Vertices, t.Data, 1);
-        if (i == 99)
+        if (i == 99) {
             EXPECT_EQ(ZK.AlphaCapacity, 200); // the 100th grows the store
+        }
     }
     EXPECT_EQ(ZK.NumAlphaTriangles, 250);
     EXPECT_EQ(ZK.AlphaCapacity, 300);

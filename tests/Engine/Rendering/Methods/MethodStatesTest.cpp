@@ -166,10 +166,12 @@ protected:
             Poison(true, true);
             c.Method();
             const Calls hardware = States();
-            if (c.ColorVertex >= 0)
+            if (c.ColorVertex >= 0) {
                 EXPECT_TRUE(Has(hardware, RS(D3DRS_COLORVERTEX, DWORD(c.ColorVertex))));
-            if (c.Lighting >= 0)
+            }
+            if (c.Lighting >= 0) {
                 EXPECT_TRUE(Has(hardware, RS(D3DRS_LIGHTING, DWORD(c.Lighting))));
+            }
 
             // Without the capability no blend or alpha-test state is sent by
             // the blending members.

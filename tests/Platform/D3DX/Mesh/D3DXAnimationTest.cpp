@@ -1,0 +1,281 @@
+// Keyframed animation sets and the animation controller without a device:
+// periods and playback wrapping, key interpolation, the engine's 0.15-second
+// cross-fade keyed as track events, weighted mixing, priority blending,
+// position and eased events, event limits, callbacks, reset and cloning.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "D3DX/Mesh/D3DX9Anim.h"
+
+namespace {
+
+// A set that moves "Node" along x from `from` to `to` over 100 ticks at 100
+// ticks per second.
+ID3DXKeyframedAnimationSet* Slide(const char* name, float from, float to,
+                                  D3DXPLAYBACK_TYPE playback = D3DXPLAY_LOOP,
+                                  std::vector<D3DXKEY_CALLBACK> callbacks = {}) {
+    ID3DXKeyframedAnimationSet* set = nullptr;
+    EXPECT_EQ(D3DXCreateKeyframedAnimationSet(name, 100, playback, 1, UINT(callbacks.size()),
+                                              callbacks.data(), &set),
+              D3D_OK);
+    const D3DXKEY_VECTOR3 keys[] = {{0, D3DXVECTOR3(from, 0, 0)}, {100, D3DXVECTOR3(to, 0, 0)}};
+    EXPECT_EQ(set->RegisterAnimationSRTKeys("Node", 0, 0, 2, nullptr, nullptr, keys, nullptr),
+              D3D_OK);
+    return set;
+}
+
+TEST(D3DXAnimationSet, PlaybackWrapsThePosition) {
+    struct Case {
+        D3DXPLAYBACK_TYPE playback;
+        double position;
+        double periodic;
+    };
+    const Case cases[] = {
+        {D3DXPLAY_LOOP, 0.25, 0.25},     {D3DXPLAY_LOOP, 1.25, 0.25},
+        {D3DXPLAY_LOOP, -0.25, 0.75},    {D3DXPLAY_ONCE, 1.25, 1.0},
+        {D3DXPLAY_ONCE, -1.0, 0.0},      {D3DXPLAY_PINGPONG, 1.25, 0.75},
+        {D3DXPLAY_PINGPONG, 2.25, 0.25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        ID3DXKeyframedAnimationSet* set = Slide("S", 0, 10, c.playback);
+        EXPECT_DOUBLE_EQ(set->GetPeriod(), 1.0);
+        EXPECT_NEAR(set->GetPeriodicPosition(c.position), c.periodic, 1e-12);
+        set->Release();
+    }
+}
+
+TEST(D3DXAnimationSet, KeysInterpolateAndClampAtTheEnds) {
+    ID3DXKeyframedAnimationSet* set = nullptr;
+    ASSERT_EQ(D3DXCreateKeyframedAnimationSet("Turn", 10, D3DXPLAY_LOOP, 2, 0, nullptr, &set),
+              D3D_OK);
+    const D3DXVECTOR3 up(0, 1, 0);
+    D3DXQUATERNION quarter;
+    D3DXQuaternionRotationAxis(&quarter, &up, D3DX_PI / 2);
+    const D3DXKEY_QUATERNION rotation[] = {{0, D3DXQUATERNION(0, 0, 0, 1)}, {10, quarter}};
+    const D3DXKEY_VECTOR3 scale[] = {{5, D3DXVECTOR3(2, 2, 2)}};
+    DWORD index = 9;
+    ASSERT_EQ(set->RegisterAnimationSRTKeys("Arm", 1, 2, 0, scale, rotation, nullptr, &index),
+              D3D_OK);
+    EXPECT_EQ(index, 0u);
+    // A second animation of the same name, or keys out of order, are refused.
+    EXPECT_EQ(set->RegisterAnimationSRTKeys("Arm", 1, 0, 0, scale, nullptr, nullptr, nullptr),
+              D3DERR_INVALIDCALL);
+    const D3DXKEY_VECTOR3 backwards[] = {{5, D3DXVECTOR3(0, 0, 0)}, {1, D3DXVECTOR3(0, 0, 0)}};
+    EXPECT_EQ(set->RegisterAnimationSRTKeys("Leg", 0, 0, 2, nullptr, nullptr, backwards, nullptr),
+              D3DERR_INVALIDCALL);
+
+    D3DXVECTOR3 s, t;
+    D3DXQUATERNION r;
+    ASSERT_EQ(set->GetSRT(0.5, 0, &s, &r, &t), D3D_OK);
+    D3DXQUATERNION eighth;
+    D3DXQuaternionRotationAxis(&eighth, &up, D3DX_PI / 4);
+    EXPECT_NEAR(r.y, eighth.y, 1e-6f);
+    EXPECT_NEAR(r.w, eighth.w, 1e-6f);
+    EXPECT_EQ(s, D3DXVECTOR3(2, 2, 2)); // one key holds everywhere
+    EXPECT_EQ(t, D3DXVECTOR3(0, 0, 0)); // no keys: no translation
+    UINT found = 5;
+    EXPECT_EQ(set->GetAnimationIndexByName("Leg", &found), D3DERR_NOTFOUND);
+    set->Release();
+}
+
+class ControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(D3DXCreateAnimationController(4, 4, 2, 16, &controller), D3D_OK);
+        D3DXMatrixIdentity(&node);
+        ASSERT_EQ(controller->RegisterAnimationOutput("Node", &node, nullptr, nullptr, nullptr),
+                  D3D_OK);
+        a = Slide("A", 0, 0);
+        b = Slide("B", 10, 10);
+        controller->RegisterAnimationSet(a);
+        controller->RegisterAnimationSet(b);
+    }
+    void TearDown() override {
+        a->Release();
+        b->Release();
+        EXPECT_EQ(controller->Release(), 0u);
+    }
+    D3DXTRACK_DESC Track(UINT t) {
+        D3DXTRACK_DESC d{};
+        controller->GetTrackDesc(t, &d);
+        return d;
+    }
+
+    ID3DXAnimationController* controller = nullptr;
+    ID3DXKeyframedAnimationSet* a = nullptr;
+    ID3DXKeyframedAnimationSet* b = nullptr;
+    D3DXMATRIX node;
+};
+
+TEST_F(ControllerTest, CrossFadeKeyedAsTrackEvents) {
+    // Set A plays on track 0; at time 0 a cross-fade to B on track 1 is keyed
+    // the way the engine starts a motion.
+    controller->SetTrackAnimationSet(0, a);
+    controller->SetTrackEnable(0, TRUE);
+    controller->SetTrackAnimationSet(1, b);
+    controller->SetTrackWeight(1, 0);
+    controller->SetTrackSpeed(1, 0);
+    const double t = controller->GetTime();
+    EXPECT_NE(controller->KeyTrackEnable(0, FALSE, t + 0.15), D3DX_NO_EVENT);
+    controller->KeyTrackSpeed(0, 0, t, 0.15, D3DXTRANSITION_LINEAR);
+    controller->KeyTrackWeight(0, 0, t, 0.15, D3DXTRANSITION_LINEAR);
+    controller->SetTrackEnable(1, TRUE);
+    controller->KeyTrackSpeed(1, 1, t, 0.15, D3DXTRANSITION_LINEAR);
+    controller->KeyTrackWeight(1, 1, t, 0.15, D3DXTRANSITION_LINEAR);
+    controller->SetTrackPosition(1, 0);
+
+    struct Step {
+        double advance;
+        float weight0, weight1, x;
+        BOOL enable0;
+        bool weightEventRunning;
+    };
+    const Step steps[] = {
+        {0.05, 2.0f / 3, 1.0f / 3, 10.0f / 3, TRUE, true},
+        {0.05, 1.0f / 3, 2.0f / 3, 20.0f / 3, TRUE, true},
+        {0.05, 0.0f, 1.0f, 10.0f, FALSE, false},
+        {0.50, 0.0f, 1.0f, 10.0f, FALSE, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(controller->GetTime());
+        ASSERT_EQ(controller->AdvanceTime(s.advance, nullptr), D3D_OK);
+        EXPECT_NEAR(Track(0).Weight, s.weight0, 1e-5f);
+        EXPECT_NEAR(Track(1).Weight, s.weight1, 1e-5f);
+        EXPECT_NEAR(Track(1).Speed, s.weight1, 1e-5f); // speed fades with the weight
+        EXPECT_EQ(Track(0).Enable, s.enable0);
+        EXPECT_NEAR(node._41, s.x, 1e-4f);
+        EXPECT_EQ(controller->GetCurrentTrackEvent(1, D3DXEVENT_TRACKWEIGHT) != D3DX_NO_EVENT,
+                  s.weightEventRunning);
+    }
+    EXPECT_NEAR(controller->GetTime(), 0.65, 1e-12);
+}
+
+TEST_F(ControllerTest, TracksMixByWeightAndPriority) {
+    controller->SetTrackAnimationSet(0, a);
+    controller->SetTrackAnimationSet(1, b);
+    controller->SetTrackEnable(0, TRUE);
+    controller->SetTrackEnable(1, TRUE);
+    struct Case {
+        float w0, w1;
+        D3DXPRIORITY_TYPE p1;
+        float blend, x;
+    };
+    const Case cases[] = {
+        {0.25f, 0.75f, D3DXPRIORITY_LOW, 0.0f, 7.5f}, {1.0f, 1.0f, D3DXPRIORITY_LOW, 0.0f, 5.0f},
+        {1.0f, 1.0f, D3DXPRIORITY_HIGH, 0.0f, 0.0f},  {1.0f, 1.0f, D3DXPRIORITY_HIGH, 0.5f, 5.0f},
+        {0.0f, 1.0f, D3DXPRIORITY_HIGH, 0.0f, 10.0f}, // high alone
+    };
+    for (const Case& c : cases) {
+        controller->SetTrackWeight(0, c.w0);
+        controller->SetTrackWeight(1, c.w1);
+        controller->SetTrackPriority(1, c.p1);
+        controller->SetPriorityBlend(c.blend);
+        controller->AdvanceTime(0.1, nullptr);
+        EXPECT_NEAR(node._41, c.x, 1e-5f) << c.w0 << " " << c.w1 << " " << c.blend;
+    }
+    // With every track off the output keeps its last value.
+    controller->SetTrackEnable(0, FALSE);
+    controller->SetTrackEnable(1, FALSE);
+    node._41 = 42;
+    controller->AdvanceTime(0.1, nullptr);
+    EXPECT_EQ(node._41, 42.0f);
+}
+
+TEST_F(ControllerTest, PositionAndEasedEvents) {
+    controller->SetTrackAnimationSet(0, a);
+    controller->SetTrackEnable(0, TRUE);
+    controller->KeyTrackPosition(0, 5.0, 1.0);
+    controller->KeyTrackWeight(0, 0.0f, 1.0, 1.0, D3DXTRANSITION_EASEINEASEOUT);
+    controller->AdvanceTime(1.25, nullptr);
+    EXPECT_NEAR(Track(0).Position, 5.25, 1e-9); // set at 1.0, then running
+    EXPECT_NEAR(Track(0).Weight, 1.0f - 0.15625f, 1e-6f);
+    controller->AdvanceTime(0.25, nullptr);
+    EXPECT_NEAR(Track(0).Weight, 0.5f, 1e-6f);
+}
+
+TEST_F(ControllerTest, EventLimitsUnkeyingAndReset) {
+    ID3DXAnimationController* small = nullptr;
+    ASSERT_EQ(D3DXCreateAnimationController(1, 1, 2, 2, &small), D3D_OK);
+    const D3DXEVENTHANDLE first = small->KeyTrackEnable(0, FALSE, 1.0);
+    const D3DXEVENTHANDLE second = small->KeyTrackSpeed(1, 2, 2.0, 0, D3DXTRANSITION_LINEAR);
+    EXPECT_NE(first, D3DX_NO_EVENT);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(small->KeyTrackEnable(0, TRUE, 3.0), D3DX_NO_EVENT); // full
+    EXPECT_EQ(small->KeyTrackEnable(5, TRUE, 3.0), D3DX_NO_EVENT); // no such track
+    EXPECT_EQ(small->GetUpcomingTrackEvent(0, D3DX_NO_EVENT), first);
+    D3DXEVENT_DESC desc{};
+    ASSERT_EQ(small->GetEventDesc(second, &desc), D3D_OK);
+    EXPECT_EQ(desc.Type, D3DXEVENT_TRACKSPEED);
+    EXPECT_EQ(desc.Track, 1u);
+    EXPECT_FLOAT_EQ(desc.Speed, 2.0f);
+
+    small->AdvanceTime(0.5, nullptr);
+    small->ResetTime(); // events move with the clock
+    ASSERT_EQ(small->GetEventDesc(first, &desc), D3D_OK);
+    EXPECT_DOUBLE_EQ(desc.StartTime, 0.5);
+
+    EXPECT_EQ(small->UnkeyAllTrackEvents(0), D3D_OK);
+    EXPECT_EQ(small->ValidateEvent(first), D3DERR_INVALIDCALL);
+    EXPECT_EQ(small->ValidateEvent(second), D3D_OK);
+    EXPECT_EQ(small->UnkeyEvent(second), D3D_OK);
+    EXPECT_NE(small->KeyTrackEnable(0, TRUE, 3.0), D3DX_NO_EVENT);
+    small->Release();
+}
+
+struct Counter : ID3DXAnimationCallbackHandler {
+    std::vector<LPVOID> seen;
+    HRESULT HandleCallback(UINT, LPVOID data) override {
+        seen.push_back(data);
+        return S_OK;
+    }
+};
+
+TEST_F(ControllerTest, CallbackKeysFireWhenPassed) {
+    int marks[2];
+    ID3DXKeyframedAnimationSet* stepping =
+        Slide("Steps", 0, 1, D3DXPLAY_LOOP, {{20, &marks[0]}, {60, &marks[1]}});
+    controller->RegisterAnimationSet(stepping);
+    controller->SetTrackAnimationSet(0, stepping);
+    controller->SetTrackEnable(0, TRUE);
+    Counter counter;
+    controller->AdvanceTime(0.1, &counter);
+    EXPECT_TRUE(counter.seen.empty());
+    controller->AdvanceTime(0.6, &counter);
+    EXPECT_EQ(counter.seen, (std::vector<LPVOID>{&marks[0], &marks[1]}));
+    controller->AdvanceTime(0.6, &counter); // wraps: 0.7 -> 1.3 passes the 0.2 mark again
+    EXPECT_EQ(counter.seen.size(), 3u);
+    stepping->Release();
+}
+
+TEST_F(ControllerTest, CloneCopiesSetsAndTracksButRunsAlone) {
+    controller->SetTrackAnimationSet(0, b);
+    controller->SetTrackEnable(0, TRUE);
+    controller->AdvanceTime(0.3, nullptr);
+    controller->KeyTrackEnable(0, FALSE, 5.0);
+    ID3DXAnimationController* clone = nullptr;
+    EXPECT_EQ(controller->CloneAnimationController(0, 4, 2, 16, &clone), D3DERR_INVALIDCALL);
+    ASSERT_EQ(controller->CloneAnimationController(
+                  controller->GetMaxNumAnimationOutputs(), controller->GetMaxNumAnimationSets(),
+                  controller->GetMaxNumTracks(), controller->GetMaxNumEvents(), &clone),
+              D3D_OK);
+    EXPECT_EQ(clone->GetNumAnimationSets(), 2u);
+    EXPECT_EQ(clone->GetMaxNumTracks(), 2u);
+    EXPECT_EQ(clone->GetTime(), 0.0);
+    EXPECT_EQ(clone->GetUpcomingTrackEvent(0, D3DX_NO_EVENT), D3DX_NO_EVENT);
+    ID3DXAnimationSet* onTrack = nullptr;
+    clone->GetTrackAnimationSet(0, &onTrack);
+    EXPECT_EQ(onTrack, b);
+    onTrack->Release();
+    clone->AdvanceTime(1.0, nullptr);
+    EXPECT_NEAR(controller->GetTime(), 0.3, 1e-12);
+    ID3DXAnimationSet* byName = nullptr;
+    ASSERT_EQ(clone->GetAnimationSetByName("A", &byName), D3D_OK);
+    EXPECT_EQ(byName, a);
+    byName->Release();
+    clone->Release();
+}
+
+} // namespace
