@@ -2,6 +2,13 @@
 // floating-point rounding can differ between machines.
 #include "ContentImages.h"
 
+#include <cstdlib>
+#include <string>
+
+#include "../zk-makefont/ZK_FontFormat.h"
+#include "Core/Files/ZK_LibraryFormat.h"
+#include "Graphics/ZK_Graphics.h"
+
 namespace VeltaraContent {
 
 namespace {
@@ -44,6 +51,98 @@ Picture ConsoleCommandLine() {
                 Put(picture, x, y, 30, 34, 46);
         }
     return picture;
+}
+
+Picture WindowBackground() {
+    Picture picture = Blank(256, 256);
+    for (int y = 0; y < picture.Height; ++y)
+        for (int x = 0; x < picture.Width; ++x) {
+            const int edge = (x < 2 || y > picture.Height - 3 || x > picture.Width - 3) ? 40 : 0;
+            const int shade = 28 + (x + y) * 12 / 512;
+            Put(picture, x, y, shade + edge, shade + 4 + edge, shade + 14 + edge);
+        }
+    return picture;
+}
+
+Picture WindowTitleBar() {
+    Picture picture = Blank(256, 32);
+    for (int y = 0; y < picture.Height; ++y) {
+        const int shade = y < 2 ? 150 : 110 - y * 2; // a bright top edge, then darker
+        for (int x = 0; x < picture.Width; ++x)
+            Put(picture, x, y, shade / 4, shade / 2 + 10, shade + 40);
+    }
+    return picture;
+}
+
+Picture WindowButtonPicture(WindowButton button) {
+    Picture picture = Blank(32, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const bool frame = x < 2 || y < 2 || x > 29 || y > 29;
+            bool mark = false;
+            switch (button) {
+            case WindowButton::Minimize:
+                mark = y >= 21 && y <= 24 && x >= 8 && x <= 23;
+                break;
+            case WindowButton::Maximize:
+                mark = x >= 8 && x <= 23 && y >= 8 && y <= 23 &&
+                       (x <= 10 || x >= 21 || y <= 11 || y >= 21);
+                break;
+            case WindowButton::Close:
+                mark = x >= 8 && x <= 23 && y >= 8 && y <= 23 &&
+                       (std::abs(x - y) <= 1 || std::abs(x + y - 31) <= 1);
+                break;
+            }
+            if (mark)
+                Put(picture, x, y, 240, 240, 240);
+            else if (frame)
+                Put(picture, x, y, 120, 140, 190);
+            else
+                Put(picture, x, y, 50, 70, 130);
+        }
+    return picture;
+}
+
+std::vector<std::uint8_t> PrototypeFont() {
+    using namespace Zelkor;
+    constexpr int Scale = 2, Cell = 8 * Scale, First = 32, Last = 127;
+    const std::uint8_t* builtIn = ZKGraphics::Font();
+    const int table = builtIn[15] | builtIn[16] << 8;
+    std::vector<std::uint8_t> coverage(ZK_FONT_PAGE_SIDE * ZK_FONT_PAGE_SIDE, 0);
+    ZKFontFileRecord font;
+    font.Name = "prototype";
+    font.NumPages = 1;
+    font.FirstChar = First;
+    font.LastChar = Last;
+    constexpr float Texel = 1.0f / ZK_FONT_PAGE_SIDE;
+    // Each cell holds one column and one row more than the letter prints.
+    constexpr int Pitch = Cell + 1, PerRow = ZK_FONT_PAGE_SIDE / Pitch;
+    for (int code = First; code <= Last; ++code) {
+        const int cellX = (code - First) % PerRow * Pitch, cellY = (code - First) / PerRow * Pitch;
+        const int record = builtIn[table + code * 2] | builtIn[table + code * 2 + 1] << 8;
+        for (int row = 0; row < 8; ++row)
+            for (int column = 0; column < 8; ++column) {
+                if (!(builtIn[record + 4 + row] & (0x80 >> column)))
+                    continue;
+                for (int dy = 0; dy < Scale; ++dy)
+                    for (int dx = 0; dx < Scale; ++dx)
+                        coverage[static_cast<std::size_t>(cellY + row * Scale + dy) *
+                                     ZK_FONT_PAGE_SIDE +
+                                 cellX + column * Scale + dx] = 255;
+            }
+        ZKFontLetterRecord& letter = font.Letters[code];
+        letter.Page = 0;
+        letter.UL = cellX * Texel;
+        letter.VT = cellY * Texel;
+        letter.UR = (cellX + Cell + 1) * Texel;
+        letter.VB = (cellY + Cell + 1) * Texel;
+    }
+    const std::vector<ZKLibraryMember> members = {{"font.dat", ZKWriteFontFile(font)},
+                                                  {"fontp0.tga", ZKWriteFontPage(coverage)}};
+    std::vector<std::uint8_t> bytes;
+    if (!ZKLibraryPack(members, true, 0x5EED1234u, "", bytes))
+        bytes.clear();
+    return bytes;
 }
 
 } // namespace VeltaraContent

@@ -20,4 +20,17 @@ Picture ConsoleBackground();
 // The console's command-line strip: a little lighter, with a bright top edge.
 Picture ConsoleCommandLine();
 
+// The GUI window's pictures ("Common\\Window*.jpg" under the GUI folder): a
+// dark panel, a blue title bar shaded top to bottom, and three 32 x 32
+// buttons marked with a bar, a square and a cross.
+Picture WindowBackground();
+Picture WindowTitleBar();
+enum class WindowButton { Minimize, Maximize, Close };
+Picture WindowButtonPicture(WindowButton button);
+
+// The title font "prototype.pft": a font library (the engine's archive
+// format) whose letters 32 to 127 are the engine's built-in 8 x 8 letters
+// drawn twice as large on one 256 x 256 page.
+std::vector<std::uint8_t> PrototypeFont();
+
 } // namespace VeltaraContent

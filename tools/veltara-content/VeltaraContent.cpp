@@ -97,6 +97,22 @@ void MakeImages(Run& run) {
     // The console cannot start without its two pictures.
     WriteJPEG(run, "Console/CBack.jpg", VeltaraContent::ConsoleBackground());
     WriteJPEG(run, "Console/CCommandLine.jpg", VeltaraContent::ConsoleCommandLine());
+    // The GUI window's title bar and frame, and the title font.
+    using VeltaraContent::WindowButton;
+    WriteJPEG(run, "GUI/Common/WindowBackground.jpg", VeltaraContent::WindowBackground());
+    WriteJPEG(run, "GUI/Common/WindowTitleBar.jpg", VeltaraContent::WindowTitleBar());
+    WriteJPEG(run, "GUI/Common/WindowMinimize.jpg",
+              VeltaraContent::WindowButtonPicture(WindowButton::Minimize));
+    WriteJPEG(run, "GUI/Common/WindowMaximize.jpg",
+              VeltaraContent::WindowButtonPicture(WindowButton::Maximize));
+    WriteJPEG(run, "GUI/Common/WindowClose.jpg",
+              VeltaraContent::WindowButtonPicture(WindowButton::Close));
+    const std::vector<std::uint8_t> font = VeltaraContent::PrototypeFont();
+    if (font.empty() ||
+        !WriteAll(run.Out / "Media/GUI/prototype.pft", std::string(font.begin(), font.end())))
+        run.Fail("Media/GUI/prototype.pft: cannot be made");
+    else
+        run.Count(run.Out / "Media/GUI/prototype.pft");
 }
 
 int Usage() {

@@ -47,8 +47,9 @@ TEST(ContentImagesTest, EveryGeneratedImageDecodes) {
     int images = 0;
     for (const auto& entry : fs::recursive_directory_iterator(ContentTree::Media(""))) {
         const std::string extension = entry.path().extension().string();
+        // Effect files and the title font library (an archive) are not images.
         if (extension == ".xml" || extension == ".cfg" || extension == ".fx" ||
-            !entry.is_regular_file())
+            extension == ".pft" || !entry.is_regular_file())
             continue;
         ++images;
         const Decoded decoded = Decode(entry.path());
