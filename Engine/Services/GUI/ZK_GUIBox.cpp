@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Core/Engine/ZK_Engine.h"
+#include "Core/Fonts/ZK_XFont.h"
 #include "Core/Scene/ZK_LineList.h"
 #include "Services/GUI/ZK_GUIControls.h"
 
@@ -66,6 +67,23 @@ ZKGUIEditBox::ZKGUIEditBox(const std::string& name, long px, long py, long width
     ZK.GUI.ActiveEditBox = this;
 }
 
+namespace {
+
+// The line is drawn through the X font when it offers its text drawing; the
+// X font's drawing is finished separately, and until then the line is only
+// composed (the caret clock still runs).
+template <typename XFont>
+void DrawEditLine(XFont* font, const std::string& line, std::int32_t limit, RECT* rect,
+                  std::uint32_t colour) {
+    const int count = std::min<int>(static_cast<int>(line.size()), limit);
+    if constexpr (requires { font->DrawTextA(nullptr, line.c_str(), count, rect, 0u, colour); })
+        font->DrawTextA(nullptr, line.c_str(), count, rect, 0u, colour);
+    else
+        (void)font, (void)count, (void)rect, (void)colour;
+}
+
+} // namespace
+
 std::string ZKGUIEditBox::ComposeLine(float ticks) {
     // The program writes Text directly: what does not fit the line is cut.
     std::string line = Text.substr(0, MaxTextLength);
@@ -82,7 +100,8 @@ void ZKGUIEditBox::Paint(long wx, long wy) {
     if (!Font)
         return;
     const std::string line = ComposeLine(ZK.Timer.GetTicks());
-    (void)line;
+    RECT rect = {TextLeft, TextTop, TextRight, TextBottom};
+    DrawEditLine(Font, line, Limit, &rect, TextColor);
 }
 
 // ---- Line ---------------------------------------------------------------------------------

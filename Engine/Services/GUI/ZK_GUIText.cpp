@@ -23,22 +23,29 @@ ZKGUIText::ZKGUIText(const std::string& name, const std::string& text, const std
     FontScale = fontScale;
     Visible = 1;
     Font = static_cast<ZKFont*>(ZK.FindResource(fontName.c_str(), ZK_RESOURCE_FONT));
-    if (Font) {
-        SetWidth(GetStringWidth());
-        SetHeight(GetStringHeight());
-    }
+    if (!Font)
+        Font = ZK.LoadFont(fontName.c_str());
+    ZK.Font.SetFont(Font);
+    ZK.Font.SetSpacing(1);
+    SetWidth(GetStringWidth());
+    SetHeight(GetStringHeight());
     ZK.GUI.LastText = this;
     ZK.GUI.SelectedElement = this;
     if (ZK.GUI.CurrentWindow)
         ZK.GUI.CurrentWindow->AddElement(this);
 }
 
+// Both measure with the printer's current font and spacing.
 long ZKGUIText::GetStringWidth() {
-    return 0;
+    long width = 0;
+    for (const char c : Text)
+        width += static_cast<long>(
+            static_cast<float>(ZK.Font.GetLetterWidth(static_cast<std::uint8_t>(c))) * FontScale);
+    return width;
 }
 
 long ZKGUIText::GetStringHeight() {
-    return 0;
+    return static_cast<long>(static_cast<float>(ZK.Font.GetLetterHeight('G')) * FontScale);
 }
 
 void ZKGUIText::SetDropShadowColor(long r, long g, long b) {
@@ -55,7 +62,21 @@ float ZKGUIText::PrintScale() const {
 void ZKGUIText::Paint(long wx, long wy) {
     if (!Font)
         return;
+    ZK.Font.SetFont(Font);
+    ZK.Font.SetSpacing(1);
     ComputeRectangle(wx, wy);
+    ZK.Font.SetDepth(GUIShared::QuadDepth(false));
+    ZK.Font.SetScale(PrintScale());
+    if (DropShadow) {
+        ZK.Font.SetColor(static_cast<std::uint8_t>(DropShadowColor[0]),
+                         static_cast<std::uint8_t>(DropShadowColor[1]),
+                         static_cast<std::uint8_t>(DropShadowColor[2]));
+        ZK.Font.Print(x0 + DropShadowDistance, y0 + DropShadowDistance, Text.c_str());
+    }
+    const float* colour = Selected ? SelectedColor : UnselectedColor;
+    ZK.Font.SetColor(static_cast<std::uint8_t>(colour[0]), static_cast<std::uint8_t>(colour[1]),
+                     static_cast<std::uint8_t>(colour[2]));
+    ZK.Font.Print(x0, y0, Text.c_str());
 }
 
 } // namespace Zelkor

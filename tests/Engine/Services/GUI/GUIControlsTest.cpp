@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Core/Engine/ZK_Engine.h"
+#include "Core/Fonts/ZK_Font.h"
 #include "Core/Scene/ZK_LineList.h"
 #include "Core/State/ZK_Viewport.h"
 #include "Rendering/Materials/ZK_Material.h"
@@ -246,6 +247,51 @@ TEST_F(GUIControlsTest, ScaledTextPrintsAtTheViewportScale) {
     EXPECT_EQ(text->DropShadowDistance, -2);
     text->SetDropShadowColor(1, 2, 3);
     EXPECT_EQ(text->DropShadow, 1);
+}
+
+// A font resource made in memory: 'A' 10 pixels wide, 'G' 20 high, nothing else.
+ZKFont* MeasuredFont(const char* name) {
+    auto* font = static_cast<ZKFont*>(ZK.CreateResource(name, ZK_RESOURCE_FONT));
+    font->FirstChar = 'A';
+    font->LastChar = 'G';
+    font->Letters['A'] = {0, 0.0f, 0.0f, 11 / 256.0f, 5 / 256.0f};
+    font->Letters['G'] = {0, 0.0f, 0.0f, 7 / 256.0f, 21 / 256.0f};
+    return font;
+}
+
+TEST_F(GUIControlsTest, TextMeasuresEachLetterScaledAndTruncated) {
+    ZKFont* font = MeasuredFont("measured.pft");
+    struct Case {
+        const char* text;
+        float scale;
+        long width, height;
+    };
+    // Letter widths include the spacing of 1: 'A' 11, 'G' 7; each term is
+    // truncated on its own (1.5 x 11 = 16.5 counts 16); unknown letters are 0.
+    const Case cases[] = {
+        {"A", 1.0f, 11, 20}, {"AA", 1.5f, 32, 30}, {"AGx", 1.0f, 18, 20}, {"", 2.0f, 0, 40}};
+    for (const Case& c : cases) {
+        auto* text = new ZKGUIText("t", c.text, "measured.pft", 3, 4, c.scale);
+        EXPECT_EQ(text->Font, font) << c.text;
+        EXPECT_EQ(ZK.Font.Font, font);
+        EXPECT_EQ(ZK.Font.Spacing, 1);
+        EXPECT_EQ(text->GetStringWidth(), c.width) << c.text;
+        EXPECT_EQ(text->Width, c.width) << c.text;
+        EXPECT_EQ(text->GetStringHeight(), c.height) << c.text;
+        EXPECT_EQ(text->Height, c.height) << c.text;
+    }
+    ZK.Font.SetFont(nullptr);
+    ZK.Font.SetSpacing(0);
+}
+
+TEST_F(GUIControlsTest, TextLoadsItsFontWhenNoResourceBearsTheName) {
+    auto* text = new ZKGUIText("t", "Hi", "nowhere.pft", 0, 0, 1.0f);
+    ASSERT_NE(text->Font, nullptr);
+    EXPECT_EQ(ZK.FindResource("nowhere.pft", ZK_RESOURCE_FONT), text->Font);
+    // A missing file leaves an empty font: nothing to measure.
+    EXPECT_EQ(text->Width, 0);
+    ZK.Font.SetFont(nullptr);
+    ZK.Font.SetSpacing(0);
 }
 
 TEST_F(GUIControlsTest, ALineRunsFromItsPositionByItsSize) {

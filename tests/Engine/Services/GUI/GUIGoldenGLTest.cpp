@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "Core/Engine/ZK_Engine.h"
+#include "Core/Fonts/ZK_Font.h"
+#include "Core/Scene/ZK_Camera.h"
 #include "Core/State/ZK_Viewport.h"
 #include "Direct3D/D3D9Control.h"
 #include "Direct3D/GL/GLContext.h"
@@ -97,6 +99,7 @@ protected:
                 FAIL() << "no OpenGL under CI: " << reason;
             GTEST_SKIP() << "no OpenGL here (" << reason << ")";
         }
+        previousFolder = std::filesystem::current_path();
         D3D9::ResetConfiguration();
         D3D9::SetBackend(D3D9::BackendKind::OpenGL);
         window = RecordingEngine::MakeWindow(Width, Height);
@@ -108,12 +111,38 @@ protected:
         ASSERT_EQ(ZK.SetMode(0, 0), 1);
         viewport.Open(0, 0, Width - 1, Height - 1);
         ZK.CurrentViewport = &viewport;
+        // The title font "prototype.pft" is made by the build into its Media tree.
+        ZK.GUI.SetPath(std::string(ORVANE_BINARY_DIR) + "/Media/GUI");
+        // Element quads (pre-transformed) and printed letters (overlays queued
+        // until the frame ends) both sit at the camera's near clip + 1: a near
+        // clip of -0.5 and a projection taking camera depth 0.5 to screen depth
+        // 0.5 keep both inside the depth range.
+        camera.NearClip = -0.5f;
+        camera.FarClip = 1000.0f;
+        ZK.CurrentCamera = &camera;
+        D3DXMatrixIdentity(&ZK.CameraProjectionMatrix);
+        ZK.CameraProjectionMatrix._33 = 1.0f;
+        ZK.CameraProjectionMatrix._43 = -0.25f;
     }
     void TearDown() override {
         ZK.GUI.Desktop.Close();
         ZK.CurrentViewport = nullptr;
+        ZK.CurrentCamera = nullptr;
         if (window)
             RecordingEngine::Stop(window);
+        ZK.Font.SetFont(nullptr);
+        ZK.Font.SetSpacing(0);
+        if (!previousFolder.empty())
+            std::filesystem::current_path(previousFolder);
+    }
+    void PaintDesktop(D3DCOLOR background) {
+        ZK.NewFrame();
+        ASSERT_EQ(
+            ZK.Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, background, 1.0f, 0),
+            D3D_OK);
+        ZK.GUI.Desktop.Paint(1.0f);
+        ZK.RenderFrame();
+        EXPECT_EQ(D3D9::ProgramFailures(), 0u);
     }
     std::vector<std::uint32_t> Pixels() {
         std::vector<std::uint32_t> pixels(static_cast<std::size_t>(Width) * Height);
@@ -132,7 +161,52 @@ protected:
     }
     HWND window = nullptr;
     ZKViewport viewport;
+    ZKCamera camera;
+    std::filesystem::path previousFolder;
 };
+
+// Counts the pixels of a rectangle whose channels all lie within 40 steps of rgb.
+int CountNear(const std::vector<std::uint32_t>& pixels, int left, int top, int right, int bottom,
+              std::uint32_t rgb) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            bool near = true;
+            for (int shift = 0; shift < 24; shift += 8)
+                near = near && std::abs(int((pixels[y * Width + x] >> shift) & 255) -
+                                        int((rgb >> shift) & 255)) <= 40;
+            count += near;
+        }
+    return count;
+}
+
+TEST_F(GUIGoldenGLTest, TheShadowIsPrintedBeforeTheText) {
+    auto* gui = new ZKGUIWindow();
+    gui->Initialize("plain");
+    ZK.GUI.Desktop.AddWindow(gui);
+    ZK.GUI.CurrentWindow = gui;
+    auto* text = new ZKGUIText("caption", "HH", "prototype.pft", 10, 10, 2.0f);
+    ZK.GUI.CurrentWindow = nullptr;
+    ASSERT_EQ(text->Window, gui);
+    ASSERT_NE(text->Font, nullptr);
+    ASSERT_GT(text->Font->NumPages, 0);
+    ASSERT_NE(text->Font->Pages[0].Overlay, nullptr);
+    EXPECT_GT(text->Width, 20);
+    text->ScalableX = text->ScalableY = 0;
+    // Printed on the same spot: what shows is whatever was printed last.
+    text->SetDropShadowColor(255, 0, 0);
+    text->SetDropShadowDistance(0);
+    text->SetUnselectedColor(255, 255, 255);
+    PaintDesktop(0);
+    const std::vector<std::uint32_t> pixels = Pixels();
+    ASSERT_EQ(pixels.size(), static_cast<std::size_t>(Width) * Height);
+    EXPECT_GT(CountNear(pixels, 0, 0, Width, Height, 0xFFFFFF), 20);
+    EXPECT_EQ(CountNear(pixels, 0, 0, Width, Height, 0xFF0000), 0);
+    // Moved apart, the shadow shows up and to the left of the text.
+    text->SetDropShadowDistance(-2);
+    PaintDesktop(0);
+    EXPECT_GT(CountNear(Pixels(), 0, 0, Width, Height, 0xFF0000), 5);
+}
 
 TEST_F(GUIGoldenGLTest, ATitledWindowWithItsControlsMatchesTheGoldenImage) {
     MakeTexture("Common\\WindowBackground.jpg", 16, 40, 44, 60);
@@ -167,14 +241,14 @@ TEST_F(GUIGoldenGLTest, ATitledWindowWithItsControlsMatchesTheGoldenImage) {
     line->SetUnselectedColor(255, 200, 0);
     gui->AddElement(line);
 
-    ASSERT_EQ(ZK.Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x102030, 1.0f, 0), D3D_OK);
-    ZK.Device->BeginScene();
-    ZK.GUI.Desktop.Paint(1.0f);
-    ZK.Device->EndScene();
-    EXPECT_EQ(D3D9::ProgramFailures(), 0u);
+    PaintDesktop(0x102030);
 
     const std::vector<std::uint32_t> actual = Pixels();
     ASSERT_EQ(actual.size(), static_cast<std::size_t>(Width) * Height);
+    // The title "Dialog" is printed in black over the blue bar (window at 8, 4).
+    ASSERT_NE(gui->TitleText, nullptr);
+    EXPECT_GT(gui->TitleText->Width, 10);
+    EXPECT_GT(CountNear(actual, 8, 4, 8 + gui->TitleText->Width, 4 + 16, 0), 10);
     const std::string golden = std::string(ORVANE_TEST_DATA) + "/Engine/Services/GUI/GUIWindow.bmp";
     const std::vector<std::uint32_t> expected = ReadBmp(golden);
     const std::string written =
