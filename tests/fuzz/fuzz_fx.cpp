@@ -8,37 +8,10 @@
 
 #include "D3DX/Effect/D3DX9Effect.h"
 #include "Direct3D/D3D9.h"
+#include "FuzzDevice.h"
 #include "Window/Window.h"
 
 namespace {
-
-LRESULT CALLBACK FuzzWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-// One headless device for the whole run.
-IDirect3DDevice9* FuzzDevice() {
-    static IDirect3DDevice9* device = [] {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        WNDCLASSA windowClass{};
-        windowClass.lpfnWndProc = FuzzWindowProc;
-        windowClass.lpszClassName = "FuzzFX";
-        RegisterClassA(&windowClass);
-        HWND window = CreateWindowA("FuzzFX", "fuzz", WS_OVERLAPPEDWINDOW, 0, 0, 64, 64, nullptr,
-                                    nullptr, nullptr, nullptr);
-        IDirect3D9* direct3d = Direct3DCreate9(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS present{};
-        present.Windowed = TRUE;
-        present.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        present.hDeviceWindow = window;
-        IDirect3DDevice9* created = nullptr;
-        if (direct3d)
-            direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
-                                   D3DCREATE_HARDWARE_VERTEXPROCESSING, &present, &created);
-        return created;
-    }();
-    return device;
-}
 
 // "common.fxh" exists; every other include is missing.
 class Includes final : public ID3DXInclude {
@@ -58,7 +31,7 @@ public:
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    IDirect3DDevice9* device = FuzzDevice();
+    IDirect3DDevice9* device = FuzzSupport::FuzzDevice();
     if (!device)
         std::abort(); // nothing would be tested
     if (size == 0)

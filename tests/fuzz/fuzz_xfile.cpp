@@ -7,36 +7,10 @@
 
 #include "D3DX/Mesh/D3DX9Anim.h"
 #include "Direct3D/D3D9.h"
+#include "FuzzDevice.h"
 #include "Window/Window.h"
 
 namespace {
-
-LRESULT CALLBACK FuzzWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-IDirect3DDevice9* FuzzDevice() {
-    static IDirect3DDevice9* device = [] {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        WNDCLASSA windowClass{};
-        windowClass.lpfnWndProc = FuzzWindowProc;
-        windowClass.lpszClassName = "FuzzXFile";
-        RegisterClassA(&windowClass);
-        HWND window = CreateWindowA("FuzzXFile", "fuzz", WS_OVERLAPPEDWINDOW, 0, 0, 64, 64, nullptr,
-                                    nullptr, nullptr, nullptr);
-        IDirect3D9* direct3d = Direct3DCreate9(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS present{};
-        present.Windowed = TRUE;
-        present.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        present.hDeviceWindow = window;
-        IDirect3DDevice9* created = nullptr;
-        if (direct3d)
-            direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
-                                   D3DCREATE_HARDWARE_VERTEXPROCESSING, &present, &created);
-        return created;
-    }();
-    return device;
-}
 
 struct Container : D3DXMESHCONTAINER {
     std::string name;
@@ -120,7 +94,7 @@ void Exercise(D3DXFRAME* frame, int depth) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    IDirect3DDevice9* device = FuzzDevice();
+    IDirect3DDevice9* device = FuzzSupport::FuzzDevice();
     if (!device)
         std::abort(); // nothing would be tested
     Allocator alloc;
