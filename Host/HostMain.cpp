@@ -2,7 +2,8 @@
 // driver where there is no display), brings the engine up at a given size, then
 // each frame clears, draws, optionally writes a numbered screenshot and flips;
 // stops after N frames or when the window is closed. A script file's "main"
-// can run once the engine is up, its log lines shown on the standard output. SIGINT and SIGTERM
+// can run once the engine is up, its log lines shown on the standard output; a demonstration
+// scene (the HDR post-process, the shadow map) can be drawn each frame. SIGINT and SIGTERM
 // close the window like the user would, and the engine shuts down in order. Pixels come from the
 // device's OpenGL back end (the recording one where no OpenGL can be had).
 #include <csignal>
@@ -11,6 +12,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Engine/ZK_EngineEvents.h"
@@ -32,6 +35,7 @@ struct Options {
     std::string Movie;  // a video to play into a texture
     std::string Script; // a script file whose main runs at start
     bool LastFrameScreenshot = false;
+    std::string Scene; // "hdr" or "shadowmap": a demonstration drawn each frame
 };
 
 void Usage() {
@@ -39,6 +43,7 @@ void Usage() {
         stderr,
         "usage: orvane-host [--width N] [--height N] [--frames N] "
         "[--screenshots PREFIX] [--screenshot] [--wav FILE] [--movie FILE] [--script FILE]\n"
+        "       [--scene hdr|shadowmap]\n"
         "  --width N, --height N  the window's size (800 x 600)\n"
         "  --frames N            stop after N frames (0, the default, runs until the\n"
         "                        window is closed, Ctrl-C or SIGTERM)\n"
@@ -48,7 +53,9 @@ void Usage() {
         "  --wav FILE            play a WAV file while the frames run\n"
         "  --movie FILE          play a video (looping) into a texture\n"
         "  --script FILE         run the script file's main at start (exit status 1\n"
-        "                        when it cannot be run)\n");
+        "                        when it cannot be run)\n"
+        "  --scene hdr           bright shapes through the high-dynamic-range post-process\n"
+        "  --scene shadowmap     a box's shadow on the ground, the map in the top-left quarter\n");
 }
 
 bool ParseNumber(const char* text, long low, long high, long* value) {
@@ -89,6 +96,9 @@ bool Parse(int argc, char** argv, Options* options) {
             options->Movie = next;
         else if (!std::strcmp(arg, "--script"))
             options->Script = next;
+        else if (!std::strcmp(arg, "--scene") &&
+                 (!std::strcmp(next, "hdr") || !std::strcmp(next, "shadowmap")))
+            options->Scene = next;
         else {
             std::fprintf(stderr, "orvane-host: bad argument %s %s\n", arg, next);
             return false;
@@ -186,6 +196,159 @@ int RunScript(const std::string& file) {
     return result;
 }
 
+// ---- Demonstration scenes ------------------------------------------------------------
+
+struct SceneVertex {
+    float x, y, z, nx, ny, nz, u, v, u2, v2;
+};
+constexpr DWORD kSceneFvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX2;
+
+struct ScreenVertex {
+    float x, y, z, rhw;
+    D3DCOLOR color;
+};
+constexpr DWORD kScreenFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE;
+
+// The shadow effect ships beside the data (build/Media) or in the source tree.
+std::string FindShadowEffect() {
+    const std::string relative = "Media/ShaderFX/ShadowMapTechniques.fx";
+    std::vector<std::string> candidates = {relative};
+    char exe[4096] = {};
+    const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (length > 0) {
+        std::string folder(exe, static_cast<size_t>(length));
+        for (int up = 0; up < 3 && folder.rfind('/') != std::string::npos; ++up) {
+            folder.erase(folder.rfind('/'));
+            candidates.push_back(folder + "/" + relative);
+        }
+    }
+    for (const std::string& candidate : candidates)
+        if (FILE* file = std::fopen(candidate.c_str(), "rb")) {
+            std::fclose(file);
+            return candidate;
+        }
+    return relative;
+}
+
+void DrawWithShadowEffect(const char* technique, const SceneVertex* vertices, UINT triangles) {
+    ZKShadowMapEngine& shadows = ZK.ShadowMapEngine;
+    ID3DXEffect* effect = shadows.EffectInterface;
+    D3DXMATRIX viewProjection, world;
+    D3DXMatrixMultiply(&viewProjection, &ZK.ViewMatrix, &ZK.ProjectionMatrix);
+    D3DXMatrixIdentity(&world);
+    effect->SetTechnique(effect->GetTechniqueByName(technique));
+    effect->SetMatrix("g_mViewProj", &viewProjection);
+    effect->SetMatrix("g_mWorld", &world);
+    effect->SetMatrix("g_mShadowMap", shadows.GetShadowmapMatrixPtr());
+    effect->SetVector("g_vAmbient", &shadows.Ambient);
+    UINT passes = 0;
+    effect->Begin(&passes, 0);
+    effect->BeginPass(0);
+    ZK.Device->SetFVF(kSceneFvf);
+    ZK.Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, triangles, vertices, sizeof(SceneVertex));
+    effect->EndPass();
+    effect->End();
+}
+
+std::vector<SceneVertex> ShadowBox() {
+    const float h = 3.0f, bottom = 4.0f, top = 8.0f;
+    const float c[8][3] = {{-h, bottom, -h}, {h, bottom, -h}, {h, top, -h}, {-h, top, -h},
+                           {-h, bottom, h},  {h, bottom, h},  {h, top, h},  {-h, top, h}};
+    const int faces[6][4] = {{0, 1, 2, 3}, {5, 4, 7, 6}, {4, 0, 3, 7},
+                             {1, 5, 6, 2}, {3, 2, 6, 7}, {4, 5, 1, 0}};
+    std::vector<SceneVertex> out;
+    for (const auto& f : faces)
+        for (int i : {0, 1, 2, 0, 2, 3})
+            out.push_back({c[f[i]][0], c[f[i]][1], c[f[i]][2], 0, 1, 0, 0, 0, 0, 0});
+    return out;
+}
+
+void ShadowCasters(int) {
+    const std::vector<SceneVertex> box = ShadowBox();
+    DrawWithShadowEffect("RenderShadowMap", box.data(), static_cast<UINT>(box.size() / 3));
+}
+
+void SetUpScene(const std::string& scene, ZKViewport* viewport) {
+    if (scene == "hdr") {
+        ZK.HDR.Initialize(viewport);
+        // Adaptation from black takes minutes to settle, and the bright pass
+        // scales by the adapted value (0 at first): a small middle grey keeps
+        // only the white shapes over the bright-pass threshold, and a fixed
+        // exposure to match gives the final image its brightness.
+        ZK.HDR.MiddleGray = 0.01f;
+        ZK.HDR.EnableManualExposure = 1;
+        ZK.HDR.ManualExposure = 0.005f;
+        ZK.HDR.SetGlareType(ZK_GLARE_CAMERA);
+        if (!ZK.HDR.IsInitialized())
+            ZK.LogMessage(2, "The HDR post-process could not be set up");
+    } else if (scene == "shadowmap") {
+        ZKShadowMapEngine& shadows = ZK.ShadowMapEngine;
+        shadows.Initialize(FindShadowEffect().c_str(), 512, 512, 1);
+        shadows.SetLightPosition(D3DXVECTOR3(-20.0f, 60.0f, -10.0f));
+        shadows.SetLightTarget(D3DXVECTOR3(0.0f, 0.0f, 0.0f));
+        shadows.SetLightRange(1.0f, 200.0f);
+        shadows.SetFOV(20.0f);
+        shadows.SetCasterCallback(ShadowCasters);
+        if (!shadows.IsEnabled())
+            ZK.LogMessage(2, "The shadow map could not be set up");
+    }
+}
+
+// Draws the scene into the cleared frame.
+void DrawScene(const std::string& scene, ZKViewport* viewport) {
+    if (scene == "hdr" && ZK.HDR.IsInitialized()) {
+        ZK.HDR.BeginFrame();
+        ZK.SetRenderState(D3DRS_LIGHTING, FALSE);
+        ZK.SetRenderState(D3DRS_ZENABLE, FALSE);
+        ZK.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        ZK.Device->SetTexture(0, nullptr);
+        ZK.BoundTextures[0] = nullptr;
+        ZK.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+        ZK.SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+        ZK.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+        ZK.SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+        const float w = viewport->Width, h = viewport->Height;
+        auto rect = [](float l, float t, float r, float b, D3DCOLOR c) {
+            const ScreenVertex quad[4] = {
+                {l, t, 0.5f, 1, c}, {r, t, 0.5f, 1, c}, {l, b, 0.5f, 1, c}, {r, b, 0.5f, 1, c}};
+            ZK.Device->SetFVF(kScreenFvf);
+            ZK.Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ScreenVertex));
+        };
+        rect(0, h * 0.6f, w, h, 0xFF203040);
+        rect(w * 0.2f, h * 0.3f, w * 0.35f, h * 0.6f, 0xFF806040);
+        rect(w * 0.6f, h * 0.2f, w * 0.62f, h * 0.22f, 0xFFFFFFFF);
+        rect(w * 0.75f, h * 0.4f, w * 0.8f, h * 0.45f, 0xFFFFFFC0);
+        ZK.HDR.EndFrame();
+    } else if (scene == "shadowmap" && ZK.ShadowMapEngine.IsEnabled()) {
+        ZKShadowMapEngine& shadows = ZK.ShadowMapEngine;
+        ZK.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        shadows.RenderShadowMap();
+        D3DXMATRIX view, projection;
+        const D3DXVECTOR3 eye(0.0f, 30.0f, -35.0f), at(0.0f, 0.0f, 0.0f), up(0.0f, 1.0f, 0.0f);
+        D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+        D3DXMatrixPerspectiveFovLH(&projection, 0.8f, viewport->Width / viewport->Height, 1.0f,
+                                   200.0f);
+        ZK.SetViewTransform(&view);
+        ZK.SetProjectionTransform(&projection);
+        const float g = 20.0f;
+        const SceneVertex ground[6] = {
+            {-g, 0, -g, 0, 1, 0, 0, 0, 0, 0}, {g, 0, -g, 0, 1, 0, 1, 0, 1, 0},
+            {g, 0, g, 0, 1, 0, 1, 1, 1, 1},   {-g, 0, -g, 0, 1, 0, 0, 0, 0, 0},
+            {g, 0, g, 0, 1, 0, 1, 1, 1, 1},   {-g, 0, g, 0, 1, 0, 0, 1, 0, 1}};
+        ZK.Device->SetTexture(1, shadows.GetDepthTexture());
+        DrawWithShadowEffect("Shadowed_NoTex", ground, 2);
+        // The box in a warm light of its own, lit all over.
+        const D3DXVECTOR4 warm(1.0f, 0.6f, 0.3f, 1.0f), white(1.0f, 1.0f, 1.0f, 1.0f);
+        shadows.EffectInterface->SetVector("g_vLightColor", &warm);
+        const std::vector<SceneVertex> box = ShadowBox();
+        DrawWithShadowEffect("ShadowedHWDS_NoTex", box.data(), static_cast<UINT>(box.size() / 3));
+        shadows.EffectInterface->SetVector("g_vLightColor", &white);
+        ZK.Device->SetTexture(1, nullptr);
+        ZK.BoundTextures[1] = nullptr;
+        shadows.DisplayEndResult();
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -249,6 +412,7 @@ int main(int argc, char** argv) {
         else
             ZK.LogMessage(2, "%s could not be played", options.Movie.c_str());
     }
+    SetUpScene(options.Scene, &viewport);
     ZK.Input.InitializeDevices(0);
     const int scriptResult = options.Script.empty() ? 0 : RunScript(options.Script);
     int lastKey = 0; // DirectInput key code of the last key held
@@ -260,6 +424,7 @@ int main(int argc, char** argv) {
             return false;
         ZK.NewFrame();
         viewport.Clear();
+        DrawScene(options.Scene, &viewport);
         ZK.RenderFrame();
         ZK.Graphics.printf(4, 4, "Frame %d  key %d", ZK.FrameNumber, lastKey);
         if (numbered && !options.ScreenshotPrefix.empty())

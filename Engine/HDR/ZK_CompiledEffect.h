@@ -1,6 +1,6 @@
-// A material-effect resource that holds a compiled D3DX effect: the shadow-map
-// engine and the post-process keep their effects in the engine's effect list
-// this way, so the list's deletion at shutdown releases them with the others.
+// A material-effect resource that holds a D3DX effect compiled from memory: the
+// post-process keeps its built-in program in the engine's effect list this way,
+// so the list's deletion at shutdown releases it with the others.
 #pragma once
 
 #include "D3DX/Effect/D3DX9Effect.h"

@@ -109,6 +109,56 @@ TEST(HostTest, RunsAScriptsMainAtStartAndShowsItsLogLines) {
 TEST(HostTest, RefusesABadArgument) {
     EXPECT_EQ(RunHost("--frames many"), 2);
     EXPECT_EQ(RunHost("--width"), 2);
+    EXPECT_EQ(RunHost("--scene teapot"), 2);
+}
+
+// The demonstration scenes drawn through OpenGL into the last frame's
+// screenshot: the shadow map's shadow at the effect's ambient share beside lit
+// ground, and the post-process's bloom glowing round a white shape.
+TEST(HostTest, ScenesShowTheShadowMapAndThePostProcess) {
+    std::string reason;
+    if (!Platform::D3D9::GL::HeadlessAvailable(&reason)) {
+        const char* ci = std::getenv("CI");
+        if (ci && std::string(ci) == "true")
+            FAIL() << "no OpenGL under CI: " << reason;
+        GTEST_SKIP() << "no OpenGL here (" << reason << "): the host draws nothing to check";
+    }
+    constexpr int kWidth = 160, kHeight = 120;
+    for (const std::string scene : {"shadowmap", "hdr"}) {
+        SCOPED_TRACE(scene);
+        const auto folder = std::filesystem::temp_directory_path() /
+                            ("orvane-scene-" + scene + "-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        ASSERT_EQ(RunHost("--scene " + scene + " --frames 2 --width 160 --height 120 --screenshot",
+                          folder.string()),
+                  0);
+        std::ifstream in(folder / "screenshot0001.bmp", std::ios::binary);
+        const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
+        std::filesystem::remove_all(folder);
+        ASSERT_EQ(bytes.size(), 54u + kWidth * 3u * kHeight);
+        // Rows are stored bottom first, blue first; the red channel of (x, y).
+        auto red = [&bytes](int x, int y) {
+            return int(bytes[54 + size_t(kHeight - 1 - y) * kWidth * 3 + size_t(x) * 3 + 2]);
+        };
+        if (scene == "shadowmap") {
+            // The right half: away from the map shown in the top-left quarter.
+            int lit = 0, shadowed = 0;
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = kWidth / 2; x < kWidth; ++x) {
+                    lit += red(x, y) == 255;
+                    shadowed += std::abs(red(x, y) - 128) <= 2;
+                }
+            EXPECT_GT(lit, 100);
+            EXPECT_GT(shadowed, 4);
+        } else {
+            const int shape = red(kWidth * 31 / 40, kHeight * 17 / 40);
+            const int beside = red(kWidth * 29 / 40, kHeight * 17 / 40);
+            const int far = red(kWidth * 19 / 20, kHeight / 20 + 10);
+            EXPECT_GT(shape, beside + 40);
+            EXPECT_GT(beside, far) << "no bloom round the white shape";
+        }
+    }
 }
 
 // Starts the host in `folder` with its output in folder/out.txt, lets it run

@@ -5,7 +5,7 @@
 
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_Camera.h"
-#include "HDR/ZK_CompiledEffect.h"
+#include "Rendering/Materials/ZK_MaterialEffect.h"
 #include "Rendering/Shaders/ZK_PixelShader.h"
 #include "Rendering/Textures/ZK_Texture.h"
 
@@ -55,9 +55,8 @@ ZKShadowMapEngine::~ZKShadowMapEngine() {
 void ZKShadowMapEngine::Initialize(const char* effectFile, long width, long height,
                                    int forceColorTarget) {
     Enabled = false;
-    ZKCompiledEffect* effect = ZKCompiledEffect::FromFile(effectFile);
-    Effect = effect;
-    EffectInterface = effect ? effect->Effect : nullptr;
+    Effect = ZK.LoadMaterialEffect(effectFile, 0);
+    EffectInterface = Effect ? Effect->D3DEffect : nullptr;
     ZBias = -250.0f;
     MapWidth = static_cast<std::int32_t>(width);
     MapHeight = static_cast<std::int32_t>(height);

@@ -15,7 +15,6 @@
 
 namespace Zelkor {
 
-class ZKCompiledEffect;
 class ZKMaterialEffect;
 class ZKPixelShader;
 class ZKTexture;

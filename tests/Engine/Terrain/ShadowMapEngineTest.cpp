@@ -198,4 +198,157 @@ TEST_F(ShadowMapEngineTest, AMissingEffectLeavesTheEngineDisabled) {
     EXPECT_EQ(g_calls, 0);
 }
 
+// ---- On the OpenGL back end (headless llvmpipe) -----------------------------------------
+
+struct SceneVertex {
+    float x, y, z, nx, ny, nz, u, v, u2, v2;
+};
+constexpr DWORD kSceneFvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX2;
+
+ZKShadowMapEngine* g_engine = nullptr;
+
+void DrawWithEffect(const char* technique, const SceneVertex* vertices, UINT triangles) {
+    ID3DXEffect* effect = g_engine->EffectInterface;
+    D3DXMATRIX viewProjection, world;
+    D3DXMatrixMultiply(&viewProjection, &ZK.ViewMatrix, &ZK.ProjectionMatrix);
+    D3DXMatrixIdentity(&world);
+    effect->SetTechnique(effect->GetTechniqueByName(technique));
+    effect->SetMatrix("g_mViewProj", &viewProjection);
+    effect->SetMatrix("g_mWorld", &world);
+    effect->SetMatrix("g_mShadowMap", g_engine->GetShadowmapMatrixPtr());
+    effect->SetVector("g_vAmbient", &g_engine->Ambient);
+    UINT passes = 0;
+    effect->Begin(&passes, 0);
+    effect->BeginPass(0);
+    ZK.Device->SetFVF(kSceneFvf);
+    ZK.Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, triangles, vertices, sizeof(SceneVertex));
+    effect->EndPass();
+    effect->End();
+}
+
+// A box floating over the ground: its six faces as triangles.
+std::vector<SceneVertex> Box(float half, float bottom, float top) {
+    const float c[8][3] = {{-half, bottom, -half}, {half, bottom, -half}, {half, top, -half},
+                           {-half, top, -half},    {-half, bottom, half}, {half, bottom, half},
+                           {half, top, half},      {-half, top, half}};
+    const int faces[6][4] = {{0, 1, 2, 3}, {5, 4, 7, 6}, {4, 0, 3, 7},
+                             {1, 5, 6, 2}, {3, 2, 6, 7}, {4, 5, 1, 0}};
+    std::vector<SceneVertex> out;
+    for (const auto& f : faces)
+        for (int i : {0, 1, 2, 0, 2, 3})
+            out.push_back({c[f[i]][0], c[f[i]][1], c[f[i]][2], 0, 1, 0, 0, 0, 0, 0});
+    return out;
+}
+
+// The box, and a plate on the ground over the whole light box: without the
+// border the plate would reach the map's edges.
+void BoxCaster(int) {
+    std::vector<SceneVertex> casters = Box(3.0f, 5.0f, 7.0f);
+    const std::vector<SceneVertex> plate = Box(12.0f, 0.0f, 0.0f);
+    casters.insert(casters.end(), plate.begin(), plate.end());
+    g_engine->StartTechnique_MeshShadow();
+    DrawWithEffect("RenderShadowMap", casters.data(), UINT(casters.size() / 3));
+}
+
+class ShadowMapGLTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string reason;
+        if (!D3D9::GL::HeadlessAvailable(&reason)) {
+            const char* ci = std::getenv("CI");
+            if (ci && std::string(ci) == "true")
+                FAIL() << "no OpenGL under CI: " << reason;
+            GTEST_SKIP() << "no OpenGL here (" << reason << ")";
+        }
+        D3D9::ResetConfiguration();
+        D3D9::SetBackend(D3D9::BackendKind::OpenGL);
+        window = RecordingEngine::MakeWindow(kSize, kSize);
+        ASSERT_NE(window, nullptr);
+        EngineReset::Rebuild();
+        ZK.Config.Windowed = 1;
+        ZK.SetWindow(window);
+        ZK.Initialize();
+        ASSERT_EQ(ZK.SetMode(0, 0), 1);
+        viewport.Open(0, 0, kSize - 1, kSize - 1);
+        viewport.SetActive();
+        ASSERT_EQ(ZK.Device->BeginScene(), D3D_OK);
+    }
+    void TearDown() override {
+        g_engine = nullptr;
+        if (!window)
+            return;
+        ZK.Device->EndScene();
+        RecordingEngine::Stop(window);
+    }
+    float MapTexel(IDirect3DTexture9* map, UINT x, UINT y) {
+        IDirect3DSurface9 *copy = nullptr, *level = nullptr;
+        EXPECT_EQ(ZK.Device->CreateOffscreenPlainSurface(kSize, kSize, D3DFMT_R32F,
+                                                         D3DPOOL_SYSTEMMEM, &copy, nullptr),
+                  D3D_OK);
+        map->GetSurfaceLevel(0, &level);
+        EXPECT_EQ(ZK.Device->GetRenderTargetData(level, copy), D3D_OK);
+        level->Release();
+        D3DLOCKED_RECT locked{};
+        copy->LockRect(&locked, nullptr, D3DLOCK_READONLY);
+        float value = 0;
+        std::memcpy(&value, static_cast<BYTE*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
+        copy->UnlockRect();
+        copy->Release();
+        return value;
+    }
+
+    static constexpr int kSize = 64;
+    HWND window = nullptr;
+    ZKViewport viewport;
+};
+
+TEST_F(ShadowMapGLTest, GroundUnderABoxIsDarkenedToTheAmbientShare) {
+    ZKShadowMapEngine engine;
+    g_engine = &engine;
+    engine.Initialize(kEffect.c_str(), kSize, kSize, 1);
+    ASSERT_TRUE(engine.IsEnabled());
+    // Straight down (a hair off the vertical, the look-at's up being +y).
+    engine.SetLightPosition(D3DXVECTOR3(0.0f, 100.0f, -0.01f));
+    engine.SetLightTarget(D3DXVECTOR3(0.0f, 0.0f, 0.0f));
+    engine.SetLightRange(1.0f, 200.0f);
+    engine.SetFOV(10.0f);
+    engine.SetCasterCallback(BoxCaster);
+    ZK.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    engine.RenderShadowMap();
+
+    IDirect3DTexture9* map = engine.GetDepthTexture();
+    ASSERT_NE(map, nullptr);
+    // The border keeps the clear value (all bits set: 1.0 read as a float
+    // target cleared with white); inside, the plate's and the box's depths.
+    for (auto [x, y] : {std::pair{0u, 0u}, {1u, 32u}, {32u, 1u}, {63u, 63u}, {62u, 10u}})
+        EXPECT_EQ(MapTexel(map, x, y), 1.0f) << x << "," << y;
+    const float boxDepth = MapTexel(map, 32, 32);
+    EXPECT_GT(boxDepth, 0.0f);
+    EXPECT_LT(boxDepth, 1.0f);
+    EXPECT_NEAR(MapTexel(map, 8, 8), 99.0f / 199.0f, 1e-4f); // the plate, 99 below the light
+    EXPECT_NEAR(boxDepth, 92.0f / 199.0f, 1e-4f);            // the box's top
+
+    // The camera sees the ground from the light's own box.
+    ZK.SetViewTransform(&engine.LightView);
+    ZK.SetProjectionTransform(&engine.LightProjection);
+    ZK.Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    const SceneVertex ground[6] = {
+        {-10, 0, -10, 0, 1, 0, 0, 0, 0, 0}, {10, 0, -10, 0, 1, 0, 1, 0, 1, 0},
+        {10, 0, 10, 0, 1, 0, 1, 1, 1, 1},   {-10, 0, -10, 0, 1, 0, 0, 0, 0, 0},
+        {10, 0, 10, 0, 1, 0, 1, 1, 1, 1},   {-10, 0, 10, 0, 1, 0, 0, 1, 0, 1}};
+    ZK.Device->SetTexture(1, map);
+    engine.StartTechnique_TerrainRender();
+    DrawWithEffect("Shadowed_NoTex", ground, 2);
+    ZK.Device->SetTexture(1, nullptr);
+
+    auto channel = [](D3DCOLOR c) { return int(c & 0xFF); };
+    const int open =
+        channel(ReadBack::Pixel(ZK.Device, ZK.BackBufferRenderTarget.Surface.Surface, 8, 8));
+    const int under =
+        channel(ReadBack::Pixel(ZK.Device, ZK.BackBufferRenderTarget.Surface.Surface, 32, 32));
+    EXPECT_EQ(open, 255);
+    EXPECT_NEAR(under, 255 * engine.Ambient.x, 1.5);
+    EXPECT_NEAR(float(under) / float(open), engine.Ambient.x, 0.01f);
+}
+
 } // namespace
