@@ -6,6 +6,7 @@
 // close the window like the user would, and the engine shuts down in order. Pixels come from the
 // device's OpenGL back end (the recording one where no OpenGL can be had).
 #include <cfloat>
+#include <climits>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -14,8 +15,11 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Engine/ZK_EngineEvents.h"
+#include "Core/Fonts/ZK_Font.h"
 #include "Core/Fonts/ZK_XFont.h"
 #include "Core/Meshes/ZK_Object.h"
 #include "Core/Scene/ZK_Camera.h"
@@ -260,6 +264,19 @@ ZKObject* MakeCube(const char* name, ZKMaterial* material, float h) {
     return object;
 }
 
+// The bitmap font the build puts next to the program; null when it is not there.
+ZKFont* LoadHostFont() {
+    char path[PATH_MAX] = {};
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (length <= 0)
+        return nullptr;
+    std::string file(path, std::size_t(length));
+    file = file.substr(0, file.find_last_of('/') + 1) + "host-font.lib";
+    if (access(file.c_str(), R_OK) != 0)
+        return nullptr;
+    return ZK.LoadFont(file.c_str());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -352,6 +369,10 @@ int main(int argc, char** argv) {
     ZKXFont* xFont = ZK.CreateXFont(20, 0, FW_BOLD, 1, FALSE, DEFAULT_CHARSET, OUT_TT_ONLY_PRECIS,
                                     ANTIALIASED_QUALITY, DEFAULT_PITCH, "DejaVu Sans");
 
+    ZKFont* bitmapFont = LoadHostFont();
+    if (!bitmapFont)
+        ZK.LogMessage(1, "host-font.lib not found: no bitmap-font line");
+
     ZK.Input.InitializeDevices(0);
     const int scriptResult = options.Script.empty() ? 0 : RunScript(options.Script);
     int lastKey = 0; // DirectInput key code of the last key held
@@ -375,6 +396,15 @@ int main(int argc, char** argv) {
         bufferCube->Transform();
         bufferCube->Render();
         // Inside the scene, which RenderFrame closes.
+        if (bitmapFont) {
+            ZK.SetD3DPipeline(0); // the page overlays go through the software pipeline
+            ZK.Font.SetFont(bitmapFont);
+            ZK.Font.SetScale(1);
+            ZK.Font.SetDepth(2); // beyond the near plane
+            ZK.Font.SetColor(255, 230, 120);
+            ZK.Font.Print(4, ZK.OutputDevice.Height - 56, "bitmap font");
+            ZK.Font.SetFont(nullptr);
+        }
         RECT line{0, ZK.OutputDevice.Height - 32, ZK.OutputDevice.Width, ZK.OutputDevice.Height};
         xFont->DrawTextWithShadow(nullptr, "software  |  buffers", -1, &line,
                                   DT_CENTER | DT_SINGLELINE, 0xFFFFFFFF, 0xFF000000, 2);

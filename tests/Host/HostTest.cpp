@@ -78,8 +78,8 @@ TEST(HostTest, ScreenshotOfTheLastFrameShowsTheClearedViewport) {
 }
 
 // The scene: the cube drawn on the software path sits left of the centre, the
-// one drawn from its buffers right of it, and the X-font line is white text
-// near the bottom.
+// one drawn from its buffers right of it, the X-font line is white text near
+// the bottom and the bitmap-font line (the build's host-font.lib) above it.
 TEST(HostTest, ScreenshotShowsBothCubesAndTheTextLine) {
     std::string reason;
     if (!Platform::D3D9::GL::HeadlessAvailable(&reason)) {
@@ -112,6 +112,14 @@ TEST(HostTest, ScreenshotShowsBothCubesAndTheTextLine) {
             white += p[0] > 200 && p[1] > 200 && p[2] > 200;
         }
     EXPECT_GT(white, 20);
+    // The bitmap-font line above it, in its light yellow.
+    int yellow = 0;
+    for (int y = 60; y < 84; ++y)
+        for (int x = 0; x < 60; ++x) {
+            const std::array<int, 3> p = pixel(x, y);
+            yellow += p[0] > 180 && p[1] > 160 && p[2] < 140;
+        }
+    EXPECT_GT(yellow, 10);
     std::filesystem::remove_all(folder);
 }
 
