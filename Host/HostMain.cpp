@@ -6,7 +6,10 @@
 // scene (the HDR post-process, the shadow map) can be drawn each frame. SIGINT and SIGTERM
 // close the window like the user would, and the engine shuts down in order. Pixels come from the
 // device's OpenGL back end (the recording one where no OpenGL can be had).
+#include <cfloat>
+#include <climits>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,8 +20,16 @@
 
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Engine/ZK_EngineEvents.h"
+#include "Core/Fonts/ZK_Font.h"
+#include "Core/Fonts/ZK_XFont.h"
+#include "Core/Meshes/ZK_Object.h"
+#include "Core/Scene/ZK_Camera.h"
+#include "Core/Scene/ZK_Entity.h"
+#include "Core/Scene/ZK_Light.h"
 #include "Core/State/ZK_Viewport.h"
 #include "Direct3D/D3D9Control.h"
+#include "Rendering/Materials/ZK_Material.h"
+#include "Rendering/Textures/ZK_Texture.h"
 #include "Services/Video/ZK_Movie.h"
 #include "Window/Window.h"
 
@@ -349,6 +360,84 @@ void DrawScene(const std::string& scene, ZKViewport* viewport) {
     }
 }
 
+// An 8 x 8 checker of two colours, so that the texture shows on the turning cube.
+ZKTexture* MakeCheckerTexture() {
+    auto* texture = static_cast<ZKTexture*>(ZK.CreateResource("checker", ZK_RESOURCE_TEXTURE));
+    if (!ZK.Device || FAILED(ZK.Device->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                                      &texture->D3DTexture, nullptr)))
+        return texture;
+    texture->Width = texture->Height = 8;
+    D3DLOCKED_RECT locked{};
+    if (SUCCEEDED(texture->D3DTexture->LockRect(0, &locked, nullptr, 0))) {
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const std::uint32_t c = ((x ^ y) & 1) ? 0xFFE0A020u : 0xFF2050C0u;
+                std::memcpy(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch + x * 4, &c, 4);
+            }
+        texture->D3DTexture->UnlockRect(0);
+    }
+    return texture;
+}
+
+// A cube of half size h with four vertices of its own per side, so that every
+// side keeps its own normal and texture corners.
+ZKObject* MakeCube(const char* name, ZKMaterial* material, float h) {
+    auto* object = static_cast<ZKObject*>(ZK.CreateResource(name, ZK_RESOURCE_OBJECT));
+    ZKSegment* segment = object->AddSegment("Body");
+    // Sides -z, +z, -x, +x, -y, +y as corner numbers (x bit 0, y bit 1, z bit
+    // 2), clockwise from outside.
+    const int quads[6][4] = {{0, 2, 3, 1}, {5, 7, 6, 4}, {4, 6, 2, 0},
+                             {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 6, 7, 3}};
+    const float u[4] = {0, 0, 1, 1}, v[4] = {1, 0, 0, 1};
+    segment->NumVertices = 24;
+    segment->NumFaces = 12;
+    segment->Vertices = static_cast<ZK_VERTEX*>(ZK.malloc(sizeof(ZK_VERTEX) * 24));
+    segment->VertexData = static_cast<ZK_VERTEX_DATA*>(ZK.malloc(sizeof(ZK_VERTEX_DATA) * 24));
+    segment->Faces = static_cast<ZK_FACE*>(ZK.malloc(sizeof(ZK_FACE) * 12));
+    if (!segment->Vertices || !segment->VertexData || !segment->Faces)
+        return object;
+    for (int side = 0; side < 6; ++side)
+        for (int k = 0; k < 4; ++k) {
+            const int corner = quads[side][k];
+            ZK_VERTEX& vertex = segment->Vertices[side * 4 + k];
+            vertex.x = corner & 1 ? h : -h;
+            vertex.y = corner & 2 ? h : -h;
+            vertex.z = corner & 4 ? h : -h;
+            vertex.Data = &segment->VertexData[side * 4 + k];
+        }
+    const int corners[2][3] = {{0, 1, 2}, {0, 2, 3}};
+    for (int k = 0; k < 12; ++k) {
+        ZK_FACE& face = segment->Faces[k];
+        face.Material = face.Material2 = material;
+        for (int c = 0; c < 3; ++c) {
+            const int index = (k / 2) * 4 + corners[k % 2][c];
+            face.Vertices[c] = &segment->Vertices[index];
+            face.Indices[c] = index;
+            face.NormalX[c] = face.NormalY[c] = face.NormalZ[c] = FLT_MAX; // the vertex's
+            face.Colors[c] = 0xFFFFFF;
+            face.u[c] = u[corners[k % 2][c]];
+            face.v[c] = v[corners[k % 2][c]];
+        }
+    }
+    object->InitializeFaceNormals();
+    object->InitializeVertexNormals();
+    object->CalculateBoundingBox();
+    return object;
+}
+
+// The bitmap font the build puts next to the program; null when it is not there.
+ZKFont* LoadHostFont() {
+    char path[PATH_MAX] = {};
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (length <= 0)
+        return nullptr;
+    std::string file(path, std::size_t(length));
+    file = file.substr(0, file.find_last_of('/') + 1) + "host-font.lib";
+    if (access(file.c_str(), R_OK) != 0)
+        return nullptr;
+    return ZK.LoadFont(file.c_str());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -413,19 +502,87 @@ int main(int argc, char** argv) {
             ZK.LogMessage(2, "%s could not be played", options.Movie.c_str());
     }
     SetUpScene(options.Scene, &viewport);
+    // Without a named scene: a textured cube turning under a directional light, drawn
+    // through the software pipeline on the left and from its segment buffers
+    // on the right, with a line of X-font text.
+    const bool showCubes = options.Scene.empty();
+    ZKEntity* softwareCube = nullptr;
+    ZKEntity* bufferCube = nullptr;
+    ZKCamera camera;
+    ZKLight light;
+    ZKXFont* xFont = nullptr;
+    ZKFont* bitmapFont = nullptr;
+    if (showCubes) {
+        ZKMaterial* material =
+            static_cast<ZKMaterial*>(ZK.CreateResource("checker", ZK_RESOURCE_MATERIAL));
+        material->SetColor(255, 255, 255);
+        material->Power = 0;
+        material->SetTexture(0, MakeCheckerTexture());
+        material->SetRenderMethod(32); // Gouraud-shaded texture
+        softwareCube = ZK.CreateEntity(MakeCube("cube", material, 1.0f), "software cube");
+        ZKObject* bufferObject = MakeCube("buffer cube", material, 1.0f);
+        bufferObject->ConvertToTnL();
+        bufferCube = ZK.CreateEntity(bufferObject, "buffer cube");
+        softwareCube->SetPosition({-1.6f, 0, 0});
+        bufferCube->SetPosition({1.6f, 0, 0});
+        camera.SetPosition({0, 0, -7});
+        camera.SetTarget({0, 0, 0});
+        camera.SetFieldOfView(D3DX_PI / 3);
+        camera.SetAspectRatio(float(ZK.OutputDevice.Width) / float(ZK.OutputDevice.Height));
+        camera.NearClip = 1, camera.FarClip = 100;
+        light.Type = 3;
+        light.Direction = {0.3f, -0.5f, 0.8f};
+        D3DXVec3Normalize(&light.Direction, &light.Direction);
+        ZK.SetAmbientLight(50, 50, 50);
+        xFont = ZK.CreateXFont(20, 0, FW_BOLD, 1, FALSE, DEFAULT_CHARSET, OUT_TT_ONLY_PRECIS,
+                               ANTIALIASED_QUALITY, DEFAULT_PITCH, "DejaVu Sans");
+
+        bitmapFont = LoadHostFont();
+        if (!bitmapFont)
+            ZK.LogMessage(1, "host-font.lib not found: no bitmap-font line");
+    }
+
     ZK.Input.InitializeDevices(0);
     const int scriptResult = options.Script.empty() ? 0 : RunScript(options.Script);
     int lastKey = 0; // DirectInput key code of the last key held
 
     // One frame: cleared, drawn, written as asked, flipped; false when the
     // device was not ready to draw.
-    auto drawFrame = [&viewport, &options, &lastKey](bool numbered, bool lastShot) {
+    auto drawFrame = [&](bool numbered, bool lastShot) {
         if (!ZK.TestDeviceCooperativeLevel())
             return false;
         ZK.NewFrame();
         viewport.Clear();
         DrawScene(options.Scene, &viewport);
+        if (showCubes) {
+            camera.SetActive();
+            ZK.SceneLights.Lights.push_back(&light);
+            const float turn = float(ZK.FrameNumber % 360);
+            softwareCube->SetRotation({30, turn, 0});
+            bufferCube->SetRotation({30, turn, 0});
+            ZK.SetD3DPipeline(0);
+            softwareCube->Transform();
+            softwareCube->Render();
+            ZK.SetD3DPipeline(1);
+            bufferCube->Transform();
+            bufferCube->Render();
+            // Inside the scene, which RenderFrame closes.
+            if (bitmapFont) {
+                ZK.SetD3DPipeline(0); // the page overlays go through the software pipeline
+                ZK.Font.SetFont(bitmapFont);
+                ZK.Font.SetScale(1);
+                ZK.Font.SetDepth(2); // beyond the near plane
+                ZK.Font.SetColor(255, 230, 120);
+                ZK.Font.Print(4, ZK.OutputDevice.Height - 56, "bitmap font");
+                ZK.Font.SetFont(nullptr);
+            }
+            RECT line{0, ZK.OutputDevice.Height - 32, ZK.OutputDevice.Width,
+                      ZK.OutputDevice.Height};
+            xFont->DrawTextWithShadow(nullptr, "software  |  buffers", -1, &line,
+                                      DT_CENTER | DT_SINGLELINE, 0xFFFFFFFF, 0xFF000000, 2);
+        }
         ZK.RenderFrame();
+        ZK.SceneLights.Clear();
         ZK.Graphics.printf(4, 4, "Frame %d  key %d", ZK.FrameNumber, lastKey);
         if (numbered && !options.ScreenshotPrefix.empty())
             ZK.DumpScreenshot(options.ScreenshotPrefix.c_str());
@@ -460,6 +617,7 @@ int main(int argc, char** argv) {
         drawFrame(false, true);
     ZK.LogMessage(0, g_quit ? "Closed: shutting down" : "Done: shutting down");
     ZK.CurrentViewport = nullptr;
+    ZK.CurrentCamera = nullptr; // the scene's camera lives on this stack
     ZK.LogMessage(0, "%i frames drawn, last key %i", ZK.FrameNumber, lastKey);
     ZK.Shutdown();
     DestroyWindow(window);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -73,6 +74,52 @@ TEST(HostTest, ScreenshotOfTheLastFrameShowsTheClearedViewport) {
     EXPECT_EQ(bytes[55], 48);
     EXPECT_EQ(bytes[56], 32);
     EXPECT_EQ(bytes[bytes.size() - 1], 32);
+    std::filesystem::remove_all(folder);
+}
+
+// The scene: the cube drawn on the software path sits left of the centre, the
+// one drawn from its buffers right of it, the X-font line is white text near
+// the bottom and the bitmap-font line (the build's host-font.lib) above it.
+TEST(HostTest, ScreenshotShowsBothCubesAndTheTextLine) {
+    std::string reason;
+    if (!Platform::D3D9::GL::HeadlessAvailable(&reason)) {
+        const char* ci = std::getenv("CI");
+        if (ci && std::string(ci) == "true")
+            FAIL() << "no OpenGL under CI: " << reason;
+        GTEST_SKIP() << "no OpenGL here (" << reason << "): the host draws nothing to check";
+    }
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("orvane-scene-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(RunHost("--frames 3 --width 160 --height 120 --screenshot", folder.string()), 0);
+    std::ifstream in(folder / "screenshot0001.bmp", std::ios::binary);
+    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_EQ(bytes.size(), 54u + 160u * 3u * 120u);
+    // Rows are stored bottom first, blue first.
+    auto pixel = [&](int x, int y) {
+        const std::size_t at = 54 + std::size_t((119 - y) * 160 + x) * 3;
+        return std::array<int, 3>{bytes[at + 2], bytes[at + 1], bytes[at]};
+    };
+    const std::array<int, 3> background{32, 48, 96};
+    EXPECT_NE(pixel(56, 60), background);  // the software cube
+    EXPECT_NE(pixel(104, 60), background); // the buffer cube
+    EXPECT_EQ(pixel(80, 60), background);  // between them
+    int white = 0;
+    for (int y = 88; y < 120; ++y)
+        for (int x = 0; x < 160; ++x) {
+            const std::array<int, 3> p = pixel(x, y);
+            white += p[0] > 200 && p[1] > 200 && p[2] > 200;
+        }
+    EXPECT_GT(white, 20);
+    // The bitmap-font line above it, in its light yellow.
+    int yellow = 0;
+    for (int y = 60; y < 84; ++y)
+        for (int x = 0; x < 60; ++x) {
+            const std::array<int, 3> p = pixel(x, y);
+            yellow += p[0] > 180 && p[1] > 160 && p[2] < 140;
+        }
+    EXPECT_GT(yellow, 10);
     std::filesystem::remove_all(folder);
 }
 

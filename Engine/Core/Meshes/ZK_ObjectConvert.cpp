@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "Core/Engine/ZK_Engine.h"
+#include "D3DX/Mesh/D3DX9Mesh.h"
 #include "Models/Characters/ZK_Character.h"
 #include "Rendering/Materials/ZK_Material.h"
 #include "Rendering/Shaders/ZK_VertexShader.h"
@@ -519,8 +520,12 @@ void ZKObject::ConvertBufferToDX(ZK_MATERIALBUFFER* target, int baseVertex) {
         tail = &(*tail)->Next;
     *tail = vb;
 
-    if ((fvf & 1) && material && material->RenderMethod == 131)
-        ZK.CreateBasisVectors(vb->GetVertexBuffer(), vb->GetIndexBuffer());
+    if ((fvf & 1) && material && material->RenderMethod == 131) {
+        if (vb->Mesh)
+            D3DXComputeTangent(vb->Mesh, 0, 0, 0, TRUE, nullptr);
+        else
+            ZK.CreateBasisVectors(vb->GetVertexBuffer(), vb->GetIndexBuffer());
+    }
 
     // Only a skinned conversion owns the palette's state.
     if (ConvertingMesh && ZK.MatrixPaletteCount > 0) {
