@@ -69,17 +69,11 @@ ZKGUIEditBox::ZKGUIEditBox(const std::string& name, long px, long py, long width
 
 namespace {
 
-// The line is drawn through the X font when it offers its text drawing; the
-// X font's drawing is finished separately, and until then the line is only
-// composed (the caret clock still runs).
-template <typename XFont>
-void DrawEditLine(XFont* font, const std::string& line, std::int32_t limit, RECT* rect,
+// The line is drawn through the X font, cut to the box's limit.
+void DrawEditLine(ZKXFont* font, const std::string& line, std::int32_t limit, RECT* rect,
                   std::uint32_t colour) {
     const int count = std::min<int>(static_cast<int>(line.size()), limit);
-    if constexpr (requires { font->DrawTextA(nullptr, line.c_str(), count, rect, 0u, colour); })
-        font->DrawTextA(nullptr, line.c_str(), count, rect, 0u, colour);
-    else
-        (void)font, (void)count, (void)rect, (void)colour;
+    font->DrawTextA(nullptr, line.c_str(), count, rect, 0u, colour);
 }
 
 } // namespace
