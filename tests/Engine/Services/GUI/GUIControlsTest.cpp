@@ -10,8 +10,10 @@
 
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Fonts/ZK_Font.h"
+#include "Core/Fonts/ZK_XFont.h"
 #include "Core/Scene/ZK_LineList.h"
 #include "Core/State/ZK_Viewport.h"
+#include "Direct3D/D3D9Control.h"
 #include "Rendering/Materials/ZK_Material.h"
 #include "Rendering/Textures/ZK_Texture.h"
 #include "Services/GUI/ZK_GUIControls.h"
@@ -345,6 +347,32 @@ TEST_F(GUIControlsTest, TheCaretShowsForTheFirst15Of30) {
         EXPECT_EQ(edit->ComposeLine(1.0f), c.caret ? "abc|" : "abc") << c.clock;
         EXPECT_FLOAT_EQ(ZKGUIEditBox::CaretClock, c.after) << c.clock;
     }
+    ZKGUIEditBox::CaretClock = 0;
+}
+
+TEST_F(GUIControlsTest, AnEditBoxDrawsItsLineThroughItsFont) {
+    ZKXFont* font = ZK.CreateXFont(16, 0, FW_NORMAL, 1, FALSE, DEFAULT_CHARSET, OUT_TT_ONLY_PRECIS,
+                                   DEFAULT_QUALITY, DEFAULT_PITCH, "DejaVu Sans");
+    ASSERT_NE(font, nullptr);
+    auto* edit = new ZKGUIEditBox("e", 0, 0, 60, 20, font, 20);
+    Gui->AddElement(edit);
+    // Glyphs reach the device as screen-space quads drawn from memory.
+    auto glyphDraws = [&](const char* text) {
+        edit->Text = text;
+        ZKGUIEditBox::CaretClock = 15; // caret off: the line is the text alone
+        ZK.NewFrame();
+        Platform::D3D9::EnableRecorder(true);
+        Platform::D3D9::ClearRecorder();
+        edit->Paint(0, 0);
+        int draws = 0;
+        for (const Platform::D3D9::RecordedCall& call : Platform::D3D9::RecordedCalls())
+            draws += call.name == "DrawPrimitiveUP";
+        Platform::D3D9::EnableRecorder(false);
+        ZK.RenderFrame();
+        return draws;
+    };
+    const int empty = glyphDraws("");
+    EXPECT_GT(glyphDraws("abc"), empty);
     ZKGUIEditBox::CaretClock = 0;
 }
 
