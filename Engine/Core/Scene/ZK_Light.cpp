@@ -75,6 +75,14 @@ ZKLightList::~ZKLightList() {
             delete light;
 }
 
+void ZKLightList::Clear() {
+    std::vector<ZKLight*> lights;
+    lights.swap(Lights);
+    for (ZKLight* light : lights)
+        if (light->Owner == this)
+            delete light;
+}
+
 ZKLight* ZKLightList::AddLight() {
     auto* light = new ZKLight;
     light->Owner = this;

@@ -87,7 +87,9 @@ public:
     // a light not in the list changes nothing.
     void RemoveLight(ZKLight* light);
     // Empties the list without deleting anything.
-    void Clear() { Lights.clear(); }
+    // Empties the list; lights it created go with it (the others belong to
+    // their own lists).
+    void Clear();
     // Appends the active lights to ZK.SceneLights in list order.
     void AddToScene();
     void Transform();
