@@ -255,3 +255,9 @@ int main(int argc, char** argv) {
                 o.size);
     return 0;
 }
+
+// fontconfig keeps its configuration for the life of the process: in a
+// sanitizer build the leak checker is told so.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}

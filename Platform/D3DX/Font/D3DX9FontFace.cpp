@@ -224,3 +224,10 @@ std::string MatchFaceFile(const std::string& name, UINT weight, bool italic) {
 }
 
 } // namespace Platform::D3DXFont
+
+// fontconfig keeps its configuration, once initialised, for the life of the
+// process; in a sanitizer build the leak checker is told so, or every program
+// that chose a face would fail at exit.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -354,9 +355,23 @@ TEST_F(D3DXEffectTest, DefinesAndTechniqueChoiceTakeEffect) {
     D3DXPASS_DESC a{}, b{};
     plain->GetPassDesc(plain->GetPass("Lit", 0), &a);
     scaled->GetPassDesc(scaled->GetPass("Lit", 0), &b);
-    std::string ta(reinterpret_cast<const char*>(a.pVertexShaderFunction), 4000);
-    std::string tb(reinterpret_cast<const char*>(b.pVertexShaderFunction), 4000);
-    EXPECT_NE(ta, tb);
+    // The shaders' tokens up to and with the end token; comment blocks
+    // (length in the high word) are taken whole.
+    auto tokens = [](const DWORD* function) {
+        std::vector<DWORD> out;
+        while (function && out.size() < 1000000) {
+            const DWORD token = *function++;
+            out.push_back(token);
+            if (token == 0x0000FFFFu)
+                break;
+            if ((token & 0xFFFFu) == 0xFFFEu) {
+                out.insert(out.end(), function, function + (token >> 16));
+                function += token >> 16;
+            }
+        }
+        return out;
+    };
+    EXPECT_NE(tokens(a.pVertexShaderFunction), tokens(b.pVertexShaderFunction));
     // Technique by name; while begun the technique cannot change.
     ASSERT_EQ(plain->SetTechnique("Flat"), D3D_OK);
     UINT passes = 0;
