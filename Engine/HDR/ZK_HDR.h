@@ -110,7 +110,7 @@ public:
     ZKViewport* Viewport = nullptr;
 
 private:
-    friend class ZKHDRInspector; // the tests' view of the passes and kernels
+    friend class ZKHDRProbe; // the tests' view of the passes and kernels
 
     // The post-process between the scene and the final pass (EndFrame).
     void Render();

@@ -19,7 +19,7 @@ namespace {
 constexpr const char* ModulePath = "..\\..\\HDR\\ZK_HDR";
 
 // The targets in the order they are made, with their names, sizes and formats.
-struct TargetSpec {
+struct TargetDescription {
     ZKRenderTarget** Target;
     const char* Name;
     int Width, Height;
@@ -59,7 +59,7 @@ bool ZKHighDynamicRange::MakeRenderTargets() {
     CropHeight = height - height % 8;
     const int w4 = CropWidth / 4, h4 = CropHeight / 4, w8 = CropWidth / 8, h8 = CropHeight / 8;
     const auto lum = static_cast<D3DFORMAT>(LuminanceFormat);
-    const TargetSpec specs[NumTargets] = {
+    const TargetDescription targets[NumTargets] = {
         {&MainTarget, "RT_Main", width, height, D3DFMT_A16B16G16R16F},
         {&ScaledTarget, "RT_Scaled", w4, h4, D3DFMT_A16B16G16R16F},
         {&BrightPassTarget, "RT_BrightPass", w4 + 2, h4 + 2, D3DFMT_A8R8G8B8},
@@ -87,11 +87,12 @@ bool ZKHighDynamicRange::MakeRenderTargets() {
         {&StarTargets[10], "RT_Star", w4, h4, D3DFMT_A16B16G16R16F},
         {&StarTargets[11], "RT_Star", w4, h4, D3DFMT_A16B16G16R16F},
     };
-    for (const TargetSpec& spec : specs) {
-        *spec.Target = new ZKRenderTarget(0, spec.Width, spec.Height, spec.Name, spec.Format, 0);
+    for (const TargetDescription& target : targets) {
+        *target.Target =
+            new ZKRenderTarget(0, target.Width, target.Height, target.Name, target.Format, 0);
         // A target without its texture would be drawn into and sampled as
         // nothing: the whole set is given up instead.
-        if (!(*spec.Target)->Texture || !(*spec.Target)->Texture->D3DTexture) {
+        if (!(*target.Target)->Texture || !(*target.Target)->Texture->D3DTexture) {
             FreeRenderTargets();
             return false;
         }

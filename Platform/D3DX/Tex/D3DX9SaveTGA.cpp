@@ -12,7 +12,7 @@ namespace {
 
 // Header layout (offsets, little-endian 16-bit fields):
 //   0 id length (0), 1 colour-map type (0), 2 image type (2: true colour),
-//   3..7 colour-map specification (zeros), 8 x origin, 10 y origin,
+//   3..7 colour-map description (zeros), 8 x origin, 10 y origin,
 //   12 width, 14 height, 16 bits per pixel (32),
 //   17 descriptor: 8 alpha bits | 0x20 (first row is the top row).
 constexpr std::size_t HeaderBytes = 18;

@@ -17,7 +17,7 @@
 #include "Support/ReadBack.h"
 #include "Support/RecordingEngine.h"
 
-#include "Engine/HDR/HDRInspector.h"
+#include "Engine/HDR/HDRProbe.h"
 
 namespace {
 
@@ -159,7 +159,7 @@ TEST_F(HDRGLTest, DownScaleGivesExactBlockMeans) {
         const float v = float((x % 4) + 4 * (y % 4)) * 0.125f + float(x / 4 + y / 4);
         return D3DXVECTOR4(v, 2 * v, 0.5f, 1);
     });
-    ZKHDRInspector::Scale(hdr);
+    ZKHDRProbe::Scale(hdr);
     for (auto [bx, by] : {std::pair{0, 0}, {1, 0}, {0, 1}, {15, 15}, {7, 9}}) {
         const float mean = 7.5f * 0.125f + float(bx + by);
         const D3DXVECTOR4 v = Read(hdr.ScaledTexture, UINT(bx), UINT(by));
@@ -175,8 +175,8 @@ TEST_F(HDRLuminanceGLTest, LuminanceChainGivesTheGeometricMean) {
         const float v = x < 128 ? 0.5f : 2.0f;
         return D3DXVECTOR4(v, v, v, 1);
     });
-    ZKHDRInspector::Scale(hdr);
-    ZKHDRInspector::Measure(hdr);
+    ZKHDRProbe::Scale(hdr);
+    ZKHDRProbe::Measure(hdr);
     const float measured = Read(hdr.ToneMapTextures[0], 0, 0).x;
     EXPECT_NEAR(measured, 1.0f, 0.01f); // sqrt(0.5 * 2)
 }
@@ -188,13 +188,13 @@ TEST_F(HDRGLTest, AdaptationFollowsItsFormulaAndStartsFromBlack) {
     Fill(hdr.ToneMapTextures[0], [](int, int) { return D3DXVECTOR4(1.4f, 0, 0, 0); });
     ZK.Timer.TicksPerSecond = 60.0f;
     ZK.Timer.LastTicks = 6.0f; // 0.1 s
-    ZKHDRInspector::Adapt(hdr, false);
+    ZKHDRProbe::Adapt(hdr, false);
     const float expected = 0.2f + (1.4f - 0.2f) * (1.0f - std::pow(0.999f, 3.0f));
     EXPECT_NEAR(Read(hdr.AdaptedLuminanceCurTexture, 0, 0).x, expected, 1e-4f);
     // Right after a rebuild the measured value is ignored: the last one was
     // cleared, so the result is 0.
     Fill(hdr.AdaptedLuminanceLastTexture, [](int, int) { return D3DXVECTOR4(0, 0, 0, 0); });
-    ZKHDRInspector::Adapt(hdr, true);
+    ZKHDRProbe::Adapt(hdr, true);
     EXPECT_EQ(Read(hdr.AdaptedLuminanceCurTexture, 0, 0).x, 0.0f);
 }
 

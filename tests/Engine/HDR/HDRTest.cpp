@@ -16,7 +16,7 @@
 #include "Support/EngineReset.h"
 #include "Support/RecordingEngine.h"
 
-#include "Engine/HDR/HDRInspector.h"
+#include "Engine/HDR/HDRProbe.h"
 
 namespace {
 
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HDRKernelTest, GaussBlurOn100x100) {
     D3DXVECTOR2 offsets[16] = {};
     D3DXVECTOR4 weights[16] = {};
-    ZKHDRInspector::Blur(100, 100, offsets, weights, 1.5f);
+    ZKHDRProbe::Blur(100, 100, offsets, weights, 1.5f);
     EXPECT_FLOAT_EQ(offsets[0].x, -0.02f);
     EXPECT_FLOAT_EQ(offsets[0].y, 0.0f);
     EXPECT_FLOAT_EQ(offsets[6].x, 0.0f);
@@ -115,20 +115,20 @@ TEST(HDRKernelTest, GaussBlurOn100x100) {
     }
     EXPECT_NEAR(sum, 1.5f, 1e-5f);
     EXPECT_EQ(weights[13].x, 0.0f);
-    EXPECT_NEAR(ZKHDRInspector::Gauss(0, 0, 1), 0.3989423f, 1e-6f);
+    EXPECT_NEAR(ZKHDRProbe::Gauss(0, 0, 1), 0.3989423f, 1e-6f);
 }
 
 TEST(HDRKernelTest, BloomMirrorsItsTaps) {
     float offsets[15] = {};
     D3DXVECTOR4 weights[16] = {};
-    ZKHDRInspector::Bloom(50, offsets, weights, 3.0f, 2.0f);
+    ZKHDRProbe::Bloom(50, offsets, weights, 3.0f, 2.0f);
     EXPECT_EQ(offsets[0], 0.0f);
-    EXPECT_FLOAT_EQ(weights[0].x, 2.0f * ZKHDRInspector::Gauss(0, 0, 3));
+    EXPECT_FLOAT_EQ(weights[0].x, 2.0f * ZKHDRProbe::Gauss(0, 0, 3));
     for (int i = 1; i < 8; ++i) {
         EXPECT_FLOAT_EQ(offsets[i], i / 50.0f);
         EXPECT_EQ(offsets[i + 7], -offsets[i]);
         EXPECT_EQ(weights[i + 7].x, weights[i].x);
-        EXPECT_FLOAT_EQ(weights[i].y, 2.0f * ZKHDRInspector::Gauss(float(i), 0, 3));
+        EXPECT_FLOAT_EQ(weights[i].y, 2.0f * ZKHDRProbe::Gauss(float(i), 0, 3));
     }
     for (int i = 0; i < 15; ++i)
         EXPECT_EQ(weights[i].w, 1.0f);
@@ -136,13 +136,13 @@ TEST(HDRKernelTest, BloomMirrorsItsTaps) {
 
 TEST(HDRKernelTest, DownScaleOffsets) {
     D3DXVECTOR2 four[16], two[4];
-    ZKHDRInspector::Down4(64, 32, four);
+    ZKHDRProbe::Down4(64, 32, four);
     EXPECT_FLOAT_EQ(four[0].x, -1.5f / 64);
     EXPECT_FLOAT_EQ(four[0].y, -1.5f / 32);
     EXPECT_FLOAT_EQ(four[7].x, 1.5f / 64);
     EXPECT_FLOAT_EQ(four[7].y, -0.5f / 32);
     EXPECT_FLOAT_EQ(four[15].y, 1.5f / 32);
-    ZKHDRInspector::Down2(10, 20, two);
+    ZKHDRProbe::Down2(10, 20, two);
     EXPECT_FLOAT_EQ(two[1].x, 0.05f);
     EXPECT_FLOAT_EQ(two[2].y, 0.025f);
 }
@@ -160,13 +160,13 @@ TEST(HDRKernelTest, TextureCoordsFromBothRectangles) {
     ZKHighDynamicRange hdr;
     const RECT s{10, 5, 90, 45}, d{1, 1, 19, 9};
     CoordRect c{};
-    ASSERT_EQ(ZKHDRInspector::Coords(hdr, source, &s, destination, &d, &c), S_OK);
+    ASSERT_EQ(ZKHDRProbe::Coords(hdr, source, &s, destination, &d, &c), S_OK);
     EXPECT_FLOAT_EQ(c.fLeftU, 0.1f - 0.05f);
     EXPECT_NEAR(c.fTopV, 0.0f, 1e-7f);
     EXPECT_FLOAT_EQ(c.fRightU, 0.9f + 0.05f);
     EXPECT_FLOAT_EQ(c.fBottomV, 0.9f + 0.1f);
-    EXPECT_EQ(ZKHDRInspector::Coords(hdr, nullptr, &s, destination, &d, &c), E_INVALIDARG);
-    EXPECT_EQ(ZKHDRInspector::Coords(hdr, source, nullptr, destination, nullptr, nullptr),
+    EXPECT_EQ(ZKHDRProbe::Coords(hdr, nullptr, &s, destination, &d, &c), E_INVALIDARG);
+    EXPECT_EQ(ZKHDRProbe::Coords(hdr, source, nullptr, destination, nullptr, nullptr),
               E_INVALIDARG);
     source->Release();
     destination->Release();

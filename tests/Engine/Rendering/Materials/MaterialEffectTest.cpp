@@ -113,7 +113,7 @@ float4x4 PI : ProjectionInverse; float4x4 VP : ViewProjection;
 float4x4 VPI : ViewProjectionInverse; float4x4 WV : WorldView; float4x4 WVI : WorldViewInverse;
 float4x4 WVP : WorldViewProjection; float4x4 WVPI : WorldViewProjectionInverse;
 float4 Eye : ViewPosition; float4 Ambient : AMBIENTLIGHTCOLOR; float4 Shadow : SHADOWCOLOR;
-float4 Spec : SPECULARCOLOR; float4 L0 : LIGHTPOS0; float4 L1 : LIGHTCOL1;
+float4 SpecularColour : SPECULARCOLOR; float4 L0 : LIGHTPOS0; float4 L1 : LIGHTCOL1;
 float4 L5 : LIGHTPOS5 = {5.0, 5.0, 5.0, 5.0};
 float4 F : FOG; float4 FC : FOGCOLOR; float T : TIME; float TE : TimeElapsed;
 float4 MD : MATERIALDIFFUSE; float4 MS : MATERIALSPECULAR; float MP : MATERIALPOWER;

@@ -5,7 +5,7 @@
 
 namespace Zelkor {
 
-class ZKHDRInspector {
+class ZKHDRProbe {
 public:
     static float Gauss(float x, float y, float rho) {
         return ZKHighDynamicRange::GaussianDistribution(x, y, rho);
