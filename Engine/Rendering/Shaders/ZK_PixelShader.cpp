@@ -70,20 +70,10 @@ void ZKPixelShader::Initialize() {
     }
     ReleaseDeviceObjects();
     const std::string source = FileName[0] ? FileName : Name;
-    const std::vector<D3DXMACRO> macros = EngineShaderMacros();
-    ZKShaderInclude include(ZK.EffectFolder);
-    ID3DXBuffer* code = nullptr;
-    ID3DXBuffer* errors = nullptr;
-    const HRESULT result = D3DXAssembleShader(Code, static_cast<UINT>(CodeLength - 1),
-                                              macros.data(), &include, 0, &code, &errors);
-    if (FAILED(result) || !code) {
-        ZK.MessageBoxA(ZK.WindowHandle, ShaderErrorText(errors, source).c_str(),
-                       "Pixel Shader Compiler Error", BoxFlags);
-        ReleaseAndClear(errors);
-        ReleaseAndClear(code);
+    ID3DXBuffer* code =
+        AssembleEngineShader(Code, CodeLength, source, "Pixel Shader Compiler Error");
+    if (!code)
         return;
-    }
-    ReleaseAndClear(errors);
     CreateShader(code);
     code->Release();
 }

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "Core/Base/ZK_Interop.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Files/ZK_File.h"
 
@@ -83,6 +84,27 @@ std::string ShaderErrorText(ID3DXBuffer* errors, const std::string& sourceName) 
         text.remove_prefix(end + 1);
     }
     return out;
+}
+
+ID3DXBuffer* AssembleEngineShader(const char* text, long length, const std::string& sourceName,
+                                  const char* caption) {
+    // Include files and the engine's defines reach the shader as they reach
+    // effect files.
+    const std::vector<D3DXMACRO> macros = EngineShaderMacros();
+    ZKShaderInclude include(ZK.EffectFolder);
+    ID3DXBuffer* code = nullptr;
+    ID3DXBuffer* errors = nullptr;
+    const HRESULT result = D3DXAssembleShader(text, static_cast<UINT>(length - 1), macros.data(),
+                                              &include, 0, &code, &errors);
+    if (FAILED(result) || !code) {
+        ZK.MessageBoxA(ZK.WindowHandle, ShaderErrorText(errors, sourceName).c_str(), caption,
+                       MB_SETFOREGROUND | MB_SYSTEMMODAL);
+        ReleaseAndClear(errors);
+        ReleaseAndClear(code);
+        return nullptr;
+    }
+    ReleaseAndClear(errors);
+    return code;
 }
 
 } // namespace Zelkor

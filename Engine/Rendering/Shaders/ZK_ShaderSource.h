@@ -35,4 +35,10 @@ std::vector<D3DXMACRO> EngineShaderMacros();
 // `sourceName` where the compiler named its in-memory source.
 std::string ShaderErrorText(ID3DXBuffer* errors, const std::string& sourceName);
 
+// Assembles shader text with the engine's defines and include folder. On
+// failure the compiler's messages are shown in a box with `caption` and null
+// is returned; the caller releases the code buffer it gets.
+ID3DXBuffer* AssembleEngineShader(const char* text, long length, const std::string& sourceName,
+                                  const char* caption);
+
 } // namespace Zelkor

@@ -68,22 +68,10 @@ void ZKVertexShader::Initialize(const D3DVERTEXELEMENT9* elements) {
                        "Vertex Shader Compiler Error", BoxFlags);
         return;
     }
-    // Include files and the engine's defines reach the shader as they reach
-    // effect files.
-    const std::vector<D3DXMACRO> macros = EngineShaderMacros();
-    ZKShaderInclude include(ZK.EffectFolder);
-    ID3DXBuffer* code = nullptr;
-    ID3DXBuffer* errors = nullptr;
-    const HRESULT result = D3DXAssembleShader(Code, static_cast<UINT>(CodeLength - 1),
-                                              macros.data(), &include, 0, &code, &errors);
-    if (FAILED(result) || !code) {
-        ZK.MessageBoxA(ZK.WindowHandle, ShaderErrorText(errors, source).c_str(),
-                       "Vertex Shader Compiler Error", BoxFlags);
-        ReleaseAndClear(errors);
-        ReleaseAndClear(code);
+    ID3DXBuffer* code =
+        AssembleEngineShader(Code, CodeLength, source, "Vertex Shader Compiler Error");
+    if (!code)
         return;
-    }
-    ReleaseAndClear(errors);
     ZK.SetVertexProcessing(1, 0);
     CreateShader(code, elements);
     code->Release();
