@@ -118,8 +118,11 @@ void MakeImages(Run& run) {
 
 // One model per character of the unit templates, in "Media/CHR".
 void MakeUnitModels(Run& run) {
+    const fs::path file = run.Source / "Units/template_units.xml";
+    if (!fs::exists(file))
+        return; // no unit types, no models
     bool ok = false;
-    const std::string templates = ReadAll(run.Source / "Units/template_units.xml", ok);
+    const std::string templates = ReadAll(file, ok);
     if (!ok) {
         run.Fail("Units/template_units.xml: cannot be read");
         return;

@@ -384,7 +384,8 @@ bool Cast::start() {
         return false;
     unit->PlayAnimation(34, false, unit->GetAnimationSpeed());
     unit->SetUnitState(US_Cast);
-    // The stop-time cast of the two heroes comes with the status effects.
+    if (!unit->m_bTurnPending && (unit->m_iUnitType == 2 || unit->m_iUnitType == 4))
+        unit->CastStopTime();
     return false;
 }
 

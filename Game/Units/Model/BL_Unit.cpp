@@ -15,6 +15,7 @@
 #include "Logic/Core/BL_GameProcess.h"
 #include "Logic/Core/BL_Group.h"
 #include "Logic/Core/BL_Player.h"
+#include "Logic/Core/BL_Task.h"
 #include "Logic/Map/SE_CollisionPool.h"
 #include "Logic/States/BL_UnitStates.h"
 #include "Net/BL_NetPacketPools.h"
@@ -70,6 +71,7 @@ BLUnit::~BLUnit() {
     m_pModel = nullptr;
     m_PendingDestinations.clear();
     m_FinishPoints.clear();
+    ClearTasks();
 }
 
 const char* BLUnit::GetTypeName() const {
@@ -207,7 +209,14 @@ void BLUnit::Reset() {
     m_bSent = false;
     m_PendingDestinations.clear();
     m_FinishPoints.clear();
+    ClearTasks();
     m_bPathRequested = false;
+}
+
+void BLUnit::ClearTasks() {
+    for (BLTask* task : m_Tasks)
+        delete task;
+    m_Tasks.clear();
 }
 
 void BLUnit::UpdateStasisTimers(float seconds) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ class BLChrEntity;
 class BLGroup;
 class BLPlayer;
 class BLSquad;
+class BLTask;
 
 class SEPositionedObject {
 public:
@@ -186,6 +188,9 @@ public:
     BLUnit* GetEffectiveEnemy() const { return GetCurrentEnemy(); }
     // Clears the orders: targets, move type, destinations and tasks.
     virtual void Reset();
+    // The queued tasks, front first; the unit owns them.
+    void AddTask(BLTask* task) { m_Tasks.push_back(task); }
+    void ClearTasks();
     virtual bool IsReadyToAct() const { return true; }
 
     // ---- Status effects (first forms) ----
@@ -204,6 +209,8 @@ public:
     // The unit's time runs out (negative mana regeneration reached 0).
     virtual void Expire() { SetDead(1); }
     virtual int GetSpeciesLevel() const { return 0; }
+    // The stop-time ability of the two heroes.
+    virtual void CastStopTime() {}
     virtual void HideEffects() {}
 
     // ---- Placement (first forms) ----
@@ -287,8 +294,7 @@ public:
     bool m_bPushRequest = false;
     bool m_bPlaced = false;
     bool m_bAlive = true;
-    int m_iDeadState = 0;  // 0 alive, 1 dead, 2 dead and falling
-    int m_iDeathState = 0; // the frame loop's detach mark
+    int m_iDeadState = 0; // 0 alive, 1 dead, 2 dead and falling
     bool m_bMarkedForDeletion = false;
     bool m_bDetached = false; // a network game detaches a dead unit once
     bool m_bHidden = false;
@@ -329,6 +335,7 @@ public:
     bool m_bHitDone = false;
     std::vector<D3DXVECTOR3> m_PendingDestinations;
     std::vector<D3DXVECTOR3> m_FinishPoints;
+    std::deque<BLTask*> m_Tasks;
     // Saved-game and level data the later persistence reads.
     std::string m_sType;
     int m_iGroupNumber = -1;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Game/App/UserFolders.h"
 #include "Logic/States/IE_StateMachine.h"
 #include "Units/Model/BL_Unit.h"
 
@@ -91,6 +92,7 @@ struct FrameworkCase {
 };
 
 TEST(StateMachine, ScriptedGraphsMakeTheirCalls) {
+    UserFolders folders; // the unresolved target's log line
     const std::vector<FrameworkCase> cases = {
         {"one state, no transitions",
          {{"A", 0, {}}},
@@ -128,9 +130,17 @@ TEST(StateMachine, ScriptedGraphsMakeTheirCalls) {
         g_Log = nullptr;
         EXPECT_EQ(log, c.Calls);
     }
+    BL_Util::CloseGameLogs();
+    std::string mainLog;
+    BL_Util::ReadTextFile(folders.State() + "main_log.txt", mainLog);
+    EXPECT_NE(mainLog.find("State machine Test: transition If_c_Goto_Nowhere of state A names "
+                           "no state (File:test.cpp Line 1)"),
+              std::string::npos)
+        << mainLog;
 }
 
 TEST(StateMachine, ABuildingStepOutOfOrderIsIgnored) {
+    UserFolders folders;
     BLUnit owner;
     auto* machine = new BLStateMachine();
     machine->m_pOwner = &owner;
@@ -151,6 +161,7 @@ TEST(StateMachine, ABuildingStepOutOfOrderIsIgnored) {
 }
 
 TEST(StateMachine, FinalizeWhileRunningKeepsTheOldStateBeforeTheFirst) {
+    UserFolders folders;
     std::vector<std::string> log;
     g_Log = &log;
     std::unique_ptr<BLUnit> unit = Build({{"A", 0, {{"toB", 1, "B"}}}, {"B", 0, {{"b", 0, "A"}}}});
@@ -170,6 +181,7 @@ TEST(StateMachine, FinalizeWhileRunningKeepsTheOldStateBeforeTheFirst) {
 }
 
 TEST(StateMachine, ClearDeletesEveryNodeAndTheOwnerDeletesTheMachine) {
+    UserFolders folders;
     std::unique_ptr<BLUnit> unit = Build({{"A", 0, {{"c", 0, "B"}}}, {"B", 0, {}}});
     IEOwner::Clear(unit->m_pStateMachine);
     EXPECT_TRUE(unit->m_pStateMachine->m_States.empty());
