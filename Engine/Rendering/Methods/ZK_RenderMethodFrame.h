@@ -1,7 +1,8 @@
 // The pieces the built-in render methods are made of: state sends through the
 // engine's caches, the recurring state groups and the three frames (textured,
 // untextured, untextured with environment and cull first) in which a method's
-// fixed states run only when another method's are on the device.
+// fixed states run only when another method's are on the device; and the
+// shared parts of the multi-texture methods (bump, specular, modulate, blend).
 #pragma once
 
 #include "Core/Engine/ZK_Engine.h"
@@ -96,10 +97,6 @@ template <class Fixed> void UntexturedFrameEnvironmentFirst(int stateSet, Fixed 
         ZK.LastRenderMethod = stateSet;
     }
 }
-
-} // namespace Zelkor::MethodFrame
-
-namespace Zelkor::MethodFrame {
 
 // Stage s: operation with its two colour arguments, in that order.
 inline void StageOp(DWORD stage, DWORD op, DWORD arg1, DWORD arg2) {

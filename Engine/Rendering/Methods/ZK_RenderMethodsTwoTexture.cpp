@@ -218,8 +218,10 @@ void ZKEngine::LightFunc_TEX_BLEND() {
             RS(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
             RS(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
             RS(D3DRS_ALPHATESTENABLE, FALSE);
-            // The alpha is kept within 0..255 by the material; truncated.
-            const DWORD alpha = static_cast<DWORD>(ZK.CurrentMaterial->Color.a) & 0xFF;
+            // The alpha truncated, held within 0..255 (a material's default
+            // of 256 would otherwise wrap to 0), in all four bytes.
+            const float a = ZK.CurrentMaterial->Color.a;
+            const DWORD alpha = a <= 0.0f ? 0u : a >= 255.0f ? 255u : static_cast<DWORD>(a);
             RS(D3DRS_TEXTUREFACTOR, alpha << 24 | alpha << 16 | alpha << 8 | alpha);
             RS(D3DRS_ALPHATESTENABLE, FALSE);
             DeviceLighting();

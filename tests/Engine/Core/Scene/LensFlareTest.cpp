@@ -5,6 +5,7 @@
 // distance from the screen centre, and a missing image texture.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,7 @@ protected:
         g_fatal.clear();
         ZK.RegisterErrorHandler(RecordFatal);
         scene.Enter();
+        scene.viewport.Width = scene.viewport.Height = 64;
         camera.SetPosition({0, 0, -10});
         camera.SetTarget({0, 0, 0});
         camera.NearClip = 1, camera.FarClip = 100;
@@ -205,6 +207,36 @@ TEST_F(LensFlareTest, AMissingTextureIsReportedAndItsImageIsSkipped) {
     ZK.DeleteResource(flare);
     EXPECT_EQ(ZK.Materials.Find("flare1"), nullptr);
     EXPECT_EQ(ZK.OcclusionQueryBanks.GetNumResources(), 0);
+}
+
+TEST_F(LensFlareTest, TheSkyColourIsTheBackBufferPixelUnderTheLight) {
+    ZKLensFlare* flare = MakeFlare({0.0f}, 0);
+    // The recording back end draws nothing: the back buffer is filled by hand.
+    int pitch = 0;
+    auto* bits = static_cast<BYTE*>(ZK.BackBufferRenderTarget.Surface.Lock(&pitch));
+    ASSERT_NE(bits, nullptr);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const DWORD pixel = 0xFF123456;
+            std::memcpy(bits + y * pitch + x * 4, &pixel, 4);
+        }
+    ZK.BackBufferRenderTarget.Surface.Unlock();
+    EXPECT_EQ(flare->GetBackground({5, 5}) & 0xFFFFFF, 0x123456u);
+    EXPECT_EQ(flare->GetBackground({-1, 5}), 0u);
+    EXPECT_EQ(flare->GetBackground({5, 64}), 0u);
+    // The light is placed relative to the camera: straight ahead it is on the
+    // view; far to the side it is off it (1); behind the camera nothing changes.
+    flare->Position = {0, 0, 50};
+    flare->GetSkyColor();
+    EXPECT_EQ(flare->SkyColor & 0xFFFFFF, 0x123456u);
+    EXPECT_GT(flare->ViewPosition.z, 0.0f);
+    flare->Position = {500, 0, 50};
+    flare->GetSkyColor();
+    EXPECT_EQ(flare->SkyColor, 1u);
+    flare->SkyColor = 7;
+    flare->Position = {0, 0, -50};
+    flare->GetSkyColor();
+    EXPECT_EQ(flare->SkyColor, 7u);
 }
 
 } // namespace

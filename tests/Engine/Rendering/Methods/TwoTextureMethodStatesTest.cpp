@@ -124,6 +124,11 @@ TEST_F(TwoTextureMethodStatesTest, TheBlendMethodBlendsByTheTruncatedMaterialAlp
     EXPECT_EQ(ZK.RenderStates[D3DRS_TEXTUREFACTOR], 0x7F7F7F7Fu);
     EXPECT_EQ(ZK.RenderStates[D3DRS_ALPHABLENDENABLE], DWORD(TRUE));
     EXPECT_EQ(ZK.RenderStates[D3DRS_LIGHTING], DWORD(TRUE));
+    // Beyond 0..255 the factor is held at the ends (the default 256 is opaque).
+    material.SetAlpha(256.0f);
+    Poison(false, true);
+    E::LightFunc_TEX_BLEND();
+    EXPECT_EQ(ZK.RenderStates[D3DRS_TEXTUREFACTOR], 0xFFFFFFFFu);
 }
 
 struct TwoPassCase {
