@@ -365,6 +365,17 @@ public:
     static void LightFunc_TEX_BLEND();
     static void LightFunc_XLIGHTMAPA();
     static void LightFunc_XTRANSGOURTEX();
+    // Replacements no table entry holds, each written for the slot of the
+    // method it replaces (Rendering/Methods/ZK_RenderMethodsTwoTexture.cpp).
+    static void LightFunc_GOURTEX_SpecularADD2pass();
+    static void LightFunc_RGBTEX_SpecularADD2pass();
+    static void LightFunc_GOURAUD_SpecularADD2pass();
+    static void LightFunc_GOURAUD_SpecularADDfx();
+    static void LightFunc_GOURTEX_MODULATE2pass();
+    static void LightFunc_GOURTEX_MODULATEfx();
+    static void LightFunc_RGBTEX_MODULATE2pass();
+    static void LightFunc_RGBTEX_MODULATEfx();
+    static void LightFunc_TEX_MODULATE2pass();
 
     // ---- Vertex formats and declarations (Rendering/Shaders) ----
     // The flexible-vertex-format code of a list of format words, one a line,
