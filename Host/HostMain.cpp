@@ -28,13 +28,19 @@
 #include "Core/Scene/ZK_Light.h"
 #include "Core/State/ZK_Viewport.h"
 #include "Direct3D/D3D9Control.h"
-#include "HostShadows.h"
 #include "Rendering/Materials/ZK_Material.h"
 #include "Rendering/Textures/ZK_Texture.h"
 #include "Services/Video/ZK_Movie.h"
 #include "Window/Window.h"
 
 using namespace Zelkor;
+
+// The "shadows" scene (HostShadows.cpp): set up once, then drawn into each open
+// frame; headless, a new technique every frame.
+namespace HostShadows {
+void SetUp(ZKViewport* viewport, const char* effectFile, bool headless);
+void Draw(ZKViewport* viewport);
+} // namespace HostShadows
 
 namespace {
 

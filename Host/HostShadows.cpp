@@ -3,8 +3,6 @@
 // single shadow map without and with a spotlight, and projected shadows. The
 // box and the ground are engine entities drawn from their segment buffers,
 // except in the split technique, whose effect draws them from memory.
-#include "HostShadows.h"
-
 #include <array>
 #include <cfloat>
 #include <cmath>
@@ -28,6 +26,10 @@
 using namespace Zelkor;
 
 namespace HostShadows {
+
+// Declared where HostMain.cpp calls them.
+void SetUp(ZKViewport* viewport, const char* effectFile, bool headless);
+void Draw(ZKViewport* viewport);
 
 namespace {
 
