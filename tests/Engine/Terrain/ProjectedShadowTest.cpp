@@ -6,6 +6,8 @@
 
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_Camera.h"
+#include "Rendering/Materials/ZK_Material.h"
+#include "Rendering/Textures/ZK_Texture.h"
 #include "Support/RecordingEngine.h"
 
 namespace {
@@ -13,17 +15,23 @@ namespace {
 using namespace Zelkor;
 
 int g_casters = 0, g_receivers = 0;
+ZKMaterial* g_material = nullptr; // drawn by the callbacks when set
 void CountCaster(ZKProjectedShadow*) {
     ++g_casters;
+    if (g_material)
+        ZK.CallRenderMethod(g_material);
 }
 void CountReceiver(ZKProjectedShadow*) {
     ++g_receivers;
+    if (g_material)
+        ZK.CallRenderMethod(g_material);
 }
 
 class ProjectedShadowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         g_casters = g_receivers = 0;
+        g_material = nullptr;
         window = RecordingEngine::Start(320, 240);
         ASSERT_NE(window, nullptr);
         viewport.Open(0, 0, 319, 239);
@@ -35,6 +43,7 @@ protected:
         ZK.ProjectedShadows.SetReceiverCallback(CountReceiver);
     }
     void TearDown() override {
+        g_material = nullptr;
         ZK.CurrentCamera = nullptr;
         RecordingEngine::Stop(window);
     }
@@ -147,6 +156,38 @@ TEST_F(ProjectedShadowTest, AdjustedProjectionRejectsADegenerateLens) {
     shadow.Initialize(32, 32);
     EXPECT_NEAR(shadow.ProjectionMatrix._11, 1.0f, 1e-4f); // 90 degrees
     EXPECT_EQ(shadow.ProjectionMatrix._34, 1.0f);
+}
+
+// Casters are flat in the shadow colour even right after the Gouraud method,
+// which records the same id 5 the caster method looks for; receivers read the
+// shadow through camera-space coordinates divided by their third component
+// and multiply what is drawn by one minus the texel.
+TEST_F(ProjectedShadowTest, MethodsSetTheirStatesWhateverDrewBefore) {
+    g_material = static_cast<ZKMaterial*>(ZK.CreateResource("body", ZK_RESOURCE_MATERIAL));
+    g_material->SetRenderMethod(30);
+    ZKProjectedShadow shadow;
+    shadow.Initialize(32, 32);
+    shadow.SetAlpha(0x40);
+    ZK.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    ZK.LastRenderMethod = 5;
+    ZKProjectedShadowEngine& engine = ZK.ProjectedShadows;
+    engine.BeginCasters();
+    shadow.GenerateShadow();
+    EXPECT_EQ(ZK.TextureStageStates[0][D3DTSS_COLORARG1], DWORD(D3DTA_TFACTOR));
+    EXPECT_EQ(ZK.RenderStates[D3DRS_TEXTUREFACTOR], engine.ShadowColor);
+    engine.EndCasters();
+    engine.GetViewMatrix();
+    engine.BeginReceivers();
+    shadow.DrawReceivers();
+    engine.EndReceivers();
+    EXPECT_EQ(ZK.TextureStageStates[0][D3DTSS_TEXCOORDINDEX],
+              DWORD(D3DTSS_TCI_CAMERASPACEPOSITION));
+    EXPECT_EQ(ZK.TextureStageStates[0][D3DTSS_TEXTURETRANSFORMFLAGS],
+              DWORD(D3DTTFF_COUNT3 | D3DTTFF_PROJECTED));
+    EXPECT_EQ(ZK.RenderStates[D3DRS_TEXTUREFACTOR], 0x40404040u);
+    EXPECT_EQ(ZK.RenderStates[D3DRS_SRCBLEND], DWORD(D3DBLEND_ZERO));
+    EXPECT_EQ(ZK.RenderStates[D3DRS_DESTBLEND], DWORD(D3DBLEND_INVSRCCOLOR));
+    EXPECT_EQ(ZK.BoundTextures[0], shadow.Texture->D3DTexture);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_Camera.h"
+#include "Rendering/Materials/ZK_Material.h"
 #include "Rendering/Textures/ZK_Texture.h"
 #include "Support/RecordingEngine.h"
 
@@ -21,8 +22,11 @@ void SeeCaster() {
     ++g_casterCalls;
     g_seen = ZK.RenderMethods[5];
 }
+ZKMaterial* g_material = nullptr; // drawn by the receiver callback when set
 void SeeReceiver() {
     g_seen = ZK.RenderMethods[30];
+    if (g_material)
+        ZK.CallRenderMethod(g_material);
 }
 
 class ShadowMapTest : public ::testing::Test {
@@ -30,6 +34,7 @@ protected:
     void SetUp() override {
         g_seen = nullptr;
         g_casterCalls = 0;
+        g_material = nullptr;
         window = RecordingEngine::Start(320, 240);
         ASSERT_NE(window, nullptr);
         viewport.Open(0, 0, 319, 239);
@@ -38,6 +43,7 @@ protected:
         ASSERT_NE(map, nullptr);
     }
     void TearDown() override {
+        g_material = nullptr;
         ZK.CurrentCamera = nullptr;
         RecordingEngine::Stop(window);
     }
@@ -140,8 +146,19 @@ TEST_F(ShadowMapTest, PassesRedirectEveryMethodAndRestoreThem) {
     EXPECT_EQ(target, ZK.BackBufferRenderTarget.Surface.Surface);
     if (target)
         target->Release();
+    // The receiver method sets stage 0's projected camera-space coordinates itself.
+    g_material = static_cast<ZKMaterial*>(ZK.CreateResource("ground", ZK_RESOURCE_MATERIAL));
+    g_material->SetRenderMethod(30);
+    map->SetColor(10, 20, 30);
     map->DrawShadowPass();
     EXPECT_EQ(g_seen, &ZKShadowMap::LightFunc_SHADOWMAP) << "no spotlight";
+    EXPECT_EQ(ZK.TextureStageStates[0][D3DTSS_TEXCOORDINDEX],
+              DWORD(D3DTSS_TCI_CAMERASPACEPOSITION));
+    EXPECT_EQ(ZK.TextureStageStates[0][D3DTSS_TEXTURETRANSFORMFLAGS],
+              DWORD(D3DTTFF_COUNT4 | D3DTTFF_PROJECTED));
+    EXPECT_EQ(ZK.BoundTextures[0], map->RenderTarget->DepthTexture);
+    EXPECT_EQ(ZK.RenderStates[D3DRS_AMBIENT], 0xFF0A141Eu);
+    EXPECT_EQ(ZK.LastRenderMethod, 203);
     EXPECT_EQ(ZK.RenderMethods[30], &ZKEngine::LightFunc_GOURAUDTEXT);
     ZK.CurrentCamera = nullptr;
 }
