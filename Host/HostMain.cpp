@@ -35,6 +35,13 @@
 
 using namespace Zelkor;
 
+// The "shadows" scene (HostShadows.cpp): set up once, then drawn into each open
+// frame; headless, a new technique every frame.
+namespace HostShadows {
+void SetUp(ZKViewport* viewport, const char* effectFile, bool headless);
+void Draw(ZKViewport* viewport);
+} // namespace HostShadows
+
 namespace {
 
 struct Options {
@@ -46,7 +53,7 @@ struct Options {
     std::string Movie;  // a video to play into a texture
     std::string Script; // a script file whose main runs at start
     bool LastFrameScreenshot = false;
-    std::string Scene; // "hdr" or "shadowmap": a demonstration drawn each frame
+    std::string Scene; // "hdr", "shadowmap" or "shadows": a demonstration drawn each frame
 };
 
 void Usage() {
@@ -54,7 +61,7 @@ void Usage() {
         stderr,
         "usage: orvane-host [--width N] [--height N] [--frames N] "
         "[--screenshots PREFIX] [--screenshot] [--wav FILE] [--movie FILE] [--script FILE]\n"
-        "       [--scene hdr|shadowmap]\n"
+        "       [--scene hdr|shadowmap|shadows]\n"
         "  --width N, --height N  the window's size (800 x 600)\n"
         "  --frames N            stop after N frames (0, the default, runs until the\n"
         "                        window is closed, Ctrl-C or SIGTERM)\n"
@@ -66,7 +73,10 @@ void Usage() {
         "  --script FILE         run the script file's main at start (exit status 1\n"
         "                        when it cannot be run)\n"
         "  --scene hdr           bright shapes through the high-dynamic-range post-process\n"
-        "  --scene shadowmap     a box's shadow on the ground, the map in the top-left quarter\n");
+        "  --scene shadowmap     a box's shadow on the ground, the map in the top-left quarter\n"
+        "  --scene shadows       the box's shadow by each other shadow technique in turn (a\n"
+        "                        new one every frame when headless: --frames 4 --screenshots\n"
+        "                        PREFIX writes one picture of each)\n");
 }
 
 bool ParseNumber(const char* text, long low, long high, long* value) {
@@ -108,7 +118,8 @@ bool Parse(int argc, char** argv, Options* options) {
         else if (!std::strcmp(arg, "--script"))
             options->Script = next;
         else if (!std::strcmp(arg, "--scene") &&
-                 (!std::strcmp(next, "hdr") || !std::strcmp(next, "shadowmap")))
+                 (!std::strcmp(next, "hdr") || !std::strcmp(next, "shadowmap") ||
+                  !std::strcmp(next, "shadows")))
             options->Scene = next;
         else {
             std::fprintf(stderr, "orvane-host: bad argument %s %s\n", arg, next);
@@ -302,6 +313,10 @@ void SetUpScene(const std::string& scene, ZKViewport* viewport) {
         shadows.SetCasterCallback(ShadowCasters);
         if (!shadows.IsEnabled())
             ZK.LogMessage(2, "The shadow map could not be set up");
+    } else if (scene == "shadows") {
+        const char* driver = std::getenv("SDL_VIDEODRIVER");
+        HostShadows::SetUp(viewport, FindShadowEffect().c_str(),
+                           driver && !std::strcmp(driver, "offscreen"));
     }
 }
 
@@ -357,6 +372,8 @@ void DrawScene(const std::string& scene, ZKViewport* viewport) {
         ZK.Device->SetTexture(1, nullptr);
         ZK.BoundTextures[1] = nullptr;
         shadows.DisplayEndResult();
+    } else if (scene == "shadows") {
+        HostShadows::Draw(viewport);
     }
 }
 
