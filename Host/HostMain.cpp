@@ -35,6 +35,23 @@
 
 using namespace Zelkor;
 
+// The host's console (HostConsole.cpp): the engine's drop-down console over the
+// frames (the tilde key opens and closes it) and the lines given with --exec.
+namespace HostConsole {
+
+// Loads the console's font and images from Media/Console of the game root
+// (the parent of the program's folder); without them the console still
+// interprets lines but draws only its text.
+void Start();
+// Interprets the line as if typed into the console; the log lines it adds are
+// written to the standard output.
+void Exec(const std::string& line);
+// Once a frame inside the scene: the GUI mouse, the GUI (menus start here)
+// and the console.
+void Frame(float ticks);
+
+} // namespace HostConsole
+
 namespace {
 
 struct Options {
@@ -46,7 +63,8 @@ struct Options {
     std::string Movie;  // a video to play into a texture
     std::string Script; // a script file whose main runs at start
     bool LastFrameScreenshot = false;
-    std::string Scene; // "hdr" or "shadowmap": a demonstration drawn each frame
+    std::string Scene;             // "hdr" or "shadowmap": a demonstration drawn each frame
+    std::vector<std::string> Exec; // console lines interpreted at start
 };
 
 void Usage() {
@@ -54,7 +72,7 @@ void Usage() {
         stderr,
         "usage: orvane-host [--width N] [--height N] [--frames N] "
         "[--screenshots PREFIX] [--screenshot] [--wav FILE] [--movie FILE] [--script FILE]\n"
-        "       [--scene hdr|shadowmap]\n"
+        "       [--scene hdr|shadowmap] [--exec LINE]...\n"
         "  --width N, --height N  the window's size (800 x 600)\n"
         "  --frames N            stop after N frames (0, the default, runs until the\n"
         "                        window is closed, Ctrl-C or SIGTERM)\n"
@@ -66,7 +84,9 @@ void Usage() {
         "  --script FILE         run the script file's main at start (exit status 1\n"
         "                        when it cannot be run)\n"
         "  --scene hdr           bright shapes through the high-dynamic-range post-process\n"
-        "  --scene shadowmap     a box's shadow on the ground, the map in the top-left quarter\n");
+        "  --scene shadowmap     a box's shadow on the ground, the map in the top-left quarter\n"
+        "  --exec LINE           interpret a console line at start (\"help\", \"run FILE\",\n"
+        "                        \"'code\"); the tilde key opens the console\n");
 }
 
 bool ParseNumber(const char* text, long low, long high, long* value) {
@@ -107,6 +127,8 @@ bool Parse(int argc, char** argv, Options* options) {
             options->Movie = next;
         else if (!std::strcmp(arg, "--script"))
             options->Script = next;
+        else if (!std::strcmp(arg, "--exec"))
+            options->Exec.push_back(next);
         else if (!std::strcmp(arg, "--scene") &&
                  (!std::strcmp(next, "hdr") || !std::strcmp(next, "shadowmap")))
             options->Scene = next;
@@ -543,7 +565,11 @@ int main(int argc, char** argv) {
     }
 
     ZK.Input.InitializeDevices(0);
+    viewport.SetActive();
+    HostConsole::Start();
     const int scriptResult = options.Script.empty() ? 0 : RunScript(options.Script);
+    for (const std::string& line : options.Exec)
+        HostConsole::Exec(line);
     int lastKey = 0; // DirectInput key code of the last key held
 
     // One frame: cleared, drawn, written as asked, flipped; false when the
@@ -581,6 +607,7 @@ int main(int argc, char** argv) {
             xFont->DrawTextWithShadow(nullptr, "software  |  buffers", -1, &line,
                                       DT_CENTER | DT_SINGLELINE, 0xFFFFFFFF, 0xFF000000, 2);
         }
+        HostConsole::Frame(1.0f);
         ZK.RenderFrame();
         ZK.SceneLights.Clear();
         ZK.Graphics.printf(4, 4, "Frame %d  key %d", ZK.FrameNumber, lastKey);
