@@ -155,30 +155,28 @@ TEST_F(ConsoleLogTest, MenuLogsItsLineAndABlankLineDoesNothing) {
 
 struct KeyCase {
     int key;
-    bool shift;
+    int shift; // an int: no padding for the test's name to print
     int character;
 };
 
 class ConsoleKeyTest : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(ConsoleKeyTest, TranslatesWithTheUSLayout) {
-    EXPECT_EQ(ZKConsole::TranslateKey(GetParam().key, GetParam().shift), GetParam().character);
+    EXPECT_EQ(ZKConsole::TranslateKey(GetParam().key, GetParam().shift != 0), GetParam().character);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, ConsoleKeyTest,
-    ::testing::Values(KeyCase{30, false, 'a'}, KeyCase{30, true, 'A'}, KeyCase{2, false, '1'},
-                      KeyCase{2, true, '!'}, KeyCase{11, true, ')'}, KeyCase{12, true, '_'},
-                      KeyCase{13, false, '='}, KeyCase{26, true, '{'}, KeyCase{39, true, ':'},
-                      KeyCase{40, true, '"'}, KeyCase{43, false, '\\'}, KeyCase{51, true, '<'},
-                      KeyCase{53, true, '?'}, KeyCase{57, true, ' '}, KeyCase{41, false, '~'},
-                      KeyCase{41, true, '~'}, KeyCase{55, false, '*'}, KeyCase{55, true, '*'},
-                      KeyCase{74, true, '-'}, KeyCase{78, false, '+'}, KeyCase{1, false, 1},
-                      KeyCase{14, true, 2}, KeyCase{28, false, 3}, KeyCase{15, false, 15},
-                      KeyCase{199, false, 199}, KeyCase{200, false, 200}, KeyCase{201, false, 201},
-                      KeyCase{203, false, 203}, KeyCase{205, false, 205}, KeyCase{207, false, 207},
-                      KeyCase{208, false, 208}, KeyCase{209, false, 209}, KeyCase{42, false, 0},
-                      KeyCase{59, false, 0}, KeyCase{156, false, 0}));
+    ::testing::Values(
+        KeyCase{30, 0, 'a'}, KeyCase{30, 1, 'A'}, KeyCase{2, 0, '1'}, KeyCase{2, 1, '!'},
+        KeyCase{11, 1, ')'}, KeyCase{12, 1, '_'}, KeyCase{13, 0, '='}, KeyCase{26, 1, '{'},
+        KeyCase{39, 1, ':'}, KeyCase{40, 1, '"'}, KeyCase{43, 0, '\\'}, KeyCase{51, 1, '<'},
+        KeyCase{53, 1, '?'}, KeyCase{57, 1, ' '}, KeyCase{41, 0, '~'}, KeyCase{41, 1, '~'},
+        KeyCase{55, 0, '*'}, KeyCase{55, 1, '*'}, KeyCase{74, 1, '-'}, KeyCase{78, 0, '+'},
+        KeyCase{1, 0, 1}, KeyCase{14, 1, 2}, KeyCase{28, 0, 3}, KeyCase{15, 0, 15},
+        KeyCase{199, 0, 199}, KeyCase{200, 0, 200}, KeyCase{201, 0, 201}, KeyCase{203, 0, 203},
+        KeyCase{205, 0, 205}, KeyCase{207, 0, 207}, KeyCase{208, 0, 208}, KeyCase{209, 0, 209},
+        KeyCase{42, 0, 0}, KeyCase{59, 0, 0}, KeyCase{156, 0, 0}));
 
 TEST(ConsoleHistoryTest, KeepsTheNewest32AndTheCursorStaysInside) {
     ZKConsole& console = ZK.Console;

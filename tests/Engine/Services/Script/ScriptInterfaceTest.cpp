@@ -14,6 +14,7 @@
 #include "Core/Scene/ZK_Light.h"
 #include "Engine/Services/Script/ScriptFixture.h"
 #include "Services/GUI/ZK_GUIControls.h"
+#include "Services/GUI/ZK_GUIList.h"
 #include "Services/GUI/ZK_GUIWindow.h"
 #include "Services/Script/ZK_ScriptInterface.h"
 #include "Support/TempFolder.h"
@@ -228,6 +229,28 @@ TEST_F(ScriptInterfaceRunTest, TheConsoleIsReachedThroughTheEngine) {
     EXPECT_EQ(text->Text, "again");
     EXPECT_EQ(text->x, -5) << "a negative int reaches the operation intact";
     EXPECT_EQ(text->y, 7);
+}
+
+TEST_F(ScriptInterfaceRunTest, ATextsPaintIsItsOwnAndAListsColourSetterIsOne) {
+    EXPECT_EQ(Run("void main() { ZK.GUI.WindowCreate(\"w\");\n"
+                  "  ZKGUIText@ t = ZK.GUI.TextCreate(\"t\", \"hi\", \"none.pft\", 5, 6, 1.0);\n"
+                  "  t.SetWidth(3); t.Paint(10, 20);\n"
+                  "  ZKGUIList@ l = ZK.GUI.ListCreate(\"l\", \"\", \"\", \"\", \"\", \"\", "
+                  "\"\", \"\", 0, 0, 50, 50, 5, 5, 10, 10, 0);\n"
+                  "  l.SetUnselectedColor(1, 2, 3); l.SetSelectedColor(4, 5, 6); }"),
+              0);
+    ZKGUIWindow* window = ZK.GUI.CurrentWindow;
+    ASSERT_NE(window, nullptr);
+    const ZKGUIElement* text = window->FindElement("t");
+    ASSERT_NE(text, nullptr);
+    // The text's own Paint lays its rectangle out at the origin given.
+    EXPECT_EQ(text->x0, 15);
+    EXPECT_EQ(text->y0, 26);
+    const auto* list = dynamic_cast<const ZKGUIList*>(window->FindElement("l"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->RowUnselectedColor[2], 3.0f);
+    EXPECT_EQ(list->RowSelectedColor[0], 4.0f);
+    EXPECT_EQ(list->UnselectedColor[0], 0.0f) << "the element's own colours are not the rows'";
 }
 
 // ---- A menu end to end --------------------------------------------------------------------
