@@ -376,6 +376,10 @@ ZKGUICombo::ZKGUICombo(const std::string& name, const std::string& listName,
 }
 
 ZKGUICombo::~ZKGUICombo() {
+    // The rows go back to the list's own callback: none may name this combo.
+    if (ZKGUIList* list = LiveList())
+        for (ZKGUIText* row : list->Rows)
+            row->SetOnClickNative(ZKGUIList::Select, list);
     DestroyChild(Window, Background);
     DestroyChild(Window, ExpandButton);
 }
@@ -418,9 +422,11 @@ void ZKGUICombo::SetIndex(long index) {
         caption->Change(SelectedText);
 }
 
-void ZKGUICombo::Expand(void*, void* user) {
+void ZKGUICombo::Expand(void* element, void* user) {
     auto* list = static_cast<ZKGUIList*>(user);
-    if (!list || !list->Background)
+    // The list is not the combo's: it may have left the window since.
+    const auto* button = static_cast<ZKGUIElement*>(element);
+    if (!list || (button && !Listed(button->Window, list)) || !list->Background)
         return;
     if (list->Background->Visible)
         list->Hide();

@@ -170,6 +170,27 @@ TEST_F(GUIListTest, TheThirdRowOfAComboFillsTheCaptionAndHidesTheList) {
     EXPECT_EQ(list->Items.size(), 5u);
 }
 
+TEST_F(GUIListTest, AComboOutlivedByItsListOrOutlivingItLeavesNoDanglingCallback) {
+    ZKGUIList* list = MakeList(3);
+    ZKGUICombo* combo = ZK.GUI.ComboCreate("combo", "list", "back", "up", "up", 10, 120, 200, 20,
+                                           15, 15, 10, 10, 0);
+    Paint();
+    ASSERT_EQ(list->Rows.size(), 3u);
+    EXPECT_EQ(list->Rows[0]->UserPointer, combo);
+    Gui->RemoveElement(combo);
+    EXPECT_EQ(list->Rows[0]->UserPointer, list) << "rows back to the list's own callback";
+    ZK.GUI.Clicked = list->Rows[1];
+    Paint();
+    EXPECT_EQ(list->Chosen, 1);
+
+    ZKGUICombo* second = ZK.GUI.ComboCreate("second", "list", "back", "up", "up", 10, 120, 200, 20,
+                                            15, 15, 10, 10, 0);
+    ZKGUIBitmap* expand = second->ExpandButton;
+    Gui->RemoveElement(list);
+    ZKGUICombo::Expand(expand, list); // the list is gone: nothing is touched
+    EXPECT_EQ(second->Caption->Text, "");
+}
+
 TEST_F(GUIListTest, AComboWithoutItsListIgnoresItsCalls) {
     ZKGUICombo* combo =
         ZK.GUI.ComboCreate("combo", "nolist", "back", "up", "up", 0, 0, 100, 20, 15, 15, 10, 10, 0);
