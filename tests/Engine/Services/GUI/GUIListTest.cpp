@@ -228,6 +228,26 @@ TEST_F(GUIListTest, ASliderShowsItsVariableAndWritesItBack) {
     ZK.Vars.UnRegister("level");
 }
 
+TEST_F(GUIListTest, AVerticalSliderRunsDownItsLine) {
+    int level = 5;
+    ZK.Vars.Register("level", ZK_VAR_INTEGER, &level, "");
+    ZKGUISlider* slider =
+        ZK.GUI.SliderCreate("v", "track", "thumb", 100, 50, 10, 200, 10, 20, 10, 0);
+    slider->SetVertical();
+    EXPECT_EQ(slider->Button->DragX0, 100);
+    EXPECT_EQ(slider->Button->DragX1, 100);
+    EXPECT_EQ(slider->Button->DragY0, 50);
+    EXPECT_EQ(slider->Button->DragY1, 50 + 200 - 20);
+    slider->SetRange(0.0f, 10.0f);
+    slider->SetVariable("level");
+    EXPECT_EQ(slider->Button->x, 100);
+    EXPECT_EQ(slider->Button->y, 150);
+    slider->Button->y0 = slider->Line->y1;
+    slider->ComputeValue();
+    EXPECT_EQ(level, 10);
+    ZK.Vars.UnRegister("level");
+}
+
 TEST_F(GUIListTest, ASliderWithAnEmptyRangeOrNoVariableStaysAtItsStart) {
     ZKGUISlider* slider =
         ZK.GUI.SliderCreate("s", "track", "thumb", 100, 50, 200, 10, 20, 10, 10, 0);
