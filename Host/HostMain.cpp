@@ -42,6 +42,23 @@ void SetUp(ZKViewport* viewport, const char* effectFile, bool headless);
 void Draw(ZKViewport* viewport);
 } // namespace HostShadows
 
+// The host's console (HostConsole.cpp): the engine's drop-down console over the
+// frames (the tilde key opens and closes it) and the lines given with --exec.
+namespace HostConsole {
+
+// Loads the console's font and images from Media/Console of the game root
+// (the parent of the program's folder); without them the console still
+// interprets lines but draws only its text.
+void Start();
+// Interprets the line as if typed into the console; the log lines it adds are
+// written to the standard output.
+void Exec(const std::string& line);
+// Once a frame inside the scene: the GUI mouse, the GUI (menus start here)
+// and the console.
+void Frame(float ticks);
+
+} // namespace HostConsole
+
 namespace {
 
 struct Options {
@@ -54,6 +71,7 @@ struct Options {
     std::string Script; // a script file whose main runs at start
     bool LastFrameScreenshot = false;
     std::string Scene; // "hdr", "shadowmap" or "shadows": a demonstration drawn each frame
+    std::vector<std::string> Exec; // console lines interpreted at start
 };
 
 void Usage() {
@@ -61,7 +79,7 @@ void Usage() {
         stderr,
         "usage: orvane-host [--width N] [--height N] [--frames N] "
         "[--screenshots PREFIX] [--screenshot] [--wav FILE] [--movie FILE] [--script FILE]\n"
-        "       [--scene hdr|shadowmap|shadows]\n"
+        "       [--scene hdr|shadowmap|shadows] [--exec LINE]...\n"
         "  --width N, --height N  the window's size (800 x 600)\n"
         "  --frames N            stop after N frames (0, the default, runs until the\n"
         "                        window is closed, Ctrl-C or SIGTERM)\n"
@@ -76,7 +94,9 @@ void Usage() {
         "  --scene shadowmap     a box's shadow on the ground, the map in the top-left quarter\n"
         "  --scene shadows       the box's shadow by each other shadow technique in turn (a\n"
         "                        new one every frame when headless: --frames 4 --screenshots\n"
-        "                        PREFIX writes one picture of each)\n");
+        "                        PREFIX writes one picture of each)\n"
+        "  --exec LINE           interpret a console line at start (\"help\", \"run FILE\",\n"
+        "                        \"'code\"); the tilde key opens the console\n");
 }
 
 bool ParseNumber(const char* text, long low, long high, long* value) {
@@ -117,6 +137,8 @@ bool Parse(int argc, char** argv, Options* options) {
             options->Movie = next;
         else if (!std::strcmp(arg, "--script"))
             options->Script = next;
+        else if (!std::strcmp(arg, "--exec"))
+            options->Exec.push_back(next);
         else if (!std::strcmp(arg, "--scene") &&
                  (!std::strcmp(next, "hdr") || !std::strcmp(next, "shadowmap") ||
                   !std::strcmp(next, "shadows")))
@@ -560,7 +582,11 @@ int main(int argc, char** argv) {
     }
 
     ZK.Input.InitializeDevices(0);
+    viewport.SetActive();
+    HostConsole::Start();
     const int scriptResult = options.Script.empty() ? 0 : RunScript(options.Script);
+    for (const std::string& line : options.Exec)
+        HostConsole::Exec(line);
     int lastKey = 0; // DirectInput key code of the last key held
 
     // One frame: cleared, drawn, written as asked, flipped; false when the
@@ -598,6 +624,7 @@ int main(int argc, char** argv) {
             xFont->DrawTextWithShadow(nullptr, "software  |  buffers", -1, &line,
                                       DT_CENTER | DT_SINGLELINE, 0xFFFFFFFF, 0xFF000000, 2);
         }
+        HostConsole::Frame(1.0f);
         ZK.RenderFrame();
         ZK.SceneLights.Clear();
         ZK.Graphics.printf(4, 4, "Frame %d  key %d", ZK.FrameNumber, lastKey);

@@ -155,6 +155,29 @@ TEST(HostTest, RunsAScriptsMainAtStartAndShowsItsLogLines) {
     std::filesystem::remove_all(folder);
 }
 
+TEST(HostTest, ExecInterpretsConsoleLinesAtStart) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("orvane-exec-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "menu.txt")
+        << "void main() { ZK.Console.InterpretCommand(\"fromscript\"); }\n";
+    const int status =
+        RunHost("--frames 2 --width 64 --height 48 --exec help --exec 'run menu.txt' "
+                "--exec \"'ZK.Console.InterpretCommand(\\\"inline\\\");\" --exec xyz "
+                "> out.txt 2> /dev/null",
+                folder.string());
+    std::ifstream in(folder / "out.txt");
+    const std::string shown{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(status, 0);
+    for (const char* line :
+         {"console: Command List:\n", "console: Running Script: menu.txt\n",
+          "console: Unknown command 'fromscript'\n", "console: Unknown command 'inline'\n",
+          "console: Unknown command 'xyz'\n"})
+        EXPECT_NE(shown.find(line), std::string::npos) << line << shown;
+    std::filesystem::remove_all(folder);
+}
+
 TEST(HostTest, RefusesABadArgument) {
     EXPECT_EQ(RunHost("--frames many"), 2);
     EXPECT_EQ(RunHost("--width"), 2);
