@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <unordered_map>
 #include <vector>
@@ -22,6 +23,14 @@
 namespace Zelkor {
 
 namespace {
+
+// A file this writer created and could not finish; devices and the like stay.
+void RemovePartialFile(const char* name) {
+    const std::string path = Platform::ResolvePath(name);
+    std::error_code error;
+    if (std::filesystem::is_regular_file(path, error))
+        std::filesystem::remove(path, error);
+}
 
 // A flat box (all y equal, or all x or all z) is deepened by this much below
 // its plane, so that every node has a volume.
@@ -380,7 +389,7 @@ void ZKObject::SaveOctTree(const char* name) {
     const bool written =
         std::fwrite(out.Bytes.data(), 1, out.Bytes.size(), file) == out.Bytes.size();
     if (std::fclose(file) != 0 || !written) {
-        std::remove(Platform::ResolvePath(name).c_str());
+        RemovePartialFile(name);
         ZK.LogMessage(2, "Octree file %s could not be written", name);
     }
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Meshes/ZK_Object.h"
@@ -21,6 +22,14 @@ namespace Zelkor {
 using ZKO::ByteWriter;
 
 namespace {
+
+// A file this writer created and could not finish; devices and the like stay.
+void RemovePartialFile(const char* name) {
+    const std::string path = Platform::ResolvePath(name);
+    std::error_code error;
+    if (std::filesystem::is_regular_file(path, error))
+        std::filesystem::remove(path, error);
+}
 
 // A normal component x 1024, truncated toward zero, kept inside 16 bits.
 std::int16_t NormalValue(float component) {
@@ -132,7 +141,7 @@ int ZKZKOFileWriter::Save(const char* name, ZKObject* object, int options) {
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed) {
         // A cut file would load as a different model; none is better.
-        std::remove(Platform::ResolvePath(name).c_str());
+        RemovePartialFile(name);
         ZK.LogMessage(2, "ZKO file %s could not be written", name);
         return 0;
     }
