@@ -28,6 +28,7 @@
 #include "Core/Scene/ZK_Light.h"
 #include "Core/State/ZK_Viewport.h"
 #include "Direct3D/D3D9Control.h"
+#include "HostModelZKO.h"
 #include "Rendering/Materials/ZK_Material.h"
 #include "Rendering/Textures/ZK_Texture.h"
 #include "Services/Video/ZK_Movie.h"
@@ -47,6 +48,8 @@ struct Options {
     std::string Script; // a script file whose main runs at start
     bool LastFrameScreenshot = false;
     std::string Scene; // "hdr" or "shadowmap": a demonstration drawn each frame
+    std::string Model; // a model file shown turning instead of the cubes
+    bool Octree = false;
 };
 
 void Usage() {
@@ -54,7 +57,7 @@ void Usage() {
         stderr,
         "usage: orvane-host [--width N] [--height N] [--frames N] "
         "[--screenshots PREFIX] [--screenshot] [--wav FILE] [--movie FILE] [--script FILE]\n"
-        "       [--scene hdr|shadowmap]\n"
+        "       [--scene hdr|shadowmap] [--model FILE.zko [--octree]]\n"
         "  --width N, --height N  the window's size (800 x 600)\n"
         "  --frames N            stop after N frames (0, the default, runs until the\n"
         "                        window is closed, Ctrl-C or SIGTERM)\n"
@@ -66,7 +69,9 @@ void Usage() {
         "  --script FILE         run the script file's main at start (exit status 1\n"
         "                        when it cannot be run)\n"
         "  --scene hdr           bright shapes through the high-dynamic-range post-process\n"
-        "  --scene shadowmap     a box's shadow on the ground, the map in the top-left quarter\n");
+        "  --scene shadowmap     a box's shadow on the ground, the map in the top-left quarter\n"
+        "  --model FILE.zko      a ZKO model turning before the camera\n"
+        "  --octree              with --model: its collision octree as wire boxes\n");
 }
 
 bool ParseNumber(const char* text, long low, long high, long* value) {
@@ -89,6 +94,10 @@ bool Parse(int argc, char** argv, Options* options) {
             options->LastFrameScreenshot = true;
             continue;
         }
+        if (!std::strcmp(arg, "--octree")) {
+            options->Octree = true;
+            continue;
+        }
         if (!next) {
             std::fprintf(stderr, "orvane-host: %s needs a value\n", arg);
             return false;
@@ -107,6 +116,8 @@ bool Parse(int argc, char** argv, Options* options) {
             options->Movie = next;
         else if (!std::strcmp(arg, "--script"))
             options->Script = next;
+        else if (!std::strcmp(arg, "--model") && HostModelZKO::Handles(next))
+            options->Model = next;
         else if (!std::strcmp(arg, "--scene") &&
                  (!std::strcmp(next, "hdr") || !std::strcmp(next, "shadowmap")))
             options->Scene = next;
@@ -505,7 +516,14 @@ int main(int argc, char** argv) {
     // Without a named scene: a textured cube turning under a directional light, drawn
     // through the software pipeline on the left and from its segment buffers
     // on the right, with a line of X-font text.
-    const bool showCubes = options.Scene.empty();
+    const bool showModel = !options.Model.empty();
+    if (showModel && !HostModelZKO::Start(options.Model, options.Octree, ZK.OutputDevice.Width,
+                                          ZK.OutputDevice.Height)) {
+        ZK.Shutdown();
+        DestroyWindow(window);
+        return 1;
+    }
+    const bool showCubes = options.Scene.empty() && !showModel;
     ZKEntity* softwareCube = nullptr;
     ZKEntity* bufferCube = nullptr;
     ZKCamera camera;
@@ -554,6 +572,8 @@ int main(int argc, char** argv) {
         ZK.NewFrame();
         viewport.Clear();
         DrawScene(options.Scene, &viewport);
+        if (showModel)
+            HostModelZKO::Draw(ZK.FrameNumber);
         if (showCubes) {
             camera.SetActive();
             ZK.SceneLights.Lights.push_back(&light);
@@ -618,6 +638,7 @@ int main(int argc, char** argv) {
     ZK.LogMessage(0, g_quit ? "Closed: shutting down" : "Done: shutting down");
     ZK.CurrentViewport = nullptr;
     ZK.CurrentCamera = nullptr; // the scene's camera lives on this stack
+    HostModelZKO::Stop();
     ZK.LogMessage(0, "%i frames drawn, last key %i", ZK.FrameNumber, lastKey);
     ZK.Shutdown();
     DestroyWindow(window);
