@@ -779,7 +779,7 @@ void ZKZKOFileReader::LZKO_Parse_SegmentBuffer(ByteReader& in, int version) {
             // Indices are 16-bit, so 65536 vertices at most; whole triangles only.
             if (in.Failed || !in.Has(bytes) || vertices > 65536 || indices % 3 != 0 ||
                 (vertices > 0 && stride == 0) || stride > 4096 ||
-                (!(fvf & 1) && vertices > 0 && stride < D3DXGetFVFVertexSize(fvf))) {
+                (!(fvf & 1) && vertices > 0 && stride != D3DXGetFVFVertexSize(fvf))) {
                 Refuse("a vertex buffer that does not fit its chunk or its format");
                 return;
             }
@@ -808,6 +808,12 @@ void ZKZKOFileReader::LZKO_Parse_SegmentBuffer(ByteReader& in, int version) {
                                  shader);
             const std::size_t vertexBytes = std::size_t(vertices) * stride;
             IDirect3DVertexBuffer9* vb = buffer->GetVertexBuffer();
+            // A mesh sizes its buffer by the layout, not by the file's stride.
+            D3DVERTEXBUFFER_DESC desc{};
+            if (vb && (FAILED(vb->GetDesc(&desc)) || desc.Size < vertexBytes)) {
+                Refuse("a vertex stride that does not match its layout");
+                return;
+            }
             void* data = vb && vertexBytes ? ZK.LockVertexBuffer(vb) : nullptr;
             if (data) {
                 in.Block(data, vertexBytes);

@@ -416,6 +416,7 @@ std::vector<Hostile> HostileFiles() {
         add("vertex data past the chunk", {SegmentWith({lying})});
     }
     add("a stride below the vertex format", {SegmentWith({Buffer(1, 0, {}, 8)})});
+    add("a stride above the vertex format", {SegmentWith({Buffer(1, 0, {}, 16)})});
     add("a buffer vertex naming no segment vertex",
         {SegmentWith({Triangle(), Buffer(3, 3, {0, 1, 2}, 12, 3)})});
     {
