@@ -28,13 +28,20 @@
 #include "Core/Scene/ZK_Light.h"
 #include "Core/State/ZK_Viewport.h"
 #include "Direct3D/D3D9Control.h"
-#include "HostModelZKO.h"
 #include "Rendering/Materials/ZK_Material.h"
 #include "Rendering/Textures/ZK_Texture.h"
 #include "Services/Video/ZK_Movie.h"
 #include "Window/Window.h"
 
 using namespace Zelkor;
+
+// The ZKO model view (HostModelZKO.cpp).
+namespace HostModelZKO {
+bool Handles(const std::string& file); // the name ends in ".zko"
+bool Start(const std::string& file, bool octree, int width, int height);
+void Draw(long frame);
+void Stop();
+} // namespace HostModelZKO
 
 namespace {
 

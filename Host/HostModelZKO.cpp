@@ -2,9 +2,9 @@
 // a camera that frames its bounding sphere, under a directional light, turning
 // about its vertical axis one degree a frame; with --octree its collision
 // octree (built once at start) is drawn over it as wire boxes.
-#include "HostModelZKO.h"
-
 #include <strings.h>
+
+#include <string>
 
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Meshes/ZK_Object.h"
@@ -26,10 +26,13 @@ bool g_octree = false;
 
 } // namespace
 
+// Whether the file name ends in ".zko" (any case).
 bool Handles(const std::string& file) {
     return file.size() > 4 && !strcasecmp(file.c_str() + file.size() - 4, ".zko");
 }
 
+// Loads the model and sets up its camera and light; false (logged) when the
+// model cannot be loaded.
 bool Start(const std::string& file, bool octree, int width, int height) {
     ZKObject* object = ZK.LoadZKO(file.c_str(), 0);
     if (!object) {
@@ -64,6 +67,7 @@ bool Start(const std::string& file, bool octree, int width, int height) {
     return true;
 }
 
+// Draws the model turned for this frame, inside the frame's scene.
 void Draw(long frame) {
     if (!g_entity)
         return;
