@@ -59,6 +59,14 @@ void Frame(float ticks);
 
 } // namespace HostConsole
 
+// The ZKO model view (HostModelZKO.cpp).
+namespace HostModelZKO {
+bool Handles(const std::string& file); // the name ends in ".zko"
+bool Start(const std::string& file, bool octree, int width, int height);
+void Draw(long frame);
+void Stop();
+} // namespace HostModelZKO
+
 namespace {
 
 struct Options {
@@ -72,6 +80,8 @@ struct Options {
     bool LastFrameScreenshot = false;
     std::string Scene; // "hdr", "shadowmap" or "shadows": a demonstration drawn each frame
     std::vector<std::string> Exec; // console lines interpreted at start
+    std::string Model;             // a model file shown turning instead of the cubes
+    bool Octree = false;
 };
 
 void Usage() {
@@ -79,7 +89,7 @@ void Usage() {
         stderr,
         "usage: orvane-host [--width N] [--height N] [--frames N] "
         "[--screenshots PREFIX] [--screenshot] [--wav FILE] [--movie FILE] [--script FILE]\n"
-        "       [--scene hdr|shadowmap|shadows] [--exec LINE]...\n"
+        "       [--scene hdr|shadowmap|shadows] [--exec LINE]... [--model FILE [--octree]]\n"
         "  --width N, --height N  the window's size (800 x 600)\n"
         "  --frames N            stop after N frames (0, the default, runs until the\n"
         "                        window is closed, Ctrl-C or SIGTERM)\n"
@@ -96,7 +106,9 @@ void Usage() {
         "                        new one every frame when headless: --frames 4 --screenshots\n"
         "                        PREFIX writes one picture of each)\n"
         "  --exec LINE           interpret a console line at start (\"help\", \"run FILE\",\n"
-        "                        \"'code\"); the tilde key opens the console\n");
+        "                        \"'code\"); the tilde key opens the console\n"
+        "  --model FILE.zko      a ZKO model turning before the camera\n"
+        "  --octree              with --model: its collision octree as wire boxes\n");
 }
 
 bool ParseNumber(const char* text, long low, long high, long* value) {
@@ -119,6 +131,10 @@ bool Parse(int argc, char** argv, Options* options) {
             options->LastFrameScreenshot = true;
             continue;
         }
+        if (!std::strcmp(arg, "--octree")) {
+            options->Octree = true;
+            continue;
+        }
         if (!next) {
             std::fprintf(stderr, "orvane-host: %s needs a value\n", arg);
             return false;
@@ -139,6 +155,8 @@ bool Parse(int argc, char** argv, Options* options) {
             options->Script = next;
         else if (!std::strcmp(arg, "--exec"))
             options->Exec.push_back(next);
+        else if (!std::strcmp(arg, "--model") && HostModelZKO::Handles(next))
+            options->Model = next;
         else if (!std::strcmp(arg, "--scene") &&
                  (!std::strcmp(next, "hdr") || !std::strcmp(next, "shadowmap") ||
                   !std::strcmp(next, "shadows")))
@@ -544,7 +562,14 @@ int main(int argc, char** argv) {
     // Without a named scene: a textured cube turning under a directional light, drawn
     // through the software pipeline on the left and from its segment buffers
     // on the right, with a line of X-font text.
-    const bool showCubes = options.Scene.empty();
+    const bool showModel = !options.Model.empty();
+    if (showModel && !HostModelZKO::Start(options.Model, options.Octree, ZK.OutputDevice.Width,
+                                          ZK.OutputDevice.Height)) {
+        ZK.Shutdown();
+        DestroyWindow(window);
+        return 1;
+    }
+    const bool showCubes = options.Scene.empty() && !showModel;
     ZKEntity* softwareCube = nullptr;
     ZKEntity* bufferCube = nullptr;
     ZKCamera camera;
@@ -597,6 +622,8 @@ int main(int argc, char** argv) {
         ZK.NewFrame();
         viewport.Clear();
         DrawScene(options.Scene, &viewport);
+        if (showModel)
+            HostModelZKO::Draw(ZK.FrameNumber);
         if (showCubes) {
             camera.SetActive();
             ZK.SceneLights.Lights.push_back(&light);
@@ -662,6 +689,7 @@ int main(int argc, char** argv) {
     ZK.LogMessage(0, g_quit ? "Closed: shutting down" : "Done: shutting down");
     ZK.CurrentViewport = nullptr;
     ZK.CurrentCamera = nullptr; // the scene's camera lives on this stack
+    HostModelZKO::Stop();
     ZK.LogMessage(0, "%i frames drawn, last key %i", ZK.FrameNumber, lastKey);
     ZK.Shutdown();
     DestroyWindow(window);

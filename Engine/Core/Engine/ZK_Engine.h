@@ -240,6 +240,10 @@ public:
     ZKObject* AllocSpriteExact(ZKMaterial* material);
     ZKEntity* CreateEntity(ZKObject* object, const char* name);
     ZKFont* LoadFont(const char* path);
+    // ZKO model files (Models/Formats): a new object, or null when the file is
+    // missing, not a model or refused; SaveZKO returns 1 when the file was written.
+    ZKObject* LoadZKO(const char* name, int flags);
+    int SaveZKO(const char* name, ZKObject* object, int options);
     ZKXFont* CreateXFont(int height, unsigned width, unsigned weight, unsigned mipLevels,
                          BOOL italic, DWORD charSet, DWORD outputPrecision, DWORD quality,
                          DWORD pitchAndFamily, const char* faceName);
