@@ -20,6 +20,7 @@
 namespace Zelkor {
 
 class ZKMaterial;
+class ZKPolytope;
 class ZKRay;
 struct ZK_DEFORMED_MESH;
 struct ZK_VERTEX_INFO;
@@ -143,6 +144,10 @@ public:
     // Index of the nearest face in front of the camera hit by the ray (within
     // its segment), or -1; its depth goes to *depth.
     int PickTriangle(float* depth, ZKRay* ray);
+    // A new polytope (the caller's) of one plane per distinct face plane of
+    // that segment, from the vertices' transformed positions
+    // (Models/Collision/ZK_Plane.cpp); null when the index names no segment.
+    ZKPolytope* CreatePolytope(int segmentIndex);
     ZKObject* Duplicate(const char* name);
     void FreeCollisionData();
 
