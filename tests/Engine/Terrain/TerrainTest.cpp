@@ -290,4 +290,18 @@ TEST_F(TerrainFileTest, FlatFieldHasUpNormals) {
     EXPECT_EQ(slope->GetNormal(0, 5, 0), D3DXVECTOR3(0, 1, 0)); // a border sample
 }
 
+// The terrain fuzzer's seeds are what our writers write.
+TEST_F(TerrainFileTest, FuzzSeedsAreTheWritersOutput) {
+    const std::string corpus = std::string(ORVANE_TEST_DATA) + "/fuzz/corpus/fuzz_terrain/";
+    const auto heights = Grid(16, [](int r, int c) { return std::uint16_t(r * 1000 + c * 7); });
+    EXPECT_EQ(TempFolder::Read(corpus + "height-16.dat"), HeightDat(16, 16, heights));
+    ZKTerrain terrain;
+    terrain.Width = terrain.Height = 16;
+    terrain.ColorMap = static_cast<std::uint16_t*>(ZK.malloc(256 * 2));
+    for (int i = 0; i < 256; ++i)
+        terrain.ColorMap[i] = std::uint16_t(i);
+    terrain.SaveColormap("colours-16.map");
+    EXPECT_EQ(TempFolder::Read(corpus + "colours-16.map"), TempFolder::Read("colours-16.map"));
+}
+
 } // namespace
