@@ -33,6 +33,8 @@
 #include "Services/Video/ZK_Movie.h"
 #include "Window/Window.h"
 
+#include "HostTerrain.h"
+
 using namespace Zelkor;
 
 namespace {
@@ -46,7 +48,7 @@ struct Options {
     std::string Movie;  // a video to play into a texture
     std::string Script; // a script file whose main runs at start
     bool LastFrameScreenshot = false;
-    std::string Scene; // "hdr" or "shadowmap": a demonstration drawn each frame
+    std::string Scene; // "hdr", "shadowmap" or "terrain": a demonstration drawn each frame
 };
 
 void Usage() {
@@ -54,7 +56,7 @@ void Usage() {
         stderr,
         "usage: orvane-host [--width N] [--height N] [--frames N] "
         "[--screenshots PREFIX] [--screenshot] [--wav FILE] [--movie FILE] [--script FILE]\n"
-        "       [--scene hdr|shadowmap]\n"
+        "       [--scene hdr|shadowmap|terrain]\n"
         "  --width N, --height N  the window's size (800 x 600)\n"
         "  --frames N            stop after N frames (0, the default, runs until the\n"
         "                        window is closed, Ctrl-C or SIGTERM)\n"
@@ -66,7 +68,8 @@ void Usage() {
         "  --script FILE         run the script file's main at start (exit status 1\n"
         "                        when it cannot be run)\n"
         "  --scene hdr           bright shapes through the high-dynamic-range post-process\n"
-        "  --scene shadowmap     a box's shadow on the ground, the map in the top-left quarter\n");
+        "  --scene shadowmap     a box's shadow on the ground, the map in the top-left quarter\n"
+        "  --scene terrain       a generated terrain with decals; logs the patches drawn\n");
 }
 
 bool ParseNumber(const char* text, long low, long high, long* value) {
@@ -108,7 +111,8 @@ bool Parse(int argc, char** argv, Options* options) {
         else if (!std::strcmp(arg, "--script"))
             options->Script = next;
         else if (!std::strcmp(arg, "--scene") &&
-                 (!std::strcmp(next, "hdr") || !std::strcmp(next, "shadowmap")))
+                 (!std::strcmp(next, "hdr") || !std::strcmp(next, "shadowmap") ||
+                  !std::strcmp(next, "terrain")))
             options->Scene = next;
         else {
             std::fprintf(stderr, "orvane-host: bad argument %s %s\n", arg, next);
@@ -292,6 +296,8 @@ void SetUpScene(const std::string& scene, ZKViewport* viewport) {
         ZK.HDR.SetGlareType(ZK_GLARE_CAMERA);
         if (!ZK.HDR.IsInitialized())
             ZK.LogMessage(2, "The HDR post-process could not be set up");
+    } else if (scene == "terrain") {
+        SetUpTerrainScene(viewport);
     } else if (scene == "shadowmap") {
         ZKShadowMapEngine& shadows = ZK.ShadowMapEngine;
         shadows.Initialize(FindShadowEffect().c_str(), 512, 512, 1);
@@ -330,6 +336,8 @@ void DrawScene(const std::string& scene, ZKViewport* viewport) {
         rect(w * 0.6f, h * 0.2f, w * 0.62f, h * 0.22f, 0xFFFFFFFF);
         rect(w * 0.75f, h * 0.4f, w * 0.8f, h * 0.45f, 0xFFFFFFC0);
         ZK.HDR.EndFrame();
+    } else if (scene == "terrain") {
+        DrawTerrainScene(viewport);
     } else if (scene == "shadowmap" && ZK.ShadowMapEngine.IsEnabled()) {
         ZKShadowMapEngine& shadows = ZK.ShadowMapEngine;
         ZK.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
