@@ -327,8 +327,14 @@ void ZKTerrain::PutHeightmap(int x, int y, std::uint16_t value, int which) {
     if (!map)
         return;
     map[std::size_t(x) * std::size_t(Width) + std::size_t(y)] = value;
-    ForPatchesAt(float(x * WorldScale), float(y * WorldScale),
-                 [this](int index) { Patches[index].Rebuild = 1; });
+    // The patches of the last row and column show the first samples again
+    // (they wrap): the same sample one period on marks them too, or the seam
+    // would keep the old height.
+    const float periodX = float(Height * WorldScale), periodZ = float(Width * WorldScale);
+    for (float dx : {0.0f, periodX})
+        for (float dz : {0.0f, periodZ})
+            ForPatchesAt(float(x * WorldScale) + dx, float(y * WorldScale) + dz,
+                         [this](int index) { Patches[index].Rebuild = 1; });
     (which ? SecondHeightsDirty : HeightsDirty) = 1;
 }
 

@@ -155,6 +155,14 @@ TEST_F(TerrainPatchTest, AnEditRebuildsOnlyThePatchesAroundItAtTheNextUpdate) {
     // The quadtree's bounds follow.
     EXPECT_EQ(terrain->QuadTree->Box.Max.y, 1200.0f);
 
+    // A sample of the first row is also the last vertex row of the last patch
+    // row, which wraps round to it: that patch is rebuilt too.
+    terrain->PutHeightmap(0, 20, 256 * 50, 0);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(terrain->Patches[i].Rebuild, i == 3 || i == 5 ? 1 : 0) << i;
+    terrain->Update();
+    EXPECT_FLOAT_EQ(vertexHeight(5, 16 * 17 + 4), 600.0f);
+
     // A sample on the border of patches: both are found; the lower index first.
     terrain->SetUsedFlag(0);
     terrain->SetUsedFlagByCoord(16, 20, 1);

@@ -85,6 +85,11 @@ TEST_F(RayTest, IntersectsTriangleTable) {
         {"behind origin", {-10, -10, -50}, {10, -10, -50}, {0, 10, -50}, 0, -50},
         {"tilted", {-10, -10, 90}, {10, -10, 90}, {0, 10, 110}, 1, 100},
         {"corner exactly", {0, 0, 100}, {10, 0, 100}, {0, 10, 100}, 1, 100},
+        // Edges count: on the edge opposite the first corner (B + C = 1) and
+        // on the first edge (C = 0); just past an edge is a miss.
+        {"far edge exactly", {-10, -10, 100}, {10, -10, 100}, {-10, 10, 100}, 1, 100},
+        {"first edge exactly", {-10, 0, 100}, {10, 0, 100}, {0, 10, 100}, 1, 100},
+        {"just past the far edge", {-10, -10, 100}, {9.99f, -10, 100}, {-10, 9.99f, 100}, 0, 100},
         // Normal largest on x: solved on the y and z axes.
         {"edge-on plane", {0, -10, 50}, {0, 10, 50}, {0, 0, 150}, 0, -1},
     };
