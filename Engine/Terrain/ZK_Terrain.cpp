@@ -189,7 +189,7 @@ void ZKTerrain::LoadTerrain(const char* heightfield, const char* colormap) {
             FreeGrids();
             const std::size_t count = std::size_t(w) * std::size_t(h);
             HeightMap = AllocateZeroed<std::uint16_t>(count);
-            if (Flags != 2)
+            if (!(Flags & 2)) // bit 1: no second surface from the image
                 SecondHeightMap = AllocateZeroed<std::uint16_t>(count);
             for (std::size_t i = 0; HeightMap && i < count; ++i) {
                 const std::uint16_t main = std::uint16_t(pixels[4 * i] << 8);

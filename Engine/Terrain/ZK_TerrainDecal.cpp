@@ -96,8 +96,9 @@ void ZKTerrainDecal::Initialize(float width, float height) {
             for (int corner : {a, b, b + 1, a, b + 1, a + 1})
                 list.push_back(std::uint16_t(corner));
         }
+    // The system-memory copy stays zero: only the index buffer is drawn from.
     if (Mesh->Indices)
-        std::copy(list.begin(), list.end(), Mesh->Indices);
+        std::memset(Mesh->Indices, 0, std::size_t(indices) * 2);
     IDirect3DIndexBuffer9* buffer = Mesh->GetIndexBuffer();
     void* data = nullptr;
     if (buffer && SUCCEEDED(buffer->Lock(0, 0, &data, 0)) && data) {

@@ -66,8 +66,13 @@ TEST_F(TerrainDecalTest, GridSizesAndDefaults) {
     ZKTerrainDecal* decal = terrain->AddDecal("d", material, 2.0f);
     decal->Initialize(100, 100);
     // Cells as two triangles (a, b, b + 1) and (a, b + 1, a + 1).
-    const std::vector<std::uint16_t> first(decal->Mesh->Indices, decal->Mesh->Indices + 6);
-    EXPECT_EQ(first, (std::vector<std::uint16_t>{0, 3, 4, 0, 4, 1}));
+    IDirect3DIndexBuffer9* indices = decal->Mesh->GetIndexBuffer();
+    void* data = nullptr;
+    ASSERT_EQ(indices->Lock(0, 0, &data, D3DLOCK_READONLY), D3D_OK);
+    const auto* index = static_cast<const std::uint16_t*>(data);
+    EXPECT_EQ(std::vector<std::uint16_t>(index, index + 12),
+              (std::vector<std::uint16_t>{0, 3, 4, 0, 4, 1, 1, 4, 5, 1, 5, 2}));
+    indices->Unlock();
     decal->SetPosition({500, 77, 300});
     EXPECT_EQ(decal->Position, D3DXVECTOR3(500, 0, 300));
     EXPECT_EQ(decal->MinX, 450.0f);

@@ -194,7 +194,7 @@ TEST_F(TerrainFileTest, LoadTerrainPrefersHeightDatAndFallsBackToTheImage) {
     ASSERT_EQ(ZK.Image.SaveTGA("ground.tga", false, pixels.data(), 16, 16), 1);
 
     auto* terrain = static_cast<ZKTerrain*>(ZK.CreateResource("image", ZK_RESOURCE_TERRAIN));
-    terrain->Initialize(256, 3, 128, 12);
+    terrain->Initialize(256, 1, 128, 12); // bit 1 clear: a second surface
     terrain->LoadTerrain("ground.tga", "");
     ASSERT_TRUE(terrain->IsLoaded());
     EXPECT_EQ(terrain->GetHeightmap(0, 3, 0, 0), 30 << 8);
@@ -202,9 +202,9 @@ TEST_F(TerrainFileTest, LoadTerrainPrefersHeightDatAndFallsBackToTheImage) {
     EXPECT_EQ(terrain->GetHeightmap(0, 9, 1, 0), 90 << 8); // raised to the main
     EXPECT_EQ(terrain->ExtentX, 16 * 128.0f);
 
-    // Flags 2: no second map from the image.
+    // Flags with bit 1 (the game's 3): no second map from the image.
     auto* single = static_cast<ZKTerrain*>(ZK.CreateResource("single", ZK_RESOURCE_TERRAIN));
-    single->Initialize(256, 2, 128, 12);
+    single->Initialize(256, 3, 128, 12);
     single->LoadTerrain("ground.tga", "");
     EXPECT_EQ(single->SecondHeightMap, nullptr);
 
