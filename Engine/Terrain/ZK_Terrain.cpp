@@ -154,6 +154,10 @@ void ZKTerrain::LoadColormap(const char* name) {
         return;
     }
     const long long width = Get16(data + 2), height = Get16(data + 4);
+    if (!GridAllowed(width, height)) {
+        ZK.LogMessage(2, "Colour map %s refused: %lld x %lld cells", name, width, height);
+        return;
+    }
     if (kColorMapHeaderBytes + 2 * width * height > size) {
         ZK.LogMessage(2, "Colour map %s is shorter than its %lld x %lld cells", name, width,
                       height);

@@ -147,38 +147,50 @@ TEST_F(TerrainFileTest, HeightDatIsReadAndRefusedWhereItLies) {
 
 TEST_F(TerrainFileTest, ColourMapRoundTripAndRefusals) {
     ZKTerrain terrain;
-    terrain.Width = terrain.Height = 2;
-    terrain.ColorMap = static_cast<std::uint16_t*>(ZK.malloc(8));
-    const std::uint16_t cells[4] = {0x0001, 0x0203, 0xFF00, 0x1234};
-    std::memcpy(terrain.ColorMap, cells, 8);
+    terrain.Width = terrain.Height = 16;
+    terrain.ColorMap = static_cast<std::uint16_t*>(ZK.malloc(512));
+    std::vector<std::uint16_t> cells(256);
+    for (int i = 0; i < 256; ++i)
+        cells[std::size_t(i)] = std::uint16_t(i * 0x0101 + 1);
+    std::memcpy(terrain.ColorMap, cells.data(), 512);
     terrain.SaveColormap("c.map");
     // The bytes as written: magic, width, height, cells, 512 reserved, 2.
-    std::vector<std::uint8_t> expected = {0x0F, 0x23, 2,    0,    2,    0,    0x01,
-                                          0x00, 0x03, 0x02, 0x00, 0xFF, 0x34, 0x12};
+    std::vector<std::uint8_t> expected = {0x0F, 0x23, 16, 0, 16, 0};
+    for (std::uint16_t c : cells)
+        expected.push_back(std::uint8_t(c)), expected.push_back(std::uint8_t(c >> 8));
     expected.resize(expected.size() + 512, 0);
     expected.push_back(2);
     expected.push_back(0);
-    EXPECT_EQ(TempFolder::Read("c.map"), expected);
+    const std::vector<std::uint8_t> written = TempFolder::Read("c.map");
+    EXPECT_EQ(written, expected);
+    EXPECT_EQ(
+        std::vector<std::uint8_t>(written.begin(), written.begin() + 10),
+        (std::vector<std::uint8_t>{0x0F, 0x23, 0x10, 0x00, 0x10, 0x00, 0x01, 0x00, 0x02, 0x01}));
 
     ZKTerrain reader;
     reader.LoadColormap("c.map");
     ASSERT_NE(reader.ColorMap, nullptr);
-    EXPECT_EQ(reader.ColorMapWidth, 2);
-    EXPECT_EQ(reader.ColorMapHeight, 2);
-    EXPECT_EQ(std::memcmp(reader.ColorMap, cells, 8), 0);
+    EXPECT_EQ(reader.ColorMapWidth, 16);
+    EXPECT_EQ(reader.ColorMapHeight, 16);
+    EXPECT_EQ(std::memcmp(reader.ColorMap, cells.data(), 512), 0);
 
-    // A wrong magic or fewer cells than announced change nothing.
+    // A wrong magic, fewer cells than announced, a grid that is not square or
+    // outside the sizes a terrain takes change nothing.
     std::vector<std::uint8_t> wrongMagic = expected;
     wrongMagic[0] = 0x10;
-    std::vector<std::uint8_t> cut(expected.begin(), expected.begin() + 12);
-    for (const auto& bytes : {wrongMagic, cut}) {
+    std::vector<std::uint8_t> notSquare = expected;
+    notSquare[4] = 8;
+    std::vector<std::uint8_t> tooSmall = {0x0F, 0x23, 2, 0, 2, 0, 1, 0, 2, 0, 3, 0, 4, 0};
+    std::vector<std::uint8_t> cut(expected.begin(), expected.begin() + 300);
+    for (const auto& bytes : {wrongMagic, notSquare, tooSmall, cut}) {
         TempFolder::Write("bad.map", bytes);
         reader.LoadColormap("bad.map");
-        EXPECT_EQ(reader.ColorMapWidth, 2);
-        EXPECT_EQ(std::memcmp(reader.ColorMap, cells, 8), 0);
+        EXPECT_EQ(reader.ColorMapWidth, 16);
+        EXPECT_EQ(reader.ColorMapHeight, 16);
+        EXPECT_EQ(std::memcmp(reader.ColorMap, cells.data(), 512), 0);
     }
     reader.LoadColormap("missing.map");
-    EXPECT_EQ(std::memcmp(reader.ColorMap, cells, 8), 0);
+    EXPECT_EQ(std::memcmp(reader.ColorMap, cells.data(), 512), 0);
 }
 
 TEST_F(TerrainFileTest, LoadTerrainPrefersHeightDatAndFallsBackToTheImage) {
