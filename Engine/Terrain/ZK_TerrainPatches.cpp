@@ -570,6 +570,7 @@ void ZKTerrain::RenderTnLTerrain() {
         ZK.ComputeVertices = 0;
         ZK.SetD3DMaterial(m);
         ZK.CallRenderMethod(m);
+        ZK.Device->SetVertexDeclaration(SharedDeclaration); // the method may set a format
     }
     if (!effect->SelectTechnique()) {
         if (!ZK.GetTechniqueOverrideName().empty())
