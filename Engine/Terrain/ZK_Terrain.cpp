@@ -190,7 +190,12 @@ void ZKTerrain::LoadTerrain(const char* heightfield, const char* colormap) {
                 ZK.FatalError("Cannot open heightfield TGA", " ");
                 return; // nothing to build on: the terrain stays unloaded
             }
+            // The arrays replaced are given back (the colour map stays for
+            // the step below to keep or replace).
+            std::uint16_t* colours = ColorMap;
+            ColorMap = nullptr;
             FreeGrids();
+            ColorMap = colours;
             const std::size_t count = std::size_t(w) * std::size_t(h);
             HeightMap = AllocateZeroed<std::uint16_t>(count);
             if (!(Flags & 2)) // bit 1: no second surface from the image
