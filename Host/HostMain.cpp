@@ -33,7 +33,10 @@
 #include "Services/Video/ZK_Movie.h"
 #include "Window/Window.h"
 
-#include "HostTerrain.h"
+// The terrain demonstration (HostTerrain.cpp): a generated terrain with two
+// ground materials and two decals under a panning camera.
+void SetUpTerrainScene(Zelkor::ZKViewport* viewport);
+void DrawTerrainScene(Zelkor::ZKViewport* viewport);
 
 using namespace Zelkor;
 

@@ -1,10 +1,8 @@
-// The host's terrain demonstration: the grids are made in memory (hills, and
-// a colour map of two materials in bands), built with LoadTerrain keeping
-// them, and drawn each frame as the game draws its battlefield: Update, then
-// Transform (0), then the decals. One decal is turned and turns on; the
-// other fades out and comes back.
-#include "HostTerrain.h"
-
+// The host's terrain demonstration (--scene terrain), called from HostMain.cpp:
+// the grids are made in memory (hills, and a colour map of two materials in
+// bands), built with LoadTerrain keeping them, and drawn each frame as the
+// game draws its battlefield: Update, then Transform (0), then the decals. One
+// decal turns; the other fades out and comes back. The patches drawn are logged.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
