@@ -134,9 +134,8 @@ void ZKTerrain::ConvertPatch(int index, float zStart, float xStart, int c0, int 
     }
     record.Visible = 0;
     // Indices past the materials table draw as an empty slot.
-    record.Material = std::int16_t(std::min<int>(
-        ColorMap[std::size_t(Wrap(r0, Height)) * Width + std::size_t(Wrap(c0, Width))],
-        NumMaterials));
+    const std::size_t first = std::size_t(Wrap(r0, Height)) * Width + std::size_t(Wrap(c0, Width));
+    record.Material = std::int16_t(std::min<int>(ColorMap ? ColorMap[first] : 0, NumMaterials));
     auto* out = static_cast<float*>(ZK.LockVertexBuffer(record.VertexBuffer));
     record.VertexCount = 0;
     float lowest = 999999.0f, highest = -999999.0f;
@@ -157,7 +156,10 @@ void ZKTerrain::ConvertPatch(int index, float zStart, float xStart, int c0, int 
             highest = std::max(highest, y);
             if (out) {
                 out[0] = x, out[1] = y, out[2] = z;
-                std::memcpy(out + 3, Normals + 3 * sample, 3 * sizeof(float));
+                if (Normals)
+                    std::memcpy(out + 3, Normals + 3 * sample, 3 * sizeof(float));
+                else
+                    out[3] = 0, out[4] = 1, out[5] = 0;
                 out += 6;
                 if (textured) {
                     // The last column and row close a repetition at 1.
