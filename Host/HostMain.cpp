@@ -33,6 +33,11 @@
 #include "Services/Video/ZK_Movie.h"
 #include "Window/Window.h"
 
+// The terrain demonstration (HostTerrain.cpp): a generated terrain with two
+// ground materials and two decals under a panning camera.
+void SetUpTerrainScene(Zelkor::ZKViewport* viewport);
+void DrawTerrainScene(Zelkor::ZKViewport* viewport);
+
 using namespace Zelkor;
 
 // The "shadows" scene (HostShadows.cpp): set up once, then drawn into each open
@@ -78,7 +83,7 @@ struct Options {
     std::string Movie;  // a video to play into a texture
     std::string Script; // a script file whose main runs at start
     bool LastFrameScreenshot = false;
-    std::string Scene; // "hdr", "shadowmap" or "shadows": a demonstration drawn each frame
+    std::string Scene; // "hdr", "shadowmap", "shadows" or "terrain": a demonstration each frame
     std::vector<std::string> Exec; // console lines interpreted at start
     std::string Model;             // a model file shown turning instead of the cubes
     bool Octree = false;
@@ -89,7 +94,8 @@ void Usage() {
         stderr,
         "usage: orvane-host [--width N] [--height N] [--frames N] "
         "[--screenshots PREFIX] [--screenshot] [--wav FILE] [--movie FILE] [--script FILE]\n"
-        "       [--scene hdr|shadowmap|shadows] [--exec LINE]... [--model FILE [--octree]]\n"
+        "       [--scene hdr|shadowmap|shadows|terrain] [--exec LINE]... [--model FILE "
+        "[--octree]]\n"
         "  --width N, --height N  the window's size (800 x 600)\n"
         "  --frames N            stop after N frames (0, the default, runs until the\n"
         "                        window is closed, Ctrl-C or SIGTERM)\n"
@@ -105,6 +111,7 @@ void Usage() {
         "  --scene shadows       the box's shadow by each other shadow technique in turn (a\n"
         "                        new one every frame when headless: --frames 4 --screenshots\n"
         "                        PREFIX writes one picture of each)\n"
+        "  --scene terrain       a generated terrain with decals; logs the patches drawn\n"
         "  --exec LINE           interpret a console line at start (\"help\", \"run FILE\",\n"
         "                        \"'code\"); the tilde key opens the console\n"
         "  --model FILE.zko      a ZKO model turning before the camera\n"
@@ -159,7 +166,7 @@ bool Parse(int argc, char** argv, Options* options) {
             options->Model = next;
         else if (!std::strcmp(arg, "--scene") &&
                  (!std::strcmp(next, "hdr") || !std::strcmp(next, "shadowmap") ||
-                  !std::strcmp(next, "shadows")))
+                  !std::strcmp(next, "shadows") || !std::strcmp(next, "terrain")))
             options->Scene = next;
         else {
             std::fprintf(stderr, "orvane-host: bad argument %s %s\n", arg, next);
@@ -343,6 +350,8 @@ void SetUpScene(const std::string& scene, ZKViewport* viewport) {
         ZK.HDR.SetGlareType(ZK_GLARE_CAMERA);
         if (!ZK.HDR.IsInitialized())
             ZK.LogMessage(2, "The HDR post-process could not be set up");
+    } else if (scene == "terrain") {
+        SetUpTerrainScene(viewport);
     } else if (scene == "shadowmap") {
         ZKShadowMapEngine& shadows = ZK.ShadowMapEngine;
         shadows.Initialize(FindShadowEffect().c_str(), 512, 512, 1);
@@ -385,6 +394,8 @@ void DrawScene(const std::string& scene, ZKViewport* viewport) {
         rect(w * 0.6f, h * 0.2f, w * 0.62f, h * 0.22f, 0xFFFFFFFF);
         rect(w * 0.75f, h * 0.4f, w * 0.8f, h * 0.45f, 0xFFFFFFC0);
         ZK.HDR.EndFrame();
+    } else if (scene == "terrain") {
+        DrawTerrainScene(viewport);
     } else if (scene == "shadowmap" && ZK.ShadowMapEngine.IsEnabled()) {
         ZKShadowMapEngine& shadows = ZK.ShadowMapEngine;
         ZK.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);

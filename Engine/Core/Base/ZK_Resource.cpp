@@ -40,6 +40,20 @@ void ZKResourceList::Add(ZKEngineResource* resource) {
     ++Count;
 }
 
+void ZKResourceList::Insert(int index, ZKEngineResource* resource) {
+    Node* next = Head;
+    for (int i = 0; next && i < index; ++i)
+        next = next->Next;
+    if (!next) {
+        Add(resource);
+        return;
+    }
+    Node* node = new Node{resource, next->Prev, next};
+    (next->Prev ? next->Prev->Next : Head) = node;
+    next->Prev = node;
+    ++Count;
+}
+
 ZKEngineResource* ZKResourceList::GetResource(int index) const {
     if (index < 0 || index >= Count)
         return nullptr;

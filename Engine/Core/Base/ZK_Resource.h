@@ -68,6 +68,8 @@ public:
 
     int GetNumResources() const { return Count; }
     void Add(ZKEngineResource* resource);
+    // Before the element at that index; at the end when the index is past it.
+    void Insert(int index, ZKEngineResource* resource);
     ZKEngineResource* GetResource(int index) const;
     int GetResourceIndex(const ZKEngineResource* resource) const;
     void Iterate(const std::function<void(ZKEngineResource*)>& function) const;

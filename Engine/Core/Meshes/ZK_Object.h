@@ -21,6 +21,7 @@ namespace Zelkor {
 
 class ZKMaterial;
 class ZKOctTree;
+class ZKPolytope;
 class ZKRay;
 struct ZK_COLLISION_DATA;
 struct ZK_COLLISION_OBJECT;
@@ -146,6 +147,10 @@ public:
     // Index of the nearest face in front of the camera hit by the ray (within
     // its segment), or -1; its depth goes to *depth.
     int PickTriangle(float* depth, ZKRay* ray);
+    // A new polytope (the caller's) of one plane per distinct face plane of
+    // that segment, from the vertices' transformed positions
+    // (Models/Collision/ZK_Plane.cpp); null when the index names no segment.
+    ZKPolytope* CreatePolytope(int segmentIndex);
     ZKObject* Duplicate(const char* name);
 
     // Collision data and its octree cache file (Models/Collision/ZK_OctTree.cpp).

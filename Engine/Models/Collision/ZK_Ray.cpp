@@ -1,8 +1,10 @@
-// ZKRay (first form): construction from points and from a screen pixel, and
-// the ray-triangle test used by triangle picking.
+// ZKRay: construction from points and from a screen pixel, clipping, and the
+// tests against planes, boxes, spheres, triangles, half-spaces and polytopes.
 #include "Models/Collision/ZK_Ray.h"
 
 #include "Core/Engine/ZK_Engine.h"
+#include "Models/Collision/ZK_Box.h"
+#include "Models/Collision/ZK_Plane.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,34 +47,119 @@ void ZKRay::FromScreenCoordinates(int x, int y) {
     FromPoints({0, 0, 0}, farPoint);
 }
 
-int ZKRay::IntersectsTriangle(const ZK_VERTEX* v0, const ZK_VERTEX* v1, const ZK_VERTEX* v2,
-                              float* t) const {
-    const D3DXVECTOR3 p0 = TransformedPosition(v0);
-    D3DXVECTOR3 e1 = TransformedPosition(v1) - p0;
-    D3DXVECTOR3 e2 = TransformedPosition(v2) - p0;
+void ZKRay::Clip(ZKRay& ray, float t) const {
+    ray.End = Origin + Direction * t;
+    if (&ray != this) {
+        ray.Origin = Origin;
+        ray.Direction = Direction;
+    }
+    ray.Length = t;
+}
 
-    // The plane through the corners, n . x = d, built on edges scaled by the
-    // longer one so that tiny triangles keep a usable cross product.
-    const float l1 = D3DXVec3Length(&e1), l2 = D3DXVec3Length(&e2);
-    if (l1 == 0.0f || l2 == 0.0f)
-        return 0;
-    const float scale = 1.0f / std::max(l1, l2);
-    const D3DXVECTOR3 s1 = e1 * scale, s2 = e2 * scale;
-    D3DXVECTOR3 n;
-    D3DXVec3Cross(&n, &s1, &s2);
-    const float ln = D3DXVec3Length(&n);
-    if (ln == 0.0f)
-        return 0;
-    n /= ln;
-    const float d = D3DXVec3Dot(&p0, &n);
-
+int ZKRay::IntersectsPlane(const ZKPlane& plane, float& t) const {
+    const D3DXVECTOR3 n(plane.a, plane.b, plane.c);
     const float denom = D3DXVec3Dot(&n, &Direction);
     if (denom == 0.0f)
         return 0;
-    const float along = (d - D3DXVec3Dot(&n, &Origin)) / denom;
-    *t = along;
-    if (along < 0.0f || along > Length)
+    t = (plane.d - D3DXVec3Dot(&n, &Origin)) / denom;
+    return t >= 0.0f && t <= Length ? 1 : 0;
+}
+
+int ZKRay::IntersectsBox(const ZKBox& box, float& t) const {
+    float tEnter = 0.0f, tExit = Length;
+    float e = 0.0f, x = Length;
+    for (int axis = 0; axis < 3; ++axis) {
+        const float o = Component(Origin, axis), p = Component(End, axis);
+        const float lo = Component(box.Min, axis), hi = Component(box.Max, axis);
+        const float q = Component(Direction, axis);
+        if (o < lo) {
+            if (p < lo)
+                return ZK_RAY_MISS;
+            e = (lo - o) / q;
+        } else if (p < lo) {
+            x = (lo - o) / q;
+        }
+        if (o > hi) {
+            if (p > hi)
+                return ZK_RAY_MISS;
+            e = (hi - o) / q;
+        } else if (p > hi) {
+            x = (hi - o) / q;
+        }
+        tEnter = std::max(tEnter, e);
+        tExit = std::min(tExit, x);
+    }
+    if (tEnter > tExit)
+        return ZK_RAY_MISS;
+    t = tEnter;
+    return 1 | (tEnter == 0.0f ? 2 : 0) | (tExit == Length ? 4 : 0) |
+           (tEnter == 0.0f && tExit == Length ? 8 : 0);
+}
+
+int ZKRay::IntersectsSphere(const D3DXVECTOR3& centre, float radius, float& t) const {
+    const D3DXVECTOR3 w = Origin - centre;
+    const float b = D3DXVec3Dot(&Direction, &w);
+    const float disc = b * b - (D3DXVec3Dot(&w, &w) - radius * radius);
+    if (disc < 0.0f)
         return 0;
+    const float s = std::sqrt(disc);
+    float along = -b - s;
+    if (along <= 1e-6f) {
+        along = s - b;
+        if (along <= 1e-6f)
+            return 0; // behind the origin
+    }
+    t = along;
+    return 1;
+}
+
+int ZKRay::IntersectsHalfSpace(const ZKPlane& plane, float& distance) const {
+    const D3DXVECTOR3 n(plane.a, plane.b, plane.c);
+    const float atOrigin = D3DXVec3Dot(&n, &Origin);
+    const bool originIn = atOrigin <= plane.d;
+    const bool endIn = D3DXVec3Dot(&n, &End) <= plane.d;
+    if (!originIn && !endIn)
+        return ZK_RAY_MISS;
+    if (originIn && endIn) {
+        distance = Length;
+        return ZK_RAY_INSIDE;
+    }
+    distance = std::fabs(atOrigin - plane.d);
+    return originIn ? ZK_RAY_ORIGIN_INSIDE : ZK_RAY_END_INSIDE;
+}
+
+int ZKRay::IntersectsPolytope(const ZKPolytope& polytope, float& distance, int& mask) const {
+    mask = 0;
+    int result = ~0;
+    float m = Length;
+    for (int i = 0; i < polytope.GetNumPlanes(); ++i) {
+        float di = 0.0f;
+        const int code = IntersectsHalfSpace(*polytope.Planes[std::size_t(i)], di);
+        result &= code;
+        if (result == 0)
+            break;
+        if ((code & 4) && !(code & 2))
+            mask |= int(1u << std::min(i, 31));
+        m = std::min(m, di);
+    }
+    distance = m;
+    return result;
+}
+
+int ZKRay::IntersectsTriangle(const ZK_VERTEX* v0, const ZK_VERTEX* v1, const ZK_VERTEX* v2,
+                              float* t) const {
+    const D3DXVECTOR3 p0 = TransformedPosition(v0);
+    const D3DXVECTOR3 p1 = TransformedPosition(v1), p2 = TransformedPosition(v2);
+    const ZKPlane plane(p0, p1, p2);
+    const D3DXVECTOR3 n(plane.a, plane.b, plane.c);
+    if (n == D3DXVECTOR3(0, 0, 0))
+        return 0;
+    float along = *t;
+    const int hit = IntersectsPlane(plane, along);
+    *t = along;
+    if (!hit)
+        return 0;
+    const D3DXVECTOR3 e1 = p1 - p0, e2 = p2 - p0;
     const D3DXVECTOR3 w = Origin + Direction * along - p0;
 
     // Solve on the two axes other than the normal's largest.

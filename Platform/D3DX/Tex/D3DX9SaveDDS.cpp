@@ -43,6 +43,8 @@ void Put32(std::uint8_t* p, std::uint32_t value) {
 
 HRESULT D3DXSaveTextureToFileA(const char* destFile, D3DXIMAGE_FILEFORMAT destFormat,
                                IDirect3DBaseTexture9* srcTexture, const PALETTEENTRY*) {
+    if (destFormat == D3DXIFF_TGA)
+        return D3DXSaveTextureToTGAFileA(destFile, srcTexture);
     if (!destFile || !srcTexture || destFormat != D3DXIFF_DDS ||
         srcTexture->GetType() != D3DRTYPE_TEXTURE)
         return D3DERR_INVALIDCALL;

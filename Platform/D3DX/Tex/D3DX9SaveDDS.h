@@ -4,11 +4,11 @@
 
 #include "D3DX/Tex/D3DX9Tex.h"
 
-// Writes a 2D texture with every one of its levels to a file. Only D3DXIFF_DDS is
-// written, and only A8R8G8B8, R5G6B5 and A8 textures (the levels are locked
-// read-only, so the texture must be lockable: not in the default pool). Other
-// formats, file formats and resource types give D3DERR_INVALIDCALL; the palette
-// is not used.
+// Writes a 2D texture to a file. D3DXIFF_DDS writes every level of A8R8G8B8,
+// R5G6B5 and A8 textures (the levels are locked read-only, so the texture must
+// be lockable: not in the default pool); D3DXIFF_TGA writes the top level as
+// D3DXSaveTextureToTGAFileA does. Other formats, file formats and resource
+// types give D3DERR_INVALIDCALL; the palette is not used.
 HRESULT D3DXSaveTextureToFileA(const char* destFile, D3DXIMAGE_FILEFORMAT destFormat,
                                IDirect3DBaseTexture9* srcTexture, const PALETTEENTRY* srcPalette);
 

@@ -3,6 +3,7 @@
 // formats, file types and textures the writer refuses.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -140,3 +141,28 @@ TEST_F(D3DXSaveDDSTest, RefusesWhatItCannotWrite) {
 }
 
 } // namespace
+
+// D3DXIFF_TGA goes to the TGA writer: an 18-byte header, 32 bits with 8 alpha
+// bits, rows from the top, pixels blue, green, red, alpha.
+TEST_F(D3DXSaveDDSTest, TGAThroughTheFileFormatArgument) {
+    IDirect3DTexture9* texture = Make(2, 2, 1, D3DFMT_A8R8G8B8);
+    ASSERT_NE(texture, nullptr);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    const std::uint32_t texels[2][2] = {{0x80112233u, 0x00445566u}, {0xFF778899u, 0x01AABBCCu}};
+    for (int y = 0; y < 2; ++y)
+        std::memcpy(static_cast<std::uint8_t*>(locked.pBits) + y * locked.Pitch, texels[y], 8);
+    texture->UnlockRect(0);
+    ASSERT_EQ(D3DXSaveTextureToFileA("h.tga", D3DXIFF_TGA, texture, nullptr), D3D_OK);
+    const std::vector<std::uint8_t> file = TempFolder::Read("h.tga");
+    ASSERT_EQ(file.size(), 18u + 16u);
+    EXPECT_EQ(file[2], 2);     // true colour
+    EXPECT_EQ(file[12], 2);    // width
+    EXPECT_EQ(file[14], 2);    // height
+    EXPECT_EQ(file[16], 32);   // bits
+    EXPECT_EQ(file[17], 0x28); // 8 alpha bits, top row first
+    const std::vector<std::uint8_t> pixels(file.begin() + 18, file.end());
+    EXPECT_EQ(pixels, (std::vector<std::uint8_t>{0x33, 0x22, 0x11, 0x80, 0x66, 0x55, 0x44, 0x00,
+                                                 0x99, 0x88, 0x77, 0xFF, 0xCC, 0xBB, 0xAA, 0x01}));
+    texture->Release();
+}

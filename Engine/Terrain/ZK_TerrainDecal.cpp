@@ -1,0 +1,310 @@
+// Terrain decals: grid meshes whose vertices sit on the terrain's samples and
+// take its heights and normals, re-sampled lazily after a move, a turn or a
+// height edit; and the terrain's operations on the engine's whole decal list
+// (kept in falling order of bias).
+#include "Terrain/ZK_Terrain.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "Core/Engine/ZK_Engine.h"
+#include "Core/Meshes/ZK_VertexBuffer.h"
+#include "Core/Scene/ZK_Camera.h"
+#include "Rendering/Materials/ZK_Material.h"
+#include "Rendering/Materials/ZK_MaterialEffect.h"
+
+namespace Zelkor {
+
+namespace {
+
+// Vertices of a decal, in the order of its format 0x152.
+struct DecalVertex {
+    float x, y, z;
+    float nx, ny, nz;
+    std::uint32_t Diffuse; // not written by the decal
+    float u, v;
+};
+static_assert(sizeof(DecalVertex) == ZKTerrainDecal::VertexStride);
+
+// Samples along one side: the size in samples rounded half up, plus two.
+int GridSamples(float size, int scale) {
+    const float q = size / float(scale);
+    if (!(q >= 0.0f) || q > 65535.0f)
+        return 2;
+    int r = int(std::floor(q));
+    if (q - std::floor(q) >= 0.5f)
+        r = int(std::ceil(q));
+    return std::max(r + 2, 2);
+}
+
+// The first sample index at or below a coordinate: truncated, less 1 below 0.
+int FirstSample(float coordinate, int scale) {
+    const int i = int(coordinate / float(scale));
+    return coordinate < 0.0f ? i - 1 : i;
+}
+
+} // namespace
+
+ZKTerrainDecal::~ZKTerrainDecal() {
+    delete Mesh;
+}
+
+void ZKTerrainDecal::Initialize(float width, float height) {
+    delete Mesh;
+    Mesh = nullptr;
+    SizeX = width;
+    SizeZ = height;
+    HalfSizeX = width * 0.5f;
+    HalfSizeZ = height * 0.5f;
+    if (!Terrain || Terrain->WorldScale < 1)
+        return;
+    const int s = Terrain->WorldScale;
+    GridX = GridSamples(width, s);
+    GridZ = GridSamples(height, s);
+    const long vertices = long(GridX) * long(GridZ);
+    const long indices = 6L * (GridX - 1) * (GridZ - 1);
+    // Indices are 16 bits: a decal of more samples is not made.
+    if (vertices > 65535) {
+        ZK.LogMessage(2, "Decal %s of %g x %g is too large for its terrain", Name.c_str(), width,
+                      height);
+        GridX = GridZ = 0;
+        return;
+    }
+    Mesh = new ZKVertexBuffer;
+    const int index32 = ZK.Settings.Index32;
+    ZK.Settings.Index32 = 0;
+    const bool made = Mesh->CreateBuffer(VertexFormat, VertexStride, vertices, indices, 0, nullptr);
+    ZK.Settings.Index32 = index32;
+    if (!made) {
+        delete Mesh;
+        Mesh = nullptr;
+        return;
+    }
+    Mesh->VertexFormat = std::int32_t(VertexFormat);
+    Mesh->Stride = VertexStride;
+    Mesh->NumVertices = std::int32_t(vertices);
+    Mesh->NumIndices = std::int32_t(indices);
+    Mesh->Indices = static_cast<std::uint16_t*>(ZK.malloc(std::size_t(indices) * 2));
+    std::vector<std::uint16_t> list;
+    list.reserve(std::size_t(indices));
+    for (int i = 0; i < GridZ - 1; ++i)
+        for (int j = 0; j < GridX - 1; ++j) {
+            const int a = i * GridX + j, b = (i + 1) * GridX + j;
+            for (int corner : {a, b, b + 1, a, b + 1, a + 1})
+                list.push_back(std::uint16_t(corner));
+        }
+    // The system-memory copy stays zero: only the index buffer is drawn from.
+    if (Mesh->Indices)
+        std::memset(Mesh->Indices, 0, std::size_t(indices) * 2);
+    IDirect3DIndexBuffer9* buffer = Mesh->GetIndexBuffer();
+    void* data = nullptr;
+    if (buffer && SUCCEEDED(buffer->Lock(0, 0, &data, 0)) && data) {
+        std::copy(list.begin(), list.end(), static_cast<std::uint16_t*>(data));
+        buffer->Unlock();
+    }
+    RequiresUpdate = 1;
+}
+
+void ZKTerrainDecal::SetPosition(const D3DXVECTOR3& position) {
+    Position = {position.x, 0.0f, position.z};
+    MinX = Position.x - HalfSizeX;
+    MaxX = Position.x + HalfSizeX;
+    MinZ = Position.z - HalfSizeZ;
+    MaxZ = Position.z + HalfSizeZ;
+    RequiresUpdate = 1;
+}
+
+void ZKTerrainDecal::SetRotation(float degrees) {
+    Rotation = degrees;
+    RequiresUpdate = 1;
+}
+
+void ZKTerrainDecal::UpdateHeights() {
+    if (!Mesh || !Terrain || Terrain->WorldScale < 1)
+        return;
+    IDirect3DVertexBuffer9* buffer = Mesh->GetVertexBuffer();
+    void* locked = nullptr;
+    if (!buffer || FAILED(buffer->Lock(0, 0, &locked, 0)) || !locked)
+        return;
+    auto* out = static_cast<DecalVertex*>(locked);
+    const int s = Terrain->WorldScale;
+    const int ix0 = FirstSample(MinX, s), iz0 = FirstSample(MinZ, s);
+    float c = 1.0f, sn = 0.0f;
+    if (Rotation != 0.0f) {
+        c = std::cos(ZK.Math.Deg2Rad(Rotation));
+        sn = std::sin(ZK.Math.Deg2Rad(Rotation));
+    }
+    BoundingBox.Min = {FLT_MAX, FLT_MAX, FLT_MAX};
+    BoundingBox.Max = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+    for (int iz = iz0; iz < iz0 + GridZ; ++iz)
+        for (int ix = ix0; ix < ix0 + GridX; ++ix) {
+            DecalVertex& v = *out++;
+            v.x = float(ix * s);
+            v.z = float(iz * s);
+            const float h =
+                HeightCallback ? HeightCallback(v.x, v.z) : Terrain->GetHeight(v.x, v.z);
+            v.y = h + Bias;
+            const D3DXVECTOR3& n = Terrain->GetNormal(iz, ix, 0);
+            v.nx = n.x, v.ny = n.y, v.nz = n.z;
+            // Whole world units from the rectangle's corner, turned about its
+            // centre in whole units.
+            int a = int(v.x - MinX), b = int(v.z - MinZ);
+            if (Rotation != 0.0f) {
+                const int a1 = int(float(a) - HalfSizeX), b1 = int(float(b) - HalfSizeZ);
+                const float turnedA = c * float(a1) - sn * float(b1);
+                const float turnedB = c * float(b1) + sn * float(a1);
+                a = int(float(int(turnedA)) + HalfSizeX);
+                b = int(float(int(turnedB)) + HalfSizeZ);
+            }
+            v.u = float(a) / SizeX;
+            v.v = float(b) / SizeZ;
+            BoundingBox.Min.x = std::min(BoundingBox.Min.x, v.x);
+            BoundingBox.Min.y = std::min(BoundingBox.Min.y, v.y);
+            BoundingBox.Min.z = std::min(BoundingBox.Min.z, v.z);
+            BoundingBox.Max.x = std::max(BoundingBox.Max.x, v.x);
+            BoundingBox.Max.y = std::max(BoundingBox.Max.y, v.y);
+            BoundingBox.Max.z = std::max(BoundingBox.Max.z, v.z);
+        }
+    buffer->Unlock();
+    UpdateBoundingBox();
+    UpdateBoundingSphere();
+}
+
+void ZKTerrainDecal::UpdateBoundingBox() {
+    const D3DXVECTOR3 lo = BoundingBox.Min, hi = BoundingBox.Max;
+    const float z[2] = {lo.z, hi.z};
+    for (int k = 0; k < 2; ++k) {
+        BoundingBox.Corners[4 * k + 0] = {lo.x, lo.y, z[k]};
+        BoundingBox.Corners[4 * k + 1] = {hi.x, lo.y, z[k]};
+        BoundingBox.Corners[4 * k + 2] = {hi.x, hi.y, z[k]};
+        BoundingBox.Corners[4 * k + 3] = {lo.x, hi.y, z[k]};
+    }
+    // The frustum tests the transformed corners: world space is the identity.
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    std::int32_t outcodes[8] = {};
+    BoundingBox.Transform(outcodes, 8, identity, 0);
+}
+
+void ZKTerrainDecal::UpdateBoundingSphere() {
+    BoundingSphere.Center = BoundingBox.Min + (BoundingBox.Max - BoundingBox.Min) * 0.5f;
+    BoundingSphere.Radius = BoundingBox.CalculateRadius();
+}
+
+void ZKTerrainDecal::Update(float time) {
+    if (RequiresUpdate || (Terrain && Terrain->HeightsDirty))
+        UpdateHeights();
+    if (AlphaFade != 0.0f)
+        Alpha += AlphaFade * time;
+    Alpha = std::clamp(Alpha, 0.0f, 255.0f);
+    RequiresUpdate = 0;
+    const ZKCamera* camera = ZK.CurrentCamera;
+    Visible =
+        camera && Mesh && camera->Frustum.ContainsBoundingBox(BoundingBox) != ZKFrustum::Outside;
+}
+
+void ZKTerrainDecal::Render() {
+    if (!Visible || !Mesh || !Terrain || !Material || !ZK.Device)
+        return;
+    D3DXVECTOR3 p = Position;
+    Terrain->PointCoordinateFix(p);
+    D3DXMATRIX world;
+    D3DXMatrixTranslation(&world, p.x - Position.x, p.y - Position.y, p.z - Position.z);
+    ZK.SetWorldTransform(&world);
+    Material->SetAlpha(Alpha);
+    ZK.CurrentMaterial = Material;
+    ZK.CurrentRenderMethod = Material->RenderMethod;
+    ZK.DrawImmediate = 1;
+    ZK.CurrentPass = 1;
+    ZK.ComputeVertices = 0;
+    ZK.SetD3DMaterial(Material);
+    IDirect3DDevice9* device = ZK.Device;
+    ZKMaterialEffect* effect = Material->Effect;
+    if (effect && effect->D3DEffect) {
+        if (!effect->SelectTechnique())
+            return; // not drawn, no error
+        Material->SetCustomEffectParams();
+        ZK.CallRenderMethod(Material);
+        effect->SetParams(false);
+        UINT passes = 0;
+        if (FAILED(effect->D3DEffect->Begin(&passes, 0)))
+            return;
+        for (UINT pass = 0; pass < passes; ++pass) {
+            if (FAILED(effect->D3DEffect->BeginPass(pass)))
+                continue;
+            effect->SetParamsPass(int(pass));
+            effect->D3DEffect->CommitChanges();
+            Mesh->Render();
+            effect->D3DEffect->EndPass();
+        }
+        effect->D3DEffect->End();
+        return;
+    }
+    ZK.CallRenderMethod(Material);
+    ZK.SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    ZK.SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    device->SetVertexShader(nullptr);
+    device->SetPixelShader(nullptr);
+    DWORD bias = 0;
+    static_assert(sizeof bias == sizeof Bias);
+    std::memcpy(&bias, &Bias, sizeof bias);
+    ZK.SetRenderState(D3DRS_DEPTHBIAS, bias);
+    ZK.DepthBuffer.SetWriteEnable(0);
+    device->SetFVF(VertexFormat);
+    ZK.SetStreamSource(0, Mesh->GetVertexBuffer(), VertexStride);
+    Mesh->Render();
+    ZK.SetRenderState(D3DRS_DEPTHBIAS, 0);
+    ZK.DepthBuffer.SetWriteEnable(1);
+}
+
+// ---- The terrain's decal list --------------------------------------------------------
+
+ZKTerrainDecal* ZKTerrain::AddDecal(const char* name, ZKMaterial* material, float bias) {
+    auto* decal = new ZKTerrainDecal;
+    decal->Material = material;
+    decal->Bias = bias;
+    decal->Name = name ? name : "";
+    decal->Type = ZK_RESOURCE_TERRAINDECAL;
+    decal->Terrain = this;
+    int position = 0;
+    const int count = ZK.TerrainDecals.GetNumResources();
+    while (position < count &&
+           !(static_cast<ZKTerrainDecal*>(ZK.TerrainDecals.GetResource(position))->Bias < bias))
+        ++position;
+    ZK.TerrainDecals.Insert(position, decal);
+    return decal;
+}
+
+void ZKTerrain::UpdateDecals(float time) {
+    // Collected first: a faded decal leaves the list while it is walked.
+    std::vector<ZKTerrainDecal*> decals;
+    ZK.TerrainDecals.Iterate([&decals](ZKEngineResource* resource) {
+        decals.push_back(static_cast<ZKTerrainDecal*>(resource));
+    });
+    for (ZKTerrainDecal* decal : decals) {
+        decal->Update(time);
+        if (decal->AlphaFade != 0.0f && decal->Alpha == 0.0f) {
+            decal->RefCount = 1; // faded out: deleted whoever else held it
+            ZK.DeleteResource(decal);
+        }
+    }
+}
+
+void ZKTerrain::RenderDecals() {
+    ZK.TerrainDecals.Iterate(
+        [](ZKEngineResource* resource) { static_cast<ZKTerrainDecal*>(resource)->Render(); });
+}
+
+std::int16_t ZKTerrain::GetNumDecalsInGroup(int group) const {
+    int count = 0;
+    ZK.TerrainDecals.Iterate([&count, group](ZKEngineResource* resource) {
+        if (static_cast<ZKTerrainDecal*>(resource)->Group == group)
+            ++count;
+    });
+    return std::int16_t(std::min(count, 32767));
+}
+
+} // namespace Zelkor
