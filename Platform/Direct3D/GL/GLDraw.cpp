@@ -549,6 +549,12 @@ void Backend::ApplyRasterState(bool pretransformed) {
         glDisable(GL_DEPTH_TEST);
     }
     glDepthMask(rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+    // Screen-space vertices are never cut at depth 0 or 1: overlays the engine
+    // places at "near clip + 1" must still show, so their depth is clamped.
+    if (pretransformed)
+        glEnable(GL_DEPTH_CLAMP);
+    else
+        glDisable(GL_DEPTH_CLAMP);
 
     switch (rs[D3DRS_FILLMODE]) {
     case D3DFILL_POINT:

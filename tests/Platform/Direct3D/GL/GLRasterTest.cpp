@@ -228,6 +228,25 @@ TEST_F(GLPixelTest, DepthTestKeepsTheNearerSurface) {
     EXPECT_EQ(Pixel(20, 20), 0x808080u);
 }
 
+// Overlays sit at depths past 1 (the camera's near clip + 1); they are drawn
+// at the far depth instead of being cut away.
+TEST_F(GLPixelTest, ScreenSpaceDepthsOutsideZeroToOneAreClampedNotClipped) {
+    Clear(0);
+    device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    DrawRect(0, 0, 16, 16, 0x00FF0000, 11.0f);
+    DrawRect(16, 0, 32, 16, 0x0000FF00, -3.0f);
+    EXPECT_EQ(Pixel(8, 8), 0xFF0000u);
+    EXPECT_EQ(Pixel(24, 8), 0x00FF00u);
+    // With the depth test on, the clamped depth is 1: it passes a cleared buffer
+    // and loses to anything nearer.
+    device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    DrawRect(0, 0, 16, 16, 0x000000FF, 0.5f);
+    DrawRect(0, 0, 32, 16, 0x00FFFFFF, 11.0f);
+    EXPECT_EQ(Pixel(8, 8), 0x0000FFu);
+    EXPECT_EQ(Pixel(24, 8), 0xFFFFFFu);
+}
+
 struct BlendCase {
     const char* name;
     DWORD source, dest, op;
