@@ -28,6 +28,7 @@
 #include "Core/Scene/ZK_Light.h"
 #include "Core/State/ZK_Viewport.h"
 #include "Direct3D/D3D9Control.h"
+#include "HostModel.h"
 #include "Rendering/Materials/ZK_Material.h"
 #include "Rendering/Textures/ZK_Texture.h"
 #include "Services/Video/ZK_Movie.h"
@@ -47,6 +48,7 @@ struct Options {
     std::string Script; // a script file whose main runs at start
     bool LastFrameScreenshot = false;
     std::string Scene; // "hdr" or "shadowmap": a demonstration drawn each frame
+    std::string Model; // a model file shown turning
 };
 
 void Usage() {
@@ -54,7 +56,7 @@ void Usage() {
         stderr,
         "usage: orvane-host [--width N] [--height N] [--frames N] "
         "[--screenshots PREFIX] [--screenshot] [--wav FILE] [--movie FILE] [--script FILE]\n"
-        "       [--scene hdr|shadowmap]\n"
+        "       [--scene hdr|shadowmap] [--model FILE]\n"
         "  --width N, --height N  the window's size (800 x 600)\n"
         "  --frames N            stop after N frames (0, the default, runs until the\n"
         "                        window is closed, Ctrl-C or SIGTERM)\n"
@@ -66,7 +68,8 @@ void Usage() {
         "  --script FILE         run the script file's main at start (exit status 1\n"
         "                        when it cannot be run)\n"
         "  --scene hdr           bright shapes through the high-dynamic-range post-process\n"
-        "  --scene shadowmap     a box's shadow on the ground, the map in the top-left quarter\n");
+        "  --scene shadowmap     a box's shadow on the ground, the map in the top-left quarter\n"
+        "  --model FILE          a model (.x) turning in front of the camera\n");
 }
 
 bool ParseNumber(const char* text, long low, long high, long* value) {
@@ -107,6 +110,8 @@ bool Parse(int argc, char** argv, Options* options) {
             options->Movie = next;
         else if (!std::strcmp(arg, "--script"))
             options->Script = next;
+        else if (!std::strcmp(arg, "--model"))
+            options->Model = next;
         else if (!std::strcmp(arg, "--scene") &&
                  (!std::strcmp(next, "hdr") || !std::strcmp(next, "shadowmap")))
             options->Scene = next;
@@ -505,7 +510,7 @@ int main(int argc, char** argv) {
     // Without a named scene: a textured cube turning under a directional light, drawn
     // through the software pipeline on the left and from its segment buffers
     // on the right, with a line of X-font text.
-    const bool showCubes = options.Scene.empty();
+    const bool showCubes = options.Scene.empty() && options.Model.empty();
     ZKEntity* softwareCube = nullptr;
     ZKEntity* bufferCube = nullptr;
     ZKCamera camera;
@@ -554,6 +559,8 @@ int main(int argc, char** argv) {
         ZK.NewFrame();
         viewport.Clear();
         DrawScene(options.Scene, &viewport);
+        if (!options.Model.empty())
+            DrawHostModel(options.Model);
         if (showCubes) {
             camera.SetActive();
             ZK.SceneLights.Lights.push_back(&light);
