@@ -4,6 +4,16 @@
 namespace Zelkor {
 
 struct ZKColor {
+    ZKColor() = default;
+    // Given red first, stored blue first.
+    constexpr ZKColor(float red, float green, float blue, float alpha)
+        : b(blue), g(green), r(red), a(alpha) {}
+    // Exact comparison of the four components.
+    bool operator==(const ZKColor& other) const {
+        return b == other.b && g == other.g && r == other.r && a == other.a;
+    }
+    bool operator!=(const ZKColor& other) const { return !(*this == other); }
+
     float b = 0, g = 0, r = 0, a = 0;
 };
 
