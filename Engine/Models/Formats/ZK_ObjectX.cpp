@@ -367,7 +367,6 @@ ID3DXMesh* ZKObjectX::CalculateTangent(ID3DXMesh* mesh, const DWORD* adjacency,
     ID3DXMesh* clone = nullptr;
     if (FAILED(mesh->CloneMesh(mesh->GetOptions(), decl, ZK.Device, &clone)))
         return nullptr;
-    mesh->Release();
     ID3DXMesh* result = nullptr;
     ID3DXBuffer* mapping = nullptr;
     const HRESULT computed = D3DXComputeTangentFrameEx(
@@ -384,6 +383,9 @@ ID3DXMesh* ZKObjectX::CalculateTangent(ID3DXMesh* mesh, const DWORD* adjacency,
     if (mapping)
         mapping->Release();
     clone->Release();
+    // The caller's reference passes in only on success: after a failure the
+    // caller still holds (and gives back) the mesh it passed.
+    mesh->Release();
     return result;
 }
 

@@ -116,6 +116,8 @@ public:
     void DeleteTexture(ZKTexture* texture);
 
     static void ParseFrameName(const char* name, D3DXFRAME_DERIVED* frame);
+    // A copy with a tangent frame behind the last element; on success the
+    // given mesh's reference is released, on failure (null) it stays the caller's.
     static ID3DXMesh* CalculateTangent(ID3DXMesh* mesh, const DWORD* adjacency,
                                        ID3DXSkinInfo* skin);
     static void CalculateBoundingBox(D3DXMESHCONTAINER_DERIVED* container);

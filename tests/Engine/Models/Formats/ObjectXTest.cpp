@@ -329,6 +329,13 @@ TEST_F(ObjectXTest, FilesThatCannotBeLoadedGiveNullAndLeaveNothingBehind) {
         if (item.kind == XWriter::Item::Child && item.child[0].type == "SkinWeights" &&
             item.child[0].items[0].text == "Bone2")
             item.child[0].items[0].text = "Elsewhere";
+    // Without texture coordinates no tangent frame can be made.
+    std::vector<Node> noUV = StaticModel();
+    Node* lidMesh = FindNode(noUV.back(), "Mesh", "LidMesh");
+    ASSERT_NE(lidMesh, nullptr);
+    std::erase_if(lidMesh->items, [](const XWriter::Item& item) {
+        return item.kind == XWriter::Item::Child && item.child[0].type == "MeshTextureCoords";
+    });
     const struct {
         const char* name;
         std::string bytes;
@@ -338,6 +345,7 @@ TEST_F(ObjectXTest, FilesThatCannotBeLoadedGiveNullAndLeaveNothingBehind) {
                  {"deep nesting", deep},
                  {"missing effect", XWriter::Write(noEffect, Form::Text)},
                  {"bone without frame", XWriter::Write(noBone, Form::Text)},
+                 {"no texture coordinates", XWriter::Write(noUV, Form::Text)},
                  {"empty", ""}};
     for (const auto& c : cases) {
         const std::string name = std::string(c.name) + ".x";
