@@ -210,6 +210,36 @@ TEST_F(ObjectXTest, SkinnedModelGetsABlendedMeshPaletteBonesAndController) {
     ZK.DeleteResource(object);
 }
 
+TEST_F(ObjectXTest, ASkinOfSixtyBonesIsDrawnWithPalettesOfFortyFive) {
+    std::vector<Node> grid = XWriter::GridModel(64, 1, 60);
+    for (Node& n : grid)
+        Retarget(n, "fx\\skin.fx");
+    WriteModel("grid.x", grid);
+    ZKObjectX* object = ZK.LoadX("grid.x", 0);
+    ASSERT_NE(object, nullptr);
+    D3DXMESHCONTAINER_DERIVED* skin = Container(object, "Root");
+    ASSERT_NE(skin, nullptr);
+    EXPECT_EQ(skin->PaletteSize, 45u);
+    EXPECT_EQ(object->m_iNumBoneMatrices, 60u);
+    EXPECT_EQ(skin->ppBoneMatrices.size(), 60u);
+    ASSERT_GE(skin->NumBoneCombinations, 2u);
+    // Every subset hands the whole palette, used slots or not.
+    D3DXMATRIX world;
+    D3DXMatrixIdentity(&world);
+    object->Transform(world, false, false);
+    ZKObjectX::SetRenderFlags(1);
+    object->Render();
+    ZKObjectX::SetRenderFlags(0);
+    std::size_t records = 0;
+    for (const auto& entry : ZKObjectX::m_DeferredRenderMeshes)
+        for (const auto& record : entry.Meshes) {
+            ++records;
+            EXPECT_EQ(record.Matrices.size(), 1u + 45u);
+        }
+    EXPECT_EQ(records, skin->NumBoneCombinations);
+    ZK.DeleteResource(object);
+}
+
 TEST_F(ObjectXTest, AnimationSetIndexIsAPrefixMatchBothWays) {
     WriteModel("skin.x", SkinnedModel()); // sets "Walk", "Raise"
     ZKObjectX* object = ZK.LoadX("skin.x", 0);
