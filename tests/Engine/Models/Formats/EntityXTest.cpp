@@ -233,6 +233,9 @@ TEST_F(EntityXTest, RotationKeysAreReadInTheMatrixConventionOfTheMath) {
     D3DXQuaternionRotationAxis(&q, &axis, angle);
     D3DXMATRIX expected;
     D3DXMatrixRotationQuaternion(&expected, &q);
+    D3DXMATRIX byAxis; // the same turn, from the axis and angle directly
+    D3DXMatrixRotationAxis(&byAxis, &axis, angle);
+    ASSERT_TRUE(Near(expected, byAxis));
 
     std::vector<Node> model = StaticModel();
     Node set = XWriter::Make("AnimationSet", "Turn");
