@@ -3,11 +3,8 @@
 
 namespace Zelkor {
 
+// Brace-initialised in stored order: {blue, green, red, alpha}.
 struct ZKColor {
-    ZKColor() = default;
-    // Given red first, stored blue first.
-    constexpr ZKColor(float red, float green, float blue, float alpha)
-        : b(blue), g(green), r(red), a(alpha) {}
     // Exact comparison of the four components.
     bool operator==(const ZKColor& other) const {
         return b == other.b && g == other.g && r == other.r && a == other.a;
