@@ -28,13 +28,16 @@
 #include "Core/Scene/ZK_Light.h"
 #include "Core/State/ZK_Viewport.h"
 #include "Direct3D/D3D9Control.h"
-#include "HostModel.h"
 #include "Rendering/Materials/ZK_Material.h"
 #include "Rendering/Textures/ZK_Texture.h"
 #include "Services/Video/ZK_Movie.h"
 #include "Window/Window.h"
 
 using namespace Zelkor;
+
+// HostModel.cpp: draws the model file given with --model into the current
+// frame (loaded on the first call); false when it cannot be shown.
+bool DrawHostModel(const std::string& path);
 
 namespace {
 

@@ -1,12 +1,11 @@
 // The host's model view: one loader per model file extension, each giving a
 // placed element that is framed by a camera from its bounding sphere, animated
 // at 60 frames a second, turned a little each frame and drawn.
-#include "HostModel.h"
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_Camera.h"
@@ -59,6 +58,8 @@ ShownModel& Shown() {
 
 } // namespace
 
+// Draws the model into the current frame; the first call loads it (the engine
+// keeps it until it shuts down). False when the file cannot be shown.
 bool DrawHostModel(const std::string& path) {
     ShownModel& shown = Shown();
     if (!shown.Tried) {

@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <new>
 #include <string>
 
 #include "Core/Engine/ZK_Engine.h"
