@@ -152,7 +152,8 @@ TEST_F(EntityXTest, TwoEntitiesOfOneModelKeepAndDrawTheirOwnPoses) {
     EXPECT_TRUE(Near(object->GetFrameByName("Bone2")->CombinedMatrix, Combined(raiser, "Bone2")));
     ZKObjectX::SetRenderFlags(0);
     // Their collected palettes differ where the bones differ.
-    const auto& records = ZKObjectX::m_DeferredRenderMeshes.back().Meshes;
+    ASSERT_NE(Collected(object->m_Materials[0]), nullptr);
+    const auto& records = *Collected(object->m_Materials[0]);
     const std::size_t combinations = Container(object, "Root")->NumBoneCombinations;
     ASSERT_EQ(records.size(), 2 * combinations);
     EXPECT_FALSE(Near(records[0].Matrices[1], records[combinations].Matrices[1]));
@@ -208,7 +209,8 @@ TEST_F(EntityXTest, RenderCullsByBoxOrSphereUnlessNoCull) {
     entity->Render();
     ZKObjectX::SetRenderFlags(0);
     EXPECT_EQ(entity->Visible, 1);
-    EXPECT_FALSE(ZKObjectX::m_DeferredRenderMeshes.back().Meshes.empty());
+    ASSERT_NE(Collected(object->m_Materials[0]), nullptr);
+    EXPECT_FALSE(Collected(object->m_Materials[0])->empty());
     ZK.CurrentCamera = nullptr;
 }
 

@@ -609,8 +609,8 @@ TEST_F(ObjectXDrawTest, CollectedDrawingChangesNothingThenDrawsByMaterialAcrossE
     EXPECT_EQ(ZKObjectX::GetUserData(), nullptr);
 
     // The emptied entries stay and cause no set-up.
-    std::size_t entries = ZKObjectX::m_DeferredRenderMeshes.size();
-    EXPECT_GE(entries, 2u);
+    const std::size_t entries = ZKObjectX::m_DeferredRenderMeshes.size();
+    EXPECT_EQ(entries, 2u); // wall and roof
     g_methodCalls = 0;
     ZKObjectX::DeferredRender();
     EXPECT_EQ(g_methodCalls, 0);

@@ -178,6 +178,7 @@ inline std::vector<Node> SkinnedModel() {
 class XModelTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ZKObjectX::m_DeferredRenderMeshes.clear();
         window = RecordingEngine::Start(64, 64);
         ASSERT_NE(window, nullptr);
         folder = std::make_unique<TempFolder>();
@@ -190,8 +191,7 @@ protected:
     void TearDown() override {
         ZKObjectX::SetRenderFlags(0);
         ZKObjectX::SetUserData(nullptr);
-        for (auto& entry : ZKObjectX::m_DeferredRenderMeshes)
-            entry.Meshes.clear();
+        ZKObjectX::m_DeferredRenderMeshes.clear(); // its materials die with the engine
         RecordingEngine::Stop(window);
         folder.reset();
     }
@@ -213,6 +213,13 @@ protected:
         std::vector<BYTE> out(v, v + mesh->GetNumFaces() * 3 * (wide ? 4 : 2));
         mesh->UnlockIndexBuffer();
         return out;
+    }
+    // The collected subsets of a material.
+    static const std::vector<ZKObjectX::_tagMeshInfo>* Collected(const ZKMaterial* material) {
+        for (const auto& entry : ZKObjectX::m_DeferredRenderMeshes)
+            if (entry.pMaterial == material)
+                return &entry.Meshes;
+        return nullptr;
     }
     static D3DXMESHCONTAINER_DERIVED* Container(ZKObjectX* object, const char* frame) {
         D3DXFRAME_DERIVED* f = object->GetFrameByName(frame);
