@@ -35,9 +35,45 @@
 
 using namespace Zelkor;
 
-// HostModel.cpp: draws the model file given with --model into the current
-// frame (loaded on the first call); false when it cannot be shown.
-bool DrawHostModel(const std::string& path);
+// The "shadows" scene (HostShadows.cpp): set up once, then drawn into each open
+// frame; headless, a new technique every frame.
+namespace HostShadows {
+void SetUp(ZKViewport* viewport, const char* effectFile, bool headless);
+void Draw(ZKViewport* viewport);
+} // namespace HostShadows
+
+// The host's console (HostConsole.cpp): the engine's drop-down console over the
+// frames (the tilde key opens and closes it) and the lines given with --exec.
+namespace HostConsole {
+
+// Loads the console's font and images from Media/Console of the game root
+// (the parent of the program's folder); without them the console still
+// interprets lines but draws only its text.
+void Start();
+// Interprets the line as if typed into the console; the log lines it adds are
+// written to the standard output.
+void Exec(const std::string& line);
+// Once a frame inside the scene: the GUI mouse, the GUI (menus start here)
+// and the console.
+void Frame(float ticks);
+
+} // namespace HostConsole
+
+// The ZKO model view (HostModelZKO.cpp).
+namespace HostModelZKO {
+bool Handles(const std::string& file); // the name ends in ".zko"
+bool Start(const std::string& file, bool octree, int width, int height);
+void Draw(long frame);
+void Stop();
+} // namespace HostModelZKO
+
+// The .x model view (HostModelX.cpp).
+namespace HostModelX {
+bool Handles(const std::string& file); // the name ends in ".x"
+bool Start(const std::string& file, int width, int height);
+void Draw(long frame);
+void Stop();
+} // namespace HostModelX
 
 namespace {
 
@@ -50,8 +86,10 @@ struct Options {
     std::string Movie;  // a video to play into a texture
     std::string Script; // a script file whose main runs at start
     bool LastFrameScreenshot = false;
-    std::string Scene; // "hdr" or "shadowmap": a demonstration drawn each frame
-    std::string Model; // a model file shown turning
+    std::string Scene; // "hdr", "shadowmap" or "shadows": a demonstration drawn each frame
+    std::vector<std::string> Exec; // console lines interpreted at start
+    std::string Model;             // a model file shown turning instead of the cubes
+    bool Octree = false;
 };
 
 void Usage() {
@@ -59,7 +97,7 @@ void Usage() {
         stderr,
         "usage: orvane-host [--width N] [--height N] [--frames N] "
         "[--screenshots PREFIX] [--screenshot] [--wav FILE] [--movie FILE] [--script FILE]\n"
-        "       [--scene hdr|shadowmap] [--model FILE]\n"
+        "       [--scene hdr|shadowmap|shadows] [--exec LINE]... [--model FILE [--octree]]\n"
         "  --width N, --height N  the window's size (800 x 600)\n"
         "  --frames N            stop after N frames (0, the default, runs until the\n"
         "                        window is closed, Ctrl-C or SIGTERM)\n"
@@ -72,7 +110,15 @@ void Usage() {
         "                        when it cannot be run)\n"
         "  --scene hdr           bright shapes through the high-dynamic-range post-process\n"
         "  --scene shadowmap     a box's shadow on the ground, the map in the top-left quarter\n"
-        "  --model FILE          a model (.x) turning in front of the camera\n");
+        "  --scene shadows       the box's shadow by each other shadow technique in turn (a\n"
+        "                        new one every frame when headless: --frames 4 --screenshots\n"
+        "                        PREFIX writes one picture of each)\n"
+        "  --exec LINE           interpret a console line at start (\"help\", \"run FILE\",\n"
+        "                        \"'code\"); the tilde key opens the console\n"
+        "  --model FILE.zko      a ZKO model turning before the camera\n"
+        "  --model FILE.x        an .x model turning before the camera (the effects and\n"
+        "                        textures it names are looked up beside it)\n"
+        "  --octree              with --model: its collision octree as wire boxes\n");
 }
 
 bool ParseNumber(const char* text, long low, long high, long* value) {
@@ -95,6 +141,10 @@ bool Parse(int argc, char** argv, Options* options) {
             options->LastFrameScreenshot = true;
             continue;
         }
+        if (!std::strcmp(arg, "--octree")) {
+            options->Octree = true;
+            continue;
+        }
         if (!next) {
             std::fprintf(stderr, "orvane-host: %s needs a value\n", arg);
             return false;
@@ -113,10 +163,14 @@ bool Parse(int argc, char** argv, Options* options) {
             options->Movie = next;
         else if (!std::strcmp(arg, "--script"))
             options->Script = next;
-        else if (!std::strcmp(arg, "--model"))
+        else if (!std::strcmp(arg, "--exec"))
+            options->Exec.push_back(next);
+        else if (!std::strcmp(arg, "--model") &&
+                 (HostModelZKO::Handles(next) || HostModelX::Handles(next)))
             options->Model = next;
         else if (!std::strcmp(arg, "--scene") &&
-                 (!std::strcmp(next, "hdr") || !std::strcmp(next, "shadowmap")))
+                 (!std::strcmp(next, "hdr") || !std::strcmp(next, "shadowmap") ||
+                  !std::strcmp(next, "shadows")))
             options->Scene = next;
         else {
             std::fprintf(stderr, "orvane-host: bad argument %s %s\n", arg, next);
@@ -310,6 +364,10 @@ void SetUpScene(const std::string& scene, ZKViewport* viewport) {
         shadows.SetCasterCallback(ShadowCasters);
         if (!shadows.IsEnabled())
             ZK.LogMessage(2, "The shadow map could not be set up");
+    } else if (scene == "shadows") {
+        const char* driver = std::getenv("SDL_VIDEODRIVER");
+        HostShadows::SetUp(viewport, FindShadowEffect().c_str(),
+                           driver && !std::strcmp(driver, "offscreen"));
     }
 }
 
@@ -365,6 +423,8 @@ void DrawScene(const std::string& scene, ZKViewport* viewport) {
         ZK.Device->SetTexture(1, nullptr);
         ZK.BoundTextures[1] = nullptr;
         shadows.DisplayEndResult();
+    } else if (scene == "shadows") {
+        HostShadows::Draw(viewport);
     }
 }
 
@@ -513,7 +573,17 @@ int main(int argc, char** argv) {
     // Without a named scene: a textured cube turning under a directional light, drawn
     // through the software pipeline on the left and from its segment buffers
     // on the right, with a line of X-font text.
-    const bool showCubes = options.Scene.empty() && options.Model.empty();
+    const bool showModel = !options.Model.empty();
+    const bool xModel = HostModelX::Handles(options.Model);
+    if (showModel &&
+        !(xModel ? HostModelX::Start(options.Model, ZK.OutputDevice.Width, ZK.OutputDevice.Height)
+                 : HostModelZKO::Start(options.Model, options.Octree, ZK.OutputDevice.Width,
+                                       ZK.OutputDevice.Height))) {
+        ZK.Shutdown();
+        DestroyWindow(window);
+        return 1;
+    }
+    const bool showCubes = options.Scene.empty() && !showModel;
     ZKEntity* softwareCube = nullptr;
     ZKEntity* bufferCube = nullptr;
     ZKCamera camera;
@@ -551,7 +621,11 @@ int main(int argc, char** argv) {
     }
 
     ZK.Input.InitializeDevices(0);
+    viewport.SetActive();
+    HostConsole::Start();
     const int scriptResult = options.Script.empty() ? 0 : RunScript(options.Script);
+    for (const std::string& line : options.Exec)
+        HostConsole::Exec(line);
     int lastKey = 0; // DirectInput key code of the last key held
 
     // One frame: cleared, drawn, written as asked, flipped; false when the
@@ -562,8 +636,10 @@ int main(int argc, char** argv) {
         ZK.NewFrame();
         viewport.Clear();
         DrawScene(options.Scene, &viewport);
-        if (!options.Model.empty())
-            DrawHostModel(options.Model);
+        if (showModel && xModel)
+            HostModelX::Draw(ZK.FrameNumber);
+        else if (showModel)
+            HostModelZKO::Draw(ZK.FrameNumber);
         if (showCubes) {
             camera.SetActive();
             ZK.SceneLights.Lights.push_back(&light);
@@ -591,6 +667,7 @@ int main(int argc, char** argv) {
             xFont->DrawTextWithShadow(nullptr, "software  |  buffers", -1, &line,
                                       DT_CENTER | DT_SINGLELINE, 0xFFFFFFFF, 0xFF000000, 2);
         }
+        HostConsole::Frame(1.0f);
         ZK.RenderFrame();
         ZK.SceneLights.Clear();
         ZK.Graphics.printf(4, 4, "Frame %d  key %d", ZK.FrameNumber, lastKey);
@@ -628,6 +705,8 @@ int main(int argc, char** argv) {
     ZK.LogMessage(0, g_quit ? "Closed: shutting down" : "Done: shutting down");
     ZK.CurrentViewport = nullptr;
     ZK.CurrentCamera = nullptr; // the scene's camera lives on this stack
+    HostModelZKO::Stop();
+    HostModelX::Stop();
     ZK.LogMessage(0, "%i frames drawn, last key %i", ZK.FrameNumber, lastKey);
     ZK.Shutdown();
     DestroyWindow(window);

@@ -10,7 +10,19 @@
 // and, for the fuzzers' seeds only (seed-*): JPEGs with restart markers and
 // 4:2:0 sampling, arithmetic coding, a progressive grey file; EXRs with other
 // compressions and tiles.
+// Models, written by the engine itself (SaveZKO, SaveOctTree):
+//   turntable.zko         a house of two segments (walls and a roof, linked),
+//                         two colour materials, software geometry only
+//   seed-zko-buffers.zko  the house with Direct3D buffers (made on the recording
+//                         device), a bone palette, keys, a vertex and a pixel
+//                         shader, and the scene camera
+//   seed-octree.oct       the house's collision octree
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -22,6 +34,14 @@
 #include <Imath/half.h>
 #include <jpeglib.h>
 #include <png.h>
+
+#include "Core/Engine/ZK_Engine.h"
+#include "Core/Meshes/ZK_Object.h"
+#include "Core/Scene/ZK_Camera.h"
+#include "Rendering/Materials/ZK_Material.h"
+#include "Rendering/Shaders/ZK_PixelShader.h"
+#include "Rendering/Shaders/ZK_VertexShader.h"
+#include "Window/Window.h"
 
 namespace {
 
@@ -166,6 +186,168 @@ void WriteEXR(const std::string& path, bool alpha, int minX, int minY,
     file.writePixels(h);
 }
 
+// ---- Models -----------------------------------------------------------------------
+
+using namespace Zelkor;
+
+ZKMaterial* ColourMaterial(const char* name, float r, float g, float b) {
+    auto* material = static_cast<ZKMaterial*>(ZK.CreateResource(name, ZK_RESOURCE_MATERIAL));
+    material->RenderStyle = ZK.DefaultRenderStyle;
+    material->SetColor(r, g, b);
+    material->SetAlpha(255);
+    material->NumStages = 1;
+    material->Power = 0;
+    material->SetRenderMethod(5); // Gouraud-shaded colour
+    return material;
+}
+
+// Fills a segment from corners and triangles, each triangle turned so that it
+// faces away from `inside` (clockwise seen from outside, as the engine culls).
+void FillSegment(ZKSegment* segment, const std::vector<D3DXVECTOR3>& corners,
+                 std::vector<std::array<int, 3>> faces, ZKMaterial* material, D3DXVECTOR3 inside) {
+    const int nv = int(corners.size()), nf = int(faces.size());
+    segment->NumVertices = nv;
+    segment->NumFaces = nf;
+    segment->Vertices = static_cast<ZK_VERTEX*>(ZK.malloc(sizeof(ZK_VERTEX) * std::size_t(nv)));
+    segment->VertexData =
+        static_cast<ZK_VERTEX_DATA*>(ZK.malloc(sizeof(ZK_VERTEX_DATA) * std::size_t(nv)));
+    segment->Faces = static_cast<ZK_FACE*>(ZK.malloc(sizeof(ZK_FACE) * std::size_t(nf)));
+    for (int i = 0; i < nv; ++i) {
+        ZK_VERTEX& v = segment->Vertices[i];
+        v.x = corners[std::size_t(i)].x, v.y = corners[std::size_t(i)].y;
+        v.z = corners[std::size_t(i)].z;
+        v.Data = &segment->VertexData[i];
+    }
+    for (int k = 0; k < nf; ++k) {
+        std::array<int, 3>& t = faces[std::size_t(k)];
+        const D3DXVECTOR3 a = corners[std::size_t(t[0])], b = corners[std::size_t(t[1])],
+                          c = corners[std::size_t(t[2])];
+        D3DXVECTOR3 normal, ab = b - a, ac = c - a;
+        D3DXVec3Cross(&normal, &ab, &ac);
+        const D3DXVECTOR3 out = (a + b + c) / 3.0f - inside;
+        if (D3DXVec3Dot(&normal, &out) < 0)
+            std::swap(t[1], t[2]);
+        ZK_FACE& f = segment->Faces[k];
+        f.Material = f.Material2 = material;
+        for (int corner = 0; corner < 3; ++corner) {
+            f.Indices[corner] = t[std::size_t(corner)];
+            f.Vertices[corner] = &segment->Vertices[t[std::size_t(corner)]];
+            f.Colors[corner] = 0xFFFFFF;
+            f.u[corner] = f.v[corner] = 0;
+        }
+    }
+}
+
+// Walls (a cube of half size 1) and a roof (a pyramid on top), the roof
+// linked as the walls' child; every corner carries its face's normal.
+ZKObject* MakeHouse(const char* name) {
+    ZKMaterial* walls = ColourMaterial("walls", 230, 150, 70);
+    ZKMaterial* roofMaterial = ColourMaterial("roof", 70, 110, 220);
+    auto* house = static_cast<ZKObject*>(ZK.CreateResource(name, ZK_RESOURCE_OBJECT));
+    ZKSegment* body = house->AddSegment("walls");
+    std::vector<D3DXVECTOR3> cube;
+    for (int i = 0; i < 8; ++i)
+        cube.emplace_back(i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : -1.0f);
+    const int quads[6][4] = {{0, 2, 3, 1}, {5, 7, 6, 4}, {4, 6, 2, 0},
+                             {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 6, 7, 3}};
+    std::vector<std::array<int, 3>> cubeFaces;
+    for (const auto& q : quads) {
+        cubeFaces.push_back({q[0], q[1], q[2]});
+        cubeFaces.push_back({q[0], q[2], q[3]});
+    }
+    FillSegment(body, cube, cubeFaces, walls, {0, 0, 0});
+    ZKSegment* roof = house->AddSegment("roof");
+    const std::vector<D3DXVECTOR3> pyramid = {
+        {-1.3f, 1, -1.3f}, {1.3f, 1, -1.3f}, {1.3f, 1, 1.3f}, {-1.3f, 1, 1.3f}, {0, 2.4f, 0}};
+    FillSegment(roof, pyramid, {{0, 1, 4}, {1, 2, 4}, {2, 3, 4}, {3, 0, 4}, {0, 1, 2}, {0, 2, 3}},
+                roofMaterial, {0, 1.4f, 0});
+    body->Child = roof;
+    roof->Parent = body;
+    house->InitializeFaceNormals();
+    house->InitializeVertexNormals();
+    for (ZKSegment* segment : house->Segments)
+        for (int k = 0; k < segment->NumFaces; ++k) {
+            ZK_FACE& f = segment->Faces[k];
+            for (int c = 0; c < 3; ++c) {
+                f.NormalX[c] = f.FaceNormal[0];
+                f.NormalY[c] = f.FaceNormal[1];
+                f.NormalZ[c] = f.FaceNormal[2];
+            }
+        }
+    house->CalculateBoundingBox();
+    return house;
+}
+
+char* CopyText(const char* text) {
+    auto* copy = static_cast<char*>(ZK.malloc(std::strlen(text) + 1));
+    std::strcpy(copy, text);
+    return copy;
+}
+
+LRESULT CALLBACK FixtureWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+bool WriteModels(const std::string& dir) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    ZK.RegisterErrorHandler([](const char* text, const char* caption) {
+        std::fprintf(stderr, "zk-make-fixtures: %s (%s)\n", text, caption);
+    });
+    ZKObject* house = MakeHouse("turntable");
+    bool ok = ZK.SaveZKO((dir + "turntable.zko").c_str(), house, 4) == 1;
+    house->CreateCollisionData(4, 1.0f);
+    house->SaveOctTree((dir + "seed-octree.oct").c_str());
+
+    // The buffers need a device: the recording one, in a hidden window.
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = FixtureWindowProc;
+    windowClass.lpszClassName = "zk-make-fixtures";
+    RegisterClassA(&windowClass);
+    HWND window = CreateWindowA("zk-make-fixtures", "fixtures", WS_OVERLAPPEDWINDOW, 0, 0, 64, 64,
+                                nullptr, nullptr, nullptr, nullptr);
+    ZK.Config.Windowed = 1;
+    ZK.SetWindow(window);
+    ZK.Initialize();
+    if (!window || ZK.SetMode(0, 0) != 1) {
+        std::fprintf(stderr, "zk-make-fixtures: no device for the buffered model\n");
+        return false;
+    }
+    auto* vs =
+        static_cast<ZKVertexShader*>(ZK.CreateResource("house_vs", ZK_RESOURCE_VERTEXSHADER));
+    vs->Code = CopyText("vs_1_1\ndcl_position v0\nm4x4 oPos, v0, c0\n");
+    vs->CodeLength = int(std::strlen(vs->Code)) + 1;
+    vs->Language = 7; // a kind without a declaration: not built here
+    vs->AddConstant()->Kind = 1;
+    auto* ps = static_cast<ZKPixelShader*>(ZK.CreateResource("house_ps", ZK_RESOURCE_PIXELSHADER));
+    ps->Code = CopyText("ps_1_1\nmov r0, v0\n");
+    ps->CodeLength = int(std::strlen(ps->Code)) + 1;
+    ps->Profile = 8;
+    auto* walls = static_cast<ZKMaterial*>(ZK.FindResource("walls", ZK_RESOURCE_MATERIAL));
+    std::strcpy(walls->VertexShaderName, "house_vs");
+    std::strcpy(walls->PixelShaderName, "house_ps");
+    std::strcpy(walls->NextName, "roof");
+    ZKRotationKeyframe* key = house->Segments[1]->Keyframes->RotationKeys->AddKey();
+    key->Frame = 20;
+    key->Rotation = ZKQuaternion(1, 0, 0, 0);
+    house->Segments[0]->Keyframes->PositionKeys->AddKey()->Position = {0, 1, 0};
+    ZK.CreateResource("SceneCamera", ZK_RESOURCE_CAMERA);
+    house->ConvertToTnL();
+    if (house->SegmentBuffers && house->SegmentBuffers[0].MaterialBuffers) {
+        ZKVertexBuffer* buffer = house->SegmentBuffers[0].MaterialBuffers[0].Buffers;
+        auto* palette = static_cast<ZK_MATRIXPALETTE*>(ZK.malloc(sizeof(ZK_MATRIXPALETTE)));
+        palette->Bones = static_cast<std::int32_t*>(ZK.malloc(2 * sizeof(std::int32_t)));
+        palette->Bones[0] = 0;
+        palette->Bones[1] = 1;
+        palette->NumBones = 2;
+        palette->FirstRegister = 12;
+        buffer->MatrixPalette = palette;
+    }
+    ok &= ZK.SaveZKO((dir + "seed-zko-buffers.zko").c_str(), house, 0) == 1;
+    ZK.Shutdown();
+    DestroyWindow(window);
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -213,5 +395,7 @@ int main(int argc, char** argv) {
     WriteEXR(dir + "seed-rle.exr", false, 0, 0, Imf::RLE_COMPRESSION);
     WriteEXR(dir + "seed-b44.exr", true, 1, 1, Imf::B44_COMPRESSION);
     WriteEXR(dir + "seed-tiled.exr", true, 0, 0, Imf::ZIP_COMPRESSION, true);
+
+    ok &= WriteModels(dir);
     return ok ? 0 : 1;
 }

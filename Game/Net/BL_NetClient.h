@@ -13,6 +13,8 @@ public:
     virtual void Update() {}
     int GetState() const { return m_iState; }
     int GetRemotePeerId() const { return m_iRemotePeerId; }
+    // A remote peer is connected.
+    bool IsPeerAssigned() const { return m_iRemotePeerId != UnassignedId; }
 
     int m_iState = 0;
     int m_iRemotePeerId = UnassignedId;

@@ -192,10 +192,28 @@ technique SkinShadowedHWDS_1Tex {
     pass P0 { RECEIVER_PASS(SkinReceiverVS, ShadowedHWDS1TexPS) }
 }
 
-// The split path marks a slice's box in the map whatever the map holds there.
+// The split path opens the slice's box in the map, cleared to depth 0 where
+// no caster may land: the box's footprint gets the far depth (so casters
+// pass the depth test there) and the far value as colour (lit until a caster
+// covers it), whatever its faces' order.
+float4 FrustumVS(float4 position : POSITION) : POSITION {
+    float4 clip = mul(mul(position, g_mWorld), g_mViewProj);
+    clip.z = clip.w * 0.9999;
+    return clip;
+}
+
+float4 FrustumPS() : COLOR {
+    return float4(1.0, 1.0, 1.0, 1.0);
+}
+
 technique FrustumToShadowMap {
     pass P0 {
-        CASTER_PASS(MeshCasterVS)
+        VertexShader = compile vs_2_0 FrustumVS();
+        PixelShader = compile ps_2_0 FrustumPS();
+        ZEnable = TRUE;
+        ZWriteEnable = TRUE;
         ZFunc = Always;
+        AlphaBlendEnable = FALSE;
+        CullMode = None;
     }
 }

@@ -1,7 +1,7 @@
 // The host showing a model given on its command line: the test's static .x
 // model (its effect and textures beside it, found through the model's folder)
-// fills the middle of the last frame with its texture's colour; a file that
-// cannot be shown leaves the cleared viewport and still exits zero.
+// shows its texture's colour in the last frame; a file that cannot be loaded
+// ends the host with status 1.
 #include "Direct3D/GL/GLContext.h"
 #include "Engine/Models/Formats/XModelFixture.h"
 
@@ -74,11 +74,10 @@ TEST(HostModelTest, ShowsAnXModelGivenOnTheCommandLine) {
     EXPECT_GT(wall, kWidth * kHeight / 20);
     EXPECT_EQ(pixel(shown, 0, kHeight - 1), 0x203060u); // the cleared viewport in a corner
 
-    const std::vector<unsigned char> missing =
-        ShowModel(folder, (folder / "models" / "none.x").string(), &exitCode);
-    EXPECT_EQ(exitCode, 0);
-    ASSERT_EQ(missing.size(), shown.size());
-    EXPECT_EQ(pixel(missing, kWidth / 2, kHeight / 2), 0x203060u);
+    std::filesystem::remove(folder / "screenshot0001.bmp");
+    // A model that cannot be loaded ends the host with status 1, as the other model views do.
+    ShowModel(folder, (folder / "models" / "none.x").string(), &exitCode);
+    EXPECT_EQ(exitCode, 1);
     std::filesystem::remove_all(folder);
 }
 

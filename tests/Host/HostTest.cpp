@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -150,6 +152,29 @@ TEST(HostTest, RunsAScriptsMainAtStartAndShowsItsLogLines) {
     EXPECT_EQ(failed, 1);
     EXPECT_NE(missing.find("script: Failed to open the script file\n"), std::string::npos)
         << missing;
+    std::filesystem::remove_all(folder);
+}
+
+TEST(HostTest, ExecInterpretsConsoleLinesAtStart) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("orvane-exec-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "menu.txt")
+        << "void main() { ZK.Console.InterpretCommand(\"fromscript\"); }\n";
+    const int status =
+        RunHost("--frames 2 --width 64 --height 48 --exec help --exec 'run menu.txt' "
+                "--exec \"'ZK.Console.InterpretCommand(\\\"inline\\\");\" --exec xyz "
+                "> out.txt 2> /dev/null",
+                folder.string());
+    std::ifstream in(folder / "out.txt");
+    const std::string shown{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(status, 0);
+    for (const char* line :
+         {"console: Command List:\n", "console: Running Script: menu.txt\n",
+          "console: Unknown command 'fromscript'\n", "console: Unknown command 'inline'\n",
+          "console: Unknown command 'xyz'\n"})
+        EXPECT_NE(shown.find(line), std::string::npos) << line << shown;
     std::filesystem::remove_all(folder);
 }
 
@@ -321,3 +346,59 @@ TEST(HostTest, SdlQuitReachesTheWindowsAsAClose) {
 }
 
 } // namespace
+
+// The "shadows" scene headless: each frame the next technique, each picture
+// with the ground darker beside the box than in the open.
+TEST(HostTest, ShadowsSceneShowsEachTechniqueInTurn) {
+    std::string reason;
+    if (!Platform::D3D9::GL::HeadlessAvailable(&reason)) {
+        const char* ci = std::getenv("CI");
+        if (ci && std::string(ci) == "true")
+            FAIL() << "no OpenGL under CI: " << reason;
+        GTEST_SKIP() << "no OpenGL here (" << reason << "): the host draws nothing to check";
+    }
+    constexpr int kWidth = 160, kHeight = 120;
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("orvane-shadows-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(RunHost("--scene shadows --frames 4 --width 160 --height 120 --screenshots shot",
+                      folder.string()),
+              0);
+    // Where a ground point lands, through the scene's camera: at (4, 22, -20)
+    // looking at (1, 0, 0), 60 degrees across.
+    auto screen = [](float x, float z) {
+        const float eye[3] = {4, 22, -20};
+        float f[3] = {1 - eye[0], -eye[1], -eye[2]};
+        const float fl = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+        for (float& c : f)
+            c /= fl;
+        float r[3] = {f[2], 0, -f[0]}; // up (0, 1, 0) x forward
+        const float rl = std::sqrt(r[0] * r[0] + r[2] * r[2]);
+        r[0] /= rl, r[2] /= rl;
+        const float u[3] = {f[1] * r[2] - f[2] * r[1], f[2] * r[0] - f[0] * r[2],
+                            f[0] * r[1] - f[1] * r[0]};
+        const float p[3] = {x - eye[0], -eye[1], z - eye[2]};
+        const float cx = p[0] * r[0] + p[1] * r[1] + p[2] * r[2];
+        const float cy = p[0] * u[0] + p[1] * u[1] + p[2] * u[2];
+        const float cz = p[0] * f[0] + p[1] * f[1] + p[2] * f[2];
+        const float w = 1 / std::tan(3.14159265f / 6);
+        const float sx = cx * w / cz, sy = cy * w * (float(kWidth) / kHeight) / cz;
+        return std::pair<int, int>{int((sx + 1) * 0.5f * kWidth), int((1 - sy) * 0.5f * kHeight)};
+    };
+    const auto [shadowX, shadowY] = screen(3, 0);
+    const auto [openX, openY] = screen(-8, -6);
+    for (int shot = 1; shot <= 4; ++shot) {
+        SCOPED_TRACE(shot);
+        char name[32];
+        std::snprintf(name, sizeof name, "shot%04d.bmp", shot);
+        std::ifstream in(folder / name, std::ios::binary);
+        const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
+        ASSERT_EQ(bytes.size(), 54u + kWidth * 3u * kHeight);
+        auto red = [&bytes](int x, int y) {
+            return int(bytes[54 + size_t(kHeight - 1 - y) * kWidth * 3 + size_t(x) * 3 + 2]);
+        };
+        EXPECT_LT(red(shadowX, shadowY) + 40, red(openX, openY));
+    }
+    std::filesystem::remove_all(folder);
+}

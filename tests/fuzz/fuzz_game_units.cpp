@@ -28,6 +28,18 @@ struct Environment {
         g_GameSettings.SetUserFolders();
         g_GameSettings.RootDir = Folder + "/";
         Zelkor::ZK.RegisterErrorHandler(FuzzSupport::IgnoreFatal);
+        // Every type gets a prototype, so that the factory makes units.
+        std::string units;
+        for (int id = 0; id < BLAllUnits::NumTypes; ++id)
+            units += std::string("<Unit Type=\"") + BLAllUnits::GetTypeName(id) +
+                     "\"><CombatSide side=\"humans\"/></Unit>";
+        const std::string templates = Folder + "/template_units.xml";
+        if (FILE* file = std::fopen(templates.c_str(), "wb")) {
+            const std::string text = "<TemplateUnits><Units>" + units + "</Units></TemplateUnits>";
+            std::fwrite(text.data(), 1, text.size(), file);
+            std::fclose(file);
+        }
+        Units.UnitsLoad(templates);
     }
     ~Environment() {
         std::error_code ignored;

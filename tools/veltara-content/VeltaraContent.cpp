@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ContentImages.h"
+#include "ContentModels.h"
 #include "ContentText.h"
 #include "Rendering/Images/ZK_Image.h"
 
@@ -115,6 +116,26 @@ void MakeImages(Run& run) {
         run.Count(run.Out / "Media/GUI/prototype.pft");
 }
 
+// One model per character of the unit templates, in "Media/CHR".
+void MakeUnitModels(Run& run) {
+    const fs::path file = run.Source / "Units/template_units.xml";
+    if (!fs::exists(file))
+        return; // no unit types, no models
+    bool ok = false;
+    const std::string templates = ReadAll(file, ok);
+    if (!ok) {
+        run.Fail("Units/template_units.xml: cannot be read");
+        return;
+    }
+    for (const std::string& name : VeltaraContent::CharacterNames(templates)) {
+        const fs::path target = run.Out / "Media/CHR" / (name + ".x");
+        if (!WriteAll(target, VeltaraContent::UnitModelText(name)))
+            run.Fail(target.string() + ": cannot be written");
+        else
+            run.Count(target);
+    }
+}
+
 int Usage() {
     std::fprintf(stderr, "usage: veltara-content --source <Media folder> --out <game root>\n");
     return 2;
@@ -152,6 +173,7 @@ int main(int argc, char** argv) {
 
     CopyTextFiles(run);
     MakeImages(run);
+    MakeUnitModels(run);
     if (run.Failed)
         return 1;
     std::printf("veltara-content: %d files, %ju bytes in %s\n", run.Files, run.Bytes,

@@ -69,6 +69,12 @@ void ZKEngine::ClearEffectDefines() {
 }
 
 void ZKEngine::SetHardwareInstancing(int count, IDirect3DVertexBuffer9* buffer, int stride) {
+    // The frequencies an instanced draw left on streams 0 and 1 would make
+    // every later indexed draw repeat itself.
+    if (InstanceVertexBuffer && !buffer && Device) {
+        Device->SetStreamSourceFreq(0, 1);
+        Device->SetStreamSourceFreq(1, 1);
+    }
     InstanceCount = count;
     InstanceVertexBuffer = buffer;
     InstanceStride = stride;

@@ -247,6 +247,10 @@ public:
     // Null for a null object.
     ZKEntityX* CreateEntityX(ZKObjectX* object, const char* name);
     ZKFont* LoadFont(const char* path);
+    // ZKO model files (Models/Formats): a new object, or null when the file is
+    // missing, not a model or refused; SaveZKO returns 1 when the file was written.
+    ZKObject* LoadZKO(const char* name, int flags);
+    int SaveZKO(const char* name, ZKObject* object, int options);
     ZKXFont* CreateXFont(int height, unsigned width, unsigned weight, unsigned mipLevels,
                          BOOL italic, DWORD charSet, DWORD outputPrecision, DWORD quality,
                          DWORD pitchAndFamily, const char* faceName);
@@ -372,6 +376,17 @@ public:
     static void LightFunc_TEX_BLEND();
     static void LightFunc_XLIGHTMAPA();
     static void LightFunc_XTRANSGOURTEX();
+    // Replacements no table entry holds, each written for the slot of the
+    // method it replaces (Rendering/Methods/ZK_RenderMethodsTwoTexture.cpp).
+    static void LightFunc_GOURTEX_SpecularADD2pass();
+    static void LightFunc_RGBTEX_SpecularADD2pass();
+    static void LightFunc_GOURAUD_SpecularADD2pass();
+    static void LightFunc_GOURAUD_SpecularADDfx();
+    static void LightFunc_GOURTEX_MODULATE2pass();
+    static void LightFunc_GOURTEX_MODULATEfx();
+    static void LightFunc_RGBTEX_MODULATE2pass();
+    static void LightFunc_RGBTEX_MODULATEfx();
+    static void LightFunc_TEX_MODULATE2pass();
 
     // ---- Vertex formats and declarations (Rendering/Shaders) ----
     // The flexible-vertex-format code of a list of format words, one a line,

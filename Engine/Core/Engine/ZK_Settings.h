@@ -10,6 +10,7 @@ class ZKSettings {
 public:
     std::uint8_t AlphaSortMode = 3;
     int LogEnabled = 0;
+    int VerboseLogging = 0; // warnings such as textures a model names but cannot load
     int VertexShadersEnabled = 1;
     int PixelShadersEnabled = 1;
     int MipLevels = -1;

@@ -164,13 +164,6 @@ ZKObject::~ZKObject() {
         FreeCollisionData();
 }
 
-void ZKObject::FreeCollisionData() {
-    // The collision record is built by the collision code, which owns its
-    // inner arrays; here only the record itself is released.
-    ZK.free(CollisionData);
-    CollisionData = nullptr;
-}
-
 ZKSegment* ZKObject::AddSegment(const char* name) {
     auto* segment = new ZKSegment;
     segment->Name = name ? name : "";

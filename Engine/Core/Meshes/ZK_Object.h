@@ -20,7 +20,10 @@
 namespace Zelkor {
 
 class ZKMaterial;
+class ZKOctTree;
 class ZKRay;
+struct ZK_COLLISION_DATA;
+struct ZK_COLLISION_OBJECT;
 struct ZK_DEFORMED_MESH;
 struct ZK_VERTEX_INFO;
 
@@ -144,7 +147,13 @@ public:
     // its segment), or -1; its depth goes to *depth.
     int PickTriangle(float* depth, ZKRay* ray);
     ZKObject* Duplicate(const char* name);
+
+    // Collision data and its octree cache file (Models/Collision/ZK_OctTree.cpp).
+    // Creating or loading replaces (and frees) the data held before.
+    void CreateCollisionData(int facesPerLeaf, float minLeafDimension);
     void FreeCollisionData();
+    void SaveOctTree(const char* name);
+    void LoadOctTree(const char* name);
 
     // Conversion to Direct3D buffers (ZK_ObjectConvert.cpp).
     void ConvertToTnL();
@@ -157,7 +166,7 @@ public:
     ZKBoundingSphere BoundingSphere;
     ZK_SEGMENTBUFFER* SegmentBuffers = nullptr;
     std::int32_t LastKeyframe = -1;
-    void* CollisionData = nullptr;
+    ZK_COLLISION_DATA* CollisionData = nullptr;
     std::int32_t Winding = 3;
     std::int32_t CurrentLayer = 0;
     ZK_BUILDVERTEX* BuildVertices = nullptr;
@@ -167,6 +176,8 @@ public:
     std::int32_t NumTexCoordSets = 0;
 
 private:
+    ZK_COLLISION_OBJECT* ConvertCollisionObject();
+    ZKOctTree* CreateOctTree(ZK_COLLISION_OBJECT* object, int facesPerLeaf, float minLeafDimension);
     void ConvertSegmentToTnL(ZKSegment* segment, ZK_SEGMENTBUFFER* buffer,
                              ZK_DEFORMED_MESH* deformed);
     void ConvertSegmentToTnLFast(ZKSegment* segment, ZK_SEGMENTBUFFER* buffer);

@@ -67,6 +67,9 @@ public:
     // ---- Transform, selection, lighting and drawing (ZK_EntityRender.cpp) ----
     void Transform() override;
     void Render() override;
+    // The object's collision octree as wire boxes, one line list per node
+    // (Models/Collision/ZK_OctTree.cpp); nothing without collision data.
+    void DrawOctTree();
     void RenderWithInstances(D3DXMATRIX* matrices, long count);
     void TransformToWorldSpace();
     void DrawBoundingBoxes() override;

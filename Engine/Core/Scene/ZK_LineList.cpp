@@ -1,5 +1,5 @@
 // Line lists: vertex storage in engine memory, colours and positions, and the
-// strip drawn with states sent through the engine's caches.
+// strip or separate lines drawn with states sent through the engine's caches.
 #include "Core/Scene/ZK_LineList.h"
 
 #include "Core/Engine/ZK_Engine.h"
@@ -58,8 +58,18 @@ void ZKLineList::SetVertex(long index, const D3DXVECTOR3* position) {
 }
 
 void ZKLineList::Render() {
+    if (NumVertices >= 2)
+        Draw(D3DPT_LINESTRIP, static_cast<UINT>(NumVertices - 1), true);
+}
+
+void ZKLineList::RenderList() {
+    if (NumVertices >= 2)
+        Draw(D3DPT_LINELIST, static_cast<UINT>(NumVertices / 2), false);
+}
+
+void ZKLineList::Draw(D3DPRIMITIVETYPE type, UINT lines, bool setDepth) {
     IDirect3DDevice9* device = ZK.Device;
-    if (!device || NumVertices < 2)
+    if (!device)
         return;
     device->SetPixelShader(nullptr);
     device->SetVertexShader(nullptr);
@@ -69,7 +79,7 @@ void ZKLineList::Render() {
             device->SetTexture(stage, nullptr);
             ZK.BoundTextures[stage] = nullptr;
         }
-    if (ScreenVertices)
+    if (setDepth && ScreenVertices)
         ZK.DepthBuffer.SetMode(0);
     ZK.SetRenderState(D3DRS_LIGHTING, FALSE);
     ZK.SetRenderState(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
@@ -77,7 +87,8 @@ void ZKLineList::Render() {
     ZK.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
     ZK.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
     ZK.SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
-    if (WorldVertices) {
+    // A screen list keeps the depth test off that it switched off above.
+    if (setDepth && WorldVertices) {
         ZK.SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
         ZK.SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
     }
@@ -91,13 +102,13 @@ void ZKLineList::Render() {
     ZK.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
     ZK.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
     device->SetFVF(FVF);
-    const UINT segments = static_cast<UINT>(NumVertices - 1);
     if (WorldVertices) {
         ZK.SetWorldTransform(&Matrix);
-        device->DrawPrimitiveUP(D3DPT_LINESTRIP, segments, WorldVertices, sizeof(WorldVertex));
+        device->DrawPrimitiveUP(type, lines, WorldVertices, sizeof(WorldVertex));
     } else {
-        device->DrawPrimitiveUP(D3DPT_LINESTRIP, segments, ScreenVertices, sizeof(ScreenVertex));
-        ZK.DepthBuffer.SetMode(1);
+        device->DrawPrimitiveUP(type, lines, ScreenVertices, sizeof(ScreenVertex));
+        if (setDepth)
+            ZK.DepthBuffer.SetMode(1);
     }
     ++ZK.NumDrawCalls;
     ZK.SetRenderState(D3DRS_COLORVERTEX, FALSE);

@@ -1,4 +1,4 @@
-// Line lists (first form): a fixed number of coloured line vertices, 3D points
+// Line lists: a fixed number of coloured line vertices, 3D points
 // drawn through their own world matrix or 2D screen points, drawn as one
 // connected strip with the states set here (no material, no render method).
 #pragma once
@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "D3DX/Math/D3DX9Math.h"
+#include "Direct3D/D3D9.h"
 
 namespace Zelkor {
 
@@ -26,6 +27,9 @@ public:
     void SetMatrix(const D3DXMATRIX& matrix) { Matrix = matrix; }
     // The vertices as one strip of count - 1 segments.
     void Render();
+    // Separate lines from the vertex pairs 0-1, 2-3, ... (count / 2 of them),
+    // with depth test and depth writes left as they are.
+    void RenderList();
 
     struct ScreenVertex {
         float x, y, z, rhw;
@@ -42,6 +46,9 @@ public:
     WorldVertex* WorldVertices = nullptr;
     D3DXMATRIX Matrix;
     std::int32_t NumVertices = 0;
+
+private:
+    void Draw(D3DPRIMITIVETYPE type, UINT lines, bool setDepth);
 };
 
 } // namespace Zelkor

@@ -6,10 +6,18 @@
 
 namespace Zelkor {
 
+class ZKOctTree;
+
 class ZKCollision {
 public:
     static constexpr int NumPlanes = 128;
     ZKPlane Planes[NumPlanes];
+    // Octree leaves near the last query box (ZKOctTree::GetNearNodes) and the
+    // leaf limits of the last tree built.
+    ZKOctTree* NearNodes[256] = {};
+    int NearNodeCount = 0;
+    int FacesPerLeaf = 0;
+    float MinLeafDimension = 0;
 };
 
 } // namespace Zelkor

@@ -1,7 +1,8 @@
 // The pieces the built-in render methods are made of: state sends through the
 // engine's caches, the recurring state groups and the three frames (textured,
 // untextured, untextured with environment and cull first) in which a method's
-// fixed states run only when another method's are on the device.
+// fixed states run only when another method's are on the device; and the
+// shared parts of the multi-texture methods (bump, specular, modulate, blend).
 #pragma once
 
 #include "Core/Engine/ZK_Engine.h"
@@ -96,5 +97,46 @@ template <class Fixed> void UntexturedFrameEnvironmentFirst(int stateSet, Fixed 
         ZK.LastRenderMethod = stateSet;
     }
 }
+
+// Stage s: operation with its two colour arguments, in that order.
+inline void StageOp(DWORD stage, DWORD op, DWORD arg1, DWORD arg2) {
+    TSS(stage, D3DTSS_COLOROP, op);
+    TSS(stage, D3DTSS_COLORARG1, arg1);
+    TSS(stage, D3DTSS_COLORARG2, arg2);
+}
+inline void StageAlphaOff(DWORD stage) {
+    TSS(stage, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+}
+inline void StageOff(DWORD stage) {
+    TSS(stage, D3DTSS_COLOROP, D3DTOP_DISABLE);
+}
+// The device lights (colour vertex off, lighting on) or takes the diffuse
+// colour from the vertices (colour vertex on, lighting off), in the hardware
+// pipeline only.
+inline void VertexColorLighting() {
+    if (Hardware()) {
+        RS(D3DRS_COLORVERTEX, TRUE);
+        RS(D3DRS_LIGHTING, FALSE);
+        RS(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1);
+    }
+}
+inline void BlendingOff() {
+    if (AlphaBlend())
+        RS(D3DRS_ALPHABLENDENABLE, FALSE);
+}
+
+// The material block of the multi-texture methods: textures of every stage,
+// then in the hardware pipeline the environment mapping of stages 0 to
+// `stages` - 1 and the cull mode. `keepMaterial` false makes it run again on
+// the next call.
+void MultiStageMaterialBlock(int stages, bool keepMaterial = true);
+// Writes environment-mapped coordinates of `stage` (1 or more) from each
+// corner's turned normal into the stage's extra coordinate set, when the
+// material maps that stage; a triangle without that set is left alone.
+void StageEnvironmentCoords(int stage);
+// Each corner lit by the engine's lights (one-sided unless the face says).
+void LitVertexColors();
+// Colour and alpha on all three vertices.
+void VertexColors(float red, float green, float blue, float alpha);
 
 } // namespace Zelkor::MethodFrame

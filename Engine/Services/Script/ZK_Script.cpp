@@ -12,6 +12,7 @@
 #include "Core/Files/ZK_File.h"
 #include "D3DX/Math/D3DX9Math.h"
 #include "Services/Script/ZK_ScriptAdapter.h"
+#include "Services/Script/ZK_ScriptInterface.h"
 
 namespace Zelkor {
 
@@ -276,8 +277,7 @@ void ZKScript::InitializeCommonClasses() {
     RegisterObjectType(engine, "ZKMatrix", sizeof(ScriptMatrix), ZK_asOBJ_PLAIN,
                        asGetTypeTraits<ScriptMatrix>());
 
-    // The engine interface itself (the string type, the engine classes and
-    // the global "ZKEngine ZK") is registered here once those classes exist.
+    ZKScriptInterface::Register(engine);
 }
 
 } // namespace Zelkor

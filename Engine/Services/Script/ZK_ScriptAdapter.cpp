@@ -203,6 +203,25 @@ int RegisterObjectBehaviour(asIScriptEngine* engine, const char* type, ZKScriptB
                   "behaviour", type, renamed);
 }
 
+int RegisterComparison(asIScriptEngine* engine, const char* type, ZKScriptBehaviour behaviour,
+                       const char* declaration, const asSFuncPtr& function) {
+    std::string method;
+    if (behaviour == ZKScriptBehaviour::Equal)
+        method = std::string("bool opEquals(const ") + type + " &in) const";
+    else if (behaviour == ZKScriptBehaviour::LessThan)
+        method = std::string("int opCmp(const ") + type + " &in) const";
+    else
+        return 0;
+    const int result =
+        engine->RegisterObjectMethod(type, method.c_str(), function, asCALL_CDECL_OBJFIRST);
+    return Logged(result, "comparison", type, std::string(declaration) + " as " + method);
+}
+
+int RegisterStringFactory(asIScriptEngine* engine, const char* type,
+                          AngelScript::asIStringFactory* factory) {
+    return Logged(engine->RegisterStringFactory(type, factory), "string factory", nullptr, type);
+}
+
 int RegisterGlobalFunction(asIScriptEngine* engine, const char* declaration,
                            const asSFuncPtr& function, asDWORD callConvention) {
     return Logged(engine->RegisterGlobalFunction(declaration, function, callConvention), "function",

@@ -114,6 +114,17 @@ int RegisterObjectMethod(asIScriptEngine* engine, const char* type, const char* 
 int RegisterObjectBehaviour(asIScriptEngine* engine, const char* type, ZKScriptBehaviour behaviour,
                             const char* declaration, const asSFuncPtr& function,
                             asDWORD callConvention);
+// A global comparison of two objects of `type` ("bool f(const T &in, const T &in)"),
+// which the library expresses as an operator method of the type: Equal
+// registers opEquals (which also answers NotEqual) with a function
+// bool(const T&, const T&); LessThan registers opCmp (which also answers the
+// other three orderings) with a three-way function int(const T&, const T&).
+// The comparisons answered by another's method register nothing and return 0.
+int RegisterComparison(asIScriptEngine* engine, const char* type, ZKScriptBehaviour behaviour,
+                       const char* declaration, const asSFuncPtr& function);
+// The factory that makes the script's string constants of `type`.
+int RegisterStringFactory(asIScriptEngine* engine, const char* type,
+                          AngelScript::asIStringFactory* factory);
 int RegisterGlobalFunction(asIScriptEngine* engine, const char* declaration,
                            const asSFuncPtr& function, asDWORD callConvention);
 int RegisterGlobalProperty(asIScriptEngine* engine, const char* declaration, void* pointer);

@@ -4,14 +4,12 @@
 #pragma once
 
 #include "Core/Base/ZK_Resource.h"
+#include "Terrain/Shadows/ZK_ProjectedShadow.h"
+#include "Terrain/Shadows/ZK_ShadowMap.h"
 #include "Terrain/Shadows/ZK_ShadowMapEngine.h"
 
 namespace Zelkor {
 
 class ZKShadowEngine {};
-
-class ZKProjectedShadowEngine {};
-
-class ZKShadowMap : public ZKEngineResource {};
 
 } // namespace Zelkor

@@ -65,6 +65,24 @@ public:
     void StartTechnique_SkinRender();
     void StartTechnique_TerrainRender();
 
+    // ---- Parallel splits (ZK_ShadowMapSplits.cpp): one map per slice of the
+    // current camera's depth range, casters then receivers for each.
+    void Render();
+    void CalculateSplitDistances();
+    void CalculateFrustumCorners(D3DXVECTOR3* corners, const D3DXVECTOR3& eye,
+                                 const D3DXVECTOR3& target, const D3DXVECTOR3& up, float nearPlane,
+                                 float farPlane, float fov, float aspect, float scale);
+    void CalculateLightForFrustum(const D3DXVECTOR3* corners);
+    void RenderFrustum(const D3DXVECTOR3* corners, D3DXMATRIX& view, D3DXMATRIX& projection);
+    void RenderScene(int split, D3DXMATRIX& view, D3DXMATRIX& projection, int casterPass);
+    void CalculateViewProj(D3DXMATRIX& view, D3DXMATRIX& projection, D3DXVECTOR3 eye,
+                           D3DXVECTOR3 target, D3DXVECTOR3 up, float halfSize, float nearPlane,
+                           float farPlane, float unused);
+    void AdjustCameraPlanes() {}
+    static void LightFunc_GREYSCALE();
+    static void LightFunc_SHADOWMAP();
+    static void LightFunc_SHADOWMAPBLEND();
+
     // The debug display's shader text, eight lines ended by CR LF.
     static const char ShowShadowMapText[];
 

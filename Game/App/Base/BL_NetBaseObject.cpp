@@ -8,6 +8,7 @@
 #include "App/Support/BL_AppServices.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
+#include "Net/BL_NetPacketPools.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Objects/BL_Entity.h"
 
@@ -74,8 +75,11 @@ bool BLNetBaseObject::IsNetHost() const {
     return g_pGameApp && g_pGameApp->BLNetMode == 1;
 }
 
-void* BLNetBaseObject::BeginObjectMessage(int, int) {
-    return nullptr;
+BitStream* BLNetBaseObject::BeginObjectMessage(int messageId, int mode) {
+    BitStream* stream = BLNetBeginMessage(messageId, mode);
+    if (stream)
+        stream->Write(static_cast<std::uint32_t>(GetNetId()));
+    return stream;
 }
 
 void BLNetBaseObject::CreateRegistry() {

@@ -12,6 +12,7 @@
 #include "D3DX/Math/D3DX9Math.h"
 
 class BLNetBaseObject;
+class BitStream;
 
 // Nine lists, one per owner (0-2) and kind (0-2) at kind x 3 + owner, and the
 // ids that objects carried before a change of owner.
@@ -45,9 +46,9 @@ public:
     virtual int GetOwner() const { return m_nOwner; }
     virtual void SetOwner(int owner) { m_nOwner = owner; }
     virtual bool IsNetHost() const;
-    // Messages begin with the object's id; there is no message pool yet, so
-    // no message is begun in any mode.
-    virtual void* BeginObjectMessage(int messageId, int mode);
+    // A new message with the object's net id already written, or null outside
+    // a network game.
+    virtual BitStream* BeginObjectMessage(int messageId, int mode);
     virtual void SyncNetwork() {}
     virtual void OnNetEvent() {}
     virtual void OnNetEvent(int) {}

@@ -10,6 +10,7 @@
 
 #include "App/Base/BL_Singleton.h"
 #include "App/Data/TXMLDoc.h"
+#include "D3DX/Math/D3DX9Math.h"
 #include "Logic/Core/BL_Action.h"
 #include "Logic/Core/BL_CameraMove.h"
 #include "Logic/Core/BL_DeadGroup.h"
@@ -56,6 +57,13 @@ public:
     virtual void LoadFromScene(TXMLNode* node, bool /*fromSave*/) { m_Element.Keep(node); }
     virtual void SaveToScene(TXMLNode* root, bool /*asSave*/) { m_Element.WriteTo(root); }
     virtual void RelinkSquadsAfterLoad() { ++m_iRelinkCount; }
+    // The nearest walkable point free of other units; here the point itself.
+    virtual D3DXVECTOR3 GetWalkablePointWithColl(BLUnit*, const D3DXVECTOR3& point) {
+        return point;
+    }
+    // Whether a free place lies near the unit within the radius; here none.
+    virtual bool FindFreePlaceNear(BLUnit*, const D3DXVECTOR3&, float) { return false; }
+    virtual void RunUnitInEchelonIfPossible(BLUnit*) {}
 
     SECollisionPool* m_pCollisionPool = nullptr;
     // The trigger and spawn-point marker objects (scene objects of the logic core).
@@ -75,6 +83,7 @@ public:
     int m_nSquadCount = 0;
     int m_nNewNumberGroup = 0; // the next free group number
     int m_iRelinkCount = 0;
+    int m_iFrameCounter = 0; // the logic tick's frame counter
     TXMLKeptElement m_Element;
 
     static inline BLAI* s_pInstance = nullptr;

@@ -29,6 +29,8 @@ public:
         m_pLocalPlayer = m_Players[0].get();
     }
     virtual void InitUnitClasses() {}
+    // A side lost its last important unit (its defeat comes with the match rules).
+    virtual void ImportantUnitDie(int /*player*/) {}
     virtual void CreateBrains() {}
     // Player 0 or 1, or null.
     BLPlayer* GetPlayer(int index) {

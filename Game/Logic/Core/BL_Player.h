@@ -20,7 +20,14 @@ public:
     }
     virtual void RecountUnits() {}
     virtual void UpdateUnitClassAvailability(BLUnit* /*building*/) {}
+    virtual void AddFoodUsage(int food) { m_iFoodUsage += food; }
+    virtual void RemoveFoodUsage(int food) { m_iFoodUsage -= food; }
+    virtual void AddFood(int food) { m_iFood += food; }
+    virtual void RemoveFood(int food) { m_iFood -= food; }
 
     int m_iCombatSide = 1;
+    int m_iFoodUsage = 0;
+    int m_iFood = 0;
+    bool m_bHeroLost = false;
     TXMLKeptElement m_Element;
 };

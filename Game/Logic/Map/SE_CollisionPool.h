@@ -6,4 +6,5 @@ public:
     virtual ~SECollisionPool() = default;
     virtual void Clear(int) {}
     virtual void Solve() {}
+    virtual void AddUnit(class BLUnit*) {}
 };

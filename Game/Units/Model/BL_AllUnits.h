@@ -1,27 +1,51 @@
-// Stand-in: the unit registry; knows the 54 type names and makes plain units
-// of a type. No templates are loaded yet.
+// The unit registry: the 54 unit types by number and name, one prototype per
+// type read from "template_units.xml", and the one factory of units. It also
+// names the combat sides, unit states and action slots, and answers the food,
+// price and longest attack range of types.
 #pragma once
 
 #include <string>
 
+#include "App/Base/BL_BaseObject.h"
 #include "App/Base/BL_Singleton.h"
 
 class BLUnit;
 
-class BLAllUnits : public BLSingleton {
+class BLAllUnits : public BLSingleton, public BLBaseObject {
 public:
     static constexpr int NumTypes = 54; // also the id of "no type"
 
-    BLAllUnits() { Attach(s_pInstance, this); }
-    ~BLAllUnits() override { Detach(s_pInstance, this); }
-    virtual void UnitsLoad(const std::string& /*path*/) {}
+    BLAllUnits();
+    ~BLAllUnits() override;
+    BLAllUnits(const BLAllUnits&) = delete;
+    BLAllUnits& operator=(const BLAllUnits&) = delete;
+
+    // Reads the template file into the 54 prototypes.
+    virtual void UnitsLoad(const std::string& path);
+    // A new live unit of the type, or null (reported) on failure.
+    virtual BLUnit* CreateUnit(int typeId, const std::string& name, int player, bool quiet);
+    // Constructs the class of the type; nothing else is initialised.
+    static BLUnit* NewUnit(const std::string& name, int typeId);
+    BLUnit* CreatePrototype(const std::string& typeName, const std::string& unitName);
+    BLUnit* GetPrototype(int typeId) const;
+
+    static void BuildTypeNames();
     // The id of a type name, compared without regard to case; NumTypes when unknown.
     static int GetTypeId(const std::string& name);
     static const char* GetTypeName(int id);
-    // A new unit of the type, or null for an unknown type.
-    virtual BLUnit* CreateUnit(int typeId, const std::string& name, int player, bool quiet);
+    // 1 "humans", 0 "demons", 2 "neutrals"; others are fatal and give -1.
+    static int GetCombatSide(const std::string& text);
+    static std::string GetCombatSideName(int side);
+    static const char* GetStateName(int state);
+    static const char* GetAnimationName(int slot);
+    int GetFood(int typeId, bool squad) const;
+    int GetPrice(int typeId) const;
+    float GetMaxAttackRange(int unitKind) const;
+
+    BLUnit* m_Prototypes[NumTypes] = {};
 
     static inline BLAllUnits* s_pInstance = nullptr;
 };
 
 inline BLAllUnits*& g_pBLAllUnits = BLAllUnits::s_pInstance;
+inline BLAllUnits*& g_AllUnits = BLAllUnits::s_pInstance;

@@ -1,7 +1,84 @@
-// Stand-in: what a unit reads of its element, and its one saved reference.
+// The unit core: construction and destruction, the per-frame update, unit
+// states, ownership with its food bookkeeping and colours, and the unit's
+// network messages 87 (announce), 105 (ownership) and 132 (unit state).
 #include "Units/Model/BL_Unit.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "App/Shell/BL_GameApplication.h"
+#include "App/Shell/BL_GameSettings.h"
+#include "App/Support/BL_Timer.h"
+#include "App/Support/BL_Util.h"
+#include "App/Support/Logger.h"
+#include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_GameProcess.h"
 #include "Logic/Core/BL_Group.h"
+#include "Logic/Core/BL_Player.h"
+#include "Logic/Core/BL_Task.h"
+#include "Logic/Map/SE_CollisionPool.h"
+#include "Logic/States/BL_UnitStates.h"
+#include "Net/BL_NetPacketPools.h"
+#include "Units/Model/BL_AllUnits.h"
+#include "Units/Types/SE_CostUnit.h"
+#include "World/Objects/BL_ChrEntity.h"
+
+namespace {
+
+float FrameSeconds() {
+    return g_pBLTimer ? g_pBLTimer->m_fScaledFrameSeconds : 0.0f;
+}
+
+bool IsSkirmish() {
+    return g_pGameApp && g_pGameApp->m_SkirmishChoice.Skirmish;
+}
+
+bool IsNetGame() {
+    return g_pGameApp && g_pGameApp->IsNetGame();
+}
+
+bool IsLoadingSave() {
+    return g_pGameApp && g_pGameApp->m_bLoadingSavedState;
+}
+
+bool IsPeerConnected() {
+    return g_pGameApp && g_pGameApp->IsRemotePlayerConnected();
+}
+
+bool IsOrigin(const D3DXVECTOR3& v) {
+    return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
+}
+
+void SetColour(BLChrEntity* model, int a, int r, int g, int b) {
+    model->m_SelectionColor[0] = static_cast<unsigned char>(a);
+    model->m_SelectionColor[1] = static_cast<unsigned char>(r);
+    model->m_SelectionColor[2] = static_cast<unsigned char>(g);
+    model->m_SelectionColor[3] = static_cast<unsigned char>(b);
+}
+
+} // namespace
+
+bool BLIsCreatingUnits() {
+    return g_pGameApp && g_pGameApp->m_bUnitCreationFlag;
+}
+
+BLUnit::BLUnit() {
+    m_sClassName = "BLUnit";
+}
+
+BLUnit::~BLUnit() {
+    delete m_pModel;
+    m_pModel = nullptr;
+    m_PendingDestinations.clear();
+    m_FinishPoints.clear();
+    ClearTasks();
+}
+
+const char* BLUnit::GetTypeName() const {
+    return BLAllUnits::GetTypeName(m_iUnitType);
+}
+
+// ---- Persistence (first form) ----
 
 void BLUnit::Load(TXMLNode* node) {
     m_Element.Keep(node);
@@ -21,4 +98,421 @@ void BLUnit::ResolveReferences(TXMLNode* node) {
     const std::uint32_t id = ParseId(child->GetAttribute("Id", NullObjectText));
     if (id != NoObject)
         m_pGroup = dynamic_cast<BLGroup*>(Find(id));
+}
+
+// ---- Animation ----
+
+float BLUnit::GetAnimationSpeed() const {
+    return m_pModel ? m_pModel->m_fCurrentAnimSpeed : 1.0f;
+}
+
+void BLUnit::PlayAnimation(int slot, bool loop, float speed) {
+    m_iCurrentSlot = slot;
+    if (m_pModel)
+        m_pModel->PlayAnimation(slot, loop, speed);
+}
+
+bool BLUnit::IsAnimationFinished() const {
+    return !m_pModel || m_pModel->IsAnimationFinished();
+}
+
+D3DXVECTOR3 BLUnit::GetApproachPoint(BLUnit* target) const {
+    if (!target)
+        return GetPosition();
+    D3DXVECTOR3 toUnit = GetPosition() - target->GetPosition();
+    toUnit.y = 0.0f;
+    const float length = std::sqrt(toUnit.x * toUnit.x + toUnit.z * toUnit.z);
+    if (length > 0.0f)
+        toUnit /= length;
+    return target->GetPosition() + toUnit * (1.5f * m_fAttackRadiusNear);
+}
+
+// ---- Selection ----
+
+void BLUnit::SetSelectionFlag(int flag) {
+    if (m_pModel)
+        m_pModel->m_iSelection = flag;
+}
+
+int BLUnit::GetSelectionFlag() const {
+    return m_pModel ? m_pModel->m_iSelection : 0;
+}
+
+// ---- Placement ----
+
+void BLUnit::SetPosition(const D3DXVECTOR3& position) {
+    m_vPosition = position;
+    if (m_pModel)
+        m_pModel->SetPosition(position);
+}
+
+void BLUnit::Move(const D3DXVECTOR3& offset) {
+    SetPosition(m_vPosition + offset);
+}
+
+void BLUnit::SetRotation(const D3DXVECTOR3& angles) {
+    if (m_pModel)
+        m_pModel->SetRotation(angles);
+}
+
+D3DXVECTOR3 BLUnit::GetRotation() const {
+    return m_pModel ? m_pModel->m_vRotation : D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+}
+
+// ---- Combat first forms ----
+
+void BLUnit::SetMaxHealth(float value) {
+    m_fMaxHealth = value;
+    SetHealth(m_fHealth);
+}
+
+void BLUnit::SetHealth(float value) {
+    m_fHealth = value;
+}
+
+void BLUnit::AddHealth(float amount) {
+    SetHealth(std::min(m_fHealth + amount, m_fMaxHealth));
+}
+
+bool BLUnit::IsEnemy(const BLUnit* other) const {
+    return other && other != this && other->enCombatSide != enCombatSide &&
+           other->enCombatSide != 2 && enCombatSide != 2;
+}
+
+void BLUnit::SetCurrentEnemy(BLUnit* enemy) {
+    m_pEnemy = enemy;
+    m_iCurrentEnemyId = enemy ? enemy->m_nLoadId : -1;
+}
+
+void BLUnit::SetDead(int state) {
+    m_iDeadState = state;
+    m_bAlive = state == 0;
+}
+
+void BLUnit::Kill(bool remove) {
+    if (m_iDeadState == 0)
+        SetDead(1);
+    if (remove)
+        m_bMarkedForDeletion = true;
+}
+
+float BLUnit::GetAttackRange() const {
+    return m_pBunker ? m_fAttackRadiusFar * 1.1f : m_fAttackRadiusFar;
+}
+
+void BLUnit::Reset() {
+    SetCurrentEnemy(nullptr);
+    m_pMousePointUnit = nullptr;
+    m_pSquadMousePointUnit = nullptr;
+    m_iActionMode = -1;
+    m_iMoveType = 0;
+    m_bSent = false;
+    m_PendingDestinations.clear();
+    m_FinishPoints.clear();
+    ClearTasks();
+    m_bPathRequested = false;
+}
+
+void BLUnit::ClearTasks() {
+    for (BLTask* task : m_Tasks)
+        delete task;
+    m_Tasks.clear();
+}
+
+void BLUnit::UpdateStasisTimers(float seconds) {
+    if (m_iStasisState == 0)
+        return;
+    m_fStasisStateTime += seconds;
+    m_fStasisStateAlphaTime += seconds;
+}
+
+// ---- The per-frame update ----
+
+bool BLUnit::Update(float ticks) {
+    const float frame = FrameSeconds();
+    if (IsTargetable()) {
+        if (g_pBLAI && g_pBLAI->m_pCollisionPool)
+            g_pBLAI->m_pCollisionPool->AddUnit(this);
+        if (m_fFlyingHeightConst != 0.0f && m_pModel &&
+            m_pModel->m_vPosition.y != m_fTargetFlyingHeight) {
+            const float height = m_pModel->m_vPosition.y;
+            float step = frame * (m_fTargetFlyingHeight - height);
+            // Never past the target.
+            if (std::fabs(step) > std::fabs(m_fTargetFlyingHeight - height))
+                step = m_fTargetFlyingHeight - height;
+            SetPosition(D3DXVECTOR3(m_vPosition.x, height + step, m_vPosition.z));
+        }
+    }
+    UpdateStasisTimers(frame);
+
+    float t = frame;
+    if (!IsTargetable() && IsInStasis()) {
+        LeaveStasis();
+    } else if (IsTargetable() && IsInStasis()) {
+        t = 0.0f;
+    } else if (IsTargetable() && (m_iUnitState == US_Idle || m_iUnitState == US_Move) &&
+               !IsInIdleAnimation() &&
+               ((m_iUnitKind == 1 && m_fAttackPause > 1.5f) || m_bPathRequested)) {
+        PlayAnimation(ChooseIdleSlot(), true, GetAnimationSpeed());
+    }
+    if (m_pModel)
+        m_pModel->UpdateAnimation(t);
+
+    if (m_fStartDelay > 0.0f) {
+        m_fStartDelay -= t;
+        if (m_fStartDelay <= 0.0f && m_iUnitState == US_Move && m_iMoveType == 0)
+            m_iMoveType = 1;
+    }
+    UpdateVisibility();
+
+    const float dt = ticks / 60.0f;
+    if (m_fAttackPause > 0.0f)
+        m_fAttackPause = std::max(0.0f, m_fAttackPause - dt);
+
+    if (!IsNetworkControllable()) {
+        // A replica: the peer runs it; it only follows its target.
+        if (g_GameSettings.e_LineOfSightEnable)
+            UpdateSpotting();
+        BLUnit* enemy = GetEffectiveEnemy();
+        // The enemy is looked up again by its load id before it is touched:
+        // a deleted enemy has given its id back.
+        BLUnit* registered =
+            m_iCurrentEnemyId >= 0
+                ? dynamic_cast<BLUnit*>(Find(static_cast<std::uint32_t>(m_iCurrentEnemyId)))
+                : nullptr;
+        if (!enemy || registered != enemy || !enemy->IsTargetable()) {
+            SetCurrentEnemy(nullptr);
+            m_iCurrentEnemyId = -1;
+        } else {
+            m_vTargetPosition = enemy->GetPosition();
+        }
+    } else {
+        UpdateTimers(dt);
+        if (g_GameSettings.e_LineOfSightEnable)
+            UpdateSpotting();
+        if (!(IsTargetable() && (m_bHidden || IsInStasis()))) {
+            if (m_fManaRegenSpeed > 0.0f && m_fCurrentMana < 100.0f) {
+                AddMana(dt * m_fManaRegenSpeed);
+                SetCurrentMana(std::min(m_fCurrentMana, 100.0f));
+            } else if (m_fManaRegenSpeed < 0.0f && !dynamic_cast<SECostUnit*>(this)) {
+                AddMana(dt * m_fManaRegenSpeed);
+                if (m_fCurrentMana <= 0.0f)
+                    Expire();
+            }
+            if (m_pStateMachine)
+                IEOwner::Update(m_pStateMachine);
+        }
+        if (!IsNetGame() && IsTargetable() && GetOwnership() == 1 && m_iSpeciesState != 5 &&
+            m_iUnitState == US_Idle && m_fHealth < m_fMaxHealth) {
+            // The difficulty record has no switch that stops regeneration yet.
+            const float percent = m_iUnitType == 4 ? 5.0f : 2.0f;
+            AddHealth(m_fMaxHealth * 0.01f * frame * percent);
+        }
+    }
+
+    if (m_pModel && m_pModel->m_bBlink)
+        m_pModel->UpdateBlink(frame);
+    UpdateLoopSounds(frame);
+
+    if (m_bPushRequest && m_bPlaced) {
+        m_bPushRequest = false;
+        const D3DXVECTOR3 position = GetPosition();
+        D3DXVECTOR3 free(0.0f, 0.0f, 0.0f);
+        if (!IsOrigin(position) && g_pBLAI)
+            free = g_pBLAI->GetWalkablePointWithColl(this, position);
+        if (IsOrigin(free)) {
+            BL_Util::GetMainLog().Error(
+                "Attempt to push unit m_id=%s of class=%s from position %g,%g,%g",
+                GetIdString().c_str(), GetTypeName(), static_cast<double>(position.x),
+                static_cast<double>(position.y), static_cast<double>(position.z));
+            SetDead(1);
+        } else {
+            if (!IsSkirmish() && !m_bInTransport) {
+                bool loaded = false;
+                if (m_iUnitKind == 1 && g_pGameApp && g_pBLAI)
+                    for (BLUnit* bunker : g_pGameApp->m_Units)
+                        if (bunker != this && bunker->m_iUnitKind == 4 &&
+                            g_pBLAI->FindFreePlaceNear(bunker, position, GetFootprintRadius())) {
+                            loaded = bunker->TryLoadUnit(this);
+                            break;
+                        }
+                if (!loaded)
+                    SetPosition(free);
+            }
+            UpdateCover();
+        }
+    }
+    if (g_pBLAI)
+        g_pBLAI->RunUnitInEchelonIfPossible(this);
+    return true;
+}
+
+// ---- Unit state, ownership, network ----
+
+void BLUnit::SetUnitState(int state) {
+    if (state == US_None)
+        state = US_Idle;
+    m_iUnitState = state;
+    if (ShouldSendNetMessage())
+        if (BitStream* stream = BeginObjectMessage(MessageUnitState, SendMode))
+            stream->Write(static_cast<std::int32_t>(state));
+}
+
+void BLUnit::SetOwnership(int value, int force) {
+    const int old = GetOwnership();
+    if (value == old && !IsSkirmish() && !force)
+        return;
+    const bool countedBefore = old == 1 || old == 3;
+    const bool countedAfter = value == 1 || value == 3;
+    if (!m_bInTransport && m_pPlayer && enCombatSide != 2) {
+        if (!countedBefore && countedAfter) {
+            m_pPlayer->AddFoodUsage(m_iFood);
+            if (m_iUnitKind == 3 && !GetBuildingFlag())
+                m_pPlayer->AddFood(GetProducedFood());
+        } else if (countedBefore && !countedAfter) {
+            m_pPlayer->RemoveFoodUsage(m_iFood);
+            if (m_iUnitKind == 3 && !GetBuildingFlag())
+                m_pPlayer->RemoveFood(GetProducedFood());
+        }
+    }
+    const bool pushDue =
+        old == 0 && value != 0 && !m_bWalkAnywhere && m_iUnitKind != 3 && m_iUnitKind != 4;
+    SetActiveState(value);
+    if (m_pBunker)
+        m_pBunker->SetOwnership(value, 1);
+    if (value != 0) {
+        SetupVisuals();
+        if ((m_iUnitKind == 1 || m_iUnitKind == 2) && m_bPlaced && IsHiddenFromLocalPlayer()) {
+            m_bInvisible = true;
+            m_fAlpha = 0.0f;
+        }
+    }
+    if (m_pModel) {
+        m_pModel->m_iSecondColor = -1;
+        if (enCombatSide == 2)
+            SetColour(m_pModel, 255, 255, 255, 0);
+        else if (m_iPlayer == 0) {
+            if (value == 1)
+                SetColour(m_pModel, 255, 0, 255, 0);
+            else if (value == 2)
+                SetColour(m_pModel, 255, 0, 0, 255);
+            else if (value == 5)
+                SetColour(m_pModel, 255, 255, 128, 255);
+        } else {
+            // No alliances exist yet: another player's unit is an enemy's.
+            SetColour(m_pModel, 255, 255, 0, 0);
+        }
+    }
+    if (pushDue && (!IsNetGame() || IsNetworkControllable()) && !IsLoadingSave() &&
+        GetActiveState() != 0 && m_bFootprintEnabled && m_iFootprintRadius >= 0 &&
+        m_iUnitType != 52)
+        m_bPushRequest = true;
+    if (ShouldSendNetMessage()) {
+        int seen = value;
+        switch (value) {
+        case 1:
+            seen = 3;
+            break;
+        case 2:
+            seen = 4;
+            break;
+        case 3:
+            seen = enCombatSide == 2 ? 3 : 1;
+            break;
+        case 4:
+            seen = enCombatSide == 2 ? 3 : 2;
+            break;
+        default:
+            break;
+        }
+        if (BitStream* stream = BeginObjectMessage(MessageOwnership, SendMode))
+            stream->Write(static_cast<std::int32_t>(seen));
+        BLNetFlushImmediate();
+    }
+}
+
+void BLUnit::UpdateOwnership(bool counts) {
+    if (m_iPlayer == 0)
+        SetOwnership(counts ? 1 : 2, 1);
+    else
+        SetOwnership(counts ? 3 : 4, 1);
+}
+
+bool BLUnit::IsNetworkControllable() const {
+    if (BLIsCreatingUnits())
+        return false;
+    if (!IsNetGame())
+        return true;
+    // The local player's units are run here; units of no player by the host.
+    return m_iPlayer == 0 || (m_iPlayer == -1 && g_pGameApp->IsServer());
+}
+
+bool BLUnit::ShouldSendNetMessage() const {
+    return IsNetGame() && !m_bPrototype && !IsLoadingSave() && IsPeerConnected() &&
+           IsNetworkControllable() && !m_bSuppressNetMessages;
+}
+
+void BLUnit::AnnounceOnNetwork() {
+    if (!IsNetGame() || m_bPrototype || IsLoadingSave())
+        return;
+    if (!IsPeerConnected())
+        return;
+    if (BitStream* stream = BeginObjectMessage(MessageAnnounce, SendMode)) {
+        stream->Write(static_cast<std::int32_t>(m_iUnitType));
+        stream->Write(m_fHealth);
+        stream->Write(m_fMaxHealth);
+        stream->Write(m_fCurrentMana);
+    }
+}
+
+void BLUnit::SetPlayer(int player) {
+    m_iPlayer = player;
+    m_pPlayer = g_pBLGameProcess ? g_pBLGameProcess->GetPlayer(player) : nullptr;
+}
+
+// ---- The default graph ----
+
+void BLUnit::CreateStateMachine() {
+    auto* machine = new BLStateMachine();
+    machine->m_sName = "BLUnit";
+    machine->m_pOwner = this;
+    const char* file = "..\\Units\\BL_Unit.cpp";
+    const auto edge = [&](IEExec* condition, const char* target, int line) {
+        AddTransition(machine, condition);
+        SetTransitionTarget(SourceText(file, line), machine, target);
+    };
+    AddState(machine, new ::Idle());
+    edge(new ::Dying(), "Die", __LINE__);
+    edge(new ::NeedCast(), "Cast", __LINE__);
+    edge(new ::Sent(), "Move", __LINE__);
+    edge(new ::NeedAttack(), "Attack", __LINE__);
+    AddState(machine, new ::Move());
+    edge(new ::Dying(), "Die", __LINE__);
+    edge(new ::EndMove(), "Idle", __LINE__);
+    edge(new ::NeedTurn(), "Turn", __LINE__);
+    AddState(machine, new ::Attack());
+    edge(new ::Dying(), "Die", __LINE__);
+    edge(new ::Sent(), "Move", __LINE__);
+    edge(new ::NeedTurn(), "TurnAttack", __LINE__);
+    edge(new ::EndAttack(), "Idle", __LINE__);
+    AddState(machine, new ::Cast());
+    edge(new ::Dying(), "Die", __LINE__);
+    edge(new ::NeedTurn(), "TurnCast", __LINE__);
+    edge(new ::EndCast(), "Idle", __LINE__);
+    AddState(machine, new ::Turn());
+    edge(new ::Dying(), "Die", __LINE__);
+    edge(new ::EndTurn(), "Idle", __LINE__);
+    AddState(machine, new ::TurnAttack());
+    edge(new ::Dying(), "Die", __LINE__);
+    edge(new ::EndTurn(), "Attack", __LINE__);
+    AddState(machine, new ::TurnCast());
+    edge(new ::Dying(), "Die", __LINE__);
+    edge(new ::EndTurn(), "Cast", __LINE__);
+    AddState(machine, new ::Die());
+    Finalize(machine);
+    if (m_pStateMachine) {
+        Clear(m_pStateMachine);
+        delete m_pStateMachine;
+    }
+    m_pStateMachine = machine;
 }

@@ -1,71 +1,352 @@
-// Stand-in: a unit and its positioned-object face, with the fields and
-// operations the application calls. Everything is virtual so tests can script it.
-// It reads its Type, group numbers and load id, keeps the element it loaded and
-// writes it back unchanged; a saved group reference (child "m_pGroup", attribute
-// Id) is resolved by ResolveReferences.
+// The unit: base class of every unit, building, squad and area target of the
+// match. It is a replicated object, the owner of a state machine, a loadable
+// object, an enemy test and a positioned object. This file holds the class
+// whole; the per-frame update, ownership and messages are in BL_Unit.cpp, the
+// template reader and prototype copy in BL_UnitTemplate.cpp. Operations whose
+// behaviour belongs to later work are declared here with inert bodies.
 #pragma once
 
+#include <cstdint>
+#include <deque>
 #include <string>
+#include <vector>
 
 #include "App/Base/BL_LoadIdGenerator.h"
 #include "App/Base/BL_NetBaseObject.h"
 #include "App/Data/TXMLDoc.h"
 #include "D3DX/Math/D3DX9Math.h"
+#include "Logic/States/IE_StateMachine.h"
 
+class BLChrEntity;
 class BLGroup;
+class BLPlayer;
+class BLSquad;
+class BLTask;
 
 class SEPositionedObject {
 public:
     virtual ~SEPositionedObject() = default;
+    virtual void SetPosition(const D3DXVECTOR3& position) { m_vPosition = position; }
+    virtual D3DXVECTOR3 GetPosition() const { return m_vPosition; }
+    // The activity value: the unit's ownership, non-zero while it takes part
+    // in the frame loop.
     virtual int GetActiveState() const { return m_iActiveState; }
     virtual void SetActiveState(int state) { m_iActiveState = state; }
-    virtual void SetPosition(const D3DXVECTOR3& position) { m_vPosition = position; }
 
-    int m_iActiveState = 1;
+    int m_iActiveState = 0;
     D3DXVECTOR3 m_vPosition{0.0f, 0.0f, 0.0f};
 };
 
-class BLUnit : public SEPositionedObject, public BLNetBaseObject, public BLLoadIdGenerator {
+class IBLIsEnemy {
 public:
-    bool Update(float) override { return true; }
+    virtual ~IBLIsEnemy() = default;
+    virtual bool IsEnemy(const class BLUnit* other) const = 0;
+};
+
+// The values of UnitState that code names.
+enum enUnitState {
+    US_None = 0,
+    US_Idle = 1,
+    US_Move = 2,
+    US_Attack = 3,
+    US_Turn = 4,
+    US_Die = 5,
+    US_Cast = 18,
+    US_TimeReturn = 19,
+    US_Falling = 21,
+};
+
+class BLUnit : public BLNetBaseObject,
+               public IEOwner,
+               public BLLoadIdGenerator,
+               public IBLIsEnemy,
+               public SEPositionedObject {
+public:
+    static constexpr int NoType = 54;
+    static constexpr int MessageAnnounce = 87;
+    static constexpr int MessageOwnership = 105;
+    static constexpr int MessageUnitState = 132;
+    static constexpr int MessageManaRegen = 172;
+    static constexpr int SendMode = 0x1003; // reliable, per-frame pool
+
+    BLUnit();
+    ~BLUnit() override;
+
+    // ---- Persistence (the first form: the element is kept and written back) ----
     void Load(TXMLNode* node) override;
     void LoadState(TXMLNode* node) override { Load(node); }
     TXMLNode* Save(TXMLNode* parent) override { return m_Element.WriteTo(parent); }
     TXMLNode* SaveState(TXMLNode* parent) override { return m_Element.WriteTo(parent); }
     virtual void ResolveReferences(TXMLNode* node);
-    virtual void UpdateLoopSounds(float) {}
-    virtual void UpdateModel(float) {}
-    virtual void UpdateVisibility() {}
-    virtual void ApplyPendingOrder() {}
-    virtual bool IsTargetable() const { return m_bAlive; }
-    virtual bool IsNetworkControllable() const { return true; }
-    virtual bool IsInWorld() const { return true; }
-    virtual void SetSelectionFlag(int) {}
-    virtual void SetOwnership(int state, int) { m_iActiveState = state; }
-    virtual BLUnit* GetCurrentEnemy() const { return m_pEnemy; }
-    virtual void SetCurrentEnemy(BLUnit* enemy) { m_pEnemy = enemy; }
+
+    // ---- The state machine ----
+    // The default unit graph ("BLUnit").
+    void CreateStateMachine() override;
+
+    // ---- Per frame ----
+    // One frame of the unit; ticks are the frame's game-clock ticks (60 a second).
+    bool Update(float ticks) override;
+
+    // ---- Animation ----
+    virtual void FillAnimationTable() {}
+    virtual void PlayAnimation(int slot, bool loop, float speed);
+    virtual bool IsAnimationFinished() const;
+    virtual void RandomizeAnimationTime() {}
+    virtual bool IsAnimationTimePassed(float) const { return false; }
+    virtual bool SetupVisuals() { return true; }
+    virtual int GetAnimationIndex(int) const { return 0; }
+    virtual bool HasAnimation(int) const { return false; }
+    virtual int ChooseIdleSlot() { return 0; }
+    virtual int GetWorkSlot() { return 23; }
+    virtual int ChooseFarAttackSlot() { return 10; }
+    virtual int ChooseDeathSlot() { return 14; }
+    virtual bool IsInIdleAnimation() const { return false; }
+    virtual bool HasStartAnimation() const { return false; }
+    virtual void TriggerAnimationEvent(int) {}
+    float GetAnimationSpeed() const;
+
+    // ---- Movement and turning (their behaviour comes with movement) ----
+    virtual bool IsTurnComplete() const { return true; }
+    virtual void StepTurn(float) {}
+    virtual void UpdateTurn(float) { m_bTurnPending = false; }
+    virtual void UpdateAttackTurn(float) { m_bTurnPending = false; }
+    virtual void UpdateMovement(float) {}
+    virtual void PlaceOnWalkableMap(bool, bool) {}
+    virtual void SetTerrainSpeedFactor(float factor) { m_fTerrainSpeedFactor = factor; }
+    virtual void TurnTowardsUnit(BLUnit*) {}
+    virtual D3DXVECTOR3 GetApproachPoint(BLUnit* target) const;
+
+    // ---- Selection ----
+    virtual void SetSelectionFlag(int flag);
+    virtual int GetSelectionFlag() const;
+
+    // ---- Templates and creation ----
+    // Reads the template keys into this prototype; false (logged) when the
+    // element holds a value the game cannot run with.
+    virtual bool LoadTemplateParams(TXMLNode* element);
+    // Copies a prototype of the same type into this new unit; false without one.
+    virtual bool InitFromPrototype(BLUnit* prototype, int ownership);
+    virtual void AnnounceOnNetwork();
+
+    // ---- State, ownership and network ----
+    virtual void SetUnitState(int state);
+    virtual void SetOwnership(int value, int force);
+    void UpdateOwnership(bool counts);
+    int GetOwnership() const { return GetActiveState(); }
+    bool ShouldSendNetMessage() const;
+    virtual bool IsNetworkControllable() const;
+    virtual void SetPlayer(int player);
+
+    // ---- Combat (the first forms until combat exists) ----
     virtual int GetActionMode() const { return m_iActionMode; }
     virtual void SetActionMode(int mode) { m_iActionMode = mode; }
-    virtual bool IsAnimationFinished() const { return true; }
-    virtual BLUnit* GetMousePointUnit() const { return m_pMousePointUnit; }
+    virtual void SetMaxHealth(float value);
+    virtual void SetHealth(float value);
+    virtual void AddHealth(float amount);
+    virtual bool ChooseAttack(BLUnit*, int* mode) {
+        if (mode)
+            *mode = -1;
+        return false;
+    }
+    virtual bool IsTargetable() const { return m_bAlive && m_iDeadState == 0; }
+    bool IsEnemy(const BLUnit* other) const override;
     virtual void OrderAttack(BLUnit* target) { m_pMousePointUnit = target; }
+    virtual int GetDefaultAttackMode() const { return 2; }
+    virtual bool HasSecondNearAttack() const { return false; }
+    virtual void OnAttackFinished() {}
+    virtual bool EndSpecialAttack() { return false; }
+    virtual void SendAttackTarget() {}
+    virtual bool StrikeWhenAnimationEnds() const { return false; }
+    virtual void UpdateAttackHit() {}
+    virtual bool UpdateAutoAttack() { return false; }
+    virtual BLUnit* FindAttackTarget() { return nullptr; }
+    virtual void FaceCurrentEnemy() {}
+    virtual BLUnit* GetCurrentEnemy() const { return m_pEnemy; }
+    virtual void SetCurrentEnemy(BLUnit* enemy);
+    virtual BLUnit* GetMousePointUnit() const { return m_pMousePointUnit; }
     virtual void BroadcastEvent(int, bool) {}
+    virtual void OnKilled() {}
+    // Marks the unit dead (1) or dead and falling (2); 0 brings it back.
+    virtual void SetDead(int state);
+    // The end of a dead unit; with remove set it leaves the unit list too.
+    virtual void Kill(bool remove);
+    using BLBaseObject::Kill;
+    // The far attack radius, longer from a bunker.
+    virtual float GetAttackRange() const;
+    virtual bool CanAttackSquare() const { return m_bCanAttackSquare; }
+    virtual bool CanAttack() const { return true; }
+    virtual float GetHitTime() const { return 0.0f; }
+    virtual float GetNearHitTime() const { return 10000.0f; }
 
-    int enCombatSide = 0;  // 0, 1, -1 neutral
-    int m_iUnitType = 0;   // unit type number
-    int m_iSquad = -1;     // squad number, -1 none
-    int m_iUnitKind = 0;   // 3 and 4: buildings
-    int m_iDeathState = 0; // 5: dead and done with
+    // ---- Orders and reactions (first forms for a unit in no squad) ----
+    virtual void SetPathRequested(bool requested) { m_bPathRequested = requested; }
+    bool IsPathRequested() const { return m_bPathRequested; }
+    BLSquad* GetSquad() const { return m_pSquad; }
+    bool IsInSquad() const { return m_pSquad != nullptr; }
+    bool IsSquadLeader() const { return m_pSquad == nullptr; }
+    // The current enemy of the unit, its squad's in a squad.
+    BLUnit* GetEffectiveEnemy() const { return GetCurrentEnemy(); }
+    // Clears the orders: targets, move type, destinations and tasks.
+    virtual void Reset();
+    // The queued tasks, front first; the unit owns them.
+    void AddTask(BLTask* task) { m_Tasks.push_back(task); }
+    void ClearTasks();
+    virtual bool IsReadyToAct() const { return true; }
+
+    // ---- Status effects (first forms) ----
+    virtual bool CanEnterStasis() const { return true; }
+    virtual bool IsInStasis() const { return m_iStasisState != 0; }
+    virtual void EnterStasis() { m_iStasisState = 1; }
+    virtual void LeaveStasis() { m_iStasisState = 0; }
+    virtual void UpdateStasisTimers(float seconds);
+    virtual void UpdateTimers(float) {}
+    virtual void UpdateVisibility() {}
+    virtual void UpdateSpotting() {}
+    virtual void SetHidden(bool hidden) { m_bHidden = hidden; }
+    virtual void AddMana(float amount) { m_fCurrentMana += amount; }
+    virtual void SetCurrentMana(float mana) { m_fCurrentMana = mana; }
+    virtual void SetManaRegenSpeed(float speed) { m_fManaRegenSpeed = speed; }
+    // The unit's time runs out (negative mana regeneration reached 0).
+    virtual void Expire() { SetDead(1); }
+    virtual int GetSpeciesLevel() const { return 0; }
+    // The stop-time ability of the two heroes.
+    virtual void CastStopTime() {}
+    virtual void HideEffects() {}
+
+    // ---- Placement (first forms) ----
+    void SetPosition(const D3DXVECTOR3& position) override;
+    virtual void Move(const D3DXVECTOR3& offset);
+    virtual void SetCollisionRadius(float radius) { m_fCollisionRadius = radius; }
+    virtual void SetRotation(const D3DXVECTOR3& angles);
+    virtual D3DXVECTOR3 GetRotation() const;
+    virtual void SetWalkAnywhere(bool walk) { m_bWalkAnywhere = walk; }
+    virtual void UpdateCover() {}
+    virtual void MarkFootprint(bool) {}
+    virtual bool IsStructureClass() const { return m_iUnitKind == 3 || m_iUnitKind == 4; }
+    virtual bool IsHiddenFromLocalPlayer() const { return false; }
+    virtual float GetFootprintRadius() const { return static_cast<float>(m_iFootprintRadius); }
+
+    // ---- Bunkers and transports (none here) ----
+    virtual bool IsTransport() const { return false; }
+    virtual bool HasFreePlaces() const { return false; }
+    virtual bool TryLoadUnit(BLUnit*) { return false; }
+    virtual void UnloadAll() {}
+    virtual int GetLoadedCount() const { return 0; }
+    virtual bool SetCaptureUnit(BLUnit*) { return false; }
+    virtual void SetBuildingFlag(bool) {}
+    virtual bool GetBuildingFlag() const { return false; }
+    virtual void SetSpecialMode(bool) {}
+    virtual bool IsSpecialMode() const { return false; }
+    virtual void SetSiegeMode(bool) {}
+    virtual bool IsSiegeMode() const { return false; }
+    // The food a building gives its player (buildings say).
+    virtual int GetProducedFood() const { return 0; }
+
+    // ---- Sounds (first forms) ----
+    virtual void PlaySelectSound() {}
+    virtual void PlayReadySound() {}
+    virtual void PlayDeathSound() {}
+    virtual void StartLoopSound(int) {}
+    virtual void StopLoopSound(int) {}
+    virtual void UpdateLoopSounds(float) {}
+
+    // ---- What the application calls ----
+    virtual void UpdateModel(float) {}
+    virtual void ApplyPendingOrder() {}
+    virtual bool IsInWorld() const { return true; }
+
+    // The type's name ("" for no type).
+    const char* GetTypeName() const;
+
+    // ---- Fields ----
+    BLChrEntity* m_pModel = nullptr; // owned
+    float m_PickColor[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    int m_iUnitType = NoType;
+    std::string m_sName;
+    int m_iUnitKind = 0;  // 0 other, 1 infantry, 2 vehicle, 3 building, 4 bunker, 5 area target
+    int enCombatSide = 0; // 0 demons, 1 humans, 2 neutrals
+    int m_iPlayer = -1;
+    BLPlayer* m_pPlayer = nullptr;
+    int m_iUnitState = US_None;
+    int m_iCurrentSlot = -2;
+    float m_fMaxHealth = 100.0f;
+    float m_fHealth = 100.0f;
+    int m_iMinArmor = 0, m_iArmor = 0, m_iMaxArmor = 0;
+    float m_fDamage = 0.0f;
+    float m_fAttackRadiusNear = 0.0f, m_fAttackRadiusFar = 0.0f;
+    float m_fSightRange = 0.0f;
+    float m_fDeadZoneRadius = -1.0f;
+    float m_fSplashRadius = 0.0f, m_fTurnRadius = 0.0f;
+    float m_fCurrentMana = 100.0f, m_fManaRegenSpeed = 0.0f;
+    float m_fFlyingHeightConst = 0.0f, m_fTargetFlyingHeight = 0.0f;
+    float m_fFlyingHeightSpeed = 1.0f;
+    float m_fRotateSpeedFactor = 1.0f;
+    float m_fCollisionRadius = 0.0f;
+    float m_fSpeed = 0.0f;
+    int m_iPrice = -1, m_iPriority = 0, m_iFood = 0;
+    float m_fHeight = 0.0f;
+    bool m_bCanAttackSquare = false;
+    int m_iMoveType = 0;
+    bool m_bHold = false;
+    float m_fStartDelay = 0.0f;  // seconds
+    float m_fAttackPause = 0.0f; // seconds
+    bool m_bPathRequested = false;
+    bool m_bPushRequest = false;
+    bool m_bPlaced = false;
     bool m_bAlive = true;
+    int m_iDeadState = 0; // 0 alive, 1 dead, 2 dead and falling
     bool m_bMarkedForDeletion = false;
     bool m_bDetached = false; // a network game detaches a dead unit once
+    bool m_bHidden = false;
+    int m_iStasisState = 0;
+    float m_fStasisStateTime = 0.0f, m_fStasisStateAlphaTime = 0.0f;
+    bool m_bInvisible = false;
+    float m_fAlpha = 1.0f;
     int m_iActionMode = -1;
     BLUnit* m_pEnemy = nullptr;
+    std::int32_t m_iCurrentEnemyId = -1; // the enemy's load id
+    D3DXVECTOR3 m_vTargetPosition{0.0f, 0.0f, 0.0f};
     BLUnit* m_pMousePointUnit = nullptr;
+    BLUnit* m_pSquadMousePointUnit = nullptr;
+    BLUnit* m_pMotherBuildingUnit = nullptr;
+    BLUnit* m_pBunker = nullptr;
+    int m_iBunkerPlaceNumber = -1;
+    int m_iSquad = -1; // SquadNumber
+    BLSquad* m_pSquad = nullptr;
+    int m_iBackupGroup = -1;
+    void* m_pEnemyGroup = nullptr;
+    bool m_bInTransport = false;
+    bool m_bIsImportant = false, m_bNotEnemy = false, m_bScriptBlink = false;
+    bool m_bSetNoWalkAsSoonAsPossible = false, m_bImmortal = false;
+    int m_iSpeciesState = 7;
+    int m_iDamageKind = 6, m_iSecondDamageKind = 6;
+    int m_iFootprintRadius = -1; // cells
+    bool m_bFootprintEnabled = true;
+    bool m_bWalkAnywhere = false;
+    float m_fTerrainSpeedFactor = 1.0f;
+    bool m_bPrototype = false;
+    bool m_bSuppressNetMessages = false;
+    // Flags the states test.
+    bool m_bTurnPending = false;
+    bool m_bForcedTurn = false;
+    bool m_bCastRequest = false;
+    bool m_bSent = false;
+    bool m_bHeavyHit = false;
+    bool m_bHitDone = false;
+    std::vector<D3DXVECTOR3> m_PendingDestinations;
+    std::vector<D3DXVECTOR3> m_FinishPoints;
+    std::deque<BLTask*> m_Tasks;
+    // Saved-game and level data the later persistence reads.
     std::string m_sType;
     int m_iGroupNumber = -1;
     int m_iSecondGroupNumber = -1;
     bool m_bLevelUnit = false; // placed by the level
     BLGroup* m_pGroup = nullptr;
     TXMLKeptElement m_Element;
+
+    // The path finder's cell width until the walkable map gives its own.
+    static constexpr float PathCellWidth = 100.0f;
 };
+
+// The unit-creation flag of the application (false without one).
+bool BLIsCreatingUnits();

@@ -281,8 +281,8 @@ void Backend::ResourceReleased(ResourceBase& resource) {
         if (buffer != buffers_.end()) {
             // OpenGL unbinds a deleted buffer; its name may come back for another.
             for (StreamSource& source : streamSources_)
-                if (source.buffer == buffer->second.name)
-                    source = StreamSource{};
+                if (source.buffer == buffer->second.name) // the divisor stays bound
+                    source.buffer = 0, source.offset = 0, source.stride = 0;
             if (elementBuffer_ == buffer->second.name)
                 elementBuffer_ = 0;
             glDeleteBuffers(1, &buffer->second.name);

@@ -120,6 +120,7 @@ private:
         GLuint buffer = 0;
         GLintptr offset = 0;
         GLsizei stride = 0;
+        GLuint divisor = 0; // 1 for a stream of instance data
     };
     std::array<StreamSource, kStreams> streamSources_{};
     GLuint elementBuffer_ = 0;

@@ -4,6 +4,7 @@
 // states are re-applied only when they changed since the last draw.
 #include "Direct3D/GL/GLBackend.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -347,6 +348,7 @@ bool Backend::SetUpVertices(const DrawCall& call, PipelineKey& key, GLint* first
         GLuint buffer;
         GLintptr offset;
         GLsizei stride;
+        GLuint divisor = 0;
         if (call.userVertices) {
             if (e.stream != 0)
                 continue;
@@ -357,11 +359,19 @@ bool Backend::SetUpVertices(const DrawCall& call, PipelineKey& key, GLint* first
                 continue;
             buffer = BufferOf(*stream.buffer, stream.buffer->Data(), stream.buffer->Size());
             offset = stream.offset, stride = static_cast<GLsizei>(stream.stride);
+            // A stream of instance data advances once per instance (its
+            // frequency's count of instances per element is taken as 1).
+            if (stream.frequency & D3DSTREAMSOURCE_INSTANCEDATA)
+                divisor = 1;
         }
         StreamSource& bound = streamSources_[e.stream];
         if (bound.buffer != buffer || bound.offset != offset || bound.stride != stride) {
-            bound = {buffer, offset, stride};
+            bound.buffer = buffer, bound.offset = offset, bound.stride = stride;
             glVertexArrayVertexBuffer(vertexArray_, e.stream, buffer, offset, stride);
+        }
+        if (bound.divisor != divisor) {
+            bound.divisor = divisor;
+            glVertexArrayBindingDivisor(vertexArray_, e.stream, divisor);
         }
         wanted[e.location] = 1u + e.type + (e.offset << 8) + (e.stream << 24);
         switch (e.location) {
@@ -1051,8 +1061,16 @@ void Backend::Submit(const DrawCall& call, GLint firstVertex) {
             offset = reinterpret_cast<const void*>(static_cast<uintptr_t>(call.startIndex) *
                                                    indices->IndexSize());
         }
-        glDrawElementsBaseVertex(mode, static_cast<GLsizei>(call.vertexCount), type, offset,
-                                 call.userIndices ? 0 : call.baseVertex);
+        // Stream 0 with a count of indexed data draws the indices that many
+        // times, the instance streams advancing once per instance.
+        GLsizei instances = 1;
+        const UINT frequency = device_->Stream(0).frequency;
+        if (!call.userIndices && (frequency & D3DSTREAMSOURCE_INDEXEDDATA))
+            instances =
+                static_cast<GLsizei>(std::max<UINT>(frequency & ~D3DSTREAMSOURCE_INDEXEDDATA, 1u));
+        glDrawElementsInstancedBaseVertex(mode, static_cast<GLsizei>(call.vertexCount), type,
+                                          offset, instances,
+                                          call.userIndices ? 0 : call.baseVertex);
     }
     MarkTargetsDrawn();
 }

@@ -587,7 +587,17 @@ std::string FromMojo(const MOJOSHADER_parseData& p, Stage stage) {
     const size_t main = text.find("void main()");
     if (main != std::string::npos)
         text.replace(main, 11, "void dx_main()");
-    text = header + text + "\nvoid main()\n{\n" + copies + "    dx_main();\n";
+    // Every varying is declared whether the shader writes it or not: those it
+    // leaves alone read as 0 (an unwritten specular colour adds nothing)
+    // rather than as whatever the rasteriser makes of an unset output.
+    std::string unwritten;
+    if (stage == Stage::Vertex) {
+        for (int i = 0; i < 8; ++i)
+            unwritten += "    v_TEXCOORD" + std::to_string(i) + " = vec4(0.0);\n";
+        unwritten += "    v_COLOR0 = vec4(0.0);\n    v_COLOR1 = vec4(0.0);\n"
+                     "    v_FOG0 = vec4(0.0);\n";
+    }
+    text = header + text + "\nvoid main()\n{\n" + unwritten + copies + "    dx_main();\n";
     if (stage == Stage::Vertex)
         text += "    gl_Position.xy += dx_PixelOffset * gl_Position.w;\n";
     return text + "}\n";

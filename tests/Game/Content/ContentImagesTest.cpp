@@ -47,9 +47,10 @@ TEST(ContentImagesTest, EveryGeneratedImageDecodes) {
     int images = 0;
     for (const auto& entry : fs::recursive_directory_iterator(ContentTree::Media(""))) {
         const std::string extension = entry.path().extension().string();
-        // Effect files and the title font library (an archive) are not images.
+        // Effect files, the title font library (an archive) and the unit models
+        // are not images.
         if (extension == ".xml" || extension == ".cfg" || extension == ".fx" ||
-            extension == ".pft" || !entry.is_regular_file())
+            extension == ".pft" || extension == ".x" || !entry.is_regular_file())
             continue;
         ++images;
         const Decoded decoded = Decode(entry.path());

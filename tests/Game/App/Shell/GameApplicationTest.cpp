@@ -192,6 +192,7 @@ SpyWorker* g_Spy = nullptr;
 
 class ScriptedUnit : public BLUnit {
 public:
+    ScriptedUnit() { m_iActiveState = 1; } // in play
     ~ScriptedUnit() override {
         if (Deleted)
             *Deleted = true;

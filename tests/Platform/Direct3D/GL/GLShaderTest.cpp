@@ -188,6 +188,36 @@ TEST_F(GLShaderTest, AssembledPairDrawsWithRegisterConstants) {
     psCode->Release();
 }
 
+// A vertex shader that writes only its diffuse colour, beside the fixed
+// pixel stages with specular on: the unwritten specular colour adds nothing.
+TEST_F(GLShaderTest, AnUnwrittenSpecularColourAddsNothing) {
+    constexpr char kVs[] = "vs_2_0\ndcl_position v0\nm4x4 oPos, v0, c0\nmov oD0, c4\n";
+    ID3DXBuffer *code = nullptr, *errors = nullptr;
+    ASSERT_EQ(D3DXAssembleShader(kVs, sizeof kVs - 1, nullptr, nullptr, 0, &code, &errors), D3D_OK);
+    IDirect3DVertexShader9* vs = Create<IDirect3DVertexShader9>(code);
+    D3DXMATRIX m, t;
+    D3DXMatrixScaling(&m, 0.5f, 0.5f, 1.f);
+    D3DXMatrixTranspose(&t, &m);
+    device->SetVertexShaderConstantF(0, &t.m[0][0], 4);
+    const float color[4] = {0.25f, 0.5f, 0.75f, 1.f};
+    device->SetVertexShaderConstantF(4, color, 1);
+    device->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    device->SetVertexShader(vs);
+    Clear(0x00000000);
+    DrawQuad();
+    for (UINT y : {20u, 32u, 44u})
+        for (UINT x : {20u, 32u, 44u})
+            EXPECT_TRUE(Near(Pixel(x, y), 0x4080BF, 2))
+                << x << "," << y << " " << std::hex << Pixel(x, y);
+    device->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
+    device->SetVertexShader(nullptr);
+    vs->Release();
+    code->Release();
+}
+
 // A pixel shader alone: the stand-in vertex stage hands it the vertex colour
 // and coordinates by semantic.
 constexpr char kPixelOnlyHlsl[] = R"(

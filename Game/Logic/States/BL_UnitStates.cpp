@@ -1,0 +1,559 @@
+// The default unit graph's states and conditions.
+#include "Logic/States/BL_UnitStates.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "App/Shell/BL_GameApplication.h"
+#include "App/Support/BL_Timer.h"
+#include "App/Support/BL_Util.h"
+#include "App/Support/Logger.h"
+#include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_GameProcess.h"
+#include "Logic/Core/BL_Player.h"
+#include "System/Win32.h"
+#include "Units/Model/BL_AllUnits.h"
+#include "Units/Model/BL_Unit.h"
+#include "Units/Types/BL_BigUnit.h"
+#include "Units/Types/BL_BuildingUnit.h"
+#include "World/Objects/BL_ChrEntity.h"
+
+namespace {
+
+float GameTime() {
+    return g_pBLTimer ? g_pBLTimer->m_fGameTime : 0.0f;
+}
+
+float ScaledTicks() {
+    return g_pBLTimer ? g_pBLTimer->m_fScaledFrameTicks : 0.0f;
+}
+
+bool IsTurretedBigUnit(BLUnit* unit) {
+    auto* big = dynamic_cast<BLBigUnit*>(unit);
+    return big && big->HasTurret();
+}
+
+} // namespace
+
+// ---- Conditions ----
+
+bool Dying::update() {
+    return m_pOwner && m_pOwner->m_iDeadState != 0;
+}
+
+bool Sent::update() {
+    return m_pOwner && (!m_pOwner->m_PendingDestinations.empty() || m_pOwner->m_bSent);
+}
+
+bool NeedAttack::update() {
+    if (!m_pOwner || m_pOwner->GetActionMode() == -1)
+        return false;
+    if (IsTurretedBigUnit(m_pOwner)) {
+        if (!dynamic_cast<BLBigUnit*>(m_pOwner)->IsTurretAimed())
+            return false;
+        // The turret aims instead of the hull.
+        m_pOwner->m_bTurnPending = false;
+    }
+    return true;
+}
+
+bool NeedCast::update() {
+    return m_pOwner && m_pOwner->m_bCastRequest;
+}
+
+bool NeedTurn::update() {
+    if (!m_pOwner)
+        return false;
+    if (m_pOwner->m_bTurnPending && !IsTurretedBigUnit(m_pOwner))
+        return true;
+    if (m_pOwner->m_bForcedTurn) {
+        m_pOwner->m_bForcedTurn = false;
+        return true;
+    }
+    return false;
+}
+
+bool EndMove::update() {
+    return m_pOwner && m_pOwner->m_iUnitState != US_Move;
+}
+
+bool EndAttack::update() {
+    return m_pOwner && (m_pOwner->GetActionMode() == -1 || m_pOwner->m_iUnitState != US_Attack);
+}
+
+bool EndCast::update() {
+    return m_pOwner && !m_pOwner->m_bCastRequest;
+}
+
+bool EndTurn::update() {
+    return m_pOwner && !m_pOwner->m_bTurnPending;
+}
+
+// ---- Idle ----
+
+bool Idle::start() {
+    m_iPhase = 0;
+    BLUnit* unit = m_pOwner;
+    if (!unit)
+        return false;
+    unit->SetUnitState(US_Idle);
+    if (unit->m_iUnitType == 11)
+        unit->PlayAnimation(0, false, unit->GetAnimationSpeed());
+    if (unit->m_iUnitKind == 2 || unit->m_iUnitKind == 3)
+        unit->StartLoopSound(1);
+    return false;
+}
+
+bool Idle::update() {
+    BLUnit* unit = m_pOwner;
+    if (!unit || m_iPhase != 0)
+        return false;
+    if (unit->UpdateAutoAttack())
+        return false;
+    if (unit->IsInIdleAnimation() && !unit->IsAnimationFinished())
+        return false;
+    unit->PlayAnimation(unit->ChooseIdleSlot(), false, unit->GetAnimationSpeed());
+    return false;
+}
+
+bool Idle::finish() {
+    if (m_pOwner)
+        m_pOwner->StopLoopSound(1);
+    return true;
+}
+
+// ---- Move ----
+
+bool Move::start() {
+    BLUnit* unit = m_pOwner;
+    if (!unit)
+        return false;
+    if (unit->HasStartAnimation()) {
+        unit->PlayAnimation(19, false, unit->GetAnimationSpeed());
+        m_bStartAnimation = true;
+    }
+    unit->m_bSent = false;
+    if (unit->m_iUnitKind == 1 && unit->m_fTerrainSpeedFactor != 1.0f)
+        unit->SetTerrainSpeedFactor(1.0f);
+    if (unit->m_iUnitState != US_Move) {
+        unit->SetUnitState(US_Move);
+        unit->TriggerAnimationEvent(5);
+        unit->BroadcastEvent(2, true);
+    }
+    m_fLastBreakCheck = GameTime();
+    return false;
+}
+
+void Move::Stop() {
+    m_pOwner->m_iMoveType = 0;
+    m_pOwner->PlaceOnWalkableMap(true, true);
+}
+
+void Move::ClearTarget() {
+    m_pOwner->SetCurrentEnemy(nullptr);
+    m_pOwner->SetActionMode(-1);
+    m_pOwner->OrderAttack(nullptr);
+}
+
+void Move::Step() {
+    m_pOwner->UpdateMovement(ScaledTicks());
+}
+
+bool Move::update() {
+    BLUnit* unit = m_pOwner;
+    if (!unit)
+        return false;
+    if (unit->m_iCurrentSlot != 5 && (!unit->m_PendingDestinations.empty() || unit->m_bSent) &&
+        !unit->m_bPathRequested && !(unit->m_iUnitKind == 1 && unit->m_fAttackPause > 0.0f))
+        unit->PlayAnimation(5, true, unit->GetAnimationSpeed());
+    switch (unit->m_iMoveType) {
+    case 1:
+        m_iPhase = 2;
+        break;
+    case 2:
+        m_iPhase = 3;
+        break;
+    case 3:
+        m_iPhase = 4;
+        break;
+    case 4:
+    case 5:
+        m_iPhase = 5;
+        break;
+    case 7:
+        m_iPhase = 6;
+        break;
+    default:
+        m_iPhase = 1;
+        break;
+    }
+    if (m_bStartAnimation && unit->IsAnimationFinished()) {
+        m_bStartAnimation = false;
+        unit->PlayAnimation(5, false, unit->GetAnimationSpeed());
+    }
+    int mode = -1;
+    switch (m_iPhase) {
+    case 2: {
+        // A unit in no squad leads itself.
+        BLUnit* target = nullptr;
+        if (g_pBLAI && g_pBLAI->m_iFrameCounter % 3 == 0) {
+            target = unit->FindAttackTarget();
+            if (target)
+                unit->TurnTowardsUnit(target);
+        }
+        if (target) {
+            Stop();
+            unit->SetCurrentEnemy(target);
+            unit->ChooseAttack(target, &mode);
+            unit->SetActionMode(mode);
+        } else {
+            Step();
+        }
+        break;
+    }
+    case 3: {
+        BLUnit* target = unit->GetMousePointUnit();
+        if (!target || !(unit->IsEnemy(target) || target->m_iUnitKind == 5)) {
+            Stop();
+            ClearTarget();
+            break;
+        }
+        if (target->m_bHidden && unit->m_iUnitType != 2 && unit->m_iUnitType != 4) {
+            Stop();
+            ClearTarget();
+            Step();
+            break;
+        }
+        if (unit->ChooseAttack(target, &mode)) {
+            Stop();
+            unit->SetCurrentEnemy(target);
+            unit->SetActionMode(mode);
+            unit->OrderAttack(nullptr);
+            break;
+        }
+        if (mode == 4) {
+            unit->m_iMoveType = 7;
+            unit->m_PendingDestinations.assign(1, unit->GetApproachPoint(target));
+        }
+        Step();
+        break;
+    }
+    case 4: {
+        BLUnit* target = unit->GetMousePointUnit();
+        if (!target)
+            target = unit->GetCurrentEnemy();
+        if (!unit->ChooseAttack(target, &mode) && target && target->IsTargetable()) {
+            Step();
+            break;
+        }
+        unit->PlaceOnWalkableMap(true, true);
+        if (!target || !target->IsTargetable()) {
+            ClearTarget();
+            break;
+        }
+        if (unit->m_fDeadZoneRadius > 0.0f)
+            unit->m_bTurnPending = true;
+        unit->SetCurrentEnemy(target);
+        unit->SetActionMode(mode);
+        unit->OrderAttack(nullptr);
+        break;
+    }
+    case 5: {
+        BLUnit* bunker = unit->GetMousePointUnit();
+        if (!bunker || !(bunker->m_iUnitKind == 4 || bunker->GetLoadedCount() > 0)) {
+            Stop();
+            ClearTarget();
+            break;
+        }
+        const bool enterable =
+            bunker->enCombatSide == 2 ||
+            !(unit->IsEnemy(bunker) || (unit->GetOwnership() == 2 && unit->GetLoadedCount() > 0));
+        if (enterable && g_pBLAI &&
+            g_pBLAI->FindFreePlaceNear(unit, unit->GetPosition(), unit->GetFootprintRadius())) {
+            unit->m_iMoveType = 0;
+            unit->m_FinishPoints.clear();
+            unit->PlaceOnWalkableMap(!bunker->HasFreePlaces(), true);
+            ClearTarget();
+            if (!bunker->SetCaptureUnit(unit) && bunker->HasFreePlaces())
+                bunker->TryLoadUnit(unit);
+            break;
+        }
+        Step();
+        break;
+    }
+    case 6: {
+        BLUnit* target = unit->GetMousePointUnit();
+        if (!target || !(unit->IsEnemy(target) || target->m_iUnitKind == 5)) {
+            Stop();
+            ClearTarget();
+            break;
+        }
+        const D3DXVECTOR3 d = target->GetPosition() - unit->GetPosition();
+        if (unit->ChooseAttack(target, &mode) &&
+            std::sqrt(d.x * d.x + d.z * d.z) > 1.1f * unit->m_fDeadZoneRadius) {
+            Stop();
+            unit->SetCurrentEnemy(target);
+            unit->SetActionMode(mode);
+            unit->OrderAttack(nullptr);
+        }
+        Step();
+        break;
+    }
+    default:
+        Step();
+        break;
+    }
+    FindCollisionsWithBreakableEntities();
+    return false;
+}
+
+void Move::FindCollisionsWithBreakableEntities() {
+    // The entities and their masks come with the entities projector; until
+    // then only the check's clock runs.
+    if (GameTime() - m_fLastBreakCheck < 0.5f)
+        return;
+    m_fLastBreakCheck = GameTime();
+}
+
+bool Move::finish() {
+    if (m_pOwner) {
+        m_pOwner->m_bHeavyHit = false;
+        m_pOwner->FaceCurrentEnemy();
+    }
+    return true;
+}
+
+// ---- Attack ----
+
+bool Attack::start() {
+    m_iPhase = 0;
+    BLUnit* unit = m_pOwner;
+    if (!unit)
+        return false;
+    unit->SetUnitState(US_Attack);
+    BLUnit* target = unit->GetEffectiveEnemy();
+    int mode = -1;
+    if (target && target->IsTargetable() && !target->m_bNotEnemy &&
+        unit->ChooseAttack(target, &mode)) {
+        if (unit->m_bTurnPending)
+            return false;
+        unit->m_vTargetPosition = target->GetPosition();
+        int slot = 8;
+        if (mode == 2)
+            slot = unit->ChooseFarAttackSlot();
+        else if (unit->HasSecondNearAttack() && Platform::WinRand() % 2 == 1)
+            slot = 9;
+        unit->PlayAnimation(slot, false, unit->GetAnimationSpeed());
+        unit->StartLoopSound(3);
+        return false;
+    }
+    unit->SetCurrentEnemy(nullptr);
+    unit->SetActionMode(-1);
+    return false;
+}
+
+bool Attack::update() {
+    BLUnit* unit = m_pOwner;
+    if (!unit || m_iPhase != 0)
+        return false;
+    unit->UpdateAttackHit();
+    if (unit->EndSpecialAttack()) {
+        if (unit->ShouldSendNetMessage())
+            unit->SendAttackTarget();
+    } else if (unit->StrikeWhenAnimationEnds()) {
+        unit->SetActionMode(-1);
+    }
+    return false;
+}
+
+bool Attack::finish() {
+    if (m_pOwner) {
+        m_pOwner->m_bHitDone = false;
+        m_pOwner->OnAttackFinished();
+        m_pOwner->StopLoopSound(3);
+    }
+    return true;
+}
+
+// ---- Cast ----
+
+bool Cast::start() {
+    m_iPhase = 0;
+    BLUnit* unit = m_pOwner;
+    if (!unit)
+        return false;
+    unit->PlayAnimation(34, false, unit->GetAnimationSpeed());
+    unit->SetUnitState(US_Cast);
+    if (!unit->m_bTurnPending && (unit->m_iUnitType == 2 || unit->m_iUnitType == 4))
+        unit->CastStopTime();
+    return false;
+}
+
+bool Cast::update() {
+    BLUnit* unit = m_pOwner;
+    if (unit && m_iPhase == 0 && unit->IsAnimationFinished()) {
+        unit->m_bCastRequest = false;
+        unit->SetUnitState(US_Idle);
+    }
+    return false;
+}
+
+// ---- Turning ----
+
+bool Turn::start() {
+    m_iPhase = 0;
+    BLUnit* unit = m_pOwner;
+    if (!unit)
+        return false;
+    unit->m_bTurnPending = true;
+    const float remaining = unit->m_pModel ? unit->m_pModel->m_fTurnAngle : 0.0f;
+    unit->PlayAnimation(remaining > 0.0f ? 7 : 6, true, unit->GetAnimationSpeed());
+    if (unit->m_bHeavyHit)
+        unit->m_bHeavyHit = false;
+    return false;
+}
+
+bool Turn::update() {
+    if (m_pOwner && m_iPhase == 0)
+        m_pOwner->UpdateTurn(ScaledTicks());
+    return false;
+}
+
+bool TurnAttack::update() {
+    if (m_pOwner)
+        m_pOwner->UpdateAttackTurn(ScaledTicks());
+    return false;
+}
+
+// ---- Die ----
+
+float Die::HeightAboveGround() const {
+    // The terrain's height comes with the terrain; until then the ground is at 0.
+    return m_pOwner && m_pOwner->m_pModel ? m_pOwner->m_pModel->m_vPosition.y : 0.0f;
+}
+
+void Die::DefeatTest() {
+    BLUnit* unit = m_pOwner;
+    if (!g_pBLGameProcess)
+        return;
+    if (unit->m_bIsImportant) {
+        g_pBLGameProcess->ImportantUnitDie(unit->m_iPlayer);
+        return;
+    }
+    if (unit->GetOwnership() != 1 || !g_pGameApp)
+        return;
+    const bool network = g_pGameApp->IsNetGame() || g_pGameApp->m_SkirmishChoice.Skirmish;
+    if (!network && unit->m_iPlayer != 0)
+        return;
+    const auto remains = [&](auto wanted) {
+        return std::any_of(g_pGameApp->m_Units.begin(), g_pGameApp->m_Units.end(),
+                           [&](const BLUnit* other) {
+                               return other != unit && other->m_iPlayer == unit->m_iPlayer &&
+                                      other->IsTargetable() && other->GetOwnership() == 1 &&
+                                      wanted(other->m_iUnitType);
+                           });
+    };
+    if (network) {
+        // Power stations, the neutral bunker and cover, and mines keep no side alive.
+        const auto counts = [](int type) {
+            return type != 22 && type != 47 && type != 51 && type != 53 && type != 15 && type != 32;
+        };
+        if (!remains(counts))
+            g_pBLGameProcess->ImportantUnitDie(unit->m_iPlayer);
+    } else {
+        // The two heroes and the two command centres.
+        const auto keeps = [](int type) {
+            return type == 4 || type == 38 || type == 18 || type == 43;
+        };
+        if (!remains(keeps))
+            g_pBLGameProcess->ImportantUnitDie(unit->m_iPlayer);
+    }
+}
+
+bool Die::start() {
+    BLUnit* unit = m_pOwner;
+    if (!unit)
+        return false;
+    if (unit->m_nLoadId == m_iRunningFor) {
+        BL_Util::GetMainLog().Error("ID170806062008: Die::start this must not be happened! unit "
+                                    "if m_id=%s of type %s already has dying",
+                                    unit->GetIdString().c_str(), unit->GetTypeName());
+        return false;
+    }
+    m_iRunningFor = unit->m_nLoadId;
+    DefeatTest();
+    if ((unit->m_iUnitType == 4 || unit->m_iUnitType == 38) && unit->m_pPlayer)
+        unit->m_pPlayer->m_bHeroLost = true;
+    if (unit->m_iUnitKind == 3)
+        if (auto* building = dynamic_cast<BLBuildingUnit*>(unit))
+            building->Destroy();
+    if (unit->m_iDeadState == 2) {
+        m_iPhase = 2;
+        m_fSinkSpeed = 12.0f;
+        m_fSinkDuration = 4.0f;
+        unit->SetUnitState(US_Falling);
+    } else {
+        m_iPhase = 0;
+        m_fSinkSpeed = 4.0f;
+        m_fSinkDuration = 5.0f;
+        unit->SetUnitState(US_Die);
+        unit->PlayAnimation(unit->ChooseDeathSlot(), false, unit->GetAnimationSpeed());
+    }
+    unit->Reset();
+    unit->OnKilled();
+    unit->PlayDeathSound();
+    unit->HideEffects();
+    if (unit->m_iUnitType == 31 || unit->m_iUnitType == 11)
+        m_fHeight = HeightAboveGround();
+    m_fPhaseStart = GameTime();
+    return false;
+}
+
+bool Die::update() {
+    BLUnit* unit = m_pOwner;
+    if (!unit)
+        return false;
+    const float now = GameTime();
+    switch (m_iPhase) {
+    case 0:
+        if ((unit->m_iUnitType == 31 || unit->m_iUnitType == 11) && m_fHeight > 0.0f) {
+            unit->Move(D3DXVECTOR3(0.0f, -std::min(50.0f * ScaledTicks(), m_fHeight), 0.0f));
+            m_fHeight = HeightAboveGround();
+        } else if (unit->IsAnimationFinished()) {
+            // Each phase counts its own time: the sight fades over 3 s after
+            // the death animation, not since the death.
+            m_iPhase = 1;
+            m_fPhaseStart = now;
+        }
+        break;
+    case 1: {
+        const float f = std::clamp(1.0f - (now - m_fPhaseStart) / 3.0f, 0.0f, 1.0f);
+        BLUnit* prototype =
+            g_pBLAllUnits ? g_pBLAllUnits->GetPrototype(unit->m_iUnitType) : nullptr;
+        if (prototype)
+            unit->m_fSightRange = f * prototype->m_fSightRange;
+        if (f <= 0.0f) {
+            m_iPhase = 2;
+            m_fPhaseStart = now;
+        }
+        break;
+    }
+    case 2: {
+        const float elapsed = now - m_fPhaseStart;
+        if (unit->m_iUnitType != 53)
+            unit->Move(D3DXVECTOR3(0.0f, -ScaledTicks() * m_fSinkSpeed, 0.0f));
+        if (unit->m_iUnitKind == 2 && elapsed >= m_fSinkDuration * 0.5f)
+            unit->m_iUnitKind = 0;
+        if (elapsed >= m_fSinkDuration) {
+            unit->Kill(false);
+            if (unit->IsStructureClass())
+                unit->MarkFootprint(false);
+            m_iPhase = 6;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return false;
+}

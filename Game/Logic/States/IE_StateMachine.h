@@ -1,0 +1,98 @@
+// The state-machine framework every unit, building and squad runs: states and
+// conditions (both IEExec), the graph of one owner (BLStateMachine) and the
+// owner's building and per-frame operations (IEOwner). Orders never switch a
+// state: they write unit data that the current state's conditions test here.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <string>
+#include <vector>
+
+class BLUnit;
+class IEOwner;
+
+// A state (start, update, finish, leave) or a condition (update is its test).
+class IEExec {
+public:
+    IEExec() = default;
+    // Virtual: the machine deletes states and conditions through this base.
+    virtual ~IEExec() = default;
+    IEExec(const IEExec&) = delete;
+    IEExec& operator=(const IEExec&) = delete;
+
+    virtual void set_owner(IEOwner* owner);
+    virtual bool start() { return false; }
+    virtual bool update() { return false; }
+    virtual bool finish() { return false; }
+    virtual void leave() {}
+    virtual IEOwner* get_owner() const;
+    virtual const std::string& get_name() const { return m_sName; }
+
+    std::int32_t m_iPhase = -1;
+    std::string m_sName;
+    BLUnit* m_pOwner = nullptr;
+};
+
+struct IEStateNode;
+
+struct IETransition {
+    IEExec* Condition = nullptr; // owned
+    std::string TargetName;
+    IEStateNode* Target = nullptr;
+    bool Fired = false;
+    std::string DisplayName; // "If_<condition>_Goto_<target>"
+    std::string SourceText;  // "File:%s Line %d" of the code that added it
+};
+
+struct IEStateNode {
+    std::string Name;
+    IEExec* State = nullptr;                // owned
+    std::vector<IETransition*> Transitions; // owned
+    bool StartPending = true;
+    bool Leaving = false;
+};
+
+class BLStateMachine {
+public:
+    std::string m_sName;
+    IEStateNode* m_pCurrent = nullptr;
+    IETransition* m_pBuilding = nullptr;
+    IEStateNode* m_pPending = nullptr;
+    std::list<IEStateNode*> m_States;
+    std::list<IEStateNode*> m_Active; // oldest first
+    IEOwner* m_pOwner = nullptr;
+};
+
+class IEOwner {
+public:
+    IEOwner() = default;
+    virtual ~IEOwner();
+    IEOwner(const IEOwner&) = delete;
+    IEOwner& operator=(const IEOwner&) = delete;
+
+    // Builds the owner's graph; the owner itself has none.
+    virtual void CreateStateMachine() {}
+
+    static void AddState(BLStateMachine* machine, IEExec* state);
+    static void AddTransition(BLStateMachine* machine, IEExec* condition);
+    static void SetTransitionTarget(const std::string& source, BLStateMachine* machine,
+                                    const std::string& target);
+    static void Finalize(BLStateMachine* machine);
+    static void ResolveTargets(BLStateMachine* machine);
+    static void PushActiveState(BLStateMachine* machine, IEStateNode* node);
+    static void PopActiveState(BLStateMachine* machine, IEStateNode* node);
+    static void Update(BLStateMachine* machine);
+    static void Clear(BLStateMachine* machine);
+    // "File:%s Line %d", the source text of a transition.
+    static std::string SourceText(const char* file, int line);
+
+    // The name of the current state, or "" without one (tests, debug text).
+    std::string GetCurrentStateName() const;
+
+    BLStateMachine* m_pStateMachine = nullptr;
+    std::string m_sClassName;
+
+private:
+    static void CompleteLeave(BLStateMachine* machine);
+};

@@ -1,0 +1,21 @@
+// Stand-in: tank (type 6, "RussianT34"): its identity and the
+// default unit graph, until its own tables, effects and abilities come.
+#pragma once
+
+#include <string>
+
+#include "Units/Types/BL_BigUnit.h"
+
+class BLRussianT34 : public BLBigUnit {
+public:
+    explicit BLRussianT34(const std::string& name) {
+        m_sName = name;
+        m_sClassName = "BLRussianT34";
+        BLUnit::CreateStateMachine();
+        m_iUnitType = 6;
+        m_iFootprintRadius = 1;
+        m_iUnitKind = 2;
+        m_iSpeciesState = 3;
+        m_iDamageKind = 1;
+    }
+};

@@ -1,0 +1,14 @@
+// Stand-in: the building base (a virtual unit base) until production and
+// building upkeep exist. A building is unit kind 3.
+#pragma once
+
+#include "Units/Model/BL_Unit.h"
+
+class BLBuildingUnit : public virtual BLUnit {
+public:
+    BLBuildingUnit() { m_iUnitKind = 3; }
+    // The building is destroyed (its ruins and its player's buildings).
+    virtual void Destroy() { ++m_iDestroyCount; }
+
+    int m_iDestroyCount = 0;
+};

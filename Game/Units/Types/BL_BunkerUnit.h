@@ -1,0 +1,9 @@
+// Stand-in: the bunker base until garrisons exist. A bunker is unit kind 4.
+#pragma once
+
+#include "Units/Types/BL_BuildingUnit.h"
+
+class BLBunkerUnit : public BLBuildingUnit {
+public:
+    BLBunkerUnit() { m_iUnitKind = 4; }
+};

@@ -1,0 +1,345 @@
+// The unit core: creation through the factory, the messages a unit queues for
+// the network peer (as bytes), the per-frame update, ownership and the push.
+#include <gtest/gtest.h>
+
+#include "Game/Units/UnitWorld.h"
+#include "Logic/Core/BL_Player.h"
+#include "Units/Types/SE_CostUnit.h"
+#include "World/Objects/BL_ChrEntity.h"
+
+namespace {
+
+using UnitWorld::Fatal;
+using UnitWorld::Fatals;
+
+class UnitTest : public UnitWorld::Fixture {
+protected:
+    UnitTest() { LoadTemplates(); }
+    // A unit of the type made by the factory and placed in the unit list.
+    BLUnit* Make(int type, int player = -1, bool quiet = true) {
+        BLUnit* unit = g_pBLAllUnits->CreateUnit(type, "", player, quiet);
+        if (unit)
+            App.m_Units.push_back(unit);
+        return unit;
+    }
+};
+
+// A unit that notes whether it was network-controllable while being made.
+class WatchingUnit : public BLUnit {
+public:
+    explicit WatchingUnit() { BLUnit::CreateStateMachine(); }
+    void SetPlayer(int player) override {
+        ControllableWhileMade = IsNetworkControllable();
+        BLUnit::SetPlayer(player);
+    }
+    bool ControllableWhileMade = true;
+};
+
+TEST_F(UnitTest, CreateUnitLeavesAnIdleUnitWithTheFlagCleared) {
+    BLUnit* unit = Make(0, -1, true);
+    ASSERT_NE(unit, nullptr);
+    EXPECT_FALSE(App.m_bUnitCreationFlag);
+    EXPECT_EQ(unit->m_iUnitState, US_Idle);
+    EXPECT_EQ(unit->GetOwnership(), 1);
+    EXPECT_EQ(unit->m_fMaxHealth, 120.0f); // the content's rifleman
+    EXPECT_FALSE(unit->m_bPrototype);
+    EXPECT_TRUE(unit->m_sName.empty());
+    // The humans' unit without a player takes player 0; a neutral one keeps none.
+    EXPECT_EQ(unit->m_iPlayer, 0);
+    EXPECT_EQ(Make(51)->m_iPlayer, -1);
+    EXPECT_EQ(Make(30, 0)->m_iPlayer, 0);
+    EXPECT_EQ(Make(30)->m_iPlayer, 1);
+    EXPECT_TRUE(Fatals().empty());
+}
+
+TEST_F(UnitTest, TheCreationFlagHoldsBackTheUnitsControl) {
+    WatchingUnit unit;
+    App.m_bUnitCreationFlag = true;
+    EXPECT_FALSE(unit.IsNetworkControllable());
+    unit.SetPlayer(0);
+    EXPECT_FALSE(unit.ControllableWhileMade);
+    App.m_bUnitCreationFlag = false;
+    EXPECT_TRUE(unit.IsNetworkControllable());
+}
+
+TEST_F(UnitTest, AFailedCreationReportsAndGivesNull) {
+    delete g_pBLAllUnits->m_Prototypes[5];
+    g_pBLAllUnits->m_Prototypes[5] = nullptr;
+    EXPECT_EQ(g_pBLAllUnits->CreateUnit(5, "", -1, false), nullptr);
+    EXPECT_FALSE(App.m_bUnitCreationFlag);
+    EXPECT_EQ(Fatals(), (std::vector<Fatal>{{"Unit Create failed!!!", "Error"}}));
+}
+
+TEST_F(UnitTest, AnnouncementsReachOnlyAConnectedPeer) {
+    // No network game, then a network game without a peer: nothing is queued.
+    Make(0, -1, false);
+    App.BLNetMode = 1;
+    Make(0, -1, false);
+    EXPECT_TRUE(HostMessages().empty());
+    ConnectPeer(1);
+    Make(0, -1, true); // quiet: the peer announced it
+    EXPECT_TRUE(HostMessages().empty());
+    BLUnit* unit = Make(0, -1, false);
+    // 87: net id (owner 2, unit, slot), type 0, health 120, MaxHealth 120, mana 100. The
+    // creation holds back every other message of the new unit.
+    EXPECT_EQ(HostMessages(), (std::vector<std::string>{"57 00 00 00 08 00 00 00 00 00 00 f0 42 "
+                                                        "00 00 f0 42 00 00 c8 42"}));
+    EXPECT_EQ(unit->GetNetId(), 0x08000000u);
+    // A prototype never speaks.
+    BLNetPacketPools::Host().Clear();
+    g_pBLAllUnits->GetPrototype(0)->AnnounceOnNetwork();
+    g_pBLAllUnits->GetPrototype(0)->SetUnitState(3);
+    EXPECT_TRUE(HostMessages().empty());
+}
+
+TEST_F(UnitTest, StateOwnershipAndManaMessagesAsBytes) {
+    ConnectPeer(1);
+    BLUnit* unit = Make(0, 0);
+    BLNetPacketPools::Host().Clear();
+    unit->SetUnitState(3);
+    unit->SetUnitState(0);
+    EXPECT_EQ(HostMessages(), (std::vector<std::string>{"84 00 00 00 08 03 00 00 00",
+                                                        "84 00 00 00 08 01 00 00 00"}));
+    struct Case {
+        int Side, Value;
+        const char* Bytes;
+    };
+    const std::vector<Case> cases = {
+        {1, 1, "69 00 00 00 08 03 00 00 00"}, {1, 2, "69 00 00 00 08 04 00 00 00"},
+        {1, 3, "69 00 00 00 08 01 00 00 00"}, {1, 4, "69 00 00 00 08 02 00 00 00"},
+        {2, 3, "69 00 00 00 08 03 00 00 00"}, {2, 4, "69 00 00 00 08 03 00 00 00"},
+        {1, 0, "69 00 00 00 08 00 00 00 00"}, {1, 5, "69 00 00 00 08 05 00 00 00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Bytes);
+        BLNetPacketPools::Host().Clear();
+        unit->enCombatSide = c.Side;
+        unit->SetOwnership(c.Value, 1);
+        EXPECT_EQ(HostMessages(), std::vector<std::string>{c.Bytes});
+        EXPECT_EQ(BLNetPacketPools::Host().m_nFlushes, 1);
+    }
+    unit->enCombatSide = 1;
+    BLNetPacketPools::Host().Clear();
+    g_pBLAllUnits->GetPrototype(0)->m_fManaRegenSpeed = 2.5f;
+    unit->InitFromPrototype(g_pBLAllUnits->GetPrototype(0), 1);
+    const std::vector<std::string> sent = HostMessages();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.front(), "ac 00 00 00 08 00 00 20 40"); // 172, 2.5
+    // Another player's unit is not this machine's to announce.
+    BLUnit* theirs = Make(30, 1);
+    BLNetPacketPools::Host().Clear();
+    theirs->SetUnitState(2);
+    EXPECT_TRUE(HostMessages().empty());
+}
+
+TEST_F(UnitTest, OwnershipCountsFoodOnlyForCountedValues) {
+    BLUnit* unit = Make(6, 0); // food 2 in the content
+    BLPlayer* player = Process.GetPlayer(0);
+    player->m_iFoodUsage = 0;
+    struct Step {
+        int Value, Force, FoodAfter, Ownership;
+    };
+    const std::vector<Step> steps = {
+        {2, 1, -2, 2}, // counted to not counted
+        {2, 0, -2, 2}, // the same value without force: nothing
+        {3, 0, 0, 3},  {1, 0, 0, 1}, {4, 0, -2, 4}, {0, 0, -2, 0}, {1, 0, 0, 1},
+    };
+    for (const Step& step : steps) {
+        unit->SetOwnership(step.Value, step.Force);
+        EXPECT_EQ(player->m_iFoodUsage, step.FoodAfter) << step.Value;
+        EXPECT_EQ(unit->GetOwnership(), step.Ownership);
+    }
+    // Neutral units and units in a transport count nothing.
+    unit->m_bInTransport = true;
+    unit->SetOwnership(2, 1);
+    EXPECT_EQ(player->m_iFoodUsage, 0);
+    unit->m_bInTransport = false;
+    unit->enCombatSide = 2;
+    unit->SetOwnership(1, 1);
+    EXPECT_EQ(player->m_iFoodUsage, 0);
+    ASSERT_NE(unit->m_pModel, nullptr);
+    EXPECT_EQ(unit->m_pModel->m_SelectionColor[1], 255); // neutral: (255, 255, 255, 0)
+    EXPECT_EQ(unit->m_pModel->m_SelectionColor[3], 0);
+}
+
+TEST_F(UnitTest, OwnershipFromOutsideThePlayAsksForAPush) {
+    BLUnit* infantry = Make(0, 0);
+    infantry->m_iFootprintRadius = 0;
+    infantry->SetOwnership(0, 1);
+    infantry->m_bPushRequest = false;
+    infantry->SetOwnership(1, 1);
+    EXPECT_TRUE(infantry->m_bPushRequest);
+    BLUnit* train = Make(52);
+    train->SetOwnership(0, 1);
+    train->SetOwnership(1, 1);
+    EXPECT_FALSE(train->m_bPushRequest);
+    BLUnit* building = Make(18, 0);
+    building->SetOwnership(0, 1);
+    building->SetOwnership(1, 1);
+    EXPECT_FALSE(building->m_bPushRequest);
+}
+
+// ---- The per-frame update ----
+
+// A logic core whose walkable-point search answers the origin: no room anywhere.
+class CrowdedLogic : public BLAI {
+public:
+    D3DXVECTOR3 GetWalkablePointWithColl(BLUnit*, const D3DXVECTOR3&) override {
+        return D3DXVECTOR3(0, 0, 0);
+    }
+};
+
+TEST_F(UnitTest, AFailedPushLogsAndKills) {
+    CrowdedLogic logic;
+    BLUnit* unit = Make(0, 0);
+    unit->SetPosition(D3DXVECTOR3(1, 2, 3));
+    unit->m_bPushRequest = unit->m_bPlaced = true;
+    Clock(1, 0);
+    unit->Update(1);
+    EXPECT_FALSE(unit->IsTargetable());
+    EXPECT_FALSE(unit->m_bPushRequest);
+    EXPECT_NE(MainLog().find("Attempt to push unit m_id=" + unit->GetIdString() +
+                             " of class=RussianInfantry from position 1,2,3"),
+              std::string::npos);
+}
+
+TEST_F(UnitTest, APushMovesTheUnitToTheFreePoint) {
+    BLAI logic; // answers the point itself
+    BLUnit* unit = Make(6, 0);
+    unit->SetPosition(D3DXVECTOR3(5, 0, 5));
+    unit->m_bPushRequest = unit->m_bPlaced = true;
+    unit->Update(1);
+    EXPECT_TRUE(unit->IsTargetable());
+    EXPECT_EQ(unit->GetPosition(), D3DXVECTOR3(5, 0, 5));
+}
+
+TEST_F(UnitTest, StasisAndHidingStopTheMachine) {
+    Clock(60, 0);
+    struct Case {
+        const char* Name;
+        bool Dead, Stasis, Hidden;
+        bool MachineRuns, StasisAfter;
+    };
+    const std::vector<Case> cases = {
+        {"alive", false, false, false, true, false},
+        {"alive in stasis", false, true, false, false, true},
+        {"alive and hidden", false, false, true, false, false},
+        {"dead in stasis leaves it", true, true, false, true, false},
+        {"dead and hidden", true, false, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        BLUnit* unit = Make(0, 0);
+        // Idle's start sets the unit state: 99 stays when the machine did not run.
+        unit->m_iUnitState = 99;
+        unit->SetDead(c.Dead ? 1 : 0);
+        unit->m_iStasisState = c.Stasis ? 1 : 0;
+        unit->m_bHidden = c.Hidden;
+        unit->Update(60);
+        EXPECT_EQ(unit->m_iUnitState != 99, c.MachineRuns);
+        EXPECT_EQ(unit->IsInStasis(), c.StasisAfter);
+    }
+}
+
+TEST_F(UnitTest, TheStartDelayLetsAMovingUnitGo) {
+    Clock(60, 0);
+    struct Case {
+        int UnitState, MoveType;
+        float Delay;
+        bool Stasis;
+        float DelayAfter;
+        int MoveTypeAfter;
+    };
+    const std::vector<Case> cases = {
+        {2, 0, 0.5f, false, -0.5f, 1}, {2, 0, 1.5f, false, 0.5f, 0}, {3, 0, 0.5f, false, -0.5f, 0},
+        {2, 2, 0.5f, false, -0.5f, 2}, {2, 0, 0.5f, true, 0.5f, 0},
+    };
+    for (const Case& c : cases) {
+        BLUnit unit; // no machine: only the core's steps run
+        unit.m_iActiveState = 1;
+        unit.m_iUnitState = c.UnitState;
+        unit.m_iMoveType = c.MoveType;
+        unit.m_fStartDelay = c.Delay;
+        unit.m_iStasisState = c.Stasis ? 1 : 0;
+        unit.Update(60);
+        EXPECT_FLOAT_EQ(unit.m_fStartDelay, c.DelayAfter);
+        EXPECT_EQ(unit.m_iMoveType, c.MoveTypeAfter);
+    }
+}
+
+TEST_F(UnitTest, ManaRegeneratesToAHundredAndDrainsToExpiry) {
+    Clock(60, 0);
+    struct Case {
+        const char* Name;
+        int Type;
+        float Mana, Speed, ManaAfter;
+        bool Alive;
+    };
+    const std::vector<Case> cases = {
+        {"regeneration stops at 100", 0, 99.0f, 5.0f, 100.0f, true},
+        {"regeneration", 0, 50.0f, 5.0f, 55.0f, true},
+        {"drain", 0, 50.0f, -5.0f, 45.0f, true},
+        {"drain to expiry", 0, 3.0f, -5.0f, -2.0f, false},
+        {"a cost unit never expires", 16, 3.0f, -5.0f, 3.0f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        BLUnit* unit = Make(c.Type, 0);
+        unit->m_fCurrentMana = c.Mana;
+        unit->m_fManaRegenSpeed = c.Speed;
+        unit->Update(60);
+        EXPECT_FLOAT_EQ(unit->m_fCurrentMana, c.ManaAfter);
+        EXPECT_EQ(unit->IsTargetable(), c.Alive);
+    }
+    EXPECT_NE(dynamic_cast<SECostUnit*>(Make(16)), nullptr);
+}
+
+TEST_F(UnitTest, HealthRegeneratesInSinglePlayerIdleUnits) {
+    Clock(60, 0); // one second
+    struct Case {
+        const char* Name;
+        int Type, NetMode, UnitState, Ownership;
+        float HealthAfter; // of MaxHealth 100, health 50
+    };
+    const std::vector<Case> cases = {
+        {"a hero 5 %", 4, 0, 1, 1, 55.0f},   {"others 2 %", 0, 0, 1, 1, 52.0f},
+        {"network game", 0, 1, 1, 1, 50.0f}, {"not idle", 0, 0, 2, 1, 50.0f},
+        {"not counted", 0, 0, 1, 2, 50.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        App.BLNetMode = c.NetMode;
+        BLUnit unit; // no machine: the unit state stays as set
+        unit.m_iUnitType = c.Type;
+        unit.m_iPlayer = 0;
+        unit.m_iActiveState = c.Ownership;
+        unit.m_iUnitState = c.UnitState;
+        unit.m_fMaxHealth = 100.0f;
+        unit.m_fHealth = 50.0f;
+        unit.Update(60);
+        EXPECT_FLOAT_EQ(unit.m_fHealth, c.HealthAfter);
+    }
+    App.BLNetMode = 0;
+}
+
+TEST_F(UnitTest, AReplicaOnlyFollowsAnEnemyThatStillExists) {
+    App.BLNetMode = 2;
+    BLUnit* replica = Make(30, 1); // the peer's unit
+    BLUnit* enemy = Make(0, 0);
+    enemy->SetPosition(D3DXVECTOR3(7, 0, 9));
+    replica->SetCurrentEnemy(enemy);
+    replica->m_pStateMachine->m_pCurrent->StartPending = true;
+    replica->m_iUnitState = 99;
+    replica->Update(1);
+    EXPECT_EQ(replica->m_vTargetPosition, D3DXVECTOR3(7, 0, 9));
+    EXPECT_EQ(replica->m_iUnitState, 99); // its machine never runs
+    // The enemy goes; its load id no longer names it.
+    App.m_Units.remove(enemy);
+    delete enemy;
+    replica->Update(1);
+    EXPECT_EQ(replica->GetCurrentEnemy(), nullptr);
+    EXPECT_EQ(replica->m_iCurrentEnemyId, -1);
+    App.BLNetMode = 0;
+}
+
+} // namespace

@@ -1,0 +1,27 @@
+// The unit models of the data tree: one text .x file per character that the
+// unit templates name, a box with a top frame and four animation sets (idle,
+// move, attack, death) of 0.5 to 2 seconds, so that every unit type has a
+// model the game's .x reader loads.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace VeltaraContent {
+
+// The Name attributes of the Character elements of a template file's text,
+// in file order.
+std::vector<std::string> CharacterNames(const std::string& templateText);
+
+// The text .x file of a character; its size follows from the name.
+std::string UnitModelText(const std::string& name);
+
+// The animation sets of every unit model: name and length in seconds.
+struct AnimationLength {
+    const char* Name;
+    double Seconds;
+};
+inline constexpr AnimationLength UnitAnimations[] = {
+    {"Idle", 2.0}, {"Move", 1.0}, {"Attack", 0.5}, {"Death", 1.5}};
+
+} // namespace VeltaraContent
