@@ -72,6 +72,14 @@ void Draw(long frame);
 void Stop();
 } // namespace HostModelZKO
 
+// The .x model view (HostModelX.cpp).
+namespace HostModelX {
+bool Handles(const std::string& file); // the name ends in ".x"
+bool Start(const std::string& file, int width, int height);
+void Draw(long frame);
+void Stop();
+} // namespace HostModelX
+
 namespace {
 
 struct Options {
@@ -115,6 +123,8 @@ void Usage() {
         "  --exec LINE           interpret a console line at start (\"help\", \"run FILE\",\n"
         "                        \"'code\"); the tilde key opens the console\n"
         "  --model FILE.zko      a ZKO model turning before the camera\n"
+        "  --model FILE.x        an .x model turning before the camera (the effects and\n"
+        "                        textures it names are looked up beside it)\n"
         "  --octree              with --model: its collision octree as wire boxes\n");
 }
 
@@ -162,7 +172,8 @@ bool Parse(int argc, char** argv, Options* options) {
             options->Script = next;
         else if (!std::strcmp(arg, "--exec"))
             options->Exec.push_back(next);
-        else if (!std::strcmp(arg, "--model") && HostModelZKO::Handles(next))
+        else if (!std::strcmp(arg, "--model") &&
+                 (HostModelZKO::Handles(next) || HostModelX::Handles(next)))
             options->Model = next;
         else if (!std::strcmp(arg, "--scene") &&
                  (!std::strcmp(next, "hdr") || !std::strcmp(next, "shadowmap") ||
@@ -574,8 +585,11 @@ int main(int argc, char** argv) {
     // through the software pipeline on the left and from its segment buffers
     // on the right, with a line of X-font text.
     const bool showModel = !options.Model.empty();
-    if (showModel && !HostModelZKO::Start(options.Model, options.Octree, ZK.OutputDevice.Width,
-                                          ZK.OutputDevice.Height)) {
+    const bool xModel = HostModelX::Handles(options.Model);
+    if (showModel &&
+        !(xModel ? HostModelX::Start(options.Model, ZK.OutputDevice.Width, ZK.OutputDevice.Height)
+                 : HostModelZKO::Start(options.Model, options.Octree, ZK.OutputDevice.Width,
+                                       ZK.OutputDevice.Height))) {
         ZK.Shutdown();
         DestroyWindow(window);
         return 1;
@@ -633,7 +647,9 @@ int main(int argc, char** argv) {
         ZK.NewFrame();
         viewport.Clear();
         DrawScene(options.Scene, &viewport);
-        if (showModel)
+        if (showModel && xModel)
+            HostModelX::Draw(ZK.FrameNumber);
+        else if (showModel)
             HostModelZKO::Draw(ZK.FrameNumber);
         if (showCubes) {
             camera.SetActive();
@@ -701,6 +717,7 @@ int main(int argc, char** argv) {
     ZK.CurrentViewport = nullptr;
     ZK.CurrentCamera = nullptr; // the scene's camera lives on this stack
     HostModelZKO::Stop();
+    HostModelX::Stop();
     ZK.LogMessage(0, "%i frames drawn, last key %i", ZK.FrameNumber, lastKey);
     ZK.Shutdown();
     DestroyWindow(window);

@@ -48,9 +48,11 @@ namespace Zelkor {
 
 class ZKCamera;
 class ZKEntity;
+class ZKEntityX;
 class ZKFont;
 class ZKMaterial;
 class ZKObject;
+class ZKObjectX;
 class ZKXFont;
 class ZKMaterialEffect;
 class ZKPixelShader;
@@ -239,6 +241,11 @@ public:
     // As AllocSprite with texture coordinates 0 and 1; null without a texture.
     ZKObject* AllocSpriteExact(ZKMaterial* material);
     ZKEntity* CreateEntity(ZKObject* object, const char* name);
+    // A mesh hierarchy read from the .x file at the disk path: shared by path
+    // unless bit 0 of the flags asks for a private copy; null on failure.
+    ZKObjectX* LoadX(const char* path, int flags);
+    // Null for a null object.
+    ZKEntityX* CreateEntityX(ZKObjectX* object, const char* name);
     ZKFont* LoadFont(const char* path);
     // ZKO model files (Models/Formats): a new object, or null when the file is
     // missing, not a model or refused; SaveZKO returns 1 when the file was written.
