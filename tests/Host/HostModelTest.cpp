@@ -16,6 +16,7 @@
 
 #include <sys/wait.h>
 #include <unistd.h>
+#include "Support/RequireOpenGL.h"
 
 namespace {
 
@@ -36,13 +37,7 @@ std::vector<unsigned char> ShowModel(const std::filesystem::path& folder, const 
 }
 
 TEST(HostModelTest, ShowsAnXModelGivenOnTheCommandLine) {
-    std::string reason;
-    if (!Platform::D3D9::GL::HeadlessAvailable(&reason)) {
-        const char* ci = std::getenv("CI");
-        if (ci && std::string(ci) == "true")
-            FAIL() << "no OpenGL under CI: " << reason;
-        GTEST_SKIP() << "no OpenGL here (" << reason << "): the host draws nothing to check";
-    }
+    REQUIRE_OPENGL();
     const auto folder =
         std::filesystem::temp_directory_path() / ("orvane-model-" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);

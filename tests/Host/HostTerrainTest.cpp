@@ -13,17 +13,12 @@
 
 #include <sys/wait.h>
 #include <unistd.h>
+#include "Support/RequireOpenGL.h"
 
 namespace {
 
 TEST(HostTerrainTest, DrawsTheTerrainSceneAndLogsThePatches) {
-    std::string reason;
-    if (!Platform::D3D9::GL::HeadlessAvailable(&reason)) {
-        const char* ci = std::getenv("CI");
-        if (ci && std::string(ci) == "true")
-            FAIL() << "no OpenGL under CI: " << reason;
-        GTEST_SKIP() << "no OpenGL here (" << reason << "): the host draws nothing to check";
-    }
+    REQUIRE_OPENGL();
     constexpr int kWidth = 160, kHeight = 120;
     const auto folder = std::filesystem::temp_directory_path() /
                         ("orvane-scene-terrain-" + std::to_string(::getpid()));

@@ -22,6 +22,7 @@
 
 #include <chrono>
 #include <thread>
+#include "Support/RequireOpenGL.h"
 
 namespace {
 
@@ -53,13 +54,7 @@ TEST(HostTest, WritesNumberedScreenshots) {
 }
 
 TEST(HostTest, ScreenshotOfTheLastFrameShowsTheClearedViewport) {
-    std::string reason;
-    if (!Platform::D3D9::GL::HeadlessAvailable(&reason)) {
-        const char* ci = std::getenv("CI");
-        if (ci && std::string(ci) == "true")
-            FAIL() << "no OpenGL under CI: " << reason;
-        GTEST_SKIP() << "no OpenGL here (" << reason << "): the host draws nothing to check";
-    }
+    REQUIRE_OPENGL();
     const auto folder =
         std::filesystem::temp_directory_path() / ("orvane-shot-" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
@@ -83,13 +78,7 @@ TEST(HostTest, ScreenshotOfTheLastFrameShowsTheClearedViewport) {
 // one drawn from its buffers right of it, the X-font line is white text near
 // the bottom and the bitmap-font line (the build's host-font.lib) above it.
 TEST(HostTest, ScreenshotShowsBothCubesAndTheTextLine) {
-    std::string reason;
-    if (!Platform::D3D9::GL::HeadlessAvailable(&reason)) {
-        const char* ci = std::getenv("CI");
-        if (ci && std::string(ci) == "true")
-            FAIL() << "no OpenGL under CI: " << reason;
-        GTEST_SKIP() << "no OpenGL here (" << reason << "): the host draws nothing to check";
-    }
+    REQUIRE_OPENGL();
     const auto folder =
         std::filesystem::temp_directory_path() / ("orvane-scene-" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
@@ -188,13 +177,7 @@ TEST(HostTest, RefusesABadArgument) {
 // screenshot: the shadow map's shadow at the effect's ambient share beside lit
 // ground, and the post-process's bloom glowing round a white shape.
 TEST(HostTest, ScenesShowTheShadowMapAndThePostProcess) {
-    std::string reason;
-    if (!Platform::D3D9::GL::HeadlessAvailable(&reason)) {
-        const char* ci = std::getenv("CI");
-        if (ci && std::string(ci) == "true")
-            FAIL() << "no OpenGL under CI: " << reason;
-        GTEST_SKIP() << "no OpenGL here (" << reason << "): the host draws nothing to check";
-    }
+    REQUIRE_OPENGL();
     constexpr int kWidth = 160, kHeight = 120;
     for (const std::string scene : {"shadowmap", "hdr"}) {
         SCOPED_TRACE(scene);
@@ -350,13 +333,7 @@ TEST(HostTest, SdlQuitReachesTheWindowsAsAClose) {
 // The "shadows" scene headless: each frame the next technique, each picture
 // with the ground darker beside the box than in the open.
 TEST(HostTest, ShadowsSceneShowsEachTechniqueInTurn) {
-    std::string reason;
-    if (!Platform::D3D9::GL::HeadlessAvailable(&reason)) {
-        const char* ci = std::getenv("CI");
-        if (ci && std::string(ci) == "true")
-            FAIL() << "no OpenGL under CI: " << reason;
-        GTEST_SKIP() << "no OpenGL here (" << reason << "): the host draws nothing to check";
-    }
+    REQUIRE_OPENGL();
     constexpr int kWidth = 160, kHeight = 120;
     const auto folder =
         std::filesystem::temp_directory_path() / ("orvane-shadows-" + std::to_string(::getpid()));

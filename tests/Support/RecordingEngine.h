@@ -26,9 +26,12 @@ inline HWND MakeWindow(int width, int height) {
 }
 
 // Returns the window, or null when the window or the device could not be made.
-inline HWND Start(int width, int height) {
+inline HWND Start(int width, int height,
+                  Platform::D3D9::BackendKind backend = Platform::D3D9::BackendKind::Recording) {
     using Zelkor::ZK;
     Platform::D3D9::ResetConfiguration();
+    if (backend != Platform::D3D9::BackendKind::Recording)
+        Platform::D3D9::SetBackend(backend);
     HWND window = MakeWindow(width, height);
     if (!window)
         return nullptr;
@@ -41,6 +44,11 @@ inline HWND Start(int width, int height) {
         return nullptr;
     }
     return window;
+}
+
+// The same on the OpenGL back end, for pixel tests (after REQUIRE_OPENGL).
+inline HWND StartOpenGL(int width, int height) {
+    return Start(width, height, Platform::D3D9::BackendKind::OpenGL);
 }
 
 inline void Stop(HWND window) {

@@ -23,6 +23,7 @@
 #include "Rendering/Textures/ZK_Texture.h"
 #include "Support/EngineReset.h"
 #include "Support/RecordingEngine.h"
+#include "Support/RequireOpenGL.h"
 
 namespace {
 
@@ -103,13 +104,7 @@ protected:
     virtual int Height() const { return 32; }
 
     void SetUp() override {
-        std::string reason;
-        if (!D3D9::GL::HeadlessAvailable(&reason)) {
-            const char* ci = std::getenv("CI");
-            if (ci && std::string(ci) == "true")
-                FAIL() << "no OpenGL under CI: " << reason;
-            GTEST_SKIP() << "no OpenGL here (" << reason << ")";
-        }
+        REQUIRE_OPENGL();
         g_draws.clear();
         D3D9::ResetConfiguration();
         D3D9::InjectBackend(&MakeCapturingBackend);

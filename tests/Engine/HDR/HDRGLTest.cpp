@@ -18,6 +18,7 @@
 #include "Support/RecordingEngine.h"
 
 #include "Engine/HDR/HDRProbe.h"
+#include "Support/RequireOpenGL.h"
 
 namespace {
 
@@ -49,22 +50,9 @@ float FromHalf(uint16_t h) {
 class HDRGLTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string reason;
-        if (!D3D9::GL::HeadlessAvailable(&reason)) {
-            const char* ci = std::getenv("CI");
-            if (ci && std::string(ci) == "true")
-                FAIL() << "no OpenGL under CI: " << reason;
-            GTEST_SKIP() << "no OpenGL here (" << reason << ")";
-        }
-        D3D9::ResetConfiguration();
-        D3D9::SetBackend(D3D9::BackendKind::OpenGL);
-        window = RecordingEngine::MakeWindow(Size(), Size());
+        REQUIRE_OPENGL();
+        window = RecordingEngine::StartOpenGL(Size(), Size());
         ASSERT_NE(window, nullptr);
-        EngineReset::Rebuild();
-        ZK.Config.Windowed = 1;
-        ZK.SetWindow(window);
-        ZK.Initialize();
-        ASSERT_EQ(ZK.SetMode(0, 0), 1);
         viewport.Open(0, 0, Size() - 1, Size() - 1);
         viewport.SetActive();
         ZK.HDR.Initialize(&viewport);

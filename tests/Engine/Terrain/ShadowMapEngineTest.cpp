@@ -17,6 +17,7 @@
 #include "Support/EngineReset.h"
 #include "Support/ReadBack.h"
 #include "Support/RecordingEngine.h"
+#include "Support/RequireOpenGL.h"
 
 namespace {
 
@@ -253,22 +254,9 @@ void BoxCaster(int) {
 class ShadowMapGLTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string reason;
-        if (!D3D9::GL::HeadlessAvailable(&reason)) {
-            const char* ci = std::getenv("CI");
-            if (ci && std::string(ci) == "true")
-                FAIL() << "no OpenGL under CI: " << reason;
-            GTEST_SKIP() << "no OpenGL here (" << reason << ")";
-        }
-        D3D9::ResetConfiguration();
-        D3D9::SetBackend(D3D9::BackendKind::OpenGL);
-        window = RecordingEngine::MakeWindow(kSize, kSize);
+        REQUIRE_OPENGL();
+        window = RecordingEngine::StartOpenGL(kSize, kSize);
         ASSERT_NE(window, nullptr);
-        EngineReset::Rebuild();
-        ZK.Config.Windowed = 1;
-        ZK.SetWindow(window);
-        ZK.Initialize();
-        ASSERT_EQ(ZK.SetMode(0, 0), 1);
         viewport.Open(0, 0, kSize - 1, kSize - 1);
         viewport.SetActive();
         ASSERT_EQ(ZK.Device->BeginScene(), D3D_OK);

@@ -20,6 +20,7 @@
 #include "Support/TempFolder.h"
 
 #include "ShadowScene.h"
+#include "Support/RequireOpenGL.h"
 
 namespace {
 
@@ -42,22 +43,9 @@ struct Sample {
 class ShadowPixelsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string reason;
-        if (!D3D9::GL::HeadlessAvailable(&reason)) {
-            const char* ci = std::getenv("CI");
-            if (ci && std::string(ci) == "true")
-                FAIL() << "no OpenGL under CI: " << reason;
-            GTEST_SKIP() << "no OpenGL here (" << reason << ")";
-        }
-        D3D9::ResetConfiguration();
-        D3D9::SetBackend(D3D9::BackendKind::OpenGL);
-        window = RecordingEngine::MakeWindow(kSize, kSize);
+        REQUIRE_OPENGL();
+        window = RecordingEngine::StartOpenGL(kSize, kSize);
         ASSERT_NE(window, nullptr);
-        EngineReset::Rebuild();
-        ZK.Config.Windowed = 1;
-        ZK.SetWindow(window);
-        ZK.Initialize();
-        ASSERT_EQ(ZK.SetMode(0, 0), 1);
         viewport.Open(0, 0, kSize - 1, kSize - 1);
         viewport.SetActive();
         ZK.SetD3DPipeline(1);

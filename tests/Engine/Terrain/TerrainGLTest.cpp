@@ -13,6 +13,7 @@
 #include "Rendering/Materials/ZK_MaterialEffect.h"
 #include "Rendering/Textures/ZK_Texture.h"
 #include "Support/ReadBack.h"
+#include "Support/RequireOpenGL.h"
 
 namespace {
 
@@ -43,22 +44,9 @@ technique Normals {
 class TerrainGLTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string reason;
-        if (!D3D9::GL::HeadlessAvailable(&reason)) {
-            const char* ci = std::getenv("CI");
-            if (ci && std::string(ci) == "true")
-                FAIL() << "no OpenGL under CI: " << reason;
-            GTEST_SKIP() << "no OpenGL here (" << reason << ")";
-        }
-        D3D9::ResetConfiguration();
-        D3D9::SetBackend(D3D9::BackendKind::OpenGL);
-        window = RecordingEngine::MakeWindow(kSize, kSize);
+        REQUIRE_OPENGL();
+        window = RecordingEngine::StartOpenGL(kSize, kSize);
         ASSERT_NE(window, nullptr);
-        EngineReset::Rebuild();
-        ZK.Config.Windowed = 1;
-        ZK.SetWindow(window);
-        ZK.Initialize();
-        ASSERT_EQ(ZK.SetMode(0, 0), 1);
         g_fatal.clear();
         ZK.RegisterErrorHandler(RecordFatal);
 

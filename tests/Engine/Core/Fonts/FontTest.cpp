@@ -20,6 +20,7 @@
 #include "Rendering/Textures/ZK_Texture.h"
 #include "Support/ReadBack.h"
 #include "Support/TempFolder.h"
+#include "Support/RequireOpenGL.h"
 
 namespace {
 
@@ -222,22 +223,9 @@ TEST_F(FontTest, APageWithoutItsImageStaysEmptyAndItsLettersStillAdvance) {
 class FontGLTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string reason;
-        if (!D3D9::GL::HeadlessAvailable(&reason)) {
-            const char* ci = std::getenv("CI");
-            if (ci && std::string(ci) == "true")
-                FAIL() << "no OpenGL under CI: " << reason;
-            GTEST_SKIP() << "no OpenGL here (" << reason << ")";
-        }
-        D3D9::ResetConfiguration();
-        D3D9::SetBackend(D3D9::BackendKind::OpenGL);
-        window = RecordingEngine::MakeWindow(64, 64);
+        REQUIRE_OPENGL();
+        window = RecordingEngine::StartOpenGL(64, 64);
         ASSERT_NE(window, nullptr);
-        EngineReset::Rebuild();
-        ZK.Config.Windowed = 1;
-        ZK.SetWindow(window);
-        ZK.Initialize();
-        ASSERT_EQ(ZK.SetMode(0, 0), 1);
         scene.Enter();
     }
     void TearDown() override {

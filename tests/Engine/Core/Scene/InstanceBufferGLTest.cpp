@@ -16,6 +16,7 @@
 #include "Rendering/Shaders/ZK_VertexShader.h"
 #include "Support/ReadBack.h"
 #include "Support/RecordingEngine.h"
+#include "Support/RequireOpenGL.h"
 
 namespace {
 
@@ -34,22 +35,9 @@ constexpr char kInstancedVs[] = "vs_2_0\ndcl_position v0\ndcl_texcoord1 v1\ndcl_
 class InstanceBufferGLTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string reason;
-        if (!D3D9::GL::HeadlessAvailable(&reason)) {
-            const char* ci = std::getenv("CI");
-            if (ci && std::string(ci) == "true")
-                FAIL() << "no OpenGL under CI: " << reason;
-            GTEST_SKIP() << "no OpenGL here (" << reason << ")";
-        }
-        D3D9::ResetConfiguration();
-        D3D9::SetBackend(D3D9::BackendKind::OpenGL);
-        window = RecordingEngine::MakeWindow(kSize, kSize);
+        REQUIRE_OPENGL();
+        window = RecordingEngine::StartOpenGL(kSize, kSize);
         ASSERT_NE(window, nullptr);
-        EngineReset::Rebuild();
-        ZK.Config.Windowed = 1;
-        ZK.SetWindow(window);
-        ZK.Initialize();
-        ASSERT_EQ(ZK.SetMode(0, 0), 1);
         viewport.Open(0, 0, kSize, kSize);
         viewport.SetActive();
         camera.SetPosition({0, 0, -10});

@@ -15,6 +15,7 @@
 #include "Direct3D/GL/GLContext.h"
 #include "Support/ReadBack.h"
 #include "Support/RecordingEngine.h"
+#include "Support/RequireOpenGL.h"
 
 namespace {
 
@@ -32,22 +33,9 @@ bool Near(D3DCOLOR actual, int r, int g, int b, int tolerance = 3) {
 class PointSpriteGLTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string reason;
-        if (!D3D9::GL::HeadlessAvailable(&reason)) {
-            const char* ci = std::getenv("CI");
-            if (ci && std::string(ci) == "true")
-                FAIL() << "no OpenGL under CI: " << reason;
-            GTEST_SKIP() << "no OpenGL here (" << reason << ")";
-        }
-        D3D9::ResetConfiguration();
-        D3D9::SetBackend(D3D9::BackendKind::OpenGL);
-        window = RecordingEngine::MakeWindow(kSize, kSize);
+        REQUIRE_OPENGL();
+        window = RecordingEngine::StartOpenGL(kSize, kSize);
         ASSERT_NE(window, nullptr);
-        EngineReset::Rebuild();
-        ZK.Config.Windowed = 1;
-        ZK.SetWindow(window);
-        ZK.Initialize();
-        ASSERT_EQ(ZK.SetMode(0, 0), 1);
         camera.SetPosition({0, 0, -10});
         camera.SetTarget({0, 0, 0});
         camera.SetFieldOfView(D3DX_PI / 3);

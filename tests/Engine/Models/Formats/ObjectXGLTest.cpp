@@ -10,6 +10,7 @@
 #include "Core/Scene/ZK_Camera.h"
 #include "Direct3D/D3D9Control.h"
 #include "Direct3D/GL/GLContext.h"
+#include "Support/RequireOpenGL.h"
 
 namespace {
 
@@ -21,22 +22,9 @@ constexpr int kSize = 64;
 class ObjectXGLTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string reason;
-        if (!D3D9::GL::HeadlessAvailable(&reason)) {
-            const char* ci = std::getenv("CI");
-            if (ci && std::string(ci) == "true")
-                FAIL() << "no OpenGL under CI: " << reason;
-            GTEST_SKIP() << "no OpenGL here (" << reason << ")";
-        }
-        D3D9::ResetConfiguration();
-        D3D9::SetBackend(D3D9::BackendKind::OpenGL);
-        window = RecordingEngine::MakeWindow(kSize, kSize);
+        REQUIRE_OPENGL();
+        window = RecordingEngine::StartOpenGL(kSize, kSize);
         ASSERT_NE(window, nullptr);
-        EngineReset::Rebuild();
-        ZK.Config.Windowed = 1;
-        ZK.SetWindow(window);
-        ZK.Initialize();
-        ASSERT_EQ(ZK.SetMode(0, 0), 1);
         folder = std::make_unique<TempFolder>();
         TempFolder::Write("fx/static.fx", kStaticEffect);
         TempFolder::Write("fx/skin.fx", kSkinEffect);

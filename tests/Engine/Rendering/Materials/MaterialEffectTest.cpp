@@ -23,6 +23,7 @@
 #include "Support/ReadBack.h"
 #include "Support/RecordingEngine.h"
 #include "Support/TempFolder.h"
+#include "Support/RequireOpenGL.h"
 
 using namespace Zelkor;
 namespace D3D9 = Platform::D3D9;
@@ -443,23 +444,10 @@ struct Vertex {
 class MaterialEffectGLTest : public MaterialEffectTest {
 protected:
     void SetUp() override {
-        std::string reason;
-        if (!D3D9::GL::HeadlessAvailable(&reason)) {
-            const char* ci = std::getenv("CI");
-            if (ci && std::string(ci) == "true")
-                FAIL() << "no OpenGL under CI: " << reason;
-            GTEST_SKIP() << "no OpenGL here (" << reason << ")";
-        }
+        REQUIRE_OPENGL();
         MaterialEffectTest::SetUp();
-        D3D9::ResetConfiguration();
-        D3D9::SetBackend(D3D9::BackendKind::OpenGL);
-        window = RecordingEngine::MakeWindow(64, 64);
+        window = RecordingEngine::StartOpenGL(64, 64);
         ASSERT_NE(window, nullptr);
-        EngineReset::Rebuild();
-        ZK.Config.Windowed = 1;
-        ZK.SetWindow(window);
-        ZK.Initialize();
-        ASSERT_EQ(ZK.SetMode(0, 0), 1);
         SetFolder("fx/");
         // 2 x 2: red, green / blue, white.
         ASSERT_EQ(ZK.Device->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture,

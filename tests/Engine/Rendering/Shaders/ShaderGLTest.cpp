@@ -10,6 +10,7 @@
 #include "Rendering/Materials/ZK_Material.h"
 #include "Rendering/Shaders/ZK_ShaderBinding.h"
 #include "Support/ReadBack.h"
+#include "Support/RequireOpenGL.h"
 
 namespace {
 
@@ -61,24 +62,11 @@ float4 main(float2 tex : TEXCOORD0, float light : TEXCOORD1) : COLOR {
 class ShaderGLTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string reason;
-        if (!D3D9::GL::HeadlessAvailable(&reason)) {
-            const char* ci = std::getenv("CI");
-            if (ci && std::string(ci) == "true")
-                FAIL() << "no OpenGL under CI: " << reason;
-            GTEST_SKIP() << "no OpenGL here (" << reason << ")";
-        }
+        REQUIRE_OPENGL();
         g_boxes.clear();
         previousBox = Platform::SetMessageBoxHook(RecordBox);
-        D3D9::ResetConfiguration();
-        D3D9::SetBackend(D3D9::BackendKind::OpenGL);
-        window = RecordingEngine::MakeWindow(kSize, kSize);
+        window = RecordingEngine::StartOpenGL(kSize, kSize);
         ASSERT_NE(window, nullptr);
-        EngineReset::Rebuild();
-        ZK.Config.Windowed = 1;
-        ZK.SetWindow(window);
-        ZK.Initialize();
-        ASSERT_EQ(ZK.SetMode(0, 0), 1);
         material = static_cast<ZKMaterial*>(ZK.CreateResource("m", ZK_RESOURCE_MATERIAL));
         ZK.CurrentMaterial = material;
         ZK.CurrentRenderMethod = 0;

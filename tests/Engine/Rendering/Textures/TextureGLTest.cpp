@@ -9,6 +9,7 @@
 #include "Support/ReadBack.h"
 
 #include <cstdlib>
+#include "Support/RequireOpenGL.h"
 
 namespace {
 
@@ -31,23 +32,10 @@ bool Near(D3DCOLOR actual, D3DCOLOR expected, int tolerance) {
 class TextureGLTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string reason;
-        if (!D3D9::GL::HeadlessAvailable(&reason)) {
-            const char* ci = std::getenv("CI");
-            if (ci && std::string(ci) == "true")
-                FAIL() << "no OpenGL under CI: " << reason;
-            GTEST_SKIP() << "no OpenGL here (" << reason << ")";
-        }
+        REQUIRE_OPENGL();
         g_fatal.clear();
-        D3D9::ResetConfiguration();
-        D3D9::SetBackend(D3D9::BackendKind::OpenGL);
-        window = RecordingEngine::MakeWindow(kSize, kSize);
+        window = RecordingEngine::StartOpenGL(kSize, kSize);
         ASSERT_NE(window, nullptr);
-        EngineReset::Rebuild();
-        ZK.Config.Windowed = 1;
-        ZK.SetWindow(window);
-        ZK.Initialize();
-        ASSERT_EQ(ZK.SetMode(0, 0), 1);
         ZK.RegisterErrorHandler(RecordFatal);
     }
     void TearDown() override {

@@ -23,6 +23,7 @@
 #include "Services/GUI/ZK_GUIControls.h"
 #include "Support/EngineReset.h"
 #include "Support/RecordingEngine.h"
+#include "Support/RequireOpenGL.h"
 
 namespace {
 
@@ -92,23 +93,10 @@ void WriteBmp(const std::string& path, const std::vector<std::uint32_t>& pixels)
 class GUIGoldenGLTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string reason;
-        if (!D3D9::GL::HeadlessAvailable(&reason)) {
-            const char* ci = std::getenv("CI");
-            if (ci && std::string(ci) == "true")
-                FAIL() << "no OpenGL under CI: " << reason;
-            GTEST_SKIP() << "no OpenGL here (" << reason << ")";
-        }
+        REQUIRE_OPENGL();
         previousFolder = std::filesystem::current_path();
-        D3D9::ResetConfiguration();
-        D3D9::SetBackend(D3D9::BackendKind::OpenGL);
-        window = RecordingEngine::MakeWindow(Width, Height);
+        window = RecordingEngine::StartOpenGL(Width, Height);
         ASSERT_NE(window, nullptr);
-        EngineReset::Rebuild();
-        ZK.Config.Windowed = 1;
-        ZK.SetWindow(window);
-        ZK.Initialize();
-        ASSERT_EQ(ZK.SetMode(0, 0), 1);
         viewport.Open(0, 0, Width - 1, Height - 1);
         ZK.CurrentViewport = &viewport;
         // The title font "prototype.pft" is made by the build into its Media tree.

@@ -7,6 +7,7 @@
 #include "Direct3D/D3D9Control.h"
 #include "Direct3D/GL/GLBackend.h"
 #include "Direct3D/GL/GLContext.h"
+#include "Support/RequireOpenGL.h"
 
 #include <gtest/gtest.h>
 
@@ -45,20 +46,10 @@ inline DWORD Bits(float value) {
     return bits;
 }
 
-inline bool OnCi() {
-    const char* ci = std::getenv("CI");
-    return ci && std::string(ci) == "true";
-}
-
 class GLPixelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string reason;
-        if (!Platform::D3D9::GL::HeadlessAvailable(&reason)) {
-            if (OnCi())
-                FAIL() << "no OpenGL under CI: " << reason;
-            GTEST_SKIP() << "no OpenGL here (" << reason << "): OpenGL pixel tests skipped";
-        }
+        REQUIRE_OPENGL();
         Platform::D3D9::ResetConfiguration();
         Platform::D3D9::SetBackend(Platform::D3D9::BackendKind::OpenGL);
         d3d = Direct3DCreate9(D3D_SDK_VERSION);
