@@ -22,6 +22,7 @@
 #include "Direct3D/GL/GLContext.h"
 #include "Rendering/Textures/ZK_Texture.h"
 #include "Support/EngineReset.h"
+#include "Support/GoldenImage.h"
 #include "Support/RecordingEngine.h"
 #include "Support/RequireOpenGL.h"
 
@@ -129,19 +130,9 @@ protected:
     }
     // The target's pixels, alpha dropped, row by row.
     std::vector<std::uint32_t> Pixels() {
-        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(Width()) * Height());
-        int pitch = 0;
-        auto* bits =
-            static_cast<const std::uint8_t*>(ZK.BackBufferRenderTarget.Surface.Lock(&pitch));
-        EXPECT_NE(bits, nullptr);
-        if (!bits)
-            return pixels;
-        for (int y = 0; y < Height(); ++y)
-            for (int x = 0; x < Width(); ++x) {
-                std::memcpy(&pixels[y * Width() + x], bits + y * pitch + x * 4, 4);
-                pixels[y * Width() + x] &= 0xFFFFFF;
-            }
-        ZK.BackBufferRenderTarget.Surface.Unlock();
+        std::vector<std::uint32_t> pixels = GoldenImage::BackBufferPixels(Width(), Height());
+        EXPECT_FALSE(pixels.empty());
+        pixels.resize(static_cast<std::size_t>(Width()) * Height());
         return pixels;
     }
     // Every pixel against `expected(x, y)`; the first few misses are reported.
@@ -562,50 +553,6 @@ protected:
     int Height() const override { return 48; }
 };
 
-// A 24-bit bottom-up BMP of the card's size, or empty.
-std::vector<std::uint32_t> ReadBmp(const std::string& path, int width, int height) {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
-    const std::size_t row = static_cast<std::size_t>(width) * 3;
-    if (bytes.size() != 54 + row * height || bytes[0] != 'B' || bytes[1] != 'M')
-        return {};
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const unsigned char* p = &bytes[54 + (height - 1 - y) * row + x * 3];
-            pixels[y * width + x] = p[2] << 16 | p[1] << 8 | p[0];
-        }
-    return pixels;
-}
-
-void WriteBmp(const std::string& path, const std::vector<std::uint32_t>& pixels, int width,
-              int height) {
-    const std::uint32_t row = static_cast<std::uint32_t>(width) * 3, size = 54 + row * height;
-    std::vector<unsigned char> bytes(54, 0);
-    auto put32 = [&](int at, std::uint32_t value) {
-        for (int i = 0; i < 4; ++i)
-            bytes[at + i] = static_cast<unsigned char>(value >> (8 * i));
-    };
-    bytes[0] = 'B', bytes[1] = 'M';
-    put32(2, size);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<std::uint32_t>(width));
-    put32(22, static_cast<std::uint32_t>(height));
-    bytes[26] = 1, bytes[28] = 24;
-    put32(34, row * height);
-    for (int y = height - 1; y >= 0; --y)
-        for (int x = 0; x < width; ++x) {
-            const std::uint32_t p = pixels[y * width + x];
-            bytes.insert(bytes.end(),
-                         {static_cast<unsigned char>(p), static_cast<unsigned char>(p >> 8),
-                          static_cast<unsigned char>(p >> 16)});
-        }
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-}
-
 TEST_F(GraphicsCardTest, TestCardMatchesTheGoldenImage) {
     ZKGraphics& g = ZK.Graphics;
     g.SetColor(ZKGraphics::MakeColor(24, 32, 80));
@@ -650,11 +597,11 @@ TEST_F(GraphicsCardTest, TestCardMatchesTheGoldenImage) {
     const std::vector<std::uint32_t> actual = Pixels();
     const std::string golden =
         std::string(ORVANE_TEST_DATA) + "/Engine/Graphics/GraphicsTestCard.bmp";
-    const std::vector<std::uint32_t> expected = ReadBmp(golden, Width(), Height());
+    const std::vector<std::uint32_t> expected = GoldenImage::ReadBmp(golden, Width(), Height());
     const std::string written =
         (std::filesystem::temp_directory_path() / "GraphicsTestCard.actual.bmp").string();
     if (expected.empty()) {
-        WriteBmp(written, actual, Width(), Height());
+        GoldenImage::WriteBmp(written, actual, Width(), Height());
         FAIL() << "golden image " << golden
                << " missing or of the wrong size; this run's card: " << written;
     }
@@ -669,7 +616,7 @@ TEST_F(GraphicsCardTest, TestCardMatchesTheGoldenImage) {
                               << "): " << std::hex << actual[i] << " against " << expected[i];
         }
     if (misses) {
-        WriteBmp(written, actual, Width(), Height());
+        GoldenImage::WriteBmp(written, actual, Width(), Height());
         ADD_FAILURE() << misses << " channel(s) off; this run's card: " << written;
     }
 }

@@ -22,6 +22,7 @@
 #include "Direct3D/GL/GLContext.h"
 #include "Services/GUI/ZK_GUIControls.h"
 #include "Support/EngineReset.h"
+#include "Support/GoldenImage.h"
 #include "Support/RecordingEngine.h"
 #include "Support/RequireOpenGL.h"
 
@@ -31,64 +32,6 @@ using namespace Zelkor;
 namespace D3D9 = Platform::D3D9;
 
 constexpr int Width = 128, Height = 96;
-
-// A texture of flat colour with a 1-pixel darker frame.
-void MakeTexture(const char* name, int size, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    auto* pixels =
-        static_cast<unsigned char*>(ZK.malloc(static_cast<std::size_t>(size) * size * 4));
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            unsigned char* p = pixels + (y * size + x) * 4;
-            const bool frame = x == 0 || y == 0 || x == size - 1 || y == size - 1;
-            p[0] = frame ? r / 2 : r;
-            p[1] = frame ? g / 2 : g;
-            p[2] = frame ? b / 2 : b;
-            p[3] = 255;
-        }
-    ZK.AddTexture32(name, pixels, size, size);
-}
-
-std::vector<std::uint32_t> ReadBmp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
-    const std::size_t row = static_cast<std::size_t>(Width) * 3;
-    if (bytes.size() != 54 + row * Height || bytes[0] != 'B' || bytes[1] != 'M')
-        return {};
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(Width) * Height);
-    for (int y = 0; y < Height; ++y)
-        for (int x = 0; x < Width; ++x) {
-            const unsigned char* p = &bytes[54 + (Height - 1 - y) * row + x * 3];
-            pixels[y * Width + x] = p[2] << 16 | p[1] << 8 | p[0];
-        }
-    return pixels;
-}
-
-void WriteBmp(const std::string& path, const std::vector<std::uint32_t>& pixels) {
-    const std::uint32_t row = Width * 3, size = 54 + row * Height;
-    std::vector<unsigned char> bytes(54, 0);
-    auto put32 = [&](int at, std::uint32_t value) {
-        for (int i = 0; i < 4; ++i)
-            bytes[at + i] = static_cast<unsigned char>(value >> (8 * i));
-    };
-    bytes[0] = 'B', bytes[1] = 'M';
-    put32(2, size);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, Width);
-    put32(22, Height);
-    bytes[26] = 1, bytes[28] = 24;
-    put32(34, row * Height);
-    for (int y = Height - 1; y >= 0; --y)
-        for (int x = 0; x < Width; ++x) {
-            const std::uint32_t p = pixels[y * Width + x];
-            bytes.insert(bytes.end(),
-                         {static_cast<unsigned char>(p), static_cast<unsigned char>(p >> 8),
-                          static_cast<unsigned char>(p >> 16)});
-        }
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-}
 
 class GUIGoldenGLTest : public ::testing::Test {
 protected:
@@ -132,21 +75,7 @@ protected:
         ZK.RenderFrame();
         EXPECT_EQ(D3D9::ProgramFailures(), 0u);
     }
-    std::vector<std::uint32_t> Pixels() {
-        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(Width) * Height);
-        int pitch = 0;
-        const auto* bits =
-            static_cast<const std::uint8_t*>(ZK.BackBufferRenderTarget.Surface.Lock(&pitch));
-        if (!bits)
-            return {};
-        for (int y = 0; y < Height; ++y)
-            for (int x = 0; x < Width; ++x) {
-                std::memcpy(&pixels[y * Width + x], bits + y * pitch + x * 4, 4);
-                pixels[y * Width + x] &= 0xFFFFFF;
-            }
-        ZK.BackBufferRenderTarget.Surface.Unlock();
-        return pixels;
-    }
+    std::vector<std::uint32_t> Pixels() { return GoldenImage::BackBufferPixels(Width, Height); }
     HWND window = nullptr;
     ZKViewport viewport;
     ZKCamera camera;
@@ -197,14 +126,14 @@ TEST_F(GUIGoldenGLTest, TheShadowIsPrintedBeforeTheText) {
 }
 
 TEST_F(GUIGoldenGLTest, ATitledWindowWithItsControlsMatchesTheGoldenImage) {
-    MakeTexture("Common\\WindowBackground.jpg", 16, 40, 44, 60);
-    MakeTexture("Common\\WindowTitleBar.jpg", 16, 30, 70, 160);
-    MakeTexture("Common\\WindowMinimize.jpg", 8, 80, 160, 80);
-    MakeTexture("Common\\WindowMaximize.jpg", 8, 200, 200, 60);
-    MakeTexture("Common\\WindowClose.jpg", 8, 200, 50, 50);
-    MakeTexture("logo.tga", 8, 240, 240, 240);
-    MakeTexture("check.tga", 8, 60, 220, 60);
-    MakeTexture("uncheck.tga", 8, 120, 120, 120);
+    GoldenImage::FramedTexture("Common\\WindowBackground.jpg", 16, 40, 44, 60);
+    GoldenImage::FramedTexture("Common\\WindowTitleBar.jpg", 16, 30, 70, 160);
+    GoldenImage::FramedTexture("Common\\WindowMinimize.jpg", 8, 80, 160, 80);
+    GoldenImage::FramedTexture("Common\\WindowMaximize.jpg", 8, 200, 200, 60);
+    GoldenImage::FramedTexture("Common\\WindowClose.jpg", 8, 200, 50, 50);
+    GoldenImage::FramedTexture("logo.tga", 8, 240, 240, 240);
+    GoldenImage::FramedTexture("check.tga", 8, 60, 220, 60);
+    GoldenImage::FramedTexture("uncheck.tga", 8, 120, 120, 120);
 
     auto* gui = new ZKGUIWindow();
     gui->Initialize("dialog");
@@ -238,11 +167,11 @@ TEST_F(GUIGoldenGLTest, ATitledWindowWithItsControlsMatchesTheGoldenImage) {
     EXPECT_GT(gui->TitleText->Width, 10);
     EXPECT_GT(CountNear(actual, 8, 4, 8 + gui->TitleText->Width, 4 + 16, 0), 10);
     const std::string golden = std::string(ORVANE_TEST_DATA) + "/Engine/Services/GUI/GUIWindow.bmp";
-    const std::vector<std::uint32_t> expected = ReadBmp(golden);
+    const std::vector<std::uint32_t> expected = GoldenImage::ReadBmp(golden, Width, Height);
     const std::string written =
         (std::filesystem::temp_directory_path() / "GUIWindow.actual.bmp").string();
     if (expected.empty()) {
-        WriteBmp(written, actual);
+        GoldenImage::WriteBmp(written, actual, Width, Height);
         FAIL() << "golden image " << golden << " missing; this run's picture: " << written;
     }
     // Tolerance: 8 steps per channel at every pixel (filtered texture edges and
@@ -256,7 +185,7 @@ TEST_F(GUIGoldenGLTest, ATitledWindowWithItsControlsMatchesTheGoldenImage) {
                               << actual[i] << " against " << expected[i];
         }
     if (misses) {
-        WriteBmp(written, actual);
+        GoldenImage::WriteBmp(written, actual, Width, Height);
         ADD_FAILURE() << misses << " channel(s) off; this run's picture: " << written;
     }
 }
