@@ -2,6 +2,7 @@
 // shadow's texture, camera, fading and receiver projection. The two render
 // methods are in Rendering/Methods/ZK_RenderMethodsShadow.cpp.
 #include "Terrain/Shadows/ZK_ProjectedShadow.h"
+#include "Terrain/Shadows/ZK_ShadowMap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -268,27 +269,17 @@ HRESULT ZKProjectedShadow::SetProjectionMatrix() {
     return D3D_OK;
 }
 
+// The projection is the shadow map's own.
 HRESULT ZKProjectedShadow::SetAdjustedProjectionMatrix(D3DXMATRIX* out, float fov, float aspect,
                                                        float nearPlane, float farPlane, float dx,
                                                        float dy, float width, float height) {
-    if (std::fabs(farPlane - nearPlane) < 0.01f || std::fabs(std::sin(fov / 2.0f)) < 0.01f)
-        return E_INVALIDARG;
-    const float top = nearPlane / (std::cos(fov / 2.0f) / std::sin(fov / 2.0f));
-    const float right = top * aspect;
-    const float left = -right, bottom = -top;
-    const float xShift = -(right - left) * dx / width;
-    const float yShift = -(top - bottom) * dy / height;
-    SetFrustumMatrix(out, left + xShift, right + xShift, top + yShift, bottom + yShift, nearPlane,
-                     farPlane);
-    return D3D_OK;
+    return ZKShadowMap::SetAdjustedProjectionMatrix(out, fov, aspect, nearPlane, farPlane, dx, dy,
+                                                    width, height);
 }
 
 void ZKProjectedShadow::SetFrustumMatrix(D3DXMATRIX* out, float left, float right, float top,
                                          float bottom, float nearPlane, float farPlane) {
-    const float q = farPlane / (farPlane - nearPlane);
-    *out = D3DXMATRIX(2 * nearPlane / (right - left), 0, 0, 0, 0, 2 * nearPlane / (top - bottom), 0,
-                      0, (right + left) / (right - left), (top + bottom) / (top - bottom), q, 1, 0,
-                      0, -nearPlane * q, 0);
+    ZKShadowMap::SetFrustumMatrix(out, left, right, top, bottom, nearPlane, farPlane);
 }
 
 } // namespace Zelkor
