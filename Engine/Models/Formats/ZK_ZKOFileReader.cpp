@@ -892,43 +892,41 @@ void ZKZKOFileReader::LZKO_Parse_SegmentMatrix(ByteReader& in) {
         D3DXMatrixTranspose(&CurrentSegment->Matrix, &stored);
 }
 
-void ZKZKOFileReader::LZKO_Parse_SegmentRotKeys(ByteReader& in) {
+namespace {
+
+// Reads a key chunk's count and its records into the list; false when the
+// chunk holds fewer records than it counts.
+template <class List, class Read>
+bool ReadKeys(ByteReader& in, List* list, std::uint64_t recordSize, Read read, int* lastFrame) {
     const std::uint32_t n = in.Dword();
-    if (in.Failed || !in.Has(std::uint64_t(n) * ZKO::RotationKeySize)) {
-        Refuse("more rotation keys than the chunk holds");
-        return;
-    }
+    if (in.Failed || !in.Has(std::uint64_t(n) * recordSize))
+        return false;
     for (std::uint32_t i = 0; i < n; ++i) {
-        ZKRotationKeyframe* key = CurrentSegment->Keyframes->RotationKeys->AddKey();
-        ZKO::ReadRotationKey(in, key);
-        LastKeyframe = std::max(LastKeyframe, int(key->Frame));
+        auto* key = list->AddKey();
+        read(in, key);
+        *lastFrame = std::max(*lastFrame, int(key->Frame));
     }
+    return true;
+}
+
+} // namespace
+
+void ZKZKOFileReader::LZKO_Parse_SegmentRotKeys(ByteReader& in) {
+    if (!ReadKeys(in, CurrentSegment->Keyframes->RotationKeys, ZKO::RotationKeySize,
+                  ZKO::ReadRotationKey, &LastKeyframe))
+        Refuse("more rotation keys than the chunk holds");
 }
 
 void ZKZKOFileReader::LZKO_Parse_SegmentPosKeys(ByteReader& in) {
-    const std::uint32_t n = in.Dword();
-    if (in.Failed || !in.Has(std::uint64_t(n) * ZKO::PositionKeySize)) {
+    if (!ReadKeys(in, CurrentSegment->Keyframes->PositionKeys, ZKO::PositionKeySize,
+                  ZKO::ReadPositionKey, &LastKeyframe))
         Refuse("more position keys than the chunk holds");
-        return;
-    }
-    for (std::uint32_t i = 0; i < n; ++i) {
-        ZKPositionKeyframe* key = CurrentSegment->Keyframes->PositionKeys->AddKey();
-        ZKO::ReadPositionKey(in, key);
-        LastKeyframe = std::max(LastKeyframe, int(key->Frame));
-    }
 }
 
 void ZKZKOFileReader::LZKO_Parse_SegmentSclKeys(ByteReader& in) {
-    const std::uint32_t n = in.Dword();
-    if (in.Failed || !in.Has(std::uint64_t(n) * ZKO::ScaleKeySize)) {
+    if (!ReadKeys(in, CurrentSegment->Keyframes->ScaleKeys, ZKO::ScaleKeySize, ZKO::ReadScaleKey,
+                  &LastKeyframe))
         Refuse("more scale keys than the chunk holds");
-        return;
-    }
-    for (std::uint32_t i = 0; i < n; ++i) {
-        ZKScaleKeyframe* key = CurrentSegment->Keyframes->ScaleKeys->AddKey();
-        ZKO::ReadScaleKey(in, key);
-        LastKeyframe = std::max(LastKeyframe, int(key->Frame));
-    }
 }
 
 void ZKZKOFileReader::LZKO_Parse_SegmentLinks(ByteReader& in) {
