@@ -22,6 +22,7 @@ namespace {
 constexpr int HeaderSize = 6;
 // Keyframer nodes nest only a few levels; deeper walking is not a real file.
 constexpr int MaxDepth = 16;
+constexpr std::uint32_t MaxFrame = 1u << 30;
 
 enum : std::uint16_t {
     CHUNK_MAIN = 0x4D4D,
@@ -732,12 +733,18 @@ int ZK3DSFileReader::L3DS_parse_track_hdr(int end, int minimumKeyBytes) {
 
 bool ZK3DSFileReader::L3DS_parse_key_hdr(int end, std::int32_t& frame, std::uint16_t& flags,
                                          float tcb[5]) {
-    frame = std::int32_t(read_dword(end));
+    const std::uint32_t number = read_dword(end);
     flags = read_uword(end);
     for (int bit = 0; bit < 5; ++bit)
         tcb[bit] = flags & (1 << bit) ? read_float(end) : 0.0f;
     if (Refused)
         return false;
+    // Interpolation subtracts frame numbers as 32-bit integers.
+    if (number > MaxFrame) {
+        Refuse("a key frame beyond any animation");
+        return false;
+    }
+    frame = std::int32_t(number);
     HighestFrame = std::max(HighestFrame, frame);
     return true;
 }

@@ -20,6 +20,7 @@ namespace {
 
 constexpr std::size_t MaxLine = 127;
 constexpr float CameraFieldOfView = 1.0471667f;
+constexpr int MaxFrame = 1 << 30;
 
 float Radians(float degrees) {
     return degrees * 3.1415927f / 180.0f;
@@ -237,6 +238,8 @@ bool ZKLWSFileReader::ReadObjectBlock(std::size_t& line, int number) {
         float tension = 0, continuity = 0, bias = 0;
         std::sscanf(Lines[line + 1].c_str(), "%i %i %f %f %f", &frame, &linear, &tension,
                     &continuity, &bias);
+        if (frame < -MaxFrame || frame > MaxFrame) // interpolation subtracts frames as int
+            return Refuse("a key frame beyond any animation");
         ZKRotationKeyframe* rotation = set.RotationKeys->AddKey();
         ZKPositionKeyframe* position = set.PositionKeys->AddKey();
         ZKScaleKeyframe* scale = set.ScaleKeys->AddKey();
@@ -327,6 +330,8 @@ bool ZKLWSFileReader::ReadCamera(std::size_t& line) {
         float tension = 0, continuity = 0, bias = 0;
         std::sscanf(Lines[line + 1].c_str(), "%i %i %f %f %f", &frame, &linear, &tension,
                     &continuity, &bias);
+        if (frame < -MaxFrame || frame > MaxFrame)
+            return Refuse("a key frame beyond any animation");
         ZKCameraKeyframe* key = Camera->Keyframes.AddKey();
         key->Position = p * Scale;
         key->Target = D3DXVECTOR3(0, 0, 0);

@@ -233,6 +233,9 @@ Bytes Hostile3DS(const char* what) {
         track.U16(0).U32(0).U32(0).U32(0x10000000);
         nodes = {ObjectNode(0, "o", -1, {}, {track})};
     }
+    if (w == "key frame")
+        nodes = {ObjectNode(0, "o", -1, {},
+                            {Track(0xB022, {{0, {1, 1, 1}}, {-2147483647 - 1, {1, 1, 1}}})})};
     if (w == "vertex count") {
         Chunk vertices(0x4110);
         vertices.U16(500).F32(0);
@@ -251,7 +254,7 @@ Bytes Hostile3DS(const char* what) {
 TEST_F(Import3DSTest, HostileFilesAreRefusedWholeAndLeaveNothing) {
     for (const char* what : {"face corner", "material face", "texture coordinates",
                              "no keyframer header", "own parent", "two parents", "key count",
-                             "vertex count", "endless name", "short chunk"}) {
+                             "key frame", "vertex count", "endless name", "short chunk"}) {
         SCOPED_TRACE(what);
         EXPECT_EQ(Load(Hostile3DS(what)), nullptr);
         EXPECT_EQ(Count(ZK_RESOURCE_OBJECT), 0);

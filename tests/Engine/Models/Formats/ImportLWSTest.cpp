@@ -171,6 +171,8 @@ TEST_F(ImportLWSTest, BadScenesAreRefusedWholeAndLeaveNothing) {
                "ShowCamera\nCameraMotion\nx\n1\n0 0 0\n0 0 0 0 0\nTargetObject 4\n")},
         {"more keys than lines", "LoadObject a.lwo\nObjectMotion\nx\n1000000\n0 0 0\n"},
         {"no motion", "LoadObject a.lwo\n"},
+        {"key frame",
+         Scene({ObjectBlock("LoadObject a.lwo", "0 0 0 0 0 0 1 1 1", "-2147483648 0 0 0 0")})},
     };
     const int objects = Count(ZK_RESOURCE_OBJECT), cameras = Count(ZK_RESOURCE_CAMERA);
     for (const Case& c : cases) {
