@@ -17,6 +17,10 @@
 //                         device), a bone palette, keys, a vertex and a pixel
 //                         shader, and the scene camera
 //   seed-octree.oct       the house's collision octree
+// Imported models, written by the writers of the test support:
+//   seed-sample.3ds       every 3DS chunk the importer reads, keyframer included
+//   seed-sample.lwo       a tagged, textured LWO2 quad with a mapped and a projected surface
+//   seed-scene.lws        a LightWave scene of null objects, links, motion and a camera
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -35,6 +39,8 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include "../tests/Support/Import3DS.h"
+#include "../tests/Support/ImportLWO.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Meshes/ZK_Object.h"
 #include "Core/Scene/ZK_Camera.h"
@@ -348,6 +354,28 @@ bool WriteModels(const std::string& dir) {
     return ok;
 }
 
+bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && ok;
+}
+
+bool WriteImportSeeds(const std::string& dir) {
+    using namespace ImportLWO;
+    const std::string scene = Scene(
+        {ObjectBlock("AddNullObject Base", "1 2 3 10 20 30 1 1 1", "0 0 0 0 0",
+                     "PivotPoint 0 1 0\nEndBehavior 2\n"),
+         ObjectBlock("AddNullObject Arm", "0 1 0 0 0 0 1 1 1", "10 1 0 0 0", "ParentObject 1\n")},
+        "ShowCamera 1 1\nCameraMotion\nNumChannels 6\n1\n0 5 -10 0 0 0\n0 0 0 0 0\n"
+        "TargetObject 1\n");
+    bool ok = WriteBytes(dir + "seed-sample.3ds", Import3DS::Sample());
+    ok &= WriteBytes(dir + "seed-sample.lwo", Sample());
+    ok &= WriteBytes(dir + "seed-scene.lws", std::vector<std::uint8_t>(scene.begin(), scene.end()));
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -397,5 +425,6 @@ int main(int argc, char** argv) {
     WriteEXR(dir + "seed-tiled.exr", true, 0, 0, Imf::ZIP_COMPRESSION, true);
 
     ok &= WriteModels(dir);
+    ok &= WriteImportSeeds(dir);
     return ok ? 0 : 1;
 }

@@ -251,6 +251,11 @@ public:
     // missing, not a model or refused; SaveZKO returns 1 when the file was written.
     ZKObject* LoadZKO(const char* name, int flags);
     int SaveZKO(const char* name, ZKObject* object, int options);
+    // Imported models (Models/Formats): a new object, or null when the file is
+    // missing, not of its format or refused (one log line, nothing left behind).
+    ZKObject* Load3DS(const char* name, float scale, int flags);
+    ZKObject* LoadLWO(const char* name, float scale, int flags);
+    ZKObject* LoadLWS(const char* name, float scale, int flags);
     ZKXFont* CreateXFont(int height, unsigned width, unsigned weight, unsigned mipLevels,
                          BOOL italic, DWORD charSet, DWORD outputPrecision, DWORD quality,
                          DWORD pitchAndFamily, const char* faceName);
