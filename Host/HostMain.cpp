@@ -64,9 +64,15 @@ void Frame(float ticks);
 
 } // namespace HostConsole
 
-// The ZKO model view (HostModelZKO.cpp).
+// The "slide" scene (HostSlide.cpp): an ellipsoid camera walking a generated level.
+namespace HostSlide {
+void SetUp(ZKViewport* viewport);
+void Draw(ZKViewport* viewport);
+} // namespace HostSlide
+
+// The engine model view (HostModelZKO.cpp): ZKO, 3DS, LWO and LWS files.
 namespace HostModelZKO {
-bool Handles(const std::string& file); // the name ends in ".zko"
+bool Handles(const std::string& file); // ".zko", ".3ds", ".lwo" or ".lws"
 bool Start(const std::string& file, bool octree, int width, int height);
 void Draw(long frame);
 void Stop();
@@ -91,7 +97,7 @@ struct Options {
     std::string Movie;  // a video to play into a texture
     std::string Script; // a script file whose main runs at start
     bool LastFrameScreenshot = false;
-    std::string Scene; // "hdr", "shadowmap", "shadows" or "terrain": a demonstration each frame
+    std::string Scene; // "hdr", "shadowmap", "shadows", "terrain" or "slide": drawn each frame
     std::vector<std::string> Exec; // console lines interpreted at start
     std::string Model;             // a model file shown turning instead of the cubes
     bool Octree = false;
@@ -102,7 +108,7 @@ void Usage() {
         stderr,
         "usage: orvane-host [--width N] [--height N] [--frames N] "
         "[--screenshots PREFIX] [--screenshot] [--wav FILE] [--movie FILE] [--script FILE]\n"
-        "       [--scene hdr|shadowmap|shadows|terrain] [--exec LINE]... [--model FILE "
+        "       [--scene hdr|shadowmap|shadows|terrain|slide] [--exec LINE]... [--model FILE "
         "[--octree]]\n"
         "  --width N, --height N  the window's size (800 x 600)\n"
         "  --frames N            stop after N frames (0, the default, runs until the\n"
@@ -120,9 +126,11 @@ void Usage() {
         "                        new one every frame when headless: --frames 4 --screenshots\n"
         "                        PREFIX writes one picture of each)\n"
         "  --scene terrain       a generated terrain with decals; logs the patches drawn\n"
+        "  --scene slide         an ellipsoid camera walking a generated level, sliding along\n"
+        "                        slopes and pillars; logs where it is\n"
         "  --exec LINE           interpret a console line at start (\"help\", \"run FILE\",\n"
         "                        \"'code\"); the tilde key opens the console\n"
-        "  --model FILE.zko      a ZKO model turning before the camera\n"
+        "  --model FILE.zko      a ZKO model turning before the camera (also .3ds, .lwo, .lws)\n"
         "  --model FILE.x        an .x model turning before the camera (the effects and\n"
         "                        textures it names are looked up beside it)\n"
         "  --octree              with --model: its collision octree as wire boxes\n");
@@ -177,7 +185,8 @@ bool Parse(int argc, char** argv, Options* options) {
             options->Model = next;
         else if (!std::strcmp(arg, "--scene") &&
                  (!std::strcmp(next, "hdr") || !std::strcmp(next, "shadowmap") ||
-                  !std::strcmp(next, "shadows") || !std::strcmp(next, "terrain")))
+                  !std::strcmp(next, "shadows") || !std::strcmp(next, "terrain") ||
+                  !std::strcmp(next, "slide")))
             options->Scene = next;
         else {
             std::fprintf(stderr, "orvane-host: bad argument %s %s\n", arg, next);
@@ -363,6 +372,8 @@ void SetUpScene(const std::string& scene, ZKViewport* viewport) {
             ZK.LogMessage(2, "The HDR post-process could not be set up");
     } else if (scene == "terrain") {
         SetUpTerrainScene(viewport);
+    } else if (scene == "slide") {
+        HostSlide::SetUp(viewport);
     } else if (scene == "shadowmap") {
         ZKShadowMapEngine& shadows = ZK.ShadowMapEngine;
         shadows.Initialize(FindShadowEffect().c_str(), 512, 512, 1);
@@ -407,6 +418,8 @@ void DrawScene(const std::string& scene, ZKViewport* viewport) {
         ZK.HDR.EndFrame();
     } else if (scene == "terrain") {
         DrawTerrainScene(viewport);
+    } else if (scene == "slide") {
+        HostSlide::Draw(viewport);
     } else if (scene == "shadowmap" && ZK.ShadowMapEngine.IsEnabled()) {
         ZKShadowMapEngine& shadows = ZK.ShadowMapEngine;
         ZK.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);

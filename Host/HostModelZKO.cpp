@@ -1,9 +1,11 @@
-// The host's view of a ZKO model: the file loaded with LoadZKO, placed before
+// The host's view of an engine model: a ZKO file loaded with LoadZKO (or an
+// imported 3DS, LightWave object or LightWave scene file), placed before
 // a camera that frames its bounding sphere, under a directional light, turning
 // about its vertical axis one degree a frame; with --octree its collision
 // octree (built once at start) is drawn over it as wire boxes.
 #include <strings.h>
 
+#include <cstring>
 #include <string>
 
 #include "Core/Engine/ZK_Engine.h"
@@ -26,15 +28,35 @@ bool g_octree = false;
 
 } // namespace
 
-// Whether the file name ends in ".zko" (any case).
+namespace {
+
+bool EndsWith(const std::string& file, const char* extension) {
+    const std::size_t n = std::strlen(extension);
+    return file.size() > n && !strcasecmp(file.c_str() + file.size() - n, extension);
+}
+
+ZKObject* Load(const std::string& file) {
+    if (EndsWith(file, ".3ds"))
+        return ZK.Load3DS(file.c_str(), 1.0f, 0);
+    if (EndsWith(file, ".lwo"))
+        return ZK.LoadLWO(file.c_str(), 1.0f, 0);
+    if (EndsWith(file, ".lws"))
+        return ZK.LoadLWS(file.c_str(), 1.0f, 0);
+    return ZK.LoadZKO(file.c_str(), 0);
+}
+
+} // namespace
+
+// Whether the file name ends in ".zko", ".3ds", ".lwo" or ".lws" (any case).
 bool Handles(const std::string& file) {
-    return file.size() > 4 && !strcasecmp(file.c_str() + file.size() - 4, ".zko");
+    return EndsWith(file, ".zko") || EndsWith(file, ".3ds") || EndsWith(file, ".lwo") ||
+           EndsWith(file, ".lws");
 }
 
 // Loads the model and sets up its camera and light; false (logged) when the
 // model cannot be loaded.
 bool Start(const std::string& file, bool octree, int width, int height) {
-    ZKObject* object = ZK.LoadZKO(file.c_str(), 0);
+    ZKObject* object = Load(file);
     if (!object) {
         ZK.LogMessage(2, "The model %s could not be loaded", file.c_str());
         return false;

@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <array>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -384,6 +385,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dir = std::string(argv[1]) + "/";
+    std::error_code error;
+    std::filesystem::create_directories(argv[1], error);
+    if (error) {
+        std::fprintf(stderr, "zk-make-fixtures: cannot make %s (%s)\n", argv[1],
+                     error.message().c_str());
+        return 1;
+    }
     bool ok = true;
 
     std::vector<png_color> palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {10, 20, 30}};
