@@ -3,6 +3,7 @@
 #pragma once
 
 #include "App/Data/TXMLDoc.h"
+#include "D3DX/Math/D3DX9Math.h"
 
 class BLWater {
 public:
@@ -10,6 +11,8 @@ public:
     void Load(TXMLNode* node) { m_Element.Keep(node); }
     TXMLNode* Save(TXMLNode* parent) { return m_Element.WriteTo(parent); }
     void Clear() { m_Element.Keep(nullptr); }
+    // No planes yet: no point is under water.
+    bool GetWaterHeight(const D3DXVECTOR3&, float*) const { return false; }
 
     TXMLKeptElement m_Element;
 };
