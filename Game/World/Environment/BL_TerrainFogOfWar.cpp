@@ -47,8 +47,9 @@ bool BLTerrain::CellOf(float x, float z, int* cx, int* cz) const {
         return false;
     const float inverse = 1.0f / float(scale * width);
     const float fx = x * inverse * float(width), fz = z * inverse * float(width);
-    // Far outside: no integer conversion of a value it cannot hold.
-    if (fx <= -1.0f || fz <= -1.0f || fx >= float(width) || fz >= float(height))
+    // Any negative coordinate lies outside (x = -1 is cell -1, not cell 0),
+    // and a far one must not reach an integer conversion.
+    if (!(fx >= 0.0f) || !(fz >= 0.0f) || fx >= float(width) || fz >= float(height))
         return false;
     *cx = int(fx);
     *cz = int(fz);
