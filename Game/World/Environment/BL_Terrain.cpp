@@ -22,6 +22,9 @@
 #include "Rendering/Textures/ZK_Texture.h"
 #include "Terrain/ZK_Terrain.h"
 #include "World/Effects/BL_ParticleSystemManager.h"
+#include "World/Environment/BL_EnvironmentResource.h"
+#include "World/Environment/BL_Fog.h"
+#include "World/Objects/BL_StaticTerrainDecal.h"
 #include "World/Environment/BL_Light.h"
 #include "World/Environment/BL_Water.h"
 
@@ -36,15 +39,8 @@ constexpr D3DFORMAT LayerMaskFormat = D3DFMT_A8R8G8B8;
 // A progress bar's "set position" message.
 constexpr UINT ProgressSetPosition = WM_USER + 2;
 
-// Gives a resource back unless the engine has already let it go (its shutdown
-// frees every resource before a process that is ending unwinds the game).
 template <typename T> void Release(T*& resource) {
-    if (resource) {
-        Zelkor::ZKResourceList* list = ZK.GetResourceList(resource->Type);
-        if (list && list->GetResourceIndex(resource) >= 0)
-            ZK.DeleteResource(resource);
-    }
-    resource = nullptr;
+    BLReleaseEngineResource(resource);
 }
 
 // Whether (x, z) lies inside the quadrilateral of the corners (either winding).
@@ -65,6 +61,8 @@ bool IsPointInQuadXZ(const D3DXVECTOR3 (&corners)[4], float x, float z) {
 BLTerrain::BLTerrain() {
     m_pTerrain = static_cast<Zelkor::ZKTerrain*>(ZK.CreateResource("Terrain", ResourceTerrain));
     m_RevealedAreas.reserve(16);
+    m_StaticDecals.reserve(128);
+    m_UnfoggedDecals.reserve(128);
     Attach(s_pInstance, this);
     s_bFogTextureDirty = 1;
     // The fog texture exists before the level's terrain is read, so that a
@@ -81,6 +79,10 @@ BLTerrain::~BLTerrain() {
     Release(m_pMaterial);
     Release(m_pShadowMapMask);
     Release(m_pFogOfWarTexture);
+    for (BLStaticTerrainDecal* decal : m_DynamicDecals)
+        delete decal;
+    for (BLStaticTerrainDecal* decal : m_StaticDecals)
+        delete decal;
     ReleaseLayers();
     Detach(s_pInstance, this);
 }
@@ -116,7 +118,22 @@ void BLTerrain::Load(TXMLNode* node) {
     m_pTerrain->WorldScale = worldScale;
     m_pTerrain->HeightScale = float(node->GetChildInt("HeightScale", 12));
     ZK.SetTextureLOD(2 - g_GameSettings.r_TerrainTextureQuality);
-    m_Decals.Keep(node->FindChild("Decals"));
+    if (TXMLNode* decals = node->FindChild("Decals"))
+        for (TXMLNode* child : TXMLGetChildren(decals)) {
+            auto* decal = new BLStaticTerrainDecal();
+            decal->Load(child);
+            // A decal whose engine decal cannot be made would be drawn
+            // through nothing: it is left out.
+            if (!decal->CreateDecal() || !decal->m_pDecal) {
+                BL_Util::GetMainLog().Warning("BLTerrain::Load decal \"%s\" not created",
+                                              decal->m_strTextureFile.c_str());
+                delete decal;
+                continue;
+            }
+            decal->m_bPatchCulled = true;
+            decal->m_bPatchListDirty = true;
+            m_StaticDecals.push_back(decal);
+        }
 
     ReleaseLayers();
     m_Layers.resize(LayerCount);
@@ -246,7 +263,11 @@ TXMLNode* BLTerrain::Save(TXMLNode* parent) {
     TXMLNode* node = parent->AddChild("Terrain");
     node->AddChildInt("WorldScale", m_pTerrain->WorldScale);
     node->AddChildInt("HeightScale", int(m_pTerrain->HeightScale));
-    m_Decals.WriteTo(node);
+    if (!m_StaticDecals.empty()) {
+        TXMLNode* decals = node->AddChild("Decals");
+        for (BLStaticTerrainDecal* decal : m_StaticDecals)
+            decal->Save(decals);
+    }
     if (!m_Layers.empty()) {
         TXMLNode* layers = node->AddChild("TexLayers");
         for (const BLTerrainLayer& layer : m_Layers) {
@@ -345,7 +366,6 @@ float BLTerrain::GetMaskValueAt(const D3DXVECTOR3& point, int channel) {
 }
 
 void BLTerrain::Render(int pass, float frameTime, int update) {
-    (void)frameTime; // the static decals' animation time, once they are drawn here
     if (!m_pTerrain)
         return;
     if (update == 1)
@@ -371,9 +391,64 @@ void BLTerrain::Render(int pass, float frameTime, int update) {
     }
     m_pTerrain->Transform(0);
     ZK.SetTechniqueOverride(0);
+    if (pass == 0)
+        RenderDecals(frameTime, true, false, false);
+}
+
+float BLTerrain::GetDecalHeight(float x, float z) {
+    return g_pBLTerrain ? g_pBLTerrain->GetHeight(x, z) : 0.0f;
+}
+
+bool BLTerrain::AddDynamicDecal(BLStaticTerrainDecal* decal) {
+    if (!decal || !decal->m_pDecal)
+        return false;
+    decal->m_pDecal->SetGetHeightCallBack(&BLTerrain::GetDecalHeight);
+    m_DynamicDecals.push_back(decal);
+    ++m_iDynamicDecalCount;
+    return true;
+}
+
+void BLTerrain::RenderDecals(float dt, bool staticDecals, bool dynamicDecals, bool unfoggedDecals) {
+    if (staticDecals)
+        for (BLStaticTerrainDecal* decal : m_StaticDecals)
+            if (decal->m_pMaterial && decal->m_pMaterial->Effect &&
+                decal->m_pMaterial->Effect == BLStaticTerrainDecal::s_pDecalEffect) {
+                BLStaticTerrainDecal::s_pCurrentDecal = decal;
+                decal->Render(dt);
+            }
+    if (dynamicDecals)
+        for (auto it = m_DynamicDecals.begin(); it != m_DynamicDecals.end();) {
+            BLStaticTerrainDecal* decal = *it;
+            BLStaticTerrainDecal::s_pCurrentDecal = decal;
+            decal->Render(dt);
+            if (decal->m_bAlive) {
+                ++it;
+                continue;
+            }
+            it = m_DynamicDecals.erase(it);
+            --m_iDynamicDecalCount;
+            if (decal->m_bAnimAutoKill)
+                delete decal;
+        }
+    BLStaticTerrainDecal::s_pCurrentDecal = nullptr;
+    if (unfoggedDecals && !m_UnfoggedDecals.empty()) {
+        BLFog* fog = g_pGameApp ? g_pGameApp->m_pFog : nullptr;
+        const int state = fog ? fog->m_iState : ZK.Fog.State;
+        ZK.Fog.SetState(0);
+        for (BLStaticTerrainDecal* decal : m_UnfoggedDecals)
+            decal->Render(dt);
+        m_UnfoggedDecals.clear();
+        ZK.Fog.SetState(state);
+    }
 }
 
 void BLTerrain::UpdateDecals(int force) {
+    if (force || (g_pGameApp && g_pGameApp->m_iEditorMode == 2))
+        for (BLStaticTerrainDecal* decal : m_StaticDecals)
+            if (force && decal->m_pDecal) {
+                decal->m_pDecal->SetRequiresUpdate(1);
+                decal->m_pDecal->Update(0);
+            }
     const float frame = g_pBLTimer ? g_pBLTimer->m_fScaledFrameSeconds : 0.0f;
     for (auto it = m_RevealedAreas.begin(); it != m_RevealedAreas.end();) {
         if (it->fTime >= 0.0f) {
@@ -385,7 +460,6 @@ void BLTerrain::UpdateDecals(int force) {
         }
         ++it;
     }
-    (void)force; // the static decals' refresh, once they are drawn here
     m_fFogTimer -= frame;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ class ZKTexture;
 } // namespace Zelkor
 
 class BLObject;
+class BLStaticTerrainDecal;
 struct IDirect3DCubeTexture9;
 struct HWND__;
 
@@ -77,6 +79,12 @@ public:
     float GetMaskValueAt(const D3DXVECTOR3& point, int channel);
     void Render(int pass, float frameTime, int update);
     void UpdateDecals(int force);
+    // Takes a decal with its engine decal for drawing until it fades out; a
+    // decal without one is refused (false) and stays the caller's.
+    bool AddDynamicDecal(BLStaticTerrainDecal* decal);
+    void RenderDecals(float dt, bool staticDecals, bool dynamicDecals, bool unfoggedDecals);
+    // The ground height for the dynamic decals' meshes.
+    static float GetDecalHeight(float x, float z);
     void SetLayerDiffuse(Zelkor::ZKTexture* texture, int layer);
     void SetLayerNormalMap(Zelkor::ZKTexture* texture, int layer);
     Zelkor::ZKTexture* GetLayerNormalMap(int layer) const;
@@ -116,9 +124,11 @@ public:
     IDirect3DCubeTexture9* m_pEnvironmentMap = nullptr;
     std::string m_strEnvironmentMapFile;
     std::vector<BLTerrainLayer> m_Layers;
-    // The level's static decals, kept as written until the decals are drawn
-    // by the terrain itself.
-    TXMLKeptElement m_Decals;
+    std::vector<BLStaticTerrainDecal*> m_SelectedDecals; // editor, not owned
+    std::vector<BLStaticTerrainDecal*> m_StaticDecals;   // owned
+    std::list<BLStaticTerrainDecal*> m_DynamicDecals;    // owned
+    int m_iDynamicDecalCount = 0;
+    std::vector<BLStaticTerrainDecal*> m_UnfoggedDecals; // queued for one draw, not owned
 
     // Fog of war.
     Zelkor::ZKTexture* m_pFogOfWarTexture = nullptr;

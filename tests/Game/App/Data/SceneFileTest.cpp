@@ -14,6 +14,7 @@
 #include "World/Camera/BL_StrategicCamera.h"
 #include "World/Effects/BL_ParticleSystemManager.h"
 #include "World/Environment/BL_Light.h"
+#include "Core/Scene/ZK_LensFlare.h"
 #include "Terrain/ZK_Terrain.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Objects/BL_Entity.h"
@@ -114,8 +115,9 @@ TEST_F(SceneFileTest, EveryElementReachesItsObject) {
     EXPECT_EQ(g_pBLGameUI->m_pMiniMap->m_Element.Get()->GetChildInt("Size", 0), 512);
     EXPECT_EQ(App.m_pFog->m_iColor, -1700747009);
     EXPECT_EQ(App.m_pFog->m_fFarDistance, 27000.0f); // the default
-    EXPECT_NE(App.m_pSky->m_Element.Get(), nullptr);
-    EXPECT_NE(App.m_pWater->m_Element.Get(), nullptr);
+    ASSERT_NE(App.m_pSky->m_pLensFlare, nullptr);    // no Flares: the seven default images
+    EXPECT_EQ(App.m_pSky->m_pLensFlare->GetImageCount(), 7);
+    EXPECT_EQ(App.m_pWater->m_Planes.size(), 1u); // every child is a plane
     ASSERT_EQ(App.m_LightObjects.size(), 2u);
     EXPECT_EQ(App.m_pSunLight, App.m_LightObjects.front());
 

@@ -7,6 +7,7 @@
 #include "App/Support/BL_Timer.h"
 #include "Core/Scene/ZK_Light.h"
 #include "World/Environment/BL_Light.h"
+#include "World/Environment/BL_Water.h"
 #include "Game/World/Environment/TerrainWorld.h"
 
 namespace {
@@ -97,8 +98,17 @@ TEST_F(TerrainTest, HeightQueries) {
     for (const Case& c :
          {Case{500, 500, 777}, Case{410, 410, 888}, Case{600, 500, 777}, Case{700, 500, ground}})
         EXPECT_EQ(Terrain->GetHeight(c.x, c.z), c.height) << c.x << " " << c.z;
-    // No water planes: the surface is the ground.
+    // The surface is the higher of ground and water.
+    BLGameApplication app;
+    BLWater water;
+    app.m_pWater = &water;
     EXPECT_EQ(Terrain->GetSurfaceHeight(700, 500), ground);
+    water.AddPlane(650, 450, 750, 550, D3DXVECTOR4(0, 0, 1, 1), ground - 10, 0.5f);
+    EXPECT_EQ(Terrain->GetSurfaceHeight(700, 500), ground);
+    water.AddPlane(650, 450, 750, 550, D3DXVECTOR4(0, 0, 1, 1), ground + 10, 0.5f);
+    water.m_Planes.pop_front();
+    EXPECT_EQ(Terrain->GetSurfaceHeight(700, 500), ground + 10);
+    app.m_pWater = nullptr;
 }
 
 TEST_F(TerrainTest, SurfaceTypesAndMaskShares) {
