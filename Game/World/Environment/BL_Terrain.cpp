@@ -16,6 +16,7 @@
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_Light.h"
 #include "D3DX/Tex/D3DX9SaveDDS.h"
+#include "Graphics/ZK_Graphics.h"
 #include "System/Win32.h"
 #include "Window/Window.h"
 #include "Rendering/Materials/ZK_Material.h"
@@ -547,4 +548,56 @@ void BLTerrain::ComputeShadowMask(HWND__* progress) {
     m_pLayerMask->Unlock();
     if (progress)
         SendMessageA(progress, ProgressSetPosition, 0, 0);
+}
+
+void BLTerrain::DrawSelectedDecalBounds() {
+    ZK.Graphics.SetColor(0xF9FC00FFu);
+    for (BLStaticTerrainDecal* decal : m_SelectedDecals)
+        if (decal->m_pDecal)
+            decal->m_pDecal->GetBoundingBox()->RenderTransformed();
+}
+
+void BLTerrain::DeselectAllDecals() {
+    for (BLStaticTerrainDecal* decal : m_SelectedDecals)
+        decal->m_bSelected = false;
+    m_SelectedDecals.clear();
+}
+
+void BLTerrain::DeselectDecal(BLStaticTerrainDecal* decal) {
+    if (!decal || !decal->m_bSelected)
+        return;
+    decal->m_bSelected = false;
+    m_SelectedDecals.erase(std::remove(m_SelectedDecals.begin(), m_SelectedDecals.end(), decal),
+                           m_SelectedDecals.end());
+}
+
+void BLTerrain::OffsetSelectedDecals(const D3DXVECTOR3& offset) {
+    for (BLStaticTerrainDecal* decal : m_SelectedDecals)
+        decal->SetPosition(decal->m_vPosition + offset);
+}
+
+void BLTerrain::ScaleSelectedDecals(const D3DXVECTOR3& scale) {
+    for (BLStaticTerrainDecal* decal : m_SelectedDecals)
+        decal->AddScale(scale);
+}
+
+void BLTerrain::RotateSelectedDecals(float degrees) {
+    for (BLStaticTerrainDecal* decal : m_SelectedDecals)
+        decal->Rotate(degrees);
+}
+
+void BLTerrain::ChangeSelectedDecalsParallax(float amount) {
+    for (BLStaticTerrainDecal* decal : m_SelectedDecals)
+        decal->SetParallaxHeightScale(decal->m_fParallaxHeightScale + amount);
+}
+
+void BLTerrain::DeleteSelectedDecals() {
+    for (BLStaticTerrainDecal* decal : m_SelectedDecals) {
+        m_StaticDecals.erase(std::remove(m_StaticDecals.begin(), m_StaticDecals.end(), decal),
+                             m_StaticDecals.end());
+        m_UnfoggedDecals.erase(std::remove(m_UnfoggedDecals.begin(), m_UnfoggedDecals.end(), decal),
+                               m_UnfoggedDecals.end());
+        delete decal;
+    }
+    m_SelectedDecals.clear();
 }

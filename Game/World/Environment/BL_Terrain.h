@@ -92,6 +92,16 @@ public:
     // progress bar (or null) that receives PBM_SETPOS.
     void ComputeShadowMask(HWND__* progress);
 
+    // ---- The editor's decal selection ----
+    void DrawSelectedDecalBounds();
+    void DeselectAllDecals();
+    void DeselectDecal(BLStaticTerrainDecal* decal);
+    void OffsetSelectedDecals(const D3DXVECTOR3& offset);
+    void ScaleSelectedDecals(const D3DXVECTOR3& scale);
+    void RotateSelectedDecals(float degrees);
+    void ChangeSelectedDecalsParallax(float amount);
+    void DeleteSelectedDecals();
+
     // ---- Fog of war (BL_TerrainFogOfWar.cpp) ----
     void UpdateFogOfWar();
     // Marks the viewers' circles and the revealed areas into fresh cells and

@@ -121,4 +121,36 @@ TEST_F(TerrainDecalTest, DecalsWithoutAnEngineDecalAreRefused) {
     EXPECT_EQ(TXMLGetChildren(saved->FindChild("Decals")).size(), 1u);
 }
 
+TEST_F(TerrainDecalTest, EditorSelectionMovesTurnsAndDeletes) {
+    BLStaticTerrainDecal* a = Decal();
+    BLStaticTerrainDecal* b = Decal();
+    Terrain->m_StaticDecals = {a, b};
+    a->m_bSelected = b->m_bSelected = true;
+    Terrain->m_SelectedDecals = {a, b};
+    Terrain->OffsetSelectedDecals(D3DXVECTOR3(10, 0, -10));
+    EXPECT_EQ(a->m_vPosition, D3DXVECTOR3(1610, 0, 1590));
+    EXPECT_EQ(a->m_pDecal->Position.x, 1610.0f);
+    Terrain->RotateSelectedDecals(350);
+    Terrain->RotateSelectedDecals(20);
+    EXPECT_FLOAT_EQ(b->m_fRotation, 10.0f);
+    Terrain->ScaleSelectedDecals(D3DXVECTOR3(1, 0, 1));
+    EXPECT_EQ(a->m_fWidth, 64.0f);
+    Terrain->ChangeSelectedDecalsParallax(0.25f);
+    EXPECT_EQ(b->m_fParallaxHeightScale, 0.25f);
+    Terrain->DrawSelectedDecalBounds();
+
+    Terrain->DeselectDecal(b);
+    EXPECT_FALSE(b->m_bSelected);
+    ASSERT_EQ(Terrain->m_SelectedDecals.size(), 1u);
+    Terrain->DeleteSelectedDecals();
+    ASSERT_EQ(Terrain->m_StaticDecals.size(), 1u);
+    EXPECT_EQ(Terrain->m_StaticDecals[0], b);
+    EXPECT_TRUE(Terrain->m_SelectedDecals.empty());
+    b->m_bSelected = true;
+    Terrain->m_SelectedDecals = {b};
+    Terrain->DeselectAllDecals();
+    EXPECT_FALSE(b->m_bSelected);
+    EXPECT_TRUE(Terrain->m_SelectedDecals.empty());
+}
+
 } // namespace
