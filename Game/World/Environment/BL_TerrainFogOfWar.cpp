@@ -11,6 +11,7 @@
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Shell/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
+#include "D3DX/Tex/D3DX9Tex.h"
 #include "Logic/Core/BL_GameProcess.h"
 #include "Logic/Core/BL_Player.h"
 #include "Rendering/Textures/ZK_Texture.h"
@@ -227,7 +228,12 @@ std::uint8_t BLTerrain::IsObjectVisible(const D3DXVECTOR3& boxMin, const D3DXVEC
 void BLTerrain::LoadFogOfWarMask(const std::string& file) {
     if (!m_pFogOfWarTexture)
         return;
-    // Only an uncompressed 32-bit 128 x 128 image (as saved with a game) fits.
+    // Only a 128 x 128 A8R8G8B8 image of one level (as saved with a game) fits.
+    D3DXIMAGE_INFO info{};
+    if (FAILED(D3DXGetImageInfoFromFileA(file.c_str(), &info)) || info.Width != FogOfWarSize ||
+        info.Height != FogOfWarSize || info.Format != D3DFMT_A8R8G8B8 || info.MipLevels != 1 ||
+        info.ImageFileFormat != D3DXIFF_TGA)
+        return;
     std::ifstream in(Platform::ResolvePath(file), std::ios::binary);
     const std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)),
                                           std::istreambuf_iterator<char>());
