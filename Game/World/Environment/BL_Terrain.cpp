@@ -16,6 +16,7 @@
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_Light.h"
 #include "D3DX/Tex/D3DX9SaveDDS.h"
+#include "D3DX/Tex/D3DX9Tex.h"
 #include "Graphics/ZK_Graphics.h"
 #include "System/Win32.h"
 #include "Window/Window.h"
@@ -163,6 +164,15 @@ void BLTerrain::Load(TXMLNode* node) {
     ZK.SetTextureLOD(0);
 
     m_strEnvironmentMapFile = node->GetChildAttribute("EnviromentMap", "File", "");
+    if (m_pEnvironmentMap)
+        m_pEnvironmentMap->Release();
+    m_pEnvironmentMap = nullptr;
+    D3DXIMAGE_INFO info{};
+    if (!m_strEnvironmentMapFile.empty() && ZK.Device &&
+        SUCCEEDED(D3DXGetImageInfoFromFileA(m_strEnvironmentMapFile.c_str(), &info)) &&
+        info.ResourceType == D3DRTYPE_CUBETEXTURE)
+        D3DXCreateCubeTextureFromFileA(ZK.Device, m_strEnvironmentMapFile.c_str(),
+                                       &m_pEnvironmentMap);
     if (ZK.Device)
         m_pShadowMapMask = ZK.LoadTexture("ShadowMapMask.dds");
     for (int i = 0; i < LayerCount; ++i) {

@@ -50,3 +50,22 @@ HRESULT D3DXGetImageInfoFromFileA(const char* srcFile, D3DXIMAGE_INFO* srcInfo) 
                    : D3DXGetImageInfoFromFileInMemory(bytes.data(), UINT(bytes.size()), srcInfo);
     return TgaInfo(bytes, srcInfo);
 }
+
+HRESULT D3DXCreateCubeTextureFromFileA(IDirect3DDevice9* device, const char* srcFile,
+                                       IDirect3DCubeTexture9** cubeTexture) {
+    if (!device || !srcFile || !cubeTexture)
+        return D3DERR_INVALIDCALL;
+    *cubeTexture = nullptr;
+    FILE* file = Platform::OpenFile(srcFile, "rb");
+    if (!file)
+        return D3DERR_NOTAVAILABLE;
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t chunk[65536];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    std::fclose(file);
+    if (bytes.size() > 0xFFFFFFFFu)
+        return D3DXERR_INVALIDDATA;
+    return D3DXCreateCubeTextureFromFileInMemory(device, bytes.data(), UINT(bytes.size()),
+                                                 cubeTexture);
+}

@@ -153,4 +153,32 @@ TEST_F(TerrainDecalTest, EditorSelectionMovesTurnsAndDeletes) {
     EXPECT_TRUE(Terrain->m_SelectedDecals.empty());
 }
 
+TEST_F(TerrainDecalTest, EnvironmentMapOnlyFromACubeFile) {
+    std::filesystem::create_directories(Folder.Path + "/Media/Textures/Terrain");
+    std::vector<std::uint8_t> cube(128, 0);
+    const auto put = [&cube](std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            cube[at + std::size_t(i)] = std::uint8_t(value >> (8 * i));
+    };
+    cube[0] = 'D', cube[1] = 'D', cube[2] = 'S', cube[3] = ' ';
+    put(4, 124), put(8, 0x1007), put(12, 2), put(16, 2), put(76, 32), put(80, 0x41), put(88, 32);
+    put(92, 0xFF0000), put(96, 0xFF00), put(100, 0xFF), put(104, 0xFF000000);
+    put(108, 0x1008), put(112, 0x200 | 0xFC00);
+    cube.resize(128 + 6 * 2 * 2 * 4, 0x40);
+    TempFolder::Write(Folder.Path + "/Media/Textures/Terrain/sky.dds", cube);
+    TempFolder::Write(Folder.Path + "/Media/Textures/Terrain/flat.tga", Tga(4));
+    g_GameSettings.LevelDir = Folder.Path + "/level/";
+    delete Terrain;
+    Terrain = new BLTerrain();
+    Element element("<Terrain><EnviromentMap File=\"sky.dds\"/></Terrain>");
+    Terrain->Load(element.Node);
+    EXPECT_NE(Terrain->m_pEnvironmentMap, nullptr);
+    delete Terrain;
+    Terrain = new BLTerrain();
+    Element flat("<Terrain><EnviromentMap File=\"flat.tga\"/></Terrain>");
+    Terrain->Load(flat.Node);
+    EXPECT_EQ(Terrain->m_pEnvironmentMap, nullptr);
+    EXPECT_EQ(Terrain->m_strEnvironmentMapFile, "flat.tga");
+}
+
 } // namespace
