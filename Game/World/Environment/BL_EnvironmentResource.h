@@ -7,11 +7,17 @@
 #include "Core/Base/ZK_Resource.h"
 #include "Core/Engine/ZK_Engine.h"
 
+// The lists are searched by address: a freed resource must not be read.
+inline bool BLIsEngineResourceListed(const Zelkor::ZKEngineResource* resource) {
+    for (int type = 0; type < Zelkor::ZK_RESOURCE_TYPE_COUNT; ++type)
+        if (Zelkor::ZKResourceList* list = Zelkor::ZK.GetResourceList(type);
+            list && list->GetResourceIndex(resource) >= 0)
+            return true;
+    return false;
+}
+
 template <typename T> void BLReleaseEngineResource(T*& resource) {
-    if (resource) {
-        Zelkor::ZKResourceList* list = Zelkor::ZK.GetResourceList(resource->Type);
-        if (list && list->GetResourceIndex(resource) >= 0)
-            Zelkor::ZK.DeleteResource(resource);
-    }
+    if (resource && BLIsEngineResourceListed(resource))
+        Zelkor::ZK.DeleteResource(resource);
     resource = nullptr;
 }
