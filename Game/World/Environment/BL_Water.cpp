@@ -4,12 +4,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "App/Data/TXMLDoc.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Math/ZK_BoundingBox.h"
 #include "Core/Scene/ZK_Camera.h"
 #include "Core/State/ZK_Viewport.h"
+#include "Rendering/Materials/ZK_MaterialEffect.h"
+#include "Rendering/Textures/ZK_Texture.h"
+#include "World/Environment/BL_EnvironmentResource.h"
 
 using Zelkor::ZK;
 
@@ -18,8 +22,61 @@ D3DXVECTOR4 BLWaterPlane::PlaneParams() const {
     return D3DXVECTOR4(fColorIntensity, fSpecularIntensity, 1.0f / (200.0f - depth), 1.0f);
 }
 
+namespace {
+
+const D3DVERTEXELEMENT9 QuadDeclaration[] = {
+    {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+    {0, 12, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
+    D3DDECL_END()};
+
+// The unit quad in x and z, drawn as a strip of two triangles.
+constexpr float QuadVertices[4][5] = {
+    {-1, 0, -1, 0, 1}, {-1, 0, 1, 0, 0}, {1, 0, -1, 1, 1}, {1, 0, 1, 1, 0}};
+
+} // namespace
+
 BLWater::~BLWater() {
     Clear();
+    ReleaseResources();
+}
+
+bool BLWater::CreateResources() {
+    ReleaseResources();
+    if (!ZK.Device)
+        return false;
+    m_pEffect = ZK.LoadMaterialEffect("Water.fx", 1);
+    m_pWavesTexture = ZK.LoadTexture("waves2.dds", 1);
+    m_pRippleTexture = ZK.LoadTexture("WaveRefraction.dds", 1);
+    if (!m_pEffect || !m_pEffect->D3DEffect || !m_pWavesTexture)
+        return false;
+    if (FAILED(ZK.Device->CreateVertexBuffer(sizeof QuadVertices, D3DUSAGE_WRITEONLY, 0,
+                                             D3DPOOL_MANAGED, &m_pQuad, nullptr)))
+        return false;
+    void* bytes = nullptr;
+    if (SUCCEEDED(m_pQuad->Lock(0, 0, &bytes, 0)) && bytes) {
+        std::memcpy(bytes, QuadVertices, sizeof QuadVertices);
+        m_pQuad->Unlock();
+    }
+    ZK.Device->CreateVertexDeclaration(QuadDeclaration, &m_pDeclaration);
+    ID3DXEffect* effect = m_pEffect->D3DEffect;
+    m_hPosition = effect->GetParameterByName(nullptr, "g_vPosition");
+    m_hSize = effect->GetParameterByName(nullptr, "g_vSize");
+    m_hColor = effect->GetParameterByName(nullptr, "g_vColor");
+    m_hPlaneParams = effect->GetParameterByName(nullptr, "g_vPlaneParams");
+    return m_hPosition && m_hSize && m_hColor;
+}
+
+void BLWater::ReleaseResources() {
+    if (m_pQuad)
+        m_pQuad->Release();
+    if (m_pDeclaration)
+        m_pDeclaration->Release();
+    m_pQuad = nullptr;
+    m_pDeclaration = nullptr;
+    BLReleaseEngineResource(m_pEffect);
+    BLReleaseEngineResource(m_pWavesTexture);
+    BLReleaseEngineResource(m_pRippleTexture);
+    m_hPosition = m_hSize = m_hColor = m_hPlaneParams = nullptr;
 }
 
 void BLWater::Clear() {

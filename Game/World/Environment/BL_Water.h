@@ -9,10 +9,15 @@
 
 #include "App/Base/BL_BaseObject.h"
 #include "D3DX/Math/D3DX9Math.h"
+#include "Rendering/Materials/ZK_MaterialEffect.h"
 
 namespace Zelkor {
 class ZKRenderTarget;
+class ZKTexture;
 } // namespace Zelkor
+
+struct IDirect3DVertexBuffer9;
+struct IDirect3DVertexDeclaration9;
 
 struct BLWaterPlane {
     float fMinX = 0.0f, fMinZ = 0.0f;
@@ -48,6 +53,11 @@ public:
     BLWater(const BLWater&) = delete;
     BLWater& operator=(const BLWater&) = delete;
 
+    // The effect "Water.fx", the waves and ripple textures, the quad and its
+    // declaration; false without the effect, the waves texture or the
+    // position, size and colour parameters.
+    bool CreateResources();
+    void ReleaseResources();
     TXMLNode* Save(TXMLNode* parent) override;
     void Load(TXMLNode* node) override;
     void Clear();
@@ -60,6 +70,15 @@ public:
     bool Splash(const D3DXVECTOR3& point, float strength, float growth);
     bool GetWaterHeight(const D3DXVECTOR3& point, float* height) const;
 
+    Zelkor::ZKMaterialEffect* m_pEffect = nullptr;
+    Zelkor::ZKTexture* m_pWavesTexture = nullptr;
+    Zelkor::ZKTexture* m_pRippleTexture = nullptr;
+    IDirect3DVertexBuffer9* m_pQuad = nullptr; // 4 x (x, y, z, u, v)
+    IDirect3DVertexDeclaration9* m_pDeclaration = nullptr;
+    Zelkor::ZKEffectHandle m_hPosition = nullptr;
+    Zelkor::ZKEffectHandle m_hSize = nullptr;
+    Zelkor::ZKEffectHandle m_hColor = nullptr;
+    Zelkor::ZKEffectHandle m_hPlaneParams = nullptr;
     std::vector<BLWaterPlane*> m_VisiblePlanes;
     // A list: the visible planes point into it while planes are added.
     std::list<BLWaterPlane> m_Planes;

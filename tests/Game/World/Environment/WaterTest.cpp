@@ -4,6 +4,7 @@
 
 #include "Core/State/ZK_Viewport.h"
 #include "Game/World/Environment/TerrainWorld.h"
+#include "Support/DDSFile.h"
 #include "World/Environment/BL_Water.h"
 
 namespace {
@@ -103,6 +104,32 @@ TEST_F(WaterTest, PlanesShareReflectionsByHeight) {
         EXPECT_TRUE(water.m_ReflectionTargets.empty());
         EXPECT_EQ(water.m_iReflectionCount, 0);
     }
+}
+
+TEST_F(WaterTest, ResourcesNeedTheEffectAndItsParameters) {
+    BLWater water;
+    EXPECT_FALSE(water.CreateResources()); // no device
+    StartDevice();
+    EXPECT_FALSE(water.CreateResources()); // no "Water.fx"
+    EXPECT_EQ(water.m_pQuad, nullptr);
+    const std::string effect =
+        "float4 g_vPosition; float2 g_vSize; float4 g_vColor; float4 g_vPlaneParams;\n"
+        "float4 VS(float4 p : POSITION) : POSITION {\n"
+        "    return p * g_vColor + g_vPosition + float4(g_vSize, 0, 0) + g_vPlaneParams; }\n"
+        "float4 PS() : COLOR { return g_vColor; }\n"
+        "technique RenderWaves { pass P0 {\n"
+        "    VertexShader = compile vs_2_0 VS(); PixelShader = compile ps_2_0 PS(); } }\n";
+    TempFolder::Write("Water.fx", effect);
+    TempFolder::Write("waves2.dds",
+                      DDSFile::Write(DDSFile::ARGB(4, 4, 1), std::vector<std::uint8_t>(64, 0x80)));
+    ASSERT_TRUE(water.CreateResources());
+    EXPECT_NE(water.m_pQuad, nullptr);
+    EXPECT_NE(water.m_pDeclaration, nullptr);
+    EXPECT_NE(water.m_hPlaneParams, nullptr);
+    EXPECT_EQ(water.m_pRippleTexture, nullptr); // missing, and not needed
+    water.ReleaseResources();
+    EXPECT_EQ(water.m_pEffect, nullptr);
+    EXPECT_EQ(water.m_pQuad, nullptr);
 }
 
 } // namespace
