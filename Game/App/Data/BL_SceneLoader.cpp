@@ -224,7 +224,10 @@ void BLSceneLoader::LoadLights(TXMLNode* lights) {
     if (!app)
         return;
     for (TXMLNode* element : TXMLGetChildren(lights)) {
-        auto* light = new BLLight();
+        Zelkor::ZKLight* engineLight = app->m_SceneLights.AddLight();
+        auto* light = new BLLight(engineLight);
+        if (engineLight)
+            engineLight->DecRef(); // the wrapper holds its own reference
         light->Load(element);
         app->m_LightObjects.push_back(light);
         if (light->m_strName == "Sun")

@@ -147,6 +147,7 @@ void BLGameApplication::UnloadLevel() {
     for (BLLight* light : m_LightObjects)
         delete light;
     m_LightObjects.clear();
+    m_SceneLights.Clear();
     m_pSunLight = nullptr;
     for (BLPlacedParticleSystem* system : m_PlacedParticleSystems)
         delete system;

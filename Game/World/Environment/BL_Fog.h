@@ -1,16 +1,24 @@
-// Stand-in: the scene fog; SetEnabled is the application's (BL_FogEnable.cpp).
-// Keeps the element it loaded and writes it back unchanged.
+// The level's distance fog: colour, range and switch, read from and written to
+// the scene's "Fog" element and handed to the engine fog. Its colour is also
+// the renderer's clear colour and is driven by the sky.
 #pragma once
 
-#include "App/Data/TXMLDoc.h"
+#include <cstdint>
 
-class BLFog {
+#include "App/Base/BL_BaseObject.h"
+
+class BLFog : public BLBaseObject {
 public:
-    void SetEnabled(bool enabled);
-    void Load(TXMLNode* node) { m_Element.Keep(node); }
-    TXMLNode* Save(TXMLNode* parent) { return m_Element.WriteTo(parent); }
-    void Apply() {}
+    // Colour as read when the element has none: grey, red in the highest byte.
+    static constexpr std::int32_t DefaultColor = std::int32_t(0x808080FFu);
 
-    bool m_bEnabled = false;
-    TXMLKeptElement m_Element;
+    TXMLNode* Save(TXMLNode* parent) override;
+    void Load(TXMLNode* node) override;
+    // Passes colour, range and switch to the engine fog.
+    void Apply();
+
+    std::int32_t m_iColor = 0; // 0xRRGGBBxx
+    float m_fNearDistance = 0.0f;
+    float m_fFarDistance = 0.0f;
+    std::int32_t m_iState = 0;
 };

@@ -1,21 +1,29 @@
-// Stand-in: a scene light; keeps the element it loaded and writes it back
-// unchanged. No engine light is made yet.
+// A light of the level's scene: one engine light with a name, read from and
+// written to a "Light" element. The scene loader marks the one named "Sun";
+// the sky turns it and the terrain's shadow baking follows it.
 #pragma once
 
 #include <string>
 
 #include "App/Base/BL_BaseObject.h"
-#include "App/Data/TXMLDoc.h"
+
+namespace Zelkor {
+class ZKLight;
+}
 
 class BLLight : public BLBaseObject {
 public:
-    void Load(TXMLNode* node) override {
-        m_Element.Keep(node);
-        if (node)
-            m_strName = node->GetAttribute("Name", "");
-    }
-    TXMLNode* Save(TXMLNode* parent) override { return m_Element.WriteTo(parent); }
+    // Takes a reference on the light; without one it makes a light of its own.
+    explicit BLLight(Zelkor::ZKLight* light = nullptr);
+    ~BLLight() override;
+    BLLight(const BLLight&) = delete;
+    BLLight& operator=(const BLLight&) = delete;
+
+    TXMLNode* Save(TXMLNode* parent) override;
+    void Load(TXMLNode* node) override;
+    void SetName(const std::string& name) { m_strName = name; }
+    std::string GetName() const { return m_strName; }
 
     std::string m_strName;
-    TXMLKeptElement m_Element;
+    Zelkor::ZKLight* m_pLight = nullptr;
 };

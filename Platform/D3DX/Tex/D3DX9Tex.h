@@ -57,6 +57,19 @@ HRESULT D3DXSaveSurfaceToFileA(const char* destFile, D3DXIMAGE_FILEFORMAT destFo
 HRESULT D3DXGetImageInfoFromFileInMemory(const void* srcData, UINT srcDataSize,
                                          D3DXIMAGE_INFO* srcInfo);
 
+// Reads the image information of a file: DDS as above, and TGA headers (types
+// 2 and 10 at 24 or 32 bits: R8G8B8 or A8R8G8B8, one level). A missing file
+// gives D3DERR_NOTAVAILABLE, another format D3DXERR_INVALIDDATA.
+HRESULT D3DXGetImageInfoFromFileA(const char* srcFile, D3DXIMAGE_INFO* srcInfo);
+
+// Creates a managed cube texture from a DDS cube file (all six faces, square,
+// in memory or on disk) with the file's format and levels, copied face by face.
+// A file that is not a cube gives D3DXERR_INVALIDDATA.
+HRESULT D3DXCreateCubeTextureFromFileInMemory(IDirect3DDevice9* device, const void* srcData,
+                                              UINT srcDataSize, IDirect3DCubeTexture9** texture);
+HRESULT D3DXCreateCubeTextureFromFileA(IDirect3DDevice9* device, const char* srcFile,
+                                       IDirect3DCubeTexture9** cubeTexture);
+
 // Creates a 2D texture from a DDS file in memory with IDirect3DDevice9::CreateTexture
 // and copies the file's levels in. A width and height smaller than the file's
 // pick the matching level of the file's chain as the top (the levels above are

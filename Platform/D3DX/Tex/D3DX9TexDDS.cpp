@@ -722,3 +722,44 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
     *texture = result;
     return D3D_OK;
 }
+
+HRESULT D3DXCreateCubeTextureFromFileInMemory(IDirect3DDevice9* device, const void* srcData,
+                                              UINT srcDataSize, IDirect3DCubeTexture9** texture) {
+    if (!device || !texture)
+        return D3DERR_INVALIDCALL;
+    *texture = nullptr;
+    DDSFile file{};
+    const HRESULT parsed = ParseDDS(srcData, srcDataSize, file);
+    if (FAILED(parsed))
+        return parsed;
+    const D3DXIMAGE_INFO& info = file.Info;
+    if (info.ResourceType != D3DRTYPE_CUBETEXTURE)
+        return D3DXERR_INVALIDDATA;
+    IDirect3DCubeTexture9* cube = nullptr;
+    const HRESULT created = device->CreateCubeTexture(info.Width, info.MipLevels, 0, info.Format,
+                                                      D3DPOOL_MANAGED, &cube, nullptr);
+    if (FAILED(created) || !cube)
+        return FAILED(created) ? created : D3DERR_OUTOFVIDEOMEMORY;
+    // Face after face (+x, -x, +y, -y, +z, -z), each with its levels; the
+    // parser has checked that all of them are there.
+    const std::uint8_t* source = file.Pixels;
+    for (int face = 0; face < 6; ++face)
+        for (UINT level = 0; level < info.MipLevels; ++level) {
+            const UINT side = LevelSide(info.Width, level);
+            const UINT pitch = RowPitch(info.Format, side), rows = RowCount(info.Format, side);
+            D3DLOCKED_RECT locked{};
+            if (FAILED(cube->LockRect(static_cast<D3DCUBEMAP_FACES>(face), level, &locked, nullptr,
+                                      0))) {
+                cube->Release();
+                return D3DERR_INVALIDCALL;
+            }
+            for (UINT row = 0; row < rows; ++row)
+                std::memcpy(static_cast<std::uint8_t*>(locked.pBits) +
+                                static_cast<std::size_t>(row) * std::size_t(locked.Pitch),
+                            source + static_cast<std::size_t>(row) * pitch, pitch);
+            cube->UnlockRect(static_cast<D3DCUBEMAP_FACES>(face), level);
+            source += static_cast<std::size_t>(pitch) * rows;
+        }
+    *texture = cube;
+    return D3D_OK;
+}

@@ -56,7 +56,7 @@ TEST_F(MissionFileTest, LevelFormReadsTheMissionObjects) {
     EXPECT_TRUE(ai.m_MissionTimers.empty());
     EXPECT_EQ(g_pBLGameProcess->GetPlayer(0)->m_Element.Get(), nullptr);
     EXPECT_EQ(g_pBLMission->m_Element.Get(), nullptr);
-    EXPECT_NE(g_pBLTerrain->m_VisibleAreas.Get(), nullptr);
+    EXPECT_FALSE(g_pBLTerrain->m_RevealedAreas.empty());
     EXPECT_TRUE(App.m_bMissionLoaded);
 
     // ... and never writes them.

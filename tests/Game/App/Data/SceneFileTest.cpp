@@ -14,6 +14,8 @@
 #include "World/Camera/BL_StrategicCamera.h"
 #include "World/Effects/BL_ParticleSystemManager.h"
 #include "World/Environment/BL_Light.h"
+#include "Core/Scene/ZK_LensFlare.h"
+#include "Terrain/ZK_Terrain.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Objects/BL_Entity.h"
 #include "World/Objects/BL_Object.h"
@@ -92,8 +94,8 @@ TEST_F(SceneFileTest, EveryElementReachesItsObject) {
     EXPECT_EQ(ZK.AmbientLight.r, 10.0f);
     EXPECT_EQ(ZK.ShadowColor.b, 3.0f);
     EXPECT_EQ(ZK.SpecularColor.g, 210.0f);
-    ASSERT_NE(g_pBLTerrain->m_Element.Get(), nullptr);
-    EXPECT_EQ(g_pBLTerrain->m_Element.Get()->GetChildInt("Scale", 0), 64);
+    EXPECT_EQ(g_pBLTerrain->m_pTerrain->WorldScale, 64);
+    EXPECT_EQ(g_pBLTerrain->m_pTerrain->Width, 32); // the level's "height.tga"
 
     // Three cameras; the unknown type is skipped with a warning.
     ASSERT_EQ(App.m_Cameras.size(), 3u);
@@ -111,9 +113,11 @@ TEST_F(SceneFileTest, EveryElementReachesItsObject) {
     EXPECT_EQ(ZK.HDR.EnableToneMap, 1);
     EXPECT_EQ(loader.m_iGlareType, 4);
     EXPECT_EQ(g_pBLGameUI->m_pMiniMap->m_Element.Get()->GetChildInt("Size", 0), 512);
-    EXPECT_NE(App.m_pFog->m_Element.Get(), nullptr);
-    EXPECT_NE(App.m_pSky->m_Element.Get(), nullptr);
-    EXPECT_NE(App.m_pWater->m_Element.Get(), nullptr);
+    EXPECT_EQ(App.m_pFog->m_iColor, -1700747009);
+    EXPECT_EQ(App.m_pFog->m_fFarDistance, 27000.0f); // the default
+    ASSERT_NE(App.m_pSky->m_pLensFlare, nullptr);    // no Flares: the seven default images
+    EXPECT_EQ(App.m_pSky->m_pLensFlare->GetImageCount(), 7);
+    EXPECT_EQ(App.m_pWater->m_Planes.size(), 1u); // every child is a plane
     ASSERT_EQ(App.m_LightObjects.size(), 2u);
     EXPECT_EQ(App.m_pSunLight, App.m_LightObjects.front());
 
