@@ -539,6 +539,7 @@ void RegisterEngineProperties(asIScriptEngine* engine) {
 }
 
 void RegisterMethods(asIScriptEngine* engine, const std::string& type) {
+    RegisterCoreMethods(engine, type);
     RegisterGUIMethods(engine, type);
 }
 

@@ -105,19 +105,55 @@ TEST(ScriptInterfaceTest, TheTotalsInTheLibrarysTerms) {
     EXPECT_EQ(script.Engine->GetStringFactoryReturnTypeId(), string->GetTypeId());
     // 1 global property.
     EXPECT_EQ(script.Engine->GetGlobalPropertyCount(), 1u);
-    // The methods of the GUI and console family: 194.
+    // 775 methods when every family is bound: 148 of the engine object and
+    // core services, 218 of rendering and scene, 194 of the GUI and console,
+    // 96 of sound, music, video and input, 119 of particles, characters,
+    // collision, terrain and shadows. The classes bound so far, each with its
+    // full count unless noted.
+    constexpr int AllMethods = 148 + 218 + 194 + 96 + 119;
+    static_assert(AllMethods == 775);
     const std::map<std::string, int> expected = {
-        {"ZKGUIElement", 14}, {"ZKGUILine", 14},     {"ZKGUIBox", 14},    {"ZKGUIBitmap", 16},
-        {"ZKGUIText", 20},    {"ZKGUICheckbox", 15}, {"ZKGUICombo", 18},  {"ZKGUIList", 27},
-        {"ZKGUISlider", 19},  {"ZKGUIWindow", 12},   {"ZKGUIDesktop", 6}, {"ZKGUI", 15},
-        {"ZKConsole", 4}};
-    int gui = 0;
+        // The GUI and console family: 194.
+        {"ZKGUIElement", 14},
+        {"ZKGUILine", 14},
+        {"ZKGUIBox", 14},
+        {"ZKGUIBitmap", 16},
+        {"ZKGUIText", 20},
+        {"ZKGUICheckbox", 15},
+        {"ZKGUICombo", 18},
+        {"ZKGUIList", 27},
+        {"ZKGUISlider", 19},
+        {"ZKGUIWindow", 12},
+        {"ZKGUIDesktop", 6},
+        {"ZKGUI", 15},
+        {"ZKConsole", 4},
+        // The engine object and core services: 148 less the engine's three
+        // character and 3DS loaders ("CreateCharacterEntity",
+        // "LoadCharacterType", "Load3DS"), whose operations are not built yet.
+        {"ZKEngine", 55 - 3},
+        {"ZKEngineVariable", 7},
+        {"ZKVars", 5},
+        {"ZKResourceList", 6},
+        {"ZKLog", 3},
+        {"ZKTimer", 4},
+        {"ZKCapabilities", 1},
+        {"ZKBoundingBox", 2},
+        {"ZKFileSystem", 14},
+        {"ZKImage", 6},
+        {"ZKMath", 16},
+        {"ZKQuaternion", 3},
+        {"ZKKeyframeList", 4},
+        {"ZKCameraKeyframeList", 5},
+        {"ZKScaleKeyframeList", 6},
+        {"ZKRotationKeyframeList", 5},
+        {"ZKPositionKeyframeList", 6}};
+    int bound = 0;
     for (const auto& [type, count] : expected) {
         EXPECT_EQ(totals.MethodsOf.count(type) ? totals.MethodsOf.at(type) : 0, count) << type;
-        gui += count;
+        bound += count;
     }
-    EXPECT_EQ(gui, 194);
-    EXPECT_EQ(totals.Methods, 194) << "no other family registers methods yet";
+    EXPECT_EQ(bound, 194 + 148 - 3);
+    EXPECT_EQ(totals.Methods, bound) << "of " << AllMethods << " when every family is bound";
     // Counted engine classes are reference types with the two behaviours.
     asITypeInfo* gui_ = script.Engine->GetTypeInfoByName("ZKGUI");
     EXPECT_EQ(gui_->GetFlags() & (asOBJ_REF | asOBJ_NOCOUNT), asDWORD(asOBJ_REF));
