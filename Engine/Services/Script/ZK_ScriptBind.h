@@ -36,12 +36,24 @@ template <class T, class S> T Native(S&& value) {
 template <class T> struct ScriptResult { using Type = T; };
 template <> struct ScriptResult<long> { using Type = int; };
 
-template <class Object, auto Method> struct Call;
+// A point the script gives by value where the operation takes a constant
+// reference (Values): the generated function receives the value.
+template <class T> struct ByValue { using Type = ScriptSideOf<T>; };
+template <class T>
+requires(std::is_class_v<T>&& std::is_trivially_copyable_v<T> &&
+         sizeof(T) <= 16) struct ByValue<const T&> {
+    using Type = T;
+};
+template <class T, bool Values>
+using SideOf = std::conditional_t<Values, typename ByValue<T>::Type, ScriptSideOf<T>>;
 
-template <class Object, class Class, class Result, class... Args, Result (Class::*Method)(Args...)>
-struct Call<Object, Method> {
+template <class Object, auto Method, bool Values = false> struct Call;
+
+template <class Object, class Class, class Result, class... Args, Result (Class::*Method)(Args...),
+          bool Values>
+struct Call<Object, Method, Values> {
     using Out = typename ScriptResult<Result>::Type;
-    static Out Function(ScriptSideOf<Args>... args, Object* self) {
+    static Out Function(SideOf<Args, Values>... args, Object* self) {
         if constexpr (std::is_void_v<Result>)
             (static_cast<Class*>(self)->*Method)(Native<Args>(args)...);
         else
@@ -50,10 +62,10 @@ struct Call<Object, Method> {
 };
 
 template <class Object, class Class, class Result, class... Args,
-          Result (Class::*Method)(Args...) const>
-struct Call<Object, Method> {
+          Result (Class::*Method)(Args...) const, bool Values>
+struct Call<Object, Method, Values> {
     using Out = typename ScriptResult<Result>::Type;
-    static Out Function(ScriptSideOf<Args>... args, Object* self) {
+    static Out Function(SideOf<Args, Values>... args, Object* self) {
         if constexpr (std::is_void_v<Result>)
             (static_cast<const Class*>(self)->*Method)(Native<Args>(args)...);
         else
@@ -68,6 +80,16 @@ template <class Object, auto Method>
 int Method_(AngelScript::asIScriptEngine* engine, const char* type, const char* declaration) {
     return ZKScriptAdapter::RegisterObjectMethod(
         engine, type, declaration, AngelScript::asFunctionPtr(&Call<Object, Method>::Function),
+        AngelScript::asCALL_CDECL_OBJLAST);
+}
+
+// As Method_, for a declaration that gives points by value where the
+// operation takes them by constant reference.
+template <class Object, auto Method>
+int ValueMethod_(AngelScript::asIScriptEngine* engine, const char* type, const char* declaration) {
+    return ZKScriptAdapter::RegisterObjectMethod(
+        engine, type, declaration,
+        AngelScript::asFunctionPtr(&Call<Object, Method, true>::Function),
         AngelScript::asCALL_CDECL_OBJLAST);
 }
 

@@ -39,4 +39,7 @@ void RegisterGUIMethods(AngelScript::asIScriptEngine* engine, const std::string&
 // The methods of one class of the engine-object and core-services family.
 void RegisterCoreMethods(AngelScript::asIScriptEngine* engine, const std::string& type);
 
+// The methods of one class of the rendering and scene family.
+void RegisterSceneMethods(AngelScript::asIScriptEngine* engine, const std::string& type);
+
 } // namespace Zelkor::ZKScriptInterface

@@ -540,6 +540,7 @@ void RegisterEngineProperties(asIScriptEngine* engine) {
 
 void RegisterMethods(asIScriptEngine* engine, const std::string& type) {
     RegisterCoreMethods(engine, type);
+    RegisterSceneMethods(engine, type);
     RegisterGUIMethods(engine, type);
 }
 

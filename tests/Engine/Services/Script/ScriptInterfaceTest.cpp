@@ -146,13 +146,39 @@ TEST(ScriptInterfaceTest, TheTotalsInTheLibrarysTerms) {
         {"ZKCameraKeyframeList", 5},
         {"ZKScaleKeyframeList", 6},
         {"ZKRotationKeyframeList", 5},
-        {"ZKPositionKeyframeList", 6}};
+        {"ZKPositionKeyframeList", 6},
+        // Rendering and scene: 218.
+        {"ZKSurface", 7},
+        {"ZKTexture", 3},
+        {"ZKRenderTarget", 3},
+        {"ZKMaterial", 10},
+        {"ZKMaterialEffect", 6},
+        {"ZKPixelShader", 9},
+        {"ZKVertexShader", 7},
+        {"ZKRenderStyle", 3},
+        {"ZKFog", 3},
+        {"ZKDepthBuffer", 3},
+        {"ZKStencilBuffer", 13},
+        {"ZKViewport", 5},
+        {"ZKCamera", 19},
+        {"ZKLight", 10},
+        {"ZKLightList", 7},
+        {"ZKObject", 17},
+        {"ZKSegment", 2},
+        {"ZKEntity", 23},
+        {"ZKLensFlare", 11},
+        {"ZKLineList", 3},
+        {"ZKPointSpriteList", 13},
+        {"ZKFont", 3},
+        {"ZKFontEngine", 9},
+        {"ZKGraphics", 20},
+        {"ZKSelectionTest", 9}};
     int bound = 0;
     for (const auto& [type, count] : expected) {
         EXPECT_EQ(totals.MethodsOf.count(type) ? totals.MethodsOf.at(type) : 0, count) << type;
         bound += count;
     }
-    EXPECT_EQ(bound, 194 + 148 - 3);
+    EXPECT_EQ(bound, 194 + 148 - 3 + 218);
     EXPECT_EQ(totals.Methods, bound) << "of " << AllMethods << " when every family is bound";
     // Counted engine classes are reference types with the two behaviours.
     asITypeInfo* gui_ = script.Engine->GetTypeInfoByName("ZKGUI");
