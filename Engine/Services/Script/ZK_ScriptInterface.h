@@ -42,4 +42,7 @@ void RegisterCoreMethods(AngelScript::asIScriptEngine* engine, const std::string
 // The methods of one class of the rendering and scene family.
 void RegisterSceneMethods(AngelScript::asIScriptEngine* engine, const std::string& type);
 
+// The methods of one class of the sound, music, video and input family.
+void RegisterMediaMethods(AngelScript::asIScriptEngine* engine, const std::string& type);
+
 } // namespace Zelkor::ZKScriptInterface

@@ -541,6 +541,7 @@ void RegisterEngineProperties(asIScriptEngine* engine) {
 void RegisterMethods(asIScriptEngine* engine, const std::string& type) {
     RegisterCoreMethods(engine, type);
     RegisterSceneMethods(engine, type);
+    RegisterMediaMethods(engine, type);
     RegisterGUIMethods(engine, type);
 }
 

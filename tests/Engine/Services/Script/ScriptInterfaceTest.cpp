@@ -172,13 +172,24 @@ TEST(ScriptInterfaceTest, TheTotalsInTheLibrarysTerms) {
         {"ZKFont", 3},
         {"ZKFontEngine", 9},
         {"ZKGraphics", 20},
-        {"ZKSelectionTest", 9}};
+        {"ZKSelectionTest", 9},
+        // Sound, music, video and input: 96.
+        {"ZKSoundEngine", 19},
+        {"ZKSound", 8},
+        {"ZKSoundFile", 6},
+        {"ZKCDMusic", 6},
+        {"ZKAudioMixer", 5},
+        {"ZKDirectMusic", 7},
+        {"ZKMP3", 6},
+        {"ZKMovie", 10},
+        {"ZKInput", 19},
+        {"ZKInputDevice", 10}};
     int bound = 0;
     for (const auto& [type, count] : expected) {
         EXPECT_EQ(totals.MethodsOf.count(type) ? totals.MethodsOf.at(type) : 0, count) << type;
         bound += count;
     }
-    EXPECT_EQ(bound, 194 + 148 - 3 + 218);
+    EXPECT_EQ(bound, 194 + 148 - 3 + 218 + 96);
     EXPECT_EQ(totals.Methods, bound) << "of " << AllMethods << " when every family is bound";
     // Counted engine classes are reference types with the two behaviours.
     asITypeInfo* gui_ = script.Engine->GetTypeInfoByName("ZKGUI");
