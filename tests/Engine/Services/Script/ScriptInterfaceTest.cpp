@@ -183,13 +183,28 @@ TEST(ScriptInterfaceTest, TheTotalsInTheLibrarysTerms) {
         {"ZKMP3", 6},
         {"ZKMovie", 10},
         {"ZKInput", 19},
-        {"ZKInputDevice", 10}};
+        {"ZKInputDevice", 10},
+        // Particles, characters, collision, terrain and shadows: 119. Bound so
+        // far: collision (5 of 10: "AddEntityToColliders", "ClearColliders",
+        // "SetCollisionEllipse", "SlidePosition" and "TraceCheck" wait for
+        // collide-and-slide), rays, shapes, the octree, the terrain and the
+        // shadow map; particles (35), characters (18), the stencil shadow
+        // engine (7) and volumes (4) wait for their classes.
+        {"ZKCollision", 10 - 5},
+        {"ZKRay", 9},
+        {"ZKBoxExtent", 2},
+        {"ZKCylinder", 1},
+        {"ZKPolytope", 2},
+        {"ZKPlane", 1},
+        {"ZKOctTree", 2},
+        {"ZKTerrain", 16},
+        {"ZKShadowMap", 12}};
     int bound = 0;
     for (const auto& [type, count] : expected) {
         EXPECT_EQ(totals.MethodsOf.count(type) ? totals.MethodsOf.at(type) : 0, count) << type;
         bound += count;
     }
-    EXPECT_EQ(bound, 194 + 148 - 3 + 218 + 96);
+    EXPECT_EQ(bound, 194 + 148 - 3 + 218 + 96 + 119 - 5 - 35 - 18 - 7 - 4);
     EXPECT_EQ(totals.Methods, bound) << "of " << AllMethods << " when every family is bound";
     // Counted engine classes are reference types with the two behaviours.
     asITypeInfo* gui_ = script.Engine->GetTypeInfoByName("ZKGUI");
