@@ -200,8 +200,44 @@ void RegisterEngine(asIScriptEngine* e, const char* t) {
 
 // ---- Settings variables, resource lists, log, timer ---------------------------------------
 
+// A variable's storage is as large as its type: a script reads and writes it
+// only in that type (a number's text is read as its value), and a variable
+// without storage reads as zero.
+bool Stored(const ZKEngineVariable* variable, ZKVariableType type) {
+    return variable->Storage && variable->GetType() == type;
+}
+
 void SetString(std::string value, ZKEngineVariable* self) {
-    self->SetString(value.c_str());
+    if (Stored(self, ZK_VAR_STRING))
+        self->SetString(value.c_str());
+}
+
+std::string GetString(ZKEngineVariable* self) {
+    if (Stored(self, ZK_VAR_STRING))
+        return self->GetString();
+    if (Stored(self, ZK_VAR_INTEGER))
+        return std::to_string(self->GetInteger());
+    if (Stored(self, ZK_VAR_FLOAT))
+        return std::to_string(self->GetFloat());
+    return std::string();
+}
+
+int GetInteger(ZKEngineVariable* self) {
+    return self->Storage && self->GetType() != ZK_VAR_STRING ? self->GetInteger() : 0;
+}
+
+float GetFloat(ZKEngineVariable* self) {
+    return self->Storage && self->GetType() != ZK_VAR_STRING ? self->GetFloat() : 0.0f;
+}
+
+void SetInteger(int value, ZKEngineVariable* self) {
+    if (self->Storage && self->GetType() != ZK_VAR_STRING)
+        self->SetInteger(value);
+}
+
+void SetFloat(float value, ZKEngineVariable* self) {
+    if (self->Storage && self->GetType() != ZK_VAR_STRING)
+        self->SetFloat(value);
 }
 
 void SaveVars(const std::string& name, ZKVars* self) {
@@ -221,12 +257,12 @@ std::string LogString(int index, ZKLog* self) {
 
 void RegisterVariable(asIScriptEngine* e, const char* t) {
     using V = ZKEngineVariable;
-    Method_<V, &V::GetFloat>(e, t, "float  GetFloat ()");
-    Method_<V, &V::GetInteger>(e, t, "int    GetInteger ()");
-    Method_<V, &V::GetString>(e, t, "string GetString ()");
+    Function_(e, t, "float  GetFloat ()", asFUNCTION(GetFloat));
+    Function_(e, t, "int    GetInteger ()", asFUNCTION(GetInteger));
+    Function_(e, t, "string GetString ()", asFUNCTION(GetString));
     Method_<V, &V::GetType>(e, t, "int    GetType ()");
-    Method_<V, &V::SetFloat>(e, t, "void   SetFloat (float value)");
-    Method_<V, &V::SetInteger>(e, t, "void   SetInteger (int value)");
+    Function_(e, t, "void   SetFloat (float value)", asFUNCTION(SetFloat));
+    Function_(e, t, "void   SetInteger (int value)", asFUNCTION(SetInteger));
     Function_(e, t, "void   SetString (string value)", asFUNCTION(SetString));
 }
 

@@ -71,6 +71,10 @@ TEST_F(ScriptCoreTest, TheEngineAndItsServicesAnswerThroughZK) {
          "ZK.Vars.Find(\"scripttext\").SetString(\"new\");\n"
          "Record(ZK.Vars.Find(\"scripttext\").GetString() == \"new\" ? 1 : 0);",
          {7, 1}},
+        {"a number's variable keeps its size",
+         "ZK.Vars.Find(\"scriptsetting\").SetString(\"a text longer than any number\");\n"
+         "Record(ZK.Vars.Find(\"scriptsetting\").GetString() == \"7\" ? 1 : 0);",
+         {1}},
         {"a missing variable is a script exception",
          "ZK.Vars.Find(\"NoSuchSetting\").SetInteger(1); Record(1);",
          {},
