@@ -130,7 +130,12 @@ ZKScriptMessageScope::~ZKScriptMessageScope() {
 namespace ZKScriptAdapter {
 
 asIScriptEngine* CreateEngine(int version) {
-    return asCreateScriptEngine(static_cast<asDWORD>(version));
+    asIScriptEngine* engine = asCreateScriptEngine(static_cast<asDWORD>(version));
+    // The older library passed the address of any script value to "&inout"
+    // (numbers, points, strings); the installed one does so only when asked.
+    if (engine)
+        engine->SetEngineProperty(AngelScript::asEP_ALLOW_UNSAFE_REFERENCES, 1);
+    return engine;
 }
 
 asDWORD TypeFlags(int flags, int size, asDWORD applicationTraits) {

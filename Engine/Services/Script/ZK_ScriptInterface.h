@@ -36,4 +36,16 @@ void Register(AngelScript::asIScriptEngine* engine);
 // The methods of one class of the GUI and console family, if it is one.
 void RegisterGUIMethods(AngelScript::asIScriptEngine* engine, const std::string& type);
 
+// The methods of one class of the engine-object and core-services family.
+void RegisterCoreMethods(AngelScript::asIScriptEngine* engine, const std::string& type);
+
+// The methods of one class of the rendering and scene family.
+void RegisterSceneMethods(AngelScript::asIScriptEngine* engine, const std::string& type);
+
+// The methods of one class of the sound, music, video and input family.
+void RegisterMediaMethods(AngelScript::asIScriptEngine* engine, const std::string& type);
+
+// The methods of one class of the collision, terrain and shadow family.
+void RegisterWorldMethods(AngelScript::asIScriptEngine* engine, const std::string& type);
+
 } // namespace Zelkor::ZKScriptInterface

@@ -539,6 +539,10 @@ void RegisterEngineProperties(asIScriptEngine* engine) {
 }
 
 void RegisterMethods(asIScriptEngine* engine, const std::string& type) {
+    RegisterCoreMethods(engine, type);
+    RegisterSceneMethods(engine, type);
+    RegisterMediaMethods(engine, type);
+    RegisterWorldMethods(engine, type);
     RegisterGUIMethods(engine, type);
 }
 

@@ -105,19 +105,107 @@ TEST(ScriptInterfaceTest, TheTotalsInTheLibrarysTerms) {
     EXPECT_EQ(script.Engine->GetStringFactoryReturnTypeId(), string->GetTypeId());
     // 1 global property.
     EXPECT_EQ(script.Engine->GetGlobalPropertyCount(), 1u);
-    // The methods of the GUI and console family: 194.
+    // 775 methods when every family is bound: 148 of the engine object and
+    // core services, 218 of rendering and scene, 194 of the GUI and console,
+    // 96 of sound, music, video and input, 119 of particles, characters,
+    // collision, terrain and shadows. The classes bound so far, each with its
+    // full count unless noted.
+    constexpr int AllMethods = 148 + 218 + 194 + 96 + 119;
+    static_assert(AllMethods == 775);
     const std::map<std::string, int> expected = {
-        {"ZKGUIElement", 14}, {"ZKGUILine", 14},     {"ZKGUIBox", 14},    {"ZKGUIBitmap", 16},
-        {"ZKGUIText", 20},    {"ZKGUICheckbox", 15}, {"ZKGUICombo", 18},  {"ZKGUIList", 27},
-        {"ZKGUISlider", 19},  {"ZKGUIWindow", 12},   {"ZKGUIDesktop", 6}, {"ZKGUI", 15},
-        {"ZKConsole", 4}};
-    int gui = 0;
+        // The GUI and console family: 194.
+        {"ZKGUIElement", 14},
+        {"ZKGUILine", 14},
+        {"ZKGUIBox", 14},
+        {"ZKGUIBitmap", 16},
+        {"ZKGUIText", 20},
+        {"ZKGUICheckbox", 15},
+        {"ZKGUICombo", 18},
+        {"ZKGUIList", 27},
+        {"ZKGUISlider", 19},
+        {"ZKGUIWindow", 12},
+        {"ZKGUIDesktop", 6},
+        {"ZKGUI", 15},
+        {"ZKConsole", 4},
+        // The engine object and core services: 148 less the engine's three
+        // character and 3DS loaders ("CreateCharacterEntity",
+        // "LoadCharacterType", "Load3DS"), whose operations are not built yet.
+        {"ZKEngine", 55 - 3},
+        {"ZKEngineVariable", 7},
+        {"ZKVars", 5},
+        {"ZKResourceList", 6},
+        {"ZKLog", 3},
+        {"ZKTimer", 4},
+        {"ZKCapabilities", 1},
+        {"ZKBoundingBox", 2},
+        {"ZKFileSystem", 14},
+        {"ZKImage", 6},
+        {"ZKMath", 16},
+        {"ZKQuaternion", 3},
+        {"ZKKeyframeList", 4},
+        {"ZKCameraKeyframeList", 5},
+        {"ZKScaleKeyframeList", 6},
+        {"ZKRotationKeyframeList", 5},
+        {"ZKPositionKeyframeList", 6},
+        // Rendering and scene: 218.
+        {"ZKSurface", 7},
+        {"ZKTexture", 3},
+        {"ZKRenderTarget", 3},
+        {"ZKMaterial", 10},
+        {"ZKMaterialEffect", 6},
+        {"ZKPixelShader", 9},
+        {"ZKVertexShader", 7},
+        {"ZKRenderStyle", 3},
+        {"ZKFog", 3},
+        {"ZKDepthBuffer", 3},
+        {"ZKStencilBuffer", 13},
+        {"ZKViewport", 5},
+        {"ZKCamera", 19},
+        {"ZKLight", 10},
+        {"ZKLightList", 7},
+        {"ZKObject", 17},
+        {"ZKSegment", 2},
+        {"ZKEntity", 23},
+        {"ZKLensFlare", 11},
+        {"ZKLineList", 3},
+        {"ZKPointSpriteList", 13},
+        {"ZKFont", 3},
+        {"ZKFontEngine", 9},
+        {"ZKGraphics", 20},
+        {"ZKSelectionTest", 9},
+        // Sound, music, video and input: 96.
+        {"ZKSoundEngine", 19},
+        {"ZKSound", 8},
+        {"ZKSoundFile", 6},
+        {"ZKCDMusic", 6},
+        {"ZKAudioMixer", 5},
+        {"ZKDirectMusic", 7},
+        {"ZKMP3", 6},
+        {"ZKMovie", 10},
+        {"ZKInput", 19},
+        {"ZKInputDevice", 10},
+        // Particles, characters, collision, terrain and shadows: 119. Bound so
+        // far: collision (5 of 10: "AddEntityToColliders", "ClearColliders",
+        // "SetCollisionEllipse", "SlidePosition" and "TraceCheck" wait for
+        // collide-and-slide), rays, shapes, the octree, the terrain and the
+        // shadow map; particles (35), characters (18), the stencil shadow
+        // engine (7) and volumes (4) wait for their classes.
+        {"ZKCollision", 10 - 5},
+        {"ZKRay", 9},
+        {"ZKBoxExtent", 2},
+        {"ZKCylinder", 1},
+        {"ZKPolytope", 2},
+        {"ZKPlane", 1},
+        {"ZKOctTree", 2},
+        {"ZKTerrain", 16},
+        {"ZKShadowMap", 12}};
+    int bound = 0;
     for (const auto& [type, count] : expected) {
         EXPECT_EQ(totals.MethodsOf.count(type) ? totals.MethodsOf.at(type) : 0, count) << type;
-        gui += count;
+        bound += count;
     }
-    EXPECT_EQ(gui, 194);
-    EXPECT_EQ(totals.Methods, 194) << "no other family registers methods yet";
+    EXPECT_EQ(bound, 194 + 148 - 3 + 218 + 96 + 119 - 5 - 35 - 18 - 7 - 4);
+    EXPECT_EQ(totals.Methods, bound) << "of " << AllMethods << " when every family is bound";
     // Counted engine classes are reference types with the two behaviours.
     asITypeInfo* gui_ = script.Engine->GetTypeInfoByName("ZKGUI");
     EXPECT_EQ(gui_->GetFlags() & (asOBJ_REF | asOBJ_NOCOUNT), asDWORD(asOBJ_REF));
