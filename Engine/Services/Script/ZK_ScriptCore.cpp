@@ -163,6 +163,7 @@ void RegisterEngine(asIScriptEngine* e, const char* t) {
     Function_(e, t, "ZKMaterialEffect &LoadMaterialEffect (const string& in)",
               asFUNCTION(LoadMaterialEffect));
     Method_<E, &E::LoadZKO>(e, t, "ZKObject &LoadZKO (const string& in, int flags)");
+    Method_<E, &E::Load3DS>(e, t, "ZKObject &Load3DS (const string& in, float scale, int flags)");
     Function_(e, t, "ZKTexture &LoadTexture (const string& in)", asFUNCTION(LoadTexture));
     Function_(e, t, "uint8 &malloc (int size)", asFUNCTION(RefuseMalloc));
     Method_<E, &E::MatrixIdentity>(e, t, "void MatrixIdentity (ZKMatrix &inout)");

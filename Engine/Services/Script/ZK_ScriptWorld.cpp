@@ -44,6 +44,13 @@ void RegisterCollision(asIScriptEngine* e, const char* t) {
         e, t, "bool SegmentCollideRadius (ZKSegment &inout, ZKSegment &inout)");
     ValueMethod_<C, &C::SphereInEntity>(
         e, t, "bool SphereInEntity (ZKEntity &inout, ZKPoint3 location, float radius)");
+    Method_<C, &C::AddEntityToColliders>(
+        e, t, "void AddEntityToColliders (ZKEntity &inout, ZKPoint3 &inout, ZKPoint3 &inout)");
+    Method_<C, &C::ClearColliders>(e, t, "void ClearColliders ()");
+    ValueMethod_<C, &C::SetCollisionEllipse>(e, t, "void SetCollisionEllipse (ZKPoint3 radius)");
+    Method_<C, &C::SlidePosition>(e, t, "int SlidePosition (ZKPoint3 &inout, ZKPoint3 &inout)");
+    Method_<C, &C::TraceCheck>(
+        e, t, "int TraceCheck (ZKPoint3 &inout, ZKPoint3 &inout, ZKPoint3 &inout)");
 }
 
 void RegisterRay(asIScriptEngine* e, const char* t) {

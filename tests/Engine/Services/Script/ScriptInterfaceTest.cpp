@@ -127,10 +127,10 @@ TEST(ScriptInterfaceTest, TheTotalsInTheLibrarysTerms) {
         {"ZKGUIDesktop", 6},
         {"ZKGUI", 15},
         {"ZKConsole", 4},
-        // The engine object and core services: 148 less the engine's three
-        // character and 3DS loaders ("CreateCharacterEntity",
-        // "LoadCharacterType", "Load3DS"), whose operations are not built yet.
-        {"ZKEngine", 55 - 3},
+        // The engine object and core services: 148 less the engine's two
+        // character members ("CreateCharacterEntity", "LoadCharacterType"),
+        // whose operations are not built yet.
+        {"ZKEngine", 55 - 2},
         {"ZKEngineVariable", 7},
         {"ZKVars", 5},
         {"ZKResourceList", 6},
@@ -185,12 +185,10 @@ TEST(ScriptInterfaceTest, TheTotalsInTheLibrarysTerms) {
         {"ZKInput", 19},
         {"ZKInputDevice", 10},
         // Particles, characters, collision, terrain and shadows: 119. Bound so
-        // far: collision (5 of 10: "AddEntityToColliders", "ClearColliders",
-        // "SetCollisionEllipse", "SlidePosition" and "TraceCheck" wait for
-        // collide-and-slide), rays, shapes, the octree, the terrain and the
-        // shadow map; particles (35), characters (18), the stencil shadow
-        // engine (7) and volumes (4) wait for their classes.
-        {"ZKCollision", 10 - 5},
+        // far: collision, rays, shapes, the octree, the terrain and the shadow
+        // map; particles (35), characters (18), the stencil shadow engine (7)
+        // and volumes (4) wait for their classes.
+        {"ZKCollision", 10},
         {"ZKRay", 9},
         {"ZKBoxExtent", 2},
         {"ZKCylinder", 1},
@@ -204,7 +202,7 @@ TEST(ScriptInterfaceTest, TheTotalsInTheLibrarysTerms) {
         EXPECT_EQ(totals.MethodsOf.count(type) ? totals.MethodsOf.at(type) : 0, count) << type;
         bound += count;
     }
-    EXPECT_EQ(bound, 194 + 148 - 3 + 218 + 96 + 119 - 5 - 35 - 18 - 7 - 4);
+    EXPECT_EQ(bound, 194 + 148 - 2 + 218 + 96 + 119 - 35 - 18 - 7 - 4);
     EXPECT_EQ(totals.Methods, bound) << "of " << AllMethods << " when every family is bound";
     // Counted engine classes are reference types with the two behaviours.
     asITypeInfo* gui_ = script.Engine->GetTypeInfoByName("ZKGUI");

@@ -66,6 +66,15 @@ TEST_F(ScriptWorldTest, ShapesAndTerrainAnswerAsInCpp) {
          "ZKPoint3 p; p.x = 1; p.y = 7; p.z = 3; RecordFloat(ThePlane().DistanceFromPoint(p));",
          {distance}},
         {"an empty terrain", "Record(TheTerrain().GetHeightmap(1, 1));", {0}},
+        // Nothing to meet: the trace reaches position + velocity and the
+        // slide moves the whole way (the ellipse 2 x 4 x 2 scales both).
+        {"a trace and a slide with no colliders",
+         "ZKPoint3 r, p, v, n; r.x = 2; r.y = 4; r.z = 2; ZK.Collision.SetCollisionEllipse(r);\n"
+         "ZK.Collision.ClearColliders(); p.x = 1; p.y = 2; p.z = 3; v.x = 0; v.y = -1; v.z = 0;\n"
+         "Record(ZK.Collision.TraceCheck(p, v, n));\n"
+         "p.x = 1; p.y = 2; p.z = 3; Record(ZK.Collision.SlidePosition(p, v));\n"
+         "RecordFloat(p.x); RecordFloat(p.y); RecordFloat(p.z);",
+         {0, 0, 1, 1, 3}},
         {"a height field saved outside",
          "TheTerrain().SaveHeightmap(\"../../h.raw\");",
          {},
