@@ -18,6 +18,8 @@
 #include "Direct3D/GL/GLContext.h"
 #include "Engine/Services/Script/ScriptFamilyFixture.h"
 #include "Rendering/Materials/ZK_Material.h"
+#include "Support/GoldenImage.h"
+#include "Support/RequireOpenGL.h"
 
 namespace {
 
@@ -106,44 +108,19 @@ TEST_F(ScriptSceneTest, PointsAndMatricesByValueArriveIntact) {
 
 // ---- 2D drawing on the OpenGL back end ------------------------------------------------------
 
-std::unique_ptr<Platform::D3D9::Backend> MakeGLBackend() {
-    return Platform::D3D9::CreateBackend(Platform::D3D9::BackendKind::OpenGL);
-}
-
 class ScriptGraphicsGLTest : public ScriptFixture::ScriptFamilyTest {
 protected:
     ScriptGraphicsGLTest() : ScriptFamilyTest(false) {}
     void SetUp() override {
-        namespace D3D9 = Platform::D3D9;
-        std::string reason;
-        if (!D3D9::GL::HeadlessAvailable(&reason)) {
-            const char* ci = std::getenv("CI");
-            if (ci && std::string(ci) == "true")
-                FAIL() << "no OpenGL under CI: " << reason;
-            GTEST_SKIP() << "no OpenGL here (" << reason << ")";
-        }
-        D3D9::ResetConfiguration();
-        D3D9::InjectBackend(&MakeGLBackend);
-        Window = RecordingEngine::MakeWindow(32, 32);
+        REQUIRE_OPENGL();
+        Window = RecordingEngine::StartOpenGL(32, 32);
         ASSERT_NE(Window, nullptr);
-        EngineReset::Rebuild();
-        ZK.Config.Windowed = 1;
-        ZK.SetWindow(Window);
-        ZK.Initialize();
-        ASSERT_EQ(ZK.SetMode(0, 0), 1);
         ScriptFamilyTest::SetUp();
     }
     std::vector<std::uint32_t> Pixels() {
-        std::vector<std::uint32_t> pixels(32 * 32);
-        int pitch = 0;
-        auto* bits =
-            static_cast<const std::uint8_t*>(ZK.BackBufferRenderTarget.Surface.Lock(&pitch));
-        EXPECT_NE(bits, nullptr);
-        if (!bits)
-            return pixels;
-        for (int y = 0; y < 32; ++y)
-            std::memcpy(&pixels[y * 32], bits + y * pitch, 32 * 4);
-        ZK.BackBufferRenderTarget.Surface.Unlock();
+        std::vector<std::uint32_t> pixels = GoldenImage::BackBufferPixels(32, 32);
+        EXPECT_FALSE(pixels.empty());
+        pixels.resize(32 * 32);
         return pixels;
     }
     void Clear() { ZK.Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0); }
