@@ -30,6 +30,8 @@
 #include "Direct3D/D3D9Control.h"
 #include "Rendering/Materials/ZK_Material.h"
 #include "Rendering/Textures/ZK_Texture.h"
+#include "Services/Script/ZK_Script.h"
+#include "Services/Script/ZK_ScriptFunction.h"
 #include "Services/Video/ZK_Movie.h"
 #include "Window/Window.h"
 
@@ -119,7 +121,7 @@ void Usage() {
         "  --wav FILE            play a WAV file while the frames run\n"
         "  --movie FILE          play a video (looping) into a texture\n"
         "  --script FILE         run the script file's main at start (exit status 1\n"
-        "                        when it cannot be run)\n"
+        "                        when it cannot be run), and its frame() every frame\n"
         "  --scene hdr           bright shapes through the high-dynamic-range post-process\n"
         "  --scene shadowmap     a box's shadow on the ground, the map in the top-left quarter\n"
         "  --scene shadows       the box's shadow by each other shadow technique in turn (a\n"
@@ -648,6 +650,10 @@ int main(int argc, char** argv) {
     viewport.SetActive();
     HostConsole::Start();
     const int scriptResult = options.Script.empty() ? 0 : RunScript(options.Script);
+    // A script that defines "void frame()" draws and answers keys every frame.
+    ZKScriptFunction scriptFrame;
+    if (!options.Script.empty() && scriptResult >= 0 && ZK.Script.FunctionExists("frame"))
+        scriptFrame.Initialize("frame");
     for (const std::string& line : options.Exec)
         HostConsole::Exec(line);
     int lastKey = 0; // DirectInput key code of the last key held
@@ -695,6 +701,8 @@ int main(int argc, char** argv) {
         ZK.RenderFrame();
         ZK.SceneLights.Clear();
         ZK.Graphics.printf(4, 4, "Frame %d  key %d", ZK.FrameNumber, lastKey);
+        if (scriptFrame.FunctionID >= 0)
+            scriptFrame.Execute();
         if (numbered && !options.ScreenshotPrefix.empty())
             ZK.DumpScreenshot(options.ScreenshotPrefix.c_str());
         if (lastShot)

@@ -144,6 +144,29 @@ TEST(HostTest, RunsAScriptsMainAtStartAndShowsItsLogLines) {
     std::filesystem::remove_all(folder);
 }
 
+// The demonstration script's frame() draws its bar with ZK.Graphics every
+// frame: green across the top left of the last frame (Space is not held).
+TEST(HostTest, AScriptsFrameFunctionDrawsEveryFrame) {
+    REQUIRE_OPENGL();
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("orvane-script-frame-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(RunHost("--frames 10 --width 64 --height 48 --screenshot --script " ORVANE_BINARY_DIR
+                      "/Media/Scripts/HostDemo.txt",
+                      folder.string()),
+              0);
+    std::ifstream in(folder / "screenshot0001.bmp", std::ios::binary);
+    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(bytes.size(), 54u + 64u * 3u * 48u);
+    // Pixel (24, 32) of the bottom-up, blue-first rows: the bar's (40, 200, 90).
+    const std::size_t at = 54 + std::size_t(47 - 32) * 64 * 3 + 24 * 3;
+    EXPECT_EQ(bytes[at], 90);
+    EXPECT_EQ(bytes[at + 1], 200);
+    EXPECT_EQ(bytes[at + 2], 40);
+}
+
 TEST(HostTest, ExecInterpretsConsoleLinesAtStart) {
     const auto folder =
         std::filesystem::temp_directory_path() / ("orvane-exec-" + std::to_string(::getpid()));

@@ -47,10 +47,11 @@ TEST(ContentImagesTest, EveryGeneratedImageDecodes) {
     int images = 0;
     for (const auto& entry : fs::recursive_directory_iterator(ContentTree::Media(""))) {
         const std::string extension = entry.path().extension().string();
-        // Effect files, the title font library (an archive) and the unit models
-        // are not images.
+        // Effect files, scripts, the title font library (an archive) and the
+        // unit models are not images.
         if (extension == ".xml" || extension == ".cfg" || extension == ".fx" ||
-            extension == ".pft" || extension == ".x" || !entry.is_regular_file())
+            extension == ".txt" || extension == ".pft" || extension == ".x" ||
+            !entry.is_regular_file())
             continue;
         ++images;
         const Decoded decoded = Decode(entry.path());
