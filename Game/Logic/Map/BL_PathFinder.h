@@ -20,22 +20,22 @@ struct PathCell {
     bool operator==(const PathCell&) const = default;
 };
 
-// A closed node of the search (one per cell in the node table).
-struct PathNode {
-    std::int16_t Column = 0;
-    std::int16_t Row = 0;
-    std::int16_t ParentColumn = 0;
-    std::int16_t ParentRow = 0;
-    std::int32_t Estimate = 0;
-    std::int32_t CostSoFar = 0;
-    std::int16_t StepCost = -1; // -1: not closed
-};
-
-// The working set of one search, reused across searches. The open list is a
-// binary heap ordered by (least f, least estimate, generated last); a node
-// improved in place keeps its generation number, so the order is exactly that
-// of an unsorted list searched for its least node under the same rule.
+// The working set of one search, reused across searches. The node table
+// holds one record per cell of the grid (its side is the grid's N), valid
+// for the search whose generation it carries, so a new search clears nothing.
+// The open list is a four-way heap ordered by (least f, least estimate,
+// generated last); a node improved in place keeps its generation number, so
+// the order is exactly that of an unsorted list searched for its least node
+// under the same rule.
 struct PathSearchContext {
+    static constexpr std::int32_t NotOpen = -1;
+    static constexpr std::int32_t Closed = -2;
+    struct Node {
+        std::int32_t CostSoFar;
+        std::int32_t Parent; // cell index; the start is its own parent
+        std::int32_t Slot;   // heap position, NotOpen or Closed
+        std::uint32_t Generation;
+    };
     struct OpenEntry {
         std::int32_t F;
         std::int32_t Estimate;
@@ -46,11 +46,9 @@ struct PathSearchContext {
     PathCell Goal;
     std::vector<PathCell> Path; // goal first while collected
     std::vector<OpenEntry> Open;
-    std::vector<PathNode> Nodes;          // node table, side = the grid's N
-    std::vector<std::int32_t> OpenCost;   // cost so far of an open node, by cell
-    std::vector<std::int32_t> OpenParent; // parent cell index of an open node
-    std::vector<std::int32_t> OpenSlot;   // heap position, -1 when not open
+    std::vector<Node> Nodes;
     std::int32_t Side = 0;
+    std::uint32_t Generation = 0;
     std::int32_t Expanded = 0;
     std::uint32_t Serial = 0;
     std::int32_t FoundCost = -1; // cost so far of the goal when met

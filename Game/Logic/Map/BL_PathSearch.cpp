@@ -1,6 +1,6 @@
 // The A* search of the path finder: time-sliced in batches of 50 expansions,
 // suspended in a reusable context when its budget is spent, its path
-// straightened by clear segments. The open list is a binary heap with a fixed
+// straightened by clear segments. The open list is a four-way heap with a fixed
 // tie rule (least f, then least estimate, then the node generated last).
 #include <algorithm>
 #include <atomic>
@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "Logic/Map/BL_PathFinder.h"
+#include "Logic/Map/BL_WalkableMap.h"
 
 namespace {
 
@@ -35,37 +36,42 @@ inline std::int32_t EstimateTo(const PathSearchContext& context, int column, int
     return static_cast<std::int32_t>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
 }
 
+// The open list is a four-way heap: half the depth of a binary one, and the
+// four children of a node lie side by side in memory.
 void SiftUp(PathSearchContext& c, std::size_t at) {
     const OpenEntry entry = c.Open[at];
     while (at > 0) {
-        const std::size_t parent = (at - 1) / 2;
+        const std::size_t parent = (at - 1) / 4;
         if (!Before(entry, c.Open[parent]))
             break;
         c.Open[at] = c.Open[parent];
-        c.OpenSlot[c.Open[at].Cell] = static_cast<std::int32_t>(at);
+        c.Nodes[c.Open[at].Cell].Slot = static_cast<std::int32_t>(at);
         at = parent;
     }
     c.Open[at] = entry;
-    c.OpenSlot[entry.Cell] = static_cast<std::int32_t>(at);
+    c.Nodes[entry.Cell].Slot = static_cast<std::int32_t>(at);
 }
 
 void SiftDown(PathSearchContext& c, std::size_t at) {
     const std::size_t size = c.Open.size();
     const OpenEntry entry = c.Open[at];
     for (;;) {
-        std::size_t child = 2 * at + 1;
-        if (child >= size)
+        const std::size_t first = 4 * at + 1;
+        if (first >= size)
             break;
-        if (child + 1 < size && Before(c.Open[child + 1], c.Open[child]))
-            ++child;
-        if (!Before(c.Open[child], entry))
+        std::size_t best = first;
+        const std::size_t last = std::min(first + 4, size);
+        for (std::size_t child = first + 1; child < last; ++child)
+            if (Before(c.Open[child], c.Open[best]))
+                best = child;
+        if (!Before(c.Open[best], entry))
             break;
-        c.Open[at] = c.Open[child];
-        c.OpenSlot[c.Open[at].Cell] = static_cast<std::int32_t>(at);
-        at = child;
+        c.Open[at] = c.Open[best];
+        c.Nodes[c.Open[at].Cell].Slot = static_cast<std::int32_t>(at);
+        at = best;
     }
     c.Open[at] = entry;
-    c.OpenSlot[entry.Cell] = static_cast<std::int32_t>(at);
+    c.Nodes[entry.Cell].Slot = static_cast<std::int32_t>(at);
 }
 
 } // namespace
@@ -103,8 +109,6 @@ void BLPathFinder::ReleaseSearchContext(PathSearchContext* context) {
     std::lock_guard lock(m_PoolLock);
     std::lock_guard contextLock(context->Lock);
     context->Path.clear();
-    for (const OpenEntry& entry : context->Open)
-        context->OpenSlot[entry.Cell] = -1;
     context->Open.clear();
     for (auto& entry : m_Pool)
         if (entry.first == context)
@@ -206,15 +210,14 @@ void BLPathFinder::StartSearch(PathSearchContext& context, PathCell start, PathC
     const std::size_t cells = static_cast<std::size_t>(side) * side;
     if (context.Side != side || context.Nodes.size() != cells) {
         context.Side = side;
-        context.Nodes.assign(cells, PathNode{});
-        context.OpenCost.assign(cells, 0);
-        context.OpenParent.assign(cells, 0);
-        context.OpenSlot.assign(cells, -1);
+        context.Nodes.assign(cells, PathSearchContext::Node{0, 0, 0, 0});
+        context.Generation = 0;
     }
-    for (PathNode& node : context.Nodes)
-        node.StepCost = -1;
-    for (const OpenEntry& entry : context.Open)
-        context.OpenSlot[entry.Cell] = -1;
+    if (++context.Generation == 0) { // wrapped: forget every old mark once
+        for (auto& node : context.Nodes)
+            node.Generation = 0;
+        context.Generation = 1;
+    }
     context.Open.clear();
     context.Path.clear();
     context.Expanded = 0;
@@ -225,22 +228,43 @@ void BLPathFinder::StartSearch(PathSearchContext& context, PathCell start, PathC
     if (start.Column < 0 || start.Row < 0 || start.Column >= side || start.Row >= side)
         return;
     const std::int32_t cell = start.Column + start.Row * side;
-    context.OpenCost[cell] = 0;
-    context.OpenParent[cell] = cell;
-    context.Open.push_back({EstimateTo(context, start.Column, start.Row),
-                            EstimateTo(context, start.Column, start.Row), 0, cell});
-    context.OpenSlot[cell] = 0;
+    const std::int32_t estimate = EstimateTo(context, start.Column, start.Row);
+    context.Nodes[cell] = {0, cell, 0, context.Generation};
+    context.Open.push_back({estimate, estimate, 0, cell});
 }
 
 BLPathFinder::Outcome BLPathFinder::RunBatch(PathSearchContext& c) {
     std::lock_guard lock(c.Lock);
+    using Node = PathSearchContext::Node;
     const int side = c.Side;
-    const auto open = [this](int column, int row) { return GetCellState(column, row) != Blocked; };
+    const std::uint32_t generation = c.Generation;
+    // The cell state of the search, read live from the grids and marks.
+    const int grid = m_iCurrentLayer > 0 && HasWideGrid() ? 1 : 0;
+    const std::uint16_t* cells = m_Grids[grid].data();
+    const std::uint16_t* marks = m_SearchMarks.empty() ? nullptr : m_SearchMarks.data();
+    const std::uint32_t* entities = m_pCurrentEntities;
+    const std::uint32_t closedValue =
+        grid == 0 ? BLWalkableMap::EntitiesClosedGround : BLWalkableMap::EntitiesClosedWide;
+    const int width = m_iWidth;
+    const int height = m_iHeight;
+    const auto open = [=](int column, int row) {
+        if (static_cast<unsigned>(column) >= static_cast<unsigned>(width) ||
+            static_cast<unsigned>(row) >= static_cast<unsigned>(height))
+            return false;
+        const std::size_t at = static_cast<std::size_t>(column + row * width);
+        if (marks && marks[at] != 0)
+            return false;
+        if (entities) {
+            const std::uint32_t e = entities[at];
+            if ((e & 0x00FFFFFFu) == 0 || e == closedValue)
+                return false;
+        }
+        return cells[at] != Blocked;
+    };
     for (int expansions = 0;;) {
         if (c.Open.empty())
             return Outcome::Empty;
         const OpenEntry top = c.Open.front();
-        c.OpenSlot[top.Cell] = -1;
         if (c.Open.size() > 1) {
             c.Open.front() = c.Open.back();
             c.Open.pop_back();
@@ -248,19 +272,11 @@ BLPathFinder::Outcome BLPathFinder::RunBatch(PathSearchContext& c) {
         } else {
             c.Open.pop_back();
         }
+        Node& current = c.Nodes[top.Cell];
+        current.Slot = PathSearchContext::Closed;
+        const std::int32_t cost = current.CostSoFar;
         const int x = top.Cell % side;
         const int y = top.Cell / side;
-        const std::int32_t parent = c.OpenParent[top.Cell];
-        const std::int32_t cost = c.OpenCost[top.Cell];
-        PathNode& node = c.Nodes[top.Cell];
-        node.Column = static_cast<std::int16_t>(x);
-        node.Row = static_cast<std::int16_t>(y);
-        node.ParentColumn = static_cast<std::int16_t>(parent % side);
-        node.ParentRow = static_cast<std::int16_t>(parent / side);
-        node.Estimate = top.Estimate;
-        node.CostSoFar = cost;
-        node.StepCost = static_cast<std::int16_t>(
-            parent == top.Cell ? 0 : (parent % side != x && parent / side != y ? 14 : 10));
         ++c.Expanded;
 
         // Neighbours in their fixed order; a diagonal only past two open
@@ -295,22 +311,23 @@ BLPathFinder::Outcome BLPathFinder::RunBatch(PathSearchContext& c) {
         for (int k = count - 1; k >= 0; --k) {
             const Candidate& candidate = candidates[k];
             const std::int32_t cell = candidate.Column + candidate.Row * side;
-            if (c.Nodes[cell].StepCost != -1)
+            Node& node = c.Nodes[cell];
+            const bool known = node.Generation == generation;
+            if (known && node.Slot == PathSearchContext::Closed)
                 continue;
             const std::int32_t candidateCost = cost + candidate.Step;
-            const std::int32_t slot = c.OpenSlot[cell];
-            if (slot >= 0) {
-                if (candidateCost < c.OpenCost[cell]) {
-                    c.OpenCost[cell] = candidateCost;
-                    c.OpenParent[cell] = top.Cell;
-                    c.Open[slot].F = candidateCost + c.Open[slot].Estimate;
-                    SiftUp(c, static_cast<std::size_t>(slot));
+            if (known && node.Slot >= 0) {
+                if (candidateCost < node.CostSoFar) {
+                    node.CostSoFar = candidateCost;
+                    node.Parent = top.Cell;
+                    c.Open[static_cast<std::size_t>(node.Slot)].F =
+                        candidateCost + c.Open[static_cast<std::size_t>(node.Slot)].Estimate;
+                    SiftUp(c, static_cast<std::size_t>(node.Slot));
                 }
                 continue;
             }
             const std::int32_t estimate = EstimateTo(c, candidate.Column, candidate.Row);
-            c.OpenCost[cell] = candidateCost;
-            c.OpenParent[cell] = top.Cell;
+            node = {candidateCost, top.Cell, 0, generation};
             c.Open.push_back({candidateCost + estimate, estimate,
                               serialBase + static_cast<std::uint32_t>(k) + 1, cell});
             SiftUp(c, c.Open.size() - 1);
@@ -318,12 +335,11 @@ BLPathFinder::Outcome BLPathFinder::RunBatch(PathSearchContext& c) {
                 c.FoundCost = candidateCost;
                 c.Path.push_back({candidate.Column, candidate.Row});
                 for (std::int32_t at = top.Cell;;) {
-                    const PathNode& step = c.Nodes[at];
-                    c.Path.push_back({step.Column, step.Row});
-                    const std::int32_t up = step.ParentColumn + step.ParentRow * side;
-                    if (up == at)
+                    c.Path.push_back({at % side, at / side});
+                    const std::int32_t parent = c.Nodes[at].Parent;
+                    if (parent == at)
                         break;
-                    at = up;
+                    at = parent;
                 }
                 return Outcome::Found;
             }
