@@ -36,12 +36,18 @@ struct PathSearchContext {
         std::int32_t Slot;   // heap position, NotOpen or Closed
         std::uint32_t Generation;
     };
+    // The order packed in one number, least first: f, then the estimate,
+    // then the serial reversed (the node generated last first).
     struct OpenEntry {
-        std::int32_t F;
-        std::int32_t Estimate;
-        std::uint32_t Serial;
+        std::uint64_t Key;
         std::int32_t Cell;
     };
+    static constexpr int EstimateShift = 20; // serials stay below 2^20 (8 per expansion)
+    static constexpr int FShift = 37;        // estimates stay below 2^17 (int16 differences)
+    static std::uint64_t MakeKey(std::int32_t f, std::int32_t estimate, std::uint32_t serial) {
+        return static_cast<std::uint64_t>(f) << FShift |
+               static_cast<std::uint64_t>(estimate) << EstimateShift | (0xFFFFFu - serial);
+    }
     PathCell Start;
     PathCell Goal;
     std::vector<PathCell> Path; // goal first while collected

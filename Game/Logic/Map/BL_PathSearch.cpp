@@ -23,11 +23,7 @@ using OpenEntry = PathSearchContext::OpenEntry;
 
 // True when a is taken before b.
 inline bool Before(const OpenEntry& a, const OpenEntry& b) {
-    if (a.F != b.F)
-        return a.F < b.F;
-    if (a.Estimate != b.Estimate)
-        return a.Estimate < b.Estimate;
-    return a.Serial > b.Serial;
+    return a.Key < b.Key;
 }
 
 inline std::int32_t EstimateTo(const PathSearchContext& context, int column, int row) {
@@ -230,7 +226,7 @@ void BLPathFinder::StartSearch(PathSearchContext& context, PathCell start, PathC
     const std::int32_t cell = start.Column + start.Row * side;
     const std::int32_t estimate = EstimateTo(context, start.Column, start.Row);
     context.Nodes[cell] = {0, cell, 0, context.Generation};
-    context.Open.push_back({estimate, estimate, 0, cell});
+    context.Open.push_back({PathSearchContext::MakeKey(estimate, estimate, 0), cell});
 }
 
 BLPathFinder::Outcome BLPathFinder::RunBatch(PathSearchContext& c) {
@@ -320,16 +316,25 @@ BLPathFinder::Outcome BLPathFinder::RunBatch(PathSearchContext& c) {
                 if (candidateCost < node.CostSoFar) {
                     node.CostSoFar = candidateCost;
                     node.Parent = top.Cell;
-                    c.Open[static_cast<std::size_t>(node.Slot)].F =
-                        candidateCost + c.Open[static_cast<std::size_t>(node.Slot)].Estimate;
+                    // A new f; the estimate and the serial stay.
+                    std::uint64_t& key = c.Open[static_cast<std::size_t>(node.Slot)].Key;
+                    constexpr std::uint64_t low =
+                        (std::uint64_t{1} << PathSearchContext::FShift) - 1;
+                    const auto estimate =
+                        static_cast<std::int32_t>((key & low) >> PathSearchContext::EstimateShift);
+                    key = static_cast<std::uint64_t>(candidateCost + estimate)
+                              << PathSearchContext::FShift |
+                          (key & low);
                     SiftUp(c, static_cast<std::size_t>(node.Slot));
                 }
                 continue;
             }
             const std::int32_t estimate = EstimateTo(c, candidate.Column, candidate.Row);
             node = {candidateCost, top.Cell, 0, generation};
-            c.Open.push_back({candidateCost + estimate, estimate,
-                              serialBase + static_cast<std::uint32_t>(k) + 1, cell});
+            c.Open.push_back(
+                {PathSearchContext::MakeKey(candidateCost + estimate, estimate,
+                                            serialBase + static_cast<std::uint32_t>(k) + 1),
+                 cell});
             SiftUp(c, c.Open.size() - 1);
             if (candidate.Column == c.Goal.Column && candidate.Row == c.Goal.Row) {
                 c.FoundCost = candidateCost;
