@@ -105,7 +105,9 @@ public:
     virtual void MarkUnitsOnGrid(int) {}
     // The level's maps (walkable map, grids, obstacles) and the AI element.
     virtual void LoadFromScene(TXMLNode* node, bool fromSave);
-    virtual void SaveToScene(TXMLNode* root, bool /*asSave*/) { m_Element.WriteTo(root); }
+    // The AI element; into a save slot (m_sSaveSlotDir) also "passb.dat" and
+    // the entities image.
+    virtual void SaveToScene(TXMLNode* root, bool asSave);
     virtual void RelinkSquadsAfterLoad() { ++m_iRelinkCount; }
     // The nearest walkable point free of other units; here the point itself.
     virtual D3DXVECTOR3 GetWalkablePointWithColl(BLUnit*, const D3DXVECTOR3& point) {

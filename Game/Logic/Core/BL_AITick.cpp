@@ -176,3 +176,9 @@ void BLAI::LoadFromScene(TXMLNode* node, bool fromSave) {
     if (TXMLNode* number = node ? node->FindChild("m_nNewNumberGroup") : nullptr)
         m_nNewNumberGroup = number->GetAttributeInt("x", m_nNewNumberGroup);
 }
+
+void BLAI::SaveToScene(TXMLNode* root, bool asSave) {
+    m_Element.WriteTo(root);
+    if (asSave && !m_sSaveSlotDir.empty() && m_pWalkableMap->m_pGround)
+        m_pPathFinder->SavePassabilityMap(m_sSaveSlotDir);
+}

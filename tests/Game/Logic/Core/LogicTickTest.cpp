@@ -218,6 +218,24 @@ TEST_F(LogicTickTest, ContentLevelsLoadTheirMaps) {
     }
 }
 
+TEST_F(LogicTickTest, SavedGameKeepsTheGridsChangedInPlay) {
+    g_GameSettings.LevelDir = std::string(ORVANE_BINARY_DIR) + "/Media/Levels/level60/";
+    AI->LoadFromScene(nullptr, false);
+    AI->m_pPathFinder->MarkRect(100, 100, 101, 101, false); // a building went up
+    AI->m_sSaveSlotDir = Folders.Temp.Path + "/slot/";
+    std::filesystem::create_directories(AI->m_sSaveSlotDir);
+    AI->SaveToScene(nullptr, true);
+    EXPECT_EQ(std::filesystem::file_size(AI->m_sSaveSlotDir + "passb.dat"), 4u * 256 * 256);
+    BLAI loaded;
+    loaded.m_sSaveSlotDir = AI->m_sSaveSlotDir;
+    loaded.LoadFromScene(nullptr, true);
+    EXPECT_EQ(loaded.m_pPathFinder->Grid(0, 100, 101), 9);
+    EXPECT_FALSE(loaded.m_pPathFinder->IsCellPassable(100, 101, 0));
+    // Loaded from the level instead: the building is not there.
+    loaded.LoadFromScene(nullptr, false);
+    EXPECT_EQ(loaded.m_pPathFinder->Grid(0, 100, 101), 0);
+}
+
 TEST_F(LogicTickTest, HostileGroundImageStopsTheLevel) {
     const std::string folder = Folders.Temp.Path + "/copy/";
     std::filesystem::create_directories(folder);
