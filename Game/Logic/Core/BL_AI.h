@@ -83,6 +83,10 @@ public:
     // ---- Path requests (any thread queues; the worker or the frame loop answers) ----
     virtual void RequestPath(const D3DXVECTOR3& target, BLUnit* unit);
     virtual void CancelPathRequest(BLUnit* unit);
+    // Until the formation planner: asks a path to the point.
+    virtual void SendUnitToPoint(BLUnit* unit, const D3DXVECTOR3& target) {
+        RequestPath(target, unit);
+    }
     void ProcessPathRequest(BLUnit* unit, const D3DXVECTOR3& target);
     // Answers requests within the frame's budget; the number answered.
     virtual int ProcessPathRequests();

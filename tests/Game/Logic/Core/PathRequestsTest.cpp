@@ -103,6 +103,10 @@ TEST_F(PathRequestsTest, QueueRules) {
     ASSERT_EQ(b->m_Path.size(), 1u); // a free straight line needs no search
     EXPECT_EQ(b->m_Path[0].x, 100.0f);
     EXPECT_FALSE(b->IsPathRequested());
+    AI->SendUnitToPoint(b.get(), {120, 0, 100});
+    EXPECT_EQ(AI->IncomingRequestCount(), 1u);
+    EXPECT_EQ(AI->ProcessPathRequests(), 1);
+    EXPECT_EQ(b->m_Path.back().x, 120.0f);
     // Dying units' requests are dropped.
     a->m_iUnitState = US_Die;
     EXPECT_EQ(AI->ProcessPathRequests(), 0);
