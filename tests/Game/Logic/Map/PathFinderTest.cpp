@@ -158,6 +158,27 @@ TEST_F(PathFinderTest, SegmentTestAndWalkBack) {
     EXPECT_EQ(out, (PathCell{2, 3}));
 }
 
+// The segment test looks only near the line; it answers as the test of the
+// whole rectangle does, on long segments too.
+TEST_F(PathFinderTest, SegmentTestMatchesTheWholeRectangleTest) {
+    std::mt19937 random(99);
+    Grid grid(120);
+    for (int k = 0; k < 700; ++k)
+        grid.Map.SetGroundPixel(random() % 120, random() % 120, 0);
+    grid.Finder.BuildGrids();
+    int clear = 0;
+    for (int k = 0; k < 4000; ++k) {
+        const PathCell a{int(random() % 120), int(random() % 120)};
+        const PathCell b = k % 4 == 0 ? PathCell{a.Column, int(random() % 120)}
+                                      : PathCell{int(random() % 120), int(random() % 120)};
+        const bool expected = ReferenceSearch::SegmentClear(grid.Finder, a, b);
+        EXPECT_EQ(grid.Finder.IsSegmentClear(a, b), expected)
+            << a.Column << "," << a.Row << " " << b.Column << "," << b.Row;
+        clear += expected;
+    }
+    EXPECT_GT(clear, 100);
+}
+
 TEST_F(PathFinderTest, BudgetZeroSuspendsAndResumesToTheSamePath) {
     Grid grid(64);
     for (int j = 5; j < 60; ++j)
