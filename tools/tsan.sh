@@ -15,7 +15,7 @@ fi
 cmake --build "$BUILD" -j "${TSAN_JOBS:-$(nproc)}" ${TSAN_TARGETS:+--target $TSAN_TARGETS}
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS=1 \
        ALSOFT_DRIVERS=null MESA_SHADER_CACHE_DISABLE=true
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tools/tsan.supp ${TSAN_OPTIONS:-}"
 unset DISPLAY
 cd "$BUILD"
 ctest --output-on-failure -j "${TSAN_JOBS:-$(nproc)}" "$@"
