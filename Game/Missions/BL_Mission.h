@@ -12,6 +12,8 @@ public:
     virtual void Init() {}
     virtual void OnStart() {}
     virtual void OnClose() {}
+    // The mission's scripted update, every third logic tick.
+    virtual void Update() {}
     virtual void LoadState(TXMLNode* node) { m_Element.Keep(node); }
     virtual TXMLNode* SaveState(TXMLNode* parent) { return m_Element.WriteTo(parent); }
 

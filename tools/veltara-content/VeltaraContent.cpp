@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ContentImages.h"
+#include "ContentMaps.h"
 #include "ContentModels.h"
 #include "ContentText.h"
 #include "Rendering/Images/ZK_Image.h"
@@ -116,6 +117,32 @@ void MakeImages(Run& run) {
         run.Count(run.Out / "Media/GUI/prototype.pft");
 }
 
+void WriteTGA(Run& run, const std::string& relative, const VeltaraContent::Picture& picture) {
+    const fs::path target = run.Out / "Media" / relative;
+    fs::create_directories(target.parent_path());
+    // A TGA file holds blue, green, red, alpha.
+    std::vector<std::uint8_t> bgra(picture.Pixels);
+    for (std::size_t k = 0; k + 3 < bgra.size(); k += 4)
+        std::swap(bgra[k], bgra[k + 2]);
+    Zelkor::ZKImage writer;
+    if (!writer.SaveTGA(target.c_str(), false, bgra.data(), picture.Width, picture.Height))
+        run.Fail(target.string() + ": cannot be written");
+    else
+        run.Count(target);
+}
+
+// The path-finding images of the levels that have a scene.
+void MakeLevelMaps(Run& run) {
+    for (const char* level : {"mainmenu", "level60"}) {
+        const VeltaraContent::LevelMaps maps = VeltaraContent::WalkableLayout(256);
+        const std::string folder = std::string("Levels/") + level + "/";
+        WriteTGA(run, folder + "Passb.tga", maps.Ground);
+        WriteTGA(run, folder + "Passb_1.tga", maps.Wide);
+        WriteTGA(run, folder + "Passb_entities.tga", maps.Entities);
+        WriteTGA(run, folder + "Obstacles.tga", maps.Obstacles);
+    }
+}
+
 // One model per character of the unit templates, in "Media/CHR".
 void MakeUnitModels(Run& run) {
     const fs::path file = run.Source / "Units/template_units.xml";
@@ -174,6 +201,7 @@ int main(int argc, char** argv) {
     CopyTextFiles(run);
     MakeImages(run);
     MakeUnitModels(run);
+    MakeLevelMaps(run);
     if (run.Failed)
         return 1;
     std::printf("veltara-content: %d files, %ju bytes in %s\n", run.Files, run.Bytes,

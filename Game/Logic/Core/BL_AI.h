@@ -1,10 +1,15 @@
 // Stand-in: the logic core with the mission objects' lists it owns, the mission
 // timers, the squads, the damage table and the squad-size table. Its scene
-// element ("AI") is kept as loaded and written back unchanged.
+// element ("AI") is kept as loaded and written back unchanged. Its own so far:
+// the walkable map, path finder and obstacles it owns, and the path requests
+// with their queues, answered by the path worker or the frame loop
+// (BL_AIPath.cpp).
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,8 +24,11 @@
 #include "Logic/Core/BL_Group.h"
 #include "Logic/Core/BL_Squad.h"
 #include "Logic/Core/BL_Trigger.h"
+#include "Logic/Map/BL_PathFinder.h"
 
 class BLObject;
+class BLObstacles;
+class BLWalkableMap;
 class BLSpawnPoint;
 class BLUnit;
 class SECollisionPool;
@@ -32,6 +40,20 @@ struct BLMissionTimer {
     float m_fRemainedTime = 0.0f;
     bool m_bActive = false;
     void (*m_pHandler)() = nullptr;
+};
+
+// One unit's path request: its target and the state of its search.
+struct BLPathRequest {
+    BLUnit* Unit = nullptr;
+    D3DXVECTOR3 Target{0.0f, 0.0f, 0.0f};
+    PathSearchRecord Search;
+};
+
+// A point of a route on the ground (x, z).
+struct BLRoutePoint {
+    float X = 0.0f;
+    float Z = 0.0f;
+    bool operator==(const BLRoutePoint&) const = default;
 };
 
 class BLAI : public BLSingleton {
@@ -49,13 +71,47 @@ public:
 
     BLAI();
     ~BLAI() override;
-    virtual void Update() {}
-    virtual void DetachUnit(BLUnit*) {}
-    virtual void ProcessPathRequests() {}
+    // The logic tick, once per game frame.
+    virtual void Update();
+    void StartMissionTimer(const std::string& name, float seconds);
+    void SetMissionTimerFunction(const std::string& name, void (*handler)());
+    // The debug colours' defaults, then "AISettings.xml" of the level folder.
+    void LoadAISettings();
+    // So far: cancels the unit's path requests (waiting for a search of it
+    // under way) before the unit is deleted.
+    virtual void DetachUnit(BLUnit* unit);
+    // ---- Path requests (any thread queues; the worker or the frame loop answers) ----
+    virtual void RequestPath(const D3DXVECTOR3& target, BLUnit* unit);
+    virtual void CancelPathRequest(BLUnit* unit);
+    // Until the formation planner: asks a path to the point.
+    virtual void SendUnitToPoint(BLUnit* unit, const D3DXVECTOR3& target) {
+        RequestPath(target, unit);
+    }
+    void ProcessPathRequest(BLUnit* unit, const D3DXVECTOR3& target);
+    // Answers requests within the frame's budget; the number answered.
+    virtual int ProcessPathRequests();
+    bool HasPathRequests();
+    // One step of one request's search; true when the request is finished.
+    virtual bool FindPath(BLUnit* unit, D3DXVECTOR3& target, double& elapsed,
+                          PathSearchRecord& search);
+    // A synchronous search between two ground points, as route points.
+    bool FindPathCore(std::vector<BLRoutePoint>& out, BLRoutePoint from, BLRoutePoint to,
+                      int layer);
+    // Drops route points a straight passable segment can skip.
+    void BuildWorldPath(const std::vector<BLRoutePoint>& points, std::vector<D3DXVECTOR3>& out,
+                        int unitKind);
+    // The cells a segment between two ground points crosses, in order.
+    void SegmentCells(BLRoutePoint from, BLRoutePoint to, std::vector<PathCell>& cells) const;
+    D3DXVECTOR3 CellToWorld(const PathCell& cell) const;
+    std::size_t ActiveRequestCount();
+    std::size_t IncomingRequestCount();
     virtual void UpdateSquads() {}
     virtual void MarkUnitsOnGrid(int) {}
-    virtual void LoadFromScene(TXMLNode* node, bool /*fromSave*/) { m_Element.Keep(node); }
-    virtual void SaveToScene(TXMLNode* root, bool /*asSave*/) { m_Element.WriteTo(root); }
+    // The level's maps (walkable map, grids, obstacles) and the AI element.
+    virtual void LoadFromScene(TXMLNode* node, bool fromSave);
+    // The AI element; into a save slot (m_sSaveSlotDir) also "passb.dat" and
+    // the entities image.
+    virtual void SaveToScene(TXMLNode* root, bool asSave);
     virtual void RelinkSquadsAfterLoad() { ++m_iRelinkCount; }
     // The nearest walkable point free of other units; here the point itself.
     virtual D3DXVECTOR3 GetWalkablePointWithColl(BLUnit*, const D3DXVECTOR3& point) {
@@ -65,6 +121,43 @@ public:
     virtual bool FindFreePlaceNear(BLUnit*, const D3DXVECTOR3&, float) { return false; }
     virtual void RunUnitInEchelonIfPossible(BLUnit*) {}
 
+    std::unique_ptr<BLPathFinder> m_pPathFinder;
+    std::unique_ptr<BLWalkableMap> m_pWalkableMap;
+    std::unique_ptr<BLObstacles> m_pObstacles;
+    std::list<BLPathRequest> m_IncomingRequests;
+    std::list<BLPathRequest> m_ActiveRequests;
+    // Lock order: request lock, then incoming lock; request lock, then squad lock.
+    std::recursive_mutex m_RequestLock;
+    std::recursive_mutex m_IncomingLock;
+    std::recursive_mutex m_SquadLock;
+    static constexpr int FrameCounterWrap = 1000000;
+    enum DebugColor {
+        WalkableMapColor,
+        UnitOnWalkableMapColor,
+        ObstacleColor,
+        ObstacleInfinityColor,
+        ObstacleCoverColor,
+        UnitAttackRadiusNearColor,
+        UnitAttackRadiusFarColor,
+        UnitSightRangeColor,
+        UnitRadiusColor,
+        UnitParametersColor,
+        EditorColor,
+        DebugColorCount
+    };
+    std::uint32_t m_DebugColors[DebugColorCount] = {};
+    float m_fCellDiagonal = 0.0f;
+    float m_fMeanCellSize = 0.0f;
+    // The save slot whose "passb.dat" a saved game's load reads.
+    std::string m_sSaveSlotDir;
+    // Whether a blocking one-time sound plays (timers and the scripted update
+    // wait for it); null: none.
+    bool (*m_pBlockingSoundPlaying)() = nullptr;
+    // The terrain's world extent along x and z; null: the grid's side times
+    // the unit model's path cell width.
+    void (*m_pTerrainExtent)(float& x, float& z) = nullptr;
+    // The terrain height under a ground point for built paths; null: 0.
+    float (*m_pHeightAt)(float x, float z) = nullptr;
     SECollisionPool* m_pCollisionPool = nullptr;
     // The trigger and spawn-point marker objects (scene objects of the logic core).
     BLObject* m_pTriggerMarker = nullptr;

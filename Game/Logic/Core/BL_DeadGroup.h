@@ -13,6 +13,7 @@ public:
         m_bLevelWatcher = true;
     }
     TXMLNode* Save(TXMLNode* parent) override { return m_Element.WriteTo(parent); }
+    virtual void Evaluate() {}
 
     TXMLKeptElement m_Element;
     bool m_bLevelWatcher = false;

@@ -8,6 +8,7 @@ class BLEvent : public BLBaseObject {
 public:
     void Load(TXMLNode* node) override { m_Element.Keep(node); }
     TXMLNode* Save(TXMLNode* parent) override { return m_Element.WriteTo(parent); }
+    virtual void Evaluate() {}
 
     TXMLKeptElement m_Element;
 };

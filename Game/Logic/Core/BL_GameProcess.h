@@ -1,4 +1,4 @@
-// Stand-in: the game process with its two players, local player, path worker,
+// Stand-in: the game process with its two players, local player, the path worker,
 // game-over flag and ambient pause. Its "MissionOptions" element is kept as
 // loaded and written back unchanged.
 #pragma once
@@ -8,14 +8,22 @@
 #include "App/Base/BL_Singleton.h"
 #include "App/Data/TXMLDoc.h"
 #include "Logic/Core/BL_Player.h"
-
-class BLProcessWorker;
+#include "Logic/Core/BL_ProcessWorker.h"
 
 class BLGameProcess : public BLSingleton {
 public:
-    BLGameProcess() { Attach(s_pInstance, this); }
-    ~BLGameProcess() override { Detach(s_pInstance, this); }
+    // The path worker record lives as long as the game process.
+    BLGameProcess() : m_OwnWorker(std::make_unique<BLProcessWorker>()) {
+        m_pWorker = m_OwnWorker.get();
+        Attach(s_pInstance, this);
+    }
+    ~BLGameProcess() override {
+        m_OwnWorker.reset(); // ends its thread
+        Detach(s_pInstance, this);
+    }
     virtual void UpdatePlayersOrders() {}
+    virtual void UpdatePlayers() {}
+    virtual void UpdateEconomy() {}
     virtual void UpdateAmbientSound() {}
     virtual void Load(TXMLNode* node) { m_Element.Keep(node); }
     virtual void LoadState(TXMLNode* node) { m_Element.Keep(node); }
@@ -38,8 +46,9 @@ public:
     }
 
     BLPlayer* m_pLocalPlayer = nullptr;
-    BLProcessWorker* m_pWorker = nullptr;
-    int m_iWaitCounter = 0; // the logic waits while above 0
+    std::unique_ptr<BLProcessWorker> m_OwnWorker;
+    BLProcessWorker* m_pWorker = nullptr; // the worker in use (tests put another)
+    int m_iWaitCounter = 0;               // the logic waits while above 0
     bool m_bGameOver = false;
     int m_iLocalSide = -1;
     float m_fAmbientPause = 20.0f;

@@ -19,6 +19,8 @@ public:
         return parent ? parent->AddChild("Player") : nullptr;
     }
     virtual void RecountUnits() {}
+    // Whether a computer brain runs this player (none yet).
+    virtual bool HasEnabledComputerBrain() const { return false; }
     virtual void UpdateUnitClassAvailability(BLUnit* /*building*/) {}
     virtual void AddFoodUsage(int food) { m_iFoodUsage += food; }
     virtual void RemoveFoodUsage(int food) { m_iFoodUsage -= food; }

@@ -291,6 +291,11 @@ public:
     float m_fStartDelay = 0.0f;  // seconds
     float m_fAttackPause = 0.0f; // seconds
     bool m_bPathRequested = false;
+    // The path the logic core built (world points) and the two flags that
+    // make the movement start on a new path.
+    std::vector<D3DXVECTOR3> m_Path;
+    bool m_bPathStepFirst = false;
+    bool m_bPathStepSecond = false;
     bool m_bPushRequest = false;
     bool m_bPlaced = false;
     bool m_bAlive = true;

@@ -22,6 +22,7 @@
 #include "Game/App/UserFolders.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_UpgradeManager.h"
+#include "Logic/Map/BL_WalkableMap.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "World/Environment/BL_Fog.h"
 #include "World/Environment/BL_Sky.h"
@@ -58,6 +59,21 @@ protected:
         fs::copy(fixtures + "/every", Root + "/Media/Levels/every", fs::copy_options::recursive);
         fs::copy(fixtures + "/ParticleSystems", Root + "/Media/ParticleSystems",
                  fs::copy_options::recursive);
+        // A level needs its walkable map: the generated tree's images, or an
+        // open 16 x 16 ground for a test-made level.
+        for (const fs::directory_entry& level : fs::directory_iterator(Root + "/Media/Levels")) {
+            const std::string made = std::string(ORVANE_BINARY_DIR) + "/Media/Levels/" +
+                                     level.path().filename().string() + "/";
+            if (fs::exists(made + "Passb.tga")) {
+                for (const char* image :
+                     {"Passb.tga", "Passb_1.tga", "Passb_entities.tga", "Obstacles.tga"})
+                    fs::copy_file(made + image, level.path() / image,
+                                  fs::copy_options::skip_existing);
+            } else if (!fs::exists(level.path() / "Passb.tga")) {
+                const std::vector<std::uint32_t> open(16 * 16, BLWalkableMap::PixelOpen);
+                BLWalkableMap::SaveLayer((level.path() / "Passb.tga").c_str(), open.data(), 16, 16);
+            }
+        }
         g_GameSettings.RootDir = Root + "/";
         std::memcpy(SavedDamage, BLAI::DamageTable, sizeof SavedDamage);
         FatalTexts().clear();

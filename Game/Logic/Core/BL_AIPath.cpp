@@ -1,0 +1,348 @@
+// The logic core's path requests: the incoming and active queues, the
+// answering walk within the frame's budget, one request's search turned into
+// a unit's world path, and the synchronous searches between two points.
+#include <algorithm>
+#include <cmath>
+
+#include "App/Shell/BL_GameSettings.h"
+#include "App/Support/BL_Util.h"
+#include "App/Support/Logger.h"
+#include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_GameProcess.h"
+#include "Logic/Core/BL_Player.h"
+#include "Logic/Core/BL_ProcessWorker.h"
+#include "Logic/Map/BL_WalkableMap.h"
+#include "Units/Model/BL_Unit.h"
+#include "World/Objects/BL_ChrEntity.h"
+
+namespace {
+
+BLProcessWorker* Worker() {
+    BLProcessWorker* worker = g_pBLGameProcess ? g_pBLGameProcess->m_pWorker : nullptr;
+    return worker && worker->HasThread() ? worker : nullptr;
+}
+
+void MakeFresh(BLPathFinder& finder, PathSearchRecord& search) {
+    if (search.Context)
+        finder.ReleaseSearchContext(search.Context);
+    search = PathSearchRecord{};
+}
+
+} // namespace
+
+void BLAI::RequestPath(const D3DXVECTOR3& target, BLUnit* unit) {
+    if (!unit)
+        return;
+    {
+        std::lock_guard incoming(m_IncomingLock);
+        m_IncomingRequests.push_back({unit, target, {}});
+    }
+    if (BLProcessWorker* worker = Worker())
+        worker->Wake();
+}
+
+void BLAI::CancelPathRequest(BLUnit* unit) {
+    if (!unit)
+        return;
+    {
+        std::lock_guard incoming(m_IncomingLock);
+        m_IncomingRequests.remove_if([unit](const BLPathRequest& r) { return r.Unit == unit; });
+    }
+    // Held by an answering walk while it runs: a search of this unit under
+    // way ends before the request goes.
+    std::lock_guard requests(m_RequestLock);
+    for (auto it = m_ActiveRequests.begin(); it != m_ActiveRequests.end();) {
+        if (it->Unit == unit) {
+            MakeFresh(*m_pPathFinder, it->Search);
+            it = m_ActiveRequests.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    unit->SetPathRequested(false);
+}
+
+void BLAI::DetachUnit(BLUnit* unit) {
+    CancelPathRequest(unit);
+}
+
+void BLAI::ProcessPathRequest(BLUnit* unit, const D3DXVECTOR3& target) {
+    unit->SetPathRequested(true);
+    std::lock_guard requests(m_RequestLock);
+    for (BLPathRequest& request : m_ActiveRequests)
+        if (request.Unit == unit) {
+            request.Target = target;
+            MakeFresh(*m_pPathFinder, request.Search);
+            return;
+        }
+    m_ActiveRequests.push_back({unit, target, {}});
+}
+
+bool BLAI::HasPathRequests() {
+    {
+        std::lock_guard incoming(m_IncomingLock);
+        if (!m_IncomingRequests.empty())
+            return true;
+    }
+    std::lock_guard requests(m_RequestLock);
+    return !m_ActiveRequests.empty();
+}
+
+std::size_t BLAI::ActiveRequestCount() {
+    std::lock_guard requests(m_RequestLock);
+    return m_ActiveRequests.size();
+}
+
+std::size_t BLAI::IncomingRequestCount() {
+    std::lock_guard incoming(m_IncomingLock);
+    return m_IncomingRequests.size();
+}
+
+int BLAI::ProcessPathRequests() {
+    std::unique_lock requests(m_RequestLock);
+    {
+        std::lock_guard incoming(m_IncomingLock);
+        for (const BLPathRequest& request : m_IncomingRequests)
+            ProcessPathRequest(request.Unit, request.Target);
+        m_IncomingRequests.clear();
+    }
+    if (m_ActiveRequests.empty())
+        return 0;
+    // Let a waiting cancel run.
+    requests.unlock();
+    requests.lock();
+    for (auto it = m_ActiveRequests.begin(); it != m_ActiveRequests.end();) {
+        if (it->Unit->m_iUnitState == US_Die || it->Unit->m_bMarkedForDeletion) {
+            MakeFresh(*m_pPathFinder, it->Search);
+            it = m_ActiveRequests.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    requests.unlock();
+    requests.lock();
+    int answered = 0;
+    double total = 0.0;
+    const double budget = g_GameSettings.e_PathFindingOneFrameTime;
+    for (auto it = m_ActiveRequests.begin(); it != m_ActiveRequests.end() && budget > total;) {
+        BLUnit* unit = it->Unit;
+        if (unit->m_fAttackPause > 0.0f && unit->m_iUnitState == US_Move) {
+            ++it;
+            continue;
+        }
+        double elapsed = 0.0;
+        if (FindPath(unit, it->Target, elapsed, it->Search)) {
+            total += elapsed;
+            ++answered;
+            it = m_ActiveRequests.erase(it);
+            continue;
+        }
+        total += elapsed;
+        // Suspended: to the back, so one long search does not starve the others.
+        m_ActiveRequests.splice(m_ActiveRequests.end(), m_ActiveRequests, it);
+        break;
+    }
+    return answered;
+}
+
+D3DXVECTOR3 BLAI::CellToWorld(const PathCell& cell) const {
+    const BLPathFinder& f = *m_pPathFinder;
+    return {(static_cast<float>(cell.Column) + 0.5f) * f.m_fCellSizeX, 0.0f,
+            (static_cast<float>(cell.Row) + 0.5f) * f.m_fCellSizeZ};
+}
+
+// Every cell the segment passes through, from the first point's cell to the
+// last's (a grid traversal; a segment through a corner takes both sides).
+void BLAI::SegmentCells(BLRoutePoint from, BLRoutePoint to, std::vector<PathCell>& cells) const {
+    cells.clear();
+    const float sx = m_pPathFinder->m_fCellSizeX;
+    const float sz = m_pPathFinder->m_fCellSizeZ;
+    if (!(sx > 0.0f) || !(sz > 0.0f) || !std::isfinite(from.X) || !std::isfinite(from.Z) ||
+        !std::isfinite(to.X) || !std::isfinite(to.Z))
+        return;
+    const double x0 = from.X / sx, z0 = from.Z / sz, x1 = to.X / sx, z1 = to.Z / sz;
+    int i = static_cast<int>(x0), j = static_cast<int>(z0);
+    const int iEnd = static_cast<int>(x1), jEnd = static_cast<int>(z1);
+    const double dx = x1 - x0, dz = z1 - z0;
+    const int stepI = dx > 0 ? 1 : -1, stepJ = dz > 0 ? 1 : -1;
+    const auto boundary = [](double p, int step) {
+        return step > 0 ? std::floor(p) + 1.0 - p : p - std::floor(p);
+    };
+    double tMaxI = dx != 0 ? boundary(x0, stepI) / std::fabs(dx) : INFINITY;
+    double tMaxJ = dz != 0 ? boundary(z0, stepJ) / std::fabs(dz) : INFINITY;
+    const double tDeltaI = dx != 0 ? 1.0 / std::fabs(dx) : INFINITY;
+    const double tDeltaJ = dz != 0 ? 1.0 / std::fabs(dz) : INFINITY;
+    const std::size_t limit = static_cast<std::size_t>(std::abs(iEnd - i) + std::abs(jEnd - j)) + 2;
+    cells.push_back({i, j});
+    while ((i != iEnd || j != jEnd) && cells.size() <= limit) {
+        if (tMaxI < tMaxJ) {
+            i += stepI;
+            tMaxI += tDeltaI;
+        } else {
+            j += stepJ;
+            tMaxJ += tDeltaJ;
+        }
+        cells.push_back({i, j});
+    }
+}
+
+bool BLAI::FindPathCore(std::vector<BLRoutePoint>& out, BLRoutePoint from, BLRoutePoint to,
+                        int layer) {
+    BLPathFinder& f = *m_pPathFinder;
+    if (!(f.m_fCellSizeX > 0.0f) || !(f.m_fCellSizeZ > 0.0f))
+        return false;
+    const PathCell start{static_cast<int>(from.X / f.m_fCellSizeX),
+                         static_cast<int>(from.Z / f.m_fCellSizeZ)};
+    const PathCell goal{static_cast<int>(to.X / f.m_fCellSizeX),
+                        static_cast<int>(to.Z / f.m_fCellSizeZ)};
+    PathSearchRecord search;
+    std::vector<PathCell> cells;
+    PathCell end;
+    double elapsed = 0.0;
+    const int result = f.FindPathAStar(layer, cells, end, elapsed, search, 0.3f, start.Column,
+                                       start.Row, goal.Column, goal.Row);
+    if (result == 2) {
+        BL_Util::GetPathLog().Warning("BLAI.cpp::FindPath path from point [%d,%d] to point "
+                                      "[%d,%d]can't be found for in .3f seconds",
+                                      start.Column, start.Row, goal.Column, goal.Row);
+        out.push_back(to);
+        MakeFresh(f, search);
+        return false;
+    }
+    std::vector<BLRoutePoint> points;
+    for (const PathCell& cell : cells) {
+        const D3DXVECTOR3 p = CellToWorld(cell);
+        points.push_back({p.x, p.z});
+    }
+    if (points.empty() || !(points.front() == from))
+        points.insert(points.begin(), from);
+    if (!(points.back() == to) && !(to == from))
+        points.push_back(to);
+    out.insert(out.end(), points.begin(), points.end());
+    MakeFresh(f, search);
+    return true;
+}
+
+void BLAI::BuildWorldPath(const std::vector<BLRoutePoint>& points, std::vector<D3DXVECTOR3>& out,
+                          int unitKind) {
+    const auto withHeight = [this](const BLRoutePoint& p) {
+        return D3DXVECTOR3{p.X, m_pHeightAt ? m_pHeightAt(p.X, p.Z) : 0.0f, p.Z};
+    };
+    if (points.empty())
+        return;
+    if (points.size() == 1) {
+        out.push_back(withHeight(points[0]));
+        return;
+    }
+    std::size_t anchor = 0;
+    std::size_t probe = 1;
+    std::vector<PathCell> cells;
+    while (probe < points.size()) {
+        SegmentCells(points[anchor], points[probe], cells);
+        if (m_pPathFinder->IsPathPassable(cells, unitKind, true)) {
+            if (probe == points.size() - 1)
+                out.push_back(withHeight(points[probe]));
+            ++probe;
+            continue;
+        }
+        // The point before the probe, or the probe itself right after the anchor.
+        const std::size_t keep = probe - 1 == anchor ? probe : probe - 1;
+        out.push_back(withHeight(points[keep]));
+        anchor = keep;
+        probe = keep + 1;
+    }
+}
+
+bool BLAI::FindPath(BLUnit* unit, D3DXVECTOR3& target, double& elapsed, PathSearchRecord& search) {
+    elapsed = 0.0;
+    if (!unit->m_pModel || !unit->m_pModel->m_bMovable)
+        return true;
+    BLPathFinder& f = *m_pPathFinder;
+    if (!(f.m_fCellSizeX > 0.0f) || !(f.m_fCellSizeZ > 0.0f))
+        return true;
+    const D3DXVECTOR3 position = unit->GetPosition();
+    const PathCell start{static_cast<int>(position.x / f.m_fCellSizeX),
+                         static_cast<int>(position.z / f.m_fCellSizeZ)};
+    const PathCell goal{static_cast<int>(target.x / f.m_fCellSizeX),
+                        static_cast<int>(target.z / f.m_fCellSizeZ)};
+    unit->m_Path.clear();
+    const auto finish = [unit]() {
+        unit->SetPathRequested(false);
+        unit->m_bHold = false;
+    };
+    if (search.Idle) {
+        if (unit->m_bWalkAnywhere) {
+            unit->m_Path.push_back(target);
+            if (unit->m_fTurnRadius == 0.0f)
+                unit->m_bPathStepFirst = true;
+            unit->m_bPathStepSecond = true;
+            finish();
+            return true;
+        }
+        std::vector<PathCell> cells;
+        SegmentCells({position.x, position.z}, {target.x, target.z}, cells);
+        if (!cells.empty() && f.IsPathPassable(cells, unit->m_iUnitKind, true)) {
+            unit->m_Path.push_back(target);
+            unit->m_bPathStepFirst = unit->m_bPathStepSecond = true;
+            unit->m_fAttackPause = 0.0f;
+            finish();
+            return true;
+        }
+    }
+    const int layer =
+        m_pWalkableMap->HasWideLayer() && unit->m_bFootprintEnabled && unit->m_iFootprintRadius > 0
+            ? 1
+            : 0;
+    std::vector<PathCell> cells;
+    PathCell end;
+    const int result = f.FindPathAStar(layer, cells, end, elapsed, search,
+                                       g_GameSettings.e_PathFindingOneFrameTime, start.Column,
+                                       start.Row, goal.Column, goal.Row);
+    if (search.Idle) {
+        finish();
+        MakeFresh(f, search);
+        if (result <= 1 && cells.empty()) {
+            BL_Util::GetPathLog().Warning(
+                "Unit with id %s cant't find path from point ij = %u,%u to point ij=%u,%u",
+                unit->GetIdString().c_str(), static_cast<unsigned>(start.Column),
+                static_cast<unsigned>(start.Row), static_cast<unsigned>(goal.Column),
+                static_cast<unsigned>(goal.Row));
+            unit->PlaceOnWalkableMap(true, false);
+            return true;
+        }
+    } else if (search.SecondsSpent > 2.0f) {
+        MakeFresh(f, search);
+        BL_Util::GetPathLog().Error("Path search time elapsed, unit with id %s of class %s stopped",
+                                    unit->GetIdString().c_str(), unit->GetTypeName());
+        finish();
+        unit->PlaceOnWalkableMap(true, false);
+        if (unit->m_pPlayer && unit->m_pPlayer->HasEnabledComputerBrain())
+            unit->SetDead(1);
+        return true;
+    }
+    if (result == 0)
+        target = CellToWorld(end);
+    if (!search.Idle)
+        cells.clear();
+    if (cells.empty())
+        return search.Idle != 0;
+    std::vector<BLRoutePoint> points;
+    for (const PathCell& cell : cells) {
+        const D3DXVECTOR3 p = CellToWorld(cell);
+        points.push_back({p.x, p.z});
+    }
+    const BLRoutePoint from{position.x, position.z};
+    const BLRoutePoint to{target.x, target.z};
+    if (!(points.front() == from))
+        points.insert(points.begin(), from);
+    if (!(points.back() == to))
+        points.push_back(to);
+    points.front() = from;
+    points.back() = to;
+    BuildWorldPath(points, unit->m_Path, unit->m_iUnitKind);
+    if (!unit->m_Path.empty()) {
+        unit->m_bPathStepFirst = unit->m_bPathStepSecond = true;
+        unit->m_fAttackPause = 0.0f;
+    }
+    return search.Idle != 0;
+}

@@ -1,0 +1,169 @@
+// The path finder: the two 16-bit passability grids and the unit-mark grids
+// built from the walkable map (BL_WalkableMap.h), "passb.dat" in a save slot,
+// and the time-sliced A* search over them (BL_PathSearch.cpp) with its pool of
+// reusable search contexts. The logic core owns the one instance.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "D3DX/Math/D3DX9Math.h"
+
+class BLWalkableMap;
+
+struct PathCell {
+    std::int32_t Column = 0;
+    std::int32_t Row = 0;
+    bool operator==(const PathCell&) const = default;
+};
+
+// The working set of one search, reused across searches. The node table
+// holds one record per cell of the grid (its side is the grid's N), valid
+// for the search whose generation it carries, so a new search clears nothing.
+// The open list is a four-way heap ordered by (least f, least estimate,
+// generated last); a node improved in place keeps its generation number, so
+// the order is exactly that of an unsorted list searched for its least node
+// under the same rule.
+struct PathSearchContext {
+    static constexpr std::int32_t NotOpen = -1;
+    static constexpr std::int32_t Closed = -2;
+    struct Node {
+        std::int32_t CostSoFar;
+        std::int32_t Parent; // cell index; the start is its own parent
+        std::int32_t Slot;   // heap position, NotOpen or Closed
+        std::uint32_t Generation;
+    };
+    // The order packed in one number, least first: f, then the estimate,
+    // then the serial reversed (the node generated last first).
+    struct OpenEntry {
+        std::uint64_t Key;
+        std::int32_t Cell;
+    };
+    static constexpr int EstimateShift = 20; // serials stay below 2^20 (8 per expansion)
+    static constexpr int FShift = 37;        // estimates stay below 2^17 (int16 differences)
+    static std::uint64_t MakeKey(std::int32_t f, std::int32_t estimate, std::uint32_t serial) {
+        return static_cast<std::uint64_t>(f) << FShift |
+               static_cast<std::uint64_t>(estimate) << EstimateShift | (0xFFFFFu - serial);
+    }
+    PathCell Start;
+    PathCell Goal;
+    std::vector<PathCell> Path; // goal first while collected
+    std::vector<OpenEntry> Open;
+    std::vector<Node> Nodes;
+    std::int32_t Side = 0;
+    std::uint32_t Generation = 0;
+    std::int32_t Expanded = 0;
+    std::uint32_t Serial = 0;
+    std::int32_t FoundCost = -1; // cost so far of the goal when met
+    std::int16_t GoalColumn = 0;
+    std::int16_t GoalRow = 0;
+    std::mutex Lock;
+};
+
+struct PathSearchRecord {
+    PathSearchContext* Context = nullptr;
+    float SecondsSpent = 0.0f;
+    std::uint8_t Idle = 1;
+};
+
+class BLPathFinder {
+public:
+    static constexpr std::uint16_t Passable = 0;
+    static constexpr std::uint16_t Blocked = 9;
+    static constexpr int BatchExpansions = 50;
+    using Clock = double (*)();
+
+    BLPathFinder();
+    virtual ~BLPathFinder();
+    BLPathFinder(const BLPathFinder&) = delete;
+    BLPathFinder& operator=(const BLPathFinder&) = delete;
+
+    // ---- Grids (from the walkable map) ----
+    void AttachMap(BLWalkableMap* map);
+    // Copies size and cell sizes from the map and builds grids 0 and 1 from its layers.
+    void BuildGrids();
+    void PrepareMarkGrids();
+    // "passb.dat" in the slot folder; missing or of the wrong length: logged,
+    // grids rebuilt. Then the slot's entities image replaces the level's.
+    void LoadPassabilityMap(const std::string& slotFolder);
+    void SavePassabilityMap(const std::string& slotFolder);
+
+    bool IsCellPassable(int row, int column, int layer) const;
+    bool IsPointPassable(const D3DXVECTOR3& point, int layer) const;
+    int GetCellState(int column, int row) const;
+    // The cell check for a unit of the given kind (1 infantry needs no margin,
+    // 2 wide units use layer 1).
+    bool IsCellOkForUnit(const PathCell& cell, int unitKind, bool testMarks) const;
+    bool IsPathPassable(const std::vector<PathCell>& cells, int unitKind, bool testMarks) const;
+
+    void MarkRect(int column1, int row1, int column2, int row2, bool free);
+    void ClearMarks();
+    void MarkSearchRect(int column1, int row1, int column2, int row2, bool unmark);
+    void ClearStandingMarks();
+    void MarkStandingRect(int column1, int row1, int column2, int row2);
+
+    std::uint16_t Grid(int layer, int column, int row) const {
+        return m_Grids[layer][static_cast<std::size_t>(column + row * m_iWidth)];
+    }
+    std::uint16_t SearchMark(int column, int row) const {
+        return m_SearchMarks[static_cast<std::size_t>(column + row * m_iWidth)];
+    }
+    std::uint16_t StandingMark(int column, int row) const {
+        return m_StandingMarks[static_cast<std::size_t>(column + row * m_iWidth)];
+    }
+    // True outside the grid too.
+    bool IsSearchMarked(int column, int row) const {
+        if (column < 0 || row < 0 || column >= m_iWidth || row >= m_iHeight)
+            return true;
+        return !m_SearchMarks.empty() && SearchMark(column, row) != 0;
+    }
+    bool HasWideGrid() const { return !m_Grids[1].empty(); }
+
+    // ---- Search ----
+    // 1 finished, 0 finished after moving the goal (or nothing to search), 2 suspended.
+    int FindPathAStar(int layer, std::vector<PathCell>& path, PathCell& endCell, double& elapsed,
+                      PathSearchRecord& record, float budget, int startColumn, int startRow,
+                      int goalColumn, int goalRow);
+    PathSearchContext* AcquireSearchContext();
+    void ReleaseSearchContext(PathSearchContext* context);
+    bool SameCellState(int c1, int r1, int c2, int r2) const;
+    void WalkBackToPassableCell(int layer, PathCell& out, PathCell towards, PathCell from);
+    bool IsSegmentClear(PathCell a, PathCell b) const;
+    // The path clock (seconds); tests inject a fake one. Null restores the real one.
+    static void SetClock(Clock clock);
+    static double Now();
+    std::size_t PoolSize() const;
+
+    std::int32_t m_iWidth = 0;
+    std::int32_t m_iHeight = 0;
+    float m_fCellSizeX = 0.0f;
+    float m_fCellSizeZ = 0.0f;
+    std::int32_t m_iCurrentLayer = 0;
+    const std::uint32_t* m_pCurrentEntities = nullptr;
+    // The last finished search's expanded nodes and goal cost (-1: goal not
+    // met), for the benchmark and the tests.
+    std::int32_t m_iLastExpanded = 0;
+    std::int32_t m_iLastPathCost = -1;
+
+    static inline BLPathFinder* Instance = nullptr;
+
+private:
+    enum class Outcome { More, Found, Empty };
+    Outcome RunBatch(PathSearchContext& context);
+    void StartSearch(PathSearchContext& context, PathCell start, PathCell goal);
+    void Straighten(std::vector<PathCell>& cells) const;
+    std::uint16_t CellFromLayers(int column, int row, int layer) const;
+    void FetchEntities();
+
+    BLWalkableMap* m_pMap = nullptr;
+    std::vector<std::uint16_t> m_Grids[2];
+    std::vector<std::uint16_t> m_SearchMarks;
+    std::vector<std::uint16_t> m_StandingMarks;
+    std::vector<std::pair<PathSearchContext*, std::uint8_t>> m_Pool;
+    mutable std::mutex m_PoolLock;
+    // Every search call holds it: the per-call fields above are shared.
+    std::recursive_mutex m_SearchLock;
+};

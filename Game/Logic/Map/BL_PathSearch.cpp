@@ -1,0 +1,438 @@
+// The A* search of the path finder: time-sliced in batches of 50 expansions,
+// suspended in a reusable context when its budget is spent, its path
+// straightened by clear segments. The open list is a four-way heap with a fixed
+// tie rule (least f, then least estimate, then the node generated last).
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+
+#include "Logic/Map/BL_PathFinder.h"
+#include "Logic/Map/BL_WalkableMap.h"
+
+namespace {
+
+std::atomic<BLPathFinder::Clock> g_Clock{nullptr};
+
+double SteadySeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+using OpenEntry = PathSearchContext::OpenEntry;
+
+// True when a is taken before b.
+inline bool Before(const OpenEntry& a, const OpenEntry& b) {
+    return a.Key < b.Key;
+}
+
+inline std::int32_t EstimateTo(const PathSearchContext& context, int column, int row) {
+    const int dx = static_cast<std::int16_t>(context.GoalColumn - column);
+    const int dy = static_cast<std::int16_t>(context.GoalRow - row);
+    return static_cast<std::int32_t>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
+}
+
+// The open list is a four-way heap: half the depth of a binary one, and the
+// four children of a node lie side by side in memory.
+void SiftUp(PathSearchContext& c, std::size_t at) {
+    const OpenEntry entry = c.Open[at];
+    while (at > 0) {
+        const std::size_t parent = (at - 1) / 4;
+        if (!Before(entry, c.Open[parent]))
+            break;
+        c.Open[at] = c.Open[parent];
+        c.Nodes[c.Open[at].Cell].Slot = static_cast<std::int32_t>(at);
+        at = parent;
+    }
+    c.Open[at] = entry;
+    c.Nodes[entry.Cell].Slot = static_cast<std::int32_t>(at);
+}
+
+void SiftDown(PathSearchContext& c, std::size_t at) {
+    const std::size_t size = c.Open.size();
+    const OpenEntry entry = c.Open[at];
+    for (;;) {
+        const std::size_t first = 4 * at + 1;
+        if (first >= size)
+            break;
+        std::size_t best = first;
+        const std::size_t last = std::min(first + 4, size);
+        for (std::size_t child = first + 1; child < last; ++child)
+            if (Before(c.Open[child], c.Open[best]))
+                best = child;
+        if (!Before(c.Open[best], entry))
+            break;
+        c.Open[at] = c.Open[best];
+        c.Nodes[c.Open[at].Cell].Slot = static_cast<std::int32_t>(at);
+        at = best;
+    }
+    c.Open[at] = entry;
+    c.Nodes[entry.Cell].Slot = static_cast<std::int32_t>(at);
+}
+
+} // namespace
+
+void BLPathFinder::SetClock(Clock clock) {
+    g_Clock.store(clock);
+}
+
+double BLPathFinder::Now() {
+    const Clock clock = g_Clock.load();
+    return clock ? clock() : SteadySeconds();
+}
+
+std::size_t BLPathFinder::PoolSize() const {
+    std::lock_guard lock(m_PoolLock);
+    return m_Pool.size();
+}
+
+PathSearchContext* BLPathFinder::AcquireSearchContext() {
+    std::lock_guard lock(m_PoolLock);
+    for (auto& entry : m_Pool)
+        if (!entry.second) {
+            entry.second = 1;
+            return entry.first;
+        }
+    auto* context = new PathSearchContext;
+    context->Open.reserve(512);
+    m_Pool.emplace_back(context, 1);
+    return context;
+}
+
+void BLPathFinder::ReleaseSearchContext(PathSearchContext* context) {
+    if (!context)
+        return;
+    std::lock_guard lock(m_PoolLock);
+    std::lock_guard contextLock(context->Lock);
+    context->Path.clear();
+    context->Open.clear();
+    for (auto& entry : m_Pool)
+        if (entry.first == context)
+            entry.second = 0;
+}
+
+bool BLPathFinder::SameCellState(int c1, int r1, int c2, int r2) const {
+    if (c1 == c2 && r1 == r2)
+        return true;
+    return (GetCellState(c1, r1) == Blocked) == (GetCellState(c2, r2) == Blocked);
+}
+
+void BLPathFinder::WalkBackToPassableCell(int layer, PathCell& out, PathCell towards,
+                                          PathCell from) {
+    m_iCurrentLayer = layer;
+    FetchEntities();
+    const int tc = towards.Column;
+    const int tr = towards.Row;
+    const int fc = from.Column;
+    const int fr = from.Row;
+    const bool targetBlocked = GetCellState(tc, tr) == Blocked;
+    const int rowStep = tr < fr ? -1 : 1;
+    int c = fc;
+    int r = fr;
+    while (!(c == tc && r == tr) && (GetCellState(c, r) == Blocked) != targetBlocked) {
+        if (c == tc) {
+            r += rowStep;
+            continue;
+        }
+        const float s = static_cast<float>(fr - tr) / static_cast<float>(fc - tc);
+        if (s >= -1.0f && s <= 1.0f) {
+            c += tc < fc ? -1 : 1;
+            r = tr + static_cast<int>(static_cast<std::int64_t>(fr - tr) * (c - tc) / (fc - tc));
+        } else {
+            r += rowStep;
+            c = tc + static_cast<int>(static_cast<std::int64_t>(fc - tc) * (r - tr) / (fr - tr));
+        }
+    }
+    out = {c, r};
+}
+
+bool BLPathFinder::IsSegmentClear(PathCell a, PathCell b) const {
+    const float ax = static_cast<float>(a.Column);
+    const float ay = static_cast<float>(a.Row);
+    const float dx = static_cast<float>(b.Column - a.Column);
+    const float dy = static_cast<float>(b.Row - a.Row);
+    // The line through the two cell points meets the square of half-width 0.6
+    // around (i, j) unless the four differences agree in sign; a zero divisor
+    // gives infinities or NaN on purpose (NaN compares unordered: a hit).
+    const auto crosses = [&](int i, int j) {
+        const float tyLow = (static_cast<float>(j) - 0.6f - ay) / dy;
+        const float tyHigh = (static_cast<float>(j) + 0.6f - ay) / dy;
+        const float txLow = (static_cast<float>(i) - 0.6f - ax) / dx;
+        const float txHigh = (static_cast<float>(i) + 0.6f - ax) / dx;
+        const float d[4] = {tyLow - txLow, tyHigh - txHigh, tyLow - txHigh, tyHigh - txLow};
+        const bool allLow = d[0] <= 0 && d[1] <= 0 && d[2] <= 0 && d[3] <= 0;
+        const bool allHigh = d[0] >= 0 && d[1] >= 0 && d[2] >= 0 && d[3] >= 0;
+        return !allLow && !allHigh;
+    };
+    const int c0 = std::min(a.Column, b.Column);
+    const int c1 = std::max(a.Column, b.Column);
+    const int r0 = std::min(a.Row, b.Row);
+    const int r1 = std::max(a.Row, b.Row);
+    // Only cells within two of the line can meet the test; the band keeps a
+    // long segment's cost linear instead of its bounding rectangle's area.
+    const bool alongColumns = std::abs(b.Column - a.Column) >= std::abs(b.Row - a.Row);
+    const int outer0 = alongColumns ? c0 : r0;
+    const int outer1 = alongColumns ? c1 : r1;
+    const int inner0 = alongColumns ? r0 : c0;
+    const int inner1 = alongColumns ? r1 : c1;
+    const int span = alongColumns ? b.Column - a.Column : b.Row - a.Row;
+    const int rise = alongColumns ? b.Row - a.Row : b.Column - a.Column;
+    const int base = alongColumns ? a.Column : a.Row;
+    const int baseInner = alongColumns ? a.Row : a.Column;
+    for (int u = outer0; u <= outer1; ++u) {
+        int low = inner0;
+        int high = inner1;
+        if (span != 0) {
+            const double at = baseInner + static_cast<double>(rise) * (u - base) / span;
+            low = std::max(inner0, static_cast<int>(std::floor(at)) - 2);
+            high = std::min(inner1, static_cast<int>(std::ceil(at)) + 2);
+        }
+        for (int v = low; v <= high; ++v) {
+            const int i = alongColumns ? u : v;
+            const int j = alongColumns ? v : u;
+            if (crosses(i, j) && GetCellState(i, j) == Blocked)
+                return false;
+        }
+    }
+    return true;
+}
+
+void BLPathFinder::StartSearch(PathSearchContext& context, PathCell start, PathCell goal) {
+    context.Start = start;
+    context.Goal = goal;
+    context.GoalColumn = static_cast<std::int16_t>(goal.Column);
+    context.GoalRow = static_cast<std::int16_t>(goal.Row);
+    const int side = std::max(m_iWidth, 1);
+    const std::size_t cells = static_cast<std::size_t>(side) * side;
+    if (context.Side != side || context.Nodes.size() != cells) {
+        context.Side = side;
+        context.Nodes.assign(cells, PathSearchContext::Node{0, 0, 0, 0});
+        context.Generation = 0;
+    }
+    if (++context.Generation == 0) { // wrapped: forget every old mark once
+        for (auto& node : context.Nodes)
+            node.Generation = 0;
+        context.Generation = 1;
+    }
+    context.Open.clear();
+    context.Path.clear();
+    context.Expanded = 0;
+    context.Serial = 0;
+    context.FoundCost = -1;
+    // A start outside the grid has no node: the search ends at once with
+    // nothing to expand.
+    if (start.Column < 0 || start.Row < 0 || start.Column >= side || start.Row >= side)
+        return;
+    const std::int32_t cell = start.Column + start.Row * side;
+    const std::int32_t estimate = EstimateTo(context, start.Column, start.Row);
+    context.Nodes[cell] = {0, cell, 0, context.Generation};
+    context.Open.push_back({PathSearchContext::MakeKey(estimate, estimate, 0), cell});
+}
+
+BLPathFinder::Outcome BLPathFinder::RunBatch(PathSearchContext& c) {
+    std::lock_guard lock(c.Lock);
+    using Node = PathSearchContext::Node;
+    const int side = c.Side;
+    const std::uint32_t generation = c.Generation;
+    // The cell state of the search, read live from the grids and marks.
+    const int grid = m_iCurrentLayer > 0 && HasWideGrid() ? 1 : 0;
+    const std::uint16_t* cells = m_Grids[grid].data();
+    const std::uint16_t* marks = m_SearchMarks.empty() ? nullptr : m_SearchMarks.data();
+    const std::uint32_t* entities = m_pCurrentEntities;
+    const std::uint32_t closedValue =
+        grid == 0 ? BLWalkableMap::EntitiesClosedGround : BLWalkableMap::EntitiesClosedWide;
+    const int width = m_iWidth;
+    const int height = m_iHeight;
+    const auto open = [=](int column, int row) {
+        if (static_cast<unsigned>(column) >= static_cast<unsigned>(width) ||
+            static_cast<unsigned>(row) >= static_cast<unsigned>(height))
+            return false;
+        const std::size_t at = static_cast<std::size_t>(column + row * width);
+        if (marks && marks[at] != 0)
+            return false;
+        if (entities) {
+            const std::uint32_t e = entities[at];
+            if ((e & 0x00FFFFFFu) == 0 || e == closedValue)
+                return false;
+        }
+        return cells[at] != Blocked;
+    };
+    for (int expansions = 0;;) {
+        if (c.Open.empty())
+            return Outcome::Empty;
+        const OpenEntry top = c.Open.front();
+        if (c.Open.size() > 1) {
+            c.Open.front() = c.Open.back();
+            c.Open.pop_back();
+            SiftDown(c, 0);
+        } else {
+            c.Open.pop_back();
+        }
+        Node& current = c.Nodes[top.Cell];
+        current.Slot = PathSearchContext::Closed;
+        const std::int32_t cost = current.CostSoFar;
+        const int x = top.Cell % side;
+        const int y = top.Cell / side;
+        ++c.Expanded;
+
+        // Neighbours in their fixed order; a diagonal only past two open
+        // straight cells, and none towards larger x from column 0.
+        struct Candidate {
+            int Column, Row, Step;
+        } candidates[8];
+        int count = 0;
+        const bool down = y + 1 < side && open(x, y + 1);
+        const bool up = y - 1 >= 0 && open(x, y - 1);
+        if (x + 1 < side && open(x + 1, y)) {
+            candidates[count++] = {x + 1, y, 10};
+            if (x > 0 && down && open(x + 1, y + 1))
+                candidates[count++] = {x + 1, y + 1, 14};
+            if (x > 0 && up && open(x + 1, y - 1))
+                candidates[count++] = {x + 1, y - 1, 14};
+        }
+        if (x - 1 >= 0 && open(x - 1, y)) {
+            candidates[count++] = {x - 1, y, 10};
+            if (down && open(x - 1, y + 1))
+                candidates[count++] = {x - 1, y + 1, 14};
+            if (up && open(x - 1, y - 1))
+                candidates[count++] = {x - 1, y - 1, 14};
+        }
+        if (down)
+            candidates[count++] = {x, y + 1, 10};
+        if (up)
+            candidates[count++] = {x, y - 1, 10};
+
+        const std::uint32_t serialBase = c.Serial;
+        c.Serial += static_cast<std::uint32_t>(count);
+        for (int k = count - 1; k >= 0; --k) {
+            const Candidate& candidate = candidates[k];
+            const std::int32_t cell = candidate.Column + candidate.Row * side;
+            Node& node = c.Nodes[cell];
+            const bool known = node.Generation == generation;
+            if (known && node.Slot == PathSearchContext::Closed)
+                continue;
+            const std::int32_t candidateCost = cost + candidate.Step;
+            if (known && node.Slot >= 0) {
+                if (candidateCost < node.CostSoFar) {
+                    node.CostSoFar = candidateCost;
+                    node.Parent = top.Cell;
+                    // A new f; the estimate and the serial stay.
+                    std::uint64_t& key = c.Open[static_cast<std::size_t>(node.Slot)].Key;
+                    constexpr std::uint64_t low =
+                        (std::uint64_t{1} << PathSearchContext::FShift) - 1;
+                    const auto estimate =
+                        static_cast<std::int32_t>((key & low) >> PathSearchContext::EstimateShift);
+                    key = static_cast<std::uint64_t>(candidateCost + estimate)
+                              << PathSearchContext::FShift |
+                          (key & low);
+                    SiftUp(c, static_cast<std::size_t>(node.Slot));
+                }
+                continue;
+            }
+            const std::int32_t estimate = EstimateTo(c, candidate.Column, candidate.Row);
+            node = {candidateCost, top.Cell, 0, generation};
+            c.Open.push_back(
+                {PathSearchContext::MakeKey(candidateCost + estimate, estimate,
+                                            serialBase + static_cast<std::uint32_t>(k) + 1),
+                 cell});
+            SiftUp(c, c.Open.size() - 1);
+            if (candidate.Column == c.Goal.Column && candidate.Row == c.Goal.Row) {
+                c.FoundCost = candidateCost;
+                c.Path.push_back({candidate.Column, candidate.Row});
+                for (std::int32_t at = top.Cell;;) {
+                    c.Path.push_back({at % side, at / side});
+                    const std::int32_t parent = c.Nodes[at].Parent;
+                    if (parent == at)
+                        break;
+                    at = parent;
+                }
+                return Outcome::Found;
+            }
+        }
+        if (c.Open.empty())
+            return Outcome::Found;
+        if (++expansions == BatchExpansions)
+            return Outcome::More;
+    }
+}
+
+void BLPathFinder::Straighten(std::vector<PathCell>& cells) const {
+    if (cells.size() <= 2)
+        return;
+    std::size_t anchor = 0;
+    std::size_t probe = 2;
+    std::vector<PathCell> kept;
+    // Equivalent to removing the cell after the anchor while the segment to
+    // the probe is clear, without shifting the tail each time.
+    kept.push_back(cells[0]);
+    while (probe < cells.size()) {
+        if (IsSegmentClear(cells[anchor], cells[probe])) {
+            ++probe;
+        } else {
+            anchor = probe - 1;
+            kept.push_back(cells[anchor]);
+            ++probe;
+        }
+    }
+    kept.push_back(cells.back());
+    cells.swap(kept);
+}
+
+int BLPathFinder::FindPathAStar(int layer, std::vector<PathCell>& path, PathCell& endCell,
+                                double& elapsed, PathSearchRecord& record, float budget,
+                                int startColumn, int startRow, int goalColumn, int goalRow) {
+    std::lock_guard searchLock(m_SearchLock);
+    m_iCurrentLayer = layer;
+    FetchEntities();
+    int result = 1;
+    PathSearchContext* context = record.Idle ? nullptr : record.Context;
+    if (!context) {
+        context = AcquireSearchContext();
+        PathCell start{startColumn, startRow};
+        PathCell goal{goalColumn, goalRow};
+        if (!SameCellState(startColumn, startRow, goalColumn, goalRow)) {
+            if (GetCellState(start.Column, start.Row) == Blocked)
+                WalkBackToPassableCell(layer, start, goal, start);
+            if (GetCellState(goal.Column, goal.Row) == Blocked) {
+                WalkBackToPassableCell(layer, goal, start, goal);
+                endCell = goal;
+                result = 0;
+            }
+        }
+        StartSearch(*context, start, goal);
+    }
+    const double startTime = Now();
+    for (;;) {
+        const Outcome outcome = RunBatch(*context);
+        elapsed = Now() - startTime;
+        if (outcome == Outcome::More && elapsed > budget) {
+            if (result == 1) {
+                endCell = context->Start;
+                result = 2;
+            }
+            record.Context = context;
+            record.Idle = 0;
+            record.SecondsSpent += static_cast<float>(elapsed);
+            m_iCurrentLayer = 0;
+            FetchEntities();
+            return result;
+        }
+        if (outcome == Outcome::More)
+            continue;
+        record.Context = nullptr;
+        record.Idle = 1;
+        record.SecondsSpent += static_cast<float>(elapsed);
+        m_iLastExpanded = context->Expanded;
+        m_iLastPathCost = outcome == Outcome::Found ? context->FoundCost : -1;
+        if (outcome == Outcome::Empty) {
+            endCell = context->Start;
+            ReleaseSearchContext(context);
+            return 0;
+        }
+        std::vector<PathCell> cells(context->Path.rbegin(), context->Path.rend());
+        Straighten(cells);
+        path.insert(path.end(), cells.begin(), cells.end());
+        ReleaseSearchContext(context);
+        return result;
+    }
+}
