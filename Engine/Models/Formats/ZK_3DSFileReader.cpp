@@ -3,6 +3,7 @@
 // reads only up to its chunk's end. Checks that fail refuse the file: one log
 // line, and the object, materials and camera made so far are deleted.
 #include "Models/Formats/ZK_3DSFileReader.h"
+#include "Models/Formats/ZK_ImportNames.h"
 
 #include <algorithm>
 #include <cctype>
@@ -138,23 +139,7 @@ bool ZK3DSFileReader::read_string(int end, std::string& out) {
 }
 
 std::string ZK3DSFileReader::L3DS_cleanup_name(const char* name) {
-    std::string s = name ? name : "";
-    std::size_t first = 0;
-    while (first < s.size() && (s[first] == ' ' || s[first] == '"'))
-        ++first;
-    s.erase(0, first);
-    while (!s.empty()) {
-        const unsigned char c = static_cast<unsigned char>(s.back());
-        if (std::isprint(c) && !std::isspace(c) && c != '"')
-            break;
-        s.pop_back();
-    }
-    if (!s.empty() && std::isdigit(static_cast<unsigned char>(s[0])))
-        s.insert(0, "N");
-    for (char& c : s)
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    return s;
+    return ImportNames::Identifier(name);
 }
 
 bool ZK3DSFileReader::L3DS_BeginChunk(ZK_3DSCHUNKHEADER& chunk) {

@@ -4,6 +4,7 @@
 // tag and clip indices are checked; a failed check refuses the file (one log
 // line; the object and the materials made for it are deleted).
 #include "Models/Formats/ZK_LWOFileReader.h"
+#include "Models/Formats/ZK_ImportNames.h"
 
 #include <algorithm>
 #include <cctype>
@@ -120,23 +121,7 @@ bool ZKLWOFileReader::ReadId(int end, char id[5]) {
 }
 
 std::string ZKLWOFileReader::CleanupName(const char* name) {
-    std::string s = name ? name : "";
-    std::size_t first = 0;
-    while (first < s.size() && (s[first] == ' ' || s[first] == '"'))
-        ++first;
-    s.erase(0, first);
-    while (!s.empty()) {
-        const unsigned char c = static_cast<unsigned char>(s.back());
-        if (std::isprint(c) && !std::isspace(c) && c != '"')
-            break;
-        s.pop_back();
-    }
-    if (!s.empty() && std::isdigit(static_cast<unsigned char>(s[0])))
-        s.insert(0, "N");
-    for (char& c : s)
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    return s;
+    return ImportNames::Identifier(name);
 }
 
 // ---- The load ----------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // are made last. The Direct3D pipeline is off while the objects load, so the
 // combined object is converted once at the end.
 #include "Models/Formats/ZK_LWSFileReader.h"
+#include "Models/Formats/ZK_ImportNames.h"
 
 #include <cctype>
 #include <cstdio>
@@ -34,18 +35,7 @@ ZKObject* ZKEngine::LoadLWS(const char* name, float scale, int flags) {
 }
 
 std::string ZKLWSFileReader::CleanupName(const char* name) {
-    std::string s = name ? name : "";
-    std::size_t first = 0;
-    while (first < s.size() && (s[first] == ' ' || s[first] == '"'))
-        ++first;
-    s.erase(0, first);
-    while (!s.empty()) {
-        const unsigned char c = static_cast<unsigned char>(s.back());
-        if (std::isprint(c) && !std::isspace(c) && c != '"')
-            break;
-        s.pop_back();
-    }
-    return s;
+    return ImportNames::Trimmed(name);
 }
 
 int ZKLWSFileReader::FindLevel(int level) const {
