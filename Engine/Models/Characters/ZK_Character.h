@@ -9,13 +9,73 @@
 #include <vector>
 
 #include "Core/Base/ZK_Resource.h"
+#include "Core/Pipeline/ZK_Vertex.h"
 #include "D3DX/Math/D3DX9Math.h"
+#include "Direct3D/D3D9.h"
 
 namespace Zelkor {
 
+class ZKKeyframeSet;
 class ZKObject;
 class ZKParticleSystem;
 class ZKSoundFile;
+class ZKVertexBuffer;
+struct ZK_DEFORMED_MESH;
+
+enum : std::int32_t {
+    ZK_MOTION_ANM = 0,
+    ZK_MOTION_ANS = 1,
+    ZK_MOTION_MRP = 2,
+    ZK_MOTION_ANB = 3,
+    ZK_MOTION_ATTACHED = 4,
+};
+
+// One morph frame: the 40-byte software vertices of one mesh segment.
+struct ZK_CHARACTER_MORPHSET {
+    std::int32_t FrameNumber = 0;
+    std::vector<ZK_VERTEX> Vertices;
+    ZKVertexBuffer* VertexBuffer = nullptr;      // this frame's own buffer
+    IDirect3DVertexBuffer9* OwnBuffer = nullptr; // first frame: the segment's buffer
+};
+
+// The morph frames of one mesh segment (MRP, MR2).
+struct ZK_CHARACTER_MRPMOVEMENTSET {
+    std::int32_t NumFrames = 0;
+    std::int32_t NumVertices = 0;
+    std::vector<ZK_CHARACTER_MORPHSET> Frames;
+};
+
+// One motion's keys (ANM, ANB): one keyframe set per segment or bone.
+struct ZK_CHARACTER_KEYFRAMESET {
+    ZK_CHARACTER_KEYFRAMESET() = default;
+    ~ZK_CHARACTER_KEYFRAMESET();
+    ZK_CHARACTER_KEYFRAMESET(const ZK_CHARACTER_KEYFRAMESET&) = delete;
+    ZK_CHARACTER_KEYFRAMESET& operator=(const ZK_CHARACTER_KEYFRAMESET&) = delete;
+
+    std::string Name;
+    std::int32_t NumSegments = 0;
+    std::int32_t NumFrames = 0;
+    std::vector<ZKKeyframeSet*> Keys; // owned
+};
+
+struct ZK_CHARACTER_ANMMOVEMENTSET {
+    ZK_CHARACTER_ANMMOVEMENTSET() = default;
+    ~ZK_CHARACTER_ANMMOVEMENTSET();
+    ZK_CHARACTER_ANMMOVEMENTSET(const ZK_CHARACTER_ANMMOVEMENTSET&) = delete;
+    ZK_CHARACTER_ANMMOVEMENTSET& operator=(const ZK_CHARACTER_ANMMOVEMENTSET&) = delete;
+
+    std::vector<ZK_CHARACTER_KEYFRAMESET*> KeyframeSets; // owned
+    std::int32_t NumKeyframeSets = 0;
+};
+
+// The motion data of one layer: morph sets (MRP) or one movement set (ANM, ANB).
+struct ZK_CHARACTER_MOTIONDATA {
+    std::int32_t Kind = 0;
+    std::int32_t NumSets = 0;
+    std::vector<ZK_CHARACTER_MRPMOVEMENTSET> MorphSets;
+    ZK_CHARACTER_ANMMOVEMENTSET* MovementSet = nullptr;
+    bool SharedMovementSet = false; // ShareMotionData: the source owns it
+};
 
 enum : std::int32_t {
     ZK_EVENT_SOUND = 0,
@@ -113,9 +173,11 @@ struct ZK_CHARACTER_MESHLAYER {
     std::string WeightFile;
     std::string AttachBone;
     std::int32_t AttachSegment = 0;
+    ZK_CHARACTER_MOTIONDATA MotionData;
     ZKParticleSystem* ParticleSystem = nullptr;
     ZKObject* Mesh = nullptr;
     ZKObject* Bones = nullptr;
+    ZK_DEFORMED_MESH* DeformedMesh = nullptr;
     ZKCharacterMotionList* MotionList = nullptr;
     D3DXVECTOR3 MeshLocationOffset{0, 0, 0};
 };
@@ -142,6 +204,18 @@ public:
     // Builds the layer's particle system from a particle definition file.
     void ReadParticleTypes(long layer, const std::string& file);
 
+    // ---- Motion data files (ZK_CharacterMotionData.cpp) ----
+    // Each reader refuses a file whose counts do not fit its bytes with the
+    // fatal error "Incorrect Motion data file", leaving the data empty.
+    void LoadMotionData(ZK_CHARACTER_MOTIONDATA* data, const std::string& file, long layer);
+    void LoadMRPMotionData(ZK_CHARACTER_MOTIONDATA* data, const std::string& file, long layer);
+    void LoadANMMotionData(ZK_CHARACTER_MOTIONDATA* data, const std::string& file);
+    void LoadANBMotionData(ZK_CHARACTER_MOTIONDATA* data, const std::string& file);
+    void ShareMotionData(ZK_CHARACTER_MOTIONDATA* data, long layer);
+    ZK_DEFORMED_MESH* LoadWeights(const std::string& file);
+    void LoadBindMatrices(ZK_DEFORMED_MESH* mesh);
+    void ConvertMRPToD3D(ZK_CHARACTER_MOTIONDATA* data, long layer);
+
     D3DXVECTOR3 Scale{1, 1, 1};
     D3DXVECTOR3 Rotation{0, 0, 0};
     float HitDistance = 0;
@@ -165,7 +239,8 @@ class ZKCharacterEntity : public ZKEngineResource {};
 
 // One bone's pull on a vertex.
 struct ZK_VERTEX_INFLUENCE {
-    std::int32_t Bone; // below 256
+    std::int32_t Bone;    // below 256
+    D3DXVECTOR3 Position; // in the bone's space
     float Weight;
 };
 
@@ -189,5 +264,8 @@ struct ZK_DEFORMED_MESH {
     D3DXMATRIX* OffsetMatrices;
     std::int32_t NumBones;
 };
+
+// Frees what LoadWeights and LoadBindMatrices allocated, and the record.
+void FreeDeformedMesh(ZK_DEFORMED_MESH* mesh);
 
 } // namespace Zelkor

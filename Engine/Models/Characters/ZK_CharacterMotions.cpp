@@ -63,6 +63,9 @@ ZKCharacter::~ZKCharacter() {
                 delete motion;
             delete layer->MotionList;
         }
+        if (!layer->MotionData.SharedMovementSet)
+            delete layer->MotionData.MovementSet;
+        FreeDeformedMesh(layer->DeformedMesh);
         delete layer;
     }
 }
