@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "Core/Base/ZK_Resource.h"
@@ -304,6 +305,9 @@ public:
     ZKTerrain* Terrain = nullptr;
 
 private:
+    std::unique_ptr<ZKParticle[]> ParticleRecords; // the pool's records, slot order
+    std::unique_ptr<ZKEmitter[]> EmitterRecords;
+
     void UpdateEmitters(float dt);
     void UpdateParticles(float dt);
     void DrawParticle(ZKParticle* particle, ZKMaterial* material);

@@ -32,8 +32,10 @@ void ZKParticleEngine::AllocParticles(long numParticles, long quads) {
     FreeParticleSlots.reserve(std::size_t(numParticles));
     ParticlePoolSize = std::int32_t(numParticles);
     LiveParticles = 0;
+    // One block for every record: the update walks them in slot order.
+    ParticleRecords = std::make_unique<ZKParticle[]>(std::size_t(numParticles));
     for (long i = 0; i < numParticles; ++i) {
-        auto* particle = new ZKParticle;
+        ZKParticle* particle = &ParticleRecords[std::size_t(i)];
         particle->SlotNumber = std::uint16_t(i);
         ParticlePool.push_back(particle);
     }
@@ -50,8 +52,9 @@ void ZKParticleEngine::AllocEmitters(long numEmitters) {
     FreeEmitterSlots.reserve(std::size_t(numEmitters));
     EmitterPoolSize = std::int32_t(numEmitters);
     LiveEmitters = 0;
+    EmitterRecords = std::make_unique<ZKEmitter[]>(std::size_t(numEmitters));
     for (long i = 0; i < numEmitters; ++i) {
-        auto* emitter = new ZKEmitter;
+        ZKEmitter* emitter = &EmitterRecords[std::size_t(i)];
         emitter->SlotNumber = std::int16_t(i);
         EmitterPool.push_back(emitter);
     }
@@ -60,9 +63,8 @@ void ZKParticleEngine::AllocEmitters(long numEmitters) {
 }
 
 void ZKParticleEngine::FreeParticles() {
-    for (ZKParticle* particle : ParticlePool)
-        delete particle;
     ParticlePool.clear();
+    ParticleRecords.reset();
     FreeParticleSlots.clear();
     if (VertexBuffer)
         VertexBuffer->Release();
@@ -80,9 +82,8 @@ void ZKParticleEngine::FreeParticles() {
 }
 
 void ZKParticleEngine::FreeEmitters() {
-    for (ZKEmitter* emitter : EmitterPool)
-        delete emitter;
     EmitterPool.clear();
+    EmitterRecords.reset();
     FreeEmitterSlots.clear();
 }
 
