@@ -239,9 +239,11 @@ class ZKCharacterEntity : public ZKEngineResource {};
 
 // One bone's pull on a vertex.
 struct ZK_VERTEX_INFLUENCE {
-    std::int32_t Bone;    // below 256
-    D3DXVECTOR3 Position; // in the bone's space
+    std::int32_t Bone; // below 256
     float Weight;
+    // In the bone's space; last, after the weight, so that {bone, weight}
+    // records built by the mesh conversion's callers stay valid.
+    D3DXVECTOR3 Position{0, 0, 0};
 };
 
 // The bones that move one vertex.
