@@ -38,6 +38,11 @@
 void SetUpTerrainScene(Zelkor::ZKViewport* viewport);
 void DrawTerrainScene(Zelkor::ZKViewport* viewport);
 
+// The particle demonstration (HostParticles.cpp): one emitter of each of the
+// game's particle render methods.
+void SetUpParticleScene(Zelkor::ZKViewport* viewport);
+void DrawParticleScene(Zelkor::ZKViewport* viewport);
+
 using namespace Zelkor;
 
 // The "shadows" scene (HostShadows.cpp): set up once, then drawn into each open
@@ -91,7 +96,8 @@ struct Options {
     std::string Movie;  // a video to play into a texture
     std::string Script; // a script file whose main runs at start
     bool LastFrameScreenshot = false;
-    std::string Scene; // "hdr", "shadowmap", "shadows" or "terrain": a demonstration each frame
+    std::string Scene; // "hdr", "shadowmap", "shadows", "terrain" or "particles": a demonstration
+                       // each frame
     std::vector<std::string> Exec; // console lines interpreted at start
     std::string Model;             // a model file shown turning instead of the cubes
     bool Octree = false;
@@ -102,7 +108,7 @@ void Usage() {
         stderr,
         "usage: orvane-host [--width N] [--height N] [--frames N] "
         "[--screenshots PREFIX] [--screenshot] [--wav FILE] [--movie FILE] [--script FILE]\n"
-        "       [--scene hdr|shadowmap|shadows|terrain] [--exec LINE]... [--model FILE "
+        "       [--scene hdr|shadowmap|shadows|terrain|particles] [--exec LINE]... [--model FILE "
         "[--octree]]\n"
         "  --width N, --height N  the window's size (800 x 600)\n"
         "  --frames N            stop after N frames (0, the default, runs until the\n"
@@ -120,6 +126,7 @@ void Usage() {
         "                        new one every frame when headless: --frames 4 --screenshots\n"
         "                        PREFIX writes one picture of each)\n"
         "  --scene terrain       a generated terrain with decals; logs the patches drawn\n"
+        "  --scene particles     alpha, additive and refracting particle emitters side by side\n"
         "  --exec LINE           interpret a console line at start (\"help\", \"run FILE\",\n"
         "                        \"'code\"); the tilde key opens the console\n"
         "  --model FILE.zko      a ZKO model turning before the camera\n"
@@ -177,7 +184,8 @@ bool Parse(int argc, char** argv, Options* options) {
             options->Model = next;
         else if (!std::strcmp(arg, "--scene") &&
                  (!std::strcmp(next, "hdr") || !std::strcmp(next, "shadowmap") ||
-                  !std::strcmp(next, "shadows") || !std::strcmp(next, "terrain")))
+                  !std::strcmp(next, "shadows") || !std::strcmp(next, "terrain") ||
+                  !std::strcmp(next, "particles")))
             options->Scene = next;
         else {
             std::fprintf(stderr, "orvane-host: bad argument %s %s\n", arg, next);
@@ -363,6 +371,8 @@ void SetUpScene(const std::string& scene, ZKViewport* viewport) {
             ZK.LogMessage(2, "The HDR post-process could not be set up");
     } else if (scene == "terrain") {
         SetUpTerrainScene(viewport);
+    } else if (scene == "particles") {
+        SetUpParticleScene(viewport);
     } else if (scene == "shadowmap") {
         ZKShadowMapEngine& shadows = ZK.ShadowMapEngine;
         shadows.Initialize(FindShadowEffect().c_str(), 512, 512, 1);
@@ -407,6 +417,8 @@ void DrawScene(const std::string& scene, ZKViewport* viewport) {
         ZK.HDR.EndFrame();
     } else if (scene == "terrain") {
         DrawTerrainScene(viewport);
+    } else if (scene == "particles") {
+        DrawParticleScene(viewport);
     } else if (scene == "shadowmap" && ZK.ShadowMapEngine.IsEnabled()) {
         ZKShadowMapEngine& shadows = ZK.ShadowMapEngine;
         ZK.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
