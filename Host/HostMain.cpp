@@ -40,6 +40,11 @@
 void SetUpTerrainScene(Zelkor::ZKViewport* viewport);
 void DrawTerrainScene(Zelkor::ZKViewport* viewport);
 
+// The particle demonstration (HostParticles.cpp): one emitter of each of the
+// game's particle render methods.
+void SetUpParticleScene(Zelkor::ZKViewport* viewport);
+void DrawParticleScene(Zelkor::ZKViewport* viewport);
+
 using namespace Zelkor;
 
 // The "shadows" scene (HostShadows.cpp): set up once, then drawn into each open
@@ -99,7 +104,7 @@ struct Options {
     std::string Movie;  // a video to play into a texture
     std::string Script; // a script file whose main runs at start
     bool LastFrameScreenshot = false;
-    std::string Scene; // "hdr", "shadowmap", "shadows", "terrain" or "slide": drawn each frame
+    std::string Scene; // "hdr", "shadowmap", "shadows", "terrain", "slide" or "particles"
     std::vector<std::string> Exec; // console lines interpreted at start
     std::string Model;             // a model file shown turning instead of the cubes
     bool Octree = false;
@@ -110,8 +115,8 @@ void Usage() {
         stderr,
         "usage: orvane-host [--width N] [--height N] [--frames N] "
         "[--screenshots PREFIX] [--screenshot] [--wav FILE] [--movie FILE] [--script FILE]\n"
-        "       [--scene hdr|shadowmap|shadows|terrain|slide] [--exec LINE]... [--model FILE "
-        "[--octree]]\n"
+        "       [--scene hdr|shadowmap|shadows|terrain|slide|particles] [--exec LINE]...\n"
+        "       [--model FILE [--octree]]\n"
         "  --width N, --height N  the window's size (800 x 600)\n"
         "  --frames N            stop after N frames (0, the default, runs until the\n"
         "                        window is closed, Ctrl-C or SIGTERM)\n"
@@ -130,6 +135,7 @@ void Usage() {
         "  --scene terrain       a generated terrain with decals; logs the patches drawn\n"
         "  --scene slide         an ellipsoid camera walking a generated level, sliding along\n"
         "                        slopes and pillars; logs where it is\n"
+        "  --scene particles     alpha, additive and refracting particle emitters side by side\n"
         "  --exec LINE           interpret a console line at start (\"help\", \"run FILE\",\n"
         "                        \"'code\"); the tilde key opens the console\n"
         "  --model FILE.zko      a ZKO model turning before the camera (also .3ds, .lwo, .lws)\n"
@@ -188,7 +194,7 @@ bool Parse(int argc, char** argv, Options* options) {
         else if (!std::strcmp(arg, "--scene") &&
                  (!std::strcmp(next, "hdr") || !std::strcmp(next, "shadowmap") ||
                   !std::strcmp(next, "shadows") || !std::strcmp(next, "terrain") ||
-                  !std::strcmp(next, "slide")))
+                  !std::strcmp(next, "slide") || !std::strcmp(next, "particles")))
             options->Scene = next;
         else {
             std::fprintf(stderr, "orvane-host: bad argument %s %s\n", arg, next);
@@ -376,6 +382,8 @@ void SetUpScene(const std::string& scene, ZKViewport* viewport) {
         SetUpTerrainScene(viewport);
     } else if (scene == "slide") {
         HostSlide::SetUp(viewport);
+    } else if (scene == "particles") {
+        SetUpParticleScene(viewport);
     } else if (scene == "shadowmap") {
         ZKShadowMapEngine& shadows = ZK.ShadowMapEngine;
         shadows.Initialize(FindShadowEffect().c_str(), 512, 512, 1);
@@ -422,6 +430,8 @@ void DrawScene(const std::string& scene, ZKViewport* viewport) {
         DrawTerrainScene(viewport);
     } else if (scene == "slide") {
         HostSlide::Draw(viewport);
+    } else if (scene == "particles") {
+        DrawParticleScene(viewport);
     } else if (scene == "shadowmap" && ZK.ShadowMapEngine.IsEnabled()) {
         ZKShadowMapEngine& shadows = ZK.ShadowMapEngine;
         ZK.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
