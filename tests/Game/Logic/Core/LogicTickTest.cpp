@@ -188,6 +188,9 @@ TEST_F(LogicTickTest, ContentLevelsLoadTheirMaps) {
         EXPECT_EQ(AI->m_pPathFinder->m_iWidth, 256);
         EXPECT_EQ(AI->m_fMeanCellSize, BLUnit::PathCellWidth);
         EXPECT_NE(AI->m_pObstacles->m_pImage, nullptr);
+        // The level's own "AISettings.xml" colours, not the defaults.
+        EXPECT_EQ(AI->m_DebugColors[0], Zelkor::ZKGraphics::MakeColor(150, 160, 140)) << level;
+        EXPECT_EQ(AI->m_DebugColors[10], Zelkor::ZKGraphics::MakeColor(255, 255, 180)) << level;
         // Every entities kind and both obstacle kinds are there.
         int kinds[5] = {};
         bool cover = false, wall = false;
