@@ -4,6 +4,7 @@
 #include "Core/Math/ZK_Keyframe.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace Zelkor {
 
@@ -12,6 +13,12 @@ namespace {
 float Ratio(float numerator, float denominator) {
     // Two keys on one frame would divide by zero; such a tangent is flat.
     return denominator != 0.0f ? numerator / denominator : 0.0f;
+}
+
+// Frames between two keys, taken in 64 bits: keys far apart on the 32-bit
+// frame line would overflow a 32-bit difference.
+float Span(const ZKKeyframe& from, const ZKKeyframe& to) {
+    return float(std::int64_t(to.Frame) - std::int64_t(from.Frame));
 }
 
 } // namespace
@@ -78,7 +85,7 @@ float ZKKeyframeList::Spline(int a, int b, float t, const std::function<float(in
     if (kb.Flags & ZK_KEY_LINEAR)
         return va + (vb - va) * t;
 
-    const float delta = float(kb.Frame - ka.Frame);
+    const float delta = Span(ka, kb);
     const float d = vb - va;
 
     float out;
@@ -90,8 +97,7 @@ float ZKKeyframeList::Spline(int a, int b, float t, const std::function<float(in
             out = (aMinus + aPlus) / 2.0f * d;
         } else {
             const ZKKeyframe& kp = *Keys[std::size_t(a - 1)];
-            out = (aPlus * (va - value(a - 1)) + aMinus * d) *
-                  Ratio(delta, float(kb.Frame - kp.Frame));
+            out = (aPlus * (va - value(a - 1)) + aMinus * d) * Ratio(delta, Span(kp, kb));
         }
     }
     float in;
@@ -103,8 +109,7 @@ float ZKKeyframeList::Spline(int a, int b, float t, const std::function<float(in
             in = (bMinus + bPlus) / 2.0f * d;
         } else {
             const ZKKeyframe& kn = *Keys[std::size_t(b + 1)];
-            in = (bPlus * d + bMinus * (value(b + 1) - vb)) *
-                 Ratio(delta, float(kn.Frame - ka.Frame));
+            in = (bPlus * d + bMinus * (value(b + 1) - vb)) * Ratio(delta, Span(ka, kn));
         }
     }
     float h1, h2, h3, h4;

@@ -100,6 +100,14 @@ TEST(ZKKeyframeList, SplineTable) {
         {"past the end", {{0, 0}, {10, 10}, {20, 30}}, 0, 0, 40, 30},
         // A path not starting at 0 uses the first-key rule on its first segment.
         {"late first key", {{100, 0}, {110, 10}, {120, 30}}, 0, 0, 105, 4.375f},
+        // The same shape spread over most of the frame line: the spans between
+        // keys exceed 32 bits and must not wrap.
+        {"keys far apart",
+         {{-2000000000, 0}, {0, 10}, {2000000000, 30}},
+         0,
+         0,
+         -1000000000.0f,
+         4.375f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
