@@ -36,7 +36,7 @@ namespace {
 enum class UniformType { Float, Vec2, Vec3, Vec4, Mat2, Mat3, Mat4 };
 enum ShaderStage : unsigned { kVertexStage = 1, kFragmentStage = 2 };
 
-struct UniformSpec {
+struct UniformSlot {
     Uniform id;
     const char* name;
     UniformType type;
@@ -46,12 +46,12 @@ struct UniformSpec {
 };
 
 #define ORVANE_UNIFORM(id, name, type, count, member, stages)                                      \
-    UniformSpec {                                                                                  \
+    UniformSlot {                                                                                  \
         id, name, UniformType::type, count, offsetof(UniformValues, member), stages                \
     }
 
 // Lighting uniforms come last (from kMaterialDiffuse): unlit programs skip them.
-constexpr UniformSpec kUniforms[] = {
+constexpr UniformSlot kUniforms[] = {
     ORVANE_UNIFORM(kViewport, "uViewport", Vec4, 1, viewport, kVertexStage),
     ORVANE_UNIFORM(kPixelOffset, "uPixelOffset", Vec2, 1, pixelOffset, kVertexStage),
     ORVANE_UNIFORM(kTextureFactor, "uTextureFactor", Vec4, 1, textureFactor, kFragmentStage),
@@ -118,7 +118,7 @@ constexpr bool TableMatchesEnum() {
     if (std::size(kUniforms) != kUniformCount)
         return false;
     for (unsigned i = 0; i < kUniformCount; ++i) {
-        const UniformSpec& u = kUniforms[i];
+        const UniformSlot& u = kUniforms[i];
         if (u.id != i ||
             u.offset + sizeof(float) * FloatsOf(u.type) * u.count > sizeof(UniformValues))
             return false;
@@ -165,7 +165,7 @@ std::string Format(const char* format, ...) {
 // The uniform declarations of one program stage.
 std::string UniformDeclarations(ShaderStage stage) {
     std::string s;
-    for (const UniformSpec& u : kUniforms) {
+    for (const UniformSlot& u : kUniforms) {
         if (!(u.stages & stage))
             continue;
         s += u.count > 1 ? Format("uniform %s %s[%u];\n", GlslType(u.type), u.name, u.count)
@@ -183,7 +183,7 @@ void SendUniforms(Program& p, const UniformValues& values, bool lighting) {
     p.sent = values;
     // Locations the program does not use are -1, which OpenGL ignores.
     const GLuint n = p.name;
-    for (const UniformSpec& u : kUniforms) {
+    for (const UniformSlot& u : kUniforms) {
         if (!lighting && u.id >= kMaterialDiffuse)
             break;
         const GLint at = p.location[u.id];
@@ -913,7 +913,7 @@ GLuint Compile(GLenum type, const std::string& text) {
 } // namespace
 
 void LookUpUniforms(Program& program) {
-    for (const UniformSpec& u : kUniforms)
+    for (const UniformSlot& u : kUniforms)
         program.location[u.id] = glGetUniformLocation(program.name, u.name);
     glUseProgram(program.name);
     for (unsigned i = 0; i < kStages; ++i) {

@@ -407,16 +407,16 @@ TEST_F(ParticleEngineTest, BatchesFollowMethodAndFallingCell) {
 
     ZKTexture other;
     other.Width = other.Height = 2;
-    struct Spec {
+    struct Particle {
         int method;
         float z;
         ZKTexture* texture;
     };
-    const std::vector<Spec> specs = {
+    const std::vector<Particle> particles = {
         {40, 150, &texture}, {134, 150, &texture}, {134, 350, &texture}, {106, 150, &texture},
         {40, 150, &other},   {40, 250, &texture},  {106, 50, &texture},  {40, 160, &texture}};
     std::vector<std::unique_ptr<ZKMaterial>> materials;
-    for (const Spec& s : specs) {
+    for (const Particle& s : particles) {
         materials.push_back(std::make_unique<ZKMaterial>());
         materials.back()->SetTexture(0, s.texture);
         materials.back()->SetRenderMethod(s.method);

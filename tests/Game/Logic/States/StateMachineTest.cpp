@@ -61,18 +61,18 @@ struct Edge {
     int From; // the test at which it holds; 0 never
     std::string Target;
 };
-struct StateSpec {
+struct ScriptedState {
     std::string Name;
     int Refusals;
     std::vector<Edge> Edges;
 };
 
-std::unique_ptr<BLUnit> Build(const std::vector<StateSpec>& states) {
+std::unique_ptr<BLUnit> Build(const std::vector<ScriptedState>& states) {
     auto unit = std::make_unique<BLUnit>();
     auto* machine = new BLStateMachine();
     machine->m_sName = "Test";
     machine->m_pOwner = unit.get();
-    for (const StateSpec& state : states) {
+    for (const ScriptedState& state : states) {
         IEOwner::AddState(machine, new ScriptState(state.Name, state.Refusals));
         for (const Edge& edge : state.Edges) {
             IEOwner::AddTransition(machine, new ScriptCondition(edge.Condition, edge.From));
@@ -86,7 +86,7 @@ std::unique_ptr<BLUnit> Build(const std::vector<StateSpec>& states) {
 
 struct FrameworkCase {
     const char* Name;
-    std::vector<StateSpec> Graph;
+    std::vector<ScriptedState> Graph;
     int Updates;
     std::vector<std::string> Calls;
 };
