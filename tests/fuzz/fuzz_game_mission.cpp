@@ -13,6 +13,7 @@
 #include "App/Shell/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "FuzzSupport.h"
+#include "GameFuzzSupport.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_GameProcess.h"
 #include "Units/Model/BL_AllUnits.h"
@@ -23,26 +24,10 @@ namespace {
 
 struct Environment {
     Environment() {
-        char pattern[] = "/tmp/fuzz-game-mission-XXXXXX";
-        Folder = mkdtemp(pattern) ? pattern : "/tmp";
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
-            setenv(name, Folder.c_str(), 1);
-        g_GameSettings.SetUserFolders();
-        g_GameSettings.RootDir = Folder + "/";
+        Folder = GameFuzzSupport::MakeGameFolder("game-mission");
         g_GameSettings.g_UseSquads = 1;
         Zelkor::ZK.RegisterErrorHandler(FuzzSupport::IgnoreFatal);
-        // Every type gets a prototype, so that the factory makes units.
-        std::string units;
-        for (int id = 0; id < BLAllUnits::NumTypes; ++id)
-            units += std::string("<Unit Type=\"") + BLAllUnits::GetTypeName(id) +
-                     "\"><CombatSide side=\"humans\"/></Unit>";
-        const std::string templates = Folder + "/template_units.xml";
-        if (FILE* file = std::fopen(templates.c_str(), "wb")) {
-            const std::string text = "<TemplateUnits><Units>" + units + "</Units></TemplateUnits>";
-            std::fwrite(text.data(), 1, text.size(), file);
-            std::fclose(file);
-        }
-        Units.UnitsLoad(templates);
+        GameFuzzSupport::LoadEveryUnitType(Units, Folder);
     }
     ~Environment() {
         std::error_code ignored;

@@ -13,6 +13,7 @@
 #include "App/Shell/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "FuzzSupport.h"
+#include "GameFuzzSupport.h"
 #include "Logic/Core/BL_AI.h"
 #include "System/Win32.h"
 #include "System/Win32Process.h"
@@ -28,12 +29,7 @@ struct Exit {};
 // when the process ends.
 struct Environment {
     Environment() {
-        char pattern[] = "/tmp/fuzz-game-scene-XXXXXX";
-        Folder = mkdtemp(pattern) ? pattern : "/tmp";
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
-            setenv(name, Folder.c_str(), 1);
-        g_GameSettings.SetUserFolders();
-        g_GameSettings.RootDir = Folder + "/";
+        Folder = GameFuzzSupport::MakeGameFolder("game-scene");
         std::filesystem::create_directories(Folder + "/Media/ParticleSystems");
         if (FILE* file = std::fopen((Folder + "/Media/ParticleSystems/fire.xml").c_str(), "w"))
             std::fclose(file);

@@ -15,6 +15,7 @@
 #include "App/Shell/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "FuzzSupport.h"
+#include "GameFuzzSupport.h"
 #include "System/Win32.h"
 #include "UI/Frame/BL_GameUI.h"
 
@@ -22,12 +23,7 @@ namespace {
 
 struct Environment {
     Environment() {
-        char pattern[] = "/tmp/fuzz-game-slots-XXXXXX";
-        Folder = mkdtemp(pattern) ? pattern : "/tmp";
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
-            setenv(name, Folder.c_str(), 1);
-        g_GameSettings.SetUserFolders();
-        g_GameSettings.RootDir = Folder + "/";
+        Folder = GameFuzzSupport::MakeGameFolder("game-slots");
         std::filesystem::create_directories(Folder + "/Media/ProfileTemplate");
         if (FILE* file =
                 std::fopen((Folder + "/Media/ProfileTemplate/profile_template.xml").c_str(), "w")) {
