@@ -152,6 +152,9 @@ private:
     bool SelectTechnique(const char* name);
     // Runs every pass of the current technique with one quad each.
     HRESULT DrawTechnique(const CoordRect& coords);
+    // The technique drawn inside the destination rectangle, stage 0 sampled by
+    // point and clamped; the wrapping linear sampling is restored after.
+    HRESULT DrawPointClamped(const CoordRect& coords, const RECT& destination);
     void SetOffsets(const D3DXVECTOR2* offsets);
     void SetWeights(const D3DXVECTOR4* weights, int count);
     void BindTexture(DWORD stage, IDirect3DBaseTexture9* texture);

@@ -341,6 +341,20 @@ HRESULT ZKHighDynamicRange::DrawTechnique(const CoordRect& coords) {
     return result;
 }
 
+HRESULT ZKHighDynamicRange::DrawPointClamped(const CoordRect& coords, const RECT& destination) {
+    ZK.Device->SetScissorRect(&destination);
+    ZK.SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
+    ZK.SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+    ZK.SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    ZK.SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    const HRESULT result = DrawTechnique(coords);
+    ZK.SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
+    ZK.SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    ZK.SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+    ZK.SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+    return result;
+}
+
 void ZKHighDynamicRange::SetOffsets(const D3DXVECTOR2* offsets) {
     Effect->Effect->SetValue("g_avSampleOffsets", offsets, sizeof(D3DXVECTOR2) * MaxSamples);
 }
@@ -549,16 +563,7 @@ HRESULT ZKHighDynamicRange::BrightPass_To_StarSource() {
     }
     SetTarget(surface);
     BindTexture(0, BrightPassTexture);
-    ZK.Device->SetScissorRect(&destination);
-    ZK.SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
-    ZK.SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
-    ZK.SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-    ZK.SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
-    result = DrawTechnique(coords);
-    ZK.SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
-    ZK.SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
-    ZK.SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
-    ZK.SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+    result = DrawPointClamped(coords, destination);
     Release(surface);
     return result;
 }
@@ -582,16 +587,7 @@ HRESULT ZKHighDynamicRange::StarSource_To_BloomSource() {
     }
     SetTarget(surface);
     BindTexture(0, StarSourceTexture);
-    ZK.Device->SetScissorRect(&destination);
-    ZK.SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
-    ZK.SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
-    ZK.SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-    ZK.SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
-    result = DrawTechnique(coords);
-    ZK.SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
-    ZK.SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
-    ZK.SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
-    ZK.SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+    result = DrawPointClamped(coords, destination);
     Release(surface);
     return result;
 }
