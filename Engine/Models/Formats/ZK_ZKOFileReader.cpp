@@ -62,6 +62,21 @@ template <typename Constant> void ReadConstant(ByteReader& in, Constant* c, int 
     }
 }
 
+// A shader record's constant list: its count, then the constants into the
+// shader (skipped without one); false when the chunk holds fewer than counted.
+template <typename Shader> bool ReadConstants(ByteReader& in, Shader* shader, int size) {
+    const std::uint32_t count = in.Dword();
+    if (in.Failed || !in.Has(std::uint64_t(count) * size))
+        return false;
+    for (std::uint32_t c = 0; c < count; ++c) {
+        if (shader)
+            ReadConstant(in, shader->AddConstant(), size);
+        else
+            in.Skip(std::uint64_t(size));
+    }
+    return true;
+}
+
 const char* StripFolder(const char* name) {
     const char* last = name;
     for (const char* p = name; *p; ++p)
@@ -979,16 +994,9 @@ void ZKZKOFileReader::LZKO_Parse_VertexShaders(ByteReader& in, int version) {
                  ReadBlock(in, shader ? &shader->DeclarationText : nullptr,
                            shader ? &shader->DeclarationTextLength : nullptr);
         }
-        const std::uint32_t constants = ok ? in.Dword() : 0;
-        if (!ok || in.Failed || !in.Has(std::uint64_t(constants) * constantSize)) {
+        if (!ok || !ReadConstants(in, shader, constantSize)) {
             Refuse("a vertex shader record larger than its chunk");
             return;
-        }
-        for (std::uint32_t c = 0; c < constants; ++c) {
-            if (shader)
-                ReadConstant(in, shader->AddConstant(), constantSize);
-            else
-                in.Skip(std::uint64_t(constantSize));
         }
         if (!shader)
             continue;
@@ -1035,16 +1043,9 @@ void ZKZKOFileReader::LZKO_Parse_PixelShaders(ByteReader& in, int version) {
             in.Dword(); // a third value the engine's pixel shaders do not keep
         const bool ok =
             ReadBlock(in, shader ? &shader->Code : nullptr, shader ? &shader->CodeLength : nullptr);
-        const std::uint32_t constants = ok ? in.Dword() : 0;
-        if (!ok || in.Failed || !in.Has(std::uint64_t(constants) * constantSize)) {
+        if (!ok || !ReadConstants(in, shader, constantSize)) {
             Refuse("a pixel shader record larger than its chunk");
             return;
-        }
-        for (std::uint32_t c = 0; c < constants; ++c) {
-            if (shader)
-                ReadConstant(in, shader->AddConstant(), constantSize);
-            else
-                in.Skip(std::uint64_t(constantSize));
         }
         if (!shader)
             continue;
