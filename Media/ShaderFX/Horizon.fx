@@ -1,7 +1,8 @@
 // The horizon rings: an open cylinder of mountains or forest around the
 // terrain, its picture's alpha cutting the skyline, tinted by the material
 // colour (the global light) when g_bLighting is on, faded by g_fAlphaFade and
-// sunk into the fog with distance.
+// sunk into the fog with distance. A backdrop like the dome: it writes no
+// depth (its depth range is its own), so the ground drawn later covers it.
 
 float4x4 g_mWorldViewProj : WorldViewProjection;
 float4x4 g_mWorld : World;
@@ -48,7 +49,7 @@ technique RenderHorizon {
         PixelShader = compile ps_2_0 RingPS();
         CullMode = None;
         ZEnable = true;
-        ZWriteEnable = true;
+        ZWriteEnable = false;
         AlphaBlendEnable = true;
         SrcBlend = SrcAlpha;
         DestBlend = InvSrcAlpha;

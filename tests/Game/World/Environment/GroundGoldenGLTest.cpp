@@ -189,6 +189,24 @@ protected:
             ADD_FAILURE() << off << " pixels differ from " << golden << "; see " << written;
         }
     }
+    // The pixel a world point lands on with the camera of the last frame.
+    static std::pair<int, int> ScreenOf(const D3DXVECTOR3& world) {
+        D3DXVECTOR4 clip;
+        D3DXVec3Transform(&clip, &world, &ZK.ViewProjectionMatrix);
+        return {int((clip.x / clip.w * 0.5f + 0.5f) * Width),
+                int((0.5f - clip.y / clip.w * 0.5f) * Height)};
+    }
+    // Summed channel differences of two frames in a square around a pixel.
+    static long Difference(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b,
+                           std::pair<int, int> at, int half) {
+        long total = 0;
+        for (int y = std::max(0, at.second - half); y < std::min(Height, at.second + half); ++y)
+            for (int x = std::max(0, at.first - half); x < std::min(Width, at.first + half); ++x)
+                for (int shift = 0; shift < 24; shift += 8)
+                    total += std::abs(int((a[std::size_t(y) * Width + x] >> shift) & 255) -
+                                      int((b[std::size_t(y) * Width + x] >> shift) & 255));
+        return total;
+    }
     static int Brightness(std::uint32_t rgb) {
         return int((rgb >> 16) & 255) + int((rgb >> 8) & 255) + int(rgb & 255);
     }
@@ -227,6 +245,79 @@ TEST_F(GroundGoldenGLTest, GroundIsDarkerWhereNoViewerSees) {
     };
     EXPECT_LT(sum(hidden), sum(seen) * 3 / 4);
     EXPECT_GT(sum(hidden), sum(seen) / 4);
+}
+
+TEST_F(GroundGoldenGLTest, AFadingDecalGoesBackToTheGround) {
+    App->m_fFrameTime = 0;
+    const std::vector<std::uint32_t> ground = Frame(BaseEye, BaseTarget);
+    auto* decal = new BLStaticTerrainDecal();
+    decal->Setup("Crater.dds", "", "", 1200, 1200, 0);
+    decal->SetPosition(D3DXVECTOR3(8000, 0, 8000));
+    decal->m_fFadeSpeed = -1; // alpha per tick: gone after 255
+    ASSERT_TRUE(Terrain->AddDynamicDecal(decal));
+    const std::vector<std::uint32_t> fresh = Frame(BaseEye, BaseTarget);
+    const auto at = ScreenOf(D3DXVECTOR3(8000, Terrain->GetHeight(8000, 8000), 8000));
+    App->m_fFrameTime = 170; // two thirds of the way
+    const std::vector<std::uint32_t> faded = Frame(BaseEye, BaseTarget);
+    const long full = Difference(fresh, ground, at, 6), weak = Difference(faded, ground, at, 6);
+    EXPECT_GT(full, 6 * 6 * 4 * 3 * 8); // a dark crater on the grass: 8 steps a channel
+    EXPECT_LT(weak, full / 2);
+    EXPECT_GT(weak, 0);
+    App->m_fFrameTime = 100; // past 255 ticks: the decal is taken off the ground
+    Frame(BaseEye, BaseTarget);
+    EXPECT_EQ(Terrain->m_iDynamicDecalCount, 0);
+    App->m_fFrameTime = 0;
+    EXPECT_EQ(Difference(Frame(BaseEye, BaseTarget), ground, at, 6), 0);
+}
+
+TEST_F(GroundGoldenGLTest, ASquadRingDrawsItsLines) {
+    const std::vector<std::uint32_t> before = Frame(BaseEye, BaseTarget);
+    BLSquadDecal ring;
+    ring.m_vCenter = D3DXVECTOR3(8500, 0, 8500);
+    ring.m_fRadius = 500;
+    ring.m_bFollowGround = 1;
+    ring.m_Color = 0x00FF0000; // green
+    ring.Reset();
+    ring.CutArc(0, 90);
+    ZK.NewFrame();
+    Camera.SetActive();
+    ring.DrawCircle();
+    ZK.RenderFrame();
+    const std::vector<std::uint32_t> after = GoldenImage::BackBufferPixels(Width, Height);
+    auto green = [](std::uint32_t p) {
+        return ((p >> 8) & 255) > 200 && ((p >> 16) & 255) < 80 && (p & 255) < 80;
+    };
+    int lines = 0, greenBefore = 0;
+    for (std::size_t i = 0; i < after.size(); ++i)
+        lines += green(after[i]), greenBefore += green(before[i]);
+    EXPECT_EQ(greenBefore, 0);
+    EXPECT_GT(lines, 40);
+    // The cut quarter (towards +z from the centre, turning to +x) stays empty.
+    const auto cut = ScreenOf(D3DXVECTOR3(
+        8500 + 500 * 0.7071f, Terrain->GetSurfaceHeight(8854, 8854) + 30, 8500 + 500 * 0.7071f));
+    const auto kept = ScreenOf(D3DXVECTOR3(
+        8500 - 500 * 0.7071f, Terrain->GetSurfaceHeight(8146, 8146) + 30, 8500 - 500 * 0.7071f));
+    auto greenNear = [&](std::pair<int, int> at) {
+        int count = 0;
+        for (int y = at.second - 2; y <= at.second + 2; ++y)
+            for (int x = at.first - 2; x <= at.first + 2; ++x)
+                if (x >= 0 && y >= 0 && x < Width && y < Height)
+                    count += green(after[std::size_t(y) * Width + x]);
+        return count;
+    };
+    EXPECT_EQ(greenNear(cut), 0);
+    EXPECT_GT(greenNear(kept), 0);
+}
+
+TEST_F(GroundGoldenGLTest, TheWaterMirrorsTheSky) {
+    const std::vector<std::uint32_t> day = Frame(LakeEye, LakeTarget);
+    const auto water = ScreenOf(D3DXVECTOR3(17000, 300, 17000));
+    const auto shore = ScreenOf(D3DXVECTOR3(21000, Terrain->GetHeight(21000, 21000), 21000));
+    // A black dome: the mirrored sky goes dark, the far shore does not.
+    App->m_pSky->m_fGlobalLight = 0;
+    const std::vector<std::uint32_t> night = Frame(LakeEye, LakeTarget);
+    EXPECT_GT(Difference(day, night, water, 3), 7 * 7 * 3 * 10);
+    EXPECT_EQ(Difference(day, night, shore, 3), 0);
 }
 
 } // namespace
