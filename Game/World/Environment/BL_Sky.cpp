@@ -14,6 +14,7 @@
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_LensFlare.h"
 #include "Core/Scene/ZK_Camera.h"
+#include "D3DX/Mesh/D3DX9Mesh.h"
 #include "Core/Scene/ZK_Light.h"
 #include "Models/Formats/ZK_ObjectX.h"
 #include "Rendering/Materials/ZK_Material.h"
@@ -79,7 +80,7 @@ void BLSky::LoadHorizon() {
     m_pHorizon = ZK.LoadX(g_GameSettings.MakeRootPath("Media/ZKO/Sky_Dom/Horizont.X").c_str(), 0);
     if (Zelkor::ZKMaterial* material = FirstMaterial(m_pHorizon)) {
         const BOOL lighting = TRUE;
-        material->AddCustomEffectParam("g_bLighting", sizeof lighting, &lighting, 0);
+        material->AddCustomEffectParam("g_bLighting", sizeof lighting, &lighting, D3DXEDT_DWORD);
     }
 }
 
@@ -137,7 +138,7 @@ void BLSky::RenderHorizon() {
     const float half = float(g_pBLTerrain->WorldScale()) * float(g_pBLTerrain->GridWidth()) * 0.5f;
     const D3DXMATRIX saved = ZK.ProjectionMatrix;
     const float fade = 1.0f;
-    material->AddCustomEffectParam("g_fAlphaFade", sizeof fade, &fade, 0);
+    material->AddCustomEffectParam("g_fAlphaFade", sizeof fade, &fade, D3DXEDT_FLOATS);
     const float grey = m_fGlobalLight * 255.0f;
     material->SetColor(grey, grey, grey);
     for (int i = SegmentCount - 1; i >= 0; --i) {

@@ -1,6 +1,7 @@
 // The scene fog and lights, and the sky: its element, lens flare, clouds,
 // horizon rings, the turning sun and the colours it hands to fog and sun.
 #include <cmath>
+#include <cstdio>
 
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Support/BL_Timer.h"
@@ -253,6 +254,81 @@ TEST_F(SkyTest, DomeFollowsTheCameraWithTheLevelsTextureAndFog) {
     Element out("<Scene/>");
     EXPECT_EQ(sky.Save(out.Node)->GetAttribute("TextureName", "?"), "night.dds");
     camera.SetActive();
+    ZK.CurrentCamera = nullptr;
+}
+
+TEST_F(SkyTest, HorizonRingsDrawFromTheLastWithTheirOwnDepthRange) {
+    StartDevice();
+    Make(32, 100); // 3200 units: the rings stand round (1600, 1600)
+    std::string ring = DomeModel;
+    ring.replace(ring.find("SkyDome.fx"), 10, "Ring.fx");
+    TempFolder::Write(
+        "Ring.fx",
+        "float4x4 g_mWVP : WorldViewProjection; bool g_bLighting = false;\n"
+        "float g_fAlphaFade = 0.0;\n"
+        "float4 VS(float4 p : POSITION) : POSITION { return mul(p, g_mWVP); }\n"
+        "float4 PS() : COLOR { return float4(g_bLighting, g_fAlphaFade, 0, 1); }\n"
+        "technique Ring { pass P0 {\n"
+        "    VertexShader = compile vs_2_0 VS(); PixelShader = compile ps_2_0 PS(); } }\n");
+    TempFolder::Write("Media/ZKO/Sky_Dom/Horizont.X", ring);
+    for (const char* name : {"Media/Textures/near.dds", "Media/Textures/far.dds"})
+        TempFolder::Write(
+            name, DDSFile::Write(DDSFile::ARGB(4, 4, 1), std::vector<std::uint8_t>(64, 0x40)));
+    Element element(
+        "<Sky GlobalLight=\"1\"><GlobalLight x=\"0.5\"/><Horizont>"
+        "<Segment TexName=\"near.dds\"><RadiusScale x=\"2\"/><Height x=\"3\"/></Segment>"
+        "<Segment/><Segment TexName=\"far.dds\"/></Horizont></Sky>");
+    BLSky sky;
+    sky.Load(element.Node);
+    ASSERT_NE(sky.m_pHorizon, nullptr);
+    ASSERT_NE(sky.m_Segments[0].pTexture, nullptr);
+    ASSERT_EQ(sky.m_Segments[1].pTexture, nullptr);
+    Zelkor::ZKMaterial* material = sky.m_pHorizon->m_Materials.front();
+    // Lighting was switched on for the ring's material when it loaded.
+    ASSERT_EQ(material->CustomEffectParams.size(), 1u);
+    EXPECT_EQ(material->CustomEffectParams[0].Name, "g_bLighting");
+
+    Zelkor::ZKCamera camera;
+    camera.SetPosition(D3DXVECTOR3(1600, 500, 0));
+    camera.SetTarget(D3DXVECTOR3(1600, 0, 1600));
+    camera.SetNearClip(10);
+    camera.SetFarClip(5000);
+    camera.SetActive();
+    const D3DXMATRIX projection = ZK.ProjectionMatrix;
+    Platform::D3D9::EnableRecorder(true);
+    Platform::D3D9::ClearRecorder();
+    ZK.Device->BeginScene();
+    sky.Render(true);
+    ZK.Device->EndScene();
+    // Per drawn ring, the depth range of its projection: far = radius scale x
+    // 1600 x 2 + 20000 from near 1000, the last segment first.
+    int draws = 0;
+    std::vector<float> depthScales;
+    for (const auto& call : Platform::D3D9::RecordedCalls()) {
+        draws += call.name.rfind("DrawIndexedPrimitive", 0) == 0;
+        if (call.name == "SetTransform" && call.arguments.rfind("3,{", 0) == 0) {
+            float m[16] = {};
+            std::sscanf(call.arguments.c_str() + 3,
+                        "%f,%f,%f,%f,%f,%f,%f,%f,%f,%f,%f,%f,%f,%f,%f,%f", &m[0], &m[1], &m[2],
+                        &m[3], &m[4], &m[5], &m[6], &m[7], &m[8], &m[9], &m[10], &m[11], &m[12],
+                        &m[13], &m[14], &m[15]);
+            depthScales.push_back(m[10]);
+        }
+    }
+    EXPECT_EQ(draws, 2);               // segments 2 and 0; the middle one has no picture
+    ASSERT_EQ(depthScales.size(), 3u); // two rings, then the camera's again
+    EXPECT_NEAR(depthScales[0], 23200.0f / 22200.0f, 1e-4f);
+    EXPECT_NEAR(depthScales[1], 26400.0f / 25400.0f, 1e-4f);
+    EXPECT_NEAR(depthScales[2], projection._33, 1e-4f); // printed in six digits
+    // The last ring drawn is the first segment: 1600 x 2 x 0.01 = 32 times the
+    // model, standing 3 x 32 units up, centred on the terrain.
+    const D3DXMATRIX& placed =
+        static_cast<Zelkor::D3DXFRAME_DERIVED*>(sky.m_pHorizon->GetRootFrame())->CombinedMatrix;
+    EXPECT_FLOAT_EQ(placed._11, 32.0f);
+    EXPECT_EQ(D3DXVECTOR3(placed._41, placed._42, placed._43), D3DXVECTOR3(1600, 96, 1600));
+    EXPECT_EQ(ZK.ProjectionMatrix, projection);     // put back
+    EXPECT_EQ(material->StageTextures[0], nullptr); // no picture of a level left behind
+    EXPECT_EQ(material->Color.r, 127.5f);
     ZK.CurrentCamera = nullptr;
 }
 
