@@ -275,7 +275,7 @@ TEST_F(SkyTest, HorizonRingsDrawFromTheLastWithTheirOwnDepthRange) {
         TempFolder::Write(
             name, DDSFile::Write(DDSFile::ARGB(4, 4, 1), std::vector<std::uint8_t>(64, 0x40)));
     Element element(
-        "<Sky GlobalLight=\"1\"><GlobalLight x=\"0.5\"/><Horizont>"
+        "<Sky><GlobalLight x=\"0.5\"/><Horizont>"
         "<Segment TexName=\"near.dds\"><RadiusScale x=\"2\"/><Height x=\"3\"/></Segment>"
         "<Segment/><Segment TexName=\"far.dds\"/></Horizont></Sky>");
     BLSky sky;
