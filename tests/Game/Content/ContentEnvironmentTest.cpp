@@ -200,4 +200,15 @@ TEST_P(ContentLevelTerrainTest, TerrainFilesAndWaterOverTheValley) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, ContentLevelTerrainTest, ::testing::Values("mainmenu", "level60"));
 
+TEST(ContentEnvironmentCubeTest, TheTerrainsEnvironmentMapIsACube) {
+    // The terrain makes its environment map only from a cube file.
+    D3DXIMAGE_INFO info{};
+    ASSERT_EQ(D3DXGetImageInfoFromFileA(
+                  ContentTree::Media("Textures/Terrain/Environment.dds").c_str(), &info),
+              D3D_OK);
+    EXPECT_EQ(info.ResourceType, D3DRTYPE_CUBETEXTURE);
+    EXPECT_EQ(info.Width, 16u);
+    EXPECT_EQ(info.Format, D3DFMT_A8R8G8B8);
+}
+
 } // namespace
