@@ -248,9 +248,13 @@ void ZKTerrainDecal::Render() {
     ZK.SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
     device->SetVertexShader(nullptr);
     device->SetPixelShader(nullptr);
+    // The vertices already stand Bias above the ground. As a depth bias a
+    // positive value would push the decal behind the ground it lies on, so
+    // only a bias towards the viewer (negative) goes to the device.
+    const float towardsViewer = std::min(Bias, 0.0f);
     DWORD bias = 0;
-    static_assert(sizeof bias == sizeof Bias);
-    std::memcpy(&bias, &Bias, sizeof bias);
+    static_assert(sizeof bias == sizeof towardsViewer);
+    std::memcpy(&bias, &towardsViewer, sizeof bias);
     ZK.SetRenderState(D3DRS_DEPTHBIAS, bias);
     ZK.DepthBuffer.SetWriteEnable(0);
     device->SetFVF(VertexFormat);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ContentEnvironment.h"
 #include "ContentImages.h"
 #include "ContentMaps.h"
 #include "ContentModels.h"
@@ -163,6 +164,18 @@ void MakeUnitModels(Run& run) {
     }
 }
 
+// The ground and sky: models, pictures, and the levels' terrain files.
+void MakeEnvironment(Run& run) {
+    for (const VeltaraContent::EnvironmentFile& file :
+         VeltaraContent::EnvironmentFiles({"mainmenu", "level60"})) {
+        const fs::path target = run.Out / "Media" / file.Path;
+        if (!WriteAll(target, file.Bytes))
+            run.Fail(target.string() + ": cannot be written");
+        else
+            run.Count(target);
+    }
+}
+
 int Usage() {
     std::fprintf(stderr, "usage: veltara-content --source <Media folder> --out <game root>\n");
     return 2;
@@ -202,6 +215,7 @@ int main(int argc, char** argv) {
     MakeImages(run);
     MakeUnitModels(run);
     MakeLevelMaps(run);
+    MakeEnvironment(run);
     if (run.Failed)
         return 1;
     std::printf("veltara-content: %d files, %ju bytes in %s\n", run.Files, run.Bytes,

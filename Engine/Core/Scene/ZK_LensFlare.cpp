@@ -150,7 +150,7 @@ void ZKLensFlare::Create(const char* baseName, int occlusion) {
         image.Material->SetColor(255, 255, 255);
         image.Material->SetEnvironmentMap(0);
         image.Material->SetAlpha(255);
-        image.Texture = ZK.LoadTexture(image.TextureName.c_str());
+        image.Texture = ZK.LoadTexture(image.TextureName.c_str(), 0); // the current folder
         if (!image.Texture) {
             ZK.FatalError("Can't load Lens Flare texture", "Error");
             continue;

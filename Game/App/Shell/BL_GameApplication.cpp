@@ -263,6 +263,7 @@ int BLGameApplication::Init(int netMode, const char*) {
     m_pFog = new BLFog();
     m_pSky = new BLSky();
     m_pWater = new BLWater();
+    m_pWater->CreateResources(); // without them the water is not drawn; the game goes on
 
     ZK.FileSystem.ChangeDir(settings.MakeRootPath("Media/ShaderFX"));
     const int shadowSize = ShadowMapSize(settings.r_ShadowQuality);

@@ -143,6 +143,10 @@ public:
     void StopNetworkGame();
     static void RenderMethod();
     static void RenderShadowMapCasters(int split);
+    // The mirrored scene the water reflects, drawn into its reflection target.
+    void RenderReflectedScene();
+    // The frame so far into the scene texture the water and post passes read.
+    void CopyBackBufferToSceneTexture();
     static void OnDeviceLost();
     static void OnDeviceReset();
 

@@ -1,7 +1,8 @@
 // Stand-in (in part): level loading makes the per-level singletons, reads the
 // scene, units and mission files (from the level folder or a save folder), the
 // unit registry and settings on the first load, and tears the level down. The
-// common resources are only the scene render target "RTRefraction"; settings,
+// common resources are only the scene render target "RTRefraction" and the two
+// decal effects; settings,
 // the splash and movies do nothing (a movie is missing); no cameras are made
 // for a scene without one.
 #include "App/Data/BL_SceneLoader.h"
@@ -22,10 +23,12 @@
 #include "Units/Model/BL_Unit.h"
 #include "Units/Types/BL_SquareAttackTarget.h"
 #include "World/Camera/BL_Camera.h"
+#include "World/Environment/BL_EnvironmentResource.h"
 #include "World/Environment/BL_Light.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Environment/BL_Water.h"
 #include "World/Objects/BL_Object.h"
+#include "World/Objects/BL_StaticTerrainDecal.h"
 #include "World/Overlay/BL_Selection.h"
 
 using Zelkor::ZK;
@@ -208,6 +211,9 @@ const BLSaveSlotInfo* BLGameApplication::GetSaveSlotInfo(int slot) const {
 void BLGameApplication::PreloadCommonResources() {
     if (!ZK.Device || m_pSceneTarget)
         return;
+    ZK.FileSystem.ChangeDir(g_GameSettings.MakeRootPath("Media\\ShaderFX"));
+    BLStaticTerrainDecal::s_pDecalEffect = ZK.LoadMaterialEffect("Decal.fx", 1);
+    BLStaticTerrainDecal::s_pDecalLightingEffect = ZK.LoadMaterialEffect("DecalLighting.fx", 1);
     m_pSceneTarget =
         ZK.CreateRenderTextureFormat(g_GameSettings.r_ScreenWidth, g_GameSettings.r_ScreenHeight,
                                      "RTRefraction", D3DFMT_A8R8G8B8);
@@ -217,6 +223,8 @@ void BLGameApplication::ReleaseCommonResources() {
     if (m_pSceneTarget)
         ZK.DeleteResource(m_pSceneTarget);
     m_pSceneTarget = nullptr;
+    BLReleaseEngineResource(BLStaticTerrainDecal::s_pDecalEffect);
+    BLReleaseEngineResource(BLStaticTerrainDecal::s_pDecalLightingEffect);
 }
 
 void BLGameApplication::ApplySettings(int) {}

@@ -1,4 +1,5 @@
-// The sky's element, its lens flare and clouds, and the turning sun.
+// The sky's element, its dome and horizon models, lens flare and clouds, the
+// turning sun, and the sky's drawing (dome, horizon rings, fog over the dome).
 #include "World/Environment/BL_Sky.h"
 
 #include <algorithm>
@@ -12,11 +13,16 @@
 #include "Core/Base/ZK_Resource.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_LensFlare.h"
+#include "Core/Scene/ZK_Camera.h"
+#include "D3DX/Mesh/D3DX9Mesh.h"
 #include "Core/Scene/ZK_Light.h"
+#include "Models/Formats/ZK_ObjectX.h"
+#include "Rendering/Materials/ZK_Material.h"
 #include "Rendering/Textures/ZK_Texture.h"
 #include "World/Environment/BL_EnvironmentResource.h"
 #include "World/Environment/BL_Fog.h"
 #include "World/Environment/BL_Light.h"
+#include "World/Environment/BL_Terrain.h"
 
 using Zelkor::ZK;
 
@@ -43,7 +49,11 @@ void DeleteTexture(Zelkor::ZKTexture*& texture) {
 
 // A texture loaded from the current folder; none without a device.
 Zelkor::ZKTexture* LoadTexture(const std::string& name) {
-    return ZK.Device && !name.empty() ? ZK.LoadTexture(name.c_str()) : nullptr;
+    return ZK.Device && !name.empty() ? ZK.LoadTexture(name.c_str(), 0) : nullptr;
+}
+
+Zelkor::ZKMaterial* FirstMaterial(Zelkor::ZKObjectX* object) {
+    return object && !object->m_Materials.empty() ? object->m_Materials.front() : nullptr;
 }
 
 } // namespace
@@ -51,6 +61,108 @@ Zelkor::ZKTexture* LoadTexture(const std::string& name) {
 BLSky::~BLSky() {
     ReleaseTextures();
     BLReleaseEngineResource(m_pLensFlare);
+    BLReleaseEngineResource(m_pDome);
+    BLReleaseEngineResource(m_pHorizon);
+}
+
+void BLSky::LoadSkyDome() {
+    if (m_pDome || !ZK.Device)
+        return;
+    m_pDome = ZK.LoadX(g_GameSettings.MakeRootPath("Media/ZKO/Sky_Dom/Sky_Dom_01.X").c_str(), 0);
+    Zelkor::ZKMaterial* material = FirstMaterial(m_pDome);
+    m_pDomeEffect = material ? material->Effect : nullptr;
+    GetEffectHandles();
+}
+
+void BLSky::LoadHorizon() {
+    if (m_pHorizon || !ZK.Device)
+        return;
+    m_pHorizon = ZK.LoadX(g_GameSettings.MakeRootPath("Media/ZKO/Sky_Dom/Horizont.X").c_str(), 0);
+    if (Zelkor::ZKMaterial* material = FirstMaterial(m_pHorizon)) {
+        const BOOL lighting = TRUE;
+        material->AddCustomEffectParam("g_bLighting", sizeof lighting, &lighting, D3DXEDT_DWORD);
+    }
+}
+
+void BLSky::GetEffectHandles() {
+    ID3DXEffect* effect = m_pDomeEffect ? m_pDomeEffect->D3DEffect : nullptr;
+    m_hFogRange = effect ? effect->GetParameterByName(nullptr, "g_vFogRange") : nullptr;
+    m_hGlobalLight = effect ? effect->GetParameterByName(nullptr, "g_fGlobalDotLighting") : nullptr;
+    m_hSkyRotationSpeed =
+        effect ? effect->GetParameterByName(nullptr, "g_fSkyRotationSpeed") : nullptr;
+}
+
+void BLSky::SetDomeTexture(const std::string& name) {
+    LoadSkyDome();
+    Zelkor::ZKMaterial* material = FirstMaterial(m_pDome);
+    if (!material)
+        return;
+    m_pDome->DeleteTexture(material->StageTextures[0]);
+    ZK.FileSystem.ChangeDir(g_GameSettings.MakeRootPath("Media/Textures"));
+    Zelkor::ZKTexture* texture = LoadTexture(name);
+    material->SetTexture(0, texture);
+    if (texture) // the dome holds the reference and gives it back with DeleteTexture
+        m_pDome->m_Textures.push_back(texture);
+}
+
+void BLSky::Render(bool mirrored) {
+    const Zelkor::ZKCamera* camera = ZK.CurrentCamera;
+    if (m_pDome && camera) {
+        const D3DXVECTOR3 eye = camera->Position;
+        D3DXMATRIX world;
+        D3DXMatrixTranslation(&world, eye.x, eye.y - m_fDomeDrop, eye.z);
+        world._11 *= 100.0f, world._22 *= 100.0f, world._33 *= 100.0f;
+        if (ID3DXEffect* effect = m_pDomeEffect ? m_pDomeEffect->D3DEffect : nullptr) {
+            if (m_hFogRange)
+                effect->SetFloatArray(m_hFogRange, &m_vFogRange.x, 2);
+            if (m_hGlobalLight)
+                effect->SetFloat(m_hGlobalLight, m_fGlobalLight);
+            if (m_hSkyRotationSpeed)
+                effect->SetFloat(m_hSkyRotationSpeed, m_fSkyRotationSpeed);
+        }
+        m_pDome->Transform(world, false, false);
+        m_pDome->Render();
+    }
+    RenderHorizon();
+    if (!mirrored && m_pDome && camera) {
+        ZK.SetTechniqueOverrideName("RenderFog");
+        m_pDome->Render();
+        ZK.SetTechniqueOverrideName(nullptr);
+    }
+}
+
+void BLSky::RenderHorizon() {
+    Zelkor::ZKMaterial* material = FirstMaterial(m_pHorizon);
+    if (!material || !g_pBLTerrain)
+        return;
+    const float half = float(g_pBLTerrain->WorldScale()) * float(g_pBLTerrain->GridWidth()) * 0.5f;
+    const D3DXMATRIX saved = ZK.ProjectionMatrix;
+    const float fade = 1.0f;
+    material->AddCustomEffectParam("g_fAlphaFade", sizeof fade, &fade, D3DXEDT_FLOATS);
+    const float grey = m_fGlobalLight * 255.0f;
+    material->SetColor(grey, grey, grey);
+    for (int i = SegmentCount - 1; i >= 0; --i) {
+        const Segment& segment = m_Segments[i];
+        if (!segment.pTexture)
+            continue;
+        const float f = half * segment.fRadiusScale * 0.01f;
+        D3DXMATRIX world;
+        D3DXMatrixTranslation(&world, half, segment.fHeight * f, half);
+        world._11 *= f, world._22 *= f, world._33 *= f;
+        // The rings lie far beyond the camera's far plane: a depth range of
+        // their own keeps them in front of the dome and behind the ground.
+        const float nearPlane = 1000.0f;
+        const float farPlane = segment.fRadiusScale * half * 2.0f + 20000.0f;
+        D3DXMATRIX projection = saved;
+        projection._33 = farPlane / (farPlane - nearPlane);
+        projection._43 = -nearPlane * farPlane / (farPlane - nearPlane);
+        ZK.SetProjectionTransform(&projection);
+        material->SetTexture(0, segment.pTexture);
+        m_pHorizon->Transform(world, false, false);
+        m_pHorizon->Render();
+    }
+    material->SetTexture(0, nullptr);
+    ZK.SetProjectionTransform(&saved);
 }
 
 void BLSky::ReleaseTextures() {
@@ -97,6 +209,8 @@ void BLSky::Load(TXMLNode* node) {
     ReleaseTextures();
     if (node) {
         m_strTextureName = node->GetAttribute("TextureName", "");
+        if (!m_strTextureName.empty())
+            SetDomeTexture(m_strTextureName);
         m_vFogRange.x = node->GetChildFloat("FogStart", 0.0f);
         m_vFogRange.y = node->GetChildFloat("FogEnd", 0.0f);
         m_vSunRotation = node->GetChildVector3("SunRotation", 0, 0, 0);
@@ -122,6 +236,7 @@ void BLSky::Load(TXMLNode* node) {
                 m_pCloudsTexture = LoadTexture(m_strCloudsMap);
             }
         }
+        LoadHorizon();
         if (TXMLNode* horizon = node->FindChild("Horizont")) {
             ZK.FileSystem.ChangeDir(g_GameSettings.MakeRootPath("Media\\Textures"));
             int i = 0;
@@ -150,7 +265,9 @@ TXMLNode* BLSky::Save(TXMLNode* parent) {
     if (!parent)
         return nullptr;
     TXMLNode* node = parent->AddChild("Sky");
-    node->SetAttribute("TextureName", m_strTextureName);
+    const Zelkor::ZKMaterial* dome = FirstMaterial(m_pDome);
+    node->SetAttribute("TextureName", dome && dome->StageTextures[0] ? dome->StageTextures[0]->Name
+                                                                     : m_strTextureName);
     node->AddChildFloat("FogStart", m_vFogRange.x);
     node->AddChildFloat("FogEnd", m_vFogRange.y);
     node->AddChildVector3("SunRotation", m_vSunRotation);

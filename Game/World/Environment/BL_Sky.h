@@ -1,8 +1,8 @@
 // The sky around the battlefield: the level's "Sky" element (dome texture,
 // fog range, the turning sun, lens flare images, clouds and horizon rings),
 // the sun light's direction and colours driven each frame, and the cloud
-// values the world effect reads. The dome and horizon models are drawn once
-// the .x models load; until then their texture names are kept as read.
+// values the world effect reads. The dome follows the camera; the horizon
+// rings stand around the terrain with a projection of their own.
 #pragma once
 
 #include <string>
@@ -10,8 +10,11 @@
 #include "App/Base/BL_BaseObject.h"
 #include "D3DX/Math/D3DX9Math.h"
 
+#include "Rendering/Materials/ZK_MaterialEffect.h"
+
 namespace Zelkor {
 class ZKLensFlare;
+class ZKObjectX;
 class ZKTexture;
 } // namespace Zelkor
 
@@ -34,10 +37,18 @@ public:
     TXMLNode* Save(TXMLNode* parent) override;
     void Load(TXMLNode* node) override;
     void Update();
+    using BLBaseObject::Render;
+    // The dome, the horizon rings, and (not mirrored) the fog over the dome.
+    virtual void Render(bool mirrored);
+    // The dome model (kept once loaded) and its effect's parameters.
+    void LoadSkyDome();
+    void LoadHorizon();
+    void GetEffectHandles();
     void ApplyColours();
     void ReleaseTextures();
 
-    std::string m_strTextureName; // the dome's texture; empty: no dome
+    Zelkor::ZKObjectX* m_pDome = nullptr;
+    std::string m_strTextureName; // the dome's texture as read; empty: no dome
     float m_fDomeDrop = 1000.0f;
     Zelkor::ZKLensFlare* m_pLensFlare = nullptr;
     D3DXVECTOR3 m_vSunRotation{0.0f, 0.0f, 30.0f}; // degrees
@@ -48,13 +59,21 @@ public:
     float m_fGlobalLight = 1.0f;
     D3DXVECTOR2 m_vFogRange{0.0f, 0.1f};
     int m_iSunDirty = 1;
+    Zelkor::ZKMaterialEffect* m_pDomeEffect = nullptr; // the dome's, not owned
+    Zelkor::ZKEffectHandle m_hFogRange = nullptr;
+    Zelkor::ZKEffectHandle m_hGlobalLight = nullptr;
+    Zelkor::ZKEffectHandle m_hSkyRotationSpeed = nullptr;
     Zelkor::ZKTexture* m_pCloudsTexture = nullptr;
     std::string m_strCloudsMap = "white.dds";
     D3DXVECTOR2 m_vCloudsSpeed{0.0f, 0.0f};
     D3DXVECTOR2 m_vCloudsScale{1.0f, 1.0f};
     D3DXVECTOR2 m_vCloudsOffset{0.0f, 0.0f};
-    Segment m_Segments[SegmentCount];
+    Zelkor::ZKObjectX* m_pHorizon = nullptr;
+    Segment m_Segments[SegmentCount]; // drawn from the last to the first
 
 private:
     void CreateLensFlare(TXMLNode* flares);
+    // Loads the dome when needed and gives its first material the texture.
+    void SetDomeTexture(const std::string& name);
+    void RenderHorizon();
 };

@@ -125,10 +125,12 @@ void BLTerrain::Load(TXMLNode* node) {
             auto* decal = new BLStaticTerrainDecal();
             decal->Load(child);
             // A decal whose engine decal cannot be made would be drawn
-            // through nothing: it is left out.
+            // through nothing: it is left out (reported only where a device
+            // could have drawn it).
             if (!decal->CreateDecal() || !decal->m_pDecal) {
-                BL_Util::GetMainLog().Warning("BLTerrain::Load decal \"%s\" not created",
-                                              decal->m_strTextureFile.c_str());
+                if (ZK.Device)
+                    BL_Util::GetMainLog().Warning("BLTerrain::Load decal \"%s\" not created",
+                                                  decal->m_strTextureFile.c_str());
                 delete decal;
                 continue;
             }
@@ -151,9 +153,9 @@ void BLTerrain::Load(TXMLNode* node) {
             BLTerrainLayer& layer = m_Layers[std::size_t(i)];
             if (ZK.Device) {
                 layer.pDiffuse = ZK.LoadTexture(
-                    child->GetChildAttribute("Diffuse", "File", "white.dds").c_str());
-                layer.pNormal =
-                    ZK.LoadTexture(child->GetChildAttribute("Normal", "File", "flat.dds").c_str());
+                    child->GetChildAttribute("Diffuse", "File", "white.dds").c_str(), 0);
+                layer.pNormal = ZK.LoadTexture(
+                    child->GetChildAttribute("Normal", "File", "flat.dds").c_str(), 0);
             }
             const D3DXVECTOR4 wrap = child->GetChildVector4("UVWrap", 1, 1, 1, 1);
             layer.vUVWrap = wrap;
@@ -174,7 +176,7 @@ void BLTerrain::Load(TXMLNode* node) {
         D3DXCreateCubeTextureFromFileA(ZK.Device, m_strEnvironmentMapFile.c_str(),
                                        &m_pEnvironmentMap);
     if (ZK.Device)
-        m_pShadowMapMask = ZK.LoadTexture("ShadowMapMask.dds");
+        m_pShadowMapMask = ZK.LoadTexture("ShadowMapMask.dds", 0);
     for (int i = 0; i < LayerCount; ++i) {
         BLTerrainLayer& layer = m_Layers[std::size_t(i)];
         layer.iDustParticleSystem = -1;
@@ -215,7 +217,7 @@ void BLTerrain::CreateMaterial() {
     ZK.SetTextureMemoryPool(D3DPOOL(1));
     ZK.Settings.MipLevels = 0;
     Release(m_pLayerMask);
-    m_pLayerMask = ZK.LoadTexture("LayerMask.dds");
+    m_pLayerMask = ZK.LoadTexture("LayerMask.dds", 0);
     D3DSURFACE_DESC desc{};
     if (m_pLayerMask &&
         (!m_pLayerMask->D3DTexture || FAILED(m_pLayerMask->D3DTexture->GetLevelDesc(0, &desc)) ||
@@ -456,7 +458,9 @@ void BLTerrain::RenderDecals(float dt, bool staticDecals, bool dynamicDecals, bo
 void BLTerrain::UpdateDecals(int force) {
     if (force || (g_pGameApp && g_pGameApp->m_iEditorMode == 2))
         for (BLStaticTerrainDecal* decal : m_StaticDecals)
-            if (force && decal->m_pDecal) {
+            if (!force)
+                decal->UpdateScreenRect();
+            else if (decal->m_pDecal) {
                 decal->m_pDecal->SetRequiresUpdate(1);
                 decal->m_pDecal->Update(0);
             }

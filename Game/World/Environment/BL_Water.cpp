@@ -1,5 +1,6 @@
 // The water's element, its planes in view and their shared reflections, the
-// ripples and the water queries.
+// ripples and the water queries, and the water's drawing: the mirrored scene
+// per reflection, the planes and ripples over the frame, the planes' depth.
 #include "World/Environment/BL_Water.h"
 
 #include <algorithm>
@@ -7,6 +8,8 @@
 #include <cstring>
 
 #include "App/Data/TXMLDoc.h"
+#include "App/Shell/BL_GameApplication.h"
+#include "App/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Math/ZK_BoundingBox.h"
 #include "Core/Scene/ZK_Camera.h"
@@ -198,6 +201,178 @@ void BLWater::UpdateRipples(float dt) {
         else
             ++it;
     }
+}
+
+void BLWater::RenderReflection() {
+    Zelkor::ZKCamera* camera = ZK.CurrentCamera;
+    if (!camera || !ZK.Device)
+        return;
+    const int count = std::min(m_iReflectionCount, int(m_ReflectionTargets.size()));
+    for (int i = 0; i < count; ++i) {
+        Zelkor::ZKRenderTarget* target = m_ReflectionTargets[std::size_t(i)];
+        const D3DXVECTOR3 position = camera->Position, up = camera->UpVector, look = camera->Target;
+        const std::int32_t mode = camera->Mode;
+        const float h = m_ReflectionHeights[std::size_t(i)];
+        camera->Position.y = 2.0f * h - position.y;
+        camera->Target.y = 2.0f * h - look.y;
+        camera->UpVector.y = -up.y;
+        camera->SetMode(1);
+        camera->SetActive();
+
+        // Shaders clip in clip space, the fixed-function pipeline in world
+        // space: plane 0 serves the one, plane 1 the other.
+        const D3DXPLANE surface(0.0f, 1.0f, 0.0f, -h);
+        D3DXMATRIX toClip = ZK.ViewMatrix * ZK.ProjectionMatrix;
+        D3DXMatrixInverse(&toClip, nullptr, &toClip);
+        D3DXMatrixTranspose(&toClip, &toClip);
+        D3DXPLANE clipped;
+        D3DXPlaneTransform(&clipped, &surface, &toClip);
+        ZK.Device->SetClipPlane(0, &clipped.a);
+        ZK.Device->SetClipPlane(1, &surface.a);
+
+        target->SaveBackBuffer();
+        target->SetActive();
+        ZK.Device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+        if (g_pGameApp)
+            g_pGameApp->RenderReflectedScene();
+        target->RestoreBackBuffer();
+
+        camera->UpVector = up;
+        camera->Position = position;
+        camera->Target = look;
+        camera->SetMode(mode);
+        camera->SetActive();
+    }
+}
+
+void BLWater::SetQuad() {
+    ZK.Device->SetStreamSource(0, m_pQuad, 0, sizeof QuadVertices[0]);
+    ZK.Device->SetVertexDeclaration(m_pDeclaration);
+}
+
+void BLWater::SetPlacement(const D3DXVECTOR3& centre, float halfX, float halfZ) {
+    ID3DXEffect* effect = m_pEffect->D3DEffect;
+    effect->SetValue(m_hPosition, &centre, sizeof centre);
+    const float size[2] = {halfX, halfZ};
+    effect->SetValue(m_hSize, size, sizeof size);
+}
+
+void BLWater::RenderWaves() {
+    if (!m_pEffect || !m_pEffect->D3DEffect || !m_pQuad || !ZK.Device)
+        return;
+    ID3DXEffect* effect = m_pEffect->D3DEffect;
+    Zelkor::ZKTexture* scene = g_pGameApp ? g_pGameApp->m_pSceneTarget : nullptr;
+    bool quadSet = false;
+    if (!m_VisiblePlanes.empty()) {
+        if (g_pGameApp)
+            g_pGameApp->CopyBackBufferToSceneTexture();
+        SetQuad();
+        quadSet = true;
+        ZK.SelectTexture(0, m_pWavesTexture);
+        ZK.SelectTexture(2, g_pGameApp ? g_pGameApp->m_pDepthTexture : nullptr);
+        ZK.SelectTexture(3, scene);
+        m_pEffect->SetParams(false);
+        if (m_pEffect->SelectTechnique()) {
+            UINT passes = 0;
+            effect->Begin(&passes, 0);
+            for (UINT pass = 0; pass < passes; ++pass) {
+                effect->BeginPass(pass);
+                for (const BLWaterPlane* plane : m_VisiblePlanes) {
+                    effect->SetValue(m_hColor, &plane->vColor, sizeof plane->vColor);
+                    SetPlacement(D3DXVECTOR3((plane->fMinX + plane->fMaxX) * 0.5f, plane->fHeight,
+                                             (plane->fMinZ + plane->fMaxZ) * 0.5f),
+                                 (plane->fMaxX - plane->fMinX) * 0.5f,
+                                 (plane->fMaxZ - plane->fMinZ) * 0.5f);
+                    if (m_hPlaneParams) {
+                        const D3DXVECTOR4 params = plane->PlaneParams();
+                        effect->SetVector(m_hPlaneParams, &params);
+                    }
+                    if (plane->pReflection && plane->pReflection->Texture) {
+                        ZK.SelectTexture(1, plane->pReflection->Texture);
+                        // The effect samples its stage through its own parameter.
+                        if (m_pEffect->TextureUnit[1])
+                            effect->SetTexture(m_pEffect->TextureUnit[1],
+                                               plane->pReflection->Texture->BaseTexture());
+                    }
+                    effect->CommitChanges();
+                    ZK.Device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+                }
+                effect->EndPass();
+            }
+            effect->End();
+        }
+    }
+
+    if (!ZK.GetTechniqueOverrideName().empty() || m_Planes.empty())
+        return;
+    if (!quadSet)
+        SetQuad();
+    if (g_pGameApp)
+        g_pGameApp->CopyBackBufferToSceneTexture();
+    ZK.SelectTexture(0, m_pRippleTexture);
+    ZK.SelectTexture(3, scene);
+    m_pEffect->SetParams(false);
+    UpdateRipples(g_pBLTimer ? g_pBLTimer->m_fScaledFrameSeconds : 0.0f);
+    D3DXHANDLE technique = effect->GetTechniqueByName("RenderWaves");
+    if (!technique || FAILED(effect->SetTechnique(technique)) || m_Ripples.empty())
+        return;
+    UINT passes = 0;
+    effect->Begin(&passes, 0);
+    effect->BeginPass(0);
+    for (const BLWaterRipple& ripple : m_Ripples) {
+        const D3DXVECTOR4 colour(1.0f, 1.0f, 1.0f, ripple.fAlpha);
+        effect->SetValue(m_hColor, &colour, sizeof colour);
+        SetPlacement(ripple.vPosition, ripple.fRadius, ripple.fRadius);
+        effect->CommitChanges();
+        ZK.Device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+    }
+    effect->EndPass();
+    effect->End();
+}
+
+void BLWater::RenderDepth() {
+    if (m_VisiblePlanes.empty() || !m_pEffect || !m_pEffect->D3DEffect || !m_pQuad || !ZK.Device ||
+        !g_pGameApp || !g_pGameApp->m_pDepthTexture || !g_pGameApp->m_pDepthTexture->D3DTexture)
+        return;
+    ID3DXEffect* effect = m_pEffect->D3DEffect;
+    D3DXHANDLE technique = effect->GetTechniqueByName("RenderDepth");
+    if (!technique)
+        return;
+    // The target in use is the back buffer, or the high-dynamic-range
+    // surface while that is on: either way it is put back afterwards.
+    IDirect3DSurface9* previous = nullptr;
+    IDirect3DSurface9* depth = nullptr;
+    ZK.Device->GetRenderTarget(0, &previous);
+    if (FAILED(g_pGameApp->m_pDepthTexture->D3DTexture->GetSurfaceLevel(0, &depth)) || !depth) {
+        if (previous)
+            previous->Release();
+        return;
+    }
+    ZK.Device->SetRenderTarget(0, depth);
+    SetQuad();
+    m_pEffect->SetParams(false);
+    if (SUCCEEDED(effect->SetTechnique(technique))) {
+        UINT passes = 0;
+        effect->Begin(&passes, 0);
+        for (UINT pass = 0; pass < passes; ++pass) {
+            effect->BeginPass(pass);
+            for (const BLWaterPlane* plane : m_VisiblePlanes) {
+                SetPlacement(D3DXVECTOR3((plane->fMinX + plane->fMaxX) * 0.5f, plane->fHeight,
+                                         (plane->fMinZ + plane->fMaxZ) * 0.5f),
+                             (plane->fMaxX - plane->fMinX) * 0.5f,
+                             (plane->fMaxZ - plane->fMinZ) * 0.5f);
+                effect->CommitChanges();
+                ZK.Device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+            }
+            effect->EndPass();
+        }
+        effect->End();
+    }
+    if (previous) {
+        ZK.Device->SetRenderTarget(0, previous);
+        previous->Release();
+    }
+    depth->Release();
 }
 
 bool BLWater::Splash(const D3DXVECTOR3& point, float strength, float growth) {

@@ -67,6 +67,12 @@ public:
     void MakeAllPlanesVisible();
     // Grows and fades the ripples by dt seconds; faded ones go.
     void UpdateRipples(float dt);
+    // The mirrored scene of each reflection in use, before the frame's scene.
+    void RenderReflection();
+    // The visible planes over the frame drawn so far, then the ripples.
+    void RenderWaves();
+    // The visible planes into the application's depth texture.
+    void RenderDepth();
     bool Splash(const D3DXVECTOR3& point, float strength, float growth);
     bool GetWaterHeight(const D3DXVECTOR3& point, float* height) const;
 
@@ -86,4 +92,9 @@ public:
     int m_iReflectionCount = 0;
     std::vector<Zelkor::ZKRenderTarget*> m_ReflectionTargets; // owned, pooled
     std::vector<float> m_ReflectionHeights;
+
+private:
+    void SetQuad();
+    // "g_vPosition" and "g_vSize" of a quad centred there.
+    void SetPlacement(const D3DXVECTOR3& centre, float halfX, float halfZ);
 };

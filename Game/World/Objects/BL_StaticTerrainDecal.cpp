@@ -113,7 +113,7 @@ bool BLStaticTerrainDecal::LoadResources() {
     ZK.SetTextureFormat(16);
     ZK.FileSystem.ChangeDir(g_GameSettings.MakeRootPath("Media\\Textures\\Decals"));
     BLReleaseEngineResource(m_pTexture);
-    m_pTexture = ZK.LoadTexture(m_strTextureFile.c_str());
+    m_pTexture = ZK.LoadTexture(m_strTextureFile.c_str(), 0);
     if (!m_pTexture)
         return false;
     BLReleaseEngineResource(m_pMaterial);
@@ -137,11 +137,11 @@ bool BLStaticTerrainDecal::LoadResources() {
     }
     const bool normal = !m_strNormalMapFile.empty();
     if (normal)
-        m_pMaterial->SetTexture(1, ZK.LoadTexture(m_strNormalMapFile.c_str()));
+        m_pMaterial->SetTexture(1, ZK.LoadTexture(m_strNormalMapFile.c_str(), 0));
     SetParam("g_bNormalMapping", std::int32_t(normal ? 1 : 0));
     const bool parallax = !m_strParallaxMapFile.empty();
     if (parallax)
-        m_pMaterial->SetTexture(2, ZK.LoadTexture(m_strParallaxMapFile.c_str()));
+        m_pMaterial->SetTexture(2, ZK.LoadTexture(m_strParallaxMapFile.c_str(), 0));
     SetParam("g_bParallaxMapping", std::int32_t(parallax ? 1 : 0));
     SetParam("g_fParallaxHeightScale", m_fParallaxHeightScale);
     SetParam("g_iDestBlend", std::int32_t(6));
@@ -186,6 +186,34 @@ void BLStaticTerrainDecal::AddScale(const D3DXVECTOR3& scale) {
     SetScale(m_vScale + scale);
 }
 
+void BLStaticTerrainDecal::UpdateScreenRect() {
+    // A corner behind the camera stands far to the upper left, so that the
+    // rectangle of a decal the camera stands over reaches the screen's edge.
+    constexpr float Behind = -3.4028235e38f;
+    const float halfWidth = m_fWidth * 0.5f, halfHeight = m_fHeight * 0.5f;
+    const D3DXVECTOR3 corners[4] = {
+        {m_vPosition.x - halfWidth, m_vPosition.y, m_vPosition.z - halfHeight},
+        {m_vPosition.x + halfWidth, m_vPosition.y, m_vPosition.z - halfHeight},
+        {m_vPosition.x - halfWidth, m_vPosition.y, m_vPosition.z + halfHeight},
+        {m_vPosition.x + halfWidth, m_vPosition.y, m_vPosition.z + halfHeight}};
+    float minX = float(ZK.Viewport.Width) - 1.0f, minY = float(ZK.Viewport.Height) - 1.0f;
+    float maxX = 1.0f, maxY = 1.0f;
+    for (const D3DXVECTOR3& corner : corners) {
+        D3DXVECTOR3 v;
+        ZK.Math.Transform(v, corner, ZK.ViewProjectionMatrix);
+        // Also at z = 0 exactly: the projection divides by it.
+        const D3DXVECTOR2 screen = v.z > 0.0f ? ZK.Math.Project(v) : D3DXVECTOR2(Behind, Behind);
+        minX = std::min(minX, screen.x), minY = std::min(minY, screen.y);
+        maxX = std::max(maxX, screen.x), maxY = std::max(maxY, screen.y);
+    }
+    // Far corners saturate instead of overflowing the integers.
+    auto whole = [](float value) {
+        return std::int32_t(std::clamp(value, -2147483520.0f, 2147483520.0f));
+    };
+    m_ScreenRect[0] = whole(minX), m_ScreenRect[1] = whole(minY);
+    m_ScreenRect[2] = whole(maxX), m_ScreenRect[3] = whole(maxY);
+}
+
 void BLStaticTerrainDecal::Rotate(float degrees) {
     m_fRotation = std::fmod(m_fRotation + degrees, 360.0f);
     if (m_pDecal)
@@ -226,7 +254,7 @@ void BLStaticTerrainDecal::AddAnimationFrame(const std::string& name) {
     ZK.Settings.MipLevels = -1;
     ZK.SetTextureFormat(16);
     ZK.FileSystem.ChangeDir(g_GameSettings.MakeRootPath("Media\\Textures\\Decals"));
-    if (Zelkor::ZKTexture* frame = ZK.LoadTexture(name.c_str()))
+    if (Zelkor::ZKTexture* frame = ZK.LoadTexture(name.c_str(), 0))
         m_AnimationFrames.push_back(frame);
 }
 

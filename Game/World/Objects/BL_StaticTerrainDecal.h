@@ -50,6 +50,8 @@ public:
     void UseTerrainLighting();
     void AddAnimationFrame(const std::string& name);
     void Render(float dt);
+    // The decal's rectangle on screen (editor selection) from its corners.
+    void UpdateScreenRect();
 
     // The application's preloaded effects ("Decal.fx", "DecalLighting.fx").
     static inline Zelkor::ZKMaterialEffect* s_pDecalEffect = nullptr;

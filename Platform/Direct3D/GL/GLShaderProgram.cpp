@@ -51,6 +51,7 @@ ShaderProgram* ShaderPrograms::Get(const VertexShader& vertex, const PixelShader
 
 void ShaderPrograms::BindStage(ShaderProgram& p, unsigned s) {
     p.pixelOffset = glGetUniformLocation(p.name, "dx_PixelOffset");
+    p.clipPlanes = glGetUniformLocation(p.name, "dx_ClipPlanes");
     {
         const Shaders::Translation& t = p.stage[s];
         for (const Shaders::SamplerSlot& sampler : t.samplers) {
@@ -121,6 +122,18 @@ void ShaderPrograms::SendConstants(ShaderProgram& p, const DeviceStateBlock& s, 
                                    float offsetY) {
     if (p.pixelOffset >= 0)
         glUniform2f(p.pixelOffset, offsetX, offsetY);
+    if (p.clipPlanes >= 0) {
+        // A disabled plane measures w, positive for everything in view: it
+        // cuts nothing even where a driver clips on every distance written.
+        float planes[kClipPlanes][4];
+        const DWORD enabled = s.renderStates[D3DRS_CLIPPLANEENABLE];
+        for (UINT i = 0; i < kClipPlanes; ++i) {
+            const bool on = (enabled >> i) & 1u;
+            for (int k = 0; k < 4; ++k)
+                planes[i][k] = on ? s.clipPlanes[i][k] : (k == 3 ? 1.f : 0.f);
+        }
+        glUniform4fv(p.clipPlanes, GLsizei(kClipPlanes), &planes[0][0]);
+    }
     const float* floats[2] = {s.vsF.data(), s.psF.data()};
     const size_t floatRegisters[2] = {s.vsF.size() / 4, s.psF.size() / 4};
     const int* ints[2] = {s.vsI.data(), s.psI.data()};

@@ -29,6 +29,7 @@ struct ShaderProgram {
     // The fixed-function uniforms of a stand-in stage (`fixed.name` is `name`).
     Program fixed;
     GLint pixelOffset = -1;
+    GLint clipPlanes = -1; // the device's six planes, clip space
     struct ArrayUniform {
         unsigned stage;
         GLint location;

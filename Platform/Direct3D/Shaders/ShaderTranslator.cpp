@@ -170,6 +170,20 @@ struct Varying {
     unsigned size;
 };
 
+// User clip planes of shader draws are in clip space, as Direct3D takes them:
+// each distance is measured from the position the shader wrote, before the
+// pixel-centre offset. Planes the device leaves disabled are not read by GL.
+std::string ClipPlaneDeclaration() {
+    return "uniform vec4 dx_ClipPlanes[6];\n";
+}
+std::string ClipDistances() {
+    std::string text;
+    for (int i = 0; i < 6; ++i) // constant indices: GLSL sizes gl_ClipDistance from them
+        text += "    gl_ClipDistance[" + std::to_string(i) + "] = dot(gl_Position, dx_ClipPlanes[" +
+                std::to_string(i) + "]);\n";
+    return text;
+}
+
 // Turns the translated main into dx_main and wraps it: varyings travel as vec4
 // named by semantic, positions get Direct3D's pixel-centre offset.
 std::string Wrap(std::string glsl, Stage stage, const std::vector<Varying>& varyings) {
@@ -192,8 +206,8 @@ std::string Wrap(std::string glsl, Stage stage, const std::vector<Varying>& vary
                 "    " + v.local + " = " + v.type + "(" + v.shared + kSwizzles[v.size] + ");\n";
     }
     if (stage == Stage::Vertex) {
-        declarations += "uniform vec2 dx_PixelOffset;\n";
-        after += "    gl_Position.xy += dx_PixelOffset * gl_Position.w;\n";
+        declarations += "uniform vec2 dx_PixelOffset;\n" + ClipPlaneDeclaration();
+        after += ClipDistances() + "    gl_Position.xy += dx_PixelOffset * gl_Position.w;\n";
     }
     // Declarations go after the #version line and its extensions.
     size_t insert = 0;
@@ -583,7 +597,7 @@ std::string FromMojo(const MOJOSHADER_parseData& p, Stage stage) {
             header += "layout(location = " + std::to_string(i) + ") out vec4 out_COLOR" +
                       std::to_string(i) + ";\n";
     else
-        header += "uniform vec2 dx_PixelOffset;\n";
+        header += "uniform vec2 dx_PixelOffset;\n" + ClipPlaneDeclaration();
     const size_t main = text.find("void main()");
     if (main != std::string::npos)
         text.replace(main, 11, "void dx_main()");
@@ -599,7 +613,7 @@ std::string FromMojo(const MOJOSHADER_parseData& p, Stage stage) {
     }
     text = header + text + "\nvoid main()\n{\n" + unwritten + copies + "    dx_main();\n";
     if (stage == Stage::Vertex)
-        text += "    gl_Position.xy += dx_PixelOffset * gl_Position.w;\n";
+        text += ClipDistances() + "    gl_Position.xy += dx_PixelOffset * gl_Position.w;\n";
     return text + "}\n";
 }
 

@@ -162,8 +162,9 @@ TEST_F(TerrainDecalTest, FadingAndTheDecalList) {
     EXPECT_EQ(low->Alpha, 0.0f);
     EXPECT_EQ(same->Visible, 1);
 
-    // Drawing: the fixed-function decal sets its bias as the depth bias,
-    // draws without depth writes and puts both back.
+    // Drawing: the fixed-function decal draws without depth writes and puts
+    // them back; its positive bias lifts the vertices and never goes to the
+    // device as a depth bias, which would push the decal behind the ground.
     Platform::D3D9::EnableRecorder(true);
     Platform::D3D9::ClearRecorder();
     ZK.Device->BeginScene();
@@ -177,7 +178,7 @@ TEST_F(TerrainDecalTest, FadingAndTheDecalList) {
     EXPECT_EQ(draws, 2);
     const std::string biasOn =
         "SetRenderState(" + std::to_string(int(D3DRS_DEPTHBIAS)) + ",1036831949)"; // 0.1f
-    EXPECT_NE(std::find(calls.begin(), calls.end(), biasOn), calls.end());
+    EXPECT_EQ(std::find(calls.begin(), calls.end(), biasOn), calls.end());
     EXPECT_EQ(calls[calls.size() - 2],
               "SetRenderState(" + std::to_string(int(D3DRS_ZWRITEENABLE)) + ",1)");
 

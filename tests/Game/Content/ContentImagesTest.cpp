@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Core/Engine/ZK_Engine.h"
+#include "D3DX/Tex/D3DX9Tex.h"
 #include "Game/Content/ContentTree.h"
 
 namespace {
@@ -26,6 +27,13 @@ Decoded Decode(const fs::path& path) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     Decoded result;
     unsigned char* pixels = nullptr;
+    if (extension == ".dds") {
+        // DDS pictures go to the device as they are: their header is what is read.
+        D3DXIMAGE_INFO info{};
+        if (SUCCEEDED(D3DXGetImageInfoFromFileA(path.c_str(), &info)))
+            result.Width = int(info.Width), result.Height = int(info.Height);
+        return result;
+    }
     if (extension == ".jpg")
         pixels = ZK.Image.LoadJPG(path.c_str(), &result.Width, &result.Height);
     else if (extension == ".tga")
@@ -46,9 +54,11 @@ Decoded Decode(const fs::path& path) {
 TEST(ContentImagesTest, EveryGeneratedImageDecodes) {
     int images = 0;
     for (const auto& entry : fs::recursive_directory_iterator(ContentTree::Media(""))) {
-        const std::string extension = entry.path().extension().string();
+        std::string extension = entry.path().extension().string();
+        for (char& c : extension)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         // Effect files, scripts, the title font library (an archive) and the
-        // unit models are not images.
+        // models are not images.
         if (extension == ".xml" || extension == ".cfg" || extension == ".fx" ||
             extension == ".txt" || extension == ".pft" || extension == ".x" ||
             !entry.is_regular_file())

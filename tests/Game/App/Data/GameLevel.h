@@ -59,6 +59,13 @@ protected:
         fs::copy(fixtures + "/every", Root + "/Media/Levels/every", fs::copy_options::recursive);
         fs::copy(fixtures + "/ParticleSystems", Root + "/Media/ParticleSystems",
                  fs::copy_options::recursive);
+        // The generated pictures and models the levels' ground and sky name.
+        for (const char* folder : {"Textures", "ZKO"}) {
+            const std::string made = std::string(ORVANE_BINARY_DIR) + "/Media/" + folder;
+            if (fs::exists(made))
+                fs::copy(made, Root + "/Media/" + folder,
+                         fs::copy_options::recursive | fs::copy_options::skip_existing);
+        }
         // A level needs its walkable map: the generated tree's images, or an
         // open 16 x 16 ground for a test-made level.
         for (const fs::directory_entry& level : fs::directory_iterator(Root + "/Media/Levels")) {
@@ -69,6 +76,11 @@ protected:
                      {"Passb.tga", "Passb_1.tga", "Passb_entities.tga", "Obstacles.tga"})
                     fs::copy_file(made + image, level.path() / image,
                                   fs::copy_options::skip_existing);
+                // The ground's files, for a level whose scene has a terrain.
+                for (const char* image : {"height.tga", "LayerMask.dds", "ShadowMapMask.dds"})
+                    if (fs::exists(made + image))
+                        fs::copy_file(made + image, level.path() / image,
+                                      fs::copy_options::skip_existing);
             } else if (!fs::exists(level.path() / "Passb.tga")) {
                 const std::vector<std::uint32_t> open(16 * 16, BLWalkableMap::PixelOpen);
                 BLWalkableMap::SaveLayer((level.path() / "Passb.tga").c_str(), open.data(), 16, 16);

@@ -2,6 +2,8 @@
 // terrain draws them, and the terrain's refusal of decals it cannot draw.
 #include <filesystem>
 
+#include "Core/Scene/ZK_Camera.h"
+#include "Core/State/ZK_Viewport.h"
 #include "Game/World/Environment/TerrainWorld.h"
 #include "World/Objects/BL_StaticTerrainDecal.h"
 
@@ -179,6 +181,74 @@ TEST_F(TerrainDecalTest, EnvironmentMapOnlyFromACubeFile) {
     Terrain->Load(flat.Node);
     EXPECT_EQ(Terrain->m_pEnvironmentMap, nullptr);
     EXPECT_EQ(Terrain->m_strEnvironmentMapFile, "flat.tga");
+}
+
+// The decal's rectangle on a 640 x 480 screen, the camera 1000 above and
+// 1000 behind the origin looking at it.
+TEST(TerrainDecalScreenTest, RectangleFromTheProjectedCorners) {
+    Zelkor::ZKViewport viewport;
+    viewport.Open(0, 0, 639, 479);
+    viewport.SetActive();
+    Zelkor::ZKCamera camera;
+    camera.SetPosition(D3DXVECTOR3(0, 1000, -1000));
+    camera.SetTarget(D3DXVECTOR3(0, 0, 0));
+    camera.SetAspectRatio(640.0f / 480.0f);
+    camera.SetNearClip(10);
+    camera.SetFarClip(65000);
+    camera.SetActive();
+    constexpr std::int32_t Far = -2147483520; // a corner behind the camera, saturated
+    struct Case {
+        const char* name;
+        D3DXVECTOR3 position;
+        float width, height;
+        bool centred, behind, straddles;
+    };
+    const Case cases[] = {
+        {"at the target", {0, 0, 0}, 200, 200, true, false, false},
+        {"to the right", {400, 0, 0}, 200, 200, false, false, false},
+        {"behind the camera", {0, 0, -3000}, 200, 200, false, true, false},
+        {"under the camera", {0, 0, -1000}, 400, 4000, false, false, true},
+    };
+    std::int32_t centredWidth = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BLStaticTerrainDecal decal;
+        decal.m_vPosition = c.position;
+        decal.m_fWidth = c.width;
+        decal.m_fHeight = c.height;
+        decal.UpdateScreenRect();
+        const std::int32_t* r = decal.m_ScreenRect;
+        if (c.behind) {
+            // Every corner behind: the minimum is far off, the maximum its start.
+            EXPECT_EQ(r[0], Far);
+            EXPECT_EQ(r[1], Far);
+            EXPECT_EQ(r[2], 1);
+            EXPECT_EQ(r[3], 1);
+            continue;
+        }
+        if (c.straddles) {
+            // Some corners behind, some in front: the rectangle reaches the
+            // upper left without limit and ends where the visible corners do.
+            EXPECT_EQ(r[0], Far);
+            EXPECT_EQ(r[1], Far);
+            EXPECT_GT(r[2], 320); // the far right corner
+            EXPECT_GT(r[3], 1);
+            EXPECT_LT(r[3], 240); // the far corners lie above the middle
+            continue;
+        }
+        EXPECT_LT(r[0], r[2]);
+        EXPECT_LT(r[1], r[3]);
+        if (c.centred) {
+            EXPECT_NEAR((r[0] + r[2]) / 2, 320, 1);
+            EXPECT_NEAR((r[1] + r[3]) / 2, 240, 2);
+            centredWidth = r[2] - r[0];
+        } else {
+            EXPECT_GT(r[0], 320); // wholly right of the middle
+            EXPECT_NEAR(r[2] - r[0], centredWidth, centredWidth / 4);
+        }
+    }
+    Zelkor::ZK.CurrentCamera = nullptr;
+    Zelkor::ZK.CurrentViewport = nullptr;
 }
 
 } // namespace

@@ -389,6 +389,125 @@ TEST_P(GLVertexShaderAloneTest, TextureStagesRunOnItsOutputs) {
     code->Release();
 }
 
+// User clip planes with a vertex shader are in clip space, as Direct3D takes
+// them: the boundary stays at clip x = 0 whatever the shader's matrix does.
+struct ClipCase {
+    const char* name;
+    bool hlsl;
+    bool withPixelShader;
+};
+
+class GLShaderClipPlaneTest : public GLShaderTest,
+                              public ::testing::WithParamInterface<ClipCase> {};
+
+TEST_P(GLShaderClipPlaneTest, PlanesCutInClipSpace) {
+    const ClipCase& c = GetParam();
+    constexpr char kAssembled[] = "vs_2_0\ndcl_position v0\ndcl_texcoord0 v1\n"
+                                  "m4x4 oPos, v0, c0\nmov oT0, v1\nmov oD0, c4\n";
+    constexpr char kHlsl[] = R"(
+float4x4 WorldViewProj : register(c0);
+float4 Color : register(c4);
+struct VS_OUTPUT { float4 Pos : POSITION; float4 Color : COLOR0; float2 Tex : TEXCOORD0; };
+VS_OUTPUT main(float4 pos : POSITION, float2 tex : TEXCOORD0) {
+    VS_OUTPUT o;
+    o.Pos = mul(pos, WorldViewProj);
+    o.Color = Color;
+    o.Tex = tex;
+    return o;
+}
+)";
+    constexpr char kPixel[] = "ps_2_0\ndcl v0\nmov oC0, v0\n";
+    ID3DXBuffer *code = nullptr, *psCode = nullptr, *errors = nullptr;
+    if (c.hlsl)
+        ASSERT_EQ(D3DXCompileShader(kHlsl, sizeof kHlsl - 1, nullptr, nullptr, "main", "vs_2_0", 0,
+                                    &code, &errors, nullptr),
+                  D3D_OK);
+    else
+        ASSERT_EQ(D3DXAssembleShader(kAssembled, sizeof kAssembled - 1, nullptr, nullptr, 0, &code,
+                                     &errors),
+                  D3D_OK);
+    IDirect3DVertexShader9* vs = Create<IDirect3DVertexShader9>(code);
+    IDirect3DPixelShader9* ps = nullptr;
+    if (c.withPixelShader) {
+        ASSERT_EQ(
+            D3DXAssembleShader(kPixel, sizeof kPixel - 1, nullptr, nullptr, 0, &psCode, &errors),
+            D3D_OK);
+        ps = Create<IDirect3DPixelShader9>(psCode);
+    }
+    // The shader shifts the quad left by a half: it spans clip x -1.5..0.5
+    // (pixels 0..48 of 64).
+    D3DXMATRIX m, t;
+    D3DXMatrixIdentity(&m);
+    m._41 = -0.5f;
+    D3DXMatrixTranspose(&t, &m);
+    device->SetVertexShaderConstantF(0, &t.m[0][0], 4);
+    const float white[4] = {1.f, 1.f, 1.f, 1.f};
+    device->SetVertexShaderConstantF(4, white, 1);
+    // A world matrix the shader never reads: a plane taken in world space
+    // would move with it.
+    D3DXMATRIX world;
+    D3DXMatrixTranslation(&world, 0.75f, 0.f, 0.f);
+    device->SetTransform(D3DTS_WORLD, &world);
+    // Keep clip x <= -0.25 w (pixel 24 of 64), and with the second plane y <= 0.
+    const float left[4] = {-1.f, 0.f, 0.f, -0.25f};
+    const float lower[4] = {0.f, -1.f, 0.f, 0.f};
+    device->SetClipPlane(0, left);
+    device->SetClipPlane(3, lower);
+
+    Clear(0x00000000);
+    device->SetVertexShader(vs);
+    device->SetPixelShader(ps);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    // Planes set but none enabled cut nothing.
+    DrawQuad();
+    EXPECT_EQ(Pixel(10, 10), 0xFFFFFFu);
+    EXPECT_EQ(Pixel(47, 10), 0xFFFFFFu);
+    EXPECT_EQ(Pixel(49, 10), 0x000000u);
+    Clear(0x00000000);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetRenderState(D3DRS_CLIPPLANEENABLE, D3DCLIPPLANE0);
+    DrawQuad();
+    EXPECT_EQ(Pixel(10, 10), 0xFFFFFFu);
+    EXPECT_EQ(Pixel(23, 10), 0xFFFFFFu);
+    EXPECT_EQ(Pixel(25, 10), 0x000000u); // cut by the plane
+    EXPECT_EQ(Pixel(40, 10), 0x000000u); // beyond the quad
+    EXPECT_EQ(Pixel(10, 50), 0xFFFFFFu); // the disabled plane cuts nothing
+
+    Clear(0x00000000);
+    device->SetRenderState(D3DRS_CLIPPLANEENABLE, D3DCLIPPLANE0 | D3DCLIPPLANE3);
+    DrawQuad();
+    EXPECT_EQ(Pixel(10, 10), 0x000000u); // above the middle: y > 0 in clip space
+    EXPECT_EQ(Pixel(10, 50), 0xFFFFFFu);
+    EXPECT_EQ(Pixel(25, 50), 0x000000u);
+
+    device->SetRenderState(D3DRS_CLIPPLANEENABLE, 0);
+    Clear(0x00000000);
+    DrawQuad();
+    EXPECT_EQ(Pixel(30, 10), 0xFFFFFFu); // without planes the quad reaches pixel 48
+    EXPECT_EQ(Pixel(47, 10), 0xFFFFFFu);
+
+    D3DXMatrixIdentity(&world);
+    device->SetTransform(D3DTS_WORLD, &world);
+    device->SetVertexShader(nullptr);
+    device->SetPixelShader(nullptr);
+    if (ps)
+        ps->Release();
+    if (psCode)
+        psCode->Release();
+    vs->Release();
+    code->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Shaders, GLShaderClipPlaneTest,
+                         ::testing::Values(ClipCase{"assembled_alone", false, false},
+                                           ClipCase{"assembled_pair", false, true},
+                                           ClipCase{"hlsl_alone", true, false},
+                                           ClipCase{"hlsl_pair", true, true}),
+                         CaseName{});
+
 INSTANTIATE_TEST_SUITE_P(
     Shaders, GLVertexShaderAloneTest,
     ::testing::Values(VertexOnlyCase{"assembled", false,
