@@ -371,14 +371,95 @@ void ZKShadowVolume::FinalizeVolumeBox(ZKBoundingBox* box) {
     std::copy(std::begin(corners), std::end(corners), box->Corners);
 }
 
+namespace {
+
+// One buffer's build, read from its locked indices and vertices. `points`
+// and `far` are scratch room for every vertex's position and extruded
+// position, so that each is read and extruded once, not once per triangle.
+template <class Index>
+int BuildPart(const Index* indices, int triangles, const BYTE* bytes, int stride, int vertices,
+              const D3DXVECTOR3& light, bool direction, float distance, std::int32_t flags,
+              std::int16_t* table, D3DXVECTOR3* out, ZKBoundingBox* box,
+              std::vector<D3DXVECTOR3>& points, std::vector<D3DXVECTOR3>& far,
+              void (*grow)(const D3DXVECTOR3&, ZKBoundingBox*)) {
+    const bool allEdges = (flags & ZKShadowVolume::ALL_EDGES) != 0,
+               boxed = (flags & ZKShadowVolume::BOUNDING_BOX) != 0,
+               backCap = (flags & ZKShadowVolume::BACK_CAP) != 0;
+    points.resize(std::size_t(vertices));
+    far.resize(std::size_t(vertices));
+    for (int v = 0; v < vertices; ++v) {
+        D3DXVECTOR3& p = points[std::size_t(v)];
+        std::memcpy(&p, bytes + std::size_t(v) * std::size_t(stride), sizeof p);
+        far[std::size_t(v)] = direction ? p - light : p + (p - light) * distance;
+    }
+    const D3DXVECTOR3* P = points.data();
+    const D3DXVECTOR3* E = far.data();
+    const auto count = std::uint32_t(vertices);
+
+    // Which triangles face the light (a triangle edge-on to it counts).
+    for (int t = 0; t < triangles; ++t) {
+        const Index* i = indices + std::size_t(t) * 3;
+        table[t * 4 + 3] = 0;
+        if (std::uint32_t(i[0]) >= count || std::uint32_t(i[1]) >= count ||
+            std::uint32_t(i[2]) >= count)
+            continue;
+        const D3DXVECTOR3 &p0 = P[i[0]], &p1 = P[i[1]], &p2 = P[i[2]];
+        const D3DXVECTOR3 a = p2 - p1, b = p1 - p0;
+        const D3DXVECTOR3 toLight = direction ? light : light - p1;
+        const float dot = (a.y * b.z - a.z * b.y) * toLight.x +
+                          (a.z * b.x - a.x * b.z) * toLight.y + (a.x * b.y - a.y * b.x) * toLight.z;
+        table[t * 4 + 3] = dot >= 0.0f ? 1 : 0;
+    }
+    if (boxed && triangles > 0 && std::uint32_t(indices[0]) < count)
+        box->Min = box->Max = P[indices[0]];
+
+    int written = 0;
+    for (int t = 0; t < triangles; ++t) {
+        const std::int16_t* row = table + t * 4;
+        if (!row[3])
+            continue;
+        const Index* i = indices + std::size_t(t) * 3;
+        const std::uint32_t k0 = i[0], k1 = i[1], k2 = i[2];
+        out[written++] = P[k2];
+        out[written++] = P[k1];
+        out[written++] = P[k0];
+        if (boxed)
+            for (std::uint32_t k : {k0, k1, k2}) {
+                grow(P[k], box);
+                grow(E[k], box);
+            }
+        if (backCap) {
+            out[written++] = E[k0];
+            out[written++] = E[k1];
+            out[written++] = E[k2];
+        }
+        const std::uint32_t corner[4] = {k0, k1, k2, k0};
+        for (int e = 0; e < 3; ++e) {
+            const int neighbour = row[e];
+            if (!allEdges && neighbour >= 0 && table[neighbour * 4 + 3])
+                continue;
+            const std::uint32_t a = corner[e], b = corner[e + 1];
+            out[written++] = P[a];
+            out[written++] = P[b];
+            out[written++] = E[a];
+            out[written++] = P[b];
+            out[written++] = E[b];
+            out[written++] = E[a];
+        }
+    }
+    return written;
+}
+
+} // namespace
+
 void ZKShadowVolume::BuildMeshVolume(ZKEntity* entity, const D3DXVECTOR3& lightWorld,
                                      bool intoVertexBuffer) {
     ZKObject* object = entity ? entity->Object : nullptr;
     if (!object || !Records)
         return;
+    // Scratch kept between builds (volumes are built on the device thread only).
+    static std::vector<D3DXVECTOR3> points, far;
     const bool direction = ZK.Shadows.LightMode == 1;
-    const bool allEdges = (Flags & ALL_EDGES) != 0, boxed = (Flags & BOUNDING_BOX) != 0,
-               backCap = (Flags & BACK_CAP) != 0;
     std::size_t lastSegment = SIZE_MAX;
     D3DXMATRIX world;
     D3DXVECTOR3 light(0, 0, 0);
@@ -410,89 +491,40 @@ void ZKShadowVolume::BuildMeshVolume(ZKEntity* entity, const D3DXVECTOR3& lightW
         if (!invertible || !part.Triangles || triangles <= 0 || triangles > MaxTriangles ||
             (intoVertexBuffer ? !part.VertexBuffer : !part.Positions))
             return;
-        const std::vector<std::uint32_t> indices = ReadIndices(buffer);
         IDirect3DVertexBuffer9* source = buffer.GetVertexBuffer();
-        const int stride = buffer.Stride, vertices = buffer.NumVertices;
-        if (int(indices.size()) < triangles * 3 || !source || stride < int(sizeof(D3DXVECTOR3)))
+        IDirect3DIndexBuffer9* sourceIndices = buffer.GetIndexBuffer();
+        const int stride = buffer.Stride;
+        const bool wide = buffer.IndexBits == 32;
+        if (!source || !sourceIndices || stride < int(sizeof(D3DXVECTOR3)) ||
+            buffer.NumVertices <= 0)
             return;
+        const void* indices =
+            ZK.LockIndexBuffer(sourceIndices, long(triangles) * 3 * (wide ? 4 : 2));
         const auto* bytes = static_cast<const BYTE*>(ZK.LockVertexBuffer(source));
-        if (!bytes)
-            return;
-        D3DXVECTOR3* out = part.Positions;
-        if (intoVertexBuffer) {
-            void* locked = nullptr;
-            if (FAILED(part.VertexBuffer->Lock(0, 0, &locked, 0)) || !locked) {
-                ZK.UnlockVertexBuffer(source);
-                return;
-            }
-            out = static_cast<D3DXVECTOR3*>(locked);
-        }
-        auto position = [&](std::uint32_t i) {
-            D3DXVECTOR3 p;
-            std::memcpy(&p, bytes + std::size_t(i) * std::size_t(stride), sizeof p);
-            return p;
-        };
-        auto valid = [&](const std::uint32_t* i) {
-            return i[0] < std::uint32_t(vertices) && i[1] < std::uint32_t(vertices) &&
-                   i[2] < std::uint32_t(vertices);
-        };
-
-        // Which triangles face the light (a triangle edge-on to it counts).
-        std::int16_t* table = part.Triangles;
-        for (int t = 0; t < triangles; ++t) {
-            const std::uint32_t* i = &indices[std::size_t(t) * 3];
-            table[t * 4 + 3] = 0;
-            if (!valid(i))
-                continue;
-            const D3DXVECTOR3 p0 = position(i[0]), p1 = position(i[1]), p2 = position(i[2]);
-            D3DXVECTOR3 normal;
-            const D3DXVECTOR3 a = p2 - p1, b = p1 - p0;
-            D3DXVec3Cross(&normal, &a, &b);
-            const D3DXVECTOR3 toLight = direction ? light : light - p1;
-            table[t * 4 + 3] = D3DXVec3Dot(&normal, &toLight) >= 0.0f ? 1 : 0;
-        }
-        if (boxed && valid(&indices[0]))
-            part.Box.Min = part.Box.Max = position(indices[0]);
-
+        void* locked = nullptr;
+        if (intoVertexBuffer && (FAILED(part.VertexBuffer->Lock(0, 0, &locked, 0)) || !locked))
+            locked = nullptr;
+        D3DXVECTOR3* out = intoVertexBuffer ? static_cast<D3DXVECTOR3*>(locked) : part.Positions;
         int written = 0;
-        for (int t = 0; t < triangles; ++t) {
-            if (!table[t * 4 + 3])
-                continue;
-            const std::uint32_t* i = &indices[std::size_t(t) * 3];
-            const D3DXVECTOR3 p[3] = {position(i[0]), position(i[1]), position(i[2])};
-            D3DXVECTOR3 e[3];
-            for (int k = 0; k < 3; ++k)
-                e[k] = direction ? p[k] - light : p[k] + (p[k] - light) * ProjectDistance;
-            out[written++] = p[2];
-            out[written++] = p[1];
-            out[written++] = p[0];
-            if (boxed)
-                for (int k = 0; k < 3; ++k) {
-                    FindVolumeExtents(p[k], &part.Box);
-                    FindVolumeExtents(e[k], &part.Box);
-                }
-            if (backCap) {
-                out[written++] = e[0];
-                out[written++] = e[1];
-                out[written++] = e[2];
-            }
-            for (int k = 0; k < 3; ++k) {
-                const int neighbour = table[t * 4 + k];
-                if (!allEdges && neighbour >= 0 && table[neighbour * 4 + 3])
-                    continue;
-                const int n = (k + 1) % 3;
-                out[written++] = p[k];
-                out[written++] = p[n];
-                out[written++] = e[k];
-                out[written++] = p[n];
-                out[written++] = e[n];
-                out[written++] = e[k];
-            }
+        if (indices && bytes && out) {
+            if (wide)
+                written = BuildPart(static_cast<const std::uint32_t*>(indices), triangles, bytes,
+                                    stride, buffer.NumVertices, light, direction, ProjectDistance,
+                                    Flags, part.Triangles, out, &part.Box, points, far,
+                                    &ZKShadowVolume::FindVolumeExtents);
+            else
+                written = BuildPart(static_cast<const std::uint16_t*>(indices), triangles, bytes,
+                                    stride, buffer.NumVertices, light, direction, ProjectDistance,
+                                    Flags, part.Triangles, out, &part.Box, points, far,
+                                    &ZKShadowVolume::FindVolumeExtents);
         }
-        if (intoVertexBuffer)
+        if (locked)
             part.VertexBuffer->Unlock();
-        ZK.UnlockVertexBuffer(source);
-        if (boxed)
+        if (bytes)
+            ZK.UnlockVertexBuffer(source);
+        if (indices)
+            ZK.UnlockIndexBuffer(sourceIndices);
+        if (Flags & BOUNDING_BOX)
             FinalizeVolumeBox(&part.Box);
         part.NumVertices = written;
         part.NumTriangles = written / 3;
