@@ -209,6 +209,24 @@ TEST_F(ShadowVolumeTest, ClosedCubeHasEveryNeighbourBothWays) {
     ZK.Settings.Index32 = 0;
 }
 
+TEST_F(ShadowVolumeTest, BufferPastSixteenBitNeighboursGetsNoVolume) {
+    // Neighbour numbers are 16-bit: 32767 triangles still get a table, one
+    // more gets none, and its builds write nothing.
+    ZK.Shadows.SetLightMode(1);
+    for (int triangles : {32767, 32768}) {
+        Mesh mesh{{{0, 0, 0}, {0, 0, 1}, {1, 0, 1}}, {}};
+        for (int t = 0; t < triangles; ++t)
+            mesh.indices.insert(mesh.indices.end(), {0, 1, 2});
+        ZKShadowVolume volume;
+        volume.InitializeEntityVolume(MakeEntity(mesh, "many"), 0, 1.0f);
+        ASSERT_EQ(volume.RecordCount, 1);
+        const bool fits = triangles <= ZKShadowVolume::MaxTriangles;
+        EXPECT_EQ(volume.Records[0].Triangles != nullptr, fits) << triangles;
+        volume.BuildVolume({0, -1, 0});
+        EXPECT_EQ(volume.Records[0].NumVertices > 0, fits) << triangles;
+    }
+}
+
 // ---- Space and boxes ---------------------------------------------------------------------
 
 TEST_F(ShadowVolumeTest, LightIsTakenIntoTheSegmentsSpace) {
