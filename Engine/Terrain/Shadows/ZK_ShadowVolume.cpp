@@ -379,7 +379,7 @@ namespace {
 template <class Index>
 int BuildPart(const Index* indices, int triangles, const BYTE* bytes, int stride, int vertices,
               const D3DXVECTOR3& light, bool direction, float distance, std::int32_t flags,
-              std::int16_t* table, D3DXVECTOR3* out, ZKBoundingBox* box,
+              std::int16_t* __restrict table, D3DXVECTOR3* __restrict out, ZKBoundingBox* box,
               std::vector<D3DXVECTOR3>& points, std::vector<D3DXVECTOR3>& far,
               void (*grow)(const D3DXVECTOR3&, ZKBoundingBox*)) {
     const bool allEdges = (flags & ZKShadowVolume::ALL_EDGES) != 0,
@@ -392,8 +392,8 @@ int BuildPart(const Index* indices, int triangles, const BYTE* bytes, int stride
         std::memcpy(&p, bytes + std::size_t(v) * std::size_t(stride), sizeof p);
         far[std::size_t(v)] = direction ? p - light : p + (p - light) * distance;
     }
-    const D3DXVECTOR3* P = points.data();
-    const D3DXVECTOR3* E = far.data();
+    const D3DXVECTOR3* __restrict P = points.data();
+    const D3DXVECTOR3* __restrict E = far.data();
     const auto count = std::uint32_t(vertices);
 
     // Which triangles face the light (a triangle edge-on to it counts).
