@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,10 @@ struct BuildCase {
     int flags;
     int vertices; // front cap 3 per lit triangle, back cap 3 more, 6 per extruded edge
 };
+
+void PrintTo(const BuildCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ShadowVolumeCubeTest : public ShadowVolumeTest,
                              public ::testing::WithParamInterface<BuildCase> {};
