@@ -130,7 +130,7 @@ void Usage() {
         "  --scene hdr           bright shapes through the high-dynamic-range post-process\n"
         "  --scene shadowmap     a box's shadow on the ground, the map in the top-left quarter\n"
         "  --scene shadows       the box's shadow by each other shadow technique in turn (a\n"
-        "                        new one every frame when headless: --frames 4 --screenshots\n"
+        "                        new one every frame when headless: --frames 5 --screenshots\n"
         "                        PREFIX writes one picture of each)\n"
         "  --scene terrain       a generated terrain with decals; logs the patches drawn\n"
         "  --scene slide         an ellipsoid camera walking a generated level, sliding along\n"
@@ -565,6 +565,7 @@ int main(int argc, char** argv) {
     ZK.SetWindow(window);
     ZK.Active = 1;
     ZK.Config.Windowed = 1;
+    ZK.Config.Stencil = options.Scene == "shadows"; // for the stencil shadow volume
     ZK.Initialize();
     // OpenGL first; a machine without it still runs the frames, drawing nothing.
     Platform::D3D9::SetBackend(Platform::D3D9::BackendKind::OpenGL);

@@ -1,8 +1,9 @@
 // The host's "shadows" scene: a box over a ground quad, lit from the upper
 // left, shadowed in turn by the shadow-map engine's parallel splits, the
-// single shadow map without and with a spotlight, and projected shadows. The
-// box and the ground are engine entities drawn from their segment buffers,
-// except in the split technique, whose effect draws them from memory.
+// single shadow map without and with a spotlight, projected shadows and the
+// box's stencil shadow volume. The box and the ground are engine entities
+// drawn from their segment buffers, except in the split technique, whose
+// effect draws them from memory.
 #include <array>
 #include <cfloat>
 #include <cmath>
@@ -22,6 +23,7 @@
 #include "Core/State/ZK_Viewport.h"
 #include "Rendering/Materials/ZK_Material.h"
 #include "Rendering/Textures/ZK_Texture.h"
+#include "Terrain/Shadows/ZK_Shadow.h"
 
 using namespace Zelkor;
 
@@ -45,8 +47,9 @@ const D3DXVECTOR3 kLightPosition(-40.0f, 80.0f, 0.0f);
 const D3DXVECTOR3 kBoxMin(-2.0f, 3.0f, -2.0f), kBoxMax(2.0f, 5.0f, 2.0f);
 const float kGround = 12.0f;
 const char* const kNames[] = {"parallel-split shadow maps", "single shadow map",
-                              "single shadow map with spotlight", "projected shadow"};
-constexpr int kTechniques = 4;
+                              "single shadow map with spotlight", "projected shadow",
+                              "stencil shadow volume"};
+constexpr int kTechniques = 5;
 
 using HostGeometry::MakeEntity;
 using HostGeometry::MakeMaterial;
@@ -66,6 +69,7 @@ struct Scene {
     ZKShadowMap* Map = nullptr;
     ZKShadowMap* SpotMap = nullptr;
     ZKProjectedShadow Projected;
+    ZKShadowVolume Volume;
     D3DXVECTOR3 BoxCentre{0, 4, 0};
 } g_scene;
 
@@ -188,6 +192,10 @@ void ProjectedReceivers(ZKProjectedShadow*) {
     Draw(g_scene.Ground);
 }
 
+void DrawVolume() {
+    g_scene.Volume.Render();
+}
+
 void LitScene() {
     g_scene.Camera.SetActive();
     ZK.SceneLights.Lights.push_back(&g_scene.Light);
@@ -257,6 +265,13 @@ void SetUp(ZKViewport* viewport, const char* effectFile, bool headless) {
     s.Projected.Initialize(256, 256);
     s.Projected.SetEntity(nullptr, &s.BoxCentre);
     s.Projected.SetLightVector(-kLightPosition * 0.3f);
+
+    // The volume reaches well below the ground and is closed at its far end.
+    ZK.Shadows.Initialize();
+    ZK.Shadows.SetLightMode(0);
+    s.Volume.InitializeEntityVolume(s.Box, ZKShadowVolume::BACK_CAP, 0.5f);
+    if (!ZK.Shadows.ValidateStencilBuffer())
+        ZK.LogMessage(1, "No depth-stencil format for stencil shadow volumes");
     s.Ready = splits.IsEnabled() && s.Map->RenderTarget;
     if (!s.Ready)
         ZK.LogMessage(2, "The shadow techniques could not be set up");
@@ -288,6 +303,14 @@ void Draw(ZKViewport* viewport) {
         map->DrawShadowPass();
         break;
     }
+    case 4:
+        LitScene();
+        s.Volume.BuildVolume(kLightPosition);
+        ZK.Shadows.RenderVolumes(DrawVolume);
+        ZK.Shadows.DrawShadow();
+        // The overlay leaves the ambient light black.
+        ZK.SetAmbientLight(70, 70, 70);
+        break;
     default: {
         ZKProjectedShadowEngine& engine = ZK.ProjectedShadows;
         s.Camera.SetActive();

@@ -362,7 +362,7 @@ TEST(HostTest, ShadowsSceneShowsEachTechniqueInTurn) {
         std::filesystem::temp_directory_path() / ("orvane-shadows-" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
-    ASSERT_EQ(RunHost("--scene shadows --frames 4 --width 160 --height 120 --screenshots shot",
+    ASSERT_EQ(RunHost("--scene shadows --frames 5 --width 160 --height 120 --screenshots shot",
                       folder.string()),
               0);
     // Where a ground point lands, through the scene's camera: at (4, 22, -20)
@@ -388,7 +388,7 @@ TEST(HostTest, ShadowsSceneShowsEachTechniqueInTurn) {
     };
     const auto [shadowX, shadowY] = screen(3, 0);
     const auto [openX, openY] = screen(-8, -6);
-    for (int shot = 1; shot <= 4; ++shot) {
+    for (int shot = 1; shot <= 5; ++shot) {
         SCOPED_TRACE(shot);
         char name[32];
         std::snprintf(name, sizeof name, "shot%04d.bmp", shot);

@@ -48,4 +48,7 @@ void RegisterMediaMethods(AngelScript::asIScriptEngine* engine, const std::strin
 // The methods of one class of the collision, terrain and shadow family.
 void RegisterWorldMethods(AngelScript::asIScriptEngine* engine, const std::string& type);
 
+// The methods of the stencil shadow engine and of shadow volumes.
+void RegisterShadowVolumeMethods(AngelScript::asIScriptEngine* engine, const std::string& type);
+
 } // namespace Zelkor::ZKScriptInterface

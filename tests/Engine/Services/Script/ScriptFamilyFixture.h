@@ -79,8 +79,9 @@ protected:
             EXPECT_EQ(Run(c.Body), 0);
             EXPECT_FALSE(Logged("Failed to compile script")) << c.Body;
             EXPECT_EQ(Recorded, c.Recorded);
-            if (!c.Logged.empty())
+            if (!c.Logged.empty()) {
                 EXPECT_TRUE(Logged(c.Logged)) << "missing log line: " << c.Logged;
+            }
         }
     }
 

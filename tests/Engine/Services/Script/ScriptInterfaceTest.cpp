@@ -185,9 +185,10 @@ TEST(ScriptInterfaceTest, TheTotalsInTheLibrarysTerms) {
         {"ZKInput", 19},
         {"ZKInputDevice", 10},
         // Particles, characters, collision, terrain and shadows: 119. Bound so
-        // far: collision, rays, shapes, the octree, the terrain and the shadow
-        // map; particles (35), characters (18), the stencil shadow engine (7)
-        // and volumes (4) wait for their classes.
+        // far: collision, rays, shapes, the octree, the terrain, the shadow
+        // map, the stencil shadow engine and volumes; particles (35),
+        // characters (18) and the volumes' "InitializeCharacterVolume" wait
+        // for their classes.
         {"ZKCollision", 10},
         {"ZKRay", 9},
         {"ZKBoxExtent", 2},
@@ -196,13 +197,15 @@ TEST(ScriptInterfaceTest, TheTotalsInTheLibrarysTerms) {
         {"ZKPlane", 1},
         {"ZKOctTree", 2},
         {"ZKTerrain", 16},
-        {"ZKShadowMap", 12}};
+        {"ZKShadowMap", 12},
+        {"ZKShadowEngine", 7},
+        {"ZKShadowVolume", 4 - 1}};
     int bound = 0;
     for (const auto& [type, count] : expected) {
         EXPECT_EQ(totals.MethodsOf.count(type) ? totals.MethodsOf.at(type) : 0, count) << type;
         bound += count;
     }
-    EXPECT_EQ(bound, 194 + 148 - 2 + 218 + 96 + 119 - 35 - 18 - 7 - 4);
+    EXPECT_EQ(bound, 194 + 148 - 2 + 218 + 96 + 119 - 35 - 18 - 1);
     EXPECT_EQ(totals.Methods, bound) << "of " << AllMethods << " when every family is bound";
     // Counted engine classes are reference types with the two behaviours.
     asITypeInfo* gui_ = script.Engine->GetTypeInfoByName("ZKGUI");

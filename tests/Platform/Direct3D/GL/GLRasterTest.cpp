@@ -376,6 +376,52 @@ TEST_F(GLStencilTest, TwoSidedStencilTreatsEachWindingItsOwnWay) {
     EXPECT_EQ(Pixel(61, 2), 0xFFFFFFu); // inverted 0
 }
 
+TEST_F(GLStencilTest, DepthFailCountsHiddenFacesByWinding) {
+    // A near square on the left half; then, without depth writes, clockwise
+    // faces increment and counter-clockwise ones decrement (wrapping) where
+    // they fail the depth test: only behind the square.
+    Clear(0);
+    device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+    device->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+    DrawRect(0, 0, 32, 64, 0, 0.3f);
+    Write(D3DSTENCILOP_KEEP);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    device->SetRenderState(D3DRS_STENCILZFAIL, D3DSTENCILOP_INCR);
+    device->SetRenderState(D3DRS_TWOSIDEDSTENCILMODE, TRUE);
+    device->SetRenderState(D3DRS_CCW_STENCILFUNC, D3DCMP_ALWAYS);
+    device->SetRenderState(D3DRS_CCW_STENCILPASS, D3DSTENCILOP_KEEP);
+    device->SetRenderState(D3DRS_CCW_STENCILZFAIL, D3DSTENCILOP_DECR);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    DrawRect(0, 0, 64, 32, 0, 0.6f);  // clockwise, top half
+    DrawRect(64, 32, 0, 64, 0, 0.6f); // mirrored: counter-clockwise, bottom half
+    device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    device->SetRenderState(D3DRS_STENCILZFAIL, D3DSTENCILOP_KEEP);
+    struct ProbeCase {
+        DWORD func, ref;
+        D3DCOLOR topLeft, bottomLeft, topRight, bottomRight;
+    } probes[] = {
+        {D3DCMP_EQUAL, 1, 0xFFFFFF, 0, 0, 0},
+        {D3DCMP_EQUAL, 255, 0, 0xFFFFFF, 0, 0},
+        // 1 <= count: both non-zero counts, not the open side.
+        {D3DCMP_LESSEQUAL, 1, 0xFFFFFF, 0xFFFFFF, 0, 0},
+    };
+    for (const ProbeCase& p : probes) {
+        device->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+        device->SetRenderState(D3DRS_TWOSIDEDSTENCILMODE, FALSE);
+        device->SetRenderState(D3DRS_STENCILENABLE, FALSE);
+        DrawRect(0, 0, 64, 64, 0);
+        device->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+        device->SetRenderState(D3DRS_STENCILFUNC, p.func);
+        device->SetRenderState(D3DRS_STENCILREF, p.ref);
+        DrawRect(0, 0, 64, 64, 0x00FFFFFF);
+        EXPECT_EQ(Pixel(10, 10), p.topLeft) << p.func << " " << p.ref;
+        EXPECT_EQ(Pixel(10, 50), p.bottomLeft) << p.func << " " << p.ref;
+        EXPECT_EQ(Pixel(50, 10), p.topRight) << p.func << " " << p.ref;
+        EXPECT_EQ(Pixel(50, 50), p.bottomRight) << p.func << " " << p.ref;
+    }
+}
+
 TEST_F(GLPixelTest, ColorWriteMaskAndScissor) {
     Clear(0x00102030);
     device->SetRenderState(D3DRS_COLORWRITEENABLE, D3DCOLORWRITEENABLE_RED);
