@@ -78,6 +78,7 @@ void ZKParticleEngine::FreeParticles() {
     for (ZK_PARTICLE_BATCH* batch : Batches)
         delete batch;
     Batches.clear();
+    LastBatch = nullptr;
     BatchesReady = 0;
 }
 
@@ -346,13 +347,17 @@ void ZKParticleEngine::UpdateParticles(float dt) {
     BatchesReady = 0;
     if (LiveParticles <= 0)
         return;
+    BeginQueueing();
     const int live = LiveParticles;
     int handled = 0;
-    for (std::size_t slot = 0; slot < ParticlePool.size() && handled < live; ++slot) {
-        ZKParticle* p = ParticlePool[slot];
+    ZKParticle* const records = ParticleRecords.get();
+    const std::size_t slots = ParticlePool.size();
+    for (std::size_t slot = 0; slot < slots && handled < live; ++slot) {
+        ZKParticle* p = &records[slot];
         if (!p->Active)
             continue;
-        if (p->Emitter && p->Emitter->SkipUpdate == 1)
+        ZKEmitter* emitter = p->Emitter;
+        if (emitter && emitter->SkipUpdate == 1)
             continue;
         ++handled;
         const auto remove = [&] { RemoveParticle(static_cast<unsigned short>(slot)); };
@@ -361,7 +366,7 @@ void ZKParticleEngine::UpdateParticles(float dt) {
             remove();
             continue;
         }
-        if (p->Emitter && p->Emitter->Freeze) {
+        if (emitter && emitter->Freeze) {
             CopyColor(p, material);
             if (p->DrawProc)
                 p->DrawProc(p);
@@ -385,7 +390,7 @@ void ZKParticleEngine::UpdateParticles(float dt) {
                 continue;
             }
             p->Alpha = std::min(p->Alpha, 255.0f);
-            material->SetAlpha(p->Alpha);
+            material->Color.a = p->Alpha;
         }
         if (f & ZK_PART_GRAVITY)
             p->Velocity.y += p->Gravity * dt;
@@ -418,11 +423,13 @@ void ZKParticleEngine::UpdateParticles(float dt) {
         }
         if ((f & ZK_PART_COLLISION_PROC) && p->CollisionProc)
             p->CollisionProc(p);
-        if (f & ZK_PART_COLOR_CYCLE)
+        if (f & ZK_PART_COLOR_CYCLE) {
             CycleColor(*p, material);
-        else
-            material->SetColor(255, 255, 255);
-        CopyColor(p, material);
+            CopyColor(p, material);
+        } else {
+            material->Color.r = material->Color.g = material->Color.b = 255.0f;
+            p->Red = p->Green = p->Blue = 255.0f;
+        }
         if (p->DrawProc)
             p->DrawProc(p);
         if (p->Material)
@@ -437,67 +444,90 @@ void ZKParticleEngine::UpdateParticles(float dt) {
     }
 }
 
-void ZKParticleEngine::DrawParticle(ZKParticle* particle, ZKMaterial* material) {
+void ZKParticleEngine::DrawEntityX(ZKParticle* particle, ZKMaterial* material) {
+    ZKEntityX* entity = particle->EntityX;
+    entity->SetPosition(particle->Position);
+    entity->SetScale({particle->Scale, particle->Scale, particle->Scale});
+    if (entity->Object)
+        for (ZKMaterial* m : entity->Object->m_Materials) {
+            m->SetColor(material->Color.r, material->Color.g, material->Color.b);
+            m->SetAlpha(material->Color.a);
+        }
+    entity->Animate(0);
+    entity->Render();
+}
+
+void ZKParticleEngine::BeginQueueing() {
+    LastBatch = nullptr;
+    View = {};
+    View.Camera = ZK.CurrentCamera;
+    if (View.Camera)
+        View.CameraPosition = *View.Camera->GetPosition();
+    if (Terrain) {
+        View.PatchWorld = float(Terrain->PatchSize) * float(Terrain->WorldScale);
+        View.PatchesPerSide = Terrain->GetPatchWidth();
+        View.Patches = Terrain->GetVBufferList();
+    }
+}
+
+inline void ZKParticleEngine::DrawParticle(ZKParticle* particle, ZKMaterial* material) {
     if (particle->EntityX) {
-        ZKEntityX* entity = particle->EntityX;
-        entity->SetPosition(particle->Position);
-        entity->SetScale({particle->Scale, particle->Scale, particle->Scale});
-        if (entity->Object)
-            for (ZKMaterial* m : entity->Object->m_Materials) {
-                m->SetColor(material->Color.r, material->Color.g, material->Color.b);
-                m->SetAlpha(material->Color.a);
-            }
-        entity->Animate(0);
-        entity->Render();
+        DrawEntityX(particle, material);
         return;
     }
     ZKTexture* texture = material->StageTextures[0];
     if (!texture)
         return;
     if (Terrain) {
-        const float patchWorld = float(Terrain->PatchSize) * float(Terrain->WorldScale);
-        const int side = Terrain->GetPatchWidth();
-        const ZK_TERRAIN_VBUFFER* patches = Terrain->GetVBufferList();
-        if (patchWorld <= 0 || !patches)
+        if (View.PatchWorld <= 0 || !View.Patches)
             return;
-        const float cx = particle->Position.x / patchWorld;
-        const float rz = particle->Position.z / patchWorld;
+        const float cx = particle->Position.x / View.PatchWorld;
+        const float rz = particle->Position.z / View.PatchWorld;
         // Truncation toward zero would fold -0.5 into column 0: anything left
         // of the grid is outside.
         if (cx < 0 || rz < 0)
             return;
         const int column = int(cx), row = int(rz);
-        if (column >= side || row >= side || !patches[column + row * side].Visible)
+        if (column >= View.PatchesPerSide || row >= View.PatchesPerSide ||
+            !View.Patches[column + row * View.PatchesPerSide].Visible)
             return;
-    } else if (ZK.CurrentCamera) {
+    } else if (View.Camera) {
+        // The sphere is in world space already: its transformed form is itself.
         ZKBoundingSphere sphere;
         sphere.Center = particle->Position;
         sphere.Radius = particle->Scale * float(std::max(texture->Width, texture->Height));
-        D3DXMATRIX identity;
-        D3DXMatrixIdentity(&identity);
-        sphere.Transform(identity);
-        if (!ZK.CurrentCamera->Frustum.ContainsBoundingSphere(sphere))
+        sphere.TransformedCenter = {sphere.Center.x, sphere.Center.y, sphere.Center.z, 1.0f};
+        sphere.TransformedRadius[0] = sphere.TransformedRadius[1] = sphere.TransformedRadius[2] =
+            sphere.Radius;
+        sphere.TransformedRadius[3] = 1.0f;
+        if (!View.Camera->Frustum.ContainsBoundingSphere(sphere))
             return;
     }
-    float distance = 0;
-    if (ZK.CurrentCamera) {
-        const D3DXVECTOR3 d = particle->Position - *ZK.CurrentCamera->GetPosition();
-        distance = D3DXVec3Length(&d);
+    std::int32_t cell = 0;
+    if (View.Camera && SortingCellSize > 0) {
+        const D3DXVECTOR3 d = particle->Position - View.CameraPosition;
+        cell = std::int32_t(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) / SortingCellSize);
     }
-    const std::int32_t cell = SortingCellSize > 0 ? std::int32_t(distance / SortingCellSize) : 0;
     const std::int32_t method = material->RenderMethod;
+    BatchesReady = 1;
+    // Neighbouring particles mostly share a batch: the last one is tried
+    // first. Keys are unique in the list, so this finds what the search would.
+    ZK_PARTICLE_BATCH* batch = LastBatch;
+    if (!batch || batch->Cell != cell || batch->RenderMethod != method || batch->Texture != texture)
+        batch = LastBatch = FindBatch(cell, method, texture);
+    batch->Particles.push_back(particle);
+}
+
+ZK_PARTICLE_BATCH* ZKParticleEngine::FindBatch(std::int32_t cell, std::int32_t method,
+                                               ZKTexture* texture) {
     for (ZK_PARTICLE_BATCH* batch : Batches)
-        if (batch->Cell == cell && batch->RenderMethod == method && batch->Texture == texture) {
-            batch->Particles.push_back(particle);
-            BatchesReady = 1;
-            return;
-        }
+        if (batch->Cell == cell && batch->RenderMethod == method && batch->Texture == texture)
+            return batch;
     auto* batch = new ZK_PARTICLE_BATCH;
     batch->Cell = cell;
     batch->RenderMethod = method;
     batch->Texture = texture;
     batch->Particles.reserve(512);
-    batch->Particles.push_back(particle);
     // Refraction first (newest first), then by falling cell; within a cell a
     // new batch joins the run of its own method, alpha before additive.
     auto before = std::find_if(Batches.begin(), Batches.end(), [&](const ZK_PARTICLE_BATCH* b) {
@@ -509,7 +539,7 @@ void ZKParticleEngine::DrawParticle(ZKParticle* particle, ZKMaterial* material) 
                (b->Cell == cell && b->RenderMethod == MethodAdd && method == MethodAlpha);
     });
     Batches.insert(before, batch);
-    BatchesReady = 1;
+    return batch;
 }
 
 } // namespace Zelkor
