@@ -1,9 +1,12 @@
 // The particle engine without a device: pools and their free-slot stacks,
 // the emitter phase (emission count, path spreading, bursts, time limits),
 // the particle phase (fading, drag, colour keys, animation, freeze and skip
-// through linked emitters) and the order of the draw batches.
+// through linked emitters), the order of the draw batches and which batch
+// each neighbouring particle joins.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -440,6 +443,63 @@ TEST_F(ParticleEngineTest, BatchesFollowMethodAndFallingCell) {
     engine().Update(1);
     EXPECT_EQ(Queued(), 0);
     EXPECT_FALSE(engine().BatchesReady);
+}
+
+// Particles queued one after another join the batch of their own key even
+// where a neighbour's batch differs only in texture, method or cell.
+TEST_F(ParticleEngineTest, NeighboursJoinOnlyTheBatchOfTheirOwnKey) {
+    ZKCamera camera;
+    camera.SetPosition({0, 0, 0});
+    D3DXMATRIX view, projection;
+    const D3DXVECTOR3 eye(0, 0, 0), at(0, 0, 1), up(0, 1, 0);
+    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    D3DXMatrixPerspectiveFovLH(&projection, D3DX_PI / 2, 1, 1, 100000);
+    camera.CalculatePlanes(1, &view, &projection);
+    ZK.CurrentCamera = &camera;
+    engine().SetSortingCellSize(100);
+    ZKTexture other;
+    other.Width = other.Height = 2;
+    struct Kind {
+        int Method;
+        float Z;
+        ZKTexture* Texture;
+    };
+    const Kind a{40, 150, &texture}, otherTexture{40, 150, &other}, add{134, 150, &texture},
+        far{40, 250, &texture};
+    const std::vector<std::vector<Kind>> sequences = {
+        {a, otherTexture, a, otherTexture},
+        {a, add, a, add},
+        {a, far, a, far},
+        {a, a, otherTexture, otherTexture, a},
+    };
+    for (const std::vector<Kind>& sequence : sequences) {
+        SCOPED_TRACE(sequence.size());
+        engine().FreeActiveParticles();
+        engine().FreeParticles();
+        engine().AllocParticles(8, 4);
+        std::vector<std::unique_ptr<ZKMaterial>> materials;
+        std::vector<ZKParticle*> spawned;
+        for (const Kind& k : sequence) {
+            materials.push_back(std::make_unique<ZKMaterial>());
+            materials.back()->SetTexture(0, k.Texture);
+            materials.back()->SetRenderMethod(k.Method);
+            type->SetMaterial(materials.back().get());
+            spawned.push_back(Spawn({0, 0, k.Z}));
+        }
+        engine().Update(1);
+        for (std::size_t i = 0; i < sequence.size(); ++i) {
+            const ZK_PARTICLE_BATCH* home = nullptr;
+            for (const ZK_PARTICLE_BATCH* b : engine().GetBatches())
+                if (std::count(b->Particles.begin(), b->Particles.end(), spawned[i]))
+                    home = b;
+            ASSERT_NE(home, nullptr) << i;
+            EXPECT_EQ(home->Texture, sequence[i].Texture) << i;
+            EXPECT_EQ(home->RenderMethod, sequence[i].Method) << i;
+            EXPECT_EQ(home->Cell, int(sequence[i].Z / 100)) << i;
+        }
+        EXPECT_EQ(Queued(), int(sequence.size()));
+        type->SetMaterial(&material);
+    }
 }
 
 } // namespace
