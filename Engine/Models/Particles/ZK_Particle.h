@@ -246,6 +246,8 @@ public:
     ZKParticleEngine(const ZKParticleEngine&) = delete;
     ZKParticleEngine& operator=(const ZKParticleEngine&) = delete;
 
+    // Pools (and the quad capacity) hold at most 65536 slots, what a 16-bit
+    // slot number names; allocating again replaces the earlier pool.
     void AllocParticles(long numParticles, long quads);
     void AllocEmitters(long numEmitters);
     void FreeParticles();

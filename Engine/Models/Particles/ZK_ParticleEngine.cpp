@@ -26,8 +26,19 @@ ZKParticleEngine::~ZKParticleEngine() {
     FreeEmitters();
 }
 
+namespace {
+
+// Slot numbers are 16 bits wide (RemoveParticle and RemoveEmitter take them
+// so): a larger pool could not name its slots.
+constexpr long kMaxPoolSlots = 65536;
+
+} // namespace
+
 void ZKParticleEngine::AllocParticles(long numParticles, long quads) {
-    numParticles = std::max(0L, numParticles);
+    // A second allocation replaces the first rather than mixing its slots
+    // with released records.
+    FreeParticles();
+    numParticles = std::clamp(numParticles, 0L, kMaxPoolSlots);
     ParticlePool.reserve(std::size_t(numParticles));
     FreeParticleSlots.reserve(std::size_t(numParticles));
     ParticlePoolSize = std::int32_t(numParticles);
@@ -42,12 +53,14 @@ void ZKParticleEngine::AllocParticles(long numParticles, long quads) {
     // Pushed from the top down so that the first slots handed out ascend.
     for (long i = numParticles - 1; i >= 0; --i)
         FreeParticleSlots.push_back(std::int32_t(i));
-    QuadCapacity = std::int32_t(std::max(0L, quads));
+    // No batch holds more quads than the pool has particles to give.
+    QuadCapacity = std::int32_t(std::clamp(quads, 0L, kMaxPoolSlots));
     CreateVertexBuffer();
 }
 
 void ZKParticleEngine::AllocEmitters(long numEmitters) {
-    numEmitters = std::max(0L, numEmitters);
+    FreeEmitters();
+    numEmitters = std::clamp(numEmitters, 0L, kMaxPoolSlots);
     EmitterPool.reserve(std::size_t(numEmitters));
     FreeEmitterSlots.reserve(std::size_t(numEmitters));
     EmitterPoolSize = std::int32_t(numEmitters);

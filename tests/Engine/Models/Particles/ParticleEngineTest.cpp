@@ -502,4 +502,42 @@ TEST_F(ParticleEngineTest, NeighboursJoinOnlyTheBatchOfTheirOwnKey) {
     }
 }
 
+// Pools are sized by what a 16-bit slot number can name, and allocating
+// again replaces the earlier pool instead of adding to it.
+TEST_F(ParticleEngineTest, PoolSizesAreBoundedAndAllocatingAgainReplaces) {
+    struct Case {
+        long Asked, Quads;
+        int Slots, QuadCapacity;
+    };
+    const Case cases[] = {
+        {8, 4, 8, 4},
+        {-5, -1, 0, 0},
+        {65536, 70000, 65536, 65536},
+        {1L << 40, 2048, 65536, 2048},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Asked);
+        engine().AllocParticles(c.Asked, c.Quads);
+        engine().AllocEmitters(c.Asked);
+        EXPECT_EQ(engine().ParticlePoolSize, c.Slots);
+        EXPECT_EQ(engine().GetParticlePool().size(), std::size_t(c.Slots));
+        EXPECT_EQ(engine().FreeParticleSlots.size(), std::size_t(c.Slots));
+        EXPECT_EQ(engine().QuadCapacity, c.QuadCapacity);
+        EXPECT_EQ(engine().EmitterPool.size(), std::size_t(c.Slots));
+        EXPECT_EQ(engine().FreeEmitterSlots.size(), std::size_t(c.Slots));
+    }
+    // Every slot of the replacing pool is a live record of its own.
+    engine().AllocParticles(3, 3);
+    engine().AllocEmitters(2);
+    int spawned = 0;
+    while (Spawn())
+        ++spawned;
+    EXPECT_EQ(spawned, 3);
+    for (std::size_t i = 0; i < engine().GetParticlePool().size(); ++i)
+        EXPECT_EQ(engine().GetParticlePool()[i]->SlotNumber, i);
+    EXPECT_NE(Start(), nullptr);
+    EXPECT_NE(Start(), nullptr);
+    EXPECT_EQ(Start(), nullptr);
+}
+
 } // namespace
