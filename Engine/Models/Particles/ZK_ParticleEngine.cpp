@@ -32,6 +32,16 @@ namespace {
 // so): a larger pool could not name its slots.
 constexpr long kMaxPoolSlots = 65536;
 
+// The sprite's size comes from the material's first texture: a type
+// without one has nothing to draw.
+bool Spawnable(const ZKParticle* type) {
+    return type && type->Material && type->Material->StageTextures[0];
+}
+
+// No real update comes near this many emissions of one emitter; past it only
+// full pools would be tried again.
+constexpr long kMaxEmissionsPerUpdate = 1L << 20;
+
 } // namespace
 
 void ZKParticleEngine::AllocParticles(long numParticles, long quads) {
@@ -141,9 +151,7 @@ long ZKParticleEngine::CreateEmitter(long type, const D3DXVECTOR3* pos, const D3
 
 ZKParticle* ZKParticleEngine::CreateParticle(ZKParticle* type, const D3DXVECTOR3* pos,
                                              const D3DXVECTOR3* vel) {
-    // The sprite's size comes from the material's first texture: a type
-    // without one has nothing to draw.
-    if (FreeParticleSlots.empty() || !type || !type->Material || !type->Material->StageTextures[0])
+    if (FreeParticleSlots.empty() || !Spawnable(type))
         return nullptr;
     const std::int32_t slot = FreeParticleSlots.back();
     ZKParticle* particle = ParticlePool[std::size_t(slot)];
@@ -254,7 +262,11 @@ void ZKParticleEngine::UpdateEmitters(float dt) {
         e->EmissionTime += dt;
 
         const D3DXVECTOR3 path = e->CurrentPosition - e->PreviousPosition;
-        const long emissions = e->Delay > 0 ? long(e->EmissionTime / e->Delay) : 0;
+        // A step far beyond any frame's (or one too large for the float to
+        // count down) emits a bounded number of times, keeping the remainder.
+        const long maxEmissions = kMaxEmissionsPerUpdate;
+        const float due = e->Delay > 0 ? e->EmissionTime / e->Delay : 0;
+        const long emissions = due >= float(maxEmissions) ? maxEmissions : due >= 1 ? long(due) : 0;
         const long n = emissions * long(e->NumParticles);
         D3DXVECTOR3 step(0, 0, 0);
         if (n > 0)
@@ -263,7 +275,13 @@ void ZKParticleEngine::UpdateEmitters(float dt) {
             e->PreviousPosition = e->CurrentPosition;
 
         bool removed = false;
+        long emitted = 0;
         while (e->Delay > 0 && e->Delay <= e->EmissionTime) {
+            if (emitted++ == maxEmissions) {
+                e->EmissionTime =
+                    std::isfinite(e->EmissionTime) ? std::fmod(e->EmissionTime, e->Delay) : 0;
+                break;
+            }
             if (e->Flags & ZK_EMIT_ROTATION) {
                 D3DXMATRIX turned;
                 D3DXMatrixMultiply(&turned, &e->StepRotation, &e->CurrentRotation);
@@ -274,6 +292,10 @@ void ZKParticleEngine::UpdateEmitters(float dt) {
             }
             e->EmissionTime -= e->Delay;
             for (unsigned k = 0; k < e->NumParticles; ++k) {
+                // With every slot taken (the emitter phase frees none), or a
+                // type that never spawns, the rest is not tried.
+                if (FreeParticleSlots.empty() || !Spawnable(e->ParticleType))
+                    break;
                 if (!(e->Flags & ZK_EMIT_ROTATION) && n > 0)
                     e->PreviousPosition += step;
                 D3DXVECTOR3 position = e->PreviousPosition;
@@ -348,6 +370,29 @@ void CycleColor(const ZKParticle& p, ZKMaterial* material) {
                        mix(p.BlueKeys[i], p.BlueKeys[i - 1]));
 }
 
+// Frame steps one update may walk one by one; a 16-bit frame number passes
+// any last frame within this many.
+constexpr float kMaxFrameSteps = 65536.0f;
+
+// Takes a looping animation past whole frame steps at once.
+void SkipLoopFrames(ZKParticle* p) {
+    const double delay = p->AnimationDelay;
+    double steps = 0, rest = 0;
+    if (std::isfinite(p->FrameTime)) {
+        steps = std::floor(double(p->FrameTime) / delay);
+        rest = std::clamp(double(p->FrameTime) - steps * delay, 0.0, delay);
+    }
+    p->FrameTime = std::min(float(rest), std::nextafter(p->AnimationDelay, 0.0f));
+    const long period = long(p->LastFrame) - long(p->FirstFrame) + 1;
+    if (period <= 0 || p->Frame < p->FirstFrame || p->Frame > p->LastFrame) {
+        p->Frame = p->FirstFrame;
+        return;
+    }
+    const double at = std::fmod(double(p->Frame - p->FirstFrame) + std::fmod(steps, double(period)),
+                                double(period));
+    p->Frame = std::int16_t(p->FirstFrame + long(at));
+}
+
 void CopyColor(ZKParticle* p, const ZKMaterial* material) {
     p->Red = material->Color.r;
     p->Green = material->Color.g;
@@ -417,6 +462,16 @@ void ZKParticleEngine::UpdateParticles(float dt) {
         // A negative delay would never let the frame time run down.
         if ((f & ZK_PART_ANIMATION) && p->AnimationDelay > 0) {
             p->FrameTime += dt;
+            if (!(p->FrameTime < p->AnimationDelay * kMaxFrameSteps)) {
+                // More steps than a 16-bit frame number spans: a one-shot
+                // animation has passed its last frame, a loop lands where
+                // the steps take it.
+                if (!(f & ZK_PART_ANIM_LOOP)) {
+                    remove();
+                    continue;
+                }
+                SkipLoopFrames(p);
+            }
             bool ended = false;
             while (p->FrameTime >= p->AnimationDelay) {
                 ++p->Frame;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -538,6 +539,51 @@ TEST_F(ParticleEngineTest, PoolSizesAreBoundedAndAllocatingAgainReplaces) {
     EXPECT_NE(Start(), nullptr);
     EXPECT_NE(Start(), nullptr);
     EXPECT_EQ(Start(), nullptr);
+}
+
+// A step too large to count down tick by tick still ends: emitters emit a
+// bounded number of times and keep less than one delay, one-shot animations
+// end and loops land on a frame of their loop.
+TEST_F(ParticleEngineTest, HugeStepsEnd) {
+    const float steps[] = {1e9f, 1e30f, std::numeric_limits<float>::infinity()};
+    for (const float dt : steps) {
+        SCOPED_TRACE(dt);
+        engine().FreeActiveParticles();
+        engine().FreeActiveEmitters();
+        ZKParticle looping, oneShot;
+        for (ZKParticle* t : {&looping, &oneShot}) {
+            t->SetMaterial(&material);
+            t->SetAnimation(3, 6, 2, t == &looping);
+        }
+        ZKParticle* loop = engine().CreateParticle(&looping, nullptr, nullptr);
+        ZKParticle* once = engine().CreateParticle(&oneShot, nullptr, nullptr);
+        ASSERT_TRUE(loop && once);
+        emitterType->SetNumParticles(3);
+        ZKEmitter* e = Start();
+        ASSERT_NE(e, nullptr);
+        engine().Update(dt);
+        EXPECT_TRUE(loop->Active);
+        EXPECT_GE(loop->Frame, 3);
+        EXPECT_LE(loop->Frame, 6);
+        EXPECT_LT(loop->FrameTime, 2.0f);
+        EXPECT_FALSE(once->Active);
+        EXPECT_GE(e->EmissionTime, 0.0f);
+        EXPECT_LT(e->EmissionTime, e->Delay);
+        // The pool filled up; the one-shot particle then ended.
+        EXPECT_EQ(engine().GetNumLiveParticles(), 7);
+    }
+}
+
+// Many frames at once on a loop land where stepping one by one would.
+TEST_F(ParticleEngineTest, LoopAnimationSkipsWholeLoopsAtOnce) {
+    type->SetAnimation(3, 6, 2, 1);
+    ZKParticle* p = Spawn();
+    ASSERT_NE(p, nullptr);
+    // 2 * 65536 + 9 ticks: 65540 frame steps (a multiple of the four-frame
+    // loop, so back on frame 3) with 1 tick left over.
+    engine().Update(2.0f * 65536 + 9);
+    EXPECT_EQ(p->Frame, 3);
+    EXPECT_EQ(p->FrameTime, 1.0f);
 }
 
 } // namespace
