@@ -2,7 +2,9 @@
 // particles, 2048 quads, 4096 emitters): every particle moves, fades, scales
 // and is queued into its draw batch each update. Beside it, a plain loop
 // moves, fades and scales 32768 packed records, the floor the update is
-// measured against (particles per second in both).
+// measured against, and the same loop over 32768 of the engine's own particle
+// records, whose size sets the floor for any update of them (particles per
+// second in all three).
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -81,5 +83,32 @@ void BM_PlainParticleLoop(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kParticles);
 }
 BENCHMARK(BM_PlainParticleLoop);
+
+// The same plain loop over the engine's own particle records: the floor that
+// the record's size and field order set for any update of them.
+void BM_PlainLoopOverParticleRecords(benchmark::State& state) {
+    std::vector<ZKParticle> particles(kParticles);
+    for (int i = 0; i < kParticles; ++i) {
+        ZKParticle& p = particles[std::size_t(i)];
+        p.Position = D3DXVECTOR3(float(i % 181), 0, float(i / 181));
+        p.Velocity = D3DXVECTOR3(0.01f, 0.02f, 0.0f);
+        p.Alpha = 255, p.AlphaDelta = -1e-5f, p.ScaleDelta = 1e-5f;
+        p.Active = 1;
+    }
+    const float dt = 1;
+    for (auto _ : state) {
+        for (ZKParticle& p : particles) {
+            if (!p.Active)
+                continue;
+            p.Position += p.Velocity * dt;
+            p.Alpha += p.AlphaDelta * dt;
+            p.Scale += p.ScaleDelta * dt;
+        }
+        benchmark::DoNotOptimize(particles.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kParticles);
+}
+BENCHMARK(BM_PlainLoopOverParticleRecords);
 
 } // namespace

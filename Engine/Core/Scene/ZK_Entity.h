@@ -14,6 +14,7 @@
 
 namespace Zelkor {
 
+class ZKMaterial;
 class ZKObject;
 class ZKSegment;
 
@@ -79,6 +80,8 @@ public:
     std::vector<D3DXMATRIX> SegmentMatrices;
     std::vector<ZKTransformation> SegmentTransformations;
     ZKObject* Object = nullptr; // not referenced: the object must outlive the entity
+    // The material a particle system draws the entity with (recorded only).
+    ZKMaterial* Material = nullptr;
     std::int32_t SelectionRect[4] = {};
 
 private:

@@ -124,7 +124,11 @@ void ZKCharacter::ReadParticleTypes(long layer, const std::string& file) {
                 return;
             }
             system->AddObject(object);
-            system->AddEntity(ZK.CreateEntity(object, "particle"));
+            ZKEntity* entity = ZK.CreateEntity(object, "particle");
+            if (entity)
+                entity->Material =
+                    static_cast<ZKMaterial*>(ZK.FindResource(second, ZK_RESOURCE_MATERIAL));
+            system->AddEntity(entity);
             return;
         }
         if (isMaterialKey) {
@@ -146,7 +150,10 @@ void ZKCharacter::ReadParticleTypes(long layer, const std::string& file) {
                 system->AddMaterial(material);
                 ZKObject* sprite = ZK.AllocSprite(material);
                 system->AddObject(sprite);
-                system->AddEntity(ZK.CreateEntity(sprite, "particle"));
+                ZKEntity* entity = ZK.CreateEntity(sprite, "particle");
+                if (entity)
+                    entity->Material = material;
+                system->AddEntity(entity);
             }
             return;
         }

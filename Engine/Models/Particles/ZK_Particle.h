@@ -17,6 +17,7 @@
 
 namespace Zelkor {
 
+class ZKCamera;
 class ZKCharacterEntity;
 class ZKEntity;
 class ZKEmitter;
@@ -27,6 +28,7 @@ class ZKObject;
 class ZKParticleSystem;
 class ZKTerrain;
 class ZKTexture;
+struct ZK_TERRAIN_VBUFFER;
 
 // Procedures the game registers: each takes the particle's or emitter's address.
 using ZKParticleProc = void (*)(void*);
@@ -244,6 +246,8 @@ public:
     ZKParticleEngine(const ZKParticleEngine&) = delete;
     ZKParticleEngine& operator=(const ZKParticleEngine&) = delete;
 
+    // Pools (and the quad capacity) hold at most 65536 slots, what a 16-bit
+    // slot number names; allocating again replaces the earlier pool.
     void AllocParticles(long numParticles, long quads);
     void AllocEmitters(long numEmitters);
     void FreeParticles();
@@ -307,10 +311,22 @@ public:
 private:
     std::unique_ptr<ZKParticle[]> ParticleRecords; // the pool's records, slot order
     std::unique_ptr<ZKEmitter[]> EmitterRecords;
+    ZK_PARTICLE_BATCH* LastBatch = nullptr; // the batch the last queued particle joined
+    // What queueing reads for every particle, taken once per update.
+    struct QueueView {
+        ZKCamera* Camera = nullptr;
+        D3DXVECTOR3 CameraPosition{0, 0, 0};
+        float PatchWorld = 0; // world size of one terrain patch
+        int PatchesPerSide = 0;
+        const ZK_TERRAIN_VBUFFER* Patches = nullptr;
+    } View;
 
     void UpdateEmitters(float dt);
     void UpdateParticles(float dt);
+    void BeginQueueing();
     void DrawParticle(ZKParticle* particle, ZKMaterial* material);
+    void DrawEntityX(ZKParticle* particle, ZKMaterial* material);
+    ZK_PARTICLE_BATCH* FindBatch(std::int32_t cell, std::int32_t method, ZKTexture* texture);
     bool CreateVertexBuffer();
     void DrawQuads(int quads, unsigned passes);
 };

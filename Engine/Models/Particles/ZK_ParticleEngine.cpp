@@ -26,8 +26,29 @@ ZKParticleEngine::~ZKParticleEngine() {
     FreeEmitters();
 }
 
+namespace {
+
+// Slot numbers are 16 bits wide (RemoveParticle and RemoveEmitter take them
+// so): a larger pool could not name its slots.
+constexpr long kMaxPoolSlots = 65536;
+
+// The sprite's size comes from the material's first texture: a type
+// without one has nothing to draw.
+bool Spawnable(const ZKParticle* type) {
+    return type && type->Material && type->Material->StageTextures[0];
+}
+
+// No real update comes near this many emissions of one emitter; past it only
+// full pools would be tried again.
+constexpr long kMaxEmissionsPerUpdate = 1L << 20;
+
+} // namespace
+
 void ZKParticleEngine::AllocParticles(long numParticles, long quads) {
-    numParticles = std::max(0L, numParticles);
+    // A second allocation replaces the first rather than mixing its slots
+    // with released records.
+    FreeParticles();
+    numParticles = std::clamp(numParticles, 0L, kMaxPoolSlots);
     ParticlePool.reserve(std::size_t(numParticles));
     FreeParticleSlots.reserve(std::size_t(numParticles));
     ParticlePoolSize = std::int32_t(numParticles);
@@ -42,12 +63,14 @@ void ZKParticleEngine::AllocParticles(long numParticles, long quads) {
     // Pushed from the top down so that the first slots handed out ascend.
     for (long i = numParticles - 1; i >= 0; --i)
         FreeParticleSlots.push_back(std::int32_t(i));
-    QuadCapacity = std::int32_t(std::max(0L, quads));
+    // No batch holds more quads than the pool has particles to give.
+    QuadCapacity = std::int32_t(std::clamp(quads, 0L, kMaxPoolSlots));
     CreateVertexBuffer();
 }
 
 void ZKParticleEngine::AllocEmitters(long numEmitters) {
-    numEmitters = std::max(0L, numEmitters);
+    FreeEmitters();
+    numEmitters = std::clamp(numEmitters, 0L, kMaxPoolSlots);
     EmitterPool.reserve(std::size_t(numEmitters));
     FreeEmitterSlots.reserve(std::size_t(numEmitters));
     EmitterPoolSize = std::int32_t(numEmitters);
@@ -78,6 +101,7 @@ void ZKParticleEngine::FreeParticles() {
     for (ZK_PARTICLE_BATCH* batch : Batches)
         delete batch;
     Batches.clear();
+    LastBatch = nullptr;
     BatchesReady = 0;
 }
 
@@ -127,9 +151,7 @@ long ZKParticleEngine::CreateEmitter(long type, const D3DXVECTOR3* pos, const D3
 
 ZKParticle* ZKParticleEngine::CreateParticle(ZKParticle* type, const D3DXVECTOR3* pos,
                                              const D3DXVECTOR3* vel) {
-    // The sprite's size comes from the material's first texture: a type
-    // without one has nothing to draw.
-    if (FreeParticleSlots.empty() || !type || !type->Material || !type->Material->StageTextures[0])
+    if (FreeParticleSlots.empty() || !Spawnable(type))
         return nullptr;
     const std::int32_t slot = FreeParticleSlots.back();
     ZKParticle* particle = ParticlePool[std::size_t(slot)];
@@ -240,7 +262,11 @@ void ZKParticleEngine::UpdateEmitters(float dt) {
         e->EmissionTime += dt;
 
         const D3DXVECTOR3 path = e->CurrentPosition - e->PreviousPosition;
-        const long emissions = e->Delay > 0 ? long(e->EmissionTime / e->Delay) : 0;
+        // A step far beyond any frame's (or one too large for the float to
+        // count down) emits a bounded number of times, keeping the remainder.
+        const long maxEmissions = kMaxEmissionsPerUpdate;
+        const float due = e->Delay > 0 ? e->EmissionTime / e->Delay : 0;
+        const long emissions = due >= float(maxEmissions) ? maxEmissions : due >= 1 ? long(due) : 0;
         const long n = emissions * long(e->NumParticles);
         D3DXVECTOR3 step(0, 0, 0);
         if (n > 0)
@@ -249,7 +275,13 @@ void ZKParticleEngine::UpdateEmitters(float dt) {
             e->PreviousPosition = e->CurrentPosition;
 
         bool removed = false;
+        long emitted = 0;
         while (e->Delay > 0 && e->Delay <= e->EmissionTime) {
+            if (emitted++ == maxEmissions) {
+                e->EmissionTime =
+                    std::isfinite(e->EmissionTime) ? std::fmod(e->EmissionTime, e->Delay) : 0;
+                break;
+            }
             if (e->Flags & ZK_EMIT_ROTATION) {
                 D3DXMATRIX turned;
                 D3DXMatrixMultiply(&turned, &e->StepRotation, &e->CurrentRotation);
@@ -260,6 +292,10 @@ void ZKParticleEngine::UpdateEmitters(float dt) {
             }
             e->EmissionTime -= e->Delay;
             for (unsigned k = 0; k < e->NumParticles; ++k) {
+                // With every slot taken (the emitter phase frees none), or a
+                // type that never spawns, the rest is not tried.
+                if (FreeParticleSlots.empty() || !Spawnable(e->ParticleType))
+                    break;
                 if (!(e->Flags & ZK_EMIT_ROTATION) && n > 0)
                     e->PreviousPosition += step;
                 D3DXVECTOR3 position = e->PreviousPosition;
@@ -334,6 +370,29 @@ void CycleColor(const ZKParticle& p, ZKMaterial* material) {
                        mix(p.BlueKeys[i], p.BlueKeys[i - 1]));
 }
 
+// Frame steps one update may walk one by one; a 16-bit frame number passes
+// any last frame within this many.
+constexpr float kMaxFrameSteps = 65536.0f;
+
+// Takes a looping animation past whole frame steps at once.
+void SkipLoopFrames(ZKParticle* p) {
+    const double delay = p->AnimationDelay;
+    double steps = 0, rest = 0;
+    if (std::isfinite(p->FrameTime)) {
+        steps = std::floor(double(p->FrameTime) / delay);
+        rest = std::clamp(double(p->FrameTime) - steps * delay, 0.0, delay);
+    }
+    p->FrameTime = std::min(float(rest), std::nextafter(p->AnimationDelay, 0.0f));
+    const long period = long(p->LastFrame) - long(p->FirstFrame) + 1;
+    if (period <= 0 || p->Frame < p->FirstFrame || p->Frame > p->LastFrame) {
+        p->Frame = p->FirstFrame;
+        return;
+    }
+    const double at = std::fmod(double(p->Frame - p->FirstFrame) + std::fmod(steps, double(period)),
+                                double(period));
+    p->Frame = std::int16_t(p->FirstFrame + long(at));
+}
+
 void CopyColor(ZKParticle* p, const ZKMaterial* material) {
     p->Red = material->Color.r;
     p->Green = material->Color.g;
@@ -346,13 +405,17 @@ void ZKParticleEngine::UpdateParticles(float dt) {
     BatchesReady = 0;
     if (LiveParticles <= 0)
         return;
+    BeginQueueing();
     const int live = LiveParticles;
     int handled = 0;
-    for (std::size_t slot = 0; slot < ParticlePool.size() && handled < live; ++slot) {
-        ZKParticle* p = ParticlePool[slot];
+    ZKParticle* const records = ParticleRecords.get();
+    const std::size_t slots = ParticlePool.size();
+    for (std::size_t slot = 0; slot < slots && handled < live; ++slot) {
+        ZKParticle* p = &records[slot];
         if (!p->Active)
             continue;
-        if (p->Emitter && p->Emitter->SkipUpdate == 1)
+        ZKEmitter* emitter = p->Emitter;
+        if (emitter && emitter->SkipUpdate == 1)
             continue;
         ++handled;
         const auto remove = [&] { RemoveParticle(static_cast<unsigned short>(slot)); };
@@ -361,7 +424,7 @@ void ZKParticleEngine::UpdateParticles(float dt) {
             remove();
             continue;
         }
-        if (p->Emitter && p->Emitter->Freeze) {
+        if (emitter && emitter->Freeze) {
             CopyColor(p, material);
             if (p->DrawProc)
                 p->DrawProc(p);
@@ -385,7 +448,7 @@ void ZKParticleEngine::UpdateParticles(float dt) {
                 continue;
             }
             p->Alpha = std::min(p->Alpha, 255.0f);
-            material->SetAlpha(p->Alpha);
+            material->Color.a = p->Alpha;
         }
         if (f & ZK_PART_GRAVITY)
             p->Velocity.y += p->Gravity * dt;
@@ -399,6 +462,16 @@ void ZKParticleEngine::UpdateParticles(float dt) {
         // A negative delay would never let the frame time run down.
         if ((f & ZK_PART_ANIMATION) && p->AnimationDelay > 0) {
             p->FrameTime += dt;
+            if (!(p->FrameTime < p->AnimationDelay * kMaxFrameSteps)) {
+                // More steps than a 16-bit frame number spans: a one-shot
+                // animation has passed its last frame, a loop lands where
+                // the steps take it.
+                if (!(f & ZK_PART_ANIM_LOOP)) {
+                    remove();
+                    continue;
+                }
+                SkipLoopFrames(p);
+            }
             bool ended = false;
             while (p->FrameTime >= p->AnimationDelay) {
                 ++p->Frame;
@@ -418,11 +491,13 @@ void ZKParticleEngine::UpdateParticles(float dt) {
         }
         if ((f & ZK_PART_COLLISION_PROC) && p->CollisionProc)
             p->CollisionProc(p);
-        if (f & ZK_PART_COLOR_CYCLE)
+        if (f & ZK_PART_COLOR_CYCLE) {
             CycleColor(*p, material);
-        else
-            material->SetColor(255, 255, 255);
-        CopyColor(p, material);
+            CopyColor(p, material);
+        } else {
+            material->Color.r = material->Color.g = material->Color.b = 255.0f;
+            p->Red = p->Green = p->Blue = 255.0f;
+        }
         if (p->DrawProc)
             p->DrawProc(p);
         if (p->Material)
@@ -437,67 +512,90 @@ void ZKParticleEngine::UpdateParticles(float dt) {
     }
 }
 
-void ZKParticleEngine::DrawParticle(ZKParticle* particle, ZKMaterial* material) {
+void ZKParticleEngine::DrawEntityX(ZKParticle* particle, ZKMaterial* material) {
+    ZKEntityX* entity = particle->EntityX;
+    entity->SetPosition(particle->Position);
+    entity->SetScale({particle->Scale, particle->Scale, particle->Scale});
+    if (entity->Object)
+        for (ZKMaterial* m : entity->Object->m_Materials) {
+            m->SetColor(material->Color.r, material->Color.g, material->Color.b);
+            m->SetAlpha(material->Color.a);
+        }
+    entity->Animate(0);
+    entity->Render();
+}
+
+void ZKParticleEngine::BeginQueueing() {
+    LastBatch = nullptr;
+    View = {};
+    View.Camera = ZK.CurrentCamera;
+    if (View.Camera)
+        View.CameraPosition = *View.Camera->GetPosition();
+    if (Terrain) {
+        View.PatchWorld = float(Terrain->PatchSize) * float(Terrain->WorldScale);
+        View.PatchesPerSide = Terrain->GetPatchWidth();
+        View.Patches = Terrain->GetVBufferList();
+    }
+}
+
+inline void ZKParticleEngine::DrawParticle(ZKParticle* particle, ZKMaterial* material) {
     if (particle->EntityX) {
-        ZKEntityX* entity = particle->EntityX;
-        entity->SetPosition(particle->Position);
-        entity->SetScale({particle->Scale, particle->Scale, particle->Scale});
-        if (entity->Object)
-            for (ZKMaterial* m : entity->Object->m_Materials) {
-                m->SetColor(material->Color.r, material->Color.g, material->Color.b);
-                m->SetAlpha(material->Color.a);
-            }
-        entity->Animate(0);
-        entity->Render();
+        DrawEntityX(particle, material);
         return;
     }
     ZKTexture* texture = material->StageTextures[0];
     if (!texture)
         return;
     if (Terrain) {
-        const float patchWorld = float(Terrain->PatchSize) * float(Terrain->WorldScale);
-        const int side = Terrain->GetPatchWidth();
-        const ZK_TERRAIN_VBUFFER* patches = Terrain->GetVBufferList();
-        if (patchWorld <= 0 || !patches)
+        if (View.PatchWorld <= 0 || !View.Patches)
             return;
-        const float cx = particle->Position.x / patchWorld;
-        const float rz = particle->Position.z / patchWorld;
+        const float cx = particle->Position.x / View.PatchWorld;
+        const float rz = particle->Position.z / View.PatchWorld;
         // Truncation toward zero would fold -0.5 into column 0: anything left
         // of the grid is outside.
         if (cx < 0 || rz < 0)
             return;
         const int column = int(cx), row = int(rz);
-        if (column >= side || row >= side || !patches[column + row * side].Visible)
+        if (column >= View.PatchesPerSide || row >= View.PatchesPerSide ||
+            !View.Patches[column + row * View.PatchesPerSide].Visible)
             return;
-    } else if (ZK.CurrentCamera) {
+    } else if (View.Camera) {
+        // The sphere is in world space already: its transformed form is itself.
         ZKBoundingSphere sphere;
         sphere.Center = particle->Position;
         sphere.Radius = particle->Scale * float(std::max(texture->Width, texture->Height));
-        D3DXMATRIX identity;
-        D3DXMatrixIdentity(&identity);
-        sphere.Transform(identity);
-        if (!ZK.CurrentCamera->Frustum.ContainsBoundingSphere(sphere))
+        sphere.TransformedCenter = {sphere.Center.x, sphere.Center.y, sphere.Center.z, 1.0f};
+        sphere.TransformedRadius[0] = sphere.TransformedRadius[1] = sphere.TransformedRadius[2] =
+            sphere.Radius;
+        sphere.TransformedRadius[3] = 1.0f;
+        if (!View.Camera->Frustum.ContainsBoundingSphere(sphere))
             return;
     }
-    float distance = 0;
-    if (ZK.CurrentCamera) {
-        const D3DXVECTOR3 d = particle->Position - *ZK.CurrentCamera->GetPosition();
-        distance = D3DXVec3Length(&d);
+    std::int32_t cell = 0;
+    if (View.Camera && SortingCellSize > 0) {
+        const D3DXVECTOR3 d = particle->Position - View.CameraPosition;
+        cell = std::int32_t(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) / SortingCellSize);
     }
-    const std::int32_t cell = SortingCellSize > 0 ? std::int32_t(distance / SortingCellSize) : 0;
     const std::int32_t method = material->RenderMethod;
+    BatchesReady = 1;
+    // Neighbouring particles mostly share a batch: the last one is tried
+    // first. Keys are unique in the list, so this finds what the search would.
+    ZK_PARTICLE_BATCH* batch = LastBatch;
+    if (!batch || batch->Cell != cell || batch->RenderMethod != method || batch->Texture != texture)
+        batch = LastBatch = FindBatch(cell, method, texture);
+    batch->Particles.push_back(particle);
+}
+
+ZK_PARTICLE_BATCH* ZKParticleEngine::FindBatch(std::int32_t cell, std::int32_t method,
+                                               ZKTexture* texture) {
     for (ZK_PARTICLE_BATCH* batch : Batches)
-        if (batch->Cell == cell && batch->RenderMethod == method && batch->Texture == texture) {
-            batch->Particles.push_back(particle);
-            BatchesReady = 1;
-            return;
-        }
+        if (batch->Cell == cell && batch->RenderMethod == method && batch->Texture == texture)
+            return batch;
     auto* batch = new ZK_PARTICLE_BATCH;
     batch->Cell = cell;
     batch->RenderMethod = method;
     batch->Texture = texture;
     batch->Particles.reserve(512);
-    batch->Particles.push_back(particle);
     // Refraction first (newest first), then by falling cell; within a cell a
     // new batch joins the run of its own method, alpha before additive.
     auto before = std::find_if(Batches.begin(), Batches.end(), [&](const ZK_PARTICLE_BATCH* b) {
@@ -509,7 +607,7 @@ void ZKParticleEngine::DrawParticle(ZKParticle* particle, ZKMaterial* material) 
                (b->Cell == cell && b->RenderMethod == MethodAdd && method == MethodAlpha);
     });
     Batches.insert(before, batch);
-    BatchesReady = 1;
+    return batch;
 }
 
 } // namespace Zelkor

@@ -542,6 +542,7 @@ void RegisterMethods(asIScriptEngine* engine, const std::string& type) {
     RegisterCoreMethods(engine, type);
     RegisterSceneMethods(engine, type);
     RegisterMediaMethods(engine, type);
+    RegisterParticleMethods(engine, type);
     RegisterWorldMethods(engine, type);
     RegisterShadowVolumeMethods(engine, type);
     RegisterGUIMethods(engine, type);

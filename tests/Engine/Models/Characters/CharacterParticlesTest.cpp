@@ -1,7 +1,9 @@
 // Particle definition files: the system, particle and emitter types built
 // from keyword lines, the last-line rule and its error, lower-case keywords,
 // types numbered by allocation, remembered rotation angles, lines with
-// nothing to act on, the missing-texture error and the draw procedure.
+// nothing to act on, the missing-texture and missing-model errors, the
+// materials of sprite and mesh entities, and the draw procedure's frame
+// object and alpha.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,9 +11,13 @@
 #include <vector>
 
 #include "Core/Engine/ZK_Engine.h"
+#include "Core/Meshes/ZK_Object.h"
+#include "Core/Scene/ZK_Entity.h"
 #include "Models/Characters/ZK_Character.h"
 #include "Models/Particles/ZK_Particle.h"
 #include "Rendering/Materials/ZK_Material.h"
+#include "Support/GoldenImage.h"
+#include "Support/RecordingEngine.h"
 #include "Support/TempFolder.h"
 
 namespace {
@@ -152,6 +158,106 @@ TEST_F(CharacterParticlesTest, MaterialsAndAMissingTexture) {
     EXPECT_EQ(material->RenderMethod, 134);
     EXPECT_EQ(material->Color.a, 255.0f);
     EXPECT_TRUE(system->Materials.empty());
+}
+
+// With a device: textures and models load, entities draw.
+class CharacterParticleDeviceTest : public CharacterParticlesTest {
+protected:
+    void SetUp() override {
+        Window = RecordingEngine::Start(64, 64);
+        ASSERT_NE(Window, nullptr);
+        CharacterParticlesTest::SetUp();
+    }
+    void TearDown() override {
+        CharacterParticlesTest::TearDown();
+        RecordingEngine::Stop(Window);
+    }
+    HWND Window = nullptr;
+};
+
+TEST_F(CharacterParticleDeviceTest, SpriteAndMeshEntitiesTakeTheirMaterials) {
+    GoldenImage::WriteBmp("spark.bmp", std::vector<std::uint32_t>(16, 0xFFFFFF), 4, 4);
+    auto* glow = static_cast<ZKMaterial*>(ZK.CreateResource("Glow", ZK_RESOURCE_MATERIAL));
+    ZKObject* model = ZK.AllocSprite(glow);
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(ZK.SaveZKO("shard.zko", model, 0), 1);
+    ZKParticleSystem* system = Read("MAX_EMITTER_TYPES 1\n"
+                                    "PARTICLE_MATERIAL_ENTITY 0\n"
+                                    "PARTICLE_MATERIAL_NAME Spark\n"
+                                    "PARTICLE_MATERIAL_TEXTURE spark.bmp\n"
+                                    "PARTICLE_MATERIAL_MESH shard.zko Glow\n"
+                                    "PARTICLE_MATERIAL_MESH shard.zko NoSuchMaterial\n"
+                                    "\n");
+    ASSERT_NE(system, nullptr);
+    EXPECT_TRUE(g_fatal.empty()) << g_fatal.front();
+    auto* spark = static_cast<ZKMaterial*>(ZK.FindResource("Spark", ZK_RESOURCE_MATERIAL));
+    ASSERT_NE(spark, nullptr);
+    ASSERT_EQ(system->Entities.size(), 3u);
+    ASSERT_EQ(system->Objects.size(), 3u);
+    EXPECT_EQ(system->Materials, std::vector<ZKMaterial*>{spark});
+    EXPECT_EQ(system->Entities[0]->Name, "particle");
+    EXPECT_EQ(system->Entities[0]->Object, system->Objects[0]);
+    EXPECT_EQ(system->Entities[0]->Material, spark);
+    EXPECT_EQ(system->Entities[1]->Object, system->Objects[1]);
+    EXPECT_EQ(system->Entities[1]->Material, glow);
+    // A name that names no material leaves the entity without one.
+    EXPECT_EQ(system->Entities[2]->Material, nullptr);
+}
+
+TEST_F(CharacterParticleDeviceTest, AModelThatDoesNotLoadIsReported) {
+    ASSERT_NE(Read("MAX_EMITTER_TYPES 1\n"
+                   "PARTICLE_MATERIAL_MESH absent.zko Glow\n"
+                   "\n"),
+              nullptr);
+    EXPECT_EQ(g_fatal, std::vector<std::string>{"Cannot load zko file/absent.zko"});
+}
+
+TEST_F(CharacterParticleDeviceTest, DrawProcedureShowsTheFramesObjectAndItsAlpha) {
+    ZKParticleSystem system;
+    ZKMaterial* materials[2] = {
+        static_cast<ZKMaterial*>(ZK.CreateResource("FrameA", ZK_RESOURCE_MATERIAL)),
+        static_cast<ZKMaterial*>(ZK.CreateResource("FrameB", ZK_RESOURCE_MATERIAL))};
+    for (ZKMaterial* m : materials) {
+        m->SetAlpha(255);
+        system.AddObject(ZK.AllocSprite(m));
+    }
+    ZKEntity* entity = ZK.CreateEntity(system.Objects[0], "particle");
+    ASSERT_NE(entity, nullptr);
+    struct Case {
+        const char* What;
+        std::uint32_t Flags;
+        int Frame;
+        int Shown; // index of the object the entity ends up with
+        int Faded; // index of the material given the alpha, -1 for none
+    };
+    const Case cases[] = {
+        {"animated and fading", ZK_PART_ANIMATION | ZK_PART_ALPHA, 1, 1, 1},
+        {"frame 0", ZK_PART_ANIMATION | ZK_PART_ALPHA, 0, 0, 0},
+        {"animated only", ZK_PART_ANIMATION, 1, 1, -1},
+        {"fading only", ZK_PART_ALPHA, 1, 0, -1},
+        {"past the last object", ZK_PART_ANIMATION | ZK_PART_ALPHA, 2, 0, -1},
+        {"before the first object", ZK_PART_ANIMATION | ZK_PART_ALPHA, -1, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        entity->Object = system.Objects[0];
+        for (ZKMaterial* m : materials)
+            m->SetAlpha(255);
+        ZKParticle particle;
+        particle.Flags = c.Flags;
+        particle.Frame = static_cast<std::int16_t>(c.Frame);
+        particle.Alpha = 77;
+        particle.ParticleSystem = &system;
+        particle.Entity = entity;
+        ZKCharacterParticleDraw(&particle);
+        EXPECT_EQ(entity->Object, system.Objects[std::size_t(c.Shown)]);
+        for (int k = 0; k < 2; ++k)
+            EXPECT_EQ(materials[k]->Color.a, k == c.Faded ? 77.0f : 255.0f) << k;
+    }
+    // A particle without an entity is passed over.
+    ZKParticle bare;
+    bare.Flags = ZK_PART_ANIMATION;
+    ZKCharacterParticleDraw(&bare);
 }
 
 } // namespace

@@ -1,9 +1,13 @@
 // The particle engine without a device: pools and their free-slot stacks,
 // the emitter phase (emission count, path spreading, bursts, time limits),
 // the particle phase (fading, drag, colour keys, animation, freeze and skip
-// through linked emitters) and the order of the draw batches.
+// through linked emitters), the order of the draw batches and which batch
+// each neighbouring particle joins.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -440,6 +444,146 @@ TEST_F(ParticleEngineTest, BatchesFollowMethodAndFallingCell) {
     engine().Update(1);
     EXPECT_EQ(Queued(), 0);
     EXPECT_FALSE(engine().BatchesReady);
+}
+
+// Particles queued one after another join the batch of their own key even
+// where a neighbour's batch differs only in texture, method or cell.
+TEST_F(ParticleEngineTest, NeighboursJoinOnlyTheBatchOfTheirOwnKey) {
+    ZKCamera camera;
+    camera.SetPosition({0, 0, 0});
+    D3DXMATRIX view, projection;
+    const D3DXVECTOR3 eye(0, 0, 0), at(0, 0, 1), up(0, 1, 0);
+    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    D3DXMatrixPerspectiveFovLH(&projection, D3DX_PI / 2, 1, 1, 100000);
+    camera.CalculatePlanes(1, &view, &projection);
+    ZK.CurrentCamera = &camera;
+    engine().SetSortingCellSize(100);
+    ZKTexture other;
+    other.Width = other.Height = 2;
+    struct Kind {
+        int Method;
+        float Z;
+        ZKTexture* Texture;
+    };
+    const Kind a{40, 150, &texture}, otherTexture{40, 150, &other}, add{134, 150, &texture},
+        far{40, 250, &texture};
+    const std::vector<std::vector<Kind>> sequences = {
+        {a, otherTexture, a, otherTexture},
+        {a, add, a, add},
+        {a, far, a, far},
+        {a, a, otherTexture, otherTexture, a},
+    };
+    for (const std::vector<Kind>& sequence : sequences) {
+        SCOPED_TRACE(sequence.size());
+        engine().FreeActiveParticles();
+        engine().FreeParticles();
+        engine().AllocParticles(8, 4);
+        std::vector<std::unique_ptr<ZKMaterial>> materials;
+        std::vector<ZKParticle*> spawned;
+        for (const Kind& k : sequence) {
+            materials.push_back(std::make_unique<ZKMaterial>());
+            materials.back()->SetTexture(0, k.Texture);
+            materials.back()->SetRenderMethod(k.Method);
+            type->SetMaterial(materials.back().get());
+            spawned.push_back(Spawn({0, 0, k.Z}));
+        }
+        engine().Update(1);
+        for (std::size_t i = 0; i < sequence.size(); ++i) {
+            const ZK_PARTICLE_BATCH* home = nullptr;
+            for (const ZK_PARTICLE_BATCH* b : engine().GetBatches())
+                if (std::count(b->Particles.begin(), b->Particles.end(), spawned[i]))
+                    home = b;
+            ASSERT_NE(home, nullptr) << i;
+            EXPECT_EQ(home->Texture, sequence[i].Texture) << i;
+            EXPECT_EQ(home->RenderMethod, sequence[i].Method) << i;
+            EXPECT_EQ(home->Cell, int(sequence[i].Z / 100)) << i;
+        }
+        EXPECT_EQ(Queued(), int(sequence.size()));
+        type->SetMaterial(&material);
+    }
+}
+
+// Pools are sized by what a 16-bit slot number can name, and allocating
+// again replaces the earlier pool instead of adding to it.
+TEST_F(ParticleEngineTest, PoolSizesAreBoundedAndAllocatingAgainReplaces) {
+    struct Case {
+        long Asked, Quads;
+        int Slots, QuadCapacity;
+    };
+    const Case cases[] = {
+        {8, 4, 8, 4},
+        {-5, -1, 0, 0},
+        {65536, 70000, 65536, 65536},
+        {1L << 40, 2048, 65536, 2048},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Asked);
+        engine().AllocParticles(c.Asked, c.Quads);
+        engine().AllocEmitters(c.Asked);
+        EXPECT_EQ(engine().ParticlePoolSize, c.Slots);
+        EXPECT_EQ(engine().GetParticlePool().size(), std::size_t(c.Slots));
+        EXPECT_EQ(engine().FreeParticleSlots.size(), std::size_t(c.Slots));
+        EXPECT_EQ(engine().QuadCapacity, c.QuadCapacity);
+        EXPECT_EQ(engine().EmitterPool.size(), std::size_t(c.Slots));
+        EXPECT_EQ(engine().FreeEmitterSlots.size(), std::size_t(c.Slots));
+    }
+    // Every slot of the replacing pool is a live record of its own.
+    engine().AllocParticles(3, 3);
+    engine().AllocEmitters(2);
+    int spawned = 0;
+    while (Spawn())
+        ++spawned;
+    EXPECT_EQ(spawned, 3);
+    for (std::size_t i = 0; i < engine().GetParticlePool().size(); ++i)
+        EXPECT_EQ(engine().GetParticlePool()[i]->SlotNumber, i);
+    EXPECT_NE(Start(), nullptr);
+    EXPECT_NE(Start(), nullptr);
+    EXPECT_EQ(Start(), nullptr);
+}
+
+// A step too large to count down tick by tick still ends: emitters emit a
+// bounded number of times and keep less than one delay, one-shot animations
+// end and loops land on a frame of their loop.
+TEST_F(ParticleEngineTest, HugeStepsEnd) {
+    const float steps[] = {1e9f, 1e30f, std::numeric_limits<float>::infinity()};
+    for (const float dt : steps) {
+        SCOPED_TRACE(dt);
+        engine().FreeActiveParticles();
+        engine().FreeActiveEmitters();
+        ZKParticle looping, oneShot;
+        for (ZKParticle* t : {&looping, &oneShot}) {
+            t->SetMaterial(&material);
+            t->SetAnimation(3, 6, 2, t == &looping);
+        }
+        ZKParticle* loop = engine().CreateParticle(&looping, nullptr, nullptr);
+        ZKParticle* once = engine().CreateParticle(&oneShot, nullptr, nullptr);
+        ASSERT_TRUE(loop && once);
+        emitterType->SetNumParticles(3);
+        ZKEmitter* e = Start();
+        ASSERT_NE(e, nullptr);
+        engine().Update(dt);
+        EXPECT_TRUE(loop->Active);
+        EXPECT_GE(loop->Frame, 3);
+        EXPECT_LE(loop->Frame, 6);
+        EXPECT_LT(loop->FrameTime, 2.0f);
+        EXPECT_FALSE(once->Active);
+        EXPECT_GE(e->EmissionTime, 0.0f);
+        EXPECT_LT(e->EmissionTime, e->Delay);
+        // The pool filled up; the one-shot particle then ended.
+        EXPECT_EQ(engine().GetNumLiveParticles(), 7);
+    }
+}
+
+// Many frames at once on a loop land where stepping one by one would.
+TEST_F(ParticleEngineTest, LoopAnimationSkipsWholeLoopsAtOnce) {
+    type->SetAnimation(3, 6, 2, 1);
+    ZKParticle* p = Spawn();
+    ASSERT_NE(p, nullptr);
+    // 2 * 65536 + 9 ticks: 65540 frame steps (a multiple of the four-frame
+    // loop, so back on frame 3) with 1 tick left over.
+    engine().Update(2.0f * 65536 + 9);
+    EXPECT_EQ(p->Frame, 3);
+    EXPECT_EQ(p->FrameTime, 1.0f);
 }
 
 } // namespace

@@ -185,10 +185,13 @@ TEST(ScriptInterfaceTest, TheTotalsInTheLibrarysTerms) {
         {"ZKInput", 19},
         {"ZKInputDevice", 10},
         // Particles, characters, collision, terrain and shadows: 119. Bound so
-        // far: collision, rays, shapes, the octree, the terrain, the shadow
-        // map, the stencil shadow engine and volumes; particles (35),
-        // characters (18) and the volumes' "InitializeCharacterVolume" wait
-        // for their classes.
+        // far: particles, collision, rays, shapes, the octree, the terrain, the
+        // shadow map, the stencil shadow engine and volumes; characters (18)
+        // and the volumes' "InitializeCharacterVolume" wait for their classes.
+        {"ZKParticleEngine", 11},
+        {"ZKEmitter", 12},
+        {"ZKParticle", 10},
+        {"ZKParticleSystem", 2},
         {"ZKCollision", 10},
         {"ZKRay", 9},
         {"ZKBoxExtent", 2},
@@ -205,7 +208,7 @@ TEST(ScriptInterfaceTest, TheTotalsInTheLibrarysTerms) {
         EXPECT_EQ(totals.MethodsOf.count(type) ? totals.MethodsOf.at(type) : 0, count) << type;
         bound += count;
     }
-    EXPECT_EQ(bound, 194 + 148 - 2 + 218 + 96 + 119 - 35 - 18 - 1);
+    EXPECT_EQ(bound, 194 + 148 - 2 + 218 + 96 + 119 - 18 - 1);
     EXPECT_EQ(totals.Methods, bound) << "of " << AllMethods << " when every family is bound";
     // Counted engine classes are reference types with the two behaviours.
     asITypeInfo* gui_ = script.Engine->GetTypeInfoByName("ZKGUI");
