@@ -15,6 +15,7 @@
 
 #include "ContentImages.h"
 #include "ContentMaps.h"
+#include "ContentCharacters.h"
 #include "ContentModels.h"
 #include "ContentText.h"
 #include "Rendering/Images/ZK_Image.h"
@@ -163,6 +164,20 @@ void MakeUnitModels(Run& run) {
     }
 }
 
+// The generated characters, in "Media/CHR".
+void MakeCharacters(Run& run) {
+    const auto archives = VeltaraContent::CharacterArchives();
+    if (archives.empty())
+        run.Fail("Media/CHR: the character archives could not be made");
+    for (const auto& [name, bytes] : archives) {
+        const fs::path target = run.Out / "Media/CHR" / name;
+        if (!WriteAll(target, std::string(bytes.begin(), bytes.end())))
+            run.Fail(target.string() + ": cannot be written");
+        else
+            run.Count(target);
+    }
+}
+
 int Usage() {
     std::fprintf(stderr, "usage: veltara-content --source <Media folder> --out <game root>\n");
     return 2;
@@ -201,6 +216,7 @@ int main(int argc, char** argv) {
     CopyTextFiles(run);
     MakeImages(run);
     MakeUnitModels(run);
+    MakeCharacters(run);
     MakeLevelMaps(run);
     if (run.Failed)
         return 1;

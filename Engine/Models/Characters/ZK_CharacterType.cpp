@@ -3,6 +3,7 @@
 // skeletons, weights and particle definitions, and the engine's two entry
 // points LoadCharacterType and CreateCharacterEntity.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <set>

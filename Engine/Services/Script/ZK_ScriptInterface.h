@@ -45,6 +45,9 @@ void RegisterSceneMethods(AngelScript::asIScriptEngine* engine, const std::strin
 // The methods of one class of the sound, music, video and input family.
 void RegisterMediaMethods(AngelScript::asIScriptEngine* engine, const std::string& type);
 
+// The methods of the character classes (and the engine's character members).
+void RegisterCharacterMethods(AngelScript::asIScriptEngine* engine, const std::string& type);
+
 // The methods of one class of the collision, terrain and shadow family.
 void RegisterWorldMethods(AngelScript::asIScriptEngine* engine, const std::string& type);
 

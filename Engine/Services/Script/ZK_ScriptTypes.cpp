@@ -543,6 +543,7 @@ void RegisterMethods(asIScriptEngine* engine, const std::string& type) {
     RegisterSceneMethods(engine, type);
     RegisterMediaMethods(engine, type);
     RegisterWorldMethods(engine, type);
+    RegisterCharacterMethods(engine, type);
     RegisterGUIMethods(engine, type);
 }
 

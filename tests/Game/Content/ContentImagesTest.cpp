@@ -47,11 +47,11 @@ TEST(ContentImagesTest, EveryGeneratedImageDecodes) {
     int images = 0;
     for (const auto& entry : fs::recursive_directory_iterator(ContentTree::Media(""))) {
         const std::string extension = entry.path().extension().string();
-        // Effect files, scripts, the title font library (an archive) and the
-        // unit models are not images.
+        // Effect files, scripts, the title font library (an archive), the
+        // unit models and the character archives are not images.
         if (extension == ".xml" || extension == ".cfg" || extension == ".fx" ||
             extension == ".txt" || extension == ".pft" || extension == ".x" ||
-            !entry.is_regular_file())
+            extension == ".chr" || !entry.is_regular_file())
             continue;
         ++images;
         const Decoded decoded = Decode(entry.path());

@@ -96,6 +96,12 @@ TEST_F(CharacterBonesTest, UserMatricesTurnABoneAndEveryBoneBelowIt) {
     character.CalculateBipedMatrices(bones, user.data(), absolute.data(), 1, 0);
     ExpectNear(Apply(World(0), {0, 1, 0}), {0, 1, 0});
     ExpectNear(Apply(World(1), {0, 2, 0}), {-2, 0, 0}); // about the origin, not its pivot
+    // In bone space, before the bone's own transform: a moved tip turns
+    // first and moves after.
+    bones->SegmentTransformations[1].Position = D3DXVECTOR3(1, 0, 0);
+    character.CalculateBipedMatrices(bones, user.data(), absolute.data(), 1, 0);
+    ExpectNear(Apply(World(1), {0, 2, 0}), {-1, 0, 0});
+    bones->SegmentTransformations[1].Position = D3DXVECTOR3(0, 0, 0);
     // Absolute matrices replace the walk.
     D3DXMatrixTranslation(&absolute[1], 0, 0, 4);
     character.CalculateBipedMatrices(bones, user.data(), absolute.data(), 0, 1);

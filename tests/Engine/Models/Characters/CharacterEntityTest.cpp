@@ -14,6 +14,9 @@
 #include "Core/Scene/ZK_Entity.h"
 #include "Models/Characters/ZK_Character.h"
 #include "Models/Particles/ZK_Particle.h"
+#include "Services/Sound/ZK_Media.h"
+#include "Services/Sound/ZK_SoundFile.h"
+#include "Sound/SoundControl.h"
 #include "Support/CharacterFixture.h"
 #include "Support/TempFolder.h"
 
@@ -219,6 +222,40 @@ TEST_F(CharacterEntityTest, TheSkinnedPoseBendsTheTipAndKeepsTheFoot) {
     EXPECT_NEAR(foot.x, -0.5f, 1e-4f);
 }
 
+TEST_F(CharacterEntityTest, TypesWithoutMotionsOrLayersPlayNothing) {
+    struct Case {
+        const char* name;
+        const char* script;
+    };
+    const Case cases[] = {
+        {"Still", "NUM_LAYERS 1\nMESH_LAYER 0\nLAYER_ACTIVE 1\nANIMATION_TYPE ANB\n"
+                  "MESH_FILE tube.zko\nBONES_FILE bones.zko\nANIM_FILE tube.anb\n"
+                  "WEIGHT_FILE tube.wgt\nMOT_FILE none.mot\n\n"},
+        {"Empty", "MAX_HEALTH 3\n\n"},
+    };
+    ZK.ParticleEngine.AllocEmitters(4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ZKLibraryMember> members = CharacterFixture::TubeMembers(c.script);
+        members[0].Name = std::string(c.name) + ".scr";
+        ASSERT_TRUE(CharacterFixture::WriteArchive(std::string(c.name) + ".chr", members));
+        ASSERT_NE(ZK.LoadCharacterType(c.name), nullptr);
+        ZKCharacterEntity* still = ZK.CreateCharacterEntity("still", c.name);
+        ASSERT_NE(still, nullptr);
+        for (int step = 0; step < 3; ++step) {
+            still->PlayAnimationEvents(0, 5);
+            still->Animate(5);
+        }
+        still->InitiateMotion(3, kQueued, 0, 1);
+        still->Animate(1);
+        EXPECT_EQ(ZK.ParticleEngine.GetNumLiveEmitters(), 0);
+        EXPECT_EQ(still->SpeedVector, D3DXVECTOR3(0, 0, 0));
+        ZK.DeleteResource(still);
+    }
+    EXPECT_TRUE(g_fatal.empty()) << g_fatal[0];
+    ZK.ParticleEngine.FreeEmitters();
+}
+
 // Records the skinning state each layer entity is drawn with.
 struct SpyEntity : ZKEntity {
     void Render() override {
@@ -264,6 +301,57 @@ TEST_F(CharacterEntityTest, TheMorphingTubeBlendsItsFrames) {
         EXPECT_NEAR(segment.Vertices[top].y, rest.y, 1.0f);
         EXPECT_NEAR(segment.Vertices[top].ny, 127.0f / 128.0f, 1e-5f);
     }
+}
+
+// With the sound engine on a loopback device before the type loads, the
+// motion list's sound is loaded and its event plays.
+class CharacterSoundTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Platform::Sound::SetOutputKind(Platform::Sound::OutputKind::Loopback);
+        ZK.RegisterErrorHandler(RecordFatal);
+        ZK.Media.SoundEngine.Use3D = 1;
+        ASSERT_EQ(ZK.Media.SoundEngine.Initialize(), 1);
+    }
+    void TearDown() override {
+        ZK.DeleteAllResource(ZK_RESOURCE_CHARACTERENTITY);
+        ZK.DeleteAllResource(ZK_RESOURCE_SOUNDFILE);
+        ZK.Media.SoundEngine.Close();
+        Platform::Sound::SetOutputKind(Platform::Sound::OutputKind::Default);
+        ZK.FileSystem.CloseLibrary();
+        ZK.RegisterErrorHandler(nullptr);
+    }
+    TempFolder folder;
+};
+
+TEST_F(CharacterSoundTest, ASoundEventPlaysAThreeDimensionalVoiceOnTheWalker) {
+    ASSERT_TRUE(CharacterFixture::WriteArchive("Tube.chr", CharacterFixture::TubeMembers()));
+    ASSERT_NE(ZK.LoadCharacterType("Tube"), nullptr);
+    ASSERT_NE(ZK.FindResource("STEP.WAV", ZK_RESOURCE_SOUNDFILE), nullptr);
+    ZKCharacterEntity* walker = ZK.CreateCharacterEntity("walker", "Tube");
+    ASSERT_NE(walker, nullptr);
+    walker->SetPosition(D3DXVECTOR3(3, 0, 4));
+    const std::size_t before = ZK.Media.SoundEngine.Sounds.size();
+    walker->Frame = 2; // the motion wrapped: the window starts at 0
+    walker->Wrapped = 1;
+    walker->PlayAnimationEvents(0, 1);
+    ASSERT_EQ(ZK.Media.SoundEngine.Sounds.size(), before + 1);
+    ZKSound* sound = ZK.Media.SoundEngine.Sounds.back();
+    EXPECT_EQ(sound->Playing, 1);
+    EXPECT_EQ(sound->Is3D, 1);
+    EXPECT_EQ(sound->AttachedPosition, &walker->LayerEntities[0]->Transformation.Position);
+    EXPECT_EQ(sound->Position, D3DXVECTOR3(3, 0, 4));
+    float maximum = 0;
+    ASSERT_NE(sound->Buffer3D, nullptr);
+    sound->Buffer3D->GetMaxDistance(&maximum);
+    EXPECT_FLOAT_EQ(maximum, 100.0f);
+    // Outside the window nothing more plays; a removed walker is let go.
+    walker->Wrapped = 0;
+    walker->PlayAnimationEvents(0, 1);
+    EXPECT_EQ(ZK.Media.SoundEngine.Sounds.size(), before + 1);
+    ZK.DeleteResource(walker);
+    EXPECT_EQ(sound->AttachedPosition, nullptr);
+    ZK.Media.SoundEngine.Update();
 }
 
 } // namespace

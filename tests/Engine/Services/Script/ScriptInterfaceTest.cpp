@@ -127,10 +127,8 @@ TEST(ScriptInterfaceTest, TheTotalsInTheLibrarysTerms) {
         {"ZKGUIDesktop", 6},
         {"ZKGUI", 15},
         {"ZKConsole", 4},
-        // The engine object and core services: 148 less the engine's two
-        // character members ("CreateCharacterEntity", "LoadCharacterType"),
-        // whose operations are not built yet.
-        {"ZKEngine", 55 - 2},
+        // The engine object and core services: 148.
+        {"ZKEngine", 55},
         {"ZKEngineVariable", 7},
         {"ZKVars", 5},
         {"ZKResourceList", 6},
@@ -185,9 +183,11 @@ TEST(ScriptInterfaceTest, TheTotalsInTheLibrarysTerms) {
         {"ZKInput", 19},
         {"ZKInputDevice", 10},
         // Particles, characters, collision, terrain and shadows: 119. Bound so
-        // far: collision, rays, shapes, the octree, the terrain and the shadow
-        // map; particles (35), characters (18), the stencil shadow engine (7)
-        // and volumes (4) wait for their classes.
+        // far: characters, collision, rays, shapes, the octree, the terrain and
+        // the shadow map; particles (35), the stencil shadow engine (7) and
+        // volumes (4) wait for their classes.
+        {"ZKCharacter", 2},
+        {"ZKCharacterEntity", 16},
         {"ZKCollision", 10},
         {"ZKRay", 9},
         {"ZKBoxExtent", 2},
@@ -202,7 +202,7 @@ TEST(ScriptInterfaceTest, TheTotalsInTheLibrarysTerms) {
         EXPECT_EQ(totals.MethodsOf.count(type) ? totals.MethodsOf.at(type) : 0, count) << type;
         bound += count;
     }
-    EXPECT_EQ(bound, 194 + 148 - 2 + 218 + 96 + 119 - 35 - 18 - 7 - 4);
+    EXPECT_EQ(bound, 194 + 148 + 218 + 96 + 119 - 35 - 7 - 4);
     EXPECT_EQ(totals.Methods, bound) << "of " << AllMethods << " when every family is bound";
     // Counted engine classes are reference types with the two behaviours.
     asITypeInfo* gui_ = script.Engine->GetTypeInfoByName("ZKGUI");
