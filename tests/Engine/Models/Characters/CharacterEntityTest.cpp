@@ -256,6 +256,147 @@ TEST_F(CharacterEntityTest, TypesWithoutMotionsOrLayersPlayNothing) {
     ZK.ParticleEngine.FreeEmitters();
 }
 
+// The tube's script with extra lines after its own.
+std::vector<ZKLibraryMember> TubeWith(const std::string& name, const std::string& extra,
+                                      const std::string& layer0 = "") {
+    std::string script = CharacterFixture::TubeScript();
+    script.pop_back(); // the closing empty line
+    script = (layer0.empty() ? script : layer0) + extra + "\n";
+    std::vector<ZKLibraryMember> members = CharacterFixture::TubeMembers(script);
+    members[0].Name = name + ".scr";
+    return members;
+}
+
+TEST_F(CharacterEntityTest, SetUpFailuresGiveTheirTexts) {
+    struct Case {
+        const char* name;
+        std::string extra, layer0;
+        std::vector<std::string> fatal;
+    };
+    const Case cases[] = {
+        {"BadBone",
+         "NUM_LAYERS 1\nMESH_LAYER 1\nLAYER_ACTIVE 1\nANIMATION_TYPE ATTACHED\n"
+         "MESH_FILE tube.zko\nATTACH_BONE Nope\n",
+         "",
+         {"Cannot find requested bone/Nope"}},
+        {"NoBones",
+         "",
+         "NUM_LAYERS 1\nMESH_LAYER 0\nLAYER_ACTIVE 1\nANIMATION_TYPE ANB\nMESH_FILE tube.zko\n"
+         "ANIM_FILE tube.anb\nWEIGHT_FILE tube.wgt\nMOT_FILE tube.mot\n",
+         {"Weights do not match the character mesh or its bones/tube.wgt",
+          "Cannot create bones entity.  Bones Object was probably not loaded/"
+          "InitializeCharacterData"}},
+        {"NoMesh",
+         "",
+         "NUM_LAYERS 1\nMESH_LAYER 0\nLAYER_ACTIVE 1\nANIMATION_TYPE ANS\nMESH_FILE gone.zko\n",
+         {"Cannot open character mesh/gone.zko",
+          "Cannot create entity.  Object was probably not loaded/InitializeCharacterData"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_fatal.clear();
+        ASSERT_TRUE(CharacterFixture::WriteArchive(std::string(c.name) + ".chr",
+                                                   TubeWith(c.name, c.extra, c.layer0)));
+        ASSERT_NE(ZK.LoadCharacterType(c.name), nullptr);
+        ZKCharacterEntity* broken = ZK.CreateCharacterEntity("broken", c.name);
+        ASSERT_NE(broken, nullptr);
+        broken->Animate(1);
+        EXPECT_EQ(g_fatal, c.fatal);
+        ZK.DeleteResource(broken);
+    }
+}
+
+TEST_F(CharacterEntityTest, AnAttachedLayerFollowsItsBone) {
+    ASSERT_TRUE(CharacterFixture::WriteArchive(
+        "Armed.chr", TubeWith("Armed", "NUM_LAYERS 1\nMESH_LAYER 1\nLAYER_ACTIVE 1\n"
+                                       "ANIMATION_TYPE ATTACHED\nMESH_FILE tube.zko\n"
+                                       "ATTACH_BONE Tip\nMESH_LOCATION_OFFSET 0 3 0\n")));
+    ZKCharacter* armed = ZK.LoadCharacterType("Armed");
+    ASSERT_NE(armed, nullptr);
+    ASSERT_EQ(armed->Layers.size(), 2u);
+    EXPECT_TRUE(armed->Layers[1]->MotionList->empty()); // attached layers read no motions
+    ZKCharacterEntity* knight = ZK.CreateCharacterEntity("knight", "Armed");
+    ASSERT_NE(knight, nullptr);
+    EXPECT_TRUE(g_fatal.empty()) << g_fatal[0];
+    EXPECT_EQ(armed->Layers[1]->AttachSegment, 1);
+    ZKEntity* held = knight->LayerEntities[1];
+    EXPECT_EQ(held->SegmentTransformations[0].Position, D3DXVECTOR3(0, 3, 0));
+    knight->Animate(0);
+    const D3DXMATRIX& tip = knight->BonesEntities[0]->SegmentTransformations[1].WorldMatrix;
+    EXPECT_EQ(held->SegmentTransformations[0].RotationMatrix, tip);
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    EXPECT_NE(tip, identity);                  // the walk has turned the tip
+    knight->SetPosition(D3DXVECTOR3(1, 0, 0)); // each layer at its own offset
+    EXPECT_EQ(held->Transformation.Position, D3DXVECTOR3(1, 3, 0));
+    EXPECT_EQ(knight->LayerEntities[0]->Transformation.Position, D3DXVECTOR3(1, 0, 0));
+}
+
+TEST_F(CharacterEntityTest, DuplicatedObjectsAreTheEntitysOwn) {
+    auto* own =
+        static_cast<ZKCharacterEntity*>(ZK.CreateResource("own", ZK_RESOURCE_CHARACTERENTITY));
+    own->RenderFlags = ZKCharacterEntity::DUPLICATE_OBJECTS;
+    own->InitializeCharacterData(tube);
+    ASSERT_NE(own->MeshObject, nullptr);
+    EXPECT_NE(own->MeshObject, tube->Layers[0]->Mesh);
+    EXPECT_NE(own->BonesObject, tube->Layers[0]->Bones);
+    EXPECT_EQ(own->LayerEntities[0]->Object, own->MeshObject);
+    // Its skeleton poses apart from the type's: the bow against the walk.
+    own->InitiateMotion(1, kNow, 1, 1);
+    entity->InitiateMotion(0, kNow, 1, 1);
+    for (int i = 0; i < 25; ++i) {
+        own->Animate(1);
+        entity->Animate(1);
+    }
+    EXPECT_NE(own->BonesEntities[0]->Object, entity->BonesEntities[0]->Object);
+    EXPECT_NE(own->BonesEntities[0]->SegmentTransformations[1].WorldMatrix,
+              entity->BonesEntities[0]->SegmentTransformations[1].WorldMatrix);
+    const int meshes = ZK.Meshes.GetNumResources();
+    ZK.DeleteResource(own);
+    EXPECT_EQ(ZK.Meshes.GetNumResources(), meshes - 2);
+    entity->InitiateMotion(1, kNow, 1, 1); // the shared skeleton still plays
+    entity->Animate(3);
+    EXPECT_TRUE(g_fatal.empty());
+}
+
+TEST_F(CharacterEntityTest, HardwareSkinningLeavesTheMeshToTheRenderer) {
+    ASSERT_TRUE(CharacterFixture::WriteArchive(
+        "Gpu.chr", TubeWith("Gpu", "",
+                            std::string("HARDWARE_SKINNING\nOMIT_NORMALS\n") +
+                                CharacterFixture::TubeScript())));
+    ZKCharacter* gpu = ZK.LoadCharacterType("Gpu");
+    ASSERT_NE(gpu, nullptr);
+    ASSERT_NE(gpu->Layers[0]->DeformedMesh, nullptr);
+    EXPECT_EQ(gpu->Layers[0]->DeformedMesh->NumBones, 2); // from "matrices.dat"
+    ZKCharacterEntity* walker = ZK.CreateCharacterEntity("gpu", "Gpu");
+    ASSERT_NE(walker, nullptr);
+    const ZK_VERTEX rest = gpu->Layers[0]->Mesh->Segments[0]->Vertices[39];
+    ZK.CurrentBoneEntity = nullptr;
+    walker->Animate(5);
+    const ZK_VERTEX& now = gpu->Layers[0]->Mesh->Segments[0]->Vertices[39];
+    EXPECT_EQ(now.x, rest.x);
+    EXPECT_EQ(ZK.CurrentBoneEntity, walker->BonesEntities[0]);
+    ZK.CurrentBoneEntity = nullptr;
+}
+
+TEST_F(CharacterEntityTest, FixedBoxesReplaceTheSegmentsBoxes) {
+    ASSERT_TRUE(CharacterFixture::WriteArchive(
+        "Boxed.chr", TubeWith("Boxed", "BBOXLAYER 0\nBBOXSEG 0\nBBOXMIN -1 0 -2\n"
+                                       "BBOXMAX 1 4 2\n")));
+    ZKCharacter* boxed = ZK.LoadCharacterType("Boxed");
+    ASSERT_NE(boxed, nullptr);
+    const ZKSegment& segment = *boxed->Layers[0]->Mesh->Segments[0];
+    const ZKBoundingBox& box = segment.BoundingBox;
+    EXPECT_EQ(box.Min, D3DXVECTOR3(-1, 0, -2));
+    EXPECT_EQ(box.Max, D3DXVECTOR3(1, 4, 2));
+    const D3DXVECTOR3 corners[8] = {{-1, 0, -2}, {1, 0, -2}, {1, 4, -2}, {-1, 4, -2},
+                                    {-1, 0, 2},  {1, 0, 2},  {1, 4, 2},  {-1, 4, 2}};
+    for (int k = 0; k < 8; ++k)
+        EXPECT_EQ(box.Corners[k], corners[k]) << k;
+    EXPECT_FLOAT_EQ(segment.BoundingSphere.Radius, std::sqrt(4.0f + 16 + 16) / 2);
+    EXPECT_FLOAT_EQ(segment.BoundingSphere.TransformedRadius[3], segment.BoundingSphere.Radius);
+}
+
 // Records the skinning state each layer entity is drawn with.
 struct SpyEntity : ZKEntity {
     void Render() override {
