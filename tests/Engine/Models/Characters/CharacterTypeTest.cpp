@@ -96,9 +96,11 @@ TEST_F(CharacterTypeTest, ScriptTable) {
              EXPECT_EQ(b.Set, 1);
              EXPECT_EQ(b.MinZ, -3.0f);
              EXPECT_EQ(b.MaxY, 2.0f);
-             for (int s = 0; s < ZK_CHARACTER_MESHLAYER::MaxBoxes; ++s)
-                 if (s != 2)
+             for (int s = 0; s < ZK_CHARACTER_MESHLAYER::MaxBoxes; ++s) {
+                 if (s != 2) {
                      EXPECT_EQ(c.Layers[0]->Boxes[s].Set, 0) << s;
+                 }
+             }
          }},
         {"flags, source, rotation, offset, files",
          "OMIT_NORMALS\nhardware_skinning\nSHARE_ANIMATIONS Other\nROTATION 0 90 0\n"
@@ -209,8 +211,9 @@ TEST_F(CharacterTypeTest, FatalTexts) {
         EXPECT_NE(character, nullptr);
         for (const std::string& text : test.fatal)
             EXPECT_TRUE(Has(text)) << text;
-        if (character)
+        if (character) {
             EXPECT_EQ(character->Layers[0]->DeformedMesh, nullptr);
+        }
     }
 }
 
