@@ -77,6 +77,13 @@ void SetUp(ZKViewport* viewport);
 void Draw(ZKViewport* viewport);
 } // namespace HostSlide
 
+// The "character" scene (HostCharacter.cpp): the generated tube character walking.
+namespace HostCharacter {
+bool SetUp(ZKViewport* viewport);
+void Draw(long frame);
+void Stop();
+} // namespace HostCharacter
+
 // The engine model view (HostModelZKO.cpp): ZKO, 3DS, LWO and LWS files.
 namespace HostModelZKO {
 bool Handles(const std::string& file); // ".zko", ".3ds", ".lwo" or ".lws"
@@ -115,7 +122,8 @@ void Usage() {
         stderr,
         "usage: orvane-host [--width N] [--height N] [--frames N] "
         "[--screenshots PREFIX] [--screenshot] [--wav FILE] [--movie FILE] [--script FILE]\n"
-        "       [--scene hdr|shadowmap|shadows|terrain|slide|particles] [--exec LINE]...\n"
+        "       [--scene hdr|shadowmap|shadows|terrain|slide|particles|character] [--exec "
+        "LINE]...\n"
         "       [--model FILE [--octree]]\n"
         "  --width N, --height N  the window's size (800 x 600)\n"
         "  --frames N            stop after N frames (0, the default, runs until the\n"
@@ -136,6 +144,7 @@ void Usage() {
         "  --scene slide         an ellipsoid camera walking a generated level, sliding along\n"
         "                        slopes and pillars; logs where it is\n"
         "  --scene particles     alpha, additive and refracting particle emitters side by side\n"
+        "  --scene character     the generated tube character walking back and forth\n"
         "  --exec LINE           interpret a console line at start (\"help\", \"run FILE\",\n"
         "                        \"'code\"); the tilde key opens the console\n"
         "  --model FILE.zko      a ZKO model turning before the camera (also .3ds, .lwo, .lws)\n"
@@ -194,7 +203,8 @@ bool Parse(int argc, char** argv, Options* options) {
         else if (!std::strcmp(arg, "--scene") &&
                  (!std::strcmp(next, "hdr") || !std::strcmp(next, "shadowmap") ||
                   !std::strcmp(next, "shadows") || !std::strcmp(next, "terrain") ||
-                  !std::strcmp(next, "slide") || !std::strcmp(next, "particles")))
+                  !std::strcmp(next, "slide") || !std::strcmp(next, "particles") ||
+                  !std::strcmp(next, "character")))
             options->Scene = next;
         else {
             std::fprintf(stderr, "orvane-host: bad argument %s %s\n", arg, next);
@@ -384,6 +394,8 @@ void SetUpScene(const std::string& scene, ZKViewport* viewport) {
         HostSlide::SetUp(viewport);
     } else if (scene == "particles") {
         SetUpParticleScene(viewport);
+    } else if (scene == "character") {
+        HostCharacter::SetUp(viewport);
     } else if (scene == "shadowmap") {
         ZKShadowMapEngine& shadows = ZK.ShadowMapEngine;
         shadows.Initialize(FindShadowEffect().c_str(), 512, 512, 1);
@@ -432,6 +444,8 @@ void DrawScene(const std::string& scene, ZKViewport* viewport) {
         HostSlide::Draw(viewport);
     } else if (scene == "particles") {
         DrawParticleScene(viewport);
+    } else if (scene == "character") {
+        HostCharacter::Draw(ZK.FrameNumber);
     } else if (scene == "shadowmap" && ZK.ShadowMapEngine.IsEnabled()) {
         ZKShadowMapEngine& shadows = ZK.ShadowMapEngine;
         ZK.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
@@ -749,6 +763,7 @@ int main(int argc, char** argv) {
     ZK.CurrentViewport = nullptr;
     ZK.CurrentCamera = nullptr; // the scene's camera lives on this stack
     HostModelZKO::Stop();
+    HostCharacter::Stop();
     HostModelX::Stop();
     ZK.LogMessage(0, "%i frames drawn, last key %i", ZK.FrameNumber, lastKey);
     ZK.Shutdown();

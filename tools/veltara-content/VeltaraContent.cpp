@@ -16,6 +16,7 @@
 #include "ContentEnvironment.h"
 #include "ContentImages.h"
 #include "ContentMaps.h"
+#include "ContentCharacters.h"
 #include "ContentModels.h"
 #include "ContentText.h"
 #include "Rendering/Images/ZK_Image.h"
@@ -176,6 +177,20 @@ void MakeEnvironment(Run& run) {
     }
 }
 
+// The generated characters, in "Media/CHR".
+void MakeCharacters(Run& run) {
+    const auto archives = VeltaraContent::CharacterArchives();
+    if (archives.empty())
+        run.Fail("Media/CHR: the character archives could not be made");
+    for (const auto& [name, bytes] : archives) {
+        const fs::path target = run.Out / "Media/CHR" / name;
+        if (!WriteAll(target, std::string(bytes.begin(), bytes.end())))
+            run.Fail(target.string() + ": cannot be written");
+        else
+            run.Count(target);
+    }
+}
+
 int Usage() {
     std::fprintf(stderr, "usage: veltara-content --source <Media folder> --out <game root>\n");
     return 2;
@@ -214,6 +229,7 @@ int main(int argc, char** argv) {
     CopyTextFiles(run);
     MakeImages(run);
     MakeUnitModels(run);
+    MakeCharacters(run);
     MakeLevelMaps(run);
     MakeEnvironment(run);
     if (run.Failed)

@@ -47,6 +47,8 @@
 namespace Zelkor {
 
 class ZKCamera;
+class ZKCharacter;
+class ZKCharacterEntity;
 class ZKEntity;
 class ZKEntityX;
 class ZKFont;
@@ -251,6 +253,11 @@ public:
     // missing, not a model or refused; SaveZKO returns 1 when the file was written.
     ZKObject* LoadZKO(const char* name, int flags);
     int SaveZKO(const char* name, ZKObject* object, int options);
+    // Character types from "<name>.chr" (Models/Characters): the loaded type of
+    // that name, or a new one; null when the archive holds no "<name>.scr".
+    ZKCharacter* LoadCharacterType(const std::string& name);
+    // A new entity of a loaded type; null when no type has that name.
+    ZKCharacterEntity* CreateCharacterEntity(const std::string& name, const std::string& type);
     // Imported models (Models/Formats): a new object, or null when the file is
     // missing, not of its format or refused (one log line, nothing left behind).
     ZKObject* Load3DS(const char* name, float scale, int flags);

@@ -1,22 +1,34 @@
-// Characters and character entities, their motion lists with animation
-// events (ZK_CharacterMotions.cpp), their particle definitions
-// (ZK_CharacterParticles.cpp), and the skinned-layer records that the
-// engine-mesh conversion and the bone palette read.
+// Characters and character entities: types loaded from a ".chr" archive and
+// its ".scr" script (ZK_CharacterType.cpp), their motion lists with animation
+// events (ZK_CharacterMotions.cpp), particle definitions
+// (ZK_CharacterParticles.cpp), motion data files (ZK_CharacterMotionData.cpp),
+// keyframes, bones, skinning and morphing (ZK_CharacterBones.cpp), and the
+// placed, animated entities (ZK_CharacterEntity.cpp); also the skinned-layer
+// records that the engine-mesh conversion and the bone palette read.
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <list>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "Core/Base/ZK_Resource.h"
+#include "Core/Math/ZK_Quaternion.h"
+#include "Core/Scene/ZK_RenderElement.h"
 #include "Core/Pipeline/ZK_Vertex.h"
 #include "D3DX/Math/D3DX9Math.h"
 #include "Direct3D/D3D9.h"
 
 namespace Zelkor {
 
+class ZKEntity;
+class ZKCharacter;
+class ZKFile;
 class ZKKeyframeSet;
 class ZKObject;
+class ZKSegment;
 class ZKParticleSystem;
 class ZKSoundFile;
 class ZKVertexBuffer;
@@ -40,6 +52,11 @@ struct ZK_CHARACTER_MORPHSET {
 
 // The morph frames of one mesh segment (MRP, MR2).
 struct ZK_CHARACTER_MRPMOVEMENTSET {
+    // The index of the morph frame at or before `frame` (see the bones file).
+    long FindMorphFrame(long frame) const;
+    // How far `frame` lies from frame `index` towards frame `index` + 1.
+    float GetMorphValue(long index, float frame) const;
+
     std::int32_t NumFrames = 0;
     std::int32_t NumVertices = 0;
     std::vector<ZK_CHARACTER_MORPHSET> Frames;
@@ -162,6 +179,12 @@ struct ZK_CHARACTER_MOTION {
 
 using ZKCharacterMotionList = std::vector<ZK_CHARACTER_MOTION*>;
 
+// A fixed box of one mesh segment, set by the script.
+struct ZK_CHARACTER_BBOX {
+    float MinX = 0, MaxX = 0, MinY = 0, MaxY = 0, MinZ = 0, MaxZ = 0;
+    std::int32_t Set = 0;
+};
+
 // One mesh layer of a character type (the members its files fill).
 struct ZK_CHARACTER_MESHLAYER {
     std::int32_t Active = 0;
@@ -179,7 +202,10 @@ struct ZK_CHARACTER_MESHLAYER {
     ZKObject* Bones = nullptr;
     ZK_DEFORMED_MESH* DeformedMesh = nullptr;
     ZKCharacterMotionList* MotionList = nullptr;
+    bool SharedMotionList = false; // the source type owns MotionList
     D3DXVECTOR3 MeshLocationOffset{0, 0, 0};
+    static constexpr int MaxBoxes = 256;
+    ZK_CHARACTER_BBOX Boxes[MaxBoxes];
 };
 
 class ZKCharacter : public ZKEngineResource {
@@ -216,6 +242,29 @@ public:
     void LoadBindMatrices(ZK_DEFORMED_MESH* mesh);
     void ConvertMRPToD3D(ZK_CHARACTER_MOTIONDATA* data, long layer);
 
+    // ---- The type and its script (ZK_CharacterType.cpp) ----
+    // Reads the ".scr" keyword text of the open archive; always 0.
+    long ParseCharacterScript(ZKFile* file, long size);
+    // Loads the type named by a SHARE_ANIMATIONS line of `name`'s script
+    // before `name` itself; a cycle of sources is refused.
+    static void SearchForSharedAnimation(const std::string& name);
+    // Replaces the segment's box (and its sphere radii) by the fixed box.
+    void SetBBox(ZKSegment* segment, ZK_CHARACTER_BBOX* box);
+
+    // ---- Keyframes, bones, skinning, morphing (ZK_CharacterBones.cpp) ----
+    long FindKeyframeSet(const std::string& name, long layer) const;
+    // Installs keyframe set `motion` of the layer into the entity's mesh; a
+    // mesh that already holds that motion is left alone.
+    void InitializeKeyframes(long layer, ZKEntity* entity, long motion);
+    void CalculateBipedMatrices(ZKEntity* bones, D3DXMATRIX* user, D3DXMATRIX* absolute,
+                                long useUser, long useAbsolute);
+    void TransformBoneSegment(ZKEntity* bones, ZKSegment* segment, const D3DXMATRIX& parent,
+                              const D3DXMATRIX& parentRotation, D3DXMATRIX* user,
+                              D3DXMATRIX* absolute, long useUser, long useAbsolute);
+    void DeformMesh(ZKObject* mesh, ZKEntity* bones, ZK_DEFORMED_MESH* weights, long keepNormals);
+    static void InitializeFaceNormals(ZKObject* mesh);
+    static void InitializeVertexNormals(ZKObject* mesh);
+
     D3DXVECTOR3 Scale{1, 1, 1};
     D3DXVECTOR3 Rotation{0, 0, 0};
     float HitDistance = 0;
@@ -227,15 +276,134 @@ public:
     std::string SharedSource;
     std::int32_t MaxInfluences = 0;
 
-private:
     ZK_CHARACTER_MESHLAYER* Layer(long layer) const;
+    // Before a mesh that holds our keys goes away: its segments get empty
+    // lists of their own again.
+    void ReleaseKeysOf(const ZKObject* mesh);
+
+private:
+    // Gives every segment that holds our keys empty lists of its own again,
+    // and every MRP segment its own vertex buffer back.
+    void ReleaseInstalledKeys();
+    void RestoreMorphBuffers();
+
+    // The motion installed into each mesh or skeleton, and the segments
+    // whose key lists are ours (the lists belong to the motion data).
+    std::map<const ZKObject*, std::int32_t> InstalledMotions;
+    std::vector<ZKSegment*> InstalledSegments;
 };
 
 // The draw procedure of a character's particle types: shows the object of
 // the current frame (animated types) and draws the particle's entity.
 void ZKCharacterParticleDraw(void* particle);
 
-class ZKCharacterEntity : public ZKEngineResource {};
+// An entity carried on a bone of a character entity.
+struct ZK_CHARACTER_ATTACHMENT {
+    ZKEntity* Entity = nullptr;
+    std::string BoneName;
+    D3DXVECTOR3 Offset{0, 0, 0};
+    D3DXVECTOR3 Rotation{0, 0, 0}; // Euler degrees
+    std::int32_t BoneSegment = 0;
+};
+
+// Declared for weapon-trail events; nothing builds or draws trails.
+struct ZK_TRAIL_INFO {
+    std::int32_t Values[6] = {};
+    D3DXVECTOR3 Start{0, 0, 0};
+    D3DXVECTOR3 End{0, 0, 0};
+    std::int32_t Last = 0;
+};
+struct ZK_TRAIL_PIECE {
+    std::int32_t First = 0;
+    D3DXVECTOR3 Position{0, 0, 0};
+    std::int32_t Alpha = 255;
+};
+
+struct ZK_QUEUED_MOTION {
+    std::int32_t Motion = 0;
+    std::int32_t Speed = 1; // whole frames per tick
+    std::int32_t Loop = 0;
+};
+
+// A placed, animated instance of a character type.
+class ZKCharacterEntity : public ZKRenderElement {
+public:
+    enum : std::uint32_t { DUPLICATE_OBJECTS = 0x1 };
+
+    ZKCharacterEntity();
+    ~ZKCharacterEntity() override;
+    ZKCharacterEntity(const ZKCharacterEntity&) = delete;
+    ZKCharacterEntity& operator=(const ZKCharacterEntity&) = delete;
+
+    void InitializeCharacterData(ZKCharacter* character);
+    // Mode 0 starts the motion now; any other mode queues it.
+    void InitiateMotion(long motion, ZKAnimationMode mode, int loop, float speed) override;
+    void SetMotion(long motion);
+    void ClearAnimationQueue() { MotionQueue.clear(); }
+    void Animate(float ticks) override;
+    void PlayAnimationEvents(long layer, float ticks);
+
+    void EnableUserMatrices(bool on) { UseUserMatrices = on ? 1 : 0; }
+    void SetUserMatrix(long bone, const D3DXMATRIX& matrix);
+    void AttachEntityToBone(ZKEntity* entity, const std::string& bone, D3DXVECTOR3 offset,
+                            D3DXVECTOR3 rotation);
+    void RemoveAttachedEntity(ZKEntity* entity);
+
+    void GetPosition(D3DXVECTOR3* out);
+    void GetMatrix(D3DXMATRIX* out) override;
+    void Move(D3DXVECTOR3 delta) override;
+    void Rotate(D3DXVECTOR3 delta) override;
+    void Scale(D3DXVECTOR3 factors) override;
+    void SetPosition(D3DXVECTOR3 position) override;
+    void SetRotation(D3DXVECTOR3 angles) override;
+    void SetScale(D3DXVECTOR3 scale) override;
+    void Render() override;
+    void Transform() override {}
+
+    // The segment number of a bone of the first layer's skeleton, or -1.
+    long FindBone(const std::string& name) const;
+    // The matrix that carries a point in the space of a bone of the first
+    // skeleton into the world; false for a bone the skeleton lacks.
+    bool BoneCarrier(long bone, D3DXMATRIX* out) const;
+
+    std::uint8_t Blending = 0;
+    float Speed = 1;
+    // The current and previous motion are the base's CurrentMotion (-1 before
+    // initialisation, -2 while holding the last pose) and PreviousMotion.
+    double Frame = 0;
+    ZKCharacter* Character = nullptr;
+    std::vector<ZKEntity*> LayerEntities;
+    std::vector<ZKEntity*> BonesEntities; // ANB characters only
+    std::vector<std::int32_t> LayerActive;
+    ZKObject* MeshObject = nullptr;
+    ZKObject* BonesObject = nullptr;
+    std::int32_t Loop = 1;
+    std::int32_t Blocking = 0;
+    D3DXVECTOR3 SpeedVector{0, 0, 0};
+    std::int32_t Animating = 0;
+    std::vector<D3DXMATRIX> UserMatrices;
+    std::vector<D3DXMATRIX> AbsoluteMatrices;
+    std::uint8_t UseUserMatrices = 0;
+    std::uint8_t UseAbsoluteMatrices = 0;
+    std::list<ZK_CHARACTER_ATTACHMENT*> Attachments;
+    std::deque<ZK_QUEUED_MOTION> MotionQueue;
+    std::int32_t BlendTime = 5;
+    std::int32_t Wrapped = 0;
+    float MorphWeights[2] = {0, 0};
+    std::vector<ZKQuaternion> StoredRotations;
+    std::vector<D3DXVECTOR3> StoredPositions;
+    std::vector<D3DXVECTOR3> StoredScales;
+    std::uint32_t RenderFlags = 0; // DUPLICATE_OBJECTS, read by InitializeCharacterData
+
+private:
+    ZK_CHARACTER_MOTION* MotionRecord(long motion) const;
+    ZKCharacterMotionList* Motions() const;
+    ZKEntity* FirstBones() const { return BonesEntities.empty() ? nullptr : BonesEntities[0]; }
+    void MorphLayer(std::size_t layer);
+    void StartEmitter(std::size_t layer, const ZK_CHARACTER_EVENT_EMITTER& event);
+    void PlaySound(const ZK_CHARACTER_EVENT_SOUND& event);
+    std::vector<ZKObject*> OwnedObjects; // duplicates made for this entity
+};
 
 // One bone's pull on a vertex.
 struct ZK_VERTEX_INFLUENCE {

@@ -15,16 +15,8 @@ namespace Zelkor::CharacterKeywords {
 
 constexpr int LineSize = 80;
 
-// Calls handle(keyword, line) for every handled line; false when the file
-// cannot be opened or is empty.
-template <typename Handler> bool ForEachLine(const std::string& fileName, Handler handle) {
-    ZKFile file;
-    if (!file.fopen(fileName.c_str()))
-        return false;
-    if (file.Size <= 0) {
-        file.fclose();
-        return false;
-    }
+// Calls handle(keyword, line) for every handled line of an open file.
+template <typename Handler> void ForEachLineOf(ZKFile& file, Handler handle) {
     char line[LineSize] = {};
     file.fgets(line, LineSize);
     while (file.ftell() < file.Size) {
@@ -35,6 +27,19 @@ template <typename Handler> bool ForEachLine(const std::string& fileName, Handle
         }
         file.fgets(line, LineSize);
     }
+}
+
+// Calls handle(keyword, line) for every handled line; false when the file
+// cannot be opened or is empty.
+template <typename Handler> bool ForEachLine(const std::string& fileName, Handler handle) {
+    ZKFile file;
+    if (!file.fopen(fileName.c_str()))
+        return false;
+    if (file.Size <= 0) {
+        file.fclose();
+        return false;
+    }
+    ForEachLineOf(file, handle);
     file.fclose();
     return true;
 }

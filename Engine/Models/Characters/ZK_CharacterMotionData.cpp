@@ -411,9 +411,4 @@ void ZKCharacter::LoadBindMatrices(ZK_DEFORMED_MESH* mesh) {
                 in.F32(&mesh->OffsetMatrices[i].m[r][c]);
 }
 
-void ZKCharacter::ConvertMRPToD3D(ZK_CHARACTER_MOTIONDATA*, long) {
-    // The per-frame Direct3D buffers come with character drawing; until then
-    // the morph frames stay in system memory.
-}
-
 } // namespace Zelkor

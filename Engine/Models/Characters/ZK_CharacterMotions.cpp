@@ -56,9 +56,11 @@ ZK_CHARACTER_MOTION::~ZK_CHARACTER_MOTION() {
 }
 
 ZKCharacter::~ZKCharacter() {
+    ReleaseInstalledKeys();
+    RestoreMorphBuffers();
     for (ZK_CHARACTER_MESHLAYER* layer : Layers) {
         // A shared motion list belongs to the character it came from.
-        if (layer->MotionList && !(Flags & SHARE_ANIMATIONS)) {
+        if (layer->MotionList && !layer->SharedMotionList) {
             for (ZK_CHARACTER_MOTION* motion : *layer->MotionList)
                 delete motion;
             delete layer->MotionList;

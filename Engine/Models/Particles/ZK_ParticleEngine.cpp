@@ -10,6 +10,7 @@
 #include "Core/Scene/ZK_Camera.h"
 #include "Models/Formats/ZK_EntityX.h"
 #include "Models/Formats/ZK_ObjectX.h"
+#include "Models/Characters/ZK_Character.h"
 #include "Models/Particles/ZK_Particle.h"
 #include "Rendering/Materials/ZK_Material.h"
 #include "Rendering/Textures/ZK_Texture.h"
@@ -197,10 +198,13 @@ void ZKParticleEngine::SetActiveParticleSystem(ZKParticleSystem* system) {
 }
 
 void ZKParticleEngine::EmitterBoneLocation(ZKEmitter* emitter) {
-    // Characters carry no bones yet: an emitter without a carrying entity
-    // stays where it is.
-    if (!emitter || !emitter->CharacterEntity)
+    // An emitter without a carrying entity (or bone) stays where it is.
+    D3DXMATRIX carry;
+    if (!emitter || !emitter->CharacterEntity ||
+        !emitter->CharacterEntity->BoneCarrier(emitter->Bone, &carry))
         return;
+    D3DXVec3TransformCoord(&emitter->Origin, &emitter->BoneOffset, &carry);
+    emitter->CurrentPosition = emitter->Origin;
 }
 
 void ZKParticleEngine::UpdateEmitterType(ZKEmitter* type) {

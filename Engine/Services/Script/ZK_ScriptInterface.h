@@ -48,6 +48,8 @@ void RegisterMediaMethods(AngelScript::asIScriptEngine* engine, const std::strin
 // The methods of one class of the particle family (engine, emitters,
 // particle types and systems).
 void RegisterParticleMethods(AngelScript::asIScriptEngine* engine, const std::string& type);
+// The methods of the character classes (and the engine's character members).
+void RegisterCharacterMethods(AngelScript::asIScriptEngine* engine, const std::string& type);
 
 // The methods of one class of the collision, terrain and shadow family.
 void RegisterWorldMethods(AngelScript::asIScriptEngine* engine, const std::string& type);

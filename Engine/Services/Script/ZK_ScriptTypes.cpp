@@ -545,6 +545,7 @@ void RegisterMethods(asIScriptEngine* engine, const std::string& type) {
     RegisterParticleMethods(engine, type);
     RegisterWorldMethods(engine, type);
     RegisterShadowVolumeMethods(engine, type);
+    RegisterCharacterMethods(engine, type);
     RegisterGUIMethods(engine, type);
 }
 

@@ -57,11 +57,11 @@ TEST(ContentImagesTest, EveryGeneratedImageDecodes) {
         std::string extension = entry.path().extension().string();
         for (char& c : extension)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        // Effect files, scripts, the title font library (an archive) and the
-        // models are not images.
+        // Effect files, scripts, the title font library (an archive), the
+        // models and the character archives are not images.
         if (extension == ".xml" || extension == ".cfg" || extension == ".fx" ||
             extension == ".txt" || extension == ".pft" || extension == ".x" ||
-            !entry.is_regular_file())
+            extension == ".chr" || !entry.is_regular_file())
             continue;
         ++images;
         const Decoded decoded = Decode(entry.path());

@@ -127,10 +127,8 @@ TEST(ScriptInterfaceTest, TheTotalsInTheLibrarysTerms) {
         {"ZKGUIDesktop", 6},
         {"ZKGUI", 15},
         {"ZKConsole", 4},
-        // The engine object and core services: 148 less the engine's two
-        // character members ("CreateCharacterEntity", "LoadCharacterType"),
-        // whose operations are not built yet.
-        {"ZKEngine", 55 - 2},
+        // The engine object and core services: 148.
+        {"ZKEngine", 55},
         {"ZKEngineVariable", 7},
         {"ZKVars", 5},
         {"ZKResourceList", 6},
@@ -185,13 +183,13 @@ TEST(ScriptInterfaceTest, TheTotalsInTheLibrarysTerms) {
         {"ZKInput", 19},
         {"ZKInputDevice", 10},
         // Particles, characters, collision, terrain and shadows: 119. Bound so
-        // far: particles, collision, rays, shapes, the octree, the terrain, the
-        // shadow map, the stencil shadow engine and volumes; characters (18)
-        // and the volumes' "InitializeCharacterVolume" wait for their classes.
+        // far: all but the volumes' "InitializeCharacterVolume".
         {"ZKParticleEngine", 11},
         {"ZKEmitter", 12},
         {"ZKParticle", 10},
         {"ZKParticleSystem", 2},
+        {"ZKCharacter", 2},
+        {"ZKCharacterEntity", 16},
         {"ZKCollision", 10},
         {"ZKRay", 9},
         {"ZKBoxExtent", 2},
@@ -208,7 +206,7 @@ TEST(ScriptInterfaceTest, TheTotalsInTheLibrarysTerms) {
         EXPECT_EQ(totals.MethodsOf.count(type) ? totals.MethodsOf.at(type) : 0, count) << type;
         bound += count;
     }
-    EXPECT_EQ(bound, 194 + 148 - 2 + 218 + 96 + 119 - 18 - 1);
+    EXPECT_EQ(bound, 194 + 148 + 218 + 96 + 119 - 1);
     EXPECT_EQ(totals.Methods, bound) << "of " << AllMethods << " when every family is bound";
     // Counted engine classes are reference types with the two behaviours.
     asITypeInfo* gui_ = script.Engine->GetTypeInfoByName("ZKGUI");
