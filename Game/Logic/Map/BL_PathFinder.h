@@ -122,6 +122,42 @@ public:
     }
     bool HasWideGrid() const { return !m_Grids[1].empty(); }
 
+    // ---- Editor and display (BL_PathFinderDisplay.cpp) ----
+    // One coloured line list of the walkable-map display: point pairs.
+    struct DisplayLines {
+        std::uint32_t Color; // 0xRRGGBBAA
+        std::vector<D3DXVECTOR3> Points;
+    };
+    // The ground under the screen's top-left and bottom-right pixels (picked
+    // up to 60000 units away), or false when the screen shows no ground.
+    using VisibleGround = bool (*)(D3DXVECTOR3& topLeft, D3DXVECTOR3& bottomRight);
+    using GroundHeight = float (*)(float x, float z);
+
+    void SetDebugCorner1(int column, int row);
+    void SetDebugCorner2(int column, int row);
+    // Paint modes 0 close and 1 open (ground layer and grid 0); 2 obstacle
+    // height and 3 cover (the obstacle map). Sets the window's cells.
+    void DrawDebugWindow(bool apply);
+    // Flips the window's cells (open for ground units becomes closed and
+    // back; obstacles in modes 2 and 3); without invert it sets them.
+    void DrawWalkableMapToImage(bool invert);
+    // The grid display's lines (its cells on screen, 7 units above the ground).
+    void CollectWalkableMapLines(std::vector<DisplayLines>& out) const;
+    // Draws them when the display flag is on.
+    void DrawWalkableMap() const;
+
+    int m_iDebugCorner1[2] = {0, 0}; // column, row
+    int m_iDebugCorner2[2] = {0, 0};
+    int m_iDebugMinColumn = 0, m_iDebugMinRow = 0;
+    int m_iDebugMaxColumn = 0, m_iDebugMaxRow = 0;
+    bool m_bDebugWindow = false; // a rectangle is set
+    int m_iPaintMode = 0;        // 0 close, 1 open, 2 obstacle height, 3 obstacle cover
+    bool m_bShowWalkableMap = false;
+    std::uint8_t m_iDisplayLayer = 0; // wide units when set and the wide layer exists
+    bool m_bShowCellCross = false;
+    VisibleGround m_pVisibleGround = nullptr; // null: the whole grid
+    GroundHeight m_pGroundHeight = nullptr;   // null: flat ground at 0
+
     // ---- Search ----
     // 1 finished, 0 finished after moving the goal (or nothing to search), 2 suspended.
     int FindPathAStar(int layer, std::vector<PathCell>& path, PathCell& endCell, double& elapsed,
