@@ -255,6 +255,7 @@ bool BLAI::BuildRouteAlongPoints(BLUnit* unit, std::vector<D3DXVECTOR3>& out,
                                  const D3DXVECTOR3& to) {
     if (!unit || route.size() <= 1)
         return false;
+    const auto searches = m_pPathFinder->LockSearches();
     m_pPathFinder->ClearMarks();
     // A footprint radius above 0 searches the wide-unit grid.
     const int radius =

@@ -170,6 +170,9 @@ public:
     bool IsSegmentClear(PathCell a, PathCell b) const;
     // The path clock (seconds); tests inject a fake one. Null restores the real one.
     static void SetClock(Clock clock);
+    // Holds every other search off (the lock each search call takes), for
+    // callers that clear the marks and run several searches as one.
+    std::unique_lock<std::recursive_mutex> LockSearches() { return std::unique_lock(m_SearchLock); }
     static double Now();
     std::size_t PoolSize() const;
 
