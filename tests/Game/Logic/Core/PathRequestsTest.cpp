@@ -428,6 +428,41 @@ TEST_F(PathWorkerTest, AnswersWhileTheMainThreadQueuesCancelsAndDeletes) {
     AI->CancelPathRequest(late.get());
 }
 
+TEST_F(PathWorkerTest, SquadRoutesWhileTheMainThreadSearches) {
+    Wall(16, 0, 16, 28);
+    BLSquad squad(0);
+    squad.m_Path = {{15, 0, 15}, {175, 0, 305}, {305, 0, 15}};
+    std::vector<std::unique_ptr<BLUnit>> members;
+    for (int k = 0; k < 12; ++k) {
+        members.push_back(Unit(float(10 + 10 * k), 45));
+        members.back()->m_pSquad = &squad;
+        squad.m_Members.push_back(members.back().get());
+    }
+    // Every member but the first builds its route along the squad's path on
+    // the worker while this thread runs its own searches.
+    for (std::size_t k = 1; k < members.size(); ++k) {
+        members[k]->m_bOwnDestination = true;
+        members[k]->m_vOwnDestination = {295, 0, float(15 + 10 * k)};
+        AI->RequestPath({305, 0, 305}, members[k].get());
+    }
+    for (int round = 0; round < 20; ++round) {
+        std::vector<BLRoutePoint> route;
+        EXPECT_TRUE(AI->FindPathCore(route, {15, 305}, {305, 305}, 0));
+    }
+    for (int wait = 0; wait < 2000 && AI->HasPathRequests(); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_FALSE(AI->HasPathRequests());
+    for (std::size_t k = 1; k < members.size(); ++k) {
+        EXPECT_FALSE(members[k]->m_bOwnDestination) << k;
+        ASSERT_FALSE(members[k]->m_Path.empty()) << k;
+        EXPECT_EQ(members[k]->m_Path.back().z, float(15 + 10 * k)) << k;
+    }
+    for (auto& unit : members) {
+        AI->DetachUnit(unit.get());
+        unit->m_pSquad = nullptr;
+    }
+}
+
 TEST(ProcessWorkerTest, ShutdownEndsTheThread) {
     BLProcessWorker worker(true);
     EXPECT_TRUE(worker.HasThread());
