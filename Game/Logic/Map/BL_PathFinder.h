@@ -24,16 +24,17 @@ struct PathCell {
 // holds one record per cell of the grid (its side is the grid's N), valid
 // for the search whose generation it carries, so a new search clears nothing.
 // The open list is a four-way heap ordered by (least f, least estimate,
-// generated last); a node improved in place keeps its generation number, so
-// the order is exactly that of an unsorted list searched for its least node
-// under the same rule.
+// generated last). A node improved while open is pushed again with its lower
+// f and its first serial; the older entry, ordered after it, is dropped when
+// it comes up for a closed node. So the order is exactly that of an unsorted
+// list searched for its least node under the same rule, and the heap never
+// has to find a node's place.
 struct PathSearchContext {
-    static constexpr std::int32_t NotOpen = -1;
-    static constexpr std::int32_t Closed = -2;
+    static constexpr std::uint32_t Closed = 0x80000000u; // in Node::Serial
     struct Node {
         std::int32_t CostSoFar;
-        std::int32_t Parent; // cell index; the start is its own parent
-        std::int32_t Slot;   // heap position, NotOpen or Closed
+        std::int32_t Parent;  // cell index; the start is its own parent
+        std::uint32_t Serial; // its order of generation, with Closed once expanded
         std::uint32_t Generation;
     };
     // The order packed in one number, least first: f, then the estimate,
@@ -56,6 +57,7 @@ struct PathSearchContext {
     std::int32_t Side = 0;
     std::uint32_t Generation = 0;
     std::int32_t Expanded = 0;
+    std::int32_t OpenNodes = 0; // the heap's entries that are not outdated
     std::uint32_t Serial = 0;
     std::int32_t FoundCost = -1; // cost so far of the goal when met
     std::int16_t GoalColumn = 0;
