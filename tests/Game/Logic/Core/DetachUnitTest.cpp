@@ -200,6 +200,17 @@ TEST_F(DetachUnitTest, UnknownGroupsAndSquadsAreSkipped) {
     unit.m_iSquad = -1;
     AI->DetachUnit(&unit);
     EXPECT_EQ(std::count(g_Steps.begin(), g_Steps.end(), "squad"), 0);
+    // A squad in range lets the unit go: no member list keeps it.
+    auto squad = std::make_unique<BLSquad>(0);
+    BLUnit other;
+    squad->m_Members = {&other, &unit};
+    unit.m_pSquad = squad.get();
+    unit.m_iSquad = 0;
+    AI->m_Squads[0] = std::move(squad);
+    AI->DetachUnit(&unit);
+    EXPECT_EQ(AI->m_Squads[0]->m_Members, std::vector<BLUnit*>{&other});
+    EXPECT_EQ(unit.m_pSquad, nullptr);
+    EXPECT_EQ(unit.m_iSquad, -1);
 }
 
 TEST_F(DetachUnitTest, CapturesAndBuildersAreUndone) {
