@@ -1,11 +1,22 @@
-// Stand-in: the logic core frees the mission objects it owns.
+// The logic core's life: the services it makes and frees, the mission objects
+// it owns, and the removal of a unit from everything that refers to it before
+// the unit is deleted.
 #include "Logic/Core/BL_AI.h"
 
+#include <algorithm>
+
+#include "App/Shell/BL_GameApplication.h"
+#include "Core/Engine/ZK_Engine.h"
+#include "Logic/Core/BL_DamageIcon.h"
 #include "Logic/Core/BL_GameProcess.h"
 #include "Logic/Core/BL_Obstacles.h"
+#include "Logic/Core/BL_Player.h"
 #include "Logic/Core/BL_ProcessWorker.h"
 #include "Logic/Core/BL_SpawnPoint.h"
 #include "Logic/Map/BL_WalkableMap.h"
+#include "Units/Types/BL_BunkerUnit.h"
+#include "Units/Types/BL_TransportUnit.h"
+#include "World/Overlay/BL_Selection.h"
 
 namespace {
 template <typename T> void DeleteAll(std::vector<T*>& list) {
@@ -59,5 +70,91 @@ BLAI::~BLAI() {
     DeleteAll(m_Actions);
     DeleteAll(m_DeadGroups);
     DeleteAll(m_CameraMoves);
+    for (BLDamageIcon* icon : m_DamageIcons)
+        delete icon;
+    m_DamageIcons.clear();
     Detach(s_pInstance, this);
+}
+
+BLGroup* BLAI::FindGroupById(int number) const {
+    for (BLGroup* group : m_Groups)
+        if (group->m_nNumber == number)
+            return group;
+    return nullptr;
+}
+
+void BLAI::RemoveUnitFrom(BLUnit* unit) {
+    if (!unit || !unit->m_pCaptureObject)
+        return;
+    auto* bunker = dynamic_cast<BLBunkerUnit*>(unit->m_pCaptureObject);
+    if (!bunker || unit->m_pCaptureObject->m_iUnitKind != 4)
+        Zelkor::ZK.FatalError("BLAI::RemoveUnitFrom, CaptureObject is not bunker!!!", "Error");
+    if (bunker)
+        bunker->m_pCaptureUnit = nullptr;
+    unit->m_pCaptureObject = nullptr;
+}
+
+void BLAI::DetachUnit(BLUnit* unit) {
+    if (!unit)
+        return;
+    CancelPathRequest(unit);
+    unit->ClearOrders();
+    if (auto* bunker = dynamic_cast<BLBunkerUnit*>(unit->m_pBunker))
+        bunker->RemoveFromGarrison(unit);
+    if (unit->m_iGroupNumber >= 0) {
+        if (BLGroup* group = FindGroupById(unit->m_iGroupNumber))
+            std::erase(group->m_Units, unit);
+        unit->m_iGroupNumber = -1;
+    }
+    if (unit->m_iBackupGroup >= 0) {
+        if (BLGroup* group = FindGroupById(unit->m_iBackupGroup))
+            std::erase(group->m_SecondUnits, unit);
+        unit->m_iBackupGroup = -1;
+    }
+    {
+        std::lock_guard squads(m_SquadLock);
+        const int index = unit->m_iSquad;
+        if (index >= 0 && index < m_nSquadCount && index < static_cast<int>(m_Squads.size()) &&
+            m_Squads[static_cast<std::size_t>(index)])
+            m_Squads[static_cast<std::size_t>(index)]->RemoveUnit(unit);
+    }
+    if (unit->m_pPlayer)
+        unit->m_pPlayer->ForgetUnit(unit);
+    std::erase(m_LastOrderUnits, unit);
+    if (g_pBLSelection)
+        g_pBLSelection->RemoveUnit(unit);
+    if (g_pGameApp) {
+        g_pGameApp->ForgetUnitAsTarget(unit);
+        g_pGameApp->ForgetProjectileTarget(unit);
+    }
+    RemoveUnitFrom(unit);
+    if (unit->m_iUnitKind == 4)
+        if (auto* bunker = dynamic_cast<BLBunkerUnit*>(unit); bunker && bunker->m_pCaptureUnit) {
+            bunker->m_pCaptureUnit->m_pCaptureObject = nullptr;
+            bunker->m_pCaptureUnit = nullptr;
+        }
+    if (unit->m_iUnitKind == 3)
+        if (BLSpawnPoint* builder = unit->GetBuilder()) {
+            unit->SetBuilder(nullptr);
+            // The builder may be one of the level's spawn points: unlinked
+            // first, so the lists never keep a freed point.
+            std::erase(m_BuildPlaces, builder);
+            std::erase(m_SpawnPoints, builder);
+            delete builder;
+        }
+    LeaveEchelon(unit);
+    if (g_pGameApp)
+        g_pGameApp->RemoveTrackedObject(unit);
+    if (unit->m_iUnitKind == 1 && unit->m_bInTransport && g_pGameApp)
+        for (BLUnit* carrier : g_pGameApp->m_Units) {
+            std::vector<BLUnit*>* carried = carrier->GetLoadedUnits();
+            if (!carried || std::find(carried->begin(), carried->end(), unit) == carried->end())
+                continue;
+            auto* transport = dynamic_cast<BLTransportUnit*>(carrier);
+            if (!transport || !transport->UnloadUnit(unit))
+                std::erase(*carried, unit);
+            break;
+        }
+    if (g_pBLSelection)
+        g_pBLSelection->DeselectUnit(unit, true);
 }

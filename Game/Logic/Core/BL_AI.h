@@ -26,6 +26,7 @@
 #include "Logic/Core/BL_Trigger.h"
 #include "Logic/Map/BL_PathFinder.h"
 
+class BLDamageIcon;
 class BLObject;
 class BLObstacles;
 class BLWalkableMap;
@@ -77,9 +78,16 @@ public:
     void SetMissionTimerFunction(const std::string& name, void (*handler)());
     // The debug colours' defaults, then "AISettings.xml" of the level folder.
     void LoadAISettings();
-    // So far: cancels the unit's path requests (waiting for a search of it
-    // under way) before the unit is deleted.
+    // Takes a unit that is about to be deleted out of everything that refers
+    // to it; first its path requests are cancelled (waiting for a search of it
+    // under way).
     virtual void DetachUnit(BLUnit* unit);
+    // The group of that number, or null.
+    BLGroup* FindGroupById(int number) const;
+    // Ends a bunker capture the unit is running.
+    virtual void RemoveUnitFrom(BLUnit* unit);
+    // Until the formation planner: no echelons to leave.
+    virtual void LeaveEchelon(BLUnit*) {}
     // ---- Path requests (any thread queues; the worker or the frame loop answers) ----
     virtual void RequestPath(const D3DXVECTOR3& target, BLUnit* unit);
     virtual void CancelPathRequest(BLUnit* unit);
@@ -97,6 +105,12 @@ public:
     // A synchronous search between two ground points, as route points.
     bool FindPathCore(std::vector<BLRoutePoint>& out, BLRoutePoint from, BLRoutePoint to,
                       int layer);
+    // A path for the unit along another's route (a squad leader's path).
+    bool BuildRouteAlongPoints(BLUnit* unit, std::vector<D3DXVECTOR3>& out,
+                               const std::vector<D3DXVECTOR3>& route, const D3DXVECTOR3& from,
+                               const D3DXVECTOR3& to);
+    // A squad member follows its squad's path; a leader hands its path on.
+    virtual void ShareSquadPath(BLUnit* unit);
     // Drops route points a straight passable segment can skip.
     void BuildWorldPath(const std::vector<BLRoutePoint>& points, std::vector<D3DXVECTOR3>& out,
                         int unitKind);
@@ -107,6 +121,9 @@ public:
     std::size_t IncomingRequestCount();
     virtual void UpdateSquads() {}
     virtual void MarkUnitsOnGrid(int) {}
+    // Unit marks on the search grid before a search (inert until placement).
+    virtual void MarkNearbyUnitsOnGrid(BLUnit*) {}
+    virtual void MarkUnitOnGrid(BLUnit*, bool /*unmark*/) {}
     // The level's maps (walkable map, grids, obstacles) and the AI element.
     virtual void LoadFromScene(TXMLNode* node, bool fromSave);
     // The AI element; into a save slot (m_sSaveSlotDir) also "passb.dat" and
@@ -172,6 +189,9 @@ public:
     std::vector<BLDeadGroup*> m_DeadGroups;
     std::vector<BLCameraMove*> m_CameraMoves;
     std::vector<BLMissionTimer> m_MissionTimers;
+    std::list<BLDamageIcon*> m_DamageIcons; // owned
+    // The units of the last accepted order (the click filter's).
+    std::vector<BLUnit*> m_LastOrderUnits;
     std::vector<std::unique_ptr<BLSquad>> m_Squads;
     int m_nSquadCount = 0;
     int m_nNewNumberGroup = 0; // the next free group number

@@ -11,6 +11,7 @@
 #include "Logic/Core/BL_GameProcess.h"
 #include "Logic/Core/BL_Player.h"
 #include "Logic/Core/BL_ProcessWorker.h"
+#include "Logic/Core/BL_Squad.h"
 #include "Logic/Map/BL_WalkableMap.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Objects/BL_ChrEntity.h"
@@ -60,10 +61,6 @@ void BLAI::CancelPathRequest(BLUnit* unit) {
         }
     }
     unit->SetPathRequested(false);
-}
-
-void BLAI::DetachUnit(BLUnit* unit) {
-    CancelPathRequest(unit);
 }
 
 void BLAI::ProcessPathRequest(BLUnit* unit, const D3DXVECTOR3& target) {
@@ -253,6 +250,64 @@ void BLAI::BuildWorldPath(const std::vector<BLRoutePoint>& points, std::vector<D
     }
 }
 
+bool BLAI::BuildRouteAlongPoints(BLUnit* unit, std::vector<D3DXVECTOR3>& out,
+                                 const std::vector<D3DXVECTOR3>& route, const D3DXVECTOR3& from,
+                                 const D3DXVECTOR3& to) {
+    if (!unit || route.size() <= 1)
+        return false;
+    const auto searches = m_pPathFinder->LockSearches();
+    m_pPathFinder->ClearMarks();
+    // A footprint radius above 0 searches the wide-unit grid.
+    const int radius =
+        unit->m_bFootprintEnabled && unit->m_iFootprintRadius >= 0 ? unit->m_iFootprintRadius : 0;
+    const int layer = radius > 0 ? 1 : 0;
+    std::vector<BLRoutePoint> working;
+    working.reserve(route.size());
+    for (const D3DXVECTOR3& p : route)
+        working.push_back({p.x, p.z});
+    std::vector<BLRoutePoint> head;
+    if (!FindPathCore(head, {from.x, from.z}, working.front(), layer))
+        return false;
+    working.insert(working.begin(), head.begin(), head.end());
+    if (working.size() > 2)
+        working.pop_back();
+    std::vector<BLRoutePoint> tail;
+    if (!FindPathCore(tail, working.back(), {to.x, to.z}, layer))
+        return false;
+    working.insert(working.end(), tail.begin(), tail.end());
+    BuildWorldPath(working, out, unit->m_iUnitKind);
+    return true;
+}
+
+void BLAI::ShareSquadPath(BLUnit* unit) {
+    std::lock_guard squads(m_SquadLock);
+    BLSquad* squad = unit ? unit->GetSquad() : nullptr;
+    if (!squad)
+        return;
+    if (squad->GetLeader() == unit) {
+        squad->FollowLeader();
+        return;
+    }
+    if (!unit->m_bOwnDestination)
+        return;
+    unit->m_Path.clear();
+    if (!BuildRouteAlongPoints(unit, unit->m_Path, squad->m_Path, unit->GetPosition(),
+                               unit->m_vOwnDestination)) {
+        unit->m_Path = squad->m_Path;
+        if (!unit->m_Path.empty())
+            unit->m_Path.pop_back();
+        unit->m_Path.push_back(unit->m_vOwnDestination);
+    }
+    unit->m_bOwnDestination = false;
+    unit->m_vOwnDestination = {0.0f, 0.0f, 0.0f};
+    // A standing squad sets off one member after the other.
+    BLUnit* first = squad->GetLeader();
+    if (first && first->m_iUnitState != US_Move) {
+        const auto place = std::find(squad->m_Members.begin(), squad->m_Members.end(), unit);
+        unit->m_fAttackPause += 0.25f * static_cast<float>(place - squad->m_Members.begin());
+    }
+}
+
 bool BLAI::FindPath(BLUnit* unit, D3DXVECTOR3& target, double& elapsed, PathSearchRecord& search) {
     elapsed = 0.0;
     if (!unit->m_pModel || !unit->m_pModel->m_bMovable)
@@ -260,6 +315,16 @@ bool BLAI::FindPath(BLUnit* unit, D3DXVECTOR3& target, double& elapsed, PathSear
     BLPathFinder& f = *m_pPathFinder;
     if (!(f.m_fCellSizeX > 0.0f) || !(f.m_fCellSizeZ > 0.0f))
         return true;
+    BLChrEntity& model = *unit->m_pModel;
+    // Entering or capturing a unit: a bunker is reached at a free point beside
+    // it, any other target has its own square opened.
+    if (unit->m_iMoveType == 4 || unit->m_iMoveType == 5) {
+        BLUnit* aim = unit->IsInSquad() ? unit->m_pSquadMousePointUnit : unit->GetMousePointUnit();
+        if (aim && aim->m_iUnitKind == 4)
+            target = GetWalkablePointWithColl(unit, target);
+        else if (aim)
+            MarkUnitOnGrid(aim, true);
+    }
     const D3DXVECTOR3 position = unit->GetPosition();
     const PathCell start{static_cast<int>(position.x / f.m_fCellSizeX),
                          static_cast<int>(position.z / f.m_fCellSizeZ)};
@@ -270,12 +335,20 @@ bool BLAI::FindPath(BLUnit* unit, D3DXVECTOR3& target, double& elapsed, PathSear
         unit->SetPathRequested(false);
         unit->m_bHold = false;
     };
+    const auto share = [this, unit]() {
+        BLSquad* squad = unit->GetSquad();
+        if (squad && !squad->m_Members.empty())
+            ShareSquadPath(unit);
+    };
     if (search.Idle) {
+        MarkNearbyUnitsOnGrid(unit);
         if (unit->m_bWalkAnywhere) {
             unit->m_Path.push_back(target);
+            model.SetMoveTarget(unit->m_Path.back());
             if (unit->m_fTurnRadius == 0.0f)
                 unit->m_bPathStepFirst = true;
             unit->m_bPathStepSecond = true;
+            share();
             finish();
             return true;
         }
@@ -283,8 +356,10 @@ bool BLAI::FindPath(BLUnit* unit, D3DXVECTOR3& target, double& elapsed, PathSear
         SegmentCells({position.x, position.z}, {target.x, target.z}, cells);
         if (!cells.empty() && f.IsPathPassable(cells, unit->m_iUnitKind, true)) {
             unit->m_Path.push_back(target);
+            model.SetMoveTarget(target);
             unit->m_bPathStepFirst = unit->m_bPathStepSecond = true;
             unit->m_fAttackPause = 0.0f;
+            share();
             finish();
             return true;
         }
@@ -308,6 +383,7 @@ bool BLAI::FindPath(BLUnit* unit, D3DXVECTOR3& target, double& elapsed, PathSear
                 static_cast<unsigned>(start.Row), static_cast<unsigned>(goal.Column),
                 static_cast<unsigned>(goal.Row));
             unit->PlaceOnWalkableMap(true, false);
+            model.SetMoveTarget(position);
             return true;
         }
     } else if (search.SecondsSpent > 2.0f) {
@@ -315,6 +391,7 @@ bool BLAI::FindPath(BLUnit* unit, D3DXVECTOR3& target, double& elapsed, PathSear
         BL_Util::GetPathLog().Error("Path search time elapsed, unit with id %s of class %s stopped",
                                     unit->GetIdString().c_str(), unit->GetTypeName());
         finish();
+        model.SetMoveTarget(position);
         unit->PlaceOnWalkableMap(true, false);
         if (unit->m_pPlayer && unit->m_pPlayer->HasEnabledComputerBrain())
             unit->SetDead(1);
@@ -322,10 +399,15 @@ bool BLAI::FindPath(BLUnit* unit, D3DXVECTOR3& target, double& elapsed, PathSear
     }
     if (result == 0)
         target = CellToWorld(end);
-    if (!search.Idle)
+    if (!search.Idle) {
+        // The unit stands while its search waits.
+        model.SetMoveTarget(position);
         cells.clear();
-    if (cells.empty())
+    }
+    if (cells.empty()) {
+        model.SetMoveTarget(position);
         return search.Idle != 0;
+    }
     std::vector<BLRoutePoint> points;
     for (const PathCell& cell : cells) {
         const D3DXVECTOR3 p = CellToWorld(cell);
@@ -340,9 +422,13 @@ bool BLAI::FindPath(BLUnit* unit, D3DXVECTOR3& target, double& elapsed, PathSear
     points.front() = from;
     points.back() = to;
     BuildWorldPath(points, unit->m_Path, unit->m_iUnitKind);
-    if (!unit->m_Path.empty()) {
-        unit->m_bPathStepFirst = unit->m_bPathStepSecond = true;
-        unit->m_fAttackPause = 0.0f;
+    if (unit->m_Path.empty()) {
+        model.SetMoveTarget(position);
+        return search.Idle != 0;
     }
+    model.SetMoveTarget(unit->m_Path.front());
+    unit->m_bPathStepFirst = unit->m_bPathStepSecond = true;
+    unit->m_fAttackPause = 0.0f;
+    share();
     return search.Idle != 0;
 }

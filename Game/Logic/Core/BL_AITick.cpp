@@ -14,6 +14,7 @@
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_Action.h"
 #include "Logic/Core/BL_CameraMove.h"
+#include "Logic/Core/BL_DamageIcon.h"
 #include "Logic/Core/BL_GameProcess.h"
 #include "Logic/Core/BL_Obstacles.h"
 #include "Logic/Map/BL_WalkableMap.h"
@@ -82,6 +83,16 @@ void BLAI::Update() {
     if (g_pBLGameProcess) {
         g_pBLGameProcess->UpdatePlayers();
         g_pBLGameProcess->UpdateEconomy();
+    }
+    for (auto it = m_DamageIcons.begin(); it != m_DamageIcons.end();) {
+        BLDamageIcon* icon = *it;
+        icon->Update();
+        if (!icon->m_bFinished) {
+            ++it;
+            continue;
+        }
+        it = m_DamageIcons.erase(it);
+        delete icon;
     }
 }
 

@@ -12,6 +12,8 @@ public:
     virtual void TakeSelection() {}
     virtual bool HasSelectedUnits() const { return false; }
     virtual void RemoveFromSelection(BLUnit*) {}
+    // A unit goes: out of the hot-key groups.
+    virtual void ForgetUnit(BLUnit*) {}
     virtual void LoadState(TXMLNode* node) { m_Element.Keep(node); }
     virtual TXMLNode* SaveState(TXMLNode* parent) {
         if (m_Element.Get())

@@ -24,16 +24,17 @@ struct PathCell {
 // holds one record per cell of the grid (its side is the grid's N), valid
 // for the search whose generation it carries, so a new search clears nothing.
 // The open list is a four-way heap ordered by (least f, least estimate,
-// generated last); a node improved in place keeps its generation number, so
-// the order is exactly that of an unsorted list searched for its least node
-// under the same rule.
+// generated last). A node improved while open is pushed again with its lower
+// f and its first serial; the older entry, ordered after it, is dropped when
+// it comes up for a closed node. So the order is exactly that of an unsorted
+// list searched for its least node under the same rule, and the heap never
+// has to find a node's place.
 struct PathSearchContext {
-    static constexpr std::int32_t NotOpen = -1;
-    static constexpr std::int32_t Closed = -2;
+    static constexpr std::uint32_t Closed = 0x80000000u; // in Node::Serial
     struct Node {
         std::int32_t CostSoFar;
-        std::int32_t Parent; // cell index; the start is its own parent
-        std::int32_t Slot;   // heap position, NotOpen or Closed
+        std::int32_t Parent;  // cell index; the start is its own parent
+        std::uint32_t Serial; // its order of generation, with Closed once expanded
         std::uint32_t Generation;
     };
     // The order packed in one number, least first: f, then the estimate,
@@ -56,6 +57,7 @@ struct PathSearchContext {
     std::int32_t Side = 0;
     std::uint32_t Generation = 0;
     std::int32_t Expanded = 0;
+    std::int32_t OpenNodes = 0; // the heap's entries that are not outdated
     std::uint32_t Serial = 0;
     std::int32_t FoundCost = -1; // cost so far of the goal when met
     std::int16_t GoalColumn = 0;
@@ -122,6 +124,42 @@ public:
     }
     bool HasWideGrid() const { return !m_Grids[1].empty(); }
 
+    // ---- Editor and display (BL_PathFinderDisplay.cpp) ----
+    // One coloured line list of the walkable-map display: point pairs.
+    struct DisplayLines {
+        std::uint32_t Color; // 0xRRGGBBAA
+        std::vector<D3DXVECTOR3> Points;
+    };
+    // The ground under the screen's top-left and bottom-right pixels (picked
+    // up to 60000 units away), or false when the screen shows no ground.
+    using VisibleGround = bool (*)(D3DXVECTOR3& topLeft, D3DXVECTOR3& bottomRight);
+    using GroundHeight = float (*)(float x, float z);
+
+    void SetDebugCorner1(int column, int row);
+    void SetDebugCorner2(int column, int row);
+    // Paint modes 0 close and 1 open (ground layer and grid 0); 2 obstacle
+    // height and 3 cover (the obstacle map). Sets the window's cells.
+    void DrawDebugWindow(bool apply);
+    // Flips the window's cells (open for ground units becomes closed and
+    // back; obstacles in modes 2 and 3); without invert it sets them.
+    void DrawWalkableMapToImage(bool invert);
+    // The grid display's lines (its cells on screen, 7 units above the ground).
+    void CollectWalkableMapLines(std::vector<DisplayLines>& out) const;
+    // Draws them when the display flag is on.
+    void DrawWalkableMap() const;
+
+    int m_iDebugCorner1[2] = {0, 0}; // column, row
+    int m_iDebugCorner2[2] = {0, 0};
+    int m_iDebugMinColumn = 0, m_iDebugMinRow = 0;
+    int m_iDebugMaxColumn = 0, m_iDebugMaxRow = 0;
+    bool m_bDebugWindow = false; // a rectangle is set
+    int m_iPaintMode = 0;        // 0 close, 1 open, 2 obstacle height, 3 obstacle cover
+    bool m_bShowWalkableMap = false;
+    std::uint8_t m_iDisplayLayer = 0; // wide units when set and the wide layer exists
+    bool m_bShowCellCross = false;
+    VisibleGround m_pVisibleGround = nullptr; // null: the whole grid
+    GroundHeight m_pGroundHeight = nullptr;   // null: flat ground at 0
+
     // ---- Search ----
     // 1 finished, 0 finished after moving the goal (or nothing to search), 2 suspended.
     int FindPathAStar(int layer, std::vector<PathCell>& path, PathCell& endCell, double& elapsed,
@@ -134,6 +172,9 @@ public:
     bool IsSegmentClear(PathCell a, PathCell b) const;
     // The path clock (seconds); tests inject a fake one. Null restores the real one.
     static void SetClock(Clock clock);
+    // Holds every other search off (the lock each search call takes), for
+    // callers that clear the marks and run several searches as one.
+    std::unique_lock<std::recursive_mutex> LockSearches() { return std::unique_lock(m_SearchLock); }
     static double Now();
     std::size_t PoolSize() const;
 

@@ -34,40 +34,51 @@ inline std::int32_t EstimateTo(const PathSearchContext& context, int column, int
 
 // The open list is a four-way heap: half the depth of a binary one, and the
 // four children of a node lie side by side in memory.
-void SiftUp(PathSearchContext& c, std::size_t at) {
-    const OpenEntry entry = c.Open[at];
+void Push(std::vector<OpenEntry>& heap, OpenEntry entry) {
+    std::size_t at = heap.size();
+    heap.push_back(entry);
+    OpenEntry* h = heap.data();
     while (at > 0) {
         const std::size_t parent = (at - 1) / 4;
-        if (!Before(entry, c.Open[parent]))
+        if (!Before(entry, h[parent]))
             break;
-        c.Open[at] = c.Open[parent];
-        c.Nodes[c.Open[at].Cell].Slot = static_cast<std::int32_t>(at);
+        h[at] = h[parent];
         at = parent;
     }
-    c.Open[at] = entry;
-    c.Nodes[entry.Cell].Slot = static_cast<std::int32_t>(at);
+    h[at] = entry;
 }
 
-void SiftDown(PathSearchContext& c, std::size_t at) {
-    const std::size_t size = c.Open.size();
-    const OpenEntry entry = c.Open[at];
+OpenEntry Pop(std::vector<OpenEntry>& heap) {
+    const OpenEntry top = heap.front();
+    const OpenEntry entry = heap.back();
+    heap.pop_back();
+    const std::size_t size = heap.size();
+    if (size == 0)
+        return top;
+    OpenEntry* h = heap.data();
+    std::size_t at = 0;
     for (;;) {
         const std::size_t first = 4 * at + 1;
         if (first >= size)
             break;
+        // The least of the children without branches: their order is
+        // unpredictable, a mispredicted branch costs more than the moves.
         std::size_t best = first;
+        std::uint64_t bestKey = h[first].Key;
         const std::size_t last = std::min(first + 4, size);
-        for (std::size_t child = first + 1; child < last; ++child)
-            if (Before(c.Open[child], c.Open[best]))
-                best = child;
-        if (!Before(c.Open[best], entry))
+        for (std::size_t child = first + 1; child < last; ++child) {
+            const std::uint64_t key = h[child].Key;
+            const bool less = key < bestKey;
+            best = less ? child : best;
+            bestKey = less ? key : bestKey;
+        }
+        if (!Before(h[best], entry))
             break;
-        c.Open[at] = c.Open[best];
-        c.Nodes[c.Open[at].Cell].Slot = static_cast<std::int32_t>(at);
+        h[at] = h[best];
         at = best;
     }
-    c.Open[at] = entry;
-    c.Nodes[entry.Cell].Slot = static_cast<std::int32_t>(at);
+    h[at] = entry;
+    return top;
 }
 
 } // namespace
@@ -217,6 +228,7 @@ void BLPathFinder::StartSearch(PathSearchContext& context, PathCell start, PathC
     context.Open.clear();
     context.Path.clear();
     context.Expanded = 0;
+    context.OpenNodes = 0;
     context.Serial = 0;
     context.FoundCost = -1;
     // A start outside the grid has no node: the search ends at once with
@@ -227,6 +239,7 @@ void BLPathFinder::StartSearch(PathSearchContext& context, PathCell start, PathC
     const std::int32_t estimate = EstimateTo(context, start.Column, start.Row);
     context.Nodes[cell] = {0, cell, 0, context.Generation};
     context.Open.push_back({PathSearchContext::MakeKey(estimate, estimate, 0), cell});
+    context.OpenNodes = 1;
 }
 
 BLPathFinder::Outcome BLPathFinder::RunBatch(PathSearchContext& c) {
@@ -258,18 +271,17 @@ BLPathFinder::Outcome BLPathFinder::RunBatch(PathSearchContext& c) {
         return cells[at] != Blocked;
     };
     for (int expansions = 0;;) {
-        if (c.Open.empty())
+        if (c.OpenNodes == 0) {
+            c.Open.clear();
             return Outcome::Empty;
-        const OpenEntry top = c.Open.front();
-        if (c.Open.size() > 1) {
-            c.Open.front() = c.Open.back();
-            c.Open.pop_back();
-            SiftDown(c, 0);
-        } else {
-            c.Open.pop_back();
         }
+        OpenEntry top = Pop(c.Open);
+        // Outdated entries of nodes improved since come up after them.
+        while (c.Nodes[top.Cell].Serial & PathSearchContext::Closed)
+            top = Pop(c.Open);
+        --c.OpenNodes;
         Node& current = c.Nodes[top.Cell];
-        current.Slot = PathSearchContext::Closed;
+        current.Serial |= PathSearchContext::Closed;
         const std::int32_t cost = current.CostSoFar;
         const int x = top.Cell % side;
         const int y = top.Cell / side;
@@ -309,33 +321,26 @@ BLPathFinder::Outcome BLPathFinder::RunBatch(PathSearchContext& c) {
             const std::int32_t cell = candidate.Column + candidate.Row * side;
             Node& node = c.Nodes[cell];
             const bool known = node.Generation == generation;
-            if (known && node.Slot == PathSearchContext::Closed)
-                continue;
             const std::int32_t candidateCost = cost + candidate.Step;
-            if (known && node.Slot >= 0) {
-                if (candidateCost < node.CostSoFar) {
-                    node.CostSoFar = candidateCost;
-                    node.Parent = top.Cell;
-                    // A new f; the estimate and the serial stay.
-                    std::uint64_t& key = c.Open[static_cast<std::size_t>(node.Slot)].Key;
-                    constexpr std::uint64_t low =
-                        (std::uint64_t{1} << PathSearchContext::FShift) - 1;
-                    const auto estimate =
-                        static_cast<std::int32_t>((key & low) >> PathSearchContext::EstimateShift);
-                    key = static_cast<std::uint64_t>(candidateCost + estimate)
-                              << PathSearchContext::FShift |
-                          (key & low);
-                    SiftUp(c, static_cast<std::size_t>(node.Slot));
-                }
+            if (known) {
+                // Closed, or open at a cost no worse: nothing to do.
+                if ((node.Serial & PathSearchContext::Closed) || candidateCost >= node.CostSoFar)
+                    continue;
+                // A new f; the estimate and the serial stay.
+                node.CostSoFar = candidateCost;
+                node.Parent = top.Cell;
+                const std::int32_t estimate = EstimateTo(c, candidate.Column, candidate.Row);
+                Push(c.Open,
+                     {PathSearchContext::MakeKey(candidateCost + estimate, estimate, node.Serial),
+                      cell});
                 continue;
             }
             const std::int32_t estimate = EstimateTo(c, candidate.Column, candidate.Row);
-            node = {candidateCost, top.Cell, 0, generation};
-            c.Open.push_back(
-                {PathSearchContext::MakeKey(candidateCost + estimate, estimate,
-                                            serialBase + static_cast<std::uint32_t>(k) + 1),
-                 cell});
-            SiftUp(c, c.Open.size() - 1);
+            const std::uint32_t serial = serialBase + static_cast<std::uint32_t>(k) + 1;
+            node = {candidateCost, top.Cell, serial, generation};
+            Push(c.Open,
+                 {PathSearchContext::MakeKey(candidateCost + estimate, estimate, serial), cell});
+            ++c.OpenNodes;
             if (candidate.Column == c.Goal.Column && candidate.Row == c.Goal.Row) {
                 c.FoundCost = candidateCost;
                 c.Path.push_back({candidate.Column, candidate.Row});
@@ -349,7 +354,7 @@ BLPathFinder::Outcome BLPathFinder::RunBatch(PathSearchContext& c) {
                 return Outcome::Found;
             }
         }
-        if (c.Open.empty())
+        if (c.OpenNodes == 0)
             return Outcome::Found;
         if (++expansions == BatchExpansions)
             return Outcome::More;

@@ -20,6 +20,7 @@
 class BLChrEntity;
 class BLGroup;
 class BLPlayer;
+class BLSpawnPoint;
 class BLSquad;
 class BLTask;
 
@@ -191,6 +192,8 @@ public:
     // The queued tasks, front first; the unit owns them.
     void AddTask(BLTask* task) { m_Tasks.push_back(task); }
     void ClearTasks();
+    // Removes and deletes every queued task.
+    virtual void ClearOrders() { ClearTasks(); }
     virtual bool IsReadyToAct() const { return true; }
 
     // ---- Status effects (first forms) ----
@@ -233,6 +236,11 @@ public:
     virtual void UnloadAll() {}
     virtual int GetLoadedCount() const { return 0; }
     virtual bool SetCaptureUnit(BLUnit*) { return false; }
+    // The units a transport or bunker carries (null: none).
+    virtual std::vector<BLUnit*>* GetLoadedUnits() { return nullptr; }
+    // The spawn point that builds this building (buildings keep one).
+    virtual BLSpawnPoint* GetBuilder() const { return nullptr; }
+    virtual void SetBuilder(BLSpawnPoint*) {}
     virtual void SetBuildingFlag(bool) {}
     virtual bool GetBuildingFlag() const { return false; }
     virtual void SetSpecialMode(bool) {}
@@ -315,9 +323,13 @@ public:
     BLUnit* m_pSquadMousePointUnit = nullptr;
     BLUnit* m_pMotherBuildingUnit = nullptr;
     BLUnit* m_pBunker = nullptr;
+    BLUnit* m_pCaptureObject = nullptr; // the bunker this unit is capturing
     int m_iBunkerPlaceNumber = -1;
     int m_iSquad = -1; // SquadNumber
     BLSquad* m_pSquad = nullptr;
+    // A squad member's own point to reach off its squad's path.
+    bool m_bOwnDestination = false;
+    D3DXVECTOR3 m_vOwnDestination{0.0f, 0.0f, 0.0f};
     int m_iBackupGroup = -1;
     void* m_pEnemyGroup = nullptr;
     bool m_bInTransport = false;

@@ -9,6 +9,10 @@ public:
     BLBuildingUnit() { m_iUnitKind = 3; }
     // The building is destroyed (its ruins and its player's buildings).
     virtual void Destroy() { ++m_iDestroyCount; }
+    BLSpawnPoint* GetBuilder() const override { return m_pBuilder; }
+    void SetBuilder(BLSpawnPoint* builder) override { m_pBuilder = builder; }
+
+    BLSpawnPoint* m_pBuilder = nullptr;
 
     int m_iDestroyCount = 0;
 };

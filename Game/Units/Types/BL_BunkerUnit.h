@@ -6,4 +6,8 @@
 class BLBunkerUnit : public BLBuildingUnit {
 public:
     BLBunkerUnit() { m_iUnitKind = 4; }
+    // The garrison lets the unit go.
+    virtual void RemoveFromGarrison(BLUnit*) {}
+
+    BLUnit* m_pCaptureUnit = nullptr; // the unit capturing the bunker
 };

@@ -7,6 +7,11 @@
 class BLTransportUnit : public virtual BLUnit {
 public:
     bool IsTransport() const override { return m_iPlaces > 0; }
+    std::vector<BLUnit*>* GetLoadedUnits() override { return &m_LoadedUnits; }
+    // Lets a carried unit out; false when it cannot.
+    virtual bool UnloadUnit(BLUnit*) { return false; }
+
+    std::vector<BLUnit*> m_LoadedUnits;
 
     int m_iPlaces = 0;
 };

@@ -29,6 +29,9 @@ public:
     virtual void UpdateAnimation(float seconds) { m_fAnimTime += seconds * m_fCurrentAnimSpeed; }
     virtual bool IsAnimationFinished() const { return !m_bLoop && m_fAnimTime >= m_fAnimLength; }
     virtual void UpdateBlink(float) {}
+    // The point the body walks to next.
+    virtual void SetMoveTarget(const D3DXVECTOR3& point) { m_vMoveTarget = point; }
+    const D3DXVECTOR3& GetMoveTarget() const { return m_vMoveTarget; }
 
     std::string m_Name;
     std::string m_CharacterName;
@@ -37,6 +40,7 @@ public:
     D3DXVECTOR3 m_vScale{1.0f, 1.0f, 1.0f};
     D3DXVECTOR3 m_vModelExtents{0.0f, 0.0f, 0.0f};
     bool m_bMovable = false;
+    D3DXVECTOR3 m_vMoveTarget{0.0f, 0.0f, 0.0f};
     float m_fCurrentAnimSpeed = 1.0f;
     float m_fRotationSpeed = 10.0f;
     float m_fVelocity = 10.0f;

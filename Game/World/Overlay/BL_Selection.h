@@ -14,6 +14,7 @@ public:
     virtual void TrackMouse() {}
     virtual void CheckFrameSize() {}
     virtual void RemoveUnit(BLUnit*) {}
+    virtual void DeselectUnit(BLUnit*, bool /*report*/) {}
 
     bool m_bTargetPending = false; // waits for a target point
     bool m_bFrameDone = false;     // a selection frame has been finished

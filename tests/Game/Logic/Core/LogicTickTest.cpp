@@ -10,6 +10,7 @@
 #include "Game/Units/UnitWorld.h"
 #include "Graphics/ZK_Graphics.h"
 #include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_DamageIcon.h"
 #include "Logic/Core/BL_DeadGroup.h"
 #include "Logic/Core/BL_Event.h"
 #include "Logic/Core/BL_Obstacles.h"
@@ -80,6 +81,46 @@ TEST_F(LogicTickTest, PeriodicStepsByTheCounter) {
     EXPECT_EQ(AI->m_iFrameCounter, 1);
     g_SoundPlaying = true; // the scripted update waits for a blocking voice line
     EXPECT_EQ(TickAt(2), Calls{"event"});
+}
+
+// An icon that finishes on its given update and notes its end.
+class NoteIcon : public BLDamageIcon {
+public:
+    NoteIcon(int updates, int& deleted) : Left(updates), Deleted(deleted) {}
+    ~NoteIcon() override { ++Deleted; }
+    void Update() override {
+        g_Calls.push_back("icon");
+        m_bFinished = --Left <= 0;
+    }
+    int Left;
+    int& Deleted;
+};
+
+TEST_F(LogicTickTest, DamageIconsGoOnTheTickTheyFinish) {
+    int deleted = 0;
+    auto* first = new NoteIcon(2, deleted);
+    auto* second = new NoteIcon(3, deleted);
+    AI->m_DamageIcons = {first, second};
+    using Calls = std::vector<std::string>;
+    struct Case {
+        Calls Expected;
+        std::size_t Left;
+        int Deleted;
+    } cases[] = {
+        {{"event", "icon", "icon"}, 2, 0},
+        {{"event", "icon", "icon"}, 1, 1}, // the first finishes and goes at once
+        {{"event", "icon"}, 0, 2},
+        {{"event"}, 0, 2},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TickAt(100), c.Expected);
+        EXPECT_EQ(AI->m_DamageIcons.size(), c.Left);
+        EXPECT_EQ(deleted, c.Deleted);
+    }
+    // Icons left when the logic core goes are freed with it.
+    AI->m_DamageIcons = {new NoteIcon(5, deleted)};
+    AI.reset();
+    EXPECT_EQ(deleted, 3);
 }
 
 TEST_F(LogicTickTest, MissionTimers) {

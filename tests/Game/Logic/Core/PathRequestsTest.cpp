@@ -13,8 +13,10 @@
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_Player.h"
 #include "Logic/Core/BL_ProcessWorker.h"
+#include "Logic/Core/BL_Squad.h"
 #include "Logic/Map/BL_PathFinder.h"
 #include "Logic/Map/BL_WalkableMap.h"
+#include "Units/Types/BL_BunkerUnit.h"
 #include "World/Objects/BL_ChrEntity.h"
 
 namespace {
@@ -187,6 +189,202 @@ TEST_F(PathRequestsTest, SynchronousSearchBetweenPoints) {
     EXPECT_EQ(same, (std::vector<BLRoutePoint>{{15, 15}}));
 }
 
+// Where the unit's body is sent after each kind of answer.
+TEST_F(PathRequestsTest, TheModelsMoveTarget) {
+    Wall(10, 0, 10, 12);
+    Wall(4, 12, 10, 12);
+    Wall(20, 20, 24, 20); // a closed box round cell (22, 22)
+    Wall(20, 24, 24, 24);
+    Wall(20, 20, 20, 24);
+    Wall(24, 20, 24, 24);
+    struct Case {
+        const char* Name;
+        D3DXVECTOR3 Target;
+        bool WalkAnywhere;
+        float Budget;
+        bool FirstPathPoint; // else Expected
+        D3DXVECTOR3 Expected;
+    } cases[] = {
+        {"straight", {95, 0, 25}, false, 0.2f, false, {95, 0, 25}},
+        {"anywhere", {175, 0, 35}, true, 0.2f, false, {175, 0, 35}},
+        {"round the wall", {175, 0, 35}, false, 0.2f, true, {}},
+        {"no path", {225, 0, 225}, false, 0.2f, false, {25, 0, 25}},
+        {"suspended", {175, 0, 35}, false, 0.0f, false, {25, 0, 25}},
+    };
+    for (const Case& c : cases) {
+        auto a = Unit(25, 25);
+        a->m_bWalkAnywhere = c.WalkAnywhere;
+        a->m_pModel->SetMoveTarget({-1, -1, -1});
+        D3DXVECTOR3 target = c.Target;
+        PathSearchRecord search;
+        double elapsed = 0.0;
+        g_GameSettings.e_PathFindingOneFrameTime = c.Budget;
+        BLPathFinder::SetClock(c.Budget == 0.0f ? FakeClock : nullptr);
+        AI->FindPath(a.get(), target, elapsed, search);
+        const D3DXVECTOR3 expected =
+            c.FirstPathPoint && !a->m_Path.empty() ? a->m_Path.front() : c.Expected;
+        if (c.FirstPathPoint) {
+            EXPECT_GE(a->m_Path.size(), 2u) << c.Name;
+        }
+        const D3DXVECTOR3 got = a->m_pModel->GetMoveTarget();
+        EXPECT_EQ(got.x, expected.x) << c.Name;
+        EXPECT_EQ(got.z, expected.z) << c.Name;
+        if (search.Context)
+            AI->m_pPathFinder->ReleaseSearchContext(search.Context);
+    }
+}
+
+// A logic core that notes the free point it is asked for and the units
+// unmarked before a search.
+class AimAI : public BLAI {
+public:
+    D3DXVECTOR3 GetWalkablePointWithColl(BLUnit*, const D3DXVECTOR3& point) override {
+        ++PointAsked;
+        return point + D3DXVECTOR3{10, 0, 0};
+    }
+    void MarkUnitOnGrid(BLUnit* unit, bool unmark) override {
+        if (unmark)
+            Unmarked.push_back(unit);
+    }
+    int PointAsked = 0;
+    std::vector<BLUnit*> Unmarked;
+};
+
+TEST_F(PathRequestsTest, EnteringOrCapturingAimsAtTheTarget) {
+    AI.reset();
+    auto* ai = new AimAI;
+    AI.reset(ai);
+    MakeMap(32);
+    BLBunkerUnit bunker;
+    BLUnit other;
+    BLSquad squad(0);
+    struct Case {
+        int MoveType;
+        BLUnit* Aim;
+        bool InSquad;
+        int PointAsked;
+        std::size_t Unmarked;
+        float TargetX;
+    } cases[] = {
+        {4, &bunker, false, 1, 0, 110}, {5, &bunker, false, 1, 0, 110},
+        {4, &other, false, 0, 1, 100},  {5, &bunker, true, 1, 0, 110},
+        {0, &bunker, false, 0, 0, 100}, {4, nullptr, false, 0, 0, 100},
+    };
+    for (const Case& c : cases) {
+        ai->PointAsked = 0;
+        ai->Unmarked.clear();
+        auto a = Unit(25, 25);
+        a->m_iMoveType = c.MoveType;
+        // A squad member aims at its squad's target, not at its own.
+        if (c.InSquad) {
+            a->m_pSquad = &squad;
+            a->m_pSquadMousePointUnit = c.Aim;
+            a->OrderAttack(&other);
+        } else {
+            a->OrderAttack(c.Aim);
+        }
+        D3DXVECTOR3 target{100, 0, 100};
+        PathSearchRecord search;
+        double elapsed = 0.0;
+        EXPECT_TRUE(AI->FindPath(a.get(), target, elapsed, search));
+        EXPECT_EQ(ai->PointAsked, c.PointAsked) << c.MoveType;
+        EXPECT_EQ(ai->Unmarked.size(), c.Unmarked) << c.MoveType;
+        EXPECT_EQ(target.x, c.TargetX) << c.MoveType;
+        ASSERT_EQ(a->m_Path.size(), 1u);
+        EXPECT_EQ(a->m_Path[0].x, c.TargetX);
+    }
+}
+
+// A squad whose hand-out of the leader's path is noted.
+class NoteSquad : public BLSquad {
+public:
+    using BLSquad::BLSquad;
+    void FollowLeader() override { ++Followed; }
+    int Followed = 0;
+};
+
+TEST_F(PathRequestsTest, SquadMembersShareTheLeadersPath) {
+    Wall(10, 0, 10, 20);
+    NoteSquad squad(0);
+    auto leader = Unit(25, 25);
+    auto second = Unit(35, 25);
+    auto third = Unit(45, 25);
+    squad.m_Members = {leader.get(), second.get(), third.get()};
+    for (auto* unit : squad.m_Members)
+        unit->m_pSquad = &squad;
+    // The leader finds its path: the squad hands it on.
+    AI->RequestPath({175, 0, 35}, leader.get());
+    EXPECT_EQ(AI->ProcessPathRequests(), 1);
+    EXPECT_EQ(squad.Followed, 1);
+    squad.m_Path = {{25, 0, 25}};
+    squad.m_Path.insert(squad.m_Path.end(), leader->m_Path.begin(), leader->m_Path.end());
+    // Members with their own points build routes along it, the standing
+    // squad's members setting off a quarter second apart.
+    struct Case {
+        BLUnit* Member;
+        int LeaderState;
+        float Pause;
+    } cases[] = {
+        {second.get(), US_Idle, 0.25f},
+        {third.get(), US_Idle, 0.5f},
+        {third.get(), US_Move, 0.0f},
+    };
+    for (const Case& c : cases) {
+        leader->m_iUnitState = c.LeaderState;
+        c.Member->m_fAttackPause = 0.0f;
+        c.Member->m_bOwnDestination = true;
+        c.Member->m_vOwnDestination = {195, 0, 55};
+        AI->ShareSquadPath(c.Member);
+        EXPECT_FALSE(c.Member->m_bOwnDestination);
+        EXPECT_EQ(c.Member->m_vOwnDestination, D3DXVECTOR3(0, 0, 0));
+        EXPECT_FLOAT_EQ(c.Member->m_fAttackPause, c.Pause);
+        ASSERT_FALSE(c.Member->m_Path.empty());
+        EXPECT_EQ(c.Member->m_Path.back().x, 195.0f);
+        EXPECT_EQ(c.Member->m_Path.back().z, 55.0f);
+        BLRoutePoint from{c.Member->GetPosition().x, c.Member->GetPosition().z};
+        std::vector<PathCell> cells;
+        for (const D3DXVECTOR3& p : c.Member->m_Path) {
+            AI->SegmentCells(from, {p.x, p.z}, cells);
+            EXPECT_TRUE(AI->m_pPathFinder->IsPathPassable(cells, 1, true));
+            from = {p.x, p.z};
+        }
+    }
+    // Without its own point a member keeps its path; a one-point squad path
+    // cannot be followed, so the member takes it with its own point at the end.
+    second->m_Path = {{1, 0, 1}};
+    AI->ShareSquadPath(second.get());
+    EXPECT_EQ(second->m_Path.size(), 1u);
+    squad.m_Path = {{60, 0, 60}};
+    second->m_bOwnDestination = true;
+    second->m_vOwnDestination = {80, 0, 70};
+    AI->ShareSquadPath(second.get());
+    EXPECT_EQ(second->m_Path, (std::vector<D3DXVECTOR3>{{80, 0, 70}}));
+    EXPECT_EQ(squad.Followed, 1);
+    for (auto* unit : squad.m_Members)
+        unit->m_pSquad = nullptr;
+}
+
+TEST_F(PathRequestsTest, RouteAlongAnotherUnitsPoints) {
+    Wall(10, 0, 10, 20);
+    auto a = Unit(25, 25);
+    const std::vector<D3DXVECTOR3> route{{45, 0, 25}, {105, 0, 225}, {175, 0, 35}};
+    std::vector<D3DXVECTOR3> out;
+    ASSERT_TRUE(AI->BuildRouteAlongPoints(a.get(), out, route, {25, 0, 35}, {215, 0, 45}));
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.back().x, 215.0f);
+    EXPECT_EQ(out.back().z, 45.0f);
+    BLRoutePoint from{25, 35};
+    std::vector<PathCell> cells;
+    for (const D3DXVECTOR3& p : out) {
+        AI->SegmentCells(from, {p.x, p.z}, cells);
+        EXPECT_TRUE(AI->m_pPathFinder->IsPathPassable(cells, 1, true)) << p.x << "," << p.z;
+        from = {p.x, p.z};
+    }
+    out.clear();
+    EXPECT_FALSE(AI->BuildRouteAlongPoints(a.get(), out, {{45, 0, 25}}, {25, 0, 35}, {215, 0, 45}));
+    EXPECT_TRUE(out.empty());
+}
+
 class PathWorkerTest : public PathRequestsTest {
 protected:
     PathWorkerTest() : PathRequestsTest(true) {}
@@ -228,6 +426,41 @@ TEST_F(PathWorkerTest, AnswersWhileTheMainThreadQueuesCancelsAndDeletes) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(AI->IncomingRequestCount(), 1u); // no more answers after a stop
     AI->CancelPathRequest(late.get());
+}
+
+TEST_F(PathWorkerTest, SquadRoutesWhileTheMainThreadSearches) {
+    Wall(16, 0, 16, 28);
+    BLSquad squad(0);
+    squad.m_Path = {{15, 0, 15}, {175, 0, 305}, {305, 0, 15}};
+    std::vector<std::unique_ptr<BLUnit>> members;
+    for (int k = 0; k < 12; ++k) {
+        members.push_back(Unit(float(10 + 10 * k), 45));
+        members.back()->m_pSquad = &squad;
+        squad.m_Members.push_back(members.back().get());
+    }
+    // Every member but the first builds its route along the squad's path on
+    // the worker while this thread runs its own searches.
+    for (std::size_t k = 1; k < members.size(); ++k) {
+        members[k]->m_bOwnDestination = true;
+        members[k]->m_vOwnDestination = {295, 0, float(15 + 10 * k)};
+        AI->RequestPath({305, 0, 305}, members[k].get());
+    }
+    for (int round = 0; round < 20; ++round) {
+        std::vector<BLRoutePoint> route;
+        EXPECT_TRUE(AI->FindPathCore(route, {15, 305}, {305, 305}, 0));
+    }
+    for (int wait = 0; wait < 2000 && AI->HasPathRequests(); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_FALSE(AI->HasPathRequests());
+    for (std::size_t k = 1; k < members.size(); ++k) {
+        EXPECT_FALSE(members[k]->m_bOwnDestination) << k;
+        ASSERT_FALSE(members[k]->m_Path.empty()) << k;
+        EXPECT_EQ(members[k]->m_Path.back().z, float(15 + 10 * k)) << k;
+    }
+    for (auto& unit : members) {
+        AI->DetachUnit(unit.get());
+        unit->m_pSquad = nullptr;
+    }
 }
 
 TEST(ProcessWorkerTest, ShutdownEndsTheThread) {

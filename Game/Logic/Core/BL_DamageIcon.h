@@ -1,0 +1,11 @@
+// Stand-in: a floating damage number; the logic tick updates it and deletes it
+// once its update has set Finished.
+#pragma once
+
+class BLDamageIcon {
+public:
+    virtual ~BLDamageIcon() = default;
+    virtual void Update() {}
+
+    bool m_bFinished = false;
+};
