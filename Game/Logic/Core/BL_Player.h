@@ -2,7 +2,10 @@
 // back unchanged.
 #pragma once
 
+#include <vector>
+
 #include "App/Data/TXMLDoc.h"
+#include "World/Overlay/BL_Selection.h"
 
 class BLUnit;
 
@@ -11,7 +14,15 @@ public:
     virtual ~BLPlayer() = default;
     virtual void TakeSelection() {}
     virtual bool HasSelectedUnits() const { return false; }
-    virtual void RemoveFromSelection(BLUnit*) {}
+    // A unit leaves play: it goes from the selection, the hot-key groups and
+    // the selection's remembered units.
+    virtual void RemoveFromSelection(BLUnit* unit) {
+        std::erase(m_SelectedUnits, unit);
+        for (auto& group : m_HotkeyGroups)
+            std::erase(group, unit);
+        if (g_pBLSelection)
+            g_pBLSelection->RemoveUnit(unit);
+    }
     virtual void LoadState(TXMLNode* node) { m_Element.Keep(node); }
     virtual TXMLNode* SaveState(TXMLNode* parent) {
         if (m_Element.Get())
@@ -32,4 +43,11 @@ public:
     int m_iFood = 0;
     bool m_bHeroLost = false;
     TXMLKeptElement m_Element;
+    // The selection (written by BLSelection only) and what it consults.
+    std::vector<BLUnit*> m_SelectedUnits;
+    int m_iSelectionKind = 0; // 0 own units, 1 ownership 2, 2 foreign, 3 and 4 structures
+    std::vector<BLUnit*> m_HotkeyGroups[10];
+    int m_iCommandMode = 0;
+    bool m_bPlacingBuilding = false;
+    bool m_bReleaseConsumed = false; // a command used the last left-button release
 };
