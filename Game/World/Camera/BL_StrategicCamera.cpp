@@ -126,6 +126,14 @@ void BLStrategicCamera::Load(TXMLNode* node) {
     MinY = node->GetChildFloat("MinY", MinY);
     MaxX = node->GetChildFloat("MaxX", MaxX);
     MaxY = node->GetChildFloat("MaxY", MaxY);
+    // A file's angles and distances are taken only where the placement can
+    // use them: a pitch of 90 degrees would divide by a zero cosine.
+    auto finiteOr = [](float value, float fallback) {
+        return std::isfinite(value) ? value : fallback;
+    };
+    m_fWantedFootprint = finiteOr(m_fWantedFootprint, 2932.0f);
+    m_fPitch = std::fmax(-89.0f, std::fmin(finiteOr(m_fPitch, 45.0f), 89.0f));
+    m_fYaw = finiteOr(m_fYaw, 0.0f);
     SetTarget(
         node->GetChildVector3("Target", m_vWantedTarget.x, m_vWantedTarget.y, m_vWantedTarget.z));
     m_fCosPitch = std::cos(m_fPitch * DegToRad);

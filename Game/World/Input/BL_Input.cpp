@@ -268,10 +268,13 @@ void BLInput::ScrollCamera(int scanCode) {
 // ---- Keyboard -----------------------------------------------------------------------------
 
 void BLInput::Update(Zelkor::ZKInputDevice* device) {
-    if (BLGamepad::ReadState(0, &m_Gamepad) == 0)
-        HandleGamepad();
+    // Called once for every input device: the pad is read with the keyboard
+    // only, so that it is read once per frame (a second read would lose its
+    // press edges and move the cursor and camera twice).
     if (!device || device->Kind != 0 || !device->State)
         return;
+    if (BLGamepad::ReadState(0, &m_Gamepad) == 0)
+        HandleGamepad();
     const auto* state = static_cast<const std::uint8_t*>(device->State);
     auto down = [state](int code) { return (state[code] & 0x80) != 0; };
     if (m_bEnabled) {

@@ -484,7 +484,8 @@ void BLSelection::Render() {
     if (!m_bEnabled || (g_GameSettings.IsMainMenu && EditorMode() == 0))
         return;
     if (m_bFrameActive && !(m_vFrameStart == m_vFrameEnd)) {
-        ZK.Graphics.Color = m_dwFrameColor;
+        // The engine's drawing colour is red, green, blue, alpha; the frame's is ARGB.
+        ZK.Graphics.SetColor((m_dwFrameColor << 8) | (m_dwFrameColor >> 24));
         ZK.Graphics.Rectangle(long(m_vFrameStart.x), long(m_vFrameStart.y), long(m_vFrameEnd.x),
                               long(m_vFrameEnd.y));
     }

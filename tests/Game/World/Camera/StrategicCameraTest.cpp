@@ -163,6 +163,29 @@ TEST_F(StrategicCameraTest, AShakeReturnsToTheExactPoseAndStopsThePad) {
     BLGamepad::ForgetLibrary();
 }
 
+TEST_F(StrategicCameraTest, LoadingPlacesTheCameraAndRefusesUnusableAngles) {
+    TerrainWorld::Element good(
+        "<Camera Name=\"MainGame\" Type=\"RTS_Strategic\"><Footprint x=\"5000\"/>"
+        "<AngleVertical x=\"30\"/><AngleHorizontal x=\"90\"/><MaxX x=\"20000\"/>"
+        "<MaxY x=\"20000\"/><Target x=\"9000\" y=\"0\" z=\"8000\"/></Camera>");
+    ASSERT_NE(good.Node, nullptr);
+    Camera->Load(good.Node);
+    const D3DXVECTOR3& p = Camera->GetEngineCamera()->Position;
+    EXPECT_NEAR(p.x, 9000.0f - 5000.0f, 0.1f); // yaw 90: the camera stands west of its target
+    EXPECT_NEAR(p.z, 8000.0f, 0.1f);
+    EXPECT_NEAR(p.y, 5000.0f * std::tan(30.0f * 3.14159265f / 180.0f), 0.5f);
+    EXPECT_EQ(Camera->m_fWantedYaw, 90.0f);
+    EXPECT_EQ(Camera->MaxX, 20000.0f);
+    for (const char* angle : {"90", "nan", "inf", "-1e30"}) {
+        TerrainWorld::Element bad(std::string("<Camera><AngleVertical x=\"") + angle +
+                                  "\"/><Footprint x=\"nan\"/></Camera>");
+        ASSERT_NE(bad.Node, nullptr);
+        Camera->Load(bad.Node);
+        const D3DXVECTOR3& q = Camera->GetEngineCamera()->Position;
+        EXPECT_TRUE(std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z)) << angle;
+    }
+}
+
 TEST_F(StrategicCameraTest, TheFieldOfViewStaysInItsRange) {
     g_GameSettings.DebugKeysEnabled = 1;
     Input->m_KeyDown[BLKey::LeftCtrl] = 1;

@@ -496,6 +496,9 @@ protected:
             GTEST_SKIP() << "SDL cannot make a virtual controller here";
         g_GameSettings.r_ScreenWidth = 1024;
         g_GameSettings.r_ScreenHeight = 768;
+        MouseDevice.Kind = 1;
+        MouseDevice.State = ZK.malloc(20);
+        std::memset(MouseDevice.State, 0, 20);
         Timer = new BLTimer;
         Timer->m_fScaledFrameTicks = 1.0f;
         Timer->m_fFrameTicks = 1.0f;
@@ -518,6 +521,8 @@ protected:
         ZK.Input.Mouse.Position = D3DXVECTOR3(300, 300, 0);
         Platform::XInput::SetVirtualAxis(Platform::XInput::AxisTriggerLeft, trigger);
         Platform::XInput::SetVirtualAxis(Platform::XInput::AxisLeftX, 32767);
+        // Every device of the frame comes by; the pad moves the cursor once.
+        Input.Update(&MouseDevice);
         Frame({});
         Platform::XInput::SetVirtualAxis(Platform::XInput::AxisLeftX, 0);
         Platform::XInput::SetVirtualAxis(Platform::XInput::AxisTriggerLeft, 0);
@@ -526,6 +531,7 @@ protected:
 
     UserFolders Folders;
     BLGameApplication App;
+    Zelkor::ZKInputDevice MouseDevice; // kind 0 is the keyboard; this one is not
     BLTimer* Timer = nullptr;
     BLStrategicCamera* Camera = nullptr;
 };
