@@ -12,7 +12,12 @@ class BLUnit;
 class BLPlayer {
 public:
     virtual ~BLPlayer() = default;
-    virtual void TakeSelection() {}
+    // The finished frame or click becomes the selection (targets of orders
+    // come with the order handlers).
+    virtual void TakeSelection() {
+        if (g_pBLSelection && g_pBLSelection->m_bFrameDone && !g_pBLSelection->m_bTargetPending)
+            g_pBLSelection->Update();
+    }
     virtual bool HasSelectedUnits() const { return false; }
     // A unit leaves play: it goes from the selection, the hot-key groups and
     // the selection's remembered units.

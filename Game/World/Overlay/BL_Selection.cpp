@@ -480,10 +480,47 @@ const float* BLSelection::AllocatePickColor() {
     return c;
 }
 
+void BLSelection::DrawScreenQuad(const D3DXVECTOR3& low, const D3DXVECTOR3& high) {
+    if (!ZK.Device)
+        return;
+    struct Vertex {
+        float x, y, z, rhw;
+        D3DCOLOR diffuse;
+    };
+    // Pixels x0..x1 and y0..y1, as the engine's own screen quads cover them.
+    const float x0 = low.x, y0 = low.y, x1 = high.x + 1.0f, y1 = high.y + 1.0f;
+    const Vertex quad[4] = {{x0, y0, 0, 1, m_dwFrameColor},
+                            {x1, y0, 0, 1, m_dwFrameColor},
+                            {x0, y1, 0, 1, m_dwFrameColor},
+                            {x1, y1, 0, 1, m_dwFrameColor}};
+    // The next element selects its render method and material again.
+    ZK.LastMaterial = nullptr;
+    ZK.LastRenderMethod = -1;
+    ZK.Device->SetVertexShader(nullptr);
+    ZK.Device->SetPixelShader(nullptr);
+    ZK.Device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+    ZK.Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex));
+    ++ZK.NumDrawCalls;
+}
+
 void BLSelection::Render() {
     if (!m_bEnabled || (g_GameSettings.IsMainMenu && EditorMode() == 0))
         return;
     if (m_bFrameActive && !(m_vFrameStart == m_vFrameEnd)) {
+        // The translucent fill: the texture factor's colour and alpha alone,
+        // blended over the scene without depth.
+        ZK.SetRenderState(D3DRS_ZENABLE, FALSE);
+        ZK.SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+        ZK.SetRenderState(D3DRS_LIGHTING, FALSE);
+        ZK.SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        ZK.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        ZK.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        ZK.SetRenderState(D3DRS_TEXTUREFACTOR, m_dwFrameColor);
+        ZK.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        ZK.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+        ZK.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+        ZK.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TFACTOR);
+        DrawScreenQuad(GetFrameMin(), GetFrameMax());
         // The engine's drawing colour is red, green, blue, alpha; the frame's is ARGB.
         ZK.Graphics.SetColor((m_dwFrameColor << 8) | (m_dwFrameColor >> 24));
         ZK.Graphics.Rectangle(long(m_vFrameStart.x), long(m_vFrameStart.y), long(m_vFrameEnd.x),

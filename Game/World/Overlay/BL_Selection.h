@@ -91,6 +91,8 @@ private:
     void SelectInFrame();
     void ClassifyFrameUnit(BLUnit* unit, bool keepCandidates);
     void SelectSameType();
+    // The frame's fill, in screen pixels, with the states already set.
+    void DrawScreenQuad(const D3DXVECTOR3& low, const D3DXVECTOR3& high);
     bool IsSelected(const BLUnit* unit) const;
 
     // The fallbacks a frame found, first of each sort.

@@ -1,6 +1,6 @@
 // The selection frame drawn on the OpenGL back end: its outline in the
-// frame's colour, nothing inside or outside it, and nothing while no frame is
-// being dragged.
+// frame's colour, the translucent fill inside, nothing outside, and nothing
+// while no frame is being dragged.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -49,17 +49,24 @@ TEST_F(SelectionGLTest, TheFrameIsOutlinedInItsColour) {
     selection.Render();
     EXPECT_EQ(Pixel(10, 12), 0u); // not dragging: nothing
     selection.m_bFrameActive = true;
+    ASSERT_EQ(ZK.Device->BeginScene(), D3D_OK); // the frame draws inside the scene
     selection.Render();
+    ASSERT_EQ(ZK.Device->EndScene(), D3D_OK);
     const std::uint32_t frame = 0x7D7DFF;
     struct Probe {
         int x, y;
         std::uint32_t expected;
     };
     const Probe probes[] = {{10, 20, frame}, {40, 20, frame}, {25, 12, frame}, {25, 30, frame},
-                            {10, 12, frame}, {40, 30, frame}, {25, 20, 0},     {5, 5, 0},
-                            {41, 31, 0},     {9, 20, 0}};
+                            {10, 12, frame}, {40, 30, frame}, {5, 5, 0},       {41, 31, 0},
+                            {9, 20, 0},      {25, 31, 0}};
     for (const Probe& p : probes)
         EXPECT_EQ(Pixel(p.x, p.y), p.expected) << p.x << "," << p.y;
+    // Inside, the frame's colour at alpha 50 of 255 over black.
+    const std::uint32_t inside = Pixel(25, 20);
+    EXPECT_NEAR(int(inside >> 16 & 0xFF), 125 * 50 / 255, 2);
+    EXPECT_NEAR(int(inside >> 8 & 0xFF), 125 * 50 / 255, 2);
+    EXPECT_NEAR(int(inside & 0xFF), 255 * 50 / 255, 2);
     // A selection that is off draws nothing.
     ASSERT_EQ(ZK.Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0), D3D_OK);
     selection.m_bEnabled = false;
