@@ -3,6 +3,7 @@
 // mouse buttons and wheel.
 #include "World/Input/BL_Input.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -11,6 +12,9 @@
 #include "App/Shell/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
+#include "Logic/Core/BL_GameProcess.h"
+#include "Logic/Core/BL_Player.h"
+#include "Units/Model/BL_Unit.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "World/Camera/BL_Camera.h"
@@ -244,11 +248,55 @@ void BLInput::Command(BLInputCommand command, int) {
 bool BLInput::OrderUnitByHotkey(char) {
     return false;
 }
-bool BLInput::AssignQuickSquad(int) {
-    return false;
+
+namespace {
+
+BLPlayer* LocalPlayer() {
+    return g_pBLGameProcess ? g_pBLGameProcess->m_pLocalPlayer : nullptr;
 }
-void BLInput::SelectQuickSquad(int) {}
-void BLInput::FocusQuickSquad(int) {}
+
+} // namespace
+
+// Quick squads are the local player's ten hot-key groups of units.
+bool BLInput::AssignQuickSquad(int digit) {
+    BLPlayer* player = LocalPlayer();
+    if (!player || digit < 0 || digit > 9)
+        return false;
+    if (player->m_iSelectionKind == 0)
+        player->m_HotkeyGroups[digit] = player->m_SelectedUnits;
+    return true;
+}
+
+void BLInput::AddToQuickSquad(int digit) {
+    BLPlayer* player = LocalPlayer();
+    if (!player || digit < 0 || digit > 9 || player->m_iSelectionKind != 0)
+        return;
+    std::vector<BLUnit*>& group = player->m_HotkeyGroups[digit];
+    for (BLUnit* unit : player->m_SelectedUnits)
+        if (std::find(group.begin(), group.end(), unit) == group.end())
+            group.push_back(unit);
+}
+
+void BLInput::SelectQuickSquad(int digit) {
+    BLPlayer* player = LocalPlayer();
+    if (!player || !g_pBLSelection || !g_pBLSelection->m_bEnabled || digit < 0 || digit > 9 ||
+        player->m_HotkeyGroups[digit].empty())
+        return;
+    g_pBLSelection->m_iHotkeyGroup = digit;
+    g_pBLSelection->m_iMode = 5;
+    g_pBLSelection->m_bFrameDone = true;
+}
+
+void BLInput::FocusQuickSquad(int digit) {
+    BLPlayer* player = LocalPlayer();
+    BLCamera* camera = g_pGameApp ? g_pGameApp->m_pCamera : nullptr;
+    if (!player || !camera || digit < 0 || digit > 9 || player->m_HotkeyGroups[digit].empty())
+        return;
+    D3DXVECTOR3 centre(0, 0, 0);
+    for (const BLUnit* unit : player->m_HotkeyGroups[digit])
+        centre += unit->GetPosition();
+    camera->JumpTo(centre / float(player->m_HotkeyGroups[digit].size()));
+}
 
 void BLInput::ScrollCamera(int scanCode) {
     BLCamera* camera = g_pGameApp ? g_pGameApp->m_pCamera : nullptr;
@@ -443,7 +491,7 @@ void BLInput::HandleKey(int code) {
             Command(Cmd::EditorAltKey, code);
     }
     if (m_bShift && game && digit >= 0)
-        Command(Cmd::AddToQuickSquad, digit);
+        AddToQuickSquad(digit);
     if (m_bCtrl || m_bAlt || m_bShift)
         return;
 

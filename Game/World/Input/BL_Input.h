@@ -81,9 +81,8 @@ enum class BLInputCommand {
     SaveSceneAs,
     EditorCtrlKey,
     EditorAltKey,
-    // Game mode with a modifier and a digit (the argument: the digit).
+    // Game mode with Alt and a digit (the argument: the digit).
     UseCheckPoint,
-    AddToQuickSquad,
     // Game-mode keys.
     ChangeSpeedDown,
     ChangeSpeedUp,
@@ -175,6 +174,7 @@ public:
     // The hot-key and quick-squad operations (true when they took the key).
     virtual bool OrderUnitByHotkey(char letter);
     virtual bool AssignQuickSquad(int digit);
+    virtual void AddToQuickSquad(int digit);
     virtual void SelectQuickSquad(int digit);
     virtual void FocusQuickSquad(int digit);
     virtual void ScrollCamera(int scanCode);

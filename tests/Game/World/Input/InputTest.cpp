@@ -17,6 +17,9 @@
 #include "Core/Engine/ZK_Engine.h"
 #include "Game/App/UserFolders.h"
 #include "Input/XInput.h"
+#include "Logic/Core/BL_GameProcess.h"
+#include "Logic/Core/BL_Player.h"
+#include "Units/Model/BL_Unit.h"
 #include "World/Camera/BL_StrategicCamera.h"
 #include "World/Input/BL_Input.h"
 #include "World/Overlay/BL_Selection.h"
@@ -39,6 +42,7 @@ public:
         Assigned.push_back(digit);
         return true;
     }
+    void AddToQuickSquad(int digit) override { Added.push_back(digit); }
     void SelectQuickSquad(int digit) override { Selected.push_back(digit); }
     void FocusQuickSquad(int digit) override { Focused.push_back(digit); }
     void OnMouseButtonUp(int button) override {
@@ -63,7 +67,7 @@ public:
     Calls Commands;
     std::string Hotkeys;
     bool TakeHotkeys = false;
-    std::vector<int> Assigned, Selected, Focused, Ups;
+    std::vector<int> Assigned, Added, Selected, Focused, Ups;
     int Mode = 0, State = 0;
     bool Movie = false, Path = false, Network = false, Skirmish = false, InMainMenu = false;
     bool Statistics = false, MenuOpen = false, EditBox = false;
@@ -218,15 +222,7 @@ TEST_F(InputTest, KeyTables) {
          false,
          false,
          {{Cmd::UseCheckPoint, 3}}},
-        {"Shift+5 adds to a squad",
-         {shift, 6},
-         0,
-         false,
-         false,
-         false,
-         false,
-         false,
-         {{Cmd::AddToQuickSquad, 5}}},
+        {"Shift+5 adds to a squad", {shift, 6}, 0, false, false, false, false, false, {}},
         {"Shift+A does not attack", {shift, 30}, 0, false, false, false, false, false, {}},
         {"Delete in the decal editor",
          {211},
@@ -258,6 +254,7 @@ TEST_F(InputTest, KeyTables) {
         EXPECT_EQ(Input.Commands, c.expected) << c.name;
     }
     EXPECT_EQ(Input.Hotkeys.find('A') != std::string::npos, true);
+    EXPECT_EQ(Input.Added, std::vector<int>{5}); // Shift+5 only
 }
 
 TEST_F(InputTest, DigitsSelectAssignAndFocusQuickSquads) {
@@ -484,6 +481,47 @@ TEST_F(InputTest, MouseWheelGroundClicksAndDoubleClicks) {
     Input.UpdateMouse();
     EXPECT_EQ(Input.Ups, (std::vector<int>{0, 0}));
     mouse.DoubleClick = 0;
+}
+
+class FlaggedUnit : public BLUnit {
+public:
+    explicit FlaggedUnit(float x) {
+        m_iActiveState = 1;
+        enCombatSide = 1;
+        m_vPosition = D3DXVECTOR3(x, 0, 0);
+    }
+    void SetSelectionFlag(int flag) override { Flag = flag; }
+    int GetSelectionFlag() const override { return Flag; }
+    int Flag = 0;
+};
+
+TEST(QuickSquadTest, AssignAddAndRecall) {
+    BLGameProcess process;
+    process.Create(-1);
+    BLPlayer& player = *process.m_pLocalPlayer;
+    BLSelection selection;
+    BLInput input;
+    FlaggedUnit a(1), b(2), c(3);
+    selection.SelectUnit(&a);
+    selection.SelectUnit(&b);
+    EXPECT_TRUE(input.AssignQuickSquad(5));
+    selection.DeselectAll(false);
+    selection.SelectUnit(&c);
+    input.AddToQuickSquad(5);
+    input.AddToQuickSquad(5); // no twice
+    EXPECT_EQ(player.m_HotkeyGroups[5], (std::vector<BLUnit*>{&a, &b, &c}));
+    selection.DeselectAll(false);
+    input.SelectQuickSquad(5);
+    EXPECT_TRUE(selection.m_bFrameDone);
+    player.TakeSelection();
+    EXPECT_EQ(player.m_SelectedUnits, (std::vector<BLUnit*>{&a, &b, &c}));
+    EXPECT_FALSE(selection.m_bFrameDone);
+    // An empty group recalls nothing; a structure selection is no squad.
+    input.SelectQuickSquad(7);
+    EXPECT_FALSE(selection.m_bFrameDone);
+    player.m_iSelectionKind = 3;
+    EXPECT_TRUE(input.AssignQuickSquad(2));
+    EXPECT_TRUE(player.m_HotkeyGroups[2].empty());
 }
 
 class PadTest : public InputTest {
