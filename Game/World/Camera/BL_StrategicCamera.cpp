@@ -9,6 +9,7 @@
 #include "App/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_Camera.h"
+#include "Units/Model/BL_Unit.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Environment/BL_Water.h"
 #include "World/Input/BL_Gamepad.h"
@@ -366,7 +367,10 @@ void BLStrategicCamera::UpdateCamera(float t) {
             changed |= PlayerControl(t);
     }
 
-    m_vWantedTarget.y = GroundHeight(m_vWantedTarget.x, m_vWantedTarget.z);
+    if (m_pFollowedUnit)
+        m_vWantedTarget = m_pFollowedUnit->GetPosition();
+    else
+        m_vWantedTarget.y = GroundHeight(m_vWantedTarget.x, m_vWantedTarget.z);
 
     const D3DXVECTOR3 gap = m_vWantedTarget - m_vCurrentTarget;
     const float distance = D3DXVec3Length(&gap);

@@ -7,6 +7,8 @@
 
 #include "World/Camera/BL_Camera.h"
 
+class BLUnit;
+
 class BLStrategicCamera : public BLCamera {
 public:
     explicit BLStrategicCamera(const std::string& name = std::string());
@@ -54,6 +56,7 @@ public:
     int m_iLocked = 0;
     float m_fFlySpeed = 100.0f;
     D3DXVECTOR3 m_vCurrentTarget{0, 0, 0}, m_vWantedTarget{0, 0, 0};
+    BLUnit* m_pFollowedUnit = nullptr; // its position is the wanted target
     float m_fYawAtLoad = 0.0f, m_fPitchAtLoad = 0.0f, m_fFootprintAtLoad = 0.0f;
     bool m_bMiddleDrag = false; // the middle button was held last frame
 

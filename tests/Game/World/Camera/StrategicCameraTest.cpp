@@ -11,6 +11,7 @@
 #include "Core/Scene/ZK_Camera.h"
 #include "Game/World/Environment/TerrainWorld.h"
 #include "Input/XInput.h"
+#include "Units/Model/BL_Unit.h"
 #include "World/Camera/BL_FPSCamera.h"
 #include "World/Camera/BL_StrategicCamera.h"
 #include "World/Input/BL_Gamepad.h"
@@ -116,6 +117,16 @@ TEST_F(StrategicCameraTest, TheTargetEasesTenPercentPerTickAndSnapsWithinFive) {
     Camera->UpdateCamera(1.0f);
     EXPECT_EQ(Camera->m_vCurrentTarget, Camera->m_vWantedTarget);
     EXPECT_EQ(*Camera->GetEngineCamera()->GetTarget(), Camera->m_vCurrentTarget);
+}
+
+TEST_F(StrategicCameraTest, AFollowedUnitLeadsTheTarget) {
+    BLUnit unit;
+    unit.m_vPosition = D3DXVECTOR3(50200, 35, 50000);
+    Camera->m_pFollowedUnit = &unit;
+    Camera->UpdateCamera(1.0f);
+    EXPECT_EQ(Camera->m_vWantedTarget, unit.m_vPosition);
+    EXPECT_GT(Camera->m_vCurrentTarget.x, 50000.0f);
+    Camera->m_pFollowedUnit = nullptr;
 }
 
 TEST_F(StrategicCameraTest, FlyingToAPoint) {
