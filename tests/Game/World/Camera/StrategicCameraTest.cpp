@@ -10,6 +10,12 @@
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_Camera.h"
 #include "Game/World/Environment/TerrainWorld.h"
+#include "Core/Scene/ZK_Light.h"
+#include "Core/State/ZK_Viewport.h"
+#include "Game/App/UserFolders.h"
+#include "App/Shell/BL_GameApplication.h"
+#include "World/Camera/BL_CameraPath.h"
+#include "World/Environment/BL_Light.h"
 #include "Input/XInput.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Camera/BL_FPSCamera.h"
@@ -127,6 +133,40 @@ TEST_F(StrategicCameraTest, AFollowedUnitLeadsTheTarget) {
     EXPECT_EQ(Camera->m_vWantedTarget, unit.m_vPosition);
     EXPECT_GT(Camera->m_vCurrentTarget.x, 50000.0f);
     Camera->m_pFollowedUnit = nullptr;
+}
+
+TEST_F(StrategicCameraTest, TheShadowCoversTheGroundAtTheBottomOfTheScreen) {
+    UserFolders folders;
+    BLGameApplication app;
+    BLLight sun;
+    sun.m_pLight->Direction = D3DXVECTOR3(0, -1, 0);
+    app.m_pSunLight = &sun;
+    g_GameSettings.r_ScreenWidth = 640;
+    g_GameSettings.r_ScreenHeight = 480;
+    Make(64, 100, 1.0f);
+    Zelkor::ZKViewport viewport;
+    viewport.CenterX = 320, viewport.CenterY = 240, viewport.HalfWidth = 320,
+    viewport.HalfHeight = 240;
+    ZK.CurrentViewport = &viewport;
+    // Straight down from 2000 above (3200, 3200): the bottom of the screen
+    // looks 45 degrees back, at the ground 2000 from the target.
+    const D3DXVECTOR3 eye(3200, 2000, 3200), at(3200, 0, 3200.01f), up(0, 0, 1);
+    D3DXMatrixLookAtLH(&ZK.ViewMatrix, &eye, &at, &up);
+    Camera->GetEngineCamera()->Target = D3DXVECTOR3(3200, 0, 3200);
+    Camera->m_pShadow->Update(*Camera);
+    EXPECT_NEAR(Camera->m_pShadow->m_fShadowFOV, 4000.0f, 40.0f);
+    Camera->m_pShadow->Apply();
+    EXPECT_EQ(ZK.ShadowMapEngine.FOVValue, Camera->m_pShadow->m_fShadowFOV);
+    EXPECT_EQ(ZK.ShadowMapEngine.LightNear, 100.0f);
+    EXPECT_EQ(ZK.ShadowMapEngine.SplitCount, 1);
+    // While a path plays the shadow covers a fixed 10000.
+    BLCameraPath path;
+    Camera->m_pPlayingPath = &path;
+    Camera->m_pShadow->Update(*Camera);
+    EXPECT_EQ(Camera->m_pShadow->m_fShadowFOV, 10000.0f);
+    Camera->m_pPlayingPath = nullptr;
+    ZK.CurrentViewport = nullptr;
+    app.m_pSunLight = nullptr;
 }
 
 TEST_F(StrategicCameraTest, FlyingToAPoint) {
