@@ -72,6 +72,36 @@ TEST_F(StrategicCameraTest, TheEdgeMarginScrolls) {
     }
 }
 
+TEST_F(StrategicCameraTest, ShiftAtTheEdgesAndTheMiddleButtonTurn) {
+    Input->m_bShift = 1;
+    Input->m_vMousePosition = D3DXVECTOR3(0, 384, 0);
+    Camera->UpdateCamera(1.0f);
+    EXPECT_FLOAT_EQ(Camera->m_fWantedYaw, 0.05f * 0.8f);
+    EXPECT_EQ(Camera->m_vWantedTarget.x, 50000.0f); // turned, not scrolled
+    Input->m_vMousePosition = D3DXVECTOR3(1023, 384, 0);
+    Camera->UpdateCamera(1.0f);
+    EXPECT_NEAR(Camera->m_fWantedYaw, 0.0f, 1e-6f);
+    Input->m_bShift = 0;
+
+    // The middle button: the first frame only takes the cursor to the centre,
+    // the next turns by the cursor's offset from it.
+    Zelkor::ZKInputMouse& mouse = ZK.Input.Mouse;
+    mouse.Middle = 1;
+    Input->m_vMousePosition = D3DXVECTOR3(412, 384, 0);
+    Camera->UpdateCamera(1.0f);
+    EXPECT_NEAR(Camera->m_fWantedYaw, 0.0f, 1e-6f);
+    EXPECT_EQ(mouse.GetMousePosition().x, 512.0f);
+    Camera->UpdateCamera(1.0f);
+    EXPECT_NEAR(Camera->m_fWantedYaw, 100 * 0.2f * 0.05f * 0.8f, 1e-5f);
+    const float pitch = Camera->m_fWantedPitch;
+    Input->m_vMousePosition = D3DXVECTOR3(512, 334, 0); // 50 above the centre: up
+    Camera->UpdateCamera(1.0f);
+    EXPECT_GT(Camera->m_fWantedPitch, pitch);
+    mouse.Middle = 0;
+    Camera->UpdateCamera(1.0f);
+    EXPECT_FALSE(Camera->m_bMiddleDrag);
+}
+
 TEST_F(StrategicCameraTest, TheWheelKeepsTheZoomLimits) {
     for (float delta : {100000.0f, -100000.0f, 3.0f, -1e30f, 1e30f}) {
         Input->m_fWheelDelta = delta;
