@@ -1,10 +1,15 @@
 // The game's free functions of the shell: file and path operations (folders
 // listed, made, moved and deleted; paths split), the game's logs, the engine
-// time and the time-stamped engine log line, and a few small utilities.
+// time and the time-stamped engine log line, a few small utilities, and the
+// geometry of picking, projection, ground-plane measures, arcs, the cell walk
+// and turning paths (BL_UtilGeometry.cpp).
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
+
+#include "D3DX/Math/D3DX9Math.h"
 
 class Logger_t;
 
@@ -63,5 +68,72 @@ struct ArrayBuffer {
 };
 // Frees the buffer and zeroes the record.
 void FreeArrayBuffer(ArrayBuffer& array);
+
+// ---- Geometry (BL_UtilGeometry.cpp) -------------------------------------------------------
+// The ground plane is x and z with y up; angles are degrees unless named radians.
+float Sign(float value);
+float DistanceXZ(const D3DXVECTOR3& a, const D3DXVECTOR3& b);
+bool IsWithinRadiusXZ(const D3DXVECTOR3& a, const D3DXVECTOR3& b, float radius);
+// From p to the line through a and b; to a itself when a equals b.
+float DistancePointToLine2D(const D3DXVECTOR2& a, const D3DXVECTOR2& b, const D3DXVECTOR2& p);
+// The signed turn from a to b, within -180..180.
+float AngleDiffDegrees(float a, float b);
+D3DXVECTOR3 RotateY(const D3DXVECTOR3& v, float radians);
+float GetYawDegrees(const D3DXVECTOR3& v);
+D3DXVECTOR3 BallisticPosition(const D3DXVECTOR3& acceleration, const D3DXVECTOR3& velocity,
+                              const D3DXVECTOR3& start, float time);
+D3DXVECTOR3 RandomPointAround(const D3DXVECTOR3& centre, float minimum, float maximum);
+D3DXVECTOR3 RandomPointInHemisphere(const D3DXVECTOR3& centre, float minimum, float maximum);
+D3DXVECTOR3 GetRandomOffsetXZ(float radius);
+// The least and greatest x and z of the nine points; both take the ninth's y.
+void GetNinePointBoundsXZ(const std::array<D3DXVECTOR3, 9>& points, D3DXVECTOR3& minimum,
+                          D3DXVECTOR3& maximum);
+// (pitch, yaw, 0) in degrees; a zero direction gives zero angles.
+D3DXVECTOR3 DirectionToAngles(const D3DXVECTOR3& direction);
+// (0, azimuth, elevation) in degrees; a zero direction gives zero angles.
+D3DXVECTOR3 DirectionToAngles2(const D3DXVECTOR3& direction);
+
+// The ground point under a screen pixel; false (point untouched) when the ray
+// misses the terrain. Without a terrain: the camera position plus the ray's
+// direction times farDistance.
+bool ScreenToGroundPlane(int x, int y, float farDistance, D3DXVECTOR3& point);
+// The screen point of a world point; behind the camera without inFront it is
+// (-FLT_MAX, -FLT_MAX); with inFront that tells whether it lies in front.
+void WorldToScreen(const D3DXVECTOR3& world, bool* inFront, D3DXVECTOR2& screen);
+
+// Corners in order around the rectangle.
+bool IsPointInRectXZ(const D3DXVECTOR3& c1, const D3DXVECTOR3& c2, const D3DXVECTOR3& c3,
+                     const D3DXVECTOR3& c4, const D3DXVECTOR3& point);
+void DrawGroundCircle(const D3DXVECTOR3& centre, float radius, float lift);
+// Fills the arc list (kept until the next call) with the ring points from the
+// start to the end angle (radians) on n segments and draws it; the same
+// nearest step for both angles draws nothing, a whole turn closes the ring.
+void BuildArcPoints(const D3DXVECTOR3& centre, float radius, float startAngle, float endAngle,
+                    float lift, int followSurface, int segments);
+const std::vector<D3DXVECTOR3>& GetArcPoints();
+// Unbounded lines p1 + a d1 and p2 + b d2; false when parallel.
+bool IntersectSegments2D(const D3DXVECTOR2& p1, const D3DXVECTOR2& d1, const D3DXVECTOR2& p2,
+                         const D3DXVECTOR2& d2, D3DXVECTOR2& point, float& a, float& b);
+// Where the line through a and b meets the rectangle's sides, as (x, 0, y).
+void GetLineRectIntersections(const D3DXVECTOR2& a, const D3DXVECTOR2& b,
+                              const D3DXVECTOR2& minimum, const D3DXVECTOR2& maximum,
+                              std::vector<D3DXVECTOR3>& result);
+
+struct GridCell {
+    int x = 0, y = 0;
+    bool operator==(const GridCell&) const = default;
+};
+// Appends the cells of width x height crossed by the segment, begin cell first.
+// Keeps no state (the path worker calls it too); a walk that loses its way
+// stops after |dx| + |dy| + 2 steps and logs the failure to the path log.
+void GetSegmentIntersectedCellsList(std::vector<GridCell>& cells, const D3DXVECTOR2& begin,
+                                    const D3DXVECTOR2& end, const D3DXVECTOR2& origin, float width,
+                                    float height);
+// Appends to the turning list the path from s around the circle about c to e:
+// s, the corners where the tangents of successive steps meet, e. Flag 1 turns
+// clockwise.
+void BuildTangentArcPath(const D3DXVECTOR2& s, const D3DXVECTOR2& e, const D3DXVECTOR2& c,
+                         int clockwise, float step);
+std::vector<D3DXVECTOR2>& GetTurningPath();
 
 } // namespace BL_Util

@@ -2,18 +2,37 @@
 // back unchanged.
 #pragma once
 
+#include <vector>
+
 #include "App/Data/TXMLDoc.h"
+#include "World/Overlay/BL_Selection.h"
 
 class BLUnit;
 
 class BLPlayer {
 public:
     virtual ~BLPlayer() = default;
-    virtual void TakeSelection() {}
+    // The finished frame or click becomes the selection (targets of orders
+    // come with the order handlers).
+    virtual void TakeSelection() {
+        if (g_pBLSelection && g_pBLSelection->m_bFrameDone && !g_pBLSelection->m_bTargetPending)
+            g_pBLSelection->Update();
+    }
     virtual bool HasSelectedUnits() const { return false; }
-    virtual void RemoveFromSelection(BLUnit*) {}
+    // A unit leaves play: it goes from the selection, the hot-key groups and
+    // the selection's remembered units.
+    virtual void RemoveFromSelection(BLUnit* unit) {
+        std::erase(m_SelectedUnits, unit);
+        for (auto& group : m_HotkeyGroups)
+            std::erase(group, unit);
+        if (g_pBLSelection)
+            g_pBLSelection->RemoveUnit(unit);
+    }
     // A unit goes: out of the hot-key groups.
-    virtual void ForgetUnit(BLUnit*) {}
+    virtual void ForgetUnit(BLUnit* unit) {
+        for (auto& group : m_HotkeyGroups)
+            std::erase(group, unit);
+    }
     virtual void LoadState(TXMLNode* node) { m_Element.Keep(node); }
     virtual TXMLNode* SaveState(TXMLNode* parent) {
         if (m_Element.Get())
@@ -34,4 +53,11 @@ public:
     int m_iFood = 0;
     bool m_bHeroLost = false;
     TXMLKeptElement m_Element;
+    // The selection (written by BLSelection only) and what it consults.
+    std::vector<BLUnit*> m_SelectedUnits;
+    int m_iSelectionKind = 0; // 0 own units, 1 ownership 2, 2 foreign, 3 and 4 structures
+    std::vector<BLUnit*> m_HotkeyGroups[10];
+    int m_iCommandMode = 0;
+    bool m_bPlacingBuilding = false;
+    bool m_bReleaseConsumed = false; // a command used the last left-button release
 };

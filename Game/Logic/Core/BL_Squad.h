@@ -23,6 +23,10 @@ public:
     BLUnit* GetLeader() const { return m_Members.empty() ? nullptr : m_Members.front(); }
 
     int m_iIndex;
-    std::vector<BLUnit*> m_Members; // the first leads; not owned
+    std::vector<BLUnit*> m_Members; // the leader first; not owned
     std::vector<D3DXVECTOR3> m_Path;
+    bool m_bSelected = false;
+    // A member is marked by a mission script; the squad sits in a carrier.
+    virtual bool AnyMemberFlagged() const { return false; }
+    virtual BLUnit* GetCarrier() const { return nullptr; }
 };

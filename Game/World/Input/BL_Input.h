@@ -1,28 +1,220 @@
-// Stand-in: the game input; reads nothing yet. GetCursorWorldPoint is the
-// application's (BL_InputCursor.cpp).
+// The game input: once per frame it turns the engine's keyboard, mouse and the
+// game pad into game actions, keeping the previous state of every key and
+// button, and types into the focused edit box of the GUI. Other code reads
+// its modifier bytes, cursor, ground point and enabled byte directly.
+// GetCursorWorldPoint is the application's (BL_InputCursor.cpp).
 #pragma once
 
 #include <cfloat>
+#include <cstdint>
+#include <string>
 
 #include "App/Base/BL_Singleton.h"
 #include "D3DX/Math/D3DX9Math.h"
+#include "World/Input/BL_Gamepad.h"
 
 namespace Zelkor {
 class ZKInputDevice;
 }
 
+// DirectInput scan codes the game names.
+namespace BLKey {
+enum : std::uint8_t {
+    Escape = 1,
+    Digit1 = 2,
+    Digit0 = 11,
+    Minus = 12,
+    Equals = 13,
+    Backspace = 14,
+    Tab = 15,
+    Enter = 28,
+    LeftCtrl = 29,
+    LeftShift = 42,
+    RightShift = 54,
+    LeftAlt = 56,
+    Space = 57,
+    F1 = 59,
+    F5 = 63,
+    F9 = 67,
+    RightCtrl = 157,
+    RightAlt = 184,
+    Pause = 197,
+    Home = 199,
+    Up = 200,
+    Left = 203,
+    Right = 205,
+    Down = 208,
+    Insert = 210,
+    Delete = 211,
+};
+}
+
+// The actions keys, buttons and the wheel lead to. Each names the operation
+// it stands for; BLInput::Command carries it out where that operation exists.
+enum class BLInputCommand {
+    // Developer and editor switches (any mode, with Ctrl).
+    ToggleEditorMode,
+    ToggleDebugDraw,
+    DebugStrike,
+    SelectAllOwnUnits,
+    ToggleWalkableMapView,
+    ToggleUnitDebugDraw1,
+    ToggleUnitDebugDraw2,
+    TogglePathDebug1,
+    TogglePathDebug2,
+    EnterGameMode,
+    EnterWorldEditMode,
+    EnterCameraPathMode,
+    EnterDecalEditMode,
+    EnterPassabilityEditMode,
+    // Game mode with Ctrl.
+    ToggleMissionDebug,
+    MissionLastOperation,
+    RestoreStrategicCamera,
+    OpenIngameMenu,
+    CheatAddMoney,
+    ExportUITemplateTexts,
+    CheatRaiseHealth,
+    CheatLowerHealth,
+    // Editor modes with Ctrl or Alt (the argument: the scan code).
+    SaveMissionAs,
+    SaveSceneAs,
+    EditorCtrlKey,
+    EditorAltKey,
+    // Game mode with Alt and a digit (the argument: the digit).
+    UseCheckPoint,
+    // Game-mode keys.
+    ChangeSpeedDown,
+    ChangeSpeedUp,
+    OnKeyBackspace,
+    ToggleFirstPersonCamera,
+    Input_Key_LayMines,
+    Input_Key_Repair,
+    OnKeyMoveTogether,
+    Input_Key_Stasis,
+    Input_Key_Unload,
+    OnKeySpecialMode,
+    Input_Key_P,
+    Input_Key_Attack,
+    OnKeyStop,
+    Input_Key_D,
+    Input_Key_G,
+    OnKeyHold,
+    Input_Key_Z,
+    Input_Key_TimeReturn,
+    Input_Key_SelectCommandCenter,
+    Input_Key_N,
+    OnKeyMove,
+    SelectPrevCheckPoint,
+    SelectNextCheckPoint,
+    UseLastCheckPoint,
+    TogglePause,
+    QuickSave,
+    QuickLoad,
+    CheatHealSelected,
+    OnKeyDelete,
+    // Editor-mode plain keys (the argument: the scan code).
+    EditorKey,
+    // Escape and Enter.
+    OnMovieFinished,
+    SkipCameraPath,
+    SetScreen,
+    CloseMessageBox,
+    EndIntroScroll,
+    EndFinalScroll,
+    ShowQuitMessageBox,
+    CloseIngameMenu,
+    ShowIngameMainMenu,
+    PlayClickSound,
+    CloseStatisticsWindow,
+    RequestMainMenu,
+    RequestQuit,
+    // The focused edit box.
+    DialogOk,
+    DialogCancel,
+    // Mouse.
+    Input_LMouse_Play,
+    Input_RMouse_Play,
+    Input_Shift_RMouse_Play,
+    Input_RMouse_Drag,
+    OrderSelectedToCursor,
+    DebugClickAction,
+    EditorMouse,
+    // Pad.
+    SendSelectionToCheckPoint,
+    StopSelectedUnits,
+};
+
 class BLInput : public BLSingleton {
 public:
-    BLInput() { Attach(s_pInstance, this); }
-    ~BLInput() override { Detach(s_pInstance, this); }
-    virtual void Update(Zelkor::ZKInputDevice*) {}
-    virtual void UpdateMouse() {}
-    D3DXVECTOR3 GetCursorWorldPoint() const;
+    BLInput();
+    ~BLInput() override;
+    BLInput(const BLInput&) = delete;
+    BLInput& operator=(const BLInput&) = delete;
 
+    virtual void Update(Zelkor::ZKInputDevice* device);
+    virtual void UpdateMouse();
+    D3DXVECTOR3 GetCursorWorldPoint() const;
+    // The character of a scan code for text entry (0 for none).
+    static char KeyCharacter(int scanCode);
+
+    virtual void HandleKey(int scanCode);
+    virtual void OnKeyHeld(int scanCode);
+    virtual void OnKeyReleased(int scanCode);
+    virtual void OnMouseButtonDown(int button);
+    virtual void OnMouseButtonHeld(int button);
+    virtual void OnMouseButtonUp(int button);
+    virtual void OnMouseWheel();
+    virtual void ShowQuitBox();
+    virtual void ReturnToMainMenu();
+    virtual void HandleGamepad();
+
+    // Carries out an action; operations that do not exist yet do nothing.
+    virtual void Command(BLInputCommand command, int argument = 0);
+    // The hot-key and quick-squad operations (true when they took the key).
+    virtual bool OrderUnitByHotkey(char letter);
+    virtual bool AssignQuickSquad(int digit);
+    virtual void AddToQuickSquad(int digit);
+    virtual void SelectQuickSquad(int digit);
+    virtual void FocusQuickSquad(int digit);
+    virtual void ScrollCamera(int scanCode);
+
+    // The state the handlers consult, overridable for tests.
+    virtual int EditorMode() const;
+    virtual bool MoviePlaying() const;
+    virtual bool LoadingScreenWaiting() const;
+    virtual bool CameraPathPlaying() const;
+    virtual bool NetworkGame() const;
+    virtual bool SkirmishGame() const;
+    virtual bool MainMenu() const;
+    virtual int InterfaceState() const;
+    virtual bool StatisticsWindowShown() const;
+    virtual bool IngameMenuOpen() const;
+    virtual bool ModalWindowOpen() const;
+    // The focused edit box of the GUI: its text and maximum length, or null.
+    virtual std::string* FocusedEditText(int* maxLength);
+    virtual float GameTime() const;
+    // The local player's check-point mode is on.
+    virtual bool CheckPointModeOn() const;
+    // The local player has units selected and no command mode.
+    virtual bool CanStopSelection() const;
+
+    std::uint8_t m_KeyDown[256] = {};
+    std::uint8_t m_bCtrl = 0, m_bAlt = 0, m_bShift = 0;
+    D3DXVECTOR3 m_vMousePosition{640.0f, 480.0f, 0.0f}; // cursor x, y in pixels
+    float m_fWheel = 0.0f;
+    float m_fPrevMouseX = 640.0f, m_fPrevMouseY = 480.0f, m_fPrevWheel = 0.0f;
+    float m_fWheelDelta = 0.0f;
+    std::uint8_t m_ButtonDown[3] = {};
+    D3DXVECTOR3 m_vGroundPoint{FLT_MAX, FLT_MAX, FLT_MAX}; // none: FLT_MAX throughout
+    bool m_bDoubleClickHandled = false;
+    std::uint8_t m_LastDigitKey = 0;
+    float m_fLastDigitTime = 0.0f;
     bool m_bEnabled = true;
+    BLGamepadState m_Gamepad;
+    std::uint16_t m_wPadButtonsBefore = 0;
+    bool m_bPadDrivesCursor = false;
     bool m_bMouseOverMiniMap = false;
-    D3DXVECTOR3 m_vMousePosition{0.0f, 0.0f, 0.0f};
-    D3DXVECTOR3 m_vGroundPoint{FLT_MAX, 0.0f, 0.0f}; // x FLT_MAX: no ground hit yet
 
     static inline BLInput* s_pInstance = nullptr;
 };

@@ -104,10 +104,10 @@ TEST_F(SceneFileTest, EveryElementReachesItsObject) {
     EXPECT_NE(dynamic_cast<BLStrategicCamera*>(App.m_Cameras[2]), nullptr); // "Strategic"
     EXPECT_EQ(App.m_pCamera, App.m_Cameras[0]);
     // The common limits override the level's camera of the same name in place.
-    TXMLNode* main = App.m_Cameras[0]->m_Element.Get();
-    EXPECT_EQ(main->GetChildInt("ScrollSpeed", 0), 40);
-    EXPECT_EQ(main->GetChildInt("Footprint", 0), 5000);
-    EXPECT_EQ(main->GetChildInt("MaxZoomFactor", 0), 7200);
+    const auto* main = static_cast<BLStrategicCamera*>(App.m_Cameras[0]);
+    EXPECT_EQ(main->m_fScrollSpeed, 40.0f);
+    EXPECT_EQ(main->m_fFootprint, 5000.0f);
+    EXPECT_EQ(main->m_fZoomMax, 7200.0f);
 
     EXPECT_EQ(ZK.HDR.MiddleGray, 3.5f);
     EXPECT_EQ(ZK.HDR.EnableToneMap, 1);
@@ -225,7 +225,7 @@ TEST_F(SceneFileTest, GlobalSettingsFailures) {
     std::filesystem::remove(global);
     App.LoadLevelSynch("every", false);
     EXPECT_TRUE(GameLevel::FatalTexts().empty());
-    EXPECT_EQ(App.m_Cameras[0]->m_Element.Get()->GetChildInt("ScrollSpeed", 0), 10);
+    EXPECT_EQ(App.m_Cameras[0]->m_fScrollSpeed, 10.0f);
 }
 
 TEST_F(SceneFileTest, EmptyEmitterNameSavesBesideTheFile) {

@@ -125,9 +125,9 @@ TEST_F(SaveSlotTest, RefusedAndFailingSavesKeepTheOldSlot) {
     g_pBLGameProcess->m_bGameOver = true;
     EXPECT_FALSE(App.SaveGame(0, "over"));
     g_pBLGameProcess->m_bGameOver = false;
-    App.m_pCamera->m_bLocked = true;
+    App.m_pCamera->SetLocked(1);
     EXPECT_FALSE(App.SaveGame(0, "locked"));
-    App.m_pCamera->m_bLocked = false;
+    App.m_pCamera->SetLocked(0);
     EXPECT_FALSE(App.SaveGame(6, "seven"));
     EXPECT_FALSE(App.SaveGame(-1, "none"));
     EXPECT_EQ(ReadFile(Saves() + "info.sav"), info);

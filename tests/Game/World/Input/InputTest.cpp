@@ -1,0 +1,615 @@
+// The game input driven by injected keyboard states, mouse states and a
+// virtual pad, with every action recorded by a spy: the key tables by mode,
+// modifiers and developer switches, the digit double tap, the edit box,
+// Escape by interface state, the wheel, the ground point, clicks in the main
+// menu, the double click and the pad.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "App/Shell/BL_GameApplication.h"
+#include "App/Shell/BL_GameSettings.h"
+#include "App/Support/BL_Timer.h"
+#include "Core/Engine/ZK_Engine.h"
+#include "Game/App/UserFolders.h"
+#include "Input/XInput.h"
+#include "Logic/Core/BL_GameProcess.h"
+#include "Logic/Core/BL_Player.h"
+#include "Units/Model/BL_Unit.h"
+#include "World/Camera/BL_StrategicCamera.h"
+#include "World/Input/BL_Input.h"
+#include "World/Overlay/BL_Selection.h"
+
+using Zelkor::ZK;
+using Cmd = BLInputCommand;
+
+namespace {
+
+using Calls = std::vector<std::pair<Cmd, int>>;
+
+class SpyInput : public BLInput {
+public:
+    void Command(Cmd command, int argument) override { Commands.emplace_back(command, argument); }
+    bool OrderUnitByHotkey(char letter) override {
+        Hotkeys += letter;
+        return TakeHotkeys;
+    }
+    bool AssignQuickSquad(int digit) override {
+        Assigned.push_back(digit);
+        return true;
+    }
+    void AddToQuickSquad(int digit) override { Added.push_back(digit); }
+    void SelectQuickSquad(int digit) override { Selected.push_back(digit); }
+    void FocusQuickSquad(int digit) override { Focused.push_back(digit); }
+    void OnMouseButtonUp(int button) override {
+        Ups.push_back(button);
+        BLInput::OnMouseButtonUp(button);
+    }
+    int EditorMode() const override { return Mode; }
+    bool MoviePlaying() const override { return Movie; }
+    bool CameraPathPlaying() const override { return Path; }
+    bool NetworkGame() const override { return Network; }
+    bool SkirmishGame() const override { return Skirmish; }
+    bool MainMenu() const override { return InMainMenu; }
+    int InterfaceState() const override { return State; }
+    bool StatisticsWindowShown() const override { return Statistics; }
+    bool IngameMenuOpen() const override { return MenuOpen; }
+    std::string* FocusedEditText(int* maxLength) override {
+        *maxLength = 4;
+        return EditBox ? &Text : nullptr;
+    }
+    float GameTime() const override { return Time; }
+
+    Calls Commands;
+    std::string Hotkeys;
+    bool TakeHotkeys = false;
+    std::vector<int> Assigned, Added, Selected, Focused, Ups;
+    int Mode = 0, State = 0;
+    bool Movie = false, Path = false, Network = false, Skirmish = false, InMainMenu = false;
+    bool Statistics = false, MenuOpen = false, EditBox = false;
+    std::string Text;
+    float Time = 0.0f;
+};
+
+class InputTest : public testing::Test {
+protected:
+    void SetUp() override {
+        Keyboard.Kind = 0;
+        Keyboard.State = ZK.malloc(256);
+        std::memset(Keyboard.State, 0, 256);
+        Saved = g_GameSettings;
+        Selection = new BLSelection;
+    }
+    void TearDown() override {
+        delete Selection;
+        g_GameSettings = Saved;
+    }
+    std::uint8_t* Keys() { return static_cast<std::uint8_t*>(Keyboard.State); }
+    // One frame with these keys down (and nothing else).
+    void Frame(std::initializer_list<int> down) {
+        std::memset(Keys(), 0, 256);
+        for (int code : down)
+            Keys()[code] = 0x80;
+        Input.Update(&Keyboard);
+    }
+    // Presses the keys together and lets them go again.
+    void Tap(std::initializer_list<int> keys) {
+        Frame(keys);
+        Frame({});
+    }
+
+    Zelkor::ZKInputDevice Keyboard;
+    BLGameSettings Saved;
+    BLSelection* Selection = nullptr;
+    SpyInput Input;
+};
+
+TEST_F(InputTest, KeyTables) {
+    struct Case {
+        const char* name;
+        std::vector<int> keys; // modifiers first, the key last
+        int mode;
+        bool debug, editorKeys, network, skirmish, hotkeyTaken;
+        Calls expected;
+    };
+    const int ctrl = BLKey::LeftCtrl, alt = BLKey::RightAlt, shift = BLKey::LeftShift;
+    const Case cases[] = {
+        {"A attacks", {30}, 0, false, false, false, false, false, {{Cmd::Input_Key_Attack, 0}}},
+        {"a hot-key letter is taken first", {30}, 0, false, false, false, false, true, {}},
+        {"cheats are inert", {210}, 0, false, false, false, false, false, {}},
+        {"cheats with the switch",
+         {210},
+         0,
+         true,
+         false,
+         false,
+         false,
+         false,
+         {{Cmd::CheatHealSelected, 0}}},
+        {"Tab is a cheat", {15}, 0, false, false, false, false, false, {}},
+        {"F5 saves", {BLKey::F5}, 0, false, false, false, false, false, {{Cmd::QuickSave, 0}}},
+        {"F5 in a network game", {BLKey::F5}, 0, false, false, true, false, false, {}},
+        {"F9 in a network game", {BLKey::F9}, 0, false, false, true, false, false, {}},
+        {"Space pauses", {57}, 0, false, false, false, false, false, {{Cmd::TogglePause, 0}}},
+        {"Ctrl+O opens the menu",
+         {ctrl, 24},
+         0,
+         false,
+         false,
+         false,
+         false,
+         false,
+         {{Cmd::OpenIngameMenu, 0}}},
+        {"Ctrl+O in a skirmish", {ctrl, 24}, 0, false, false, false, true, false, {}},
+        {"Ctrl+O in a network game", {ctrl, 24}, 0, false, false, true, false, false, {}},
+        {"Ctrl+L without the editor switch", {ctrl, 38}, 0, true, false, false, false, false, {}},
+        {"Ctrl+L with it",
+         {ctrl, 38},
+         0,
+         false,
+         true,
+         false,
+         false,
+         false,
+         {{Cmd::ExportUITemplateTexts, 0}}},
+        {"Ctrl+= without the switch", {ctrl, 13}, 0, false, false, false, false, false, {}},
+        {"Ctrl+= with it",
+         {ctrl, 13},
+         0,
+         false,
+         true,
+         false,
+         false,
+         false,
+         {{Cmd::ToggleEditorMode, 0}}},
+        {"Ctrl+F2 with it",
+         {ctrl, 60},
+         0,
+         false,
+         true,
+         false,
+         false,
+         false,
+         {{Cmd::EnterWorldEditMode, 0}}},
+        {"Ctrl+V in a game", {ctrl, 47}, 0, false, false, false, false, false, {}},
+        {"Ctrl+V in the editor",
+         {ctrl, 47},
+         1,
+         false,
+         false,
+         false,
+         false,
+         false,
+         {{Cmd::ToggleUnitDebugDraw1, 0}}},
+        {"Ctrl+A", {ctrl, 30}, 0, false, false, false, false, false, {{Cmd::SelectAllOwnUnits, 0}}},
+        {"Ctrl+S in the world editor",
+         {ctrl, 31},
+         1,
+         false,
+         false,
+         false,
+         false,
+         false,
+         {{Cmd::SaveSceneAs, 0}}},
+        {"Ctrl+S in the path editor",
+         {ctrl, 31},
+         3,
+         false,
+         false,
+         false,
+         false,
+         false,
+         {{Cmd::EditorCtrlKey, 31}}},
+        {"Ctrl+Q in the decal editor",
+         {ctrl, 16},
+         2,
+         false,
+         false,
+         false,
+         false,
+         false,
+         {{Cmd::SaveMissionAs, 0}}},
+        {"Alt+3 uses a check point",
+         {alt, 4},
+         0,
+         false,
+         false,
+         false,
+         false,
+         false,
+         {{Cmd::UseCheckPoint, 3}}},
+        {"Shift+5 adds to a squad", {shift, 6}, 0, false, false, false, false, false, {}},
+        {"Shift+A does not attack", {shift, 30}, 0, false, false, false, false, false, {}},
+        {"Delete in the decal editor",
+         {211},
+         2,
+         false,
+         false,
+         false,
+         false,
+         false,
+         {{Cmd::EditorKey, 211}}},
+        {"A in the world editor", {30}, 1, false, false, false, false, false, {}},
+    };
+    for (const Case& c : cases) {
+        Input.Commands.clear();
+        Input.Mode = c.mode;
+        Input.Network = c.network;
+        Input.Skirmish = c.skirmish;
+        Input.TakeHotkeys = c.hotkeyTaken;
+        g_GameSettings.DebugKeysEnabled = c.debug;
+        g_GameSettings.EditorKeysEnabled = c.editorKeys;
+        // Modifiers go down a frame before the key, as fingers do.
+        std::memset(Keys(), 0, 256);
+        for (std::size_t i = 0; i + 1 < c.keys.size(); ++i)
+            Keys()[c.keys[i]] = 0x80;
+        Input.Update(&Keyboard);
+        Keys()[c.keys.back()] = 0x80;
+        Input.Update(&Keyboard);
+        Frame({});
+        EXPECT_EQ(Input.Commands, c.expected) << c.name;
+    }
+    EXPECT_EQ(Input.Hotkeys.find('A') != std::string::npos, true);
+    EXPECT_EQ(Input.Added, std::vector<int>{5}); // Shift+5 only
+}
+
+TEST_F(InputTest, DigitsSelectAssignAndFocusQuickSquads) {
+    Input.Time = 10.0f;
+    Tap({6});
+    Input.Time = 10.5f;
+    Tap({6}); // within 0.6 s of game time: focus
+    Input.Time = 11.2f;
+    Tap({6}); // 0.7 s later: not
+    EXPECT_EQ(Input.Selected, (std::vector<int>{5, 5, 5}));
+    EXPECT_EQ(Input.Focused, (std::vector<int>{5}));
+    // Another digit in between breaks the pair; 0 is scan code 11.
+    Input.Time = 20.0f;
+    Tap({11});
+    Tap({3});
+    Tap({11});
+    EXPECT_EQ(Input.Focused, (std::vector<int>{5}));
+    Tap({11});
+    EXPECT_EQ(Input.Focused, (std::vector<int>{5, 0}));
+    Frame({BLKey::LeftCtrl});
+    Frame({BLKey::LeftCtrl, 6});
+    Frame({});
+    EXPECT_EQ(Input.Assigned, (std::vector<int>{5}));
+}
+
+TEST_F(InputTest, TypingIntoAFocusedEditBox) {
+    Input.EditBox = true;
+    Tap({35});                 // h
+    Frame({BLKey::LeftShift}); // I
+    Frame({BLKey::LeftShift, 23});
+    Frame({});
+    Tap({2});  // 1
+    Tap({52}); // .
+    Tap({30}); // past the maximum length of 4
+    EXPECT_EQ(Input.Text, "hI1.");
+    Tap({BLKey::Backspace});
+    EXPECT_EQ(Input.Text, "hI1");
+    Tap({BLKey::Enter});
+    Tap({BLKey::Escape});
+    Tap({BLKey::F5});
+    EXPECT_EQ(Input.Commands, (Calls{{Cmd::DialogOk, 0}, {Cmd::DialogCancel, 0}}));
+    EXPECT_TRUE(Input.Selected.empty());
+}
+
+TEST_F(InputTest, EscapeByState) {
+    struct Case {
+        const char* name;
+        bool movie, statistics, path, mainMenu, menuOpen;
+        int state;
+        Calls expected;
+    };
+    const Calls click{{Cmd::PlayClickSound, 0}};
+    const Case cases[] = {
+        {"a movie ends", true, false, false, false, false, 0, {{Cmd::OnMovieFinished, 0}}},
+        {"the statistics window keeps it", false, true, false, false, false, 0, {}},
+        {"a camera path is skipped",
+         false,
+         false,
+         true,
+         false,
+         false,
+         0,
+         {{Cmd::SkipCameraPath, 0}}},
+        {"main menu: the quit box",
+         false,
+         false,
+         false,
+         true,
+         false,
+         0,
+         {{Cmd::ShowQuitMessageBox, 0}, {Cmd::PlayClickSound, 0}}},
+        {"in a level: the menu",
+         false,
+         false,
+         false,
+         false,
+         false,
+         0,
+         {{Cmd::ShowIngameMainMenu, 0}, {Cmd::PlayClickSound, 0}}},
+        {"in a level: closing it",
+         false,
+         false,
+         false,
+         false,
+         true,
+         0,
+         {{Cmd::CloseIngameMenu, 0}, {Cmd::PlayClickSound, 0}}},
+        {"state 4: nothing changes", false, false, false, true, false, 4, click},
+        {"state 2: back to screen 0",
+         false,
+         false,
+         false,
+         true,
+         false,
+         2,
+         {{Cmd::SetScreen, 0}, {Cmd::CloseMessageBox, 0}, {Cmd::PlayClickSound, 0}}},
+        {"state 28: the intro scroll ends",
+         false,
+         false,
+         false,
+         false,
+         false,
+         28,
+         {{Cmd::EndIntroScroll, 0}, {Cmd::PlayClickSound, 0}}},
+        {"state 29: the final scroll ends",
+         false,
+         false,
+         false,
+         false,
+         false,
+         29,
+         {{Cmd::EndFinalScroll, 0}, {Cmd::PlayClickSound, 0}}},
+        {"state 14: screen 10",
+         false,
+         false,
+         false,
+         true,
+         false,
+         14,
+         {{Cmd::SetScreen, 10}, {Cmd::CloseMessageBox, 0}, {Cmd::PlayClickSound, 0}}},
+        {"state 17: screen 12",
+         false,
+         false,
+         false,
+         true,
+         false,
+         17,
+         {{Cmd::SetScreen, 12}, {Cmd::CloseMessageBox, 0}, {Cmd::PlayClickSound, 0}}},
+        {"state 9: screen 0",
+         false,
+         false,
+         false,
+         true,
+         false,
+         9,
+         {{Cmd::SetScreen, 0}, {Cmd::CloseMessageBox, 0}, {Cmd::PlayClickSound, 0}}},
+    };
+    for (const Case& c : cases) {
+        Input.Commands.clear();
+        Input.Movie = c.movie;
+        Input.Statistics = c.statistics;
+        Input.Path = c.path;
+        Input.InMainMenu = c.mainMenu;
+        Input.MenuOpen = c.menuOpen;
+        Input.State = c.state;
+        Tap({BLKey::Escape});
+        EXPECT_EQ(Input.Commands, c.expected) << c.name;
+    }
+    // With input off, a playing path still hears Escape, and nothing else.
+    Input.Commands.clear();
+    Input.Movie = false;
+    Input.Path = true;
+    Input.m_bEnabled = false;
+    Tap({30});
+    Tap({BLKey::Escape});
+    EXPECT_EQ(Input.Commands, (Calls{{Cmd::SkipCameraPath, 0}}));
+    // A movie: only Escape is scanned, even while enabled.
+    Input.m_bEnabled = true;
+    Input.Movie = true;
+    Input.Commands.clear();
+    Tap({30});
+    EXPECT_TRUE(Input.Commands.empty());
+}
+
+TEST_F(InputTest, MouseWheelGroundClicksAndDoubleClicks) {
+    Zelkor::ZKInputMouse& mouse = ZK.Input.Mouse;
+    // No invertible view: no ground under the cursor.
+    std::memset(&ZK.ViewMatrix, 0, sizeof ZK.ViewMatrix);
+    mouse.Position = D3DXVECTOR3(100, 200, 0);
+    Input.UpdateMouse();
+    EXPECT_EQ(Input.m_vGroundPoint, D3DXVECTOR3(FLT_MAX, FLT_MAX, FLT_MAX));
+    EXPECT_EQ(Input.m_vMousePosition, D3DXVECTOR3(100, 200, 0));
+
+    mouse.Position.z = -120; // one notch
+    Input.UpdateMouse();
+    EXPECT_EQ(Input.m_fWheelDelta, 120.0f);
+    mouse.Position.z = 5000; // a jump
+    Input.UpdateMouse();
+    EXPECT_EQ(Input.m_fWheelDelta, 0.0f);
+    Input.UpdateMouse();
+    EXPECT_EQ(Input.m_fWheelDelta, 0.0f);
+
+    // The main menu ignores the buttons outside the editor.
+    Input.InMainMenu = true;
+    mouse.Left = 1;
+    Input.UpdateMouse();
+    mouse.Left = 0;
+    Input.UpdateMouse();
+    EXPECT_TRUE(Input.Commands.empty());
+    EXPECT_FALSE(Selection->m_bFrameDone);
+    Input.Mode = 1;
+    mouse.Left = 1;
+    Input.UpdateMouse();
+    EXPECT_EQ(Input.Commands, (Calls{{Cmd::EditorMouse, 0}}));
+    mouse.Left = 0;
+    Input.UpdateMouse();
+
+    // In a game a click starts and ends a selection frame.
+    Input.InMainMenu = false;
+    Input.Mode = 0;
+    Input.Commands.clear();
+    Selection->m_bFrameDone = false;
+    mouse.Left = 1;
+    Input.UpdateMouse();
+    EXPECT_TRUE(Selection->m_bFrameActive);
+    EXPECT_EQ(Input.Commands, (Calls{{Cmd::Input_LMouse_Play, 0}}));
+    mouse.Position = D3DXVECTOR3(180, 260, 0);
+    mouse.Left = 0;
+    Input.UpdateMouse();
+    EXPECT_TRUE(Selection->m_bFrameDone);
+    EXPECT_EQ(Selection->m_vFrameStart, D3DXVECTOR3(100, 200, 0));
+    EXPECT_EQ(Selection->m_vFrameEnd, D3DXVECTOR3(180, 260, 0));
+
+    // A double click releases the button once however long it lasts.
+    Input.Ups.clear();
+    mouse.DoubleClick = 1;
+    Input.UpdateMouse();
+    Input.UpdateMouse();
+    EXPECT_EQ(Input.Ups, (std::vector<int>{0}));
+    EXPECT_EQ(Selection->m_iMode, 4);
+    mouse.DoubleClick = 0;
+    Input.UpdateMouse();
+    mouse.DoubleClick = 1;
+    Input.UpdateMouse();
+    EXPECT_EQ(Input.Ups, (std::vector<int>{0, 0}));
+    mouse.DoubleClick = 0;
+}
+
+class FlaggedUnit : public BLUnit {
+public:
+    explicit FlaggedUnit(float x) {
+        m_iActiveState = 1;
+        enCombatSide = 1;
+        m_vPosition = D3DXVECTOR3(x, 0, 0);
+    }
+    void SetSelectionFlag(int flag) override { Flag = flag; }
+    int GetSelectionFlag() const override { return Flag; }
+    int Flag = 0;
+};
+
+TEST(QuickSquadTest, AssignAddAndRecall) {
+    BLGameProcess process;
+    process.Create(-1);
+    BLPlayer& player = *process.m_pLocalPlayer;
+    BLSelection selection;
+    BLInput input;
+    FlaggedUnit a(1), b(2), c(3);
+    selection.SelectUnit(&a);
+    selection.SelectUnit(&b);
+    EXPECT_TRUE(input.AssignQuickSquad(5));
+    selection.DeselectAll(false);
+    selection.SelectUnit(&c);
+    input.AddToQuickSquad(5);
+    input.AddToQuickSquad(5); // no twice
+    EXPECT_EQ(player.m_HotkeyGroups[5], (std::vector<BLUnit*>{&a, &b, &c}));
+    selection.DeselectAll(false);
+    input.SelectQuickSquad(5);
+    EXPECT_TRUE(selection.m_bFrameDone);
+    player.TakeSelection();
+    EXPECT_EQ(player.m_SelectedUnits, (std::vector<BLUnit*>{&a, &b, &c}));
+    EXPECT_FALSE(selection.m_bFrameDone);
+    // An empty group recalls nothing; a structure selection is no squad.
+    input.SelectQuickSquad(7);
+    EXPECT_FALSE(selection.m_bFrameDone);
+    player.m_iSelectionKind = 3;
+    EXPECT_TRUE(input.AssignQuickSquad(2));
+    EXPECT_TRUE(player.m_HotkeyGroups[2].empty());
+}
+
+class PadTest : public InputTest {
+protected:
+    void SetUp() override {
+        InputTest::SetUp();
+        Platform::XInput::Reset();
+        BLGamepad::ForgetLibrary();
+        if (!Platform::XInput::AttachVirtualController())
+            GTEST_SKIP() << "SDL cannot make a virtual controller here";
+        g_GameSettings.r_ScreenWidth = 1024;
+        g_GameSettings.r_ScreenHeight = 768;
+        MouseDevice.Kind = 1;
+        MouseDevice.State = ZK.malloc(20);
+        std::memset(MouseDevice.State, 0, 20);
+        Timer = new BLTimer;
+        Timer->m_fScaledFrameTicks = 1.0f;
+        Timer->m_fFrameTicks = 1.0f;
+        Camera = new BLStrategicCamera("MainGame");
+        Camera->MinX = Camera->MinY = 0, Camera->MaxX = Camera->MaxY = 100000;
+        Camera->SetTarget(D3DXVECTOR3(50000, 0, 50000));
+        App.m_pCamera = Camera;
+    }
+    void TearDown() override {
+        App.m_pCamera = nullptr;
+        delete Camera;
+        delete Timer;
+        Platform::XInput::DetachVirtualController();
+        Platform::XInput::Reset();
+        BLGamepad::ForgetLibrary();
+        InputTest::TearDown();
+    }
+    // The cursor's move in x for one frame of the left stick fully right.
+    float CursorStep(std::int16_t trigger) {
+        ZK.Input.Mouse.Position = D3DXVECTOR3(300, 300, 0);
+        Platform::XInput::SetVirtualAxis(Platform::XInput::AxisTriggerLeft, trigger);
+        Platform::XInput::SetVirtualAxis(Platform::XInput::AxisLeftX, 32767);
+        // Every device of the frame comes by; the pad moves the cursor once.
+        Input.Update(&MouseDevice);
+        Frame({});
+        Platform::XInput::SetVirtualAxis(Platform::XInput::AxisLeftX, 0);
+        Platform::XInput::SetVirtualAxis(Platform::XInput::AxisTriggerLeft, 0);
+        return ZK.Input.Mouse.GetMousePosition().x - 300.0f;
+    }
+
+    UserFolders Folders;
+    BLGameApplication App;
+    Zelkor::ZKInputDevice MouseDevice; // kind 0 is the keyboard; this one is not
+    BLTimer* Timer = nullptr;
+    BLStrategicCamera* Camera = nullptr;
+};
+
+TEST_F(PadTest, AHeldAttacksOnce) {
+    Platform::XInput::SetVirtualButton(Platform::XInput::ButtonA, true);
+    for (int frame = 0; frame < 4; ++frame)
+        Frame({});
+    Platform::XInput::SetVirtualButton(Platform::XInput::ButtonA, false);
+    Frame({});
+    EXPECT_EQ(Input.Commands, (Calls{{Cmd::Input_Key_Attack, 0}}));
+}
+
+TEST_F(PadTest, TheTriggerSpeedsTheCursorAndPauseStopsIt) {
+    const float slow = CursorStep(0);
+    const float fast = CursorStep(32767);
+    EXPECT_EQ(slow, 3.0f);
+    EXPECT_EQ(fast, 24.0f);
+    // Paused: the game's ticks stop, the cursor stands, the D-pad still scrolls.
+    Timer->m_fScaledFrameTicks = 0.0f;
+    EXPECT_EQ(CursorStep(0), 0.0f);
+    const float before = Camera->m_vWantedTarget.x;
+    Platform::XInput::SetVirtualButton(Platform::XInput::ButtonDpadRight, true);
+    Frame({});
+    Platform::XInput::SetVirtualButton(Platform::XInput::ButtonDpadRight, false);
+    EXPECT_GT(Camera->m_vWantedTarget.x, before);
+}
+
+TEST_F(PadTest, TheLeftShoulderClicksLikeTheLeftButton) {
+    ZK.Input.Mouse.Position = D3DXVECTOR3(40, 50, 0);
+    Input.m_vMousePosition = D3DXVECTOR3(40, 50, 0);
+    Platform::XInput::SetVirtualButton(Platform::XInput::ButtonLeftShoulder, true);
+    Frame({});
+    EXPECT_TRUE(Selection->m_bFrameActive);
+    Frame({});
+    Platform::XInput::SetVirtualButton(Platform::XInput::ButtonLeftShoulder, false);
+    Frame({});
+    EXPECT_TRUE(Selection->m_bFrameDone);
+    EXPECT_EQ(Input.Ups, (std::vector<int>{0}));
+    EXPECT_EQ(Input.Commands, (Calls{{Cmd::Input_LMouse_Play, 0}}));
+}
+
+} // namespace

@@ -1,0 +1,295 @@
+// The unit selection with scripted units projected through a plain view (a
+// unit at world (x, -y, 1) stands at screen (x, y); its collision radius r
+// covers 0.8 r pixels): click or frame, clicks on empty ground, units before
+// structures, enemies in a mission level, Ctrl and Shift frames, squads,
+// remembering across a pause, the unit under the cursor and pick colours.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "App/Shell/BL_GameSettings.h"
+#include "Core/Engine/ZK_Engine.h"
+#include "Core/State/ZK_Viewport.h"
+#include "Logic/Core/BL_Player.h"
+#include "Logic/Core/BL_Squad.h"
+#include "Units/Model/BL_Unit.h"
+#include "World/Overlay/BL_Selection.h"
+
+using Zelkor::ZK;
+
+namespace {
+
+class ScriptedUnit : public BLUnit {
+public:
+    ScriptedUnit(float x, float y, int ownership, int side = 1, int kind = 0) {
+        m_iActiveState = ownership;
+        enCombatSide = side;
+        m_iUnitKind = kind;
+        m_vPosition = D3DXVECTOR3(x, -y, 1.0f);
+        m_fCollisionRadius = 10.0f; // 8 pixels on screen
+    }
+    void SetSelectionFlag(int flag) override { Flag = flag; }
+    int GetSelectionFlag() const override { return Flag; }
+    void PlaySelectSound() override { ++Sounds; }
+    int Flag = 0, Sounds = 0;
+};
+
+class ScriptedSelection : public BLSelection {
+public:
+    BLPlayer* LocalPlayer() const override { return Player; }
+    std::vector<BLUnit*> Units() const override { return List; }
+    bool MissionOverlayOn() const override { return Overlay; }
+    bool CtrlHeld() const override { return Ctrl; }
+    bool GameRunning() const override { return true; }
+    BLSquad* SquadOf(const BLUnit* unit) const override {
+        auto it = Squads.find(unit);
+        return it == Squads.end() ? nullptr : it->second;
+    }
+    BLPlayer* Player = nullptr;
+    std::vector<BLUnit*> List;
+    bool Overlay = false, Ctrl = false;
+    std::map<const BLUnit*, BLSquad*> Squads;
+};
+
+class SelectionTest : public testing::Test {
+protected:
+    void SetUp() override {
+        Saved = g_GameSettings;
+        g_GameSettings.r_ScreenWidth = 1024;
+        g_GameSettings.r_ScreenHeight = 768;
+        D3DXMatrixIdentity(&ZK.ViewMatrix);
+        Viewport.CenterX = Viewport.CenterY = 0.0f;
+        Viewport.HalfWidth = Viewport.HalfHeight = 1.0f;
+        ZK.CurrentViewport = &Viewport;
+        Selection.Player = &Player;
+    }
+    void TearDown() override {
+        ZK.CurrentViewport = nullptr;
+        g_GameSettings = Saved;
+    }
+    ScriptedUnit* Add(float x, float y, int ownership, int side = 1, int kind = 0) {
+        Owned.push_back(std::make_unique<ScriptedUnit>(x, y, ownership, side, kind));
+        Selection.List.push_back(Owned.back().get());
+        return Owned.back().get();
+    }
+    // A drag from a to b, released and applied.
+    void Drag(D3DXVECTOR3 a, D3DXVECTOR3 b, int mode = 0) {
+        Selection.m_iMode = mode;
+        Selection.BeginFrame(a);
+        Selection.m_vFrameEnd = b;
+        Selection.m_bFrameDone = true;
+        Selection.UpdateUnitUnderCursor(b);
+        Selection.CheckFrameSize();
+        Selection.Update();
+    }
+    std::vector<BLUnit*> Selected() const { return Player.m_SelectedUnits; }
+
+    BLGameSettings Saved;
+    Zelkor::ZKViewport Viewport;
+    BLPlayer Player;
+    ScriptedSelection Selection;
+    std::vector<std::unique_ptr<ScriptedUnit>> Owned;
+};
+
+TEST_F(SelectionTest, SixtyPixelsAreAClickSixtyOneAFrame) {
+    struct Case {
+        float dx, dy;
+        int mode, expected;
+    };
+    const Case cases[] = {{60, 60, 0, 3}, {61, 0, 0, 0},  {0, 61, 0, 0},  {-60, -60, 0, 3},
+                          {10, 10, 2, 2}, {10, 10, 1, 1}, {10, 10, 5, 5}, {10, 10, 4, 4}};
+    for (const Case& c : cases) {
+        Selection.m_iMode = c.mode;
+        Selection.BeginFrame({500, 400, 0});
+        Selection.m_vFrameEnd = D3DXVECTOR3(500 + c.dx, 400 + c.dy, 0);
+        Selection.CheckFrameSize();
+        EXPECT_EQ(Selection.m_iMode, c.expected) << c.dx << "," << c.dy << " mode " << c.mode;
+    }
+}
+
+TEST_F(SelectionTest, ClicksTakeTheUnitUnderTheCursorOrTheSmallFrame) {
+    ScriptedUnit* near = Add(100, 100, 1);
+    ScriptedUnit* far = Add(300, 300, 1);
+    Drag({102, 98, 0}, {103, 99, 0}); // on the unit
+    EXPECT_EQ(Selected(), std::vector<BLUnit*>{near});
+    EXPECT_EQ(near->Sounds, 1);
+    EXPECT_EQ(Selection.m_pFirstSelected, near);
+    // A click on empty ground: the unit is 55 pixels from the cursor, but its
+    // 8 pixels reach the 50-pixel frame of the click.
+    ScriptedUnit* beside = Add(95, 300, 1);
+    Drag({100, 300, 0}, {150, 300, 0});
+    EXPECT_EQ(Selection.m_pUnitUnderCursor, nullptr);
+    EXPECT_EQ(Selected(), std::vector<BLUnit*>{beside});
+    EXPECT_EQ(far->Flag, 0);
+    EXPECT_EQ(near->Flag, 0); // the click replaced the selection
+}
+
+TEST_F(SelectionTest, UnitsComeBeforeStructures) {
+    ScriptedUnit* tank = Add(100, 100, 1);
+    ScriptedUnit* barracks = Add(150, 100, 1, 1, 3);
+    Drag({50, 50, 0}, {200, 200, 0});
+    EXPECT_EQ(Selected(), std::vector<BLUnit*>{tank});
+    EXPECT_EQ(barracks->Flag, 0);
+    EXPECT_EQ(Player.m_iSelectionKind, 0);
+    // Only structures in the frame: the first is taken; kind 4 for a bunker.
+    struct Case {
+        int kind, expected;
+    };
+    for (const Case& c : {Case{3, 3}, Case{4, 4}}) {
+        barracks->m_iUnitKind = c.kind;
+        Drag({140, 50, 0}, {400, 200, 0});
+        EXPECT_EQ(Selected(), std::vector<BLUnit*>{barracks});
+        EXPECT_EQ(Player.m_iSelectionKind, c.expected);
+    }
+    // An own unit of ownership 2 is a fallback too, kind 1.
+    barracks->m_iActiveState = 2;
+    barracks->m_iUnitKind = 0;
+    Drag({140, 50, 0}, {400, 200, 0});
+    EXPECT_EQ(Selected(), std::vector<BLUnit*>{barracks});
+    EXPECT_EQ(Player.m_iSelectionKind, 1);
+}
+
+TEST_F(SelectionTest, EnemiesInAMissionLevel) {
+    Selection.Overlay = true;
+    ScriptedUnit* first = Add(100, 100, 3, 0);
+    ScriptedUnit* second = Add(150, 100, 4, 0);
+    for (int enemyOrders : {0, 1}) {
+        g_GameSettings.g_EnableEnemyUnitsOrder = enemyOrders;
+        Drag({50, 50, 0}, {200, 200, 0});
+        EXPECT_EQ(Selected(), std::vector<BLUnit*>{first});
+        EXPECT_EQ(second->Flag, 0);
+        EXPECT_EQ(Player.m_iSelectionKind, enemyOrders ? 0 : 2);
+    }
+    // Without a mission, the other side's units are taken directly.
+    Selection.Overlay = false;
+    g_GameSettings.g_EnableEnemyUnitsOrder = 0;
+    Drag({50, 50, 0}, {200, 200, 0});
+    EXPECT_EQ(Selected(), std::vector<BLUnit*>{second});
+}
+
+TEST_F(SelectionTest, CtrlAndShiftFrames) {
+    ScriptedUnit* a = Add(100, 100, 1);
+    ScriptedUnit* b = Add(200, 100, 1);
+    ScriptedUnit* c = Add(400, 100, 1);
+    Drag({50, 50, 0}, {250, 200, 0});
+    EXPECT_EQ(Selected(), (std::vector<BLUnit*>{a, b}));
+    // Shift adds what the frame covers and keeps the rest.
+    Drag({350, 50, 0}, {450, 200, 0}, 2);
+    EXPECT_EQ(Selected(), (std::vector<BLUnit*>{a, b, c}));
+    // Ctrl, held: the selected units in the frame go, nothing is added.
+    Selection.Ctrl = true;
+    Drag({150, 50, 0}, {450, 200, 0}, 1);
+    EXPECT_EQ(Selected(), std::vector<BLUnit*>{a});
+    // Ctrl let go before the release: nothing changes.
+    Selection.Ctrl = false;
+    Drag({50, 50, 0}, {450, 200, 0}, 1);
+    EXPECT_EQ(Selected(), std::vector<BLUnit*>{a});
+}
+
+TEST_F(SelectionTest, SquadsGoAsAWhole) {
+    BLSquad squad(0);
+    ScriptedUnit* leader = Add(100, 100, 1);
+    ScriptedUnit* second = Add(600, 600, 1); // off the frame
+    ScriptedUnit* third = Add(700, 600, 1);
+    squad.m_Members = {leader, second, third};
+    for (BLUnit* member : squad.m_Members)
+        Selection.Squads[member] = &squad;
+    Drag({50, 50, 0}, {200, 200, 0});
+    EXPECT_EQ(Selected(), (std::vector<BLUnit*>{leader, second, third}));
+    EXPECT_TRUE(squad.m_bSelected);
+    Selection.DeselectUnit(third, false);
+    EXPECT_TRUE(Selected().empty());
+    EXPECT_FALSE(squad.m_bSelected);
+    // Bunkers and transports release units: only the leader brings its squad.
+    Selection.SelectUnits({second, third});
+    EXPECT_TRUE(Selected().empty());
+    Selection.SelectUnits({leader});
+    EXPECT_EQ(Selected().size(), 3u);
+}
+
+TEST_F(SelectionTest, APauseKeepsTheSelectionAndASideChangeEndsTheRestore) {
+    ScriptedUnit* a = Add(100, 100, 1);
+    ScriptedUnit* b = Add(200, 100, 1);
+    ScriptedUnit* c = Add(300, 100, 1);
+    Drag({50, 50, 0}, {350, 200, 0});
+    ASSERT_EQ(Selected().size(), 3u);
+    Selection.SetEnabled(false, false);
+    EXPECT_TRUE(Selected().empty());
+    EXPECT_FALSE(Selection.m_bEnabled);
+    Drag({50, 50, 0}, {350, 200, 0}); // nothing while off
+    EXPECT_TRUE(Selected().empty());
+    Selection.SetEnabled(true, true);
+    EXPECT_EQ(Selected(), (std::vector<BLUnit*>{a, b, c}));
+    EXPECT_TRUE(Selection.m_RememberedUnits.empty());
+
+    Selection.SetEnabled(false, false);
+    b->enCombatSide = 0; // went over to the other side meanwhile
+    Selection.SetEnabled(true, true);
+    EXPECT_EQ(Selected(), std::vector<BLUnit*>{a});
+}
+
+TEST_F(SelectionTest, TheNearestUnitUnderTheCursor) {
+    ScriptedUnit* back = Add(100, 100, 1);
+    ScriptedUnit* front = Add(100, 100, 1);
+    back->m_vPosition = D3DXVECTOR3(200, -200, 2); // same screen point, further away
+    back->m_fCollisionRadius = 20.0f;
+    Selection.UpdateUnitUnderCursor({101, 101, 0});
+    EXPECT_EQ(Selection.m_pUnitUnderCursor, front);
+    front->m_iActiveState = 0; // in a transport
+    Selection.UpdateUnitUnderCursor({101, 101, 0});
+    EXPECT_EQ(Selection.m_pUnitUnderCursor, back);
+    Selection.UpdateUnitUnderCursor({120, 101, 0}); // beyond 8 pixels
+    EXPECT_EQ(Selection.m_pUnitUnderCursor, nullptr);
+    Player.m_iCommandMode = 2;
+    Selection.UpdateUnitUnderCursor({101, 101, 0});
+    EXPECT_EQ(Selection.m_pUnitUnderCursor, nullptr);
+}
+
+TEST_F(SelectionTest, PickColours) {
+    const float* c = Selection.AllocatePickColor();
+    EXPECT_FLOAT_EQ(c[0], 0.05f);
+    EXPECT_EQ(c[1], 0.0f);
+    for (int i = 1; i < 20; ++i)
+        Selection.AllocatePickColor();
+    // Twenty steps of red: the twentieth passes 1 and carries into green.
+    EXPECT_EQ(c[0], 0.0f);
+    EXPECT_FLOAT_EQ(c[1], 0.05f);
+    // Every colour handed out is distinct and none is (0, 0, 0, 0).
+    BLSelection fresh;
+    std::vector<std::array<float, 4>> seen;
+    for (int i = 0; i < 20 * 20 * 2; ++i) {
+        const float* p = fresh.AllocatePickColor();
+        EXPECT_FALSE(p[0] == 0 && p[1] == 0 && p[2] == 0 && p[3] == 0);
+        seen.push_back({p[0], p[1], p[2], p[3]});
+    }
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(std::unique(seen.begin(), seen.end()), seen.end());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SelectionTest, AUnitLeavingPlayIsForgottenEverywhere) {
+    ScriptedUnit* a = Add(100, 100, 1);
+    ScriptedUnit* b = Add(200, 100, 1);
+    Player.m_HotkeyGroups[3] = {a, b};
+    Drag({50, 50, 0}, {250, 200, 0});
+    Selection.SetEnabled(false, false); // paused: both remembered
+    Player.RemoveFromSelection(b);      // b dies meanwhile
+    Selection.SetEnabled(true, true);
+    EXPECT_EQ(Selected(), std::vector<BLUnit*>{a});
+    EXPECT_EQ(Player.m_HotkeyGroups[3], std::vector<BLUnit*>{a});
+    // Recalling the group selects what is left of it.
+    Selection.m_iHotkeyGroup = 3;
+    Selection.m_iMode = 5;
+    Selection.DeselectAll(false);
+    Selection.Update();
+    EXPECT_EQ(Selected(), std::vector<BLUnit*>{a});
+}
+
+} // namespace
