@@ -853,7 +853,9 @@ void BLGameApplication::RenderMovieFrame() {
             }
         }
     }
-    if (movie->GetPosition() >= movie->GetLength())
+    // Esc skips the movie.
+    constexpr std::uint8_t EscapeKey = 0x01;
+    if (movie->GetPosition() >= movie->GetLength() || ZK.Input.IsKeyPressed(EscapeKey))
         OnMovieFinished();
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Core/Engine/ZK_Engine.h"
+#include "D3DX/Tex/D3DX9Tex.h"
 #include "Game/Content/ContentTree.h"
 
 namespace {
@@ -32,6 +33,16 @@ Decoded Decode(const fs::path& path) {
         pixels = ZK.Image.LoadTGA(path.c_str(), &result.Width, &result.Height);
     else if (extension == ".bmp")
         pixels = ZK.Image.LoadBMP32bit(path.c_str(), &result.Width, &result.Height);
+    else if (extension == ".dds") {
+        // Textures go straight to the device: the file's description is read.
+        D3DXIMAGE_INFO info{};
+        if (SUCCEEDED(D3DXGetImageInfoFromFileA(path.c_str(), &info)) &&
+            info.ImageFileFormat == D3DXIFF_DDS) {
+            result.Width = static_cast<int>(info.Width);
+            result.Height = static_cast<int>(info.Height);
+        }
+        return result;
+    }
     if (!pixels)
         return {};
     long sum = 0;
@@ -46,12 +57,14 @@ Decoded Decode(const fs::path& path) {
 TEST(ContentImagesTest, EveryGeneratedImageDecodes) {
     int images = 0;
     for (const auto& entry : fs::recursive_directory_iterator(ContentTree::Media(""))) {
-        const std::string extension = entry.path().extension().string();
-        // Effect files, scripts, the title font library (an archive) and the
-        // unit models are not images.
+        std::string extension = entry.path().extension().string();
+        for (char& c : extension)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        // Effect files, scripts, the title font library (an archive), the
+        // models, movies and their subtitles are not images.
         if (extension == ".xml" || extension == ".cfg" || extension == ".fx" ||
             extension == ".txt" || extension == ".pft" || extension == ".x" ||
-            !entry.is_regular_file())
+            extension == ".avi" || extension == ".sbt" || !entry.is_regular_file())
             continue;
         ++images;
         const Decoded decoded = Decode(entry.path());
