@@ -411,7 +411,12 @@ TEST_F(DeviceSettingsTest, FrameSequencesStopAtTheFirstMissingFrame) {
 
 TEST_F(DeviceSettingsTest, CommonResourcesLoadTheirContent) {
     ASSERT_NE(Window, nullptr);
+    // The generated explosion frames: sixteen, then the loop stops.
+    std::filesystem::copy(std::string(ORVANE_BINARY_DIR) + "/Media/Textures/Particles",
+                          Root + "/Media/Textures/Particles",
+                          std::filesystem::copy_options::recursive);
     App.PreloadCommonResources();
+    EXPECT_EQ(App.m_TankShellFrames.size(), 16u);
     EXPECT_TRUE(GameLevel::FatalTexts().empty());
     EXPECT_NE(App.m_pWorldEffect, nullptr);
     EXPECT_NE(App.m_pUnitEffect, nullptr);
