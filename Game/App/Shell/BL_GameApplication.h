@@ -33,6 +33,7 @@ class BLWater;
 struct BLSaveSlotInfo;
 
 namespace Zelkor {
+class ZKMaterial;
 class ZKMaterialEffect;
 class ZKTexture;
 } // namespace Zelkor
@@ -186,6 +187,9 @@ public:
     void StopNetworkGame();
     static void RenderMethod();
     static void RenderShadowMapCasters(int split);
+    // The mirrored pass the water's reflection calls.
+    void RenderReflectedScene();
+    bool IsMissionOverlayOn() const;
     static void OnDeviceLost();
     static void OnDeviceReset();
 
@@ -358,6 +362,8 @@ private:
     void RenderDepthPass();
     void DrawEditorTexts();
     int m_iFogOfWarFrame = 1;
+    // The material whose texture stages the render method set last.
+    static Zelkor::ZKMaterial* s_pStagesMaterial;
     std::vector<BLUnit*> m_SecondPassUnits;
     void LoadProjectileModel(const char* file);
     void ReleaseProjectileModels();

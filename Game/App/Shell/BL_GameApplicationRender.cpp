@@ -3,13 +3,16 @@
 // engine calls while it draws; the highlight, hidden-unit, shader-detail and
 // clear-colour rules are kept as small functions of their own.
 #include <cmath>
+#include <cstdio>
 
+#include "App/Data/BL_SceneLoader.h"
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Shell/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_Camera.h"
 #include "HDR/ZK_HDR.h"
+#include "Rendering/Materials/ZK_Material.h"
 #include "Rendering/Materials/ZK_MaterialEffect.h"
 #include "Rendering/Textures/ZK_Texture.h"
 #include "Terrain/Shadows/ZK_ShadowMapEngine.h"
@@ -144,9 +147,14 @@ void BLGameApplication::CountFrame(float frameTime) {
     }
 }
 
+Zelkor::ZKMaterial* BLGameApplication::s_pStagesMaterial = nullptr;
+
 void BLGameApplication::Render() {
     if (!m_bInitialized || !m_bRenderWorld || !ZK.Device)
         return;
+    // A material freed last frame may come back at the same address: the
+    // remembered stages hold for one frame only.
+    s_pStagesMaterial = nullptr;
     if (m_bLoadingScreenShown) {
         if (g_pBLGameUI)
             g_pBLGameUI->DrawLoadingScreen(0, true);
@@ -398,7 +406,13 @@ void BLGameApplication::DrawEditorTexts() {
         ZK.Font.Print(static_cast<long>(m_Viewport.Width) - 100,
                       static_cast<long>(m_Viewport.Height) - 40, mode);
     if (m_bHDRActive) {
+        static const char* const Glares[] = {"Disabled", "Camera", "Natural", "Cheap",
+                                             "Cross",    "Snow",   "Sunny",   "Filter"};
         char line[64];
+        const int glare = g_pBLSceneLoader ? g_pBLSceneLoader->m_iGlareType : 0;
+        std::snprintf(line, sizeof line, "HDR GlareType: %s",
+                      glare >= 0 && glare < 8 ? Glares[glare] : "?");
+        ZK.Font.Print(10, 0, line);
         std::snprintf(line, sizeof line, "HDR KeyValue : %.6f", ZK.HDR.MiddleGray);
         ZK.Font.Print(10, 10, line);
         std::snprintf(line, sizeof line, "HDR Exposure : %.6f", ZK.HDR.ManualExposure);
@@ -407,7 +421,14 @@ void BLGameApplication::DrawEditorTexts() {
 }
 
 void BLGameApplication::RenderMethod() {
-    if (!g_pGameApp || !g_pGameApp->m_pWorldEffect)
+    // The engine leaves the texture stages to the installed method.
+    Zelkor::ZKMaterial* material = ZK.CurrentMaterial;
+    if (material != s_pStagesMaterial) {
+        if (material)
+            ZK.SelectTextureStages(material);
+        s_pStagesMaterial = material;
+    }
+    if (!g_pGameApp || !material || !material->Effect)
         return;
     BLGameApplication& app = *g_pGameApp;
     const BLUnit* unit = g_pCurrentUnit;
@@ -429,6 +450,34 @@ void BLGameApplication::RenderMethod() {
     SetWorldEffectValue(app, app.m_EffectParams.ShadowMapping, &shadow, sizeof shadow);
     if (!flags.NormalMapping)
         SetWorldEffectValue(app, app.m_EffectParams.NormalMapping, &normal, sizeof normal);
+}
+
+bool BLGameApplication::IsMissionOverlayOn() const {
+    if (IsNetGame() && !IsServer())
+        return true;
+    return m_bMissionLoaded;
+}
+
+void BLGameApplication::RenderReflectedScene() {
+    IDirect3DDevice9* device = ZK.Device;
+    if (!device)
+        return;
+    device->SetRenderState(D3DRS_ZENABLE, TRUE);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    m_SceneLights.Transform();
+    Trace("ReflectedSky");
+    if (g_GameSettings.r_WaterQuality <= 0)
+        return;
+    device->SetRenderState(D3DRS_CLIPPLANEENABLE, 1);
+    if (g_pBLTerrain)
+        g_pBLTerrain->Render(1, m_fFrameTime, 0);
+    ZK.SetTechniqueOverrideName("RenderSimple");
+    for (BLUnit* unit : m_Units)
+        if (unit->GetActiveState() != 0)
+            g_pCurrentUnit = unit;
+    g_pCurrentUnit = nullptr;
+    ZK.SetTechniqueOverrideName(nullptr);
+    Trace("ReflectedWorld");
 }
 
 void BLGameApplication::RenderShadowMapCasters(int) {

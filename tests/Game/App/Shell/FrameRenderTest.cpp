@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "App/Shell/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Direct3D/D3D9Control.h"
+#include "Rendering/Materials/ZK_Material.h"
 #include "Game/App/Data/GameLevel.h"
 #include "Support/RecordingEngine.h"
 #include "UI/Frame/BL_GameUI.h"
@@ -196,6 +198,57 @@ TEST(FrameRules, FramesPerSecondCount) {
     EXPECT_EQ(app.m_iFramesPerSecond, 60);
     EXPECT_EQ(app.m_iFrameCount, 0);
     EXPECT_EQ(app.m_fFrameTimeSum, 0.0f);
+}
+
+TEST(FrameRules, MissionOverlay) {
+    BLGameApplication app;
+    const struct {
+        int Mode;
+        bool Loaded, On;
+    } cases[] = {{2, false, true}, {2, true, true},   {1, false, false},
+                 {1, true, true},  {0, false, false}, {0, true, true}};
+    for (const auto& c : cases) {
+        app.BLNetMode = c.Mode;
+        app.m_bMissionLoaded = c.Loaded;
+        EXPECT_EQ(app.IsMissionOverlayOn(), c.On) << c.Mode << " " << c.Loaded;
+    }
+}
+
+// The world effect as a spy: handles are the parameters' names.
+struct SpyEffect : Zelkor::ZKMaterialEffect {
+    Zelkor::ZKEffectHandle ParameterHandle(const char* name) override { return name; }
+    HRESULT SetParameterValue(Zelkor::ZKEffectHandle handle, const void* data,
+                              UINT bytes) override {
+        std::string value(static_cast<const char*>(data), bytes);
+        Values[handle] = value;
+        return S_OK;
+    }
+    std::map<std::string, std::string> Values;
+};
+
+TEST(FrameRules, TheRenderMethodSetsShadowMappingPerMaterial) {
+    BLGameApplication app;
+    SpyEffect effect;
+    app.m_pWorldEffect = &effect;
+    app.LookUpEffectParams();
+    Zelkor::ZKMaterial material;
+    material.Effect = &effect;
+    ZK.CurrentMaterial = &material;
+    const BOOL off = FALSE, on = TRUE;
+    for (int quality : {0, -1, 1, 3}) {
+        g_GameSettings.r_ShadowQuality = quality;
+        effect.Values.clear();
+        BLGameApplication::RenderMethod();
+        ASSERT_EQ(effect.Values.count("g_bShadowMapping"), 1u) << quality;
+        EXPECT_EQ(
+            effect.Values["g_bShadowMapping"],
+            std::string(reinterpret_cast<const char*>(quality > 0 ? &on : &off), sizeof(BOOL)))
+            << quality;
+    }
+    g_GameSettings.r_ShadowQuality = 0;
+    ZK.CurrentMaterial = nullptr;
+    material.Effect = nullptr;
+    app.m_pWorldEffect = nullptr;
 }
 
 // ---- Whole frames ----
