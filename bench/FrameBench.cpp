@@ -1,12 +1,17 @@
 // level60's whole frame at 1024 x 768 on the OpenGL back end (llvmpipe here):
 // shadows, the depth pass, water quality and every post pass on, beside the
-// same frame with all of them off, in the same run. The game root is the
+// same frame with all of them off, in the same run; each step's milliseconds
+// per frame are reported as counters. The game root is the
 // build's generated tree; the user's folders go to a temporary folder.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -79,8 +84,30 @@ void RunFrames(benchmark::State& state, bool full) {
         return;
     }
     level.Configure(full);
-    for (auto _ : state)
+    // Each step's share of the frame: the time from the step before it.
+    std::vector<std::string> steps;
+    std::vector<double> times;
+    std::map<std::string, double> spent;
+    BLGameApplication::s_pPassTrace = &steps;
+    BLGameApplication::s_pPassTimes = &times;
+    for (auto _ : state) {
+        steps.clear();
+        times.clear();
+        const double start =
+            std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+                .count();
         level.App.Render();
+        double previous = start;
+        for (std::size_t i = 0; i < steps.size() && i < times.size(); ++i) {
+            spent[steps[i]] += times[i] - previous;
+            previous = times[i];
+        }
+    }
+    BLGameApplication::s_pPassTrace = nullptr;
+    BLGameApplication::s_pPassTimes = nullptr;
+    for (const auto& [step, seconds] : spent)
+        state.counters[step] = benchmark::Counter(
+            seconds * 1000.0 / static_cast<double>(std::max<std::int64_t>(1, state.iterations())));
     state.SetItemsProcessed(state.iterations());
 }
 

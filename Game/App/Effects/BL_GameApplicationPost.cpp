@@ -2,6 +2,7 @@
 // detection, border fog, bloom, depth of field, motion blur), the copy of the
 // frame into the scene texture, the world effect's per-frame shared parameters,
 // the specular lookup and the application's device-loss hooks.
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -49,6 +50,16 @@ void SetRenderTexture(IDirect3DTexture9* texture) {
 } // namespace
 
 std::vector<std::string>* BLGameApplication::s_pPassTrace = nullptr;
+std::vector<double>* BLGameApplication::s_pPassTimes = nullptr;
+
+void BLGameApplication::NotePass(const std::string& step) {
+    if (s_pPassTrace)
+        s_pPassTrace->push_back(step);
+    if (s_pPassTimes)
+        s_pPassTimes->push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+                .count());
+}
 
 int BLGameApplication::MaxAnisotropyFor(int filtering) {
     switch (filtering) {
@@ -214,8 +225,7 @@ void BLGameApplication::CopyBackBufferToSceneTexture() {
     ZK.ParticleEngine.SetRefractionTexture(m_pSceneTarget);
     if (m_pSceneTextureSlot)
         *m_pSceneTextureSlot = m_pSceneTarget;
-    if (s_pPassTrace)
-        s_pPassTrace->push_back("SceneCopy");
+    NotePass("SceneCopy");
 }
 
 namespace {
@@ -246,9 +256,8 @@ void DrawPostPasses(BLGameApplication& app, const char* technique, int onlyPass,
         effect->BeginPass(pass);
         ZK.Device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
         effect->EndPass();
-        if (BLGameApplication::s_pPassTrace)
-            BLGameApplication::s_pPassTrace->push_back(std::string(technique) + ":" +
-                                                       std::to_string(pass));
+        if (BLGameApplication::s_pPassTrace || BLGameApplication::s_pPassTimes)
+            BLGameApplication::NotePass(std::string(technique) + ":" + std::to_string(pass));
     }
     effect->End();
 }

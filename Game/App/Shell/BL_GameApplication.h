@@ -247,8 +247,11 @@ public:
     static int MaxAnisotropyFor(int filtering);
     // Texel i of the specular lookup for an exponent.
     static std::uint8_t SpecularTexel(int i, float exponent);
-    // Tests: when set, the frame's steps and post passes are noted here.
+    // Tests and the frame benchmark: when set, the frame's steps and post
+    // passes are noted here, with the time each was reached (seconds).
     static std::vector<std::string>* s_pPassTrace;
+    static std::vector<double>* s_pPassTimes;
+    static void NotePass(const std::string& step);
     // The motion blur's strength for a frame time in seconds (0: none).
     static float MotionBlurStrength(float frameSeconds);
 

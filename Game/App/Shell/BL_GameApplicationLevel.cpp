@@ -395,6 +395,8 @@ void BLGameApplication::UnloadLevel() {
         }
     }
     ZK.FreeCustomD3DResource();
+    if (g_pBLAnimator)
+        g_pBLAnimator->Clear();
     for (BLCamera* camera : m_Cameras)
         delete camera;
     m_Cameras.clear();
@@ -462,6 +464,8 @@ void BLGameApplication::UnloadLevel() {
     if (m_fSavedMusicVolume != 0.0f)
         music = m_fSavedMusicVolume;
     delete g_pBLSelection;
+    if (g_pBLAnimator && !g_pBLAnimator->CheckEmpty())
+        BL_Util::GetMainLog().Warning("The animator still holds objects after the unload");
 }
 
 BLObject* BLGameApplication::LoadObject(const char* name, const std::string& file) {

@@ -34,8 +34,8 @@ constexpr int UIStateFinalScroll = 29;
 
 // The frame's step marks for the tests' trace.
 void Trace(const char* step) {
-    if (BLGameApplication::s_pPassTrace)
-        BLGameApplication::s_pPassTrace->push_back(step);
+    if (BLGameApplication::s_pPassTrace || BLGameApplication::s_pPassTimes)
+        BLGameApplication::NotePass(step);
 }
 
 D3DXVECTOR3 CameraPosition() {
