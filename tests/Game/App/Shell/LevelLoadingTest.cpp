@@ -438,6 +438,44 @@ TEST_F(DeviceSettingsTest, CommonResourcesLoadTheirContent) {
     EXPECT_NE(App.m_EffectParams.Pointer, nullptr);
 }
 
+TEST_F(DeviceSettingsTest, TheSplashTakesItsWideFormOnAWideScreen) {
+    ASSERT_NE(Window, nullptr);
+    std::filesystem::copy(std::string(ORVANE_BINARY_DIR) + "/Media/Textures/Interface",
+                          Root + "/Media/Textures/Interface",
+                          std::filesystem::copy_options::recursive);
+    const struct {
+        int Width, Height;
+        const char* Name;
+    } cases[] = {{1280, 720, "SplashScreenLoading_wide.dds"},
+                 {1024, 768, "SplashScreenLoading.dds"},
+                 {1920, 1200, "SplashScreenLoading_wide.dds"}};
+    for (const auto& c : cases) {
+        App.m_Viewport.Open(0, 0, c.Width - 1, c.Height - 1);
+        App.ShowSplash();
+        ASSERT_NE(App.m_pSplashTexture, nullptr) << c.Width;
+        EXPECT_EQ(App.m_pSplashTexture->Name, c.Name) << c.Width;
+        ZK.DeleteResource(App.m_pSplashTexture);
+        App.m_pSplashTexture = nullptr;
+    }
+    // Without the wide file the plain one serves every screen.
+    std::filesystem::remove(Root + "/Media/Textures/Interface/SplashScreenLoading_wide.dds");
+    App.m_Viewport.Open(0, 0, 1279, 719);
+    App.ShowSplash();
+    ASSERT_NE(App.m_pSplashTexture, nullptr);
+    EXPECT_EQ(App.m_pSplashTexture->Name, "SplashScreenLoading.dds");
+    ZK.DeleteResource(App.m_pSplashTexture);
+    App.m_pSplashTexture = nullptr;
+}
+
+TEST_F(LevelLoadingTest, SaveSlotRecordsOnlyForTheSixSlots) {
+    StartServices();
+    App.LoadLevelSynch("mainmenu", false);
+    for (int slot : {0, 5})
+        EXPECT_NE(App.GetSaveSlotInfo(slot), nullptr) << slot;
+    for (int slot : {-1, 6, 100})
+        EXPECT_EQ(App.GetSaveSlotInfo(slot), nullptr) << slot;
+}
+
 TEST_F(DeviceSettingsTest, AMissingProjectileModelIsReported) {
     ASSERT_NE(Window, nullptr);
     std::filesystem::remove(Root + "/Media/Textures/Tracers/grenade.X");
