@@ -13,6 +13,7 @@
 #include "App/Shell/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Direct3D/D3D9Control.h"
+#include "HDR/ZK_HDR.h"
 #include "Rendering/Textures/ZK_Texture.h"
 #include "Game/App/Data/GameLevel.h"
 #include "Sound/SoundControl.h"
@@ -152,6 +153,18 @@ TEST_F(FrameGoldenGLTest, PostPassesRunInALevelFrame) {
         const bool bloomDrawn = std::find(trace.begin(), trace.end(), "Bloom:3") != trace.end();
         EXPECT_EQ(bloomDrawn, post == 1);
     }
+    // With high dynamic range the scene copies read its scene surface.
+    g_GameSettings.HDREnabled = 1;
+    ZK.HDR.Initialize(&App.m_Viewport);
+    App.m_bHDRActive = ZK.HDR.IsInitialized();
+    EXPECT_TRUE(App.m_bHDRActive);
+    trace.clear();
+    App.Render();
+    EXPECT_EQ(Platform::D3D9::ProgramFailures(), 0u);
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "Bloom:3"), trace.end());
+    App.m_bHDRActive = false;
+    g_GameSettings.HDREnabled = 0;
+    ZK.HDR.Free();
     BLGameApplication::s_pPassTrace = nullptr;
 }
 
