@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ContentEnvironment.h"
+#include "ContentFrames.h"
 #include "ContentImages.h"
 #include "ContentMaps.h"
 #include "ContentCharacters.h"
@@ -191,6 +192,33 @@ void MakeCharacters(Run& run) {
     }
 }
 
+void WriteFile(Run& run, const std::string& relative, const std::vector<std::uint8_t>& bytes) {
+    const fs::path target = run.Out / "Media" / relative;
+    if (!WriteAll(target, std::string(bytes.begin(), bytes.end())))
+        run.Fail(target.string() + ": cannot be written");
+    else
+        run.Count(target);
+}
+
+// The splash, the tank-shell frames and level60's intro movie.
+void MakeFrameContent(Run& run) {
+    using namespace VeltaraContent;
+    WriteFile(run, "Textures/Interface/SplashScreenLoading.dds", DDSFileOf(Splash(false)));
+    WriteFile(run, "Textures/Interface/SplashScreenLoading_wide.dds", DDSFileOf(Splash(true)));
+    for (int n = 1; n <= TankShellFrames; ++n) {
+        char name[96];
+        std::snprintf(name, sizeof name, "Textures/Particles/ExplosionTankShell/TShell_%02d.dds",
+                      n);
+        WriteFile(run, name, DDSFileOf(TankShellFrame(n)));
+    }
+    const fs::path movie = run.Out / "Media/Video/level60_intro.avi";
+    fs::create_directories(movie.parent_path());
+    if (!WriteIntroMovie(movie.string()))
+        run.Fail(movie.string() + ": cannot be made");
+    else
+        run.Count(movie);
+}
+
 int Usage() {
     std::fprintf(stderr, "usage: veltara-content --source <Media folder> --out <game root>\n");
     return 2;
@@ -232,6 +260,7 @@ int main(int argc, char** argv) {
     MakeCharacters(run);
     MakeLevelMaps(run);
     MakeEnvironment(run);
+    MakeFrameContent(run);
     if (run.Failed)
         return 1;
     std::printf("veltara-content: %d files, %ju bytes in %s\n", run.Files, run.Bytes,

@@ -348,8 +348,7 @@ int BLGameApplication::Cleanup() {
     ZK.FileSystem.GoStartPath();
     if (m_iLogoState == 0)
         UnloadLevel();
-    else
-        m_pMovie = nullptr; // no movie plays on this platform yet
+    CloseMovie();
     if (g_pBLSoundManager && g_pBLSoundManager->IsRunning())
         ZK.Media.MP3.Shutdown();
     ZK.SceneLights.Clear();

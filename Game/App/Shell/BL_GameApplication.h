@@ -23,17 +23,38 @@ class BLLight;
 class BLMission;
 class BLObject;
 class BLProjectile;
+class BLMoviePlayer;
+class BLProcessWorker;
 class BLSky;
+class BLSpaceWarpFX;
 class BLSquareAttackTarget;
 class BLUnit;
 class BLWater;
 struct BLSaveSlotInfo;
 
 namespace Zelkor {
+class ZKMaterial;
 class ZKMaterialEffect;
-class ZKMovie;
 class ZKTexture;
 } // namespace Zelkor
+class IDirect3DTexture9;
+class IDirect3DVertexBuffer9;
+class IDirect3DVertexDeclaration9;
+
+// The shared shader parameters, looked up once after their effects load.
+struct BLEffectParams {
+    // World effect.
+    const char *TerrainSize = nullptr, *TerrainShadowMap = nullptr, *TerrainSelectionMap = nullptr,
+               *NormalMapping = nullptr, *TerrainFoWMap = nullptr, *ShadowMapping = nullptr,
+               *ShadowMapMatrix = nullptr, *ShadowMap = nullptr, *ShadowMapMask = nullptr,
+               *ShadowTexelSize = nullptr, *DemonTexOn = nullptr, *DemonTex = nullptr,
+               *EnvironmentMap = nullptr, *EnvironmentMapping = nullptr, *LightingLookup = nullptr,
+               *SpecularLookup = nullptr, *CloudsMap = nullptr, *CloudsTexOffset = nullptr,
+               *MaxAnisotropy = nullptr;
+    // Unit effect.
+    const char *SelectionBlink = nullptr, *SelectionBlinkColor = nullptr,
+               *NumBonesPerVertex = nullptr, *Pointer = nullptr, *FrozenValue = nullptr;
+};
 
 // The render-time statistics record ("video load").
 struct BLRenderTimeStats {
@@ -124,6 +145,29 @@ public:
     void ApplySettings(int flags);
     void ShowSplash();
     void PlayMovie(const std::string& name, bool nextLevel, float aspect, unsigned background);
+    void RenderMovieFrame();
+    void OnMovieFinished();
+    void CloseMovie();
+    // The level after one named "level%d" ("level01" for any other name),
+    // "mainmenu" after the last.
+    static std::string NextLevelName(const std::string& level);
+    struct MovieRect {
+        float Left, Top, Right, Bottom;
+    };
+    // The centred rectangle of that aspect inside the window (the window
+    // itself for an aspect of 0 or below).
+    static MovieRect FitMovie(float windowWidth, float windowHeight, float aspect);
+    // Only a plain lower-case name ([a-z0-9_]+) of an existing level folder.
+    static bool IsLevelNameAllowed(const std::string& name);
+    // Asks the path worker to stop and waits for its acknowledgement, at most
+    // that long (logged); true when it stopped.
+    static bool StopAndWait(BLProcessWorker* worker, int timeoutMilliseconds);
+    static constexpr int StopWaitMilliseconds = 5000;
+    // Loads "pattern % 1", "% 2", ... up to most, stopping at the first missing.
+    static int LoadTextureFrames(const std::string& pattern, int most,
+                                 std::vector<Zelkor::ZKTexture*>& frames);
+    // The waits of level loading and the music fade (tests shorten them).
+    static void (*s_pWait)(unsigned milliseconds);
     // A scene object made from a model file (name or null, file), or null.
     BLObject* LoadObject(const char* name, const std::string& file);
     void CreateMission(const std::string& name);
@@ -145,10 +189,71 @@ public:
     static void RenderShadowMapCasters(int split);
     // The mirrored scene the water reflects, drawn into its reflection target.
     void RenderReflectedScene();
-    // The frame so far into the scene texture the water and post passes read.
-    void CopyBackBufferToSceneTexture();
+    bool IsMissionOverlayOn() const;
     static void OnDeviceLost();
     static void OnDeviceReset();
+
+    // ---- Frame rendering ----
+    // The device colour of the fog colour as stored (red in the high byte).
+    static std::uint32_t FogClearColor(std::int32_t stored);
+    struct HighlightInput {
+        bool Alive = true, Selected = false;
+        int Ownership = 0;
+        bool BlinkMark = false, SecondBlinkMark = false, UnderMouse = false;
+        bool InSquad = false, SquadMemberUnderMouse = false;
+        float ManaRegenSpeed = 0.0f;
+    };
+    struct Highlight {
+        float Blink = 0.0f;
+        bool SetColor = false; // false: the colour stays as it was
+        D3DXVECTOR4 Color{0.0f, 0.0f, 0.0f, 0.0f};
+        bool ClearFirstMark = false;
+    };
+    static HighlightInput HighlightInputOf(const BLUnit& unit);
+    static Highlight HighlightFor(const HighlightInput& in, float blinkSlow, float blinkFast);
+    struct HiddenUnitInput {
+        int Ownership = 0;
+        float UnitX = 0.0f, UnitZ = 0.0f, CameraX = 0.0f, CameraZ = 0.0f;
+        bool Building = false, Alive = true, Hidden = false;
+        float Visibility = 1.0f;
+    };
+    // Whether a unit is drawn again where objects hide it.
+    static bool DrawnBehindObjects(const HiddenUnitInput& in);
+    struct ShaderFlags {
+        bool ShadowMapping = false, NormalMapping = true;
+    };
+    static ShaderFlags ShaderFlagsFor(int shadowQuality, bool hasObject, bool shadowReceiver,
+                                      float cameraDistance, float lodDistance,
+                                      float largestHalfExtent);
+    // The frames-per-second count (one second is 60 ticks).
+    void CountFrame(float frameTime);
+    float m_fFrameTimeSum = 0.0f;
+    int m_iHiddenUnitsDrawn = 0;
+
+    // ---- Post-processing ----
+    void LookUpEffectParams();
+    void SetSharedEffectParams();
+    void CreateSpecularLookup(float exponent);
+    void CopyBackBufferToSceneTexture();
+    void EdgeDetectionPass();
+    void BorderFogPass();
+    void BloomPass();
+    void DepthOfFieldPass();
+    void MotionBlurPass();
+    void ReleasePostTargets();
+    // Texel sizes of the full and the half screen, from the screen size now.
+    void ComputeTexelSizes();
+    // The anisotropy the world effect gets for r_AnisotropicFiltering.
+    static int MaxAnisotropyFor(int filtering);
+    // Texel i of the specular lookup for an exponent.
+    static std::uint8_t SpecularTexel(int i, float exponent);
+    // Tests and the frame benchmark: when set, the frame's steps and post
+    // passes are noted here, with the time each was reached (seconds).
+    static std::vector<std::string>* s_pPassTrace;
+    static std::vector<double>* s_pPassTimes;
+    static void NotePass(const std::string& step);
+    // The motion blur's strength for a frame time in seconds (0: none).
+    static float MotionBlurStrength(float frameSeconds);
 
     int BLNetMode = 0;
     std::string m_strServerData;
@@ -195,10 +300,13 @@ public:
     bool m_bSkippingCameraPath = false;
     std::list<BLProjectile*> m_Effects;
     std::list<void*> m_StopTimeZones;
-    std::list<void*> m_SpaceWarps;
+    std::list<BLSpaceWarpFX*> m_SpaceWarps;
     Zelkor::ZKTexture* m_pSceneTarget = nullptr;
     Zelkor::ZKTexture* m_pDepthTexture = nullptr;
-    Zelkor::ZKMovie* m_pMovie = nullptr;
+    BLMoviePlayer* m_pMovie = nullptr;
+    float m_fMovieAspect = 0.0f;
+    bool m_bMovieNextLevel = false;
+    unsigned m_uMovieBackground = 0;
     float m_fSavedMusicVolume = 0.0f;
     int m_iLogoState = 0;
     BLWater* m_pWater = nullptr;
@@ -209,6 +317,24 @@ public:
     bool m_bDrawUnits = true;
     Zelkor::ZKMaterialEffect* m_pUnitEffect = nullptr;
     Zelkor::ZKMaterialEffect* m_pWorldEffect = nullptr;
+    Zelkor::ZKMaterialEffect* m_pDecalEffect = nullptr;
+    Zelkor::ZKMaterialEffect* m_pDecalLightingEffect = nullptr;
+    Zelkor::ZKMaterialEffect* m_pParticlesEffect = nullptr;
+    Zelkor::ZKMaterialEffect* m_pPostProcessEffect = nullptr;
+    BLEffectParams m_EffectParams;
+    Zelkor::ZKTexture* m_pLightingLookup = nullptr;
+    Zelkor::ZKTexture* m_pSpecularLookup = nullptr;
+    std::vector<Zelkor::ZKTexture*> m_TankShellFrames;
+    std::vector<BLObject*> m_ProjectileObjects;
+    BLSpaceWarpFX* m_pSpaceWarpEffect = nullptr;
+    IDirect3DVertexBuffer9* m_ScreenQuad = nullptr;
+    IDirect3DVertexDeclaration9* m_ScreenQuadDecl = nullptr;
+    // Bloom's half-size targets: made on the first bloom pass, released by a
+    // device loss (custom device resources) and made again afterwards.
+    IDirect3DTexture9* m_BlurTextures[2] = {};
+    Zelkor::ZKTexture** m_pSceneTextureSlot = nullptr;
+    D3DXVECTOR2 m_vFullTexelSize{0.0f, 0.0f}, m_vHalfTexelSize{0.0f, 0.0f};
+    D3DXMATRIX m_PrevViewProj{};
     bool m_bConsoleEnabled = false;
     std::vector<BLCamera*> m_Cameras;
     std::list<BLObject*> m_SceneObjects;
@@ -229,7 +355,26 @@ public:
 protected:
     int GetEditorMode() const override { return m_iEditorMode; }
 
+    // The five projectile models of the effect pools.
+    static constexpr const char* ProjectileModels[5] = {
+        "Tracers/TracerBullet.X", "Tracers/TracerRocket.X", "Tracers/TracerRocketBig02.X",
+        "Tracers/grenade.X", "FX/Kamikadze.X"};
+
 private:
+    void RenderWorld(bool timing);
+    void RenderDepthPass();
+    void DrawEditorTexts();
+    int m_iFogOfWarFrame = 1;
+    // The material whose texture stages the render method set last.
+    static Zelkor::ZKMaterial* s_pStagesMaterial;
+    std::vector<BLUnit*> m_SecondPassUnits;
+    void LoadProjectileModel(const char* file);
+    void ReleaseProjectileModels();
+    void CreateSpaceWarpEffect();
+    void ReleaseSpaceWarpEffect();
+    void CreateScreenQuad();
+    void ReleaseScreenQuad();
+    void CreateLightingLookup();
     void RunUnitPass(bool network);
     void RunEffects();
     void AddPendingUnits();

@@ -1,15 +1,26 @@
-// Stand-in: the frame rendering updates the fog of war every second frame,
-// draws the water's reflections, clears the frame (depth only under a sky
-// dome), draws the sky, the ground with its static decals and then the
-// short-lived and unfogged decals, and the water, and presents; the reflected
-// scene holds the sky and, with water quality on, the ground under the clip
-// plane. The ground's shared effect parameters are only the fog-of-war and
-// cloud textures, the clouds' offset and the terrain's size. The other
-// passes, the render method and the shadow-map casters draw nothing yet.
+// The frame: Render draws every pass of the game in its fixed order and
+// presents; RenderMethod and RenderShadowMapCasters are the callbacks the
+// engine calls while it draws; the highlight, hidden-unit, shader-detail and
+// clear-colour rules are kept as small functions of their own.
+#include <cmath>
+#include <cstdio>
+
+#include "App/Data/BL_SceneLoader.h"
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Shell/BL_GameSettings.h"
+#include "App/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
+#include "Core/Scene/ZK_Camera.h"
+#include "HDR/ZK_HDR.h"
+#include "Rendering/Materials/ZK_Material.h"
+#include "Rendering/Materials/ZK_MaterialEffect.h"
 #include "Rendering/Textures/ZK_Texture.h"
+#include "Terrain/Shadows/ZK_ShadowMapEngine.h"
+#include "Terrain/ZK_Terrain.h"
+#include "UI/Frame/BL_GameUI.h"
+#include "Units/Model/BL_Unit.h"
+#include "World/Effects/BL_Animator.h"
+#include "World/Effects/BL_SpaceWarpFX.h"
 #include "World/Environment/BL_Fog.h"
 #include "World/Environment/BL_Sky.h"
 #include "World/Environment/BL_Terrain.h"
@@ -19,6 +30,9 @@ using Zelkor::ZK;
 
 namespace {
 
+// The terrain draws with its own effect, which shares no parameter pool with
+// the world effect: the fog-of-war map, the clouds and the terrain size are
+// handed to it directly.
 void SetGroundEffectParams(const BLSky* sky) {
     ID3DXEffect* effect =
         g_pBLTerrain && g_pBLTerrain->m_pEffect ? g_pBLTerrain->m_pEffect->D3DEffect : nullptr;
@@ -41,68 +55,476 @@ void SetGroundEffectParams(const BLSky* sky) {
         effect->SetVector(handle, &clouds);
 }
 
+constexpr int UIStateIntroScroll = 28;
+constexpr int UIStateFinalScroll = 29;
+
+// The frame's step marks for the tests' trace.
+void Trace(const char* step) {
+    if (BLGameApplication::s_pPassTrace || BLGameApplication::s_pPassTimes)
+        BLGameApplication::NotePass(step);
+}
+
+D3DXVECTOR3 CameraPosition() {
+    return ZK.CurrentCamera ? *ZK.CurrentCamera->GetPosition() : D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+}
+
+float RealTimeStep() {
+    return g_pBLTimer ? g_pBLTimer->m_fFrameTicks : 0.0f;
+}
+
+void SetUnitEffectValue(BLGameApplication& app, const char* handle, const void* data, UINT bytes) {
+    if (app.m_pUnitEffect && handle)
+        app.m_pUnitEffect->SetParameterValue(handle, data, bytes);
+}
+
+void SetWorldEffectValue(BLGameApplication& app, const char* handle, const void* data, UINT bytes) {
+    if (app.m_pWorldEffect && handle)
+        app.m_pWorldEffect->SetParameterValue(handle, data, bytes);
+}
+
+// Units draw themselves once their models do; until then a drawn unit is
+// only marked as the current one.
+BLUnit* g_pCurrentUnit = nullptr;
+
+void DrawUnit(BLGameApplication& app, BLUnit* unit, float blinkSlow, float blinkFast) {
+    g_pCurrentUnit = unit;
+    const BLGameApplication::Highlight highlight = BLGameApplication::HighlightFor(
+        BLGameApplication::HighlightInputOf(*unit), blinkSlow, blinkFast);
+    if (highlight.Blink >= 0.0f)
+        SetUnitEffectValue(app, app.m_EffectParams.SelectionBlink, &highlight.Blink, sizeof(float));
+    if (highlight.SetColor)
+        SetUnitEffectValue(app, app.m_EffectParams.SelectionBlinkColor, &highlight.Color,
+                           sizeof(D3DXVECTOR4));
+    if (highlight.ClearFirstMark)
+        unit->m_bScriptBlink = false;
+}
+
 } // namespace
 
+std::uint32_t BLGameApplication::FogClearColor(std::int32_t stored) {
+    const auto colour = static_cast<std::uint32_t>(stored);
+    return (colour >> 8) | (colour << 24);
+}
+
+BLGameApplication::HighlightInput BLGameApplication::HighlightInputOf(const BLUnit& unit) {
+    HighlightInput in;
+    in.Alive = unit.m_bAlive;
+    in.Selected = unit.GetSelectionFlag() != 0;
+    in.Ownership = unit.GetActiveState();
+    in.BlinkMark = unit.m_bScriptBlink;
+    in.InSquad = unit.GetSquad() != nullptr;
+    in.ManaRegenSpeed = unit.m_fManaRegenSpeed;
+    return in;
+}
+
+BLGameApplication::Highlight BLGameApplication::HighlightFor(const HighlightInput& in,
+                                                             float blinkSlow, float blinkFast) {
+    Highlight out;
+    if (!in.Alive) {
+        out.Blink = 0.0f;
+    } else if (in.Selected && (in.Ownership == 3 || in.Ownership == 4)) {
+        out = {blinkSlow, true, D3DXVECTOR4(1.0f, 0.0f, 0.0f, 0.0f), false};
+    } else if (in.Selected) {
+        out = {blinkSlow, true, D3DXVECTOR4(0.0f, 1.0f, 0.0f, 0.0f), false};
+    } else if (in.BlinkMark || in.SecondBlinkMark || in.UnderMouse) {
+        out = {blinkFast, true, D3DXVECTOR4(0.5f, 0.5f, 0.0f, 0.0f), in.BlinkMark};
+    } else if (in.InSquad && in.SquadMemberUnderMouse) {
+        out = {blinkFast, true, D3DXVECTOR4(0.5f, 0.5f, 0.0f, 0.0f), false};
+    } else if (in.InSquad) {
+        out.Blink = 0.0f;
+    } else if (in.ManaRegenSpeed < 0.0f) {
+        out = {blinkFast, true, D3DXVECTOR4(0.5f, 0.5f, 0.7f, 0.0f), false};
+    } else {
+        out.Blink = 0.0f;
+    }
+    return out;
+}
+
+bool BLGameApplication::DrawnBehindObjects(const HiddenUnitInput& in) {
+    const float dx = in.UnitX - in.CameraX;
+    const float dz = in.UnitZ - in.CameraZ;
+    return in.Ownership == 1 && dx * dx + dz * dz <= 100000000.0f && !in.Building && in.Alive &&
+           !in.Hidden && in.Visibility >= 1.0f;
+}
+
+BLGameApplication::ShaderFlags BLGameApplication::ShaderFlagsFor(int shadowQuality, bool hasObject,
+                                                                 bool shadowReceiver,
+                                                                 float cameraDistance,
+                                                                 float lodDistance,
+                                                                 float largestHalfExtent) {
+    ShaderFlags flags;
+    flags.ShadowMapping = shadowQuality <= 0 ? false : (hasObject ? shadowReceiver : true);
+    flags.NormalMapping = true;
+    if (hasObject && cameraDistance > lodDistance + largestHalfExtent) {
+        flags.ShadowMapping = false;
+        flags.NormalMapping = false;
+    }
+    return flags;
+}
+
+void BLGameApplication::CountFrame(float frameTime) {
+    m_fFrameTimeSum += frameTime;
+    if (m_fFrameTimeSum > 60.0f) {
+        m_iFramesPerSecond = m_iFrameCount;
+        m_fFrameTimeSum = 0.0f;
+        m_iFrameCount = 0;
+    } else {
+        ++m_iFrameCount;
+    }
+}
+
+Zelkor::ZKMaterial* BLGameApplication::s_pStagesMaterial = nullptr;
+
 void BLGameApplication::Render() {
-    if (!m_bRenderWorld || !ZK.Device)
+    if (!m_bInitialized || !m_bRenderWorld || !ZK.Device)
         return;
-    static unsigned frame = 0;
-    if (g_pBLTerrain && (++frame & 1u) == 0)
-        g_pBLTerrain->UpdateFogOfWar();
+    // A material freed last frame may come back at the same address: the
+    // remembered stages hold for one frame only.
+    s_pStagesMaterial = nullptr;
+    if (m_bLoadingScreenShown) {
+        if (g_pBLGameUI)
+            g_pBLGameUI->DrawLoadingScreen(0, true);
+        Trace("LoadingScreen");
+        return;
+    }
+    const BLGameSettings& settings = g_GameSettings;
+    const bool timing = settings.e_GatherTimeStats != 0;
+    if (timing)
+        StartRenderTiming();
     ZK.NewFrame();
+    Trace("NewFrame");
+
+    if (m_pMovie) {
+        RenderMovieFrame();
+        Trace("Movie");
+    } else if (g_pBLGameUI && (g_pBLGameUI->GetState() == UIStateIntroScroll ||
+                               g_pBLGameUI->GetState() == UIStateFinalScroll)) {
+        ZK.Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        g_pBLGameUI->Draw(RealTimeStep());
+        Trace("Scroll");
+    } else {
+        RenderWorld(timing);
+    }
+    ZK.RenderFrame();
+    ZK.Flip();
+    Trace("Present");
+}
+
+void BLGameApplication::RenderWorld(bool timing) {
+    const BLGameSettings& settings = g_GameSettings;
+    IDirect3DDevice9* device = ZK.Device;
+
+    // Sun and fog of war (every second frame).
+    m_iFogOfWarFrame ^= 1;
+    if (g_pBLTerrain && m_iFogOfWarFrame == 0)
+        g_pBLTerrain->UpdateFogOfWar();
+    Trace("FogOfWar");
+
     if (m_pWater)
         m_pWater->RenderReflection();
+    Trace("Reflection");
     m_Viewport.SetActive();
-    // The fog colour is kept red-high; the device wants alpha-high.
-    const auto fog = std::uint32_t(m_pFog ? m_pFog->m_iColor : 0);
-    const D3DCOLOR clear = fog >> 8 | fog << 24;
-    const bool dome = m_pSky && m_pSky->m_pDome && g_GameSettings.r_WireFrame != 1;
-    ZK.Device->Clear(0, nullptr, dome ? D3DCLEAR_ZBUFFER : D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER,
-                     clear, 1.0f, 0);
+
+    const bool dome = m_pSky && !m_pSky->m_strTextureName.empty();
+    const DWORD clearFlags =
+        dome && settings.r_WireFrame != 1 ? D3DCLEAR_ZBUFFER : D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER;
+    const std::uint32_t colour = FogClearColor(m_pFog ? m_pFog->m_iColor : BLFog::DefaultColor);
+    device->Clear(0, nullptr, clearFlags, colour, 1.0f, 0);
+    Trace(clearFlags & D3DCLEAR_TARGET ? "ClearColour" : "ClearDepth");
+
+    if (m_bHDRActive)
+        ZK.HDR.BeginFrame();
+    if (g_pBLGameUI)
+        g_pBLGameUI->PreRender(RealTimeStep());
     m_SceneLights.Transform();
     if (m_pSky)
         m_pSky->Render(false);
-    SetGroundEffectParams(m_pSky);
-    if (g_pBLTerrain) {
-        g_pBLTerrain->Render(0, m_fFrameTime, 1);
-        g_pBLTerrain->RenderDecals(m_fFrameTime, false, true, true);
+    Trace("Sky");
+
+    if (settings.r_ShadowQuality > 0) {
+        if (ZK.ShadowMapEngine.GetRenderTarget())
+            ZK.ShadowMapEngine.RenderShadowMap();
+        Trace("ShadowMap");
     }
+
+    SetSharedEffectParams();
+    SetGroundEffectParams(m_pSky);
+    if (settings.r_WireFrame == 1)
+        device->SetRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME);
+    if (g_pBLTerrain && g_pBLTerrain->m_pTerrain)
+        g_pBLTerrain->m_pTerrain->Update();
+    Trace("SharedParams");
+
+    // Static scene objects: their models are not drawn yet.
+    const float zero = 0.0f;
+    const D3DXVECTOR4 noPointer(0.0f, 0.0f, 0.0f, 0.0f);
+    SetWorldEffectValue(*this, m_EffectParams.SelectionBlink, &zero, sizeof zero);
+    SetWorldEffectValue(*this, m_EffectParams.Pointer, &noPointer, sizeof noPointer);
+    Trace("Objects");
+
+    const float t = g_pBLTimer ? g_pBLTimer->m_fGameTime : 0.0f;
+    const float blinkSlow = std::sin(5.0f * t) * 0.2f + 0.2f;
+    const float blinkFast = std::sin(20.0f * t) * 0.2f + 0.2f;
+
+    // Units: buildings now, the rest after the units behind objects.
+    m_UnitArray.clear();
+    m_DrawnDeadUnits.clear();
+    m_SecondPassUnits.clear();
+    for (BLUnit* unit : m_Units) {
+        if (!unit->IsStructureClass()) {
+            m_SecondPassUnits.push_back(unit);
+            continue;
+        }
+        if (unit->GetActiveState() != 0)
+            DrawUnit(*this, unit, blinkSlow, blinkFast);
+    }
+    Trace("Buildings");
+
+    if (settings.g_OccludedUnitsRender == 1 && m_iEditorMode == 0 && !settings.IsMainMenu) {
+        ZK.SetTechniqueOverrideName("RenderInvisible");
+        const D3DXVECTOR3 camera = CameraPosition();
+        const int side = IsLocalSideZero() ? 0 : 1;
+        for (auto it = GetSideUnitsBegin(side); it != GetSideUnitsEnd(side); ++it) {
+            BLUnit* unit = *it;
+            const D3DXVECTOR3 position = unit->GetPosition();
+            HiddenUnitInput in;
+            in.Ownership = unit->GetActiveState();
+            in.UnitX = position.x;
+            in.UnitZ = position.z;
+            in.CameraX = camera.x;
+            in.CameraZ = camera.z;
+            in.Building = unit->IsStructureClass();
+            in.Alive = unit->m_bAlive;
+            in.Hidden = unit->m_bHidden;
+            if (!DrawnBehindObjects(in))
+                continue;
+            const D3DXVECTOR4 pointer(0.0f, 1.0f, 0.0f, 0.7f);
+            SetUnitEffectValue(*this, m_EffectParams.Pointer, &pointer, sizeof pointer);
+            g_pCurrentUnit = unit;
+            ++m_iHiddenUnitsDrawn;
+        }
+        ZK.SetTechniqueOverrideName(nullptr);
+        Trace("HiddenUnits");
+    }
+
+    for (BLUnit* unit : m_SecondPassUnits)
+        if (unit->GetActiveState() != 0)
+            DrawUnit(*this, unit, blinkSlow, blinkFast);
+    g_pCurrentUnit = nullptr;
+    Trace("Units");
+
+    if (g_pBLTerrain)
+        g_pBLTerrain->Render(0, m_fFrameTime, 1);
+    Trace("Terrain");
+
+    if (!m_FadingUnits.empty()) {
+        const D3DXVECTOR4 pointer(0.5f, 0.5f, 0.5f, 1.0f);
+        SetWorldEffectValue(*this, m_EffectParams.Pointer, &pointer, sizeof pointer);
+        for (BLUnit* unit : m_FadingUnits)
+            DrawUnit(*this, unit, blinkSlow, blinkFast);
+        g_pCurrentUnit = nullptr;
+        m_FadingUnits.clear();
+    }
+    Trace("FadingUnits");
+
+    if (g_pBLTerrain)
+        g_pBLTerrain->RenderDecals(m_fFrameTime, false, true, true);
+    Trace("Decals");
+
+    if (settings.r_DepthRendering == 1)
+        RenderDepthPass();
+
     if (m_pWater)
         m_pWater->RenderWaves();
-    ZK.RenderFrame();
-    ZK.Flip();
+    if (settings.r_DepthRendering == 1) {
+        if (m_pWater)
+            m_pWater->RenderDepth();
+        BorderFogPass();
+    }
+    if (g_pBLAnimator)
+        g_pBLAnimator->RenderFirstList();
+    CopyBackBufferToSceneTexture();
+    for (auto it = m_SpaceWarps.begin(); it != m_SpaceWarps.end();) {
+        BLSpaceWarpFX* warp = *it;
+        warp->RenderWarp(g_pBLTimer ? g_pBLTimer->m_fScaledFrameTicks : 0.0f);
+        if (!warp->IsFinished()) {
+            ++it;
+            continue;
+        }
+        // The animator may still list it: it leaves there before it goes.
+        if (g_pBLAnimator)
+            g_pBLAnimator->RemoveObject(warp);
+        delete warp;
+        it = m_SpaceWarps.erase(it);
+    }
+    Trace("Effects");
+
+    if (settings.r_WireFrame == 1)
+        device->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
+
+    ZK.ParticleEngine.Update(m_fFrameTime);
+    ZK.ParticleEngine.Render();
+    CopyBackBufferToSceneTexture();
+    if (g_pBLAnimator)
+        g_pBLAnimator->RenderSecondList();
+    Trace("Particles");
+
+    if (settings.r_BloomEnable == 1)
+        BloomPass();
+    if (settings.r_DepthRendering == 1 && settings.r_DOFEnable == 1) {
+        CopyBackBufferToSceneTexture();
+        DepthOfFieldPass();
+    }
+    if (settings.r_DepthRendering == 1 && settings.r_MotionBlurEnable == 1) {
+        CopyBackBufferToSceneTexture();
+        MotionBlurPass();
+    }
+    if (m_bHDRActive)
+        ZK.HDR.EndFrame();
+    Trace("Post");
+
+    if (g_pBLGameUI)
+        g_pBLGameUI->Draw(RealTimeStep());
+    if (timing)
+        DrawRenderTiming();
+    ZK.SceneLights.Clear();
+    if (timing)
+        EndRenderTiming();
+    Trace("Interface");
+
+    if (m_bConsoleEnabled) {
+        ZK.Console.Update(RealTimeStep());
+        if (!m_bRenderWorld)
+            return;
+    }
+    if (settings.e_ShowDebugInfo != 0) {
+        DrawEditorTexts();
+        Trace("EditorTexts");
+    }
+    CountFrame(m_fFrameTime);
+}
+
+void BLGameApplication::RenderDepthPass() {
+    IDirect3DDevice9* device = ZK.Device;
+    IDirect3DTexture9* depth = m_pDepthTexture ? m_pDepthTexture->D3DTexture : nullptr;
+    IDirect3DSurface9* previous = nullptr;
+    IDirect3DSurface9* surface = nullptr;
+    device->GetRenderTarget(0, &previous);
+    if (depth && SUCCEEDED(depth->GetSurfaceLevel(0, &surface))) {
+        device->SetRenderTarget(0, surface);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+        ZK.SetTechniqueOverrideName("RenderDepth");
+        ZK.SetTechniqueOverrideName(nullptr);
+        device->SetRenderTarget(0, previous);
+    }
+    Trace("DepthModels");
+    if (g_GameSettings.r_EdgeDetection == 1)
+        EdgeDetectionPass();
+    if (surface) {
+        device->SetRenderTarget(0, surface);
+        ZK.SetTechniqueOverrideName("RenderDepth");
+        ZK.SetTechniqueOverride(1);
+        if (g_pBLTerrain && g_pBLTerrain->m_pTerrain)
+            g_pBLTerrain->m_pTerrain->Transform(0);
+        ZK.SetTechniqueOverride(0);
+        ZK.SetTechniqueOverrideName(nullptr);
+        device->SetRenderTarget(0, previous);
+        surface->Release();
+    }
+    if (previous)
+        previous->Release();
+    Trace("DepthTerrain");
+}
+
+void BLGameApplication::DrawEditorTexts() {
+    const char* mode = m_iEditorMode == 1 ? "EDIT" : m_iEditorMode == 2 ? "EDIT DECALS" : nullptr;
+    if (mode)
+        ZK.Font.Print(static_cast<long>(m_Viewport.Width) - 100,
+                      static_cast<long>(m_Viewport.Height) - 40, mode);
+    if (m_bHDRActive) {
+        static const char* const Glares[] = {"Disabled", "Camera", "Natural", "Cheap",
+                                             "Cross",    "Snow",   "Sunny",   "Filter"};
+        char line[64];
+        const int glare = g_pBLSceneLoader ? g_pBLSceneLoader->m_iGlareType : 0;
+        std::snprintf(line, sizeof line, "HDR GlareType: %s",
+                      glare >= 0 && glare < 8 ? Glares[glare] : "?");
+        ZK.Font.Print(10, 0, line);
+        std::snprintf(line, sizeof line, "HDR KeyValue : %.6f", ZK.HDR.MiddleGray);
+        ZK.Font.Print(10, 10, line);
+        std::snprintf(line, sizeof line, "HDR Exposure : %.6f", ZK.HDR.ManualExposure);
+        ZK.Font.Print(10, 20, line);
+    }
+}
+
+void BLGameApplication::RenderMethod() {
+    // The engine leaves the texture stages to the installed method.
+    Zelkor::ZKMaterial* material = ZK.CurrentMaterial;
+    if (material != s_pStagesMaterial) {
+        if (material)
+            ZK.SelectTextureStages(material);
+        s_pStagesMaterial = material;
+    }
+    if (!g_pGameApp || !material || !material->Effect)
+        return;
+    BLGameApplication& app = *g_pGameApp;
+    const BLUnit* unit = g_pCurrentUnit;
+    const bool hasObject = unit != nullptr;
+    const bool receiver = unit ? unit->m_bShadowReceiver : true;
+    float distance = 0.0f, halfExtent = 0.0f;
+    if (unit) {
+        const D3DXVECTOR3 position = unit->GetPosition();
+        const D3DXVECTOR3 camera = CameraPosition();
+        const float dx = position.x - camera.x;
+        const float dy = position.y - camera.y;
+        const float dz = position.z - camera.z;
+        distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+    }
+    const ShaderFlags flags = ShaderFlagsFor(g_GameSettings.r_ShadowQuality, hasObject, receiver,
+                                             distance, g_GameSettings.r_ShaderLODDist, halfExtent);
+    const BOOL shadow = flags.ShadowMapping ? TRUE : FALSE;
+    const BOOL normal = flags.NormalMapping ? TRUE : FALSE;
+    SetWorldEffectValue(app, app.m_EffectParams.ShadowMapping, &shadow, sizeof shadow);
+    if (!flags.NormalMapping)
+        SetWorldEffectValue(app, app.m_EffectParams.NormalMapping, &normal, sizeof normal);
+}
+
+bool BLGameApplication::IsMissionOverlayOn() const {
+    if (IsNetGame() && !IsServer())
+        return true;
+    return m_bMissionLoaded;
 }
 
 void BLGameApplication::RenderReflectedScene() {
-    if (!ZK.Device)
+    IDirect3DDevice9* device = ZK.Device;
+    if (!device)
         return;
-    ZK.Device->SetRenderState(D3DRS_ZENABLE, TRUE);
-    ZK.Device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    device->SetRenderState(D3DRS_ZENABLE, TRUE);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
     m_SceneLights.Transform();
     if (m_pSky)
         m_pSky->Render(true);
-    if (g_GameSettings.r_WaterQuality <= 0 || !g_pBLTerrain)
+    Trace("ReflectedSky");
+    if (g_GameSettings.r_WaterQuality <= 0)
         return;
-    ZK.Device->SetRenderState(D3DRS_CLIPPLANEENABLE, D3DCLIPPLANE0);
-    g_pBLTerrain->Render(1, m_fFrameTime, 1);
-    ZK.Device->SetRenderState(D3DRS_CLIPPLANEENABLE, 0);
+    device->SetRenderState(D3DRS_CLIPPLANEENABLE, D3DCLIPPLANE0);
+    // The mirrored camera sees other patches than the frame's own.
+    if (g_pBLTerrain)
+        g_pBLTerrain->Render(1, m_fFrameTime, 1);
+    ZK.SetTechniqueOverrideName("RenderSimple");
+    for (BLUnit* unit : m_Units)
+        if (unit->GetActiveState() != 0)
+            g_pCurrentUnit = unit;
+    g_pCurrentUnit = nullptr;
+    ZK.SetTechniqueOverrideName(nullptr);
+    // The frame's own draws after the reflection must not be cut.
+    device->SetRenderState(D3DRS_CLIPPLANEENABLE, 0);
+    Trace("ReflectedWorld");
 }
 
-void BLGameApplication::CopyBackBufferToSceneTexture() {
-    if (!ZK.Device || !m_pSceneTarget || !m_pSceneTarget->D3DTexture)
-        return;
-    IDirect3DSurface9* source = nullptr;
-    IDirect3DSurface9* destination = nullptr;
-    ZK.Device->GetRenderTarget(0, &source);
-    m_pSceneTarget->D3DTexture->GetSurfaceLevel(0, &destination);
-    if (source && destination)
-        ZK.Device->StretchRect(source, nullptr, destination, nullptr, D3DTEXF_NONE);
-    if (destination)
-        destination->Release();
-    if (source)
-        source->Release();
+void BLGameApplication::RenderShadowMapCasters(int) {
+    ZK.SetTechniqueOverrideName("RenderShadowMap");
+    g_pCurrentUnit = nullptr;
+    if (g_pBLTerrain && g_pBLTerrain->m_pTerrain)
+        g_pBLTerrain->m_pTerrain->Update();
+    ZK.SetTechniqueOverrideName(nullptr);
 }
-
-void BLGameApplication::RenderMethod() {}
-
-void BLGameApplication::RenderShadowMapCasters(int) {}

@@ -35,6 +35,9 @@ public:
     virtual void FreeLoadingScreen() {}
     virtual void DrawLoadingScreen(int /*percent*/, bool /*flag*/) {}
     virtual void LoadUITemplates() {}
+    virtual void SetState(int /*state*/) {}
+    virtual void PreRender(float /*realTimeStep*/) {}
+    virtual void Draw(float /*realTimeStep*/) {}
     // The template of a name; without loaded templates its text is the name.
     const BLUITemplate* FindUITemplate(const std::string& name);
 

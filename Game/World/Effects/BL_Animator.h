@@ -9,6 +9,12 @@ public:
     ~BLAnimator() override { Detach(s_pInstance, this); }
     virtual void Update(float) {}
     virtual void ClearDrawLists() {}
+    // An object that goes before the animator is done with it leaves the lists.
+    virtual void RemoveObject(const void*) {}
+    virtual void Clear() {}
+    virtual bool CheckEmpty() const { return true; }
+    virtual void RenderFirstList() {}
+    virtual void RenderSecondList() {}
 
     static inline BLAnimator* s_pInstance = nullptr;
 };

@@ -40,6 +40,16 @@ Decoded Decode(const fs::path& path) {
         pixels = ZK.Image.LoadTGA(path.c_str(), &result.Width, &result.Height);
     else if (extension == ".bmp")
         pixels = ZK.Image.LoadBMP32bit(path.c_str(), &result.Width, &result.Height);
+    else if (extension == ".dds") {
+        // Textures go straight to the device: the file's description is read.
+        D3DXIMAGE_INFO info{};
+        if (SUCCEEDED(D3DXGetImageInfoFromFileA(path.c_str(), &info)) &&
+            info.ImageFileFormat == D3DXIFF_DDS) {
+            result.Width = static_cast<int>(info.Width);
+            result.Height = static_cast<int>(info.Height);
+        }
+        return result;
+    }
     if (!pixels)
         return {};
     long sum = 0;
@@ -58,10 +68,12 @@ TEST(ContentImagesTest, EveryGeneratedImageDecodes) {
         for (char& c : extension)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         // Effect files, scripts, the title font library (an archive), the
-        // models and the character archives are not images.
+        // models, the character archives, movies and their subtitles are not
+        // images.
         if (extension == ".xml" || extension == ".cfg" || extension == ".fx" ||
             extension == ".txt" || extension == ".pft" || extension == ".x" ||
-            extension == ".chr" || !entry.is_regular_file())
+            extension == ".chr" || extension == ".avi" || extension == ".sbt" ||
+            !entry.is_regular_file())
             continue;
         ++images;
         const Decoded decoded = Decode(entry.path());

@@ -97,8 +97,10 @@ TEST_F(SceneFileTest, EveryElementReachesItsObject) {
     EXPECT_EQ(g_pBLTerrain->m_pTerrain->WorldScale, 64);
     EXPECT_EQ(g_pBLTerrain->m_pTerrain->Width, 32); // the level's "height.tga"
 
-    // Three cameras; the unknown type is skipped with a warning.
-    ASSERT_EQ(App.m_Cameras.size(), 3u);
+    // Three cameras (the unknown type is skipped with a warning), then the
+    // first-person camera the level load adds.
+    ASSERT_EQ(App.m_Cameras.size(), 4u);
+    EXPECT_EQ(App.m_Cameras[3]->GetName(), "FPS camera (Unit's Eyes)");
     EXPECT_NE(dynamic_cast<BLStrategicCamera*>(App.m_Cameras[0]), nullptr);
     EXPECT_NE(dynamic_cast<BLFPSCamera*>(App.m_Cameras[1]), nullptr);
     EXPECT_NE(dynamic_cast<BLStrategicCamera*>(App.m_Cameras[2]), nullptr); // "Strategic"
@@ -167,7 +169,10 @@ TEST_F(SceneFileTest, MusicDefaultsAndTheLastMainCamera) {
     ZK.HDR.MiddleGray = 9.0f;
     App.LoadLevelSynch("every", false);
     EXPECT_EQ(g_pBLSceneLoader->m_strMusicFile, "Media/Music/Veltara_WiP_muzic_01.mp3");
-    EXPECT_TRUE(App.m_Cameras.empty());
+    // Without cameras the level is reported and gets only its first-person camera.
+    ASSERT_EQ(App.m_Cameras.size(), 1u);
+    EXPECT_EQ(App.m_Cameras[0]->GetName(), "FPS camera (Unit's Eyes)");
+    EXPECT_TRUE(Fatal(Cp1251("Не обнаружена основная игровая камера 'MainGame'")));
     EXPECT_EQ(ZK.HDR.MiddleGray, 9.0f);
 }
 
@@ -246,7 +251,7 @@ TEST_F(SceneFileTest, ContentLevelsLoadWithTheirObjects) {
     StartServices();
     App.LoadLevelSynch("level60", false);
     EXPECT_TRUE(App.m_bLevelLoaded);
-    EXPECT_EQ(App.m_Cameras.size(), 1u);
+    EXPECT_EQ(App.m_Cameras.size(), 2u); // "MainGame" and the first-person camera
     EXPECT_EQ(App.m_Units.size(), 10u);
     EXPECT_EQ(g_pBLAI->m_Groups.size(), 4u);
     EXPECT_EQ(g_pBLAI->m_SpawnPoints.size(), 3u);

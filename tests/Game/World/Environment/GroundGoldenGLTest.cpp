@@ -112,6 +112,7 @@ protected:
         Terrain->m_RevealedAreas.push_back({16384, 16384, 40000, -1});
         Terrain->MarkFogOfWar({});
         App->m_bRenderWorld = true;
+        App->m_bInitialized = true;
     }
     void TearDown() override {
         if (!window)
@@ -129,6 +130,8 @@ protected:
         BLStaticTerrainDecal::DeleteAll();
         BLReleaseEngineResourceForTest(BLStaticTerrainDecal::s_pDecalEffect);
         BLReleaseEngineResourceForTest(BLStaticTerrainDecal::s_pDecalLightingEffect);
+        // Only drawing was asked of it: the timer and the rest are the fixture's.
+        App->m_bInitialized = false;
         App.reset();
         Timer.reset();
         ZK.CurrentCamera = nullptr;

@@ -1,0 +1,386 @@
+// The frame: the highlight table, the clear colour, the units drawn behind
+// objects, the shader detail rule, the frames-per-second count, and whole
+// frames on the recording device (the loading screen alone, the order of the
+// passes, the clear with and without a sky dome, the developer texts).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "App/Shell/BL_GameApplication.h"
+#include "App/Shell/BL_GameSettings.h"
+#include "Core/Engine/ZK_Engine.h"
+#include "Direct3D/D3D9Control.h"
+#include "Rendering/Materials/ZK_Material.h"
+#include "Game/App/Data/GameLevel.h"
+#include "Support/RecordingEngine.h"
+#include "UI/Frame/BL_GameUI.h"
+#include "World/Environment/BL_Fog.h"
+#include "World/Environment/BL_Sky.h"
+
+using Zelkor::ZK;
+using App_ = BLGameApplication;
+
+namespace {
+
+TEST(FrameRules, HighlightTable) {
+    const float slow = 0.3f, fast = 0.1f;
+    struct Case {
+        const char* Name;
+        App_::HighlightInput In;
+        float Blink;
+        bool SetsColour;
+        D3DXVECTOR4 Colour;
+        bool ClearsMark;
+    };
+    auto in = [](auto&& edit) {
+        App_::HighlightInput value;
+        edit(value);
+        return value;
+    };
+    const D3DXVECTOR4 none(0, 0, 0, 0);
+    const Case cases[] = {
+        {"dead", in([](auto& v) {
+             v.Alive = false;
+             v.Selected = true;
+         }),
+         0, false, none, false},
+        {"selected enemy",
+         in([](auto& v) {
+             v.Selected = true;
+             v.Ownership = 3;
+         }),
+         slow,
+         true,
+         {1, 0, 0, 0},
+         false},
+        {"selected neutral",
+         in([](auto& v) {
+             v.Selected = true;
+             v.Ownership = 4;
+         }),
+         slow,
+         true,
+         {1, 0, 0, 0},
+         false},
+        {"selected own",
+         in([](auto& v) {
+             v.Selected = true;
+             v.Ownership = 1;
+         }),
+         slow,
+         true,
+         {0, 1, 0, 0},
+         false},
+        {"blink mark",
+         in([](auto& v) {
+             v.BlinkMark = true;
+             v.InSquad = true;
+         }),
+         fast,
+         true,
+         {0.5f, 0.5f, 0, 0},
+         true},
+        {"under the mouse",
+         in([](auto& v) { v.UnderMouse = true; }),
+         fast,
+         true,
+         {0.5f, 0.5f, 0, 0},
+         false},
+        {"squad member under the mouse",
+         in([](auto& v) {
+             v.InSquad = true;
+             v.SquadMemberUnderMouse = true;
+         }),
+         fast,
+         true,
+         {0.5f, 0.5f, 0, 0},
+         false},
+        {"squad", in([](auto& v) {
+             v.InSquad = true;
+             v.ManaRegenSpeed = -1;
+         }),
+         0, false, none, false},
+        {"losing mana",
+         in([](auto& v) { v.ManaRegenSpeed = -0.5f; }),
+         fast,
+         true,
+         {0.5f, 0.5f, 0.7f, 0},
+         false},
+        {"otherwise", in([](auto&) {}), 0, false, none, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const App_::Highlight h = App_::HighlightFor(c.In, slow, fast);
+        EXPECT_FLOAT_EQ(h.Blink, c.Blink);
+        EXPECT_EQ(h.SetColor, c.SetsColour);
+        if (c.SetsColour) {
+            EXPECT_FLOAT_EQ(h.Color.x, c.Colour.x);
+            EXPECT_FLOAT_EQ(h.Color.y, c.Colour.y);
+            EXPECT_FLOAT_EQ(h.Color.z, c.Colour.z);
+        }
+        EXPECT_EQ(h.ClearFirstMark, c.ClearsMark);
+    }
+}
+
+TEST(FrameRules, FogColourBecomesTheClearColour) {
+    const std::uint32_t cases[][2] = {
+        {0x808080FFu, 0xFF808080u}, {0x11223344u, 0x44112233u}, {0x000000FFu, 0xFF000000u}};
+    for (const auto& c : cases)
+        EXPECT_EQ(App_::FogClearColor(static_cast<std::int32_t>(c[0])), c[1]) << std::hex << c[0];
+}
+
+TEST(FrameRules, UnitsDrawnBehindObjects) {
+    struct Case {
+        const char* Name;
+        App_::HiddenUnitInput In;
+        bool Drawn;
+    };
+    auto unit = [](float x, auto&& edit) {
+        App_::HiddenUnitInput v;
+        v.Ownership = 1;
+        v.UnitX = x;
+        v.CameraX = 0;
+        edit(v);
+        return v;
+    };
+    const auto nothing = [](auto&) {};
+    const Case cases[] = {
+        {"9999 away", unit(9999, nothing), true},
+        {"10001 away", unit(10001, nothing), false},
+        {"10000 away", unit(10000, nothing), true},
+        {"height does not count", unit(9999, [](auto& v) { v.UnitZ = 0; }), true},
+        {"diagonal 7072", unit(7072, [](auto& v) { v.UnitZ = 7072; }), false},
+        {"not own", unit(10, [](auto& v) { v.Ownership = 2; }), false},
+        {"inside a transport", unit(10, [](auto& v) { v.Ownership = 0; }), false},
+        {"building", unit(10, [](auto& v) { v.Building = true; }), false},
+        {"dead", unit(10, [](auto& v) { v.Alive = false; }), false},
+        {"hidden", unit(10, [](auto& v) { v.Hidden = true; }), false},
+        {"fading", unit(10, [](auto& v) { v.Visibility = 0.5f; }), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(App_::DrawnBehindObjects(c.In), c.Drawn) << c.Name;
+}
+
+TEST(FrameRules, ShaderDetail) {
+    struct Case {
+        const char* Name;
+        int Quality;
+        bool HasObject, Receiver;
+        float Distance, Lod, Extent;
+        bool Shadow, Normal;
+    };
+    const Case cases[] = {
+        {"no shadows", 0, true, true, 10, 5000, 50, false, true},
+        {"no object", 2, false, false, 0, 5000, 0, true, true},
+        {"receiver", 2, true, true, 10, 5000, 50, true, true},
+        {"not a receiver", 2, true, false, 10, 5000, 50, false, true},
+        {"beyond the detail distance", 2, true, true, 5051, 5000, 50, false, false},
+        {"at the detail distance", 2, true, true, 5050, 5000, 50, true, true},
+    };
+    for (const Case& c : cases) {
+        const App_::ShaderFlags f =
+            App_::ShaderFlagsFor(c.Quality, c.HasObject, c.Receiver, c.Distance, c.Lod, c.Extent);
+        EXPECT_EQ(f.ShadowMapping, c.Shadow) << c.Name;
+        EXPECT_EQ(f.NormalMapping, c.Normal) << c.Name;
+    }
+}
+
+TEST(FrameRules, FramesPerSecondCount) {
+    BLGameApplication app;
+    for (int i = 0; i < 60; ++i)
+        app.CountFrame(1.0f); // exactly 60 ticks: not above yet
+    EXPECT_EQ(app.m_iFramesPerSecond, 0);
+    EXPECT_EQ(app.m_iFrameCount, 60);
+    app.CountFrame(1.0f);
+    EXPECT_EQ(app.m_iFramesPerSecond, 60);
+    EXPECT_EQ(app.m_iFrameCount, 0);
+    EXPECT_EQ(app.m_fFrameTimeSum, 0.0f);
+}
+
+TEST(FrameRules, MissionOverlay) {
+    BLGameApplication app;
+    const struct {
+        int Mode;
+        bool Loaded, On;
+    } cases[] = {{2, false, true}, {2, true, true},   {1, false, false},
+                 {1, true, true},  {0, false, false}, {0, true, true}};
+    for (const auto& c : cases) {
+        app.BLNetMode = c.Mode;
+        app.m_bMissionLoaded = c.Loaded;
+        EXPECT_EQ(app.IsMissionOverlayOn(), c.On) << c.Mode << " " << c.Loaded;
+    }
+}
+
+// The world effect as a spy: handles are the parameters' names.
+struct SpyEffect : Zelkor::ZKMaterialEffect {
+    Zelkor::ZKEffectHandle ParameterHandle(const char* name) override { return name; }
+    HRESULT SetParameterValue(Zelkor::ZKEffectHandle handle, const void* data,
+                              UINT bytes) override {
+        std::string value(static_cast<const char*>(data), bytes);
+        Values[handle] = value;
+        return S_OK;
+    }
+    std::map<std::string, std::string> Values;
+};
+
+TEST(FrameRules, TheRenderMethodSetsShadowMappingPerMaterial) {
+    BLGameApplication app;
+    SpyEffect effect;
+    app.m_pWorldEffect = &effect;
+    app.LookUpEffectParams();
+    Zelkor::ZKMaterial material;
+    material.Effect = &effect;
+    ZK.CurrentMaterial = &material;
+    const BOOL off = FALSE, on = TRUE;
+    for (int quality : {0, -1, 1, 3}) {
+        g_GameSettings.r_ShadowQuality = quality;
+        effect.Values.clear();
+        BLGameApplication::RenderMethod();
+        ASSERT_EQ(effect.Values.count("g_bShadowMapping"), 1u) << quality;
+        EXPECT_EQ(
+            effect.Values["g_bShadowMapping"],
+            std::string(reinterpret_cast<const char*>(quality > 0 ? &on : &off), sizeof(BOOL)))
+            << quality;
+    }
+    g_GameSettings.r_ShadowQuality = 0;
+    ZK.CurrentMaterial = nullptr;
+    material.Effect = nullptr;
+    app.m_pWorldEffect = nullptr;
+}
+
+// ---- Whole frames ----
+
+struct SpyUI : BLGameUI {
+    void DrawLoadingScreen(int percent, bool flag) override {
+        Calls.push_back("DrawLoadingScreen(" + std::to_string(percent) + "," +
+                        std::to_string(flag) + ")");
+    }
+    void Draw(float) override { Calls.push_back("Draw"); }
+    void PreRender(float) override { Calls.push_back("PreRender"); }
+    std::vector<std::string> Calls;
+};
+
+class FrameTest : public GameLevel::Fixture {
+protected:
+    FrameTest() {
+        Window = RecordingEngine::Start(320, 240);
+        ZK.RegisterErrorHandler(
+            [](const char* text, const char*) { GameLevel::FatalTexts().push_back(text); });
+        BLGameApplication::s_pPassTrace = &Trace;
+        App.m_Viewport.Open(0, 0, 319, 239);
+        App.m_bInitialized = true;
+        App.m_bRenderWorld = true;
+    }
+    ~FrameTest() override {
+        BLGameApplication::s_pPassTrace = nullptr;
+        Platform::D3D9::EnableRecorder(false);
+        Platform::D3D9::ClearRecorder();
+        delete g_pBLGameUI;
+        App.ReleaseCommonResources();
+        RecordingEngine::Stop(Window);
+    }
+    std::vector<std::string> Clears() const {
+        std::vector<std::string> clears;
+        for (const auto& call : Platform::D3D9::RecordedCalls())
+            if (call.name == "Clear")
+                clears.push_back(call.arguments);
+        return clears;
+    }
+    bool Traced(const std::string& step) const {
+        return std::find(Trace.begin(), Trace.end(), step) != Trace.end();
+    }
+    HWND Window = nullptr;
+    std::vector<std::string> Trace;
+};
+
+TEST_F(FrameTest, TheLoadingScreenIsAllThatIsDrawn) {
+    ASSERT_NE(Window, nullptr);
+    auto* ui = new SpyUI();
+    App.m_bLoadingScreenShown = true;
+    Platform::D3D9::EnableRecorder(true);
+    App.Render();
+    EXPECT_EQ(ui->Calls, (std::vector<std::string>{"DrawLoadingScreen(0,1)"}));
+    EXPECT_EQ(Trace, (std::vector<std::string>{"LoadingScreen"}));
+    EXPECT_TRUE(Platform::D3D9::RecordedCalls().empty()); // no scene, no present
+}
+
+TEST_F(FrameTest, NothingWithoutAnInitialisedApplication) {
+    ASSERT_NE(Window, nullptr);
+    for (int which = 0; which < 2; ++which) {
+        App.m_bInitialized = which == 0;
+        App.m_bRenderWorld = which == 1;
+        App.Render();
+        EXPECT_TRUE(Trace.empty()) << which;
+    }
+}
+
+TEST_F(FrameTest, OneFrameInItsOrder) {
+    ASSERT_NE(Window, nullptr);
+    new SpyUI();
+    g_GameSettings.r_ShadowQuality = 1;
+    g_GameSettings.r_DepthRendering = 1;
+    g_GameSettings.r_EdgeDetection = 1;
+    g_GameSettings.g_OccludedUnitsRender = 1;
+    g_GameSettings.e_ShowDebugInfo = 1;
+    g_GameSettings.IsMainMenu = 0;
+    g_GameSettings.r_BloomEnable = 0;
+    g_GameSettings.r_DOFEnable = 0;
+    g_GameSettings.r_MotionBlurEnable = 0;
+    App.PreloadCommonResources();
+    App.Render();
+    const std::vector<std::string> expected = {
+        "NewFrame",     "FogOfWar", "Reflection",  "ClearColour",     "Sky",          "ShadowMap",
+        "SharedParams", "Objects",  "Buildings",   "HiddenUnits",     "Units",        "Terrain",
+        "FadingUnits",  "Decals",   "DepthModels", "EdgeDetection:0", "DepthTerrain", "BorderFog:0",
+        "SceneCopy",    "Effects",  "SceneCopy",   "Particles",       "Post",         "Interface",
+        "EditorTexts",  "Present"};
+    EXPECT_EQ(Trace, expected);
+}
+
+TEST_F(FrameTest, ClearColourWithoutADomeAndDepthOnlyWithOne) {
+    ASSERT_NE(Window, nullptr);
+    App.m_pFog->m_iColor = static_cast<std::int32_t>(0x808080FFu);
+    Platform::D3D9::EnableRecorder(true);
+    App.m_pSky->m_strTextureName.clear();
+    App.Render();
+    ASSERT_FALSE(Clears().empty());
+    EXPECT_EQ(Clears()[0], "0,{},3,0xFF808080,1,0"); // target and depth
+    Platform::D3D9::ClearRecorder();
+    App.m_pSky->m_strTextureName = "sky.dds";
+    App.Render();
+    ASSERT_FALSE(Clears().empty());
+    EXPECT_EQ(Clears()[0], "0,{},2,0xFF808080,1,0"); // depth only
+    // Wireframe shows the colour again.
+    Platform::D3D9::ClearRecorder();
+    g_GameSettings.r_WireFrame = 1;
+    App.Render();
+    EXPECT_EQ(Clears()[0], "0,{},3,0xFF808080,1,0");
+    g_GameSettings.r_WireFrame = 0;
+}
+
+TEST_F(FrameTest, NoDeveloperTextsWithoutTheDebugSwitch) {
+    ASSERT_NE(Window, nullptr);
+    g_GameSettings.e_ShowDebugInfo = 0;
+    for (int mode : {0, 1, 2, 3, 4}) {
+        App.m_iEditorMode = mode;
+        App.Render();
+        EXPECT_FALSE(Traced("EditorTexts")) << mode;
+    }
+    App.m_iEditorMode = 0;
+    g_GameSettings.e_ShowDebugInfo = 1;
+    App.Render();
+    EXPECT_TRUE(Traced("EditorTexts"));
+}
+
+TEST_F(FrameTest, NoShadowMapAtQualityZero) {
+    ASSERT_NE(Window, nullptr);
+    g_GameSettings.r_ShadowQuality = 0;
+    App.Render();
+    EXPECT_FALSE(Traced("ShadowMap"));
+    EXPECT_TRUE(Traced("Present"));
+}
+
+} // namespace
