@@ -6,6 +6,7 @@
 #include "Logic/Core/BL_ProcessWorker.h"
 #include "Logic/Core/BL_SpawnPoint.h"
 #include "Logic/Map/BL_WalkableMap.h"
+#include "Logic/Map/SE_CollisionPool.h"
 
 namespace {
 template <typename T> void DeleteAll(std::vector<T*>& list) {
@@ -50,6 +51,8 @@ BLAI::~BLAI() {
                 m_pPathFinder->ReleaseSearchContext(request.Search.Context);
         m_ActiveRequests.clear();
     }
+    delete m_pCollisionPool;
+    m_pCollisionPool = nullptr;
     DeleteAll(m_Groups);
     DeleteAll(m_Triggers);
     m_BuildPlaces.clear();

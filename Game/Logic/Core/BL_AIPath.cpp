@@ -12,6 +12,7 @@
 #include "Logic/Core/BL_Player.h"
 #include "Logic/Core/BL_ProcessWorker.h"
 #include "Logic/Map/BL_WalkableMap.h"
+#include "Logic/Map/SE_CollisionPool.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Objects/BL_ChrEntity.h"
 
@@ -271,6 +272,7 @@ bool BLAI::FindPath(BLUnit* unit, D3DXVECTOR3& target, double& elapsed, PathSear
         unit->m_bHold = false;
     };
     if (search.Idle) {
+        MarkNearbyUnitsOnGrid(unit);
         if (unit->m_bWalkAnywhere) {
             unit->m_Path.push_back(target);
             if (unit->m_fTurnRadius == 0.0f)
@@ -307,7 +309,13 @@ bool BLAI::FindPath(BLUnit* unit, D3DXVECTOR3& target, double& elapsed, PathSear
                 unit->GetIdString().c_str(), static_cast<unsigned>(start.Column),
                 static_cast<unsigned>(start.Row), static_cast<unsigned>(goal.Column),
                 static_cast<unsigned>(goal.Row));
-            unit->PlaceOnWalkableMap(true, false);
+            if (m_pCollisionPool && m_pCollisionPool->GetUnitResult(unit) == 4) {
+                // Stepping aside: try the same target again a moment later.
+                unit->m_fAttackPause += 1.0f;
+                SendUnitToPoint(unit, target);
+            } else {
+                unit->PlaceOnWalkableMap(true, false);
+            }
             return true;
         }
     } else if (search.SecondsSpent > 2.0f) {

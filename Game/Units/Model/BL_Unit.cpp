@@ -140,25 +140,6 @@ int BLUnit::GetSelectionFlag() const {
 
 // ---- Placement ----
 
-void BLUnit::SetPosition(const D3DXVECTOR3& position) {
-    m_vPosition = position;
-    if (m_pModel)
-        m_pModel->SetPosition(position);
-}
-
-void BLUnit::Move(const D3DXVECTOR3& offset) {
-    SetPosition(m_vPosition + offset);
-}
-
-void BLUnit::SetRotation(const D3DXVECTOR3& angles) {
-    if (m_pModel)
-        m_pModel->SetRotation(angles);
-}
-
-D3DXVECTOR3 BLUnit::GetRotation() const {
-    return m_pModel ? m_pModel->m_vRotation : D3DXVECTOR3(0.0f, 0.0f, 0.0f);
-}
-
 // ---- Combat first forms ----
 
 void BLUnit::SetMaxHealth(float value) {
@@ -232,7 +213,7 @@ bool BLUnit::Update(float ticks) {
     const float frame = FrameSeconds();
     if (IsTargetable()) {
         if (g_pBLAI && g_pBLAI->m_pCollisionPool)
-            g_pBLAI->m_pCollisionPool->AddUnit(this);
+            g_pBLAI->m_pCollisionPool->AddUnit(BLOrderRecord{}, this);
         if (m_fFlyingHeightConst != 0.0f && m_pModel &&
             m_pModel->m_vPosition.y != m_fTargetFlyingHeight) {
             const float height = m_pModel->m_vPosition.y;

@@ -29,6 +29,7 @@ public:
     virtual void UpdateAnimation(float seconds) { m_fAnimTime += seconds * m_fCurrentAnimSpeed; }
     virtual bool IsAnimationFinished() const { return !m_bLoop && m_fAnimTime >= m_fAnimLength; }
     virtual void UpdateBlink(float) {}
+    virtual void SetMoveTarget(const D3DXVECTOR3& target) { m_vMoveTarget = target; }
 
     std::string m_Name;
     std::string m_CharacterName;
@@ -36,6 +37,7 @@ public:
     D3DXVECTOR3 m_vRotation{0.0f, 0.0f, 0.0f};
     D3DXVECTOR3 m_vScale{1.0f, 1.0f, 1.0f};
     D3DXVECTOR3 m_vModelExtents{0.0f, 0.0f, 0.0f};
+    D3DXVECTOR3 m_vMoveTarget{0.0f, 0.0f, 0.0f}; // the point the unit walks to now
     bool m_bMovable = false;
     float m_fCurrentAnimSpeed = 1.0f;
     float m_fRotationSpeed = 10.0f;
