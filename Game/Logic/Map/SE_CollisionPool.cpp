@@ -395,4 +395,5 @@ void SECollisionPool::SideStep(CollisionEntry* a, CollisionEntry* b, float turn,
         }
     }
     Wait(a, 0.3f, 0.6f);
+    a->Result.Blocked = true;
 }

@@ -22,6 +22,9 @@ struct BLOrderRecord {
     int Kind = 0;
     float Value = 0.0f;
     D3DXVECTOR3 Point{0.0f, 0.0f, 0.0f};
+    // A wait with no way round on either side: after it the unit looks for
+    // a new path instead of running into the same unit again.
+    bool Blocked = false;
 };
 
 struct CollisionEntry {

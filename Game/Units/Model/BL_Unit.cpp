@@ -424,8 +424,14 @@ bool BLUnit::IsNetworkControllable() const {
         return false;
     if (!IsNetGame())
         return true;
-    // The local player's units are run here; units of no player by the host.
-    return m_iPlayer == 0 || (m_iPlayer == -1 && g_pGameApp->IsServer());
+    const bool client = g_pGameApp->BLNetMode == 2;
+    if (!client && !g_pGameApp->m_bLevelLoaded)
+        return true; // the host places everything while the level loads
+    if (client && !m_pPlayer)
+        return false;
+    const bool sided = enCombatSide != 2 && enCombatSide != -1;
+    const bool other = (m_pPlayer && m_pPlayer->m_iNumber != 0) || (client && m_iUnitType == 51);
+    return !((client || sided) && other);
 }
 
 bool BLUnit::ShouldSendNetMessage() const {

@@ -110,7 +110,8 @@ void AimAt(BLUnit* unit, const D3DXVECTOR3& point) {
 
 // A path the path finder has just delivered becomes the destinations to walk:
 // its first point is where the unit stands, the last replaces the
-// destination it was asked for.
+// destination it was asked for (the front one; the search may have moved it
+// next to a blocked goal).
 static void TakeNewPath(BLUnit* unit) {
     if (!(unit->m_bPathStepFirst || unit->m_bPathStepSecond))
         return;
@@ -123,8 +124,7 @@ static void TakeNewPath(BLUnit* unit) {
     if (points.size() > 1 && points.front().x == p.x && points.front().z == p.z)
         points.erase(points.begin());
     std::vector<D3DXVECTOR3>& pending = unit->m_PendingDestinations;
-    if (!pending.empty() && pending.front().x == points.back().x &&
-        pending.front().z == points.back().z)
+    if (!pending.empty())
         pending.erase(pending.begin());
     pending.insert(pending.begin(), points.begin(), points.end());
     if (unit->m_pModel)
@@ -185,7 +185,20 @@ void BLUnit::UpdateMovement(float ticks) {
                     t.y = TerrainHeight(t.x, t.z);
                     D3DXVECTOR3 e = target;
                     e.y = TerrainHeight(e.x, e.z);
-                    g_pBLAI->m_WalkPoints = {t, e};
+                    // The arc is driven as well as the line: it must not
+                    // cross a wall or a unit either.
+                    std::vector<D3DXVECTOR3>& points = g_pBLAI->m_WalkPoints;
+                    points.clear();
+                    const int pieces = std::max(1, static_cast<int>(turn * r / 50.0f));
+                    for (int k = 0; k <= pieces; ++k) {
+                        const float angle = startAngle + static_cast<float>(side) * turn *
+                                                             static_cast<float>(k) /
+                                                             static_cast<float>(pieces);
+                        points.emplace_back(centre.x + r * std::sin(angle), 0.0f,
+                                            centre.z + r * std::cos(angle));
+                    }
+                    points.push_back(t);
+                    points.push_back(e);
                     if (m_bWalkAnywhere || g_pBLAI->IsSegmentWalkable(m_iUnitKind)) {
                         m_Arc.Start = start;
                         m_Arc.Destination = target;
@@ -490,8 +503,24 @@ void BLUnit::ExecuteOrder(const BLOrderRecord& order) {
     }
     case 3:
         m_fAttackPause += order.Value;
+        // Blocked on both sides: a new path, searched once the wait is over
+        // (requests of a waiting walker are passed over until then).
+        if (order.Blocked && g_pBLAI && !m_bPathRequested) {
+            const D3DXVECTOR3 target = !m_PendingDestinations.empty()
+                                           ? m_PendingDestinations.front()
+                                       : m_pModel ? m_pModel->m_vMoveTarget
+                                                  : GetPosition();
+            m_bUseArc = false;
+            m_bArcRecheck = false;
+            SetPathRequested(true);
+            g_pBLAI->RequestPath(target, this);
+        }
         break;
     case 4:
+        // Around whoever stands in the way; a vehicle turns on the spot
+        // onto the new path instead of driving its old arc into them.
+        m_bUseArc = false;
+        m_bArcRecheck = false;
         if (g_pBLAI) {
             const D3DXVECTOR3 target = !m_PendingDestinations.empty()
                                            ? m_PendingDestinations.front()

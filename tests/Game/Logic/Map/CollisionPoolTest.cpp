@@ -290,6 +290,7 @@ TEST_F(CollisionPoolTest, BlockedOnBothSidesTheUnitWaits) {
         EXPECT_EQ(ea.Result.Kind, c.Mode) << c.Closed.size();
         if (c.Mode == 3)
             EXPECT_FLOAT_EQ(ea.Result.Value, Wait(0.3f, 0.6f));
+        EXPECT_EQ(ea.Result.Blocked, c.Mode == 3); // asks a new path after the wait
     }
 }
 

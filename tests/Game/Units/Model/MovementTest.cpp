@@ -243,6 +243,17 @@ TEST_F(MovementTest, OrdersFromThePool) {
     unit->m_fAttackPause = 0.25f;
     unit->ExecuteOrder(order);
     EXPECT_EQ(unit->m_fAttackPause, 1.75f);
+    EXPECT_EQ(AI->IncomingRequestCount(), 0u);
+    order.Blocked = true; // no way round: a new path once the wait is over
+    unit->ExecuteOrder(order);
+    EXPECT_EQ(unit->m_fAttackPause, 3.25f);
+    EXPECT_EQ(AI->IncomingRequestCount(), 1u);
+    {
+        std::lock_guard incoming(AI->m_IncomingLock);
+        AI->m_IncomingRequests.clear();
+    }
+    unit->SetPathRequested(false);
+    order.Blocked = false;
     order.Kind = 4;
     unit->ExecuteOrder(order);
     EXPECT_EQ(AI->IncomingRequestCount(), 1u);

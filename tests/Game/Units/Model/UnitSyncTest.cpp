@@ -245,6 +245,36 @@ TEST_F(UnitSyncTest, InfantryAheadOfAVehicleIsPushedToItsOwnSide) {
     }
 }
 
+TEST_F(UnitSyncTest, WhichUnitsThisMachineRuns) {
+    struct Case {
+        int Mode; // 0 no network, 1 host, 2 client
+        bool Loaded, Creating;
+        int Player, Side, Type;
+        bool Controllable;
+    };
+    const Case cases[] = {
+        {0, true, false, 1, 0, 0, true},   {1, false, false, 1, 0, 0, true},
+        {1, true, false, 0, 1, 0, true},   {1, true, false, 1, 0, 0, false},
+        {1, true, false, 1, 2, 0, true},   {1, true, false, -1, 1, 0, true},
+        {2, true, false, -1, 1, 0, false}, {2, true, false, 0, 1, 0, true},
+        {2, true, false, 1, 2, 0, false},  {2, true, false, 0, 2, 51, false},
+        {2, false, false, 0, 1, 0, true},  {1, true, true, 0, 1, 0, false},
+    };
+    BLUnit* unit = Make();
+    for (const Case& c : cases) {
+        App.BLNetMode = c.Mode;
+        App.m_bLevelLoaded = c.Loaded;
+        App.m_bUnitCreationFlag = c.Creating;
+        unit->SetPlayer(c.Player);
+        unit->enCombatSide = c.Side;
+        unit->m_iUnitType = c.Type;
+        EXPECT_EQ(unit->IsNetworkControllable(), c.Controllable)
+            << c.Mode << " " << c.Loaded << " " << c.Player << " " << c.Side << " " << c.Type;
+    }
+    App.BLNetMode = 0;
+    App.m_bUnitCreationFlag = false;
+}
+
 TEST_F(UnitSyncTest, MessagesAsBytes) {
     ConnectPeer(1);
     BLUnit* unit = Make();
