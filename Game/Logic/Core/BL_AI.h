@@ -148,9 +148,16 @@ public:
                                  float distance);
     static float GetMaxModelHeight(const std::vector<BLUnit*>& units);
     static bool CompareUnitsForPlacing(const BLUnit* a, const BLUnit* b);
-    static void SortByDistance(std::vector<BLUnit*>& units, const D3DXVECTOR3& reference);
-    static void SortPointsByDistance(std::vector<D3DXVECTOR3>& points,
-                                     const D3DXVECTOR3& reference);
+    // Nearer to the reference point (three dimensions) comes first; used
+    // with stable sorts.
+    struct CompareUnitsByDistance {
+        D3DXVECTOR3 Reference;
+        bool operator()(const BLUnit* a, const BLUnit* b) const;
+    };
+    struct ComparePointsByDistance {
+        D3DXVECTOR3 Reference;
+        bool operator()(const D3DXVECTOR3& a, const D3DXVECTOR3& b) const;
+    };
     virtual void RunUnitInEchelonIfPossible(BLUnit*) {}
 
     std::unique_ptr<BLPathFinder> m_pPathFinder;

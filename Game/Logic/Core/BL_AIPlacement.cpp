@@ -291,7 +291,7 @@ bool BLAI::QueryUnitsInRadius(const D3DXVECTOR3& point, float radius, std::vecto
             out.push_back(u);
     }
     if (flags & 1)
-        SortByDistance(out, point);
+        std::stable_sort(out.begin(), out.end(), CompareUnitsByDistance{point});
     return out.size() > before;
 }
 
@@ -357,15 +357,10 @@ bool BLAI::CompareUnitsForPlacing(const BLUnit* a, const BLUnit* b) {
     return a->m_iCreationSerial < b->m_iCreationSerial;
 }
 
-void BLAI::SortByDistance(std::vector<BLUnit*>& units, const D3DXVECTOR3& reference) {
-    std::stable_sort(units.begin(), units.end(), [&reference](const BLUnit* a, const BLUnit* b) {
-        return Distance3(a->GetPosition(), reference) < Distance3(b->GetPosition(), reference);
-    });
+bool BLAI::CompareUnitsByDistance::operator()(const BLUnit* a, const BLUnit* b) const {
+    return Distance3(a->GetPosition(), Reference) < Distance3(b->GetPosition(), Reference);
 }
 
-void BLAI::SortPointsByDistance(std::vector<D3DXVECTOR3>& points, const D3DXVECTOR3& reference) {
-    std::stable_sort(points.begin(), points.end(),
-                     [&reference](const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
-                         return Distance3(a, reference) < Distance3(b, reference);
-                     });
+bool BLAI::ComparePointsByDistance::operator()(const D3DXVECTOR3& a, const D3DXVECTOR3& b) const {
+    return Distance3(a, Reference) < Distance3(b, Reference);
 }

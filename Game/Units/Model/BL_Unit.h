@@ -390,7 +390,6 @@ public:
     // Placement and network (BL_UnitPlacement.cpp).
     D3DXVECTOR3 m_vLastSentRotation{0.0f, 0.0f, 0.0f};
     D3DXVECTOR3 m_vLastSentScale{1.0f, 1.0f, 1.0f};
-    float m_fLastSyncTime = -1.0f;
     bool m_bDrawn = false; // set once the unit has been drawn
     int m_iEchelon = -1;   // the formation planner's echelon, -1 none
     bool m_bFootprintEnabled = true;

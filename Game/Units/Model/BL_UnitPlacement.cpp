@@ -161,7 +161,7 @@ void BLUnit::SetScale(const D3DXVECTOR3& scale) {
 
 void BLUnit::SyncNetwork() {
     const float now = static_cast<float>(static_cast<double>(GetTickCount()) * 0.001);
-    if (m_fLastSyncTime >= 0.0f && !(now - m_fLastSyncTime > 0.03f))
+    if (!(now - m_fLastSyncTime > 0.03f))
         return;
     m_fLastSyncTime = now;
     if (ShouldSendNetMessage())

@@ -401,3 +401,23 @@ TEST_F(CollisionPoolTest, AFrameOfMoreEntriesThanTheBlockIsFreedWhole) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CollisionPoolTest, EachLevelLoadMakesAFreshPoolOfTheGridsSize) {
+    g_GameSettings.LevelDir = std::string(ORVANE_BINARY_DIR) + "/Media/Levels/level60/";
+    BLAI& logic = *AI;
+    EXPECT_EQ(logic.m_pCollisionPool, nullptr);
+    logic.LoadFromScene(nullptr, false);
+    ASSERT_NE(logic.m_pCollisionPool, nullptr);
+    EXPECT_EQ(logic.m_pCollisionPool->Side(), 256);
+    BLUnit* unit = Unit(1, 0, 0, At(3, 3));
+    logic.m_pCollisionPool->AddUnit(BLOrderRecord{}, unit);
+    ASSERT_EQ(logic.m_pCollisionPool->EntryCount(), 1u);
+    logic.LoadFromScene(nullptr, false);
+    ASSERT_NE(logic.m_pCollisionPool, nullptr);
+    EXPECT_EQ(logic.m_pCollisionPool->EntryCount(), 0u);
+    EXPECT_TRUE(UnitWorld::Fatals().empty());
+}
+
+} // namespace
