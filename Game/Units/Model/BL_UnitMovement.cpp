@@ -156,6 +156,9 @@ void BLUnit::UpdateMovement(float ticks) {
         if (wanted && g_pBLAI) {
             const float yaw = GetRotation().y;
             const int side = AngleDiffDegrees(yaw, YawOf(dx, dz)) >= 0.0f ? 1 : -1;
+            // The search marks are shared with the path worker's searches,
+            // which run under the request lock.
+            std::lock_guard requests(g_pBLAI->m_RequestLock);
             g_pBLAI->MarkNearbyUnitsOnGrid(this);
             const float r = m_fTurnRadius;
             const float h = D3DXToRadian(yaw);
