@@ -105,6 +105,7 @@ void SECollisionPool::Clear(int) {
         Store().Give(entry);
     m_Removed.clear();
     std::fill(m_Grid.begin(), m_Grid.end(), nullptr);
+    m_bCellsWritten = false;
 }
 
 bool SECollisionPool::IsMoving(const CollisionEntry& e) {
@@ -151,6 +152,9 @@ void SECollisionPool::AddUnit(const BLOrderRecord& request, BLUnit* unit) {
 }
 
 void SECollisionPool::ForgetCells(const CollisionEntry* entry) {
+    // Before the solve pass no cell holds an entry: nothing to look for.
+    if (!m_bCellsWritten)
+        return;
     std::replace(m_Grid.begin(), m_Grid.end(), const_cast<CollisionEntry*>(entry),
                  static_cast<CollisionEntry*>(nullptr));
 }
@@ -226,6 +230,8 @@ CollisionEntry* SECollisionPool::VisitCells(CollisionEntry* a, const D3DXVECTOR3
                                             int flags) {
     if (!HasCells(a))
         return nullptr;
+    if (flags & Write)
+        m_bCellsWritten = true;
     const int column = CellIndex(point.x, m_fCellSizeX);
     const int row = CellIndex(point.z, m_fCellSizeZ);
     const long long r = a->Footprint;

@@ -105,4 +105,5 @@ private:
     std::vector<CollisionEntry*> m_Grid;
     std::map<std::uint32_t, CollisionEntry*> m_Entries;
     std::map<std::uint32_t, CollisionEntry*> m_Removed; // taken out this frame
+    bool m_bCellsWritten = false; // since the last Clear: entries may be in cells
 };
