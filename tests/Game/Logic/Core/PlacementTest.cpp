@@ -175,6 +175,28 @@ TEST_F(PlacementTest, GivesUpAfterTheLimitWithTheOrigin) {
               std::string::npos);
 }
 
+TEST_F(PlacementTest, TheLimitFallsOnTheNineteenThousandNineHundredNinetyNinthCell) {
+    // Ring k tests 8k + 12 cells, so rings 0 to 68 take 19,596 tests; in
+    // ring 69 (side 141, corners twice) test 19,999 is the 121st cell of the
+    // third side, which runs from (c + 70, r - 70) towards smaller columns.
+    struct Case {
+        int Column, Row;
+        bool Found;
+    };
+    const Case cases[] = {{25, 5, true}, {24, 5, false}};
+    for (const Case& c : cases) {
+        MakeMap(150);
+        for (int i = 0; i < 150; ++i)
+            for (int j = 0; j < 150; ++j)
+                if (i != c.Column || j != c.Row)
+                    Close(i, j);
+        Rebuild();
+        BLUnit* unit = Unit(1, 0, 0, At(1, 1), false);
+        const D3DXVECTOR3 p = AI->GetWalkablePointWithColl(unit, At(75, 75));
+        EXPECT_EQ(p, c.Found ? At(c.Column, c.Row) : D3DXVECTOR3(0, 0, 0)) << c.Column;
+    }
+}
+
 TEST_F(PlacementTest, IsPlaceTaken) {
     BLUnit* self = Unit(1, 0, 0, At(4, 4), false);
     BLUnit* other = Unit(1, 0, 0, At(10, 10), false);
