@@ -336,6 +336,32 @@ TEST_F(PlacementTest, CentresOfGroups) {
     EXPECT_EQ(AI->GetUnitsBoxCentre({}), D3DXVECTOR3(0, 0, 0));
 }
 
+TEST_F(PlacementTest, InfantryStepsAwayFromAPassingShot) {
+    const D3DXVECTOR3 shot = At(8, 8), previous = At(4, 8);
+    BLUnit* near = Unit(1, 0, 0, shot + D3DXVECTOR3(0.0f, 0.0f, 6.0f));
+    BLUnit* onTheLine = Unit(1, 0, 0, shot);
+    BLUnit* vehicle = Unit(2, 1, 0, shot + D3DXVECTOR3(3.0f, 0.0f, 0.0f));
+    BLUnit* holding = Unit(1, 0, 0, shot - D3DXVECTOR3(0.0f, 0.0f, 5.0f));
+    holding->m_bHold = true;
+    BLUnit* far = Unit(1, 0, 0, shot + D3DXVECTOR3(11.0f, 0.0f, 0.0f));
+    AI->ProcessUnitsNearSegment(shot, previous, 10.0f);
+    std::vector<std::pair<BLUnit*, D3DXVECTOR3>> sent;
+    for (const BLPathRequest& r : AI->m_IncomingRequests)
+        sent.emplace_back(r.Unit, r.Target);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].first, near);
+    EXPECT_EQ(sent[1].first, onTheLine);
+    // Away from the shot's point, 15 to 25 units: along +z for the one beside
+    // it, along the shot's own direction (+x) for the one it passes through.
+    EXPECT_FLOAT_EQ(sent[0].second.x, shot.x);
+    EXPECT_GE(sent[0].second.z - shot.z, 15.0f - 1e-3f);
+    EXPECT_LE(sent[0].second.z - shot.z, 25.0f + 1e-3f);
+    EXPECT_FLOAT_EQ(sent[1].second.z, shot.z);
+    EXPECT_GE(sent[1].second.x - shot.x, 15.0f - 1e-3f);
+    (void)vehicle;
+    (void)far;
+}
+
 TEST_F(PlacementTest, FreePlaceNearTheUnitsRectangle) {
     BLUnit* bunker = Unit(4, 1, 0, At(6, 6));
     int state = -7;
