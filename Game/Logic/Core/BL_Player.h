@@ -40,6 +40,7 @@ public:
     }
 
     int m_iNumber = -1;
+    int m_iNetOwner = 2; // the owner part of the net ids of its units
     std::vector<int> m_Allies;
     int m_iCombatSide = 1;
     int m_iFoodUsage = 0;

@@ -453,8 +453,29 @@ void BLUnit::AnnounceOnNetwork() {
 }
 
 void BLUnit::SetPlayer(int player) {
+    BLPlayer* owner = player >= 0 && player <= 2 && g_pBLGameProcess
+                          ? g_pBLGameProcess->GetPlayer(player)
+                          : nullptr;
+    if (player == m_iPlayer && owner == m_pPlayer)
+        return;
+    // In a network game the unit changes hands under a new net id, and the
+    // peer learns the old and the new one.
+    const bool announce = IsNetGame() && !BLIsCreatingUnits() && !m_bPrototype;
+    const std::uint32_t oldId = announce ? GetNetId() : NoNetId;
     m_iPlayer = player;
-    m_pPlayer = g_pBLGameProcess ? g_pBLGameProcess->GetPlayer(player) : nullptr;
+    m_pPlayer = owner;
+    SetOwner(owner ? owner->m_iNetOwner : 2);
+    if (!announce)
+        return;
+    UnregisterNetId(oldId, this);
+    m_nNetId = NoNetId;
+    const std::uint32_t newId = GetNetId();
+    if (newId != oldId)
+        AddToIdMap(oldId, this);
+    if (BitStream* stream = BLNetBeginMessage(MessageNewNetId, SendMode)) {
+        stream->Write(oldId);
+        stream->Write(newId);
+    }
 }
 
 // ---- The default graph ----

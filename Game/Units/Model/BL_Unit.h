@@ -67,6 +67,7 @@ public:
     static constexpr int MessageOwnership = 105;
     static constexpr int MessageUnitState = 132;
     static constexpr int MessageManaRegen = 172;
+    static constexpr int MessageNewNetId = 191;
     static constexpr int SendMode = 0x1003; // reliable, per-frame pool
 
     BLUnit();

@@ -275,6 +275,31 @@ TEST_F(UnitSyncTest, WhichUnitsThisMachineRuns) {
     App.m_bUnitCreationFlag = false;
 }
 
+TEST_F(UnitSyncTest, ChangingHandsTakesANewNetIdAndTellsThePeer) {
+    ConnectPeer(1);
+    BLUnit* unit = Make();
+    BLUnit* other = Make();
+    ASSERT_EQ(unit->GetNetId(), 0x08000000u);
+    ASSERT_EQ(other->GetNetId(), 0x08000001u);
+    Process.m_Players[1]->m_iNetOwner = 1;
+    BLNetPacketPools::Host().Clear();
+    unit->SetPlayer(0); // unchanged: nothing
+    EXPECT_TRUE(HostMessages().empty());
+    unit->SetPlayer(1);
+    EXPECT_EQ(unit->m_pPlayer, Process.m_Players[1].get());
+    EXPECT_EQ(unit->GetNetId(), 0x04000000u); // owner 1, first unit slot
+    EXPECT_EQ(HostMessages(), std::vector<std::string>{"bf 00 00 00 08 00 00 00 04"});
+    // The old id still names it; the other unit keeps its own.
+    EXPECT_EQ(BLNetBaseObject::FindByNetId(0x08000000u), unit);
+    EXPECT_EQ(other->GetNetId(), 0x08000001u);
+    // A player above the two leaves the unit without one.
+    unit->SetPlayer(3);
+    EXPECT_EQ(unit->m_pPlayer, nullptr);
+    EXPECT_EQ(unit->m_iPlayer, 3);
+    EXPECT_EQ(unit->GetNetId() >> 26, 2u);
+    Process.m_Players[1]->m_iNetOwner = 2;
+}
+
 TEST_F(UnitSyncTest, MessagesAsBytes) {
     ConnectPeer(1);
     BLUnit* unit = Make();
