@@ -258,6 +258,9 @@ public:
     virtual void SendValueMessage(float value);
     virtual void SendMessage164();
     virtual void SendMessage165();
+    // The width in pixels of the status bar drawn over the unit; without the
+    // interface's unit icons, 30 for infantry and 50 for the others.
+    virtual float GetScreenPosition() const { return m_iUnitKind == 1 ? 30.0f : 50.0f; }
     // Message 194: flag kind (0 WalkAnywhere, 1 no-walk request, 2 footprint, 3 not enemy).
     void SendFlagMessage(int kind, bool value);
 

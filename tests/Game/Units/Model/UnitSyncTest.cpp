@@ -190,6 +190,14 @@ TEST_F(UnitSyncTest, CoverSlowsInfantryAndMakesItHold) {
     EXPECT_EQ(vehicle->GetTerrainSpeedFactor(), 1.0f);
 }
 
+TEST_F(UnitSyncTest, StatusBarWidthByKind) {
+    BLUnit* unit = Make();
+    for (auto [kind, width] : {std::pair{1, 30.0f}, {2, 50.0f}, {3, 50.0f}, {0, 50.0f}}) {
+        unit->m_iUnitKind = kind;
+        EXPECT_EQ(unit->GetScreenPosition(), width) << kind;
+    }
+}
+
 TEST_F(UnitSyncTest, WhoBlocksWhom) {
     BLUnit* vehicle = Make(7, 0);
     BLUnit* own = Make(0, 0);
