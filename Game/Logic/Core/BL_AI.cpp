@@ -17,6 +17,7 @@
 #include "Units/Types/BL_BunkerUnit.h"
 #include "Units/Types/BL_TransportUnit.h"
 #include "World/Overlay/BL_Selection.h"
+#include "Logic/Map/SE_CollisionPool.h"
 
 namespace {
 template <typename T> void DeleteAll(std::vector<T*>& list) {
@@ -61,6 +62,8 @@ BLAI::~BLAI() {
                 m_pPathFinder->ReleaseSearchContext(request.Search.Context);
         m_ActiveRequests.clear();
     }
+    delete m_pCollisionPool;
+    m_pCollisionPool = nullptr;
     DeleteAll(m_Groups);
     DeleteAll(m_Triggers);
     m_BuildPlaces.clear();

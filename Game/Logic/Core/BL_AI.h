@@ -120,22 +120,58 @@ public:
     std::size_t ActiveRequestCount();
     std::size_t IncomingRequestCount();
     virtual void UpdateSquads() {}
-    virtual void MarkUnitsOnGrid(int) {}
-    // Unit marks on the search grid before a search (inert until placement).
-    virtual void MarkNearbyUnitsOnGrid(BLUnit*) {}
-    virtual void MarkUnitOnGrid(BLUnit*, bool /*unmark*/) {}
     // The level's maps (walkable map, grids, obstacles) and the AI element.
     virtual void LoadFromScene(TXMLNode* node, bool fromSave);
     // The AI element; into a save slot (m_sSaveSlotDir) also "passb.dat" and
     // the entities image.
     virtual void SaveToScene(TXMLNode* root, bool asSave);
     virtual void RelinkSquadsAfterLoad() { ++m_iRelinkCount; }
-    // The nearest walkable point free of other units; here the point itself.
-    virtual D3DXVECTOR3 GetWalkablePointWithColl(BLUnit*, const D3DXVECTOR3& point) {
-        return point;
-    }
-    // Whether a free place lies near the unit within the radius; here none.
-    virtual bool FindFreePlaceNear(BLUnit*, const D3DXVECTOR3&, float) { return false; }
+    // ---- Placement and spatial queries (BL_AIPlacement.cpp) ----
+    // The cell's centre with the terrain height there.
+    D3DXVECTOR3 CellCentre(int column, int row) const;
+    bool IsNeighbourhoodPassable(float x, float z, float step) const;
+    // Whether the square of half-size radius around the cell is taken by
+    // standing units (with gridTest; outside the grid counts taken) or by
+    // another unit's collision-pool entry.
+    bool IsPlaceTaken(int radius, int row, BLUnit* unit, int column, bool refreshMarks,
+                      bool gridTest);
+    // The wish point when the unit may stand there, else the centre of the
+    // first free cell of square rings around it; (0, 0, 0) when none was
+    // found within 19,999 cells (callers test for it).
+    virtual D3DXVECTOR3 GetWalkablePointWithColl(BLUnit* unit, const D3DXVECTOR3& point,
+                                                 bool randomise = false);
+    // Whether the point's cell lies within reach cells of the unit's cell
+    // rectangle; the unit's UnitState goes to stateOut on success.
+    virtual bool FindFreePlaceNear(BLUnit* unit, const D3DXVECTOR3& point, float reach,
+                                   int* stateOut = nullptr);
+    // Whether each leg of the points (filled by the caller) is walkable.
+    bool IsSegmentWalkable(int unitKind) const;
+    std::vector<D3DXVECTOR3> m_WalkPoints;
+    virtual void MarkNearbyUnitsOnGrid(BLUnit* unit);
+    virtual void MarkUnitOnGrid(BLUnit* unit, bool free);
+    virtual void MarkUnitsOnGrid(BLUnit* unit);
+    bool IsOverlappingUnits(BLUnit* unit) const;
+    // flags: 1 sort by distance, 2 units that are not production buildings,
+    // 4 production buildings.
+    bool QueryUnitsInRadius(const D3DXVECTOR3& point, float radius, std::vector<BLUnit*>& out,
+                            int flags, bool (*predicate)(BLUnit*) = nullptr) const;
+    // (0, 0, 0) for no units.
+    static D3DXVECTOR3 GetUnitsCenter(const std::vector<BLUnit*>& units);
+    D3DXVECTOR3 GetUnitsBoxCentre(const std::vector<BLUnit*>& units) const;
+    void ProcessUnitsNearSegment(const D3DXVECTOR3& point, const D3DXVECTOR3& previous,
+                                 float distance);
+    static float GetMaxModelHeight(const std::vector<BLUnit*>& units);
+    static bool CompareUnitsForPlacing(const BLUnit* a, const BLUnit* b);
+    // Nearer to the reference point (three dimensions) comes first; used
+    // with stable sorts.
+    struct CompareUnitsByDistance {
+        D3DXVECTOR3 Reference;
+        bool operator()(const BLUnit* a, const BLUnit* b) const;
+    };
+    struct ComparePointsByDistance {
+        D3DXVECTOR3 Reference;
+        bool operator()(const D3DXVECTOR3& a, const D3DXVECTOR3& b) const;
+    };
     virtual void RunUnitInEchelonIfPossible(BLUnit*) {}
 
     std::unique_ptr<BLPathFinder> m_pPathFinder;
@@ -175,7 +211,7 @@ public:
     void (*m_pTerrainExtent)(float& x, float& z) = nullptr;
     // The terrain height under a ground point for built paths; null: 0.
     float (*m_pHeightAt)(float x, float z) = nullptr;
-    SECollisionPool* m_pCollisionPool = nullptr;
+    SECollisionPool* m_pCollisionPool = nullptr; // owned; made anew by LoadFromScene
     // The trigger and spawn-point marker objects (scene objects of the logic core).
     BLObject* m_pTriggerMarker = nullptr;
     BLObject* m_pSpawnMarker = nullptr;

@@ -13,6 +13,7 @@
 #include "Logic/Core/BL_ProcessWorker.h"
 #include "Logic/Core/BL_Squad.h"
 #include "Logic/Map/BL_WalkableMap.h"
+#include "Logic/Map/SE_CollisionPool.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Objects/BL_ChrEntity.h"
 
@@ -382,8 +383,14 @@ bool BLAI::FindPath(BLUnit* unit, D3DXVECTOR3& target, double& elapsed, PathSear
                 unit->GetIdString().c_str(), static_cast<unsigned>(start.Column),
                 static_cast<unsigned>(start.Row), static_cast<unsigned>(goal.Column),
                 static_cast<unsigned>(goal.Row));
-            unit->PlaceOnWalkableMap(true, false);
-            model.SetMoveTarget(position);
+            if (m_pCollisionPool && m_pCollisionPool->GetUnitResult(unit) == 4) {
+                // Stepping aside: try the same target again a moment later.
+                unit->m_fAttackPause += 1.0f;
+                SendUnitToPoint(unit, target);
+            } else {
+                unit->PlaceOnWalkableMap(true, false);
+                model.SetMoveTarget(position);
+            }
             return true;
         }
     } else if (search.SecondsSpent > 2.0f) {

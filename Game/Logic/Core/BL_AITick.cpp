@@ -12,6 +12,7 @@
 #include "Core/Engine/ZK_Engine.h"
 #include "Graphics/ZK_Graphics.h"
 #include "Logic/Core/BL_AI.h"
+#include "Logic/Map/SE_CollisionPool.h"
 #include "Logic/Core/BL_Action.h"
 #include "Logic/Core/BL_CameraMove.h"
 #include "Logic/Core/BL_DamageIcon.h"
@@ -183,6 +184,8 @@ void BLAI::LoadFromScene(TXMLNode* node, bool fromSave) {
     else
         m_pPathFinder->BuildGrids();
     m_pPathFinder->PrepareMarkGrids();
+    delete m_pCollisionPool;
+    m_pCollisionPool = new SECollisionPool(side, cellX, cellZ, m_pPathFinder.get());
     m_pObstacles->Load((level + "Obstacles.tga").c_str(), extentX, extentZ, side);
     if (TXMLNode* number = node ? node->FindChild("m_nNewNumberGroup") : nullptr)
         m_nNewNumberGroup = number->GetAttributeInt("x", m_nNewNumberGroup);

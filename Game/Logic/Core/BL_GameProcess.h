@@ -32,8 +32,10 @@ public:
     // Makes the two players; the local side is -1 outside network games.
     virtual void Create(int localSide) {
         m_iLocalSide = localSide;
-        for (auto& player : m_Players)
-            player = std::make_unique<BLPlayer>();
+        for (int i = 0; i < 2; ++i) {
+            m_Players[i] = std::make_unique<BLPlayer>();
+            m_Players[i]->m_iNumber = i;
+        }
         m_pLocalPlayer = m_Players[0].get();
     }
     virtual void InitUnitClasses() {}

@@ -48,6 +48,19 @@ public:
     virtual void AddFood(int food) { m_iFood += food; }
     virtual void RemoveFood(int food) { m_iFood -= food; }
 
+    // Own number or one of the allies' numbers.
+    virtual bool IsAlly(int number) const {
+        if (number == m_iNumber)
+            return true;
+        for (int ally : m_Allies)
+            if (ally == number)
+                return true;
+        return false;
+    }
+
+    int m_iNumber = -1;
+    int m_iNetOwner = 2; // the owner part of the net ids of its units
+    std::vector<int> m_Allies;
     int m_iCombatSide = 1;
     int m_iFoodUsage = 0;
     int m_iFood = 0;

@@ -1,8 +1,88 @@
-// Stand-in: the entities projector; only its clock, which tests may set.
+// The entities projector: turns a placed scene entity into cells of the
+// walkable map, from the object's mask file ("<model>_mask.txt" beside the
+// model) turned and scaled with the entity, or from rays shot down at its mesh
+// when it has none. Cells go into the map's entities layer or, while a hook is
+// set, to the hook only. The editor stamps box outlines into the ground layer.
 #pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "D3DX/Math/D3DX9Math.h"
+
+class BLWalkableMap;
+
+// Receives the cells a projection would write, instead of the map.
+class SEIEntitiesProjectorHook {
+public:
+    virtual void OnCell(int column, int row, std::uint32_t value) = 0;
+    virtual ~SEIEntitiesProjectorHook() = default;
+};
+
+// What the projector needs of a placed entity.
+struct SEProjectedEntity {
+    std::string ObjectName; // empty: the entity has no scene object
+    std::string ModelPath;  // the object's model file, "folder/name.X"
+    // The animated engine object's bounding box in the world (only x and z count).
+    D3DXVECTOR3 BoxMin{0.0f, 0.0f, 0.0f};
+    D3DXVECTOR3 BoxMax{0.0f, 0.0f, 0.0f};
+    D3DXVECTOR3 Scale{1.0f, 1.0f, 1.0f};
+    float Yaw = 0.0f; // degrees about the vertical axis
+    D3DXVECTOR3 Position{0.0f, 0.0f, 0.0f};
+    float BoundingRadius = 0.0f;
+    // A ray from the origin along the direction meets the mesh.
+    std::function<bool(const D3DXVECTOR3&, const D3DXVECTOR3&)> RayHits;
+    // The engine entity's own box and its world matrix (the editor's outline).
+    D3DXVECTOR3 LocalMin{0.0f, 0.0f, 0.0f};
+    D3DXVECTOR3 LocalMax{0.0f, 0.0f, 0.0f};
+    D3DXMATRIX World;
+    bool Static = true;
+};
+
+struct SEObjectMask {
+    bool Unusable = false;
+    std::vector<bool> Bits; // rows x width, row 0 the file's first line
+    std::int32_t Width = 0;
+    std::int32_t Rows = 0;
+    std::uint32_t Value = 0; // 0 closed for all, 0xFF00FF00 closed for ground units
+};
 
 class SEEntitiesProjector {
 public:
-    static double GetTimeSeconds() { return s_fNow; }
-    static inline double s_fNow = 0.0;
+    static constexpr const char* NoObjectKey = "!!!no_object!!!";
+    static constexpr std::uint32_t ClosedForGround = 0xFF00FF00u;
+
+    // The mask of the entity's object, read on first use; null when unusable.
+    const SEObjectMask* GetObjectMask(const SEProjectedEntity& entity);
+    // (Re)makes the cache entry of the key and reads the object's mask file.
+    SEObjectMask& GetObjectMask_MaskPath(const std::string& key, const SEProjectedEntity& entity);
+    // Parses the text of a mask file into the record; false (logged, fatal
+    // error raised, record unusable) for a ragged file.
+    static bool GetObjectMask_LoadMask(const std::string& text, SEObjectMask& mask,
+                                       const std::string& maskPath);
+    // "a/b.X" -> "a\b_mask.txt"; empty when the path holds no folder.
+    static std::string MaskPathFor(const std::string& modelPath);
+
+    void Project(const SEProjectedEntity& entity, BLWalkableMap& map);
+    void ProjectMask(const SEProjectedEntity& entity, BLWalkableMap& map, const SEObjectMask& mask);
+    void ProjectEntity(const SEProjectedEntity& entity, BLWalkableMap& map);
+    // The editor's outline stamp of static entities into the ground layer.
+    void ProjectAllEntities(const std::vector<SEProjectedEntity>& entities, BLWalkableMap& map);
+
+    void SetHook(SEIEntitiesProjectorHook* hook) { m_pHook = hook; }
+    SEIEntitiesProjectorHook* GetHook() const { return m_pHook; }
+
+    // The path finder's clock in seconds.
+    static double GetTimeSeconds();
+    // The terrain height at a ground point (null: 0).
+    float (*m_pHeightAt)(float x, float z) = nullptr;
+
+private:
+    void Emit(BLWalkableMap& map, int column, int row, std::uint32_t value);
+
+    std::map<std::string, SEObjectMask> m_Masks;
+    SEIEntitiesProjectorHook* m_pHook = nullptr;
 };

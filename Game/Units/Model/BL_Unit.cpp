@@ -140,25 +140,6 @@ int BLUnit::GetSelectionFlag() const {
 
 // ---- Placement ----
 
-void BLUnit::SetPosition(const D3DXVECTOR3& position) {
-    m_vPosition = position;
-    if (m_pModel)
-        m_pModel->SetPosition(position);
-}
-
-void BLUnit::Move(const D3DXVECTOR3& offset) {
-    SetPosition(m_vPosition + offset);
-}
-
-void BLUnit::SetRotation(const D3DXVECTOR3& angles) {
-    if (m_pModel)
-        m_pModel->SetRotation(angles);
-}
-
-D3DXVECTOR3 BLUnit::GetRotation() const {
-    return m_pModel ? m_pModel->m_vRotation : D3DXVECTOR3(0.0f, 0.0f, 0.0f);
-}
-
 // ---- Combat first forms ----
 
 void BLUnit::SetMaxHealth(float value) {
@@ -232,7 +213,7 @@ bool BLUnit::Update(float ticks) {
     const float frame = FrameSeconds();
     if (IsTargetable()) {
         if (g_pBLAI && g_pBLAI->m_pCollisionPool)
-            g_pBLAI->m_pCollisionPool->AddUnit(this);
+            g_pBLAI->m_pCollisionPool->AddUnit(BLOrderRecord{}, this);
         if (m_fFlyingHeightConst != 0.0f && m_pModel &&
             m_pModel->m_vPosition.y != m_fTargetFlyingHeight) {
             const float height = m_pModel->m_vPosition.y;
@@ -443,8 +424,14 @@ bool BLUnit::IsNetworkControllable() const {
         return false;
     if (!IsNetGame())
         return true;
-    // The local player's units are run here; units of no player by the host.
-    return m_iPlayer == 0 || (m_iPlayer == -1 && g_pGameApp->IsServer());
+    const bool client = g_pGameApp->BLNetMode == 2;
+    if (!client && !g_pGameApp->m_bLevelLoaded)
+        return true; // the host places everything while the level loads
+    if (client && !m_pPlayer)
+        return false;
+    const bool sided = enCombatSide != 2 && enCombatSide != -1;
+    const bool other = (m_pPlayer && m_pPlayer->m_iNumber != 0) || (client && m_iUnitType == 51);
+    return !((client || sided) && other);
 }
 
 bool BLUnit::ShouldSendNetMessage() const {
@@ -466,8 +453,29 @@ void BLUnit::AnnounceOnNetwork() {
 }
 
 void BLUnit::SetPlayer(int player) {
+    BLPlayer* owner = player >= 0 && player <= 2 && g_pBLGameProcess
+                          ? g_pBLGameProcess->GetPlayer(player)
+                          : nullptr;
+    if (player == m_iPlayer && owner == m_pPlayer)
+        return;
+    // In a network game the unit changes hands under a new net id, and the
+    // peer learns the old and the new one.
+    const bool announce = IsNetGame() && !BLIsCreatingUnits() && !m_bPrototype;
+    const std::uint32_t oldId = announce ? GetNetId() : NoNetId;
     m_iPlayer = player;
-    m_pPlayer = g_pBLGameProcess ? g_pBLGameProcess->GetPlayer(player) : nullptr;
+    m_pPlayer = owner;
+    SetOwner(owner ? owner->m_iNetOwner : 2);
+    if (!announce)
+        return;
+    UnregisterNetId(oldId, this);
+    m_nNetId = NoNetId;
+    const std::uint32_t newId = GetNetId();
+    if (newId != oldId)
+        AddToIdMap(oldId, this);
+    if (BitStream* stream = BLNetBeginMessage(MessageNewNetId, SendMode)) {
+        stream->Write(oldId);
+        stream->Write(newId);
+    }
 }
 
 // ---- The default graph ----

@@ -68,6 +68,7 @@ public:
     static constexpr int MessageOwnership = 105;
     static constexpr int MessageUnitState = 132;
     static constexpr int MessageManaRegen = 172;
+    static constexpr int MessageNewNetId = 191;
     static constexpr int SendMode = 0x1003; // reliable, per-frame pool
 
     BLUnit();
@@ -106,14 +107,27 @@ public:
     virtual void TriggerAnimationEvent(int) {}
     float GetAnimationSpeed() const;
 
-    // ---- Movement and turning (their behaviour comes with movement) ----
-    virtual bool IsTurnComplete() const { return true; }
-    virtual void StepTurn(float) {}
-    virtual void UpdateTurn(float) { m_bTurnPending = false; }
-    virtual void UpdateAttackTurn(float) { m_bTurnPending = false; }
-    virtual void UpdateMovement(float) {}
-    virtual void PlaceOnWalkableMap(bool, bool) {}
-    virtual void SetTerrainSpeedFactor(float factor) { m_fTerrainSpeedFactor = factor; }
+    // ---- Movement and turning (BL_UnitMovement.cpp) ----
+    virtual bool IsTurnComplete() const;
+    virtual void StepTurn(float ticks);
+    virtual void UpdateTurn(float ticks);
+    virtual void UpdateAttackTurn(float ticks) { UpdateTurn(ticks); }
+    // Aims the turn at the yaw (degrees) and sets the turn-pending flag.
+    void TurnTo(float yaw);
+    virtual void UpdateMovement(float ticks);
+    virtual void MoveDirect(float ticks);
+    virtual void MoveAlongPath(float ticks);
+    virtual void PlaceOnWalkableMap(bool stand, bool cancel);
+    // True when the unit's cell is free; else the nearest free point goes to free.
+    virtual bool IsPositionFree(D3DXVECTOR3& free);
+    virtual void ExecuteOrder(const struct BLOrderRecord& order);
+    virtual void ReleaseNoWalk();
+    void RequestPathToDestination();
+    virtual void SetTerrainSpeedFactor(float factor) {
+        if (m_iUnitKind == 1)
+            m_fTerrainSpeedFactor = factor;
+    }
+    float GetTerrainSpeedFactor() const { return m_iUnitKind == 1 ? m_fTerrainSpeedFactor : 1.0f; }
     virtual void TurnTowardsUnit(BLUnit*) {}
     virtual D3DXVECTOR3 GetApproachPoint(BLUnit* target) const;
 
@@ -222,12 +236,36 @@ public:
     virtual void SetCollisionRadius(float radius) { m_fCollisionRadius = radius; }
     virtual void SetRotation(const D3DXVECTOR3& angles);
     virtual D3DXVECTOR3 GetRotation() const;
-    virtual void SetWalkAnywhere(bool walk) { m_bWalkAnywhere = walk; }
-    virtual void UpdateCover() {}
-    virtual void MarkFootprint(bool) {}
+    virtual void SetWalkAnywhere(bool walk);
+    virtual void SetNoWalkAsSoonAsPossible(bool value);
+    virtual void SetFootprintEnabled(bool value);
+    virtual void SetNotEnemy(bool value);
+    virtual void UpdateCover();
+    virtual void MarkFootprint(bool blocked);
     virtual bool IsStructureClass() const { return m_iUnitKind == 3 || m_iUnitKind == 4; }
     virtual bool IsHiddenFromLocalPlayer() const { return false; }
-    virtual float GetFootprintRadius() const { return static_cast<float>(m_iFootprintRadius); }
+    // The footprint radius in cells, -1 without a footprint.
+    int GetFootprintRadius() const { return m_bFootprintEnabled ? m_iFootprintRadius : -1; }
+    virtual bool IsBlockedBy(const BLUnit* other) const;
+    virtual void Rotate(const D3DXVECTOR3& delta);
+    virtual void SetScale(const D3DXVECTOR3& scale);
+    void SyncNetwork() override;
+    void SetSpeed(float value);
+    float GetSlopeAdjustedSpeed() const;
+    float GetTypeRotateSpeedFactor() const;
+    bool IsBusy() const;
+    void ClearVehiclePath(BLUnit* vehicle);
+    void PushInfantryAside(BLUnit* vehicle, BLUnit* infantry);
+    virtual void SetInTransport(bool inside, BLUnit* transport, bool updateOwnership);
+    virtual void SetBunker(BLUnit* bunker);
+    virtual void SendValueMessage(float value);
+    virtual void SendMessage164();
+    virtual void SendMessage165();
+    // The width in pixels of the status bar drawn over the unit; without the
+    // interface's unit icons, 30 for infantry and 50 for the others.
+    virtual float GetScreenPosition() const { return m_iUnitKind == 1 ? 30.0f : 50.0f; }
+    // Message 194: flag kind (0 WalkAnywhere, 1 no-walk request, 2 footprint, 3 not enemy).
+    void SendFlagMessage(int kind, bool value);
 
     // ---- Bunkers and transports (none here) ----
     virtual bool IsTransport() const { return false; }
@@ -260,7 +298,7 @@ public:
 
     // ---- What the application calls ----
     virtual void UpdateModel(float) {}
-    virtual void ApplyPendingOrder() {}
+    virtual void ApplyPendingOrder();
     virtual bool IsInWorld() const { return true; }
 
     // The type's name ("" for no type).
@@ -337,7 +375,39 @@ public:
     bool m_bSetNoWalkAsSoonAsPossible = false, m_bImmortal = false;
     int m_iSpeciesState = 7;
     int m_iDamageKind = 6, m_iSecondDamageKind = 6;
-    int m_iFootprintRadius = -1; // cells
+    int m_iFootprintRadius = -1;                // cells
+    int m_FixedFootprint[4] = {-1, -1, -1, -1}; // x0, z0, x1, z1 cells; x0 < 0: none
+    int m_iBorderWidth = 0;                     // structures: cells kept free around them
+    std::int32_t m_iCreationSerial = 0;
+    // Movement (BL_UnitMovement.cpp).
+    D3DXVECTOR3 m_vMoveDirection{0.0f, 0.0f, 1.0f}; // unit vector in the ground plane
+    float m_fTargetYaw = 0.0f;                      // degrees
+    float m_fYawDifference = 0.0f;                  // signed degrees still to turn
+    bool m_bTurn = false;                           // turns while it walks
+    bool m_bFaceAfterArrival = false;
+    D3DXVECTOR3 m_vFacing{0.0f, 0.0f, 0.0f}; // the point faced after arrival
+    bool m_bRelocating = false;
+    bool m_bHoldRequest = false;
+    bool m_bMovedThisFrame = false;
+    bool m_bArcRecheck = true;
+    bool m_bUseArc = false;
+    struct ArcPlan {
+        D3DXVECTOR3 Start{0.0f, 0.0f, 0.0f};
+        D3DXVECTOR3 Destination{0.0f, 0.0f, 0.0f};
+        D3DXVECTOR3 Centre{0.0f, 0.0f, 0.0f};
+        D3DXVECTOR3 Tangent{0.0f, 0.0f, 0.0f};
+        float ArcLength = 0.0f;
+        float TotalLength = 0.0f;
+        float StartAngle = 0.0f; // radians, of the start point seen from the centre
+        D3DXVECTOR3 FinalHeading{0.0f, 0.0f, 0.0f};
+        int Side = 1; // +1 or -1
+        float Progress = 0.0f;
+    } m_Arc;
+    // Placement and network (BL_UnitPlacement.cpp).
+    D3DXVECTOR3 m_vLastSentRotation{0.0f, 0.0f, 0.0f};
+    D3DXVECTOR3 m_vLastSentScale{1.0f, 1.0f, 1.0f};
+    bool m_bDrawn = false; // set once the unit has been drawn
+    int m_iEchelon = -1;   // the formation planner's echelon, -1 none
     bool m_bFootprintEnabled = true;
     bool m_bWalkAnywhere = false;
     float m_fTerrainSpeedFactor = 1.0f;

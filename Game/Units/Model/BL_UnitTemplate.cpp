@@ -67,7 +67,7 @@ bool BLUnit::LoadTemplateParams(TXMLNode* element) {
     m_fSpeed = m_pModel ? m_pModel->m_fVelocity : 0.0f;
     if (!std::isfinite(m_fSpeed))
         read.Refuse("Velocity", m_fSpeed);
-    SetWalkAnywhere(element->GetChildBool("WalkAnywhere", false));
+    m_bWalkAnywhere = element->GetChildBool("WalkAnywhere", false);
     m_iGroupNumber = -1;
     m_iSquad = -1;
 
@@ -138,7 +138,7 @@ bool BLUnit::InitFromPrototype(BLUnit* prototype, int ownership) {
         m_pModel->CopyFrom(*prototype->m_pModel);
     m_sName.clear();
 
-    SetWalkAnywhere(prototype->m_bWalkAnywhere);
+    m_bWalkAnywhere = prototype->m_bWalkAnywhere; // a copy, not news for the peer
     enCombatSide = prototype->enCombatSide;
     SetMaxHealth(prototype->m_fMaxHealth);
     SetHealth(prototype->m_fHealth);

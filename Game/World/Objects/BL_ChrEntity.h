@@ -39,8 +39,8 @@ public:
     D3DXVECTOR3 m_vRotation{0.0f, 0.0f, 0.0f};
     D3DXVECTOR3 m_vScale{1.0f, 1.0f, 1.0f};
     D3DXVECTOR3 m_vModelExtents{0.0f, 0.0f, 0.0f};
+    D3DXVECTOR3 m_vMoveTarget{0.0f, 0.0f, 0.0f}; // the point the unit walks to now
     bool m_bMovable = false;
-    D3DXVECTOR3 m_vMoveTarget{0.0f, 0.0f, 0.0f};
     float m_fCurrentAnimSpeed = 1.0f;
     float m_fRotationSpeed = 10.0f;
     float m_fVelocity = 10.0f;

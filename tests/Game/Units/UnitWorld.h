@@ -100,6 +100,7 @@ protected:
     // A network game (1 host, 2 client) with a connected peer.
     void ConnectPeer(int mode) {
         App.BLNetMode = mode;
+        App.m_bLevelLoaded = true; // in play, not loading
         if (mode == 1) {
             new BLNetServer();
             g_pBLNetServer->m_iRemotePeerId = 0;

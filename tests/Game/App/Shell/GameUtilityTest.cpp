@@ -10,6 +10,7 @@
 #include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Game/App/UserFolders.h"
+#include "Logic/Map/BL_PathFinder.h"
 #include "Logic/Map/SE_EntitiesProjector.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "Units/Model/BL_Unit.h"
@@ -173,11 +174,14 @@ TEST(GameUtilityTest, ForgottenUnitsAndProjectileTargets) {
     app.m_Effects.clear();
 }
 
+double g_RenderNow = 0.0;
+
 TEST(GameUtilityTest, RenderTimingWritesItsTextWhenTheCountdownRunsOut) {
     BLGameApplication app;
-    SEEntitiesProjector::s_fNow = 100.0;
+    BLPathFinder::SetClock([] { return g_RenderNow; });
+    g_RenderNow = 100.0;
     app.StartRenderTiming();
-    SEEntitiesProjector::s_fNow = 100.5;
+    g_RenderNow = 100.5;
     app.EndRenderTiming(); // the countdown starts at 0: the first text at once
     EXPECT_EQ(app.m_pRenderTimeStats->Text,
               "video load: avg render time: 0 max time: 0.5 min time: 0.5");
@@ -185,16 +189,16 @@ TEST(GameUtilityTest, RenderTimingWritesItsTextWhenTheCountdownRunsOut) {
     EXPECT_EQ(app.m_pRenderTimeStats->Count, 0);
     double now = 101.0;
     for (int i = 0; i < 3; ++i) {
-        SEEntitiesProjector::s_fNow = now;
+        g_RenderNow = now;
         app.StartRenderTiming();
         now += 0.25;
-        SEEntitiesProjector::s_fNow = now;
+        g_RenderNow = now;
         app.EndRenderTiming();
         now += 0.75;
     }
     EXPECT_EQ(app.m_pRenderTimeStats->Count, 3);
     EXPECT_DOUBLE_EQ(app.m_pRenderTimeStats->DurationSum, 0.75);
-    SEEntitiesProjector::s_fNow = 0.0;
+    BLPathFinder::SetClock(nullptr);
 }
 
 TEST(GameUtilityTest, SmallUtilities) {

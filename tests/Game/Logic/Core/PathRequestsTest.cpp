@@ -238,7 +238,7 @@ TEST_F(PathRequestsTest, TheModelsMoveTarget) {
 // unmarked before a search.
 class AimAI : public BLAI {
 public:
-    D3DXVECTOR3 GetWalkablePointWithColl(BLUnit*, const D3DXVECTOR3& point) override {
+    D3DXVECTOR3 GetWalkablePointWithColl(BLUnit*, const D3DXVECTOR3& point, bool) override {
         ++PointAsked;
         return point + D3DXVECTOR3{10, 0, 0};
     }

@@ -184,7 +184,7 @@ TEST_F(UnitTest, OwnershipFromOutsideThePlayAsksForAPush) {
 // A logic core whose walkable-point search answers the origin: no room anywhere.
 class CrowdedLogic : public BLAI {
 public:
-    D3DXVECTOR3 GetWalkablePointWithColl(BLUnit*, const D3DXVECTOR3&) override {
+    D3DXVECTOR3 GetWalkablePointWithColl(BLUnit*, const D3DXVECTOR3&, bool) override {
         return D3DXVECTOR3(0, 0, 0);
     }
 };

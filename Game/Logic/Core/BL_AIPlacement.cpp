@@ -1,0 +1,366 @@
+// The logic core's spatial questions on the walkable grid and the unit list:
+// free places near a wished point, taken squares, unit marks on the search
+// grids before a search, units within a radius, group centres and the
+// infantry that steps away from a passing shot.
+#include <algorithm>
+#include <cmath>
+
+#include "App/Shell/BL_GameApplication.h"
+#include "App/Support/BL_Util.h"
+#include "App/Support/Logger.h"
+#include "Core/Engine/ZK_Engine.h"
+#include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_GameProcess.h"
+#include "Logic/Core/BL_Player.h"
+#include "Logic/Core/BL_ProcessWorker.h"
+#include "Logic/Map/BL_PathFinder.h"
+#include "Logic/Map/SE_CollisionPool.h"
+#include "System/Win32.h"
+#include "Units/Model/BL_Unit.h"
+#include "World/Objects/BL_ChrEntity.h"
+
+namespace {
+
+// A coordinate's cell, truncated towards zero; not finite or far off the
+// grid lands far outside it.
+int CellIndex(float value, float size) {
+    if (!(size > 0.0f))
+        return -1000000;
+    const double cell = static_cast<double>(value) / static_cast<double>(size);
+    if (!std::isfinite(cell) || cell <= -1.0e6 || cell >= 1.0e6)
+        return cell > 0 ? 1000000 : -1000000;
+    return static_cast<int>(cell);
+}
+
+const BLGameApplication::UnitList& Units() {
+    static const BLGameApplication::UnitList none;
+    return g_pGameApp ? g_pGameApp->m_Units : none;
+}
+
+bool IsAlive(const BLUnit* u) {
+    return u->m_bAlive && u->m_iDeadState == 0;
+}
+
+float Distance3(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
+    const D3DXVECTOR3 d = a - b;
+    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+}
+
+BLProcessWorker* Worker() {
+    return g_pBLGameProcess ? g_pBLGameProcess->m_pWorker : nullptr;
+}
+
+} // namespace
+
+D3DXVECTOR3 BLAI::CellCentre(int column, int row) const {
+    const BLPathFinder& f = *m_pPathFinder;
+    const float x = (static_cast<float>(column) + 0.5f) * f.m_fCellSizeX;
+    const float z = (static_cast<float>(row) + 0.5f) * f.m_fCellSizeZ;
+    return {x, m_pHeightAt ? m_pHeightAt(x, z) : 0.0f, z};
+}
+
+bool BLAI::IsNeighbourhoodPassable(float x, float z, float step) const {
+    for (int i = -1; i <= 1; ++i)
+        for (int j = -1; j <= 1; ++j)
+            if (!m_pPathFinder->IsPointPassable(D3DXVECTOR3(x + static_cast<float>(i) * step, 0.0f,
+                                                            z + static_cast<float>(j) * step),
+                                                0))
+                return false;
+    return true;
+}
+
+bool BLAI::IsPlaceTaken(int radius, int row, BLUnit* unit, int column, bool refreshMarks,
+                        bool gridTest) {
+    if (refreshMarks)
+        MarkUnitsOnGrid(unit);
+    if (radius < 0)
+        return false;
+    const BLPathFinder& f = *m_pPathFinder;
+    const std::int64_t own = unit ? static_cast<std::int64_t>(unit->m_nLoadId) : -1;
+    const long long r = radius;
+    // With the grid test a square leaving the grid is taken whatever its cells hold.
+    if (gridTest &&
+        (column - r < 0 || row - r < 0 || column + r >= f.m_iWidth || row + r >= f.m_iHeight))
+        return true;
+    const long long j0 = std::max<long long>(row - r, 0),
+                    j1 = std::min<long long>(row + r, f.m_iHeight - 1LL);
+    const long long i0 = std::max<long long>(column - r, 0),
+                    i1 = std::min<long long>(column + r, f.m_iWidth - 1LL);
+    for (long long j = j0; j <= j1; ++j)
+        for (long long i = i0; i <= i1; ++i) {
+            const int ci = static_cast<int>(i), cj = static_cast<int>(j);
+            if (gridTest && f.StandingMark(ci, cj) != 0)
+                return true;
+            if (m_pCollisionPool) {
+                const std::int64_t id = m_pCollisionPool->EntryIdAt(ci, cj);
+                if (id >= 0 && id != own)
+                    return true;
+            }
+        }
+    return false;
+}
+
+D3DXVECTOR3 BLAI::GetWalkablePointWithColl(BLUnit* unit, const D3DXVECTOR3& point, bool randomise) {
+    const BLPathFinder& f = *m_pPathFinder;
+    if (f.m_iWidth <= 0 || f.m_iHeight <= 0)
+        return point; // no level map: nothing to keep the unit from
+    const int r = unit ? unit->GetFootprintRadius() : -1;
+    const int column = CellIndex(point.x, f.m_fCellSizeX);
+    const int row = CellIndex(point.z, f.m_fCellSizeZ);
+    const int half = std::max(r, 0);
+    const bool squareInside = column - half >= 0 && row - half >= 0 && column + half < f.m_iWidth &&
+                              row + half < f.m_iHeight;
+    if (!IsPlaceTaken(r, row, unit, column, true, true) && squareInside) {
+        if ((unit && unit->m_bWalkAnywhere) || f.IsCellPassable(row, column, r))
+            return point;
+    }
+    int tested = 0;
+    for (int k = 0;; ++k) {
+        bool reversed = false;
+        if (randomise)
+            reversed = (Platform::WinRand() & 1) == 0;
+        const int side = 2 * k + 3;
+        // Start corner and the four walking directions (column, row).
+        int c = reversed ? column + 1 + k : column - 1 - k;
+        int w = reversed ? row - 1 - k : row + 1 + k;
+        static constexpr int Forward[4][2] = {{1, 0}, {0, -1}, {-1, 0}, {0, 1}};
+        for (int s = 0; s < 4; ++s) {
+            const int dc = reversed ? -Forward[s][0] : Forward[s][0];
+            const int dw = reversed ? -Forward[s][1] : Forward[s][1];
+            for (int n = 0; n < side; ++n) {
+                if (n > 0) {
+                    c += dc;
+                    w += dw;
+                }
+                if (tested >= 19999) {
+                    BL_Util::GetPathLog().Error(
+                        "BLAI::GetWalkablePointWithColl Impossible to place unit after 20000 "
+                        "steps, return 0,0,0 point !");
+                    return {0.0f, 0.0f, 0.0f};
+                }
+                ++tested;
+                if (c >= 0 && w >= 0 && c < f.m_iWidth && w < f.m_iHeight &&
+                    f.IsCellPassable(w, c, r) && !IsPlaceTaken(r, w, unit, c, false, true))
+                    return CellCentre(c, w);
+            }
+        }
+    }
+}
+
+bool BLAI::FindFreePlaceNear(BLUnit* unit, const D3DXVECTOR3& point, float reach, int* stateOut) {
+    if (!unit)
+        return false;
+    const BLPathFinder& f = *m_pPathFinder;
+    const D3DXVECTOR3 at = unit->GetPosition();
+    long long x0, z0, x1, z1;
+    if (unit->m_FixedFootprint[0] >= 0) {
+        x0 = unit->m_FixedFootprint[0];
+        z0 = unit->m_FixedFootprint[1];
+        x1 = unit->m_FixedFootprint[2];
+        z1 = unit->m_FixedFootprint[3];
+    } else {
+        const long long c = CellIndex(at.x, f.m_fCellSizeX);
+        const long long w = CellIndex(at.z, f.m_fCellSizeZ);
+        const long long h = unit->GetFootprintRadius();
+        x0 = c - h;
+        z0 = w - h;
+        x1 = c + h;
+        z1 = w + h;
+    }
+    const long long n = static_cast<long long>(reach);
+    const long long c = CellIndex(point.x, f.m_fCellSizeX);
+    const long long w = CellIndex(point.z, f.m_fCellSizeZ);
+    if (c < x0 - n || c > x1 + n || w < z0 - n || w > z1 + n)
+        return false;
+    if (stateOut)
+        *stateOut = unit->m_iUnitState;
+    return true;
+}
+
+bool BLAI::IsSegmentWalkable(int unitKind) const {
+    std::vector<PathCell> cells;
+    for (std::size_t i = 1; i < m_WalkPoints.size(); ++i) {
+        SegmentCells({m_WalkPoints[i - 1].x, m_WalkPoints[i - 1].z},
+                     {m_WalkPoints[i].x, m_WalkPoints[i].z}, cells);
+        if (!m_pPathFinder->IsPathPassable(cells, unitKind, true))
+            return false;
+    }
+    return true;
+}
+
+void BLAI::MarkNearbyUnitsOnGrid(BLUnit* unit) {
+    if (!unit || unit->m_bWalkAnywhere)
+        return;
+    BLPathFinder& f = *m_pPathFinder;
+    f.ClearMarks();
+    BLProcessWorker* worker = Worker();
+    if (worker)
+        worker->Lock();
+    const D3DXVECTOR3 at = unit->GetPosition();
+    for (BLUnit* u : Units()) {
+        if (u->m_bWalkAnywhere || !u->m_bPlaced || !IsAlive(u) || u->IsInStasis() ||
+            !unit->IsBlockedBy(u))
+            continue;
+        bool blocks = false;
+        if (unit->m_iUnitKind == 1)
+            blocks = u->m_iUnitKind != 1 || u->IsEnemy(unit);
+        else if (unit->m_iUnitKind == 2)
+            blocks = u->m_iUnitKind == 2 || (u->m_iUnitKind == 1 && unit->m_pPlayer &&
+                                             unit->m_pPlayer->IsAlly(u->m_iPlayer));
+        if (!blocks)
+            continue;
+        const int sum = unit->GetFootprintRadius() + u->GetFootprintRadius();
+        if (Distance3(at, u->GetPosition()) >= static_cast<float>(sum + 4) * m_fCellDiagonal)
+            continue;
+        const D3DXVECTOR3 p = u->GetPosition();
+        const int c = CellIndex(p.x, f.m_fCellSizeX);
+        const int w = CellIndex(p.z, f.m_fCellSizeZ);
+        f.MarkSearchRect(c - sum, w - sum, c + sum, w + sum, false);
+    }
+    if (worker)
+        worker->Unlock();
+}
+
+void BLAI::MarkUnitOnGrid(BLUnit* unit, bool free) {
+    if (!unit)
+        return;
+    BLPathFinder& f = *m_pPathFinder;
+    const int r = unit->GetFootprintRadius();
+    if (r < 0)
+        return;
+    const D3DXVECTOR3 p = unit->GetPosition();
+    const int c = CellIndex(p.x, f.m_fCellSizeX);
+    const int w = CellIndex(p.z, f.m_fCellSizeZ);
+    f.MarkSearchRect(c - r, w - r, c + r, w + r, free);
+}
+
+void BLAI::MarkUnitsOnGrid(BLUnit* unit) {
+    BLPathFinder& f = *m_pPathFinder;
+    f.ClearStandingMarks();
+    for (BLUnit* u : Units()) {
+        if (!u->m_bFootprintEnabled || u->m_iFootprintRadius < 0 || !u->m_bPlaced)
+            continue;
+        if (!(IsAlive(u) || u->m_iUnitKind == 2) || u == unit || u->m_iUnitKind == 3 ||
+            u->m_iUnitKind == 4 || u->IsInStasis())
+            continue;
+        if (unit && unit->m_pSquad && u->m_pSquad == unit->m_pSquad)
+            continue;
+        const D3DXVECTOR3 p = u->GetPosition();
+        const int c = CellIndex(p.x, f.m_fCellSizeX);
+        const int w = CellIndex(p.z, f.m_fCellSizeZ);
+        const int r = u->m_iFootprintRadius;
+        f.MarkStandingRect(c - r, w - r, c + r, w + r);
+    }
+}
+
+bool BLAI::IsOverlappingUnits(BLUnit* unit) const {
+    if (!unit)
+        return false;
+    const BLPathFinder& f = *m_pPathFinder;
+    const D3DXVECTOR3 p = unit->GetPosition();
+    const long long c = CellIndex(p.x, f.m_fCellSizeX);
+    const long long w = CellIndex(p.z, f.m_fCellSizeZ);
+    for (BLUnit* u : Units()) {
+        if (u == unit || !u->m_bPlaced || !IsAlive(u) || !u->m_bFootprintEnabled ||
+            u->m_iFootprintRadius < 0)
+            continue;
+        long long g = unit->GetFootprintRadius();
+        long long h = u->m_iFootprintRadius;
+        if (u->m_iUnitKind == 3 || u->m_iUnitKind == 4) {
+            g += unit->m_iBorderWidth;
+            h += u->m_iBorderWidth;
+        }
+        const D3DXVECTOR3 q = u->GetPosition();
+        const long long uc = CellIndex(q.x, f.m_fCellSizeX);
+        const long long uw = CellIndex(q.z, f.m_fCellSizeZ);
+        if (std::llabs(uc - c) <= g + h && std::llabs(uw - w) <= g + h)
+            return true;
+    }
+    return false;
+}
+
+bool BLAI::QueryUnitsInRadius(const D3DXVECTOR3& point, float radius, std::vector<BLUnit*>& out,
+                              int flags, bool (*predicate)(BLUnit*)) const {
+    const std::size_t before = out.size();
+    for (BLUnit* u : Units()) {
+        if (predicate && !predicate(u))
+            continue;
+        const bool wanted =
+            ((flags & 2) && u->m_iUnitKind != 3) || ((flags & 4) && u->m_iUnitKind == 3);
+        if (wanted && Distance3(u->GetPosition(), point) < radius)
+            out.push_back(u);
+    }
+    if (flags & 1)
+        std::stable_sort(out.begin(), out.end(), CompareUnitsByDistance{point});
+    return out.size() > before;
+}
+
+D3DXVECTOR3 BLAI::GetUnitsCenter(const std::vector<BLUnit*>& units) {
+    D3DXVECTOR3 sum(0.0f, 0.0f, 0.0f);
+    if (units.empty())
+        return sum;
+    for (const BLUnit* u : units)
+        sum += u->GetPosition();
+    return sum * (1.0f / static_cast<float>(units.size()));
+}
+
+D3DXVECTOR3 BLAI::GetUnitsBoxCentre(const std::vector<BLUnit*>& units) const {
+    if (units.empty())
+        return {0.0f, 0.0f, 0.0f};
+    D3DXVECTOR3 low = units.front()->GetPosition(), high = low;
+    for (const BLUnit* u : units) {
+        const D3DXVECTOR3 p = u->GetPosition();
+        low = D3DXVECTOR3(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z));
+        high = D3DXVECTOR3(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z));
+    }
+    const float x = (low.x + high.x) / 2.0f, z = (low.z + high.z) / 2.0f;
+    const float ground = m_pHeightAt ? m_pHeightAt(x, z) : 0.0f;
+    return {x, std::max(ground, (low.y + high.y) / 2.0f), z};
+}
+
+void BLAI::ProcessUnitsNearSegment(const D3DXVECTOR3& point, const D3DXVECTOR3& previous,
+                                   float distance) {
+    // Sending changes no list, but a copy keeps the walk safe if it ever does.
+    const BLGameApplication::UnitList units = Units();
+    for (BLUnit* u : units) {
+        if (!u->m_bPlaced || u->m_iUnitState == US_Die || !u->m_pModel ||
+            !u->m_pModel->m_bMovable || u->m_iUnitKind == 2 || u->m_bHold)
+            continue;
+        D3DXVECTOR3 v = u->GetPosition() - point;
+        const float near = v.x * v.x + v.z * v.z;
+        if (near > distance * distance)
+            continue;
+        if (near < 0.001f)
+            v = point - previous;
+        Zelkor::ZK.Math.Normalize(v);
+        v *= Zelkor::ZK.Math.GetRandomMinMax(1.5f * distance, 2.5f * distance);
+        D3DXVECTOR3 target = point + v;
+        target.y = m_pHeightAt ? m_pHeightAt(target.x, target.z) : 0.0f;
+        SendUnitToPoint(u, target);
+    }
+}
+
+float BLAI::GetMaxModelHeight(const std::vector<BLUnit*>& units) {
+    float height = 0.0f;
+    for (const BLUnit* u : units)
+        if (u->m_pModel)
+            height = std::max(height, u->m_pModel->m_vModelExtents.y);
+    return height;
+}
+
+bool BLAI::CompareUnitsForPlacing(const BLUnit* a, const BLUnit* b) {
+    if (a->m_iUnitType != b->m_iUnitType) {
+        const float ha = a->m_pModel ? a->m_pModel->m_vModelExtents.y : 0.0f;
+        const float hb = b->m_pModel ? b->m_pModel->m_vModelExtents.y : 0.0f;
+        return ha < hb;
+    }
+    return a->m_iCreationSerial < b->m_iCreationSerial;
+}
+
+bool BLAI::CompareUnitsByDistance::operator()(const BLUnit* a, const BLUnit* b) const {
+    return Distance3(a->GetPosition(), Reference) < Distance3(b->GetPosition(), Reference);
+}
+
+bool BLAI::ComparePointsByDistance::operator()(const D3DXVECTOR3& a, const D3DXVECTOR3& b) const {
+    return Distance3(a, Reference) < Distance3(b, Reference);
+}

@@ -1,0 +1,358 @@
+// A unit in the world and its network peer: position with flying height and
+// the guard against walking into blocked cells, rotation, scale and relative
+// moves, the periodic position update, slope speed, terrain cover, the
+// footprint on the path grid and who blocks whom, infantry pushed out of a
+// vehicle's way, and the flag setters; messages 95-99, 106, 123, 164, 165,
+// 187, 193 and 194.
+#include <algorithm>
+#include <cmath>
+
+#include "App/Shell/BL_GameApplication.h"
+#include "App/Support/BL_Timer.h"
+#include "App/Support/BL_Util.h"
+#include "App/Support/Logger.h"
+#include "Core/Engine/ZK_Engine.h"
+#include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_Obstacles.h"
+#include "Logic/Map/BL_PathFinder.h"
+#include "Logic/Map/BL_WalkableMap.h"
+#include "Net/BL_NetPacketPools.h"
+#include "System/Win32.h"
+#include "Units/Model/BL_AllUnits.h"
+#include "Units/Model/BL_Unit.h"
+#include "World/Environment/BL_Terrain.h"
+#include "World/Objects/BL_ChrEntity.h"
+
+namespace {
+
+constexpr int Unreliable = 0x0003;
+constexpr std::int32_t NoObjectId = 2147483647;
+
+float TerrainHeight(float x, float z) {
+    if (g_pBLAI && g_pBLAI->m_pHeightAt)
+        return g_pBLAI->m_pHeightAt(x, z);
+    if (g_pBLTerrain)
+        return g_pBLTerrain->GetHeight(x, z);
+    return 0.0f;
+}
+
+float SurfaceHeight(float x, float z) {
+    if (g_pBLAI && g_pBLAI->m_pHeightAt)
+        return g_pBLAI->m_pHeightAt(x, z);
+    if (g_pBLTerrain)
+        return g_pBLTerrain->GetSurfaceHeight(x, z);
+    return 0.0f;
+}
+
+void WriteVector(BitStream* stream, const D3DXVECTOR3& v) {
+    stream->Write(v.x);
+    stream->Write(v.y);
+    stream->Write(v.z);
+}
+
+int CellIndex(float value, float size) {
+    if (!(size > 0.0f))
+        return -1000000;
+    const double cell = static_cast<double>(value) / static_cast<double>(size);
+    if (!std::isfinite(cell) || cell <= -1.0e6 || cell >= 1.0e6)
+        return cell > 0 ? 1000000 : -1000000;
+    return static_cast<int>(cell);
+}
+
+std::int32_t NetIdOf(const BLUnit* unit) {
+    return unit ? static_cast<std::int32_t>(const_cast<BLUnit*>(unit)->GetNetId()) : NoObjectId;
+}
+
+} // namespace
+
+void BLUnit::SetPosition(const D3DXVECTOR3& position) {
+    D3DXVECTOR3 p = position;
+    if (m_fFlyingHeightConst != 0.0f) {
+        m_fTargetFlyingHeight = SurfaceHeight(p.x, p.z) + m_fFlyingHeightConst;
+        const float current = m_pModel ? m_pModel->m_vPosition.y : m_vPosition.y;
+        const float dt = g_pBLTimer ? g_pBLTimer->m_fScaledFrameSeconds : 0.0f;
+        float step = dt * (m_fTargetFlyingHeight - current);
+        if (std::fabs(step) > std::fabs(m_fTargetFlyingHeight - current))
+            step = m_fTargetFlyingHeight - current;
+        p.y = current + step;
+    }
+    if (m_iUnitType != 53 && (p.x < 0.0f || p.z < 0.0f))
+        BL_Util::GetMainLog().Warning(
+            "BLUnit::SetPosition как-то не так отработало.... юнита запихнуть в "
+            "отрицательность пытаются, а именно в %g,%g,%g а сам юнит имеет инвентарный номер "
+            "m_id=%u и зовется: %s, а вот кто его пихает туда нам не ведомо",
+            static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.z),
+            static_cast<unsigned>(m_nLoadId), GetTypeName());
+    bool corrected = false;
+    BLPathFinder* finder = g_pBLAI ? g_pBLAI->m_pPathFinder.get() : nullptr;
+    if ((m_iUnitKind == 1 || m_iUnitKind == 2) && !m_bInTransport && GetOwnership() != 0 &&
+        !IsInStasis() && m_bDrawn && m_iUnitState == US_Move && !m_bWalkAnywhere &&
+        GetFootprintRadius() >= 0 && finder && finder->m_fCellSizeX > 0.0f &&
+        finder->m_fCellSizeZ > 0.0f) {
+        const int column = CellIndex(p.x, finder->m_fCellSizeX);
+        const int row = CellIndex(p.z, finder->m_fCellSizeZ);
+        if (!finder->IsCellPassable(row, column, GetFootprintRadius())) {
+            BL_Util::GetMainLog().Warning(
+                "ID165530072008 BLUnit::SetPosition unit %s (main in squad %s) has moved to the "
+                "non walkable area (cell %d,%d); to avoid stick it will be teleported to the "
+                "nearest walkable cell",
+                m_sName.c_str(), m_sName.c_str(), column, row);
+            g_pBLAI->MarkUnitsOnGrid(this);
+            p = g_pBLAI->GetWalkablePointWithColl(this, p, true);
+            corrected = true;
+        }
+    }
+    m_vPosition = p;
+    if (m_pModel)
+        m_pModel->SetPosition(p);
+    if (ShouldSendNetMessage())
+        if (BitStream* stream = BeginObjectMessage(95, SendMode))
+            WriteVector(stream, p);
+    if (corrected && g_pBLAI) {
+        D3DXVECTOR3 target = m_pModel ? m_pModel->m_vMoveTarget : p;
+        if (!m_PendingDestinations.empty())
+            target = m_PendingDestinations.back();
+        g_pBLAI->SendUnitToPoint(this, target);
+    }
+}
+
+void BLUnit::Move(const D3DXVECTOR3& offset) {
+    m_vPosition += offset;
+    if (m_pModel)
+        m_pModel->Move(offset);
+    if (ShouldSendNetMessage())
+        if (BitStream* stream = BeginObjectMessage(96, Unreliable))
+            WriteVector(stream, offset);
+}
+
+void BLUnit::SetRotation(const D3DXVECTOR3& angles) {
+    if (m_pModel)
+        m_pModel->SetRotation(angles);
+    if (!ShouldSendNetMessage())
+        return;
+    const D3DXVECTOR3 d = angles - m_vLastSentRotation;
+    if (std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) > 0.1f) {
+        if (BitStream* stream = BeginObjectMessage(97, SendMode))
+            WriteVector(stream, angles);
+        m_vLastSentRotation = angles;
+    }
+}
+
+D3DXVECTOR3 BLUnit::GetRotation() const {
+    return m_pModel ? m_pModel->m_vRotation : D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+}
+
+void BLUnit::Rotate(const D3DXVECTOR3& delta) {
+    if (m_pModel)
+        m_pModel->Rotate(delta);
+    if (ShouldSendNetMessage())
+        if (BitStream* stream = BeginObjectMessage(99, Unreliable))
+            WriteVector(stream, delta);
+}
+
+void BLUnit::SetScale(const D3DXVECTOR3& scale) {
+    if (m_pModel)
+        m_pModel->m_vScale = scale;
+    if (ShouldSendNetMessage())
+        if (BitStream* stream = BeginObjectMessage(98, SendMode))
+            WriteVector(stream, scale);
+    m_vLastSentScale = scale;
+}
+
+void BLUnit::SyncNetwork() {
+    const float now = static_cast<float>(static_cast<double>(GetTickCount()) * 0.001);
+    if (!(now - m_fLastSyncTime > 0.03f))
+        return;
+    m_fLastSyncTime = now;
+    if (ShouldSendNetMessage())
+        if (BitStream* stream = BeginObjectMessage(95, Unreliable))
+            WriteVector(stream, GetPosition());
+}
+
+void BLUnit::SetSpeed(float value) {
+    if (value == m_fSpeed)
+        return;
+    m_fSpeed = value;
+    if (g_pGameApp && g_pGameApp->BLNetMode == 1 && g_pGameApp->IsRemotePlayerConnected())
+        if (BitStream* stream = BeginObjectMessage(123, SendMode))
+            stream->Write(GetSlopeAdjustedSpeed());
+}
+
+float BLUnit::GetSlopeAdjustedSpeed() const {
+    if (m_fFlyingHeightConst != 0.0f)
+        return m_fSpeed;
+    const float yaw = D3DXToRadian(GetRotation().y);
+    const D3DXVECTOR3 p = GetPosition();
+    const float ax = p.x + 100.0f * std::sin(yaw), az = p.z + 100.0f * std::cos(yaw);
+    const float s = std::clamp((p.y - TerrainHeight(ax, az)) * 0.005f, -0.5f, 0.5f);
+    return m_fSpeed + s;
+}
+
+float BLUnit::GetTypeRotateSpeedFactor() const {
+    if (g_pBLAllUnits)
+        if (BLUnit* prototype = g_pBLAllUnits->GetPrototype(m_iUnitType))
+            return prototype->m_fRotateSpeedFactor;
+    return m_fRotateSpeedFactor;
+}
+
+void BLUnit::UpdateCover() {
+    float v = 0.0f;
+    if (g_pBLAI && g_pBLAI->m_pObstacles)
+        v = g_pBLAI->m_pObstacles->GetValueAt(GetPosition());
+    if (v >= 0.0f) {
+        SetTerrainSpeedFactor(1.0f);
+    } else {
+        SetTerrainSpeedFactor(-v);
+        m_bHold = true;
+    }
+}
+
+void BLUnit::MarkFootprint(bool blocked) {
+    if (!g_pBLAI)
+        return;
+    BLPathFinder& f = *g_pBLAI->m_pPathFinder;
+    int x0, z0, x1, z1;
+    if (m_FixedFootprint[0] >= 0) {
+        x0 = m_FixedFootprint[0];
+        z0 = m_FixedFootprint[1];
+        x1 = m_FixedFootprint[2];
+        z1 = m_FixedFootprint[3];
+    } else {
+        const int r = GetFootprintRadius();
+        const D3DXVECTOR3 p = GetPosition();
+        const int c = CellIndex(p.x, f.m_fCellSizeX), w = CellIndex(p.z, f.m_fCellSizeZ);
+        x0 = c - r;
+        z0 = w - r;
+        x1 = c + r;
+        z1 = w + r;
+    }
+    f.MarkRect(x0, z0, x1, z1, !blocked);
+}
+
+bool BLUnit::IsBlockedBy(const BLUnit* other) const {
+    if (!other || other == this)
+        return false;
+    if (!(other->IsTargetable() || other->m_iUnitKind == 2) || other->GetOwnership() == 0)
+        return false;
+    if (other->GetFootprintRadius() < 0 || other->m_iUnitKind == 0 || other->IsStructureClass())
+        return false;
+    if (m_iUnitKind == 2 && other->m_iUnitKind == 1)
+        return other->m_iPlayer == m_iPlayer;
+    return true;
+}
+
+bool BLUnit::IsBusy() const {
+    return m_fAttackPause > 0.0f || !m_FinishPoints.empty() || m_bPathRequested || m_iEchelon != -1;
+}
+
+void BLUnit::ClearVehiclePath(BLUnit* vehicle) {
+    if (!vehicle || !vehicle->IsTargetable() || vehicle->m_iUnitKind != 2 ||
+        vehicle->m_iUnitState != US_Move || vehicle->m_bTurn || vehicle->m_bTurnPending ||
+        !g_pGameApp)
+        return;
+    const BLGameApplication::UnitList units = g_pGameApp->m_Units;
+    for (BLUnit* u : units)
+        if (u->m_bPlaced && u != vehicle && u->IsTargetable() &&
+            u->GetTerrainSpeedFactor() >= 1.0f && u->m_iUnitKind == 1 &&
+            u->m_iUnitState == US_Idle && !u->IsBusy() && u->IsSquadLeader() && !u->m_pBunker)
+            PushInfantryAside(vehicle, u);
+}
+
+void BLUnit::PushInfantryAside(BLUnit* vehicle, BLUnit* u) {
+    if (!vehicle || !u)
+        return;
+    const float rv = vehicle->m_fCollisionRadius, ru = u->m_fCollisionRadius;
+    const float h = vehicle->GetRotation().y * D3DX_PI / 180.0f;
+    const D3DXVECTOR3 v = vehicle->GetPosition(), p = u->GetPosition();
+    const D3DXVECTOR3 d(std::sin(h), 0.0f, std::cos(h));
+    const D3DXVECTOR3 a = v + d * (4.0f * rv);
+    const D3DXVECTOR3 toUnit = p - v;
+    const D3DXVECTOR3 q = v + d * D3DXVec3Dot(&d, &toUnit);
+    const float dx = q.x - p.x, dz = q.z - p.z;
+    if (!(std::sqrt(dx * dx + dz * dz) < 2.0f * rv + 2.0f * ru))
+        return;
+    const D3DXVECTOR3 fromStart = q - v, fromEnd = q - a;
+    if (D3DXVec3Dot(&fromStart, &fromEnd) > 0.0f)
+        return;
+    D3DXVECTOR3 n = p - q;
+    const float length = D3DXVec3Length(&n);
+    if (!(length > 0.0f))
+        return; // on the heading line: no side to push to
+    n /= length;
+    const float r = Zelkor::ZK.Math.GetRandomMinMax(ru, 6.0f * ru);
+    D3DXVECTOR3 t = q + n * (2.0f * rv + r);
+    t.y = TerrainHeight(t.x, t.z);
+    if (g_pBLAI)
+        g_pBLAI->SendUnitToPoint(u, t);
+}
+
+void BLUnit::SetInTransport(bool inside, BLUnit* transport, bool updateOwnership) {
+    if (inside) {
+        m_bInTransport = true;
+        if (updateOwnership)
+            SetOwnership(0, 1);
+    } else {
+        if (updateOwnership && transport)
+            SetOwnership(transport->GetOwnership(), 1);
+        m_bInTransport = false;
+    }
+    if (ShouldSendNetMessage())
+        if (BitStream* stream = BeginObjectMessage(187, SendMode)) {
+            stream->Write(inside);
+            stream->Write(NetIdOf(transport));
+            stream->Write(updateOwnership);
+        }
+}
+
+void BLUnit::SetBunker(BLUnit* bunker) {
+    m_pBunker = bunker;
+    if (ShouldSendNetMessage())
+        if (BitStream* stream = BeginObjectMessage(193, SendMode))
+            stream->Write(NetIdOf(bunker));
+}
+
+void BLUnit::SendFlagMessage(int kind, bool value) {
+    if (ShouldSendNetMessage())
+        if (BitStream* stream = BeginObjectMessage(194, SendMode)) {
+            stream->Write(static_cast<std::int32_t>(kind));
+            stream->Write(value);
+        }
+}
+
+void BLUnit::SetWalkAnywhere(bool walk) {
+    m_bWalkAnywhere = walk;
+    SendFlagMessage(0, walk);
+}
+
+void BLUnit::SetNoWalkAsSoonAsPossible(bool value) {
+    m_bSetNoWalkAsSoonAsPossible = value;
+    SendFlagMessage(1, value);
+}
+
+void BLUnit::SetFootprintEnabled(bool value) {
+    m_bFootprintEnabled = value;
+    SendFlagMessage(2, value);
+}
+
+void BLUnit::SetNotEnemy(bool value) {
+    m_bNotEnemy = value;
+    SendFlagMessage(3, value);
+}
+
+void BLUnit::SendValueMessage(float value) {
+    if (ShouldSendNetMessage())
+        if (BitStream* stream = BeginObjectMessage(106, SendMode)) {
+            stream->Write(value);
+            stream->Write(m_fMaxHealth);
+        }
+}
+
+void BLUnit::SendMessage164() {
+    if (ShouldSendNetMessage())
+        BeginObjectMessage(164, SendMode);
+}
+
+void BLUnit::SendMessage165() {
+    if (ShouldSendNetMessage())
+        BeginObjectMessage(165, SendMode);
+}

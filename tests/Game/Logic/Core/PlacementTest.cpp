@@ -1,0 +1,380 @@
+// The logic core's placement and spatial queries: free places near a wished
+// point (exact wish point, ring order, wide units at the border, the give-up
+// limit), taken squares, unit marks before a search, units in a radius,
+// overlapping footprints and group centres.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "Game/Units/UnitWorld.h"
+#include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_Player.h"
+#include "Logic/Core/BL_ProcessWorker.h"
+#include "Logic/Map/BL_PathFinder.h"
+#include "Logic/Map/BL_WalkableMap.h"
+#include "Logic/Map/SE_CollisionPool.h"
+#include "System/Win32.h"
+#include "World/Objects/BL_ChrEntity.h"
+
+namespace {
+
+constexpr float Cell = 10.0f;
+
+D3DXVECTOR3 At(int column, int row) {
+    return {(column + 0.5f) * Cell, 0.0f, (row + 0.5f) * Cell};
+}
+
+class PlacementTest : public UnitWorld::Fixture {
+protected:
+    PlacementTest() {
+        Worker = std::make_unique<BLProcessWorker>(false);
+        Process.m_pWorker = Worker.get();
+        AI = std::make_unique<BLAI>();
+        MakeMap(16);
+    }
+    ~PlacementTest() override {
+        App.m_Units.clear();
+        delete AI->m_pCollisionPool;
+        AI->m_pCollisionPool = nullptr;
+        AI.reset();
+        Process.m_pWorker = Process.m_OwnWorker.get();
+    }
+    void MakeMap(int side) {
+        Side = side;
+        AI->m_pWalkableMap->CreateOpen(side);
+        AI->m_pWalkableMap->SetTerrainExtent(side * Cell, side * Cell);
+        Rebuild();
+        delete AI->m_pCollisionPool;
+        AI->m_pCollisionPool = new SECollisionPool(side, Cell, Cell, AI->m_pPathFinder.get());
+        AI->m_fCellDiagonal = std::sqrt(2.0f) * Cell;
+    }
+    void Rebuild() {
+        AI->m_pPathFinder->AttachMap(AI->m_pWalkableMap.get());
+        AI->m_pPathFinder->BuildGrids();
+        AI->m_pPathFinder->PrepareMarkGrids();
+    }
+    void Close(int column, int row) {
+        AI->m_pWalkableMap->SetGroundPixel(column, row, BLWalkableMap::PixelClosed);
+    }
+    BLUnit* Unit(int kind, int footprint, int player, D3DXVECTOR3 position, bool listed = true) {
+        Units.push_back(std::make_unique<BLUnit>());
+        BLUnit* unit = Units.back().get();
+        unit->m_pModel = new BLChrEntity();
+        unit->m_pModel->m_bMovable = true;
+        unit->m_iUnitKind = kind;
+        unit->m_iFootprintRadius = footprint;
+        unit->m_bFootprintEnabled = footprint >= 0;
+        unit->m_bPlaced = true;
+        unit->enCombatSide = player == 0 ? 1 : 0;
+        unit->SetPlayer(player);
+        unit->SetActiveState(player == 0 ? 1 : 3);
+        unit->SetPosition(position);
+        if (listed)
+            App.m_Units.push_back(unit);
+        return unit;
+    }
+    static void CellOf(const D3DXVECTOR3& p, int& column, int& row) {
+        column = static_cast<int>(p.x / Cell);
+        row = static_cast<int>(p.z / Cell);
+    }
+    std::string PathLog() {
+        BL_Util::CloseGameLogs();
+        return UnitWorld::ReadFile(Folders.State() + "path_log.txt");
+    }
+
+    int Side = 0;
+    std::unique_ptr<BLProcessWorker> Worker;
+    std::unique_ptr<BLAI> AI;
+    std::vector<std::unique_ptr<BLUnit>> Units;
+};
+
+TEST_F(PlacementTest, AFreeWishPointIsKeptExactly) {
+    BLUnit* unit = Unit(1, 0, 0, At(2, 2), false);
+    const D3DXVECTOR3 wish(73.25f, 0.0f, 41.5f);
+    EXPECT_EQ(AI->GetWalkablePointWithColl(unit, wish), wish);
+    // Taken by a standing unit: a cell centre instead.
+    Unit(1, 0, 1, wish);
+    const D3DXVECTOR3 moved = AI->GetWalkablePointWithColl(unit, wish);
+    EXPECT_NE(moved, wish);
+    EXPECT_FLOAT_EQ(std::fmod(moved.x, Cell), Cell / 2);
+    EXPECT_FLOAT_EQ(std::fmod(moved.z, Cell), Cell / 2);
+    // A unit walking anywhere stands even on a closed cell.
+    Close(12, 12);
+    Rebuild();
+    unit->m_bWalkAnywhere = true;
+    EXPECT_EQ(AI->GetWalkablePointWithColl(unit, At(12, 12)), At(12, 12));
+}
+
+TEST_F(PlacementTest, TheFirstRingIsWalkedInOrderFromEitherCorner) {
+    // The wish cell (8, 8) is closed; exactly one neighbour is left open, or
+    // all of them (then the ring's start wins).
+    struct Case {
+        int OpenColumn, OpenRow; // -1: all neighbours open
+        bool Randomise;
+        int Column, Row; // expected answer
+    };
+    const Case cases[] = {
+        {-1, -1, false, 7, 9}, {9, 9, false, 9, 9}, {9, 7, false, 9, 7}, {7, 7, false, 7, 7},
+        {7, 8, false, 7, 8},   {8, 9, false, 8, 9}, {9, 8, false, 9, 8}, {8, 7, false, 8, 7},
+    };
+    BLUnit* unit = Unit(1, 0, 0, At(1, 1), false);
+    for (const Case& c : cases) {
+        MakeMap(16);
+        Close(8, 8);
+        if (c.OpenColumn >= 0)
+            for (int i = 7; i <= 9; ++i)
+                for (int j = 7; j <= 9; ++j)
+                    if (i != c.OpenColumn || j != c.OpenRow)
+                        Close(i, j);
+        Rebuild();
+        EXPECT_EQ(AI->GetWalkablePointWithColl(unit, At(8, 8), c.Randomise), At(c.Column, c.Row))
+            << c.OpenColumn << "," << c.OpenRow;
+    }
+    // Randomised: an odd draw keeps the start corner, an even one takes the opposite.
+    MakeMap(16);
+    Close(8, 8);
+    Rebuild();
+    for (unsigned seed = 1; seed < 9; ++seed) {
+        Platform::WinSRand(seed);
+        const bool odd = (Platform::WinRand() & 1) != 0;
+        Platform::WinSRand(seed);
+        EXPECT_EQ(AI->GetWalkablePointWithColl(unit, At(8, 8), true), odd ? At(7, 9) : At(9, 7))
+            << seed;
+    }
+    // The ring after a closed first ring starts at its own corner.
+    for (int i = 7; i <= 9; ++i)
+        for (int j = 7; j <= 9; ++j)
+            Close(i, j);
+    Rebuild();
+    EXPECT_EQ(AI->GetWalkablePointWithColl(unit, At(8, 8)), At(6, 10));
+}
+
+TEST_F(PlacementTest, AWideUnitsSquareNeverLeavesTheGrid) {
+    BLUnit* wide = Unit(2, 2, 0, At(5, 5), false);
+    for (auto [column, row] : {std::pair{0, 0}, {1, 1}, {15, 15}, {14, 0}, {0, 13}}) {
+        const D3DXVECTOR3 p = AI->GetWalkablePointWithColl(wide, At(column, row));
+        int c = 0, r = 0;
+        CellOf(p, c, r);
+        EXPECT_TRUE(c >= 2 && r >= 2 && c <= Side - 3 && r <= Side - 3)
+            << column << "," << row << " -> " << c << "," << r;
+    }
+}
+
+TEST_F(PlacementTest, GivesUpAfterTheLimitWithTheOrigin) {
+    MakeMap(8);
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 8; ++j)
+            Close(i, j);
+    Rebuild();
+    BLUnit* unit = Unit(1, 0, 0, At(3, 3), false);
+    EXPECT_EQ(AI->GetWalkablePointWithColl(unit, At(3, 3), true), D3DXVECTOR3(0, 0, 0));
+    EXPECT_NE(PathLog().find("BLAI::GetWalkablePointWithColl Impossible to place unit after "
+                             "20000 steps, return 0,0,0 point !"),
+              std::string::npos);
+}
+
+TEST_F(PlacementTest, TheLimitFallsOnTheNineteenThousandNineHundredNinetyNinthCell) {
+    // Ring k tests 8k + 12 cells, so rings 0 to 68 take 19,596 tests; in
+    // ring 69 (side 141, corners twice) test 19,999 is the 121st cell of the
+    // third side, which runs from (c + 70, r - 70) towards smaller columns.
+    struct Case {
+        int Column, Row;
+        bool Found;
+    };
+    const Case cases[] = {{25, 5, true}, {24, 5, false}};
+    for (const Case& c : cases) {
+        MakeMap(150);
+        for (int i = 0; i < 150; ++i)
+            for (int j = 0; j < 150; ++j)
+                if (i != c.Column || j != c.Row)
+                    Close(i, j);
+        Rebuild();
+        BLUnit* unit = Unit(1, 0, 0, At(1, 1), false);
+        const D3DXVECTOR3 p = AI->GetWalkablePointWithColl(unit, At(75, 75));
+        EXPECT_EQ(p, c.Found ? At(c.Column, c.Row) : D3DXVECTOR3(0, 0, 0)) << c.Column;
+    }
+}
+
+TEST_F(PlacementTest, IsPlaceTaken) {
+    BLUnit* self = Unit(1, 0, 0, At(4, 4), false);
+    BLUnit* other = Unit(1, 0, 0, At(10, 10), false);
+    BLUnit* stander = Unit(1, 0, 1, At(12, 4));
+    AI->m_pCollisionPool->AddUnit(BLOrderRecord{}, self);
+    AI->m_pCollisionPool->AddUnit(BLOrderRecord{}, other);
+    AI->m_pCollisionPool->Solve();
+    (void)stander;
+    struct Case {
+        int Radius, Column, Row;
+        BLUnit* Unit;
+        bool GridTest;
+        bool Taken;
+    };
+    const Case cases[] = {
+        {0, 4, 4, self, true, false},    // its own entry
+        {0, 4, 4, other, true, true},    // another unit's entry
+        {0, 4, 4, nullptr, false, true}, // no unit: every entry counts
+        {1, 9, 9, self, false, true},    // the square reaches the entry
+        {0, 9, 9, self, false, false},
+        {-1, 10, 10, self, true, false}, // a negative radius takes nothing
+        {0, 12, 4, self, true, true},    // a standing unit's mark
+        {0, 12, 4, self, false, false},  // ... only with the grid test
+        {1, 0, 5, self, true, true},     // leaves the grid
+        {1, 0, 5, self, false, false},
+        {0, -3, 200, self, false, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AI->IsPlaceTaken(c.Radius, c.Row, c.Unit, c.Column, true, c.GridTest), c.Taken)
+            << c.Radius << " " << c.Column << "," << c.Row;
+}
+
+TEST_F(PlacementTest, NearbyUnitsBlockBySearchingKind) {
+    struct Case {
+        int Kind, OtherKind, OtherPlayer;
+        float Distance; // cells along x
+        bool Marked;
+    };
+    const Case cases[] = {
+        {1, 2, 0, 3, true},  {1, 2, 1, 3, true},  {1, 1, 1, 3, true},     {1, 1, 0, 3, false},
+        {2, 2, 1, 3, true},  {2, 1, 0, 3, true},  {2, 1, 1, 3, false},    {2, 3, 0, 3, false},
+        {1, 4, 1, 3, false}, {3, 2, 1, 3, false}, {1, 2, 1, 6.0f, false}, {1, 2, 1, 5.5f, true},
+    };
+    for (const Case& c : cases) {
+        App.m_Units.clear();
+        Units.clear();
+        BLUnit* unit = Unit(c.Kind, 0, 0, At(4, 4));
+        BLUnit* other = Unit(c.OtherKind, 0, c.OtherPlayer,
+                             At(4, 4) + D3DXVECTOR3(c.Distance * Cell, 0.0f, 0.0f));
+        AI->MarkNearbyUnitsOnGrid(unit);
+        int column = 0, row = 0;
+        CellOf(other->GetPosition(), column, row);
+        EXPECT_EQ(AI->m_pPathFinder->SearchMark(column, row) != 0, c.Marked)
+            << c.Kind << " by " << c.OtherKind << " of " << c.OtherPlayer << " at " << c.Distance;
+    }
+}
+
+TEST_F(PlacementTest, NearbyMarksCoverBothFootprints) {
+    BLUnit* vehicle = Unit(2, 1, 0, At(4, 4));
+    Unit(2, 1, 1, At(8, 4));
+    vehicle->m_bWalkAnywhere = false;
+    AI->MarkNearbyUnitsOnGrid(vehicle);
+    // Half-size 1 + 1 around the other vehicle's cell.
+    for (int i = 6; i <= 10; ++i)
+        EXPECT_NE(AI->m_pPathFinder->SearchMark(i, 6), 0) << i;
+    EXPECT_EQ(AI->m_pPathFinder->SearchMark(5, 4), 0);
+    EXPECT_EQ(AI->m_pPathFinder->SearchMark(11, 4), 0);
+    EXPECT_EQ(AI->m_pPathFinder->SearchMark(8, 7), 0);
+    // A unit walking anywhere leaves the marks as they are.
+    AI->m_pPathFinder->ClearMarks();
+    vehicle->m_bWalkAnywhere = true;
+    AI->MarkNearbyUnitsOnGrid(vehicle);
+    EXPECT_EQ(AI->m_pPathFinder->SearchMark(8, 4), 0);
+}
+
+bool OnlyPlayerZero(BLUnit* unit) {
+    return unit->m_iPlayer == 0;
+}
+
+TEST_F(PlacementTest, QueryUnitsInRadiusByFlags) {
+    BLUnit* soldier = Unit(1, 0, 0, At(5, 4));
+    BLUnit* vehicle = Unit(2, 1, 1, At(3, 4));
+    BLUnit* bunker = Unit(4, 1, 0, At(4, 6));
+    BLUnit* factory = Unit(3, 2, 0, At(4, 3));
+    Unit(1, 0, 0, At(14, 14)); // too far
+    const D3DXVECTOR3 centre = At(4, 4);
+    struct Case {
+        int Flags;
+        bool (*Predicate)(BLUnit*);
+        std::vector<BLUnit*> Expected;
+    };
+    const Case cases[] = {
+        {2, nullptr, {soldier, vehicle, bunker}},
+        {4, nullptr, {factory}},
+        {6, nullptr, {soldier, vehicle, bunker, factory}},
+        {7, nullptr, {soldier, vehicle, factory, bunker}}, // stable: ties keep list order
+        {3, OnlyPlayerZero, {soldier, bunker}},
+        {0, nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<BLUnit*> out;
+        EXPECT_EQ(AI->QueryUnitsInRadius(centre, 2.5f * Cell, out, c.Flags, c.Predicate),
+                  !c.Expected.empty());
+        EXPECT_EQ(out, c.Expected) << c.Flags;
+    }
+}
+
+TEST_F(PlacementTest, OverlappingFootprintsCountBorderOnlyAgainstStructures) {
+    struct Case {
+        int OtherKind, Border, Distance;
+        bool Overlaps;
+    };
+    const Case cases[] = {
+        {1, 0, 1, true}, {1, 0, 2, false}, {1, 2, 2, false}, {3, 0, 2, false},
+        {3, 1, 2, true}, {4, 1, 3, true},  {4, 1, 4, false},
+    };
+    for (const Case& c : cases) {
+        App.m_Units.clear();
+        Units.clear();
+        BLUnit* building = Unit(3, 1, 0, At(5, 5));
+        BLUnit* other = Unit(c.OtherKind, 0, 0, At(5 + c.Distance, 5));
+        building->m_iBorderWidth = c.Border;
+        other->m_iBorderWidth = c.Border;
+        EXPECT_EQ(AI->IsOverlappingUnits(building), c.Overlaps)
+            << c.OtherKind << " border " << c.Border << " at " << c.Distance;
+    }
+}
+
+TEST_F(PlacementTest, CentresOfGroups) {
+    EXPECT_EQ(BLAI::GetUnitsCenter({}), D3DXVECTOR3(0, 0, 0));
+    BLUnit* a = Unit(1, 0, 0, {10.0f, 4.0f, 30.0f});
+    EXPECT_EQ(BLAI::GetUnitsCenter({a}), a->GetPosition());
+    BLUnit* b = Unit(1, 0, 0, {30.0f, 8.0f, 70.0f});
+    BLUnit* c = Unit(1, 0, 0, {20.0f, 0.0f, 20.0f});
+    EXPECT_EQ(BLAI::GetUnitsCenter({a, b, c}), D3DXVECTOR3(20.0f, 4.0f, 40.0f));
+    EXPECT_EQ(AI->GetUnitsBoxCentre({a, b, c}), D3DXVECTOR3(20.0f, 4.0f, 45.0f));
+    EXPECT_EQ(AI->GetUnitsBoxCentre({}), D3DXVECTOR3(0, 0, 0));
+}
+
+TEST_F(PlacementTest, InfantryStepsAwayFromAPassingShot) {
+    const D3DXVECTOR3 shot = At(8, 8), previous = At(4, 8);
+    BLUnit* near = Unit(1, 0, 0, shot + D3DXVECTOR3(0.0f, 0.0f, 6.0f));
+    BLUnit* onTheLine = Unit(1, 0, 0, shot);
+    BLUnit* vehicle = Unit(2, 1, 0, shot + D3DXVECTOR3(3.0f, 0.0f, 0.0f));
+    BLUnit* holding = Unit(1, 0, 0, shot - D3DXVECTOR3(0.0f, 0.0f, 5.0f));
+    holding->m_bHold = true;
+    BLUnit* far = Unit(1, 0, 0, shot + D3DXVECTOR3(11.0f, 0.0f, 0.0f));
+    AI->ProcessUnitsNearSegment(shot, previous, 10.0f);
+    std::vector<std::pair<BLUnit*, D3DXVECTOR3>> sent;
+    for (const BLPathRequest& r : AI->m_IncomingRequests)
+        sent.emplace_back(r.Unit, r.Target);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].first, near);
+    EXPECT_EQ(sent[1].first, onTheLine);
+    // Away from the shot's point, 15 to 25 units: along +z for the one beside
+    // it, along the shot's own direction (+x) for the one it passes through.
+    EXPECT_FLOAT_EQ(sent[0].second.x, shot.x);
+    EXPECT_GE(sent[0].second.z - shot.z, 15.0f - 1e-3f);
+    EXPECT_LE(sent[0].second.z - shot.z, 25.0f + 1e-3f);
+    EXPECT_FLOAT_EQ(sent[1].second.z, shot.z);
+    EXPECT_GE(sent[1].second.x - shot.x, 15.0f - 1e-3f);
+    (void)vehicle;
+    (void)far;
+}
+
+TEST_F(PlacementTest, FreePlaceNearTheUnitsRectangle) {
+    BLUnit* bunker = Unit(4, 1, 0, At(6, 6));
+    int state = -7;
+    bunker->m_iUnitState = 3;
+    EXPECT_TRUE(AI->FindFreePlaceNear(bunker, At(9, 6), 2.0f, &state));
+    EXPECT_EQ(state, 3);
+    EXPECT_FALSE(AI->FindFreePlaceNear(bunker, At(10, 6), 2.0f));
+    bunker->m_FixedFootprint[0] = 8;
+    bunker->m_FixedFootprint[1] = 8;
+    bunker->m_FixedFootprint[2] = 9;
+    bunker->m_FixedFootprint[3] = 9;
+    EXPECT_TRUE(AI->FindFreePlaceNear(bunker, At(11, 7), 2.0f));
+    EXPECT_FALSE(AI->FindFreePlaceNear(bunker, At(6, 6), 1.0f));
+}
+
+} // namespace
