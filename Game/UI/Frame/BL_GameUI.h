@@ -1,6 +1,7 @@
 // Stand-in: the game interface; draws nothing yet. It owns the UI templates
 // (BL_GameUITemplates.cpp), the six save-slot records of "info.sav"
-// (BL_GameUISaveSlots.cpp), its HUD and its minimap.
+// (BL_GameUISaveSlots.cpp), the modal boxes, cursors and voice cues
+// (BL_GameUIFrame.cpp), its HUD, its pre-game interface and its minimap.
 #pragma once
 
 #include <array>
@@ -13,11 +14,13 @@
 #include "App/Base/BL_Singleton.h"
 #include "UI/Frame/BL_UITemplate.h"
 #include "UI/HUD/BL_HUDInterface.h"
+#include "UI/Menus/BL_PregameInterface.h"
 #include "World/Overlay/BL_MiniMap.h"
 
 namespace Zelkor {
 class ZKGUICheckbox;
-}
+class ZKGUIWindow;
+} // namespace Zelkor
 
 // One save-slot record as "info.sav" holds it (392 bytes, see the reader).
 struct BLSaveSlotInfo {
@@ -42,8 +45,35 @@ public:
     virtual void FreeLoadingScreen() {}
     virtual void DrawLoadingScreen(int /*percent*/, bool /*flag*/) {}
     virtual void SetState(int /*state*/) {}
-    virtual void PreRender(float /*realTimeStep*/) {}
-    virtual void Draw(float /*realTimeStep*/) {}
+    // Per frame: plays a queued voice cue; then the cue delay runs down.
+    virtual void PreRender(float /*realTimeStep*/) { PlayQueuedCues(); }
+    virtual void Draw(float realTimeStep);
+
+    // ---- Modal boxes ----
+    // Mode 4: OK and Cancel on the two-button background; else Cancel alone.
+    void ShowMessageBox(const std::string& text, int mode);
+    void CloseMessageBox();
+    void ShowInputBox(const std::string& prompt);
+    void CloseInputBox();
+    // Makes the window saved last current again; an empty stack changes nothing.
+    void PopModalWindow();
+
+    // ---- Cursors and the command-button marks ----
+    static constexpr long CursorPointer = 1, CursorAttack = 2, CursorMove = 3;
+    void ShowAttackCursor();
+    void ShowMoveCursor();
+    void ShowPatrolCursor();
+    void SetAttackCursor();
+    void ResetCursor();
+    using CursorHandler = void (BLGameUI::*)();
+    // The operation that shows a cursor id in the local player's command mode.
+    CursorHandler GetCursorHandler(long cursor) const;
+
+    // ---- Voice cues ----
+    void QueueCue(const std::string& soundName) { m_vQueuedCues.push_back(soundName); }
+    // Plays the first queued cue when none played in the last two seconds and
+    // no camera path or one-time sound is running; the queue is emptied.
+    void PlayQueuedCues();
 
     // ---- UI templates ----
     // Fills the table from "Media\GUI\UITemplates.xml" once per instance.
@@ -85,11 +115,26 @@ public:
 
     BLMiniMap* m_pMiniMap = nullptr;
     std::unique_ptr<BLHUDInterface> m_pHUD;
+    BLPregameInterface m_Pregame;
+    std::vector<Zelkor::ZKGUIWindow*> m_vModalWindows;
+    std::vector<std::string> m_vQueuedCues;
+    float m_fCueDelay = 0.0f;
     std::array<BLSaveSlotInfo, NumSaveSlots> m_aSaveSlots;
 
     static inline BLGameUI* s_pInstance = nullptr;
 
+protected:
+    // What the cue queue consults and calls; the sound manager's cue player
+    // joins here.
+    virtual bool OneTimeSoundPlaying() const { return false; }
+    virtual bool CameraPathPlaying() const;
+    virtual void StartCue(const std::string& /*soundName*/) {}
+    virtual int CommandMode() const;
+    virtual bool InMainMenuLevel() const;
+
 private:
+    void SetCursor(long cursor);
+    void PushModalWindow(Zelkor::ZKGUIWindow* window);
     std::unique_ptr<BLMiniMap> m_pOwnMiniMap;
     std::vector<BLUITemplate> m_aTemplates;
     bool m_bTemplatesLoaded = false;

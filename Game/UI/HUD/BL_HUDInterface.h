@@ -1,8 +1,11 @@
-// Stand-in: the HUD; keeps the screen messages it was given.
+// Stand-in: the HUD; keeps the screen messages it was given, the name of the
+// marked command button and the state of its menu button.
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "Services/GUI/ZK_GUIElement.h"
 
 class BLHUDInterface {
 public:
@@ -18,5 +21,17 @@ public:
         m_Messages.push_back({text, seconds, color});
     }
 
+    // Marks the command button of that name (empty: none).
+    void SetActiveCommandButton(const std::string& name) { m_sActiveCommandButton = name; }
+    // Strictly inside the element's rectangle: a point on the border is not.
+    static bool IsPointInElement(const Zelkor::ZKGUIElement* element, float x, float y) {
+        return element && x > static_cast<float>(element->x) &&
+               x < static_cast<float>(element->x + element->Width) &&
+               y > static_cast<float>(element->y) &&
+               y < static_cast<float>(element->y + element->Height);
+    }
+
     std::vector<ScreenMessage> m_Messages;
+    std::string m_sActiveCommandButton;
+    bool m_bMenuChecked = false; // the in-game menu is open and keeps its own pause
 };
