@@ -17,6 +17,8 @@
 #include "UI/Menus/BL_PregameInterface.h"
 #include "World/Overlay/BL_MiniMap.h"
 
+class BLUnit;
+
 namespace Zelkor {
 class ZKGUICheckbox;
 class ZKGUIWindow;
@@ -68,6 +70,10 @@ public:
     using CursorHandler = void (BLGameUI::*)();
     // The operation that shows a cursor id in the local player's command mode.
     CursorHandler GetCursorHandler(long cursor) const;
+
+    // A unit leaves the game: the HUD forgets it; infantry in cover that is
+    // not already dying leaves the covered count.
+    void OnUnitRemoved(const BLUnit* unit);
 
     // ---- Voice cues ----
     void QueueCue(const std::string& soundName) { m_vQueuedCues.push_back(soundName); }

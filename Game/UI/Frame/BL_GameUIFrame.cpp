@@ -13,6 +13,7 @@
 #include "Services/GUI/ZK_GUIControls.h"
 #include "Services/GUI/ZK_GUIWindow.h"
 #include "UI/Frame/BL_GameUI.h"
+#include "Units/Model/BL_Unit.h"
 #include "World/Camera/BL_Camera.h"
 #include "World/Overlay/BL_Selection.h"
 
@@ -174,6 +175,17 @@ BLGameUI::CursorHandler BLGameUI::GetCursorHandler(long cursor) const {
     default:
         return handler;
     }
+}
+
+void BLGameUI::OnUnitRemoved(const BLUnit* unit) {
+    if (!unit || InMainMenuLevel() || !m_pHUD)
+        return;
+    if (m_pHUD->m_pHoveredUnit == unit)
+        m_pHUD->m_pHoveredUnit = nullptr;
+    // A dying unit already left the count when its cover speed was reset.
+    if (unit->m_iUnitKind == 1 && unit->m_fTerrainSpeedFactor < 1.0f &&
+        unit->m_iUnitState != US_Die && m_pHUD->m_iCoveredInfantry > 0)
+        --m_pHUD->m_iCoveredInfantry;
 }
 
 // ---- Voice cues ----

@@ -1,5 +1,6 @@
 // Stand-in: the HUD; keeps the screen messages it was given, the name of the
-// marked command button and the state of its menu button.
+// marked command button, the state of its menu button, the hovered unit and
+// the count of infantry in cover.
 #pragma once
 
 #include <string>
@@ -33,5 +34,7 @@ public:
 
     std::vector<ScreenMessage> m_Messages;
     std::string m_sActiveCommandButton;
-    bool m_bMenuChecked = false; // the in-game menu is open and keeps its own pause
+    const void* m_pHoveredUnit = nullptr; // the unit under the mouse
+    int m_iCoveredInfantry = 0;           // infantry slowed by cover
+    bool m_bMenuChecked = false;          // the in-game menu is open and keeps its own pause
 };

@@ -14,6 +14,7 @@
 #include "Services/GUI/ZK_GUIControls.h"
 #include "Services/GUI/ZK_GUIWindow.h"
 #include "UI/Frame/BL_GameUI.h"
+#include "Units/Model/BL_Unit.h"
 
 namespace {
 
@@ -226,6 +227,44 @@ TEST_F(GameUIFrameTest, CameraPathsAndVoicesDropCues) {
         ui.PlayQueuedCues();
         EXPECT_EQ(ui.Played.size(), c.plays ? 1u : 0u);
     }
+}
+
+TEST_F(GameUIFrameTest, RemovedInfantryInCoverLeavesTheCountOnce) {
+    struct Case {
+        int kind;
+        float factor;
+        int state;
+        bool mainMenu;
+        int count;
+    };
+    const Case cases[] = {
+        {1, 0.5f, US_Idle, false, 2}, // infantry in cover
+        {1, 0.5f, US_Die, false, 3},  // already left the count when dying
+        {1, 1.0f, US_Idle, false, 3}, // not in cover
+        {2, 0.5f, US_Idle, false, 3}, // a vehicle
+        {1, 0.5f, US_Idle, true, 3},  // the main menu keeps nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << " " << c.factor << " " << c.state);
+        BLUnit unit;
+        unit.m_iUnitKind = c.kind;
+        unit.m_fTerrainSpeedFactor = c.factor;
+        unit.m_iUnitState = c.state;
+        UI.MainMenu = c.mainMenu;
+        UI.m_pHUD->m_iCoveredInfantry = 3;
+        UI.m_pHUD->m_pHoveredUnit = &unit;
+        UI.OnUnitRemoved(&unit);
+        EXPECT_EQ(UI.m_pHUD->m_iCoveredInfantry, c.count);
+        EXPECT_EQ(UI.m_pHUD->m_pHoveredUnit, c.mainMenu ? &unit : nullptr);
+    }
+    // The count never goes below zero.
+    BLUnit unit;
+    unit.m_iUnitKind = 1;
+    unit.m_fTerrainSpeedFactor = 0.5f;
+    UI.MainMenu = false;
+    UI.m_pHUD->m_iCoveredInfantry = 0;
+    UI.OnUnitRemoved(&unit);
+    EXPECT_EQ(UI.m_pHUD->m_iCoveredInfantry, 0);
 }
 
 TEST(HUDHitTest, PointsOnTheBorderAreOutside) {
