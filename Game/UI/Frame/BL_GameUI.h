@@ -39,6 +39,7 @@ struct BLSaveSlotInfo {
 class BLGameUI : public BLSingleton {
 public:
     static constexpr int NumSaveSlots = 6;
+    static constexpr int UIStateIntroScroll = 28, UIStateFinalScroll = 29;
 
     BLGameUI();
     ~BLGameUI() override { Detach(s_pInstance, this); }
@@ -50,6 +51,11 @@ public:
     // Per frame: plays a queued voice cue; then the cue delay runs down.
     virtual void PreRender(float /*realTimeStep*/) { PlayQueuedCues(); }
     virtual void Draw(float realTimeStep);
+
+    // End a scroll: its picture and text go, and "level01" (intro) or
+    // "mainmenu" (final) is requested.
+    void EndIntroScroll();
+    void EndFinalScroll();
 
     // ---- Modal boxes ----
     // Mode 4: OK and Cancel on the two-button background; else Cancel alone.

@@ -42,6 +42,18 @@ void BLGameUI::Draw(float realTimeStep) {
     m_fCueDelay = std::max(0.0f, m_fCueDelay - std::max(0.0f, step));
 }
 
+void BLGameUI::EndIntroScroll() {
+    m_Pregame.m_ScrollEffect.Destroy();
+    if (g_pGameApp)
+        g_pGameApp->RequestLoadLevel("level01", false, false);
+}
+
+void BLGameUI::EndFinalScroll() {
+    m_Pregame.m_ScrollEffect.Destroy();
+    if (g_pGameApp)
+        g_pGameApp->RequestLoadLevel("mainmenu", false, false);
+}
+
 // ---- Modal boxes ----
 
 void BLGameUI::PushModalWindow(Zelkor::ZKGUIWindow* window) {

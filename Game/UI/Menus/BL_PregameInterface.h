@@ -1,8 +1,11 @@
 // Stand-in: the pre-game interface; it only holds the dialog elements the game
-// interface's message box and input box show and hide (none are built yet).
+// interface's message box and input box show and hide (none are built yet) and
+// the scroll effect of the intro and final scrolls.
 #pragma once
 
 #include <string>
+
+#include "UI/Frame/SE_ScrolledEffect.h"
 
 namespace Zelkor {
 class ZKGUIElement;
@@ -21,4 +24,5 @@ public:
     Zelkor::ZKGUIElement* m_pDialogBackgroundSingle = nullptr; // one button
     Zelkor::ZKGUIWindow* m_pEditWindow = nullptr;
     Zelkor::ZKGUIEditBox* m_pEditBox = nullptr;
+    SEScrolledEffect m_ScrollEffect;
 };
