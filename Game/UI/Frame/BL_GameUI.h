@@ -1,16 +1,28 @@
-// Stand-in: the game interface; draws nothing yet. It keeps the six save-slot
-// records of "info.sav" (BL_GameUISaveSlots.cpp), its HUD and its minimap.
+// Stand-in: the game interface; draws nothing yet. It owns the UI templates
+// (BL_GameUITemplates.cpp), the six save-slot records of "info.sav"
+// (BL_GameUISaveSlots.cpp), the modal boxes, cursors and voice cues
+// (BL_GameUIFrame.cpp), its HUD, its pre-game interface and its minimap.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "App/Base/BL_Singleton.h"
 #include "UI/Frame/BL_UITemplate.h"
 #include "UI/HUD/BL_HUDInterface.h"
+#include "UI/Menus/BL_PregameInterface.h"
 #include "World/Overlay/BL_MiniMap.h"
+
+class BLUnit;
+
+namespace Zelkor {
+class ZKGUICheckbox;
+class ZKGUIWindow;
+} // namespace Zelkor
 
 // One save-slot record as "info.sav" holds it (392 bytes, see the reader).
 struct BLSaveSlotInfo {
@@ -27,6 +39,7 @@ struct BLSaveSlotInfo {
 class BLGameUI : public BLSingleton {
 public:
     static constexpr int NumSaveSlots = 6;
+    static constexpr int UIStateIntroScroll = 28, UIStateFinalScroll = 29;
 
     BLGameUI();
     ~BLGameUI() override { Detach(s_pInstance, this); }
@@ -34,30 +47,110 @@ public:
     virtual int GetState() const { return 0; }
     virtual void FreeLoadingScreen() {}
     virtual void DrawLoadingScreen(int /*percent*/, bool /*flag*/) {}
-    virtual void LoadUITemplates() {}
     virtual void SetState(int /*state*/) {}
-    virtual void PreRender(float /*realTimeStep*/) {}
-    virtual void Draw(float /*realTimeStep*/) {}
-    // The template of a name; without loaded templates its text is the name.
-    const BLUITemplate* FindUITemplate(const std::string& name);
+    // Per frame: plays a queued voice cue; then the cue delay runs down.
+    virtual void PreRender(float /*realTimeStep*/) { PlayQueuedCues(); }
+    virtual void Draw(float realTimeStep);
 
+    // End a scroll: its picture and text go, and "level01" (intro) or
+    // "mainmenu" (final) is requested.
+    void EndIntroScroll();
+    void EndFinalScroll();
+
+    // ---- Modal boxes ----
+    // Mode 4: OK and Cancel on the two-button background; else Cancel alone.
+    void ShowMessageBox(const std::string& text, int mode);
+    void CloseMessageBox();
+    void ShowInputBox(const std::string& prompt);
+    void CloseInputBox();
+    // Makes the window saved last current again; an empty stack changes nothing.
+    void PopModalWindow();
+
+    // ---- Cursors and the command-button marks ----
+    static constexpr long CursorPointer = 1, CursorAttack = 2, CursorMove = 3;
+    void ShowAttackCursor();
+    void ShowMoveCursor();
+    void ShowPatrolCursor();
+    void SetAttackCursor();
+    void ResetCursor();
+    using CursorHandler = void (BLGameUI::*)();
+    // The operation that shows a cursor id in the local player's command mode.
+    CursorHandler GetCursorHandler(long cursor) const;
+
+    // A unit leaves the game: the HUD forgets it; infantry in cover that is
+    // not already dying leaves the covered count.
+    void OnUnitRemoved(const BLUnit* unit);
+
+    // ---- Voice cues ----
+    void QueueCue(const std::string& soundName) { m_vQueuedCues.push_back(soundName); }
+    // Plays the first queued cue when none played in the last two seconds and
+    // no camera path or one-time sound is running; the queue is emptied.
+    void PlayQueuedCues();
+
+    // ---- UI templates ----
+    // Fills the table from "Media\GUI\UITemplates.xml" once per instance.
+    void LoadUITemplates();
+    // The same from any file, aligned to the screen size given.
+    void LoadUITemplatesFrom(const std::string& path, float screenWidth, float screenHeight);
+    // The first template whose hash is the key's. A required miss is reported
+    // through the fatal-error call and then gives a shared empty template, so
+    // callers that rely on the text never see null; otherwise a miss is null.
+    const BLUITemplate* FindUITemplate(const std::string& key, bool required = true) const;
+    const BLUITemplate* FindUITemplateByHash(std::uint32_t hash) const;
+    const BLUITemplate* GetUITemplate(int index) const;
+    int GetUITemplateCount() const { return static_cast<int>(m_aTemplates.size()); }
+    // A checkbox in the GUI's current window built from the template, its user
+    // pointer the template; null without the template or a current window.
+    Zelkor::ZKGUICheckbox* CreateTemplateButton(const std::string& key) const;
+    // What a required miss returns: a record with empty texts and zeros.
+    static const BLUITemplate& EmptyTemplate();
+
+    // ---- Save slots ----
     // "info.sav" of the current profile's save folder.
     static std::string SaveSlotsPath();
     void ReadSaveSlotsInfo();
+    // Reads the records from the file's bytes; what the bytes do not cover
+    // reads as empty texts.
+    void ReadSaveSlotsFrom(const std::uint8_t* bytes, std::size_t size);
     // Fills record index (0 to 5; others change nothing) and writes the file.
     void WriteSaveSlotInfo(const std::string& name, int index);
     // The record of a slot 0 to 5, or null.
     const BLSaveSlotInfo* GetSaveSlotInfo(int index) const;
+    // The record's name, else its title; empty for an index out of range.
+    std::string GetSaveSlotText(int index) const;
+    std::string GetDefaultSaveName() const;
+    // The display name of a skirmish map, or the level name itself.
+    std::string GetSkirmishMapText(const std::string& levelName) const;
+    // The local time the records and default names use; tests replace it.
+    static inline std::tm (*s_pLocalTime)() = nullptr;
+    static std::tm LocalTime();
 
     BLMiniMap* m_pMiniMap = nullptr;
     std::unique_ptr<BLHUDInterface> m_pHUD;
+    BLPregameInterface m_Pregame;
+    std::vector<Zelkor::ZKGUIWindow*> m_vModalWindows;
+    std::vector<std::string> m_vQueuedCues;
+    float m_fCueDelay = 0.0f;
     std::array<BLSaveSlotInfo, NumSaveSlots> m_aSaveSlots;
 
     static inline BLGameUI* s_pInstance = nullptr;
 
+protected:
+    // What the cue queue consults and calls; the sound manager's cue player
+    // joins here.
+    virtual bool OneTimeSoundPlaying() const { return false; }
+    virtual bool CameraPathPlaying() const;
+    virtual void StartCue(const std::string& /*soundName*/) {}
+    virtual int CommandMode() const;
+    virtual bool InMainMenuLevel() const;
+
 private:
+    void SetCursor(long cursor);
+    void PushModalWindow(Zelkor::ZKGUIWindow* window);
     std::unique_ptr<BLMiniMap> m_pOwnMiniMap;
-    BLUITemplate m_Template;
+    std::vector<BLUITemplate> m_aTemplates;
+    bool m_bTemplatesLoaded = false;
 };
 
 inline BLGameUI*& g_pBLGameUI = BLGameUI::s_pInstance;
+inline BLGameUI*& g_GameUI = BLGameUI::s_pInstance;

@@ -1,7 +1,12 @@
-// The save-slot records and "info.sav": six records of 392 bytes, no header.
+// The save-slot records and "info.sav": six records of 392 bytes, no header,
+// read and written field by field; the slot texts and default save names.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
+#include <strings.h>
 #include <vector>
 
 #include "App/Profile/SE_UserProfile.h"
@@ -24,7 +29,7 @@ void BLSaveSlotInfo::WriteTo(std::uint8_t* bytes) const {
     bytes[127] = 0;
     std::memcpy(bytes + 128, m_szName, sizeof m_szName);
     bytes[383] = 0;
-    bytes[388] = m_bSkirmish;
+    bytes[388] = m_bSkirmish ? 1 : 0;
 }
 
 bool BLSaveSlotInfo::ReadFrom(const std::uint8_t* bytes, std::size_t size) {
@@ -44,17 +49,70 @@ BLGameUI::BLGameUI() : m_pHUD(std::make_unique<BLHUDInterface>()) {
     m_pMiniMap = m_pOwnMiniMap.get();
 }
 
-const BLUITemplate* BLGameUI::FindUITemplate(const std::string& name) {
-    m_Template.m_sName = name;
-    m_Template.Text = name;
-    return &m_Template;
+std::tm BLGameUI::LocalTime() {
+    if (s_pLocalTime)
+        return s_pLocalTime();
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local;
 }
+
+namespace {
+
+int LevelNumber(const std::string& levelName) {
+    int level = 0;
+    if (std::sscanf(levelName.c_str(), "level%d", &level) != 1)
+        level = 0;
+    return level;
+}
+
+bool SkirmishGame() {
+    return g_pGameApp && g_pGameApp->m_SkirmishChoice.Skirmish;
+}
+
+// The whole buffer, or false; the file is flushed to the disk before it is
+// closed so that a crash right after a save does not leave a torn record.
+bool WriteDurably(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    const std::string native = Platform::ResolveNewPath(path);
+    const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    std::size_t done = 0;
+    bool ok = true;
+    while (done < bytes.size()) {
+        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (wrote <= 0) {
+            ok = false;
+            break;
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+    if (ok && ::fsync(fd) != 0)
+        ok = false;
+    return ::close(fd) == 0 && ok;
+}
+
+} // namespace
 
 std::string BLGameUI::SaveSlotsPath() {
     SEUserProfileManager* manager = SEUserProfileManager::Get();
     if (!manager || !manager->GetCurrentProfile())
         return std::string();
     return manager->GetCurrentProfile()->GetSavesDir() + "info.sav";
+}
+
+void BLGameUI::ReadSaveSlotsFrom(const std::uint8_t* bytes, std::size_t size) {
+    std::vector<std::uint8_t> whole(BLSaveSlotInfo::Bytes * NumSaveSlots, 0);
+    if (bytes)
+        std::memcpy(whole.data(), bytes, std::min(size, whole.size()));
+    for (int i = 0; i < NumSaveSlots; ++i) {
+        const std::size_t offset = static_cast<std::size_t>(i) * BLSaveSlotInfo::Bytes;
+        m_aSaveSlots[i].ReadFrom(whole.data() + offset, BLSaveSlotInfo::Bytes);
+        // A record the file does not reach at all is a slot never saved.
+        if (offset >= size && !m_aSaveSlots[i].m_szTitle[0])
+            std::strcpy(m_aSaveSlots[i].m_szTitle, "empty");
+    }
 }
 
 void BLGameUI::ReadSaveSlotsInfo() {
@@ -72,28 +130,20 @@ void BLGameUI::ReadSaveSlotsInfo() {
     std::vector<std::uint8_t> bytes(BLSaveSlotInfo::Bytes * NumSaveSlots, 0);
     const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
-    // A short file fills the records it holds; the rest read as zeros.
-    (void)got;
-    for (int i = 0; i < NumSaveSlots; ++i)
-        m_aSaveSlots[i].ReadFrom(bytes.data() + i * BLSaveSlotInfo::Bytes, BLSaveSlotInfo::Bytes);
+    ReadSaveSlotsFrom(bytes.data(), got);
 }
 
 void BLGameUI::WriteSaveSlotInfo(const std::string& name, int index) {
     if (index < 0 || index >= NumSaveSlots)
         return;
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    int level = 0;
-    if (std::sscanf(g_GameSettings.LevelName.c_str(), "level%d", &level) != 1)
-        level = 0;
+    const std::tm local = LocalTime();
     BLSaveSlotInfo& slot = m_aSaveSlots[index];
     slot = BLSaveSlotInfo();
     std::snprintf(slot.m_szTitle, sizeof slot.m_szTitle, "Level %d %04d.%02d.%02d %02d:%02d:%02d",
-                  level, local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                  local.tm_min, local.tm_sec);
-    std::strncpy(slot.m_szName, name.c_str(), 255);
-    slot.m_bSkirmish = g_pGameApp && g_pGameApp->m_SkirmishChoice.Skirmish ? 1 : 0;
+                  LevelNumber(g_GameSettings.LevelName), local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    std::strncpy(slot.m_szName, name.c_str(), sizeof slot.m_szName - 1);
+    slot.m_bSkirmish = SkirmishGame() ? 1 : 0;
 
     const std::string path = SaveSlotsPath();
     if (path.empty())
@@ -102,13 +152,46 @@ void BLGameUI::WriteSaveSlotInfo(const std::string& name, int index) {
     std::vector<std::uint8_t> bytes(BLSaveSlotInfo::Bytes * NumSaveSlots, 0);
     for (int i = 0; i < NumSaveSlots; ++i)
         m_aSaveSlots[i].WriteTo(bytes.data() + i * BLSaveSlotInfo::Bytes);
-    FILE* file = Platform::OpenFile(path.c_str(), "wb");
-    if (!file)
-        return;
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
+    // A failed write is not reported: the records in memory keep the new values.
+    WriteDurably(path, bytes);
 }
 
 const BLSaveSlotInfo* BLGameUI::GetSaveSlotInfo(int index) const {
     return index >= 0 && index < NumSaveSlots ? &m_aSaveSlots[index] : nullptr;
+}
+
+std::string BLGameUI::GetSaveSlotText(int index) const {
+    const BLSaveSlotInfo* slot = GetSaveSlotInfo(index);
+    if (!slot)
+        return std::string();
+    return slot->m_szName[0] ? slot->m_szName : slot->m_szTitle;
+}
+
+std::string BLGameUI::GetDefaultSaveName() const {
+    const std::tm local = LocalTime();
+    std::string text;
+    if (SkirmishGame()) {
+        text = GetSkirmishMapText(g_GameSettings.LevelName);
+    } else {
+        char level[32];
+        std::snprintf(level, sizeof level, " %d", LevelNumber(g_GameSettings.LevelName));
+        text = FindUITemplate("HUDTxtLevel", true)->Text + level;
+    }
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, " %02d.%02d.%02d %02d:%02d", local.tm_year + 1900 - 2000,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min);
+    return text + stamp;
+}
+
+std::string BLGameUI::GetSkirmishMapText(const std::string& levelName) const {
+    for (int i = 0; i <= 98; ++i) {
+        char key[64];
+        std::snprintf(key, sizeof key, "HUDTxtCreateSkirmishMap%02d", i);
+        const BLUITemplate* record = FindUITemplate(key, false);
+        if (!record)
+            break;
+        if (strcasecmp(record->UserString.c_str(), levelName.c_str()) == 0)
+            return record->Text;
+    }
+    return levelName;
 }

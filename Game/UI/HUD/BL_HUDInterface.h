@@ -1,8 +1,12 @@
-// Stand-in: the HUD; keeps the screen messages it was given.
+// Stand-in: the HUD; keeps the screen messages it was given, the name of the
+// marked command button, the state of its menu button, the hovered unit and
+// the count of infantry in cover.
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "Services/GUI/ZK_GUIElement.h"
 
 class BLHUDInterface {
 public:
@@ -18,5 +22,19 @@ public:
         m_Messages.push_back({text, seconds, color});
     }
 
+    // Marks the command button of that name (empty: none).
+    void SetActiveCommandButton(const std::string& name) { m_sActiveCommandButton = name; }
+    // Strictly inside the element's rectangle: a point on the border is not.
+    static bool IsPointInElement(const Zelkor::ZKGUIElement* element, float x, float y) {
+        return element && x > static_cast<float>(element->x) &&
+               x < static_cast<float>(element->x + element->Width) &&
+               y > static_cast<float>(element->y) &&
+               y < static_cast<float>(element->y + element->Height);
+    }
+
     std::vector<ScreenMessage> m_Messages;
+    std::string m_sActiveCommandButton;
+    const void* m_pHoveredUnit = nullptr; // the unit under the mouse
+    int m_iCoveredInfantry = 0;           // infantry slowed by cover
+    bool m_bMenuChecked = false;          // the in-game menu is open and keeps its own pause
 };

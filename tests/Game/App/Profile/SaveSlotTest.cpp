@@ -162,7 +162,9 @@ TEST_F(SaveSlotTest, QuickSaveAndQuickLoad) {
     Load("level05");
     EXPECT_FALSE(App.QuickLoad());
     ASSERT_EQ(g_pBLGameUI->m_pHUD->m_Messages.size(), 1u);
-    EXPECT_EQ(g_pBLGameUI->m_pHUD->m_Messages[0].Text, "HUDTxtNoQuickSave");
+    EXPECT_EQ(g_pBLGameUI->m_pHUD->m_Messages[0].Text,
+              g_pBLGameUI->FindUITemplate("HUDTxtNoQuickSave")->Text);
+    EXPECT_FALSE(g_pBLGameUI->m_pHUD->m_Messages[0].Text.empty());
     EXPECT_EQ(g_pBLGameUI->m_pHUD->m_Messages[0].Seconds, 5.0f);
     EXPECT_EQ(g_pBLGameUI->m_pHUD->m_Messages[0].Color, 0xFFFF0000u);
     EXPECT_FALSE(App.m_bLevelLoadPending);
@@ -174,7 +176,8 @@ TEST_F(SaveSlotTest, QuickSaveAndQuickLoad) {
         EXPECT_TRUE(std::filesystem::exists(Saves() + "QuickSave/" + file)) << file;
     EXPECT_FALSE(std::filesystem::exists(Saves() + "QuickSave/small_image.tga"));
     EXPECT_FALSE(std::filesystem::exists(Saves() + "info.sav"));
-    EXPECT_EQ(g_pBLGameUI->m_pHUD->m_Messages.back().Text, "HUDTxtQuickSaveSuccessfull");
+    EXPECT_EQ(g_pBLGameUI->m_pHUD->m_Messages.back().Text,
+              g_pBLGameUI->FindUITemplate("HUDTxtQuickSaveSuccessfull")->Text);
 
     ASSERT_TRUE(App.QuickLoad());
     EXPECT_EQ(App.m_strPendingLevel, "level05");

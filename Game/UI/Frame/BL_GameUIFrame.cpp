@@ -1,0 +1,218 @@
+// The game interface's frame services: the modal message and input boxes over
+// a stack of the windows they replace, the cursors with their command-button
+// marks, and the voice-cue queue.
+#include <algorithm>
+
+#include "App/Shell/BL_GameApplication.h"
+#include "App/Shell/BL_GameSettings.h"
+#include "App/Support/BL_Timer.h"
+#include "Core/Engine/ZK_Engine.h"
+#include "Logic/Core/BL_GameProcess.h"
+#include "Logic/Core/BL_Player.h"
+#include "Services/GUI/ZK_GUI.h"
+#include "Services/GUI/ZK_GUIControls.h"
+#include "Services/GUI/ZK_GUIWindow.h"
+#include "UI/Frame/BL_GameUI.h"
+#include "Units/Model/BL_Unit.h"
+#include "World/Camera/BL_Camera.h"
+#include "World/Overlay/BL_Selection.h"
+
+using Zelkor::ZK;
+
+namespace {
+
+// Seconds between two voice cues.
+constexpr float CueSpacing = 2.0f;
+
+void SetVisible(Zelkor::ZKGUIElement* element, bool visible) {
+    if (element)
+        element->Visible = visible ? 1 : 0;
+}
+
+void EaseGameSpeed(float target) {
+    if (g_pBLTimer)
+        g_pBLTimer->ChangeSpeed(target, 1.0f);
+}
+
+} // namespace
+
+void BLGameUI::Draw(float realTimeStep) {
+    // The cue spacing runs on the game clock when there is one.
+    const float step = g_pBLTimer ? g_pBLTimer->m_fScaledFrameSeconds : realTimeStep;
+    m_fCueDelay = std::max(0.0f, m_fCueDelay - std::max(0.0f, step));
+}
+
+void BLGameUI::EndIntroScroll() {
+    m_Pregame.m_ScrollEffect.Destroy();
+    if (g_pGameApp)
+        g_pGameApp->RequestLoadLevel("level01", false, false);
+}
+
+void BLGameUI::EndFinalScroll() {
+    m_Pregame.m_ScrollEffect.Destroy();
+    if (g_pGameApp)
+        g_pGameApp->RequestLoadLevel("mainmenu", false, false);
+}
+
+// ---- Modal boxes ----
+
+void BLGameUI::PushModalWindow(Zelkor::ZKGUIWindow* window) {
+    m_vModalWindows.push_back(ZK.GUI.CurrentWindow);
+    if (window) {
+        ZK.GUI.CurrentWindow = window;
+        window->Show();
+    }
+}
+
+void BLGameUI::PopModalWindow() {
+    if (m_vModalWindows.empty())
+        return;
+    ZK.GUI.CurrentWindow = m_vModalWindows.back();
+    m_vModalWindows.pop_back();
+}
+
+void BLGameUI::ShowMessageBox(const std::string& text, int mode) {
+    EaseGameSpeed(0.0f);
+    if (g_pBLSelection)
+        g_pBLSelection->SetEnabled(false, false);
+    m_Pregame.m_sDialogText = text;
+    m_Pregame.m_nDialogTextShown = static_cast<int>(text.size());
+    const bool twoButtons = mode == 4;
+    SetVisible(m_Pregame.m_pBtnDialogOk, twoButtons);
+    SetVisible(m_Pregame.m_pBtnDialogCancel, true);
+    SetVisible(twoButtons ? m_Pregame.m_pDialogBackground : m_Pregame.m_pDialogBackgroundSingle,
+               true);
+    if (g_pGameApp)
+        g_pGameApp->m_bRenderWorld = true;
+    PushModalWindow(m_Pregame.m_pDialogWindow);
+}
+
+void BLGameUI::CloseMessageBox() {
+    if (InMainMenuLevel()) {
+        EaseGameSpeed(1.0f);
+    } else {
+        // The in-game menu keeps its own pause while it is open.
+        if (!m_pHUD || !m_pHUD->m_bMenuChecked)
+            EaseGameSpeed(1.0f);
+        if (g_pBLSelection)
+            g_pBLSelection->SetEnabled(true, false);
+    }
+    SetVisible(m_Pregame.m_pDialogBackground, false);
+    SetVisible(m_Pregame.m_pDialogBackgroundSingle, false);
+    if (m_Pregame.m_pDialogWindow)
+        m_Pregame.m_pDialogWindow->Hide();
+    PopModalWindow();
+}
+
+void BLGameUI::ShowInputBox(const std::string& prompt) {
+    m_Pregame.m_sDialogText = prompt;
+    m_Pregame.m_nDialogTextShown = static_cast<int>(prompt.size());
+    PushModalWindow(m_Pregame.m_pEditWindow);
+    ZK.GUI.ActiveEditBox = m_Pregame.m_pEditBox;
+}
+
+void BLGameUI::CloseInputBox() {
+    if (m_Pregame.m_pEditBox)
+        m_Pregame.m_pEditBox->Text.clear();
+    if (m_Pregame.m_pEditWindow)
+        m_Pregame.m_pEditWindow->Hide();
+    PopModalWindow();
+    ZK.GUI.ActiveEditBox = nullptr;
+}
+
+// ---- Cursors ----
+
+int BLGameUI::CommandMode() const {
+    const BLPlayer* player = g_pBLGameProcess ? g_pBLGameProcess->m_pLocalPlayer : nullptr;
+    return player ? player->m_iCommandMode : 0;
+}
+
+bool BLGameUI::InMainMenuLevel() const {
+    return g_GameSettings.IsMainMenu;
+}
+
+void BLGameUI::SetCursor(long cursor) {
+    ZK.Input.Mouse.SetCursor(cursor);
+}
+
+void BLGameUI::ShowAttackCursor() {
+    SetCursor(CursorAttack);
+    const int mode = CommandMode();
+    m_pHUD->SetActiveCommandButton(mode == 1   ? "HUDBtnAssault"
+                                   : mode == 2 ? "HUDBtnAttackGround"
+                                               : "");
+}
+
+void BLGameUI::ShowMoveCursor() {
+    SetCursor(CursorMove);
+    m_pHUD->SetActiveCommandButton("HUDBtnWalk");
+}
+
+void BLGameUI::ShowPatrolCursor() {
+    SetCursor(CursorMove);
+    m_pHUD->SetActiveCommandButton("HUDBtnPatrol");
+}
+
+void BLGameUI::SetAttackCursor() {
+    SetCursor(CursorAttack);
+}
+
+void BLGameUI::ResetCursor() {
+    if (CommandMode() != 0)
+        return;
+    SetCursor(CursorPointer);
+    m_pHUD->SetActiveCommandButton("");
+}
+
+BLGameUI::CursorHandler BLGameUI::GetCursorHandler(long cursor) const {
+    CursorHandler handler = nullptr;
+    switch (cursor) {
+    case CursorPointer:
+        handler = &BLGameUI::ResetCursor;
+        break;
+    case CursorAttack:
+        handler = &BLGameUI::ShowAttackCursor;
+        break;
+    case CursorMove:
+        handler = &BLGameUI::ShowMoveCursor;
+        break;
+    default:
+        return nullptr;
+    }
+    switch (CommandMode()) {
+    case 4:
+        return &BLGameUI::ShowPatrolCursor;
+    case 5:
+        return &BLGameUI::SetAttackCursor;
+    default:
+        return handler;
+    }
+}
+
+void BLGameUI::OnUnitRemoved(const BLUnit* unit) {
+    if (!unit || InMainMenuLevel() || !m_pHUD)
+        return;
+    if (m_pHUD->m_pHoveredUnit == unit)
+        m_pHUD->m_pHoveredUnit = nullptr;
+    // A dying unit already left the count when its cover speed was reset.
+    if (unit->m_iUnitKind == 1 && unit->m_fTerrainSpeedFactor < 1.0f &&
+        unit->m_iUnitState != US_Die && m_pHUD->m_iCoveredInfantry > 0)
+        --m_pHUD->m_iCoveredInfantry;
+}
+
+// ---- Voice cues ----
+
+bool BLGameUI::CameraPathPlaying() const {
+    return g_pGameApp && g_pGameApp->m_pCamera && g_pGameApp->m_pCamera->m_pPlayingPath;
+}
+
+void BLGameUI::PlayQueuedCues() {
+    for (const std::string& name : m_vQueuedCues) {
+        if (m_fCueDelay == 0.0f && !CameraPathPlaying() && !OneTimeSoundPlaying()) {
+            StartCue(name);
+            m_fCueDelay = CueSpacing;
+        }
+    }
+    // A cue that cannot start now is dropped, not retried.
+    m_vQueuedCues.clear();
+}
