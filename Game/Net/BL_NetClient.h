@@ -1,6 +1,8 @@
 // Stand-in: the network client object; receives nothing yet.
 #pragma once
 
+#include <string>
+
 #include "App/Base/BL_Singleton.h"
 
 class BLNetClient : public BLSingleton {
@@ -15,6 +17,10 @@ public:
     int GetRemotePeerId() const { return m_iRemotePeerId; }
     // A remote peer is connected.
     bool IsPeerAssigned() const { return m_iRemotePeerId != UnassignedId; }
+
+    // Scripted: succeeds unless a test says otherwise.
+    virtual bool Connect(const std::string& /*host*/, int /*port*/) { return s_bConnectSucceeds; }
+    static inline bool s_bConnectSucceeds = true;
 
     int m_iState = 0;
     int m_iRemotePeerId = UnassignedId;

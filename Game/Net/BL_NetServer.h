@@ -1,6 +1,8 @@
 // Stand-in: the network server object; receives nothing yet.
 #pragma once
 
+#include <string>
+
 #include "App/Base/BL_Singleton.h"
 
 class BLNetServer : public BLSingleton {
@@ -15,6 +17,12 @@ public:
     int GetRemotePeerId() const { return m_iRemotePeerId; }
     // A remote peer is connected.
     bool IsPeerAssigned() const { return m_iRemotePeerId != UnassignedId; }
+
+    // Scripted: succeeds unless a test says otherwise.
+    virtual bool Start(int /*port*/, int /*players*/, const std::string& /*data*/) {
+        return s_bStartSucceeds;
+    }
+    static inline bool s_bStartSucceeds = true;
 
     int m_iState = 0;
     int m_iRemotePeerId = UnassignedId;

@@ -19,6 +19,7 @@
 #include "ContentMaps.h"
 #include "ContentCharacters.h"
 #include "ContentModels.h"
+#include "ContentSounds.h"
 #include "ContentText.h"
 #include "Rendering/Images/ZK_Image.h"
 
@@ -219,6 +220,17 @@ void MakeFrameContent(Run& run) {
         run.Count(movie);
 }
 
+// Effect, unit and named sounds, the briefing music and voice lines, the music.
+void MakeSounds(Run& run) {
+    for (const VeltaraContent::SoundFile& file : VeltaraContent::SoundFiles())
+        WriteFile(run, file.Path, file.Bytes);
+    std::vector<std::string> music;
+    if (!VeltaraContent::WriteMusic((run.Out / "Media").string(), music))
+        run.Fail("music: libav has no MP3 encoder");
+    for (const std::string& path : music)
+        run.Count(path);
+}
+
 int Usage() {
     std::fprintf(stderr, "usage: veltara-content --source <Media folder> --out <game root>\n");
     return 2;
@@ -261,6 +273,7 @@ int main(int argc, char** argv) {
     MakeLevelMaps(run);
     MakeEnvironment(run);
     MakeFrameContent(run);
+    MakeSounds(run);
     if (run.Failed)
         return 1;
     std::printf("veltara-content: %d files, %ju bytes in %s\n", run.Files, run.Bytes,

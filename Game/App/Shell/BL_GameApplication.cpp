@@ -310,8 +310,8 @@ int BLGameApplication::Init(int netMode, const char*) {
     }
 
     if (g_pBLSoundManager)
-        g_pBLSoundManager->InitListener(D3DXVECTOR3(0, 0, 1), D3DXVECTOR3(0, -1, 0),
-                                        D3DXVECTOR3(0, 0, 0));
+        g_pBLSoundManager->InitListener(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, -1, 0),
+                                        D3DXVECTOR3(0, 0, 1));
     ZK.Selection.SetTest(0);
 
     m_bInitialized = true;

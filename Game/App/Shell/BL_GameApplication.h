@@ -185,6 +185,9 @@ public:
     // trailing backslash); true when every writer succeeded.
     bool WriteSaveFiles(const std::string& folder);
     void StopNetworkGame();
+    bool StartServer(const std::string& serverData);
+    bool StartClient(const std::string& host);
+    static bool RequestLobbyServerList();
     static void RenderMethod();
     static void RenderShadowMapCasters(int split);
     // The mirrored scene the water reflects, drawn into its reflection target.

@@ -118,7 +118,8 @@ void BLGameApplication::StartCameraPath(const std::string& file) {
 
 void BLGameApplication::SkipCameraPath() {
     constexpr float StepTicks = 4.0f;
-    BLOneTimeSoundManager::StopAll();
+    if (g_pBLSoundManager)
+        g_pBLSoundManager->StopAll();
     m_UnitArray.clear();
     float total = 0.0f;
     // A path that never ends (a point of speed 0) must not hang the game: the
@@ -190,7 +191,8 @@ void BLGameApplication::OnGameResumed() {
     if ((IsNetGame() && !IsServer()) || m_bMissionLoaded) {
         if (g_pBLSoundManager)
             g_pBLSoundManager->PlayMusic(nullptr, 1.0f, true);
-        BLOneTimeSoundManager::StopBriefing();
+        if (g_pBLSoundManager)
+            g_pBLSoundManager->StopBriefing();
         if (!m_bLevelFromSave && g_pBLMission)
             g_pBLMission->Init();
     } else {
@@ -243,7 +245,7 @@ void BLGameApplication::ReinitSound() {
     sound->LoadSounds();
     if (sound->IsRunning() && g_GameSettings.s_MusicEnable)
         ZK.Media.MP3.Initialize();
-    sound->InitListener(D3DXVECTOR3(0, 0, 1), D3DXVECTOR3(0, -1, 0), D3DXVECTOR3(0, 0, 0));
+    sound->InitListener(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, -1, 0), D3DXVECTOR3(0, 0, 1));
 }
 
 bool BLGameApplication::IsLocalSideZero() const {

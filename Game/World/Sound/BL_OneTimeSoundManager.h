@@ -1,8 +1,52 @@
-// Stand-in: the one-time sounds (voice lines, briefings); plays nothing.
+// Voice lines (mission messages, briefings): one-time 2D sounds from the music
+// folder that lower the music while they play and that the mission logic waits
+// for. Only ever a base of the sound manager.
 #pragma once
+
+#include <cstdint>
+#include <list>
+#include <string>
+
+namespace Zelkor {
+class ZKSound;
+class ZKSoundFile;
+} // namespace Zelkor
+
+struct BLOneTimeSound {
+    Zelkor::ZKSound* m_pSound = nullptr;
+    Zelkor::ZKSoundFile* m_pFile = nullptr;
+    std::uint8_t m_bFinished = 0;
+    std::uint8_t m_nFlags = 0; // bit 0: lowered the music, blocks the mission
+
+    void OnSoundEnd() { m_bFinished = 1; }
+};
 
 class BLOneTimeSoundManager {
 public:
-    static void StopAll() {}
-    static void StopBriefing() {}
+    static constexpr std::uint8_t FlagBlocking = 1;
+
+    virtual ~BLOneTimeSoundManager() = default;
+
+    // A line from the music folder, or null.
+    Zelkor::ZKSound* RunOneTimeSound(const char* name);
+    void PlayBriefing(const char* mission);
+    void StopBriefing();
+    void StopAll();
+    void Pause(bool silence);
+    bool IsPlaying() const;
+    // Gives the engine sound a fresh end notifier for the line.
+    static void AttachEndNotifier(Zelkor::ZKSound* sound, BLOneTimeSound* line);
+
+    std::uint8_t m_bSoundOn = 1;
+    std::uint8_t m_bEAXPresent = 0;
+    std::uint8_t m_bEngineReady = 0;
+    std::list<BLOneTimeSound*> m_OneTimeSounds;
+
+protected:
+    void RemoveFinishedLines();
+    // Every unfinished line at the given volume.
+    void SetLineVolumes(float volume);
+
+private:
+    std::string m_strMusicFolder; // built once
 };

@@ -68,11 +68,12 @@ TEST(ContentImagesTest, EveryGeneratedImageDecodes) {
         for (char& c : extension)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         // Effect files, scripts, the title font library (an archive), the
-        // models, the character archives, movies and their subtitles are not
-        // images.
+        // models, the character archives, movies and their subtitles, sounds
+        // and music are not images.
         if (extension == ".xml" || extension == ".cfg" || extension == ".fx" ||
             extension == ".txt" || extension == ".pft" || extension == ".x" ||
             extension == ".chr" || extension == ".avi" || extension == ".sbt" ||
+            extension == ".wav" || extension == ".ref" || extension == ".mp3" ||
             !entry.is_regular_file())
             continue;
         ++images;

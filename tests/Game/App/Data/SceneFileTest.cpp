@@ -114,7 +114,7 @@ TEST_F(SceneFileTest, EveryElementReachesItsObject) {
     EXPECT_EQ(ZK.HDR.MiddleGray, 3.5f);
     EXPECT_EQ(ZK.HDR.EnableToneMap, 1);
     EXPECT_EQ(loader.m_iGlareType, 4);
-    EXPECT_EQ(g_pBLGameUI->m_pMiniMap->m_Element.Get()->GetChildInt("Size", 0), 512);
+    EXPECT_EQ(g_pBLGameUI->m_pMiniMap->m_strAlphaMaskFile, "MapAlphaMask.DDS");
     EXPECT_EQ(App.m_pFog->m_iColor, -1700747009);
     EXPECT_EQ(App.m_pFog->m_fFarDistance, 27000.0f); // the default
     ASSERT_NE(App.m_pSky->m_pLensFlare, nullptr);    // no Flares: the seven default images

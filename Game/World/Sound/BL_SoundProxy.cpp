@@ -1,0 +1,143 @@
+#include "World/Sound/BL_SoundProxy.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "World/Sound/BL_SoundManager.h"
+
+SESoundProxyInt::SESoundProxyInt(SESoundProxyManager* manager, const BLSoundKey& key, float volume)
+    : m_pManager(manager) {
+    if (!manager || manager->ProxiesInMainMenu()) {
+        m_bDone = true;
+    } else {
+        m_pFile = manager->ChooseProxyFile(key);
+        if (!m_pFile || !m_pFile->m_pFile)
+            m_bDone = true;
+    }
+    m_fVolume = volume;
+    if (manager)
+        manager->Add(this);
+}
+
+SESoundProxyInt::~SESoundProxyInt() {
+    if (m_pManager)
+        m_pManager->Remove(this);
+    ReleaseSound();
+}
+
+void SESoundProxyInt::ReleaseSound() {
+    if (!m_pSound)
+        return;
+    m_pSound->Stop();
+    // Not alive any more: the engine's next update deletes it.
+    m_pSound->Alive = 0;
+    m_pSound = nullptr;
+}
+
+void SESoundProxyInt::SetVolume(float volume) {
+    if (m_pManager && m_pManager->ProxiesPaused())
+        return;
+    m_fVolume = volume;
+    if (m_pSound && m_pManager)
+        m_pSound->SetVolume(volume * m_pManager->ProxyVolumeScale());
+}
+
+void SESoundProxyInt::SetPosition(const D3DXVECTOR3& position) {
+    m_vPosition = position;
+    if (m_pSound)
+        m_pSound->SetPosition(position);
+}
+
+void SESoundProxyManager::Add(SESoundProxyInt* proxy) {
+    if (proxy->m_bDone) {
+        m_Done.push_back(proxy);
+        return;
+    }
+    m_Active.push_back(proxy);
+    m_Files.try_emplace(proxy->m_pFile);
+}
+
+void SESoundProxyManager::Remove(SESoundProxyInt* proxy) {
+    if (proxy->m_bDone) {
+        m_Done.remove(proxy);
+        return;
+    }
+    if (proxy->m_pSound) {
+        auto slot = m_Files.find(proxy->m_pFile);
+        if (slot != m_Files.end())
+            --slot->second.playing;
+        --m_iPlaying;
+    }
+    m_Active.remove(proxy);
+}
+
+void SESoundProxyManager::Update() {
+    const int channels = ChannelCount();
+    const int budget = (channels * 2 + 2) / 3; // the smallest whole number not below 2/3
+    if (m_iPlaying >= budget)
+        return;
+    SESoundProxyInt* chosen = nullptr;
+    float best = 0.0f;
+    for (SESoundProxyInt* proxy : m_Active) {
+        if (proxy->m_pSound || proxy->m_bDone)
+            continue;
+        const FileSlot& slot = m_Files[proxy->m_pFile];
+        if (slot.playing >= slot.limit)
+            continue;
+        const float ratio = float(slot.playing) / float(slot.limit);
+        // Equal ratios: the later proxy wins.
+        if (!chosen || ratio <= best) {
+            chosen = proxy;
+            best = ratio;
+        }
+    }
+    if (!chosen || !ProxySoundOn())
+        return;
+    const bool freeChannel = HasFreeChannel();
+    chosen->m_pSound = CreateProxySound(chosen->m_pFile, chosen->m_vPosition,
+                                        ProxyVolumeScale() * chosen->m_fVolume);
+    if (chosen->m_pSound) {
+        chosen->m_pSound->Play(false);
+        if (!chosen->m_pSound->Playing) {
+            // Created but no channel took it: try again later.
+            chosen->m_pSound->Alive = 0;
+            chosen->m_pSound = nullptr;
+            return;
+        }
+        ++m_Files[chosen->m_pFile].playing;
+        ++m_iPlaying;
+    } else if (freeChannel) {
+        chosen->m_bDone = true;
+        m_Active.remove(chosen);
+        m_Done.push_back(chosen);
+    }
+}
+
+void SESoundProxyManager::Pause(bool pause) {
+    for (SESoundProxyInt* proxy : m_Active) {
+        if (!proxy->m_pSound)
+            continue;
+        if (pause) {
+            proxy->m_fSavedVolume = proxy->m_fVolume;
+            proxy->SetVolume(0.0f);
+        } else {
+            proxy->m_fVolume = proxy->m_fSavedVolume;
+            proxy->m_pSound->SetVolume(proxy->m_fSavedVolume * ProxyVolumeScale());
+        }
+    }
+}
+
+void SESoundProxyManager::ReleaseAll() {
+    while (!m_Active.empty()) {
+        SESoundProxyInt* proxy = m_Active.front();
+        Remove(proxy);
+        proxy->m_bDone = true;
+        Add(proxy);
+        proxy->ReleaseSound();
+    }
+}
+
+void SESoundProxyManager::UpdateVolumes() {
+    for (SESoundProxyInt* proxy : m_Active)
+        proxy->SetVolume(proxy->GetVolume());
+}

@@ -1,0 +1,231 @@
+// The sound manager: keys from file names, groups and .ref entries, weighted
+// choice, named sounds, what can be heard, voice lines ducking the music, and
+// the settings followed every frame.
+#include <gtest/gtest.h>
+
+#include "SoundWorld.h"
+#include "Units/Model/BL_AllUnits.h"
+
+using namespace SoundWorld;
+
+namespace {
+
+TEST(SoundFileNameTest, NamesGiveTheirKeysOrNone) {
+    const int t34 = BLAllUnits::GetTypeId("RussianT34");
+    ASSERT_LT(t34, 54);
+    const struct {
+        const char* name;
+        bool parses;
+        int objectClass, kind, effect, event;
+    } cases[] = {
+        {"RussianT34_fire_2.wav", true, t34, 17, 0, 3},
+        {"russiant34_SELECTED_1.wav", true, t34, 17, 0, 0},
+        {"air_explosion_1.wav", true, 54, 9, 1, 7},
+        {"airbig_explosion_1.wav", true, 54, 8, 1, 7},
+        {"ambient_empty_3.wav", true, 54, 0, 1, 8},
+        {"con_no_money.wav", true, 54, 5, 1, 8},
+        {"CON_x.ref", true, 54, 5, 1, 8},
+        {"explosion_air_1.wav", false, 0, 0, 0, 0},
+        {"fire_1.wav", false, 0, 0, 0, 0},
+        {"_fire_1.wav", false, 0, 0, 0, 0},
+        {"nothing.wav", false, 0, 0, 0, 0},
+        {"gizmo_fire_1.wav", false, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        BLSoundKey key;
+        EXPECT_EQ(ParseSoundFileName(c.name, key), c.parses) << c.name;
+        if (!c.parses)
+            continue;
+        EXPECT_EQ(key.m_iObjectClass, c.objectClass) << c.name;
+        EXPECT_EQ(key.m_iEffectKind, c.kind) << c.name;
+        EXPECT_EQ(key.m_bEffect, c.effect) << c.name;
+        EXPECT_EQ(key.m_iEvent, c.event) << c.name;
+    }
+}
+
+TEST(SoundKeyTest, NamedSoundsShareOneGroupAndDescribeHasNoSeparators) {
+    EXPECT_TRUE(BLSoundKey(54, 5, 1, 8, 3).Matches(BLSoundKey(54, 5, 1, 2, 0)));
+    EXPECT_FALSE(BLSoundKey(54, 9, 1, 7).Matches(BLSoundKey(54, 8, 1, 7)));
+    EXPECT_TRUE(BLSoundKey(3, 17, 0, 3).Matches(BLSoundKey(3, 9, 0, 3)));
+    EXPECT_FALSE(BLSoundKey(3, 17, 0, 3).Matches(BLSoundKey(4, 17, 0, 3)));
+    EXPECT_EQ(BLSoundKey(54, 9, 1, 7).Describe(), "unit: 54is_object: 1object: 9type: 7");
+}
+
+class SoundManagerTest : public SoundWorldTest {};
+
+TEST_F(SoundManagerTest, WeightedChoiceSkipsZeroWeightsAndAllZeroGivesTheLast) {
+    AddSound("water_move_1.wav");
+    AddSound("water_move_2.wav");
+    AddSound("water_move_3.wav");
+    manager->SortGroups();
+    BLSoundKey key(54, 12, 1, 9);
+    BLSoundGroup* group = manager->FindSoundGroup(key);
+    ASSERT_TRUE(group);
+    ASSERT_EQ(group->m_Entries.size(), 3u);
+    const struct {
+        float weights[3];
+        int random;
+        const char* chosen;
+    } cases[] = {
+        {{1, 1, 1}, 0, "water_move_1.wav"},     {{1, 1, 1}, 16000, "water_move_2.wav"},
+        {{1, 1, 1}, 32766, "water_move_3.wav"}, {{0, 1, 1}, 0, "water_move_2.wav"},
+        {{1, 0, 1}, 16383, "water_move_1.wav"}, {{1, 0, 1}, 16390, "water_move_3.wav"},
+        {{0, 0, 0}, 12345, "water_move_3.wav"}, {{0, 0, 0}, 0, "water_move_3.wav"},
+    };
+    for (const auto& c : cases) {
+        for (int i = 0; i < 3; ++i)
+            group->m_Entries[std::size_t(i)].m_fWeight = c.weights[i];
+        manager->randoms = {c.random};
+        BLSoundEntry* entry = manager->ChooseSoundEntry(group, key);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->m_strFileName, c.chosen) << c.random;
+    }
+}
+
+TEST_F(SoundManagerTest, NamedSoundsAreFoundWithAnyExtension) {
+    AddSound("con_hello.wav", 300);
+    AddSound("con_no_money.wav", 500);
+    manager->SortGroups();
+    for (const char* name :
+         {"con_no_money.wav", "CON_NO_MONEY.ref", "con_no_money.mp3", "con_no_money"}) {
+        BLSoundKey key;
+        ASSERT_TRUE(manager->FindNamedSound(name, key)) << name;
+        EXPECT_EQ(key.m_iVariant, 1) << name;
+        EXPECT_EQ(key.m_iEffectKind, 5);
+    }
+    BLSoundKey key;
+    EXPECT_FALSE(manager->FindNamedSound("con_missing.wav", key));
+    Zelkor::ZKSound* sound = manager->PlaySoundByName("con_no_money.ogg");
+    ASSERT_TRUE(sound);
+    EXPECT_EQ(sound->SoundFile, manager->FindSoundFile("con_no_money.wav")->m_pFileRef->m_pFile);
+}
+
+TEST_F(SoundManagerTest, UnparsableAndMissingFilesAreSkipped) {
+    AddSound("explosion_air_1.wav");
+    manager->CreateSound("never_loaded_1.wav"); // no such resource: logged, skipped
+    Load("building_dying_1.wav", SoundTest::Riff({SoundTest::Fmt(1, 1, 22050, 16)}));
+    manager->CreateSound("building_dying_1.wav"); // no samples: logged, skipped
+    EXPECT_TRUE(manager->m_Groups.empty());
+}
+
+TEST_F(SoundManagerTest, RefFilesShareTheTargetUnderASecondKey) {
+    const std::string root = folder.Path + "/";
+    g_GameSettings.RootDir = root;
+    const auto tone = SoundTest::Riff(
+        {SoundTest::Fmt(1, 1, 22050, 16), SoundTest::Chunk("data", SoundTest::Tone(0.1))});
+    TempFolder::Write(root + "Media/SoundFX/a/water_move_1.wav", tone);
+    TempFolder::Write(root + "Media/SoundFX/b/stasis_born_1.ref",
+                      std::string("water_move_1.wav\r\n"));
+    TempFolder::Write(root + "Media/SoundFX/b/stasis_dying_1.ref", std::string("missing.wav\n"));
+    TempFolder::Write(root + "Media/SoundFX/b/stasis_fly_1.ref", std::string(""));
+    manager->LoadSounds();
+    BLSoundGroup* moves = manager->FindSoundGroup(BLSoundKey(54, 12, 1, 9));
+    BLSoundGroup* born = manager->FindSoundGroup(BLSoundKey(54, 15, 1, 1));
+    ASSERT_TRUE(moves && born);
+    EXPECT_EQ(born->m_Entries[0].m_pFileRef, moves->m_Entries[0].m_pFileRef);
+    EXPECT_EQ(moves->m_Entries[0].m_pFileRef->m_iRefCount, 2);
+    EXPECT_FALSE(manager->FindSoundGroup(BLSoundKey(54, 15, 1, 2)));
+    EXPECT_FALSE(manager->FindSoundGroup(BLSoundKey(54, 15, 1, 6)));
+    for (std::size_t i = 1; i < manager->m_Groups.size(); ++i)
+        EXPECT_LT(manager->m_Groups[i - 1]->m_Key.Order(), manager->m_Groups[i]->m_Key.Order());
+}
+
+// Camera at the origin looking along +z.
+struct LookingCamera {
+    LookingCamera() {
+        D3DXMATRIX view, projection;
+        D3DXVECTOR3 eye(0, 0, 0), at(0, 0, 1), up(0, 1, 0);
+        D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+        D3DXMatrixPerspectiveFovLH(&projection, 1.0f, 1.33f, 10.0f, 50000.0f);
+        camera.Position = eye;
+        camera.CalculatePlanes(1, &view, &projection);
+    }
+    Zelkor::ZKCamera camera;
+};
+
+TEST_F(SoundManagerTest, PositionalSoundsNeedHearingFogAndTheRightLevel) {
+    LookingCamera look;
+    manager->camera = &look.camera;
+    AddSound("air_explosion_1.wav");
+    AddSound("button_selected_1.wav");
+    manager->SortGroups();
+    const BLSoundKey explosion(54, 9, 1, 7), button(54, 13, 1, 0);
+    const struct {
+        D3DXVECTOR3 at;
+        bool mainMenu, fogged;
+        BLSoundKey key;
+        bool plays;
+    } cases[] = {
+        {{0, 0, 30000}, false, false, explosion, true},   // in view, far
+        {{0, 0, -9999}, false, false, explosion, true},   // behind, near enough
+        {{0, 0, -10001}, false, false, explosion, false}, // behind, too far
+        {{-100, 0, 500}, false, true, explosion, false},  // under the fog
+        {{100, 0, 500}, false, true, explosion, true},
+        {{0, 0, 500}, true, false, explosion, false}, // main menu: buttons only
+        {{0, 0, 500}, true, false, button, true},
+    };
+    for (const auto& c : cases) {
+        manager->mainMenu = c.mainMenu;
+        manager->fogged = c.fogged;
+        Zelkor::ZKSound* sound = manager->PlaySound3D(c.at, c.key, 1.0f);
+        EXPECT_EQ(sound != nullptr, c.plays) << c.at.x << " " << c.at.z;
+        if (sound)
+            sound->Stop();
+    }
+}
+
+TEST_F(SoundManagerTest, VoiceLineDucksTheMusicAndAPausedGameHoldsTheFade) {
+    TempFolder::Write(folder.Path + "/Media/Music/line.wav", SoundTest::ToneWav(0.2));
+    g_GameSettings.RootDir = folder.Path + "/";
+    Zelkor::ZKSound* line = manager->RunOneTimeSound("line.wav");
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(manager->IsPlaying());
+    manager->frameSeconds = 0.0f; // paused game
+    for (int i = 0; i < 3; ++i)
+        manager->UpdateMusic();
+    EXPECT_FLOAT_EQ(manager->m_fFadeLevel, 1.0f);
+    manager->frameSeconds = 0.5f;
+    const float expected[] = {0.825f, 0.65f, 0.475f, 0.3f};
+    for (float level : expected) {
+        manager->UpdateMusic();
+        EXPECT_NEAR(manager->m_fFadeLevel, level, 1e-4);
+    }
+    EXPECT_NEAR(Zelkor::ZK.Media.MP3.Volume, 0.3f, 1e-4);
+    line->Stop(); // the line ends
+    EXPECT_FALSE(manager->IsPlaying());
+    manager->Update();
+    EXPECT_TRUE(manager->m_OneTimeSounds.empty());
+    for (int i = 0; i < 4; ++i)
+        manager->UpdateMusic();
+    EXPECT_NEAR(manager->m_fFadeLevel, 1.0f, 1e-4);
+    EXPECT_EQ(manager->m_nFadeFlags, 0u);
+}
+
+TEST_F(SoundManagerTest, VolumesAreClampedAndAnInactiveWindowSilencesEverything) {
+    TempFolder::Write(folder.Path + "/Media/Music/line.wav", SoundTest::ToneWav(1.0));
+    g_GameSettings.RootDir = folder.Path + "/";
+    g_GameSettings.s_SoundVolume = 1.5f;
+    g_GameSettings.s_MusicVolume = -0.5f;
+    manager->Update();
+    manager->UpdateMusic();
+    EXPECT_FLOAT_EQ(g_GameSettings.s_SoundVolume, 1.0f);
+    EXPECT_FLOAT_EQ(g_GameSettings.s_MusicVolume, 0.0f);
+    g_GameSettings.s_MusicVolume = 0.8f;
+    manager->UpdateMusic();
+    EXPECT_NEAR(Zelkor::ZK.Media.MP3.Volume, 0.8f, 1e-5);
+
+    Zelkor::ZKSound* line = manager->RunOneTimeSound("line.wav");
+    ASSERT_TRUE(line);
+    manager->SetActive(false);
+    manager->Update();
+    manager->UpdateMusic();
+    EXPECT_EQ(Engine().BufferGetVolume(line->Buffer), DSBVOLUME_MIN);
+    EXPECT_FLOAT_EQ(Zelkor::ZK.Media.MP3.Volume, 0.0f);
+    manager->SetActive(true);
+    manager->Update();
+    manager->UpdateMusic();
+    EXPECT_EQ(Engine().BufferGetVolume(line->Buffer), 0);
+    EXPECT_GT(Zelkor::ZK.Media.MP3.Volume, 0.0f);
+}
+
+} // namespace
