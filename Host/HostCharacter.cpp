@@ -1,22 +1,35 @@
 // The host's character scene (--scene character), called from HostMain.cpp:
 // the generated tube character ("Media/CHR/Tube.chr" of the data tree, or
 // beside the program) loaded with LoadCharacterType, one entity walking back
-// and forth before a camera under a directional light, its "Walk" motion
-// played and its animation events fired every frame. The frame and motion
-// are logged every 100 frames.
+// and forth over a floor before a camera under a directional light, its
+// "Walk" motion played and its animation events fired every frame, and its
+// stencil shadow volume rebuilt from the pose and cast on the floor. The
+// frame and motion are logged every 100 frames.
 #include <unistd.h>
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_Camera.h"
+#include "Core/Scene/ZK_Entity.h"
 #include "Core/Scene/ZK_Light.h"
 #include "Core/State/ZK_Viewport.h"
 #include "Models/Characters/ZK_Character.h"
+#include "Terrain/Shadows/ZK_Shadow.h"
 
 using namespace Zelkor;
+
+// Textures, materials and quad-built entities (HostGeometry.cpp).
+namespace HostGeometry {
+using Quad = std::array<D3DXVECTOR3, 4>;
+ZKTexture* MakeTexture(const char* name, int size, std::uint32_t (*texel)(float x, float y));
+ZKMaterial* MakeMaterial(const char* name, ZKTexture* texture);
+ZKEntity* MakeEntity(const char* name, ZKMaterial* material, const std::vector<Quad>& quads);
+} // namespace HostGeometry
 
 namespace HostCharacter {
 
@@ -25,6 +38,13 @@ namespace {
 ZKCharacterEntity* g_walker = nullptr;
 ZKCamera* g_camera = nullptr;
 ZKLight* g_light = nullptr;
+ZKEntity* g_floor = nullptr;
+ZKShadowVolume* g_volume = nullptr;
+const unsigned char kAmbient = 60;
+
+void DrawVolume() {
+    g_volume->Render();
+}
 
 // The folder holding "Media/CHR/Tube.chr": the working folder, the
 // program's folder or one of its parents.
@@ -78,7 +98,22 @@ bool SetUp(ZKViewport* viewport) {
     g_light->Type = 3;
     g_light->Direction = {0.3f, -0.6f, 0.7f};
     D3DXVec3Normalize(&g_light->Direction, &g_light->Direction);
-    ZK.SetAmbientLight(60, 60, 60);
+    ZK.SetAmbientLight(kAmbient, kAmbient, kAmbient);
+
+    // A pale floor under the walk, and the walker's volume cast away from
+    // the light, closed at its far end well below the floor.
+    const HostGeometry::Quad floor = {D3DXVECTOR3(-6, 0, -4), D3DXVECTOR3(-6, 0, 10),
+                                      D3DXVECTOR3(6, 0, 10), D3DXVECTOR3(6, 0, -4)};
+    ZKTexture* texture = HostGeometry::MakeTexture(
+        "character floor", 8, [](float, float) { return std::uint32_t(0xFFD8D8D0); });
+    g_floor = HostGeometry::MakeEntity(
+        "character floor", HostGeometry::MakeMaterial("character floor", texture), {floor});
+    ZK.Shadows.Initialize();
+    ZK.Shadows.SetLightMode(1);
+    g_volume = new ZKShadowVolume;
+    g_volume->InitializeCharacterVolume(g_walker, ZKShadowVolume::BACK_CAP, 20.0f);
+    if (!ZK.Shadows.ValidateStencilBuffer())
+        ZK.LogMessage(1, "No depth-stencil format for stencil shadow volumes");
     return true;
 }
 
@@ -94,8 +129,18 @@ void Draw(long frame) {
     const float x = step < 100 ? -2 + 0.04f * float(step) : 2 - 0.04f * float(step - 100);
     g_walker->SetPosition(D3DXVECTOR3(x, 0, 0));
     g_walker->PlayAnimationEvents(0, 0.5f);
+    if (g_floor) {
+        g_floor->Transform();
+        g_floor->Render();
+    }
     g_walker->Animate(1);
     g_walker->Render();
+    // The volume of this frame's pose, towards the light.
+    g_volume->BuildVolume(-g_light->Direction);
+    ZK.Shadows.RenderVolumes(DrawVolume);
+    ZK.Shadows.DrawShadow();
+    // The overlay leaves the ambient light black and the light list empty.
+    ZK.SetAmbientLight(kAmbient, kAmbient, kAmbient);
     if (frame % 100 == 1)
         ZK.LogMessage(0, "Character frame %ld: motion %d at %.1f", frame,
                       int(g_walker->CurrentMotion), g_walker->Frame);
@@ -108,6 +153,12 @@ void Stop() {
     delete g_light;
     g_camera = nullptr;
     g_light = nullptr;
+    g_floor = nullptr; // the engine's lists own the floor
+    if (g_volume) {
+        delete g_volume;
+        g_volume = nullptr;
+        ZK.Shadows.Close();
+    }
     g_walker = nullptr; // the engine's lists own the entity and its type
 }
 

@@ -579,7 +579,8 @@ int main(int argc, char** argv) {
     ZK.SetWindow(window);
     ZK.Active = 1;
     ZK.Config.Windowed = 1;
-    ZK.Config.Stencil = options.Scene == "shadows"; // for the stencil shadow volume
+    // For the stencil shadow volumes.
+    ZK.Config.Stencil = options.Scene == "shadows" || options.Scene == "character";
     ZK.Initialize();
     // OpenGL first; a machine without it still runs the frames, drawing nothing.
     Platform::D3D9::SetBackend(Platform::D3D9::BackendKind::OpenGL);

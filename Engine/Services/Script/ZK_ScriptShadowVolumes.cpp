@@ -1,10 +1,10 @@
 // The script interface of the stencil shadow engine (reached as "ZK.Shadows")
-// and of shadow volumes. A character volume's declaration waits for the
-// character entity it builds from.
+// and of shadow volumes.
 #include <string>
 
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_Entity.h"
+#include "Models/Characters/ZK_Character.h"
 #include "Services/Script/ZK_ScriptBind.h"
 #include "Services/Script/ZK_ScriptInterface.h"
 #include "Terrain/Shadows/ZK_Shadow.h"
@@ -32,6 +32,10 @@ void RegisterShadowVolumeMethods(asIScriptEngine* e, const std::string& type) {
         Method_<V, &V::InitializeEntityVolume>(
             e, t,
             "void InitializeEntityVolume (ZKEntity &inout, int flags, float ProjectDistance)");
+        Method_<V, &V::InitializeCharacterVolume>(e, t,
+                                                  "void InitializeCharacterVolume "
+                                                  "(ZKCharacterEntity &inout, int flags, float "
+                                                  "ProjectDistance)");
         Method_<V, &V::Render>(e, t, "void Render ()");
     }
 }

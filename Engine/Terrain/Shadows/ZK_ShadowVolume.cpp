@@ -1,7 +1,8 @@
 // Stencil shadow volumes: the engine's overlay and stencil passes, and each
 // volume's set-up (neighbour tables per vertex buffer), build (lit flags,
-// front cap, silhouette quads, back cap) and drawing. A character's posed
-// mesh entity goes through the same mesh build.
+// front cap, silhouette quads, back cap) and drawing. A character's first
+// mesh entity goes through the same mesh build; a morphing character's pose
+// is written into that mesh's buffers first.
 #include "Terrain/Shadows/ZK_ShadowVolume.h"
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "Core/Meshes/ZK_VertexBuffer.h"
 #include "Core/Scene/ZK_Camera.h"
 #include "Core/Scene/ZK_Entity.h"
+#include "Models/Characters/ZK_Character.h"
 #include "Rendering/Materials/ZK_Material.h"
 #include "Rendering/Textures/ZK_Texture.h"
 
@@ -335,15 +337,138 @@ void ZKShadowVolume::InitializeEntityVolume(ZKEntity* entity, long flags, float 
     });
 }
 
+namespace {
+
+ZKEntity* FirstMeshEntity(const ZKCharacterEntity* character) {
+    return character && !character->LayerEntities.empty() ? character->LayerEntities[0] : nullptr;
+}
+
+// The storage a morphing segment's buffer keeps its own vertices in. While
+// shader morphing draws it, the buffer points at a morph frame's copy, which
+// must not be overwritten: the segment's own buffer stands in for it.
+IDirect3DVertexBuffer9* OwnStorage(ZKVertexBuffer& buffer, const ZK_CHARACTER_MRPMOVEMENTSET* set) {
+    IDirect3DVertexBuffer9* current = buffer.GetVertexBuffer();
+    if (!set || !current || buffer.Mesh)
+        return current;
+    for (const ZK_CHARACTER_MORPHSET& frame : set->Frames)
+        if (frame.VertexBuffer && frame.VertexBuffer->VertexBuffer == current)
+            return set->Frames.empty() ? nullptr : set->Frames[0].OwnBuffer;
+    return current;
+}
+
+} // namespace
+
+void ZKShadowVolume::InitializeCharacterVolume(ZKCharacterEntity* character, long flags,
+                                               float projectDistance) {
+    // A volume set up again forgets what it was built for before.
+    FreeRecords();
+    Entity = nullptr;
+    CharacterEntity = nullptr;
+    ZK_CHARACTER_MESHLAYER* first =
+        character && character->Character ? character->Character->Layer(0) : nullptr;
+    ZKEntity* mesh = FirstMeshEntity(character);
+    if (!first || !mesh) {
+        ZK.LogMessage(1, "Shadow volume: a character without layers gets no volume");
+        return;
+    }
+    switch (first->MotionData.Kind) {
+    case ZK_MOTION_ANM:
+    case ZK_MOTION_ANS:
+    case ZK_MOTION_ANB:
+        InitializeEntityVolume(mesh, flags, projectDistance);
+        break;
+    case ZK_MOTION_MRP:
+        // Morphed positions are written on every build: system memory only.
+        InitializeEntityVolume(mesh, (flags & ~long(VERTEXBUFFER)) | MRP, projectDistance);
+        Flags = std::int32_t((flags & ~long(VERTEXBUFFER)) | MRP);
+        ProjectDistance = projectDistance;
+        CharacterEntity = character;
+        Entity = nullptr;
+        break;
+    default:
+        break; // an attached layer has no mesh of its own to cast from
+    }
+}
+
 void ZKShadowVolume::BuildVolume(D3DXVECTOR3 lightPosition) {
     if (Entity) {
         if (Flags & VERTEXBUFFER)
             BuildStaticMeshVolume(lightPosition);
         else
             BuildDynamicMeshVolume(lightPosition);
+    } else if (CharacterEntity) {
+        BuildDynamicMRPVolume(lightPosition);
     }
-    // A morphing character's volume builds its posed mesh entity the same way
-    // (the dynamic build) once the character entity can hand one over.
+}
+
+void ZKShadowVolume::ConvertMRPToVBuf() {
+    const ZKCharacter* type = CharacterEntity ? CharacterEntity->Character : nullptr;
+    const ZK_CHARACTER_MESHLAYER* first = type ? type->Layer(0) : nullptr;
+    ZKEntity* entity = FirstMeshEntity(CharacterEntity);
+    ZKObject* mesh = entity ? entity->Object : nullptr;
+    if (!first || !mesh || !mesh->SegmentBuffers)
+        return;
+    const auto& sets = first->MotionData.MorphSets;
+    for (std::size_t s = 0; s < sets.size() && s < mesh->Segments.size(); ++s) {
+        const ZKSegment* segment = mesh->Segments[s];
+        const ZK_SEGMENTBUFFER& parts = mesh->SegmentBuffers[s];
+        if (!segment || !segment->Vertices || segment->NumVertices <= 0)
+            continue;
+        for (int m = 0; parts.MaterialBuffers && m < parts.NumMaterialBuffers; ++m)
+            for (ZKVertexBuffer* b = parts.MaterialBuffers[m].Buffers; b; b = b->Next) {
+                IDirect3DVertexBuffer9* target = OwnStorage(*b, &sets[s]);
+                if (!target || !b->VertexMap || b->Stride < int(sizeof(D3DXVECTOR3)) ||
+                    b->NumVertices <= 0)
+                    continue;
+                auto* bytes = static_cast<unsigned char*>(ZK.LockVertexBuffer(target));
+                if (!bytes)
+                    continue;
+                for (int k = 0; k < b->NumVertices; ++k) {
+                    const int v = b->VertexMap[k];
+                    if (v < 0 || v >= segment->NumVertices)
+                        continue; // keeps the position it has
+                    const ZK_VERTEX& posed = segment->Vertices[v];
+                    const float position[3] = {posed.x, posed.y, posed.z};
+                    std::memcpy(bytes + std::size_t(k) * std::size_t(b->Stride), position,
+                                sizeof position);
+                }
+                ZK.UnlockVertexBuffer(target);
+            }
+    }
+}
+
+void ZKShadowVolume::BuildDynamicMRPVolume(const D3DXVECTOR3& light) {
+    ZKEntity* entity = FirstMeshEntity(CharacterEntity);
+    if (!entity || !entity->Object)
+        return;
+    // The current pose, morphed in memory (the shader path would only bind
+    // two frames). A step of no time leaves the event window as it was.
+    const int pipeline = ZK.Settings.HardwarePipeline;
+    const std::int32_t wrapped = CharacterEntity->Wrapped;
+    ZK.Settings.HardwarePipeline = 0;
+    CharacterEntity->Animate(0);
+    ZK.Settings.HardwarePipeline = pipeline;
+    CharacterEntity->Wrapped = wrapped;
+    ConvertMRPToVBuf();
+
+    // The build reads each buffer's own storage; the buffers shader morphing
+    // pointed at a frame go back to it afterwards.
+    std::vector<std::pair<ZKVertexBuffer*, IDirect3DVertexBuffer9*>> swapped;
+    const ZKCharacter* type = CharacterEntity->Character;
+    const ZK_CHARACTER_MESHLAYER* first = type ? type->Layer(0) : nullptr;
+    ForEachBuffer(entity->Object, [&](std::size_t s, ZKVertexBuffer& buffer) {
+        const ZK_CHARACTER_MRPMOVEMENTSET* set = first && s < first->MotionData.MorphSets.size()
+                                                     ? &first->MotionData.MorphSets[s]
+                                                     : nullptr;
+        IDirect3DVertexBuffer9* own = OwnStorage(buffer, set);
+        if (!buffer.Mesh && own != buffer.VertexBuffer) {
+            swapped.emplace_back(&buffer, buffer.VertexBuffer);
+            buffer.VertexBuffer = own;
+        }
+    });
+    BuildMeshVolume(entity, light, false);
+    for (const auto& [buffer, previous] : swapped)
+        buffer->VertexBuffer = previous;
 }
 
 void ZKShadowVolume::BuildStaticMeshVolume(const D3DXVECTOR3& light) {

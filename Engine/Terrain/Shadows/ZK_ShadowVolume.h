@@ -75,6 +75,9 @@ public:
     ZKShadowVolume& operator=(const ZKShadowVolume&) = delete;
 
     void InitializeEntityVolume(ZKEntity* entity, long flags, float projectDistance);
+    // The volume of the character entity's first mesh entity; a morphing
+    // (MRP) character's volume is rebuilt from its current pose on each build.
+    void InitializeCharacterVolume(ZKCharacterEntity* character, long flags, float projectDistance);
     void BuildVolume(D3DXVECTOR3 lightPosition);
     void Render();
 
@@ -91,6 +94,10 @@ private:
     static void FinalizeVolumeBox(ZKBoundingBox* box);
     void BuildStaticMeshVolume(const D3DXVECTOR3& light);
     void BuildDynamicMeshVolume(const D3DXVECTOR3& light);
+    void BuildDynamicMRPVolume(const D3DXVECTOR3& light);
+    // Writes the character's morphed positions into its mesh's vertex
+    // buffers, through each buffer's vertex-number table.
+    void ConvertMRPToVBuf();
     // The shared build over `entity`'s buffers, into the parts' vertex
     // buffers or their system-memory positions.
     void BuildMeshVolume(ZKEntity* entity, const D3DXVECTOR3& light, bool intoVertexBuffer);

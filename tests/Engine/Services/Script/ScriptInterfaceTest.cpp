@@ -182,8 +182,7 @@ TEST(ScriptInterfaceTest, TheTotalsInTheLibrarysTerms) {
         {"ZKMovie", 10},
         {"ZKInput", 19},
         {"ZKInputDevice", 10},
-        // Particles, characters, collision, terrain and shadows: 119. Bound so
-        // far: all but the volumes' "InitializeCharacterVolume".
+        // Particles, characters, collision, terrain and shadows: 119.
         {"ZKParticleEngine", 11},
         {"ZKEmitter", 12},
         {"ZKParticle", 10},
@@ -200,13 +199,13 @@ TEST(ScriptInterfaceTest, TheTotalsInTheLibrarysTerms) {
         {"ZKTerrain", 16},
         {"ZKShadowMap", 12},
         {"ZKShadowEngine", 7},
-        {"ZKShadowVolume", 4 - 1}};
+        {"ZKShadowVolume", 4}};
     int bound = 0;
     for (const auto& [type, count] : expected) {
         EXPECT_EQ(totals.MethodsOf.count(type) ? totals.MethodsOf.at(type) : 0, count) << type;
         bound += count;
     }
-    EXPECT_EQ(bound, 194 + 148 + 218 + 96 + 119 - 1);
+    EXPECT_EQ(bound, 194 + 148 + 218 + 96 + 119);
     EXPECT_EQ(totals.Methods, bound) << "of " << AllMethods << " when every family is bound";
     // Counted engine classes are reference types with the two behaviours.
     asITypeInfo* gui_ = script.Engine->GetTypeInfoByName("ZKGUI");
