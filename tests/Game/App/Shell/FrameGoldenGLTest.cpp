@@ -47,6 +47,10 @@ protected:
                      fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         Window = RecordingEngine::StartOpenGL(Width, Height);
         ASSERT_NE(Window, nullptr);
+        // Models name their effects and textures by file alone, found in the
+        // folders the game sets at its start.
+        ZK.EffectFolder = strdup((Root + "/Media/ShaderFX/").c_str());
+        ZK.TextureFolder = strdup((Root + "/Media/Textures/").c_str());
         ZK.RegisterErrorHandler(
             [](const char* text, const char*) { GameLevel::FatalTexts().push_back(text); });
         Platform::Sound::SetOutputKind(Platform::Sound::OutputKind::None);
@@ -66,6 +70,9 @@ protected:
         App.m_pSplashTexture = nullptr;
         if (Window)
             RecordingEngine::Stop(Window);
+        std::free(ZK.EffectFolder);
+        std::free(ZK.TextureFolder);
+        ZK.EffectFolder = ZK.TextureFolder = nullptr;
         Platform::Video::SetClock(Platform::Video::ClockKind::Real);
         Platform::Sound::SetOutputKind(Platform::Sound::OutputKind::Default);
     }
@@ -179,11 +186,6 @@ TEST_F(FrameGoldenGLTest, PostPassesRunInALevelFrame) {
 // every post pass in high dynamic range. Each is the second of two frames, so
 // that the fog of war has been redrawn in it.
 TEST_F(FrameGoldenGLTest, Level60FramesMatchTheirGoldens) {
-    // Models name their effects and textures by file alone, found in the
-    // folders the game sets at its start.
-    const std::string effects = Root + "/Media/ShaderFX/", textures = Root + "/Media/Textures/";
-    ZK.EffectFolder = strdup(effects.c_str());
-    ZK.TextureFolder = strdup(textures.c_str());
     StartServices();
     App.PreloadCommonResources();
     App.LoadLevelSynch("level60", false);
@@ -256,9 +258,6 @@ TEST_F(FrameGoldenGLTest, Level60FramesMatchTheirGoldens) {
     ZK.HDR.EnableBlueShift = savedTone.EnableBlueShift;
     ZK.HDR.EnableManualExposure = savedTone.EnableManualExposure;
     ZK.HDR.AutoLuminance = savedTone.AutoLuminance;
-    std::free(ZK.EffectFolder);
-    std::free(ZK.TextureFolder);
-    ZK.EffectFolder = ZK.TextureFolder = nullptr;
     g_GameSettings = saved;
     // The passes show: each frame differs from the one before on many pixels.
     for (std::size_t k = 1; k < frames.size(); ++k) {
