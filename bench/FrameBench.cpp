@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -19,9 +20,11 @@
 #include "App/Shell/BL_GameSettings.h"
 #include "App/Support/BL_AppServices.h"
 #include "Core/Engine/ZK_Engine.h"
+#include "Core/Scene/ZK_Camera.h"
 #include "Support/RecordingEngine.h"
 #include "World/Environment/BL_Fog.h"
 #include "World/Environment/BL_Sky.h"
+#include "World/Environment/BL_Terrain.h"
 #include "World/Environment/BL_Water.h"
 
 namespace {
@@ -39,6 +42,10 @@ struct Level {
         g_GameSettings.r_ScreenHeight = 768;
         Window = RecordingEngine::StartOpenGL(1024, 768);
         Zelkor::ZK.RegisterErrorHandler([](const char*, const char*) {});
+        // Models name their effects and textures by file alone, found in the
+        // folders the game sets at its start.
+        Zelkor::ZK.EffectFolder = strdup((g_GameSettings.RootDir + "Media/ShaderFX/").c_str());
+        Zelkor::ZK.TextureFolder = strdup((g_GameSettings.RootDir + "Media/Textures/").c_str());
         App.m_iWidth = 1024;
         App.m_iHeight = 768;
         App.m_Viewport.Open(0, 0, 1023, 767);
@@ -50,8 +57,26 @@ struct Level {
         App.LoadLevelSynch("level60", false);
         App.CloseMovie();
         App.m_bLoadingScreenShown = false;
+        if (!g_pBLTerrain)
+            return;
+        // A fixed camera over the south-western base towards the lake, with
+        // the whole map in sight, as a player sees it once units have looked
+        // around.
+        Camera.SetPosition(D3DXVECTOR3(5000, 5200, 5000));
+        Camera.SetTarget(D3DXVECTOR3(11000, 300, 11000));
+        Camera.SetFieldOfView(1.0472f);
+        Camera.SetAspectRatio(1024.0f / 768.0f);
+        Camera.SetNearClip(10);
+        Camera.SetFarClip(65000);
+        Camera.SetActive();
+        g_pBLTerrain->m_RevealedAreas.push_back({16384, 16384, 40000, -1});
+        g_pBLTerrain->MarkFogOfWar({});
+        App.m_pSky->Update();
+        g_pBLTerrain->UpdateDecals(0);
+        App.m_pWater->UpdateVisiblePlanes();
     }
     ~Level() {
+        Zelkor::ZK.CurrentCamera = nullptr;
         App.UnloadLevel();
         App.ReleaseCommonResources();
         if (Window)
@@ -69,6 +94,7 @@ struct Level {
     }
     std::string Folder;
     HWND Window = nullptr;
+    Zelkor::ZKCamera Camera;
     BLGameApplication App;
 };
 

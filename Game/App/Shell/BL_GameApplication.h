@@ -228,6 +228,19 @@ public:
     static ShaderFlags ShaderFlagsFor(int shadowQuality, bool hasObject, bool shadowReceiver,
                                       float cameraDistance, float lodDistance,
                                       float largestHalfExtent);
+    // The walkable-map brush as the editor shows it after "EDIT WALK".
+    static std::string WalkBrushText(int paintMode, float height, float cover);
+    // The editor's camera path: a box around every point (the selected one
+    // in the highlight colour) and lines joining the points.
+    struct CameraPathLine {
+        D3DXVECTOR3 From, To;
+        std::uint32_t Color = 0;
+    };
+    static constexpr std::uint32_t CameraPathColor = 0xFFFFFFFFu; // RGBA, as ZKGraphics
+    static constexpr std::uint32_t CameraPathSelectedColor = 0xFFFF00FFu;
+    static std::vector<CameraPathLine> CameraPathLines(const BLCameraPath& path,
+                                                       const BLCameraPathPoint* selected);
+    void DrawCameraPath(const BLCameraPathPoint* selected);
     // The frames-per-second count (one second is 60 ticks).
     void CountFrame(float frameTime);
     float m_fFrameTimeSum = 0.0f;

@@ -448,10 +448,16 @@ void BLGameApplication::UnloadLevel() {
     for (BLPlacedParticleSystem* system : m_PlacedParticleSystems)
         delete system;
     m_PlacedParticleSystems.clear();
+    // No particle of the level outlives it.
+    ZK.ParticleEngine.FreeActiveParticles();
+    ZK.ParticleEngine.FreeActiveEmitters();
     if (g_pBLMission) {
         g_pBLMission->OnClose();
         delete g_pBLMission;
     }
+    // The selection holds no unit of the level.
+    if (g_pBLGameProcess && g_pBLGameProcess->m_pLocalPlayer)
+        g_pBLGameProcess->m_pLocalPlayer->m_SelectedUnits.clear();
     delete g_pBLCheckPointManager;
     delete g_pBLGameUI;
     delete g_pBLGameProcess;

@@ -11,7 +11,11 @@
 #include "App/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_Camera.h"
+#include "Graphics/ZK_Graphics.h"
 #include "HDR/ZK_HDR.h"
+#include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_Obstacles.h"
+#include "Logic/Map/BL_PathFinder.h"
 #include "Rendering/Materials/ZK_Material.h"
 #include "Rendering/Materials/ZK_MaterialEffect.h"
 #include "Rendering/Textures/ZK_Texture.h"
@@ -19,12 +23,14 @@
 #include "Terrain/ZK_Terrain.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "Units/Model/BL_Unit.h"
+#include "World/Camera/BL_Camera.h"
 #include "World/Effects/BL_Animator.h"
 #include "World/Effects/BL_SpaceWarpFX.h"
 #include "World/Environment/BL_Fog.h"
 #include "World/Environment/BL_Sky.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Environment/BL_Water.h"
+#include "World/Overlay/BL_Selection.h"
 
 using Zelkor::ZK;
 
@@ -361,12 +367,18 @@ void BLGameApplication::RenderWorld(bool timing) {
 
     if (settings.r_WireFrame == 1)
         device->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
+    if (BLPathFinder::Instance && BLPathFinder::Instance->m_bShowWalkableMap) {
+        BLPathFinder::Instance->DrawWalkableMap();
+        Trace("WalkableMap");
+    }
 
     ZK.ParticleEngine.Update(m_fFrameTime);
     ZK.ParticleEngine.Render();
     CopyBackBufferToSceneTexture();
     if (g_pBLAnimator)
         g_pBLAnimator->RenderSecondList();
+    if (g_pBLAI)
+        g_pBLAI->DrawDamageIcons();
     Trace("Particles");
 
     if (settings.r_BloomEnable == 1)
@@ -379,10 +391,19 @@ void BLGameApplication::RenderWorld(bool timing) {
         CopyBackBufferToSceneTexture();
         MotionBlurPass();
     }
+    // The editor shows the camera path it edits.
+    if (m_iEditorMode == 3) {
+        DrawCameraPath(nullptr);
+        Trace("CameraPath");
+    }
     if (m_bHDRActive)
         ZK.HDR.EndFrame();
     Trace("Post");
 
+    if (g_pBLSelection) {
+        g_pBLSelection->Render();
+        Trace("Selection");
+    }
     if (g_pBLGameUI)
         g_pBLGameUI->Draw(RealTimeStep());
     if (timing)
@@ -397,6 +418,8 @@ void BLGameApplication::RenderWorld(bool timing) {
         if (!m_bRenderWorld)
             return;
     }
+    if (m_pCamera)
+        m_pCamera->DrawHelp();
     if (settings.e_ShowDebugInfo != 0) {
         DrawEditorTexts();
         Trace("EditorTexts");
@@ -441,6 +464,16 @@ void BLGameApplication::DrawEditorTexts() {
     if (mode)
         ZK.Font.Print(static_cast<long>(m_Viewport.Width) - 100,
                       static_cast<long>(m_Viewport.Height) - 40, mode);
+    if (m_iEditorMode == 4 && BLPathFinder::Instance) {
+        const BLObstacles* obstacles = g_pBLObstacles;
+        const std::string text = "EDIT WALK (" +
+                                 WalkBrushText(BLPathFinder::Instance->m_iPaintMode,
+                                               obstacles ? obstacles->m_fPaintHeight : 0.0f,
+                                               obstacles ? obstacles->m_fCoverAlpha : 0.0f) +
+                                 ")";
+        ZK.Font.Print(static_cast<long>(m_Viewport.Width) - 200,
+                      static_cast<long>(m_Viewport.Height) - 40, text.c_str());
+    }
     if (m_bHDRActive) {
         static const char* const Glares[] = {"Disabled", "Camera", "Natural", "Cheap",
                                              "Cross",    "Snow",   "Sunny",   "Filter"};
@@ -454,6 +487,64 @@ void BLGameApplication::DrawEditorTexts() {
         std::snprintf(line, sizeof line, "HDR Exposure : %.6f", ZK.HDR.ManualExposure);
         ZK.Font.Print(10, 20, line);
     }
+}
+
+std::string BLGameApplication::WalkBrushText(int paintMode, float height, float cover) {
+    char text[48];
+    switch (paintMode) {
+    case 0:
+        return "NW";
+    case 1:
+        return "W";
+    case 2:
+        std::snprintf(text, sizeof text, "H = %.0f", height);
+        return text;
+    case 3:
+        std::snprintf(text, sizeof text, "C  %i%%", static_cast<int>(cover * 100.0f));
+        return text;
+    default:
+        return "?";
+    }
+}
+
+std::vector<BLGameApplication::CameraPathLine>
+BLGameApplication::CameraPathLines(const BLCameraPath& path, const BLCameraPathPoint* selected) {
+    std::vector<CameraPathLine> lines;
+    // The box's corners: bit 0 picks x, bit 1 y, bit 2 z.
+    static const int Edges[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3},
+                                     {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+    const BLCameraPathPoint* previous = nullptr;
+    for (const BLCameraPathPoint* point : path.m_Points) {
+        if (!point)
+            continue;
+        D3DXVECTOR3 corners[8];
+        for (int i = 0; i < 8; ++i) {
+            const D3DXVECTOR3 local(i & 1 ? 40.0f : -40.0f, i & 2 ? 40.0f : -40.0f,
+                                    i & 4 ? 70.0f : -70.0f);
+            D3DXVec3TransformCoord(&corners[i], &local, &point->m_Matrix);
+        }
+        const std::uint32_t colour = point == selected ? CameraPathSelectedColor : CameraPathColor;
+        for (const auto& edge : Edges)
+            lines.push_back({corners[edge[0]], corners[edge[1]], colour});
+        if (previous)
+            lines.push_back(
+                {D3DXVECTOR3(previous->m_Matrix._41, previous->m_Matrix._42,
+                             previous->m_Matrix._43),
+                 D3DXVECTOR3(point->m_Matrix._41, point->m_Matrix._42, point->m_Matrix._43),
+                 CameraPathColor});
+        previous = point;
+    }
+    return lines;
+}
+
+void BLGameApplication::DrawCameraPath(const BLCameraPathPoint* selected) {
+    Zelkor::ZKGraphics& graphics = ZK.Graphics;
+    const std::uint32_t previous = graphics.Color;
+    for (const CameraPathLine& line : CameraPathLines(m_CameraPath, selected)) {
+        graphics.SetColor(line.Color);
+        graphics.Line3D(line.From, line.To);
+    }
+    graphics.SetColor(previous);
 }
 
 void BLGameApplication::RenderMethod() {

@@ -79,6 +79,11 @@ BLAI::~BLAI() {
     Detach(s_pInstance, this);
 }
 
+void BLAI::DrawDamageIcons() const {
+    for (BLDamageIcon* icon : m_DamageIcons)
+        icon->Draw();
+}
+
 BLGroup* BLAI::FindGroupById(int number) const {
     for (BLGroup* group : m_Groups)
         if (group->m_nNumber == number)

@@ -74,6 +74,9 @@ public:
     ~BLAI() override;
     // The logic tick, once per game frame.
     virtual void Update();
+    // The frame draws the floating damage numbers (the tick updates and
+    // deletes them).
+    void DrawDamageIcons() const;
     void StartMissionTimer(const std::string& name, float seconds);
     void SetMissionTimerFunction(const std::string& name, void (*handler)());
     // The debug colours' defaults, then "AISettings.xml" of the level folder.

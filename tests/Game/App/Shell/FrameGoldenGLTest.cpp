@@ -1,10 +1,13 @@
-// Pixels on the OpenGL back end, headless: the loading splash and a frame of
-// level60's intro movie fitted at aspect 1.25 against golden images (each
-// channel within 6 on 99.5 % of the pixels), the subtitle's white text in its
-// band, and the post-processing effect running in a level frame.
+// Pixels on the OpenGL back end, headless: the loading splash, a frame of
+// level60's intro movie fitted at aspect 1.25 and level60's own frame (plain,
+// with every post pass, and with high dynamic range) against golden images
+// (each channel within 6 on 99.5 % of the pixels), the subtitle's white text
+// in its band, and the post-processing effect running in a level frame.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Shell/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
+#include "Core/Scene/ZK_Camera.h"
 #include "Direct3D/D3D9Control.h"
 #include "HDR/ZK_HDR.h"
 #include "Rendering/Textures/ZK_Texture.h"
@@ -21,6 +25,9 @@
 #include "Support/RecordingEngine.h"
 #include "Support/RequireOpenGL.h"
 #include "Video/VideoControl.h"
+#include "World/Environment/BL_Terrain.h"
+#include "World/Environment/BL_Water.h"
+#include "World/Environment/BL_Sky.h"
 
 using Zelkor::ZK;
 
@@ -40,6 +47,10 @@ protected:
                      fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         Window = RecordingEngine::StartOpenGL(Width, Height);
         ASSERT_NE(Window, nullptr);
+        // Models name their effects and textures by file alone, found in the
+        // folders the game sets at its start.
+        ZK.EffectFolder = strdup((Root + "/Media/ShaderFX/").c_str());
+        ZK.TextureFolder = strdup((Root + "/Media/Textures/").c_str());
         ZK.RegisterErrorHandler(
             [](const char* text, const char*) { GameLevel::FatalTexts().push_back(text); });
         Platform::Sound::SetOutputKind(Platform::Sound::OutputKind::None);
@@ -59,6 +70,9 @@ protected:
         App.m_pSplashTexture = nullptr;
         if (Window)
             RecordingEngine::Stop(Window);
+        std::free(ZK.EffectFolder);
+        std::free(ZK.TextureFolder);
+        ZK.EffectFolder = ZK.TextureFolder = nullptr;
         Platform::Video::SetClock(Platform::Video::ClockKind::Real);
         Platform::Sound::SetOutputKind(Platform::Sound::OutputKind::Default);
     }
@@ -166,6 +180,92 @@ TEST_F(FrameGoldenGLTest, PostPassesRunInALevelFrame) {
     g_GameSettings.HDREnabled = 0;
     ZK.HDR.Free();
     BLGameApplication::s_pPassTrace = nullptr;
+}
+
+// level60's frame from its own camera: plain, with every post pass, and with
+// every post pass in high dynamic range. Each is the second of two frames, so
+// that the fog of war has been redrawn in it.
+TEST_F(FrameGoldenGLTest, Level60FramesMatchTheirGoldens) {
+    StartServices();
+    App.PreloadCommonResources();
+    App.LoadLevelSynch("level60", false);
+    App.CloseMovie();
+    App.m_bLoadingScreenShown = false;
+    ASSERT_TRUE(App.m_bInitialized);
+    ASSERT_NE(g_pBLTerrain, nullptr);
+    // A fixed camera over the south-western base towards the lake, with
+    // everything in sight (an area revealed for good over the whole map).
+    Zelkor::ZKCamera camera;
+    camera.SetPosition(D3DXVECTOR3(5000, 5200, 5000));
+    camera.SetTarget(D3DXVECTOR3(11000, 300, 11000));
+    camera.SetFieldOfView(1.0472f);
+    camera.SetAspectRatio(float(Width) / float(Height));
+    camera.SetNearClip(10);
+    camera.SetFarClip(65000);
+    camera.SetActive();
+    g_pBLTerrain->m_RevealedAreas.push_back({16384, 16384, 40000, -1});
+    g_pBLTerrain->MarkFogOfWar({});
+    App.m_pSky->Update();
+    g_pBLTerrain->UpdateDecals(0);
+    App.m_pWater->UpdateVisiblePlanes();
+    const BLGameSettings saved = g_GameSettings;
+    // The game's own tone settings, as its start sets them.
+    const struct {
+        float MiddleGray, ManualExposure;
+        std::int32_t EnableToneMap, EnableBlueShift, EnableManualExposure, AutoLuminance;
+    } savedTone = {ZK.HDR.MiddleGray,      ZK.HDR.ManualExposure,       ZK.HDR.EnableToneMap,
+                   ZK.HDR.EnableBlueShift, ZK.HDR.EnableManualExposure, ZK.HDR.AutoLuminance};
+    ZK.HDR.MiddleGray = 2.95f;
+    ZK.HDR.ManualExposure = 1.9988f;
+    ZK.HDR.EnableToneMap = 0;
+    ZK.HDR.EnableBlueShift = 0;
+    ZK.HDR.EnableManualExposure = 1;
+    ZK.HDR.AutoLuminance = 1;
+    const struct {
+        const char* Golden;
+        int Post;
+        bool HighDynamicRange;
+    } cases[] = {{"Level60Frame.bmp", 0, false},
+                 {"Level60FramePost.bmp", 1, false},
+                 {"Level60FrameHDR.bmp", 1, true}};
+    std::vector<std::vector<std::uint32_t>> frames;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Golden);
+        g_GameSettings.r_DepthRendering = c.Post;
+        g_GameSettings.r_BloomEnable = c.Post;
+        g_GameSettings.r_EdgeDetection = c.Post;
+        g_GameSettings.r_DOFEnable = c.Post;
+        g_GameSettings.r_MotionBlurEnable = c.Post;
+        g_GameSettings.HDREnabled = c.HighDynamicRange ? 1 : 0;
+        App.ApplySettings(16);
+        if (c.HighDynamicRange) {
+            ZK.HDR.Initialize(&App.m_Viewport);
+            ASSERT_TRUE(ZK.HDR.IsInitialized());
+        }
+        App.m_bHDRActive = c.HighDynamicRange;
+        App.Render();
+        App.Render();
+        EXPECT_EQ(Platform::D3D9::ProgramFailures(), 0u);
+        frames.push_back(Pixels());
+        ExpectGolden(frames.back(), c.Golden);
+    }
+    App.m_bHDRActive = false;
+    ZK.HDR.Free();
+    ZK.CurrentCamera = nullptr;
+    ZK.HDR.MiddleGray = savedTone.MiddleGray;
+    ZK.HDR.ManualExposure = savedTone.ManualExposure;
+    ZK.HDR.EnableToneMap = savedTone.EnableToneMap;
+    ZK.HDR.EnableBlueShift = savedTone.EnableBlueShift;
+    ZK.HDR.EnableManualExposure = savedTone.EnableManualExposure;
+    ZK.HDR.AutoLuminance = savedTone.AutoLuminance;
+    g_GameSettings = saved;
+    // The passes show: each frame differs from the one before on many pixels.
+    for (std::size_t k = 1; k < frames.size(); ++k) {
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < frames[k].size(); ++i)
+            differing += frames[k][i] != frames[k - 1][i];
+        EXPECT_GT(differing, frames[k].size() / 20) << k;
+    }
 }
 
 } // namespace

@@ -13,10 +13,15 @@
 #include "App/Shell/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Direct3D/D3D9Control.h"
+#include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_DamageIcon.h"
+#include "Logic/Map/BL_PathFinder.h"
 #include "Rendering/Materials/ZK_Material.h"
 #include "Game/App/Data/GameLevel.h"
 #include "Support/RecordingEngine.h"
 #include "UI/Frame/BL_GameUI.h"
+#include "World/Camera/BL_Camera.h"
+#include "World/Overlay/BL_Selection.h"
 #include "World/Environment/BL_Fog.h"
 #include "World/Environment/BL_Sky.h"
 
@@ -251,6 +256,68 @@ TEST(FrameRules, TheRenderMethodSetsShadowMappingPerMaterial) {
     app.m_pWorldEffect = nullptr;
 }
 
+TEST(FrameRules, WalkableMapBrushText) {
+    const struct {
+        int Mode;
+        float Height, Cover;
+        const char* Text;
+    } cases[] = {
+        {0, 300, 0.5f, "NW"},  {1, 300, 0.5f, "W"},       {2, 250.4f, 0.5f, "H = 250"},
+        {2, 0, 0.5f, "H = 0"}, {3, 300, 0.75f, "C  75%"}, {3, 300, 0.25f, "C  25%"},
+        {7, 300, 0.5f, "?"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(App_::WalkBrushText(c.Mode, c.Height, c.Cover), c.Text) << c.Mode;
+}
+
+TEST(FrameRules, CameraPathBoxesAndTheirJoins) {
+    BLCameraPath path;
+    auto* first = new BLCameraPathPoint();
+    D3DXMatrixTranslation(&first->m_Matrix, 100, 200, 300);
+    // The second looks along x: its long side lies along x.
+    auto* second = new BLCameraPathPoint();
+    D3DXMATRIX turn, move;
+    D3DXMatrixRotationY(&turn, D3DX_PI / 2);
+    D3DXMatrixTranslation(&move, 1000, 0, 0);
+    D3DXMatrixMultiply(&second->m_Matrix, &turn, &move);
+    path.AddPoint(first);
+    path.AddPoint(second);
+
+    const std::vector<App_::CameraPathLine> lines = App_::CameraPathLines(path, second);
+    ASSERT_EQ(lines.size(), 25u); // two boxes of 12 edges and one join
+    auto extent = [&](std::size_t begin, int axis) {
+        float low = 1e9f, high = -1e9f;
+        for (std::size_t i = begin; i < begin + 12; ++i)
+            for (const D3DXVECTOR3& p : {lines[i].From, lines[i].To}) {
+                const float v = axis == 0 ? p.x : axis == 1 ? p.y : p.z;
+                low = std::min(low, v);
+                high = std::max(high, v);
+            }
+        return std::pair(low, high);
+    };
+    const auto near = [](std::pair<float, float> got, float low, float high) {
+        return std::abs(got.first - low) < 0.01f && std::abs(got.second - high) < 0.01f;
+    };
+    EXPECT_TRUE(near(extent(0, 0), 60, 140));
+    EXPECT_TRUE(near(extent(0, 1), 160, 240));
+    EXPECT_TRUE(near(extent(0, 2), 230, 370));
+    EXPECT_TRUE(near(extent(12, 0), 930, 1070));
+    EXPECT_TRUE(near(extent(12, 2), -40, 40));
+    for (std::size_t i = 0; i < 24; ++i) {
+        // Every edge is parallel to one axis.
+        const D3DXVECTOR3 d = lines[i].To - lines[i].From;
+        const int moving =
+            (std::abs(d.x) > 0.01f) + (std::abs(d.y) > 0.01f) + (std::abs(d.z) > 0.01f);
+        EXPECT_EQ(moving, 1) << i;
+        EXPECT_EQ(lines[i].Color, i < 12 ? App_::CameraPathColor : App_::CameraPathSelectedColor)
+            << i;
+    }
+    const App_::CameraPathLine& join = lines[24];
+    EXPECT_EQ(join.From, D3DXVECTOR3(100, 200, 300));
+    EXPECT_EQ(join.To, D3DXVECTOR3(1000, 0, 0));
+    EXPECT_TRUE(App_::CameraPathLines(BLCameraPath(), nullptr).empty());
+}
+
 // ---- Whole frames ----
 
 struct SpyUI : BLGameUI {
@@ -373,6 +440,56 @@ TEST_F(FrameTest, NoDeveloperTextsWithoutTheDebugSwitch) {
     g_GameSettings.e_ShowDebugInfo = 1;
     App.Render();
     EXPECT_TRUE(Traced("EditorTexts"));
+}
+
+// The overlays of the editor and the game: each drawn at its place in the
+// frame, and only when its owner exists and asks for it.
+TEST_F(FrameTest, OverlaysAtTheirPlaces) {
+    ASSERT_NE(Window, nullptr);
+    struct SpyIcon : BLDamageIcon {
+        void Draw() override { ++Draws; }
+        int Draws = 0;
+    };
+    struct SpyCamera : BLCamera {
+        void DrawHelp() override { ++Helps; }
+        int Helps = 0;
+    } camera;
+    auto index = [this](const char* step) {
+        return std::find(Trace.begin(), Trace.end(), step) - Trace.begin();
+    };
+    g_GameSettings.e_ShowDebugInfo = 0;
+    App.Render();
+    for (const char* step : {"Selection", "WalkableMap", "CameraPath"})
+        EXPECT_FALSE(Traced(step)) << step;
+
+    auto* selection = new BLSelection();
+    auto* ai = new BLAI(); // with its path finder
+    ASSERT_EQ(BLPathFinder::Instance, ai->m_pPathFinder.get());
+    auto* icon = new SpyIcon();
+    ai->m_DamageIcons.push_back(icon); // the logic core owns it
+    App.m_pCamera = &camera;
+    App.m_iEditorMode = 3;
+    Trace.clear();
+    App.Render();
+    EXPECT_FALSE(Traced("WalkableMap")); // its display is off
+    ai->m_pPathFinder->m_bShowWalkableMap = true;
+    Trace.clear();
+    App.Render();
+    EXPECT_EQ(icon->Draws, 2);
+    EXPECT_EQ(camera.Helps, 2);
+    // Walkable map after the effects, before the particles; the camera path
+    // with the post passes; the selection frame under the interface.
+    EXPECT_LT(index("Effects"), index("WalkableMap"));
+    EXPECT_LT(index("WalkableMap"), index("Particles"));
+    EXPECT_LT(index("Particles"), index("CameraPath"));
+    EXPECT_LT(index("CameraPath"), index("Post"));
+    EXPECT_LT(index("Post"), index("Selection"));
+    EXPECT_LT(index("Selection"), index("Interface"));
+    EXPECT_LT(index("Interface"), index("Present"));
+    App.m_iEditorMode = 0;
+    App.m_pCamera = nullptr;
+    delete ai;
+    delete selection;
 }
 
 TEST_F(FrameTest, NoShadowMapAtQualityZero) {

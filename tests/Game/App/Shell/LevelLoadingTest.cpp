@@ -10,6 +10,7 @@
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Shell/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
+#include "Models/Particles/ZK_Particle.h"
 #include "Direct3D/D3D9Control.h"
 #include "Engine/Services/Video/MovieFixtures.h"
 #include "Game/App/Data/GameLevel.h"
@@ -267,6 +268,38 @@ TEST_F(LevelLoadingTest, UnloadStopsTheWorkerBeforeTheUnitsGo) {
     EXPECT_TRUE(worker.StoppedAtLock);
     EXPECT_EQ(worker.UnitsAtLock, 10u);
     EXPECT_TRUE(App.m_Units.empty());
+}
+
+TEST_F(LevelLoadingTest, NoEmitterOutlivesItsLevel) {
+    StartServices();
+    App.LoadLevelSynch("level60", false);
+    ASSERT_TRUE(App.m_bInitialized);
+    Zelkor::ZKParticleEngine& engine = ZK.ParticleEngine;
+    const bool ownPools = engine.EmitterPool.empty();
+    if (ownPools) {
+        engine.AllocParticles(8, 4);
+        engine.AllocEmitters(4);
+    }
+    Zelkor::ZKParticleSystem system;
+    system.AllocateEmitterType();
+    Zelkor::ZKParticleSystem* const previous = engine.ActiveSystem;
+    engine.SetActiveParticleSystem(&system);
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    const D3DXVECTOR3 still(0, 0, 0);
+    const int before = engine.GetNumLiveEmitters();
+    ASSERT_GE(engine.CreateEmitter(0, &still, &still, identity), 0);
+    ASSERT_GE(engine.CreateEmitter(0, &still, &still, identity), 0);
+    ASSERT_EQ(engine.GetNumLiveEmitters(), before + 2);
+    App.UnloadLevel();
+    EXPECT_EQ(engine.GetNumLiveEmitters(), 0);
+    EXPECT_EQ(engine.FreeEmitterSlots.size(), engine.EmitterPool.size());
+    engine.ActiveSystem = previous;
+    if (ownPools) {
+        engine.FreeParticles();
+        engine.FreeEmitters();
+        engine.LiveEmitters = engine.LiveParticles = 0;
+    }
 }
 
 TEST_F(LevelLoadingTest, AWorkerThatNeverStopsIsGivenUpAndLogged) {
