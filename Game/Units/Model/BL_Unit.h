@@ -421,6 +421,15 @@ public:
     bool m_bHeavyHit = false;
     bool m_bHitDone = false;
     std::vector<D3DXVECTOR3> m_PendingDestinations;
+    // The legs of the delivered path still to walk before its destination:
+    // the move target and the front pending points up to, not including,
+    // the destination. 0 when the move target is the destination itself.
+    std::size_t m_nPathLegsAhead = 0;
+    // New paths asked for one destination after being blocked, without
+    // getting closer to it than at the best of them.
+    D3DXVECTOR3 m_vStallGoal{0.0f, 0.0f, 0.0f};
+    float m_fStallBest = 0.0f;
+    int m_iStalls = 0;
     std::vector<D3DXVECTOR3> m_FinishPoints;
     std::deque<BLTask*> m_Tasks;
     // Saved-game and level data the later persistence reads.

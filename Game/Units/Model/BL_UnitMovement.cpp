@@ -108,10 +108,24 @@ void AimAt(BLUnit* unit, const D3DXVECTOR3& point) {
 
 } // namespace
 
+// The point a new path for the current leg must lead to: the destination of
+// the path being walked, not one of its own points (a search for those would
+// leave the rest of the old path standing between the unit and its
+// destination), else the front destination, else the move target.
+static D3DXVECTOR3 LegDestination(const BLUnit* unit) {
+    const std::vector<D3DXVECTOR3>& pending = unit->m_PendingDestinations;
+    const std::size_t legs = std::min(unit->m_nPathLegsAhead, pending.size());
+    if (legs > 0)
+        return pending[legs - 1];
+    if (!pending.empty())
+        return pending.front();
+    return unit->m_pModel ? unit->m_pModel->m_vMoveTarget : unit->GetPosition();
+}
+
 // A path the path finder has just delivered becomes the destinations to walk:
 // its first point is where the unit stands, the last replaces the
-// destination it was asked for (the front one; the search may have moved it
-// next to a blocked goal).
+// destination it was asked for (the search may have moved it next to a
+// blocked goal), and so do the points of the path walked so far.
 static void TakeNewPath(BLUnit* unit) {
     if (!(unit->m_bPathStepFirst || unit->m_bPathStepSecond))
         return;
@@ -124,13 +138,15 @@ static void TakeNewPath(BLUnit* unit) {
     if (points.size() > 1 && points.front().x == p.x && points.front().z == p.z)
         points.erase(points.begin());
     std::vector<D3DXVECTOR3>& pending = unit->m_PendingDestinations;
-    if (!pending.empty())
-        pending.erase(pending.begin());
+    const std::size_t replaced =
+        std::min(std::max<std::size_t>(unit->m_nPathLegsAhead, 1), pending.size());
+    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(replaced));
     pending.insert(pending.begin(), points.begin(), points.end());
     if (unit->m_pModel)
         unit->m_pModel->SetMoveTarget(pending.front());
     AimAt(unit, pending.front());
     pending.erase(pending.begin());
+    unit->m_nPathLegsAhead = points.size() - 1;
     unit->m_bArcRecheck = true;
 }
 
@@ -243,6 +259,8 @@ static void Arrive(BLUnit* unit) {
             unit->m_pModel->SetMoveTarget(next);
         AimAt(unit, next);
         unit->m_PendingDestinations.erase(unit->m_PendingDestinations.begin());
+        if (unit->m_nPathLegsAhead > 0)
+            --unit->m_nPathLegsAhead;
         unit->m_bArcRecheck = true;
     } else if (!unit->m_Path.empty()) {
         const D3DXVECTOR3 last = unit->m_Path.back();
@@ -493,6 +511,47 @@ void BLUnit::ApplyPendingOrder() {
     ReleaseNoWalk();
 }
 
+// A unit that is blocked again and again close to its destination without
+// coming closer (the units standing round the place leave no way in that a
+// path finds) stops trying: the leg is given up and the unit goes on to its
+// next destination, or its move ends where it is. Close means within the
+// reach in which searches mark the units around (four cells and both
+// footprints, diagonally).
+static bool GiveUpBlockedLeg(BLUnit* unit, const D3DXVECTOR3& goal) {
+    constexpr int MaxStalls = 3;
+    const D3DXVECTOR3 p = unit->GetPosition();
+    const float distance =
+        std::sqrt((goal.x - p.x) * (goal.x - p.x) + (goal.z - p.z) * (goal.z - p.z));
+    const float cell =
+        g_pBLAI && g_pBLAI->m_pPathFinder ? g_pBLAI->m_pPathFinder->m_fCellSizeX : 0.0f;
+    const float near =
+        static_cast<float>(2 * std::max(unit->m_iFootprintRadius, 0) + 4) * cell * std::sqrt(2.0f);
+    if (!(distance < near)) {
+        unit->m_iStalls = 0;
+        return false;
+    }
+    if (goal.x != unit->m_vStallGoal.x || goal.z != unit->m_vStallGoal.z || unit->m_iStalls == 0 ||
+        distance < unit->m_fStallBest - 0.5f * cell) {
+        unit->m_vStallGoal = goal;
+        unit->m_fStallBest = distance;
+        unit->m_iStalls = 1;
+        return false;
+    }
+    if (++unit->m_iStalls <= MaxStalls)
+        return false;
+    unit->m_iStalls = 0;
+    std::vector<D3DXVECTOR3>& pending = unit->m_PendingDestinations;
+    const std::size_t legs = std::min(unit->m_nPathLegsAhead, pending.size());
+    const std::size_t dropped = legs > 0 ? legs : pending.empty() ? 0 : 1;
+    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(dropped));
+    unit->m_nPathLegsAhead = 0;
+    unit->m_bUseArc = false;
+    if (unit->m_pModel)
+        unit->m_pModel->SetMoveTarget(p);
+    Arrive(unit);
+    return true;
+}
+
 void BLUnit::ExecuteOrder(const BLOrderRecord& order) {
     switch (order.Kind) {
     case 1:
@@ -509,10 +568,9 @@ void BLUnit::ExecuteOrder(const BLOrderRecord& order) {
         // Blocked on both sides: a new path, searched once the wait is over
         // (requests of a waiting walker are passed over until then).
         if (order.Blocked && g_pBLAI && !m_bPathRequested) {
-            const D3DXVECTOR3 target = !m_PendingDestinations.empty()
-                                           ? m_PendingDestinations.front()
-                                       : m_pModel ? m_pModel->m_vMoveTarget
-                                                  : GetPosition();
+            const D3DXVECTOR3 target = LegDestination(this);
+            if (GiveUpBlockedLeg(this, target))
+                break;
             m_bUseArc = false;
             m_bArcRecheck = false;
             SetPathRequested(true);
@@ -525,10 +583,9 @@ void BLUnit::ExecuteOrder(const BLOrderRecord& order) {
         m_bUseArc = false;
         m_bArcRecheck = false;
         if (g_pBLAI) {
-            const D3DXVECTOR3 target = !m_PendingDestinations.empty()
-                                           ? m_PendingDestinations.front()
-                                       : m_pModel ? m_pModel->m_vMoveTarget
-                                                  : GetPosition();
+            const D3DXVECTOR3 target = LegDestination(this);
+            if (GiveUpBlockedLeg(this, target))
+                break;
             SetPathRequested(true);
             g_pBLAI->RequestPath(target, this);
         }
@@ -543,6 +600,7 @@ void BLUnit::ExecuteOrder(const BLOrderRecord& order) {
                 if (m_pModel)
                     m_pModel->SetMoveTarget(free);
                 m_PendingDestinations.assign(1, free);
+                m_nPathLegsAhead = 0;
                 m_bRelocating = true;
                 RequestPathToDestination();
             }

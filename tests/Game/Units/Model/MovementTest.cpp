@@ -274,6 +274,75 @@ TEST_F(MovementTest, OrdersFromThePool) {
     EXPECT_EQ(unit->m_fHealth, 0.0f);
 }
 
+// A unit blocked on a delivered path searches anew to that path's
+// destination, and the new path takes the place of the old one's remaining
+// points: nothing of the old path is walked again, later destinations stay.
+TEST_F(MovementTest, ANewPathReplacesTheRestOfTheOldOne) {
+    BLUnit* unit = Unit(1, At(5, 5));
+    const D3DXVECTOR3 a = At(5, 8), b = At(9, 8), goal = At(9, 12), later = At(2, 12);
+    Send(unit, {goal, later});
+    unit->m_Path = {a, b, goal};
+    unit->m_bPathStepFirst = unit->m_bPathStepSecond = true;
+    unit->UpdateMovement(1.0f);
+    EXPECT_EQ(unit->m_pModel->m_vMoveTarget, a);
+    EXPECT_EQ(unit->m_PendingDestinations, (std::vector<D3DXVECTOR3>{b, goal, later}));
+    BLOrderRecord order;
+    order.Kind = 4;
+    unit->ExecuteOrder(order);
+    ASSERT_EQ(AI->IncomingRequestCount(), 1u);
+    EXPECT_EQ(AI->m_IncomingRequests.back().Target, goal);
+    {
+        std::lock_guard incoming(AI->m_IncomingLock);
+        AI->m_IncomingRequests.clear();
+    }
+    unit->SetPathRequested(false);
+    const D3DXVECTOR3 round = At(7, 10);
+    unit->m_Path = {round, goal};
+    unit->m_bPathStepFirst = unit->m_bPathStepSecond = true;
+    unit->UpdateMovement(1.0f);
+    EXPECT_EQ(unit->m_pModel->m_vMoveTarget, round);
+    EXPECT_EQ(unit->m_PendingDestinations, (std::vector<D3DXVECTOR3>{goal, later}));
+}
+
+// Blocked again and again near its destination without coming closer, a unit
+// gives the destination up and stops; far from it, or while it gains ground,
+// it keeps asking for new paths.
+TEST_F(MovementTest, AUnitBlockedAtItsPlaceWithoutGainingGroundStops) {
+    struct Case {
+        const char* Name;
+        D3DXVECTOR3 Goal;
+        float Approach; // cells walked towards the goal between the blocks
+        bool Stops;
+    };
+    const Case cases[] = {
+        {"near, no gain", At(9, 5), 0.0f, true},
+        {"far, no gain", At(25, 5), 0.0f, false},
+        {"near, gaining", At(10, 5), 1.0f, false},
+    };
+    for (const Case& c : cases) {
+        BLUnit* unit = Unit(1, At(5, 5));
+        Send(unit, {c.Goal});
+        unit->m_pModel->m_vMoveTarget = c.Goal;
+        unit->m_PendingDestinations.clear();
+        int requests = 0;
+        BLOrderRecord order;
+        order.Kind = 4;
+        for (int n = 0; n < 6 && unit->m_iUnitState == US_Move; ++n) {
+            unit->ExecuteOrder(order);
+            requests += static_cast<int>(AI->IncomingRequestCount());
+            {
+                std::lock_guard incoming(AI->m_IncomingLock);
+                AI->m_IncomingRequests.clear();
+            }
+            unit->SetPathRequested(false);
+            unit->SetPosition(unit->GetPosition() + D3DXVECTOR3(c.Approach * Cell, 0.0f, 0.0f));
+        }
+        EXPECT_EQ(unit->m_iUnitState == US_Idle, c.Stops) << c.Name;
+        EXPECT_EQ(requests, c.Stops ? 3 : 6) << c.Name;
+        App.m_Units.clear();
+    }
+}
+
 TEST_F(MovementTest, ACrushedEnemyDiesAtTheEndOfTheFrame) {
     BLUnit* tank = Unit(2, At(5, 5), 0);
     tank->m_iFootprintRadius = 1;
