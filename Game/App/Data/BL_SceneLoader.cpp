@@ -267,7 +267,7 @@ void BLSceneLoader::LoadEntities(TXMLNode* entities) {
             continue;
         BLObject* owner = nullptr;
         for (BLObject* object : app->m_SceneObjects)
-            if (object->m_strFileName == entity->m_strObjectName)
+            if (object->m_Name == entity->m_strObjectName)
                 owner = object;
         if (!owner)
             owner = app->LoadObject(nullptr, entity->m_strObjectName);
@@ -444,7 +444,7 @@ bool BLSceneLoader::SceneSave(const std::string& path, bool asSave) {
             if (!object->m_Entities.empty() || isMarker(object))
                 object->Save(objects);
         for (BLObject* object : app->m_SceneObjects) {
-            if (isMarker(object) || object->m_strFileName == "SpawnPoint/SpawnPoint.zko")
+            if (isMarker(object) || object->m_Name == "SpawnPoint/SpawnPoint.zko")
                 continue;
             for (BLEntity* entity : object->m_Entities)
                 entity->Save(entities);
