@@ -20,6 +20,7 @@
 #include "UI/Frame/BL_GameUI.h"
 #include "World/Camera/BL_FPSCamera.h"
 #include "World/Camera/BL_StrategicCamera.h"
+#include "Models/Particles/ZK_Particle.h"
 #include "World/Effects/BL_ParticleSystemManager.h"
 #include "World/Environment/BL_Fog.h"
 #include "World/Environment/BL_Light.h"
@@ -299,6 +300,10 @@ void BLSceneLoader::LoadParticleSystems(TXMLNode* systems) {
         D3DXMATRIX identity;
         D3DXMatrixIdentity(&identity);
         placed->m_mRotation = element->GetChildMatrix(rotation, identity);
+        placed->m_pEmitter = g_pBLParticleSystemManager->CreateEmitter(&placed->m_mRotation, index);
+        if (placed->m_pEmitter && placed->m_pEmitter != g_pBLParticleSystemManager->m_pDummyEmitter)
+            placed->m_pEmitter->CurrentPosition = placed->m_pEmitter->PreviousPosition =
+                placed->m_pEmitter->Origin = placed->m_vOrigin;
         app->FindFreeId(placed, element->GetChildInt("UID", -1));
     }
 }

@@ -42,6 +42,8 @@
 #include "World/Environment/BL_EnvironmentResource.h"
 #include "World/Camera/BL_FPSCamera.h"
 #include "World/Effects/BL_Animator.h"
+#include "World/Effects/BL_ParticleSystemManager.h"
+#include "World/Effects/BL_PlacedParticleSystem.h"
 #include "World/Effects/BL_SpaceWarpFX.h"
 #include "World/Environment/BL_Light.h"
 #include "World/Environment/BL_Terrain.h"
@@ -445,8 +447,11 @@ void BLGameApplication::UnloadLevel() {
         delete warp;
     }
     m_SpaceWarps.clear();
-    for (BLPlacedParticleSystem* system : m_PlacedParticleSystems)
+    for (BLPlacedParticleSystem* system : m_PlacedParticleSystems) {
+        if (g_pBLParticleSystemManager)
+            g_pBLParticleSystemManager->RemoveEmitterOf(system);
         delete system;
+    }
     m_PlacedParticleSystems.clear();
     if (g_pBLMission) {
         g_pBLMission->OnClose();

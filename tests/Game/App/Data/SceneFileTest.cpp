@@ -12,6 +12,7 @@
 #include "World/Camera/BL_Camera.h"
 #include "World/Camera/BL_FPSCamera.h"
 #include "World/Camera/BL_StrategicCamera.h"
+#include "Models/Particles/ZK_Particle.h"
 #include "World/Effects/BL_ParticleSystemManager.h"
 #include "World/Environment/BL_Light.h"
 #include "Core/Scene/ZK_LensFlare.h"
@@ -143,6 +144,11 @@ TEST_F(SceneFileTest, EveryElementReachesItsObject) {
     EXPECT_EQ(App.m_PlacedParticleSystems[0]->m_vOrigin, D3DXVECTOR3(1, 2, 3));
     EXPECT_EQ(App.m_PlacedParticleSystems[1]->m_iId, 0);
     EXPECT_EQ(App.m_PlacedParticleSystems[1]->m_vOrigin, D3DXVECTOR3(4, 5, 6));
+    // Each runs its own live emitter where it stands.
+    ASSERT_NE(App.m_PlacedParticleSystems[1]->m_pEmitter, nullptr);
+    EXPECT_NE(App.m_PlacedParticleSystems[1]->m_pEmitter, particles.m_pDummyEmitter);
+    EXPECT_EQ(App.m_PlacedParticleSystems[1]->m_pEmitter->CurrentPosition, D3DXVECTOR3(4, 5, 6));
+    EXPECT_EQ(ZK.ParticleEngine.GetNumLiveEmitters(), 3); // with the dummy
     EXPECT_EQ(particles.GetDescriptorName(4), "Fire\\fire.xml");
 
     EXPECT_EQ(loader.m_strUnitsFile, "units.xml");
@@ -151,6 +157,9 @@ TEST_F(SceneFileTest, EveryElementReachesItsObject) {
     EXPECT_EQ(editor.m_iActivePage, 1);
     EXPECT_NE(MainLog().find("camera \"Odd\" of unknown type \"Orbit\" skipped"),
               std::string::npos);
+    // The unload removes the placed systems' emitters before the next level's come.
+    App.LoadLevelSynch("every", false);
+    EXPECT_EQ(ZK.ParticleEngine.GetNumLiveEmitters(), 3);
 }
 
 TEST_F(SceneFileTest, MusicDefaultsAndTheLastMainCamera) {
