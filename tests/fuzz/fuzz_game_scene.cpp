@@ -31,10 +31,13 @@ struct Environment {
     Environment() {
         Folder = GameFuzzSupport::MakeGameFolder("game-scene");
         std::filesystem::create_directories(Folder + "/Media/ParticleSystems");
-        if (FILE* file = std::fopen((Folder + "/Media/ParticleSystems/fire.xml").c_str(), "w"))
+        if (FILE* file = std::fopen((Folder + "/Media/ParticleSystems/fire.xml").c_str(), "w")) {
+            std::fputs("<FX><ParticleSystem Name=\"fire\"/></FX>", file);
             std::fclose(file);
+        }
         Zelkor::ZK.RegisterErrorHandler(FuzzSupport::IgnoreFatal);
         Platform::SetExitHook([](UINT) { throw Exit{}; });
+        Particles.CreateMaterials();
     }
     ~Environment() {
         std::error_code ignored;

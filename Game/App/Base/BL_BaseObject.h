@@ -8,7 +8,13 @@ class TXMLNode;
 class BLBaseObject {
 public:
     BLBaseObject() = default;
-    virtual ~BLBaseObject() = default;
+    virtual ~BLBaseObject() {
+        if (s_pOnDestroy)
+            s_pOnDestroy(this);
+    }
+    // Told of every object as it goes, so that lists still holding it (the
+    // animator's) let it go instead of keeping a dangling pointer.
+    static inline void (*s_pOnDestroy)(BLBaseObject*) = nullptr;
 
     virtual TXMLNode* Save(TXMLNode* parent);
     virtual void Load(TXMLNode* node);

@@ -20,6 +20,7 @@
 #include "UI/Frame/BL_GameUI.h"
 #include "World/Camera/BL_FPSCamera.h"
 #include "World/Camera/BL_StrategicCamera.h"
+#include "Models/Particles/ZK_Particle.h"
 #include "World/Effects/BL_ParticleSystemManager.h"
 #include "World/Environment/BL_Fog.h"
 #include "World/Environment/BL_Light.h"
@@ -267,7 +268,7 @@ void BLSceneLoader::LoadEntities(TXMLNode* entities) {
             continue;
         BLObject* owner = nullptr;
         for (BLObject* object : app->m_SceneObjects)
-            if (object->m_strFileName == entity->m_strObjectName)
+            if (object->m_Name == entity->m_strObjectName)
                 owner = object;
         if (!owner)
             owner = app->LoadObject(nullptr, entity->m_strObjectName);
@@ -299,6 +300,10 @@ void BLSceneLoader::LoadParticleSystems(TXMLNode* systems) {
         D3DXMATRIX identity;
         D3DXMatrixIdentity(&identity);
         placed->m_mRotation = element->GetChildMatrix(rotation, identity);
+        placed->m_pEmitter = g_pBLParticleSystemManager->CreateEmitter(&placed->m_mRotation, index);
+        if (placed->m_pEmitter && placed->m_pEmitter != g_pBLParticleSystemManager->m_pDummyEmitter)
+            placed->m_pEmitter->CurrentPosition = placed->m_pEmitter->PreviousPosition =
+                placed->m_pEmitter->Origin = placed->m_vOrigin;
         app->FindFreeId(placed, element->GetChildInt("UID", -1));
     }
 }
@@ -444,7 +449,7 @@ bool BLSceneLoader::SceneSave(const std::string& path, bool asSave) {
             if (!object->m_Entities.empty() || isMarker(object))
                 object->Save(objects);
         for (BLObject* object : app->m_SceneObjects) {
-            if (isMarker(object) || object->m_strFileName == "SpawnPoint/SpawnPoint.zko")
+            if (isMarker(object) || object->m_Name == "SpawnPoint/SpawnPoint.zko")
                 continue;
             for (BLEntity* entity : object->m_Entities)
                 entity->Save(entities);

@@ -272,7 +272,7 @@ int BLGameApplication::Init(int netMode, const char*) {
     ZK.ShadowMapEngine.SetCasterCallback(RenderShadowMapCasters);
     ZK.ShadowMapEngine.SetReceiverCallback(nullptr);
 
-    new BLParticleSystemManager();
+    (new BLParticleSystemManager())->CreateMaterials(m_pParticlesEffect);
     ZK.ParticleEngine.SetRefractionTexture(m_pDepthTexture);
 
     new BLTimer();

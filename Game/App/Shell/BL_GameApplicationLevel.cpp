@@ -42,6 +42,8 @@
 #include "World/Environment/BL_EnvironmentResource.h"
 #include "World/Camera/BL_FPSCamera.h"
 #include "World/Effects/BL_Animator.h"
+#include "World/Effects/BL_ParticleSystemManager.h"
+#include "World/Effects/BL_PlacedParticleSystem.h"
 #include "World/Effects/BL_SpaceWarpFX.h"
 #include "World/Environment/BL_Light.h"
 #include "World/Environment/BL_Terrain.h"
@@ -445,8 +447,11 @@ void BLGameApplication::UnloadLevel() {
         delete warp;
     }
     m_SpaceWarps.clear();
-    for (BLPlacedParticleSystem* system : m_PlacedParticleSystems)
+    for (BLPlacedParticleSystem* system : m_PlacedParticleSystems) {
+        if (g_pBLParticleSystemManager)
+            g_pBLParticleSystemManager->RemoveEmitterOf(system);
         delete system;
+    }
     m_PlacedParticleSystems.clear();
     // No particle of the level outlives it.
     ZK.ParticleEngine.FreeActiveParticles();
@@ -481,7 +486,7 @@ BLObject* BLGameApplication::LoadObject(const char* name, const std::string& fil
     if (modelFile.empty())
         return nullptr;
     for (BLObject* object : m_SceneObjects)
-        if (object->m_strFileName == modelFile) {
+        if (object->m_Name == modelFile) {
             const std::string text =
                 "Object from the same file '" + modelFile + "' is already loaded!";
             BL_Util::GetMainLog().Error("%s", text.c_str());
@@ -489,8 +494,12 @@ BLObject* BLGameApplication::LoadObject(const char* name, const std::string& fil
             break;
         }
     auto* object = new BLObject();
-    object->m_strFileName = modelFile;
-    object->m_strModelName = modelFile;
+    // An object whose model is missing keeps its name, so that the scene
+    // still saves it and its entities unchanged.
+    if (!object->LoadModel(modelFile)) {
+        BL_Util::GetMainLog().Message("Model \"%s\" did not load", modelFile.c_str());
+        object->m_Name = modelFile;
+    }
     if (g_pBLAI) {
         if (modelFile == "Trigger/Trigger.zko")
             g_pBLAI->m_pTriggerMarker = object;
@@ -671,8 +680,7 @@ void BLGameApplication::LoadProjectileModel(const char* file) {
         return;
     }
     auto* object = new BLObject();
-    object->m_strFileName = file;
-    object->m_strModelName = file;
+    object->m_Name = file;
     m_ProjectileObjects.push_back(object);
 }
 

@@ -1,25 +1,93 @@
-// Stand-in: the particle-system manager; knows descriptors by the files that
-// exist, makes no emitters yet.
+// The game's single owner of the engine's particle machinery: one particle
+// system for every game particle, the particle templates (four built in, the
+// rest read from descriptor files), live emitters started from templates,
+// particle groups, and the per-frame hiding of the level's placed systems.
 #pragma once
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "App/Base/BL_Singleton.h"
+#include "D3DX/Math/D3DX9Math.h"
+
+namespace Zelkor {
+class ZKEmitter;
+class ZKMaterial;
+class ZKMaterialEffect;
+class ZKParticle;
+class ZKParticleSystem;
+class ZKTexture;
+} // namespace Zelkor
+
+class BLParticleGroup;
+struct BLPlacedParticleSystem;
+
+struct BLParticleTemplate {
+    Zelkor::ZKTexture* m_pTexture = nullptr;
+    Zelkor::ZKMaterial* m_pMaterial = nullptr;
+    Zelkor::ZKParticle* m_pParticleType = nullptr;
+    Zelkor::ZKEmitter* m_pEmitterType = nullptr;
+};
+
+// The per-particle procedure of descriptors with a smooth alpha fade: fade in
+// to half opacity, then out at the same rate.
+void SmoothAlphaFadeProc(void* particle);
 
 class BLParticleSystemManager : public BLSingleton {
 public:
-    BLParticleSystemManager() { Attach(s_pInstance, this); }
-    ~BLParticleSystemManager() override { Detach(s_pInstance, this); }
-    void Update(float) {}
-    // The descriptor's index (its file name), or -1 when the file is missing.
-    int LoadParticleSystemDescriptor(const std::string& path);
-    // The descriptor's file name, or empty.
-    std::string GetDescriptorName(int index) const;
+    static constexpr int BuiltInTemplates = 4;
 
-    std::vector<std::string> m_Descriptors;
+    BLParticleSystemManager();
+    ~BLParticleSystemManager() override;
+    BLParticleSystemManager(const BLParticleSystemManager&) = delete;
+    BLParticleSystemManager& operator=(const BLParticleSystemManager&) = delete;
+
+    // Builds the engine particle system and the built-in templates, once.
+    // The effect (may be null) draws the particles.
+    void CreateMaterials(Zelkor::ZKMaterialEffect* effect = nullptr);
+    // The template of a descriptor file, or -1 when it is missing or malformed.
+    int LoadParticleSystemDescriptor(const std::string& path);
+    // A live emitter of the template, or the dummy emitter when none can start.
+    Zelkor::ZKEmitter* CreateEmitter(const D3DXMATRIX* rotation, int templateIndex);
+    Zelkor::ZKEmitter* CreateEmitterAt(const D3DXVECTOR3& position, int templateIndex);
+    void RemoveEmitter(Zelkor::ZKEmitter* emitter);
+    void RemoveEmitterOf(BLPlacedParticleSystem* system);
+    void AddTemplate(int emitterTypeIndex, int particleTypeIndex, Zelkor::ZKTexture* texture,
+                     Zelkor::ZKMaterial* material, Zelkor::ZKParticle* particleType,
+                     Zelkor::ZKEmitter* emitterType);
+    void SetMappedName(int templateIndex, const std::string& fileName);
+    // The descriptor file a template came from, or empty.
+    std::string GetDescriptorName(int templateIndex) const;
+    int FindTemplate(const std::string& name) const;
+    Zelkor::ZKParticle* GetParticleType(int templateIndex);
+
+    BLParticleGroup* LoadGroup(const std::string& path);
+    BLParticleGroup* CloneGroup(const BLParticleGroup* source);
+    BLParticleGroup* FindGroup(const std::string& name) const;
+    void RemoveGroup(int position);
+    void DeleteGroup(BLParticleGroup* group);
+
+    void Update(float frameSeconds);
+    void UpdatePlacedEmitter(BLPlacedParticleSystem* system);
+
+    std::vector<std::unique_ptr<BLParticleTemplate>> m_Templates;
+    std::vector<Zelkor::ZKParticle*> m_ParticleTypes;
+    std::vector<Zelkor::ZKEmitter*> m_EmitterTypes;
+    std::map<int, std::string> m_TemplateFiles;
+    std::map<Zelkor::ZKEmitter*, int> m_EmitterTemplates;
+    std::vector<BLParticleGroup*> m_Groups;
+    int m_nTemplateCount = 0;
+    Zelkor::ZKParticleSystem* m_pParticleSystem = nullptr;
+    Zelkor::ZKEmitter* m_pDummyEmitter = nullptr;
 
     static inline BLParticleSystemManager* s_pInstance = nullptr;
+
+private:
+    struct TemplateValues;
+    int BuildTemplate(const TemplateValues& values);
+    void ReportFile(const char* utf8Text, const std::string& path);
 };
 
 inline BLParticleSystemManager*& g_pBLParticleSystemManager = BLParticleSystemManager::s_pInstance;

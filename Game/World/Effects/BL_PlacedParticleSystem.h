@@ -1,8 +1,12 @@
-// Stand-in: a placed particle system of the scene: its descriptor (template)
-// index, id, flags and its emitter, of which only the place is kept yet.
+// A placed particle system of the scene: its descriptor (template) index, id,
+// flags and its live emitter.
 #pragma once
 
 #include "D3DX/Math/D3DX9Math.h"
+
+namespace Zelkor {
+class ZKEmitter;
+}
 
 struct BLPlacedParticleSystem {
     int m_iTemplate = -1;
@@ -14,4 +18,5 @@ struct BLPlacedParticleSystem {
     bool m_bHasEmitter = false;
     D3DXVECTOR3 m_vOrigin{0.0f, 0.0f, 0.0f};
     D3DXMATRIX m_mRotation;
+    Zelkor::ZKEmitter* m_pEmitter = nullptr; // the engine's live emitter, when started
 };

@@ -12,6 +12,7 @@
 #include "World/Camera/BL_Camera.h"
 #include "World/Camera/BL_FPSCamera.h"
 #include "World/Camera/BL_StrategicCamera.h"
+#include "Models/Particles/ZK_Particle.h"
 #include "World/Effects/BL_ParticleSystemManager.h"
 #include "World/Environment/BL_Light.h"
 #include "Core/Scene/ZK_LensFlare.h"
@@ -43,6 +44,7 @@ void SaveLevelFiles(const std::string& folder, bool asSave) {
 TEST_F(SceneFileTest, SaveLoadSaveGivesTheSameBytesInBothForms) {
     StartServices();
     BLParticleSystemManager particles;
+    particles.CreateMaterials();
     for (const char* level : {"mainmenu", "level60", "every"}) {
         for (const bool asSave : {false, true}) {
             SCOPED_TRACE(std::string(level) + (asSave ? " saved game" : " level form"));
@@ -72,12 +74,15 @@ TEST_F(SceneFileTest, SaveLoadSaveGivesTheSameBytesInBothForms) {
             std::filesystem::remove_all(second);
         }
     }
-    EXPECT_TRUE(GameLevel::FatalTexts().empty());
+    // Only the descriptor that "every" names and that is not there is reported.
+    for (const std::string& text : GameLevel::FatalTexts())
+        EXPECT_NE(text.find("missing.xml"), std::string::npos) << text;
 }
 
 TEST_F(SceneFileTest, EveryElementReachesItsObject) {
     StartServices();
     BLParticleSystemManager particles;
+    particles.CreateMaterials();
     BLEditor editor;
     App.LoadLevelSynch("every", false);
     ASSERT_TRUE(App.m_bLevelLoaded);
@@ -125,8 +130,8 @@ TEST_F(SceneFileTest, EveryElementReachesItsObject) {
 
     // Objects: the two markers, two models, and the house its entity asked for.
     ASSERT_EQ(App.m_SceneObjects.size(), 5u);
-    EXPECT_EQ(g_pBLAI->m_pTriggerMarker->m_strFileName, "Trigger/Trigger.zko");
-    EXPECT_EQ(g_pBLAI->m_pSpawnMarker->m_strFileName, "SpawnPoint/SpawnPoint.zko");
+    EXPECT_EQ(g_pBLAI->m_pTriggerMarker->m_Name, "Trigger/Trigger.zko");
+    EXPECT_EQ(g_pBLAI->m_pSpawnMarker->m_Name, "SpawnPoint/SpawnPoint.zko");
     ASSERT_EQ(loader.m_Entities.size(), 3u);
     EXPECT_TRUE(loader.m_Entities[0]->m_bRefitPosition && loader.m_Entities[0]->m_bRefitRotation);
     // Two spawn points joined the marker object.
@@ -139,7 +144,12 @@ TEST_F(SceneFileTest, EveryElementReachesItsObject) {
     EXPECT_EQ(App.m_PlacedParticleSystems[0]->m_vOrigin, D3DXVECTOR3(1, 2, 3));
     EXPECT_EQ(App.m_PlacedParticleSystems[1]->m_iId, 0);
     EXPECT_EQ(App.m_PlacedParticleSystems[1]->m_vOrigin, D3DXVECTOR3(4, 5, 6));
-    EXPECT_EQ(particles.GetDescriptorName(0), "Fire\\fire.xml");
+    // Each runs its own live emitter where it stands.
+    ASSERT_NE(App.m_PlacedParticleSystems[1]->m_pEmitter, nullptr);
+    EXPECT_NE(App.m_PlacedParticleSystems[1]->m_pEmitter, particles.m_pDummyEmitter);
+    EXPECT_EQ(App.m_PlacedParticleSystems[1]->m_pEmitter->CurrentPosition, D3DXVECTOR3(4, 5, 6));
+    EXPECT_EQ(ZK.ParticleEngine.GetNumLiveEmitters(), 3); // with the dummy
+    EXPECT_EQ(particles.GetDescriptorName(4), "Fire\\fire.xml");
 
     EXPECT_EQ(loader.m_strUnitsFile, "units.xml");
     EXPECT_EQ(loader.m_strMissionFile, "mission.xml");
@@ -147,6 +157,9 @@ TEST_F(SceneFileTest, EveryElementReachesItsObject) {
     EXPECT_EQ(editor.m_iActivePage, 1);
     EXPECT_NE(MainLog().find("camera \"Odd\" of unknown type \"Orbit\" skipped"),
               std::string::npos);
+    // The unload removes the placed systems' emitters before the next level's come.
+    App.LoadLevelSynch("every", false);
+    EXPECT_EQ(ZK.ParticleEngine.GetNumLiveEmitters(), 3);
 }
 
 TEST_F(SceneFileTest, MusicDefaultsAndTheLastMainCamera) {
@@ -236,6 +249,7 @@ TEST_F(SceneFileTest, GlobalSettingsFailures) {
 TEST_F(SceneFileTest, EmptyEmitterNameSavesBesideTheFile) {
     StartServices();
     BLParticleSystemManager particles;
+    particles.CreateMaterials();
     App.LoadLevelSynch("every", false);
     App.m_PlacedParticleSystems[1]->m_iTemplate = 7; // a descriptor without a name
     const std::string path = Folders.Temp.Path + "/Scene.xml";

@@ -125,7 +125,7 @@ TEST(GameUtilityTest, CoverPlacesCloserThanOneMakeOneCoverUnit) {
     first.m_bPlaceDummy = second.m_bPlaceDummy = true;
     second.m_vPosition = D3DXVECTOR3(0.5f, 0, 0);
     auto* object = new BLObject();
-    object->m_strModelName = "Bunker";
+    object->m_Name = "Bunker";
     object->m_Entities = {&first, &second};
     auto* plain = new BLObject(); // no place dummy: stays
     app.m_SceneObjects = {object, plain};
