@@ -456,6 +456,9 @@ void BLGameApplication::UnloadLevel() {
     // No particle of the level outlives it.
     ZK.ParticleEngine.FreeActiveParticles();
     ZK.ParticleEngine.FreeActiveEmitters();
+    // The manager's dummy emitter went with them; it must not dangle.
+    if (g_pBLParticleSystemManager)
+        g_pBLParticleSystemManager->OnEmittersFreed();
     if (g_pBLMission) {
         g_pBLMission->OnClose();
         delete g_pBLMission;

@@ -227,6 +227,13 @@ void BLParticleSystemManager::CreateMaterials(ZKMaterialEffect* effect) {
     m_pDummyEmitter = CreateEmitter(nullptr, 0);
 }
 
+void BLParticleSystemManager::OnEmittersFreed() {
+    m_EmitterTemplates.clear();
+    m_pDummyEmitter = nullptr;
+    if (m_pParticleSystem)
+        m_pDummyEmitter = CreateEmitter(nullptr, 0);
+}
+
 int BLParticleSystemManager::BuildTemplate(const TemplateValues& v) {
     ZK.SetTextureFormat(16);
     ZK.FileSystem.ChangeDir(g_GameSettings.MakeRootPath("Media/Textures/Particles"));

@@ -69,6 +69,10 @@ public:
     void RemoveGroup(int position);
     void DeleteGroup(BLParticleGroup* group);
 
+    // Every engine emitter was freed (a level went): the emitter records are
+    // forgotten and the dummy emitter runs again.
+    void OnEmittersFreed();
+
     void Update(float frameSeconds);
     void UpdatePlacedEmitter(BLPlacedParticleSystem* system);
 
