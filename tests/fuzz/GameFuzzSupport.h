@@ -3,6 +3,7 @@
 // every unit type a prototype so that the factory makes units.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -24,6 +25,16 @@ inline std::string MakeGameFolder(const std::string& name) {
     g_GameSettings.SetUserFolders();
     g_GameSettings.RootDir = folder + "/";
     return folder;
+}
+
+// Writes the fuzzer's bytes to the file the target then reads; false when it
+// cannot be written.
+inline bool WriteInputFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    const bool written = std::fwrite(data, 1, size, file) == size;
+    return std::fclose(file) == 0 && written;
 }
 
 // Writes a template of every unit type into the folder and loads it.

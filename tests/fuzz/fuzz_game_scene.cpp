@@ -58,11 +58,8 @@ Environment& Env() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Environment& env = Env();
     const std::string input = env.Folder + "/Scene.xml";
-    FILE* file = std::fopen(input.c_str(), "wb");
-    if (!file)
+    if (!GameFuzzSupport::WriteInputFile(input, data, size))
         return 0;
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
     const bool fromSave = size % 2 != 0;
     new BLGameUI();
     new BLTerrain();

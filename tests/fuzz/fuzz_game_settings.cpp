@@ -14,6 +14,7 @@
 #include "FuzzSupport.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_UpgradeManager.h"
+#include "GameFuzzSupport.h"
 
 namespace {
 
@@ -42,11 +43,8 @@ Environment& Env() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Environment& env = Env();
     const std::string input = env.Folder + "/settings.xml";
-    FILE* file = std::fopen(input.c_str(), "wb");
-    if (!file)
+    if (!GameFuzzSupport::WriteInputFile(input, data, size))
         return 0;
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
     env.Loader.SettingsLoad(input);
     return 0;
 }
