@@ -45,7 +45,10 @@ void SetText(Record& r, const char* text) {
     const std::string utf8 = Platform::Cp1251ToUtf8(text ? text : "");
     switch (r.kind) {
     case DialogControlKind::Edit:
+        // The typing limit does not hold for the program's own text.
+        r.settingText = true;
         gtk_entry_set_text(GTK_ENTRY(r.widget), utf8.c_str()); // the dialog hears EN_CHANGE
+        r.settingText = false;
         break;
     case DialogControlKind::Static:
         gtk_label_set_text(GTK_LABEL(r.widget), utf8.c_str());
@@ -229,7 +232,6 @@ LRESULT ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case DialogControlKind::Edit:
         if (message == EM_LIMITTEXT) {
             r.limit = static_cast<int>(std::min<WPARAM>(wParam, 0x7ffe));
-            gtk_entry_set_max_length(GTK_ENTRY(r.widget), r.limit);
         }
         return 0;
     case DialogControlKind::PushButton:
@@ -411,6 +413,25 @@ void OnEntryChanged(GtkEditable*, gpointer data) {
     static_cast<Record*>(data)->Command(EN_CHANGE);
 }
 
+// Typing stops at the box's limit; what fits of a longer insertion goes in.
+void OnEntryInsert(GtkEditable* editable, gchar* text, gint length, gint* position, gpointer data) {
+    auto* r = static_cast<Record*>(data);
+    if (r->limit <= 0 || r->settingText)
+        return;
+    const glong have = g_utf8_strlen(gtk_entry_get_text(GTK_ENTRY(editable)), -1);
+    const glong adding = g_utf8_strlen(text, length < 0 ? -1 : length);
+    if (have + adding <= r->limit)
+        return;
+    g_signal_stop_emission_by_name(editable, "insert-text");
+    const glong room = r->limit - have;
+    if (room <= 0)
+        return;
+    const gchar* end = g_utf8_offset_to_pointer(text, room);
+    r->settingText = true;
+    gtk_editable_insert_text(editable, text, static_cast<gint>(end - text), position);
+    r->settingText = false;
+}
+
 gboolean OnEntryFocusIn(GtkWidget*, GdkEvent*, gpointer data) {
     static_cast<Record*>(data)->Command(EN_SETFOCUS);
     return FALSE;
@@ -574,6 +595,7 @@ HWND CreateControl(HWND dialog, const DialogControl& c, GSList** radioGroup) {
         gtk_entry_set_text(GTK_ENTRY(r->widget), text.c_str());
         gtk_entry_set_width_chars(GTK_ENTRY(r->widget), 1);
         g_signal_connect(r->widget, "changed", G_CALLBACK(OnEntryChanged), r);
+        g_signal_connect(r->widget, "insert-text", G_CALLBACK(OnEntryInsert), r);
         g_signal_connect(r->widget, "focus-in-event", G_CALLBACK(OnEntryFocusIn), r);
         g_signal_connect(r->widget, "focus-out-event", G_CALLBACK(OnEntryFocusOut), r);
         g_signal_connect(r->widget, "key-press-event", G_CALLBACK(OnEntryKey), r);

@@ -33,7 +33,8 @@ struct Record {
     // Notifications are held back while the program itself changes the control.
     bool suppress = false;
     // Control state.
-    int limit = 0; // edit: characters, 0 = no limit
+    int limit = 0;            // edit: characters typed, 0 = no limit
+    bool settingText = false; // the program's own text: no limit
     bool keyReachedDefault = false;
     bool dragging = false; // trackbar
     int rangeMin = 0, rangeMax = 100;

@@ -484,7 +484,7 @@ BOOL IsWindowVisible(HWND window) {
 BOOL SetWindowTextA(HWND window, LPCSTR text) {
     if (Live(window) && window->foreign)
         return static_cast<BOOL>(
-            window->proc(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)));
+            window->proc(window, 0x000C /* WM_SETTEXT */, 0, reinterpret_cast<LPARAM>(text)));
     if (!Live(window))
         return FALSE;
     SDL_SetWindowTitle(window->sdl, Platform::Cp1251ToUtf8(text ? text : "").c_str());
