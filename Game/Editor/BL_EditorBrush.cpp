@@ -1,6 +1,7 @@
 // The terrain brush: its outline, blend-texture painting and height sculpting,
 // and the editor's per-frame work.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "App/Shell/BL_GameApplication.h"
@@ -38,6 +39,19 @@ void Span(int c, int r, int size, int* from, int* to) {
     *to = std::min(c + r, size);
 }
 
+// Byte / 255 for every byte, looked up rather than divided per texel.
+const std::array<float, 256> kWeightOfByte = [] {
+    std::array<float, 256> table{};
+    for (int i = 0; i < 256; ++i)
+        table[static_cast<size_t>(i)] = static_cast<float>(i) / 255.0f;
+    return table;
+}();
+
+// A weight written back as a byte: clamped to 0..1, times 255, truncated.
+inline std::uint32_t Byte(float v) {
+    return static_cast<std::uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f);
+}
+
 bool GroundPoint(D3DXVECTOR3* point) {
     if (!g_pBLInput || g_pBLInput->m_vGroundPoint.x == FLT_MAX)
         return false;
@@ -64,6 +78,11 @@ void BLEditor::PaintTexels(const BLEditorBrush& brush, std::uint32_t* texels, in
     Span(cx, r, width, &x0, &x1);
     Span(cz, r, height, &z0, &z1);
     const float paintAlpha = static_cast<float>(brush.dwPaintColor >> 24) / 255.0f;
+    const int layer = brush.iLayer;
+    if (layer < 0 || layer > 4)
+        return;
+    const std::uint32_t keeps[5] = {0u, 0u, 0x00FF0000u, 0x00FFFF00u, 0x00FFFFFFu};
+    const std::uint32_t keep = keeps[layer];
     for (int z = z0; z < z1; ++z) {
         std::uint32_t* row = texels + static_cast<std::size_t>(z) * pitchTexels;
         for (int x = x0; x < x1; ++x) {
@@ -72,38 +91,42 @@ void BLEditor::PaintTexels(const BLEditorBrush& brush, std::uint32_t* texels, in
             if (w <= 0.0f)
                 continue;
             const std::uint32_t t = row[x];
-            // Weights in channel order: red 1, green 2, blue 3, alpha 4.
-            const int shift[5] = {0, 16, 8, 0, 24};
-            float c[5] = {};
-            for (int i = 1; i <= 4; ++i)
-                c[i] = static_cast<float>((t >> shift[i]) & 0xFF) / 255.0f;
-            bool changed[5] = {};
-            const int layer = brush.iLayer;
-            if (layer == 0) {
-                for (int i = 1; i <= 4; ++i) {
-                    c[i] -= w;
-                    changed[i] = true;
-                }
-            } else if (layer >= 1 && layer <= 3) {
-                c[layer] += w;
-                changed[layer] = true;
-                for (int i = layer + 1; i <= 4; ++i) {
-                    c[i] -= w;
-                    changed[i] = true;
-                }
-            } else if (layer == 4) {
-                c[4] += w * (paintAlpha - c[4]);
-                changed[4] = true;
+            float r = kWeightOfByte[(t >> 16) & 0xFF];
+            float g = kWeightOfByte[(t >> 8) & 0xFF];
+            float b = kWeightOfByte[t & 0xFF];
+            float a = kWeightOfByte[t >> 24];
+            // Layer L raises its channel and lowers the ones after it (red 1,
+            // green 2, blue 3, alpha 4); 0 lowers all; 4 moves alpha.
+            switch (layer) {
+            case 0:
+                r -= w;
+                g -= w;
+                b -= w;
+                a -= w;
+                break;
+            case 1:
+                r += w;
+                g -= w;
+                b -= w;
+                a -= w;
+                break;
+            case 2:
+                g += w;
+                b -= w;
+                a -= w;
+                break;
+            case 3:
+                b += w;
+                a -= w;
+                break;
+            default:
+                a += w * (paintAlpha - a);
+                break;
             }
+            const std::uint32_t painted =
+                (Byte(a) << 24) | (Byte(r) << 16) | (Byte(g) << 8) | Byte(b);
             // Channels the stroke leaves alone keep their bytes exactly.
-            std::uint32_t out = t;
-            for (int i = 1; i <= 4; ++i) {
-                if (!changed[i])
-                    continue;
-                const auto b = static_cast<std::uint32_t>(std::clamp(c[i], 0.0f, 1.0f) * 255.0f);
-                out = (out & ~(0xFFu << shift[i])) | (b << shift[i]);
-            }
-            row[x] = out;
+            row[x] = (t & keep) | (painted & ~keep);
         }
     }
 }

@@ -19,6 +19,7 @@
 #include "Terrain/ZK_Terrain.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "Units/Model/BL_Unit.h"
+#include "Editor/BL_Editor.h"
 #include "World/Effects/BL_Animator.h"
 #include "World/Effects/BL_SpaceWarpFX.h"
 #include "World/Environment/BL_Fog.h"
@@ -368,6 +369,8 @@ void BLGameApplication::RenderWorld(bool timing) {
     if (g_pBLAnimator)
         g_pBLAnimator->RenderSecondList();
     Trace("Particles");
+    if (m_iEditorMode != 0 && g_pBLEditor)
+        g_pBLEditor->Update(m_fFrameTime);
 
     if (settings.r_BloomEnable == 1)
         BloomPass();
