@@ -11,7 +11,7 @@ fi
 # other tests run without one. With CI=true a missing Xvfb is a failure.
 if [ -z "${ORVANE_DIALOG_DISPLAY:-}" ] && [ -z "${ORVANE_IN_XVFB:-}" ]; then
   if command -v xvfb-run > /dev/null; then
-    ORVANE_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$@"
+    ORVANE_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$PWD/$(basename "$0")" "$@"
   elif [ "${CI:-}" = true ]; then
     echo "xvfb-run is missing: the dialog tests need it" >&2; exit 1
   fi
