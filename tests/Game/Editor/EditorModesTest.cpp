@@ -137,6 +137,35 @@ TEST_F(EditorModes, OnlyWorldEditModeShowsTheDialog) {
     EXPECT_FALSE(IsWindowVisible(editor.GetPageWindow(1)));
 }
 
+TEST_F(EditorModes, MinimisingOrTheFocusButtonHandsTheFocusToTheGame) {
+    REQUIRE_DIALOG_DISPLAY();
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.lpszClassName = "EditorTestGame";
+    RegisterClassA(&windowClass);
+    HWND game = CreateWindowExA(0, "EditorTestGame", "Game", 0, 0, 0, 320, 200, nullptr, nullptr,
+                                nullptr, nullptr);
+    ASSERT_NE(game, nullptr);
+    {
+        BLEditor editor;
+        editor.CreateEditorWindow(game);
+        HWND dialog = editor.GetDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(GetFocus(), game) << "the game keeps the focus after the dialog is made";
+        SetFocus(dialog);
+        SendMessageA(dialog, WM_SIZE, SIZE_MINIMIZED, 0);
+        EXPECT_EQ(GetFocus(), game);
+        SendMessageA(dialog, WM_SIZE, SIZE_RESTORED, 0);
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(BLEditor::FocusButtonId, BN_CLICKED), 0);
+        EXPECT_EQ(GetFocus(), dialog);
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(BLEditor::FocusButtonId, BN_CLICKED), 0);
+        EXPECT_EQ(GetFocus(), game);
+    }
+    SetFocus(nullptr);
+    DestroyWindow(game);
+    UnregisterClassA("EditorTestGame", nullptr);
+}
+
 struct ApplyRecorder : BLEditor {
     void ApplyMapPage(HWND, bool fromTrackbars) override {
         calls.push_back(fromTrackbars ? 11 : 1);
