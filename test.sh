@@ -3,8 +3,20 @@
 # then each test program once more in one process with its tests shuffled.
 set -euo pipefail
 cd "$(dirname "$0")"
-tools/install-deps.sh
-tools/build.sh
+if [ -z "${ORVANE_IN_XVFB:-}" ]; then
+  tools/install-deps.sh
+  tools/build.sh
+fi
+# The dialog tests get a private X display (xvfb-run) when none is given; all
+# other tests run without one. With CI=true a missing Xvfb is a failure.
+if [ -z "${ORVANE_DIALOG_DISPLAY:-}" ] && [ -z "${ORVANE_IN_XVFB:-}" ]; then
+  if command -v xvfb-run > /dev/null; then
+    ORVANE_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$PWD/$(basename "$0")" "$@"
+  elif [ "${CI:-}" = true ]; then
+    echo "xvfb-run is missing: the dialog tests need it" >&2; exit 1
+  fi
+fi
+if [ -n "${ORVANE_IN_XVFB:-}" ]; then export ORVANE_DIALOG_DISPLAY="${DISPLAY:-}"; fi
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS=1 \
        ALSOFT_DRIVERS=null MESA_SHADER_CACHE_DISABLE=true
 unset DISPLAY

@@ -1,21 +1,217 @@
-// Stand-in: the world editor; opens no window yet.
+// The world editor inside the game: the singleton with its "Editor" dialog of
+// seven tab pages beside the game window, the editor modes and their switches,
+// the per-frame work, and the terrain brush that paints the blend texture and
+// sculpts the height map.
 #pragma once
 
+#include <cfloat>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <vector>
+
 #include "App/Base/BL_Singleton.h"
+#include "D3DX/Math/D3DX9Math.h"
+#include "Dialogs/Dialogs.h"
+
+struct BLCameraPathPoint;
+class BLEntity;
+class BLObject;
+class BLUnit;
+class BLStaticTerrainDecal;
+
+// What the mouse and the keys do; held by the game application.
+enum BLEditorModeValue : int {
+    BLEditorModeGame = 0,
+    BLEditorModeWorld = 1,
+    BLEditorModeDecals = 2,
+    BLEditorModeCameraPath = 3,
+    BLEditorModeWalkable = 4,
+};
+
+struct BLEditorPage {
+    std::int32_t iPageId;
+    std::int32_t iDialogId;
+    HWND hWindow;
+    DLGPROC pProc;
+    TCITEMA Item;
+};
+
+struct BLEditorBrush {
+    std::uint8_t bSquare;
+    float fRadius;
+    D3DXVECTOR3 vCentre;
+    std::uint32_t dwOutlineColor;
+    float fOpacity;
+    float fHardness;
+    std::uint32_t dwPaintColor; // only the alpha byte is used (layer 4)
+    float fSpeed;
+    std::int32_t iLayer; // 0 erase, 1 red, 2 green, 3 blue, 4 alpha; below 4 also masks heights
+};
 
 class BLEditor : public BLSingleton {
 public:
-    BLEditor() { Attach(s_pInstance, this); }
-    ~BLEditor() override { Detach(s_pInstance, this); }
-    virtual void EnterWorldEditMode() {}
-    virtual void SetActivePage(int page) { m_iActivePage = page; }
-    virtual void SaveParticleSystemXml(int /*descriptor*/) {}
-    int GetState() const { return m_iState; }
+    static constexpr int PageCount = 7;
+    static constexpr int DialogId = 113;
+    static constexpr int TabControlId = 1014;
+    static constexpr int FocusButtonId = 1034;
+    static constexpr int SaveButtonId = 1035;
+    // The page table, in tab order.
+    static BLEditorPage s_Pages[PageCount];
 
-    int m_iState = 0;
-    int m_iActivePage = 0;
+    BLEditor();
+    ~BLEditor() override;
+    BLEditor(const BLEditor&) = delete;
+    BLEditor& operator=(const BLEditor&) = delete;
+
+    // ---- Dialog ----
+    void CreateEditorWindow(HWND gameWindow);
+    static INT_PTR EditorDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+    void CreatePages(HWND dialog);
+    void OnTabNotify(const NMHDR* header);
+    void ToggleFocus();
+    virtual void SetActivePage(int page, bool refresh = false);
+    HWND GetPageWindow(int page) const;
+    HWND GetDialog() const { return m_hDialog; }
+
+    // ---- Modes ----
+    void DeselectAllUnits();
+    void EnterGameMode();
+    virtual void EnterWorldEditMode();
+    void EnterCameraPathMode();
+    void EnterDecalEditMode();
+    void EnterPassabilityEditMode();
+    void ToggleEditorMode();
+    int GetState() const; // the editor mode
+    void ClearSelection();
+
+    // ---- Per frame ----
+    void Update(float frameTime);
+    void DrawOverlay();
+    // Draws the brush outline; a radius of 0 or less means the brush radius.
+    void DrawBrushCircle(const D3DXVECTOR3& point, float radius);
+
+    // ---- Terrain brush ----
+    void PaintTerrainTexture();
+    void EditTerrainHeight(int channel);
+
+    // ---- Camera-path editing (the application's edited path) ----
+    void AddOrPreviewCameraPathPoint();
+    void PlayCameraPath();
+    void ResetCameraPath();
+    void SaveCameraPathAs();
+    void OpenCameraPath();
+    void SelectNextCameraPathPoint(bool next); // false: the previous one
+    void DuplicateSelectedCameraPathPoint();
+    void DeleteSelectedCameraPathPoint();
+    void ChangeSelectedPathPoint(float speed, float delay);
+    void ToggleCameraPathSplines();
+    BLCameraPathPoint* SelectedPathPoint() const;
+
+    // ---- Shared page helpers ----
+    void InitSliderEdit(int value, HWND edit, HWND trackbar, int minimum, int maximum);
+    static LRESULT EditBoxProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam);
+    HWND AddToolTip(HWND control, const char* text);
+    static void FilterNumericEdit(HWND edit);
+    // Keeps digits, one '.', and a '-' in first place; true when anything went.
+    static bool FilterNumericText(char* text);
+    void SetButtonImage(HWND button, int bitmap, int size);
+
+    // Page operations the shared helpers call; the pages fill them in.
+    virtual void ApplyMapPage(HWND /*edit*/, bool /*fromTrackbars*/) {}
+    virtual void ApplyTerrainPage(HWND /*edit*/, bool /*fromTrackbars*/) {}
+    virtual void ApplyTypedTransform() {}
+    virtual void ApplyParticlesPage() {}
+    virtual void ApplyWaterPage() {}
+    virtual void SaveSceneAs() {}
+    virtual void SaveUnitsFileAs() {}
+    virtual void SaveParticleSystemXml(int /*descriptor*/) {}
+
+    // ---- Brush arithmetic on plain buffers (the terrain calls go through these) ----
+    // Paints 32-bit A8R8G8B8 texels; the centre is in texels already scaled.
+    static void PaintTexels(const BLEditorBrush& brush, std::uint32_t* texels, int width,
+                            int height, int pitchTexels, float texelsPerUnit);
+    using HeightGet = std::function<int(int x, int z)>;
+    using HeightPut = std::function<void(int x, int z, int value)>;
+    using MaskGet = std::function<float(int x, int z)>;
+    static void EditHeights(const BLEditorBrush& brush, int mode, int gridWidth, int gridHeight,
+                            float cellSize, const HeightGet& get, const HeightPut& put,
+                            const MaskGet& mask);
+    using LineSink = std::function<void(const D3DXVECTOR3& a, const D3DXVECTOR3& b)>;
+    using HeightAt = std::function<float(float x, float z)>;
+    static int OutlineBrush(const BLEditorBrush& brush, const D3DXVECTOR3& point, float radius,
+                            const HeightAt& height, const LineSink& line);
+
+    // ---- Fields, in their order ----
+    BLEditorBrush m_Brush{};
+    int m_iCurrentPage = 1;
+    std::uint8_t m_bMinimised = 0;
+    HWND m_hHorizonDialog = nullptr;
+    void* m_pShownParticleSystem = nullptr;
+    void* m_pSelectedGroup = nullptr;
+    void* m_pSelectedGroupMember = nullptr;
+    int m_iHeightEditMode = 0; // 0 raise, 1 lower, 2 smooth
+    std::uint8_t m_bConstrainDiffuseWrap = 0;
+    std::uint8_t m_bConstrainNormalWrap = 0;
+    std::uint8_t m_bEditHeight = 0;
+    std::uint8_t m_bEditHeightAlpha = 0;
+    void* m_pShownSelection = nullptr;
+    float m_fDragSensitivity = 10.0f;
+    int m_iTransformFlags = 15;
+    float m_fLastMouse[2] = {0.0f, 0.0f};
+    std::uint8_t m_bModelsList = 1;
+    std::uint8_t m_bGenerationBrush = 0;
+    std::uint8_t m_bGenerate = 1;
+    float m_fGenerationRadius = 1000.0f;
+    D3DXVECTOR3 m_vRandomRotationMax{0.0f, 360.0f, 0.0f};
+    float m_fMinObjectSize = 1.0f, m_fMaxObjectSize = 1.0f;
+    std::uint8_t m_bCheckCollisions = 1;
+    HWND m_hGenerationDialog = nullptr;
+    std::vector<char*> m_ModelPaths;
+    std::uint8_t m_bDecalPathTool = 0;
+    std::vector<D3DXVECTOR3> m_DecalPath;
+    int m_iSelectedWater = -1;
+    float m_fWaterCorner1[2] = {-FLT_MAX, -FLT_MAX};
+    float m_fWaterCorner2[2] = {0.0f, 0.0f};
+    HWND m_hPreview = nullptr;
+    char m_szCurrentModel[260] = {};
+    std::uint8_t m_bThumbnailRequest = 0;
+    std::uint8_t m_bThumbnailsChanged = 0;
+    BLEntity* m_pPlacedEntity = nullptr;
+    BLUnit* m_pPlacedUnit = nullptr;
+    BLStaticTerrainDecal* m_pPlacedDecal = nullptr;
+    int m_iPlacedParticleSystem = -1;
+    void* m_pPlacedParticleGroup = nullptr;
+    std::uint8_t m_bNewTemplatePending = 0;
+    std::uint8_t m_bPlacingEntity = 0;
+    int m_iPlacingUnit = 0;
+    std::uint8_t m_bPlacingDecal = 0;
+    std::vector<void*> m_SelectedParticleSystems;
+    std::list<BLEntity*> m_SelectedEntities;
+    BLCameraPathPoint* m_pSelectedPathPoint = nullptr;
+    std::uint8_t m_bPreviewingPoint = 0;
+    BLObject* m_pPlacedObject = nullptr;
+
+    // Brush stroke state shared by the Terrain and Objects brushes.
+    float m_fStrokeTimer = 0.0f;
+    D3DXVECTOR3 m_vLastStroke{0.0f, 0.0f, 0.0f};
+    float m_fDecalRefresh = 0.0f;
+
+    HWND m_hDialog = nullptr;
+    HWND m_hGameWindow = nullptr;
+    HIMAGELIST m_hImageList = nullptr;
 
     static inline BLEditor* s_pInstance = nullptr;
+    static inline WNDPROC s_pPreviousEditProc = nullptr;
+
+private:
+    bool SwitchAllowed(int mode) const;
+    void SetMode(int mode);
+    void ShowDialog(bool show);
+    void BoundMouse(bool wholeScreen);
 };
 
 inline BLEditor*& g_pBLEditor = BLEditor::s_pInstance;
+
+// The dialog templates and bitmaps of the editor, registered once.
+void BLEditorRegisterResources();

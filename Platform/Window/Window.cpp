@@ -255,7 +255,11 @@ std::vector<std::pair<Platform::SdlEventListener, void*>>& Listeners() {
     return listeners;
 }
 
+void (*g_foreignPump)() = nullptr;
+
 void Pump() {
+    if (g_foreignPump)
+        g_foreignPump();
     if (!SDL_WasInit(SDL_INIT_VIDEO))
         return;
     SDL_Event e;
@@ -285,6 +289,15 @@ bool EnsureVideo() {
 
 SDL_Window* SdlWindowOf(HWND window) {
     return Live(window) ? window->sdl : nullptr;
+}
+
+void AddForeignWindow(HWND window) {
+    if (window && window->foreign)
+        State().windows.insert(window);
+}
+
+void SetForeignPump(void (*pump)()) {
+    g_foreignPump = pump;
 }
 
 void AddSdlEventListener(SdlEventListener listener, void* context) {
@@ -409,7 +422,10 @@ BOOL DestroyWindow(HWND window) {
         s.focus = nullptr;
     if (s.active == window)
         s.active = nullptr;
-    SDL_DestroyWindow(window->sdl);
+    if (window->foreign)
+        window->foreign->destroy(window);
+    else
+        SDL_DestroyWindow(window->sdl);
     delete window;
     return TRUE;
 }
@@ -419,6 +435,8 @@ BOOL IsWindow(HWND window) {
 }
 
 BOOL ShowWindow(HWND window, int command) {
+    if (Live(window) && window->foreign)
+        return window->foreign->show(window, command);
     if (!Live(window))
         return FALSE;
     BOOL wasVisible = (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_SHOWN) ? TRUE : FALSE;
@@ -458,10 +476,15 @@ BOOL IsIconic(HWND window) {
 }
 
 BOOL IsWindowVisible(HWND window) {
+    if (Live(window) && window->foreign)
+        return window->foreign->visible(window);
     return Live(window) && (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_SHOWN) ? TRUE : FALSE;
 }
 
 BOOL SetWindowTextA(HWND window, LPCSTR text) {
+    if (Live(window) && window->foreign)
+        return static_cast<BOOL>(
+            window->proc(window, 0x000C /* WM_SETTEXT */, 0, reinterpret_cast<LPARAM>(text)));
     if (!Live(window))
         return FALSE;
     SDL_SetWindowTitle(window->sdl, Platform::Cp1251ToUtf8(text ? text : "").c_str());
@@ -469,6 +492,8 @@ BOOL SetWindowTextA(HWND window, LPCSTR text) {
 }
 
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL) {
+    if (Live(window) && window->foreign)
+        return window->foreign->move(window, x, y, width, height);
     if (!Live(window) || width <= 0 || height <= 0)
         return FALSE;
     SDL_SetWindowPosition(window->sdl, x, y);
@@ -477,6 +502,8 @@ BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL) {
 }
 
 BOOL GetClientRect(HWND window, RECT* rect) {
+    if (Live(window) && window->foreign && rect)
+        return window->foreign->rect(window, rect, true);
     if (!Live(window) || !rect)
         return FALSE;
     int w = 0, h = 0;
@@ -487,6 +514,8 @@ BOOL GetClientRect(HWND window, RECT* rect) {
 }
 
 BOOL GetWindowRect(HWND window, RECT* rect) {
+    if (Live(window) && window->foreign && rect)
+        return window->foreign->rect(window, rect, false);
     if (!Live(window) || !rect)
         return FALSE;
     int x = 0, y = 0, w = 0, h = 0;
@@ -521,7 +550,9 @@ HWND SetFocus(HWND window) {
     HWND previous = s.focus;
     if (window && !Live(window))
         return nullptr;
-    if (window) {
+    if (window && window->foreign) {
+        window->foreign->focus(window);
+    } else if (window) {
         SDL_RaiseWindow(window->sdl);
         s.active = window;
     }

@@ -21,6 +21,20 @@ struct HWND__ {
     bool minimized = false;
     HCURSOR classCursor = nullptr;
     LONG_PTR userData = 0;
+    const struct ForeignWindowOps* foreign = nullptr; // set for windows of another toolkit
+    void* foreignData = nullptr;
+};
+
+// Windows of another toolkit (the dialog layer's GTK dialogs and controls) live
+// among the SDL windows for messages and subclassing; showing, moving, focus
+// and destruction go through their toolkit.
+struct ForeignWindowOps {
+    BOOL (*show)(HWND window, int command);
+    BOOL (*visible)(HWND window);
+    BOOL (*move)(HWND window, int x, int y, int width, int height);
+    BOOL (*rect)(HWND window, RECT* rect, bool client);
+    void (*focus)(HWND window);
+    void (*destroy)(HWND window); // frees the toolkit's side; the window layer deletes the record
 };
 
 // A cursor handle: the SDL cursor, absent where the video driver has none.
@@ -44,6 +58,8 @@ int SdlKeyOfVirtualKey(int virtualKey); // SDLK_UNKNOWN (0) when unmapped
 using SdlEventListener = void (*)(const SDL_Event& event, void* context);
 void AddSdlEventListener(SdlEventListener listener, void* context);
 void RemoveSdlEventListener(SdlEventListener listener, void* context);
-void PumpSdlEvents(); // reads the queue as PeekMessageA does
+void PumpSdlEvents();                // reads the queue as PeekMessageA does
+void AddForeignWindow(HWND window);  // window->foreign set; its proc answers messages
+void SetForeignPump(void (*pump)()); // run by every pump of the message queue
 
 } // namespace Platform

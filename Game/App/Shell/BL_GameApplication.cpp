@@ -299,7 +299,7 @@ int BLGameApplication::Init(int netMode, const char*) {
 
     new BLAnimator();
     new BLInput();
-    new BLEditor();
+    (new BLEditor())->CreateEditorWindow(ZK.WindowHandle);
     m_pServices = new BLAppServices();
 
     if (logos) {

@@ -24,6 +24,7 @@
 #include "UI/Frame/BL_GameUI.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Camera/BL_Camera.h"
+#include "Editor/BL_Editor.h"
 #include "World/Effects/BL_Animator.h"
 #include "World/Effects/BL_SpaceWarpFX.h"
 #include "World/Environment/BL_Fog.h"
@@ -380,6 +381,8 @@ void BLGameApplication::RenderWorld(bool timing) {
     if (g_pBLAI)
         g_pBLAI->DrawDamageIcons();
     Trace("Particles");
+    if (m_iEditorMode != 0 && g_pBLEditor)
+        g_pBLEditor->Update(m_fFrameTime);
 
     if (settings.r_BloomEnable == 1)
         BloomPass();

@@ -12,6 +12,7 @@
 #include "Core/Engine/ZK_Engine.h"
 #include "System/Win32.h"
 #include "System/Win32Files.h"
+#include "Dialogs/Dialogs.h"
 
 BLGameSettings g_GameSettings;
 std::uint32_t g_Crc32Table[256];
@@ -302,16 +303,38 @@ std::string BLGameSettings::ProfileFolder(const std::string& name) const {
 
 namespace BL_Util {
 
-std::string OpenFileDialog(const std::string& /*initialFile*/, const char* /*filter*/,
-                           const char* /*title*/, const std::string& /*initialFolder*/) {
-    g_GameSettings.ScratchPath.clear();
+namespace {
+
+// Asks for a file; the chosen path, or "" when cancelled (or with no display).
+std::string AskFile(bool save, const std::string& initialFile, const char* filter,
+                    const char* title, const std::string& initialFolder) {
+    std::string folder = initialFolder;
+    std::replace(folder.begin(), folder.end(), '\\', '/');
+    char file[MAX_PATH] = {};
+    if (initialFile.size() < sizeof file)
+        std::copy(initialFile.begin(), initialFile.end(), file);
+    OPENFILENAMEA request{nullptr,
+                          filter,
+                          file,
+                          sizeof file,
+                          folder.empty() ? nullptr : folder.c_str(),
+                          title,
+                          save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST};
+    const BOOL chosen = save ? GetSaveFileNameA(&request) : GetOpenFileNameA(&request);
+    g_GameSettings.ScratchPath = chosen ? file : "";
     return g_GameSettings.ScratchPath;
 }
 
-std::string SaveFileDialog(const std::string& /*initialFile*/, const char* /*filter*/,
-                           const char* /*title*/, const std::string& /*initialFolder*/) {
-    g_GameSettings.ScratchPath.clear();
-    return g_GameSettings.ScratchPath;
+} // namespace
+
+std::string OpenFileDialog(const std::string& initialFile, const char* filter, const char* title,
+                           const std::string& initialFolder) {
+    return AskFile(false, initialFile, filter, title, initialFolder);
+}
+
+std::string SaveFileDialog(const std::string& initialFile, const char* filter, const char* title,
+                           const std::string& initialFolder) {
+    return AskFile(true, initialFile, filter, title, initialFolder);
 }
 
 } // namespace BL_Util

@@ -80,8 +80,8 @@ extern BLGameSettings g_GameSettings;
 extern std::uint32_t g_Crc32Table[256];
 
 namespace BL_Util {
-// The editor's file dialogs; they return the empty (cancelled) path until the
-// editor's dialogs exist on this platform.
+// The editor's file dialogs: the chosen path, or "" when cancelled or when
+// there is no display; the current folder stays as it was.
 std::string OpenFileDialog(const std::string& initialFile, const char* filter, const char* title,
                            const std::string& initialFolder);
 std::string SaveFileDialog(const std::string& initialFile, const char* filter, const char* title,

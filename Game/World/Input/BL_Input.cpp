@@ -12,6 +12,7 @@
 #include "App/Shell/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
+#include "Editor/BL_Editor.h"
 #include "Logic/Core/BL_GameProcess.h"
 #include "Logic/Core/BL_Player.h"
 #include "Units/Model/BL_Unit.h"
@@ -239,6 +240,35 @@ void BLInput::Command(BLInputCommand command, int) {
         if (g_pBLTimer)
             g_pBLTimer->ChangeSpeed(
                 g_pBLTimer->m_fSpeed + (command == Cmd::ChangeSpeedUp ? 0.1f : -0.1f), 10.0f);
+        break;
+    case Cmd::EnterGameMode:
+    case Cmd::EnterWorldEditMode:
+    case Cmd::EnterCameraPathMode:
+    case Cmd::EnterDecalEditMode:
+    case Cmd::EnterPassabilityEditMode:
+    case Cmd::ToggleEditorMode:
+        if (BLEditor* editor = g_pBLEditor) {
+            switch (command) {
+            case Cmd::EnterGameMode:
+                editor->EnterGameMode();
+                break;
+            case Cmd::EnterWorldEditMode:
+                editor->EnterWorldEditMode();
+                break;
+            case Cmd::EnterCameraPathMode:
+                editor->EnterCameraPathMode();
+                break;
+            case Cmd::EnterDecalEditMode:
+                editor->EnterDecalEditMode();
+                break;
+            case Cmd::EnterPassabilityEditMode:
+                editor->EnterPassabilityEditMode();
+                break;
+            default:
+                editor->ToggleEditorMode();
+                break;
+            }
+        }
         break;
     default:
         break; // the operation's owner does not act on it yet

@@ -154,7 +154,7 @@ TEST_F(SceneFileTest, EveryElementReachesItsObject) {
     EXPECT_EQ(loader.m_strUnitsFile, "units.xml");
     EXPECT_EQ(loader.m_strMissionFile, "mission.xml");
     EXPECT_NE(g_pBLGameProcess->m_Element.Get(), nullptr);
-    EXPECT_EQ(editor.m_iActivePage, 1);
+    EXPECT_EQ(editor.m_iCurrentPage, 1);
     EXPECT_NE(MainLog().find("camera \"Odd\" of unknown type \"Orbit\" skipped"),
               std::string::npos);
     // The unload removes the placed systems' emitters before the next level's come.

@@ -1,0 +1,31 @@
+// Stand-in: the seven pages of the editor dialog; their procedures answer
+// nothing yet, so each page shows its empty dialog.
+#pragma once
+
+#include "Dialogs/Dialogs.h"
+
+inline INT_PTR BLEditorPageStandInProc(HWND, UINT message, WPARAM, LPARAM) {
+    return message == WM_INITDIALOG ? 1 : 0;
+}
+
+inline INT_PTR BLEditorMapPageProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    return BLEditorPageStandInProc(w, m, wp, lp);
+}
+inline INT_PTR BLEditorTerrainPageProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    return BLEditorPageStandInProc(w, m, wp, lp);
+}
+inline INT_PTR BLEditorObjectsPageProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    return BLEditorPageStandInProc(w, m, wp, lp);
+}
+inline INT_PTR BLEditorDecalsPageProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    return BLEditorPageStandInProc(w, m, wp, lp);
+}
+inline INT_PTR BLEditorWaterPageProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    return BLEditorPageStandInProc(w, m, wp, lp);
+}
+inline INT_PTR BLEditorParticlesPageProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    return BLEditorPageStandInProc(w, m, wp, lp);
+}
+inline INT_PTR BLEditorGroupsPageProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    return BLEditorPageStandInProc(w, m, wp, lp);
+}
