@@ -5,6 +5,7 @@
 
 #include "App/Shell/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
+#include "Dialogs/Dialogs.h"
 #include "Game/App/UserFolders.h"
 
 namespace {
@@ -174,7 +175,11 @@ TEST_F(GameSettingsTest, RootPathsAndFileNames) {
     }
     EXPECT_EQ(g_GameSettings.GetFileTitle("<root>\\Media\\Levels\\level01.xml"), "level01");
     EXPECT_EQ(g_GameSettings.GetFileName("a/b\\c.tar.gz"), "c.tar.gz");
+    // A cancelled dialog answers no file (queued: under a display it would wait
+    // for someone to answer).
+    PushDialogAnswer({DialogAnswer::Kind::File, IDOK, ""});
     EXPECT_EQ(BL_Util::OpenFileDialog("x.xml", "*.xml", "Open", ""), "");
+    ClearDialogAnswers();
 }
 
 TEST(Crc32TableTest, IsTheStandardReflectedCrc) {
