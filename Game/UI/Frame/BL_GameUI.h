@@ -138,9 +138,9 @@ public:
 protected:
     // What the cue queue consults and calls; the sound manager's cue player
     // joins here.
-    virtual bool OneTimeSoundPlaying() const { return false; }
+    virtual bool OneTimeSoundPlaying() const;
     virtual bool CameraPathPlaying() const;
-    virtual void StartCue(const std::string& /*soundName*/) {}
+    virtual void StartCue(const std::string& soundName);
     virtual int CommandMode() const;
     virtual bool InMainMenuLevel() const;
 

@@ -16,6 +16,7 @@
 #include "Units/Model/BL_Unit.h"
 #include "World/Camera/BL_Camera.h"
 #include "World/Overlay/BL_Selection.h"
+#include "World/Sound/BL_SoundManager.h"
 
 using Zelkor::ZK;
 
@@ -204,6 +205,15 @@ void BLGameUI::OnUnitRemoved(const BLUnit* unit) {
 
 bool BLGameUI::CameraPathPlaying() const {
     return g_pGameApp && g_pGameApp->m_pCamera && g_pGameApp->m_pCamera->m_pPlayingPath;
+}
+
+bool BLGameUI::OneTimeSoundPlaying() const {
+    return g_pBLSoundManager && g_pBLSoundManager->IsPlaying();
+}
+
+void BLGameUI::StartCue(const std::string& soundName) {
+    if (g_pBLSoundManager)
+        g_pBLSoundManager->PlaySoundByName(soundName.c_str());
 }
 
 void BLGameUI::PlayQueuedCues() {
