@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "Host/HostSceneRun.h"
 #include "Support/RequireOpenGL.h"
 
 namespace {
@@ -45,24 +46,15 @@ std::pair<int, int> Screen(float x, float y, float z) {
 
 TEST(HostCharacterTest, TheWalkerCastsItsStencilShadowOnTheFloor) {
     REQUIRE_OPENGL();
-    const auto folder = std::filesystem::temp_directory_path() /
-                        ("orvane-scene-character-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    const std::string command = "cd '" + folder.string() +
-                                "' && env -u DISPLAY -u WAYLAND_DISPLAY " ORVANE_BINARY_DIR
-                                "/bin/orvane-host --scene character --frames 3 --width 160 "
-                                "--height 120 --screenshot > out.txt 2>&1";
-    const int status = std::system(command.c_str());
+    const HostSceneRun run = RunHostScene("character", 3, kWidth, kHeight);
+    const int status = run.Status;
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    std::ifstream log(folder / "out.txt");
-    const std::string text{std::istreambuf_iterator<char>(log), {}};
+    const std::string& text = run.Log;
     EXPECT_EQ(text.find("could not be loaded"), std::string::npos) << text;
     EXPECT_EQ(text.find("was not found"), std::string::npos) << text;
 
-    std::ifstream in(folder / "screenshot0001.bmp", std::ios::binary);
-    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
+    const std::vector<unsigned char>& bytes = run.Screenshot;
     ASSERT_EQ(bytes.size(), 54u + kWidth * 3u * kHeight);
     auto red = [&bytes](std::pair<int, int> at) {
         const auto [x, y] = at;
@@ -81,7 +73,6 @@ TEST(HostCharacterTest, TheWalkerCastsItsStencilShadowOnTheFloor) {
         const int shadow = red(Screen(c.x, 0, c.z)), open = red(Screen(-c.x + 1.0f, 0, c.z));
         EXPECT_LT(shadow + 30, open) << "shadow " << shadow << ", open " << open;
     }
-    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Host/HostSceneRun.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,25 +28,15 @@ TEST(HostParticlesTest, DrawsEmittersOfEachMethod) {
         GTEST_SKIP() << "no OpenGL here (" << reason << "): the host draws nothing to check";
     }
     constexpr int kWidth = 160, kHeight = 120;
-    const auto folder = std::filesystem::temp_directory_path() /
-                        ("orvane-scene-particles-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    const std::string command = "cd '" + folder.string() +
-                                "' && env -u DISPLAY -u WAYLAND_DISPLAY " ORVANE_BINARY_DIR
-                                "/bin/orvane-host --scene particles --frames 40 --width 160 "
-                                "--height 120 --screenshot > out.txt 2>&1";
-    const int status = std::system(command.c_str());
+    const HostSceneRun run = RunHostScene("particles", 40, kWidth, kHeight);
+    const int status = run.Status;
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    std::ifstream log(folder / "out.txt");
-    const std::string text{std::istreambuf_iterator<char>(log), {}};
+    const std::string& text = run.Log;
     EXPECT_NE(text.find("Particles frame 1: "), std::string::npos) << text;
     EXPECT_EQ(text.find("could not be loaded"), std::string::npos) << text;
 
-    std::ifstream in(folder / "screenshot0001.bmp", std::ios::binary);
-    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
-    std::filesystem::remove_all(folder);
+    const std::vector<unsigned char>& bytes = run.Screenshot;
     ASSERT_EQ(bytes.size(), 54u + kWidth * 3u * kHeight);
     int orange = 0, blue = 0;
     for (int y = 0; y < kHeight; ++y)

@@ -13,6 +13,7 @@
 
 #include <sys/wait.h>
 #include <unistd.h>
+#include "Host/HostSceneRun.h"
 #include "Support/RequireOpenGL.h"
 
 namespace {
@@ -20,25 +21,15 @@ namespace {
 TEST(HostTerrainTest, DrawsTheTerrainSceneAndLogsThePatches) {
     REQUIRE_OPENGL();
     constexpr int kWidth = 160, kHeight = 120;
-    const auto folder = std::filesystem::temp_directory_path() /
-                        ("orvane-scene-terrain-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    const std::string command = "cd '" + folder.string() +
-                                "' && env -u DISPLAY -u WAYLAND_DISPLAY " ORVANE_BINARY_DIR
-                                "/bin/orvane-host --scene terrain --frames 2 --width 160 "
-                                "--height 120 --screenshot > out.txt 2>&1";
-    const int status = std::system(command.c_str());
+    const HostSceneRun run = RunHostScene("terrain", 2, kWidth, kHeight);
+    const int status = run.Status;
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    std::ifstream log(folder / "out.txt");
-    const std::string text{std::istreambuf_iterator<char>(log), {}};
+    const std::string& text = run.Log;
     EXPECT_NE(text.find("Terrain frame 1: PatchesDrawn "), std::string::npos) << text;
     EXPECT_EQ(text.find("PatchesDrawn 0"), std::string::npos) << text;
 
-    std::ifstream in(folder / "screenshot0001.bmp", std::ios::binary);
-    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
-    std::filesystem::remove_all(folder);
+    const std::vector<unsigned char>& bytes = run.Screenshot;
     ASSERT_EQ(bytes.size(), 54u + kWidth * 3u * kHeight);
     // Grass pixels are mostly green, earth pixels mostly red; rows are stored
     // bottom first, blue first.
