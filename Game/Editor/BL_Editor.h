@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "App/Base/BL_Singleton.h"
@@ -19,6 +21,9 @@ class BLEntity;
 class BLObject;
 class BLUnit;
 class BLStaticTerrainDecal;
+struct BLPlacedParticleSystem;
+class BLAction;
+class SEEntitiesProjector;
 
 // What the mouse and the keys do; held by the game application.
 enum BLEditorModeValue : int {
@@ -83,7 +88,67 @@ public:
     void EnterPassabilityEditMode();
     void ToggleEditorMode();
     int GetState() const; // the editor mode
+
+    // ---- Selection, placing and transforms (BL_EditorSelection.cpp) ----
     void ClearSelection();
+    // Adds an entity to the selection and marks it; false when it is there.
+    bool SelectEntity(BLEntity* entity);
+    void SelectAllEntities();
+    void SelectSameModelEntities();
+    void StartPlacingEntity(const std::string& modelFile);
+    void StartPlacingUnit(const BLUnit* prototype);
+    void DuplicateSelection();
+    void PlaceAtCursor();
+    void DeleteSelection();
+    void DropSelectionToGround();
+    void MoveSelection(const D3DXVECTOR3& offset);
+    void RotateSelection(const D3DXVECTOR3& angles, bool reset, bool withUnits);
+    void ScaleSelection(const D3DXVECTOR3& factors, bool reset);
+    void OnRightButtonDown(); // remembers the mouse position
+    void OnRightDrag(float frameTime);
+    void OnRightButtonUp();
+    void OnShiftWheel(float frameTime);
+    void SetWaterMirrorForSelected(bool on);
+    void SetShadowReceiverForSelected(bool on);
+    void SetShadowCasterForSelected(bool on);
+    // Hooks of the Objects and Water pages; the pages fill them in.
+    virtual void ShowTransformValues() {}
+    virtual void RefreshWaterPage(HWND /*page*/, bool /*planeShown*/) {}
+    virtual void UpdateObjectsPageSelection(HWND /*page*/, bool /*enabled*/) {}
+    virtual void RefreshParticlesPage(HWND /*page*/) {}
+    // Drops what is being placed (level unload, mode switches).
+    void ForgetPlacing();
+
+    // ---- File and map commands (BL_EditorCommands.cpp) ----
+    void OpenCharacterFile();
+    void OpenModelFile();
+    void OpenParticleSystemFile();
+    void SaveMissionAs();
+    void SavePassabilityFiles();
+    void OpenDecalTexture();
+    void StartPlacingDecal(const std::string& image, const std::string& normalMap,
+                           const std::string& third);
+    void DuplicateDecal();
+    void PlaceDecalAtCursor();
+    void PaintCellsClearAtCursor();
+    void ClearCellAtCursor();
+    void PaintCellsMarkedAtCursor();
+    void StampSelectionOnWalkableMap();
+    void ReloadSelectionMasks();
+    void ClearEntitiesLayer();
+    void ProjectAllEntities();
+    void ToggleWalkableMapView();
+    void BeginPassabilityRect();
+    void DragPassabilityRect();
+    void EndPassabilityRect();
+    void CreateGroupFromSelection();
+    void ClearAllGroups();
+    void StartEditingAction(int type);
+    void SetActionPointAtCursor();
+    void ToggleEditedActionActive();
+    void CommitAction();
+    void DiscardAction();
+    void ExportUITemplateTexts();
 
     // ---- Per frame ----
     void Update(float frameTime);
@@ -123,8 +188,8 @@ public:
     virtual void ApplyTypedTransform() {}
     virtual void ApplyParticlesPage() {}
     virtual void ApplyWaterPage() {}
-    virtual void SaveSceneAs() {}
-    virtual void SaveUnitsFileAs() {}
+    virtual void SaveSceneAs();
+    virtual void SaveUnitsFileAs();
     virtual void SaveParticleSystemXml(int /*descriptor*/) {}
 
     // ---- Brush arithmetic on plain buffers (the terrain calls go through these) ----
@@ -186,11 +251,19 @@ public:
     std::uint8_t m_bPlacingEntity = 0;
     int m_iPlacingUnit = 0;
     std::uint8_t m_bPlacingDecal = 0;
-    std::vector<void*> m_SelectedParticleSystems;
+    std::vector<BLPlacedParticleSystem*> m_SelectedParticleSystems;
     std::list<BLEntity*> m_SelectedEntities;
     BLCameraPathPoint* m_pSelectedPathPoint = nullptr;
     std::uint8_t m_bPreviewingPoint = 0;
     BLObject* m_pPlacedObject = nullptr;
+
+    // The mission action being made (Alt+K, Alt+L) until it is committed or
+    // discarded, with the corner toggle of an area's two clicks.
+    BLAction* m_pEditedAction = nullptr;
+    bool m_bEditingAction = false;
+    bool m_bCornerToggle = true;
+    // Reads the objects' walkable-map masks once and keeps them.
+    std::unique_ptr<SEEntitiesProjector> m_pProjector;
 
     // Brush stroke state shared by the Terrain and Objects brushes.
     float m_fStrokeTimer = 0.0f;
