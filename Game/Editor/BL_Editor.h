@@ -119,6 +119,16 @@ public:
     // Drops what is being placed (level unload, mode switches).
     void ForgetPlacing();
 
+    // ---- Keys and mouse of the editor modes (BL_EditorKeys.cpp) ----
+    // A mouse event is its button (0 left, 1 right, 3 the wheel), with one of
+    // these for a held button or a release; a press has neither.
+    static constexpr int EditorMouseHeld = 0x100;
+    static constexpr int EditorMouseUp = 0x200;
+    void OnCtrlKey(int code, bool alt);
+    void OnAltKey(int code);
+    void OnPlainKey(int code); // also the held Shift+arrows and mode 2's arrows
+    void OnMouse(int event);
+
     // ---- File and map commands (BL_EditorCommands.cpp) ----
     void OpenCharacterFile();
     void OpenModelFile();

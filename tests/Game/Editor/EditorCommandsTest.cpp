@@ -125,8 +125,9 @@ TEST_F(EditorCommands, ClearingACellTouchesOnlyCellsInsideTheGrid) {
             for (int j = 0; j < 4; ++j)
                 cleared += map.EntitiesValue(i, j) == 0 ? 1 : 0;
         EXPECT_EQ(cleared, c.inside ? 1 : 0) << c.x << " " << c.z;
-        if (c.inside)
+        if (c.inside) {
             EXPECT_EQ(map.EntitiesValue(int(c.x / 100), int(c.z / 100)), 0u);
+        }
     }
     input.m_vGroundPoint = D3DXVECTOR3(FLT_MAX, FLT_MAX, FLT_MAX);
     map.ClearEntitiesLayer();
