@@ -163,6 +163,12 @@ public:
     // ---- Per frame ----
     void Update(float frameTime);
     void DrawOverlay();
+    // The pulsing highlight: alpha w·A, red 255 + w·(R - 255), green w·G, blue
+    // 0, with w = 0.5 + 0.5 sin(7 t) for the selection colour's A, R, G bytes.
+    static std::uint32_t HighlightColor(std::uint32_t selectionColor, float seconds);
+    // The twelve edges of an axis-aligned box; answers their count.
+    static int BoxEdges(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax,
+                        const std::function<void(const D3DXVECTOR3&, const D3DXVECTOR3&)>& line);
     // Draws the brush outline; a radius of 0 or less means the brush radius.
     void DrawBrushCircle(const D3DXVECTOR3& point, float radius);
 

@@ -121,7 +121,6 @@ void BLEditor::ClearSelection() {
     for (BLEntity* entity : m_SelectedEntities)
         entity->m_bEditorSelected = false;
     m_SelectedEntities.clear();
-    m_pShownSelection = nullptr;
 }
 
 bool BLEditor::SelectEntity(BLEntity* entity) {
@@ -350,6 +349,12 @@ void BLEditor::DeleteSelection() {
             owner->DeleteChild(entity);
     }
     m_SelectedEntities.clear();
+    // What the Objects page shows is gone: it hears so now, not through a
+    // pointer to a deleted thing.
+    if (m_pShownSelection && m_iCurrentPage == 3) {
+        m_pShownSelection = nullptr;
+        UpdateObjectsPageSelection(nullptr, false);
+    }
     m_pShownSelection = nullptr;
 
     if (std::vector<BLUnit*>* units = SelectedUnits()) {
