@@ -22,7 +22,20 @@ public:
         if (node)
             m_strObjectName = node->GetAttribute("ObjectName", m_strObjectName);
     }
-    TXMLNode* Save(TXMLNode* parent) override { return m_Element.WriteTo(parent); }
+    // A loaded entity writes back what it read; one placed in the editor
+    // writes its model and placement.
+    TXMLNode* Save(TXMLNode* parent) override {
+        if (m_Element.Get() || !parent)
+            return m_Element.WriteTo(parent);
+        TXMLNode* node = parent->AddChildAttribute("Entity", "Name", "");
+        if (!node)
+            return nullptr;
+        node->SetAttribute("ObjectName", m_strObjectName);
+        node->AddChildVector3("Position", m_vPosition);
+        node->AddChildVector3("Rotation", m_vRotation);
+        node->AddChildVector3("Scale", m_vScale);
+        return node;
+    }
     virtual void UpdateSpecialMeshBounds() {}
 
     void SetPosition(const D3DXVECTOR3& position) {

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "App/Data/BL_SceneLoader.h"
+#include "App/Data/TXMLDoc.h"
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Shell/BL_GameSettings.h"
 #include "App/Support/BL_Util.h"
@@ -105,6 +107,49 @@ TEST_F(EditorCommands, APassabilityCancelStillAsksForTheObstaclesAndWritesOnlyTh
     Answer("");
     editor.SavePassabilityFiles();
     EXPECT_TRUE(fs::exists(Path("passb.tga")));
+}
+
+TEST_F(EditorCommands, SavedFilesReadBackWithTheGamesReaders) {
+    // The walkable map and the obstacles, through their loaders.
+    BLWalkableMap& map = *ai.m_pWalkableMap;
+    map.CreateOpen(8);
+    map.SetGroundPixel(2, 3, BLWalkableMap::PixelClosed);
+    ai.m_pObstacles->Create(8, 800, 800);
+    Answer(Path("passb.tga"));
+    Answer(Path("obstacles.tga"));
+    editor.SavePassabilityFiles();
+    BLWalkableMap read;
+    ASSERT_TRUE(read.LoadGround(Path("passb.tga").c_str()));
+    ASSERT_EQ(read.m_iWidth, 8);
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 8; ++j)
+            EXPECT_EQ(read.GroundPixel(i, j), map.GroundPixel(i, j)) << i << " " << j;
+    BLObstacles obstacles(0.5f);
+    obstacles.Load(Path("obstacles.tga").c_str(), 800, 800, 8);
+    EXPECT_EQ(obstacles.GetCellValue(4, 4), ai.m_pObstacles->GetCellValue(4, 4));
+
+    // A model placed in the editor is in the scene file the scene loader writes.
+    BLSceneLoader loader;
+    auto* object = new BLObject();
+    object->m_Name = "Rock/Rock.zko";
+    app.m_SceneObjects.push_back(object);
+    editor.StartPlacingEntity("Rock/Rock.zko");
+    Cursor(100, 200);
+    editor.PlaceAtCursor();
+    ASSERT_EQ(object->m_Entities.size(), 1u);
+    Answer(Path("scene.xml"));
+    editor.SaveSceneAs();
+    std::unique_ptr<TXMLDoc> doc(TXMLDoc::CreateFromFile(Path("scene.xml")));
+    TXMLNode* root = doc ? doc->GetRoot("Scene") : nullptr;
+    ASSERT_NE(root, nullptr);
+    TXMLNode* entities = root->FindChild("Entities");
+    ASSERT_NE(entities, nullptr);
+    const std::vector<TXMLNode*> saved = TXMLGetChildren(entities);
+    ASSERT_EQ(saved.size(), 1u);
+    BLEntity entity;
+    entity.Load(saved.front());
+    EXPECT_EQ(entity.m_strObjectName, "Rock/Rock.zko");
+    EXPECT_EQ(saved.front()->GetChildVector3("Position", 0, 0, 0), D3DXVECTOR3(100, 0, 200));
 }
 
 TEST_F(EditorCommands, ClearingACellTouchesOnlyCellsInsideTheGrid) {
