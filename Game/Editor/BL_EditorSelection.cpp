@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "App/Data/BL_SceneLoader.h"
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Support/BL_Timer.h"
 #include "Editor/BL_Editor.h"
@@ -273,6 +274,9 @@ void BLEditor::PlaceAtCursor() {
                 ai->m_SpawnPoints.push_back(point);
             }
             object->m_Entities.push_back(entity);
+            // The scene loader owns the level's entities and frees them with it.
+            if (g_pBLSceneLoader)
+                g_pBLSceneLoader->m_Entities.push_back(entity);
         } else {
             delete entity;
         }
@@ -345,8 +349,11 @@ void BLEditor::DeleteSelection() {
                 break;
             }
         }
-        if (entity)
+        if (entity) {
+            if (g_pBLSceneLoader)
+                std::erase(g_pBLSceneLoader->m_Entities, entity);
             owner->DeleteChild(entity);
+        }
     }
     m_SelectedEntities.clear();
     // What the Objects page shows is gone: it hears so now, not through a

@@ -115,6 +115,8 @@ TEST_F(EditorCommands, SavedFilesReadBackWithTheGamesReaders) {
     map.CreateOpen(8);
     map.SetGroundPixel(2, 3, BLWalkableMap::PixelClosed);
     ai.m_pObstacles->Create(8, 800, 800);
+    ai.m_pObstacles->SetCellValue(4, 4, 500.0f);
+    ASSERT_NE(ai.m_pObstacles->GetCellValue(4, 4), 0.0f);
     Answer(Path("passb.tga"));
     Answer(Path("obstacles.tga"));
     editor.SavePassabilityFiles();
@@ -127,6 +129,7 @@ TEST_F(EditorCommands, SavedFilesReadBackWithTheGamesReaders) {
     BLObstacles obstacles(0.5f);
     obstacles.Load(Path("obstacles.tga").c_str(), 800, 800, 8);
     EXPECT_EQ(obstacles.GetCellValue(4, 4), ai.m_pObstacles->GetCellValue(4, 4));
+    EXPECT_EQ(obstacles.GetCellValue(3, 4), 0.0f);
 
     // A model placed in the editor is in the scene file the scene loader writes.
     BLSceneLoader loader;
@@ -150,6 +153,14 @@ TEST_F(EditorCommands, SavedFilesReadBackWithTheGamesReaders) {
     entity.Load(saved.front());
     EXPECT_EQ(entity.m_strObjectName, "Rock/Rock.zko");
     EXPECT_EQ(saved.front()->GetChildVector3("Position", 0, 0, 0), D3DXVECTOR3(100, 0, 200));
+    // The scene loader frees the level's entities with it: it holds the placed
+    // one, and lets it go when the editor deletes it.
+    ASSERT_EQ(loader.m_Entities.size(), 1u);
+    EXPECT_EQ(loader.m_Entities.front(), object->m_Entities.front());
+    editor.SelectAllEntities();
+    editor.DeleteSelection();
+    EXPECT_TRUE(loader.m_Entities.empty());
+    EXPECT_TRUE(object->m_Entities.empty());
 }
 
 TEST_F(EditorCommands, ClearingACellTouchesOnlyCellsInsideTheGrid) {
