@@ -291,3 +291,29 @@ TEST_F(EditorCommands, TheExportWritesOneLinePerUIElement) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(EditorUnload, ALevelUnloadEmptiesTheSelectionAndDropsWhatIsBeingPlaced) {
+    UserFolders folders;
+    BLGameApplication app;
+    BLEditor editor;
+    g_GameSettings.s_MusicVolume = 0.0f;
+    new BLSceneLoader(); // the level's; the unload deletes it
+    auto* object = new BLObject();
+    object->m_Name = "Rock/Rock.zko";
+    app.m_SceneObjects.push_back(object);
+    auto* entity = new BLEntity();
+    object->m_Entities.push_back(entity);
+    g_pBLSceneLoader->m_Entities.push_back(entity);
+    editor.SelectEntity(entity);
+    editor.StartPlacingEntity("Rock/Rock.zko");
+    ASSERT_NE(editor.m_pPlacedEntity, nullptr);
+    app.UnloadLevel();
+    EXPECT_EQ(g_pBLSceneLoader, nullptr);
+    EXPECT_TRUE(editor.m_SelectedEntities.empty()) << "no pointer to a freed entity stays";
+    EXPECT_EQ(editor.m_pPlacedEntity, nullptr);
+    EXPECT_EQ(editor.m_bPlacingEntity, 0);
+}
+
+} // namespace
