@@ -250,6 +250,10 @@ void BLEditor::OnPlainKey(int code) {
         case BLKey::Delete:
             DeleteSelection();
             break;
+        case BLKey::Tab: // the input object lets it through only with the cheat switch
+            if (g_pBLInput)
+                g_pBLInput->Command(BLInputCommand::ToggleFirstPersonCamera);
+            break;
         default:
             break;
         }
