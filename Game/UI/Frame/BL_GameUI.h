@@ -189,6 +189,8 @@ private:
     void SetCursor(long cursor);
     void PushModalWindow(Zelkor::ZKGUIWindow* window);
     void ReleaseThumbnails();
+    // The loading screen's five images and two fonts.
+    void LoadLoadingScreen(const std::string& loadingImage);
     std::unique_ptr<BLMiniMap> m_pOwnMiniMap;
     std::unique_ptr<Zelkor::ZKGUIMouse> m_pGUIMouse;
     std::vector<BLUITemplate> m_aTemplates;

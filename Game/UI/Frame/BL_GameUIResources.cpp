@@ -108,6 +108,20 @@ void BLGameUI::LoadResources(const std::string& loadingImage) {
     ZK.Settings.MipLevels = 1;
     ZK.SetTextureFormat(InterfaceTextureFormat);
 
+    // Without a device (a level loaded for its data alone) nothing can hold
+    // or draw the loading screen's images: they are not asked for.
+    if (ZK.Device)
+        LoadLoadingScreen(loadingImage);
+    ReadSaveSlotsInfo();
+    m_Pregame.Create();
+
+    if (s_bIntroScrollDemo && InMainMenuLevel()) {
+        s_bIntroScrollDemo = false;
+        m_Pregame.StartIntroScroll();
+    }
+}
+
+void BLGameUI::LoadLoadingScreen(const std::string& loadingImage) {
     // A report that returns leaves the image out; the loading screen then
     // draws without it.
     FreeLoadingScreen();
@@ -135,14 +149,6 @@ void BLGameUI::LoadResources(const std::string& loadingImage) {
     const int screenHeight = g_pGameApp ? g_pGameApp->m_iHeight : 768;
     m_pLoadingFontLarge = MakeFont("Arial", screenHeight * 34 / 768, 800, 0);
     m_pLoadingFontSmall = MakeFont("Arial", screenHeight * 24 / 768, 400, 0);
-
-    ReadSaveSlotsInfo();
-    m_Pregame.Create();
-
-    if (s_bIntroScrollDemo && InMainMenuLevel()) {
-        s_bIntroScrollDemo = false;
-        m_Pregame.StartIntroScroll();
-    }
 }
 
 Zelkor::ZKXFont* BLGameUI::GetFont(int height) {
