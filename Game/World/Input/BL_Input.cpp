@@ -231,6 +231,14 @@ void BLInput::Command(BLInputCommand command, int argument) {
         if (app)
             app->SkipCameraPath();
         break;
+    case Cmd::EndIntroScroll:
+        if (g_pBLGameUI)
+            g_pBLGameUI->EndIntroScroll();
+        break;
+    case Cmd::EndFinalScroll:
+        if (g_pBLGameUI)
+            g_pBLGameUI->EndFinalScroll();
+        break;
     case Cmd::RequestMainMenu:
         if (app)
             app->RequestLoadLevel("mainmenu", false, false);
