@@ -17,6 +17,7 @@
 #include "ContentFrames.h"
 #include "ContentImages.h"
 #include "ContentMaps.h"
+#include "ContentCharacterTextures.h"
 #include "ContentCharacters.h"
 #include "ContentModels.h"
 #include "ContentSounds.h"
@@ -201,6 +202,13 @@ void WriteFile(Run& run, const std::string& relative, const std::vector<std::uin
         run.Count(target);
 }
 
+// The unit models' texture and its damaged variant.
+void MakeUnitTextures(Run& run) {
+    using namespace VeltaraContent;
+    WriteFile(run, std::string("Textures/") + UnitTextureName, DDSFileOf(UnitTexture(false)));
+    WriteFile(run, std::string("Textures/") + UnitDamagedTextureName, DDSFileOf(UnitTexture(true)));
+}
+
 // The splash, the tank-shell frames and level60's intro movie.
 void MakeFrameContent(Run& run) {
     using namespace VeltaraContent;
@@ -269,6 +277,7 @@ int main(int argc, char** argv) {
     CopyTextFiles(run);
     MakeImages(run);
     MakeUnitModels(run);
+    MakeUnitTextures(run);
     MakeCharacters(run);
     MakeLevelMaps(run);
     MakeEnvironment(run);
