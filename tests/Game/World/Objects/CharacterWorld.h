@@ -59,7 +59,7 @@ class Fixture : public testing::Test {
 protected:
     void SetUp() override {
         Fatals().clear();
-        Window = RecordingEngine::Start(64, 64);
+        Window = OpenGL ? RecordingEngine::StartOpenGL(64, 64) : RecordingEngine::Start(64, 64);
         ASSERT_NE(Window, nullptr);
         Zelkor::ZK.RegisterErrorHandler([](const char* text, const char* caption) {
             Fatals().push_back({text ? text : "", caption ? caption : ""});
@@ -103,6 +103,7 @@ protected:
                           XWriter::Write(model, XWriter::Form::Text));
     }
 
+    bool OpenGL = false; // the OpenGL back end instead of the recording one
     HWND Window = nullptr;
     UserFolders Folders;
     std::string Root;
