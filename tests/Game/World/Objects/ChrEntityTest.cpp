@@ -1,7 +1,8 @@
 // Character entities: heading and move target, the blink, the ground decal's
 // move threshold, the minimap marker inside the terrain only, the "ChrEntity"
 // element (defaults, what is written, VelocityNet never), the character found
-// or loaded once, and the copy a unit makes of its prototype's body.
+// or loaded once, the copy a unit makes of its prototype's body, and hostile
+// elements.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -310,6 +311,34 @@ TEST_F(ChrEntityTest, ALightingDecalWaitsHiddenUnderTheBody) {
     EXPECT_FLOAT_EQ(entity->m_pLightingDecal->m_fWidth, 600.0f);
     EXPECT_FLOAT_EQ(entity->m_pLightingDecal->m_fHeight, 600.0f);
     EXPECT_EQ(entity->m_pLightingDecal->m_strTextureFile, "light.dds");
+}
+
+TEST_F(ChrEntityTest, HostileElementsFailCleanly) {
+    const std::string longName(5000, 'a');
+    const struct {
+        std::string Xml;
+        bool Made;
+    } cases[] = {
+        {R"(<ChrEntity/>)", false},
+        {R"(<ChrEntity Name="A" CharacterName="../CHR/tank"/>)", false},
+        {R"(<ChrEntity Name="A" CharacterName="..\CHR\tank"/>)", false},
+        {R"(<ChrEntity Name="A" CharacterName="/tmp/tank"/>)", false},
+        {"<ChrEntity Name=\"A\" CharacterName=\"" + longName + "\"/>", false},
+        {R"(<ChrEntity Name="A" CharacterName="tank"><Position x="nan" y="inf" z="-inf"/>
+            <Scale x="1e38" y="-1e38" z="0"/><LightingDecalSize x="-5"/></ChrEntity>)",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Xml.substr(0, 80));
+        Fatals().clear();
+        auto entity = Read(c.Xml);
+        ASSERT_NE(entity, nullptr);
+        EXPECT_EQ(entity->m_pEntity != nullptr, c.Made);
+        EXPECT_EQ(Fatals().empty(), c.Made);
+        entity->Update(0.1f);
+        entity->UpdateModelExtents();
+    }
+    EXPECT_EQ(App.m_Characters.size(), 1u); // only the good one is kept
 }
 
 } // namespace
