@@ -18,6 +18,7 @@
 #include "ContentImages.h"
 #include "ContentInterface.h"
 #include "ContentMaps.h"
+#include "ContentCharacterTextures.h"
 #include "ContentCharacters.h"
 #include "ContentModels.h"
 #include "ContentSounds.h"
@@ -202,6 +203,13 @@ void WriteFile(Run& run, const std::string& relative, const std::vector<std::uin
         run.Count(target);
 }
 
+// The unit models' texture and its damaged variant.
+void MakeUnitTextures(Run& run) {
+    using namespace VeltaraContent;
+    WriteFile(run, std::string("Textures/") + UnitTextureName, DDSFileOf(UnitTexture(false)));
+    WriteFile(run, std::string("Textures/") + UnitDamagedTextureName, DDSFileOf(UnitTexture(true)));
+}
+
 // The splash, the tank-shell frames and level60's intro movie.
 void MakeFrameContent(Run& run) {
     using namespace VeltaraContent;
@@ -278,6 +286,7 @@ int main(int argc, char** argv) {
     CopyTextFiles(run);
     MakeImages(run);
     MakeUnitModels(run);
+    MakeUnitTextures(run);
     MakeCharacters(run);
     MakeLevelMaps(run);
     MakeEnvironment(run);

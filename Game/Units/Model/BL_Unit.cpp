@@ -103,7 +103,7 @@ void BLUnit::ResolveReferences(TXMLNode* node) {
 // ---- Animation ----
 
 float BLUnit::GetAnimationSpeed() const {
-    return m_pModel ? m_pModel->m_fCurrentAnimSpeed : 1.0f;
+    return m_pModel ? m_pModel->m_fAnimSpeed : 1.0f;
 }
 
 void BLUnit::PlayAnimation(int slot, bool loop, float speed) {
@@ -291,8 +291,8 @@ bool BLUnit::Update(float ticks) {
         }
     }
 
-    if (m_pModel && m_pModel->m_bBlink)
-        m_pModel->UpdateBlink(frame);
+    if (m_pModel && m_pModel->m_bBlinking)
+        m_pModel->UpdateBlink();
     UpdateLoopSounds(frame);
 
     if (m_bPushRequest && m_bPlaced) {
