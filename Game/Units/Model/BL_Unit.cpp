@@ -22,6 +22,7 @@
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Types/SE_CostUnit.h"
 #include "World/Objects/BL_ChrEntity.h"
+#include "World/Overlay/BL_Selection.h"
 
 namespace {
 
@@ -64,6 +65,10 @@ bool BLIsCreatingUnits() {
 
 BLUnit::BLUnit() {
     m_sClassName = "BLUnit";
+    // The level's selection exists before its units: each takes its own
+    // colour for the editor's pick image.
+    if (g_pBLSelection)
+        std::copy_n(g_pBLSelection->AllocatePickColor(), 4, m_PickColor);
 }
 
 BLUnit::~BLUnit() {
