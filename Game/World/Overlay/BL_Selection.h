@@ -24,6 +24,8 @@ class BLSquad;
 class BLStaticTerrainDecal;
 class BLUnit;
 
+struct BLPlacedParticleSystem;
+
 class BLSelection : public BLSingleton {
 public:
     static constexpr float ClickSize = 60.0f; // pixels: a frame no larger is a click
@@ -99,9 +101,10 @@ public:
     virtual bool IsSelectedEntityColour(const float* /*colour*/) const { return false; }
     virtual bool SelectEntityByColour(const float* /*colour*/) { return false; }
     // The static decals the pick draws and decodes (those drawn with the
-    // decal effect); the editor's particle emitters with their positions.
+    // decal effect); the level's placed particle systems the editor picks by
+    // their origins.
     virtual std::vector<BLStaticTerrainDecal*> StaticDecals() const;
-    virtual std::vector<std::pair<void*, D3DXVECTOR3>> EditorEmitters() const { return {}; }
+    virtual std::vector<BLPlacedParticleSystem*> EditorEmitters() const;
 
     bool m_bFrameActive = false;
     bool m_bFrameDone = false;

@@ -23,6 +23,7 @@
 #include "World/Input/BL_Input.h"
 #include "World/Objects/BL_StaticTerrainDecal.h"
 #include "World/Overlay/BL_Selection.h"
+#include "World/Effects/BL_PlacedParticleSystem.h"
 
 using Zelkor::ZK;
 
@@ -263,13 +264,22 @@ void BLSelection::PickColour(const float* colour) {
         }
 }
 
+std::vector<BLPlacedParticleSystem*> BLSelection::EditorEmitters() const {
+    std::vector<BLPlacedParticleSystem*> emitters;
+    if (g_pGameApp)
+        for (BLPlacedParticleSystem* system : g_pGameApp->m_PlacedParticleSystems)
+            if (system && system->m_bHasEmitter)
+                emitters.push_back(system);
+    return emitters;
+}
+
 void BLSelection::PickEmitters() {
     if (!g_pBLEditor)
         return;
     const D3DXVECTOR3 low = GetFrameMin(), high = GetFrameMax();
-    for (const auto& [emitter, position] : EditorEmitters()) {
+    for (BLPlacedParticleSystem* emitter : EditorEmitters()) {
         D3DXVECTOR2 screen;
-        BL_Util::WorldToScreen(position, nullptr, screen);
+        BL_Util::WorldToScreen(emitter->m_vOrigin, nullptr, screen);
         if (Inside(screen, low.x, low.y, high.x, high.y))
             g_pBLEditor->m_SelectedParticleSystems.push_back(emitter);
     }

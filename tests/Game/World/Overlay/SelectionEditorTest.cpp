@@ -17,6 +17,7 @@
 #include "Logic/Core/BL_Player.h"
 #include "World/Camera/BL_CameraPath.h"
 #include "World/Overlay/BL_Selection.h"
+#include "World/Effects/BL_PlacedParticleSystem.h"
 
 using Zelkor::ZK;
 
@@ -28,18 +29,21 @@ public:
     std::vector<BLUnit*> Units() const override { return {}; }
     int EditorMode() const override { return Mode; }
     bool GamePaused() const override { return false; }
-    std::vector<std::pair<void*, D3DXVECTOR3>> EditorEmitters() const override { return Emitters; }
+    std::vector<BLPlacedParticleSystem*> EditorEmitters() const override { return Emitters; }
     BLPlayer* Player = nullptr;
     int Mode = 1;
-    std::vector<std::pair<void*, D3DXVECTOR3>> Emitters;
+    std::vector<BLPlacedParticleSystem*> Emitters;
 };
 
 D3DXVECTOR3 Screen(float x, float y) {
     return {x, -y, 1.0f};
 }
 
-void* Id(int n) {
-    return reinterpret_cast<void*>(std::size_t(n));
+BLPlacedParticleSystem PlacedAt(float x, float y) {
+    BLPlacedParticleSystem system;
+    system.m_bHasEmitter = true;
+    system.m_vOrigin = Screen(x, y);
+    return system;
 }
 
 class SelectionEditorTest : public testing::Test {
@@ -96,12 +100,13 @@ protected:
 
 TEST_F(SelectionEditorTest, TheParticlesPagePicksTheEmittersStrictlyInsideTheFrame) {
     Editor->m_iCurrentPage = 7;
-    Selection->Emitters = {{Id(1), Screen(100, 100)},
-                           {Id(2), Screen(300, 300)},
-                           {Id(3), Screen(150, 120)}, // on the frame's edge: outside
-                           {Id(4), Screen(149, 149)}};
+    BLPlacedParticleSystem systems[] = {PlacedAt(100, 100), PlacedAt(300, 300),
+                                        PlacedAt(150, 120), // on the frame's edge: outside
+                                        PlacedAt(149, 149)};
+    Selection->Emitters = {&systems[0], &systems[1], &systems[2], &systems[3]};
     Frame({50, 50, 0}, {150, 150, 0});
-    EXPECT_EQ(Editor->m_SelectedParticleSystems, (std::vector<void*>{Id(1), Id(4)}));
+    EXPECT_EQ(Editor->m_SelectedParticleSystems,
+              (std::vector<BLPlacedParticleSystem*>{&systems[0], &systems[3]}));
     // Another page picks no emitters; a new frame cleared the old ones first.
     Editor->m_iCurrentPage = 5;
     Frame({50, 50, 0}, {150, 150, 0});
