@@ -17,6 +17,7 @@
 #include "ContentFrames.h"
 #include "ContentImages.h"
 #include "ContentMaps.h"
+#include "ContentMiniMap.h"
 #include "ContentCharacters.h"
 #include "ContentModels.h"
 #include "ContentSounds.h"
@@ -231,6 +232,12 @@ void MakeSounds(Run& run) {
         run.Count(path);
 }
 
+// The minimap's mask and marker pictures.
+void MakeMiniMap(Run& run) {
+    for (const VeltaraContent::EnvironmentFile& file : VeltaraContent::MiniMapFiles())
+        WriteFile(run, file.Path, std::vector<std::uint8_t>(file.Bytes.begin(), file.Bytes.end()));
+}
+
 int Usage() {
     std::fprintf(stderr, "usage: veltara-content --source <Media folder> --out <game root>\n");
     return 2;
@@ -274,6 +281,7 @@ int main(int argc, char** argv) {
     MakeEnvironment(run);
     MakeFrameContent(run);
     MakeSounds(run);
+    MakeMiniMap(run);
     if (run.Failed)
         return 1;
     std::printf("veltara-content: %d files, %ju bytes in %s\n", run.Files, run.Bytes,
