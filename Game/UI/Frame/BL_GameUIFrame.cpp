@@ -41,6 +41,11 @@ void BLGameUI::Draw(float realTimeStep) {
     // The cue spacing runs on the game clock when there is one.
     const float step = g_pBLTimer ? g_pBLTimer->m_fScaledFrameSeconds : realTimeStep;
     m_fCueDelay = std::max(0.0f, m_fCueDelay - std::max(0.0f, step));
+    // The HUD draws the minimap over the world, outside the main menu and the
+    // full-screen scrolls.
+    if (m_pMiniMap && !InMainMenuLevel() && GetState() != UIStateIntroScroll &&
+        GetState() != UIStateFinalScroll)
+        m_pMiniMap->Render();
 }
 
 void BLGameUI::EndIntroScroll() {
