@@ -33,8 +33,9 @@ public:
     void WorldSize(float& w, float& h) const override { w = h = 8000; }
     bool ViewHeight(float& height) const override {
         height = 0;
-        return true;
+        return outline;
     }
+    bool outline = true;
     float FrameTicks() const override { return 0; }
     float FrameSeconds() const override { return 0.016f; }
     float GameTime() const override { return 1; }
@@ -138,12 +139,14 @@ Setup& TheSetup() {
     return setup;
 }
 
-void BM_MiniMapRender(benchmark::State& state) {
+// With and without the view outline, to show the outline's share.
+void RenderMiniMap(benchmark::State& state, bool outline) {
     Setup& s = TheSetup();
     if (!s.Window || !s.Made || !s.Marker) {
         state.SkipWithError("no OpenGL device, or the image was not made");
         return;
     }
+    s.Map.outline = outline;
     for (auto _ : state) {
         s.FillMarkers();
         ZK.Device->BeginScene();
@@ -153,6 +156,13 @@ void BM_MiniMapRender(benchmark::State& state) {
     }
     state.counters["image_ms"] = s.ImageSeconds * 1000.0;
     state.SetItemsProcessed(state.iterations());
+}
+
+void BM_MiniMapRender(benchmark::State& state) {
+    RenderMiniMap(state, true);
+}
+void BM_MiniMapRenderWithoutOutline(benchmark::State& state) {
+    RenderMiniMap(state, false);
 }
 
 void BM_SameQuadsFromOneBuffer(benchmark::State& state) {
@@ -181,6 +191,7 @@ void BM_SameQuadsFromOneBuffer(benchmark::State& state) {
 }
 
 BENCHMARK(BM_MiniMapRender)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_MiniMapRenderWithoutOutline)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_SameQuadsFromOneBuffer)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 } // namespace

@@ -542,15 +542,34 @@ void BLMiniMap::Render() {
             hit = nearPoint + direction * ((nearPoint.y - height) / -direction.y);
         ground[i] = WorldToMap(hit);
     }
-    Zelkor::ZKGraphics& g = ZK.Graphics;
-    const float clip[4] = {g.ClipMinX, g.ClipMinY, g.ClipMaxX, g.ClipMaxY};
-    g.SetClip(long(m_fLeft), long(m_fTop), long(m_fRight), long(m_fBottom));
-    // The 2D colour is red, green, blue from the top byte down.
-    g.SetColor((OutlineColor << 8) | (OutlineColor >> 24));
-    for (int i = 0; i < 4; ++i)
-        g.Line(long(ground[i].x), long(ground[i].y), long(ground[(i + 1) % 4].x),
-               long(ground[(i + 1) % 4].y));
-    g.SetClip(long(clip[0]), long(clip[1]), long(clip[2]), long(clip[3]));
+    // Four device lines cut to the map by the scissor rectangle: writing them
+    // into the locked back buffer would read the whole frame back every frame.
+    struct LineVertex {
+        float x, y, z, rhw;
+        D3DCOLOR colour;
+    };
+    LineVertex strip[5];
+    for (int i = 0; i < 5; ++i)
+        strip[i] = {float(long(ground[i % 4].x)), float(long(ground[i % 4].y)), 0.1f, 1.0f,
+                    OutlineColor};
+    RECT previous{};
+    ZK.Device->GetScissorRect(&previous);
+    const RECT map{long(m_fLeft), long(m_fTop), long(m_fRight) + 1, long(m_fBottom) + 1};
+    ZK.Device->SetScissorRect(&map);
+    ZK.SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
+    ZK.SetRenderState(D3DRS_ZENABLE, FALSE);
+    ZK.SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    ZK.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    ZK.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    ZK.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    ZK.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    ZK.Device->SetVertexShader(nullptr);
+    ZK.Device->SetPixelShader(nullptr);
+    ZK.Device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+    ZK.Device->DrawPrimitiveUP(D3DPT_LINESTRIP, 4, strip, sizeof(LineVertex));
+    ++ZK.NumDrawCalls;
+    ZK.SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
+    ZK.Device->SetScissorRect(&previous);
 }
 
 // ---- The world, as the map sees it ---------------------------------------------------------

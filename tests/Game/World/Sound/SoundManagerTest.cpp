@@ -8,6 +8,7 @@
 
 #include "App/Data/BL_SceneLoader.h"
 #include "App/Data/TXMLDoc.h"
+#include "App/Shell/BL_GameApplication.h"
 #include "SoundWorld.h"
 #include "Units/Model/BL_AllUnits.h"
 
@@ -301,4 +302,25 @@ TEST_F(SoundManagerTest, TheBriefingMusicIsHeardAndAVoiceLineLowersItOnTheOutput
         manager->UpdateMusic();
     Render(2048);
     EXPECT_NEAR(level(Render(4096)), full, full * 0.15);
+}
+
+TEST_F(SoundManagerTest, AResumedGameStartsTheScenesMusicTheme) {
+    std::filesystem::create_directories(folder.Path + "/Media/Music");
+    std::filesystem::copy_file(std::string(ORVANE_BINARY_DIR) + "/Media/Music/music_briefing.wav",
+                               folder.Path + "/Media/Music/theme.wav");
+    g_GameSettings.RootDir = folder.Path + "/";
+    ASSERT_TRUE(SUCCEEDED(Zelkor::ZK.Media.MP3.Initialize()));
+    struct Shutdown {
+        ~Shutdown() { Zelkor::ZK.Media.MP3.Shutdown(); }
+    } shutdown;
+    BLGameApplication app;
+    BLSceneLoader loader;
+    app.m_bMissionLoaded = true;
+    app.OnGameResumed(); // a scene without a theme: nothing starts
+    EXPECT_FALSE(Zelkor::ZK.Media.MP3.IsPlaying());
+    loader.m_strMusicFile = "Media/Music/theme.wav";
+    app.OnGameResumed();
+    EXPECT_TRUE(Zelkor::ZK.Media.MP3.IsPlaying());
+    EXPECT_EQ(Zelkor::ZK.Media.MP3.FileName, folder.Path + "/Media/Music/theme.wav");
+    EXPECT_FLOAT_EQ(manager->m_fFadeLevel, 0.0f); // fading in
 }
