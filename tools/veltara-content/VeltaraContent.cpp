@@ -19,6 +19,7 @@
 #include "ContentInterface.h"
 #include "ContentMaps.h"
 #include "ContentCharacterTextures.h"
+#include "ContentMiniMap.h"
 #include "ContentCharacters.h"
 #include "ContentModels.h"
 #include "ContentSounds.h"
@@ -248,6 +249,12 @@ void MakeSounds(Run& run) {
         run.Count(path);
 }
 
+// The minimap's mask and marker pictures.
+void MakeMiniMap(Run& run) {
+    for (const VeltaraContent::EnvironmentFile& file : VeltaraContent::MiniMapFiles())
+        WriteFile(run, file.Path, std::vector<std::uint8_t>(file.Bytes.begin(), file.Bytes.end()));
+}
+
 int Usage() {
     std::fprintf(stderr, "usage: veltara-content --source <Media folder> --out <game root>\n");
     return 2;
@@ -293,6 +300,7 @@ int main(int argc, char** argv) {
     MakeFrameContent(run);
     MakeInterfaceContent(run);
     MakeSounds(run);
+    MakeMiniMap(run);
     if (run.Failed)
         return 1;
     std::printf("veltara-content: %d files, %ju bytes in %s\n", run.Files, run.Bytes,
