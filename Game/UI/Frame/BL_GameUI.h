@@ -48,6 +48,8 @@ public:
     virtual void FreeLoadingScreen() {}
     virtual void DrawLoadingScreen(int /*percent*/, bool /*flag*/) {}
     virtual void SetState(int /*state*/) {}
+    // The statistics window at the end of a match (victory or defeat).
+    virtual void ShowStatistics(bool /*victory*/, int /*side*/, int /*level*/) {}
     // Per frame: plays a queued voice cue; then the cue delay runs down.
     virtual void PreRender(float /*realTimeStep*/) { PlayQueuedCues(); }
     virtual void Draw(float realTimeStep);

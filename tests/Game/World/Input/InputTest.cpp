@@ -17,8 +17,8 @@
 #include "Core/Engine/ZK_Engine.h"
 #include "Game/App/UserFolders.h"
 #include "Input/XInput.h"
-#include "Logic/Core/BL_GameProcess.h"
-#include "Logic/Core/BL_Player.h"
+#include "Logic/Match/BL_GameProcess.h"
+#include "Logic/Match/BL_Player.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Camera/BL_StrategicCamera.h"
 #include "World/Input/BL_Input.h"
@@ -497,6 +497,7 @@ public:
 
 TEST(QuickSquadTest, AssignAddAndRecall) {
     BLGameProcess process;
+    process.m_iMissionCombatSide = 1;
     process.Create(-1);
     BLPlayer& player = *process.m_pLocalPlayer;
     BLSelection selection;
