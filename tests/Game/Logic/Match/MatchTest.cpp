@@ -4,13 +4,18 @@
 // drag facing on a fake clock and the infantry reactions' first steps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <set>
 
 #include "AI/BL_Brain.h"
 #include "App/Shell/BL_GameSettings.h"
+#include "App/Support/BL_Util.h"
 #include "Game/Units/UnitWorld.h"
 #include "Logic/Core/BL_UpgradeManager.h"
 #include "Logic/Map/BL_PathFinder.h"
+#include "Logic/Map/BL_WalkableMap.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Task.h"
 #include "Units/Types/BL_BuildingUnit.h"
@@ -428,6 +433,94 @@ TEST_F(MatchTest, ShiftWaypointWithEmptyQueuesSendsNobody) {
     BLPathFinder::Instance = nullptr;
 }
 
+// An open 64 x 64 map of 100-unit cells.
+void OpenMap(BLAI& ai) {
+    ai.m_pWalkableMap->CreateOpen(64);
+    ai.m_pWalkableMap->SetTerrainExtent(6400.0f, 6400.0f);
+    ai.m_pPathFinder->AttachMap(ai.m_pWalkableMap.get());
+    ai.m_pPathFinder->BuildGrids();
+    BLPathFinder::Instance = ai.m_pPathFinder.get();
+}
+
+TEST_F(MatchTest, PortalsNeedFewerThanTenBlockedCellsAround) {
+    RecordingAI ai;
+    OpenMap(ai);
+    BLPlayer* player = Process.GetPlayer(0);
+    player->m_iCommandMode = 8;
+    const D3DXVECTOR3 point(3250, 0, 3250); // cell (32, 32)
+    for (int blocked : {9, 10}) {
+        ai.m_pWalkableMap->CreateOpen(64);
+        for (int n = 0; n < blocked; ++n) // along the 9 x 9 square's top row, then the next
+            ai.m_pWalkableMap->SetGroundPixel(28 + n % 9, 28 + n / 9, 0);
+        ai.m_pPathFinder->BuildGrids();
+        EXPECT_EQ(player->ValidateOrderPoint(point), blocked < 10) << blocked;
+    }
+    player->m_iCommandMode = 0;
+    BLPathFinder::Instance = nullptr;
+}
+
+TEST_F(MatchTest, LayMinesSendsTheNearerLayer) {
+    RecordingAI ai;
+    OpenMap(ai);
+    BLPlayer* player = Process.GetPlayer(0);
+    BLUnit far, near;
+    far.m_iUnitType = near.m_iUnitType = 7;
+    far.m_iMines = near.m_iMines = 3;
+    far.SetPosition({3300, 0, 3000});
+    near.SetPosition({3100, 0, 3000});
+    player->m_SelectedUnits = {&far, &near};
+    player->m_iCommandMode = 7;
+    player->m_bOrdersChanged = true;
+    player->m_bOrderPending = true;
+    player->m_vOrderPoint = {3000, 0, 3000};
+    player->UpdateSendedUnits();
+    ASSERT_EQ(ai.Sends.size(), 1u);
+    EXPECT_EQ(ai.Sends[0].Count, 1u);
+    EXPECT_TRUE(Same(near.m_vMineTarget, {3000, 0, 3000}));
+    EXPECT_TRUE(Same(far.m_vMineTarget, {0, 0, 0}));
+    EXPECT_EQ(player->m_iCommandMode, 0);
+    player->m_SelectedUnits.clear();
+    BLPathFinder::Instance = nullptr;
+}
+
+TEST_F(MatchTest, PatrolQueuesTwoLegsThatCycle) {
+    BLPlayer* player = Process.GetPlayer(0);
+    BLUnit unit;
+    unit.SetPosition({100, 0, 100});
+    unit.AddTask(new BLTask(0)); // replaced by the patrol
+    player->m_SelectedUnits = {&unit};
+    BLTask patrol(1);
+    patrol.m_vClicked = {900, 0, 900};
+    player->AddSelectedUnitsTask(patrol, {D3DXVECTOR3(900, 0, 900)});
+    EXPECT_TRUE(player->m_bQueuedOrder);
+    ASSERT_EQ(unit.m_Tasks.size(), 2u);
+    EXPECT_TRUE(Same(unit.m_Tasks[0]->m_vTarget, {900, 0, 900}));
+    EXPECT_TRUE(Same(unit.m_Tasks[0]->m_vReturn, {100, 0, 100}));
+    EXPECT_TRUE(Same(unit.m_Tasks[1]->m_vTarget, {100, 0, 100}));
+    EXPECT_TRUE(Same(unit.m_Tasks[1]->m_vReturn, {900, 0, 900}));
+    // Not enough points for the selection is reported.
+    BLUnit other;
+    player->m_SelectedUnits = {&unit, &other};
+    player->AddSelectedUnitsTask(patrol, {D3DXVECTOR3(900, 0, 900)});
+    EXPECT_EQ(Fatals().back().Text, "BLPlayer::AddSelectedUnitsTask, not enough points!!!");
+    player->m_SelectedUnits.clear();
+}
+
+TEST_F(MatchTest, PeerValueAndDefeatAsBytes) {
+    ConnectPeer(1);
+    BLPlayer* remote = Process.GetPlayer(1);
+    remote->m_iPeerValue = 0x01020304;
+    remote->SendStateToPeer();
+    Process.GetPlayer(0)->SendStateToPeer(); // only player 1's
+    const std::vector<std::string> sent = HostMessages();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], "70 04 03 02 01");
+    BLNetPacketPools::Host().Clear();
+    Process.GetPlayer(0)->Lose();
+    EXPECT_EQ(HostMessages(), std::vector<std::string>{"af"});
+    App.BLNetMode = 0;
+}
+
 // ---- Formation planner ----
 
 TEST(FormationTest, MostParallelTiesPickTheFarthest) {
@@ -476,6 +569,103 @@ TEST_F(MatchTest, SpiralVisitsCentreThenTurns) {
         EXPECT_FLOAT_EQ(points[i].x, expected[i].x) << i;
         EXPECT_FLOAT_EQ(points[i].z, expected[i].z) << i;
     }
+}
+
+// Units with bodies for the planner: movable, standing at their points.
+class PlannerTest : public MatchTest {
+protected:
+    PlannerTest() {
+        AI = std::make_unique<BLAI>();
+        AI->m_pPathFinder.reset(); // no map: open ground everywhere
+        AI->m_bNoFormationOffsets = true;
+        AI->m_fCellDiagonal = 100.0f;
+    }
+    BLUnit* Add(int kind, float x, float z) {
+        auto unit = std::make_unique<BLUnit>();
+        unit->m_iUnitKind = kind;
+        unit->m_pModel = new BLChrEntity();
+        unit->m_pModel->m_bMovable = true;
+        unit->SetPosition(D3DXVECTOR3(x, 0, z));
+        unit->m_vMoveDirection = D3DXVECTOR3(1, 0, 0);
+        Units.push_back(std::move(unit));
+        return Units.back().get();
+    }
+    std::unique_ptr<BLAI> AI;
+    std::vector<std::unique_ptr<BLUnit>> Units;
+};
+
+TEST_F(PlannerTest, EchelonsByKindAndDistanceSearchOnceEach) {
+    std::vector<BLUnit*> infantry, tanks;
+    for (int i = 0; i < 5; ++i) {
+        infantry.push_back(Add(1, 1000.0f + 100.0f * static_cast<float>(i), 0.0f));
+        infantry.push_back(Add(1, 8000.0f + 100.0f * static_cast<float>(i), 0.0f));
+    }
+    for (int i = 0; i < 3; ++i)
+        tanks.push_back(Add(2, 4000.0f + 300.0f * static_cast<float>(i), 0.0f));
+    std::vector<BLUnit*> all = infantry;
+    all.insert(all.end(), tanks.begin(), tanks.end());
+    AI->SendUnits(0, all, D3DXVECTOR3(4500, 0, 6000), D3DXVECTOR3(0, 0, 0), false);
+    // Two infantry groups far apart and the tanks: three searches.
+    EXPECT_EQ(AI->IncomingRequestCount(), 3u);
+    std::set<int> infantryEchelons;
+    for (BLUnit* unit : infantry) {
+        EXPECT_EQ(unit->m_fAttackPause, 0.0f);
+        EXPECT_TRUE(unit->m_bSent);
+        infantryEchelons.insert(unit->m_iEchelon);
+    }
+    EXPECT_EQ(infantryEchelons.size(), 2u);
+    EXPECT_NE(tanks[0]->m_iEchelon, -1);
+    EXPECT_EQ(tanks[0]->m_iEchelon, tanks[2]->m_iEchelon);
+    EXPECT_EQ(infantryEchelons.count(tanks[0]->m_iEchelon), 0u);
+    // The tanks start one after another, 0.8 or 1.3 s apart (in distance order).
+    std::vector<float> delays;
+    for (BLUnit* tank : tanks)
+        delays.push_back(tank->m_fAttackPause);
+    std::sort(delays.begin(), delays.end());
+    EXPECT_EQ(delays[0], 0.0f);
+    for (int i = 1; i < 3; ++i) {
+        const float gap = delays[i] - delays[i - 1];
+        EXPECT_TRUE(std::fabs(gap - 0.8f) < 1e-4f || std::fabs(gap - 1.3f) < 1e-4f) << gap;
+    }
+    // Every leader got its own destination.
+    std::set<std::pair<float, float>> spots;
+    for (BLUnit* unit : all)
+        spots.insert({unit->m_pModel->GetMoveTarget().x, unit->m_pModel->GetMoveTarget().z});
+    EXPECT_EQ(spots.size(), all.size());
+}
+
+TEST_F(PlannerTest, ALeaderLeavingFirstHandsOver) {
+    BLUnit* a = Add(2, 1000, 0);
+    BLUnit* b = Add(2, 1200, 0);
+    BLUnit* c = Add(2, 1400, 0);
+    AI->SendUnits(0, {a, b, c}, D3DXVECTOR3(1000, 0, 5000), D3DXVECTOR3(0, 0, 0), false);
+    ASSERT_EQ(AI->m_Echelons.size(), 1u);
+    BLUnit* leader = AI->m_Echelons.front().Leader;
+    ASSERT_NE(leader, nullptr);
+    AI->LeaveEchelon(leader);
+    EXPECT_EQ(leader->m_iEchelon, -1);
+    ASSERT_EQ(AI->m_Echelons.size(), 1u);
+    EXPECT_EQ(AI->m_Echelons.front().Leader, AI->m_Echelons.front().Members.front().Unit);
+    EXPECT_NE(AI->m_Echelons.front().Leader, leader);
+}
+
+TEST_F(PlannerTest, AnEnclosedUnitEndsTheSpiralWithAWarning) {
+    // A flying unit wider than the grid finds no free point anywhere.
+    AI->m_pPathFinder = std::make_unique<BLPathFinder>();
+    AI->m_pPathFinder->m_iWidth = AI->m_pPathFinder->m_iHeight = 8;
+    BLUnit* flyer = Add(2, 100, 100);
+    flyer->m_fFlyingHeightConst = 500.0f;
+    flyer->m_iFootprintRadius = 20;
+    std::vector<D3DXVECTOR3> points;
+    AI->GenerateFormationPoints({400, 0, 400}, {0, 0, 1}, {flyer}, &points, false, false);
+    ASSERT_EQ(points.size(), 1u);
+    EXPECT_EQ(points[0].x, 400.0f);
+    EXPECT_EQ(points[0].z, 400.0f);
+    BL_Util::CloseGameLogs();
+    EXPECT_NE(UnitWorld::ReadFile(Folders.State() + "path_log.txt")
+                  .find("BLAI::GenerateFormationPoints no free place"),
+              std::string::npos);
+    AI->m_pPathFinder.reset();
 }
 
 // ---- Input ----
