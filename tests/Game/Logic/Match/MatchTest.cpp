@@ -18,7 +18,12 @@
 #include "Logic/Map/BL_WalkableMap.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Task.h"
+#include "Logic/Core/BL_Obstacles.h"
+#include "UI/Frame/BL_GameUI.h"
+#include "UI/Frame/BL_UITemplate.h"
+#include "UI/HUD/BL_HUDInterface.h"
 #include "Units/Types/BL_BuildingUnit.h"
+#include "Units/Types/BL_NeutralBunker.h"
 #include "World/Input/BL_Input.h"
 #include "World/Objects/BL_ChrEntity.h"
 #include "World/Overlay/BL_Selection.h"
@@ -766,6 +771,87 @@ TEST_F(MatchTest, NoEnemyInRangeGivesNoReaction) {
     EXPECT_FALSE(unit.IsAreaClear());
     unit.UpdateOrderTimers(0.2f);
     EXPECT_TRUE(unit.IsAreaClear());
+}
+
+TEST_F(MatchTest, NeutralBunkersForReactions) {
+    BLNeutralBunker atRadius("NeutralBunker"), inside("NeutralBunker");
+    atRadius.m_nLoadId = 501;
+    inside.m_nLoadId = 502;
+    atRadius.SetPosition({1000, 0, 0});
+    inside.SetPosition({600, 0, 0});
+    atRadius.m_iPlaces = inside.m_iPlaces = 1;
+    atRadius.m_iPlayer = inside.m_iPlayer = -1;
+    App.m_Units.push_back(&atRadius);
+    App.m_Units.push_back(&inside);
+    Hostile unit;
+    std::vector<BLReactionEntry> list;
+    // Strictly inside the radius only.
+    EXPECT_EQ(unit.FindNearestUnitInRange({0, 0, 0}, 0, 1000.0f, list), &inside);
+    EXPECT_EQ(unit.FindNearestUnitInRange({0, 0, 0}, 0, 600.0f, list), nullptr);
+    // A full bunker with a unit already heading for it is skipped.
+    Hostile heading;
+    heading.m_nLoadId = 77;
+    App.m_Units.push_back(&heading);
+    list.push_back({502, {77}});
+    EXPECT_EQ(unit.FindNearestUnitInRange({0, 0, 0}, 0, 1000.0f, list), nullptr);
+    // ... unless it is the player's own with room left.
+    inside.m_iPlaces = 2;
+    inside.m_iPlayer = 0;
+    EXPECT_EQ(unit.FindNearestUnitInRange({0, 0, 0}, 0, 1000.0f, list), &inside);
+    App.m_Units.clear();
+}
+
+TEST_F(MatchTest, CoverTieFollowsTheObstacleSearch) {
+    BLAI ai;
+    ai.m_pWalkableMap->CreateOpen(16);
+    ai.m_pWalkableMap->SetTerrainExtent(1600.0f, 1600.0f);
+    ai.m_pPathFinder->AttachMap(ai.m_pWalkableMap.get());
+    ai.m_pPathFinder->BuildGrids();
+    ai.m_pPathFinder->PrepareMarkGrids();
+    BLPathFinder::Instance = ai.m_pPathFinder.get();
+    BLObstacles obstacles;
+    obstacles.Create(16, 1600.0f, 1600.0f);
+    // Two cover cells two cells from the unit's cell (8, 8): (6, 8) and (8, 6).
+    obstacles.SetCellValue(8, 6, -1.0f);
+    obstacles.SetCellValue(6, 8, -1.0f);
+    Hostile unit;
+    unit.SetPosition({850, 0, 850});
+    std::vector<BLReactionEntry> list;
+    PathCell cell;
+    BLReactionRecord record;
+    ASSERT_TRUE(unit.FindReactionTarget(list, {850, 0, 850}, cell, record, 300.0f));
+    EXPECT_EQ(record.TargetLoadId, -1);
+    // Columns outer, rows inner: the smaller column is met first.
+    EXPECT_EQ(cell, (PathCell{6, 8}));
+    BLPathFinder::Instance = nullptr;
+}
+
+TEST_F(MatchTest, TimeReturnShortOfMineralsReports) {
+    LoadTemplates();
+    BLGameUI ui;
+    ui.m_pHUD = std::make_unique<BLHUDInterface>();
+    ui.LoadUITemplatesFrom(g_GameSettings.MakeRootPath("Media\\GUI\\UITemplates.xml"), 1024.0f,
+                           768.0f);
+    const BLUITemplate* text = ui.FindUITemplate("HUDTxtNotEnoughMinerals", false);
+    ASSERT_NE(text, nullptr);
+    BLPlayer* player = Process.GetPlayer(0);
+    BLBuildingUnit centre;
+    centre.m_iUnitType = 18;
+    centre.m_fTimeReturnCost = 800.0f;
+    player->m_SelectedUnits = {&centre};
+    player->m_bTimeReturnAvailable = true;
+    player->SetMinerals(500);
+    Process.Input_Key_TimeReturn();
+    EXPECT_EQ(player->GetMinerals(), 500);
+    ASSERT_EQ(ui.m_pHUD->m_Messages.size(), 1u);
+    EXPECT_EQ(ui.m_pHUD->m_Messages[0].Text, text->Text);
+    EXPECT_FALSE(text->Text.empty());
+    EXPECT_EQ(ui.m_pHUD->m_Messages[0].Color, 0xFFFF3737u);
+    EXPECT_EQ(ui.m_pHUD->m_Messages[0].Seconds, 3.0f);
+    player->SetMinerals(800);
+    Process.Input_Key_TimeReturn();
+    EXPECT_EQ(player->GetMinerals(), 0);
+    player->m_SelectedUnits.clear();
 }
 
 } // namespace
