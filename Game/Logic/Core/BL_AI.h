@@ -170,6 +170,14 @@ public:
         D3DXVECTOR3 Reference;
         bool operator()(const D3DXVECTOR3& a, const D3DXVECTOR3& b) const;
     };
+    // ---- Mission objects by name (Logic/Match/BL_Script.cpp); null when none ----
+    BLGroup* FindGroup(const std::string& name) const;
+    BLEvent* FindEvent(const std::string& name) const;
+    BLEventTime* FindEventTime(const std::string& name) const;
+    BLAction* FindAction(const std::string& name) const;
+    BLDeadGroup* FindDeadGroup(const std::string& name) const;
+    BLSpawnPoint* FindSpawnPoint(const std::string& name) const;
+    BLTrigger* FindTrigger(const std::string& name) const;
     // ---- Formation planner (Logic/Match/BL_AIFormation.cpp) ----
     // An echelon: units of one kind close together that share one path search.
     struct Echelon {

@@ -104,6 +104,10 @@ public:
     virtual bool IsAlly(int number) const;
     bool IsEnemyOf(const BLPlayer* other) const;
     static void SetMainGroup(BLGroup* group, int playerNumber);
+    static void SetMainGroup(const std::string& name, int playerNumber);
+    // The group of that name for the missions; with a player number other
+    // than -1 the group goes to that player. A missing group is reported.
+    static BLGroup* GetGroup(const std::string& name, int playerNumber, int mode);
 
     // ---- Orders (BL_PlayerOrders.cpp) ----
     virtual void TakeSelection();
@@ -179,4 +183,14 @@ public:
 // negative one is taken only when the player has that much.
 namespace BLScript {
 bool ChangeMinerals(int amount, int playerNumber);
+// The mission commands that find mission objects by name; a missing object
+// is reported ("<kind> <name> not found!!!", caption "error") except where
+// noted. Switching the objects on comes with the mission objects themselves.
+void ResetGroupMode(const std::string& name); // silent when missing
+void ActivateEvent(const std::string& name);
+void StartEventTime(const std::string& name, bool runNow);
+void ActivateAction(const std::string& name, int parameter);
+void DeactivateAction(const std::string& name); // silent when missing
+void ActivateDeadGroup(const std::string& name);
+void AddVisibleArea(float x, float z, float radius, float time);
 } // namespace BLScript

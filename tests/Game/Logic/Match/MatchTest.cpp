@@ -18,10 +18,13 @@
 #include "Logic/Map/BL_WalkableMap.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Task.h"
+#include "Logic/Buildings/BL_Hierarchy.h"
+#include "Logic/Core/BL_Group.h"
 #include "Logic/Core/BL_Obstacles.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "UI/Frame/BL_UITemplate.h"
 #include "UI/HUD/BL_HUDInterface.h"
+#include "Units/Model/BL_AllUnits.h"
 #include "Units/Types/BL_BuildingUnit.h"
 #include "Units/Types/BL_NeutralBunker.h"
 #include "World/Input/BL_Input.h"
@@ -852,6 +855,96 @@ TEST_F(MatchTest, TimeReturnShortOfMineralsReports) {
     Process.Input_Key_TimeReturn();
     EXPECT_EQ(player->GetMinerals(), 0);
     player->m_SelectedUnits.clear();
+}
+
+TEST_F(MatchTest, MissionLookupsByName) {
+    BLAI ai;
+    std::unique_ptr<TXMLDoc> doc(TXMLDoc::Create());
+    doc->SetRoot(doc->CreateNode("Group"));
+    TXMLNode* element = doc->GetRoot("Group");
+    element->SetAttribute("Name", "Main_Russian");
+    auto* group = new BLGroup();
+    group->Load(element);
+    ai.m_Groups.push_back(group);
+    EXPECT_EQ(BLPlayer::GetGroup("Main_Russian", 1, 0), group);
+    EXPECT_EQ(group->m_pOwner, Process.GetPlayer(1));
+    EXPECT_TRUE(Fatals().empty());
+    EXPECT_EQ(BLPlayer::GetGroup("main_russian", -1, 0), nullptr); // exact names
+    BLScript::ActivateEvent("E1");
+    BLScript::StartEventTime("T1", false);
+    BLScript::ActivateAction("A1", 0);
+    BLScript::ActivateDeadGroup("D1");
+    BLScript::DeactivateAction("A1"); // silent
+    BLScript::ResetGroupMode("G1");   // silent
+    const std::vector<Fatal> expected = {
+        {"Group <main_russian> not found!!!", "error"}, {"Event <E1> not found!!!", "error"},
+        {"EventTime <T1> not found!!!", "error"},       {"Action <A1> not found!!!", "error"},
+        {"DeadGroup <D1> not found!!!", "error"},
+    };
+    EXPECT_EQ(Fatals(), expected);
+}
+
+// A tech tree that refuses every building.
+class ClosedTree : public BLHierarchy {
+public:
+    bool IsBuildingAccessible(int) const override { return false; }
+    std::string GetBuildingEntryName(int) const override { return " Barracks"; }
+};
+
+TEST_F(MatchTest, OrderBuildingChecksInOrder) {
+    LoadTemplates();
+    BLGameUI ui;
+    ui.m_pHUD = std::make_unique<BLHUDInterface>();
+    ui.LoadUITemplatesFrom(g_GameSettings.MakeRootPath("Media\\GUI\\UITemplates.xml"), 1024.0f,
+                           768.0f);
+    auto text = [&](const char* key) { return ui.FindUITemplate(key, false)->Text; };
+    BLPlayer* player = Process.GetPlayer(0);
+    const int barracks = BLAllUnits::GetTypeId("RussianBarrack");
+    const int price = g_pBLAllUnits->GetPrice(barracks);
+    ASSERT_GT(price, 0);
+    player->SetMinerals(price);
+    player->RecountUnits();
+    const D3DXVECTOR3 at(3000, 0, 3000);
+    auto messages = [&] { return ui.m_pHUD->m_Messages.size(); };
+
+    player->m_UnitClasses[barracks].IsEnabled = false; // silently refused
+    EXPECT_FALSE(player->OrderBuilding(barracks, player, -1, at, false));
+    EXPECT_EQ(messages(), 0u);
+    player->m_UnitClasses[barracks].IsEnabled = true;
+
+    std::unique_ptr<BLHierarchy> open = std::move(player->m_pHierarchy);
+    player->m_pHierarchy = std::make_unique<ClosedTree>();
+    EXPECT_FALSE(player->OrderBuilding(barracks, player, -1, at, false));
+    ASSERT_EQ(messages(), 1u);
+    EXPECT_EQ(ui.m_pHUD->m_Messages.back().Text, text("HUDTxtBuildingNotAccessible") + " Barracks");
+    player->m_pHierarchy = std::move(open);
+
+    const int left = player->m_UnitClasses[barracks].BuildingsLeft;
+    player->m_UnitClasses[barracks].BuildingsLeft = 0;
+    EXPECT_FALSE(player->OrderBuilding(barracks, player, -1, at, false));
+    EXPECT_EQ(ui.m_pHUD->m_Messages.back().Text, text("HUDTxtBuildingLimitReached"));
+    player->m_UnitClasses[barracks].BuildingsLeft = left;
+
+    player->SetMinerals(price - 1);
+    EXPECT_FALSE(player->OrderBuilding(barracks, player, -1, at, false));
+    EXPECT_EQ(ui.m_pHUD->m_Messages.back().Text, text("HUDTxtNotEnoughMinerals"));
+
+    player->SetMinerals(price);
+    ASSERT_TRUE(player->OrderBuilding(barracks, player, -1, at, false));
+    BLUnit* placed = player->m_pPlacedBuilding;
+    ASSERT_NE(placed, nullptr);
+    EXPECT_TRUE(player->m_bPlacingBuilding);
+    EXPECT_TRUE(Same(placed->GetPosition(), at));
+    EXPECT_EQ(placed->GetOwnership(), 1);
+    EXPECT_EQ(player->GetMinerals(), price); // taken when it appears
+    const std::size_t reports = messages();
+    EXPECT_FALSE(player->OrderBuilding(barracks, player, -1, at, false)); // already placing
+    EXPECT_EQ(messages(), reports);
+    // A right click drops it again.
+    Process.Input_RMouse_Play(0);
+    EXPECT_EQ(player->m_pPlacedBuilding, nullptr);
+    EXPECT_FALSE(player->m_bPlacingBuilding);
+    EXPECT_EQ(std::count(App.m_Units.begin(), App.m_Units.end(), placed), 0);
 }
 
 } // namespace
