@@ -114,14 +114,13 @@ void BLGameProcess::Input_LMouse_Play(int number) {
     if (player->m_iCommandMode == 0 || player->m_SelectedUnits.empty())
         return;
     const D3DXVECTOR3 cursor = CursorPoint();
-    if (player->m_iCommandMode == 4) {
-        QueueTask(*player, 1, cursor);
-        return;
-    }
     if (g_pBLSelection)
         g_pBLSelection->m_bTargetPending = true;
     player->m_vOrderPoint = cursor;
     player->m_bOrderPending = true;
+    // A patrol is queued at once; the pending order then starts its first leg.
+    if (player->m_iCommandMode == 4)
+        QueueTask(*player, 1, cursor);
 }
 
 void BLGameProcess::Input_RMouse_Play(int number) {

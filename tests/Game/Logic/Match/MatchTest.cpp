@@ -947,4 +947,29 @@ TEST_F(MatchTest, OrderBuildingChecksInOrder) {
     EXPECT_EQ(std::count(App.m_Units.begin(), App.m_Units.end(), placed), 0);
 }
 
+TEST_F(MatchTest, PatrolClickStartsItsFirstLeg) {
+    RecordingAI ai;
+    SetMap(ai);
+    BLInput input;
+    input.m_vGroundPoint = D3DXVECTOR3(900, 0, 900);
+    BLPlayer* player = Process.GetPlayer(0);
+    BLUnit unit;
+    unit.SetPosition({100, 0, 100});
+    player->m_SelectedUnits = {&unit};
+    player->m_iSelectionKind = 0;
+    player->m_iCommandMode = 4;
+    Process.Input_LMouse_Play(0);
+    EXPECT_TRUE(player->m_bOrderPending);
+    ASSERT_EQ(unit.m_Tasks.size(), 2u);
+    player->m_bOrdersChanged = true; // the click's frame ended
+    player->UpdateSendedUnits();
+    ASSERT_EQ(ai.Sends.size(), 1u);
+    EXPECT_EQ(ai.Sends[0].Mode, 1);     // a patrol walks as an attack move
+    ASSERT_EQ(unit.m_Tasks.size(), 1u); // the way back stays queued
+    EXPECT_TRUE(Same(unit.m_Tasks[0]->m_vTarget, {100, 0, 100}));
+    EXPECT_EQ(player->m_iCommandMode, 0);
+    player->m_SelectedUnits.clear();
+    BLPathFinder::Instance = nullptr;
+}
+
 } // namespace
