@@ -27,6 +27,7 @@
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Types/BL_BuildingUnit.h"
 #include "Units/Types/BL_NeutralBunker.h"
+#include "Units/Types/BL_TransportUnit.h"
 #include "World/Input/BL_Input.h"
 #include "World/Objects/BL_ChrEntity.h"
 #include "World/Overlay/BL_Selection.h"
@@ -447,6 +448,7 @@ void OpenMap(BLAI& ai) {
     ai.m_pWalkableMap->SetTerrainExtent(6400.0f, 6400.0f);
     ai.m_pPathFinder->AttachMap(ai.m_pWalkableMap.get());
     ai.m_pPathFinder->BuildGrids();
+    ai.m_pPathFinder->PrepareMarkGrids();
     BLPathFinder::Instance = ai.m_pPathFinder.get();
 }
 
@@ -968,6 +970,59 @@ TEST_F(MatchTest, PatrolClickStartsItsFirstLeg) {
     ASSERT_EQ(unit.m_Tasks.size(), 1u); // the way back stays queued
     EXPECT_TRUE(Same(unit.m_Tasks[0]->m_vTarget, {100, 0, 100}));
     EXPECT_EQ(player->m_iCommandMode, 0);
+    player->m_SelectedUnits.clear();
+    BLPathFinder::Instance = nullptr;
+}
+
+// A transport that counts the times it is told to let its passengers out.
+class CountingTransport : public BLTransportUnit {
+public:
+    void UnloadAll() override { ++Unloads; }
+    int Unloads = 0;
+};
+
+TEST_F(MatchTest, UnloadWaitsForTheMissionFileOutsideTheClient) {
+    BLPlayer* player = Process.GetPlayer(0);
+    CountingTransport transport;
+    player->m_SelectedUnits = {&transport};
+    player->m_iSelectionKind = 0;
+    struct Case {
+        int NetMode;
+        bool MissionLoaded;
+        int Unloads;
+    };
+    for (const Case& c :
+         {Case{0, false, 0}, Case{0, true, 1}, Case{1, false, 0}, Case{2, false, 1}}) {
+        transport.Unloads = 0;
+        App.BLNetMode = c.NetMode;
+        App.m_bMissionLoaded = c.MissionLoaded;
+        Process.Input_Key_Unload();
+        EXPECT_EQ(transport.Unloads, c.Unloads) << c.NetMode << c.MissionLoaded;
+    }
+    App.BLNetMode = 0;
+    App.m_bMissionLoaded = false;
+    player->m_SelectedUnits.clear();
+}
+
+TEST_F(MatchTest, StasisKeyEntersAndLeavesOnlyOntoAFreePlace) {
+    BLAI ai;
+    OpenMap(ai);
+    BLPlayer* player = Process.GetPlayer(0);
+    BLUnit free, boxed, awake;
+    free.SetPosition({1050, 0, 1050});
+    boxed.SetPosition({-500, 0, 1050}); // off the grid: no place to come back to
+    free.m_iFootprintRadius = boxed.m_iFootprintRadius = 0;
+    free.EnterStasis();
+    boxed.EnterStasis();
+    player->m_SelectedUnits = {&free, &boxed, &awake};
+    player->m_iSelectionKind = 0;
+    Process.Input_Key_Stasis(); // upgrade 11 missing: nothing
+    EXPECT_FALSE(awake.IsInStasis());
+    player->m_Upgrades[11].IsComplete = true;
+    Process.Input_Key_Stasis();
+    EXPECT_FALSE(free.IsInStasis());
+    EXPECT_TRUE(boxed.IsInStasis());
+    EXPECT_TRUE(awake.IsInStasis());
     player->m_SelectedUnits.clear();
     BLPathFinder::Instance = nullptr;
 }
