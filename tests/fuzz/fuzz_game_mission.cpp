@@ -15,7 +15,7 @@
 #include "FuzzSupport.h"
 #include "GameFuzzSupport.h"
 #include "Logic/Core/BL_AI.h"
-#include "Logic/Core/BL_GameProcess.h"
+#include "Logic/Match/BL_GameProcess.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Environment/BL_Terrain.h"

@@ -13,7 +13,7 @@
 #include "Core/Engine/ZK_Engine.h"
 #include "Editor/BL_Editor.h"
 #include "Logic/Core/BL_AI.h"
-#include "Logic/Core/BL_GameProcess.h"
+#include "Logic/Match/BL_GameProcess.h"
 #include "Net/BL_NetClient.h"
 #include "Net/BL_NetServer.h"
 #include "System/Win32.h"

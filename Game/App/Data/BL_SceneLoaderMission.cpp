@@ -14,7 +14,7 @@
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_BuildPlacePoint.h"
 #include "Logic/Core/BL_CheckPointManager.h"
-#include "Logic/Core/BL_GameProcess.h"
+#include "Logic/Match/BL_GameProcess.h"
 #include "Missions/BL_Mission.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Environment/BL_Terrain.h"

@@ -18,7 +18,7 @@
 #include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "D3DX/Tex/D3DX9SaveDDS.h"
-#include "Logic/Core/BL_GameProcess.h"
+#include "Logic/Match/BL_GameProcess.h"
 #include "Rendering/Textures/ZK_Texture.h"
 #include "System/Win32.h"
 #include "System/Win32Files.h"

@@ -111,6 +111,11 @@ public:
     UnitList::iterator GetSideUnitsBegin(int side);
     UnitList::iterator GetSideUnitsEnd(int side);
     BLSquareAttackTarget* CreateSquareAttackTarget(const D3DXVECTOR3& point);
+    // The players' ability effects; they do nothing until the effects exist.
+    virtual void SpawnTimeGhost(int /*kind*/, int /*player*/, const D3DXVECTOR3& /*point*/,
+                                float /*turn*/, float /*value*/, int /*a*/, int /*b*/) {}
+    virtual void SpawnExplosionWave(const D3DXVECTOR3& /*point*/, float /*radius*/) {}
+    virtual void SpawnTimeReturn(int /*player*/, BLUnit* /*centre*/) {}
     void SetAllUnitsOwnership(bool own, bool force);
     void RestoreUnitsOwnership();
     static bool UnitGoesBefore(const BLUnit* a, const BLUnit* b);

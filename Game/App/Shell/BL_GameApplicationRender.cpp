@@ -16,6 +16,7 @@
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_Obstacles.h"
 #include "Logic/Map/BL_PathFinder.h"
+#include "Logic/Match/BL_GameProcess.h"
 #include "Rendering/Materials/ZK_Material.h"
 #include "Rendering/Materials/ZK_MaterialEffect.h"
 #include "Rendering/Textures/ZK_Texture.h"
@@ -382,6 +383,12 @@ void BLGameApplication::RenderWorld(bool timing) {
         g_pBLAnimator->RenderSecondList();
     if (g_pBLAI)
         g_pBLAI->DrawDamageIcons();
+    // The local player's drag arrow and hot-key digits over the scene.
+    if (g_pBLGameProcess && m_iEditorMode == 0) {
+        g_pBLGameProcess->Render();
+        if (g_pBLGameProcess->m_pLocalPlayer)
+            g_pBLGameProcess->m_pLocalPlayer->DrawHotkeyGroupLabels();
+    }
     Trace("Particles");
     if (m_iEditorMode != 0 && g_pBLEditor)
         g_pBLEditor->Update(m_fFrameTime);

@@ -6,7 +6,7 @@
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Shell/BL_GameSettings.h"
 #include "Logic/Core/BL_AI.h"
-#include "Logic/Core/BL_GameProcess.h"
+#include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Core/BL_Group.h"
 #include "Logic/Core/BL_ProcessWorker.h"
 #include "Units/Model/BL_Unit.h"

@@ -30,6 +30,7 @@ class BLBuildPlacePoint;
 class BLDamageIcon;
 class BLObject;
 class BLObstacles;
+class BLPlayer;
 class BLWalkableMap;
 class BLSpawnPoint;
 class BLUnit;
@@ -90,15 +91,9 @@ public:
     BLGroup* FindGroupById(int number) const;
     // Ends a bunker capture the unit is running.
     virtual void RemoveUnitFrom(BLUnit* unit);
-    // Until the formation planner: no echelons to leave.
-    virtual void LeaveEchelon(BLUnit*) {}
     // ---- Path requests (any thread queues; the worker or the frame loop answers) ----
     virtual void RequestPath(const D3DXVECTOR3& target, BLUnit* unit);
     virtual void CancelPathRequest(BLUnit* unit);
-    // Until the formation planner: asks a path to the point.
-    virtual void SendUnitToPoint(BLUnit* unit, const D3DXVECTOR3& target) {
-        RequestPath(target, unit);
-    }
     void ProcessPathRequest(BLUnit* unit, const D3DXVECTOR3& target);
     // Answers requests within the frame's budget; the number answered.
     virtual int ProcessPathRequests();
@@ -176,7 +171,6 @@ public:
         D3DXVECTOR3 Reference;
         bool operator()(const D3DXVECTOR3& a, const D3DXVECTOR3& b) const;
     };
-    virtual void RunUnitInEchelonIfPossible(BLUnit*) {}
     // The first live building or bunker of the unit list with exactly that
     // building name; null when none.
     BLUnit* FindBuildingByName(const std::string& name) const;
@@ -184,6 +178,64 @@ public:
     // matches (without regard to case; an empty name on either side matches
     // any); null when none.
     BLBuildPlacePoint* FindFreeBuildPlacePoint(int typeId, const std::string& groupName) const;
+    // ---- Mission objects by name (Logic/Match/BL_Script.cpp); null when none ----
+    BLGroup* FindGroup(const std::string& name) const;
+    BLEvent* FindEvent(const std::string& name) const;
+    BLEventTime* FindEventTime(const std::string& name) const;
+    BLAction* FindAction(const std::string& name) const;
+    BLDeadGroup* FindDeadGroup(const std::string& name) const;
+    BLSpawnPoint* FindSpawnPoint(const std::string& name) const;
+    BLTrigger* FindTrigger(const std::string& name) const;
+    // ---- Formation planner (Logic/Match/BL_AIFormation.cpp) ----
+    // An echelon: units of one kind close together that share one path search.
+    struct Echelon {
+        struct Member {
+            BLUnit* Unit = nullptr;
+            D3DXVECTOR3 Destination{0.0f, 0.0f, 0.0f};
+        };
+        int Id = 0;
+        bool Started = false;
+        std::vector<Member> Members;
+        std::vector<D3DXVECTOR3> Path;
+        BLUnit* Leader = nullptr;
+    };
+    virtual void SendUnits(int moveType, const std::vector<BLUnit*>& units,
+                           const D3DXVECTOR3& target, const D3DXVECTOR3& facing, bool show);
+    void SendUnitsInFormation(const D3DXVECTOR3& target, const D3DXVECTOR3& facing, bool show);
+    virtual void SendUnitToPoint(BLUnit* unit, const D3DXVECTOR3& target);
+    void UnitsSend(const std::vector<BLUnit*>& units, const D3DXVECTOR3& target,
+                   const D3DXVECTOR3& facing, bool show);
+    void CreateEchelons(std::vector<BLUnit*> units, std::vector<D3DXVECTOR3>& points,
+                        std::list<Echelon>& out);
+    static D3DXVECTOR3 PopMostParralelAndFarthestPoint(std::vector<D3DXVECTOR3>& points,
+                                                       const D3DXVECTOR3& direction,
+                                                       const D3DXVECTOR3& from);
+    virtual void LeaveEchelon(BLUnit* unit);
+    virtual bool RunUnitInEchelonIfPossible(BLUnit* unit);
+    void GenerateFormationPoints(const D3DXVECTOR3& centre, const D3DXVECTOR3& direction,
+                                 const std::vector<BLUnit*>& units,
+                                 std::vector<D3DXVECTOR3>* points, bool assignDirectly,
+                                 bool expand);
+    // Whether a formation point is free for the unit.
+    bool IsFormationPointFree(const BLUnit* unit, const D3DXVECTOR3& point) const;
+    void SendUnitListToPoint(const std::vector<BLUnit*>& units, const D3DXVECTOR3& point);
+    void SendGrenadeThrowers(const std::vector<BLUnit*>& units, const D3DXVECTOR3& target);
+    static void KeepSquadLeadersOnly(std::vector<BLUnit*>& units);
+    static int CountSquadLeaders(const std::vector<BLUnit*>& units);
+    static void EqualizeSpeeds(const std::vector<BLUnit*>& units, float speed);
+    // The air strike of a player (its flight comes with the squad table).
+    virtual void LaunchAirStrike(BLPlayer*, const D3DXVECTOR3&, float, int) {}
+    // Whether the click filter drops the order (and updates its record).
+    bool IsRepeatedOrder(int moveType, const std::vector<BLUnit*>& units,
+                         const D3DXVECTOR3& target);
+    std::list<Echelon> m_Echelons;
+    std::vector<BLUnit*> m_SendList;
+    int m_iLastOrderKind = -1;
+    D3DXVECTOR3 m_vLastOrderTarget{0.0f, 0.0f, 0.0f};
+    float m_fLastClickTime = 0.0f;
+    // Tests force the spiral's random offsets to 0.
+    bool m_bNoFormationOffsets = false;
+    static inline int s_iNextEchelonId = 0;
 
     std::unique_ptr<BLPathFinder> m_pPathFinder;
     std::unique_ptr<BLWalkableMap> m_pWalkableMap;

@@ -8,8 +8,8 @@
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
 #include "Logic/Core/BL_AI.h"
-#include "Logic/Core/BL_GameProcess.h"
-#include "Logic/Core/BL_Player.h"
+#include "Logic/Match/BL_GameProcess.h"
+#include "Logic/Match/BL_Player.h"
 #include "Logic/Core/BL_ProcessWorker.h"
 #include "Logic/Core/BL_Squad.h"
 #include "Logic/Map/BL_WalkableMap.h"
@@ -311,7 +311,8 @@ void BLAI::ShareSquadPath(BLUnit* unit) {
 
 bool BLAI::FindPath(BLUnit* unit, D3DXVECTOR3& target, double& elapsed, PathSearchRecord& search) {
     elapsed = 0.0;
-    if (!unit->m_pModel || !unit->m_pModel->m_bMovable)
+    // No map (or no body to move): nothing to search.
+    if (!m_pPathFinder || !unit->m_pModel || !unit->m_pModel->m_bMovable)
         return true;
     BLPathFinder& f = *m_pPathFinder;
     if (!(f.m_fCellSizeX > 0.0f) || !(f.m_fCellSizeZ > 0.0f))

@@ -16,7 +16,7 @@
 #include "Logic/Core/BL_Action.h"
 #include "Logic/Core/BL_CameraMove.h"
 #include "Logic/Core/BL_DamageIcon.h"
-#include "Logic/Core/BL_GameProcess.h"
+#include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Core/BL_Obstacles.h"
 #include "Logic/Map/BL_WalkableMap.h"
 #include "Missions/BL_Mission.h"

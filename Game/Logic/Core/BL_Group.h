@@ -9,6 +9,7 @@
 #include "App/Base/BL_LoadIdGenerator.h"
 #include "App/Data/TXMLDoc.h"
 
+class BLPlayer;
 class BLUnit;
 
 class BLGroup : public BLBaseObject, public BLLoadIdGenerator {
@@ -32,4 +33,5 @@ public:
     bool m_bEditorMade = false;         // made in the world editor from a selection
     std::vector<BLUnit*> m_Units;       // not owned
     std::vector<BLUnit*> m_SecondUnits; // units whose second group this is
+    BLPlayer* m_pOwner = nullptr;
 };

@@ -8,7 +8,7 @@
 #include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Logic/Core/BL_AI.h"
-#include "Logic/Core/BL_Player.h"
+#include "Logic/Match/BL_Player.h"
 #include "Logic/Map/BL_PathFinder.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Objects/BL_ChrEntity.h"

@@ -12,10 +12,10 @@
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
 #include "Logic/Core/BL_AI.h"
-#include "Logic/Core/BL_GameProcess.h"
+#include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Core/BL_Group.h"
-#include "Logic/Core/BL_Player.h"
-#include "Logic/Core/BL_Task.h"
+#include "Logic/Match/BL_Player.h"
+#include "Logic/Match/BL_Task.h"
 #include "Logic/Map/SE_CollisionPool.h"
 #include "Logic/States/BL_UnitStates.h"
 #include "Net/BL_NetPacketPools.h"
@@ -186,25 +186,6 @@ float BLUnit::GetAttackRange() const {
     return m_pBunker ? m_fAttackRadiusFar * 1.1f : m_fAttackRadiusFar;
 }
 
-void BLUnit::Reset() {
-    SetCurrentEnemy(nullptr);
-    m_pMousePointUnit = nullptr;
-    m_pSquadMousePointUnit = nullptr;
-    m_iActionMode = -1;
-    m_iMoveType = 0;
-    m_bSent = false;
-    m_PendingDestinations.clear();
-    m_FinishPoints.clear();
-    ClearTasks();
-    m_bPathRequested = false;
-}
-
-void BLUnit::ClearTasks() {
-    for (BLTask* task : m_Tasks)
-        delete task;
-    m_Tasks.clear();
-}
-
 void BLUnit::UpdateStasisTimers(float seconds) {
     if (m_iStasisState == 0)
         return;
@@ -274,6 +255,7 @@ bool BLUnit::Update(float ticks) {
         }
     } else {
         UpdateTimers(dt);
+        UpdateOrderTimers(dt);
         if (g_GameSettings.e_LineOfSightEnable)
             UpdateSpotting();
         if (!(IsTargetable() && (m_bHidden || IsInStasis()))) {

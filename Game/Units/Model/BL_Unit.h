@@ -15,6 +15,7 @@
 #include "App/Base/BL_NetBaseObject.h"
 #include "App/Data/TXMLDoc.h"
 #include "D3DX/Math/D3DX9Math.h"
+#include "Logic/Map/BL_PathFinder.h"
 #include "Logic/States/IE_StateMachine.h"
 
 namespace Zelkor {
@@ -40,6 +41,19 @@ public:
 
     int m_iActiveState = 0;
     D3DXVECTOR3 m_vPosition{0.0f, 0.0f, 0.0f};
+};
+
+// What a reaction found: a neutral bunker (its load id) or a cover cell (-1).
+struct BLReactionRecord {
+    bool Found = false;
+    int TargetLoadId = -1;
+    D3DXVECTOR3 Point{0.0f, 0.0f, 0.0f};
+};
+
+// An entry of the brain's reaction list: a bunker and the units heading for it.
+struct BLReactionEntry {
+    int TargetLoadId = -1;
+    std::vector<int> UnitLoadIds;
 };
 
 class IBLIsEnemy {
@@ -197,22 +211,42 @@ public:
     virtual float GetHitTime() const { return 0.0f; }
     virtual float GetNearHitTime() const { return 10000.0f; }
 
-    // ---- Orders and reactions (first forms for a unit in no squad) ----
-    virtual void SetPathRequested(bool requested) { m_bPathRequested = requested; }
+    // ---- Orders and reactions (BL_UnitOrders.cpp) ----
+    virtual void SetPathRequested(bool requested);
     bool IsPathRequested() const { return m_bPathRequested; }
     BLSquad* GetSquad() const { return m_pSquad; }
-    bool IsInSquad() const { return m_pSquad != nullptr; }
-    bool IsSquadLeader() const { return m_pSquad == nullptr; }
+    bool IsInSquad() const;
+    // No squad, or the first member of its squad.
+    bool IsSquadLeader() const;
+    // The unit itself without a squad; null for an empty squad.
+    BLUnit* GetSquadLeader() const;
     // The current enemy of the unit, its squad's in a squad.
     BLUnit* GetEffectiveEnemy() const { return GetCurrentEnemy(); }
-    // Clears the orders: targets, move type, destinations and tasks.
+    // The unit starts dying: it drops its orders, targets and selection.
     virtual void Reset();
     // The queued tasks, front first; the unit owns them.
     void AddTask(BLTask* task) { m_Tasks.push_back(task); }
+    BLTask* GetLastOrder() const { return m_Tasks.empty() ? nullptr : m_Tasks.back(); }
+    void PopOrder();
     void ClearTasks();
     // Removes and deletes every queued task.
     virtual void ClearOrders() { ClearTasks(); }
-    virtual bool IsReadyToAct() const { return true; }
+    // A move ended: the next queued task starts; false when there is none.
+    bool StartNextTask();
+    virtual bool IsReadyToAct() const;
+    void SetBackupGroup(int number);
+    // The computer player's infantry reactions.
+    BLReactionRecord* GetReactionOrder(std::vector<BLReactionEntry>& list);
+    bool FindReactionTarget(std::vector<BLReactionEntry>& list, const D3DXVECTOR3& centre,
+                            PathCell& cell, BLReactionRecord& record, float radius);
+    BLUnit* FindNearestUnitInRange(const D3DXVECTOR3& point, int playerNumber, float radius,
+                                   const std::vector<BLReactionEntry>& list) const;
+    void RememberOrder();
+    void CarryOutOrder(const BLReactionRecord& record);
+    bool IsAreaClear();
+    void EndReaction(std::vector<BLReactionEntry>& list);
+    // Idle time and the reaction timer.
+    void UpdateOrderTimers(float seconds);
 
     // ---- Status effects (first forms) ----
     virtual bool CanEnterStasis() const { return true; }
@@ -232,6 +266,12 @@ public:
     virtual int GetSpeciesLevel() const { return 0; }
     // The stop-time ability of the two heroes.
     virtual void CastStopTime() {}
+    // Asks for a cast at the point (the cast state carries it out).
+    virtual void PrepareCast(const D3DXVECTOR3& point, float radius) {
+        m_bCastRequest = true;
+        m_vCastPoint = point;
+        m_fCastRadius = radius;
+    }
     virtual void HideEffects() {}
 
     // ---- Placement (first forms) ----
@@ -450,6 +490,27 @@ public:
     int m_iStalls = 0;
     std::vector<D3DXVECTOR3> m_FinishPoints;
     std::deque<BLTask*> m_Tasks;
+    // ---- Orders and reactions (BL_UnitOrders.cpp) ----
+    std::vector<int> m_HotkeyGroupIndices; // the player's hot-key groups listing the unit
+    bool m_bAttackToggle = false;          // the attack key's attack-move switch
+    bool m_bKeepPlace = false;             // stop (H): stand where it is
+    int m_iMines = 0;                      // mine layers: mines left
+    bool m_bRepair = false;                // buildings: repairing
+    float m_fRepairProgress = 0.0f;
+    D3DXVECTOR3 m_vCastPoint{0.0f, 0.0f, 0.0f};
+    float m_fCastRadius = 0.0f;
+    D3DXVECTOR3 m_vMineTarget{0.0f, 0.0f, 0.0f};
+    D3DXVECTOR3 m_vGrenadeTarget{0.0f, 0.0f, 0.0f};
+    float m_fGrenadeCooldown = 0.0f;
+    float m_fIdleTime = 0.0f; // seconds in Idle
+    bool m_bReacting = false;
+    float m_fReactionTimer = 0.0f;
+    BLReactionRecord m_Reaction;
+    struct RememberedOrder {
+        int UnitState = 0;
+        int MoveType = 0;
+        D3DXVECTOR3 Destination{0.0f, 0.0f, 0.0f};
+    } m_RememberedOrder;
     // Saved-game and level data the later persistence reads.
     std::string m_sType;
     int m_iGroupNumber = -1;

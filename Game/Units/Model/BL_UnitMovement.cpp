@@ -10,7 +10,7 @@
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Support/BL_Util.h"
 #include "Logic/Core/BL_AI.h"
-#include "Logic/Core/BL_Task.h"
+#include "Logic/Match/BL_Task.h"
 #include "Logic/Map/BL_PathFinder.h"
 #include "Logic/Map/SE_CollisionPool.h"
 #include "Units/Model/BL_Unit.h"
@@ -270,23 +270,7 @@ static void Arrive(BLUnit* unit) {
     } else {
         unit->m_Arc = BLUnit::ArcPlan{};
         unit->m_bUseArc = false;
-        if (!unit->m_Tasks.empty()) {
-            BLTask* task = unit->m_Tasks.front();
-            unit->m_Tasks.pop_front();
-            if (task->m_iKind == 0) {
-                if (g_pBLAI)
-                    g_pBLAI->SendUnitToPoint(unit, task->m_vTarget);
-            } else if (task->m_iKind == 1) {
-                // A patrol leg goes back to the end of the queue, so that it repeats.
-                auto* again = new BLTask(1);
-                *again = *task;
-                unit->m_Tasks.push_back(again);
-                unit->m_iMoveType = 1;
-                if (g_pBLAI)
-                    g_pBLAI->SendUnitToPoint(unit, task->m_vTarget);
-            }
-            delete task;
-        } else {
+        if (!unit->StartNextTask()) {
             unit->m_iMoveType = 0;
             D3DXVECTOR3 free(0.0f, 0.0f, 0.0f);
             if (unit->m_bFaceAfterArrival) {

@@ -20,9 +20,19 @@ public:
     BLSpawnPoint* GetBuilder() const override { return m_pBuilder; }
     void SetBuilder(BLSpawnPoint* builder) override { m_pBuilder = builder; }
 
+    virtual void SetRallyPoint(const D3DXVECTOR3& point) { m_vRallyPoint = point; }
+    // Whether the building may stand where it is being placed (no test yet).
+    virtual bool AcceptsPlace() const { return true; }
+
     BLSpawnPoint* m_pBuilder = nullptr;
     // The name scripts and missions give the building ("BuildingName").
     std::string m_sBuildingName;
+    // Until production buildings read their keys: no practical limit, no cost.
+    int m_iBuildingNumberLimit = 1000;
+    float m_fTimeReturnCost = 0.0f;
+    D3DXVECTOR3 m_vRallyPoint{0.0f, 0.0f, 0.0f};
+    bool m_bFollowsCursor = false;
+    bool m_bPlacedByOrder = false;
 
     int m_iDestroyCount = 0;
 };

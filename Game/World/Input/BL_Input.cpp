@@ -13,8 +13,8 @@
 #include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
 #include "Editor/BL_Editor.h"
-#include "Logic/Core/BL_GameProcess.h"
-#include "Logic/Core/BL_Player.h"
+#include "Logic/Match/BL_GameProcess.h"
+#include "Logic/Match/BL_Player.h"
 #include "Units/Model/BL_Unit.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "UI/Frame/BL_GameUI.h"
@@ -216,6 +216,86 @@ float BLInput::GameTime() const {
 
 // ---- Actions ----------------------------------------------------------------------------
 
+namespace {
+
+// The match's mouse and key handlers, for the local player (number 0).
+void MatchCommand(BLGameProcess& process, BLInputCommand command) {
+    BLPlayer* local = process.m_pLocalPlayer;
+    switch (command) {
+    case Cmd::Input_LMouse_Play:
+        process.Input_LMouse_Play(0);
+        break;
+    case Cmd::Input_RMouse_Play:
+        process.Input_RMouse_Play(0);
+        break;
+    case Cmd::Input_Shift_RMouse_Play:
+        process.Input_Shift_RMouse_Play(0);
+        break;
+    case Cmd::Input_RMouse_Drag:
+        process.Input_RMouse_Drag(0);
+        break;
+    case Cmd::OrderSelectedToCursor:
+        process.OrderSelectedToCursor(0);
+        break;
+    case Cmd::Input_Key_LayMines:
+        process.Input_Key_LayMines();
+        break;
+    case Cmd::Input_Key_Repair:
+        process.Input_Key_Repair();
+        break;
+    case Cmd::Input_Key_Stasis:
+        process.Input_Key_Stasis();
+        break;
+    case Cmd::Input_Key_Unload:
+        process.Input_Key_Unload();
+        break;
+    case Cmd::Input_Key_P:
+        process.Input_Key_P();
+        break;
+    case Cmd::Input_Key_Attack:
+        process.Input_Key_Attack();
+        break;
+    case Cmd::Input_Key_D:
+        process.Input_Key_D();
+        break;
+    case Cmd::Input_Key_G:
+        process.Input_Key_G();
+        break;
+    case Cmd::Input_Key_Z:
+        process.Input_Key_Z();
+        break;
+    case Cmd::Input_Key_TimeReturn:
+        process.Input_Key_TimeReturn();
+        break;
+    case Cmd::Input_Key_SelectCommandCenter:
+        process.Input_Key_SelectCommandCenter();
+        break;
+    case Cmd::Input_Key_N:
+        process.Input_Key_N();
+        break;
+    case Cmd::OnKeyStop:
+        if (local)
+            local->ClearSelectedUnitsOrders();
+        break;
+    case Cmd::OnKeyHold:
+        if (local)
+            local->StopSelectedUnits();
+        break;
+    case Cmd::OnKeyMoveTogether:
+        if (local)
+            local->ToggleUnitsMoveTogether();
+        break;
+    case Cmd::OnKeySpecialMode:
+        if (local)
+            local->SelectedUnitsSetFlag();
+        break;
+    default:
+        break; // the operation's owner does not act on it yet
+    }
+}
+
+} // namespace
+
 void BLInput::Command(BLInputCommand command, int argument) {
     BLGameApplication* app = g_pGameApp;
     switch (command) {
@@ -306,7 +386,9 @@ void BLInput::Command(BLInputCommand command, int argument) {
         }
         break;
     default:
-        break; // the operation's owner does not act on it yet
+        if (g_pBLGameProcess)
+            MatchCommand(*g_pBLGameProcess, command);
+        break;
     }
 }
 

@@ -57,6 +57,11 @@ public:
     // ---- Blink, decal, minimap, bounds ----
     // The caller sets m_bBlinking and m_bBlinkOn first.
     void StartBlink();
+    // The order's target blinks: on at once, then toggling until it ends.
+    void BlinkAsTarget() {
+        m_bBlinking = m_bBlinkOn = true;
+        StartBlink();
+    }
     void UpdateBlink();
     void ShowGroundDecal(float red, float green, float blue, float alpha,
                          const D3DXVECTOR3& position, float fadeSpeed);

@@ -20,10 +20,10 @@
 #include "Game/App/UserFolders.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_Action.h"
-#include "Logic/Core/BL_GameProcess.h"
+#include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Core/BL_Group.h"
 #include "Logic/Core/BL_Obstacles.h"
-#include "Logic/Core/BL_Player.h"
+#include "Logic/Match/BL_Player.h"
 #include "Logic/Map/BL_WalkableMap.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Input/BL_Input.h"
@@ -214,6 +214,7 @@ TEST_F(EditorCommands, StampingThirtyOneEntitiesLogsProgressTwice) {
 
 TEST_F(EditorCommands, AGroupTakesTheSelectionOutOfItsOldGroup) {
     BLGameProcess process;
+    process.m_iMissionCombatSide = 1; // the level's side: humans
     process.Create(-1);
     BLUnit a, b;
     auto* old = new BLGroup();

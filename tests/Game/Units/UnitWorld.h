@@ -20,7 +20,7 @@
 #include "Core/Engine/ZK_Engine.h"
 #include "Game/App/UserFolders.h"
 #include "Logic/Core/BL_AI.h"
-#include "Logic/Core/BL_GameProcess.h"
+#include "Logic/Match/BL_GameProcess.h"
 #include "Net/BL_NetClient.h"
 #include "Net/BL_NetPacketPools.h"
 #include "Net/BL_NetServer.h"
@@ -72,7 +72,12 @@ protected:
         BLNetBaseObject::CreateRegistry();
         BLNetPacketPools::Host().Clear();
         BLNetPacketPools::Client().Clear();
+        Process.m_iMissionCombatSide = 1; // the level's side: humans
         Process.Create(-1);
+        // The units' net ids in these tests carry the owner part of a player
+        // with no network id yet (2).
+        for (auto& player : Process.m_Players)
+            player->m_iNetOwner = 2;
         g_GameSettings.RootDir = std::string(ORVANE_BINARY_DIR) + "/";
     }
     ~Fixture() override {

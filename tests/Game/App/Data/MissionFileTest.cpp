@@ -6,7 +6,7 @@
 #include "App/Profile/SE_UserProfile.h"
 #include "App/Profile/SE_UserProfileManager.h"
 #include "Logic/Core/BL_CheckPointManager.h"
-#include "Logic/Core/BL_GameProcess.h"
+#include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Core/BL_SpawnPoint.h"
 #include "Missions/BL_Mission.h"
 #include "System/Win32.h"
@@ -54,7 +54,7 @@ TEST_F(MissionFileTest, LevelFormReadsTheMissionObjects) {
     EXPECT_EQ(ai.m_Groups[1]->m_Units.size(), 1u);
     // The level form ignores the saved-game elements.
     EXPECT_TRUE(ai.m_MissionTimers.empty());
-    EXPECT_EQ(g_pBLGameProcess->GetPlayer(0)->m_Element.Get(), nullptr);
+    EXPECT_EQ(g_pBLGameProcess->GetPlayer(0)->m_sName, "PLAYER_HUMAN");
     EXPECT_EQ(g_pBLMission->m_Element.Get(), nullptr);
     EXPECT_FALSE(g_pBLTerrain->m_RevealedAreas.empty());
     EXPECT_TRUE(App.m_bMissionLoaded);
@@ -120,7 +120,7 @@ TEST_F(MissionFileTest, SavedFormTimersSquadsPlayersAndReferences) {
     <MissionTimer><sName str="T1"/><bActive x="1"/><fRemainedTime x="12.5"/></MissionTimer>
     <MissionTimer><sName str="T9"/><fRemainedTime x="3"/></MissionTimer>
   </MissionTimers>
-  <Players><Player A="0"/><Player A="1"/><Player A="2"/></Players>
+  <Players><Player Name="P0"/><Player Name="P1"/><Player Name="P2"/></Players>
   <MissionState><Phase x="4"/></MissionState>
 </Mission>)";
     const std::string units = R"(<Units DifficultLevel="2">
@@ -155,7 +155,7 @@ TEST_F(MissionFileTest, SavedFormTimersSquadsPlayersAndReferences) {
     EXPECT_EQ(ai.m_nSquadCount, BLSceneLoader::MaxSquads); // capped
     EXPECT_EQ(ai.m_iRelinkCount, 1);
     // Three saved players for two: the first two are read.
-    EXPECT_EQ(g_pBLGameProcess->GetPlayer(1)->m_Element.Get()->GetAttribute("A", ""), "1");
+    EXPECT_EQ(g_pBLGameProcess->GetPlayer(1)->m_sName, "P1");
     EXPECT_NE(MainLog().find("3 saved players for 2 players; 2 read"), std::string::npos);
     EXPECT_EQ(g_pBLMission->m_Element.Get()->GetChildInt("Phase", 0), 4);
     // The saved unit found the mission's group (units are resolved after the mission).

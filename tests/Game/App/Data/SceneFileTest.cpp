@@ -4,7 +4,7 @@
 #include "Game/App/Data/GameLevel.h"
 
 #include "Editor/BL_Editor.h"
-#include "Logic/Core/BL_GameProcess.h"
+#include "Logic/Match/BL_GameProcess.h"
 #include "Missions/BL_Mission.h"
 #include "System/Win32.h"
 #include "System/Win32Process.h"
@@ -155,7 +155,7 @@ TEST_F(SceneFileTest, EveryElementReachesItsObject) {
 
     EXPECT_EQ(loader.m_strUnitsFile, "units.xml");
     EXPECT_EQ(loader.m_strMissionFile, "mission.xml");
-    EXPECT_NE(g_pBLGameProcess->m_Element.Get(), nullptr);
+    EXPECT_EQ(g_pBLGameProcess->m_iMissionCombatSide, 1);
     EXPECT_EQ(editor.m_iCurrentPage, 1);
     EXPECT_NE(MainLog().find("camera \"Odd\" of unknown type \"Orbit\" skipped"),
               std::string::npos);

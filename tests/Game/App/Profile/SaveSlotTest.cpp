@@ -7,7 +7,7 @@
 #include "App/Profile/BL_Thumbnail.h"
 #include "App/Profile/SE_UserProfile.h"
 #include "App/Profile/SE_UserProfileManager.h"
-#include "Logic/Core/BL_GameProcess.h"
+#include "Logic/Match/BL_GameProcess.h"
 #include "Support/RecordingEngine.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "World/Camera/BL_Camera.h"

@@ -11,7 +11,7 @@
 #include "App/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Game/App/UserFolders.h"
-#include "Logic/Core/BL_GameProcess.h"
+#include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Core/BL_ProcessWorker.h"
 #include "Units/Model/BL_Unit.h"
 #include "Units/Types/BL_SquareAttackTarget.h"

@@ -14,7 +14,7 @@
 #include "Direct3D/D3D9Control.h"
 #include "Engine/Services/Video/MovieFixtures.h"
 #include "Game/App/Data/GameLevel.h"
-#include "Logic/Core/BL_GameProcess.h"
+#include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Core/BL_ProcessWorker.h"
 #include "Net/BL_NetClient.h"
 #include "Net/BL_NetPacketPools.h"

@@ -11,7 +11,7 @@
 
 #include "Game/Units/UnitWorld.h"
 #include "Logic/Core/BL_AI.h"
-#include "Logic/Core/BL_Player.h"
+#include "Logic/Match/BL_Player.h"
 #include "Logic/Core/BL_ProcessWorker.h"
 #include "Logic/Core/BL_Squad.h"
 #include "Logic/Map/BL_PathFinder.h"
@@ -278,6 +278,7 @@ TEST_F(PathRequestsTest, EnteringOrCapturingAimsAtTheTarget) {
         // A squad member aims at its squad's target, not at its own.
         if (c.InSquad) {
             a->m_pSquad = &squad;
+            squad.m_Members = {a.get()};
             a->m_pSquadMousePointUnit = c.Aim;
             a->OrderAttack(&other);
         } else {

@@ -10,7 +10,7 @@
 
 #include "Game/Units/UnitWorld.h"
 #include "Logic/Core/BL_AI.h"
-#include "Logic/Core/BL_Player.h"
+#include "Logic/Match/BL_Player.h"
 #include "Logic/Core/BL_ProcessWorker.h"
 #include "Logic/Map/BL_PathFinder.h"
 #include "Logic/Map/BL_WalkableMap.h"

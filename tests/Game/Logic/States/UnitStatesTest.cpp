@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Game/Units/UnitWorld.h"
-#include "Logic/Core/BL_Player.h"
+#include "Logic/Match/BL_Player.h"
 #include "Logic/States/BL_UnitStates.h"
 #include "Units/Types/BL_BigUnit.h"
 #include "Units/Types/BL_BuildingUnit.h"

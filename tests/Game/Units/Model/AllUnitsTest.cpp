@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "Game/Units/UnitWorld.h"
-#include "Logic/Core/BL_Player.h"
+#include "Logic/Match/BL_Player.h"
 #include "System/Win32.h"
 #include "Units/Types/BL_BuildingUnit.h"
 #include "Units/Types/BL_TransportUnit.h"

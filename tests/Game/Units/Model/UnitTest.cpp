@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Game/Units/UnitWorld.h"
-#include "Logic/Core/BL_Player.h"
+#include "Logic/Match/BL_Player.h"
 #include "Units/Types/SE_CostUnit.h"
 #include "World/Objects/BL_ChrEntity.h"
 
@@ -135,14 +135,14 @@ TEST_F(UnitTest, StateOwnershipAndManaMessagesAsBytes) {
 TEST_F(UnitTest, OwnershipCountsFoodOnlyForCountedValues) {
     BLUnit* unit = Make(6, 0); // food 2 in the content
     BLPlayer* player = Process.GetPlayer(0);
-    player->m_iFoodUsage = 0;
+    player->m_iFoodUsage = 10; // food use never goes below 0
     struct Step {
         int Value, Force, FoodAfter, Ownership;
     };
     const std::vector<Step> steps = {
-        {2, 1, -2, 2}, // counted to not counted
-        {2, 0, -2, 2}, // the same value without force: nothing
-        {3, 0, 0, 3},  {1, 0, 0, 1}, {4, 0, -2, 4}, {0, 0, -2, 0}, {1, 0, 0, 1},
+        {2, 1, 8, 2}, // counted to not counted
+        {2, 0, 8, 2}, // the same value without force: nothing
+        {3, 0, 10, 3}, {1, 0, 10, 1}, {4, 0, 8, 4}, {0, 0, 8, 0}, {1, 0, 10, 1},
     };
     for (const Step& step : steps) {
         unit->SetOwnership(step.Value, step.Force);
@@ -152,11 +152,11 @@ TEST_F(UnitTest, OwnershipCountsFoodOnlyForCountedValues) {
     // Neutral units and units in a transport count nothing.
     unit->m_bInTransport = true;
     unit->SetOwnership(2, 1);
-    EXPECT_EQ(player->m_iFoodUsage, 0);
+    EXPECT_EQ(player->m_iFoodUsage, 10);
     unit->m_bInTransport = false;
     unit->enCombatSide = 2;
     unit->SetOwnership(1, 1);
-    EXPECT_EQ(player->m_iFoodUsage, 0);
+    EXPECT_EQ(player->m_iFoodUsage, 10);
     ASSERT_NE(unit->m_pModel, nullptr);
     EXPECT_EQ(unit->m_pModel->m_SelectionColor[1], 255); // neutral: (255, 255, 255, 0)
     EXPECT_EQ(unit->m_pModel->m_SelectionColor[3], 0);

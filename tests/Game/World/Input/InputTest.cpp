@@ -17,8 +17,8 @@
 #include "Core/Engine/ZK_Engine.h"
 #include "Game/App/UserFolders.h"
 #include "Input/XInput.h"
-#include "Logic/Core/BL_GameProcess.h"
-#include "Logic/Core/BL_Player.h"
+#include "Logic/Match/BL_GameProcess.h"
+#include "Logic/Match/BL_Player.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Camera/BL_StrategicCamera.h"
@@ -540,6 +540,7 @@ public:
 
 TEST(QuickSquadTest, AssignAddAndRecall) {
     BLGameProcess process;
+    process.m_iMissionCombatSide = 1;
     process.Create(-1);
     BLPlayer& player = *process.m_pLocalPlayer;
     BLSelection selection;

@@ -14,7 +14,7 @@
 #include "App/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_Camera.h"
-#include "Logic/Core/BL_Player.h"
+#include "Logic/Match/BL_Player.h"
 #include "Rendering/Materials/ZK_MaterialEffect.h"
 #include "Support/RecordingEngine.h"
 #include "Terrain/ZK_Terrain.h"

@@ -14,7 +14,7 @@
 #include "Core/State/ZK_Viewport.h"
 #include "Editor/BL_Editor.h"
 #include "Game/App/UserFolders.h"
-#include "Logic/Core/BL_Player.h"
+#include "Logic/Match/BL_Player.h"
 #include "World/Camera/BL_CameraPath.h"
 #include "World/Overlay/BL_Selection.h"
 #include "World/Effects/BL_PlacedParticleSystem.h"

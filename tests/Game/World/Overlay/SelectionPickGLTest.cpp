@@ -13,7 +13,7 @@
 #include "App/Shell/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/State/ZK_Viewport.h"
-#include "Logic/Core/BL_Player.h"
+#include "Logic/Match/BL_Player.h"
 #include "Support/RecordingEngine.h"
 #include "Support/RequireOpenGL.h"
 #include "Units/Model/BL_Unit.h"

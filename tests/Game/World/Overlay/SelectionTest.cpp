@@ -14,7 +14,7 @@
 #include "App/Shell/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/State/ZK_Viewport.h"
-#include "Logic/Core/BL_Player.h"
+#include "Logic/Match/BL_Player.h"
 #include "Logic/Core/BL_Squad.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Overlay/BL_Selection.h"
@@ -66,6 +66,7 @@ protected:
         Viewport.HalfWidth = Viewport.HalfHeight = 1.0f;
         ZK.CurrentViewport = &Viewport;
         Selection.Player = &Player;
+        Player.m_iCombatSide = 1; // the humans, as the test units
     }
     void TearDown() override {
         ZK.CurrentViewport = nullptr;

@@ -1,0 +1,196 @@
+// One side of the match: minerals and food, combat side, the unit classes and
+// upgrades it may use, the selection and the order being given, ten hot-key
+// groups, statistics, the tech tree and, for the computer, its brain.
+// BL_Player.cpp holds its state and "Player" element; BL_PlayerOrders.cpp
+// turns the input's clicks into orders and fires abilities.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "App/Data/TXMLDoc.h"
+#include "D3DX/Math/D3DX9Math.h"
+#include "World/Overlay/BL_Selection.h"
+
+class BLBrain;
+class BLGroup;
+class BLHierarchy;
+class BLTask;
+class BLUnit;
+struct BLUpgrade;
+
+class BLPlayer {
+public:
+    static constexpr int NumUpgrades = 17;
+    static constexpr int NumUnitClasses = 54;
+    static constexpr int NumCooldowns = 10;
+    static constexpr int NumHotkeyGroups = 10;
+    static constexpr float FoodRecountPeriod = 2.12f;
+    static constexpr int MessagePeerValue = 112;
+    static constexpr int MessageLost = 175;
+
+    struct Upgrade {
+        bool IsComplete = false;
+        bool IsEnabled = true;
+        bool IsOrdered = false;
+    };
+    struct UnitClass {
+        int BuildingsLeft = -1; // production buildings still allowed; -1 other classes
+        bool IsEnabled = true;
+        bool IsEnabledHier = true; // the tech tree allows it
+        bool IsScriptOverlay = false;
+    };
+    struct Statistics {
+        float fGameTime = 0.0f;
+        int nUnitsBuilt = 0, nUnitsLost = 0, nEnemiesKilled = 0;
+        int nBuildingsBuilt = 0, nBuildingsLost = 0, nEnemiesBuildingsKilled = 0;
+    };
+
+    BLPlayer();
+    BLPlayer(const std::string& name, int number);
+    virtual ~BLPlayer();
+    BLPlayer(const BLPlayer&) = delete;
+    BLPlayer& operator=(const BLPlayer&) = delete;
+
+    // ---- Persistence: the "Player" element of "mission.xml" ----
+    virtual void Save(TXMLNode* node);
+    virtual void Load(TXMLNode* node);
+    virtual TXMLNode* SaveState(TXMLNode* parent);
+    virtual void LoadState(TXMLNode* node);
+
+    // ---- Side, brain and frame ----
+    void SetCombatSide(int side);
+    void CreateBrain();
+    virtual bool HasEnabledComputerBrain() const;
+    virtual void Update();
+
+    // ---- Unit classes, tech tree and upgrades ----
+    virtual void RecountUnits();
+    BLUnit* IncBuildingCount(int unitType);
+    bool HasUnitClass(int unitType) const;
+    bool IsUnitClassEnabled(int unitType) const;
+    void AddBuilding(BLUnit* building);
+    void RemoveBuilding(BLUnit* building);
+    bool IsBuildingAccessible(int unitType) const;
+    // With a building the laboratory rule for it; with none a full recount.
+    virtual void UpdateUnitClassAvailability(BLUnit* building);
+    void ApplyUpgrade(const BLUpgrade& upgrade);
+    void ApplyUpgradeToAllUnits();
+
+    // ---- Minerals and food ----
+    void SetMinerals(int amount) { m_iMinerals = amount; }
+    void AddMinerals(int amount) { m_iMinerals += amount; }
+    void SubMinerals(int amount) { m_iMinerals -= amount; }
+    int GetMinerals() const { return m_iMinerals; }
+    void AddFood(int delta);
+    void RemoveFood(int food) { AddFood(-food); }
+    // The food of a unit that starts or stops counting (its type's food).
+    virtual void AddFoodUsage(int food);
+    virtual void RemoveFoodUsage(int food);
+    void RecountFoodUsage();
+
+    // ---- Hot-key groups and selection ----
+    std::vector<BLUnit*>* GetHotkeyGroup(int index);
+    void AssignHotkeyGroup(int index);
+    void AddToHotkeyGroup(int index);
+    virtual void ForgetUnit(BLUnit* unit);
+    virtual void RemoveFromSelection(BLUnit* unit);
+    virtual bool HasSelectedUnits() const { return !m_SelectedUnits.empty(); }
+    // A hot-key group's digit over its first member (drawn for the local player).
+    void DrawHotkeyGroupLabels() const;
+
+    // ---- Allies and groups ----
+    virtual bool IsAlly(int number) const;
+    bool IsEnemyOf(const BLPlayer* other) const;
+    static void SetMainGroup(BLGroup* group, int playerNumber);
+    static void SetMainGroup(const std::string& name, int playerNumber);
+    // The group of that name for the missions; with a player number other
+    // than -1 the group goes to that player. A missing group is reported.
+    static BLGroup* GetGroup(const std::string& name, int playerNumber, int mode);
+
+    // ---- Orders (BL_PlayerOrders.cpp) ----
+    virtual void TakeSelection();
+    virtual void UpdateSendedUnits();
+    bool ValidateOrderPoint(const D3DXVECTOR3& point) const;
+    void OrderSelectionAttack(BLUnit* target);
+    void AddSelectedUnitsTask(const BLTask& task, const std::vector<D3DXVECTOR3>& points);
+    void StopSelectedUnits();
+    void ClearSelectedUnitsOrders();
+    void ToggleUnitsMoveTogether();
+    void SelectedUnitsSetFlag();
+    bool OrderBuilding(int unitType, BLPlayer* player, int groupNumber, D3DXVECTOR3 point,
+                       bool byOrder);
+    void CancelBuilding();
+    void BuildingAddSpawnPoint(const D3DXVECTOR3& point);
+    void ReportNotEnoughMinerals();
+    void ReportNotEnoughFood();
+    void ReportBuildingLimitReached();
+    void ReportBuildingNotAccessible(const std::string& name);
+    void Win(int levelNumber);
+    void Lose();
+    void SendStateToPeer();
+    bool IsLocal() const;
+
+    // ---- Fields ----
+    std::string m_sName;
+    int m_iNumber = -1;
+    int m_iMinerals = 0;
+    int m_iPeerValue = 0;
+    int m_iCombatSide = -1; // 0 demons, 1 humans
+    int m_iController = -1; // 0 a person at this machine, 1 the computer or the remote player
+    int m_iMineralsToRestore = 0;
+    bool m_bUnitsMoveTogether = false;
+    int m_iPeriodIncome = 0;
+    // The selection (written by BLSelection) and what it consults.
+    std::vector<BLUnit*> m_SelectedUnits;
+    BLGroup* m_pMainGroup = nullptr;
+    std::vector<BLUnit*> m_HotkeyGroups[NumHotkeyGroups];
+    // Order state: the input handlers leave it, UpdateSendedUnits carries it out.
+    int m_iSelectionKind = 0; // 0 own units, 1 ownership 2, 2 foreign, 3 and 4 structures
+    bool m_bOrdersChanged = false;
+    int m_iCommandMode = 0; // 0 none ... 16 explosion wave
+    int m_iGrenadeStep = 0;
+    bool m_bOrderPending = false;
+    bool m_bReleaseConsumed = false; // a command used the last left-button release
+    D3DXVECTOR3 m_vOrderPoint{0.0f, 0.0f, 0.0f};
+    D3DXVECTOR3 m_vDragEnd{0.0f, 0.0f, 0.0f}; // (0, 0, 0): no drag
+    int m_iTargetKind = 0; // 0 ground, 1 enemy or area, 2 capturable building, 3 own transport
+    float m_fLastAlertTime = 0.0f;
+    D3DXVECTOR3 m_vLastAlertPoint{0.0f, 0.0f, 0.0f};
+    bool m_bQueuedOrder = false;
+    BLUnit* m_pPlacedBuilding = nullptr;
+    bool m_bPlacingBuilding = false;
+    std::vector<BLUnit*> m_BoardingUnits;
+    std::unique_ptr<BLHierarchy> m_pHierarchy;
+    int m_iFood = 0;      // capacity
+    int m_iFoodUsage = 0; // used
+    float m_Color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    std::unique_ptr<BLBrain> m_pBrain;
+    std::vector<int> m_Allies;
+    float m_SpecAbilityCooldown[NumCooldowns] = {};
+    Upgrade m_Upgrades[NumUpgrades];
+    UnitClass m_UnitClasses[NumUnitClasses];
+    bool m_bAllClassesUnlocked = false;
+    bool m_bTimeReturnAvailable = false;
+    Statistics m_Statistics;
+    float m_fFoodRecountTimer = 0.0f;
+    int m_iNetOwner = 2; // network player id: 0 the host's local player, 1 the client's
+    bool m_bHeroLost = false;
+};
+
+// Mission commands on a player's minerals: a positive amount is added; a
+// negative one is taken only when the player has that much.
+namespace BLScript {
+bool ChangeMinerals(int amount, int playerNumber);
+// The mission commands that find mission objects by name; a missing object
+// is reported ("<kind> <name> not found!!!", caption "error") except where
+// noted. Switching the objects on comes with the mission objects themselves.
+void ResetGroupMode(const std::string& name); // silent when missing
+void ActivateEvent(const std::string& name);
+void StartEventTime(const std::string& name, bool runNow);
+void ActivateAction(const std::string& name, int parameter);
+void DeactivateAction(const std::string& name); // silent when missing
+void ActivateDeadGroup(const std::string& name);
+void AddVisibleArea(float x, float z, float radius, float time);
+} // namespace BLScript

@@ -1,0 +1,599 @@
+// The player's orders: what a click was aimed at, the pending order carried
+// out once a frame (moves, attacks, boarding, queued waypoints, abilities),
+// the order point's checks, the key commands, building placement, the HUD
+// reports and the end of the match for a player with its network messages.
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "App/Shell/BL_GameApplication.h"
+#include "App/Shell/BL_GameSettings.h"
+#include "App/Support/BL_Timer.h"
+#include "App/Support/BL_Util.h"
+#include "App/Support/Logger.h"
+#include "Core/Engine/ZK_Engine.h"
+#include "System/Win32.h"
+#include "Logic/Buildings/BL_Hierarchy.h"
+#include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_Group.h"
+#include "Logic/Core/BL_UpgradeManager.h"
+#include "Logic/Map/BL_PathFinder.h"
+#include "Logic/Match/BL_GameProcess.h"
+#include "Logic/Match/BL_Player.h"
+#include "Logic/Match/BL_Task.h"
+#include "Net/BL_NetClient.h"
+#include "Net/BL_NetPacketPools.h"
+#include "Net/BL_NetServer.h"
+#include "Units/Model/BL_AllUnits.h"
+#include "Units/Model/BL_Unit.h"
+#include "Units/Types/BL_BuildingUnit.h"
+#include "Units/Types/BL_SquareAttackTarget.h"
+#include "UI/Frame/BL_GameUI.h"
+#include "UI/Frame/BL_UITemplate.h"
+#include "UI/HUD/BL_HUDInterface.h"
+#include "World/Environment/BL_Terrain.h"
+#include "World/Input/BL_Input.h"
+#include "World/Objects/BL_ChrEntity.h"
+#include "World/Sound/BL_SoundManager.h"
+
+namespace {
+
+void Fatal(const char* text) {
+    BL_Util::GetMainLog().Error("%s", text);
+    Zelkor::ZK.FatalError(text, "Error");
+}
+
+bool IsNetGame() {
+    return g_pGameApp && g_pGameApp->BLNetMode > 0;
+}
+
+float DistanceXZ(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
+    const float dx = a.x - b.x, dz = a.z - b.z;
+    return std::sqrt(dx * dx + dz * dz);
+}
+
+bool IsZero(const D3DXVECTOR3& v) {
+    return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
+}
+
+// The map's side in world units: the walkable grid covers the terrain.
+float MapSize() {
+    const BLPathFinder* finder = BLPathFinder::Instance;
+    return finder ? static_cast<float>(finder->m_iWidth) * finder->m_fCellSizeX : 0.0f;
+}
+
+bool IsVisible(const D3DXVECTOR3& point) {
+    return !g_pBLTerrain || g_pBLTerrain->IsPointVisible(point) > 128;
+}
+
+bool Inside(const D3DXVECTOR3& p, float margin, float size) {
+    return p.x > margin && p.x < size - margin && p.z > margin && p.z < size - margin;
+}
+
+// The first selected stop-time caster (an Angel or Ivan with 50 mana) whose
+// sight reaches the point; null when none.
+BLUnit* StopTimeCaster(const std::vector<BLUnit*>& selected, const D3DXVECTOR3& point) {
+    for (BLUnit* unit : selected)
+        if ((unit->m_iUnitType == 2 || unit->m_iUnitType == 4) && unit->m_fCurrentMana >= 50.0f &&
+            DistanceXZ(unit->GetPosition(), point) <= unit->m_fSightRange)
+            return unit;
+    return nullptr;
+}
+
+// The area attack: the units out of their dead zone that can attack the
+// ground take the target and are sent to the point.
+void AreaAttack(const std::vector<BLUnit*>& selected, const D3DXVECTOR3& point,
+                const D3DXVECTOR3& facing, BLUnit* target) {
+    std::vector<BLUnit*> sent;
+    for (BLUnit* unit : selected) {
+        if (DistanceXZ(unit->GetPosition(), point) <= unit->m_fDeadZoneRadius ||
+            !unit->CanAttackSquare())
+            continue;
+        if (target)
+            unit->OrderAttack(target);
+        sent.push_back(unit);
+    }
+    if (!sent.empty() && g_pBLAI)
+        g_pBLAI->SendUnits(2, sent, point, facing, true);
+}
+
+void Send(int mode, const std::vector<BLUnit*>& units, const D3DXVECTOR3& point,
+          const D3DXVECTOR3& facing, bool show) {
+    if (g_pBLAI && !units.empty())
+        g_pBLAI->SendUnits(mode, units, point, facing, show);
+}
+
+// An ability's upgrade, ready when it exists and its cooldown slot is 0.
+const BLUpgrade* ReadyAbility(const BLPlayer& player, int upgrade, int slot) {
+    const BLUpgrade* found =
+        g_pBLUpgradeManager ? g_pBLUpgradeManager->FindUpgrade(upgrade) : nullptr;
+    return found && player.m_SpecAbilityCooldown[slot] == 0.0f ? found : nullptr;
+}
+
+void ShowReport(const char* templateKey, const std::string& suffix, const char* voice) {
+    if (!g_pBLGameUI)
+        return;
+    const BLUITemplate* text = g_pBLGameUI->FindUITemplate(templateKey);
+    if (g_pBLGameUI->m_pHUD)
+        g_pBLGameUI->m_pHUD->AddScreenMessage((text ? text->Text : std::string()) + suffix, 3.0f,
+                                              0xFFFF3737u);
+    if (g_pBLSoundManager)
+        g_pBLSoundManager->PlaySoundByName(voice);
+}
+
+} // namespace
+
+bool BLPlayer::IsLocal() const {
+    return g_pBLGameProcess && g_pBLGameProcess->m_pLocalPlayer == this;
+}
+
+// ---- The click's target ----
+
+void BLPlayer::TakeSelection() {
+    m_iTargetKind = 0;
+    BLSelection* selection = g_pBLSelection;
+    if (!selection)
+        return;
+    if (selection->m_bTargetPending) {
+        selection->m_bTargetPending = false;
+        BLUnit* target = selection->m_pUnitUnderCursor;
+        if (selection->m_bTargetAtGroundPoint) {
+            selection->m_bTargetAtGroundPoint = false;
+            target = g_pGameApp ? g_pGameApp->CreateSquareAttackTarget(m_vOrderPoint) : nullptr;
+        }
+        if (target && !m_SelectedUnits.empty()) {
+            BLUnit* first = m_SelectedUnits.front();
+            if (target->m_iUnitKind == 5) {
+                bool any = false;
+                for (BLUnit* unit : m_SelectedUnits)
+                    if (unit->CanAttackSquare()) {
+                        unit->OrderAttack(target);
+                        any = true;
+                    }
+                if (any)
+                    m_iTargetKind = 1;
+            } else if (first->IsEnemy(target)) {
+                OrderSelectionAttack(target);
+                m_iTargetKind = 1;
+                if (target->m_pModel)
+                    target->m_pModel->BlinkAsTarget();
+            } else {
+                const bool bunker = target->m_iUnitKind == 4;
+                const bool ownCarrier = !bunker && target->IsTransport() &&
+                                        target->m_iPlayer == m_iNumber &&
+                                        target->GetOwnership() == 1;
+                if (bunker || ownCarrier) {
+                    m_BoardingUnits.clear();
+                    for (BLUnit* unit : m_SelectedUnits)
+                        if (unit->m_iUnitKind == 1) {
+                            unit->OrderAttack(target);
+                            m_BoardingUnits.push_back(unit);
+                        }
+                    if (!m_BoardingUnits.empty()) {
+                        m_iTargetKind = bunker ? 2 : 3;
+                        if (target->m_pModel)
+                            target->m_pModel->BlinkAsTarget();
+                    }
+                }
+            }
+        }
+        m_bOrdersChanged = true;
+    } else if (selection->m_bFrameDone) {
+        selection->Update();
+        m_bOrdersChanged = true;
+    }
+}
+
+// ---- The pending order ----
+
+void BLPlayer::UpdateSendedUnits() {
+    if (!m_bOrdersChanged)
+        return;
+    m_bOrdersChanged = false;
+    D3DXVECTOR3 facing(0.0f, 0.0f, 0.0f);
+    D3DXVECTOR3 point;
+    if (m_bOrderPending) {
+        if (BLPathFinder::Instance)
+            BLPathFinder::Instance->ClearMarks();
+        point = m_vOrderPoint;
+        if (g_GameSettings.g_UnitsDirectionEnable) {
+            facing = m_vDragEnd - m_vOrderPoint;
+            m_vDragEnd = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+        }
+    } else {
+        if (!g_pBLInput || g_pBLInput->m_vGroundPoint.x == FLT_MAX)
+            return;
+        point = g_pBLInput->m_vGroundPoint;
+    }
+    if (!ValidateOrderPoint(point)) {
+        m_bOrderPending = false;
+        return;
+    }
+    if (m_bQueuedOrder) {
+        m_bQueuedOrder = false;
+        std::vector<BLUnit*> taken;
+        bool patrol = false;
+        for (BLUnit* unit : m_SelectedUnits) {
+            if (unit->m_Tasks.empty()) {
+                BL_Util::GetPathLog().Warning(
+                    "BLPlayer::UpdateSendedUnits Mouse overclicking with shift detected !!!");
+                continue;
+            }
+            if (unit->m_Tasks.front()->m_iKind == 1)
+                patrol = true;
+            else if (unit->m_iUnitState == US_Move)
+                continue;
+            unit->PopOrder();
+            taken.push_back(unit);
+        }
+        Send(patrol ? 1 : 0, taken, point, facing, !patrol);
+    } else {
+        for (BLUnit* unit : m_SelectedUnits)
+            unit->ClearOrders();
+        const int mode = m_iCommandMode;
+        static constexpr int PortalUpgrade[] = {5, 6, 7, 8, 9, 10};
+        if (mode == 6) {
+            if (m_bOrderPending) {
+                if (BLUnit* caster = StopTimeCaster(m_SelectedUnits, point)) {
+                    caster->PrepareCast(point, 1500.0f);
+                }
+                if (g_pBLSelection)
+                    g_pBLSelection->m_bFrameDone = false;
+            }
+        } else if (mode == 5) {
+            if (const BLUpgrade* strike = ReadyAbility(*this, 3, 0);
+                strike && strike->Price <= m_iMinerals) {
+                SubMinerals(strike->Price);
+                m_SpecAbilityCooldown[0] = strike->CooldownTime;
+                if (g_pBLAI)
+                    g_pBLAI->LaunchAirStrike(this, point, 2000.0f, 8);
+            }
+        } else if (mode >= 8 && mode <= 13) {
+            const int slot = mode - 7;
+            if (const BLUpgrade* portal = ReadyAbility(*this, PortalUpgrade[mode - 8], slot)) {
+                m_SpecAbilityCooldown[slot] = portal->CooldownTime;
+                if (g_pGameApp) {
+                    if (mode == 12)
+                        g_pGameApp->SpawnTimeGhost(4, m_iNumber, point, 0.0f, 3000.0f, 0, 1);
+                    else
+                        g_pGameApp->SpawnTimeGhost(
+                            mode == 13 ? 5 : mode - 8, m_iNumber, point,
+                            Zelkor::ZK.Math.GetRandomMinMax(0.0f, 6.2831855f), 0.0f, 0, 1);
+                }
+            }
+        } else if (mode == 15) {
+            if (const BLUpgrade* area = ReadyAbility(*this, 14, 7)) {
+                m_SpecAbilityCooldown[7] = area->CooldownTime;
+                if (g_pBLTerrain)
+                    g_pBLTerrain->m_RevealedAreas.push_back({point.x, point.z, 5000.0f, 5.0f});
+            }
+        } else if (mode == 16) {
+            if (const BLUpgrade* wave = ReadyAbility(*this, 15, 8)) {
+                m_SpecAbilityCooldown[8] = wave->CooldownTime;
+                if (g_pGameApp)
+                    g_pGameApp->SpawnExplosionWave(point, 2000.0f);
+            }
+        } else if (mode == 7) {
+            if (m_bOrderPending) {
+                BLUnit* nearest = nullptr;
+                float best = 0.0f;
+                for (BLUnit* unit : m_SelectedUnits) {
+                    if ((unit->m_iUnitType != 7 && unit->m_iUnitType != 35) || unit->m_iMines < 1)
+                        continue;
+                    const D3DXVECTOR3 d = unit->GetPosition() - point;
+                    const float distance = d.x * d.x + d.y * d.y + d.z * d.z;
+                    if (!nearest || distance < best) {
+                        nearest = unit;
+                        best = distance;
+                    }
+                }
+                if (nearest) {
+                    nearest->m_vMineTarget = point;
+                    Send(0, {nearest}, point, D3DXVECTOR3(0.0f, 0.0f, 0.0f), true);
+                }
+            }
+        } else if (mode == 2) {
+            if (m_bOrderPending) {
+                AreaAttack(m_SelectedUnits, point, facing, nullptr);
+                m_iTargetKind = 0;
+            }
+        } else if (mode == 14) {
+            if (m_bOrderPending) {
+                if (g_pBLAI)
+                    g_pBLAI->SendGrenadeThrowers(m_SelectedUnits, point);
+                if (m_iGrenadeStep == 2 && g_pGameApp)
+                    AreaAttack(m_SelectedUnits, point, facing,
+                               g_pGameApp->CreateSquareAttackTarget(point));
+                m_iTargetKind = 0;
+                m_iGrenadeStep = 0;
+            }
+        } else if (m_bOrderPending) {
+            switch (m_iTargetKind) {
+            case 1:
+                Send(2, m_SelectedUnits, point, facing, true);
+                m_iTargetKind = 0;
+                break;
+            case 2:
+            case 3:
+                Send(m_iTargetKind == 2 ? 4 : 5, m_BoardingUnits, point, facing, false);
+                m_iTargetKind = 0;
+                m_BoardingUnits.clear();
+                break;
+            default:
+                Send(mode == 1 ? 1 : 0, m_SelectedUnits, point, facing, true);
+                break;
+            }
+        }
+    }
+    if (m_iCommandMode != 0) {
+        m_iCommandMode = 0;
+        if (m_iNumber != 1) {
+            m_bReleaseConsumed = true;
+            if (g_pBLGameUI)
+                g_pBLGameUI->ResetCursor();
+        }
+    }
+    m_bOrderPending = false;
+}
+
+bool BLPlayer::ValidateOrderPoint(const D3DXVECTOR3& point) const {
+    const float size = MapSize();
+    switch (m_iCommandMode) {
+    case 5:
+    case 12:
+        return Inside(point, 2000.0f, size) && IsVisible(point);
+    case 6:
+        return Inside(point, 1500.0f, size) && IsVisible(point) &&
+               StopTimeCaster(m_SelectedUnits, point);
+    case 7:
+        return Inside(point, 0.0f, size) && BLPathFinder::Instance &&
+               BLPathFinder::Instance->IsPointPassable(point, 0);
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 13: {
+        const BLPathFinder* finder = BLPathFinder::Instance;
+        if (!Inside(point, 0.0f, size) || !IsVisible(point) || !finder ||
+            finder->m_fCellSizeX <= 0.0f || finder->m_fCellSizeZ <= 0.0f)
+            return false;
+        const int layer = m_iCommandMode == 11 ? 1 : 0;
+        if (!finder->IsPointPassable(point, layer))
+            return false;
+        const int column = static_cast<int>(point.x / finder->m_fCellSizeX);
+        const int row = static_cast<int>(point.z / finder->m_fCellSizeZ);
+        int blocked = 0;
+        for (int i = column - 4; i <= column + 4; ++i)
+            for (int j = row - 4; j <= row + 4; ++j)
+                if (!finder->IsCellPassable(j, i, 0))
+                    ++blocked;
+        return blocked < 10;
+    }
+    case 15:
+        return Inside(point, 5000.0f, size);
+    default:
+        if (g_pBLSelection && g_pBLSelection->m_bTargetAtGroundPoint) {
+            for (const BLUnit* unit : m_SelectedUnits)
+                if (DistanceXZ(unit->GetPosition(), point) > unit->m_fDeadZoneRadius)
+                    return true;
+            return false;
+        }
+        return Inside(point, 0.0f, size);
+    }
+}
+
+void BLPlayer::OrderSelectionAttack(BLUnit* target) {
+    for (BLUnit* unit : m_SelectedUnits)
+        unit->OrderAttack(target);
+}
+
+void BLPlayer::AddSelectedUnitsTask(const BLTask& task, const std::vector<D3DXVECTOR3>& points) {
+    for (std::size_t i = 0; i < m_SelectedUnits.size(); ++i) {
+        if (i >= points.size()) {
+            Fatal("BLPlayer::AddSelectedUnitsTask, not enough points!!!");
+            break;
+        }
+        BLUnit* unit = m_SelectedUnits[i];
+        auto* mine = new BLTask(task.m_iKind);
+        mine->m_vTarget = points[i];
+        mine->m_vClicked = task.m_vClicked;
+        if (task.m_iKind == 1) {
+            unit->ClearOrders();
+            const D3DXVECTOR3 home = unit->GetPosition();
+            mine->m_vReturn = home;
+            unit->AddTask(mine);
+            auto* back = new BLTask(1);
+            back->m_vTarget = home;
+            back->m_vClicked = home;
+            back->m_vReturn = points[i];
+            unit->AddTask(back);
+        } else {
+            unit->AddTask(mine);
+        }
+    }
+    m_bQueuedOrder = true;
+}
+
+// ---- Key commands ----
+
+void BLPlayer::StopSelectedUnits() {
+    m_iCommandMode = 0;
+    for (BLUnit* unit : m_SelectedUnits) {
+        if (unit->m_bHold)
+            continue;
+        unit->m_bKeepPlace = true;
+        unit->PlaceOnWalkableMap(true, true);
+        unit->ClearOrders();
+    }
+}
+
+void BLPlayer::ClearSelectedUnitsOrders() {
+    m_iCommandMode = 0;
+    for (BLUnit* unit : m_SelectedUnits) {
+        unit->PlaceOnWalkableMap(true, true);
+        unit->ClearOrders();
+    }
+}
+
+void BLPlayer::ToggleUnitsMoveTogether() {
+    m_bUnitsMoveTogether = !m_bUnitsMoveTogether;
+    if (m_bUnitsMoveTogether || !g_pGameApp)
+        return;
+    for (BLUnit* unit : g_pGameApp->m_Units)
+        if (unit->m_iPlayer == m_iNumber && unit->IsTargetable() && unit->GetOwnership() != 0 &&
+            unit->m_pModel)
+            unit->m_pModel->m_fVelocity = unit->m_fSpeed;
+}
+
+void BLPlayer::SelectedUnitsSetFlag() {
+    for (BLUnit* unit : m_SelectedUnits)
+        unit->SetSpecialMode(true);
+}
+
+// ---- Buildings ----
+
+bool BLPlayer::OrderBuilding(int type, BLPlayer* player, int groupNumber, D3DXVECTOR3 point,
+                             bool byOrder) {
+    if (!IsUnitClassEnabled(type))
+        return false;
+    if (!m_pHierarchy->IsBuildingAccessible(type)) {
+        ReportBuildingNotAccessible(m_pHierarchy->GetBuildingEntryName(type));
+        return false;
+    }
+    if (!m_bAllClassesUnlocked && m_UnitClasses[type].BuildingsLeft <= 0) {
+        ReportBuildingLimitReached();
+        return false;
+    }
+    if (m_pPlacedBuilding)
+        return false;
+    const int price = g_pBLAllUnits ? g_pBLAllUnits->GetPrice(type) : 0;
+    if (price > m_iMinerals) {
+        ReportNotEnoughMinerals();
+        return false;
+    }
+    if (IsZero(point) &&
+        !BL_Util::ScreenToGroundPlane(g_GameSettings.r_ScreenWidth / 2,
+                                      g_GameSettings.r_ScreenHeight / 2, 60000.0f, point)) {
+        BL_Util::GetMainLog().Warning(
+            "%s", Platform::Utf8ToCp1251("ID110806062008: BLPlayer::OrderBuilding "
+                                         "курсор нигде не пересекает землю")
+                      .c_str());
+        return false;
+    }
+    if (!player)
+        player = this;
+    BLUnit* building = g_pBLAllUnits
+                           ? g_pBLAllUnits->CreateUnit(type, "Building", player->m_iNumber, true)
+                           : nullptr;
+    if (!building)
+        return false;
+    building->m_iUnitState = 11; // Placing
+    m_pPlacedBuilding = building;
+    m_bPlacingBuilding = true;
+    if (groupNumber != -1 && g_pBLAI)
+        if (BLGroup* group = g_pBLAI->FindGroupById(groupNumber))
+            group->AddUnit(building);
+    building->SetPosition(point);
+    if (g_pGameApp)
+        g_pGameApp->AddUnit(building);
+    building->SetPlayer(player->m_iNumber);
+    building->SetOwnership(player->IsLocal() ? 1 : 3, 1);
+    if (auto* placed = dynamic_cast<BLBuildingUnit*>(building)) {
+        if (byOrder)
+            placed->m_bPlacedByOrder = true;
+        else
+            placed->m_bFollowsCursor = true;
+    }
+    return true;
+}
+
+void BLPlayer::CancelBuilding() {
+    if (!m_pPlacedBuilding) {
+        Fatal("BLPlayer::CancelBuilding, Player havn't Building!!!");
+        return;
+    }
+    BLUnit* building = m_pPlacedBuilding;
+    m_pPlacedBuilding = nullptr;
+    m_bPlacingBuilding = false;
+    IncBuildingCount(building->m_iUnitType);
+    if (g_pBLAI)
+        g_pBLAI->DetachUnit(building);
+    if (g_pGameApp)
+        g_pGameApp->RemoveUnit(building);
+    delete building;
+}
+
+void BLPlayer::BuildingAddSpawnPoint(const D3DXVECTOR3& point) {
+    if (m_SelectedUnits.empty())
+        return;
+    if (m_SelectedUnits.size() > 1) {
+        Fatal("BLPlayer::BuildingAddSpawnPoint, More than 1 Units in SelectedUnitsList!!!");
+        return;
+    }
+    BLUnit* unit = m_SelectedUnits.front();
+    if (unit->GetOwnership() != 1)
+        return;
+    auto* building = dynamic_cast<BLBuildingUnit*>(unit);
+    if (!building || unit->m_iUnitKind != 3) {
+        Fatal("BLPlayer::BuildingAddSpawnPoint, Selected Unit is not Building!!!");
+        return;
+    }
+    building->SetRallyPoint(point);
+}
+
+// ---- Reports ----
+
+void BLPlayer::ReportNotEnoughMinerals() {
+    if (IsLocal())
+        ShowReport("HUDTxtNotEnoughMinerals", "", "con_no_money.wav");
+}
+
+void BLPlayer::ReportNotEnoughFood() {
+    if (IsLocal())
+        ShowReport("HUDTxtNotEnoughFood", "", "con_no_electrecity.wav");
+}
+
+void BLPlayer::ReportBuildingLimitReached() {
+    if (IsLocal())
+        ShowReport("HUDTxtBuildingLimitReached", "", "con_building_limit.wav");
+}
+
+void BLPlayer::ReportBuildingNotAccessible(const std::string& name) {
+    if (IsLocal())
+        ShowReport("HUDTxtBuildingNotAccessible", name, "con_building_unaccessible.wav");
+}
+
+// ---- The end of the match ----
+
+void BLPlayer::Win(int levelNumber) {
+    if (m_iController == 1 || !IsLocal())
+        return;
+    if (g_pBLGameProcess && g_pBLGameProcess->m_iGameType == 1 && g_pBLTimer)
+        g_pBLTimer->ChangeSpeed(0.0f, 0.2f);
+    if (g_pBLGameUI) {
+        g_pBLGameUI->SetState(31);
+        g_pBLGameUI->ShowStatistics(true, m_iCombatSide, levelNumber);
+    }
+}
+
+void BLPlayer::Lose() {
+    if (!IsLocal())
+        return;
+    if (IsNetGame())
+        BLNetBeginMessage(MessageLost, BLUnit::SendMode);
+    if (g_pBLGameUI) {
+        g_pBLGameUI->SetState(31);
+        g_pBLGameUI->ShowStatistics(false, m_iCombatSide, 0);
+    }
+}
+
+void BLPlayer::SendStateToPeer() {
+    if (!g_pGameApp || g_pGameApp->BLNetMode != 1 || m_iNumber != 1 || !g_pBLNetServer ||
+        g_pBLNetServer->m_iRemotePeerId < 0)
+        return;
+    if (BitStream* stream =
+            BLNetPacketPools::Host().BeginMessage(MessagePeerValue, BLUnit::SendMode)) {
+        stream->Write(static_cast<std::int32_t>(m_iPeerValue));
+        BLNetPacketPools::Host().FlushImmediate();
+    }
+}

@@ -1,0 +1,110 @@
+// The missions' lookups of mission objects by name (exact names, as the
+// level's elements give them) and the commands built on them, which report
+// a missing object through the fatal-error call with the caption "error".
+#include <string>
+
+#include "App/Support/BL_Util.h"
+#include "App/Support/Logger.h"
+#include "Core/Engine/ZK_Engine.h"
+#include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_SpawnPoint.h"
+#include "Logic/Match/BL_GameProcess.h"
+#include "Logic/Match/BL_Player.h"
+#include "World/Environment/BL_Terrain.h"
+
+namespace {
+
+template <typename T> T* FindNamed(const std::vector<T*>& list, const std::string& name) {
+    for (T* object : list)
+        if (TXMLNode* element = object->m_Element.Get();
+            element && element->GetAttribute("Name", "") == name)
+            return object;
+    return nullptr;
+}
+
+// "<kind> <name> not found!!!" through the fatal-error call.
+void NotFound(const char* kind, const std::string& name) {
+    const std::string text = std::string(kind) + " <" + name + "> not found!!!";
+    BL_Util::GetMainLog().Error("%s", text.c_str());
+    Zelkor::ZK.FatalError(text.c_str(), "error");
+}
+
+} // namespace
+
+BLGroup* BLAI::FindGroup(const std::string& name) const {
+    return FindNamed(m_Groups, name);
+}
+BLEvent* BLAI::FindEvent(const std::string& name) const {
+    return FindNamed(m_Events, name);
+}
+BLEventTime* BLAI::FindEventTime(const std::string& name) const {
+    return FindNamed(m_EventTimes, name);
+}
+BLAction* BLAI::FindAction(const std::string& name) const {
+    return FindNamed(m_Actions, name);
+}
+BLDeadGroup* BLAI::FindDeadGroup(const std::string& name) const {
+    return FindNamed(m_DeadGroups, name);
+}
+BLSpawnPoint* BLAI::FindSpawnPoint(const std::string& name) const {
+    return FindNamed(m_SpawnPoints, name);
+}
+BLTrigger* BLAI::FindTrigger(const std::string& name) const {
+    return FindNamed(m_Triggers, name);
+}
+
+BLGroup* BLPlayer::GetGroup(const std::string& name, int playerNumber, int /*mode*/) {
+    BLGroup* group = g_pBLAI ? g_pBLAI->FindGroup(name) : nullptr;
+    if (!group) {
+        NotFound("Group", name);
+        return nullptr;
+    }
+    if (playerNumber != -1 && g_pBLGameProcess)
+        group->m_pOwner = g_pBLGameProcess->GetPlayer(playerNumber);
+    return group;
+}
+
+void BLPlayer::SetMainGroup(const std::string& name, int playerNumber) {
+    BLGroup* group = g_pBLAI ? g_pBLAI->FindGroup(name) : nullptr;
+    if (!group) {
+        const std::string text = "BLPlayer::SetMainGroup, Group <" + name + "> not found!!!";
+        BL_Util::GetMainLog().Error("%s", text.c_str());
+        Zelkor::ZK.FatalError(text.c_str(), "Error");
+    }
+    SetMainGroup(group, playerNumber);
+}
+
+void BLScript::ResetGroupMode(const std::string& name) {
+    if (g_pBLAI)
+        g_pBLAI->FindGroup(name);
+}
+
+void BLScript::ActivateEvent(const std::string& name) {
+    if (!g_pBLAI || !g_pBLAI->FindEvent(name))
+        NotFound("Event", name);
+}
+
+void BLScript::StartEventTime(const std::string& name, bool) {
+    if (!g_pBLAI || !g_pBLAI->FindEventTime(name))
+        NotFound("EventTime", name);
+}
+
+void BLScript::ActivateAction(const std::string& name, int) {
+    if (!g_pBLAI || !g_pBLAI->FindAction(name))
+        NotFound("Action", name);
+}
+
+void BLScript::DeactivateAction(const std::string& name) {
+    if (g_pBLAI)
+        g_pBLAI->FindAction(name);
+}
+
+void BLScript::ActivateDeadGroup(const std::string& name) {
+    if (!g_pBLAI || !g_pBLAI->FindDeadGroup(name))
+        NotFound("DeadGroup", name);
+}
+
+void BLScript::AddVisibleArea(float x, float z, float radius, float time) {
+    if (g_pBLTerrain)
+        g_pBLTerrain->m_RevealedAreas.push_back({x, z, radius, time});
+}
