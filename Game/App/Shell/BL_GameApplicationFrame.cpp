@@ -2,7 +2,7 @@
 // (network games), the end of the frame and the developer's debug lines.
 #include <cstdio>
 
-#include "App/Effects/BL_Projectile.h"
+#include "World/Effects/BL_TracerBullet.h"
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Shell/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
@@ -133,7 +133,7 @@ void BLGameApplication::RunUnitPass(bool network) {
 
 void BLGameApplication::RunEffects() {
     for (auto it = m_Effects.begin(); it != m_Effects.end();) {
-        BLProjectile* effect = *it;
+        BLTracerBullet* effect = *it;
         if (effect->m_bHit) {
             it = m_Effects.erase(it);
             effect->Release();
