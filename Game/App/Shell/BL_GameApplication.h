@@ -318,7 +318,7 @@ public:
     } m_SkirmishChoice;
     bool m_bSkippingCameraPath = false;
     std::list<BLTracerBullet*> m_Effects;
-    std::list<BLStopTime*> m_StopTimeZones;
+    std::vector<BLStopTime*> m_StopTimeZones; // not owned: the zones leave it as they go
     std::list<BLSpaceWarpFX*> m_SpaceWarps;
     Zelkor::ZKTexture* m_pSceneTarget = nullptr;
     Zelkor::ZKTexture* m_pDepthTexture = nullptr;

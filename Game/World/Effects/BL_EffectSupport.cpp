@@ -24,14 +24,6 @@ using Zelkor::ZK;
 
 namespace BLEffects {
 
-float Now() {
-    return g_pBLTimer ? g_pBLTimer->m_fGameTime : 0.0f;
-}
-
-float FrameSeconds() {
-    return g_pBLTimer ? g_pBLTimer->m_fScaledFrameSeconds : 0.0f;
-}
-
 bool IsInView(const D3DXVECTOR3& point) {
     Zelkor::ZKCamera* camera =
         g_pGameApp && g_pGameApp->m_pCamera ? g_pGameApp->m_pCamera->GetEngineCamera() : nullptr;

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "App/Support/BL_Timer.h"
 #include "D3DX/Math/D3DX9Math.h"
 
 namespace Zelkor {
@@ -48,9 +49,13 @@ namespace BLEffects {
 constexpr int EffectSoundClass = 54;
 
 // Seconds of game time since the clock started (0 without a clock).
-float Now();
+inline float Now() {
+    return g_pBLTimer ? g_pBLTimer->m_fGameTime : 0.0f;
+}
 // The game's frame time: the clock's scaled frame seconds.
-float FrameSeconds();
+inline float FrameSeconds() {
+    return g_pBLTimer ? g_pBLTimer->m_fScaledFrameSeconds : 0.0f;
+}
 
 // Whether the point lies inside the active camera's view frustum; false
 // without a camera.

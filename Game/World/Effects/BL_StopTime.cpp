@@ -39,14 +39,14 @@ BLStopTime::BLStopTime() = default;
 
 BLStopTime::~BLStopTime() {
     if (m_pZoneList)
-        m_pZoneList->remove(this);
+        std::erase(*m_pZoneList, this);
     ReleaseShockWaves();
     BLEffects::RemoveEmitter(m_pFlash);
     m_pFlash = nullptr;
     BLReleaseEngineResource(m_pEntity);
 }
 
-void BLStopTime::Start(std::list<BLStopTime*>* zones) {
+void BLStopTime::Start(std::vector<BLStopTime*>* zones) {
     m_fPhaseStart = BLEffects::Now();
     m_fMaxRadius = std::max(m_fMaxRadius, MinRadius);
     m_pZoneList = zones;
@@ -181,15 +181,4 @@ void BLStopTime::Render() {
 
 Zelkor::ZKBoundingBox* BLStopTime::GetBoundingBox() {
     return m_pEntity ? m_pEntity->GetBoundingBox() : nullptr;
-}
-
-bool BLStopTime::Contains(const D3DXVECTOR3& point, bool ellipsoid, float extraRadius) const {
-    if (!ellipsoid)
-        return BL_Util::IsWithinRadiusXZ(point, m_vPosition, m_fRadius + extraRadius);
-    const float dx = point.x - m_vPosition.x, dy = point.y - m_vPosition.y,
-                dz = point.z - m_vPosition.z;
-    // Signed differences: below 150 the semi-axis is 150 - R (or 150 - H).
-    const float a = (m_fHeight - EllipsoidInset) * (m_fHeight - EllipsoidInset);
-    const float b = (m_fRadius - EllipsoidInset) * (m_fRadius - EllipsoidInset);
-    return (dx * dx + dz * dz) * a + dy * dy * b <= a * b;
 }

@@ -6,7 +6,7 @@
 // BLGameApplication::IsInsideStopTime, which asks each zone's Contains.
 #pragma once
 
-#include <list>
+#include <vector>
 
 #include "App/Base/BL_BaseObject.h"
 #include "D3DX/Math/D3DX9Math.h"
@@ -40,9 +40,10 @@ public:
     static void LoadResources();
 
     // Starts the zone and enters it into the list (may be null).
-    void Start(std::list<BLStopTime*>* zones);
+    void Start(std::vector<BLStopTime*>* zones);
     bool Update(float frameTime) override;
     void Render() override;
+    // Every moving thing asks this each frame: no square root.
     bool Contains(const D3DXVECTOR3& point, bool ellipsoid, float extraRadius) const;
     // Ends the hold at once and starts closing.
     void Finish();
@@ -63,7 +64,7 @@ public:
     float m_fLightningCountdown = LightningStep;
     std::int32_t m_iState = Opening;
     float m_fRadius = MinRadius;
-    std::list<BLStopTime*>* m_pZoneList = nullptr;
+    std::vector<BLStopTime*>* m_pZoneList = nullptr;
     BLStaticTerrainDecal* m_pShockWave[2] = {nullptr, nullptr};
     Zelkor::ZKEntityX* m_pEntity = nullptr;
     Zelkor::ZKEmitter* m_pFlash = nullptr;
@@ -78,3 +79,20 @@ private:
     void SpawnLightning();
     void SetSphereScale();
 };
+
+// Without the ellipsoid flag a vertical cylinder of the radius plus the
+// extra; with it an ellipsoid whose semi-axes are shrunk by 150 (the extra
+// is not used). The differences are squared signed, so below 150 the
+// semi-axis is 150 - R (or 150 - H).
+inline bool BLStopTime::Contains(const D3DXVECTOR3& point, bool ellipsoid,
+                                 float extraRadius) const {
+    const float dx = point.x - m_vPosition.x, dz = point.z - m_vPosition.z;
+    if (!ellipsoid) {
+        const float r = m_fRadius + extraRadius;
+        return dx * dx + dz * dz <= r * r;
+    }
+    const float dy = point.y - m_vPosition.y;
+    const float a = (m_fHeight - EllipsoidInset) * (m_fHeight - EllipsoidInset);
+    const float b = (m_fRadius - EllipsoidInset) * (m_fRadius - EllipsoidInset);
+    return (dx * dx + dz * dz) * a + dy * dy * b <= a * b;
+}

@@ -194,7 +194,9 @@ void BLTracerBullet::UpdateFlight() {
         m_vRotation = BL_Util::DirectionToAngles2(m_vDirection);
     }
     const D3DXVECTOR3 step = m_vDirection * (m_fSpeed * dt);
-    const float stepLength = D3DXVec3Length(&step);
+    // The direction is a unit vector (a zero one hits at its first update),
+    // so the step's length needs no square root on this per-frame path.
+    const float stepLength = std::fabs(m_fSpeed * dt);
     if (m_fStreakLength > 0.0f && m_fStreakCurrentLength < m_fStreakTargetLength) {
         m_fStreakCurrentLength =
             std::min(m_fStreakCurrentLength + stepLength, m_fStreakTargetLength);
@@ -202,7 +204,8 @@ void BLTracerBullet::UpdateFlight() {
     }
     m_fDistance += stepLength;
     m_vPosition += step;
-    const D3DXVECTOR3 e = Normalised(m_vTarget - m_vPosition);
+    // Passed the target in the ground plane; the sign needs no normalising.
+    const D3DXVECTOR3 e = m_vTarget - m_vPosition;
     if (m_vDirection.x * e.x + m_vDirection.z * e.z <= 0.0f)
         m_bHit = true;
     if (m_bExplodeOnGround && !m_bHit) {
