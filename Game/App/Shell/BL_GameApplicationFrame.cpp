@@ -2,6 +2,7 @@
 // (network games), the end of the frame and the developer's debug lines.
 #include <cstdio>
 
+#include "World/Effects/BL_EffectsDemo.h"
 #include "World/Effects/BL_TracerBullet.h"
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Shell/BL_GameSettings.h"
@@ -196,6 +197,7 @@ void BLGameApplication::FrameMove() {
         BLPlayer* player = g_pBLGameProcess ? g_pBLGameProcess->m_pLocalPlayer : nullptr;
         if (g_pBLAI && player && player->HasSelectedUnits())
             g_pBLAI->UpdateSquads();
+        BLEffectsDemo::Step(*this);
         RunEffects();
     } else {
         for (BLUnit* unit : m_Units) {
