@@ -18,6 +18,7 @@
 #include "ContentImages.h"
 #include "ContentMaps.h"
 #include "ContentCharacters.h"
+#include "ContentEffects.h"
 #include "ContentModels.h"
 #include "ContentSounds.h"
 #include "ContentText.h"
@@ -231,6 +232,12 @@ void MakeSounds(Run& run) {
         run.Count(path);
 }
 
+// The shots' and impacts' descriptors, textures, decals and meshes.
+void MakeEffects(Run& run) {
+    for (const VeltaraContent::EffectFile& file : VeltaraContent::EffectFiles())
+        WriteFile(run, file.Path, file.Bytes);
+}
+
 int Usage() {
     std::fprintf(stderr, "usage: veltara-content --source <Media folder> --out <game root>\n");
     return 2;
@@ -274,6 +281,7 @@ int main(int argc, char** argv) {
     MakeEnvironment(run);
     MakeFrameContent(run);
     MakeSounds(run);
+    MakeEffects(run);
     if (run.Failed)
         return 1;
     std::printf("veltara-content: %d files, %ju bytes in %s\n", run.Files, run.Bytes,

@@ -6,6 +6,7 @@
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Shell/BL_GameSettings.h"
 #include "App/Support/BL_Util.h"
+#include "App/Support/Logger.h"
 #include "World/Effects/BL_EffectSupport.h"
 #include "World/Effects/BL_Explosion.h"
 #include "World/Effects/BL_GotoPoint.h"
@@ -35,23 +36,24 @@ void Explode(BLExplosion* explosion, const D3DXVECTOR3& at) {
 // One entry of the schedule: its time and what it starts around the centre.
 struct Event {
     float Time;
+    const char* Name;
     void (*Start)(BLGameApplication& app, const D3DXVECTOR3& c);
 };
 
 const Event Schedule[] = {
-    {0.2f,
+    {0.2f, "markers",
      [](BLGameApplication&, const D3DXVECTOR3& c) {
          BLGotoPoint::Show(D3DXVECTOR3(0, 255, 0), OnGround(c, -600, -300));
          BLGotoPoint::Show(D3DXVECTOR3(255, 64, 0), OnGround(c, -300, -300));
      }},
-    {0.6f,
+    {0.6f, "lightning",
      [](BLGameApplication&, const D3DXVECTOR3& c) {
          new BLLightning(1.0f, OnGround(c, 600, -300), D3DXVECTOR3(1, 3, 1), D3DXVECTOR3(0, 0, 0),
                          0.0f);
      }},
-    {1.0f,
+    {1.0f, "napalm",
      [](BLGameApplication&, const D3DXVECTOR3& c) { new BLNapalm(OnGround(c, 0, 600), 300, 4); }},
-    {1.4f,
+    {1.4f, "tracers",
      [](BLGameApplication& app, const D3DXVECTOR3& c) {
          for (int i = 0; i < 5; ++i) {
              BLTracerBullet* shot = BLTracerBullet::Allocate();
@@ -62,7 +64,7 @@ const Event Schedule[] = {
              app.m_Effects.push_back(shot);
          }
      }},
-    {2.0f,
+    {2.0f, "rocket",
      [](BLGameApplication& app, const D3DXVECTOR3& c) {
          BLTracerRocket* rocket = BLTracerRocket::Allocate();
          rocket->Launch(OnGround(c, -1500, -600) + D3DXVECTOR3(0, 150, 0), OnGround(c, 300, -600),
@@ -70,7 +72,7 @@ const Event Schedule[] = {
          rocket->SetExplosion(new BLExplosionAir);
          app.m_Effects.push_back(rocket);
      }},
-    {2.6f,
+    {2.6f, "artillery shell",
      [](BLGameApplication& app, const D3DXVECTOR3& c) {
          auto* shell = new BLArtilleryShell;
          shell->Launch(OnGround(c, -2000, 0) + D3DXVECTOR3(0, 200, 0), OnGround(c, 0, 0), 2000.0f,
@@ -78,21 +80,27 @@ const Event Schedule[] = {
          shell->SetExplosion(new BLExplosionArtilleryWithTrails);
          app.m_Effects.push_back(shell);
      }},
-    {4.0f, [](BLGameApplication&,
-              const D3DXVECTOR3& c) { Explode(new BLExplosionTankShell, OnGround(c, -700, 300)); }},
-    {4.8f, [](BLGameApplication&,
-              const D3DXVECTOR3& c) { Explode(new SEExplosionWater, OnGround(c, 700, 300)); }},
-    {5.6f,
+    {4.0f, "tank-shell explosion",
+     [](BLGameApplication&, const D3DXVECTOR3& c) {
+         Explode(new BLExplosionTankShell, OnGround(c, -700, 300));
+     }},
+    {4.8f, "water explosion",
+     [](BLGameApplication&, const D3DXVECTOR3& c) {
+         Explode(new SEExplosionWater, OnGround(c, 700, 300));
+     }},
+    {5.6f, "air burst",
      [](BLGameApplication&, const D3DXVECTOR3& c) {
          Explode(new BLExplosionAir, OnGround(c, -300, 0) + D3DXVECTOR3(0, 300, 0));
      }},
-    {6.4f,
+    {6.4f, "big air burst",
      [](BLGameApplication&, const D3DXVECTOR3& c) {
          Explode(new BLExplosionAirBig, OnGround(c, 300, 0) + D3DXVECTOR3(0, 300, 0));
      }},
-    {7.2f, [](BLGameApplication&,
-              const D3DXVECTOR3& c) { Explode(new BLExplosionAirStrike, OnGround(c, 0, -900)); }},
-    {8.0f,
+    {7.2f, "air strike",
+     [](BLGameApplication&, const D3DXVECTOR3& c) {
+         Explode(new BLExplosionAirStrike, OnGround(c, 0, -900));
+     }},
+    {8.0f, "stop-time zone",
      [](BLGameApplication& app, const D3DXVECTOR3& c) {
          auto* zone = new BLStopTime;
          zone->SetPosition(OnGround(c, 0, 0));
@@ -116,8 +124,10 @@ bool IsRequested() {
 
 void Play(BLGameApplication& app, const D3DXVECTOR3& centre, float from, float to) {
     for (const Event& event : Schedule)
-        if (event.Time > from && event.Time <= to)
+        if (event.Time > from && event.Time <= to) {
+            BL_Util::GetMainLog().Message("Effects round: %s", event.Name);
             event.Start(app, centre);
+        }
 }
 
 void Step(BLGameApplication& app) {
