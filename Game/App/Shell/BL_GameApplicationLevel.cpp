@@ -437,6 +437,8 @@ void BLGameApplication::UnloadLevel() {
     for (BLTracerBullet* effect : m_Effects)
         effect->Release();
     m_Effects.clear();
+    BLTracerBullet::DeleteAll();
+    BLTracerRocket::DeleteAll();
     // Area targets and space warps belong to no one else: they go here.
     for (BLSquareAttackTarget* target : m_SquareTargets)
         delete target;
