@@ -139,6 +139,7 @@ void RenderBlast(const BLExplosion* explosion, Zelkor::ZKObjectX* model,
     entity->Animate(BLEffects::FrameSeconds());
     // The parameter lives on the shared mesh: each blast sets it before it draws.
     BLEffects::SetAlphaFade(model, 1.0f - 1.2f * explosion->m_fProgress);
+    entity->Transform(); // drawn at once, not through a render list
     entity->Render();
 }
 

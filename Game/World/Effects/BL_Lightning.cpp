@@ -132,5 +132,7 @@ void BLLightning::Render() {
         s_pModel->m_Materials.front()->SetTexture(0, s_Frames[std::size_t(m_iFrame)]);
     BLEffects::SetAlphaFade(s_pModel, GetAlphaFade());
     m_pEntity->Animate(BLEffects::FrameSeconds());
+    // Drawn at once, not through a render list: placed first.
+    m_pEntity->Transform();
     m_pEntity->Render();
 }

@@ -176,6 +176,8 @@ void BLStopTime::Render() {
     BLEffects::SetAlphaFade(s_pModel, GetAlphaFade());
     if (!s_pModel->m_Materials.empty() && s_pModel->m_Materials.front() && g_pGameApp)
         s_pModel->m_Materials.front()->SetTexture(1, g_pGameApp->m_pSceneTarget);
+    // Drawn at once, not through a render list: placed first.
+    m_pEntity->Transform();
     m_pEntity->Render();
 }
 
