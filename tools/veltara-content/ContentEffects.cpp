@@ -289,7 +289,7 @@ std::string AirStrikeModelText() {
     const int a = tiny.Add(0, 0, 0, 0, 0), b = tiny.Add(1, 0, 0, 1, 0), c = tiny.Add(0, 0, 1, 0, 1);
     tiny.Triangles = {a, b, c};
     std::string t = "xof 0302txt 0032\nAnimTicksPerSecond {\n100;\n}\n";
-    t += "Frame AirStrike {\n" + Identity() + MeshText("AirStrike", tiny, "fx_blast.dds");
+    t += "Frame AirStrike {\n" + Identity() + MeshText("AirStrike", tiny, "FX/fx_blast.dds");
     std::string animation = "AnimationSet Strike {\n";
     const int ticks = 300; // three seconds
     auto dummy = [&](const std::string& name, double angle, double reach, double rise) {
@@ -360,22 +360,22 @@ std::vector<EffectFile> EffectFiles() {
     add("Textures/Decals/ShockWaveBlue.dds", DDSFileOf(Ring(0.4, 0.7, 1.0, 0.85, 0.12)));
     add("Textures/Decals/Burned_Ground_CM.dds", DDSFileOf(Crater(1)));
 
-    // Meshes with their textures beside them.
-    add("ZKO/FX/fx_blast.dds", DDSFileOf(Spot(1.0, 0.6, 0.2, 0.7)));
-    add("ZKO/FX/fx_bolt.dds", DDSFileOf(LightningFrame(0)));
-    add("ZKO/FX/fx_sphere.dds", DDSFileOf(Paint(32, [](double u, double v, double rgba[4]) {
+    // Meshes, with their textures in the engine's texture folder.
+    add("Textures/FX/fx_blast.dds", DDSFileOf(Spot(1.0, 0.6, 0.2, 0.7)));
+    add("Textures/FX/fx_bolt.dds", DDSFileOf(LightningFrame(0)));
+    add("Textures/FX/fx_sphere.dds", DDSFileOf(Paint(32, [](double u, double v, double rgba[4]) {
             rgba[0] = 0.45;
             rgba[1] = 0.65;
             rgba[2] = 1.0;
             rgba[3] = 0.25 + 0.15 * std::sin(u * 2 * Pi * 4) * std::sin(v * Pi * 3);
         })));
-    add("ZKO/FX/Lightning.x", Bytes(ModelText("Lightning", Bolt(), "fx_bolt.dds", "")));
-    add("ZKO/FX/BlastRose.X", Bytes(ModelText("BlastRose", Rose(8, 260), "fx_blast.dds",
+    add("ZKO/FX/Lightning.x", Bytes(ModelText("Lightning", Bolt(), "FX/fx_bolt.dds", "")));
+    add("ZKO/FX/BlastRose.X", Bytes(ModelText("BlastRose", Rose(8, 260), "FX/fx_blast.dds",
                                               ScaleAnimation("BlastRose", 0.3, 1.2, 200))));
-    add("ZKO/FX/BlastRose01.X", Bytes(ModelText("BlastRose01", Rose(6, 180), "fx_blast.dds",
+    add("ZKO/FX/BlastRose01.X", Bytes(ModelText("BlastRose01", Rose(6, 180), "FX/fx_blast.dds",
                                                 ScaleAnimation("BlastRose01", 0.3, 1.0, 150))));
     add("ZKO/FX/AirStrikeExplosion.X", Bytes(AirStrikeModelText()));
-    add("ZKO/FX/StopTime.x", Bytes(ModelText("StopTime", Sphere(), "fx_sphere.dds", "")));
+    add("ZKO/FX/StopTime.x", Bytes(ModelText("StopTime", Sphere(), "FX/fx_sphere.dds", "")));
     return files;
 }
 
