@@ -21,6 +21,7 @@
 #include "ContentCharacterTextures.h"
 #include "ContentMiniMap.h"
 #include "ContentCharacters.h"
+#include "ContentEffects.h"
 #include "ContentModels.h"
 #include "ContentSounds.h"
 #include "ContentText.h"
@@ -255,6 +256,12 @@ void MakeMiniMap(Run& run) {
         WriteFile(run, file.Path, std::vector<std::uint8_t>(file.Bytes.begin(), file.Bytes.end()));
 }
 
+// The shots' and impacts' descriptors, textures, decals and meshes.
+void MakeEffects(Run& run) {
+    for (const VeltaraContent::EffectFile& file : VeltaraContent::EffectFiles())
+        WriteFile(run, file.Path, file.Bytes);
+}
+
 int Usage() {
     std::fprintf(stderr, "usage: veltara-content --source <Media folder> --out <game root>\n");
     return 2;
@@ -301,6 +308,7 @@ int main(int argc, char** argv) {
     MakeInterfaceContent(run);
     MakeSounds(run);
     MakeMiniMap(run);
+    MakeEffects(run);
     if (run.Failed)
         return 1;
     std::printf("veltara-content: %d files, %ju bytes in %s\n", run.Files, run.Bytes,

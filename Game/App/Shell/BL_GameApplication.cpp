@@ -20,6 +20,7 @@
 #include "Units/Model/BL_AllUnits.h"
 #include "World/Effects/BL_Animator.h"
 #include "World/Effects/BL_Explosion.h"
+#include "World/Effects/BL_GotoPoint.h"
 #include "World/Effects/BL_Lightning.h"
 #include "World/Effects/BL_ParticleSystemManager.h"
 #include "World/Effects/BL_StopTime.h"
@@ -355,6 +356,8 @@ int BLGameApplication::Cleanup() {
     ReleaseCommonResources();
 
     delete g_pBLAnimator;
+    // The animator's shutdown put every move marker back into its pool.
+    BLGotoPoint::DeletePool();
     delete g_pBLUpgradeManager;
     delete g_pBLAllUnits;
     for (BLCharacter* character : m_Characters)

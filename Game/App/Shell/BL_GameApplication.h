@@ -22,11 +22,12 @@ class BLFog;
 class BLLight;
 class BLMission;
 class BLObject;
-class BLProjectile;
+class BLTracerBullet;
 class BLMoviePlayer;
 class BLProcessWorker;
 class BLSky;
 class BLSpaceWarpFX;
+class BLStopTime;
 class BLSquareAttackTarget;
 class BLUnit;
 class BLWater;
@@ -123,6 +124,8 @@ public:
     // ---- Utility operations ----
     void ForgetUnitAsTarget(BLUnit* unit);
     void ForgetProjectileTarget(const void* object);
+    // Whether a live stop-time zone holds the point (BL_GameApplicationStopTime.cpp).
+    bool IsInsideStopTime(const D3DXVECTOR3& point, bool ellipsoid, float extraRadius) const;
     void UpdateSquareTargets();
     void RemoveTrackedObject(const void* object);
     void RemoveFromUnitArray(const BLUnit* unit);
@@ -319,8 +322,8 @@ public:
         int Third = 0;
     } m_SkirmishChoice;
     bool m_bSkippingCameraPath = false;
-    std::list<BLProjectile*> m_Effects;
-    std::list<void*> m_StopTimeZones;
+    std::list<BLTracerBullet*> m_Effects;
+    std::vector<BLStopTime*> m_StopTimeZones; // not owned: the zones leave it as they go
     std::list<BLSpaceWarpFX*> m_SpaceWarps;
     Zelkor::ZKTexture* m_pSceneTarget = nullptr;
     Zelkor::ZKTexture* m_pDepthTexture = nullptr;

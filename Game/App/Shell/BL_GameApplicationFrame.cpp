@@ -2,7 +2,8 @@
 // (network games), the end of the frame and the developer's debug lines.
 #include <cstdio>
 
-#include "App/Effects/BL_Projectile.h"
+#include "World/Effects/BL_EffectsDemo.h"
+#include "World/Effects/BL_TracerBullet.h"
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Shell/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
@@ -139,7 +140,7 @@ void BLGameApplication::RunUnitPass(bool network) {
 
 void BLGameApplication::RunEffects() {
     for (auto it = m_Effects.begin(); it != m_Effects.end();) {
-        BLProjectile* effect = *it;
+        BLTracerBullet* effect = *it;
         if (effect->m_bHit) {
             it = m_Effects.erase(it);
             effect->Release();
@@ -202,6 +203,7 @@ void BLGameApplication::FrameMove() {
         BLPlayer* player = g_pBLGameProcess ? g_pBLGameProcess->m_pLocalPlayer : nullptr;
         if (g_pBLAI && player && player->HasSelectedUnits())
             g_pBLAI->UpdateSquads();
+        BLEffectsDemo::Step(*this);
         RunEffects();
     } else {
         for (BLUnit* unit : m_Units) {

@@ -15,7 +15,7 @@
 #include "App/Support/BL_MoviePlayer.h"
 #include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
-#include "App/Effects/BL_Projectile.h"
+#include "World/Effects/BL_TracerBullet.h"
 #include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Fonts/ZK_XFont.h"
@@ -439,9 +439,11 @@ void BLGameApplication::UnloadLevel() {
     m_LightObjects.clear();
     m_SceneLights.Clear();
     m_pSunLight = nullptr;
-    for (BLProjectile* effect : m_Effects)
+    for (BLTracerBullet* effect : m_Effects)
         effect->Release();
     m_Effects.clear();
+    BLTracerBullet::DeleteAll();
+    BLTracerRocket::DeleteAll();
     // Area targets and space warps belong to no one else: they go here.
     for (BLSquareAttackTarget* target : m_SquareTargets)
         delete target;

@@ -28,6 +28,7 @@
 #include "Editor/BL_Editor.h"
 #include "World/Effects/BL_Animator.h"
 #include "World/Effects/BL_SpaceWarpFX.h"
+#include "World/Effects/BL_TracerBullet.h"
 #include "World/Environment/BL_Fog.h"
 #include "World/Environment/BL_Sky.h"
 #include "World/Environment/BL_Terrain.h"
@@ -336,6 +337,9 @@ void BLGameApplication::RenderWorld(bool timing) {
         m_FadingUnits.clear();
     }
     Trace("FadingUnits");
+    // The flying projectiles show where the player may see them.
+    for (BLTracerBullet* projectile : m_Effects)
+        projectile->UpdateVisibility();
 
     if (g_pBLTerrain)
         g_pBLTerrain->RenderDecals(m_fFrameTime, false, true, true);

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "App/Data/BL_SceneLoader.h"
-#include "App/Effects/BL_Projectile.h"
+#include "World/Effects/BL_TracerBullet.h"
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Shell/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
@@ -59,7 +59,7 @@ void BLGameApplication::ForgetUnitAsTarget(BLUnit* unit) {
 }
 
 void BLGameApplication::ForgetProjectileTarget(const void* object) {
-    for (BLProjectile* projectile : m_Effects) {
+    for (BLTracerBullet* projectile : m_Effects) {
         if (projectile->m_pTargetUnit == object)
             projectile->m_pTargetUnit = nullptr;
         if (projectile->m_pShooter == object) {

@@ -17,6 +17,7 @@
 #include "D3DX/Math/D3DX9Math.h"
 #include "Logic/Map/BL_PathFinder.h"
 #include "Logic/States/IE_StateMachine.h"
+#include "World/Effects/SE_PositionedObject.h"
 
 namespace Zelkor {
 class ZKRenderElement;
@@ -28,20 +29,6 @@ class BLPlayer;
 class BLSpawnPoint;
 class BLSquad;
 class BLTask;
-
-class SEPositionedObject {
-public:
-    virtual ~SEPositionedObject() = default;
-    virtual void SetPosition(const D3DXVECTOR3& position) { m_vPosition = position; }
-    virtual D3DXVECTOR3 GetPosition() const { return m_vPosition; }
-    // The activity value: the unit's ownership, non-zero while it takes part
-    // in the frame loop.
-    virtual int GetActiveState() const { return m_iActiveState; }
-    virtual void SetActiveState(int state) { m_iActiveState = state; }
-
-    int m_iActiveState = 0;
-    D3DXVECTOR3 m_vPosition{0.0f, 0.0f, 0.0f};
-};
 
 // What a reaction found: a neutral bunker (its load id) or a cover cell (-1).
 struct BLReactionRecord {
@@ -433,6 +420,7 @@ public:
     bool m_bSetNoWalkAsSoonAsPossible = false, m_bImmortal = false;
     int m_iSpeciesState = 7;
     int m_iDamageKind = 6, m_iSecondDamageKind = 6;
+    bool m_bShotsStoppable = true;              // stop-time zones hold its shots (not the heroes')
     int m_iFootprintRadius = -1;                // cells
     int m_FixedFootprint[4] = {-1, -1, -1, -1}; // x0, z0, x1, z1 cells; x0 < 0: none
     int m_iBorderWidth = 0;                     // structures: cells kept free around them

@@ -571,7 +571,7 @@ void BLParticleSystemManager::UpdatePlacedEmitter(BLPlacedParticleSystem* system
     }
     emitter->SkipUpdate = hidden ? 1 : 0;
     if (!hidden)
-        emitter->Freeze = 0; // no stop-time zones yet
+        emitter->Freeze = g_pGameApp && g_pGameApp->IsInsideStopTime(position, false, 0.0f) ? 1 : 0;
 }
 
 void BLParticleSystemManager::Update(float frameSeconds) {

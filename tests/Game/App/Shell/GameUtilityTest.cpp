@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "App/Effects/BL_Projectile.h"
+#include "World/Effects/BL_TracerBullet.h"
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
@@ -160,7 +160,7 @@ TEST(GameUtilityTest, ForgottenUnitsAndProjectileTargets) {
     EXPECT_EQ(friendOfVictim.GetCurrentEnemy(), &victim); // same side: untouched
     app.m_Units.clear();
 
-    BLProjectile shot;
+    BLTracerBullet shot;
     shot.m_pTargetUnit = &victim;
     shot.m_pShooter = &enemy;
     shot.m_iAttackerType = 7;

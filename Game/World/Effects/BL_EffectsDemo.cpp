@@ -1,0 +1,153 @@
+#include "World/Effects/BL_EffectsDemo.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "App/Shell/BL_GameApplication.h"
+#include "App/Shell/BL_GameSettings.h"
+#include "App/Support/BL_Util.h"
+#include "App/Support/Logger.h"
+#include "World/Effects/BL_EffectSupport.h"
+#include "World/Effects/BL_Explosion.h"
+#include "World/Effects/BL_GotoPoint.h"
+#include "World/Effects/BL_Lightning.h"
+#include "World/Effects/BL_Napalm.h"
+#include "World/Effects/BL_StopTime.h"
+#include "World/Effects/BL_TracerBullet.h"
+#include "World/Environment/BL_Terrain.h"
+
+namespace BLEffectsDemo {
+
+namespace {
+
+float Ground(float x, float z) {
+    return g_pBLTerrain ? g_pBLTerrain->GetHeight(x, z) : 0.0f;
+}
+
+D3DXVECTOR3 OnGround(const D3DXVECTOR3& centre, float dx, float dz) {
+    return D3DXVECTOR3(centre.x + dx, Ground(centre.x + dx, centre.z + dz), centre.z + dz);
+}
+
+void Explode(BLExplosion* explosion, const D3DXVECTOR3& at) {
+    if (!BLExplosion::ExplodeAt(explosion, at))
+        delete explosion;
+}
+
+// One entry of the schedule: its time and what it starts around the centre.
+struct Event {
+    float Time;
+    const char* Name;
+    void (*Start)(BLGameApplication& app, const D3DXVECTOR3& c);
+};
+
+const Event Schedule[] = {
+    {0.2f, "markers",
+     [](BLGameApplication&, const D3DXVECTOR3& c) {
+         BLGotoPoint::Show(D3DXVECTOR3(0, 255, 0), OnGround(c, -600, -300));
+         BLGotoPoint::Show(D3DXVECTOR3(255, 64, 0), OnGround(c, -300, -300));
+     }},
+    {0.6f, "lightning",
+     [](BLGameApplication&, const D3DXVECTOR3& c) {
+         new BLLightning(1.0f, OnGround(c, 600, -300), D3DXVECTOR3(1, 3, 1), D3DXVECTOR3(0, 0, 0),
+                         0.0f);
+     }},
+    {1.0f, "napalm",
+     [](BLGameApplication&, const D3DXVECTOR3& c) { new BLNapalm(OnGround(c, 0, 600), 300, 4); }},
+    {1.4f, "tracers",
+     [](BLGameApplication& app, const D3DXVECTOR3& c) {
+         for (int i = 0; i < 5; ++i) {
+             BLTracerBullet* shot = BLTracerBullet::Allocate();
+             shot->m_fStreakLength = 200.0f;
+             shot->Launch(OnGround(c, -1200, float(i * 60)) + D3DXVECTOR3(0, 80, 0),
+                          OnGround(c, 400, float(i * 60)), 4000.0f, false);
+             shot->Reset();
+             app.m_Effects.push_back(shot);
+         }
+     }},
+    {2.0f, "rocket",
+     [](BLGameApplication& app, const D3DXVECTOR3& c) {
+         BLTracerRocket* rocket = BLTracerRocket::Allocate();
+         rocket->Launch(OnGround(c, -1500, -600) + D3DXVECTOR3(0, 150, 0), OnGround(c, 300, -600),
+                        1500.0f, false);
+         rocket->SetExplosion(new BLExplosionAir);
+         app.m_Effects.push_back(rocket);
+     }},
+    {2.6f, "artillery shell",
+     [](BLGameApplication& app, const D3DXVECTOR3& c) {
+         auto* shell = new BLArtilleryShell;
+         shell->Launch(OnGround(c, -2000, 0) + D3DXVECTOR3(0, 200, 0), OnGround(c, 0, 0), 2000.0f,
+                       1.0f, true);
+         shell->SetExplosion(new BLExplosionArtilleryWithTrails);
+         app.m_Effects.push_back(shell);
+     }},
+    {4.0f, "tank-shell explosion",
+     [](BLGameApplication&, const D3DXVECTOR3& c) {
+         Explode(new BLExplosionTankShell, OnGround(c, -700, 300));
+     }},
+    {4.8f, "water explosion",
+     [](BLGameApplication&, const D3DXVECTOR3& c) {
+         Explode(new SEExplosionWater, OnGround(c, 700, 300));
+     }},
+    {5.6f, "air burst",
+     [](BLGameApplication&, const D3DXVECTOR3& c) {
+         Explode(new BLExplosionAir, OnGround(c, -300, 0) + D3DXVECTOR3(0, 300, 0));
+     }},
+    {6.4f, "big air burst",
+     [](BLGameApplication&, const D3DXVECTOR3& c) {
+         Explode(new BLExplosionAirBig, OnGround(c, 300, 0) + D3DXVECTOR3(0, 300, 0));
+     }},
+    {7.2f, "air strike",
+     [](BLGameApplication&, const D3DXVECTOR3& c) {
+         Explode(new BLExplosionAirStrike, OnGround(c, 0, -900));
+     }},
+    {8.0f, "stop-time zone",
+     [](BLGameApplication& app, const D3DXVECTOR3& c) {
+         auto* zone = new BLStopTime;
+         zone->SetPosition(OnGround(c, 0, 0));
+         zone->m_fMaxRadius = 700.0f;
+         zone->m_fHeight = 500.0f;
+         zone->m_fLifeTime = 2.0f;
+         zone->Start(&app.m_StopTimeZones);
+     }},
+};
+
+bool g_started = false;
+float g_startTime = 0.0f, g_last = 0.0f;
+D3DXVECTOR3 g_centre(0.0f, 0.0f, 0.0f);
+
+} // namespace
+
+bool IsRequested() {
+    const char* demo = std::getenv("VELTARA_DEMO");
+    return demo && std::strcmp(demo, "effects") == 0;
+}
+
+void Play(BLGameApplication& app, const D3DXVECTOR3& centre, float from, float to) {
+    for (const Event& event : Schedule)
+        if (event.Time > from && event.Time <= to) {
+            BL_Util::GetMainLog().Message("Effects round: %s", event.Name);
+            event.Start(app, centre);
+        }
+}
+
+void Step(BLGameApplication& app) {
+    static const bool requested = IsRequested();
+    if (!requested || !app.m_bLevelLoaded || g_GameSettings.IsMainMenu)
+        return;
+    const float now = BLEffects::Now();
+    if (!g_started) {
+        g_started = true;
+        g_startTime = now;
+        g_last = 0.0f;
+        // The ground under the middle of the screen.
+        if (!BL_Util::ScreenToGroundPlane(app.m_iWidth / 2, app.m_iHeight / 2, 20000.0f, g_centre))
+            g_centre = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+    }
+    const float elapsed = now - g_startTime;
+    if (g_last > Length)
+        return;
+    Play(app, g_centre, g_last, elapsed);
+    g_last = elapsed;
+}
+
+} // namespace BLEffectsDemo

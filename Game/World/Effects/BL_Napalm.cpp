@@ -1,0 +1,83 @@
+#include "World/Effects/BL_Napalm.h"
+
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+
+#include "App/Shell/BL_GameApplication.h"
+#include "App/Support/BL_Util.h"
+#include "Core/Engine/ZK_Engine.h"
+#include "Terrain/ZK_Terrain.h"
+#include "Units/Model/BL_Unit.h"
+#include "World/Effects/BL_Animator.h"
+#include "World/Effects/BL_EffectSupport.h"
+#include "World/Environment/BL_Terrain.h"
+#include "World/Objects/BL_StaticTerrainDecal.h"
+
+using Zelkor::ZK;
+
+namespace {
+constexpr const char* FirePath = "Media\\ParticleSystems\\NAPALM_FIRE.xml";
+}
+
+BLNapalm::BLNapalm(const D3DXVECTOR3& position, float radius, float duration)
+    : m_vPosition(position), m_fRadius(radius), m_fTimeLeft(duration),
+      m_bHasDuration(duration > 0.0f) {
+    m_bAnimAutoKill = m_bHasDuration;
+    m_nDrawList = 1;
+    if (g_pBLAnimator)
+        g_pBLAnimator->AddObject(this);
+}
+
+BLNapalm::~BLNapalm() {
+    if (!m_bHasDuration && g_pBLAnimator)
+        g_pBLAnimator->RemoveObject(this);
+}
+
+bool BLNapalm::Update(float) {
+    if (g_pGameApp && g_pGameApp->IsInsideStopTime(m_vPosition, false, m_fRadius))
+        return true;
+    m_fTickTimer -= BLEffects::FrameSeconds();
+    if (m_fTickTimer > 0.0f)
+        return true;
+    m_fTimeLeft -= TickSeconds;
+    m_fTickTimer = TickSeconds;
+    if (g_pGameApp && BLEffectDamage::ApplyDamage) {
+        // A copy: damage may change the unit list.
+        const std::vector<BLUnit*> units(g_pGameApp->m_Units.begin(), g_pGameApp->m_Units.end());
+        for (BLUnit* unit : units)
+            if (unit && unit->GetActiveState() != 0 && unit->IsTargetable() &&
+                BL_Util::IsWithinRadiusXZ(unit->GetPosition(), m_vPosition, m_fRadius))
+                BLEffectDamage::ApplyDamage(nullptr, AttackerClass, FireDamage, unit, 1.0f, 1);
+    }
+    if (m_fTimeLeft <= 0.0f && m_bHasDuration)
+        return false;
+    if (BLEffects::IsInView(m_vPosition) &&
+        (!g_pBLTerrain || g_pBLTerrain->IsPointRevealed(m_vPosition, false)))
+        AddBursts();
+    return true;
+}
+
+void BLNapalm::AddBursts() {
+    constexpr float pi = std::numbers::pi_v<float>;
+    BLEffects::LoadDescriptor(s_iFireTemplate, FirePath);
+    for (int i = 0; i < BurstsPerTick; ++i) {
+        const float a = ZK.Math.GetRandomMinMax(-pi / 2, pi / 2);
+        const float b = ZK.Math.GetRandomMinMax(0.0f, pi);
+        const D3DXVECTOR3 at = m_vPosition + D3DXVECTOR3(std::cos(b) * std::sin(a) * m_fRadius,
+                                                         ZK.Math.GetRandomMinMax(-100.0f, 100.0f),
+                                                         std::sin(a) * m_fRadius * std::sin(b));
+        BLEffects::EmitterAt(at, s_iFireTemplate);
+        auto* scorch = new BLStaticTerrainDecal;
+        const float size = ZK.Math.GetRandomMinMax(800.0f, 1000.0f);
+        scorch->Setup("Burned_Ground_CM.dds", "", "", size, size, 0.0f);
+        scorch->m_vPosition = at;
+        if (scorch->m_pDecal) {
+            scorch->m_pDecal->SetPosition(at);
+            scorch->m_pDecal->SetAlpha(255.0f);
+            scorch->m_pDecal->SetRotation(ZK.Math.GetRandomMinMax(0.0f, 360.0f));
+        }
+        BLEffects::AddGroundDecal(scorch);
+        ++m_iBursts;
+    }
+}
