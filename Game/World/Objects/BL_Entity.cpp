@@ -537,11 +537,13 @@ void BLEntity::SetBreakable(bool flag) {
     if (flag && !m_bBreakable) {
         const BLPathFinder* finder = g_pBLAI ? g_pBLAI->m_pPathFinder.get() : nullptr;
         bool passable = false;
+        // Both ends count (as when the cells are freed): an entity within
+        // one cell or one grid column is still tested and registered.
         const int width = finder ? finder->m_iWidth : 0, height = finder ? finder->m_iHeight : 0;
-        for (int x = std::max(m_CellRect[0], 0); !passable && x < std::min(m_CellRect[2], width);
-             ++x)
+        for (int x = std::max(m_CellRect[0], 0);
+             !passable && x <= std::min(m_CellRect[2], width - 1); ++x)
             for (int z = std::max(m_CellRect[1], 0);
-                 !passable && z < std::min(m_CellRect[3], height); ++z)
+                 !passable && z <= std::min(m_CellRect[3], height - 1); ++z)
                 passable = finder->IsCellPassable(z, x, 0) || finder->IsCellPassable(z, x, 1);
         if (!passable)
             return;
@@ -552,8 +554,8 @@ void BLEntity::SetBreakable(bool flag) {
             return;
         const int x0 = GridCoordinate(minimum.x), z0 = GridCoordinate(minimum.z);
         const int x1 = GridCoordinate(maximum.x), z1 = GridCoordinate(maximum.z);
-        for (int x = x0; x < x1; ++x)
-            for (int z = z0; z < z1; ++z) {
+        for (int x = x0; x <= x1; ++x)
+            for (int z = z0; z <= z1; ++z) {
                 g_Grid[z * GridSize + x].push_back(this);
                 m_GridCells.push_back({x, z});
             }

@@ -72,9 +72,9 @@ TEST(ContentImagesTest, EveryGeneratedImageDecodes) {
         // and music are not images.
         if (extension == ".xml" || extension == ".cfg" || extension == ".fx" ||
             extension == ".txt" || extension == ".pft" || extension == ".x" ||
-            extension == ".chr" || extension == ".avi" || extension == ".sbt" ||
-            extension == ".wav" || extension == ".ref" || extension == ".mp3" ||
-            !entry.is_regular_file())
+            extension == ".zko" || extension == ".chr" || extension == ".avi" ||
+            extension == ".sbt" || extension == ".wav" || extension == ".ref" ||
+            extension == ".mp3" || !entry.is_regular_file())
             continue;
         ++images;
         const Decoded decoded = Decode(entry.path());

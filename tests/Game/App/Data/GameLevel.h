@@ -87,8 +87,13 @@ protected:
             }
         }
         g_GameSettings.RootDir = Root + "/";
-        // The models' materials find their effects there, as in the game.
+        // The models' materials find their effects there, as in the game; a
+        // test that rebuilds the engine for a device loses that folder, and
+        // its models then find their effect in the textures' folder, where
+        // they load.
         Zelkor::ZK.EffectFolder = strdup((Root + "/Media/ShaderFX/").c_str());
+        fs::copy_file(Root + "/Media/ShaderFX/StaticMeshZKO.fx",
+                      Root + "/Media/Textures/StaticMeshZKO.fx", fs::copy_options::skip_existing);
         std::memcpy(SavedDamage, BLAI::DamageTable, sizeof SavedDamage);
         FatalTexts().clear();
         Zelkor::ZK.RegisterErrorHandler([](const char* text, const char*) {

@@ -292,23 +292,33 @@ TEST_F(EntityTest, BreakableOnlyWhereSomeCellIsPassable) {
     tree->SetBreakable(false);
     EXPECT_TRUE(tree->m_GridCells.empty());
     EXPECT_TRUE(BLEntity::FindEntitiesNear(D3DXVECTOR3(5000, 0, 5000), 1000).empty());
+    // A sapling within one walkable cell and one grid cell breaks too.
+    BLEntity* sapling = Place("obj.trees/tree01.X", D3DXVECTOR3(2000, 0, 2000));
+    sapling->SetScale(D3DXVECTOR3(0.1f, 0.1f, 0.1f));
+    sapling->SetBreakable(true);
+    EXPECT_TRUE(sapling->m_bBreakable);
+    EXPECT_EQ(BLEntity::FindEntitiesNear(D3DXVECTOR3(2000, 0, 2000), 0),
+              std::vector<BLEntity*>{sapling});
 }
 
 TEST_F(EntityTest, FindEntitiesNearWalksTheGridCellsOnce) {
-    // Trees 100 wide: one at 4990 spans grid columns 48 and 49, one at 6000
-    // spans 58; the grid registers each in the columns its box starts in.
+    // Trees 100 wide on grid cells of 102.4: one at 4990 spans grid columns
+    // and rows 48 and 49, one at 6000 columns and rows 58 and 59.
     BLEntity* wide = Place("obj.trees/tree01.X", D3DXVECTOR3(4990, 0, 4990), true);
     BLEntity* far = Place("obj.trees/tree01.X", D3DXVECTOR3(6000, 0, 6000), true);
-    ASSERT_EQ(wide->m_GridCells.size(), 1u);
+    ASSERT_EQ(wide->m_GridCells.size(), 4u);
+    ASSERT_EQ(far->m_GridCells.size(), 4u);
     const struct {
         D3DXVECTOR3 Point;
         float Radius;
         std::vector<BLEntity*> Found;
     } cases[] = {
         {{4930, 0, 4930}, 0, {wide}},         // the point's own cell only
-        {{5050, 0, 5050}, 0, {}},             // the next cell holds nothing
-        {{5050, 0, 5050}, 110, {wide}},       // one cell around
-        {{5050, 0, 5050}, 1100, {wide, far}}, // ten cells around, each once
+        {{5050, 0, 5050}, 0, {wide}},         // its other cell
+        {{5150, 0, 5150}, 0, {}},             // the next cell holds nothing
+        {{5150, 0, 5150}, 110, {wide}},       // one cell around, found once
+        {{5150, 0, 5150}, 1100, {wide, far}}, // ten cells around, in grid order
+        {{6000, 0, 6000}, 0, {far}},
         {{NAN, 0, 0}, 10, {}},
     };
     for (const auto& c : cases) {
