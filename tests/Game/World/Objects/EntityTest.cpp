@@ -90,6 +90,8 @@ protected:
         TempFolder::Write(Folder.Path + "/Media/ZKO/obj.trees/tree01.X", TreeText());
         TempFolder::Write(Folder.Path + "/Media/ZKO/obj.bridge/bridge01.X",
                           "xof 0303txt 0032\n" + BoxFrame("Deck", 600, 300, 200));
+        TempFolder::Write(Folder.Path + "/Media/ZKO/obj.bunker/bunker.X",
+                          "xof 0303txt 0032\n" + BoxFrame("dummy_place_01", 300, 100, 300));
         TempFolder::Write(Folder.Path + "/Media/ZKO/obj.editor/HeightPlane.X",
                           "xof 0303txt 0032\n" + BoxFrame("Plane", 1000, 50, 1000));
         // A house 200 wide and 800 high: it covers more than one walkable
@@ -439,6 +441,31 @@ TEST_F(EntityTest, ZKOMaterialsGetTheStaticMeshEffectName) {
     // The ray test answers false for ZKO models.
     EXPECT_FALSE(house->IsRayIntersect(D3DXVECTOR3(0, 1000, 0), D3DXVECTOR3(0, -1, 0)));
     EXPECT_FALSE(house->HasPlaceDummy());
+}
+
+TEST_F(EntityTest, CopiesArePlacedLikeTheirOriginal) {
+    BLEntity* tree = Place("obj.trees/tree01.X", D3DXVECTOR3(2000, 10, 3000), true);
+    tree->SetRotation(D3DXVECTOR3(0, 45, 0));
+    tree->SetScale(D3DXVECTOR3(1.5f, 1.5f, 1.5f));
+    tree->m_vLoadedRotation = D3DXVECTOR3(0, 30, 0);
+    tree->m_bShadowCaster = true;
+    tree->SetName("Original");
+    auto* copy = new BLEntity();
+    ASSERT_EQ(copy->CopyFrom(*tree), tree->m_pObject);
+    tree->m_pObject->m_Entities.push_back(copy);
+    ASSERT_NE(copy->m_pEntity, nullptr);
+    EXPECT_EQ(copy->m_pEntity->Name, "Entity_obj.trees/tree01.X_0001");
+    EXPECT_EQ(copy->GetName(), "Original");
+    EXPECT_EQ(copy->m_vPosition, D3DXVECTOR3(2000, 10, 3000));
+    EXPECT_EQ(copy->m_vRotation, D3DXVECTOR3(0, 45, 0));
+    EXPECT_EQ(copy->m_vScale, D3DXVECTOR3(1.5f, 1.5f, 1.5f));
+    EXPECT_EQ(copy->m_vLoadedRotation, D3DXVECTOR3(0, 30, 0));
+    EXPECT_TRUE(copy->m_bShadowCaster);
+    EXPECT_TRUE(copy->m_bBreakable);
+    EXPECT_FALSE(copy->m_GridCells.empty());
+    // Only models with the frame "dummy_place_01" stand for cover places.
+    EXPECT_FALSE(tree->HasPlaceDummy());
+    EXPECT_TRUE(Place("obj.bunker/bunker.X", D3DXVECTOR3(0, 0, 0))->HasPlaceDummy());
 }
 
 } // namespace
