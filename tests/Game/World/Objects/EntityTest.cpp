@@ -21,6 +21,7 @@
 #include "Core/Meshes/ZK_Object.h"
 #include "Core/Scene/ZK_Entity.h"
 #include "Models/Formats/ZK_EntityX.h"
+#include "Net/BL_NetPacketPools.h"
 #include "Rendering/Materials/ZK_Material.h"
 #include "Support/CharacterFixture.h"
 #include "Support/RecordingEngine.h"
@@ -380,6 +381,38 @@ TEST_F(EntityTest, DestroyMessageBreaksOnlyBreakableEntities) {
     EXPECT_FALSE(house->m_bBroken);
     EXPECT_TRUE(BLEntity::OnDestroyMessage(houseId, D3DXVECTOR3(0, 0, 0), true, true));
     EXPECT_TRUE(house->m_bBroken);
+
+    // Breaking one on the host tells the peer once: message 177 with the id,
+    // the destroyer's place and the two flags, in the reliable frame pool.
+    BLEntity* shed = Place("obj.house/house01.zko", D3DXVECTOR3(1920, 0, 1920), true);
+    const std::uint32_t shedId = shed->GetNetId();
+    BLNetPacketPools::Host().Clear();
+    App->BLNetMode = 1;
+    shed->Destroy(D3DXVECTOR3(1, 2, 3), true, false, true);
+    shed->Destroy(D3DXVECTOR3(1, 2, 3), true, false, true);
+    App->BLNetMode = 0;
+    const auto messages = BLNetPacketPools::Host().Messages(BLNetPacketPools::ReliableFrame);
+    BLNetPacketPools::Host().Clear();
+    ASSERT_EQ(messages.size(), 1u);
+    const std::vector<std::uint8_t> expected = {177,
+                                                std::uint8_t(shedId),
+                                                std::uint8_t(shedId >> 8),
+                                                std::uint8_t(shedId >> 16),
+                                                std::uint8_t(shedId >> 24),
+                                                0x00,
+                                                0x00,
+                                                0x80,
+                                                0x3F,
+                                                0x00,
+                                                0x00,
+                                                0x00,
+                                                0x40,
+                                                0x00,
+                                                0x00,
+                                                0x40,
+                                                0x40,
+                                                0x80}; // no motion set, free cells clear
+    EXPECT_EQ(messages[0], expected);
     BLNetBaseObject::DestroyRegistry();
 }
 
