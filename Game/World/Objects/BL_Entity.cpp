@@ -309,6 +309,14 @@ void BLEntity::SetIdleSound(const std::string& name) {
     m_pIdleSound = name.empty() ? nullptr : new SEAttachedIdleSound(name, m_vPosition);
 }
 
+void BLEntity::GetWorldBox(D3DXVECTOR3* boxMin, D3DXVECTOR3* boxMax) const {
+    if (WorldBox(m_pEntity, boxMin, boxMax))
+        return;
+    const D3DXVECTOR3 half(0.5f * m_vScale.x, 0.5f * m_vScale.y, 0.5f * m_vScale.z);
+    *boxMin = m_vPosition - half;
+    *boxMax = m_vPosition + half;
+}
+
 bool BLEntity::IsXModel() const {
     return dynamic_cast<Zelkor::ZKEntityX*>(m_pEntity) != nullptr;
 }

@@ -66,6 +66,9 @@ public:
     bool IsRayIntersect(const D3DXVECTOR3& origin, const D3DXVECTOR3& direction);
     float GetBoundingRadius();
     bool IsXModel() const;
+    // The world box of the engine entity; without one, a box of the scale
+    // around the position (a marker still being placed).
+    void GetWorldBox(D3DXVECTOR3* boxMin, D3DXVECTOR3* boxMax) const;
     // The breakable entities of the grid cells within the radius of the point,
     // each once, in grid order; the vector is shared and reused by every call.
     static std::vector<BLEntity*>& FindEntitiesNear(const D3DXVECTOR3& point, float radius);
@@ -112,6 +115,7 @@ public:
     bool m_bGroundPolygon = false;
     SEAttachedIdleSound* m_pIdleSound = nullptr; // owned
     std::vector<std::array<int, 2>> m_GridCells;
+    bool m_bEditorSelected = false; // in the world editor's selection
 
 private:
     // Cells of the walkable map under the engine bounding box.

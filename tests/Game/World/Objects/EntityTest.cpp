@@ -496,6 +496,16 @@ TEST_F(EntityTest, CopiesArePlacedLikeTheirOriginal) {
     EXPECT_TRUE(copy->m_bShadowCaster);
     EXPECT_TRUE(copy->m_bBreakable);
     EXPECT_FALSE(copy->m_GridCells.empty());
+    // The world box follows the model where there is one, the scale otherwise.
+    D3DXVECTOR3 low, high;
+    copy->GetWorldBox(&low, &high);
+    EXPECT_NEAR(high.y - low.y, 600.0f, 1.0f); // 400 high at scale 1.5
+    BLEntity marker;
+    marker.SetPosition(D3DXVECTOR3(10, 0, 10));
+    marker.SetScale(D3DXVECTOR3(100, 100, 100));
+    marker.GetWorldBox(&low, &high);
+    EXPECT_EQ(low, D3DXVECTOR3(-40, -50, -40));
+    EXPECT_EQ(high, D3DXVECTOR3(60, 50, 60));
     // Only models with the frame "dummy_place_01" stand for cover places.
     EXPECT_FALSE(tree->HasPlaceDummy());
     EXPECT_TRUE(Place("obj.bunker/bunker.X", D3DXVECTOR3(0, 0, 0))->HasPlaceDummy());
