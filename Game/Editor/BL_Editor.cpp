@@ -6,6 +6,10 @@
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Shell/BL_GameSettings.h"
 #include "Editor/Pages/BL_EditorPages.h"
+#include "Logic/Core/BL_Action.h"
+#include "Logic/Map/SE_EntitiesProjector.h"
+#include "Units/Model/BL_Unit.h"
+#include "World/Objects/BL_Entity.h"
 #include "World/Overlay/BL_Selection.h"
 
 namespace {
@@ -46,6 +50,8 @@ BLEditor::~BLEditor() {
     for (char* block : m_ModelPaths)
         delete[] block;
     m_ModelPaths.clear();
+    delete m_pPlacedEntity;
+    delete m_pEditedAction;
     Detach(s_pInstance, this);
 }
 
@@ -202,7 +208,7 @@ void BLEditor::SetActivePage(int page, bool refresh) {
         pickingOn();
         m_bGenerationBrush = 0;
         m_pShownSelection = nullptr;
-        m_SelectedEntities.clear();
+        ClearSelection();
         DeselectAllUnits();
         break;
     case 4:
@@ -265,11 +271,6 @@ void BLEditor::BoundMouse(bool wholeScreen) {
     ClipCursor(&rect);
 }
 
-void BLEditor::ClearSelection() {
-    m_SelectedEntities.clear();
-    m_pShownSelection = nullptr;
-}
-
 void BLEditor::DeselectAllUnits() {
     if (g_pBLSelection)
         g_pBLSelection->DeselectAll(false);
@@ -280,6 +281,9 @@ void BLEditor::EnterGameMode() {
         return;
     m_bPlacingEntity = 0;
     m_iPlacingUnit = 0;
+    // What was never put down is deleted rather than forgotten.
+    delete m_pPlacedEntity;
+    delete m_pPlacedUnit;
     m_pPlacedEntity = nullptr;
     m_pPlacedUnit = nullptr;
     m_pPlacedObject = nullptr;

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "App/Base/BL_Singleton.h"
@@ -19,6 +21,9 @@ class BLEntity;
 class BLObject;
 class BLUnit;
 class BLStaticTerrainDecal;
+struct BLPlacedParticleSystem;
+class BLAction;
+class SEEntitiesProjector;
 
 // What the mouse and the keys do; held by the game application.
 enum BLEditorModeValue : int {
@@ -83,11 +88,87 @@ public:
     void EnterPassabilityEditMode();
     void ToggleEditorMode();
     int GetState() const; // the editor mode
+
+    // ---- Selection, placing and transforms (BL_EditorSelection.cpp) ----
     void ClearSelection();
+    // Adds an entity to the selection and marks it; false when it is there.
+    bool SelectEntity(BLEntity* entity);
+    void SelectAllEntities();
+    void SelectSameModelEntities();
+    void StartPlacingEntity(const std::string& modelFile);
+    void StartPlacingUnit(const BLUnit* prototype);
+    void DuplicateSelection();
+    void PlaceAtCursor();
+    void DeleteSelection();
+    void DropSelectionToGround();
+    void MoveSelection(const D3DXVECTOR3& offset);
+    void RotateSelection(const D3DXVECTOR3& angles, bool reset, bool withUnits);
+    void ScaleSelection(const D3DXVECTOR3& factors, bool reset);
+    void OnRightButtonDown(); // remembers the mouse position
+    void OnRightDrag(float frameTime);
+    void OnRightButtonUp();
+    void OnShiftWheel(float frameTime);
+    void SetWaterMirrorForSelected(bool on);
+    void SetShadowReceiverForSelected(bool on);
+    void SetShadowCasterForSelected(bool on);
+    // Hooks of the Objects and Water pages; the pages fill them in.
+    virtual void ShowTransformValues() {}
+    virtual void RefreshWaterPage(HWND /*page*/, bool /*planeShown*/) {}
+    virtual void UpdateObjectsPageSelection(HWND /*page*/, bool /*enabled*/) {}
+    virtual void RefreshParticlesPage(HWND /*page*/) {}
+    // Drops what is being placed (level unload, mode switches).
+    void ForgetPlacing();
+
+    // ---- Keys and mouse of the editor modes (BL_EditorKeys.cpp) ----
+    // A mouse event is its button (0 left, 1 right, 3 the wheel), with one of
+    // these for a held button or a release; a press has neither.
+    static constexpr int EditorMouseHeld = 0x100;
+    static constexpr int EditorMouseUp = 0x200;
+    void OnCtrlKey(int code, bool alt);
+    void OnAltKey(int code);
+    void OnPlainKey(int code); // also the held Shift+arrows and mode 2's arrows
+    void OnMouse(int event);
+
+    // ---- File and map commands (BL_EditorCommands.cpp) ----
+    void OpenCharacterFile();
+    void OpenModelFile();
+    void OpenParticleSystemFile();
+    void SaveMissionAs();
+    void SavePassabilityFiles();
+    void OpenDecalTexture();
+    void StartPlacingDecal(const std::string& image, const std::string& normalMap,
+                           const std::string& third);
+    void DuplicateDecal();
+    void PlaceDecalAtCursor();
+    void PaintCellsClearAtCursor();
+    void ClearCellAtCursor();
+    void PaintCellsMarkedAtCursor();
+    void StampSelectionOnWalkableMap();
+    void ReloadSelectionMasks();
+    void ClearEntitiesLayer();
+    void ProjectAllEntities();
+    void ToggleWalkableMapView();
+    void BeginPassabilityRect();
+    void DragPassabilityRect();
+    void EndPassabilityRect();
+    void CreateGroupFromSelection();
+    void ClearAllGroups();
+    void StartEditingAction(int type);
+    void SetActionPointAtCursor();
+    void ToggleEditedActionActive();
+    void CommitAction();
+    void DiscardAction();
+    void ExportUITemplateTexts();
 
     // ---- Per frame ----
     void Update(float frameTime);
     void DrawOverlay();
+    // The pulsing highlight: alpha w·A, red 255 + w·(R - 255), green w·G, blue
+    // 0, with w = 0.5 + 0.5 sin(7 t) for the selection colour's A, R, G bytes.
+    static std::uint32_t HighlightColor(std::uint32_t selectionColor, float seconds);
+    // The twelve edges of an axis-aligned box; answers their count.
+    static int BoxEdges(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax,
+                        const std::function<void(const D3DXVECTOR3&, const D3DXVECTOR3&)>& line);
     // Draws the brush outline; a radius of 0 or less means the brush radius.
     void DrawBrushCircle(const D3DXVECTOR3& point, float radius);
 
@@ -123,8 +204,8 @@ public:
     virtual void ApplyTypedTransform() {}
     virtual void ApplyParticlesPage() {}
     virtual void ApplyWaterPage() {}
-    virtual void SaveSceneAs() {}
-    virtual void SaveUnitsFileAs() {}
+    virtual void SaveSceneAs();
+    virtual void SaveUnitsFileAs();
     virtual void SaveParticleSystemXml(int /*descriptor*/) {}
 
     // ---- Brush arithmetic on plain buffers (the terrain calls go through these) ----
@@ -186,11 +267,19 @@ public:
     std::uint8_t m_bPlacingEntity = 0;
     int m_iPlacingUnit = 0;
     std::uint8_t m_bPlacingDecal = 0;
-    std::vector<void*> m_SelectedParticleSystems;
+    std::vector<BLPlacedParticleSystem*> m_SelectedParticleSystems;
     std::list<BLEntity*> m_SelectedEntities;
     BLCameraPathPoint* m_pSelectedPathPoint = nullptr;
     std::uint8_t m_bPreviewingPoint = 0;
     BLObject* m_pPlacedObject = nullptr;
+
+    // The mission action being made (Alt+K, Alt+L) until it is committed or
+    // discarded, with the corner toggle of an area's two clicks.
+    BLAction* m_pEditedAction = nullptr;
+    bool m_bEditingAction = false;
+    bool m_bCornerToggle = true;
+    // Reads the objects' walkable-map masks once and keeps them.
+    std::unique_ptr<SEEntitiesProjector> m_pProjector;
 
     // Brush stroke state shared by the Terrain and Objects brushes.
     float m_fStrokeTimer = 0.0f;

@@ -307,7 +307,3 @@ void BLEditor::Update(float frameTime) {
             DrawBrushCircle(ground, m_fGenerationRadius);
     }
 }
-
-void BLEditor::DrawOverlay() {
-    // Selection boxes and placing previews come with selection and placing.
-}

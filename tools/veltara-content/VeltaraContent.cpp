@@ -16,6 +16,7 @@
 #include "ContentEnvironment.h"
 #include "ContentFrames.h"
 #include "ContentImages.h"
+#include "ContentInterface.h"
 #include "ContentMaps.h"
 #include "ContentCharacters.h"
 #include "ContentModels.h"
@@ -232,6 +233,14 @@ void MakeFrameContent(Run& run) {
         run.Count(movie);
 }
 
+// The interface's cursors, loading pictures and scroll strips.
+void MakeInterfaceContent(Run& run) {
+    for (const VeltaraContent::InterfaceFile& file : VeltaraContent::InterfaceFiles())
+        WriteFile(run, file.Path, file.Bytes);
+    for (const VeltaraContent::InterfacePicture& picture : VeltaraContent::InterfacePictures())
+        WriteTGA(run, picture.Path, picture.Image);
+}
+
 // Effect, unit and named sounds, the briefing music and voice lines, the music.
 void MakeSounds(Run& run) {
     for (const VeltaraContent::SoundFile& file : VeltaraContent::SoundFiles())
@@ -286,6 +295,7 @@ int main(int argc, char** argv) {
     MakeEnvironment(run);
     MakeScenery(run);
     MakeFrameContent(run);
+    MakeInterfaceContent(run);
     MakeSounds(run);
     if (run.Failed)
         return 1;

@@ -19,6 +19,7 @@ class ZKGUIElement;
 class ZKGUILine;
 class ZKGUICombo;
 class ZKGUIList;
+class ZKGUIMouse;
 class ZKGUISlider;
 class ZKGUIText;
 class ZKXFont;
@@ -94,6 +95,7 @@ public:
     std::string Path; // the GUI folder, below the engine's start path
     ZKGUIDesktop Desktop;
     ZKGUIWindow* CurrentWindow = nullptr;
+    ZKGUIMouse* Mouse = nullptr; // the owner's, updated by it every frame
     ZKGUIWindow* FirstWindow = nullptr;
     ZKGUIBitmap* LastBitmap = nullptr;
     ZKGUICheckbox* LastCheckbox = nullptr;

@@ -97,6 +97,8 @@ bool BLSceneLoader::SceneLoad(const std::string& path, bool fromSave) {
     ZK.SetAmbientLight(ambient.x, ambient.y, ambient.z);
     ZK.SetShadowColor(shadow.x, shadow.y, shadow.z);
     ZK.SetSpecularColor(specular.x, specular.y, specular.z);
+    if (g_pBLGameUI)
+        g_pBLGameUI->LoadResources(m_pRoot->GetAttribute("LoadScreen", "StartScreen1280x1024.dds"));
     Progress(1);
 
     if (TXMLNode* terrain = m_pRoot->FindChild("Terrain"); terrain && g_pBLTerrain)

@@ -7,6 +7,7 @@
 #include "App/Shell/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
+#include "Services/GUI/ZK_GUIWindow.h"
 #include "Editor/BL_Editor.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_GameProcess.h"
@@ -60,6 +61,8 @@ bool UpdateInputAndWorld(BLGameApplication& app, bool network) {
             if (ZK.Active && (network || !app.m_pMovie))
                 g_pBLInput->UpdateMouse();
         }
+        if (ZK.GUI.Mouse)
+            ZK.GUI.Mouse->Update();
     }
     return true;
 }

@@ -402,6 +402,11 @@ void BLGameApplication::UnloadLevel() {
     ZK.FreeCustomD3DResource();
     if (g_pBLAnimator)
         g_pBLAnimator->Clear();
+    // The editor's selection and what it places belong to this level.
+    if (g_pBLEditor) {
+        g_pBLEditor->ClearSelection();
+        g_pBLEditor->ForgetPlacing();
+    }
     for (BLCamera* camera : m_Cameras)
         delete camera;
     m_Cameras.clear();

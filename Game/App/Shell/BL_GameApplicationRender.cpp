@@ -210,7 +210,9 @@ void BLGameApplication::Render() {
     } else if (g_pBLGameUI && (g_pBLGameUI->GetState() == UIStateIntroScroll ||
                                g_pBLGameUI->GetState() == UIStateFinalScroll)) {
         ZK.Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
-        g_pBLGameUI->Draw(RealTimeStep());
+        // The scroll advances and draws in the interface's update.
+        g_pBLGameUI->Update(RealTimeStep());
+        g_pBLGameUI->Render(RealTimeStep());
         Trace("Scroll");
     } else {
         RenderWorld(timing);
@@ -245,7 +247,7 @@ void BLGameApplication::RenderWorld(bool timing) {
     if (m_bHDRActive)
         ZK.HDR.BeginFrame();
     if (g_pBLGameUI)
-        g_pBLGameUI->PreRender(RealTimeStep());
+        g_pBLGameUI->Update(RealTimeStep());
     m_SceneLights.Transform();
     if (m_pSky)
         m_pSky->Render(false);
@@ -430,7 +432,7 @@ void BLGameApplication::RenderWorld(bool timing) {
         Trace("Selection");
     }
     if (g_pBLGameUI)
-        g_pBLGameUI->Draw(RealTimeStep());
+        g_pBLGameUI->Render(RealTimeStep());
     if (timing)
         DrawRenderTiming();
     ZK.SceneLights.Clear();

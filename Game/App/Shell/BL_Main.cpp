@@ -7,6 +7,7 @@
 #include "App/Shell/BL_WinMain.h"
 #include "Direct3D/D3D9Control.h"
 #include "System/Win32Files.h"
+#include "UI/Frame/BL_GameUI.h"
 
 int main(int argc, char** argv) {
     // The application lives in main, so that it shuts the engine down before
@@ -24,6 +25,9 @@ int main(int argc, char** argv) {
     // Tests: ask for "quit" after this many frames.
     if (const char* frames = std::getenv("VELTARA_QUIT_AFTER_FRAMES"))
         g_App.m_lQuitAfterFrames = std::strtol(frames, nullptr, 10);
+    // A demonstration: the intro scroll over the main menu.
+    if (const char* demo = std::getenv("VELTARA_DEMO"); demo && std::string(demo) == "scroll")
+        BLGameUI::s_bIntroScrollDemo = true;
     // Without a display the window lives in SDL's offscreen video driver.
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
         !std::getenv("SDL_VIDEODRIVER"))

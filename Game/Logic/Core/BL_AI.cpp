@@ -67,6 +67,7 @@ BLAI::~BLAI() {
     DeleteAll(m_Groups);
     DeleteAll(m_Triggers);
     m_BuildPlaces.clear();
+    m_RisingPoints.clear();
     DeleteAll(m_SpawnPoints);
     DeleteAll(m_Events);
     DeleteAll(m_EventTimes);

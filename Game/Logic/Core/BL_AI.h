@@ -221,7 +221,8 @@ public:
     std::vector<BLGroup*> m_Groups; // owned, as are the lists below
     std::vector<BLTrigger*> m_Triggers;
     std::vector<BLSpawnPoint*> m_SpawnPoints;
-    std::vector<BLSpawnPoint*> m_BuildPlaces; // also in m_SpawnPoints
+    std::vector<BLSpawnPoint*> m_BuildPlaces;  // also in m_SpawnPoints
+    std::vector<BLSpawnPoint*> m_RisingPoints; // can rise; also in m_SpawnPoints
     std::vector<BLEvent*> m_Events;
     std::vector<BLEventTime*> m_EventTimes;
     std::vector<BLAction*> m_Actions;

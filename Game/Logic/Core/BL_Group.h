@@ -29,6 +29,7 @@ public:
     TXMLKeptElement m_Element;
     int m_nNumber = -1;
     bool m_bLevelGroup = false;
+    bool m_bEditorMade = false;         // made in the world editor from a selection
     std::vector<BLUnit*> m_Units;       // not owned
     std::vector<BLUnit*> m_SecondUnits; // units whose second group this is
 };

@@ -14,8 +14,11 @@ public:
     void Load(TXMLNode* node) override { m_Element.Keep(node); }
     TXMLNode* Save(TXMLNode* parent) override { return m_Element.WriteTo(parent); }
     virtual bool IsBuildPlace() const { return false; }
-    BLEntity* GetEntity() { return &m_Entity; }
+    BLEntity* GetEntity() { return m_pPlacedEntity ? m_pPlacedEntity : &m_Entity; }
 
     TXMLKeptElement m_Element;
     BLEntity m_Entity;
+    // The marker placed in the world editor; its object's entity list owns it.
+    BLEntity* m_pPlacedEntity = nullptr;
+    bool m_bCanRise = false;
 };

@@ -1,17 +1,21 @@
-// Stand-in: the game interface; draws nothing yet. It owns the UI templates
+// The game interface, one per level: it drives its HUD and pre-game interface
+// by the UI state (BL_GameUIFrame.cpp), loads the cursors, loading images and
+// fonts (BL_GameUIResources.cpp), owns the UI templates
 // (BL_GameUITemplates.cpp), the six save-slot records of "info.sav"
-// (BL_GameUISaveSlots.cpp), the modal boxes, cursors and voice cues
-// (BL_GameUIFrame.cpp), its HUD, its pre-game interface and its minimap.
+// (BL_GameUISaveSlots.cpp), the modal boxes, cursor marks and voice cues, and
+// its minimap.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "App/Base/BL_Singleton.h"
+#include "UI/Frame/BL_StatisticsWindow.h"
 #include "UI/Frame/BL_UITemplate.h"
 #include "UI/HUD/BL_HUDInterface.h"
 #include "UI/Menus/BL_PregameInterface.h"
@@ -21,7 +25,10 @@ class BLUnit;
 
 namespace Zelkor {
 class ZKGUICheckbox;
+class ZKGUIMouse;
 class ZKGUIWindow;
+class ZKTexture;
+class ZKXFont;
 } // namespace Zelkor
 
 // One save-slot record as "info.sav" holds it (392 bytes, see the reader).
@@ -30,6 +37,8 @@ struct BLSaveSlotInfo {
     char m_szTitle[128] = {};
     char m_szName[256] = {};
     std::uint8_t m_bSkirmish = 0;
+    // The slot folder's "small_image.tga", or none; in memory only.
+    Zelkor::ZKTexture* m_pThumbnail = nullptr;
 
     // Writes the record's 392 bytes; reads them back (false for a short buffer).
     void WriteTo(std::uint8_t* bytes) const;
@@ -42,15 +51,29 @@ public:
     static constexpr int UIStateIntroScroll = 28, UIStateFinalScroll = 29;
 
     BLGameUI();
-    ~BLGameUI() override { Detach(s_pInstance, this); }
+    ~BLGameUI() override;
+    BLGameUI(const BLGameUI&) = delete;
+    BLGameUI& operator=(const BLGameUI&) = delete;
     virtual bool IsPaused() const { return false; }
-    virtual int GetState() const { return 0; }
-    virtual void FreeLoadingScreen() {}
+    virtual int GetState() const { return m_eUIState; }
+    // Releases the five loading images and the large loading font.
+    virtual void FreeLoadingScreen();
     virtual void DrawLoadingScreen(int /*percent*/, bool /*flag*/) {}
-    virtual void SetState(int /*state*/) {}
-    // Per frame: plays a queued voice cue; then the cue delay runs down.
-    virtual void PreRender(float /*realTimeStep*/) { PlayQueuedCues(); }
-    virtual void Draw(float realTimeStep);
+    virtual void SetState(int state) { m_eUIState = state; }
+
+    // At a level load, with the scene's loading image: the GUI folder and
+    // mouse, cursors 1 to 7 (1 selected), the loading images (a "_wide."
+    // variant first on a wide screen) and fonts, the save-slot records.
+    void LoadResources(const std::string& loadingImage);
+    // The "Tahoma" font of that height, made once and kept.
+    Zelkor::ZKXFont* GetFont(int height);
+    // Draws HUD and pre-game interface; then the cue delay runs down on the
+    // game clock.
+    virtual void Render(float frameTime);
+    // Per frame by UI state: the scrolls update only the pre-game interface;
+    // otherwise HUD, pre-game interface and statistics window. Then a queued
+    // voice cue may play.
+    virtual void Update(float frameTime);
 
     // End a scroll: its picture and text go, and "level01" (intro) or
     // "mainmenu" (final) is requested.
@@ -73,6 +96,8 @@ public:
     void ShowPatrolCursor();
     void SetAttackCursor();
     void ResetCursor();
+    // Checks "HUDBtnDefense" outside the main-menu level.
+    void MarkDefenseButton();
     using CursorHandler = void (BLGameUI::*)();
     // The operation that shows a cursor id in the local player's command mode.
     CursorHandler GetCursorHandler(long cursor) const;
@@ -125,15 +150,29 @@ public:
     static inline std::tm (*s_pLocalTime)() = nullptr;
     static std::tm LocalTime();
 
-    BLMiniMap* m_pMiniMap = nullptr;
-    std::unique_ptr<BLHUDInterface> m_pHUD;
+    std::unique_ptr<BLStatisticsWindow> m_pStatisticsWindow;
+    bool m_bCloseStatisticsWindow = false; // delete the window at the next update
+    int m_eUIState = 0;
     BLPregameInterface m_Pregame;
+    std::unique_ptr<BLHUDInterface> m_pHUD;
+    BLMiniMap* m_pMiniMap = nullptr;
+    Zelkor::ZKTexture* m_pLoadingBackground = nullptr;
+    Zelkor::ZKTexture* m_pLoadingBack = nullptr;
+    Zelkor::ZKTexture* m_pLoadingBar = nullptr;
+    Zelkor::ZKTexture* m_pLevelLoaded = nullptr;
+    Zelkor::ZKTexture* m_pLevelLoadedActive = nullptr;
+    Zelkor::ZKXFont* m_pLoadingFontLarge = nullptr;
+    Zelkor::ZKXFont* m_pLoadingFontSmall = nullptr;
     std::vector<Zelkor::ZKGUIWindow*> m_vModalWindows;
     std::vector<std::string> m_vQueuedCues;
     float m_fCueDelay = 0.0f;
     std::array<BLSaveSlotInfo, NumSaveSlots> m_aSaveSlots;
+    std::map<int, Zelkor::ZKXFont*> m_mFonts; // GetFont's cache, owned
 
     static inline BLGameUI* s_pInstance = nullptr;
+    // Set by the program for VELTARA_DEMO=scroll: the next main-menu level
+    // starts the intro scroll once its resources are loaded.
+    static inline bool s_bIntroScrollDemo = false;
 
 protected:
     // What the cue queue consults and calls; the sound manager's cue player
@@ -143,11 +182,17 @@ protected:
     virtual void StartCue(const std::string& soundName);
     virtual int CommandMode() const;
     virtual bool InMainMenuLevel() const;
+    // The animator's draw lists, emptied while a scroll runs.
+    virtual void ClearWorldDrawLists();
 
 private:
     void SetCursor(long cursor);
     void PushModalWindow(Zelkor::ZKGUIWindow* window);
+    void ReleaseThumbnails();
+    // The loading screen's five images and two fonts.
+    void LoadLoadingScreen(const std::string& loadingImage);
     std::unique_ptr<BLMiniMap> m_pOwnMiniMap;
+    std::unique_ptr<Zelkor::ZKGUIMouse> m_pGUIMouse;
     std::vector<BLUITemplate> m_aTemplates;
     bool m_bTemplatesLoaded = false;
 };

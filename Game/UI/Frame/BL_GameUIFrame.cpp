@@ -1,6 +1,6 @@
-// The game interface's frame services: the modal message and input boxes over
-// a stack of the windows they replace, the cursors with their command-button
-// marks, and the voice-cue queue.
+// The game interface's frame: its per-frame update and drawing by UI state,
+// the modal message and input boxes over a stack of the windows they replace,
+// the cursors with their command-button marks, and the voice-cue queue.
 #include <algorithm>
 
 #include "App/Shell/BL_GameApplication.h"
@@ -15,6 +15,7 @@
 #include "UI/Frame/BL_GameUI.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Camera/BL_Camera.h"
+#include "World/Effects/BL_Animator.h"
 #include "World/Overlay/BL_Selection.h"
 #include "World/Sound/BL_SoundManager.h"
 
@@ -37,10 +38,39 @@ void EaseGameSpeed(float target) {
 
 } // namespace
 
-void BLGameUI::Draw(float realTimeStep) {
-    // The cue spacing runs on the game clock when there is one.
-    const float step = g_pBLTimer ? g_pBLTimer->m_fScaledFrameSeconds : realTimeStep;
-    m_fCueDelay = std::max(0.0f, m_fCueDelay - std::max(0.0f, step));
+void BLGameUI::Render(float frameTime) {
+    ZK.TexFilterMode(0, 0);
+    if (m_pHUD)
+        m_pHUD->Render(frameTime);
+    if (ZK.Device)
+        ZK.RenderAlphaPolys();
+    ZK.TexFilterMode(1, 1);
+    // The cue spacing runs on the game clock.
+    const float seconds = g_pBLTimer ? g_pBLTimer->m_fScaledFrameSeconds : 0.0f;
+    m_fCueDelay = std::max(0.0f, m_fCueDelay - std::max(0.0f, seconds));
+}
+
+void BLGameUI::Update(float frameTime) {
+    if (m_bCloseStatisticsWindow && m_pStatisticsWindow)
+        m_pStatisticsWindow.reset();
+    m_bCloseStatisticsWindow = false;
+    if (m_eUIState == UIStateIntroScroll || m_eUIState == UIStateFinalScroll) {
+        m_Pregame.Update(frameTime);
+        // Nothing draws the world while a scroll runs.
+        ClearWorldDrawLists();
+    } else {
+        if (m_pHUD)
+            m_pHUD->Update(frameTime);
+        m_Pregame.Update(frameTime);
+        if (m_pStatisticsWindow)
+            m_pStatisticsWindow->Paint();
+    }
+    PlayQueuedCues();
+}
+
+void BLGameUI::ClearWorldDrawLists() {
+    if (g_pBLAnimator)
+        g_pBLAnimator->ClearDrawLists();
 }
 
 void BLGameUI::EndIntroScroll() {
@@ -163,6 +193,11 @@ void BLGameUI::ResetCursor() {
         return;
     SetCursor(CursorPointer);
     m_pHUD->SetActiveCommandButton("");
+}
+
+void BLGameUI::MarkDefenseButton() {
+    if (!InMainMenuLevel() && m_pHUD)
+        m_pHUD->SetCommandButtonChecked("HUDBtnDefense", true);
 }
 
 BLGameUI::CursorHandler BLGameUI::GetCursorHandler(long cursor) const {

@@ -14,8 +14,11 @@
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Shell/BL_GameSettings.h"
 #include "App/Support/BL_Util.h"
+#include "Core/Engine/ZK_Engine.h"
 #include "System/Win32.h"
 #include "UI/Frame/BL_GameUI.h"
+
+using Zelkor::ZK;
 
 // Record layout (offsets in bytes):
 //   0   128  title, zero-terminated ("Level %d %04d.%02d.%02d %02d:%02d:%02d" or "empty")
@@ -41,12 +44,6 @@ bool BLSaveSlotInfo::ReadFrom(const std::uint8_t* bytes, std::size_t size) {
     m_szName[sizeof m_szName - 1] = 0;
     m_bSkirmish = bytes[388] ? 1 : 0;
     return true;
-}
-
-BLGameUI::BLGameUI() : m_pHUD(std::make_unique<BLHUDInterface>()) {
-    Attach(s_pInstance, this);
-    m_pOwnMiniMap = std::make_unique<BLMiniMap>();
-    m_pMiniMap = m_pOwnMiniMap.get();
 }
 
 std::tm BLGameUI::LocalTime() {
@@ -116,6 +113,7 @@ void BLGameUI::ReadSaveSlotsFrom(const std::uint8_t* bytes, std::size_t size) {
 }
 
 void BLGameUI::ReadSaveSlotsInfo() {
+    ReleaseThumbnails();
     const std::string path = SaveSlotsPath();
     FILE* file = path.empty() ? nullptr : Platform::OpenFile(path.c_str(), "rb");
     if (!file) {
@@ -125,12 +123,22 @@ void BLGameUI::ReadSaveSlotsInfo() {
             slot = BLSaveSlotInfo();
             std::strcpy(slot.m_szTitle, "empty");
         }
-        return;
+    } else {
+        std::vector<std::uint8_t> bytes(BLSaveSlotInfo::Bytes * NumSaveSlots, 0);
+        const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+        ReadSaveSlotsFrom(bytes.data(), got);
     }
-    std::vector<std::uint8_t> bytes(BLSaveSlotInfo::Bytes * NumSaveSlots, 0);
-    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-    ReadSaveSlotsFrom(bytes.data(), got);
+    if (path.empty())
+        return;
+    const std::string folder = path.substr(0, path.size() - std::strlen("info.sav"));
+    for (int k = 0; k < NumSaveSlots; ++k) {
+        char thumbnail[32];
+        std::snprintf(thumbnail, sizeof thumbnail, "Slot%02d\\small_image.tga", k + 1);
+        const std::string file = folder + thumbnail;
+        if (ZK.FileSystem.FileExists(file))
+            m_aSaveSlots[k].m_pThumbnail = ZK.LoadTexture(file.c_str(), 0);
+    }
 }
 
 void BLGameUI::WriteSaveSlotInfo(const std::string& name, int index) {
@@ -138,7 +146,9 @@ void BLGameUI::WriteSaveSlotInfo(const std::string& name, int index) {
         return;
     const std::tm local = LocalTime();
     BLSaveSlotInfo& slot = m_aSaveSlots[index];
+    Zelkor::ZKTexture* const thumbnail = slot.m_pThumbnail;
     slot = BLSaveSlotInfo();
+    slot.m_pThumbnail = thumbnail;
     std::snprintf(slot.m_szTitle, sizeof slot.m_szTitle, "Level %d %04d.%02d.%02d %02d:%02d:%02d",
                   LevelNumber(g_GameSettings.LevelName), local.tm_year + 1900, local.tm_mon + 1,
                   local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);

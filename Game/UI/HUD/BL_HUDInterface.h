@@ -1,8 +1,10 @@
 // Stand-in: the HUD; keeps the screen messages it was given, the name of the
-// marked command button, the state of its menu button, the hovered unit and
-// the count of infantry in cover.
+// marked command button, the checked command buttons, the state of its menu
+// button, the hovered unit and the count of infantry in cover. Its frame
+// operations do nothing.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,12 +20,20 @@ public:
 
     void Initialize() {}
     void LoadUnitIcons() {}
+    void Update(float /*frameTime*/) {}
+    void Render(float /*frameTime*/) {}
     void AddScreenMessage(const std::string& text, float seconds, unsigned color) {
         m_Messages.push_back({text, seconds, color});
     }
 
     // Marks the command button of that name (empty: none).
     void SetActiveCommandButton(const std::string& name) { m_sActiveCommandButton = name; }
+    void SetCommandButtonChecked(const std::string& name, bool checked) {
+        if (checked)
+            m_CheckedCommandButtons.insert(name);
+        else
+            m_CheckedCommandButtons.erase(name);
+    }
     // Strictly inside the element's rectangle: a point on the border is not.
     static bool IsPointInElement(const Zelkor::ZKGUIElement* element, float x, float y) {
         return element && x > static_cast<float>(element->x) &&
@@ -34,6 +44,7 @@ public:
 
     std::vector<ScreenMessage> m_Messages;
     std::string m_sActiveCommandButton;
+    std::set<std::string> m_CheckedCommandButtons;
     const void* m_pHoveredUnit = nullptr; // the unit under the mouse
     int m_iCoveredInfantry = 0;           // infantry slowed by cover
     bool m_bMenuChecked = false;          // the in-game menu is open and keeps its own pause

@@ -216,7 +216,7 @@ float BLInput::GameTime() const {
 
 // ---- Actions ----------------------------------------------------------------------------
 
-void BLInput::Command(BLInputCommand command, int) {
+void BLInput::Command(BLInputCommand command, int argument) {
     BLGameApplication* app = g_pGameApp;
     switch (command) {
     case Cmd::QuickSave:
@@ -230,6 +230,14 @@ void BLInput::Command(BLInputCommand command, int) {
     case Cmd::SkipCameraPath:
         if (app)
             app->SkipCameraPath();
+        break;
+    case Cmd::EndIntroScroll:
+        if (g_pBLGameUI)
+            g_pBLGameUI->EndIntroScroll();
+        break;
+    case Cmd::EndFinalScroll:
+        if (g_pBLGameUI)
+            g_pBLGameUI->EndFinalScroll();
         break;
     case Cmd::RequestMainMenu:
         if (app)
@@ -268,6 +276,33 @@ void BLInput::Command(BLInputCommand command, int) {
                 editor->ToggleEditorMode();
                 break;
             }
+        }
+        break;
+    case Cmd::SaveMissionAs:
+    case Cmd::SaveSceneAs:
+    case Cmd::EditorCtrlKey:
+    case Cmd::EditorAltKey:
+    case Cmd::EditorKey:
+    case Cmd::EditorMouse:
+    case Cmd::ExportUITemplateTexts:
+    case Cmd::ToggleWalkableMapView:
+        if (BLEditor* editor = g_pBLEditor) {
+            if (command == Cmd::SaveMissionAs)
+                editor->SaveMissionAs();
+            else if (command == Cmd::SaveSceneAs)
+                editor->SaveSceneAs();
+            else if (command == Cmd::EditorCtrlKey)
+                editor->OnCtrlKey(argument, m_bAlt != 0);
+            else if (command == Cmd::EditorAltKey)
+                editor->OnAltKey(argument);
+            else if (command == Cmd::EditorKey)
+                editor->OnPlainKey(argument);
+            else if (command == Cmd::EditorMouse)
+                editor->OnMouse(argument);
+            else if (command == Cmd::ExportUITemplateTexts)
+                editor->ExportUITemplateTexts();
+            else
+                editor->ToggleWalkableMapView();
         }
         break;
     default:
@@ -436,7 +471,7 @@ void BLInput::HandleKey(int code) {
             Command(Cmd::SelectAllOwnUnits);
             break;
         case 37:
-            if (Debug())
+            if (Debug() || !game)
                 Command(Cmd::ToggleWalkableMapView);
             break;
         case 47:
@@ -752,11 +787,13 @@ void BLInput::OnMouseButtonHeld(int button) {
     if (button == 0) {
         if (g_pBLSelection && g_pBLSelection->m_bEnabled)
             g_pBLSelection->m_vFrameEnd = m_vMousePosition;
+        if (mode == 4) // the walkable-map window's second corner
+            Command(Cmd::EditorMouse, button | BLEditor::EditorMouseHeld);
     } else if (button == 1) {
         if (mode == 0)
             Command(Cmd::Input_RMouse_Drag);
         else if (mode == 1)
-            Command(Cmd::EditorMouse, button);
+            Command(Cmd::EditorMouse, button | BLEditor::EditorMouseHeld);
     }
 }
 
@@ -774,7 +811,7 @@ void BLInput::OnMouseButtonUp(int button) {
         if (g_GameSettings.g_UnitsDirectionEnable)
             Command(Cmd::OrderSelectedToCursor);
         if (mode == 1)
-            Command(Cmd::EditorMouse, button);
+            Command(Cmd::EditorMouse, button | BLEditor::EditorMouseUp);
     }
 }
 

@@ -139,3 +139,9 @@ using LPD3DXFONT = ID3DXFont*;
 HRESULT D3DXCreateFontA(IDirect3DDevice9* device, INT height, UINT width, UINT weight,
                         UINT mipLevels, BOOL italic, DWORD charSet, DWORD outputPrecision,
                         DWORD quality, DWORD pitchAndFamily, LPCSTR faceName, ID3DXFont** font);
+
+// Not D3DX's: adds a fontconfig file's rules (family aliases, for example the
+// Windows faces' names to installed families) to the choice of every font made
+// afterwards, for the rest of the process. A file already added is not read
+// again; FALSE when the file is missing or not a valid fontconfig file.
+BOOL D3DXFontAddConfigFile(LPCSTR path);

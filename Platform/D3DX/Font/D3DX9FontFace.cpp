@@ -12,10 +12,15 @@
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
+
+#include "System/Win32.h"
 
 namespace Platform::D3DXFont {
 
@@ -224,6 +229,27 @@ std::string MatchFaceFile(const std::string& name, UINT weight, bool italic) {
 }
 
 } // namespace Platform::D3DXFont
+
+BOOL D3DXFontAddConfigFile(LPCSTR path) {
+    if (!path || !*path)
+        return FALSE;
+    const std::string file = Platform::ResolvePath(path);
+    if (access(file.c_str(), R_OK) != 0)
+        return FALSE;
+    std::lock_guard<std::mutex> guard(Platform::D3DXFont::FontconfigLock());
+    if (!FcInit())
+        return FALSE;
+    FcConfig* config = FcConfigGetCurrent();
+    // Rules already added stay; loading the same file twice would repeat them.
+    static std::vector<std::string> added;
+    if (std::find(added.begin(), added.end(), file) != added.end())
+        return TRUE;
+    if (!config ||
+        !FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(file.c_str()), FcTrue))
+        return FALSE;
+    added.push_back(file);
+    return TRUE;
+}
 
 // fontconfig keeps its configuration, once initialised, for the life of the
 // process; in a sanitizer build the leak checker is told so, or every program

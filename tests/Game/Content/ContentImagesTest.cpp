@@ -69,8 +69,9 @@ TEST(ContentImagesTest, EveryGeneratedImageDecodes) {
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         // Effect files, scripts, the title font library (an archive), the
         // models, the character archives, movies and their subtitles, sounds
-        // and music are not images.
+        // and music, cursors and the font rules are not images.
         if (extension == ".xml" || extension == ".cfg" || extension == ".fx" ||
+            extension == ".cur" || extension == ".ani" || extension == ".conf" ||
             extension == ".txt" || extension == ".pft" || extension == ".x" ||
             extension == ".zko" || extension == ".chr" || extension == ".avi" ||
             extension == ".sbt" || extension == ".wav" || extension == ".ref" ||

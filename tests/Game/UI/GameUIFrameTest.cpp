@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@ public:
     bool PathPlaying = false;
     bool VoicePlaying = false;
     std::vector<std::string> Played;
+    int DrawListClears = 0;
 
 protected:
     int CommandMode() const override { return Mode; }
@@ -37,6 +39,17 @@ protected:
     bool CameraPathPlaying() const override { return PathPlaying; }
     bool OneTimeSoundPlaying() const override { return VoicePlaying; }
     void StartCue(const std::string& name) override { Played.push_back(name); }
+    void ClearWorldDrawLists() override { ++DrawListClears; }
+};
+
+// A statistics window that counts its paints and tells when it is deleted.
+class CountingWindow : public BLStatisticsWindow {
+public:
+    CountingWindow(int& paints, bool& deleted) : Paints(paints), Deleted(deleted) {}
+    ~CountingWindow() override { Deleted = true; }
+    void Paint() override { ++Paints; }
+    int& Paints;
+    bool& Deleted;
 };
 
 class GameUIFrameTest : public ::testing::Test {
@@ -194,15 +207,19 @@ TEST_F(GameUIFrameTest, CursorsMarkTheirButtons) {
 }
 
 TEST_F(GameUIFrameTest, OnlyTheFirstCueOfAFramePlaysAndCuesKeepTwoSecondsApart) {
+    // The spacing runs on the game clock's frame seconds, not the step given.
+    BLTimer clock;
     UI.QueueCue("a.wav");
     UI.QueueCue("b.wav");
     UI.PlayQueuedCues();
     EXPECT_EQ(UI.Played, std::vector<std::string>{"a.wav"});
     EXPECT_TRUE(UI.m_vQueuedCues.empty());
-    UI.Draw(1.5f);
+    clock.m_fScaledFrameSeconds = 1.5f;
+    UI.Render(90.0f);
     UI.QueueCue("c.wav");
     UI.PlayQueuedCues();
-    UI.Draw(0.5f);
+    clock.m_fScaledFrameSeconds = 0.5f;
+    UI.Render(0.0f);
     UI.QueueCue("d.wav");
     UI.PlayQueuedCues();
     EXPECT_EQ(UI.Played, (std::vector<std::string>{"a.wav", "d.wav"}));
@@ -265,6 +282,53 @@ TEST_F(GameUIFrameTest, RemovedInfantryInCoverLeavesTheCountOnce) {
     UI.m_pHUD->m_iCoveredInfantry = 0;
     UI.OnUnitRemoved(&unit);
     EXPECT_EQ(UI.m_pHUD->m_iCoveredInfantry, 0);
+}
+
+TEST_F(GameUIFrameTest, UpdateWorksByInterfaceState) {
+    struct Case {
+        int state;
+        bool painted, listsCleared;
+    };
+    const Case cases[] = {{0, true, false},
+                          {BLGameUI::UIStateIntroScroll, false, true},
+                          {BLGameUI::UIStateFinalScroll, false, true},
+                          {31, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        TestGameUI ui;
+        int paints = 0;
+        bool deleted = false;
+        ui.m_pStatisticsWindow = std::make_unique<CountingWindow>(paints, deleted);
+        ui.SetState(c.state);
+        ui.QueueCue("cue.wav");
+        ui.Update(1.0f);
+        EXPECT_EQ(paints, c.painted ? 1 : 0);
+        EXPECT_EQ(ui.DrawListClears, c.listsCleared ? 1 : 0);
+        // A cue plays in every state.
+        EXPECT_EQ(ui.Played, std::vector<std::string>{"cue.wav"});
+    }
+}
+
+TEST_F(GameUIFrameTest, AClosedStatisticsWindowGoesAtTheNextUpdateUnpainted) {
+    int paints = 0;
+    bool deleted = false;
+    UI.m_pStatisticsWindow = std::make_unique<CountingWindow>(paints, deleted);
+    UI.m_bCloseStatisticsWindow = true;
+    EXPECT_FALSE(deleted);
+    UI.Update(1.0f);
+    EXPECT_TRUE(deleted);
+    EXPECT_EQ(paints, 0);
+    EXPECT_EQ(UI.m_pStatisticsWindow, nullptr);
+    EXPECT_FALSE(UI.m_bCloseStatisticsWindow);
+}
+
+TEST_F(GameUIFrameTest, TheDefenseButtonIsMarkedOutsideTheMainMenu) {
+    UI.MainMenu = true;
+    UI.MarkDefenseButton();
+    EXPECT_TRUE(UI.m_pHUD->m_CheckedCommandButtons.empty());
+    UI.MainMenu = false;
+    UI.MarkDefenseButton();
+    EXPECT_EQ(UI.m_pHUD->m_CheckedCommandButtons, std::set<std::string>{"HUDBtnDefense"});
 }
 
 TEST(HUDHitTest, PointsOnTheBorderAreOutside) {

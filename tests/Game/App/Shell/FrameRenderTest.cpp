@@ -325,8 +325,8 @@ struct SpyUI : BLGameUI {
         Calls.push_back("DrawLoadingScreen(" + std::to_string(percent) + "," +
                         std::to_string(flag) + ")");
     }
-    void Draw(float) override { Calls.push_back("Draw"); }
-    void PreRender(float) override { Calls.push_back("PreRender"); }
+    void Render(float) override { Calls.push_back("Render"); }
+    void Update(float) override { Calls.push_back("Update"); }
     std::vector<std::string> Calls;
 };
 

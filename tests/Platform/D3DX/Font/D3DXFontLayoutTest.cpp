@@ -137,6 +137,22 @@ INSTANTIATE_TEST_SUITE_P(
                    "60,20,50",
                    12,
                    {10, 20, 60, 32}},
+        // The broken block is centred both ways as one (the interface's 0x15).
+        LayoutCase{"word_break_block_centred_both_ways",
+                   U"aaa bbb ccc",
+                   DT_WORDBREAK | DT_VCENTER | DT_CENTER,
+                   kBox,
+                   "25,33,70;45,45,30",
+                   37,
+                   {10, 20, 110, 44}},
+        // A measure from an empty rectangle with tabs expanded (0x440).
+        LayoutCase{"measure_with_tabs_from_an_empty_rectangle",
+                   U"a\tb",
+                   DT_CALCRECT | DT_EXPANDTABS,
+                   RECT{0, 0, 0, 0},
+                   "0,0,90",
+                   12,
+                   {0, 0, 90, 12}},
         LayoutCase{"empty", U"", DT_CENTER | DT_VCENTER, kBox, "", 0, {10, 20, 10, 20}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -4,9 +4,12 @@
 #include "D3DX/Font/D3DX9Font.h"
 #include "D3DX/Font/D3DX9FontInternal.h"
 #include "Direct3D/D3D9Control.h"
+#include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -281,6 +284,51 @@ TEST(FontFace, FontconfigChoosesAFaceForEveryName) {
     EXPECT_GT(bitmap.width, 4);
     EXPECT_GT(bitmap.height, 8);
     EXPECT_EQ(bitmap.coverage.size(), static_cast<std::size_t>(bitmap.width * bitmap.height));
+}
+
+// Our own fontconfig rules join the choice for every font made afterwards;
+// a missing or broken file is refused and changes nothing.
+TEST(FontFace, AConfigFileAddsItsFamilyRules) {
+    using namespace Platform::D3DXFont;
+    const char* family = "Orvane Test Family Mono";
+    EXPECT_EQ(MatchFaceFile(family, FW_NORMAL, false).find("Mono"), std::string::npos);
+    TempFolder folder;
+    const std::string rules = folder.Path + "/rules.conf";
+    std::ofstream(rules) << "<?xml version=\"1.0\"?>\n<fontconfig><match target=\"pattern\">"
+                            "<test name=\"family\" qual=\"any\"><string>"
+                         << family
+                         << "</string></test><edit name=\"family\" mode=\"assign_replace\" "
+                            "binding=\"strong\"><string>DejaVu Sans Mono</string></edit>"
+                            "</match></fontconfig>\n";
+    const std::string broken = folder.Path + "/broken.conf";
+    std::ofstream(broken) << "<fontconfig><match>";
+    EXPECT_FALSE(D3DXFontAddConfigFile(nullptr));
+    EXPECT_FALSE(D3DXFontAddConfigFile((folder.Path + "/missing.conf").c_str()));
+    EXPECT_FALSE(D3DXFontAddConfigFile(broken.c_str()));
+    EXPECT_EQ(MatchFaceFile(family, FW_NORMAL, false).find("Mono"), std::string::npos);
+    EXPECT_TRUE(D3DXFontAddConfigFile(rules.c_str()));
+    EXPECT_TRUE(D3DXFontAddConfigFile(rules.c_str())); // once is enough
+    EXPECT_NE(MatchFaceFile(family, FW_NORMAL, false).find("DejaVuSansMono"), std::string::npos);
+}
+
+// The game's rules send "Tahoma" and "Arial" to DejaVu Sans, bold and plain.
+TEST(FontFace, TheGameRulesMapItsWindowsFaces) {
+    using namespace Platform::D3DXFont;
+    const std::string rules = std::string(ORVANE_TEST_DATA) + "/../Media/GUI/fonts.conf";
+    ASSERT_TRUE(D3DXFontAddConfigFile(rules.c_str()));
+    struct Case {
+        const char* Face;
+        UINT Weight;
+        const char* File;
+    };
+    const Case cases[] = {{"Tahoma", FW_EXTRABOLD, "DejaVuSans-Bold.ttf"},
+                          {"Tahoma", FW_NORMAL, "DejaVuSans.ttf"},
+                          {"Arial", FW_EXTRABOLD, "DejaVuSans-Bold.ttf"},
+                          {"Arial", FW_NORMAL, "DejaVuSans.ttf"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Face << " " << c.Weight);
+        EXPECT_EQ(std::filesystem::path(MatchFaceFile(c.Face, c.Weight, false)).filename(), c.File);
+    }
 }
 
 } // namespace

@@ -1,0 +1,476 @@
+// The world editor's file and map commands behind its keys: the open and save
+// dialogs handing files to the scene loader and the logic core, terrain
+// decals, painting and stamping the walkable map, groups and mission actions
+// made from the selection, and the interface-text export.
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "App/Data/BL_SceneLoader.h"
+#include "App/Data/TXMLDoc.h"
+#include "App/Shell/BL_GameApplication.h"
+#include "App/Shell/BL_GameSettings.h"
+#include "App/Support/BL_Util.h"
+#include "App/Support/Logger.h"
+#include "Editor/BL_Editor.h"
+#include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_Action.h"
+#include "Logic/Core/BL_GameProcess.h"
+#include "Logic/Core/BL_Group.h"
+#include "Logic/Core/BL_Obstacles.h"
+#include "Logic/Core/BL_Player.h"
+#include "Logic/Map/BL_PathFinder.h"
+#include "Logic/Map/BL_WalkableMap.h"
+#include "Logic/Map/SE_EntitiesProjector.h"
+#include "Units/Model/BL_AllUnits.h"
+#include "Units/Model/BL_Unit.h"
+#include "World/Effects/BL_ParticleSystemManager.h"
+#include "World/Environment/BL_Terrain.h"
+#include "World/Input/BL_Input.h"
+#include "World/Objects/BL_Entity.h"
+#include "World/Objects/BL_Object.h"
+#include "World/Objects/BL_StaticTerrainDecal.h"
+#include "System/Win32.h"
+
+namespace {
+
+// Filters: description and pattern pairs, ended by an empty string.
+constexpr char CharacterFilter[] = "Character Files\0*.chr;*.x\0CHR Files (*.chr)\0*.chr\0"
+                                   "X Files (*.x)\0*.x\0";
+constexpr char ModelFilter[] = "Models Files\0*.zko;*.x\0ZKO Files (*.zko)\0*.zko\0"
+                               "X Files (*.x)\0*.x\0";
+constexpr char XmlFilter[] = "XML Files (*.xml)\0*.xml\0";
+constexpr char TgaFilter[] = "TGA Files (*.tga)\0*.tga\0";
+constexpr char DecalFilter[] = "Image Files with alpha (*.tga; *.dds; *.png)\0*.tga;*.dds;*.png\0";
+
+// While a file dialog is open the world stands still and nothing is drawn;
+// both come back whatever the answer.
+class DialogPause {
+public:
+    DialogPause() {
+        if (g_pGameApp) {
+            g_pGameApp->m_bWorldActive = false;
+            g_pGameApp->m_bRenderWorld = false;
+        }
+    }
+    ~DialogPause() {
+        if (g_pGameApp) {
+            g_pGameApp->m_bWorldActive = true;
+            g_pGameApp->m_bRenderWorld = true;
+        }
+    }
+    DialogPause(const DialogPause&) = delete;
+    DialogPause& operator=(const DialogPause&) = delete;
+};
+
+std::string AskOpen(const char* title, const char* filter, const std::string& folder) {
+    DialogPause pause;
+    return BL_Util::OpenFileDialog("", filter, title, folder);
+}
+
+std::string AskSave(const char* title, const char* filter, const char* name,
+                    const std::string& folder) {
+    DialogPause pause;
+    return BL_Util::SaveFileDialog(name, filter, title, folder);
+}
+
+std::string RootFolder(const char* relative) {
+    return g_GameSettings.RootDir + relative;
+}
+
+bool CursorPoint(D3DXVECTOR3* point) {
+    if (!g_pBLInput || g_pBLInput->m_vGroundPoint.x == FLT_MAX)
+        return false;
+    *point = g_pBLInput->m_vGroundPoint;
+    return true;
+}
+
+BLWalkableMap* WalkableMap() {
+    return g_pBLAI ? g_pBLAI->m_pWalkableMap.get() : nullptr;
+}
+
+BLPathFinder* PathFinder() {
+    return g_pBLAI ? g_pBLAI->m_pPathFinder.get() : nullptr;
+}
+
+std::vector<BLUnit*>* SelectedUnits() {
+    BLGameProcess* process = g_pBLGameProcess;
+    return process && process->m_pLocalPlayer ? &process->m_pLocalPlayer->m_SelectedUnits : nullptr;
+}
+
+// What the walkable-map projector reads of a placed entity.
+SEProjectedEntity Projected(const BLEntity& entity) {
+    SEProjectedEntity out;
+    out.ObjectName = entity.m_ObjectName;
+    out.ModelPath = entity.m_pObject ? entity.m_pObject->m_Name : entity.m_ObjectName;
+    entity.GetWorldBox(&out.BoxMin, &out.BoxMax);
+    out.Scale = entity.m_vScale;
+    out.Yaw = entity.m_vRotation.y;
+    out.Position = entity.m_vPosition;
+    const D3DXVECTOR3 half = (out.BoxMax - out.BoxMin) * 0.5f;
+    out.BoundingRadius = D3DXVec3Length(&half);
+    out.LocalMin = -half;
+    out.LocalMax = half;
+    D3DXMatrixTranslation(&out.World, entity.m_vPosition.x, entity.m_vPosition.y,
+                          entity.m_vPosition.z);
+    return out;
+}
+
+// The cell of the path finder under the cursor.
+bool CursorCell(int* column, int* row) {
+    BLPathFinder* finder = PathFinder();
+    D3DXVECTOR3 cursor;
+    if (!finder || !CursorPoint(&cursor) || !(finder->m_fCellSizeX > 0.0f) ||
+        !(finder->m_fCellSizeZ > 0.0f))
+        return false;
+    *column = static_cast<int>(cursor.x / finder->m_fCellSizeX);
+    *row = static_cast<int>(cursor.z / finder->m_fCellSizeZ);
+    return true;
+}
+
+} // namespace
+
+// ---- File commands -----------------------------------------------------------------------------
+void BLEditor::OpenCharacterFile() {
+    const std::string file = AskOpen("Open CHR File...", CharacterFilter, RootFolder("Media\\CHR"));
+    if (file.empty() || !g_pBLAllUnits)
+        return;
+    const int type = BLAllUnits::GetTypeId(g_GameSettings.GetFileTitle(file));
+    if (type == BLAllUnits::NumTypes)
+        return;
+    StartPlacingUnit(g_pBLAllUnits->GetPrototype(type));
+}
+
+void BLEditor::OpenModelFile() {
+    const std::string file = AskOpen("Open Model File...", ModelFilter, RootFolder("Media\\ZKO"));
+    if (!file.empty())
+        StartPlacingEntity(file);
+}
+
+void BLEditor::OpenParticleSystemFile() {
+    const std::string file = AskOpen("Open XML File With Human's Particle System...", XmlFilter,
+                                     RootFolder("Media\\ParticleSystems"));
+    if (file.empty() || !g_pBLParticleSystemManager)
+        return;
+    const int index = g_pBLParticleSystemManager->LoadParticleSystemDescriptor(file);
+    if (index >= 0)
+        m_iPlacedParticleSystem = index;
+}
+
+void BLEditor::SaveSceneAs() {
+    const std::string file =
+        AskSave("Save scene file as...", XmlFilter, "scene.xml", g_GameSettings.LevelDir);
+    if (!file.empty() && g_pBLSceneLoader)
+        g_pBLSceneLoader->SceneSave(file, false);
+}
+
+void BLEditor::SaveMissionAs() {
+    const std::string file =
+        AskSave("Save Mission file as...", XmlFilter, "Mission.xml", g_GameSettings.LevelDir);
+    if (!file.empty() && g_pBLSceneLoader)
+        g_pBLSceneLoader->MissionSave(file, false);
+}
+
+void BLEditor::SaveUnitsFileAs() {
+    const std::string file =
+        AskSave("Save units file as...", XmlFilter, "Units.xml", g_GameSettings.LevelDir);
+    if (!file.empty() && g_pBLSceneLoader)
+        g_pBLSceneLoader->UnitsSave(file, false);
+}
+
+void BLEditor::SavePassabilityFiles() {
+    const std::string passability =
+        AskSave("Save passability file as...", TgaFilter, "passb.tga", g_GameSettings.LevelDir);
+    if (!passability.empty())
+        if (BLWalkableMap* map = WalkableMap())
+            map->SaveImages(passability.c_str());
+    // The obstacle file is asked for whatever the first answer was.
+    const std::string obstacles =
+        AskSave("Save obstacle file as...", TgaFilter, "obstacles.tga", g_GameSettings.LevelDir);
+    if (!obstacles.empty() && g_pBLAI && g_pBLAI->m_pObstacles)
+        g_pBLAI->m_pObstacles->SaveImage(obstacles.c_str());
+}
+
+// ---- Decals ------------------------------------------------------------------------------------
+void BLEditor::OpenDecalTexture() {
+    const std::string folder = RootFolder("Media\\Textures\\Decals");
+    const std::string image = AskOpen("Open Decal Image...", DecalFilter, folder);
+    const std::string normal = AskOpen("Open Decal NormalMap...", DecalFilter, folder);
+    StartPlacingDecal(image, normal, "");
+}
+
+void BLEditor::StartPlacingDecal(const std::string& image, const std::string& normalMap,
+                                 const std::string& third) {
+    if (image.empty())
+        return;
+    auto bare = [](const std::string& name) {
+        return name.empty() ? std::string() : g_GameSettings.GetFileName(name);
+    };
+    if (m_pPlacedDecal && m_bPlacingDecal)
+        delete m_pPlacedDecal; // never laid down
+    m_pPlacedDecal = new BLStaticTerrainDecal();
+    m_pPlacedDecal->Setup(bare(image), bare(normalMap), bare(third), 0.0f, 0.0f, 0.0f);
+    if (m_pPlacedDecal->CreateDecal()) {
+        m_bPlacingDecal = 1;
+        m_bPlacingEntity = 0;
+        m_iPlacingUnit = 0;
+    } else {
+        delete m_pPlacedDecal;
+        m_pPlacedDecal = nullptr;
+        m_bPlacingDecal = 0;
+    }
+}
+
+void BLEditor::DuplicateDecal() {
+    BLTerrain* terrain = g_pBLTerrain;
+    if (!terrain || terrain->m_SelectedDecals.empty())
+        return;
+    const BLStaticTerrainDecal* source = terrain->m_SelectedDecals.front();
+    StartPlacingDecal(source->m_strTextureFile, source->m_strNormalMapFile,
+                      source->m_strParallaxMapFile);
+    if (!m_bPlacingDecal || !m_pPlacedDecal)
+        return;
+    m_pPlacedDecal->SetParallaxHeightScale(source->m_fParallaxHeightScale);
+    m_pPlacedDecal->Rotate(source->m_fRotation - m_pPlacedDecal->m_fRotation);
+    m_pPlacedDecal->SetScale(source->m_vScale);
+    m_pPlacedDecal->SetPosition(source->m_vPosition);
+}
+
+void BLEditor::PlaceDecalAtCursor() {
+    if (!m_bPlacingDecal || !m_pPlacedDecal)
+        return;
+    D3DXVECTOR3 point;
+    const D3DXVECTOR3 mouse = g_pBLInput ? g_pBLInput->m_vMousePosition : D3DXVECTOR3(0, 0, 0);
+    if (g_pBLTerrain && BL_Util::ScreenToGroundPlane(static_cast<int>(mouse.x),
+                                                     static_cast<int>(mouse.y), 60000.0f, point)) {
+        m_pPlacedDecal->SetPosition(point);
+        m_pPlacedDecal->m_bAlive = true;
+        g_pBLTerrain->m_StaticDecals.push_back(m_pPlacedDecal);
+    } else {
+        delete m_pPlacedDecal; // not laid down: nobody else holds it
+    }
+    m_pPlacedDecal = nullptr;
+    m_bPlacingDecal = 0;
+}
+
+// ---- Walkable map ------------------------------------------------------------------------------
+void BLEditor::PaintCellsClearAtCursor() {
+    D3DXVECTOR3 cursor;
+    if (BLWalkableMap* map = WalkableMap(); map && CursorPoint(&cursor))
+        map->MarkAround(cursor, BLWalkableMap::EntitiesFree);
+}
+
+void BLEditor::PaintCellsMarkedAtCursor() {
+    D3DXVECTOR3 cursor;
+    if (BLWalkableMap* map = WalkableMap(); map && CursorPoint(&cursor))
+        map->MarkAround(cursor, BLWalkableMap::EntitiesClosedWide);
+}
+
+void BLEditor::ClearCellAtCursor() {
+    BLWalkableMap* map = WalkableMap();
+    D3DXVECTOR3 cursor;
+    if (!map || !CursorPoint(&cursor) || !(map->m_fCellSizeX > 0.0f) ||
+        !(map->m_fCellSizeZ > 0.0f) || !map->m_pEntities)
+        return;
+    const float fi = cursor.x / map->m_fCellSizeX, fj = cursor.z / map->m_fCellSizeZ;
+    // Below 0 before truncation: -0.5 must not become cell 0.
+    if (!(fi >= 0.0f) || !(fj >= 0.0f))
+        return;
+    const int i = static_cast<int>(fi), j = static_cast<int>(fj);
+    if (i < map->m_iWidth && j < map->m_iHeight)
+        map->SetEntitiesValue(i, j, 0);
+}
+
+void BLEditor::StampSelectionOnWalkableMap() {
+    BLWalkableMap* map = WalkableMap();
+    if (!map)
+        return;
+    if (!m_pProjector)
+        m_pProjector = std::make_unique<SEEntitiesProjector>();
+    const int count = static_cast<int>(m_SelectedEntities.size());
+    int done = 0;
+    for (const BLEntity* entity : m_SelectedEntities) {
+        const SEProjectedEntity projected = Projected(*entity);
+        if (const SEObjectMask* mask = m_pProjector->GetObjectMask(projected))
+            m_pProjector->ProjectMask(projected, *map, *mask);
+        else
+            m_pProjector->ProjectEntity(projected, *map);
+        if (++done % 15 == 0)
+            BL_Util::GetMainLog().Message("Entities processed %d/%d", done, count);
+    }
+}
+
+void BLEditor::ReloadSelectionMasks() {
+    if (!m_pProjector)
+        m_pProjector = std::make_unique<SEEntitiesProjector>();
+    for (const BLEntity* entity : m_SelectedEntities) {
+        const SEProjectedEntity projected = Projected(*entity);
+        const std::string key =
+            projected.ObjectName.empty() ? SEEntitiesProjector::NoObjectKey : projected.ObjectName;
+        m_pProjector->GetObjectMask_MaskPath(key, projected);
+    }
+}
+
+void BLEditor::ClearEntitiesLayer() {
+    if (BLWalkableMap* map = WalkableMap())
+        map->ClearEntitiesLayer();
+}
+
+void BLEditor::ProjectAllEntities() {
+    BLWalkableMap* map = WalkableMap();
+    if (!map || !g_pGameApp)
+        return;
+    if (!m_pProjector)
+        m_pProjector = std::make_unique<SEEntitiesProjector>();
+    std::vector<SEProjectedEntity> entities;
+    for (const BLObject* object : g_pGameApp->m_SceneObjects)
+        for (const BLEntity* entity : object->m_Entities)
+            entities.push_back(Projected(*entity));
+    m_pProjector->ProjectAllEntities(entities, *map);
+}
+
+void BLEditor::ToggleWalkableMapView() {
+    BLPathFinder* finder = PathFinder();
+    if (!finder)
+        return;
+    const BLWalkableMap* map = WalkableMap();
+    const bool empty = !map || !map->m_pGround || map->m_iWidth <= 0;
+    finder->m_bShowWalkableMap = empty ? true : !finder->m_bShowWalkableMap;
+}
+
+void BLEditor::BeginPassabilityRect() {
+    int column = 0, row = 0;
+    BLPathFinder* finder = PathFinder();
+    if (!finder || !CursorCell(&column, &row))
+        return;
+    finder->SetDebugCorner1(column, row);
+    finder->SetDebugCorner2(column, row);
+    finder->m_bDebugWindow = true;
+}
+
+void BLEditor::DragPassabilityRect() {
+    int column = 0, row = 0;
+    BLPathFinder* finder = PathFinder();
+    if (finder && finder->m_bDebugWindow && CursorCell(&column, &row))
+        finder->SetDebugCorner2(column, row);
+}
+
+void BLEditor::EndPassabilityRect() {
+    BLPathFinder* finder = PathFinder();
+    if (!finder)
+        return;
+    finder->m_bDebugWindow = false;
+    int column = 0, row = 0;
+    if (CursorCell(&column, &row)) {
+        finder->SetDebugCorner1(column, row);
+        finder->SetDebugCorner2(column, row);
+        finder->DrawWalkableMapToImage(false);
+    }
+}
+
+// ---- Groups and actions ------------------------------------------------------------------------
+void BLEditor::CreateGroupFromSelection() {
+    BLAI* ai = g_pBLAI;
+    std::vector<BLUnit*>* units = SelectedUnits();
+    if (!ai || !units || units->empty())
+        return;
+    auto* group = new BLGroup();
+    group->m_nNumber = ai->m_nNewNumberGroup;
+    for (BLUnit* unit : *units) {
+        // The old group is the unit's own: no unit stays listed in two groups.
+        if (BLGroup* old = unit->m_pGroup; old && old != group) {
+            std::erase(old->m_Units, unit);
+            unit->m_pGroup = nullptr;
+        }
+        group->AddUnit(unit);
+        unit->m_pGroup = group;
+    }
+    group->m_bEditorMade = true;
+    ai->m_Groups.push_back(group);
+    ++ai->m_nNewNumberGroup;
+}
+
+void BLEditor::ClearAllGroups() {
+    BLAI* ai = g_pBLAI;
+    if (!ai)
+        return;
+    for (BLGroup* group : ai->m_Groups)
+        group->m_Units.clear();
+    if (g_pGameApp)
+        for (BLUnit* unit : g_pGameApp->m_Units) {
+            unit->m_pGroup = nullptr;
+            unit->SetOwnership(1, 1);
+        }
+    // Deleted by their owner, the logic core, so that nothing keeps them.
+    for (BLGroup* group : ai->m_Groups)
+        delete group;
+    ai->m_Groups.clear();
+    ai->m_nNewNumberGroup = 0;
+}
+
+void BLEditor::StartEditingAction(int type) {
+    if (!g_pBLAI || (type != 1 && type != 2))
+        return;
+    delete m_pEditedAction; // an earlier one never committed
+    m_pEditedAction = new BLAction();
+    m_pEditedAction->m_iType = type;
+    m_bEditingAction = true;
+}
+
+void BLEditor::SetActionPointAtCursor() {
+    D3DXVECTOR3 point;
+    if (!m_pEditedAction || !CursorPoint(&point))
+        return;
+    if (m_pEditedAction->m_iType == 1) {
+        if (m_bCornerToggle)
+            m_pEditedAction->m_vCorner1 = point;
+        m_pEditedAction->m_vCorner2 = point;
+        m_bCornerToggle = !m_bCornerToggle;
+    } else if (m_pEditedAction->m_iType == 2) {
+        m_pEditedAction->m_Points.push_back(point);
+    }
+}
+
+void BLEditor::ToggleEditedActionActive() {
+    if (m_bEditingAction && m_pEditedAction)
+        m_pEditedAction->m_bActive = !m_pEditedAction->m_bActive;
+}
+
+void BLEditor::CommitAction() {
+    if (!m_bEditingAction || !m_pEditedAction || !g_pBLAI)
+        return;
+    g_pBLAI->m_Actions.push_back(m_pEditedAction);
+    // The list owns it now; nothing goes on editing it.
+    m_pEditedAction = nullptr;
+    m_bEditingAction = false;
+}
+
+void BLEditor::DiscardAction() {
+    // Only an action no list holds is deleted: a committed one is no longer
+    // the edited one.
+    delete m_pEditedAction;
+    m_pEditedAction = nullptr;
+    m_bEditingAction = false;
+}
+
+// ---- Interface texts ---------------------------------------------------------------------------
+void BLEditor::ExportUITemplateTexts() {
+    std::unique_ptr<TXMLDoc> doc(
+        TXMLDoc::CreateFromFile(RootFolder("Media\\GUI\\UITemplates.xml")));
+    TXMLNode* root = doc ? doc->GetRoot("UI") : nullptr;
+    if (!root)
+        return;
+    const std::vector<TXMLNode*> children = TXMLGetChildren(root);
+    if (children.empty())
+        return;
+    std::FILE* out = Platform::OpenFile(RootFolder("Media\\GUI\\uitemplates.txt").c_str(), "w");
+    if (!out)
+        return;
+    for (TXMLNode* child : children)
+        if (child->GetName() == "UIElement") {
+            const std::string text = child->GetAttribute("Text", "");
+            std::fwrite(text.data(), 1, text.size(), out);
+            std::fputc('\n', out);
+        }
+    std::fclose(out);
+}
