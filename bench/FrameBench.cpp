@@ -33,7 +33,8 @@ struct Level {
     Level() {
         char pattern[] = "/tmp/frame-bench-XXXXXX";
         Folder = mkdtemp(pattern) ? pattern : "/tmp";
-        for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
+        for (const char* variable :
+             {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
             setenv(variable, Folder.c_str(), 1);
         g_GameSettings.SetDefaults();
         g_GameSettings.SetUserFolders();

@@ -22,7 +22,7 @@ bool g_bParallaxMapping = false;
 float g_fParallaxHeightScale = 0.0;
 int g_iDestBlend = 6;
 float g_fDecalRotation = 0.0;
-float4 g_vSelectionColor = {1.0, 1.0, 1.0, 1.0};
+float4 g_vPointer = {1.0, 1.0, 1.0, 1.0}; // the pick colour
 
 texture g_texDecal : TEXUNIT0;
 texture g_texNormal : TEXUNIT1;
@@ -86,7 +86,7 @@ float4 DecalPS(DecalOut i) : COLOR {
 float4 SelectionPS(DecalOut i) : COLOR {
     float alpha = tex2D(sDecal, i.Tex).a;
     clip(alpha - 0.5);
-    return g_vSelectionColor;
+    return g_vPointer;
 }
 
 technique RenderDecal {

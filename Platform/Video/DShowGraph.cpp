@@ -1,10 +1,10 @@
 // The filter graph: source filters for files, the "Default DirectSound Device"
 // renderer that Render connects a source's sound to, video renderers, and one
 // playback per connected source. A video file becomes a movie (MovieStream.cpp);
-// any other file is music: mpg123 decodes it into four buffers of 4096 frames
-// queued on an OpenAL source of the shared output, which the output's pump tops
-// up. Positions count the frames played; at the end the current position
-// equals the stop position and EC_COMPLETE is posted once.
+// any other file is music: 16-bit PCM WAV read whole, or what mpg123 decodes,
+// in four buffers of 4096 frames queued on an OpenAL source of the shared
+// output, which the output's pump tops up. Positions count the frames played; at the end the
+// current position equals the stop position and EC_COMPLETE is posted once.
 #include "Video/DShow.h"
 #include "Sound/SoundOutputInternal.h"
 #include "Video/DShowInternal.h"
@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <cstring>
 #include <deque>
@@ -69,8 +70,73 @@ public:
         }
     }
 
-    // False when the file is not something mpg123 decodes.
+    // False when the file is neither PCM WAV nor something mpg123 decodes.
     bool Open(const std::string& path) {
+        if (!OpenWave(path) && !OpenMpeg(path))
+            return false;
+        return StartOutput();
+    }
+
+    // A RIFF/WAVE file of 16-bit PCM, one or two channels, held whole (up to
+    // 64 MB): the briefing music comes as WAV. Every chunk is checked against
+    // the file's size; anything else is left to mpg123.
+    bool OpenWave(const std::string& path) {
+        FILE* file = std::fopen(path.c_str(), "rb");
+        if (!file)
+            return false;
+        std::vector<unsigned char> bytes;
+        unsigned char block[65536];
+        std::size_t got = 0;
+        constexpr std::size_t Limit = 64u << 20;
+        while ((got = std::fread(block, 1, sizeof block, file)) > 0 && bytes.size() <= Limit)
+            bytes.insert(bytes.end(), block, block + got);
+        std::fclose(file);
+        auto u32 = [&](std::size_t at) {
+            return std::uint32_t(bytes[at]) | std::uint32_t(bytes[at + 1]) << 8 |
+                   std::uint32_t(bytes[at + 2]) << 16 | std::uint32_t(bytes[at + 3]) << 24;
+        };
+        auto u16 = [&](std::size_t at) {
+            return unsigned(bytes[at]) | unsigned(bytes[at + 1]) << 8;
+        };
+        if (bytes.size() > Limit || bytes.size() < 12 ||
+            std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
+            std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
+            return false;
+        unsigned tag = 0, bits = 0, waveChannels = 0;
+        std::uint32_t waveRate = 0;
+        std::size_t dataAt = 0, dataSize = 0;
+        for (std::size_t at = 12; at + 8 <= bytes.size();) {
+            const std::size_t size = u32(at + 4), body = at + 8;
+            if (size > bytes.size() - body) {
+                if (std::memcmp(bytes.data() + at, "data", 4) == 0)
+                    dataAt = body, dataSize = bytes.size() - body; // a cut file plays what it has
+                break;
+            }
+            if (std::memcmp(bytes.data() + at, "fmt ", 4) == 0 && size >= 16) {
+                tag = u16(body);
+                waveChannels = u16(body + 2);
+                waveRate = u32(body + 4);
+                bits = u16(body + 14);
+            } else if (std::memcmp(bytes.data() + at, "data", 4) == 0) {
+                dataAt = body, dataSize = size;
+            }
+            at = body + size + (size & 1);
+        }
+        if (tag != 1 || bits != 16 || (waveChannels != 1 && waveChannels != 2) || waveRate == 0 ||
+            waveRate > 192000 || dataAt == 0)
+            return false;
+        channels = int(waveChannels);
+        rate = long(waveRate);
+        const std::size_t frames = dataSize / (2 * waveChannels);
+        wave.resize(frames * waveChannels);
+        for (std::size_t i = 0; i < wave.size(); ++i)
+            wave[i] = static_cast<short>(u16(dataAt + 2 * i));
+        total = std::int64_t(frames);
+        stop = total;
+        return total > 0;
+    }
+
+    bool OpenMpeg(const std::string& path) {
         int error = 0;
         decoder = mpg123_new(nullptr, &error);
         if (!decoder)
@@ -96,6 +162,10 @@ public:
             return false;
         total = length;
         stop = total;
+        return true;
+    }
+
+    bool StartOutput() {
         output = Platform::Sound::AcquireOutput();
         if (output) {
             alGetError();
@@ -181,7 +251,8 @@ public:
             }
             sizes.clear();
         }
-        mpg123_seek(decoder, static_cast<off_t>(frame), SEEK_SET);
+        if (decoder)
+            mpg123_seek(decoder, static_cast<off_t>(frame), SEEK_SET);
         played = decoded = frame;
         finished = completed = false;
         if (running && output) {
@@ -236,7 +307,13 @@ private:
                 static_cast<std::size_t>(std::min<std::int64_t>(FramesPerBuffer, stop - decoded));
             std::size_t done = 0, bytes = 0;
             int result = MPG123_OK;
-            while (done < wanted && result == MPG123_OK) {
+            if (!decoder) {
+                // Held PCM: the frames from the decoded position on.
+                done = wanted;
+                std::memcpy(pcm.data(), wave.data() + decoded * channels,
+                            done * std::size_t(channels) * 2);
+            }
+            while (decoder && done < wanted && result == MPG123_OK) {
                 result = mpg123_read(
                     decoder, reinterpret_cast<unsigned char*>(pcm.data()) + done * channels * 2,
                     (wanted - done) * channels * 2, &bytes);
@@ -260,6 +337,7 @@ private:
 
     std::mutex lock;
     mpg123_handle* decoder = nullptr;
+    std::vector<short> wave; // a WAV file's samples, when it is one
     long rate = 0;
     int channels = 0;
     std::int64_t total = 0, stop = 0, played = 0, decoded = 0;

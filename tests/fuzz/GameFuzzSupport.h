@@ -20,7 +20,8 @@ namespace GameFuzzSupport {
 inline std::string MakeGameFolder(const std::string& name) {
     std::string pattern = "/tmp/fuzz-" + name + "-XXXXXX";
     const std::string folder = mkdtemp(pattern.data()) ? pattern : "/tmp";
-    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
+    for (const char* variable :
+         {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
         setenv(variable, folder.c_str(), 1);
     g_GameSettings.SetUserFolders();
     g_GameSettings.RootDir = folder + "/";

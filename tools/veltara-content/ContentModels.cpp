@@ -1,6 +1,8 @@
 // The unit models: text .x files written from a few numbers.
 #include "ContentModels.h"
 
+#include "ContentCharacterTextures.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <regex>
@@ -64,11 +66,16 @@ std::string UnitModelText(const std::string& name) {
     for (const auto& f : faces)
         t += "3," + std::to_string(f[0]) + "," + std::to_string(f[1]) + "," + std::to_string(f[2]) +
              ";\n";
+    // Each corner maps to a corner of the texture, by its x and z sides.
+    t += "MeshTextureCoords {\n8;\n0,0;\n1,0;\n1,1;\n0,1;\n0,1;\n1,1;\n1,0;\n0,0;\n}\n";
     t += "MeshMaterialList {\n1;\n12;\n";
     for (int i = 0; i < 12; ++i)
         t += "0;\n";
     const double red = 0.3 + (hash % 7) * 0.1, green = 0.3 + (hash % 5) * 0.1;
-    t += "Material {\n" + Number(red) + "," + Number(green) + ",0.4,1;\n8;\n1,1,1;\n0,0,0;\n}\n";
+    t += "Material {\n" + Number(red) + "," + Number(green) + ",0.4,1;\n8;\n1,1,1;\n0,0,0;\n";
+    // The game draws every appearance through an effect.
+    t += "EffectInstance {\n\"StaticMesh.fx\";\nEffectParamString {\n\"g_texDiffuse\";\n\"" +
+         std::string(UnitTextureName) + "\";\n}\n}\n}\n";
     t += "}\n}\n";
     t += "Frame Top {\nFrameTransformMatrix {\n" + Matrix(0, height, 0) + "\n}\n}\n";
     t += "}\n";

@@ -18,6 +18,8 @@
 #include "ContentImages.h"
 #include "ContentInterface.h"
 #include "ContentMaps.h"
+#include "ContentCharacterTextures.h"
+#include "ContentMiniMap.h"
 #include "ContentCharacters.h"
 #include "ContentModels.h"
 #include "ContentScenery.h"
@@ -214,6 +216,13 @@ void WriteFile(Run& run, const std::string& relative, const std::vector<std::uin
         run.Count(target);
 }
 
+// The unit models' texture and its damaged variant.
+void MakeUnitTextures(Run& run) {
+    using namespace VeltaraContent;
+    WriteFile(run, std::string("Textures/") + UnitTextureName, DDSFileOf(UnitTexture(false)));
+    WriteFile(run, std::string("Textures/") + UnitDamagedTextureName, DDSFileOf(UnitTexture(true)));
+}
+
 // The splash, the tank-shell frames and level60's intro movie.
 void MakeFrameContent(Run& run) {
     using namespace VeltaraContent;
@@ -250,6 +259,12 @@ void MakeSounds(Run& run) {
         run.Fail("music: libav has no MP3 encoder");
     for (const std::string& path : music)
         run.Count(path);
+}
+
+// The minimap's mask and marker pictures.
+void MakeMiniMap(Run& run) {
+    for (const VeltaraContent::EnvironmentFile& file : VeltaraContent::MiniMapFiles())
+        WriteFile(run, file.Path, std::vector<std::uint8_t>(file.Bytes.begin(), file.Bytes.end()));
 }
 
 int Usage() {
@@ -290,6 +305,7 @@ int main(int argc, char** argv) {
     CopyTextFiles(run);
     MakeImages(run);
     MakeUnitModels(run);
+    MakeUnitTextures(run);
     MakeCharacters(run);
     MakeLevelMaps(run);
     MakeEnvironment(run);
@@ -297,6 +313,7 @@ int main(int argc, char** argv) {
     MakeFrameContent(run);
     MakeInterfaceContent(run);
     MakeSounds(run);
+    MakeMiniMap(run);
     if (run.Failed)
         return 1;
     std::printf("veltara-content: %d files, %ju bytes in %s\n", run.Files, run.Bytes,

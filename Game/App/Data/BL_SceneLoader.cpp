@@ -323,7 +323,11 @@ void BLSceneLoader::AmbientsLoad() {
         const float weight = sound->GetAttributeFloat("weight", 1.0f);
         if (file.empty())
             continue;
-        if (!g_pBLSoundManager || !g_pBLSoundManager->FindSoundFile(file.c_str()))
+        BLSoundEntry* entry =
+            g_pBLSoundManager ? g_pBLSoundManager->FindSoundFile(file.c_str()) : nullptr;
+        if (entry)
+            entry->m_fWeight = weight;
+        else
             BL_Util::GetSoundLog().Message(
                 "BLSceneLoader::AmbientsLoad impossible to parse sound file %s", file.c_str());
         m_Ambients.emplace_back(file, weight);

@@ -19,6 +19,7 @@
 #include "UI/Frame/BL_GameUI.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Camera/BL_Camera.h"
+#include "World/Camera/BL_StrategicCamera.h"
 #include "World/Effects/BL_Animator.h"
 #include "World/Effects/BL_ParticleSystemManager.h"
 #include "World/Environment/BL_Sky.h"
@@ -109,6 +110,7 @@ void BLGameApplication::RunUnitPass(bool network) {
                 player->RemoveFromSelection(unit);
             if (g_pBLAI)
                 g_pBLAI->DetachUnit(unit);
+            BLStrategicCamera::StopFollowing(unit);
             UpdateSquareTargets();
         }
         if (!unit->m_bMarkedForDeletion) {
@@ -125,6 +127,7 @@ void BLGameApplication::RunUnitPass(bool network) {
         std::erase(m_DrawnDeadUnits, unit);
         if (network && g_pBLSelection)
             g_pBLSelection->RemoveUnit(unit);
+        BLStrategicCamera::StopFollowing(unit);
         RebuildSideSegments();
         delete unit;
         if (worker)

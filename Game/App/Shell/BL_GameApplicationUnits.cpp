@@ -11,6 +11,7 @@
 #include "Logic/Core/BL_ProcessWorker.h"
 #include "Units/Model/BL_Unit.h"
 #include "Units/Types/BL_SquareAttackTarget.h"
+#include "World/Camera/BL_StrategicCamera.h"
 
 namespace {
 
@@ -86,6 +87,7 @@ void BLGameApplication::RemoveUnit(BLUnit* unit) {
     std::erase(m_UnitArray, unit);
     std::erase(m_DrawnDeadUnits, unit);
     std::erase(m_FadingUnits, unit);
+    BLStrategicCamera::StopFollowing(unit);
     RebuildSideSegments();
 }
 

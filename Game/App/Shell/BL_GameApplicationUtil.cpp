@@ -6,6 +6,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "App/Data/BL_SceneLoader.h"
 #include "App/Effects/BL_Projectile.h"
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Shell/BL_GameSettings.h"
@@ -189,8 +190,9 @@ void BLGameApplication::SetLoadingScreenShown(bool shown) {
 
 void BLGameApplication::OnGameResumed() {
     if ((IsNetGame() && !IsServer()) || m_bMissionLoaded) {
-        if (g_pBLSoundManager)
-            g_pBLSoundManager->PlayMusic(nullptr, 1.0f, true);
+        // The scene's music theme, when it names one.
+        if (g_pBLSoundManager && g_pBLSceneLoader && !g_pBLSceneLoader->m_strMusicFile.empty())
+            g_pBLSoundManager->PlayMusic(g_pBLSceneLoader->m_strMusicFile.c_str(), 1.0f, true);
         if (g_pBLSoundManager)
             g_pBLSoundManager->StopBriefing();
         if (!m_bLevelFromSave && g_pBLMission)

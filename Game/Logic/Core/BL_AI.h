@@ -26,6 +26,7 @@
 #include "Logic/Core/BL_Trigger.h"
 #include "Logic/Map/BL_PathFinder.h"
 
+class BLBuildPlacePoint;
 class BLDamageIcon;
 class BLObject;
 class BLObstacles;
@@ -176,6 +177,13 @@ public:
         bool operator()(const D3DXVECTOR3& a, const D3DXVECTOR3& b) const;
     };
     virtual void RunUnitInEchelonIfPossible(BLUnit*) {}
+    // The first live building or bunker of the unit list with exactly that
+    // building name; null when none.
+    BLUnit* FindBuildingByName(const std::string& name) const;
+    // The first available build place that takes the type, whose group name
+    // matches (without regard to case; an empty name on either side matches
+    // any); null when none.
+    BLBuildPlacePoint* FindFreeBuildPlacePoint(int typeId, const std::string& groupName) const;
 
     std::unique_ptr<BLPathFinder> m_pPathFinder;
     std::unique_ptr<BLWalkableMap> m_pWalkableMap;

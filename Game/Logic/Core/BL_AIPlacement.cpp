@@ -10,6 +10,7 @@
 #include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_BuildPlacePoint.h"
 #include "Logic/Core/BL_GameProcess.h"
 #include "Logic/Core/BL_Player.h"
 #include "Logic/Core/BL_ProcessWorker.h"
@@ -17,6 +18,7 @@
 #include "Logic/Map/SE_CollisionPool.h"
 #include "System/Win32.h"
 #include "Units/Model/BL_Unit.h"
+#include "Units/Types/BL_BuildingUnit.h"
 #include "World/Objects/BL_ChrEntity.h"
 
 namespace {
@@ -363,4 +365,29 @@ bool BLAI::CompareUnitsByDistance::operator()(const BLUnit* a, const BLUnit* b) 
 
 bool BLAI::ComparePointsByDistance::operator()(const D3DXVECTOR3& a, const D3DXVECTOR3& b) const {
     return Distance3(a, Reference) < Distance3(b, Reference);
+}
+
+BLUnit* BLAI::FindBuildingByName(const std::string& name) const {
+    for (BLUnit* u : Units()) {
+        if ((u->m_iUnitKind != 3 && u->m_iUnitKind != 4) || !IsAlive(u))
+            continue;
+        const auto* building = dynamic_cast<const BLBuildingUnit*>(u);
+        if (building && building->m_sBuildingName == name)
+            return u;
+    }
+    return nullptr;
+}
+
+BLBuildPlacePoint* BLAI::FindFreeBuildPlacePoint(int typeId, const std::string& groupName) const {
+    for (BLSpawnPoint* point : m_SpawnPoints) {
+        if (!point || !point->IsBuildPlace() || !point->IsAvailable())
+            continue;
+        auto* place = static_cast<BLBuildPlacePoint*>(point);
+        if (!groupName.empty() && !place->GetGroupName().empty() &&
+            BL_Util::ToLower(groupName) != BL_Util::ToLower(place->GetGroupName()))
+            continue;
+        if (place->HasBuildingClass(typeId))
+            return place;
+    }
+    return nullptr;
 }

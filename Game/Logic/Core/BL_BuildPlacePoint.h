@@ -1,10 +1,28 @@
 // Stand-in: a build place, a spawn point where buildings may go; keeps the
-// element it loaded and writes it back unchanged.
+// element it loaded and writes it back unchanged. It reads the building
+// classes it accepts and its group name, and is free, or freed long enough
+// ago, before the computer player may build on it again.
 #pragma once
+
+#include <string>
+#include <vector>
 
 #include "Logic/Core/BL_SpawnPoint.h"
 
 class BLBuildPlacePoint : public BLSpawnPoint {
 public:
+    // A place freed less than this many seconds of game time ago is not offered.
+    static constexpr float ReuseDelay = 30.0f;
+
+    void Load(TXMLNode* node) override;
     bool IsBuildPlace() const override { return true; }
+    void SetFree(bool free) override;
+    bool IsAvailable() const override;
+    const std::string& GetGroupName() const { return m_sGroupName; }
+    bool HasBuildingClass(int typeId) const;
+
+    std::vector<int> m_BuildingClasses; // unit type ids, in file order
+    std::string m_sGroupName;
+    bool m_bFree = true;
+    float m_fFreedAt = 0.0f; // game seconds
 };

@@ -14,6 +14,9 @@ public:
     void Load(TXMLNode* node) override { m_Element.Keep(node); }
     TXMLNode* Save(TXMLNode* parent) override { return m_Element.WriteTo(parent); }
     virtual bool IsBuildPlace() const { return false; }
+    // Build places only: taken or free again, and offered to builders.
+    virtual void SetFree(bool) {}
+    virtual bool IsAvailable() const { return false; }
     BLEntity* GetEntity() { return m_pPlacedEntity ? m_pPlacedEntity : &m_Entity; }
 
     TXMLKeptElement m_Element;

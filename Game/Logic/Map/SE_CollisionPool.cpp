@@ -364,7 +364,42 @@ bool SECollisionPool::IsStepPossible(CollisionEntry* a, const D3DXVECTOR3& point
         return false;
     if (m_pFinder && !m_pFinder->IsCellPassable(row, column, a->UnitKind == 2 ? 1 : 0))
         return false;
-    return VisitCells(a, point, 0) == nullptr;
+    if (VisitCells(a, point, 0) == nullptr)
+        return true;
+    // A wide unit that already stands in another's cells (a turning vehicle
+    // in a crowd) could never step out of them by the test above, and would
+    // wait and ask for paths for ever: a step that only shares cells with
+    // units it overlaps already, and fewer of them, is one out of the crowd.
+    std::vector<const CollisionEntry*> atStart, atStep;
+    const int before = OccupiedCells(a, a->Position, atStart);
+    const int after = OccupiedCells(a, point, atStep);
+    if (before == 0 || after >= before)
+        return false;
+    return std::all_of(atStep.begin(), atStep.end(), [&atStart](const CollisionEntry* e) {
+        return std::find(atStart.begin(), atStart.end(), e) != atStart.end();
+    });
+}
+
+int SECollisionPool::OccupiedCells(CollisionEntry* a, const D3DXVECTOR3& point,
+                                   std::vector<const CollisionEntry*>& others) {
+    if (!HasCells(a))
+        return 0;
+    const int column = CellIndex(point.x, m_fCellSizeX);
+    const int row = CellIndex(point.z, m_fCellSizeZ);
+    const long long r = a->Footprint;
+    int count = 0;
+    for (long long j = std::max<long long>(row - r, 0);
+         j <= std::min<long long>(row + r, m_iSide - 1LL); ++j)
+        for (long long i = std::max<long long>(column - r, 0);
+             i <= std::min<long long>(column + r, m_iSide - 1LL); ++i) {
+            const CollisionEntry* cell = m_Grid[static_cast<std::size_t>(i + j * m_iSide)];
+            if (!Occupies(a, cell))
+                continue;
+            ++count;
+            if (std::find(others.begin(), others.end(), cell) == others.end())
+                others.push_back(cell);
+        }
+    return count;
 }
 
 void SECollisionPool::SideStep(CollisionEntry* a, CollisionEntry* b, float turn, bool awayFromB) {

@@ -96,6 +96,10 @@ private:
     bool HasCells(const CollisionEntry* a) const;
     bool CellOf(const D3DXVECTOR3& point, int& column, int& row) const;
     bool IsStepPossible(CollisionEntry* a, const D3DXVECTOR3& point);
+    // The cells of the entry's square around a point that others occupy, and
+    // those others.
+    int OccupiedCells(CollisionEntry* a, const D3DXVECTOR3& point,
+                      std::vector<const CollisionEntry*>& others);
     void Wait(CollisionEntry* e, float low, float high);
 
     int m_iSide = 0;

@@ -106,7 +106,7 @@ SEObjectMask& SEEntitiesProjector::GetObjectMask_MaskPath(const std::string& key
     }
     std::string text;
     if (!IsSafeMaskPath(maskPath) ||
-        !BL_Util::ReadTextFile(g_GameSettings.MakeRootPath("Media\\" + maskPath), text)) {
+        !BL_Util::ReadTextFile(g_GameSettings.MakeRootPath("Media\\ZKO\\" + maskPath), text)) {
         mask.Unusable = true;
         return mask;
     }
@@ -304,4 +304,66 @@ void SEEntitiesProjector::ProjectAllEntities(const std::vector<SEProjectedEntity
                     map.SetGroundPixel(i, j, value);
             }
     }
+}
+
+SEEntitiesProjector& SEEntitiesProjector::Game() {
+    static SEEntitiesProjector projector;
+    return projector;
+}
+
+namespace {
+
+// Notes whether a projected cell closed for ground units falls in a square.
+class SquareHook : public SEIEntitiesProjectorHook {
+public:
+    SquareHook(int column0, int row0, int column1, int row1)
+        : m_iColumn0(column0), m_iRow0(row0), m_iColumn1(column1), m_iRow1(row1) {}
+    void OnCell(int column, int row, std::uint32_t value) override {
+        if (value == BLWalkableMap::EntitiesClosedGround && column >= m_iColumn0 &&
+            column <= m_iColumn1 && row >= m_iRow0 && row <= m_iRow1)
+            m_bHit = true;
+    }
+    bool m_bHit = false;
+
+private:
+    int m_iColumn0, m_iRow0, m_iColumn1, m_iRow1;
+};
+
+} // namespace
+
+std::vector<void*> SEEntitiesProjector::FindBrokenEntities(
+    const std::vector<SEBreakableEntity>& near, const D3DXVECTOR3& position, float reach,
+    BLWalkableMap& map, int column0, int row0, int column1, int row1, bool quickTest) {
+    std::vector<void*> broken;
+    if (quickTest) {
+        bool any = false;
+        for (int j = std::max(row0, 0); j <= std::min(row1, map.m_iWidth - 1) && !any; ++j)
+            for (int i = std::max(column0, 0); i <= std::min(column1, map.m_iWidth - 1); ++i)
+                if (map.EntitiesValue(i, j) == BLWalkableMap::EntitiesClosedGround) {
+                    any = true;
+                    break;
+                }
+        if (!any)
+            return broken;
+    }
+    for (const SEBreakableEntity& candidate : near) {
+        const SEProjectedEntity& e = candidate.Projected;
+        const float dx = e.Position.x - position.x, dz = e.Position.z - position.z;
+        const float limit = reach + e.BoundingRadius;
+        if (dx * dx + dz * dz >= limit * limit)
+            continue;
+        const SEObjectMask* mask = GetObjectMask(e);
+        if (!mask) {
+            broken.push_back(candidate.Entity);
+            continue;
+        }
+        SquareHook hook(column0, row0, column1, row1);
+        SEIEntitiesProjectorHook* previous = m_pHook;
+        m_pHook = &hook;
+        ProjectMask(e, map, *mask);
+        m_pHook = previous;
+        if (hook.m_bHit)
+            broken.push_back(candidate.Entity);
+    }
+    return broken;
 }

@@ -50,8 +50,24 @@ struct SEObjectMask {
     std::uint32_t Value = 0; // 0 closed for all, 0xFF00FF00 closed for ground units
 };
 
+// A breakable scene entity near a moving unit: what the projector needs of
+// it, and the entity itself, handed back when the unit breaks it.
+struct SEBreakableEntity {
+    SEProjectedEntity Projected;
+    void* Entity = nullptr;
+};
+
 class SEEntitiesProjector {
 public:
+    // The game's one projector.
+    static SEEntitiesProjector& Game();
+    // The world's breakable entities registered within the radius of a point,
+    // and their destruction by a unit at a point: set by the scene's
+    // entities; null: none.
+    static inline std::vector<SEBreakableEntity> (*s_pFindBreakableNear)(const D3DXVECTOR3& point,
+                                                                         float radius) = nullptr;
+    static inline void (*s_pDestroyBreakable)(void* entity, const D3DXVECTOR3& point) = nullptr;
+
     static constexpr const char* NoObjectKey = "!!!no_object!!!";
     static constexpr std::uint32_t ClosedForGround = 0xFF00FF00u;
 
@@ -71,6 +87,17 @@ public:
     void ProjectEntity(const SEProjectedEntity& entity, BLWalkableMap& map);
     // The editor's outline stamp of static entities into the ground layer.
     void ProjectAllEntities(const std::vector<SEProjectedEntity>& entities, BLWalkableMap& map);
+
+    // The entities a unit standing on the square of cells [column0, column1]
+    // x [row0, row1] runs into: the breakable ones within its reach (its
+    // collision radius and their own, in the ground plane) that have no
+    // usable mask, and those whose mask closes a cell of the square for
+    // ground units. With the quick test on, a square without such a cell on
+    // the map runs into nothing.
+    std::vector<void*> FindBrokenEntities(const std::vector<SEBreakableEntity>& near,
+                                          const D3DXVECTOR3& position, float reach,
+                                          BLWalkableMap& map, int column0, int row0, int column1,
+                                          int row1, bool quickTest);
 
     void SetHook(SEIEntitiesProjectorHook* hook) { m_pHook = hook; }
     SEIEntitiesProjectorHook* GetHook() const { return m_pHook; }

@@ -5,12 +5,15 @@
 #include <cmath>
 
 #include "App/Shell/BL_GameApplication.h"
+#include "App/Shell/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_GameProcess.h"
 #include "Logic/Core/BL_Player.h"
+#include "Logic/Map/BL_WalkableMap.h"
+#include "Logic/Map/SE_EntitiesProjector.h"
 #include "System/Win32.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
@@ -308,11 +311,29 @@ bool Move::update() {
 }
 
 void Move::FindCollisionsWithBreakableEntities() {
-    // The entities and their masks come with the entities projector; until
-    // then only the check's clock runs.
     if (GameTime() - m_fLastBreakCheck < 0.5f)
         return;
     m_fLastBreakCheck = GameTime();
+    BLUnit* unit = m_pOwner;
+    const int footprint = unit ? unit->GetFootprintRadius() : -1;
+    if (!unit || (unit->m_iSpeciesState != 2 && unit->m_iSpeciesState != 3) ||
+        unit->m_iUnitType == 2 || unit->m_iUnitType == 4 || footprint < 0 || !g_pBLAI ||
+        !g_pBLAI->m_pWalkableMap || !SEEntitiesProjector::s_pFindBreakableNear)
+        return;
+    BLWalkableMap& map = *g_pBLAI->m_pWalkableMap;
+    if (!(map.m_fCellSizeX > 0.0f) || !(map.m_fCellSizeZ > 0.0f))
+        return;
+    const D3DXVECTOR3 p = unit->GetPosition();
+    const int column = static_cast<int>(std::clamp(p.x / map.m_fCellSizeX, -1.0e6f, 1.0e6f));
+    const int row = static_cast<int>(std::clamp(p.z / map.m_fCellSizeZ, -1.0e6f, 1.0e6f));
+    const std::vector<SEBreakableEntity> near =
+        SEEntitiesProjector::s_pFindBreakableNear(p, unit->m_fCollisionRadius);
+    const std::vector<void*> broken = SEEntitiesProjector::Game().FindBrokenEntities(
+        near, p, unit->m_fCollisionRadius, map, column - footprint, row - footprint,
+        column + footprint, row + footprint, g_GameSettings.e_BreakEntOptimization != 0);
+    if (SEEntitiesProjector::s_pDestroyBreakable)
+        for (void* entity : broken)
+            SEEntitiesProjector::s_pDestroyBreakable(entity, p);
 }
 
 bool Move::finish() {

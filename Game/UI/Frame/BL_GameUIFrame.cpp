@@ -42,6 +42,11 @@ void BLGameUI::Render(float frameTime) {
     ZK.TexFilterMode(0, 0);
     if (m_pHUD)
         m_pHUD->Render(frameTime);
+    // The HUD draws the minimap over the world, outside the main menu and the
+    // full-screen scrolls.
+    if (m_pMiniMap && !InMainMenuLevel() && GetState() != UIStateIntroScroll &&
+        GetState() != UIStateFinalScroll)
+        m_pMiniMap->Render();
     if (ZK.Device)
         ZK.RenderAlphaPolys();
     ZK.TexFilterMode(1, 1);

@@ -50,6 +50,8 @@ BLGameUI::BLGameUI() : m_pHUD(std::make_unique<BLHUDInterface>()) {
     Attach(s_pInstance, this);
     m_pOwnMiniMap = std::make_unique<BLMiniMap>();
     m_pMiniMap = m_pOwnMiniMap.get();
+    // The HUD's place for it: the lower left corner of the screen.
+    m_pMiniMap->Place(g_pGameApp ? g_pGameApp->m_iHeight : 768);
     m_vModalWindows.reserve(4);
     // "Tahoma" and "Arial" reach an installed family through our own rules,
     // before any interface font is made.

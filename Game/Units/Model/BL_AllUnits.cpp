@@ -361,7 +361,7 @@ void BLAllUnits::UnitsLoad(const std::string& path) {
         for (TXMLNode* element : TXMLGetChildren(characters)) {
             auto character = std::make_unique<BLCharacter>();
             character->Load(element);
-            if (!character->LoadFromFile(character->m_Name + ".x")) {
+            if (!character->LoadFromFile(character->m_Name)) {
                 BL_Util::GetMainLog().Warning("Character %s: its model did not load",
                                               character->m_Name.c_str());
                 continue;

@@ -22,6 +22,7 @@
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Types/SE_CostUnit.h"
 #include "World/Objects/BL_ChrEntity.h"
+#include "World/Overlay/BL_Selection.h"
 
 namespace {
 
@@ -64,6 +65,10 @@ bool BLIsCreatingUnits() {
 
 BLUnit::BLUnit() {
     m_sClassName = "BLUnit";
+    // The level's selection exists before its units: each takes its own
+    // colour for the editor's pick image.
+    if (g_pBLSelection)
+        std::copy_n(g_pBLSelection->AllocatePickColor(), 4, m_PickColor);
 }
 
 BLUnit::~BLUnit() {
@@ -103,7 +108,7 @@ void BLUnit::ResolveReferences(TXMLNode* node) {
 // ---- Animation ----
 
 float BLUnit::GetAnimationSpeed() const {
-    return m_pModel ? m_pModel->m_fCurrentAnimSpeed : 1.0f;
+    return m_pModel ? m_pModel->m_fAnimSpeed : 1.0f;
 }
 
 void BLUnit::PlayAnimation(int slot, bool loop, float speed) {
@@ -291,8 +296,8 @@ bool BLUnit::Update(float ticks) {
         }
     }
 
-    if (m_pModel && m_pModel->m_bBlink)
-        m_pModel->UpdateBlink(frame);
+    if (m_pModel && m_pModel->m_bBlinking)
+        m_pModel->UpdateBlink();
     UpdateLoopSounds(frame);
 
     if (m_bPushRequest && m_bPlaced) {

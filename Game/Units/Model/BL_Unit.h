@@ -17,6 +17,10 @@
 #include "D3DX/Math/D3DX9Math.h"
 #include "Logic/States/IE_StateMachine.h"
 
+namespace Zelkor {
+class ZKRenderElement;
+}
+
 class BLChrEntity;
 class BLGroup;
 class BLPlayer;
@@ -261,9 +265,23 @@ public:
     virtual void SendValueMessage(float value);
     virtual void SendMessage164();
     virtual void SendMessage165();
-    // The width in pixels of the status bar drawn over the unit; without the
-    // interface's unit icons, 30 for infantry and 50 for the others.
-    virtual float GetScreenPosition() const { return m_iUnitKind == 1 ? 30.0f : 50.0f; }
+    // The width in pixels of the status bar drawn over the unit: twice the
+    // width of its screen rectangle when the interface's unit icons give one,
+    // else 30 for infantry and 50 for the others (BL_UnitLookups.cpp).
+    virtual float GetScreenPosition() const;
+    // The interface's unit icons: the unit's screen rectangle (least and
+    // greatest x in pixels), false when they give none; null without icons.
+    static inline bool (*s_pUnitScreenRect)(const BLUnit* unit, float& left,
+                                            float& right) = nullptr;
+    // The live world matrix of a named frame (an .x model) or bone (a
+    // character) of the model; a missing one is reported and gives null.
+    D3DXMATRIX* GetDummyMatrix(const std::string& name);
+    // The model's own x axis laid on the terrain: from the middle of its
+    // least-x side to the middle of its greatest-x side.
+    D3DXVECTOR3 GetTerrainAxis() const;
+    // The engine entity of the model, which the dummies and the axis are
+    // read from; null while the body has none.
+    virtual Zelkor::ZKRenderElement* GetEngineEntity() const { return nullptr; }
     // Message 194: flag kind (0 WalkAnywhere, 1 no-walk request, 2 footprint, 3 not enemy).
     void SendFlagMessage(int kind, bool value);
 

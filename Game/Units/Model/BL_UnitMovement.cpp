@@ -311,6 +311,8 @@ static void Arrive(BLUnit* unit) {
         }
     }
     unit->m_bMovedThisFrame = true;
+    if (unit->m_pSquad && unit->m_pSquad->GetLeader())
+        unit->m_pSquad->ResetMemberTargets();
 }
 
 static void RegisterStanding(BLUnit* unit) {
@@ -479,6 +481,8 @@ void BLUnit::PlaceOnWalkableMap(bool stand, bool cancel) {
     }
     if (cancel && g_pBLAI)
         g_pBLAI->CancelPathRequest(this);
+    if (m_pSquad && !m_pSquad->m_Members.empty())
+        m_pSquad->ResetMemberTargets();
 }
 
 bool BLUnit::IsPositionFree(D3DXVECTOR3& free) {
@@ -506,7 +510,11 @@ void BLUnit::ApplyPendingOrder() {
     BLOrderRecord order;
     SECollisionPool* pool = Pool();
     const bool held = pool && pool->RemoveUnit(this, order);
-    if (held)
+    // A squad member reports every frame, with or without an answer, so
+    // that its squad sees all members before any of them moves.
+    if (m_pSquad)
+        m_pSquad->ArrangeMembers(held ? order : BLOrderRecord{}, this);
+    else if (held)
         ExecuteOrder(order);
     ReleaseNoWalk();
 }

@@ -135,7 +135,7 @@ bool BLUnit::InitFromPrototype(BLUnit* prototype, int ownership) {
     delete m_pModel;
     m_pModel = new BLChrEntity();
     if (prototype->m_pModel)
-        m_pModel->CopyFrom(*prototype->m_pModel);
+        m_pModel->CopyFrom(prototype->m_pModel);
     m_sName.clear();
 
     m_bWalkAnywhere = prototype->m_bWalkAnywhere; // a copy, not news for the peer
@@ -171,7 +171,7 @@ bool BLUnit::InitFromPrototype(BLUnit* prototype, int ownership) {
         m_fSpeed = m_pModel->m_fVelocityNet;
         m_pModel->m_fVelocity = m_fSpeed;
         if (old > 0.0f)
-            m_pModel->m_fCurrentAnimSpeed *= m_fSpeed / old;
+            m_pModel->m_fAnimSpeed *= m_fSpeed / old;
     } else {
         m_fSpeed = m_pModel->m_fVelocity;
     }

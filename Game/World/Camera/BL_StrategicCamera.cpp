@@ -423,3 +423,15 @@ void BLStrategicCamera::DrawDebugInfo() {
     ZK.Graphics.printf(10, g_GameSettings.r_ScreenHeight - 400,
                        "Mouse Pos: (%.0f ; %.0f) Wheel: %f", double(x), double(y), double(wheel));
 }
+
+void BLStrategicCamera::StopFollowing(const BLUnit* unit) {
+    if (!g_pGameApp || !unit)
+        return;
+    for (BLCamera* camera : g_pGameApp->m_Cameras)
+        if (auto* strategic = dynamic_cast<BLStrategicCamera*>(camera))
+            if (strategic->m_pFollowedUnit == unit)
+                strategic->m_pFollowedUnit = nullptr;
+    if (auto* strategic = dynamic_cast<BLStrategicCamera*>(g_pGameApp->m_pCamera))
+        if (strategic->m_pFollowedUnit == unit)
+            strategic->m_pFollowedUnit = nullptr;
+}

@@ -36,6 +36,9 @@ public:
     void PitchUp(float ticks);
     void PitchDown(float ticks);
     void Place();
+    // A unit dies or leaves the level: no strategic camera of the
+    // application follows it any more.
+    static void StopFollowing(const BLUnit* unit);
 
     D3DXVECTOR3 m_vLeft{-1, 0, 0}, m_vRight{1, 0, 0}, m_vForward{0, 0, 1}, m_vBackward{0, 0, -1};
     float m_fRightBound = 0.0f, m_fBottomBound = 0.0f;

@@ -709,6 +709,11 @@ void BLInput::UpdateMouse() {
         m_vGroundPoint = ground;
     else
         m_vGroundPoint = D3DXVECTOR3(FLT_MAX, FLT_MAX, FLT_MAX);
+    // Orders take the minimap's point while the mouse is over the map.
+    const BLMiniMap* map = g_pBLGameUI ? g_pBLGameUI->m_pMiniMap : nullptr;
+    m_bMouseOverMiniMap = map && map->m_fLeft < m_vMousePosition.x &&
+                          m_vMousePosition.x < map->m_fRight && map->m_fTop < m_vMousePosition.y &&
+                          m_vMousePosition.y < map->m_fBottom;
     m_fWheelDelta = m_fPrevWheel - m_fWheel;
     if (std::fabs(m_fWheelDelta) > 1000.0f)
         m_fWheelDelta = 0.0f;
@@ -742,12 +747,17 @@ void BLInput::UpdateMouse() {
     }
 }
 
+bool BLInput::MiniMapTakes(bool held) {
+    BLMiniMap* map = g_pBLGameUI ? g_pBLGameUI->m_pMiniMap : nullptr;
+    return map && map->IsPointInside(m_vMousePosition, held);
+}
+
 void BLInput::OnMouseButtonDown(int button) {
     const int mode = EditorMode();
     if (MainMenu() && mode == 0)
         return;
     if (button == 0) {
-        if (!MainMenu() && m_bMouseOverMiniMap)
+        if (!MainMenu() && MiniMapTakes(false))
             return;
         if (g_pBLSelection && g_pBLSelection->m_bEnabled) {
             g_pBLSelection->BeginFrame(m_vMousePosition);
@@ -785,6 +795,8 @@ void BLInput::OnMouseButtonHeld(int button) {
     if (MainMenu() && mode == 0)
         return;
     if (button == 0) {
+        if (!MainMenu() && MiniMapTakes(true))
+            return;
         if (g_pBLSelection && g_pBLSelection->m_bEnabled)
             g_pBLSelection->m_vFrameEnd = m_vMousePosition;
         if (mode == 4) // the walkable-map window's second corner
@@ -802,6 +814,8 @@ void BLInput::OnMouseButtonUp(int button) {
     if (MainMenu() && mode == 0)
         return;
     if (button == 0) {
+        if (!MainMenu() && MiniMapTakes(true))
+            return;
         if (g_pBLSelection && g_pBLSelection->m_bEnabled) {
             g_pBLSelection->m_vFrameEnd = m_vMousePosition;
             g_pBLSelection->m_bFrameActive = false;

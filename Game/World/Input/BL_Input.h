@@ -215,6 +215,9 @@ public:
     std::uint16_t m_wPadButtonsBefore = 0;
     bool m_bPadDrivesCursor = false;
     bool m_bMouseOverMiniMap = false;
+    // A press on the minimap (held: a drag that began on it) moves the camera
+    // and is no selection or order.
+    bool MiniMapTakes(bool held);
 
     static inline BLInput* s_pInstance = nullptr;
 };

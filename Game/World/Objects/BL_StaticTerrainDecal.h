@@ -77,6 +77,8 @@ public:
     float m_fGrowthSpeed = 0.0f; // scale per tick
     float m_fSpinSpeed = 0.0f;   // degrees per tick
     bool m_bSelected = false;
+    // The editor's pick colour; all four 0 until the pick image first draws it.
+    float m_vPickColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     std::vector<Zelkor::ZKTexture*> m_AnimationFrames; // frame 0 is m_pTexture
     float m_fFrameTime = 0.0f;                         // seconds per frame
     float m_fFrameTimer = 0.0f;

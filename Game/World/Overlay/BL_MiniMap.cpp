@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "App/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_Camera.h"
+#include "Rendering/Materials/ZK_Material.h"
 #include "Rendering/Textures/ZK_Texture.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "World/Camera/BL_StrategicCamera.h"
@@ -49,8 +51,28 @@ BLMiniMap::~BLMiniMap() {
         m_pQuadBuffer->Release();
         m_pQuadBuffer = nullptr;
     }
+    ReleaseResources();
     for (Marker* marker : m_ObjectiveMarkers)
         delete marker;
+}
+
+void BLMiniMap::ReleaseResources() {
+    auto release = [](auto*& resource) {
+        if (resource && ZK.Device)
+            ZK.DeleteResource(resource);
+        resource = nullptr;
+    };
+    // The materials first: they point at the textures and the effect.
+    Zelkor::ZKMaterialEffect* effect = m_pMapMaterial ? m_pMapMaterial->Effect : nullptr;
+    release(m_pMapMaterial);
+    release(m_pEventMaterial);
+    release(m_pUnitMaterial);
+    release(effect);
+    release(m_pImage);
+    release(m_pAlphaMask);
+    release(m_pUnitMarkerTexture);
+    release(m_pObjectiveTexture);
+    m_hUVWrap = nullptr;
 }
 
 // ---- Scene file ----------------------------------------------------------------------------
@@ -106,22 +128,102 @@ std::string BLMiniMap::ImagePath(const std::string& level, bool forWriting) {
 void BLMiniMap::CreateResources() {
     if (!ZK.Device)
         return;
+    // A level loaded again gets its resources afresh.
+    ReleaseResources();
+    m_bImageFailed = false;
+    const int format = ZK.TextureFormat;
+    ZK.SetTextureFormat(16);
     ZK.FileSystem.ChangeDir(g_GameSettings.MakeRootPath("Media/Textures"));
-    m_pAlphaMask = ZK.LoadTexture(m_strAlphaMaskFile.c_str());
+    m_pAlphaMask = ZK.LoadTexture(m_strAlphaMaskFile.c_str(), 0);
+    ZK.SetTextureFormat(format);
     CreateQuadBuffer();
     m_bImageMissing = 1;
-    m_pImage = nullptr;
     const std::string image = ImagePath(g_GameSettings.LevelName, false);
     std::error_code error;
     if (!image.empty() && std::filesystem::is_regular_file(image, error)) {
         const std::filesystem::path path(image);
         ZK.FileSystem.ChangeDir(path.parent_path().string());
-        m_pImage = ZK.LoadTexture(path.filename().string().c_str());
+        m_pImage = ZK.LoadTexture(path.filename().string().c_str(), 0);
         m_bImageMissing = m_pImage ? 0 : 1;
     }
     ZK.FileSystem.ChangeDir(g_GameSettings.MakeRootPath("Media/Textures/Interface/HUD/Minimap"));
-    m_pUnitMarkerTexture = ZK.LoadTexture("MiniMap_Marker.dds");
-    m_pObjectiveTexture = ZK.LoadTexture("Objectives_Marker.dds");
+    m_pUnitMarkerTexture = ZK.LoadTexture("MiniMap_Marker.dds", 0);
+    m_pObjectiveTexture = ZK.LoadTexture("Objectives_Marker.dds", 0);
+    CreateMaterials();
+}
+
+void BLMiniMap::CreateMaterials() {
+    using Zelkor::ZKMaterial;
+    m_pMapMaterial = static_cast<ZKMaterial*>(ZK.CreateResource("AlphaMap4layersMeterial", 0));
+    if (m_pMapMaterial) {
+        ZK.FileSystem.ChangeDir(g_GameSettings.MakeRootPath("Media/ShaderFX"));
+        Zelkor::ZKMaterialEffect* effect = ZK.LoadMaterialEffect("MiniMap.fx", 1);
+        m_pMapMaterial->SetEffect(effect);
+        std::snprintf(m_pMapMaterial->EffectName, sizeof m_pMapMaterial->EffectName, "%s",
+                      "MiniMap.fx");
+        m_pMapMaterial->SetRenderMethod(2);
+        m_pMapMaterial->SetSpecular(0, 0, 0, 0);
+        m_pMapMaterial->SetColor(255, 255, 255);
+        m_pMapMaterial->SetEnvironmentMap(0);
+        m_pMapMaterial->SetAlpha(255);
+        m_pMapMaterial->NumStages = 2;
+        m_pMapMaterial->SetTexture(0, m_pImage);
+        m_pMapMaterial->SetTexture(1, m_pAlphaMask);
+        if (effect && effect->D3DEffect)
+            m_hUVWrap = effect->D3DEffect->GetParameterByName(nullptr, "g_vUVWrap");
+    }
+
+    // Both marker styles: blended over the frame, the texture modulated by the
+    // vertex colour, clamped so a marker's edge does not bleed.
+    auto style = [](ZKMaterial* material, const char* name, bool masked) {
+        Zelkor::ZKRenderStyle& s = material->RenderStyle;
+        s = ZK.DefaultRenderStyle;
+        s.SetName(name);
+        s.ZEnable = 0;
+        s.ZWriteEnable = 0;
+        s.Lighting = 0;
+        s.AlphaBlendEnable = 1;
+        s.SrcBlend = D3DBLEND_SRCALPHA;
+        s.DestBlend = D3DBLEND_INVSRCALPHA;
+        Zelkor::ZK_RENDERSTYLE_TEXTURESTAGE& first = s.Stages[0];
+        first.ColorOp = first.AlphaOp = D3DTOP_MODULATE;
+        first.ColorArg1 = first.AlphaArg1 = D3DTA_TEXTURE;
+        first.ColorArg2 = first.AlphaArg2 = D3DTA_DIFFUSE;
+        first.TexCoordIndex = 0;
+        Zelkor::ZK_RENDERSTYLE_TEXTURESTAGE& second = s.Stages[1];
+        if (masked) {
+            // The mask's alpha cuts the marker off at the map's edge.
+            second.ColorOp = D3DTOP_SELECTARG2;
+            second.ColorArg2 = D3DTA_CURRENT;
+            second.AlphaOp = D3DTOP_MODULATE;
+            second.AlphaArg1 = D3DTA_TEXTURE;
+            second.AlphaArg2 = D3DTA_CURRENT;
+            second.TexCoordIndex = 1;
+        } else {
+            second.ColorOp = second.AlphaOp = D3DTOP_DISABLE;
+        }
+        for (int stage = 0; stage < 2; ++stage)
+            s.Samplers[stage].AddressU = s.Samplers[stage].AddressV = D3DTADDRESS_CLAMP;
+    };
+    auto marker = [&](const char* name, const char* styleName, bool masked) {
+        auto* material = static_cast<ZKMaterial*>(ZK.CreateResource(name, 0));
+        if (!material)
+            return material;
+        material->SetRenderMethod(2);
+        material->SetEnvironmentMap(0);
+        material->SetAlpha(255);
+        style(material, styleName, masked);
+        return material;
+    };
+    m_pEventMaterial = marker("MinimapEventMarker", "MinimapEventMarkerRS", true);
+    if (m_pEventMaterial) {
+        m_pEventMaterial->NumStages = 2;
+        m_pEventMaterial->SetTexture(0, m_pUnitMarkerTexture);
+        m_pEventMaterial->SetTexture(1, m_pAlphaMask);
+    }
+    m_pUnitMaterial = marker("ChrMinimapMarker", "ChrMarkerRS", false);
+    if (m_pUnitMaterial)
+        m_pUnitMaterial->NumStages = 1;
 }
 
 bool BLMiniMap::CreateQuadBuffer() {
@@ -311,52 +413,81 @@ void BLMiniMap::DrawMarker(const Marker& marker, D3DCOLOR color, float angle) {
     DrawQuad(quad);
 }
 
-void BLMiniMap::Render() {
-    if (!ZK.Device)
-        return;
-    CreateQuadBuffer();
-    // Blended over the scene, without depth; texture modulated by the vertex colour.
-    ZK.LastMaterial = nullptr;
-    ZK.LastRenderMethod = -1;
-    ZK.SetRenderState(D3DRS_ZENABLE, FALSE);
-    ZK.SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
-    ZK.SetRenderState(D3DRS_LIGHTING, FALSE);
-    ZK.SetRenderState(D3DRS_FOGENABLE, FALSE);
-    ZK.SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    ZK.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    ZK.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    auto textured = [](Zelkor::ZKTexture* texture, Zelkor::ZKTexture* mask) {
-        ZK.SelectTexture(0, texture);
-        const DWORD op = texture ? D3DTOP_MODULATE : D3DTOP_SELECTARG2;
-        ZK.SetTextureStageState(0, D3DTSS_COLOROP, op);
-        ZK.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-        ZK.SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-        ZK.SetTextureStageState(0, D3DTSS_ALPHAOP, op);
-        ZK.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-        ZK.SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-        ZK.SelectTexture(1, mask);
-        ZK.SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
-        ZK.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
-        ZK.SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
-        ZK.SetTextureStageState(1, D3DTSS_ALPHAOP, mask ? D3DTOP_MODULATE : D3DTOP_SELECTARG2);
-        ZK.SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-        ZK.SetTextureStageState(1, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
-    };
-
-    // The map, its image turned a quarter.
-    textured(m_pImage, m_pAlphaMask);
+void BLMiniMap::DrawMap() {
     const QuadVertex map[4] = {{m_fLeft, m_fBottom, 0.1f, 1.0f, 0xFFFFFFFF, 0, 0, 0, 1},
                                {m_fLeft, m_fTop, 0.1f, 1.0f, 0xFFFFFFFF, 1, 0, 0, 0},
                                {m_fRight, m_fBottom, 0.1f, 1.0f, 0xFFFFFFFF, 0, 1, 1, 1},
                                {m_fRight, m_fTop, 0.1f, 1.0f, 0xFFFFFFFF, 1, 1, 1, 0}};
-    DrawQuad(map);
+    Zelkor::ZKMaterialEffect* effect = m_pMapMaterial ? m_pMapMaterial->Effect : nullptr;
+    if (!effect || !effect->D3DEffect || !CreateQuadBuffer())
+        return;
+    ID3DXEffect* fx = effect->D3DEffect;
+    ZK.SelectTextureStages(m_pMapMaterial);
+    effect->SetParams(false);
+    if (m_hUVWrap) {
+        // The terrain's four layers, two floats each, as the terrain sends them.
+        float wraps[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+        if (g_pBLTerrain)
+            for (std::size_t i = 0; i < g_pBLTerrain->m_Layers.size() && i < 4; ++i) {
+                wraps[2 * i] = g_pBLTerrain->m_Layers[i].vUVWrap.x;
+                wraps[2 * i + 1] = g_pBLTerrain->m_Layers[i].vUVWrap.y;
+            }
+        fx->SetValue(m_hUVWrap, wraps, sizeof wraps);
+    }
+    if (!effect->SelectTechnique())
+        return;
+    void* data = nullptr;
+    if (FAILED(m_pQuadBuffer->Lock(0, 0, &data, D3DLOCK_DISCARD)) || !data)
+        return;
+    std::memcpy(data, map, sizeof map);
+    m_pQuadBuffer->Unlock();
+    // The quad comes pretransformed: the effect's pixel stage only.
+    ZK.Device->SetVertexShader(nullptr);
+    ZK.Device->SetStreamSource(0, m_pQuadBuffer, 0, sizeof(QuadVertex));
+    ZK.Device->SetFVF(QuadFVF);
+    ZK.SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
+    ZK.SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
+    UINT passes = 0;
+    fx->Begin(&passes, 0);
+    for (UINT pass = 0; pass < passes; ++pass) {
+        fx->BeginPass(pass);
+        ZK.Device->SetVertexShader(nullptr);
+        ZK.Device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+        ++ZK.NumDrawCalls;
+        fx->EndPass();
+    }
+    fx->End();
+    ZK.Device->SetPixelShader(nullptr);
+}
+
+void BLMiniMap::UseMarkerMaterial(Zelkor::ZKMaterial* material, Zelkor::ZKTexture* texture) {
+    if (material) {
+        material->RenderStyle.SetActive();
+        ZK.CurrentMaterial = material;
+        ZK.SelectTextureStages(material);
+    }
+    ZK.SelectTexture(0, texture);
+}
+
+void BLMiniMap::Render() {
+    if (!ZK.Device)
+        return;
+    CreateQuadBuffer();
+    if (m_bImageMissing && !m_bImageFailed && !GenerateImage())
+        m_bImageFailed = true;
+    // Whatever the engine drew last, its cached material is not ours.
+    ZK.LastMaterial = nullptr;
+    ZK.LastRenderMethod = -1;
+
+    DrawMap();
 
     // Unit markers of this frame.
+    UseMarkerMaterial(m_pUnitMaterial, nullptr);
     for (int i = 0; i < m_iSpriteCount; ++i) {
         const Sprite& s = m_Sprites[std::size_t(i)];
         if (!s.texture)
             continue;
-        textured(s.texture, nullptr);
+        ZK.SelectTexture(0, s.texture);
         const float x0 = float(s.x0), y0 = float(s.y0), x1 = float(s.x1), y1 = float(s.y1);
         const QuadVertex quad[4] = {{x0, y1, 0.1f, 1.0f, s.color, 0, 1, 0, 1},
                                     {x0, y0, 0.1f, 1.0f, s.color, 0, 0, 0, 0},
@@ -367,7 +498,7 @@ void BLMiniMap::Render() {
     m_iSpriteCount = 0;
 
     // Event markers: grow, restart per pulse, fade as they grow.
-    textured(m_pUnitMarkerTexture, m_pAlphaMask);
+    UseMarkerMaterial(m_pEventMaterial, m_pUnitMarkerTexture);
     AdvanceEventMarkers();
     for (const Marker& marker : m_EventMarkers) {
         const int alpha =
@@ -376,7 +507,7 @@ void BLMiniMap::Render() {
     }
 
     // Objective markers: one shared turning angle, a pulsing alpha.
-    textured(m_pObjectiveTexture, m_pAlphaMask);
+    UseMarkerMaterial(m_pEventMaterial, m_pObjectiveTexture);
     m_fObjectiveAngle = std::fmod(m_fObjectiveAngle + FrameSeconds() * float(M_PI), 32000.0f);
     const int alpha = int((std::sin(GameTime() * 5.0f) * 0.4f + 0.6f) * 255.0f);
     for (const Marker* marker : m_ObjectiveMarkers)
@@ -386,12 +517,11 @@ void BLMiniMap::Render() {
     ZK.SelectTexture(1, nullptr);
     ZK.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
     ZK.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-    ZK.SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
+    ZK.CurrentMaterial = nullptr;
 
     // The ground the camera sees.
-    Zelkor::ZKCamera* camera =
-        g_pGameApp && g_pGameApp->m_pCamera ? g_pGameApp->m_pCamera->GetEngineCamera() : nullptr;
-    if (!camera)
+    float height = 0.0f;
+    if (!ViewHeight(height))
         return;
     D3DXMATRIX view, projection, both, inverse;
     ZK.Device->GetTransform(D3DTS_VIEW, &view);
@@ -399,9 +529,6 @@ void BLMiniMap::Render() {
     D3DXMatrixMultiply(&both, &view, &projection);
     if (!D3DXMatrixInverse(&inverse, nullptr, &both))
         return;
-    float height = 0.0f;
-    if (auto* strategic = dynamic_cast<BLStrategicCamera*>(g_pGameApp->m_pCamera))
-        height = strategic->m_vCurrentTarget.y;
     const float cornersX[4] = {-1, 1, 1, -1}, cornersY[4] = {1, 1, -1, -1};
     D3DXVECTOR2 ground[4];
     for (int i = 0; i < 4; ++i) {
@@ -415,14 +542,34 @@ void BLMiniMap::Render() {
             hit = nearPoint + direction * ((nearPoint.y - height) / -direction.y);
         ground[i] = WorldToMap(hit);
     }
-    Zelkor::ZKGraphics& g = ZK.Graphics;
-    const float clip[4] = {g.ClipMinX, g.ClipMinY, g.ClipMaxX, g.ClipMaxY};
-    g.SetClip(long(m_fLeft), long(m_fTop), long(m_fRight), long(m_fBottom));
-    g.SetColor(OutlineColor);
-    for (int i = 0; i < 4; ++i)
-        g.Line(long(ground[i].x), long(ground[i].y), long(ground[(i + 1) % 4].x),
-               long(ground[(i + 1) % 4].y));
-    g.SetClip(long(clip[0]), long(clip[1]), long(clip[2]), long(clip[3]));
+    // Four device lines cut to the map by the scissor rectangle: writing them
+    // into the locked back buffer would read the whole frame back every frame.
+    struct LineVertex {
+        float x, y, z, rhw;
+        D3DCOLOR colour;
+    };
+    LineVertex strip[5];
+    for (int i = 0; i < 5; ++i)
+        strip[i] = {float(long(ground[i % 4].x)), float(long(ground[i % 4].y)), 0.1f, 1.0f,
+                    OutlineColor};
+    RECT previous{};
+    ZK.Device->GetScissorRect(&previous);
+    const RECT map{long(m_fLeft), long(m_fTop), long(m_fRight) + 1, long(m_fBottom) + 1};
+    ZK.Device->SetScissorRect(&map);
+    ZK.SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
+    ZK.SetRenderState(D3DRS_ZENABLE, FALSE);
+    ZK.SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    ZK.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    ZK.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    ZK.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    ZK.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    ZK.Device->SetVertexShader(nullptr);
+    ZK.Device->SetPixelShader(nullptr);
+    ZK.Device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+    ZK.Device->DrawPrimitiveUP(D3DPT_LINESTRIP, 4, strip, sizeof(LineVertex));
+    ++ZK.NumDrawCalls;
+    ZK.SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
+    ZK.Device->SetScissorRect(&previous);
 }
 
 // ---- The world, as the map sees it ---------------------------------------------------------
@@ -460,6 +607,17 @@ bool BLMiniMap::CameraArea(float& minX, float& maxX, float& minZ, float& maxZ) c
     maxX = camera->MaxX;
     minZ = camera->MinY;
     maxZ = camera->MaxY;
+    return true;
+}
+
+bool BLMiniMap::ViewHeight(float& height) const {
+    Zelkor::ZKCamera* camera =
+        g_pGameApp && g_pGameApp->m_pCamera ? g_pGameApp->m_pCamera->GetEngineCamera() : nullptr;
+    if (!camera)
+        return false;
+    height = 0.0f;
+    if (auto* strategic = dynamic_cast<BLStrategicCamera*>(g_pGameApp->m_pCamera))
+        height = strategic->m_vCurrentTarget.y;
     return true;
 }
 

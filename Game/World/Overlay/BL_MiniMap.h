@@ -12,6 +12,7 @@
 #include "App/Base/BL_BaseObject.h"
 #include "D3DX/Math/D3DX9Math.h"
 #include "Direct3D/D3D9.h"
+#include "Rendering/Materials/ZK_MaterialEffect.h"
 
 namespace Zelkor {
 class ZKTexture;
@@ -48,7 +49,14 @@ public:
     void Load(TXMLNode* node) override;
     void Render() override;
 
+    // Loads the mask, the level image and the marker textures and makes the
+    // three materials; after a level is loaded.
     void CreateResources();
+    // Renders the level from above into a 512 x 512 target, writes it as the
+    // level's DDS file and takes the file as the map's image; false when no
+    // image could be made (the map then stays without one, and no later frame
+    // tries again until the next level).
+    bool GenerateImage();
     // Sets the rectangle for a screen of the given height (the HUD's placement).
     void Place(int screenHeight);
 
@@ -88,14 +96,23 @@ public:
     // The camera's allowed area; false without a strategic camera.
     virtual bool CameraArea(float& minX, float& maxX, float& minZ, float& maxZ) const;
     virtual float GroundHeight(float x, float z) const;
+    // The height at which the view outline meets the ground (the camera's
+    // reference height); false without a game camera, and no outline.
+    virtual bool ViewHeight(float& height) const;
     virtual float FrameTicks() const;
     virtual float FrameSeconds() const;
     virtual float GameTime() const;
+    // The world seen from above for the level image (the terrain with its
+    // level decals, then the water), drawn into the active target.
+    virtual void RenderImageScene();
 
     Zelkor::ZKTexture* m_pAlphaMask = nullptr;
-    Zelkor::ZKTexture* m_pImage = nullptr;
+    Zelkor::ZKMaterial* m_pMapMaterial = nullptr; // texture 0 the image, 1 the mask
     Zelkor::ZKTexture* m_pUnitMarkerTexture = nullptr;
     Zelkor::ZKTexture* m_pObjectiveTexture = nullptr;
+    Zelkor::ZKMaterial* m_pEventMaterial = nullptr;
+    Zelkor::ZKMaterial* m_pUnitMaterial = nullptr;
+    Zelkor::ZKTexture* m_pImage = nullptr; // the map material's texture 0
     std::uint8_t m_bImageMissing = 1;
     std::vector<Marker> m_EventMarkers;
     std::vector<Marker*> m_ObjectiveMarkers;
@@ -108,7 +125,15 @@ public:
     int m_iSpriteCount = 0;
     float m_fObjectiveAngle = 0.0f;
 
+    // A failed generation is not retried every frame.
+    bool m_bImageFailed = false;
+    Zelkor::ZKEffectHandle m_hUVWrap = nullptr;
+
 private:
     bool CreateQuadBuffer();
+    void CreateMaterials();
+    void ReleaseResources();
+    void DrawMap();
+    void UseMarkerMaterial(Zelkor::ZKMaterial* material, Zelkor::ZKTexture* texture);
     void DrawMarker(const Marker& marker, D3DCOLOR color, float angle);
 };

@@ -10,6 +10,7 @@
 #include "App/Shell/BL_GameSettings.h"
 #include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
+#include "Editor/BL_Editor.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_GameProcess.h"
 #include "Logic/Core/BL_Player.h"
@@ -39,12 +40,16 @@ void ReportSquadFault(const char* text) {
 BLSelection::BLSelection() {
     Attach(s_pInstance, this);
     if (ScreenWidth() > 0.0f && ScreenHeight() > 0.0f) {
-        m_fScaleX = 256.0f / ScreenWidth();
-        m_fScaleY = 256.0f / ScreenHeight();
+        m_fScaleX = float(PickSize) / ScreenWidth();
+        m_fScaleY = float(PickSize) / ScreenHeight();
     }
+    CreatePickImage();
 }
 
 BLSelection::~BLSelection() {
+    if (m_pReadbackSurface)
+        m_pReadbackSurface->Release();
+    delete m_pRenderTarget;
     m_RememberedUnits.clear();
     Detach(s_pInstance, this);
 }
@@ -201,8 +206,15 @@ void BLSelection::UpdateUnitUnderCursor(const D3DXVECTOR3& cursor) {
 void BLSelection::Update() {
     const int editorMode = EditorMode();
     BLPlayer* player = LocalPlayer();
-    if (m_bEnabled && !GamePaused() && player && editorMode != 2) {
-        m_bGroupPicked = false;
+    if (!m_bEnabled || GamePaused() || !player) {
+        m_iMode = 0;
+        m_bFrameDone = false;
+        return;
+    }
+    m_bGroupPicked = false;
+    if (editorMode == 2) {
+        EditorPickInFrame();
+    } else {
         if (player->m_iSelectionKind != 0) {
             DeselectAll(false);
             player->m_iSelectionKind = 0;
@@ -221,14 +233,22 @@ void BLSelection::Update() {
                 if (editorMode == 0) {
                     DeselectAll(false);
                 } else if (editorMode == 1) {
+                    if (g_pBLEditor)
+                        g_pBLEditor->ClearSelection();
                     for (BLUnit* unit : player->m_SelectedUnits)
                         unit->SetSelectionFlag(0);
                     player->m_SelectedUnits.clear();
+                    if (g_pBLEditor)
+                        g_pBLEditor->m_SelectedParticleSystems.clear();
+                } else if (editorMode == 3 && g_pBLEditor && !EditorPathBusy()) {
+                    g_pBLEditor->m_pSelectedPathPoint = nullptr;
                 }
             }
             if (m_iMode == 4 && (editorMode == 0 || editorMode == 1))
                 SelectSameType();
-            if (editorMode == 0)
+            if (editorMode == 1 || editorMode == 3)
+                EditorPickInFrame();
+            else if (editorMode == 0)
                 SelectInFrame();
             m_pFirstSelected = player->m_iSelectionKind == 0 &&
                                        (editorMode == 0 || editorMode == 1) &&
@@ -526,4 +546,5 @@ void BLSelection::Render() {
         ZK.Graphics.Rectangle(long(m_vFrameStart.x), long(m_vFrameStart.y), long(m_vFrameEnd.x),
                               long(m_vFrameEnd.y));
     }
+    RenderPickImage();
 }

@@ -2,23 +2,38 @@
 // hot-key recalls into the local player's selection list (it is the only
 // writer of that list), finds the unit under the cursor every frame, keeps the
 // selection while selection is switched off and gives it back, draws the
-// frame, and hands out the units' pick colours.
+// frame, and hands out the pick colours. In the editor it draws every unit,
+// entity and decal in its pick colour into a small image and picks what a
+// dragged frame covers from that image (BL_SelectionPick.cpp).
 #pragma once
 
 #include <list>
+#include <utility>
 #include <vector>
 
 #include "App/Base/BL_Singleton.h"
 #include "D3DX/Math/D3DX9Math.h"
+#include "Direct3D/D3D9.h"
+
+namespace Zelkor {
+class ZKRenderTarget;
+}
 
 class BLPlayer;
 class BLSquad;
+class BLStaticTerrainDecal;
 class BLUnit;
+
+struct BLPlacedParticleSystem;
 
 class BLSelection : public BLSingleton {
 public:
     static constexpr float ClickSize = 60.0f; // pixels: a frame no larger is a click
     static constexpr std::uint32_t FrameColor = 0x327D7DFFu;
+    static constexpr int PickSize = 256;      // the pick image's side in pixels
+    static constexpr float PickPeriod = 0.1f; // seconds between pick images
+    // Two colours closer than this (squared, over four channels) are the same.
+    static constexpr float PickThreshold = 0.001f;
 
     BLSelection();
     ~BLSelection() override;
@@ -44,6 +59,12 @@ public:
     // A unit leaves the level: it is forgotten everywhere here.
     virtual void RemoveUnit(BLUnit* unit);
     void Render();
+    // The editor's pick of what the frame covers: units, entities and decals
+    // from the pick image, particle emitters and camera-path points by their
+    // projected positions.
+    void EditorPickInFrame();
+    // Draws the pick image when its time has come (editor modes 1 to 4).
+    void RenderPickImage();
 
     // What the selection consults, overridable for tests.
     virtual BLPlayer* LocalPlayer() const;
@@ -61,6 +82,29 @@ public:
     virtual bool IsHidden(const BLUnit* unit) const;
     virtual bool IsOnScreen(const BLUnit* unit) const;
     virtual BLSquad* SquadOf(const BLUnit* unit) const;
+    // The editor's page, its path-busy byte and the left Ctrl / either Shift key.
+    virtual int EditorPage() const;
+    virtual bool EditorPathBusy() const;
+    virtual bool LeftCtrlHeld() const;
+    virtual bool ShiftOrLeftCtrlHeld() const;
+    // Seconds of real time since the last frame.
+    virtual float UnscaledFrameSeconds() const;
+    // Pick image drawing of one unit (pass 4, its colour on the unit effect's
+    // "g_vPointer") and of one static decal ("g_vPointer" of the decal effect).
+    virtual void RenderUnitPick(BLUnit* unit);
+    virtual void RenderDecalPick(BLStaticTerrainDecal* decal);
+    // The scene entities' part of the pick, a hook for the entities: they draw
+    // in their pick colours, answer whether a colour is one of the editor's
+    // selected entities, and select the first entity of a colour (true when it
+    // was newly added to the editor's selection).
+    virtual void RenderEntityPicks() {}
+    virtual bool IsSelectedEntityColour(const float* /*colour*/) const { return false; }
+    virtual bool SelectEntityByColour(const float* /*colour*/) { return false; }
+    // The static decals the pick draws and decodes (those drawn with the
+    // decal effect); the level's placed particle systems the editor picks by
+    // their origins.
+    virtual std::vector<BLStaticTerrainDecal*> StaticDecals() const;
+    virtual std::vector<BLPlacedParticleSystem*> EditorEmitters() const;
 
     bool m_bFrameActive = false;
     bool m_bFrameDone = false;
@@ -79,6 +123,8 @@ public:
     bool m_bEnabled = true;
     std::list<BLUnit*> m_RememberedUnits;
     float m_fPickTimer = 0.1f;
+    Zelkor::ZKRenderTarget* m_pRenderTarget = nullptr; // "RTSelection", owned
+    IDirect3DSurface9* m_pReadbackSurface = nullptr;   // system memory, owned
 
     static inline BLSelection* s_pInstance = nullptr;
 
@@ -94,6 +140,13 @@ private:
     // The frame's fill, in screen pixels, with the states already set.
     void DrawScreenQuad(const D3DXVECTOR3& low, const D3DXVECTOR3& high);
     bool IsSelected(const BLUnit* unit) const;
+    void CreatePickImage();
+    // The pick-image rectangle of the frame, clamped to the image.
+    void PickRectangle(int& x0, int& y0, int& x1, int& y1) const;
+    void ReadBackPick();
+    void PickColour(const float* colour);
+    void PickEmitters();
+    void PickPathPoint();
 
     // The fallbacks a frame found, first of each sort.
     BLUnit* m_pForeignCandidate = nullptr;

@@ -1,4 +1,4 @@
-// A temporary game root and XDG folders for one test: the three XDG variables
+// A temporary game root and XDG folders for one test: the four XDG variables
 // point below a fresh temporary folder, the settings record starts from its
 // defaults with its user folders there, and everything is put back afterwards.
 #pragma once
@@ -18,9 +18,11 @@ public:
         Save("XDG_CONFIG_HOME", 0);
         Save("XDG_DATA_HOME", 1);
         Save("XDG_STATE_HOME", 2);
+        Save("XDG_CACHE_HOME", 3);
         setenv("XDG_CONFIG_HOME", (Temp.Path + "/xdg/config").c_str(), 1);
         setenv("XDG_DATA_HOME", (Temp.Path + "/xdg/data").c_str(), 1);
         setenv("XDG_STATE_HOME", (Temp.Path + "/xdg/state").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (Temp.Path + "/xdg/cache").c_str(), 1); // the minimap's images
         g_GameSettings.SetDefaults();
         g_GameSettings.SetUserFolders();
     }
@@ -28,7 +30,7 @@ public:
         BL_Util::CloseGameLogs();
         Platform::ClearPathAliases();
         g_GameSettings.SetDefaults();
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 4; ++i) {
             if (Had[i])
                 setenv(Names[i], Values[i].c_str(), 1);
             else
@@ -55,7 +57,7 @@ private:
         Had[index] = value != nullptr;
         Values[index] = value ? value : "";
     }
-    const char* Names[3] = {};
-    bool Had[3] = {};
-    std::string Values[3];
+    const char* Names[4] = {};
+    bool Had[4] = {};
+    std::string Values[4];
 };

@@ -62,6 +62,7 @@ protected:
         App.CloseMovie();
         App.UnloadLevel();
         App.ReleaseCommonResources();
+        ReleaseBodies();
         if (Window)
             RecordingEngine::Stop(Window);
         std::free(ZK.EffectFolder);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "Net/BL_NetClient.h"
 #include "Net/BL_NetPacketPools.h"
 #include "Net/BL_NetServer.h"
+#include "Support/RecordingEngine.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Objects/BL_Character.h"
@@ -66,9 +68,7 @@ class Fixture : public testing::Test {
 protected:
     Fixture() {
         Fatals().clear();
-        Zelkor::ZK.RegisterErrorHandler([](const char* text, const char* caption) {
-            Fatals().push_back({text, caption});
-        });
+        RecordFatals();
         BLNetBaseObject::CreateRegistry();
         BLNetPacketPools::Host().Clear();
         BLNetPacketPools::Client().Clear();
@@ -79,10 +79,11 @@ protected:
         for (BLUnit* unit : App.m_Units)
             delete unit;
         App.m_Units.clear();
+        // The prototypes' bodies instance the characters' models.
+        delete g_pBLAllUnits;
         for (BLCharacter* character : App.m_Characters)
             delete character;
         App.m_Characters.clear();
-        delete g_pBLAllUnits;
         delete g_pBLNetServer;
         delete g_pBLNetClient;
         BLNetPacketPools::Host().Clear();
@@ -90,10 +91,30 @@ protected:
         BLNetBaseObject::DestroyRegistry();
         Zelkor::ZK.RegisterErrorHandler(nullptr);
         BLLoadIdGenerator::TrimTable();
+        if (Window)
+            RecordingEngine::Stop(Window);
+    }
+
+    static void RecordFatals() {
+        Zelkor::ZK.RegisterErrorHandler([](const char* text, const char* caption) {
+            Fatals().push_back({text, caption});
+        });
+    }
+    // The unit bodies' models load on a device, with the data tree's effect
+    // and texture folders.
+    void StartDevice() {
+        if (Window)
+            return;
+        Window = RecordingEngine::Start(64, 64);
+        ASSERT_NE(Window, nullptr);
+        RecordFatals();
+        Zelkor::ZK.TextureFolder = strdup(g_GameSettings.MakeRootPath("Media/Textures/").c_str());
+        Zelkor::ZK.EffectFolder = strdup(g_GameSettings.MakeRootPath("Media/ShaderFX/").c_str());
     }
 
     // The registry with the generated tree's unit templates.
     void LoadTemplates() {
+        StartDevice();
         new BLAllUnits();
         g_pBLAllUnits->UnitsLoad(g_GameSettings.MakeRootPath("Media\\Units\\template_units.xml"));
     }
@@ -126,6 +147,7 @@ protected:
         Timer.m_fGameTime = gameTime;
     }
 
+    HWND Window = nullptr;
     UserFolders Folders;
     BLGameApplication App;
     BLTimer Timer;

@@ -76,7 +76,9 @@ TEST_F(ScriptMediaTest, KeysAndDevicesAnswerThroughZK) {
          {0.5f}},
     };
     RunTable(cases);
+    // The release is read here, so it never reaches a later test's keyboard.
     Platform::WindowTest::InjectScancode(KeyWindow, 26, false);
+    ZK.Input.ReadDevices();
 }
 
 } // namespace

@@ -104,6 +104,33 @@ TEST_F(MusicTest, AFileThatDoesNotPlayIsAFailure) {
     EXPECT_FALSE(Mp3().IsPlaying());
 }
 
+TEST_F(MusicTest, PcmWaveFilesPlayAndOtherWavesAreRefused) {
+    const Bytes tone = Tone(0.5);
+    Bytes cut = Riff({Fmt(1, 1, 22050, 16), Chunk("data", tone)});
+    cut.resize(cut.size() / 2); // the data chunk says more than the file holds
+    const struct {
+        const char* name;
+        Bytes bytes;
+        bool plays;
+    } cases[] = {
+        {"mono.wav", Riff({Fmt(1, 1, 22050, 16), Chunk("data", tone)}), true},
+        {"cut.wav", cut, true},
+        {"eight_bit.wav", Riff({Fmt(1, 1, 22050, 8), Chunk("data", tone)}), false},
+        {"adpcm.wav", Riff({Fmt(2, 1, 22050, 16), Chunk("data", tone)}), false},
+        {"no_data.wav", Riff({Fmt(1, 1, 22050, 16)}), false},
+        {"no_format.wav", Riff({Chunk("data", tone)}), false},
+        {"six_channels.wav", Riff({Fmt(1, 6, 22050, 16), Chunk("data", tone)}), false},
+    };
+    for (const auto& c : cases) {
+        TempFolder::Write(c.name, c.bytes);
+        EXPECT_EQ(Mp3().Play(c.name, false) == 0, c.plays) << c.name;
+        EXPECT_EQ(Mp3().IsPlaying(), c.plays) << c.name;
+        if (c.plays)
+            EXPECT_GT(Level(Render(4096)), 0.05) << c.name;
+        Mp3().Stop();
+    }
+}
+
 TEST(MediaAbsent, DirectMusicCdAndTheMixerCdLine) {
     EXPECT_FALSE(ZK.Media.DirectMusic.Initialize());
     ZK.Media.CDMusic.Initialize();

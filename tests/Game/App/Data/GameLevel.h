@@ -23,10 +23,12 @@
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_UpgradeManager.h"
 #include "Logic/Map/BL_WalkableMap.h"
+#include "Support/RecordingEngine.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "World/Environment/BL_Fog.h"
 #include "World/Environment/BL_Sky.h"
 #include "World/Environment/BL_Water.h"
+#include "World/Objects/BL_Character.h"
 
 namespace GameLevel {
 
@@ -60,7 +62,7 @@ protected:
         fs::copy(fixtures + "/ParticleSystems", Root + "/Media/ParticleSystems",
                  fs::copy_options::recursive);
         // The generated pictures and models the levels' ground and sky name.
-        for (const char* folder : {"Textures", "ZKO"}) {
+        for (const char* folder : {"Textures", "ZKO", "CHR"}) {
             const std::string made = std::string(ORVANE_BINARY_DIR) + "/Media/" + folder;
             if (fs::exists(made))
                 fs::copy(made, Root + "/Media/" + folder,
@@ -121,10 +123,32 @@ protected:
         App.m_pServices = nullptr;
         App.m_bInitialized = false;
         std::memcpy(BLAI::DamageTable, SavedDamage, sizeof SavedDamage);
+        ReleaseBodies();
+        if (DeviceWindow)
+            RecordingEngine::Stop(DeviceWindow);
         std::free(Zelkor::ZK.EffectFolder);
         Zelkor::ZK.EffectFolder = nullptr;
     }
 
+    // Units, prototypes and characters hold engine resources: fixtures that
+    // stop their engine call this first.
+    void ReleaseBodies() {
+        App.UnloadLevel();
+        delete g_pBLAllUnits;
+        for (BLCharacter* character : App.m_Characters)
+            delete character;
+        App.m_Characters.clear();
+    }
+    // The recording device with the data tree's texture and effect folders:
+    // unit bodies load their characters' models, which needs a device.
+    void StartDevice() {
+        DeviceWindow = RecordingEngine::Start(64, 64);
+        ASSERT_NE(DeviceWindow, nullptr);
+        Zelkor::ZK.RegisterErrorHandler(
+            [](const char* text, const char*) { FatalTexts().push_back(text); });
+        Zelkor::ZK.TextureFolder = strdup((Root + "/Media/Textures/").c_str());
+        Zelkor::ZK.EffectFolder = strdup((Root + "/Media/ShaderFX/").c_str());
+    }
     // The services (profile manager: "Player" made at the first start).
     void StartServices() { App.m_pServices = new BLAppServices(); }
     std::string Level(const std::string& name) const {
@@ -141,6 +165,7 @@ protected:
         return false;
     }
 
+    HWND DeviceWindow = nullptr;
     UserFolders Folders;
     std::string Root;
     BLGameApplication App;

@@ -61,6 +61,7 @@ protected:
         BLGameApplication::s_pPassTrace = nullptr;
         ZK.FreeCustomD3DResource();
         App.ReleaseCommonResources();
+        ReleaseBodies();
         RecordingEngine::Stop(Window);
     }
     std::vector<std::string> Passes(const std::string& technique) const {

@@ -30,6 +30,7 @@ protected:
         App.UnloadLevel();
         App.ReleaseCommonResources();
         BLThumbnailDevice::Set(nullptr);
+        ReleaseBodies();
         RecordingEngine::Stop(Window);
     }
     void Load(const char* level) {

@@ -68,6 +68,7 @@ protected:
         if (App.m_pSplashTexture)
             ZK.DeleteResource(App.m_pSplashTexture);
         App.m_pSplashTexture = nullptr;
+        ReleaseBodies();
         if (Window)
             RecordingEngine::Stop(Window);
         std::free(ZK.EffectFolder);

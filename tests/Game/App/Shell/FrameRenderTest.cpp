@@ -347,6 +347,7 @@ protected:
         Platform::D3D9::ClearRecorder();
         delete g_pBLGameUI;
         App.ReleaseCommonResources();
+        ReleaseBodies();
         RecordingEngine::Stop(Window);
     }
     std::vector<std::string> Clears() const {

@@ -331,6 +331,7 @@ protected:
         if (ZK.ShadowMapEngine.RenderTarget)
             ZK.DeleteResource(ZK.ShadowMapEngine.RenderTarget);
         ZK.ShadowMapEngine.RenderTarget = nullptr;
+        ReleaseBodies();
         RecordingEngine::Stop(Window);
     }
     HWND Window = nullptr;

@@ -45,12 +45,16 @@ protected:
     // variables; stderr goes to a file.
     pid_t Start(const std::vector<std::string>& extra) { return StartWith(extra, ""); }
     pid_t StartWith(const std::vector<std::string>& extra, const std::string& argument) {
-        std::vector<std::string> variables = {
-            "XDG_CONFIG_HOME=" + Config, "XDG_DATA_HOME=" + Temp.Path + "/data",
-            "XDG_STATE_HOME=" + State,   "XDG_RUNTIME_DIR=" + Runtime,
-            "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
-            "ALSOFT_DRIVERS=null",       "MESA_SHADER_CACHE_DISABLE=true",
-            "PATH=/usr/bin:/bin"};
+        std::vector<std::string> variables = {"XDG_CONFIG_HOME=" + Config,
+                                              "XDG_DATA_HOME=" + Temp.Path + "/data",
+                                              "XDG_STATE_HOME=" + State,
+                                              "XDG_RUNTIME_DIR=" + Runtime,
+                                              "XDG_CACHE_HOME=" + Temp.Path + "/cache",
+                                              "SDL_VIDEODRIVER=offscreen",
+                                              "SDL_AUDIODRIVER=dummy",
+                                              "ALSOFT_DRIVERS=null",
+                                              "MESA_SHADER_CACHE_DISABLE=true",
+                                              "PATH=/usr/bin:/bin"};
         variables.insert(variables.end(), extra.begin(), extra.end());
         std::vector<char*> environment;
         for (std::string& variable : variables)

@@ -102,7 +102,7 @@ TEST_F(EntitiesProjectorTest, MaskPathsSitBesideTheModel) {
 
 TEST_F(EntitiesProjectorTest, MasksAreReadOnceFromMediaOnly) {
     g_GameSettings.RootDir = Folders.State();
-    const std::string folder = g_GameSettings.MakeRootPath("Media/obj.testcrate");
+    const std::string folder = g_GameSettings.MakeRootPath("Media/ZKO/obj.testcrate");
     ASSERT_TRUE(BL_Util::MakeDirectory(folder, false));
     { std::ofstream(folder + "/crate_mask.txt") << "x-\r\n-x\r\n"; }
     SEProjectedEntity e = Box(2, 2, 4, 4);

@@ -2,24 +2,16 @@
 // default graph from Idle and carries its type's template values.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "Game/App/Data/GameLevel.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
 
 namespace {
 
-class LevelUnitsTest : public GameLevel::Fixture {
-protected:
-    LevelUnitsTest() {
-        // The generated models, so that every character of the templates loads.
-        std::filesystem::copy(std::string(ORVANE_BINARY_DIR) + "/Media/CHR", Root + "/Media/CHR",
-                              std::filesystem::copy_options::recursive);
-    }
-};
+class LevelUnitsTest : public GameLevel::Fixture {};
 
 TEST_F(LevelUnitsTest, TheLevelsUnitsAreMadeByTheFactory) {
+    StartDevice();
     StartServices();
     App.LoadLevelSynch("level60", false);
     ASSERT_TRUE(App.m_bLevelLoaded);

@@ -19,6 +19,7 @@
 #include "Input/XInput.h"
 #include "Logic/Core/BL_GameProcess.h"
 #include "Logic/Core/BL_Player.h"
+#include "UI/Frame/BL_GameUI.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Camera/BL_StrategicCamera.h"
 #include "World/Input/BL_Input.h"
@@ -481,6 +482,48 @@ TEST_F(InputTest, MouseWheelGroundClicksAndDoubleClicks) {
     Input.UpdateMouse();
     EXPECT_EQ(Input.Ups, (std::vector<int>{0, 0}));
     mouse.DoubleClick = 0;
+}
+
+TEST_F(InputTest, APressOnTheMinimapIsNoSelectionOrOrder) {
+    BLGameUI ui; // its minimap in the lower left: 21.5 .. 231.5 x 549.5 .. 759.5
+    ASSERT_NE(g_pBLGameUI, nullptr);
+    Zelkor::ZKInputMouse& mouse = ZK.Input.Mouse;
+    std::memset(&ZK.ViewMatrix, 0, sizeof ZK.ViewMatrix);
+    mouse.Position = D3DXVECTOR3(100, 600, 0);
+    Input.UpdateMouse();
+    EXPECT_TRUE(Input.m_bMouseOverMiniMap);
+    mouse.Left = 1;
+    Input.UpdateMouse();
+    EXPECT_FALSE(Selection->m_bFrameActive);
+    EXPECT_TRUE(Input.Commands.empty());
+    EXPECT_EQ(ui.m_pMiniMap->m_bPressedOnMap, 1);
+    // Dragged and let go on the map: still the map's.
+    mouse.Position = D3DXVECTOR3(150, 650, 0);
+    Input.UpdateMouse();
+    mouse.Left = 0;
+    Input.UpdateMouse();
+    EXPECT_FALSE(Selection->m_bFrameDone);
+    EXPECT_TRUE(Input.Commands.empty());
+
+    // A press beside the map is the world's, also when dragged onto the map.
+    mouse.Position = D3DXVECTOR3(400, 300, 0);
+    Input.UpdateMouse();
+    EXPECT_FALSE(Input.m_bMouseOverMiniMap);
+    mouse.Left = 1;
+    Input.UpdateMouse();
+    EXPECT_TRUE(Selection->m_bFrameActive);
+    EXPECT_EQ(Input.Commands, (Calls{{Cmd::Input_LMouse_Play, 0}}));
+    mouse.Position = D3DXVECTOR3(100, 600, 0);
+    Input.UpdateMouse();
+    EXPECT_EQ(ui.m_pMiniMap->m_bPressedOnMap, 0);
+    mouse.Left = 0;
+    Input.UpdateMouse();
+    EXPECT_TRUE(Selection->m_bFrameDone);
+    EXPECT_EQ(Selection->m_vFrameEnd, D3DXVECTOR3(100, 600, 0));
+    // A point on the map's border is beside it.
+    mouse.Position = D3DXVECTOR3(21.5f, 600, 0);
+    Input.UpdateMouse();
+    EXPECT_FALSE(Input.m_bMouseOverMiniMap);
 }
 
 class FlaggedUnit : public BLUnit {

@@ -3,6 +3,12 @@
 // the settings followed every frame.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
+
+#include "App/Data/BL_SceneLoader.h"
+#include "App/Data/TXMLDoc.h"
+#include "App/Shell/BL_GameApplication.h"
 #include "SoundWorld.h"
 #include "Units/Model/BL_AllUnits.h"
 
@@ -229,3 +235,92 @@ TEST_F(SoundManagerTest, VolumesAreClampedAndAnInactiveWindowSilencesEverything)
 }
 
 } // namespace
+
+TEST_F(SoundManagerTest, SceneAmbientsWeighTheSoundsTheyNameAndSilenceTheRest) {
+    AddSound("ambient_born_1.wav", 300);
+    AddSound("ambient_born_2.wav", 400);
+    AddSound("ambient_born_3.wav", 500);
+    manager->SortGroups();
+    ASSERT_EQ(g_pBLSoundManager, manager.get());
+    TempFolder::Write(folder.Path + "/Scene.xml",
+                      std::string("<Scene><Ambients pause_time=\"5\" pause_disp=\"1\">"
+                                  "<Sound file=\"AMBIENT_BORN_2.wav\" weight=\"3.5\"/>"
+                                  "<Sound file=\"ambient_born_3.wav\"/>"
+                                  "<Sound file=\"ambient_gone_1.wav\" weight=\"2\"/>"
+                                  "</Ambients></Scene>"));
+    std::unique_ptr<TXMLDoc> doc(TXMLDoc::CreateFromFile(folder.Path + "/Scene.xml"));
+    ASSERT_TRUE(doc);
+    BLSceneLoader loader;
+    loader.m_pRoot = doc->GetRoot("Scene");
+    loader.AmbientsLoad();
+    loader.m_pRoot = nullptr;
+    EXPECT_EQ(manager->FindSoundFile("ambient_born_1.wav")->m_fWeight, 0.0f); // not named
+    EXPECT_EQ(manager->FindSoundFile("ambient_born_2.wav")->m_fWeight, 3.5f);
+    EXPECT_EQ(manager->FindSoundFile("ambient_born_3.wav")->m_fWeight, 1.0f);
+    ASSERT_EQ(loader.m_Ambients.size(), 3u); // the missing one is kept for the file
+    EXPECT_EQ(loader.m_Ambients[2], std::make_pair(std::string("ambient_gone_1.wav"), 2.0f));
+}
+
+// The generated briefing music on the loopback output: it sounds, a voice
+// line (silent here, so only the music is measured) lowers it, and it comes
+// back once the line has ended.
+TEST_F(SoundManagerTest, TheBriefingMusicIsHeardAndAVoiceLineLowersItOnTheOutput) {
+    const std::string music = std::string(ORVANE_BINARY_DIR) + "/Media/Music/music_briefing.wav";
+    ASSERT_TRUE(std::filesystem::is_regular_file(music));
+    std::filesystem::create_directories(folder.Path + "/Media/Music");
+    std::filesystem::copy_file(music, folder.Path + "/Media/Music/music_briefing.wav");
+    TempFolder::Write(
+        folder.Path + "/Media/Music/silent.wav",
+        SoundTest::Riff({SoundTest::Fmt(1, 1, 22050, 16),
+                         SoundTest::Chunk("data", SoundTest::Tone(3.0, 22050, 440, 0.0))}));
+    g_GameSettings.RootDir = folder.Path + "/";
+    auto level = [](const std::vector<float>& out) {
+        return (SoundTest::LoopbackSound::Rms(out, 0) + SoundTest::LoopbackSound::Rms(out, 1)) / 2;
+    };
+    ASSERT_TRUE(SUCCEEDED(Zelkor::ZK.Media.MP3.Initialize()));
+    struct Shutdown {
+        ~Shutdown() { Zelkor::ZK.Media.MP3.Shutdown(); }
+    } shutdown;
+    manager->PlayMusic("Media/Music/music_briefing.wav", 1.0f, false);
+    Render(2048);
+    const double full = level(Render(4096));
+    EXPECT_GT(full, 0.02);
+
+    Zelkor::ZKSound* line = manager->RunOneTimeSound("silent.wav");
+    ASSERT_TRUE(line);
+    for (int i = 0; i < 4; ++i) // 2 s of game time
+        manager->UpdateMusic();
+    EXPECT_NEAR(manager->m_fFadeLevel, 0.3f, 1e-4);
+    Render(2048); // the mixer ramps a gain change over one update
+    const double ducked = level(Render(4096));
+    EXPECT_LT(ducked, full * 0.6);
+    EXPECT_GT(ducked, full * 0.05);
+
+    line->Stop();
+    manager->Update();
+    for (int i = 0; i < 4; ++i)
+        manager->UpdateMusic();
+    Render(2048);
+    EXPECT_NEAR(level(Render(4096)), full, full * 0.15);
+}
+
+TEST_F(SoundManagerTest, AResumedGameStartsTheScenesMusicTheme) {
+    std::filesystem::create_directories(folder.Path + "/Media/Music");
+    std::filesystem::copy_file(std::string(ORVANE_BINARY_DIR) + "/Media/Music/music_briefing.wav",
+                               folder.Path + "/Media/Music/theme.wav");
+    g_GameSettings.RootDir = folder.Path + "/";
+    ASSERT_TRUE(SUCCEEDED(Zelkor::ZK.Media.MP3.Initialize()));
+    struct Shutdown {
+        ~Shutdown() { Zelkor::ZK.Media.MP3.Shutdown(); }
+    } shutdown;
+    BLGameApplication app;
+    BLSceneLoader loader;
+    app.m_bMissionLoaded = true;
+    app.OnGameResumed(); // a scene without a theme: nothing starts
+    EXPECT_FALSE(Zelkor::ZK.Media.MP3.IsPlaying());
+    loader.m_strMusicFile = "Media/Music/theme.wav";
+    app.OnGameResumed();
+    EXPECT_TRUE(Zelkor::ZK.Media.MP3.IsPlaying());
+    EXPECT_EQ(Zelkor::ZK.Media.MP3.FileName, folder.Path + "/Media/Music/theme.wav");
+    EXPECT_FLOAT_EQ(manager->m_fFadeLevel, 0.0f); // fading in
+}

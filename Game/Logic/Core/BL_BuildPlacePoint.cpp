@@ -1,0 +1,55 @@
+// The build place's own data: the building classes it takes, its group name
+// and whether it is free to build on.
+#include "Logic/Core/BL_BuildPlacePoint.h"
+
+#include <algorithm>
+
+#include "App/Support/BL_Timer.h"
+#include "App/Support/BL_Util.h"
+#include "Core/Engine/ZK_Engine.h"
+#include "Units/Model/BL_AllUnits.h"
+
+namespace {
+
+float GameTime() {
+    return g_pBLTimer ? g_pBLTimer->m_fGameTime : 0.0f;
+}
+
+} // namespace
+
+void BLBuildPlacePoint::Load(TXMLNode* node) {
+    BLSpawnPoint::Load(node);
+    m_BuildingClasses.clear();
+    m_sGroupName.clear();
+    TXMLNode* place = node ? node->FindChild("BuildPlacePoint") : nullptr;
+    if (!place)
+        return;
+    for (TXMLNode* child : TXMLGetChildren(place)) {
+        if (child->GetName() != "BuildingClass")
+            continue;
+        const int id = BLAllUnits::GetTypeId(child->GetAttribute("Class", ""));
+        if (id == BLAllUnits::NumTypes) {
+            static const char* const text = "BLBuildPlacePoint::Load, UnitClass not exist!";
+            BL_Util::LogMessage(text);
+            Zelkor::ZK.FatalError(text, "Error");
+        }
+        m_BuildingClasses.push_back(id);
+    }
+    if (TXMLNode* group = place->FindChild("GroupName"))
+        m_sGroupName = group->GetAttribute("id", "");
+}
+
+void BLBuildPlacePoint::SetFree(bool free) {
+    m_bFree = free;
+    if (free)
+        m_fFreedAt = GameTime();
+}
+
+bool BLBuildPlacePoint::IsAvailable() const {
+    return m_bFree && GameTime() - m_fFreedAt > ReuseDelay;
+}
+
+bool BLBuildPlacePoint::HasBuildingClass(int typeId) const {
+    return std::find(m_BuildingClasses.begin(), m_BuildingClasses.end(), typeId) !=
+           m_BuildingClasses.end();
+}

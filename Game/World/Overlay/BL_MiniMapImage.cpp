@@ -1,0 +1,129 @@
+// The minimap's level image: the level drawn once from straight above into a
+// 512 x 512 target, written as the level's DDS file (the user's cache when
+// the data tree has none) and taken back as the map's texture, so the next
+// start of the level only loads it.
+#include <filesystem>
+
+#include "App/Shell/BL_GameApplication.h"
+#include "App/Shell/BL_GameSettings.h"
+#include "Core/Engine/ZK_Engine.h"
+#include "Core/Scene/ZK_Camera.h"
+#include "D3DX/Tex/D3DX9SaveDDS.h"
+#include "Rendering/Materials/ZK_Material.h"
+#include "Rendering/Textures/ZK_Texture.h"
+#include "World/Environment/BL_Terrain.h"
+#include "World/Environment/BL_Water.h"
+#include "World/Overlay/BL_MiniMap.h"
+
+using Zelkor::ZK;
+
+namespace {
+
+constexpr int ImageSize = 512;
+
+// Copies the target's pixels to system memory and writes them as DDS.
+bool SaveTarget(Zelkor::ZKTexture* target, const std::string& path) {
+    IDirect3DSurface9* source = nullptr;
+    if (!target || !target->D3DTexture || FAILED(target->D3DTexture->GetSurfaceLevel(0, &source)))
+        return false;
+    IDirect3DTexture9* copy = nullptr;
+    IDirect3DSurface9* destination = nullptr;
+    bool saved = false;
+    if (SUCCEEDED(ZK.Device->CreateTexture(ImageSize, ImageSize, 1, 0, D3DFMT_R5G6B5,
+                                           D3DPOOL_SYSTEMMEM, &copy, nullptr)) &&
+        SUCCEEDED(copy->GetSurfaceLevel(0, &destination)) &&
+        SUCCEEDED(ZK.Device->GetRenderTargetData(source, destination))) {
+        std::error_code error;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+        saved =
+            !error && SUCCEEDED(D3DXSaveTextureToFileA(path.c_str(), D3DXIFF_DDS, copy, nullptr));
+    }
+    if (destination)
+        destination->Release();
+    if (copy)
+        copy->Release();
+    source->Release();
+    return saved;
+}
+
+} // namespace
+
+void BLMiniMap::RenderImageScene() {
+    if (g_pBLTerrain) {
+        g_pBLTerrain->Render(3, 0.0f, 1);
+        // The level's own decals only: short-lived craters do not belong in
+        // an image that is kept.
+        g_pBLTerrain->RenderDecals(0.0f, true, false, true);
+    }
+    if (g_pGameApp && g_pGameApp->m_pWater) {
+        g_pGameApp->m_pWater->MakeAllPlanesVisible();
+        g_pGameApp->m_pWater->RenderWaves();
+    }
+}
+
+bool BLMiniMap::GenerateImage() {
+    if (!ZK.Device)
+        return false;
+    const std::string path = ImagePath(g_GameSettings.LevelName, true);
+    float w = 0, h = 0;
+    WorldSize(w, h);
+    if (path.empty() || w <= 0 || h <= 0)
+        return false;
+
+    auto* target =
+        new Zelkor::ZKRenderTarget(0, ImageSize, ImageSize, "RTMiniMap", D3DFMT_R5G6B5, 0);
+    if (!target->Texture) {
+        delete target;
+        return false;
+    }
+    D3DVIEWPORT9 viewport{};
+    ZK.Device->GetViewport(&viewport);
+    const D3DXMATRIX view = ZK.ViewMatrix, projection = ZK.ProjectionMatrix;
+    const int fog = ZK.Fog.State;
+    target->SaveBackBuffer();
+    target->SetActive();
+    ZK.Device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    ZK.Fog.SetState(0);
+
+    // Straight down on the middle of the level, north (+z) up the image.
+    const D3DXVECTOR3 eye(w / 2, 10000, h / 2), at(w / 2, 0, h / 2), up(-1, 0, 0);
+    D3DXMATRIX topView, ortho;
+    D3DXMatrixLookAtLH(&topView, &eye, &at, &up);
+    D3DXMatrixOrthoOffCenterLH(&ortho, -w / 2, w / 2, -h / 2, h / 2, 100.0f, 50000.0f);
+    ZK.SetViewTransform(&topView);
+    ZK.SetProjectionTransform(&ortho);
+    if (ZK.CurrentCamera)
+        ZK.CurrentCamera->CalculatePlanes(1, &topView, &ortho);
+
+    const bool began = SUCCEEDED(ZK.Device->BeginScene());
+    RenderImageScene();
+    if (began)
+        ZK.Device->EndScene();
+
+    ZK.Fog.SetState(fog);
+    ZK.SetViewTransform(&view);
+    ZK.SetProjectionTransform(&projection);
+    if (ZK.CurrentCamera)
+        ZK.CurrentCamera->CalculatePlanes(1, &view, &projection);
+    target->RestoreBackBuffer();
+    ZK.Device->SetViewport(&viewport);
+    ZK.LastMaterial = nullptr;
+
+    const bool saved = SaveTarget(target->Texture, path);
+    delete target;
+    if (!saved)
+        return false;
+    // The new file replaces the image, also one shared under the old name.
+    if (m_pImage)
+        ZK.DeleteResource(m_pImage);
+    m_pImage = nullptr;
+    if (m_pMapMaterial)
+        m_pMapMaterial->SetTexture(0, nullptr);
+    const std::filesystem::path file(path);
+    ZK.FileSystem.ChangeDir(file.parent_path().string());
+    m_pImage = ZK.LoadTexture(file.filename().string().c_str(), 0);
+    if (m_pMapMaterial)
+        m_pMapMaterial->SetTexture(0, m_pImage);
+    m_bImageMissing = m_pImage ? 0 : 1;
+    return m_pImage != nullptr;
+}
