@@ -9,7 +9,6 @@
 #include "App/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_RenderElement.h"
-#include "Support/RecordingEngine.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Objects/BL_Entity.h"
 #include "World/Objects/BL_Object.h"
@@ -21,15 +20,8 @@ using Zelkor::ZK;
 class SceneryLevelTest : public GameLevel::Fixture {
 protected:
     SceneryLevelTest() {
-        Window = RecordingEngine::Start(320, 240);
-        // The engine was rebuilt: the fixture's handler goes on again.
-        ZK.RegisterErrorHandler(
-            [](const char* text, const char*) { GameLevel::FatalTexts().push_back(text); });
+        StartDevice(); // .x models need one
         StartServices();
-    }
-    ~SceneryLevelTest() override {
-        App.UnloadLevel();
-        RecordingEngine::Stop(Window);
     }
     BLObject* Object(const std::string& name) {
         for (BLObject* object : App.m_SceneObjects)
@@ -37,11 +29,10 @@ protected:
                 return object;
         return nullptr;
     }
-    HWND Window = nullptr;
 };
 
 TEST_F(SceneryLevelTest, Level60TreesHouseAndBridge) {
-    ASSERT_NE(Window, nullptr);
+    ASSERT_NE(DeviceWindow, nullptr);
     App.LoadLevelSynch("level60", false);
     ASSERT_TRUE(App.m_bLevelLoaded);
     EXPECT_TRUE(GameLevel::FatalTexts().empty());
