@@ -37,10 +37,14 @@ TEST_F(AbilitiesDemoTest, RoundStartsEachAbility) {
     EXPECT_EQ(CountRunning<SEFireShot>(), 5);
     EXPECT_EQ(App.m_SpaceWarps.size(), 1u);
     BLAbilitiesDemo::Play(App, D3DXVECTOR3(0, 0, 0), 5.0f, BLAbilitiesDemo::Length);
-    // The wave closed the portals around the centre and added its warp.
+    // The wave closed the portals on the ground around the centre (not the
+    // kamikaze portal high behind its target) and added its warp.
     EXPECT_EQ(App.m_SpaceWarps.size(), 2u);
-    Step(0.1f);
-    EXPECT_EQ(CountRunning<BLTimeGhost>(), 0);
+    int closing = 0;
+    for (BLBaseObject* object : Animator.m_Running)
+        if (auto* portal = dynamic_cast<BLTimeGhost*>(object))
+            closing += portal->IsClosing() ? 1 : 0;
+    EXPECT_EQ(closing, 5);
 }
 
 } // namespace

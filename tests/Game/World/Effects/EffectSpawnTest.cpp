@@ -156,8 +156,8 @@ TEST_F(EffectSpawnTest, ExplosionWaveDispelsTimeEffectsAround) {
 
     EXPECT_EQ(farZone->m_iState, BLStopTime::Closing);
     EXPECT_NE(tooFar->m_iState, BLStopTime::Closing);
-    EXPECT_FALSE(farPortal->m_bFinished);
-    EXPECT_TRUE(nearPortal->m_bFinished);
+    EXPECT_FALSE(farPortal->IsClosing());
+    EXPECT_TRUE(nearPortal->IsClosing());
     EXPECT_EQ(ordinary.Expired, 0);
     EXPECT_EQ(draining.Expired, 1);
     EXPECT_EQ(costly.Expired, 1);
