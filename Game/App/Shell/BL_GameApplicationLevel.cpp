@@ -45,6 +45,7 @@
 #include "World/Effects/BL_ParticleSystemManager.h"
 #include "World/Effects/BL_PlacedParticleSystem.h"
 #include "World/Effects/BL_SpaceWarpFX.h"
+#include "World/Effects/SE_FireShot.h"
 #include "World/Environment/BL_Light.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Environment/BL_Water.h"
@@ -444,6 +445,7 @@ void BLGameApplication::UnloadLevel() {
     m_Effects.clear();
     BLTracerBullet::DeleteAll();
     BLTracerRocket::DeleteAll();
+    SEFireShot::DeleteAll();
     // Area targets and space warps belong to no one else: they go here.
     for (BLSquareAttackTarget* target : m_SquareTargets)
         delete target;
