@@ -705,9 +705,9 @@ void BLGameApplication::ReleaseProjectileModels() {
 void BLGameApplication::CreateSpaceWarpEffect() {
     if (m_pSpaceWarpEffect)
         return;
+    // Loads the warps' shared model once, at start-up.
     m_pSpaceWarpEffect = new BLSpaceWarpFX();
-    m_pSpaceWarpEffect->m_fSpeed = 0.01f;
-    m_pSpaceWarpEffect->Start();
+    m_pSpaceWarpEffect->LoadResources();
 }
 
 void BLGameApplication::ReleaseSpaceWarpEffect() {
