@@ -21,6 +21,7 @@
 #include "ContentCharacterTextures.h"
 #include "ContentMiniMap.h"
 #include "ContentCharacters.h"
+#include "ContentAbilities.h"
 #include "ContentEffects.h"
 #include "ContentModels.h"
 #include "ContentScenery.h"
@@ -274,6 +275,12 @@ void MakeEffects(Run& run) {
         WriteFile(run, file.Path, file.Bytes);
 }
 
+// The abilities' meshes, textures and the portal's ground glow.
+void MakeAbilities(Run& run) {
+    for (const VeltaraContent::AbilityFile& file : VeltaraContent::AbilityFiles())
+        WriteFile(run, file.Path, file.Bytes);
+}
+
 int Usage() {
     std::fprintf(stderr, "usage: veltara-content --source <Media folder> --out <game root>\n");
     return 2;
@@ -322,6 +329,7 @@ int main(int argc, char** argv) {
     MakeSounds(run);
     MakeMiniMap(run);
     MakeEffects(run);
+    MakeAbilities(run);
     if (run.Failed)
         return 1;
     std::printf("veltara-content: %d files, %ju bytes in %s\n", run.Files, run.Bytes,

@@ -4,6 +4,8 @@
 // add their operations in files of their own.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <list>
 #include <string>
 #include <vector>
@@ -23,6 +25,10 @@ class BLLight;
 class BLMission;
 class BLObject;
 class BLTracerBullet;
+class BLTracerRocket;
+class BLArtilleryShell;
+class BLNapalm;
+class BLTimeGhost;
 class BLMoviePlayer;
 class BLProcessWorker;
 class BLSky;
@@ -112,11 +118,31 @@ public:
     UnitList::iterator GetSideUnitsBegin(int side);
     UnitList::iterator GetSideUnitsEnd(int side);
     BLSquareAttackTarget* CreateSquareAttackTarget(const D3DXVECTOR3& point);
-    // The players' ability effects; they do nothing until the effects exist.
-    virtual void SpawnTimeGhost(int /*kind*/, int /*player*/, const D3DXVECTOR3& /*point*/,
-                                float /*turn*/, float /*value*/, int /*a*/, int /*b*/) {}
-    virtual void SpawnExplosionWave(const D3DXVECTOR3& /*point*/, float /*radius*/) {}
-    virtual void SpawnTimeReturn(int /*player*/, BLUnit* /*centre*/) {}
+    // ---- Effect spawning (App/Effects/BL_GameApplicationEffects.cpp) ----
+    // Replicate is true for effects made here, false for the peer's copies.
+    BLTracerBullet* FireTracerBullet(const D3DXVECTOR3& from, const D3DXVECTOR3& to, float speed);
+    BLTracerRocket* FireTankShell(const D3DXVECTOR3& from, const D3DXVECTOR3& to, float speed,
+                                  bool scatter);
+    BLArtilleryShell* FireArtilleryShell(const D3DXVECTOR3& from, const D3DXVECTOR3& to,
+                                         float gravity, float rise);
+    BLArtilleryShell* FireArtilleryShellAt(const D3DXVECTOR3& from, const D3DXVECTOR3& to,
+                                           float gravity, float rise);
+    // The fire when it burns until told (duration 0 or less), else null.
+    BLNapalm* SpawnNapalm(const D3DXVECTOR3& point, float radius, float duration);
+    void SpawnStopTime(const D3DXVECTOR3& point, float radius, float height, bool replicate = true);
+    // Null when the player cannot pay for the portal.
+    BLTimeGhost* SpawnTimeGhost(int kind, int player, const D3DXVECTOR3& point, float direction,
+                                float spread, bool free, bool replicate = true);
+    void SpawnTimeReturn(int player, const D3DXVECTOR3& point, bool replicate = true);
+    void SpawnTimeReturn(int player, BLUnit* centre);
+    void SpawnProtectionShield(const D3DXVECTOR3& point, float width, float height, float duration,
+                               int player, bool replicate = true);
+    void SpawnSpaceWarp(const D3DXVECTOR3& point, const D3DXVECTOR3& rotation,
+                        const D3DXVECTOR3& scale, bool replicate = true);
+    void SpawnExplosionWave(const D3DXVECTOR3& point, float radius, bool replicate = true);
+    // A peer's effect message: checked, then its spawner runs without
+    // replicating. False (and logged) when the message was dropped.
+    bool HandleEffectMessage(const std::uint8_t* data, std::size_t size);
     void SetAllUnitsOwnership(bool own, bool force);
     void RestoreUnitsOwnership();
     static bool UnitGoesBefore(const BLUnit* a, const BLUnit* b);

@@ -2,6 +2,7 @@
 // (network games), the end of the frame and the developer's debug lines.
 #include <cstdio>
 
+#include "App/Effects/BL_AbilitiesDemo.h"
 #include "World/Effects/BL_EffectsDemo.h"
 #include "World/Effects/BL_TracerBullet.h"
 #include "App/Shell/BL_GameApplication.h"
@@ -204,6 +205,7 @@ void BLGameApplication::FrameMove() {
         if (g_pBLAI && player && player->HasSelectedUnits())
             g_pBLAI->UpdateSquads();
         BLEffectsDemo::Step(*this);
+        BLAbilitiesDemo::Step(*this);
         RunEffects();
     } else {
         for (BLUnit* unit : m_Units) {

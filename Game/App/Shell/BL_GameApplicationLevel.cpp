@@ -45,6 +45,7 @@
 #include "World/Effects/BL_ParticleSystemManager.h"
 #include "World/Effects/BL_PlacedParticleSystem.h"
 #include "World/Effects/BL_SpaceWarpFX.h"
+#include "World/Effects/SE_FireShot.h"
 #include "World/Environment/BL_Light.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Environment/BL_Water.h"
@@ -446,6 +447,7 @@ void BLGameApplication::UnloadLevel() {
     m_Effects.clear();
     BLTracerBullet::DeleteAll();
     BLTracerRocket::DeleteAll();
+    SEFireShot::DeleteAll();
     // Area targets and space warps belong to no one else: they go here.
     for (BLSquareAttackTarget* target : m_SquareTargets)
         delete target;
@@ -705,9 +707,9 @@ void BLGameApplication::ReleaseProjectileModels() {
 void BLGameApplication::CreateSpaceWarpEffect() {
     if (m_pSpaceWarpEffect)
         return;
+    // Loads the warps' shared model once, at start-up.
     m_pSpaceWarpEffect = new BLSpaceWarpFX();
-    m_pSpaceWarpEffect->m_fSpeed = 0.01f;
-    m_pSpaceWarpEffect->Start();
+    m_pSpaceWarpEffect->LoadResources();
 }
 
 void BLGameApplication::ReleaseSpaceWarpEffect() {

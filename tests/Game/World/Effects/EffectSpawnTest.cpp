@@ -1,0 +1,321 @@
+// The application's effect spawners: payment for portals, what an explosion
+// wave dispels, the napalm pointer rule, the bytes each spawner sends to the
+// peer, and the peer's messages that are checked and dropped.
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "App/Effects/BL_EffectMessages.h"
+#include "EffectWorld.h"
+#include "Logic/Core/BL_UpgradeManager.h"
+#include "Logic/Match/BL_GameProcess.h"
+#include "Logic/Match/BL_Player.h"
+#include "Net/BL_NetPacketPools.h"
+#include "Net/BL_NetServer.h"
+#include "Units/Model/BL_Unit.h"
+#include "Units/Types/SE_CostUnit.h"
+#include "World/Effects/BL_Napalm.h"
+#include "World/Effects/BL_ProtectionShield.h"
+#include "World/Effects/BL_SpaceWarpFX.h"
+#include "World/Effects/BL_TimeGhost.h"
+#include "World/Effects/BL_TimeReturn.h"
+
+namespace {
+
+using EffectWorld::Fixture;
+namespace Msg = BLEffectMessages;
+
+class Summoned : public BLUnit {
+public:
+    bool IsNetworkControllable() const override { return true; }
+    void Expire() override { ++Expired; }
+    int Expired = 0;
+};
+class CostSummoned : public Summoned, public SECostUnit {};
+
+// Message bytes: the id, then 32-bit fields least significant byte first.
+class Bytes {
+public:
+    explicit Bytes(int id) { m_Data.push_back(static_cast<std::uint8_t>(id)); }
+    Bytes& F(float value) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        return U(bits);
+    }
+    Bytes& I(int value) { return U(static_cast<std::uint32_t>(value)); }
+    Bytes& V(float x, float y, float z) { return F(x).F(y).F(z); }
+    std::vector<std::uint8_t> m_Data;
+
+private:
+    Bytes& U(std::uint32_t bits) {
+        for (int i = 0; i < 4; ++i)
+            m_Data.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
+        return *this;
+    }
+};
+
+class EffectSpawnTest : public Fixture {
+protected:
+    void SetUp() override {
+        Fixture::SetUp();
+        BLNetPacketPools::Host().Clear();
+        BLNetPacketPools::Client().Clear();
+        Process.m_Players[0] = std::make_unique<BLPlayer>("host", 0);
+        Process.m_Players[1] = std::make_unique<BLPlayer>("client", 1);
+        Process.m_Players[0]->m_iNetOwner = 0;
+        Process.m_Players[1]->m_iNetOwner = 1;
+        Process.m_Players[0]->m_iCombatSide = 1;
+        Process.m_Players[1]->m_iCombatSide = 0;
+    }
+    void TearDown() override {
+        for (BLSpaceWarpFX* warp : App.m_SpaceWarps) {
+            Animator.RemoveObject(warp);
+            delete warp;
+        }
+        App.m_SpaceWarps.clear();
+        App.BLNetMode = 0;
+        BLNetPacketPools::Host().Clear();
+        BLNetPacketPools::Client().Clear();
+        Fixture::TearDown();
+    }
+    void HostWithPeer() {
+        App.BLNetMode = 1;
+        Server.m_iRemotePeerId = 7;
+    }
+    std::vector<std::vector<std::uint8_t>> Sent() const {
+        return BLNetPacketPools::Host().Messages(BLNetPacketPools::ReliableFrame);
+    }
+    template <class T> std::vector<T*> Running() const {
+        std::vector<T*> found;
+        for (BLBaseObject* object : Animator.m_Running)
+            if (auto* t = dynamic_cast<T*>(object))
+                found.push_back(t);
+        return found;
+    }
+
+    BLGameProcess Process;
+    BLUpgradeManager Upgrades;
+    BLNetServer Server;
+};
+
+TEST_F(EffectSpawnTest, TimeGhostIsPaidOnlyWithMoreThanItsCost) {
+    Upgrades.m_Upgrades.push_back({7, 0, 300, 10.0f}); // kind 2's upgrade
+    BLPlayer& player = *Process.m_Players[0];
+    player.m_iMinerals = 300;
+    EXPECT_EQ(App.SpawnTimeGhost(2, 0, D3DXVECTOR3(0, 0, 0), 0.0f, 0.0f, false), nullptr);
+    EXPECT_EQ(player.m_iMinerals, 300);
+    EXPECT_TRUE(Running<BLTimeGhost>().empty());
+
+    player.m_iMinerals = 301;
+    BLTimeGhost* portal = App.SpawnTimeGhost(2, 0, D3DXVECTOR3(5, 0, 6), 1.0f, 2.0f, false);
+    ASSERT_NE(portal, nullptr);
+    EXPECT_EQ(player.m_iMinerals, 1);
+    EXPECT_EQ(portal->m_iKind, 2);
+    EXPECT_TRUE(portal->m_bAuthoritative);
+    EXPECT_TRUE(IsRunning(portal));
+}
+
+TEST_F(EffectSpawnTest, TimeGhostIsFreeWhenAskedOrWithoutUpgrade) {
+    Upgrades.m_Upgrades.push_back({7, 0, 300, 10.0f});
+    BLPlayer& player = *Process.m_Players[0];
+    player.m_iMinerals = 10;
+    EXPECT_NE(App.SpawnTimeGhost(2, 0, D3DXVECTOR3(0, 0, 0), 0.0f, 0.0f, true), nullptr);
+    EXPECT_NE(App.SpawnTimeGhost(3, 0, D3DXVECTOR3(0, 0, 0), 0.0f, 0.0f, false), nullptr);
+    EXPECT_EQ(player.m_iMinerals, 10);
+}
+
+TEST_F(EffectSpawnTest, UpgradeForKindCoversTheSixKindsOnly) {
+    for (int type = 5; type <= 10; ++type)
+        Upgrades.m_Upgrades.push_back({type, 0, type, 0.0f});
+    for (int kind = 0; kind < 6; ++kind) {
+        const BLUpgrade* upgrade = BLTimeGhost::GetUpgradeForKind(kind);
+        ASSERT_NE(upgrade, nullptr) << kind;
+        EXPECT_EQ(upgrade->Type, kind + 5);
+    }
+    EXPECT_EQ(BLTimeGhost::GetUpgradeForKind(6), nullptr);
+    EXPECT_EQ(BLTimeGhost::GetUpgradeForKind(-1), nullptr);
+}
+
+TEST_F(EffectSpawnTest, ExplosionWaveDispelsTimeEffectsAround) {
+    BLStopTime* farZone = StartZone(D3DXVECTOR3(1550, 0, 0), 500, 500);
+    BLStopTime* tooFar = StartZone(D3DXVECTOR3(0, 0, 1700), 500, 500);
+    BLTimeGhost* farPortal = App.SpawnTimeGhost(0, 0, D3DXVECTOR3(150, 0, 0), 0, 0, true);
+    BLTimeGhost* nearPortal = App.SpawnTimeGhost(0, 0, D3DXVECTOR3(0, 0, 50), 0, 0, true);
+    Summoned ordinary, draining;
+    CostSummoned costly;
+    draining.m_fManaRegenSpeed = -1.0f;
+    for (Summoned* unit : {&ordinary, &draining, static_cast<Summoned*>(&costly)}) {
+        unit->SetPosition(D3DXVECTOR3(0, 0, 60));
+        App.m_Units.push_back(unit);
+    }
+
+    App.SpawnExplosionWave(D3DXVECTOR3(0, 0, 0), 100.0f);
+    App.m_Units.clear();
+
+    EXPECT_EQ(farZone->m_iState, BLStopTime::Closing);
+    EXPECT_NE(tooFar->m_iState, BLStopTime::Closing);
+    EXPECT_FALSE(farPortal->IsClosing());
+    EXPECT_TRUE(nearPortal->IsClosing());
+    EXPECT_EQ(ordinary.Expired, 0);
+    EXPECT_EQ(draining.Expired, 1);
+    EXPECT_EQ(costly.Expired, 1);
+    ASSERT_EQ(App.m_SpaceWarps.size(), 1u);
+    EXPECT_EQ(App.m_SpaceWarps.front()->m_vPosition, D3DXVECTOR3(0, 100, 0));
+    EXPECT_EQ(App.m_SpaceWarps.front()->m_vScale, D3DXVECTOR3(4, 4, 4));
+}
+
+TEST_F(EffectSpawnTest, NapalmPointerOnlyForFiresWithoutEnd) {
+    EXPECT_EQ(App.SpawnNapalm(D3DXVECTOR3(0, 0, 0), 100, 5), nullptr);
+    BLNapalm* fire = App.SpawnNapalm(D3DXVECTOR3(0, 0, 0), 100, 0);
+    ASSERT_NE(fire, nullptr);
+    EXPECT_EQ(fire->m_fRadius, 100.0f);
+    delete fire;
+}
+
+TEST_F(EffectSpawnTest, SpawnersSendTheirBytesInANetworkGame) {
+    HostWithPeer();
+    const D3DXVECTOR3 at(1, 2, 3);
+    App.SpawnExplosionWave(at, 50.0f);
+    App.SpawnTimeGhost(4, 1, at, 0.5f, 3000.0f, true);
+    App.SpawnStopTime(at, 1500.0f, 1000.0f);
+    App.SpawnProtectionShield(at, 2000.0f, 1000.0f, 10.0f, 1);
+    App.SpawnProtectionShield(at, 2000.0f, 1000.0f, 10.0f, 9); // no player 9
+    App.SpawnTimeReturn(1, at);
+    const std::vector<std::vector<std::uint8_t>> expected = {
+        Bytes(128).V(1, 102, 3).V(0, 0, 0).V(4, 4, 4).m_Data,
+        Bytes(176).V(1, 2, 3).F(50).m_Data,
+        Bytes(178).I(4).I(1).V(1, 2, 3).F(0.5f).F(3000).m_Data,
+        Bytes(179).V(1, 2, 3).F(1500).F(1000).m_Data,
+        Bytes(180).V(1, 2, 3).F(2000).F(1000).F(10).I(1).m_Data,
+        Bytes(180).V(1, 2, 3).F(2000).F(1000).F(10).I(2).m_Data,
+        Bytes(181).V(1, 2, 3).I(1).m_Data,
+    };
+    EXPECT_EQ(Sent(), expected);
+}
+
+TEST_F(EffectSpawnTest, NothingIsSentWithoutReplicateOrNetwork) {
+    const D3DXVECTOR3 at(1, 2, 3);
+    auto spawnAll = [&](bool replicate) {
+        App.SpawnExplosionWave(at, 50.0f, replicate);
+        App.SpawnTimeGhost(4, 1, at, 0.5f, 3000.0f, true, replicate);
+        App.SpawnStopTime(at, 1500.0f, 1000.0f, replicate);
+        App.SpawnProtectionShield(at, 2000.0f, 1000.0f, 10.0f, 1, replicate);
+        App.SpawnTimeReturn(1, at, replicate);
+    };
+    spawnAll(true); // single play
+    HostWithPeer();
+    spawnAll(false);
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_TRUE(BLNetPacketPools::Client().Messages(BLNetPacketPools::ReliableFrame).empty());
+}
+
+TEST_F(EffectSpawnTest, TimeReturnTakesTheSidesUnitAndClearsTheFlag) {
+    Process.m_Players[0]->m_bTimeReturnAvailable = true;
+    App.SpawnTimeReturn(0, D3DXVECTOR3(0, 0, 0));
+    App.SpawnTimeReturn(1, D3DXVECTOR3(0, 0, 0));
+    const std::vector<BLTimeReturn*> portals = Running<BLTimeReturn>();
+    ASSERT_EQ(portals.size(), 2u);
+    EXPECT_EQ(portals[0]->m_iUnitType, 4);
+    EXPECT_EQ(portals[1]->m_iUnitType, 38);
+    for (BLTimeReturn* portal : portals) {
+        EXPECT_EQ(portal->m_iPlayer, 0);
+        EXPECT_GE(portal->m_fDirection, 0.0f);
+        EXPECT_LE(portal->m_fDirection, 2.0f * D3DX_PI);
+    }
+    EXPECT_FALSE(Process.m_Players[0]->m_bTimeReturnAvailable);
+}
+
+TEST_F(EffectSpawnTest, ShieldIsScaledFromItsSize) {
+    App.SpawnProtectionShield(D3DXVECTOR3(0, 0, 0), 2000.0f, 500.0f, 10.0f, 1);
+    const std::vector<BLProtectionShield*> shields = Running<BLProtectionShield>();
+    ASSERT_EQ(shields.size(), 1u);
+    EXPECT_EQ(shields[0]->m_vScale, D3DXVECTOR3(2.0f, 0.5f, 2.0f));
+    EXPECT_EQ(shields[0]->m_iPlayer, 1);
+}
+
+TEST_F(EffectSpawnTest, PeerMessagesRunTheirSpawnerWithoutEchoOrPayment) {
+    HostWithPeer();
+    Upgrades.m_Upgrades.push_back({9, 0, 300, 10.0f});
+    Process.m_Players[1]->m_iMinerals = 0;
+    const std::vector<std::vector<std::uint8_t>> messages = {
+        Bytes(128).V(1, 2, 3).V(0, 0, 0).V(4, 4, 4).m_Data,
+        Bytes(176).V(1, 2, 3).F(50).m_Data,
+        Bytes(178).I(4).I(1).V(1, 2, 3).F(0.5f).F(3000).m_Data,
+        Bytes(179).V(1, 2, 3).F(1500).F(1000).m_Data,
+        Bytes(180).V(1, 2, 3).F(2000).F(1000).F(10).I(1).m_Data,
+        Bytes(181).V(1, 2, 3).I(1).m_Data,
+    };
+    for (const auto& message : messages)
+        EXPECT_TRUE(App.HandleEffectMessage(message.data(), message.size())) << int(message[0]);
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(App.m_SpaceWarps.size(), 2u); // its own and the wave's
+    const std::vector<BLTimeGhost*> portals = Running<BLTimeGhost>();
+    ASSERT_EQ(portals.size(), 1u);
+    EXPECT_FALSE(portals[0]->m_bAuthoritative);
+    EXPECT_EQ(portals[0]->m_iPlayer, 1);
+    EXPECT_EQ(Process.m_Players[1]->m_iMinerals, 0);
+    EXPECT_EQ(App.m_StopTimeZones.size(), 1u);
+    EXPECT_EQ(Running<BLProtectionShield>().size(), 1u);
+    EXPECT_EQ(Running<BLTimeReturn>().size(), 1u);
+}
+
+TEST_F(EffectSpawnTest, HostilePeerMessagesAreDropped) {
+    HostWithPeer(); // the peer is network player 1
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* What;
+        std::vector<std::uint8_t> Data;
+    } cases[] = {
+        {"empty", {}},
+        {"unknown id", Bytes(177).V(0, 0, 0).m_Data},
+        {"short", Bytes(176).V(0, 0, 0).m_Data},
+        {"long", Bytes(176).V(0, 0, 0).F(10).F(1).m_Data},
+        {"kind 6", Bytes(178).I(6).I(1).V(0, 0, 0).F(0).F(0).m_Data},
+        {"kind -1", Bytes(178).I(-1).I(1).V(0, 0, 0).F(0).F(0).m_Data},
+        {"ghost of our player", Bytes(178).I(0).I(0).V(0, 0, 0).F(0).F(0).m_Data},
+        {"ghost of nobody", Bytes(178).I(0).I(2).V(0, 0, 0).F(0).F(0).m_Data},
+        {"nan position", Bytes(176).V(nan, 0, 0).F(10).m_Data},
+        {"infinite position", Bytes(179).V(0, inf, 0).F(10).F(10).m_Data},
+        {"huge wave", Bytes(176).V(0, 0, 0).F(1.0e9f).m_Data},
+        {"negative wave", Bytes(176).V(0, 0, 0).F(-1).m_Data},
+        {"huge zone", Bytes(179).V(0, 0, 0).F(1.0e6f).F(100).m_Data},
+        {"nan zone height", Bytes(179).V(0, 0, 0).F(100).F(nan).m_Data},
+        {"huge shield", Bytes(180).V(0, 0, 0).F(1.0e7f).F(10).F(10).I(1).m_Data},
+        {"endless shield", Bytes(180).V(0, 0, 0).F(100).F(10).F(1.0e6f).I(1).m_Data},
+        {"shield of our player", Bytes(180).V(0, 0, 0).F(100).F(10).F(5).I(0).m_Data},
+        {"return of our player", Bytes(181).V(0, 0, 0).I(0).m_Data},
+        {"huge warp", Bytes(128).V(0, 0, 0).V(0, 0, 0).V(1000, 4, 4).m_Data},
+        {"nan warp turn", Bytes(128).V(0, 0, 0).V(nan, 0, 0).V(4, 4, 4).m_Data},
+        {"huge spread", Bytes(178).I(0).I(1).V(0, 0, 0).F(0).F(1.0e9f).m_Data},
+    };
+    for (const auto& c : cases)
+        EXPECT_FALSE(App.HandleEffectMessage(c.Data.data(), c.Data.size())) << c.What;
+    EXPECT_TRUE(App.m_SpaceWarps.empty());
+    EXPECT_TRUE(App.m_StopTimeZones.empty());
+    EXPECT_TRUE(Animator.m_Running.empty());
+}
+
+TEST_F(EffectSpawnTest, ClientTakesTheHostsPlayerAsPeer) {
+    App.BLNetMode = 2;
+    const auto mine = Bytes(181).V(0, 0, 0).I(1).m_Data;
+    const auto peers = Bytes(181).V(0, 0, 0).I(0).m_Data;
+    EXPECT_FALSE(App.HandleEffectMessage(mine.data(), mine.size()));
+    EXPECT_TRUE(App.HandleEffectMessage(peers.data(), peers.size()));
+}
+
+TEST_F(EffectSpawnTest, OnlyTheHostSendsWarpsAndNotThePeersBack) {
+    App.BLNetMode = 2;
+    App.SpawnSpaceWarp(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(1, 1, 1));
+    EXPECT_TRUE(BLNetPacketPools::Client().Messages(BLNetPacketPools::ReliableFrame).empty());
+    App.BLNetMode = 1; // no peer yet
+    App.SpawnSpaceWarp(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(1, 1, 1));
+    EXPECT_TRUE(Sent().empty());
+    Server.m_iRemotePeerId = 3;
+    App.SpawnSpaceWarp(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(1, 1, 1));
+    EXPECT_EQ(Sent().size(), 1u);
+}
+
+} // namespace
