@@ -417,7 +417,7 @@ bool BLUnit::UpdateAutoAttack() {
             (enemy->GetFootprintRadius() < 0 && GetFootprintRadius() >= 0)) {
             SetCurrentEnemy(nullptr);
             SetActionMode(-1);
-        } else if (!m_bHold && m_pModel && g_pBLAI) {
+        } else if (!m_bHold && m_pModel && m_pModel->m_bMovable && g_pBLAI) {
             if (mode != 4) {
                 OrderAttack(enemy);
                 m_iMoveType = 3;

@@ -8,6 +8,7 @@
 #include "Logic/Core/BL_Squad.h"
 #include "Net/BL_NetPacketPools.h"
 #include "System/Win32.h"
+#include "World/Objects/BL_ChrEntity.h"
 
 namespace {
 
@@ -372,6 +373,79 @@ TEST_F(UnitCombatTest, MessagesAsBytes) {
     EXPECT_EQ(killed[1].substr(0, 2), "58");
     EXPECT_FALSE(other->m_bMarkedForDeletion);
     App.BLNetMode = 0;
+}
+
+} // namespace
+
+namespace {
+
+class AutoAttackTest : public UnitCombatTest {
+protected:
+    AutoAttackTest() {
+        Prototype(7, 10.0f);
+        Self = Fighter();
+        Self->m_iUnitType = 7;
+        Self->m_pModel = new BLChrEntity();
+        Self->m_pModel->m_bMovable = true;
+        AI->m_iFrameCounter = 5; // a searching frame
+    }
+    Spy* Self = nullptr;
+};
+
+TEST_F(AutoAttackTest, SearchesKeepsAndDropsItsEnemy) {
+    Spy* enemy = Place(1, 500.0f, 0.0f);
+    EXPECT_TRUE(Self->UpdateAutoAttack());
+    EXPECT_EQ(Self->GetCurrentEnemy(), enemy);
+    EXPECT_EQ(Self->GetActionMode(), 2);
+    // Kept on frames that do not search.
+    AI->m_iFrameCounter = 6;
+    Self->m_vTargetPosition = enemy->GetPosition();
+    EXPECT_TRUE(Self->UpdateAutoAttack());
+    EXPECT_EQ(Self->GetCurrentEnemy(), enemy);
+    // A dead enemy is dropped and nothing else is found.
+    enemy->SetDead(1);
+    EXPECT_FALSE(Self->UpdateAutoAttack());
+    EXPECT_EQ(Self->GetCurrentEnemy(), nullptr);
+    EXPECT_EQ(Self->GetActionMode(), -1);
+}
+
+TEST_F(AutoAttackTest, ChasesAnEnemyOutOfRangeUnlessHolding) {
+    Spy* enemy = Place(1, 1500.0f, 0.0f);
+    for (bool hold : {true, false}) {
+        Self->m_bHold = hold;
+        Self->SetCurrentEnemy(enemy);
+        Self->OrderAttack(nullptr);
+        Self->m_iMoveType = 0;
+        AI->m_iFrameCounter = 6;
+        EXPECT_EQ(Self->UpdateAutoAttack(), !hold) << hold;
+        EXPECT_EQ(Self->GetMousePointUnit(), hold ? nullptr : enemy) << hold;
+        EXPECT_EQ(Self->m_iMoveType, hold ? 0 : 3) << hold;
+        EXPECT_EQ(Self->GetCurrentEnemy(), hold ? nullptr : enemy) << hold;
+    }
+    AI->CancelPathRequest(Self);
+}
+
+TEST_F(AutoAttackTest, NothingWhileBlocked) {
+    Place(1, 500.0f, 0.0f);
+    struct Case {
+        const char* What;
+        void (*Set)(BLUnit* self);
+    };
+    const Case cases[] = {
+        {"paused", [](BLUnit* s) { s->m_fAttackPause = 1.0f; }},
+        {"path requested", [](BLUnit* s) { s->m_bPathRequested = true; }},
+        {"no damage", [](BLUnit* s) { s->m_fDamage = 0.0f; }},
+        {"search off", [](BLUnit*) { g_GameSettings.e_FindEnemyEnable = 0; }},
+    };
+    for (const Case& c : cases) {
+        Self->m_fAttackPause = 0.0f;
+        Self->m_bPathRequested = false;
+        Self->m_fDamage = 10.0f;
+        g_GameSettings.e_FindEnemyEnable = 1;
+        c.Set(Self);
+        EXPECT_FALSE(Self->UpdateAutoAttack()) << c.What;
+        EXPECT_EQ(Self->GetCurrentEnemy(), nullptr) << c.What;
+    }
 }
 
 } // namespace
