@@ -22,10 +22,15 @@
 #include "System/Win32.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
+#include "Units/Types/BL_SquareAttackTarget.h"
 #include "World/Objects/BL_ChrEntity.h"
 #include "World/Sound/BL_SoundManager.h"
 
 namespace {
+
+BLSquareAttackTarget* AsAreaTarget(BLUnit* unit) {
+    return unit && unit->m_iUnitKind == 5 ? dynamic_cast<BLSquareAttackTarget*>(unit) : nullptr;
+}
 
 constexpr float AlarmDistance = 3072.0f;
 constexpr float UnderFireSeconds = 3.0f;
@@ -169,6 +174,10 @@ void BLUnit::PlayHitEffect() {
 
 void BLUnit::OnKilled() {
     PlayHitEffect();
+    if (m_iUnitKind == 1 || m_iUnitKind == 2)
+        for (BLUnit* target : {m_pMousePointUnit, GetCurrentEnemy()})
+            if (BLSquareAttackTarget* area = AsAreaTarget(target))
+                area->RemoveAttacker(this);
 }
 
 // ---- Enemies, ranges and sight ----
@@ -335,6 +344,10 @@ void BLUnit::SetCurrentEnemy(BLUnit* enemy) {
     if (m_pEnemy == enemy)
         return;
     BLUnit* old = m_pEnemy;
+    if (BLSquareAttackTarget* area = AsAreaTarget(old))
+        area->RemoveAttacker(this);
+    if (BLSquareAttackTarget* area = AsAreaTarget(enemy))
+        area->AddAttacker(this);
     if (old && old->m_iUnitKind != 5 && (m_iPlayer == 0 || m_iPlayer == 1))
         old->m_iVisibleBits &= ~(1 << m_iPlayer);
     m_pEnemy = enemy;
@@ -344,6 +357,10 @@ void BLUnit::SetCurrentEnemy(BLUnit* enemy) {
 }
 
 void BLUnit::OrderAttack(BLUnit* target) {
+    if (BLSquareAttackTarget* area = AsAreaTarget(target))
+        area->AddAttacker(this);
+    if (BLSquareAttackTarget* area = AsAreaTarget(m_pMousePointUnit))
+        area->RemoveAttacker(this);
     m_pMousePointUnit = target;
 }
 

@@ -8,6 +8,7 @@
 #include "Logic/Core/BL_Squad.h"
 #include "Net/BL_NetPacketPools.h"
 #include "System/Win32.h"
+#include "Units/Types/BL_SquareAttackTarget.h"
 #include "World/Objects/BL_ChrEntity.h"
 
 namespace {
@@ -446,6 +447,36 @@ TEST_F(AutoAttackTest, NothingWhileBlocked) {
         EXPECT_FALSE(Self->UpdateAutoAttack()) << c.What;
         EXPECT_EQ(Self->GetCurrentEnemy(), nullptr) << c.What;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(UnitCombatTest, AnAreaTargetKeepsItsAttackersUntilAbandoned) {
+    BLSquareAttackTarget target;
+    EXPECT_TRUE(target.IsTargetable());
+    EXPECT_EQ(target.m_iSpeciesState, 6);
+    EXPECT_TRUE(target.IsInUse()); // waiting for its first attacker
+    Spy* unit = Fighter();
+    Spy* stranger = Fighter();
+    // Ordered and then taken as enemy: listed twice.
+    unit->OrderAttack(&target);
+    unit->SetCurrentEnemy(&target);
+    EXPECT_EQ(target.Attackers, (std::vector<BLUnit*>{unit, unit}));
+    target.RemoveAttacker(stranger); // not listed: nothing
+    EXPECT_EQ(target.Attackers.size(), 2u);
+    unit->SetCurrentEnemy(nullptr);
+    EXPECT_TRUE(target.IsInUse());
+    unit->OrderAttack(nullptr);
+    EXPECT_FALSE(target.IsInUse());
+    // A dying infantryman leaves the target it attacked.
+    unit->m_iUnitKind = 1;
+    unit->OrderAttack(&target);
+    EXPECT_TRUE(target.IsInUse());
+    unit->OnKilled();
+    EXPECT_FALSE(target.IsInUse());
+    unit->m_pMousePointUnit = nullptr;
 }
 
 } // namespace
