@@ -1,5 +1,7 @@
 // The units file (the placed units, and in a saved game their state and the
 // area attack targets) and the unit settings file (damage table, upgrades).
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 
 #include "App/Data/BL_SceneLoader.h"
@@ -150,9 +152,21 @@ void BLSceneLoader::SettingsLoad(const std::string& path) {
                                                          "Explosion", "AirRocket", "Fire"};
     // Rows beyond the file's children keep their values.
     const std::vector<TXMLNode*> rows = TXMLGetChildren(root->FindChild("UnitsDamaging"));
-    for (std::size_t armour = 0; armour < rows.size() && armour < BLAI::ArmourClasses; ++armour)
-        for (int kind = 0; kind < BLAI::DamageKinds; ++kind)
-            BLAI::DamageTable[armour][kind] = rows[armour]->GetAttributeInt(Kinds[kind], 100);
+    for (std::size_t armour = 0; armour < rows.size() && armour < BLAI::ArmourClasses; ++armour) {
+        std::int32_t row[BLAI::DamageKinds];
+        bool valid = true;
+        for (int kind = 0; kind < BLAI::DamageKinds; ++kind) {
+            row[kind] = rows[armour]->GetAttributeInt(Kinds[kind], 100);
+            valid = valid && row[kind] >= 0;
+        }
+        // A negative percentage would heal: the row keeps its values.
+        if (!valid) {
+            BL_Util::GetMainLog().Error("%s: damage row %d has a negative entry; it is ignored",
+                                        path.c_str(), static_cast<int>(armour));
+            continue;
+        }
+        std::copy(row, row + BLAI::DamageKinds, BLAI::DamageTable[armour]);
+    }
     if (TXMLNode* upgrades = root->FindChild("Upgrades"); upgrades && g_pBLUpgradeManager)
         g_pBLUpgradeManager->Load(upgrades);
 }

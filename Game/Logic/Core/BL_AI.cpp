@@ -36,6 +36,7 @@ BLProcessWorker* Worker() {
 
 BLAI::BLAI() {
     Attach(s_pInstance, this);
+    InstallDamageHooks(true);
     m_pPathFinder = std::make_unique<BLPathFinder>();
     m_pWalkableMap = std::make_unique<BLWalkableMap>();
     m_pObstacles = std::make_unique<BLObstacles>(0.5f);
@@ -48,6 +49,7 @@ BLAI::BLAI() {
 }
 
 BLAI::~BLAI() {
+    InstallDamageHooks(false);
     // No pass of the worker may run on a logic core that is going.
     if (BLProcessWorker* worker = Worker())
         worker->DisablePathTask();

@@ -79,6 +79,30 @@ public:
     // The frame draws the floating damage numbers (the tick updates and
     // deletes them).
     void DrawDamageIcons() const;
+    // ---- Damage (BL_AIDamage.cpp) ----
+    // One hit on one unit: the attacker type's Damage (1 for no type) scaled
+    // by the table entry less Armor; a bunker passes it on to its occupants.
+    virtual void ApplyDamage(BLUnit* attacker, int type, int kind, BLUnit* target, float factor,
+                             int mode);
+    // A weapon's impact: a direct hit on the current enemy or area damage,
+    // by the attacker type.
+    virtual void ApplySplashDamage(BLUnit* attacker, int type, int kind, const D3DXVECTOR3& point);
+    // Every placed live unit of the other side within radius (plus its own
+    // collision radius) of the point; bunkers once per hit occupant.
+    virtual void ApplyAreaDamage(BLUnit* attacker, int type, int kind, const D3DXVECTOR3& point,
+                                 float radius, float factor);
+    void ShowDamageIcon(const D3DXVECTOR3& position, float amount, int percentage,
+                        std::uint32_t colour);
+    void ShowFloatingNumber(int value, const D3DXVECTOR3& position);
+    // Drops the finished icons.
+    void ClearDamageIcons();
+    // The battlefield effects' hits reach the damage model (false: they no
+    // longer do, unless others took the hooks meanwhile).
+    static void InstallDamageHooks(bool install);
+    // Whether an active protection shield holds the point; null: no shields.
+    static inline bool (*s_pInsideShield)(const D3DXVECTOR3& point) = nullptr;
+    // Whether floating numbers have a HUD to show on; null: none.
+    static inline bool (*s_pFloatingNumbersShown)() = nullptr;
     void StartMissionTimer(const std::string& name, float seconds);
     void SetMissionTimerFunction(const std::string& name, void (*handler)());
     // The debug colours' defaults, then "AISettings.xml" of the level folder.

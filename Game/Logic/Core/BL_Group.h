@@ -34,4 +34,6 @@ public:
     std::vector<BLUnit*> m_Units;       // not owned
     std::vector<BLUnit*> m_SecondUnits; // units whose second group this is
     BLPlayer* m_pOwner = nullptr;
+    // Units whose enemy group this is fight only this group's units.
+    bool m_bEnemyRestriction = false;
 };

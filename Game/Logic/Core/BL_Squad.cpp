@@ -3,10 +3,12 @@
 // the squad can be held back or sent to its centre before any of them moves.
 #include "Logic/Core/BL_Squad.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Map/BL_PathFinder.h"
+#include "World/Objects/BL_ChrEntity.h"
 
 namespace {
 
@@ -86,5 +88,107 @@ void BLSquad::ArrangeMembers(const BLOrderRecord& order, BLUnit* member) {
             strays = 0;
         }
         unit->ExecuteOrder(r.Order);
+    }
+}
+
+namespace {
+
+D3DXVECTOR3 MovementPoint(const BLUnit* unit) {
+    return unit->m_pModel ? unit->m_pModel->m_vMoveTarget : unit->GetPosition();
+}
+
+void SetMovementPoint(BLUnit* unit, const D3DXVECTOR3& point) {
+    if (unit->m_pModel)
+        unit->m_pModel->SetMoveTarget(point);
+}
+
+// Whether the unit can walk the straight segment between the two points.
+bool IsStraightWayUsable(const BLUnit* unit, const D3DXVECTOR3& from, const D3DXVECTOR3& to) {
+    if (!g_pBLAI || !g_pBLAI->m_pPathFinder)
+        return true;
+    std::vector<PathCell> cells;
+    g_pBLAI->SegmentCells({from.x, from.z}, {to.x, to.z}, cells);
+    return g_pBLAI->m_pPathFinder->IsPathPassable(cells, unit->m_iUnitKind, false);
+}
+
+} // namespace
+
+D3DXVECTOR3 BLSquad::GetCenter() const {
+    D3DXVECTOR3 sum(0.0f, 0.0f, 0.0f);
+    if (m_Members.empty())
+        return sum;
+    for (const BLUnit* member : m_Members)
+        sum += member->GetPosition();
+    return sum / static_cast<float>(m_Members.size());
+}
+
+float BLSquad::GetHitPoints() const {
+    float sum = 0.0f;
+    for (const BLUnit* member : m_Members)
+        sum += member->m_fHealth;
+    return sum;
+}
+
+float BLSquad::GetMaxHitPoints() const {
+    const BLUnit* leader = GetLeader();
+    return leader ? static_cast<float>(m_iSize) * leader->m_fMaxHealth : 1.0f;
+}
+
+bool BLSquad::AnyMemberBusy() const {
+    return std::any_of(m_Members.begin(), m_Members.end(),
+                       [](const BLUnit* unit) { return unit->m_pMotherBuildingUnit != nullptr; });
+}
+
+void BLSquad::SetMembersFlag(bool hidden) {
+    for (BLUnit* member : m_Members)
+        member->SetHidden(hidden);
+}
+
+void BLSquad::MembersTargetUnit(BLUnit* unit) {
+    for (BLUnit* member : m_Members)
+        member->TurnTowardsUnit(unit);
+}
+
+void BLSquad::PlaceMembersAround(const D3DXVECTOR3& point) {
+    const std::size_t n = m_Members.size();
+    const float step = n > 1 ? D3DX_PI / static_cast<float>(n - 1) : 0.0f;
+    float ox = 200.0f, oz = 0.0f, angle = 0.0f;
+    for (BLUnit* member : m_Members) {
+        if (!member->GetSquad() || member->IsSquadLeader()) {
+            SetMovementPoint(member, point);
+            continue;
+        }
+        D3DXVECTOR3 q(point.x + ox, point.y, point.z + oz);
+        if (!IsStraightWayUsable(member, point, q) && g_pBLAI)
+            q = g_pBLAI->GetWalkablePointWithColl(member, q);
+        if (g_pBLAI && g_pBLAI->m_pHeightAt)
+            q.y = g_pBLAI->m_pHeightAt(q.x, q.z);
+        SetMovementPoint(member, q);
+        angle += step;
+        const float c = std::cos(angle), s = std::sin(angle);
+        const float x = c * ox - s * oz;
+        oz = s * ox + c * oz;
+        ox = x;
+    }
+}
+
+void BLSquad::FollowLeader() {
+    if (m_Members.size() < 2)
+        return;
+    BLUnit* leader = m_Members.front();
+    const D3DXVECTOR3 position = leader->GetPosition();
+    m_Path.clear();
+    m_Path.push_back(position);
+    m_Path.insert(m_Path.end(), leader->m_Path.begin(), leader->m_Path.end());
+    for (std::size_t i = 1; i < m_Members.size(); ++i) {
+        BLUnit* member = m_Members[i];
+        member->m_bOwnDestination = true;
+        member->m_vOwnDestination = MovementPoint(member);
+        SetMovementPoint(member, position);
+        if (g_pBLAI)
+            g_pBLAI->RequestPath(position, member);
+        const BLSquad* own = member->GetSquad();
+        const BLUnit* guide = own && own != this && own->GetLeader() ? own->GetLeader() : leader;
+        member->m_iMoveType = guide->m_iMoveType;
     }
 }

@@ -23,9 +23,33 @@ public:
         std::erase_if(m_MemberRequests,
                       [unit](const MemberRequest& request) { return request.Member == unit; });
     }
-    // The leader's path is ready: the members follow it.
-    virtual void FollowLeader() {}
+    // The leader's path is ready: the others follow it from the squad's position.
+    virtual void FollowLeader();
     BLUnit* GetLeader() const { return m_Members.empty() ? nullptr : m_Members.front(); }
+    // Appends the unit; with link set it also belongs to this squad.
+    void AddUnit(BLUnit* unit, bool link) {
+        if (!unit)
+            return;
+        m_Members.push_back(unit);
+        if (link) {
+            unit->m_pSquad = this;
+            unit->m_iSquad = m_iIndex;
+        }
+    }
+    int GetMemberCount() const { return static_cast<int>(m_Members.size()); }
+    // The mean of the members' positions; (0, 0, 0) for an empty squad.
+    D3DXVECTOR3 GetCenter() const;
+    float GetHitPoints() const;
+    // The full strength times the leader's maximum; 1 for an empty squad.
+    float GetMaxHitPoints() const;
+    // Some member still refers to the building that produced it.
+    bool AnyMemberBusy() const;
+    void SetMembersFlag(bool hidden);
+    void MembersTargetUnit(BLUnit* unit);
+    // Gives every member a point to move to: the leader the point itself,
+    // the others 200 units away at growing angles, or the nearest free point
+    // when the straight way there is not walkable.
+    void PlaceMembersAround(const D3DXVECTOR3& point);
     // Every member but the leader stops following its own point.
     void ResetMemberTargets();
     // A member reports the collision pool's answer for this frame; once every
@@ -44,10 +68,15 @@ public:
     std::map<const BLUnit*, int> m_StrayCounts; // frames each member has strayed
 
     int m_iIndex;
+    int m_iSize = 0;                // full strength, from the squad-size table
+    bool m_bNetwork = false;        // members' removals are sent to the peer
     std::vector<BLUnit*> m_Members; // the leader first; not owned
     std::vector<D3DXVECTOR3> m_Path;
     bool m_bSelected = false;
     // A member is marked by a mission script; the squad sits in a carrier.
-    virtual bool AnyMemberFlagged() const { return false; }
+    virtual bool AnyMemberFlagged() const {
+        return std::any_of(m_Members.begin(), m_Members.end(),
+                           [](const BLUnit* unit) { return unit->m_bHidden; });
+    }
     virtual BLUnit* GetCarrier() const { return nullptr; }
 };

@@ -145,47 +145,6 @@ int BLUnit::GetSelectionFlag() const {
 
 // ---- Placement ----
 
-// ---- Combat first forms ----
-
-void BLUnit::SetMaxHealth(float value) {
-    m_fMaxHealth = value;
-    SetHealth(m_fHealth);
-}
-
-void BLUnit::SetHealth(float value) {
-    m_fHealth = value;
-}
-
-void BLUnit::AddHealth(float amount) {
-    SetHealth(std::min(m_fHealth + amount, m_fMaxHealth));
-}
-
-bool BLUnit::IsEnemy(const BLUnit* other) const {
-    return other && other != this && other->enCombatSide != enCombatSide &&
-           other->enCombatSide != 2 && enCombatSide != 2;
-}
-
-void BLUnit::SetCurrentEnemy(BLUnit* enemy) {
-    m_pEnemy = enemy;
-    m_iCurrentEnemyId = enemy ? enemy->m_nLoadId : -1;
-}
-
-void BLUnit::SetDead(int state) {
-    m_iDeadState = state;
-    m_bAlive = state == 0;
-}
-
-void BLUnit::Kill(bool remove) {
-    if (m_iDeadState == 0)
-        SetDead(1);
-    if (remove)
-        m_bMarkedForDeletion = true;
-}
-
-float BLUnit::GetAttackRange() const {
-    return m_pBunker ? m_fAttackRadiusFar * 1.1f : m_fAttackRadiusFar;
-}
-
 void BLUnit::UpdateStasisTimers(float seconds) {
     if (m_iStasisState == 0)
         return;
@@ -235,6 +194,7 @@ bool BLUnit::Update(float ticks) {
     const float dt = ticks / 60.0f;
     if (m_fAttackPause > 0.0f)
         m_fAttackPause = std::max(0.0f, m_fAttackPause - dt);
+    UpdateUnderFireTimer(dt);
 
     if (!IsNetworkControllable()) {
         // A replica: the peer runs it; it only follows its target.
@@ -423,7 +383,7 @@ bool BLUnit::IsNetworkControllable() const {
 
 bool BLUnit::ShouldSendNetMessage() const {
     return IsNetGame() && !m_bPrototype && !IsLoadingSave() && IsPeerConnected() &&
-           IsNetworkControllable() && !m_bSuppressNetMessages;
+           IsNetworkControllable() && !m_bSuppressNetMessages && m_iNetSilent == 0;
 }
 
 void BLUnit::AnnounceOnNetwork() {

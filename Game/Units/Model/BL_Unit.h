@@ -6,6 +6,7 @@
 // behaviour belongs to later work are declared here with inert bodies.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -109,7 +110,8 @@ public:
     virtual int ChooseDeathSlot() { return 14; }
     virtual bool IsInIdleAnimation() const { return false; }
     virtual bool HasStartAnimation() const { return false; }
-    virtual void TriggerAnimationEvent(int) {}
+    virtual void TriggerAnimationEvent(int slot);
+    virtual bool HandleAnimationEvent(int slot, bool ignored);
     float GetAnimationSpeed() const;
 
     // ---- Movement and turning (BL_UnitMovement.cpp) ----
@@ -133,7 +135,7 @@ public:
             m_fTerrainSpeedFactor = factor;
     }
     float GetTerrainSpeedFactor() const { return m_iUnitKind == 1 ? m_fTerrainSpeedFactor : 1.0f; }
-    virtual void TurnTowardsUnit(BLUnit*) {}
+    virtual void TurnTowardsUnit(BLUnit* unit);
     virtual D3DXVECTOR3 GetApproachPoint(BLUnit* target) const;
 
     // ---- Selection ----
@@ -157,40 +159,74 @@ public:
     virtual bool IsNetworkControllable() const;
     virtual void SetPlayer(int player);
 
-    // ---- Combat (the first forms until combat exists) ----
-    virtual int GetActionMode() const { return m_iActionMode; }
-    virtual void SetActionMode(int mode) { m_iActionMode = mode; }
+    // ---- Combat (BL_UnitCombat.cpp) ----
+    static constexpr int MessageKilled = 88;
+    static constexpr int MessageRemoved = 89;
+    static constexpr int MessageHealth = 106;
+    static constexpr int MessageHitEffect = 115;
+    static constexpr int MessageAttackTarget = 122;
+    static constexpr int MessageAnimationEvent = 130;
+    static constexpr int MessageEvent = 131;
+    static constexpr int MessageDead = 166;
+    static constexpr int MessageAreaTarget = 174;
+    virtual int GetActionMode() const;
+    virtual void SetActionMode(int mode);
     virtual void SetMaxHealth(float value);
     virtual void SetHealth(float value);
     virtual void AddHealth(float amount);
-    virtual bool ChooseAttack(BLUnit*, int* mode) {
-        if (mode)
-            *mode = -1;
-        return false;
+    void SendHealthToPeer();
+    // Whether the target can be attacked now; mode gets the attack mode (4:
+    // too close, inside the dead zone; -1: not at all).
+    virtual bool ChooseAttack(BLUnit* target, int* mode);
+    virtual bool IsTargetable() const {
+        return m_iUnitKind == 5 || (m_bAlive && m_iDeadState == 0);
     }
-    virtual bool IsTargetable() const { return m_bAlive && m_iDeadState == 0; }
     bool IsEnemy(const BLUnit* other) const override;
-    virtual void OrderAttack(BLUnit* target) { m_pMousePointUnit = target; }
+    // The damage-table entry; 0 outside the table.
+    static float GetAttackFactor(int row, int column);
+    // Within radius of the unit (or its bunker) in the ground plane, or for a
+    // squad member: a squad-mate is within it and the unit within twice it.
+    bool IsTargetInRange(const BLUnit* target, float radius) const;
+    bool IsInSightAndLine(const BLUnit* target) const;
+    bool CanSeeTarget(const BLUnit* target) const;
+    virtual void OrderAttack(BLUnit* target);
     virtual int GetDefaultAttackMode() const { return 2; }
     virtual bool HasSecondNearAttack() const { return false; }
     virtual void OnAttackFinished() {}
     virtual bool EndSpecialAttack() { return false; }
-    virtual void SendAttackTarget() {}
-    virtual bool StrikeWhenAnimationEnds() const { return false; }
-    virtual void UpdateAttackHit() {}
-    virtual bool UpdateAutoAttack() { return false; }
-    virtual BLUnit* FindAttackTarget() { return nullptr; }
-    virtual void FaceCurrentEnemy() {}
-    virtual BLUnit* GetCurrentEnemy() const { return m_pEnemy; }
+    virtual void SendAttackTarget();
+    virtual bool StrikeWhenAnimationEnds();
+    virtual void StrikeCurrentEnemy();
+    virtual void UpdateAttackHit();
+    virtual bool UpdateAutoAttack();
+    BLUnit* FindAttackTarget() {
+        int mode = -1;
+        return FindAttackTarget(mode);
+    }
+    BLUnit* FindAttackTarget(int& mode);
+    void CollectAttackCandidates(std::vector<BLUnit*>& list2, std::vector<BLUnit*>& list4);
+    // The candidate needing the fewest hits; ties drawn at random.
+    BLUnit* ChooseBestTarget(const std::vector<BLUnit*>& list);
+    virtual void FaceCurrentEnemy();
+    virtual BLUnit* GetCurrentEnemy() const;
+    bool HasCurrentEnemy() const { return GetCurrentEnemy() != nullptr; }
     virtual void SetCurrentEnemy(BLUnit* enemy);
     virtual BLUnit* GetMousePointUnit() const { return m_pMousePointUnit; }
-    virtual void BroadcastEvent(int, bool) {}
-    virtual void OnKilled() {}
+    virtual void BroadcastEvent(int value, bool send);
+    // flags: bit 0 the unit may react, bit 1 show the hit effect.
+    virtual void TakeDamage(BLUnit* attacker, float amount, int flags);
+    virtual void PlayHitEffect();
+    virtual void OnKilled();
     // Marks the unit dead (1) or dead and falling (2); 0 brings it back.
     virtual void SetDead(int state);
-    // The end of a dead unit; with remove set it leaves the unit list too.
-    virtual void Kill(bool remove);
+    // The unit is to be deleted; in a network game its removal is announced
+    // (89 when announce is set, else 88).
+    virtual void Kill(bool announce);
     using BLBaseObject::Kill;
+    void GetAimPoint(D3DXVECTOR3& point) const;
+    void UpdateUnderFireTimer(float seconds) {
+        m_fUnderFireTimer = std::max(0.0f, m_fUnderFireTimer - seconds);
+    }
     // The far attack radius, longer from a bunker.
     virtual float GetAttackRange() const;
     virtual bool CanAttackSquare() const { return m_bCanAttackSquare; }
@@ -466,6 +502,9 @@ public:
     bool m_bSent = false;
     bool m_bHeavyHit = false;
     bool m_bHitDone = false;
+    float m_fUnderFireTimer = 0.0f; // seconds; set by hits that lower health
+    int m_iNetSilent = 0;           // 1 once the unit's removal has been announced
+    int m_iVisibleBits = 0;         // bit p: visible to player p
     std::vector<D3DXVECTOR3> m_PendingDestinations;
     // The legs of the delivered path still to walk before its destination:
     // the move target and the front pending points up to, not including,

@@ -414,7 +414,12 @@ TEST_F(FrameUpdateTest, SquareTargetsLeaveWhenNoLongerUsed) {
     EXPECT_EQ(target->m_vPosition, D3DXVECTOR3(1, 2, 3));
     App.UpdateSquareTargets();
     EXPECT_EQ(App.m_SquareTargets.size(), 1u);
-    target->m_bInUse = false;
+    // Abandoned by its only attacker.
+    BLUnit attacker;
+    target->AddAttacker(&attacker);
+    App.UpdateSquareTargets();
+    EXPECT_EQ(App.m_SquareTargets.size(), 1u);
+    target->RemoveAttacker(&attacker);
     App.UpdateSquareTargets();
     EXPECT_TRUE(App.m_SquareTargets.empty());
 }

@@ -67,6 +67,8 @@ protected:
         unit->m_iFootprintRadius = footprint;
         unit->m_bFootprintEnabled = footprint >= 0;
         unit->m_bPlaced = true;
+        unit->m_iSpeciesState = 0; // an armour class its enemies' bullets hurt
+        unit->m_iDamageKind = 0;
         unit->enCombatSide = player == 0 ? 1 : 0;
         unit->SetPlayer(player);
         unit->SetActiveState(player == 0 ? 1 : 3);

@@ -173,7 +173,8 @@ TEST_F(UnitStatesTest, DieRunsItsPhasesOnTheClock) {
             EXPECT_FLOAT_EQ(unit->GetPosition().y, mark.Y) << mark.Time;
             EXPECT_EQ(unit->m_iUnitKind, mark.Kind) << mark.Time;
             EXPECT_EQ(die->m_iPhase == 6, mark.Killed);
-            EXPECT_FALSE(unit->m_bMarkedForDeletion);
+            // The end of dying hands the unit to the frame loop for deletion.
+            EXPECT_EQ(unit->m_bMarkedForDeletion, mark.Killed);
             if (c.DeadState == 1 && mark.Time == 2.5f) {
                 EXPECT_FLOAT_EQ(unit->m_fSightRange, sight * 0.5f);
             }

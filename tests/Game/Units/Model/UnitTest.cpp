@@ -2,6 +2,8 @@
 // the network peer (as bytes), the per-frame update, ownership and the push.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Game/Units/UnitWorld.h"
 #include "Logic/Match/BL_Player.h"
 #include "Units/Types/SE_CostUnit.h"
@@ -124,7 +126,8 @@ TEST_F(UnitTest, StateOwnershipAndManaMessagesAsBytes) {
     unit->InitFromPrototype(g_pBLAllUnits->GetPrototype(0), 1);
     const std::vector<std::string> sent = HostMessages();
     ASSERT_FALSE(sent.empty());
-    EXPECT_EQ(sent.front(), "ac 00 00 00 08 00 00 20 40"); // 172, 2.5
+    // 172, 2.5, among the health messages of the copied hit points.
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "ac 00 00 00 08 00 00 20 40"), sent.end());
     // Another player's unit is not this machine's to announce.
     BLUnit* theirs = Make(30, 1);
     BLNetPacketPools::Host().Clear();

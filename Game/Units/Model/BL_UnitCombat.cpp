@@ -1,0 +1,604 @@
+// The unit's fighting: who is an enemy, whether a target can be attacked and
+// how, target choice, the automatic attack, hit timing, damage taken with the
+// reactions it causes, health, death and the announced removal.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <utility>
+
+#include "App/Shell/BL_GameApplication.h"
+#include "App/Shell/BL_GameSettings.h"
+#include "App/Support/BL_Timer.h"
+#include "App/Support/BL_Util.h"
+#include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_Group.h"
+#include "Logic/Core/BL_Obstacles.h"
+#include "Logic/Core/BL_Squad.h"
+#include "Logic/Match/BL_GameProcess.h"
+#include "Logic/Match/BL_Player.h"
+#include "Net/BL_BitStream.h"
+#include "Net/BL_NetPacketPools.h"
+#include "System/Win32.h"
+#include "Units/Model/BL_AllUnits.h"
+#include "Units/Model/BL_Unit.h"
+#include "Units/Types/BL_SquareAttackTarget.h"
+#include "World/Objects/BL_ChrEntity.h"
+#include "World/Sound/BL_SoundManager.h"
+
+namespace {
+
+BLSquareAttackTarget* AsAreaTarget(BLUnit* unit) {
+    return unit && unit->m_iUnitKind == 5 ? dynamic_cast<BLSquareAttackTarget*>(unit) : nullptr;
+}
+
+constexpr float AlarmDistance = 3072.0f;
+constexpr float UnderFireSeconds = 3.0f;
+constexpr float AimReach = 150.0f;
+
+bool IsNetGame() {
+    return g_pGameApp && g_pGameApp->IsNetGame();
+}
+
+bool IsHostWithPeer() {
+    return g_pGameApp && g_pGameApp->BLNetMode == 1 && g_pGameApp->IsRemotePlayerConnected();
+}
+
+bool LineOfSightClear(const BLUnit* a, const BLUnit* b) {
+    if (!g_pBLAI || !g_pBLAI->m_pObstacles)
+        return true;
+    return g_pBLAI->m_pObstacles->CheckLineOfSight(a->GetPosition(), b->GetPosition(), a->m_fHeight,
+                                                   b->m_fHeight);
+}
+
+const BLUnit* RangeOrigin(const BLUnit* unit) {
+    const BLUnit* origin = unit;
+    for (int depth = 0; origin->m_pBunker && origin->m_pBunker != origin && depth < 8; ++depth)
+        origin = origin->m_pBunker;
+    return origin;
+}
+
+int LogicFrame() {
+    return g_pBLAI ? g_pBLAI->m_iFrameCounter : 0;
+}
+
+// The players whose units a unit of this player may fight: 0 and 1 unless allied.
+bool MaySearchPlayer(const BLUnit* unit, int number) {
+    return !(unit->m_pPlayer && unit->m_pPlayer->IsAlly(number));
+}
+
+} // namespace
+
+// ---- Health ----
+
+void BLUnit::SetMaxHealth(float value) {
+    m_fMaxHealth = value;
+    SetHealth(m_fHealth);
+}
+
+void BLUnit::SetHealth(float value) {
+    m_fHealth = value;
+    if (ShouldSendNetMessage())
+        if (BitStream* stream = BeginObjectMessage(MessageHealth, SendMode)) {
+            stream->Write(m_fHealth);
+            stream->Write(m_fMaxHealth);
+        }
+    if (value > 0.0f)
+        return;
+    if (m_pPlayer && m_iPlayer >= 0 && IsTargetable()) {
+        BLPlayer* other =
+            g_pBLGameProcess ? g_pBLGameProcess->GetPlayer(m_iPlayer == 0 ? 1 : 0) : nullptr;
+        if (m_iUnitKind == 3) {
+            ++m_pPlayer->m_Statistics.nBuildingsLost;
+            if (other)
+                ++other->m_Statistics.nEnemiesBuildingsKilled;
+        } else if (m_iUnitKind == 1 || m_iUnitKind == 2) {
+            ++m_pPlayer->m_Statistics.nUnitsLost;
+            if (other)
+                ++other->m_Statistics.nEnemiesKilled;
+        }
+    }
+    m_iDeadState = 1;
+    m_bAlive = false;
+    SetHidden(false);
+    SetSiegeMode(false);
+    if (m_iUnitKind == 3 && ShouldSendNetMessage())
+        if (BitStream* stream = BeginObjectMessage(MessageDead, SendMode))
+            stream->Write(static_cast<std::int32_t>(1));
+}
+
+void BLUnit::AddHealth(float amount) {
+    SetHealth(std::min(m_fHealth + amount, m_fMaxHealth));
+    SendHealthToPeer();
+}
+
+void BLUnit::SendHealthToPeer() {
+    if (!IsNetGame() || !g_pGameApp->IsRemotePlayerConnected() || IsNetworkControllable() ||
+        m_iUnitKind == 5 || m_bPrototype)
+        return;
+    if (BitStream* stream = BeginObjectMessage(MessageHealth, SendMode)) {
+        stream->Write(m_fHealth);
+        stream->Write(m_fMaxHealth);
+    }
+}
+
+void BLUnit::SetDead(int state) {
+    m_iDeadState = state;
+    m_bAlive = state == 0;
+    if (state == 1) {
+        SetHidden(false);
+        SetSiegeMode(false);
+    }
+    if (m_iUnitKind == 3 && ShouldSendNetMessage())
+        if (BitStream* stream = BeginObjectMessage(MessageDead, SendMode))
+            stream->Write(static_cast<std::int32_t>(state));
+}
+
+void BLUnit::Kill(bool announce) {
+    if (!IsNetGame()) {
+        m_bMarkedForDeletion = true;
+        return;
+    }
+    if (IsTargetable()) {
+        const int silent = m_iNetSilent;
+        if (announce)
+            m_iNetSilent = 1;
+        SetHealth(0.0f);
+        m_iNetSilent = silent;
+    }
+    if (BLIsCreatingUnits()) {
+        m_bMarkedForDeletion = true;
+        return;
+    }
+    if (announce) {
+        m_bMarkedForDeletion = true;
+        BeginObjectMessage(MessageRemoved, SendMode);
+    } else {
+        if (m_iNetSilent) {
+            m_bMarkedForDeletion = true;
+            return;
+        }
+        if (!IsNetworkControllable())
+            return;
+        BeginObjectMessage(MessageKilled, SendMode);
+    }
+    m_iNetSilent = 1;
+}
+
+void BLUnit::PlayHitEffect() {
+    if (!IsHostWithPeer())
+        return;
+    if (BeginObjectMessage(MessageHitEffect, SendMode))
+        BLNetFlushImmediate();
+}
+
+void BLUnit::OnKilled() {
+    PlayHitEffect();
+    if (m_iUnitKind == 1 || m_iUnitKind == 2)
+        for (BLUnit* target : {m_pMousePointUnit, GetCurrentEnemy()})
+            if (BLSquareAttackTarget* area = AsAreaTarget(target))
+                area->RemoveAttacker(this);
+}
+
+// ---- Enemies, ranges and sight ----
+
+float BLUnit::GetAttackFactor(int row, int column) {
+    if (row < 0 || row >= BLAI::ArmourClasses || column < 0 || column >= BLAI::DamageKinds)
+        return 0.0f;
+    return static_cast<float>(BLAI::DamageTable[row][column]);
+}
+
+bool BLUnit::IsEnemy(const BLUnit* other) const {
+    if (!other || other == this)
+        return false;
+    if (other->GetOwnership() == 0 || !other->IsTargetable() || other->m_bNotEnemy)
+        return false;
+    if (m_iUnitType != 2 && m_iUnitType != 4 && other->m_bHidden)
+        return false;
+    if (!(GetAttackFactor(other->m_iSpeciesState, m_iDamageKind) > 0.0f ||
+          (m_iSecondDamageKind != 6 &&
+           GetAttackFactor(other->m_iSpeciesState, m_iSecondDamageKind) > 0.0f)))
+        return false;
+    if (const auto* group = static_cast<const BLGroup*>(m_pEnemyGroup);
+        group && group->m_bEnemyRestriction && other->m_iGroupNumber != group->m_nNumber)
+        return false;
+    if (m_pPlayer && other->m_pPlayer)
+        return m_pPlayer->IsEnemyOf(other->m_pPlayer);
+    return enCombatSide != other->enCombatSide;
+}
+
+bool BLUnit::IsTargetInRange(const BLUnit* target, float radius) const {
+    if (!target)
+        return false;
+    const D3DXVECTOR3 point = target->GetPosition();
+    if (BL_Util::IsWithinRadiusXZ(point, RangeOrigin(this)->GetPosition(), radius))
+        return true;
+    if (!m_pSquad)
+        return false;
+    for (const BLUnit* mate : m_pSquad->m_Members)
+        if (mate && mate != this && BL_Util::IsWithinRadiusXZ(point, mate->GetPosition(), radius))
+            return BL_Util::IsWithinRadiusXZ(point, GetPosition(), 2.0f * radius);
+    return false;
+}
+
+bool BLUnit::IsInSightAndLine(const BLUnit* target) const {
+    if (m_fSightRange <= 0.0f || !IsTargetInRange(target, m_fSightRange))
+        return false;
+    return target->m_bWalkAnywhere || LineOfSightClear(this, target);
+}
+
+bool BLUnit::CanSeeTarget(const BLUnit* target) const {
+    if (m_fSightRange <= 0.0f || !target)
+        return false;
+    if (g_GameSettings.e_LineOfSightEnable) {
+        if (m_iPlayer != 0 && m_iPlayer != 1)
+            return false;
+        return (target->m_iVisibleBits >> m_iPlayer) & 1;
+    }
+    return IsInSightAndLine(target);
+}
+
+bool BLUnit::ChooseAttack(BLUnit* target, int* mode) {
+    int dummy = -1;
+    int& out = mode ? *mode : dummy;
+    if (!target || target->GetOwnership() == 0) {
+        out = -1;
+        return false;
+    }
+    if (m_fDeadZoneRadius > 0.0f && IsTargetInRange(target, m_fDeadZoneRadius)) {
+        out = 4;
+        return false;
+    }
+    if (GetDefaultAttackMode() == -1 || !CanSeeTarget(target) ||
+        !IsTargetInRange(target, GetAttackRange())) {
+        out = -1;
+        return false;
+    }
+    if (target->m_bWalkAnywhere || LineOfSightClear(this, target)) {
+        out = GetDefaultAttackMode();
+        return true;
+    }
+    return false;
+}
+
+float BLUnit::GetAttackRange() const {
+    return m_pBunker ? m_fAttackRadiusFar * 1.1f : m_fAttackRadiusFar;
+}
+
+// ---- Target choice ----
+
+void BLUnit::CollectAttackCandidates(std::vector<BLUnit*>& list2, std::vector<BLUnit*>& list4) {
+    if (!g_GameSettings.e_FindEnemyEnable || !IsSquadLeader())
+        return;
+    int mode = -1;
+    if (m_pPlayer && m_pPlayer->m_iController == 0 && m_pMousePointUnit &&
+        IsEnemy(m_pMousePointUnit) && ChooseAttack(m_pMousePointUnit, &mode)) {
+        (mode == 2 ? list2 : list4).push_back(m_pMousePointUnit);
+        return;
+    }
+    if (!g_pGameApp)
+        return;
+    for (int number = 0; number <= 1; ++number) {
+        if (!MaySearchPlayer(this, number))
+            continue;
+        const auto end = g_pGameApp->GetSideUnitsEnd(number);
+        for (auto it = g_pGameApp->GetSideUnitsBegin(number); it != end; ++it) {
+            BLUnit* unit = *it;
+            mode = -1;
+            if (unit && IsEnemy(unit) && ChooseAttack(unit, &mode))
+                (mode == 2 ? list2 : list4).push_back(unit);
+        }
+    }
+}
+
+BLUnit* BLUnit::FindAttackTarget(int& mode) {
+    mode = -1;
+    if (m_fDamage <= 0.0f)
+        return nullptr;
+    std::vector<BLUnit*> list2, list4;
+    CollectAttackCandidates(list2, list4);
+    if (!list2.empty()) {
+        mode = 2;
+        return ChooseBestTarget(list2);
+    }
+    if (!list4.empty()) {
+        mode = 4;
+        return list4.front();
+    }
+    return nullptr;
+}
+
+BLUnit* BLUnit::ChooseBestTarget(const std::vector<BLUnit*>& list) {
+    const BLUnit* prototype = g_pBLAllUnits ? g_pBLAllUnits->GetPrototype(m_iUnitType) : nullptr;
+    const float damage = prototype ? prototype->m_fDamage : m_fDamage;
+    std::vector<std::pair<BLUnit*, float>> pairs;
+    for (BLUnit* s : list) {
+        if (!s)
+            continue;
+        const float entry = std::max(GetAttackFactor(s->m_iSpeciesState, m_iDamageKind),
+                                     GetAttackFactor(s->m_iSpeciesState, m_iSecondDamageKind));
+        const float f = std::max(0.0f, entry - static_cast<float>(s->m_iArmor));
+        const float cover = s->m_iUnitKind == 1 ? s->m_fTerrainSpeedFactor : 1.0f;
+        const float d = damage * f * 0.01f * cover;
+        if (d > 0.00001f)
+            pairs.emplace_back(s, std::max(1.0f, s->m_fHealth / d));
+    }
+    if (pairs.empty())
+        return nullptr;
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [](const auto& a, const auto& b) { return a.second < b.second; });
+    std::size_t count = 1;
+    while (count < pairs.size() && pairs[count].second == pairs[0].second)
+        ++count;
+    const unsigned r = static_cast<unsigned>(Platform::WinRand());
+    return pairs[r % count].first;
+}
+
+// ---- Current enemy, orders and action mode ----
+
+BLUnit* BLUnit::GetCurrentEnemy() const {
+    return m_pEnemy;
+}
+
+void BLUnit::SetCurrentEnemy(BLUnit* enemy) {
+    if (m_pEnemy == enemy)
+        return;
+    BLUnit* old = m_pEnemy;
+    if (BLSquareAttackTarget* area = AsAreaTarget(old))
+        area->RemoveAttacker(this);
+    if (BLSquareAttackTarget* area = AsAreaTarget(enemy))
+        area->AddAttacker(this);
+    if (old && old->m_iUnitKind != 5 && (m_iPlayer == 0 || m_iPlayer == 1))
+        old->m_iVisibleBits &= ~(1 << m_iPlayer);
+    m_pEnemy = enemy;
+    m_iCurrentEnemyId = enemy ? enemy->m_nLoadId : -1;
+    if (enemy)
+        m_vTargetPosition = enemy->GetPosition();
+}
+
+void BLUnit::OrderAttack(BLUnit* target) {
+    if (BLSquareAttackTarget* area = AsAreaTarget(target))
+        area->AddAttacker(this);
+    if (BLSquareAttackTarget* area = AsAreaTarget(m_pMousePointUnit))
+        area->RemoveAttacker(this);
+    m_pMousePointUnit = target;
+}
+
+int BLUnit::GetActionMode() const {
+    return m_iActionMode;
+}
+
+void BLUnit::SetActionMode(int mode) {
+    m_iActionMode = mode;
+}
+
+void BLUnit::SendAttackTarget() {
+    BLUnit* enemy = GetCurrentEnemy();
+    if (!enemy || !ShouldSendNetMessage())
+        return;
+    if (BitStream* stream = BeginObjectMessage(MessageAttackTarget, SendMode)) {
+        stream->Write(static_cast<std::uint32_t>(enemy->GetNetId()));
+        stream->Write(static_cast<std::int32_t>(2));
+    }
+}
+
+void BLUnit::FaceCurrentEnemy() {
+    if (BLUnit* enemy = GetCurrentEnemy())
+        TurnTowardsUnit(enemy);
+}
+
+void BLUnit::TurnTowardsUnit(BLUnit* unit) {
+    if (!unit)
+        return;
+    const D3DXVECTOR3 to = unit->GetPosition() - GetPosition();
+    if (to.x == 0.0f && to.z == 0.0f)
+        return;
+    TurnTo(D3DXToDegree(std::atan2(to.x, to.z)));
+}
+
+void BLUnit::GetAimPoint(D3DXVECTOR3& point) const {
+    const BLUnit* enemy = GetCurrentEnemy();
+    if (!enemy || enemy->m_iUnitState != US_Move || !enemy->m_pModel) {
+        point = m_vTargetPosition;
+        return;
+    }
+    const float d = BL_Util::DistanceXZ(GetPosition(), enemy->GetPosition());
+    const float clock = g_pBLTimer ? g_pBLTimer->m_fSpeed : 1.0f;
+    const float lead =
+        enemy->GetSlopeAdjustedSpeed() * enemy->m_pModel->m_fVelocity * d / 10000.0f * clock;
+    point = enemy->GetPosition() + lead * enemy->m_vMoveDirection;
+}
+
+// ---- The automatic attack ----
+
+bool BLUnit::UpdateAutoAttack() {
+    if (!g_GameSettings.e_FindEnemyEnable || !IsSquadLeader() || !CanAttack() || m_bPathRequested ||
+        m_fAttackPause > 0.0f || m_fDamage <= 0.0f)
+        return false;
+    int mode = -1;
+    bool search = true;
+    if (BLUnit* enemy = GetCurrentEnemy()) {
+        bool inReach = false;
+        if (enemy->IsTargetable() && ChooseAttack(enemy, &mode)) {
+            D3DXVECTOR3 aim;
+            GetAimPoint(aim);
+            inReach = enemy->m_bInTransport ||
+                      BL_Util::IsWithinRadiusXZ(aim, enemy->GetPosition(), AimReach);
+        }
+        const bool blocked = m_iUnitType != 2 && enemy->m_bHidden;
+        if ((inReach || enemy->m_iUnitKind == 5) && !blocked) {
+            SetActionMode(mode);
+            return true;
+        }
+        if (!enemy->IsTargetable() || blocked ||
+            (enemy->GetFootprintRadius() < 0 && GetFootprintRadius() >= 0)) {
+            SetCurrentEnemy(nullptr);
+            SetActionMode(-1);
+        } else if (!m_bHold && m_pModel && m_pModel->m_bMovable && g_pBLAI) {
+            if (mode != 4) {
+                OrderAttack(enemy);
+                m_iMoveType = 3;
+                g_pBLAI->SendUnitToPoint(this, enemy->GetPosition());
+                return true;
+            }
+            const D3DXVECTOR3 p = GetApproachPoint(enemy);
+            if (!(p.x == 0.0f && p.y == 0.0f && p.z == 0.0f)) {
+                OrderAttack(enemy);
+                m_iMoveType = 3;
+                g_pBLAI->SendUnitToPoint(this, p);
+                return true;
+            }
+            search = false;
+        }
+    }
+    if (search && LogicFrame() % 5 == 0) {
+        if (BLUnit* target = FindAttackTarget(mode)) {
+            TurnTowardsUnit(target);
+            SetCurrentEnemy(target);
+            SetActionMode(mode);
+            return true;
+        }
+    }
+    if (!m_FinishPoints.empty() && g_pBLAI) {
+        m_iMoveType = 1;
+        const D3DXVECTOR3 point = m_FinishPoints.back();
+        m_FinishPoints.pop_back();
+        g_pBLAI->SendUnitToPoint(this, point);
+        return true;
+    }
+    SetCurrentEnemy(nullptr);
+    SetActionMode(-1);
+    return false;
+}
+
+// ---- Hit timing ----
+
+void BLUnit::UpdateAttackHit() {
+    if (m_iUnitState != US_Attack) {
+        m_bHitDone = false;
+        return;
+    }
+    if (m_bHitDone)
+        return;
+    float hitTime;
+    if (m_iCurrentSlot >= 10 && m_iCurrentSlot <= 13)
+        hitTime = GetHitTime();
+    else if (m_iCurrentSlot == 8 || m_iCurrentSlot == 9)
+        hitTime = GetNearHitTime();
+    else
+        return;
+    if (IsAnimationTimePassed(hitTime)) {
+        m_bHitDone = true;
+        TriggerAnimationEvent(m_iCurrentSlot);
+    }
+}
+
+void BLUnit::TriggerAnimationEvent(int slot) {
+    if (IsHostWithPeer())
+        if (BitStream* stream = BeginObjectMessage(MessageAnimationEvent, SendMode))
+            stream->Write(static_cast<std::int32_t>(slot));
+    HandleAnimationEvent(slot, false);
+}
+
+bool BLUnit::HandleAnimationEvent(int slot, bool) {
+    if (slot < 8 || slot > 13 || !g_pBLSoundManager)
+        return true;
+    const BLSoundKey fire(m_iUnitType, BLSoundKey::NoEffect, 0, 3);
+    BLSoundKey key = fire;
+    if (slot == 11) {
+        const BLSoundKey fire2(m_iUnitType, BLSoundKey::NoEffect, 0, 4);
+        if (g_pBLSoundManager->FindSoundGroup(fire2))
+            key = fire2;
+    }
+    g_pBLSoundManager->PlaySound3D(GetPosition(), key, 1.0f);
+    return true;
+}
+
+void BLUnit::BroadcastEvent(int value, bool send) {
+    if (send && IsHostWithPeer())
+        if (BitStream* stream = BeginObjectMessage(MessageEvent, SendMode))
+            stream->Write(static_cast<std::int32_t>(value));
+}
+
+bool BLUnit::StrikeWhenAnimationEnds() {
+    if (!IsAnimationFinished())
+        return false;
+    StrikeCurrentEnemy();
+    return true;
+}
+
+void BLUnit::StrikeCurrentEnemy() {
+    BLUnit* target = GetCurrentEnemy();
+    if (target && target->m_pBunker)
+        target = target->m_pBunker;
+    if (target && g_pBLAI)
+        g_pBLAI->ApplyDamage(this, m_iUnitType, m_iDamageKind, target, 1.0f, 1);
+}
+
+// ---- Damage taken ----
+
+void BLUnit::TakeDamage(BLUnit* attacker, float amount, int flags) {
+    if (!IsTargetable())
+        return;
+    float applied = 0.0f;
+    if (!m_bImmortal) {
+        applied = amount;
+        AddHealth(-amount);
+        if (m_iUnitType != 14 && m_iUnitType != 39)
+            m_fUnderFireTimer = UnderFireSeconds;
+    }
+    if (m_fHealth > 0.0f && (flags & 2))
+        PlayHitEffect();
+    if (m_iUnitKind == 3 || m_iUnitKind == 4)
+        return;
+    if (applied >= 0.25f * m_fMaxHealth && applied > 0.0f) {
+        if (attacker && !attacker->m_bNotEnemy && !IsTargetable())
+            OrderAttack(attacker);
+        m_bHeavyHit = true;
+    }
+    if (!attacker || m_bHold || HasCurrentEnemy() || m_iUnitState != US_Idle || !(flags & 1) ||
+        !IsEnemy(attacker))
+        return;
+    BLUnit* leader = GetSquadLeader();
+    if (!leader)
+        leader = this;
+    if (attacker->m_bInTransport) {
+        const D3DXVECTOR3 p =
+            g_pBLAI ? g_pBLAI->GetWalkablePointWithColl(leader, attacker->GetPosition(), true)
+                    : attacker->GetPosition();
+        leader->OrderAttack(attacker);
+        leader->m_iMoveType = 2;
+        if (g_pBLAI)
+            g_pBLAI->SendUnitToPoint(leader, p);
+    } else if (m_bInTransport) {
+        int mode = -1;
+        if (leader->ChooseAttack(attacker, &mode)) {
+            leader->SetCurrentEnemy(attacker);
+            leader->SetActionMode(mode);
+        }
+    } else {
+        leader->OrderAttack(attacker);
+        leader->m_iMoveType = 2;
+        if (g_pBLAI)
+            g_pBLAI->SendUnitToPoint(leader, attacker->GetPosition());
+    }
+    if (m_iPlayer < 0 || !(amount > 0.0f) || !g_pGameApp)
+        return;
+    // The neighbours of this player are alarmed: they react as if hit, losing nothing.
+    std::vector<BLUnit*> neighbours;
+    const auto end = g_pGameApp->GetSideUnitsEnd(m_iPlayer);
+    for (auto it = g_pGameApp->GetSideUnitsBegin(m_iPlayer); it != end; ++it) {
+        BLUnit* e = *it;
+        if (!e || e == this || e->m_iPlayer != m_iPlayer)
+            continue;
+        if (!(BL_Util::DistanceXZ(e->GetPosition(), GetPosition()) < AlarmDistance))
+            continue;
+        if (!e->IsTargetable() || !e->IsReadyToAct() ||
+            (e->m_iUnitKind != 1 && e->m_iUnitKind != 2) || e->m_bInTransport ||
+            e->GetOwnership() != GetOwnership() || e->IsInStasis() || e->m_bHidden)
+            continue;
+        neighbours.push_back(e);
+    }
+    for (BLUnit* e : neighbours)
+        e->TakeDamage(attacker, 0.0f, flags & ~2);
+}

@@ -1,0 +1,101 @@
+// A small battlefield for the damage and combat tests: the unit world with a
+// logic core, plain units placed by the test, prototypes carrying only their
+// Damage and SplashRadius, and a unit that records the hits it takes.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "App/Shell/BL_GameSettings.h"
+#include "Game/Units/UnitWorld.h"
+#include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_DamageIcon.h"
+#include "Logic/Match/BL_Player.h"
+#include "Units/Model/BL_AllUnits.h"
+#include "Units/Types/BL_BunkerUnit.h"
+#include "Units/Types/BL_HumanUnit.h"
+
+namespace CombatWorld {
+
+struct Hit {
+    BLUnit* Attacker;
+    float Amount;
+    int Flags;
+};
+
+// Records every hit before taking it as any unit does.
+template <class Base> class Recording : public Base {
+public:
+    void TakeDamage(BLUnit* attacker, float amount, int flags) override {
+        Hits.push_back({attacker, amount, flags});
+        Base::TakeDamage(attacker, amount, flags);
+    }
+    std::vector<Hit> Hits;
+};
+using Spy = Recording<BLUnit>;
+using SpyBunker = Recording<BLBunkerUnit>;
+
+class Fixture : public UnitWorld::Fixture {
+protected:
+    Fixture() {
+        AI = std::make_unique<BLAI>();
+        new BLAllUnits();
+        std::copy(&BLAI::DamageTable[0][0],
+                  &BLAI::DamageTable[0][0] + sizeof SavedTable / sizeof(int), &SavedTable[0][0]);
+        SavedIcon = g_GameSettings.g_DamageIcon;
+        SavedLineOfSight = g_GameSettings.e_LineOfSightEnable;
+        SavedFindEnemy = g_GameSettings.e_FindEnemyEnable;
+    }
+    ~Fixture() override {
+        std::copy(&SavedTable[0][0], &SavedTable[0][0] + sizeof SavedTable / sizeof(int),
+                  &BLAI::DamageTable[0][0]);
+        g_GameSettings.g_DamageIcon = SavedIcon;
+        g_GameSettings.e_LineOfSightEnable = SavedLineOfSight;
+        g_GameSettings.e_FindEnemyEnable = SavedFindEnemy;
+        BLAI::s_pInsideShield = nullptr;
+        for (BLUnit* unit : App.m_Units)
+            delete unit;
+        App.m_Units.clear();
+        App.SortUnitsBySide();
+        AI.reset();
+    }
+
+    // A prototype of the type with the given Damage and SplashRadius.
+    BLUnit* Prototype(int type, float damage, float splash = 0.0f) {
+        BLUnit*& prototype = g_pBLAllUnits->m_Prototypes[type];
+        if (!prototype)
+            prototype = type == 0 ? new BLHumanUnit() : new BLUnit();
+        prototype->m_iUnitType = type;
+        prototype->m_fDamage = damage;
+        prototype->m_fSplashRadius = splash;
+        return prototype;
+    }
+    // A live placed unit of the player at (x, z) in the unit list.
+    template <class T = Spy> T* Place(int player, float x, float z, int species = 0) {
+        auto* unit = new T();
+        unit->SetActiveState(1);
+        unit->m_iPlayer = player;
+        unit->m_pPlayer = player >= 0 ? Process.GetPlayer(player) : nullptr;
+        // The unit list is kept by side: here side and player number agree.
+        unit->enCombatSide = player == 0 || player == 1 ? player : 2;
+        unit->m_iSpeciesState = species;
+        unit->m_bPlaced = true;
+        unit->m_fMaxHealth = unit->m_fHealth = 1000.0f;
+        unit->SetPosition({x, 0.0f, z});
+        App.m_Units.push_back(unit);
+        App.SortUnitsBySide();
+        return unit;
+    }
+    std::vector<std::string> IconTexts() const {
+        std::vector<std::string> texts;
+        for (const BLDamageIcon* icon : AI->m_DamageIcons)
+            texts.push_back(icon->m_sText);
+        return texts;
+    }
+
+    std::unique_ptr<BLAI> AI;
+    std::int32_t SavedTable[BLAI::ArmourClasses][BLAI::DamageKinds] = {};
+    int SavedIcon = 0, SavedLineOfSight = 1, SavedFindEnemy = 1;
+};
+
+} // namespace CombatWorld

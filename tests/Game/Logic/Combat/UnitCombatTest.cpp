@@ -1,0 +1,482 @@
+// A unit's fighting: the attack choice, the enemy test, squad ranges, the
+// target choice and its ties, damage taken with its reactions and alarms,
+// death's statistics and removal, and the messages as bytes.
+#include <gtest/gtest.h>
+
+#include "Game/Logic/Combat/CombatWorld.h"
+#include "Logic/Core/BL_Group.h"
+#include "Logic/Core/BL_Squad.h"
+#include "Net/BL_NetPacketPools.h"
+#include "System/Win32.h"
+#include "Units/Types/BL_SquareAttackTarget.h"
+#include "World/Objects/BL_ChrEntity.h"
+
+namespace {
+
+using CombatWorld::Spy;
+
+class UnitCombatTest : public CombatWorld::Fixture {
+protected:
+    // A fighter of player 0 at the origin: range 1000, sight 2000, seeing
+    // every unit (the line-of-sight switch off, no obstacles).
+    Spy* Fighter() {
+        Spy* unit = Place(0, 0.0f, 0.0f);
+        unit->m_fAttackRadiusFar = 1000.0f;
+        unit->m_fSightRange = 2000.0f;
+        unit->m_fDamage = 10.0f;
+        unit->m_iDamageKind = 0;
+        g_GameSettings.e_LineOfSightEnable = 0;
+        return unit;
+    }
+};
+
+TEST_F(UnitCombatTest, ChooseAttack) {
+    struct Case {
+        float Distance, DeadZone;
+        int Ownership;
+        bool LineOfSightSwitch, VisibleBit;
+        bool Accepted;
+        int Mode;
+    };
+    const Case cases[] = {
+        {500.0f, -1.0f, 1, false, false, true, 2},
+        {500.0f, 600.0f, 1, false, false, false, 4}, // dead zone beats the range
+        {500.0f, 0.0f, 1, false, false, true, 2},    // 0: no dead zone
+        {1100.0f, -1.0f, 1, false, false, false, -1},
+        {500.0f, -1.0f, 0, false, false, false, -1}, // carried
+        {500.0f, -1.0f, 1, true, false, false, -1},  // not seen by the player
+        {500.0f, -1.0f, 1, true, true, true, 2},
+    };
+    for (const Case& c : cases) {
+        Spy* unit = Fighter();
+        unit->m_fDeadZoneRadius = c.DeadZone;
+        g_GameSettings.e_LineOfSightEnable = c.LineOfSightSwitch;
+        Spy* target = Place(1, c.Distance, 0.0f);
+        target->SetActiveState(c.Ownership);
+        target->m_iVisibleBits = c.VisibleBit ? 1 : 0;
+        int mode = 99;
+        EXPECT_EQ(unit->ChooseAttack(target, &mode), c.Accepted) << c.Distance << " " << c.DeadZone;
+        EXPECT_EQ(mode, c.Mode) << c.Distance << " " << c.DeadZone;
+    }
+    int mode = 99;
+    EXPECT_FALSE(Fighter()->ChooseAttack(nullptr, &mode));
+    EXPECT_EQ(mode, -1);
+}
+
+TEST_F(UnitCombatTest, APlayerOfNumber2SeesNothingWithTheSwitchOn) {
+    Spy* unit = Fighter();
+    g_GameSettings.e_LineOfSightEnable = 1;
+    Spy* target = Place(1, 10.0f, 0.0f);
+    target->m_iVisibleBits = 3;
+    EXPECT_TRUE(unit->CanSeeTarget(target));
+    unit->m_iPlayer = 2;
+    EXPECT_FALSE(unit->CanSeeTarget(target));
+    unit->m_iPlayer = -1;
+    EXPECT_FALSE(unit->CanSeeTarget(target));
+    unit->m_iPlayer = 0;
+    unit->m_fSightRange = 0.0f;
+    EXPECT_FALSE(unit->CanSeeTarget(target));
+}
+
+TEST_F(UnitCombatTest, IsEnemy) {
+    BLGroup group;
+    group.m_nNumber = 5;
+    struct Case {
+        const char* What;
+        void (*Set)(BLUnit* self, BLUnit* target, BLGroup* group);
+        bool Enemy;
+    };
+    const Case cases[] = {
+        {"plain enemy", [](BLUnit*, BLUnit*, BLGroup*) {}, true},
+        {"carried", [](BLUnit*, BLUnit* t, BLGroup*) { t->SetActiveState(0); }, false},
+        {"dead", [](BLUnit*, BLUnit* t, BLGroup*) { t->SetDead(1); }, false},
+        {"not enemy", [](BLUnit*, BLUnit* t, BLGroup*) { t->m_bNotEnemy = true; }, false},
+        {"hidden", [](BLUnit*, BLUnit* t, BLGroup*) { t->m_bHidden = true; }, false},
+        {"hidden, type 2 sees it",
+         [](BLUnit* s, BLUnit* t, BLGroup*) {
+             t->m_bHidden = true;
+             s->m_iUnitType = 2;
+         },
+         true},
+        {"hidden, type 4 sees it",
+         [](BLUnit* s, BLUnit* t, BLGroup*) {
+             t->m_bHidden = true;
+             s->m_iUnitType = 4;
+         },
+         true},
+        {"Shell and none vs row 4",
+         [](BLUnit* s, BLUnit* t, BLGroup*) {
+             s->m_iDamageKind = 1;
+             t->m_iSpeciesState = 4;
+         },
+         false},
+        {"Shell and Bullet vs row 4",
+         [](BLUnit* s, BLUnit* t, BLGroup*) {
+             s->m_iDamageKind = 1;
+             s->m_iSecondDamageKind = 0;
+             t->m_iSpeciesState = 4;
+         },
+         true},
+        {"outside the enemy group",
+         [](BLUnit* s, BLUnit* t, BLGroup* g) {
+             g->m_bEnemyRestriction = true;
+             s->m_pEnemyGroup = g;
+             t->m_iGroupNumber = 4;
+         },
+         false},
+        {"inside the enemy group",
+         [](BLUnit* s, BLUnit* t, BLGroup* g) {
+             g->m_bEnemyRestriction = true;
+             s->m_pEnemyGroup = g;
+             t->m_iGroupNumber = 5;
+         },
+         true},
+        {"group without restriction",
+         [](BLUnit* s, BLUnit* t, BLGroup* g) {
+             g->m_bEnemyRestriction = false;
+             s->m_pEnemyGroup = g;
+             t->m_iGroupNumber = 4;
+         },
+         true},
+        {"same player", [](BLUnit* s, BLUnit* t, BLGroup*) { t->m_pPlayer = s->m_pPlayer; }, false},
+        {"no players, other side",
+         [](BLUnit* s, BLUnit* t, BLGroup*) { s->m_pPlayer = t->m_pPlayer = nullptr; }, true},
+        {"no players, same side",
+         [](BLUnit* s, BLUnit* t, BLGroup*) {
+             s->m_pPlayer = t->m_pPlayer = nullptr;
+             t->enCombatSide = s->enCombatSide;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        Spy* self = Fighter();
+        Spy* target = Place(1, 100.0f, 0.0f);
+        c.Set(self, target, &group);
+        EXPECT_EQ(self->IsEnemy(target), c.Enemy) << c.What;
+    }
+    // Allies are no enemies.
+    Spy* self = Fighter();
+    Spy* target = Place(1, 100.0f, 0.0f);
+    self->m_pPlayer->m_Allies.push_back(1);
+    target->m_pPlayer->m_Allies.push_back(0);
+    EXPECT_FALSE(self->IsEnemy(target));
+    self->m_pPlayer->m_Allies.clear();
+    target->m_pPlayer->m_Allies.clear();
+    EXPECT_FALSE(self->IsEnemy(self));
+    EXPECT_FALSE(self->IsEnemy(nullptr));
+}
+
+TEST_F(UnitCombatTest, ASquadMateInRangeBringsTheMemberWithinTwiceIt) {
+    BLSquad squad(0);
+    Spy* leader = Fighter();
+    Spy* member = Fighter();
+    squad.m_Members = {leader, member};
+    leader->m_pSquad = member->m_pSquad = &squad;
+    Spy* target = Place(1, 0.0f, 0.0f);
+    leader->SetPosition({500.0f, 0.0f, 0.0f}); // in range
+    for (float times : {1.9f, 2.1f}) {
+        member->SetPosition({1000.0f * times, 0.0f, 0.0f});
+        EXPECT_EQ(member->IsTargetInRange(target, 1000.0f), times < 2.0f) << times;
+    }
+    // Without the squad only its own distance counts.
+    member->m_pSquad = nullptr;
+    member->SetPosition({1900.0f, 0.0f, 0.0f});
+    EXPECT_FALSE(member->IsTargetInRange(target, 1000.0f));
+    leader->m_pSquad = nullptr;
+}
+
+TEST_F(UnitCombatTest, TheRangeIsMeasuredFromTheBunker) {
+    Spy* unit = Fighter();
+    Spy* bunker = Place(0, 900.0f, 0.0f);
+    unit->m_pBunker = bunker;
+    Spy* target = Place(1, 1800.0f, 0.0f);
+    EXPECT_TRUE(unit->IsTargetInRange(target, 1000.0f));
+    EXPECT_FLOAT_EQ(unit->GetAttackRange(), 1100.0f);
+    unit->m_pBunker = nullptr;
+    EXPECT_FALSE(unit->IsTargetInRange(target, 1000.0f));
+}
+
+TEST_F(UnitCombatTest, TheBestTargetNeedsTheFewestHitsTiesDrawnAtRandom) {
+    Prototype(7, 10.0f);
+    Spy* unit = Fighter();
+    unit->m_iUnitType = 7;
+    // Hits: 0.4 (counts as 1), 1, 3; the armoured one takes nothing.
+    Spy* weak = Place(1, 10.0f, 0.0f);
+    weak->m_fHealth = 4.0f;
+    Spy* one = Place(1, 20.0f, 0.0f);
+    one->m_fHealth = 10.0f;
+    Spy* three = Place(1, 30.0f, 0.0f);
+    three->m_fHealth = 30.0f;
+    Spy* armoured = Place(1, 40.0f, 0.0f);
+    armoured->m_iArmor = 100;
+    const std::vector<BLUnit*> list = {three, armoured, weak, one};
+    for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+        Platform::WinSRand(seed);
+        const int r = Platform::WinRand();
+        BLUnit* expected = (r % 2 == 0) ? weak : one;
+        Platform::WinSRand(seed);
+        EXPECT_EQ(unit->ChooseBestTarget(list), expected) << seed;
+    }
+    EXPECT_EQ(unit->ChooseBestTarget({armoured}), nullptr);
+    Platform::WinSRand(1);
+}
+
+TEST_F(UnitCombatTest, FindAttackTargetSearchesTheOtherPlayer) {
+    Prototype(7, 10.0f);
+    Spy* unit = Fighter();
+    unit->m_iUnitType = 7;
+    Place(0, 50.0f, 0.0f); // a comrade
+    Spy* enemy = Place(1, 500.0f, 0.0f);
+    Place(1, 5000.0f, 0.0f); // out of range
+    int mode = -1;
+    EXPECT_EQ(unit->FindAttackTarget(mode), enemy);
+    EXPECT_EQ(mode, 2);
+    // Inside the dead zone it is refused.
+    unit->m_fDeadZoneRadius = 600.0f;
+    EXPECT_EQ(unit->FindAttackTarget(mode), nullptr);
+    EXPECT_EQ(mode, -1);
+    unit->m_fDeadZoneRadius = 0.0f;
+    unit->m_fDamage = 0.0f;
+    EXPECT_EQ(unit->FindAttackTarget(mode), nullptr);
+    EXPECT_EQ(mode, -1);
+}
+
+TEST_F(UnitCombatTest, AnIdleUnitHitByAnEnemyAttacksItAndAlarmsItsNeighbours) {
+    struct Case {
+        const char* What;
+        void (*Set)(BLUnit* self);
+        bool Loses, Reacts;
+    };
+    const Case cases[] = {
+        {"plain", [](BLUnit*) {}, true, true},
+        {"immortal", [](BLUnit* s) { s->m_bImmortal = true; }, false, true},
+        {"holding", [](BLUnit* s) { s->m_bHold = true; }, true, false},
+        {"building", [](BLUnit* s) { s->m_iUnitKind = 3; }, true, false},
+        {"bunker", [](BLUnit* s) { s->m_iUnitKind = 4; }, true, false},
+        {"moving", [](BLUnit* s) { s->m_iUnitState = US_Move; }, true, false},
+    };
+    for (const Case& c : cases) {
+        Spy* self = Fighter();
+        self->m_iUnitKind = 1;
+        self->m_iUnitState = US_Idle;
+        c.Set(self);
+        Spy* attacker = Place(1, 800.0f, 0.0f);
+        Spy* ally = Place(0, 0.0f, 3071.0f);
+        ally->m_iUnitKind = 2;
+        ally->m_iUnitState = US_Idle;
+        ally->m_fHealth = 500.0f;
+        ally->m_fIdleTime = 1.0f;
+        ally->m_iDamageKind = 0;
+        Spy* farAlly = Place(0, 0.0f, 3072.0f); // exactly 3072: not alarmed
+        farAlly->m_iUnitKind = 1;
+        farAlly->m_fIdleTime = 1.0f;
+        self->TakeDamage(attacker, 300.0f, 3);
+        EXPECT_EQ(self->m_fHealth, c.Loses ? 700.0f : 1000.0f) << c.What;
+        EXPECT_EQ(self->m_fUnderFireTimer, c.Loses ? 3.0f : 0.0f) << c.What;
+        EXPECT_EQ(self->m_bHeavyHit, c.Loses && self->m_iUnitKind == 1) << c.What;
+        EXPECT_EQ(self->GetMousePointUnit() == attacker, c.Reacts) << c.What;
+        if (c.Reacts)
+            EXPECT_EQ(self->m_iMoveType, 2) << c.What;
+        ASSERT_EQ(ally->Hits.size(), c.Reacts ? 1u : 0u) << c.What;
+        if (c.Reacts) {
+            EXPECT_EQ(ally->Hits[0].Amount, 0.0f);
+            EXPECT_EQ(ally->Hits[0].Flags, 1); // the effect bit dropped
+            EXPECT_EQ(ally->m_fHealth, 500.0f);
+            EXPECT_EQ(ally->GetMousePointUnit(), attacker);
+            EXPECT_EQ(ally->m_fUnderFireTimer, 3.0f);
+        }
+        EXPECT_TRUE(farAlly->Hits.empty()) << c.What;
+    }
+}
+
+TEST_F(UnitCombatTest, AUnitWithAnEnemyKeepsIt) {
+    Spy* self = Fighter();
+    self->m_iUnitKind = 1;
+    self->m_iUnitState = US_Idle;
+    Spy* first = Place(1, 800.0f, 0.0f);
+    Spy* second = Place(1, 900.0f, 0.0f);
+    self->SetCurrentEnemy(first);
+    self->TakeDamage(second, 1.0f, 3);
+    EXPECT_EQ(self->GetMousePointUnit(), nullptr);
+    EXPECT_EQ(self->GetCurrentEnemy(), first);
+}
+
+TEST_F(UnitCombatTest, DeathCountsOnceInTheStatistics) {
+    Spy* vehicle = Place(0, 0.0f, 0.0f);
+    vehicle->m_iUnitKind = 2;
+    Spy* building = Place(1, 0.0f, 0.0f);
+    building->m_iUnitKind = 3;
+    vehicle->TakeDamage(nullptr, 2000.0f, 0);
+    vehicle->SetHealth(-5.0f); // already dead: not counted again
+    building->TakeDamage(nullptr, 2000.0f, 0);
+    EXPECT_FALSE(vehicle->IsTargetable());
+    EXPECT_EQ(vehicle->m_iDeadState, 1);
+    const auto& zero = Process.GetPlayer(0)->m_Statistics;
+    const auto& one = Process.GetPlayer(1)->m_Statistics;
+    EXPECT_EQ(zero.nUnitsLost, 1);
+    EXPECT_EQ(one.nEnemiesKilled, 1);
+    EXPECT_EQ(one.nBuildingsLost, 1);
+    EXPECT_EQ(zero.nEnemiesBuildingsKilled, 1);
+    // A dead unit takes no more damage.
+    const std::size_t hits = vehicle->Hits.size();
+    const float health = vehicle->m_fHealth;
+    vehicle->TakeDamage(nullptr, 10.0f, 0);
+    EXPECT_EQ(vehicle->m_fHealth, health);
+    EXPECT_EQ(vehicle->Hits.size(), hits + 1);
+}
+
+TEST_F(UnitCombatTest, KillOutsideANetworkGameOnlyMarksForDeletion) {
+    Spy* unit = Place(0, 0.0f, 0.0f);
+    for (bool announce : {false, true}) {
+        unit->m_bMarkedForDeletion = false;
+        unit->Kill(announce);
+        EXPECT_TRUE(unit->m_bMarkedForDeletion);
+        EXPECT_EQ(unit->m_fHealth, 1000.0f);
+        EXPECT_TRUE(unit->IsTargetable());
+    }
+}
+
+TEST_F(UnitCombatTest, MessagesAsBytes) {
+    ConnectPeer(1);
+    Spy* unit = Place(0, 0.0f, 0.0f);
+    unit->AssignNetId();
+    const std::string id = UnitWorld::Hex({0, 0, 0, 0}); // filled below
+    (void)id;
+    BLNetPacketPools::Host().Clear();
+    unit->m_fMaxHealth = 2.0f;
+    unit->SetHealth(1.0f);
+    unit->TriggerAnimationEvent(11);
+    unit->BroadcastEvent(7, true);
+    unit->BroadcastEvent(8, false);
+    const std::vector<std::string> messages = HostMessages();
+    ASSERT_EQ(messages.size(), 3u);
+    const std::uint32_t net = unit->GetNetId();
+    const std::string netBytes = UnitWorld::Hex(
+        {static_cast<std::uint8_t>(net & 0xFF), static_cast<std::uint8_t>((net >> 8) & 0xFF),
+         static_cast<std::uint8_t>((net >> 16) & 0xFF), static_cast<std::uint8_t>(net >> 24)});
+    EXPECT_EQ(messages[0], "6a " + netBytes + " 00 00 80 3f 00 00 00 40"); // 106: 1.0, 2.0
+    EXPECT_EQ(messages[1], "82 " + netBytes + " 0b 00 00 00");             // 130: slot 11
+    EXPECT_EQ(messages[2], "83 " + netBytes + " 07 00 00 00");             // 131: 7
+    BLNetPacketPools::Host().Clear();
+    // Killed with the announcement: 89, then silent.
+    unit->Kill(true);
+    ASSERT_EQ(HostMessages(), std::vector<std::string>{"59 " + netBytes});
+    EXPECT_TRUE(unit->m_bMarkedForDeletion);
+    EXPECT_EQ(unit->m_fHealth, 0.0f);
+    EXPECT_EQ(unit->m_iNetSilent, 1);
+    BLNetPacketPools::Host().Clear();
+    Spy* other = Place(0, 0.0f, 0.0f);
+    other->AssignNetId();
+    BLNetPacketPools::Host().Clear();
+    other->Kill(false);
+    const std::vector<std::string> killed = HostMessages();
+    ASSERT_EQ(killed.size(), 2u); // its health, then 88
+    EXPECT_EQ(killed[1].substr(0, 2), "58");
+    EXPECT_FALSE(other->m_bMarkedForDeletion);
+    App.BLNetMode = 0;
+}
+
+} // namespace
+
+namespace {
+
+class AutoAttackTest : public UnitCombatTest {
+protected:
+    AutoAttackTest() {
+        Prototype(7, 10.0f);
+        Self = Fighter();
+        Self->m_iUnitType = 7;
+        Self->m_pModel = new BLChrEntity();
+        Self->m_pModel->m_bMovable = true;
+        AI->m_iFrameCounter = 5; // a searching frame
+    }
+    Spy* Self = nullptr;
+};
+
+TEST_F(AutoAttackTest, SearchesKeepsAndDropsItsEnemy) {
+    Spy* enemy = Place(1, 500.0f, 0.0f);
+    EXPECT_TRUE(Self->UpdateAutoAttack());
+    EXPECT_EQ(Self->GetCurrentEnemy(), enemy);
+    EXPECT_EQ(Self->GetActionMode(), 2);
+    // Kept on frames that do not search.
+    AI->m_iFrameCounter = 6;
+    Self->m_vTargetPosition = enemy->GetPosition();
+    EXPECT_TRUE(Self->UpdateAutoAttack());
+    EXPECT_EQ(Self->GetCurrentEnemy(), enemy);
+    // A dead enemy is dropped and nothing else is found.
+    enemy->SetDead(1);
+    EXPECT_FALSE(Self->UpdateAutoAttack());
+    EXPECT_EQ(Self->GetCurrentEnemy(), nullptr);
+    EXPECT_EQ(Self->GetActionMode(), -1);
+}
+
+TEST_F(AutoAttackTest, ChasesAnEnemyOutOfRangeUnlessHolding) {
+    Spy* enemy = Place(1, 1500.0f, 0.0f);
+    for (bool hold : {true, false}) {
+        Self->m_bHold = hold;
+        Self->SetCurrentEnemy(enemy);
+        Self->OrderAttack(nullptr);
+        Self->m_iMoveType = 0;
+        AI->m_iFrameCounter = 6;
+        EXPECT_EQ(Self->UpdateAutoAttack(), !hold) << hold;
+        EXPECT_EQ(Self->GetMousePointUnit(), hold ? nullptr : enemy) << hold;
+        EXPECT_EQ(Self->m_iMoveType, hold ? 0 : 3) << hold;
+        EXPECT_EQ(Self->GetCurrentEnemy(), hold ? nullptr : enemy) << hold;
+    }
+    AI->CancelPathRequest(Self);
+}
+
+TEST_F(AutoAttackTest, NothingWhileBlocked) {
+    Place(1, 500.0f, 0.0f);
+    struct Case {
+        const char* What;
+        void (*Set)(BLUnit* self);
+    };
+    const Case cases[] = {
+        {"paused", [](BLUnit* s) { s->m_fAttackPause = 1.0f; }},
+        {"path requested", [](BLUnit* s) { s->m_bPathRequested = true; }},
+        {"no damage", [](BLUnit* s) { s->m_fDamage = 0.0f; }},
+        {"search off", [](BLUnit*) { g_GameSettings.e_FindEnemyEnable = 0; }},
+    };
+    for (const Case& c : cases) {
+        Self->m_fAttackPause = 0.0f;
+        Self->m_bPathRequested = false;
+        Self->m_fDamage = 10.0f;
+        g_GameSettings.e_FindEnemyEnable = 1;
+        c.Set(Self);
+        EXPECT_FALSE(Self->UpdateAutoAttack()) << c.What;
+        EXPECT_EQ(Self->GetCurrentEnemy(), nullptr) << c.What;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(UnitCombatTest, AnAreaTargetKeepsItsAttackersUntilAbandoned) {
+    BLSquareAttackTarget target;
+    EXPECT_TRUE(target.IsTargetable());
+    EXPECT_EQ(target.m_iSpeciesState, 6);
+    EXPECT_TRUE(target.IsInUse()); // waiting for its first attacker
+    Spy* unit = Fighter();
+    Spy* stranger = Fighter();
+    // Ordered and then taken as enemy: listed twice.
+    unit->OrderAttack(&target);
+    unit->SetCurrentEnemy(&target);
+    EXPECT_EQ(target.Attackers, (std::vector<BLUnit*>{unit, unit}));
+    target.RemoveAttacker(stranger); // not listed: nothing
+    EXPECT_EQ(target.Attackers.size(), 2u);
+    unit->SetCurrentEnemy(nullptr);
+    EXPECT_TRUE(target.IsInUse());
+    unit->OrderAttack(nullptr);
+    EXPECT_FALSE(target.IsInUse());
+    // A dying infantryman leaves the target it attacked.
+    unit->m_iUnitKind = 1;
+    unit->OrderAttack(&target);
+    EXPECT_TRUE(target.IsInUse());
+    unit->OnKilled();
+    EXPECT_FALSE(target.IsInUse());
+    unit->m_pMousePointUnit = nullptr;
+}
+
+} // namespace
