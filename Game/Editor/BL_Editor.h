@@ -119,6 +119,15 @@ public:
     // Drops what is being placed (level unload, mode switches).
     void ForgetPlacing();
 
+    // ---- Objects page brush (Pages/BL_EditorObjectsPage.cpp) ----
+    // One stroke of the brush around the cursor's ground point: scatters one
+    // copy of the chosen model where it overlaps nothing, or erases the
+    // chosen model's copies in range.
+    void GenerateObjects();
+    void RemoveObjects();
+    // Dense areas give up after this many tries in one stroke.
+    static constexpr int MaxGenerationAttempts = 256;
+
     // ---- Keys and mouse of the editor modes (BL_EditorKeys.cpp) ----
     // A mouse event is its button (0 left, 1 right, 3 the wheel), with one of
     // these for a held button or a release; a press has neither.
@@ -247,6 +256,9 @@ public:
     D3DXVECTOR3 m_vRandomRotationMax{0.0f, 360.0f, 0.0f};
     float m_fMinObjectSize = 1.0f, m_fMaxObjectSize = 1.0f;
     std::uint8_t m_bCheckCollisions = 1;
+    // What the brush gives its objects (the page's property boxes): shadow
+    // caster, shadow receiver, water mirror, breakable.
+    std::uint8_t m_GenerationProperties[4] = {};
     HWND m_hGenerationDialog = nullptr;
     std::vector<char*> m_ModelPaths;
     std::uint8_t m_bDecalPathTool = 0;
