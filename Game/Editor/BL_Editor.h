@@ -128,6 +128,24 @@ public:
     // Dense areas give up after this many tries in one stroke.
     static constexpr int MaxGenerationAttempts = 256;
 
+    // ---- Decals page path tool (Pages/BL_EditorDecalsPage.cpp) ----
+    // Walks the path's segments in order, each from its first point: place
+    // gets the point and the segment's heading (degrees) and answers the step
+    // to the next one. A step of 0 or less ends the segment; with alongGround
+    // the height stays that of the segment's first point. A zero-length
+    // segment is skipped. Answers the number of places.
+    using PathPlace = std::function<float(const D3DXVECTOR3& point, float yaw)>;
+    static int WalkPath(const std::vector<D3DXVECTOR3>& path, bool alongGround,
+                        const PathPlace& place);
+    // Fills the path with decals of the image (spaced by their width x
+    // offset scale) or with copies of the model (spaced by their depth +
+    // offset scale); an offset scale of 0 or less counts as 1. An empty name
+    // (a cancelled file dialog) places nothing.
+    void GenerateDecalsByPath(const std::string& image, const std::string& normalMap,
+                              float sizeScale, float baseRotation, float offsetScale);
+    void GenerateObjectsByPath(const std::string& modelFile, float sizeScale, float baseRotation,
+                               float offsetScale);
+
     // ---- Keys and mouse of the editor modes (BL_EditorKeys.cpp) ----
     // A mouse event is its button (0 left, 1 right, 3 the wheel), with one of
     // these for a held button or a release; a press has neither.
