@@ -127,6 +127,27 @@ public:
     void RemoveObjects();
     // Dense areas give up after this many tries in one stroke.
     static constexpr int MaxGenerationAttempts = 256;
+    // The model list: each folder under root (no hidden or dot folders) with
+    // its model files (".zko", ".x", ".ZKO", ".X"), by name; the characters
+    // are the ".x" and ".X" files of their folder.
+    struct ModelFolder {
+        std::string Name;
+        std::vector<std::string> Files;
+    };
+    static std::vector<ModelFolder> ListModelFolders(const std::string& root);
+    static std::vector<std::string> ListCharacterFiles(const std::string& folder);
+    // The transform tool of typed values and drags: move 8, rotate 16, scale
+    // 32; the axis bits stay.
+    void SetTransformTool(int tool);
+    // Puts the typed values on every selected entity and unit by the tool.
+    void ApplyTransformValues(const D3DXVECTOR3& values);
+    // Which of the page's selection controls a selection enables.
+    struct SelectionControls {
+        bool Any = false;        // all but the two groups below
+        bool Values = false;     // the typed x, y, z (one object only)
+        bool Properties = false; // caster, receiver, water mirror (entities only)
+    };
+    static SelectionControls ObjectsPageControls(std::size_t entities, std::size_t units);
 
     // ---- Decals page path tool (Pages/BL_EditorDecalsPage.cpp) ----
     // Walks the path's segments in order, each from its first point: place

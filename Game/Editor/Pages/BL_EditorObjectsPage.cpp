@@ -4,12 +4,18 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <filesystem>
+#include <initializer_list>
 #include <list>
 #include <string>
+#include <vector>
 
 #include "App/Shell/BL_GameApplication.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Editor/BL_Editor.h"
+#include "Logic/Match/BL_GameProcess.h"
+#include "Logic/Match/BL_Player.h"
+#include "Units/Model/BL_Unit.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Input/BL_Input.h"
 #include "World/Objects/BL_Entity.h"
@@ -131,4 +137,101 @@ void BLEditor::RemoveObjects() {
     m_SelectedEntities = erased;
     DeleteSelection();
     m_SelectedEntities = kept;
+}
+
+// ---- The page's lists and typed transforms --------------------------------------------------
+
+namespace {
+
+bool Hidden(const std::string& name) {
+    return name.empty() || name.front() == '.';
+}
+
+bool HasExtension(const std::string& name, std::initializer_list<const char*> extensions) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos)
+        return false;
+    const std::string extension = name.substr(dot);
+    for (const char* wanted : extensions)
+        if (extension == wanted)
+            return true;
+    return false;
+}
+
+// The plain files of a folder whose extension is one of these, by name; none
+// when the folder cannot be read.
+std::vector<std::string> FilesOf(const std::filesystem::path& folder,
+                                 std::initializer_list<const char*> extensions) {
+    std::vector<std::string> files;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (Hidden(name) || it->is_directory(error) || !HasExtension(name, extensions))
+            continue;
+        files.push_back(name);
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+} // namespace
+
+std::vector<BLEditor::ModelFolder> BLEditor::ListModelFolders(const std::string& root) {
+    std::vector<ModelFolder> folders;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(root, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (Hidden(name) || !it->is_directory(error))
+            continue;
+        folders.push_back({name, FilesOf(it->path(), {".zko", ".x", ".ZKO", ".X"})});
+    }
+    std::sort(folders.begin(), folders.end(),
+              [](const ModelFolder& a, const ModelFolder& b) { return a.Name < b.Name; });
+    return folders;
+}
+
+std::vector<std::string> BLEditor::ListCharacterFiles(const std::string& folder) {
+    return FilesOf(folder, {".x", ".X"});
+}
+
+void BLEditor::SetTransformTool(int tool) {
+    // The tool is set whatever is selected: what is selected later is moved,
+    // turned or scaled by the tool shown.
+    m_iTransformFlags = (m_iTransformFlags & ~(8 | 16 | 32)) | (tool & (8 | 16 | 32));
+}
+
+void BLEditor::ApplyTransformValues(const D3DXVECTOR3& v) {
+    BLGameProcess* process = g_pBLGameProcess;
+    std::vector<BLUnit*> none;
+    std::vector<BLUnit*>& units =
+        process && process->m_pLocalPlayer ? process->m_pLocalPlayer->m_SelectedUnits : none;
+    if (m_iTransformFlags & 8) {
+        for (BLEntity* entity : m_SelectedEntities)
+            entity->SetPosition(v);
+        for (BLUnit* unit : units)
+            unit->SetPosition(v);
+    } else if (m_iTransformFlags & 16) {
+        for (BLEntity* entity : m_SelectedEntities)
+            entity->SetRotation(v);
+        for (BLUnit* unit : units)
+            unit->SetRotation(v);
+    } else if (m_iTransformFlags & 32) {
+        for (BLEntity* entity : m_SelectedEntities)
+            entity->SetScale(v);
+        for (BLUnit* unit : units)
+            unit->SetScale(v);
+    }
+}
+
+BLEditor::SelectionControls BLEditor::ObjectsPageControls(std::size_t entities, std::size_t units) {
+    SelectionControls controls;
+    if (entities + units == 0)
+        return controls;
+    const bool several = entities > 1 || units > 1 || (entities > 0 && units > 0);
+    controls.Any = true;
+    controls.Values = !several;
+    controls.Properties = entities > 0;
+    return controls;
 }
