@@ -206,7 +206,7 @@ void BLEditor::SetActivePage(int page, bool refresh) {
         break;
     case 3:
         pickingOn();
-        m_bGenerationBrush = 0;
+        SetMultiAddMode(nullptr, false);
         m_pShownSelection = nullptr;
         ClearSelection();
         DeselectAllUnits();

@@ -112,9 +112,9 @@ public:
     void SetShadowReceiverForSelected(bool on);
     void SetShadowCasterForSelected(bool on);
     // Hooks of the Objects and Water pages; the pages fill them in.
-    virtual void ShowTransformValues() {}
+    virtual void ShowTransformValues();
     virtual void RefreshWaterPage(HWND /*page*/, bool /*planeShown*/) {}
-    virtual void UpdateObjectsPageSelection(HWND /*page*/, bool /*enabled*/) {}
+    virtual void UpdateObjectsPageSelection(HWND page, bool enabled);
     virtual void RefreshParticlesPage(HWND /*page*/) {}
     // Drops what is being placed (level unload, mode switches).
     void ForgetPlacing();
@@ -139,6 +139,8 @@ public:
     // The transform tool of typed values and drags: move 8, rotate 16, scale
     // 32; the axis bits stay.
     void SetTransformTool(int tool);
+    // The brush on or off (page: the Objects page, null for a call from code).
+    void SetMultiAddMode(HWND page, bool on);
     // Puts the typed values on every selected entity and unit by the tool.
     void ApplyTransformValues(const D3DXVECTOR3& values);
     // Which of the page's selection controls a selection enables.
@@ -249,7 +251,7 @@ public:
     // Page operations the shared helpers call; the pages fill them in.
     virtual void ApplyMapPage(HWND /*edit*/, bool /*fromTrackbars*/) {}
     virtual void ApplyTerrainPage(HWND /*edit*/, bool /*fromTrackbars*/) {}
-    virtual void ApplyTypedTransform() {}
+    virtual void ApplyTypedTransform();
     virtual void ApplyParticlesPage() {}
     virtual void ApplyWaterPage() {}
     virtual void SaveSceneAs();
