@@ -212,8 +212,7 @@ void BLEditor::SetActivePage(int page, bool refresh) {
         DeselectAllUnits();
         break;
     case 4:
-        m_bDecalPathTool = 0;
-        m_DecalPath.clear();
+        SetDecalPathTool(nullptr, false);
         pickingOn();
         DeselectAllUnits();
         break;

@@ -168,6 +168,10 @@ public:
                               float sizeScale, float baseRotation, float offsetScale);
     void GenerateObjectsByPath(const std::string& modelFile, float sizeScale, float baseRotation,
                                float offsetScale);
+    // The tool on or off (page: the Decals page, null for a call from code);
+    // off empties the path.
+    void SetDecalPathTool(HWND page, bool on);
+    void DrawDecalPath();
 
     // ---- Keys and mouse of the editor modes (BL_EditorKeys.cpp) ----
     // A mouse event is its button (0 left, 1 right, 3 the wheel), with one of

@@ -323,5 +323,7 @@ void BLEditor::Update(float frameTime) {
             m_vLastStroke = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
             m_fStrokeTimer = 0.0f;
         }
+    } else if (m_iCurrentPage == 4 && m_bDecalPathTool) {
+        DrawDecalPath();
     }
 }
