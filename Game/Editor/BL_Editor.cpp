@@ -47,6 +47,8 @@ BLEditor::~BLEditor() {
     }
     if (m_hImageList)
         ImageList_Destroy(m_hImageList);
+    if (m_bThumbnailsChanged)
+        SaveThumbsCache();
     for (char* block : m_ModelPaths)
         delete[] block;
     m_ModelPaths.clear();

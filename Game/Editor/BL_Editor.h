@@ -15,6 +15,7 @@
 #include "App/Base/BL_Singleton.h"
 #include "D3DX/Math/D3DX9Math.h"
 #include "Dialogs/Dialogs.h"
+#include "Editor/BL_EditorThumbnails.h"
 
 struct BLCameraPathPoint;
 class BLEntity;
@@ -150,6 +151,13 @@ public:
         bool Properties = false; // caster, receiver, water mirror (entities only)
     };
     static SelectionControls ObjectsPageControls(std::size_t entities, std::size_t units);
+
+    // ---- Model thumbnails (BL_EditorThumbnails.cpp) ----
+    void SetCurrentModelName(const std::string& name);
+    void LoadThumbsCache();
+    void SaveThumbsCache();
+    BLThumbEntry* FindThumb(const std::string& name);
+    std::vector<BLThumbEntry> m_ThumbCache;
 
     // ---- Decals page path tool (Pages/BL_EditorDecalsPage.cpp) ----
     // Walks the path's segments in order, each from its first point: place

@@ -427,6 +427,7 @@ void InitObjectsPage(BLEditor& editor, HWND page) {
     WriteNumber(page, SensitivityEdit, "%.0f", editor.m_fDragSensitivity * 10.0f);
     editor.m_hPreview = GetDlgItem(page, PreviewButton);
     editor.UpdateObjectsPageSelection(page, false);
+    editor.LoadThumbsCache();
 }
 
 LRESULT OnObjectsPageNotify(BLEditor& editor, HWND page, const NMHDR* header) {
@@ -435,16 +436,14 @@ LRESULT OnObjectsPageNotify(BLEditor& editor, HWND page, const NMHDR* header) {
     if (header->idFrom == CharacterTree) {
         const std::string name = SelectedCharacter(page);
         Enable(page, AddButton, !name.empty());
-        std::snprintf(editor.m_szCurrentModel, sizeof editor.m_szCurrentModel, "%s", name.c_str());
+        editor.SetCurrentModelName(name);
     } else if (header->idFrom == ModelTree) {
         const char* path = SelectedModelPath(page);
         Enable(page, AddButton, path != nullptr);
         Enable(page, EnableBox, path != nullptr);
         if (!path)
             editor.SetMultiAddMode(nullptr, false);
-        // Bounded: the name is the page's own data, but the buffer is fixed.
-        std::snprintf(editor.m_szCurrentModel, sizeof editor.m_szCurrentModel, "%s",
-                      path ? path : "");
+        editor.SetCurrentModelName(path ? path : "");
     } else {
         return 0;
     }
