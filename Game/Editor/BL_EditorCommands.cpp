@@ -101,8 +101,8 @@ std::vector<BLUnit*>* SelectedUnits() {
 // What the walkable-map projector reads of a placed entity.
 SEProjectedEntity Projected(const BLEntity& entity) {
     SEProjectedEntity out;
-    out.ObjectName = entity.m_strObjectName;
-    out.ModelPath = entity.m_pObject ? entity.m_pObject->m_Name : entity.m_strObjectName;
+    out.ObjectName = entity.m_ObjectName;
+    out.ModelPath = entity.m_pObject ? entity.m_pObject->m_Name : entity.m_ObjectName;
     entity.GetWorldBox(&out.BoxMin, &out.BoxMax);
     out.Scale = entity.m_vScale;
     out.Yaw = entity.m_vRotation.y;

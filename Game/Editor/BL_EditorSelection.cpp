@@ -173,7 +173,7 @@ void BLEditor::StartPlacingEntity(const std::string& modelFile) {
     if (!object)
         return;
     auto* entity = new BLEntity();
-    entity->m_strObjectName = name;
+    entity->m_ObjectName = name;
     entity->m_pObject = object;
     D3DXVECTOR3 scale(1.0f, 1.0f, 1.0f);
     if (name == TriggerModel)
@@ -216,7 +216,7 @@ void BLEditor::DuplicateSelection() {
         return;
     if (!m_SelectedEntities.empty()) {
         const BLEntity* source = m_SelectedEntities.front();
-        BLObject* object = SceneObject(source->m_strObjectName);
+        BLObject* object = SceneObject(source->m_ObjectName);
         if (!object)
             return;
         auto* copy = new BLEntity();
@@ -224,7 +224,7 @@ void BLEditor::DuplicateSelection() {
         copy->m_bNeedWaterMirror = source->m_bNeedWaterMirror;
         copy->m_bShadowCaster = source->m_bShadowCaster;
         copy->m_bShadowReceiver = source->m_bShadowReceiver;
-        copy->m_strObjectName = source->m_strObjectName;
+        copy->m_ObjectName = source->m_ObjectName;
         copy->m_pObject = object;
         copy->SetPosition(source->m_vPosition);
         copy->SetRotation(source->m_vRotation);
@@ -260,23 +260,21 @@ void BLEditor::PlaceAtCursor() {
     BLAI* ai = g_pBLAI;
     if (m_bPlacingEntity && m_pPlacedEntity) {
         BLEntity* entity = m_pPlacedEntity;
-        BLObject* object = m_pPlacedObject ? m_pPlacedObject : SceneObject(entity->m_strObjectName);
+        BLObject* object = m_pPlacedObject ? m_pPlacedObject : SceneObject(entity->m_ObjectName);
         if (onGround && object) {
             entity->SetPosition(cursor);
-            if (entity->m_strObjectName == TriggerModel && ai) {
+            if (entity->m_ObjectName == TriggerModel && ai) {
                 auto* trigger = new BLTrigger();
                 trigger->m_pEntity = entity;
                 trigger->UpdateBounds();
                 ai->m_Triggers.push_back(trigger);
-            } else if (entity->m_strObjectName == SpawnPointModel && ai) {
+            } else if (entity->m_ObjectName == SpawnPointModel && ai) {
                 auto* point = new BLSpawnPoint();
                 point->m_pPlacedEntity = entity;
                 ai->m_SpawnPoints.push_back(point);
             }
+            // The scene object owns its entities and frees them with it.
             object->m_Entities.push_back(entity);
-            // The scene loader owns the level's entities and frees them with it.
-            if (g_pBLSceneLoader)
-                g_pBLSceneLoader->m_Entities.push_back(entity);
         } else {
             delete entity;
         }
@@ -349,11 +347,8 @@ void BLEditor::DeleteSelection() {
                 break;
             }
         }
-        if (entity) {
-            if (g_pBLSceneLoader)
-                std::erase(g_pBLSceneLoader->m_Entities, entity);
+        if (entity)
             owner->DeleteChild(entity);
-        }
     }
     m_SelectedEntities.clear();
     // What the Objects page shows is gone: it hears so now, not through a

@@ -23,6 +23,7 @@
 #include "ContentCharacters.h"
 #include "ContentEffects.h"
 #include "ContentModels.h"
+#include "ContentScenery.h"
 #include "ContentSounds.h"
 #include "ContentText.h"
 #include "Rendering/Images/ZK_Image.h"
@@ -183,6 +184,17 @@ void MakeEnvironment(Run& run) {
     }
 }
 
+// The levels' scenery models, in "Media/ZKO".
+void MakeScenery(Run& run) {
+    for (const VeltaraContent::EnvironmentFile& file : VeltaraContent::SceneryFiles()) {
+        const fs::path target = run.Out / "Media" / file.Path;
+        if (file.Bytes.empty() || !WriteAll(target, file.Bytes))
+            run.Fail(target.string() + ": cannot be written");
+        else
+            run.Count(target);
+    }
+}
+
 // The generated characters, in "Media/CHR".
 void MakeCharacters(Run& run) {
     const auto archives = VeltaraContent::CharacterArchives();
@@ -304,6 +316,7 @@ int main(int argc, char** argv) {
     MakeCharacters(run);
     MakeLevelMaps(run);
     MakeEnvironment(run);
+    MakeScenery(run);
     MakeFrameContent(run);
     MakeInterfaceContent(run);
     MakeSounds(run);

@@ -59,8 +59,6 @@ BLSceneLoader::BLSceneLoader() {
 BLSceneLoader::~BLSceneLoader() {
     delete m_pDoc;
     delete m_pUnitsDoc;
-    for (BLEntity* entity : m_Entities)
-        delete entity;
     Detach(s_pInstance, this);
 }
 
@@ -258,24 +256,18 @@ void BLSceneLoader::LoadObjects(TXMLNode* objects) {
 }
 
 void BLSceneLoader::LoadEntities(TXMLNode* entities) {
-    BLGameApplication* app = g_pGameApp;
     for (TXMLNode* element : TXMLGetChildren(entities)) {
         auto* entity = new BLEntity();
         entity->Load(element);
-        entity->UpdateSpecialMeshBounds();
-        entity->m_bRefitPosition = true;
-        entity->m_bRefitRotation = true;
-        m_Entities.push_back(entity);
-        if (!app || entity->m_strObjectName.empty())
+        // The entity joined its scene object, which owns it; without one
+        // (no scene) nothing holds it.
+        if (!entity->m_pObject) {
+            delete entity;
             continue;
-        BLObject* owner = nullptr;
-        for (BLObject* object : app->m_SceneObjects)
-            if (object->m_Name == entity->m_strObjectName)
-                owner = object;
-        if (!owner)
-            owner = app->LoadObject(nullptr, entity->m_strObjectName);
-        if (owner)
-            owner->m_Entities.push_back(entity);
+        }
+        entity->UpdateSpecialMeshBounds();
+        entity->m_bTerrainCulled = true;
+        entity->m_bNeedsRefit = true;
     }
 }
 

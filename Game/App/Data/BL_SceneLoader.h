@@ -63,8 +63,6 @@ public:
     TXMLNode* m_pUnitsRoot = nullptr;
     TXMLDoc* m_pUnitsDoc = nullptr;
     std::map<BLUnit*, TXMLNode*> m_PendingRefs;
-    // The entities the scene file placed (the loader owns them for the level).
-    std::vector<BLEntity*> m_Entities;
 
     static inline BLSceneLoader* s_pInstance = nullptr;
 

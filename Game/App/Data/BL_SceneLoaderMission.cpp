@@ -89,8 +89,9 @@ void BLSceneLoader::MissionLoad(const std::string& path, bool fromSave) {
                 const bool buildPlace = element->FindChild("BuildPlacePoint") != nullptr;
                 BLSpawnPoint* point = buildPlace ? new BLBuildPlacePoint() : new BLSpawnPoint();
                 point->Load(element);
+                // The point owns its marker entity; the marker object, which
+                // deletes its entities, does not list it.
                 ai.m_SpawnPoints.push_back(point);
-                ai.m_pSpawnMarker->m_Entities.push_back(point->GetEntity());
                 if (buildPlace)
                     ai.m_BuildPlaces.push_back(point);
             }

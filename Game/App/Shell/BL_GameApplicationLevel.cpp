@@ -48,6 +48,7 @@
 #include "World/Environment/BL_Light.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Environment/BL_Water.h"
+#include "World/Objects/BL_Entity.h"
 #include "World/Objects/BL_Object.h"
 #include "World/Objects/BL_StaticTerrainDecal.h"
 #include "World/Overlay/BL_Selection.h"
@@ -414,6 +415,7 @@ void BLGameApplication::UnloadLevel() {
     for (BLObject* object : m_SceneObjects)
         delete object;
     m_SceneObjects.clear();
+    BLEntity::ClearGrid();
 
     // The path worker reads the unit list: it stops (and says so) before the
     // units go.

@@ -17,6 +17,7 @@
 #include "Logic/Core/BL_Obstacles.h"
 #include "Logic/Map/BL_PathFinder.h"
 #include "Logic/Match/BL_GameProcess.h"
+#include "Models/Formats/ZK_ObjectX.h"
 #include "Rendering/Materials/ZK_Material.h"
 #include "Rendering/Materials/ZK_MaterialEffect.h"
 #include "Rendering/Textures/ZK_Texture.h"
@@ -33,6 +34,8 @@
 #include "World/Environment/BL_Sky.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Environment/BL_Water.h"
+#include "World/Objects/BL_Entity.h"
+#include "World/Objects/BL_Object.h"
 #include "World/Overlay/BL_Selection.h"
 
 using Zelkor::ZK;
@@ -266,11 +269,30 @@ void BLGameApplication::RenderWorld(bool timing) {
         g_pBLTerrain->m_pTerrain->Update();
     Trace("SharedParams");
 
-    // Static scene objects: their models are not drawn yet.
+    // Static scene objects: every placed entity draws itself (mesh hierarchies
+    // collected and drawn together), except the mission markers' and the
+    // terrain's height plane.
     const float zero = 0.0f;
     const D3DXVECTOR4 noPointer(0.0f, 0.0f, 0.0f, 0.0f);
     SetWorldEffectValue(*this, m_EffectParams.SelectionBlink, &zero, sizeof zero);
     SetWorldEffectValue(*this, m_EffectParams.Pointer, &noPointer, sizeof noPointer);
+    if (!m_SceneObjects.empty()) {
+        Zelkor::ZKObjectX::SetRenderFlags(1);
+        for (BLObject* object : m_SceneObjects) {
+            const bool skipped = (g_pBLAI && (object == g_pBLAI->m_pTriggerMarker ||
+                                              object == g_pBLAI->m_pSpawnMarker)) ||
+                                 (g_pBLTerrain && object == g_pBLTerrain->m_pHeightPlane);
+            for (BLEntity* entity : object->m_Entities) {
+                if (skipped)
+                    break;
+                Zelkor::ZKObjectX::SetUserData(entity);
+                entity->Render(0);
+            }
+        }
+        Zelkor::ZKObjectX::DeferredRender();
+        Zelkor::ZKObjectX::SetRenderFlags(0);
+        Zelkor::ZKObjectX::SetUserData(nullptr);
+    }
     Trace("Objects");
 
     const float t = g_pBLTimer ? g_pBLTimer->m_fGameTime : 0.0f;

@@ -1,6 +1,6 @@
 // Stand-in: a spawn point of the mission with its marker entity; keeps the
-// element it loaded and writes it back unchanged. The marker entity joins the
-// spawn-point marker object's entities; the point owns it.
+// element it loaded and writes it back unchanged. The point owns its marker
+// entity.
 #pragma once
 
 #include <memory>

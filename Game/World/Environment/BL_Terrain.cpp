@@ -15,9 +15,12 @@
 #include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_Light.h"
+#include "Core/Scene/ZK_RenderElement.h"
+#include "D3DX/Mesh/D3DX9Mesh.h"
 #include "D3DX/Tex/D3DX9SaveDDS.h"
 #include "D3DX/Tex/D3DX9Tex.h"
 #include "Graphics/ZK_Graphics.h"
+#include "Models/Formats/ZK_ObjectX.h"
 #include "System/Win32.h"
 #include "Window/Window.h"
 #include "Rendering/Materials/ZK_Material.h"
@@ -29,6 +32,8 @@
 #include "World/Objects/BL_StaticTerrainDecal.h"
 #include "World/Environment/BL_Light.h"
 #include "World/Environment/BL_Water.h"
+#include "World/Objects/BL_Entity.h"
+#include "World/Objects/BL_Object.h"
 
 using Zelkor::ZK;
 using Zelkor::ZKTexture;
@@ -315,7 +320,46 @@ float BLTerrain::GetHeight(float x, float z) {
         if (polygon.fMinX <= x && x <= polygon.fMaxX && polygon.fMinZ <= z && z <= polygon.fMaxZ &&
             IsPointInQuadXZ(polygon.vCorners, x, z))
             return polygon.fHeight;
+    float height = 0.0f;
+    if (m_pHeightPlane && HeightPlaneHit(x, z, &height))
+        return height;
     return m_pTerrain ? m_pTerrain->GetHeight(x, z) : 0.0f;
+}
+
+bool BLTerrain::HeightPlaneHit(float x, float z, float* height) {
+    auto* model = dynamic_cast<Zelkor::ZKObjectX*>(m_pHeightPlane->m_pModel);
+    auto* frame = model ? model->GetFrame(0) : nullptr;
+    ID3DXMesh* mesh =
+        frame && frame->pMeshContainer ? frame->pMeshContainer->MeshData.pMesh : nullptr;
+    if (!mesh)
+        return false;
+    const float top = m_fHighestPoint + 1000.0f;
+    // Straight down from above everything, through each placed plane in turn.
+    for (BLEntity* instance : m_pHeightPlane->m_Entities) {
+        Zelkor::ZKRenderElement* element = instance ? instance->m_pEntity : nullptr;
+        if (!element)
+            continue;
+        if (element->Flags & Zelkor::ZK_ELEMENT_DIRTY)
+            element->Transform();
+        D3DXMATRIX inverse;
+        if (!D3DXMatrixInverse(&inverse, nullptr, &element->WorldMatrix))
+            continue;
+        D3DXVECTOR3 origin(x, top, z), down(0.0f, -1.0f, 0.0f);
+        D3DXVec3TransformCoord(&origin, &origin, &inverse);
+        D3DXVec3TransformNormal(&down, &down, &inverse);
+        BOOL hit = FALSE;
+        DWORD face = 0;
+        float u = 0.0f, v = 0.0f, distance = 0.0f;
+        // The distance is the ray's parameter: the same in world units, as the
+        // direction was brought over unnormalised.
+        if (SUCCEEDED(D3DXIntersect(mesh, &origin, &down, &hit, &face, &u, &v, &distance, nullptr,
+                                    nullptr)) &&
+            hit) {
+            *height = top - distance;
+            return true;
+        }
+    }
+    return false;
 }
 
 float BLTerrain::GetSurfaceHeight(float x, float z) {

@@ -22,6 +22,7 @@ class ZKTerrain;
 class ZKTexture;
 } // namespace Zelkor
 
+class BLEntity;
 class BLObject;
 class BLStaticTerrainDecal;
 struct IDirect3DCubeTexture9;
@@ -42,6 +43,7 @@ struct BLGroundPolygon {
     float fMinX = 0.0f, fMaxX = 0.0f, fMinZ = 0.0f, fMaxZ = 0.0f;
     D3DXVECTOR3 vCorners[4]{};
     float fHeight = 0.0f;
+    BLEntity* pEntity = nullptr; // the entity that made it
 };
 
 // A circle that stays visible through the fog of war for a while.
@@ -161,6 +163,8 @@ private:
     void ReleaseLayers();
     // The layer-mask texel under a point (locked and read); false outside.
     bool ReadMaskTexel(const D3DXVECTOR3& point, std::uint32_t* texel);
+    // The first placed height plane under the point: its height there.
+    bool HeightPlaneHit(float x, float z, float* height);
     // The cell of a world point; false outside the grid.
     bool CellOf(float x, float z, int* cx, int* cz) const;
     void MarkCircle(float x, float z, float radius, float reach);

@@ -1,74 +1,125 @@
-// Stand-in: a placed entity of a scene object; no models yet. Reads the name
-// of its object ("ObjectName"), keeps the element it loaded and writes it back
-// unchanged. The world editor places, turns and scales it; its box is a unit
-// cube scaled, until models give it theirs.
+// A placed static model of the battlefield (tree, house, fence, bridge, sign):
+// one engine entity of a scene object's model, its placement, its idle sound,
+// breaking (fall motion or sinking, freed walkable cells, message 177), the
+// 100 x 100 object grid for proximity queries, the terrain patches it raises
+// and the walkable ground polygons of bridges, walls and signs.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "App/Base/BL_NetBaseObject.h"
-#include "App/Data/TXMLDoc.h"
 #include "D3DX/Math/D3DX9Math.h"
 
 class BLObject;
+class SEAttachedIdleSound;
+class TXMLNode;
+struct BLGroundPolygon;
+namespace Zelkor {
+class ZKRenderElement;
+struct ZK_TERRAIN_VBUFFER;
+} // namespace Zelkor
 
 class BLEntity : public BLNetBaseObject {
 public:
-    virtual bool HasPlaceDummy() const { return m_bPlaceDummy; }
-    virtual void CreateCoverUnit() {}
+    static constexpr int GridSize = 100;
+    static constexpr int DestroyMessage = 177;
+    static constexpr int DestroyMessageMode = 4099;
+    // Units a broken entity sinks into the ground each second.
+    static constexpr float SinkSpeed = 250.0f;
+
+    BLEntity();
+    ~BLEntity() override;
+    BLEntity(const BLEntity&) = delete;
+    BLEntity& operator=(const BLEntity&) = delete;
+
+    TXMLNode* Save(TXMLNode* parent) override;
+    void Load(TXMLNode* node) override;
+
+    // ---- Placement (each marks the entity for a refit) ----
+    void SetPosition(const D3DXVECTOR3& position);
+    void SetRotation(const D3DXVECTOR3& angles);
+    void SetScale(const D3DXVECTOR3& scale);
+    void Move(const D3DXVECTOR3& offset);
+    void SetName(const std::string& name) { m_Name = name; }
+    void SetObjectName(const std::string& name) { m_ObjectName = name; }
+    std::string GetName() const { return m_Name; }
     const D3DXVECTOR3& GetPosition() const { return m_vPosition; }
-    void Load(TXMLNode* node) override {
-        m_Element.Keep(node);
-        if (node)
-            m_strObjectName = node->GetAttribute("ObjectName", m_strObjectName);
-    }
-    // A loaded entity writes back what it read; one placed in the editor
-    // writes its model and placement.
-    TXMLNode* Save(TXMLNode* parent) override {
-        if (m_Element.Get() || !parent)
-            return m_Element.WriteTo(parent);
-        TXMLNode* node = parent->AddChildAttribute("Entity", "Name", "");
-        if (!node)
-            return nullptr;
-        node->SetAttribute("ObjectName", m_strObjectName);
-        node->AddChildVector3("Position", m_vPosition);
-        node->AddChildVector3("Rotation", m_vRotation);
-        node->AddChildVector3("Scale", m_vScale);
-        return node;
-    }
-    virtual void UpdateSpecialMeshBounds() {}
 
-    void SetPosition(const D3DXVECTOR3& position) {
-        m_vPosition = position;
-        m_bNeedsRefit = true;
-    }
-    void Move(const D3DXVECTOR3& offset) { SetPosition(m_vPosition + offset); }
-    void SetRotation(const D3DXVECTOR3& angles) {
-        m_vRotation = angles;
-        m_bNeedsRefit = true;
-    }
-    void SetScale(const D3DXVECTOR3& scale) {
-        m_vScale = scale;
-        m_bNeedsRefit = true;
-    }
-    // The world box around the position.
-    void GetWorldBox(D3DXVECTOR3* boxMin, D3DXVECTOR3* boxMax) const {
-        const D3DXVECTOR3 half(0.5f * m_vScale.x, 0.5f * m_vScale.y, 0.5f * m_vScale.z);
-        *boxMin = m_vPosition - half;
-        *boxMax = m_vPosition + half;
-    }
+    // ---- Creation ----
+    // Finds or loads the scene object of that model and makes the engine
+    // entity; null when the model does not load (reported).
+    BLObject* CreateEntity(const std::string& objectName);
+    void AttachObject(BLObject* object);
+    BLObject* CopyFrom(const BLEntity& other);
+    // Hands the engine entity to a new cover unit standing in its place.
+    virtual void CreateCoverUnit();
+    // Whether the model has the frame "dummy_place_01" (.x models only).
+    virtual bool HasPlaceDummy() const;
+    // The idle sound of that name at the entity's position (none for "").
+    void SetIdleSound(const std::string& name);
 
-    bool m_bPlaceDummy = false;
+    // ---- Per frame and queries ----
+    void Render(int pass);
+    bool IsRayIntersect(const D3DXVECTOR3& origin, const D3DXVECTOR3& direction);
+    float GetBoundingRadius();
+    bool IsXModel() const;
+    // The world box of the engine entity; without one, a box of the scale
+    // around the position (a marker still being placed).
+    void GetWorldBox(D3DXVECTOR3* boxMin, D3DXVECTOR3* boxMax) const;
+    // The breakable entities of the grid cells within the radius of the point,
+    // each once, in grid order; the vector is shared and reused by every call.
+    static std::vector<BLEntity*>& FindEntitiesNear(const D3DXVECTOR3& point, float radius);
+    static void ClearGrid();
+    static const std::vector<BLEntity*>& GridCell(int x, int z);
+    // Grid coordinates of a world coordinate (0..99).
+    static int GridCoordinate(float value);
+
+    // ---- Breaking ----
+    void SetBreakable(bool flag);
+    void Destroy(const D3DXVECTOR3& destroyer, bool noMotion, bool freeCells, bool send);
+    // Message 177 from the peer: destroys the entity of that id when it is
+    // breakable and the position is finite; false when refused.
+    static bool OnDestroyMessage(std::uint32_t netId, const D3DXVECTOR3& destroyer, bool noMotion,
+                                 bool freeCells);
+
+    // ---- Ground ----
+    virtual void UpdateSpecialMeshBounds();
+    // The walkable polygon of a bridge, wall, panel or sign model; false for
+    // other models or without an engine entity.
+    bool ComputeSpecialMeshArea(BLGroundPolygon& polygon);
+    void RegisterInTerrainNodes();
+    bool IsInVisibleNode();
+
+    Zelkor::ZKRenderElement* m_pEntity = nullptr; // owned
     D3DXVECTOR3 m_vPosition{0.0f, 0.0f, 0.0f};
-    std::string m_strObjectName;
     D3DXVECTOR3 m_vRotation{0.0f, 0.0f, 0.0f};
     D3DXVECTOR3 m_vLoadedRotation{0.0f, 0.0f, 0.0f};
     D3DXVECTOR3 m_vScale{1.0f, 1.0f, 1.0f};
     D3DXVECTOR3 m_vLoadedScale{1.0f, 1.0f, 1.0f};
+    std::string m_Name;
+    std::string m_ObjectName;
     BLObject* m_pObject = nullptr; // shared, not owned
+    float m_vPickColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    bool m_bSunk = false;
+    bool m_bTerrainCulled = false;
     bool m_bNeedsRefit = false;
+    std::vector<Zelkor::ZK_TERRAIN_VBUFFER*> m_TerrainNodes;
+    int m_CellRect[4] = {0, 0, 0, 0}; // first x, first z, last x, last z
+    bool m_bBreakable = false;
+    bool m_bBroken = false;
+    D3DXVECTOR3 m_vFallDirection{0.0f, 0.0f, 0.0f};
+    bool m_bSinkWhenBroken = false;
+    bool m_bGroundPolygon = false;
+    SEAttachedIdleSound* m_pIdleSound = nullptr; // owned
+    std::vector<std::array<int, 2>> m_GridCells;
     bool m_bEditorSelected = false; // in the world editor's selection
-    bool m_bRefitPosition = false;
-    bool m_bRefitRotation = false;
-    TXMLKeptElement m_Element;
+
+private:
+    // Cells of the walkable map under the engine bounding box.
+    void UpdateCellRect();
+    bool ComputeSinkWhenBroken() const;
+    void LeaveGrid();
 };

@@ -48,8 +48,8 @@ std::string Extension(const std::string& path) {
 } // namespace
 
 BLObject::~BLObject() {
-    // The scene loader still owns the entities it made; the object forgets them.
-    m_Entities.clear();
+    while (!m_Entities.empty())
+        DeleteChild(m_Entities.front());
     if (m_pModel)
         ZK.DeleteResource(m_pModel);
     m_pModel = nullptr;
@@ -96,13 +96,15 @@ bool BLObject::LoadModel(const std::string& path) {
     }
     if (!model)
         return false;
+    // The old entities instance the old model: they go first, with it.
+    while (!m_Entities.empty())
+        DeleteChild(m_Entities.front());
     if (m_pModel)
         ZK.DeleteResource(m_pModel);
     m_pModel = model;
     m_bXModel = xModel;
     m_Name = path;
     m_FullPath = fullPath;
-    m_Entities.clear();
     return true;
 }
 

@@ -73,9 +73,9 @@ TEST(ContentImagesTest, EveryGeneratedImageDecodes) {
         if (extension == ".xml" || extension == ".cfg" || extension == ".fx" ||
             extension == ".cur" || extension == ".ani" || extension == ".conf" ||
             extension == ".txt" || extension == ".pft" || extension == ".x" ||
-            extension == ".chr" || extension == ".avi" || extension == ".sbt" ||
-            extension == ".wav" || extension == ".ref" || extension == ".mp3" ||
-            !entry.is_regular_file())
+            extension == ".zko" || extension == ".chr" || extension == ".avi" ||
+            extension == ".sbt" || extension == ".wav" || extension == ".ref" ||
+            extension == ".mp3" || !entry.is_regular_file())
             continue;
         ++images;
         const Decoded decoded = Decode(entry.path());

@@ -215,8 +215,18 @@ TEST_P(LevelTest, SceneHasWhatTheSceneLoaderNeeds) {
     std::set<std::string> objects;
     for (TXMLNode* object : Children(scene->FindChild("Objects"), "Object"))
         EXPECT_TRUE(objects.insert(object->GetAttribute("Name", "")).second);
-    // The logic core's markers: exact, case-sensitive names.
-    EXPECT_EQ(objects, (std::set<std::string>{"Trigger/Trigger.zko", "SpawnPoint/SpawnPoint.zko"}));
+    // The logic core's markers (exact, case-sensitive names), and level60's
+    // scenery: a tree line, a house and a bridge.
+    std::set<std::string> expected{"Trigger/Trigger.zko", "SpawnPoint/SpawnPoint.zko"};
+    if (std::string(GetParam()) == "level60")
+        expected.insert({"obj.trees/tree01.X", "obj.house/house01.zko", "obj.bridge/bridge01.X"});
+    EXPECT_EQ(objects, expected);
+    // Each placed entity names a listed model that the data tree holds.
+    for (TXMLNode* entity : Children(scene->FindChild("Entities"), "Entity")) {
+        const std::string model = entity->GetAttribute("ObjectName", "");
+        EXPECT_EQ(objects.count(model), 1u) << model;
+        EXPECT_TRUE(std::filesystem::exists(Media("ZKO/" + model))) << model;
+    }
     // The next free group number lies above every group of the mission file.
     int highest = -1;
     for (const auto& group : level.Groups)

@@ -51,11 +51,9 @@ protected:
     void TearDown() override {
         ClearDialogAnswers();
         editor.ClearSelection();
-        for (BLObject* object : app.m_SceneObjects) {
-            for (BLEntity* entity : object->m_Entities)
-                delete entity;
+        // Each scene object deletes its entities with itself.
+        for (BLObject* object : app.m_SceneObjects)
             delete object;
-        }
         app.m_SceneObjects.clear();
     }
     static void Answer(const std::string& path) {
@@ -149,17 +147,12 @@ TEST_F(EditorCommands, SavedFilesReadBackWithTheGamesReaders) {
     ASSERT_NE(entities, nullptr);
     const std::vector<TXMLNode*> saved = TXMLGetChildren(entities);
     ASSERT_EQ(saved.size(), 1u);
-    BLEntity entity;
-    entity.Load(saved.front());
-    EXPECT_EQ(entity.m_strObjectName, "Rock/Rock.zko");
+    EXPECT_EQ(saved.front()->GetAttribute("ObjectName", ""), "Rock/Rock.zko");
     EXPECT_EQ(saved.front()->GetChildVector3("Position", 0, 0, 0), D3DXVECTOR3(100, 0, 200));
-    // The scene loader frees the level's entities with it: it holds the placed
-    // one, and lets it go when the editor deletes it.
-    ASSERT_EQ(loader.m_Entities.size(), 1u);
-    EXPECT_EQ(loader.m_Entities.front(), object->m_Entities.front());
+    // The scene object owns the placed entity; deleting it in the editor takes
+    // it out of the object.
     editor.SelectAllEntities();
     editor.DeleteSelection();
-    EXPECT_TRUE(loader.m_Entities.empty());
     EXPECT_TRUE(object->m_Entities.empty());
 }
 
@@ -198,7 +191,7 @@ TEST_F(EditorCommands, StampingThirtyOneEntitiesLogsProgressTwice) {
     app.m_SceneObjects.push_back(object);
     for (int i = 0; i < 31; ++i) {
         auto* entity = new BLEntity();
-        entity->m_strObjectName = object->m_Name;
+        entity->m_ObjectName = object->m_Name;
         entity->m_pObject = object;
         object->m_Entities.push_back(entity);
     }
@@ -306,7 +299,6 @@ TEST(EditorUnload, ALevelUnloadEmptiesTheSelectionAndDropsWhatIsBeingPlaced) {
     app.m_SceneObjects.push_back(object);
     auto* entity = new BLEntity();
     object->m_Entities.push_back(entity);
-    g_pBLSceneLoader->m_Entities.push_back(entity);
     editor.SelectEntity(entity);
     editor.StartPlacingEntity("Rock/Rock.zko");
     ASSERT_NE(editor.m_pPlacedEntity, nullptr);

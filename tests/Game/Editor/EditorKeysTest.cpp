@@ -30,11 +30,9 @@ protected:
     void TearDown() override {
         ClearDialogAnswers();
         editor.ClearSelection();
-        for (BLObject* object : app.m_SceneObjects) {
-            for (BLEntity* entity : object->m_Entities)
-                delete entity;
+        // Each scene object deletes its entities with itself.
+        for (BLObject* object : app.m_SceneObjects)
             delete object;
-        }
         app.m_SceneObjects.clear();
     }
     // The file dialogs one key asks for (each cancelled).

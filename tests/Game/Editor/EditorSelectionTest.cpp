@@ -35,10 +35,11 @@ protected:
     }
     void TearDown() override {
         editor.ClearSelection();
+        // Each scene object deletes its entities with itself, except the
+        // markers that spawn points hold themselves.
         for (BLObject* object : app.m_SceneObjects) {
-            for (BLEntity* entity : object->m_Entities)
-                if (!OwnedBySpawnPoint(entity))
-                    delete entity;
+            std::erase_if(object->m_Entities,
+                          [this](const BLEntity* entity) { return OwnedBySpawnPoint(entity); });
             delete object;
         }
         app.m_SceneObjects.clear();
@@ -81,7 +82,7 @@ protected:
 TEST_F(EditorSelection, APlacedTriggerFollowsItsEntityAndGoesWithIt) {
     editor.StartPlacingEntity("C:\\Game\\Media\\ZKO\\Trigger\\Trigger.zko");
     ASSERT_NE(editor.m_pPlacedEntity, nullptr);
-    EXPECT_EQ(editor.m_pPlacedEntity->m_strObjectName, "Trigger/Trigger.zko");
+    EXPECT_EQ(editor.m_pPlacedEntity->m_ObjectName, "Trigger/Trigger.zko");
     EXPECT_EQ(editor.m_pPlacedEntity->m_vScale, D3DXVECTOR3(1000, 0.01f, 1000));
     EXPECT_EQ(editor.m_pPlacedEntity->m_vLoadedScale, D3DXVECTOR3(1000, 0.01f, 1000));
     BLEntity* entity = editor.m_pPlacedEntity;

@@ -16,6 +16,7 @@
 #include "World/Effects/BL_ParticleSystemManager.h"
 #include "World/Environment/BL_Light.h"
 #include "Core/Scene/ZK_LensFlare.h"
+#include "Core/Scene/ZK_RenderElement.h"
 #include "Terrain/ZK_Terrain.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Objects/BL_Entity.h"
@@ -134,10 +135,23 @@ TEST_F(SceneFileTest, EveryElementReachesItsObject) {
     ASSERT_EQ(App.m_SceneObjects.size(), 5u);
     EXPECT_EQ(g_pBLAI->m_pTriggerMarker->m_Name, "Trigger/Trigger.zko");
     EXPECT_EQ(g_pBLAI->m_pSpawnMarker->m_Name, "SpawnPoint/SpawnPoint.zko");
-    ASSERT_EQ(loader.m_Entities.size(), 3u);
-    EXPECT_TRUE(loader.m_Entities[0]->m_bRefitPosition && loader.m_Entities[0]->m_bRefitRotation);
-    // Two spawn points joined the marker object.
-    EXPECT_EQ(g_pBLAI->m_pSpawnMarker->m_Entities.size(), 2u);
+    // Each entity joined its object, placed and waiting for its first refit.
+    const BLObject* trees = *std::next(App.m_SceneObjects.begin(), 2);
+    const BLObject* house = App.m_SceneObjects.back();
+    EXPECT_EQ(house->m_Name, "obj.house/house01.zko");
+    ASSERT_EQ(trees->m_Entities.size(), 2u);
+    ASSERT_EQ(house->m_Entities.size(), 1u);
+    // Without a device the trees' .x model does not load: they stay unplaced
+    // but keep what their elements say. The ZKO house is placed.
+    const BLEntity* pine = trees->m_Entities.back();
+    EXPECT_EQ(pine->m_Name, "Pine_2");
+    EXPECT_EQ(pine->m_vPosition, D3DXVECTOR3(300, 0, 200));
+    const BLEntity* placed = house->m_Entities.front();
+    ASSERT_NE(placed->m_pEntity, nullptr);
+    EXPECT_EQ(placed->m_pEntity->Transformation.Position, D3DXVECTOR3(500, 0, 500));
+    EXPECT_TRUE(placed->m_bTerrainCulled && placed->m_bNeedsRefit);
+    // Two spawn points, each with its own marker entity.
+    EXPECT_EQ(g_pBLAI->m_SpawnPoints.size(), 2u);
 
     // Particle systems: the _Human form, the plain form; a missing descriptor
     // makes nothing. UID 3 is kept; the one without takes the smallest free id.

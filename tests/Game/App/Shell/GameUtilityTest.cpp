@@ -115,18 +115,20 @@ public:
         unit->m_vPosition = m_vPosition;
         App->m_Units.push_back(unit);
     }
+    bool HasPlaceDummy() const override { return true; }
     BLGameApplication* App = nullptr;
 };
 
 TEST(GameUtilityTest, CoverPlacesCloserThanOneMakeOneCoverUnit) {
     BLGameApplication app;
-    CoverEntity first, second;
-    first.App = second.App = &app;
-    first.m_bPlaceDummy = second.m_bPlaceDummy = true;
-    second.m_vPosition = D3DXVECTOR3(0.5f, 0, 0);
+    // The object owns its entities and deletes them with itself.
+    auto* first = new CoverEntity();
+    auto* second = new CoverEntity();
+    first->App = second->App = &app;
+    second->m_vPosition = D3DXVECTOR3(0.5f, 0, 0);
     auto* object = new BLObject();
     object->m_Name = "Bunker";
-    object->m_Entities = {&first, &second};
+    object->m_Entities = {first, second};
     auto* plain = new BLObject(); // no place dummy: stays
     app.m_SceneObjects = {object, plain};
     const int before = ZK.Log.NumLines;

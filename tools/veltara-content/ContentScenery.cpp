@@ -1,0 +1,179 @@
+// The scenery models: text .x files written from a few numbers, and the ZKO
+// house built as an engine mesh and saved through the engine's writer.
+#include "ContentScenery.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include <unistd.h>
+
+#include "Core/Engine/ZK_Engine.h"
+#include "Core/Meshes/ZK_Object.h"
+#include "Rendering/Materials/ZK_Material.h"
+
+namespace VeltaraContent {
+
+namespace {
+
+constexpr int TicksPerSecond = 100;
+
+std::string Number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+std::string Identity() {
+    return "FrameTransformMatrix {\n1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;\n}\n";
+}
+
+// A box from (x0, y0, z0) to (x1, y1, z1) as one mesh of one colour.
+std::string BoxMesh(const char* name, double x0, double y0, double z0, double x1, double y1,
+                    double z1, double red, double green, double blue) {
+    std::string t = "Mesh " + std::string(name) + " {\n8;\n";
+    const double c[8][3] = {{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1},
+                            {x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}};
+    for (const auto& v : c)
+        t += Number(v[0]) + "," + Number(v[1]) + "," + Number(v[2]) + ";\n";
+    t += "12;\n3,0,4,5;\n3,0,5,1;\n3,1,5,6;\n3,1,6,2;\n3,2,6,7;\n3,2,7,3;\n"
+         "3,3,7,4;\n3,3,4,0;\n3,4,7,6;\n3,4,6,5;\n3,0,1,2;\n3,0,2,3;\n";
+    t += "MeshTextureCoords {\n8;\n0,0;\n1,0;\n1,1;\n0,1;\n0,1;\n1,1;\n1,0;\n0,0;\n}\n";
+    t += "MeshMaterialList {\n1;\n12;\n";
+    for (int i = 0; i < 12; ++i)
+        t += "0;\n";
+    // Every .x material draws through an effect: the plain-colour one.
+    t += "Material {\n" + Number(red) + "," + Number(green) + "," + Number(blue) +
+         ",1;\n8;\n0.2,0.2,0.2;\n0,0,0;\nEffectInstance {\n\"StaticMeshZKO.fx\";\n}\n}\n}\n}\n";
+    return t;
+}
+
+// A rotation key about z (degrees) as .x quaternion keys hold it (w, x, y, z).
+std::string TurnKey(int tick, double degrees) {
+    const double h = degrees * 3.14159265358979 / 360.0;
+    return std::to_string(tick) + ";\n4;\n" + Number(std::cos(h)) + ",0,0," + Number(std::sin(h)) +
+           ";\n";
+}
+
+std::string TurnSet(const char* name, const std::vector<std::pair<double, double>>& keys) {
+    std::string t = "AnimationSet " + std::string(name) + " {\nAnimation {\n{ Trunk }\n";
+    t += "AnimationKey {\n0;\n" + std::to_string(keys.size()) + ";\n";
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        t += TurnKey(int(keys[i].first * TicksPerSecond), keys[i].second);
+    return t + "}\n}\n}\n";
+}
+
+} // namespace
+
+std::string TreeModelText() {
+    std::string t = "xof 0303txt 0032\n";
+    t += "AnimTicksPerSecond {\n" + std::to_string(TicksPerSecond) + ";\n}\n";
+    // The trunk frame turns about its foot: the sway and the fall.
+    t += "Frame Tree {\n" + Identity() + "Frame Trunk {\n" + Identity();
+    t += BoxMesh("Bark", -25, 0, -25, 25, 320, 25, 0.45, 0.3, 0.15);
+    t += "Frame Crown {\n" + Identity();
+    t += BoxMesh("Leaves", -140, 220, -140, 140, 620, 140, 0.2, 0.55, 0.15);
+    t += "}\n}\n}\n";
+    const double sway = TreeSwaySeconds;
+    t += TurnSet("Sway", {{0, -2}, {sway / 2, 2}, {sway, -2}});
+    t += TurnSet("Fall", {{0, 0}, {TreeFallSeconds * 0.7, 70}, {TreeFallSeconds, 88}});
+    return t;
+}
+
+std::string BridgeModelText() {
+    // Units walk 220 below the model's top: the deck's surface at 20 above the
+    // foot, with gate posts rising to 240 at both ends and piers below.
+    std::string t = "xof 0303txt 0032\n";
+    t += "Frame Bridge {\n" + Identity();
+    t += BoxMesh("Deck", -900, -20, -180, 900, 20, 180, 0.5, 0.4, 0.3);
+    t += "Frame Posts {\n" + Identity();
+    t += BoxMesh("WestPost", -900, 20, -180, -840, 240, 180, 0.4, 0.32, 0.24);
+    t += "}\nFrame EastGate {\n" + Identity();
+    t += BoxMesh("EastPost", 840, 20, -180, 900, 240, 180, 0.4, 0.32, 0.24);
+    t += "}\nFrame Piers {\n" + Identity();
+    t += BoxMesh("Pier", -300, -320, -120, 300, -20, 120, 0.4, 0.4, 0.42);
+    t += "}\n}\n";
+    return t;
+}
+
+std::string HouseModelBytes() {
+    using namespace Zelkor;
+    auto* object = static_cast<ZKObject*>(ZK.CreateResource("house01", ZK_RESOURCE_OBJECT));
+    auto* walls = static_cast<ZKMaterial*>(ZK.CreateResource("house_walls", ZK_RESOURCE_MATERIAL));
+    auto* roof = static_cast<ZKMaterial*>(ZK.CreateResource("house_roof", ZK_RESOURCE_MATERIAL));
+    if (!object || !walls || !roof)
+        return {};
+    for (auto [material, r, g, b] :
+         {std::tuple{walls, 200, 180, 140}, std::tuple{roof, 150, 50, 40}}) {
+        material->RenderStyle = ZK.DefaultRenderStyle;
+        material->SetColor(r, g, b);
+        material->SetAlpha(255);
+        material->NumStages = 1;
+        material->SetRenderMethod(5); // Gouraud-shaded colour
+    }
+    // Walls 400 x 300 x 300, a ridge roof 200 high along x.
+    const D3DXVECTOR3 positions[] = {
+        {-200, 0, -150},  {200, 0, -150},  {200, 0, 150},    {-200, 0, 150}, {-200, 300, -150},
+        {200, 300, -150}, {200, 300, 150}, {-200, 300, 150}, {-200, 500, 0}, {200, 500, 0}};
+    struct Face {
+        int a, b, c;
+        ZKMaterial* material;
+    };
+    const Face faces[] = {{0, 4, 5, walls}, {0, 5, 1, walls}, {1, 5, 6, walls}, {1, 6, 2, walls},
+                          {2, 6, 7, walls}, {2, 7, 3, walls}, {3, 7, 4, walls}, {3, 4, 0, walls},
+                          {4, 8, 9, roof},  {4, 9, 5, roof},  {6, 9, 8, roof},  {6, 8, 7, roof},
+                          {7, 8, 4, roof},  {5, 9, 6, roof}};
+    ZKSegment* segment = object->AddSegment("House");
+    const int nv = int(std::size(positions)), nf = int(std::size(faces));
+    segment->NumVertices = nv;
+    segment->NumFaces = nf;
+    segment->Vertices = static_cast<ZK_VERTEX*>(ZK.malloc(sizeof(ZK_VERTEX) * std::size_t(nv)));
+    segment->VertexData =
+        static_cast<ZK_VERTEX_DATA*>(ZK.malloc(sizeof(ZK_VERTEX_DATA) * std::size_t(nv)));
+    segment->Faces = static_cast<ZK_FACE*>(ZK.malloc(sizeof(ZK_FACE) * std::size_t(nf)));
+    for (int i = 0; i < nv; ++i) {
+        ZK_VERTEX& v = segment->Vertices[i];
+        v.x = positions[i].x, v.y = positions[i].y, v.z = positions[i].z;
+        v.Data = &segment->VertexData[i];
+    }
+    for (int k = 0; k < nf; ++k) {
+        ZK_FACE& f = segment->Faces[k];
+        f.Material = f.Material2 = faces[k].material;
+        const int corners[3] = {faces[k].a, faces[k].b, faces[k].c};
+        for (int c = 0; c < 3; ++c) {
+            f.Vertices[c] = &segment->Vertices[corners[c]];
+            f.Indices[c] = corners[c];
+            f.NormalX[c] = f.NormalY[c] = f.NormalZ[c] = FLT_MAX;
+            f.Colors[c] = 0xFFFFFF;
+            f.u[c] = f.v[c] = 0;
+        }
+    }
+    object->InitializeFaceNormals();
+    object->InitializeVertexNormals();
+    object->CalculateBoundingBox();
+    char path[] = "/tmp/veltara-house-XXXXXX";
+    const int fd = mkstemp(path);
+    std::string bytes;
+    if (fd >= 0) {
+        close(fd);
+        if (ZK.SaveZKO(path, object, 4) == 1) {
+            std::ifstream in(path, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        std::remove(path);
+    }
+    ZK.DeleteResource(object);
+    ZK.DeleteResource(walls);
+    ZK.DeleteResource(roof);
+    return bytes;
+}
+
+std::vector<EnvironmentFile> SceneryFiles() {
+    return {{"ZKO/obj.trees/tree01.X", TreeModelText()},
+            {"ZKO/obj.bridge/bridge01.X", BridgeModelText()},
+            {"ZKO/obj.house/house01.zko", HouseModelBytes()}};
+}
+
+} // namespace VeltaraContent
