@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "App/Data/BL_SceneLoader.h"
 #include "App/Shell/BL_GameSettings.h"
 #include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
@@ -94,10 +93,7 @@ void BLEditor::GenerateObjectsByPath(const std::string& modelFile, float sizeSca
         BLObject* object = m_pPlacedObject;
         if (!m_bPlacingEntity || !entity || !object)
             return nullptr;
-        object->m_Entities.push_back(entity);
-        // The scene loader owns the level's entities and frees them with it.
-        if (g_pBLSceneLoader)
-            g_pBLSceneLoader->m_Entities.push_back(entity);
+        object->m_Entities.push_back(entity); // the object owns it now
         m_pPlacedEntity = nullptr;
         m_pPlacedObject = nullptr;
         return entity;

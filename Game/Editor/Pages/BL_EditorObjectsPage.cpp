@@ -29,7 +29,6 @@
 #include "World/Overlay/BL_Selection.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "World/Objects/BL_ChrEntity.h"
-#include "App/Data/BL_SceneLoader.h"
 
 using Zelkor::ZK;
 
@@ -101,10 +100,8 @@ void BLEditor::GenerateObjects() {
         entity->m_bShadowCaster = m_GenerationProperties[0] != 0;
         entity->m_bShadowReceiver = m_GenerationProperties[1] != 0;
         entity->m_bNeedWaterMirror = m_GenerationProperties[2] != 0;
-        object->m_Entities.push_back(entity);
-        // The scene loader owns the level's entities and frees them with it.
-        if (g_pBLSceneLoader)
-            g_pBLSceneLoader->m_Entities.push_back(entity);
+        entity->SetBreakable(m_GenerationProperties[3] != 0);
+        object->m_Entities.push_back(entity); // the object owns it now
         placed = true;
     }
     // Placed or dropped, the entity is no longer the editor's to place (the
@@ -466,7 +463,8 @@ void OnObjectsPageCommand(BLEditor& editor, HWND page, int id, int code) {
         editor.m_GenerationProperties[2] = Checked(page, id);
         break;
     case BreakableBox:
-        // Marking placed entities breakable comes with breakable entities.
+        for (BLEntity* entity : editor.m_SelectedEntities)
+            entity->SetBreakable(Checked(page, id));
         editor.m_GenerationProperties[3] = Checked(page, id);
         break;
     case MoveRadio:
@@ -611,6 +609,7 @@ void BLEditor::UpdateObjectsPageSelection(HWND page, bool enabled) {
         CheckDlgButton(window, ShadowCasterBox, first->m_bShadowCaster ? BST_CHECKED : 0);
         CheckDlgButton(window, ShadowReceiverBox, first->m_bShadowReceiver ? BST_CHECKED : 0);
         CheckDlgButton(window, WaterMirrorBox, first->m_bNeedWaterMirror ? BST_CHECKED : 0);
+        CheckDlgButton(window, BreakableBox, first->m_bBreakable ? BST_CHECKED : 0);
     }
 }
 

@@ -81,11 +81,8 @@ protected:
     }
     void TearDown() override {
         editor.ForgetPlacing();
-        for (BLObject* object : app.m_SceneObjects) {
-            for (BLEntity* entity : object->m_Entities)
-                delete entity;
-            delete object;
-        }
+        for (BLObject* object : app.m_SceneObjects)
+            delete object; // with its entities
         app.m_SceneObjects.clear();
         TerrainWorld::Fixture::TearDown();
     }

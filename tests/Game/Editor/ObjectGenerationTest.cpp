@@ -39,12 +39,10 @@ protected:
     void TearDown() override {
         std::memcpy(ZK.Math.RandTable, SavedRandom, sizeof SavedRandom);
         editor.ClearSelection();
-        for (BLObject* object : app.m_SceneObjects) {
-            for (BLEntity* entity : object->m_Entities)
-                delete entity;
-            delete object;
-        }
+        for (BLObject* object : app.m_SceneObjects)
+            delete object; // with its entities
         app.m_SceneObjects.clear();
+        BLEntity::ClearGrid();
         TerrainWorld::Fixture::TearDown();
     }
     BLObject* AddObject(const char* name) {
@@ -59,7 +57,7 @@ protected:
     }
     BLEntity* Put(BLObject* object, float x, float z) {
         auto* entity = new BLEntity();
-        entity->m_strObjectName = object->m_Name;
+        entity->m_ObjectName = object->m_Name;
         entity->m_pObject = object;
         entity->SetPosition(D3DXVECTOR3(x, 0.0f, z));
         entity->SetScale(D3DXVECTOR3(100.0f, 100.0f, 100.0f));
