@@ -47,6 +47,8 @@ BLEditor::~BLEditor() {
     }
     if (m_hImageList)
         ImageList_Destroy(m_hImageList);
+    if (m_bThumbnailsChanged)
+        SaveThumbsCache();
     for (char* block : m_ModelPaths)
         delete[] block;
     m_ModelPaths.clear();
@@ -206,14 +208,13 @@ void BLEditor::SetActivePage(int page, bool refresh) {
         break;
     case 3:
         pickingOn();
-        m_bGenerationBrush = 0;
+        SetMultiAddMode(nullptr, false);
         m_pShownSelection = nullptr;
         ClearSelection();
         DeselectAllUnits();
         break;
     case 4:
-        m_bDecalPathTool = 0;
-        m_DecalPath.clear();
+        SetDecalPathTool(nullptr, false);
         pickingOn();
         DeselectAllUnits();
         break;

@@ -15,6 +15,7 @@
 #include "App/Base/BL_Singleton.h"
 #include "D3DX/Math/D3DX9Math.h"
 #include "Dialogs/Dialogs.h"
+#include "Editor/BL_EditorThumbnails.h"
 
 struct BLCameraPathPoint;
 class BLEntity;
@@ -112,12 +113,73 @@ public:
     void SetShadowReceiverForSelected(bool on);
     void SetShadowCasterForSelected(bool on);
     // Hooks of the Objects and Water pages; the pages fill them in.
-    virtual void ShowTransformValues() {}
+    virtual void ShowTransformValues();
     virtual void RefreshWaterPage(HWND /*page*/, bool /*planeShown*/) {}
-    virtual void UpdateObjectsPageSelection(HWND /*page*/, bool /*enabled*/) {}
+    virtual void UpdateObjectsPageSelection(HWND page, bool enabled);
     virtual void RefreshParticlesPage(HWND /*page*/) {}
     // Drops what is being placed (level unload, mode switches).
     void ForgetPlacing();
+
+    // ---- Objects page brush (Pages/BL_EditorObjectsPage.cpp) ----
+    // One stroke of the brush around the cursor's ground point: scatters one
+    // copy of the chosen model where it overlaps nothing, or erases the
+    // chosen model's copies in range.
+    void GenerateObjects();
+    void RemoveObjects();
+    // Dense areas give up after this many tries in one stroke.
+    static constexpr int MaxGenerationAttempts = 256;
+    // The model list: each folder under root (no hidden or dot folders) with
+    // its model files (".zko", ".x", ".ZKO", ".X"), by name; the characters
+    // are the ".x" and ".X" files of their folder.
+    struct ModelFolder {
+        std::string Name;
+        std::vector<std::string> Files;
+    };
+    static std::vector<ModelFolder> ListModelFolders(const std::string& root);
+    static std::vector<std::string> ListCharacterFiles(const std::string& folder);
+    // The transform tool of typed values and drags: move 8, rotate 16, scale
+    // 32; the axis bits stay.
+    void SetTransformTool(int tool);
+    // The brush on or off (page: the Objects page, null for a call from code).
+    void SetMultiAddMode(HWND page, bool on);
+    // Puts the typed values on every selected entity and unit by the tool.
+    void ApplyTransformValues(const D3DXVECTOR3& values);
+    // Which of the page's selection controls a selection enables.
+    struct SelectionControls {
+        bool Any = false;        // all but the two groups below
+        bool Values = false;     // the typed x, y, z (one object only)
+        bool Properties = false; // caster, receiver, water mirror (entities only)
+    };
+    static SelectionControls ObjectsPageControls(std::size_t entities, std::size_t units);
+
+    // ---- Model thumbnails (BL_EditorThumbnails.cpp) ----
+    void SetCurrentModelName(const std::string& name);
+    void LoadThumbsCache();
+    void SaveThumbsCache();
+    BLThumbEntry* FindThumb(const std::string& name);
+    std::vector<BLThumbEntry> m_ThumbCache;
+
+    // ---- Decals page path tool (Pages/BL_EditorDecalsPage.cpp) ----
+    // Walks the path's segments in order, each from its first point: place
+    // gets the point and the segment's heading (degrees) and answers the step
+    // to the next one. A step of 0 or less ends the segment; with alongGround
+    // the height stays that of the segment's first point. A zero-length
+    // segment is skipped. Answers the number of places.
+    using PathPlace = std::function<float(const D3DXVECTOR3& point, float yaw)>;
+    static int WalkPath(const std::vector<D3DXVECTOR3>& path, bool alongGround,
+                        const PathPlace& place);
+    // Fills the path with decals of the image (spaced by their width x
+    // offset scale) or with copies of the model (spaced by their depth +
+    // offset scale); an offset scale of 0 or less counts as 1. An empty name
+    // (a cancelled file dialog) places nothing.
+    void GenerateDecalsByPath(const std::string& image, const std::string& normalMap,
+                              float sizeScale, float baseRotation, float offsetScale);
+    void GenerateObjectsByPath(const std::string& modelFile, float sizeScale, float baseRotation,
+                               float offsetScale);
+    // The tool on or off (page: the Decals page, null for a call from code);
+    // off empties the path.
+    void SetDecalPathTool(HWND page, bool on);
+    void DrawDecalPath();
 
     // ---- Keys and mouse of the editor modes (BL_EditorKeys.cpp) ----
     // A mouse event is its button (0 left, 1 right, 3 the wheel), with one of
@@ -201,7 +263,7 @@ public:
     // Page operations the shared helpers call; the pages fill them in.
     virtual void ApplyMapPage(HWND /*edit*/, bool /*fromTrackbars*/) {}
     virtual void ApplyTerrainPage(HWND /*edit*/, bool /*fromTrackbars*/) {}
-    virtual void ApplyTypedTransform() {}
+    virtual void ApplyTypedTransform();
     virtual void ApplyParticlesPage() {}
     virtual void ApplyWaterPage() {}
     virtual void SaveSceneAs();
@@ -247,6 +309,9 @@ public:
     D3DXVECTOR3 m_vRandomRotationMax{0.0f, 360.0f, 0.0f};
     float m_fMinObjectSize = 1.0f, m_fMaxObjectSize = 1.0f;
     std::uint8_t m_bCheckCollisions = 1;
+    // What the brush gives its objects (the page's property boxes): shadow
+    // caster, shadow receiver, water mirror, breakable.
+    std::uint8_t m_GenerationProperties[4] = {};
     HWND m_hGenerationDialog = nullptr;
     std::vector<char*> m_ModelPaths;
     std::uint8_t m_bDecalPathTool = 0;

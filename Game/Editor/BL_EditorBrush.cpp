@@ -305,5 +305,25 @@ void BLEditor::Update(float frameTime) {
         m_bThumbnailRequest = 0; // thumbnails are not rendered yet
         if (m_bGenerationBrush && onGround)
             DrawBrushCircle(ground, m_fGenerationRadius);
+        // The brush scatters or erases only while it is switched on: a plain
+        // click on this page places one object (PlaceAtCursor).
+        if (m_bGenerationBrush && LeftButtonHeld()) {
+            const D3DXVECTOR3 mouse = onGround ? ground : m_vLastStroke;
+            if (onGround && (m_fStrokeTimer == 0.0f || mouse != m_vLastStroke)) {
+                if (m_bGenerate)
+                    GenerateObjects();
+                else
+                    RemoveObjects();
+                m_vLastStroke = mouse;
+            }
+            m_fStrokeTimer += frameTime;
+            if (m_fStrokeTimer > 0.01f)
+                m_fStrokeTimer = 0.0f;
+        } else {
+            m_vLastStroke = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+            m_fStrokeTimer = 0.0f;
+        }
+    } else if (m_iCurrentPage == 4 && m_bDecalPathTool) {
+        DrawDecalPath();
     }
 }

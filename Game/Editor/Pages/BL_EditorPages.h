@@ -3,6 +3,8 @@
 #pragma once
 
 #include "Dialogs/Dialogs.h"
+#include "Editor/Pages/BL_EditorDecalsPage.h"
+#include "Editor/Pages/BL_EditorObjectsPage.h"
 
 inline INT_PTR BLEditorPageStandInProc(HWND, UINT message, WPARAM, LPARAM) {
     return message == WM_INITDIALOG ? 1 : 0;
@@ -12,12 +14,6 @@ inline INT_PTR BLEditorMapPageProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     return BLEditorPageStandInProc(w, m, wp, lp);
 }
 inline INT_PTR BLEditorTerrainPageProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    return BLEditorPageStandInProc(w, m, wp, lp);
-}
-inline INT_PTR BLEditorObjectsPageProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    return BLEditorPageStandInProc(w, m, wp, lp);
-}
-inline INT_PTR BLEditorDecalsPageProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     return BLEditorPageStandInProc(w, m, wp, lp);
 }
 inline INT_PTR BLEditorWaterPageProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {

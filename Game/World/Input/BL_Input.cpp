@@ -273,14 +273,6 @@ void MatchCommand(BLGameProcess& process, BLInputCommand command) {
     case Cmd::Input_Key_N:
         process.Input_Key_N();
         break;
-    case Cmd::OnKeyStop:
-        if (local)
-            local->ClearSelectedUnitsOrders();
-        break;
-    case Cmd::OnKeyHold:
-        if (local)
-            local->StopSelectedUnits();
-        break;
     case Cmd::OnKeyMoveTogether:
         if (local)
             local->ToggleUnitsMoveTogether();
@@ -385,6 +377,44 @@ void BLInput::Command(BLInputCommand command, int argument) {
                 editor->ToggleWalkableMapView();
         }
         break;
+    case Cmd::OnKeyDelete:
+        OnKeyDelete();
+        break;
+    case Cmd::TogglePause:
+        TogglePause();
+        break;
+    case Cmd::SelectAllOwnUnits:
+        SelectAllOwnUnits();
+        break;
+    case Cmd::OnKeyHold:
+        OnKeyHold();
+        break;
+    case Cmd::OnKeyStop:
+        OnKeyStop();
+        break;
+    case Cmd::OnKeyMove:
+        OnKeyMove();
+        break;
+    case Cmd::OnKeyBackspace:
+        OnKeyBackspace();
+        break;
+    case Cmd::CheatAddMoney:
+        CheatAddMoney();
+        break;
+    case Cmd::CheatHealSelected:
+        CheatHealSelected();
+        break;
+    case Cmd::CheatRaiseHealth:
+    case Cmd::CheatLowerHealth:
+        CheatChangeHealth(command == Cmd::CheatRaiseHealth ? 50.0f : -50.0f);
+        break;
+    case Cmd::ToggleDebugDraw:
+        ToggleDebugDraw();
+        break;
+    case Cmd::OnMovieFinished:
+        if (app)
+            app->OnMovieFinished();
+        break;
     default:
         if (g_pBLGameProcess)
             MatchCommand(*g_pBLGameProcess, command);
@@ -404,24 +434,35 @@ BLPlayer* LocalPlayer() {
 
 } // namespace
 
-// Quick squads are the local player's ten hot-key groups of units.
+// Quick squads are the local player's ten hot-key groups of units; a
+// building joins one only while it is the player's own (ownership state 1).
+namespace {
+
+bool OwnBuildingSelected(const BLPlayer& player) {
+    return player.m_iSelectionKind == 3 && !player.m_SelectedUnits.empty() &&
+           player.m_SelectedUnits.front()->GetOwnership() == 1;
+}
+
+} // namespace
+
 bool BLInput::AssignQuickSquad(int digit) {
     BLPlayer* player = LocalPlayer();
     if (!player || digit < 0 || digit > 9)
         return false;
-    if (player->m_iSelectionKind == 0)
-        player->m_HotkeyGroups[digit] = player->m_SelectedUnits;
+    if (player->m_iSelectionKind != 0 && !OwnBuildingSelected(*player))
+        return false;
+    player->AssignHotkeyGroup(digit);
     return true;
 }
 
 void BLInput::AddToQuickSquad(int digit) {
     BLPlayer* player = LocalPlayer();
-    if (!player || digit < 0 || digit > 9 || player->m_iSelectionKind != 0)
+    if (!player || digit < 0 || digit > 9)
         return;
-    std::vector<BLUnit*>& group = player->m_HotkeyGroups[digit];
-    for (BLUnit* unit : player->m_SelectedUnits)
-        if (std::find(group.begin(), group.end(), unit) == group.end())
-            group.push_back(unit);
+    if (player->m_iSelectionKind == 0)
+        player->AddToHotkeyGroup(digit);
+    else if (OwnBuildingSelected(*player))
+        player->AssignHotkeyGroup(digit);
 }
 
 void BLInput::SelectQuickSquad(int digit) {
@@ -436,13 +477,145 @@ void BLInput::SelectQuickSquad(int digit) {
 
 void BLInput::FocusQuickSquad(int digit) {
     BLPlayer* player = LocalPlayer();
-    BLCamera* camera = g_pGameApp ? g_pGameApp->m_pCamera : nullptr;
-    if (!player || !camera || digit < 0 || digit > 9 || player->m_HotkeyGroups[digit].empty())
+    if (!player || !g_pBLSelection || !g_pBLSelection->m_bEnabled || digit < 0 || digit > 9 ||
+        player->m_HotkeyGroups[digit].empty())
         return;
-    D3DXVECTOR3 centre(0, 0, 0);
-    for (const BLUnit* unit : player->m_HotkeyGroups[digit])
-        centre += unit->GetPosition();
-    camera->JumpTo(centre / float(player->m_HotkeyGroups[digit].size()));
+    if (BLCamera* camera = g_pGameApp ? g_pGameApp->m_pCamera : nullptr)
+        camera->JumpTo(player->m_HotkeyGroups[digit].front()->GetPosition());
+    SelectQuickSquad(digit);
+}
+
+// ---- The player's commands ----------------------------------------------------------------
+
+void BLInput::OnKeyDelete() {
+    BLPlayer* player = LocalPlayer();
+    if (!player)
+        return;
+    // Selling or blowing up takes units out of the selection: walk a copy.
+    const std::vector<BLUnit*> selected = player->m_SelectedUnits;
+    for (BLUnit* unit : selected) {
+        if (Debug() && !NetworkGame()) {
+            unit->SetHealth(0.0f);
+            continue;
+        }
+        if (unit->GetOwnership() != 1)
+            continue;
+        if (unit->m_iUnitType == 26)
+            SelfDestruct(unit);
+        else if (unit->m_iUnitKind == 3 && unit->m_pPlayer == player && unit->m_iUnitType != 18 &&
+                 unit->m_iUnitType != 43)
+            SellBuilding(unit); // never the command centres
+    }
+}
+
+void BLInput::SellBuilding(BLUnit*) {}
+void BLInput::SelfDestruct(BLUnit*) {}
+
+void BLInput::TogglePause() {
+    if (MoviePlaying()) {
+        if (g_pGameApp)
+            g_pGameApp->OnMovieFinished();
+        return;
+    }
+    if (MainMenu() || ModalWindowOpen() || IngameMenuOpen() || !g_pBLGameProcess)
+        return;
+    g_pBLGameProcess->SetPaused(!g_pBLGameProcess->IsPaused());
+}
+
+void BLInput::SelectAllOwnUnits() {
+    BLPlayer* player = LocalPlayer();
+    if (!player || !g_pBLSelection || !g_pGameApp)
+        return;
+    g_pBLSelection->DeselectAll(false);
+    const int side = player->m_iCombatSide;
+    if (side < 0)
+        return;
+    for (auto it = g_pGameApp->GetSideUnitsBegin(side); it != g_pGameApp->GetSideUnitsEnd(side);
+         ++it) {
+        BLUnit* unit = *it;
+        if (unit->IsTargetable() && unit->GetOwnership() == 1 && unit->m_iUnitState != 5 &&
+            unit->IsSquadLeader())
+            g_pBLSelection->SelectUnit(unit);
+    }
+}
+
+void BLInput::OnKeyHold() {
+    BLPlayer* player = LocalPlayer();
+    if (!player || player->m_iSelectionKind != 0 || player->m_SelectedUnits.empty())
+        return;
+    player->StopSelectedUnits();
+    if (g_pBLGameUI) {
+        g_pBLGameUI->ResetCursor();
+        g_pBLGameUI->MarkDefenseButton();
+    }
+}
+
+void BLInput::OnKeyStop() {
+    BLPlayer* player = LocalPlayer();
+    if (!player || player->m_iSelectionKind != 0 || player->m_SelectedUnits.empty())
+        return;
+    player->ClearSelectedUnitsOrders();
+    if (g_pBLGameUI)
+        g_pBLGameUI->ResetCursor();
+}
+
+void BLInput::OnKeyMove() {
+    BLPlayer* player = LocalPlayer();
+    if (!player)
+        return;
+    player->m_iCommandMode = 3;
+    if (g_pBLGameUI)
+        g_pBLGameUI->ShowMoveCursor();
+}
+
+void BLInput::OnKeyBackspace() {
+    // Cheats would put the peers of a network game out of step.
+    if (!Debug() || NetworkGame())
+        return;
+    if (BLPlayer* player = LocalPlayer()) {
+        player->m_iMinerals += 10000;
+        player->AddFood(20);
+    }
+}
+
+void BLInput::CheatAddMoney() {
+    if (!Debug() || NetworkGame())
+        return;
+    BLPlayer* player = LocalPlayer();
+    if (!player)
+        return;
+    player->m_iMinerals += 10000;
+    if (m_bAlt && g_pBLGameProcess)
+        if (BLPlayer* second = g_pBLGameProcess->GetPlayer(1))
+            second->AddMinerals(10000);
+}
+
+void BLInput::CheatHealSelected() {
+    BLPlayer* player = LocalPlayer();
+    if (!Debug() || NetworkGame() || !player)
+        return;
+    for (BLUnit* unit : std::vector<BLUnit*>(player->m_SelectedUnits)) {
+        unit->SetHealth(10000.0f);
+        unit->SetMaxHealth(10000.0f);
+        unit->SetManaRegenSpeed(100.0f);
+    }
+}
+
+void BLInput::CheatChangeHealth(float amount) {
+    BLPlayer* player = LocalPlayer();
+    if (!Debug() || NetworkGame() || !player)
+        return;
+    for (BLUnit* unit : std::vector<BLUnit*>(player->m_SelectedUnits))
+        unit->SetHealth(unit->m_fHealth + amount);
+}
+
+void BLInput::ToggleDebugDraw() {
+    if (!g_pGameApp)
+        return;
+    if (m_bAlt)
+        g_pGameApp->ReinitSound();
+    else
+        g_pGameApp->m_bDrawUnits = !g_pGameApp->m_bDrawUnits;
 }
 
 void BLInput::ScrollCamera(int scanCode) {
@@ -534,6 +707,8 @@ void BLInput::HandleKey(int code) {
     const int mode = EditorMode();
     const bool game = mode == 0;
     const int digit = DigitOf(code);
+    // Cheats would put the peers of a network game out of step.
+    const bool cheat = Debug() && !NetworkGame();
 
     if (m_bCtrl) {
         switch (code) {
@@ -542,25 +717,25 @@ void BLInput::HandleKey(int code) {
                 Command(Cmd::ToggleEditorMode);
             break;
         case 19:
-            if (Debug())
+            if (cheat)
                 Command(Cmd::ToggleDebugDraw);
             break;
         case 23:
-            if (Debug())
+            if (cheat)
                 Command(Cmd::DebugStrike);
             break;
         case 30:
             Command(Cmd::SelectAllOwnUnits);
             break;
         case 37:
-            if (Debug() || !game)
+            if (cheat || !game)
                 Command(Cmd::ToggleWalkableMapView);
             break;
         case 47:
         case 48:
         case 49:
         case 50:
-            if (Debug() || !game) {
+            if (cheat || !game) {
                 static constexpr Cmd toggles[] = {Cmd::ToggleUnitDebugDraw1,
                                                   Cmd::ToggleUnitDebugDraw2, Cmd::TogglePathDebug1,
                                                   Cmd::TogglePathDebug2};
@@ -594,15 +769,15 @@ void BLInput::HandleKey(int code) {
         } else if (!(digit >= 0 && AssignQuickSquad(digit))) {
             switch (code) {
             case 12:
-                if (Debug())
+                if (cheat)
                     Command(Cmd::ToggleMissionDebug);
                 break;
             case 14:
-                if (Debug())
+                if (cheat)
                     Command(Cmd::MissionLastOperation);
                 break;
             case 15:
-                if (Debug())
+                if (cheat)
                     Command(Cmd::RestoreStrategicCamera);
                 break;
             case 24:
@@ -610,7 +785,7 @@ void BLInput::HandleKey(int code) {
                     Command(Cmd::OpenIngameMenu);
                 break;
             case 25:
-                if (Debug())
+                if (cheat)
                     Command(Cmd::CheatAddMoney);
                 break;
             case 38:
@@ -619,11 +794,11 @@ void BLInput::HandleKey(int code) {
                     Command(Cmd::ExportUITemplateTexts);
                 break;
             case 199:
-                if (Debug())
+                if (cheat)
                     Command(Cmd::CheatRaiseHealth);
                 break;
             case 211:
-                if (Debug())
+                if (cheat)
                     Command(Cmd::CheatLowerHealth);
                 break;
             default:
@@ -667,7 +842,7 @@ void BLInput::HandleKey(int code) {
     }
     for (const GameKey& key : GameKeys)
         if (key.Code == code) {
-            if (!key.Cheat || Debug())
+            if (!key.Cheat || cheat)
                 Command(key.Action);
             return;
         }

@@ -16,6 +16,7 @@
 namespace Zelkor {
 class ZKInputDevice;
 }
+class BLUnit;
 
 // DirectInput scan codes the game names.
 namespace BLKey {
@@ -178,6 +179,22 @@ public:
     virtual void SelectQuickSquad(int digit);
     virtual void FocusQuickSquad(int digit);
     virtual void ScrollCamera(int scanCode);
+    // The player's game-mode commands on the local player and its selection.
+    virtual void OnKeyDelete();
+    virtual void TogglePause();
+    virtual void SelectAllOwnUnits();
+    virtual void OnKeyHold();
+    virtual void OnKeyStop();
+    virtual void OnKeyMove();
+    virtual void OnKeyBackspace();
+    virtual void CheatAddMoney();
+    virtual void CheatHealSelected();
+    virtual void CheatChangeHealth(float amount);
+    virtual void ToggleDebugDraw();
+    // Selling a building and a rifleman's self-destruction belong to those
+    // units; until they exist the calls do nothing.
+    virtual void SellBuilding(BLUnit* building);
+    virtual void SelfDestruct(BLUnit* unit);
 
     // The state the handlers consult, overridable for tests.
     virtual int EditorMode() const;

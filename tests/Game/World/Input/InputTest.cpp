@@ -131,6 +131,8 @@ TEST_F(InputTest, KeyTables) {
          false,
          false,
          {{Cmd::CheatHealSelected, 0}}},
+        {"no cheats in a network game", {210}, 0, true, false, true, false, false, {}},
+        {"no Ctrl cheats in a network game", {ctrl, 25}, 0, true, false, true, false, false, {}},
         {"Tab is a cheat", {15}, 0, false, false, false, false, false, {}},
         {"F5 saves", {BLKey::F5}, 0, false, false, false, false, false, {{Cmd::QuickSave, 0}}},
         {"F5 in a network game", {BLKey::F5}, 0, false, false, true, false, false, {}},
@@ -560,12 +562,22 @@ TEST(QuickSquadTest, AssignAddAndRecall) {
     player.TakeSelection();
     EXPECT_EQ(player.m_SelectedUnits, (std::vector<BLUnit*>{&a, &b, &c}));
     EXPECT_FALSE(selection.m_bFrameDone);
-    // An empty group recalls nothing; a structure selection is no squad.
+    // An empty group recalls nothing; a structure joins a squad only while
+    // it is the player's own, and any other kind of selection is no squad.
     input.SelectQuickSquad(7);
     EXPECT_FALSE(selection.m_bFrameDone);
     player.m_iSelectionKind = 3;
-    EXPECT_TRUE(input.AssignQuickSquad(2));
+    player.m_SelectedUnits = {&c};
+    c.m_iActiveState = 2;
+    EXPECT_FALSE(input.AssignQuickSquad(2));
+    input.AddToQuickSquad(2);
     EXPECT_TRUE(player.m_HotkeyGroups[2].empty());
+    c.m_iActiveState = 1;
+    EXPECT_TRUE(input.AssignQuickSquad(2));
+    EXPECT_EQ(player.m_HotkeyGroups[2], (std::vector<BLUnit*>{&c}));
+    player.m_iSelectionKind = 2;
+    EXPECT_FALSE(input.AssignQuickSquad(3));
+    EXPECT_TRUE(player.m_HotkeyGroups[3].empty());
 }
 
 class PadTest : public InputTest {
