@@ -1,6 +1,7 @@
 // The editor's dialog templates and bitmaps, written in code as a resource
 // script would hold them.
 #include "Editor/BL_Editor.h"
+#include "Editor/Pages/BL_EditorParticlesPage.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ void BLEditorRegisterResources() {
         t.cy = 450;
         RegisterDialogTemplate(t);
     }
+    BLEditorRegisterParticlesPageTemplate();
     // Bitmaps 117..134: buttons and list images of the editor.
     const DWORD inks[] = {0xFF1E50A0u, 0xFF208040u, 0xFFA03020u};
     for (int id = 117; id <= 134; ++id) {
