@@ -237,6 +237,8 @@ public:
     // selected group; the new member's emitter or null.
     Zelkor::ZKEmitter* AddParticleGroupMember(const std::string& descriptorPath);
     void RemoveParticleGroupMember(int member);
+    // Swaps a member's system for the descriptor's own template (no copy).
+    Zelkor::ZKEmitter* ChangeParticleGroupMember(int member, const std::string& descriptorPath);
     void DeleteParticleGroup(int position);
     void SetParticleGroupMemberStart(int member, char* text);
 

@@ -132,3 +132,26 @@ void BLEditor::SetParticleGroupMemberStart(int member, char* text) {
         text ? static_cast<float>(std::atof(text)) : 0.0f;
     BLParticleGroup::Restart(group);
 }
+
+ZKEmitter* BLEditor::ChangeParticleGroupMember(int member, const std::string& descriptorPath) {
+    BLParticleSystemManager* manager = g_pBLParticleSystemManager;
+    auto* group = static_cast<BLParticleGroup*>(m_pSelectedGroup);
+    if (!manager || !group || member < 0 ||
+        static_cast<std::size_t>(member) >= group->m_Emitters.size())
+        return nullptr;
+    const int loaded = manager->LoadParticleSystemDescriptor(descriptorPath);
+    if (loaded < 0)
+        return nullptr;
+    const auto at = static_cast<std::size_t>(member);
+    if (m_pSelectedGroupMember == group->m_Emitters[at])
+        m_pSelectedGroupMember = nullptr;
+    manager->RemoveEmitter(group->m_Emitters[at]);
+    ZKEmitter* emitter = manager->CreateEmitter(nullptr, loaded);
+    if (emitter)
+        emitter->Flags |= ZK_EMIT_KEEP;
+    group->m_Emitters[at] = emitter;
+    if (at < group->m_TemplateIndices.size())
+        group->m_TemplateIndices[at] = loaded;
+    BLParticleGroup::UpdateTransforms(group);
+    return emitter;
+}

@@ -864,6 +864,22 @@ void BLEditor::OnParticlesPageCommand(int code, HWND page, int id, HWND control)
         RefreshParticlesPage(page);
         break;
     }
+    case MeshButton: {
+        ZKEmitter* live = ShownParticleEmitter();
+        ZKEmitter* type = live ? (live->EmitterType ? live->EmitterType : live) : nullptr;
+        if (auto* shown = static_cast<BLPlacedParticleSystem*>(m_pShownParticleSystem);
+            shown && m_iCurrentPage == ParticlesPageId)
+            shown->m_bModified = true;
+        const std::string file =
+            BL_Util::OpenFileDialog("", "Models Files\0*.zko;*.x\0", "Open Model File...",
+                                    g_GameSettings.MakeRootPath("Media\\ZKO"));
+        if (type && type->ParticleType && !file.empty()) {
+            ZKObjectX* model = ZK.LoadX(file.c_str(), 1);
+            type->ParticleType->SetEntityX(model ? ZK.CreateEntityX(model, "PartEntity") : nullptr);
+        }
+        RefreshParticlesPage(page);
+        break;
+    }
     default:
         break;
     }

@@ -278,6 +278,15 @@ TEST_F(ParticlesPage, MembersAreNamedCopiesRemovedInStep) {
     EXPECT_FLOAT_EQ(group->m_StartTimes[1], 25.0f);
     EXPECT_EQ(group->m_TemplateIndices[1], Manager.FindTemplate("PS_Group_00_fire"));
     EXPECT_EQ(Editor.m_pSelectedGroupMember, nullptr);
+
+    // Change uses the loaded template itself and keeps the start time.
+    EXPECT_EQ(Editor.ChangeParticleGroupMember(1, Path("missing.xml")), nullptr);
+    ZKEmitter* changed = Editor.ChangeParticleGroupMember(1, Path("smoke.xml"));
+    ASSERT_NE(changed, nullptr);
+    EXPECT_EQ(group->m_Emitters[1], changed);
+    EXPECT_EQ(group->m_TemplateIndices[1], Manager.FindTemplate("smoke"));
+    EXPECT_FLOAT_EQ(group->m_StartTimes[1], 25.0f);
+    EXPECT_TRUE(changed->Flags & ZK_EMIT_KEEP);
 }
 
 TEST_F(ParticlesPage, UntickingAlphaClearsItsFlagAndDisablesBothBoxes) {
