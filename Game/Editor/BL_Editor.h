@@ -25,6 +25,10 @@ class BLStaticTerrainDecal;
 struct BLPlacedParticleSystem;
 class BLAction;
 class SEEntitiesProjector;
+class BLParticleGroup;
+namespace Zelkor {
+class ZKEmitter;
+}
 
 // What the mouse and the keys do; held by the game application.
 enum BLEditorModeValue : int {
@@ -116,7 +120,7 @@ public:
     virtual void ShowTransformValues();
     virtual void RefreshWaterPage(HWND /*page*/, bool /*planeShown*/) {}
     virtual void UpdateObjectsPageSelection(HWND page, bool enabled);
-    virtual void RefreshParticlesPage(HWND /*page*/) {}
+    virtual void RefreshParticlesPage(HWND page);
     // Drops what is being placed (level unload, mode switches).
     void ForgetPlacing();
 
@@ -264,11 +268,41 @@ public:
     virtual void ApplyMapPage(HWND /*edit*/, bool /*fromTrackbars*/) {}
     virtual void ApplyTerrainPage(HWND /*edit*/, bool /*fromTrackbars*/) {}
     virtual void ApplyTypedTransform();
-    virtual void ApplyParticlesPage() {}
+    virtual void ApplyParticlesPage();
     virtual void ApplyWaterPage() {}
     virtual void SaveSceneAs();
     virtual void SaveUnitsFileAs();
-    virtual void SaveParticleSystemXml(int /*descriptor*/) {}
+    virtual void SaveParticleSystemXml(int templateIndex);
+
+    // ---- Particles page (Pages/BL_EditorParticlesPage.cpp) ----
+    static INT_PTR ParticlesPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+    void InitParticlesPage(HWND page);
+    void OnParticlesPageCommand(int code, HWND page, int id, HWND control);
+    void ShowParticleValue(HWND edit, HWND page, std::uint32_t flags, std::uint32_t mask,
+                           int checkBox, HWND secondEdit, float value, float secondValue);
+    // The name without a "_P" and three characters at its end ("fire_P123" -> "fire").
+    static std::string StripTemplateSuffix(const std::string& name);
+    // The live emitter the Particles page works on: the shown system's on its
+    // own page, the selected group member's from the PS Groups page.
+    Zelkor::ZKEmitter* ShownParticleEmitter() const;
+    int MakeParticleSystemFromShown(const char* name = nullptr); // template index or -1
+    void CreateParticleSystemTemplate();
+    void SaveShownParticleSystem();
+
+    // ---- PS Groups page (Pages/BL_EditorPSGroupsPage.cpp) ----
+    // The first "PS_Group_%02d" no group of the manager bears.
+    static std::string NextParticleGroupName();
+    // Keeps digits, a '-' in first place and the first '.'; the start-time rule.
+    static void FilterStartTimeText(char* text);
+    BLParticleGroup* CreateParticleGroup();
+    // Adds a copy of the descriptor's system, named after the group, to the
+    // selected group; the new member's emitter or null.
+    Zelkor::ZKEmitter* AddParticleGroupMember(const std::string& descriptorPath);
+    void RemoveParticleGroupMember(int member);
+    // Swaps a member's system for the descriptor's own template (no copy).
+    Zelkor::ZKEmitter* ChangeParticleGroupMember(int member, const std::string& descriptorPath);
+    void DeleteParticleGroup(int position);
+    void SetParticleGroupMemberStart(int member, char* text);
 
     // ---- Brush arithmetic on plain buffers (the terrain calls go through these) ----
     // Paints 32-bit A8R8G8B8 texels; the centre is in texels already scaled.

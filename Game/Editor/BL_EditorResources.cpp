@@ -3,6 +3,7 @@
 #include "Editor/BL_Editor.h"
 #include "Editor/Pages/BL_EditorDecalsPage.h"
 #include "Editor/Pages/BL_EditorObjectsPage.h"
+#include "Editor/Pages/BL_EditorParticlesPage.h"
 
 namespace {
 
@@ -69,6 +70,7 @@ void BLEditorRegisterResources() {
     }
     BLEditorRegisterObjectsPage();
     BLEditorRegisterDecalsPage();
+    BLEditorRegisterParticlesPageTemplate();
     // Bitmaps 117..134: buttons and list images of the editor.
     const DWORD inks[] = {0xFF1E50A0u, 0xFF208040u, 0xFFA03020u};
     for (int id = 117; id <= 134; ++id) {

@@ -19,9 +19,7 @@ inline INT_PTR BLEditorTerrainPageProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 inline INT_PTR BLEditorWaterPageProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     return BLEditorPageStandInProc(w, m, wp, lp);
 }
-inline INT_PTR BLEditorParticlesPageProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    return BLEditorPageStandInProc(w, m, wp, lp);
-}
+INT_PTR BLEditorParticlesPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 inline INT_PTR BLEditorGroupsPageProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     return BLEditorPageStandInProc(w, m, wp, lp);
 }
