@@ -1,33 +1,18 @@
 #include "App/Effects/BL_AbilitiesDemo.h"
 
-#include <cstdlib>
-#include <cstring>
-
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Shell/BL_GameSettings.h"
-#include "App/Support/BL_Util.h"
-#include "App/Support/Logger.h"
+#include "World/Effects/BL_DemoRound.h"
 #include "World/Effects/BL_EffectSupport.h"
 #include "World/Effects/SE_FireShot.h"
 #include "World/Effects/SE_Laser.h"
-#include "World/Environment/BL_Terrain.h"
 
 namespace BLAbilitiesDemo {
 
 namespace {
 
-D3DXVECTOR3 OnGround(const D3DXVECTOR3& centre, float dx, float dz) {
-    const float x = centre.x + dx, z = centre.z + dz;
-    return D3DXVECTOR3(x, g_pBLTerrain ? g_pBLTerrain->GetHeight(x, z) : 0.0f, z);
-}
+const auto OnGround = BLDemoRound::OnGround;
 
-struct Event {
-    float Time;
-    const char* Name;
-    void (*Start)(BLGameApplication& app, const D3DXVECTOR3& c);
-};
-
-const Event Schedule[] = {
+const BLDemoEvent Schedule[] = {
     {0.5f, "protection shield",
      [](BLGameApplication& app, const D3DXVECTOR3& c) {
          app.SpawnProtectionShield(OnGround(c, -600, 0), 800.0f, 600.0f, 4.0f, 0, false);
@@ -71,42 +56,20 @@ const Event Schedule[] = {
      }},
 };
 
-bool g_started = false;
-float g_startTime = 0.0f, g_last = 0.0f;
-D3DXVECTOR3 g_centre(0.0f, 0.0f, 0.0f);
+BLDemoRound g_round("abilities", "Abilities round", Schedule, Length);
 
 } // namespace
 
 bool IsRequested() {
-    const char* demo = std::getenv("VELTARA_DEMO");
-    return demo && std::strcmp(demo, "abilities") == 0;
+    return g_round.IsRequested();
 }
 
 void Play(BLGameApplication& app, const D3DXVECTOR3& centre, float from, float to) {
-    for (const Event& event : Schedule)
-        if (event.Time > from && event.Time <= to) {
-            BL_Util::GetMainLog().Message("Abilities round: %s", event.Name);
-            event.Start(app, centre);
-        }
+    g_round.Play(app, centre, from, to);
 }
 
 void Step(BLGameApplication& app) {
-    static const bool requested = IsRequested();
-    if (!requested || !app.m_bLevelLoaded || g_GameSettings.IsMainMenu)
-        return;
-    const float now = BLEffects::Now();
-    if (!g_started) {
-        g_started = true;
-        g_startTime = now;
-        g_last = 0.0f;
-        if (!BL_Util::ScreenToGroundPlane(app.m_iWidth / 2, app.m_iHeight / 2, 20000.0f, g_centre))
-            g_centre = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
-    }
-    const float elapsed = now - g_startTime;
-    if (g_last > Length)
-        return;
-    Play(app, g_centre, g_last, elapsed);
-    g_last = elapsed;
+    g_round.Step(app);
 }
 
 } // namespace BLAbilitiesDemo

@@ -1,12 +1,7 @@
 #include "World/Effects/BL_EffectsDemo.h"
 
-#include <cstdlib>
-#include <cstring>
-
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Shell/BL_GameSettings.h"
-#include "App/Support/BL_Util.h"
-#include "App/Support/Logger.h"
+#include "World/Effects/BL_DemoRound.h"
 #include "World/Effects/BL_EffectSupport.h"
 #include "World/Effects/BL_Explosion.h"
 #include "World/Effects/BL_GotoPoint.h"
@@ -14,33 +9,19 @@
 #include "World/Effects/BL_Napalm.h"
 #include "World/Effects/BL_StopTime.h"
 #include "World/Effects/BL_TracerBullet.h"
-#include "World/Environment/BL_Terrain.h"
 
 namespace BLEffectsDemo {
 
 namespace {
 
-float Ground(float x, float z) {
-    return g_pBLTerrain ? g_pBLTerrain->GetHeight(x, z) : 0.0f;
-}
-
-D3DXVECTOR3 OnGround(const D3DXVECTOR3& centre, float dx, float dz) {
-    return D3DXVECTOR3(centre.x + dx, Ground(centre.x + dx, centre.z + dz), centre.z + dz);
-}
+const auto OnGround = BLDemoRound::OnGround;
 
 void Explode(BLExplosion* explosion, const D3DXVECTOR3& at) {
     if (!BLExplosion::ExplodeAt(explosion, at))
         delete explosion;
 }
 
-// One entry of the schedule: its time and what it starts around the centre.
-struct Event {
-    float Time;
-    const char* Name;
-    void (*Start)(BLGameApplication& app, const D3DXVECTOR3& c);
-};
-
-const Event Schedule[] = {
+const BLDemoEvent Schedule[] = {
     {0.2f, "markers",
      [](BLGameApplication&, const D3DXVECTOR3& c) {
          BLGotoPoint::Show(D3DXVECTOR3(0, 255, 0), OnGround(c, -600, -300));
@@ -111,43 +92,20 @@ const Event Schedule[] = {
      }},
 };
 
-bool g_started = false;
-float g_startTime = 0.0f, g_last = 0.0f;
-D3DXVECTOR3 g_centre(0.0f, 0.0f, 0.0f);
+BLDemoRound g_round("effects", "Effects round", Schedule, Length);
 
 } // namespace
 
 bool IsRequested() {
-    const char* demo = std::getenv("VELTARA_DEMO");
-    return demo && std::strcmp(demo, "effects") == 0;
+    return g_round.IsRequested();
 }
 
 void Play(BLGameApplication& app, const D3DXVECTOR3& centre, float from, float to) {
-    for (const Event& event : Schedule)
-        if (event.Time > from && event.Time <= to) {
-            BL_Util::GetMainLog().Message("Effects round: %s", event.Name);
-            event.Start(app, centre);
-        }
+    g_round.Play(app, centre, from, to);
 }
 
 void Step(BLGameApplication& app) {
-    static const bool requested = IsRequested();
-    if (!requested || !app.m_bLevelLoaded || g_GameSettings.IsMainMenu)
-        return;
-    const float now = BLEffects::Now();
-    if (!g_started) {
-        g_started = true;
-        g_startTime = now;
-        g_last = 0.0f;
-        // The ground under the middle of the screen.
-        if (!BL_Util::ScreenToGroundPlane(app.m_iWidth / 2, app.m_iHeight / 2, 20000.0f, g_centre))
-            g_centre = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
-    }
-    const float elapsed = now - g_startTime;
-    if (g_last > Length)
-        return;
-    Play(app, g_centre, g_last, elapsed);
-    g_last = elapsed;
+    g_round.Step(app);
 }
 
 } // namespace BLEffectsDemo
