@@ -387,8 +387,9 @@ TXMLNode* BLEntity::Save(TXMLNode* parent) {
 void BLEntity::Render(int pass) {
     if (!m_pEntity || m_bSunk)
         return;
-    // No stop-time zone holds an entity's clock yet: the game frame time.
-    const float t = g_pBLTimer ? g_pBLTimer->m_fScaledFrameSeconds : 0.0f;
+    // Inside a stop-time zone the entity's clock stands still.
+    const bool frozen = g_pGameApp && g_pGameApp->IsInsideStopTime(m_vPosition, false, 0.0f);
+    const float t = frozen || !g_pBLTimer ? 0.0f : g_pBLTimer->m_fScaledFrameSeconds;
     if (pass == 0 && m_pIdleSound)
         m_pIdleSound->Update(t);
     if (pass == 0 && m_bBroken && (m_bSinkWhenBroken || m_pEntity->CurrentMotion == -2)) {

@@ -14,6 +14,7 @@
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Shell/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
+#include "World/Effects/BL_StopTime.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Map/BL_PathFinder.h"
@@ -268,6 +269,23 @@ TEST_F(EntityTest, BrokenHouseSinksInViewAndVanishesOtherwise) {
             EXPECT_NEAR(house->m_vPosition.y, -25.0f, 1e-3f); // from the first frame
         }
     }
+}
+
+// Inside a live stop-time zone a sinking entity's clock stands still.
+TEST_F(EntityTest, AStopTimeZoneHoldsASinkingEntity) {
+    BLEntity* house = Place("obj.house/house01.zko", D3DXVECTOR3(3000, 0, 3000), true);
+    Frames(house, 1, 0.05f);
+    house->Destroy(D3DXVECTOR3(0, 0, 0), false, false, false);
+    ASSERT_FALSE(house->m_bSunk);
+    BLStopTime zone;
+    zone.SetPosition(D3DXVECTOR3(3100, 0, 3000));
+    zone.m_fRadius = 500.0f;
+    App->m_StopTimeZones.push_back(&zone);
+    Frames(house, 3, 0.1f);
+    EXPECT_EQ(house->m_vPosition.y, 0.0f);
+    App->m_StopTimeZones.clear();
+    Frames(house, 1, 0.1f);
+    EXPECT_NEAR(house->m_vPosition.y, -25.0f, 1e-3f);
 }
 
 TEST_F(EntityTest, BreakableOnlyWhereSomeCellIsPassable) {
