@@ -22,6 +22,7 @@
 #include "Logic/Core/BL_Group.h"
 #include "Logic/Core/BL_Obstacles.h"
 #include "Logic/Core/BL_ProcessWorker.h"
+#include "Terrain/ZK_Terrain.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "UI/Frame/BL_UITemplate.h"
 #include "UI/HUD/BL_HUDInterface.h"
@@ -29,6 +30,7 @@
 #include "Units/Types/BL_BuildingUnit.h"
 #include "Units/Types/BL_NeutralBunker.h"
 #include "Units/Types/BL_TransportUnit.h"
+#include "World/Environment/BL_Terrain.h"
 #include "World/Input/BL_Input.h"
 #include "World/Objects/BL_ChrEntity.h"
 #include "World/Overlay/BL_Selection.h"
@@ -394,6 +396,29 @@ TEST_F(MatchTest, AirStrikeNeedsMineralsAndAReadySlot) {
         EXPECT_FALSE(player->m_bOrderPending);
     }
     player->m_SelectedUnits.clear();
+    BLPathFinder::Instance = nullptr;
+}
+
+// A point the air strike aims at must be in sight: fog value 129 is, 128 is not.
+TEST_F(MatchTest, AnAirStrikePointMustBeInSight) {
+    RecordingAI ai;
+    SetMap(ai);
+    const int savedFog = g_GameSettings.FogOfWarEnabled;
+    g_GameSettings.FogOfWarEnabled = 1;
+    BLTerrain terrain;
+    ASSERT_NE(terrain.m_pTerrain, nullptr);
+    terrain.m_pTerrain->Width = terrain.m_pTerrain->Height = 100;
+    terrain.m_pTerrain->WorldScale = 100;
+    terrain.m_FogCells.assign(100 * 100, 0);
+    BLPlayer* player = Process.GetPlayer(0);
+    player->m_iCommandMode = 5;
+    const D3DXVECTOR3 point(5050, 0, 5050); // cell (50, 50)
+    for (int value : {0, 128, 129, 255}) {
+        terrain.m_FogCells[50 * 100 + 50] = static_cast<std::uint8_t>(value);
+        EXPECT_EQ(player->ValidateOrderPoint(point), value > 128) << value;
+    }
+    player->m_iCommandMode = 0;
+    g_GameSettings.FogOfWarEnabled = savedFog;
     BLPathFinder::Instance = nullptr;
 }
 
