@@ -9,6 +9,7 @@
 #include "App/Shell/BL_GameSettings.h"
 #include "Game/Units/UnitWorld.h"
 #include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_ProcessWorker.h"
 #include "Logic/Core/BL_DamageIcon.h"
 #include "Logic/Match/BL_Player.h"
 #include "Units/Model/BL_AllUnits.h"
@@ -38,6 +39,10 @@ using SpyBunker = Recording<BLBunkerUnit>;
 class Fixture : public UnitWorld::Fixture {
 protected:
     Fixture() {
+        // No worker thread: path requests stay queued where tests count them,
+        // and nothing reads a unit after its test deletes it.
+        Worker = std::make_unique<BLProcessWorker>(false);
+        Process.m_pWorker = Worker.get();
         AI = std::make_unique<BLAI>();
         new BLAllUnits();
         std::copy(&BLAI::DamageTable[0][0],
@@ -53,11 +58,12 @@ protected:
         g_GameSettings.e_LineOfSightEnable = SavedLineOfSight;
         g_GameSettings.e_FindEnemyEnable = SavedFindEnemy;
         BLAI::s_pInsideShield = nullptr;
+        AI.reset();
+        Process.m_pWorker = Process.m_OwnWorker.get();
         for (BLUnit* unit : App.m_Units)
             delete unit;
         App.m_Units.clear();
         App.SortUnitsBySide();
-        AI.reset();
     }
 
     // A prototype of the type with the given Damage and SplashRadius.
@@ -93,6 +99,7 @@ protected:
         return texts;
     }
 
+    std::unique_ptr<BLProcessWorker> Worker;
     std::unique_ptr<BLAI> AI;
     std::int32_t SavedTable[BLAI::ArmourClasses][BLAI::DamageKinds] = {};
     int SavedIcon = 0, SavedLineOfSight = 1, SavedFindEnemy = 1;
