@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Core/Engine/ZK_Engine.h"
-#include "Game/Units/UnitWorld.h"
+#include "Game/Logic/Map/PoolWorld.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_ProcessWorker.h"
 #include "Logic/Map/BL_PathFinder.h"
@@ -19,68 +19,12 @@
 
 namespace {
 
-constexpr float Cell = 10.0f;
-constexpr int Side = 16;
+using PoolWorld::At;
+using PoolWorld::Cell;
 
-D3DXVECTOR3 At(float column, float row) {
-    return {(column + 0.5f) * Cell, 0.0f, (row + 0.5f) * Cell};
-}
-
-class StepOutTest : public UnitWorld::Fixture {
+class StepOutTest : public PoolWorld::Fixture {
 protected:
-    StepOutTest() {
-        std::copy(std::begin(Zelkor::ZK.Math.RandTable), std::end(Zelkor::ZK.Math.RandTable),
-                  SavedRand);
-        std::fill(std::begin(Zelkor::ZK.Math.RandTable), std::end(Zelkor::ZK.Math.RandTable),
-                  16384);
-        Worker = std::make_unique<BLProcessWorker>(false);
-        Process.m_pWorker = Worker.get();
-        AI = std::make_unique<BLAI>();
-        AI->m_pWalkableMap->CreateOpen(Side);
-        AI->m_pWalkableMap->SetTerrainExtent(Side * Cell, Side * Cell);
-        AI->m_pPathFinder->AttachMap(AI->m_pWalkableMap.get());
-        AI->m_pPathFinder->BuildGrids();
-        AI->m_pPathFinder->PrepareMarkGrids();
-        Pool = std::make_unique<SECollisionPool>(Side, Cell, Cell, AI->m_pPathFinder.get());
-    }
-    ~StepOutTest() override {
-        Pool.reset();
-        AI.reset();
-        Process.m_pWorker = Process.m_OwnWorker.get();
-        std::copy(std::begin(SavedRand), std::end(SavedRand),
-                  std::begin(Zelkor::ZK.Math.RandTable));
-    }
-    BLUnit* Vehicle(D3DXVECTOR3 position) {
-        Units.push_back(std::make_unique<BLUnit>());
-        BLUnit* unit = Units.back().get();
-        unit->m_pModel = new BLChrEntity();
-        unit->m_pModel->m_bMovable = true;
-        unit->m_iUnitKind = 2;
-        unit->m_iFootprintRadius = 1;
-        unit->m_bFootprintEnabled = true;
-        unit->SetPlayer(0);
-        unit->SetPosition(position);
-        return unit;
-    }
-    void Walk(BLUnit* unit, D3DXVECTOR3 to) {
-        BLOrderRecord request;
-        request.Kind = 1;
-        request.Point = to;
-        unit->m_pModel->m_vMoveTarget = to;
-        Pool->AddUnit(request, unit);
-    }
-    const CollisionEntry& Entry(BLUnit* unit) {
-        const CollisionEntry* e = Pool->Find(static_cast<std::uint32_t>(unit->m_nLoadId));
-        EXPECT_NE(e, nullptr);
-        static const CollisionEntry none;
-        return e ? *e : none;
-    }
-
-    std::int32_t SavedRand[4096];
-    std::unique_ptr<BLProcessWorker> Worker;
-    std::unique_ptr<BLAI> AI;
-    std::unique_ptr<SECollisionPool> Pool;
-    std::vector<std::unique_ptr<BLUnit>> Units;
+    BLUnit* Vehicle(D3DXVECTOR3 position) { return Unit(2, 1, 0, position); }
 };
 
 TEST_F(StepOutTest, AVehicleInsideAnotherStepsOutSideways) {
