@@ -471,6 +471,7 @@ void BLUnit::SetTimeFrozen(bool frozen) {
         return;
     SetCurrentEnemy(nullptr);
     OrderAttack(nullptr);
+    HideEffects();
     if (g_pBLSelection)
         g_pBLSelection->DeselectUnit(this, false);
 }

@@ -14,6 +14,8 @@
 #include "Logic/Match/BL_Player.h"
 #include "Net/BL_NetPacketPools.h"
 #include "Units/Types/BL_HumanUnit.h"
+#include "World/Effects/BL_Animator.h"
+#include "World/Effects/BL_Lightning.h"
 #include "World/Effects/BL_StopTime.h"
 #include "World/Objects/BL_ChrEntity.h"
 
@@ -27,7 +29,8 @@ public:
         LastStand = stand;
         LastCancel = cancel;
     }
-    int Placed = 0;
+    void HideEffects() override { ++Hid; }
+    int Placed = 0, Hid = 0;
     bool LastStand = false, LastCancel = false;
 };
 
@@ -198,6 +201,34 @@ TEST_F(UnitStatusTest, StasisColourTable) {
     }
 }
 
+TEST_F(UnitStatusTest, StasisLightningRingsInfantryWithFiveBoltsAndVehiclesWithNine) {
+    BLAnimator animator;
+    SpyUnit* soldier = Soldier(0, {1000, 50, 1000});
+    SpyUnit* vehicle = Soldier(0, {3000, 50, 1000});
+    vehicle->m_iUnitKind = 2;
+    struct Case {
+        SpyUnit* Unit;
+        std::size_t Bolts;
+        float Ring; // cells of 100
+    };
+    for (const Case& c : {Case{soldier, 5, 100.0f}, Case{vehicle, 9, 220.0f}}) {
+        animator.Clear();
+        c.Unit->EnterStasis();
+        ASSERT_EQ(animator.m_Running.size(), c.Bolts);
+        const D3DXVECTOR3 centre = c.Unit->GetPosition();
+        for (BLBaseObject* object : animator.m_Running) {
+            const auto* bolt = dynamic_cast<const BLLightning*>(object);
+            ASSERT_NE(bolt, nullptr);
+            const D3DXVECTOR3 from = bolt->m_vPosition - centre;
+            EXPECT_NEAR(std::hypot(from.x, from.z), c.Ring, 0.01f);
+            EXPECT_FLOAT_EQ(from.y, 100.0f);
+            EXPECT_GE(bolt->m_fDelay, 0.0f);
+            EXPECT_LE(bolt->m_fDelay, 0.8f);
+        }
+    }
+    animator.Clear();
+}
+
 // ---- Fading ----
 
 TEST_F(UnitStatusTest, FadeModeFourKillsAtFullHealthAndModesTwoAndThreeEnd) {
@@ -309,6 +340,7 @@ TEST_F(UnitStatusTest, HidingDropsTargetsAndTheSquadFollows) {
     EXPECT_TRUE(unit->m_bHidden);
     EXPECT_TRUE(mate->m_bHidden);
     EXPECT_EQ(unit->GetCurrentEnemy(), nullptr);
+    EXPECT_EQ(unit->Hid, 1);
     unit->SetHidden(false);
     EXPECT_FALSE(unit->m_bHidden);
     EXPECT_TRUE(mate->m_bHidden); // squads off: the mate stays
@@ -397,6 +429,9 @@ TEST_F(UnitStatusTest, AStopTimeZoneFreezesAllButTheHeroesAndTheHelicopter) {
     EXPECT_TRUE(soldier->m_bTimeFrozen);
     EXPECT_EQ(soldier->m_pModel->m_fAnimSpeed, 0.0f);
     EXPECT_EQ(soldier->GetCurrentEnemy(), nullptr);
+    EXPECT_EQ(soldier->Hid, 1);
+    soldier->UpdateTimers(0.1f); // still inside: nothing more
+    EXPECT_EQ(soldier->Hid, 1);
     for (int type : {2, 4, 11}) {
         SpyUnit* hero = Soldier(0, {100, 0, 100});
         hero->m_iUnitType = type;
