@@ -22,6 +22,7 @@
 #include "ContentMiniMap.h"
 #include "ContentCharacters.h"
 #include "ContentAbilities.h"
+#include "ContentInfantry.h"
 #include "ContentEffects.h"
 #include "ContentModels.h"
 #include "ContentScenery.h"
@@ -281,6 +282,12 @@ void MakeAbilities(Run& run) {
         WriteFile(run, file.Path, file.Bytes);
 }
 
+// The infantry's blood stains.
+void MakeInfantry(Run& run) {
+    for (const VeltaraContent::InfantryFile& file : VeltaraContent::InfantryFiles())
+        WriteFile(run, file.Path, file.Bytes);
+}
+
 int Usage() {
     std::fprintf(stderr, "usage: veltara-content --source <Media folder> --out <game root>\n");
     return 2;
@@ -330,6 +337,7 @@ int main(int argc, char** argv) {
     MakeMiniMap(run);
     MakeEffects(run);
     MakeAbilities(run);
+    MakeInfantry(run);
     if (run.Failed)
         return 1;
     std::printf("veltara-content: %d files, %ju bytes in %s\n", run.Files, run.Bytes,

@@ -143,15 +143,6 @@ int BLUnit::GetSelectionFlag() const {
     return m_pModel ? m_pModel->m_iSelection : 0;
 }
 
-// ---- Placement ----
-
-void BLUnit::UpdateStasisTimers(float seconds) {
-    if (m_iStasisState == 0)
-        return;
-    m_fStasisStateTime += seconds;
-    m_fStasisStateAlphaTime += seconds;
-}
-
 // ---- The per-frame update ----
 
 bool BLUnit::Update(float ticks) {
@@ -169,7 +160,7 @@ bool BLUnit::Update(float ticks) {
             SetPosition(D3DXVECTOR3(m_vPosition.x, height + step, m_vPosition.z));
         }
     }
-    UpdateStasisTimers(frame);
+    UpdateStasis(frame);
 
     float t = frame;
     if (!IsTargetable() && IsInStasis()) {
@@ -214,8 +205,7 @@ bool BLUnit::Update(float ticks) {
             m_vTargetPosition = enemy->GetPosition();
         }
     } else {
-        UpdateTimers(dt);
-        UpdateOrderTimers(dt);
+        UpdateTimers(dt); // idle time and the reaction timer too
         if (g_GameSettings.e_LineOfSightEnable)
             UpdateSpotting();
         if (!(IsTargetable() && (m_bHidden || IsInStasis()))) {

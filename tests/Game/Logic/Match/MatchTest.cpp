@@ -1046,6 +1046,10 @@ TEST_F(MatchTest, StasisKeyEntersAndLeavesOnlyOntoAFreePlace) {
     free.SetPosition({1050, 0, 1050});
     boxed.SetPosition({-500, 0, 1050}); // off the grid: no place to come back to
     free.m_iFootprintRadius = boxed.m_iFootprintRadius = 0;
+    for (BLUnit* unit : {&free, &boxed, &awake}) {
+        unit->m_bStasisAllowed = true; // as infantry
+        unit->enCombatSide = 1;
+    }
     free.EnterStasis();
     boxed.EnterStasis();
     player->m_SelectedUnits = {&free, &boxed, &awake};
