@@ -360,6 +360,44 @@ TEST_F(UnitPersistenceTest, AMovingUnitIsSentToItsFinishPointAgain) {
     EXPECT_EQ(standing->FindChild("FinishPoint"), nullptr);
 }
 
+TEST_F(UnitPersistenceTest, ASquadsTargetGoesToItsLeaderAndABunkerLengthensTheReach) {
+    BLUnit* target = Make(0, 1);
+    BLUnit* leader = Make(0, 0);
+    BLUnit* member = Make(0, 0);
+    BLUnit* bunker = Make(0, 0);
+    BLSquad squad(0);
+    squad.AddUnit(leader, true);
+    squad.AddUnit(member, true);
+    member->m_pSquadMousePointUnit = target;
+    // In a bunker the unit reaches 1.1 times as far as its prototype: its
+    // own far radius is written.
+    member->m_pBunker = bunker;
+    TXMLNode* element = member->SaveState(Root);
+    TXMLNode* state = BLUnit::GetStateElement(element, false);
+    ASSERT_NE(state->FindChild("SquadMousePointUnit"), nullptr);
+    EXPECT_EQ(state->FindChild("SquadMousePointUnit")->GetAttribute("id", ""),
+              target->GetIdString());
+    EXPECT_EQ(element->GetChildFloat("AttackRadiusFar", -1.0f),
+              g_pBLAllUnits->GetPrototype(0)->m_fAttackRadiusFar);
+
+    squad.RemoveUnit(member);
+    BLUnit* loaded = LoadSaved(element);
+    squad.AddUnit(loaded, true); // the squads are linked before references resolve
+    loaded->ResolveReferences(element);
+    EXPECT_EQ(loaded->m_pSquadMousePointUnit, target);
+    EXPECT_EQ(leader->GetMousePointUnit(), target);
+    EXPECT_EQ(loaded->m_pBunker, bunker);
+    squad.RemoveUnit(loaded);
+    squad.RemoveUnit(leader);
+
+    // Outside a squad the target is kept but nobody is ordered.
+    BLUnit* alone = Make(0, 0);
+    alone->m_pSquadMousePointUnit = target;
+    EXPECT_EQ(
+        BLUnit::GetStateElement(alone->SaveState(Root), false)->FindChild("SquadMousePointUnit"),
+        nullptr);
+}
+
 TEST_F(UnitPersistenceTest, AUnitWithoutManaComesBackWithout) {
     BLUnit* unit = Make(0, 0);
     unit->m_fCurrentMana = 0.0f;
