@@ -435,7 +435,19 @@ void BLUnit::ResolveReferences(TXMLNode* node) {
         SetCurrentEnemy(enemy);
     ReadUnitReference(state, "MousePointUnit", m_pMousePointUnit);
     ReadUnitReference(state, "MotherBuildingUnit", m_pMotherBuildingUnit);
-    ReadUnitReference(state, "Bunker", m_pBunker);
+    // A bunker passes ownership changes on to its bunker: one that holds
+    // this unit, directly or further up, would pass them round for ever.
+    BLUnit* bunker = nullptr;
+    ReadUnitReference(state, "Bunker", bunker);
+    bool loops = false;
+    for (const BLUnit* outer = bunker; outer && !loops; outer = outer->m_pBunker)
+        loops = outer == this;
+    if (loops)
+        BL_Util::GetMainLog().Error("BLUnit::ResolveReferences, unit %s would sit in itself; its "
+                                    "bunker is dropped",
+                                    GetIdString().c_str());
+    else if (bunker)
+        m_pBunker = bunker;
     // Only a group: another object at that id is no enemy group.
     const std::string groupId = state->GetAttribute("m_pEnemyGroup", "");
     if (!groupId.empty()) {

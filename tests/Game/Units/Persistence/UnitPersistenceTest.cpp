@@ -532,6 +532,24 @@ TEST_F(UnitPersistenceTest, HostileReferencesAndNumbersLeaveTheUnitSound) {
     BLLoadIdGenerator::TrimTable();
 }
 
+TEST_F(UnitPersistenceTest, NoUnitSitsInABunkerThatSitsInIt) {
+    BLUnit* a = Make(0, 0);
+    BLUnit* b = Make(0, 0);
+    const auto resolve = [&](BLUnit* unit, BLUnit* bunker) {
+        TXMLNode* element = Root->AddChild("Unit");
+        BLUnit::GetStateElement(element, true)->SetAttribute("Bunker", bunker->GetIdString());
+        unit->ResolveReferences(element);
+    };
+    resolve(a, a);
+    EXPECT_EQ(a->m_pBunker, nullptr);
+    resolve(a, b);
+    resolve(b, a);
+    EXPECT_EQ(a->m_pBunker, b);
+    EXPECT_EQ(b->m_pBunker, nullptr);
+    a->SetOwnership(2, 1); // would never return with a loop
+    EXPECT_EQ(b->GetOwnership(), 2);
+}
+
 TEST_F(UnitPersistenceTest, ReadUnitReferenceChangesTheReferenceOnlyForAUnit) {
     BLUnit* unit = Make(0, 0);
     BLUnit* other = Make(0, 1);
