@@ -83,28 +83,6 @@ const char* BLUnit::GetTypeName() const {
     return BLAllUnits::GetTypeName(m_iUnitType);
 }
 
-// ---- Persistence (first form) ----
-
-void BLUnit::Load(TXMLNode* node) {
-    m_Element.Keep(node);
-    if (!node)
-        return;
-    m_sType = node->GetAttribute("Type", m_sType);
-    m_iGroupNumber = node->GetChildInt("GroupNumber", m_iGroupNumber);
-    m_iSecondGroupNumber = node->GetChildInt("GroupNumber2", m_iSecondGroupNumber);
-    LoadId(node);
-    m_bLevelUnit = true;
-}
-
-void BLUnit::ResolveReferences(TXMLNode* node) {
-    TXMLNode* child = node ? node->FindChild("m_pGroup") : nullptr;
-    if (!child)
-        return;
-    const std::uint32_t id = ParseId(child->GetAttribute("Id", NullObjectText));
-    if (id != NoObject)
-        m_pGroup = dynamic_cast<BLGroup*>(Find(id));
-}
-
 // ---- Animation ----
 
 float BLUnit::GetAnimationSpeed() const {

@@ -80,12 +80,22 @@ public:
     BLUnit();
     ~BLUnit() override;
 
-    // ---- Persistence (the first form: the element is kept and written back) ----
+    // ---- Persistence (BL_UnitPersistence.cpp) ----
+    // The unit's element of a level's units file: appended to the parent.
+    TXMLNode* Save(TXMLNode* parent) override;
     void Load(TXMLNode* node) override;
-    void LoadState(TXMLNode* node) override { Load(node); }
-    TXMLNode* Save(TXMLNode* parent) override { return m_Element.WriteTo(parent); }
-    TXMLNode* SaveState(TXMLNode* parent) override { return m_Element.WriteTo(parent); }
+    // A saved game's element: the level form plus a "State" child. A dead
+    // unit writes nothing (null), except a neutral cover.
+    TXMLNode* SaveState(TXMLNode* parent) override;
+    void LoadState(TXMLNode* node) override;
+    // Once every unit of a saved game exists: the saved load ids become
+    // references.
     virtual void ResolveReferences(TXMLNode* node);
+    // The element's "State" child; a new one when missing and create is set.
+    static TXMLNode* GetStateElement(TXMLNode* element, bool create);
+    // The attribute (default "0") as the load id of a unit; the reference
+    // changes only when the id names one.
+    static void ReadUnitReference(TXMLNode* element, const char* attribute, BLUnit*& reference);
 
     // ---- The state machine ----
     // The default unit graph ("BLUnit").
@@ -581,6 +591,10 @@ public:
     bool m_bLevelUnit = false; // placed by the level
     BLGroup* m_pGroup = nullptr;
     TXMLKeptElement m_Element;
+    // ---- Saved games (BL_UnitPersistence.cpp) ----
+    // The step reached on a mission path of points, which a saved game keeps.
+    int m_iIterPointNumber = 0;
+    static constexpr int MaxBunkerPlace = 9; // bunker places are numbered 0-9
 
     // The path finder's cell width until the walkable map gives its own.
     static constexpr float PathCellWidth = 100.0f;

@@ -124,7 +124,7 @@ TEST_F(MissionFileTest, SavedFormTimersSquadsPlayersAndReferences) {
   <MissionState><Phase x="4"/></MissionState>
 </Mission>)";
     const std::string units = R"(<Units DifficultLevel="2">
-  <Unit Type="RussianInfantry" Id="17"><m_pGroup Id="42"/></Unit>
+  <Unit Type="RussianInfantry"><State Id="17" m_pEnemyGroup="42"><UnitState x="1"/></State></Unit>
   <SquareTargets><Unit Name="Area"/></SquareTargets>
 </Units>)";
     App.m_strSaveFolder = SaveFolder(Folders.Temp.Path, Level("every"), mission, units);
@@ -164,8 +164,8 @@ TEST_F(MissionFileTest, SavedFormTimersSquadsPlayersAndReferences) {
         if (each->m_nLoadId == 17)
             unit = each;
     ASSERT_NE(unit, nullptr);
-    ASSERT_NE(unit->m_pGroup, nullptr);
-    EXPECT_EQ(unit->m_pGroup->m_nNumber, 3);
+    ASSERT_NE(unit->m_pEnemyGroup, nullptr);
+    EXPECT_EQ(static_cast<BLGroup*>(unit->m_pEnemyGroup)->m_nNumber, 3);
     EXPECT_EQ(App.m_SquareTargets.size(), 1u);
     EXPECT_EQ(SEUserProfileManager::Get()->GetCurrentProfile()->m_nDifLevel, 2);
 }
