@@ -197,6 +197,32 @@ TEST_F(UnitVisualsTest, ASeeThroughUnitIsQueuedAndMakesNoSplashOrDust) {
     EXPECT_FLOAT_EQ(BLUnit::s_fSplashTimer, 0.1f);
 }
 
+TEST_F(UnitVisualsTest, OtherPassesDrawOnlyAVisibleModel) {
+    BLUnit* unit = Make(6, 0);
+    unit->m_bPlaced = true;
+    Zelkor::ZK.Device->BeginScene();
+    Platform::D3D9::EnableRecorder(true);
+    auto draws = [&](int pass) {
+        Platform::D3D9::ClearRecorder();
+        unit->Render(pass, 1.0f);
+        const auto calls = Platform::D3D9::RecordedCalls();
+        return std::count_if(calls.begin(), calls.end(),
+                             [](const auto& call) { return call.name.rfind("Draw", 0) == 0; });
+    };
+    for (int pass : {1, 2, 3, 4}) {
+        unit->m_bInvisible = false;
+        unit->m_fAlpha = 1.0f;
+        EXPECT_GT(draws(pass), 0) << pass;
+        unit->m_fAlpha = 0.0f;
+        EXPECT_EQ(draws(pass), 0) << pass;
+        unit->m_fAlpha = 1.0f;
+        unit->m_bInvisible = true;
+        EXPECT_EQ(draws(pass), 0) << pass;
+    }
+    Platform::D3D9::EnableRecorder(false);
+    Zelkor::ZK.Device->EndScene();
+}
+
 TEST_F(UnitVisualsTest, RingColoursFollowOwnershipAndAlliance) {
     struct Case {
         int Player, Ownership;
