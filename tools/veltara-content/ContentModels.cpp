@@ -82,7 +82,7 @@ std::string UnitModelText(const std::string& name) {
     // Each set moves the top frame: a bob, a sway, a jolt, a fall.
     for (const AnimationLength& set : UnitAnimations) {
         const int end = static_cast<int>(set.Seconds * TicksPerSecond);
-        const double lift = set.Name[0] == 'D' ? -height : height * 0.1;
+        const double lift = std::string(set.Name) == "A_Die_1" ? -height : height * 0.1;
         t += "AnimationSet " + std::string(set.Name) + " {\nAnimation {\n{ Top }\n";
         t += "AnimationKey {\n2;\n2;\n0;\n3;\n0," + Number(height) + ",0;\n" + std::to_string(end) +
              ";\n3;\n0," + Number(height + lift) + ",0;\n}\n";

@@ -16,12 +16,13 @@ std::vector<std::string> CharacterNames(const std::string& templateText);
 // The text .x file of a character; its size follows from the name.
 std::string UnitModelText(const std::string& name);
 
-// The animation sets of every unit model: name and length in seconds.
+// The animation sets of every unit model, named after the action slots the
+// unit states play: name and length in seconds.
 struct AnimationLength {
     const char* Name;
     double Seconds;
 };
 inline constexpr AnimationLength UnitAnimations[] = {
-    {"Idle", 2.0}, {"Move", 1.0}, {"Attack", 0.5}, {"Death", 1.5}};
+    {"A_Idle_1", 2.0}, {"A_Move", 1.0}, {"A_Attack_Far_1", 0.5}, {"A_Die_1", 1.5}};
 
 } // namespace VeltaraContent

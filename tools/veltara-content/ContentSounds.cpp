@@ -1,4 +1,5 @@
 #include "ContentSounds.h"
+#include "ContentUnitSounds.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -104,6 +105,8 @@ std::vector<ToneName> ToneNames() {
         names.push_back({"SoundFX/Interface/", name, 0.5});
     names.push_back({"Music/", "level60_briefing.wav", 1.5});
     names.push_back({"Music/", "voice_task_new.wav", 1.0});
+    for (const std::string& name : UnitLoopSoundNames())
+        names.push_back({"SoundFX/Units/", name, 0.3});
     return names;
 }
 

@@ -34,6 +34,8 @@
 #include "World/Environment/BL_Sky.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Environment/BL_Water.h"
+#include "World/Objects/BL_Character.h"
+#include "World/Objects/BL_ChrEntity.h"
 #include "World/Objects/BL_Entity.h"
 #include "World/Objects/BL_Object.h"
 #include "World/Overlay/BL_Selection.h"
@@ -94,12 +96,10 @@ void SetWorldEffectValue(BLGameApplication& app, const char* handle, const void*
         app.m_pWorldEffect->SetParameterValue(handle, data, bytes);
 }
 
-// Units draw themselves once their models do; until then a drawn unit is
-// only marked as the current one.
+// The unit being drawn: the render method reads its shadow flags.
 BLUnit* g_pCurrentUnit = nullptr;
 
-void DrawUnit(BLGameApplication& app, BLUnit* unit, float blinkSlow, float blinkFast) {
-    g_pCurrentUnit = unit;
+void ApplyHighlight(BLGameApplication& app, BLUnit* unit, float blinkSlow, float blinkFast) {
     const BLGameApplication::Highlight highlight = BLGameApplication::HighlightFor(
         BLGameApplication::HighlightInputOf(*unit), blinkSlow, blinkFast);
     if (highlight.Blink >= 0.0f)
@@ -109,6 +109,26 @@ void DrawUnit(BLGameApplication& app, BLUnit* unit, float blinkSlow, float blink
                            sizeof(D3DXVECTOR4));
     if (highlight.ClearFirstMark)
         unit->m_bScriptBlink = false;
+}
+
+void DrawUnit(BLGameApplication& app, BLUnit* unit, float blinkSlow, float blinkFast) {
+    g_pCurrentUnit = unit;
+    ApplyHighlight(app, unit, blinkSlow, blinkFast);
+    unit->Render(0, app.m_fFrameTime);
+}
+
+// A see-through unit: tinted by its visibility, on its normal textures.
+void DrawFadingUnit(BLGameApplication& app, BLUnit* unit, float blinkSlow, float blinkFast) {
+    g_pCurrentUnit = unit;
+    ApplyHighlight(app, unit, blinkSlow, blinkFast);
+    BLChrEntity* model = unit->m_pModel;
+    BLCharacter* character = model ? model->m_pCharacter : nullptr;
+    if (!character)
+        return;
+    character->SetMaterialsColor(256.0f, 256.0f, 256.0f, unit->m_fAlpha * 256.0f);
+    character->ShowDamagedTextures(false);
+    model->Render(0);
+    character->SetMaterialsColor(256.0f, 256.0f, 256.0f, 256.0f);
 }
 
 } // namespace
@@ -334,6 +354,7 @@ void BLGameApplication::RenderWorld(bool timing) {
             const D3DXVECTOR4 pointer(0.0f, 1.0f, 0.0f, 0.7f);
             SetUnitEffectValue(*this, m_EffectParams.Pointer, &pointer, sizeof pointer);
             g_pCurrentUnit = unit;
+            unit->Render(3, m_fFrameTime);
             ++m_iHiddenUnitsDrawn;
         }
         ZK.SetTechniqueOverrideName(nullptr);
@@ -345,6 +366,7 @@ void BLGameApplication::RenderWorld(bool timing) {
             DrawUnit(*this, unit, blinkSlow, blinkFast);
     g_pCurrentUnit = nullptr;
     Trace("Units");
+    BLUnit::UpdateSquadDecals();
 
     if (g_pBLTerrain)
         g_pBLTerrain->Render(0, m_fFrameTime, 1);
@@ -354,7 +376,7 @@ void BLGameApplication::RenderWorld(bool timing) {
         const D3DXVECTOR4 pointer(0.5f, 0.5f, 0.5f, 1.0f);
         SetWorldEffectValue(*this, m_EffectParams.Pointer, &pointer, sizeof pointer);
         for (BLUnit* unit : m_FadingUnits)
-            DrawUnit(*this, unit, blinkSlow, blinkFast);
+            DrawFadingUnit(*this, unit, blinkSlow, blinkFast);
         g_pCurrentUnit = nullptr;
         m_FadingUnits.clear();
     }
@@ -641,8 +663,10 @@ void BLGameApplication::RenderReflectedScene() {
         g_pBLTerrain->Render(1, m_fFrameTime, 1);
     ZK.SetTechniqueOverrideName("RenderSimple");
     for (BLUnit* unit : m_Units)
-        if (unit->GetActiveState() != 0)
+        if (unit->GetActiveState() != 0) {
             g_pCurrentUnit = unit;
+            unit->Render(1, m_fFrameTime);
+        }
     g_pCurrentUnit = nullptr;
     ZK.SetTechniqueOverrideName(nullptr);
     // The frame's own draws after the reflection must not be cut.
@@ -655,5 +679,9 @@ void BLGameApplication::RenderShadowMapCasters(int) {
     g_pCurrentUnit = nullptr;
     if (g_pBLTerrain && g_pBLTerrain->m_pTerrain)
         g_pBLTerrain->m_pTerrain->Update();
+    if (g_pGameApp)
+        for (BLUnit* unit : g_pGameApp->m_Units)
+            if (unit->m_bShadowCaster && unit->GetActiveState() != 0)
+                unit->Render(2, g_pGameApp->m_fFrameTime);
     ZK.SetTechniqueOverrideName(nullptr);
 }

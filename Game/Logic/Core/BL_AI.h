@@ -320,7 +320,8 @@ public:
     int m_nSquadCount = 0;
     int m_nNewNumberGroup = 0; // the next free group number
     int m_iRelinkCount = 0;
-    int m_iFrameCounter = 0; // the logic tick's frame counter
+    int m_iFrameCounter = 0;      // the logic tick's frame counter
+    int m_iUnitSerialCounter = 0; // the units' creation serials and AI indices
     TXMLKeptElement m_Element;
 
     static inline BLAI* s_pInstance = nullptr;

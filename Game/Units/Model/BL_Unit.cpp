@@ -72,6 +72,7 @@ BLUnit::BLUnit() {
 }
 
 BLUnit::~BLUnit() {
+    ReleaseVisuals();
     delete m_pModel;
     m_pModel = nullptr;
     m_PendingDestinations.clear();
@@ -87,16 +88,6 @@ const char* BLUnit::GetTypeName() const {
 
 float BLUnit::GetAnimationSpeed() const {
     return m_pModel ? m_pModel->m_fAnimSpeed : 1.0f;
-}
-
-void BLUnit::PlayAnimation(int slot, bool loop, float speed) {
-    m_iCurrentSlot = slot;
-    if (m_pModel)
-        m_pModel->PlayAnimation(slot, loop, speed);
-}
-
-bool BLUnit::IsAnimationFinished() const {
-    return !m_pModel || m_pModel->IsAnimationFinished();
 }
 
 D3DXVECTOR3 BLUnit::GetApproachPoint(BLUnit* target) const {
@@ -150,8 +141,10 @@ bool BLUnit::Update(float ticks) {
                ((m_iUnitKind == 1 && m_fAttackPause > 1.5f) || m_bPathRequested)) {
         PlayAnimation(ChooseIdleSlot(), true, GetAnimationSpeed());
     }
-    if (m_pModel)
+    if (m_pModel) {
         m_pModel->UpdateAnimation(t);
+        m_pModel->Update(t); // the engine entity's motions
+    }
 
     if (m_fStartDelay > 0.0f) {
         m_fStartDelay -= t;
@@ -209,6 +202,7 @@ bool BLUnit::Update(float ticks) {
     if (m_pModel && m_pModel->m_bBlinking)
         m_pModel->UpdateBlink();
     UpdateLoopSounds(frame);
+    UpdateEffectsInView();
 
     if (m_bPushRequest && m_bPlaced) {
         m_bPushRequest = false;

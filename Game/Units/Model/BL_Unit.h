@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "App/Base/BL_LoadIdGenerator.h"
@@ -18,18 +20,24 @@
 #include "D3DX/Math/D3DX9Math.h"
 #include "Logic/Map/BL_PathFinder.h"
 #include "Logic/States/IE_StateMachine.h"
+#include "Units/Model/BL_UnitSound.h"
 #include "World/Effects/SE_PositionedObject.h"
 
 namespace Zelkor {
+class ZKEmitter;
 class ZKRenderElement;
-}
+class ZKBoundingBox;
+} // namespace Zelkor
 
 class BLChrEntity;
+class BLGameApplication;
 class BLGroup;
 class BLPlayer;
 class BLSpawnPoint;
 class BLSquad;
+class BLSquadDecal;
 class BLTask;
+class BLUnitSound;
 
 // What a reaction found: a neutral bunker (its load id) or a cover cell (-1).
 struct BLReactionRecord {
@@ -106,19 +114,21 @@ public:
     bool Update(float ticks) override;
 
     // ---- Animation ----
+    // The slot table and drawing are in BL_UnitVisuals.cpp, the slot choice
+    // in BL_UnitSounds.cpp.
     virtual void FillAnimationTable() {}
     virtual void PlayAnimation(int slot, bool loop, float speed);
     virtual bool IsAnimationFinished() const;
-    virtual void RandomizeAnimationTime() {}
-    virtual bool IsAnimationTimePassed(float) const { return false; }
-    virtual bool SetupVisuals() { return true; }
-    virtual int GetAnimationIndex(int) const { return 0; }
-    virtual bool HasAnimation(int) const { return false; }
-    virtual int ChooseIdleSlot() { return 0; }
+    virtual void RandomizeAnimationTime();
+    virtual bool IsAnimationTimePassed(float time) const;
+    virtual bool SetupVisuals();
+    virtual int GetAnimationIndex(int slot) const;
+    virtual bool HasAnimation(int slot) const;
+    virtual int ChooseIdleSlot();
     virtual int GetWorkSlot() { return 23; }
-    virtual int ChooseFarAttackSlot() { return 10; }
-    virtual int ChooseDeathSlot() { return 14; }
-    virtual bool IsInIdleAnimation() const { return false; }
+    virtual int ChooseFarAttackSlot();
+    int ChooseDeathSlot();
+    virtual bool IsInIdleAnimation() const { return m_iCurrentSlot < 5; }
     virtual bool HasStartAnimation() const { return false; }
     virtual void TriggerAnimationEvent(int slot);
     virtual bool HandleAnimationEvent(int slot, bool ignored);
@@ -347,7 +357,7 @@ public:
     virtual void UpdateCover();
     virtual void MarkFootprint(bool blocked);
     virtual bool IsStructureClass() const { return m_iUnitKind == 3 || m_iUnitKind == 4; }
-    virtual bool IsHiddenFromLocalPlayer() const { return false; }
+    bool IsHiddenFromLocalPlayer() const;
     // The footprint radius in cells, -1 without a footprint.
     int GetFootprintRadius() const { return m_bFootprintEnabled ? m_iFootprintRadius : -1; }
     virtual bool IsBlockedBy(const BLUnit* other) const;
@@ -406,13 +416,13 @@ public:
     // The food a building gives its player (buildings say).
     virtual int GetProducedFood() const { return 0; }
 
-    // ---- Sounds (first forms) ----
-    virtual void PlaySelectSound() {}
-    virtual void PlayReadySound() {}
-    virtual void PlayDeathSound() {}
-    virtual void StartLoopSound(int) {}
-    virtual void StopLoopSound(int) {}
-    virtual void UpdateLoopSounds(float) {}
+    // ---- Sounds (BL_UnitSounds.cpp) ----
+    virtual void PlaySelectSound();
+    virtual void PlayReadySound();
+    virtual void PlayDeathSound();
+    virtual void StartLoopSound(int key);
+    void StopLoopSound(int key);
+    void UpdateLoopSounds(float seconds);
 
     // ---- What the application calls ----
     virtual void UpdateModel(float) {}
@@ -598,6 +608,54 @@ public:
 
     // The path finder's cell width until the walkable map gives its own.
     static constexpr float PathCellWidth = 100.0f;
+
+    // ---- Look and voice: animation slots, drawing, rings, sounds, debug
+    // text (BL_UnitVisuals.cpp, BL_UnitSounds.cpp) ----
+    static constexpr int MessagePlayAnimation = 103;
+    static constexpr int AnimationSlotCount = 35;
+    // A table entry that names no motion of the model.
+    static constexpr int NoMotion = 14;
+    // Pass 0 is the main pass; other passes only draw a visible model.
+    virtual void Render(int pass, float ticks);
+    void ShowSelectionRing();
+    // Draws the queued selection rings, once a frame after the units.
+    static void UpdateSquadDecals();
+    void DrawFootprintOutline(int extraCells);
+    bool IsInvisible() const { return m_bInvisible; }
+    bool IsSoundSuppressed() const override { return m_bInvisible; }
+    Zelkor::ZKBoundingBox* GetBoundingBox() override;
+    // The emitters on the model's dust points: template t, -1 none.
+    void SetDummyEmitters(int templateIndex);
+    void UpdateDummyEmitters();
+    int GetSurfaceEmitterTemplate(int surfaceType) const;
+    // A see-through unit joins the application's living or dead list.
+    void QueueTransparent(BLGameApplication* owner);
+    void UpdateEffectsInView();
+    virtual void GetDebugInfo();
+    // The debug text's lines (offset below the first line, text).
+    std::vector<std::pair<int, std::string>> GetDebugLines() const;
+    // Lets go of the ring, the dust emitters and the loop sounds.
+    void ReleaseVisuals();
+    // The random values the slot choice draws (the engine's by default).
+    static inline int (*s_pSlotRandom)() = nullptr;
+
+    std::vector<int> m_AnimationTable; // empty: the class has none
+    bool m_bVisualsSetUp = false;
+    int m_iAIIndex = -1;
+    BLSquadDecal* m_pSquadDecal = nullptr; // owned
+    std::vector<D3DXMATRIX*> m_DummyPoints;
+    std::vector<Zelkor::ZKEmitter*> m_DummyEmitters;
+    bool m_bDust = false;
+    int m_iEmitterTemplate = -1;
+    int m_iTerrainNode = -1;
+    bool m_bHiddenMine = false;
+    std::map<int, BLUnitSound*> m_LoopSounds; // owned, by state event key
+    BLUnitMoveSound m_MoveSound{this};
+    bool m_bMoving = false;
+    bool m_bEffectsOn = false;
+    static inline float s_fSplashTimer = 0.0f;
+    static inline int s_iTimeGhostTemplate = -1;
+    static inline std::vector<BLSquadDecal*> s_RingQueue;
 };
 
 // The unit-creation flag of the application (false without one).

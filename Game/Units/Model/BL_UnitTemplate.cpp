@@ -189,5 +189,6 @@ bool BLUnit::InitFromPrototype(BLUnit* prototype, int ownership) {
     SetOwnership(ownership, 1);
     PlayAnimation(0, false, 1.0f);
     m_pModel->UpdateAnimation(0.0f);
+    m_pModel->Update(0.0f);
     return true;
 }

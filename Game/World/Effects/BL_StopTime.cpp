@@ -9,6 +9,7 @@
 #include "Models/Formats/ZK_EntityX.h"
 #include "Models/Formats/ZK_ObjectX.h"
 #include "Rendering/Materials/ZK_Material.h"
+#include "Units/Model/BL_UnitSound.h"
 #include "App/Shell/BL_GameApplication.h"
 #include "World/Effects/BL_Animator.h"
 #include "World/Effects/BL_EffectSupport.h"
@@ -44,6 +45,7 @@ BLStopTime::~BLStopTime() {
     BLEffects::RemoveEmitter(m_pFlash);
     m_pFlash = nullptr;
     BLReleaseEngineResource(m_pEntity);
+    delete m_pLoopSound;
 }
 
 void BLStopTime::Start(std::vector<BLStopTime*>* zones) {
@@ -66,6 +68,9 @@ void BLStopTime::Start(std::vector<BLStopTime*>* zones) {
             m_pEntity->SetScale(D3DXVECTOR3(1.0f, m_fHeight, 1.0f));
         }
     }
+    delete m_pLoopSound;
+    m_pLoopSound = new BLUnitSound(BLSoundKey(BLSoundKey::NoUnitType, ESK_StopTime, 1, 5, 0), this);
+    m_pLoopSound->m_bActive = true;
     BLEffects::PlayEffectSound(m_vPosition, ESK_StopTime, ESE_Born);
 }
 
@@ -161,6 +166,8 @@ void BLStopTime::Finish() {
     m_iState = Closing;
     m_fPhaseStart = BLEffects::Now();
     BLEffects::PlayEffectSound(m_vPosition, ESK_StopTime, ESE_Dying);
+    if (m_pLoopSound)
+        m_pLoopSound->m_bActive = false; // it fades out by itself
 }
 
 float BLStopTime::GetAlphaFade() const {
@@ -170,6 +177,9 @@ float BLStopTime::GetAlphaFade() const {
 }
 
 void BLStopTime::Render() {
+    // The hum advances only here.
+    if (m_pLoopSound)
+        m_pLoopSound->Update(BLEffects::FrameSeconds());
     if (m_iState == Opening || !m_pEntity || !BLEffects::IsLive(s_pModel))
         return;
     m_pEntity->Animate(BLEffects::FrameSeconds());

@@ -19,6 +19,7 @@ class ZKObjectX;
 } // namespace Zelkor
 
 class BLStaticTerrainDecal;
+class BLUnitSound;
 
 class BLStopTime : public BLBaseObject, public SEPositionedObject {
 public:
@@ -68,6 +69,7 @@ public:
     BLStaticTerrainDecal* m_pShockWave[2] = {nullptr, nullptr};
     Zelkor::ZKEntityX* m_pEntity = nullptr;
     Zelkor::ZKEmitter* m_pFlash = nullptr;
+    BLUnitSound* m_pLoopSound = nullptr; // owned: the hum while the zone lives
 
     static inline Zelkor::ZKObjectX* s_pModel = nullptr;
     static inline int s_iFlashTemplate = -1;

@@ -88,9 +88,10 @@ std::vector<BLStaticTerrainDecal*> BLSelection::StaticDecals() const {
     return decals;
 }
 
-void BLSelection::RenderUnitPick(BLUnit*) {
-    // Units draw themselves once their bodies do; until then a unit leaves
-    // no colour in the pick image.
+void BLSelection::RenderUnitPick(BLUnit* unit) {
+    Zelkor::ZKMaterialEffect* effect = g_pGameApp ? g_pGameApp->m_pUnitEffect : nullptr;
+    SetPointer(effect ? effect->D3DEffect : nullptr, unit->m_PickColor);
+    unit->Render(4, g_pBLTimer ? g_pBLTimer->m_fScaledFrameTicks : 0.0f);
 }
 
 void BLSelection::RenderDecalPick(BLStaticTerrainDecal* decal) {

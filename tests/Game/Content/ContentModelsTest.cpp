@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "D3DX/Mesh/D3DX9Anim.h"
+#include "Units/Model/BL_AllUnits.h"
+#include "Units/Model/BL_Unit.h"
 #include "Game/Content/ContentTree.h"
 #include "Platform/D3DX/Mesh/TestAllocator.h"
 #include "Platform/Direct3D/D3D9Fixture.h"
@@ -39,6 +41,11 @@ TEST_F(ContentModelsTest, EveryCharacterHasAModelThatLoads) {
             ASSERT_EQ(controller->GetAnimationSet(i, &set), D3D_OK);
             EXPECT_GE(set->GetPeriod(), 0.5);
             EXPECT_LE(set->GetPeriod(), 2.0);
+            // Each set is named after the action slot that plays it.
+            bool slot = false;
+            for (int k = 0; k < BLUnit::AnimationSlotCount; ++k)
+                slot |= std::string(BLAllUnits::GetAnimationName(k)) == set->GetName();
+            EXPECT_TRUE(slot) << set->GetName();
             set->Release();
         }
         controller->Release();

@@ -1,0 +1,146 @@
+// The fades of the looping unit sounds and the choice of the ground under a
+// walking unit. Both updates run on the main thread in the unit's frame.
+#include "Units/Model/BL_UnitSound.h"
+
+#include <map>
+
+#include "App/Shell/BL_GameApplication.h"
+#include "App/Support/BL_Util.h"
+#include "Core/Engine/ZK_Engine.h"
+#include "Core/Math/ZK_BoundingBox.h"
+#include "Core/Scene/ZK_Camera.h"
+#include "Rendering/Textures/ZK_Texture.h"
+#include "Units/Model/BL_Unit.h"
+#include "World/Environment/BL_Terrain.h"
+#include "World/Environment/BL_Water.h"
+
+using Zelkor::ZK;
+
+namespace {
+
+// Drops one reference; the proxy deletes itself with the last one.
+void ReleaseProxy(SESoundProxy*& proxy) {
+    if (proxy)
+        proxy->Release();
+    proxy = nullptr;
+}
+
+SESoundProxy* NewProxy(const D3DXVECTOR3& position, const BLSoundKey& key, float volume) {
+    return g_pBLSoundManager ? g_pBLSoundManager->CreateSoundProxy(position, key, volume) : nullptr;
+}
+
+} // namespace
+
+// ---- BLUnitSound ----
+
+BLUnitSound::BLUnitSound(BLUnit* unit, int event)
+    : m_pOwner(unit),
+      m_Key(unit ? unit->m_iUnitType : BLSoundKey::NoUnitType, BLSoundKey::NoEffect, 0, event, 0) {}
+
+BLUnitSound::BLUnitSound(const BLSoundKey& key, SEPositionedObject* owner)
+    : m_pOwner(owner), m_Key(key) {}
+
+BLUnitSound::~BLUnitSound() {
+    Release();
+}
+
+void BLUnitSound::Release() {
+    ReleaseProxy(m_pProxy);
+}
+
+void BLUnitSound::Update(float dt) {
+    if (!m_pOwner)
+        return;
+    const Zelkor::ZKBoundingBox* box = m_pOwner->GetBoundingBox();
+    const bool visible =
+        box && ZK.CurrentCamera &&
+        ZK.CurrentCamera->Frustum.ContainsBoundingBox(*box) != Zelkor::ZKFrustum::Outside;
+    if (!visible && m_fVolume == 0.0f && !m_pProxy)
+        return;
+    if (m_bActive && visible && !m_pOwner->IsSoundSuppressed() && m_pOwner->GetActiveState() != 0)
+        m_fVolume = std::min(m_fVolume + dt, 1.0f);
+    else
+        m_fVolume = std::max(m_fVolume - dt, 0.0f);
+    if (!m_pProxy) {
+        if (m_fVolume > 0.0f)
+            m_pProxy = NewProxy(m_pOwner->GetPosition(), m_Key, m_fVolume);
+    } else if (m_fVolume > 0.0f) {
+        m_pProxy->SetPosition(m_pOwner->GetPosition());
+        m_pProxy->SetVolume(m_fVolume);
+    } else {
+        ReleaseProxy(m_pProxy);
+    }
+}
+
+// ---- BLUnitMoveSound ----
+
+void BLUnitMoveSound::Release() {
+    for (Slot& slot : m_Slots)
+        ReleaseProxy(slot.Proxy);
+}
+
+bool BLUnitMoveSound::IsHardGround(const std::string& textureName) {
+    // Keyed by the name as the terrain gives it; kept for the program's life.
+    static std::map<std::string, bool> cache;
+    auto it = cache.find(textureName);
+    if (it != cache.end())
+        return it->second;
+    const std::string lower = BL_Util::ToLower(textureName);
+    const bool hard =
+        lower.find("asphalt") != std::string::npos || lower.find("rock") != std::string::npos;
+    cache.emplace(textureName, hard);
+    return hard;
+}
+
+int BLUnitMoveSound::GetSurfaceIndex() const {
+    if (!m_pUnit)
+        return 0;
+    const D3DXVECTOR3 p = m_pUnit->GetPosition();
+    float water = 0.0f;
+    if (g_pGameApp && g_pGameApp->m_pWater && g_pBLTerrain &&
+        g_pGameApp->m_pWater->GetWaterHeight(p, &water) &&
+        g_pBLTerrain->GetHeight(p.x, p.z) < water)
+        return 2;
+    if (!g_pBLTerrain)
+        return 0;
+    const int layer = g_pBLTerrain->GetSurfaceTypeAt(p);
+    if (layer < 0 || std::size_t(layer) >= g_pBLTerrain->m_Layers.size())
+        return 0;
+    const Zelkor::ZKTexture* diffuse = g_pBLTerrain->m_Layers[std::size_t(layer)].pDiffuse;
+    return diffuse && IsHardGround(diffuse->Name) ? 1 : 0;
+}
+
+void BLUnitMoveSound::Update(float dt) {
+    if (!m_pUnit)
+        return;
+    const D3DXVECTOR3 position = m_pUnit->GetPosition();
+    const bool inView = ZK.CurrentCamera && ZK.CurrentCamera->Frustum.ContainsPoint(position) !=
+                                                Zelkor::ZKFrustum::Outside;
+    if (!inView && m_Slots[0].Volume == 0.0f && m_Slots[1].Volume == 0.0f &&
+        m_Slots[2].Volume == 0.0f)
+        return;
+    int chosen = 0;
+    int objectClass = m_pUnit->m_iUnitType;
+    if (m_pUnit->m_iUnitKind == 1) {
+        // Every foot soldier walks with the sounds of type 0.
+        chosen = GetSurfaceIndex();
+        objectClass = 0;
+    }
+    const bool grow = m_bMoving && inView;
+    for (int i = 0; i < 3; ++i)
+        m_Slots[i].Volume += grow && i == chosen ? dt : -dt;
+    for (int i = 0; i < 3; ++i) {
+        Slot& slot = m_Slots[i];
+        slot.Volume = std::max(std::min(slot.Volume, 1.0f), 0.0f);
+        if (slot.Volume == 0.0f) {
+            ReleaseProxy(slot.Proxy);
+        } else if (!slot.Proxy) {
+            // Only the chosen slot grows, so a new proxy is always its own.
+            slot.Key = BLSoundKey(objectClass, BLSoundKey::NoEffect, 0, Events[i], 0);
+            slot.Proxy = NewProxy(position, slot.Key, slot.Volume);
+        } else {
+            slot.Proxy->SetPosition(position);
+            slot.Proxy->SetVolume(slot.Volume);
+        }
+    }
+}

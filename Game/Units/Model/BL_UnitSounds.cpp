@@ -1,0 +1,282 @@
+// The unit's voice and body language: one-shot sounds (selected, born,
+// dying), the state loops and the movement loop, the choice among idle, far
+// attack and death variants, the dust emitters on the model's dummy points,
+// the see-through lists, the effects switched by the view and the debug
+// text the application draws for the selected unit.
+#include <cstdio>
+#include <cstdarg>
+
+#include "App/Shell/BL_GameApplication.h"
+#include "App/Shell/BL_GameSettings.h"
+#include "Core/Engine/ZK_Engine.h"
+#include "Graphics/ZK_Graphics.h"
+#include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_Group.h"
+#include "Logic/Map/BL_PathFinder.h"
+#include "Logic/Match/BL_GameProcess.h"
+#include "Models/Formats/ZK_EntityX.h"
+#include "Models/Particles/ZK_Particle.h"
+#include "Units/Model/BL_AllUnits.h"
+#include "Units/Model/BL_Unit.h"
+#include "Units/Model/BL_UnitSound.h"
+#include "World/Effects/BL_ParticleSystemManager.h"
+#include "World/Environment/BL_Terrain.h"
+#include "World/Objects/BL_ChrEntity.h"
+#include "World/Sound/BL_SoundManager.h"
+
+using Zelkor::ZK;
+
+namespace {
+
+// Sound events of the unit's own keys.
+constexpr int EventSelected = 0, EventBorn = 1, EventDying = 2;
+
+// State event key -> the loop's sound event, searched in this order.
+constexpr int LoopTable[4][2] = {{1, 12}, {12, 13}, {13, 13}, {17, 14}};
+// The appear state's loop is the shared effect sound "ready".
+constexpr int ReadyKeyEvent = 13;
+
+int Random() {
+    return BLUnit::s_pSlotRandom ? BLUnit::s_pSlotRandom() : int(ZK.Math.GetRand());
+}
+
+// A non-negative remainder, whatever the random source gives.
+int Mod(int value, int n) {
+    const int m = value % n;
+    return m < 0 ? m + n : m;
+}
+
+void PlayOwnSound(const BLUnit& unit, int event) {
+    if (g_pBLSoundManager)
+        g_pBLSoundManager->PlaySound3D(
+            unit.GetPosition(), BLSoundKey(unit.m_iUnitType, BLSoundKey::NoEffect, 0, event, 0),
+            1.0f);
+}
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
+const char* TargetName(const BLUnit* unit) {
+    return unit->m_iUnitKind == 5 ? "SQUARE_TARGET" : unit->GetTypeName();
+}
+
+} // namespace
+
+// ---- One-shot sounds ----
+
+void BLUnit::PlaySelectSound() {
+    PlayOwnSound(*this, EventSelected);
+}
+
+void BLUnit::PlayReadySound() {
+    PlayOwnSound(*this, EventBorn);
+}
+
+void BLUnit::PlayDeathSound() {
+    PlayOwnSound(*this, EventDying);
+}
+
+// ---- Loops ----
+
+void BLUnit::StartLoopSound(int key) {
+    int event = -1;
+    for (const auto& entry : LoopTable)
+        if (entry[0] == key) {
+            event = entry[1];
+            break;
+        }
+    if (event < 0)
+        return;
+    BLUnitSound*& sound = m_LoopSounds[key];
+    if (!sound)
+        sound =
+            key == 13
+                ? new BLUnitSound(BLSoundKey(BLSoundKey::NoUnitType, 14, 1, ReadyKeyEvent, 0), this)
+                : new BLUnitSound(this, event);
+    sound->m_bActive = true;
+}
+
+void BLUnit::StopLoopSound(int key) {
+    auto it = m_LoopSounds.find(key);
+    if (it != m_LoopSounds.end() && it->second)
+        it->second->m_bActive = false;
+}
+
+void BLUnit::UpdateLoopSounds(float seconds) {
+    const bool paused = g_pBLGameProcess && g_pBLGameProcess->IsPaused();
+    m_bMoving = m_iUnitState == US_Move && !m_bHidden && !m_bPathRequested && !paused &&
+                IsTargetable() && !IsSiegeMode() && GetOwnership() != 0 && !m_bInTransport &&
+                !m_bInvisible && !IsInStasis();
+    m_MoveSound.m_bMoving = m_bMoving;
+    m_MoveSound.Update(seconds);
+    for (auto& [key, sound] : m_LoopSounds)
+        if (sound)
+            sound->Update(seconds);
+}
+
+// ---- Slot choice ----
+
+int BLUnit::ChooseIdleSlot() {
+    if ((m_iUnitKind == 1 && GetTerrainSpeedFactor() < 1.0f) || IsSiegeMode())
+        return HasAnimation(4) ? 3 + Mod(Random(), 2) : 3;
+    if (HasAnimation(1) && Mod(Random(), 5) == 0)
+        return HasAnimation(2) ? 1 + Mod(Random(), 2) : 1;
+    return 0;
+}
+
+int BLUnit::ChooseFarAttackSlot() {
+    if (m_iUnitKind == 1 && (GetTerrainSpeedFactor() < 1.0f || m_fUnderFireTimer > 0.0f))
+        return HasAnimation(13) ? 12 + Mod(Random(), 2) : 12;
+    return HasAnimation(11) ? 10 + Mod(Random(), 2) : 10;
+}
+
+int BLUnit::ChooseDeathSlot() {
+    if (!HasAnimation(15))
+        return 14;
+    return HasAnimation(16) ? 14 + Mod(Random(), 3) : 14 + Mod(Random(), 2);
+}
+
+// ---- Dust emitters ----
+
+void BLUnit::SetDummyEmitters(int templateIndex) {
+    BLParticleSystemManager* manager = g_pBLParticleSystemManager;
+    for (Zelkor::ZKEmitter*& emitter : m_DummyEmitters) {
+        if (emitter && manager && emitter != manager->m_pDummyEmitter)
+            manager->RemoveEmitter(emitter);
+        emitter = nullptr;
+        if (templateIndex >= 0 && manager)
+            emitter = manager->CreateEmitter(nullptr, templateIndex);
+    }
+    m_iEmitterTemplate = templateIndex;
+}
+
+void BLUnit::UpdateDummyEmitters() {
+    for (std::size_t i = 0; i < m_DummyEmitters.size() && i < m_DummyPoints.size(); ++i) {
+        Zelkor::ZKEmitter* emitter = m_DummyEmitters[i];
+        const D3DXMATRIX* matrix = m_DummyPoints[i];
+        if (!emitter || !matrix ||
+            (g_pBLParticleSystemManager && emitter == g_pBLParticleSystemManager->m_pDummyEmitter))
+            continue;
+        const D3DXVECTOR3 position(matrix->_41, matrix->_42, matrix->_43);
+        emitter->Origin = emitter->CurrentPosition = position;
+        emitter->SetRotationMatrix(*matrix);
+        emitter->Velocity = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+        emitter->SetSkipUpdate(m_bHidden);
+    }
+}
+
+int BLUnit::GetSurfaceEmitterTemplate(int surfaceType) const {
+    if (!g_pBLTerrain || surfaceType < 0 ||
+        std::size_t(surfaceType) >= g_pBLTerrain->m_Layers.size())
+        return -1;
+    return g_pBLTerrain->m_Layers[std::size_t(surfaceType)].iDustParticleSystem;
+}
+
+void BLUnit::QueueTransparent(BLGameApplication* owner) {
+    if (!owner || m_fAlpha >= 1.0f)
+        return;
+    if (IsTargetable())
+        owner->m_UnitArray.push_back(this);
+    else
+        owner->m_DrawnDeadUnits.push_back(this);
+}
+
+// ---- Effects in view ----
+
+void BLUnit::UpdateEffectsInView() {
+    if (!IsTargetable())
+        HideEffects();
+    if (GetOwnership() == 0) {
+        if (m_bEffectsOn) {
+            m_bEffectsOn = false;
+            HideEffects();
+        }
+        return;
+    }
+    const bool shown = !m_bInvisible && g_pBLSoundManager && g_pBLSoundManager->m_bSoundOn &&
+                       g_pBLSoundManager->IsAudible(GetPosition());
+    if (shown) {
+        if (!m_bEffectsOn) {
+            m_bEffectsOn = true;
+            if (IsTargetable())
+                BroadcastEvent(m_iUnitState, false);
+        }
+    } else if (m_bEffectsOn) {
+        m_bEffectsOn = false;
+        HideEffects();
+    }
+}
+
+// ---- Debug text ----
+
+std::vector<std::pair<int, std::string>> BLUnit::GetDebugLines() const {
+    std::vector<std::pair<int, std::string>> lines;
+    lines.emplace_back(0, Format("Type(Name,ID,LoadId): %s (%s, %i, %s)", GetTypeName(),
+                                 m_sName.c_str(), m_iAIIndex, GetIdString().c_str()));
+    lines.emplace_back(10, Format("Player:        %i", m_iPlayer));
+    lines.emplace_back(
+        20, Format("Combat Side:   %s", BLAllUnits::GetCombatSideName(enCombatSide).c_str()));
+    lines.emplace_back(30, Format("Max Health[A]: %.0f [%i]", double(m_fMaxHealth), m_iMaxArmor));
+    if (IsTargetable())
+        lines.emplace_back(
+            40, Format("Health[A]:     %.0f [%i(%i)]", double(m_fHealth), m_iArmor, m_iMinArmor));
+    else
+        lines.emplace_back(40, "Health:        DEAD");
+    lines.emplace_back(60, m_fAttackRadiusNear > 0.0f
+                               ? Format("Attack Near:   %.0f", double(m_fAttackRadiusNear))
+                               : std::string("Attack Near:   N/A"));
+    const float range = GetAttackRange();
+    lines.emplace_back(70, range > 0.0f ? Format("Attack Far:    %.0f", double(range))
+                                        : std::string("Attack Far:    N/A"));
+    const bool waiting =
+        m_fAttackPause > 0.0f || !m_FinishPoints.empty() || m_bPathRequested || m_iEchelon != -1;
+    const Zelkor::ZKEntityX* entity = m_pModel ? m_pModel->m_pEntity : nullptr;
+    const double animationTime = entity && entity->AnimController ? entity->MotionTime
+                                 : m_pModel                       ? double(m_pModel->m_fAnimTime)
+                                                                  : 0.0;
+    lines.emplace_back(80, Format("State [Anim]:  %s %s %s [%s(%.1f)]",
+                                  BLAllUnits::GetStateName(m_iUnitState), waiting ? "(Wait)" : "",
+                                  m_bHold ? "(Hold)" : "",
+                                  BLAllUnits::GetAnimationName(m_iCurrentSlot), animationTime));
+    const BLGroup* group = g_pBLAI ? g_pBLAI->FindGroupById(m_iGroupNumber) : nullptr;
+    // Groups carry no name of their own yet: their load id stands in.
+    lines.emplace_back(90, group ? Format("Group,Squad:   %s (%i), %i",
+                                          group->GetIdString().c_str(), m_iGroupNumber, m_iSquad)
+                                 : Format("Group,Squad: NOT DEFINED, %i", m_iSquad));
+    lines.emplace_back(
+        100, Format("Active:        %i; WaitTime %g", GetOwnership(), double(m_fAttackPause)));
+    const D3DXVECTOR3 p = GetPosition();
+    const BLPathFinder* finder = g_pBLAI ? g_pBLAI->m_pPathFinder.get() : nullptr;
+    const float sx = finder && finder->m_fCellSizeX > 0.0f ? finder->m_fCellSizeX : PathCellWidth;
+    const float sz = finder && finder->m_fCellSizeZ > 0.0f ? finder->m_fCellSizeZ : PathCellWidth;
+    lines.emplace_back(120, Format("Position:      %.0f, %.0f, %.0f [%d,%d]", double(p.x),
+                                   double(p.y), double(p.z), int(p.x / sx), int(p.z / sz)));
+    lines.emplace_back(
+        130, Format("Rotation:      %.2f", double(m_pModel ? m_pModel->m_vRotation.y : 0.0f)));
+    if (const BLUnit* enemy = GetCurrentEnemy())
+        lines.emplace_back(170, Format("Enemy:         %s", TargetName(enemy)));
+    if (const BLUnit* target = GetMousePointUnit())
+        lines.emplace_back(180, Format("MPUnit:        %s", TargetName(target)));
+    std::string seen = "--------------";
+    for (std::size_t i = 0; i < seen.size() && i < 31; ++i)
+        if (m_iVisibleBits & (1 << i))
+            seen[i] = char('0' + i % 10);
+    lines.emplace_back(190, "VisibleForP:   " + seen);
+    return lines;
+}
+
+void BLUnit::GetDebugInfo() {
+    Zelkor::ZKGraphics& graphics = ZK.Graphics;
+    if (g_pBLAI)
+        graphics.SetColor(g_pBLAI->m_DebugColors[BLAI::UnitParametersColor]);
+    const int top = g_GameSettings.r_ScreenHeight / 2 - 160;
+    for (const auto& [offset, text] : GetDebugLines())
+        graphics.printf(10, top + offset, "%s", text.c_str());
+}

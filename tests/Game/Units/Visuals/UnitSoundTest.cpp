@@ -1,0 +1,396 @@
+// The unit's voice and body language: the state loops, the fades of the
+// looping sounds and their proxies, the movement loop's grounds, the choice
+// among animation variants and the debug text.
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "Core/Scene/ZK_Camera.h"
+#include "Game/Units/UnitWorld.h"
+#include "Logic/Match/BL_Player.h"
+#include "Models/Formats/ZK_EntityX.h"
+#include "Units/Model/BL_UnitSound.h"
+#include "World/Objects/BL_ChrEntity.h"
+#include "World/Effects/BL_StopTime.h"
+#include "World/Environment/BL_Terrain.h"
+#include "World/Environment/BL_Water.h"
+#include "World/Sound/BL_SoundManager.h"
+
+namespace {
+
+using Zelkor::ZK;
+
+// Something with a box: its corners are its position.
+class Thing : public SEPositionedObject {
+public:
+    Thing() { m_iActiveState = 1; }
+    bool IsSoundSuppressed() const override { return Suppressed; }
+    Zelkor::ZKBoundingBox* GetBoundingBox() override {
+        for (D3DXVECTOR4& corner : Box.TransformedCorners)
+            corner = D3DXVECTOR4(m_vPosition.x, m_vPosition.y, m_vPosition.z, 1.0f);
+        return &Box;
+    }
+    bool Suppressed = false;
+    Zelkor::ZKBoundingBox Box;
+};
+
+class UnitSoundTest : public UnitWorld::Fixture {
+protected:
+    UnitSoundTest() {
+        // The view: everything with x at most 1000.
+        Camera.Frustum.Planes[0] = Zelkor::ZKPlane(-1.0f, 0.0f, 0.0f, 1000.0f);
+        ZK.CurrentCamera = &Camera;
+        Sounds = new BLSoundManager();
+    }
+    ~UnitSoundTest() override {
+        ZK.CurrentCamera = nullptr;
+        BLUnit::s_pSlotRandom = nullptr;
+        for (BLUnit* unit : App.m_Units)
+            delete unit;
+        App.m_Units.clear();
+        delete Sounds;
+    }
+    const D3DXVECTOR3 InView{500.0f, 0.0f, 0.0f};
+    const D3DXVECTOR3 OffScreen{5000.0f, 0.0f, 0.0f};
+    Zelkor::ZKCamera Camera;
+    BLSoundManager* Sounds = nullptr;
+};
+
+TEST_F(UnitSoundTest, OnlyTheTablesKeysStartALoopAndEachOnce) {
+    BLUnit unit;
+    unit.m_iUnitType = 6;
+    unit.StartLoopSound(5);
+    EXPECT_TRUE(unit.m_LoopSounds.empty());
+    unit.StartLoopSound(1);
+    BLUnitSound* idle = unit.m_LoopSounds.at(1);
+    unit.StopLoopSound(1);
+    EXPECT_FALSE(idle->m_bActive);
+    unit.StartLoopSound(1);
+    EXPECT_EQ(unit.m_LoopSounds.size(), 1u);
+    EXPECT_EQ(unit.m_LoopSounds.at(1), idle);
+    EXPECT_TRUE(idle->m_bActive);
+    struct Case {
+        int Key;
+        BLSoundKey Sound;
+    };
+    for (const Case& c :
+         {Case{1, BLSoundKey(6, 17, 0, 12, 0)}, Case{12, BLSoundKey(6, 17, 0, 13, 0)},
+          Case{13, BLSoundKey(54, 14, 1, 13, 0)}, Case{17, BLSoundKey(6, 17, 0, 14, 0)}}) {
+        unit.StartLoopSound(c.Key);
+        const BLSoundKey& key = unit.m_LoopSounds.at(c.Key)->m_Key;
+        EXPECT_EQ(key.m_iObjectClass, c.Sound.m_iObjectClass) << c.Key;
+        EXPECT_EQ(key.m_iEffectKind, c.Sound.m_iEffectKind) << c.Key;
+        EXPECT_EQ(key.m_bEffect, c.Sound.m_bEffect) << c.Key;
+        EXPECT_EQ(key.m_iEvent, c.Sound.m_iEvent) << c.Key;
+        EXPECT_EQ(unit.m_LoopSounds.at(c.Key)->m_pOwner, static_cast<SEPositionedObject*>(&unit));
+    }
+    unit.StopLoopSound(20); // none: nothing
+}
+
+TEST_F(UnitSoundTest, ALoopFadesInAndOutAndHoldsAProxyOnlyWhileAudible) {
+    Thing owner;
+    BLUnitSound sound(BLSoundKey(54, 3, 1, 5, 0), &owner);
+    sound.m_bActive = true;
+    struct Step {
+        const char* What;
+        D3DXVECTOR3 Position;
+        bool Active, Suppressed;
+        int Ownership;
+        float Dt, Volume;
+    };
+    const std::vector<Step> steps = {
+        {"off-screen: silent", OffScreen, true, false, 1, 0.5f, 0.0f},
+        {"off-screen again", OffScreen, true, false, 1, 0.5f, 0.0f},
+        {"in view: fades in", InView, true, false, 1, 0.25f, 0.25f},
+        {"", InView, true, false, 1, 0.5f, 0.75f},
+        {"full after one second", InView, true, false, 1, 0.5f, 1.0f},
+        {"stopped: fades out", InView, false, false, 1, 0.5f, 0.5f},
+        {"silent after one second", InView, false, false, 1, 0.5f, 0.0f},
+        {"active again", InView, true, false, 1, 0.5f, 0.5f},
+        {"an invisible owner fades out", InView, true, true, 1, 0.25f, 0.25f},
+        {"", InView, true, false, 1, 0.25f, 0.5f},
+        {"ownership 0 fades out", InView, true, false, 0, 0.5f, 0.0f},
+        {"", InView, true, false, 1, 0.5f, 0.5f},
+        {"leaving the view keeps fading", OffScreen, true, false, 1, 0.25f, 0.25f},
+        {"", OffScreen, true, false, 1, 0.25f, 0.0f},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.What);
+        owner.m_vPosition = step.Position;
+        owner.Suppressed = step.Suppressed;
+        owner.m_iActiveState = step.Ownership;
+        sound.m_bActive = step.Active;
+        sound.Update(step.Dt);
+        EXPECT_FLOAT_EQ(sound.m_fVolume, step.Volume);
+        EXPECT_EQ(sound.m_pProxy != nullptr, step.Volume > 0.0f);
+        if (sound.m_pProxy) {
+            EXPECT_FLOAT_EQ(sound.m_pProxy->GetVolume(), step.Volume);
+            EXPECT_EQ(sound.m_pProxy->GetPosition(), step.Position);
+        }
+    }
+}
+
+TEST_F(UnitSoundTest, AVehicleAlwaysPlaysTheMoveOfItsOwnType) {
+    BLUnit tank;
+    tank.m_iUnitType = 6;
+    tank.m_iUnitKind = 2;
+    tank.m_vPosition = InView;
+    BLUnitMoveSound& move = tank.m_MoveSound;
+    move.m_bMoving = true;
+    move.Update(0.5f);
+    EXPECT_FLOAT_EQ(move.m_Slots[0].Volume, 0.5f);
+    ASSERT_NE(move.m_Slots[0].Proxy, nullptr);
+    EXPECT_EQ(move.m_Slots[0].Key.m_iObjectClass, 6);
+    EXPECT_EQ(move.m_Slots[0].Key.m_iEvent, 9);
+    EXPECT_EQ(move.m_Slots[0].Key.m_iEffectKind, 17);
+    EXPECT_EQ(move.m_Slots[1].Proxy, nullptr);
+    EXPECT_EQ(move.m_Slots[2].Proxy, nullptr);
+    // Foot soldiers walk with the sounds of type 0.
+    BLUnit soldier;
+    soldier.m_iUnitType = 26;
+    soldier.m_iUnitKind = 1;
+    soldier.m_vPosition = InView;
+    soldier.m_MoveSound.m_bMoving = true;
+    soldier.m_MoveSound.Update(0.25f);
+    EXPECT_EQ(soldier.m_MoveSound.m_Slots[0].Key.m_iObjectClass, 0);
+    // Out of view every slot fades although it still moves; at 0 updates stop.
+    tank.m_vPosition = OffScreen;
+    move.Update(0.25f);
+    EXPECT_FLOAT_EQ(move.m_Slots[0].Volume, 0.25f);
+    EXPECT_NE(move.m_Slots[0].Proxy, nullptr);
+    move.Update(0.5f);
+    EXPECT_EQ(move.m_Slots[0].Volume, 0.0f);
+    EXPECT_EQ(move.m_Slots[0].Proxy, nullptr);
+}
+
+TEST_F(UnitSoundTest, HardGroundIsAsphaltOrRockInAnyCase) {
+    struct Case {
+        const char* Name;
+        bool Hard;
+    };
+    for (const Case& c :
+         {Case{"Asphalt_01", true}, Case{"grass_02.dds", false}, Case{"ROCKS.tga", true},
+          Case{"sand", false}, Case{"", false}, Case{"darkRock", true}, Case{"asphalt_01", true}})
+        EXPECT_EQ(BLUnitMoveSound::IsHardGround(c.Name), c.Hard) << c.Name;
+}
+
+TEST_F(UnitSoundTest, TheMovingFlagNeedsAFreeLivingMover) {
+    BLUnit unit;
+    unit.SetActiveState(1);
+    unit.m_iUnitState = US_Move;
+    unit.UpdateLoopSounds(0.0f);
+    EXPECT_TRUE(unit.m_bMoving);
+    EXPECT_TRUE(unit.m_MoveSound.m_bMoving);
+    const std::vector<std::pair<const char*, void (*)(BLUnit&)>> blockers = {
+        {"idle", [](BLUnit& u) { u.m_iUnitState = US_Idle; }},
+        {"hidden", [](BLUnit& u) { u.m_bHidden = true; }},
+        {"waiting for a path", [](BLUnit& u) { u.m_bPathRequested = true; }},
+        {"dead", [](BLUnit& u) { u.m_bAlive = false; }},
+        {"ownership 0", [](BLUnit& u) { u.SetActiveState(0); }},
+        {"in a transport", [](BLUnit& u) { u.m_bInTransport = true; }},
+        {"invisible", [](BLUnit& u) { u.m_bInvisible = true; }},
+        {"in stasis", [](BLUnit& u) { u.m_iStasisState = 1; }},
+    };
+    for (const auto& [what, block] : blockers) {
+        BLUnit other;
+        other.SetActiveState(1);
+        other.m_iUnitState = US_Move;
+        block(other);
+        other.UpdateLoopSounds(0.0f);
+        EXPECT_FALSE(other.m_bMoving) << what;
+    }
+    Process.m_iPaused = 1;
+    unit.UpdateLoopSounds(0.0f);
+    EXPECT_FALSE(unit.m_bMoving);
+    Process.m_iPaused = 0;
+}
+
+TEST_F(UnitSoundTest, InWaterAFootSoldierWadesAboveTheGroundHeWalks) {
+    BLTerrain terrain;
+    BLWater water;
+    BLWaterPlane plane;
+    plane.fMinX = plane.fMinZ = 0.0f;
+    plane.fMaxX = plane.fMaxZ = 1000.0f;
+    plane.fHeight = 50.0f;
+    water.m_Planes.push_back(plane);
+    App.m_pWater = &water;
+    BLUnit soldier;
+    soldier.m_iUnitType = 27;
+    soldier.m_iUnitKind = 1;
+    soldier.m_vPosition = D3DXVECTOR3(500.0f, 0.0f, 500.0f);
+    EXPECT_EQ(soldier.m_MoveSound.GetSurfaceIndex(), 2);
+    soldier.m_MoveSound.m_bMoving = true;
+    soldier.m_MoveSound.Update(0.5f);
+    EXPECT_EQ(soldier.m_MoveSound.m_Slots[2].Key.m_iObjectClass, 0);
+    EXPECT_EQ(soldier.m_MoveSound.m_Slots[2].Key.m_iEvent, 11);
+    EXPECT_NE(soldier.m_MoveSound.m_Slots[2].Proxy, nullptr);
+    EXPECT_EQ(soldier.m_MoveSound.m_Slots[0].Proxy, nullptr);
+    // Outside the plane, or on a bridge above it: dry ground again.
+    soldier.m_vPosition = D3DXVECTOR3(1500.0f, 0.0f, 500.0f);
+    EXPECT_EQ(soldier.m_MoveSound.GetSurfaceIndex(), 0);
+    BLGroundPolygon bridge;
+    bridge.fMinX = bridge.fMinZ = 400.0f;
+    bridge.fMaxX = bridge.fMaxZ = 600.0f;
+    bridge.vCorners[0] = D3DXVECTOR3(400, 0, 400);
+    bridge.vCorners[1] = D3DXVECTOR3(600, 0, 400);
+    bridge.vCorners[2] = D3DXVECTOR3(600, 0, 600);
+    bridge.vCorners[3] = D3DXVECTOR3(400, 0, 600);
+    bridge.fHeight = 80.0f;
+    terrain.m_GroundPolygons.push_back(bridge);
+    soldier.m_vPosition = D3DXVECTOR3(500.0f, 0.0f, 500.0f);
+    EXPECT_EQ(soldier.m_MoveSound.GetSurfaceIndex(), 0);
+    soldier.m_MoveSound.Release();
+    App.m_pWater = nullptr;
+}
+
+// ---- Slot choice with a scripted random source ----
+
+std::deque<int>& Randoms() {
+    static std::deque<int> values;
+    return values;
+}
+
+int NextRandom() {
+    const int value = Randoms().front();
+    Randoms().pop_front();
+    return value;
+}
+
+class SlotUnit : public BLUnit {
+public:
+    explicit SlotUnit(std::vector<int> slots) {
+        m_AnimationTable.assign(AnimationSlotCount, NoMotion);
+        for (int slot : slots)
+            m_AnimationTable[std::size_t(slot)] = 0;
+    }
+};
+
+TEST_F(UnitSoundTest, SlotChoiceTables) {
+    BLUnit::s_pSlotRandom = NextRandom;
+    struct Case {
+        const char* What;
+        std::vector<int> Slots;
+        int Kind;
+        float TerrainFactor, UnderFire;
+        std::deque<int> Randoms;
+        int Idle, Far, Death;
+    };
+    const std::vector<Case> cases = {
+        {"one of each", {0, 10, 14}, 2, 1.0f, 0.0f, {}, 0, 10, 14},
+        {"second idle on a fifth", {0, 1, 10, 11, 14, 15}, 2, 1.0f, 0.0f, {5, 3, 7}, 1, 11, 15},
+        {"not a fifth", {0, 1, 10, 11, 14, 15}, 2, 1.0f, 0.0f, {6, 4, 8}, 0, 10, 14},
+        {"three idles", {0, 1, 2, 10, 14, 15, 16}, 2, 1.0f, 0.0f, {10, 3, 2}, 2, 10, 16},
+        {"in cover, crouched", {0, 1, 3, 4, 12, 13, 14}, 1, 0.5f, 0.0f, {1, 1}, 4, 13, 14},
+        {"in cover without a second", {0, 1, 3, 12}, 1, 0.5f, 0.0f, {}, 3, 12, 14},
+        {"under fire crouches to shoot", {0, 10, 11, 12, 13}, 1, 1.0f, 2.0f, {0}, 0, 12, 14},
+        {"vehicles never crouch", {0, 10, 12}, 2, 0.5f, 2.0f, {}, 0, 10, 14},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        SlotUnit unit(c.Slots);
+        unit.m_iUnitKind = c.Kind;
+        unit.m_fTerrainSpeedFactor = c.TerrainFactor;
+        unit.m_fUnderFireTimer = c.UnderFire;
+        Randoms() = c.Randoms;
+        EXPECT_EQ(unit.ChooseIdleSlot(), c.Idle);
+        EXPECT_EQ(unit.ChooseFarAttackSlot(), c.Far);
+        EXPECT_EQ(unit.ChooseDeathSlot(), c.Death);
+        EXPECT_TRUE(Randoms().empty());
+    }
+    // An idle crouched unit never plays the standing variants, whatever it draws.
+    SlotUnit covered({0, 1, 2, 3, 4});
+    covered.m_iUnitKind = 1;
+    covered.m_fTerrainSpeedFactor = 0.5f;
+    for (int g = 0; g < 20; ++g) {
+        Randoms() = {g};
+        const int slot = covered.ChooseIdleSlot();
+        EXPECT_TRUE(slot == 3 || slot == 4) << g;
+    }
+}
+
+TEST_F(UnitSoundTest, AnIdleSlotIsAnIdleAnimation) {
+    BLUnit unit;
+    for (int slot : {0, 1, 2, 3, 4}) {
+        unit.m_iCurrentSlot = slot;
+        EXPECT_TRUE(unit.IsInIdleAnimation()) << slot;
+    }
+    for (int slot : {5, 8, 14, 34}) {
+        unit.m_iCurrentSlot = slot;
+        EXPECT_FALSE(unit.IsInIdleAnimation()) << slot;
+    }
+}
+
+// ---- Debug text ----
+
+TEST_F(UnitSoundTest, DebugTextGolden) {
+    LoadTemplates();
+    BLUnit* unit = g_pBLAllUnits->CreateUnit(6, "Ivan", 0, true);
+    ASSERT_NE(unit, nullptr);
+    App.m_Units.push_back(unit);
+    unit->m_iAIIndex = 7;
+    unit->m_fHealth = 150.0f;
+    unit->m_iArmor = 3;
+    unit->m_iMinArmor = 1;
+    unit->m_bHold = true;
+    unit->m_fAttackPause = 0.5f;
+    unit->m_iSquad = 2;
+    unit->m_vPosition = D3DXVECTOR3(1234.4f, 56.0f, 789.6f);
+    unit->m_iVisibleBits = 0b101;
+    unit->m_iCurrentSlot = 5;
+    unit->m_pModel->m_vRotation.y = 12.345f;
+    unit->m_sName = "Ivan";
+    unit->m_pModel->m_pEntity->MotionTime = 1.5;
+    auto text = [&] {
+        std::vector<std::string> lines;
+        for (const auto& [offset, line] : unit->GetDebugLines())
+            lines.push_back(std::to_string(offset) + " " + line);
+        return lines;
+    };
+    const std::string id = unit->GetIdString();
+    std::vector<std::string> expected = {
+        "0 Type(Name,ID,LoadId): RussianT34 (Ivan, 7, " + id + ")",
+        "10 Player:        0",
+        "20 Combat Side:   humans",
+        "30 Max Health[A]: " + std::to_string(int(unit->m_fMaxHealth)) + " [" +
+            std::to_string(unit->m_iMaxArmor) + "]",
+        "40 Health[A]:     150 [3(1)]",
+        "60 Attack Near:   N/A",
+        "70 Attack Far:    N/A",
+        "80 State [Anim]:  Idle (Wait) (Hold) [A_Move(1.5)]",
+        "90 Group,Squad: NOT DEFINED, 2",
+        "100 Active:        1; WaitTime 0.5",
+        "120 Position:      1234, 56, 790 [12,7]",
+        "130 Rotation:      12.35",
+        "190 VisibleForP:   0-2-----------",
+    };
+    unit->m_fAttackRadiusNear = 0.0f;
+    unit->m_fAttackRadiusFar = 0.0f;
+    EXPECT_EQ(text(), expected);
+    // A dead unit says so and still shows its ranges.
+    unit->m_fAttackRadiusNear = 300.0f;
+    unit->m_fAttackRadiusFar = 2500.0f;
+    unit->SetDead(1);
+    const std::vector<std::string> dead = text();
+    ASSERT_GE(dead.size(), 7u);
+    EXPECT_EQ(dead[4], "40 Health:        DEAD");
+    EXPECT_EQ(dead[5], "60 Attack Near:   300");
+    EXPECT_EQ(dead[6], "70 Attack Far:    2500");
+}
+
+// ---- The stop-time zone's hum ----
+
+TEST_F(UnitSoundTest, TheStopTimeZoneHumsWhileItLives) {
+    BLStopTime zone;
+    zone.m_vPosition = InView;
+    zone.Start(nullptr);
+    ASSERT_NE(zone.m_pLoopSound, nullptr);
+    EXPECT_TRUE(zone.m_pLoopSound->m_bActive);
+    EXPECT_EQ(zone.m_pLoopSound->m_Key.m_iObjectClass, 54);
+    EXPECT_EQ(zone.m_pLoopSound->m_Key.m_iEffectKind, 3);
+    EXPECT_EQ(zone.m_pLoopSound->m_Key.m_iEvent, 5);
+    EXPECT_EQ(zone.m_pLoopSound->m_pOwner, static_cast<SEPositionedObject*>(&zone));
+    zone.Finish();
+    EXPECT_FALSE(zone.m_pLoopSound->m_bActive);
+}
+
+} // namespace
