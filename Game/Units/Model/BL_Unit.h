@@ -548,6 +548,10 @@ public:
 
     // The path finder's cell width until the walkable map gives its own.
     static constexpr float PathCellWidth = 100.0f;
+
+    // ---- Building and ability states ----
+    // Set by the time-return portal; the TimeReturn state clears it.
+    bool m_bTimeReturnRequest = false;
 };
 
 // The unit-creation flag of the application (false without one).
