@@ -193,4 +193,11 @@ void ActivateAction(const std::string& name, int parameter);
 void DeactivateAction(const std::string& name); // silent when missing
 void ActivateDeadGroup(const std::string& name);
 void AddVisibleArea(float x, float z, float radius, float time);
+// The group of that name, or a new one (the next group number; owner the
+// player of that number, none for -1).
+BLGroup* GetOrCreateGroup(const std::string& name, int playerNumber);
+// Moves the source group's members into the target; a missing group is
+// reported ("not Exist Group") and gives false.
+bool AddGroupToGroup(BLGroup* target, BLGroup* source, bool reset);
+bool AddGroupToGroup(const std::string& target, const std::string& source);
 } // namespace BLScript

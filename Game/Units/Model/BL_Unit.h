@@ -656,6 +656,9 @@ public:
     static inline float s_fSplashTimer = 0.0f;
     static inline int s_iTimeGhostTemplate = -1;
     static inline std::vector<BLSquadDecal*> s_RingQueue;
+    // ---- Building and ability states ----
+    // Set by the time-return portal; the TimeReturn state clears it.
+    bool m_bTimeReturnRequest = false;
 };
 
 // The unit-creation flag of the application (false without one).
