@@ -22,6 +22,7 @@
 #include "ContentMiniMap.h"
 #include "ContentCharacters.h"
 #include "ContentAbilities.h"
+#include "ContentBuildingFrames.h"
 #include "ContentEffects.h"
 #include "ContentModels.h"
 #include "ContentScenery.h"
@@ -164,9 +165,12 @@ void MakeUnitModels(Run& run) {
         run.Fail("Units/template_units.xml: cannot be read");
         return;
     }
+    const std::vector<std::string> buildings = VeltaraContent::BuildingCharacterNames(templates);
     for (const std::string& name : VeltaraContent::CharacterNames(templates)) {
         const fs::path target = run.Out / "Media/CHR" / (name + ".x");
-        if (!WriteAll(target, VeltaraContent::UnitModelText(name)))
+        const bool building =
+            std::find(buildings.begin(), buildings.end(), name) != buildings.end();
+        if (!WriteAll(target, VeltaraContent::UnitModelText(name, building)))
             run.Fail(target.string() + ": cannot be written");
         else
             run.Count(target);

@@ -3,8 +3,17 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "Units/Model/BL_Unit.h"
+
+// One production entry of a building's template lists.
+struct BLUnitCreating {
+    int Type = 54; // unit type id
+    float Time = 0.0f;
+    bool Accesible = false;
+    char Key = 0;
+};
 
 class BLBuildingUnit : public virtual BLUnit {
 public:
@@ -35,4 +44,16 @@ public:
     bool m_bPlacedByOrder = false;
 
     int m_iDestroyCount = 0;
+
+    // What the tech tree and the economy read of the production keys.
+    void GetUnitCreatings(std::vector<BLUnitCreating>& out) const {
+        out.insert(out.end(), m_UnitCreatings.begin(), m_UnitCreatings.end());
+    }
+    void GetBuildingAccesses(std::vector<BLUnitCreating>& out) const {
+        out.insert(out.end(), m_BuildingAccesses.begin(), m_BuildingAccesses.end());
+    }
+    std::vector<BLUnitCreating> m_UnitCreatings;
+    std::vector<BLUnitCreating> m_BuildingAccesses;
+    int m_iIncMinerals = 0;
+    int m_iIncMineralsSkirmish = 0;
 };
