@@ -23,6 +23,7 @@
 #include "ContentCharacters.h"
 #include "ContentAbilities.h"
 #include "ContentInfantry.h"
+#include "ContentBuildingFrames.h"
 #include "ContentEffects.h"
 #include "ContentModels.h"
 #include "ContentScenery.h"
@@ -165,9 +166,12 @@ void MakeUnitModels(Run& run) {
         run.Fail("Units/template_units.xml: cannot be read");
         return;
     }
+    const std::vector<std::string> buildings = VeltaraContent::BuildingCharacterNames(templates);
     for (const std::string& name : VeltaraContent::CharacterNames(templates)) {
         const fs::path target = run.Out / "Media/CHR" / (name + ".x");
-        if (!WriteAll(target, VeltaraContent::UnitModelText(name)))
+        const bool building =
+            std::find(buildings.begin(), buildings.end(), name) != buildings.end();
+        if (!WriteAll(target, VeltaraContent::UnitModelText(name, building)))
             run.Fail(target.string() + ": cannot be written");
         else
             run.Count(target);

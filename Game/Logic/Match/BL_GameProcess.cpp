@@ -215,8 +215,10 @@ void BLGameProcess::InitUnitClasses() {
                 player->m_pHierarchy->NewBuiding(type);
     }
     for (auto& player : m_Players)
-        if (player)
-            player->m_pHierarchy->FinishSetup();
+        if (player) {
+            player->m_pHierarchy->SetEntryNames();
+            player->m_pHierarchy->BuildTrainerTable();
+        }
 }
 
 void BLGameProcess::CreateBrains() {

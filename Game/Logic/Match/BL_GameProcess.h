@@ -38,7 +38,8 @@ public:
     virtual void ImportantUnitDie(int player);
     virtual void UpdatePlayers();
     virtual void UpdatePlayersOrders();
-    virtual void UpdateEconomy() {}
+    // Every 5 s of game time: building incomes and running costs (BL_GameProcessEconomy.cpp).
+    virtual void UpdateEconomy();
     virtual void UpdateAmbientSound();
     virtual void InitUnitClasses();
     virtual void CreateBrains();

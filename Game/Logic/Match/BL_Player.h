@@ -18,7 +18,7 @@ class BLGroup;
 class BLHierarchy;
 class BLTask;
 class BLUnit;
-struct BLUpgrade;
+class BLUpgrade;
 
 class BLPlayer {
 public:

@@ -234,13 +234,13 @@ TEST_F(MissionFileTest, DamageTableRows) {
         EXPECT_EQ(Row(armour), std::vector<int>(BuiltIn[armour], BuiltIn[armour] + 6)) << armour;
 
     WriteFile(Folders.Temp.Path + "/s.xml",
-              "<Settings><UnitsDamaging><A Bullet=\"50\"/></UnitsDamaging><Upgrades><U/></Upgrades>"
+              "<Settings><UnitsDamaging><A Bullet=\"50\"/></UnitsDamaging><Upgrades><U "
+              "Name=\"a\"/></Upgrades>"
               "</Settings>");
     g_pBLSceneLoader->SettingsLoad(Folders.Temp.Path + "/s.xml");
     EXPECT_EQ(Row(0), (std::vector<int>{50, 100, 100, 100, 100, 100}));
     EXPECT_EQ(Row(4), std::vector<int>(BuiltIn[4], BuiltIn[4] + 6)); // rows the file lacks stay
-    ASSERT_NE(g_pBLUpgradeManager->m_Element.Get(), nullptr);
-    EXPECT_EQ(g_pBLUpgradeManager->m_Element.Get()->GetName(), "Upgrades");
+    ASSERT_NE(g_pBLUpgradeManager->FindUpgradeByName("a"), nullptr);
 
     WriteFile(Folders.Temp.Path + "/s.xml", "<Other/>");
     g_pBLSceneLoader->SettingsLoad(Folders.Temp.Path + "/s.xml");
