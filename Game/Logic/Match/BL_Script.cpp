@@ -37,7 +37,10 @@ void NotFound(const char* kind, const std::string& name) {
 } // namespace
 
 BLGroup* BLAI::FindGroup(const std::string& name) const {
-    return FindNamed(m_Groups, name);
+    for (BLGroup* group : m_Groups)
+        if (group->m_sName == name)
+            return group;
+    return nullptr;
 }
 BLEvent* BLAI::FindEvent(const std::string& name) const {
     return FindNamed(m_Events, name);

@@ -93,12 +93,37 @@ float BLUnit::GetAnimationSpeed() const {
 D3DXVECTOR3 BLUnit::GetApproachPoint(BLUnit* target) const {
     if (!target)
         return GetPosition();
-    D3DXVECTOR3 toUnit = GetPosition() - target->GetPosition();
+    const D3DXVECTOR3 at = target->GetPosition();
+    D3DXVECTOR3 toUnit = GetPosition() - at;
     toUnit.y = 0.0f;
     const float length = std::sqrt(toUnit.x * toUnit.x + toUnit.z * toUnit.z);
     if (length > 0.0f)
         toUnit /= length;
-    return target->GetPosition() + toUnit * (1.5f * m_fAttackRadiusNear);
+    const D3DXVECTOR3 wish = at + toUnit * (m_fDeadZoneRadius * 1.5f);
+    if (!g_pBLAI)
+        return wish;
+    const D3DXVECTOR3 q = g_pBLAI->GetWalkablePointWithColl(const_cast<BLUnit*>(this), wish, true);
+    const float dx = q.x - at.x, dz = q.z - at.z;
+    // The free point fell back into the dead zone: a point on the ring instead.
+    if (std::sqrt(dx * dx + dz * dz) < m_fDeadZoneRadius)
+        return FindRingApproachPoint(at);
+    return q;
+}
+
+D3DXVECTOR3 BLUnit::FindRingApproachPoint(const D3DXVECTOR3& targetPosition) const {
+    D3DXVECTOR3 point = GetPosition();
+    const BLPathFinder* finder = g_pBLAI ? g_pBLAI->m_pPathFinder.get() : nullptr;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        point = BL_Util::RandomPointAround(targetPosition, m_fDeadZoneRadius, m_fAttackRadiusNear);
+        if (!m_bWalkAnywhere || !finder || finder->m_fCellSizeX <= 0.0f ||
+            finder->m_fCellSizeZ <= 0.0f)
+            continue;
+        const int column = static_cast<int>(std::floor(point.x / finder->m_fCellSizeX));
+        const int row = static_cast<int>(std::floor(point.z / finder->m_fCellSizeZ));
+        if (finder->IsCellPassable(row, column, GetFootprintRadius()))
+            return point;
+    }
+    return point;
 }
 
 // ---- Selection ----
