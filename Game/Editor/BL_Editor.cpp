@@ -227,6 +227,7 @@ void BLEditor::SetActivePage(int page, bool refresh) {
         m_iSelectedWater = -1;
         pickingOff();
         DeselectAllUnits();
+        ResetWaterPage();
         break;
     default:
         pickingOn();

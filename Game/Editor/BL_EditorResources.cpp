@@ -3,6 +3,8 @@
 #include "Editor/BL_Editor.h"
 #include "Editor/Pages/BL_EditorDecalsPage.h"
 #include "Editor/Pages/BL_EditorObjectsPage.h"
+#include "Editor/Pages/BL_EditorPSGroupsPage.h"
+#include "Editor/Pages/BL_EditorWaterPage.h"
 #include "Editor/Pages/BL_EditorParticlesPage.h"
 
 namespace {
@@ -71,6 +73,8 @@ void BLEditorRegisterResources() {
     BLEditorRegisterObjectsPage();
     BLEditorRegisterDecalsPage();
     BLEditorRegisterParticlesPageTemplate();
+    BLEditorRegisterPSGroupsPageTemplate();
+    BLEditorRegisterWaterPageTemplate();
     // Bitmaps 117..134: buttons and list images of the editor.
     const DWORD inks[] = {0xFF1E50A0u, 0xFF208040u, 0xFFA03020u};
     for (int id = 117; id <= 134; ++id) {

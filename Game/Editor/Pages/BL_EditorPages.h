@@ -5,6 +5,8 @@
 #include "Dialogs/Dialogs.h"
 #include "Editor/Pages/BL_EditorDecalsPage.h"
 #include "Editor/Pages/BL_EditorObjectsPage.h"
+#include "Editor/Pages/BL_EditorPSGroupsPage.h"
+#include "Editor/Pages/BL_EditorWaterPage.h"
 
 inline INT_PTR BLEditorPageStandInProc(HWND, UINT message, WPARAM, LPARAM) {
     return message == WM_INITDIALOG ? 1 : 0;
@@ -16,10 +18,4 @@ inline INT_PTR BLEditorMapPageProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 inline INT_PTR BLEditorTerrainPageProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     return BLEditorPageStandInProc(w, m, wp, lp);
 }
-inline INT_PTR BLEditorWaterPageProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    return BLEditorPageStandInProc(w, m, wp, lp);
-}
 INT_PTR BLEditorParticlesPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
-inline INT_PTR BLEditorGroupsPageProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    return BLEditorPageStandInProc(w, m, wp, lp);
-}
