@@ -237,8 +237,10 @@ void BLEditor::SetActivePage(int page, bool refresh) {
     if (refresh && window) {
         if (page == 2)
             ApplyTerrainPage(window, true);
-        else if (page == 1)
+        else if (page == 1) {
+            RefreshMapPage(window);
             ApplyMapPage(window, true);
+        }
     }
 }
 

@@ -265,7 +265,7 @@ public:
     void SetButtonImage(HWND button, int bitmap, int size);
 
     // Page operations the shared helpers call; the pages fill them in.
-    virtual void ApplyMapPage(HWND /*edit*/, bool /*fromTrackbars*/) {}
+    virtual void ApplyMapPage(HWND edit, bool fromTrackbars);
     virtual void ApplyTerrainPage(HWND /*edit*/, bool /*fromTrackbars*/) {}
     virtual void ApplyTypedTransform();
     virtual void ApplyParticlesPage();
@@ -311,6 +311,17 @@ public:
     INT_PTR OnPSGroupsPageNotify(int id, HWND page, const NMHDR* header);
     // Fills the member list from the selected group.
     void FillPSGroupMembers(HWND page);
+
+    // ---- Map page and horizon dialog (Pages/BL_EditorMapPage.cpp) ----
+    static INT_PTR MapPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+    void InitMapPage(HWND page);
+    // Shows the scene's sky, fog, sun and engine colours on the page.
+    void RefreshMapPage(HWND page);
+    void OnMapPageCommand(int id, int code, HWND control);
+    static INT_PTR HorizontConfigProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+    void FillHorizontConfig();
+    void ApplyHorizontConfig();
+    void OnHorizontConfigCommand(int id, int code, HWND control, HWND dialog);
 
     // ---- Water page (Pages/BL_EditorWaterPage.cpp) ----
     static INT_PTR WaterPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);

@@ -4,6 +4,7 @@
 
 #include "Dialogs/Dialogs.h"
 #include "Editor/Pages/BL_EditorDecalsPage.h"
+#include "Editor/Pages/BL_EditorMapPage.h"
 #include "Editor/Pages/BL_EditorObjectsPage.h"
 #include "Editor/Pages/BL_EditorPSGroupsPage.h"
 #include "Editor/Pages/BL_EditorWaterPage.h"
@@ -12,9 +13,6 @@ inline INT_PTR BLEditorPageStandInProc(HWND, UINT message, WPARAM, LPARAM) {
     return message == WM_INITDIALOG ? 1 : 0;
 }
 
-inline INT_PTR BLEditorMapPageProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    return BLEditorPageStandInProc(w, m, wp, lp);
-}
 inline INT_PTR BLEditorTerrainPageProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     return BLEditorPageStandInProc(w, m, wp, lp);
 }
