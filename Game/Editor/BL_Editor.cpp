@@ -235,9 +235,10 @@ void BLEditor::SetActivePage(int page, bool refresh) {
     }
     HWND window = GetPageWindow(page);
     if (refresh && window) {
-        if (page == 2)
+        if (page == 2) {
+            RefreshTerrainPage(window);
             ApplyTerrainPage(window, true);
-        else if (page == 1) {
+        } else if (page == 1) {
             RefreshMapPage(window);
             ApplyMapPage(window, true);
         }

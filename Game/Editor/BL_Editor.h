@@ -28,7 +28,8 @@ class SEEntitiesProjector;
 class BLParticleGroup;
 namespace Zelkor {
 class ZKEmitter;
-}
+class ZKTexture;
+} // namespace Zelkor
 
 // What the mouse and the keys do; held by the game application.
 enum BLEditorModeValue : int {
@@ -266,7 +267,7 @@ public:
 
     // Page operations the shared helpers call; the pages fill them in.
     virtual void ApplyMapPage(HWND edit, bool fromTrackbars);
-    virtual void ApplyTerrainPage(HWND /*edit*/, bool /*fromTrackbars*/) {}
+    virtual void ApplyTerrainPage(HWND edit, bool fromTrackbars);
     virtual void ApplyTypedTransform();
     virtual void ApplyParticlesPage();
     virtual void ApplyWaterPage();
@@ -322,6 +323,20 @@ public:
     void FillHorizontConfig();
     void ApplyHorizontConfig();
     void OnHorizontConfigCommand(int id, int code, HWND control, HWND dialog);
+
+    // ---- Terrain page (Pages/BL_EditorTerrainPage.cpp) ----
+    static INT_PTR TerrainPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+    void InitTerrainPage(HWND page);
+    // Makes a texture layer the brush layer and shows it; a layer the
+    // terrain does not have changes nothing.
+    void SelectTerrainLayer(int layer, HWND page);
+    // The brush layer and the two scale boxes from the scene.
+    void RefreshTerrainPage(HWND page);
+    void OnTerrainPageCommand(int id, int code, HWND page, HWND control);
+    // An image file chosen and loaded as an engine texture; null when cancelled.
+    Zelkor::ZKTexture* LoadTerrainLayerTexture();
+    void SetTerrainLayerDust(int layer, int templateIndex);
+    Zelkor::ZKTexture* GetTerrainLayerDiffuse(int layer) const;
 
     // ---- Water page (Pages/BL_EditorWaterPage.cpp) ----
     static INT_PTR WaterPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);

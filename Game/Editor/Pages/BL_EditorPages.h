@@ -1,5 +1,5 @@
-// Stand-in: the seven pages of the editor dialog; their procedures answer
-// nothing yet, so each page shows its empty dialog.
+// The dialog procedures of the editor dialog's seven pages, for the page
+// table (BL_Editor.cpp); each page's file holds its own.
 #pragma once
 
 #include "Dialogs/Dialogs.h"
@@ -7,13 +7,7 @@
 #include "Editor/Pages/BL_EditorMapPage.h"
 #include "Editor/Pages/BL_EditorObjectsPage.h"
 #include "Editor/Pages/BL_EditorPSGroupsPage.h"
+#include "Editor/Pages/BL_EditorTerrainPage.h"
 #include "Editor/Pages/BL_EditorWaterPage.h"
 
-inline INT_PTR BLEditorPageStandInProc(HWND, UINT message, WPARAM, LPARAM) {
-    return message == WM_INITDIALOG ? 1 : 0;
-}
-
-inline INT_PTR BLEditorTerrainPageProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    return BLEditorPageStandInProc(w, m, wp, lp);
-}
 INT_PTR BLEditorParticlesPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
