@@ -227,6 +227,7 @@ void BLEditor::SetActivePage(int page, bool refresh) {
         m_iSelectedWater = -1;
         pickingOff();
         DeselectAllUnits();
+        ResetWaterPage();
         break;
     default:
         pickingOn();
@@ -234,10 +235,13 @@ void BLEditor::SetActivePage(int page, bool refresh) {
     }
     HWND window = GetPageWindow(page);
     if (refresh && window) {
-        if (page == 2)
+        if (page == 2) {
+            RefreshTerrainPage(window);
             ApplyTerrainPage(window, true);
-        else if (page == 1)
+        } else if (page == 1) {
+            RefreshMapPage(window);
             ApplyMapPage(window, true);
+        }
     }
 }
 
