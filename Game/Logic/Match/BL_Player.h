@@ -193,4 +193,10 @@ void ActivateAction(const std::string& name, int parameter);
 void DeactivateAction(const std::string& name); // silent when missing
 void ActivateDeadGroup(const std::string& name);
 void AddVisibleArea(float x, float z, float radius, float time);
+// Player 0 has the upgrade of that type complete at once (BL_ScriptSignals.cpp);
+// a type the upgrade list lacks does nothing.
+void EnableUpgrade(int type);
+// A minimap event marker at (x, 0, z): kind pulses of the given size and
+// speed, in white.
+void MinimapSignal(int kind, float x, float z, float size, float duration);
 } // namespace BLScript
