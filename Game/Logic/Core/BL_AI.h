@@ -113,6 +113,9 @@ public:
     virtual void DetachUnit(BLUnit* unit);
     // The group of that number, or null.
     BLGroup* FindGroupById(int number) const;
+    // Plays the animation slot once on each unit the local player has
+    // selected, at the unit's own speed (the editor's Alt+numpad keys).
+    static void ApplyToSelectedUnits(int slot);
     // Ends a bunker capture the unit is running.
     virtual void RemoveUnitFrom(BLUnit* unit);
     // ---- Path requests (any thread queues; the worker or the frame loop answers) ----
