@@ -167,6 +167,15 @@ TEST_F(DeveloperKeys, TabTakesTheFreeCameraAndCtrlTabGivesTheStrategicOneBack) {
 
     Press(BLKey::Tab, true);
     EXPECT_EQ(app.m_pCamera, strategic.get());
+
+    // Back from the editor the strategic camera is taken again.
+    g_GameSettings.EditorKeysEnabled = 1;
+    app.m_iEditorMode = 1;
+    app.m_pCamera = free.get();
+    editor.EnterGameMode();
+    EXPECT_EQ(app.m_iEditorMode, 0);
+    EXPECT_EQ(app.m_pCamera, strategic.get());
+    g_GameSettings.EditorKeysEnabled = 0;
     app.m_Cameras.clear();
     app.m_pFPSCamera = app.m_pCamera = nullptr;
 }
