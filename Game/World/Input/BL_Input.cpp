@@ -414,6 +414,9 @@ void BLInput::Command(BLInputCommand command, int argument) {
     case Cmd::DebugStrike:
         DebugStrike();
         break;
+    case Cmd::DebugClickAction:
+        DebugClickAction();
+        break;
     case Cmd::ToggleFirstPersonCamera:
         ToggleFirstPersonCamera();
         break;

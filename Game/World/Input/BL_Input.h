@@ -197,6 +197,9 @@ public:
     // game window and editor), the strategic camera back, and the walkable-map
     // view's options (0: the wide units' layer, 1: a cross in every cell).
     virtual void DebugStrike();
+    // Own units selected: the command mode off, and over the ground the
+    // selection sent to a ring of 300 around the cursor's point.
+    virtual void DebugClickAction();
     virtual void ToggleFirstPersonCamera();
     virtual void RestoreStrategicCamera();
     virtual void TogglePathDisplay(int option);

@@ -1,16 +1,19 @@
 // The developer's keys of the running game: the debug strike at the cursor,
-// the free first-person camera and the way back to the strategic one, and
-// the two display switches of the walkable-map view.
+// the debug click that rings the selection around a point, the free
+// first-person camera and the way back to the strategic one, and the two
+// display switches of the walkable-map view.
 #include <cfloat>
 #include <cmath>
 
 #include "App/Shell/BL_GameApplication.h"
 #include "Core/Scene/ZK_Camera.h"
 #include "Editor/BL_Editor.h"
+#include "Logic/Core/BL_AI.h"
 #include "Logic/Map/BL_PathFinder.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
 #include "World/Camera/BL_Camera.h"
+#include "UI/Frame/BL_GameUI.h"
 #include "World/Input/BL_Input.h"
 
 namespace {
@@ -21,6 +24,8 @@ constexpr int StrikeUpgrade = 5;
 constexpr float StrikeHeight = 1000.0f;
 constexpr float StrikeDirection = 3.14f;
 constexpr float StrikeSpread = 1024.0f;
+// The ring the debug click sends the selection to.
+constexpr float ClickRingRadius = 300.0f;
 
 } // namespace
 
@@ -32,6 +37,20 @@ void BLInput::DebugStrike() {
     if (g_pGameApp)
         g_pGameApp->SpawnTimeGhost(StrikeKind, 0, m_vGroundPoint + D3DXVECTOR3(0, StrikeHeight, 0),
                                    StrikeDirection, StrikeSpread, false, true);
+}
+
+void BLInput::DebugClickAction() {
+    // Orders of a cheat would put the peers of a network game out of step.
+    BLPlayer* player = g_pBLGameProcess ? g_pBLGameProcess->m_pLocalPlayer : nullptr;
+    if (NetworkGame() || !player || player->m_iSelectionKind != 0 ||
+        player->m_SelectedUnits.empty())
+        return;
+    player->m_iCommandMode = 0;
+    if (g_pBLGameUI)
+        g_pBLGameUI->ResetCursor();
+    if (m_vGroundPoint.x != FLT_MAX && g_pBLAI)
+        g_pBLAI->SendUnitsAround(m_vGroundPoint, ClickRingRadius,
+                                 std::vector<BLUnit*>(player->m_SelectedUnits));
 }
 
 void BLInput::ToggleFirstPersonCamera() {

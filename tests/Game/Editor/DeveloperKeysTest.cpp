@@ -1,8 +1,9 @@
 // The developer's keys through the input object: Alt+numpad plays one
 // animation slot on the selected units once per press, Ctrl+I opens a time
 // portal above the cursor only over the terrain and only with the cheat
-// switch outside a network game, Tab and Ctrl+Tab swap the free and the
-// strategic camera, and Ctrl+N / Ctrl+M switch the walkable-map view.
+// switch outside a network game, Ctrl+right click rings the selection around
+// the cursor, Tab and Ctrl+Tab swap the free and the strategic camera, and
+// Ctrl+N / Ctrl+M switch the walkable-map view.
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -14,6 +15,8 @@
 #include "Core/Scene/ZK_Camera.h"
 #include "Editor/BL_Editor.h"
 #include "Game/App/UserFolders.h"
+#include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_ProcessWorker.h"
 #include "Logic/Core/BL_UpgradeManager.h"
 #include "Logic/Map/BL_PathFinder.h"
 #include "Logic/Match/BL_GameProcess.h"
@@ -135,6 +138,68 @@ TEST_F(DeveloperKeys, CtrlIStrikesAboveTheCursorOverTheTerrainOnly) {
     EXPECT_FLOAT_EQ(portals[0]->m_fSpread, 1024.0f);
     EXPECT_TRUE(player->m_Upgrades[5].IsComplete);
     EXPECT_EQ(player->m_iMinerals, 900);
+}
+
+class PathSpyAI : public BLAI {
+public:
+    void RequestPath(const D3DXVECTOR3& target, BLUnit* unit) override {
+        Requests.push_back({target, unit});
+    }
+    std::vector<std::pair<D3DXVECTOR3, BLUnit*>> Requests;
+};
+
+TEST_F(DeveloperKeys, CtrlRightClickRingsTheSelectionAroundTheCursor) {
+    BLProcessWorker worker(false); // no path thread
+    process.m_pWorker = &worker;
+    {
+        PathSpyAI ai;
+        AnimatedUnit a, b, c;
+        for (BLUnit* unit : {&a, &b, &c}) {
+            unit->m_pPlayer = player;
+            unit->m_iActiveState = 1;
+        }
+        player->m_SelectedUnits = {&a, &b, &c};
+        player->m_iSelectionKind = 0;
+        auto click = [&](bool ctrl) {
+            player->m_iCommandMode = 4;
+            input.m_bCtrl = ctrl ? 1 : 0;
+            input.OnMouseButtonDown(1);
+            input.m_bCtrl = 0;
+        };
+
+        input.m_vGroundPoint = D3DXVECTOR3(1000.0f, 7.0f, 2000.0f);
+        g_GameSettings.DebugKeysEnabled = 0;
+        click(true);
+        g_GameSettings.DebugKeysEnabled = 1;
+        app.BLNetMode = 1;
+        click(true);
+        app.BLNetMode = 0;
+        EXPECT_TRUE(ai.Requests.empty()) << "a cheat, and never in a network game";
+        EXPECT_EQ(player->m_iCommandMode, 4);
+
+        input.m_vGroundPoint = D3DXVECTOR3(FLT_MAX, FLT_MAX, FLT_MAX);
+        click(true);
+        EXPECT_EQ(player->m_iCommandMode, 0) << "off the ground the mode still ends";
+        EXPECT_TRUE(ai.Requests.empty());
+
+        input.m_vGroundPoint = D3DXVECTOR3(1000.0f, 7.0f, 2000.0f);
+        click(true);
+        ASSERT_EQ(ai.Requests.size(), 3u);
+        const float expected[3][2] = {
+            {1300.0f, 2000.0f}, {850.0f, 2259.8076f}, {850.0f, 1740.1924f}};
+        for (int i = 0; i < 3; ++i) {
+            const auto& [target, unit] = ai.Requests[std::size_t(i)];
+            EXPECT_EQ(unit, player->m_SelectedUnits[std::size_t(i)]);
+            EXPECT_NEAR(target.x, expected[i][0], 0.01f) << i;
+            EXPECT_NEAR(target.z, expected[i][1], 0.01f) << i;
+            EXPECT_FLOAT_EQ(target.y, 7.0f) << "no terrain: the point's own height";
+            EXPECT_TRUE(unit->m_bFaceAfterArrival);
+            EXPECT_NEAR(unit->m_vFacing.x, 1000.0f, 0.01f) << "facing the centre";
+            EXPECT_NEAR(unit->m_vFacing.z, 2000.0f, 0.01f);
+        }
+        player->m_SelectedUnits.clear();
+    }
+    process.m_pWorker = process.m_OwnWorker.get();
 }
 
 TEST_F(DeveloperKeys, TabTakesTheFreeCameraAndCtrlTabGivesTheStrategicOneBack) {
