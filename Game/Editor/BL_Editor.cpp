@@ -9,6 +9,7 @@
 #include "Logic/Core/BL_Action.h"
 #include "Logic/Map/SE_EntitiesProjector.h"
 #include "Units/Model/BL_Unit.h"
+#include "World/Input/BL_Input.h"
 #include "World/Objects/BL_Entity.h"
 #include "World/Overlay/BL_Selection.h"
 
@@ -310,6 +311,9 @@ void BLEditor::EnterGameMode() {
     BoundMouse(false);
     if (g_pBLSelection)
         g_pBLSelection->m_bEnabled = true;
+    // The free camera of the editor is no camera to play with.
+    if (g_GameSettings.DebugKeysEnabled && g_pBLInput)
+        g_pBLInput->RestoreStrategicCamera();
 }
 
 void BLEditor::EnterWorldEditMode() {

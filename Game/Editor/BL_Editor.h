@@ -159,6 +159,11 @@ public:
 
     // ---- Model thumbnails (BL_EditorThumbnails.cpp) ----
     void SetCurrentModelName(const std::string& name);
+    // Brings the preview button's picture up to date for the current model,
+    // drawing the picture first when the model is new or was replaced.
+    void RenderThumbnail();
+    // The preview button's picture: PictureSize squared 0xAARRGGBB, or none.
+    void SetPreviewPicture(const std::vector<std::uint32_t>* argb);
     void LoadThumbsCache();
     void SaveThumbsCache();
     BLThumbEntry* FindThumb(const std::string& name);

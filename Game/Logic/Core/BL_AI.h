@@ -115,6 +115,14 @@ public:
     BLGroup* FindGroupById(int number) const;
     // No unit attacks the group any more.
     void ForgetGroupInUnits(const BLGroup* group);
+    // Plays the animation slot once on each unit the local player has
+    // selected, at the unit's own speed (the editor's Alt+numpad keys).
+    static void ApplyToSelectedUnits(int slot);
+    // Sends the units to points evenly spread on a circle of that radius
+    // around the centre (at the ground's height), each to face the centre
+    // when it arrives; a squad's unit takes its squad along.
+    void SendUnitsAround(const D3DXVECTOR3& centre, float radius,
+                         const std::vector<BLUnit*>& units);
     // Ends a bunker capture the unit is running.
     virtual void RemoveUnitFrom(BLUnit* unit);
     // ---- Path requests (any thread queues; the worker or the frame loop answers) ----

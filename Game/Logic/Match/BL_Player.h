@@ -200,4 +200,10 @@ BLGroup* GetOrCreateGroup(const std::string& name, int playerNumber);
 // reported ("not Exist Group") and gives false.
 bool AddGroupToGroup(BLGroup* target, BLGroup* source, bool reset);
 bool AddGroupToGroup(const std::string& target, const std::string& source);
+// Player 0 has the upgrade of that type complete at once (BL_ScriptSignals.cpp);
+// a type the upgrade list lacks does nothing.
+void EnableUpgrade(int type);
+// A minimap event marker at (x, 0, z): kind pulses of the given size and
+// speed, in white.
+void MinimapSignal(int kind, float x, float z, float size, float duration);
 } // namespace BLScript
