@@ -122,14 +122,8 @@ BLGroup* BLScript::GetOrCreateGroup(const std::string& name, int playerNumber) {
         return nullptr;
     if (BLGroup* group = g_pBLAI->FindGroup(name))
         return group;
-    // A group is found by the Name of its element, so the new one gets one.
-    std::unique_ptr<TXMLDoc> doc(TXMLDoc::Create());
-    if (!doc)
-        return nullptr;
-    TXMLNode* element = doc->CreateNode("Group");
-    element->SetAttribute("Name", name);
     auto* group = new BLGroup();
-    group->m_Element.Keep(element);
+    group->m_sName = name;
     group->m_nNumber = g_pBLAI->m_nNewNumberGroup++;
     if (playerNumber != -1 && g_pBLGameProcess)
         group->m_pOwner = g_pBLGameProcess->GetPlayer(playerNumber);

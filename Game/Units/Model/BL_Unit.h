@@ -654,7 +654,6 @@ public:
     bool m_bDust = false;
     int m_iEmitterTemplate = -1;
     int m_iTerrainNode = -1;
-    bool m_bHiddenMine = false;
     std::map<int, BLUnitSound*> m_LoopSounds; // owned, by state event key
     BLUnitMoveSound m_MoveSound{this};
     bool m_bMoving = false;

@@ -225,7 +225,7 @@ void BLBuildingUnit::LeaveTechTree() {
     if (!m_pPlayer)
         return;
     if (m_pPlayer->m_pHierarchy)
-        m_pPlayer->m_pHierarchy->RemoveBuilding(this);
+        m_pPlayer->m_pHierarchy->RemoveBuilding(m_iUnitType);
     if (m_pPlayer->m_pBrain)
         m_pPlayer->m_pBrain->OnBuildingRemoved(this);
     m_pPlayer->UpdateUnitClassAvailability(nullptr);
@@ -247,7 +247,7 @@ void BLBuildingUnit::StartPlayerCooldown() {
         g_pBLUpgradeManager ? g_pBLUpgradeManager->FindUpgrade(ShieldUpgrade) : nullptr;
     if (!m_pPlayer || !shield)
         return;
-    m_pPlayer->m_SpecAbilityCooldown[ShieldCooldownSlot] = shield->CooldownTime;
+    m_pPlayer->m_SpecAbilityCooldown[ShieldCooldownSlot] = shield->Cooldown;
     const D3DXVECTOR3 size = m_pModel ? m_pModel->m_vModelExtents : D3DXVECTOR3(0.0f, 0.0f, 0.0f);
     if (g_pGameApp)
         g_pGameApp->SpawnProtectionShield(GetPosition(), 1.35f * size.x, 1.35f * size.z, 10.0f,
@@ -261,9 +261,9 @@ float BLBuildingUnit::GetPlayerCooldownProgress() const {
         m_pPlayer->m_iFood <= 20)
         return 0.0f;
     // A shield without a cooldown is always ready.
-    if (!(shield->CooldownTime > 0.0f))
+    if (!(shield->Cooldown > 0.0f))
         return 1.0f;
-    return 1.0f - m_pPlayer->m_SpecAbilityCooldown[ShieldCooldownSlot] / shield->CooldownTime;
+    return 1.0f - m_pPlayer->m_SpecAbilityCooldown[ShieldCooldownSlot] / shield->Cooldown;
 }
 
 // ---- Animations and sounds ----

@@ -111,8 +111,14 @@ TEST_F(DeveloperKeys, AltNumpadPlaysOneSlotOncePerPress) {
 
 TEST_F(DeveloperKeys, CtrlIStrikesAboveTheCursorOverTheTerrainOnly) {
     BLUpgradeManager upgrades;
-    upgrades.m_Upgrades.push_back({5, 0, 0, 0.0f});    // granted by the key
-    upgrades.m_Upgrades.push_back({10, 0, 100, 0.0f}); // pays for the portal of kind 5
+    auto add = [&](int type, int cost) {
+        auto upgrade = std::make_unique<BLUpgrade>();
+        upgrade->Type = type;
+        upgrade->Cost = cost;
+        upgrades.m_Upgrades.push_back(std::move(upgrade));
+    };
+    add(5, 0);    // granted by the key
+    add(10, 100); // pays for the portal of kind 5
     player->m_iMinerals = 1000;
 
     input.m_vGroundPoint = D3DXVECTOR3(FLT_MAX, FLT_MAX, FLT_MAX);

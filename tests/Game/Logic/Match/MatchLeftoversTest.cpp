@@ -118,7 +118,11 @@ TEST_F(MatchLeftovers, AWonMatchSavesTheProfileOnlyWhenThereIsOne) {
 
 TEST_F(MatchLeftovers, EnableUpgradeCompletesItForPlayerZero) {
     BLUpgradeManager upgrades;
-    upgrades.m_Upgrades.push_back({3, 1, 100, 0.0f});
+    auto record = std::make_unique<BLUpgrade>();
+    record->Type = 3;
+    record->IncArmorDelta = 1;
+    record->Price = 100;
+    upgrades.m_Upgrades.push_back(std::move(record));
     BLPlayer* first = process.GetPlayer(0);
     BLPlayer* second = process.GetPlayer(1);
     ASSERT_TRUE(first && second);
