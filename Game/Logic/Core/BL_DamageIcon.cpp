@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "App/Shell/BL_GameApplication.h"
 #include "App/Shell/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
@@ -18,8 +17,9 @@ float GameTime() {
     return g_pBLTimer ? g_pBLTimer->m_fGameTime : 0.0f;
 }
 
-float FrameTime() {
-    return g_pGameApp ? g_pGameApp->m_fFrameTime : 0.0f;
+// The game's frame time in seconds (the application's is in ticks).
+float FrameSeconds() {
+    return g_pBLTimer ? g_pBLTimer->m_fScaledFrameSeconds : 0.0f;
 }
 
 } // namespace
@@ -40,7 +40,7 @@ void BLDamageIcon::Update() {
         m_bFinished = true;
         return;
     }
-    m_vPosition.y += FrameTime() * RiseSpeed;
+    m_vPosition.y += FrameSeconds() * RiseSpeed;
     m_fAlpha = std::max(0.0f, 1.0f - elapsed / m_fLifetime);
     const auto alpha = static_cast<std::uint32_t>(m_fAlpha * 255.0f);
     m_Colour = (m_Colour & 0x00FFFFFFu) | (alpha << 24);

@@ -157,9 +157,6 @@ public:
     float GetTerrainSpeedFactor() const { return m_iUnitKind == 1 ? m_fTerrainSpeedFactor : 1.0f; }
     virtual void TurnTowardsUnit(BLUnit* unit);
     virtual D3DXVECTOR3 GetApproachPoint(BLUnit* target) const;
-    // A random point between the dead zone and the near attack radius around
-    // the target (for a unit that walks anywhere, the first passable one).
-    D3DXVECTOR3 FindRingApproachPoint(const D3DXVECTOR3& targetPosition) const;
 
     // ---- Selection ----
     virtual void SetSelectionFlag(int flag);
@@ -222,9 +219,13 @@ public:
     virtual void StrikeCurrentEnemy();
     virtual void UpdateAttackHit();
     virtual bool UpdateAutoAttack();
+    // ---- The dead zone: leaving it and finding a place to fire from ----
     // Every 13th logic frame: the first enemy in sight sends the unit out of
     // its dead zone or towards it.
     bool ScanDeadZone();
+    // A random point between the dead zone and the near attack radius around
+    // the target (for a unit that walks anywhere, the first passable one).
+    D3DXVECTOR3 FindRingApproachPoint(const D3DXVECTOR3& targetPosition) const;
     BLUnit* FindAttackTarget() {
         int mode = -1;
         return FindAttackTarget(mode);

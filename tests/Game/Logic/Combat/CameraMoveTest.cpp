@@ -179,8 +179,7 @@ protected:
 };
 
 TEST_F(DamageIconTest, RisesFadesAndEnds) {
-    Clock(6.0f, 10.0f);
-    App.m_fFrameTime = 0.1f;
+    Clock(6.0f, 10.0f); // frames of 0.1 seconds
     BLDamageIcon icon;
     icon.Init("-12", {100.0f, 0.0f, 400.0f}, 0xFF00FF00u, 2.0f);
     EXPECT_EQ(icon.m_sText, "-12");

@@ -205,4 +205,59 @@ TEST_F(GroupTest, UnitsAreMadeOnlyForRealTypes) {
     EXPECT_TRUE(Fatals().empty());
 }
 
+TEST_F(GroupTest, ModesGiveTheirOwnershipState) {
+    struct Case {
+        int Owner;
+        bool Flag;
+        int Mode;
+    };
+    const Case cases[] = {{0, true, 1}, {0, false, 2}, {1, true, 3}, {1, false, 4}};
+    Process.m_pLocalPlayer = Process.GetPlayer(0);
+    for (const Case& c : cases) {
+        BLGroup group;
+        Spy* unit = Place(c.Owner, 0.0f, 0.0f);
+        Spy* carried = Place(c.Owner, 0.0f, 0.0f);
+        group.AddUnit(unit);
+        group.AddUnit(carried);
+        carried->m_bInTransport = true;
+        carried->SetOwnership(0, 1);
+        group.SetRelationMode(c.Flag);
+        EXPECT_EQ(group.m_iMode, c.Mode);
+        EXPECT_EQ(unit->GetOwnership(), c.Mode);
+        EXPECT_EQ(carried->GetOwnership(), 0) << "a carried unit stays out of the frame loop";
+        // A unit added later takes the mode; a reset gives every free member 0.
+        Spy* late = Place(c.Owner, 0.0f, 0.0f);
+        group.AddUnit(late);
+        EXPECT_EQ(late->GetOwnership(), c.Mode);
+        group.ResetMode();
+        EXPECT_EQ(group.m_iMode, 0);
+        EXPECT_EQ(late->GetOwnership(), 0);
+    }
+}
+
+TEST_F(GroupTest, OrdersReachEveryMember) {
+    Spy* a = Infantry(0.0f, 0.0f);
+    Spy* b = Infantry(100.0f, 0.0f);
+    BLGroup enemies;
+    Spy* enemy = Place(1, 5000.0f, 0.0f);
+    enemies.AddUnit(enemy);
+    BLGroup empty;
+    Group.SetAttackGroup(&empty); // a target without members changes nothing
+    EXPECT_EQ(a->m_pEnemyGroup, nullptr);
+    Group.AttackGroup(&enemies);
+    EXPECT_EQ(a->m_pEnemyGroup, &enemies);
+    EXPECT_EQ(b->m_pEnemyGroup, &enemies);
+    // The enemy group loses its last member: nobody attacks it any more.
+    enemies.RemoveUnits({enemy});
+    EXPECT_EQ(enemy->m_iGroupNumber, -1);
+    EXPECT_EQ(enemies.GetOwnerNumber(), -1);
+    EXPECT_EQ(a->m_pEnemyGroup, nullptr);
+    Group.SetUnitsRotation({0.0f, 45.0f, 0.0f});
+    Group.KillUnits();
+    EXPECT_EQ(a->m_fHealth, 0.0f);
+    EXPECT_EQ(b->m_fHealth, 0.0f);
+    for (BLUnit* unit : App.m_Units)
+        AI->CancelPathRequest(unit);
+}
+
 } // namespace

@@ -642,3 +642,43 @@ TEST_F(DeadZoneTest, TheRingApproachLiesBetweenTheDeadZoneAndTheNearRadius) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(UnitCombatTest, AKilledSquadLeaderLeavesNoReference) {
+    auto squad = std::make_unique<BLSquad>(0);
+    BLSquad* table = squad.get();
+    AI->m_Squads.push_back(std::move(squad));
+    AI->m_nSquadCount = 1;
+    auto* group = new BLGroup();
+    group->m_nNumber = 4;
+    AI->m_Groups.push_back(group);
+    std::vector<Spy*> members;
+    for (int i = 0; i < 3; ++i) {
+        Spy* unit = Fighter();
+        unit->m_iUnitKind = 1;
+        table->AddUnit(unit, true);
+        group->AddUnit(unit);
+        members.push_back(unit);
+    }
+    BLSquareAttackTarget* area = App.CreateSquareAttackTarget({0.0f, 0.0f, 900.0f});
+    Spy* leader = members[0];
+    leader->SetCurrentEnemy(area);
+    EXPECT_EQ(members[2]->GetCurrentEnemy(), area);
+    leader->SetHealth(0.0f);
+    leader->OnKilled();
+    AI->DetachUnit(leader);
+    EXPECT_EQ(table->m_Members, (std::vector<BLUnit*>{members[1], members[2]}));
+    EXPECT_EQ(leader->GetSquad(), nullptr);
+    EXPECT_EQ(group->m_Units, (std::vector<BLUnit*>{members[1], members[2]}));
+    EXPECT_TRUE(area->Attackers.empty());
+    // The next member leads and keeps the squad's enemy.
+    EXPECT_TRUE(members[1]->IsSquadLeader());
+    EXPECT_EQ(members[1]->GetCurrentEnemy(), area);
+    members[1]->SetCurrentEnemy(nullptr);
+    EXPECT_EQ(members[2]->GetCurrentEnemy(), nullptr);
+    for (Spy* unit : members)
+        unit->m_pSquad = nullptr;
+}
+
+} // namespace
