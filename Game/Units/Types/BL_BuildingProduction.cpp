@@ -547,8 +547,11 @@ BLUnit* BLBuildingUnit::BornUnit(int type, const std::string& groupName) {
         const float angle = D3DXToRadian(Random(heading - 90.0f, heading + 90.0f));
         destination += D3DXVECTOR3(std::sin(angle) * radius, 0.0f, std::cos(angle) * radius);
     }
+    // No free point near it: the unit heads for the point itself.
     if (g_pBLAI)
-        destination = g_pBLAI->GetWalkablePointWithColl(unit, destination);
+        if (const D3DXVECTOR3 free = g_pBLAI->GetWalkablePointWithColl(unit, destination);
+            !IsZero(free))
+            destination = free;
 
     unit->SetWalkAnywhere(true);
     unit->SetFootprintEnabled(false);

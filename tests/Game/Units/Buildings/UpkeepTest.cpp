@@ -199,6 +199,7 @@ TEST_F(UpkeepTest, TheQueueAndItsProgressSurviveASave) {
     Clock(60.0f, 12.5f);
     std::unique_ptr<TXMLDoc> doc(TXMLDoc::Create());
     TXMLNode* root = doc->CreateNode("Units");
+    doc->SetRoot(root);
     building->m_Element.Keep(root->AddChild("Unit"));
     TXMLNode* saved = building->SaveState(root);
     ASSERT_NE(saved, nullptr);
@@ -216,6 +217,16 @@ TEST_F(UpkeepTest, TheQueueAndItsProgressSurviveASave) {
     EXPECT_FALSE(restored.m_BuildingTasks.back()->Started);
     EXPECT_FLOAT_EQ(restored.m_fTaskStart, 97.5f);
     EXPECT_TRUE(restored.m_bInTechTree);
+    // Saved again: one queue and one progress, not the ones read back as well.
+    restored.CancelAllTasks();
+    TXMLNode* again = restored.SaveState(root);
+    ASSERT_NE(again, nullptr);
+    TXMLNode* state = again->FindChild("State");
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->FindChild("BuildingTasks"), nullptr);
+    TXMLNode* progress = state->FindChild("BeginTaskTimeRel");
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(state->FindNextChild(progress, "BeginTaskTimeRel"), nullptr);
 
     // While it is being placed, nothing is written.
     building->m_iUnitState = 11;
@@ -232,6 +243,35 @@ TEST_F(UpkeepTest, FoodProducedIsDoubledForPlayerOneInSinglePlayer) {
     BLBuildingUnit* other = Building(0, At(9, 9));
     other->m_iFoodProduced = 10;
     EXPECT_EQ(other->GetFoodProduced(), 10);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(UpkeepTest, ALoadedBuildingStandsReadyForItsPlayer) {
+    std::unique_ptr<TXMLDoc> doc(TXMLDoc::Create());
+    TXMLNode* root = doc->CreateNode("Units");
+    doc->SetRoot(root);
+    TXMLNode* element = root->AddChild("Unit");
+    element->AddChildAttribute("BuildingName", "Name", "Zavod");
+    Process.m_pLocalPlayer = Player(0);
+    for (const int player : {0, 1}) {
+        SCOPED_TRACE(player);
+        BLBuildingUnit* building = Building(player, At(5 + 4 * player, 5));
+        building->SetActiveState(0);
+        building->m_iUnitState = 0;
+        building->Load(element);
+        EXPECT_EQ(building->m_sBuildingName, "Zavod");
+        EXPECT_EQ(building->GetOwnership(), player == 0 ? 1 : 3);
+        EXPECT_EQ(building->m_iUnitState, 1);
+        EXPECT_TRUE(building->m_bInTechTree);
+        // The name is written back with the unit.
+        TXMLNode* saved = building->Save(root);
+        ASSERT_NE(saved, nullptr);
+        EXPECT_EQ(saved->GetChildAttribute("BuildingName", "Name", ""), "Zavod");
+    }
+    Process.m_pLocalPlayer = nullptr;
 }
 
 } // namespace
