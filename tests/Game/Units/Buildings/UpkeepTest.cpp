@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "Game/Units/Buildings/BuildingWorld.h"
+#include "Logic/Core/BL_UpgradeManager.h"
 #include "Missions/BL_Mission.h"
+#include "Net/BL_NetPacketPools.h"
 
 namespace {
 
@@ -272,6 +274,55 @@ TEST_F(UpkeepTest, ALoadedBuildingStandsReadyForItsPlayer) {
         EXPECT_EQ(saved->GetChildAttribute("BuildingName", "Name", ""), "Zavod");
     }
     Process.m_pLocalPlayer = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(UpkeepTest, TheShieldCooldownRunsFromTheUpgradesCooldown) {
+    BLUpgradeManager upgrades;
+    BLUpgrade shield;
+    shield.Type = 16;
+    shield.CooldownTime = 30.0f;
+    upgrades.m_Upgrades.push_back(shield);
+    BLBuildingUnit* building = Building(0, At(5, 5));
+    BLPlayer* player = Player(0);
+    player->m_iFood = 25;
+    EXPECT_FLOAT_EQ(building->GetPlayerCooldownProgress(), 0.0f); // not researched
+    player->m_Upgrades[16].IsComplete = true;
+    EXPECT_FLOAT_EQ(building->GetPlayerCooldownProgress(), 1.0f);
+    building->StartPlayerCooldown();
+    EXPECT_FLOAT_EQ(player->m_SpecAbilityCooldown[9], 30.0f);
+    EXPECT_FLOAT_EQ(building->GetPlayerCooldownProgress(), 0.0f);
+    player->m_SpecAbilityCooldown[9] = 15.0f;
+    EXPECT_FLOAT_EQ(building->GetPlayerCooldownProgress(), 0.5f);
+    // Without power above 20 there is no shield.
+    player->m_iFood = 20;
+    EXPECT_FLOAT_EQ(building->GetPlayerCooldownProgress(), 0.0f);
+    // The key P raises it again once the cooldown has run out.
+    player->m_iFood = 25;
+    player->m_SpecAbilityCooldown[9] = 0.0f;
+    Process.m_pLocalPlayer = player;
+    player->m_SelectedUnits = {building};
+    player->m_iSelectionKind = 3;
+    Process.Input_Key_P();
+    EXPECT_FLOAT_EQ(player->m_SpecAbilityCooldown[9], 30.0f);
+    player->m_SelectedUnits.clear();
+    Process.m_pLocalPlayer = nullptr;
+}
+
+TEST_F(UpkeepTest, ASoldBuildingTellsThePeerItWasSold) {
+    ConnectPeer(1);
+    BLBuildingUnit* building = Building(0, At(5, 5));
+    BLNetPacketPools::Host().Clear();
+    building->Sell();
+    std::vector<std::string> dead;
+    for (const std::string& message : HostMessages())
+        if (message.rfind("a6 ", 0) == 0)
+            dead.push_back(message);
+    EXPECT_EQ(dead, std::vector<std::string>{"a6 00 00 00 08 02 00 00 00"});
+    App.BLNetMode = 0;
 }
 
 } // namespace
