@@ -180,8 +180,11 @@ void BLBuildingUnit::Sell() {
 }
 
 void BLBuildingUnit::SetPlayer(int player) {
-    if (player == m_iPlayer)
+    // The same number changes no counts (the unit still finds its player).
+    if (player == m_iPlayer) {
+        BLUnit::SetPlayer(player);
         return;
+    }
     const bool loaded = g_pGameApp && g_pGameApp->m_bLevelLoaded;
     const bool counts = loaded && m_iUnitState != 0 && m_iUnitState != 8 && m_iUnitState != 11;
     if (m_iPlayer != -1 && counts && m_pPlayer) {
