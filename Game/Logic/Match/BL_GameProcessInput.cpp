@@ -287,7 +287,14 @@ void BLGameProcess::Input_Key_P() {
         if (g_pBLGameUI)
             g_pBLGameUI->ShowPatrolCursor();
     }
-    // Buildings' player cooldowns come with building upkeep.
+    if (player->m_iSelectionKind != 3)
+        return;
+    // The protection shield: each own building whose cooldown has run out.
+    for (BLUnit* unit : player->m_SelectedUnits)
+        if (auto* building = dynamic_cast<BLBuildingUnit*>(unit);
+            building && building->m_pPlayer == player && building->m_iUnitKind == 3 &&
+            building->GetPlayerCooldownProgress() >= 1.0f)
+            building->StartPlayerCooldown();
 }
 
 void BLGameProcess::Input_Key_LayMines() {

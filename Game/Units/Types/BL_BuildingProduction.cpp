@@ -506,7 +506,8 @@ void BLBuildingUnit::BornUnits(int type, const std::string& groupName) {
         leader = last;
     if (leader->m_pModel)
         g_pBLAI->RequestPath(leader->m_pModel->GetMoveTarget(), leader);
-    BLGroup* target = g_pBLAI->FindGroup(groupName);
+    // No name names no group (a nameless level group would match it).
+    BLGroup* target = groupName.empty() ? nullptr : g_pBLAI->FindGroup(groupName);
     if (!target && m_pPlayer)
         target = m_pPlayer->m_pMainGroup;
     if (target && born)
@@ -547,8 +548,11 @@ BLUnit* BLBuildingUnit::BornUnit(int type, const std::string& groupName) {
         const float angle = D3DXToRadian(Random(heading - 90.0f, heading + 90.0f));
         destination += D3DXVECTOR3(std::sin(angle) * radius, 0.0f, std::cos(angle) * radius);
     }
+    // No free point near it: the unit heads for the point itself.
     if (g_pBLAI)
-        destination = g_pBLAI->GetWalkablePointWithColl(unit, destination);
+        if (const D3DXVECTOR3 free = g_pBLAI->GetWalkablePointWithColl(unit, destination);
+            !IsZero(free))
+            destination = free;
 
     unit->SetWalkAnywhere(true);
     unit->SetFootprintEnabled(false);
@@ -557,7 +561,7 @@ BLUnit* BLBuildingUnit::BornUnit(int type, const std::string& groupName) {
     unit->SetNoWalkAsSoonAsPossible(true);
     if (g_pGameApp)
         g_pGameApp->AddUnit(unit);
-    BLGroup* group = g_pBLAI ? g_pBLAI->FindGroup(groupName) : nullptr;
+    BLGroup* group = g_pBLAI && !groupName.empty() ? g_pBLAI->FindGroup(groupName) : nullptr;
     if (!group && m_pPlayer)
         group = m_pPlayer->m_pMainGroup;
     if (group)

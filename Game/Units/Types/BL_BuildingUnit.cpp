@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "App/Data/TXMLDoc_TX.h"
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
@@ -179,8 +180,11 @@ void BLBuildingUnit::Sell() {
 }
 
 void BLBuildingUnit::SetPlayer(int player) {
-    if (player == m_iPlayer)
+    // The same number changes no counts (the unit still finds its player).
+    if (player == m_iPlayer) {
+        BLUnit::SetPlayer(player);
         return;
+    }
     const bool loaded = g_pGameApp && g_pGameApp->m_bLevelLoaded;
     const bool counts = loaded && m_iUnitState != 0 && m_iUnitState != 8 && m_iUnitState != 11;
     if (m_iPlayer != -1 && counts && m_pPlayer) {
@@ -340,6 +344,11 @@ TXMLNode* BLBuildingUnit::SaveState(TXMLNode* parent) {
     TXMLNode* state = node->FindChild("State");
     if (!state)
         state = node->AddChild("State");
+    // A state read back earlier still holds the queue it had then.
+    if (auto* kept = dynamic_cast<TXMLNode_TX*>(state))
+        for (const char* name : {"BuildingTasks", "BeginTaskTimeRel"})
+            while (auto* stale = static_cast<TXMLNode_TX*>(kept->FindChild(name)))
+                kept->RemoveChild(stale);
     if (!m_BuildingTasks.empty()) {
         TXMLNode* tasks = state->AddChild("BuildingTasks");
         for (const BLBuildingTask* task : m_BuildingTasks)

@@ -301,4 +301,24 @@ TEST_F(BuildingStatesTest, BuildingConditionsOnOtherUnitsAreFalseAndReportedOnce
     EXPECT_LE(count("ID114206062008: Need_BAppear::update"), 1u);
 }
 
+TEST_F(BuildingStatesTest, TheTimeReturnPlaysItsAnimationAndClearsTheRequest) {
+    SiegeUnit unit;
+    TimeReturn state;
+    state.set_owner(&unit);
+    NeedTimeReturn need;
+    need.set_owner(&unit);
+    EndTimeReturn end;
+    end.set_owner(&unit);
+    unit.m_bTimeReturnRequest = true;
+    EXPECT_TRUE(need.update());
+    state.start();
+    EXPECT_EQ(unit.m_iCurrentSlot, 3);
+    EXPECT_EQ(unit.m_iUnitState, 19);
+    state.update();
+    EXPECT_FALSE(end.update()); // still playing
+    unit.m_pModel->m_fAnimTime = unit.m_pModel->m_fAnimLength;
+    state.update();
+    EXPECT_TRUE(end.update());
+}
+
 } // namespace

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "Game/Units/Buildings/BuildingWorld.h"
+#include "Logic/Core/BL_UpgradeManager.h"
 #include "Missions/BL_Mission.h"
+#include "Net/BL_NetPacketPools.h"
 
 namespace {
 
@@ -199,6 +201,7 @@ TEST_F(UpkeepTest, TheQueueAndItsProgressSurviveASave) {
     Clock(60.0f, 12.5f);
     std::unique_ptr<TXMLDoc> doc(TXMLDoc::Create());
     TXMLNode* root = doc->CreateNode("Units");
+    doc->SetRoot(root);
     building->m_Element.Keep(root->AddChild("Unit"));
     TXMLNode* saved = building->SaveState(root);
     ASSERT_NE(saved, nullptr);
@@ -216,6 +219,16 @@ TEST_F(UpkeepTest, TheQueueAndItsProgressSurviveASave) {
     EXPECT_FALSE(restored.m_BuildingTasks.back()->Started);
     EXPECT_FLOAT_EQ(restored.m_fTaskStart, 97.5f);
     EXPECT_TRUE(restored.m_bInTechTree);
+    // Saved again: one queue and one progress, not the ones read back as well.
+    restored.CancelAllTasks();
+    TXMLNode* again = restored.SaveState(root);
+    ASSERT_NE(again, nullptr);
+    TXMLNode* state = again->FindChild("State");
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->FindChild("BuildingTasks"), nullptr);
+    TXMLNode* progress = state->FindChild("BeginTaskTimeRel");
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(state->FindNextChild(progress, "BeginTaskTimeRel"), nullptr);
 
     // While it is being placed, nothing is written.
     building->m_iUnitState = 11;
@@ -232,6 +245,84 @@ TEST_F(UpkeepTest, FoodProducedIsDoubledForPlayerOneInSinglePlayer) {
     BLBuildingUnit* other = Building(0, At(9, 9));
     other->m_iFoodProduced = 10;
     EXPECT_EQ(other->GetFoodProduced(), 10);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(UpkeepTest, ALoadedBuildingStandsReadyForItsPlayer) {
+    std::unique_ptr<TXMLDoc> doc(TXMLDoc::Create());
+    TXMLNode* root = doc->CreateNode("Units");
+    doc->SetRoot(root);
+    TXMLNode* element = root->AddChild("Unit");
+    element->AddChildAttribute("BuildingName", "Name", "Zavod");
+    Process.m_pLocalPlayer = Player(0);
+    for (const int player : {0, 1}) {
+        SCOPED_TRACE(player);
+        BLBuildingUnit* building = Building(player, At(5 + 4 * player, 5));
+        building->SetActiveState(0);
+        building->m_iUnitState = 0;
+        building->Load(element);
+        EXPECT_EQ(building->m_sBuildingName, "Zavod");
+        EXPECT_EQ(building->GetOwnership(), player == 0 ? 1 : 3);
+        EXPECT_EQ(building->m_iUnitState, 1);
+        EXPECT_TRUE(building->m_bInTechTree);
+        // The name is written back with the unit.
+        TXMLNode* saved = building->Save(root);
+        ASSERT_NE(saved, nullptr);
+        EXPECT_EQ(saved->GetChildAttribute("BuildingName", "Name", ""), "Zavod");
+    }
+    Process.m_pLocalPlayer = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(UpkeepTest, TheShieldCooldownRunsFromTheUpgradesCooldown) {
+    BLUpgradeManager upgrades;
+    BLUpgrade shield;
+    shield.Type = 16;
+    shield.CooldownTime = 30.0f;
+    upgrades.m_Upgrades.push_back(shield);
+    BLBuildingUnit* building = Building(0, At(5, 5));
+    BLPlayer* player = Player(0);
+    player->m_iFood = 25;
+    EXPECT_FLOAT_EQ(building->GetPlayerCooldownProgress(), 0.0f); // not researched
+    player->m_Upgrades[16].IsComplete = true;
+    EXPECT_FLOAT_EQ(building->GetPlayerCooldownProgress(), 1.0f);
+    building->StartPlayerCooldown();
+    EXPECT_FLOAT_EQ(player->m_SpecAbilityCooldown[9], 30.0f);
+    EXPECT_FLOAT_EQ(building->GetPlayerCooldownProgress(), 0.0f);
+    player->m_SpecAbilityCooldown[9] = 15.0f;
+    EXPECT_FLOAT_EQ(building->GetPlayerCooldownProgress(), 0.5f);
+    // Without power above 20 there is no shield.
+    player->m_iFood = 20;
+    EXPECT_FLOAT_EQ(building->GetPlayerCooldownProgress(), 0.0f);
+    // The key P raises it again once the cooldown has run out.
+    player->m_iFood = 25;
+    player->m_SpecAbilityCooldown[9] = 0.0f;
+    Process.m_pLocalPlayer = player;
+    player->m_SelectedUnits = {building};
+    player->m_iSelectionKind = 3;
+    Process.Input_Key_P();
+    EXPECT_FLOAT_EQ(player->m_SpecAbilityCooldown[9], 30.0f);
+    player->m_SelectedUnits.clear();
+    Process.m_pLocalPlayer = nullptr;
+}
+
+TEST_F(UpkeepTest, ASoldBuildingTellsThePeerItWasSold) {
+    ConnectPeer(1);
+    BLBuildingUnit* building = Building(0, At(5, 5));
+    BLNetPacketPools::Host().Clear();
+    building->Sell();
+    std::vector<std::string> dead;
+    for (const std::string& message : HostMessages())
+        if (message.rfind("a6 ", 0) == 0)
+            dead.push_back(message);
+    EXPECT_EQ(dead, std::vector<std::string>{"a6 00 00 00 08 02 00 00 00"});
+    App.BLNetMode = 0;
 }
 
 } // namespace
