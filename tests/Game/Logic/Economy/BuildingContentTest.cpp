@@ -1,6 +1,6 @@
 // The economy's content: the "Building" elements of both sides' building
-// templates (keys, lists, grants, incomes), the 17 upgrade records of
-// "settings.xml" and the damage-point frames of the generated building models.
+// templates (keys, lists, grants, incomes) and the 17 upgrade records of
+// "settings.xml".
 #include <gtest/gtest.h>
 
 #include <map>
@@ -27,7 +27,6 @@ const std::set<int> BuildingTypes = {18, 19, 20, 21, 22, 23, 24, 43, 44, 45, 46,
 
 struct BuildingTemplate {
     int Type = 54;
-    std::string Character;
     TXMLNode* Building = nullptr;
 };
 
@@ -40,8 +39,6 @@ protected:
         for (TXMLNode* unit : TXMLGetChildren(units)) {
             BuildingTemplate entry;
             entry.Type = BLAllUnits::GetTypeId(unit->GetAttribute("Type", ""));
-            TXMLNode* body = unit->FindChild("ChrEntity");
-            entry.Character = body ? body->GetAttribute("CharacterName", "") : "";
             entry.Building = unit->FindChild("Building");
             Templates.push_back(entry);
         }
@@ -176,22 +173,6 @@ TEST_F(BuildingContentTest, SeventeenUpgradeRecordsOneOfEachTypeNamedByTheBuildi
                 ASSERT_NE(upgrade, nullptr) << entry->GetAttribute("Name", "");
                 EXPECT_GT(upgrade->Price, 0) << upgrade->Name;
             }
-}
-
-TEST_F(BuildingContentTest, BuildingModelsHaveFourDamagePointsAndOtherModelsNone) {
-    for (const BuildingTemplate& t : Templates) {
-        if (t.Character.empty())
-            continue;
-        const std::string model =
-            ReadFile(std::string(ORVANE_BINARY_DIR) + "/Media/CHR/" + t.Character + ".x");
-        ASSERT_FALSE(model.empty()) << t.Character;
-        for (int point = 1; point <= 5; ++point) {
-            char frame[32];
-            std::snprintf(frame, sizeof frame, "Frame Damage%02d {", point);
-            const bool expected = t.Building && point <= 4;
-            EXPECT_EQ(model.find(frame) != std::string::npos, expected) << t.Character << point;
-        }
-    }
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // templates' values when the next level loads.
 #include "Game/App/Data/GameLevel.h"
 
+#include <filesystem>
+
 #include "Logic/Core/BL_UpgradeManager.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Units/Model/BL_AllUnits.h"
@@ -33,6 +35,14 @@ TEST_F(UpgradeLevelTest, PrototypeArmourIsTheTemplatesAfterALevelReload) {
     EXPECT_EQ(rifleman->m_iArmor, riflemanArmour);
     EXPECT_EQ(lancer->m_iArmor, lancerArmour);
     EXPECT_EQ(g_pBLUpgradeManager->m_Upgrades.size(), 17u); // not read twice
+}
+
+TEST_F(UpgradeLevelTest, WithoutSettingsFileThereAreNoUpgrades) {
+    StartServices();
+    std::filesystem::remove(Root + "/Media/Units/settings.xml");
+    App.LoadLevelSynch("every", false);
+    ASSERT_NE(g_pBLUpgradeManager, nullptr);
+    EXPECT_TRUE(g_pBLUpgradeManager->m_Upgrades.empty());
 }
 
 } // namespace
