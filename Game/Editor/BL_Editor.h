@@ -361,6 +361,12 @@ public:
     static D3DXEFFECTINSTANCE*
     BuildEffectInstances(const std::vector<Zelkor::ZKMaterial*>& materials);
     static void FreeEffectInstances(std::size_t count, D3DXEFFECTINSTANCE* instances);
+    // Merges, per model and terrain patch, the copies of each mesh part into
+    // one "%s_m%02d_p%02d.X" under "Media/ZKO/<level>", deletes the merged
+    // entities and places one entity per file; the level's "scene.xml" is
+    // copied to "scene_batching_backup.xml" first. Drives the Map page's
+    // progress bar and the button's caption.
+    void BatchStaticMeshes(HWND page, HWND button);
 
     // ---- Water page (Pages/BL_EditorWaterPage.cpp) ----
     static INT_PTR WaterPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,10 +1,13 @@
-// The core of static-mesh batching: copies of one mesh part merged into one
-// mesh (one transformed copy per entity, re-centred on its bounding sphere),
-// the effect instances a batched .X file carries for the part's materials,
-// and the batched files' names.
+// Static-mesh batching: copies of one mesh part merged into one mesh (one
+// transformed copy per entity, re-centred on its bounding sphere), the effect
+// instances a batched .X file carries for the part's materials, the batched
+// files' names, and the run over the scene that writes them and replaces the
+// merged entities by one entity per file.
 #include <cstdio>
 #include <cstring>
 
+#include "App/Shell/BL_GameApplication.h"
+#include "App/Shell/BL_GameSettings.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
@@ -14,7 +17,11 @@
 #include "Rendering/Materials/ZK_Material.h"
 #include "Rendering/Textures/ZK_Texture.h"
 #include "System/Win32.h"
+#include "Logic/Core/BL_AI.h"
+#include "Terrain/ZK_Terrain.h"
+#include "World/Environment/BL_Terrain.h"
 #include "World/Objects/BL_Entity.h"
+#include "World/Objects/BL_Object.h"
 
 using namespace Zelkor;
 
@@ -291,4 +298,205 @@ void BLEditor::FreeEffectInstances(std::size_t count, D3DXEFFECTINSTANCE* instan
         delete[] instance.pDefaults;
     }
     delete[] instances;
+}
+
+namespace {
+
+// A mesh part of a model: its frame and its container.
+struct MeshPart {
+    D3DXFRAME_DERIVED* frame;
+    D3DXMESHCONTAINER_DERIVED* container;
+};
+
+bool IsTreeCrown(const D3DXMESHCONTAINER_DERIVED& container) {
+    return container.Materials.size() == 1 && container.Materials[0] &&
+           std::strcmp(container.Materials[0]->EffectName, "TreeCrownSprite.fx") == 0;
+}
+
+int PatchOf(const BLEntity& entity, const ZKTerrain& terrain) {
+    if (entity.m_TerrainNodes.size() != 1 || !terrain.Patches)
+        return -1;
+    return static_cast<int>(entity.m_TerrainNodes[0] - terrain.Patches);
+}
+
+void SetProgress(HWND page, int percent) {
+    SendDlgItemMessageA(page, 1140, PBM_SETPOS, static_cast<WPARAM>(percent), 0);
+}
+
+} // namespace
+
+void BLEditor::BatchStaticMeshes(HWND page, HWND button) {
+    BLGameApplication* app = g_pGameApp;
+    BLTerrain* terrain = g_pBLTerrain;
+    if (!app || !terrain || !terrain->m_pTerrain || !ZK.Device)
+        return;
+    EnableWindow(button, FALSE);
+    SetWindowTextA(button, "Start batching");
+    SetProgress(page, 0);
+    const bool askAnimated = IsDlgButtonChecked(page, 1141) == BST_CHECKED;
+
+    const std::string level = g_GameSettings.LevelName;
+    const std::string levelFolder = g_GameSettings.MakeRootPath("Media\\Levels\\" + level + "\\");
+    ZK.FileSystem.ChangeDir(levelFolder);
+    if (std::FILE* scene = Platform::OpenFile((levelFolder + "scene.xml").c_str(), "rb")) {
+        std::fclose(scene);
+        ZK.FileSystem.CopyFileA(levelFolder + "scene.xml",
+                                levelFolder + "scene_batching_backup.xml");
+    }
+    const std::string modelFolder = g_GameSettings.MakeRootPath("Media/ZKO/" + level);
+    ZK.FileSystem.MakeDir(modelFolder);
+    ZK.FileSystem.ChangeDir(modelFolder);
+
+    ZKTerrain& engineTerrain = *terrain->m_pTerrain;
+    const int patches = engineTerrain.GetPatchWidth() * engineTerrain.GetPatchWidth();
+    m_SelectedEntities.clear();
+    std::vector<BLEntity*> merged; // every source entity of a committed group, once
+    std::vector<D3DXVECTOR3> centres;
+    std::vector<std::uint32_t> flags;
+    std::vector<std::string> saved;
+
+    const BLObject* trigger = g_pBLAI ? g_pBLAI->m_pTriggerMarker : nullptr;
+    const BLObject* spawn = g_pBLAI ? g_pBLAI->m_pSpawnMarker : nullptr;
+    const std::size_t count = app->m_SceneObjects.size();
+    std::size_t position = 0;
+    for (BLObject* object : app->m_SceneObjects) {
+        const std::size_t i = position++;
+        if (object == trigger || object == spawn || object == terrain->m_pHeightPlane ||
+            object->m_Name == "Trigger/Trigger.zko" ||
+            object->m_Name == "SpawnPoint/SpawnPoint.zko" || object->m_Entities.size() < 2 ||
+            !object->m_bXModel || !object->m_pModel)
+            continue;
+        BLEntity* first = object->m_Entities.front();
+        if (first->HasPlaceDummy() || first->m_bGroundPolygon)
+            continue;
+        auto* model = static_cast<ZKObjectX*>(object->m_pModel);
+        const std::string name = g_GameSettings.GetFileName(object->m_Name);
+        if (model->HasSkinnedMesh())
+            continue;
+        if (model->GetAnimController()) {
+            if (!askAnimated)
+                continue;
+            char question[512];
+            std::snprintf(question, sizeof question, "Object %s has animation ! Batch it anyway ?",
+                          name.c_str());
+            if (MessageBoxA(page, question, "Warning !!!", MB_YESNO | MB_ICONQUESTION) != IDYES)
+                continue;
+        }
+        std::vector<MeshPart> parts;
+        for (int f = 0; f < model->GetFramesCount(); ++f)
+            if (D3DXFRAME_DERIVED* frame = model->GetFrame(f); frame && frame->pMeshContainer)
+                parts.push_back(
+                    {frame, static_cast<D3DXMESHCONTAINER_DERIVED*>(frame->pMeshContainer)});
+        const std::string title = g_GameSettings.GetFileTitle(object->m_Name);
+
+        for (int p = 0; p < patches; ++p) {
+            std::vector<BLEntity*> group;
+            std::uint32_t groupFlags = 0;
+            for (BLEntity* e : object->m_Entities) {
+                if (e->m_bBreakable)
+                    continue;
+                if (e->m_TerrainNodes.empty())
+                    e->RegisterInTerrainNodes();
+                if (PatchOf(*e, engineTerrain) != p)
+                    continue;
+                group.push_back(e);
+                groupFlags |= (e->m_bShadowCaster ? 1u : 0u) | (e->m_bShadowReceiver ? 2u : 0u) |
+                              (e->m_bNeedWaterMirror ? 4u : 0u);
+            }
+            if (group.size() < 2 || parts.empty())
+                continue;
+            const DWORD n = static_cast<DWORD>(group.size());
+            // The group counts only when every mesh part merged: otherwise its
+            // source entities stay and nothing of it is written.
+            std::vector<ID3DXMesh*> meshes;
+            std::vector<D3DXVECTOR3> groupCentres;
+            bool whole = true;
+            for (const MeshPart& part : parts) {
+                ID3DXMesh* source = part.container->MeshData.pMesh;
+                D3DVERTEXELEMENT9 declaration[MAX_FVF_DECL_SIZE];
+                ID3DXMesh* target = nullptr;
+                if (source && SUCCEEDED(source->GetDeclaration(declaration))) {
+                    DWORD options = source->GetOptions();
+                    // 16-bit indices address 65,536 vertices at most.
+                    if (static_cast<std::uint64_t>(source->GetNumVertices()) * n > 0xFFFF)
+                        options |= D3DXMESH_32BIT;
+                    D3DXCreateMesh(source->GetNumFaces() * n, source->GetNumVertices() * n, options,
+                                   declaration, ZK.Device, &target);
+                }
+                D3DXVECTOR3 centre(0.0f, 0.0f, 0.0f);
+                if (!target || !MergeMeshInstances(&centre, source, target, part.frame, group,
+                                                   IsTreeCrown(*part.container))) {
+                    if (target)
+                        target->Release();
+                    whole = false;
+                    break;
+                }
+                meshes.push_back(target);
+                groupCentres.push_back(centre);
+            }
+            m_SelectedEntities.clear();
+            char caption[512];
+            std::snprintf(caption, sizeof caption, "Save %s mesh in patch %d", name.c_str(), p);
+            SetWindowTextA(button, caption);
+            for (std::size_t m = 0; whole && m < meshes.size(); ++m) {
+                const D3DXMESHCONTAINER_DERIVED& source = *parts[m].container;
+                const std::size_t materials = source.Materials.size();
+                D3DXEFFECTINSTANCE* effects = BuildEffectInstances(source.Materials);
+                std::vector<D3DXMATERIAL> zeroed(materials ? materials : 1, D3DXMATERIAL{});
+                D3DXMESHCONTAINER container{};
+                container.MeshData.Type = D3DXMESHTYPE_MESH;
+                container.MeshData.pMesh = meshes[m];
+                container.pMaterials = zeroed.data();
+                container.pEffects = effects;
+                container.NumMaterials = static_cast<DWORD>(materials);
+                D3DXFRAME frame{};
+                D3DXMatrixIdentity(&frame.TransformationMatrix);
+                frame.pMeshContainer = &container;
+                const std::string file = BatchedMeshFileName(title, static_cast<int>(m), p);
+                ZK.FileSystem.ChangeDir(modelFolder);
+                if (FAILED(D3DXSaveMeshHierarchyToFileA((modelFolder + "/" + file).c_str(),
+                                                        D3DXF_FILEFORMAT_BINARY, &frame, nullptr,
+                                                        nullptr))) {
+                    Fail("Не удалось сохранить меш");
+                    whole = false;
+                } else {
+                    saved.push_back(
+                        g_GameSettings.MakeRootPath("Media\\ZKO\\" + level + "\\" + file));
+                    centres.push_back(groupCentres[m]);
+                    flags.push_back(groupFlags);
+                }
+                FreeEffectInstances(materials, effects);
+            }
+            for (ID3DXMesh* mesh : meshes)
+                mesh->Release();
+            if (whole)
+                merged.insert(merged.end(), group.begin(), group.end());
+        }
+        SetProgress(page, static_cast<int>((i + 1) * 100 / count));
+    }
+
+    SetWindowTextA(button, "Delete old entities");
+    m_SelectedEntities.assign(merged.begin(), merged.end());
+    DeleteSelection();
+
+    SetWindowTextA(button, "Create new entities");
+    for (std::size_t k = 0; k < saved.size(); ++k) {
+        StartPlacingEntity(saved[k]);
+        if (m_bPlacingEntity && m_pPlacedEntity && m_pPlacedObject) {
+            BLEntity* entity = m_pPlacedEntity;
+            entity->m_bShadowCaster = (flags[k] & 1u) != 0;
+            entity->m_bShadowReceiver = (flags[k] & 2u) != 0;
+            entity->m_bNeedWaterMirror = (flags[k] & 4u) != 0;
+            entity->SetPosition(centres[k]);
+            m_pPlacedObject->m_Entities.push_back(entity);
+            m_pPlacedEntity = nullptr;
+            m_pPlacedObject = nullptr;
+            m_bPlacingEntity = 0;
+        }
+        SetProgress(page, static_cast<int>((k + 1) * 100 / saved.size()));
+    }
+    MessageBoxA(page, "Static Mesh Batching Complete !", "Info", MB_OK | MB_ICONINFORMATION);
+    EnableWindow(button, TRUE);
+    SetWindowTextA(button, "Batch static meshes");
+    SetProgress(page, 0);
 }
