@@ -14,6 +14,8 @@
 
 #include "App/Base/BL_Singleton.h"
 #include "D3DX/Math/D3DX9Math.h"
+#include "D3DX/Mesh/D3DX9Anim.h"
+#include "D3DX/Mesh/D3DX9Mesh.h"
 #include "Dialogs/Dialogs.h"
 #include "Editor/BL_EditorThumbnails.h"
 
@@ -28,6 +30,7 @@ class SEEntitiesProjector;
 class BLParticleGroup;
 namespace Zelkor {
 class ZKEmitter;
+class ZKMaterial;
 class ZKTexture;
 } // namespace Zelkor
 
@@ -342,6 +345,33 @@ public:
     Zelkor::ZKTexture* LoadTerrainLayerTexture();
     void SetTerrainLayerDust(int layer, int templateIndex);
     Zelkor::ZKTexture* GetTerrainLayerDiffuse(int layer) const;
+
+    // ---- Static-mesh batching (BL_EditorBatching.cpp) ----
+    // "%s_m%02d_p%02d.X": the model's title, the mesh part, the patch.
+    static std::string BatchedMeshFileName(const std::string& modelTitle, int mesh, int patch);
+    // One copy of the source per world matrix into the target (which holds
+    // them all), re-centred on the copies' bounding sphere; the centre goes
+    // out. Tree crowns only move: positions + translation, tangent = the
+    // translation. False when the target cannot hold them or a lock fails.
+    static bool MergeMeshCopies(D3DXVECTOR3* centre, ID3DXMesh* source, ID3DXMesh* target,
+                                const std::vector<D3DXMATRIX>& worlds, bool treeCrown);
+    // The same with each entity's matrix of the frame; the entities join the
+    // selection (they are deleted when the batching ends).
+    bool MergeMeshInstances(D3DXVECTOR3* centre, ID3DXMesh* source, ID3DXMesh* target,
+                            D3DXFRAME* frame, const std::vector<BLEntity*>& entities,
+                            bool treeCrown);
+    // Per material: its effect file (the batched tree-crown effect for a lone
+    // "TreeCrownSprite.fx"), its custom parameters, then "Texture%02d" for
+    // each used texture stage. Freed with FreeEffectInstances.
+    static D3DXEFFECTINSTANCE*
+    BuildEffectInstances(const std::vector<Zelkor::ZKMaterial*>& materials);
+    static void FreeEffectInstances(std::size_t count, D3DXEFFECTINSTANCE* instances);
+    // Merges, per model and terrain patch, the copies of each mesh part into
+    // one "%s_m%02d_p%02d.X" under "Media/ZKO/<level>", deletes the merged
+    // entities and places one entity per file; the level's "scene.xml" is
+    // copied to "scene_batching_backup.xml" first. Drives the Map page's
+    // progress bar and the button's caption.
+    void BatchStaticMeshes(HWND page, HWND button);
 
     // ---- Water page (Pages/BL_EditorWaterPage.cpp) ----
     static INT_PTR WaterPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);

@@ -425,6 +425,9 @@ void BLEditor::OnMapPageCommand(int id, int code, HWND control) {
             g_pBLGameUI->m_pMiniMap->m_bImageFailed = false;
         }
         break;
+    case BatchButton:
+        BatchStaticMeshes(page, control ? control : GetDlgItem(page, BatchButton));
+        break;
     case HorizonButton:
         if (!m_hHorizonDialog)
             m_hHorizonDialog = CreateDialogParamA(nullptr, MAKEINTRESOURCEA(HorizonDialogId),

@@ -251,6 +251,19 @@ HRESULT D3DXLoadMeshHierarchyFromXInMemory(const void* Memory, DWORD SizeOfMemor
                                            D3DXFRAME** ppFrameHierarchy,
                                            ID3DXAnimationController** ppAnimController);
 
+// ---- Saving (D3DX9XFileSave.cpp) ----------------------------------------------------
+constexpr DWORD D3DXF_FILEFORMAT_BINARY = 0;
+constexpr DWORD D3DXF_FILEFORMAT_TEXT = 1;
+constexpr DWORD D3DXF_FILEFORMAT_COMPRESSED = 2;
+class ID3DXSaveUserData;
+// Writes the frames and their meshes (positions, triangles, normals, the first
+// 2D texture coordinates, materials with texture names and effect instances)
+// in the binary form; other forms answer E_NOTIMPL. No animation or user data.
+HRESULT D3DXSaveMeshHierarchyToFileA(const char* Filename, DWORD XFormat,
+                                     const D3DXFRAME* pFrameRoot,
+                                     ID3DXAnimationController* pAnimController,
+                                     ID3DXSaveUserData* pUserDataSaver);
+
 // Depth first from the root (the frame, its children, then its siblings).
 D3DXFRAME* D3DXFrameFind(const D3DXFRAME* pFrameRoot, const char* Name);
 // Every mesh container and frame of the tree, through the allocator.

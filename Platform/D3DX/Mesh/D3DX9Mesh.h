@@ -183,6 +183,10 @@ HRESULT D3DXFVFFromDeclarator(const D3DVERTEXELEMENT9* pDeclarator, DWORD* pFVF)
 UINT D3DXGetFVFVertexSize(DWORD FVF);
 UINT D3DXGetDeclVertexSize(const D3DVERTEXELEMENT9* pDecl, DWORD Stream);
 UINT D3DXGetDeclLength(const D3DVERTEXELEMENT9* pDecl); // elements before the end marker
+// Centre: the mean of the positions; radius: the largest distance from it
+// (D3DX9MeshBounds.cpp).
+HRESULT D3DXComputeBoundingSphere(const D3DXVECTOR3* pFirstPosition, DWORD NumVertices,
+                                  DWORD dwStride, D3DXVECTOR3* pCenter, FLOAT* pRadius);
 
 // ---- Skin info ----------------------------------------------------------------
 class ID3DXSkinInfo : public IUnknown {
