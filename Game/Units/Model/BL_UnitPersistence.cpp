@@ -140,7 +140,9 @@ void BLUnit::Load(TXMLNode* node) {
     if (!node)
         return;
     const KeyReader read(node, "BLUnit::Load");
-    int player = node->GetChildInt("PlayerNumber", -1);
+    // Players 0 and 1, or none: the number indexes the players and the
+    // units' sighting bits.
+    int player = read.Ranged("PlayerNumber", -1, -1, 1);
     if (player != -1 && LocalPlaysSideZero())
         player = player == 0 ? 1 : 0;
     if (player != -1)
@@ -310,7 +312,7 @@ void BLUnit::LoadState(TXMLNode* node) {
     LoadId(state);
 
     enCombatSide = state->GetChildInt("CombatSideState", enCombatSide);
-    SetPlayer(state->GetChildInt("PlayerNumberState", m_iPlayer));
+    SetPlayer(read.Ranged("PlayerNumberState", m_iPlayer, -1, 1));
     // Ownership values are 0 to 5; another would count food for nobody.
     if (const int active = state->GetChildInt("Active", 0); active >= 0 && active <= 5)
         SetOwnership(active, 1);

@@ -467,6 +467,12 @@ TEST_F(UnitPersistenceTest, BrokenSavedValuesAreRefusedNamingTheKey) {
          "BLUnit::LoadState, Unit's FinishPoint is not a finite number!!!"},
         {R"(<UnitState x="1"/><IterPointNumber x="1e30"/>)", "",
          "BLUnit::LoadState, Unit's IterPointNumber incorrect!!!"},
+        {R"(<UnitState x="1"/><PlayerNumberState x="2"/>)", "",
+         "BLUnit::LoadState, Unit's PlayerNumberState incorrect!!!"},
+        {R"(<UnitState x="1"/>)", R"(<PlayerNumber x="99"/>)",
+         "BLUnit::Load, Unit's PlayerNumber incorrect!!!"},
+        {R"(<UnitState x="1"/>)", R"(<PlayerNumber x="-7"/>)",
+         "BLUnit::Load, Unit's PlayerNumber incorrect!!!"},
         {R"(<UnitState x="1"/>)", R"(<Position x="nan" y="0" z="0"/>)",
          "BLUnit::Load, Unit's Position is not a finite number!!!"},
         {R"(<UnitState x="1"/>)", R"(<Damage x="-inf"/>)",
@@ -495,6 +501,8 @@ TEST_F(UnitPersistenceTest, BrokenSavedValuesAreRefusedNamingTheKey) {
         EXPECT_GE(unit->GetOwnership(), 0);
         EXPECT_LE(unit->GetOwnership(), 5);
         EXPECT_TRUE(AI->m_IncomingRequests.empty());
+        EXPECT_GE(unit->m_iPlayer, -1);
+        EXPECT_LE(unit->m_iPlayer, 1);
     }
     AI->m_IncomingRequests.clear();
 }
