@@ -431,10 +431,14 @@ void BLUnit::ResolveReferences(TXMLNode* node) {
     TXMLNode* state = GetStateElement(node, false);
     if (!state)
         return;
+    // The reference alone: an area target reads its attackers from its own
+    // state, so registering here would list every attacker twice.
     BLUnit* enemy = nullptr;
     ReadUnitReference(state, "CurrentEnemy", enemy);
-    if (enemy)
-        SetCurrentEnemy(enemy);
+    if (enemy) {
+        m_pEnemy = enemy;
+        m_iCurrentEnemyId = enemy->m_nLoadId;
+    }
     ReadUnitReference(state, "MousePointUnit", m_pMousePointUnit);
     ReadUnitReference(state, "MotherBuildingUnit", m_pMotherBuildingUnit);
     // A bunker passes ownership changes on to its bunker: one that holds

@@ -613,10 +613,10 @@ void BLBuildingUnit::SetRallyPoint(const D3DXVECTOR3& point) {
 // ---- Upgrade records ----
 
 // The upgrade records carry no names yet: no name is known.
-const BLUpgrade* BLBuildingUnit::FindUpgradeNamed(const std::string&) {
-    return nullptr;
+const BLUpgrade* BLBuildingUnit::FindUpgradeNamed(const std::string& name) {
+    return g_pBLUpgradeManager ? g_pBLUpgradeManager->FindUpgradeByName(name) : nullptr;
 }
 
-std::string BLBuildingUnit::GetUpgradeName(const BLUpgrade*) {
-    return "";
+std::string BLBuildingUnit::GetUpgradeName(const BLUpgrade* upgrade) {
+    return upgrade ? upgrade->Name : std::string();
 }

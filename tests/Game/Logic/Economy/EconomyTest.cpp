@@ -171,7 +171,9 @@ TEST_F(EconomyTest, ACostUnitWhosePlayerCannotPayExpires) {
     Computer->SetMinerals(49);
     Step(5.0f);
     EXPECT_EQ(Computer->GetMinerals(), 0);
-    EXPECT_NE(unit.m_iDeadState, 0);
+    // Expiry fades the unit out; the fade kills it.
+    EXPECT_EQ(unit.m_iFadeMode, BLUnit::FadeOutAndDie);
+    EXPECT_EQ(unit.m_fCurrentMana, 0.0f);
 }
 
 TEST_F(EconomyTest, ACostUnitWithoutNegativeRegenerationCostsNothing) {

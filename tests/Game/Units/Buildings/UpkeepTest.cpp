@@ -282,10 +282,10 @@ namespace {
 
 TEST_F(UpkeepTest, TheShieldCooldownRunsFromTheUpgradesCooldown) {
     BLUpgradeManager upgrades;
-    BLUpgrade shield;
-    shield.Type = 16;
-    shield.CooldownTime = 30.0f;
-    upgrades.m_Upgrades.push_back(shield);
+    auto shield = std::make_unique<BLUpgrade>();
+    shield->Type = 16;
+    shield->Cooldown = 30.0f;
+    upgrades.m_Upgrades.push_back(std::move(shield));
     BLBuildingUnit* building = Building(0, At(5, 5));
     BLPlayer* player = Player(0);
     player->m_iFood = 25;
