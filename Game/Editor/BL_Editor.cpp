@@ -9,6 +9,7 @@
 #include "Logic/Core/BL_Action.h"
 #include "Logic/Map/SE_EntitiesProjector.h"
 #include "Units/Model/BL_Unit.h"
+#include "World/Input/BL_Input.h"
 #include "World/Objects/BL_Entity.h"
 #include "World/Overlay/BL_Selection.h"
 
@@ -227,6 +228,7 @@ void BLEditor::SetActivePage(int page, bool refresh) {
         m_iSelectedWater = -1;
         pickingOff();
         DeselectAllUnits();
+        ResetWaterPage();
         break;
     default:
         pickingOn();
@@ -234,10 +236,13 @@ void BLEditor::SetActivePage(int page, bool refresh) {
     }
     HWND window = GetPageWindow(page);
     if (refresh && window) {
-        if (page == 2)
+        if (page == 2) {
+            RefreshTerrainPage(window);
             ApplyTerrainPage(window, true);
-        else if (page == 1)
+        } else if (page == 1) {
+            RefreshMapPage(window);
             ApplyMapPage(window, true);
+        }
     }
 }
 
@@ -306,6 +311,9 @@ void BLEditor::EnterGameMode() {
     BoundMouse(false);
     if (g_pBLSelection)
         g_pBLSelection->m_bEnabled = true;
+    // The free camera of the editor is no camera to play with.
+    if (g_GameSettings.DebugKeysEnabled && g_pBLInput)
+        g_pBLInput->RestoreStrategicCamera();
 }
 
 void BLEditor::EnterWorldEditMode() {

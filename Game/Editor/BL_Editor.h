@@ -28,7 +28,8 @@ class SEEntitiesProjector;
 class BLParticleGroup;
 namespace Zelkor {
 class ZKEmitter;
-}
+class ZKTexture;
+} // namespace Zelkor
 
 // What the mouse and the keys do; held by the game application.
 enum BLEditorModeValue : int {
@@ -118,7 +119,7 @@ public:
     void SetShadowCasterForSelected(bool on);
     // Hooks of the Objects and Water pages; the pages fill them in.
     virtual void ShowTransformValues();
-    virtual void RefreshWaterPage(HWND /*page*/, bool /*planeShown*/) {}
+    virtual void RefreshWaterPage(HWND page, bool planeShown);
     virtual void UpdateObjectsPageSelection(HWND page, bool enabled);
     virtual void RefreshParticlesPage(HWND page);
     // Drops what is being placed (level unload, mode switches).
@@ -158,6 +159,11 @@ public:
 
     // ---- Model thumbnails (BL_EditorThumbnails.cpp) ----
     void SetCurrentModelName(const std::string& name);
+    // Brings the preview button's picture up to date for the current model,
+    // drawing the picture first when the model is new or was replaced.
+    void RenderThumbnail();
+    // The preview button's picture: PictureSize squared 0xAARRGGBB, or none.
+    void SetPreviewPicture(const std::vector<std::uint32_t>* argb);
     void LoadThumbsCache();
     void SaveThumbsCache();
     BLThumbEntry* FindThumb(const std::string& name);
@@ -265,11 +271,11 @@ public:
     void SetButtonImage(HWND button, int bitmap, int size);
 
     // Page operations the shared helpers call; the pages fill them in.
-    virtual void ApplyMapPage(HWND /*edit*/, bool /*fromTrackbars*/) {}
-    virtual void ApplyTerrainPage(HWND /*edit*/, bool /*fromTrackbars*/) {}
+    virtual void ApplyMapPage(HWND edit, bool fromTrackbars);
+    virtual void ApplyTerrainPage(HWND edit, bool fromTrackbars);
     virtual void ApplyTypedTransform();
     virtual void ApplyParticlesPage();
-    virtual void ApplyWaterPage() {}
+    virtual void ApplyWaterPage();
     virtual void SaveSceneAs();
     virtual void SaveUnitsFileAs();
     virtual void SaveParticleSystemXml(int templateIndex);
@@ -303,6 +309,53 @@ public:
     Zelkor::ZKEmitter* ChangeParticleGroupMember(int member, const std::string& descriptorPath);
     void DeleteParticleGroup(int position);
     void SetParticleGroupMemberStart(int member, char* text);
+    // The page's dialog (125): group list 1085, member list 1088, tool
+    // buttons 1089..1099 (command = id - 1089).
+    static INT_PTR PSGroupsPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+    void InitPSGroupsPage(HWND page);
+    void OnPSGroupsPageCommand(HWND page, int command);
+    INT_PTR OnPSGroupsPageNotify(int id, HWND page, const NMHDR* header);
+    // Fills the member list from the selected group.
+    void FillPSGroupMembers(HWND page);
+
+    // ---- Map page and horizon dialog (Pages/BL_EditorMapPage.cpp) ----
+    static INT_PTR MapPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+    void InitMapPage(HWND page);
+    // Shows the scene's sky, fog, sun and engine colours on the page.
+    void RefreshMapPage(HWND page);
+    void OnMapPageCommand(int id, int code, HWND control);
+    static INT_PTR HorizontConfigProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+    void FillHorizontConfig();
+    void ApplyHorizontConfig();
+    void OnHorizontConfigCommand(int id, int code, HWND control, HWND dialog);
+
+    // ---- Terrain page (Pages/BL_EditorTerrainPage.cpp) ----
+    static INT_PTR TerrainPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+    void InitTerrainPage(HWND page);
+    // Makes a texture layer the brush layer and shows it; a layer the
+    // terrain does not have changes nothing.
+    void SelectTerrainLayer(int layer, HWND page);
+    // The brush layer and the two scale boxes from the scene.
+    void RefreshTerrainPage(HWND page);
+    void OnTerrainPageCommand(int id, int code, HWND page, HWND control);
+    // An image file chosen and loaded as an engine texture; null when cancelled.
+    Zelkor::ZKTexture* LoadTerrainLayerTexture();
+    void SetTerrainLayerDust(int layer, int templateIndex);
+    Zelkor::ZKTexture* GetTerrainLayerDiffuse(int layer) const;
+
+    // ---- Water page (Pages/BL_EditorWaterPage.cpp) ----
+    static INT_PTR WaterPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+    void InitWaterPage(HWND page);
+    // Relists the planes as "Plane %02d".
+    void ResetWaterPage();
+    void OnWaterPageCommand(HWND page, int code, int id, HWND control);
+    INT_PTR OnWaterPageNotify(HWND page, const NMHDR* header);
+    void OnWaterPageScroll(HWND page);
+    // Appends a plane and its row; deletes the selected plane (no question).
+    void CreateWaterPlane(HWND page);
+    void DeleteSelectedWaterPlane(HWND page);
+    // A button's image: 32x32 pixels of one colour, 0xRRGGBBFF.
+    static void SetColorButton(HWND button, std::uint32_t color);
 
     // ---- Brush arithmetic on plain buffers (the terrain calls go through these) ----
     // Paints 32-bit A8R8G8B8 texels; the centre is in texels already scaled.

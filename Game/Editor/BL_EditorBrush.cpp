@@ -302,7 +302,10 @@ void BLEditor::Update(float frameTime) {
             }
         }
     } else if (m_iCurrentPage == 3) {
-        m_bThumbnailRequest = 0; // thumbnails are not rendered yet
+        if (m_bThumbnailRequest) {
+            m_bThumbnailRequest = 0;
+            RenderThumbnail();
+        }
         if (m_bGenerationBrush && onGround)
             DrawBrushCircle(ground, m_fGenerationRadius);
         // The brush scatters or erases only while it is switched on: a plain

@@ -47,6 +47,8 @@ enum EditorScanCode : int {
     Numpad6 = 77,
     NumpadPlus = 78,
     Numpad1 = 79,
+    Numpad2 = 80,
+    Numpad3 = 81,
 };
 
 float Ticks() {
@@ -184,7 +186,22 @@ void BLEditor::OnAltKey(int code) {
     if (GetState() != 1)
         return;
     const float step = Ticks() * 0.5f;
+    // The input object passes Alt keys on while they are held, for the
+    // rotation keys; the others act once per press.
+    const bool repeats = code == KeyR || code == BLKey::Up || code == BLKey::Down ||
+                         code == BLKey::Left || code == BLKey::Right;
+    if (!repeats && g_pBLInput && g_pBLInput->m_KeyDown[code & 0xFF] != 0)
+        return;
     switch (code) {
+    case Numpad4:
+    case Numpad1:
+    case Numpad2:
+    case Numpad3:
+        BLAI::ApplyToSelectedUnits(code == Numpad4   ? 14
+                                   : code == Numpad1 ? 0
+                                   : code == Numpad2 ? 5
+                                                     : 10);
+        break;
     case KeyI:
         ToggleEditedActionActive();
         break;

@@ -2,7 +2,11 @@
 // script would hold them.
 #include "Editor/BL_Editor.h"
 #include "Editor/Pages/BL_EditorDecalsPage.h"
+#include "Editor/Pages/BL_EditorMapPage.h"
 #include "Editor/Pages/BL_EditorObjectsPage.h"
+#include "Editor/Pages/BL_EditorPSGroupsPage.h"
+#include "Editor/Pages/BL_EditorTerrainPage.h"
+#include "Editor/Pages/BL_EditorWaterPage.h"
 #include "Editor/Pages/BL_EditorParticlesPage.h"
 
 namespace {
@@ -71,6 +75,10 @@ void BLEditorRegisterResources() {
     BLEditorRegisterObjectsPage();
     BLEditorRegisterDecalsPage();
     BLEditorRegisterParticlesPageTemplate();
+    BLEditorRegisterPSGroupsPageTemplate();
+    BLEditorRegisterWaterPageTemplate();
+    BLEditorRegisterMapPageTemplates();
+    BLEditorRegisterTerrainPageTemplate();
     // Bitmaps 117..134: buttons and list images of the editor.
     const DWORD inks[] = {0xFF1E50A0u, 0xFF208040u, 0xFFA03020u};
     for (int id = 117; id <= 134; ++id) {

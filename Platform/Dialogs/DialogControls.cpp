@@ -403,6 +403,8 @@ LRESULT ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case DialogControlKind::TreeView:
         return TreeMessage(r, message, wParam, lParam);
+    case DialogControlKind::ListView:
+        return Platform::Dialogs::ListViewMessage(r, message, wParam, lParam);
     default:
         return 0;
     }
@@ -549,6 +551,7 @@ LRESULT ToolTipProc(HWND window, UINT message, WPARAM, LPARAM lParam) {
 namespace Platform::Dialogs {
 
 void ReleaseControl(Record& r) {
+    ReleaseListView(r);
     if (r.store) {
         ForgetRows(r);
         g_object_unref(r.store);
@@ -639,6 +642,10 @@ HWND CreateControl(HWND dialog, const DialogControl& c, GSList** radioGroup) {
     }
     case DialogControlKind::ProgressBar:
         r->widget = gtk_progress_bar_new();
+        break;
+    case DialogControlKind::ListView:
+        r->listStyle = c.style;
+        Platform::Dialogs::CreateListView(*r);
         break;
     }
     if (c.disabled)

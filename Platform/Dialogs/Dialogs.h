@@ -158,6 +158,7 @@ enum class DialogControlKind {
     TabControl,
     TreeView,
     ProgressBar,
+    ListView, // report view; ListViewDialogs.h has its messages and styles
 };
 
 struct DialogControl {
@@ -166,6 +167,7 @@ struct DialogControl {
     std::string text; // Windows-1251
     int x, y, cx, cy; // dialog units
     bool disabled = false;
+    DWORD style = 0; // list views: LVS_* bits
 };
 
 struct DialogTemplate {
@@ -214,6 +216,8 @@ BOOL EnableWindow(HWND window, BOOL enable);
 LRESULT CallWindowProcA(WNDPROC previous, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 HWND CreateToolTipWindow(HWND owner, DWORD style); // a tool-tip window for TTM_ADDTOOLA
 bool DialogsAvailable();                           // a display to show dialogs on
+
+#include "Dialogs/ListViewDialogs.h"
 
 // ---- Common dialogs --------------------------------------------------------------------
 constexpr DWORD OFN_OVERWRITEPROMPT = 0x2;

@@ -12,6 +12,7 @@
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GdkPixbuf GdkPixbuf;
 typedef struct _GtkTreeStore GtkTreeStore;
+typedef struct _GtkListStore GtkListStore;
 typedef struct _GSList GSList;
 
 namespace Platform::Dialogs {
@@ -44,6 +45,12 @@ struct Record {
     std::intptr_t nextRow = 1;
     std::vector<LPARAM> tabParams;
     int progressMin = 0, progressMax = 100, progressPos = 0;
+    // List view: the rows' texts, one string column per list column.
+    GtkListStore* listStore = nullptr;
+    int listColumns = 0;
+    DWORD listStyle = 0;
+    bool listDoubleClick = false; // the press being released was a double click
+    bool listEditing = false;     // a label edit the program started is open
 
     GtkWidget* Outer() const;
     LRESULT Send(UINT message, WPARAM wParam, LPARAM lParam);
@@ -58,5 +65,9 @@ void ReleaseControl(Record& record); // toolkit objects the record owns
 HWND CreateControl(HWND dialog, const DialogControl& control, GSList** radioGroup);
 GdkPixbuf* PixbufOfBitmap(HBITMAP bitmap, int width, int height); // new reference
 GdkPixbuf* ImageOfList(HIMAGELIST list, int index);               // borrowed
+// List views (ListView.cpp).
+void CreateListView(Record& record);
+LRESULT ListViewMessage(Record& record, UINT message, WPARAM wParam, LPARAM lParam);
+void ReleaseListView(Record& record);
 
 } // namespace Platform::Dialogs

@@ -46,5 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!GameFuzzSupport::WriteInputFile(input, data, size))
         return 0;
     env.Loader.SettingsLoad(input);
+    env.Upgrades.m_Upgrades.clear(); // each input starts from an empty list
     return 0;
 }

@@ -1,6 +1,7 @@
 // The unit models: text .x files written from a few numbers.
 #include "ContentModels.h"
 
+#include "ContentBuildingFrames.h"
 #include "ContentCharacterTextures.h"
 
 #include <cstdint>
@@ -45,7 +46,7 @@ std::vector<std::string> CharacterNames(const std::string& templateText) {
     return names;
 }
 
-std::string UnitModelText(const std::string& name) {
+std::string UnitModelText(const std::string& name, bool building) {
     const std::uint32_t hash = Hash(name);
     const double width = 40 + hash % 121;         // 40 to 160 units
     const double height = 60 + (hash >> 8) % 141; // 60 to 200
@@ -78,6 +79,8 @@ std::string UnitModelText(const std::string& name) {
          std::string(UnitTextureName) + "\";\n}\n}\n}\n";
     t += "}\n}\n";
     t += "Frame Top {\nFrameTransformMatrix {\n" + Matrix(0, height, 0) + "\n}\n}\n";
+    if (building)
+        t += DamageFramesText(width, height, depth);
     t += "}\n";
     // Each set moves the top frame: a bob, a sway, a jolt, a fall.
     for (const AnimationLength& set : UnitAnimations) {

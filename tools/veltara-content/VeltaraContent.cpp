@@ -22,6 +22,8 @@
 #include "ContentMiniMap.h"
 #include "ContentCharacters.h"
 #include "ContentAbilities.h"
+#include "ContentInfantry.h"
+#include "ContentBuildingFrames.h"
 #include "ContentEffects.h"
 #include "ContentModels.h"
 #include "ContentScenery.h"
@@ -164,9 +166,12 @@ void MakeUnitModels(Run& run) {
         run.Fail("Units/template_units.xml: cannot be read");
         return;
     }
+    const std::vector<std::string> buildings = VeltaraContent::BuildingCharacterNames(templates);
     for (const std::string& name : VeltaraContent::CharacterNames(templates)) {
         const fs::path target = run.Out / "Media/CHR" / (name + ".x");
-        if (!WriteAll(target, VeltaraContent::UnitModelText(name)))
+        const bool building =
+            std::find(buildings.begin(), buildings.end(), name) != buildings.end();
+        if (!WriteAll(target, VeltaraContent::UnitModelText(name, building)))
             run.Fail(target.string() + ": cannot be written");
         else
             run.Count(target);
@@ -281,6 +286,12 @@ void MakeAbilities(Run& run) {
         WriteFile(run, file.Path, file.Bytes);
 }
 
+// The infantry's blood stains.
+void MakeInfantry(Run& run) {
+    for (const VeltaraContent::InfantryFile& file : VeltaraContent::InfantryFiles())
+        WriteFile(run, file.Path, file.Bytes);
+}
+
 int Usage() {
     std::fprintf(stderr, "usage: veltara-content --source <Media folder> --out <game root>\n");
     return 2;
@@ -330,6 +341,7 @@ int main(int argc, char** argv) {
     MakeMiniMap(run);
     MakeEffects(run);
     MakeAbilities(run);
+    MakeInfantry(run);
     if (run.Failed)
         return 1;
     std::printf("veltara-content: %d files, %ju bytes in %s\n", run.Files, run.Bytes,

@@ -146,9 +146,9 @@ BLTimeGhost* BLGameApplication::SpawnTimeGhost(int kind, int player, const D3DXV
         const BLUpgrade* upgrade = BLTimeGhost::GetUpgradeForKind(kind);
         BLPlayer* payer = PlayerByNumber(player);
         if (upgrade && payer) {
-            if (payer->m_iMinerals <= upgrade->Price)
+            if (payer->m_iMinerals <= upgrade->Cost)
                 return nullptr;
-            payer->SubMinerals(upgrade->Price);
+            payer->SubMinerals(upgrade->Cost);
         }
     }
     auto* portal = new BLTimeGhost(replicate);

@@ -266,7 +266,11 @@ void BLGameApplication::LoadLevelSynch(const std::string& requested, bool fromSa
         const std::string settings = g_GameSettings.MakeRootPath("Media\\Units") + "\\settings.xml";
         if (ZK.FileSystem.FileExists(settings))
             g_pBLSceneLoader->SettingsLoad(settings);
+        g_pBLUpgradeManager->RememberPrototypeArmor();
     }
+    // Upgrades of the last level raised prototype armour: back to the templates.
+    if (g_pBLUpgradeManager)
+        g_pBLUpgradeManager->RestorePrototypeArmor();
     g_pBLGameUI->m_pHUD->LoadUnitIcons();
     g_pBLGameUI->DrawLoadingScreen(70, false);
     if (g_pBLGameProcess) {

@@ -1,25 +1,13 @@
-// Stand-in: the seven pages of the editor dialog; their procedures answer
-// nothing yet, so each page shows its empty dialog.
+// The dialog procedures of the editor dialog's seven pages, for the page
+// table (BL_Editor.cpp); each page's file holds its own.
 #pragma once
 
 #include "Dialogs/Dialogs.h"
 #include "Editor/Pages/BL_EditorDecalsPage.h"
+#include "Editor/Pages/BL_EditorMapPage.h"
 #include "Editor/Pages/BL_EditorObjectsPage.h"
+#include "Editor/Pages/BL_EditorPSGroupsPage.h"
+#include "Editor/Pages/BL_EditorTerrainPage.h"
+#include "Editor/Pages/BL_EditorWaterPage.h"
 
-inline INT_PTR BLEditorPageStandInProc(HWND, UINT message, WPARAM, LPARAM) {
-    return message == WM_INITDIALOG ? 1 : 0;
-}
-
-inline INT_PTR BLEditorMapPageProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    return BLEditorPageStandInProc(w, m, wp, lp);
-}
-inline INT_PTR BLEditorTerrainPageProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    return BLEditorPageStandInProc(w, m, wp, lp);
-}
-inline INT_PTR BLEditorWaterPageProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    return BLEditorPageStandInProc(w, m, wp, lp);
-}
 INT_PTR BLEditorParticlesPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
-inline INT_PTR BLEditorGroupsPageProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    return BLEditorPageStandInProc(w, m, wp, lp);
-}

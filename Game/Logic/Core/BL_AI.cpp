@@ -128,6 +128,15 @@ void BLAI::DetachUnit(BLUnit* unit) {
         if (index >= 0 && index < m_nSquadCount && index < static_cast<int>(m_Squads.size()) &&
             m_Squads[static_cast<std::size_t>(index)])
             m_Squads[static_cast<std::size_t>(index)]->RemoveUnit(unit);
+        // A squad keeps its members' enemy: no squad keeps a unit that goes.
+        for (const auto& squad : m_Squads) {
+            if (!squad)
+                continue;
+            if (squad->m_pEnemy == unit)
+                squad->m_pEnemy = nullptr;
+            if (squad->m_pMousePointUnit == unit)
+                squad->m_pMousePointUnit = nullptr;
+        }
     }
     if (unit->m_pPlayer)
         unit->m_pPlayer->ForgetUnit(unit);

@@ -113,6 +113,16 @@ public:
     virtual void DetachUnit(BLUnit* unit);
     // The group of that number, or null.
     BLGroup* FindGroupById(int number) const;
+    // No unit attacks the group any more.
+    void ForgetGroupInUnits(const BLGroup* group);
+    // Plays the animation slot once on each unit the local player has
+    // selected, at the unit's own speed (the editor's Alt+numpad keys).
+    static void ApplyToSelectedUnits(int slot);
+    // Sends the units to points evenly spread on a circle of that radius
+    // around the centre (at the ground's height), each to face the centre
+    // when it arrives; a squad's unit takes its squad along.
+    void SendUnitsAround(const D3DXVECTOR3& centre, float radius,
+                         const std::vector<BLUnit*>& units);
     // Ends a bunker capture the unit is running.
     virtual void RemoveUnitFrom(BLUnit* unit);
     // ---- Path requests (any thread queues; the worker or the frame loop answers) ----
@@ -142,13 +152,23 @@ public:
     D3DXVECTOR3 CellToWorld(const PathCell& cell) const;
     std::size_t ActiveRequestCount();
     std::size_t IncomingRequestCount();
-    virtual void UpdateSquads() {}
+    // ---- The squad table (BL_AISquads.cpp) ----
+    // Every third frame the squads' rings.
+    virtual void UpdateSquads();
+    // The first squad with that number; null when none.
+    BLSquad* FindSquadById(int id) const;
+    // The squad at the index; null outside [0, next squad id).
+    BLSquad* GetSquad(int index) const;
+    // Appends the squad (the caller numbers it and advances the counter) and
+    // tells the peer of it.
+    void AddSquad(std::unique_ptr<BLSquad> squad);
     // The level's maps (walkable map, grids, obstacles) and the AI element.
     virtual void LoadFromScene(TXMLNode* node, bool fromSave);
     // The AI element; into a save slot (m_sSaveSlotDir) also "passb.dat" and
     // the entities image.
     virtual void SaveToScene(TXMLNode* root, bool asSave);
-    virtual void RelinkSquadsAfterLoad() { ++m_iRelinkCount; }
+    // A loaded level's units join the squads their numbers name.
+    virtual void RelinkSquadsAfterLoad();
     // ---- Placement and spatial queries (BL_AIPlacement.cpp) ----
     // The cell's centre with the terrain height there.
     D3DXVECTOR3 CellCentre(int column, int row) const;
@@ -247,8 +267,10 @@ public:
     static void KeepSquadLeadersOnly(std::vector<BLUnit*>& units);
     static int CountSquadLeaders(const std::vector<BLUnit*>& units);
     static void EqualizeSpeeds(const std::vector<BLUnit*>& units, float speed);
-    // The air strike of a player (its flight comes with the squad table).
-    virtual void LaunchAirStrike(BLPlayer*, const D3DXVECTOR3&, float, int) {}
+    // Half of count bombers of the player cross the target from the map edge
+    // farthest from it, in a column, each spread sideways by up to spread.
+    virtual void LaunchAirStrike(BLPlayer* player, const D3DXVECTOR3& target, float spread,
+                                 int count);
     // Whether the click filter drops the order (and updates its record).
     bool IsRepeatedOrder(int moveType, const std::vector<BLUnit*>& units,
                          const D3DXVECTOR3& target);

@@ -268,7 +268,7 @@ void BLAI::ShowDamageIcon(const D3DXVECTOR3& position, float amount, int percent
         return;
     }
     auto* icon = new BLDamageIcon();
-    icon->Init(text, position, colour, 2);
+    icon->Init(text, position, colour, 2.0f);
     m_DamageIcons.push_back(icon);
 }
 
@@ -278,7 +278,7 @@ void BLAI::ShowFloatingNumber(int value, const D3DXVECTOR3& position) {
     char text[32];
     std::snprintf(text, sizeof text, value > 0 ? "+%d" : "%d", value);
     auto* icon = new BLDamageIcon();
-    icon->Init(text, position, 0xFFFFFF00u, 3);
+    icon->Init(text, position, 0xFFFFFF00u, 3.0f);
     m_DamageIcons.push_back(icon);
 }
 

@@ -1,6 +1,6 @@
-// Stand-in: a floating damage number; the logic tick updates it and deletes it
-// once its update has set Finished; the frame draws it. Its text, place,
-// colour and kind are kept as the damage model made them.
+// A short-lived number floating up from a point of the world: damage dealt
+// or income. It rises, fades over its lifetime and is finished then; the
+// logic tick updates it and deletes it once finished, the frame draws it.
 #pragma once
 
 #include <cstdint>
@@ -10,21 +10,25 @@
 
 class BLDamageIcon {
 public:
+    static constexpr float RiseSpeed = 300.0f; // units a second
+    static constexpr float NotOnScreen = -3.4028235e38f;
+
     virtual ~BLDamageIcon() = default;
-    // kind: 2 a damage number, 3 a floating income or refund number.
+    // The icon starts 150 above the point, up to 50 off it in the ground plane.
     virtual void Init(const std::string& text, const D3DXVECTOR3& position, std::uint32_t colour,
-                      int kind) {
-        m_sText = text;
-        m_vPosition = position;
-        m_Colour = colour;
-        m_iKind = kind;
-    }
-    virtual void Update() {}
-    virtual void Draw() {}
+                      float lifetime);
+    virtual void Update();
+    virtual void Draw();
 
     std::string m_sText;
     D3DXVECTOR3 m_vPosition{0.0f, 0.0f, 0.0f};
-    std::uint32_t m_Colour = 0;
-    int m_iKind = 0;
+    float m_fScreenX = NotOnScreen, m_fScreenY = NotOnScreen;
+    float m_fLifetime = 0.0f; // seconds
+    float m_fStartTime = 0.0f;
     bool m_bFinished = false;
+    std::uint32_t m_Colour = 0;
+    float m_fAlpha = 1.0f;
+
+private:
+    void UpdateScreenPosition();
 };

@@ -5,9 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Map/BL_PathFinder.h"
+#include "Net/BL_BitStream.h"
+#include "Net/BL_NetPacketPools.h"
+#include "World/Environment/BL_SquadDecal.h"
 #include "World/Objects/BL_ChrEntity.h"
 
 namespace {
@@ -22,6 +26,55 @@ bool HasFurtherWaypoints(const BLUnit* unit) {
 }
 
 } // namespace
+
+BLSquad::BLSquad(int index) : m_iIndex(index) {
+    m_sClassName = "BLSquad";
+}
+
+void BLSquad::AddUnit(BLUnit* unit, bool link) {
+    if (!unit)
+        return;
+    m_Members.push_back(unit);
+    if (link) {
+        unit->m_pSquad = this;
+        unit->m_iSquad = m_iIndex;
+    }
+}
+
+void BLSquad::RemoveUnit(BLUnit* unit) {
+    if (!unit)
+        return;
+    if (m_bNetwork && unit->ShouldSendNetMessage())
+        if (BitStream* stream = BLNetBeginMessage(MessageRemoveMember, MessageSendMode)) {
+            stream->Write(static_cast<std::int32_t>(m_iIndex));
+            stream->Write(static_cast<std::int32_t>(unit->GetNetId()));
+        }
+    unit->m_pSquad = nullptr;
+    unit->m_iSquad = -1;
+    std::erase(m_Members, unit);
+    m_StrayCounts.erase(unit);
+    std::erase_if(m_MemberRequests,
+                  [unit](const MemberRequest& request) { return request.Member == unit; });
+}
+
+BLUnit* BLSquad::GetCarrier() const {
+    for (const BLUnit* member : m_Members)
+        if (member->m_pBunker)
+            return member->m_pBunker;
+    return nullptr;
+}
+
+void BLSquad::SetPathRequested(bool requested) {
+    if (m_bInPathRequested)
+        return;
+    m_bInPathRequested = true;
+    for (BLUnit* member : m_Members) {
+        member->m_bPathRequested = requested;
+        if (member->m_pSquad && member->m_pSquad != this)
+            member->m_pSquad->SetPathRequested(requested);
+    }
+    m_bInPathRequested = false;
+}
 
 void BLSquad::ResetMemberTargets() {
     for (std::size_t i = 1; i < m_Members.size(); ++i) {
@@ -191,4 +244,49 @@ void BLSquad::FollowLeader() {
         const BLUnit* guide = own && own != this && own->GetLeader() ? own->GetLeader() : leader;
         member->m_iMoveType = guide->m_iMoveType;
     }
+}
+
+void BLSquad::PlaceOnWalkableMap(bool place, bool cancel) {
+    if (!place) {
+        for (BLUnit* member : m_Members)
+            member->PlaceOnWalkableMap(false, cancel);
+        return;
+    }
+    BLUnit* leader = GetLeader();
+    if (!leader)
+        return; // nobody to gather around
+    ResetMemberTargets();
+    const D3DXVECTOR3 position = leader->GetPosition();
+    m_Path.assign(2, position);
+    PlaceMembersAround(position);
+    leader->PlaceOnWalkableMap(place, cancel);
+    for (std::size_t i = 1; i < m_Members.size(); ++i) {
+        BLUnit* member = m_Members[i];
+        const D3DXVECTOR3 point = MovementPoint(member);
+        if (IsStraightWayUsable(member, member->GetPosition(), point))
+            member->m_Path.clear();
+        else if (g_pBLAI)
+            g_pBLAI->RequestPath(point, member);
+    }
+}
+
+void BLSquad::UpdateRingDecals() {
+    const BLUnit* leader = GetLeader();
+    if (!leader || leader->GetActiveState() == 0 || leader->GetSelectionFlag() == 0)
+        return;
+    std::vector<BLSquadDecal*> rings;
+    for (BLUnit* member : m_Members)
+        if (BLSquadDecal* ring = RingDecalOf(member)) {
+            ring->Reset();
+            rings.push_back(ring);
+        }
+    for (std::size_t i = 0; i < rings.size(); ++i)
+        for (std::size_t j = i + 1; j < rings.size(); ++j) {
+            rings[i]->ClipAgainst(*rings[j]);
+            rings[j]->ClipAgainst(*rings[i]);
+        }
+}
+
+BLSquadDecal* BLSquad::RingDecalOf(BLUnit*) const {
+    return nullptr;
 }

@@ -215,14 +215,24 @@ void BLGameProcess::InitUnitClasses() {
                 player->m_pHierarchy->NewBuiding(type);
     }
     for (auto& player : m_Players)
-        if (player)
-            player->m_pHierarchy->FinishSetup();
+        if (player) {
+            player->m_pHierarchy->SetEntryNames();
+            player->m_pHierarchy->BuildTrainerTable();
+        }
 }
 
 void BLGameProcess::CreateBrains() {
     for (auto& player : m_Players)
         if (player)
             player->CreateBrain();
+}
+
+void BLGameProcess::PauseSounds(bool pause) {
+    if (!g_pBLSoundManager)
+        return;
+    // The looping sounds of the world and the spoken lines both hold still.
+    g_pBLSoundManager->SESoundProxyManager::Pause(pause);
+    g_pBLSoundManager->BLOneTimeSoundManager::Pause(pause);
 }
 
 void BLGameProcess::SetPaused(bool pause) {
@@ -234,11 +244,15 @@ void BLGameProcess::SetPaused(bool pause) {
         }
         if (single && g_pBLTimer)
             g_pBLTimer->ChangeSpeed(0.0f, 1.5f);
+        if (single)
+            PauseSounds(true);
     } else if (m_iPaused && !pause) {
         if (g_pBLSelection)
             g_pBLSelection->m_bEnabled = true;
         if (single && g_pBLTimer)
             g_pBLTimer->ChangeSpeed(1.0f, 1.5f);
+        if (single)
+            PauseSounds(false);
     }
     m_iPaused = pause ? 1 : 0;
 }

@@ -38,11 +38,14 @@ public:
     virtual void ImportantUnitDie(int player);
     virtual void UpdatePlayers();
     virtual void UpdatePlayersOrders();
-    virtual void UpdateEconomy() {}
+    // Every 5 s of game time: building incomes and running costs (BL_GameProcessEconomy.cpp).
+    virtual void UpdateEconomy();
     virtual void UpdateAmbientSound();
     virtual void InitUnitClasses();
     virtual void CreateBrains();
     virtual void SetPaused(bool pause);
+    // The world's looping sounds and the one-time lines go silent or resume.
+    virtual void PauseSounds(bool pause);
     bool IsPaused() const { return m_iPaused != 0; }
 
     // ---- "MissionOptions" of "scene.xml" ----

@@ -169,14 +169,16 @@ bool BLPlayer::IsUnitClassEnabled(int unitType) const {
 }
 
 void BLPlayer::AddBuilding(BLUnit* building) {
-    m_pHierarchy->AddBuilding(building);
+    if (building)
+        m_pHierarchy->AddBuilding(building->m_iUnitType);
     if (m_pBrain)
         m_pBrain->OnBuildingAdded(building);
     UpdateUnitClassAvailability(building);
 }
 
 void BLPlayer::RemoveBuilding(BLUnit* building) {
-    m_pHierarchy->RemoveBuilding(building);
+    if (building)
+        m_pHierarchy->RemoveBuilding(building->m_iUnitType);
     if (m_pBrain)
         m_pBrain->OnBuildingRemoved(building);
     UpdateUnitClassAvailability(nullptr);
@@ -228,12 +230,12 @@ void BLPlayer::ApplyUpgrade(const BLUpgrade& upgrade) {
         for (int column = 1; column < 3; ++column) {
             const int type = row[column];
             if (BLUnit* prototype = Prototype(type))
-                prototype->m_iArmor = std::clamp(prototype->m_iArmor + upgrade.Value,
+                prototype->m_iArmor = std::clamp(prototype->m_iArmor + upgrade.IncArmorDelta,
                                                  prototype->m_iMinArmor, prototype->m_iMaxArmor);
             ForEachUnitOf(m_iNumber, [&](BLUnit* unit) {
                 if (unit->m_iUnitType == type && !unit->m_bPrototype)
-                    unit->m_iArmor = std::clamp(unit->m_iArmor + upgrade.Value, unit->m_iMinArmor,
-                                                unit->m_iMaxArmor);
+                    unit->m_iArmor = std::clamp(unit->m_iArmor + upgrade.IncArmorDelta,
+                                                unit->m_iMinArmor, unit->m_iMaxArmor);
             });
         }
     }
@@ -245,7 +247,7 @@ void BLPlayer::ApplyUpgradeToAllUnits() {
         return;
     ForEachUnitOf(m_iNumber, [&](BLUnit* unit) {
         if (unit->m_iUnitType == 7 || unit->m_iUnitType == 35)
-            unit->m_iMines = mines->Value;
+            unit->m_iMines = mines->IncArmorDelta;
     });
 }
 

@@ -18,7 +18,7 @@ class BLGroup;
 class BLHierarchy;
 class BLTask;
 class BLUnit;
-struct BLUpgrade;
+class BLUpgrade;
 
 class BLPlayer {
 public:
@@ -193,4 +193,17 @@ void ActivateAction(const std::string& name, int parameter);
 void DeactivateAction(const std::string& name); // silent when missing
 void ActivateDeadGroup(const std::string& name);
 void AddVisibleArea(float x, float z, float radius, float time);
+// The group of that name, or a new one (the next group number; owner the
+// player of that number, none for -1).
+BLGroup* GetOrCreateGroup(const std::string& name, int playerNumber);
+// Moves the source group's members into the target; a missing group is
+// reported ("not Exist Group") and gives false.
+bool AddGroupToGroup(BLGroup* target, BLGroup* source, bool reset);
+bool AddGroupToGroup(const std::string& target, const std::string& source);
+// Player 0 has the upgrade of that type complete at once (BL_ScriptSignals.cpp);
+// a type the upgrade list lacks does nothing.
+void EnableUpgrade(int type);
+// A minimap event marker at (x, 0, z): kind pulses of the given size and
+// speed, in white.
+void MinimapSignal(int kind, float x, float z, float size, float duration);
 } // namespace BLScript

@@ -244,14 +244,14 @@ void BLPlayer::UpdateSendedUnits() {
             if (const BLUpgrade* strike = ReadyAbility(*this, 3, 0);
                 strike && strike->Price <= m_iMinerals) {
                 SubMinerals(strike->Price);
-                m_SpecAbilityCooldown[0] = strike->CooldownTime;
+                m_SpecAbilityCooldown[0] = strike->Cooldown;
                 if (g_pBLAI)
                     g_pBLAI->LaunchAirStrike(this, point, 2000.0f, 8);
             }
         } else if (mode >= 8 && mode <= 13) {
             const int slot = mode - 7;
             if (const BLUpgrade* portal = ReadyAbility(*this, PortalUpgrade[mode - 8], slot)) {
-                m_SpecAbilityCooldown[slot] = portal->CooldownTime;
+                m_SpecAbilityCooldown[slot] = portal->Cooldown;
                 if (g_pGameApp) {
                     if (mode == 12)
                         g_pGameApp->SpawnTimeGhost(4, m_iNumber, point, 0.0f, 3000.0f, 0, 1);
@@ -263,13 +263,13 @@ void BLPlayer::UpdateSendedUnits() {
             }
         } else if (mode == 15) {
             if (const BLUpgrade* area = ReadyAbility(*this, 14, 7)) {
-                m_SpecAbilityCooldown[7] = area->CooldownTime;
+                m_SpecAbilityCooldown[7] = area->Cooldown;
                 if (g_pBLTerrain)
                     g_pBLTerrain->m_RevealedAreas.push_back({point.x, point.z, 5000.0f, 5.0f});
             }
         } else if (mode == 16) {
             if (const BLUpgrade* wave = ReadyAbility(*this, 15, 8)) {
-                m_SpecAbilityCooldown[8] = wave->CooldownTime;
+                m_SpecAbilityCooldown[8] = wave->Cooldown;
                 if (g_pGameApp)
                     g_pGameApp->SpawnExplosionWave(point, 2000.0f);
             }

@@ -1,15 +1,20 @@
 // The missions' lookups of mission objects by name (exact names, as the
 // level's elements give them) and the commands built on them, which report
 // a missing object through the fatal-error call with the caption "error".
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "App/Shell/BL_GameApplication.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_Group.h"
 #include "Logic/Core/BL_SpawnPoint.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
+#include "Units/Model/BL_Unit.h"
 #include "World/Environment/BL_Terrain.h"
 
 namespace {
@@ -32,7 +37,10 @@ void NotFound(const char* kind, const std::string& name) {
 } // namespace
 
 BLGroup* BLAI::FindGroup(const std::string& name) const {
-    return FindNamed(m_Groups, name);
+    for (BLGroup* group : m_Groups)
+        if (group->m_sName == name)
+            return group;
+    return nullptr;
 }
 BLEvent* BLAI::FindEvent(const std::string& name) const {
     return FindNamed(m_Events, name);
@@ -107,4 +115,51 @@ void BLScript::ActivateDeadGroup(const std::string& name) {
 void BLScript::AddVisibleArea(float x, float z, float radius, float time) {
     if (g_pBLTerrain)
         g_pBLTerrain->m_RevealedAreas.push_back({x, z, radius, time});
+}
+
+BLGroup* BLScript::GetOrCreateGroup(const std::string& name, int playerNumber) {
+    if (!g_pBLAI)
+        return nullptr;
+    if (BLGroup* group = g_pBLAI->FindGroup(name))
+        return group;
+    auto* group = new BLGroup();
+    group->m_sName = name;
+    group->m_nNumber = g_pBLAI->m_nNewNumberGroup++;
+    if (playerNumber != -1 && g_pBLGameProcess)
+        group->m_pOwner = g_pBLGameProcess->GetPlayer(playerNumber);
+    g_pBLAI->m_Groups.push_back(group);
+    return group;
+}
+
+bool BLScript::AddGroupToGroup(BLGroup* target, BLGroup* source, bool reset) {
+    if (!target || !source) {
+        const char* text = "BLScript::AddGroupToGroup, not Exist Group, that you wanna added!!!";
+        BL_Util::GetMainLog().Error("%s", text);
+        Zelkor::ZK.FatalError(text, "Error");
+        return false;
+    }
+    // Merging a group into itself would empty it.
+    if (target == source)
+        return true;
+    const std::vector<BLUnit*> members = source->m_Units;
+    for (BLUnit* unit : members)
+        target->AddUnit(unit);
+    // The dead-group watchers keep no group lists yet: nothing to take out.
+    // Units carried in transports rejoin the target when they are put down.
+    const int owner = target->m_pOwner ? target->m_pOwner->m_iNumber : -1;
+    if (g_pGameApp)
+        for (BLUnit* unit : g_pGameApp->m_Units)
+            if (unit && unit->m_iPlayer == owner && unit->m_iBackupGroup == source->m_nNumber)
+                unit->SetBackupGroup(target->m_nNumber);
+    source->m_Units.clear();
+    source->m_pOwner = nullptr;
+    // The group modes come with the groups' own orders: nothing to reset yet.
+    (void)reset;
+    return true;
+}
+
+bool BLScript::AddGroupToGroup(const std::string& target, const std::string& source) {
+    BLGroup* to = g_pBLAI ? g_pBLAI->FindGroup(target) : nullptr;
+    BLGroup* from = g_pBLAI ? g_pBLAI->FindGroup(source) : nullptr;
+    return AddGroupToGroup(to, from, true);
 }

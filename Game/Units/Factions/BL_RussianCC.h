@@ -1,5 +1,5 @@
 // Stand-in: command centre (type 18, "RussianCC"): its identity and the
-// default unit graph, until its own tables, effects and abilities come.
+// building graph, until its own tables, effects and abilities come.
 #pragma once
 
 #include <string>
@@ -11,7 +11,7 @@ public:
     explicit BLRussianCC(const std::string& name) {
         m_sName = name;
         m_sClassName = "BLRussianCC";
-        BLUnit::CreateStateMachine();
+        BLBuildingUnit::CreateStateMachine();
         m_iUnitType = 18;
         m_iFootprintRadius = 4;
         m_iUnitKind = 3;

@@ -1,5 +1,5 @@
 // Stand-in: laboratory (type 20, "RussianLaboratory"): its identity and the
-// default unit graph, until its own tables, effects and abilities come.
+// building graph, until its own tables, effects and abilities come.
 #pragma once
 
 #include <string>
@@ -11,7 +11,7 @@ public:
     explicit BLRussianLaboratory(const std::string& name) {
         m_sName = name;
         m_sClassName = "BLRussianLaboratory";
-        BLUnit::CreateStateMachine();
+        BLBuildingUnit::CreateStateMachine();
         m_iUnitType = 20;
         m_iFootprintRadius = 3;
         m_iUnitKind = 3;

@@ -19,4 +19,10 @@ public:
         m_iDamageKind = 1;
         m_iSecondDamageKind = 4;
     }
+
+    // The strike record the air strike fills before sending the bomber: it
+    // drops its load at the bombing point and flies on to the exit point.
+    D3DXVECTOR3 m_vBombingPoint{0.0f, 0.0f, 0.0f};
+    D3DXVECTOR3 m_vExitPoint{0.0f, 0.0f, 0.0f};
+    float m_fHalfBound = 0.0f;
 };

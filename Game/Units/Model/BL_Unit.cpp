@@ -84,28 +84,6 @@ const char* BLUnit::GetTypeName() const {
     return BLAllUnits::GetTypeName(m_iUnitType);
 }
 
-// ---- Persistence (first form) ----
-
-void BLUnit::Load(TXMLNode* node) {
-    m_Element.Keep(node);
-    if (!node)
-        return;
-    m_sType = node->GetAttribute("Type", m_sType);
-    m_iGroupNumber = node->GetChildInt("GroupNumber", m_iGroupNumber);
-    m_iSecondGroupNumber = node->GetChildInt("GroupNumber2", m_iSecondGroupNumber);
-    LoadId(node);
-    m_bLevelUnit = true;
-}
-
-void BLUnit::ResolveReferences(TXMLNode* node) {
-    TXMLNode* child = node ? node->FindChild("m_pGroup") : nullptr;
-    if (!child)
-        return;
-    const std::uint32_t id = ParseId(child->GetAttribute("Id", NullObjectText));
-    if (id != NoObject)
-        m_pGroup = dynamic_cast<BLGroup*>(Find(id));
-}
-
 // ---- Animation ----
 
 float BLUnit::GetAnimationSpeed() const {
@@ -115,12 +93,37 @@ float BLUnit::GetAnimationSpeed() const {
 D3DXVECTOR3 BLUnit::GetApproachPoint(BLUnit* target) const {
     if (!target)
         return GetPosition();
-    D3DXVECTOR3 toUnit = GetPosition() - target->GetPosition();
+    const D3DXVECTOR3 at = target->GetPosition();
+    D3DXVECTOR3 toUnit = GetPosition() - at;
     toUnit.y = 0.0f;
     const float length = std::sqrt(toUnit.x * toUnit.x + toUnit.z * toUnit.z);
     if (length > 0.0f)
         toUnit /= length;
-    return target->GetPosition() + toUnit * (1.5f * m_fAttackRadiusNear);
+    const D3DXVECTOR3 wish = at + toUnit * (m_fDeadZoneRadius * 1.5f);
+    if (!g_pBLAI)
+        return wish;
+    const D3DXVECTOR3 q = g_pBLAI->GetWalkablePointWithColl(const_cast<BLUnit*>(this), wish, true);
+    const float dx = q.x - at.x, dz = q.z - at.z;
+    // The free point fell back into the dead zone: a point on the ring instead.
+    if (std::sqrt(dx * dx + dz * dz) < m_fDeadZoneRadius)
+        return FindRingApproachPoint(at);
+    return q;
+}
+
+D3DXVECTOR3 BLUnit::FindRingApproachPoint(const D3DXVECTOR3& targetPosition) const {
+    D3DXVECTOR3 point = GetPosition();
+    const BLPathFinder* finder = g_pBLAI ? g_pBLAI->m_pPathFinder.get() : nullptr;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        point = BL_Util::RandomPointAround(targetPosition, m_fDeadZoneRadius, m_fAttackRadiusNear);
+        if (!m_bWalkAnywhere || !finder || finder->m_fCellSizeX <= 0.0f ||
+            finder->m_fCellSizeZ <= 0.0f)
+            continue;
+        const int column = static_cast<int>(std::floor(point.x / finder->m_fCellSizeX));
+        const int row = static_cast<int>(std::floor(point.z / finder->m_fCellSizeZ));
+        if (finder->IsCellPassable(row, column, GetFootprintRadius()))
+            return point;
+    }
+    return point;
 }
 
 // ---- Selection ----
@@ -132,15 +135,6 @@ void BLUnit::SetSelectionFlag(int flag) {
 
 int BLUnit::GetSelectionFlag() const {
     return m_pModel ? m_pModel->m_iSelection : 0;
-}
-
-// ---- Placement ----
-
-void BLUnit::UpdateStasisTimers(float seconds) {
-    if (m_iStasisState == 0)
-        return;
-    m_fStasisStateTime += seconds;
-    m_fStasisStateAlphaTime += seconds;
 }
 
 // ---- The per-frame update ----
@@ -160,7 +154,7 @@ bool BLUnit::Update(float ticks) {
             SetPosition(D3DXVECTOR3(m_vPosition.x, height + step, m_vPosition.z));
         }
     }
-    UpdateStasisTimers(frame);
+    UpdateStasis(frame);
 
     float t = frame;
     if (!IsTargetable() && IsInStasis()) {
@@ -207,8 +201,7 @@ bool BLUnit::Update(float ticks) {
             m_vTargetPosition = enemy->GetPosition();
         }
     } else {
-        UpdateTimers(dt);
-        UpdateOrderTimers(dt);
+        UpdateTimers(dt); // idle time and the reaction timer too
         if (g_GameSettings.e_LineOfSightEnable)
             UpdateSpotting();
         if (!(IsTargetable() && (m_bHidden || IsInStasis()))) {

@@ -88,12 +88,22 @@ public:
     BLUnit();
     ~BLUnit() override;
 
-    // ---- Persistence (the first form: the element is kept and written back) ----
+    // ---- Persistence (BL_UnitPersistence.cpp) ----
+    // The unit's element of a level's units file: appended to the parent.
+    TXMLNode* Save(TXMLNode* parent) override;
     void Load(TXMLNode* node) override;
-    void LoadState(TXMLNode* node) override { Load(node); }
-    TXMLNode* Save(TXMLNode* parent) override { return m_Element.WriteTo(parent); }
-    TXMLNode* SaveState(TXMLNode* parent) override { return m_Element.WriteTo(parent); }
+    // A saved game's element: the level form plus a "State" child. A dead
+    // unit writes nothing (null), except a neutral cover.
+    TXMLNode* SaveState(TXMLNode* parent) override;
+    void LoadState(TXMLNode* node) override;
+    // Once every unit of a saved game exists: the saved load ids become
+    // references.
     virtual void ResolveReferences(TXMLNode* node);
+    // The element's "State" child; a new one when missing and create is set.
+    static TXMLNode* GetStateElement(TXMLNode* element, bool create);
+    // The attribute (default "0") as the load id of a unit; the reference
+    // changes only when the id names one.
+    static void ReadUnitReference(TXMLNode* element, const char* attribute, BLUnit*& reference);
 
     // ---- The state machine ----
     // The default unit graph ("BLUnit").
@@ -209,6 +219,13 @@ public:
     virtual void StrikeCurrentEnemy();
     virtual void UpdateAttackHit();
     virtual bool UpdateAutoAttack();
+    // ---- The dead zone: leaving it and finding a place to fire from ----
+    // Every 13th logic frame: the first enemy in sight sends the unit out of
+    // its dead zone or towards it.
+    bool ScanDeadZone();
+    // A random point between the dead zone and the near attack radius around
+    // the target (for a unit that walks anywhere, the first passable one).
+    D3DXVECTOR3 FindRingApproachPoint(const D3DXVECTOR3& targetPosition) const;
     BLUnit* FindAttackTarget() {
         int mode = -1;
         return FindAttackTarget(mode);
@@ -281,29 +298,56 @@ public:
     // Idle time and the reaction timer.
     void UpdateOrderTimers(float seconds);
 
-    // ---- Status effects (first forms) ----
-    virtual bool CanEnterStasis() const { return true; }
-    virtual bool IsInStasis() const { return m_iStasisState != 0; }
-    virtual void EnterStasis() { m_iStasisState = 1; }
-    virtual void LeaveStasis() { m_iStasisState = 0; }
-    virtual void UpdateStasisTimers(float seconds);
-    virtual void UpdateTimers(float) {}
-    virtual void UpdateVisibility() {}
-    virtual void UpdateSpotting() {}
-    virtual void SetHidden(bool hidden) { m_bHidden = hidden; }
-    virtual void AddMana(float amount) { m_fCurrentMana += amount; }
-    virtual void SetCurrentMana(float mana) { m_fCurrentMana = mana; }
-    virtual void SetManaRegenSpeed(float speed) { m_fManaRegenSpeed = speed; }
-    // The unit's time runs out (negative mana regeneration reached 0).
-    virtual void Expire() { SetDead(1); }
-    virtual int GetSpeciesLevel() const { return 0; }
+    // ---- Status effects (BL_UnitStatus.cpp) ----
+    static constexpr int MessageMana = 107; // unreliable
+    static constexpr int MessageAlpha = 167;
+    static constexpr int MessageFadeSpeed = 168;
+    static constexpr int MessageFadeMode = 169;
+    static constexpr int MessageExpire = 170;
+    static constexpr int MessageStasis = 171;
+    static constexpr int ManaSendMode = 0x0004; // unreliable, per-frame pool
+    // Fade modes.
+    enum { FadeNone = 0, FadeOut = 2, FadeIn = 3, FadeOutAndDie = 4 };
+    // Stasis states.
+    enum { StasisNone = 0, StasisEntering = 1, StasisHeld = 2, StasisLeaving = 3 };
+    // The players that see the unit this frame (visible bits).
+    virtual void UpdateSpotting();
+    void ResetVisibleBits();
+    bool IsVisibleToAll() const { return (m_iVisibleBits & 3) == 3; }
+    // The invisible flag and fading, every frame.
+    virtual void UpdateVisibility();
+    virtual void SetHidden(bool hidden);
+    virtual void SetAlpha(float alpha);
+    virtual void SetFadeSpeed(float speed);
+    virtual void SetFadeMode(int mode);
+    // The unit's time runs out: it fades out and dies.
+    virtual void Expire();
+    virtual bool CanEnterStasis() const;
+    virtual bool IsInStasis() const;
+    virtual void EnterStasis();
+    virtual void LeaveStasis(bool effects = true);
+    void UpdateStasis(float seconds);
+    float GetStasisAlpha() const;
+    // Red, green, blue.
+    void GetStasisColour(D3DXVECTOR3& colour) const;
+    void SpawnStasisLightning();
+    // Stores a stop-time cast at the point for the cast state; false when
+    // the unit lacks the mana or the point is out of its sight.
+    bool PrepareCast(const D3DXVECTOR3& point, float radius);
     // The stop-time ability of the two heroes.
-    virtual void CastStopTime() {}
-    // Asks for a cast at the point (the cast state carries it out).
-    virtual void PrepareCast(const D3DXVECTOR3& point, float radius) {
-        m_bCastRequest = true;
-        m_vCastPoint = point;
-        m_fCastRadius = radius;
+    virtual void CastStopTime();
+    virtual void SetCurrentMana(float mana);
+    virtual void AddMana(float amount);
+    virtual void SetManaRegenSpeed(float speed);
+    virtual int GetSpeciesLevel() const;
+    // Idle time, shield hiding, stop-time zones and the reaction timer.
+    virtual void UpdateTimers(float seconds);
+    // A stop-time zone holds the unit (or lets it go).
+    virtual void SetTimeFrozen(bool frozen);
+    // Types whose time a stop-time zone cannot hold (the two heroes and
+    // the Russian helicopter).
+    bool IsTimeStoppable() const {
+        return m_iUnitType != 2 && m_iUnitType != 4 && m_iUnitType != 11;
     }
     virtual void HideEffects() {}
 
@@ -548,6 +592,15 @@ public:
         int MoveType = 0;
         D3DXVECTOR3 Destination{0.0f, 0.0f, 0.0f};
     } m_RememberedOrder;
+    // ---- Status effects: fading, hiding, stasis permission, time freeze ----
+    bool m_bShieldHide = true;  // hides inside a protection shield
+    bool m_bHiddenMine = false; // mines: unseen by other players outside the editor
+    float m_fFadeSpeed = 1.0f;  // alpha per second
+    int m_iFadeMode = FadeNone;
+    float m_fMinAlpha = 0.0f, m_fMaxAlpha = 1.0f; // where fading out and in end
+    bool m_bExpired = false;                      // a fade to death has ended
+    bool m_bStasisAllowed = false;                // infantry; cleared for time-ghost units
+    bool m_bTimeFrozen = false;                   // held by a stop-time zone
     // Saved-game and level data the later persistence reads.
     std::string m_sType;
     int m_iGroupNumber = -1;
@@ -555,6 +608,10 @@ public:
     bool m_bLevelUnit = false; // placed by the level
     BLGroup* m_pGroup = nullptr;
     TXMLKeptElement m_Element;
+    // ---- Saved games (BL_UnitPersistence.cpp) ----
+    // The step reached on a mission path of points, which a saved game keeps.
+    int m_iIterPointNumber = 0;
+    static constexpr int MaxBunkerPlace = 9; // bunker places are numbered 0-9
 
     // The path finder's cell width until the walkable map gives its own.
     static constexpr float PathCellWidth = 100.0f;
@@ -600,7 +657,6 @@ public:
     bool m_bDust = false;
     int m_iEmitterTemplate = -1;
     int m_iTerrainNode = -1;
-    bool m_bHiddenMine = false;
     std::map<int, BLUnitSound*> m_LoopSounds; // owned, by state event key
     BLUnitMoveSound m_MoveSound{this};
     bool m_bMoving = false;
@@ -608,6 +664,9 @@ public:
     static inline float s_fSplashTimer = 0.0f;
     static inline int s_iTimeGhostTemplate = -1;
     static inline std::vector<BLSquadDecal*> s_RingQueue;
+    // ---- Building and ability states ----
+    // Set by the time-return portal; the TimeReturn state clears it.
+    bool m_bTimeReturnRequest = false;
 };
 
 // The unit-creation flag of the application (false without one).

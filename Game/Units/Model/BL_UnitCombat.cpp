@@ -62,6 +62,30 @@ int LogicFrame() {
     return g_pBLAI ? g_pBLAI->m_iFrameCounter : 0;
 }
 
+// Squads hold squads only this deep; a cycle is never followed further.
+constexpr int MaxSquadDepth = 8;
+
+// The unit itself, or the outermost squad it belongs to: a squad keeps the
+// current enemy of its members.
+BLUnit* Outermost(const BLUnit* unit) {
+    const BLUnit* holder = unit;
+    for (int depth = 0; holder->m_pSquad && holder->m_pSquad != holder && depth < MaxSquadDepth;
+         ++depth)
+        holder = holder->m_pSquad;
+    return const_cast<BLUnit*>(holder);
+}
+
+// Message 174: the area target the unit now attacks, with its position, or
+// the one it no longer attacks, with the lowest position.
+void SendAreaTarget(BLUnit* unit, BLSquareAttackTarget* area, const D3DXVECTOR3& position) {
+    if (BitStream* stream = unit->BeginObjectMessage(BLUnit::MessageAreaTarget, BLUnit::SendMode)) {
+        stream->Write(static_cast<std::uint32_t>(area->GetNetId()));
+        stream->Write(position.x);
+        stream->Write(position.y);
+        stream->Write(position.z);
+    }
+}
+
 // The players whose units a unit of this player may fight: 0 and 1 unless allied.
 bool MaySearchPlayer(const BLUnit* unit, int number) {
     return !(unit->m_pPlayer && unit->m_pPlayer->IsAlly(number));
@@ -337,21 +361,35 @@ BLUnit* BLUnit::ChooseBestTarget(const std::vector<BLUnit*>& list) {
 // ---- Current enemy, orders and action mode ----
 
 BLUnit* BLUnit::GetCurrentEnemy() const {
-    return m_pEnemy;
+    return Outermost(this)->m_pEnemy;
 }
 
 void BLUnit::SetCurrentEnemy(BLUnit* enemy) {
-    if (m_pEnemy == enemy)
+    if (!IsSquadLeader())
         return;
-    BLUnit* old = m_pEnemy;
-    if (BLSquareAttackTarget* area = AsAreaTarget(old))
-        area->RemoveAttacker(this);
-    if (BLSquareAttackTarget* area = AsAreaTarget(enemy))
-        area->AddAttacker(this);
+    BLUnit* holder = Outermost(this);
+    BLUnit* old = holder->m_pEnemy;
+    if (old == enemy)
+        return;
+    BLSquareAttackTarget* oldArea = AsAreaTarget(old);
+    BLSquareAttackTarget* newArea = AsAreaTarget(enemy);
+    if (oldArea)
+        oldArea->RemoveAttacker(this);
+    if (newArea)
+        newArea->AddAttacker(this);
+    if (ShouldSendNetMessage()) {
+        if (newArea)
+            SendAreaTarget(this, newArea, newArea->GetPosition());
+        if (oldArea) {
+            // The lowest float on every axis: the unit no longer attacks it.
+            const float none = -std::numeric_limits<float>::max();
+            SendAreaTarget(this, oldArea, D3DXVECTOR3(none, none, none));
+        }
+    }
     if (old && old->m_iUnitKind != 5 && (m_iPlayer == 0 || m_iPlayer == 1))
         old->m_iVisibleBits &= ~(1 << m_iPlayer);
-    m_pEnemy = enemy;
-    m_iCurrentEnemyId = enemy ? enemy->m_nLoadId : -1;
+    holder->m_pEnemy = enemy;
+    holder->m_iCurrentEnemyId = m_iCurrentEnemyId = enemy ? enemy->m_nLoadId : -1;
     if (enemy)
         m_vTargetPosition = enemy->GetPosition();
 }
@@ -365,11 +403,22 @@ void BLUnit::OrderAttack(BLUnit* target) {
 }
 
 int BLUnit::GetActionMode() const {
-    return m_iActionMode;
+    return m_pSquad && m_pSquad != this ? m_pSquad->GetActionMode() : m_iActionMode;
 }
 
 void BLUnit::SetActionMode(int mode) {
-    m_iActionMode = mode;
+    if (!IsNetworkControllable()) {
+        m_iActionMode = mode;
+        return;
+    }
+    if (!IsSquadLeader())
+        return;
+    BLUnit* holder = this;
+    for (int depth = 0;
+         holder->m_pSquad && holder->m_pSquad->IsNetworkControllable() && depth < MaxSquadDepth;
+         ++depth)
+        holder = holder->m_pSquad;
+    holder->m_iActionMode = mode;
 }
 
 void BLUnit::SendAttackTarget() {
@@ -453,12 +502,17 @@ bool BLUnit::UpdateAutoAttack() {
     }
     if (search && LogicFrame() % 5 == 0) {
         if (BLUnit* target = FindAttackTarget(mode)) {
-            TurnTowardsUnit(target);
+            if (m_pSquad)
+                m_pSquad->MembersTargetUnit(target);
+            else
+                TurnTowardsUnit(target);
             SetCurrentEnemy(target);
             SetActionMode(mode);
             return true;
         }
     }
+    if (ScanDeadZone())
+        return true;
     if (!m_FinishPoints.empty() && g_pBLAI) {
         m_iMoveType = 1;
         const D3DXVECTOR3 point = m_FinishPoints.back();
@@ -468,6 +522,43 @@ bool BLUnit::UpdateAutoAttack() {
     }
     SetCurrentEnemy(nullptr);
     SetActionMode(-1);
+    return false;
+}
+
+bool BLUnit::ScanDeadZone() {
+    if (LogicFrame() % 13 != 0 || m_bHold || m_fDeadZoneRadius <= 0.0f || !g_pGameApp || !g_pBLAI)
+        return false;
+    for (int number = 0; number <= 1; ++number) {
+        if (!MaySearchPlayer(this, number))
+            continue;
+        const auto end = g_pGameApp->GetSideUnitsEnd(number);
+        for (auto it = g_pGameApp->GetSideUnitsBegin(number); it != end; ++it) {
+            BLUnit* unit = *it;
+            if (!unit || !IsEnemy(unit) || !IsInSightAndLine(unit))
+                continue;
+            const bool ownFootprint = GetFootprintRadius() >= 0;
+            const bool theirFootprint = unit->GetFootprintRadius() >= 0;
+            if (IsTargetInRange(unit, m_fDeadZoneRadius) && (theirFootprint || !ownFootprint)) {
+                // Too close to fire at: step back out of the dead zone first.
+                m_iMoveType = 3;
+                OrderAttack(unit);
+                const D3DXVECTOR3 p = GetApproachPoint(unit);
+                if (!(p.x == 0.0f && p.y == 0.0f && p.z == 0.0f))
+                    g_pBLAI->SendUnitToPoint(this, p);
+                return true;
+            }
+            D3DXVECTOR3 p = unit->GetPosition();
+            if (unit->m_bInTransport) {
+                g_pBLAI->MarkUnitsOnGrid(this);
+                p = g_pBLAI->GetWalkablePointWithColl(this, p);
+            }
+            OrderAttack(unit);
+            m_iMoveType =
+                unit->GetFootprintRadius() > 0 && (ownFootprint || theirFootprint) ? 3 : 1;
+            g_pBLAI->SendUnitToPoint(this, p);
+            return true;
+        }
+    }
     return false;
 }
 

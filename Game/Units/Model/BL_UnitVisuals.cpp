@@ -136,7 +136,7 @@ bool BLUnit::SetupVisuals() {
             }
     m_bDust = !m_DummyPoints.empty();
 
-    m_iVisibleBits = 0;
+    ResetVisibleBits();
 
     // A missing effect file is logged once, like every effect's.
     BLEffects::LoadDescriptor(s_iTimeGhostTemplate, "Media/ParticleSystems/TIMEGHOST_DISAPEAR.xml");

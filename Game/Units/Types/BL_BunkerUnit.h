@@ -11,6 +11,8 @@ public:
     // The garrison lets the unit go.
     virtual void RemoveFromGarrison(BLUnit*) {}
 
+    // The garrison decides (the building's answer is for production).
+    bool HasFreePlaces() const override { return BLUnit::HasFreePlaces(); }
     int GetLoadedCount() const override { return static_cast<int>(m_Loaded.size()); }
     std::vector<BLUnit*>* GetLoadedUnits() override { return &m_Loaded; }
 

@@ -1,4 +1,5 @@
-// Stand-in: the train, a plain unit of type 52 with the default graph.
+// The neutral train (type 52, "Train"): a plain unit with its own type,
+// footprint and species and the default unit graph.
 #pragma once
 
 #include <string>
@@ -7,13 +8,5 @@
 
 class BLTrain : public BLUnit {
 public:
-    explicit BLTrain(const std::string& name) {
-        m_sName = name;
-        m_sClassName = name;
-        BLUnit::CreateStateMachine();
-        m_iUnitType = 52;
-        m_iFootprintRadius = 2;
-        m_iUnitKind = 0;
-        m_iSpeciesState = 5;
-    }
+    explicit BLTrain(const std::string& name);
 };

@@ -6,6 +6,7 @@
 
 class BLTransportUnit : public virtual BLUnit {
 public:
+    BLTransportUnit() { m_bStasisAllowed = true; }
     bool IsTransport() const override { return m_iPlaces > 0; }
     std::vector<BLUnit*>* GetLoadedUnits() override { return &m_LoadedUnits; }
     // Lets a carried unit out; false when it cannot.

@@ -64,6 +64,9 @@ public:
     Zelkor::ZKParticle* GetParticleType(int templateIndex);
 
     BLParticleGroup* LoadGroup(const std::string& path);
+    // Writes "Media/ParticleSystems/Groups/<name>.xml" and each member's
+    // descriptor (BL_ParticleGroupSave.cpp); false when nothing was written.
+    bool SaveGroup(BLParticleGroup* group);
     BLParticleGroup* CloneGroup(const BLParticleGroup* source);
     BLParticleGroup* FindGroup(const std::string& name) const;
     void RemoveGroup(int position);

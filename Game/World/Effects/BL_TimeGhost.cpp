@@ -272,7 +272,9 @@ void BLTimeGhost::ReleaseUnit() {
     unit->SetPosition(m_vPosition);
     unit->SetRotation(D3DXVECTOR3(0.0f, degrees, 0.0f));
     unit->SetFootprintEnabled(false);
-    unit->m_fAlpha = 0.0f;
+    unit->SetAlpha(0.0f);
+    unit->SetFadeMode(BLUnit::FadeIn);
+    unit->m_bStasisAllowed = false; // a ghost cannot be put in stasis
     unit->SetNoWalkAsSoonAsPossible(true);
     if (g_pGameApp)
         g_pGameApp->AddUnit(unit);

@@ -17,7 +17,7 @@ class ZKObjectX;
 class BLGroup;
 class BLStaticTerrainDecal;
 class BLUnit;
-struct BLUpgrade;
+class BLUpgrade;
 
 class BLTimeGhost : public BLBaseObject {
 public:

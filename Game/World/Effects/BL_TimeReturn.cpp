@@ -162,7 +162,8 @@ void BLTimeReturn::CreateUnits() {
         place = m_vPosition;
     hero->SetPosition(place);
     hero->SetRotation(D3DXVECTOR3(0.0f, degrees, 0.0f));
-    hero->m_fAlpha = 0.0f;
+    hero->SetAlpha(0.0f);
+    hero->SetFadeMode(BLUnit::FadeIn);
     if (g_pGameApp)
         g_pGameApp->AddUnit(hero);
     group->AddUnit(hero);

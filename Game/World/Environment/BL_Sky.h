@@ -71,9 +71,10 @@ public:
     Zelkor::ZKObjectX* m_pHorizon = nullptr;
     Segment m_Segments[SegmentCount]; // drawn from the last to the first
 
-private:
-    void CreateLensFlare(TXMLNode* flares);
     // Loads the dome when needed and gives its first material the texture.
     void SetDomeTexture(const std::string& name);
+
+private:
+    void CreateLensFlare(TXMLNode* flares);
     void RenderHorizon();
 };

@@ -411,6 +411,22 @@ void BLInput::Command(BLInputCommand command, int argument) {
     case Cmd::ToggleDebugDraw:
         ToggleDebugDraw();
         break;
+    case Cmd::DebugStrike:
+        DebugStrike();
+        break;
+    case Cmd::DebugClickAction:
+        DebugClickAction();
+        break;
+    case Cmd::ToggleFirstPersonCamera:
+        ToggleFirstPersonCamera();
+        break;
+    case Cmd::RestoreStrategicCamera:
+        RestoreStrategicCamera();
+        break;
+    case Cmd::TogglePathDebug1:
+    case Cmd::TogglePathDebug2:
+        TogglePathDisplay(command == Cmd::TogglePathDebug1 ? 0 : 1);
+        break;
     case Cmd::OnMovieFinished:
         if (app)
             app->OnMovieFinished();

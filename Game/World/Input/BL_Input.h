@@ -191,6 +191,18 @@ public:
     virtual void CheatHealSelected();
     virtual void CheatChangeHealth(float amount);
     virtual void ToggleDebugDraw();
+    // The developer's keys (BL_InputDebugKeys.cpp): a time portal of kind 5
+    // over the cursor's ground point (nothing off the terrain), the free
+    // camera in the active one's place (in world-edit mode: the focus between
+    // game window and editor), the strategic camera back, and the walkable-map
+    // view's options (0: the wide units' layer, 1: a cross in every cell).
+    virtual void DebugStrike();
+    // Own units selected: the command mode off, and over the ground the
+    // selection sent to a ring of 300 around the cursor's point.
+    virtual void DebugClickAction();
+    virtual void ToggleFirstPersonCamera();
+    virtual void RestoreStrategicCamera();
+    virtual void TogglePathDisplay(int option);
     // Selling a building and a rifleman's self-destruction belong to those
     // units; until they exist the calls do nothing.
     virtual void SellBuilding(BLUnit* building);

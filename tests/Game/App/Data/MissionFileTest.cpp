@@ -124,7 +124,7 @@ TEST_F(MissionFileTest, SavedFormTimersSquadsPlayersAndReferences) {
   <MissionState><Phase x="4"/></MissionState>
 </Mission>)";
     const std::string units = R"(<Units DifficultLevel="2">
-  <Unit Type="RussianInfantry" Id="17"><m_pGroup Id="42"/></Unit>
+  <Unit Type="RussianInfantry"><State Id="17" m_pEnemyGroup="42"><UnitState x="1"/></State></Unit>
   <SquareTargets><Unit Name="Area"/></SquareTargets>
 </Units>)";
     App.m_strSaveFolder = SaveFolder(Folders.Temp.Path, Level("every"), mission, units);
@@ -164,8 +164,8 @@ TEST_F(MissionFileTest, SavedFormTimersSquadsPlayersAndReferences) {
         if (each->m_nLoadId == 17)
             unit = each;
     ASSERT_NE(unit, nullptr);
-    ASSERT_NE(unit->m_pGroup, nullptr);
-    EXPECT_EQ(unit->m_pGroup->m_nNumber, 3);
+    ASSERT_NE(unit->m_pEnemyGroup, nullptr);
+    EXPECT_EQ(static_cast<BLGroup*>(unit->m_pEnemyGroup)->m_nNumber, 3);
     EXPECT_EQ(App.m_SquareTargets.size(), 1u);
     EXPECT_EQ(SEUserProfileManager::Get()->GetCurrentProfile()->m_nDifLevel, 2);
 }
@@ -234,13 +234,13 @@ TEST_F(MissionFileTest, DamageTableRows) {
         EXPECT_EQ(Row(armour), std::vector<int>(BuiltIn[armour], BuiltIn[armour] + 6)) << armour;
 
     WriteFile(Folders.Temp.Path + "/s.xml",
-              "<Settings><UnitsDamaging><A Bullet=\"50\"/></UnitsDamaging><Upgrades><U/></Upgrades>"
+              "<Settings><UnitsDamaging><A Bullet=\"50\"/></UnitsDamaging><Upgrades><U "
+              "Name=\"a\"/></Upgrades>"
               "</Settings>");
     g_pBLSceneLoader->SettingsLoad(Folders.Temp.Path + "/s.xml");
     EXPECT_EQ(Row(0), (std::vector<int>{50, 100, 100, 100, 100, 100}));
     EXPECT_EQ(Row(4), std::vector<int>(BuiltIn[4], BuiltIn[4] + 6)); // rows the file lacks stay
-    ASSERT_NE(g_pBLUpgradeManager->m_Element.Get(), nullptr);
-    EXPECT_EQ(g_pBLUpgradeManager->m_Element.Get()->GetName(), "Upgrades");
+    ASSERT_NE(g_pBLUpgradeManager->FindUpgradeByName("a"), nullptr);
 
     WriteFile(Folders.Temp.Path + "/s.xml", "<Other/>");
     g_pBLSceneLoader->SettingsLoad(Folders.Temp.Path + "/s.xml");

@@ -95,7 +95,7 @@ TEST_F(DamageTest, IconsByTheSettingAndColourBySide) {
     EXPECT_EQ(IconTexts(), (std::vector<std::string>{"-10", "-10"}));
     EXPECT_EQ(AI->m_DamageIcons.front()->m_Colour, 0xFF0000FFu);
     EXPECT_EQ(AI->m_DamageIcons.back()->m_Colour, 0xFF00FF00u);
-    EXPECT_EQ(AI->m_DamageIcons.front()->m_iKind, 2);
+    EXPECT_EQ(AI->m_DamageIcons.front()->m_fLifetime, 2.0f);
     // Finished icons go, the others stay.
     AI->m_DamageIcons.front()->m_bFinished = true;
     AI->ClearDamageIcons();
@@ -113,7 +113,7 @@ TEST_F(DamageTest, FloatingNumbersOnlyWithAHud) {
     BLAI::s_pFloatingNumbersShown = nullptr;
     EXPECT_EQ(IconTexts(), (std::vector<std::string>{"+25", "0", "-5"}));
     EXPECT_EQ(AI->m_DamageIcons.front()->m_Colour, 0xFFFFFF00u);
-    EXPECT_EQ(AI->m_DamageIcons.front()->m_iKind, 3);
+    EXPECT_EQ(AI->m_DamageIcons.front()->m_fLifetime, 3.0f);
 }
 
 TEST_F(DamageTest, AreaDamageFallsOffBeyond150) {

@@ -1,12 +1,18 @@
 // Squads: membership, the queries of a squad and of an empty one, members
-// placed around a point at growing angles and the members following their
-// leader's path.
+// placed around a point at growing angles, the members following their
+// leader's path, the squad placed as a unit, its own selection mark, its
+// members' rings and the removal message for the peer.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <memory>
 
+#include "App/Data/TXMLDoc.h"
 #include "Game/Logic/Combat/CombatWorld.h"
 #include "Logic/Core/BL_Squad.h"
+#include "Net/BL_NetPacketPools.h"
+#include "World/Environment/BL_SquadDecal.h"
 #include "World/Objects/BL_ChrEntity.h"
 
 namespace {
@@ -113,6 +119,169 @@ TEST_F(SquadTest, MembersFollowTheLeadersPathFromTheSquadsPosition) {
     EXPECT_GE(AI->IncomingRequestCount(), 2u); // both followers asked for a path
     for (BLUnit* unit : Squad.m_Members)
         AI->CancelPathRequest(unit);
+}
+
+TEST_F(SquadTest, PlacingTheSquadGathersItsMembersAroundTheLeader) {
+    AI.reset();                            // no ground: every straight way is usable
+    Squad.PlaceOnWalkableMap(true, false); // no members: nothing to gather
+    EXPECT_TRUE(Squad.m_Path.empty());
+    Fill(3);
+    Squad.m_Members[0]->SetPosition({50.0f, 0.0f, 60.0f});
+    for (BLUnit* member : Squad.m_Members) {
+        member->m_Path = {{9.0f, 0.0f, 9.0f}};
+        member->m_bOwnDestination = true;
+    }
+    Squad.PlaceOnWalkableMap(true, false);
+    ASSERT_EQ(Squad.m_Path.size(), 2u);
+    for (const D3DXVECTOR3& point : Squad.m_Path)
+        EXPECT_TRUE(point.x == 50.0f && point.z == 60.0f);
+    // The others stand 200 units from the leader and walk there straight.
+    const D3DXVECTOR3 second = Squad.m_Members[1]->m_pModel->m_vMoveTarget;
+    EXPECT_NEAR(second.x, 250.0f, 0.01f);
+    EXPECT_NEAR(second.z, 60.0f, 0.01f);
+    for (std::size_t i = 1; i < Squad.m_Members.size(); ++i) {
+        EXPECT_TRUE(Squad.m_Members[i]->m_Path.empty()) << i;
+        EXPECT_FALSE(Squad.m_Members[i]->m_bOwnDestination) << i;
+    }
+}
+
+TEST_F(SquadTest, PlacingWithoutGatheringPlacesEveryMemberWhereItIs) {
+    AI.reset();
+    Fill(3);
+    for (BLUnit* member : Squad.m_Members)
+        member->SetActionMode(2);
+    Squad.PlaceOnWalkableMap(false, false);
+    for (BLUnit* member : Squad.m_Members)
+        EXPECT_EQ(member->GetActionMode(), -1);
+    EXPECT_TRUE(Squad.m_Path.empty());
+}
+
+TEST_F(SquadTest, TheSelectionMarkIsTheSquadsOwn) {
+    Fill(2);
+    EXPECT_EQ(Squad.GetSelectionFlag(), 0);
+    BLUnit& squadAsUnit = Squad;
+    squadAsUnit.SetSelectionFlag(1);
+    EXPECT_EQ(squadAsUnit.GetSelectionFlag(), 1);
+    EXPECT_TRUE(Squad.m_bSelected);
+    EXPECT_EQ(Squad.m_Members[0]->GetSelectionFlag(), 0) << "the leader's model keeps its own";
+    squadAsUnit.SetSelectionFlag(0);
+    EXPECT_FALSE(Squad.m_bSelected);
+}
+
+TEST_F(SquadTest, SquadsAreNotStoredAsUnits) {
+    Fill(1);
+    std::unique_ptr<TXMLDoc> doc(TXMLDoc::Create());
+    TXMLNode* root = doc->CreateNode("Units");
+    doc->SetRoot(root);
+    BLUnit& squadAsUnit = Squad;
+    EXPECT_EQ(squadAsUnit.Save(root), nullptr);
+    EXPECT_EQ(squadAsUnit.SaveState(root), nullptr);
+    EXPECT_TRUE(TXMLGetChildren(root).empty());
+}
+
+// A squad whose members carry rings, as units that draw them do.
+class RingSquad : public BLSquad {
+public:
+    using BLSquad::BLSquad;
+    BLSquadDecal* RingDecalOf(BLUnit* member) const override {
+        const auto found = Rings.find(member);
+        return found == Rings.end() ? nullptr : found->second;
+    }
+    std::map<const BLUnit*, BLSquadDecal*> Rings;
+};
+
+TEST_F(SquadTest, ASelectedActiveLeadersSquadDrawsOneOutline) {
+    RingSquad squad(4);
+    BLSquadDecal rings[3];
+    for (int i = 0; i < 3; ++i) {
+        Spy* unit = Place(0, 150.0f * static_cast<float>(i), 0.0f);
+        unit->m_pModel = new BLChrEntity();
+        squad.AddUnit(unit, true);
+        rings[i].m_vCenter = unit->GetPosition();
+        rings[i].m_fRadius = 100.0f;
+        rings[i].m_Arcs = {{10.0f, 20.0f}}; // what an earlier frame left
+        squad.Rings[unit] = &rings[i];
+    }
+    struct Case {
+        const char* Name;
+        int Selected, Active;
+        bool Updated;
+    };
+    const Case cases[] = {{"unselected", 0, 1, false},
+                          {"inactive", 1, 0, false},
+                          {"selected and active", 1, 1, true}};
+    for (const Case& c : cases) {
+        for (BLSquadDecal& ring : rings)
+            ring.m_Arcs = {{10.0f, 20.0f}};
+        squad.m_Members[0]->SetSelectionFlag(c.Selected);
+        squad.m_Members[0]->SetActiveState(c.Active);
+        squad.UpdateRingDecals();
+        if (!c.Updated) {
+            EXPECT_EQ(rings[1].m_Arcs.size(), 1u) << c.Name;
+            EXPECT_EQ(rings[1].m_Arcs[0].first, 10.0f) << c.Name;
+            continue;
+        }
+        // The middle ring loses an arc towards each neighbour, the outer
+        // ones towards the middle only.
+        auto kept = [](const BLSquadDecal& ring) {
+            float sum = 0.0f;
+            for (const auto& [start, end] : ring.m_Arcs)
+                sum += end - start;
+            return sum;
+        };
+        EXPECT_GE(rings[1].m_Arcs.size(), 2u) << c.Name;
+        EXPECT_GT(kept(rings[0]), 180.0f);
+        EXPECT_LT(kept(rings[0]), 360.0f);
+        EXPECT_FLOAT_EQ(kept(rings[0]), kept(rings[2]));
+        EXPECT_LT(kept(rings[1]), kept(rings[0]));
+    }
+    for (BLUnit* member : squad.m_Members)
+        member->m_pSquad = nullptr;
+}
+
+TEST_F(SquadTest, PathRequestedReachesNestedSquadsOnce) {
+    Fill(2);
+    BLSquad other(8);
+    Spy* outsider = Place(0, 0.0f, 0.0f);
+    other.AddUnit(outsider, true);
+    // A member of this squad that belongs to the other squad, which in turn
+    // lists a member of this one: the value passes on without looping.
+    Spy* shared = Place(0, 0.0f, 0.0f);
+    Squad.AddUnit(shared, false);
+    shared->m_pSquad = &other;
+    other.AddUnit(Squad.m_Members[0], false);
+    Squad.SetPathRequested(true);
+    for (BLUnit* unit : {Squad.m_Members[0], Squad.m_Members[1], static_cast<BLUnit*>(shared),
+                         static_cast<BLUnit*>(outsider)})
+        EXPECT_TRUE(unit->m_bPathRequested);
+    EXPECT_FALSE(Squad.m_bInPathRequested);
+    EXPECT_FALSE(other.m_bInPathRequested);
+    shared->m_pSquad = nullptr;
+    outsider->m_pSquad = nullptr;
+    Squad.m_Members.pop_back();
+}
+
+TEST_F(SquadTest, ARemovedMemberIsSentToThePeerOnlyWithTheNetworkFlag) {
+    ConnectPeer(1);
+    Fill(3);
+    for (BLUnit* member : Squad.m_Members)
+        member->AssignNetId();
+    BLUnit* first = Squad.m_Members[1];
+    BLUnit* second = Squad.m_Members[2];
+    BLNetPacketPools::Host().Clear();
+    Squad.RemoveUnit(first); // the flag is clear: nothing is sent
+    EXPECT_TRUE(HostMessages().empty());
+    EXPECT_EQ(first->GetSquad(), nullptr);
+    EXPECT_EQ(first->m_iSquad, -1);
+    Squad.m_bNetwork = true;
+    Squad.RemoveUnit(second);
+    const std::uint32_t net = second->GetNetId();
+    const std::string netBytes = UnitWorld::Hex(
+        {static_cast<std::uint8_t>(net & 0xFF), static_cast<std::uint8_t>((net >> 8) & 0xFF),
+         static_cast<std::uint8_t>((net >> 16) & 0xFF), static_cast<std::uint8_t>(net >> 24)});
+    EXPECT_EQ(HostMessages(), std::vector<std::string>{"77 03 00 00 00 " + netBytes});
+    EXPECT_EQ(Squad.GetMemberCount(), 1);
+    App.BLNetMode = 0;
 }
 
 } // namespace

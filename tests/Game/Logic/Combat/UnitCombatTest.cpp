@@ -3,6 +3,11 @@
 // death's statistics and removal, and the messages as bytes.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "App/Data/TXMLDoc.h"
 #include "Game/Logic/Combat/CombatWorld.h"
 #include "Logic/Core/BL_Group.h"
 #include "Logic/Core/BL_Squad.h"
@@ -477,6 +482,203 @@ TEST_F(UnitCombatTest, AnAreaTargetKeepsItsAttackersUntilAbandoned) {
     unit->OnKilled();
     EXPECT_FALSE(target.IsInUse());
     unit->m_pMousePointUnit = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(UnitCombatTest, AnAreaTargetNobodyTookInItsFrameIsDropped) {
+    AI->m_iFrameCounter = 40;
+    BLSquareAttackTarget* untaken = App.CreateSquareAttackTarget({100.0f, 0.0f, 100.0f});
+    BLSquareAttackTarget* taken = App.CreateSquareAttackTarget({200.0f, 0.0f, 100.0f});
+    Spy* unit = Fighter();
+    unit->SetCurrentEnemy(taken);
+    EXPECT_TRUE(untaken->IsInUse()) << "still its first frame";
+    AI->m_iFrameCounter = 41;
+    EXPECT_FALSE(untaken->IsInUse());
+    EXPECT_TRUE(taken->IsInUse());
+    App.UpdateSquareTargets();
+    ASSERT_EQ(App.m_SquareTargets.size(), 1u);
+    EXPECT_EQ(App.m_SquareTargets.front(), taken);
+    unit->SetCurrentEnemy(nullptr);
+    App.UpdateSquareTargets();
+    EXPECT_TRUE(App.m_SquareTargets.empty());
+}
+
+TEST_F(UnitCombatTest, ASavedAreaTargetComesBackWithItsAttackersInOrder) {
+    Spy* first = Fighter();
+    Spy* second = Fighter();
+    auto* target = new BLSquareAttackTarget();
+    target->SetActiveState(3);
+    target->SetPosition({300.0f, 5.0f, 700.0f});
+    for (Spy* unit : {first, second, first})
+        target->AddAttacker(unit);
+    std::unique_ptr<TXMLDoc> doc(TXMLDoc::Create());
+    TXMLNode* root = doc->CreateNode("SquareTargets");
+    doc->SetRoot(root);
+    TXMLNode* saved = target->SaveState(root);
+    // An attacker that is gone by the time the game is loaded.
+    saved->FindChild("State")
+        ->FindChild("Attackers")
+        ->AddChild("Attacker")
+        ->SetAttribute("id", "999999");
+    const std::int32_t id = target->m_nLoadId;
+    delete target;
+    BLSquareAttackTarget loaded;
+    loaded.LoadState(saved);
+    loaded.ResolveReferences(saved);
+    EXPECT_EQ(loaded.Attackers, (std::vector<BLUnit*>{first, second, first}));
+    EXPECT_FALSE(loaded.m_bWaitForFirstAttacker);
+    EXPECT_EQ(loaded.GetActiveState(), 3);
+    EXPECT_EQ(loaded.GetTargetPos().x, 300.0f);
+    EXPECT_EQ(loaded.GetTargetPos().z, 700.0f);
+    EXPECT_EQ(loaded.m_nLoadId, id);
+}
+
+std::string Bytes(std::uint32_t value) {
+    return UnitWorld::Hex(
+        {static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>((value >> 8) & 0xFF),
+         static_cast<std::uint8_t>((value >> 16) & 0xFF), static_cast<std::uint8_t>(value >> 24)});
+}
+
+TEST_F(UnitCombatTest, TakingAndLeavingAnAreaTargetIsSentToThePeer) {
+    ConnectPeer(1);
+    Spy* unit = Fighter();
+    unit->AssignNetId();
+    BLSquareAttackTarget* target = App.CreateSquareAttackTarget({1.0f, 2.0f, 3.0f});
+    target->AssignNetId();
+    BLNetPacketPools::Host().Clear();
+    unit->SetCurrentEnemy(target);
+    unit->SetCurrentEnemy(nullptr);
+    const std::string head = "ae " + Bytes(unit->GetNetId()) + " " + Bytes(target->GetNetId());
+    const std::string none = "ff ff 7f ff";
+    EXPECT_EQ(HostMessages(),
+              (std::vector<std::string>{head + " 00 00 80 3f 00 00 00 40 00 00 40 40",
+                                        head + " " + none + " " + none + " " + none}));
+    App.BLNetMode = 0;
+}
+
+TEST_F(UnitCombatTest, ASquadKeepsItsMembersEnemyAndActionMode) {
+    Spy* leader = Fighter();
+    Spy* member = Fighter();
+    Spy* enemy = Place(1, 500.0f, 0.0f);
+    BLSquad squad(0);
+    squad.AddUnit(leader, true);
+    squad.AddUnit(member, true);
+    member->SetCurrentEnemy(enemy); // only the leader acts
+    EXPECT_EQ(leader->GetCurrentEnemy(), nullptr);
+    leader->SetCurrentEnemy(enemy);
+    EXPECT_EQ(squad.m_pEnemy, enemy);
+    EXPECT_EQ(leader->m_pEnemy, nullptr);
+    EXPECT_EQ(member->GetCurrentEnemy(), enemy);
+    member->SetActionMode(4); // only the leader acts
+    leader->SetActionMode(2);
+    EXPECT_EQ(member->GetActionMode(), 2);
+    EXPECT_EQ(squad.m_iActionMode, 2);
+    // The enemy goes: the squad keeps no reference to it.
+    AI->m_Squads.push_back(nullptr); // a hole in the table is skipped
+    App.m_Units.remove(enemy);
+    AI->DetachUnit(enemy);
+    EXPECT_EQ(squad.m_pEnemy, nullptr);
+    delete enemy;
+    leader->m_pSquad = member->m_pSquad = nullptr;
+}
+
+class DeadZoneTest : public UnitCombatTest {
+protected:
+    DeadZoneTest() {
+        Prototype(7, 10.0f);
+        Self = Fighter();
+        Self->m_iUnitType = 7;
+        Self->m_pModel = new BLChrEntity();
+        Self->m_pModel->m_bMovable = true;
+        Self->m_fDeadZoneRadius = 300.0f;
+        Self->m_fAttackRadiusNear = 800.0f;
+    }
+    ~DeadZoneTest() override { AI->CancelPathRequest(Self); }
+    Spy* Self = nullptr;
+};
+
+TEST_F(DeadZoneTest, EveryThirteenthFrameTheFirstEnemyInSightMovesTheUnit) {
+    struct Case {
+        const char* Name;
+        int Frame;
+        float Distance;
+        bool Hold;
+        bool Acts;
+        int MoveType;
+    };
+    const Case cases[] = {
+        {"inside the dead zone", 13, 200.0f, false, true, 3},
+        {"outside it, out of range", 26, 1500.0f, false, true, 1},
+        {"not a scanning frame", 12, 200.0f, false, false, 0},
+        {"holding", 39, 200.0f, true, false, 0},
+        {"nobody in sight", 52, 2500.0f, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        Spy* enemy = Place(1, c.Distance, 0.0f);
+        Self->OrderAttack(nullptr);
+        Self->m_iMoveType = 0;
+        Self->m_bHold = c.Hold;
+        AI->m_iFrameCounter = c.Frame;
+        EXPECT_EQ(Self->ScanDeadZone(), c.Acts) << c.Name;
+        EXPECT_EQ(Self->GetMousePointUnit(), c.Acts ? enemy : nullptr) << c.Name;
+        EXPECT_EQ(Self->m_iMoveType, c.MoveType) << c.Name;
+        App.m_Units.remove(enemy);
+        Self->OrderAttack(nullptr);
+        delete enemy;
+    }
+}
+
+TEST_F(DeadZoneTest, TheRingApproachLiesBetweenTheDeadZoneAndTheNearRadius) {
+    const D3DXVECTOR3 target(1000.0f, 0.0f, 1000.0f);
+    for (int i = 0; i < 20; ++i) {
+        const D3DXVECTOR3 p = Self->FindRingApproachPoint(target);
+        const float d = std::hypot(p.x - target.x, p.z - target.z);
+        EXPECT_GE(d, 300.0f - 0.01f);
+        EXPECT_LE(d, 800.0f + 0.01f);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(UnitCombatTest, AKilledSquadLeaderLeavesNoReference) {
+    auto squad = std::make_unique<BLSquad>(0);
+    BLSquad* table = squad.get();
+    AI->m_Squads.push_back(std::move(squad));
+    AI->m_nSquadCount = 1;
+    auto* group = new BLGroup();
+    group->m_nNumber = 4;
+    AI->m_Groups.push_back(group);
+    std::vector<Spy*> members;
+    for (int i = 0; i < 3; ++i) {
+        Spy* unit = Fighter();
+        unit->m_iUnitKind = 1;
+        table->AddUnit(unit, true);
+        group->AddUnit(unit);
+        members.push_back(unit);
+    }
+    BLSquareAttackTarget* area = App.CreateSquareAttackTarget({0.0f, 0.0f, 900.0f});
+    Spy* leader = members[0];
+    leader->SetCurrentEnemy(area);
+    EXPECT_EQ(members[2]->GetCurrentEnemy(), area);
+    leader->SetHealth(0.0f);
+    leader->OnKilled();
+    AI->DetachUnit(leader);
+    EXPECT_EQ(table->m_Members, (std::vector<BLUnit*>{members[1], members[2]}));
+    EXPECT_EQ(leader->GetSquad(), nullptr);
+    EXPECT_EQ(group->m_Units, (std::vector<BLUnit*>{members[1], members[2]}));
+    EXPECT_TRUE(area->Attackers.empty());
+    // The next member leads and keeps the squad's enemy.
+    EXPECT_TRUE(members[1]->IsSquadLeader());
+    EXPECT_EQ(members[1]->GetCurrentEnemy(), area);
+    members[1]->SetCurrentEnemy(nullptr);
+    EXPECT_EQ(members[2]->GetCurrentEnemy(), nullptr);
+    for (Spy* unit : members)
+        unit->m_pSquad = nullptr;
 }
 
 } // namespace

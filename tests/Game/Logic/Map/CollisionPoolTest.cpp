@@ -71,8 +71,11 @@ TEST_F(CollisionPoolTest, OnlyLivingInfantryAndVehiclesOutsideStasisRegister) {
         BLUnit* unit = Unit(c.Kind, 0, 0, At(3, 3));
         if (c.DeadState)
             unit->SetDead(c.DeadState);
-        if (c.Stasis)
+        if (c.Stasis) {
+            unit->m_bStasisAllowed = true; // as infantry
+            unit->enCombatSide = 1;
             unit->EnterStasis();
+        }
         Stand(unit);
         EXPECT_EQ(Pool->EntryCount(), c.Registers ? 1u : 0u)
             << "kind " << c.Kind << " dead " << c.DeadState << " stasis " << c.Stasis;

@@ -20,6 +20,7 @@ protected:
     ~Level60OrdersTest() override {
         g_GameSettings.g_UnitsDirectionEnable = SavedDirection;
         g_GameSettings.g_AttackPushedMode = SavedPushed;
+        g_GameSettings.g_UseSquads = SavedSquads;
     }
     // One frame of the local player's orders: the click's target, then the order.
     static void Frame(BLPlayer& player) {
@@ -28,11 +29,14 @@ protected:
     }
     int SavedDirection = g_GameSettings.g_UnitsDirectionEnable;
     int SavedPushed = g_GameSettings.g_AttackPushedMode;
+    int SavedSquads = g_GameSettings.g_UseSquads;
 };
 
 TEST_F(Level60OrdersTest, RightClickMovesTheArmyInEchelonsThenAttackMoves) {
     StartServices();
     StartDevice(); // unit bodies load their models
+    // Without squads every soldier leads itself: echelons of single units.
+    g_GameSettings.g_UseSquads = 0;
     App.LoadLevelSynch("level60", false);
     ASSERT_NE(g_pBLGameProcess, nullptr);
     ASSERT_NE(g_pBLAI, nullptr);

@@ -325,7 +325,9 @@ TEST_F(MatchTest, LaboratoryRuleAndArmourUpgrade) {
     bmp->m_iArmor = 50;
     bmp->m_iMinArmor = 0;
     bmp->m_iMaxArmor = 100;
-    const BLUpgrade armour{12, 40, 0, 0.0f};
+    BLUpgrade armour;
+    armour.Type = 12;
+    armour.IncArmorDelta = 40;
     player->ApplyUpgrade(armour);
     player->ApplyUpgrade(armour);
     EXPECT_EQ(bmp->m_iArmor, 100);
@@ -361,7 +363,11 @@ TEST_F(MatchTest, AirStrikeNeedsMineralsAndAReadySlot) {
     RecordingAI ai;
     SetMap(ai);
     BLUpgradeManager upgrades;
-    upgrades.m_Upgrades.push_back({3, 0, 1500, 60.0f});
+    auto strike = std::make_unique<BLUpgrade>();
+    strike->Type = 3;
+    strike->Price = 1500;
+    strike->Cooldown = 60.0f;
+    upgrades.m_Upgrades.push_back(std::move(strike));
     BLPlayer* player = Process.GetPlayer(0);
     BLUnit unit;
     player->m_SelectedUnits = {&unit};
@@ -920,13 +926,6 @@ TEST_F(MatchTest, MissionLookupsByName) {
     EXPECT_EQ(Fatals(), expected);
 }
 
-// A tech tree that refuses every building.
-class ClosedTree : public BLHierarchy {
-public:
-    bool IsBuildingAccessible(int) const override { return false; }
-    std::string GetBuildingEntryName(int) const override { return " Barracks"; }
-};
-
 TEST_F(MatchTest, OrderBuildingChecksInOrder) {
     LoadTemplates();
     BLGameUI ui;
@@ -948,12 +947,14 @@ TEST_F(MatchTest, OrderBuildingChecksInOrder) {
     EXPECT_EQ(messages(), 0u);
     player->m_UnitClasses[barracks].IsEnabled = true;
 
-    std::unique_ptr<BLHierarchy> open = std::move(player->m_pHierarchy);
-    player->m_pHierarchy = std::make_unique<ClosedTree>();
+    // The barracks not yet granted: the player is told which building grants it.
+    BLHierarchy& tree = *player->m_pHierarchy;
+    tree.NewBuiding(barracks);
+    tree.FindEntry(barracks)->Name = " Barracks";
     EXPECT_FALSE(player->OrderBuilding(barracks, player, -1, at, false));
     ASSERT_EQ(messages(), 1u);
     EXPECT_EQ(ui.m_pHUD->m_Messages.back().Text, text("HUDTxtBuildingNotAccessible") + " Barracks");
-    player->m_pHierarchy = std::move(open);
+    tree.MakeBuildingAccessible(true, barracks);
 
     const int left = player->m_UnitClasses[barracks].BuildingsLeft;
     player->m_UnitClasses[barracks].BuildingsLeft = 0;
@@ -1046,6 +1047,10 @@ TEST_F(MatchTest, StasisKeyEntersAndLeavesOnlyOntoAFreePlace) {
     free.SetPosition({1050, 0, 1050});
     boxed.SetPosition({-500, 0, 1050}); // off the grid: no place to come back to
     free.m_iFootprintRadius = boxed.m_iFootprintRadius = 0;
+    for (BLUnit* unit : {&free, &boxed, &awake}) {
+        unit->m_bStasisAllowed = true; // as infantry
+        unit->enCombatSide = 1;
+    }
     free.EnterStasis();
     boxed.EnterStasis();
     player->m_SelectedUnits = {&free, &boxed, &awake};

@@ -7,6 +7,7 @@
 #include "Logic/Match/BL_Player.h"
 #include "Logic/States/BL_UnitStates.h"
 #include "Units/Types/BL_BigUnit.h"
+#include "Missions/BL_Mission.h"
 #include "Units/Types/BL_BuildingUnit.h"
 #include "World/Objects/BL_ChrEntity.h"
 
@@ -281,10 +282,11 @@ TEST_F(UnitStatesTest, AHerosDeathMarksItsPlayerAndABuildingIsDestroyed) {
     hero->SetDead(1);
     StateOf(hero, "Die")->start();
     EXPECT_TRUE(Process.GetPlayer(0)->m_bHeroLost);
+    BLMission mission;
     BLUnit* barracks = Make(19, 0);
     barracks->SetDead(1);
     StateOf(barracks, "Die")->start();
-    EXPECT_EQ(dynamic_cast<BLBuildingUnit*>(barracks)->m_iDestroyCount, 1);
+    EXPECT_TRUE(dynamic_cast<BLBuildingUnit*>(barracks)->m_bDestroyed);
 }
 
 } // namespace

@@ -228,7 +228,10 @@ TEST_F(AllUnitsTest, TheFactoryBuildsTheClassOfEachType) {
         ASSERT_NE(unit, nullptr);
         EXPECT_EQ(unit->m_iUnitType, id);
         ASSERT_NE(unit->m_pStateMachine, nullptr);
-        EXPECT_EQ(unit->m_pStateMachine->m_sName, "BLUnit");
+        // The command centres, barracks, laboratories, factories, power
+        // stations and helipads run the building graph.
+        const bool building = (id >= 18 && id <= 23) || (id >= 43 && id <= 48);
+        EXPECT_EQ(unit->m_pStateMachine->m_sName, building ? "BLBuildingUnit" : "BLUnit") << id;
     }
     // The virtual unit base under buildings and vehicles.
     std::unique_ptr<BLUnit> turret(BLAllUnits::NewUnit("t", 24));

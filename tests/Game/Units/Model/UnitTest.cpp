@@ -282,7 +282,8 @@ TEST_F(UnitTest, ManaRegeneratesToAHundredAndDrainsToExpiry) {
         {"regeneration stops at 100", 0, 99.0f, 5.0f, 100.0f, true},
         {"regeneration", 0, 50.0f, 5.0f, 55.0f, true},
         {"drain", 0, 50.0f, -5.0f, 45.0f, true},
-        {"drain to expiry", 0, 3.0f, -5.0f, -2.0f, false},
+        // Expiry empties the mana and starts the fade that kills the unit.
+        {"drain to expiry", 0, 3.0f, -5.0f, 0.0f, true},
         {"a cost unit never expires", 16, 3.0f, -5.0f, 3.0f, true},
     };
     for (const Case& c : cases) {

@@ -95,13 +95,22 @@ protected:
         return found;
     }
 
+    // An ability's record: its type, the minerals each use costs, its cooldown.
+    void AddUpgrade(int type, int cost, float cooldown) {
+        auto upgrade = std::make_unique<BLUpgrade>();
+        upgrade->Type = type;
+        upgrade->Cost = cost;
+        upgrade->Cooldown = cooldown;
+        Upgrades.m_Upgrades.push_back(std::move(upgrade));
+    }
+
     BLGameProcess Process;
     BLUpgradeManager Upgrades;
     BLNetServer Server;
 };
 
 TEST_F(EffectSpawnTest, TimeGhostIsPaidOnlyWithMoreThanItsCost) {
-    Upgrades.m_Upgrades.push_back({7, 0, 300, 10.0f}); // kind 2's upgrade
+    AddUpgrade(7, 300, 10.0f); // kind 2's upgrade
     BLPlayer& player = *Process.m_Players[0];
     player.m_iMinerals = 300;
     EXPECT_EQ(App.SpawnTimeGhost(2, 0, D3DXVECTOR3(0, 0, 0), 0.0f, 0.0f, false), nullptr);
@@ -118,7 +127,7 @@ TEST_F(EffectSpawnTest, TimeGhostIsPaidOnlyWithMoreThanItsCost) {
 }
 
 TEST_F(EffectSpawnTest, TimeGhostIsFreeWhenAskedOrWithoutUpgrade) {
-    Upgrades.m_Upgrades.push_back({7, 0, 300, 10.0f});
+    AddUpgrade(7, 300, 10.0f);
     BLPlayer& player = *Process.m_Players[0];
     player.m_iMinerals = 10;
     EXPECT_NE(App.SpawnTimeGhost(2, 0, D3DXVECTOR3(0, 0, 0), 0.0f, 0.0f, true), nullptr);
@@ -128,7 +137,7 @@ TEST_F(EffectSpawnTest, TimeGhostIsFreeWhenAskedOrWithoutUpgrade) {
 
 TEST_F(EffectSpawnTest, UpgradeForKindCoversTheSixKindsOnly) {
     for (int type = 5; type <= 10; ++type)
-        Upgrades.m_Upgrades.push_back({type, 0, type, 0.0f});
+        AddUpgrade(type, type, 0.0f);
     for (int kind = 0; kind < 6; ++kind) {
         const BLUpgrade* upgrade = BLTimeGhost::GetUpgradeForKind(kind);
         ASSERT_NE(upgrade, nullptr) << kind;
@@ -237,7 +246,7 @@ TEST_F(EffectSpawnTest, ShieldIsScaledFromItsSize) {
 
 TEST_F(EffectSpawnTest, PeerMessagesRunTheirSpawnerWithoutEchoOrPayment) {
     HostWithPeer();
-    Upgrades.m_Upgrades.push_back({9, 0, 300, 10.0f});
+    AddUpgrade(9, 300, 10.0f);
     Process.m_Players[1]->m_iMinerals = 0;
     const std::vector<std::vector<std::uint8_t>> messages = {
         Bytes(128).V(1, 2, 3).V(0, 0, 0).V(4, 4, 4).m_Data,

@@ -1,0 +1,524 @@
+// The Map page of the editor dialog: the level's sun, sky, fog, light colours
+// and sky-dome texture through eleven trackbar and edit-box pairs, colour
+// buttons and a file choice, the mini-map refresh, and the "Horizont Config"
+// dialog for the sky's three horizon segments. Values go straight into the
+// scene's sky, fog and light objects; the scene save writes them.
+#include "Editor/Pages/BL_EditorMapPage.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "App/Shell/BL_GameApplication.h"
+#include "App/Shell/BL_GameSettings.h"
+#include "Core/Engine/ZK_Engine.h"
+#include "Core/Scene/ZK_Light.h"
+#include "Models/Formats/ZK_ObjectX.h"
+#include "Editor/BL_Editor.h"
+#include "Rendering/Textures/ZK_Texture.h"
+#include "UI/Frame/BL_GameUI.h"
+#include "World/Environment/BL_Fog.h"
+#include "World/Environment/BL_Light.h"
+#include "World/Environment/BL_Sky.h"
+#include "World/Overlay/BL_MiniMap.h"
+
+using namespace Zelkor;
+
+namespace {
+
+constexpr int MapPageId = 1;
+constexpr int HorizonDialogId = 128;
+
+struct Pair {
+    int trackbar, edit;
+    const char* label;
+    int minimum, maximum, initial;
+    float factor;
+};
+
+// In the order the apply visits them.
+enum PairIndex {
+    SunX,
+    SunY,
+    SunZ,
+    SunSpeed,
+    FogNear,
+    FogFar,
+    Strength,
+    SkyFogStart,
+    SkyFogEnd,
+    SkySpeed,
+    GlobalLight,
+    PairCount
+};
+constexpr Pair Pairs[PairCount] = {
+    {1050, 1051, "Sun XRot", 0, 360, 0, 1.0f},        {1016, 1023, "Sun YRot", 0, 360, 0, 1.0f},
+    {1020, 1027, "Sun ZRot", 0, 360, 0, 1.0f},        {1019, 1026, "Sun Speed", 0, 100, 0, 1.0f},
+    {1017, 1024, "Start", 1, 8000, 300, 10.0f},       {1018, 1025, "End", 1, 8000, 2700, 10.0f},
+    {1056, 1057, "Strength", 0, 100, 100, 0.01f},     {1021, 1028, "Fog Start", 0, 100, 0, 0.01f},
+    {1022, 1029, "Fog End", 0, 100, 100, 0.01f},      {1030, 1031, "Sky Speed", 0, 100, 0, 0.001f},
+    {1032, 1033, "Global Light", 0, 100, 100, 0.01f},
+};
+// The order the page's set-up binds them.
+constexpr PairIndex InitOrder[PairCount] = {SunX,        SunY,        SunZ,      SunSpeed,
+                                            Strength,    SkyFogStart, SkyFogEnd, SkySpeed,
+                                            GlobalLight, FogNear,     FogFar};
+
+constexpr int AmbientButton = 1046, ShadowButton = 1047, FogColorButton = 1048,
+              SunColorButton = 1049, SpecularButton = 1055;
+constexpr int FogEnabledBox = 1052, DomeButton = 1054, MiniMapButton = 1059, HorizonButton = 1060,
+              BatchButton = 1063, AskAnimatedBox = 1141, ProgressBar = 1140;
+
+// Segment k: texture button, size-scale box, height box.
+struct SegmentControls {
+    int button, scale, height;
+};
+constexpr SegmentControls Segments[BLSky::SegmentCount] = {
+    {1128, 1138, 1139}, {1129, 1124, 1125}, {1130, 1127, 1131}};
+
+BLSky* Sky() {
+    return g_pGameApp ? g_pGameApp->m_pSky : nullptr;
+}
+
+std::uint32_t PackBytes(int r, int g, int b) {
+    return static_cast<std::uint32_t>(r & 0xFF) << 24 | static_cast<std::uint32_t>(g & 0xFF) << 16 |
+           static_cast<std::uint32_t>(b & 0xFF) << 8 | 0xFFu;
+}
+
+std::uint32_t PackUnit(const D3DXVECTOR3& c) {
+    return PackBytes(static_cast<int>(c.x * 255.0f), static_cast<int>(c.y * 255.0f),
+                     static_cast<int>(c.z * 255.0f));
+}
+
+std::uint32_t PackEngine(const ZKColor& c) {
+    return PackBytes(static_cast<int>(c.r), static_cast<int>(c.g), static_cast<int>(c.b));
+}
+
+// The image file a texture button chooses; empty when cancelled.
+std::string ChooseTexture() {
+    return BL_Util::OpenFileDialog(
+        "",
+        "Image Files (*.tga; *.dds; *.png; *.jpg; *.bmp)\0*.tga;*.dds;*.png;*.jpg;*.bmp\0"
+        "DDS Files\0*.dds\0TGA Files\0*.tga\0PNG Files\0*.png\0JPEG Files\0*.jpg\0"
+        "BMP Files\0*.bmp\0",
+        "Load Texture", g_GameSettings.MakeRootPath("Media\\Textures\\"));
+}
+
+ZKTexture* LoadChosenTexture(const std::string& path) {
+    ZK.SetTextureFormat(16);
+    ZK.FileSystem.ChangeDir(g_GameSettings.MakeRootPath("Media/Textures/"));
+    const std::string name = g_GameSettings.GetFileName(path);
+    return ZK.Device && !name.empty() ? ZK.LoadTexture(name.c_str(), 0) : nullptr;
+}
+
+INT_PTR HorizontConfigProcThunk(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    return BLEditor::HorizontConfigProc(dialog, message, wParam, lParam);
+}
+
+} // namespace
+
+void BLEditorRegisterMapPageTemplates() {
+    using K = DialogControlKind;
+    DialogTemplate t;
+    t.id = 115;
+    t.child = true;
+    t.cx = 170;
+    t.cy = 470;
+    t.controls.push_back({K::GroupBox, -1, "Atmosphere", 0, 0, 169, 190});
+    int y = 10;
+    for (PairIndex index :
+         {Strength, SunX, SunY, SunZ, SunSpeed, SkyFogStart, SkyFogEnd, SkySpeed, GlobalLight}) {
+        const Pair& p = Pairs[index];
+        const bool off = index == SunSpeed;
+        t.controls.push_back({K::Static, -1, p.label, 4, y + 2, 40, 8});
+        t.controls.push_back({K::Trackbar, p.trackbar, "", 44, y, 86, 15, off});
+        t.controls.push_back({K::Edit, p.edit, "", 132, y, 32, 12, off});
+        y += 17;
+    }
+    t.controls.push_back({K::Static, -1, "SkyDome Texture", 4, y + 2, 60, 8});
+    t.controls.push_back({K::PushButton, DomeButton, "None", 66, y, 98, 14});
+    t.controls.push_back({K::GroupBox, -1, "Shadows", 0, 192, 169, 26});
+    t.controls.push_back({K::Static, -1, "Density", 4, 204, 40, 8});
+    t.controls.push_back({K::Trackbar, 1044, "", 44, 202, 86, 15, true});
+    t.controls.push_back({K::Edit, 1045, "", 132, 202, 32, 12, true});
+    t.controls.push_back({K::GroupBox, -1, "Global Lighting", 0, 220, 169, 42});
+    t.controls.push_back({K::Static, -1, "Ambient Color", 4, 232, 50, 8});
+    t.controls.push_back({K::PushButton, AmbientButton, "", 56, 230, 18, 16});
+    t.controls.push_back({K::Static, -1, "Shadow Color", 84, 232, 50, 8});
+    t.controls.push_back({K::PushButton, ShadowButton, "", 136, 230, 18, 16});
+    t.controls.push_back({K::Static, -1, "Specular Color", 4, 248, 50, 8});
+    t.controls.push_back({K::PushButton, SpecularButton, "", 56, 246, 18, 16});
+    t.controls.push_back({K::Static, -1, "Sun Color", 84, 248, 50, 8});
+    t.controls.push_back({K::PushButton, SunColorButton, "", 136, 246, 18, 16});
+    t.controls.push_back({K::GroupBox, -1, "Fog", 0, 264, 169, 62});
+    t.controls.push_back({K::CheckBox, FogEnabledBox, "Enabled", 4, 274, 50, 10});
+    t.controls.push_back({K::Static, -1, "Color", 84, 276, 30, 8});
+    t.controls.push_back({K::PushButton, FogColorButton, "", 136, 274, 18, 16});
+    y = 292;
+    for (PairIndex index : {FogNear, FogFar}) {
+        const Pair& p = Pairs[index];
+        t.controls.push_back({K::Static, -1, p.label, 4, y + 2, 40, 8});
+        t.controls.push_back({K::Trackbar, p.trackbar, "", 44, y, 86, 15});
+        t.controls.push_back({K::Edit, p.edit, "", 132, y, 32, 12});
+        y += 16;
+    }
+    t.controls.push_back({K::GroupBox, -1, "Mini Map", 0, 328, 169, 28});
+    t.controls.push_back({K::PushButton, MiniMapButton, "Update MiniMap Texture", 4, 338, 160, 14});
+    t.controls.push_back({K::GroupBox, -1, "Horizont", 0, 358, 169, 28});
+    t.controls.push_back(
+        {K::PushButton, HorizonButton, "Configure horizont segments", 4, 368, 160, 14});
+    t.controls.push_back({K::GroupBox, -1, "Optimizations", 0, 388, 169, 64});
+    t.controls.push_back(
+        {K::CheckBox, AskAnimatedBox, "Ask to batch animated objects", 4, 398, 160, 10});
+    t.controls.push_back({K::PushButton, BatchButton, "Batch static meshes", 4, 412, 160, 14});
+    t.controls.push_back({K::ProgressBar, ProgressBar, "", 4, 430, 160, 10});
+    RegisterDialogTemplate(t);
+
+    DialogTemplate h;
+    h.id = HorizonDialogId;
+    h.title = "Horizont Config";
+    h.cx = 204;
+    h.cy = 148;
+    y = 2;
+    for (int k = 0; k < BLSky::SegmentCount; ++k) {
+        char title[32];
+        std::snprintf(title, sizeof title, "Horizont segment %d", k + 1);
+        h.controls.push_back({K::GroupBox, -1, title, 2, y, 200, 40});
+        h.controls.push_back({K::PushButton, Segments[k].button, "NONE", 6, y + 12, 70, 14});
+        h.controls.push_back({K::Static, -1, "Size Scale", 80, y + 10, 50, 8});
+        h.controls.push_back({K::Edit, Segments[k].scale, "", 80, y + 20, 50, 12});
+        h.controls.push_back({K::Static, -1, "Height", 136, y + 10, 50, 8});
+        h.controls.push_back({K::Edit, Segments[k].height, "", 136, y + 20, 50, 12});
+        y += 42;
+    }
+    h.controls.push_back({K::PushButton, 1132, "Apply", 100, 130, 48, 14});
+    h.controls.push_back({K::PushButton, 1133, "Close", 152, 130, 48, 14});
+    RegisterDialogTemplate(h);
+}
+
+INT_PTR BLEditorMapPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+    return BLEditor::MapPageProc(page, message, wParam, lParam);
+}
+
+INT_PTR BLEditor::MapPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+    BLEditor* editor = g_pBLEditor;
+    if (!editor)
+        return 0;
+    switch (message) {
+    case WM_INITDIALOG:
+        editor->InitMapPage(page);
+        return 0;
+    case WM_COMMAND:
+        editor->OnMapPageCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
+        return 0;
+    case WM_HSCROLL:
+        editor->ApplyMapPage(page, true);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void BLEditor::InitMapPage(HWND page) {
+    for (PairIndex index : InitOrder) {
+        const Pair& p = Pairs[index];
+        InitSliderEdit(p.initial, GetDlgItem(page, p.edit), GetDlgItem(page, p.trackbar), p.minimum,
+                       p.maximum);
+    }
+    CheckDlgButton(page, AskAnimatedBox, BST_CHECKED);
+}
+
+void BLEditor::ApplyMapPage(HWND edit, bool fromTrackbars) {
+    // Called with the page or with one of its edit boxes.
+    HWND page = GetPageWindow(MapPageId);
+    if (!page)
+        page = edit;
+    if (!page)
+        return;
+    float values[PairCount];
+    for (int i = 0; i < PairCount; ++i) {
+        const Pair& p = Pairs[i];
+        HWND trackbar = GetDlgItem(page, p.trackbar);
+        HWND box = GetDlgItem(page, p.edit);
+        int number = 0;
+        char text[16];
+        if (fromTrackbars) {
+            number = static_cast<int>(SendMessageA(trackbar, TBM_GETPOS, 0, 0));
+            std::snprintf(text, sizeof text, "%d", number);
+            SetWindowTextA(box, text);
+        } else {
+            char typed[8] = {}; // at most 7 characters
+            GetWindowTextA(box, typed, sizeof typed);
+            number = std::atoi(typed);
+            const int low = static_cast<int>(SendMessageA(trackbar, TBM_GETRANGEMIN, 0, 0));
+            const int high = static_cast<int>(SendMessageA(trackbar, TBM_GETRANGEMAX, 0, 0));
+            if (number > high || number < low) {
+                number = number > high ? high : low;
+                std::snprintf(text, sizeof text, "%d", number);
+                SetWindowTextA(box, text);
+            }
+            SendMessageA(trackbar, TBM_SETPOS, TRUE, number);
+        }
+        values[i] = static_cast<float>(number) * p.factor;
+    }
+    BLGameApplication* app = g_pGameApp;
+    if (app && app->m_pFog) {
+        app->m_pFog->m_fNearDistance = values[FogNear];
+        app->m_pFog->m_fFarDistance = values[FogFar];
+    }
+    ZK.Fog.SetRange(values[FogNear], values[FogFar]);
+    if (BLSky* sky = Sky()) {
+        sky->m_vSunRotation = D3DXVECTOR3(values[SunX], values[SunY], values[SunZ]);
+        sky->m_iSunDirty = 1;
+        sky->m_fSunSpeed = values[SunSpeed];
+        sky->m_vFogRange = D3DXVECTOR2(values[SkyFogStart], values[SkyFogEnd]);
+        sky->m_fSkyRotationSpeed = values[SkySpeed];
+        sky->m_fGlobalLight = values[GlobalLight];
+    }
+    if (app && app->m_pSunLight) {
+        auto* sun = static_cast<BLLight*>(app->m_pSunLight);
+        if (sun->m_pLight)
+            sun->m_pLight->Strength = values[Strength];
+    }
+}
+
+void BLEditor::RefreshMapPage(HWND page) {
+    BLGameApplication* app = g_pGameApp;
+    if (!page || !app)
+        return;
+    auto setPos = [&](int id, float value) {
+        SendDlgItemMessageA(page, id, TBM_SETPOS, TRUE, static_cast<LPARAM>(value));
+    };
+    if (const BLFog* fog = app->m_pFog) {
+        CheckDlgButton(page, FogEnabledBox, fog->m_iState ? BST_CHECKED : BST_UNCHECKED);
+        setPos(Pairs[FogNear].trackbar, fog->m_fNearDistance * 0.1f);
+        setPos(Pairs[FogFar].trackbar, fog->m_fFarDistance * 0.1f);
+    }
+    if (app->m_pSunLight) {
+        const auto* sun = static_cast<const BLLight*>(app->m_pSunLight);
+        if (sun->m_pLight)
+            setPos(Pairs[Strength].trackbar, sun->m_pLight->Strength * 100.0f);
+    }
+    if (const BLSky* sky = app->m_pSky) {
+        setPos(Pairs[SkyFogStart].trackbar, sky->m_vFogRange.x * 100.0f);
+        setPos(Pairs[SkyFogEnd].trackbar, sky->m_vFogRange.y * 100.0f);
+        setPos(Pairs[SunX].trackbar, sky->m_vSunRotation.x);
+        setPos(Pairs[SunY].trackbar, sky->m_vSunRotation.y);
+        setPos(Pairs[SunZ].trackbar, sky->m_vSunRotation.z);
+        setPos(Pairs[SunSpeed].trackbar, sky->m_fSunSpeed);
+        setPos(Pairs[SkySpeed].trackbar, sky->m_fSkyRotationSpeed * 1000.0f);
+        setPos(Pairs[GlobalLight].trackbar, sky->m_fGlobalLight * 100.0f);
+        const ZKTexture* dome = nullptr;
+        if (sky->m_pDome)
+            for (const ZKTexture* texture : sky->m_pDome->m_Textures)
+                if (texture) {
+                    dome = texture;
+                    break;
+                }
+        SetDlgItemTextA(page, DomeButton, dome ? dome->Name.c_str() : "None");
+        SetColorButton(GetDlgItem(page, FogColorButton), PackUnit(sky->m_vFogColor));
+        SetColorButton(GetDlgItem(page, SunColorButton), PackUnit(sky->m_vSunColor));
+    }
+    SetColorButton(GetDlgItem(page, AmbientButton), PackEngine(ZK.AmbientLight));
+    SetColorButton(GetDlgItem(page, ShadowButton), PackEngine(ZK.ShadowColor));
+    SetColorButton(GetDlgItem(page, SpecularButton), PackEngine(ZK.SpecularColor));
+}
+
+void BLEditor::OnMapPageCommand(int id, int code, HWND control) {
+    HWND page = GetPageWindow(MapPageId);
+    BLSky* sky = Sky();
+    switch (id) {
+    case 1023:
+    case 1024:
+    case 1025:
+    case 1026:
+    case 1027:
+    case 1051:
+        if (code == EN_KILLFOCUS)
+            ApplyMapPage(page, false);
+        break;
+    case AmbientButton:
+    case ShadowButton:
+    case SpecularButton:
+    case SunColorButton:
+    case FogColorButton: {
+        if ((id == SunColorButton || id == FogColorButton) && !sky)
+            break;
+        std::uint32_t current = 0;
+        switch (id) {
+        case AmbientButton:
+            current = PackEngine(ZK.AmbientLight);
+            break;
+        case ShadowButton:
+            current = PackEngine(ZK.ShadowColor);
+            break;
+        case SpecularButton:
+            current = PackEngine(ZK.SpecularColor);
+            break;
+        case SunColorButton:
+            current = PackUnit(sky->m_vSunColor);
+            break;
+        default:
+            current = PackUnit(sky->m_vFogColor);
+            break;
+        }
+        COLORREF custom[16] = {};
+        CHOOSECOLORA request{};
+        request.hwndOwner = m_hGameWindow;
+        // COLORREF is 0x00BBGGRR.
+        request.rgbResult =
+            (current >> 24 & 0xFF) | (current >> 16 & 0xFF) << 8 | (current >> 8 & 0xFF) << 16;
+        request.lpCustColors = custom;
+        request.Flags = CC_RGBINIT;
+        if (!ChooseColorA(&request))
+            break;
+        const int r = static_cast<int>(request.rgbResult & 0xFF);
+        const int g = static_cast<int>(request.rgbResult >> 8 & 0xFF);
+        const int b = static_cast<int>(request.rgbResult >> 16 & 0xFF);
+        const D3DXVECTOR3 unit(r / 255.0f, g / 255.0f, b / 255.0f);
+        switch (id) {
+        case AmbientButton:
+            ZK.SetAmbientLight(static_cast<float>(r), static_cast<float>(g), static_cast<float>(b));
+            break;
+        case ShadowButton:
+            ZK.SetShadowColor(static_cast<float>(r), static_cast<float>(g), static_cast<float>(b));
+            break;
+        case SpecularButton:
+            ZK.SetSpecularColor(static_cast<float>(r), static_cast<float>(g),
+                                static_cast<float>(b));
+            break;
+        case SunColorButton:
+            sky->m_vSunColor = unit;
+            sky->m_iSunDirty = 1;
+            break;
+        default:
+            sky->m_vFogColor = unit;
+            sky->m_iSunDirty = 1;
+            break;
+        }
+        SetColorButton(control ? control : GetDlgItem(page, id), PackBytes(r, g, b));
+        break;
+    }
+    case FogEnabledBox:
+        if (g_pGameApp && g_pGameApp->m_pFog) {
+            g_pGameApp->m_pFog->m_iState = IsDlgButtonChecked(page, FogEnabledBox) ? 1 : 0;
+            g_pGameApp->m_pFog->Apply();
+        }
+        break;
+    case DomeButton: {
+        if (!sky)
+            break;
+        const std::string path = ChooseTexture();
+        // A cancelled choice keeps the dome's texture.
+        if (path.empty())
+            break;
+        ZK.SetTextureFormat(16);
+        const std::string name = g_GameSettings.GetFileName(path);
+        sky->SetDomeTexture(name);
+        SetDlgItemTextA(page, DomeButton, name.c_str());
+        break;
+    }
+    case MiniMapButton:
+        if (g_pBLGameUI && g_pBLGameUI->m_pMiniMap) {
+            g_pBLGameUI->m_pMiniMap->m_bImageMissing = 1;
+            g_pBLGameUI->m_pMiniMap->m_bImageFailed = false;
+        }
+        break;
+    case HorizonButton:
+        if (!m_hHorizonDialog)
+            m_hHorizonDialog = CreateDialogParamA(nullptr, MAKEINTRESOURCEA(HorizonDialogId),
+                                                  m_hGameWindow, HorizontConfigProcThunk, 0);
+        if (m_hHorizonDialog)
+            ShowWindow(m_hHorizonDialog, SW_SHOW);
+        FillHorizontConfig();
+        break;
+    default:
+        break;
+    }
+}
+
+INT_PTR BLEditor::HorizontConfigProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    BLEditor* editor = g_pBLEditor;
+    if (message == WM_CLOSE) {
+        ShowWindow(dialog, SW_HIDE);
+        return 1;
+    }
+    if (message == WM_COMMAND && editor)
+        editor->OnHorizontConfigCommand(LOWORD(wParam), HIWORD(wParam),
+                                        reinterpret_cast<HWND>(lParam), dialog);
+    return 0;
+}
+
+void BLEditor::FillHorizontConfig() {
+    const BLSky* sky = Sky();
+    if (!m_hHorizonDialog || !sky)
+        return;
+    for (int k = 0; k < BLSky::SegmentCount; ++k) {
+        const BLSky::Segment& segment = sky->m_Segments[k];
+        char text[64];
+        std::snprintf(text, sizeof text, "%.5f", segment.fRadiusScale);
+        SetDlgItemTextA(m_hHorizonDialog, Segments[k].scale, text);
+        std::snprintf(text, sizeof text, "%.5f", segment.fHeight);
+        SetDlgItemTextA(m_hHorizonDialog, Segments[k].height, text);
+        const BOOL on = segment.pTexture ? TRUE : FALSE;
+        EnableWindow(GetDlgItem(m_hHorizonDialog, Segments[k].scale), on);
+        EnableWindow(GetDlgItem(m_hHorizonDialog, Segments[k].height), on);
+        SetDlgItemTextA(m_hHorizonDialog, Segments[k].button,
+                        segment.pTexture ? segment.pTexture->Name.c_str() : "NONE");
+    }
+}
+
+void BLEditor::ApplyHorizontConfig() {
+    BLSky* sky = Sky();
+    if (!m_hHorizonDialog || !sky)
+        return;
+    for (int k = 0; k < BLSky::SegmentCount; ++k) {
+        char text[32] = {}; // at most 31 characters
+        GetDlgItemTextA(m_hHorizonDialog, Segments[k].scale, text, sizeof text);
+        sky->m_Segments[k].fRadiusScale = static_cast<float>(std::atof(text));
+        GetDlgItemTextA(m_hHorizonDialog, Segments[k].height, text, sizeof text);
+        sky->m_Segments[k].fHeight = static_cast<float>(std::atof(text));
+    }
+}
+
+void BLEditor::OnHorizontConfigCommand(int id, int code, HWND control, HWND dialog) {
+    switch (id) {
+    case 1124:
+    case 1125:
+    case 1127:
+    case 1131:
+    case 1138:
+    case 1139:
+        if (code == EN_CHANGE)
+            FilterNumericEdit(control ? control : GetDlgItem(dialog, id));
+        break;
+    case 1128:
+    case 1129:
+    case 1130: {
+        BLSky* sky = Sky();
+        if (!sky)
+            break;
+        const std::string path = ChooseTexture();
+        // A cancelled choice keeps the segment's texture.
+        if (path.empty())
+            break;
+        BLSky::Segment& segment = sky->m_Segments[id - 1128];
+        ZKTexture* texture = LoadChosenTexture(path);
+        if (segment.pTexture)
+            ZK.DeleteResource(segment.pTexture);
+        segment.pTexture = texture;
+        segment.strTexture = g_GameSettings.GetFileName(path);
+        FillHorizontConfig();
+        break;
+    }
+    case 1132:
+        ApplyHorizontConfig();
+        break;
+    case 1133:
+        ShowWindow(dialog, SW_HIDE);
+        break;
+    default:
+        break;
+    }
+}

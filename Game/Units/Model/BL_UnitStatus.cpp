@@ -1,0 +1,477 @@
+// The unit's status effects: which players see it (visible bits), whether it
+// is drawn (invisible flag, fading, fading out to death), hiding, stasis with
+// its alpha pulse, colour and lightning, the stop-time cast, mana and the
+// per-frame timers. Rendering reads the results; every change made on the
+// controlling machine goes to the peer (messages 107, 167 to 172 and 194).
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "App/Shell/BL_GameApplication.h"
+#include "App/Shell/BL_GameSettings.h"
+#include "App/Support/BL_Timer.h"
+#include "App/Support/BL_Util.h"
+#include "Core/Engine/ZK_Engine.h"
+#include "Core/Scene/ZK_Camera.h"
+#include "Core/Math/ZK_BoundingBox.h"
+#include "Models/Formats/ZK_EntityX.h"
+#include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_Squad.h"
+#include "Logic/Map/BL_PathFinder.h"
+#include "Logic/Match/BL_GameProcess.h"
+#include "Logic/Match/BL_Player.h"
+#include "Net/BL_BitStream.h"
+#include "Units/Model/BL_Unit.h"
+#include "World/Camera/BL_Camera.h"
+#include "World/Effects/BL_Animator.h"
+#include "World/Effects/BL_EffectSupport.h"
+#include "World/Effects/BL_Lightning.h"
+#include "World/Environment/BL_Fog.h"
+#include "World/Environment/BL_Terrain.h"
+#include "World/Objects/BL_ChrEntity.h"
+#include "World/Overlay/BL_Selection.h"
+#include "World/Sound/BL_SoundManager.h"
+
+using Zelkor::ZK;
+
+namespace {
+
+constexpr float StasisCastMana = 50.0f;
+constexpr float StopTimeHeightCap = 1000.0f;
+// Alpha per second of the fog-of-war fade (fade mode 0).
+constexpr float FogFadeSpeed = 3.6f;
+// The alpha pulse while in stasis: 0.26 to 0.44, period 2 s.
+constexpr float PulseLow = 0.26f, PulseRange = 0.18f;
+constexpr float PulseClockLimit = 500.0f;
+const char* const ExpireTemplate = "Media/ParticleSystems/TIMEGHOST_DISAPEAR.xml";
+
+float FrameSeconds() {
+    return g_pBLTimer ? g_pBLTimer->m_fScaledFrameSeconds : 0.0f;
+}
+
+BLPlayer* LocalPlayer() {
+    return g_pBLGameProcess ? g_pBLGameProcess->GetPlayer(0) : nullptr;
+}
+
+bool IsEditing() {
+    return g_pGameApp && g_pGameApp->m_iEditorMode != 0;
+}
+
+// The model's box in the world: its local box around the unit's position,
+// widened to the greatest horizontal reach so that the turn does not matter.
+void WorldBounds(const BLUnit& unit, D3DXVECTOR3& low, D3DXVECTOR3& high) {
+    const D3DXVECTOR3 at = unit.GetPosition();
+    low = high = at;
+    const BLChrEntity* model = unit.m_pModel;
+    const Zelkor::ZKBoundingBox* box =
+        model && model->m_pEntity ? model->m_pEntity->GetBoundingBox() : nullptr;
+    if (!box)
+        return;
+    const float reach = std::max({std::fabs(box->Min.x), std::fabs(box->Max.x),
+                                  std::fabs(box->Min.z), std::fabs(box->Max.z)});
+    low = at + D3DXVECTOR3(-reach, box->Min.y, -reach);
+    high = at + D3DXVECTOR3(reach, box->Max.y, reach);
+}
+
+float CellSize() {
+    const BLPathFinder* finder = BLPathFinder::Instance;
+    return finder && finder->m_fCellSizeX > 0.0f ? finder->m_fCellSizeX : BLUnit::PathCellWidth;
+}
+
+} // namespace
+
+// ---- Who sees the unit ----
+
+void BLUnit::ResetVisibleBits() {
+    m_iVisibleBits = m_iPlayer == 0 || m_iPlayer == 1 ? 1 << m_iPlayer : 0;
+}
+
+void BLUnit::UpdateSpotting() {
+    ResetVisibleBits();
+    if (!g_pGameApp)
+        return;
+    for (int number = 0; number <= 1; ++number) {
+        if (m_pPlayer && m_pPlayer->IsAlly(number))
+            continue;
+        const auto end = g_pGameApp->GetSideUnitsEnd(number);
+        for (auto it = g_pGameApp->GetSideUnitsBegin(number); it != end; ++it) {
+            const BLUnit* viewer = *it;
+            if (!viewer || viewer == this)
+                continue;
+            const bool counts = (viewer->GetOwnership() != 0 && viewer->IsTargetable()) ||
+                                (m_iUnitKind == 1 && m_pBunker);
+            const int p = viewer->m_iPlayer;
+            if (!counts || (p != 0 && p != 1) || ((m_iVisibleBits >> p) & 1))
+                continue;
+            if (viewer->IsInSightAndLine(this)) {
+                m_iVisibleBits |= 1 << p;
+                if (IsVisibleToAll())
+                    return;
+            }
+        }
+    }
+}
+
+// ---- Drawn or not, fading ----
+
+void BLUnit::UpdateVisibility() {
+    const float dt = FrameSeconds();
+    const BLPlayer* local = LocalPlayer();
+    const int ownership = GetOwnership();
+    bool watched = (local && !local->IsAlly(m_iPlayer)) || ownership == 3 || ownership == 4 ||
+                   m_iUnitState == US_Die;
+    m_bInvisible = false;
+    if (watched) {
+        if (!IsEditing() && m_bHiddenMine) {
+            watched = false;
+            m_bInvisible = true;
+        } else if (g_pBLTerrain) {
+            D3DXVECTOR3 low, high;
+            WorldBounds(*this, low, high);
+            if (g_pBLTerrain->IsObjectVisible(low, high) < 255) {
+                if (g_pBLSelection)
+                    g_pBLSelection->DeselectUnit(this, false);
+                m_bInvisible = true;
+            }
+        }
+    }
+    if (!m_bInvisible && g_pGameApp && g_pGameApp->m_pFog && g_pGameApp->m_pFog->m_iState != 0 &&
+        g_GameSettings.FogOfWarEnabled != 0 && g_pGameApp->m_pCamera) {
+        if (const Zelkor::ZKCamera* camera = g_pGameApp->m_pCamera->GetEngineCamera()) {
+            const float extent = m_pModel ? D3DXVec3Length(&m_pModel->m_vModelExtents) : 0.0f;
+            D3DXVECTOR3 away = GetPosition() - camera->Position;
+            if (D3DXVec3Length(&away) > extent + g_pGameApp->m_pFog->m_fFarDistance) {
+                if (IsTargetable() && m_pModel)
+                    m_pModel->UpdateMiniMapMarker();
+                m_bInvisible = true;
+            }
+        }
+    }
+    switch (m_iFadeMode) {
+    case FadeNone:
+        if (watched) {
+            const float step = FogFadeSpeed * dt;
+            m_fAlpha = std::clamp(m_bInvisible ? m_fAlpha - step : m_fAlpha + step, 0.0f, 1.0f);
+            // A unit fading out under the fog stays drawn until it is gone.
+            if (m_fAlpha > 0.0f)
+                m_bInvisible = false;
+        } else {
+            m_fAlpha = 1.0f;
+        }
+        break;
+    case FadeIn:
+        m_fAlpha += dt * m_fFadeSpeed;
+        if (m_fAlpha > m_fMaxAlpha) {
+            m_fAlpha = m_fMaxAlpha;
+            m_iFadeMode = FadeNone;
+        }
+        break;
+    case FadeOut:
+    case FadeOutAndDie:
+        m_fAlpha -= dt * m_fFadeSpeed;
+        if (m_fAlpha < m_fMinAlpha) {
+            if (m_iFadeMode == FadeOut) {
+                m_fAlpha = m_fMinAlpha;
+                m_iFadeMode = FadeNone;
+            } else {
+                m_bExpired = true;
+                if (IsTargetable())
+                    SetHealth(0.0f);
+                m_fAlpha = 0.0f;
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    if (m_iStasisState != StasisNone)
+        SetAlpha(GetStasisAlpha());
+}
+
+void BLUnit::SetHidden(bool hidden) {
+    if (m_bHidden == hidden)
+        return;
+    // The body keeps no alpha of its own: drawing reads the hidden flag.
+    m_bHidden = hidden;
+    if (hidden) {
+        SetCurrentEnemy(nullptr);
+        OrderAttack(nullptr);
+        HideEffects();
+        if (g_pBLSelection)
+            g_pBLSelection->DeselectUnit(this, false);
+    }
+    if (g_GameSettings.g_UseSquads && m_iSquad >= 0 && m_pSquad)
+        m_pSquad->SetMembersFlag(hidden);
+}
+
+void BLUnit::SetAlpha(float alpha) {
+    m_fAlpha = alpha;
+    if (ShouldSendNetMessage())
+        if (BitStream* stream = BeginObjectMessage(MessageAlpha, SendMode))
+            stream->Write(alpha);
+}
+
+void BLUnit::SetFadeSpeed(float speed) {
+    m_fFadeSpeed = speed;
+    if (ShouldSendNetMessage())
+        if (BitStream* stream = BeginObjectMessage(MessageFadeSpeed, SendMode))
+            stream->Write(speed);
+}
+
+void BLUnit::SetFadeMode(int mode) {
+    m_iFadeMode = mode;
+    if (ShouldSendNetMessage())
+        if (BitStream* stream = BeginObjectMessage(MessageFadeMode, SendMode))
+            stream->Write(static_cast<std::int32_t>(mode));
+}
+
+void BLUnit::Expire() {
+    if (IsNetworkControllable()) {
+        SetCurrentMana(0.0f);
+        SetManaRegenSpeed(0.0f);
+        SetOwnership(2, 1);
+        SetFadeMode(FadeOutAndDie);
+        if (ShouldSendNetMessage())
+            BeginObjectMessage(MessageExpire, SendMode);
+    }
+    PlaceOnWalkableMap(true, true);
+    SpawnStasisLightning();
+    if (m_bDrawn) {
+        static int s_iTemplate = -1;
+        BLEffects::EmitterAt(GetPosition(), BLEffects::LoadDescriptor(s_iTemplate, ExpireTemplate));
+    }
+}
+
+// ---- Stasis ----
+
+bool BLUnit::CanEnterStasis() const {
+    return m_bStasisAllowed && enCombatSide != 0;
+}
+
+bool BLUnit::IsInStasis() const {
+    return m_iStasisState == StasisEntering || m_iStasisState == StasisHeld;
+}
+
+void BLUnit::EnterStasis() {
+    if (!CanEnterStasis())
+        return;
+    if (m_iStasisState == StasisNone) {
+        m_iStasisState = StasisEntering;
+        m_fStasisStateTime = 0.0f;
+    } else if (m_iStasisState == StasisLeaving) {
+        // The reversal goes on from the alpha the leaving had reached.
+        m_iStasisState = StasisEntering;
+        m_fStasisStateTime = 1.0f - m_fStasisStateTime;
+    }
+    SpawnStasisLightning();
+    SetNotEnemy(true);
+    if (ShouldSendNetMessage())
+        if (BitStream* stream = BeginObjectMessage(MessageStasis, SendMode))
+            stream->Write(true);
+    if (g_pBLSoundManager)
+        g_pBLSoundManager->PlaySound3D(GetPosition(), BLSoundKey(54, 15, 1, 1, 0), 1.0f);
+}
+
+void BLUnit::LeaveStasis(bool effects) {
+    if (CanEnterStasis()) {
+        if (m_iStasisState == StasisHeld) {
+            m_iStasisState = StasisLeaving;
+            m_fStasisStateTime = 0.0f;
+        } else if (m_iStasisState == StasisEntering) {
+            m_iStasisState = StasisLeaving;
+            m_fStasisStateTime = 1.0f - m_fStasisStateTime;
+        }
+        if (effects)
+            SpawnStasisLightning();
+        SetNotEnemy(false);
+        if (ShouldSendNetMessage())
+            if (BitStream* stream = BeginObjectMessage(MessageStasis, SendMode))
+                stream->Write(false);
+        if (effects && g_pBLSoundManager)
+            g_pBLSoundManager->PlaySound3D(GetPosition(), BLSoundKey(54, 15, 1, 1, 0), 1.0f);
+    }
+    PlaceOnWalkableMap(true, true);
+}
+
+void BLUnit::UpdateStasis(float seconds) {
+    switch (m_iStasisState) {
+    case StasisEntering:
+        m_fStasisStateTime += seconds;
+        if (m_fStasisStateTime > 1.0f) {
+            m_iStasisState = StasisHeld;
+            m_fStasisStateTime = 0.0f;
+        }
+        break;
+    case StasisHeld:
+        m_fStasisStateAlphaTime += seconds;
+        // Whole periods only: the pulse keeps its phase.
+        if (m_fStasisStateAlphaTime > PulseClockLimit)
+            m_fStasisStateAlphaTime -= 2.0f * std::trunc(m_fStasisStateAlphaTime * 0.5f);
+        break;
+    case StasisLeaving:
+        m_fStasisStateTime += seconds;
+        if (m_fStasisStateTime > 1.0f) {
+            m_iStasisState = StasisNone;
+            m_fStasisStateTime = 0.0f;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+float BLUnit::GetStasisAlpha() const {
+    float base = 0.0f;
+    const bool enemy = m_pPlayer && m_iPlayer != 0 && !m_pPlayer->IsAlly(0);
+    if (!enemy)
+        base = (std::cos(std::numbers::pi_v<float> * m_fStasisStateAlphaTime) + 1.0f) * 0.5f *
+                   PulseRange +
+               PulseLow;
+    switch (m_iStasisState) {
+    case StasisEntering:
+        return 1.0f - (1.0f - base) * m_fStasisStateTime;
+    case StasisLeaving:
+        return base + m_fStasisStateTime * (1.0f - base);
+    default:
+        return base;
+    }
+}
+
+void BLUnit::GetStasisColour(D3DXVECTOR3& colour) const {
+    float t = 0.0f;
+    switch (m_iStasisState) {
+    case StasisHeld:
+        colour = D3DXVECTOR3(0.7f, 0.7f, 1.0f);
+        return;
+    case StasisEntering:
+        t = m_fStasisStateTime;
+        break;
+    case StasisLeaving:
+        t = 1.0f - m_fStasisStateTime;
+        break;
+    default:
+        break;
+    }
+    colour = D3DXVECTOR3(1.0f - 0.3f * t, 1.0f - 0.3f * t, 1.0f);
+}
+
+void BLUnit::SpawnStasisLightning() {
+    // The animator runs and deletes the bolts; without it none could end.
+    if (!g_pBLAnimator)
+        return;
+    const bool vehicle = m_iUnitKind == 2;
+    const int count = vehicle ? 9 : 5;
+    const float radius = (vehicle ? 2.2f : 1.0f) * CellSize();
+    const D3DXVECTOR3 centre = GetPosition();
+    for (int k = 0; k < count; ++k) {
+        const float angle = 2.0f * std::numbers::pi_v<float> * float(k) / float(count);
+        const D3DXVECTOR3 from =
+            centre + D3DXVECTOR3(radius * std::cos(angle), 100.0f, radius * std::sin(angle));
+        D3DXVECTOR3 direction = centre - from;
+        const float length = D3DXVec3Length(&direction);
+        direction /= length;
+        D3DXVECTOR3 angles = BL_Util::DirectionToAngles(direction);
+        angles.x += 90.0f; // the bolt model stands along its y axis
+        const float delay = ZK.Math.GetRandomMinMax(0.0f, 0.8f);
+        const float life = ZK.Math.GetRandomMinMax(0.8f, 2.5f);
+        const float width = ZK.Math.GetRandomMinMax(0.5f, 1.5f);
+        new BLLightning(life, from, D3DXVECTOR3(width, 0.01f * length, width), angles, delay);
+    }
+}
+
+// ---- The stop-time cast ----
+
+bool BLUnit::PrepareCast(const D3DXVECTOR3& point, float radius) {
+    if (m_fCurrentMana < StasisCastMana ||
+        !BL_Util::IsWithinRadiusXZ(point, GetPosition(), m_fSightRange))
+        return false;
+    PlaceOnWalkableMap(true, true);
+    m_vCastPoint = point;
+    m_fCastRadius = radius;
+    const D3DXVECTOR3 to = point - GetPosition();
+    if (to.x != 0.0f || to.z != 0.0f)
+        TurnTo(D3DXToDegree(std::atan2(to.x, to.z)));
+    else
+        m_bTurnPending = true;
+    m_bCastRequest = true;
+    return true;
+}
+
+void BLUnit::CastStopTime() {
+    const bool noPoint = m_vCastPoint.x == 0.0f && m_vCastPoint.y == 0.0f && m_vCastPoint.z == 0.0f;
+    if (noPoint || m_fCastRadius == 0.0f || m_fCurrentMana < StasisCastMana)
+        return;
+    AddMana(-StasisCastMana);
+    if (g_pGameApp)
+        g_pGameApp->SpawnStopTime(m_vCastPoint, m_fCastRadius,
+                                  std::min(m_fCastRadius, StopTimeHeightCap), true);
+}
+
+// ---- Mana ----
+
+void BLUnit::SetCurrentMana(float mana) {
+    m_fCurrentMana = mana;
+    if (ShouldSendNetMessage())
+        if (BitStream* stream = BeginObjectMessage(MessageMana, ManaSendMode))
+            stream->Write(m_fCurrentMana);
+}
+
+void BLUnit::AddMana(float amount) {
+    SetCurrentMana(m_fCurrentMana + amount);
+}
+
+void BLUnit::SetManaRegenSpeed(float speed) {
+    m_fManaRegenSpeed = speed;
+    if (ShouldSendNetMessage())
+        if (BitStream* stream = BeginObjectMessage(MessageManaRegen, SendMode))
+            stream->Write(m_fManaRegenSpeed);
+}
+
+int BLUnit::GetSpeciesLevel() const {
+    switch (m_iSpeciesState) {
+    case 1:
+        return 1;
+    case 2:
+        return 3;
+    case 3:
+        return 4;
+    case 4:
+        return 5;
+    default:
+        return 0;
+    }
+}
+
+// ---- Per-frame timers ----
+
+void BLUnit::UpdateTimers(float seconds) {
+    UpdateOrderTimers(seconds);
+    if (m_bShieldHide && BLAI::s_pInsideShield) {
+        D3DXVECTOR3 at = GetPosition();
+        if (g_GameSettings.g_UseSquads && m_iSquad > 0 && m_pSquad)
+            at = m_pSquad->GetCenter();
+        const bool inside = BLAI::s_pInsideShield(at);
+        if (inside != m_bHidden)
+            SetHidden(inside);
+    }
+    if (IsTimeStoppable() && g_pGameApp) {
+        const bool inside = g_pGameApp->IsInsideStopTime(GetPosition(), false, 0.0f);
+        if (inside != m_bTimeFrozen)
+            SetTimeFrozen(inside);
+    }
+}
+
+void BLUnit::SetTimeFrozen(bool frozen) {
+    if (frozen == m_bTimeFrozen)
+        return;
+    m_bTimeFrozen = frozen;
+    if (m_pModel)
+        m_pModel->m_fAnimSpeed = frozen ? 0.0f : 1.0f;
+    if (!frozen)
+        return;
+    SetCurrentEnemy(nullptr);
+    OrderAttack(nullptr);
+    HideEffects();
+    if (g_pBLSelection)
+        g_pBLSelection->DeselectUnit(this, false);
+}

@@ -1,0 +1,71 @@
+// The infantry base's hit effect (message 115, blood burst and stain) and its
+// death sound.
+#include "Units/Types/BL_HumanUnit.h"
+
+#include <algorithm>
+
+#include "App/Shell/BL_GameApplication.h"
+#include "Core/Engine/ZK_Engine.h"
+#include "Net/BL_NetPacketPools.h"
+#include "System/Win32.h"
+#include "World/Effects/BL_EffectSupport.h"
+#include "World/Effects/BL_ParticleSystemManager.h"
+#include "World/Environment/BL_Terrain.h"
+#include "World/Objects/BL_StaticTerrainDecal.h"
+#include "World/Sound/BL_SoundManager.h"
+
+using Zelkor::ZK;
+
+BLHumanUnit::BLHumanUnit() {
+    m_iUnitKind = 1;
+    m_bStasisAllowed = true;
+}
+
+void BLHumanUnit::PlayHitEffect() {
+    if (g_pGameApp && g_pGameApp->BLNetMode == 1 && g_pGameApp->IsRemotePlayerConnected())
+        if (BeginObjectMessage(MessageHitEffect, SendMode))
+            BLNetFlushImmediate();
+    if (!m_bDrawn)
+        return;
+    const D3DXVECTOR3 at = GetPosition();
+    if (g_pBLParticleSystemManager) {
+        const D3DXVECTOR3 offset(ZK.Math.GetRandomMinMax(-30.0f, 30.0f),
+                                 130.0f + ZK.Math.GetRandomMinMax(0.0f, 30.0f),
+                                 ZK.Math.GetRandomMinMax(-30.0f, 30.0f));
+        g_pBLParticleSystemManager->CreateEmitterAt(at + offset, BloodTemplate);
+    }
+    auto* stain = new BLStaticTerrainDecal; // from the decal pool
+    stain->Setup((Platform::WinRand() & 1) ? "Blow_blood2.dds" : "Blow_blood.dds", "", "",
+                 BloodSize, BloodSize, 0.0f);
+    stain->SetPosition(at);
+    stain->m_fFadeSpeed = BloodFadePerTick;
+    stain->Rotate(static_cast<float>(static_cast<unsigned>(ZK.Math.GetRand()) % 360u));
+    BLStaticTerrainDecal* kept = BLEffects::AddGroundDecal(stain);
+    if (!kept)
+        return;
+    BLEffects::SetDecalAlpha(kept, 255.0f);
+    RememberStain(kept);
+}
+
+void BLHumanUnit::RememberStain(BLStaticTerrainDecal* stain) {
+    // A stain lasts minutes: in a long fight they would pile up by the
+    // thousand. Past the limit the oldest one still on the ground goes at
+    // its next draw.
+    std::deque<BLStaticTerrainDecal*>& stains = s_Stains;
+    stains.push_back(stain);
+    while (stains.size() > MaxBloodStains) {
+        BLStaticTerrainDecal* oldest = stains.front();
+        stains.pop_front();
+        if (!g_pBLTerrain)
+            continue;
+        const auto& live = g_pBLTerrain->m_DynamicDecals;
+        if (std::find(live.begin(), live.end(), oldest) != live.end())
+            oldest->m_fFadeSpeed = -255.0f;
+    }
+}
+
+void BLHumanUnit::PlayDeathSound() {
+    if (g_pBLSoundManager)
+        g_pBLSoundManager->PlaySound3D(GetPosition(), BLSoundKey(0, BLSoundKey::NoEffect, 0, 2, 0),
+                                       1.0f);
+}

@@ -1,0 +1,12 @@
+// The train: everything it does is the plain unit's.
+#include "Units/Types/BL_Train.h"
+
+BLTrain::BLTrain(const std::string& name) {
+    m_sName = name;
+    m_sClassName = name;
+    BLUnit::CreateStateMachine();
+    m_iUnitType = 52;
+    m_iFootprintRadius = 2;
+    m_iUnitKind = 0;
+    m_iSpeciesState = 5;
+}

@@ -1,0 +1,109 @@
+// The developer's keys of the running game: the debug strike at the cursor,
+// the debug click that rings the selection around a point, the free
+// first-person camera and the way back to the strategic one, and the two
+// display switches of the walkable-map view.
+#include <cfloat>
+#include <cmath>
+
+#include "App/Shell/BL_GameApplication.h"
+#include "Core/Scene/ZK_Camera.h"
+#include "Editor/BL_Editor.h"
+#include "Logic/Core/BL_AI.h"
+#include "Logic/Map/BL_PathFinder.h"
+#include "Logic/Match/BL_GameProcess.h"
+#include "Logic/Match/BL_Player.h"
+#include "World/Camera/BL_Camera.h"
+#include "UI/Frame/BL_GameUI.h"
+#include "World/Input/BL_Input.h"
+
+namespace {
+
+// The kind of portal the debug strike opens, and how it is thrown.
+constexpr int StrikeKind = 5;
+constexpr int StrikeUpgrade = 5;
+constexpr float StrikeHeight = 1000.0f;
+constexpr float StrikeDirection = 3.14f;
+constexpr float StrikeSpread = 1024.0f;
+// The ring the debug click sends the selection to.
+constexpr float ClickRingRadius = 300.0f;
+
+} // namespace
+
+void BLInput::DebugStrike() {
+    // Off the terrain the cursor has no point to strike at.
+    if (m_vGroundPoint.x == FLT_MAX)
+        return;
+    BLScript::EnableUpgrade(StrikeUpgrade);
+    if (g_pGameApp)
+        g_pGameApp->SpawnTimeGhost(StrikeKind, 0, m_vGroundPoint + D3DXVECTOR3(0, StrikeHeight, 0),
+                                   StrikeDirection, StrikeSpread, false, true);
+}
+
+void BLInput::DebugClickAction() {
+    // Orders of a cheat would put the peers of a network game out of step.
+    BLPlayer* player = g_pBLGameProcess ? g_pBLGameProcess->m_pLocalPlayer : nullptr;
+    if (NetworkGame() || !player || player->m_iSelectionKind != 0 ||
+        player->m_SelectedUnits.empty())
+        return;
+    player->m_iCommandMode = 0;
+    if (g_pBLGameUI)
+        g_pBLGameUI->ResetCursor();
+    if (m_vGroundPoint.x != FLT_MAX && g_pBLAI)
+        g_pBLAI->SendUnitsAround(m_vGroundPoint, ClickRingRadius,
+                                 std::vector<BLUnit*>(player->m_SelectedUnits));
+}
+
+void BLInput::ToggleFirstPersonCamera() {
+    if (EditorMode() == 1) {
+        if (g_pBLEditor)
+            g_pBLEditor->ToggleFocus();
+        return;
+    }
+    BLGameApplication* app = g_pGameApp;
+    if (!app || !app->m_pFPSCamera || !app->m_pFPSCamera->GetEngineCamera())
+        return;
+    BLCamera* active = app->m_pCamera;
+    if (active == app->m_pFPSCamera)
+        return;
+    BLCamera* free = app->m_pFPSCamera;
+    if (active && active->GetEngineCamera()) {
+        // The free camera looks from where the active one looks, at the same point.
+        Zelkor::ZKCamera* view = active->GetEngineCamera();
+        const D3DXVECTOR3 position = *view->GetPosition();
+        D3DXVECTOR3 forward = *view->GetTarget() - position;
+        if (D3DXVec3Length(&forward) > 1e-6f) {
+            D3DXVec3Normalize(&forward, &forward);
+            D3DXVECTOR3 right, up;
+            const D3DXVECTOR3 worldUp(0.0f, 1.0f, 0.0f);
+            D3DXVec3Cross(&right, &worldUp, &forward);
+            if (D3DXVec3Length(&right) < 1e-6f)
+                right = D3DXVECTOR3(1.0f, 0.0f, 0.0f); // looking straight down or up
+            D3DXVec3Normalize(&right, &right);
+            D3DXVec3Cross(&up, &forward, &right);
+            free->SetFromMatrix(D3DXMATRIX(right.x, right.y, right.z, 0.0f, up.x, up.y, up.z, 0.0f,
+                                           forward.x, forward.y, forward.z, 0.0f, position.x,
+                                           position.y, position.z, 1.0f));
+        }
+        free->GetEngineCamera()->SetTarget(*view->GetTarget());
+    }
+    app->m_pCamera = free;
+    free->Activate();
+}
+
+void BLInput::RestoreStrategicCamera() {
+    BLGameApplication* app = g_pGameApp;
+    if (!app || app->m_Cameras.empty() || !app->m_Cameras.front())
+        return;
+    app->m_pCamera = app->m_Cameras.front();
+    app->m_pCamera->Activate();
+}
+
+void BLInput::TogglePathDisplay(int option) {
+    BLPathFinder* finder = BLPathFinder::Instance;
+    if (!finder)
+        return;
+    if (option == 0)
+        finder->m_iDisplayLayer = finder->m_iDisplayLayer ? 0 : 1;
+    else
+        finder->m_bShowCellCross = !finder->m_bShowCellCross;
+}

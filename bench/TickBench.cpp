@@ -1,0 +1,236 @@
+// The simulation step of level60 with 1,000 extra units fighting: squads of
+// both sides, vehicles and some buildings, placed by the benchmark around each
+// side's base and sent against the other side, the path worker on. Each
+// iteration is one frame of the logic: the players' orders, the logic tick,
+// the unit pass, the collision pool, the applied orders, the path requests
+// (answered here only without the worker thread) and the squads. Counters give
+// each step's milliseconds at p50, p90 and p99 and the cores the process may
+// run on; run it as `taskset -c 0,1 build/bin/bench_TickBench` for two cores.
+#include <benchmark/benchmark.h>
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "App/Shell/BL_GameApplication.h"
+#include "App/Shell/BL_GameSettings.h"
+#include "App/Support/BL_AppServices.h"
+#include "App/Support/BL_Timer.h"
+#include "Core/Engine/ZK_Engine.h"
+#include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_Group.h"
+#include "Logic/Core/BL_ProcessWorker.h"
+#include "Logic/Map/SE_CollisionPool.h"
+#include "Logic/Match/BL_GameProcess.h"
+#include "Logic/Match/BL_Player.h"
+#include "Support/RecordingEngine.h"
+#include "Units/Model/BL_AllUnits.h"
+#include "Units/Model/BL_Unit.h"
+
+namespace {
+
+constexpr int ExtraUnits = 1000;
+enum Step { Orders, Tick, UnitPass, Pool, Applied, Paths, Squads, Total, StepCount };
+const char* const StepNames[StepCount] = {"orders",  "tick",  "units",  "pool",
+                                          "applied", "paths", "squads", "total"};
+
+// Unit types by combat side (0 demons, 1 humans): mostly infantry that forms
+// squads, some vehicles, a few buildings.
+const std::vector<int> SideTypes[2] = {{26, 26, 26, 26, 26, 27, 27, 29, 28, 35},
+                                       {0, 0, 0, 0, 0, 2, 2, 6, 8, 7}};
+const int Buildings[2] = {47, 22};
+
+struct World {
+    World() {
+        char pattern[] = "/tmp/tick-bench-XXXXXX";
+        Folder = mkdtemp(pattern) ? pattern : "/tmp";
+        for (const char* variable :
+             {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
+            setenv(variable, Folder.c_str(), 1);
+        g_GameSettings.SetDefaults();
+        g_GameSettings.SetUserFolders();
+        g_GameSettings.RootDir = std::string(ORVANE_BINARY_DIR) + "/";
+        Window = RecordingEngine::Start(64, 64);
+        Zelkor::ZK.RegisterErrorHandler([](const char*, const char*) {});
+        Zelkor::ZK.EffectFolder = strdup((g_GameSettings.RootDir + "Media/ShaderFX/").c_str());
+        Zelkor::ZK.TextureFolder = strdup((g_GameSettings.RootDir + "Media/Textures/").c_str());
+        App.m_pServices = new BLAppServices();
+        App.LoadLevelSynch("level60", false);
+        App.CloseMovie();
+        if (g_pBLAI && g_pBLGameProcess && g_pBLAllUnits)
+            Populate();
+    }
+    ~World() {
+        App.UnloadLevel();
+        if (Window)
+            RecordingEngine::Stop(Window);
+        std::error_code ignored;
+        std::filesystem::remove_all(Folder, ignored);
+    }
+
+    // Each side's base: the mean position of its units from the level.
+    D3DXVECTOR3 Base(int player) const {
+        D3DXVECTOR3 sum(0.0f, 0.0f, 0.0f);
+        int count = 0;
+        for (const BLUnit* unit : App.m_Units)
+            if (unit->m_iPlayer == player) {
+                sum += unit->GetPosition();
+                ++count;
+            }
+        return count ? sum / static_cast<float>(count) : D3DXVECTOR3(8000.0f, 0.0f, 8000.0f);
+    }
+
+    void Populate() {
+        std::mt19937 random(60);
+        const D3DXVECTOR3 bases[2] = {Base(0), Base(1)};
+        const BLPlayer* local = g_pBLGameProcess->m_pLocalPlayer;
+        std::vector<BLUnit*> made[2];
+        for (int i = 0; i < ExtraUnits; ++i) {
+            const int player = i % 2;
+            const BLPlayer* owner = g_pBLGameProcess->GetPlayer(player);
+            const int side = owner && owner->m_iCombatSide == 0 ? 0 : 1;
+            const std::vector<int>& types = SideTypes[side];
+            const int type = i % 50 < 2 ? Buildings[side] : types[random() % types.size()];
+            BLUnit* unit = g_pBLAllUnits->CreateUnit(type, "TickBench", player, true);
+            if (!unit)
+                continue;
+            std::uniform_real_distribution<float> offset(-3000.0f, 3000.0f);
+            const D3DXVECTOR3 wish =
+                bases[player] + D3DXVECTOR3(offset(random), 0.0f, offset(random));
+            const D3DXVECTOR3 at = g_pBLAI->GetWalkablePointWithColl(unit, wish);
+            if (at.x == 0.0f && at.y == 0.0f && at.z == 0.0f) {
+                delete unit;
+                continue;
+            }
+            unit->SetPosition(at);
+            unit->SetOwnership(owner == local ? 1 : 3, 1);
+            unit->m_bPlaced = true;
+            App.AddUnit(unit);
+            unit->PlaceOnWalkableMap(false, false);
+            made[player].push_back(unit);
+        }
+        // Infantry of each side in squads, then every leader against the other base.
+        for (int player = 0; player < 2; ++player) {
+            BLGroup forming;
+            forming.m_Units = made[player];
+            for (const auto& row : BLAI::SquadSizeTable)
+                forming.FormSquads(row[0], row[1]);
+            forming.m_Units.clear();
+            std::vector<BLUnit*> leaders;
+            for (BLUnit* unit : made[player])
+                if (unit->IsSquadLeader() && (unit->m_iUnitKind == 1 || unit->m_iUnitKind == 2))
+                    leaders.push_back(unit);
+            g_pBLAI->SendUnits(1, leaders, bases[1 - player], D3DXVECTOR3(0.0f, 0.0f, 0.0f), false);
+        }
+    }
+
+    // One frame of the logic, each step timed.
+    void Frame(std::array<double, StepCount>& ms) {
+        using Clock = std::chrono::steady_clock;
+        auto since = [](Clock::time_point start) {
+            return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        };
+        if (g_pBLTimer) {
+            g_pBLTimer->m_fScaledFrameTicks = 1.0f;
+            g_pBLTimer->m_fScaledFrameSeconds = 1.0f / 60.0f;
+            g_pBLTimer->m_fGameTime += 1.0f / 60.0f;
+        }
+        App.m_fFrameTime = 1.0f;
+        const auto frame = Clock::now();
+        auto start = Clock::now();
+        g_pBLGameProcess->UpdatePlayersOrders();
+        ms[Orders] = since(start);
+        start = Clock::now();
+        g_pBLAI->Update();
+        ms[Tick] = since(start);
+        start = Clock::now();
+        if (g_pBLAI->m_pCollisionPool)
+            g_pBLAI->m_pCollisionPool->Clear(0);
+        // The frame's unit pass; units that die are taken out of everything
+        // once but, unlike the game, kept in the list.
+        for (BLUnit* unit : App.m_Units) {
+            if (unit->GetActiveState() == 0 || unit->m_bDetached)
+                continue;
+            if (!unit->m_bMarkedForDeletion)
+                unit->Update(App.m_fFrameTime);
+            if (!unit->IsTargetable() || unit->m_bMarkedForDeletion) {
+                unit->m_bDetached = true;
+                g_pBLAI->DetachUnit(unit);
+            }
+        }
+        ms[UnitPass] = since(start);
+        start = Clock::now();
+        if (g_pBLAI->m_pCollisionPool)
+            g_pBLAI->m_pCollisionPool->Solve();
+        ms[Pool] = since(start);
+        start = Clock::now();
+        for (BLUnit* unit : App.m_Units)
+            if (unit->GetActiveState() != 0 && !unit->m_bDetached)
+                unit->ApplyPendingOrder();
+        ms[Applied] = since(start);
+        start = Clock::now();
+        BLProcessWorker* worker = g_pBLGameProcess->m_pWorker;
+        if (!(worker && worker->HasThread()))
+            g_pBLAI->ProcessPathRequests();
+        ms[Paths] = since(start);
+        start = Clock::now();
+        g_pBLAI->UpdateSquads();
+        ms[Squads] = since(start);
+        ms[Total] = since(frame);
+    }
+
+    std::string Folder;
+    HWND Window = nullptr;
+    BLGameApplication App;
+};
+
+double Percentile(std::vector<double> values, double fraction) {
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1));
+    return values[index];
+}
+
+void BM_SimulationStep(benchmark::State& state) {
+    static World* world = new World();
+    if (!g_pBLAI || !g_pBLGameProcess) {
+        state.SkipWithError("level60 did not load");
+        return;
+    }
+    std::array<std::vector<double>, StepCount> samples;
+    std::array<double, StepCount> ms{};
+    for (auto _ : state) {
+        world->Frame(ms);
+        for (int i = 0; i < StepCount; ++i)
+            samples[i].push_back(ms[i]);
+    }
+    for (int i = 0; i < StepCount; ++i) {
+        const std::string name = StepNames[i];
+        state.counters[name + "_p50_ms"] = Percentile(samples[i], 0.50);
+        state.counters[name + "_p90_ms"] = Percentile(samples[i], 0.90);
+        state.counters[name + "_p99_ms"] = Percentile(samples[i], 0.99);
+    }
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    state.counters["cores"] = sched_getaffinity(0, sizeof set, &set) == 0
+                                  ? CPU_COUNT(&set)
+                                  : sysconf(_SC_NPROCESSORS_ONLN);
+    int units = 0;
+    for (const BLUnit* unit : world->App.m_Units)
+        units += unit->IsTargetable() ? 1 : 0;
+    state.counters["live_units"] = units;
+}
+BENCHMARK(BM_SimulationStep)->Iterations(600)->Unit(benchmark::kMillisecond);
+
+} // namespace

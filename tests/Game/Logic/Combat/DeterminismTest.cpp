@@ -1,0 +1,212 @@
+// A scripted fight on level60 plays the same twice: with the runtime's and
+// the engine's generators reset, the path worker off and a fixed clock, the
+// log of every frame (each unit's load id, state, health and position bits,
+// and the bytes of every message queued for a connected peer) is the same in
+// a second game of the same process, and in two fresh processes.
+#include "Game/App/Data/GameLevel.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "App/Base/BL_LoadIdGenerator.h"
+#include "App/Support/BL_Timer.h"
+#include "Core/Engine/ZK_Engine.h"
+#include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_ProcessWorker.h"
+#include "Logic/Map/SE_CollisionPool.h"
+#include "Logic/Match/BL_GameProcess.h"
+#include "Net/BL_NetPacketPools.h"
+#include "Net/BL_NetServer.h"
+#include "System/Win32.h"
+#include "World/Objects/BL_ChrEntity.h"
+#include "Units/Model/BL_Unit.h"
+
+namespace {
+
+constexpr int Frames = 240;
+constexpr const char* LogVariable = "VELTARA_DETERMINISM_LOG";
+
+// Brings the engine's shared random index back to its start: a table of
+// indices reveals where it stands, and the draws up to the table's end move
+// it there, so that the next draw is entry 0 again.
+void ResetEngineRandom() {
+    auto& table = Zelkor::ZK.Math.RandTable;
+    std::vector<std::int32_t> saved(std::begin(table), std::end(table));
+    for (int i = 0; i < 4096; ++i)
+        table[i] = i;
+    for (int at = Zelkor::ZK.Math.GetRand(); at != 4095; at = Zelkor::ZK.Math.GetRand()) {
+    }
+    std::copy(saved.begin(), saved.end(), std::begin(table));
+}
+
+std::uint32_t Bits(float value) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+class DeterminismTest : public GameLevel::Fixture {
+protected:
+    // One game: the level, the two armies set against each other near the
+    // middle, orders at fixed frames, and the log of every frame.
+    std::string Play() {
+        Platform::WinSRand(1);
+        ResetEngineRandom();
+        BLLoadIdGenerator::TrimTable();
+        std::unique_ptr<BLTimer> ownTimer;
+        if (!g_pBLTimer)
+            ownTimer = std::make_unique<BLTimer>();
+        g_pBLTimer->m_fGameTime = 0.0f;
+        App.LoadLevelSynch("level60", false);
+        if (!g_pBLGameProcess || !g_pBLAI)
+            return "level60 did not load";
+        // No worker thread: the frame answers the path requests itself.
+        BLProcessWorker worker(false);
+        BLProcessWorker* threaded = g_pBLGameProcess->m_pWorker;
+        if (threaded)
+            threaded->DisablePathTask();
+        g_pBLGameProcess->m_pWorker = &worker;
+        // A connected peer whose messages the log keeps.
+        App.BLNetMode = 1;
+        App.m_bLevelLoaded = true;
+        auto* server = new BLNetServer();
+        server->m_iRemotePeerId = 0;
+        BLNetPacketPools::Host().Clear();
+
+        std::vector<BLUnit*> armies[2];
+        D3DXVECTOR3 centre(0.0f, 0.0f, 0.0f);
+        int count = 0;
+        for (BLUnit* unit : App.m_Units)
+            if (unit->m_iPlayer == 0 || unit->m_iPlayer == 1) {
+                centre += unit->GetPosition();
+                ++count;
+                if (unit->m_pModel && unit->m_pModel->m_bMovable && unit->IsSquadLeader())
+                    armies[unit->m_iPlayer].push_back(unit);
+            }
+        if (count)
+            centre /= static_cast<float>(count);
+        for (int side = 0; side < 2; ++side)
+            for (std::size_t i = 0; i < armies[side].size(); ++i) {
+                BLUnit* unit = armies[side][i];
+                const D3DXVECTOR3 wish =
+                    centre + D3DXVECTOR3(side ? 400.0f : -400.0f, 0.0f, 150.0f * float(i));
+                const D3DXVECTOR3 at = g_pBLAI->GetWalkablePointWithColl(unit, wish);
+                if (!(at.x == 0.0f && at.y == 0.0f && at.z == 0.0f))
+                    unit->SetPosition(at);
+            }
+
+        std::ostringstream log;
+        for (int frame = 0; frame < Frames; ++frame) {
+            if (frame == 0 || frame == 120)
+                for (int side = 0; side < 2; ++side)
+                    g_pBLAI->SendUnits(frame == 0 ? 1 : 0, armies[side],
+                                       centre + D3DXVECTOR3(side ? -1500.0f : 1500.0f, 0.0f,
+                                                            frame == 0 ? 0.0f : 800.0f),
+                                       D3DXVECTOR3(0.0f, 0.0f, 0.0f), false);
+            Step();
+            log << "frame " << frame << "\n";
+            for (BLUnit* unit : App.m_Units) {
+                const D3DXVECTOR3 p = unit->GetPosition();
+                log << unit->m_nLoadId << ' ' << unit->m_iUnitState << ' ' << Bits(unit->m_fHealth)
+                    << ' ' << Bits(p.x) << ' ' << Bits(p.y) << ' ' << Bits(p.z) << "\n";
+            }
+            for (auto pool : {BLNetPacketPools::ReliableFrame, BLNetPacketPools::UnreliableFrame,
+                              BLNetPacketPools::ImmediatePacket})
+                for (const auto& bytes : BLNetPacketPools::Host().Messages(pool)) {
+                    log << "message";
+                    for (std::uint8_t byte : bytes)
+                        log << ' ' << int(byte);
+                    log << "\n";
+                }
+            BLNetPacketPools::Host().Clear();
+        }
+        g_pBLGameProcess->m_pWorker = threaded;
+        App.BLNetMode = 0;
+        delete server;
+        App.UnloadLevel();
+        return log.str();
+    }
+
+    // The logic of one frame as the frame loop runs it, at 60 frames a second.
+    void Step() {
+        g_pBLTimer->m_fScaledFrameTicks = 1.0f;
+        g_pBLTimer->m_fScaledFrameSeconds = 1.0f / 60.0f;
+        g_pBLTimer->m_fGameTime += 1.0f / 60.0f;
+        App.m_fFrameTime = 1.0f;
+        g_pBLGameProcess->UpdatePlayersOrders();
+        g_pBLAI->Update();
+        if (g_pBLAI->m_pCollisionPool)
+            g_pBLAI->m_pCollisionPool->Clear(0);
+        for (BLUnit* unit : App.m_Units) {
+            if (unit->GetActiveState() == 0 || unit->m_bDetached)
+                continue;
+            if (!unit->m_bMarkedForDeletion)
+                unit->Update(App.m_fFrameTime);
+            if (!unit->IsTargetable() || unit->m_bMarkedForDeletion) {
+                unit->m_bDetached = true;
+                g_pBLAI->DetachUnit(unit);
+            }
+        }
+        if (g_pBLAI->m_pCollisionPool)
+            g_pBLAI->m_pCollisionPool->Solve();
+        for (BLUnit* unit : App.m_Units)
+            if (unit->GetActiveState() != 0 && !unit->m_bDetached)
+                unit->ApplyPendingOrder();
+        g_pBLAI->ProcessPathRequests();
+        g_pBLAI->UpdateSquads();
+    }
+
+    static std::string FirstDifference(const std::string& a, const std::string& b) {
+        std::size_t at = 0;
+        while (at < a.size() && at < b.size() && a[at] == b[at])
+            ++at;
+        const std::size_t frame = a.rfind("frame ", at);
+        return a.substr(frame == std::string::npos ? 0 : frame, 200);
+    }
+};
+
+TEST_F(DeterminismTest, TheSameFightTwiceInOneProcessAndInAnother) {
+    StartServices();
+    StartDevice(); // unit bodies load their models
+    const std::string first = Play();
+    ASSERT_GT(first.size(), 1000u) << first;
+    const std::string second = Play();
+    EXPECT_EQ(first.size(), second.size());
+    EXPECT_TRUE(first == second) << "first difference near: " << FirstDifference(first, second);
+
+    // Two fresh processes of this program play it too: their logs agree.
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string logs[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string path = Folders.Temp.Path + "/process" + std::to_string(i) + ".log";
+        const std::string command = std::string(LogVariable) + "=" + path + " " + self +
+                                    " --gtest_filter=DeterminismTest.PlayForAnotherProcess"
+                                    " > /dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        logs[i] = GameLevel::ReadFile(path);
+    }
+    ASSERT_GT(logs[0].size(), 1000u);
+    EXPECT_EQ(logs[0].size(), logs[1].size());
+    EXPECT_TRUE(logs[0] == logs[1])
+        << "first difference near: " << FirstDifference(logs[0], logs[1]);
+}
+
+// Run by the test above in a process of its own.
+TEST_F(DeterminismTest, PlayForAnotherProcess) {
+    const char* path = std::getenv(LogVariable);
+    if (!path)
+        GTEST_SKIP() << "played only for another process";
+    StartServices();
+    StartDevice();
+    std::ofstream(path, std::ios::binary) << Play();
+}
+
+} // namespace

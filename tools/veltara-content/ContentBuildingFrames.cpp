@@ -1,0 +1,40 @@
+// The building models' damage-point frames and the building characters.
+#include "ContentBuildingFrames.h"
+
+#include <cstdio>
+#include <regex>
+
+namespace VeltaraContent {
+
+std::vector<std::string> BuildingCharacterNames(const std::string& templateText) {
+    std::vector<std::string> names;
+    const std::regex unit(R"re(<Unit\s[^>]*>([\s\S]*?)</Unit>)re");
+    const std::regex character(R"re(CharacterName\s*=\s*"([^"]+)")re");
+    for (std::sregex_iterator it(templateText.begin(), templateText.end(), unit), end; it != end;
+         ++it) {
+        const std::string body = (*it)[1].str();
+        std::smatch name;
+        if (body.find("<Building>") != std::string::npos &&
+            std::regex_search(body, name, character))
+            names.push_back(name[1].str());
+    }
+    return names;
+}
+
+std::string DamageFramesText(double width, double height, double depth) {
+    // A quarter in from each roof corner, so fire and smoke stay on the model.
+    const double x = width / 4, z = depth / 4;
+    const double corners[BuildingDamagePoints][2] = {{-x, -z}, {x, -z}, {x, z}, {-x, z}};
+    std::string text;
+    for (int i = 0; i < BuildingDamagePoints; ++i) {
+        char frame[192];
+        std::snprintf(frame, sizeof frame,
+                      "Frame Damage%02d {\nFrameTransformMatrix {\n"
+                      "1,0,0,0,0,1,0,0,0,0,1,0,%g,%g,%g,1;\n}\n}\n",
+                      i + 1, corners[i][0], height, corners[i][1]);
+        text += frame;
+    }
+    return text;
+}
+
+} // namespace VeltaraContent
