@@ -141,6 +141,8 @@ const Descriptor Descriptors[] = {
     {"NAPALM_FIRE", "fx_fire.dds", 0, -0.05, 40, 3, 2.0, 60, 3, 30, 255, -6, 2.5, 0.05},
     {"LIGHTNING_FLASH", "fx_flash.dds", 0, 0, 0, 0, 0, 0, 1, 1, 255, 0, 3.0, 0},
     {"StopTimeShot", "fx_flash.dds", 0, 0, 30, 4, 6.0, 20, 2, 50, 255, -8, 4.0, 0.1},
+    // The puff a unit leaves when a time effect takes it off the field.
+    {"TIMEGHOST_DISAPEAR", "fx_flash.dds", 0, 0, 30, 4, 3.0, 40, 2, 20, 200, -6, 3.0, 0.05},
     {"AIR_EXPLOSION", "fx_fire.dds", 0, 0, 32, 6, 4.0, 30, 1, 4, 255, -8, 5.0, 0.08},
     {"SHOT_SMOKE_BIG", "fx_smoke.dds", 1, -0.02, 90, 3, 1.5, 40, 4, 20, 200, -2.2, 4.0, 0.05},
     {"AIR_EXPLOSION_BIG", "fx_fire.dds", 0, 0, 48, 8, 5.0, 40, 1, 6, 255, -5, 7.0, 0.1},

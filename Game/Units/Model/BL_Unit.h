@@ -643,6 +643,8 @@ public:
     std::vector<std::pair<int, std::string>> GetDebugLines() const;
     // Lets go of the ring, the dust emitters and the loop sounds.
     void ReleaseVisuals();
+    // The terrain leaf under the unit, which culls it.
+    void UpdateTerrainNode();
     // The random values the slot choice draws (the engine's by default).
     static inline int (*s_pSlotRandom)() = nullptr;
 

@@ -105,6 +105,7 @@ void BLUnit::SetPosition(const D3DXVECTOR3& position) {
     m_vPosition = p;
     if (m_pModel)
         m_pModel->SetPosition(p);
+    UpdateTerrainNode();
     if (ShouldSendNetMessage())
         if (BitStream* stream = BeginObjectMessage(95, SendMode))
             WriteVector(stream, p);

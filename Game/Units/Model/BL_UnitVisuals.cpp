@@ -20,6 +20,7 @@
 #include "Net/BL_BitStream.h"
 #include "Terrain/ZK_Terrain.h"
 #include "Units/Model/BL_Unit.h"
+#include "World/Effects/BL_EffectSupport.h"
 #include "World/Effects/BL_ParticleSystemManager.h"
 #include "World/Environment/BL_SquadDecal.h"
 #include "World/Environment/BL_Terrain.h"
@@ -135,11 +136,10 @@ bool BLUnit::SetupVisuals() {
             }
     m_bDust = !m_DummyPoints.empty();
 
-    m_iVisibleBits = 0;
+    ResetVisibleBits();
 
-    if (s_iTimeGhostTemplate == -1 && g_pBLParticleSystemManager)
-        s_iTimeGhostTemplate = g_pBLParticleSystemManager->LoadParticleSystemDescriptor(
-            g_GameSettings.MakeRootPath("Media\\ParticleSystems\\TIMEGHOST_DISAPEAR.xml"));
+    // A missing effect file is logged once, like every effect's.
+    BLEffects::LoadDescriptor(s_iTimeGhostTemplate, "Media/ParticleSystems/TIMEGHOST_DISAPEAR.xml");
     return true;
 }
 
@@ -187,6 +187,12 @@ bool BLUnit::IsHiddenFromLocalPlayer() const {
 
 // ---- Drawing ----
 
+void BLUnit::UpdateTerrainNode() {
+    Zelkor::ZKTerrain* terrain = g_pBLTerrain ? g_pBLTerrain->m_pTerrain : nullptr;
+    if (terrain && terrain->QuadTree)
+        m_iTerrainNode = terrain->GetNodeIndexByPos2D(terrain->QuadTree, GetPosition());
+}
+
 void BLUnit::Render(int pass, float) {
     Zelkor::ZKTerrain* terrain = g_pBLTerrain ? g_pBLTerrain->m_pTerrain : nullptr;
     if (!m_bPlaced) {
@@ -194,8 +200,7 @@ void BLUnit::Render(int pass, float) {
             m_bInvisible = true;
             m_fAlpha = 0.0f;
         }
-        if (terrain && terrain->QuadTree)
-            m_iTerrainNode = terrain->GetNodeIndexByPos2D(terrain->QuadTree, GetPosition());
+        UpdateTerrainNode();
         m_bPlaced = true;
     }
     if (g_pGameApp && !g_pGameApp->m_bDrawUnits)
@@ -209,7 +214,9 @@ void BLUnit::Render(int pass, float) {
 
     bool drawn = false;
     Zelkor::ZKEntityX* entity = EntityOf(m_pModel);
-    const bool nodeSeen = !terrain || terrain->IsVisibleNode(m_iTerrainNode);
+    // Without a loaded terrain there is no cull to consult.
+    const bool nodeSeen =
+        !terrain || !terrain->IsLoaded() || terrain->IsVisibleNode(m_iTerrainNode);
     if (!m_bInvisible && m_fAlpha > 0.0f && nodeSeen) {
         if (IsTargetable() && m_pModel)
             m_pModel->UpdateMiniMapMarker();

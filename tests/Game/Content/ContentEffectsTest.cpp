@@ -22,6 +22,7 @@ TEST(ContentEffectsTest, EveryNamedFileIsThere) {
     const char* descriptors[] = {"NAPALM_FIRE",
                                  "LIGHTNING_FLASH",
                                  "StopTimeShot",
+                                 "TIMEGHOST_DISAPEAR",
                                  "AIR_EXPLOSION",
                                  "SHOT_SMOKE_BIG",
                                  "AIR_EXPLOSION_BIG",

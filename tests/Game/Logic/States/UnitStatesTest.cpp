@@ -93,8 +93,10 @@ TEST_F(UnitStatesTest, AMoveOrderDuringACastWaitsForItsEnd) {
     unit->m_bSent = true;
     Step(unit, 3);
     EXPECT_EQ(Current(unit), "Cast");
-    unit->m_pModel->m_fAnimTime = 10.0f; // the cast animation ends
-    Step(unit);                          // the request is cleared
+    // The cast animation ends, in the body's clock and in its model's motions.
+    unit->m_pModel->m_fAnimTime = 10.0f;
+    unit->m_pModel->Update(10.0f);
+    Step(unit); // the request is cleared
     EXPECT_FALSE(unit->m_bCastRequest);
     EXPECT_EQ(unit->m_iUnitState, US_Idle);
     Step(unit); // EndCast
@@ -167,8 +169,10 @@ TEST_F(UnitStatesTest, DieRunsItsPhasesOnTheClock) {
         const float sight = g_pBLAllUnits->GetPrototype(c.Type)->m_fSightRange;
         for (const Mark& mark : c.Marks) {
             Clock(1, mark.Time);
-            if (mark.Time == 1.0f)
-                unit->m_pModel->m_fAnimTime = 10.0f; // the death animation ends
+            if (mark.Time == 1.0f) { // the death animation ends
+                unit->m_pModel->m_fAnimTime = 10.0f;
+                unit->m_pModel->Update(10.0f);
+            }
             Step(unit);
             EXPECT_EQ(die->m_iPhase, mark.Phase) << mark.Time;
             EXPECT_FLOAT_EQ(unit->GetPosition().y, mark.Y) << mark.Time;
