@@ -396,8 +396,23 @@ void BLUnit::SetPlayer(int player) {
     // peer learns the old and the new one.
     const bool announce = IsNetGame() && !BLIsCreatingUnits() && !m_bPrototype;
     const std::uint32_t oldId = announce ? GetNetId() : NoNetId;
+    // What the unit's ownership booked with its player goes with it, or the
+    // new player would one day give back food it never had.
+    const int ownership = GetOwnership();
+    const bool booked = (ownership == 1 || ownership == 3) && !m_bInTransport && enCombatSide != 2;
+    const bool producer = m_iUnitKind == 3 && !GetBuildingFlag();
+    if (booked && m_pPlayer) {
+        m_pPlayer->RemoveFoodUsage(m_iFood);
+        if (producer)
+            m_pPlayer->RemoveFood(GetProducedFood());
+    }
     m_iPlayer = player;
     m_pPlayer = owner;
+    if (booked && m_pPlayer) {
+        m_pPlayer->AddFoodUsage(m_iFood);
+        if (producer)
+            m_pPlayer->AddFood(GetProducedFood());
+    }
     SetOwner(owner ? owner->m_iNetOwner : 2);
     if (!announce)
         return;

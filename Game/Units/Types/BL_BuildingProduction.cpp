@@ -190,10 +190,11 @@ bool BLBuildingUnit::LoadUpgradeList(TXMLNode* list, std::vector<BLUpgradeCreati
 }
 
 bool BLBuildingUnit::InitFromPrototype(BLUnit* prototype, int ownership) {
-    const bool result = BLUnit::InitFromPrototype(prototype, ownership);
+    // The building's own keys first: the base sets the ownership, which books
+    // the food the building produces.
     if (auto* building = dynamic_cast<BLBuildingUnit*>(prototype))
         CopyFromPrototype(building);
-    return result;
+    return BLUnit::InitFromPrototype(prototype, ownership);
 }
 
 void BLBuildingUnit::CopyFromPrototype(const BLBuildingUnit* prototype) {

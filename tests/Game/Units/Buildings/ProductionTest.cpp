@@ -157,7 +157,7 @@ TEST_F(ProductionTest, AnOrderOfInfantryInSquadModeBringsFourUnitsIntoTheOrderin
     Clock(60.0f, 5.0f);
     barracks->UpdateTaskQueue();
     EXPECT_TRUE(barracks->m_BuildingTasks.empty());
-    EXPECT_EQ(Player(0)->m_iFoodUsage, 0);
+    EXPECT_EQ(Player(0)->m_iFoodUsage, 4); // the task's food went, the squad's came
     ASSERT_EQ(ordering->m_Units.size(), 4u);
     BLGroup* born = AI->FindGroup("BornSquadGroup");
     ASSERT_NE(born, nullptr);
