@@ -287,6 +287,6 @@ void BLSquad::UpdateRingDecals() {
         }
 }
 
-BLSquadDecal* BLSquad::RingDecalOf(BLUnit*) const {
-    return nullptr;
+BLSquadDecal* BLSquad::RingDecalOf(BLUnit* member) const {
+    return member ? member->m_pSquadDecal : nullptr;
 }
