@@ -431,6 +431,77 @@ TEST_F(BunkerTest, ADetachedUnitLeavesNoReferenceBehind) {
     EXPECT_TRUE(bunker->m_bNotEnemy);
 }
 
+TEST_F(BunkerTest, MovingTheBunkerMovesItsPlacesAtTheNextDraw) {
+    BLBunkerUnit* bunker = Bunker(0);
+    bunker->UpdatePlacePositions();
+    EXPECT_EQ(bunker->m_Places[0].Position, At(9, 8));
+    bunker->Render(0, 1.0f); // unmoved: nothing to do
+    bunker->m_Places[0].Position = At(0, 0);
+    bunker->Render(0, 1.0f);
+    EXPECT_EQ(bunker->m_Places[0].Position, At(0, 0));
+    bunker->SetPosition(At(4, 4));
+    bunker->Render(1, 1.0f); // only the main pass
+    EXPECT_EQ(bunker->m_Places[0].Position, At(0, 0));
+    bunker->Render(0, 1.0f);
+    EXPECT_EQ(bunker->m_Places[0].Position, At(5, 4));
+    bunker->SetRotation({0.0f, 90.0f, 0.0f});
+    bunker->Render(0, 1.0f);
+    EXPECT_NEAR(bunker->m_Places[0].Position.x, At(4, 4).x, 1e-2f);
+    EXPECT_NEAR(bunker->m_Places[0].Position.z, At(4, 3).z, 1e-2f);
+}
+
+TEST_F(BunkerTest, AnUntouchedBunkerFallsAtTheFirstCaptureStep) {
+    // Every unit starts with a full mana: without a regeneration of its own
+    // the bunker changes side at once, and later captures take five seconds.
+    BLBunkerUnit* bunker = Bunker(1);
+    bunker->m_bNeedCapture = true;
+    ASSERT_EQ(bunker->m_fCurrentMana, 100.0f);
+    BLUnit* enemy = Infantry(0);
+    ASSERT_TRUE(bunker->SetCaptureUnit(enemy));
+    bunker->UpdateAutoAttack();
+    EXPECT_EQ(bunker->m_iPlayer, 0);
+    EXPECT_EQ(bunker->m_fCurrentMana, 0.0f);
+    // A regeneration from the template finds no capturer and empties it.
+    BLBunkerUnit* regenerating = Bunker(1);
+    regenerating->m_bNeedCapture = true;
+    regenerating->SetManaRegenSpeed(1.0f);
+    EXPECT_FALSE(regenerating->UpdateAutoAttack());
+    EXPECT_EQ(regenerating->m_fCurrentMana, 0.0f);
+    EXPECT_EQ(regenerating->m_fManaRegenSpeed, 0.0f);
+}
+
+TEST_F(BunkerTest, ThePlacedFormKeepsTheGatherPointAndTheLevelsKeys) {
+    std::unique_ptr<TXMLDoc> doc(TXMLDoc::Create());
+    TXMLNode* root = doc->CreateNode("Units");
+    doc->SetRoot(root);
+    BLBunkerUnit* bunker = Bunker(0, 2);
+    EXPECT_EQ(bunker->Save(root)->FindChild("BrainGatherPoint"), nullptr);
+    bunker->m_vBrainGatherPoint = {1.0f, 2.0f, 3.0f};
+    TXMLNode* element = bunker->Save(root);
+    ASSERT_NE(element, nullptr);
+    TXMLNode* keys = element->AddChild("Bunker");
+    keys->AddChildInt("IncArmorDelta", 5);
+    keys->AddChildInt("NeedCapture", 1);
+    BLBunkerUnit* placed = Bunker(0, 2);
+    placed->m_iIncArmorDelta = 2;
+    placed->Load(element);
+    EXPECT_EQ(placed->m_vBrainGatherPoint, D3DXVECTOR3(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(placed->m_iIncArmorDelta, 5);
+    EXPECT_TRUE(placed->m_bNeedCapture);
+    EXPECT_TRUE(placed->m_bPlacesValid);
+    EXPECT_EQ(placed->m_Places[1].Position, At(8, 9));
+    // Zero or less keeps the template's values.
+    TXMLNode* second = bunker->Save(root);
+    TXMLNode* zeros = second->AddChild("Bunker");
+    zeros->AddChildInt("IncArmorDelta", 0);
+    zeros->AddChildInt("NeedCapture", 0);
+    BLBunkerUnit* plain = Bunker(0, 2);
+    plain->m_iIncArmorDelta = 2;
+    plain->Load(second);
+    EXPECT_EQ(plain->m_iIncArmorDelta, 2);
+    EXPECT_FALSE(plain->m_bNeedCapture);
+}
+
 class BunkerTemplateTest : public UnitWorld::Fixture {};
 
 TEST_F(BunkerTemplateTest, TheBlockhouseTemplateHoldsTwoSquadsInSixPlaces) {
