@@ -371,6 +371,11 @@ void BLBunkerUnit::OnKilled() {
         unit->SetOwnership(1, 1);
         unit->SetHealth(0.0f);
     }
+    // The dead no longer know their bunker, so nothing would take them off
+    // the list when they are removed: the bunker lets them go now.
+    m_LoadedUnits.clear();
+    for (BunkerPlace& place : m_Places)
+        place.IsFree = true;
 }
 
 // ---- The graph and the frame ----

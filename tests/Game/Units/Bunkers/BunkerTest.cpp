@@ -257,6 +257,8 @@ TEST_F(BunkerTest, DestructionKillsEveryOccupantNearTheBunker) {
         const D3DXVECTOR3 d = unit->GetPosition() - bunker->GetPosition();
         EXPECT_LE(std::sqrt(d.x * d.x + d.z * d.z), 300.0f + 1e-3f);
     }
+    // The bunker keeps no one.
+    EXPECT_TRUE(bunker->m_LoadedUnits.empty());
 }
 
 TEST_F(BunkerTest, ReleasingSendsTheUnitsOutAndUnloadAllEmptiesIt) {
