@@ -318,6 +318,14 @@ void BLBunkerUnit::RemoveFromGarrison(BLUnit* unit) {
     }
 }
 
+void BLBunkerUnit::LetOccupantsGo() {
+    const std::vector<BLUnit*> inside = m_LoadedUnits;
+    for (BLUnit* unit : inside)
+        if (unit->m_pBunker == this)
+            RemoveUnit(unit);
+    m_LoadedUnits.clear();
+}
+
 // ---- Capture ----
 
 bool BLBunkerUnit::SetCaptureUnit(BLUnit* unit) {

@@ -51,6 +51,8 @@ public:
     void CaptureBy(BLUnit* unit);
     // A unit that is about to go leaves the garrison whatever its state.
     virtual void RemoveFromGarrison(BLUnit* unit);
+    // The bunker is about to go: no occupant keeps it.
+    void LetOccupantsGo();
 
     // ---- Unit operations the bunker replaces ----
     void CreateStateMachine() override;

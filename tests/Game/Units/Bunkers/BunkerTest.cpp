@@ -504,6 +504,20 @@ TEST_F(BunkerTest, ThePlacedFormKeepsTheGatherPointAndTheLevelsKeys) {
     EXPECT_FALSE(plain->m_bNeedCapture);
 }
 
+TEST_F(BunkerTest, ADetachedBunkerLeavesNoOccupantPointingAtIt) {
+    BLBunkerUnit* bunker = Bunker(0);
+    const std::vector<BLUnit*> inside = {Infantry(0), Infantry(0)};
+    for (BLUnit* unit : inside)
+        ASSERT_TRUE(bunker->TryLoadUnit(unit));
+    AI->DetachUnit(bunker);
+    EXPECT_TRUE(bunker->m_LoadedUnits.empty());
+    for (BLUnit* unit : inside) {
+        EXPECT_EQ(unit->m_pBunker, nullptr);
+        EXPECT_EQ(unit->m_iBunkerPlaceNumber, -1);
+        EXPECT_FALSE(unit->m_bInTransport);
+    }
+}
+
 class BunkerTemplateTest : public UnitWorld::Fixture {};
 
 TEST_F(BunkerTemplateTest, TheBlockhouseTemplateHoldsTwoSquadsInSixPlaces) {
