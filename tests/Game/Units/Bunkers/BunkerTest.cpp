@@ -13,6 +13,7 @@
 #include "Game/Units/Buildings/BuildingWorld.h"
 #include "Logic/Core/BL_Squad.h"
 #include "Units/Types/BL_BunkerUnit.h"
+#include "World/Overlay/BL_Selection.h"
 
 namespace {
 
@@ -516,6 +517,29 @@ TEST_F(BunkerTest, ADetachedBunkerLeavesNoOccupantPointingAtIt) {
         EXPECT_EQ(unit->m_iBunkerPlaceNumber, -1);
         EXPECT_FALSE(unit->m_bInTransport);
     }
+}
+
+TEST_F(BunkerTest, EnteringDeselectsAndUnloadingAllSelectsAgain) {
+    std::unique_ptr<BLSelection> selection;
+    if (!g_pBLSelection)
+        selection = std::make_unique<BLSelection>();
+    BLPlayer* local = Process.m_pLocalPlayer;
+    ASSERT_NE(local, nullptr);
+    BLBunkerUnit* bunker = Bunker(local->m_iNumber);
+    BLUnit* unit = Infantry(local->m_iNumber);
+    g_pBLSelection->SelectUnit(unit);
+    const auto selected = [&] {
+        return std::count(local->m_SelectedUnits.begin(), local->m_SelectedUnits.end(), unit) == 1;
+    };
+    ASSERT_TRUE(selected());
+    ASSERT_TRUE(bunker->TryLoadUnit(unit));
+    EXPECT_FALSE(selected());
+    local->m_bOrderPending = true;
+    bunker->UnloadAll(true);
+    EXPECT_TRUE(selected());
+    EXPECT_FALSE(local->m_bOrderPending);
+    g_pBLSelection->DeselectUnit(unit, true);
+    local->m_SelectedUnits.clear();
 }
 
 class BunkerTemplateTest : public UnitWorld::Fixture {};
