@@ -149,9 +149,12 @@ void BLAI::DetachUnit(BLUnit* unit) {
     }
     RemoveUnitFrom(unit);
     if (unit->m_iUnitKind == 4)
-        if (auto* bunker = dynamic_cast<BLBunkerUnit*>(unit); bunker && bunker->m_pCaptureUnit) {
-            bunker->m_pCaptureUnit->m_pCaptureObject = nullptr;
-            bunker->m_pCaptureUnit = nullptr;
+        if (auto* bunker = dynamic_cast<BLBunkerUnit*>(unit)) {
+            bunker->LetOccupantsGo();
+            if (bunker->m_pCaptureUnit) {
+                bunker->m_pCaptureUnit->m_pCaptureObject = nullptr;
+                bunker->m_pCaptureUnit = nullptr;
+            }
         }
     if (unit->m_iUnitKind == 3)
         if (BLSpawnPoint* builder = unit->GetBuilder()) {

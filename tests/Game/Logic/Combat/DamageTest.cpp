@@ -174,7 +174,7 @@ protected:
         for (float x : {300.0f, 100.0f, 200.0f}) {
             Spy* occupant = Place(1, x, 0.0f);
             occupant->m_pBunker = Bunker;
-            Bunker->m_Loaded.push_back(occupant);
+            Bunker->m_LoadedUnits.push_back(occupant);
             Occupants.push_back(occupant);
         }
     }
