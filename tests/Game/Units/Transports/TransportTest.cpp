@@ -111,6 +111,27 @@ TEST_F(TransportTest, CarriersTakeTheirPlacesFromTheTemplate) {
     }
 }
 
+TEST_F(TransportTest, ATemplateRefusesNegativePlaces) {
+    const struct {
+        const char* Places;
+        bool Accepted;
+        int Kept;
+    } cases[] = {{"3", true, 3}, {"0", true, 0}, {"-1", false, 5}};
+    for (const auto& c : cases) {
+        std::unique_ptr<TXMLDoc> doc(TXMLDoc::Create());
+        TXMLNode* element = doc->CreateNode("Unit");
+        doc->SetRoot(element);
+        element->SetAttribute("Name", std::string("Hauler"));
+        element->AddChild("Transport")->SetAttribute("SquadCount", std::string(c.Places));
+        BLTransportUnit prototype;
+        prototype.m_iSquadCount = 5;
+        EXPECT_EQ(prototype.LoadTemplateParams(element), c.Accepted) << c.Places;
+        EXPECT_EQ(prototype.m_iSquadCount, c.Kept) << c.Places;
+    }
+    EXPECT_NE(MainLog().find("Unit template \"Hauler\": Transport SquadCount=-1 refused"),
+              std::string::npos);
+}
+
 TEST_F(TransportTest, ASquadTakesOnePlaceWhateverItsSize) {
     BLTransportUnit* carrier = MakeCarrier(1);
     BLSquad* squad = MakeSquad(4);
@@ -158,8 +179,9 @@ TEST_F(TransportTest, RefusesOthersVehiclesTheDeadAndTheCarried) {
         const int ownership = c.Unit ? c.Unit->GetOwnership() : 0;
         EXPECT_FALSE(carrier->TryLoadUnit(c.Unit)) << c.Name;
         EXPECT_TRUE(carrier->m_LoadedUnits.empty()) << c.Name;
-        if (c.Unit)
+        if (c.Unit) {
             EXPECT_EQ(c.Unit->GetOwnership(), ownership) << c.Name;
+        }
     }
     EXPECT_EQ(other->m_LoadedUnits, std::vector<BLUnit*>{carried});
 }
@@ -285,6 +307,11 @@ TEST_F(TransportTest, ASavedGameBringsTheCarriedUnitsBackInOrder) {
         ids.push_back(entry->GetAttribute("id", ""));
     EXPECT_EQ(ids, (std::vector<std::string>{second->GetIdString(), third->GetIdString(),
                                              first->GetIdString()}));
+
+    // A list that names a unit twice or the carrier itself takes each
+    // carried unit once.
+    loaded->AddChild("UnitId")->SetAttribute("id", second->GetIdString());
+    loaded->AddChild("UnitId")->SetAttribute("id", carrier->GetIdString());
 
     // The saved carrier is gone; its replacement finds the units again.
     std::erase(App.m_Units, static_cast<BLUnit*>(carrier));
