@@ -94,7 +94,9 @@ void BLSceneLoader::UnitsPostLoad() {
     if (!m_pUnitsDoc)
         return;
     if (!m_PendingRefs.empty() && g_pGameApp) {
-        for (BLUnit* unit : g_pGameApp->m_Units)
+        // A copy: a transport sorts the unit list again while it resolves.
+        const BLGameApplication::UnitList units = g_pGameApp->m_Units;
+        for (BLUnit* unit : units)
             if (const auto found = m_PendingRefs.find(unit); found != m_PendingRefs.end())
                 unit->ResolveReferences(found->second);
         for (BLSquareAttackTarget* target : g_pGameApp->m_SquareTargets)

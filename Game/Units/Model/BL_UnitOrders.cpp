@@ -145,13 +145,15 @@ void BLUnit::Reset() {
     m_bPathRequested = false;
 }
 
+// A carried unit belongs to its backup group's further units: the member
+// list holds only the units on the map.
 void BLUnit::SetBackupGroup(int number) {
     if (m_iBackupGroup >= 0 && g_pBLAI)
         if (BLGroup* group = g_pBLAI->FindGroupById(m_iBackupGroup))
-            std::erase(group->m_Units, this);
+            std::erase(group->m_SecondUnits, this);
     if (number >= 0 && g_pBLAI)
         if (BLGroup* group = g_pBLAI->FindGroupById(number))
-            group->m_Units.push_back(this);
+            group->m_SecondUnits.push_back(this);
     m_iBackupGroup = number;
 }
 

@@ -129,7 +129,7 @@ TEST_F(DetachUnitTest, EveryReferenceGoesInOrder) {
     enemy.SetCurrentEnemy(&unit);
     AI->Enemy = &enemy;
     NoteTransport transport;
-    transport.m_iPlaces = 4;
+    transport.m_iSquadCount = 4;
     transport.m_LoadedUnits = {&unit};
     unit.m_bInTransport = true;
     App.m_Units = {&enemy, &transport, &unit};

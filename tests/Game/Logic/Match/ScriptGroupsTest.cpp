@@ -55,22 +55,24 @@ TEST_F(ScriptGroupsTest, MergingMovesTheMembersAndRefusesMissingGroups) {
     carried.m_iBackupGroup = b->m_nNumber;
     App.m_Units.push_back(&carried);
     EXPECT_TRUE(BLScript::AddGroupToGroup("A", "B"));
-    // The carried unit's backup group is now the target (which lists it).
-    EXPECT_EQ(a->m_Units, (std::vector<BLUnit*>{&first, &second, &carried}));
+    // The carried unit's backup group is now the target (which lists it
+    // among its further units).
+    EXPECT_EQ(a->m_Units, (std::vector<BLUnit*>{&first, &second}));
+    EXPECT_EQ(a->m_SecondUnits, std::vector<BLUnit*>{&carried});
     EXPECT_TRUE(b->m_Units.empty());
     EXPECT_EQ(b->m_pOwner, nullptr);
     EXPECT_EQ(carried.m_iBackupGroup, a->m_nNumber);
     App.m_Units.clear();
 
     EXPECT_FALSE(BLScript::AddGroupToGroup("A", "Nobody"));
-    EXPECT_EQ(a->m_Units.size(), 3u);
+    EXPECT_EQ(a->m_Units.size(), 2u);
     EXPECT_EQ(
         UnitWorld::Fatals(),
         (std::vector<UnitWorld::Fatal>{
             {"BLScript::AddGroupToGroup, not Exist Group, that you wanna added!!!", "Error"}}));
     // A group merged into itself keeps its members.
     EXPECT_TRUE(BLScript::AddGroupToGroup(a, a, true));
-    EXPECT_EQ(a->m_Units.size(), 3u);
+    EXPECT_EQ(a->m_Units.size(), 2u);
 }
 
 } // namespace
