@@ -386,6 +386,9 @@ public:
     void DeleteSelectedWaterPlane(HWND page);
     // A button's image: 32x32 pixels of one colour, 0xRRGGBBFF.
     static void SetColorButton(HWND button, std::uint32_t color);
+    // The colour dialog opened on a 0xRRGGBBxx colour; false when cancelled,
+    // else the chosen bytes.
+    bool ChooseColor(std::uint32_t current, int& r, int& g, int& b) const;
 
     // ---- Brush arithmetic on plain buffers (the terrain calls go through these) ----
     // Paints 32-bit A8R8G8B8 texels; the centre is in texels already scaled.

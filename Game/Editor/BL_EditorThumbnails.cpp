@@ -18,6 +18,7 @@
 #include "App/Data/TXMLDoc.h"
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Shell/BL_GameSettings.h"
+#include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/State/ZK_Viewport.h"
 #include "D3DX/Tex/D3DX9SaveDDS.h"
@@ -89,32 +90,6 @@ private:
     Zelkor::ZKViewport* m_pViewport;
     D3DVIEWPORT9 m_DeviceViewport{};
 };
-
-// Copies the target's pixels to system memory and writes them as DDS.
-bool SaveTarget(Zelkor::ZKTexture* target, const std::string& path) {
-    using Zelkor::ZK;
-    IDirect3DSurface9* source = nullptr;
-    if (!target || !target->D3DTexture || FAILED(target->D3DTexture->GetSurfaceLevel(0, &source)))
-        return false;
-    IDirect3DTexture9* copy = nullptr;
-    IDirect3DSurface9* destination = nullptr;
-    bool saved = false;
-    if (SUCCEEDED(ZK.Device->CreateTexture(PictureSize, PictureSize, 1, 0, D3DFMT_R5G6B5,
-                                           D3DPOOL_SYSTEMMEM, &copy, nullptr)) &&
-        SUCCEEDED(copy->GetSurfaceLevel(0, &destination)) &&
-        SUCCEEDED(ZK.Device->GetRenderTargetData(source, destination))) {
-        std::error_code error;
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-        saved =
-            !error && SUCCEEDED(D3DXSaveTextureToFileA(path.c_str(), D3DXIFF_DDS, copy, nullptr));
-    }
-    if (destination)
-        destination->Release();
-    if (copy)
-        copy->Release();
-    source->Release();
-    return saved;
-}
 
 // One texel of a locked row as 0xAARRGGBB.
 std::uint32_t Texel(const BYTE* row, int x, D3DFORMAT format) {
@@ -227,7 +202,7 @@ bool RenderPicture(const std::string& modelPath, const std::string& picturePath)
             ZK.Device->EndScene();
         target->RestoreBackBuffer();
     }
-    const bool saved = SaveTarget(target->Texture, picturePath);
+    const bool saved = BL_Util::SaveRenderTargetAsDds(target->Texture, PictureSize, picturePath);
     target.reset();
     ZK.DeleteResource(model);
     return saved;

@@ -12,6 +12,9 @@
 #include "D3DX/Math/D3DX9Math.h"
 
 class Logger_t;
+namespace Zelkor {
+class ZKTexture;
+}
 
 namespace BL_Util {
 
@@ -105,6 +108,9 @@ void WorldToScreen(const D3DXVECTOR3& world, bool* inFront, D3DXVECTOR2& screen)
 bool IsPointInRectXZ(const D3DXVECTOR3& c1, const D3DXVECTOR3& c2, const D3DXVECTOR3& c3,
                      const D3DXVECTOR3& c4, const D3DXVECTOR3& point);
 void DrawGroundCircle(const D3DXVECTOR3& centre, float radius, float lift);
+// Copies a size × size render target to system memory and writes it as an
+// R5G6B5 DDS file, making its folder; false when any step fails.
+bool SaveRenderTargetAsDds(Zelkor::ZKTexture* target, int size, const std::string& path);
 // Fills the arc list (kept until the next call) with the ring points from the
 // start to the end angle (radians) on n segments and draws it; the same
 // nearest step for both angles draws nothing, a whole turn closes the ring.

@@ -363,19 +363,9 @@ void BLEditor::OnMapPageCommand(int id, int code, HWND control) {
             current = PackUnit(sky->m_vFogColor);
             break;
         }
-        COLORREF custom[16] = {};
-        CHOOSECOLORA request{};
-        request.hwndOwner = m_hGameWindow;
-        // COLORREF is 0x00BBGGRR.
-        request.rgbResult =
-            (current >> 24 & 0xFF) | (current >> 16 & 0xFF) << 8 | (current >> 8 & 0xFF) << 16;
-        request.lpCustColors = custom;
-        request.Flags = CC_RGBINIT;
-        if (!ChooseColorA(&request))
+        int r = 0, g = 0, b = 0;
+        if (!ChooseColor(current, r, g, b))
             break;
-        const int r = static_cast<int>(request.rgbResult & 0xFF);
-        const int g = static_cast<int>(request.rgbResult >> 8 & 0xFF);
-        const int b = static_cast<int>(request.rgbResult >> 16 & 0xFF);
         const D3DXVECTOR3 unit(r / 255.0f, g / 255.0f, b / 255.0f);
         switch (id) {
         case AmbientButton:

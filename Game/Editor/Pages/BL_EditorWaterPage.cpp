@@ -302,20 +302,9 @@ void BLEditor::OnWaterPageCommand(HWND page, int code, int id, HWND control) {
         BLWaterPlane* plane = PlaneAt(m_iSelectedWater);
         if (!plane)
             break;
-        const std::uint32_t packed = PackColor(*plane);
-        COLORREF custom[16] = {};
-        CHOOSECOLORA request{};
-        request.hwndOwner = m_hGameWindow;
-        // COLORREF is 0x00BBGGRR.
-        request.rgbResult =
-            (packed >> 24 & 0xFF) | (packed >> 16 & 0xFF) << 8 | (packed >> 8 & 0xFF) << 16;
-        request.lpCustColors = custom;
-        request.Flags = CC_RGBINIT;
-        if (!ChooseColorA(&request))
+        int r = 0, g = 0, b = 0;
+        if (!ChooseColor(PackColor(*plane), r, g, b))
             break;
-        const int r = static_cast<int>(request.rgbResult & 0xFF);
-        const int g = static_cast<int>(request.rgbResult >> 8 & 0xFF);
-        const int b = static_cast<int>(request.rgbResult >> 16 & 0xFF);
         plane->vColor = D3DXVECTOR4(r / 255.0f, g / 255.0f, b / 255.0f, 1.0f);
         SetColorButton(GetDlgItem(page, ColorButton), PackColor(*plane));
         break;
@@ -356,6 +345,23 @@ void BLEditor::OnWaterPageScroll(HWND page) {
     SetBoxInt(page, ColorBox, color);
     SetBoxInt(page, SpecularBox, specular);
     SetBoxInt(page, DepthBox, depth);
+}
+
+bool BLEditor::ChooseColor(std::uint32_t current, int& r, int& g, int& b) const {
+    COLORREF custom[16] = {};
+    CHOOSECOLORA request{};
+    request.hwndOwner = m_hGameWindow;
+    // COLORREF is 0x00BBGGRR.
+    request.rgbResult =
+        (current >> 24 & 0xFF) | (current >> 16 & 0xFF) << 8 | (current >> 8 & 0xFF) << 16;
+    request.lpCustColors = custom;
+    request.Flags = CC_RGBINIT;
+    if (!ChooseColorA(&request))
+        return false;
+    r = static_cast<int>(request.rgbResult & 0xFF);
+    g = static_cast<int>(request.rgbResult >> 8 & 0xFF);
+    b = static_cast<int>(request.rgbResult >> 16 & 0xFF);
+    return true;
 }
 
 void BLEditor::SetColorButton(HWND button, std::uint32_t color) {

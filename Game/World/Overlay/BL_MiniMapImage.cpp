@@ -6,6 +6,7 @@
 
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Shell/BL_GameSettings.h"
+#include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_Camera.h"
 #include "D3DX/Tex/D3DX9SaveDDS.h"
@@ -20,31 +21,6 @@ using Zelkor::ZK;
 namespace {
 
 constexpr int ImageSize = 512;
-
-// Copies the target's pixels to system memory and writes them as DDS.
-bool SaveTarget(Zelkor::ZKTexture* target, const std::string& path) {
-    IDirect3DSurface9* source = nullptr;
-    if (!target || !target->D3DTexture || FAILED(target->D3DTexture->GetSurfaceLevel(0, &source)))
-        return false;
-    IDirect3DTexture9* copy = nullptr;
-    IDirect3DSurface9* destination = nullptr;
-    bool saved = false;
-    if (SUCCEEDED(ZK.Device->CreateTexture(ImageSize, ImageSize, 1, 0, D3DFMT_R5G6B5,
-                                           D3DPOOL_SYSTEMMEM, &copy, nullptr)) &&
-        SUCCEEDED(copy->GetSurfaceLevel(0, &destination)) &&
-        SUCCEEDED(ZK.Device->GetRenderTargetData(source, destination))) {
-        std::error_code error;
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-        saved =
-            !error && SUCCEEDED(D3DXSaveTextureToFileA(path.c_str(), D3DXIFF_DDS, copy, nullptr));
-    }
-    if (destination)
-        destination->Release();
-    if (copy)
-        copy->Release();
-    source->Release();
-    return saved;
-}
 
 } // namespace
 
@@ -109,7 +85,7 @@ bool BLMiniMap::GenerateImage() {
     ZK.Device->SetViewport(&viewport);
     ZK.LastMaterial = nullptr;
 
-    const bool saved = SaveTarget(target->Texture, path);
+    const bool saved = BL_Util::SaveRenderTargetAsDds(target->Texture, ImageSize, path);
     delete target;
     if (!saved)
         return false;

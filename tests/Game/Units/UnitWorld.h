@@ -20,6 +20,8 @@
 #include "Core/Engine/ZK_Engine.h"
 #include "Game/App/UserFolders.h"
 #include "Logic/Core/BL_AI.h"
+#include "Logic/Map/BL_PathFinder.h"
+#include "Logic/Map/BL_WalkableMap.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Net/BL_NetClient.h"
 #include "Net/BL_NetPacketPools.h"
@@ -55,6 +57,16 @@ inline std::string Hex(const std::vector<std::uint8_t>& bytes) {
         text += digits;
     }
     return text;
+}
+
+// Gives the logic core an open map of side × side cells of that size, with
+// its path grids built.
+inline void OpenMap(BLAI& ai, int side, float cell) {
+    ai.m_pWalkableMap->CreateOpen(side);
+    ai.m_pWalkableMap->SetTerrainExtent(side * cell, side * cell);
+    ai.m_pPathFinder->AttachMap(ai.m_pWalkableMap.get());
+    ai.m_pPathFinder->BuildGrids();
+    ai.m_pPathFinder->PrepareMarkGrids();
 }
 
 // A game process that records the defeats it is told of.

@@ -41,11 +41,7 @@ protected:
         Worker = std::make_unique<BLProcessWorker>(false);
         Process.m_pWorker = Worker.get();
         AI = std::make_unique<BLAI>();
-        AI->m_pWalkableMap->CreateOpen(Side);
-        AI->m_pWalkableMap->SetTerrainExtent(Side * Cell, Side * Cell);
-        AI->m_pPathFinder->AttachMap(AI->m_pWalkableMap.get());
-        AI->m_pPathFinder->BuildGrids();
-        AI->m_pPathFinder->PrepareMarkGrids();
+        UnitWorld::OpenMap(*AI, Side, Cell);
         Doc.reset(TXMLDoc::Create());
         Root = Doc->CreateNode("Units");
         Doc->SetRoot(Root);
