@@ -202,17 +202,15 @@ TXMLNode* SENeutralCover::Save(TXMLNode* parent) {
 }
 
 void SENeutralCover::Load(TXMLNode* node) {
+    // Without a model name the cover keeps its template model; the rest of
+    // the element is still read, so that a cover saved without a known model
+    // (no device, no cover model) comes back where it stood.
     TXMLNode* cover = node ? node->FindChild("CoverObject") : nullptr;
     const std::string name = cover ? cover->GetAttribute("Name", "") : std::string();
-    if (name.empty()) {
-        // Such an element places nothing: the cover keeps its template model
-        // where it was made.
-        BL_Util::GetMainLog().Warning("SENeutralCover::Load, unit %s has no CoverObject",
-                                      m_sName.c_str());
-        return;
+    if (!name.empty()) {
+        LoadCoverObject(name, true);
+        UpdatePlaces();
     }
-    LoadCoverObject(name, true);
-    UpdatePlaces();
     BLNeutralBunker::Load(node);
 }
 

@@ -217,12 +217,13 @@ TEST_F(NeutralCoverTest, UnsafeOrMissingModelNamesKeepTheModel) {
 TEST_F(NeutralCoverTest, TheUnitsFileGivesTheModelAndSavesItBack) {
     SENeutralCover* cover = Cover(At(2, 2), "Cover/p7.x");
     Zelkor::ZKEntityX* before = Entity(cover);
-    // Without a CoverObject nothing of the element is read.
+    // Without a CoverObject the model stays; the rest is read all the same.
     cover->Load(Parse(R"(<Unit Name="C" Type="NeutralCover">
         <Position x="12500" y="0" z="12500"/></Unit>)"));
     EXPECT_EQ(Entity(cover), before);
-    EXPECT_FLOAT_EQ(cover->GetPosition().x, At(2, 2).x);
-    EXPECT_NE(MainLog().find("has no CoverObject"), std::string::npos);
+    EXPECT_FLOAT_EQ(cover->GetPosition().x, 12500.0f);
+    cover->Update(1.0f);
+    EXPECT_NEAR(cover->m_Places[0].Position.x, 12500.0f - 1300.0f, 0.5f);
 
     cover->Load(Parse(R"(<Unit Name="C" Type="NeutralCover">
         <Position x="8500" y="0" z="8500"/><PlayerNumber x="-1"/>

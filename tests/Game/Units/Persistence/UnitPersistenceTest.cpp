@@ -171,8 +171,7 @@ TEST_F(UnitPersistenceTest, LevelFileDefaultsAndTypesWithoutGroups) {
         <Scale x="0" y="0" z="0"/><GroupNumber x="5"/>
         <MaxHealth x="500"/><SpecialHealth x="120"/></Unit>)");
     ASSERT_NE(element, nullptr);
-    // (A cover's element without a CoverObject is not read at all.)
-    BLUnit* cover = Make(51, 0);
+    BLUnit* cover = Make(53, 0);
     const D3DXVECTOR3 scale = cover->m_pModel ? cover->m_pModel->m_vScale : D3DXVECTOR3(1, 1, 1);
     cover->Load(element);
     EXPECT_EQ(cover->m_iGroupNumber, -1);
