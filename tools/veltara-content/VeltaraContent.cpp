@@ -24,6 +24,7 @@
 #include "ContentAbilities.h"
 #include "ContentInfantry.h"
 #include "ContentBuildingFrames.h"
+#include "ContentCover.h"
 #include "ContentEffects.h"
 #include "ContentModels.h"
 #include "ContentScenery.h"
@@ -292,6 +293,12 @@ void MakeInfantry(Run& run) {
         WriteFile(run, file.Path, file.Bytes);
 }
 
+// The neutral covers' models.
+void MakeCover(Run& run) {
+    for (const VeltaraContent::CoverFile& file : VeltaraContent::CoverFiles())
+        WriteFile(run, file.Path, file.Bytes);
+}
+
 int Usage() {
     std::fprintf(stderr, "usage: veltara-content --source <Media folder> --out <game root>\n");
     return 2;
@@ -335,6 +342,7 @@ int main(int argc, char** argv) {
     MakeLevelMaps(run);
     MakeEnvironment(run);
     MakeScenery(run);
+    MakeCover(run);
     MakeFrameContent(run);
     MakeInterfaceContent(run);
     MakeSounds(run);

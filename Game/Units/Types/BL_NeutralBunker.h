@@ -1,5 +1,7 @@
-// Stand-in: the neutral bunker, type 51, with the default graph until the
-// bunker graph exists.
+// The neutral bunker (type 51): a garrison building of the neutral side that
+// any infantry can occupy; whoever enters it empty takes it over. Everything
+// but its animation table and its per-frame born point on a network client
+// is the bunker's. The neutral cover (SE_NeutralCover.h) builds on it.
 #pragma once
 
 #include <string>
@@ -8,11 +10,10 @@
 
 class BLNeutralBunker : public BLBunkerUnit {
 public:
-    explicit BLNeutralBunker(const std::string& name) {
-        m_sName = name;
-        m_sClassName = name;
-        BLUnit::CreateStateMachine();
-        m_iUnitType = 51;
-        m_iFootprintRadius = 2;
-    }
+    explicit BLNeutralBunker(const std::string& name);
+    ~BLNeutralBunker() override = default;
+
+    void FillAnimationTable() override;
+    bool Update(float ticks) override;
+    int GetAnimationIndex(int slot) const override;
 };

@@ -283,9 +283,11 @@ TEST_P(LevelTest, UnitsHaveKnownTypesGroupsAndTheirSidesPlayer) {
     for (const UnitInfo& unit : level.UnitList) {
         EXPECT_TRUE(names.insert(unit.Name).second) << unit.Name;
         ASSERT_LT(unit.Type, 54) << unit.Name;
-        EXPECT_EQ(numbers.count(unit.Group), 1u) << unit.Name;
+        // The neutral bunkers and covers belong to no group and no player.
+        const bool neutral = unit.Type == 51 || unit.Type == 53;
+        EXPECT_EQ(numbers.count(unit.Group), neutral ? 0u : 1u) << unit.Name;
         // The level's side is "humans": player 0 plays the Russians.
-        EXPECT_EQ(unit.Player, unit.Type <= 24 ? 0 : 1) << unit.Name;
+        EXPECT_EQ(unit.Player, neutral ? -1 : unit.Type <= 24 ? 0 : 1) << unit.Name;
     }
 }
 

@@ -283,7 +283,7 @@ TEST_F(SceneFileTest, ContentLevelsLoadWithTheirObjects) {
     App.LoadLevelSynch("level60", false);
     EXPECT_TRUE(App.m_bLevelLoaded);
     EXPECT_EQ(App.m_Cameras.size(), 2u); // "MainGame" and the first-person camera
-    EXPECT_EQ(App.m_Units.size(), 10u);
+    EXPECT_EQ(App.m_Units.size(), 12u);  // with a neutral bunker and a cover
     EXPECT_EQ(g_pBLAI->m_Groups.size(), 4u);
     EXPECT_EQ(g_pBLAI->m_SpawnPoints.size(), 3u);
     EXPECT_EQ(g_pBLAI->m_BuildPlaces.size(), 1u);

@@ -266,7 +266,7 @@ TEST_F(LevelLoadingTest, UnloadStopsTheWorkerBeforeTheUnitsGo) {
     App.UnloadLevel();
     EXPECT_TRUE(worker.Seen);
     EXPECT_TRUE(worker.StoppedAtLock);
-    EXPECT_EQ(worker.UnitsAtLock, 10u);
+    EXPECT_EQ(worker.UnitsAtLock, 12u); // with a neutral bunker and a cover
     EXPECT_TRUE(App.m_Units.empty());
 }
 
