@@ -7,4 +7,16 @@
 class SETurret : public BLBuildingUnit, public BLBigUnit {
 public:
     bool HasFreePlaces() const override { return false; }
+    // A building that aims its turret like a vehicle.
+    bool Update(float ticks) override {
+        const bool result = BLBuildingUnit::Update(ticks);
+        UpdateTurret(ticks);
+        return result;
+    }
+    bool SetupVisuals() override {
+        return BLBuildingUnit::SetupVisuals() && BLBigUnit::SetupVisuals();
+    }
+    void BroadcastEvent(int value, bool send) override {
+        BLBuildingUnit::BroadcastEvent(value, send);
+    }
 };
