@@ -228,8 +228,10 @@ void BLBigUnit::ResolveReferences(TXMLNode* node) {
 void BLBigUnit::AlignToTerrain() {
     const float r = m_fCollisionRadius;
     // Without a length the hull has no front and back to pitch between, and
-    // a zero direction would lose the heading.
-    if (!(r > 0.0f))
+    // a zero direction would lose the heading. A saved game's rotation
+    // already holds the pitch: recomputing it from the rounded heading would
+    // not give back what was saved.
+    if (!(r > 0.0f) || m_bRestoringState)
         return;
     const D3DXVECTOR3 p = GetPosition();
     const float yaw = D3DXToRadian(GetRotation().y);
@@ -237,6 +239,12 @@ void BLBigUnit::AlignToTerrain() {
     const float bx = p.x - std::sin(yaw) * r, bz = p.z - std::cos(yaw) * r;
     const float hf = GroundHeight(fx, fz), hb = GroundHeight(bx, bz);
     BLUnit::SetRotation(BL_Util::DirectionToAngles(D3DXVECTOR3(fx - bx, hf - hb, fz - bz)));
+}
+
+void BLBigUnit::LoadState(TXMLNode* node) {
+    m_bRestoringState = true;
+    BLTransportUnit::LoadState(node);
+    m_bRestoringState = false;
 }
 
 void BLBigUnit::SetRotation(const D3DXVECTOR3& angles) {

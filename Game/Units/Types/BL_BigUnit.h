@@ -68,6 +68,7 @@ public:
     void Render(int pass, float ticks) override;
     void UpdateMovement(float ticks) override;
     void PlayHitEffect() override;
+    void LoadState(TXMLNode* node) override;
     void ResolveReferences(TXMLNode* node) override;
     void SetRotation(const D3DXVECTOR3& angles) override;
     void Rotate(const D3DXVECTOR3& delta) override;
@@ -93,7 +94,8 @@ public:
     Zelkor::ZKEmitter* m_apSmokeEmitters[ExplodePoints] = {};
     Zelkor::ZKEmitter* m_apFireEmitters[ExplodePoints] = {};
     float m_fRestFrames = 0.0f;
-    int m_nLastUnitState = 22; // no state: the first rest step counts from 0
+    int m_nLastUnitState = 22;      // no state: the first rest step counts from 0
+    bool m_bRestoringState = false; // a saved state is read: its pitch is kept
 
     // The particle descriptors, loaded once per process (-1 until then).
     static inline int s_iSparksTemplate = -1;

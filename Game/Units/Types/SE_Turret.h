@@ -16,6 +16,11 @@ public:
     bool SetupVisuals() override {
         return BLBuildingUnit::SetupVisuals() && BLBigUnit::SetupVisuals();
     }
+    void LoadState(TXMLNode* node) override {
+        m_bRestoringState = true;
+        BLBuildingUnit::LoadState(node);
+        m_bRestoringState = false;
+    }
     void BroadcastEvent(int value, bool send) override {
         BLBuildingUnit::BroadcastEvent(value, send);
     }
