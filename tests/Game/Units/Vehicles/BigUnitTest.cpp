@@ -244,6 +244,32 @@ TEST_F(BigUnitTest, TheModelGivesTheTowerAndSixExplosionPoints) {
     EXPECT_TRUE(UnitWorld::Fatals().empty());
 }
 
+TEST_F(BigUnitTest, LaunchersFireWithoutATurret) {
+    const std::pair<int, bool> types[] = {
+        {6, true}, {8, true}, {5, false}, {9, false}, {34, false}};
+    for (const auto& [type, turret] : types) {
+        BLUnit* unit = g_pBLAllUnits->CreateUnit(type, "", 0, true);
+        App.m_Units.push_back(unit);
+        auto* big = dynamic_cast<BLBigUnit*>(unit);
+        ASSERT_NE(big, nullptr) << type;
+        EXPECT_EQ(big->HasTurret(), turret) << type;
+    }
+}
+
+TEST_F(BigUnitTest, EventsOneAndTwoGoOutAsTwo) {
+    ConnectPeer(1);
+    BLBigUnit* unit = Tank(0);
+    BLNetPacketPools::Host().Clear();
+    unit->BroadcastEvent(1, true);
+    const std::vector<std::string> one = HostMessages();
+    BLNetPacketPools::Host().Clear();
+    unit->BroadcastEvent(2, true);
+    EXPECT_EQ(HostMessages(), one);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0].substr(one[0].size() - 11), "02 00 00 00");
+    App.BLNetMode = 0;
+}
+
 class BigUnitEffectsTest : public BigUnitTest {
 protected:
     BigUnitEffectsTest() { Particles.CreateMaterials(); }
@@ -322,6 +348,31 @@ TEST_F(BigUnitEffectsTest, SmokeTurnsToWreckSmokeAtDeath) {
     unit->UpdateDamageEffects();
     ASSERT_NE(unit->m_apSmokeEmitters[0], nullptr);
     EXPECT_NE(TemplateOf(unit->m_apSmokeEmitters[0]), BLBigUnit::DamageSmokeTemplate);
+}
+
+TEST_F(BigUnitEffectsTest, OtherUnitsShareTheDestructionEffects) {
+    BLBigUnit* unit = Wreckable();
+    Zelkor::ZKEmitter* emitter = nullptr;
+    bool pending = true;
+    // Alive and whole: nothing; alive and hurt: smoke.
+    unit->m_bDrawn = true;
+    BLBigUnit::SpawnDestructionEffects(unit, &Point, pending, &emitter, true);
+    EXPECT_EQ(emitter, nullptr);
+    unit->m_fHealth = 50.0f;
+    BLBigUnit::SpawnDestructionEffects(unit, &Point, pending, &emitter, true);
+    ASSERT_NE(emitter, nullptr);
+    EXPECT_EQ(TemplateOf(emitter), BLBigUnit::DamageSmokeTemplate);
+    EXPECT_TRUE(pending);
+    // Dead: the explosion once, the smoke turns to fire.
+    unit->m_iUnitState = US_Die;
+    BLBigUnit::SpawnDestructionEffects(unit, &Point, pending, &emitter, true);
+    EXPECT_FALSE(pending);
+    ASSERT_NE(emitter, nullptr);
+    EXPECT_NE(TemplateOf(emitter), BLBigUnit::DamageSmokeTemplate);
+    // Out of sight: removed.
+    unit->m_bDrawn = false;
+    BLBigUnit::SpawnDestructionEffects(unit, &Point, pending, &emitter, true);
+    EXPECT_EQ(emitter, nullptr);
 }
 
 TEST_F(BigUnitEffectsTest, WithoutExplosionPointsOnlyTheBlastRemains) {
