@@ -232,15 +232,20 @@ TEST_F(BigUnitTest, TheFirstTrackStepOnlyRecordsThenEveryFifthOfADecal) {
     EXPECT_EQ(unit->m_fTrackDistance, 0.0f);
 }
 
-TEST_F(BigUnitTest, TheModelGivesTheTowerAndSixExplosionPoints) {
-    BLBigUnit* unit = Tank(0);
-    ASSERT_NE(unit->m_pModel->m_pEntity, nullptr);
-    ASSERT_TRUE(unit->m_bVisualsSetUp); // set up once, when it was made
-    EXPECT_FALSE(unit->SetupVisuals());
-    EXPECT_NE(unit->m_pModel->m_pAttachedFrame, nullptr);
-    EXPECT_EQ(unit->m_nExplodeDummies, 6u);
-    for (unsigned i = 0; i < unit->m_nExplodeDummies; ++i)
-        EXPECT_NE(unit->m_apExplodeDummies[i], nullptr) << i;
+TEST_F(BigUnitTest, VehicleModelsGiveTheTowerAndSixExplosionPoints) {
+    for (int type : {5, 6, 8, 9, 34}) {
+        BLUnit* unit = g_pBLAllUnits->CreateUnit(type, "", 0, true);
+        App.m_Units.push_back(unit);
+        auto* big = dynamic_cast<BLBigUnit*>(unit);
+        ASSERT_NE(big, nullptr) << type;
+        ASSERT_NE(big->m_pModel->m_pEntity, nullptr) << type;
+        ASSERT_TRUE(big->m_bVisualsSetUp) << type; // set up once, when it was made
+        EXPECT_FALSE(big->SetupVisuals());
+        EXPECT_NE(big->m_pModel->m_pAttachedFrame, nullptr) << type;
+        EXPECT_EQ(big->m_nExplodeDummies, 6u) << type;
+        for (unsigned i = 0; i < big->m_nExplodeDummies; ++i)
+            EXPECT_NE(big->m_apExplodeDummies[i], nullptr) << type << " " << i;
+    }
     EXPECT_TRUE(UnitWorld::Fatals().empty());
 }
 
