@@ -12,6 +12,7 @@
 #include "Game/Units/UnitWorld.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_ProcessWorker.h"
+#include "Logic/Core/BL_Squad.h"
 #include "Net/BL_NetPacketPools.h"
 #include "Units/Types/BL_BigUnit.h"
 #include "World/Effects/BL_ParticleSystemManager.h"
@@ -197,6 +198,20 @@ TEST_F(BigUnitTest, UpdateAimsAtASeenEnemyElseRests) {
     for (int update = 0; update < 12; ++update)
         unit->UpdateTurret(1.0f);
     EXPECT_NEAR(unit->m_fTurretAngle, 27.0f, 1e-3f);
+}
+
+TEST_F(BigUnitTest, ALoadedVehicleTurnsItsTurretToItsEnemy) {
+    BLBigUnit* unit = Tank(0);
+    EnemyAt(unit, -90.0f);
+    unit->ResolveReferences(nullptr);
+    EXPECT_NEAR(unit->m_fTurretAngle, 90.0f, 1e-3f);
+    EXPECT_NEAR(unit->m_pModel->m_vAttachedAngles.y, -90.0f, 1e-3f);
+    // A squad with nobody left is no enemy.
+    BLSquad empty;
+    unit->m_pEnemy = &empty;
+    unit->ResolveReferences(nullptr);
+    EXPECT_EQ(unit->m_pEnemy, nullptr);
+    EXPECT_NEAR(unit->m_fTurretAngle, 90.0f, 1e-3f);
 }
 
 TEST_F(BigUnitTest, HullPitchesWithTheGroundAndKeepsItsHeading) {
