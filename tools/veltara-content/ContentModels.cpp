@@ -3,6 +3,7 @@
 
 #include "ContentBuildingFrames.h"
 #include "ContentCharacterTextures.h"
+#include "ContentVehicleFrames.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -46,7 +47,7 @@ std::vector<std::string> CharacterNames(const std::string& templateText) {
     return names;
 }
 
-std::string UnitModelText(const std::string& name, bool building) {
+std::string UnitModelText(const std::string& name, bool building, bool vehicle) {
     const std::uint32_t hash = Hash(name);
     const double width = 40 + hash % 121;         // 40 to 160 units
     const double height = 60 + (hash >> 8) % 141; // 60 to 200
@@ -81,6 +82,8 @@ std::string UnitModelText(const std::string& name, bool building) {
     t += "Frame Top {\nFrameTransformMatrix {\n" + Matrix(0, height, 0) + "\n}\n}\n";
     if (building)
         t += DamageFramesText(width, height, depth);
+    if (vehicle)
+        t += VehicleFramesText(width, height, depth);
     t += "}\n";
     // Each set moves the top frame: a bob, a sway, a jolt, a fall.
     for (const AnimationLength& set : UnitAnimations) {

@@ -14,8 +14,9 @@ namespace VeltaraContent {
 std::vector<std::string> CharacterNames(const std::string& templateText);
 
 // The text .x file of a character; its size follows from the name. A
-// building's model also has its damage-point frames.
-std::string UnitModelText(const std::string& name, bool building = false);
+// building's model also has its damage-point frames, a vehicle's its turret
+// and explosion-point frames.
+std::string UnitModelText(const std::string& name, bool building = false, bool vehicle = false);
 
 // The animation sets of every unit model, named after the action slots the
 // unit states play: name and length in seconds.

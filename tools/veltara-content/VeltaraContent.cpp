@@ -25,6 +25,7 @@
 #include "ContentInfantry.h"
 #include "ContentBuildingFrames.h"
 #include "ContentCover.h"
+#include "ContentVehicleFrames.h"
 #include "ContentEffects.h"
 #include "ContentModels.h"
 #include "ContentScenery.h"
@@ -168,11 +169,13 @@ void MakeUnitModels(Run& run) {
         return;
     }
     const std::vector<std::string> buildings = VeltaraContent::BuildingCharacterNames(templates);
+    const std::vector<std::string> vehicles = VeltaraContent::VehicleCharacterNames(templates);
     for (const std::string& name : VeltaraContent::CharacterNames(templates)) {
         const fs::path target = run.Out / "Media/CHR" / (name + ".x");
         const bool building =
             std::find(buildings.begin(), buildings.end(), name) != buildings.end();
-        if (!WriteAll(target, VeltaraContent::UnitModelText(name, building)))
+        const bool vehicle = std::find(vehicles.begin(), vehicles.end(), name) != vehicles.end();
+        if (!WriteAll(target, VeltaraContent::UnitModelText(name, building, vehicle)))
             run.Fail(target.string() + ": cannot be written");
         else
             run.Count(target);

@@ -18,4 +18,6 @@ public:
         m_iSpeciesState = 2;
         m_iDamageKind = 4;
     }
+    // A launcher fires without a turret to aim.
+    bool HasTurret() const override { return false; }
 };

@@ -18,4 +18,6 @@ public:
         m_iSpeciesState = 3;
         m_iDamageKind = 1;
     }
+    // A launcher fires without a turret to aim.
+    bool HasTurret() const override { return false; }
 };

@@ -8,11 +8,25 @@ class SETurret : public BLBuildingUnit, public BLBigUnit {
 public:
     bool HasFreePlaces() const override { return false; }
 
-    // Both bases replace these: the turret keeps the building's, and copies
-    // the transport places itself.
+    // Both bases replace these: the turret keeps the building's, aims its
+    // turret like a vehicle, and copies the transport places itself.
     TXMLNode* SaveState(TXMLNode* parent) override { return BLBuildingUnit::SaveState(parent); }
-    void LoadState(TXMLNode* node) override { BLBuildingUnit::LoadState(node); }
-    bool Update(float ticks) override { return BLBuildingUnit::Update(ticks); }
+    void LoadState(TXMLNode* node) override {
+        m_bRestoringState = true;
+        BLBuildingUnit::LoadState(node);
+        m_bRestoringState = false;
+    }
+    bool Update(float ticks) override {
+        const bool result = BLBuildingUnit::Update(ticks);
+        UpdateTurret(ticks);
+        return result;
+    }
+    bool SetupVisuals() override {
+        return BLBuildingUnit::SetupVisuals() && BLBigUnit::SetupVisuals();
+    }
+    void BroadcastEvent(int value, bool send) override {
+        BLBuildingUnit::BroadcastEvent(value, send);
+    }
     bool LoadTemplateParams(TXMLNode* element) override {
         return BLBuildingUnit::LoadTemplateParams(element);
     }

@@ -109,8 +109,24 @@ TEST_F(UnitStatesTest, ATurretedVehicleAttacksWithoutTurning) {
     BLUnit* unit = Make(6, 0);
     auto* big = dynamic_cast<BLBigUnit*>(unit);
     ASSERT_NE(big, nullptr);
-    big->m_bHasTurret = big->m_bTurretAimed = true;
+    // A seen enemy straight ahead; the turret 30 degrees off waits.
+    unit->SetPosition({5000.0f, 0.0f, 5000.0f});
+    unit->m_fSightRange = 5000.0f;
+    BLUnit* enemy = Make(6, 1);
+    enemy->SetPosition({5000.0f, 0.0f, 6000.0f});
+    enemy->m_bWalkAnywhere = true;
+    enemy->m_iVisibleBits = 3;
+    big->m_fTurretAngle = 30.0f;
     Step(unit);
+    unit->m_pEnemy = enemy;
+    unit->m_bTurnPending = true;
+    unit->SetActionMode(2);
+    Step(unit);
+    EXPECT_EQ(Current(unit), "Idle");
+    // On target: it attacks, and the hull does not turn.
+    big->m_fTurretAngle = 0.0f;
+    unit->m_pEnemy = enemy;
+    enemy->m_iVisibleBits = 3; // the sight update ran
     unit->m_bTurnPending = true;
     unit->SetActionMode(2);
     Step(unit);
