@@ -7,4 +7,6 @@
 class SETurret : public BLBuildingUnit, public BLBigUnit {
 public:
     bool HasFreePlaces() const override { return false; }
+    // A turret is drawn as a building (damage fire and smoke, fog image).
+    void Render(int pass, float ticks) override { BLBuildingUnit::Render(pass, ticks); }
 };
