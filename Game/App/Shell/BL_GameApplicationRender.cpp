@@ -25,6 +25,7 @@
 #include "Terrain/ZK_Terrain.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "Units/Model/BL_Unit.h"
+#include "Units/Types/BL_BuildingUnit.h"
 #include "World/Camera/BL_Camera.h"
 #include "Editor/BL_Editor.h"
 #include "World/Effects/BL_Animator.h"
@@ -381,6 +382,7 @@ void BLGameApplication::RenderWorld(bool timing) {
         m_FadingUnits.clear();
     }
     Trace("FadingUnits");
+    BLBuildingUnit::DrawRallyPoint();
     // The flying projectiles show where the player may see them.
     for (BLTracerBullet* projectile : m_Effects)
         projectile->UpdateVisibility();

@@ -123,6 +123,8 @@ public:
                        bool byOrder);
     void CancelBuilding();
     void BuildingAddSpawnPoint(const D3DXVECTOR3& point);
+    // Orders in the first selected unit, a building, what its hot key names.
+    bool OrderUnit(char key);
     void ReportNotEnoughMinerals();
     void ReportNotEnoughFood();
     void ReportBuildingLimitReached();

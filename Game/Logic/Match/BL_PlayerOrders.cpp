@@ -541,6 +541,18 @@ void BLPlayer::BuildingAddSpawnPoint(const D3DXVECTOR3& point) {
     building->SetRallyPoint(point);
 }
 
+bool BLPlayer::OrderUnit(char key) {
+    if (m_SelectedUnits.empty())
+        return false;
+    BLUnit* unit = m_SelectedUnits.front();
+    auto* building = dynamic_cast<BLBuildingUnit*>(unit);
+    if (!building || unit->m_iUnitKind != 3) {
+        Fatal("BLPlayer::OrderUnit, Selected Unit is not Building!!!");
+        return false;
+    }
+    return building->OrderByKey(key, "");
+}
+
 // ---- Reports ----
 
 void BLPlayer::ReportNotEnoughMinerals() {

@@ -18,4 +18,8 @@ public:
         m_iSpeciesState = 1;
         m_iDamageKind = 0;
     }
+
+    // Blows the rifleman up where he stands, with the mine's blast around him
+    // (BL_ChineseInfantrySelfDestruct.cpp).
+    void SelfDestruct();
 };

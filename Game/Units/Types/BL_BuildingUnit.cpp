@@ -58,6 +58,8 @@ BLBuildingUnit::~BLBuildingUnit() {
         delete task;
     m_BuildingTasks.clear();
     m_pCurrentTask = nullptr;
+    RemoveDamageEmitters();
+    RemoveDustEmitter();
 }
 
 // ---- The graph ----
@@ -131,22 +133,7 @@ void BLBuildingUnit::UpdateRepair() {
     }
     m_pPlayer->SubMinerals(cost);
     AddHealth(amount);
-}
-
-bool BLBuildingUnit::SetupVisuals() {
-    if (!BLUnit::SetupVisuals())
-        return false;
-    m_DamagePoints.clear();
-    if (GetEngineEntity())
-        for (int i = 1; i <= MaxDamagePoints; ++i) {
-            char name[16];
-            std::snprintf(name, sizeof name, "Damage%02d", i);
-            D3DXMATRIX* point = GetDummyMatrix(name);
-            if (!point)
-                break;
-            m_DamagePoints.push_back(point);
-        }
-    return true;
+    StartRepairEffects();
 }
 
 int BLBuildingUnit::GetDamageEffectCount(bool& fire) const {

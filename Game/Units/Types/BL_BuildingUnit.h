@@ -6,6 +6,8 @@
 #pragma once
 
 #include <climits>
+#include <cstddef>
+#include <iterator>
 #include <list>
 #include <string>
 #include <vector>
@@ -14,6 +16,9 @@
 #include "Units/Types/BL_BuildingTask.h"
 
 struct BLUpgrade;
+namespace Zelkor {
+class ZKEmitter;
+}
 
 // One production entry: a unit or building type the building trains or orders.
 struct BLUnitCreating {
@@ -157,4 +162,34 @@ public:
     bool m_bInTechTree = false;
     bool m_bDestroyed = false;
     // Repairing and its timer are the unit's m_bRepair and m_fRepairProgress.
+
+    // ---- Presentation (BL_BuildingRender.cpp) ----
+    void Render(int pass, float ticks) override;
+    // Draws the rally marker a selected building placed this frame; the
+    // application's render calls it once a frame.
+    static void DrawRallyPoint();
+    static bool IsRallyPointPending();
+    // The image of the building the player saw last, under the fog of war.
+    void PlaceMarkerModel();
+    bool WantsRallyMarker() const;
+    bool WantsDust() const;
+    void CreateDamageEmitters();
+    void RemoveDamageEmitters();
+    void RemoveDustEmitter();
+    void StartRepairEffects();
+    std::vector<Zelkor::ZKEmitter*> m_DamageEmitters; // fire then smoke per damage point
+    Zelkor::ZKEmitter* m_pDustEmitter = nullptr;
 };
+
+// A uniformly chosen index below count (count above 0), from the engine's
+// random numbers.
+std::size_t PickRandomIndex(std::size_t count);
+
+// A uniformly chosen element of a list of pointers; null for an empty list.
+template <class T> T* PickRandomElement(const std::list<T*>& elements) {
+    if (elements.empty())
+        return nullptr;
+    auto it = elements.begin();
+    std::advance(it, static_cast<std::ptrdiff_t>(PickRandomIndex(elements.size())));
+    return *it;
+}

@@ -36,4 +36,6 @@ public:
             m_iSquadCount = transport->m_iSquadCount;
         return result;
     }
+    // A turret is drawn as a building (damage fire and smoke, fog image).
+    void Render(int pass, float ticks) override { BLBuildingUnit::Render(pass, ticks); }
 };

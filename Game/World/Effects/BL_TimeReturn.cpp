@@ -164,6 +164,8 @@ void BLTimeReturn::CreateUnits() {
     hero->SetRotation(D3DXVECTOR3(0.0f, degrees, 0.0f));
     hero->SetAlpha(0.0f);
     hero->SetFadeMode(BLUnit::FadeIn);
+    // The hero's graph plays its arrival while this is set.
+    hero->m_bTimeReturnRequest = true;
     if (g_pGameApp)
         g_pGameApp->AddUnit(hero);
     group->AddUnit(hero);

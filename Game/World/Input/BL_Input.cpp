@@ -15,7 +15,9 @@
 #include "Editor/BL_Editor.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
+#include "Units/Factions/BL_ChineseInfantry.h"
 #include "Units/Model/BL_Unit.h"
+#include "Units/Types/BL_BuildingUnit.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "World/Camera/BL_Camera.h"
@@ -438,8 +440,11 @@ void BLInput::Command(BLInputCommand command, int argument) {
     }
 }
 
-bool BLInput::OrderUnitByHotkey(char) {
-    return false;
+bool BLInput::OrderUnitByHotkey(char letter) {
+    BLPlayer* player = g_pBLGameProcess ? g_pBLGameProcess->m_pLocalPlayer : nullptr;
+    if (!player || player->m_iSelectionKind != 3)
+        return false;
+    return player->OrderUnit(letter);
 }
 
 namespace {
@@ -524,8 +529,15 @@ void BLInput::OnKeyDelete() {
     }
 }
 
-void BLInput::SellBuilding(BLUnit*) {}
-void BLInput::SelfDestruct(BLUnit*) {}
+void BLInput::SellBuilding(BLUnit* unit) {
+    if (auto* building = dynamic_cast<BLBuildingUnit*>(unit))
+        building->Sell();
+}
+
+void BLInput::SelfDestruct(BLUnit* unit) {
+    if (auto* rifleman = dynamic_cast<BLChineseInfantry*>(unit))
+        rifleman->SelfDestruct();
+}
 
 void BLInput::TogglePause() {
     if (MoviePlaying()) {

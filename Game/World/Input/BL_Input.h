@@ -203,8 +203,8 @@ public:
     virtual void ToggleFirstPersonCamera();
     virtual void RestoreStrategicCamera();
     virtual void TogglePathDisplay(int option);
-    // Selling a building and a rifleman's self-destruction belong to those
-    // units; until they exist the calls do nothing.
+    // Selling a building and a rifleman's self-destruction (other units are
+    // passed over).
     virtual void SellBuilding(BLUnit* building);
     virtual void SelfDestruct(BLUnit* unit);
 
