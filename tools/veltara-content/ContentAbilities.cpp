@@ -192,6 +192,8 @@ std::vector<AbilityFile> AbilityFiles() {
     add("ZKO/FX/FireShot.x", Bytes(ModelText("FireShot", Flash(), "FX/fx_fireshot.dds")));
     add("ZKO/FX/SniperShot.x", Bytes(ModelText("SniperShot", Streak(4.0), "FX/fx_fireshot.dds")));
     add("ZKO/FX/Laser.x", Bytes(ModelText("Laser", Streak(8.0), "FX/fx_laser.dds")));
+    // The rally-point marker a selected building shows.
+    add("ZKO/FX/SpawnPoint.x", Bytes(ModelText("SpawnPoint", Disc(60.0), "FX/fx_portal.dds")));
     return files;
 }
 

@@ -162,6 +162,15 @@ const Descriptor Descriptors[] = {
     {"EXPLOSION_FIRE", "fx_fire.dds", 0, -0.02, 30, 8, 5.0, 40, 1, 5, 255, -8, 4.0, 0.06},
     {"EXPLOSION_SPARKS", "fx_flare.dds", 0, 0.3, 30, 10, 12.0, 10, 1, 3, 255, -8, 0.6, 0},
     {"WATER_SPLASH", "fx_water.dds", 1, 0.35, 45, 14, 10.0, 30, 1, 4, 230, -5, 2.0, 0.03},
+    // Damaged and dying vehicles and buildings.
+    {"DAMAGE_SPARKS", "fx_flare.dds", 0, 0.3, 20, 6, 10.0, 8, 1, 2, 255, -12, 0.5, 0},
+    {"BurnFire", "fx_fire.dds", 0, -0.04, 30, 2, 1.5, 20, 2, 0, 255, -8, 2.0, 0.04},
+    {"BURN_SMOKE_BIG", "fx_smoke.dds", 1, -0.03, 120, 2, 1.5, 30, 3, 0, 200, -1.6, 5.0, 0.06},
+    {"Refraction_Explode", "fx_flash.dds", 0, 0, 16, 1, 0, 0, 1, 2, 160, -10, 14.0, 0.4},
+    {"LVL3TANKFIRE", "fx_fire.dds", 0, -0.05, 36, 2, 1.5, 24, 2, 0, 255, -7, 2.5, 0.05},
+    {"LVL3BLOWSMOKE1", "fx_smoke.dds", 1, -0.03, 110, 2, 1.2, 30, 3, 0, 190, -1.7, 4.0, 0.05},
+    {"REPARING", "fx_flare.dds", 0, 0.2, 24, 4, 6.0, 10, 2, 20, 255, -10, 0.7, 0},
+    {"BUILDING_DUST", "fx_dirt.dds", 1, -0.01, 90, 3, 3.0, 80, 2, 0, 170, -1.9, 5.0, 0.05},
 };
 
 // A group of members: descriptor file, start time, offset.

@@ -231,7 +231,12 @@ TEST_F(AllUnitsTest, TheFactoryBuildsTheClassOfEachType) {
         // The command centres, barracks, laboratories, factories, power
         // stations and helipads run the building graph.
         const bool building = (id >= 18 && id <= 23) || (id >= 43 && id <= 48);
-        EXPECT_EQ(unit->m_pStateMachine->m_sName, building ? "BLBuildingUnit" : "BLUnit") << id;
+        // The neutral bunker and the cover run the bunker graph.
+        const bool bunker = id == 51 || id == 53;
+        EXPECT_EQ(unit->m_pStateMachine->m_sName, bunker     ? "BLBunkerUnit"
+                                                  : building ? "BLBuildingUnit"
+                                                             : "BLUnit")
+            << id;
     }
     // The virtual unit base under buildings and vehicles.
     std::unique_ptr<BLUnit> turret(BLAllUnits::NewUnit("t", 24));
