@@ -103,8 +103,9 @@ void SetDecalAlpha(BLStaticTerrainDecal* decal, float alpha);
 
 } // namespace BLEffects
 
-// The game rules' side of the effects' hits. Until unit damage exists the
-// hooks are empty and hits do nothing; the tests install spies.
+// The game rules' side of the effects' hits: the logic core installs the
+// damage model's routines while it exists (without it hits do nothing); the
+// tests install spies.
 struct BLEffectDamage {
     // A direct hit of a unit (napalm): attacker (may be null), attacker
     // class, damage kind, target, amount, hit flag.
