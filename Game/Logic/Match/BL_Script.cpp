@@ -10,6 +10,7 @@
 #include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_Action.h"
 #include "Logic/Core/BL_DeadGroup.h"
 #include "Logic/Core/BL_Event.h"
 #include "Logic/Core/BL_EventTime.h"
@@ -109,14 +110,18 @@ void BLScript::StartEventTime(const std::string& name, bool fireNow) {
         NotFound("EventTime", name);
 }
 
-void BLScript::ActivateAction(const std::string& name, int) {
-    if (!g_pBLAI || !g_pBLAI->FindAction(name))
+void BLScript::ActivateAction(const std::string& name, int selTest) {
+    if (BLAction* action = g_pBLAI ? g_pBLAI->FindAction(name) : nullptr)
+        action->SetActive(true, selTest != 0);
+    else
         NotFound("Action", name);
 }
 
 void BLScript::DeactivateAction(const std::string& name) {
-    if (g_pBLAI)
-        g_pBLAI->FindAction(name);
+    if (BLAction* action = g_pBLAI ? g_pBLAI->FindAction(name) : nullptr) {
+        action->m_bActive = false;
+        action->m_bSelTest = false;
+    }
 }
 
 void BLScript::ActivateDeadGroup(const std::string& name) {

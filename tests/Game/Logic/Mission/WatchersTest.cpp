@@ -11,6 +11,7 @@
 #include "Game/Logic/Mission/MissionDouble.h"
 #include "Game/Units/UnitWorld.h"
 #include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_Action.h"
 #include "Logic/Core/BL_DeadGroup.h"
 #include "Logic/Core/BL_Event.h"
 #include "Logic/Core/BL_EventTime.h"
@@ -483,7 +484,7 @@ TEST_F(WatchersTest, ElementsRoundTrip) {
     EXPECT_TRUE(Fatals().empty());
 }
 
-TEST_F(WatchersTest, ActivationCommandsSwitchTheWatchersOn) {
+TEST_F(WatchersTest, ActivationCommandsSwitchTheMissionObjects) {
     auto* event = new BLEvent();
     event->m_sName = "E";
     event->m_iEventType = 6;
@@ -496,6 +497,13 @@ TEST_F(WatchersTest, ActivationCommandsSwitchTheWatchersOn) {
     auto* watcher = new BLDeadGroup();
     watcher->m_sName = "D";
     AI->m_DeadGroups.push_back(watcher);
+    auto* action = new BLAction();
+    action->m_sName = "A";
+    AI->m_Actions.push_back(action);
+    BLScript::ActivateAction("A", 1);
+    EXPECT_TRUE(action->m_bActive && action->m_bSelTest);
+    BLScript::DeactivateAction("A");
+    EXPECT_FALSE(action->m_bActive || action->m_bSelTest);
     BLScript::ActivateEvent("E");
     BLScript::StartEventTime("T", true);
     BLScript::ActivateDeadGroup("D");
