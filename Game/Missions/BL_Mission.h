@@ -14,6 +14,10 @@ public:
     virtual void OnClose() {}
     // The mission's scripted update, every third logic tick.
     virtual void Update() {}
+    // The watchers' handlers: each receives the watcher's Function number.
+    virtual void OnEvent(int /*function*/) {}
+    virtual void OnTimer(int /*function*/) {}
+    virtual void OnDeadGroup(int /*function*/) {}
     virtual void LoadState(TXMLNode* node) { m_Element.Keep(node); }
     virtual TXMLNode* SaveState(TXMLNode* parent) { return m_Element.WriteTo(parent); }
 

@@ -1,20 +1,40 @@
-// Stand-in: a dead-group watcher of the mission; keeps the element it loaded
-// and writes it back unchanged. Watchers read from a level file are level
+// A dead-group watcher of the mission: it calls the mission's OnDeadGroup with
+// its Function number once all its groups are wiped out, counting members
+// carried in transports as alive. Watchers read from a level file are level
 // watchers, which the level form writes.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "App/Base/BL_BaseObject.h"
-#include "App/Data/TXMLDoc.h"
+
+class BLGroup;
 
 class BLDeadGroup : public BLBaseObject {
 public:
-    void Load(TXMLNode* node) override {
-        m_Element.Keep(node);
-        m_bLevelWatcher = true;
-    }
-    TXMLNode* Save(TXMLNode* parent) override { return m_Element.WriteTo(parent); }
-    virtual void Evaluate() {}
+    ~BLDeadGroup() override = default;
+    TXMLNode* Save(TXMLNode* parent) override;
+    void Load(TXMLNode* node) override;
+    TXMLNode* SaveState(TXMLNode* parent) override;
+    void LoadState(TXMLNode* node) override;
 
-    TXMLKeptElement m_Element;
+    // Virtual only so the tick's tests can watch the call order.
+    virtual void Evaluate();
+    // A group merged into another or deleted leaves the list; a watcher left
+    // with none goes off.
+    void ForgetGroup(const BLGroup* group);
+
+    std::string m_sName;
+    bool m_bActive = false;
+    int m_iFunction = 0;
+    std::vector<BLGroup*> m_Groups;
     bool m_bLevelWatcher = false;
+    // A group the definition named was missing: the watcher never fires, and
+    // says so once.
+    bool m_bBroken = false;
+    bool m_bBrokenLogged = false;
+
+private:
+    TXMLNode* Write(TXMLNode* parent) const;
 };

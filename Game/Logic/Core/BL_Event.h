@@ -1,14 +1,63 @@
-// Stand-in: an event of the mission; keeps the element it loaded and writes it back unchanged.
+// An event of the mission: it calls the mission's OnEvent with its Function
+// number when its group reaches or leaves its trigger, when groups are all
+// selected or one shows a hidden unit, or when the player turns or zooms the
+// camera; once per activation.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "App/Base/BL_BaseObject.h"
-#include "App/Data/TXMLDoc.h"
+
+class BLCamera;
+class BLGroup;
+class BLTrigger;
 
 class BLEvent : public BLBaseObject {
 public:
-    void Load(TXMLNode* node) override { m_Element.Keep(node); }
-    TXMLNode* Save(TXMLNode* parent) override { return m_Element.WriteTo(parent); }
-    virtual void Evaluate() {}
+    enum Type {
+        TriggerContains = 0,
+        TriggerExcludes = 1,
+        TriggerOnly = 2,
+        GroupsSelected = 3,
+        HiddenUnit = 4,
+        CameraTurned = 5,
+        CameraZoomed = 6,
+    };
 
-    TXMLKeptElement m_Element;
+    ~BLEvent() override = default;
+    TXMLNode* Save(TXMLNode* parent) override;
+    void Load(TXMLNode* node) override;
+    TXMLNode* SaveState(TXMLNode* parent) override;
+    void LoadState(TXMLNode* node) override;
+
+    // Virtual only so the tick's tests can watch the call order.
+    virtual void Evaluate();
+    void SetActive(bool active);
+    // A group that goes away: the event lets go of it.
+    void ForgetGroup(const BLGroup* group);
+
+    std::string m_sName;
+    bool m_bActive = false;
+    BLGroup* m_pGroup = nullptr;
+    BLTrigger* m_pTrigger = nullptr;
+    bool m_bUseTrigger = false;
+    int m_iFunction = 0;
+    int m_iEventType = 0;
+    std::vector<BLGroup*> m_Groups;
+    float m_fRecordedFootprint = 0.0f;
+    float m_fRecordedAngle = 0.0f;
+    bool m_bPending = false;
+    // A group or trigger the definition named was missing (or went away): the
+    // event never fires, and says so once.
+    bool m_bBroken = false;
+    bool m_bBrokenLogged = false;
+
+    // The current game camera; null: the application's.
+    static inline BLCamera* s_pCamera = nullptr;
+
+private:
+    TXMLNode* Write(TXMLNode* parent) const;
+    void Fire();
+    bool TriggerAnswer();
 };

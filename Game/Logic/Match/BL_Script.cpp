@@ -10,6 +10,10 @@
 #include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_Action.h"
+#include "Logic/Core/BL_DeadGroup.h"
+#include "Logic/Core/BL_Event.h"
+#include "Logic/Core/BL_EventTime.h"
 #include "Logic/Core/BL_Group.h"
 #include "Logic/Core/BL_SpawnPoint.h"
 #include "Logic/Match/BL_GameProcess.h"
@@ -20,10 +24,15 @@
 namespace {
 
 template <typename T> T* FindNamed(const std::vector<T*>& list, const std::string& name) {
-    for (T* object : list)
-        if (TXMLNode* element = object->m_Element.Get();
-            element && element->GetAttribute("Name", "") == name)
+    for (T* object : list) {
+        if constexpr (requires { object->m_sName; }) {
+            if (object->m_sName == name)
+                return object;
+        } else if (TXMLNode* element = object->m_Element.Get();
+                   element && element->GetAttribute("Name", "") == name) {
             return object;
+        }
+    }
     return nullptr;
 }
 
@@ -88,27 +97,37 @@ void BLScript::ResetGroupMode(const std::string& name) {
 }
 
 void BLScript::ActivateEvent(const std::string& name) {
-    if (!g_pBLAI || !g_pBLAI->FindEvent(name))
+    if (BLEvent* event = g_pBLAI ? g_pBLAI->FindEvent(name) : nullptr)
+        event->SetActive(true);
+    else
         NotFound("Event", name);
 }
 
-void BLScript::StartEventTime(const std::string& name, bool) {
-    if (!g_pBLAI || !g_pBLAI->FindEventTime(name))
+void BLScript::StartEventTime(const std::string& name, bool fireNow) {
+    if (BLEventTime* event = g_pBLAI ? g_pBLAI->FindEventTime(name) : nullptr)
+        event->Start(fireNow);
+    else
         NotFound("EventTime", name);
 }
 
-void BLScript::ActivateAction(const std::string& name, int) {
-    if (!g_pBLAI || !g_pBLAI->FindAction(name))
+void BLScript::ActivateAction(const std::string& name, int selTest) {
+    if (BLAction* action = g_pBLAI ? g_pBLAI->FindAction(name) : nullptr)
+        action->SetActive(true, selTest != 0);
+    else
         NotFound("Action", name);
 }
 
 void BLScript::DeactivateAction(const std::string& name) {
-    if (g_pBLAI)
-        g_pBLAI->FindAction(name);
+    if (BLAction* action = g_pBLAI ? g_pBLAI->FindAction(name) : nullptr) {
+        action->m_bActive = false;
+        action->m_bSelTest = false;
+    }
 }
 
 void BLScript::ActivateDeadGroup(const std::string& name) {
-    if (!g_pBLAI || !g_pBLAI->FindDeadGroup(name))
+    if (BLDeadGroup* watcher = g_pBLAI ? g_pBLAI->FindDeadGroup(name) : nullptr)
+        watcher->m_bActive = true;
+    else
         NotFound("DeadGroup", name);
 }
 

@@ -611,6 +611,13 @@ public:
     // ---- Saved games (BL_UnitPersistence.cpp) ----
     // The step reached on a mission path of points, which a saved game keeps.
     int m_iIterPointNumber = 0;
+    // ---- Mission action routes (BL_Action.cpp): the point list an action of
+    // the patrol or follow kind walks the unit along ----
+    const std::vector<D3DXVECTOR3>* m_pActionPoints = nullptr;
+    int m_iActionPoint = 0;                  // position in the list
+    bool m_bActionBackward = false;          // a patrol walks the ring backwards
+    bool m_bActionArrived = false;           // reached the point it was sent to
+    bool m_bActionAttackMove = false;        // fights what it meets on the way
     static constexpr int MaxBunkerPlace = 9; // bunker places are numbered 0-9
 
     // The path finder's cell width until the walkable map gives its own.

@@ -270,6 +270,7 @@ static void Arrive(BLUnit* unit) {
     } else {
         unit->m_Arc = BLUnit::ArcPlan{};
         unit->m_bUseArc = false;
+        unit->m_bActionArrived = true; // a mission route takes its next step
         if (!unit->StartNextTask()) {
             unit->m_iMoveType = 0;
             D3DXVECTOR3 free(0.0f, 0.0f, 0.0f);

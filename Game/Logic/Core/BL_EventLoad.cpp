@@ -1,0 +1,54 @@
+#include "Logic/Core/BL_EventLoad.h"
+
+#include <cmath>
+
+#include "App/Data/TXMLDoc.h"
+#include "App/Support/BL_Timer.h"
+#include "App/Support/BL_Util.h"
+#include "Core/Engine/ZK_Engine.h"
+#include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_Trigger.h"
+
+namespace BLMissionLoad {
+
+void Fail(const std::string& text, const char* caption) {
+    BL_Util::LogMessage(text);
+    Zelkor::ZK.FatalError(text.c_str(), caption);
+}
+
+void LogOnce(bool& logged, const std::string& text) {
+    if (logged)
+        return;
+    logged = true;
+    BL_Util::LogMessage(text);
+}
+
+float GameTime() {
+    return g_pBLTimer ? g_pBLTimer->m_fGameTime : 0.0f;
+}
+
+bool VoicePlaying() {
+    return g_pBLAI && g_pBLAI->m_pBlockingSoundPlaying && g_pBLAI->m_pBlockingSoundPlaying();
+}
+
+BLGroup* FindGroup(const std::string& name) {
+    return g_pBLAI ? g_pBLAI->FindGroup(name) : nullptr;
+}
+
+BLTrigger* FindTrigger(const std::string& name) {
+    if (g_pBLAI)
+        for (BLTrigger* trigger : g_pBLAI->m_Triggers)
+            if (trigger->m_sName == name)
+                return trigger;
+    return nullptr;
+}
+
+float ReadTime(TXMLNode* node, const char* key, float fallback, const std::string& element) {
+    const float value = node->GetChildFloat(key, fallback);
+    if (std::isfinite(value) && value >= 0.0f)
+        return value;
+    Fail(element + " load failed! <" + key + "> is not a finite time of 0 or more!", "Error");
+    return fallback;
+}
+
+} // namespace BLMissionLoad
