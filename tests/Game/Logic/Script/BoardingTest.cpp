@@ -182,6 +182,22 @@ TEST_F(BoardingTest, AReactingSoldierGoesIntoTheBunkerAndLeavesItWhenTheAreaIsCl
     EXPECT_TRUE(list[0].UnitLoadIds.empty());
 }
 
+TEST_F(BoardingTest, ABunkersLoadIsCountedByItsName) {
+    auto* bunker = Place<BLBunkerUnit>(0, 4, 100.0f, 100.0f);
+    bunker->m_sBuildingName = "Outpost";
+    bunker->m_iPlaces = bunker->m_iSquadCount = 4;
+    for (BLUnit* unit : Infantry(0, 3, nullptr))
+        ASSERT_TRUE(bunker->TryLoadUnit(unit));
+    EXPECT_EQ(BLScript::GetBunkerLoad("Outpost"), 3);
+    EXPECT_EQ(BLScript::GetBunkerLoad("outpost"), 0);
+    EXPECT_EQ(BLScript::GetBuildingProperty("Outpost"), 0);
+    // Sending a group to it: its infantry goes in.
+    BLGroup* group = BLScript::GetOrCreateGroup("Relief", 0);
+    std::vector<BLUnit*> relief = Infantry(0, 1, group);
+    BLScript::GroupSendToBunker(group, bunker);
+    EXPECT_EQ(AI->Moves, (std::vector<Move>{{4, relief, bunker->GetPosition()}}));
+}
+
 TEST_F(BoardingTest, AStrikeHitsOnlyAVisibleSummonedEnemy) {
     BLUnit* enemy = Place(1, 1, 3000.0f, 3000.0f);
     enemy->m_fManaRegenSpeed = -1.0f;

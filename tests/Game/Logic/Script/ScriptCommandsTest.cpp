@@ -498,6 +498,19 @@ TEST_F(ScriptCommandsTest, TheBrainIsAskedOnlyWhenItIsOn) {
     computer->m_pBrain = std::move(saved);
 }
 
+TEST_F(ScriptCommandsTest, UnitsAddedToAnActiveGroupResetItAndAreStillMade) {
+    new BLAllUnits();
+    BLUnit*& prototype = g_pBLAllUnits->m_Prototypes[7];
+    prototype = new BLUnit();
+    prototype->m_iUnitType = 7;
+    BLGroup* group = BLScript::GetOrCreateGroup("Busy", 1);
+    group->m_iMode = 3;
+    BLScript::AddUnitsToGroup(group, {{7, 2}});
+    EXPECT_EQ(group->m_iMode, 0);
+    EXPECT_EQ(UnitWorld::Fatals(), (std::vector<Fatal>{{"AddUnits to active group", "Error"}}));
+    EXPECT_EQ(group->m_Units.size(), 2u);
+}
+
 TEST_F(ScriptCommandsTest, MergingSwitchesTheSourcesModeOff) {
     BLGroup* a = BLScript::GetOrCreateGroup("A", 0);
     BLGroup* b = BLScript::GetOrCreateGroup("B", 0);
