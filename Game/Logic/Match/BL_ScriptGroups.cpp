@@ -42,18 +42,10 @@ BLPlayer* Player(int number) {
 
 } // namespace
 
-namespace BLScript {
-
-void Fatal(const std::string& text) {
+void BLScript::Fatal(const std::string& text) {
     BL_Util::LogMessage(text);
     Zelkor::ZK.FatalError(text.c_str(), "Error");
 }
-
-void LeaveGroup(BLGroup* group, BLUnit* unit) {
-    group->RemoveUnits({unit});
-}
-
-} // namespace BLScript
 
 void BLScript::DeleteGroup(const std::string& name) {
     BLGroup* group = Find(name);
@@ -108,7 +100,7 @@ void BLScript::MoveUnitsClassToGroup(const std::string& sourceName, const std::s
         if (unit == source->m_Units.end())
             break;
         BLUnit* moved = *unit;
-        LeaveGroup(source, moved);
+        source->RemoveUnits({moved});
         target->AddUnit(moved);
     }
 }
