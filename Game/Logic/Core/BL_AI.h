@@ -271,6 +271,9 @@ public:
     // farthest from it, in a column, each spread sideways by up to spread.
     virtual void LaunchAirStrike(BLPlayer* player, const D3DXVECTOR3& target, float spread,
                                  int count);
+    // Sends the units into a transport or bunker: infantry to enter it, the
+    // rest to its position (Logic/Core/BL_AIBoarding.cpp).
+    void LoadUnitsInto(const std::vector<BLUnit*>& units, BLUnit* target);
     // Whether the click filter drops the order (and updates its record).
     bool IsRepeatedOrder(int moveType, const std::vector<BLUnit*>& units,
                          const D3DXVECTOR3& target);

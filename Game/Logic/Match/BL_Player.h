@@ -208,4 +208,65 @@ void EnableUpgrade(int type);
 // A minimap event marker at (x, 0, z): kind pulses of the given size and
 // speed, in white.
 void MinimapSignal(int kind, float x, float z, float size, float duration);
+
+// ---- Groups, orders and counts (BL_ScriptGroups.cpp) ----
+// A missing object is reported as each command's own text says: fatal (game
+// log and the fatal-error call, caption "Error"), an error or warning line on
+// the main log, or both; the command then changes nothing.
+void DeleteGroup(const std::string& name);
+// Up to five (type, count) pairs; squads are formed when squads are on.
+void AddUnitsToGroup(BLGroup* group, const std::vector<std::pair<int, int>>& batches);
+void MoveUnitsClassToGroup(const std::string& sourceName, const std::string& targetName, int type);
+// A mine field of the computer player's side over the rectangle.
+BLGroup* FillRectWithGroup(const std::string& name, const D3DXVECTOR3& a, const D3DXVECTOR3& b);
+void GroupAttackGroup(const std::string& attackerName, const std::string& targetName);
+void GroupAttackPoint(const std::string& name, const D3DXVECTOR3& point, bool attack);
+void GroupHold(const std::string& name);
+void PlaceGroupToPoint(const std::string& name, const D3DXVECTOR3& point);
+void PlaceGroupToSpawnPoint(const std::string& groupName, const std::string& pointName);
+void GroupKill(const std::string& name);
+void OrderUnit(int count, const std::string& buildingName, int type, const std::string& groupName);
+void GroupChangePlayer(const std::string& name);
+void GroupMakeNeutral(const std::string& name, bool neutral);
+void GroupSetSpecies(const std::string& name);
+void GroupSetBlinking(const std::string& name, bool flag);
+void GroupForceToOneSquad(const std::string& name);
+int GetGroupUnitsNumber(const std::string& name);
+int GroupGetUnitCountByUnitClass(const std::string& name, int type);
+bool GroupCheckAllHaveDead(const BLGroup* group);
+int GetFrozenUnitsCountInGroup(const std::string& name);
+int GetLocalPlayerCombatSide();
+int GetBuildingProperty(const std::string& buildingName);
+int CountCapturedNeutralBunkers();
+int CountUnitsOfClass51();
+// The fatal form: the game log, then the fatal-error call (caption "Error").
+void Fatal(const std::string& text);
+
+// ---- Players and presentation (BL_ScriptPlayers.cpp) ----
+void SetUpgradeFlag(int type, bool value);
+void DisableComputerBrain();
+// The camera ends on the player's last command centre in the unit list.
+void CameraToCommandCenter(int playerNumber);
+void DisableToBuildInBuildingsOfGroup(const std::string& groupName);
+// The brain's answer; 0 without the group, player 1 or an enabled brain.
+int GroupAllocateUnitsFromBrain(const std::string& name, int number);
+// Ten seconds of text with the portrait: white on green; the coloured form
+// on grey, its text light while a camera path plays and black otherwise.
+void ShowTextLine(int portrait, const std::string& text);
+void ShowTextLineByKey(const std::string& templateName, int portrait);
+void ShowTextLineColored(int portrait, const std::string& text);
+void ShowHintText(const std::string& templateName);
+
+// ---- Boarding, bunkers and strikes (BL_ScriptBoarding.cpp) ----
+void GroupSendToBunker(BLGroup* group, BLUnit* building);
+int GetBunkerLoad(const std::string& buildingName);
+void TransportsPickUpGroup(const std::string& name);
+void GroupToTransport(const std::string& transportGroupName, const std::string& infantryGroupName);
+// Boarding at once, without walking: squads first, then lone units.
+void GroupPutIntoTransport(const std::string& name);
+void GroupUnloadTransports(const std::string& name);
+void GroupEnterNearestBunkers(const std::string& name);
+void ApplyAirStrikeToSpawnPoint(const std::string& pointName, float spread, int count,
+                                int playerNumber);
+void StrikeRandomVisibleEnemy(int playerNumber);
 } // namespace BLScript

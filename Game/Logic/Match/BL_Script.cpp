@@ -144,6 +144,7 @@ BLGroup* BLScript::GetOrCreateGroup(const std::string& name, int playerNumber) {
     auto* group = new BLGroup();
     group->m_sName = name;
     group->m_nNumber = g_pBLAI->m_nNewNumberGroup++;
+    group->ResetMode();
     if (playerNumber != -1 && g_pBLGameProcess)
         group->m_pOwner = g_pBLGameProcess->GetPlayer(playerNumber);
     g_pBLAI->m_Groups.push_back(group);
@@ -172,8 +173,8 @@ bool BLScript::AddGroupToGroup(BLGroup* target, BLGroup* source, bool reset) {
                 unit->SetBackupGroup(target->m_nNumber);
     source->m_Units.clear();
     source->m_pOwner = nullptr;
-    // The group modes come with the groups' own orders: nothing to reset yet.
-    (void)reset;
+    if (reset)
+        source->ResetMode();
     return true;
 }
 

@@ -1,7 +1,7 @@
-// Stand-in: the HUD; keeps the screen messages it was given, the name of the
-// marked command button, the checked command buttons, the state of its menu
-// button, the hovered unit and the count of infantry in cover. Its frame
-// operations do nothing.
+// Stand-in: the HUD; keeps the screen messages and mission text lines it was
+// given, the name of the marked command button, the checked command buttons,
+// the state of its menu button, the hovered unit and the count of infantry in
+// cover. Its frame operations do nothing.
 #pragma once
 
 #include <set>
@@ -26,6 +26,18 @@ public:
         m_Messages.push_back({text, seconds, color});
     }
 
+    // A mission's text line with its portrait number, kept as given.
+    struct MissionMessage {
+        std::string Text;
+        float Seconds;
+        unsigned TextColor, BackgroundColor; // ARGB
+        int Portrait;
+    };
+    void ShowMissionMessage(const std::string& text, float seconds, unsigned textColor,
+                            unsigned backgroundColor, int portrait) {
+        m_MissionMessages.push_back({text, seconds, textColor, backgroundColor, portrait});
+    }
+
     // Marks the command button of that name (empty: none).
     void SetActiveCommandButton(const std::string& name) { m_sActiveCommandButton = name; }
     void SetCommandButtonChecked(const std::string& name, bool checked) {
@@ -43,6 +55,7 @@ public:
     }
 
     std::vector<ScreenMessage> m_Messages;
+    std::vector<MissionMessage> m_MissionMessages;
     std::string m_sActiveCommandButton;
     std::set<std::string> m_CheckedCommandButtons;
     const void* m_pHoveredUnit = nullptr; // the unit under the mouse

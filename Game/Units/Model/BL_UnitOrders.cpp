@@ -259,9 +259,13 @@ void BLUnit::CarryOutOrder(const BLReactionRecord& record) {
         } else if (g_pBLAI) {
             g_pBLAI->SendUnitToPoint(this, record.Point);
         }
+    } else if (BLUnit* bunker = FindByLoadId(record.TargetLoadId); bunker && g_pBLAI) {
+        // A squad goes in whole.
+        if (m_pSquad && !m_pSquad->m_Members.empty())
+            g_pBLAI->LoadUnitsInto(m_pSquad->m_Members, bunker);
+        else
+            g_pBLAI->LoadUnitsInto({this}, bunker);
     }
-    // A bunker target is recorded in the reaction list; the unit goes in once
-    // bunkers take units in.
     m_fReactionTimer = ReactionTime;
     m_bReacting = true;
 }
@@ -284,6 +288,11 @@ void BLUnit::EndReaction(std::vector<BLReactionEntry>& list) {
                 if (id != entry.UnitLoadIds.end())
                     entry.UnitLoadIds.erase(id);
             }
+    if (m_Reaction.TargetLoadId != -1)
+        if (auto* bunker = dynamic_cast<BLBunkerUnit*>(FindByLoadId(m_Reaction.TargetLoadId)))
+            bunker->ReleaseUnits(m_pSquad && !m_pSquad->m_Members.empty()
+                                     ? m_pSquad->m_Members
+                                     : std::vector<BLUnit*>{this});
     m_bReacting = false;
     if (m_RememberedOrder.UnitState == US_Move) {
         if (g_pBLAI)

@@ -1,0 +1,119 @@
+// The missions' commands on players and presentation: player 0's upgrade
+// flags, requests to the computer player's brain, the camera sent to a
+// player's command centre, and text lines on the HUD.
+#include <string>
+
+#include "AI/BL_Brain.h"
+#include "App/Shell/BL_GameApplication.h"
+#include "App/Support/BL_Util.h"
+#include "App/Support/Logger.h"
+#include "Logic/Core/BL_AI.h"
+#include "Logic/Match/BL_GameProcess.h"
+#include "Logic/Match/BL_Player.h"
+#include "Units/Model/BL_Unit.h"
+#include "UI/Frame/BL_GameUI.h"
+#include "UI/Frame/BL_UITemplate.h"
+#include "UI/HUD/BL_HUDInterface.h"
+#include "World/Camera/BL_Camera.h"
+
+namespace {
+
+constexpr int RussianCC = 18;
+constexpr int ChineseCC = 43;
+
+} // namespace
+
+void BLScript::SetUpgradeFlag(int type, bool value) {
+    BLPlayer* player = g_pBLGameProcess ? g_pBLGameProcess->GetPlayer(0) : nullptr;
+    if (player && type >= 0 && type < BLPlayer::NumUpgrades)
+        player->m_Upgrades[type].IsEnabled = value;
+}
+
+void BLScript::DisableComputerBrain() {
+    BLPlayer* computer = g_pBLGameProcess ? g_pBLGameProcess->GetPlayer(1) : nullptr;
+    if (computer && computer->m_pBrain)
+        computer->m_pBrain->SetEnable(false);
+}
+
+void BLScript::CameraToCommandCenter(int playerNumber) {
+    if (!g_pGameApp || !g_pGameApp->m_pCamera)
+        return;
+    for (auto unit = g_pGameApp->GetSideUnitsBegin(playerNumber);
+         unit != g_pGameApp->GetSideUnitsEnd(playerNumber); ++unit)
+        if ((*unit)->m_iUnitType == RussianCC || (*unit)->m_iUnitType == ChineseCC)
+            g_pGameApp->m_pCamera->JumpTo((*unit)->GetPosition());
+}
+
+void BLScript::DisableToBuildInBuildingsOfGroup(const std::string& groupName) {
+    BLPlayer* computer = g_pBLGameProcess ? g_pBLGameProcess->GetPlayer(1) : nullptr;
+    if (!computer) {
+        BL_Util::GetMainLog().Error(
+            "BLScript::DisableToBuildInBuildingsOfGroup no player with number %d", 1);
+        return;
+    }
+    if (computer->m_pBrain)
+        computer->m_pBrain->DisableToBuildInBuildingsOfGroup(groupName);
+}
+
+int BLScript::GroupAllocateUnitsFromBrain(const std::string& name, int number) {
+    BLGroup* group = g_pBLAI ? g_pBLAI->FindGroup(name) : nullptr;
+    if (!group) {
+        BL_Util::GetMainLog().Error("BLScript::GroupAllocateUnitsFromBrain no group <<%s>>",
+                                    name.c_str());
+        return 0;
+    }
+    BLPlayer* computer = g_pBLGameProcess ? g_pBLGameProcess->GetPlayer(1) : nullptr;
+    if (!computer) {
+        BL_Util::GetMainLog().Error(
+            "BLScript::GroupAllocateUnitsFromBrain no player with number %d", 1);
+        return 0;
+    }
+    if (!computer->m_pBrain || !computer->m_pBrain->m_bEnabled) {
+        BL_Util::GetMainLog().Warning("Brain not enabled for player %d", 1);
+        return 0;
+    }
+    return computer->m_pBrain->AllocateUnitsForGroup(group, number, 1.0f, 1.0f, 1.0f);
+}
+
+// ---- Text lines ----
+
+namespace {
+
+constexpr float TextLineSeconds = 10.0f;
+constexpr unsigned PlainText = 0xFFFFFFFFu;
+constexpr unsigned PlainBackground = 0xC8006400u;
+constexpr unsigned PathText = 0xFFC8C8FFu; // while a camera path plays
+constexpr unsigned ColoredText = 0xFF000000u;
+constexpr unsigned ColoredBackground = 0x64282828u;
+constexpr int HintPortrait = 54;
+
+void ShowLine(const std::string& text, unsigned textColor, unsigned backgroundColor, int portrait) {
+    if (g_pBLGameUI && g_pBLGameUI->m_pHUD)
+        g_pBLGameUI->m_pHUD->ShowMissionMessage(text, TextLineSeconds, textColor, backgroundColor,
+                                                portrait);
+}
+
+std::string TemplateText(const std::string& name) {
+    const BLUITemplate* found = g_pBLGameUI ? g_pBLGameUI->FindUITemplate(name, true) : nullptr;
+    return found ? found->Text : std::string();
+}
+
+} // namespace
+
+void BLScript::ShowTextLine(int portrait, const std::string& text) {
+    ShowLine(text, PlainText, PlainBackground, portrait);
+}
+
+void BLScript::ShowTextLineByKey(const std::string& templateName, int portrait) {
+    ShowTextLine(portrait, TemplateText(templateName));
+}
+
+void BLScript::ShowTextLineColored(int portrait, const std::string& text) {
+    const bool pathPlays =
+        g_pGameApp && g_pGameApp->m_pCamera && g_pGameApp->m_pCamera->IsPathRunning();
+    ShowLine(text, pathPlays ? PathText : ColoredText, ColoredBackground, portrait);
+}
+
+void BLScript::ShowHintText(const std::string& templateName) {
+    ShowTextLineColored(HintPortrait, TemplateText(templateName));
+}
