@@ -164,7 +164,8 @@ bool BLScript::AddGroupToGroup(BLGroup* target, BLGroup* source, bool reset) {
     const std::vector<BLUnit*> members = source->m_Units;
     for (BLUnit* unit : members)
         target->AddUnit(unit);
-    // The dead-group watchers keep no group lists yet: nothing to take out.
+    for (BLDeadGroup* watcher : g_pBLAI->m_DeadGroups)
+        watcher->ForgetGroup(source);
     // Units carried in transports rejoin the target when they are put down.
     const int owner = target->m_pOwner ? target->m_pOwner->m_iNumber : -1;
     if (g_pGameApp)

@@ -13,6 +13,9 @@
 #include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_Action.h"
+#include "Logic/Core/BL_DeadGroup.h"
+#include "Logic/Core/BL_Event.h"
 #include "Logic/Core/BL_Group.h"
 #include "Logic/Core/BL_SpawnPoint.h"
 #include "Logic/Match/BL_GameProcess.h"
@@ -63,6 +66,13 @@ void BLScript::DeleteGroup(const std::string& name) {
     // An empty group is forgotten by the units that attack it only when it
     // empties: a group deleted already empty must not stay their enemy.
     g_pBLAI->ForgetGroupInUnits(group);
+    // Events, actions and watchers must not keep the deleted group.
+    for (BLEvent* event : g_pBLAI->m_Events)
+        event->ForgetGroup(group);
+    for (BLAction* action : g_pBLAI->m_Actions)
+        action->ForgetGroup(group);
+    for (BLDeadGroup* watcher : g_pBLAI->m_DeadGroups)
+        watcher->ForgetGroup(group);
     std::erase(g_pBLAI->m_Groups, group);
     delete group;
 }

@@ -396,6 +396,34 @@ TEST_F(WatchersTest, ForgottenGroupsLeaveTheWatchers) {
     EXPECT_EQ(event.m_pGroup, nullptr);
 }
 
+TEST_F(WatchersTest, MergedAndDeletedGroupsLeaveEveryWatcher) {
+    BLGroup* a = Group("A");
+    BLGroup* b = Group("B");
+    BLGroup* c = Group("C");
+    auto* onlyB = new BLDeadGroup();
+    onlyB->m_Groups = {b};
+    onlyB->m_bActive = true;
+    auto* both = new BLDeadGroup();
+    both->m_Groups = {a, b, c};
+    both->m_bActive = true;
+    AI->m_DeadGroups = {onlyB, both};
+    ASSERT_TRUE(BLScript::AddGroupToGroup("A", "B"));
+    EXPECT_FALSE(onlyB->m_bActive);
+    EXPECT_EQ(both->m_Groups, (std::vector<BLGroup*>{a, c}));
+    EXPECT_TRUE(both->m_bActive);
+
+    auto* event = new BLEvent();
+    event->m_pGroup = c;
+    AI->m_Events.push_back(event);
+    auto* action = new BLAction();
+    action->m_pGroup = c;
+    AI->m_Actions.push_back(action);
+    BLScript::DeleteGroup("C");
+    EXPECT_EQ(event->m_pGroup, nullptr);
+    EXPECT_EQ(action->m_pGroup, nullptr);
+    EXPECT_EQ(both->m_Groups, std::vector<BLGroup*>{a});
+}
+
 // ---- The elements ----
 
 TEST_F(WatchersTest, LoadFailuresAreReportedWithTheirCaptions) {
