@@ -105,6 +105,19 @@ TEST_F(AlertsTest, WarningsComeAtMostOnceInTwoSeconds) {
     Clock(1.0f, 0.0f);
 }
 
+TEST_F(AlertsTest, AHitToAUnitOfThePersonAtThisMachineWarnsHim) {
+    BLUnit* unit = Place(0, 4000.0f, 2000.0f);
+    Clock(1.0f, 10.0f);
+    Player->m_iController = 1; // the computer: no warning
+    unit->TakeDamage(nullptr, 10.0f, 0);
+    EXPECT_TRUE(Map.m_EventMarkers.empty());
+    Player->m_iController = 0;
+    unit->TakeDamage(nullptr, 10.0f, 0);
+    EXPECT_EQ(Map.m_EventMarkers.size(), 1u);
+    EXPECT_EQ(Player->m_vLastAlertPoint, unit->GetPosition());
+    Clock(1.0f, 0.0f);
+}
+
 TEST_F(AlertsTest, TheHostWarnsTheClientOfHisUnits) {
     ConnectPeer(1);
     BLPlayer* remote = Process.GetPlayer(1);
