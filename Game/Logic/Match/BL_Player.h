@@ -214,6 +214,8 @@ public:
 
 private:
     void StepCheckPoint(int direction);
+    // Every sixth logic frame: the player's units hit out of the camera's view.
+    void GatherAlertPoints();
 };
 
 // Mission commands on a player's minerals: a positive amount is added; a

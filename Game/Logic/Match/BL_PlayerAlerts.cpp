@@ -10,6 +10,9 @@
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Shell/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
+#include "App/Support/BL_Util.h"
+#include "Core/Scene/ZK_Camera.h"
+#include "Logic/Map/BL_WalkableMap.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Graphics/ZK_Graphics.h"
 #include "Logic/Core/BL_AI.h"
@@ -143,11 +146,42 @@ void BLPlayer::AddAlertPoint(const D3DXVECTOR3& position, float halfX, float hal
 }
 
 void BLPlayer::UpdateAlertZones() {
-    // The zones' points come from AddAlertPoint as hits out of sight are told.
+    if (m_iNumber == 0 && g_pBLAI && g_pBLAI->m_iFrameCounter % 6 == 0 && g_pGameApp)
+        GatherAlertPoints();
     const float frame = FrameSeconds();
     for (AlertZone& zone : m_AlertZones)
         zone.Remaining -= frame;
     std::erase_if(m_AlertZones, [](const AlertZone& zone) { return zone.Remaining <= 0.0f; });
+}
+
+void BLPlayer::GatherAlertPoints() {
+    BLGameApplication& app = *g_pGameApp;
+    Zelkor::ZKCamera* camera = app.m_pCamera ? app.m_pCamera->GetEngineCamera() : nullptr;
+    if (!camera)
+        return;
+    bool footprintTaken = false;
+    float halfX = 0.0f, halfZ = 0.0f;
+    const float cellWidth = g_pBLAI->m_pWalkableMap ? g_pBLAI->m_pWalkableMap->m_fCellSizeX : 0.0f;
+    const bool mayMakeZone =
+        !(g_pBLGameProcess && g_pBLGameProcess->IsPaused()) && g_GameSettings.IsMainMenu == 0;
+    for (BLUnit* unit : app.m_Units) {
+        if (!unit || unit->m_iPlayer != m_iNumber || !(unit->m_fUnderFireTimer > 0.0f))
+            continue;
+        const D3DXVECTOR3 position = unit->GetPosition();
+        if (camera->Frustum.ContainsPoint(position) != Zelkor::ZKFrustum::Outside)
+            continue;
+        if (!footprintTaken) {
+            // Half the ground the screen shows, from its two opposite corners.
+            D3DXVECTOR3 a(0.0f, 0.0f, 0.0f), b(0.0f, 0.0f, 0.0f);
+            BL_Util::ScreenToGroundPlane(0, 0, 60000.0f, a);
+            BL_Util::ScreenToGroundPlane(g_GameSettings.r_ScreenWidth,
+                                         g_GameSettings.r_ScreenHeight, 60000.0f, b);
+            halfX = 0.5f * std::fabs(a.x - b.x);
+            halfZ = 0.5f * std::fabs(a.z - b.z);
+            footprintTaken = true;
+        }
+        AddAlertPoint(position, halfX, halfZ, cellWidth, mayMakeZone);
+    }
 }
 
 int BLPlayer::CountAlerts() const {

@@ -9,6 +9,7 @@
 #include "Game/Logic/Combat/CombatWorld.h"
 #include "Logic/Core/BL_CheckPointManager.h"
 #include "Logic/Core/BL_SpawnPoint.h"
+#include "Core/Scene/ZK_Camera.h"
 #include "Logic/Match/BL_Player.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "World/Camera/BL_Camera.h"
@@ -115,6 +116,26 @@ TEST_F(AlertsTest, AHitToAUnitOfThePersonAtThisMachineWarnsHim) {
     unit->TakeDamage(nullptr, 10.0f, 0);
     EXPECT_EQ(Map.m_EventMarkers.size(), 1u);
     EXPECT_EQ(Player->m_vLastAlertPoint, unit->GetPosition());
+    Clock(1.0f, 0.0f);
+}
+
+TEST_F(AlertsTest, OnlyUnitsHitOutOfViewMakeZones) {
+    JumpCamera camera;
+    Zelkor::ZKCamera view;
+    // In view: x from 1000 on.
+    view.Frustum.Planes[0] = Zelkor::ZKPlane(1.0f, 0.0f, 0.0f, -1000.0f);
+    camera.m_pCamera = &view;
+    App.m_pCamera = &camera;
+    BLUnit* seen = Place(0, 2000.0f, 0.0f);
+    BLUnit* unseen = Place(0, 0.0f, 0.0f);
+    BLUnit* calm = Place(0, -3000.0f, 0.0f);
+    seen->m_fUnderFireTimer = unseen->m_fUnderFireTimer = 3.0f;
+    calm->m_fUnderFireTimer = 0.0f;
+    Clock(1.0f, 10.0f);
+    Player->UpdateAlertZones();
+    ASSERT_EQ(Player->m_AlertZones.size(), 1u);
+    EXPECT_EQ(Player->m_AlertZones[0].Points[0], unseen->GetPosition());
+    camera.m_pCamera = nullptr;
     Clock(1.0f, 0.0f);
 }
 
