@@ -266,6 +266,7 @@ void BLEditor::PlaceAtCursor() {
             if (entity->m_ObjectName == TriggerModel && ai) {
                 auto* trigger = new BLTrigger();
                 trigger->m_pEntity = entity;
+                trigger->m_bActive = true;
                 trigger->UpdateBounds();
                 ai->m_Triggers.push_back(trigger);
             } else if (entity->m_ObjectName == SpawnPointModel && ai) {

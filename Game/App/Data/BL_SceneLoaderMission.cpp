@@ -94,6 +94,8 @@ void BLSceneLoader::MissionLoad(const std::string& path, bool fromSave) {
                 ai.m_SpawnPoints.push_back(point);
                 if (buildPlace)
                     ai.m_BuildPlaces.push_back(point);
+                if (point->m_bCanRise)
+                    ai.m_RisingPoints.push_back(point);
             }
         }
         TXMLNode* checkPoints = root->FindChild("CheckPoints");

@@ -436,8 +436,10 @@ void BLGameApplication::RenderWorld(bool timing) {
     // The local player's drag arrow and hot-key digits over the scene.
     if (g_pBLGameProcess && m_iEditorMode == 0) {
         g_pBLGameProcess->Render();
-        if (g_pBLGameProcess->m_pLocalPlayer)
+        if (g_pBLGameProcess->m_pLocalPlayer) {
             g_pBLGameProcess->m_pLocalPlayer->DrawHotkeyGroupLabels();
+            g_pBLGameProcess->m_pLocalPlayer->DrawCheckPointList();
+        }
     }
     Trace("Particles");
     if (m_iEditorMode != 0 && g_pBLEditor)

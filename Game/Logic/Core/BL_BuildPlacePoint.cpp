@@ -17,9 +17,26 @@ float GameTime() {
 
 } // namespace
 
+TXMLNode* BLBuildPlacePoint::Save(TXMLNode* parent) {
+    TXMLNode* node = SaveSpawnPoint(parent);
+    if (!node)
+        return nullptr;
+    TXMLNode* place = node->AddChild("BuildPlacePoint");
+    for (size_t i = 0; i < m_BuildingClasses.size(); ++i) {
+        const std::string name = i < m_BuildingClassNames.size()
+                                     ? m_BuildingClassNames[i]
+                                     : BLAllUnits::GetTypeName(m_BuildingClasses[i]);
+        place->AddChild("BuildingClass")->SetAttribute("Class", name);
+    }
+    if (!m_sGroupName.empty())
+        place->AddChild("GroupName")->SetAttribute("id", m_sGroupName);
+    return node;
+}
+
 void BLBuildPlacePoint::Load(TXMLNode* node) {
     BLSpawnPoint::Load(node);
     m_BuildingClasses.clear();
+    m_BuildingClassNames.clear();
     m_sGroupName.clear();
     TXMLNode* place = node ? node->FindChild("BuildPlacePoint") : nullptr;
     if (!place)
@@ -27,13 +44,15 @@ void BLBuildPlacePoint::Load(TXMLNode* node) {
     for (TXMLNode* child : TXMLGetChildren(place)) {
         if (child->GetName() != "BuildingClass")
             continue;
-        const int id = BLAllUnits::GetTypeId(child->GetAttribute("Class", ""));
+        const std::string name = child->GetAttribute("Class", "");
+        const int id = BLAllUnits::GetTypeId(name);
         if (id == BLAllUnits::NumTypes) {
             static const char* const text = "BLBuildPlacePoint::Load, UnitClass not exist!";
             BL_Util::LogMessage(text);
             Zelkor::ZK.FatalError(text, "Error");
         }
         m_BuildingClasses.push_back(id);
+        m_BuildingClassNames.push_back(name);
     }
     if (TXMLNode* group = place->FindChild("GroupName"))
         m_sGroupName = group->GetAttribute("id", "");

@@ -1,7 +1,9 @@
-// Stand-in: the check-point manager, the owner of the mission's check points.
+// The check-point manager: the mission's check points in order, always led by
+// the built-in "Cancel".
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "App/Base/BL_Singleton.h"
@@ -9,9 +11,17 @@
 
 class BLCheckPointManager : public BLSingleton {
 public:
-    BLCheckPointManager() { Attach(s_pInstance, this); }
-    ~BLCheckPointManager() override { Detach(s_pInstance, this); }
+    static constexpr const char* CancelName = "Cancel";
+
+    BLCheckPointManager();
+    ~BLCheckPointManager() override;
     void Add(BLCheckPoint* point) { m_CheckPoints.emplace_back(point); }
+    int GetCount() const { return static_cast<int>(m_CheckPoints.size()); }
+    // 0 is "Cancel"; null outside the list.
+    BLCheckPoint* GetByIndex(int index) const;
+    BLCheckPoint* FindByName(const std::string& name) const;
+    // The place of the check point in the list, or -1.
+    int IndexOf(const BLCheckPoint* point) const;
 
     std::vector<std::unique_ptr<BLCheckPoint>> m_CheckPoints;
 

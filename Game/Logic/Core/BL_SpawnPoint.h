@@ -1,27 +1,45 @@
-// Stand-in: a spawn point of the mission with its marker entity; keeps the
-// element it loaded and writes it back unchanged. The point owns its marker
-// entity.
+// A spawn point of the mission: a named position with a facing, held by its
+// marker entity, where missions place groups, launch strikes or let units rise.
 #pragma once
 
-#include <memory>
+#include <string>
 
 #include "App/Base/BL_BaseObject.h"
 #include "App/Data/TXMLDoc.h"
+#include "D3DX/Math/D3DX9Math.h"
 #include "World/Objects/BL_Entity.h"
 
 class BLSpawnPoint : public BLBaseObject {
 public:
-    void Load(TXMLNode* node) override { m_Element.Keep(node); }
-    TXMLNode* Save(TXMLNode* parent) override { return m_Element.WriteTo(parent); }
+    BLSpawnPoint() = default;
+    ~BLSpawnPoint() override;
+
+    TXMLNode* Save(TXMLNode* parent) override;
+    void Load(TXMLNode* node) override;
     virtual bool IsBuildPlace() const { return false; }
     // Build places only: taken or free again, and offered to builders.
     virtual void SetFree(bool) {}
     virtual bool IsAvailable() const { return false; }
-    BLEntity* GetEntity() { return m_pPlacedEntity ? m_pPlacedEntity : &m_Entity; }
 
-    TXMLKeptElement m_Element;
+    // Gives the point its own marker entity (loading, the world editor).
+    void CreateEntity();
+    bool HasEntity() const { return m_pPlacedEntity || m_bHasEntity; }
+    BLEntity* GetEntity() { return m_pPlacedEntity ? m_pPlacedEntity : &m_Entity; }
+    // The marker's position and rotation angles; without a marker, reported
+    // and the zero vector.
+    D3DXVECTOR3 GetPosition() const;
+    D3DXVECTOR3 GetRotation() const;
+    const std::string& GetName() const { return m_sName; }
+
+    std::string m_sName;
+    // The point's own marker; its scene object does not list it.
     BLEntity m_Entity;
+    bool m_bHasEntity = false;
     // The marker placed in the world editor; its object's entity list owns it.
     BLEntity* m_pPlacedEntity = nullptr;
     bool m_bCanRise = false;
+
+protected:
+    // The element of a spawn point: name, marker and CanRise.
+    TXMLNode* SaveSpawnPoint(TXMLNode* parent);
 };

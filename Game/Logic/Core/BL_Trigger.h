@@ -1,58 +1,43 @@
-// Stand-in: a trigger of the mission; keeps the element it loaded and writes it back unchanged.
+// A trigger of the mission: a rectangle on the ground (x and z) that events
+// test groups against, with the marker entity the world editor shows it by.
 #pragma once
+
+#include <string>
 
 #include "App/Base/BL_BaseObject.h"
 #include "App/Data/TXMLDoc.h"
-#include "Logic/Core/BL_Group.h"
-#include "Units/Model/BL_Unit.h"
+#include "D3DX/Math/D3DX9Math.h"
 #include "World/Objects/BL_Entity.h"
+
+class BLGroup;
 
 class BLTrigger : public BLBaseObject {
 public:
-    // The rectangle from the marker entity's box (x and z; y as the box).
-    void UpdateBounds() {
-        if (m_pEntity)
-            m_pEntity->GetWorldBox(&m_vCorner1, &m_vCorner2);
-    }
+    BLTrigger() = default;
+    ~BLTrigger() override;
 
-    void Load(TXMLNode* node) override {
-        m_Element.Keep(node);
-        if (node)
-            m_sName = node->GetAttribute("Name", "");
-    }
-    TXMLNode* Save(TXMLNode* parent) override { return m_Element.WriteTo(parent); }
+    TXMLNode* Save(TXMLNode* parent) override;
+    void Load(TXMLNode* node) override;
 
-    // The group tests the events ask: a member inside (edges included), else
-    // a carried member inside; and no member of the unit list inside.
-    bool ContainsGroup(const BLGroup* group) const {
-        if (!m_bActive || !group)
-            return false;
-        for (const BLUnit* unit : group->m_Units)
-            if (Inside(unit))
-                return true;
-        for (const BLUnit* unit : group->m_SecondUnits)
-            if (unit->m_bInTransport && Inside(unit))
-                return true;
-        return false;
-    }
-    bool ExcludesGroup(const BLGroup* group) const {
-        if (!m_bActive || !group)
-            return false;
-        for (const BLUnit* unit : group->m_Units)
-            if (Inside(unit))
-                return false;
-        return true;
-    }
-    bool Inside(const BLUnit* unit) const {
-        const D3DXVECTOR3& p = unit->GetPosition();
-        return p.x >= m_vCorner1.x && p.x <= m_vCorner2.x && p.z >= m_vCorner1.z &&
-               p.z <= m_vCorner2.z;
-    }
+    // A new marker entity (the scene object's list owns it); the trigger is active.
+    void CreateEntity();
+    // The rectangle from the marker entity's box (x and z; y from the box).
+    void UpdateBounds();
+    // A member stands inside (edges included); failing that, a member carried
+    // in a transport does.
+    bool ContainsGroup(const BLGroup* group) const;
+    // No member of the unit list stands inside; carried members are not looked at.
+    bool ExcludesGroup(const BLGroup* group) const;
+    bool Contains(const D3DXVECTOR3& position) const;
+    const std::string& GetName() const { return m_sName; }
 
     std::string m_sName;
-    bool m_bActive = false;
-    TXMLKeptElement m_Element;
-    // The marker placed in the world editor; its object's entity list owns it.
+    D3DXVECTOR3 m_vCorner1{0.0f, 0.0f, 0.0f}; // smaller x and z
+    D3DXVECTOR3 m_vCorner2{0.0f, 0.0f, 0.0f}; // larger x and z
+    // The marker; its scene object's entity list owns it, the trigger only
+    // when the object did not load.
     BLEntity* m_pEntity = nullptr;
-    D3DXVECTOR3 m_vCorner1{0.0f, 0.0f, 0.0f}, m_vCorner2{0.0f, 0.0f, 0.0f};
+    bool m_bOwnsEntity = false;
+    bool m_bActive = false;
+    bool m_bDefroster = false; // kept and written back only
 };

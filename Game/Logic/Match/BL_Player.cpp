@@ -124,6 +124,7 @@ void BLPlayer::Update() {
         m_pBrain->TickTaskTimers(frame);
         m_pBrain->RunDueTasks();
     }
+    UpdateAlertZones();
     m_Statistics.fGameTime += frame;
     m_fFoodRecountTimer -= frame;
     if (m_fFoodRecountTimer <= 0.0f) {

@@ -14,6 +14,7 @@
 #include "World/Overlay/BL_Selection.h"
 
 class BLBrain;
+class BLCheckPoint;
 class BLGroup;
 class BLHierarchy;
 class BLTask;
@@ -179,6 +180,44 @@ public:
     float m_fFoodRecountTimer = 0.0f;
     int m_iNetOwner = 2; // network player id: 0 the host's local player, 1 the client's
     bool m_bHeroLost = false;
+
+    // ---- Under-attack alerts and check points (BL_PlayerAlerts.cpp) ----
+    static constexpr int MessageUnderAttack = 136;
+    static constexpr float AlertInterval = 2.0f;  // game seconds between two warnings
+    static constexpr float AlertZoneTime = 10.0f; // a zone's life after its last point
+    static constexpr int MaxAlertZones = 3;
+    static constexpr int MaxAlertZonePoints = 20;
+    struct AlertZone {
+        std::vector<D3DXVECTOR3> Points; // oldest first
+        D3DXVECTOR3 Centre{0.0f, 0.0f, 0.0f};
+        float Remaining = AlertZoneTime;
+        bool Viewed = false;
+    };
+    void NotifyUnderAttack(const D3DXVECTOR3& point);
+    void MinimapAlert(const D3DXVECTOR3& point);
+    void UpdateAlertZones();
+    // A hit out of sight at the position: the first zone whose centre lies
+    // within the half extents takes it, else a new zone (when allowed).
+    void AddAlertPoint(const D3DXVECTOR3& position, float halfX, float halfZ, float cellWidth,
+                       bool mayMakeZone);
+    int CountAlerts() const;
+    void FocusCameraOnAlert(int n);
+    void AddUsableCheckPoint(BLCheckPoint* point);
+    bool CanUseCheckPoint(const BLCheckPoint* point) const;
+    void SelectNextCheckPoint();
+    void SelectPrevCheckPoint();
+    bool SendSelectionToCheckPoint(BLCheckPoint* point);
+    void DrawCheckPointList();
+    std::vector<AlertZone> m_AlertZones;
+    std::vector<BLCheckPoint*> m_UsableCheckPoints; // the manager's, not owned
+    BLCheckPoint* m_pCurrentCheckPoint = nullptr;
+    BLCheckPoint* m_pLastMarkedCheckPoint = nullptr;
+    bool m_bCheckPointPanel = false;
+
+private:
+    void StepCheckPoint(int direction);
+    // Every sixth logic frame: the player's units hit out of the camera's view.
+    void GatherAlertPoints();
 };
 
 // Mission commands on a player's minerals: a positive amount is added; a

@@ -16,6 +16,7 @@
 #include "Logic/Core/BL_EventTime.h"
 #include "Logic/Core/BL_Group.h"
 #include "Logic/Core/BL_SpawnPoint.h"
+#include "Logic/Core/BL_Trigger.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
 #include "Units/Model/BL_Unit.h"
@@ -64,10 +65,16 @@ BLDeadGroup* BLAI::FindDeadGroup(const std::string& name) const {
     return FindNamed(m_DeadGroups, name);
 }
 BLSpawnPoint* BLAI::FindSpawnPoint(const std::string& name) const {
-    return FindNamed(m_SpawnPoints, name);
+    for (BLSpawnPoint* point : m_SpawnPoints)
+        if (point->GetName() == name)
+            return point;
+    return nullptr;
 }
 BLTrigger* BLAI::FindTrigger(const std::string& name) const {
-    return FindNamed(m_Triggers, name);
+    for (BLTrigger* trigger : m_Triggers)
+        if (trigger->GetName() == name)
+            return trigger;
+    return nullptr;
 }
 
 BLGroup* BLPlayer::GetGroup(const std::string& name, int playerNumber, int /*mode*/) {

@@ -635,6 +635,11 @@ void BLUnit::TakeDamage(BLUnit* attacker, float amount, int flags) {
     if (!m_bImmortal) {
         applied = amount;
         AddHealth(-amount);
+        // The person at this machine hears of hits to his units.
+        if ((enCombatSide == 0 || enCombatSide == 1) && g_pBLGameProcess)
+            if (BLPlayer* owner = g_pBLGameProcess->GetPlayer(m_iPlayer);
+                owner && owner->m_iController != 1)
+                owner->NotifyUnderAttack(GetPosition());
         if (m_iUnitType != 14 && m_iUnitType != 39)
             m_fUnderFireTimer = UnderFireSeconds;
     }

@@ -13,6 +13,7 @@
 #include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
 #include "Editor/BL_Editor.h"
+#include "Logic/Core/BL_CheckPointManager.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
 #include "Units/Factions/BL_ChineseInfantry.h"
@@ -432,6 +433,26 @@ void BLInput::Command(BLInputCommand command, int argument) {
     case Cmd::OnMovieFinished:
         if (app)
             app->OnMovieFinished();
+        break;
+    case Cmd::SelectPrevCheckPoint:
+    case Cmd::SelectNextCheckPoint:
+        if (BLPlayer* local = g_pBLGameProcess ? g_pBLGameProcess->m_pLocalPlayer : nullptr) {
+            if (command == Cmd::SelectPrevCheckPoint)
+                local->SelectPrevCheckPoint();
+            else
+                local->SelectNextCheckPoint();
+        }
+        break;
+    case Cmd::UseCheckPoint:
+    case Cmd::UseLastCheckPoint:
+    case Cmd::SendSelectionToCheckPoint:
+        if (BLPlayer* local = g_pBLGameProcess ? g_pBLGameProcess->m_pLocalPlayer : nullptr) {
+            BLCheckPoint* point = local->m_pCurrentCheckPoint;
+            if (command == Cmd::UseCheckPoint)
+                point =
+                    g_pBLCheckPointManager ? g_pBLCheckPointManager->GetByIndex(argument) : nullptr;
+            local->SendSelectionToCheckPoint(point);
+        }
         break;
     default:
         if (g_pBLGameProcess)
@@ -1124,7 +1145,8 @@ void BLInput::OnMouseWheel() {
 // ---- Game pad -----------------------------------------------------------------------------
 
 bool BLInput::CheckPointModeOn() const {
-    return false;
+    const BLPlayer* local = g_pBLGameProcess ? g_pBLGameProcess->m_pLocalPlayer : nullptr;
+    return local && local->m_bCheckPointPanel;
 }
 bool BLInput::CanStopSelection() const {
     return false;

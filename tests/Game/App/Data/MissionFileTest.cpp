@@ -40,7 +40,9 @@ TEST_F(MissionFileTest, LevelFormReadsTheMissionObjects) {
     EXPECT_EQ(ai.m_BuildPlaces[0], ai.m_SpawnPoints[1]); // the empty BuildPlacePoint child
     EXPECT_TRUE(ai.m_SpawnPoints[1]->IsBuildPlace());
     ASSERT_NE(g_pBLCheckPointManager, nullptr);
-    EXPECT_EQ(g_pBLCheckPointManager->m_CheckPoints.size(), 1u);
+    // "Cancel", then the file's one.
+    ASSERT_EQ(g_pBLCheckPointManager->m_CheckPoints.size(), 2u);
+    EXPECT_EQ(g_pBLCheckPointManager->GetByIndex(1)->m_pSpawnPoint, ai.m_SpawnPoints[0]);
     EXPECT_EQ(ai.m_nNewNumberGroup, 8); // groups 3, 7 and 5
     EXPECT_EQ(ai.m_Events.size(), 1u);
     EXPECT_EQ(ai.m_EventTimes.size(), 1u);

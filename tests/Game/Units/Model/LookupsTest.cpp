@@ -125,8 +125,10 @@ TEST_F(LookupsTest, BuildPlacesAnswerByTypeGroupAndAvailability) {
 TEST_F(LookupsTest, AnUnknownBuildingClassIsReportedAndKept) {
     BLBuildPlacePoint* place = Place({"NoSuchBuilding"}, "");
     EXPECT_EQ(place->m_BuildingClasses, (std::vector<int>{BLAllUnits::NumTypes}));
-    ASSERT_EQ(UnitWorld::Fatals().size(), 1u);
-    EXPECT_EQ(UnitWorld::Fatals()[0],
+    // The bare element also lacks its marker entity.
+    ASSERT_EQ(UnitWorld::Fatals().size(), 2u);
+    EXPECT_EQ(UnitWorld::Fatals()[0], (UnitWorld::Fatal{"SpawnPoint hasn't Entity!", "Error"}));
+    EXPECT_EQ(UnitWorld::Fatals()[1],
               (UnitWorld::Fatal{"BLBuildPlacePoint::Load, UnitClass not exist!", "Error"}));
 }
 
