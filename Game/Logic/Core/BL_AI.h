@@ -1,9 +1,8 @@
-// Stand-in: the logic core with the mission objects' lists it owns, the mission
-// timers, the squads, the damage table and the squad-size table. Its scene
-// element ("AI") is kept as loaded and written back unchanged. Its own so far:
-// the walkable map, path finder and obstacles it owns, and the path requests
-// with their queues, answered by the path worker or the frame loop
-// (BL_AIPath.cpp).
+// Stand-in: the logic core's scene element ("AI") is kept as loaded and
+// written back unchanged. Its own: the mission objects' lists, the mission
+// timers, the squad table, the damage model, the walkable map, path finder and
+// obstacles it owns, and the path requests with their queues, answered by the
+// path worker or the frame loop (BL_AIPath.cpp).
 #pragma once
 
 #include <cstdint>

@@ -284,6 +284,8 @@ void Fatal(const std::string& text);
 // ---- Players and presentation (BL_ScriptPlayers.cpp) ----
 void SetUpgradeFlag(int type, bool value);
 void DisableComputerBrain();
+// The local player may now send units to the check point of that name.
+void ActivateCheckPoint(const std::string& name);
 // The camera ends on the player's last command centre in the unit list.
 void CameraToCommandCenter(int playerNumber);
 void DisableToBuildInBuildingsOfGroup(const std::string& groupName);

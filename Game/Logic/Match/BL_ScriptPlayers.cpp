@@ -7,6 +7,8 @@
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
+#include "Core/Engine/ZK_Engine.h"
+#include "Logic/Core/BL_CheckPointManager.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
@@ -33,6 +35,19 @@ void BLScript::DisableComputerBrain() {
     BLPlayer* computer = g_pBLGameProcess ? g_pBLGameProcess->GetPlayer(1) : nullptr;
     if (computer && computer->m_pBrain)
         computer->m_pBrain->SetEnable(false);
+}
+
+void BLScript::ActivateCheckPoint(const std::string& name) {
+    BLCheckPoint* point =
+        g_pBLCheckPointManager ? g_pBLCheckPointManager->FindByName(name) : nullptr;
+    if (!point) {
+        const char* text = "BLScript::ActivateCheckPoint, CheckPoint doesn't exist!";
+        BL_Util::GetMainLog().Error("%s", text);
+        Zelkor::ZK.FatalError(text, "Error");
+        return;
+    }
+    if (g_pBLGameProcess && g_pBLGameProcess->m_pLocalPlayer)
+        g_pBLGameProcess->m_pLocalPlayer->AddUsableCheckPoint(point);
 }
 
 void BLScript::CameraToCommandCenter(int playerNumber) {

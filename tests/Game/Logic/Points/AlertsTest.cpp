@@ -230,6 +230,20 @@ TEST_F(AlertsTest, CyclingSkipsLockedCheckPointsAndWraps) {
     EXPECT_FALSE(Player->CanUseCheckPoint(nullptr));
 }
 
+TEST_F(AlertsTest, AMissionUnlocksACheckPointByName) {
+    CheckPoints();
+    Process.m_pLocalPlayer = Player;
+    BLScript::ActivateCheckPoint("B");
+    BLScript::ActivateCheckPoint("B"); // once only
+    EXPECT_TRUE(Player->CanUseCheckPoint(g_pBLCheckPointManager->FindByName("B")));
+    EXPECT_EQ(Player->m_UsableCheckPoints.size(), 4u); // Cancel, A, C, B
+    BLScript::ActivateCheckPoint("D");
+    EXPECT_EQ(UnitWorld::Fatals(),
+              (std::vector<UnitWorld::Fatal>{
+                  {"BLScript::ActivateCheckPoint, CheckPoint doesn't exist!", "Error"}}));
+    EXPECT_EQ(Player->m_UsableCheckPoints.size(), 4u);
+}
+
 TEST_F(AlertsTest, SendingToCancelOnlyClosesAndALockedPointRefuses) {
     AI.reset();
     auto* recording = new RecordingAI();
