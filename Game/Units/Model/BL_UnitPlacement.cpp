@@ -251,12 +251,17 @@ void BLUnit::ClearVehiclePath(BLUnit* vehicle) {
         vehicle->m_iUnitState != US_Move || vehicle->m_bTurn || vehicle->m_bTurnPending ||
         !g_pGameApp)
         return;
-    const BLGameApplication::UnitList units = g_pGameApp->m_Units;
-    for (BLUnit* u : units)
-        if (u->m_bPlaced && u != vehicle && u->IsTargetable() &&
-            u->GetTerrainSpeedFactor() >= 1.0f && u->m_iUnitKind == 1 &&
-            u->m_iUnitState == US_Idle && !u->IsBusy() && u->IsSquadLeader() && !u->m_pBunker)
-            PushInfantryAside(vehicle, u);
+    // Pushing sends units off, which may reorder the list: the few standing
+    // soldiers are gathered first rather than copying the whole list for
+    // every moving vehicle each tick.
+    std::vector<BLUnit*> standing;
+    for (BLUnit* u : g_pGameApp->m_Units)
+        if (u->m_bPlaced && u != vehicle && u->m_iUnitKind == 1 && u->m_iUnitState == US_Idle &&
+            u->IsTargetable() && u->GetTerrainSpeedFactor() >= 1.0f && !u->IsBusy() &&
+            u->IsSquadLeader() && !u->m_pBunker)
+            standing.push_back(u);
+    for (BLUnit* u : standing)
+        PushInfantryAside(vehicle, u);
 }
 
 void BLUnit::PushInfantryAside(BLUnit* vehicle, BLUnit* u) {
