@@ -1,6 +1,7 @@
 // Triggers, spawn points, build places and check points: their elements,
 // the rectangle tests and the build places' 30-second rest.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -31,11 +32,13 @@ protected:
 
     // The root element of a document read from text.
     TXMLNode* Parse(const std::string& text, const char* root) {
-        const std::string path = ::testing::TempDir() + "points_fixture.xml";
+        const std::string path =
+            ::testing::TempDir() + "points_fixture_" + std::to_string(getpid()) + ".xml";
         FILE* file = std::fopen(path.c_str(), "w");
         std::fputs(text.c_str(), file);
         std::fclose(file);
         Doc.reset(TXMLDoc::CreateFromFile(path));
+        std::remove(path.c_str());
         return Doc ? Doc->GetRoot(root) : nullptr;
     }
     // The text of a document holding what save writes under a root.
@@ -44,9 +47,12 @@ protected:
         TXMLNode* root = doc->CreateNode("Root");
         doc->SetRoot(root);
         save(root);
-        const std::string path = ::testing::TempDir() + "points_written.xml";
+        const std::string path =
+            ::testing::TempDir() + "points_written_" + std::to_string(getpid()) + ".xml";
         doc->Save(path);
-        return UnitWorld::ReadFile(path);
+        const std::string text = UnitWorld::ReadFile(path);
+        std::remove(path.c_str());
+        return text;
     }
     // The fatal reports other than the entity marker's (no device loads it here).
     // As "text | caption", readable when a check fails.

@@ -2,6 +2,7 @@
 // of units (as squads) with their walk to the rally point, the born and
 // spawn points and the template keys of the "Building" element.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <memory>
@@ -256,7 +257,8 @@ TEST_F(ProductionTest, BornAndSpawnPointsTurnWithTheBuilding) {
 
 // The "Building" child of a unit template as text.
 std::unique_ptr<TXMLDoc> Template(const std::string& building) {
-    const std::string path = ::testing::TempDir() + "building_template.xml";
+    const std::string path =
+        ::testing::TempDir() + "building_template_" + std::to_string(getpid()) + ".xml";
     FILE* file = std::fopen(path.c_str(), "w");
     std::fputs(("<Unit Name=\"Barrack\" Type=\"RussianBarrack\"><CombatSide side=\"humans\"/>"
                 "<MaxHealth x=\"1000\"/><Building>" +
@@ -264,7 +266,9 @@ std::unique_ptr<TXMLDoc> Template(const std::string& building) {
                    .c_str(),
                file);
     std::fclose(file);
-    return std::unique_ptr<TXMLDoc>(TXMLDoc::CreateFromFile(path));
+    std::unique_ptr<TXMLDoc> doc(TXMLDoc::CreateFromFile(path));
+    std::remove(path.c_str());
+    return doc;
 }
 
 TEST_F(ProductionTest, TheBuildingKeysAreReadAndCopiedIntoNewBuildings) {
