@@ -6,6 +6,7 @@
 
 #include "ContentFrames.h"
 #include "ContentImages.h"
+#include "ContentMeshes.h"
 
 namespace VeltaraContent {
 
@@ -19,41 +20,12 @@ std::string Number(double value) {
     return text;
 }
 
-struct Mesh {
-    std::vector<double> Positions; // x, y, z
-    std::vector<double> Uvs;       // u, v
-    std::vector<int> Triangles;
-    int Add(double x, double y, double z, double u, double v) {
-        Positions.insert(Positions.end(), {x, y, z});
-        Uvs.insert(Uvs.end(), {u, v});
-        return static_cast<int>(Positions.size() / 3 - 1);
-    }
-    void Quad(int a, int b, int c, int d) { Triangles.insert(Triangles.end(), {a, b, c, a, c, d}); }
-};
+using Mesh = EffectMesh;
 
 std::string ModelText(const std::string& name, const Mesh& mesh, const std::string& texture) {
-    const std::size_t vertices = mesh.Positions.size() / 3, faces = mesh.Triangles.size() / 3;
-    std::string t = "xof 0302txt 0032\nFrame " + name + " {\n";
-    t += "FrameTransformMatrix {\n1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;;\n}\n";
-    t += "Mesh " + name + "Mesh {\n" + std::to_string(vertices) + ";\n";
-    for (std::size_t i = 0; i < vertices; ++i)
-        t += Number(mesh.Positions[3 * i]) + ";" + Number(mesh.Positions[3 * i + 1]) + ";" +
-             Number(mesh.Positions[3 * i + 2]) + (i + 1 < vertices ? ";,\n" : ";;\n");
-    t += std::to_string(faces) + ";\n";
-    for (std::size_t i = 0; i < faces; ++i)
-        t += "3;" + std::to_string(mesh.Triangles[3 * i]) + "," +
-             std::to_string(mesh.Triangles[3 * i + 1]) + "," +
-             std::to_string(mesh.Triangles[3 * i + 2]) + (i + 1 < faces ? ";,\n" : ";;\n");
-    t += "MeshTextureCoords {\n" + std::to_string(vertices) + ";\n";
-    for (std::size_t i = 0; i < vertices; ++i)
-        t += Number(mesh.Uvs[2 * i]) + ";" + Number(mesh.Uvs[2 * i + 1]) +
-             (i + 1 < vertices ? ";,\n" : ";;\n");
-    t += "}\nMeshMaterialList {\n1;\n" + std::to_string(faces) + ";\n";
-    for (std::size_t i = 0; i < faces; ++i)
-        t += i + 1 < faces ? "0,\n" : "0;\n";
-    t += "Material {\n1;1;1;1;;\n8;\n1;1;1;;\n0;0;0;;\nEffectInstance {\n\"AbilityMesh.fx\";\n";
-    t += "EffectParamString {\n\"g_texDiffuse\";\n\"" + texture + "\";\n}\n}\n}\n}\n}\n}\n";
-    return t;
+    return "xof 0302txt 0032\nFrame " + name +
+           " {\nFrameTransformMatrix {\n1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;;\n}\n" +
+           EffectMeshText(name, mesh, texture, "AbilityMesh.fx", Number) + "}\n";
 }
 
 std::vector<std::uint8_t> Bytes(const std::string& text) {
