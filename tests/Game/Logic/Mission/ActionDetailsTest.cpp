@@ -192,10 +192,14 @@ protected:
     }
     // The single lines (line strips of one segment) drawn by the action.
     int Lines(BLAction& action) {
+        // Drawing counts only inside a scene.
+        const bool began = SUCCEEDED(Zelkor::ZK.Device->BeginScene());
         Platform::D3D9::ClearRecorder();
         Platform::D3D9::EnableRecorder(true);
         action.DebugDraw();
         Platform::D3D9::EnableRecorder(false);
+        if (began)
+            Zelkor::ZK.Device->EndScene();
         int lines = 0;
         for (const auto& call : Platform::D3D9::RecordedCalls())
             if (call.name == "DrawPrimitiveUP") {
