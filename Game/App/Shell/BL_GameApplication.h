@@ -20,6 +20,7 @@
 class BLAppServices;
 class BLCamera;
 class BLCharacter;
+class BLEntity;
 class BLFog;
 class BLLight;
 class BLMission;
@@ -277,6 +278,18 @@ public:
     void DrawCameraPath(const BLCameraPathPoint* selected);
     // The frames-per-second count (one second is 60 ticks).
     void CountFrame(float frameTime);
+    // ---- Overlays of the game and the editor (BL_GameApplicationOverlays.cpp) ----
+    // The local player's hot-key group labels.
+    void DrawSelectionOverlay();
+    // Developer text: the first selected unit's debug lines and, in the
+    // editor with one object selected, a line naming that object.
+    void DrawEditorSelectionLabel();
+    // The action the editor is making and, while shown, every action's area.
+    void DrawActionAreas();
+    // The editor's line for one selected object (a trigger, a spawn point or
+    // any other model) and its height on the screen.
+    static std::string EditorSelectionText(const BLEntity& entity);
+    static long EditorSelectionLabelY(long viewportHeight, bool oneUnitSelected);
     float m_fFrameTimeSum = 0.0f;
     int m_iHiddenUnitsDrawn = 0;
 

@@ -425,6 +425,7 @@ void BLGameApplication::RenderWorld(bool timing) {
         BLPathFinder::Instance->DrawWalkableMap();
         Trace("WalkableMap");
     }
+    DrawActionAreas();
 
     ZK.ParticleEngine.Update(m_fFrameTime);
     ZK.ParticleEngine.Render();
@@ -433,13 +434,11 @@ void BLGameApplication::RenderWorld(bool timing) {
         g_pBLAnimator->RenderSecondList();
     if (g_pBLAI)
         g_pBLAI->DrawDamageIcons();
-    // The local player's drag arrow and hot-key digits over the scene.
+    // The local player's drag arrow and check-point list over the scene.
     if (g_pBLGameProcess && m_iEditorMode == 0) {
         g_pBLGameProcess->Render();
-        if (g_pBLGameProcess->m_pLocalPlayer) {
-            g_pBLGameProcess->m_pLocalPlayer->DrawHotkeyGroupLabels();
+        if (g_pBLGameProcess->m_pLocalPlayer)
             g_pBLGameProcess->m_pLocalPlayer->DrawCheckPointList();
-        }
     }
     Trace("Particles");
     if (m_iEditorMode != 0 && g_pBLEditor)
@@ -484,7 +483,9 @@ void BLGameApplication::RenderWorld(bool timing) {
     }
     if (m_pCamera)
         m_pCamera->DrawHelp();
+    DrawSelectionOverlay();
     if (settings.e_ShowDebugInfo != 0) {
+        DrawEditorSelectionLabel();
         DrawEditorTexts();
         Trace("EditorTexts");
     }
