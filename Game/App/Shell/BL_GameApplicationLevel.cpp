@@ -489,13 +489,9 @@ void BLGameApplication::UnloadLevel() {
     delete g_pBLSceneLoader;
     ZK.DeleteAllResource(Zelkor::ZK_RESOURCE_TERRAIN);
     ZK.DeleteAllResource(Zelkor::ZK_RESOURCE_CAMERA);
-    // The level's engine sounds go. Nothing may keep one: the proxies let go
-    // of theirs and the voice lines stop and leave first.
-    if (g_pBLSoundManager && g_pBLSoundManager->IsRunning()) {
-        g_pBLSoundManager->ReleaseAllProxies();
-        g_pBLSoundManager->StopAll();
-        ZK.Media.SoundEngine.Free3DSoundList();
-    }
+    // The level's engine sounds go.
+    if (g_pBLSoundManager && g_pBLSoundManager->IsRunning())
+        g_pBLSoundManager->FreeEngineSounds();
     CloseMovie();
     if (m_pWater)
         m_pWater->Clear();

@@ -239,8 +239,12 @@ void BLGameApplication::CreateCoverUnits() {
 }
 
 void BLGameApplication::ReinitSound() {
-    if (g_pBLSoundManager)
-        g_pBLSoundManager->ReleaseAllProxies();
+    if (g_pBLSoundManager) {
+        if (g_pBLSoundManager->IsRunning())
+            g_pBLSoundManager->FreeEngineSounds();
+        else
+            g_pBLSoundManager->ReleaseAllProxies();
+    }
     delete g_pBLSoundManager;
     BLSoundManager* sound = new BLSoundManager();
     sound->StartSoundEngine();

@@ -544,6 +544,12 @@ void BLSoundManager::ReapplyVolumes() {
     UpdateVolumes();
 }
 
+void BLSoundManager::FreeEngineSounds() {
+    ReleaseAllProxies();
+    StopAll();
+    ZK.Media.SoundEngine.Free3DSoundList();
+}
+
 void BLSoundManager::Update() {
     if (!m_bSoundOn)
         return;

@@ -107,6 +107,9 @@ public:
     bool IsRunning() const { return m_bEngineReady != 0; }
     void SetActive(bool active) { m_bActive = active ? 1 : 0; }
     void ReleaseAllProxies() { ReleaseAll(); }
+    // Frees the engine's 3D sounds once nothing may still hold one: the
+    // proxies let go of theirs and the voice lines stop first.
+    void FreeEngineSounds();
     void StartSoundEngine() { InitSoundEngine(); }
 
     // What the manager asks of the world; tests give their own answers.

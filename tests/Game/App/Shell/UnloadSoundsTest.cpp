@@ -52,4 +52,22 @@ TEST_F(UnloadSoundsTest, TheLevelsSoundsGoWhileTheSoundRuns) {
     }
 }
 
+// Restarting the sound lets go of the old manager's sounds the same way
+// before the new manager starts.
+TEST_F(UnloadSoundsTest, RestartingTheSoundFreesTheOldSoundsFirst) {
+    Zelkor::ZKSoundFile* file = Load("shot.wav", SoundTest::ToneWav(0.5));
+    ASSERT_TRUE(file && file->Buffer);
+    Zelkor::ZKSound* shot = Engine().Initialize3DSound(file, false);
+    ASSERT_NE(shot, nullptr);
+    shot->Play(false);
+    VoiceLine(file);
+    manager->m_bEngineReady = 1;
+    manager.release(); // the restart deletes it
+    BLGameApplication app;
+    app.ReinitSound();
+    EXPECT_TRUE(Engine().Sounds.empty());
+    ASSERT_NE(g_pBLSoundManager, nullptr);
+    delete g_pBLSoundManager;
+}
+
 } // namespace
