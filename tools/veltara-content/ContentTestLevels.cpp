@@ -26,6 +26,18 @@ std::vector<fs::path> CopyTestLevelGround(const fs::path& media, std::string& er
             }
             written.push_back(to / name);
         }
+        // The loading screen, in both shapes, under the level's own name.
+        const fs::path screens = media / "Textures/Interface";
+        for (const char* shape : {".dds", "_wide.dds"}) {
+            const fs::path target = screens / ("StartScreen" + level + shape);
+            fs::copy_file(screens / (std::string("StartScreenlevel60") + shape), target,
+                          fs::copy_options::overwrite_existing, failure);
+            if (failure) {
+                error = target.string() + ": " + failure.message();
+                return written;
+            }
+            written.push_back(target);
+        }
     }
     return written;
 }

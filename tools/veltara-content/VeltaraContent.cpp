@@ -303,7 +303,7 @@ void MakeCover(Run& run) {
         WriteFile(run, file.Path, file.Bytes);
 }
 
-// After the maps and the environment: the test levels share level60's ground.
+// Last: the test levels share level60's ground and loading screens.
 void MakeTestLevelGround(Run& run) {
     std::string error;
     for (const fs::path& file : VeltaraContent::CopyTestLevelGround(run.Out / "Media", error))
@@ -354,7 +354,6 @@ int main(int argc, char** argv) {
     MakeCharacters(run);
     MakeLevelMaps(run);
     MakeEnvironment(run);
-    MakeTestLevelGround(run);
     MakeScenery(run);
     MakeCover(run);
     MakeFrameContent(run);
@@ -364,6 +363,7 @@ int main(int argc, char** argv) {
     MakeEffects(run);
     MakeAbilities(run);
     MakeInfantry(run);
+    MakeTestLevelGround(run);
     if (run.Failed)
         return 1;
     std::printf("veltara-content: %d files, %ju bytes in %s\n", run.Files, run.Bytes,
