@@ -230,6 +230,28 @@ TEST_F(TestMissionsTest, Level88VariablesSurviveASave) {
 
 // ---- Start of play ----
 
+// Counts the two start hooks.
+class StartProbe : public BLMission {
+public:
+    void Init() override { ++Inits; }
+    void OnStart() override { ++Starts; }
+    int Inits = 0, Starts = 0;
+};
+
+TEST_F(TestMissionsTest, PlayStartsWithInitOrOnStartNeverBoth) {
+    App.m_bMissionLoaded = true;
+    for (bool fromSave : {false, true}) {
+        auto* probe = new StartProbe();
+        App.m_bLevelFromSave = fromSave;
+        App.SetLoadingScreenShown(false);
+        EXPECT_EQ(probe->Inits, fromSave ? 0 : 1) << fromSave;
+        EXPECT_EQ(probe->Starts, fromSave ? 1 : 0) << fromSave;
+        delete probe;
+    }
+    App.m_bLevelFromSave = false;
+    App.m_bMissionLoaded = false;
+}
+
 TEST_F(TestMissionsTest, ANewGameRunsInitAndALoadedOneOnStart) {
     App.m_bMissionLoaded = true;
     auto* mission = new BLMission00();
