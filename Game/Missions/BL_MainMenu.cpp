@@ -6,6 +6,7 @@
 #include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_Group.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
 #include "System/Win32.h"
@@ -39,15 +40,18 @@ BLMainMenu::BLMainMenu() {
     RegisterGroupPtr("m_pGroup2", &m_pGroup2);
 }
 
-// Russian staging groups belong to player 0. Chinese ones go to the
-// demons-side player: a group made without an owner would leave its new
-// units without a player.
+// Russian staging groups belong to player 0, Chinese ones to the
+// demons-side player. A group without an owner (the level's empty staging
+// groups, or one emptied by a merge) gets its side's player back: units made
+// into it would otherwise have no player.
 void BLMainMenu::MakeGroup(const std::string& name, bool russian) {
     BLScript::ResetGroupMode(name);
     int owner = 0;
     if (!russian)
         owner = g_pBLGameProcess ? g_pBLGameProcess->m_iDemonsPlayerNumber : -1;
-    BLScript::GetOrCreateGroup(name, owner);
+    BLGroup* group = BLScript::GetOrCreateGroup(name, owner);
+    if (group && !group->m_pOwner && g_pBLGameProcess)
+        group->m_pOwner = g_pBLGameProcess->GetPlayer(owner);
 }
 
 void BLMainMenu::Spawn(const std::string& group, const Units& units,

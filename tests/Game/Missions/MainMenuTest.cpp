@@ -204,6 +204,17 @@ TEST_F(MainMenuTest, AirStrikesFollowTheWindowsRandomParity) {
     Platform::WinSRand(1);
 }
 
+// Staging groups without an owner (as the level holds them, or emptied by a
+// merge) get their side's player, so that their new units have one.
+TEST_F(MainMenuTest, StagingGroupsBelongToTheirSide) {
+    for (int wave : {0, 3}) {
+        MissionDoubles::Draws() = {wave};
+        Menu->OnTimer(3);
+    }
+    EXPECT_EQ(MissionDoubles::Groups()["Chi_inf"]->m_pOwner, Process.GetPlayer(1));
+    EXPECT_EQ(MissionDoubles::Groups()["Rus_tank"]->m_pOwner, Process.GetPlayer(0));
+}
+
 TEST_F(MainMenuTest, AThousandWavesNeverFillALockedGroup) {
     std::mt19937 random(61);
     std::uniform_int_distribution<int> draw(-40000, 40000);
