@@ -1,27 +1,89 @@
-// Stand-in: the level's mission; keeps its saved state element and writes it
-// back unchanged.
+// The base of every level's mission script: the hooks the game loop calls
+// (set-up, resumption, the periodic update, the numbered handlers of the
+// level's events, timed events and dead groups, drawing, the end of the
+// match), the one-time steps, the "MissionState" part of a saved game
+// (BL_Mission.cpp), the developer overlay (BL_MissionOverlay.cpp) and the
+// factory that makes a level's mission by its name (BL_MissionFactory.cpp).
 #pragma once
 
-#include "App/Base/BL_Singleton.h"
-#include "App/Data/TXMLDoc.h"
+#include <string>
+#include <vector>
 
-class BLMission : public BLSingleton {
+#include "App/Base/BL_BaseObject.h"
+#include "App/Base/BL_Singleton.h"
+#include "App/Base/BL_VarSerializer.h"
+#include "D3DX/Math/D3DX9Math.h"
+
+class BLGroup;
+class TXMLNode;
+
+class BLMission : public BLBaseObject, public BLSingleton {
 public:
-    BLMission() { Attach(s_pInstance, this); }
-    ~BLMission() override { Detach(s_pInstance, this); }
+    // The new mission of a level, named after it, or null (reported) for a
+    // name no mission answers to. The caller owns it.
+    static BLMission* Create(const std::string& levelName);
+
+    BLMission();
+    // Clears the global mission pointer when it still names this mission, so
+    // that no caller meets a deleted mission.
+    ~BLMission() override;
+    BLMission(const BLMission&) = delete;
+    BLMission& operator=(const BLMission&) = delete;
+
+    // "MissionState" with the name; Load reads the name back.
+    TXMLNode* Save(TXMLNode* parent) override;
+    void Load(TXMLNode* node) override;
+    // The mission's part of a saved game under the mission file's root, and
+    // its reading from the "MissionState" element.
+    TXMLNode* SaveState(TXMLNode* root) override;
+    void LoadState(TXMLNode* node) override;
+    // Once per drawn frame: the developer overlay while it is switched on.
+    virtual void Draw();
+    virtual void SetName(const std::string& name) { m_sName = name; }
+    virtual const std::string& GetName() const { return m_sName; }
+    // A newly started match; OnStart in its place for one loaded from a save.
     virtual void Init() {}
     virtual void OnStart() {}
+    virtual void Lose();
+    virtual void Win();
     virtual void OnClose() {}
-    // The mission's scripted update, every third logic tick.
+    // Every third logic frame.
+    using BLBaseObject::Update;
     virtual void Update() {}
-    // The watchers' handlers: each receives the watcher's Function number.
+    virtual void OnTimeGhost(int /*kind*/, int /*playerNumber*/, const D3DXVECTOR3& /*position*/) {}
+    virtual void OnCreated() {}
+    // The level's watchers' handlers: each gets the record's Function number.
     virtual void OnEvent(int /*function*/) {}
-    virtual void OnTimer(int /*function*/) {}
     virtual void OnDeadGroup(int /*function*/) {}
-    virtual void LoadState(TXMLNode* node) { m_Element.Keep(node); }
-    virtual TXMLNode* SaveState(TXMLNode* parent) { return m_Element.WriteTo(parent); }
+    virtual void OnTimer(int /*function*/) {}
+    virtual void OnDebugKey() {}
 
-    TXMLKeptElement m_Element;
+    // True when the step was passed before; otherwise it is passed now.
+    bool PassStep(const std::string& step);
+    bool HasStep(const std::string& step) const;
+    void AddStep(const std::string& step);
+
+    // The developer overlay's switch (Ctrl+- with the cheat keys).
+    void ToggleDebugOverlay() { m_bDebugOverlay = !m_bDebugOverlay; }
+
+    std::string m_sName;
+    bool m_bDebugOverlay = false;
+    std::vector<std::string> m_Steps; // in the order they were passed
+
+protected:
+    // The factory's last step: the new mission gets its name, then hears that
+    // it was created.
+    static BLMission* Named(BLMission* mission, const std::string& name);
+    // Members that survive a saved game, under their names in "StateVars".
+    template <typename T> void RegisterVar(const std::string& name, T* variable) {
+        m_StateVars.RegisterVar(name, variable);
+    }
+    void RegisterGroupPtr(const std::string& name, BLGroup** member) {
+        m_StateVars.RegisterHolder(name, BLVarSerializer::MakeGroupPtrHolder(member));
+    }
+
+public:
+    BLVarSerializer m_StateVars;
 
     static inline BLMission* s_pInstance = nullptr;
 };

@@ -30,6 +30,7 @@
 #include "ContentModels.h"
 #include "ContentScenery.h"
 #include "ContentSounds.h"
+#include "ContentTestLevels.h"
 #include "ContentText.h"
 #include "Rendering/Images/ZK_Image.h"
 
@@ -302,6 +303,15 @@ void MakeCover(Run& run) {
         WriteFile(run, file.Path, file.Bytes);
 }
 
+// Last: the test levels share level60's ground and loading screens.
+void MakeTestLevelGround(Run& run) {
+    std::string error;
+    for (const fs::path& file : VeltaraContent::CopyTestLevelGround(run.Out / "Media", error))
+        run.Count(file);
+    if (!error.empty())
+        run.Fail(error);
+}
+
 int Usage() {
     std::fprintf(stderr, "usage: veltara-content --source <Media folder> --out <game root>\n");
     return 2;
@@ -353,6 +363,7 @@ int main(int argc, char** argv) {
     MakeEffects(run);
     MakeAbilities(run);
     MakeInfantry(run);
+    MakeTestLevelGround(run);
     if (run.Failed)
         return 1;
     std::printf("veltara-content: %d files, %ju bytes in %s\n", run.Files, run.Bytes,

@@ -531,14 +531,14 @@ BLObject* BLGameApplication::LoadObject(const char* name, const std::string& fil
     return object;
 }
 
-void BLGameApplication::CreateMission(const std::string&) {
+void BLGameApplication::CreateMission(const std::string& name) {
     if (g_pBLMission) {
         g_pBLMission->OnClose();
         delete g_pBLMission;
     }
-    // No mission factory yet: every level (and "level99" of network games)
-    // gets the plain mission.
-    new BLMission();
+    // Every network game plays the network mission, whatever the map. A name
+    // without a mission is reported and leaves the level without one.
+    BLMission::Create(IsNetGame() ? std::string("level99") : name);
 }
 
 const BLSaveSlotInfo* BLGameApplication::GetSaveSlotInfo(int slot) const {

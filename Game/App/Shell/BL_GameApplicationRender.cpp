@@ -17,6 +17,7 @@
 #include "Logic/Core/BL_Obstacles.h"
 #include "Logic/Map/BL_PathFinder.h"
 #include "Logic/Match/BL_GameProcess.h"
+#include "Missions/BL_Mission.h"
 #include "Models/Formats/ZK_ObjectX.h"
 #include "Rendering/Materials/ZK_Material.h"
 #include "Rendering/Materials/ZK_MaterialEffect.h"
@@ -466,6 +467,12 @@ void BLGameApplication::RenderWorld(bool timing) {
     if (g_pBLSelection) {
         g_pBLSelection->Render();
         Trace("Selection");
+    }
+    // The mission's own drawing over the world (its countdowns go to the HUD
+    // drawn next), never over the end-of-match statistics.
+    if (g_pBLMission && IsMissionOverlayOn() &&
+        !(g_pBLGameUI && g_pBLGameUI->m_pStatisticsWindow)) {
+        g_pBLMission->Draw();
     }
     if (g_pBLGameUI)
         g_pBLGameUI->Render(RealTimeStep());

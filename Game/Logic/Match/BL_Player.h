@@ -310,4 +310,9 @@ void GroupEnterNearestBunkers(const std::string& name);
 void ApplyAirStrikeToSpawnPoint(const std::string& pointName, float spread, int count,
                                 int playerNumber);
 void StrikeRandomVisibleEnemy(int playerNumber);
+
+// ---- Objectives (BL_ScriptObjectives.cpp) ----
+// A new objective of the game interface, by its text's template key; its
+// index, or -1 without an interface.
+int AddObjective(const std::string& key, bool primary);
 } // namespace BLScript

@@ -22,6 +22,7 @@
 #include "World/Overlay/BL_MiniMap.h"
 
 class BLUnit;
+class TXMLNode;
 
 namespace Zelkor {
 class ZKGUICheckbox;
@@ -151,6 +152,21 @@ public:
     // The local time the records and default names use; tests replace it.
     static inline std::tm (*s_pLocalTime)() = nullptr;
     static std::tm LocalTime();
+
+    // ---- Mission objectives (BL_GameUIObjectives.cpp; kept as given until the
+    // objectives panel draws them) ----
+    struct Objective {
+        std::string Key; // UI template key of the text
+        bool Primary = true;
+        bool Done = false;
+    };
+    void AddObjective(const std::string& key, bool primary);
+    // An index out of range changes nothing.
+    void SetObjectiveDone(int index);
+    // "Objectives" under the saved mission state, and its reading.
+    void Save(TXMLNode* state) const;
+    void Load(TXMLNode* state);
+    std::vector<Objective> m_Objectives;
 
     std::unique_ptr<BLStatisticsWindow> m_pStatisticsWindow;
     bool m_bCloseStatisticsWindow = false; // delete the window at the next update

@@ -16,6 +16,7 @@
 #include "Logic/Core/BL_CheckPointManager.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
+#include "Missions/BL_Mission.h"
 #include "Units/Factions/BL_ChineseInfantry.h"
 #include "Units/Model/BL_Unit.h"
 #include "Units/Types/BL_BuildingUnit.h"
@@ -453,6 +454,14 @@ void BLInput::Command(BLInputCommand command, int argument) {
                     g_pBLCheckPointManager ? g_pBLCheckPointManager->GetByIndex(argument) : nullptr;
             local->SendSelectionToCheckPoint(point);
         }
+        break;
+    case Cmd::ToggleMissionDebug:
+        if (g_pBLMission)
+            g_pBLMission->ToggleDebugOverlay();
+        break;
+    case Cmd::MissionLastOperation:
+        if (g_pBLMission)
+            g_pBLMission->OnDebugKey();
         break;
     default:
         if (g_pBLGameProcess)

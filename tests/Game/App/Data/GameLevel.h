@@ -103,7 +103,7 @@ protected:
             // cannot be placed: expected in these tests, not recorded.
             if (!Zelkor::ZK.Device && std::strcmp(text, "Entity creation failed!!!") == 0)
                 return;
-            FatalTexts().push_back(text);
+            Record(text);
         });
         App.m_pFog = new BLFog();
         App.m_pSky = new BLSky();
@@ -144,8 +144,7 @@ protected:
     void StartDevice() {
         DeviceWindow = RecordingEngine::Start(64, 64);
         ASSERT_NE(DeviceWindow, nullptr);
-        Zelkor::ZK.RegisterErrorHandler(
-            [](const char* text, const char*) { FatalTexts().push_back(text); });
+        Zelkor::ZK.RegisterErrorHandler([](const char* text, const char*) { Record(text); });
         Zelkor::ZK.TextureFolder = strdup((Root + "/Media/Textures/").c_str());
         Zelkor::ZK.EffectFolder = strdup((Root + "/Media/ShaderFX/").c_str());
     }
@@ -157,6 +156,12 @@ protected:
     std::string MainLog() {
         BL_Util::CloseGameLogs();
         return ReadFile(Folders.State() + "main_log.txt");
+    }
+    // The fixture level "every" has no mission of its own: its report is
+    // expected, not recorded.
+    static void Record(const char* text) {
+        if (std::strcmp(text, "Mission <every> not found!") != 0)
+            FatalTexts().push_back(text);
     }
     bool Fatal(const std::string& text) const {
         for (const std::string& seen : FatalTexts())

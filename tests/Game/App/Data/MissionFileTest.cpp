@@ -57,7 +57,7 @@ TEST_F(MissionFileTest, LevelFormReadsTheMissionObjects) {
     // The level form ignores the saved-game elements.
     EXPECT_TRUE(ai.m_MissionTimers.empty());
     EXPECT_EQ(g_pBLGameProcess->GetPlayer(0)->m_sName, "PLAYER_HUMAN");
-    EXPECT_EQ(g_pBLMission->m_Element.Get(), nullptr);
+    EXPECT_EQ(g_pBLMission, nullptr); // no mission answers to the fixture level's name
     EXPECT_FALSE(g_pBLTerrain->m_RevealedAreas.empty());
     EXPECT_TRUE(App.m_bMissionLoaded);
 
@@ -123,7 +123,7 @@ TEST_F(MissionFileTest, SavedFormTimersSquadsPlayersAndReferences) {
     <MissionTimer><sName str="T9"/><fRemainedTime x="3"/></MissionTimer>
   </MissionTimers>
   <Players><Player Name="P0"/><Player Name="P1"/><Player Name="P2"/></Players>
-  <MissionState><Phase x="4"/></MissionState>
+  <MissionState Name="level77"><State><MissionSteps><Step Name="Phase4"/></MissionSteps></State></MissionState>
 </Mission>)";
     const std::string units = R"(<Units DifficultLevel="2">
   <Unit Type="RussianInfantry"><State Id="17" m_pEnemyGroup="42"><UnitState x="1"/></State></Unit>
@@ -140,6 +140,8 @@ TEST_F(MissionFileTest, SavedFormTimersSquadsPlayersAndReferences) {
     // is added by a hook of this test between the scene and the mission.
     g_pBLAI->m_MissionTimers.push_back({"t1", 60.0f, false, &Timers::Handler});
     g_pBLSceneLoader->UnitsLoad(App.m_strSaveFolder + "Units.xml", true);
+    // The save is of a level with a mission.
+    g_GameSettings.LevelName = "level77";
     g_pBLSceneLoader->MissionLoad(App.m_strSaveFolder + "Mission.xml", true);
     g_pBLSceneLoader->UnitsPostLoad();
     g_GameSettings.g_UseSquads = 0;
@@ -159,7 +161,8 @@ TEST_F(MissionFileTest, SavedFormTimersSquadsPlayersAndReferences) {
     // Three saved players for two: the first two are read.
     EXPECT_EQ(g_pBLGameProcess->GetPlayer(1)->m_sName, "P1");
     EXPECT_NE(MainLog().find("3 saved players for 2 players; 2 read"), std::string::npos);
-    EXPECT_EQ(g_pBLMission->m_Element.Get()->GetChildInt("Phase", 0), 4);
+    ASSERT_NE(g_pBLMission, nullptr);
+    EXPECT_TRUE(g_pBLMission->HasStep("Phase4"));
     // The saved unit found the mission's group (units are resolved after the mission).
     BLUnit* unit = nullptr;
     for (BLUnit* each : App.m_Units)

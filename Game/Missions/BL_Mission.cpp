@@ -1,0 +1,175 @@
+// The mission's life with the match: the global pointer, the one-time steps,
+// the end of the match, and the "MissionState" element of a saved game.
+//
+//   MissionState Name=...
+//     State
+//       MissionSteps / Step Name=...     (only when a step was passed)
+//       MainGroup Name=...               (player 0's main group, when it has one)
+//       AIMainGroup Name=...             (player 1's)
+//       Messages / Message Text= Icon= nColor=   (the HUD's history, oldest first)
+//       StateVars Id=... / one child per registered member
+//       the interface's objectives
+#include "Missions/BL_Mission.h"
+
+#include <cstdint>
+
+#include "App/Data/TXMLDoc.h"
+#include "App/Shell/BL_GameApplication.h"
+#include "Logic/Core/BL_Group.h"
+#include "Logic/Match/BL_GameProcess.h"
+#include "Logic/Match/BL_Player.h"
+#include "UI/Frame/BL_GameUI.h"
+
+namespace {
+
+BLHUDInterface* HUD() {
+    return g_pBLGameUI ? g_pBLGameUI->m_pHUD.get() : nullptr;
+}
+
+// A restored message is shown again this briefly, on black at alpha 200.
+constexpr float RestoredMessageSeconds = 0.1f;
+constexpr unsigned RestoredMessageBackground = 0xC8000000u;
+
+} // namespace
+
+BLMission::BLMission() {
+    Attach(s_pInstance, this);
+}
+
+BLMission::~BLMission() {
+    Detach(s_pInstance, this);
+}
+
+bool BLMission::HasStep(const std::string& step) const {
+    return BL_Util::FindString(m_Steps.begin(), m_Steps.end(), step) != m_Steps.end();
+}
+
+void BLMission::AddStep(const std::string& step) {
+    m_Steps.push_back(step);
+}
+
+bool BLMission::PassStep(const std::string& step) {
+    if (HasStep(step))
+        return true;
+    AddStep(step);
+    return false;
+}
+
+void BLMission::Win() {
+    if (g_pBLGameProcess)
+        g_pBLGameProcess->GameOver(0);
+}
+
+void BLMission::Lose() {
+    BLGameProcess* process = g_pBLGameProcess;
+    if (!process)
+        return;
+    if (!g_pGameApp || g_pGameApp->BLNetMode <= 0) {
+        process->GameOver(1);
+        return;
+    }
+    const BLPlayer* local = process->m_pLocalPlayer;
+    const int localNumber = local ? local->m_iNumber : 0;
+    process->GameOver(localNumber == 0 ? 1 : 0);
+}
+
+TXMLNode* BLMission::Save(TXMLNode* parent) {
+    if (!parent)
+        return nullptr;
+    TXMLNode* node = parent->AddChild("MissionState");
+    node->SetAttribute("Name", GetName());
+    return node;
+}
+
+void BLMission::Load(TXMLNode* node) {
+    SetName(node ? node->GetAttribute("Name", "") : std::string());
+}
+
+TXMLNode* BLMission::SaveState(TXMLNode* root) {
+    TXMLNode* node = Save(root);
+    if (!node)
+        return nullptr;
+    TXMLNode* state = node->AddChild("State");
+    if (!m_Steps.empty()) {
+        TXMLNode* steps = state->AddChild("MissionSteps");
+        for (const std::string& step : m_Steps)
+            steps->AddChild("Step")->SetAttribute("Name", step);
+    }
+    const auto mainGroup = [](int number) -> const BLGroup* {
+        BLPlayer* player = g_pBLGameProcess ? g_pBLGameProcess->GetPlayer(number) : nullptr;
+        return player ? player->m_pMainGroup : nullptr;
+    };
+    if (const BLGroup* group = mainGroup(0))
+        state->AddChild("MainGroup")->SetAttribute("Name", group->m_sName);
+    if (const BLGroup* group = mainGroup(1))
+        state->AddChild("AIMainGroup")->SetAttribute("Name", group->m_sName);
+    TXMLNode* messages = state->AddChild("Messages");
+    if (const BLHUDInterface* hud = HUD())
+        for (const BLHUDInterface::MissionMessage& message : hud->m_MissionMessages) {
+            TXMLNode* entry = messages->AddChild("Message");
+            entry->SetAttribute("Text", message.Text);
+            entry->SetAttribute("Icon", message.Portrait);
+            entry->SetAttribute("nColor",
+                                static_cast<int>(static_cast<std::int32_t>(message.TextColor)));
+        }
+    m_StateVars.Save(state->AddChild("StateVars"));
+    if (g_pBLGameUI)
+        g_pBLGameUI->Save(state);
+    return node;
+}
+
+// A record the report rejects is left out, and the load goes on with the
+// next one: the same file always restores the same state.
+void BLMission::LoadState(TXMLNode* node) {
+    Load(node);
+    TXMLNode* state = node ? node->FindChild("State") : nullptr;
+    if (!state)
+        return;
+    if (TXMLNode* steps = state->FindChild("MissionSteps")) {
+        m_Steps.clear();
+        for (TXMLNode* step : TXMLGetChildren(steps)) {
+            const std::string name = step->GetAttribute("Name", "");
+            if (name.empty())
+                BLScript::Fatal("BLGameProcess::LoadState, NULL-Step loaded!!!");
+            else
+                m_Steps.push_back(name);
+        }
+    }
+    for (auto [element, number] : {std::pair{"MainGroup", 0}, std::pair{"AIMainGroup", 1}}) {
+        TXMLNode* group = state->FindChild(element);
+        const std::string name = group ? group->GetAttribute("Name", "") : std::string();
+        if (!name.empty())
+            BLPlayer::SetMainGroup(name, number);
+    }
+    if (TXMLNode* messages = state->FindChild("Messages")) {
+        struct Saved {
+            std::string Text;
+            int Icon;
+            int Color;
+        };
+        std::vector<Saved> kept;
+        for (TXMLNode* message : TXMLGetChildren(messages)) {
+            Saved saved{message->GetAttribute("Text", ""), message->GetAttributeInt("Icon", -1),
+                        message->GetAttributeInt("nColor", -1)};
+            if (saved.Text.empty())
+                BLScript::Fatal("BLMission::LoadState, bad Message load!");
+            else
+                kept.push_back(saved);
+        }
+        if (BLHUDInterface* hud = HUD())
+            for (std::size_t i = 0; i < kept.size(); ++i) {
+                const unsigned colour = static_cast<unsigned>(kept[i].Color);
+                if (i + 1 < kept.size())
+                    hud->AppendMissionMessage(kept[i].Text, kept[i].Icon, colour);
+                else
+                    hud->ShowMissionMessage(kept[i].Text, RestoredMessageSeconds, colour,
+                                            RestoredMessageBackground, kept[i].Icon);
+            }
+    }
+    if (TXMLNode* vars = state->FindChild("StateVars")) {
+        m_StateVars.Load(vars);
+        m_StateVars.PostLoad(vars);
+    }
+    if (g_pBLGameUI)
+        g_pBLGameUI->Load(state);
+}

@@ -1,0 +1,7 @@
+// Stand-in: the mission of the versus map "level61"; the sides' set-up and
+// the end of the match come with the versus missions.
+#pragma once
+
+#include "Missions/BL_Mission.h"
+
+class BLMission61 : public BLMission {};

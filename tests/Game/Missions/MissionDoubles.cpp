@@ -1,0 +1,253 @@
+// The doubles' definitions: each replaces the real service of the same name
+// in this program only (the program links with multiple definitions allowed,
+// its own first).
+#include "Game/Missions/MissionDoubles.h"
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <sstream>
+
+#include "Core/Math/ZK_Math.h"
+#include "Graphics/ZK_Graphics.h"
+#include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_Group.h"
+#include "Logic/Match/BL_GameProcess.h"
+#include "Logic/Match/BL_Player.h"
+#include "UI/Frame/BL_GameUI.h"
+#include "Units/Model/BL_AllUnits.h"
+
+namespace MissionDoubles {
+
+std::vector<std::string>& Calls() {
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+std::deque<int>& Draws() {
+    static std::deque<int> draws;
+    return draws;
+}
+
+std::map<std::string, std::unique_ptr<BLGroup>>& Groups() {
+    static std::map<std::string, std::unique_ptr<BLGroup>> groups;
+    return groups;
+}
+
+BLGroup* AddGroup(const std::string& name, int mode) {
+    auto group = std::make_unique<BLGroup>();
+    group->m_sName = name;
+    group->m_iMode = mode;
+    BLGroup* raw = group.get();
+    Groups()[name] = std::move(group);
+    return raw;
+}
+
+int& LocalCombatSide() {
+    static int side = 1;
+    return side;
+}
+
+std::vector<Print>& Prints() {
+    static std::vector<Print> prints;
+    return prints;
+}
+
+int& ObjectiveCount() {
+    static int count = 0;
+    return count;
+}
+
+void Reset() {
+    ObjectiveCount() = 0;
+    Prints().clear();
+    Calls().clear();
+    Draws().clear();
+    Groups().clear();
+    LocalCombatSide() = 1;
+}
+
+std::vector<std::string> Take() {
+    std::vector<std::string> calls;
+    calls.swap(Calls());
+    return calls;
+}
+
+} // namespace MissionDoubles
+
+namespace {
+
+using MissionDoubles::Calls;
+
+BLGroup* Known(const std::string& name) {
+    auto found = MissionDoubles::Groups().find(name);
+    return found == MissionDoubles::Groups().end() ? nullptr : found->second.get();
+}
+
+std::string Name(const BLGroup* group) {
+    return group ? group->m_sName : std::string("null");
+}
+
+template <typename... T> void Note(const char* operation, const T&... arguments) {
+    std::ostringstream text;
+    text << operation << "(";
+    const char* separator = "";
+    ((text << separator << arguments, separator = ","), ...);
+    text << ")";
+    Calls().push_back(text.str());
+}
+
+std::string Point(const D3DXVECTOR3& p) {
+    std::ostringstream text;
+    text << p.x << " " << p.y << " " << p.z;
+    return text.str();
+}
+
+} // namespace
+
+// ---- The engine's random table ----
+
+std::int32_t Zelkor::ZKMath::GetRand() {
+    if (MissionDoubles::Draws().empty())
+        return 0;
+    const int value = MissionDoubles::Draws().front();
+    MissionDoubles::Draws().pop_front();
+    return value;
+}
+
+// ---- The built-in font ----
+
+void Zelkor::ZKGraphics::printf(long x, long y, const char* format, ...) {
+    char text[TextBufferSize];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    MissionDoubles::Prints().push_back({x, y, Color, text});
+}
+
+// ---- Groups and players ----
+
+BLGroup* BLAI::FindGroup(const std::string& name) const {
+    return Known(name);
+}
+
+BLGroup* BLPlayer::GetGroup(const std::string& name, int playerNumber, int mode) {
+    Note("GetGroup", name, playerNumber, mode);
+    BLGroup* group = Known(name);
+    if (!group) {
+        Note("Fatal", "Group <" + name + "> not found!!!");
+        return nullptr;
+    }
+    if (playerNumber != -1 && g_pBLGameProcess)
+        group->m_pOwner = g_pBLGameProcess->GetPlayer(playerNumber);
+    // The marker mode: 1 or 2 for the local player's group, 3 or 4 otherwise.
+    const bool local =
+        group->m_pOwner && g_pBLGameProcess && group->m_pOwner == g_pBLGameProcess->m_pLocalPlayer;
+    group->m_iMode = local ? (mode ? 1 : 2) : (mode ? 3 : 4);
+    return group;
+}
+
+void BLPlayer::SetMainGroup(const std::string& name, int playerNumber) {
+    Note("SetMainGroup", name, playerNumber);
+}
+
+// ---- Mission commands ----
+
+bool BLScript::ChangeMinerals(int amount, int playerNumber) {
+    Note("ChangeMinerals", amount, playerNumber);
+    return true;
+}
+
+void BLScript::ResetGroupMode(const std::string& name) {
+    Note("ResetGroupMode", name);
+    if (BLGroup* group = Known(name))
+        group->m_iMode = 0;
+}
+
+void BLScript::StartEventTime(const std::string& name, bool runNow) {
+    Note("StartEventTime", name, runNow);
+}
+
+BLGroup* BLScript::GetOrCreateGroup(const std::string& name, int playerNumber) {
+    Note("GetOrCreateGroup", name, playerNumber);
+    BLGroup* group = Known(name);
+    return group ? group : MissionDoubles::AddGroup(name);
+}
+
+bool BLScript::AddGroupToGroup(BLGroup* target, BLGroup* source, bool reset) {
+    Note("AddGroupToGroup", Name(target), Name(source), reset);
+    if (!target || !source)
+        return false;
+    if (reset)
+        source->m_iMode = 0;
+    return true;
+}
+
+void BLScript::AddUnitsToGroup(BLGroup* group, const std::vector<std::pair<int, int>>& batches) {
+    std::string units;
+    for (const auto& [type, count] : batches)
+        units += (units.empty() ? "" : " ") + std::string(BLAllUnits::GetTypeName(type)) + "*" +
+                 std::to_string(count);
+    Note("AddUnitsToGroup", Name(group), units);
+    if (group && group->m_iMode != 0) {
+        group->m_iMode = 0;
+        Note("Fatal", "AddUnits to active group");
+    }
+}
+
+void BLScript::PlaceGroupToSpawnPoint(const std::string& groupName, const std::string& pointName) {
+    Note("PlaceGroupToSpawnPoint", groupName, pointName);
+}
+
+void BLScript::GroupAttackPoint(const std::string& name, const D3DXVECTOR3& point, bool attack) {
+    Note("GroupAttackPoint", name, Point(point), attack);
+}
+
+void BLScript::GroupHold(const std::string& name) {
+    Note("GroupHold", name);
+}
+
+void BLScript::GroupKill(const std::string& name) {
+    Note("GroupKill", name);
+}
+
+void BLScript::GroupAttackGroup(const std::string& attackerName, const std::string& targetName) {
+    Note("GroupAttackGroup", attackerName, targetName);
+}
+
+void BLScript::ApplyAirStrikeToSpawnPoint(const std::string& pointName, float spread, int count,
+                                          int playerNumber) {
+    Note("ApplyAirStrikeToSpawnPoint", pointName, spread, count, playerNumber);
+}
+
+void BLScript::GroupUnloadTransports(const std::string& name) {
+    Note("GroupUnloadTransports", name);
+}
+
+void BLScript::ActivateCheckPoint(const std::string& name) {
+    Note("ActivateCheckPoint", name);
+}
+
+void BLScript::EnableUpgrade(int type) {
+    Note("EnableUpgrade", type);
+}
+
+int BLScript::GetLocalPlayerCombatSide() {
+    return MissionDoubles::LocalCombatSide();
+}
+
+int BLScript::AddObjective(const std::string& key, bool primary) {
+    Note("AddObjective", key, primary);
+    return MissionDoubles::ObjectiveCount()++;
+}
+
+void BLGameUI::SetObjectiveDone(int index) {
+    Note("SetObjectiveDone", index);
+}
+
+// ---- The match ----
+
+void BLGameProcess::GameOver(int winner) {
+    Note("GameOver", winner);
+}
