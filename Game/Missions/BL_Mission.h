@@ -4,6 +4,7 @@
 
 #include "App/Base/BL_Singleton.h"
 #include "App/Data/TXMLDoc.h"
+#include "D3DX/Math/D3DX9Math.h"
 
 class BLMission : public BLSingleton {
 public:
@@ -18,6 +19,8 @@ public:
     virtual void OnEvent(int /*function*/) {}
     virtual void OnTimer(int /*function*/) {}
     virtual void OnDeadGroup(int /*function*/) {}
+    // Each time the application opens a time-ghost portal.
+    virtual void OnTimeGhost(int /*kind*/, int /*player*/, const D3DXVECTOR3& /*position*/) {}
     virtual void LoadState(TXMLNode* node) { m_Element.Keep(node); }
     virtual TXMLNode* SaveState(TXMLNode* parent) { return m_Element.WriteTo(parent); }
 

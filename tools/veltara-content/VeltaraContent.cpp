@@ -29,6 +29,7 @@
 #include "ContentEffects.h"
 #include "ContentModels.h"
 #include "ContentScenery.h"
+#include "ContentSpaceWarp.h"
 #include "ContentSounds.h"
 #include "ContentText.h"
 #include "Rendering/Images/ZK_Image.h"
@@ -205,6 +206,16 @@ void MakeScenery(Run& run) {
     }
 }
 
+// The space warp's model, in "Media/ZKO/SpaceWarpFX".
+void MakeSpaceWarp(Run& run) {
+    const fs::path target = run.Out / "Media/ZKO/SpaceWarpFX/SpaceWarpFX.zko";
+    const std::string bytes = VeltaraContent::SpaceWarpModelBytes();
+    if (bytes.empty() || !WriteAll(target, bytes))
+        run.Fail(target.string() + ": cannot be written");
+    else
+        run.Count(target);
+}
+
 // The generated characters, in "Media/CHR".
 void MakeCharacters(Run& run) {
     const auto archives = VeltaraContent::CharacterArchives();
@@ -352,6 +363,7 @@ int main(int argc, char** argv) {
     MakeMiniMap(run);
     MakeEffects(run);
     MakeAbilities(run);
+    MakeSpaceWarp(run);
     MakeInfantry(run);
     if (run.Failed)
         return 1;
