@@ -173,8 +173,7 @@ void BLEditor::StartPlacingEntity(const std::string& modelFile) {
     if (!object)
         return;
     auto* entity = new BLEntity();
-    entity->m_ObjectName = name;
-    entity->m_pObject = object;
+    entity->AttachObject(object); // the engine entity that is placed and drawn
     D3DXVECTOR3 scale(1.0f, 1.0f, 1.0f);
     if (name == TriggerModel)
         scale = D3DXVECTOR3(1000.0f, 0.01f, 1000.0f);
@@ -220,12 +219,9 @@ void BLEditor::DuplicateSelection() {
         if (!object)
             return;
         auto* copy = new BLEntity();
-        copy->m_fAnimationSpeed = source->m_fAnimationSpeed;
+        copy->AttachObject(object); // an engine entity of its own, placed like the source
+        copy->BLBaseObject::CopyFrom(source);
         copy->m_bNeedWaterMirror = source->m_bNeedWaterMirror;
-        copy->m_bShadowCaster = source->m_bShadowCaster;
-        copy->m_bShadowReceiver = source->m_bShadowReceiver;
-        copy->m_ObjectName = source->m_ObjectName;
-        copy->m_pObject = object;
         copy->SetPosition(source->m_vPosition);
         copy->SetRotation(source->m_vRotation);
         copy->SetScale(source->m_vScale);

@@ -29,6 +29,7 @@
 #include "ContentEffects.h"
 #include "ContentModels.h"
 #include "ContentScenery.h"
+#include "ContentSpaceWarp.h"
 #include "ContentSounds.h"
 #include "ContentTestLevels.h"
 #include "ContentText.h"
@@ -206,6 +207,16 @@ void MakeScenery(Run& run) {
     }
 }
 
+// The space warp's model, in "Media/ZKO/SpaceWarpFX".
+void MakeSpaceWarp(Run& run) {
+    const fs::path target = run.Out / "Media/ZKO/SpaceWarpFX/SpaceWarpFX.zko";
+    const std::string bytes = VeltaraContent::SpaceWarpModelBytes();
+    if (bytes.empty() || !WriteAll(target, bytes))
+        run.Fail(target.string() + ": cannot be written");
+    else
+        run.Count(target);
+}
+
 // The generated characters, in "Media/CHR".
 void MakeCharacters(Run& run) {
     const auto archives = VeltaraContent::CharacterArchives();
@@ -362,6 +373,7 @@ int main(int argc, char** argv) {
     MakeMiniMap(run);
     MakeEffects(run);
     MakeAbilities(run);
+    MakeSpaceWarp(run);
     MakeInfantry(run);
     MakeTestLevelGround(run);
     if (run.Failed)

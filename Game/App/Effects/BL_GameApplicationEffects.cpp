@@ -14,6 +14,7 @@
 #include "Logic/Core/BL_UpgradeManager.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
+#include "Missions/BL_Mission.h"
 #include "Net/BL_NetPacketPools.h"
 #include "Units/Model/BL_Unit.h"
 #include "Units/Types/SE_CostUnit.h"
@@ -166,6 +167,8 @@ BLTimeGhost* BLGameApplication::SpawnTimeGhost(int kind, int player, const D3DXV
             message->Write(direction);
             message->Write(spread);
         }
+    if (g_pBLMission)
+        g_pBLMission->OnTimeGhost(kind, player, point);
     return portal;
 }
 

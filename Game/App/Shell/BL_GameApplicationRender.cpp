@@ -692,6 +692,17 @@ void BLGameApplication::RenderShadowMapCasters(int) {
     if (g_pBLTerrain && g_pBLTerrain->m_pTerrain)
         g_pBLTerrain->m_pTerrain->Update();
     if (g_pGameApp)
+        for (BLObject* object : g_pGameApp->m_SceneObjects) {
+            // The same objects as the scene drawing leaves out.
+            if ((g_pBLAI &&
+                 (object == g_pBLAI->m_pTriggerMarker || object == g_pBLAI->m_pSpawnMarker)) ||
+                (g_pBLTerrain && object == g_pBLTerrain->m_pHeightPlane))
+                continue;
+            for (BLEntity* entity : object->m_Entities)
+                if (entity->m_bShadowCaster)
+                    entity->Render(2);
+        }
+    if (g_pGameApp)
         for (BLUnit* unit : g_pGameApp->m_Units)
             if (unit->m_bShadowCaster && unit->GetActiveState() != 0)
                 unit->Render(2, g_pGameApp->m_fFrameTime);

@@ -21,6 +21,7 @@
 #include "Net/BL_NetPacketPools.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Types/SE_CostUnit.h"
+#include "World/Effects/BL_ProtectionShield.h"
 #include "World/Objects/BL_ChrEntity.h"
 #include "World/Overlay/BL_Selection.h"
 
@@ -155,6 +156,7 @@ bool BLUnit::Update(float ticks) {
         }
     }
     UpdateStasis(frame);
+    BLProtectionShield::UpdateUnitProtection(*this);
 
     float t = frame;
     if (!IsTargetable() && IsInStasis()) {

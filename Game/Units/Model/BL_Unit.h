@@ -37,6 +37,7 @@ class BLSpawnPoint;
 class BLSquad;
 class BLSquadDecal;
 class BLTask;
+class BLTracerBullet;
 class BLUnitSound;
 
 // What a reaction found: a neutral bunker (its load id) or a cover cell (-1).
@@ -674,6 +675,15 @@ public:
     // ---- Building and ability states ----
     // Set by the time-return portal; the TimeReturn state clears it.
     bool m_bTimeReturnRequest = false;
+    // ---- Protection shields (BL_UnitProtection.cpp) ----
+    // 100 inside a shield of the unit's player, else the normal protection:
+    // the type's plus, inside a bunker, the bunker's bonus for its occupants.
+    float m_fProtection = 0.0f;
+    float m_fTypeProtection = 0.0f;
+    float m_fBunkerProtectionBonus = 0.0f;
+    float NormalProtection() const;
+    // A shield destroyed a projectile this unit fired; the base tracks none.
+    virtual void OnProjectileDestroyed(BLTracerBullet* /*projectile*/) {}
 };
 
 // The unit-creation flag of the application (false without one).

@@ -12,6 +12,7 @@
 #include "Models/Formats/ZK_ObjectX.h"
 #include "Models/Particles/ZK_Particle.h"
 #include "Rendering/Materials/ZK_Material.h"
+#include "Rendering/Textures/ZK_Texture.h"
 #include "Terrain/ZK_Terrain.h"
 #include "World/Camera/BL_Camera.h"
 #include "World/Effects/BL_ParticleSystemManager.h"
@@ -69,6 +70,37 @@ Zelkor::ZKObjectX* LoadModel(const std::string& relative) {
     if (!model)
         ReportMissingOnce(relative);
     return model;
+}
+
+void SceneTextureShare::Acquire() {
+    if (!m_pTexture)
+        m_pTexture = new Zelkor::ZKTexture();
+    ++m_iReferences;
+}
+
+void SceneTextureShare::Release(Zelkor::ZKMaterial* material, int stage) {
+    if (m_iReferences <= 0 || --m_iReferences > 0)
+        return;
+    if (material && stage >= 0 && stage < Zelkor::ZKMaterial::NumTextureStages &&
+        material->StageTextures[stage] == m_pTexture)
+        material->StageTextures[stage] = nullptr;
+    Detach();
+    delete m_pTexture;
+    m_pTexture = nullptr;
+}
+
+Zelkor::ZKTexture* SceneTextureShare::Attach() {
+    if (!m_pTexture)
+        return nullptr;
+    Zelkor::ZKTexture* scene = g_pGameApp ? g_pGameApp->m_pSceneTarget : nullptr;
+    m_pTexture->D3DTexture = scene ? scene->D3DTexture : nullptr;
+    return m_pTexture;
+}
+
+void SceneTextureShare::Detach() {
+    // Borrowed, never owned: the object's destructor must not release it.
+    if (m_pTexture)
+        m_pTexture->D3DTexture = nullptr;
 }
 
 void SetAlphaFade(Zelkor::ZKObjectX* model, float alpha) {

@@ -101,6 +101,28 @@ BLStaticTerrainDecal* AddGroundDecal(BLStaticTerrainDecal* decal);
 // Sets a kept decal's alpha on its engine decal.
 void SetDecalAlpha(BLStaticTerrainDecal* decal, float alpha);
 
+// A texture object of the game's own, outside the engine's resource lists,
+// shared by the effects of one class: made by the first, released with the
+// last. It holds the frame's scene copy only while one of them draws, so the
+// scene texture is never released through it.
+class SceneTextureShare {
+public:
+    void Acquire();
+    // The last release deletes the object and clears the material stage
+    // that still points at it.
+    void Release(Zelkor::ZKMaterial* material, int stage);
+    // Points the object at the application's scene copy (nothing without
+    // one) and returns it; Detach lets go of the copy again.
+    Zelkor::ZKTexture* Attach();
+    void Detach();
+    Zelkor::ZKTexture* Texture() const { return m_pTexture; }
+    int References() const { return m_iReferences; }
+
+private:
+    Zelkor::ZKTexture* m_pTexture = nullptr;
+    int m_iReferences = 0;
+};
+
 } // namespace BLEffects
 
 // The game rules' side of the effects' hits: the logic core installs the

@@ -47,12 +47,15 @@ BLProtectionShield::BLProtectionShield() {
     if (s_Shields.capacity() < 6)
         s_Shields.reserve(6);
     s_Shields.push_back(this);
+    s_bAnyMade = true;
+    s_SceneTexture.Acquire();
 }
 
 BLProtectionShield::~BLProtectionShield() {
     BLReleaseEngineResource(m_pEntity);
     BLEffects::RemoveEmitter(m_pEmitter);
     m_pEmitter = nullptr;
+    s_SceneTexture.Release(FirstMaterial(), SceneCopyStage);
     s_Shields.erase(std::remove(s_Shields.begin(), s_Shields.end(), this), s_Shields.end());
 }
 
@@ -127,6 +130,9 @@ void BLProtectionShield::CheckProjectiles() {
         BLEffects::EmitterAt(at, s_iKillTemplate);
         m_fHitFlash = 1.0f;
         it = projectiles.erase(it);
+        // The shooter stops tracking it before it goes back to its pool.
+        if (projectile->m_pShooter)
+            projectile->m_pShooter->OnProjectileDestroyed(projectile);
         projectile->Release();
     }
 }
@@ -143,18 +149,28 @@ float BLProtectionShield::GetAlphaFade() const {
     }
 }
 
+Zelkor::ZKMaterial* BLProtectionShield::FirstMaterial() {
+    if (!BLEffects::IsLive(s_pModel) || s_pModel->m_Materials.empty())
+        return nullptr;
+    return s_pModel->m_Materials.front();
+}
+
 void BLProtectionShield::Render() {
     if (m_pEntity && BLEffects::IsLive(s_pModel)) {
         m_pEntity->Animate(BLEffects::FrameSeconds());
         BLEffects::SetAlphaFade(s_pModel, GetAlphaFade());
-        if (!s_pModel->m_Materials.empty() && s_pModel->m_Materials.front()) {
-            Zelkor::ZKMaterial* material = s_pModel->m_Materials.front();
+        Zelkor::ZKMaterial* material = FirstMaterial();
+        if (material) {
             if (material->Effect)
                 material->Effect->SetValue("g_fDamageFactor", &m_fHitFlash);
-            if (g_pGameApp)
-                material->SetTexture(2, g_pGameApp->m_pSceneTarget);
+            // The dome refracts the scene behind it: the copy through the
+            // shared object, the scene target beside it.
+            material->SetTexture(SceneCopyStage, s_SceneTexture.Attach());
+            material->SetTexture(SceneTargetStage,
+                                 g_pGameApp ? g_pGameApp->m_pSceneTarget : nullptr);
         }
         m_pEntity->Render();
+        s_SceneTexture.Detach();
     }
     if (m_fHitFlash > 0.0f)
         m_fHitFlash = std::max(0.0f, m_fHitFlash - FlashFadePerSecond * BLEffects::FrameSeconds());
@@ -174,4 +190,10 @@ bool BLProtectionShield::Covers(const BLUnit& unit) {
 
 float BLProtectionShield::ProtectionFor(const BLUnit& unit, float normal) {
     return Covers(unit) ? FullProtection : normal;
+}
+
+void BLProtectionShield::UpdateUnitProtection(BLUnit& unit) {
+    if (!s_bAnyMade)
+        return;
+    unit.m_fProtection = Covers(unit) ? FullProtection : unit.NormalProtection();
 }

@@ -8,10 +8,12 @@
 
 #include "App/Base/BL_BaseObject.h"
 #include "D3DX/Math/D3DX9Math.h"
+#include "World/Effects/BL_EffectSupport.h"
 
 namespace Zelkor {
 class ZKEmitter;
 class ZKEntityX;
+class ZKMaterial;
 class ZKObjectX;
 class ZKTexture;
 } // namespace Zelkor
@@ -26,6 +28,7 @@ public:
     static constexpr float SizeUnit = 1000.0f; // size x is the radius in thousands
     static constexpr int CheckEveryFrames = 2;
     static constexpr float FullProtection = 100.0f;
+    static constexpr int SceneTargetStage = 2, SceneCopyStage = 3;
 
     BLProtectionShield();
     ~BLProtectionShield() override;
@@ -41,6 +44,9 @@ public:
     // else normal. Whether any shield covers it is what decides.
     static float ProtectionFor(const BLUnit& unit, float normal);
     static bool Covers(const BLUnit& unit);
+    // Writes the unit's protection: full inside a shield of its player, else
+    // its normal protection. Until the first shield is made units keep theirs.
+    static void UpdateUnitProtection(BLUnit& unit);
 
     std::int32_t m_iState = FadingIn;
     std::int32_t m_iPlayer = -1;
@@ -54,9 +60,12 @@ public:
     std::int32_t m_iCheckCountdown = 0;
 
     static inline std::vector<BLProtectionShield*> s_Shields;
+    static inline bool s_bAnyMade = false;
+    static inline BLEffects::SceneTextureShare s_SceneTexture;
     static inline Zelkor::ZKObjectX* s_pModel = nullptr;
     static inline int s_iShieldTemplate = -1, s_iRefractionTemplate = -1, s_iKillTemplate = -1;
 
 private:
     void CheckProjectiles();
+    static Zelkor::ZKMaterial* FirstMaterial();
 };

@@ -13,6 +13,7 @@ class ZKEntity;
 class ZKMaterial;
 class ZKMaterialEffect;
 class ZKObject;
+class ZKTexture;
 } // namespace Zelkor
 
 class BLSpaceWarpFX : public BLBaseObject {
@@ -47,7 +48,10 @@ public:
 
     static inline Zelkor::ZKObject* s_pModel = nullptr;
     static inline int s_iLive = 0;
+    // The shared material's stage that receives the frame's scene copy.
+    static inline Zelkor::ZKTexture** s_ppSceneSlot = nullptr;
 
 private:
+    void DrawWithEffect();
     bool m_bCounted = false;
 };

@@ -13,6 +13,7 @@
 #include "Models/Formats/ZK_EntityX.h"
 #include "Models/Formats/ZK_ObjectX.h"
 #include "Models/Particles/ZK_Particle.h"
+#include "Rendering/Materials/ZK_Material.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Effects/BL_Animator.h"
@@ -41,6 +42,10 @@ BLTimeGhost::~BLTimeGhost() {
     BLEffects::RemoveEmitter(m_pRefraction);
     m_pRefraction = nullptr;
     BLReleaseEngineResource(m_pEntity);
+    Zelkor::ZKMaterial* material = BLEffects::IsLive(s_pMesh) && !s_pMesh->m_Materials.empty()
+                                       ? s_pMesh->m_Materials.front()
+                                       : nullptr;
+    s_SceneTexture.Release(material, SceneCopyStage);
 }
 
 void BLTimeGhost::LoadResources() {
@@ -213,9 +218,12 @@ void BLTimeGhost::Render() {
     if (m_iState == Opening || !m_pEntity || !BLEffects::IsLive(s_pMesh))
         return;
     const float spin = std::fmod(140.0f * BLEffects::Now(), 36000.0f);
+    if (!s_pMesh->m_Materials.empty() && s_pMesh->m_Materials.front())
+        s_pMesh->m_Materials.front()->SetTexture(SceneCopyStage, s_SceneTexture.Attach());
     m_pEntity->SetRotation(D3DXVECTOR3(0.0f, m_fDirection * RadiansToDegrees, spin));
     m_pEntity->Animate(BLEffects::FrameSeconds());
     m_pEntity->Render();
+    s_SceneTexture.Detach();
 }
 
 void BLTimeGhost::Flash() {

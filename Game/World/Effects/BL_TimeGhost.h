@@ -7,6 +7,7 @@
 
 #include "App/Base/BL_BaseObject.h"
 #include "D3DX/Math/D3DX9Math.h"
+#include "World/Effects/BL_EffectSupport.h"
 
 namespace Zelkor {
 class ZKEmitter;
@@ -49,7 +50,9 @@ public:
     static constexpr int SoundKind = 2;          // "timeghost"
     static constexpr int KamikazeSoundKind = 16; // "kamikadze"
 
-    explicit BLTimeGhost(bool authoritative) : m_bAuthoritative(authoritative) {}
+    explicit BLTimeGhost(bool authoritative) : m_bAuthoritative(authoritative) {
+        s_SceneTexture.Acquire();
+    }
     ~BLTimeGhost() override;
     BLTimeGhost(const BLTimeGhost&) = delete;
     BLTimeGhost& operator=(const BLTimeGhost&) = delete;
@@ -99,6 +102,9 @@ public:
     D3DXVECTOR3 m_vLastDestination{0.0f, 0.0f, 0.0f};
 
     static inline Zelkor::ZKObjectX* s_pMesh = nullptr;
+    // The portals' texture object that lends them the frame's scene copy.
+    static inline BLEffects::SceneTextureShare s_SceneTexture;
+    static constexpr int SceneCopyStage = 1;
     static inline int s_iPortalTemplate = -1, s_iRefractTemplate = -1, s_iBornTemplate = -1,
                       s_iSmokeTemplate = -1, s_iFireTemplate = -1;
 

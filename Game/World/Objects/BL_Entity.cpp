@@ -30,6 +30,7 @@
 #include "Units/Model/BL_Unit.h"
 #include "World/Environment/BL_Fog.h"
 #include "World/Environment/BL_Terrain.h"
+#include "World/Objects/BL_ChrEntity.h"
 #include "World/Objects/BL_Object.h"
 #include "World/Objects/SE_AttachedIdleSound.h"
 #include "World/Sound/BL_SoundManager.h"
@@ -295,8 +296,20 @@ void BLEntity::CreateCoverUnit() {
     if (!unit)
         return;
     g_pGameApp->m_Units.push_back(unit);
+    // The cover unit shows this entity's model: it takes the engine entity
+    // over (its own goes) and the entity keeps none, so the engine entity is
+    // deleted once, with the unit.
+    auto* engineEntity = dynamic_cast<Zelkor::ZKEntityX*>(m_pEntity);
+    if (unit->m_pModel && engineEntity) {
+        if (unit->m_pModel->m_pEntity && unit->m_pModel->m_pEntity != engineEntity)
+            ZK.DeleteResource(unit->m_pModel->m_pEntity);
+        unit->m_pModel->m_pEntity = engineEntity;
+        unit->m_pModel->UpdateModelExtents();
+        m_pEntity = nullptr;
+    }
     unit->SetPosition(m_vPosition);
     unit->SetRotation(m_vRotation);
+    unit->SetScale(m_vScale);
 }
 
 bool BLEntity::HasPlaceDummy() const {

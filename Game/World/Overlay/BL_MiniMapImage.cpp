@@ -9,10 +9,14 @@
 #include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_Camera.h"
+#include "Core/Scene/ZK_RenderElement.h"
 #include "D3DX/Tex/D3DX9SaveDDS.h"
+#include "Logic/Core/BL_AI.h"
 #include "Rendering/Materials/ZK_Material.h"
 #include "Rendering/Textures/ZK_Texture.h"
 #include "World/Environment/BL_Terrain.h"
+#include "World/Objects/BL_Entity.h"
+#include "World/Objects/BL_Object.h"
 #include "World/Environment/BL_Water.h"
 #include "World/Overlay/BL_MiniMap.h"
 
@@ -21,6 +25,7 @@ using Zelkor::ZK;
 namespace {
 
 constexpr int ImageSize = 512;
+constexpr float MinImageEntityRadius = 100.0f;
 
 } // namespace
 
@@ -30,6 +35,23 @@ void BLMiniMap::RenderImageScene() {
         // The level's own decals only: short-lived craters do not belong in
         // an image that is kept.
         g_pBLTerrain->RenderDecals(0.0f, true, false, true);
+    }
+    if (g_pGameApp) {
+        // The scene's larger models in plain colour; small props would only
+        // speckle the image.
+        ZK.SetTechniqueOverrideName("RenderSimple");
+        for (BLObject* object : g_pGameApp->m_SceneObjects) {
+            if (g_pBLAI &&
+                (object == g_pBLAI->m_pTriggerMarker || object == g_pBLAI->m_pSpawnMarker))
+                continue;
+            for (BLEntity* entity : object->m_Entities) {
+                const Zelkor::ZKBoundingSphere* sphere =
+                    entity->m_pEntity ? entity->m_pEntity->GetBoundingSphere() : nullptr;
+                if (sphere && sphere->Radius > MinImageEntityRadius)
+                    entity->Render(3);
+            }
+        }
+        ZK.SetTechniqueOverrideName(nullptr);
     }
     if (g_pGameApp && g_pGameApp->m_pWater) {
         g_pGameApp->m_pWater->MakeAllPlanesVisible();

@@ -97,7 +97,7 @@ public:
     // in their pick colours, answer whether a colour is one of the editor's
     // selected entities, and select the first entity of a colour (true when it
     // was newly added to the editor's selection).
-    virtual void RenderEntityPicks() {}
+    virtual void RenderEntityPicks();
     virtual bool IsSelectedEntityColour(const float* /*colour*/) const { return false; }
     virtual bool SelectEntityByColour(const float* /*colour*/) { return false; }
     // The static decals the pick draws and decodes (those drawn with the

@@ -12,6 +12,7 @@
 #include "Logic/Core/BL_UpgradeManager.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
+#include "Missions/BL_Mission.h"
 #include "Net/BL_NetPacketPools.h"
 #include "Net/BL_NetServer.h"
 #include "Units/Model/BL_Unit.h"
@@ -26,6 +27,19 @@ namespace {
 
 using EffectWorld::Fixture;
 namespace Msg = BLEffectMessages;
+
+// A mission that notes the portals it is told of.
+class PortalWatch : public BLMission {
+public:
+    struct Told {
+        int Kind, Player;
+        D3DXVECTOR3 Position;
+    };
+    void OnTimeGhost(int kind, int player, const D3DXVECTOR3& position) override {
+        Calls.push_back({kind, player, position});
+    }
+    std::vector<Told> Calls;
+};
 
 class Summoned : public BLUnit {
 public:
@@ -124,6 +138,19 @@ TEST_F(EffectSpawnTest, TimeGhostIsPaidOnlyWithMoreThanItsCost) {
     EXPECT_EQ(portal->m_iKind, 2);
     EXPECT_TRUE(portal->m_bAuthoritative);
     EXPECT_TRUE(IsRunning(portal));
+}
+
+TEST_F(EffectSpawnTest, RunningMissionIsToldOfEachOpenedPortal) {
+    AddUpgrade(7, 300, 10.0f);
+    Process.m_Players[1]->m_iMinerals = 10;
+    App.SpawnTimeGhost(3, 0, D3DXVECTOR3(1, 2, 3), 0.0f, 0.0f, true); // no mission: no one told
+    PortalWatch mission;
+    App.SpawnTimeGhost(4, 1, D3DXVECTOR3(7, 8, 9), 0.5f, 3000.0f, true, false);
+    EXPECT_EQ(App.SpawnTimeGhost(2, 1, D3DXVECTOR3(0, 0, 0), 0.0f, 0.0f, false), nullptr);
+    ASSERT_EQ(mission.Calls.size(), 1u); // a refused portal is not told
+    EXPECT_EQ(mission.Calls[0].Kind, 4);
+    EXPECT_EQ(mission.Calls[0].Player, 1);
+    EXPECT_EQ(mission.Calls[0].Position, D3DXVECTOR3(7, 8, 9));
 }
 
 TEST_F(EffectSpawnTest, TimeGhostIsFreeWhenAskedOrWithoutUpgrade) {

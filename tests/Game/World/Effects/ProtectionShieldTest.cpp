@@ -1,10 +1,14 @@
 // The protection shield: its fade-in, stand and fade-out on the game clock,
 // which projectiles it stops, and whose units it covers.
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "EffectWorld.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
+#include "Rendering/Materials/ZK_Material.h"
+#include "Rendering/Textures/ZK_Texture.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Effects/BL_ProtectionShield.h"
 #include "World/Effects/BL_TracerBullet.h"
@@ -12,6 +16,15 @@
 namespace {
 
 using EffectWorld::Fixture;
+
+// A shooter that notes the projectiles a shield destroyed.
+class TrackingShooter : public BLUnit {
+public:
+    void OnProjectileDestroyed(BLTracerBullet* projectile) override {
+        Destroyed.push_back(projectile);
+    }
+    std::vector<BLTracerBullet*> Destroyed;
+};
 
 class ProtectionShieldTest : public Fixture {
 protected:
@@ -124,6 +137,108 @@ TEST_F(ProtectionShieldTest, CoversOwnUnitsUpToItsRadiusPlusTheirs) {
     unit.SetPosition(D3DXVECTOR3(0.0f, 0.0f, 0.0f));
     unit.m_iPlayer = 1;
     EXPECT_EQ(BLProtectionShield::ProtectionFor(unit, 7.0f), 7.0f);
+}
+
+TEST_F(ProtectionShieldTest, ShooterIsToldOfItsDestroyedProjectileOnly) {
+    Raise(10.0f);
+    Step(2.0f); // standing
+    TrackingShooter enemy, ally;
+    enemy.m_iPlayer = 1;
+    ally.m_iPlayer = 0;
+    BLTracerBullet* stopped = ShotAt(D3DXVECTOR3(10, 10, 0), &enemy);
+    BLTracerBullet* outside = ShotAt(D3DXVECTOR3(5000, 10, 0), &enemy);
+    ShotAt(D3DXVECTOR3(10, 10, 0), &ally);
+    Step(0.1f);
+    Step(0.1f);
+    EXPECT_EQ(enemy.Destroyed, std::vector<BLTracerBullet*>{stopped});
+    EXPECT_TRUE(ally.Destroyed.empty());
+    EXPECT_TRUE(Flying(outside));
+    // A projectile without a shooter is still destroyed.
+    BLTracerBullet* orphan = ShotAt(D3DXVECTOR3(10, 10, 0), nullptr);
+    Step(0.1f);
+    Step(0.1f);
+    EXPECT_FALSE(Flying(orphan));
+}
+
+TEST_F(ProtectionShieldTest, UnitProtectionIsFullInsideOwnShieldElseNormal) {
+    BLProtectionShield* shield = Raise(10.0f);
+    shield->m_vScale = D3DXVECTOR3(0.5f, 1.0f, 0.5f);
+    BLUnit bunker;
+    bunker.m_fBunkerProtectionBonus = 15.0f;
+    const struct {
+        const char* Case;
+        int Player;
+        float X;
+        bool InBunker;
+        float Expected;
+    } cases[] = {
+        {"own unit on the boundary", 0, 520.0f, false, 100.0f},
+        {"own unit just outside", 0, 521.0f, false, 5.0f},
+        {"own unit in a bunker outside", 0, 900.0f, true, 20.0f},
+        {"other player's unit at the centre", 1, 0.0f, false, 5.0f},
+        {"other player's unit in a bunker at the centre", 1, 0.0f, true, 20.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        BLUnit unit;
+        unit.m_iPlayer = c.Player;
+        unit.m_fCollisionRadius = 20.0f;
+        unit.m_fTypeProtection = 5.0f;
+        unit.m_fProtection = -1.0f;
+        unit.m_pBunker = c.InBunker ? &bunker : nullptr;
+        unit.SetPosition(D3DXVECTOR3(c.X, 0.0f, 0.0f));
+        BLProtectionShield::UpdateUnitProtection(unit);
+        EXPECT_EQ(unit.m_fProtection, c.Expected);
+        unit.m_pBunker = nullptr;
+    }
+}
+
+TEST_F(ProtectionShieldTest, UnitsKeepTheirProtectionUntilAShieldIsMade) {
+    const bool made = BLProtectionShield::s_bAnyMade;
+    BLProtectionShield::s_bAnyMade = false;
+    BLUnit unit;
+    unit.m_fProtection = 42.0f;
+    unit.m_fTypeProtection = 5.0f;
+    BLProtectionShield::UpdateUnitProtection(unit);
+    EXPECT_EQ(unit.m_fProtection, 42.0f);
+    delete new BLProtectionShield; // made once, even if gone again
+    BLProtectionShield::UpdateUnitProtection(unit);
+    EXPECT_EQ(unit.m_fProtection, 5.0f);
+    BLProtectionShield::s_bAnyMade = made;
+}
+
+TEST_F(ProtectionShieldTest, SceneCopyIsBorrowedWhileDrawingAndSharedByShields) {
+    BLEffects::SceneTextureShare share;
+    EXPECT_EQ(share.Attach(), nullptr); // nothing to share yet
+    share.Acquire();
+    share.Acquire();
+    Zelkor::ZKTexture* object = share.Texture();
+    ASSERT_NE(object, nullptr);
+    Zelkor::ZKTexture scene;
+    // Never drawn from here: only the pointer is handed on.
+    scene.D3DTexture = reinterpret_cast<IDirect3DTexture9*>(std::uintptr_t(0x1000));
+    App.m_pSceneTarget = &scene;
+    EXPECT_EQ(share.Attach(), object);
+    EXPECT_EQ(object->D3DTexture, scene.D3DTexture);
+    share.Detach();
+    EXPECT_EQ(object->D3DTexture, nullptr);
+    App.m_pSceneTarget = nullptr;
+    EXPECT_EQ(share.Attach(), object);
+    EXPECT_EQ(object->D3DTexture, nullptr); // no scene copy: none borrowed
+
+    Zelkor::ZKMaterial material;
+    material.StageTextures[3] = object;
+    share.Release(&material, 3);
+    EXPECT_EQ(share.Texture(), object); // one shield still holds it
+    EXPECT_EQ(material.StageTextures[3], object);
+    App.m_pSceneTarget = &scene;
+    share.Attach();
+    share.Release(&material, 3); // the last lets go of the copy and the stage
+    EXPECT_EQ(share.Texture(), nullptr);
+    EXPECT_EQ(material.StageTextures[3], nullptr);
+    share.Release(&material, 3); // one release too many is harmless
+    App.m_pSceneTarget = nullptr;
+    scene.D3DTexture = nullptr;
 }
 
 } // namespace

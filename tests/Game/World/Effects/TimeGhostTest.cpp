@@ -158,4 +158,19 @@ TEST_F(TimeGhostTest, NoGroupNoUnitButThePortalCounts) {
     EXPECT_TRUE(portal->IsClosing());
 }
 
+TEST_F(TimeGhostTest, PortalsShareOneSceneTextureObjectWhileAnyLives) {
+    const int before = BLTimeGhost::s_SceneTexture.References();
+    auto* first = new BLTimeGhost(true);
+    auto* second = new BLTimeGhost(false);
+    EXPECT_EQ(BLTimeGhost::s_SceneTexture.References(), before + 2);
+    ASSERT_NE(BLTimeGhost::s_SceneTexture.Texture(), nullptr);
+    delete first;
+    EXPECT_NE(BLTimeGhost::s_SceneTexture.Texture(), nullptr);
+    delete second;
+    EXPECT_EQ(BLTimeGhost::s_SceneTexture.References(), before);
+    if (before == 0) {
+        EXPECT_EQ(BLTimeGhost::s_SceneTexture.Texture(), nullptr);
+    }
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 // plane under the terrain's height query.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -16,10 +17,12 @@
 #include "App/Support/BL_Timer.h"
 #include "World/Effects/BL_StopTime.h"
 #include "Core/Engine/ZK_Engine.h"
+#include "Direct3D/D3D9Control.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Map/BL_PathFinder.h"
 #include "Logic/Map/BL_WalkableMap.h"
 #include "Core/Meshes/ZK_Object.h"
+#include "Core/Scene/ZK_Camera.h"
 #include "Core/Scene/ZK_Entity.h"
 #include "Models/Formats/ZK_EntityX.h"
 #include "Net/BL_NetPacketPools.h"
@@ -28,10 +31,14 @@
 #include "Support/RecordingEngine.h"
 #include "Support/TempFolder.h"
 #include "Terrain/ZK_Terrain.h"
+#include "Units/Model/BL_AllUnits.h"
+#include "Units/Model/BL_Unit.h"
 #include "World/Environment/BL_Terrain.h"
+#include "World/Objects/BL_ChrEntity.h"
 #include "World/Objects/BL_Entity.h"
 #include "World/Objects/BL_Object.h"
 #include "World/Objects/SE_AttachedIdleSound.h"
+#include "World/Overlay/BL_Selection.h"
 
 namespace {
 
@@ -527,6 +534,103 @@ TEST_F(EntityTest, CopiesArePlacedLikeTheirOriginal) {
     // Only models with the frame "dummy_place_01" stand for cover places.
     EXPECT_FALSE(tree->HasPlaceDummy());
     EXPECT_TRUE(Place("obj.bunker/bunker.X", D3DXVECTOR3(0, 0, 0))->HasPlaceDummy());
+}
+
+// A unit factory that notes the types asked for; each unit has a model with
+// no engine entity of its own.
+class CoverFactory : public BLAllUnits {
+public:
+    BLUnit* CreateUnit(int typeId, const std::string&, int, bool) override {
+        Types.push_back(typeId);
+        auto* unit = new BLUnit;
+        unit->m_pModel = new BLChrEntity;
+        return unit;
+    }
+    std::vector<int> Types;
+};
+
+TEST_F(EntityTest, CoverUnitTakesTheEngineEntityOver) {
+    CoverFactory factory;
+    BLEntity* bunker = Place("obj.bunker/bunker.X", D3DXVECTOR3(500, 0, 700));
+    bunker->SetRotation(D3DXVECTOR3(0, 90, 0));
+    bunker->SetScale(D3DXVECTOR3(2, 2, 2));
+    Zelkor::ZKRenderElement* engineEntity = bunker->m_pEntity;
+    ASSERT_NE(engineEntity, nullptr);
+    bunker->CreateCoverUnit();
+    ASSERT_EQ(App->m_Units.size(), 1u);
+    BLUnit* unit = App->m_Units.front();
+    EXPECT_EQ(factory.Types, std::vector<int>{53});
+    EXPECT_EQ(static_cast<Zelkor::ZKRenderElement*>(unit->m_pModel->m_pEntity), engineEntity);
+    EXPECT_EQ(bunker->m_pEntity, nullptr); // the entity keeps none: deleted once
+    EXPECT_EQ(unit->GetPosition(), D3DXVECTOR3(500, 0, 700));
+    bunker->Render(0); // nothing left to draw
+    App->m_Units.clear();
+    delete unit;
+    EXPECT_TRUE(g_fatal.empty());
+
+    // The client of a network game gets its cover units from the host.
+    App->BLNetMode = 2;
+    BLEntity* other = Place("obj.bunker/bunker.X", D3DXVECTOR3(900, 0, 700));
+    other->CreateCoverUnit();
+    EXPECT_TRUE(App->m_Units.empty());
+    EXPECT_NE(other->m_pEntity, nullptr);
+    App->BLNetMode = 0;
+}
+
+// Draws the recording back end saw in a frame in which `draw` ran, the
+// camera looking at (3000, 0, 3000) from the south.
+template <class Draw> int CountDraws(Draw draw) {
+    Zelkor::ZKCamera camera;
+    camera.SetPosition({3000, 500, 0});
+    camera.SetTarget({3000, 200, 3000});
+    camera.SetFieldOfView(D3DX_PI / 3);
+    camera.SetAspectRatio(1);
+    camera.NearClip = 10, camera.FarClip = 20000;
+    Platform::D3D9::EnableRecorder(true);
+    Platform::D3D9::ClearRecorder();
+    ZK.NewFrame();
+    camera.SetActive();
+    draw();
+    ZK.RenderFrame();
+    int draws = 0;
+    for (const auto& call : Platform::D3D9::RecordedCalls())
+        draws += call.name.rfind("Draw", 0) == 0 ? 1 : 0;
+    Platform::D3D9::EnableRecorder(false);
+    Platform::D3D9::ClearRecorder();
+    ZK.CurrentCamera = nullptr;
+    return draws;
+}
+
+TEST_F(EntityTest, ShadowPassDrawsTheCastingEntitiesOnly) {
+    BLEntity* house = Place("obj.house/house01.zko", D3DXVECTOR3(3000, 0, 3000));
+    ASSERT_NE(house->m_pEntity, nullptr);
+    house->m_bShadowCaster = false;
+    EXPECT_EQ(CountDraws([] { BLGameApplication::RenderShadowMapCasters(0); }), 0);
+    house->m_bShadowCaster = true;
+    EXPECT_GT(CountDraws([] { BLGameApplication::RenderShadowMapCasters(0); }), 0);
+    // The terrain's own height plane never casts.
+    Terrain->m_pHeightPlane = house->m_pObject;
+    EXPECT_EQ(CountDraws([] { BLGameApplication::RenderShadowMapCasters(0); }), 0);
+    Terrain->m_pHeightPlane = nullptr;
+}
+
+TEST_F(EntityTest, PickImageDrawsEachEntityInItsOwnColour) {
+    BLEntity* first = Place("obj.house/house01.zko", D3DXVECTOR3(3000, 0, 3000));
+    BLEntity* second = Place("obj.house/house01.zko", D3DXVECTOR3(5000, 0, 3000));
+    BLSelection selection;
+    const int draws = CountDraws([&] { selection.RenderEntityPicks(); });
+    EXPECT_GT(draws, 0);
+    const auto assigned = [](const BLEntity* e) {
+        return e->m_vPickColor[0] != 0 || e->m_vPickColor[1] != 0 || e->m_vPickColor[2] != 0 ||
+               e->m_vPickColor[3] != 0;
+    };
+    EXPECT_TRUE(assigned(first));
+    EXPECT_TRUE(assigned(second));
+    EXPECT_FALSE(std::equal(first->m_vPickColor, first->m_vPickColor + 4, second->m_vPickColor));
+    // A colour once given stays.
+    const std::vector<float> kept(first->m_vPickColor, first->m_vPickColor + 4);
+    selection.RenderEntityPicks();
+    EXPECT_EQ(std::vector<float>(first->m_vPickColor, first->m_vPickColor + 4), kept);
 }
 
 } // namespace

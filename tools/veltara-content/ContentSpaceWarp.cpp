@@ -1,0 +1,106 @@
+// The space warp's sphere, built as an engine mesh and saved through the
+// engine's ZKO writer, as the house of the scenery is.
+#include "ContentSpaceWarp.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include <unistd.h>
+
+#include "Core/Engine/ZK_Engine.h"
+#include "Core/Meshes/ZK_Object.h"
+#include "Rendering/Materials/ZK_Material.h"
+
+namespace VeltaraContent {
+
+std::string SpaceWarpModelBytes() {
+    using namespace Zelkor;
+    auto* object = static_cast<ZKObject*>(ZK.CreateResource("SpaceWarpFX", ZK_RESOURCE_OBJECT));
+    auto* material =
+        static_cast<ZKMaterial*>(ZK.CreateResource("SpaceWarpMaterial", ZK_RESOURCE_MATERIAL));
+    if (!object || !material) {
+        if (object)
+            ZK.DeleteResource(object);
+        if (material)
+            ZK.DeleteResource(material);
+        return {};
+    }
+    material->RenderStyle = ZK.DefaultRenderStyle;
+    material->SetColor(255, 255, 255);
+    material->SetAlpha(255);
+    material->NumStages = 1;
+    // The reader looks for a material's effect from the textures' folder,
+    // where the warp loads its model; the effect lives with the others.
+    std::snprintf(material->EffectName, sizeof material->EffectName, "%s",
+                  "..\\ShaderFX\\SpaceWarpFX.fx");
+
+    // A UV sphere: rings from the top pole down, segments around y.
+    constexpr int Rings = 8, Segments = 16;
+    const double pi = 3.14159265358979323846;
+    std::vector<D3DXVECTOR3> positions;
+    for (int r = 0; r <= Rings; ++r)
+        for (int s = 0; s <= Segments; ++s) {
+            const double theta = pi * r / Rings, phi = 2 * pi * s / Segments;
+            positions.emplace_back(float(SpaceWarpRadius * std::sin(theta) * std::cos(phi)),
+                                   float(SpaceWarpRadius * std::cos(theta)),
+                                   float(SpaceWarpRadius * std::sin(theta) * std::sin(phi)));
+        }
+    // Clockwise seen from outside: the front faces of a one-sided material.
+    std::vector<int> corners;
+    for (int r = 0; r < Rings; ++r)
+        for (int s = 0; s < Segments; ++s) {
+            const int a = r * (Segments + 1) + s, b = a + Segments + 1;
+            corners.insert(corners.end(), {a, b, a + 1, a + 1, b, b + 1});
+        }
+
+    ZKSegment* segment = object->AddSegment("Warp");
+    const int nv = int(positions.size()), nf = int(corners.size() / 3);
+    segment->NumVertices = nv;
+    segment->NumFaces = nf;
+    segment->Vertices = static_cast<ZK_VERTEX*>(ZK.malloc(sizeof(ZK_VERTEX) * std::size_t(nv)));
+    segment->VertexData =
+        static_cast<ZK_VERTEX_DATA*>(ZK.malloc(sizeof(ZK_VERTEX_DATA) * std::size_t(nv)));
+    segment->Faces = static_cast<ZK_FACE*>(ZK.malloc(sizeof(ZK_FACE) * std::size_t(nf)));
+    for (int i = 0; i < nv; ++i) {
+        ZK_VERTEX& v = segment->Vertices[i];
+        v.x = positions[i].x, v.y = positions[i].y, v.z = positions[i].z;
+        v.Data = &segment->VertexData[i];
+    }
+    for (int k = 0; k < nf; ++k) {
+        ZK_FACE& f = segment->Faces[k];
+        f.Material = f.Material2 = material;
+        for (int c = 0; c < 3; ++c) {
+            const int index = corners[std::size_t(k) * 3 + c];
+            f.Vertices[c] = &segment->Vertices[index];
+            f.Indices[c] = index;
+            f.NormalX[c] = f.NormalY[c] = f.NormalZ[c] = FLT_MAX;
+            f.Colors[c] = 0xFFFFFF;
+            f.u[c] = f.v[c] = 0;
+        }
+    }
+    object->InitializeFaceNormals();
+    object->InitializeVertexNormals();
+    object->CalculateBoundingBox();
+
+    char path[] = "/tmp/veltara-spacewarp-XXXXXX";
+    const int fd = mkstemp(path);
+    std::string bytes;
+    if (fd >= 0) {
+        close(fd);
+        if (ZK.SaveZKO(path, object, 4) == 1) {
+            std::ifstream in(path, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        std::remove(path);
+    }
+    ZK.DeleteResource(object);
+    ZK.DeleteResource(material);
+    return bytes;
+}
+
+} // namespace VeltaraContent
