@@ -109,9 +109,12 @@ protected:
 
         // A transport of each side with two soldiers aboard joins its army.
         BLTransportUnit* carriers[2] = {nullptr, nullptr};
-        for (int side = 0; side < 2; ++side) {
-            if (armies[side].empty())
-                return "no army for side " + std::to_string(side);
+        std::string trouble;
+        for (int side = 0; side < 2 && trouble.empty(); ++side) {
+            if (armies[side].empty()) {
+                trouble = "no army for side " + std::to_string(side);
+                break;
+            }
             const int ownership = armies[side].front()->GetOwnership();
             const auto make = [&](const char* type) {
                 BLUnit* unit =
@@ -127,19 +130,22 @@ protected:
             };
             carriers[side] =
                 dynamic_cast<BLTransportUnit*>(make(side ? "ChineseBMP" : "RussianBMP"));
-            if (!carriers[side])
-                return "no transport for side " + std::to_string(side);
-            for (int i = 0; i < 2; ++i) {
+            if (!carriers[side]) {
+                trouble = "no transport for side " + std::to_string(side);
+                break;
+            }
+            for (int i = 0; i < 2 && trouble.empty(); ++i) {
                 BLUnit* soldier = make(side ? "ChineseInfantry" : "RussianInfantry");
                 if (!soldier || !carriers[side]->TryLoadUnit(soldier))
-                    return "no soldier aboard for side " + std::to_string(side);
+                    trouble = "no soldier aboard for side " + std::to_string(side);
             }
             armies[side].push_back(carriers[side]);
         }
         App.SortUnitsBySide();
 
         std::ostringstream log;
-        for (int frame = 0; frame < Frames; ++frame) {
+        // Set up wrongly: no frames, but the level still goes as usual.
+        for (int frame = 0; frame < Frames && trouble.empty(); ++frame) {
             if (frame == 160)
                 for (BLTransportUnit* carrier : carriers)
                     carrier->UnloadAll(false);
@@ -170,7 +176,7 @@ protected:
         App.BLNetMode = 0;
         delete server;
         App.UnloadLevel();
-        return log.str();
+        return trouble.empty() ? log.str() : trouble;
     }
 
     // The logic of one frame as the frame loop runs it, at 60 frames a second.

@@ -138,6 +138,14 @@ TEST_F(Level60ProductionTest, TheLocalCommandCentreProducesASquadThatWalksToItsR
     if (threaded)
         threaded->DisablePathTask();
     g_pBLGameProcess->m_pWorker = &worker;
+    // The threaded worker comes back however the test ends.
+    struct Restore {
+        BLProcessWorker* Worker;
+        ~Restore() {
+            if (g_pBLGameProcess)
+                g_pBLGameProcess->m_pWorker = Worker;
+        }
+    } restore{threaded};
     BLUnit* walker = nullptr;
     for (BLUnit* unit : App.m_Units)
         if (unit->m_pMotherBuildingUnit == centre && unit->m_bSent)
@@ -166,7 +174,6 @@ TEST_F(Level60ProductionTest, TheLocalCommandCentreProducesASquadThatWalksToItsR
             minerals = local.m_iMinerals;
         }
     }
-    g_pBLGameProcess->m_pWorker = threaded;
     ASSERT_GE(arrivedAt, 0) << "still " << distance(walker->GetPosition(), goal) << " away";
     // At a walking pace, not in a jump.
     EXPECT_GT(arrivedAt, 30);
