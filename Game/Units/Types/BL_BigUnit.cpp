@@ -57,6 +57,8 @@ void PlaceEmitter(Zelkor::ZKEmitter* emitter, const D3DXVECTOR3& point) {
     if (!emitter || (manager && emitter == manager->m_pDummyEmitter))
         return;
     BLEffects::MoveEmitter(emitter, point);
+    // A moving emitter starts each update from its origin: it stays put there.
+    emitter->Origin = point;
     emitter->SetSkipUpdate(false);
 }
 

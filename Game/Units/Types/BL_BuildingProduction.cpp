@@ -13,7 +13,6 @@
 #include "Core/Engine/ZK_Engine.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_Group.h"
-#include "Logic/Core/BL_Squad.h"
 #include "Logic/Core/BL_UpgradeManager.h"
 #include "Logic/Map/BL_PathFinder.h"
 #include "Logic/Match/BL_GameProcess.h"
@@ -505,8 +504,12 @@ void BLBuildingUnit::BornUnits(int type, const std::string& groupName) {
     BLUnit* leader = last->GetSquadLeader();
     if (!leader)
         leader = last;
-    if (leader->m_pModel)
+    if (leader->m_pModel) {
         g_pBLAI->RequestPath(leader->m_pModel->GetMoveTarget(), leader);
+        // Only a sent unit leaves Idle for Move: without it the answered
+        // path is never walked and the unit stays at its born point.
+        leader->m_bSent = true;
+    }
     // No name names no group (a nameless level group would match it).
     BLGroup* target = groupName.empty() ? nullptr : g_pBLAI->FindGroup(groupName);
     if (!target && m_pPlayer)

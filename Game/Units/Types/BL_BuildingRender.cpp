@@ -39,6 +39,8 @@ ZKObjectX* s_pRallyModel = nullptr;
 ZKEntityX* s_pRallyMarker = nullptr;
 bool s_bDrawRallyMarker = false;
 constexpr float RallyTurnPerSecond = 260.0f;
+constexpr const char* RallyModelFile = "Media/ZKO/FX/SpawnPoint.x";
+constexpr const char* RallyMarkerName = "SpawnPointEnt";
 
 void LoadSharedDescriptors() {
     BLEffects::LoadDescriptor(s_iFireTemplate, "Media\\ParticleSystems\\LVL3TANKFIRE.xml");
@@ -47,15 +49,22 @@ void LoadSharedDescriptors() {
 }
 
 // The marker entity, made once; a restarted engine drops the old one.
+// Whether the remembered resource still is the one that was made: after a
+// restart another resource may be listed at the same address.
+bool IsLiveNamed(const ZKEngineResource* resource, const std::string& name) {
+    return BLEffects::IsLive(resource) && resource->Name == name;
+}
+
 ZKEntityX* RallyMarker() {
-    if (!BLEffects::IsLive(s_pRallyModel)) {
-        s_pRallyModel = BLEffects::LoadModel("Media/ZKO/FX/SpawnPoint.x");
+    const std::string modelPath = g_GameSettings.MakeRootPath(RallyModelFile);
+    if (!IsLiveNamed(s_pRallyModel, modelPath)) {
+        s_pRallyModel = BLEffects::LoadModel(RallyModelFile);
         s_pRallyMarker = nullptr;
     }
-    if (!BLEffects::IsLive(s_pRallyMarker))
+    if (!IsLiveNamed(s_pRallyMarker, RallyMarkerName))
         s_pRallyMarker = nullptr;
     if (!s_pRallyMarker && s_pRallyModel)
-        s_pRallyMarker = ZK.CreateEntityX(s_pRallyModel, "SpawnPointEnt");
+        s_pRallyMarker = ZK.CreateEntityX(s_pRallyModel, RallyMarkerName);
     return s_pRallyMarker;
 }
 
@@ -67,7 +76,10 @@ bool IsLiveEmitter(const ZKEmitter* emitter) {
 void ShowEmitterAt(ZKEmitter* emitter, const D3DXMATRIX* point) {
     if (!IsLiveEmitter(emitter))
         return;
-    BLEffects::MoveEmitter(emitter, D3DXVECTOR3(point->_41, point->_42, point->_43));
+    const D3DXVECTOR3 at(point->_41, point->_42, point->_43);
+    BLEffects::MoveEmitter(emitter, at);
+    // A moving emitter starts each update from its origin: it stays put there.
+    emitter->Origin = at;
     emitter->SetSkipUpdate(false);
 }
 
@@ -82,6 +94,13 @@ float RandomBetween(float low, float high) {
 
 } // namespace
 
+void BLBuildingUnit::ForgetSharedResources() {
+    s_iFireTemplate = s_iSmokeTemplate = s_iRepairTemplate = s_iDustTemplate = -1;
+    s_pRallyModel = nullptr;
+    s_pRallyMarker = nullptr;
+    s_bDrawRallyMarker = false;
+}
+
 std::size_t PickRandomIndex(std::size_t count) {
     return std::size_t(std::uint32_t(ZK.Math.GetRand())) % count;
 }
@@ -91,11 +110,13 @@ bool BLBuildingUnit::SetupVisuals() {
         return false;
     LoadSharedDescriptors();
     m_DamagePoints.clear();
-    if (GetEngineEntity())
+    // The points are frames of the body's model; the search ends quietly at
+    // the first one the model lacks.
+    if (ZKEntityX* entity = m_pModel ? m_pModel->m_pEntity : nullptr)
         for (int i = 1; i <= MaxDamagePoints; ++i) {
             char name[16];
             std::snprintf(name, sizeof name, "Damage%02d", i);
-            D3DXMATRIX* point = GetDummyMatrix(name);
+            D3DXMATRIX* point = entity->GetFrameCombinedMatrixByName(name);
             if (!point)
                 break;
             m_DamagePoints.push_back(point);

@@ -24,6 +24,7 @@
 #include "Logic/States/BL_UnitStates.h"
 #include "Missions/BL_Mission.h"
 #include "Units/Model/BL_AllUnits.h"
+#include "World/Effects/BL_ProtectionShield.h"
 #include "World/Objects/BL_ChrEntity.h"
 #include "World/Sound/BL_SoundManager.h"
 
@@ -102,7 +103,30 @@ bool BLBuildingUnit::Update(float ticks) {
     const bool result = BLUnit::Update(ticks);
     if (m_bRepair)
         UpdateRepair();
+    if (GetOwnership() != 0)
+        UpdateShieldProtection();
     return result;
+}
+
+int BLBuildingUnit::GetNormalArmor() const {
+    const BLUnit* prototype = g_pBLAllUnits ? g_pBLAllUnits->GetPrototype(m_iUnitType) : nullptr;
+    return prototype && prototype != this ? prototype->m_iArmor : m_iArmorBeforeShield;
+}
+
+void BLBuildingUnit::UpdateShieldProtection() {
+    // Until a shield stands somewhere the armour stays as it is.
+    if (BLProtectionShield::s_Shields.empty() && !m_bShieldProtected)
+        return;
+    if (BLProtectionShield::Covers(*this)) {
+        if (!m_bShieldProtected)
+            m_iArmorBeforeShield = m_iArmor;
+        m_bShieldProtected = true;
+        m_iArmor = static_cast<int>(BLProtectionShield::FullProtection);
+    } else if (m_bShieldProtected) {
+        // Back to the type's armour, which an upgrade may have raised meanwhile.
+        m_bShieldProtected = false;
+        m_iArmor = GetNormalArmor();
+    }
 }
 
 void BLBuildingUnit::UpdateRepair() {
@@ -325,7 +349,12 @@ TXMLNode* BLBuildingUnit::SaveState(TXMLNode* parent) {
     // A building still being placed is not part of the match yet.
     if (m_iUnitState == 11)
         return nullptr;
+    // Shields are not saved, so neither is the armour one lends.
+    const int armor = m_iArmor;
+    if (m_bShieldProtected)
+        m_iArmor = GetNormalArmor();
     TXMLNode* node = BLUnit::SaveState(parent);
+    m_iArmor = armor;
     if (!node)
         return nullptr;
     TXMLNode* state = node->FindChild("State");

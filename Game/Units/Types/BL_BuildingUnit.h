@@ -88,6 +88,10 @@ public:
     void CreateStateMachine() override;
     bool Update(float ticks) override;
     void UpdateRepair();
+    // Full armour inside a shield of the building's own player, the type's
+    // armour again once outside.
+    void UpdateShieldProtection();
+    int GetNormalArmor() const;
     bool SetupVisuals() override;
     void Sell();
     void SetPlayer(int player) override;
@@ -161,6 +165,8 @@ public:
     int m_iLastDamageLevel = 1;
     bool m_bInTechTree = false;
     bool m_bDestroyed = false;
+    bool m_bShieldProtected = false;
+    int m_iArmorBeforeShield = 0; // the normal armour when the type has no prototype
     // Repairing and its timer are the unit's m_bRepair and m_fRepairProgress.
 
     // ---- Presentation (BL_BuildingRender.cpp) ----
@@ -168,6 +174,10 @@ public:
     // Draws the rally marker a selected building placed this frame; the
     // application's render calls it once a frame.
     static void DrawRallyPoint();
+    // The descriptors are loaded once into the particle manager and the
+    // rally marker once into the engine; a new manager or a restarted engine
+    // (a restarted application) needs them loaded again.
+    static void ForgetSharedResources();
     static bool IsRallyPointPending();
     // The image of the building the player saw last, under the fog of war.
     void PlaceMarkerModel();

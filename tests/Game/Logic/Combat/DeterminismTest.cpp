@@ -1,8 +1,10 @@
-// A scripted fight on level60 plays the same twice: with the runtime's and
-// the engine's generators reset, the path worker off and a fixed clock, the
-// log of every frame (each unit's load id, state, health and position bits,
-// and the bytes of every message queued for a connected peer) is the same in
-// a second game of the same process, and in two fresh processes.
+// A scripted fight on level60 plays the same twice: each side's infantry and
+// tank, and a transport of each side carrying soldiers that it lets out
+// halfway. With the runtime's and the engine's generators reset, the path
+// worker off and a fixed clock, the log of every frame (each unit's load id,
+// state, health and position bits, and the bytes of every message queued for
+// a connected peer) is the same in a second game of the same process, and in
+// two fresh processes.
 #include "Game/App/Data/GameLevel.h"
 
 #include <algorithm>
@@ -27,7 +29,9 @@
 #include "Net/BL_NetServer.h"
 #include "System/Win32.h"
 #include "World/Objects/BL_ChrEntity.h"
+#include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
+#include "Units/Types/BL_TransportUnit.h"
 
 namespace {
 
@@ -103,8 +107,48 @@ protected:
                     unit->SetPosition(at);
             }
 
+        // A transport of each side with two soldiers aboard joins its army.
+        BLTransportUnit* carriers[2] = {nullptr, nullptr};
+        std::string trouble;
+        for (int side = 0; side < 2 && trouble.empty(); ++side) {
+            if (armies[side].empty()) {
+                trouble = "no army for side " + std::to_string(side);
+                break;
+            }
+            const int ownership = armies[side].front()->GetOwnership();
+            const auto make = [&](const char* type) {
+                BLUnit* unit =
+                    g_pBLAllUnits->CreateUnit(BLAllUnits::GetTypeId(type), "", side, true);
+                if (!unit)
+                    return unit;
+                unit->SetOwnership(ownership, 1);
+                const D3DXVECTOR3 at = g_pBLAI->GetWalkablePointWithColl(
+                    unit, centre + D3DXVECTOR3(side ? 400.0f : -400.0f, 0.0f, -300.0f));
+                unit->SetPosition(at);
+                App.AddUnit(unit);
+                return unit;
+            };
+            carriers[side] =
+                dynamic_cast<BLTransportUnit*>(make(side ? "ChineseBMP" : "RussianBMP"));
+            if (!carriers[side]) {
+                trouble = "no transport for side " + std::to_string(side);
+                break;
+            }
+            for (int i = 0; i < 2 && trouble.empty(); ++i) {
+                BLUnit* soldier = make(side ? "ChineseInfantry" : "RussianInfantry");
+                if (!soldier || !carriers[side]->TryLoadUnit(soldier))
+                    trouble = "no soldier aboard for side " + std::to_string(side);
+            }
+            armies[side].push_back(carriers[side]);
+        }
+        App.SortUnitsBySide();
+
         std::ostringstream log;
-        for (int frame = 0; frame < Frames; ++frame) {
+        // Set up wrongly: no frames, but the level still goes as usual.
+        for (int frame = 0; frame < Frames && trouble.empty(); ++frame) {
+            if (frame == 160)
+                for (BLTransportUnit* carrier : carriers)
+                    carrier->UnloadAll(false);
             if (frame == 0 || frame == 120)
                 for (int side = 0; side < 2; ++side)
                     g_pBLAI->SendUnits(frame == 0 ? 1 : 0, armies[side],
@@ -132,7 +176,7 @@ protected:
         App.BLNetMode = 0;
         delete server;
         App.UnloadLevel();
-        return log.str();
+        return trouble.empty() ? log.str() : trouble;
     }
 
     // The logic of one frame as the frame loop runs it, at 60 frames a second.

@@ -1,7 +1,9 @@
 // The generated level60 in play: the local command centre, given an infantry
 // entry, takes an order, produces one squad of four at its born point after
 // the production time and gives them points by its rally point and a path
-// request.
+// request; played on frame by frame, the unit that asked for the path walks
+// to its point by the rally point while minerals come in every 5 s of game
+// time.
 #include "Game/App/Data/GameLevel.h"
 
 #include <algorithm>
@@ -10,7 +12,10 @@
 #include <vector>
 
 #include "App/Support/BL_Timer.h"
+#include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_Group.h"
+#include "Logic/Core/BL_ProcessWorker.h"
+#include "Logic/Map/SE_CollisionPool.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
 #include "Units/Types/BL_BuildingUnit.h"
@@ -27,11 +32,40 @@ protected:
         g_GameSettings.g_UseSquads = SavedSquads;
         g_GameSettings.PathWorkerEnabled = SavedWorker;
     }
+    // The logic of one frame as the frame loop runs it, at 60 frames a
+    // second; the frame answers the path requests itself.
+    static void Step() {
+        g_pBLTimer->m_fScaledFrameTicks = 1.0f;
+        g_pBLTimer->m_fScaledFrameSeconds = 1.0f / 60.0f;
+        g_pBLTimer->m_fGameTime += 1.0f / 60.0f;
+        g_pGameApp->m_fFrameTime = 1.0f;
+        g_pBLGameProcess->UpdatePlayersOrders();
+        g_pBLAI->Update();
+        if (g_pBLAI->m_pCollisionPool)
+            g_pBLAI->m_pCollisionPool->Clear(0);
+        for (BLUnit* unit : g_pGameApp->m_Units) {
+            if (unit->GetActiveState() == 0 || unit->m_bDetached)
+                continue;
+            if (!unit->m_bMarkedForDeletion)
+                unit->Update(g_pGameApp->m_fFrameTime);
+            if (!unit->IsTargetable() || unit->m_bMarkedForDeletion) {
+                unit->m_bDetached = true;
+                g_pBLAI->DetachUnit(unit);
+            }
+        }
+        if (g_pBLAI->m_pCollisionPool)
+            g_pBLAI->m_pCollisionPool->Solve();
+        for (BLUnit* unit : g_pGameApp->m_Units)
+            if (unit->GetActiveState() != 0 && !unit->m_bDetached)
+                unit->ApplyPendingOrder();
+        g_pBLAI->ProcessPathRequests();
+        g_pBLAI->UpdateSquads();
+    }
     int SavedSquads = g_GameSettings.g_UseSquads;
     int SavedWorker = g_GameSettings.PathWorkerEnabled;
 };
 
-TEST_F(Level60ProductionTest, TheLocalCommandCentreProducesASquadForItsRallyPoint) {
+TEST_F(Level60ProductionTest, TheLocalCommandCentreProducesASquadThatWalksToItsRallyPoint) {
     StartServices();
     StartDevice(); // unit bodies load their models
     App.LoadLevelSynch("level60", false);
@@ -96,6 +130,64 @@ TEST_F(Level60ProductionTest, TheLocalCommandCentreProducesASquadForItsRallyPoin
     EXPECT_EQ(born, 4);
     // The squad's leader asked for its path.
     EXPECT_GE(g_pBLAI->IncomingRequestCount(), 1u);
+
+    // Played on, with no worker thread beside the frames: the unit that
+    // asked for the path walks to its point by the rally point.
+    BLProcessWorker worker(false);
+    BLProcessWorker* threaded = g_pBLGameProcess->m_pWorker;
+    if (threaded)
+        threaded->DisablePathTask();
+    g_pBLGameProcess->m_pWorker = &worker;
+    // The threaded worker comes back however the test ends.
+    struct Restore {
+        BLProcessWorker* Worker;
+        ~Restore() {
+            if (g_pBLGameProcess)
+                g_pBLGameProcess->m_pWorker = Worker;
+        }
+    } restore{threaded};
+    BLUnit* walker = nullptr;
+    for (BLUnit* unit : App.m_Units)
+        if (unit->m_pMotherBuildingUnit == centre && unit->m_bSent)
+            walker = unit;
+    ASSERT_NE(walker, nullptr);
+    const D3DXVECTOR3 start = walker->GetPosition();
+    const D3DXVECTOR3 goal = walker->m_pModel->GetMoveTarget();
+    const auto distance = [](const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
+        return std::hypot(a.x - b.x, a.z - b.z);
+    };
+    ASSERT_GT(distance(start, goal), 2.0f * g_pBLAI->m_fCellDiagonal);
+    const auto arrived = [&] {
+        return distance(walker->GetPosition(), goal) <= g_pBLAI->m_fCellDiagonal;
+    };
+    // Played for at least 11 s of game time: minerals come every 5 s.
+    std::vector<int> incomeFrames, gains;
+    int minerals = local.m_iMinerals;
+    int frames = 0, arrivedAt = -1;
+    for (; frames < 60 * 60 && (arrivedAt < 0 || frames < 60 * 11); ++frames) {
+        Step();
+        if (arrivedAt < 0 && arrived())
+            arrivedAt = frames;
+        if (local.m_iMinerals != minerals) {
+            incomeFrames.push_back(frames);
+            gains.push_back(local.m_iMinerals - minerals);
+            minerals = local.m_iMinerals;
+        }
+    }
+    ASSERT_GE(arrivedAt, 0) << "still " << distance(walker->GetPosition(), goal) << " away";
+    // At a walking pace, not in a jump.
+    EXPECT_GT(arrivedAt, 30);
+    EXPECT_TRUE(walker->IsTargetable());
+    EXPECT_LE(distance(walker->GetPosition(), rally), 300.0f + 2.0f * g_pBLAI->m_fCellDiagonal);
+    ASSERT_GE(incomeFrames.size(), 2u);
+    for (std::size_t i = 0; i < gains.size(); ++i) {
+        EXPECT_GT(gains[i], 0);
+        EXPECT_EQ(gains[i], gains.front());
+        // 300 frames of 1/60 s, give or take the sum's rounding.
+        if (i > 0) {
+            EXPECT_NEAR(incomeFrames[i] - incomeFrames[i - 1], 300, 1);
+        }
+    }
 }
 
 } // namespace

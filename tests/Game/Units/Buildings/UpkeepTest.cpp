@@ -11,6 +11,7 @@
 #include "Logic/Core/BL_UpgradeManager.h"
 #include "Missions/BL_Mission.h"
 #include "Net/BL_NetPacketPools.h"
+#include "World/Effects/BL_ProtectionShield.h"
 
 namespace {
 
@@ -310,6 +311,9 @@ TEST_F(UpkeepTest, TheShieldCooldownRunsFromTheUpgradesCooldown) {
     EXPECT_FLOAT_EQ(player->m_SpecAbilityCooldown[9], 30.0f);
     player->m_SelectedUnits.clear();
     Process.m_pLocalPlayer = nullptr;
+    // The raised shields have no animator here to end them.
+    while (!BLProtectionShield::s_Shields.empty())
+        delete BLProtectionShield::s_Shields.back();
 }
 
 TEST_F(UpkeepTest, ASoldBuildingTellsThePeerItWasSold) {

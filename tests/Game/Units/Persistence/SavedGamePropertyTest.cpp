@@ -1,9 +1,11 @@
 // Saved games round-trip: on level60's map, seeded random mid-battle scenes
 // (units of random types and players, groups, squads, health, mana, stasis,
-// selection, hot-key groups, moving units with destinations, references and
-// area targets with attackers) are written as a saved game, the units are
-// loaded back from it, and writing again gives the same "Units.xml",
-// "Mission.xml" and "Scene.xml" apart from the fields loading recomputes.
+// selection, hot-key groups, moving units with destinations, references,
+// area targets with attackers, transports carrying squads and lone soldiers,
+// bunkers with garrisons, bunkers taken or being captured, and buildings
+// with production queues) are written as a saved game, the units are loaded
+// back from it, and writing again gives the same "Units.xml", "Mission.xml"
+// and "Scene.xml" apart from the fields loading recomputes.
 #include "Game/App/Data/GameLevel.h"
 
 #include <cmath>
@@ -19,8 +21,12 @@
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
 #include "Units/Model/BL_AllUnits.h"
+#include "Logic/Core/BL_Squad.h"
+#include "Logic/Core/BL_UpgradeManager.h"
 #include "Units/Model/BL_Unit.h"
+#include "Units/Types/BL_BunkerUnit.h"
 #include "Units/Types/BL_SquareAttackTarget.h"
+#include "Units/Types/BL_TransportUnit.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Objects/BL_ChrEntity.h"
 
@@ -117,6 +123,12 @@ protected:
                 group->m_Units.clear();
                 group->m_SecondUnits.clear();
             }
+            for (const auto& squad : g_pBLAI->m_Squads)
+                if (squad) {
+                    squad->m_Members.clear();
+                    squad->m_pEnemy = nullptr;
+                    squad->m_pMousePointUnit = nullptr;
+                }
         }
         for (BLUnit* unit : App.m_Units)
             delete unit;
@@ -265,6 +277,7 @@ protected:
             if (!groups.empty() && chance(15))
                 unit->m_pEnemyGroup = groups[pick(0, static_cast<int>(groups.size()) - 1)];
         }
+        AddCarriersAndGarrisons(random);
         App.SortUnitsBySide();
         // The local player's selection and hot-key groups list the units
         // that say so.
@@ -274,6 +287,128 @@ protected:
                 local->m_SelectedUnits.push_back(unit);
             for (int quick : unit->m_HotkeyGroupIndices)
                 local->m_HotkeyGroups[quick].push_back(unit);
+        }
+    }
+
+    // Units that hold others: transports with a squad and maybe a lone
+    // soldier aboard, neutral bunkers with a garrison (which took the bunker
+    // for its player), bunkers under capture, and buildings with queued
+    // units and upgrades.
+    void AddCarriersAndGarrisons(std::mt19937& random) {
+        const auto uniform = [&](float least, float most) {
+            return std::uniform_real_distribution<float>(least, most)(random);
+        };
+        const auto chance = [&](int percent) {
+            return std::uniform_int_distribution<int>(0, 99)(random) < percent;
+        };
+        const auto pick = [&](int least, int most) {
+            return std::uniform_int_distribution<int>(least, most)(random);
+        };
+        int made = 0;
+        const auto make = [&](const char* typeName, int player, const D3DXVECTOR3& at) {
+            BLUnit* unit =
+                g_pBLAllUnits->CreateUnit(BLAllUnits::GetTypeId(typeName), "", player, true);
+            EXPECT_NE(unit, nullptr) << typeName;
+            if (!unit)
+                return unit;
+            unit->m_sName = "H" + std::to_string(++made);
+            unit->SetOwnership(player == 0 ? 1 : player == 1 ? 3 : 0, 1);
+            unit->m_vPosition = at;
+            if (unit->m_pModel)
+                unit->m_pModel->SetPosition(at);
+            App.AddUnit(unit);
+            return unit;
+        };
+        const auto somewhere = [&] {
+            const float x = uniform(2000, 30000), z = uniform(2000, 30000);
+            return D3DXVECTOR3(x, Ground(x, z), z);
+        };
+        const char* const soldiers[] = {"RussianInfantry", "ChineseInfantry"};
+        // A squad of the player's soldiers near the point; its leader.
+        const auto squadOf = [&](int player, const D3DXVECTOR3& at, int count) {
+            const int index = g_pBLAI->m_nSquadCount;
+            auto squad = std::make_unique<BLSquad>(index);
+            const char* type = soldiers[pick(0, 1)];
+            for (int i = 0; i < count; ++i)
+                if (BLUnit* member =
+                        make(type, player, at + D3DXVECTOR3(100.0f * float(i), 0.0f, 0.0f)))
+                    squad->AddUnit(member, true);
+            BLUnit* leader = squad->GetLeader();
+            g_pBLAI->m_Squads.push_back(std::move(squad));
+            g_pBLAI->m_nSquadCount = index + 1;
+            return leader;
+        };
+
+        const char* const carriers[] = {"RussianBMP", "ChineseBMP", "ChinesePlane"};
+        for (int i = pick(0, 2); i > 0; --i) {
+            const int player = pick(0, 1);
+            D3DXVECTOR3 at = somewhere();
+            auto* carrier = dynamic_cast<BLTransportUnit*>(make(carriers[pick(0, 2)], player, at));
+            ASSERT_NE(carrier, nullptr);
+            if (carrier->m_fFlyingHeightConst != 0.0f) {
+                at.y += carrier->m_fFlyingHeightConst;
+                carrier->m_fTargetFlyingHeight = at.y;
+                carrier->SetPosition(at);
+            }
+            if (chance(80))
+                if (BLUnit* leader = squadOf(player, at, 4))
+                    EXPECT_TRUE(carrier->TryLoadUnit(leader));
+            if (chance(40) && carrier->HasFreePlaces()) {
+                BLUnit* lone = make(soldiers[pick(0, 1)], player, at);
+                if (lone)
+                    EXPECT_TRUE(carrier->TryLoadUnit(lone));
+            }
+        }
+
+        for (int i = pick(0, 2); i > 0; --i) {
+            const D3DXVECTOR3 at = somewhere();
+            auto* bunker = dynamic_cast<BLBunkerUnit*>(make("NeutralBunker", -1, at));
+            ASSERT_NE(bunker, nullptr);
+            bunker->m_bNeedCapture = chance(50);
+            const int player = pick(0, 1);
+            if (chance(70)) {
+                BLUnit* leader = squadOf(player, at, pick(1, 4));
+                if (leader)
+                    EXPECT_TRUE(bunker->TryLoadUnit(leader));
+            }
+            if (bunker->m_bNeedCapture && chance(60)) {
+                // An enemy of whoever holds it stands at the bunker.
+                const int enemy = bunker->m_iPlayer == 0 ? 1 : bunker->m_iPlayer == 1 ? 0 : player;
+                BLUnit* capturer =
+                    make(soldiers[pick(0, 1)], enemy, at + D3DXVECTOR3(300.0f, 0.0f, 0.0f));
+                if (capturer && bunker->SetCaptureUnit(capturer))
+                    bunker->SetCurrentMana(uniform(0.0f, 99.0f));
+            }
+        }
+
+        for (BLUnit* unit : App.m_Units) {
+            auto* building = dynamic_cast<BLBuildingUnit*>(unit);
+            if (!building || unit->m_iUnitKind != 3 || !unit->m_pPlayer || !chance(50))
+                continue;
+            for (int task = pick(1, 3); task > 0; --task) {
+                auto* queued = new BLBuildingTask();
+                if (!building->m_UpgradeCreatings.empty() && chance(30)) {
+                    const auto& upgrade = building->m_UpgradeCreatings[std::size_t(
+                        pick(0, int(building->m_UpgradeCreatings.size()) - 1))];
+                    queued->TaskType = 1;
+                    queued->Upgrade = BLBuildingUnit::FindUpgradeNamed(upgrade.Name);
+                    queued->Time = upgrade.Time;
+                    if (queued->Upgrade)
+                        queued->Price = static_cast<float>(queued->Upgrade->Price);
+                } else if (!building->m_UnitCreatings.empty()) {
+                    const BLUnitCreating& creating = building->m_UnitCreatings[std::size_t(
+                        pick(0, int(building->m_UnitCreatings.size()) - 1))];
+                    queued->UnitClass = creating.Type;
+                    queued->Time = creating.Time;
+                    queued->Price = static_cast<float>(g_pBLAllUnits->GetPrice(creating.Type));
+                    queued->GroupName = chance(50) ? "Attackers" : "";
+                } else {
+                    delete queued;
+                    break;
+                }
+                queued->Started = building->m_BuildingTasks.empty() && chance(70);
+                building->m_BuildingTasks.push_back(queued);
+            }
         }
     }
 
@@ -309,6 +444,9 @@ TEST_F(SavedGamePropertyTest, SaveLoadSaveGivesTheSameFilesForSeededScenes) {
     std::fill(profiles->m_fHealthFactor, profiles->m_fHealthFactor + 3, 1.0f);
     const std::size_t fatalsAtStart = GameLevel::FatalTexts().size();
 
+    // How many scenes held units aboard or inside, a capture under way and
+    // queued tasks: the round trips must have met each of them.
+    int carried = 0, capturing = 0, queued = 0;
     const std::string first = Folders.Temp.Path + "/first/";
     const std::string second = Folders.Temp.Path + "/second/";
     for (unsigned seed = 1; seed <= Scenes; ++seed) {
@@ -322,6 +460,14 @@ TEST_F(SavedGamePropertyTest, SaveLoadSaveGivesTheSameFilesForSeededScenes) {
         SaveGame(second);
 
         const std::string units = GameLevel::ReadFile(first + "Units.xml");
+        carried += units.find("<UnitId ") != std::string::npos;
+        for (std::size_t at = units.find("CaptureUnit=\""); at != std::string::npos;
+             at = units.find("CaptureUnit=\"", at + 1))
+            if (units.compare(at, 15, "CaptureUnit=\"0\"") != 0) {
+                ++capturing;
+                break;
+            }
+        queued += units.find("<Task>") != std::string::npos;
         const std::vector<bool> moving = MovingUnits(units);
         ASSERT_EQ(MovingUnits(GameLevel::ReadFile(second + "Units.xml")).size(), moving.size());
         ASSERT_EQ(WithoutRecomputed(GameLevel::ReadFile(second + "Units.xml"), moving),
@@ -332,6 +478,9 @@ TEST_F(SavedGamePropertyTest, SaveLoadSaveGivesTheSameFilesForSeededScenes) {
         const auto& texts = GameLevel::FatalTexts();
         ASSERT_EQ(texts.size(), fatalsAtStart) << texts.back();
     }
+    EXPECT_GT(carried, Scenes / 4);
+    EXPECT_GT(capturing, 0);
+    EXPECT_GT(queued, Scenes / 4);
 }
 
 } // namespace
