@@ -674,6 +674,11 @@ public:
     // ---- Building and ability states ----
     // Set by the time-return portal; the TimeReturn state clears it.
     bool m_bTimeReturnRequest = false;
+    // ---- Debug marks (BL_UnitDebug.cpp) ----
+    // Drawn after a living unit in the unit pass: the model's box and a line to
+    // the model while the logic core's first unit debug switch is on (Ctrl+V),
+    // the attack, sight and near-attack circles while its second is (Ctrl+B).
+    void DrawDebug();
 };
 
 // The unit-creation flag of the application (false without one).
