@@ -1,9 +1,10 @@
-// Values edited on the Map and Water pages survive a scene save: the scene
-// file the editor's save command writes, read back by the fog, sky and water
-// objects' own readers, gives the values the pages set.
+// Values edited on the Map, Terrain and Water pages survive a scene save: the
+// scene file the editor's save command writes, read back by the fog, sky,
+// terrain and water objects' own readers, gives the values the pages set.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -17,8 +18,10 @@
 #include "Editor/BL_Editor.h"
 #include "Game/App/UserFolders.h"
 #include "Platform/Dialogs/DialogDisplay.h"
+#include "Terrain/ZK_Terrain.h"
 #include "World/Environment/BL_Fog.h"
 #include "World/Environment/BL_Sky.h"
+#include "World/Environment/BL_Terrain.h"
 #include "World/Environment/BL_Water.h"
 
 namespace {
@@ -131,6 +134,46 @@ TEST_F(PagesSceneSave, MapPageValuesComeBackFromTheSceneFile) {
     EXPECT_FLOAT_EQ(readSky.m_fGlobalLight, 0.6f);
     EXPECT_EQ(readSky.m_vFogColor, D3DXVECTOR3(0, 1, 0));
     EXPECT_EQ(root->GetChildVector3("AmbientColor", -1, -1, -1), D3DXVECTOR3(128, 96, 64));
+}
+
+TEST_F(PagesSceneSave, TerrainPageValuesComeBackFromTheSceneFile) {
+    // A terrain read from an empty element: four layers, no height field (the
+    // missing height image is reported through the error handler).
+    ZK.RegisterErrorHandler([](const char*, const char*) {});
+    {
+        std::ofstream(Folders.Temp.Path + "/terrain.xml") << "<Terrain/>";
+        std::unique_ptr<TXMLDoc> element(
+            TXMLDoc::CreateFromFile(Folders.Temp.Path + "/terrain.xml"));
+        ASSERT_NE(element, nullptr);
+        auto terrain = std::make_unique<BLTerrain>();
+        terrain->Load(element->GetRoot("Terrain"));
+        ASSERT_EQ(terrain->m_Layers.size(), 4u);
+        HWND page = Page(2);
+        ASSERT_NE(page, nullptr);
+        // Layer 2's wraps from the page, the scales through their button.
+        SendDlgItemMessageA(page, 1034, CB_SETCURSEL, 1, 0);
+        Send(page, 1034, CBN_SELCHANGE);
+        SendDlgItemMessageA(page, 1025, TBM_SETPOS, TRUE, 250);
+        SendDlgItemMessageA(page, 1027, TBM_SETPOS, TRUE, 375);
+        SendDlgItemMessageA(page, 1040, TBM_SETPOS, TRUE, 1200);
+        Slide(page, 1048, 60);
+        SetDlgItemTextA(page, 1029, "900");
+        SetDlgItemTextA(page, 1031, "7");
+        Send(page, 1045, BN_CLICKED);
+        ASSERT_NE(SaveAndRead(), nullptr);
+    }
+    BLTerrain read;
+    read.Load(doc->GetRoot("Scene")->FindChild("Terrain"));
+    ASSERT_EQ(read.m_Layers.size(), 4u);
+    EXPECT_EQ(read.m_pTerrain->HeightScale, 512.0f); // 900 shown and kept as 512
+    EXPECT_EQ(read.m_pTerrain->WorldScale, 7);
+    const D3DXVECTOR4 wrap = read.m_Layers[1].vUVWrap;
+    EXPECT_FLOAT_EQ(wrap.x, 2.5f);
+    EXPECT_FLOAT_EQ(wrap.y, 3.75f);
+    EXPECT_FLOAT_EQ(wrap.z, 12.0f);
+    EXPECT_FLOAT_EQ(wrap.w, 0.6f);
+    EXPECT_EQ(read.m_Layers[0].vUVWrap, D3DXVECTOR4(1, 1, 1, 1));
+    ZK.RegisterErrorHandler(nullptr);
 }
 
 TEST_F(PagesSceneSave, WaterPageValuesComeBackFromTheSceneFile) {
