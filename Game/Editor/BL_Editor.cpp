@@ -2,12 +2,16 @@
 #include "Editor/BL_Editor.h"
 
 #include <cstring>
+#include <vector>
 
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Shell/BL_GameSettings.h"
+#include "Core/Engine/ZK_Engine.h"
+#include "D3DX/Tex/D3DX9Tex.h"
 #include "Editor/Pages/BL_EditorPages.h"
 #include "Logic/Core/BL_Action.h"
 #include "Logic/Map/SE_EntitiesProjector.h"
+#include "Rendering/Textures/ZK_Texture.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Input/BL_Input.h"
 #include "World/Objects/BL_Entity.h"
@@ -463,4 +467,34 @@ void BLEditor::SetButtonImage(HWND button, int bitmap, int size) {
     HBITMAP image = LoadBitmapResource(bitmap, size, size);
     SendMessageA(button, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(image));
     DeleteObject(image); // the button keeps its own copy
+}
+
+void BLEditor::SetButtonTexture(const char* folder, const Zelkor::ZKTexture* texture, HWND button) {
+    using Zelkor::ZK;
+    if (!button)
+        return;
+    constexpr int Side = 32;
+    HBITMAP image = nullptr;
+    if (texture && !texture->Name.empty() && ZK.Device) {
+        ZK.FileSystem.ChangeDir(g_GameSettings.MakeRootPath(folder ? folder : ""));
+        IDirect3DTexture9* picture = nullptr;
+        if (SUCCEEDED(D3DXCreateTextureFromFileExA(
+                ZK.Device, texture->Name.c_str(), Side, Side, 1, 0, D3DFMT_A8R8G8B8,
+                D3DPOOL_SYSTEMMEM, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &picture))) {
+            D3DLOCKED_RECT locked{};
+            if (SUCCEEDED(picture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY))) {
+                std::vector<DWORD> argb(std::size_t(Side) * Side);
+                for (int y = 0; y < Side; ++y)
+                    std::memcpy(&argb[std::size_t(y) * Side],
+                                static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch,
+                                Side * sizeof(DWORD));
+                picture->UnlockRect(0);
+                image = CreateBitmap32(Side, Side, argb.data());
+            }
+            picture->Release();
+        }
+    }
+    SendMessageA(button, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(image));
+    if (image)
+        DeleteObject(image); // the button keeps its own copy
 }

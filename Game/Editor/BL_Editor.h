@@ -272,6 +272,10 @@ public:
     // Keeps digits, one '.', and a '-' in first place; true when anything went.
     static bool FilterNumericText(char* text);
     void SetButtonImage(HWND button, int bitmap, int size);
+    // A 32 x 32 picture of the texture's file, looked up in the game root's
+    // folder (which becomes the current folder); no texture or an unreadable
+    // file clears the button's image.
+    void SetButtonTexture(const char* folder, const Zelkor::ZKTexture* texture, HWND button);
 
     // Page operations the shared helpers call; the pages fill them in.
     virtual void ApplyMapPage(HWND edit, bool fromTrackbars);

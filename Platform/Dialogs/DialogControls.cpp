@@ -415,10 +415,21 @@ void OnEntryChanged(GtkEditable*, gpointer data) {
     static_cast<Record*>(data)->Command(EN_CHANGE);
 }
 
-// Typing stops at the box's limit; what fits of a longer insertion goes in.
+// A digits-only box refuses an insertion holding anything but digits. Typing
+// stops at the box's limit; what fits of a longer insertion goes in.
 void OnEntryInsert(GtkEditable* editable, gchar* text, gint length, gint* position, gpointer data) {
     auto* r = static_cast<Record*>(data);
-    if (r->limit <= 0 || r->settingText)
+    if (r->settingText)
+        return;
+    if (r->digitsOnly) {
+        const gint bytes = length < 0 ? static_cast<gint>(std::strlen(text)) : length;
+        for (gint i = 0; i < bytes; ++i)
+            if (text[i] < '0' || text[i] > '9') {
+                g_signal_stop_emission_by_name(editable, "insert-text");
+                return;
+            }
+    }
+    if (r->limit <= 0)
         return;
     const glong have = g_utf8_strlen(gtk_entry_get_text(GTK_ENTRY(editable)), -1);
     const glong adding = g_utf8_strlen(text, length < 0 ? -1 : length);
@@ -595,6 +606,7 @@ HWND CreateControl(HWND dialog, const DialogControl& c, GSList** radioGroup) {
         break;
     case DialogControlKind::Edit:
         r->widget = gtk_entry_new();
+        r->digitsOnly = (c.style & ES_NUMBER) != 0;
         gtk_entry_set_text(GTK_ENTRY(r->widget), text.c_str());
         gtk_entry_set_width_chars(GTK_ENTRY(r->widget), 1);
         g_signal_connect(r->widget, "changed", G_CALLBACK(OnEntryChanged), r);

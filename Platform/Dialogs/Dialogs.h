@@ -167,8 +167,12 @@ struct DialogControl {
     std::string text; // Windows-1251
     int x, y, cx, cy; // dialog units
     bool disabled = false;
-    DWORD style = 0; // list views: LVS_* bits
+    DWORD style = 0; // list views: LVS_* bits; edits: ES_NUMBER
 };
+
+// An edit box that takes only the digits 0-9 from typing and pasting; the
+// program's own SetWindowText is not filtered.
+constexpr DWORD ES_NUMBER = 0x2000;
 
 struct DialogTemplate {
     int id = 0;

@@ -35,6 +35,7 @@ struct Record {
     bool suppress = false;
     // Control state.
     int limit = 0;            // edit: characters typed, 0 = no limit
+    bool digitsOnly = false;  // edit: ES_NUMBER
     bool settingText = false; // the program's own text: no limit
     bool keyReachedDefault = false;
     bool dragging = false; // trackbar

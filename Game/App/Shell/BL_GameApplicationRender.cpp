@@ -117,6 +117,8 @@ void DrawUnit(BLGameApplication& app, BLUnit* unit, float blinkSlow, float blink
     g_pCurrentUnit = unit;
     ApplyHighlight(app, unit, blinkSlow, blinkFast);
     unit->Render(0, app.m_fFrameTime);
+    if (unit->m_bAlive)
+        unit->DrawDebug();
 }
 
 // A see-through unit: tinted by its visibility, on its normal textures.

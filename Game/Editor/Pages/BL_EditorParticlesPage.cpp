@@ -567,6 +567,7 @@ void BLEditor::RefreshParticlesPage(HWND page) {
     const ZKTexture* texture = material ? material->StageTextures[0] : nullptr;
     const std::string label = "Texture:\n" + (texture ? texture->Name : std::string("none"));
     SetDlgItemTextA(page, TextureLabel, label.c_str());
+    SetButtonTexture("Media/Textures/Particles", texture, Item(page, TextureButton));
     Enable(page, TextureButton, true);
     char uid[32];
     const auto* shown = static_cast<BLPlacedParticleSystem*>(m_pShownParticleSystem);

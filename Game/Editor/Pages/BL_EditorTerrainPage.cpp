@@ -11,6 +11,7 @@
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Shell/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
+#include "D3DX/Tex/D3DX9Tex.h"
 #include "Editor/BL_Editor.h"
 #include "Rendering/Materials/ZK_Material.h"
 #include "Rendering/Textures/ZK_Texture.h"
@@ -86,6 +87,27 @@ void SetBoxNumber(HWND page, int id, int number) {
 
 std::string LabelText(const char* kind, const ZKTexture* texture) {
     return std::string(kind) + "\n" + (texture ? texture->Name : std::string("none"));
+}
+
+constexpr const char* LayerTextureFolder = "Media/Textures/Terrain";
+
+// Reads a layer texture's file again into its device texture. The old device
+// texture stays when the file cannot be read: a layer never loses its texture
+// to a missing or broken file.
+void ReloadTexture(ZKTexture* texture) {
+    if (!texture || texture->Name.empty() || !ZK.Device)
+        return;
+    IDirect3DTexture9* fresh = nullptr;
+    if (FAILED(D3DXCreateTextureFromFileA(ZK.Device, texture->Name.c_str(), &fresh)) || !fresh)
+        return;
+    if (texture->D3DTexture)
+        texture->D3DTexture->Release();
+    texture->D3DTexture = fresh;
+    D3DSURFACE_DESC top{};
+    if (SUCCEEDED(fresh->GetLevelDesc(0, &top))) {
+        texture->Width = static_cast<std::int32_t>(top.Width);
+        texture->Height = static_cast<std::int32_t>(top.Height);
+    }
 }
 
 } // namespace
@@ -305,6 +327,8 @@ void BLEditor::SelectTerrainLayer(int layer, HWND page) {
         if (material)
             dust = material->Name;
     }
+    SetButtonTexture(LayerTextureFolder, data.pDiffuse, GetDlgItem(page, DiffuseButton));
+    SetButtonTexture(LayerTextureFolder, data.pNormal, GetDlgItem(page, NormalButton));
     SetDlgItemTextA(page, DustButton, dust.c_str());
     SetDlgItemTextA(page, DiffuseLabel, LabelText("DiffuseMap", data.pDiffuse).c_str());
     SetDlgItemTextA(page, NormalLabel, LabelText("NormalMap", data.pNormal).c_str());
@@ -418,6 +442,16 @@ void BLEditor::OnTerrainPageCommand(int id, int code, HWND page, HWND /*control*
             terrain->SetLayerNormalMap(texture, m_Brush.iLayer);
             SetDlgItemTextA(page, NormalLabel, LabelText("NormalMap", texture).c_str());
         }
+        SetButtonTexture(LayerTextureFolder, texture, GetDlgItem(page, id));
+        break;
+    }
+    case ReloadButton: {
+        if (!terrain || m_Brush.iLayer < 0 || m_Brush.iLayer >= LayerCount())
+            break;
+        ZK.FileSystem.ChangeDir(g_GameSettings.MakeRootPath(LayerTextureFolder));
+        const BLTerrainLayer& layer = terrain->m_Layers[static_cast<std::size_t>(m_Brush.iLayer)];
+        ReloadTexture(layer.pDiffuse);
+        ReloadTexture(layer.pNormal);
         break;
     }
     case ScaleButton: {

@@ -310,6 +310,9 @@ public:
         DebugColorCount
     };
     std::uint32_t m_DebugColors[DebugColorCount] = {};
+    // The units' debug marks (BLUnit::DrawDebug): boxes (Ctrl+V), ranges (Ctrl+B).
+    bool m_bUnitDebugBoxes = false;
+    bool m_bUnitDebugRanges = false;
     float m_fCellDiagonal = 0.0f;
     float m_fMeanCellSize = 0.0f;
     // The save slot whose "passb.dat" a saved game's load reads.

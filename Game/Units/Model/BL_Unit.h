@@ -684,6 +684,11 @@ public:
     float NormalProtection() const;
     // A shield destroyed a projectile this unit fired; the base tracks none.
     virtual void OnProjectileDestroyed(BLTracerBullet* /*projectile*/) {}
+    // ---- Debug marks (BL_UnitDebug.cpp) ----
+    // Drawn after a living unit in the unit pass: the model's box and a line to
+    // the model while the logic core's first unit debug switch is on (Ctrl+V),
+    // the attack, sight and near-attack circles while its second is (Ctrl+B).
+    void DrawDebug();
 };
 
 // The unit-creation flag of the application (false without one).

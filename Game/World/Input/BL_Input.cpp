@@ -13,6 +13,7 @@
 #include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
 #include "Editor/BL_Editor.h"
+#include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_CheckPointManager.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
@@ -430,6 +431,14 @@ void BLInput::Command(BLInputCommand command, int argument) {
     case Cmd::TogglePathDebug1:
     case Cmd::TogglePathDebug2:
         TogglePathDisplay(command == Cmd::TogglePathDebug1 ? 0 : 1);
+        break;
+    case Cmd::ToggleUnitDebugDraw1:
+        if (g_pBLAI)
+            g_pBLAI->m_bUnitDebugBoxes = !g_pBLAI->m_bUnitDebugBoxes;
+        break;
+    case Cmd::ToggleUnitDebugDraw2:
+        if (g_pBLAI)
+            g_pBLAI->m_bUnitDebugRanges = !g_pBLAI->m_bUnitDebugRanges;
         break;
     case Cmd::OnMovieFinished:
         if (app)

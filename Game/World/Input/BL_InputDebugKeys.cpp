@@ -1,6 +1,7 @@
 // The developer's keys of the running game: the debug strike at the cursor,
 // the debug click that rings the selection around a point, the free
-// first-person camera and the way back to the strategic one, and the two
+// first-person camera (or, with units selected, the camera following the
+// first of them) and the way back to the strategic one, and the two
 // display switches of the walkable-map view.
 #include <cfloat>
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
 #include "World/Camera/BL_Camera.h"
+#include "World/Camera/BL_StrategicCamera.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "World/Input/BL_Input.h"
 
@@ -60,10 +62,22 @@ void BLInput::ToggleFirstPersonCamera() {
         return;
     }
     BLGameApplication* app = g_pGameApp;
-    if (!app || !app->m_pFPSCamera || !app->m_pFPSCamera->GetEngineCamera())
+    if (!app)
         return;
     BLCamera* active = app->m_pCamera;
-    if (active == app->m_pFPSCamera)
+    if (active && active == app->m_pFPSCamera)
+        return;
+    // With units selected Tab makes the camera follow the first of them.
+    const BLPlayer* player = g_pBLGameProcess ? g_pBLGameProcess->m_pLocalPlayer : nullptr;
+    auto* strategic = dynamic_cast<BLStrategicCamera*>(active);
+    if (player && !player->m_SelectedUnits.empty()) {
+        if (strategic)
+            strategic->m_pFollowedUnit = player->m_SelectedUnits.front();
+        return;
+    }
+    if (strategic)
+        strategic->m_pFollowedUnit = nullptr;
+    if (!app->m_pFPSCamera || !app->m_pFPSCamera->GetEngineCamera())
         return;
     BLCamera* free = app->m_pFPSCamera;
     if (active && active->GetEngineCamera()) {
@@ -96,6 +110,8 @@ void BLInput::RestoreStrategicCamera() {
         return;
     app->m_pCamera = app->m_Cameras.front();
     app->m_pCamera->Activate();
+    if (auto* strategic = dynamic_cast<BLStrategicCamera*>(app->m_pCamera))
+        strategic->m_pFollowedUnit = nullptr;
 }
 
 void BLInput::TogglePathDisplay(int option) {

@@ -1,7 +1,8 @@
 // Builds a frame hierarchy from a parsed .x file: frames with their transforms,
 // meshes (polygons fanned into triangles, vertices split where a corner's
-// normal differs) with normals, texture coordinates, vertex colours, the
-// material list with textures and effect instances, and skin weights; then the
+// normal differs) with normals, texture coordinates, vertex colours, further
+// vertex elements (DeclData: tangents, binormals, ...), the material list with
+// textures and effect instances, and skin weights; then the
 // animation sets as keyframed sets on a controller whose outputs are the
 // frames' matrices. Every count and index is checked against the file.
 #include "D3DX/Mesh/D3DX9Anim.h"
@@ -261,6 +262,40 @@ HRESULT Builder::MeshContainer(const XObject& o, D3DXMESHCONTAINER** out) {
             colors[index] = packed;
         }
     }
+    // DeclData: further elements as (type, method, usage, usage index), then
+    // one block of words per position holding them in the listed order.
+    std::vector<D3DVERTEXELEMENT9> extra;
+    std::vector<uint32_t> extraWords;
+    UINT extraBytes = 0;
+    if (const XObject* dd = Child(o, "DeclData")) {
+        Cursor dc(*dd);
+        uint32_t count, words;
+        if (!dc.Count(count, 4) || count == 0 || count >= MAX_FVF_DECL_SIZE)
+            return E_FAIL;
+        for (uint32_t i = 0; i < count; ++i) {
+            uint32_t type, method, usage, index;
+            if (!dc.Index(type, D3DDECLTYPE_UNUSED) ||
+                !dc.Index(method, D3DDECLMETHOD_LOOKUPPRESAMPLED + 1) ||
+                !dc.Index(usage, D3DDECLUSAGE_SAMPLE + 1) || !dc.Index(index, 16))
+                return E_FAIL;
+            const UINT size = D3DXMesh::TypeSize(BYTE(type));
+            if (size == 0)
+                return E_FAIL;
+            extra.push_back(
+                {0, WORD(extraBytes), BYTE(type), BYTE(method), BYTE(usage), BYTE(index)});
+            extraBytes += size;
+        }
+        if (!dc.Count(words, 1) || uint64_t(words) * 4 != uint64_t(numPositions) * extraBytes)
+            return E_FAIL;
+        extraWords.resize(words);
+        for (uint32_t& word : extraWords) {
+            double value;
+            if (!dc.Number(value) || value < 0 || value > 4294967295.0 ||
+                value != double(uint32_t(value)))
+                return E_FAIL;
+            word = uint32_t(value);
+        }
+    }
     // Materials: one number per polygon (the last one repeats when the list is
     // short), then the material objects or references in order.
     std::vector<MaterialData> materials;
@@ -325,11 +360,27 @@ HRESULT Builder::MeshContainer(const XObject& o, D3DXMESHCONTAINER** out) {
         fvf |= D3DFVF_DIFFUSE;
     if (!uv.empty())
         fvf |= D3DFVF_TEX1;
+    // The declaration: the fixed elements first, then DeclData's after them.
+    D3DVERTEXELEMENT9 decl[MAX_FVF_DECL_SIZE];
+    if (FAILED(D3DXDeclaratorFromFVF(fvf, decl)))
+        return E_FAIL;
+    const UINT fixedBytes = D3DXGetFVFVertexSize(fvf);
+    UINT length = D3DXGetDeclLength(decl);
+    if (length + extra.size() >= MAX_FVF_DECL_SIZE)
+        return E_FAIL;
+    for (D3DVERTEXELEMENT9 e : extra) {
+        for (UINT i = 0; i < length; ++i)
+            if (decl[i].Usage == e.Usage && decl[i].UsageIndex == e.UsageIndex)
+                return E_FAIL; // one element per usage and index
+        e.Offset = WORD(e.Offset + fixedBytes);
+        decl[length++] = e;
+    }
+    decl[length] = D3DDECL_END();
     DWORD options = options_ & ~D3DXMESH_32BIT;
     if (numVertices > 0xFFFF || (options_ & D3DXMESH_32BIT))
         options |= D3DXMESH_32BIT;
     ID3DXMesh* made = nullptr;
-    HRESULT hr = D3DXCreateMeshFVF(numFaces, numVertices, options, fvf, device_, &made);
+    HRESULT hr = D3DXCreateMesh(numFaces, numVertices, options, decl, device_, &made);
     if (FAILED(hr))
         return hr;
     std::unique_ptr<ID3DXMesh, void (*)(ID3DXMesh*)> mesh(made, [](ID3DXMesh* m) { m->Release(); });
@@ -350,6 +401,9 @@ HRESULT Builder::MeshContainer(const XObject& o, D3DXMESHCONTAINER** out) {
         }
         if (!uv.empty())
             std::memcpy(at + offset, &uv[size_t(sourceOf[v]) * 2], 8);
+        if (extraBytes)
+            std::memcpy(at + fixedBytes, &extraWords[size_t(sourceOf[v]) * (extraBytes / 4)],
+                        extraBytes);
         (void)stride;
     }
     copy.indices = indices;
@@ -382,7 +436,7 @@ HRESULT Builder::MeshContainer(const XObject& o, D3DXMESHCONTAINER** out) {
     }
     ID3DXSkinInfo* skin = nullptr;
     if (!bones.empty()) {
-        hr = D3DXCreateSkinInfoFVF(numVertices, fvf, DWORD(bones.size()), &skin);
+        hr = D3DXCreateSkinInfo(numVertices, decl, DWORD(bones.size()), &skin);
         if (FAILED(hr))
             return hr;
         std::vector<std::vector<DWORD>> outputsOf(numPositions);

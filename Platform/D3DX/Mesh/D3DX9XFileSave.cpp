@@ -1,11 +1,14 @@
 // D3DXSaveMeshHierarchyToFileA in the binary .x form ("xof 0303bin 0032"):
 // frames with their matrices, and per mesh container a Mesh with positions
 // and triangles, MeshNormals (one normal per vertex), MeshTextureCoords (the
-// first 2D set) and a MeshMaterialList whose materials carry their texture
-// file and effect instance. The reader (D3DX9XFile.cpp) takes the same tokens.
+// first 2D set), DeclData for every other vertex element (tangents,
+// binormals, colours, further sets) and a MeshMaterialList whose materials
+// carry their texture file and effect instance. The reader (D3DX9XFile.cpp)
+// takes the same tokens.
 // Animation controllers and user data are not written.
 #include "D3DX/Mesh/D3DX9Anim.h"
 #include "D3DX/Mesh/D3DX9Mesh.h"
+#include "D3DX/Mesh/D3DX9MeshInternal.h"
 #include "System/Win32.h"
 
 #include <cstdint>
@@ -70,11 +73,14 @@ public:
     }
 };
 
-bool FindElement(const D3DVERTEXELEMENT9* declaration, BYTE usage, BYTE type, int* offset) {
+// The element's offset and its number in the declaration (-1 when missing).
+bool FindElement(const D3DVERTEXELEMENT9* declaration, BYTE usage, BYTE type, int* offset,
+                 int* number) {
     for (UINT i = 0; i < D3DXGetDeclLength(declaration); ++i)
         if (declaration[i].Stream == 0 && declaration[i].Usage == usage &&
             declaration[i].UsageIndex == 0 && declaration[i].Type == type) {
             *offset = declaration[i].Offset;
+            *number = static_cast<int>(i);
             return true;
         }
     return false;
@@ -135,15 +141,26 @@ HRESULT WriteMesh(Writer& w, const D3DXMESHCONTAINER& container) {
     if (FAILED(mesh->GetDeclaration(declaration)))
         return D3DERR_INVALIDCALL;
     int position = -1, normal = -1, uv = -1;
-    if (!FindElement(declaration, D3DDECLUSAGE_POSITION, D3DDECLTYPE_FLOAT3, &position))
+    int positionNumber = -1, normalNumber = -1, uvNumber = -1;
+    if (!FindElement(declaration, D3DDECLUSAGE_POSITION, D3DDECLTYPE_FLOAT3, &position,
+                     &positionNumber))
         return D3DERR_INVALIDCALL;
-    FindElement(declaration, D3DDECLUSAGE_NORMAL, D3DDECLTYPE_FLOAT3, &normal);
-    FindElement(declaration, D3DDECLUSAGE_TEXCOORD, D3DDECLTYPE_FLOAT2, &uv);
+    FindElement(declaration, D3DDECLUSAGE_NORMAL, D3DDECLTYPE_FLOAT3, &normal, &normalNumber);
+    FindElement(declaration, D3DDECLUSAGE_TEXCOORD, D3DDECLTYPE_FLOAT2, &uv, &uvNumber);
+    // Every other element travels in DeclData, in declaration order.
+    std::vector<D3DVERTEXELEMENT9> extra;
+    for (int i = 0; i < static_cast<int>(D3DXGetDeclLength(declaration)); ++i) {
+        const D3DVERTEXELEMENT9& e = declaration[i];
+        if (i != positionNumber && i != normalNumber && i != uvNumber && e.Stream == 0 &&
+            D3DXMesh::TypeSize(e.Type))
+            extra.push_back(e);
+    }
     const DWORD stride = mesh->GetNumBytesPerVertex();
     const DWORD vertices = mesh->GetNumVertices();
     const DWORD faces = mesh->GetNumFaces();
 
     std::vector<float> positions, normals, uvs;
+    std::vector<std::uint32_t> declData;
     void* data = nullptr;
     if (FAILED(mesh->LockVertexBuffer(D3DLOCK_READONLY, &data)))
         return D3DERR_INVALIDCALL;
@@ -161,6 +178,12 @@ HRESULT WriteMesh(Writer& w, const D3DXMESHCONTAINER& container) {
             std::memcpy(f, vertex + uv, 8);
             uvs.insert(uvs.end(), f, f + 2);
         }
+        for (const D3DVERTEXELEMENT9& e : extra)
+            for (UINT k = 0; k < D3DXMesh::TypeSize(e.Type); k += 4) {
+                std::uint32_t word;
+                std::memcpy(&word, vertex + e.Offset + k, 4);
+                declData.push_back(word);
+            }
     }
     mesh->UnlockVertexBuffer();
 
@@ -198,6 +221,18 @@ HRESULT WriteMesh(Writer& w, const D3DXMESHCONTAINER& container) {
         w.Open("MeshTextureCoords");
         w.Integers({vertices});
         w.Floats(uvs);
+        w.Close();
+    }
+    if (!extra.empty()) {
+        // Elements as (type, method, usage, usage index), then the vertices'
+        // words, each vertex's elements in the listed order.
+        std::vector<std::uint32_t> list{static_cast<std::uint32_t>(extra.size())};
+        for (const D3DVERTEXELEMENT9& e : extra)
+            list.insert(list.end(), {e.Type, e.Method, e.Usage, e.UsageIndex});
+        list.push_back(static_cast<std::uint32_t>(declData.size()));
+        list.insert(list.end(), declData.begin(), declData.end());
+        w.Open("DeclData");
+        w.Integers(list);
         w.Close();
     }
     if (container.NumMaterials) {

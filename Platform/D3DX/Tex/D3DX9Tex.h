@@ -84,3 +84,17 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
                                             D3DPOOL pool, DWORD filter, DWORD mipFilter,
                                             D3DCOLOR colorKey, D3DXIMAGE_INFO* srcInfo,
                                             PALETTEENTRY* palette, IDirect3DTexture9** texture);
+
+// The same from a file on disk (path resolved like every platform open). A
+// size or format the file does not hold is made from the file's top level,
+// box-filtered and converted, for the uncompressed formats D3DXFilterTexture
+// knows; block-compressed files need their own size and format. A missing file
+// gives D3DERR_NOTAVAILABLE. D3DXCreateTextureFromFileA takes the file's size,
+// format and a full chain in the managed pool.
+HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, const char* srcFile, UINT width,
+                                     UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format,
+                                     D3DPOOL pool, DWORD filter, DWORD mipFilter, D3DCOLOR colorKey,
+                                     D3DXIMAGE_INFO* srcInfo, PALETTEENTRY* palette,
+                                     IDirect3DTexture9** texture);
+HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice9* device, const char* srcFile,
+                                   IDirect3DTexture9** texture);

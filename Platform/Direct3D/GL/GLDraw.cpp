@@ -91,10 +91,17 @@ UINT ElementsOfDeclaration(const VertexDeclaration& declaration, Element* out,
                 continue;
             location = kTexCoord0 + e.UsageIndex;
             break;
+        case D3DDECLUSAGE_TANGENT:
+            location = kTangent;
+            break;
+        case D3DDECLUSAGE_BINORMAL:
+            location = kBinormal;
+            break;
         default:
             continue;
         }
-        if (e.UsageIndex && location != kSpecular && location < kTexCoord0)
+        if (e.UsageIndex && location != kSpecular &&
+            (location < kTexCoord0 || location >= kTangent))
             continue;
         if (n < kAttributeCount)
             out[n++] = {e.Stream, e.Offset, e.Type, location};
@@ -387,8 +394,8 @@ bool Backend::SetUpVertices(const DrawCall& call, PipelineKey& key, GLint* first
         case kPointSize:
             key.pointSize = true;
             break;
-        default:
-            if (e.location >= kTexCoord0) {
+        default: // tangents and binormals feed shaders only
+            if (e.location >= kTexCoord0 && e.location < kTangent) {
                 GLint size;
                 GLenum type;
                 GLboolean normalized;

@@ -24,7 +24,9 @@ enum Attribute : GLuint {
     kSpecular = 3,
     kPointSize = 4,
     kTexCoord0 = 5, // ... 12
-    kAttributeCount = 13
+    kTangent = 13,
+    kBinormal = 14,
+    kAttributeCount = 15
 };
 
 constexpr unsigned kStages = 8;

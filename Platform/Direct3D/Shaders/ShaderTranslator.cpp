@@ -127,6 +127,10 @@ int AttributeLocation(const std::string& usage, unsigned index) {
         return 4;
     if (usage == "TEXCOORD" && index < 8)
         return 5 + static_cast<int>(index);
+    if (usage == "TANGENT" && index == 0)
+        return 13;
+    if (usage == "BINORMAL" && index == 0)
+        return 14;
     return -1;
 }
 

@@ -2,7 +2,8 @@
 // animation slot on the selected units once per press, Ctrl+I opens a time
 // portal above the cursor only over the terrain and only with the cheat
 // switch outside a network game, Ctrl+right click rings the selection around
-// the cursor, Tab and Ctrl+Tab swap the free and the strategic camera, and
+// the cursor, Tab and Ctrl+Tab swap the free and the strategic camera (Tab
+// with units selected makes the camera follow the first of them), and
 // Ctrl+N / Ctrl+M switch the walkable-map view.
 #include <gtest/gtest.h>
 
@@ -247,6 +248,46 @@ TEST_F(DeveloperKeys, TabTakesTheFreeCameraAndCtrlTabGivesTheStrategicOneBack) {
     EXPECT_EQ(app.m_iEditorMode, 0);
     EXPECT_EQ(app.m_pCamera, strategic.get());
     g_GameSettings.EditorKeysEnabled = 0;
+    app.m_Cameras.clear();
+    app.m_pFPSCamera = app.m_pCamera = nullptr;
+}
+
+TEST_F(DeveloperKeys, TabWithUnitsSelectedFollowsTheFirstAndCtrlTabLetsGo) {
+    auto strategic = std::make_unique<BLStrategicCamera>();
+    auto free = std::make_unique<BLFPSCamera>("FPS");
+    app.m_Cameras = {strategic.get(), free.get()};
+    app.m_pFPSCamera = free.get();
+    app.m_pCamera = strategic.get();
+    {
+        AnimatedUnit a, b;
+        a.m_pPlayer = b.m_pPlayer = player;
+        player->m_SelectedUnits = {&b, &a};
+        Press(BLKey::Tab, false);
+        EXPECT_EQ(app.m_pCamera, strategic.get()) << "following is not the free camera";
+        EXPECT_EQ(strategic->m_pFollowedUnit, &b);
+        player->m_SelectedUnits = {&a};
+        Press(BLKey::Tab, false);
+        EXPECT_EQ(strategic->m_pFollowedUnit, &a);
+
+        // Ctrl+Tab lets the unit go.
+        Press(BLKey::Tab, true);
+        EXPECT_EQ(app.m_pCamera, strategic.get());
+        EXPECT_EQ(strategic->m_pFollowedUnit, nullptr);
+
+        // Without a selection Tab lets go too and takes the free camera.
+        strategic->m_pFollowedUnit = &a;
+        player->m_SelectedUnits.clear();
+        Press(BLKey::Tab, false);
+        EXPECT_EQ(strategic->m_pFollowedUnit, nullptr);
+        EXPECT_EQ(app.m_pCamera, free.get());
+        // The free camera follows nobody: Tab there changes nothing.
+        player->m_SelectedUnits = {&a};
+        Press(BLKey::Tab, false);
+        EXPECT_EQ(app.m_pCamera, free.get());
+        EXPECT_EQ(strategic->m_pFollowedUnit, nullptr);
+        player->m_SelectedUnits.clear();
+    }
+    Press(BLKey::Tab, true);
     app.m_Cameras.clear();
     app.m_pFPSCamera = app.m_pCamera = nullptr;
 }

@@ -161,6 +161,27 @@ TEST_F(WaterPageDialog, TypedValuesApplyWithReturnAndSlidersFollow) {
     EXPECT_EQ(Text(page, 1147), "-12.51");
 }
 
+TEST_F(WaterPageDialog, TheThreeValueBoxesTakeOnlyTypedDigits) {
+    Click(1142);
+    ClickRow(0);
+    // Typing a sign, a point or a letter into a value box leaves it as it was.
+    struct Case {
+        int box;
+        const char* typed;
+        const char* shown;
+    } cases[] = {
+        {1150, "5", "75"}, {1150, "-", "7"},    {1150, ".5", "7"},
+        {1037, "x", "7"},  {1039, "12", "712"},
+    };
+    for (const Case& c : cases) {
+        SetDlgItemTextA(page, c.box, "7");
+        GtkWidget* entry = Platform::Dialogs::Find(GetDlgItem(page, c.box))->widget;
+        gint at = 1;
+        gtk_editable_insert_text(GTK_EDITABLE(entry), c.typed, -1, &at);
+        EXPECT_EQ(Text(page, c.box), c.shown) << c.box << " " << c.typed;
+    }
+}
+
 TEST_F(WaterPageDialog, TheSlidersWriteThePlaneAndTheirBoxes) {
     Click(1142);
     ClickRow(0);

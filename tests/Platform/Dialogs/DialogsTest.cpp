@@ -29,6 +29,7 @@ enum : int {
     kButton = 20,
     kLabel = 21,
     kGroup = 22,
+    kDigits = 23,
 };
 
 struct Heard {
@@ -88,6 +89,7 @@ void RegisterTestTemplates() {
         {K::PushButton, kButton, "Go", 4, 92, 30, 14},
         {K::Static, kLabel, "Label", 40, 92, 40, 8},
         {K::GroupBox, kGroup, "Group", 0, 0, 200, 118},
+        {K::Edit, kDigits, "", 136, 4, 50, 12, false, ES_NUMBER},
     };
     RegisterDialogTemplate(t);
     DialogTemplate page;
@@ -314,6 +316,36 @@ TEST_F(Dialogs, WindowsCyrillicTextRoundTripsAndIsUtf8InTheWidget) {
     gtk_entry_set_text(GTK_ENTRY(Widget(kEdit)), "");
     gtk_editable_insert_text(GTK_EDITABLE(Widget(kEdit)), "1234567", 7, &at);
     EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(Widget(kEdit))), "12345");
+}
+
+TEST_F(Dialogs, ADigitsOnlyBoxRefusesAnythingButDigitsFromTheUser) {
+    struct Case {
+        const char* typed;
+        const char* shown; // after typing into "12"
+    } cases[] = {
+        {"3", "123"},  {"456", "12456"}, {"a", "12"}, {"4a", "12"},       {"-5", "12"},
+        {"1.5", "12"}, {" 7", "12"},     {"", "12"},  {"\xd0\x96", "12"}, // a Cyrillic letter
+    };
+    GtkWidget* entry = Widget(kDigits);
+    for (const Case& c : cases) {
+        SetDlgItemTextA(dialog, kDigits, "12");
+        gint at = 2;
+        gtk_editable_insert_text(GTK_EDITABLE(entry), c.typed, -1, &at);
+        EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), c.shown) << c.typed;
+    }
+    // The program's own text is not filtered; the limit still holds for digits.
+    SetDlgItemTextA(dialog, kDigits, "-1.5x");
+    EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "-1.5x");
+    SendDlgItemMessageA(dialog, kDigits, EM_LIMITTEXT, 3, 0);
+    SetDlgItemTextA(dialog, kDigits, "");
+    gint at = 0;
+    gtk_editable_insert_text(GTK_EDITABLE(entry), "98765", -1, &at);
+    EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "987");
+    // A plain box takes everything.
+    SetDlgItemTextA(dialog, kEdit, "");
+    at = 0;
+    gtk_editable_insert_text(GTK_EDITABLE(Widget(kEdit)), "a-1.5", -1, &at);
+    EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(Widget(kEdit))), "a-1.5");
 }
 
 TEST_F(Dialogs, CheckAndRadioBoxesNotifyOnlyUserClicks) {

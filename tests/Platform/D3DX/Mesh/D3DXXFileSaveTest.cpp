@@ -1,7 +1,8 @@
 // Writing a hierarchy as a binary .x file and reading it back with our own
 // reader: the header, frame matrices, positions, triangles, normals, texture
 // coordinates, per-face materials and effect instances with their defaults;
-// 32-bit indices; refused calls.
+// tangents, binormals and colours through DeclData; 32-bit indices; refused
+// calls.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -174,6 +175,94 @@ TEST_F(D3DXXFileSaveTest, ABinaryFileReadsBackToTheSameMeshMaterialsAndEffects) 
     EXPECT_EQ(c->defaults[0][2].type, D3DXEDT_DWORD);
     EXPECT_EQ(c->defaults[0][2].bytes[0], 7);
     EXPECT_TRUE(c->defaults[1].empty());
+}
+
+TEST_F(D3DXXFileSaveTest, TangentsBinormalsAndColoursSurviveInDeclData) {
+    // Position, normal, uv, then the elements only DeclData carries: a tangent
+    // frame, a colour and a second four-float set.
+    const D3DVERTEXELEMENT9 layout[] = {
+        {0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
+        {0, 12, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_NORMAL, 0},
+        {0, 24, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0},
+        {0, 32, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_TANGENT, 0},
+        {0, 44, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_BINORMAL, 0},
+        {0, 56, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 0},
+        {0, 60, D3DDECLTYPE_FLOAT4, 0, D3DDECLUSAGE_TEXCOORD, 1},
+        D3DDECL_END(),
+    };
+    constexpr UINT kStride = 76;
+    ASSERT_EQ(D3DXCreateMesh(2, 4, D3DXMESH_MANAGED, layout, device, &mesh), D3D_OK);
+    ASSERT_EQ(mesh->GetNumBytesPerVertex(), kStride);
+    // Every float distinct per vertex and element, so a swap shows.
+    auto value = [](int vertex, int element, int component) {
+        return float(vertex * 100 + element * 10 + component) + 0.25f;
+    };
+    BYTE* vb = nullptr;
+    mesh->LockVertexBuffer(0, reinterpret_cast<void**>(&vb));
+    std::vector<BYTE> saved(vb, vb + 4 * kStride);
+    for (int v = 0; v < 4; ++v) {
+        BYTE* at = saved.data() + v * kStride;
+        const float position[3] = {float(v % 2) * 10, 0, float(v / 2) * 10};
+        std::memcpy(at, position, 12);
+        const float normal[3] = {0, 1, 0};
+        std::memcpy(at + 12, normal, 12);
+        const float uv[2] = {float(v % 2), float(v / 2)};
+        std::memcpy(at + 24, uv, 8);
+        for (int c = 0; c < 3; ++c) {
+            const float t = value(v, 3, c), b = value(v, 4, c);
+            std::memcpy(at + 32 + 4 * c, &t, 4);
+            std::memcpy(at + 44 + 4 * c, &b, 4);
+        }
+        const DWORD colour = 0x80402010u + DWORD(v);
+        std::memcpy(at + 56, &colour, 4);
+        for (int c = 0; c < 4; ++c) {
+            const float f = value(v, 6, c);
+            std::memcpy(at + 60 + 4 * c, &f, 4);
+        }
+    }
+    std::memcpy(vb, saved.data(), saved.size());
+    mesh->UnlockVertexBuffer();
+    WORD* ib = nullptr;
+    mesh->LockIndexBuffer(0, reinterpret_cast<void**>(&ib));
+    const WORD indices[6] = {0, 2, 1, 1, 2, 3};
+    std::memcpy(ib, indices, sizeof indices);
+    mesh->UnlockIndexBuffer();
+
+    D3DXMESHCONTAINER container{};
+    container.MeshData.Type = D3DXMESHTYPE_MESH;
+    container.MeshData.pMesh = mesh;
+    D3DXFRAME frame{};
+    D3DXMatrixIdentity(&frame.TransformationMatrix);
+    frame.pMeshContainer = &container;
+    const std::string path = folder.Path + "/tangents.X";
+    ASSERT_EQ(D3DXSaveMeshHierarchyToFileA(path.c_str(), D3DXF_FILEFORMAT_BINARY, &frame, nullptr,
+                                           nullptr),
+              D3D_OK);
+    ASSERT_EQ(Load(path), D3D_OK);
+    ID3DXMesh* loaded = root->pMeshContainer->MeshData.pMesh;
+
+    // The same declaration, element for element, and so the same stride.
+    D3DVERTEXELEMENT9 decl[MAX_FVF_DECL_SIZE];
+    loaded->GetDeclaration(decl);
+    ASSERT_EQ(D3DXGetDeclLength(decl), 7u);
+    for (UINT i = 0; i < 7; ++i) {
+        EXPECT_EQ(decl[i].Offset, layout[i].Offset) << i;
+        EXPECT_EQ(decl[i].Type, layout[i].Type) << i;
+        EXPECT_EQ(decl[i].Usage, layout[i].Usage) << i;
+        EXPECT_EQ(decl[i].UsageIndex, layout[i].UsageIndex) << i;
+    }
+    ASSERT_EQ(loaded->GetNumBytesPerVertex(), kStride);
+    // Each corner's vertex is byte for byte the saved one.
+    BYTE* lv = nullptr;
+    WORD* li = nullptr;
+    loaded->LockVertexBuffer(D3DLOCK_READONLY, reinterpret_cast<void**>(&lv));
+    loaded->LockIndexBuffer(D3DLOCK_READONLY, reinterpret_cast<void**>(&li));
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(std::memcmp(lv + li[k] * kStride, saved.data() + indices[k] * kStride, kStride),
+                  0)
+            << "corner " << k;
+    loaded->UnlockIndexBuffer();
+    loaded->UnlockVertexBuffer();
 }
 
 TEST_F(D3DXXFileSaveTest, ThirtyTwoBitIndicesAreWrittenWhole) {

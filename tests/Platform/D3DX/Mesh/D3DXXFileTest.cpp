@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -341,6 +342,57 @@ TEST_F(D3DXXFileTest, LyingFilesAreRefused) {
     broken[20 + 9] ^= 0xa5;
     EXPECT_TRUE(FAILED(Load(broken)));
     EXPECT_EQ(Load(zip), D3D_OK); // the untouched file loads
+}
+
+TEST_F(D3DXXFileTest, DeclDataAddsElementsAndRefusesBadCounts) {
+    const std::string head = "xof 0302txt 0032\n";
+    auto mesh = [&](const std::string& inside) {
+        return head + "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; " + inside + " }";
+    };
+    // One tangent (FLOAT3, usage 6) per vertex: 1.0f, 2.0f, 3.0f times the vertex number + 1.
+    const std::string tangent = "DeclData { 1; 2;0;6;0;; 9; 1065353216,1073741824,1077936128, "
+                                "1073741824,1082130432,1086324736, "
+                                "1077936128,1086324736,1091567616; }";
+    ASSERT_EQ(Load(mesh(tangent)), D3D_OK);
+    ID3DXMesh* loaded = root->pMeshContainer->MeshData.pMesh;
+    D3DVERTEXELEMENT9 decl[MAX_FVF_DECL_SIZE];
+    loaded->GetDeclaration(decl);
+    ASSERT_EQ(D3DXGetDeclLength(decl), 2u);
+    EXPECT_EQ(decl[1].Usage, D3DDECLUSAGE_TANGENT);
+    EXPECT_EQ(decl[1].Offset, 12);
+    const std::vector<BYTE> bytes = Vertices(loaded);
+    for (int v = 0; v < 3; ++v) {
+        float t[3];
+        std::memcpy(t, bytes.data() + v * 24 + 12, 12);
+        EXPECT_EQ(D3DXVECTOR3(t[0], t[1], t[2]), D3DXVECTOR3(1, 2, 3) * float(v + 1)) << v;
+    }
+
+    struct Case {
+        const char* what;
+        std::string inside;
+    };
+    const Case cases[] = {
+        {"no elements", "DeclData { 0; 0; }"},
+        {"element count beyond the data", "DeclData { 1000; 2;0;6;0;; 0; }"},
+        {"word count beyond the data", "DeclData { 1; 2;0;6;0;; 900; 1,2,3; }"},
+        {"words short of the vertices", "DeclData { 1; 2;0;6;0;; 6; 1,2,3,4,5,6; }"},
+        {"words beyond the vertices", "DeclData { 1; 0;0;6;0;; 4; 1,2,3,4; }"},
+        {"unknown type", "DeclData { 1; 17;0;6;0;; 3; 1,2,3; }"},
+        {"unknown method", "DeclData { 1; 0;7;6;0;; 3; 1,2,3; }"},
+        {"unknown usage", "DeclData { 1; 0;0;14;0;; 3; 1,2,3; }"},
+        {"usage index too high", "DeclData { 1; 0;0;6;16;; 3; 1,2,3; }"},
+        {"a second position", "DeclData { 1; 0;0;0;0;; 3; 1,2,3; }"},
+        {"the same element twice", "DeclData { 2; 0;0;6;0;, 0;0;6;0;; 6; 1,2,3,4,5,6; }"},
+        {"a normal beside MeshNormals",
+         "MeshNormals { 1; 0;0;1;; 1; 3;0,0,0;; } DeclData { 1; 0;0;3;0;; 3; 1,2,3; }"},
+        {"a negative word", "DeclData { 1; 0;0;6;0;; 3; 1,-2,3; }"},
+        {"a fractional word", "DeclData { 1; 0;0;6;0;; 3; 1,2.5,3; }"},
+        {"a word beyond 32 bits", "DeclData { 1; 0;0;6;0;; 3; 1,4294967296,3; }"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(FAILED(Load(mesh(c.inside)))) << c.what;
+        EXPECT_EQ(root, nullptr) << c.what;
+    }
 }
 
 TEST_F(D3DXXFileTest, NestingDepthIsBounded) {
