@@ -14,8 +14,10 @@
 #include "Logic/Core/BL_Group.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
+#include "App/Shell/BL_GameApplication.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "Units/Model/BL_AllUnits.h"
+#include "Units/Types/BL_BunkerUnit.h"
 
 namespace MissionDoubles {
 
@@ -53,6 +55,11 @@ std::vector<Print>& Prints() {
     return prints;
 }
 
+std::map<std::string, BLUnit*>& Buildings() {
+    static std::map<std::string, BLUnit*> buildings;
+    return buildings;
+}
+
 int& ObjectiveCount() {
     static int count = 0;
     return count;
@@ -64,6 +71,7 @@ void Reset() {
     Calls().clear();
     Draws().clear();
     Groups().clear();
+    Buildings().clear();
     LocalCombatSide() = 1;
 }
 
@@ -244,6 +252,73 @@ int BLScript::AddObjective(const std::string& key, bool primary) {
 
 void BLGameUI::SetObjectiveDone(int index) {
     Note("SetObjectiveDone", index);
+}
+
+void BLScript::ActivateEvent(const std::string& name) {
+    Note("ActivateEvent", name);
+}
+
+void BLScript::ActivateAction(const std::string& name, int parameter) {
+    Note("ActivateAction", name, parameter);
+}
+
+void BLScript::DeactivateAction(const std::string& name) {
+    Note("DeactivateAction", name);
+}
+
+void BLScript::ActivateDeadGroup(const std::string& name) {
+    Note("ActivateDeadGroup", name);
+}
+
+void BLScript::ShowTextLineByKey(const std::string& templateName, int portrait) {
+    Note("ShowTextLineByKey", templateName, portrait);
+}
+
+void BLScript::ShowHintText(const std::string& templateName) {
+    Note("ShowHintText", templateName);
+}
+
+void BLScript::GroupSetBlinking(const std::string& name, bool flag) {
+    Note("GroupSetBlinking", name, flag);
+}
+
+void BLScript::GroupSendToBunker(BLGroup* group, BLUnit* building) {
+    const auto* bunker = dynamic_cast<const BLBuildingUnit*>(building);
+    Note("GroupSendToBunker", Name(group), bunker ? bunker->m_sBuildingName : "null");
+}
+
+void BLScript::GroupPutIntoTransport(const std::string& name) {
+    Note("GroupPutIntoTransport", name);
+}
+
+void BLScript::GroupEnterNearestBunkers(const std::string& name) {
+    Note("GroupEnterNearestBunkers", name);
+}
+
+void BLScript::AddVisibleArea(float x, float z, float radius, float time) {
+    Note("AddVisibleArea", x, z, radius, time);
+}
+
+void BLScript::MinimapSignal(int kind, float x, float z, float size, float duration) {
+    Note("MinimapSignal", kind, x, z, size, duration);
+}
+
+void BLGroup::ResetMode() {
+    Note("ResetMode", m_sName);
+    m_iMode = 0;
+}
+
+BLUnit* BLAI::FindBuildingByName(const std::string& name) const {
+    auto found = MissionDoubles::Buildings().find(name);
+    return found == MissionDoubles::Buildings().end() ? nullptr : found->second;
+}
+
+void BLBunkerUnit::UnloadAll(bool select) {
+    Note("UnloadAll", m_sBuildingName, select);
+}
+
+void BLGameApplication::StartCameraPath(const std::string& file) {
+    Note("StartCameraPath", file);
 }
 
 // ---- The match ----

@@ -15,6 +15,7 @@
 #include <vector>
 
 class BLGroup;
+class BLUnit;
 
 namespace MissionDoubles {
 
@@ -36,9 +37,11 @@ struct Print {
     bool operator==(const Print&) const = default;
 };
 std::vector<Print>& Prints();
+// The buildings the logic core finds by name (the test owns them).
+std::map<std::string, BLUnit*>& Buildings();
 // How many objectives were added since the last Reset.
 int& ObjectiveCount();
-// Forgets calls, draws, groups, prints and objectives.
+// Forgets calls, draws, groups, buildings, prints and objectives.
 void Reset();
 // The calls so far, then forgets them.
 std::vector<std::string> Take();
