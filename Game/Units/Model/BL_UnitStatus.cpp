@@ -57,20 +57,35 @@ bool IsEditing() {
     return g_pGameApp && g_pGameApp->m_iEditorMode != 0;
 }
 
-// The model's box in the world: its local box around the unit's position,
-// widened to the greatest horizontal reach so that the turn does not matter.
+// The model's box in the world. The entity's box is kept in world space by
+// its last transform (the unit's update animates the model just before), so
+// it is taken as it is; without a model, or with an empty or broken box, the
+// unit is the point it stands on.
 void WorldBounds(const BLUnit& unit, D3DXVECTOR3& low, D3DXVECTOR3& high) {
-    const D3DXVECTOR3 at = unit.GetPosition();
-    low = high = at;
+    low = high = unit.GetPosition();
     const BLChrEntity* model = unit.m_pModel;
     const Zelkor::ZKBoundingBox* box =
         model && model->m_pEntity ? model->m_pEntity->GetBoundingBox() : nullptr;
-    if (!box)
+    if (!box || !(box->Min.x <= box->Max.x) || !(box->Min.z <= box->Max.z) ||
+        !std::isfinite(box->Min.x) || !std::isfinite(box->Min.z) || !std::isfinite(box->Max.x) ||
+        !std::isfinite(box->Max.z))
         return;
-    const float reach = std::max({std::fabs(box->Min.x), std::fabs(box->Max.x),
-                                  std::fabs(box->Min.z), std::fabs(box->Max.z)});
-    low = at + D3DXVECTOR3(-reach, box->Min.y, -reach);
-    high = at + D3DXVECTOR3(reach, box->Max.y, reach);
+    low = box->Min;
+    high = box->Max;
+}
+
+// A cheap necessary condition of BLUnit::IsInSightAndLine, read before the
+// rest of the viewer: a viewer standing on its own sees no farther than twice
+// its sight range (the squad rule's reach), with the same arithmetic as that
+// test, so skipping the others changes nothing. A viewer inside a bunker or a
+// transport sees from there and is always asked.
+bool MayBeInSight(const BLUnit& viewer, const D3DXVECTOR3& target) {
+    if (viewer.m_pBunker && viewer.m_pBunker != &viewer)
+        return true;
+    const D3DXVECTOR3 from = viewer.GetPosition();
+    const float dx = from.x - target.x, dz = from.z - target.z;
+    const float reach = 2.0f * viewer.m_fSightRange;
+    return dx * dx + dz * dz <= reach * reach;
 }
 
 float CellSize() {
@@ -90,13 +105,14 @@ void BLUnit::UpdateSpotting() {
     ResetVisibleBits();
     if (!g_pGameApp)
         return;
+    const D3DXVECTOR3 at = GetPosition();
     for (int number = 0; number <= 1; ++number) {
         if (m_pPlayer && m_pPlayer->IsAlly(number))
             continue;
         const auto end = g_pGameApp->GetSideUnitsEnd(number);
         for (auto it = g_pGameApp->GetSideUnitsBegin(number); it != end; ++it) {
             const BLUnit* viewer = *it;
-            if (!viewer || viewer == this)
+            if (!viewer || viewer == this || !MayBeInSight(*viewer, at))
                 continue;
             const bool counts = (viewer->GetOwnership() != 0 && viewer->IsTargetable()) ||
                                 (m_iUnitKind == 1 && m_pBunker);
