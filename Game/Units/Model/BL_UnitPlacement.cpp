@@ -254,11 +254,22 @@ void BLUnit::ClearVehiclePath(BLUnit* vehicle) {
     // Pushing sends units off, which may reorder the list: the few standing
     // soldiers are gathered first rather than copying the whole list for
     // every moving vehicle each tick.
+    // A soldier is pushed only from beside the 4-radius stretch ahead, so one
+    // farther than 6 vehicle radii and 2 of its own (with a margin for
+    // rounding) is passed over before the costlier checks.
+    const D3DXVECTOR3 v = vehicle->GetPosition();
+    const float rv = std::fabs(vehicle->m_fCollisionRadius);
+    auto mayBePushed = [&v, rv](const BLUnit* u) {
+        const D3DXVECTOR3 p = u->GetPosition();
+        const float dx = p.x - v.x, dz = p.z - v.z;
+        const float reach = (6.0f * rv + 2.0f * std::fabs(u->m_fCollisionRadius)) * 1.01f + 1.0f;
+        return !(dx * dx + dz * dz > reach * reach);
+    };
     std::vector<BLUnit*> standing;
     for (BLUnit* u : g_pGameApp->m_Units)
         if (u->m_bPlaced && u != vehicle && u->m_iUnitKind == 1 && u->m_iUnitState == US_Idle &&
-            u->IsTargetable() && u->GetTerrainSpeedFactor() >= 1.0f && !u->IsBusy() &&
-            u->IsSquadLeader() && !u->m_pBunker)
+            mayBePushed(u) && u->IsTargetable() && u->GetTerrainSpeedFactor() >= 1.0f &&
+            !u->IsBusy() && u->IsSquadLeader() && !u->m_pBunker)
             standing.push_back(u);
     for (BLUnit* u : standing)
         PushInfantryAside(vehicle, u);

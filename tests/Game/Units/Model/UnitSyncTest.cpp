@@ -249,6 +249,42 @@ TEST_F(UnitSyncTest, InfantryAheadOfAVehicleIsPushedToItsOwnSide) {
     }
 }
 
+// A moving vehicle passes over far soldiers before the costlier checks: the
+// farthest ones it may still push (beside the end of its 4-radius stretch)
+// must be pushed as the push alone decides.
+TEST_F(UnitSyncTest, AMovingVehiclePushesTheSoldiersAtTheEdgeOfItsReach) {
+    BLUnit* vehicle = Make(7);
+    BLUnit* soldier = Make(0);
+    vehicle->m_fCollisionRadius = 50.0f;
+    soldier->m_fCollisionRadius = 10.0f;
+    vehicle->SetPosition({800.0f, 0.0f, 400.0f});
+    vehicle->SetRotation({0.0f, 0.0f, 0.0f}); // heading +z
+    vehicle->m_iUnitState = US_Move;
+    soldier->m_iUnitState = US_Idle;
+    ASSERT_EQ(vehicle->m_iUnitKind, 2);
+    ASSERT_EQ(soldier->m_iUnitKind, 1);
+    struct Case {
+        float Side, Ahead; // from the vehicle, in vehicle radii
+        bool Pushed;
+    };
+    // The push reaches 2 vehicle radii and 2 soldier radii (2.4 vehicle
+    // radii) to the side of the stretch.
+    const Case cases[] = {
+        {2.38f, 3.99f, true},  {-2.38f, 3.99f, true}, {2.38f, 0.01f, true},
+        {2.42f, 3.99f, false}, {0.3f, 4.02f, false},  {0.0f, 7.0f, false},
+    };
+    for (const Case& c : cases) {
+        const D3DXVECTOR3 where(800.0f + c.Side * 50.0f, 0.0f, 400.0f + c.Ahead * 50.0f);
+        soldier->SetPosition(where);
+        {
+            std::lock_guard incoming(AI->m_IncomingLock);
+            AI->m_IncomingRequests.clear();
+        }
+        vehicle->ClearVehiclePath(vehicle);
+        EXPECT_EQ(AI->IncomingRequestCount(), c.Pushed ? 1u : 0u) << c.Side << " " << c.Ahead;
+    }
+}
+
 TEST_F(UnitSyncTest, WhichUnitsThisMachineRuns) {
     struct Case {
         int Mode; // 0 no network, 1 host, 2 client
