@@ -36,6 +36,7 @@
 #include "Support/RecordingEngine.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
+#include "Units/Model/BL_UnitGrid.h"
 
 namespace {
 
@@ -158,6 +159,7 @@ struct World {
             g_pBLAI->m_pCollisionPool->Clear(0);
         // The frame's unit pass; units that die are taken out of everything
         // once but, unlike the game, kept in the list.
+        BLUnitGrid::Instance().Begin(App.m_Units, App.m_SideBegins);
         for (BLUnit* unit : App.m_Units) {
             if (unit->GetActiveState() == 0 || unit->m_bDetached)
                 continue;
@@ -168,6 +170,7 @@ struct World {
                 g_pBLAI->DetachUnit(unit);
             }
         }
+        BLUnitGrid::Instance().End();
         ms[UnitPass] = since(start);
         start = Clock::now();
         if (g_pBLAI->m_pCollisionPool)

@@ -20,6 +20,7 @@
 #include "System/Win32.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
+#include "Units/Model/BL_UnitGrid.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Objects/BL_ChrEntity.h"
 
@@ -103,6 +104,7 @@ void BLUnit::SetPosition(const D3DXVECTOR3& position) {
         }
     }
     m_vPosition = p;
+    BLUnitGrid::Instance().Refile(this);
     if (m_pModel)
         m_pModel->SetPosition(p);
     UpdateTerrainNode();
@@ -119,6 +121,7 @@ void BLUnit::SetPosition(const D3DXVECTOR3& position) {
 
 void BLUnit::Move(const D3DXVECTOR3& offset) {
     m_vPosition += offset;
+    BLUnitGrid::Instance().Refile(this);
     if (m_pModel)
         m_pModel->Move(offset);
     if (ShouldSendNetMessage())
@@ -265,12 +268,25 @@ void BLUnit::ClearVehiclePath(BLUnit* vehicle) {
         const float reach = (6.0f * rv + 2.0f * std::fabs(u->m_fCollisionRadius)) * 1.01f + 1.0f;
         return !(dx * dx + dz * dz > reach * reach);
     };
+    auto standsInTheWay = [vehicle, &mayBePushed](BLUnit* u) {
+        return u->m_bPlaced && u != vehicle && u->m_iUnitKind == 1 && u->m_iUnitState == US_Idle &&
+               mayBePushed(u) && u->IsTargetable() && u->GetTerrainSpeedFactor() >= 1.0f &&
+               !u->IsBusy() && u->IsSquadLeader() && !u->m_pBunker;
+    };
     std::vector<BLUnit*> standing;
-    for (BLUnit* u : g_pGameApp->m_Units)
-        if (u->m_bPlaced && u != vehicle && u->m_iUnitKind == 1 && u->m_iUnitState == US_Idle &&
-            mayBePushed(u) && u->IsTargetable() && u->GetTerrainSpeedFactor() >= 1.0f &&
-            !u->IsBusy() && u->IsSquadLeader() && !u->m_pBunker)
-            standing.push_back(u);
+    // During the unit pass only the units near the vehicle are looked at, in
+    // list order: the pushes draw random numbers.
+    std::vector<int> nearby;
+    const BLUnitGrid& grid = BLUnitGrid::Instance();
+    if (grid.Gather(v.x, v.z, {6.0f * rv * 1.01f + 1.0f, 0.0f, 2.0f * 1.01f}, nearby)) {
+        for (const int order : nearby)
+            if (BLUnit* u = grid.UnitAt(order); standsInTheWay(u))
+                standing.push_back(u);
+    } else {
+        for (BLUnit* u : g_pGameApp->m_Units)
+            if (standsInTheWay(u))
+                standing.push_back(u);
+    }
     for (BLUnit* u : standing)
         PushInfantryAside(vehicle, u);
 }
@@ -303,6 +319,11 @@ void BLUnit::PushInfantryAside(BLUnit* vehicle, BLUnit* u) {
         g_pBLAI->SendUnitToPoint(u, t);
 }
 
+void BLUnit::SetCollisionRadius(float radius) {
+    m_fCollisionRadius = radius;
+    BLUnitGrid::Instance().Refile(this);
+}
+
 void BLUnit::SetInTransport(bool inside, BLUnit* transport, bool updateOwnership) {
     if (inside) {
         m_bInTransport = true;
@@ -323,6 +344,7 @@ void BLUnit::SetInTransport(bool inside, BLUnit* transport, bool updateOwnership
 
 void BLUnit::SetBunker(BLUnit* bunker) {
     m_pBunker = bunker;
+    BLUnitGrid::Instance().Refile(this);
     if (ShouldSendNetMessage())
         if (BitStream* stream = BeginObjectMessage(193, SendMode))
             stream->Write(NetIdOf(bunker));
