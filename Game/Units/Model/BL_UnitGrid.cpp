@@ -164,8 +164,7 @@ bool BLUnitGrid::Box(float x, float z, const Reach& reach, int (&range)[4]) cons
     // A list that changed behind the grid's back is walked instead.
     if (!m_bActive || !m_pList || m_pList->size() != m_Entries.size())
         return false;
-    const float box =
-        Widen(reach.Fixed + reach.PerSight * m_fMaxSight + reach.PerRadius * m_fMaxRadius);
+    const float box = Widen(Extent(reach, m_fMaxSight, m_fMaxRadius));
     if (!Finite(x) || !Finite(z) || !Finite(box) || box < 0.0f)
         return false;
     range[0] = ColumnOf(x - box);

@@ -62,8 +62,7 @@ public:
                         ((e.Player != 0 && e.Player != 1) || !((players >> e.Player) & 1)))
                         continue;
                     const float dx = e.X - x, dz = e.Z - z;
-                    const float own =
-                        Widen(reach.Fixed + reach.PerSight * e.Sight + reach.PerRadius * e.Radius);
+                    const float own = Widen(Extent(reach, e.Sight, e.Radius));
                     if (dx * dx + dz * dz <= own * own && visit(order))
                         return true;
                 }
@@ -101,6 +100,11 @@ private:
     // own test inside.
     static float Widen(float r) { return r * 1.001f + 1.0f; }
     static bool Finite(float v) { return std::isfinite(v); }
+    // A factor of 0 ignores its value, even an infinite one.
+    static float Extent(const Reach& reach, float sight, float radius) {
+        return reach.Fixed + (reach.PerSight != 0.0f ? reach.PerSight * sight : 0.0f) +
+               (reach.PerRadius != 0.0f ? reach.PerRadius * radius : 0.0f);
+    }
     // The columns and rows a query covers; false when it cannot be answered.
     bool Box(float x, float z, const Reach& reach, int (&range)[4]) const;
     void Build(UnitList& units, const UnitList::iterator (&segments)[3]);

@@ -322,6 +322,36 @@ TEST_F(UnitStatusTest, ASightingBitLastsOneFrame) {
     EXPECT_EQ(neutral.m_iVisibleBits, 0);
 }
 
+// The list is ordered by combat side, not by player: whichever side each
+// player plays, a unit is watched by the other player's units and not by an
+// ally's.
+TEST_F(UnitStatusTest, SpottingAsksTheOtherPlayerWhicheverSideItPlays) {
+    struct Case {
+        int OwnSide, ScoutSide;
+        bool Allied;
+        int Bits;
+    };
+    const Case cases[] = {
+        {1, 1, false, 3}, {1, 0, false, 3}, {0, 1, false, 3},
+        {0, 0, false, 3}, {1, 0, true, 1},  {0, 1, true, 1},
+    };
+    for (const Case& c : cases) {
+        SpyUnit* own = Soldier(0, {0, 0, 0}, c.OwnSide);
+        SpyUnit* scout = Soldier(1, {500, 0, 0}, c.ScoutSide);
+        scout->m_fSightRange = 1000.0f;
+        if (c.Allied)
+            Process.GetPlayer(0)->m_Allies.push_back(1);
+        own->UpdateSpotting();
+        Process.GetPlayer(0)->m_Allies.clear();
+        EXPECT_EQ(own->m_iVisibleBits, c.Bits)
+            << "own side " << c.OwnSide << " scout side " << c.ScoutSide << " allied " << c.Allied;
+        App.RemoveUnit(own);
+        App.RemoveUnit(scout);
+        delete own;
+        delete scout;
+    }
+}
+
 // The spotting pass skips viewers standing farther than twice their sight
 // range before asking them: at each edge of the plain range, the squad rule's
 // doubled range and a viewer seeing from a bunker, the bit must be what the
