@@ -6,6 +6,7 @@
 // (answered here only without the worker thread) and the squads. Counters give
 // each step's milliseconds at p50, p90 and p99 and the cores the process may
 // run on; run it as `taskset -c 0,1 build/bin/bench_TickBench` for two cores.
+// Its unit pass files the units in the ground-plane buckets as the game's does.
 #include <benchmark/benchmark.h>
 
 #include <sched.h>
