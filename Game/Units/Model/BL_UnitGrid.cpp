@@ -3,6 +3,7 @@
 #include "Units/Model/BL_UnitGrid.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "Units/Model/BL_Unit.h"
@@ -176,10 +177,17 @@ bool BLUnitGrid::Box(float x, float z, const Reach& reach, int (&range)[4]) cons
 
 bool BLUnitGrid::Gather(float x, float z, const Reach& reach, std::vector<int>& out) const {
     out.clear();
-    const bool answered = Visit(x, z, reach, AllPlayers, [&out](int order) {
-        out.push_back(order);
+    // The hits are marked in a bit per list position and read back in
+    // order: cheaper than sorting a few hundred positions per query.
+    m_Marks.assign((m_Entries.size() + 63) / 64, 0);
+    const bool answered = Visit(x, z, reach, AllPlayers, [this](int order) {
+        m_Marks[std::size_t(order) / 64] |= std::uint64_t(1) << (order % 64);
         return false;
     });
-    std::sort(out.begin(), out.end());
-    return answered;
+    if (!answered)
+        return false;
+    for (std::size_t word = 0; word < m_Marks.size(); ++word)
+        for (std::uint64_t bits = m_Marks[word]; bits != 0; bits &= bits - 1)
+            out.push_back(int(word * 64) + std::countr_zero(bits));
+    return true;
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <list>
 #include <unordered_map>
 #include <vector>
@@ -122,4 +123,5 @@ private:
     float m_fOriginX = 0.0f, m_fOriginZ = 0.0f, m_fCellSize = 1.0f;
     int m_iColumns = 1, m_iRows = 1;
     float m_fMaxSight = 0.0f, m_fMaxRadius = 0.0f;
+    mutable std::vector<std::uint64_t> m_Marks; // Gather's scratch
 };

@@ -249,4 +249,66 @@ TEST_F(UnitGridTest, SpottingWithTheBucketsMatchesTheListWalk) {
     }
 }
 
+// Target candidates during the pass (buckets) and outside it (the list) are
+// the same units in the same order, for units in the open, in squads and
+// shooting from a bunker far from where they stand.
+TEST_F(UnitGridTest, AttackCandidatesWithTheBucketsMatchTheListWalk) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> anywhere(0.0f, 6000.0f);
+    std::uniform_int_distribution<int> pick(0, 99);
+    const float ranges[] = {0.0f, 300.0f, 800.0f, 1500.0f};
+    std::vector<BLUnit*> made;
+    for (int i = 0; i < 150; ++i) {
+        auto* unit = new BLHumanUnit();
+        unit->SetPlayer(pick(random) % 2);
+        unit->enCombatSide = pick(random) < 80 ? unit->m_iPlayer : 1 - unit->m_iPlayer;
+        unit->SetActiveState(1);
+        unit->m_fSightRange = 2000.0f;
+        unit->m_fAttackRadiusFar = ranges[pick(random) % 4];
+        unit->m_fMaxHealth = unit->m_fHealth = 1000.0f;
+        unit->m_fDamage = 10.0f;
+        unit->m_iDamageKind = 0;
+        unit->m_iSpeciesState = 0;
+        unit->m_bPlaced = true;
+        unit->SetPosition({anywhere(random), 0.0f, anywhere(random)});
+        App.AddUnit(unit);
+        made.push_back(unit);
+    }
+    // A few sit in a bunker across the map.
+    for (int i = 3; i < 150; i += 29)
+        made[std::size_t(i)]->m_pBunker = made[0];
+    auto candidates = [this](bool inPass) {
+        std::vector<std::vector<BLUnit*>> all;
+        if (inPass)
+            BLUnitGrid::Instance().Begin(App.m_Units, App.m_SideBegins);
+        for (BLUnit* unit : App.m_Units) {
+            std::vector<BLUnit*> list2, list4;
+            unit->CollectAttackCandidates(list2, list4);
+            all.push_back(list2);
+            all.push_back(list4);
+        }
+        BLUnitGrid::Instance().End();
+        return all;
+    };
+    const std::int32_t search = g_GameSettings.e_FindEnemyEnable;
+    const std::int32_t sight = g_GameSettings.e_LineOfSightEnable;
+    g_GameSettings.e_FindEnemyEnable = 1;
+    g_GameSettings.e_LineOfSightEnable = 0;
+    // Every damage kind hurts every armour class.
+    std::vector<std::int32_t> table(&BLAI::DamageTable[0][0],
+                                    &BLAI::DamageTable[0][0] + sizeof BLAI::DamageTable / 4);
+    std::fill(&BLAI::DamageTable[0][0], &BLAI::DamageTable[0][0] + table.size(), 100);
+    const auto walked = candidates(false);
+    EXPECT_EQ(candidates(true), walked);
+    g_GameSettings.e_FindEnemyEnable = search;
+    std::copy(table.begin(), table.end(), &BLAI::DamageTable[0][0]);
+    g_GameSettings.e_LineOfSightEnable = sight;
+    std::size_t found = 0;
+    for (const auto& list : walked)
+        found += list.size();
+    EXPECT_GT(found, 100u); // the layout tests something
+    for (BLUnit* unit : made)
+        unit->m_pBunker = nullptr;
+}
+
 } // namespace
