@@ -80,6 +80,9 @@ struct Level {
         Zelkor::ZK.CurrentCamera = nullptr;
         App.UnloadLevel();
         App.ReleaseCommonResources();
+        // The application's game objects hold engine resources: they go
+        // before the engine does, not in the member's destructor after it.
+        App.Cleanup();
         if (Window)
             RecordingEngine::Stop(Window);
         std::error_code ignored;

@@ -6,6 +6,7 @@
 // (answered here only without the worker thread) and the squads. Counters give
 // each step's milliseconds at p50, p90 and p99 and the cores the process may
 // run on; run it as `taskset -c 0,1 build/bin/bench_TickBench` for two cores.
+// Its unit pass files the units in the ground-plane buckets as the game's does.
 #include <benchmark/benchmark.h>
 
 #include <sched.h>
@@ -36,6 +37,7 @@
 #include "Support/RecordingEngine.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
+#include "Units/Model/BL_UnitGrid.h"
 
 namespace {
 
@@ -158,6 +160,7 @@ struct World {
             g_pBLAI->m_pCollisionPool->Clear(0);
         // The frame's unit pass; units that die are taken out of everything
         // once but, unlike the game, kept in the list.
+        BLUnitGrid::Instance().Begin(App.m_Units, App.m_SideBegins);
         for (BLUnit* unit : App.m_Units) {
             if (unit->GetActiveState() == 0 || unit->m_bDetached)
                 continue;
@@ -168,6 +171,7 @@ struct World {
                 g_pBLAI->DetachUnit(unit);
             }
         }
+        BLUnitGrid::Instance().End();
         ms[UnitPass] = since(start);
         start = Clock::now();
         if (g_pBLAI->m_pCollisionPool)

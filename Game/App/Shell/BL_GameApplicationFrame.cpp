@@ -20,6 +20,7 @@
 #include "Net/BL_NetServer.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "Units/Model/BL_Unit.h"
+#include "Units/Model/BL_UnitGrid.h"
 #include "World/Camera/BL_Camera.h"
 #include "World/Camera/BL_StrategicCamera.h"
 #include "World/Effects/BL_Animator.h"
@@ -94,6 +95,7 @@ void BLGameApplication::RunUnitPass(bool network) {
     const float particleTime = g_pBLTimer ? g_pBLTimer->m_fScaledFrameSeconds : 0.0f;
     BLPlayer* player = g_pBLGameProcess ? g_pBLGameProcess->m_pLocalPlayer : nullptr;
     m_bInUnitPass = true;
+    BLUnitGrid::Instance().Begin(m_Units, m_SideBegins);
     for (auto it = m_Units.begin(); it != m_Units.end();) {
         BLUnit* unit = *it;
         if (unit->GetActiveState() == 0) {
@@ -135,6 +137,7 @@ void BLGameApplication::RunUnitPass(bool network) {
         if (worker)
             worker->Unlock();
     }
+    BLUnitGrid::Instance().End();
     m_bInUnitPass = false;
     AddPendingUnits();
 }

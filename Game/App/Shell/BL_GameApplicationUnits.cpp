@@ -10,6 +10,7 @@
 #include "Logic/Core/BL_Group.h"
 #include "Logic/Core/BL_ProcessWorker.h"
 #include "Units/Model/BL_Unit.h"
+#include "Units/Model/BL_UnitGrid.h"
 #include "Units/Types/BL_SquareAttackTarget.h"
 #include "World/Camera/BL_StrategicCamera.h"
 
@@ -109,6 +110,7 @@ void BLGameApplication::RebuildSideSegments() {
         for (; index <= order; ++index)
             m_SideBegins[index] = it;
     }
+    BLUnitGrid::Instance().Refresh(m_Units, m_SideBegins);
 }
 
 BLGameApplication::UnitList::iterator BLGameApplication::GetSideUnitsBegin(int side) {

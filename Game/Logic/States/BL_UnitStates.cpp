@@ -17,6 +17,7 @@
 #include "System/Win32.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
+#include "Units/Model/BL_UnitGrid.h"
 #include "Units/Types/BL_BigUnit.h"
 #include "Units/Types/BL_BuildingUnit.h"
 #include "World/Objects/BL_ChrEntity.h"
@@ -551,8 +552,10 @@ bool Die::update() {
         const float f = std::clamp(1.0f - (now - m_fPhaseStart) / 3.0f, 0.0f, 1.0f);
         BLUnit* prototype =
             g_pBLAllUnits ? g_pBLAllUnits->GetPrototype(unit->m_iUnitType) : nullptr;
-        if (prototype)
+        if (prototype) {
             unit->m_fSightRange = f * prototype->m_fSightRange;
+            BLUnitGrid::Instance().Refile(unit);
+        }
         if (f <= 0.0f) {
             m_iPhase = 2;
             m_fPhaseStart = now;

@@ -2,6 +2,7 @@
 // states, ownership with its food bookkeeping and colours, and the unit's
 // network messages 87 (announce), 105 (ownership) and 132 (unit state).
 #include "Units/Model/BL_Unit.h"
+#include "Units/Model/BL_UnitGrid.h"
 
 #include <algorithm>
 #include <cmath>
@@ -410,6 +411,7 @@ void BLUnit::SetPlayer(int player) {
     }
     m_iPlayer = player;
     m_pPlayer = owner;
+    BLUnitGrid::Instance().Refile(this);
     if (booked && m_pPlayer) {
         m_pPlayer->AddFoodUsage(m_iFood);
         if (producer)

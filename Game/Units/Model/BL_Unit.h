@@ -355,7 +355,7 @@ public:
     // ---- Placement (first forms) ----
     void SetPosition(const D3DXVECTOR3& position) override;
     virtual void Move(const D3DXVECTOR3& offset);
-    virtual void SetCollisionRadius(float radius) { m_fCollisionRadius = radius; }
+    virtual void SetCollisionRadius(float radius);
     virtual void SetRotation(const D3DXVECTOR3& angles);
     virtual D3DXVECTOR3 GetRotation() const;
     virtual void SetWalkAnywhere(bool walk);

@@ -1,6 +1,7 @@
 // The unit's fighting: who is an enemy, whether a target can be attacked and
 // how, target choice, the automatic attack, hit timing, damage taken with the
 // reactions it causes, health, death and the announced removal.
+#include <iterator>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include "System/Win32.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
+#include "Units/Model/BL_UnitGrid.h"
 #include "Units/Types/BL_SquareAttackTarget.h"
 #include "World/Objects/BL_ChrEntity.h"
 #include "World/Sound/BL_SoundManager.h"
@@ -302,16 +304,42 @@ void BLUnit::CollectAttackCandidates(std::vector<BLUnit*>& list2, std::vector<BL
     }
     if (!g_pGameApp)
         return;
+    auto consider = [this, &list2, &list4](BLUnit* unit) {
+        int chosen = -1;
+        if (unit && IsEnemy(unit) && ChooseAttack(unit, &chosen))
+            (chosen == 2 ? list2 : list4).push_back(unit);
+    };
+    // During the unit pass only the units near enough are considered, in the
+    // list's order: a target lies within the attack range of where the unit
+    // shoots from, or within twice it of the unit itself (the squad rule).
+    const BLUnitGrid& grid = BLUnitGrid::Instance();
+    const float range = std::fabs(GetAttackRange());
+    const D3DXVECTOR3 at = GetPosition();
+    const BLUnit* origin = RangeOrigin(this);
+    std::vector<int> nearby, nearOrigin;
+    bool answered = grid.Gather(at.x, at.z, {2.0f * range, 0.0f, 0.0f}, nearby);
+    if (answered && origin != this) {
+        const D3DXVECTOR3 from = origin->GetPosition();
+        answered = grid.Gather(from.x, from.z, {range, 0.0f, 0.0f}, nearOrigin);
+        std::vector<int> both;
+        std::set_union(nearby.begin(), nearby.end(), nearOrigin.begin(), nearOrigin.end(),
+                       std::back_inserter(both));
+        nearby.swap(both);
+    }
+    if (answered) {
+        for (const int order : nearby) {
+            const int segment = grid.SegmentAt(order);
+            if ((segment == 0 || segment == 1) && MaySearchPlayer(this, segment))
+                consider(grid.UnitAt(order));
+        }
+        return;
+    }
     for (int number = 0; number <= 1; ++number) {
         if (!MaySearchPlayer(this, number))
             continue;
         const auto end = g_pGameApp->GetSideUnitsEnd(number);
-        for (auto it = g_pGameApp->GetSideUnitsBegin(number); it != end; ++it) {
-            BLUnit* unit = *it;
-            mode = -1;
-            if (unit && IsEnemy(unit) && ChooseAttack(unit, &mode))
-                (mode == 2 ? list2 : list4).push_back(unit);
-        }
+        for (auto it = g_pGameApp->GetSideUnitsBegin(number); it != end; ++it)
+            consider(*it);
     }
 }
 

@@ -47,12 +47,17 @@ D3DXVECTOR3 BLUnit::GetTerrainAxis() const {
     if (!box)
         return D3DXVECTOR3(0.0f, 0.0f, 0.0f);
     // The model's least-x side and greatest-x side, each at its bottom
-    // middle, carried into the world.
+    // middle, carried into the world. An .x entity's box is already in the
+    // world (its transform recomputes it there); carrying it again would
+    // move the points away from the model, onto the wrong terrain.
     auto corner = [box](bool maxX, bool maxZ) {
         return D3DXVECTOR3(maxX ? box->Max.x : box->Min.x, box->Min.y,
                            maxZ ? box->Max.z : box->Min.z);
     };
-    auto world = [entity](const D3DXVECTOR3& local) {
+    const bool inWorld = dynamic_cast<Zelkor::ZKEntityX*>(entity) != nullptr;
+    auto world = [entity, inWorld](const D3DXVECTOR3& local) {
+        if (inWorld)
+            return local;
         D3DXVECTOR3 out;
         D3DXVec3TransformCoord(&out, &local, &entity->WorldMatrix);
         return out;

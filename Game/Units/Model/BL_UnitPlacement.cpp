@@ -20,6 +20,7 @@
 #include "System/Win32.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
+#include "Units/Model/BL_UnitGrid.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Objects/BL_ChrEntity.h"
 
@@ -103,6 +104,7 @@ void BLUnit::SetPosition(const D3DXVECTOR3& position) {
         }
     }
     m_vPosition = p;
+    BLUnitGrid::Instance().Refile(this);
     if (m_pModel)
         m_pModel->SetPosition(p);
     UpdateTerrainNode();
@@ -119,6 +121,7 @@ void BLUnit::SetPosition(const D3DXVECTOR3& position) {
 
 void BLUnit::Move(const D3DXVECTOR3& offset) {
     m_vPosition += offset;
+    BLUnitGrid::Instance().Refile(this);
     if (m_pModel)
         m_pModel->Move(offset);
     if (ShouldSendNetMessage())
@@ -254,12 +257,36 @@ void BLUnit::ClearVehiclePath(BLUnit* vehicle) {
     // Pushing sends units off, which may reorder the list: the few standing
     // soldiers are gathered first rather than copying the whole list for
     // every moving vehicle each tick.
+    // A soldier is pushed only from beside the 4-radius stretch ahead, so one
+    // farther than 6 vehicle radii and 2 of its own (with a margin for
+    // rounding) is passed over before the costlier checks.
+    const D3DXVECTOR3 v = vehicle->GetPosition();
+    const float rv = std::fabs(vehicle->m_fCollisionRadius);
+    auto mayBePushed = [&v, rv](const BLUnit* u) {
+        const D3DXVECTOR3 p = u->GetPosition();
+        const float dx = p.x - v.x, dz = p.z - v.z;
+        const float reach = (6.0f * rv + 2.0f * std::fabs(u->m_fCollisionRadius)) * 1.01f + 1.0f;
+        return !(dx * dx + dz * dz > reach * reach);
+    };
+    auto standsInTheWay = [vehicle, &mayBePushed](BLUnit* u) {
+        return u->m_bPlaced && u != vehicle && u->m_iUnitKind == 1 && u->m_iUnitState == US_Idle &&
+               mayBePushed(u) && u->IsTargetable() && u->GetTerrainSpeedFactor() >= 1.0f &&
+               !u->IsBusy() && u->IsSquadLeader() && !u->m_pBunker;
+    };
     std::vector<BLUnit*> standing;
-    for (BLUnit* u : g_pGameApp->m_Units)
-        if (u->m_bPlaced && u != vehicle && u->m_iUnitKind == 1 && u->m_iUnitState == US_Idle &&
-            u->IsTargetable() && u->GetTerrainSpeedFactor() >= 1.0f && !u->IsBusy() &&
-            u->IsSquadLeader() && !u->m_pBunker)
-            standing.push_back(u);
+    // During the unit pass only the units near the vehicle are looked at, in
+    // list order: the pushes draw random numbers.
+    std::vector<int> nearby;
+    const BLUnitGrid& grid = BLUnitGrid::Instance();
+    if (grid.Gather(v.x, v.z, {6.0f * rv * 1.01f + 1.0f, 0.0f, 2.0f * 1.01f}, nearby)) {
+        for (const int order : nearby)
+            if (BLUnit* u = grid.UnitAt(order); standsInTheWay(u))
+                standing.push_back(u);
+    } else {
+        for (BLUnit* u : g_pGameApp->m_Units)
+            if (standsInTheWay(u))
+                standing.push_back(u);
+    }
     for (BLUnit* u : standing)
         PushInfantryAside(vehicle, u);
 }
@@ -292,6 +319,11 @@ void BLUnit::PushInfantryAside(BLUnit* vehicle, BLUnit* u) {
         g_pBLAI->SendUnitToPoint(u, t);
 }
 
+void BLUnit::SetCollisionRadius(float radius) {
+    m_fCollisionRadius = radius;
+    BLUnitGrid::Instance().Refile(this);
+}
+
 void BLUnit::SetInTransport(bool inside, BLUnit* transport, bool updateOwnership) {
     if (inside) {
         m_bInTransport = true;
@@ -312,6 +344,7 @@ void BLUnit::SetInTransport(bool inside, BLUnit* transport, bool updateOwnership
 
 void BLUnit::SetBunker(BLUnit* bunker) {
     m_pBunker = bunker;
+    BLUnitGrid::Instance().Refile(this);
     if (ShouldSendNetMessage())
         if (BitStream* stream = BeginObjectMessage(193, SendMode))
             stream->Write(NetIdOf(bunker));

@@ -22,6 +22,7 @@
 #include "Logic/Match/BL_Player.h"
 #include "Net/BL_BitStream.h"
 #include "Units/Model/BL_Unit.h"
+#include "Units/Model/BL_UnitGrid.h"
 #include "World/Camera/BL_Camera.h"
 #include "World/Effects/BL_Animator.h"
 #include "World/Effects/BL_EffectSupport.h"
@@ -57,20 +58,35 @@ bool IsEditing() {
     return g_pGameApp && g_pGameApp->m_iEditorMode != 0;
 }
 
-// The model's box in the world: its local box around the unit's position,
-// widened to the greatest horizontal reach so that the turn does not matter.
+// The model's box in the world. The entity's box is kept in world space by
+// its last transform (the unit's update animates the model just before), so
+// it is taken as it is; without a model, or with an empty or broken box, the
+// unit is the point it stands on.
 void WorldBounds(const BLUnit& unit, D3DXVECTOR3& low, D3DXVECTOR3& high) {
-    const D3DXVECTOR3 at = unit.GetPosition();
-    low = high = at;
+    low = high = unit.GetPosition();
     const BLChrEntity* model = unit.m_pModel;
     const Zelkor::ZKBoundingBox* box =
         model && model->m_pEntity ? model->m_pEntity->GetBoundingBox() : nullptr;
-    if (!box)
+    if (!box || !(box->Min.x <= box->Max.x) || !(box->Min.z <= box->Max.z) ||
+        !std::isfinite(box->Min.x) || !std::isfinite(box->Min.z) || !std::isfinite(box->Max.x) ||
+        !std::isfinite(box->Max.z))
         return;
-    const float reach = std::max({std::fabs(box->Min.x), std::fabs(box->Max.x),
-                                  std::fabs(box->Min.z), std::fabs(box->Max.z)});
-    low = at + D3DXVECTOR3(-reach, box->Min.y, -reach);
-    high = at + D3DXVECTOR3(reach, box->Max.y, reach);
+    low = box->Min;
+    high = box->Max;
+}
+
+// A cheap necessary condition of BLUnit::IsInSightAndLine, read before the
+// rest of the viewer: a viewer standing on its own sees no farther than twice
+// its sight range (the squad rule's reach), with the same arithmetic as that
+// test, so skipping the others changes nothing. A viewer inside a bunker or a
+// transport sees from there and is always asked.
+bool MayBeInSight(const BLUnit& viewer, const D3DXVECTOR3& target) {
+    if (viewer.m_pBunker && viewer.m_pBunker != &viewer)
+        return true;
+    const D3DXVECTOR3 from = viewer.GetPosition();
+    const float dx = from.x - target.x, dz = from.z - target.z;
+    const float reach = 2.0f * viewer.m_fSightRange;
+    return dx * dx + dz * dz <= reach * reach;
 }
 
 float CellSize() {
@@ -86,29 +102,51 @@ void BLUnit::ResetVisibleBits() {
     m_iVisibleBits = m_iPlayer == 0 || m_iPlayer == 1 ? 1 << m_iPlayer : 0;
 }
 
+// The viewers are the units of the two sides' segments of the list whose
+// player is not allied to this unit's player. The list is ordered by combat
+// side, not by player, so the alliance is asked of each viewer's player: a
+// player 0 on the humans' side is watched by the demons' segment.
 void BLUnit::UpdateSpotting() {
     ResetVisibleBits();
     if (!g_pGameApp)
         return;
-    for (int number = 0; number <= 1; ++number) {
-        if (m_pPlayer && m_pPlayer->IsAlly(number))
-            continue;
-        const auto end = g_pGameApp->GetSideUnitsEnd(number);
-        for (auto it = g_pGameApp->GetSideUnitsBegin(number); it != end; ++it) {
-            const BLUnit* viewer = *it;
-            if (!viewer || viewer == this)
-                continue;
-            const bool counts = (viewer->GetOwnership() != 0 && viewer->IsTargetable()) ||
-                                (m_iUnitKind == 1 && m_pBunker);
-            const int p = viewer->m_iPlayer;
-            if (!counts || (p != 0 && p != 1) || ((m_iVisibleBits >> p) & 1))
-                continue;
-            if (viewer->IsInSightAndLine(this)) {
-                m_iVisibleBits |= 1 << p;
-                if (IsVisibleToAll())
-                    return;
-            }
-        }
+    const D3DXVECTOR3 at = GetPosition();
+    // Asks one viewer; true once both players see the unit.
+    auto spotted = [this, &at](const BLUnit* viewer) {
+        if (!viewer || viewer == this || !MayBeInSight(*viewer, at))
+            return false;
+        const bool counts = (viewer->GetOwnership() != 0 && viewer->IsTargetable()) ||
+                            (m_iUnitKind == 1 && m_pBunker);
+        const int p = viewer->m_iPlayer;
+        if (!counts || (p != 0 && p != 1) || ((m_iVisibleBits >> p) & 1) ||
+            (m_pPlayer && m_pPlayer->IsAlly(p)))
+            return false;
+        if (!viewer->IsInSightAndLine(this))
+            return false;
+        m_iVisibleBits |= 1 << p;
+        return IsVisibleToAll();
+    };
+    // During the unit pass only the viewers near the unit of the players
+    // still to be asked are visited. Each answer is a query without side
+    // effects, so their order does not change the bits.
+    unsigned players = 0;
+    for (int p = 0; p <= 1; ++p)
+        if (!((m_iVisibleBits >> p) & 1) && !(m_pPlayer && m_pPlayer->IsAlly(p)))
+            players |= 1u << p;
+    if (players == 0)
+        return; // no viewer left who could add a bit
+    const BLUnitGrid& grid = BLUnitGrid::Instance();
+    // The squad rule's reach: twice the viewer's sight (see MayBeInSight).
+    if (grid.Visit(at.x, at.z, {0.0f, 2.0f, 0.0f}, players, [&grid, &spotted](int order) {
+            const int segment = grid.SegmentAt(order);
+            return (segment == 0 || segment == 1) && spotted(grid.UnitAt(order));
+        }))
+        return;
+    for (int side = 0; side <= 1; ++side) {
+        const auto end = g_pGameApp->GetSideUnitsEnd(side);
+        for (auto it = g_pGameApp->GetSideUnitsBegin(side); it != end; ++it)
+            if (spotted(*it))
+                return;
     }
 }
 

@@ -93,8 +93,14 @@ inline bool BLStopTime::Contains(const D3DXVECTOR3& point, bool ellipsoid,
         const float r = m_fRadius + extraRadius;
         return dx * dx + dz * dz <= r * r;
     }
-    const float dy = point.y - m_vPosition.y;
     const float a = (m_fHeight - EllipsoidInset) * (m_fHeight - EllipsoidInset);
     const float b = (m_fRadius - EllipsoidInset) * (m_fRadius - EllipsoidInset);
-    return (dx * dx + dz * dz) * a + dy * dy * b <= a * b;
+    // Most points are far off to the side: the vertical term only adds (it
+    // is never negative), so a horizontal term already above a * b answers
+    // no exactly as the whole sum would.
+    const float side = (dx * dx + dz * dz) * a, whole = a * b;
+    if (side > whole)
+        return false;
+    const float dy = point.y - m_vPosition.y;
+    return side + dy * dy * b <= whole;
 }

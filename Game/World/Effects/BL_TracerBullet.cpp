@@ -225,7 +225,7 @@ void BLTracerBullet::UpdateFlight() {
     }
     if (m_bHit)
         HitSequence(m_vTarget);
-    else
+    else if (!m_TrailEmitters.empty())
         MoveTrail();
 }
 

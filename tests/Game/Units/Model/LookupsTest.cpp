@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "App/Data/TXMLDoc.h"
+#include "Core/Meshes/ZK_Object.h"
+#include "Core/Scene/ZK_Entity.h"
 #include "Game/Units/UnitWorld.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_BuildPlacePoint.h"
@@ -272,21 +274,47 @@ public:
     Zelkor::ZKRenderElement* Body = nullptr;
 };
 
+// An engine-format entity's box is its mesh's own: carried into the world by
+// the entity's matrix. An .x entity's box is already in the world (its
+// transform recomputes it there) and is taken as it is: the points stay on
+// the model, whatever the matrix says.
 TEST_F(LookupsTest, TheTerrainAxisIsTheModelsXAxisInTheWorld) {
-    Zelkor::ZKEntityX body;
-    body.BoundingBox.Min = D3DXVECTOR3(-10, 0, -5);
-    body.BoundingBox.Max = D3DXVECTOR3(10, 5, 5);
-    D3DXMATRIX turn, move;
+    D3DXMATRIX turn, move, world;
     D3DXMatrixRotationY(&turn, D3DX_PI / 2); // the model's x axis turns to -z
     D3DXMatrixTranslation(&move, 100, 7, 200);
-    body.WorldMatrix = turn * move;
+    world = turn * move;
     BodyUnit unit;
     EXPECT_EQ(unit.GetTerrainAxis(), D3DXVECTOR3(0, 0, 0)); // no body yet
-    unit.Body = &body;
-    const D3DXVECTOR3 axis = unit.GetTerrainAxis();
-    EXPECT_NEAR(axis.x, 0.0f, 1e-4f);
-    EXPECT_NEAR(axis.y, 0.0f, 1e-4f);
-    EXPECT_NEAR(axis.z, -20.0f, 1e-4f);
+
+    Zelkor::ZKObject mesh;
+    mesh.BoundingBox.Min = D3DXVECTOR3(-10, 0, -5);
+    mesh.BoundingBox.Max = D3DXVECTOR3(10, 5, 5);
+    Zelkor::ZKEntity local;
+    local.Object = &mesh;
+    local.WorldMatrix = world;
+
+    Zelkor::ZKEntityX placed;
+    placed.BoundingBox.Min = D3DXVECTOR3(95, 7, 190); // the same model, turned and moved
+    placed.BoundingBox.Max = D3DXVECTOR3(105, 12, 210);
+    placed.WorldMatrix = world;
+
+    struct Case {
+        const char* Name;
+        Zelkor::ZKRenderElement* Body;
+        D3DXVECTOR3 Axis;
+    };
+    const Case cases[] = {
+        {"mesh box, carried", &local, {0, 0, -20}},
+        {"world box, as it is", &placed, {10, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        unit.Body = c.Body;
+        const D3DXVECTOR3 axis = unit.GetTerrainAxis();
+        EXPECT_NEAR(axis.x, c.Axis.x, 1e-4f) << c.Name;
+        EXPECT_NEAR(axis.y, c.Axis.y, 1e-4f) << c.Name;
+        EXPECT_NEAR(axis.z, c.Axis.z, 1e-4f) << c.Name;
+    }
+    unit.Body = nullptr;
 }
 
 TEST_F(LookupsTest, AMissingDummyIsReportedWithTheClassName) {

@@ -17,6 +17,7 @@
 #include "Logic/Map/SE_CollisionPool.h"
 #include "Net/BL_NetPacketPools.h"
 #include "System/Win32.h"
+#include "Units/Model/BL_UnitGrid.h"
 #include "World/Objects/BL_ChrEntity.h"
 
 namespace {
@@ -247,6 +248,83 @@ TEST_F(UnitSyncTest, InfantryAheadOfAVehicleIsPushedToItsOwnSide) {
         EXPECT_LE(std::fabs(off), 2 * 50.0f + 60.0f + 1e-3f);
         EXPECT_FLOAT_EQ(target.z, where.z);
     }
+}
+
+// A moving vehicle passes over far soldiers before the costlier checks: the
+// farthest ones it may still push (beside the end of its 4-radius stretch)
+// must be pushed as the push alone decides.
+TEST_F(UnitSyncTest, AMovingVehiclePushesTheSoldiersAtTheEdgeOfItsReach) {
+    BLUnit* vehicle = Make(7);
+    BLUnit* soldier = Make(0);
+    vehicle->m_fCollisionRadius = 50.0f;
+    soldier->m_fCollisionRadius = 10.0f;
+    vehicle->SetPosition({800.0f, 0.0f, 400.0f});
+    vehicle->SetRotation({0.0f, 0.0f, 0.0f}); // heading +z
+    vehicle->m_iUnitState = US_Move;
+    soldier->m_iUnitState = US_Idle;
+    ASSERT_EQ(vehicle->m_iUnitKind, 2);
+    ASSERT_EQ(soldier->m_iUnitKind, 1);
+    struct Case {
+        float Side, Ahead; // from the vehicle, in vehicle radii
+        bool Pushed;
+    };
+    // The push reaches 2 vehicle radii and 2 soldier radii (2.4 vehicle
+    // radii) to the side of the stretch.
+    const Case cases[] = {
+        {2.38f, 3.99f, true},  {-2.38f, 3.99f, true}, {2.38f, 0.01f, true},
+        {2.42f, 3.99f, false}, {0.3f, 4.02f, false},  {0.0f, 7.0f, false},
+    };
+    for (const Case& c : cases) {
+        const D3DXVECTOR3 where(800.0f + c.Side * 50.0f, 0.0f, 400.0f + c.Ahead * 50.0f);
+        soldier->SetPosition(where);
+        {
+            std::lock_guard incoming(AI->m_IncomingLock);
+            AI->m_IncomingRequests.clear();
+        }
+        vehicle->ClearVehiclePath(vehicle);
+        EXPECT_EQ(AI->IncomingRequestCount(), c.Pushed ? 1u : 0u) << c.Side << " " << c.Ahead;
+    }
+}
+
+// During the unit pass the vehicle asks only the soldiers near it; the pushes
+// draw random numbers, so they must come in the list's order, as a walk of
+// the whole list gives them.
+TEST_F(UnitSyncTest, AVehicleInThePassPushesTheSameSoldiersInListOrder) {
+    BLUnit* vehicle = Make(7);
+    vehicle->m_fCollisionRadius = 200.0f;
+    vehicle->SetPosition({1000.0f, 0.0f, 400.0f});
+    vehicle->SetRotation({0.0f, 0.0f, 0.0f}); // heading +z
+    vehicle->m_iUnitState = US_Move;
+    // Soldiers beside the stretch (in vehicle radii), beyond its reach and
+    // far away, farthest ahead first: over several buckets, in an order
+    // that is not the buckets' order.
+    const float places[][2] = {{1.0f, 3.5f},  {-1.5f, 3.0f}, {30.0f, 1.0f}, {2.0f, 2.2f},
+                               {-0.5f, 1.5f}, {0.0f, 7.0f},  {1.8f, 0.8f},  {-2.0f, 0.3f}};
+    for (const auto& place : places) {
+        BLUnit* soldier = Make(0);
+        soldier->m_fCollisionRadius = 10.0f;
+        soldier->m_iUnitState = US_Idle;
+        soldier->SetPosition({1000.0f + place[0] * 200.0f, 0.0f, 400.0f + place[1] * 200.0f});
+    }
+    App.RebuildSideSegments();
+    auto pushed = [this, vehicle](bool inPass) {
+        {
+            std::lock_guard incoming(AI->m_IncomingLock);
+            AI->m_IncomingRequests.clear();
+        }
+        if (inPass)
+            BLUnitGrid::Instance().Begin(App.m_Units, App.m_SideBegins);
+        vehicle->ClearVehiclePath(vehicle);
+        BLUnitGrid::Instance().End();
+        std::vector<BLUnit*> units;
+        std::lock_guard incoming(AI->m_IncomingLock);
+        for (const BLPathRequest& request : AI->m_IncomingRequests)
+            units.push_back(request.Unit);
+        return units;
+    };
+    const std::vector<BLUnit*> walked = pushed(false);
+    EXPECT_GE(walked.size(), 4u);
+    EXPECT_EQ(pushed(true), walked);
 }
 
 TEST_F(UnitSyncTest, WhichUnitsThisMachineRuns) {

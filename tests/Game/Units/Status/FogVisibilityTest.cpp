@@ -5,7 +5,9 @@
 
 #include "App/Support/BL_Timer.h"
 #include "Game/World/Environment/TerrainWorld.h"
+#include "Models/Formats/ZK_EntityX.h"
 #include "Units/Model/BL_Unit.h"
+#include "World/Objects/BL_ChrEntity.h"
 
 namespace {
 
@@ -56,6 +58,34 @@ TEST_F(FogVisibilityTest, AnOwnUnitIsNeverHiddenByTheFog) {
     Unit.m_iUnitState = US_Die;
     Unit.UpdateVisibility();
     EXPECT_FLOAT_EQ(Unit.m_fAlpha, 0.64f);
+}
+
+// The model's box is kept in world space: the unit is hidden or shown by the
+// cells under that box alone (cells of 100 units; the box 1550..1650 covers
+// cells 15 and 16), never by a seen cell elsewhere on the map.
+TEST_F(FogVisibilityTest, AModelIsSeenThroughTheCellsUnderItsWorldBox) {
+    struct Case {
+        int cx, cz;
+        bool hidden;
+    };
+    const Case cases[] = {
+        {0, 0, true},    {14, 16, true},  {17, 16, true},  {16, 17, true},  {31, 31, true},
+        {15, 15, false}, {16, 16, false}, {15, 16, false}, {16, 15, false},
+    };
+    Zelkor::ZKEntityX body;
+    body.BoundingBox.Min = D3DXVECTOR3(1550, 0, 1550);
+    body.BoundingBox.Max = D3DXVECTOR3(1650, 80, 1650);
+    Unit.m_pModel = new BLChrEntity();
+    Unit.m_pModel->m_pEntity = &body;
+    Unit.SetActiveState(3);
+    for (const Case& c : cases) {
+        Fog(BLTerrain::CellHidden);
+        Terrain->m_FogCells[std::size_t(c.cx) * 32 + std::size_t(c.cz)] = BLTerrain::CellSeen;
+        Unit.m_fAlpha = 0.0f;
+        Unit.UpdateVisibility();
+        EXPECT_EQ(Unit.m_bInvisible, c.hidden) << c.cx << "," << c.cz;
+    }
+    Unit.m_pModel->m_pEntity = nullptr;
 }
 
 } // namespace

@@ -322,6 +322,81 @@ TEST_F(UnitStatusTest, ASightingBitLastsOneFrame) {
     EXPECT_EQ(neutral.m_iVisibleBits, 0);
 }
 
+// The list is ordered by combat side, not by player: whichever side each
+// player plays, a unit is watched by the other player's units and not by an
+// ally's.
+TEST_F(UnitStatusTest, SpottingAsksTheOtherPlayerWhicheverSideItPlays) {
+    struct Case {
+        int OwnSide, ScoutSide;
+        bool Allied;
+        int Bits;
+    };
+    const Case cases[] = {
+        {1, 1, false, 3}, {1, 0, false, 3}, {0, 1, false, 3},
+        {0, 0, false, 3}, {1, 0, true, 1},  {0, 1, true, 1},
+    };
+    for (const Case& c : cases) {
+        SpyUnit* own = Soldier(0, {0, 0, 0}, c.OwnSide);
+        SpyUnit* scout = Soldier(1, {500, 0, 0}, c.ScoutSide);
+        scout->m_fSightRange = 1000.0f;
+        if (c.Allied)
+            Process.GetPlayer(0)->m_Allies.push_back(1);
+        own->UpdateSpotting();
+        Process.GetPlayer(0)->m_Allies.clear();
+        EXPECT_EQ(own->m_iVisibleBits, c.Bits)
+            << "own side " << c.OwnSide << " scout side " << c.ScoutSide << " allied " << c.Allied;
+        App.RemoveUnit(own);
+        App.RemoveUnit(scout);
+        delete own;
+        delete scout;
+    }
+}
+
+// The spotting pass skips viewers standing farther than twice their sight
+// range before asking them: at each edge of the plain range, the squad rule's
+// doubled range and a viewer seeing from a bunker, the bit must be what the
+// viewer's own sight test answers.
+TEST_F(UnitStatusTest, SpottingAgreesWithTheViewersSightTestAtEveryEdge) {
+    struct Case {
+        float offset; // from the target along x
+        bool inSquad, inBunker;
+        bool seen;
+    };
+    const Case cases[] = {
+        {999.0f, false, false, true},   {1000.0f, false, false, true},
+        {1001.0f, false, false, false}, {1999.0f, false, false, false},
+        {1999.0f, true, false, true},   {2000.0f, true, false, true},
+        {2001.0f, true, false, false},  {-2001.0f, true, false, false},
+        {5000.0f, false, true, true},   {5000.0f, true, true, true},
+    };
+    SpyUnit* own = Soldier(0, {3000, 0, 0});
+    SpyUnit* scout = Soldier(1);
+    scout->m_fSightRange = 1000.0f;
+    // The mate stands near the target but sees nothing itself.
+    SpyUnit* mate = Soldier(1, {3900, 0, 0});
+    mate->m_fSightRange = 0.0f;
+    BLUnit bunker;
+    bunker.SetPosition({3500, 0, 0});
+    for (const Case& c : cases) {
+        BLSquad squad(1);
+        if (c.inSquad) {
+            squad.AddUnit(scout, true);
+            squad.AddUnit(mate, true);
+        }
+        scout->m_pBunker = c.inBunker ? &bunker : nullptr;
+        scout->SetPosition({3000.0f + c.offset, 0, 0});
+        own->UpdateSpotting();
+        const bool seen = (own->m_iVisibleBits >> 1) & 1;
+        EXPECT_EQ(seen, c.seen) << c.offset << " squad " << c.inSquad << " bunker " << c.inBunker;
+        EXPECT_EQ(seen, scout->IsInSightAndLine(own)) << c.offset;
+        scout->m_pBunker = nullptr;
+        if (c.inSquad) {
+            squad.RemoveUnit(scout);
+            squad.RemoveUnit(mate);
+        }
+    }
+}
+
 // ---- Hiding ----
 
 TEST_F(UnitStatusTest, HidingDropsTargetsAndTheSquadFollows) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "EffectWorld.h"
 #include "World/Effects/BL_Lightning.h"
@@ -58,6 +60,49 @@ TEST_F(StopTimeTest, CylinderAndEllipsoidEdges) {
         SCOPED_TRACE(c.Name);
         EXPECT_EQ(zone->Contains(centre + c.Offset, c.Ellipsoid, c.Extra), c.Inside);
         EXPECT_EQ(App.IsInsideStopTime(centre + c.Offset, c.Ellipsoid, c.Extra), c.Inside);
+    }
+}
+
+// The ellipsoid answers a far side point before looking at the height: on
+// the surface, one step off it, on flat (height 150) and thin (radius 150)
+// zones and for a broken point it must answer as the whole sum does.
+TEST_F(StopTimeTest, TheEllipsoidsSideShortcutAnswersAsTheWholeSum) {
+    struct Zone {
+        float radius, height;
+    };
+    const Zone zones[] = {{400, 600}, {1000, 300}, {150, 600}, {400, 150}, {149, 151}};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const Zone& z : zones) {
+        BLStopTime* zone = StartZone(D3DXVECTOR3(0, 0, 0), z.radius, z.height);
+        zone->m_fRadius = z.radius;
+        zone->SetPosition(D3DXVECTOR3(1000.0f, 50.0f, 2000.0f));
+        const float side = std::fabs(z.radius - 150.0f), up = std::fabs(z.height - 150.0f);
+        const D3DXVECTOR3 offsets[] = {
+            {side, 0, 0},
+            {side + 1, 0, 0},
+            {0, 0, side},
+            {0, 0, -side - 1},
+            {0, up, 0},
+            {0, up + 1, 0},
+            {0, -up - 1, 0},
+            {side * 0.6f, 0, side * 0.8f},
+            {side * 0.6f, up * 0.1f, side * 0.8f},
+            {side + 1, up, 0},
+            {side / 2, up, side / 2},
+            {1e20f, 0, 0},
+            {nan, 0, 0},
+            {0, nan, 0},
+        };
+        for (const D3DXVECTOR3& o : offsets) {
+            const D3DXVECTOR3 centre = zone->GetPosition(), p = centre + o;
+            const float dx = p.x - centre.x, dz = p.z - centre.z;
+            const float dy = p.y - centre.y;
+            const float a = (z.height - 150.0f) * (z.height - 150.0f);
+            const float b = (z.radius - 150.0f) * (z.radius - 150.0f);
+            const bool whole = (dx * dx + dz * dz) * a + dy * dy * b <= a * b;
+            EXPECT_EQ(zone->Contains(p, true, 0.0f), whole)
+                << z.radius << "/" << z.height << " at " << o.x << "," << o.y << "," << o.z;
+        }
     }
 }
 
