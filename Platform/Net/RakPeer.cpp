@@ -86,8 +86,22 @@ bool SendHello(ENetPeer* peer) {
 }
 
 struct QueuedPacket : Packet {
-    std::vector<unsigned char> bytes;
-    bool closeNotice = false; // not a packet: OnCloseConnection for playerId
+    QueuedPacket() = default;
+    QueuedPacket(const QueuedPacket&) = delete;
+    QueuedPacket& operator=(const QueuedPacket&) = delete;
+    ~QueuedPacket() { Clear(); }
+    void Clear() {
+        if (wire)
+            enet_packet_destroy(wire);
+        wire = nullptr;
+        bytes.clear();
+        data = nullptr;
+        length = bitSize = 0;
+        closeNotice = false;
+    }
+    std::vector<unsigned char> bytes; // the library's own events
+    ENetPacket* wire = nullptr;       // data from the peer, not copied
+    bool closeNotice = false;         // not a packet: OnCloseConnection for playerId
 };
 
 // The servers alive, so that the raw-datagram hook finds its ping answer.
@@ -123,7 +137,9 @@ public:
     virtual ~EnetPeer() { CloseHost(false, 0); }
 
     Packet* NextPacket() {
-        Service();
+        // The socket is read when the queue runs dry, not once a packet.
+        if (m_Queue.empty())
+            Service();
         while (!m_Queue.empty()) {
             std::unique_ptr<QueuedPacket> packet = std::move(m_Queue.front());
             m_Queue.pop_front();
@@ -131,6 +147,7 @@ public:
             if (packet->closeNotice) {
                 for (PluginInterface* plugin : plugins)
                     plugin->OnCloseConnection(m_pSelf, packet->playerId);
+                Recycle(std::move(packet));
                 continue;
             }
             bool kept = false;
@@ -142,11 +159,15 @@ public:
             }
             if (!kept)
                 return packet.release();
+            Recycle(std::move(packet));
         }
         return nullptr;
     }
 
-    static void Release(Packet* packet) { delete static_cast<QueuedPacket*>(packet); }
+    void Release(Packet* packet) {
+        if (packet)
+            Recycle(std::unique_ptr<QueuedPacket>(static_cast<QueuedPacket*>(packet)));
+    }
 
     void Attach(PluginInterface* plugin) {
         if (plugin && std::find(m_Plugins.begin(), m_Plugins.end(), plugin) == m_Plugins.end())
@@ -197,7 +218,8 @@ public:
 
 protected:
     virtual void OnConnect(ENetEvent& event) = 0;
-    virtual void OnData(ENetPeer* peer, const ENetPacket* packet) = 0;
+    // True when the packet was queued (and is owned by the queue now).
+    virtual bool OnData(ENetPeer* peer, ENetPacket* packet) = 0;
     virtual void OnDisconnect(ENetEvent& event) = 0;
 
     bool OpenHost(const ENetAddress* address, std::size_t peers) {
@@ -223,8 +245,8 @@ protected:
                 OnConnect(event);
                 break;
             case ENET_EVENT_TYPE_RECEIVE:
-                OnData(event.peer, event.packet);
-                enet_packet_destroy(event.packet);
+                if (!OnData(event.peer, event.packet))
+                    enet_packet_destroy(event.packet);
                 break;
             case ENET_EVENT_TYPE_DISCONNECT:
                 OnDisconnect(event);
@@ -240,7 +262,7 @@ protected:
         QueueData(&byte, 1, from);
     }
     void QueueData(const std::uint8_t* data, std::size_t size, PlayerID from) {
-        auto packet = std::make_unique<QueuedPacket>();
+        std::unique_ptr<QueuedPacket> packet = Take();
         packet->bytes.assign(data, data + size);
         packet->playerId = from;
         packet->data = packet->bytes.data();
@@ -249,19 +271,26 @@ protected:
         m_Queue.push_back(std::move(packet));
     }
     void QueueCloseNotice(PlayerID from) {
-        auto packet = std::make_unique<QueuedPacket>();
+        std::unique_ptr<QueuedPacket> packet = Take();
         packet->playerId = from;
         packet->closeNotice = true;
         m_Queue.push_back(std::move(packet));
     }
     // Data from a greeted peer; the library's own ids cannot be sent by one.
-    void QueueUserData(ENetPeer* peer, const ENetPacket* packet) {
+    bool QueueUserData(ENetPeer* peer, ENetPacket* packet) {
         if (packet->dataLength == 0)
-            return;
+            return false;
         const std::uint8_t id = packet->data[0];
         if (id < ID_USER_PACKET_ENUM && id != ID_TIMESTAMP)
-            return;
-        QueueData(packet->data, packet->dataLength, IdOf(peer->address));
+            return false;
+        std::unique_ptr<QueuedPacket> queued = Take();
+        queued->wire = packet;
+        queued->playerId = IdOf(peer->address);
+        queued->data = packet->data;
+        queued->length = static_cast<unsigned int>(packet->dataLength);
+        queued->bitSize = queued->length * 8;
+        m_Queue.push_back(std::move(queued));
+        return true;
     }
     // The end of a connection that was greeted: lost on a timeout (no
     // reason), closed otherwise; both tell the plug-ins after the packet.
@@ -307,7 +336,21 @@ protected:
 
 private:
     RakPeerInterface* m_pSelf;
+    // Packets are reused: a frame of thousands of messages allocates nothing.
+    std::unique_ptr<QueuedPacket> Take() {
+        if (m_Free.empty())
+            return std::make_unique<QueuedPacket>();
+        std::unique_ptr<QueuedPacket> packet = std::move(m_Free.back());
+        m_Free.pop_back();
+        return packet;
+    }
+    void Recycle(std::unique_ptr<QueuedPacket> packet) {
+        packet->Clear();
+        m_Free.push_back(std::move(packet));
+    }
+
     std::deque<std::unique_ptr<QueuedPacket>> m_Queue;
+    std::vector<std::unique_ptr<QueuedPacket>> m_Free;
     std::vector<PluginInterface*> m_Plugins;
 };
 
@@ -413,19 +456,18 @@ private:
         SendHello(peer);
     }
 
-    void OnData(ENetPeer* peer, const ENetPacket* packet) override {
+    bool OnData(ENetPeer* peer, ENetPacket* packet) override {
         switch (StageOf(peer)) {
         case Connected:
             if (IsHello(packet)) {
                 SetStage(peer, Greeted);
                 QueueEvent(ID_RECEIVED_STATIC_DATA, IdOf(peer->address));
             }
-            break;
+            return false;
         case Greeted:
-            QueueUserData(peer, packet);
-            break;
+            return QueueUserData(peer, packet);
         default:
-            break;
+            return false;
         }
     }
 
@@ -508,18 +550,17 @@ private:
         SendHello(m_pPeer);
     }
 
-    void OnData(ENetPeer* peer, const ENetPacket* packet) override {
+    bool OnData(ENetPeer* peer, ENetPacket* packet) override {
         if (peer != m_pPeer)
-            return;
-        if (StageOf(peer) == Connected) {
-            if (IsHello(packet)) {
-                SetStage(peer, Greeted);
-                QueueEvent(ID_CONNECTION_REQUEST_ACCEPTED, IdOf(peer->address));
-                QueueEvent(ID_RECEIVED_STATIC_DATA, IdOf(peer->address));
-            }
-        } else if (StageOf(peer) == Greeted) {
-            QueueUserData(peer, packet);
+            return false;
+        if (StageOf(peer) == Greeted)
+            return QueueUserData(peer, packet);
+        if (StageOf(peer) == Connected && IsHello(packet)) {
+            SetStage(peer, Greeted);
+            QueueEvent(ID_CONNECTION_REQUEST_ACCEPTED, IdOf(peer->address));
+            QueueEvent(ID_RECEIVED_STATIC_DATA, IdOf(peer->address));
         }
+        return false;
     }
 
     void OnDisconnect(ENetEvent& event) override {
