@@ -27,6 +27,8 @@ target_link_libraries(AngelScript::AngelScript INTERFACE
 # Sound, music and video: OpenAL Soft with EFX, mpg123, libav.
 find_package(OpenAL REQUIRED)
 pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
+# Network play: ENet behind our own adapter.
+pkg_check_modules(ENET REQUIRED IMPORTED_TARGET libenet)
 pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0) # the editor's dialogs
 pkg_check_modules(LIBAV REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libavutil)
 # Shader translation for the OpenGL back end: HLSL through glslang (static, its

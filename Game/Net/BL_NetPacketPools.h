@@ -1,41 +1,85 @@
-// Stand-in: the outgoing message pools of the host's and the client's network
-// objects. Nothing is sent until network play exists: every message opened
-// is kept as bytes in its pool, in order, for the tests to read.
+// The outgoing side of a network endpoint: one frame's messages in two fixed
+// pools (reliable and unreliable, 8000 streams each, reused by index) and one
+// immediate packet. A message is begun with its id and a sending mode; the
+// pools leave together at the end of the endpoint's update, the immediate
+// packet when its sender flushes it. The host and client endpoints derive
+// from this class and send through their peer.
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "Net/BL_BitStream.h"
+#include "Net/RakPeer.h"
 
 class BLNetPacketPools {
 public:
     static constexpr int MaxMessages = 8000; // a pool's messages a frame
-    static constexpr int Reliable = 0x1000;
-    static constexpr int PerFrame = 4;
-    static constexpr int Immediate = 6;
+    static constexpr int Reliable = 0x1000;  // the reliable bit of a sending mode
+    // The four sending modes; any other begins nothing.
+    static constexpr int PoolUnreliable = 4;
+    static constexpr int PoolReliable = 0x1003;
+    static constexpr int ImmediateUnreliable = 6;
+    static constexpr int ImmediateReliable = 0x1005;
     enum Pool { ReliableFrame, UnreliableFrame, ImmediatePacket, PoolCount };
 
-    // Opens a message whose first byte is its id; null when the pool is full
-    // (after the fatal error).
-    BitStream* BeginMessage(int messageId, int sendMode);
-    // The immediate packet goes out: here its messages move to the sent list.
-    void FlushImmediate();
-    // Messages of a pool as bytes, oldest first.
+    BLNetPacketPools();
+    virtual ~BLNetPacketPools();
+    BLNetPacketPools(const BLNetPacketPools&) = delete;
+    BLNetPacketPools& operator=(const BLNetPacketPools&) = delete;
+
+    virtual void Update() {}
+    virtual void HandleMessage(Packet* /*packet*/) {}
+    // Sends both pools, the reliable one first, each in begin order.
+    virtual void FlushPools();
+    // The stream to write the body into (its id already written), or null for
+    // an unknown mode or a full pool. Without a remote peer the stream is a
+    // scratch one whose contents are never sent.
+    virtual BitStream* BeginMessage(int messageId, int sendMode);
+    // Sends the pending immediate packet, if any.
+    virtual void FlushImmediate();
+    virtual bool HasRemotePeer() const { return m_RemotePeer != UNASSIGNED_PLAYER_ID; }
+    // The connection closed: this frame's messages and the peer are forgotten.
+    virtual void ResetPeer();
+    virtual void HandleCommonMessage(BitStream& /*reader*/, int /*messageId*/) {}
+
+    // Messages of a pool not yet sent, as bytes, oldest first (the immediate
+    // pool holds the pending packet).
     std::vector<std::vector<std::uint8_t>> Messages(Pool pool) const;
+    int UsedCount(Pool pool) const;
+    // Empties both pools, the pending packet and the sent record.
     void Clear();
 
-    // The host's and the client's pools.
+    // The pools of the host's and the client's endpoints; they keep every
+    // message (a peer is always assumed) and record what they send.
     static BLNetPacketPools& Host();
     static BLNetPacketPools& Client();
 
-    std::deque<BitStream> m_Pools[PoolCount];
+    PlayerID m_RemotePeer = UNASSIGNED_PLAYER_ID;
+    // What was sent through the recording transport, and the flush calls.
     std::deque<BitStream> m_Flushed;
     int m_nFlushes = 0;
+
+protected:
+    // Hands one message to the transport; false when it was refused. This
+    // one records it.
+    virtual bool SendPacket(const BitStream& stream, bool reliable);
+
+private:
+    void SendOrReport(const BitStream& stream, bool reliable);
+
+    std::unique_ptr<BitStream[]> m_ReliablePool;
+    int m_nNextFramePacketsUsed_REL = 0;
+    std::unique_ptr<BitStream[]> m_UnreliablePool;
+    int m_nNextFramePacketsUsed_UNREL = 0;
+    BitStream m_Immediate;
+    bool m_bImmediatePending = false;
+    bool m_bImmediateReliable = false;
 };
 
-// A message on the network object of the current network mode (the host's
-// with mode 1, the client's with mode 2); null outside network games.
+// A message on the endpoint of the current network mode (the host's with
+// mode 1, the client's with mode 2); null outside network games.
 BitStream* BLNetBeginMessage(int messageId, int sendMode);
 void BLNetFlushImmediate();

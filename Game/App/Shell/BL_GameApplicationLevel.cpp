@@ -61,7 +61,7 @@ namespace {
 
 constexpr int MessageLevelAnnounce = 83;
 constexpr int MessageLevelLoaded = 144;
-constexpr int SendReliableImmediate = BLNetPacketPools::Reliable | BLNetPacketPools::Immediate;
+constexpr int SendReliableImmediate = BLNetPacketPools::ImmediateReliable;
 constexpr const char* FPSCameraName = "FPS camera (Unit's Eyes)";
 constexpr const char* MovieResourceName = "GameMovie";
 

@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int Unreliable = 0x0003;
+constexpr int Unreliable = 0x0004;
 constexpr std::int32_t NoObjectId = 2147483647;
 
 float TerrainHeight(float x, float z) {

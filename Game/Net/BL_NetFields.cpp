@@ -1,0 +1,69 @@
+#include "Net/BL_NetFields.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "App/Support/BL_Util.h"
+#include "App/Support/Logger.h"
+
+void BLNetWriteString(BitStream& stream, const std::string& text) {
+    const std::size_t length = std::min(text.size(), BLNetMaxStringLength);
+    stream.Write(static_cast<std::uint8_t>(length));
+    stream.WriteBytes(text.data(), length);
+}
+
+bool BLNetReadString(BitStream& stream, std::string& text) {
+    text.clear();
+    std::uint8_t length = 0;
+    char buffer[BLNetMaxStringLength + 1] = {};
+    if (!stream.Read(length) || !stream.ReadBytes(buffer, length)) {
+        BL_Util::GetMainLog().Error("%s", "<Net:FailToReadString>");
+        return false;
+    }
+    text.assign(buffer, length);
+    return true;
+}
+
+void BLNetWriteNormFloat(BitStream& stream, float value) {
+    const float clamped = std::isnan(value) ? 0.0f : std::clamp(value, -1.0f, 1.0f);
+    const double scaled = (static_cast<double>(clamped) + 1.0) * 32767.5;
+    stream.Write(static_cast<std::uint16_t>(std::min(scaled, 65535.0)));
+}
+
+bool BLNetReadNormFloat(BitStream& stream, float& value) {
+    std::uint16_t n = 0;
+    if (!stream.Read(n))
+        return false;
+    value = static_cast<float>(static_cast<double>(n) / 32767.5 - 1.0);
+    return true;
+}
+
+void BLNetWriteVector(BitStream& stream, const D3DXVECTOR3& v) {
+    float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    // A vector whose length is not a number would make the reader expect
+    // components that were never written.
+    if (!std::isfinite(length))
+        length = 0.0f;
+    stream.Write(length);
+    if (length > 0.0f) {
+        BLNetWriteNormFloat(stream, v.x / length);
+        BLNetWriteNormFloat(stream, v.y / length);
+        BLNetWriteNormFloat(stream, v.z / length);
+    }
+}
+
+bool BLNetReadVector(BitStream& stream, D3DXVECTOR3& v) {
+    float length = 0.0f;
+    if (!stream.Read(length) || !std::isfinite(length) || length < 0.0f)
+        return false;
+    if (length == 0.0f) {
+        v = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+        return true;
+    }
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    if (!BLNetReadNormFloat(stream, x) || !BLNetReadNormFloat(stream, y) ||
+        !BLNetReadNormFloat(stream, z))
+        return false;
+    v = D3DXVECTOR3(x * length, y * length, z * length);
+    return true;
+}

@@ -1,0 +1,631 @@
+#include "Net/RakPeer.h"
+
+#include <arpa/inet.h>
+#include <enet/enet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+constexpr std::uint32_t ProtocolWord = 0x31544C56; // "VLT1"
+constexpr std::size_t ChannelCount = 2;
+constexpr std::uint8_t ReliableChannel = 0;
+constexpr std::uint8_t UnreliableChannel = 1;
+// The shortest datagram ENet itself sends (header, checksum, one command).
+constexpr std::size_t ShortestEnetDatagram = 12;
+
+// What a connection has got to, kept in the ENet peer's user data.
+enum Stage : std::uintptr_t {
+    NoConnection = 0,
+    Connected = 1, // waiting for the other side's hello
+    Greeted = 2,   // hello received: data may flow
+    Refused = 3,   // being disconnected; nothing it sends counts
+};
+
+Stage StageOf(const ENetPeer* peer) {
+    return static_cast<Stage>(reinterpret_cast<std::uintptr_t>(peer->data));
+}
+void SetStage(ENetPeer* peer, Stage stage) {
+    peer->data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(stage));
+}
+
+PlayerID IdOf(const ENetAddress& address) {
+    return {address.host, address.port};
+}
+
+std::mutex g_InitLock;
+int g_nUsers = 0;
+
+bool AcquireEnet() {
+    std::lock_guard<std::mutex> lock(g_InitLock);
+    if (g_nUsers == 0 && enet_initialize() != 0)
+        return false;
+    ++g_nUsers;
+    return true;
+}
+
+void ReleaseEnet() {
+    std::lock_guard<std::mutex> lock(g_InitLock);
+    if (g_nUsers > 0 && --g_nUsers == 0)
+        enet_deinitialize();
+}
+
+// The "static data" hello: the library id and the protocol word.
+std::vector<std::uint8_t> HelloBytes() {
+    return {ID_RECEIVED_STATIC_DATA, ProtocolWord & 0xFF, (ProtocolWord >> 8) & 0xFF,
+            (ProtocolWord >> 16) & 0xFF, ProtocolWord >> 24};
+}
+
+bool IsHello(const ENetPacket* packet) {
+    const std::vector<std::uint8_t> hello = HelloBytes();
+    return packet->dataLength == hello.size() &&
+           std::memcmp(packet->data, hello.data(), hello.size()) == 0;
+}
+
+bool SendHello(ENetPeer* peer) {
+    const std::vector<std::uint8_t> hello = HelloBytes();
+    ENetPacket* packet = enet_packet_create(hello.data(), hello.size(), ENET_PACKET_FLAG_RELIABLE);
+    if (!packet)
+        return false;
+    if (enet_peer_send(peer, ReliableChannel, packet) != 0) {
+        enet_packet_destroy(packet);
+        return false;
+    }
+    return true;
+}
+
+struct QueuedPacket : Packet {
+    QueuedPacket() = default;
+    QueuedPacket(const QueuedPacket&) = delete;
+    QueuedPacket& operator=(const QueuedPacket&) = delete;
+    ~QueuedPacket() { Clear(); }
+    void Clear() {
+        if (wire)
+            enet_packet_destroy(wire);
+        wire = nullptr;
+        bytes.clear();
+        data = nullptr;
+        length = bitSize = 0;
+        closeNotice = false;
+    }
+    std::vector<unsigned char> bytes; // the library's own events
+    ENetPacket* wire = nullptr;       // data from the peer, not copied
+    bool closeNotice = false;         // not a packet: OnCloseConnection for playerId
+};
+
+// The servers alive, so that the raw-datagram hook finds its ping answer.
+std::mutex g_ServersLock;
+std::map<const ENetHost*, std::vector<std::uint8_t>> g_PingResponses;
+
+int ENET_CALLBACK InterceptDatagram(ENetHost* host, ENetEvent* /*event*/) {
+    if (host->receivedDataLength == sizeof Platform::Net::OfflinePingRequest &&
+        std::memcmp(host->receivedData, Platform::Net::OfflinePingRequest,
+                    sizeof Platform::Net::OfflinePingRequest) == 0) {
+        std::vector<std::uint8_t> response;
+        {
+            std::lock_guard<std::mutex> lock(g_ServersLock);
+            auto it = g_PingResponses.find(host);
+            if (it != g_PingResponses.end())
+                response = it->second;
+        }
+        ENetBuffer buffer;
+        buffer.data = response.data();
+        buffer.dataLength = response.size();
+        enet_socket_send(host->socket, &host->receivedAddress, &buffer, 1);
+        return 1;
+    }
+    // Nothing this short is ENet's: swallow it rather than let ENet parse it.
+    return host->receivedDataLength < ShortestEnetDatagram ? 1 : 0;
+}
+
+// What the server and the client share: the ENet host, the queue of packets
+// raised by its events and the plug-ins that see them.
+class EnetPeer {
+public:
+    explicit EnetPeer(RakPeerInterface* self) : m_pSelf(self) {}
+    virtual ~EnetPeer() { CloseHost(false, 0); }
+
+    Packet* NextPacket() {
+        // The socket is read when the queue runs dry, not once a packet.
+        if (m_Queue.empty())
+            Service();
+        while (!m_Queue.empty()) {
+            std::unique_ptr<QueuedPacket> packet = std::move(m_Queue.front());
+            m_Queue.pop_front();
+            const std::vector<PluginInterface*> plugins = m_Plugins;
+            if (packet->closeNotice) {
+                for (PluginInterface* plugin : plugins)
+                    plugin->OnCloseConnection(m_pSelf, packet->playerId);
+                Recycle(std::move(packet));
+                continue;
+            }
+            bool kept = false;
+            for (PluginInterface* plugin : plugins) {
+                if (plugin->OnReceive(m_pSelf, packet.get()) == RR_STOP_PROCESSING_AND_DEALLOCATE) {
+                    kept = true;
+                    break;
+                }
+            }
+            if (!kept)
+                return packet.release();
+            Recycle(std::move(packet));
+        }
+        return nullptr;
+    }
+
+    void Release(Packet* packet) {
+        if (packet)
+            Recycle(std::unique_ptr<QueuedPacket>(static_cast<QueuedPacket*>(packet)));
+    }
+
+    void Attach(PluginInterface* plugin) {
+        if (plugin && std::find(m_Plugins.begin(), m_Plugins.end(), plugin) == m_Plugins.end())
+            m_Plugins.push_back(plugin);
+    }
+    void Detach(PluginInterface* plugin) {
+        m_Plugins.erase(std::remove(m_Plugins.begin(), m_Plugins.end(), plugin), m_Plugins.end());
+    }
+
+    // Asked each time: a client's socket is bound by its first datagram.
+    std::uint16_t Port() const {
+        ENetAddress bound;
+        if (!m_pHost || enet_socket_get_address(m_pHost->socket, &bound) != 0)
+            return 0;
+        return bound.port;
+    }
+
+    // Says goodbye to every peer (waiting up to blockMs for the answers)
+    // when graceful, then closes the socket.
+    void CloseHost(bool graceful, unsigned int blockMs) {
+        if (!m_pHost)
+            return;
+        if (graceful) {
+            for (std::size_t i = 0; i < m_pHost->peerCount; ++i) {
+                ENetPeer* peer = &m_pHost->peers[i];
+                if (peer->state != ENET_PEER_STATE_DISCONNECTED)
+                    enet_peer_disconnect(peer, ReasonClosed);
+            }
+            enet_host_flush(m_pHost);
+            const auto until =
+                std::chrono::steady_clock::now() + std::chrono::milliseconds(blockMs);
+            ENetEvent event;
+            while (ConnectedPeers() > 0 && std::chrono::steady_clock::now() < until) {
+                if (enet_host_service(m_pHost, &event, 10) > 0 &&
+                    event.type == ENET_EVENT_TYPE_RECEIVE)
+                    enet_packet_destroy(event.packet);
+            }
+        }
+        {
+            std::lock_guard<std::mutex> lock(g_ServersLock);
+            g_PingResponses.erase(m_pHost);
+        }
+        enet_host_destroy(m_pHost);
+        m_pHost = nullptr;
+        m_Queue.clear();
+        ReleaseEnet();
+    }
+
+protected:
+    virtual void OnConnect(ENetEvent& event) = 0;
+    // True when the packet was queued (and is owned by the queue now).
+    virtual bool OnData(ENetPeer* peer, ENetPacket* packet) = 0;
+    virtual void OnDisconnect(ENetEvent& event) = 0;
+
+    bool OpenHost(const ENetAddress* address, std::size_t peers) {
+        if (m_pHost || !AcquireEnet())
+            return false;
+        m_pHost = enet_host_create(address, peers, ChannelCount, 0, 0);
+        if (!m_pHost) {
+            ReleaseEnet();
+            return false;
+        }
+        m_pHost->checksum = enet_crc32;
+        m_pHost->intercept = InterceptDatagram;
+        return true;
+    }
+
+    void Service() {
+        if (!m_pHost)
+            return;
+        ENetEvent event;
+        while (m_pHost && enet_host_service(m_pHost, &event, 0) > 0) {
+            switch (event.type) {
+            case ENET_EVENT_TYPE_CONNECT:
+                OnConnect(event);
+                break;
+            case ENET_EVENT_TYPE_RECEIVE:
+                if (!OnData(event.peer, event.packet))
+                    enet_packet_destroy(event.packet);
+                break;
+            case ENET_EVENT_TYPE_DISCONNECT:
+                OnDisconnect(event);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
+    void QueueEvent(std::uint8_t id, PlayerID from) {
+        const std::uint8_t byte = id;
+        QueueData(&byte, 1, from);
+    }
+    void QueueData(const std::uint8_t* data, std::size_t size, PlayerID from) {
+        std::unique_ptr<QueuedPacket> packet = Take();
+        packet->bytes.assign(data, data + size);
+        packet->playerId = from;
+        packet->data = packet->bytes.data();
+        packet->length = static_cast<unsigned int>(size);
+        packet->bitSize = static_cast<unsigned int>(size * 8);
+        m_Queue.push_back(std::move(packet));
+    }
+    void QueueCloseNotice(PlayerID from) {
+        std::unique_ptr<QueuedPacket> packet = Take();
+        packet->playerId = from;
+        packet->closeNotice = true;
+        m_Queue.push_back(std::move(packet));
+    }
+    // Data from a greeted peer; the library's own ids cannot be sent by one.
+    bool QueueUserData(ENetPeer* peer, ENetPacket* packet) {
+        if (packet->dataLength == 0)
+            return false;
+        const std::uint8_t id = packet->data[0];
+        if (id < ID_USER_PACKET_ENUM && id != ID_TIMESTAMP)
+            return false;
+        std::unique_ptr<QueuedPacket> queued = Take();
+        queued->wire = packet;
+        queued->playerId = IdOf(peer->address);
+        queued->data = packet->data;
+        queued->length = static_cast<unsigned int>(packet->dataLength);
+        queued->bitSize = queued->length * 8;
+        m_Queue.push_back(std::move(queued));
+        return true;
+    }
+    // The end of a connection that was greeted: lost on a timeout (no
+    // reason), closed otherwise; both tell the plug-ins after the packet.
+    void QueueConnectionEnd(const ENetEvent& event) {
+        const PlayerID from = IdOf(event.peer->address);
+        QueueEvent(event.data == 0 ? ID_CONNECTION_LOST : ID_DISCONNECTION_NOTIFICATION, from);
+        QueueCloseNotice(from);
+    }
+
+    static bool SendTo(ENetPeer* peer, const BitStream* stream, PacketReliability reliability) {
+        if (!stream || stream->GetNumberOfBytesUsed() == 0)
+            return false;
+        const bool reliable = reliability == RELIABLE || reliability == RELIABLE_ORDERED ||
+                              reliability == RELIABLE_SEQUENCED;
+        const enet_uint32 flags = reliable                    ? ENET_PACKET_FLAG_RELIABLE
+                                  : reliability == UNRELIABLE ? ENET_PACKET_FLAG_UNSEQUENCED
+                                                              : 0;
+        ENetPacket* packet =
+            enet_packet_create(stream->Data(), stream->GetNumberOfBytesUsed(), flags);
+        if (!packet)
+            return false;
+        if (enet_peer_send(peer, reliable ? ReliableChannel : UnreliableChannel, packet) != 0) {
+            enet_packet_destroy(packet);
+            return false;
+        }
+        return true;
+    }
+
+    static void ApplyTimeout(ENetPeer* peer, unsigned int timeMs) {
+        if (timeMs > 0)
+            enet_peer_timeout(peer, 0, timeMs, timeMs);
+    }
+
+    std::size_t ConnectedPeers() const {
+        std::size_t count = 0;
+        for (std::size_t i = 0; m_pHost && i < m_pHost->peerCount; ++i)
+            if (m_pHost->peers[i].state != ENET_PEER_STATE_DISCONNECTED)
+                ++count;
+        return count;
+    }
+
+    ENetHost* m_pHost = nullptr;
+
+private:
+    RakPeerInterface* m_pSelf;
+    // Packets are reused: a frame of thousands of messages allocates nothing.
+    std::unique_ptr<QueuedPacket> Take() {
+        if (m_Free.empty())
+            return std::make_unique<QueuedPacket>();
+        std::unique_ptr<QueuedPacket> packet = std::move(m_Free.back());
+        m_Free.pop_back();
+        return packet;
+    }
+    void Recycle(std::unique_ptr<QueuedPacket> packet) {
+        packet->Clear();
+        m_Free.push_back(std::move(packet));
+    }
+
+    std::deque<std::unique_ptr<QueuedPacket>> m_Queue;
+    std::vector<std::unique_ptr<QueuedPacket>> m_Free;
+    std::vector<PluginInterface*> m_Plugins;
+};
+
+class EnetServer final : public RakServerInterface, private EnetPeer {
+public:
+    EnetServer() : EnetPeer(this) {}
+
+    bool Start(unsigned short allowedPlayers, int /*threadSleepTimer*/, unsigned short port,
+               const char* forceHostAddress) override {
+        ENetAddress address;
+        address.host = ENET_HOST_ANY;
+        address.port = port;
+        if (forceHostAddress && *forceHostAddress &&
+            enet_address_set_host_ip(&address, forceHostAddress) != 0)
+            return false;
+        // Spare slots: a client past the limit is accepted by ENet and then
+        // turned away with a reason, instead of waiting out its attempt.
+        if (!OpenHost(&address, static_cast<std::size_t>(allowedPlayers) + 2))
+            return false;
+        m_nAllowed = allowedPlayers;
+        std::lock_guard<std::mutex> lock(g_ServersLock);
+        g_PingResponses[m_pHost] = m_PingResponse;
+        return true;
+    }
+
+    void SetOfflinePingResponse(const char* data, unsigned int length) override {
+        m_PingResponse.assign(data, data + length);
+        std::lock_guard<std::mutex> lock(g_ServersLock);
+        if (m_pHost)
+            g_PingResponses[m_pHost] = m_PingResponse;
+    }
+
+    bool Send(const BitStream* stream, PacketPriority /*priority*/, PacketReliability reliability,
+              char /*orderingChannel*/, PlayerID playerId, bool broadcast) override {
+        bool sent = false;
+        for (std::size_t i = 0; m_pHost && i < m_pHost->peerCount; ++i) {
+            ENetPeer* peer = &m_pHost->peers[i];
+            if (StageOf(peer) != Greeted || peer->state != ENET_PEER_STATE_CONNECTED)
+                continue;
+            const bool match = IdOf(peer->address) == playerId;
+            if (broadcast ? match : !match)
+                continue;
+            if (!SendTo(peer, stream, reliability))
+                return false;
+            sent = true;
+        }
+        return sent;
+    }
+
+    void SetTimeoutTime(unsigned int timeMs, PlayerID playerId) override {
+        for (std::size_t i = 0; m_pHost && i < m_pHost->peerCount; ++i) {
+            ENetPeer* peer = &m_pHost->peers[i];
+            if (StageOf(peer) != NoConnection && StageOf(peer) != Refused &&
+                IdOf(peer->address) == playerId)
+                ApplyTimeout(peer, timeMs);
+        }
+    }
+
+    const char* GetLocalIP(unsigned int index) override {
+        m_LocalIPs.clear();
+        ifaddrs* list = nullptr;
+        if (getifaddrs(&list) == 0) {
+            for (ifaddrs* it = list; it; it = it->ifa_next) {
+                if (!it->ifa_addr || it->ifa_addr->sa_family != AF_INET)
+                    continue;
+                char text[INET_ADDRSTRLEN] = {};
+                const auto* in = reinterpret_cast<const sockaddr_in*>(it->ifa_addr);
+                if (inet_ntop(AF_INET, &in->sin_addr, text, sizeof text) &&
+                    std::strcmp(text, "127.0.0.1") != 0)
+                    m_LocalIPs.emplace_back(text);
+            }
+            freeifaddrs(list);
+        }
+        if (m_LocalIPs.empty())
+            m_LocalIPs.emplace_back("127.0.0.1");
+        return index < m_LocalIPs.size() ? m_LocalIPs[index].c_str() : nullptr;
+    }
+
+    Packet* Receive() override { return NextPacket(); }
+    void DeallocatePacket(Packet* packet) override { Release(packet); }
+    void Disconnect(unsigned int blockMs, unsigned char /*orderingChannel*/) override {
+        CloseHost(true, blockMs);
+        m_nPlayers = 0;
+    }
+    void AttachPlugin(PluginInterface* plugin) override { Attach(plugin); }
+    void DetachPlugin(PluginInterface* plugin) override { Detach(plugin); }
+    std::uint16_t GetPort() const override { return Port(); }
+
+private:
+    void OnConnect(ENetEvent& event) override {
+        ENetPeer* peer = event.peer;
+        const std::uint32_t reason = event.data != ProtocolWord ? ReasonWrongProtocol
+                                     : m_nPlayers >= m_nAllowed ? ReasonServerFull
+                                                                : 0;
+        if (reason != 0) {
+            SetStage(peer, Refused);
+            enet_peer_disconnect(peer, reason);
+            return;
+        }
+        SetStage(peer, Connected);
+        ++m_nPlayers;
+        QueueEvent(ID_NEW_INCOMING_CONNECTION, IdOf(peer->address));
+        SendHello(peer);
+    }
+
+    bool OnData(ENetPeer* peer, ENetPacket* packet) override {
+        switch (StageOf(peer)) {
+        case Connected:
+            if (IsHello(packet)) {
+                SetStage(peer, Greeted);
+                QueueEvent(ID_RECEIVED_STATIC_DATA, IdOf(peer->address));
+            }
+            return false;
+        case Greeted:
+            return QueueUserData(peer, packet);
+        default:
+            return false;
+        }
+    }
+
+    void OnDisconnect(ENetEvent& event) override {
+        const Stage stage = StageOf(event.peer);
+        SetStage(event.peer, NoConnection);
+        if (stage != Connected && stage != Greeted)
+            return;
+        if (m_nPlayers > 0)
+            --m_nPlayers;
+        QueueConnectionEnd(event);
+    }
+
+    unsigned short m_nAllowed = 0;
+    unsigned short m_nPlayers = 0;
+    std::vector<std::uint8_t> m_PingResponse;
+    std::vector<std::string> m_LocalIPs;
+};
+
+class EnetClient final : public RakClientInterface, private EnetPeer {
+public:
+    EnetClient() : EnetPeer(this) {}
+
+    bool Connect(const char* host, unsigned short serverPort, unsigned short clientPort,
+                 unsigned int /*depreciated*/, int /*threadSleepTimer*/) override {
+        if (!host || m_pHost)
+            return false;
+        ENetAddress local;
+        local.host = ENET_HOST_ANY;
+        local.port = clientPort;
+        if (!OpenHost(clientPort != 0 ? &local : nullptr, 1))
+            return false;
+        ENetAddress server;
+        server.port = serverPort;
+        if (enet_address_set_host(&server, host) != 0) {
+            CloseHost(false, 0);
+            return false;
+        }
+        m_pPeer = enet_host_connect(m_pHost, &server, ChannelCount, ProtocolWord);
+        if (!m_pPeer) {
+            CloseHost(false, 0);
+            return false;
+        }
+        SetStage(m_pPeer, NoConnection);
+        ApplyTimeout(m_pPeer, m_nTimeoutMs);
+        m_nReason = 0;
+        return true;
+    }
+
+    bool Send(const BitStream* stream, PacketPriority /*priority*/, PacketReliability reliability,
+              char /*orderingChannel*/) override {
+        if (!m_pPeer || StageOf(m_pPeer) != Greeted || m_pPeer->state != ENET_PEER_STATE_CONNECTED)
+            return false;
+        return SendTo(m_pPeer, stream, reliability);
+    }
+
+    void SetTimeoutTime(unsigned int timeMs) override {
+        m_nTimeoutMs = timeMs;
+        if (m_pPeer)
+            ApplyTimeout(m_pPeer, timeMs);
+    }
+
+    std::uint32_t GetDisconnectReason() const override { return m_nReason; }
+
+    Packet* Receive() override { return NextPacket(); }
+    void DeallocatePacket(Packet* packet) override { Release(packet); }
+    void Disconnect(unsigned int blockMs, unsigned char /*orderingChannel*/) override {
+        CloseHost(true, blockMs);
+        m_pPeer = nullptr;
+    }
+    void AttachPlugin(PluginInterface* plugin) override { Attach(plugin); }
+    void DetachPlugin(PluginInterface* plugin) override { Detach(plugin); }
+    std::uint16_t GetPort() const override { return Port(); }
+
+private:
+    void OnConnect(ENetEvent& event) override {
+        if (event.peer != m_pPeer)
+            return;
+        SetStage(m_pPeer, Connected);
+        SendHello(m_pPeer);
+    }
+
+    bool OnData(ENetPeer* peer, ENetPacket* packet) override {
+        if (peer != m_pPeer)
+            return false;
+        if (StageOf(peer) == Greeted)
+            return QueueUserData(peer, packet);
+        if (StageOf(peer) == Connected && IsHello(packet)) {
+            SetStage(peer, Greeted);
+            QueueEvent(ID_CONNECTION_REQUEST_ACCEPTED, IdOf(peer->address));
+            QueueEvent(ID_RECEIVED_STATIC_DATA, IdOf(peer->address));
+        }
+        return false;
+    }
+
+    void OnDisconnect(ENetEvent& event) override {
+        if (event.peer != m_pPeer)
+            return;
+        m_nReason = event.data;
+        const Stage stage = StageOf(m_pPeer);
+        SetStage(m_pPeer, NoConnection);
+        // Never greeted by the server: the attempt failed (refused, full or
+        // nobody listening).
+        if (stage != Greeted)
+            QueueEvent(ID_CONNECTION_ATTEMPT_FAILED, IdOf(event.peer->address));
+        else
+            QueueConnectionEnd(event);
+    }
+
+    ENetPeer* m_pPeer = nullptr;
+    unsigned int m_nTimeoutMs = 0;
+    std::uint32_t m_nReason = 0;
+};
+
+} // namespace
+
+RakServerInterface* RakNetworkFactory::GetRakServerInterface() {
+    return new EnetServer();
+}
+RakClientInterface* RakNetworkFactory::GetRakClientInterface() {
+    return new EnetClient();
+}
+void RakNetworkFactory::DestroyRakServerInterface(RakServerInterface* server) {
+    delete server;
+}
+void RakNetworkFactory::DestroyRakClientInterface(RakClientInterface* client) {
+    delete client;
+}
+
+namespace Platform::Net {
+
+bool QueryOfflinePing(const char* host, std::uint16_t port, int timeoutMs,
+                      std::vector<std::uint8_t>& reply) {
+    reply.clear();
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    if (!host || inet_pton(AF_INET, host, &to.sin_addr) != 1)
+        return false;
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0)
+        return false;
+    bool answered = false;
+    if (sendto(fd, OfflinePingRequest, sizeof OfflinePingRequest, 0,
+               reinterpret_cast<const sockaddr*>(&to),
+               sizeof to) == static_cast<ssize_t>(sizeof OfflinePingRequest)) {
+        pollfd waiting{fd, POLLIN, 0};
+        if (poll(&waiting, 1, timeoutMs) > 0) {
+            std::uint8_t buffer[2048];
+            const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+            if (got >= 0) {
+                reply.assign(buffer, buffer + got);
+                answered = true;
+            }
+        }
+    }
+    close(fd);
+    return answered;
+}
+
+} // namespace Platform::Net
