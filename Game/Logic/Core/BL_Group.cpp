@@ -129,7 +129,9 @@ void BLGroup::AddUnit(BLUnit* unit) {
     } else {
         m_pOwner = unit->m_pPlayer;
     }
-    // Mode 0 gives no ownership state: the unit keeps its own.
+    // Mode 0 is a group no mission has bound yet (every group of a level file
+    // starts so): the unit keeps its own state, so that the units of groups a
+    // mission never binds stay in play.
     if (!LoadingSave() && m_iMode != 0)
         unit->SetOwnership(m_iMode, 0);
     unit->m_iGroupNumber = m_nNumber;

@@ -107,7 +107,9 @@ public:
     static void SetMainGroup(BLGroup* group, int playerNumber);
     static void SetMainGroup(const std::string& name, int playerNumber);
     // The group of that name for the missions; with a player number other
-    // than -1 the group goes to that player. A missing group is reported.
+    // than -1 the group goes to that player. Its members then take the
+    // relation mode of the flag (BLGroup::SetRelationMode). A missing group
+    // is reported.
     static BLGroup* GetGroup(const std::string& name, int playerNumber, int mode);
 
     // ---- Orders (BL_PlayerOrders.cpp) ----
@@ -235,7 +237,8 @@ void DeactivateAction(const std::string& name); // silent when missing
 void ActivateDeadGroup(const std::string& name);
 void AddVisibleArea(float x, float z, float radius, float time);
 // The group of that name, or a new one (the next group number; owner the
-// player of that number, none for -1).
+// player of that number, none for -1). An existing group without owner and
+// members goes to the player of that number.
 BLGroup* GetOrCreateGroup(const std::string& name, int playerNumber);
 // Moves the source group's members into the target; a missing group is
 // reported ("not Exist Group") and gives false.

@@ -77,7 +77,7 @@ BLTrigger* BLAI::FindTrigger(const std::string& name) const {
     return nullptr;
 }
 
-BLGroup* BLPlayer::GetGroup(const std::string& name, int playerNumber, int /*mode*/) {
+BLGroup* BLPlayer::GetGroup(const std::string& name, int playerNumber, int mode) {
     BLGroup* group = g_pBLAI ? g_pBLAI->FindGroup(name) : nullptr;
     if (!group) {
         NotFound("Group", name);
@@ -85,6 +85,9 @@ BLGroup* BLPlayer::GetGroup(const std::string& name, int playerNumber, int /*mod
     }
     if (playerNumber != -1 && g_pBLGameProcess)
         group->m_pOwner = g_pBLGameProcess->GetPlayer(playerNumber);
+    // The members enter play under the owner's relation, counted for food
+    // with the flag and not counted without it.
+    group->SetRelationMode(mode != 0);
     return group;
 }
 
@@ -99,8 +102,8 @@ void BLPlayer::SetMainGroup(const std::string& name, int playerNumber) {
 }
 
 void BLScript::ResetGroupMode(const std::string& name) {
-    if (g_pBLAI)
-        g_pBLAI->FindGroup(name);
+    if (BLGroup* group = g_pBLAI ? g_pBLAI->FindGroup(name) : nullptr)
+        group->ResetMode();
 }
 
 void BLScript::ActivateEvent(const std::string& name) {
@@ -146,8 +149,15 @@ void BLScript::AddVisibleArea(float x, float z, float radius, float time) {
 BLGroup* BLScript::GetOrCreateGroup(const std::string& name, int playerNumber) {
     if (!g_pBLAI)
         return nullptr;
-    if (BLGroup* group = g_pBLAI->FindGroup(name))
+    if (BLGroup* group = g_pBLAI->FindGroup(name)) {
+        // An emptied group has lost its owner; asked for again on behalf of a
+        // player, it is that player's once more, so that the units made into
+        // it are made for that player and not for the side their type
+        // suggests. A group with an owner or members stays as it is.
+        if (!group->m_pOwner && group->m_Units.empty() && playerNumber != -1 && g_pBLGameProcess)
+            group->m_pOwner = g_pBLGameProcess->GetPlayer(playerNumber);
         return group;
+    }
     auto* group = new BLGroup();
     group->m_sName = name;
     group->m_nNumber = g_pBLAI->m_nNewNumberGroup++;

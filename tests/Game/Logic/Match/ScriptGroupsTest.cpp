@@ -37,12 +37,15 @@ TEST_F(ScriptGroupsTest, AGroupIsFoundByNameOrMadeWithTheNextNumber) {
     EXPECT_EQ(AI->m_nNewNumberGroup, 8);
     EXPECT_EQ(made->m_pOwner, nullptr);
     EXPECT_EQ(AI->FindGroup("Raiders"), made);
-    // An existing name gives that group unchanged, whatever the player.
-    EXPECT_EQ(BLScript::GetOrCreateGroup("Raiders", 1), made);
+    EXPECT_EQ(BLScript::GetOrCreateGroup("Raiders", -1), made);
     EXPECT_EQ(made->m_pOwner, nullptr);
     BLGroup* owned = BLScript::GetOrCreateGroup("Guards", 1);
     EXPECT_EQ(owned->m_pOwner, Process.GetPlayer(1));
     EXPECT_EQ(owned->m_nNumber, 8);
+    // An existing group with an owner is given unchanged, whatever the player.
+    EXPECT_EQ(BLScript::GetOrCreateGroup("Guards", 0), owned);
+    EXPECT_EQ(owned->m_pOwner, Process.GetPlayer(1));
+    EXPECT_EQ(AI->m_nNewNumberGroup, 9);
 }
 
 TEST_F(ScriptGroupsTest, MergingMovesTheMembersAndRefusesMissingGroups) {
