@@ -101,6 +101,11 @@ void EffectSplash(int type, int kind, const D3DXVECTOR3& point) {
         g_pBLAI->ApplySplashDamage(nullptr, type, kind, point);
 }
 
+void EffectShooterSplash(BLUnit* shooter, int type, int kind, const D3DXVECTOR3& point) {
+    if (g_pBLAI)
+        g_pBLAI->ApplySplashDamage(shooter, type, kind, point);
+}
+
 } // namespace
 
 void BLAI::InstallDamageHooks(bool install) {
@@ -109,8 +114,12 @@ void BLAI::InstallDamageHooks(bool install) {
             BLEffectDamage::ApplyDamage = &EffectDirectHit;
         if (!BLEffectDamage::ApplySplashDamage)
             BLEffectDamage::ApplySplashDamage = &EffectSplash;
+        if (!BLEffectDamage::ApplyShooterSplash)
+            BLEffectDamage::ApplyShooterSplash = &EffectShooterSplash;
         return;
     }
+    if (BLEffectDamage::ApplyShooterSplash == &EffectShooterSplash)
+        BLEffectDamage::ApplyShooterSplash = nullptr;
     if (BLEffectDamage::ApplyDamage == &EffectDirectHit)
         BLEffectDamage::ApplyDamage = nullptr;
     if (BLEffectDamage::ApplySplashDamage == &EffectSplash)

@@ -674,6 +674,16 @@ public:
     // ---- Building and ability states ----
     // Set by the time-return portal; the TimeReturn state clears it.
     bool m_bTimeReturnRequest = false;
+    // ---- Faction units: every frame's pass 0 and the attack order ----
+    // Pass 0 reaches every live unit each frame, drawn or not, since its
+    // shots deal the damage. The serial marks the frame a unit last had its
+    // pass 0; while drawing is skipped that pass draws nothing and the unit
+    // counts as not drawn (BL_UnitVisuals.cpp).
+    static inline int s_iRenderSerial = 0;
+    static inline bool s_bSkipDrawing = false;
+    int m_iRenderSerial = -1;
+    // The reaction to an attack order received from the peer (message 122).
+    virtual void OnAttackOrder() {}
 };
 
 // The unit-creation flag of the application (false without one).
