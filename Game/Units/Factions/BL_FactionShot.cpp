@@ -105,10 +105,13 @@ bool BLFactionShot::EndRangedCycle(BLUnit& unit, bool acceptModeZero) {
 }
 
 D3DXMATRIX* BLFactionShot::FindFrame(BLUnit& unit, const char* name) {
-    // The body's own frame hierarchy first; the unit's look-up reports a
-    // frame that is missing.
-    if (Zelkor::ZKEntityX* entity = unit.m_pModel ? unit.m_pModel->m_pEntity : nullptr)
-        if (D3DXMATRIX* matrix = entity->GetFrameCombinedMatrixByName(name))
-            return matrix;
+    // A body whose model could not be made (reported when it failed) has
+    // no frames to look for.
+    Zelkor::ZKEntityX* entity = unit.m_pModel ? unit.m_pModel->m_pEntity : nullptr;
+    if (!entity)
+        return nullptr;
+    if (D3DXMATRIX* matrix = entity->GetFrameCombinedMatrixByName(name))
+        return matrix;
+    // The unit's look-up reports the frame the model lacks.
     return unit.GetDummyMatrix(name);
 }

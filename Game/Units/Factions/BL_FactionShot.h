@@ -59,8 +59,8 @@ void StartEmitterAtFrame(const BLUnit& unit, int descriptor, const D3DXMATRIX& f
 // and the result is true; the class then clears its volley state.
 bool EndRangedCycle(BLUnit& unit, bool acceptModeZero = false);
 
-// The live matrix of a named frame of the unit's model; a missing one has
-// been reported and gives null.
+// The live matrix of a named frame of the unit's model; a frame the model
+// lacks is reported and gives null, as does a body without a model.
 D3DXMATRIX* FindFrame(BLUnit& unit, const char* name);
 
 } // namespace BLFactionShot

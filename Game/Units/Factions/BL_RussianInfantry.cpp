@@ -217,11 +217,16 @@ bool BLRussianInfantry::LoadTemplateParams(TXMLNode* element) {
                                     double(value));
         good = false;
     };
-    const float radius = element->GetChildFloat("GrenadeRadius", GetAttackRange());
-    if (std::isfinite(radius) && radius >= 0.0f)
+    // Without the key the grenade reaches as far as the rifle (nothing for a
+    // type without a far attack); a key given must be a real distance.
+    if (!element->FindChild("GrenadeRadius")) {
+        s_fGrenadeRadius = GetAttackRange();
+    } else if (const float radius = element->GetChildFloat("GrenadeRadius", 0.0f);
+               std::isfinite(radius) && radius >= 0.0f) {
         s_fGrenadeRadius = radius;
-    else
+    } else {
         refuse("GrenadeRadius", radius);
+    }
     const float factor = element->GetChildFloat("GrenadeDamageFactor", m_fGrenadeDamageFactor);
     if (std::isfinite(factor))
         m_fGrenadeDamageFactor = factor;

@@ -295,14 +295,15 @@ TEST_F(FactionShotsTest, ATracerDealsItsShootersDamageWhereItStrikes) {
     Clock(0.0f, 0.0f);
 }
 
-TEST_F(FactionShotsTest, AMissingWeaponFrameIsReportedAndNeverFiredFrom) {
+TEST_F(FactionShotsTest, WithoutItsWeaponFrameAUnitNeverFires) {
     Prototype(1, 40.0f);
     auto* sniper = Make<BLRussianSniper>(0, 0.0f, 0.0f);
     Spy* target = Place(1, 0.0f, 2000.0f, 1);
     UnitWorld::Fatals().clear();
-    // The body has no model to find the frame on: reported, then dismissed.
+    // The body has no model to find the frame on (its failure was reported
+    // when it was made): the sniper cannot shoot.
     EXPECT_FALSE(sniper->SetupVisuals());
-    EXPECT_EQ(UnitWorld::Fatals().size(), 1u);
+    EXPECT_TRUE(UnitWorld::Fatals().empty());
     EXPECT_EQ(sniper->m_pWeaponFrame, nullptr);
     Aim(sniper, target);
     Frame(sniper, 5.0f);
