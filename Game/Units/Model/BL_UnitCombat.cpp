@@ -87,6 +87,9 @@ void SendAreaTarget(BLUnit* unit, BLSquareAttackTarget* area, const D3DXVECTOR3&
 }
 
 // The players whose units a unit of this player may fight: 0 and 1 unless allied.
+// The unit list is filed by combat side, and which side a player number plays
+// is the level's choice, so a player's units are picked from the whole list by
+// their number.
 bool MaySearchPlayer(const BLUnit* unit, int number) {
     return !(unit->m_pPlayer && unit->m_pPlayer->IsAlly(number));
 }
@@ -305,11 +308,11 @@ void BLUnit::CollectAttackCandidates(std::vector<BLUnit*>& list2, std::vector<BL
     for (int number = 0; number <= 1; ++number) {
         if (!MaySearchPlayer(this, number))
             continue;
-        const auto end = g_pGameApp->GetSideUnitsEnd(number);
-        for (auto it = g_pGameApp->GetSideUnitsBegin(number); it != end; ++it) {
+        const auto end = g_pGameApp->GetSideUnitsEnd(2);
+        for (auto it = g_pGameApp->GetSideUnitsBegin(2); it != end; ++it) {
             BLUnit* unit = *it;
             mode = -1;
-            if (unit && IsEnemy(unit) && ChooseAttack(unit, &mode))
+            if (unit && unit->m_iPlayer == number && IsEnemy(unit) && ChooseAttack(unit, &mode))
                 (mode == 2 ? list2 : list4).push_back(unit);
         }
     }
@@ -531,10 +534,10 @@ bool BLUnit::ScanDeadZone() {
     for (int number = 0; number <= 1; ++number) {
         if (!MaySearchPlayer(this, number))
             continue;
-        const auto end = g_pGameApp->GetSideUnitsEnd(number);
-        for (auto it = g_pGameApp->GetSideUnitsBegin(number); it != end; ++it) {
+        const auto end = g_pGameApp->GetSideUnitsEnd(2);
+        for (auto it = g_pGameApp->GetSideUnitsBegin(2); it != end; ++it) {
             BLUnit* unit = *it;
-            if (!unit || !IsEnemy(unit) || !IsInSightAndLine(unit))
+            if (!unit || unit->m_iPlayer != number || !IsEnemy(unit) || !IsInSightAndLine(unit))
                 continue;
             const bool ownFootprint = GetFootprintRadius() >= 0;
             const bool theirFootprint = unit->GetFootprintRadius() >= 0;
@@ -682,8 +685,8 @@ void BLUnit::TakeDamage(BLUnit* attacker, float amount, int flags) {
         return;
     // The neighbours of this player are alarmed: they react as if hit, losing nothing.
     std::vector<BLUnit*> neighbours;
-    const auto end = g_pGameApp->GetSideUnitsEnd(m_iPlayer);
-    for (auto it = g_pGameApp->GetSideUnitsBegin(m_iPlayer); it != end; ++it) {
+    const auto end = g_pGameApp->GetSideUnitsEnd(2);
+    for (auto it = g_pGameApp->GetSideUnitsBegin(2); it != end; ++it) {
         BLUnit* e = *it;
         if (!e || e == this || e->m_iPlayer != m_iPlayer)
             continue;

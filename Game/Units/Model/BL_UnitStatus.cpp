@@ -90,13 +90,15 @@ void BLUnit::UpdateSpotting() {
     ResetVisibleBits();
     if (!g_pGameApp)
         return;
+    // The list is filed by combat side, and which side a player number plays
+    // is the level's choice: the viewers of a player are picked by number.
     for (int number = 0; number <= 1; ++number) {
         if (m_pPlayer && m_pPlayer->IsAlly(number))
             continue;
-        const auto end = g_pGameApp->GetSideUnitsEnd(number);
-        for (auto it = g_pGameApp->GetSideUnitsBegin(number); it != end; ++it) {
+        const auto end = g_pGameApp->GetSideUnitsEnd(2);
+        for (auto it = g_pGameApp->GetSideUnitsBegin(2); it != end; ++it) {
             const BLUnit* viewer = *it;
-            if (!viewer || viewer == this)
+            if (!viewer || viewer == this || viewer->m_iPlayer != number)
                 continue;
             const bool counts = (viewer->GetOwnership() != 0 && viewer->IsTargetable()) ||
                                 (m_iUnitKind == 1 && m_pBunker);
