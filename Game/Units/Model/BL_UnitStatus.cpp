@@ -91,25 +91,25 @@ void BLUnit::UpdateSpotting() {
     if (!g_pGameApp)
         return;
     // The list is filed by combat side, and which side a player number plays
-    // is the level's choice: the viewers of a player are picked by number.
-    for (int number = 0; number <= 1; ++number) {
-        if (m_pPlayer && m_pPlayer->IsAlly(number))
+    // is the level's choice: one walk over the whole list picks the viewers
+    // of the players that are no allies by their number.
+    bool looks[2];
+    for (int number = 0; number <= 1; ++number)
+        looks[number] = !(m_pPlayer && m_pPlayer->IsAlly(number));
+    if (!looks[0] && !looks[1])
+        return;
+    for (const BLUnit* viewer : g_pGameApp->m_Units) {
+        if (!viewer || viewer == this)
             continue;
-        const auto end = g_pGameApp->GetSideUnitsEnd(2);
-        for (auto it = g_pGameApp->GetSideUnitsBegin(2); it != end; ++it) {
-            const BLUnit* viewer = *it;
-            if (!viewer || viewer == this || viewer->m_iPlayer != number)
-                continue;
-            const bool counts = (viewer->GetOwnership() != 0 && viewer->IsTargetable()) ||
-                                (m_iUnitKind == 1 && m_pBunker);
-            const int p = viewer->m_iPlayer;
-            if (!counts || (p != 0 && p != 1) || ((m_iVisibleBits >> p) & 1))
-                continue;
-            if (viewer->IsInSightAndLine(this)) {
-                m_iVisibleBits |= 1 << p;
-                if (IsVisibleToAll())
-                    return;
-            }
+        const int p = viewer->m_iPlayer;
+        if ((p != 0 && p != 1) || !looks[p] || ((m_iVisibleBits >> p) & 1))
+            continue;
+        const bool counts = (viewer->GetOwnership() != 0 && viewer->IsTargetable()) ||
+                            (m_iUnitKind == 1 && m_pBunker);
+        if (counts && viewer->IsInSightAndLine(this)) {
+            m_iVisibleBits |= 1 << p;
+            if (IsVisibleToAll())
+                return;
         }
     }
 }
