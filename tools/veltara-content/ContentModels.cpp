@@ -3,6 +3,7 @@
 
 #include "ContentBuildingFrames.h"
 #include "ContentCharacterTextures.h"
+#include "ContentInfantryMotions.h"
 #include "ContentVehicleFrames.h"
 
 #include <cstdint>
@@ -84,11 +85,16 @@ std::string UnitModelText(const std::string& name, bool building, bool vehicle) 
         t += DamageFramesText(width, height, depth);
     if (vehicle)
         t += VehicleFramesText(width, height, depth);
+    t += InfantryFramesText(name, width, height, depth);
     t += "}\n";
-    // Each set moves the top frame: a bob, a sway, a jolt, a fall.
-    for (const AnimationLength& set : UnitAnimations) {
+    // Each set moves the top frame: a bob, a sway, a jolt, a fall. Foot
+    // soldiers have their classes' motions instead of the common four.
+    std::vector<AnimationLength> sets = InfantryMotions(name);
+    if (sets.empty())
+        sets.assign(std::begin(UnitAnimations), std::end(UnitAnimations));
+    for (const AnimationLength& set : sets) {
         const int end = static_cast<int>(set.Seconds * TicksPerSecond);
-        const double lift = std::string(set.Name) == "A_Die_1" ? -height : height * 0.1;
+        const double lift = std::string(set.Name).rfind("A_Die_", 0) == 0 ? -height : height * 0.1;
         t += "AnimationSet " + std::string(set.Name) + " {\nAnimation {\n{ Top }\n";
         t += "AnimationKey {\n2;\n2;\n0;\n3;\n0," + Number(height) + ",0;\n" + std::to_string(end) +
              ";\n3;\n0," + Number(height + lift) + ",0;\n}\n";

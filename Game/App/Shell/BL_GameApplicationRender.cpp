@@ -135,6 +135,31 @@ void DrawFadingUnit(BLGameApplication& app, BLUnit* unit, float blinkSlow, float
     character->SetMaterialsColor(256.0f, 256.0f, 256.0f, 256.0f);
 }
 
+// Pass 0 reaches every live unit each frame, also where the frame draws
+// none of them (no device, a loading screen, a movie) or filters it out:
+// the units' shots deal the damage. The units the frame did not give pass 0
+// get it at the end, with drawing skipped.
+class UndrawnUnitsPass {
+public:
+    explicit UndrawnUnitsPass(BLGameApplication& app) : m_App(app) { ++BLUnit::s_iRenderSerial; }
+    ~UndrawnUnitsPass() {
+        if (!m_App.m_bInitialized || !m_App.m_bWorldActive)
+            return;
+        BLUnit::s_bSkipDrawing = true;
+        for (BLUnit* unit : m_App.m_Units) {
+            if (unit && unit->m_bAlive && !unit->m_bMarkedForDeletion &&
+                unit->m_iRenderSerial != BLUnit::s_iRenderSerial)
+                unit->Render(0, m_App.m_fFrameTime);
+        }
+        BLUnit::s_bSkipDrawing = false;
+    }
+    UndrawnUnitsPass(const UndrawnUnitsPass&) = delete;
+    UndrawnUnitsPass& operator=(const UndrawnUnitsPass&) = delete;
+
+private:
+    BLGameApplication& m_App;
+};
+
 } // namespace
 
 std::uint32_t BLGameApplication::FogClearColor(std::int32_t stored) {
@@ -212,6 +237,7 @@ void BLGameApplication::CountFrame(float frameTime) {
 Zelkor::ZKMaterial* BLGameApplication::s_pStagesMaterial = nullptr;
 
 void BLGameApplication::Render() {
+    const UndrawnUnitsPass undrawn(*this);
     if (!m_bInitialized || !m_bRenderWorld || !ZK.Device)
         return;
     // A material freed last frame may come back at the same address: the

@@ -101,6 +101,11 @@ void EffectSplash(int type, int kind, const D3DXVECTOR3& point) {
         g_pBLAI->ApplySplashDamage(nullptr, type, kind, point);
 }
 
+void EffectShooterSplash(BLUnit* shooter, int type, int kind, const D3DXVECTOR3& point) {
+    if (g_pBLAI)
+        g_pBLAI->ApplySplashDamage(shooter, type, kind, point);
+}
+
 } // namespace
 
 void BLAI::InstallDamageHooks(bool install) {
@@ -109,8 +114,12 @@ void BLAI::InstallDamageHooks(bool install) {
             BLEffectDamage::ApplyDamage = &EffectDirectHit;
         if (!BLEffectDamage::ApplySplashDamage)
             BLEffectDamage::ApplySplashDamage = &EffectSplash;
+        if (!BLEffectDamage::ApplyShooterSplash)
+            BLEffectDamage::ApplyShooterSplash = &EffectShooterSplash;
         return;
     }
+    if (BLEffectDamage::ApplyShooterSplash == &EffectShooterSplash)
+        BLEffectDamage::ApplyShooterSplash = nullptr;
     if (BLEffectDamage::ApplyDamage == &EffectDirectHit)
         BLEffectDamage::ApplyDamage = nullptr;
     if (BLEffectDamage::ApplySplashDamage == &EffectSplash)
@@ -222,9 +231,12 @@ void BLAI::ApplyAreaDamage(BLUnit* attacker, int type, int kind, const D3DXVECTO
     if (!attacker) {
         candidates.assign(g_pGameApp->m_Units.begin(), g_pGameApp->m_Units.end());
     } else {
-        // Player 0 hits player 1; everyone else (also a neutral attacker) hits player 0.
-        const int side = attacker->m_iPlayer == 0 ? 1 : 0;
-        candidates.assign(g_pGameApp->GetSideUnitsBegin(side), g_pGameApp->GetSideUnitsEnd(side));
+        // Player 0 hits player 1; everyone else (also a neutral attacker) hits
+        // player 0. The list is filed by combat side, not player number.
+        const int victims = attacker->m_iPlayer == 0 ? 1 : 0;
+        for (BLUnit* unit : g_pGameApp->m_Units)
+            if (unit && unit->m_iPlayer == victims)
+                candidates.push_back(unit);
     }
     std::map<BLUnit*, float> bunkerHits;
     std::vector<BLUnit*> bunkerOrder;

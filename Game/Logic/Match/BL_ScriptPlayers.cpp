@@ -53,10 +53,12 @@ void BLScript::ActivateCheckPoint(const std::string& name) {
 void BLScript::CameraToCommandCenter(int playerNumber) {
     if (!g_pGameApp || !g_pGameApp->m_pCamera)
         return;
-    for (auto unit = g_pGameApp->GetSideUnitsBegin(playerNumber);
-         unit != g_pGameApp->GetSideUnitsEnd(playerNumber); ++unit)
-        if ((*unit)->m_iUnitType == RussianCC || (*unit)->m_iUnitType == ChineseCC)
-            g_pGameApp->m_pCamera->JumpTo((*unit)->GetPosition());
+    // The list is filed by combat side: the player's units are picked by
+    // number (2 means every unit).
+    for (BLUnit* unit : g_pGameApp->m_Units)
+        if ((playerNumber == 2 || unit->m_iPlayer == playerNumber) &&
+            (unit->m_iUnitType == RussianCC || unit->m_iUnitType == ChineseCC))
+            g_pGameApp->m_pCamera->JumpTo(unit->GetPosition());
 }
 
 void BLScript::DisableToBuildInBuildingsOfGroup(const std::string& groupName) {

@@ -1,5 +1,6 @@
-// Stand-in: rocket grenadier (type 27, "ChineseGrenade"): its identity and the
-// default unit graph, until its own tables, effects and abilities come.
+// The Chinese rocket grenadier (type 27, "ChineseGrenade"): one rocket per
+// attack animation, scattered around the aim point, faster against the
+// Russian bomber; smoke at the launcher instead of a muzzle flash.
 #pragma once
 
 #include <string>
@@ -8,14 +9,25 @@
 
 class BLChineseGrenade : public BLHumanUnit {
 public:
-    explicit BLChineseGrenade(const std::string& name) {
-        m_sName = name;
-        m_sClassName = "BLChineseGrenade";
-        BLUnit::CreateStateMachine();
-        m_iUnitType = 27;
-        m_iFootprintRadius = 0;
-        m_iUnitKind = 1;
-        m_iSpeciesState = 1;
-        m_iDamageKind = 2;
-    }
+    static constexpr int NoMotionValue = 9;
+
+    explicit BLChineseGrenade(const std::string& name);
+
+    void FillAnimationTable() override;
+    bool SetupVisuals() override;
+    void Render(int pass, float ticks) override;
+    int GetAnimationIndex(int slot) const override;
+    bool HasAnimation(int slot) const override;
+    bool EndSpecialAttack() override;
+    float GetHitTime() const override { return 0.2f; }
+    int GetSpeciesLevel() const override { return 2; }
+    void OnAttackOrder() override;
+
+    static constexpr float ShotTime = 0.1f;
+
+    D3DXMATRIX* m_pWeaponFrame = nullptr; // "dummy_weapon"
+    D3DXMATRIX* m_pSmokeFrame = nullptr;  // "dummy_shot_smoke"
+    bool m_bShotFired = false;
+
+    static inline int s_iShotSmoke = -1; // SHOT_SMOKE descriptor
 };

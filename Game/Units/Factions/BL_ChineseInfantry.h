@@ -1,5 +1,6 @@
-// Stand-in: rifleman (type 26, "ChineseInfantry"): its identity and the
-// default unit graph, until its own tables, effects and abilities come.
+// The Chinese rifleman (type 26, "ChineseInfantry"): automatic fire from
+// 0.5 s into each attack animation, one tracer every 0.6 s, and the
+// self-destruct that blows him up with a mine's blast.
 #pragma once
 
 #include <string>
@@ -8,18 +9,26 @@
 
 class BLChineseInfantry : public BLHumanUnit {
 public:
-    explicit BLChineseInfantry(const std::string& name) {
-        m_sName = name;
-        m_sClassName = "BLChineseInfantry";
-        BLUnit::CreateStateMachine();
-        m_iUnitType = 26;
-        m_iFootprintRadius = 0;
-        m_iUnitKind = 1;
-        m_iSpeciesState = 1;
-        m_iDamageKind = 0;
-    }
+    static constexpr int NoMotionValue = 14;
+    static constexpr float ShotPeriod = 0.6f;
+    // Network message 91: an explosion shown on the peer.
+    static constexpr int MessageExplosion = 91;
+
+    explicit BLChineseInfantry(const std::string& name);
+
+    void FillAnimationTable() override;
+    bool SetupVisuals() override;
+    void Render(int pass, float ticks) override;
+    int GetAnimationIndex(int slot) const override;
+    bool HasAnimation(int slot) const override;
+    bool EndSpecialAttack() override;
+    float GetHitTime() const override { return 0.5f; }
+    void OnAttackOrder() override;
 
     // Blows the rifleman up where he stands, with the mine's blast around him
     // (BL_ChineseInfantrySelfDestruct.cpp).
     void SelfDestruct();
+
+    D3DXMATRIX* m_pWeaponFrame = nullptr; // "dummy_weapon"
+    float m_fShotTimer = 0.0f;            // seconds to the next shot
 };

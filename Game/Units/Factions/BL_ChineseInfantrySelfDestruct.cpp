@@ -1,6 +1,12 @@
-// The rifleman's self-destruction: the blast of a mine at his feet.
+// The rifleman's self-destruction: the blast of a mine at his feet, shown
+// to the peer by message 91.
+#include <cstdint>
+
+#include "App/Effects/BL_EffectMessages.h"
 #include "App/Shell/BL_GameApplication.h"
 #include "Logic/Core/BL_AI.h"
+#include "Net/BL_BitStream.h"
+#include "Net/BL_NetPacketPools.h"
 #include "Units/Factions/BL_ChineseInfantry.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "World/Effects/BL_Animator.h"
@@ -12,6 +18,21 @@ namespace {
 // The blast is the mine's: its radius and its damage.
 constexpr int MineType = 15;
 constexpr int RocketDamage = 2;
+// The explosion kinds of message 91.
+constexpr std::int32_t TankShellExplosion = 1;
+constexpr std::int32_t WaterExplosion = 2;
+
+// Message 91: int32 explosion kind, then the point as three floats.
+void SendExplosion(std::int32_t kind, const D3DXVECTOR3& at) {
+    BitStream* stream =
+        BLNetBeginMessage(BLChineseInfantry::MessageExplosion, BLEffectMessages::SendMode);
+    if (!stream)
+        return;
+    stream->Write(kind);
+    stream->Write(at.x);
+    stream->Write(at.y);
+    stream->Write(at.z);
+}
 
 } // namespace
 
@@ -22,16 +43,19 @@ void BLChineseInfantry::SelfDestruct() {
     SetHealth(0.0f);
     if (g_pBLAI)
         g_pBLAI->ApplyAreaDamage(nullptr, MineType, RocketDamage, at, radius, 1.0f);
-    // The animator owns a blast once it goes off; without one nothing shows.
-    if (!g_pBLAnimator)
-        return;
     BLWater* water = g_pGameApp ? g_pGameApp->m_pWater : nullptr;
-    BLExplosion* explosion = nullptr;
-    if (water && water->Splash(at, 0.0f, 0.0f))
-        explosion = new SEExplosionWater;
-    else
-        explosion = new BLExplosionTankShell;
-    // A suppressed explosion stays ours.
-    if (!BLExplosion::ExplodeAt(explosion, at))
-        delete explosion;
+    const bool inWater = water && water->Splash(at, 0.0f, 0.0f);
+    // The animator owns a blast once it goes off; without one nothing shows.
+    if (g_pBLAnimator) {
+        BLExplosion* explosion = nullptr;
+        if (inWater)
+            explosion = new SEExplosionWater;
+        else
+            explosion = new BLExplosionTankShell;
+        // A suppressed explosion stays ours.
+        if (!BLExplosion::ExplodeAt(explosion, at))
+            delete explosion;
+    }
+    if (ShouldSendNetMessage())
+        SendExplosion(inWater ? WaterExplosion : TankShellExplosion, at);
 }

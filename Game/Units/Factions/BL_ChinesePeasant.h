@@ -1,5 +1,6 @@
-// Stand-in: armed peasant (type 40, "ChinesePeasant"): its identity and the
-// default unit graph, until its own tables, effects and abilities come.
+// The Chinese peasant (type 40, "ChinesePeasant"): armed with a gun, he fights
+// like light infantry, firing every 0.5 s of an attack animation from 0.2 s
+// on (BL_Civilians.h).
 #pragma once
 
 #include <string>
@@ -8,14 +9,16 @@
 
 class BLChinesePeasant : public BLHumanUnit {
 public:
-    explicit BLChinesePeasant(const std::string& name) {
-        m_sName = name;
-        m_sClassName = "BLChinesePeasant";
-        BLUnit::CreateStateMachine();
-        m_iUnitType = 40;
-        m_iFootprintRadius = 0;
-        m_iUnitKind = 1;
-        m_iSpeciesState = 0;
-        m_iDamageKind = 0;
-    }
+    explicit BLChinesePeasant(const std::string& name);
+
+    void FillAnimationTable() override;
+    bool SetupVisuals() override;
+    void Render(int pass, float ticks) override;
+    int GetAnimationIndex(int slot) const override;
+    bool HasAnimation(int slot) const override;
+    bool EndSpecialAttack() override;
+    float GetHitTime() const override { return 0.2f; }
+
+    D3DXMATRIX* m_pWeaponFrame = nullptr; // "dummy_weapon"
+    float m_fShotTimer = 0.0f;            // seconds to the next shot
 };

@@ -1,5 +1,5 @@
-// Stand-in: civilian (type 3, "RussianCivil"): its identity and the
-// default unit graph, until its own tables, effects and abilities come.
+// The Russian civilian (type 3, "RussianCivil"): no weapon; it idles, walks,
+// turns on its way and dies, and never picks a target (BL_Civilians.h).
 #pragma once
 
 #include <string>
@@ -8,13 +8,11 @@
 
 class BLRussianCivil : public BLHumanUnit {
 public:
-    explicit BLRussianCivil(const std::string& name) {
-        m_sName = name;
-        m_sClassName = "BLRussianCivil";
-        BLUnit::CreateStateMachine();
-        m_iUnitType = 3;
-        m_iFootprintRadius = 0;
-        m_iUnitKind = 1;
-        m_iSpeciesState = 0;
-    }
+    explicit BLRussianCivil(const std::string& name);
+
+    void CreateStateMachine() override;
+    void FillAnimationTable() override;
+    int GetAnimationIndex(int slot) const override;
+    bool HasAnimation(int slot) const override;
+    bool UpdateAutoAttack() override { return false; }
 };

@@ -1,5 +1,5 @@
-// Stand-in: civilian (type 17, "RussianProfessor"): its identity and the
-// default unit graph, until its own tables, effects and abilities come.
+// The Russian professor (type 17, "RussianProfessor"): no weapon; it idles, walks,
+// turns on its way and dies, and never picks a target (BL_Civilians.h).
 #pragma once
 
 #include <string>
@@ -8,13 +8,11 @@
 
 class BLRussianProfessor : public BLHumanUnit {
 public:
-    explicit BLRussianProfessor(const std::string& name) {
-        m_sName = name;
-        m_sClassName = "BLRussianProfessor";
-        BLUnit::CreateStateMachine();
-        m_iUnitType = 17;
-        m_iFootprintRadius = 0;
-        m_iUnitKind = 1;
-        m_iSpeciesState = 0;
-    }
+    explicit BLRussianProfessor(const std::string& name);
+
+    void CreateStateMachine() override;
+    void FillAnimationTable() override;
+    int GetAnimationIndex(int slot) const override;
+    bool HasAnimation(int slot) const override;
+    bool UpdateAutoAttack() override { return false; }
 };

@@ -1,5 +1,5 @@
-// Stand-in: sniper (type 1, "RussianSniper"): its identity and the
-// default unit graph, until its own tables, effects and abilities come.
+// The Russian sniper (type 1, "RussianSniper"): one slow aimed shot per
+// attack animation, a shot line that hits at once.
 #pragma once
 
 #include <string>
@@ -8,14 +8,20 @@
 
 class BLRussianSniper : public BLHumanUnit {
 public:
-    explicit BLRussianSniper(const std::string& name) {
-        m_sName = name;
-        m_sClassName = "BLRussianSniper";
-        BLUnit::CreateStateMachine();
-        m_iUnitType = 1;
-        m_iFootprintRadius = 0;
-        m_iUnitKind = 1;
-        m_iSpeciesState = 1;
-        m_iDamageKind = 0;
-    }
+    static constexpr int NoMotionValue = 11;
+
+    explicit BLRussianSniper(const std::string& name);
+
+    void FillAnimationTable() override;
+    bool SetupVisuals() override;
+    void Render(int pass, float ticks) override;
+    int GetAnimationIndex(int slot) const override;
+    bool HasAnimation(int slot) const override;
+    bool EndSpecialAttack() override;
+    float GetHitTime() const override { return 4.9f; }
+    int GetSpeciesLevel() const override { return 8; }
+    void OnAttackOrder() override;
+
+    D3DXMATRIX* m_pWeaponFrame = nullptr; // "dummy_weapon"
+    bool m_bShotFired = false;
 };

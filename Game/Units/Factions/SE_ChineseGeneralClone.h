@@ -1,5 +1,5 @@
-// Stand-in: copy of the general (type 42, "ChineseGeneralClone"): its identity and the
-// default unit graph, until its own tables, effects and abilities come.
+// The general's copy (type 42, "ChineseGeneralClone"): a general in every
+// way, graph and machine name included, but for its type id.
 #pragma once
 
 #include <string>

@@ -689,6 +689,16 @@ public:
     // the model while the logic core's first unit debug switch is on (Ctrl+V),
     // the attack, sight and near-attack circles while its second is (Ctrl+B).
     void DrawDebug();
+    // ---- Faction units: every frame's pass 0 and the attack order ----
+    // Pass 0 reaches every live unit each frame, drawn or not, since its
+    // shots deal the damage. The serial marks the frame a unit last had its
+    // pass 0; while drawing is skipped that pass draws nothing and the unit
+    // counts as not drawn (BL_UnitVisuals.cpp).
+    static inline int s_iRenderSerial = 0;
+    static inline bool s_bSkipDrawing = false;
+    int m_iRenderSerial = -1;
+    // The reaction to an attack order received from the peer (message 122).
+    virtual void OnAttackOrder() {}
 };
 
 // The unit-creation flag of the application (false without one).

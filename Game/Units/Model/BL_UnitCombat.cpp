@@ -89,6 +89,9 @@ void SendAreaTarget(BLUnit* unit, BLSquareAttackTarget* area, const D3DXVECTOR3&
 }
 
 // The players whose units a unit of this player may fight: 0 and 1 unless allied.
+// The unit list is filed by combat side, and which side a player number plays
+// is the level's choice, so a player's units are picked from the whole list by
+// their number.
 bool MaySearchPlayer(const BLUnit* unit, int number) {
     return !(unit->m_pPlayer && unit->m_pPlayer->IsAlly(number));
 }
@@ -326,20 +329,27 @@ void BLUnit::CollectAttackCandidates(std::vector<BLUnit*>& list2, std::vector<BL
                        std::back_inserter(both));
         nearby.swap(both);
     }
+    // The list is filed by combat side, not by player number: each player's
+    // units are picked by their number, player 0's first, in list order.
     if (answered) {
-        for (const int order : nearby) {
-            const int segment = grid.SegmentAt(order);
-            if ((segment == 0 || segment == 1) && MaySearchPlayer(this, segment))
-                consider(grid.UnitAt(order));
+        for (int number = 0; number <= 1; ++number) {
+            if (!MaySearchPlayer(this, number))
+                continue;
+            for (const int order : nearby) {
+                BLUnit* unit = grid.UnitAt(order);
+                if (unit && unit->m_iPlayer == number)
+                    consider(unit);
+            }
         }
         return;
     }
     for (int number = 0; number <= 1; ++number) {
         if (!MaySearchPlayer(this, number))
             continue;
-        const auto end = g_pGameApp->GetSideUnitsEnd(number);
-        for (auto it = g_pGameApp->GetSideUnitsBegin(number); it != end; ++it)
-            consider(*it);
+        const auto end = g_pGameApp->GetSideUnitsEnd(2);
+        for (auto it = g_pGameApp->GetSideUnitsBegin(2); it != end; ++it)
+            if (*it && (*it)->m_iPlayer == number)
+                consider(*it);
     }
 }
 
@@ -559,10 +569,10 @@ bool BLUnit::ScanDeadZone() {
     for (int number = 0; number <= 1; ++number) {
         if (!MaySearchPlayer(this, number))
             continue;
-        const auto end = g_pGameApp->GetSideUnitsEnd(number);
-        for (auto it = g_pGameApp->GetSideUnitsBegin(number); it != end; ++it) {
+        const auto end = g_pGameApp->GetSideUnitsEnd(2);
+        for (auto it = g_pGameApp->GetSideUnitsBegin(2); it != end; ++it) {
             BLUnit* unit = *it;
-            if (!unit || !IsEnemy(unit) || !IsInSightAndLine(unit))
+            if (!unit || unit->m_iPlayer != number || !IsEnemy(unit) || !IsInSightAndLine(unit))
                 continue;
             const bool ownFootprint = GetFootprintRadius() >= 0;
             const bool theirFootprint = unit->GetFootprintRadius() >= 0;
@@ -710,8 +720,8 @@ void BLUnit::TakeDamage(BLUnit* attacker, float amount, int flags) {
         return;
     // The neighbours of this player are alarmed: they react as if hit, losing nothing.
     std::vector<BLUnit*> neighbours;
-    const auto end = g_pGameApp->GetSideUnitsEnd(m_iPlayer);
-    for (auto it = g_pGameApp->GetSideUnitsBegin(m_iPlayer); it != end; ++it) {
+    const auto end = g_pGameApp->GetSideUnitsEnd(2);
+    for (auto it = g_pGameApp->GetSideUnitsBegin(2); it != end; ++it) {
         BLUnit* e = *it;
         if (!e || e == this || e->m_iPlayer != m_iPlayer)
             continue;

@@ -66,9 +66,10 @@ void BLUnit::PlayAnimation(int slot, bool loop, float speed) {
         if (Zelkor::ZKEntityX* entity = EntityOf(m_pModel)) {
             // A slot the class lacks names no motion: the model holds its
             // pose instead of playing whatever set sits at the marker's index,
-            // and the animation counts as finished.
+            // and the animation counts as finished. The class says which
+            // value marks it (each has its own).
             const int motion = GetAnimationIndex(slot);
-            const bool marker = !m_AnimationTable.empty() && motion == NoMotion;
+            const bool marker = !m_AnimationTable.empty() && !HasAnimation(slot);
             entity->InitiateMotion(marker ? -2 : motion, Zelkor::ZKAnimationMode(0), loop ? 1 : 0,
                                    speed);
         }
@@ -194,6 +195,8 @@ void BLUnit::UpdateTerrainNode() {
 }
 
 void BLUnit::Render(int pass, float) {
+    if (pass == 0)
+        m_iRenderSerial = s_iRenderSerial;
     Zelkor::ZKTerrain* terrain = g_pBLTerrain ? g_pBLTerrain->m_pTerrain : nullptr;
     if (!m_bPlaced) {
         if (IsHiddenFromLocalPlayer()) {
@@ -203,8 +206,11 @@ void BLUnit::Render(int pass, float) {
         UpdateTerrainNode();
         m_bPlaced = true;
     }
-    if (g_pGameApp && !g_pGameApp->m_bDrawUnits)
+    if (s_bSkipDrawing || (g_pGameApp && !g_pGameApp->m_bDrawUnits)) {
+        if (pass == 0)
+            m_bDrawn = false;
         return;
+    }
 
     if (pass != 0) {
         if (!m_bInvisible && m_fAlpha > 0.0f && m_pModel)

@@ -136,4 +136,8 @@ struct BLEffectDamage {
     // The area hit of a projectile: attacker type, damage kind, point.
     static inline void (*ApplySplashDamage)(int attackerType, int damageKind,
                                             const D3DXVECTOR3& point) = nullptr;
+    // The same with the shooter that is still in the match, whose type and
+    // enemy some rules read (the rifleman's grenade, aimed shots).
+    static inline void (*ApplyShooterSplash)(BLUnit* shooter, int attackerType, int damageKind,
+                                             const D3DXVECTOR3& point) = nullptr;
 };

@@ -248,8 +248,11 @@ void BLTracerBullet::HitSequence(const D3DXVECTOR3& at) {
             g_pGameApp->m_pCamera->Shake(5.0f, 0.5f);
     }
     RemoveTrail();
-    if (m_iAttackerType != NoAttackerType && (!m_pShooter || m_pShooter->IsNetworkControllable()) &&
-        BLEffectDamage::ApplySplashDamage)
+    if (m_iAttackerType == NoAttackerType || (m_pShooter && !m_pShooter->IsNetworkControllable()))
+        return;
+    if (m_pShooter && BLEffectDamage::ApplyShooterSplash)
+        BLEffectDamage::ApplyShooterSplash(m_pShooter, m_iAttackerType, m_iDamageKind, point);
+    else if (BLEffectDamage::ApplySplashDamage)
         BLEffectDamage::ApplySplashDamage(m_iAttackerType, m_iDamageKind, point);
 }
 

@@ -1,7 +1,11 @@
 // The generated unit models: one per character of the unit templates, each
 // loading through the game's .x reader with its four animation sets of 0.5 to
-// 2 seconds.
+// 2 seconds, or, for the foot soldiers, heroes and civilians, as many as
+// their classes number (up to 5.2 seconds: the sniper's aimed shot).
 #include <gtest/gtest.h>
+
+#include <map>
+#include <set>
 
 #include "D3DX/Mesh/D3DX9Anim.h"
 #include "Units/Model/BL_AllUnits.h"
@@ -13,6 +17,13 @@
 namespace {
 
 class ContentModelsTest : public D3D9Testing::DeviceTest {};
+
+// The characters whose classes number their own motions, and how many.
+const std::map<std::string, int> OwnMotions = {
+    {"rus_rifleman", 14}, {"chi_lancer", 14}, {"rus_marksman", 11}, {"chi_grenadier", 9},
+    {"chi_marshal", 14},  {"chi_echo", 14},   {"rus_seraph", 16},   {"rus_warden", 16},
+    {"rus_townsman", 8},  {"rus_scholar", 8}, {"chi_elder", 13},    {"chi_farmer", 13}};
+const std::set<std::string> SpecialMotions = {"Throw", "SelfDestruct", "Cast", "Spare"};
 
 TEST_F(ContentModelsTest, EveryCharacterHasAModelThatLoads) {
     const auto doc = ContentTree::Load(ContentTree::Media("Units/template_units.xml"));
@@ -35,14 +46,17 @@ TEST_F(ContentModelsTest, EveryCharacterHasAModelThatLoads) {
         ASSERT_NE(frames, nullptr);
         EXPECT_NE(D3DXFrameFind(frames, "Top"), nullptr);
         ASSERT_NE(controller, nullptr);
-        ASSERT_EQ(controller->GetNumAnimationSets(), 4u);
-        for (UINT i = 0; i < 4; ++i) {
+        const auto own = OwnMotions.find(name);
+        const UINT count = own == OwnMotions.end() ? 4u : UINT(own->second);
+        ASSERT_EQ(controller->GetNumAnimationSets(), count);
+        for (UINT i = 0; i < count; ++i) {
             ID3DXAnimationSet* set = nullptr;
             ASSERT_EQ(controller->GetAnimationSet(i, &set), D3D_OK);
             EXPECT_GE(set->GetPeriod(), 0.5);
-            EXPECT_LE(set->GetPeriod(), 2.0);
-            // Each set is named after the action slot that plays it.
-            bool slot = false;
+            EXPECT_LE(set->GetPeriod(), own == OwnMotions.end() ? 2.0 : 5.2);
+            // Each set is named after the action slot that plays it, or the
+            // class's special action and spare motions.
+            bool slot = SpecialMotions.count(set->GetName()) != 0;
             for (int k = 0; k < BLUnit::AnimationSlotCount; ++k)
                 slot |= std::string(BLAllUnits::GetAnimationName(k)) == set->GetName();
             EXPECT_TRUE(slot) << set->GetName();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 
 #include "Game/Units/UnitWorld.h"
 #include "Logic/Match/BL_Player.h"
@@ -233,9 +234,16 @@ TEST_F(AllUnitsTest, TheFactoryBuildsTheClassOfEachType) {
         const bool building = (id >= 18 && id <= 23) || (id >= 43 && id <= 48);
         // The neutral bunker and the cover run the bunker graph.
         const bool bunker = id == 51 || id == 53;
-        EXPECT_EQ(unit->m_pStateMachine->m_sName, bunker     ? "BLBunkerUnit"
-                                                  : building ? "BLBuildingUnit"
-                                                             : "BLUnit")
+        // The heroes and the Russian civilians run graphs named after their
+        // classes (the general's copy keeps the general's).
+        const std::map<int, std::string> own = {
+            {2, "BLRussianAngel"},      {3, "BLRussianCivil"},    {4, "BLRussianIvan"},
+            {17, "BLRussianProfessor"}, {38, "BLChineseGeneral"}, {42, "BLChineseGeneral"}};
+        const auto named = own.find(id);
+        EXPECT_EQ(unit->m_pStateMachine->m_sName, named != own.end() ? named->second
+                                                  : bunker           ? "BLBunkerUnit"
+                                                  : building         ? "BLBuildingUnit"
+                                                                     : "BLUnit")
             << id;
     }
     // The virtual unit base under buildings and vehicles.

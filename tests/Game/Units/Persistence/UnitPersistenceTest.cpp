@@ -282,7 +282,8 @@ TEST_F(UnitPersistenceTest, ASavedStateIsRestoredAfterResolvingReferences) {
                                                            "bScriptBlink",
                                                            "bNotEnemy",
                                                            "SpeciesState",
-                                                           "m_bImmortal"}));
+                                                           "m_bImmortal",
+                                                           "fGrenadeTimeRemain"}));
     EXPECT_EQ(state->GetAttribute("Id", ""), std::to_string(id));
     EXPECT_EQ(state->GetAttribute("CurrentEnemy", ""), enemy->GetIdString());
     EXPECT_EQ(state->GetAttribute("m_pEnemyGroup", ""), group->GetIdString());

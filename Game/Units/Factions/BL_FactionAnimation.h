@@ -1,0 +1,41 @@
+// The animation table of a faction class: one motion index of its character
+// per action slot (0-33 the named actions, 34 the special action). Each class
+// has its own no-motion value, the number of motions of its character: every
+// entry starts there, and a slot still holding it is one the class cannot
+// play. A class fills its table from a list of (action, motion) pairs and
+// answers GetAnimationIndex and HasAnimation through Index and Has.
+#pragma once
+
+#include <cstddef>
+#include <initializer_list>
+#include <vector>
+
+#include "Units/Model/BL_Unit.h"
+
+struct BLMotionEntry {
+    int Action;
+    int Motion;
+};
+
+namespace BLFactionAnimation {
+
+inline void Fill(std::vector<int>& table, int noMotion,
+                 std::initializer_list<BLMotionEntry> entries) {
+    table.assign(BLUnit::AnimationSlotCount, noMotion);
+    for (const BLMotionEntry& entry : entries)
+        if (entry.Action >= 0 && entry.Action < BLUnit::AnimationSlotCount)
+            table[std::size_t(entry.Action)] = entry.Motion;
+}
+
+// The slot's motion; a slot outside the table names no motion.
+inline int Index(const std::vector<int>& table, int slot, int noMotion) {
+    if (slot < 0 || std::size_t(slot) >= table.size())
+        return noMotion;
+    return table[std::size_t(slot)];
+}
+
+inline bool Has(const std::vector<int>& table, int slot, int noMotion) {
+    return Index(table, slot, noMotion) != noMotion;
+}
+
+} // namespace BLFactionAnimation

@@ -1,0 +1,94 @@
+// The hero and civilian graphs (BL_FactionGraphs.h). Transitions of a state
+// are tested in the order they are added; the first state is the initial one.
+#include "Units/Factions/BL_FactionGraphs.h"
+
+#include "Logic/States/BL_BuildingStates.h"
+#include "Logic/States/BL_UnitStates.h"
+#include "Units/Model/BL_Unit.h"
+
+namespace {
+
+// Builds one graph: each edge records where it was added.
+class GraphBuilder {
+public:
+    GraphBuilder(BLUnit& unit, const char* machineName, const char* file)
+        : m_Unit(unit), m_pFile(file), m_pMachine(new BLStateMachine()) {
+        m_pMachine->m_sName = machineName;
+        m_pMachine->m_pOwner = &unit;
+    }
+    void State(IEExec* state) { IEOwner::AddState(m_pMachine, state); }
+    void Edge(IEExec* condition, const char* target, int line) {
+        IEOwner::AddTransition(m_pMachine, condition);
+        IEOwner::SetTransitionTarget(IEOwner::SourceText(m_pFile, line), m_pMachine, target);
+    }
+    // Resolves the targets and puts the graph in place of the unit's old one.
+    void Install() {
+        IEOwner::Finalize(m_pMachine);
+        if (m_Unit.m_pStateMachine) {
+            IEOwner::Clear(m_Unit.m_pStateMachine);
+            delete m_Unit.m_pStateMachine;
+        }
+        m_Unit.m_pStateMachine = m_pMachine;
+    }
+
+private:
+    BLUnit& m_Unit;
+    const char* m_pFile;
+    BLStateMachine* m_pMachine;
+};
+
+} // namespace
+
+void BLFactionGraphs::CreateHeroGraph(BLUnit& unit, const char* machineName, const char* file) {
+    GraphBuilder g(unit, machineName, file);
+    g.State(new ::Idle());
+    g.Edge(new ::Dying(), "Die", __LINE__);
+    g.Edge(new ::NeedCast(), "Cast", __LINE__);
+    g.Edge(new ::NeedTimeReturn(), "TimeReturn", __LINE__);
+    g.Edge(new ::Sent(), "Move", __LINE__);
+    g.Edge(new ::NeedAttack(), "Attack", __LINE__);
+    g.State(new ::Move());
+    g.Edge(new ::Dying(), "Die", __LINE__);
+    g.Edge(new ::EndMove(), "Idle", __LINE__);
+    g.Edge(new ::NeedTurn(), "Turn", __LINE__);
+    g.State(new ::Attack());
+    g.Edge(new ::Dying(), "Die", __LINE__);
+    g.Edge(new ::Sent(), "Move", __LINE__);
+    g.Edge(new ::NeedTurn(), "TurnAttack", __LINE__);
+    g.Edge(new ::EndAttack(), "Idle", __LINE__);
+    g.State(new ::Cast());
+    g.Edge(new ::Dying(), "Die", __LINE__);
+    g.Edge(new ::NeedTurn(), "TurnCast", __LINE__);
+    g.Edge(new ::EndCast(), "Idle", __LINE__);
+    g.State(new ::TimeReturn());
+    g.Edge(new ::Dying(), "Die", __LINE__);
+    g.Edge(new ::EndTimeReturn(), "Idle", __LINE__);
+    // A hero turns only on its way: the turn goes on walking.
+    g.State(new ::Turn());
+    g.Edge(new ::Dying(), "Die", __LINE__);
+    g.Edge(new ::EndTurn(), "Move", __LINE__);
+    g.State(new ::TurnAttack());
+    g.Edge(new ::Dying(), "Die", __LINE__);
+    g.Edge(new ::EndTurn(), "Attack", __LINE__);
+    g.State(new ::TurnCast());
+    g.Edge(new ::Dying(), "Die", __LINE__);
+    g.Edge(new ::EndTurn(), "Cast", __LINE__);
+    g.State(new ::Die());
+    g.Install();
+}
+
+void BLFactionGraphs::CreateCivilianGraph(BLUnit& unit, const char* machineName, const char* file) {
+    GraphBuilder g(unit, machineName, file);
+    g.State(new ::Idle());
+    g.Edge(new ::Dying(), "Die", __LINE__);
+    g.Edge(new ::Sent(), "Move", __LINE__);
+    g.State(new ::Move());
+    g.Edge(new ::Dying(), "Die", __LINE__);
+    g.Edge(new ::EndMove(), "Idle", __LINE__);
+    g.Edge(new ::NeedTurn(), "Turn", __LINE__);
+    g.State(new ::Turn());
+    g.Edge(new ::Dying(), "Die", __LINE__);
+    g.Edge(new ::EndTurn(), "Move", __LINE__);
+    g.State(new ::Die());
+    g.Install();
+}

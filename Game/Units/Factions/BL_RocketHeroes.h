@@ -1,0 +1,26 @@
+// What the two Russian heroes, Angel and Ivan, share: their animation table,
+// their rocket shot and their choice of enemies (never aircraft; an enemy
+// group binds them even with its restriction flag clear). Each class keeps
+// its own weapon frame, volley flag and class-wide particle handles and
+// passes them in.
+#pragma once
+
+#include <vector>
+
+#include "D3DX/Math/D3DX9Math.h"
+
+class BLUnit;
+
+namespace BLRocketHeroes {
+
+constexpr int NoMotionValue = 16;
+
+void FillAnimationTable(std::vector<int>& table);
+// The descriptors of the shot's smoke and the rocket's trail, once per class.
+void LoadDescriptors(int& shotSmoke, int& trail);
+// Render's shot, pass 0: one rocket per attack animation.
+void Shoot(BLUnit& unit, int pass, const D3DXMATRIX* weaponFrame, bool& shotFired, int shotSmoke,
+           int trail);
+bool IsEnemy(const BLUnit& unit, const BLUnit* other);
+
+} // namespace BLRocketHeroes

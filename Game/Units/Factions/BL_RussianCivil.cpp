@@ -1,0 +1,33 @@
+// The Russian civilian: identity, the civilian graph and the shared table.
+#include "Units/Factions/BL_RussianCivil.h"
+
+#include "Units/Factions/BL_Civilians.h"
+#include "Units/Factions/BL_FactionAnimation.h"
+#include "Units/Factions/BL_FactionGraphs.h"
+
+BLRussianCivil::BLRussianCivil(const std::string& name) {
+    m_sName = name;
+    m_sClassName = "BLRussianCivil";
+    BLRussianCivil::CreateStateMachine();
+    m_iUnitType = 3;
+    m_iFootprintRadius = 0;
+    m_iUnitKind = 1;
+    m_iSpeciesState = 0;
+    FillAnimationTable();
+}
+
+void BLRussianCivil::CreateStateMachine() {
+    BLFactionGraphs::CreateCivilianGraph(*this, "BLRussianCivil", "..\\Units\\BL_RussianCivil.cpp");
+}
+
+void BLRussianCivil::FillAnimationTable() {
+    BLCivilians::FillUnarmedTable(m_AnimationTable);
+}
+
+int BLRussianCivil::GetAnimationIndex(int slot) const {
+    return BLFactionAnimation::Index(m_AnimationTable, slot, BLCivilians::UnarmedNoMotion);
+}
+
+bool BLRussianCivil::HasAnimation(int slot) const {
+    return BLFactionAnimation::Has(m_AnimationTable, slot, BLCivilians::UnarmedNoMotion);
+}

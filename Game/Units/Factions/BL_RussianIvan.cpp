@@ -1,0 +1,59 @@
+// The Russian hero Ivan: identity, graph and the shared bodies.
+#include "Units/Factions/BL_RussianIvan.h"
+
+#include "Units/Factions/BL_FactionAnimation.h"
+#include "Units/Factions/BL_FactionGraphs.h"
+#include "Units/Factions/BL_FactionShot.h"
+#include "Units/Factions/BL_RocketHeroes.h"
+
+BLRussianIvan::BLRussianIvan(const std::string& name) {
+    m_sName = name;
+    m_sClassName = "BLRussianIvan";
+    BLRussianIvan::CreateStateMachine();
+    m_iUnitType = 4;
+    m_iFootprintRadius = 0;
+    m_iUnitKind = 1;
+    m_iSpeciesState = 2;
+    m_iDamageKind = 1;
+    FillAnimationTable();
+}
+
+void BLRussianIvan::CreateStateMachine() {
+    BLFactionGraphs::CreateHeroGraph(*this, "BLRussianIvan", "..\\Units\\BL_RussianIvan.cpp");
+}
+
+void BLRussianIvan::FillAnimationTable() {
+    BLRocketHeroes::FillAnimationTable(m_AnimationTable);
+}
+
+int BLRussianIvan::GetAnimationIndex(int slot) const {
+    return BLFactionAnimation::Index(m_AnimationTable, slot, BLRocketHeroes::NoMotionValue);
+}
+
+bool BLRussianIvan::HasAnimation(int slot) const {
+    return BLFactionAnimation::Has(m_AnimationTable, slot, BLRocketHeroes::NoMotionValue);
+}
+
+bool BLRussianIvan::SetupVisuals() {
+    if (!BLHumanUnit::SetupVisuals())
+        return false;
+    m_pWeaponFrame = BLFactionShot::FindFrame(*this, "dummy_weapon");
+    BLRocketHeroes::LoadDescriptors(s_iShotSmoke, s_iTrail);
+    return m_pWeaponFrame != nullptr;
+}
+
+void BLRussianIvan::Render(int pass, float ticks) {
+    BLHumanUnit::Render(pass, ticks);
+    BLRocketHeroes::Shoot(*this, pass, m_pWeaponFrame, m_bShotFired, s_iShotSmoke, s_iTrail);
+}
+
+bool BLRussianIvan::EndSpecialAttack() {
+    if (!BLFactionShot::EndRangedCycle(*this))
+        return false;
+    m_bShotFired = false;
+    return true;
+}
+
+bool BLRussianIvan::IsEnemy(const BLUnit* other) const {
+    return BLRocketHeroes::IsEnemy(*this, other);
+}

@@ -1,0 +1,34 @@
+// The Russian professor: identity, the civilian graph and the shared table.
+#include "Units/Factions/BL_RussianProfessor.h"
+
+#include "Units/Factions/BL_Civilians.h"
+#include "Units/Factions/BL_FactionAnimation.h"
+#include "Units/Factions/BL_FactionGraphs.h"
+
+BLRussianProfessor::BLRussianProfessor(const std::string& name) {
+    m_sName = name;
+    m_sClassName = "BLRussianProfessor";
+    BLRussianProfessor::CreateStateMachine();
+    m_iUnitType = 17;
+    m_iFootprintRadius = 0;
+    m_iUnitKind = 1;
+    m_iSpeciesState = 0;
+    FillAnimationTable();
+}
+
+void BLRussianProfessor::CreateStateMachine() {
+    BLFactionGraphs::CreateCivilianGraph(*this, "BLRussianProfessor",
+                                         "..\\Units\\BL_RussianProfessor.cpp");
+}
+
+void BLRussianProfessor::FillAnimationTable() {
+    BLCivilians::FillUnarmedTable(m_AnimationTable);
+}
+
+int BLRussianProfessor::GetAnimationIndex(int slot) const {
+    return BLFactionAnimation::Index(m_AnimationTable, slot, BLCivilians::UnarmedNoMotion);
+}
+
+bool BLRussianProfessor::HasAnimation(int slot) const {
+    return BLFactionAnimation::Has(m_AnimationTable, slot, BLCivilians::UnarmedNoMotion);
+}

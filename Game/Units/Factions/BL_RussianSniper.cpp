@@ -1,0 +1,86 @@
+// The sniper's table and aimed shot.
+#include "Units/Factions/BL_RussianSniper.h"
+
+#include "Units/Factions/BL_FactionAnimation.h"
+#include "Units/Factions/BL_FactionShot.h"
+#include "World/Effects/BL_Animator.h"
+#include "World/Effects/SE_FireShot.h"
+
+namespace {
+
+constexpr float AimLift = 150.0f;
+constexpr float LineSeconds = 0.5f;
+constexpr float LineWidth = 1.0f;
+constexpr float FlashScale = 1.8f;
+
+} // namespace
+
+BLRussianSniper::BLRussianSniper(const std::string& name) {
+    m_sName = name;
+    m_sClassName = "BLRussianSniper";
+    BLUnit::CreateStateMachine();
+    m_iUnitType = 1;
+    m_iFootprintRadius = 0;
+    m_iUnitKind = 1;
+    m_iSpeciesState = 1;
+    m_iDamageKind = 0;
+    FillAnimationTable();
+}
+
+void BLRussianSniper::FillAnimationTable() {
+    BLFactionAnimation::Fill(m_AnimationTable, NoMotionValue,
+                             {{0, 7},
+                              {1, 6},
+                              {2, 5},
+                              {3, 10},
+                              {4, 9},
+                              {5, 2},
+                              {6, 7},
+                              {7, 7},
+                              {10, 4},
+                              {12, 8},
+                              {14, 3},
+                              {15, 1},
+                              {16, 0}});
+}
+
+int BLRussianSniper::GetAnimationIndex(int slot) const {
+    return BLFactionAnimation::Index(m_AnimationTable, slot, NoMotionValue);
+}
+
+bool BLRussianSniper::HasAnimation(int slot) const {
+    return BLFactionAnimation::Has(m_AnimationTable, slot, NoMotionValue);
+}
+
+bool BLRussianSniper::SetupVisuals() {
+    if (!BLHumanUnit::SetupVisuals())
+        return false;
+    m_pWeaponFrame = BLFactionShot::FindFrame(*this, "dummy_weapon");
+    return m_pWeaponFrame != nullptr;
+}
+
+void BLRussianSniper::Render(int pass, float ticks) {
+    BLHumanUnit::Render(pass, ticks);
+    if (!BLFactionShot::MayShoot(*this, pass) || !m_pWeaponFrame || m_bShotFired ||
+        !IsAnimationTimePassed(GetHitTime()))
+        return;
+    // The animator owns the line; without one nothing would end it.
+    if (g_pBLAnimator)
+        SEFireShot::StartBetween(SEFireShot::Allocate(),
+                                 BLFactionShot::FramePosition(*m_pWeaponFrame),
+                                 BLFactionShot::AimPoint(*this, AimLift), LineSeconds, LineWidth);
+    BLFactionShot::ApplyDirectHit(*this);
+    BLFactionShot::ShowMuzzle(*this, *m_pWeaponFrame, FlashScale);
+    m_bShotFired = true;
+}
+
+bool BLRussianSniper::EndSpecialAttack() {
+    if (!BLFactionShot::EndRangedCycle(*this))
+        return false;
+    m_bShotFired = false;
+    return true;
+}
+
+void BLRussianSniper::OnAttackOrder() {
+    EndSpecialAttack();
+}
