@@ -85,6 +85,13 @@ TEST_F(BoardingTest, ASquadIsSentOnceAndTheNextUnitTakesTheNextTransport) {
     const std::vector<BLUnit*> members(u.begin(), u.begin() + 4);
     EXPECT_EQ(AI->Moves, (std::vector<Move>{{4, members, first->GetPosition()},
                                             {4, {u[4]}, second->GetPosition()}}));
+    // The squad keeps the transport as every member's target.
+    EXPECT_EQ(squad.m_pMousePointUnit, first);
+    for (BLUnit* unit : members) {
+        EXPECT_EQ(unit->GetMousePointUnit(), first);
+        EXPECT_EQ(unit->m_pMousePointUnit, nullptr);
+    }
+    EXPECT_EQ(u[4]->GetMousePointUnit(), second);
     for (BLUnit* unit : members)
         squad.RemoveUnit(unit);
 }
