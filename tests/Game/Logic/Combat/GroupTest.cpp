@@ -37,9 +37,12 @@ protected:
         return unit;
     }
     TXMLNode* Element(const std::string& name, int number) {
-        if (!Doc)
+        // Under one root, so that the document frees every element.
+        if (!Doc) {
             Doc.reset(TXMLDoc::Create());
-        TXMLNode* node = Doc->CreateNode("Group");
+            Doc->SetRoot(Doc->CreateNode("Groups"));
+        }
+        TXMLNode* node = Doc->GetRoot("Groups")->AddChild("Group");
         node->SetAttribute("Name", name);
         node->AddChild("Number")->SetAttribute("x", number);
         return node;

@@ -14,6 +14,7 @@
 #include "Units/Types/BL_BunkerUnit.h"
 #include "Units/Types/BL_NeutralBunker.h"
 #include "Units/Types/BL_TransportUnit.h"
+#include "World/Effects/BL_SpaceWarpFX.h"
 
 namespace {
 
@@ -220,6 +221,9 @@ TEST_F(BoardingTest, AStrikeHitsOnlyAVisibleSummonedEnemy) {
     enemy->m_iVisibleBits = 1;
     BLScript::StrikeRandomVisibleEnemy(0);
     ASSERT_EQ(App.m_SpaceWarps.size(), 1u);
+    for (BLSpaceWarpFX* warp : App.m_SpaceWarps)
+        delete warp;
+    App.m_SpaceWarps.clear();
 }
 
 TEST_F(BoardingTest, AnAirStrikeGoesToTheNamedSpawnPoint) {

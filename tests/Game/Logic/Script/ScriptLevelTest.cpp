@@ -22,6 +22,7 @@
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
 #include "Units/Model/BL_Unit.h"
+#include "World/Objects/BL_StaticTerrainDecal.h"
 
 namespace {
 
@@ -50,7 +51,13 @@ class ScriptLevelTest : public GameLevel::Fixture {
 protected:
     // No path worker thread: the orders' path requests stay queued.
     ScriptLevelTest() { g_GameSettings.PathWorkerEnabled = 0; }
-    ~ScriptLevelTest() override { g_GameSettings.PathWorkerEnabled = SavedWorker; }
+    // The level's ground decals go back to their pool as it unloads; the
+    // pool is emptied as the game does when it ends.
+    ~ScriptLevelTest() override {
+        App.UnloadLevel();
+        BLStaticTerrainDecal::DeleteAll();
+        g_GameSettings.PathWorkerEnabled = SavedWorker;
+    }
 
     // level60 with the objects above in its mission file.
     void LoadLevel() {
