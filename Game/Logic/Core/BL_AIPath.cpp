@@ -321,7 +321,7 @@ bool BLAI::FindPath(BLUnit* unit, D3DXVECTOR3& target, double& elapsed, PathSear
     // Entering or capturing a unit: a bunker is reached at a free point beside
     // it, any other target has its own square opened.
     if (unit->m_iMoveType == 4 || unit->m_iMoveType == 5) {
-        BLUnit* aim = unit->IsInSquad() ? unit->m_pSquadMousePointUnit : unit->GetMousePointUnit();
+        BLUnit* aim = unit->GetMousePointUnit(); // a squad member aims at its squad's
         if (aim && aim->m_iUnitKind == 4)
             target = GetWalkablePointWithColl(unit, target);
         else if (aim)

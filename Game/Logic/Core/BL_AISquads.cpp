@@ -83,6 +83,10 @@ void BLAI::RelinkSquadsAfterLoad() {
         if (!squad->GetSelectionFlag() && unit->m_pModel && unit->m_pModel->m_iSelection)
             squad->SetSelectionFlag(1);
     }
+    // Saved squad targets wait on their members until the squads exist again.
+    for (BLUnit* unit : g_pGameApp->m_Units)
+        if (unit && unit->m_pSquadMousePointUnit)
+            unit->HandSquadTargetOver();
 }
 
 void BLAI::UpdateSquads() {

@@ -14,6 +14,7 @@
 #include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_Action.h"
 #include "Logic/Core/BL_Squad.h"
 #include "Logic/Map/BL_WalkableMap.h"
 #include "Logic/Match/BL_GameProcess.h"
@@ -136,6 +137,14 @@ void BLGroup::AddUnit(BLUnit* unit) {
         unit->SetOwnership(m_iMode, 0);
     unit->m_iGroupNumber = m_nNumber;
     m_Units.push_back(unit);
+    // A newcomer walks the routes of this group's actions from their start
+    // (the last such action decides).
+    if (g_pBLAI)
+        for (const BLAction* action : g_pBLAI->m_Actions)
+            if (action && action->m_pGroup == this) {
+                unit->m_pActionPoints = &action->m_Points;
+                unit->m_iActionPoint = 0;
+            }
     // A transport brings its passengers into this group.
     if (unit->IsTransport())
         if (std::vector<BLUnit*>* passengers = unit->GetLoadedUnits())

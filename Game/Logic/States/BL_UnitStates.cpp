@@ -10,6 +10,7 @@
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
 #include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_Squad.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
 #include "Logic/Map/BL_WalkableMap.h"
@@ -243,9 +244,12 @@ bool Move::update() {
         break;
     }
     case 4: {
-        BLUnit* target = unit->GetMousePointUnit();
-        if (!target)
-            target = unit->GetCurrentEnemy();
+        // The leader (or a member of a squad with no enemy yet) follows the
+        // order; the other members chase the squad's enemy.
+        const BLSquad* squad = unit->GetSquad();
+        const bool ordered =
+            unit->IsSquadLeader() || (squad && squad->GetLeader() && !squad->HasCurrentEnemy());
+        BLUnit* target = ordered ? unit->GetMousePointUnit() : unit->GetCurrentEnemy();
         if (!unit->ChooseAttack(target, &mode) && target && target->IsTargetable()) {
             Step();
             break;

@@ -197,7 +197,19 @@ bool BLUnit::Update(float ticks) {
             m_iCurrentEnemyId >= 0
                 ? dynamic_cast<BLUnit*>(Find(static_cast<std::uint32_t>(m_iCurrentEnemyId)))
                 : nullptr;
-        if (!enemy || registered != enemy || !enemy->IsTargetable()) {
+        if (enemy && registered != enemy) {
+            // Deleted: the stale pointer is dropped where it is kept (the
+            // unit or its outermost squad), never followed.
+            BLUnit* holder = this;
+            for (int depth = 0; holder->m_pSquad && holder->m_pSquad != holder && depth < 8;
+                 ++depth)
+                holder = holder->m_pSquad;
+            if (holder->m_pEnemy == enemy) {
+                holder->m_pEnemy = nullptr;
+                holder->m_iCurrentEnemyId = -1;
+            }
+            m_iCurrentEnemyId = -1;
+        } else if (!enemy || !enemy->IsTargetable()) {
             SetCurrentEnemy(nullptr);
             m_iCurrentEnemyId = -1;
         } else {

@@ -100,6 +100,10 @@ public:
     // Once every unit of a saved game exists: the saved load ids become
     // references.
     virtual void ResolveReferences(TXMLNode* node);
+    // ---- A saved squad target (BL_UnitSquadTarget.cpp) ----
+    // The squad's ordered target read from a saved game goes to the squad
+    // once the unit is linked to it again; then the kept reference is cleared.
+    void HandSquadTargetOver();
     // The element's "State" child; a new one when missing and create is set.
     static TXMLNode* GetStateElement(TXMLNode* element, bool create);
     // The attribute (default "0") as the load id of a unit; the reference
@@ -239,7 +243,8 @@ public:
     virtual BLUnit* GetCurrentEnemy() const;
     bool HasCurrentEnemy() const { return GetCurrentEnemy() != nullptr; }
     virtual void SetCurrentEnemy(BLUnit* enemy);
-    virtual BLUnit* GetMousePointUnit() const { return m_pMousePointUnit; }
+    // The ordered target: a squad member's is its squad's.
+    virtual BLUnit* GetMousePointUnit() const;
     virtual void BroadcastEvent(int value, bool send);
     // flags: bit 0 the unit may react, bit 1 show the hit effect.
     virtual void TakeDamage(BLUnit* attacker, float amount, int flags);

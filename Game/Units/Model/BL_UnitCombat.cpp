@@ -433,11 +433,25 @@ void BLUnit::SetCurrentEnemy(BLUnit* enemy) {
 }
 
 void BLUnit::OrderAttack(BLUnit* target) {
+    // Only a leader orders; a squad keeps the ordered target for all its
+    // members, and a squad that leads another squad hands it on outwards.
+    if (!IsSquadLeader())
+        return;
+    BLUnit* holder = this;
+    for (int depth = 0; holder->m_pSquad && holder->m_pSquad != holder; ++depth) {
+        if (depth >= MaxSquadDepth || !holder->IsSquadLeader())
+            return;
+        holder = holder->m_pSquad;
+    }
     if (BLSquareAttackTarget* area = AsAreaTarget(target))
-        area->AddAttacker(this);
-    if (BLSquareAttackTarget* area = AsAreaTarget(m_pMousePointUnit))
-        area->RemoveAttacker(this);
-    m_pMousePointUnit = target;
+        area->AddAttacker(holder);
+    if (BLSquareAttackTarget* area = AsAreaTarget(holder->m_pMousePointUnit))
+        area->RemoveAttacker(holder);
+    holder->m_pMousePointUnit = target;
+}
+
+BLUnit* BLUnit::GetMousePointUnit() const {
+    return Outermost(this)->m_pMousePointUnit;
 }
 
 int BLUnit::GetActionMode() const {

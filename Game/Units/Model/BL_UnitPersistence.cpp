@@ -290,9 +290,9 @@ TXMLNode* BLUnit::SaveState(TXMLNode* parent) {
     state->AddChildFloat("StasisStateAlphaTime", m_fStasisStateAlphaTime);
     state->AddChildBool("bScriptBlink", m_bScriptBlink);
     state->AddChildBool("bNotEnemy", m_bNotEnemy);
-    if (IsInSquad() && GetSquadLeader() && m_pSquadMousePointUnit)
-        state->AddChildAttribute("SquadMousePointUnit", "id",
-                                 m_pSquadMousePointUnit->GetIdString());
+    if (IsInSquad() && GetSquadLeader())
+        if (const BLUnit* target = GetMousePointUnit())
+            state->AddChildAttribute("SquadMousePointUnit", "id", target->GetIdString());
     if (const auto* group = static_cast<const BLGroup*>(m_pEnemyGroup))
         state->SetAttribute("m_pEnemyGroup", group->GetIdString());
     const BLUnit* prototype = g_pBLAllUnits ? g_pBLAllUnits->GetPrototype(m_iUnitType) : nullptr;
@@ -465,11 +465,12 @@ void BLUnit::ResolveReferences(TXMLNode* node) {
     if (TXMLNode* squadPoint = state->FindChild("SquadMousePointUnit")) {
         BLUnit* target = nullptr;
         ReadUnitReference(squadPoint, "id", target);
+        // Units are read before the squads are linked again: the target is
+        // kept until then and handed to the squad (RelinkSquadsAfterLoad).
         if (target) {
             m_pSquadMousePointUnit = target;
             if (IsInSquad())
-                if (BLUnit* leader = GetSquadLeader())
-                    leader->OrderAttack(target);
+                HandSquadTargetOver();
         }
     }
 }

@@ -15,6 +15,7 @@
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Types/BL_BunkerUnit.h"
 #include "Units/Types/BL_HumanUnit.h"
+#include "Units/Types/BL_SquareAttackTarget.h"
 
 namespace CombatWorld {
 
@@ -64,6 +65,10 @@ protected:
             delete unit;
         App.m_Units.clear();
         App.SortUnitsBySide();
+        // The application owns the area targets a test made through it.
+        for (BLSquareAttackTarget* target : App.m_SquareTargets)
+            delete target;
+        App.m_SquareTargets.clear();
     }
 
     // A prototype of the type with the given Damage and SplashRadius.

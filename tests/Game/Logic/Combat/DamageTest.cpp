@@ -150,8 +150,9 @@ TEST_F(DamageTest, AreaDamageHitsOnlyTheOtherSide) {
         EXPECT_EQ(!zero->Hits.empty(), c.Hits0 && zero != attacker) << c.AttackerPlayer;
         EXPECT_EQ(!one->Hits.empty(), c.Hits1) << c.AttackerPlayer;
         EXPECT_EQ(!neutral->Hits.empty(), c.HitsNeutral) << c.AttackerPlayer;
-        if (attacker)
+        if (attacker) {
             EXPECT_TRUE(attacker->Hits.empty()) << "the attacker spares itself";
+        }
         ClearUnits();
     }
 }

@@ -30,6 +30,7 @@
 #include "System/Win32.h"
 #include "World/Objects/BL_ChrEntity.h"
 #include "Units/Model/BL_AllUnits.h"
+#include "World/Objects/BL_StaticTerrainDecal.h"
 #include "Units/Model/BL_Unit.h"
 #include "Units/Types/BL_TransportUnit.h"
 
@@ -59,6 +60,12 @@ std::uint32_t Bits(float value) {
 
 class DeterminismTest : public GameLevel::Fixture {
 protected:
+    // The level's ground decals return to their pool when it unloads: the
+    // pool is emptied too, or a process of its own ends with them unfreed.
+    ~DeterminismTest() override {
+        App.UnloadLevel();
+        BLStaticTerrainDecal::DeleteAll();
+    }
     // One game: the level, the two armies set against each other near the
     // middle, orders at fixed frames, and the log of every frame.
     std::string Play() {

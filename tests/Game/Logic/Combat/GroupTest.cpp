@@ -9,6 +9,7 @@
 
 #include "App/Data/TXMLDoc.h"
 #include "Game/Logic/Combat/CombatWorld.h"
+#include "Logic/Core/BL_Action.h"
 #include "Logic/Core/BL_Group.h"
 #include "Logic/Core/BL_Squad.h"
 #include "Logic/Map/BL_WalkableMap.h"
@@ -36,9 +37,12 @@ protected:
         return unit;
     }
     TXMLNode* Element(const std::string& name, int number) {
-        if (!Doc)
+        // Under one root, so that the document frees every element.
+        if (!Doc) {
             Doc.reset(TXMLDoc::Create());
-        TXMLNode* node = Doc->CreateNode("Group");
+            Doc->SetRoot(Doc->CreateNode("Groups"));
+        }
+        TXMLNode* node = Doc->GetRoot("Groups")->AddChild("Group");
         node->SetAttribute("Name", name);
         node->AddChild("Number")->SetAttribute("x", number);
         return node;
@@ -233,6 +237,46 @@ TEST_F(GroupTest, ModesGiveTheirOwnershipState) {
         EXPECT_EQ(group.m_iMode, 0);
         EXPECT_EQ(late->GetOwnership(), 0);
     }
+}
+
+TEST_F(GroupTest, ANewcomerTakesTheRouteOfTheGroupsLastAction) {
+    BLGroup other;
+    const auto action = [this](BLGroup* group, int type, float x) {
+        auto* made = new BLAction(); // the logic core deletes it
+        made->m_pGroup = group;
+        made->m_iType = type;
+        made->m_Points = {{x, 0.0f, 0.0f}, {x, 0.0f, 500.0f}};
+        AI->m_Actions.push_back(made);
+        return made;
+    };
+    action(&Group, BLAction::Patrol, 100.0f);
+    BLAction* last = action(&Group, BLAction::FollowPoints, 200.0f);
+    action(&other, BLAction::Patrol, 300.0f);
+    AI->m_Actions.push_back(nullptr); // a hole in the list is skipped
+    struct Case {
+        const char* What;
+        BLGroup* Joins;
+        const std::vector<D3DXVECTOR3>* Route;
+    };
+    const Case cases[] = {
+        {"bound group", &Group, &last->m_Points},
+        {"group of another action", &other, &AI->m_Actions[2]->m_Points},
+    };
+    for (const Case& c : cases) {
+        Spy* unit = Place(0, 0.0f, 0.0f);
+        unit->m_iActionPoint = 1; // left over from an earlier route
+        c.Joins->AddUnit(unit);
+        EXPECT_EQ(unit->m_pActionPoints, c.Route) << c.What;
+        EXPECT_EQ(unit->m_iActionPoint, 0) << c.What;
+    }
+    // A group no action is bound to leaves the unit's route alone.
+    BLGroup free;
+    Spy* walker = Place(0, 0.0f, 0.0f);
+    walker->m_pActionPoints = &last->m_Points;
+    walker->m_iActionPoint = 1;
+    free.AddUnit(walker);
+    EXPECT_EQ(walker->m_pActionPoints, &last->m_Points);
+    EXPECT_EQ(walker->m_iActionPoint, 1);
 }
 
 TEST_F(GroupTest, OrdersReachEveryMember) {

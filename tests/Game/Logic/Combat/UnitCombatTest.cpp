@@ -280,8 +280,9 @@ TEST_F(UnitCombatTest, AnIdleUnitHitByAnEnemyAttacksItAndAlarmsItsNeighbours) {
         EXPECT_EQ(self->m_fUnderFireTimer, c.Loses ? 3.0f : 0.0f) << c.What;
         EXPECT_EQ(self->m_bHeavyHit, c.Loses && self->m_iUnitKind == 1) << c.What;
         EXPECT_EQ(self->GetMousePointUnit() == attacker, c.Reacts) << c.What;
-        if (c.Reacts)
+        if (c.Reacts) {
             EXPECT_EQ(self->m_iMoveType, 2) << c.What;
+        }
         ASSERT_EQ(ally->Hits.size(), c.Reacts ? 1u : 0u) << c.What;
         if (c.Reacts) {
             EXPECT_EQ(ally->Hits[0].Amount, 0.0f);

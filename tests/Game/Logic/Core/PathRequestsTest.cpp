@@ -279,8 +279,9 @@ TEST_F(PathRequestsTest, EnteringOrCapturingAimsAtTheTarget) {
         if (c.InSquad) {
             a->m_pSquad = &squad;
             squad.m_Members = {a.get()};
-            a->m_pSquadMousePointUnit = c.Aim;
-            a->OrderAttack(&other);
+            a->OrderAttack(c.Aim); // the squad keeps it
+            a->m_pMousePointUnit = &other;
+            ASSERT_EQ(squad.m_pMousePointUnit, c.Aim);
         } else {
             a->OrderAttack(c.Aim);
         }

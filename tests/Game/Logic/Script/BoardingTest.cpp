@@ -14,6 +14,7 @@
 #include "Units/Types/BL_BunkerUnit.h"
 #include "Units/Types/BL_NeutralBunker.h"
 #include "Units/Types/BL_TransportUnit.h"
+#include "World/Effects/BL_SpaceWarpFX.h"
 
 namespace {
 
@@ -85,6 +86,13 @@ TEST_F(BoardingTest, ASquadIsSentOnceAndTheNextUnitTakesTheNextTransport) {
     const std::vector<BLUnit*> members(u.begin(), u.begin() + 4);
     EXPECT_EQ(AI->Moves, (std::vector<Move>{{4, members, first->GetPosition()},
                                             {4, {u[4]}, second->GetPosition()}}));
+    // The squad keeps the transport as every member's target.
+    EXPECT_EQ(squad.m_pMousePointUnit, first);
+    for (BLUnit* unit : members) {
+        EXPECT_EQ(unit->GetMousePointUnit(), first);
+        EXPECT_EQ(unit->m_pMousePointUnit, nullptr);
+    }
+    EXPECT_EQ(u[4]->GetMousePointUnit(), second);
     for (BLUnit* unit : members)
         squad.RemoveUnit(unit);
 }
@@ -213,6 +221,9 @@ TEST_F(BoardingTest, AStrikeHitsOnlyAVisibleSummonedEnemy) {
     enemy->m_iVisibleBits = 1;
     BLScript::StrikeRandomVisibleEnemy(0);
     ASSERT_EQ(App.m_SpaceWarps.size(), 1u);
+    for (BLSpaceWarpFX* warp : App.m_SpaceWarps)
+        delete warp;
+    App.m_SpaceWarps.clear();
 }
 
 TEST_F(BoardingTest, AnAirStrikeGoesToTheNamedSpawnPoint) {

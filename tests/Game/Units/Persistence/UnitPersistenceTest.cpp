@@ -365,7 +365,7 @@ TEST_F(UnitPersistenceTest, ASquadsTargetGoesToItsLeaderAndABunkerLengthensTheRe
     BLSquad squad(0);
     squad.AddUnit(leader, true);
     squad.AddUnit(member, true);
-    member->m_pSquadMousePointUnit = target;
+    leader->OrderAttack(target); // kept by the squad
     // In a bunker the unit reaches 1.1 times as far as its prototype: its
     // own far radius is written.
     member->m_pBunker = bunker;
@@ -378,18 +378,21 @@ TEST_F(UnitPersistenceTest, ASquadsTargetGoesToItsLeaderAndABunkerLengthensTheRe
               g_pBLAllUnits->GetPrototype(0)->m_fAttackRadiusFar);
 
     squad.RemoveUnit(member);
+    squad.m_pMousePointUnit = nullptr;
     BLUnit* loaded = LoadSaved(element);
-    squad.AddUnit(loaded, true); // the squads are linked before references resolve
+    squad.AddUnit(loaded, true); // already linked: the squad takes it at once
     loaded->ResolveReferences(element);
-    EXPECT_EQ(loaded->m_pSquadMousePointUnit, target);
+    EXPECT_EQ(loaded->m_pSquadMousePointUnit, nullptr);
+    EXPECT_EQ(squad.m_pMousePointUnit, target);
     EXPECT_EQ(leader->GetMousePointUnit(), target);
+    EXPECT_EQ(loaded->GetMousePointUnit(), target);
     EXPECT_EQ(loaded->m_pBunker, bunker);
     squad.RemoveUnit(loaded);
     squad.RemoveUnit(leader);
 
     // Outside a squad the target is kept but nobody is ordered.
     BLUnit* alone = Make(0, 0);
-    alone->m_pSquadMousePointUnit = target;
+    alone->OrderAttack(target);
     EXPECT_EQ(
         BLUnit::GetStateElement(alone->SaveState(Root), false)->FindChild("SquadMousePointUnit"),
         nullptr);
