@@ -58,6 +58,17 @@ void SetColour(BLChrEntity* model, int a, int r, int g, int b) {
     model->m_SelectionColor[3] = static_cast<unsigned char>(b);
 }
 
+// Lets go of a current enemy that was deleted without reading or writing it:
+// its memory may already be reused. The enemy is kept by the outermost squad,
+// as the combat code keeps it.
+void ForgetDeletedEnemy(BLUnit* unit) {
+    BLUnit* holder = unit;
+    for (int depth = 0; holder->m_pSquad && holder->m_pSquad != holder && depth < 8; ++depth)
+        holder = holder->m_pSquad;
+    holder->m_pEnemy = nullptr;
+    holder->m_iCurrentEnemyId = unit->m_iCurrentEnemyId = -1;
+}
+
 } // namespace
 
 bool BLIsCreatingUnits() {
@@ -196,7 +207,9 @@ bool BLUnit::Update(float ticks) {
             m_iCurrentEnemyId >= 0
                 ? dynamic_cast<BLUnit*>(Find(static_cast<std::uint32_t>(m_iCurrentEnemyId)))
                 : nullptr;
-        if (!enemy || registered != enemy || !enemy->IsTargetable()) {
+        if (enemy && registered != enemy) {
+            ForgetDeletedEnemy(this);
+        } else if (!enemy || !enemy->IsTargetable()) {
             SetCurrentEnemy(nullptr);
             m_iCurrentEnemyId = -1;
         } else {
