@@ -58,17 +58,6 @@ void SetColour(BLChrEntity* model, int a, int r, int g, int b) {
     model->m_SelectionColor[3] = static_cast<unsigned char>(b);
 }
 
-// Lets go of a current enemy that was deleted without reading or writing it:
-// its memory may already be reused. The enemy is kept by the outermost squad,
-// as the combat code keeps it.
-void ForgetDeletedEnemy(BLUnit* unit) {
-    BLUnit* holder = unit;
-    for (int depth = 0; holder->m_pSquad && holder->m_pSquad != holder && depth < 8; ++depth)
-        holder = holder->m_pSquad;
-    holder->m_pEnemy = nullptr;
-    holder->m_iCurrentEnemyId = unit->m_iCurrentEnemyId = -1;
-}
-
 } // namespace
 
 bool BLIsCreatingUnits() {
@@ -208,7 +197,17 @@ bool BLUnit::Update(float ticks) {
                 ? dynamic_cast<BLUnit*>(Find(static_cast<std::uint32_t>(m_iCurrentEnemyId)))
                 : nullptr;
         if (enemy && registered != enemy) {
-            ForgetDeletedEnemy(this);
+            // Deleted: the stale pointer is dropped where it is kept (the
+            // unit or its outermost squad), never followed.
+            BLUnit* holder = this;
+            for (int depth = 0; holder->m_pSquad && holder->m_pSquad != holder && depth < 8;
+                 ++depth)
+                holder = holder->m_pSquad;
+            if (holder->m_pEnemy == enemy) {
+                holder->m_pEnemy = nullptr;
+                holder->m_iCurrentEnemyId = -1;
+            }
+            m_iCurrentEnemyId = -1;
         } else if (!enemy || !enemy->IsTargetable()) {
             SetCurrentEnemy(nullptr);
             m_iCurrentEnemyId = -1;
