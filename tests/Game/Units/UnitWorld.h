@@ -18,6 +18,7 @@
 #include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
+#include "Game/PathThreadOff.h"
 #include "Game/App/UserFolders.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Map/BL_PathFinder.h"
@@ -168,6 +169,7 @@ protected:
     UserFolders Folders;
     BLGameApplication App;
     BLTimer Timer;
+    PathThreadOff NoPathThread; // before the process, which makes its worker
     RecordingProcess Process;
 };
 

@@ -20,6 +20,7 @@
 #include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Game/App/UserFolders.h"
+#include "Game/PathThreadOff.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_UpgradeManager.h"
 #include "Logic/Map/BL_WalkableMap.h"
@@ -170,6 +171,8 @@ protected:
         return false;
     }
 
+    // First made, last gone: the levels' processes make no worker thread.
+    PathThreadOff NoPathThread;
     HWND DeviceWindow = nullptr;
     UserFolders Folders;
     std::string Root;

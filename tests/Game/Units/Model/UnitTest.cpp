@@ -346,4 +346,25 @@ TEST_F(UnitTest, AReplicaOnlyFollowsAnEnemyThatStillExists) {
     App.BLNetMode = 0;
 }
 
+TEST_F(UnitTest, AReplicaLetsGoOfAGoneEnemyWithoutTouchingIt) {
+    // Once the enemy's load id no longer names it, its memory may hold anything:
+    // the replica must neither read nor write it when it lets go. The enemy is
+    // only unregistered here, so a write would show in its visible bits.
+    App.BLNetMode = 2;
+    BLUnit* replica = Make(30, 1);
+    BLUnit* enemy = Make(0, 0);
+    ASSERT_NE(replica, nullptr);
+    ASSERT_NE(enemy, nullptr);
+    replica->SetCurrentEnemy(enemy);
+    replica->Update(1);
+    ASSERT_EQ(replica->GetCurrentEnemy(), enemy);
+    enemy->m_iVisibleBits = 3;
+    enemy->Unregister();
+    replica->Update(1);
+    EXPECT_EQ(replica->GetCurrentEnemy(), nullptr);
+    EXPECT_EQ(replica->m_iCurrentEnemyId, -1);
+    EXPECT_EQ(enemy->m_iVisibleBits, 3);
+    App.BLNetMode = 0;
+}
+
 } // namespace
