@@ -89,10 +89,11 @@ TEST_F(Level01Content, FilesParse) {
 
 TEST_F(Level01Content, EveryNamedObjectExistsWithItsKind) {
     ASSERT_NE(MissionRoot, nullptr);
+    // Buildings are found by their building name, not by the unit's name.
     std::set<std::string> bunkers;
     for (const Record& unit : UnitRecords())
         if (unit.Node->GetAttribute("Type", "") == "NeutralBunker")
-            bunkers.insert(unit.Name);
+            bunkers.insert(unit.Node->GetChildAttribute("BuildingName", "Name", ""));
     const std::map<std::string, std::set<std::string>> kinds = {
         {"group", Names(Section("Groups"))},
         {"dead group", Names(Section("DeadGroups"))},
