@@ -155,6 +155,11 @@ TEST_F(Level01RunTest, LoadsWithItsScriptAndPlaysTheOpening) {
     EXPECT_NE(dynamic_cast<BLMission01*>(g_pBLMission), nullptr);
     EXPECT_TRUE(TimedActive("End_C_Move"));
     EXPECT_TRUE(EventActive("SelHero"));
+    // The opening flight is the level's own file, all three points of it.
+    EXPECT_NE(App.m_CameraPath.m_strFileName.find("level01"), std::string::npos)
+        << App.m_CameraPath.m_strFileName;
+    EXPECT_NE(App.m_CameraPath.m_strFileName.find("Camera_Path_0.xml"), std::string::npos);
+    EXPECT_EQ(App.m_CameraPath.m_Points.size(), 3u);
     ASSERT_NE(g_pBLAI->FindDeadGroup("DG_ivan_main"), nullptr);
     EXPECT_TRUE(g_pBLAI->FindDeadGroup("DG_ivan_main")->m_bActive);
     // The opening dialogue and the first hint come and go without a fatal report.
