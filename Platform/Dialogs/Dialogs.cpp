@@ -270,7 +270,15 @@ bool EnsureGtk() {
     static int state = 0; // 0 untried, 1 ready, 2 no display
     if (state == 0) {
         gtk_disable_setlocale(); // number text stays in the "C" form
-        if (gtk_init_check(nullptr, nullptr)) {
+        // A display that is named may refuse a connection for a moment when
+        // the machine is busy: it gets three tries before dialogs go.
+        const char* named = std::getenv("DISPLAY");
+        bool opened = gtk_init_check(nullptr, nullptr);
+        for (int retry = 0; !opened && named && *named && retry < 2; ++retry) {
+            g_usleep(200 * 1000);
+            opened = gtk_init_check(nullptr, nullptr);
+        }
+        if (opened) {
             state = 1;
             Platform::SetForeignPump(Pump);
         } else {

@@ -6,6 +6,7 @@
 // a connected peer) is the same in a second game of the same process, and in
 // two fresh processes.
 #include "Game/App/Data/GameLevel.h"
+#include "Game/Logic/Replay.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -36,27 +37,12 @@
 
 namespace {
 
+using Replay::Bits;
+using Replay::FirstDifference;
+using Replay::ResetEngineRandom;
+
 constexpr int Frames = 240;
 constexpr const char* LogVariable = "VELTARA_DETERMINISM_LOG";
-
-// Brings the engine's shared random index back to its start: a table of
-// indices reveals where it stands, and the draws up to the table's end move
-// it there, so that the next draw is entry 0 again.
-void ResetEngineRandom() {
-    auto& table = Zelkor::ZK.Math.RandTable;
-    std::vector<std::int32_t> saved(std::begin(table), std::end(table));
-    for (int i = 0; i < 4096; ++i)
-        table[i] = i;
-    for (int at = Zelkor::ZK.Math.GetRand(); at != 4095; at = Zelkor::ZK.Math.GetRand()) {
-    }
-    std::copy(saved.begin(), saved.end(), std::begin(table));
-}
-
-std::uint32_t Bits(float value) {
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
 
 class DeterminismTest : public GameLevel::Fixture {
 protected:
@@ -162,7 +148,7 @@ protected:
                                        centre + D3DXVECTOR3(side ? -1500.0f : 1500.0f, 0.0f,
                                                             frame == 0 ? 0.0f : 800.0f),
                                        D3DXVECTOR3(0.0f, 0.0f, 0.0f), false);
-            Step();
+            Replay::StepLogic(App);
             log << "frame " << frame << "\n";
             for (BLUnit* unit : App.m_Units) {
                 const D3DXVECTOR3 p = unit->GetPosition();
@@ -184,43 +170,6 @@ protected:
         delete server;
         App.UnloadLevel();
         return trouble.empty() ? log.str() : trouble;
-    }
-
-    // The logic of one frame as the frame loop runs it, at 60 frames a second.
-    void Step() {
-        g_pBLTimer->m_fScaledFrameTicks = 1.0f;
-        g_pBLTimer->m_fScaledFrameSeconds = 1.0f / 60.0f;
-        g_pBLTimer->m_fGameTime += 1.0f / 60.0f;
-        App.m_fFrameTime = 1.0f;
-        g_pBLGameProcess->UpdatePlayersOrders();
-        g_pBLAI->Update();
-        if (g_pBLAI->m_pCollisionPool)
-            g_pBLAI->m_pCollisionPool->Clear(0);
-        for (BLUnit* unit : App.m_Units) {
-            if (unit->GetActiveState() == 0 || unit->m_bDetached)
-                continue;
-            if (!unit->m_bMarkedForDeletion)
-                unit->Update(App.m_fFrameTime);
-            if (!unit->IsTargetable() || unit->m_bMarkedForDeletion) {
-                unit->m_bDetached = true;
-                g_pBLAI->DetachUnit(unit);
-            }
-        }
-        if (g_pBLAI->m_pCollisionPool)
-            g_pBLAI->m_pCollisionPool->Solve();
-        for (BLUnit* unit : App.m_Units)
-            if (unit->GetActiveState() != 0 && !unit->m_bDetached)
-                unit->ApplyPendingOrder();
-        g_pBLAI->ProcessPathRequests();
-        g_pBLAI->UpdateSquads();
-    }
-
-    static std::string FirstDifference(const std::string& a, const std::string& b) {
-        std::size_t at = 0;
-        while (at < a.size() && at < b.size() && a[at] == b[at])
-            ++at;
-        const std::size_t frame = a.rfind("frame ", at);
-        return a.substr(frame == std::string::npos ? 0 : frame, 200);
     }
 };
 

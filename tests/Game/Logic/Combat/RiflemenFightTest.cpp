@@ -5,6 +5,7 @@
 // render pass that fires the shots) plays the same twice; and a fight far
 // from the camera goes exactly as one the camera looks at.
 #include "Game/App/Data/GameLevel.h"
+#include "Game/Logic/Replay.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -27,25 +28,12 @@
 
 namespace {
 
+using Replay::Bits;
+using Replay::FirstDifference;
+using Replay::ResetEngineRandom;
+
 constexpr int MaxFrames = 60 * 90;
 constexpr int RussianRifleman = 0, ChineseRifleman = 26;
-
-// The engine's shared random index back at its start (see the determinism test).
-void ResetEngineRandom() {
-    auto& table = Zelkor::ZK.Math.RandTable;
-    std::vector<std::int32_t> saved(std::begin(table), std::end(table));
-    for (int i = 0; i < 4096; ++i)
-        table[i] = i;
-    for (int at = Zelkor::ZK.Math.GetRand(); at != 4095; at = Zelkor::ZK.Math.GetRand()) {
-    }
-    std::copy(saved.begin(), saved.end(), std::begin(table));
-}
-
-std::uint32_t Bits(float value) {
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
 
 struct Fight {
     std::string Log;
@@ -124,14 +112,6 @@ protected:
         g_pBLTimer->m_fForcedFrameTicks = 0.0f;
         App.UnloadLevel();
         return fight;
-    }
-
-    static std::string FirstDifference(const std::string& a, const std::string& b) {
-        std::size_t at = 0;
-        while (at < a.size() && at < b.size() && a[at] == b[at])
-            ++at;
-        const std::size_t frame = a.rfind("frame ", at);
-        return a.substr(frame == std::string::npos ? 0 : frame, 200);
     }
 };
 

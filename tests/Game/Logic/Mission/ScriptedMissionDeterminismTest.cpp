@@ -4,6 +4,7 @@
 // draw their random spots, and the log of every handler call and of the
 // units every tenth frame is the same in a second game of the same process.
 #include "Game/App/Data/GameLevel.h"
+#include "Game/Logic/Replay.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -28,25 +29,11 @@
 
 namespace {
 
+using Replay::Bits;
+using Replay::FirstDifference;
+using Replay::ResetEngineRandom;
+
 constexpr int Frames = 200;
-
-std::uint32_t Bits(float value) {
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-// The engine's shared random index back at its start (the table's entries
-// show where it stands; drawing up to its end brings it round to 0).
-void ResetEngineRandom() {
-    auto& table = Zelkor::ZK.Math.RandTable;
-    std::vector<std::int32_t> saved(std::begin(table), std::end(table));
-    for (int i = 0; i < 4096; ++i)
-        table[i] = i;
-    for (int at = Zelkor::ZK.Math.GetRand(); at != 4095; at = Zelkor::ZK.Math.GetRand()) {
-    }
-    std::copy(saved.begin(), saved.end(), std::begin(table));
-}
 
 // The timed events and actions the script drives, added to level60's
 // mission (its own watchers get one more).
@@ -121,7 +108,7 @@ protected:
         BLScript::ActivateAction("A_patrol", 1);
         BLScript::ActivateAction("A_wander", 0);
         for (int frame = 0; frame < Frames; ++frame) {
-            Step();
+            Replay::StepLogic(App);
             log << "frame " << frame << '\n';
             if (frame % 10 != 9)
                 continue;
@@ -135,43 +122,6 @@ protected:
         g_pBLGameProcess->m_pWorker = threaded;
         App.UnloadLevel();
         return log.str();
-    }
-
-    // The logic of one frame as the frame loop runs it, at 60 frames a second.
-    void Step() {
-        g_pBLTimer->m_fScaledFrameTicks = 1.0f;
-        g_pBLTimer->m_fScaledFrameSeconds = 1.0f / 60.0f;
-        g_pBLTimer->m_fGameTime += 1.0f / 60.0f;
-        App.m_fFrameTime = 1.0f;
-        g_pBLGameProcess->UpdatePlayersOrders();
-        g_pBLAI->Update();
-        if (g_pBLAI->m_pCollisionPool)
-            g_pBLAI->m_pCollisionPool->Clear(0);
-        for (BLUnit* unit : App.m_Units) {
-            if (unit->GetActiveState() == 0 || unit->m_bDetached)
-                continue;
-            if (!unit->m_bMarkedForDeletion)
-                unit->Update(App.m_fFrameTime);
-            if (!unit->IsTargetable() || unit->m_bMarkedForDeletion) {
-                unit->m_bDetached = true;
-                g_pBLAI->DetachUnit(unit);
-            }
-        }
-        if (g_pBLAI->m_pCollisionPool)
-            g_pBLAI->m_pCollisionPool->Solve();
-        for (BLUnit* unit : App.m_Units)
-            if (unit->GetActiveState() != 0 && !unit->m_bDetached)
-                unit->ApplyPendingOrder();
-        g_pBLAI->ProcessPathRequests();
-        g_pBLAI->UpdateSquads();
-    }
-
-    static std::string FirstDifference(const std::string& a, const std::string& b) {
-        std::size_t at = 0;
-        while (at < a.size() && at < b.size() && a[at] == b[at])
-            ++at;
-        const std::size_t frame = a.rfind("frame ", at);
-        return a.substr(frame == std::string::npos ? 0 : frame, 300);
     }
 };
 

@@ -1,0 +1,81 @@
+// What the tests that play a level twice and compare the logs share: the
+// engine's random index put back at its start, float bits for exact logs, the
+// logic of one frame as the frame loop runs it, and where two logs part.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "App/Shell/BL_GameApplication.h"
+#include "App/Support/BL_Timer.h"
+#include "Core/Engine/ZK_Engine.h"
+#include "Logic/Core/BL_AI.h"
+#include "Logic/Map/SE_CollisionPool.h"
+#include "Logic/Match/BL_GameProcess.h"
+#include "Units/Model/BL_Unit.h"
+
+namespace Replay {
+
+// Brings the engine's shared random index back to its start: a table of
+// indices reveals where it stands, and the draws up to the table's end move
+// it there, so that the next draw is entry 0 again.
+inline void ResetEngineRandom() {
+    auto& table = Zelkor::ZK.Math.RandTable;
+    std::vector<std::int32_t> saved(std::begin(table), std::end(table));
+    for (int i = 0; i < 4096; ++i)
+        table[i] = i;
+    for (int at = Zelkor::ZK.Math.GetRand(); at != 4095; at = Zelkor::ZK.Math.GetRand()) {
+    }
+    std::copy(saved.begin(), saved.end(), std::begin(table));
+}
+
+inline std::uint32_t Bits(float value) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// The logic of one frame as the frame loop runs it, at 60 frames a second.
+inline void StepLogic(BLGameApplication& app) {
+    g_pBLTimer->m_fScaledFrameTicks = 1.0f;
+    g_pBLTimer->m_fScaledFrameSeconds = 1.0f / 60.0f;
+    g_pBLTimer->m_fGameTime += 1.0f / 60.0f;
+    app.m_fFrameTime = 1.0f;
+    g_pBLGameProcess->UpdatePlayersOrders();
+    g_pBLAI->Update();
+    if (g_pBLAI->m_pCollisionPool)
+        g_pBLAI->m_pCollisionPool->Clear(0);
+    for (BLUnit* unit : app.m_Units) {
+        if (unit->GetActiveState() == 0 || unit->m_bDetached)
+            continue;
+        if (!unit->m_bMarkedForDeletion)
+            unit->Update(app.m_fFrameTime);
+        if (!unit->IsTargetable() || unit->m_bMarkedForDeletion) {
+            unit->m_bDetached = true;
+            g_pBLAI->DetachUnit(unit);
+        }
+    }
+    if (g_pBLAI->m_pCollisionPool)
+        g_pBLAI->m_pCollisionPool->Solve();
+    for (BLUnit* unit : app.m_Units)
+        if (unit->GetActiveState() != 0 && !unit->m_bDetached)
+            unit->ApplyPendingOrder();
+    g_pBLAI->ProcessPathRequests();
+    g_pBLAI->UpdateSquads();
+}
+
+// The log from the frame line before the first byte where the two differ.
+inline std::string FirstDifference(const std::string& a, const std::string& b,
+                                   std::size_t length = 300) {
+    std::size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at])
+        ++at;
+    const std::size_t frame = a.rfind("frame ", at);
+    return a.substr(frame == std::string::npos ? 0 : frame, length);
+}
+
+} // namespace Replay
