@@ -4,6 +4,7 @@
 // group at the escape point), which opens level02, and to its defeat (Ivan's
 // squad wiped out).
 #include "Game/App/Data/GameLevel.h"
+#include "Game/Logic/Replay.h"
 
 #include <functional>
 #include <memory>
@@ -19,7 +20,6 @@
 #include "Logic/Core/BL_Group.h"
 #include "Logic/Core/BL_Trigger.h"
 #include "Logic/Core/BL_ProcessWorker.h"
-#include "Logic/Map/SE_CollisionPool.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
 #include "Missions/BL_Mission.h"
@@ -74,31 +74,8 @@ protected:
     // One logic frame as the frame loop runs it; the game clock moves on by
     // the given seconds so that the story's timed events come quickly.
     void Step(float seconds) {
-        g_pBLTimer->m_fScaledFrameTicks = 1.0f;
-        g_pBLTimer->m_fScaledFrameSeconds = 1.0f / 60.0f;
-        g_pBLTimer->m_fGameTime += seconds;
-        App.m_fFrameTime = 1.0f;
-        g_pBLGameProcess->UpdatePlayersOrders();
-        g_pBLAI->Update();
-        if (g_pBLAI->m_pCollisionPool)
-            g_pBLAI->m_pCollisionPool->Clear(0);
-        for (BLUnit* unit : App.m_Units) {
-            if (unit->GetActiveState() == 0 || unit->m_bDetached)
-                continue;
-            if (!unit->m_bMarkedForDeletion)
-                unit->Update(App.m_fFrameTime);
-            if (!unit->IsTargetable() || unit->m_bMarkedForDeletion) {
-                unit->m_bDetached = true;
-                g_pBLAI->DetachUnit(unit);
-            }
-        }
-        if (g_pBLAI->m_pCollisionPool)
-            g_pBLAI->m_pCollisionPool->Solve();
-        for (BLUnit* unit : App.m_Units)
-            if (unit->GetActiveState() != 0 && !unit->m_bDetached)
-                unit->ApplyPendingOrder();
-        g_pBLAI->ProcessPathRequests();
-        g_pBLAI->UpdateSquads();
+        g_pBLTimer->m_fGameTime += seconds - 1.0f / 60.0f;
+        Replay::StepLogic(App);
     }
 
     // Steps until done holds or the frames run out; whether it held.
