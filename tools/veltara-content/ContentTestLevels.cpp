@@ -10,9 +10,15 @@ std::vector<std::string> LevelGroundFiles() {
 }
 
 std::vector<fs::path> CopyTestLevelGround(const fs::path& media, std::string& error) {
+    return CopyLevel60Ground(media, TestLevels, error);
+}
+
+std::vector<fs::path> CopyLevel60Ground(const fs::path& media,
+                                        const std::vector<std::string>& levels,
+                                        std::string& error) {
     std::vector<fs::path> written;
     const fs::path from = media / "Levels/level60";
-    for (const std::string& level : TestLevels) {
+    for (const std::string& level : levels) {
         const fs::path to = media / "Levels" / level;
         std::error_code failure;
         fs::create_directories(to, failure);

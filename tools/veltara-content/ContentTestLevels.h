@@ -21,4 +21,9 @@ std::vector<std::string> LevelGroundFiles();
 std::vector<std::filesystem::path> CopyTestLevelGround(const std::filesystem::path& media,
                                                        std::string& error);
 
+// The same for the given levels.
+std::vector<std::filesystem::path> CopyLevel60Ground(const std::filesystem::path& media,
+                                                     const std::vector<std::string>& levels,
+                                                     std::string& error);
+
 } // namespace VeltaraContent

@@ -32,6 +32,7 @@
 #include "ContentSpaceWarp.h"
 #include "ContentSounds.h"
 #include "ContentTestLevels.h"
+#include "ContentCampaignLevels.h"
 #include "ContentText.h"
 #include "Rendering/Images/ZK_Image.h"
 
@@ -319,6 +320,10 @@ void MakeTestLevelGround(Run& run) {
     std::string error;
     for (const fs::path& file : VeltaraContent::CopyTestLevelGround(run.Out / "Media", error))
         run.Count(file);
+    if (error.empty())
+        for (const fs::path& file :
+             VeltaraContent::CopyCampaignLevelGround(run.Out / "Media", error))
+            run.Count(file);
     if (!error.empty())
         run.Fail(error);
 }
