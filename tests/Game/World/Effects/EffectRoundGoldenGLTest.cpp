@@ -19,6 +19,12 @@ protected:
         GoldenRound::Fixture::SetUp();
         if (!Window)
             return;
+        // Shared resources of an earlier test's engine are forgotten, not
+        // trusted: a new resource may take a freed one's address.
+        BLExplosionArtilleryWithTrails::s_pModel = nullptr;
+        BLExplosionArtilleryWithTrails::s_pGroupTemplate = nullptr;
+        BLStopTime::s_pModel = nullptr;
+        BLStopTime::s_iFlashTemplate = -1;
         BLExplosionArtilleryWithTrails::LoadResources();
         BLStopTime::LoadResources();
     }
