@@ -574,10 +574,31 @@ void BLParticleSystemManager::UpdatePlacedEmitter(BLPlacedParticleSystem* system
         emitter->Freeze = g_pGameApp && g_pGameApp->IsInsideStopTime(position, false, 0.0f) ? 1 : 0;
 }
 
+void BLParticleSystemManager::FreezeEmittersInStopTime() {
+    const bool zones = g_pGameApp && !g_pGameApp->m_StopTimeZones.empty();
+    // Without zones only bytes set earlier need clearing: the common frame
+    // walks nothing.
+    if (!zones && !m_bEmittersFrozen)
+        return;
+    bool anyFrozen = false;
+    for (const auto& entry : m_EmitterTemplates) {
+        ZKEmitter* emitter = entry.first;
+        if (emitter == m_pDummyEmitter)
+            continue;
+        if (emitter->SkipUpdate != 1)
+            emitter->Freeze =
+                zones && g_pGameApp->IsInsideStopTime(emitter->CurrentPosition, false, 0.0f) ? 1
+                                                                                             : 0;
+        anyFrozen = anyFrozen || emitter->Freeze != 0;
+    }
+    m_bEmittersFrozen = anyFrozen;
+}
+
 void BLParticleSystemManager::Update(float frameSeconds) {
     if (g_pGameApp)
         for (BLPlacedParticleSystem* system : g_pGameApp->m_PlacedParticleSystems)
             UpdatePlacedEmitter(system);
+    FreezeEmittersInStopTime();
     for (BLParticleGroup* group : m_Groups) {
         if (!group->m_bRunning)
             continue;

@@ -78,6 +78,9 @@ public:
 
     void Update(float frameSeconds);
     void UpdatePlacedEmitter(BLPlacedParticleSystem* system);
+    // Every emitter the game started stands still while its position lies
+    // inside a stop-time zone; one skipped this frame keeps its byte.
+    void FreezeEmittersInStopTime();
 
     std::vector<std::unique_ptr<BLParticleTemplate>> m_Templates;
     std::vector<Zelkor::ZKParticle*> m_ParticleTypes;
@@ -88,6 +91,7 @@ public:
     int m_nTemplateCount = 0;
     Zelkor::ZKParticleSystem* m_pParticleSystem = nullptr;
     Zelkor::ZKEmitter* m_pDummyEmitter = nullptr;
+    bool m_bEmittersFrozen = false; // some emitter's frozen byte may be set
 
     static inline BLParticleSystemManager* s_pInstance = nullptr;
 

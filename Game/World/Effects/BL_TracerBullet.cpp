@@ -11,6 +11,7 @@
 #include "Rendering/Materials/ZK_Material.h"
 #include "Terrain/ZK_Terrain.h"
 #include "Units/Model/BL_Unit.h"
+#include "Units/Types/BL_BuildingUnit.h"
 #include "World/Camera/BL_Camera.h"
 #include "World/Effects/BL_EffectSupport.h"
 #include "World/Effects/BL_Explosion.h"
@@ -239,6 +240,15 @@ void BLTracerBullet::HitSequence(const D3DXVECTOR3& at) {
         BLWater* water = g_pGameApp ? g_pGameApp->m_pWater : nullptr;
         if (water && water->Splash(point, 0.0f, 0.0f))
             SetExplosion(new SEExplosionWater);
+        // A shot at a building bursts big at one of its explosion points.
+        auto* building =
+            enemy && enemy->m_iUnitKind == 3 ? dynamic_cast<BLBuildingUnit*>(enemy) : nullptr;
+        if (building && !building->m_DamagePoints.empty()) {
+            const D3DXMATRIX* at =
+                building->m_DamagePoints[PickRandomIndex(building->m_DamagePoints.size())];
+            SetExplosion(new BLExplosionAirBig);
+            point = D3DXVECTOR3(at->_41, at->_42, at->_43);
+        }
         BLExplosion* explosion = m_pExplosion;
         m_pExplosion = nullptr;
         // A suppressed explosion stays ours: it goes here.

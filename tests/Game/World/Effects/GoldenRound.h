@@ -25,6 +25,8 @@
 #include "Support/RecordingEngine.h"
 #include "Support/RequireOpenGL.h"
 #include "World/Effects/BL_GotoPoint.h"
+#include "World/Effects/BL_Lightning.h"
+#include "World/Effects/BL_ProtectionShield.h"
 #include "World/Effects/BL_SpaceWarpFX.h"
 #include "World/Effects/BL_TimeGhost.h"
 #include "World/Effects/BL_TimeReturn.h"
@@ -41,6 +43,23 @@ inline char* Copy(const std::string& text) {
     char* copy = static_cast<char*>(std::malloc(text.size() + 1));
     std::memcpy(copy, text.c_str(), text.size() + 1);
     return copy;
+}
+
+// The effects keep their shared models and group templates for the life of
+// the game's one engine. A test starts its own engine, where a new resource
+// may take the address of one freed with the last: nothing is kept across.
+inline void ForgetSharedResources() {
+    BLExplosionTankShell::s_pModel = nullptr;
+    BLExplosionTankShell::s_pGroupTemplate = nullptr;
+    BLExplosionArtilleryWithTrails::s_pModel = nullptr;
+    BLExplosionArtilleryWithTrails::s_pGroupTemplate = nullptr;
+    SEExplosionWater::s_pGroupTemplate = nullptr;
+    BLExplosionAirStrike::s_pModel = nullptr;
+    BLLightning::s_pModel = nullptr;
+    BLProtectionShield::s_pModel = nullptr;
+    BLStopTime::s_pModel = nullptr;
+    BLTimeGhost::s_pMesh = nullptr;
+    BLTimeReturn::s_pMesh = nullptr;
 }
 
 class Fixture : public EffectWorld::Fixture {
@@ -74,6 +93,7 @@ protected:
         App.m_pSceneTarget =
             ZK.CreateRenderTextureFormat(Width, Height, "RTRefraction", back.Format);
         ASSERT_NE(App.m_pSceneTarget, nullptr);
+        ForgetSharedResources();
         BLTimeGhost::LoadResources();
         BLTimeReturn::LoadResources();
     }
