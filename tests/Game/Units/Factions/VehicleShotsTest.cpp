@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,7 +49,16 @@ protected:
         BLRussianTOS::s_fDeviationZone = 1024.0f;
         BLRussianTOS::s_fVolleyPeriod = 4.0f;
     }
+
+public:
+    // The case tables make their units through this.
+    template <class T> T* MakeUnit() { return Make<T>(0, 0.0f, 0.0f); }
+
+protected:
     std::size_t Shots() const { return App.m_Effects.size(); }
+    BLTracerBullet* Effect(std::size_t i) const {
+        return *std::next(App.m_Effects.begin(), long(i));
+    }
     // The animation times of the frames that fired, stepping 1/60 s a frame
     // from 0 up to the length.
     std::vector<float> ShotTimes(BLUnit* unit, float length) {
@@ -83,21 +93,21 @@ TEST_F(VehicleShotsTest, CannonTanksFireOneUnseenShellAtTheirShotTime) {
     const Case cases[] = {
         {"T-34",
          [](VehicleShotsTest& t, D3DXMATRIX& frame) -> BLUnit* {
-             auto* tank = t.Make<BLRussianT34>(0, 0.0f, 0.0f);
+             auto* tank = t.MakeUnit<BLRussianT34>();
              tank->m_pCannonFrame = &frame;
              return tank;
          },
          0.2f},
         {"T-690",
          [](VehicleShotsTest& t, D3DXMATRIX& frame) -> BLUnit* {
-             auto* tank = t.Make<BLRussianT690>(0, 0.0f, 0.0f);
+             auto* tank = t.MakeUnit<BLRussianT690>();
              tank->m_pCannonFrame = &frame;
              return tank;
          },
          0.2f},
         {"Turtle",
          [](VehicleShotsTest& t, D3DXMATRIX& frame) -> BLUnit* {
-             auto* tank = t.Make<BLChineseTurtle>(0, 0.0f, 0.0f);
+             auto* tank = t.MakeUnit<BLChineseTurtle>();
              tank->m_pCannonFrame = &frame;
              return tank;
          },
@@ -180,8 +190,8 @@ TEST_F(VehicleShotsTest, TheWhiteTigerFiresEachBurstOnceInOrderEvenInOneSlowFram
         for (BLTracerBullet* shot : App.m_Effects)
             shot->Release();
         App.m_Effects.clear();
-        tiger->m_pModel->m_fAnimLength = 1.0f;
         Aim(tiger, target, action);
+        tiger->m_pModel->m_fAnimLength = 1.0f;
         Frame(tiger, 0.29f);
         EXPECT_EQ(Shots(), 0u);
         // One frame past two burst times fires both, and no third.
@@ -189,7 +199,7 @@ TEST_F(VehicleShotsTest, TheWhiteTigerFiresEachBurstOnceInOrderEvenInOneSlowFram
         ASSERT_EQ(Shots(), 4u);
         const float xs[] = {-40.0f, 40.0f, -40.0f, 40.0f};
         for (std::size_t i = 0; i < 4; ++i) {
-            BLTracerBullet* tracer = App.m_Effects[i];
+            BLTracerBullet* tracer = Effect(i);
             EXPECT_EQ(tracer->m_vPosition.x, xs[i]) << i;
             // Side by side: the aim point moved by the gun's offset, raised.
             EXPECT_EQ(tracer->m_vTarget, D3DXVECTOR3(xs[i], 120.0f, 2030.0f)) << i;
@@ -259,8 +269,8 @@ TEST_F(VehicleShotsTest, GuidedRocketsFlyTwiceAsFastAgainstTheirFastTarget) {
         EXPECT_EQ(Shots(), 0u);
         Frame(shooter, 2.5f);
         ASSERT_EQ(Shots(), 2u);
-        EXPECT_EQ(App.m_Effects[0]->m_vPosition.x, -40.0f);
-        EXPECT_EQ(App.m_Effects[1]->m_vPosition.x, 40.0f);
+        EXPECT_EQ(Effect(0)->m_vPosition.x, -40.0f);
+        EXPECT_EQ(Effect(1)->m_vPosition.x, 40.0f);
         for (BLTracerBullet* rocket : App.m_Effects) {
             EXPECT_NE(dynamic_cast<BLTracerRocket*>(rocket), nullptr);
             EXPECT_EQ(rocket->m_fSpeed, c.Speed);
@@ -311,39 +321,35 @@ TEST_F(VehicleShotsTest, EndSpecialAttackAcceptsEachClassesActionModes) {
         bool Ends;
     };
     const Case cases[] = {
-        {"T-34 mode 0",
-         [](VehicleShotsTest& t) -> BLUnit* { return t.Make<BLRussianT34>(0, 0, 0); }, 0, true},
-        {"T-34 mode 2",
-         [](VehicleShotsTest& t) -> BLUnit* { return t.Make<BLRussianT34>(0, 0, 0); }, 2, true},
-        {"T-690 mode 0",
-         [](VehicleShotsTest& t) -> BLUnit* { return t.Make<BLRussianT690>(0, 0, 0); }, 0, false},
-        {"T-690 mode 2",
-         [](VehicleShotsTest& t) -> BLUnit* { return t.Make<BLRussianT690>(0, 0, 0); }, 2, true},
+        {"T-34 mode 0", [](VehicleShotsTest& t) -> BLUnit* { return t.MakeUnit<BLRussianT34>(); },
+         0, true},
+        {"T-34 mode 2", [](VehicleShotsTest& t) -> BLUnit* { return t.MakeUnit<BLRussianT34>(); },
+         2, true},
+        {"T-690 mode 0", [](VehicleShotsTest& t) -> BLUnit* { return t.MakeUnit<BLRussianT690>(); },
+         0, false},
+        {"T-690 mode 2", [](VehicleShotsTest& t) -> BLUnit* { return t.MakeUnit<BLRussianT690>(); },
+         2, true},
         {"Turtle mode 0",
-         [](VehicleShotsTest& t) -> BLUnit* { return t.Make<BLChineseTurtle>(0, 0, 0); }, 0, true},
+         [](VehicleShotsTest& t) -> BLUnit* { return t.MakeUnit<BLChineseTurtle>(); }, 0, true},
         {"Type 11 mode 0",
-         [](VehicleShotsTest& t) -> BLUnit* { return t.Make<BLChineseType11>(0, 0, 0); }, 0, false},
+         [](VehicleShotsTest& t) -> BLUnit* { return t.MakeUnit<BLChineseType11>(); }, 0, false},
         {"White Tiger mode 0",
-         [](VehicleShotsTest& t) -> BLUnit* { return t.Make<BLChineseWhitetiger>(0, 0, 0); }, 0,
+         [](VehicleShotsTest& t) -> BLUnit* { return t.MakeUnit<BLChineseWhitetiger>(); }, 0,
          false},
         {"flame tank mode 0",
-         [](VehicleShotsTest& t) -> BLUnit* { return t.Make<BLChineseFlametank>(0, 0, 0); }, 0,
-         true},
+         [](VehicleShotsTest& t) -> BLUnit* { return t.MakeUnit<BLChineseFlametank>(); }, 0, true},
         {"artillery mode 0",
-         [](VehicleShotsTest& t) -> BLUnit* { return t.Make<BLChineseArtillery>(0, 0, 0); }, 0,
-         false},
+         [](VehicleShotsTest& t) -> BLUnit* { return t.MakeUnit<BLChineseArtillery>(); }, 0, false},
         {"Katyusha mode 0",
-         [](VehicleShotsTest& t) -> BLUnit* { return t.Make<BLRussianKatusha>(0, 0, 0); }, 0, true},
-        {"TOS mode 0", [](VehicleShotsTest& t) -> BLUnit* { return t.Make<BLRussianTOS>(0, 0, 0); },
-         0, false},
-        {"TOS mode 2", [](VehicleShotsTest& t) -> BLUnit* { return t.Make<BLRussianTOS>(0, 0, 0); },
-         2, true},
+         [](VehicleShotsTest& t) -> BLUnit* { return t.MakeUnit<BLRussianKatusha>(); }, 0, true},
+        {"TOS mode 0", [](VehicleShotsTest& t) -> BLUnit* { return t.MakeUnit<BLRussianTOS>(); }, 0,
+         false},
+        {"TOS mode 2", [](VehicleShotsTest& t) -> BLUnit* { return t.MakeUnit<BLRussianTOS>(); }, 2,
+         true},
         {"Shershen mode 0",
-         [](VehicleShotsTest& t) -> BLUnit* { return t.Make<BLRussianShershen>(0, 0, 0); }, 0,
-         false},
+         [](VehicleShotsTest& t) -> BLUnit* { return t.MakeUnit<BLRussianShershen>(); }, 0, false},
         {"Shershen mode 1",
-         [](VehicleShotsTest& t) -> BLUnit* { return t.Make<BLRussianShershen>(0, 0, 0); }, 1,
-         false},
+         [](VehicleShotsTest& t) -> BLUnit* { return t.MakeUnit<BLRussianShershen>(); }, 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -491,7 +497,7 @@ TEST_F(VehicleShotsTest, TheKatyushaFiresFiveRailsInOrderAndTheArtilleryOneShell
     Frame(katusha, 3.0f);
     ASSERT_EQ(Shots(), 5u);
     for (std::size_t k = 0; k < 5; ++k) {
-        auto* shell = dynamic_cast<BLArtilleryShell*>(App.m_Effects[k]);
+        auto* shell = dynamic_cast<BLArtilleryShell*>(Effect(k));
         ASSERT_NE(shell, nullptr);
         EXPECT_EQ(shell->m_vStart.x, float(10 * k)) << k;
         EXPECT_NEAR(shell->m_vTarget.x, float(10 * k), 100.5f) << k;
