@@ -84,7 +84,8 @@ void BLChineseFlametank::Render(int pass, float ticks) {
         if (m_pFlameEmitter && m_pFlameEmitter != g_pBLParticleSystemManager->m_pDummyEmitter)
             m_pFlameEmitter->Flags |= Zelkor::ZK_EMIT_LINK_PARTICLES;
     }
-    if (m_pFlameEmitter && m_pFlameEmitter != g_pBLParticleSystemManager->m_pDummyEmitter) {
+    if (m_pFlameEmitter && g_pBLParticleSystemManager &&
+        m_pFlameEmitter != g_pBLParticleSystemManager->m_pDummyEmitter) {
         BLEffects::MoveEmitter(m_pFlameEmitter, BLFactionShot::FramePosition(*m_pCannonFrame));
         m_pFlameEmitter->SetRotationMatrix(rotation);
     }
