@@ -16,12 +16,12 @@ constexpr double Idle = 2.0, Move = 1.0, Die = 1.5;
 
 const std::vector<AnimationLength> BattleTank = {
     {"A_Idle_1", Idle}, {"A_Die_1", Die}, {"A_Attack_Far_1", 0.5}, {"A_Move", Move}};
-const std::vector<AnimationLength> HeavyTank = {{"A_Die_2", Die},    {"A_Die_1", Die},
-                                                {"A_Spare_1", Idle}, {"A_Attack_Far_1", 0.5},
-                                                {"A_Move", Move},    {"A_Idle_1", Idle}};
+const std::vector<AnimationLength> HeavyTank = {{"A_Die_2", Die}, {"A_Die_1", Die},
+                                                {"Spare", Idle},  {"A_Attack_Far_1", 0.5},
+                                                {"A_Move", Move}, {"A_Idle_1", Idle}};
 const std::vector<AnimationLength> Shellback = {
-    {"A_Die_1", Die}, {"A_Attack_Far_1", 1.2}, {"A_Spare_1", Idle}, {"A_Spare_2", Idle},
-    {"A_Move", Move}, {"A_Idle_3", Idle},      {"A_Idle_2", Idle},  {"A_Idle_1", Idle}};
+    {"A_Die_1", Die}, {"A_Attack_Far_1", 1.2}, {"Spare", Idle},    {"Spare", Idle},
+    {"A_Move", Move}, {"A_Idle_3", Idle},      {"A_Idle_2", Idle}, {"A_Idle_1", Idle}};
 const std::vector<AnimationLength> Skyguard = {
     {"A_Die_2", Die},   {"A_Die_1", Die}, {"A_Attack_Far_1", 2.2}, {"A_Turn_R", Move},
     {"A_Turn_L", Move}, {"A_Move", Move}, {"A_Idle_2", Idle},      {"A_Idle_1", Idle}};
@@ -35,13 +35,14 @@ const std::vector<AnimationLength> Scorcher = {
     {"A_Move", Move},        {"A_Idle_2", Idle}, {"A_Idle_1", Idle}};
 // The TOS and the artillery share one order.
 std::vector<AnimationLength> Launcher(double attack) {
-    return {{"A_Spare_1", Idle}, {"A_Spare_2", Idle},        {"A_Die_3", Die}, {"A_Die_2", Die},
-            {"A_Die_1", Die},    {"A_Attack_Far_1", attack}, {"A_Move", Move}, {"A_Idle_1", Idle}};
+    return {{"Spare", Idle},  {"Spare", Idle},   {"A_Die_3", Die},
+            {"A_Die_2", Die}, {"A_Die_1", Die},  {"A_Attack_Far_1", attack},
+            {"A_Move", Move}, {"A_Idle_1", Idle}};
 }
 const std::vector<AnimationLength> RocketTruck = {
-    {"A_Spare_1", Idle}, {"A_Die_3", Die},        {"A_Die_2", Die},
-    {"A_Die_1", Die},    {"A_Attack_Far_1", 3.0}, {"A_Turn_R", Move},
-    {"A_Turn_L", Move},  {"A_Move", Move},        {"A_Idle_1", Idle}};
+    {"Spare", Idle},    {"A_Die_3", Die},        {"A_Die_2", Die},
+    {"A_Die_1", Die},   {"A_Attack_Far_1", 3.0}, {"A_Turn_R", Move},
+    {"A_Turn_L", Move}, {"A_Move", Move},        {"A_Idle_1", Idle}};
 const std::vector<AnimationLength> Hornet = {
     {"A_Attack_Far_2", 1.5}, {"A_Die_1", Die},   {"A_Attack_Far_1", 1.5},
     {"A_Turn_R", Move},      {"A_Turn_L", Move}, {"A_Move", Move},
