@@ -4,6 +4,7 @@
 #include "ContentBuildingFrames.h"
 #include "ContentCharacterTextures.h"
 #include "ContentInfantryMotions.h"
+#include "ContentVehicleMotions.h"
 #include "ContentVehicleFrames.h"
 
 #include <cstdint>
@@ -86,10 +87,13 @@ std::string UnitModelText(const std::string& name, bool building, bool vehicle) 
     if (vehicle)
         t += VehicleFramesText(width, height, depth);
     t += InfantryFramesText(name, width, height, depth);
+    t += VehicleWeaponFramesText(name, width, height, depth);
     t += "}\n";
     // Each set moves the top frame: a bob, a sway, a jolt, a fall. Foot
     // soldiers have their classes' motions instead of the common four.
     std::vector<AnimationLength> sets = InfantryMotions(name);
+    if (sets.empty())
+        sets = VehicleMotions(name);
     if (sets.empty())
         sets.assign(std::begin(UnitAnimations), std::end(UnitAnimations));
     for (const AnimationLength& set : sets) {

@@ -1,5 +1,5 @@
-// Stand-in: artillery (type 30, "ChineseArtillery"): its identity and the
-// default unit graph, until its own tables, effects and abilities come.
+// The Chinese artillery (type 30, "ChineseArtillery"): one ballistic shell
+// per attack animation, 1.35 s into it, from one of its two barrels.
 #pragma once
 
 #include <string>
@@ -8,14 +8,19 @@
 
 class BLChineseArtillery : public BLBigUnit {
 public:
-    explicit BLChineseArtillery(const std::string& name) {
-        m_sName = name;
-        m_sClassName = "BLChineseArtillery";
-        BLUnit::CreateStateMachine();
-        m_iUnitType = 30;
-        m_iFootprintRadius = 1;
-        m_iUnitKind = 2;
-        m_iSpeciesState = 3;
-        m_iDamageKind = 1;
-    }
+    static constexpr int NoMotionValue = 8;
+
+    explicit BLChineseArtillery(const std::string& name);
+
+    void FillAnimationTable() override;
+    bool SetupVisuals() override;
+    void Render(int pass, float ticks) override;
+    int GetAnimationIndex(int slot) const override;
+    bool HasAnimation(int slot) const override;
+    bool EndSpecialAttack() override;
+    float GetHitTime() const override { return 0.2f; }
+
+    D3DXMATRIX* m_pCannonFrameR = nullptr; // "dummy_cannon_prim_R"
+    D3DXMATRIX* m_pCannonFrameL = nullptr; // "dummy_cannon_prim_L"
+    bool m_bShotFired = false;
 };

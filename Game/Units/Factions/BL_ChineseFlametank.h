@@ -1,21 +1,39 @@
-// Stand-in: flame tank (type 29, "ChineseFlametank"): its identity and the
-// default unit graph, until its own tables, effects and abilities come.
+// The Chinese flame tank (type 29, "ChineseFlametank"): while it plays a
+// ranged attack its napalm area burns at the aim point and, while drawn, a
+// flame emitter follows its nozzle.
 #pragma once
 
 #include <string>
 
 #include "Units/Types/BL_BigUnit.h"
 
+class BLNapalm;
+namespace Zelkor {
+class ZKEmitter;
+}
+
 class BLChineseFlametank : public BLBigUnit {
 public:
-    explicit BLChineseFlametank(const std::string& name) {
-        m_sName = name;
-        m_sClassName = "BLChineseFlametank";
-        BLUnit::CreateStateMachine();
-        m_iUnitType = 29;
-        m_iFootprintRadius = 1;
-        m_iUnitKind = 2;
-        m_iSpeciesState = 3;
-        m_iDamageKind = 5;
-    }
+    static constexpr int NoMotionValue = 9;
+
+    explicit BLChineseFlametank(const std::string& name);
+    ~BLChineseFlametank() override;
+
+    void FillAnimationTable() override;
+    bool SetupVisuals() override;
+    void Render(int pass, float ticks) override;
+    int GetAnimationIndex(int slot) const override;
+    bool HasAnimation(int slot) const override;
+    bool EndSpecialAttack() override;
+    float GetHitTime() const override { return 0.1f; }
+    // Carried inside a transport (state 0) it stops burning.
+    void SetOwnershipState(int value) override;
+
+    BLNapalm* m_pNapalm = nullptr;        // owned
+    D3DXMATRIX* m_pCannonFrame = nullptr; // "dummy_cannon_prim"
+    Zelkor::ZKEmitter* m_pFlameEmitter = nullptr;
+
+private:
+    void StopFlame();
+    void RemoveFlameEmitter();
 };

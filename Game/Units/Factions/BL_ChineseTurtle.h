@@ -1,5 +1,5 @@
-// Stand-in: tank (type 28, "ChineseTurtle"): its identity and the
-// default unit graph, until its own tables, effects and abilities come.
+// The Chinese tank (type 28, "ChineseTurtle"): one cannon shell per attack
+// animation, 0.8 s into it, in any ranged attack action.
 #pragma once
 
 #include <string>
@@ -8,14 +8,18 @@
 
 class BLChineseTurtle : public BLBigUnit {
 public:
-    explicit BLChineseTurtle(const std::string& name) {
-        m_sName = name;
-        m_sClassName = "BLChineseTurtle";
-        BLUnit::CreateStateMachine();
-        m_iUnitType = 28;
-        m_iFootprintRadius = 1;
-        m_iUnitKind = 2;
-        m_iSpeciesState = 3;
-        m_iDamageKind = 1;
-    }
+    static constexpr int NoMotionValue = 8;
+
+    explicit BLChineseTurtle(const std::string& name);
+
+    void FillAnimationTable() override;
+    bool SetupVisuals() override;
+    void Render(int pass, float ticks) override;
+    int GetAnimationIndex(int slot) const override;
+    bool HasAnimation(int slot) const override;
+    bool EndSpecialAttack() override;
+    float GetHitTime() const override { return 0.8f; }
+
+    D3DXMATRIX* m_pCannonFrame = nullptr; // "dummy_cannon_prim"
+    bool m_bShotFired = false;
 };

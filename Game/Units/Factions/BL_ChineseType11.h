@@ -1,5 +1,5 @@
-// Stand-in: anti-air tank (type 34, "ChineseType11"): its identity and the
-// default unit graph, until its own tables, effects and abilities come.
+// The Chinese anti-air tank (type 34, "ChineseType11"): twin guided rockets
+// per attack animation, 1.8 s into it; it turns its whole hull to aim.
 #pragma once
 
 #include <string>
@@ -8,16 +8,21 @@
 
 class BLChineseType11 : public BLBigUnit {
 public:
-    explicit BLChineseType11(const std::string& name) {
-        m_sName = name;
-        m_sClassName = "BLChineseType11";
-        BLUnit::CreateStateMachine();
-        m_iUnitType = 34;
-        m_iFootprintRadius = 1;
-        m_iUnitKind = 2;
-        m_iSpeciesState = 2;
-        m_iDamageKind = 4;
-    }
-    // A launcher fires without a turret to aim.
+    static constexpr int NoMotionValue = 8;
+
+    explicit BLChineseType11(const std::string& name);
+
+    void FillAnimationTable() override;
+    bool SetupVisuals() override;
+    void Render(int pass, float ticks) override;
+    int GetAnimationIndex(int slot) const override;
+    bool HasAnimation(int slot) const override;
+    bool EndSpecialAttack() override;
+    float GetHitTime() const override { return 1.8f; }
+    int GetSpeciesLevel() const override { return 3; }
     bool HasTurret() const override { return false; }
+
+    D3DXMATRIX* m_pCannonFrameL = nullptr; // "dummy_cannon_prim_L"
+    D3DXMATRIX* m_pCannonFrameR = nullptr; // "dummy_cannon_prim_R"
+    bool m_bShotFired = false;
 };

@@ -1,5 +1,5 @@
-// Stand-in: light tank (type 33, "ChineseWhitetiger"): its identity and the
-// default unit graph, until its own tables, effects and abilities come.
+// The Chinese light tank (type 33, "ChineseWhitetiger"): three bursts of its
+// twin machine guns per attack animation, at 0.3, 0.6 and 0.8 s.
 #pragma once
 
 #include <string>
@@ -8,14 +8,22 @@
 
 class BLChineseWhitetiger : public BLBigUnit {
 public:
-    explicit BLChineseWhitetiger(const std::string& name) {
-        m_sName = name;
-        m_sClassName = "BLChineseWhitetiger";
-        BLUnit::CreateStateMachine();
-        m_iUnitType = 33;
-        m_iFootprintRadius = 1;
-        m_iUnitKind = 2;
-        m_iSpeciesState = 2;
-        m_iDamageKind = 0;
-    }
+    static constexpr int NoMotionValue = 9;
+    static constexpr int Bursts = 3;
+
+    explicit BLChineseWhitetiger(const std::string& name);
+
+    int ChooseFarAttackSlot() override;
+    void FillAnimationTable() override;
+    bool SetupVisuals() override;
+    void Render(int pass, float ticks) override;
+    int GetAnimationIndex(int slot) const override;
+    bool HasAnimation(int slot) const override;
+    bool EndSpecialAttack() override;
+    float GetHitTime() const override { return 0.6f; }
+    int GetSpeciesLevel() const override { return 3; }
+
+    D3DXMATRIX* m_pGunFrameL = nullptr; // "dummy_cannon_sec_L"
+    D3DXMATRIX* m_pGunFrameR = nullptr; // "dummy_cannon_sec_R"
+    bool m_abBurstFired[Bursts] = {};
 };

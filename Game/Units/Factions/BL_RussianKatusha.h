@@ -1,5 +1,6 @@
-// Stand-in: rocket-launcher vehicle (type 5, "RussianKatusha"): its identity and the
-// default unit graph, until its own tables, effects and abilities come.
+// The Russian rocket launcher (type 5, "RussianKatusha"): five ballistic
+// rockets per attack animation from rails 01 to 05, between 1.8 and 2.6 s;
+// its model carries seven rails.
 #pragma once
 
 #include <string>
@@ -8,16 +9,22 @@
 
 class BLRussianKatusha : public BLBigUnit {
 public:
-    explicit BLRussianKatusha(const std::string& name) {
-        m_sName = name;
-        m_sClassName = "BLRussianKatusha";
-        BLUnit::CreateStateMachine();
-        m_iUnitType = 5;
-        m_iFootprintRadius = 1;
-        m_iUnitKind = 2;
-        m_iSpeciesState = 3;
-        m_iDamageKind = 1;
-    }
-    // A launcher fires without a turret to aim.
+    static constexpr int NoMotionValue = 9;
+    static constexpr int Rails = 7;
+    static constexpr int FiringRails = 5;
+
+    explicit BLRussianKatusha(const std::string& name);
+
+    void FillAnimationTable() override;
+    bool SetupVisuals() override;
+    void Render(int pass, float ticks) override;
+    int GetAnimationIndex(int slot) const override;
+    bool HasAnimation(int slot) const override;
+    bool EndSpecialAttack() override;
+    float GetHitTime() const override { return 1.8f; }
+    float GetNearHitTime() const override { return 1.8f; }
     bool HasTurret() const override { return false; }
+
+    bool m_abRocketFired[Rails] = {};
+    D3DXMATRIX* m_apRailFrames[Rails] = {}; // "dummy_cannon_prim_01" to "_07"
 };

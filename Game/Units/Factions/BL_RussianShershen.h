@@ -1,5 +1,6 @@
-// Stand-in: gun and anti-air vehicle (type 10, "RussianShershen"): its identity and the
-// default unit graph, until its own tables, effects and abilities come.
+// The Russian anti-air vehicle (type 10, "RussianShershen"): pairs of gun
+// tracers against ground targets, a pair of guided missiles against
+// aircraft.
 #pragma once
 
 #include <string>
@@ -8,15 +9,23 @@
 
 class BLRussianShershen : public BLBigUnit {
 public:
-    explicit BLRussianShershen(const std::string& name) {
-        m_sName = name;
-        m_sClassName = "BLRussianShershen";
-        BLUnit::CreateStateMachine();
-        m_iUnitType = 10;
-        m_iFootprintRadius = 1;
-        m_iUnitKind = 2;
-        m_iSpeciesState = 2;
-        m_iDamageKind = 0;
-        m_iSecondDamageKind = 4;
-    }
+    static constexpr int NoMotionValue = 9;
+
+    explicit BLRussianShershen(const std::string& name);
+
+    int ChooseFarAttackSlot() override;
+    void FillAnimationTable() override;
+    bool SetupVisuals() override;
+    void Render(int pass, float ticks) override;
+    int GetAnimationIndex(int slot) const override;
+    bool HasAnimation(int slot) const override;
+    bool EndSpecialAttack() override;
+    float GetHitTime() const override { return m_iCurrentSlot == 11 ? 1.0f : 0.5f; }
+
+    D3DXMATRIX* m_pRocketFrameL = nullptr; // "dummy_cannon_prim_L"
+    D3DXMATRIX* m_pRocketFrameR = nullptr; // "dummy_cannon_prim_R"
+    D3DXMATRIX* m_pGunFrameL = nullptr;    // "dummy_cannon_sec_L"
+    D3DXMATRIX* m_pGunFrameR = nullptr;    // "dummy_cannon_sec_R"
+    bool m_bMissileFired = false;
+    float m_fGunTimer = 0.0f; // seconds
 };

@@ -1,5 +1,5 @@
-// Stand-in: tank (type 6, "RussianT34"): its identity and the
-// default unit graph, until its own tables, effects and abilities come.
+// The Russian tank (type 6, "RussianT34"): one cannon shell per attack
+// animation, 0.2 s into it.
 #pragma once
 
 #include <string>
@@ -8,14 +8,18 @@
 
 class BLRussianT34 : public BLBigUnit {
 public:
-    explicit BLRussianT34(const std::string& name) {
-        m_sName = name;
-        m_sClassName = "BLRussianT34";
-        BLUnit::CreateStateMachine();
-        m_iUnitType = 6;
-        m_iFootprintRadius = 1;
-        m_iUnitKind = 2;
-        m_iSpeciesState = 3;
-        m_iDamageKind = 1;
-    }
+    static constexpr int NoMotionValue = 4;
+
+    explicit BLRussianT34(const std::string& name);
+
+    void FillAnimationTable() override;
+    bool SetupVisuals() override;
+    void Render(int pass, float ticks) override;
+    int GetAnimationIndex(int slot) const override;
+    bool HasAnimation(int slot) const override;
+    bool EndSpecialAttack() override;
+    float GetHitTime() const override { return 0.2f; }
+
+    D3DXMATRIX* m_pCannonFrame = nullptr; // "dummy_cannon_prim"
+    bool m_bShotFired = false;
 };

@@ -1,23 +1,47 @@
-// Stand-in: rocket-volley vehicle (type 9, "RussianTOS"): its identity and the
-// default unit graph, until its own tables, effects and abilities come.
+// The Russian rocket-volley vehicle (type 9, "RussianTOS"): a volley of
+// scattered ballistic rockets per attack animation, then a pause before it
+// may attack again. Volley size, scatter and pause are one set of values for
+// every TOS, read from the unit templates.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "Units/Types/BL_BigUnit.h"
 
 class BLRussianTOS : public BLBigUnit {
 public:
-    explicit BLRussianTOS(const std::string& name) {
-        m_sName = name;
-        m_sClassName = "BLRussianTOS";
-        BLUnit::CreateStateMachine();
-        m_iUnitType = 9;
-        m_iFootprintRadius = 1;
-        m_iUnitKind = 2;
-        m_iSpeciesState = 2;
-        m_iDamageKind = 1;
-    }
-    // A launcher fires without a turret to aim.
+    static constexpr int NoMotionValue = 8;
+    // A larger volley is refused: each shot is a separate projectile.
+    static constexpr int MaxVolleySize = 64;
+    // Scatter radius and pause beyond these are refused.
+    static constexpr float MaxDeviationZone = 100000.0f;
+    static constexpr float MaxVolleyPeriod = 3600.0f;
+
+    explicit BLRussianTOS(const std::string& name);
+
+    bool Update(float ticks) override;
+    void FillAnimationTable() override;
+    bool SetupVisuals() override;
+    void Render(int pass, float ticks) override;
+    int GetAnimationIndex(int slot) const override;
+    bool HasAnimation(int slot) const override;
+    bool EndSpecialAttack() override;
+    float GetHitTime() const override { return 0.2f; }
+    int GetActionMode() const override;
+    bool LoadTemplateParams(TXMLNode* element) override;
+    bool UpdateAutoAttack() override;
+    int GetSpeciesLevel() const override { return 6; }
     bool HasTurret() const override { return false; }
+
+    // The volley values of every TOS.
+    static inline int s_iVolleySize = 3;
+    static inline float s_fDeviationZone = 1024.0f;
+    static inline float s_fVolleyPeriod = 4.0f;
+
+    D3DXMATRIX* m_pCannonFrameR = nullptr; // "dummy_cannon_prim_R"
+    D3DXMATRIX* m_pCannonFrameL = nullptr; // "dummy_cannon_prim_L"
+    // One flag per shot, sized to the volley when the unit is made.
+    std::vector<bool> m_VolleyFired;
+    float m_fVolleyCooldown = 0.0f; // seconds
 };

@@ -1,7 +1,8 @@
 // The generated unit models: one per character of the unit templates, each
 // loading through the game's .x reader with its four animation sets of 0.5 to
-// 2 seconds, or, for the foot soldiers, heroes and civilians, as many as
-// their classes number (up to 5.2 seconds: the sniper's aimed shot).
+// 2 seconds, or, for the foot soldiers, heroes, civilians and armoured
+// vehicles, as many as their classes number (up to 5.2 seconds: the
+// sniper's aimed shot).
 #include <gtest/gtest.h>
 
 #include <map>
@@ -19,10 +20,29 @@ namespace {
 class ContentModelsTest : public D3D9Testing::DeviceTest {};
 
 // The characters whose classes number their own motions, and how many.
-const std::map<std::string, int> OwnMotions = {
-    {"rus_rifleman", 14}, {"chi_lancer", 14}, {"rus_marksman", 11}, {"chi_grenadier", 9},
-    {"chi_marshal", 14},  {"chi_echo", 14},   {"rus_seraph", 16},   {"rus_warden", 16},
-    {"rus_townsman", 8},  {"rus_scholar", 8}, {"chi_elder", 13},    {"chi_farmer", 13}};
+const std::map<std::string, int> OwnMotions = {{"rus_rifleman", 14},
+                                               {"chi_lancer", 14},
+                                               {"rus_marksman", 11},
+                                               {"chi_grenadier", 9},
+                                               {"chi_marshal", 14},
+                                               {"chi_echo", 14},
+                                               {"rus_seraph", 16},
+                                               {"rus_warden", 16},
+                                               {"rus_townsman", 8},
+                                               {"rus_scholar", 8},
+                                               {"chi_elder", 13},
+                                               {"chi_farmer", 13},
+                                               // The tanks, launchers and artillery.
+                                               {"rus_battletank", 4},
+                                               {"rus_heavytank", 6},
+                                               {"chi_shellback", 8},
+                                               {"chi_skyguard", 8},
+                                               {"chi_tiger", 9},
+                                               {"chi_scorcher", 9},
+                                               {"rus_volleytruck", 8},
+                                               {"rus_rockettruck", 9},
+                                               {"chi_mortar", 8},
+                                               {"rus_hornet", 9}};
 const std::set<std::string> SpecialMotions = {"Throw", "SelfDestruct", "Cast", "Spare"};
 
 TEST_F(ContentModelsTest, EveryCharacterHasAModelThatLoads) {

@@ -1,0 +1,84 @@
+// The White Tiger's table and machine-gun bursts.
+#include "Units/Factions/BL_ChineseWhitetiger.h"
+
+#include "Units/Factions/BL_FactionAnimation.h"
+#include "Units/Factions/BL_FactionShot.h"
+#include "Units/Factions/BL_FactionVehicle.h"
+
+namespace {
+
+constexpr float BurstTimes[BLChineseWhitetiger::Bursts] = {0.3f, 0.6f, 0.8f};
+constexpr float BulletSpeed = 7000.0f;
+constexpr float AimLift = 120.0f;
+constexpr float FlashScale = 2.0f;
+constexpr int AircraftSpecies = 4;
+
+} // namespace
+
+BLChineseWhitetiger::BLChineseWhitetiger(const std::string& name) {
+    m_sName = name;
+    m_sClassName = "BLChineseWhitetiger";
+    BLUnit::CreateStateMachine();
+    m_iUnitType = 33;
+    m_iFootprintRadius = 1;
+    m_iUnitKind = 2;
+    m_iSpeciesState = 2;
+    m_iDamageKind = 0;
+    FillAnimationTable();
+    BLFactionVehicle::SetTankTracks(*this);
+}
+
+int BLChineseWhitetiger::ChooseFarAttackSlot() {
+    const BLUnit* enemy = GetCurrentEnemy();
+    return enemy && enemy->m_iSpeciesState == AircraftSpecies ? 11 : 10;
+}
+
+void BLChineseWhitetiger::FillAnimationTable() {
+    BLFactionAnimation::Fill(
+        m_AnimationTable, NoMotionValue,
+        {{0, 8}, {1, 7}, {5, 6}, {6, 4}, {7, 5}, {10, 3}, {11, 2}, {14, 1}, {15, 0}});
+}
+
+int BLChineseWhitetiger::GetAnimationIndex(int slot) const {
+    return BLFactionAnimation::Index(m_AnimationTable, slot, NoMotionValue);
+}
+
+bool BLChineseWhitetiger::HasAnimation(int slot) const {
+    return BLFactionAnimation::Has(m_AnimationTable, slot, NoMotionValue);
+}
+
+bool BLChineseWhitetiger::SetupVisuals() {
+    if (!BLBigUnit::SetupVisuals())
+        return false;
+    return BLFactionVehicle::FindFrames(
+        *this, {{&m_pGunFrameL, "dummy_cannon_sec_L"}, {&m_pGunFrameR, "dummy_cannon_sec_R"}});
+}
+
+void BLChineseWhitetiger::Render(int pass, float ticks) {
+    BLBigUnit::Render(pass, ticks);
+    // The same bursts against aircraft (action 11) as against the ground.
+    if (!BLFactionShot::MayShoot(*this, pass) || (m_iCurrentSlot != 10 && m_iCurrentSlot != 11))
+        return;
+    if (!m_pGunFrameL || !m_pGunFrameR)
+        return;
+    for (int k = 0; k < Bursts; ++k) {
+        if (m_abBurstFired[k] || !IsAnimationTimePassed(BurstTimes[k]))
+            continue;
+        for (const D3DXMATRIX* frame : {m_pGunFrameL, m_pGunFrameR}) {
+            BLFactionShot::FireTracer(*this, BLFactionShot::FramePosition(*frame),
+                                      BLFactionVehicle::OffsetAim(*this, *frame, AimLift),
+                                      BulletSpeed, D3DXVECTOR3(1.0f, 1.0f, 1.0f));
+            BLFactionVehicle::ShowFlash(*this, *frame, FlashScale);
+            BLFactionVehicle::ShowLight(*this, *frame, BLFactionVehicle::GunLightFade);
+        }
+        m_abBurstFired[k] = true;
+    }
+}
+
+bool BLChineseWhitetiger::EndSpecialAttack() {
+    if (!BLFactionShot::EndRangedCycle(*this))
+        return false;
+    for (bool& fired : m_abBurstFired)
+        fired = false;
+    return true;
+}
