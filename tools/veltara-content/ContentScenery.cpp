@@ -1,6 +1,7 @@
 // The scenery models: text .x files written from a few numbers, and the ZKO
 // house built as an engine mesh and saved through the engine's writer.
 #include "ContentScenery.h"
+#include "ContentTriggerMarker.h"
 
 #include <cfloat>
 #include <cmath>
@@ -173,7 +174,8 @@ std::string HouseModelBytes() {
 std::vector<EnvironmentFile> SceneryFiles() {
     return {{"ZKO/obj.trees/tree01.X", TreeModelText()},
             {"ZKO/obj.bridge/bridge01.X", BridgeModelText()},
-            {"ZKO/obj.house/house01.zko", HouseModelBytes()}};
+            {"ZKO/obj.house/house01.zko", HouseModelBytes()},
+            {"ZKO/Trigger/Trigger.zko", TriggerMarkerModelBytes()}};
 }
 
 } // namespace VeltaraContent

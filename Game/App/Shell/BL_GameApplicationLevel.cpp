@@ -159,9 +159,10 @@ bool BLGameApplication::StopAndWait(BLProcessWorker* worker, int timeoutMillisec
     if (worker->GetFlags() & BLProcessWorker::Stopped)
         return true;
     // The worker acknowledges with its stopped bit; a worker that never does
-    // must not hang the game, so the wait gives up and says so.
+    // must not hang the game, so the wait gives up and says so. The request
+    // itself does not wait: nothing is left behind that holds the worker.
     bool stopped = false;
-    std::thread asker([worker] { worker->RequestStop(); });
+    worker->AskStop();
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
     while (std::chrono::steady_clock::now() < deadline) {
@@ -172,13 +173,9 @@ bool BLGameApplication::StopAndWait(BLProcessWorker* worker, int timeoutMillisec
         worker->Wake();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    if (stopped) {
-        asker.join();
-    } else {
+    if (!stopped)
         BL_Util::GetMainLog().Error("The path worker did not stop within %d ms",
                                     timeoutMilliseconds);
-        asker.detach();
-    }
     return stopped;
 }
 

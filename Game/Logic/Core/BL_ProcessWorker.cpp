@@ -121,10 +121,17 @@ void BLProcessWorker::ThreadProc() {
     }
 }
 
-void BLProcessWorker::RequestStop() {
+void BLProcessWorker::AskStop() {
     if (!HasThread())
         return;
     m_Flags.fetch_or(StopAsked);
+    Wake();
+}
+
+void BLProcessWorker::RequestStop() {
+    if (!HasThread())
+        return;
+    AskStop();
     while (!(m_Flags.load() & Stopped) && m_Thread.joinable()) {
         Wake();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -38,6 +38,8 @@ public:
     void DisablePathTask();
     // After it the worker answers no more requests.
     void RequestStop();
+    // The same request without waiting: the thread stops after its pass.
+    void AskStop();
     // Ends the thread and waits for it.
     void Shutdown();
     std::uint32_t GetFlags() const { return m_Flags.load(); }

@@ -155,6 +155,23 @@ void SetMovementPoint(BLUnit* unit, const D3DXVECTOR3& point) {
         unit->m_pModel->SetMoveTarget(point);
 }
 
+// Where a member is bound when its leader's path comes: a follow point not
+// answered yet stays; a path delivered but not yet taken, or one being
+// walked, ends where the member goes; else its movement point. (Walking
+// moves the movement point from waypoint to waypoint, and a follow makes it
+// the leader's position: neither is where the member goes.)
+D3DXVECTOR3 BoundFor(const BLUnit* member) {
+    if (member->m_bOwnDestination)
+        return member->m_vOwnDestination;
+    if ((member->m_bPathStepFirst || member->m_bPathStepSecond) && !member->m_Path.empty())
+        return member->m_Path.back();
+    const std::vector<D3DXVECTOR3>& pending = member->m_PendingDestinations;
+    const std::size_t legs = std::min(member->m_nPathLegsAhead, pending.size());
+    if (legs > 0)
+        return pending[legs - 1];
+    return MovementPoint(member);
+}
+
 // Whether the unit can walk the straight segment between the two points.
 bool IsStraightWayUsable(const BLUnit* unit, const D3DXVECTOR3& from, const D3DXVECTOR3& to) {
     if (!g_pBLAI || !g_pBLAI->m_pPathFinder)
@@ -235,14 +252,17 @@ void BLSquad::FollowLeader() {
     m_Path.insert(m_Path.end(), leader->m_Path.begin(), leader->m_Path.end());
     for (std::size_t i = 1; i < m_Members.size(); ++i) {
         BLUnit* member = m_Members[i];
+        member->m_vOwnDestination = BoundFor(member);
         member->m_bOwnDestination = true;
-        member->m_vOwnDestination = MovementPoint(member);
         SetMovementPoint(member, position);
         if (g_pBLAI)
             g_pBLAI->RequestPath(position, member);
         const BLSquad* own = member->GetSquad();
         const BLUnit* guide = own && own != this && own->GetLeader() ? own->GetLeader() : leader;
         member->m_iMoveType = guide->m_iMoveType;
+        // Only a sent unit leaves Idle for Move: a member that stood while its
+        // leader set off would never walk the route it is given.
+        member->m_bSent = true;
     }
 }
 

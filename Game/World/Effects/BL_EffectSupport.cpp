@@ -141,7 +141,9 @@ void MoveEmitter(Zelkor::ZKEmitter* emitter, const D3DXVECTOR3& position) {
     if (!emitter ||
         (g_pBLParticleSystemManager && emitter == g_pBLParticleSystemManager->m_pDummyEmitter))
         return;
-    emitter->CurrentPosition = position;
+    // Moving and rotating emitters start each update from their origin: it
+    // goes along, or the smoke stays where the emitter was made.
+    emitter->Origin = emitter->CurrentPosition = position;
 }
 
 BLStaticTerrainDecal* AddGroundDecal(BLStaticTerrainDecal* decal) {

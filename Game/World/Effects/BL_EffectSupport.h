@@ -91,7 +91,7 @@ void PlayEffectSound(const D3DXVECTOR3& point, int kind, int event);
 // Removes an emitter the effect started; null and the particle manager's
 // placeholder are passed over.
 void RemoveEmitter(Zelkor::ZKEmitter* emitter);
-// Moves a live emitter.
+// Moves a live emitter: its origin and its current position.
 void MoveEmitter(Zelkor::ZKEmitter* emitter, const D3DXVECTOR3& position);
 
 // Gives a set-up decal to the terrain's dynamic decals (with the ground

@@ -4,7 +4,12 @@
 // fitted into the window and the tear-down's order around the path worker.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "App/Shell/BL_GameApplication.h"
@@ -314,6 +319,45 @@ TEST_F(LevelLoadingTest, AWorkerThatNeverStopsIsGivenUpAndLogged) {
     BLProcessWorker threaded(true);
     EXPECT_TRUE(BLGameApplication::StopAndWait(&threaded, 5000));
     EXPECT_TRUE(threaded.GetFlags() & BLProcessWorker::Stopped);
+}
+
+// A worker busy in a long pass misses the wait; what the wait leaves behind
+// must not hold the worker, which its owner deletes right after.
+TEST_F(LevelLoadingTest, AStopThatTimesOutLeavesNoThreadHoldingTheWorker) {
+    const auto threads = [] {
+        std::size_t count = 0;
+        for ([[maybe_unused]] const auto& entry :
+             std::filesystem::directory_iterator("/proc/self/task"))
+            ++count;
+        return count;
+    };
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<void> entered;
+    bool signalled = false;
+    auto worker = std::make_unique<BLProcessWorker>(true);
+    worker->EnablePathTask(
+        [&, released] {
+            if (!signalled) {
+                signalled = true;
+                entered.set_value();
+            }
+            released.wait();
+            return 0;
+        },
+        [] { return false; });
+    entered.get_future().wait();
+    const std::size_t before = threads();
+    EXPECT_FALSE(BLGameApplication::StopAndWait(worker.get(), 30));
+    EXPECT_EQ(threads(), before);
+    // The stop stays asked: once the pass ends the worker reports it.
+    EXPECT_TRUE(worker->GetFlags() & BLProcessWorker::StopAsked);
+    release.set_value();
+    for (int wait = 0; wait < 2000 && !(worker->GetFlags() & BLProcessWorker::Stopped); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(worker->GetFlags() & BLProcessWorker::Stopped);
+    worker->DisablePathTask();
+    worker.reset();
 }
 
 // ---- With the recording device ----

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -119,6 +120,65 @@ TEST_F(SquadTest, MembersFollowTheLeadersPathFromTheSquadsPosition) {
     EXPECT_GE(AI->IncomingRequestCount(), 2u); // both followers asked for a path
     for (BLUnit* unit : Squad.m_Members)
         AI->CancelPathRequest(unit);
+}
+
+// Each follow keeps a member bound where it was going, whatever its
+// movement point shows at that moment (a waypoint, or the leader's position
+// an earlier follow gave it), and sets it walking.
+TEST_F(SquadTest, FollowersKeepWhereTheyGoWhenTheLeadersPathComesAgain) {
+    struct Case {
+        const char* Name;
+        std::function<void(BLUnit*)> Prepare;
+        D3DXVECTOR3 Bound;
+    };
+    const Case cases[] = {
+        {"standing",
+         [](BLUnit* m) {
+             m->m_pModel->SetMoveTarget({7, 0, 8});
+         },
+         {7, 0, 8}},
+        {"follow not answered yet",
+         [](BLUnit* m) {
+             m->m_bOwnDestination = true;
+             m->m_vOwnDestination = {40, 0, 50};
+             m->m_pModel->SetMoveTarget({1, 0, 1}); // the leader's old position
+         },
+         {40, 0, 50}},
+        {"path delivered, not taken",
+         [](BLUnit* m) {
+             m->m_Path = {{2, 0, 2}, {30, 0, 30}, {60, 0, 70}};
+             m->m_bPathStepSecond = true;
+             m->m_pModel->SetMoveTarget({2, 0, 2});
+         },
+         {60, 0, 70}},
+        {"walking its route",
+         [](BLUnit* m) {
+             m->m_PendingDestinations = {{20, 0, 20}, {80, 0, 90}, {500, 0, 500}};
+             m->m_nPathLegsAhead = 2; // the last is a queued waypoint
+             m->m_pModel->SetMoveTarget({10, 0, 10});
+         },
+         {80, 0, 90}},
+    };
+    for (const Case& c : cases) {
+        Fill(2);
+        BLUnit* leader = Squad.m_Members[0];
+        BLUnit* member = Squad.m_Members[1];
+        leader->m_Path = {{900, 0, 0}};
+        c.Prepare(member);
+        for (int follow = 1; follow <= 2; ++follow) {
+            Squad.FollowLeader();
+            EXPECT_TRUE(member->m_bOwnDestination) << c.Name;
+            EXPECT_EQ(member->m_vOwnDestination, c.Bound) << c.Name << ", follow " << follow;
+            EXPECT_EQ(member->m_pModel->m_vMoveTarget, leader->GetPosition()) << c.Name;
+            EXPECT_TRUE(member->m_bSent) << c.Name;
+        }
+        EXPECT_FALSE(leader->m_bOwnDestination) << c.Name;
+        for (BLUnit* unit : Squad.m_Members) {
+            AI->CancelPathRequest(unit);
+            unit->m_pSquad = nullptr;
+        }
+        Squad.m_Members.clear();
+    }
 }
 
 TEST_F(SquadTest, PlacingTheSquadGathersItsMembersAroundTheLeader) {

@@ -188,13 +188,9 @@ TEST_F(ScriptLevelTest, EachObjectActsOnlyOnceAMissionCommandSwitchesItOn) {
     for (const BLCheckPoint* point : local.m_UsableCheckPoints)
         usable.push_back(point->GetName());
     EXPECT_EQ(usable, (std::vector<std::string>{"Cancel", "AttackBase_1"}));
-    // No command reported a missing object. (The data tree has no model for
-    // the trigger's marker, whose entity is reported as it loads.)
-    std::vector<std::string> reported;
-    for (const std::string& text : GameLevel::FatalTexts())
-        if (text != "Entity creation failed!!!")
-            reported.push_back(text);
-    EXPECT_EQ(reported, std::vector<std::string>{});
+    // No command reported a missing object, and every entity of the level
+    // (the trigger's marker too) was made.
+    EXPECT_EQ(GameLevel::FatalTexts(), std::vector<std::string>{});
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "Rendering/Materials/ZK_Material.h"
 #include "Support/TempFolder.h"
 #include "System/Win32.h"
+#include "World/Effects/BL_EffectSupport.h"
 #include "World/Effects/BL_ParticleGroup.h"
 #include "World/Effects/BL_ParticleSystemManager.h"
 #include "World/Effects/BL_PlacedParticleSystem.h"
@@ -266,6 +267,33 @@ TEST_F(ParticleManagerTest, EmittersAndTheDummy) {
     EXPECT_EQ(g_fatal, std::vector<std::string>{Platform::Utf8ToCp1251(
                            "Попытка получить темплейт неизвестного партикла")});
     EXPECT_EQ(Manager.GetParticleType(1), Particle(1));
+}
+
+// A moved emitter emits from where it was moved to, also when it moves on
+// by its own velocity: the engine starts each update from the origin.
+TEST_F(ParticleManagerTest, AMovedEmitterUpdatesFromItsNewPlace) {
+    const D3DXVECTOR3 to(500.0f, 10.0f, -300.0f);
+    for (const D3DXVECTOR3& velocity : {D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(2, 0, -1)}) {
+        ZKEmitter* emitter = Manager.CreateEmitterAt(D3DXVECTOR3(1, 2, 3), 2);
+        ASSERT_NE(emitter, Manager.m_pDummyEmitter);
+        ASSERT_TRUE(emitter->Flags & ZK_EMIT_MOVEMENT);
+        emitter->Velocity = velocity;
+        BLEffects::MoveEmitter(emitter, to);
+        EXPECT_EQ(emitter->CurrentPosition, to);
+        for (int update = 1; update <= 3; ++update) {
+            ZK.ParticleEngine.Update(1.0f);
+            EXPECT_EQ(emitter->CurrentPosition, to + float(update) * velocity)
+                << "update " << update << ", velocity " << velocity.x << "," << velocity.z;
+        }
+        Manager.RemoveEmitter(emitter);
+    }
+    // The placeholder the pool hands out when full is never moved.
+    const D3DXVECTOR3 dummy = Manager.m_pDummyEmitter->CurrentPosition;
+    const D3DXVECTOR3 dummyOrigin = Manager.m_pDummyEmitter->Origin;
+    BLEffects::MoveEmitter(Manager.m_pDummyEmitter, to);
+    BLEffects::MoveEmitter(nullptr, to);
+    EXPECT_EQ(Manager.m_pDummyEmitter->CurrentPosition, dummy);
+    EXPECT_EQ(Manager.m_pDummyEmitter->Origin, dummyOrigin);
 }
 
 TEST_F(ParticleManagerTest, GroupMembersStartAfterTheirDelays) {
