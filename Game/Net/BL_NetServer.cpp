@@ -105,9 +105,10 @@ void BLNetServer::ResetPeer() {
 }
 
 void BLNetServer::OnCloseConnection(RakPeerInterface* /*peer*/, PlayerID playerId) {
-    // Only the stored client's leaving ends the match; a turned-away second
-    // client changes nothing.
-    if (playerId == m_RemotePeer)
+    // Only the stored client's leaving ends the match (or a client that left
+    // before its static data came); a turned-away second client changes
+    // nothing.
+    if (playerId == m_RemotePeer || (!HasRemotePeer() && m_iState == 4))
         ResetPeer();
 }
 

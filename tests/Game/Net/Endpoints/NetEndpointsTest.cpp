@@ -223,6 +223,7 @@ TEST_F(NetEndpointsTest, HostStatesFollowTheEventsOfTheirStateOnly) {
         {14, Update, 0, 3, {}},
         {13, Update, 0, 3, {}},
         {12, Closed, 0, 13, {}},
+        {4, Closed, 0, 13, {}}, // left before its static data
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
