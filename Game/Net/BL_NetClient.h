@@ -1,32 +1,58 @@
-// Stand-in: the network client object; receives nothing yet.
+// The joining player's endpoint of a two-player game: a library client
+// connected to the host, its connection events, the client half of the load
+// handshake and one frame's messages per update.
 #pragma once
 
 #include <string>
 
 #include "App/Base/BL_Singleton.h"
+#include "Net/BL_NetPacketPools.h"
 
-class BLNetClient : public BLSingleton {
+class BLNetClient : public BLNetPacketPools, public PluginInterface, public BLSingleton {
 public:
+    static constexpr int GamePort = 28000;
+    // The port StartClient connects to (tests move it off the game port).
+    static inline int s_iPort = GamePort;
     static constexpr int RunningState = 10;
     static constexpr int UnassignedId = -1;
 
-    BLNetClient() { Attach(s_pInstance, this); }
-    ~BLNetClient() override { Detach(s_pInstance, this); }
-    virtual void Update() {}
+    BLNetClient();
+    ~BLNetClient() override;
+
+    // Starts connecting to host:port; false when the library refuses (the
+    // state stays as it was).
+    virtual bool Connect(const std::string& host, int port);
+    void Update() override;
+    void HandleMessage(Packet* packet) override;
+    void ResetPeer() override;
+
+    PluginReceiveResult OnReceive(RakPeerInterface* peer, Packet* packet) override;
+    void OnCloseConnection(RakPeerInterface* peer, PlayerID playerId) override;
+
     int GetState() const { return m_iState; }
     int GetRemotePeerId() const { return m_iRemotePeerId; }
     // A remote peer is connected.
     bool IsPeerAssigned() const { return m_iRemotePeerId != UnassignedId; }
+    // The library client runs: messages go to the network.
+    bool IsLive() const { return m_pPeer != nullptr; }
+    void SetState(int state);
 
-    // Scripted: succeeds unless a test says otherwise.
-    virtual bool Connect(const std::string& /*host*/, int /*port*/) { return s_bConnectSucceeds; }
-    static inline bool s_bConnectSucceeds = true;
-
+    RakClientInterface* m_pPeer = nullptr;
+    int m_iPrevState = 0;
     int m_iState = 0;
+    // 0 while the host is stored in m_RemotePeer, UnassignedId otherwise.
     int m_iRemotePeerId = UnassignedId;
-    int m_iSide = 1; // the local player's side value: 0 plays the humans
+    int m_iSide = 0; // the local player's side value: 0 plays the humans
 
     static inline BLNetClient* s_pInstance = nullptr;
+
+protected:
+    // The library client; tests hand in their own.
+    virtual RakClientInterface* CreatePeer();
+    bool SendPacket(const BitStream& stream, bool reliable) override;
+
+private:
+    void SendImmediate(int messageId);
 };
 
 inline BLNetClient*& g_pBLNetClient = BLNetClient::s_pInstance;

@@ -4,6 +4,8 @@
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
+#include "Net/BL_NetClient.h"
+#include "Net/BL_NetServer.h"
 
 namespace {
 
@@ -130,7 +132,9 @@ void BLNetPacketPools::Clear() {
 }
 
 namespace {
-// The endpoints' pools until the endpoints own them: a peer is assumed.
+// Pools for messages begun while no endpoint runs a library peer (tools and
+// tests drive the senders without a network): a peer is assumed and every
+// message is recorded.
 BLNetPacketPools& RecordingPools(BLNetPacketPools& pools) {
     pools.m_RemotePeer = PlayerID{0, 0};
     return pools;
@@ -154,8 +158,12 @@ BLNetPacketPools* CurrentPools() {
     if (!g_pGameApp || g_pGameApp->BLNetMode <= 0)
         return nullptr;
     if (g_pGameApp->BLNetMode == 1)
-        return &BLNetPacketPools::Host();
-    return &BLNetPacketPools::Client();
+        return g_pBLNetServer && g_pBLNetServer->IsLive()
+                   ? static_cast<BLNetPacketPools*>(g_pBLNetServer)
+                   : &BLNetPacketPools::Host();
+    return g_pBLNetClient && g_pBLNetClient->IsLive()
+               ? static_cast<BLNetPacketPools*>(g_pBLNetClient)
+               : &BLNetPacketPools::Client();
 }
 } // namespace
 

@@ -52,8 +52,9 @@ public:
     // Empties both pools, the pending packet and the sent record.
     void Clear();
 
-    // The pools of the host's and the client's endpoints; they keep every
-    // message (a peer is always assumed) and record what they send.
+    // The pools messages go to on the host and the client while their
+    // endpoint runs no library peer; they keep every message (a peer is
+    // always assumed) and record what they send.
     static BLNetPacketPools& Host();
     static BLNetPacketPools& Client();
 

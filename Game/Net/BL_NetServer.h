@@ -1,34 +1,68 @@
-// Stand-in: the network server object; receives nothing yet.
+// The host's endpoint of a two-player game: a library server for one remote
+// player, its connection events, the host half of the load handshake, the
+// client's game clock and one frame's messages per update.
 #pragma once
 
 #include <string>
 
 #include "App/Base/BL_Singleton.h"
+#include "Net/BL_NetPacketPools.h"
 
-class BLNetServer : public BLSingleton {
+class BLNetServer : public BLNetPacketPools, public PluginInterface, public BLSingleton {
 public:
+    static constexpr int GamePort = 28000;
+    // The port StartServer listens on (tests move it off the game port).
+    static inline int s_iPort = GamePort;
     static constexpr int RunningState = 12;
     static constexpr int UnassignedId = -1;
+    static constexpr float ClockInterval = 5.0f; // seconds of game time between 93s
 
-    BLNetServer() { Attach(s_pInstance, this); }
-    ~BLNetServer() override { Detach(s_pInstance, this); }
-    virtual void Update() {}
+    BLNetServer();
+    ~BLNetServer() override;
+
+    // Listens on port for players clients; unconnected pings get data as a
+    // 32-bit length and the characters. False (state 1, reported) when the
+    // library cannot start.
+    virtual bool Start(int port, int players, const std::string& data);
+    // Once per frame before the world update: the clock, the received
+    // packets, the state's own step, then the frame's messages.
+    void Update() override;
+    void HandleMessage(Packet* packet) override;
+    void ResetPeer() override;
+    // Message 93: the game time, sent at once.
+    void SendGameTime();
+
+    PluginReceiveResult OnReceive(RakPeerInterface* peer, Packet* packet) override;
+    void OnCloseConnection(RakPeerInterface* peer, PlayerID playerId) override;
+
     int GetState() const { return m_iState; }
     int GetRemotePeerId() const { return m_iRemotePeerId; }
     // A remote peer is connected.
     bool IsPeerAssigned() const { return m_iRemotePeerId != UnassignedId; }
+    // The library server runs: messages go to the network.
+    bool IsLive() const { return m_pPeer != nullptr; }
+    void SetState(int state);
 
-    // Scripted: succeeds unless a test says otherwise.
-    virtual bool Start(int /*port*/, int /*players*/, const std::string& /*data*/) {
-        return s_bStartSucceeds;
-    }
-    static inline bool s_bStartSucceeds = true;
-
+    RakServerInterface* m_pPeer = nullptr;
+    int m_iPrevState = 0;
     int m_iState = 0;
+    // 0 while a client is stored in m_RemotePeer, UnassignedId otherwise.
     int m_iRemotePeerId = UnassignedId;
-    int m_iSide = 1; // the local player's side value: 0 plays the humans
+    int m_iSide = 1;               // the local player's side value: 0 plays the humans
+    float m_fLastClockTime = 0.0f; // game time of the last 93
+    int m_nLoadedUpdates = 0;      // updates in state 10 since the last 84
+    // Once a client was lost during a match, no other takes its place.
+    bool m_bMatchLost = false;
 
     static inline BLNetServer* s_pInstance = nullptr;
+
+protected:
+    // The library server; tests hand in their own.
+    virtual RakServerInterface* CreatePeer();
+    bool SendPacket(const BitStream& stream, bool reliable) override;
+
+private:
+    void SendImmediate(int messageId);
 };
 
 inline BLNetServer*& g_pBLNetServer = BLNetServer::s_pInstance;

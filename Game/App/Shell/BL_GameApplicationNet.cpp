@@ -158,7 +158,7 @@ bool BLGameApplication::StartServer(const std::string& serverData) {
     m_strServerData = serverData;
     BLNetMode = 1;
     auto* server = new BLNetServer();
-    if (!server->Start(28000, 1, m_strServerData)) {
+    if (!server->Start(BLNetServer::s_iPort, 1, m_strServerData)) {
         StopNetworkGame();
         return false;
     }
@@ -168,7 +168,7 @@ bool BLGameApplication::StartServer(const std::string& serverData) {
 bool BLGameApplication::StartClient(const std::string& host) {
     BLNetMode = 2;
     auto* client = new BLNetClient();
-    if (!client->Connect(host, 28000)) {
+    if (!client->Connect(host, BLNetClient::s_iPort)) {
         StopNetworkGame();
         return false;
     }

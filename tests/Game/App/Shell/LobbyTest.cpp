@@ -11,11 +11,13 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Shell/BL_Lobby.h"
+#include "Core/Engine/ZK_Engine.h"
 #include "Net/BL_NetClient.h"
 #include "Net/BL_NetServer.h"
 
@@ -222,19 +224,34 @@ TEST(LobbyReplyTest, MalformedRepliesReadNothingOutsideTheBytes) {
 
 TEST(NetworkGameTest, AFailedStartLeavesNoObjectsAndSinglePlayer) {
     BLGameApplication app;
-    BLNetServer::s_bStartSucceeds = false;
+    // A port another socket holds cannot be listened on.
+    const int taken = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(taken, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(getsockname(taken, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    BLNetServer::s_iPort = ntohs(address.sin_port);
+    static std::vector<std::string> fatals;
+    fatals.clear();
+    Zelkor::ZK.RegisterErrorHandler([](const char* text, const char*) { fatals.push_back(text); });
     EXPECT_FALSE(app.StartServer("my game"));
-    BLNetServer::s_bStartSucceeds = true;
+    Zelkor::ZK.RegisterErrorHandler(nullptr);
+    close(taken);
+    EXPECT_EQ(fatals, std::vector<std::string>{"Can't start Server on port " +
+                                               std::to_string(BLNetServer::s_iPort)});
     EXPECT_EQ(g_pBLNetServer, nullptr);
     EXPECT_EQ(app.BLNetMode, 0);
     EXPECT_TRUE(app.m_strServerData.empty());
 
-    BLNetClient::s_bConnectSucceeds = false;
-    EXPECT_FALSE(app.StartClient("127.0.0.1"));
-    BLNetClient::s_bConnectSucceeds = true;
+    // An address that names no host.
+    EXPECT_FALSE(app.StartClient(""));
     EXPECT_EQ(g_pBLNetClient, nullptr);
     EXPECT_EQ(app.BLNetMode, 0);
 
+    BLNetServer::s_iPort = 0; // any free port
     ASSERT_TRUE(app.StartServer("my game"));
     EXPECT_EQ(app.BLNetMode, 1);
     EXPECT_EQ(app.m_strServerData, "my game");
@@ -242,6 +259,7 @@ TEST(NetworkGameTest, AFailedStartLeavesNoObjectsAndSinglePlayer) {
     app.StopNetworkGame();
     EXPECT_EQ(g_pBLNetServer, nullptr);
     EXPECT_EQ(app.BLNetMode, 0);
+    BLNetServer::s_iPort = BLNetServer::GamePort;
 }
 
 } // namespace

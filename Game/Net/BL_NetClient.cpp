@@ -1,0 +1,194 @@
+#include "Net/BL_NetClient.h"
+
+#include <cmath>
+
+#include "App/Shell/BL_GameApplication.h"
+#include "App/Shell/BL_GameSettings.h"
+#include "App/Support/BL_Timer.h"
+#include "Net/BL_NetEndpoint.h"
+#include "Net/BL_NetFields.h"
+#include "UI/Frame/BL_GameUI.h"
+#include "UI/Frame/BL_UITemplate.h"
+
+namespace {
+
+constexpr int UIStateConnectionLost = 22;
+constexpr int UIStateLeaving = 31;
+
+} // namespace
+
+BLNetClient::BLNetClient() {
+    Attach(s_pInstance, this);
+    g_GameSettings.LockForNetworkGame();
+}
+
+BLNetClient::~BLNetClient() {
+    g_GameSettings.UnlockAfterNetworkGame();
+    if (m_pPeer) {
+        m_pPeer->Disconnect(300, 0);
+        m_pPeer->DetachPlugin(this);
+        RakNetworkFactory::DestroyRakClientInterface(m_pPeer);
+        m_pPeer = nullptr;
+    }
+    Detach(s_pInstance, this);
+}
+
+RakClientInterface* BLNetClient::CreatePeer() {
+    return RakNetworkFactory::GetRakClientInterface();
+}
+
+void BLNetClient::SetState(int state) {
+    m_iPrevState = m_iState;
+    m_iState = state;
+}
+
+bool BLNetClient::Connect(const std::string& host, int port) {
+    if (!m_pPeer)
+        m_pPeer = CreatePeer();
+    if (!m_pPeer || port <= 0 || port > 0xFFFF ||
+        !m_pPeer->Connect(host.c_str(), static_cast<unsigned short>(port), 0, 0, 0))
+        return false;
+    m_pPeer->AttachPlugin(this);
+    SetState(2);
+    return true;
+}
+
+bool BLNetClient::SendPacket(const BitStream& stream, bool reliable) {
+    if (!m_pPeer)
+        return BLNetPacketPools::SendPacket(stream, reliable);
+    return m_pPeer->Send(&stream, HIGH_PRIORITY, reliable ? RELIABLE_ORDERED : UNRELIABLE_SEQUENCED,
+                         0);
+}
+
+void BLNetClient::SendImmediate(int messageId) {
+    if (BeginMessage(messageId, ImmediateReliable))
+        FlushImmediate();
+}
+
+void BLNetClient::ResetPeer() {
+    BLNetPacketPools::ResetPeer();
+    m_iRemotePeerId = UnassignedId;
+    SetState(13);
+}
+
+void BLNetClient::OnCloseConnection(RakPeerInterface* /*peer*/, PlayerID /*playerId*/) {
+    ResetPeer();
+}
+
+PluginReceiveResult BLNetClient::OnReceive(RakPeerInterface* peer, Packet* packet) {
+    if (!peer) {
+        BLNetEndpoint::ReportFatal("Possible network intrusion on Client! Game halted.");
+        return RR_STOP_PROCESSING_AND_DEALLOCATE;
+    }
+    if (!packet || !packet->data || packet->length == 0)
+        return RR_STOP_PROCESSING_AND_DEALLOCATE;
+    const int id = packet->data[0];
+    switch (id) {
+    case ID_CONNECTION_REQUEST_ACCEPTED:
+        if (m_iState == 2)
+            SetState(3);
+        if (m_pPeer)
+            m_pPeer->SetTimeoutTime(30000);
+        break;
+    case ID_CONNECTION_ATTEMPT_FAILED:
+        SetState(1);
+        break;
+    case ID_CONNECTION_LOST:
+        SetState(14);
+        break;
+    case ID_RECEIVED_STATIC_DATA:
+        if (m_iState == 3) {
+            SetState(4);
+            m_RemotePeer = packet->playerId;
+            m_iRemotePeerId = 0;
+        }
+        break;
+    case ID_TIMESTAMP:
+        BLNetEndpoint::LogDropped("NetClient", id, "timestamped packets are not used");
+        break;
+    default:
+        if (BLNetEndpoint::GameMessageId(*packet) < 0)
+            break;
+        if (!HasRemotePeer() || packet->playerId != m_RemotePeer)
+            BLNetEndpoint::LogDropped("NetClient", id, "not from the host");
+        else
+            HandleMessage(packet);
+        break;
+    }
+    return RR_STOP_PROCESSING_AND_DEALLOCATE;
+}
+
+void BLNetClient::HandleMessage(Packet* packet) {
+    if (!packet || !packet->data || packet->length == 0)
+        return;
+    const int id = packet->data[0];
+    BitStream reader(packet->data + 1, packet->length - 1);
+    HandleCommonMessage(reader, id);
+    switch (id) {
+    case 82: // the host's hello; it comes twice, the first one counts
+        if (m_iState == 4) {
+            SetState(5);
+            SendImmediate(143);
+            SetState(6);
+        }
+        break;
+    case 83: { // the level to load and the side the host plays
+        if (m_iState != 6)
+            break;
+        std::string level, side;
+        if (!BLNetReadString(reader, level) || !BLNetReadString(reader, side)) {
+            BLNetEndpoint::LogDropped("NetClient", id, "truncated");
+            break;
+        }
+        if (level.empty()) {
+            BLNetEndpoint::ReportFatal("NetClient: received empty level name to load");
+            break;
+        }
+        // The client takes the side the host does not play.
+        const bool localHumans = !side.empty() && side != "human";
+        if (g_pGameApp)
+            g_pGameApp->RequestLoadLevel(level, false, localHumans);
+        break;
+    }
+    case 84: // the host's level is loaded; repeated until answered
+        if (m_iState == 8) {
+            SendImmediate(145);
+            SetState(9);
+        }
+        break;
+    case 85: // the match starts
+        if (m_iState == 9) {
+            SetState(10);
+            BLNetEndpoint::SetWorldReady();
+        }
+        break;
+    case 93: { // the host's game clock
+        float time = 0.0f;
+        if (!reader.Read(time) || !std::isfinite(time)) {
+            BLNetEndpoint::LogDropped("NetClient", id, "no finite game time");
+            break;
+        }
+        if (g_pBLTimer)
+            g_pBLTimer->m_fGameTime = time;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void BLNetClient::Update() {
+    if (m_pPeer)
+        while (Packet* packet = m_pPeer->Receive())
+            m_pPeer->DeallocatePacket(packet);
+    if (m_iState == 13) {
+        SetState(2);
+        if (g_pBLGameUI && g_pBLGameUI->GetState() != UIStateLeaving) {
+            g_pBLGameUI->SetState(UIStateConnectionLost);
+            if (const BLUITemplate* box =
+                    g_pBLGameUI->FindUITemplate("HUDTxtMsgBoxConnectionLost", false))
+                g_pBLGameUI->ShowMessageBox(box->Text, 0);
+        }
+    }
+    FlushPools();
+}

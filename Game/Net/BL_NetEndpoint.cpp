@@ -1,0 +1,32 @@
+#include "Net/BL_NetEndpoint.h"
+
+#include "App/Shell/BL_GameApplication.h"
+#include "App/Support/BL_Util.h"
+#include "App/Support/Logger.h"
+#include "Core/Engine/ZK_Engine.h"
+#include "Net/RakPeer.h"
+
+namespace BLNetEndpoint {
+
+void ReportFatal(const std::string& text) {
+    BL_Util::GetMainLog().Error("%s", text.c_str());
+    Zelkor::ZK.FatalError(text.c_str(), "Error");
+}
+
+void LogDropped(const char* endpoint, int messageId, const char* why) {
+    BL_Util::GetMainLog().Error("%s: message %d dropped: %s", endpoint, messageId, why);
+}
+
+int GameMessageId(const Packet& packet) {
+    if (!packet.data || packet.length == 0)
+        return -1;
+    const int id = packet.data[0];
+    return id >= ID_USER_PACKET_ENUM && id <= 196 ? id : -1;
+}
+
+void SetWorldReady() {
+    if (g_pGameApp)
+        g_pGameApp->m_bRenderWorld = true;
+}
+
+} // namespace BLNetEndpoint
