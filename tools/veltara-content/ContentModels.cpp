@@ -1,6 +1,7 @@
 // The unit models: text .x files written from a few numbers.
 #include "ContentModels.h"
 
+#include "ContentBaseFrames.h"
 #include "ContentBuildingFrames.h"
 #include "ContentCharacterTextures.h"
 #include "ContentInfantryMotions.h"
@@ -88,6 +89,7 @@ std::string UnitModelText(const std::string& name, bool building, bool vehicle) 
         t += VehicleFramesText(width, height, depth);
     t += InfantryFramesText(name, width, height, depth);
     t += VehicleWeaponFramesText(name, width, height, depth);
+    t += BaseFramesText(name, width, height, depth);
     t += "}\n";
     // Each set moves the top frame: a bob, a sway, a jolt, a fall. Foot
     // soldiers have their classes' motions instead of the common four.

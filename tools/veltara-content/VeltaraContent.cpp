@@ -26,6 +26,7 @@
 #include "ContentBuildingFrames.h"
 #include "ContentCover.h"
 #include "ContentVehicleFrames.h"
+#include "ContentBaseFrames.h"
 #include "ContentEffects.h"
 #include "ContentModels.h"
 #include "ContentScenery.h"
@@ -294,6 +295,8 @@ void MakeMiniMap(Run& run) {
 // The shots' and impacts' descriptors, textures, decals and meshes.
 void MakeEffects(Run& run) {
     for (const VeltaraContent::EffectFile& file : VeltaraContent::EffectFiles())
+        WriteFile(run, file.Path, file.Bytes);
+    for (const VeltaraContent::EffectFile& file : VeltaraContent::BaseEffectFiles())
         WriteFile(run, file.Path, file.Bytes);
 }
 

@@ -15,7 +15,7 @@
 #include "Units/Model/BL_Unit.h"
 #include "Units/Types/BL_BuildingUnit.h"
 #include "Units/Types/BL_Train.h"
-#include "Units/Types/SE_Turret.h"
+#include "Units/Factions/SE_RussianTurret.h"
 #include "World/Objects/BL_ChrEntity.h"
 #include "World/Input/BL_Input.h"
 #include "World/Objects/BL_Entity.h"

@@ -1,5 +1,5 @@
-// Stand-in: barracks (type 44, "ChineseBarrack"): its identity and the
-// building graph, until its own tables, effects and abilities come.
+// The Chinese barracks (type 44, "ChineseBarrack"): its units spread over
+// up to 300 around their destination.
 #pragma once
 
 #include <string>
@@ -8,13 +8,9 @@
 
 class BLChineseBarrack : public BLBuildingUnit {
 public:
-    explicit BLChineseBarrack(const std::string& name) {
-        m_sName = name;
-        m_sClassName = "BLChineseBarrack";
-        BLBuildingUnit::CreateStateMachine();
-        m_iUnitType = 44;
-        m_iFootprintRadius = 3;
-        m_iUnitKind = 3;
-        m_iSpeciesState = 5;
-    }
+    explicit BLChineseBarrack(const std::string& name);
+
+    void FillAnimationTable() override;
+    int GetAnimationIndex(int slot) const override;
+    bool HasAnimation(int slot) const override;
 };

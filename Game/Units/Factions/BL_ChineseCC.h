@@ -1,5 +1,5 @@
-// Stand-in: command centre (type 43, "ChineseCC"): its identity and the
-// building graph, until its own tables, effects and abilities come.
+// The Chinese command centre (type 43, "ChineseCC"): no working actions,
+// but a motion for "A_Stop".
 #pragma once
 
 #include <string>
@@ -8,13 +8,9 @@
 
 class BLChineseCC : public BLBuildingUnit {
 public:
-    explicit BLChineseCC(const std::string& name) {
-        m_sName = name;
-        m_sClassName = "BLChineseCC";
-        BLBuildingUnit::CreateStateMachine();
-        m_iUnitType = 43;
-        m_iFootprintRadius = 4;
-        m_iUnitKind = 3;
-        m_iSpeciesState = 5;
-    }
+    explicit BLChineseCC(const std::string& name);
+
+    void FillAnimationTable() override;
+    int GetAnimationIndex(int slot) const override;
+    bool HasAnimation(int slot) const override;
 };

@@ -1,5 +1,5 @@
-// Stand-in: vehicle factory (type 46, "ChineseFactory"): its identity and the
-// building graph, until its own tables, effects and abilities come.
+// The Chinese vehicle factory (type 46, "ChineseFactory"): its vehicles
+// spread over up to 800 around their destination.
 #pragma once
 
 #include <string>
@@ -8,13 +8,9 @@
 
 class BLChineseFactory : public BLBuildingUnit {
 public:
-    explicit BLChineseFactory(const std::string& name) {
-        m_sName = name;
-        m_sClassName = "BLChineseFactory";
-        BLBuildingUnit::CreateStateMachine();
-        m_iUnitType = 46;
-        m_iFootprintRadius = 3;
-        m_iUnitKind = 3;
-        m_iSpeciesState = 5;
-    }
+    explicit BLChineseFactory(const std::string& name);
+
+    void FillAnimationTable() override;
+    int GetAnimationIndex(int slot) const override;
+    bool HasAnimation(int slot) const override;
 };

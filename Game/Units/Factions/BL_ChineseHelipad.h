@@ -1,5 +1,5 @@
-// Stand-in: helipad (type 48, "ChineseHelipad"): its identity and the
-// default unit graph, until its own tables, effects and abilities come.
+// The Chinese helipad (type 48, "ChineseHelipad"): the Russian helipad under
+// another type.
 #pragma once
 
 #include <string>

@@ -1,5 +1,5 @@
-// Stand-in: laboratory (type 45, "ChineseLaboratory"): its identity and the
-// building graph, until its own tables, effects and abilities come.
+// The Chinese laboratory (type 45, "ChineseLaboratory"): a plain
+// production building.
 #pragma once
 
 #include <string>
@@ -8,13 +8,9 @@
 
 class BLChineseLaboratory : public BLBuildingUnit {
 public:
-    explicit BLChineseLaboratory(const std::string& name) {
-        m_sName = name;
-        m_sClassName = "BLChineseLaboratory";
-        BLBuildingUnit::CreateStateMachine();
-        m_iUnitType = 45;
-        m_iFootprintRadius = 3;
-        m_iUnitKind = 3;
-        m_iSpeciesState = 5;
-    }
+    explicit BLChineseLaboratory(const std::string& name);
+
+    void FillAnimationTable() override;
+    int GetAnimationIndex(int slot) const override;
+    bool HasAnimation(int slot) const override;
 };

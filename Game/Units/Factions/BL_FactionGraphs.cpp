@@ -92,3 +92,26 @@ void BLFactionGraphs::CreateCivilianGraph(BLUnit& unit, const char* machineName,
     g.State(new ::Die());
     g.Install();
 }
+
+void BLFactionGraphs::CreateTurretGraph(BLUnit& unit, const char* machineName, const char* file) {
+    GraphBuilder g(unit, machineName, file);
+    g.State(new ::Idle());
+    g.Edge(new ::Dying(), "Die", __LINE__);
+    g.Edge(new ::Need_Placing(), "Placing", __LINE__);
+    g.Edge(new ::Need_BAppear(), "BAppear", __LINE__);
+    g.Edge(new ::NeedAttack(), "Attack", __LINE__);
+    g.State(new ::Placing());
+    g.Edge(new ::EndPlacing(), "BAppear", __LINE__);
+    g.State(new ::BAppear());
+    g.Edge(new ::Dying(), "Die", __LINE__);
+    g.Edge(new ::End_BAppear(), "Idle", __LINE__);
+    g.State(new ::Attack());
+    g.Edge(new ::Dying(), "Die", __LINE__);
+    g.Edge(new ::NeedTurn(), "TurnAttack", __LINE__);
+    g.Edge(new ::EndAttack(), "Idle", __LINE__);
+    g.State(new ::TurnAttack());
+    g.Edge(new ::Dying(), "Die", __LINE__);
+    g.Edge(new ::EndTurn(), "Attack", __LINE__);
+    g.State(new ::Die());
+    g.Install();
+}

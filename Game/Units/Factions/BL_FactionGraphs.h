@@ -12,5 +12,8 @@ namespace BLFactionGraphs {
 
 void CreateHeroGraph(BLUnit& unit, const char* machineName, const char* file);
 void CreateCivilianGraph(BLUnit& unit, const char* machineName, const char* file);
+// The defence turrets: placed and raised like a building, attacking like a
+// unit, never moving.
+void CreateTurretGraph(BLUnit& unit, const char* machineName, const char* file);
 
 } // namespace BLFactionGraphs

@@ -1,5 +1,5 @@
-// Stand-in: barracks (type 19, "RussianBarrack"): its identity and the
-// building graph, until its own tables, effects and abilities come.
+// The Russian barracks (type 19, "RussianBarrack"): its units spread over
+// up to 300 around their destination.
 #pragma once
 
 #include <string>
@@ -8,13 +8,9 @@
 
 class BLRussianBarrack : public BLBuildingUnit {
 public:
-    explicit BLRussianBarrack(const std::string& name) {
-        m_sName = name;
-        m_sClassName = "BLRussianBarrack";
-        BLBuildingUnit::CreateStateMachine();
-        m_iUnitType = 19;
-        m_iFootprintRadius = 3;
-        m_iUnitKind = 3;
-        m_iSpeciesState = 5;
-    }
+    explicit BLRussianBarrack(const std::string& name);
+
+    void FillAnimationTable() override;
+    int GetAnimationIndex(int slot) const override;
+    bool HasAnimation(int slot) const override;
 };

@@ -1,5 +1,5 @@
-// Stand-in: command centre (type 18, "RussianCC"): its identity and the
-// building graph, until its own tables, effects and abilities come.
+// The Russian command centre (type 18, "RussianCC"): all three working
+// actions play the same motion.
 #pragma once
 
 #include <string>
@@ -8,13 +8,9 @@
 
 class BLRussianCC : public BLBuildingUnit {
 public:
-    explicit BLRussianCC(const std::string& name) {
-        m_sName = name;
-        m_sClassName = "BLRussianCC";
-        BLBuildingUnit::CreateStateMachine();
-        m_iUnitType = 18;
-        m_iFootprintRadius = 4;
-        m_iUnitKind = 3;
-        m_iSpeciesState = 5;
-    }
+    explicit BLRussianCC(const std::string& name);
+
+    void FillAnimationTable() override;
+    int GetAnimationIndex(int slot) const override;
+    bool HasAnimation(int slot) const override;
 };

@@ -1,5 +1,5 @@
-// Stand-in: vehicle factory (type 21, "RussianFactory"): its identity and the
-// building graph, until its own tables, effects and abilities come.
+// The Russian vehicle factory (type 21, "RussianFactory"): its vehicles
+// spread over up to 800 around their destination.
 #pragma once
 
 #include <string>
@@ -8,13 +8,9 @@
 
 class BLRussianFactory : public BLBuildingUnit {
 public:
-    explicit BLRussianFactory(const std::string& name) {
-        m_sName = name;
-        m_sClassName = "BLRussianFactory";
-        BLBuildingUnit::CreateStateMachine();
-        m_iUnitType = 21;
-        m_iFootprintRadius = 3;
-        m_iUnitKind = 3;
-        m_iSpeciesState = 5;
-    }
+    explicit BLRussianFactory(const std::string& name);
+
+    void FillAnimationTable() override;
+    int GetAnimationIndex(int slot) const override;
+    bool HasAnimation(int slot) const override;
 };

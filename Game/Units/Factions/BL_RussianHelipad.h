@@ -1,5 +1,5 @@
-// Stand-in: helipad (type 23, "RussianHelipad"): its identity and the
-// building graph, until its own tables, effects and abilities come.
+// The Russian helipad (type 23, "RussianHelipad"): its aircraft spread over
+// up to 300 around their destination.
 #pragma once
 
 #include <string>
@@ -8,13 +8,9 @@
 
 class BLRussianHelipad : public BLBuildingUnit {
 public:
-    explicit BLRussianHelipad(const std::string& name) {
-        m_sName = name;
-        m_sClassName = "BLRussianHelipad";
-        BLBuildingUnit::CreateStateMachine();
-        m_iUnitType = 23;
-        m_iFootprintRadius = 3;
-        m_iUnitKind = 3;
-        m_iSpeciesState = 5;
-    }
+    explicit BLRussianHelipad(const std::string& name);
+
+    void FillAnimationTable() override;
+    int GetAnimationIndex(int slot) const override;
+    bool HasAnimation(int slot) const override;
 };

@@ -1,20 +1,23 @@
-// Stand-in: laboratory (type 20, "RussianLaboratory"): its identity and the
-// building graph, until its own tables, effects and abilities come.
+// The Russian laboratory (type 20, "RussianLaboratory"): a lightning over it
+// while it stands idle on screen, not during "A_Idle_3".
 #pragma once
 
 #include <string>
 
+#include "Units/Factions/BL_FactionBuildings.h"
 #include "Units/Types/BL_BuildingUnit.h"
 
 class BLRussianLaboratory : public BLBuildingUnit {
 public:
-    explicit BLRussianLaboratory(const std::string& name) {
-        m_sName = name;
-        m_sClassName = "BLRussianLaboratory";
-        BLBuildingUnit::CreateStateMachine();
-        m_iUnitType = 20;
-        m_iFootprintRadius = 3;
-        m_iUnitKind = 3;
-        m_iSpeciesState = 5;
-    }
+    explicit BLRussianLaboratory(const std::string& name);
+    ~BLRussianLaboratory() override;
+
+    void FillAnimationTable() override;
+    bool SetupVisuals() override;
+    void Render(int pass, float ticks) override;
+    int GetAnimationIndex(int slot) const override;
+    bool HasAnimation(int slot) const override;
+
+    BLFactionBuildings::FrameEmitter m_Lightning;
+    static int s_iLightningTemplate; // "LIGHTNING_01.xml", -1 until loaded
 };

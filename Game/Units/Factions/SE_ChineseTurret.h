@@ -1,5 +1,5 @@
-// Stand-in: defence turret (type 49, "ChineseTurret"): its identity and the
-// default unit graph, until its own tables, effects and abilities come.
+// The Chinese defence turret (type 49, "ChineseTurret"): the Russian turret
+// under another type.
 #pragma once
 
 #include <string>

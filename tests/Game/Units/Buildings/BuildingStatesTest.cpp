@@ -12,7 +12,7 @@
 #include "Logic/States/BL_BuildingStates.h"
 #include "Net/BL_NetPacketPools.h"
 #include "Units/Types/BL_Train.h"
-#include "Units/Types/SE_Turret.h"
+#include "Units/Factions/SE_RussianTurret.h"
 #include "World/Input/BL_Input.h"
 
 namespace {

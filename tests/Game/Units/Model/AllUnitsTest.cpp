@@ -235,10 +235,12 @@ TEST_F(AllUnitsTest, TheFactoryBuildsTheClassOfEachType) {
         // The neutral bunker and the cover run the bunker graph.
         const bool bunker = id == 51 || id == 53;
         // The heroes and the Russian civilians run graphs named after their
-        // classes (the general's copy keeps the general's).
+        // classes (the general's copy keeps the general's); both turrets run
+        // the turret graph.
         const std::map<int, std::string> own = {
             {2, "BLRussianAngel"},      {3, "BLRussianCivil"},    {4, "BLRussianIvan"},
-            {17, "BLRussianProfessor"}, {38, "BLChineseGeneral"}, {42, "BLChineseGeneral"}};
+            {17, "BLRussianProfessor"}, {38, "BLChineseGeneral"}, {42, "BLChineseGeneral"},
+            {24, "SETurret"},           {49, "SETurret"}};
         const auto named = own.find(id);
         EXPECT_EQ(unit->m_pStateMachine->m_sName, named != own.end() ? named->second
                                                   : bunker           ? "BLBunkerUnit"

@@ -1,0 +1,208 @@
+// The turret base and the Russian turret's weapons, idle sound and graph.
+#include "Units/Factions/SE_RussianTurret.h"
+
+#include "App/Shell/BL_GameApplication.h"
+#include "Units/Factions/BL_FactionAnimation.h"
+#include "Units/Factions/BL_FactionGraphs.h"
+#include "Units/Factions/BL_FactionShot.h"
+#include "World/Effects/BL_Animator.h"
+#include "World/Effects/BL_EffectSupport.h"
+#include "World/Effects/BL_Explosion.h"
+#include "World/Effects/BL_TracerBullet.h"
+#include "World/Effects/SE_FireShot.h"
+#include "World/Sound/BL_SoundManager.h"
+
+namespace {
+
+constexpr float TicksPerSecond = 60.0f;
+constexpr int GunAction = 10;
+constexpr int RocketAction = 11;
+constexpr float GunFlashScale = 3.0f;
+constexpr float RocketFlashScale = 6.0f;
+constexpr float RocketHitTime = 5.0f / 24.0f;
+constexpr float NoHitTime = 1000000.0f;
+constexpr int QorrType = 39;
+constexpr int AircraftSpecies = 4;
+constexpr int VehicleKind = 2;
+constexpr const char* IdleSound = "con_russianturret_idle_01.wav";
+
+bool IsAircraft(const BLUnit* unit) {
+    return unit && unit->m_iSpeciesState == AircraftSpecies;
+}
+
+void ShowFlash(const BLUnit& unit, const D3DXMATRIX& frame, float scale) {
+    // The animator owns the flash; without one nothing would end it.
+    if (unit.m_bDrawn && g_pBLAnimator)
+        SEFireShot::StartAtFrame(SEFireShot::Allocate(), frame, BLFactionShot::FlashSeconds, scale,
+                                 true);
+}
+
+} // namespace
+
+// ---- SETurret ----
+
+int SETurret::s_iShotSmoke = -1;
+
+SETurret::SETurret() {
+    FillAnimationTable();
+}
+
+void SETurret::LoadState(TXMLNode* node) {
+    // The building's keys; the saved pitch stays as read.
+    m_bRestoringState = true;
+    BLBuildingUnit::LoadState(node);
+    m_bRestoringState = false;
+}
+
+void SETurret::FillAnimationTable() {
+    BLFactionAnimation::Fill(m_AnimationTable, NoMotionValue,
+                             {{0, 1}, {1, 2}, {2, 3}, {10, 4}, {11, 5}, {14, 6}, {21, 0}});
+}
+
+int SETurret::GetAnimationIndex(int slot) const {
+    return BLFactionAnimation::Index(m_AnimationTable, slot, NoMotionValue);
+}
+
+bool SETurret::HasAnimation(int slot) const {
+    return BLFactionAnimation::Has(m_AnimationTable, slot, NoMotionValue);
+}
+
+bool SETurret::Update(float ticks) {
+    const bool result = BLBigUnit::Update(ticks);
+    if (m_bRepair)
+        UpdateRepair();
+    return result;
+}
+
+bool SETurret::SetupVisuals() {
+    if (!BLBuildingUnit::SetupVisuals())
+        return false;
+    // The vehicle's set-up leaves the unit part alone for a turret type: the
+    // building's already made it.
+    const bool vehicle = BLBigUnit::SetupVisuals();
+    m_pRocketFrame = BLFactionShot::FindFrame(*this, "dummy_rocket");
+    m_pGunFrameR = BLFactionShot::FindFrame(*this, "dummy_cannon_R");
+    m_pGunFrameL = BLFactionShot::FindFrame(*this, "dummy_cannon_L");
+    BLEffects::LoadDescriptor(s_iShotSmoke, "Media\\ParticleSystems\\SHOT_SMOKE_BIG.xml");
+    return vehicle && m_pRocketFrame && m_pGunFrameR && m_pGunFrameL;
+}
+
+bool SETurret::InitFromPrototype(BLUnit* prototype, int ownership) {
+    const bool result = BLBuildingUnit::InitFromPrototype(prototype, ownership);
+    if (auto* transport = dynamic_cast<BLTransportUnit*>(prototype))
+        m_iSquadCount = transport->m_iSquadCount;
+    return result;
+}
+
+void SETurret::CreateStateMachine() {
+    BLFactionGraphs::CreateTurretGraph(*this, "SETurret", __FILE__);
+}
+
+// ---- SERussianTurret ----
+
+SERussianTurret::SERussianTurret(const std::string& name) {
+    m_sName = name;
+    m_sClassName = "SERussianTurret";
+    CreateStateMachine();
+    m_iUnitType = 24;
+    m_iFootprintRadius = 1;
+    m_iSpeciesState = 5;
+    m_fRallySpread = 300.0f;
+    FillAnimationTable();
+    m_iDamageKind = 0;
+    m_iSecondDamageKind = 2;
+}
+
+void SERussianTurret::PlayAnimation(int slot, bool loop, float speed) {
+    BLUnit::PlayAnimation(slot, loop, speed);
+    m_bIdleSoundPlayed = false;
+}
+
+bool SERussianTurret::Update(float ticks) {
+    const bool result = SETurret::Update(ticks);
+    if (m_iUnitState != US_Idle) {
+        m_bIdleSoundPlayed = false;
+        return result;
+    }
+    if (m_iCurrentSlot != 0 || m_bIdleSoundPlayed)
+        return result;
+    BLSoundKey key;
+    if (g_pBLSoundManager && g_pBLSoundManager->FindNamedSound(IdleSound, key))
+        g_pBLSoundManager->PlaySound3D(GetPosition(), key, 1.0f);
+    m_bIdleSoundPlayed = true;
+    return result;
+}
+
+void SERussianTurret::Render(int pass, float ticks) {
+    BLBuildingUnit::Render(pass, ticks);
+    if (pass != 0)
+        return;
+    if (m_iCurrentSlot == GunAction)
+        FireGuns(ticks / TicksPerSecond);
+    else if (m_iCurrentSlot == RocketAction && !m_bRocketFired && IsAnimationTimePassed(RocketTime))
+        FireRocket();
+}
+
+void SERussianTurret::FireGuns(float frameSeconds) {
+    if (IsAnimationTimePassed(GunStart) && m_fGunTimer <= 0.0f) {
+        const D3DXVECTOR3 aim = BLFactionShot::AimPoint(*this, 0.0f);
+        const D3DXVECTOR3 at = GetPosition();
+        for (D3DXMATRIX* frame : {m_pGunFrameL, m_pGunFrameR}) {
+            // A gun the model lacks does not fire.
+            if (!frame)
+                continue;
+            const D3DXVECTOR3 from = BLFactionShot::FramePosition(*frame);
+            const D3DXVECTOR3 to(aim.x + from.x - at.x, aim.y, aim.z + from.z - at.z);
+            BLFactionShot::FireTracer(*this, from, to, GunSpeed, D3DXVECTOR3(2.0f, 1.0f, 1.0f));
+        }
+        for (D3DXMATRIX* frame : {m_pGunFrameL, m_pGunFrameR})
+            if (frame)
+                ShowFlash(*this, *frame, GunFlashScale);
+        if (g_pBLSoundManager)
+            g_pBLSoundManager->PlaySound3D(
+                GetPosition(), BLSoundKey(m_iUnitType, BLSoundKey::NoEffect, 0, 3), 1.0f);
+        m_fGunTimer = GunPeriod;
+    }
+    m_fGunTimer -= frameSeconds;
+}
+
+void SERussianTurret::FireRocket() {
+    m_bRocketFired = true;
+    if (!m_pRocketFrame || !g_pGameApp)
+        return;
+    BLUnit* enemy = GetCurrentEnemy();
+    const float speed = enemy && enemy->m_iUnitType == QorrType ? FastRocketSpeed : RocketSpeed;
+    BLTracerRocket* rocket =
+        g_pGameApp->FireTankShell(BLFactionShot::FramePosition(*m_pRocketFrame),
+                                  BLFactionShot::AimPoint(*this, 0.0f), speed, false);
+    if (rocket) {
+        rocket->m_pTargetUnit = enemy;
+        BLFactionShot::SetOwner(*rocket, *this);
+        if (IsAircraft(enemy))
+            rocket->SetExplosion(new BLExplosionAirBig);
+        else
+            rocket->SetExplosion(new BLExplosionAir);
+        rocket->m_iDamageKind = m_iSecondDamageKind;
+    }
+    ShowFlash(*this, *m_pRocketFrame, RocketFlashScale);
+    BLFactionShot::StartEmitterAtFrame(*this, s_iShotSmoke, *m_pRocketFrame, false);
+}
+
+int SERussianTurret::ChooseFarAttackSlot() {
+    const BLUnit* enemy = GetCurrentEnemy();
+    return enemy && (IsAircraft(enemy) || enemy->m_iUnitKind == VehicleKind) ? RocketAction
+                                                                             : GunAction;
+}
+
+bool SERussianTurret::EndSpecialAttack() {
+    if (GetActionMode() != 2 || !IsAnimationFinished())
+        return false;
+    m_bRocketFired = false;
+    m_fGunTimer = 0.0f;
+    SetActionMode(-1);
+    return true;
+}
+
+float SERussianTurret::GetHitTime() const {
+    return m_iCurrentSlot == RocketAction ? RocketHitTime : NoHitTime;
+}
