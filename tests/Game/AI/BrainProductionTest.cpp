@@ -15,6 +15,7 @@
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_Group.h"
 #include "Logic/Match/BL_Player.h"
+#include "Units/Model/BL_AllUnits.h"
 #include "Units/Types/BL_BuildingUnit.h"
 
 namespace {
@@ -238,6 +239,39 @@ TEST_F(BrainProductionTest, TheTacticFollowsTheShareOfBunkersHeld) {
         App.m_Units.clear();
         App.SortUnitsBySide();
     }
+}
+
+TEST_F(BrainProductionTest, AUnitNeedIsKeptUntilItCanBePaid) {
+    new BLAllUnits(); // the fixture deletes the registry
+    auto* prototype = new BLUnit();
+    prototype->m_iUnitKind = 1;
+    prototype->m_iPrice = 500;
+    g_pBLAllUnits->m_Prototypes[0] = prototype;
+    BLBrain& brain = MakeBrain(1);
+    brain.m_UnitTable[0].producer = 19;
+    brain.m_UnitTable[0].bAvailable = true;
+    brain.m_enUnitOrderNeedClass = 0;
+    const struct {
+        int minerals;
+        int buildingNeed;
+        int needAfter;
+    } cases[] = {
+        {100, 54, 0},  // saving up
+        {100, 54, 0},  // still
+        {1000, 22, 0}, // a building need comes first
+        {1000, 54, 54},
+    };
+    for (const auto& c : cases) {
+        Computer->SetMinerals(c.minerals);
+        brain.m_enBuildingOrderNeedClass = c.buildingNeed;
+        brain.Update_OrderUnit();
+        EXPECT_EQ(brain.m_enUnitOrderNeedClass, c.needAfter) << c.minerals;
+    }
+    // With orders stopped nothing is chosen.
+    brain.m_bUnitOrderAvailable = false;
+    brain.m_enBuildingOrderNeedClass = 54;
+    brain.Update_OrderUnit();
+    EXPECT_EQ(brain.m_enUnitOrderNeedClass, 54);
 }
 
 } // namespace
