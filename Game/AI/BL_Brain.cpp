@@ -41,9 +41,26 @@ void AppendGroupUnits(const Records& records, BLBrain::QUCF_IsMatch& test,
                     out.push_back(unit);
 }
 
+// The brains alive, so a building being deleted can leave their lists.
+std::vector<BLBrain*>& LiveBrains() {
+    static std::vector<BLBrain*> brains;
+    return brains;
+}
+
 } // namespace
 
+BLBrain::~BLBrain() {
+    std::erase(LiveBrains(), this);
+}
+
+void BLBrain::ForgetBuilding(const BLBuildingUnit* building) {
+    for (BLBrain* brain : LiveBrains())
+        brain->m_Buildings.remove_if(
+            [building](const BLBuildingUnit* own) { return own == building; });
+}
+
 BLBrain::BLBrain() {
+    LiveBrains().push_back(this);
     RegisterVar("m_bEnable", &m_bEnable);
     RegisterHolder("m_pUnitOrderGroup", MakeGroupPtrHolder(&m_pUnitOrderGroup));
     RegisterVar("m_enUnitOrderNeedClass", &m_enUnitOrderNeedClass);

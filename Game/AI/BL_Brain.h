@@ -118,7 +118,10 @@ public:
     static constexpr int NumSpecAbilityRows = 10;
 
     BLBrain();
-    ~BLBrain() override = default;
+    ~BLBrain() override;
+    // A building that goes away is dropped from every brain's list, without
+    // touching the building or its player.
+    static void ForgetBuilding(const BLBuildingUnit* building);
 
     void SetPlayer(BLPlayer* player) { m_pPlayer = player; }
     void Create();

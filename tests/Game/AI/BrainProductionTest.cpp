@@ -274,4 +274,17 @@ TEST_F(BrainProductionTest, AUnitNeedIsKeptUntilItCanBePaid) {
     EXPECT_EQ(brain.m_enUnitOrderNeedClass, 54);
 }
 
+TEST_F(BrainProductionTest, ADeletedBuildingLeavesTheBrainsList) {
+    BLBrain& brain = MakeBrain(1);
+    BLBuildingUnit* kept = PlaceBuilding(19);
+    auto* gone = new BLBuildingUnit();
+    gone->m_iUnitType = 19;
+    brain.OnBuildingAdded(kept);
+    brain.OnBuildingAdded(gone);
+    delete gone; // as when a scene is cleared for a load
+    EXPECT_EQ(brain.m_Buildings, (std::list<BLBuildingUnit*>{kept}));
+    brain.OnBuildingAdded(PlaceBuilding(21)); // walks the list: nothing stale left
+    EXPECT_EQ(brain.m_Buildings.size(), 2u);
+}
+
 } // namespace
