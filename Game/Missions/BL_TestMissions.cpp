@@ -104,7 +104,7 @@ BLMission88::BLMission88() {
 void BLMission88::Init() {
     if (BLPlayer* computer = g_pBLGameProcess ? g_pBLGameProcess->GetPlayer(1) : nullptr)
         if (computer->m_pBrain)
-            computer->m_pBrain->SetEnable(true);
+            computer->m_pBrain->SetEnable(false); // switches it on, first idle group included
     BLPlayer::GetGroup("Units", -1, Controllable);
     BLPlayer::GetGroup("ChineseBld", 1, Controllable);
     BLPlayer::SetMainGroup("Main_Russian", HumansPlayer());

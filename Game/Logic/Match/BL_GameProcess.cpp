@@ -315,7 +315,7 @@ void BLGameProcess::Render() {
         graphics.printf(width - 250, height / 2, "Minerals:   %i", player->m_iMinerals);
         graphics.printf(width - 250, height / 2 + 10, "Food:       %i/%i", player->m_iFoodUsage,
                         player->m_iFood);
-        if (player->m_pBrain->m_bEnabled)
+        if (player->m_pBrain->m_bEnable)
             player->m_pBrain->DebugDraw(width - 300, height / 2 + 20);
     }
 }

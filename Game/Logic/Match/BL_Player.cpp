@@ -110,7 +110,7 @@ void BLPlayer::CreateBrain() {
 }
 
 bool BLPlayer::HasEnabledComputerBrain() const {
-    return m_pBrain && m_pBrain->m_bEnabled;
+    return m_pBrain && m_pBrain->m_bEnable;
 }
 
 void BLPlayer::Update() {
@@ -120,7 +120,7 @@ void BLPlayer::Update() {
     const float frame = FrameTime();
     for (float& cooldown : m_SpecAbilityCooldown)
         cooldown = std::max(cooldown - frame, 0.0f);
-    if (m_pBrain && m_pBrain->m_bEnabled) {
+    if (m_pBrain && m_pBrain->m_bEnable) {
         m_pBrain->TickTaskTimers(frame);
         m_pBrain->RunDueTasks();
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "AI/BL_Brain.h"
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Shell/BL_GameSettings.h"
 #include "App/Support/BL_Util.h"
@@ -61,6 +62,11 @@ void BLScript::DeleteGroup(const std::string& name) {
             if (auto* ghost = dynamic_cast<BLTimeGhost*>(object);
                 ghost && ghost->m_pTargetGroup == group)
                 ghost->m_pTargetGroup = nullptr;
+    // The brains' records must not keep the deleted group.
+    if (g_pBLGameProcess)
+        for (auto& player : g_pBLGameProcess->m_Players)
+            if (player && player->m_pBrain)
+                player->m_pBrain->OnGroupDeleted(group);
     const std::vector<BLUnit*> members = group->m_Units;
     group->RemoveUnits(members);
     // An empty group is forgotten by the units that attack it only when it

@@ -85,7 +85,7 @@ int BLScript::GroupAllocateUnitsFromBrain(const std::string& name, int number) {
             "BLScript::GroupAllocateUnitsFromBrain no player with number %d", 1);
         return 0;
     }
-    if (!computer->m_pBrain || !computer->m_pBrain->m_bEnabled) {
+    if (!computer->m_pBrain || !computer->m_pBrain->m_bEnable) {
         BL_Util::GetMainLog().Warning("Brain not enabled for player %d", 1);
         return 0;
     }

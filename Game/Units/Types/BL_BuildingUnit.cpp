@@ -55,6 +55,7 @@ constexpr int ShieldUpgrade = 16;
 } // namespace
 
 BLBuildingUnit::~BLBuildingUnit() {
+    BLBrain::ForgetBuilding(this); // no brain may keep a deleted building
     for (BLBuildingTask* task : m_BuildingTasks)
         delete task;
     m_BuildingTasks.clear();

@@ -105,17 +105,28 @@ TEST_F(TestMissionsTest, Level88SetUpFollowsTheLocalSide) {
         {2, {"GetGroup(Main_Russian,0,1)", "GetGroup(Main_Chinese,1,1)"}},
         {0, {"GetGroup(Main_Chinese,0,1)", "GetGroup(Main_Russian,1,1)"}},
     };
-    Process.GetPlayer(1)->m_pBrain = std::make_unique<BLBrain>();
+    // Records how the mission switches the brain on: as a fresh start, not
+    // as a restored one.
+    struct SwitchBrain : BLBrain {
+        void SetEnable(bool restoring) override {
+            m_bEnable = true;
+            Restoring = restoring;
+        }
+        bool Restoring = true;
+    };
+    Process.GetPlayer(1)->m_pBrain = std::make_unique<SwitchBrain>();
     for (const auto& c : cases) {
         MissionDoubles::LocalCombatSide() = c.Side;
-        Process.GetPlayer(1)->m_pBrain->m_bEnabled = false;
+        Process.GetPlayer(1)->m_pBrain->m_bEnable = false;
+        static_cast<SwitchBrain*>(Process.GetPlayer(1)->m_pBrain.get())->Restoring = true;
         BLMission88 mission;
         mission.Init();
         List expected = common;
         MissionWorld::Append(expected, c.Groups);
         MissionWorld::Append(expected, tail);
         EXPECT_EQ(MissionDoubles::Take(), expected) << c.Side;
-        EXPECT_TRUE(Process.GetPlayer(1)->m_pBrain->m_bEnabled);
+        EXPECT_TRUE(Process.GetPlayer(1)->m_pBrain->m_bEnable);
+        EXPECT_FALSE(static_cast<SwitchBrain*>(Process.GetPlayer(1)->m_pBrain.get())->Restoring);
         EXPECT_EQ(mission.m_4_group, MissionDoubles::Groups()["Main_Russian"].get());
     }
     // Without a brain the rest still runs.

@@ -489,13 +489,19 @@ TEST_F(ScriptCommandsTest, TheBrainIsAskedOnlyWhenItIsOn) {
     BLPlayer* computer = Process.GetPlayer(1);
     auto saved = std::move(computer->m_pBrain);
     computer->m_pBrain = std::make_unique<CountingBrain>();
-    EXPECT_EQ(BLScript::GroupAllocateUnitsFromBrain("Reinforcements", 2), 20);
+    computer->m_pBrain->SetPlayer(computer);
+    const bool unlocked = computer->m_bAllClassesUnlocked;
+    // A brain starts off.
     NewMainLog();
-    BLScript::DisableComputerBrain();
-    EXPECT_FALSE(computer->m_pBrain->m_bEnabled);
     EXPECT_EQ(BLScript::GroupAllocateUnitsFromBrain("Reinforcements", 2), 0);
     EXPECT_NE(NewMainLog().find("Brain not enabled for player 1"), std::string::npos);
+    // The command of this name switches the brain on (its flag is the
+    // brain's restoring flag, given false).
+    BLScript::DisableComputerBrain();
+    EXPECT_TRUE(computer->m_pBrain->m_bEnable);
+    EXPECT_EQ(BLScript::GroupAllocateUnitsFromBrain("Reinforcements", 2), 20);
     computer->m_pBrain = std::move(saved);
+    computer->m_bAllClassesUnlocked = unlocked;
 }
 
 TEST_F(ScriptCommandsTest, UnitsAddedToAnActiveGroupResetItAndAreStillMade) {

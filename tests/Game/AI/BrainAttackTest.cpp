@@ -1,0 +1,221 @@
+// The brain's attack plan: the enemy zone, the estimate of its defenders,
+// waves to the gather points and the checks that start, thin and end an
+// attack.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "AI/BL_Brain.h"
+#include "Game/Logic/Script/ScriptWorld.h"
+#include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_Group.h"
+#include "Logic/Match/BL_Player.h"
+#include "System/Win32.h"
+
+namespace {
+
+class BrainAttackTest : public ScriptWorld::Fixture {
+protected:
+    BrainAttackTest() {
+        Computer = Process.GetPlayer(1);
+        SavedBrain = std::move(Computer->m_pBrain);
+        SavedUnlocked = Computer->m_bAllClassesUnlocked;
+        Computer->m_pBrain = std::make_unique<BLBrain>();
+        Computer->m_pBrain->SetPlayer(Computer);
+        Computer->m_pBrain->Create();
+        Computer->m_pBrain->SetEnable(false);
+        Brain = Computer->m_pBrain.get();
+        Main = Brain->m_IdleGroups.front().pGroup;
+        Platform::WinSRand(1);
+    }
+    ~BrainAttackTest() override {
+        Computer->m_pBrain = std::move(SavedBrain);
+        Computer->m_bAllClassesUnlocked = SavedUnlocked;
+        Platform::WinSRand(1);
+    }
+    BLUnit* EnemyBuilding(float x, float z) { return Place(0, 3, x, z); }
+    std::vector<BLUnit*> Idle(int count, float x = 0.0f) {
+        std::vector<BLUnit*> units;
+        for (int i = 0; i < count; ++i)
+            units.push_back(Place(1, 2, x + 10.0f * i, 0.0f));
+        Main->AddUnits(units);
+        return units;
+    }
+
+    BLPlayer* Computer = nullptr;
+    BLBrain* Brain = nullptr;
+    BLGroup* Main = nullptr;
+    std::unique_ptr<BLBrain> SavedBrain;
+    bool SavedUnlocked = false;
+};
+
+TEST_F(BrainAttackTest, ASingleBuildingIsAZoneOfTheLinkRadius) {
+    EXPECT_FALSE(Brain->PickEnemyZone());
+    EnemyBuilding(1000.0f, 2000.0f);
+    Place(1, 3, 0.0f, 0.0f); // its own building is no target
+    ASSERT_TRUE(Brain->PickEnemyZone());
+    EXPECT_FLOAT_EQ(Brain->m_attack.zone_center.x, 1000.0f);
+    EXPECT_FLOAT_EQ(Brain->m_attack.zone_center.z, 2000.0f);
+    EXPECT_FLOAT_EQ(Brain->m_attack.zone_radius, 6400.0f);
+}
+
+TEST_F(BrainAttackTest, BuildingsLinkIntoZonesBelowTheLinkDistance) {
+    // A chain 6000 apart (the ends 12000 apart) is one zone.
+    EnemyBuilding(0.0f, 0.0f);
+    EnemyBuilding(6000.0f, 0.0f);
+    EnemyBuilding(12000.0f, 0.0f);
+    ASSERT_TRUE(Brain->PickEnemyZone());
+    EXPECT_FLOAT_EQ(Brain->m_attack.zone_center.x, 6000.0f);
+    EXPECT_FLOAT_EQ(Brain->m_attack.zone_radius, 6000.0f + 6400.0f);
+    for (BLUnit* unit : App.m_Units)
+        delete unit;
+    App.m_Units.clear();
+    App.SortUnitsBySide();
+
+    // Two clusters 7000 apart: the seed building picks one.
+    EnemyBuilding(0.0f, 0.0f);
+    EnemyBuilding(0.0f, 1000.0f);
+    EnemyBuilding(7000.0f, 0.0f);
+    std::set<float> centres;
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        Platform::WinSRand(seed);
+        ASSERT_TRUE(Brain->PickEnemyZone());
+        centres.insert(Brain->m_attack.zone_center.x);
+        if (Brain->m_attack.zone_center.x == 0.0f) {
+            EXPECT_FLOAT_EQ(Brain->m_attack.zone_center.z, 500.0f);
+            EXPECT_FLOAT_EQ(Brain->m_attack.zone_radius, 500.0f + 6400.0f);
+        } else {
+            EXPECT_FLOAT_EQ(Brain->m_attack.zone_radius, 6400.0f);
+        }
+    }
+    EXPECT_EQ(centres, (std::set<float>{0.0f, 7000.0f}));
+}
+
+TEST_F(BrainAttackTest, TheWaveAskIsWithinFifteenPercentBelowAndThirtyFiveAbove) {
+    BLBrain::ZoneEstimate estimate;
+    estimate.total = 10;
+    estimate.infantry = 7.0f;
+    estimate.vehicles = 3.0f;
+    int low = 100, high = 0;
+    Platform::WinSRand(7);
+    for (int plan = 0; plan < 300; ++plan) {
+        Brain->PlanAttackEstimation(estimate);
+        low = std::min(low, Brain->m_attack.estimation.asked_number);
+        high = std::max(high, Brain->m_attack.estimation.asked_number);
+    }
+    EXPECT_GE(low, 8);
+    EXPECT_LE(high, 13);
+    EXPECT_LE(low, 9);
+    EXPECT_GE(high, 12);
+    // The larger share goes to the ground vehicles.
+    EXPECT_EQ(Brain->m_attack.estimation.proportions[0], 3.0f);
+    EXPECT_EQ(Brain->m_attack.estimation.proportions[1], 7.0f);
+}
+
+TEST_F(BrainAttackTest, TheZoneEstimateCountsDefendersInside) {
+    Place(0, 1, 100.0f, 0.0f);
+    Place(0, 2, 200.0f, 0.0f)->m_bWalkAnywhere = true;
+    Place(0, 2, 300.0f, 0.0f);
+    Place(0, 2, 9000.0f, 0.0f); // outside
+    Place(1, 2, 100.0f, 0.0f);  // own
+    BLBrain::ZoneEstimate estimate;
+    Brain->EstimateZone({0.0f, 0.0f, 0.0f}, 1000.0f, estimate);
+    EXPECT_EQ(estimate.total, 3);
+    EXPECT_EQ(estimate.infantry, 1.0f);
+    EXPECT_EQ(estimate.vehicles, 1.0f);
+    EXPECT_EQ(estimate.aircraft, 1.0f);
+    Brain->EstimateZone({50000.0f, 0.0f, 0.0f}, 1000.0f, estimate);
+    EXPECT_EQ(estimate.total, 0);
+    EXPECT_EQ(estimate.aircraft, 0.2f);
+}
+
+TEST_F(BrainAttackTest, WavesNeedEnoughFreeUnitsAndTheForceTimeEndsPreparing) {
+    EnemyBuilding(20000.0f, 0.0f);
+    Idle(6);
+    ASSERT_TRUE(Brain->PrepareAttack());
+    ASSERT_FALSE(Brain->m_attack.gather_points.empty()); // generated: no spawn points
+    Brain->m_attack.estimation.asked_number = 20;
+    Brain->m_attack.cur_group_size = 8;
+    Brain->m_attack.force_time_to_attack = 100.0f;
+    EXPECT_FALSE(Brain->SendAttackWave()); // 8 from 6: nothing moves
+    EXPECT_TRUE(Brain->m_attack.groups.empty());
+    EXPECT_EQ(Main->m_Units.size(), 6u);
+
+    Brain->m_attack.cur_group_size = 5;
+    AI->Moves.clear();
+    EXPECT_FALSE(Brain->SendAttackWave()); // 5 of 20 sent, force time left
+    ASSERT_EQ(Brain->m_attack.groups.size(), 1u);
+    const auto& record = Brain->m_attack.groups.front();
+    ASSERT_NE(record.pGroup, nullptr);
+    EXPECT_EQ(record.pGroup->m_sName.rfind("AttackBaseGroup_", 0), 0u);
+    EXPECT_EQ(record.nInitialSize, 5);
+    EXPECT_EQ(Brain->m_attack.sended_units, 5);
+    EXPECT_EQ(Main->m_Units.size(), 1u);
+    ASSERT_EQ(AI->Moves.size(), 1u);
+    EXPECT_EQ(AI->Moves[0].Target, record.gather_point);
+
+    Idle(5, 500.0f);
+    Brain->m_attack.cur_group_size = 5;
+    Brain->m_attack.force_time_to_attack = 0.0f;
+    Computer->m_bUnitsMoveTogether = true;
+    // 10 of 20 sent, but the force time is over and a full wave is out.
+    Brain->m_attack.cur_group_size = 5;
+    const bool finished = Brain->SendAttackWave();
+    if (Brain->m_attack.cur_group_size <= 10) {
+        EXPECT_TRUE(finished);
+        EXPECT_FALSE(Computer->m_bUnitsMoveTogether);
+    } else {
+        EXPECT_FALSE(finished);
+    }
+    EXPECT_EQ(Brain->m_attack.sended_units, 10);
+}
+
+TEST_F(BrainAttackTest, ChecksWaitForStragglersThinOutAndAbortOnAnEmptyZone) {
+    BLUnit* building = EnemyBuilding(20000.0f, 0.0f);
+    Brain->m_attack.zone_center = {20000.0f, 0.0f, 0.0f};
+    Brain->m_attack.zone_radius = 6400.0f;
+    BLGroup* wave = BLScript::GetOrCreateGroup("AttackBaseGroup_9", 1);
+    std::vector<BLUnit*> units;
+    for (int i = 0; i < 4; ++i)
+        units.push_back(Place(1, 2, 100.0f * i, 0.0f)); // at the gather point
+    BLUnit* straggler = Place(1, 2, 30000.0f, 30000.0f);
+    units.push_back(straggler);
+    wave->AddUnits(units);
+    BLBrain::AttackGroupRecord record;
+    record.pGroup = wave;
+    record.nInitialSize = 5;
+    Brain->m_attack.groups.push_back(record);
+    Brain->m_attack.state = 2;
+    Brain->m_attack.sended_units = 5;
+
+    Brain->Update_CheckAttackBase(); // 4 of 5 there: ready, the attack begins
+    EXPECT_EQ(Brain->m_attack.debug.units_ready_in_last, 4);
+    EXPECT_EQ(Brain->m_attack.debug.groups_ready, 1);
+    EXPECT_EQ(Brain->m_attack.groups.front().States.at(units[0]->m_nLoadId), 2);
+
+    // Down to one of five: at 20 % the attack force is spent.
+    for (int i = 0; i < 4; ++i)
+        units[i]->m_bAlive = false;
+    Brain->Update_CheckAttackBase();
+    EXPECT_EQ(Brain->m_attack.state, 0);
+    EXPECT_TRUE(Brain->m_attack.groups.empty());
+    EXPECT_EQ(Brain->m_IdleGroups.back().pGroup, wave);
+
+    // A wave whose zone has lost its last building ends the plan.
+    for (int i = 0; i < 4; ++i)
+        units[i]->m_bAlive = true;
+    Brain->m_IdleGroups.pop_back();
+    Brain->m_attack.groups.push_back(record);
+    Brain->m_attack.state = 2;
+    building->m_bAlive = false;
+    Brain->Update_CheckAttackBase();
+    EXPECT_EQ(Brain->m_attack.state, 0);
+    EXPECT_TRUE(Brain->m_attack.groups.empty());
+    (void)straggler;
+}
+
+} // namespace
