@@ -19,7 +19,7 @@
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Types/BL_BuildingUnit.h"
 #include "Units/Types/BL_BunkerUnit.h"
-#include "Units/Types/SE_Turret.h"
+#include "Units/Factions/SE_RussianTurret.h"
 #include "World/Environment/BL_Terrain.h"
 
 namespace {
