@@ -99,6 +99,26 @@ std::string BridgeModelText() {
     return t;
 }
 
+std::string ZkoBytesOf(Zelkor::ZKObject* object, const char* name) {
+    using namespace Zelkor;
+    object->InitializeFaceNormals();
+    object->InitializeVertexNormals();
+    object->CalculateBoundingBox();
+    std::string path = std::string("/tmp/veltara-") + name + "-XXXXXX";
+    const int fd = mkstemp(path.data());
+    std::string bytes;
+    if (fd >= 0) {
+        close(fd);
+        if (ZK.SaveZKO(path.c_str(), object, 4) == 1) {
+            std::ifstream in(path, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        std::remove(path.c_str());
+    }
+    ZK.DeleteResource(object);
+    return bytes;
+}
+
 std::string HouseModelBytes() {
     using namespace Zelkor;
     auto* object = static_cast<ZKObject*>(ZK.CreateResource("house01", ZK_RESOURCE_OBJECT));
@@ -151,21 +171,7 @@ std::string HouseModelBytes() {
             f.u[c] = f.v[c] = 0;
         }
     }
-    object->InitializeFaceNormals();
-    object->InitializeVertexNormals();
-    object->CalculateBoundingBox();
-    char path[] = "/tmp/veltara-house-XXXXXX";
-    const int fd = mkstemp(path);
-    std::string bytes;
-    if (fd >= 0) {
-        close(fd);
-        if (ZK.SaveZKO(path, object, 4) == 1) {
-            std::ifstream in(path, std::ios::binary);
-            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
-        std::remove(path);
-    }
-    ZK.DeleteResource(object);
+    const std::string bytes = ZkoBytesOf(object, "house");
     ZK.DeleteResource(walls);
     ZK.DeleteResource(roof);
     return bytes;

@@ -9,6 +9,10 @@
 
 #include "ContentEnvironment.h"
 
+namespace Zelkor {
+class ZKObject;
+}
+
 namespace VeltaraContent {
 
 // Seconds of the tree's two animation sets: set 0 sways (looped), set 1 falls.
@@ -19,6 +23,11 @@ std::string TreeModelText();
 std::string BridgeModelText();
 // The house's ZKO bytes; empty when the engine could not write them.
 std::string HouseModelBytes();
+
+// Finishes an engine object (normals, bounding box), writes it through the
+// engine's ZKO writer and deletes it; empty when the writer failed. The name
+// marks the scratch file.
+std::string ZkoBytesOf(Zelkor::ZKObject* object, const char* name);
 
 // Paths below "Media" and bytes of the three models.
 std::vector<EnvironmentFile> SceneryFiles();

@@ -1,6 +1,7 @@
 // The space warp's sphere, built as an engine mesh and saved through the
 // engine's ZKO writer, as the house of the scenery is.
 #include "ContentSpaceWarp.h"
+#include "ContentScenery.h"
 
 #include <cfloat>
 #include <cmath>
@@ -83,22 +84,7 @@ std::string SpaceWarpModelBytes() {
             f.u[c] = f.v[c] = 0;
         }
     }
-    object->InitializeFaceNormals();
-    object->InitializeVertexNormals();
-    object->CalculateBoundingBox();
-
-    char path[] = "/tmp/veltara-spacewarp-XXXXXX";
-    const int fd = mkstemp(path);
-    std::string bytes;
-    if (fd >= 0) {
-        close(fd);
-        if (ZK.SaveZKO(path, object, 4) == 1) {
-            std::ifstream in(path, std::ios::binary);
-            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
-        std::remove(path);
-    }
-    ZK.DeleteResource(object);
+    const std::string bytes = ZkoBytesOf(object, "spacewarp");
     ZK.DeleteResource(material);
     return bytes;
 }

@@ -1,6 +1,7 @@
 // The trigger's marker, built as an engine mesh and saved through the
 // engine's ZKO writer, as the house of the scenery is.
 #include "ContentTriggerMarker.h"
+#include "ContentScenery.h"
 
 #include <cfloat>
 #include <cstdio>
@@ -66,22 +67,7 @@ std::string TriggerMarkerModelBytes() {
             f.u[c] = f.v[c] = 0;
         }
     }
-    object->InitializeFaceNormals();
-    object->InitializeVertexNormals();
-    object->CalculateBoundingBox();
-
-    char path[] = "/tmp/veltara-trigger-XXXXXX";
-    const int fd = mkstemp(path);
-    std::string bytes;
-    if (fd >= 0) {
-        close(fd);
-        if (ZK.SaveZKO(path, object, 4) == 1) {
-            std::ifstream in(path, std::ios::binary);
-            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
-        std::remove(path);
-    }
-    ZK.DeleteResource(object);
+    const std::string bytes = ZkoBytesOf(object, "trigger");
     ZK.DeleteResource(material);
     return bytes;
 }
