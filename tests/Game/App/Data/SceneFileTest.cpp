@@ -46,7 +46,9 @@ TEST_F(SceneFileTest, SaveLoadSaveGivesTheSameBytesInBothForms) {
     StartServices();
     BLParticleSystemManager particles;
     particles.CreateMaterials();
-    for (const char* level : {"mainmenu", "level60", "every"}) {
+    // Not "mainmenu": its mission places randomly chosen units as it loads
+    // (its mission file's round trip is tested with the mission objects).
+    for (const char* level : {"level60", "every"}) {
         for (const bool asSave : {false, true}) {
             SCOPED_TRACE(std::string(level) + (asSave ? " saved game" : " level form"));
             App.LoadLevelSynch(level, false);
