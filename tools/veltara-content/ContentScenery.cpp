@@ -181,7 +181,8 @@ std::vector<EnvironmentFile> SceneryFiles() {
     return {{"ZKO/obj.trees/tree01.X", TreeModelText()},
             {"ZKO/obj.bridge/bridge01.X", BridgeModelText()},
             {"ZKO/obj.house/house01.zko", HouseModelBytes()},
-            {"ZKO/Trigger/Trigger.zko", TriggerMarkerModelBytes()}};
+            {"ZKO/Trigger/Trigger.zko", TriggerMarkerModelBytes()},
+            {"ZKO/SpawnPoint/SpawnPoint.zko", SpawnPointMarkerModelBytes()}};
 }
 
 } // namespace VeltaraContent

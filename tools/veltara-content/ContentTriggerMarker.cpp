@@ -1,5 +1,5 @@
-// The trigger's marker, built as an engine mesh and saved through the
-// engine's ZKO writer, as the house of the scenery is.
+// The editor's markers of triggers and spawn points, built as engine meshes
+// and saved through the engine's ZKO writer, as the house of the scenery is.
 #include "ContentTriggerMarker.h"
 #include "ContentScenery.h"
 
@@ -16,11 +16,15 @@
 
 namespace VeltaraContent {
 
-std::string TriggerMarkerModelBytes() {
+namespace {
+
+// An upright box standing on the ground at the marker's point, in one colour.
+std::string MarkerBoxBytes(const char* name, float w, float h, int r, int g, int b) {
     using namespace Zelkor;
-    auto* object = static_cast<ZKObject*>(ZK.CreateResource("TriggerMarker", ZK_RESOURCE_OBJECT));
-    auto* material =
-        static_cast<ZKMaterial*>(ZK.CreateResource("TriggerMarkerMaterial", ZK_RESOURCE_MATERIAL));
+    const std::string resource = std::string(name) + "Marker";
+    auto* object = static_cast<ZKObject*>(ZK.CreateResource(resource.c_str(), ZK_RESOURCE_OBJECT));
+    auto* material = static_cast<ZKMaterial*>(
+        ZK.CreateResource((resource + "Material").c_str(), ZK_RESOURCE_MATERIAL));
     if (!object || !material) {
         if (object)
             ZK.DeleteResource(object);
@@ -29,20 +33,18 @@ std::string TriggerMarkerModelBytes() {
         return {};
     }
     material->RenderStyle = ZK.DefaultRenderStyle;
-    material->SetColor(255, 200, 40);
+    material->SetColor(r, g, b);
     material->SetAlpha(255);
     material->NumStages = 1;
     material->SetRenderMethod(5); // Gouraud-shaded colour
 
-    // A box standing on the ground at the trigger's point.
-    const float w = TriggerMarkerHalfWidth, h = TriggerMarkerHeight;
     const D3DXVECTOR3 positions[] = {{-w, 0, -w}, {w, 0, -w}, {w, 0, w}, {-w, 0, w},
                                      {-w, h, -w}, {w, h, -w}, {w, h, w}, {-w, h, w}};
     // Clockwise seen from outside: the front faces of a one-sided material.
     const int corners[][3] = {{0, 4, 5}, {0, 5, 1}, {1, 5, 6}, {1, 6, 2}, {2, 6, 7}, {2, 7, 3},
                               {3, 7, 4}, {3, 4, 0}, {4, 7, 6}, {4, 6, 5}, {0, 1, 2}, {0, 2, 3}};
 
-    ZKSegment* segment = object->AddSegment("Trigger");
+    ZKSegment* segment = object->AddSegment(name);
     const int nv = int(std::size(positions)), nf = int(std::size(corners));
     segment->NumVertices = nv;
     segment->NumFaces = nf;
@@ -67,9 +69,20 @@ std::string TriggerMarkerModelBytes() {
             f.u[c] = f.v[c] = 0;
         }
     }
-    const std::string bytes = ZkoBytesOf(object, "trigger");
+    const std::string bytes = ZkoBytesOf(object, name);
     ZK.DeleteResource(material);
     return bytes;
+}
+
+} // namespace
+
+std::string TriggerMarkerModelBytes() {
+    return MarkerBoxBytes("Trigger", TriggerMarkerHalfWidth, TriggerMarkerHeight, 255, 200, 40);
+}
+
+std::string SpawnPointMarkerModelBytes() {
+    return MarkerBoxBytes("SpawnPoint", SpawnPointMarkerHalfWidth, SpawnPointMarkerHeight, 60, 160,
+                          255);
 }
 
 } // namespace VeltaraContent

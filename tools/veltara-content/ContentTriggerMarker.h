@@ -1,6 +1,7 @@
-// The trigger's marker model ("Trigger/Trigger.zko"): a small upright box in
-// the engine's ZKO format, written by the engine's own writer, that shows
-// where a trigger stands in the editor.
+// The editor's marker models, "Trigger/Trigger.zko" and
+// "SpawnPoint/SpawnPoint.zko": small upright boxes in the engine's ZKO format,
+// written by the engine's own writer, that show where a trigger or a spawn
+// point stands.
 #pragma once
 
 #include <string>
@@ -11,7 +12,12 @@ namespace VeltaraContent {
 inline constexpr float TriggerMarkerHalfWidth = 40.0f;
 inline constexpr float TriggerMarkerHeight = 120.0f;
 
-// The model's ZKO bytes; empty when the engine could not write them.
+// A spawn point's marker is wider and lower, in another colour.
+inline constexpr float SpawnPointMarkerHalfWidth = 60.0f;
+inline constexpr float SpawnPointMarkerHeight = 40.0f;
+
+// The models' ZKO bytes; empty when the engine could not write them.
 std::string TriggerMarkerModelBytes();
+std::string SpawnPointMarkerModelBytes();
 
 } // namespace VeltaraContent

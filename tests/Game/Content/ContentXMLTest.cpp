@@ -221,6 +221,10 @@ TEST_P(LevelTest, SceneHasWhatTheSceneLoaderNeeds) {
     if (std::string(GetParam()) == "level60")
         expected.insert({"obj.trees/tree01.X", "obj.house/house01.zko", "obj.bridge/bridge01.X"});
     EXPECT_EQ(objects, expected);
+    // The data tree holds every listed model, the markers' too: a missing
+    // one is reported as its entities load.
+    for (const std::string& model : objects)
+        EXPECT_TRUE(std::filesystem::exists(Media("ZKO/" + model))) << model;
     // Each placed entity names a listed model that the data tree holds.
     for (TXMLNode* entity : Children(scene->FindChild("Entities"), "Entity")) {
         const std::string model = entity->GetAttribute("ObjectName", "");

@@ -61,15 +61,8 @@ protected:
         return true;
     }
 
-    // The fatal reports of the run. (The data tree may lack the model of the
-    // triggers' editor marker, whose entity is reported as it loads.)
-    static std::vector<std::string> Reported() {
-        std::vector<std::string> reported;
-        for (const std::string& text : GameLevel::FatalTexts())
-            if (text != "Entity creation failed!!!")
-                reported.push_back(text);
-        return reported;
-    }
+    // The fatal reports of the run.
+    static std::vector<std::string> Reported() { return GameLevel::FatalTexts(); }
 
     // One logic frame as the frame loop runs it; the game clock moves on by
     // the given seconds so that the story's timed events come quickly.
