@@ -135,19 +135,27 @@ std::string HouseModelBytes() {
         material->SetRenderMethod(5); // Gouraud-shaded colour
     }
     // Walls 400 x 300 x 300, a ridge roof 200 high along x.
-    const D3DXVECTOR3 positions[] = {
+    const std::vector<D3DXVECTOR3> positions = {
         {-200, 0, -150},  {200, 0, -150},  {200, 0, 150},    {-200, 0, 150}, {-200, 300, -150},
         {200, 300, -150}, {200, 300, 150}, {-200, 300, 150}, {-200, 500, 0}, {200, 500, 0}};
-    struct Face {
-        int a, b, c;
-        ZKMaterial* material;
-    };
-    const Face faces[] = {{0, 4, 5, walls}, {0, 5, 1, walls}, {1, 5, 6, walls}, {1, 6, 2, walls},
-                          {2, 6, 7, walls}, {2, 7, 3, walls}, {3, 7, 4, walls}, {3, 4, 0, walls},
-                          {4, 8, 9, roof},  {4, 9, 5, roof},  {6, 9, 8, roof},  {6, 8, 7, roof},
-                          {7, 8, 4, roof},  {5, 9, 6, roof}};
-    ZKSegment* segment = object->AddSegment("House");
-    const int nv = int(std::size(positions)), nf = int(std::size(faces));
+    const std::vector<int> corners = {0, 4, 5, 0, 5, 1, 1, 5, 6, 1, 6, 2, 2, 6, 7, 2, 7, 3,
+                                      3, 7, 4, 3, 4, 0, // walls
+                                      4, 8, 9, 4, 9, 5, 6, 9, 8, 6, 8, 7, 7, 8, 4, 5, 9, 6};
+    std::vector<ZKMaterial*> materials(8, walls);
+    materials.resize(14, roof);
+    AddPlainSegment(object, "House", positions, corners, materials);
+    const std::string bytes = ZkoBytesOf(object, "house");
+    ZK.DeleteResource(walls);
+    ZK.DeleteResource(roof);
+    return bytes;
+}
+
+void AddPlainSegment(Zelkor::ZKObject* object, const char* name,
+                     const std::vector<D3DXVECTOR3>& positions, const std::vector<int>& corners,
+                     const std::vector<Zelkor::ZKMaterial*>& materials) {
+    using namespace Zelkor;
+    ZKSegment* segment = object->AddSegment(name);
+    const int nv = int(positions.size()), nf = int(corners.size() / 3);
     segment->NumVertices = nv;
     segment->NumFaces = nf;
     segment->Vertices = static_cast<ZK_VERTEX*>(ZK.malloc(sizeof(ZK_VERTEX) * std::size_t(nv)));
@@ -156,25 +164,23 @@ std::string HouseModelBytes() {
     segment->Faces = static_cast<ZK_FACE*>(ZK.malloc(sizeof(ZK_FACE) * std::size_t(nf)));
     for (int i = 0; i < nv; ++i) {
         ZK_VERTEX& v = segment->Vertices[i];
-        v.x = positions[i].x, v.y = positions[i].y, v.z = positions[i].z;
+        v.x = positions[std::size_t(i)].x, v.y = positions[std::size_t(i)].y,
+        v.z = positions[std::size_t(i)].z;
         v.Data = &segment->VertexData[i];
     }
     for (int k = 0; k < nf; ++k) {
         ZK_FACE& f = segment->Faces[k];
-        f.Material = f.Material2 = faces[k].material;
-        const int corners[3] = {faces[k].a, faces[k].b, faces[k].c};
+        f.Material = f.Material2 =
+            materials.size() > std::size_t(k) ? materials[std::size_t(k)] : materials.front();
         for (int c = 0; c < 3; ++c) {
-            f.Vertices[c] = &segment->Vertices[corners[c]];
-            f.Indices[c] = corners[c];
+            const int index = corners[std::size_t(k) * 3 + std::size_t(c)];
+            f.Vertices[c] = &segment->Vertices[index];
+            f.Indices[c] = index;
             f.NormalX[c] = f.NormalY[c] = f.NormalZ[c] = FLT_MAX;
             f.Colors[c] = 0xFFFFFF;
             f.u[c] = f.v[c] = 0;
         }
     }
-    const std::string bytes = ZkoBytesOf(object, "house");
-    ZK.DeleteResource(walls);
-    ZK.DeleteResource(roof);
-    return bytes;
 }
 
 std::vector<EnvironmentFile> SceneryFiles() {

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "ContentEnvironment.h"
+#include "D3DX/Math/D3DX9Math.h"
 
 namespace Zelkor {
 class ZKObject;
-}
+class ZKMaterial;
+} // namespace Zelkor
 
 namespace VeltaraContent {
 
@@ -28,6 +30,13 @@ std::string HouseModelBytes();
 // engine's ZKO writer and deletes it; empty when the writer failed. The name
 // marks the scratch file.
 std::string ZkoBytesOf(Zelkor::ZKObject* object, const char* name);
+
+// Adds a segment of untextured faces to an engine object: three corners per
+// face, clockwise seen from outside (the front of a one-sided material). Face
+// k takes materials[k], or materials[0] when only one is given.
+void AddPlainSegment(Zelkor::ZKObject* object, const char* name,
+                     const std::vector<D3DXVECTOR3>& positions, const std::vector<int>& corners,
+                     const std::vector<Zelkor::ZKMaterial*>& materials);
 
 // Paths below "Media" and bytes of the three models.
 std::vector<EnvironmentFile> SceneryFiles();

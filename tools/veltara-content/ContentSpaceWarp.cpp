@@ -51,7 +51,6 @@ std::string SpaceWarpModelBytes() {
                                    float(SpaceWarpRadius * std::cos(theta)),
                                    float(SpaceWarpRadius * std::sin(theta) * std::sin(phi)));
         }
-    // Clockwise seen from outside: the front faces of a one-sided material.
     std::vector<int> corners;
     for (int r = 0; r < Rings; ++r)
         for (int s = 0; s < Segments; ++s) {
@@ -59,31 +58,7 @@ std::string SpaceWarpModelBytes() {
             corners.insert(corners.end(), {a, b, a + 1, a + 1, b, b + 1});
         }
 
-    ZKSegment* segment = object->AddSegment("Warp");
-    const int nv = int(positions.size()), nf = int(corners.size() / 3);
-    segment->NumVertices = nv;
-    segment->NumFaces = nf;
-    segment->Vertices = static_cast<ZK_VERTEX*>(ZK.malloc(sizeof(ZK_VERTEX) * std::size_t(nv)));
-    segment->VertexData =
-        static_cast<ZK_VERTEX_DATA*>(ZK.malloc(sizeof(ZK_VERTEX_DATA) * std::size_t(nv)));
-    segment->Faces = static_cast<ZK_FACE*>(ZK.malloc(sizeof(ZK_FACE) * std::size_t(nf)));
-    for (int i = 0; i < nv; ++i) {
-        ZK_VERTEX& v = segment->Vertices[i];
-        v.x = positions[i].x, v.y = positions[i].y, v.z = positions[i].z;
-        v.Data = &segment->VertexData[i];
-    }
-    for (int k = 0; k < nf; ++k) {
-        ZK_FACE& f = segment->Faces[k];
-        f.Material = f.Material2 = material;
-        for (int c = 0; c < 3; ++c) {
-            const int index = corners[std::size_t(k) * 3 + c];
-            f.Vertices[c] = &segment->Vertices[index];
-            f.Indices[c] = index;
-            f.NormalX[c] = f.NormalY[c] = f.NormalZ[c] = FLT_MAX;
-            f.Colors[c] = 0xFFFFFF;
-            f.u[c] = f.v[c] = 0;
-        }
-    }
+    AddPlainSegment(object, "Warp", positions, corners, {material});
     const std::string bytes = ZkoBytesOf(object, "spacewarp");
     ZK.DeleteResource(material);
     return bytes;

@@ -3,12 +3,7 @@
 #include "ContentTriggerMarker.h"
 #include "ContentScenery.h"
 
-#include <cfloat>
-#include <cstdio>
-#include <fstream>
-#include <iterator>
-
-#include <unistd.h>
+#include <vector>
 
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Meshes/ZK_Object.h"
@@ -38,37 +33,11 @@ std::string MarkerBoxBytes(const char* name, float w, float h, int r, int g, int
     material->NumStages = 1;
     material->SetRenderMethod(5); // Gouraud-shaded colour
 
-    const D3DXVECTOR3 positions[] = {{-w, 0, -w}, {w, 0, -w}, {w, 0, w}, {-w, 0, w},
-                                     {-w, h, -w}, {w, h, -w}, {w, h, w}, {-w, h, w}};
-    // Clockwise seen from outside: the front faces of a one-sided material.
-    const int corners[][3] = {{0, 4, 5}, {0, 5, 1}, {1, 5, 6}, {1, 6, 2}, {2, 6, 7}, {2, 7, 3},
-                              {3, 7, 4}, {3, 4, 0}, {4, 7, 6}, {4, 6, 5}, {0, 1, 2}, {0, 2, 3}};
-
-    ZKSegment* segment = object->AddSegment(name);
-    const int nv = int(std::size(positions)), nf = int(std::size(corners));
-    segment->NumVertices = nv;
-    segment->NumFaces = nf;
-    segment->Vertices = static_cast<ZK_VERTEX*>(ZK.malloc(sizeof(ZK_VERTEX) * std::size_t(nv)));
-    segment->VertexData =
-        static_cast<ZK_VERTEX_DATA*>(ZK.malloc(sizeof(ZK_VERTEX_DATA) * std::size_t(nv)));
-    segment->Faces = static_cast<ZK_FACE*>(ZK.malloc(sizeof(ZK_FACE) * std::size_t(nf)));
-    for (int i = 0; i < nv; ++i) {
-        ZK_VERTEX& v = segment->Vertices[i];
-        v.x = positions[i].x, v.y = positions[i].y, v.z = positions[i].z;
-        v.Data = &segment->VertexData[i];
-    }
-    for (int k = 0; k < nf; ++k) {
-        ZK_FACE& f = segment->Faces[k];
-        f.Material = f.Material2 = material;
-        for (int c = 0; c < 3; ++c) {
-            const int index = corners[k][c];
-            f.Vertices[c] = &segment->Vertices[index];
-            f.Indices[c] = index;
-            f.NormalX[c] = f.NormalY[c] = f.NormalZ[c] = FLT_MAX;
-            f.Colors[c] = 0xFFFFFF;
-            f.u[c] = f.v[c] = 0;
-        }
-    }
+    const std::vector<D3DXVECTOR3> positions = {{-w, 0, -w}, {w, 0, -w}, {w, 0, w}, {-w, 0, w},
+                                                {-w, h, -w}, {w, h, -w}, {w, h, w}, {-w, h, w}};
+    const std::vector<int> corners = {0, 4, 5, 0, 5, 1, 1, 5, 6, 1, 6, 2, 2, 6, 7, 2, 7, 3,
+                                      3, 7, 4, 3, 4, 0, 4, 7, 6, 4, 6, 5, 0, 1, 2, 0, 2, 3};
+    AddPlainSegment(object, name, positions, corners, {material});
     const std::string bytes = ZkoBytesOf(object, name);
     ZK.DeleteResource(material);
     return bytes;
