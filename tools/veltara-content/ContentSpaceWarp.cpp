@@ -3,15 +3,9 @@
 #include "ContentSpaceWarp.h"
 #include "ContentScenery.h"
 
-#include <cfloat>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
-
-#include <unistd.h>
 
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Meshes/ZK_Object.h"
