@@ -493,9 +493,10 @@ void BLHUDInterface::OnCommandButtonRightClick(void* element, void* user) {
         hud->CommandRightClick(static_cast<ZKGUIElement*>(element));
 }
 
-void BLHUDInterface::OnInertButton(void* /*element*/, void* user) {
-    if (auto* hud = static_cast<BLHUDInterface*>(user))
-        hud->PlayClick();
+void BLHUDInterface::OnInertButton(void* /*element*/, void* /*user*/) {
+    // The user pointer may be the element's template: the HUD is the game UI's.
+    if (g_pBLGameUI && g_pBLGameUI->m_pHUD)
+        g_pBLGameUI->m_pHUD->PlayClick();
 }
 
 void BLHUDInterface::CommandClick(ZKGUIElement* element) {

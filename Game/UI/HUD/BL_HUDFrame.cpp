@@ -103,6 +103,8 @@ void BLHUDInterface::Update(float frameTicks) {
     if (g_pBLGameUI && g_pBLGameUI->m_pMiniMap)
         g_pBLGameUI->m_pMiniMap->Render();
     UpdateBunkerButtons();
+    // 8.
+    DrawMenuLabels();
     // 9.
     DrawCounters();
     // 11, 12.
@@ -137,10 +139,38 @@ void BLHUDInterface::DrawCounters() {
              TextCentred, 0xFF3FDD4Fu);
 }
 
+void BLHUDInterface::DrawMenuLabels() {
+    const ZKGUICheckbox* first = m_apIngameMenuButtons[0];
+    if (!m_pBtnMenu || !m_pBtnMenu->Ticked || !first || !m_pTextFont)
+        return;
+    const D3DXVECTOR3& mouse = ZK.Input.Mouse.GetMousePosition();
+    auto label = [&](const ZKGUICheckbox* button) {
+        const auto* text = static_cast<const BLUITemplate*>(button->UserPointer);
+        if (!text)
+            return;
+        RECT rect{first->x + 2, button->y + 6, first->x + 2 + first->Width,
+                  button->y + 6 + button->Height};
+        const bool hovered = IsPointInElement(button, mouse.x, mouse.y);
+        m_pTextFont->DrawTextA(nullptr, text->Text.c_str(), -1, &rect, 0x111,
+                               hovered ? 0xFF32FD42u : 0xFFC7C7C7u);
+    };
+    const ZKGUICheckbox* optionsBack = m_apIngameMenuButtons[8];
+    if (optionsBack && optionsBack->Visible) {
+        for (int i = 8; i < NumIngameMenuButtons; ++i)
+            if (m_apIngameMenuButtons[i])
+                label(m_apIngameMenuButtons[i]);
+        return;
+    }
+    for (int i = 0; i < 8; ++i)
+        if (m_apIngameMenuButtons[i] && m_apIngameMenuButtons[i]->Selectable)
+            label(m_apIngameMenuButtons[i]);
+}
+
 void BLHUDInterface::UpdateQuickSquads() {
     BLPlayer* player = LocalPlayer();
     Zelkor::ZKXFont* font = g_pBLGameUI ? g_pBLGameUI->GetFont(10) : nullptr;
     const ZKGUICheckbox* first = m_apQuickSquadButtons[0];
+    const D3DXVECTOR3& mouse = ZK.Input.Mouse.GetMousePosition();
     for (int i = 0; i < NumQuickSquads; ++i) {
         ZKGUICheckbox* button = m_apQuickSquadButtons[i];
         if (!button)
@@ -151,6 +181,43 @@ void BLHUDInterface::UpdateQuickSquads() {
         if (first)
             DrawText(font, std::to_string(i), button->x, first->y + 4, button->x + button->Width,
                      first->y + first->Height, TextCentred, filled ? 0xFFC7C7C7u : 0xFF505050u);
+        if (filled && button->Visible && IsPointInElement(button, mouse.x, mouse.y))
+            DrawQuickSquadPanel(i, *group);
+    }
+}
+
+void BLHUDInterface::DrawQuickSquadPanel(int index, const std::vector<BLUnit*>& group) {
+    m_vPortraitList.clear();
+    for (BLUnit* unit : group) {
+        BLUnit* entry = PortraitUnit(unit);
+        if (entry && std::find(m_vPortraitList.begin(), m_vPortraitList.end(), entry) ==
+                         m_vPortraitList.end())
+            m_vPortraitList.push_back(entry);
+    }
+    const int n = static_cast<int>(m_vPortraitList.size());
+    if (n == 0 || !m_pTooltipBackground)
+        return;
+    const int x = 42 + 28 * index, y = 32;
+    const int width = std::min(n, 6) * 36 + 6, height = (n + 5) / 6 * 36 + 6;
+    m_pTooltipBackground->SetPosition(x, y);
+    m_pTooltipBackground->SetWidth(width);
+    m_pTooltipBackground->SetHeight(height);
+    m_pTooltipBackground->Paint(0, 0);
+    ZK.Graphics.SetColor(0xFF0000u);
+    ZK.Graphics.Rectangle(x - 1, y - 1, x + width, y + height);
+    int px = x + 4, py = y + 4;
+    for (const BLUnit* unit : m_vPortraitList) {
+        if (px > x + width - 36) {
+            px = x + 4;
+            py += 36;
+        }
+        const int type = unit->m_iUnitType;
+        Zelkor::ZKTexture* icon = type >= 0 && type < static_cast<int>(m_vUnitIcons.size())
+                                      ? m_vUnitIcons[type]
+                                      : nullptr;
+        if (icon)
+            ZK.Graphics.ResizeTexture(px, py, px + 32, py + 32, icon);
+        px += 36;
     }
 }
 

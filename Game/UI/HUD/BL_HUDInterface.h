@@ -379,6 +379,8 @@ private:
     void BuildPortraitList();
     void RenderPortraitRow(const std::vector<BLUnit*>& selected);
     void UpdateQuickSquads();
+    void DrawQuickSquadPanel(int index, const std::vector<BLUnit*>& group);
+    void DrawMenuLabels();
     void DrawPortraitNumbers();
     void PortraitHover();
     void DrawCounters();

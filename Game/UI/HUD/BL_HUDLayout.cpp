@@ -487,7 +487,8 @@ bool BLHUDInterface::Initialize() {
         m_apIngameMenuButtons[i] = button;
         if (!button)
             continue;
-        button->SetOnClickNative(&BLHUDInterface::OnInertButton, this);
+        // Its user pointer stays the template that labels it.
+        button->SetOnClickNative(&BLHUDInterface::OnInertButton, button->UserPointer);
         button->SetSelectable(1);
         button->Visible = 0;
         button->FadeStep = ButtonFade;

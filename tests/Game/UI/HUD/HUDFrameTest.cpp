@@ -188,3 +188,20 @@ TEST_F(HUDFrameTest, TheCursorFollowsTheCommandModeAndWhatLiesUnderTheMouse) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(HUDFrameTest, QuickSquadButtonsTakeClicksOnlyForFilledGroups) {
+    TestHUD& hud = Build();
+    g_GameSettings.r_ShowHUD = 1;
+    auto unit = Own(0);
+    Player->GetHotkeyGroup(3)->push_back(unit.get());
+    hud.Update(1.0f);
+    for (int i = 0; i < BLHUDInterface::NumQuickSquads; ++i)
+        EXPECT_EQ(hud.m_apQuickSquadButtons[i]->Selectable, i == 3 ? 1 : 0) << i;
+    Player->GetHotkeyGroup(3)->clear();
+    hud.Update(1.0f);
+    EXPECT_EQ(hud.m_apQuickSquadButtons[3]->Selectable, 0);
+}
+
+} // namespace
