@@ -263,3 +263,32 @@ TEST_F(HUDBuildTest, TheTeardownFreesEveryOwnedTextureOnceAndNoneMerelyShown) {
 }
 
 } // namespace
+
+namespace {
+
+int OpenFiles() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
+TEST_F(HUDBuildTest, ABuildAndTeardownLeaveNoFileOpen) {
+    // With its pictures and without them (each missing one is reported).
+    for (const std::string& root : {Root, Folder.Path + "/bare"}) {
+        SCOPED_TRACE(root);
+        std::filesystem::create_directories(root);
+        HUD().Root = root;
+        Build();
+        UI->m_pHUD = MakeHUD();
+        const int before = OpenFiles();
+        for (int round = 0; round < 3; ++round) {
+            HUD().Root = root;
+            Build();
+            UI->m_pHUD = MakeHUD();
+        }
+        EXPECT_EQ(OpenFiles(), before);
+    }
+}
+
+} // namespace
