@@ -193,4 +193,26 @@ TEST_F(HUDBuildPanelTest, ATaskClickCancelsOnlyATaskTheBuildingStillHolds) {
     Barracks.m_pPlayer = nullptr;
 }
 
+TEST_F(HUDBuildPanelTest, ABuildClickOrdersByTheButtonsKey) {
+    AddUpgrades(1);
+    Barracks.m_iUnitKind = 3;
+    Barracks.m_iUnitState = 12;
+    Barracks.m_pPlayer = Player.get();
+    Player->SetMinerals(1000);
+    HUD().UpdateBuildPanel(&Barracks);
+    ZKGUICheckbox* button = HUD().m_vBuildButtons[4];
+    ASSERT_EQ(button->ItemIndex, 'u');
+    // Without the building selected the click orders nothing.
+    Click(button);
+    EXPECT_TRUE(Barracks.m_BuildingTasks.empty());
+    Player->m_SelectedUnits = {&Barracks};
+    const int clicks = HUD().Clicks;
+    Click(button);
+    EXPECT_EQ(HUD().Clicks, clicks + 1);
+    ASSERT_EQ(Barracks.m_BuildingTasks.size(), 1u);
+    EXPECT_EQ(Barracks.m_BuildingTasks.front()->Upgrade, Upgrades.m_Upgrades[0].get());
+    Player->m_SelectedUnits.clear();
+    Barracks.m_pPlayer = nullptr;
+}
+
 } // namespace

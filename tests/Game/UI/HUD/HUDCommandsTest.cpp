@@ -15,7 +15,6 @@
 #include "Units/Factions/BL_RussianInfantry.h"
 #include "Units/Types/BL_BuildingUnit.h"
 #include "Units/Types/BL_BunkerUnit.h"
-#include "Window/WindowTest.h"
 #include "World/Overlay/BL_Selection.h"
 
 namespace {
@@ -193,34 +192,7 @@ TEST_F(HUDCommandsTest, SelectionsOfferTheirCommandsAsReadyAsTheirReadiestUnit) 
     }
 }
 
-// The platform's mouse: the events go through the window layer's pump into
-// the engine's mouse, and the GUI delivers the click at its next paint.
-class HUDClickTest : public HUDWorld {
-protected:
-    void Pump() {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-            ZK.Input.Mouse.HandleMessages(msg.hwnd, msg.message, msg.wParam, msg.lParam);
-    }
-    void Frame() {
-        GUIMouse.Update();
-        ZK.GUI.Desktop.Paint(1.0f);
-    }
-    // A full click (press, frame, release, frame) at the element's centre.
-    void Click(const Zelkor::ZKGUIElement* element, int button = 1) {
-        const int x = element->x + element->Width / 2, y = element->y + element->Height / 2;
-        using namespace Platform::WindowTest;
-        InjectMouseMove(Window, x, y);
-        Pump();
-        Frame();
-        InjectMouseButton(Window, button, true, x, y);
-        Pump();
-        Frame();
-        InjectMouseButton(Window, button, false, x, y);
-        Pump();
-        Frame();
-    }
-};
+using HUDClickTest = HUDWorld;
 
 std::string Mixed(const std::string& name, int variant) {
     std::string out = name;

@@ -23,6 +23,7 @@
 #include "Support/TempFolder.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "UI/HUD/BL_HUDInterface.h"
+#include "Window/WindowTest.h"
 
 using Zelkor::ZK;
 using Zelkor::ZKGUICheckbox;
@@ -102,6 +103,32 @@ protected:
         HUD().Height = height;
         EXPECT_TRUE(HUD().Initialize());
         return HUD();
+    }
+    // The platform's mouse: the events go through the window layer's pump
+    // into the engine's mouse, and the GUI delivers the click at its next paint.
+    void Pump() {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            ZK.Input.Mouse.HandleMessages(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+    }
+    void Frame() {
+        GUIMouse.Update();
+        ZK.GUI.Desktop.Paint(1.0f);
+    }
+    // A full click (press, frame, release, frame) at the element's centre;
+    // button 1 left, 3 right.
+    void Click(const Zelkor::ZKGUIElement* element, int button = 1) {
+        const int x = element->x + element->Width / 2, y = element->y + element->Height / 2;
+        using namespace Platform::WindowTest;
+        InjectMouseMove(Window, x, y);
+        Pump();
+        Frame();
+        InjectMouseButton(Window, button, true, x, y);
+        Pump();
+        Frame();
+        InjectMouseButton(Window, button, false, x, y);
+        Pump();
+        Frame();
     }
     static int Textures() {
         Zelkor::ZKResourceList* list = Zelkor::ZK.GetResourceList(Zelkor::ZK_RESOURCE_TEXTURE);
