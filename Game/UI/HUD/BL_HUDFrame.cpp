@@ -17,6 +17,7 @@
 #include "Services/GUI/ZK_GUIControls.h"
 #include "Services/GUI/ZK_GUIWindow.h"
 #include "UI/Frame/BL_GameUI.h"
+#include "UI/HUD/BL_HUDCounters.h"
 #include "UI/HUD/BL_HUDInterface.h"
 #include "Units/Types/BL_BuildingUnit.h"
 #include "World/Input/BL_Input.h"
@@ -84,16 +85,14 @@ void BLHUDInterface::Update(float frameTicks) {
     if (m_pHealthBarsWindow)
         m_pHealthBarsWindow->Paint(frameTicks);
     // 4. The pause banner.
-    if (g_pBLGameUI && g_pBLGameUI->GetState() == 0 && GamePaused() &&
-        !(m_pObjectivesWindow && m_pObjectivesWindow->Visible) &&
-        ZK.GUI.CurrentWindow == m_pMainPanelWindow) {
+    if (g_pBLGameUI && BLHUDPauseBannerShown(g_pBLGameUI->GetState(), GamePaused(),
+                                             m_pObjectivesWindow && m_pObjectivesWindow->Visible,
+                                             ZK.GUI.CurrentWindow == m_pMainPanelWindow)) {
         const BLUITemplate* pause = g_pBLGameUI->FindUITemplate("HUDTxtPause", false);
         if (Zelkor::ZKXFont* font = g_pBLGameUI->GetFont(40); font && pause) {
-            const auto alpha = static_cast<std::uint32_t>(
-                (std::sin(5.0f * EngineSeconds()) * 0.25f + 0.75f) * 255.0f);
             RECT rect{0, 0, static_cast<LONG>(W), static_cast<LONG>(H)};
             font->DrawTextWithShadow(nullptr, pause->Text.c_str(), -1, &rect, TextCentredBoth,
-                                     (0x00F8BA0Fu | (alpha << 24)), 0xFF000000u, 2);
+                                     BLHUDPauseBannerColour(EngineSeconds()), 0xFF000000u, 2);
         }
     }
     // 5.
@@ -127,16 +126,37 @@ void BLHUDInterface::DrawCounters() {
     if (!player || m_vResourceCounters.size() < 2 || !g_pBLGameUI)
         return;
     Zelkor::ZKXFont* font = g_pBLGameUI->GetFont(14);
-    char text[64];
     const BLHUDResourceCounter& energy = m_vResourceCounters[0];
-    std::snprintf(text, sizeof text, "%d/%d", player->m_iFoodUsage, player->m_iFood);
-    DrawText(font, text, energy.m_iLeft, energy.m_iTop, energy.m_iRight, energy.m_iBottom,
-             TextCentred, player->m_iFoodUsage >= player->m_iFood ? 0xFFA82929u : 0xFF3FDD4Fu);
+    const BLHUDCounterText food = BLHUDEnergyCounter(player->m_iFoodUsage, player->m_iFood);
+    DrawText(font, food.Text, energy.m_iLeft, energy.m_iTop, energy.m_iRight, energy.m_iBottom,
+             TextCentred, food.Colour);
     const BLHUDResourceCounter& minerals = m_vResourceCounters[1];
-    std::snprintf(text, sizeof text, player->m_iPeriodIncome > 0 ? "%d(+%d)" : "%d(%d)",
-                  player->GetMinerals(), player->m_iPeriodIncome);
-    DrawText(font, text, minerals.m_iLeft, minerals.m_iTop, minerals.m_iRight, minerals.m_iBottom,
-             TextCentred, 0xFF3FDD4Fu);
+    const BLHUDCounterText money =
+        BLHUDMineralCounter(player->GetMinerals(), player->m_iPeriodIncome);
+    DrawText(font, money.Text, minerals.m_iLeft, minerals.m_iTop, minerals.m_iRight,
+             minerals.m_iBottom, TextCentred, money.Colour);
+}
+
+BLHUDCounterText BLHUDEnergyCounter(int used, int capacity) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%d/%d", used, capacity);
+    return {text, used >= capacity ? 0xFFA82929u : 0xFF3FDD4Fu};
+}
+
+BLHUDCounterText BLHUDMineralCounter(int minerals, int income) {
+    char text[64];
+    std::snprintf(text, sizeof text, income > 0 ? "%d(+%d)" : "%d(%d)", minerals, income);
+    return {text, 0xFF3FDD4Fu};
+}
+
+bool BLHUDPauseBannerShown(int uiState, bool paused, bool objectivesShown, bool panelCurrent) {
+    return uiState == 0 && paused && !objectivesShown && panelCurrent;
+}
+
+std::uint32_t BLHUDPauseBannerColour(float seconds) {
+    const auto alpha =
+        static_cast<std::uint32_t>((std::sin(5.0f * seconds) * 0.25f + 0.75f) * 255.0f);
+    return 0x00F8BA0Fu | (alpha << 24);
 }
 
 void BLHUDInterface::DrawMenuLabels() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "HUDWorld.h"
+#include "UI/HUD/BL_HUDCounters.h"
 #include "Logic/Core/BL_Squad.h"
 #include "Rendering/Materials/ZK_Material.h"
 #include "World/Overlay/BL_Selection.h"
@@ -202,6 +203,42 @@ TEST_F(HUDFrameTest, QuickSquadButtonsTakeClicksOnlyForFilledGroups) {
     Player->GetHotkeyGroup(3)->clear();
     hud.Update(1.0f);
     EXPECT_EQ(hud.m_apQuickSquadButtons[3]->Selectable, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(HUDCounters, FormatsAndColours) {
+    struct Case {
+        int a, b;
+        bool energy;
+        const char* text;
+        std::uint32_t colour;
+    };
+    const Case cases[] = {
+        {3, 10, true, "3/10", 0xFF3FDD4Fu},     {10, 10, true, "10/10", 0xFFA82929u},
+        {12, 10, true, "12/10", 0xFFA82929u},   {250, 15, false, "250(+15)", 0xFF3FDD4Fu},
+        {250, 0, false, "250(0)", 0xFF3FDD4Fu}, {250, -5, false, "250(-5)", 0xFF3FDD4Fu}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const BLHUDCounterText counter =
+            c.energy ? BLHUDEnergyCounter(c.a, c.b) : BLHUDMineralCounter(c.a, c.b);
+        EXPECT_EQ(counter.Text, c.text);
+        EXPECT_EQ(counter.Colour, c.colour);
+    }
+}
+
+TEST(HUDPauseBanner, ShowsOnlyOverThePausedGameWithTheObjectivesClosed) {
+    EXPECT_TRUE(BLHUDPauseBannerShown(0, true, false, true));
+    EXPECT_FALSE(BLHUDPauseBannerShown(0, true, true, true)); // the objectives window is open
+    EXPECT_FALSE(BLHUDPauseBannerShown(0, false, false, true));
+    EXPECT_FALSE(BLHUDPauseBannerShown(1, true, false, true));
+    EXPECT_FALSE(BLHUDPauseBannerShown(0, true, false, false)); // a box is current
+    // The alpha pulses between 127 and 255 over the same orange.
+    EXPECT_EQ(BLHUDPauseBannerColour(0.0f), 0xBFF8BA0Fu);
+    EXPECT_EQ(BLHUDPauseBannerColour(3.14159265f / 10.0f) >> 24, 255u);
+    EXPECT_EQ(BLHUDPauseBannerColour(3.0f * 3.14159265f / 10.0f) >> 24, 127u);
 }
 
 } // namespace
