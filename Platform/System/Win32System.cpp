@@ -70,6 +70,14 @@ bool ShowSdlBox(const std::string& text, const std::string& caption, const Butto
     // init with a quit leaves other users of the video subsystem undisturbed.
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
+    // The headless drivers have no box of their own, and SDL's fallbacks
+    // leave descriptors open at every try: a run that reports many missing
+    // files would run out of them.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
     std::vector<SDL_MessageBoxButtonData> data(static_cast<std::size_t>(buttons.count));
     for (int i = 0; i < buttons.count; ++i) {
         data[i].flags = 0;

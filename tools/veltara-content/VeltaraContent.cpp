@@ -16,6 +16,7 @@
 #include "ContentEnvironment.h"
 #include "ContentFrames.h"
 #include "ContentImages.h"
+#include "ContentHUD.h"
 #include "ContentInterface.h"
 #include "ContentMaps.h"
 #include "ContentCharacterTextures.h"
@@ -272,6 +273,10 @@ void MakeInterfaceContent(Run& run) {
     for (const VeltaraContent::InterfaceFile& file : VeltaraContent::InterfaceFiles())
         WriteFile(run, file.Path, file.Bytes);
     for (const VeltaraContent::InterfacePicture& picture : VeltaraContent::InterfacePictures())
+        WriteTGA(run, picture.Path, picture.Image);
+    for (const VeltaraContent::InterfaceFile& file : VeltaraContent::HUDFiles())
+        WriteFile(run, file.Path, file.Bytes);
+    for (const VeltaraContent::InterfacePicture& picture : VeltaraContent::HUDPictures())
         WriteTGA(run, picture.Path, picture.Image);
 }
 

@@ -268,7 +268,7 @@ void BLGameApplication::LoadLevelSynch(const std::string& requested, bool fromSa
     // Upgrades of the last level raised prototype armour: back to the templates.
     if (g_pBLUpgradeManager)
         g_pBLUpgradeManager->RestorePrototypeArmor();
-    g_pBLGameUI->m_pHUD->LoadUnitIcons();
+    g_pBLGameUI->m_pHUD->LoadUpgradeIcons();
     g_pBLGameUI->DrawLoadingScreen(70, false);
     if (g_pBLGameProcess) {
         g_pBLGameProcess->InitUnitClasses();

@@ -298,8 +298,6 @@ void BLGameApplication::RenderWorld(bool timing) {
 
     if (m_bHDRActive)
         ZK.HDR.BeginFrame();
-    if (g_pBLGameUI)
-        g_pBLGameUI->Update(RealTimeStep());
     m_SceneLights.Transform();
     if (m_pSky)
         m_pSky->Render(false);
@@ -502,8 +500,11 @@ void BLGameApplication::RenderWorld(bool timing) {
         !(g_pBLGameUI && g_pBLGameUI->m_pStatisticsWindow)) {
         g_pBLMission->Draw();
     }
-    if (g_pBLGameUI)
+    // The interface draws over the finished world: its update paints the HUD.
+    if (g_pBLGameUI) {
+        g_pBLGameUI->Update(RealTimeStep());
         g_pBLGameUI->Render(RealTimeStep());
+    }
     if (timing)
         DrawRenderTiming();
     ZK.SceneLights.Clear();

@@ -38,15 +38,11 @@ void EaseGameSpeed(float target) {
 
 } // namespace
 
-void BLGameUI::Render(float frameTime) {
+void BLGameUI::Render(float /*frameTime*/) {
     ZK.TexFilterMode(0, 0);
+    // The HUD's update draws the minimap over the world with the panels.
     if (m_pHUD)
-        m_pHUD->Render(frameTime);
-    // The HUD draws the minimap over the world, outside the main menu and the
-    // full-screen scrolls.
-    if (m_pMiniMap && !InMainMenuLevel() && GetState() != UIStateIntroScroll &&
-        GetState() != UIStateFinalScroll)
-        m_pMiniMap->Render();
+        m_pHUD->Render();
     if (ZK.Device)
         ZK.RenderAlphaPolys();
     ZK.TexFilterMode(1, 1);

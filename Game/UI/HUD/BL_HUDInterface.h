@@ -1,32 +1,201 @@
-// Stand-in: the HUD; keeps the screen messages and mission text lines it was
-// given (the mission messages are also the message history), the mission
-// countdown and counter drawn last, the name of the marked command button, the checked command
-// buttons, the state of its menu button, the hovered unit and the count of infantry in cover. Its
-// frame operations do nothing.
+// The in-game HUD: its panels, buttons, icon tables and fonts built once per
+// level from the viewport size (BL_HUDLayout.cpp), the command panel with its
+// offers, readiness overlays and clicks (BL_HUDCommands.cpp), the per-frame
+// update and drawing (BL_HUDFrame.cpp) and the build panel (BL_HUDBuildPanel.cpp).
+// The mission messages, timers and counters are kept as given until their
+// drawing arrives; tooltips, buffs, the menu and the autohide slide are inert.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Services/GUI/ZK_GUIElement.h"
 
-class BLHUDInterface {
+class BLBuildingUnit;
+class BLPlayer;
+class BLUnit;
+class BLUpgrade;
+class BLMiniMap;
+class SEScrolledTextWindow;
+class SEUnitTypeIcon;
+struct BLUITemplate;
+
+namespace Zelkor {
+class ZKGUIBitmap;
+class ZKGUICheckbox;
+class ZKGUIWindow;
+class ZKTexture;
+class ZKXFont;
+} // namespace Zelkor
+
+// The base of the two interfaces of the game UI.
+class BLGUI {
 public:
+    virtual ~BLGUI() = default;
+    virtual bool Create() { return true; }
+    virtual void Render() {}
+    virtual void Update(float /*frameTicks*/) {}
+};
+
+// One special-ability button with its cooldown overlay.
+struct BLHUDSpecAbility {
+    Zelkor::ZKGUICheckbox* m_pButton = nullptr;
+    Zelkor::ZKGUICheckbox* m_pCooldown = nullptr;
+    int m_iCommandMode = 0;
+    int m_iUpgrade = 0;
+    int m_iCooldownSlot = 0;
+    std::string m_sTooltipKey;
+};
+
+// One main command button of the grid.
+struct BLHUDCommandButton {
+    static constexpr int Special = 1, WithDisabled = 4, WithCooldown = 8;
+    Zelkor::ZKGUICheckbox* m_pButton = nullptr;
+    Zelkor::ZKGUICheckbox* m_pDisabled = nullptr;
+    Zelkor::ZKGUICheckbox* m_pCooldown = nullptr;
+    const BLUITemplate* m_pTooltip = nullptr;
+    int m_iFlags = 0;
+    float m_fValue = 0.0f;
+};
+
+// The description of a main command button before it is made.
+struct BLHUDCommandButtonDesc {
+    int m_iFlags = 0, m_iRow = 0, m_iColumn = 0;
+    std::string m_sName, m_sTooltipKey, m_sChecked, m_sNormal, m_sHover, m_sDisabled;
+};
+
+struct BLHUDBunkerButton {
+    Zelkor::ZKGUICheckbox* m_pButton = nullptr;
+    int m_iUnitType = 0;
+};
+
+struct BLHUDResourceCounter {
+    int m_iLeft = 0, m_iTop = 0, m_iRight = 0, m_iBottom = 0;
+    const std::string* m_pText = nullptr;
+};
+
+class BLHUDInterface : public BLGUI {
+public:
+    static constexpr int NumCommandButtons = 20;
+    static constexpr int NumUnitButtons = 9;
+    static constexpr int NumBuildButtons = 12;
+    static constexpr int NumTaskButtons = 9;
+    static constexpr int NumAlertButtons = 3;
+    static constexpr int NumQuickSquads = 10;
+    static constexpr int NumIngameMenuButtons = 12;
+    static constexpr int NumUnitIcons = 54;
+
+    // The main command buttons by index (the order of m_vCommandButtons).
+    enum Command {
+        CmdWalk,
+        CmdStop,
+        CmdAssaultButton,
+        CmdPatrolButton,
+        CmdDefense,
+        CmdWalkTogether,
+        CmdStasisButton,
+        CmdUnitOutButton,
+        CmdStopTimeButton,
+        CmdAttackGround,
+        CmdTimeReturnButton,
+        CmdRepareBuilding,
+        CmdSellBuilding,
+        CmdPowerfield,
+        CmdRepareUnits,
+        CmdSetMinesButton,
+        CmdGrenadeButton,
+        CmdDismissButton,
+        CmdSuicide,
+        CmdUnitOutFromBunker,
+    };
+
+    // What one unit offers: a flag and a readiness per main command button.
+    struct Offer {
+        std::array<bool, NumCommandButtons> Offered{};
+        std::array<float, NumCommandButtons> Value{};
+    };
+
+    // The operations a command click runs, one per key of the game.
+    enum class KeyOperation {
+        Move,
+        Stop,
+        Attack,
+        Patrol,
+        Hold,
+        MoveTogether,
+        Stasis,
+        StopTime,
+        TimeReturn,
+        SpecialMode,
+        LayMines,
+        Repair,
+        Grenade,
+        Unload,
+        Dismiss,
+        Delete,
+        AttackGround,
+    };
+
+    BLHUDInterface();
+    ~BLHUDInterface() override;
+    BLHUDInterface(const BLHUDInterface&) = delete;
+    BLHUDInterface& operator=(const BLHUDInterface&) = delete;
+
+    // ---- Construction (BL_HUDLayout.cpp) ----
+    bool Create() override { return true; }
+    virtual bool Initialize();
+    void LoadUpgradeIcons();
+    void RebuildMessageTextWindow(const int area[4]);
+
+    // ---- Per frame (BL_HUDFrame.cpp) ----
+    void Update(float frameTicks) override;
+    void Render() override;
+
+    // ---- Command panel (BL_HUDCommands.cpp) ----
+    static BLHUDCommandButtonDesc
+    MakeCommandButtonDesc(int row, int column, int flags, const std::string& name,
+                          const std::string& tooltipKey, const std::string& checked,
+                          const std::string& normal, const std::string& hover,
+                          const std::string& disabled);
+    // The top-left corner of a grid cell.
+    void GetCommandGridCell(int row, int column, int& x, int& y) const;
+    int FindCommandButton(const std::string& name) const;
+    void SetActiveCommandButton(const std::string& name);
+    void SetCommandButtonChecked(const std::string& name, bool checked);
+    Offer CollectUnitCommands(BLUnit* unit) const;
+    // Mines a mine layer still carries.
+    virtual int MinesLeft(const BLUnit* unit) const;
+    void UpdateCommandButtons(const std::vector<BLUnit*>& selected);
+    void ShowGrenadeAutoState();
+    void UpdateBunkerButtons();
+    void DrawUnderAttackLabels();
+
+    static void OnCommandButton(void* element, void* user);
+    static void OnCommandButtonRightClick(void* element, void* user);
+    static void OnBuildButton(void* element, void* user);
+    static void OnTaskButton(void* element, void* user);
+    static void OnBunkerUnitButton(void* element, void* user);
+    static void OnUnderAttackButton(void* element, void* user);
+    // Clicks of later work: they only play the interface click for now.
+    static void OnInertButton(void* element, void* user);
+
+    // ---- Build panel (BL_HUDBuildPanel.cpp) ----
+    void UpdateBuildPanel(BLBuildingUnit* building);
+
+    // ---- Kept as given until their drawing arrives ----
     struct ScreenMessage {
         std::string Text;
         float Seconds;
         unsigned Color; // ARGB
     };
-
-    void Initialize() {}
-    void LoadUnitIcons() {}
-    void Update(float /*frameTime*/) {}
-    void Render(float /*frameTime*/) {}
     void AddScreenMessage(const std::string& text, float seconds, unsigned color) {
         m_Messages.push_back({text, seconds, color});
     }
-
     // A mission's text line with its portrait number, kept as given.
     struct MissionMessage {
         std::string Text;
@@ -63,15 +232,13 @@ public:
     int m_iMissionTimerDraws = 0;
     MissionCounter m_MissionCounter;
     int m_iMissionCounterDraws = 0;
+    std::vector<ScreenMessage> m_Messages;
+    std::vector<MissionMessage> m_MissionMessages;
+    // The last name marked active and the names checked through the marks.
+    std::string m_sActiveCommandButton;
+    std::set<std::string> m_CheckedCommandButtons;
+    bool m_bMenuChecked = false; // the in-game menu is open and keeps its own pause
 
-    // Marks the command button of that name (empty: none).
-    void SetActiveCommandButton(const std::string& name) { m_sActiveCommandButton = name; }
-    void SetCommandButtonChecked(const std::string& name, bool checked) {
-        if (checked)
-            m_CheckedCommandButtons.insert(name);
-        else
-            m_CheckedCommandButtons.erase(name);
-    }
     // Strictly inside the element's rectangle: a point on the border is not.
     static bool IsPointInElement(const Zelkor::ZKGUIElement* element, float x, float y) {
         return element && x > static_cast<float>(element->x) &&
@@ -80,11 +247,152 @@ public:
                y < static_cast<float>(element->y + element->Height);
     }
 
-    std::vector<ScreenMessage> m_Messages;
-    std::vector<MissionMessage> m_MissionMessages;
-    std::string m_sActiveCommandButton;
-    std::set<std::string> m_CheckedCommandButtons;
-    const void* m_pHoveredUnit = nullptr; // the unit under the mouse
-    int m_iCoveredInfantry = 0;           // infantry slowed by cover
-    bool m_bMenuChecked = false;          // the in-game menu is open and keeps its own pause
+    // ---- The record ----
+    bool m_bCounterShown = false;
+    const BLUnit* m_pHoveredUnit = nullptr; // the unit under the mouse
+    std::vector<std::string> m_vMessageTexts;
+    std::vector<int> m_vMessagePortraits;
+    std::vector<std::uint32_t> m_vMessageColours;
+    SEScrolledTextWindow* m_pMessageTextWindow = nullptr; // owned
+    bool m_bPortraitHover = false;
+    Zelkor::ZKXFont* m_pMessageFont = nullptr; // owned
+    bool m_bMessageWindowOpen = false;
+    Zelkor::ZKGUIBitmap* m_pMessageBackground = nullptr;
+    float m_fMessageTimeLeft = 0.0f;
+    Zelkor::ZKGUICheckbox *m_pBtnShowMsg = nullptr, *m_pBtnPrevMsg = nullptr,
+                          *m_pBtnNextMsg = nullptr;
+    Zelkor::ZKGUIBitmap* m_pMessageIcon = nullptr;
+    int m_iCurrentMessage = -1;
+    int m_rcMessageBackground[4] = {}; // x, y, w, h
+    int m_rcMessageText[4] = {};       // left, top, right, bottom
+    int m_rcMessageShadow[4] = {};
+    std::uint32_t m_uMessageBackColour = 0xFF000000u;
+    Zelkor::ZKXFont* m_pTextFont = nullptr; // owned
+    Zelkor::ZKGUIWindow* m_pMainPanelWindow = nullptr;
+    Zelkor::ZKGUIBitmap* m_pTooltipBackground = nullptr;
+    float m_fLetterbox = 1.0f;
+    int m_rcPanelLeft[4] = {}; // x, y, w, h
+    Zelkor::ZKGUIBitmap *m_pPanelLeft = nullptr, *m_pPanelRight = nullptr,
+                        *m_pPanelCenter = nullptr;
+    std::vector<Zelkor::ZKGUIBitmap*> m_vAbilitySubstrates;
+    Zelkor::ZKGUICheckbox *m_pBtnHero = nullptr, *m_pBtnCommandCentre = nullptr;
+    std::vector<BLHUDSpecAbility> m_vSpecAbilities;
+    std::vector<BLHUDCommandButton> m_vCommandButtons;
+    std::vector<BLHUDBunkerButton> m_vBunkerButtons;
+    std::vector<Zelkor::ZKGUICheckbox*> m_vUnderAttackButtons;
+    std::string m_sUnderAttackText;
+    std::vector<Zelkor::ZKGUICheckbox*> m_vBuildButtons;
+    std::vector<Zelkor::ZKGUICheckbox*> m_vTaskButtons;
+    Zelkor::ZKGUIBitmap* m_pTaskCooldown = nullptr;
+    std::map<const BLUpgrade*, std::pair<Zelkor::ZKTexture*, Zelkor::ZKTexture*>>
+        m_mUpgradeIcons; // textures owned
+    std::array<Zelkor::ZKGUICheckbox*, NumQuickSquads> m_apQuickSquadButtons{};
+    Zelkor::ZKGUICheckbox* m_pBtnMenu = nullptr;
+    std::array<Zelkor::ZKGUICheckbox*, NumIngameMenuButtons> m_apIngameMenuButtons{};
+    int m_iSavedCursor = 1;
+    Zelkor::ZKGUIWindow* m_pObjectivesWindow = nullptr;
+    Zelkor::ZKGUIBitmap* m_pObjectivesBackground = nullptr;
+    float m_fObjectivesScaleX = 0.0f, m_fObjectivesScaleY = 0.0f;
+    Zelkor::ZKGUICheckbox *m_pBtnObjectivesClose = nullptr, *m_pBtnObjectivesGoto = nullptr,
+                          *m_pBtnShowObjectives = nullptr;
+    Zelkor::ZKGUIBitmap* m_pNewObjectiveMark = nullptr;
+    std::array<const std::string*, 6> m_apObjectivesTexts{};
+    Zelkor::ZKGUICheckbox *m_pBtnObjectivesScrollPrev = nullptr,
+                          *m_pBtnObjectivesScrollNext = nullptr;
+    int m_iObjectivesScroll = 1;
+    std::vector<Zelkor::ZKGUICheckbox*> m_vObjectiveArrows;
+    std::array<Zelkor::ZKGUICheckbox*, NumUnitButtons> m_apUnitButtons{};
+    std::vector<Zelkor::ZKTexture*> m_vUnitIcons, m_vUnitIconsSelected; // owned
+    std::vector<Zelkor::ZKTexture*> m_vHeroIcons;                       // owned
+    int m_iPortraitGroups = 0;
+    std::array<int, NumUnitButtons> m_aiPortraitTypes{};
+    std::array<int, NumUnitButtons> m_aiPortraitCounts{};
+    Zelkor::ZKGUIWindow* m_pHealthBarsWindow = nullptr; // owned
+    std::vector<Zelkor::ZKGUIBitmap*> m_vHealthBars;
+    std::array<Zelkor::ZKGUIBitmap*, NumUnitButtons> m_apUnitHealthBars{};
+    std::vector<Zelkor::ZKGUIBitmap*> m_vHealthBarBacks, m_vManaBars, m_vBuffIcons;
+    int m_iBuffIconsUsed = 0;
+    int m_iCoveredInfantry = 0;                      // infantry slowed by cover
+    std::vector<Zelkor::ZKTexture*> m_vBuffTextures; // owned
+    SEUnitTypeIcon* m_pUnitTypeIcon = nullptr;       // owned
+    std::vector<BLHUDResourceCounter> m_vResourceCounters;
+    int m_iCursorDecalMode = 0;
+    // The autohide record (its slide is later work).
+    int m_iAutohideState = 0;
+    bool m_bAutohide = false;
+    float m_fAutohideTime = 1.5f, m_fAutohideTimer = 0.0f, m_fAutohideOffset = 0.0f;
+    float m_fAutohideDistance = 0.0f;
+    std::map<Zelkor::ZKGUIElement*, std::pair<int, int>> m_mAutohideElements; // start x, y
+    int m_iTextureFilter = 1;
+    bool m_bBuilt = false; // Initialize built the elements (not the main menu)
+    // The portrait list of this frame: distinct selected units, a squad by
+    // its first member.
+    std::vector<BLUnit*> m_vPortraitList;
+
+    void RegisterAutohideElement(Zelkor::ZKGUIElement* element);
+
+    // ---- What the HUD consults and runs, replaceable by tests ----
+    virtual float ViewWidth() const;
+    virtual float ViewHeight() const;
+    virtual bool InMainMenu() const;
+    virtual bool InSkirmish() const;
+    virtual bool InNetworkGame() const;
+    virtual BLPlayer* LocalPlayer() const;
+    // The game's root folder joined with a relative folder.
+    virtual std::string RootFolder(const std::string& relative) const;
+    virtual void RunKeyOperation(KeyOperation operation);
+    virtual void PlayClick();
+    // The fatal-error report of the game ("Error" caption).
+    virtual void ReportFatal(const std::string& text);
+    // The engine clock and the game clock in seconds.
+    virtual float EngineSeconds() const;
+    virtual float GameSeconds() const;
+    virtual bool ConsoleOpen() const;
+    virtual bool GamePaused() const;
+
+    // Key forwards of the click table.
+    void CmdAssault() { RunKeyOperation(KeyOperation::Attack); }
+    void CmdRepairBuilding() { RunKeyOperation(KeyOperation::Repair); }
+    void CmdGrenade() { RunKeyOperation(KeyOperation::Grenade); }
+    void CmdDismiss() { RunKeyOperation(KeyOperation::Dismiss); }
+    void CmdSetMines() { RunKeyOperation(KeyOperation::LayMines); }
+    void CmdStopTime() { RunKeyOperation(KeyOperation::StopTime); }
+    void CmdPatrol() { RunKeyOperation(KeyOperation::Patrol); }
+    void CmdStasis() { RunKeyOperation(KeyOperation::Stasis); }
+    void CmdTimeReturn() { RunKeyOperation(KeyOperation::TimeReturn); }
+    void CmdUnitOut() { RunKeyOperation(KeyOperation::Unload); }
+
+protected:
+    // Runs a left click on a command button or a message button.
+    void CommandClick(Zelkor::ZKGUIElement* element);
+    void CommandRightClick(Zelkor::ZKGUIElement* element);
+    void BunkerClick(Zelkor::ZKGUIElement* element);
+    void AlertClick(Zelkor::ZKGUIElement* element);
+
+private:
+    void Initialize_CreateMainButtons();
+    void CreateUnderAttackButtons();
+    void CreateBuildAndTaskButtons();
+    void CreateAutohideButton() {}
+    void LoadPortraitTables();
+    void RemoveBunkerButtons();
+    void BuildPortraitList();
+    void RenderPortraitRow(const std::vector<BLUnit*>& selected);
+    void UpdateQuickSquads();
+    void DrawQuickSquadPanel(int index, const std::vector<BLUnit*>& group);
+    void DrawMenuLabels();
+    void DrawPortraitNumbers();
+    void PortraitHover();
+    void DrawCounters();
+    void ChooseCursor(const std::vector<BLUnit*>& selected, bool alt);
+    // Creation helpers into the GUI's current window; images from `folder`.
+    Zelkor::ZKGUICheckbox* MakeButton(const std::string& name, const std::string& checked,
+                                      const std::string& normal, const std::string& hover, int x,
+                                      int y, int w, int h, bool visible, bool selectable,
+                                      float fade);
+    Zelkor::ZKGUIBitmap* MakeBitmap(const std::string& name, const std::string& image, int x, int y,
+                                    int w, int h, bool visible, float fade = 0.0f, long spare = 10);
+    Zelkor::ZKTexture* LoadOwnedTexture(const std::string& name);
+    static void DropPlaceholders(Zelkor::ZKGUICheckbox* button);
+    std::string m_sImageFolder; // where the creation helpers find their images
 };

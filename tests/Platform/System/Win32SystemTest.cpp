@@ -71,6 +71,28 @@ INSTANTIATE_TEST_SUITE_P(
                                      BoxCase{MB_YESNOCANCEL, IDYES, "Yes"},
                                      BoxCase{MB_RETRYCANCEL, IDRETRY, "Retry"})));
 
+// A headless run may report hundreds of missing files: no box may leave a
+// descriptor open behind it.
+TEST(MessageBoxWithoutDisplayLeaks, NoDescriptorStaysOpen) {
+    ScopedEnv display("DISPLAY", nullptr), wayland("WAYLAND_DISPLAY", nullptr),
+        video("SDL_VIDEODRIVER", "offscreen");
+    auto open = [] {
+        int count = 0;
+        for ([[maybe_unused]] const auto& entry :
+             std::filesystem::directory_iterator("/proc/self/fd"))
+            ++count;
+        return count;
+    };
+    testing::internal::CaptureStderr();
+    MessageBoxA(nullptr, "first", "cap", MB_OK);
+    const int before = open();
+    for (int i = 0; i < 20; ++i)
+        MessageBoxA(nullptr, "again", "cap", MB_OK);
+    const int after = open();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(after, before);
+}
+
 struct BoxCall {
     std::string text, caption;
     UINT type = 0;

@@ -210,6 +210,9 @@ TEST_F(FrameGoldenGLTest, Level60FramesMatchTheirGoldens) {
     g_pBLTerrain->UpdateDecals(0);
     App.m_pWater->UpdateVisiblePlanes();
     const BLGameSettings saved = g_GameSettings;
+    // The world alone: the HUD, which draws the minimap too, runs its
+    // cinematic bars on the real time.
+    g_GameSettings.r_ShowHUD = 0;
     // The game's own tone settings, as its start sets them.
     const struct {
         float MiddleGray, ManualExposure;

@@ -1,0 +1,328 @@
+// The HUD's generated pictures: a steel-blue panel atlas with lit edges
+// around each region the HUD cuts out of it, buttons as a dark plate with a
+// glyph whose hue comes from the button's name (brighter in the "_active"
+// form), portraits as a framed badge per type, and the small marks.
+#include "ContentHUD.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "ContentFrames.h"
+
+namespace VeltaraContent {
+
+namespace {
+
+struct Colour {
+    int R, G, B, A;
+};
+
+Picture Blank(int width, int height) {
+    Picture picture;
+    picture.Width = width;
+    picture.Height = height;
+    picture.Pixels.assign(static_cast<std::size_t>(width) * height * 4, 0);
+    return picture;
+}
+
+void Put(Picture& picture, int x, int y, Colour c) {
+    if (x < 0 || y < 0 || x >= picture.Width || y >= picture.Height)
+        return;
+    std::uint8_t* p = &picture.Pixels[(static_cast<std::size_t>(y) * picture.Width + x) * 4];
+    p[0] = static_cast<std::uint8_t>(c.R);
+    p[1] = static_cast<std::uint8_t>(c.G);
+    p[2] = static_cast<std::uint8_t>(c.B);
+    p[3] = static_cast<std::uint8_t>(c.A);
+}
+
+std::uint32_t NameHash(const std::string& name) {
+    std::uint32_t hash = 2166136261u;
+    for (char ch : name) {
+        hash ^= static_cast<std::uint8_t>(ch);
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
+// A saturated colour of hue 0..359.
+Colour Hue(int hue, int bright) {
+    const float h = static_cast<float>(hue % 360) / 60.0f;
+    const float x = 1.0f - std::fabs(std::fmod(h, 2.0f) - 1.0f);
+    float r = 0, g = 0, b = 0;
+    switch (static_cast<int>(h)) {
+    case 0:
+        r = 1, g = x;
+        break;
+    case 1:
+        r = x, g = 1;
+        break;
+    case 2:
+        g = 1, b = x;
+        break;
+    case 3:
+        g = x, b = 1;
+        break;
+    case 4:
+        r = x, b = 1;
+        break;
+    default:
+        r = 1, b = x;
+        break;
+    }
+    return {static_cast<int>(r * bright), static_cast<int>(g * bright),
+            static_cast<int>(b * bright), 255};
+}
+
+// The panel atlas: 1024 x 512, its regions in the HUD's texture coordinates.
+Picture PanelAtlas() {
+    Picture picture = Blank(1024, 512);
+    for (int y = 0; y < 512; ++y)
+        for (int x = 0; x < 1024; ++x) {
+            const int shade = 40 + (y % 64) / 4 + ((x / 8 + y / 8) % 2) * 3;
+            Put(picture, x, y, {shade, shade + 10, shade + 24, 230});
+        }
+    struct Region {
+        float U0, V0, U1, V1;
+    };
+    const Region regions[] = {
+        {0.150390625f, 0.30078125f, 0.4775390625f, 0.609375f},     // message window
+        {0.4951171875f, 0.173828125f, 0.7607421875f, 0.62109375f}, // left panel
+        {0.7607421875f, 0.205078125f, 1.0f, 0.62109375f},          // right panel
+        {0.732421875f, 0.599609375f, 0.7607421875f, 0.62109375f},  // centre strip
+        {0.0615234375f, 0.498046875f, 0.125f, 0.607421875f},       // ability substrate
+        {0.0625f, 0.0f, 0.5634765625f, 0.0625f},                   // quick squads
+        {0.568359375f, 0.0f, 1.0f, 0.0625f},                       // resources
+    };
+    for (const Region& r : regions) {
+        const int x0 = static_cast<int>(r.U0 * 1024), x1 = static_cast<int>(r.U1 * 1024) - 1;
+        const int y0 = static_cast<int>(r.V0 * 512), y1 = static_cast<int>(r.V1 * 512) - 1;
+        for (int x = x0; x <= x1; ++x) {
+            Put(picture, x, y0, {150, 170, 200, 255});
+            Put(picture, x, y1, {20, 24, 30, 255});
+        }
+        for (int y = y0; y <= y1; ++y) {
+            Put(picture, x0, y, {150, 170, 200, 255});
+            Put(picture, x1, y, {20, 24, 30, 255});
+        }
+    }
+    return picture;
+}
+
+// A button face: a plate with a lit rim and a glyph (disc or bar by the
+// name) in the name's hue.
+Picture Button(const std::string& name, int width, int height, bool active) {
+    Picture picture = Blank(width, height);
+    const std::uint32_t hash = NameHash(name);
+    const Colour glyph = Hue(static_cast<int>(hash % 360), active ? 255 : 170);
+    const bool disc = (hash >> 9) & 1;
+    const float cx = (width - 1) * 0.5f, cy = (height - 1) * 0.5f;
+    const float radius = 0.32f * static_cast<float>(std::min(width, height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool rim = x == 0 || y == 0 || x == width - 1 || y == height - 1;
+            const int base = active ? 70 : 45;
+            Colour c = rim ? Colour{active ? 230 : 120, active ? 220 : 130, active ? 120 : 150, 255}
+                           : Colour{base, base + 8, base + 20, 255};
+            const float dx = x - cx, dy = y - cy;
+            const bool inGlyph = disc ? dx * dx + dy * dy <= radius * radius
+                                      : std::fabs(dy) <= radius * 0.45f && std::fabs(dx) <= radius;
+            if (!rim && inGlyph)
+                c = glyph;
+            Put(picture, x, y, c);
+        }
+    return picture;
+}
+
+// A portrait: the type's hue behind a lighter head and shoulders; the
+// selected form has a bright yellow frame.
+Picture Portrait(const std::string& name, bool selected) {
+    Picture picture = Blank(64, 64);
+    const Colour back = Hue(static_cast<int>(NameHash(name) % 360), 120);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            Colour c = back;
+            const float hx = x - 31.5f, hy = y - 24.0f, sy = y - 64.0f;
+            if (hx * hx + hy * hy < 120.0f || (hx * hx / 700.0f + sy * sy / 500.0f < 1.0f))
+                c = {200, 190, 170, 255};
+            const bool frame = x < 3 || y < 3 || x > 60 || y > 60;
+            if (frame)
+                c = selected ? Colour{255, 230, 60, 255} : Colour{30, 30, 40, 255};
+            Put(picture, x, y, c);
+        }
+    return picture;
+}
+
+Picture Solid(int width, int height, Colour c) {
+    Picture picture = Blank(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            Put(picture, x, y, c);
+    return picture;
+}
+
+const char* const PortraitNames[] = {"RussianInfantry",
+                                     "RussianSniper",
+                                     "RussianAngel",
+                                     "RussianCivil",
+                                     "RussianIvan",
+                                     "RussianKatusha",
+                                     "RussianT34",
+                                     "RussianBMP",
+                                     "RussianT690",
+                                     "RussianTOS",
+                                     "RussianShershen",
+                                     "RussianKa56",
+                                     "RussianMedic",
+                                     "RussianTech",
+                                     "RussianSu",
+                                     "RussianMech",
+                                     "RussianProfessor",
+                                     "BuildingCommand",
+                                     "BuildingBarracs",
+                                     "BuildingLaboratory",
+                                     "BuildingFactory",
+                                     "BuildingPowerstation",
+                                     "BuildingHelipad",
+                                     "BuildingTurret",
+                                     "ChineseOld",
+                                     "ChineseInfantry",
+                                     "ChineseGrenade",
+                                     "ChineseTurtle",
+                                     "ChineseFlametank",
+                                     "ChineseArtillery",
+                                     "ChineseDragon",
+                                     "ChineseWhitetiger",
+                                     "ChineseType11",
+                                     "ChineseBMP",
+                                     "ChineseMedic",
+                                     "ChineseTech",
+                                     "ChineseGeneralTarv",
+                                     "ChineseQorr3",
+                                     "ChineseGreatQorr",
+                                     "ChineseGeneralClone",
+                                     "HELEN",
+                                     "RussianGeneral"};
+
+// Plain images of "HUD/MainPanel" with their "_active" forms, and their sizes.
+struct ButtonImage {
+    const char* Stem;
+    const char* Extension;
+    int Width, Height;
+};
+const ButtonImage ButtonImages[] = {
+    {"walk", ".tga", 64, 64},
+    {"stop", ".tga", 64, 64},
+    {"assault", ".tga", 64, 64},
+    {"patrol", ".tga", 64, 64},
+    {"defense", ".tga", 64, 64},
+    {"walk_together", ".tga", 64, 64},
+    {"stasis", ".tga", 64, 64},
+    {"unit_out", ".tga", 64, 64},
+    {"stop_time", ".tga", 64, 64},
+    {"attack_ground", ".tga", 64, 64},
+    {"time_return", ".tga", 64, 64},
+    {"repare", ".tga", 64, 64},
+    {"destroy_building", ".tga", 64, 64},
+    {"powerfield", ".tga", 64, 64},
+    {"mines", ".tga", 64, 64},
+    {"throw_grenade", ".tga", 64, 64},
+    {"dismiss", ".tga", 64, 64},
+    {"suicide", ".tga", 64, 64},
+    {"under_attack", ".tga", 64, 64},
+    {"hero", ".TGA", 64, 16},
+    {"cc", ".TGA", 64, 16},
+    {"quick_squad", ".tga", 32, 16},
+    {"button_menu", ".tga", 64, 32},
+    {"show_msgbox", ".tga", 64, 32},
+    {"show_objectives", ".tga", 64, 32},
+    {"air_strike", ".TGA", 64, 64},
+    {"satellite", ".TGA", 64, 64},
+    {"dispell", ".TGA", 64, 64},
+    {"tg_t34", ".TGA", 64, 64},
+    {"tg_katyusha", ".TGA", 64, 64},
+    {"tg_robots", ".TGA", 64, 64},
+    {"tg_old", ".TGA", 64, 64},
+    {"tg_kamikadze", ".tga", 64, 64},
+    {"tg_qorr", ".TGA", 64, 64},
+};
+
+} // namespace
+
+Picture CooldownMask() {
+    Picture picture = Blank(64, 64);
+    const float pi = 3.14159265f;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            // Clockwise from twelve o'clock, 0 to 1.
+            float angle = std::atan2(x - 31.5f, 31.5f - y) / (2.0f * pi);
+            if (angle < 0.0f)
+                angle += 1.0f;
+            Put(picture, x, y, {96, 96, 96, 1 + static_cast<int>(angle * 254.0f)});
+        }
+    return picture;
+}
+
+std::vector<InterfacePicture> HUDPictures() {
+    std::vector<InterfacePicture> pictures;
+    const std::string panel = "GUI/HUD/MainPanel/";
+    for (const ButtonImage& image : ButtonImages) {
+        pictures.push_back({panel + image.Stem + image.Extension,
+                            Button(image.Stem, image.Width, image.Height, false)});
+        pictures.push_back({panel + image.Stem + "_active" + image.Extension,
+                            Button(image.Stem, image.Width, image.Height, true)});
+    }
+    pictures.push_back({panel + "CooldownMask.tga", CooldownMask()});
+    pictures.push_back({panel + "new_objectives.tga", Button("new_objectives", 64, 32, true)});
+    pictures.push_back({panel + "up_arrow.tga", Button("up_arrow", 16, 16, false)});
+    pictures.push_back({panel + "down_arrow.tga", Button("down_arrow", 16, 16, false)});
+    pictures.push_back({"GUI/HUD/Common/empty.tga", Blank(4, 4)});
+    for (const char* stem : {"button", "right", "left"}) {
+        pictures.push_back(
+            {std::string("GUI/MainPanel/Common/") + stem + ".tga", Button(stem, 64, 32, false)});
+        pictures.push_back({std::string("GUI/MainPanel/Common/") + stem + "_active.tga",
+                            Button(stem, 64, 32, true)});
+    }
+    for (const char* name : PortraitNames) {
+        pictures.push_back(
+            {std::string("GUI/HUD/UnitsIcons/") + name + ".tga", Portrait(name, false)});
+        pictures.push_back(
+            {std::string("GUI/HUD/UnitsIcons/") + name + "_sel.tga", Portrait(name, true)});
+    }
+    // The upgrades' icon (the upgrade list names none of its own).
+    pictures.push_back({"GUI/UnitsIcons/UpgradeCommon.tga", Portrait("UpgradeCommon", false)});
+    pictures.push_back({"GUI/UnitsIcons/UpgradeCommon_sel.tga", Portrait("UpgradeCommon", true)});
+    return pictures;
+}
+
+std::vector<InterfaceFile> HUDFiles() {
+    std::vector<InterfaceFile> files;
+    files.push_back({"GUI/HUD/MainPanel/main.dds", DDSFileOf(PanelAtlas())});
+    files.push_back({"GUI/HUD/MainPanel/tooltip.dds", DDSFileOf(Solid(64, 32, {20, 24, 40, 220}))});
+    files.push_back({"GUI/HUD/MainPanel/ObjectiveArrow.dds",
+                     DDSFileOf(Button("ObjectiveArrow", 32, 32, false))});
+    files.push_back({"GUI/HUD/MainPanel/ObjectiveArrow_active.dds",
+                     DDSFileOf(Button("ObjectiveArrow", 32, 32, true))});
+    const char* buffs[] = {"Protection25", "Protection50", "Protection75", "Capturing00",
+                           "Capturing01",  "Capturing02",  "Capturing03",  "Capturing04",
+                           "RocketShell",  "Cooldown00",   "Cooldown01",   "Cooldown02",
+                           "Cooldown03",   "Cooldown04",   "Cooldown05",   "FreePlace"};
+    // The bars are tinted by their material: white.
+    files.push_back(
+        {"GUI/HUD/BuffsIcons/HealthBar.dds", DDSFileOf(Solid(16, 4, {255, 255, 255, 255}))});
+    files.push_back(
+        {"GUI/BuffsIcons/HealthBar.dds", DDSFileOf(Solid(16, 4, {255, 255, 255, 255}))});
+    for (const char* buff : buffs)
+        files.push_back({std::string("GUI/BuffsIcons/") + buff + ".dds",
+                         DDSFileOf(Button(buff, 16, 16, true))});
+    Picture page = Solid(512, 512, {24, 30, 44, 235});
+    for (int x = 0; x < 512; ++x)
+        for (int y : {0, 1, 510, 511}) {
+            const std::size_t i = (static_cast<std::size_t>(y) * 512 + x) * 4;
+            page.Pixels[i] = 150, page.Pixels[i + 1] = 170, page.Pixels[i + 2] = 200;
+        }
+    files.push_back({"GUI/Objectives/Objectives.dds", DDSFileOf(page)});
+    return files;
+}
+
+} // namespace VeltaraContent
