@@ -11,6 +11,7 @@
 
 #include "App/Base/BL_VarSerializer.h"
 #include "App/Data/TXMLDoc.h"
+#include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
 
 class BLBuildingUnit;
@@ -117,6 +118,24 @@ public:
 
     static constexpr int NumSpecAbilityRows = 10;
 
+    // The pacing of the special abilities: a zone with more distinct enemies
+    // than the group size justifies an ability on its own; the steps give the
+    // wait before a zone may be served again by how many units fight there.
+    struct SpecAbilityProps {
+        struct Step {
+            int units = 0;
+            float next_time = 0.0f;
+        };
+        unsigned nSpecAbilityGroupSize = 0;
+        float fForceTimeToApply = 0.0f;
+        Step gs_to_time_0, gs_to_time_1, gs_to_time_2;
+    };
+    // A new brain takes the first; missions copy another into a brain.
+    static const SpecAbilityProps SpecAbilityPresets[3];
+
+    // Flag bits of the per-unit-class table.
+    static constexpr int UnitClassFlag = 1;
+
     BLBrain();
     ~BLBrain() override;
     // A building that goes away is dropped from every brain's list, without
@@ -154,6 +173,13 @@ public:
     int ChooseUnitType();
     // A mission deletes a group: no record may keep it.
     void OnGroupDeleted(BLGroup* group);
+
+    // Mission switches of the per-unit-class table: the flag set for every
+    // class, then cleared again for the classes of category 8.
+    void SetUnitClassFlags();
+    void ResetUnitClassTable();
+    // A class's category: its prototype's icon category, 0 without one.
+    static int GetUnitClassCategory(int type);
 
     // Saved state (written with the saved-game work).
     virtual void SaveState(TXMLNode*) {}
@@ -223,6 +249,7 @@ public:
     int m_enBrainTactic = 0;
     bool m_bUnitOrderAvailable = true;
     std::vector<BLReactionEntry> m_Reactions;
+    SpecAbilityProps m_spec_ability_props;
     float m_fSpecAbilityCountdown = 0.0f;
     std::vector<int> m_SpecAbilityFlags;
     BLAttackProgress m_attack;
@@ -232,6 +259,7 @@ public:
     float m_fGuardRebuildTimer = 0.0f;
     std::vector<BrainTask> m_Tasks;
     int m_gen_group_number = 0;
+    int m_UnitClassFlags[BLAllUnits::NumTypes] = {};
 
 private:
     // "NN_Chi" / "NN_Rus" for the player; false for a side other than 0 and 1.
