@@ -160,7 +160,7 @@ bool BLBrain::MakePlayerPrefix(std::string& prefix) const {
 
 void BLBrain::CreateMainIdleGroup(bool atFront) {
     const int number = m_pPlayer ? m_pPlayer->m_iNumber : -1;
-    BLGroup* group = BLScript::GetOrCreateGroup(GenerateGroupName("MainIdleGroup"), number);
+    BLGroup* group = BLScript::GetOrCreateGroup(GenerateUnusedGroupName("MainIdleGroup"), number);
     if (!group)
         return;
     group->SetRelationMode(true);
@@ -236,6 +236,15 @@ float BLBrain::GetTaskPeriod(TaskFunction task) const {
 std::string BLBrain::GenerateGroupName(const std::string& base) {
     ++m_gen_group_number;
     return base + "_" + std::to_string(m_gen_group_number);
+}
+
+std::string BLBrain::GenerateUnusedGroupName(const std::string& base) {
+    // Every brain counts its own names: with two computer players the second
+    // would otherwise take over the first one's groups of the same name.
+    std::string name = GenerateGroupName(base);
+    while (g_pBLAI && g_pBLAI->FindGroup(name))
+        name = GenerateGroupName(base);
+    return name;
 }
 
 bool BLBrain::IsAliveUnit(const BLUnit* unit) {

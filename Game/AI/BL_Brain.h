@@ -153,6 +153,8 @@ public:
     void RunDueTasks();
     float GetTaskPeriod(TaskFunction task) const;
     std::string GenerateGroupName(const std::string& base);
+    // The next generated name that no group of the level has yet.
+    std::string GenerateUnusedGroupName(const std::string& base);
 
     void QueryUnitsInForms(QUCF_IsMatch& predicate, int mask, std::vector<BLUnit*>& out) const;
     int QueryUnitCountInForms(int type, int mask) const;

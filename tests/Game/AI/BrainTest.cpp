@@ -503,3 +503,22 @@ TEST_F(BrainTest, TheUnitClassTableIsFlaggedWholeThenClearedForCategoryEight) {
     EXPECT_EQ(cleared, 1);
     EXPECT_EQ(brain.m_UnitClassFlags[5] & 4, 4);
 }
+
+TEST_F(BrainTest, TwoBrainsNeverShareAGroupOfTheSameGeneratedName) {
+    const bool humanUnlocked = Human->m_bAllClassesUnlocked;
+    BLBrain& computer = MakeBrain(1);
+    computer.SetEnable(false);
+    BLBrain other;
+    other.SetPlayer(Human);
+    other.Create();
+    other.SetEnable(false);
+    ASSERT_EQ(other.m_IdleGroups.size(), 1u);
+    BLGroup* mine = computer.m_IdleGroups.front().pGroup;
+    BLGroup* theirs = other.m_IdleGroups.front().pGroup;
+    ASSERT_NE(theirs, nullptr);
+    EXPECT_NE(mine, theirs);
+    EXPECT_EQ(mine->m_sName, "MainIdleGroup_1");
+    EXPECT_EQ(theirs->m_sName, "MainIdleGroup_2");
+    EXPECT_EQ(other.m_gen_group_number, 2);
+    Human->m_bAllClassesUnlocked = humanUnlocked;
+}
