@@ -221,15 +221,19 @@ public:
     // The mission's share of free units: equal proportions, idle groups only.
     virtual int AllocateUnitsForGroup(BLGroup* group, int count, float, float, float);
 
+    // Drops from the reaction registry the ids of units that are gone or no
+    // longer react, and the entries left without units.
+    void PruneReactions();
+
     // ---- The tasks, in run order ----
-    void Update_RepairBuildings() {}
+    void Update_RepairBuildings();
     void Update_UnitOrderAvailabability();
     void Update_CheckAttackBase();
     void Update_CountStrongpoints();
     void Update_OrderBuilding();
     void Update_GuardGroups() {}
     void Update_Groups();
-    void Update_UnitReactions() {}
+    void Update_UnitReactions();
     void Update_DefendBase() {}
     void Update_BunkerGroups() {}
     void Update_AttackProgress();
