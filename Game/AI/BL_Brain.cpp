@@ -60,9 +60,14 @@ BLBrain::~BLBrain() {
 }
 
 void BLBrain::ForgetBuilding(const BLBuildingUnit* building) {
-    for (BLBrain* brain : LiveBrains())
+    for (BLBrain* brain : LiveBrains()) {
         brain->m_Buildings.remove_if(
             [building](const BLBuildingUnit* own) { return own == building; });
+        // Guard zones list it too; a zone keeps its group until the next rebuild.
+        for (GuardGroupRecord& record : brain->m_GuardGroups)
+            record.zone_units.remove_if(
+                [building](const BLUnit* unit) { return unit == building; });
+    }
 }
 
 BLBrain::BLBrain() {

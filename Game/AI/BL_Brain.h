@@ -77,11 +77,16 @@ public:
         BLGroup* pGroup = nullptr;
         D3DXVECTOR3 point{0.0f, 0.0f, 0.0f};
     };
+    // A guard zone: a circle round a cluster of the brain's buildings with a
+    // group of its own; the main-idle record lends the main idle group to the
+    // largest zone.
     struct GuardGroupRecord {
         BLGroup* pGroup = nullptr;
         D3DXVECTOR3 center{0.0f, 0.0f, 0.0f};
         float radius = 0.0f;
-        bool bMainIdle = false;
+        bool bMainIdle = false; // flag bit 0
+        std::list<BLUnit*> zone_units;
+        int state = 0; // 0 free, 1 sent to an attacked building
     };
     struct AttackGroupRecord {
         D3DXVECTOR3 gather_point{0.0f, 0.0f, 0.0f};
@@ -221,6 +226,19 @@ public:
     // The mission's share of free units: equal proportions, idle groups only.
     virtual int AllocateUnitsForGroup(BLGroup* group, int count, float, float, float);
 
+    // ---- Base defence ----
+    // The first of the brain's buildings under fire, or null.
+    BLUnit* FindAttackedBuilding() const;
+    // Flag bits of FindGuardGroupAt: the main-idle record may answer; only
+    // records in state 0.
+    enum : int { GUARD_MAIN_IDLE_TOO = 1, GUARD_FREE_ONLY = 2 };
+    GuardGroupRecord* FindGuardGroupAt(const BLUnit* unit, int flags);
+    void RecomputeGuardZone(GuardGroupRecord& record) const;
+    void RefillGuardGroup(GuardGroupRecord& record);
+    D3DXVECTOR3 PickGuardPatrolPoint(const GuardGroupRecord& record) const;
+    // The guards a zone of this many buildings wants.
+    static int GuardsWanted(std::size_t buildings);
+
     // Drops from the reaction registry the ids of units that are gone or no
     // longer react, and the entries left without units.
     void PruneReactions();
@@ -231,10 +249,10 @@ public:
     void Update_CheckAttackBase();
     void Update_CountStrongpoints();
     void Update_OrderBuilding();
-    void Update_GuardGroups() {}
+    void Update_GuardGroups();
     void Update_Groups();
     void Update_UnitReactions();
-    void Update_DefendBase() {}
+    void Update_DefendBase();
     void Update_BunkerGroups() {}
     void Update_AttackProgress();
     void Update_OrderUnit();
