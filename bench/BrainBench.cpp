@@ -197,7 +197,18 @@ struct World {
         const float dt = g_pBLTimer ? g_pBLTimer->m_fScaledFrameSeconds : 1.0f / 60.0f;
         for (BLBrain* brain : Brains) {
             brain->TickTaskTimers(dt);
-            brain->RunDueTasks();
+            // RunDueTasks' walk, with each task timed on its own.
+            for (std::size_t i = 0; i < brain->m_Tasks.size(); ++i) {
+                BLBrain::BrainTask& entry = brain->m_Tasks[i];
+                if (!entry.bDue)
+                    continue;
+                const auto task = Clock::now();
+                (brain->*entry.task)();
+                entry.bDue = false;
+                const double ms =
+                    std::chrono::duration<double, std::milli>(Clock::now() - task).count();
+                TaskMax[i] = std::max(TaskMax[i], ms);
+            }
         }
         return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     }
@@ -209,6 +220,7 @@ struct World {
     BLProcessWorker* Threaded = nullptr;
     std::vector<BLBrain*> Brains;
     std::vector<BLUnit*> Free[2];
+    double TaskMax[15] = {}; // the slowest run of each task, in run order
 };
 
 double Percentile(std::vector<double> values, double fraction) {
@@ -233,6 +245,9 @@ void BM_BrainsPerTick(benchmark::State& state) {
     state.counters["brains_p90_ms"] = Percentile(samples, 0.90);
     state.counters["brains_p99_ms"] = Percentile(samples, 0.99);
     state.counters["brains_max_ms"] = Percentile(samples, 1.0);
+    // The slowest single run of each task, by its place in the run order.
+    for (int i = 0; i < 15; ++i)
+        state.counters["task" + std::to_string(i) + "_max_ms"] = world->TaskMax[i];
     cpu_set_t set;
     CPU_ZERO(&set);
     state.counters["cores"] = sched_getaffinity(0, sizeof set, &set) == 0
