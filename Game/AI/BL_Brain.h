@@ -138,6 +138,34 @@ public:
     // A new brain takes the first; missions copy another into a brain.
     static const SpecAbilityProps SpecAbilityPresets[3];
 
+    // One ability row: the building that grants it, the player's cooldown
+    // slot, the upgrade whose cooldown restarts the slot, the HUD key.
+    struct SpecAbilityInfo {
+        int type;
+        int slot;
+        int upgrade;
+        const char* hudKey;
+    };
+    static const SpecAbilityInfo SpecAbilityRows[NumSpecAbilityRows];
+
+    // Two units that fight each other, by load id.
+    struct FightPair {
+        int m_our = -1;
+        int m_enemy = -1;
+    };
+    // A place where fighting goes on.
+    struct BattleZone {
+        D3DXVECTOR3 center{0.0f, 0.0f, 0.0f};
+        float fRadius = 0.0f;
+        float fLifeTime = 0.0f;
+        float fRemainToDead = 5.0f;
+        std::list<FightPair> fight_units;
+        struct {
+            float fRemainToApply = 0.0f;
+            int nUsed = 0;
+        } m_spec_ability;
+    };
+
     // Flag bits of the per-unit-class table.
     static constexpr int UnitClassFlag = 1;
 
@@ -239,6 +267,17 @@ public:
     // The guards a zone of this many buildings wants.
     static int GuardsWanted(std::size_t buildings);
 
+    // ---- Battle zones ----
+    BattleZone* FindBattleZoneAt(const D3DXVECTOR3& at);
+    // The zone an ability would serve now, or null.
+    BattleZone* PickBattleZone();
+    static int CountZoneEnemies(const BattleZone& zone);
+    void RecomputeBattleZone(BattleZone& zone) const;
+    void SetZoneReapplyTime(BattleZone& zone) const;
+    // Mission switches: every ability off; the old-man summon on again.
+    virtual void DisableAllAbilities();
+    virtual void EnableSummonAbilities();
+
     // Drops from the reaction registry the ids of units that are gone or no
     // longer react, and the entries left without units.
     void PruneReactions();
@@ -256,7 +295,7 @@ public:
     void Update_BunkerGroups() {}
     void Update_AttackProgress();
     void Update_OrderUnit();
-    void Update_BattleZones() {}
+    void Update_BattleZones();
     void Update_BunkerCapture() {}
     void Update_SpecAbilities() {}
 
@@ -273,6 +312,7 @@ public:
     int m_enBrainTactic = 0;
     bool m_bUnitOrderAvailable = true;
     std::vector<BLReactionEntry> m_Reactions;
+    std::list<BattleZone> m_BattleZones;
     SpecAbilityProps m_spec_ability_props;
     float m_fSpecAbilityCountdown = 0.0f;
     std::vector<int> m_SpecAbilityFlags;
