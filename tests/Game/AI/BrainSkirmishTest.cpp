@@ -39,7 +39,9 @@ using Replay::Bits;
 using Replay::FirstDifference;
 
 constexpr const char* LogVariable = "VELTARA_BRAIN_SKIRMISH_LOG";
-constexpr int Frames = 60 * 150; // two and a half minutes of game time
+// Both sides have sent a wave and attack by about 55 s of game time.
+constexpr int Frames = 60 * 75;
+constexpr int ReplayFrames = 60 * 50; // the first wave is out
 
 // What a run leaves to look at besides its log.
 struct Outcome {
@@ -233,9 +235,9 @@ TEST_F(BrainSkirmishTest, TwoBrainsBuildProduceGatherAndAttack) {
 TEST_F(BrainSkirmishTest, TheSameSkirmishTwiceInOneProcessAndInAnother) {
     StartServices();
     StartDevice();
-    const std::string first = Play(Frames / 3).Log;
+    const std::string first = Play(ReplayFrames).Log;
     ASSERT_GT(first.size(), 1000u) << first;
-    const std::string second = Play(Frames / 3).Log;
+    const std::string second = Play(ReplayFrames).Log;
     EXPECT_EQ(first.size(), second.size());
     EXPECT_TRUE(first == second) << "first difference near: " << FirstDifference(first, second);
 
@@ -261,7 +263,7 @@ TEST_F(BrainSkirmishTest, PlayForAnotherProcess) {
         GTEST_SKIP() << "played only for another process";
     StartServices();
     StartDevice();
-    std::ofstream(path, std::ios::binary) << Play(Frames / 3).Log;
+    std::ofstream(path, std::ios::binary) << Play(ReplayFrames).Log;
 }
 
 } // namespace
