@@ -49,14 +49,25 @@ std::vector<BLBrain*>& LiveBrains() {
 
 } // namespace
 
+const BLBrain::SpecAbilityProps BLBrain::SpecAbilityPresets[3] = {
+    {3, 90.0f, {7, 0.0f}, {5, 30.0f}, {0, 90.0f}},
+    {2, 45.0f, {7, 0.0f}, {5, 25.0f}, {0, 45.0f}},
+    {2, 0.0f, {7, 0.0f}, {5, 15.0f}, {0, 30.0f}},
+};
+
 BLBrain::~BLBrain() {
     std::erase(LiveBrains(), this);
 }
 
 void BLBrain::ForgetBuilding(const BLBuildingUnit* building) {
-    for (BLBrain* brain : LiveBrains())
+    for (BLBrain* brain : LiveBrains()) {
         brain->m_Buildings.remove_if(
             [building](const BLBuildingUnit* own) { return own == building; });
+        // Guard zones list it too; a zone keeps its group until the next rebuild.
+        for (GuardGroupRecord& record : brain->m_GuardGroups)
+            record.zone_units.remove_if(
+                [building](const BLUnit* unit) { return unit == building; });
+    }
 }
 
 BLBrain::BLBrain() {
@@ -68,6 +79,16 @@ BLBrain::BLBrain() {
     RegisterVar("m_enBrainTactic", &m_enBrainTactic);
     RegisterVar("m_gen_group_number", &m_gen_group_number);
     RegisterVar("m_bUnitOrderAvailable", &m_bUnitOrderAvailable);
+    m_spec_ability_props = SpecAbilityPresets[0];
+    SpecAbilityProps& props = m_spec_ability_props;
+    RegisterVar("m_spec_ability_props.nSpecAbilityGroupSize", &props.nSpecAbilityGroupSize);
+    RegisterVar("m_spec_ability_props.fForceTimeToApply", &props.fForceTimeToApply);
+    RegisterVar("m_spec_ability_props.gs_to_time_0.units", &props.gs_to_time_0.units);
+    RegisterVar("m_spec_ability_props.gs_to_time_0.next_time", &props.gs_to_time_0.next_time);
+    RegisterVar("m_spec_ability_props.gs_to_time_1.units", &props.gs_to_time_1.units);
+    RegisterVar("m_spec_ability_props.gs_to_time_1.next_time", &props.gs_to_time_1.next_time);
+    RegisterVar("m_spec_ability_props.gs_to_time_2.units", &props.gs_to_time_2.units);
+    RegisterVar("m_spec_ability_props.gs_to_time_2.next_time", &props.gs_to_time_2.next_time);
 
     const struct {
         TaskFunction task;
@@ -144,7 +165,7 @@ bool BLBrain::MakePlayerPrefix(std::string& prefix) const {
 
 void BLBrain::CreateMainIdleGroup(bool atFront) {
     const int number = m_pPlayer ? m_pPlayer->m_iNumber : -1;
-    BLGroup* group = BLScript::GetOrCreateGroup(GenerateGroupName("MainIdleGroup"), number);
+    BLGroup* group = BLScript::GetOrCreateGroup(GenerateUnusedGroupName("MainIdleGroup"), number);
     if (!group)
         return;
     group->SetRelationMode(true);
@@ -220,6 +241,15 @@ float BLBrain::GetTaskPeriod(TaskFunction task) const {
 std::string BLBrain::GenerateGroupName(const std::string& base) {
     ++m_gen_group_number;
     return base + "_" + std::to_string(m_gen_group_number);
+}
+
+std::string BLBrain::GenerateUnusedGroupName(const std::string& base) {
+    // Every brain counts its own names: with two computer players the second
+    // would otherwise take over the first one's groups of the same name.
+    std::string name = GenerateGroupName(base);
+    while (g_pBLAI && g_pBLAI->FindGroup(name))
+        name = GenerateGroupName(base);
+    return name;
 }
 
 bool BLBrain::IsAliveUnit(const BLUnit* unit) {
@@ -305,6 +335,24 @@ void BLBrain::OnGroupDeleted(BLGroup* group) {
     // always has one.
     if (wasMain && m_bEnable)
         CreateMainIdleGroup(true);
+}
+
+int BLBrain::GetUnitClassCategory(int type) {
+    if (!g_pBLAllUnits || type < 0 || type >= BLAllUnits::NumTypes)
+        return 0;
+    const BLUnit* prototype = g_pBLAllUnits->GetPrototype(type);
+    return prototype ? prototype->GetSpeciesLevel() : 0;
+}
+
+void BLBrain::SetUnitClassFlags() {
+    for (int& flags : m_UnitClassFlags)
+        flags |= UnitClassFlag;
+}
+
+void BLBrain::ResetUnitClassTable() {
+    for (int type = 0; type < BLAllUnits::NumTypes; ++type)
+        if (GetUnitClassCategory(type) == 8)
+            m_UnitClassFlags[type] &= ~UnitClassFlag;
 }
 
 void BLBrain::DebugDraw(int x, int y) {

@@ -11,6 +11,7 @@
 
 #include "App/Base/BL_VarSerializer.h"
 #include "App/Data/TXMLDoc.h"
+#include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
 
 class BLBuildingUnit;
@@ -76,11 +77,16 @@ public:
         BLGroup* pGroup = nullptr;
         D3DXVECTOR3 point{0.0f, 0.0f, 0.0f};
     };
+    // A guard zone: a circle round a cluster of the brain's buildings with a
+    // group of its own; the main-idle record lends the main idle group to the
+    // largest zone.
     struct GuardGroupRecord {
         BLGroup* pGroup = nullptr;
         D3DXVECTOR3 center{0.0f, 0.0f, 0.0f};
         float radius = 0.0f;
-        bool bMainIdle = false;
+        bool bMainIdle = false; // flag bit 0
+        std::list<BLUnit*> zone_units;
+        int state = 0; // 0 free, 1 sent to an attacked building
     };
     struct AttackGroupRecord {
         D3DXVECTOR3 gather_point{0.0f, 0.0f, 0.0f};
@@ -117,6 +123,52 @@ public:
 
     static constexpr int NumSpecAbilityRows = 10;
 
+    // The pacing of the special abilities: a zone with more distinct enemies
+    // than the group size justifies an ability on its own; the steps give the
+    // wait before a zone may be served again by how many units fight there.
+    struct SpecAbilityProps {
+        struct Step {
+            int units = 0;
+            float next_time = 0.0f;
+        };
+        unsigned nSpecAbilityGroupSize = 0;
+        float fForceTimeToApply = 0.0f;
+        Step gs_to_time_0, gs_to_time_1, gs_to_time_2;
+    };
+    // A new brain takes the first; missions copy another into a brain.
+    static const SpecAbilityProps SpecAbilityPresets[3];
+
+    // One ability row: the building that grants it, the player's cooldown
+    // slot, the upgrade whose cooldown restarts the slot, the HUD key.
+    struct SpecAbilityInfo {
+        int type;
+        int slot;
+        int upgrade;
+        const char* hudKey;
+    };
+    static const SpecAbilityInfo SpecAbilityRows[NumSpecAbilityRows];
+
+    // Two units that fight each other, by load id.
+    struct FightPair {
+        int m_our = -1;
+        int m_enemy = -1;
+    };
+    // A place where fighting goes on.
+    struct BattleZone {
+        D3DXVECTOR3 center{0.0f, 0.0f, 0.0f};
+        float fRadius = 0.0f;
+        float fLifeTime = 0.0f;
+        float fRemainToDead = 5.0f;
+        std::list<FightPair> fight_units;
+        struct {
+            float fRemainToApply = 0.0f;
+            int nUsed = 0;
+        } m_spec_ability;
+    };
+
+    // Flag bits of the per-unit-class table.
+    static constexpr int UnitClassFlag = 1;
+
     BLBrain();
     ~BLBrain() override;
     // A building that goes away is dropped from every brain's list, without
@@ -134,6 +186,8 @@ public:
     void RunDueTasks();
     float GetTaskPeriod(TaskFunction task) const;
     std::string GenerateGroupName(const std::string& base);
+    // The next generated name that no group of the level has yet.
+    std::string GenerateUnusedGroupName(const std::string& base);
 
     void QueryUnitsInForms(QUCF_IsMatch& predicate, int mask, std::vector<BLUnit*>& out) const;
     int QueryUnitCountInForms(int type, int mask) const;
@@ -154,6 +208,13 @@ public:
     int ChooseUnitType();
     // A mission deletes a group: no record may keep it.
     void OnGroupDeleted(BLGroup* group);
+
+    // Mission switches of the per-unit-class table: the flag set for every
+    // class, then cleared again for the classes of category 8.
+    void SetUnitClassFlags();
+    void ResetUnitClassTable();
+    // A class's category: its prototype's icon category, 0 without one.
+    static int GetUnitClassCategory(int type);
 
     // Saved state (written with the saved-game work).
     virtual void SaveState(TXMLNode*) {}
@@ -193,20 +254,48 @@ public:
     // The mission's share of free units: equal proportions, idle groups only.
     virtual int AllocateUnitsForGroup(BLGroup* group, int count, float, float, float);
 
+    // ---- Base defence ----
+    // The first of the brain's buildings under fire, or null.
+    BLUnit* FindAttackedBuilding() const;
+    // Flag bits of FindGuardGroupAt: the main-idle record may answer; only
+    // records in state 0.
+    enum : int { GUARD_MAIN_IDLE_TOO = 1, GUARD_FREE_ONLY = 2 };
+    GuardGroupRecord* FindGuardGroupAt(const BLUnit* unit, int flags);
+    void RecomputeGuardZone(GuardGroupRecord& record) const;
+    void RefillGuardGroup(GuardGroupRecord& record);
+    D3DXVECTOR3 PickGuardPatrolPoint(const GuardGroupRecord& record) const;
+    // The guards a zone of this many buildings wants.
+    static int GuardsWanted(std::size_t buildings);
+
+    // ---- Battle zones ----
+    BattleZone* FindBattleZoneAt(const D3DXVECTOR3& at);
+    // The zone an ability would serve now, or null.
+    BattleZone* PickBattleZone();
+    static int CountZoneEnemies(const BattleZone& zone);
+    void RecomputeBattleZone(BattleZone& zone) const;
+    void SetZoneReapplyTime(BattleZone& zone) const;
+    // Mission switches: every ability off; the old-man summon on again.
+    virtual void DisableAllAbilities();
+    virtual void EnableSummonAbilities();
+
+    // Drops from the reaction registry the ids of units that are gone or no
+    // longer react, and the entries left without units.
+    void PruneReactions();
+
     // ---- The tasks, in run order ----
-    void Update_RepairBuildings() {}
+    void Update_RepairBuildings();
     void Update_UnitOrderAvailabability();
     void Update_CheckAttackBase();
     void Update_CountStrongpoints();
     void Update_OrderBuilding();
-    void Update_GuardGroups() {}
+    void Update_GuardGroups();
     void Update_Groups();
-    void Update_UnitReactions() {}
-    void Update_DefendBase() {}
+    void Update_UnitReactions();
+    void Update_DefendBase();
     void Update_BunkerGroups() {}
     void Update_AttackProgress();
     void Update_OrderUnit();
-    void Update_BattleZones() {}
+    void Update_BattleZones();
     void Update_BunkerCapture() {}
     void Update_SpecAbilities() {}
 
@@ -223,6 +312,8 @@ public:
     int m_enBrainTactic = 0;
     bool m_bUnitOrderAvailable = true;
     std::vector<BLReactionEntry> m_Reactions;
+    std::list<BattleZone> m_BattleZones;
+    SpecAbilityProps m_spec_ability_props;
     float m_fSpecAbilityCountdown = 0.0f;
     std::vector<int> m_SpecAbilityFlags;
     BLAttackProgress m_attack;
@@ -232,6 +323,7 @@ public:
     float m_fGuardRebuildTimer = 0.0f;
     std::vector<BrainTask> m_Tasks;
     int m_gen_group_number = 0;
+    int m_UnitClassFlags[BLAllUnits::NumTypes] = {};
 
 private:
     // "NN_Chi" / "NN_Rus" for the player; false for a side other than 0 and 1.

@@ -232,7 +232,7 @@ bool BLBrain::SendAttackWave() {
     const int found = AllocateFreeUnits_FindFreeUnits(units, request);
     if (found < want || want <= 0)
         return false;
-    BLGroup* group = BLScript::GetOrCreateGroup(GenerateGroupName("AttackBaseGroup"),
+    BLGroup* group = BLScript::GetOrCreateGroup(GenerateUnusedGroupName("AttackBaseGroup"),
                                                 m_pPlayer ? m_pPlayer->m_iNumber : -1);
     if (!group)
         return false;

@@ -79,8 +79,18 @@ void BLBrain::UpdateBuildingGroupFlags(BLBuildingUnit* building, bool bForce) {
     if (!bForce && IsInDisabledGroup(building))
         return;
     m_Buildings.remove(building);
-    // Guard zones are kept with the base-defence work; nothing holds the
-    // building there yet.
+    // The building leaves every guard zone; a zone left without buildings
+    // gives its group back to the idle groups.
+    for (auto it = m_GuardGroups.begin(); it != m_GuardGroups.end();) {
+        it->zone_units.remove(building);
+        if (it->zone_units.empty() && !it->bMainIdle) {
+            if (it->pGroup)
+                m_IdleGroups.push_back({it->pGroup, 0.0f});
+            it = m_GuardGroups.erase(it);
+        } else {
+            ++it;
+        }
+    }
     const int type = building->m_iUnitType;
     if (HoldsBuildingOfType(type))
         return;

@@ -2,6 +2,7 @@
 // (network games), the end of the frame and the developer's debug lines.
 #include <cstdio>
 
+#include "AI/BL_BrainDemo.h"
 #include "App/Effects/BL_AbilitiesDemo.h"
 #include "World/Effects/BL_EffectsDemo.h"
 #include "World/Effects/BL_TracerBullet.h"
@@ -209,6 +210,7 @@ void BLGameApplication::FrameMove() {
             g_pBLAI->UpdateSquads();
         BLEffectsDemo::Step(*this);
         BLAbilitiesDemo::Step(*this);
+        BLBrainDemo::Step(*this);
         RunEffects();
     } else {
         for (BLUnit* unit : m_Units) {

@@ -15,6 +15,9 @@
 #include "Logic/Core/BL_Group.h"
 #include "Logic/Match/BL_Player.h"
 #include "System/Win32.h"
+#include "Units/Model/BL_AllUnits.h"
+#include "Units/Types/BL_BunkerUnit.h"
+#include "World/Environment/BL_Terrain.h"
 
 namespace {
 
@@ -216,6 +219,100 @@ TEST_F(BrainAttackTest, ChecksWaitForStragglersThinOutAndAbortOnAnEmptyZone) {
     EXPECT_EQ(Brain->m_attack.state, 0);
     EXPECT_TRUE(Brain->m_attack.groups.empty());
     (void)straggler;
+}
+
+TEST_F(BrainAttackTest, AStragglerInABunkerIsLetOutAndSentBackToTheGatherPoint) {
+    EnemyBuilding(20000.0f, 0.0f);
+    Brain->m_attack.zone_center = {20000.0f, 0.0f, 0.0f};
+    Brain->m_attack.zone_radius = 6400.0f;
+    auto* bunker = Place<BLBunkerUnit>(1, 4, 15000.0f, 15000.0f);
+    bunker->m_iPlaces = bunker->m_iSquadCount = 4;
+    BLGroup* wave = BLScript::GetOrCreateGroup("AttackBaseGroup_7", 1);
+    BLUnit* there = Place(1, 1, 100.0f, 0.0f);
+    BLUnit* inside = Place(1, 1, 15000.0f, 15000.0f);
+    BLUnit* busy = Place(1, 1, 15500.0f, 15000.0f); // far, but still on its way
+    ASSERT_TRUE(bunker->TryLoadUnit(inside));
+    // Ready to act: idle a while, its last path answered.
+    inside->m_fIdleTime = 2.0f;
+    inside->m_bPathRequested = false;
+    busy->m_fIdleTime = 0.5f;
+    wave->AddUnits({there, inside, busy});
+    BLBrain::AttackGroupRecord record;
+    record.pGroup = wave;
+    record.nInitialSize = 3;
+    Brain->m_attack.groups.push_back(record);
+    Brain->m_attack.state = 1;
+    AI->Moves.clear();
+
+    Brain->Update_CheckAttackBase();
+    EXPECT_EQ(inside->m_pBunker, nullptr);
+    EXPECT_EQ(bunker->GetLoadedCount(), 0);
+    EXPECT_EQ(AI->Moves,
+              (std::vector<ScriptWorld::Move>{{1, {inside}, D3DXVECTOR3(0.0f, 0.0f, 0.0f)}}));
+    const auto& states = Brain->m_attack.groups.front().States;
+    EXPECT_EQ(states.at(there->m_nLoadId), 1);
+    EXPECT_EQ(states.at(inside->m_nLoadId), 0);
+    EXPECT_EQ(states.at(busy->m_nLoadId), 0);
+    // One of three there: not ready, yet far from thinned out.
+    EXPECT_EQ(Brain->m_attack.debug.units_ready_in_last, 1);
+    EXPECT_EQ(Brain->m_attack.debug.groups_ready, 0);
+    EXPECT_EQ(Brain->m_attack.groups.size(), 1u);
+}
+
+TEST_F(BrainAttackTest, AGeneratedGatherPointStandsOnTheGroundShortOfTheZone) {
+    // Ground at 250 everywhere; the longest vehicle reach is 1500.
+    auto terrain = std::make_unique<BLTerrain>();
+    BLGroundPolygon ground;
+    ground.fMinX = ground.fMinZ = -100000.0f;
+    ground.fMaxX = ground.fMaxZ = 100000.0f;
+    ground.vCorners[0] = {-100000.0f, 0.0f, -100000.0f};
+    ground.vCorners[1] = {100000.0f, 0.0f, -100000.0f};
+    ground.vCorners[2] = {100000.0f, 0.0f, 100000.0f};
+    ground.vCorners[3] = {-100000.0f, 0.0f, 100000.0f};
+    ground.fHeight = 250.0f;
+    terrain->m_GroundPolygons.push_back(ground);
+    new BLAllUnits(); // the fixture deletes the registry
+    auto* tank = new BLUnit();
+    tank->m_iUnitKind = 2;
+    tank->m_fAttackRadiusFar = 1500.0f;
+    g_pBLAllUnits->m_Prototypes[8] = tank;
+    auto* gun = new BLUnit();
+    gun->m_iUnitKind = 1; // infantry reach does not count
+    gun->m_fAttackRadiusFar = 4000.0f;
+    g_pBLAllUnits->m_Prototypes[1] = gun;
+
+    const struct {
+        const char* what;
+        D3DXVECTOR3 own; // the brain's building, or its main idle unit
+        bool building;
+        D3DXVECTOR3 expected;
+    } cases[] = {
+        {"from the base", {0.0f, 0.0f, 0.0f}, true, {20000.0f - 7900.0f, 250.0f, 0.0f}},
+        {"from the idle group", {20000.0f, 0.0f, -9000.0f}, false, {20000.0f, 250.0f, -7900.0f}},
+        {"inside the zone", {18000.0f, 0.0f, 0.0f}, true, {20000.0f, 40.0f, 0.0f}},
+    };
+    for (const auto& c : cases) {
+        Brain->m_Buildings.clear();
+        Main->m_Units.clear();
+        if (c.building) {
+            auto* own = Place<BLBuildingUnit>(1, 3, c.own.x, c.own.z);
+            Brain->m_Buildings.push_back(own);
+        } else {
+            Main->AddUnits({Place(1, 2, c.own.x, c.own.z)});
+        }
+        Brain->m_attack.zone_center = {20000.0f, 40.0f, 0.0f};
+        Brain->m_attack.zone_radius = 6400.0f;
+        Brain->m_attack.gather_points.clear();
+        Brain->FindGatherPoints();
+        ASSERT_EQ(Brain->m_attack.gather_points.size(), 1u) << c.what;
+        const D3DXVECTOR3 p = Brain->m_attack.gather_points[0];
+        EXPECT_NEAR(p.x, c.expected.x, 0.5f) << c.what;
+        EXPECT_FLOAT_EQ(p.y, c.expected.y) << c.what;
+        EXPECT_NEAR(p.z, c.expected.z, 0.5f) << c.what;
+    }
+    EXPECT_NE(NewMainLog().find("Acceptable spawn points not found... trying to generate"),
+              std::string::npos);
+    Brain->m_Buildings.clear();
 }
 
 } // namespace

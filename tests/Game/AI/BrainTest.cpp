@@ -16,6 +16,7 @@
 #include "Logic/Core/BL_Group.h"
 #include "Logic/Core/BL_Squad.h"
 #include "Logic/Match/BL_Player.h"
+#include "Units/Model/BL_AllUnits.h"
 #include "Units/Types/BL_BuildingUnit.h"
 
 namespace {
@@ -431,3 +432,93 @@ TEST_F(BrainTest, AGroupAMissionDeletesLeavesNoRecordAndTheMainIdleGroupComesBac
 }
 
 } // namespace
+
+TEST_F(BrainTest, AbilityPresetsPaceANewBrainAndTravelWithItsSavedState) {
+    using Props = BLBrain::SpecAbilityProps;
+    const struct {
+        unsigned groupSize;
+        float force;
+        int units[3];
+        float next[3];
+    } presets[] = {
+        {3, 90.0f, {7, 5, 0}, {0.0f, 30.0f, 90.0f}},
+        {2, 45.0f, {7, 5, 0}, {0.0f, 25.0f, 45.0f}},
+        {2, 0.0f, {7, 5, 0}, {0.0f, 15.0f, 30.0f}},
+    };
+    auto steps = [](const Props& p) {
+        return std::vector<const Props::Step*>{&p.gs_to_time_0, &p.gs_to_time_1, &p.gs_to_time_2};
+    };
+    for (int i = 0; i < 3; ++i) {
+        const Props& preset = BLBrain::SpecAbilityPresets[i];
+        EXPECT_EQ(preset.nSpecAbilityGroupSize, presets[i].groupSize) << i;
+        EXPECT_FLOAT_EQ(preset.fForceTimeToApply, presets[i].force) << i;
+        for (int s = 0; s < 3; ++s) {
+            EXPECT_EQ(steps(preset)[s]->units, presets[i].units[s]) << i << " step " << s;
+            EXPECT_FLOAT_EQ(steps(preset)[s]->next_time, presets[i].next[s]) << i << " step " << s;
+        }
+    }
+
+    BLBrain fresh;
+    EXPECT_EQ(fresh.m_spec_ability_props.nSpecAbilityGroupSize, 3u);
+    EXPECT_FLOAT_EQ(fresh.m_spec_ability_props.gs_to_time_2.next_time, 90.0f);
+
+    // A mission copies the second preset; a save and load keeps every field.
+    BLBrain skirmish;
+    skirmish.m_spec_ability_props = BLBrain::SpecAbilityPresets[1];
+    std::unique_ptr<TXMLDoc> doc(TXMLDoc::Create());
+    TXMLNode* root = doc->CreateNode("Brain");
+    skirmish.Save(root);
+    BLBrain loaded;
+    loaded.Load(root);
+    const Props& got = loaded.m_spec_ability_props;
+    EXPECT_EQ(got.nSpecAbilityGroupSize, 2u);
+    EXPECT_FLOAT_EQ(got.fForceTimeToApply, 45.0f);
+    for (int s = 0; s < 3; ++s) {
+        EXPECT_EQ(steps(got)[s]->units, presets[1].units[s]) << s;
+        EXPECT_FLOAT_EQ(steps(got)[s]->next_time, presets[1].next[s]) << s;
+    }
+}
+
+TEST_F(BrainTest, TheUnitClassTableIsFlaggedWholeThenClearedForCategoryEight) {
+    new BLAllUnits(); // the fixture deletes the registry
+    for (int type : {0, 1, 2, 18})
+        g_pBLAllUnits->m_Prototypes[type] = BLAllUnits::NewUnit("Prototype", type);
+    BLBrain brain;
+    for (int flags : brain.m_UnitClassFlags)
+        EXPECT_EQ(flags, 0);
+    brain.m_UnitClassFlags[5] = 4; // other bits stay as they are
+    brain.SetUnitClassFlags();
+    for (int type = 0; type < BLAllUnits::NumTypes; ++type)
+        EXPECT_EQ(brain.m_UnitClassFlags[type], type == 5 ? 5 : 1) << type;
+
+    brain.ResetUnitClassTable();
+    int cleared = 0;
+    for (int type = 0; type < BLAllUnits::NumTypes; ++type) {
+        const bool eight = BLBrain::GetUnitClassCategory(type) == 8;
+        cleared += eight;
+        EXPECT_EQ(brain.m_UnitClassFlags[type] & 1, eight ? 0 : 1) << type;
+    }
+    // Of the classes made, the sniper (type 1) is the one of category 8.
+    EXPECT_EQ(BLBrain::GetUnitClassCategory(1), 8);
+    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(brain.m_UnitClassFlags[5] & 4, 4);
+}
+
+TEST_F(BrainTest, TwoBrainsNeverShareAGroupOfTheSameGeneratedName) {
+    const bool humanUnlocked = Human->m_bAllClassesUnlocked;
+    BLBrain& computer = MakeBrain(1);
+    computer.SetEnable(false);
+    BLBrain other;
+    other.SetPlayer(Human);
+    other.Create();
+    other.SetEnable(false);
+    ASSERT_EQ(other.m_IdleGroups.size(), 1u);
+    BLGroup* mine = computer.m_IdleGroups.front().pGroup;
+    BLGroup* theirs = other.m_IdleGroups.front().pGroup;
+    ASSERT_NE(theirs, nullptr);
+    EXPECT_NE(mine, theirs);
+    EXPECT_EQ(mine->m_sName, "MainIdleGroup_1");
+    EXPECT_EQ(theirs->m_sName, "MainIdleGroup_2");
+    EXPECT_EQ(other.m_gen_group_number, 2);
+    Human->m_bAllClassesUnlocked = humanUnlocked;
+}

@@ -286,9 +286,9 @@ TEST_F(MissionRoundTripTest, ContentLevelsMissionsBecomeRealObjectsAndComeBackTh
         EXPECT_EQ(Describe(), objects);
         EXPECT_EQ(Save("second.xml", false), written);
     }
-    // level60's build place names its classes.
+    // level60's build places (five a side) name their classes.
     App.LoadLevelSynch("level60", false);
-    ASSERT_EQ(g_pBLAI->m_BuildPlaces.size(), 1u);
+    ASSERT_EQ(g_pBLAI->m_BuildPlaces.size(), 10u);
     const auto* place = dynamic_cast<const BLBuildPlacePoint*>(g_pBLAI->m_BuildPlaces[0]);
     ASSERT_NE(place, nullptr);
     EXPECT_EQ(place->m_BuildingClasses, (std::vector<int>{44, 46}));

@@ -1,0 +1,56 @@
+// The brain's care of its base: the units' answers to enemies that come near
+// (through the unit model's reaction operations, with the brain's registry),
+// the registry's pruning, and the repair of damaged buildings.
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "AI/BL_Brain.h"
+#include "App/Base/BL_LoadIdGenerator.h"
+#include "App/Shell/BL_GameApplication.h"
+#include "Logic/Match/BL_Player.h"
+#include "Units/Model/BL_Unit.h"
+#include "Units/Types/BL_BuildingUnit.h"
+
+void BLBrain::Update_UnitReactions() {
+    if (m_pPlayer && g_pGameApp) {
+        // A copy: an order may add or remove units while the list is walked.
+        const std::vector<BLUnit*> units(g_pGameApp->m_Units.begin(), g_pGameApp->m_Units.end());
+        for (BLUnit* unit : units) {
+            if (!unit || unit->m_iPlayer != m_pPlayer->m_iNumber)
+                continue;
+            if (BLReactionRecord* order = unit->GetReactionOrder(m_Reactions)) {
+                unit->RememberOrder();
+                unit->CarryOutOrder(*order);
+            }
+            if (unit->IsAreaClear())
+                unit->EndReaction(m_Reactions);
+        }
+    }
+    PruneReactions();
+}
+
+void BLBrain::PruneReactions() {
+    auto gone = [](int id) {
+        if (id < 0)
+            return true;
+        auto* unit = dynamic_cast<BLUnit*>(BLLoadIdGenerator::Find(static_cast<std::uint32_t>(id)));
+        return !unit || !unit->IsTargetable() || !unit->m_bReacting;
+    };
+    for (BLReactionEntry& entry : m_Reactions)
+        std::erase_if(entry.UnitLoadIds, gone);
+    std::erase_if(m_Reactions,
+                  [](const BLReactionEntry& entry) { return entry.UnitLoadIds.empty(); });
+}
+
+void BLBrain::Update_RepairBuildings() {
+    for (BLBuildingUnit* building : m_Buildings) {
+        if (!building || !(building->m_fMaxHealth > 0.0f))
+            continue;
+        if (building->m_fHealth / building->m_fMaxHealth < 0.8f) {
+            // Set again on every run while it stays damaged, as the repair key does.
+            building->m_bRepair = true;
+            building->StartLoopSound(20);
+        }
+    }
+}
