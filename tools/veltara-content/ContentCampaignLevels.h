@@ -14,7 +14,7 @@
 
 namespace VeltaraContent {
 
-inline const std::vector<std::string> CampaignLevels = {"level01", "level02", "level04"};
+inline const std::vector<std::string> CampaignLevels = {"level01", "level02", "level03", "level04"};
 
 // Cells along each side of the campaign ground and its maps.
 inline constexpr int CampaignGroundCells = 128;
