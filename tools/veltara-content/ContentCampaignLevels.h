@@ -1,19 +1,34 @@
-// The campaign levels that play on level60's ground: their scene files stretch
-// it (a larger world scale) to cover their story's coordinates; their scene,
-// units, mission and camera-path files are hand-written.
+// The campaign levels share one small generated ground of their own: a
+// 128-cell height field of low rolling hills (80,000 units square at a world
+// scale of 625), a coarse layer mask, and open path-finding maps whose outer
+// ring only wide units avoid. Their scene, units, mission and camera-path
+// files are hand-written.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "ContentEnvironment.h"
+
 namespace VeltaraContent {
 
-inline const std::vector<std::string> CampaignLevels = {"level01"};
+inline const std::vector<std::string> CampaignLevels = {"level01", "level02", "level03", "level04"};
 
-// Copies level60's ground files and loading screens for each campaign level;
-// the files written, or the first failure in error.
-std::vector<std::filesystem::path> CopyCampaignLevelGround(const std::filesystem::path& media,
+// Cells along each side of the campaign ground and its maps.
+inline constexpr int CampaignGroundCells = 128;
+
+// The height field as the terrain reads it (the red byte), the same for
+// every campaign level.
+Texels CampaignHeights();
+
+// Every ground file of one campaign level: its path below "Media" and bytes.
+std::vector<EnvironmentFile> CampaignGroundFiles(const std::string& level);
+
+// Writes the ground of each campaign level and copies level60's loading
+// screens under its name; the files written, or the first failure in error.
+std::vector<std::filesystem::path> MakeCampaignLevelGround(const std::filesystem::path& media,
                                                            std::string& error);
 
 } // namespace VeltaraContent

@@ -323,14 +323,15 @@ void MakeCover(Run& run) {
         WriteFile(run, file.Path, file.Bytes);
 }
 
-// Last: the test levels share level60's ground and loading screens.
+// Last: the test levels share level60's ground and loading screens; the
+// campaign levels get their own smaller ground and level60's screens.
 void MakeTestLevelGround(Run& run) {
     std::string error;
     for (const fs::path& file : VeltaraContent::CopyTestLevelGround(run.Out / "Media", error))
         run.Count(file);
     if (error.empty())
         for (const fs::path& file :
-             VeltaraContent::CopyCampaignLevelGround(run.Out / "Media", error))
+             VeltaraContent::MakeCampaignLevelGround(run.Out / "Media", error))
             run.Count(file);
     if (!error.empty())
         run.Fail(error);

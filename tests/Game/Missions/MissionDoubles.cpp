@@ -212,6 +212,35 @@ void BLScript::GroupAttackPoint(const std::string& name, const D3DXVECTOR3& poin
     Note("GroupAttackPoint", name, Point(point), attack);
 }
 
+void BLScript::OrderUnit(int count, const std::string& buildingName, int type,
+                         const std::string& groupName) {
+    Note("OrderUnit", count, buildingName, BLAllUnits::GetTypeName(type), groupName);
+}
+
+void BLScript::MoveUnitsClassToGroup(const std::string& sourceName, const std::string& targetName,
+                                     int type) {
+    Note("MoveUnitsClassToGroup", sourceName, targetName, type);
+}
+
+void BLScript::GroupMakeNeutral(const std::string& name, bool neutral) {
+    Note("GroupMakeNeutral", name, neutral);
+}
+
+void BLScript::GroupForceToOneSquad(const std::string& name) {
+    Note("GroupForceToOneSquad", name);
+}
+
+void BLScript::GroupToTransport(const std::string& transportGroupName,
+                                const std::string& infantryGroupName) {
+    Note("GroupToTransport", transportGroupName, infantryGroupName);
+}
+
+BLGroup* BLScript::FillRectWithGroup(const std::string& name, const D3DXVECTOR3& a,
+                                     const D3DXVECTOR3& b) {
+    Note("FillRectWithGroup", name, Point(a), Point(b));
+    return Known(name);
+}
+
 void BLScript::GroupHold(const std::string& name) {
     Note("GroupHold", name);
 }
@@ -315,6 +344,11 @@ BLUnit* BLAI::FindBuildingByName(const std::string& name) const {
 
 void BLBunkerUnit::UnloadAll(bool select) {
     Note("UnloadAll", m_sBuildingName, select);
+}
+
+void BLGameApplication::SpawnProtectionShield(const D3DXVECTOR3& point, float width, float height,
+                                              float duration, int player, bool replicate) {
+    Note("SpawnProtectionShield", Point(point), width, height, duration, player, replicate);
 }
 
 void BLGameApplication::StartCameraPath(const std::string& file) {
