@@ -172,10 +172,10 @@ void BLMission03::Update() {
         BLScript::ActivateDeadGroup("chi_attack");
         b_bunk_05 = false;
         BLPlayer* chinese = g_pBLGameProcess ? g_pBLGameProcess->GetPlayer(1) : nullptr;
-        // (The brain's unit-class table is left as it is: the brain has no
-        // such table yet.)
-        if (chinese && chinese->m_pBrain)
+        if (chinese && chinese->m_pBrain) {
             chinese->m_pBrain->SetEnable(false);
+            chinese->m_pBrain->SetUnitClassFlags();
+        }
         Bind("reinforce_5", Controllable);
         AttackMove("reinforce_5", 31061.0f, 2650.0f, 52255.0f);
         i_Obj5 = BLScript::AddObjective("Level03Task05", true);

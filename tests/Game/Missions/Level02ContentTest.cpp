@@ -41,6 +41,13 @@ TEST_F(Level02Content, EveryNamedObjectExistsWithItsKind) {
     ExpectCameraPaths({"Camera_Path_0.xml"});
 }
 
+TEST_F(Level02Content, TheNamedBuildingsProduceWhatTheScriptOrders) {
+    ASSERT_NE(UnitsRoot, nullptr);
+    ExpectProduces({{"Barrack", "ChineseInfantry"},
+                    {"Barrack", "ChineseGrenade"},
+                    {"Factory", "ChineseWhitetiger"}});
+}
+
 TEST_F(Level02Content, EveryHandlerNumberIsCarried) {
     ASSERT_NE(MissionRoot, nullptr);
     std::set<int> timers;

@@ -88,6 +88,31 @@ protected:
         return 128.0f * float(scale);
     }
 
+    // Each (building name, unit class) the script orders: the level's building
+    // of that name is of a type whose template produces the class (an order in
+    // a building that cannot make it stops the game).
+    void ExpectProduces(const std::vector<std::pair<std::string, std::string>>& orders) {
+        auto templates = TXMLDoc::CreateFromFile(std::string(ORVANE_TEST_DATA) +
+                                                 "/../Media/Units/template_units.xml");
+        ASSERT_NE(templates, nullptr);
+        TXMLNode* root = templates->GetRoot("TemplateUnits");
+        ASSERT_NE(root, nullptr);
+        std::map<std::string, std::set<std::string>> makes; // by building type
+        for (TXMLNode* unit : TXMLGetChildren(root->FindChild("Units")))
+            if (TXMLNode* building = unit->FindChild("Building"))
+                for (TXMLNode* entry : TXMLGetChildren(building->FindChild("UnitCreatings")))
+                    makes[unit->GetAttribute("Type", "")].insert(entry->GetAttribute("Type", ""));
+        for (const auto& [name, unitClass] : orders) {
+            std::string type;
+            for (const Record& unit : UnitRecords())
+                if (unit.Node->GetChildAttribute("BuildingName", "Name", "") == name)
+                    type = unit.Node->GetAttribute("Type", "");
+            EXPECT_FALSE(type.empty()) << name;
+            EXPECT_EQ(makes[type].count(unitClass), 1u)
+                << name << " (" << type << ") " << unitClass;
+        }
+    }
+
     void ExpectFilesParse() {
         ASSERT_NE(MissionRoot, nullptr);
         ASSERT_NE(UnitsRoot, nullptr);
