@@ -14,7 +14,7 @@ const std::vector<AnimationLength> Wyrm = {
     {"A_Die_1", Die}, {"A_Attack_Far_1", 1.0}, {"A_Move", Move}};
 // Helicopter: the gun's special motion runs past its last burst at 1.0 s.
 const std::vector<AnimationLength> Rotor = {
-    {"A_Die_1", Die},   {"A_Attack_Far_2", 1.0}, {"A_Attack_Far_1", 1.0}, {"A_Special", 1.2},
+    {"A_Die_1", Die},   {"A_Attack_Far_2", 1.0}, {"A_Attack_Far_1", 1.0}, {"Gun", 1.2},
     {"A_Turn_R", Move}, {"A_Turn_L", Move},      {"A_Move", Move}};
 // Bombers: one flight motion for everything but dying.
 const std::vector<AnimationLength> Bomber = {{"A_Move", Move}, {"A_Die_1", Die}};

@@ -341,3 +341,13 @@ BLTracerBullet* BLRussianSu::LaunchAirStrike(const D3DXVECTOR3& start, BLRussian
         BLFactionShot::SetOwner(*bomb, *bomber);
     return bomb;
 }
+
+bool BLRussianSu::HandleBombMessage(BitStream& reader) {
+    float values[6] = {};
+    for (float& value : values)
+        if (!reader.Read(value) || !std::isfinite(value))
+            return false;
+    LaunchAirStrike(D3DXVECTOR3(values[0], values[1], values[2]), nullptr,
+                    D3DXVECTOR3(values[3], values[4], values[5]));
+    return true;
+}

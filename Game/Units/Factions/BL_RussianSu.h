@@ -9,6 +9,7 @@
 
 #include "Units/Model/BL_Unit.h"
 
+class BitStream;
 class BLTracerBullet;
 namespace Zelkor {
 class ZKEmitter;
@@ -57,6 +58,10 @@ public:
     // copy, which only shows). Null without an application.
     static BLTracerBullet* LaunchAirStrike(const D3DXVECTOR3& start, BLRussianSu* bomber,
                                            const D3DXVECTOR3& impact);
+    // The body of the peer's message 173 after the bomber's id: the start and
+    // impact points. The bomb only shows; a short body or a point that is no
+    // number is refused (false) and fires nothing.
+    static bool HandleBombMessage(BitStream& reader);
 
     // ---- The strike run; a point of (0, 0, 0) is none ----
     float m_fBombingRadius = 0.0f; // 0: not on a strike run

@@ -446,4 +446,26 @@ TEST_F(AircraftTest, MessagesAsBytes) {
     }
 }
 
+TEST_F(AircraftTest, ThePeersBombOnlyShowsAndABadOneIsRefused) {
+    auto body = [](std::initializer_list<float> values) {
+        BitStream stream;
+        for (float value : values)
+            stream.Write(value);
+        return stream;
+    };
+    BitStream good = body({10.0f, 1500.0f, 20.0f, 900.0f, 0.0f, 800.0f});
+    EXPECT_TRUE(BLRussianSu::HandleBombMessage(good));
+    ASSERT_EQ(App.m_Effects.size(), 1u);
+    BLTracerBullet* bomb = App.m_Effects.front();
+    EXPECT_EQ(bomb->m_pShooter, nullptr);
+    EXPECT_EQ(bomb->m_vTarget, D3DXVECTOR3(900.0f, 0.0f, 800.0f));
+    EXPECT_NE(dynamic_cast<BLExplosionAirStrike*>(bomb->m_pExplosion), nullptr);
+    BitStream nan = body({10.0f, std::nanf(""), 20.0f, 900.0f, 0.0f, 800.0f});
+    BitStream infinite = body({10.0f, 1500.0f, 20.0f, 900.0f, INFINITY, 800.0f});
+    BitStream shortBody = body({10.0f, 1500.0f, 20.0f, 900.0f});
+    for (BitStream* bad : {&nan, &infinite, &shortBody})
+        EXPECT_FALSE(BLRussianSu::HandleBombMessage(*bad));
+    EXPECT_EQ(App.m_Effects.size(), 1u);
+}
+
 } // namespace
