@@ -164,7 +164,7 @@ void BLAI::LaunchAirStrike(BLPlayer* player, const D3DXVECTOR3& target, float sp
         if (BLSquad* squad = bomber->GetSquad())
             UnitsSend(squad->m_Members, bombing, D3DXVECTOR3(0.0f, 0.0f, 0.0f), false);
         else
-            RequestPath(bombing, bomber);
+            SendUnitToPoint(bomber, bombing);
         start -= d * 2.0f * m;
     }
 }
