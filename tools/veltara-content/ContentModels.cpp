@@ -6,6 +6,7 @@
 #include "ContentCharacterTextures.h"
 #include "ContentInfantryMotions.h"
 #include "ContentVehicleMotions.h"
+#include "ContentAirCost.h"
 #include "ContentVehicleFrames.h"
 
 #include <cstdint>
@@ -90,12 +91,15 @@ std::string UnitModelText(const std::string& name, bool building, bool vehicle) 
     t += InfantryFramesText(name, width, height, depth);
     t += VehicleWeaponFramesText(name, width, height, depth);
     t += BaseFramesText(name, width, height, depth);
+    t += AirCostFramesText(name, width, height, depth);
     t += "}\n";
     // Each set moves the top frame: a bob, a sway, a jolt, a fall. Foot
     // soldiers have their classes' motions instead of the common four.
     std::vector<AnimationLength> sets = InfantryMotions(name);
     if (sets.empty())
         sets = VehicleMotions(name);
+    if (sets.empty())
+        sets = AirCostMotions(name);
     if (sets.empty())
         sets.assign(std::begin(UnitAnimations), std::end(UnitAnimations));
     for (const AnimationLength& set : sets) {

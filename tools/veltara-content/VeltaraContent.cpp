@@ -28,6 +28,7 @@
 #include "ContentCover.h"
 #include "ContentVehicleFrames.h"
 #include "ContentBaseFrames.h"
+#include "ContentAirCost.h"
 #include "ContentEffects.h"
 #include "ContentModels.h"
 #include "ContentScenery.h"
@@ -302,6 +303,8 @@ void MakeEffects(Run& run) {
     for (const VeltaraContent::EffectFile& file : VeltaraContent::EffectFiles())
         WriteFile(run, file.Path, file.Bytes);
     for (const VeltaraContent::EffectFile& file : VeltaraContent::BaseEffectFiles())
+        WriteFile(run, file.Path, file.Bytes);
+    for (const VeltaraContent::EffectFile& file : VeltaraContent::AirCostEffectFiles())
         WriteFile(run, file.Path, file.Bytes);
 }
 

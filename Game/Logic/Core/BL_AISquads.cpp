@@ -158,13 +158,13 @@ void BLAI::LaunchAirStrike(BLPlayer* player, const D3DXVECTOR3& target, float sp
         const D3DXVECTOR3 bombing = target + jitter;
         if (auto* su = dynamic_cast<BLRussianSu*>(bomber)) {
             su->m_vBombingPoint = bombing;
-            su->m_vExitPoint = runEnd + lateral;
-            su->m_fHalfBound = m * 0.5f;
+            su->m_vFlyAwayPoint = runEnd + lateral;
+            su->m_fBombingRadius = m * 0.5f;
         }
         if (BLSquad* squad = bomber->GetSquad())
             UnitsSend(squad->m_Members, bombing, D3DXVECTOR3(0.0f, 0.0f, 0.0f), false);
         else
-            RequestPath(bombing, bomber);
+            SendUnitToPoint(bomber, bombing);
         start -= d * 2.0f * m;
     }
 }

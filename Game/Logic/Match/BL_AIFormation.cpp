@@ -128,10 +128,14 @@ void BLAI::SendUnitsInFormation(const D3DXVECTOR3& target, const D3DXVECTOR3& fa
 void BLAI::SendUnitToPoint(BLUnit* unit, const D3DXVECTOR3& target) {
     if (!unit)
         return;
-    if (unit->m_pSquad && !unit->m_pSquad->m_Members.empty())
+    if (unit->m_pSquad && !unit->m_pSquad->m_Members.empty()) {
         UnitsSend(unit->m_pSquad->m_Members, target, D3DXVECTOR3(0.0f, 0.0f, 0.0f), false);
-    else
+    } else {
+        // Sent, as UnitsSend marks a leader, so that the unit sets off once
+        // its path comes.
+        unit->m_bSent = true;
         RequestPath(target, unit);
+    }
 }
 
 void BLAI::UnitsSend(const std::vector<BLUnit*>& units, const D3DXVECTOR3& target,

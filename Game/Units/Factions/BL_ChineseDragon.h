@@ -1,22 +1,54 @@
-// Stand-in: flying dragon (type 31, "ChineseDragon"): its identity and the
-// default unit graph, until its own tables, effects and abilities come.
+// The flying dragon (type 31, "ChineseDragon"): two rockets per attack, from
+// its right and then its left cannon; it leans forward while it flies, trails
+// blue fire and smoke, and raises ripples on the water under it.
 #pragma once
 
 #include <string>
 
 #include "Units/Model/BL_Unit.h"
 
+namespace Zelkor {
+class ZKEmitter;
+}
+
 class BLChineseDragon : public BLUnit {
 public:
-    explicit BLChineseDragon(const std::string& name) {
-        m_sName = name;
-        m_sClassName = "BLChineseDragon";
-        BLUnit::CreateStateMachine();
-        m_iUnitType = 31;
-        m_iFootprintRadius = -1;
-        m_iUnitKind = 2;
-        m_iSpeciesState = 4;
-        m_iDamageKind = 2;
-        m_bFootprintEnabled = false; // it flies
-    }
+    static constexpr int NoMotionValue = 3;
+    static constexpr float TiltRate = 1.5f; // degrees a tick
+
+    explicit BLChineseDragon(const std::string& name);
+    ~BLChineseDragon() override;
+    BLChineseDragon(const BLChineseDragon&) = delete;
+    BLChineseDragon& operator=(const BLChineseDragon&) = delete;
+
+    void FillAnimationTable() override;
+    bool Update(float ticks) override;
+    bool SetupVisuals() override;
+    void Render(int pass, float ticks) override;
+    int GetAnimationIndex(int slot) const override;
+    bool HasAnimation(int slot) const override;
+    bool EndSpecialAttack() override;
+    // The lean replaces the first angle.
+    void SetRotation(const D3DXVECTOR3& angles) override;
+    float GetHitTime() const override { return 0.4f; }
+    void BroadcastEvent(int value, bool send) override;
+    // Also the idle loop (key 3), which the unit table lacks.
+    void StartLoopSound(int key) override;
+
+    float m_fTilt = 0.0f; // degrees
+    bool m_bExplodePending = true;
+    Zelkor::ZKEmitter* m_pTorchL = nullptr;
+    Zelkor::ZKEmitter* m_pTorchR = nullptr;
+    Zelkor::ZKEmitter* m_pRefractionL = nullptr;
+    Zelkor::ZKEmitter* m_pRefractionR = nullptr;
+    Zelkor::ZKEmitter* m_pSmokeL = nullptr;
+    Zelkor::ZKEmitter* m_pSmokeR = nullptr;
+    Zelkor::ZKEmitter* m_pDamageEmitter = nullptr;
+    D3DXMATRIX* m_pCannonFrameL = nullptr;   // "dummy_cannon_prim_L"
+    D3DXMATRIX* m_pCannonFrameR = nullptr;   // "dummy_cannon_prim_R"
+    D3DXMATRIX* m_pExplodeFrame = nullptr;   // "dummy_explode"
+    D3DXMATRIX* m_pSmokeFrameL = nullptr;    // "dummy_smoke_L"
+    D3DXMATRIX* m_pSmokeFrameR = nullptr;    // "dummy_smoke_R"
+    bool m_abBurstFired[2] = {false, false}; // the right and the left rocket
+    float m_fRippleTimer = 0.5f;
 };

@@ -1,5 +1,5 @@
-// Stand-in: transport plane (type 50, "ChinesePlane"): its identity and the
-// default unit graph, until its own tables, effects and abilities come.
+// The transport plane (type 50, "ChinesePlane"): a vehicle that carries
+// units through the air; it never attacks. Only its motions are its own.
 #pragma once
 
 #include <string>
@@ -8,13 +8,11 @@
 
 class BLChinesePlane : public BLBigUnit {
 public:
-    explicit BLChinesePlane(const std::string& name) {
-        m_sName = name;
-        m_sClassName = "BLChinesePlane";
-        BLUnit::CreateStateMachine();
-        m_iUnitType = 50;
-        m_iFootprintRadius = 1;
-        m_iUnitKind = 2;
-        m_iSpeciesState = 4;
-    }
+    static constexpr int NoMotionValue = 12;
+
+    explicit BLChinesePlane(const std::string& name);
+
+    void FillAnimationTable() override;
+    int GetAnimationIndex(int slot) const override;
+    bool HasAnimation(int slot) const override;
 };

@@ -1,5 +1,5 @@
-// Stand-in: bomber of the Chinese air strike (type 39, "ChineseQorr3"): its identity and the
-// default unit graph, until its own tables, effects and abilities come.
+// The Chinese bomber of the air strike (type 39, "ChineseQorr3"): the Russian
+// bomber's behaviour under its own type.
 #pragma once
 
 #include <string>

@@ -1,22 +1,55 @@
-// Stand-in: helicopter (type 11, "RussianHelo"): its identity and the
-// default unit graph, until its own tables, effects and abilities come.
+// The helicopter (type 11, "RussianHelo"): a rocket per attack from its right
+// or left launcher, a machine gun against infantry; it leans forward while it
+// flies and raises ripples on the water under it.
 #pragma once
 
 #include <string>
 
 #include "Units/Model/BL_Unit.h"
 
+namespace Zelkor {
+class ZKEmitter;
+}
+
 class BLRussianHelo : public BLUnit {
 public:
-    explicit BLRussianHelo(const std::string& name) {
-        m_sName = name;
-        m_sClassName = "BLRussianHelo";
-        BLUnit::CreateStateMachine();
-        m_iUnitType = 11;
-        m_iFootprintRadius = -1;
-        m_iUnitKind = 2;
-        m_iSpeciesState = 4;
-        m_iDamageKind = 2;
-        m_iSecondDamageKind = 4;
-    }
+    static constexpr int NoMotionValue = 7;
+    static constexpr int GunAction = 34;
+    static constexpr float TiltRate = 1.2f; // degrees a tick
+    // The machine gun fires between these animation times.
+    static constexpr float GunStart = 5.0f / 12.0f;
+    static constexpr float GunEnd = 1.0f;
+
+    explicit BLRussianHelo(const std::string& name);
+    ~BLRussianHelo() override;
+    BLRussianHelo(const BLRussianHelo&) = delete;
+    BLRussianHelo& operator=(const BLRussianHelo&) = delete;
+
+    void FillAnimationTable() override;
+    bool Update(float ticks) override;
+    bool SetupVisuals() override;
+    void Render(int pass, float ticks) override;
+    int GetAnimationIndex(int slot) const override;
+    bool HasAnimation(int slot) const override;
+    int ChooseFarAttackSlot() override;
+    bool EndSpecialAttack() override;
+    // The lean replaces the first angle.
+    void SetRotation(const D3DXVECTOR3& angles) override;
+    float GetHitTime() const override { return 0.5f; }
+    void BroadcastEvent(int value, bool send) override;
+    void StartLoopSound(int key) override;
+
+    float m_fTilt = 0.0f; // degrees
+    float m_fRippleTimer = 0.5f;
+    bool m_bExplodePending = true;
+    bool m_bShotFired = false;
+    float m_fGunTimer = 0.0f; // seconds
+    Zelkor::ZKEmitter* m_pDamageEmitter = nullptr;
+    D3DXMATRIX* m_pCannonFrameR = nullptr; // "dummy_cannon_prim_R"
+    D3DXMATRIX* m_pCannonFrameL = nullptr; // "dummy_cannon_prim_L"
+    D3DXMATRIX* m_pExplodeFrame = nullptr; // "dummy_explode"
+
+private:
+    void FireRocket(const D3DXMATRIX& launcher);
+    void FireGun(float ticks);
 };

@@ -1,5 +1,7 @@
-// Stand-in: walker with a running cost (type 16, "RussianMech"): its identity and the
-// default unit graph, until its own tables, effects and abilities come.
+// The Russian walker (type 16, "RussianMech"), a cost unit: twin machine guns
+// against vehicles and whatever stands far off, a flamethrower whose napalm
+// burns at the aim point against infantry, buildings and turrets close by,
+// and two idle sounds.
 #pragma once
 
 #include <string>
@@ -7,17 +9,61 @@
 #include "Units/Model/BL_Unit.h"
 #include "Units/Types/SE_CostUnit.h"
 
+class BLNapalm;
+namespace Zelkor {
+class ZKEmitter;
+}
+
 class BLRussianMech : public BLUnit, public SECostUnit {
 public:
-    explicit BLRussianMech(const std::string& name) {
-        m_sName = name;
-        m_sClassName = "BLRussianMech";
-        BLUnit::CreateStateMachine();
-        m_iUnitType = 16;
-        m_iFootprintRadius = 1;
-        m_iUnitKind = 2;
-        m_iSpeciesState = 2;
-        m_iDamageKind = 1;
-        m_iSecondDamageKind = 5;
-    }
+    static constexpr int NoMotionValue = 10;
+    static constexpr int GunAction = 10;
+    static constexpr int FlameAction = 11;
+    // The guns fire between these animation times, a pair each GunPeriod.
+    static constexpr float GunStart = 1.5f;
+    static constexpr float GunEnd = 4.0f;
+    static constexpr float GunPeriod = 0.3f;
+    // The flame burns from this animation time on.
+    static constexpr float FlameStart = 0.8f;
+
+    explicit BLRussianMech(const std::string& name);
+    ~BLRussianMech() override;
+    BLRussianMech(const BLRussianMech&) = delete;
+    BLRussianMech& operator=(const BLRussianMech&) = delete;
+
+    void FillAnimationTable() override;
+    void PlayAnimation(int slot, bool loop, float speed) override;
+    bool Update(float ticks) override;
+    bool SetupVisuals() override;
+    void Render(int pass, float ticks) override;
+    bool InitFromPrototype(BLUnit* prototype, int ownership) override;
+    int GetAnimationIndex(int slot) const override;
+    bool HasAnimation(int slot) const override;
+    int ChooseFarAttackSlot() override;
+    bool LoadTemplateParams(TXMLNode* element) override;
+    bool EndSpecialAttack() override;
+    // Each machine-gun burst plays its own sound, so the attack's hit sound
+    // never comes during one.
+    float GetHitTime() const override { return m_iCurrentSlot == GunAction ? 10000.0f : 0.6f; }
+
+    D3DXMATRIX* m_pCannonFrameL = nullptr; // "dummy_cannon_prim_L", also a flame nozzle
+    D3DXMATRIX* m_pCannonFrameR = nullptr; // "dummy_cannon_prim_R"
+    D3DXMATRIX* m_pExplodeFrame = nullptr; // "dummy_explode"
+    Zelkor::ZKEmitter* m_pDamageEmitter = nullptr;
+    bool m_bExplodePending = true;
+    float m_fGunTimer = 0.0f;      // seconds
+    BLNapalm* m_pNapalm = nullptr; // owned
+    Zelkor::ZKEmitter* m_pFlameEmitterL = nullptr;
+    Zelkor::ZKEmitter* m_pFlameEmitterR = nullptr;
+    // 0 none of the current idle animation's sounds played, 1 the first, 2 the second.
+    int m_iIdleSoundStep = 0;
+
+    // One frame of the idle sounds (after the unit's update).
+    void UpdateIdleSounds();
+
+private:
+    void FireBurst();
+    void Burn();
+    void StopFlame();
+    void RemoveFlameEmitters();
 };

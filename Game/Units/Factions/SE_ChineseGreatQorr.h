@@ -1,5 +1,7 @@
-// Stand-in: giant walker with a running cost (type 41, "ChineseGreatQorr"): its identity and the
-// default unit graph, until its own tables, effects and abilities come.
+// The Chinese giant walker (type 41, "ChineseGreatQorr"), a cost unit and a
+// transport: every attack animation fires two volleys of plasma shells from
+// its twin cannons, at 2.0 s and 2.2 s; while it is alive and drawn, dust
+// rises at its four feet.
 #pragma once
 
 #include <string>
@@ -7,16 +9,41 @@
 #include "Units/Types/BL_BigUnit.h"
 #include "Units/Types/SE_CostUnit.h"
 
+namespace Zelkor {
+class ZKEmitter;
+}
+
 class SEChineseGreatQorr : public BLBigUnit, public SECostUnit {
 public:
-    explicit SEChineseGreatQorr(const std::string& name) {
-        m_sName = name;
-        m_sClassName = "SEChineseGreatQorr";
-        BLUnit::CreateStateMachine();
-        m_iUnitType = 41;
-        m_iFootprintRadius = 1;
-        m_iUnitKind = 2;
-        m_iSpeciesState = 3;
-        m_iDamageKind = 1;
-    }
+    static constexpr int NoMotionValue = 10;
+    static constexpr int DustPoints = 4;
+    static constexpr float VolleyTimes[2] = {2.0f, 2.2f};
+
+    explicit SEChineseGreatQorr(const std::string& name);
+    ~SEChineseGreatQorr() override;
+    SEChineseGreatQorr(const SEChineseGreatQorr&) = delete;
+    SEChineseGreatQorr& operator=(const SEChineseGreatQorr&) = delete;
+
+    void FillAnimationTable() override;
+    bool SetupVisuals() override;
+    void Render(int pass, float ticks) override;
+    // Turns the hull itself, as a plain unit does.
+    void UpdateAttackTurn(float ticks) override { BLUnit::UpdateTurn(ticks); }
+    bool InitFromPrototype(BLUnit* prototype, int ownership) override;
+    int GetAnimationIndex(int slot) const override;
+    bool HasAnimation(int slot) const override;
+    bool LoadTemplateParams(TXMLNode* element) override;
+    bool EndSpecialAttack() override;
+    float GetHitTime() const override { return 2.0f; }
+
+    D3DXMATRIX* m_pCannonFrameL = nullptr;       // "dummy_cannon_L"
+    D3DXMATRIX* m_pCannonFrameR = nullptr;       // "dummy_cannon_R"
+    bool m_abBurstFired[2] = {false, false};     // one per volley of the current attack
+    D3DXMATRIX* m_apDustFrames[DustPoints] = {}; // "dummy_dust_01".."_04"
+    Zelkor::ZKEmitter* m_apDustEmitters[DustPoints] = {};
+
+private:
+    void FireVolley();
+    void UpdateDust();
+    void RemoveDust();
 };

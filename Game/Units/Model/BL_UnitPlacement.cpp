@@ -70,7 +70,11 @@ void BLUnit::SetPosition(const D3DXVECTOR3& position) {
     D3DXVECTOR3 p = position;
     if (m_fFlyingHeightConst != 0.0f) {
         m_fTargetFlyingHeight = SurfaceHeight(p.x, p.z) + m_fFlyingHeightConst;
-        const float current = m_pModel ? m_pModel->m_vPosition.y : m_vPosition.y;
+        // A flyer not yet in the world (just made by a mission or the air
+        // strike) appears at its height instead of climbing from the ground.
+        const float current = !m_bPlaced ? m_fTargetFlyingHeight
+                              : m_pModel ? m_pModel->m_vPosition.y
+                                         : m_vPosition.y;
         const float dt = g_pBLTimer ? g_pBLTimer->m_fScaledFrameSeconds : 0.0f;
         float step = dt * (m_fTargetFlyingHeight - current);
         if (std::fabs(step) > std::fabs(m_fTargetFlyingHeight - current))

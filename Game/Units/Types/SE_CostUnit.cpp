@@ -1,6 +1,11 @@
 // The running cost of a cost unit, reached from the unit by a cross-cast.
 #include "Units/Types/SE_CostUnit.h"
 
+#include <cmath>
+
+#include "App/Data/TXMLDoc.h"
+#include "App/Support/BL_Util.h"
+#include "App/Support/Logger.h"
 #include "Logic/Match/BL_Player.h"
 #include "Units/Model/BL_Unit.h"
 
@@ -21,4 +26,25 @@ void SECostUnit::PayCost(float seconds) {
         player->SetMinerals(0);
         unit->Expire();
     }
+}
+
+bool SECostUnit::LoadTemplateParams(TXMLNode* element) {
+    if (!element)
+        return false;
+    const float price = element->GetChildFloat("fPricePerSecond", 0.0f);
+    if (!std::isfinite(price) || price < 0.0f) {
+        // A negative price would pay the owner for keeping the unit.
+        BL_Util::GetMainLog().Error("Unit template \"%s\": fPricePerSecond=%g refused",
+                                    element->GetAttribute("Name", "").c_str(),
+                                    static_cast<double>(price));
+        m_fPricePerSecond = 0.0f;
+        return false;
+    }
+    m_fPricePerSecond = price;
+    return true;
+}
+
+void SECostUnit::CopyPrice(const BLUnit* prototype) {
+    if (const auto* cost = dynamic_cast<const SECostUnit*>(prototype))
+        m_fPricePerSecond = cost->m_fPricePerSecond;
 }

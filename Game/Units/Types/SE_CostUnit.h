@@ -1,8 +1,11 @@
-// Stand-in: the running cost of a unit (minerals per second while its
-// ManaRegenSpeed is negative); the template key "fPricePerSecond" is read
-// with the faction units. Such a unit never expires through negative mana
-// regeneration: it pays minerals instead.
+// The running cost of a unit: minerals per second while its ManaRegenSpeed is
+// negative, charged by the economy step. Such a unit never expires through
+// negative mana regeneration: it pays minerals instead. The classes list it
+// as their second base; the unit and its cost part reach each other by a
+// run-time cross-cast, and a unit that is no cost unit has no cost part.
 #pragma once
+
+class TXMLNode;
 
 class SECostUnit {
 public:
@@ -12,6 +15,11 @@ public:
     // Charges the cost of seconds of running from the unit's player; a
     // player who cannot pay loses the rest of the minerals and the unit expires.
     void PayCost(float seconds);
+    // The template's "fPricePerSecond" (default 0); a price that is no
+    // number or below 0 is refused (logged) and reads as 0.
+    bool LoadTemplateParams(TXMLNode* element);
+    // The price of the prototype's cost part, when it has one.
+    void CopyPrice(const class BLUnit* prototype);
 
     float m_fPricePerSecond = 0.0f;
 };

@@ -42,8 +42,16 @@ const std::map<std::string, int> OwnMotions = {{"rus_rifleman", 14},
                                                {"rus_volleytruck", 8},
                                                {"rus_rockettruck", 9},
                                                {"chi_mortar", 8},
-                                               {"rus_hornet", 9}};
-const std::set<std::string> SpecialMotions = {"Throw", "SelfDestruct", "Cast", "Spare"};
+                                               {"rus_hornet", 9},
+                                               // The aircraft and the cost walkers.
+                                               {"chi_wyrm", 3},
+                                               {"rus_rotor", 7},
+                                               {"rus_bomber", 2},
+                                               {"chi_raider", 2},
+                                               {"chi_skyship", 12},
+                                               {"rus_strider", 10},
+                                               {"chi_colossus", 10}};
+const std::set<std::string> SpecialMotions = {"Throw", "SelfDestruct", "Cast", "Gun", "Spare"};
 
 TEST_F(ContentModelsTest, EveryCharacterHasAModelThatLoads) {
     const auto doc = ContentTree::Load(ContentTree::Media("Units/template_units.xml"));

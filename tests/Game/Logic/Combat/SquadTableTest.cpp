@@ -223,8 +223,8 @@ TEST_F(AirStrikeTest, TheWaveEntersFromTheFarthestEdge) {
         EXPECT_NEAR(first->m_vBombingPoint.x, c.Target.x, 0.01f) << c.Name;
         EXPECT_NEAR(first->m_vBombingPoint.z, c.Target.z, 0.01f) << c.Name;
         const D3DXVECTOR3 exit = c.Start + d * 8000.0f * 1.4f + side * -300.0f;
-        EXPECT_NEAR(first->m_vExitPoint.x, exit.x, 0.5f) << c.Name;
-        EXPECT_NEAR(first->m_vExitPoint.z, exit.z, 0.5f) << c.Name;
+        EXPECT_NEAR(first->m_vFlyAwayPoint.x, exit.x, 0.5f) << c.Name;
+        EXPECT_NEAR(first->m_vFlyAwayPoint.z, exit.z, 0.5f) << c.Name;
         EXPECT_EQ(first->GetOwnership(), 2) << "the local player's bombers count no food";
     }
 }

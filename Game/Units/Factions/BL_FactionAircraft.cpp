@@ -1,0 +1,127 @@
+// The flying faction classes' shared bodies (BL_FactionAircraft.h).
+#include "Units/Factions/BL_FactionAircraft.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "App/Shell/BL_GameApplication.h"
+#include "Units/Factions/BL_FactionShot.h"
+#include "Units/Model/BL_Unit.h"
+#include "Units/Model/BL_UnitSound.h"
+#include "World/Effects/BL_EffectSupport.h"
+#include "World/Effects/BL_Explosion.h"
+#include "World/Effects/BL_TracerBullet.h"
+#include "World/Environment/BL_Water.h"
+
+namespace {
+
+// Ripples are made at the bottom of the water under the aircraft.
+constexpr float RippleDepth = -100.0f;
+constexpr float RippleStrength = 100.0f;
+constexpr float RippleGrowth = 1000.0f;
+
+} // namespace
+
+void BLFactionAircraft::LoadShotSmoke(Descriptors& descriptors) {
+    BLEffects::LoadDescriptor(descriptors.ShotSmoke, "Media/ParticleSystems/SHOT_SMOKE.xml");
+}
+
+void BLFactionAircraft::LoadTrails(Descriptors& descriptors) {
+    BLEffects::LoadDescriptor(descriptors.Refraction, "Media/ParticleSystems/Refraction_Trail.xml");
+    BLEffects::LoadDescriptor(descriptors.SmokeTrail, "Media/ParticleSystems/SMOKE_TRAIL.xml");
+}
+
+void BLFactionAircraft::LoadBlueTorch(Descriptors& descriptors) {
+    BLEffects::LoadDescriptor(descriptors.BlueTorch, "Media/ParticleSystems/BlueTorch.xml");
+}
+
+void BLFactionAircraft::UpdateTilt(BLUnit& unit, float& tilt, float rate, float ticks) {
+    const float step = rate * ticks;
+    if (unit.m_iUnitState == US_Move) {
+        tilt = std::min(tilt + step, MaxTilt);
+        return;
+    }
+    if (tilt > 0.0f) {
+        tilt = std::max(tilt - step, 0.0f);
+        unit.SetRotation(unit.GetRotation());
+    }
+}
+
+void BLFactionAircraft::UpdateRipples(const BLUnit& unit, float& timer) {
+    if (!unit.m_bDrawn)
+        return;
+    timer += BLEffects::FrameSeconds();
+    if (timer <= RippleSeconds)
+        return;
+    const D3DXVECTOR3 position = unit.GetPosition();
+    if (g_pGameApp && g_pGameApp->m_pWater)
+        g_pGameApp->m_pWater->Splash(D3DXVECTOR3(position.x, RippleDepth, position.z),
+                                     RippleStrength, RippleGrowth);
+    timer = 0.0f;
+}
+
+void BLFactionAircraft::UpdateTrails(const BLUnit& unit, std::initializer_list<Trail> trails) {
+    const bool flying = unit.m_bDrawn && unit.m_iUnitState == US_Move;
+    for (const Trail& trail : trails) {
+        if (!flying || !trail.Frame) {
+            BLEffects::RemoveEmitter(*trail.Emitter);
+            *trail.Emitter = nullptr;
+            continue;
+        }
+        const D3DXVECTOR3 at = BLFactionShot::FramePosition(*trail.Frame);
+        if (!*trail.Emitter)
+            *trail.Emitter = BLEffects::EmitterAt(at, trail.Descriptor);
+        else
+            BLEffects::MoveEmitter(*trail.Emitter, at);
+    }
+}
+
+void BLFactionAircraft::RemoveEmitters(std::initializer_list<Zelkor::ZKEmitter**> emitters) {
+    for (Zelkor::ZKEmitter** emitter : emitters) {
+        BLEffects::RemoveEmitter(*emitter);
+        *emitter = nullptr;
+    }
+}
+
+int BLFactionAircraft::VehicleEvent(int value) {
+    return value == 1 || value == 2 ? 2 : value;
+}
+
+void BLFactionAircraft::ShotSmoke(const BLUnit& unit, const Descriptors& descriptors,
+                                  const D3DXMATRIX& frame) {
+    BLFactionShot::StartEmitterAtFrame(unit, descriptors.ShotSmoke, frame, false);
+}
+
+bool BLFactionAircraft::TargetFlies(const BLUnit& unit) {
+    const BLUnit* enemy = unit.GetCurrentEnemy();
+    return enemy && enemy->m_iSpeciesState == 4;
+}
+
+BLTracerBullet* BLFactionAircraft::FireRocket(BLUnit& unit, const D3DXMATRIX& frame,
+                                              const D3DXVECTOR3& to, float speed) {
+    if (!g_pGameApp)
+        return nullptr;
+    BLTracerRocket* rocket =
+        g_pGameApp->FireTankShell(BLFactionShot::FramePosition(frame), to, speed, false);
+    rocket->m_pTargetUnit = unit.GetCurrentEnemy();
+    BLFactionShot::SetOwner(*rocket, unit);
+    if (TargetFlies(unit))
+        rocket->SetExplosion(new BLExplosionAir);
+    D3DXVECTOR3 forward(frame._31, frame._32, frame._33);
+    const float length = D3DXVec3Length(&forward);
+    if (std::isfinite(length) && length > 0.0f)
+        rocket->m_vDirection = forward / length;
+    return rocket;
+}
+
+void BLFactionAircraft::StartLoopSound(BLUnit& unit, int key) {
+    constexpr int IdleKey = 3, IdleEvent = 12;
+    if (key != IdleKey) {
+        unit.BLUnit::StartLoopSound(key);
+        return;
+    }
+    BLUnitSound*& sound = unit.m_LoopSounds[key];
+    if (!sound)
+        sound = new BLUnitSound(&unit, IdleEvent);
+    sound->m_bActive = true;
+}
