@@ -175,11 +175,16 @@ void AreaTarget(BLNetReader& in) {
         unit->SetCurrentEnemy(nullptr);
         return;
     }
-    BLSquareAttackTarget* target = g_pGameApp->CreateSquareAttackTarget(point);
-    if (!target)
-        return;
-    if (targetId != NoObject && !BLNetBaseObject::FindByNetId(targetId))
-        target->SetNetId(targetId);
+    // Several attackers of one area share its target: an id already known
+    // here names it.
+    auto* target = dynamic_cast<BLSquareAttackTarget*>(BLNetBaseObject::FindByNetId(targetId));
+    if (!target) {
+        target = g_pGameApp->CreateSquareAttackTarget(point);
+        if (!target)
+            return;
+        if (targetId != NoObject && !BLNetBaseObject::FindByNetId(targetId))
+            target->SetNetId(targetId);
+    }
     unit->SetCurrentEnemy(target);
 }
 

@@ -136,12 +136,15 @@ TEST(NetLoopbackTest, TwoProcessesReachTheMatchAndTheHostsUnitsAppearOnTheClient
 TEST(NetLoopbackTest, AMutatingRelayBetweenThemKeepsTheMatch) {
     TempFolder temp;
     const std::uint16_t port = FreePort();
-    UdpProxy relay(port, {5, 5, 5, 3}, 62);
+    UdpProxy relay(port, {20, 15, 17, 19}, 62);
     Player host(temp.Path, "host", "host:" + std::to_string(port) + ":level60", 150);
     Player client(temp.Path, "client", "join:127.0.0.1:" + std::to_string(relay.Port()), 150);
     ExpectAMatch(host, client);
-    EXPECT_GT(relay.Passed(), 30) << relay.Passed();
-    EXPECT_GT(relay.Mutated(), 3) << relay.Mutated();
+    ASSERT_GT(relay.Passed(), 30);
+    EXPECT_GT(relay.Dropped(), 0);
+    EXPECT_GT(relay.Duplicated(), 0);
+    EXPECT_GT(relay.Held(), 0);
+    EXPECT_GT(relay.Corrupted(), 0);
 }
 
 TEST(NetLoopbackTest, QuickStartTextsAreTakenOnlyInTheirTwoForms) {

@@ -1,7 +1,8 @@
-// A UDP relay on 127.0.0.1 between one client and a host port that, from a
-// fixed seed, drops, duplicates, holds back (reorders) and corrupts the
-// datagrams it passes, in both directions. It runs on its own thread until
-// destroyed; every wait is bounded.
+// A UDP relay on 127.0.0.1 between one client and a host port that drops,
+// duplicates, holds back (reorders) and corrupts the datagrams it passes, in
+// both directions, on a fixed schedule (every n-th datagram of the count of
+// both directions), so that each run meets every kind of harm. It runs on its
+// own thread until destroyed; every wait is bounded.
 #pragma once
 
 #include <arpa/inet.h>
@@ -19,11 +20,13 @@
 
 class UdpProxy {
 public:
-    struct Odds {
-        int Drop = 0, Duplicate = 0, Hold = 0, Corrupt = 0; // per cent each
+    // Every n-th datagram (0: never); a datagram takes the first that applies.
+    struct Schedule {
+        int Drop = 0, Duplicate = 0, Hold = 0, Corrupt = 0;
     };
 
-    UdpProxy(std::uint16_t hostPort, Odds odds, unsigned seed) : m_Odds(odds), m_Random(seed) {
+    UdpProxy(std::uint16_t hostPort, Schedule schedule, unsigned seed)
+        : m_Schedule(schedule), m_Random(seed) {
         m_Front = Bound(0);
         m_Back = Bound(0);
         m_Host = Address(hostPort);
@@ -47,7 +50,10 @@ public:
         return ntohs(bound.sin_port);
     }
     int Passed() const { return m_nPassed; }
-    int Mutated() const { return m_nMutated; }
+    int Dropped() const { return m_nDropped; }
+    int Duplicated() const { return m_nDuplicated; }
+    int Held() const { return m_nHeld; }
+    int Corrupted() const { return m_nCorrupted; }
 
 private:
     static sockaddr_in Address(std::uint16_t port) {
@@ -63,29 +69,29 @@ private:
         bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address);
         return s;
     }
-    bool Chance(int percent) { return static_cast<int>(m_Random() % 100) < percent; }
+    static bool Due(int count, int every) { return every > 0 && count % every == 0; }
 
     void Forward(int socket, const sockaddr_in& to, std::vector<std::uint8_t> bytes,
                  std::optional<std::vector<std::uint8_t>>& held, const sockaddr_in*& heldTo) {
-        ++m_nPassed;
-        if (Chance(m_Odds.Drop)) {
-            ++m_nMutated;
+        const int count = ++m_nPassed;
+        if (Due(count, m_Schedule.Drop)) {
+            ++m_nDropped;
             return;
         }
-        if (!bytes.empty() && Chance(m_Odds.Corrupt)) {
-            ++m_nMutated;
+        if (!bytes.empty() && Due(count, m_Schedule.Corrupt)) {
+            ++m_nCorrupted;
             bytes[m_Random() % bytes.size()] ^= static_cast<std::uint8_t>(1u + m_Random() % 255u);
         }
-        if (!held && Chance(m_Odds.Hold)) {
+        if (!held && Due(count, m_Schedule.Hold)) {
             // Goes out after the next datagram of this direction.
-            ++m_nMutated;
+            ++m_nHeld;
             held = std::move(bytes);
             heldTo = &to;
             return;
         }
         Send(socket, to, bytes);
-        if (Chance(m_Odds.Duplicate)) {
-            ++m_nMutated;
+        if (Due(count, m_Schedule.Duplicate)) {
+            ++m_nDuplicated;
             Send(socket, to, bytes);
         }
         if (held) {
@@ -127,12 +133,12 @@ private:
         }
     }
 
-    Odds m_Odds;
+    Schedule m_Schedule;
     std::mt19937 m_Random;
     int m_Front = -1, m_Back = -1;
     sockaddr_in m_Host{}, m_Client{};
     bool m_bHasClient = false;
     std::atomic<bool> m_bStop{false};
-    std::atomic<int> m_nPassed{0}, m_nMutated{0};
+    std::atomic<int> m_nPassed{0}, m_nDropped{0}, m_nDuplicated{0}, m_nHeld{0}, m_nCorrupted{0};
     std::thread m_Thread;
 };

@@ -246,6 +246,12 @@ TEST_F(NetMessagesTest, SquadsAndAreaTargets) {
     auto* area = dynamic_cast<BLSquareAttackTarget*>(attacker->GetCurrentEnemy());
     ASSERT_NE(area, nullptr);
     EXPECT_EQ(BLNetBaseObject::FindByNetId(areaId), area);
+    // A second attacker of the same area shares its target.
+    BLUnit* second = Make(0, 0);
+    const std::size_t targets = App.m_SquareTargets.size();
+    Deliver(client, Msg(174).N(second->GetNetId()).N(areaId).R({500.0f, 0.0f, 700.0f}).Bytes());
+    EXPECT_EQ(second->GetCurrentEnemy(), area);
+    EXPECT_EQ(App.m_SquareTargets.size(), targets);
     Deliver(client, Msg(174).N(attacker->GetNetId()).N(areaId).R({-1.0f, 0.0f, 700.0f}).Bytes());
     EXPECT_EQ(attacker->GetCurrentEnemy(), nullptr);
     EXPECT_TRUE(Fatals().empty());
