@@ -136,6 +136,14 @@ void LogMessage(const std::string& text) {
 
 namespace {
 
+// The network player id of the joining machine.
+constexpr std::int32_t ClientNetId = 1;
+
+// The owner a net id names (its bits 26-30).
+std::int32_t OwnerOf(std::uint32_t netId) {
+    return static_cast<std::int32_t>((netId >> 26) & 0x1F);
+}
+
 // 87: the peer's new unit. The owner bits of its id name the peer's player.
 void CreateGameUnit(BLNetReader& in, bool host, const char* endpoint) {
     const std::uint32_t id = in.NetId();
@@ -151,7 +159,10 @@ void CreateGameUnit(BLNetReader& in, bool host, const char* endpoint) {
         return BLNetEndpoint::LogDropped(endpoint, IDS_CREATE_GAME_UNIT, "id taken or none");
     if (!g_pBLAllUnits || !g_pGameApp)
         return BLNetEndpoint::LogDropped(endpoint, IDS_CREATE_GAME_UNIT, "no unit registry");
-    const BLPlayer* owner = FindPlayerByNetId(static_cast<std::int32_t>((id >> 26) & 0x1F));
+    // The client announces only its own player's units.
+    if (host && OwnerOf(id) != ClientNetId)
+        return BLNetEndpoint::LogDropped(endpoint, IDS_CREATE_GAME_UNIT, "not the client's unit");
+    const BLPlayer* owner = FindPlayerByNetId(OwnerOf(id));
     const int player = owner ? owner->m_iNumber : -1;
     BLNetRemoteChange guard(host);
     BLUnit* unit = g_pBLAllUnits->CreateUnit(type, "NetworkUnit", player, true);
@@ -197,6 +208,9 @@ bool HandleReplication(BitStream& reader, int messageId, bool host, const char* 
     }
     const std::uint32_t id = in.NetId();
     BLUnit* unit = FindUnit(id);
+    // The client changes only the units it controls: its own player's.
+    if (host && unit && OwnerOf(unit->m_nNetId) != ClientNetId)
+        unit = nullptr;
     switch (messageId) {
     case IDS_UNIT_SET_POSITION:
     case IDS_UNIT_SET_ROTATION:

@@ -183,7 +183,18 @@ TEST_F(NetMessagesTest, ThePeersNewUnitIsCreatedUnderItsIdWithoutAnEcho) {
     Deliver(host, Msg(87).N(id).I(0).F(1.0f).F(1.0f).F(1.0f).Bytes());
     Deliver(host, Msg(87).N(id + 1).I(54).F(1.0f).F(1.0f).F(1.0f).Bytes());
     Deliver(host, Msg(87).N(id + 2).I(-1).F(1.0f).F(1.0f).F(1.0f).Bytes());
+    // Nor does a unit the client says belongs to the host.
+    const std::uint32_t hosts = BLNetBaseObject::MakeId(0, 0, 8);
+    Deliver(host, Msg(87).N(hosts).I(0).F(1.0f).F(1.0f).F(1.0f).Bytes());
+    EXPECT_EQ(BLNetBaseObject::FindByNetId(hosts), nullptr);
     EXPECT_EQ(App.m_Units.size(), units);
+    // The client moves its own units, never the host's.
+    BLUnit* own = Make(0, 0);
+    const D3DXVECTOR3 where = own->GetPosition();
+    Deliver(host, Msg(95).N(own->GetNetId()).R({900.0f, 0.0f, 900.0f}).Bytes());
+    EXPECT_TRUE(Near(own->GetPosition(), where, 0.0f));
+    Deliver(host, Msg(95).N(id).R({900.0f, 0.0f, 900.0f}).Bytes());
+    EXPECT_TRUE(Near(unit->GetPosition(), {900.0f, 0.0f, 900.0f}, 0.0f));
     EXPECT_EQ(unit->m_fHealth, 80.0f);
     EXPECT_TRUE(Fatals().empty());
 }
