@@ -1,7 +1,13 @@
-// Stand-in: the mission of the versus map "level60"; the sides' set-up and
-// the end of the match come with the versus missions.
+// The versus map "level60" against the computer: the sides' set-up (3000
+// minerals for the humans, 3000 for the demons) and the end when a base
+// falls (BL_VersusMissions.cpp).
 #pragma once
 
 #include "Missions/BL_Mission.h"
 
-class BLMission60 : public BLMission {};
+class BLMission60 : public BLMission {
+public:
+    static constexpr int DemonsMinerals = 3000;
+    void Init() override;
+    void OnDeadGroup(int function) override;
+};

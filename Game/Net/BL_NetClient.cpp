@@ -173,6 +173,7 @@ void BLNetClient::HandleMessage(Packet* packet) {
         break;
     }
     default:
+        HandleHostMessage(reader, id);
         break;
     }
 }

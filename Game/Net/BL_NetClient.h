@@ -53,6 +53,8 @@ protected:
 
 private:
     void SendImmediate(int messageId);
+    // The host's messages past the handshake; false for ids not in the table.
+    bool HandleHostMessage(BitStream& reader, int messageId);
 };
 
 inline BLNetClient*& g_pBLNetClient = BLNetClient::s_pInstance;

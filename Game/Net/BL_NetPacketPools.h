@@ -43,7 +43,8 @@ public:
     virtual bool HasRemotePeer() const { return m_RemotePeer != UNASSIGNED_PLAYER_ID; }
     // The connection closed: this frame's messages and the peer are forgotten.
     virtual void ResetPeer();
-    virtual void HandleCommonMessage(BitStream& /*reader*/, int /*messageId*/) {}
+    // The messages both ends handle; other ids return at once without reading.
+    virtual void HandleCommonMessage(BitStream& reader, int messageId);
 
     // Messages of a pool not yet sent, as bytes, oldest first (the immediate
     // pool holds the pending packet).

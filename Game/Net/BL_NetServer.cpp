@@ -63,6 +63,7 @@ bool BLNetServer::Start(int port, int players, const std::string& data) {
         BLNetEndpoint::ReportFatal("Can't start Server on port " + std::to_string(port));
         return false;
     }
+    m_sDescription = data;
     // The description as a 32-bit length and the characters, no terminator.
     std::vector<char> response(4 + data.size());
     const std::uint32_t length = static_cast<std::uint32_t>(data.size());
@@ -182,6 +183,7 @@ void BLNetServer::HandleMessage(Packet* packet) {
         }
         break;
     default:
+        HandleClientMessage(reader, id);
         break;
     }
 }

@@ -53,6 +53,8 @@ public:
     int m_nLoadedUpdates = 0;      // updates in state 10 since the last 84
     // Once a client was lost during a match, no other takes its place.
     bool m_bMatchLost = false;
+    // The host description unconnected pings and message 163 get.
+    std::string m_sDescription;
 
     static inline BLNetServer* s_pInstance = nullptr;
 
@@ -63,6 +65,8 @@ protected:
 
 private:
     void SendImmediate(int messageId);
+    // The client's messages past the handshake; false for ids not in the table.
+    bool HandleClientMessage(BitStream& reader, int messageId);
 };
 
 inline BLNetServer*& g_pBLNetServer = BLNetServer::s_pInstance;

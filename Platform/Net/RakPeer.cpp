@@ -137,10 +137,14 @@ public:
     virtual ~EnetPeer() { CloseHost(false, 0); }
 
     Packet* NextPacket() {
-        // The socket is read when the queue runs dry, not once a packet.
-        if (m_Queue.empty())
-            Service();
-        while (!m_Queue.empty()) {
+        // Events are taken from the library one at a time, as they are asked
+        // for: a frame's packets are released as they are read instead of all
+        // being held at once.
+        for (;;) {
+            if (m_Queue.empty())
+                Service();
+            if (m_Queue.empty())
+                return nullptr;
             std::unique_ptr<QueuedPacket> packet = std::move(m_Queue.front());
             m_Queue.pop_front();
             const std::vector<PluginInterface*> plugins = m_Plugins;
@@ -161,7 +165,6 @@ public:
                 return packet.release();
             Recycle(std::move(packet));
         }
-        return nullptr;
     }
 
     void Release(Packet* packet) {
@@ -239,7 +242,9 @@ protected:
         if (!m_pHost)
             return;
         ENetEvent event;
-        while (m_pHost && enet_host_service(m_pHost, &event, 0) > 0) {
+        // Until something is queued: the library hands out what it already
+        // holds before it reads the socket again.
+        while (m_pHost && m_Queue.empty() && enet_host_service(m_pHost, &event, 0) > 0) {
             switch (event.type) {
             case ENET_EVENT_TYPE_CONNECT:
                 OnConnect(event);

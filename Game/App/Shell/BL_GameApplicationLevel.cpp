@@ -28,6 +28,7 @@
 #include "Logic/Core/BL_UpgradeManager.h"
 #include "Missions/BL_Mission.h"
 #include "Net/BL_NetClient.h"
+#include "Net/BL_NetFields.h"
 #include "Net/BL_NetPacketPools.h"
 #include "Net/BL_NetServer.h"
 #include "Rendering/Textures/ZK_Texture.h"
@@ -64,13 +65,6 @@ constexpr int MessageLevelLoaded = 144;
 constexpr int SendReliableImmediate = BLNetPacketPools::ImmediateReliable;
 constexpr const char* FPSCameraName = "FPS camera (Unit's Eyes)";
 constexpr const char* MovieResourceName = "GameMovie";
-
-// A text in a network message: its length as 32 bits, then its bytes.
-void WriteNetString(BitStream* stream, const std::string& text) {
-    stream->Write(static_cast<std::uint32_t>(text.size()));
-    for (char c : text)
-        stream->Write(static_cast<std::uint8_t>(c));
-}
 
 void SetNetState(int state) {
     if (g_pBLNetServer)
@@ -213,8 +207,8 @@ void BLGameApplication::LoadLevelSynch(const std::string& requested, bool fromSa
         if (IsServer()) {
             if (BitStream* message =
                     BLNetBeginMessage(MessageLevelAnnounce, SendReliableImmediate)) {
-                WriteNetString(message, name);
-                WriteNetString(message, m_bHostSideHumans ? "human" : "demon");
+                BLNetWriteString(*message, name);
+                BLNetWriteString(*message, m_bHostSideHumans ? "human" : "demon");
                 BLNetFlushImmediate();
             }
             SetNetSide(m_bHostSideHumans ? 0 : 1);

@@ -6,6 +6,7 @@
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Shell/BL_WinMain.h"
 #include "Direct3D/D3D9Control.h"
+#include "Net/BL_NetQuickStart.h"
 #include "System/Win32Files.h"
 #include "UI/Frame/BL_GameUI.h"
 
@@ -25,6 +26,9 @@ int main(int argc, char** argv) {
     // Tests: ask for "quit" after this many frames.
     if (const char* frames = std::getenv("VELTARA_QUIT_AFTER_FRAMES"))
         g_App.m_lQuitAfterFrames = std::strtol(frames, nullptr, 10);
+    // Tests: a network match without menus (host:PORT:LEVEL or join:ADDRESS:PORT).
+    if (const char* net = std::getenv("VELTARA_NET"))
+        BLNetQuickStart::Set(net);
     // A demonstration: the intro scroll over the main menu.
     if (const char* demo = std::getenv("VELTARA_DEMO"); demo && std::string(demo) == "scroll")
         BLGameUI::s_bIntroScrollDemo = true;

@@ -8,6 +8,7 @@
 #include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Engine/ZK_EngineEvents.h"
+#include "Net/BL_NetQuickStart.h"
 #include "System/Win32Process.h"
 #include "World/Input/BL_Gamepad.h"
 #include "World/Sound/BL_SoundManager.h"
@@ -242,6 +243,7 @@ bool ZKApplication::RunPass() {
     if (!ZK.TestDeviceCooperativeLevel())
         return false;
     ZK.Input.ReadDevices();
+    BLNetQuickStart::Step();
     if (IsNetGame())
         FrameMoveNet();
     else

@@ -187,6 +187,25 @@ TEST_F(RakPeerTest, BothReliabilityKindsCarryTheBytesWithTheIdFirst) {
     }
 }
 
+TEST_F(RakPeerTest, OneReceiveHandsEveryWaitingPacketToThePlugins) {
+    Recorder seen;
+    RakClientInterface* client = Connected(seen);
+    serverSeen.packets.clear();
+    for (int i = 0; i < 50; ++i) {
+        BitStream message = Message({100, static_cast<std::uint8_t>(i)});
+        ASSERT_TRUE(client->Send(&message, HIGH_PRIORITY, RELIABLE_ORDERED, 0));
+    }
+    client->Receive(); // the datagrams leave
+    // The plug-in keeps each packet, so Receive has none to give back; it
+    // still reads on until the library holds nothing more.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (serverSeen.packets.empty() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(server->Receive(), nullptr);
+    }
+    EXPECT_EQ(serverSeen.packets.size(), 50u);
+}
+
 TEST_F(RakPeerTest, APeerCannotSendTheLibrarysOwnEvents) {
     Recorder seen;
     RakClientInterface* client = Connected(seen);

@@ -99,10 +99,9 @@ protected:
     static std::vector<std::uint8_t> Message(std::uint8_t id,
                                              const std::vector<std::string>& texts) {
         std::vector<std::uint8_t> bytes{id};
+        // Each text: one length byte, then its bytes (as the client reads it).
         for (const std::string& text : texts) {
-            const auto size = static_cast<std::uint32_t>(text.size());
-            for (int i = 0; i < 4; ++i)
-                bytes.push_back(static_cast<std::uint8_t>(size >> (8 * i)));
+            bytes.push_back(static_cast<std::uint8_t>(text.size()));
             bytes.insert(bytes.end(), text.begin(), text.end());
         }
         return bytes;
