@@ -50,7 +50,7 @@ BLBrain* ComputerBrain() {
 
 // Steps 1 to 6 of the versus and skirmish set-up; the skirmish's preset
 // comes right after the brain is switched on.
-void VersusSetUp(int demonsMinerals) {
+void VersusSetUp(int demonsMinerals, bool skirmish = false) {
     BLScript::ChangeMinerals(VersusMinerals, HumansPlayer());
     BLScript::ChangeMinerals(demonsMinerals, DemonsPlayer());
     if (LocalSideZero()) {
@@ -60,8 +60,12 @@ void VersusSetUp(int demonsMinerals) {
         BLPlayer::GetGroup("Main_Russian", 0, Controllable);
         BLPlayer::GetGroup("Main_Chinese", 1, Controllable);
     }
-    if (BLBrain* brain = ComputerBrain())
+    if (BLBrain* brain = ComputerBrain()) {
         brain->SetEnable(false); // a fresh start, not a restored one
+        // A skirmish's computer player fires its abilities sooner.
+        if (skirmish)
+            brain->m_spec_ability_props = BLBrain::SpecAbilityPresets[1];
+    }
     BLPlayer::SetMainGroup("Main_Russian", HumansPlayer());
     BLPlayer::SetMainGroup("Main_Chinese", DemonsPlayer());
     BLScript::ActivateDeadGroup("DG_chi_base");
@@ -111,7 +115,7 @@ BLSkirmishMission::BLSkirmishMission() {
 }
 
 void BLSkirmishMission::Init() {
-    VersusSetUp(VersusMinerals);
+    VersusSetUp(VersusMinerals, true);
 }
 
 void BLSkirmishMission::Update() {

@@ -17,6 +17,7 @@
 #include "Net/BL_NetMessages.h"
 #include "Net/BL_NetPacketPools.h"
 #include "Net/BL_NetRemoteChange.h"
+#include "Units/Factions/BL_RussianSu.h"
 #include "Units/Model/BL_Unit.h"
 #include "Units/Types/BL_BuildingUnit.h"
 #include "Units/Types/BL_BunkerUnit.h"
@@ -395,13 +396,9 @@ void BLNetPacketPools::HandleCommonMessage(BitStream& reader, int messageId) {
         Explosion(in);
         break;
     case IDS_AIR_STRIKE: {
-        in.NetId(); // the bomber, not used
-        in.Vector();
-        in.Vector();
-        if (!in.Ok())
+        in.NetId(); // the bomber, not used: the peer's bomb only shows
+        if (!in.Ok() || !BLRussianSu::HandleBombMessage(reader))
             return Drop(messageId, "truncated or not finite");
-        // The bombers fly on the machine that launched them; their positions follow.
-        Drop(messageId, "the bomber's strike is not replayed here");
         break;
     }
     case IDS_ENTITY_DESTROYED:

@@ -80,6 +80,18 @@ TEST_F(VersusMissionsTest, VersusSetUpInOrder) {
     MissionWorld::Append(expected, tail);
     EXPECT_EQ(MissionDoubles::Take(), expected);
 
+    // The versus maps leave the brain's ability preset as a new brain has it;
+    // a skirmish gives it the second preset.
+    auto props = [&] { return Process.GetPlayer(1)->m_pBrain->m_spec_ability_props; };
+    EXPECT_EQ(props().fForceTimeToApply, BLBrain::SpecAbilityPresets[0].fForceTimeToApply);
+    BLSkirmishMission withBrain;
+    withBrain.Init();
+    MissionDoubles::Take();
+    EXPECT_EQ(props().nSpecAbilityGroupSize, 2u);
+    EXPECT_EQ(props().fForceTimeToApply, 45.0f);
+    EXPECT_EQ(props().gs_to_time_1.next_time, 25.0f);
+    EXPECT_EQ(props().gs_to_time_2.next_time, 45.0f);
+
     // A skirmish without a brain for player 1 sets the rest up all the same.
     Process.GetPlayer(1)->m_pBrain.reset();
     BLSkirmishMission skirmish;

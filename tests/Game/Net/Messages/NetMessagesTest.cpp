@@ -20,6 +20,7 @@
 #include "Net/BL_NetMessages.h"
 #include "Net/BL_NetServer.h"
 #include "Units/Types/BL_SquareAttackTarget.h"
+#include "World/Effects/BL_TracerBullet.h"
 
 namespace {
 
@@ -324,6 +325,25 @@ TEST_F(NetMessagesTest, PlayerMessagesToTheClient) {
 
 // Every message of the catalogue, cut short at every byte, and the hostile
 // cases by name: each is dropped (logged), none is fatal, none changes the unit.
+TEST_F(NetMessagesTest, ThePeersBombShowsHereAndABadOneFiresNothing) {
+    for (int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        BLNetPacketPools& endpoint = Endpoint(mode);
+        const std::size_t before = App.m_Effects.size();
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const Msg good = Msg(173).N(77).R({10, 1500, 20}).R({900, 0, 800});
+        const auto bytes = good.Bytes();
+        for (std::size_t size = 1; size < bytes.size(); ++size)
+            Deliver(endpoint, std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + size));
+        Deliver(endpoint, Msg(173).N(77).R({10, nan, 20}).R({900, 0, 800}).Bytes());
+        EXPECT_EQ(App.m_Effects.size(), before);
+        Deliver(endpoint, bytes);
+        ASSERT_EQ(App.m_Effects.size(), before + 1);
+        EXPECT_EQ(App.m_Effects.back()->m_vTarget, D3DXVECTOR3(900, 0, 800));
+        EXPECT_TRUE(Fatals().empty());
+    }
+}
+
 TEST_F(NetMessagesTest, HostileMessagesAreDroppedNeverFatal) {
     for (int mode : {1, 2}) {
         SCOPED_TRACE(mode);
