@@ -42,7 +42,10 @@ const std::map<std::string, int> OwnMotions = {{"rus_rifleman", 14},
                                                {"rus_volleytruck", 8},
                                                {"rus_rockettruck", 9},
                                                {"chi_mortar", 8},
-                                               {"rus_hornet", 9}};
+                                               {"rus_hornet", 9},
+                                               // The turrets of both sides.
+                                               {"rus_bastion", 7},
+                                               {"chi_tower", 7}};
 const std::set<std::string> SpecialMotions = {"Throw", "SelfDestruct", "Cast", "Spare"};
 
 TEST_F(ContentModelsTest, EveryCharacterHasAModelThatLoads) {

@@ -28,6 +28,7 @@ TEST_F(VehicleContentTest, ModelsMatchTheirClasses) {
     const std::vector<Case> cases = {
         {6, 4, 0.2},  {8, 6, 0.2},  {28, 8, 0.8}, {34, 8, 1.8},  {33, 9, 0.8},
         {29, 9, 0.1}, {9, 8, 1.69}, {5, 9, 2.6},  {30, 8, 1.35}, {10, 9, 1.2},
+        {24, 7, 0.7}, {49, 7, 0.7}, // the turrets: three gun pairs, one rocket
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Type);
