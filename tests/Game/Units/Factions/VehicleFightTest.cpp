@@ -23,6 +23,7 @@
 #include "System/Win32.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
+#include "World/Effects/BL_Animator.h"
 #include "World/Camera/BL_StrategicCamera.h"
 
 namespace {
@@ -54,7 +55,7 @@ struct Outcome {
 class VehicleFightTest : public GameLevel::Fixture {
 protected:
     // A spot at least Clear away from every unit already standing and from
-    // the spots taken before, walkable for the unit.
+    // the spots taken before, walkable for the unit, with open ground before it.
     static bool FindSpot(BLUnit* unit, const std::vector<D3DXVECTOR3>& taken, D3DXVECTOR3& spot) {
         constexpr float Clear = 5000.0f;
         const BLPathFinder* finder = g_pBLAI->m_pPathFinder.get();
@@ -76,6 +77,13 @@ protected:
                 const D3DXVECTOR3 at = g_pBLAI->GetWalkablePointWithColl(unit, wish);
                 if (at.x == 0.0f && at.z == 0.0f)
                     continue;
+                // Open ground up to the target's place: no obstacle between them.
+                if (finder) {
+                    std::vector<PathCell> cells;
+                    g_pBLAI->SegmentCells({at.x, at.z}, {at.x + 1000.0f, at.z}, cells);
+                    if (!finder->IsPathPassable(cells, 1, false))
+                        continue;
+                }
                 spot = at;
                 return true;
             }
@@ -108,6 +116,10 @@ protected:
         g_pBLTimer->m_fGameTime = 0.0f;
         g_pBLTimer->m_fSpeed = g_pBLTimer->m_fTargetSpeed = 1.0f;
         g_pBLTimer->m_fForcedFrameTicks = 1.0f;
+        // The game's animator runs the lasting effects (the flame tank's fire).
+        std::unique_ptr<BLAnimator> animator;
+        if (!g_pBLAnimator)
+            animator = std::make_unique<BLAnimator>();
         App.LoadLevelSynch("level60", false);
         if (!g_pBLGameProcess || !g_pBLAI || !g_pBLAllUnits) {
             run.Problem = "level60 did not load";
@@ -191,15 +203,16 @@ TEST_F(VehicleFightTest, EveryVehicleAndATurretDestroyTheirTargetTheSameTwice) {
     StartServices();
     StartDevice(); // the bodies carry the weapon frames the shots leave from
     // Russian shooters are player 0's, Chinese ones player 1's; the target
-    // is a tank of the other side, or a helicopter for the anti-air tank;
-    // the turret comes last.
-    constexpr int RussianTank = 6, ChineseTank = 28, Helicopter = 11;
+    // is a tank of the other side, a helicopter for the anti-air tank and a
+    // rifleman for the flame tank.
+    constexpr int RussianTank = 6, ChineseTank = 28, Helicopter = 11, Rifleman = 0;
     const std::vector<Duel> duels = {
         {6, 0, ChineseTank, 800.0f, 200.0f},  {8, 0, ChineseTank, 800.0f, 200.0f},
-        {9, 0, ChineseTank, 800.0f, 60.0f},   {5, 0, ChineseTank, 800.0f, 200.0f},
+        {9, 0, ChineseTank, 800.0f, 30.0f},   {5, 0, ChineseTank, 800.0f, 200.0f},
         {10, 0, ChineseTank, 800.0f, 200.0f}, {28, 1, RussianTank, 800.0f, 200.0f},
         {34, 1, Helicopter, 800.0f, 200.0f},  {33, 1, RussianTank, 800.0f, 200.0f},
-        {30, 1, RussianTank, 800.0f, 200.0f}, {24, 0, ChineseTank, 800.0f, 200.0f},
+        {30, 1, RussianTank, 800.0f, 200.0f}, {29, 1, Rifleman, 500.0f, 200.0f},
+        {24, 0, ChineseTank, 600.0f, 200.0f},
     };
     const Outcome first = Play(duels);
     ASSERT_TRUE(first.Problem.empty()) << first.Problem;
