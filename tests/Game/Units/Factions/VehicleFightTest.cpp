@@ -1,4 +1,4 @@
-// Tanks, launchers, artillery and a placed turret fight on level60 with the
+// Tanks, launchers, artillery and placed turrets fight on level60 with the
 // whole frame (logic, shots, projectiles and the render pass that fires the
 // shots): each shooter stands by itself, away from the level's armies, before
 // an enemy target that holds still and does not shoot back, and destroys it.
@@ -199,12 +199,12 @@ protected:
     }
 };
 
-TEST_F(VehicleFightTest, EveryVehicleAndATurretDestroyTheirTargetTheSameTwice) {
+TEST_F(VehicleFightTest, EveryVehicleAndTurretDestroysItsTargetTheSameTwice) {
     StartServices();
     StartDevice(); // the bodies carry the weapon frames the shots leave from
     // Russian shooters are player 0's, Chinese ones player 1's; the target
     // is a tank of the other side, a helicopter for the anti-air tank and a
-    // rifleman for the flame tank.
+    // rifleman for the flame tank; the turrets of both sides come last.
     constexpr int RussianTank = 6, ChineseTank = 28, Helicopter = 11, Rifleman = 0;
     const std::vector<Duel> duels = {
         {6, 0, ChineseTank, 800.0f, 200.0f},  {8, 0, ChineseTank, 800.0f, 200.0f},
@@ -212,7 +212,7 @@ TEST_F(VehicleFightTest, EveryVehicleAndATurretDestroyTheirTargetTheSameTwice) {
         {10, 0, ChineseTank, 800.0f, 200.0f}, {28, 1, RussianTank, 800.0f, 200.0f},
         {34, 1, Helicopter, 800.0f, 200.0f},  {33, 1, RussianTank, 800.0f, 200.0f},
         {30, 1, RussianTank, 800.0f, 200.0f}, {29, 1, Rifleman, 500.0f, 200.0f},
-        {24, 0, ChineseTank, 600.0f, 200.0f},
+        {24, 0, ChineseTank, 600.0f, 200.0f}, {49, 1, RussianTank, 600.0f, 200.0f},
     };
     const Outcome first = Play(duels);
     ASSERT_TRUE(first.Problem.empty()) << first.Problem;
