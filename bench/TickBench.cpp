@@ -47,10 +47,12 @@ const char* const StepNames[StepCount] = {"orders",  "tick",  "units",  "pool",
                                           "applied", "paths", "squads", "total"};
 
 // Unit types by combat side (0 demons, 1 humans): mostly infantry that forms
-// squads, some vehicles, a few buildings.
-const std::vector<int> SideTypes[2] = {{26, 26, 26, 26, 26, 27, 27, 29, 28, 35},
-                                       {0, 0, 0, 0, 0, 2, 2, 6, 8, 7}};
-const int Buildings[2] = {47, 22};
+// squads, every tank, launcher and artillery piece, a few buildings: power
+// stations, factories, barracks and turrets.
+const std::vector<int> SideTypes[2] = {
+    {26, 26, 26, 26, 26, 26, 26, 26, 27, 27, 27, 27, 29, 28, 35, 33, 34, 30},
+    {0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 2, 2, 6, 8, 7, 9, 5, 10}};
+const std::vector<int> Buildings[2] = {{47, 46, 44, 49}, {22, 21, 19, 24}};
 
 struct World {
     World() {
@@ -102,7 +104,9 @@ struct World {
             const BLPlayer* owner = g_pBLGameProcess->GetPlayer(player);
             const int side = owner && owner->m_iCombatSide == 0 ? 0 : 1;
             const std::vector<int>& types = SideTypes[side];
-            const int type = i % 50 < 2 ? Buildings[side] : types[random() % types.size()];
+            const std::vector<int>& buildings = Buildings[side];
+            const int type = i % 50 < 2 ? buildings[(i / 50) % buildings.size()]
+                                        : types[random() % types.size()];
             BLUnit* unit = g_pBLAllUnits->CreateUnit(type, "TickBench", player, true);
             if (!unit)
                 continue;

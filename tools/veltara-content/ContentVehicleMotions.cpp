@@ -48,6 +48,12 @@ const std::vector<AnimationLength> Hornet = {
     {"A_Turn_R", Move},      {"A_Turn_L", Move}, {"A_Move", Move},
     {"A_Idle_3", Idle},      {"A_Idle_2", Idle}, {"A_Idle_1", Idle}};
 
+// The turrets of both sides, in their table's order: the guns fire from
+// 1/12 s every 0.3 s, the rocket leaves at 0.25 s.
+const std::vector<AnimationLength> Turret = {
+    {"A_Appear", 1.5},       {"A_Idle_1", Idle},      {"A_Idle_2", Idle}, {"A_Idle_3", Idle},
+    {"A_Attack_Far_1", 1.0}, {"A_Attack_Far_2", 0.8}, {"A_Die_1", Die}};
+
 std::string Frame(const char* name, double x, double y, double z) {
     char matrix[160];
     std::snprintf(matrix, sizeof matrix, "1,0,0,0,0,1,0,0,0,0,1,0,%g,%g,%g,1;", x, y, z);
@@ -77,6 +83,8 @@ std::vector<AnimationLength> VehicleMotions(const std::string& character) {
         return RocketTruck;
     if (character == "rus_hornet")
         return Hornet;
+    if (character == "rus_bastion" || character == "chi_tower")
+        return Turret;
     return {};
 }
 

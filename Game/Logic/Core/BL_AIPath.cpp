@@ -291,6 +291,15 @@ void BLAI::ShareSquadPath(BLUnit* unit) {
     }
     if (!unit->m_bOwnDestination)
         return;
+    // A newer request of the member (the one its follow made) is still to
+    // be answered: this answer is an older one's, and the follow point waits
+    // for the newer.
+    {
+        std::lock_guard incoming(m_IncomingLock);
+        if (std::any_of(m_IncomingRequests.begin(), m_IncomingRequests.end(),
+                        [unit](const BLPathRequest& r) { return r.Unit == unit; }))
+            return;
+    }
     unit->m_Path.clear();
     if (!BuildRouteAlongPoints(unit, unit->m_Path, squad->m_Path, unit->GetPosition(),
                                unit->m_vOwnDestination)) {

@@ -155,12 +155,14 @@ void SetMovementPoint(BLUnit* unit, const D3DXVECTOR3& point) {
         unit->m_pModel->SetMoveTarget(point);
 }
 
+} // namespace
+
 // Where a member is bound when its leader's path comes: a follow point not
 // answered yet stays; a path delivered but not yet taken, or one being
 // walked, ends where the member goes; else its movement point. (Walking
 // moves the movement point from waypoint to waypoint, and a follow makes it
 // the leader's position: neither is where the member goes.)
-D3DXVECTOR3 BoundFor(const BLUnit* member) {
+D3DXVECTOR3 BLSquad::GoalOf(const BLUnit* member) {
     if (member->m_bOwnDestination)
         return member->m_vOwnDestination;
     if ((member->m_bPathStepFirst || member->m_bPathStepSecond) && !member->m_Path.empty())
@@ -171,6 +173,18 @@ D3DXVECTOR3 BoundFor(const BLUnit* member) {
         return pending[legs - 1];
     return MovementPoint(member);
 }
+
+bool BLSquad::SendMemberOnAlone(BLUnit* unit) {
+    if (!unit || !unit->m_pSquad || unit->IsSquadLeader() || !g_pBLAI)
+        return false;
+    const D3DXVECTOR3 goal = GoalOf(unit);
+    unit->m_bOwnDestination = false;
+    SetMovementPoint(unit, goal);
+    g_pBLAI->RequestPath(goal, unit);
+    return true;
+}
+
+namespace {
 
 // Whether the unit can walk the straight segment between the two points.
 bool IsStraightWayUsable(const BLUnit* unit, const D3DXVECTOR3& from, const D3DXVECTOR3& to) {
@@ -252,7 +266,7 @@ void BLSquad::FollowLeader() {
     m_Path.insert(m_Path.end(), leader->m_Path.begin(), leader->m_Path.end());
     for (std::size_t i = 1; i < m_Members.size(); ++i) {
         BLUnit* member = m_Members[i];
-        member->m_vOwnDestination = BoundFor(member);
+        member->m_vOwnDestination = GoalOf(member);
         member->m_bOwnDestination = true;
         SetMovementPoint(member, position);
         if (g_pBLAI)

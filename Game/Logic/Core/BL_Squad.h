@@ -73,6 +73,14 @@ public:
     void PlaceOnWalkableMap(bool place, bool cancel) override;
     // The leader's path is ready: the others follow it from the squad's position.
     virtual void FollowLeader();
+    // Where a member is bound: its follow point while that is not answered,
+    // the end of the path it was given or walks, else its movement point.
+    static D3DXVECTOR3 GoalOf(const BLUnit* member);
+    // A member that does not lead and must search its way again (it left its
+    // building, or its route ran out) asks for its own path to where it is
+    // bound; only a leader or a unit without a squad re-sends its squad.
+    // False when the unit is not such a member.
+    static bool SendMemberOnAlone(BLUnit* unit);
     // A member reports the collision pool's answer for this frame; once every
     // member has reported, stragglers moving away from the squad stand (up to
     // 9 frames) or are sent back to it, and each member carries its answer out.

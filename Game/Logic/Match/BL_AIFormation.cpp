@@ -275,6 +275,7 @@ void BLAI::CreateEchelons(std::vector<BLUnit*> units, std::vector<D3DXVECTOR3>& 
         }
         made.push_back(std::move(echelon));
     }
+    std::vector<BLSquad*> recorded; // squads given a point here
     for (Echelon& echelon : made) {
         const D3DXVECTOR3 p0 = echelon.Members.front().Unit->GetPosition();
         if (points.empty()) {
@@ -293,13 +294,23 @@ void BLAI::CreateEchelons(std::vector<BLUnit*> units, std::vector<D3DXVECTOR3>& 
                 member.Unit->m_pModel->SetMoveTarget(member.Destination);
             if (member.Unit->m_pSquad) {
                 member.Unit->m_pSquad->m_Path.assign(1, member.Destination);
+                recorded.push_back(member.Unit->m_pSquad);
             }
         }
     }
-    // Squad members that do not lead stand around their squad's point.
-    for (BLUnit* unit : units)
-        if (unit->m_pSquad && !unit->m_pSquad->m_Path.empty() && unit->m_pModel)
-            unit->m_pModel->SetMoveTarget(unit->m_pSquad->m_Path.front());
+    // Squad members that do not lead stand around their squad's point, each
+    // on its own spot: the squad lays them out once.
+    std::vector<BLSquad*> laidOut;
+    for (BLUnit* unit : units) {
+        BLSquad* squad = unit->m_pSquad;
+        if (!squad || std::find(recorded.begin(), recorded.end(), squad) == recorded.end() ||
+            std::find(laidOut.begin(), laidOut.end(), squad) != laidOut.end())
+            continue;
+        laidOut.push_back(squad);
+        // Points the members were bound for before this order are gone.
+        squad->ResetMemberTargets();
+        squad->PlaceMembersAround(squad->m_Path.front());
+    }
     out.splice(out.end(), made);
 }
 

@@ -300,9 +300,11 @@ void BLUnit::CollectAttackCandidates(std::vector<BLUnit*>& list2, std::vector<BL
     if (!g_GameSettings.e_FindEnemyEnable || !IsSquadLeader())
         return;
     int mode = -1;
-    if (m_pPlayer && m_pPlayer->m_iController == 0 && m_pMousePointUnit &&
-        IsEnemy(m_pMousePointUnit) && ChooseAttack(m_pMousePointUnit, &mode)) {
-        (mode == 2 ? list2 : list4).push_back(m_pMousePointUnit);
+    // The player's click comes first; a squad holds it for its members.
+    BLUnit* clicked = GetMousePointUnit();
+    if (m_pPlayer && m_pPlayer->m_iController == 0 && clicked && IsEnemy(clicked) &&
+        ChooseAttack(clicked, &mode)) {
+        (mode == 2 ? list2 : list4).push_back(clicked);
         return;
     }
     if (!g_pGameApp)

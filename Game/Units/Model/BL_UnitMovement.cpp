@@ -10,6 +10,7 @@
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Support/BL_Util.h"
 #include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_Squad.h"
 #include "Logic/Match/BL_Task.h"
 #include "Logic/Map/BL_PathFinder.h"
 #include "Logic/Map/SE_CollisionPool.h"
@@ -265,8 +266,15 @@ static void Arrive(BLUnit* unit) {
     } else if (!unit->m_Path.empty()) {
         const D3DXVECTOR3 last = unit->m_Path.back();
         unit->m_Path.pop_back();
-        if (g_pBLAI)
+        // A follower goes on alone: sending it would send its whole squad.
+        if (unit->m_pSquad && !unit->IsSquadLeader()) {
+            if (unit->m_pModel)
+                unit->m_pModel->SetMoveTarget(last);
+            if (g_pBLAI)
+                g_pBLAI->RequestPath(last, unit);
+        } else if (g_pBLAI) {
             g_pBLAI->SendUnitToPoint(unit, last);
+        }
     } else {
         unit->m_Arc = BLUnit::ArcPlan{};
         unit->m_bUseArc = false;
@@ -634,7 +642,9 @@ void BLUnit::ReleaseNoWalk() {
     m_bFootprintEnabled = true;
     SendFlagMessage(2, true);
     m_pMotherBuildingUnit = nullptr;
-    if (m_iUnitState == US_Move) {
+    // A follower searches its own way on to where it is bound; sending it
+    // would send its whole squad to its next waypoint.
+    if (m_iUnitState == US_Move && !BLSquad::SendMemberOnAlone(this)) {
         const D3DXVECTOR3 target = !m_PendingDestinations.empty() ? m_PendingDestinations.front()
                                    : m_pModel                     ? m_pModel->m_vMoveTarget
                                                                   : p;

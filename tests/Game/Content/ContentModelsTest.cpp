@@ -50,7 +50,10 @@ const std::map<std::string, int> OwnMotions = {{"rus_rifleman", 14},
                                                {"chi_raider", 2},
                                                {"chi_skyship", 12},
                                                {"rus_strider", 10},
-                                               {"chi_colossus", 10}};
+                                               {"chi_colossus", 10},
+                                               // The turrets of both sides.
+                                               {"rus_bastion", 7},
+                                               {"chi_tower", 7}};
 const std::set<std::string> SpecialMotions = {"Throw", "SelfDestruct", "Cast", "Gun", "Spare"};
 
 TEST_F(ContentModelsTest, EveryCharacterHasAModelThatLoads) {

@@ -181,6 +181,65 @@ TEST_F(SquadTest, FollowersKeepWhereTheyGoWhenTheLeadersPathComesAgain) {
     }
 }
 
+// A squad sent to a point: the leader takes the squad's point, and each
+// follower its own spot around it (not the squad's point), forgetting where
+// an earlier order bound it.
+TEST_F(SquadTest, ASentSquadsFollowersStandAroundTheSquadsPoint) {
+    Fill(4);
+    for (std::size_t i = 1; i < Squad.m_Members.size(); ++i) {
+        Squad.m_Members[i]->m_bOwnDestination = true; // an earlier order's point
+        Squad.m_Members[i]->m_vOwnDestination = {9.0f, 0.0f, 9.0f};
+    }
+    AI->UnitsSend(Squad.m_Members, {3000.0f, 0.0f, 3000.0f}, {0.0f, 0.0f, 0.0f}, false);
+    ASSERT_EQ(Squad.m_Path.size(), 1u);
+    const D3DXVECTOR3 p = Squad.m_Path.front();
+    EXPECT_EQ(Squad.m_Members[0]->m_pModel->m_vMoveTarget, p);
+    const float degrees[] = {0.0f, 60.0f, 180.0f};
+    for (std::size_t i = 1; i < Squad.m_Members.size(); ++i) {
+        const BLUnit* member = Squad.m_Members[i];
+        const D3DXVECTOR3 q = member->m_pModel->m_vMoveTarget;
+        const float a = D3DXToRadian(degrees[i - 1]);
+        EXPECT_NEAR(q.x, p.x + 200.0f * std::cos(a), 0.01f) << i;
+        EXPECT_NEAR(q.z, p.z + 200.0f * std::sin(a), 0.01f) << i;
+        EXPECT_FALSE(member->m_bOwnDestination) << i;
+    }
+    // The leader's path comes: each follower keeps its own spot.
+    BLUnit* leader = Squad.m_Members[0];
+    leader->m_Path = {p};
+    Squad.FollowLeader();
+    for (std::size_t i = 1; i < Squad.m_Members.size(); ++i) {
+        const float a = D3DXToRadian(degrees[i - 1]);
+        EXPECT_NEAR(Squad.m_Members[i]->m_vOwnDestination.x, p.x + 200.0f * std::cos(a), 0.01f);
+    }
+    for (BLUnit* unit : Squad.m_Members) {
+        AI->LeaveEchelon(unit);
+        AI->CancelPathRequest(unit);
+    }
+}
+
+// A follower that has to search its way again asks for its own path to where
+// it is bound; it does not send its squad (which would move the leader).
+TEST_F(SquadTest, AFollowerSearchingAgainGoesOnAlone) {
+    Fill(3);
+    BLUnit* leader = Squad.m_Members[0];
+    BLUnit* member = Squad.m_Members[2];
+    leader->m_pModel->SetMoveTarget({5000.0f, 0.0f, 0.0f});
+    member->m_PendingDestinations = {{300.0f, 0.0f, 0.0f}, {4800.0f, 0.0f, 200.0f}};
+    member->m_nPathLegsAhead = 2;
+    member->m_pModel->SetMoveTarget({250.0f, 0.0f, 0.0f});
+    const std::size_t before = AI->IncomingRequestCount();
+    EXPECT_TRUE(BLSquad::SendMemberOnAlone(member));
+    EXPECT_EQ(AI->IncomingRequestCount(), before + 1); // its own request only
+    EXPECT_EQ(member->m_pModel->m_vMoveTarget, D3DXVECTOR3(4800.0f, 0.0f, 200.0f));
+    EXPECT_EQ(leader->m_pModel->m_vMoveTarget, D3DXVECTOR3(5000.0f, 0.0f, 0.0f));
+    // The leader, and a unit in no squad, are not such members.
+    EXPECT_FALSE(BLSquad::SendMemberOnAlone(leader));
+    Spy* lone = Place(0, 0.0f, 0.0f);
+    EXPECT_FALSE(BLSquad::SendMemberOnAlone(lone));
+    for (BLUnit* unit : Squad.m_Members)
+        AI->CancelPathRequest(unit);
+}
+
 TEST_F(SquadTest, PlacingTheSquadGathersItsMembersAroundTheLeader) {
     AI.reset();                            // no ground: every straight way is usable
     Squad.PlaceOnWalkableMap(true, false); // no members: nothing to gather

@@ -246,6 +246,56 @@ TEST_F(UnitCombatTest, FindAttackTargetSearchesTheOtherPlayer) {
     EXPECT_EQ(mode, -1);
 }
 
+// The player's clicked enemy is the only candidate, for a lone unit and for a
+// squad whose leader searches (the squad holds the click); a computer
+// player's units choose for themselves.
+TEST_F(UnitCombatTest, TheClickedEnemyComesFirstForALoneUnitAndForASquad) {
+    struct Case {
+        const char* What;
+        bool InSquad;
+        int Controller;
+        bool Clicked;
+    };
+    const Case cases[] = {
+        {"lone unit, a person", false, 0, true},
+        {"squad leader, a person", true, 0, true},
+        {"squad leader, the computer", true, 1, false},
+    };
+    Prototype(7, 10.0f);
+    BLPlayer* player = Process.GetPlayer(0);
+    const int savedController = player->m_iController;
+    for (const Case& c : cases) {
+        Spy* leader = Fighter();
+        leader->m_iUnitType = 7;
+        Spy* member = Fighter();
+        Spy* easy = Place(1, 300.0f, 0.0f); // one hit: the free choice
+        easy->m_fHealth = 10.0f;
+        Spy* tough = Place(1, 600.0f, 0.0f);
+        tough->m_fHealth = 500.0f;
+        BLSquad squad(0);
+        if (c.InSquad) {
+            squad.AddUnit(leader, true);
+            squad.AddUnit(member, true);
+        }
+        player->m_iController = c.Controller;
+        leader->OrderAttack(tough);
+        int mode = -1;
+        EXPECT_EQ(leader->FindAttackTarget(mode), c.Clicked ? tough : easy) << c.What;
+        EXPECT_EQ(mode, 2) << c.What;
+        leader->OrderAttack(nullptr);
+        squad.RemoveUnit(member);
+        squad.RemoveUnit(leader);
+        for (BLUnit* unit : {static_cast<BLUnit*>(leader), static_cast<BLUnit*>(member),
+                             static_cast<BLUnit*>(easy), static_cast<BLUnit*>(tough)}) {
+            App.m_Units.remove(unit);
+            AI->DetachUnit(unit);
+            delete unit;
+        }
+        App.SortUnitsBySide();
+    }
+    player->m_iController = savedController;
+}
+
 TEST_F(UnitCombatTest, AnIdleUnitHitByAnEnemyAttacksItAndAlarmsItsNeighbours) {
     struct Case {
         const char* What;

@@ -2,13 +2,14 @@
 // entry, takes an order, produces one squad of four at its born point after
 // the production time and gives them points by its rally point and a path
 // request; played on frame by frame, the unit that asked for the path walks
-// to its point by the rally point while minerals come in every 5 s of game
-// time.
+// to its point by the rally point, its followers stand around it there, and
+// minerals come in every 5 s of game time.
 #include "Game/App/Data/GameLevel.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "App/Support/BL_Timer.h"
@@ -112,10 +113,12 @@ TEST_F(Level60ProductionTest, TheLocalCommandCentreProducesASquadThatWalksToItsR
     ASSERT_EQ(App.m_Units.size(), before + 4);
     EXPECT_EQ(local.m_iMinerals, 1000 - g_pBLAllUnits->GetPrice(0));
     int born = 0;
+    std::vector<std::pair<BLUnit*, D3DXVECTOR3>> points; // the born units and their points
     for (BLUnit* unit : App.m_Units) {
         if (unit->m_pMotherBuildingUnit != centre)
             continue;
         ++born;
+        points.emplace_back(unit, unit->m_pModel->GetMoveTarget());
         EXPECT_EQ(unit->m_iUnitType, 0);
         EXPECT_EQ(unit->m_iPlayer, local.m_iNumber);
         // Each heads for its own point near the rally point.
@@ -160,11 +163,20 @@ TEST_F(Level60ProductionTest, TheLocalCommandCentreProducesASquadThatWalksToItsR
     const auto arrived = [&] {
         return distance(walker->GetPosition(), goal) <= g_pBLAI->m_fCellDiagonal;
     };
+    // Every member of the squad, followers too, stands at the point it was
+    // given last.
+    const auto allArrived = [&] {
+        return std::all_of(points.begin(), points.end(), [&](const auto& point) {
+            const BLUnit* unit = point.first;
+            return distance(unit->GetPosition(), unit->m_pModel->GetMoveTarget()) <=
+                   g_pBLAI->m_fCellDiagonal;
+        });
+    };
     // Played for at least 11 s of game time: minerals come every 5 s.
     std::vector<int> incomeFrames, gains;
     int minerals = local.m_iMinerals;
     int frames = 0, arrivedAt = -1;
-    for (; frames < 60 * 60 && (arrivedAt < 0 || frames < 60 * 11); ++frames) {
+    for (; frames < 60 * 60 && (arrivedAt < 0 || frames < 60 * 11 || !allArrived()); ++frames) {
         Step();
         if (arrivedAt < 0 && arrived())
             arrivedAt = frames;
@@ -179,6 +191,20 @@ TEST_F(Level60ProductionTest, TheLocalCommandCentreProducesASquadThatWalksToItsR
     EXPECT_GT(arrivedAt, 30);
     EXPECT_TRUE(walker->IsTargetable());
     EXPECT_LE(distance(walker->GetPosition(), rally), 300.0f + 2.0f * g_pBLAI->m_fCellDiagonal);
+    // The followers stand around their leader by the rally point, each on a
+    // spot of its own, not where the squad set off.
+    EXPECT_TRUE(allArrived());
+    std::vector<D3DXVECTOR3> spots;
+    for (const auto& [unit, point] : points) {
+        const BLUnit* leader = unit->GetSquadLeader();
+        ASSERT_NE(leader, nullptr);
+        EXPECT_LE(distance(unit->GetPosition(), leader->GetPosition()),
+                  200.0f + 2.0f * g_pBLAI->m_fCellDiagonal)
+            << "unit " << unit->GetIdString() << " stopped short after " << frames << " frames";
+        for (const D3DXVECTOR3& spot : spots)
+            EXPECT_GT(distance(unit->GetPosition(), spot), 50.0f) << unit->GetIdString();
+        spots.push_back(unit->GetPosition());
+    }
     ASSERT_GE(incomeFrames.size(), 2u);
     for (std::size_t i = 0; i < gains.size(); ++i) {
         EXPECT_GT(gains[i], 0);
