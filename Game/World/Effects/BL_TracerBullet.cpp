@@ -16,6 +16,7 @@
 #include "World/Effects/BL_EffectSupport.h"
 #include "World/Effects/BL_Explosion.h"
 #include "World/Effects/BL_ParticleSystemManager.h"
+#include "World/Effects/BL_ProjectileLook.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Environment/BL_Water.h"
 #include "World/Objects/BL_Entity.h"
@@ -36,11 +37,6 @@ D3DXVECTOR3 Normalised(const D3DXVECTOR3& v) {
     D3DXVECTOR3 out;
     D3DXVec3Normalize(&out, &v);
     return out;
-}
-
-// Places the shared look of a projectile kind at the projectile.
-void PlaceSharedEntity(BLEntity* entity, const D3DXVECTOR3& position) {
-    entity->m_vPosition = position;
 }
 
 bool IsShownToPlayer(const BLUnit* unit) {
@@ -272,8 +268,10 @@ void BLTracerBullet::UpdateVisibility() {
         !IsShownToPlayer(m_pShooter->GetCurrentEnemy()))
         visible = false;
     m_bVisible = visible;
+    // The look is shared by every projectile of the kind: each one moves it
+    // to itself and draws it at once.
     if (visible && !m_bHit && m_pEntity)
-        PlaceSharedEntity(m_pEntity, m_vPosition);
+        BLProjectileLook::Draw(*m_pEntity, m_vPosition, m_vScale, m_vRotation);
     for (Zelkor::ZKEmitter* emitter : m_TrailEmitters)
         if (!g_pBLParticleSystemManager || emitter != g_pBLParticleSystemManager->m_pDummyEmitter)
             emitter->SetSkipUpdate(!visible);

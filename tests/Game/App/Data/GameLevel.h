@@ -95,8 +95,9 @@ protected:
         // its models then find their effect in the textures' folder, where
         // they load.
         Zelkor::ZK.EffectFolder = strdup((Root + "/Media/ShaderFX/").c_str());
-        fs::copy_file(Root + "/Media/ShaderFX/StaticMeshZKO.fx",
-                      Root + "/Media/Textures/StaticMeshZKO.fx", fs::copy_options::skip_existing);
+        for (const char* effect : {"StaticMeshZKO.fx", "EffectMesh.fx"})
+            fs::copy_file(Root + "/Media/ShaderFX/" + effect, Root + "/Media/Textures/" + effect,
+                          fs::copy_options::skip_existing);
         std::memcpy(SavedDamage, BLAI::DamageTable, sizeof SavedDamage);
         FatalTexts().clear();
         Zelkor::ZK.RegisterErrorHandler([](const char* text, const char*) {
