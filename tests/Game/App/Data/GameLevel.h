@@ -62,8 +62,9 @@ protected:
         fs::copy(fixtures + "/every", Root + "/Media/Levels/every", fs::copy_options::recursive);
         fs::copy(fixtures + "/ParticleSystems", Root + "/Media/ParticleSystems",
                  fs::copy_options::recursive);
-        // The generated pictures and models the levels' ground and sky name.
-        for (const char* folder : {"Textures", "ZKO", "CHR"}) {
+        // The generated pictures and models the levels' ground and sky name,
+        // and the descriptors of the systems placed in them.
+        for (const char* folder : {"Textures", "ZKO", "CHR", "ParticleSystems"}) {
             const std::string made = std::string(ORVANE_BINARY_DIR) + "/Media/" + folder;
             if (fs::exists(made))
                 fs::copy(made, Root + "/Media/" + folder,
