@@ -235,6 +235,14 @@ void BLParticleSystemManager::CreateMaterials(ZKMaterialEffect* effect) {
 void BLParticleSystemManager::OnEmittersFreed() {
     m_EmitterTemplates.clear();
     m_pDummyEmitter = nullptr;
+    // An engine shut down by a fatal error has freed the system with
+    // everything else: it is forgotten, not used again.
+    if (m_pParticleSystem &&
+        ZK.FindResource("BL_ParticleSystem", ZK_RESOURCE_PARTICLESYSTEM) != m_pParticleSystem) {
+        if (ZK.ParticleEngine.ActiveSystem == m_pParticleSystem)
+            ZK.ParticleEngine.ActiveSystem = nullptr;
+        m_pParticleSystem = nullptr;
+    }
     if (m_pParticleSystem)
         m_pDummyEmitter = CreateEmitter(nullptr, 0);
 }
