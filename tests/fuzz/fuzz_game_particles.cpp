@@ -42,7 +42,8 @@ bool WriteInput(const std::string& path, const std::uint8_t* data, std::size_t s
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
         return false;
-    std::fwrite(data, 1, size, file);
+    if (size > 0) // an empty input may come without a buffer
+        std::fwrite(data, 1, size, file);
     std::fclose(file);
     return true;
 }

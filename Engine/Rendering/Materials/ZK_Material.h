@@ -81,6 +81,10 @@ public:
     std::uint8_t TwoSided = 0;
     ZKVertexShader* VertexShader = nullptr;
     char VertexShaderName[32] = {};
+    // Two ordering values kept for the game, which gives the materials it
+    // draws at a fixed place of the frame their rank (the space warp: 2, 0).
+    std::int32_t RenderOrder = 0;
+    std::int32_t RenderSubOrder = 0;
 };
 
 } // namespace Zelkor

@@ -22,6 +22,7 @@
 #include "World/Effects/BL_EffectSupport.h"
 #include "World/Effects/BL_Explosion.h"
 #include "World/Effects/BL_Napalm.h"
+#include "World/Effects/BL_ProjectileLook.h"
 #include "World/Effects/BL_ProtectionShield.h"
 #include "World/Effects/BL_SpaceWarpFX.h"
 #include "World/Effects/BL_StopTime.h"
@@ -81,6 +82,7 @@ float GroundDistance(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
 BLTracerBullet* BLGameApplication::FireTracerBullet(const D3DXVECTOR3& from, const D3DXVECTOR3& to,
                                                     float speed) {
     BLTracerBullet* tracer = BLTracerBullet::Allocate();
+    tracer->m_pEntity = BLProjectileLook::Get(this, BLProjectileLook::Tracer);
     if (tracer->m_fStreakLength == 0.0f) {
         tracer->m_fStreakLength = TracerStreakLength;
         tracer->m_fStreakTargetLength = TracerStreakLength * tracer->m_vScale.x;
@@ -95,6 +97,7 @@ BLTracerBullet* BLGameApplication::FireTracerBullet(const D3DXVECTOR3& from, con
 BLTracerRocket* BLGameApplication::FireTankShell(const D3DXVECTOR3& from, const D3DXVECTOR3& to,
                                                  float speed, bool scatter) {
     BLTracerRocket* rocket = BLTracerRocket::Allocate();
+    rocket->m_pEntity = BLProjectileLook::Get(this, BLProjectileLook::TankShell);
     rocket->Launch(from, to, speed, scatter);
     rocket->SetExplosion(new BLExplosionTankShell);
     m_Effects.push_back(rocket);
@@ -105,6 +108,7 @@ BLArtilleryShell* BLGameApplication::FireArtilleryShell(const D3DXVECTOR3& from,
                                                         const D3DXVECTOR3& to, float gravity,
                                                         float rise) {
     auto* shell = new BLArtilleryShell;
+    shell->m_pEntity = BLProjectileLook::Get(this, BLProjectileLook::Artillery);
     shell->Launch(from, to, gravity, rise, true);
     m_Effects.push_back(shell);
     return shell;
@@ -114,6 +118,7 @@ BLArtilleryShell* BLGameApplication::FireArtilleryShellAt(const D3DXVECTOR3& fro
                                                           const D3DXVECTOR3& to, float gravity,
                                                           float rise) {
     auto* shell = new BLArtilleryShell;
+    shell->m_pEntity = BLProjectileLook::Get(this, BLProjectileLook::Grenade);
     shell->Launch(from, to, gravity, rise, false);
     m_Effects.push_back(shell);
     return shell;

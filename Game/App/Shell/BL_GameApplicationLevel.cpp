@@ -52,6 +52,7 @@
 #include "World/Environment/BL_Water.h"
 #include "World/Objects/BL_Entity.h"
 #include "World/Objects/BL_Object.h"
+#include "World/Effects/BL_ProjectileLook.h"
 #include "World/Objects/BL_StaticTerrainDecal.h"
 #include "World/Overlay/BL_Selection.h"
 #include "World/Sound/BL_SoundManager.h"
@@ -684,15 +685,15 @@ void BLGameApplication::ApplySettings(int flags) {
 }
 
 void BLGameApplication::LoadProjectileModel(const char* file) {
-    // The object stays empty until models load; the file must still be there.
-    if (!ZK.FileSystem.FileExists(file)) {
+    auto* object = new BLObject();
+    object->m_Name = file;
+    if (!ZK.FileSystem.FileExists(file) || !BLProjectileLook::Load(*object, file)) {
+        delete object;
         const char* text = "bRes = pObject->Create(TracerName[i])";
         BL_Util::GetMainLog().Error("%s", text);
         ZK.FatalError(text, "Error");
         return;
     }
-    auto* object = new BLObject();
-    object->m_Name = file;
     m_ProjectileObjects.push_back(object);
 }
 

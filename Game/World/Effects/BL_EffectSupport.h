@@ -85,6 +85,14 @@ bool IsLive(const Zelkor::ZKEngineResource* resource);
 // Logs a missing resource once per name.
 void ReportMissingOnce(const std::string& what);
 
+// Forgets the effects' class-wide descriptor numbers, particle types, group
+// templates and rolling state: they belong to one particle manager, and the
+// next one numbers its descriptors afresh.
+void ForgetParticleCaches();
+// Forgets the effects' class-wide models and frame lists, which belong to
+// the engine that loaded them (a restarted engine loads them again).
+void ForgetEngineCaches();
+
 // PlaySound3D at the point with the effect key (54, kind, 1, event, 0).
 void PlayEffectSound(const D3DXVECTOR3& point, int kind, int event);
 

@@ -36,30 +36,22 @@ const BLDemoEvent Schedule[] = {
      [](BLGameApplication&, const D3DXVECTOR3& c) { new BLNapalm(OnGround(c, 0, 600), 300, 4); }},
     {1.4f, "tracers",
      [](BLGameApplication& app, const D3DXVECTOR3& c) {
-         for (int i = 0; i < 5; ++i) {
-             BLTracerBullet* shot = BLTracerBullet::Allocate();
-             shot->m_fStreakLength = 200.0f;
-             shot->Launch(OnGround(c, -1200, float(i * 60)) + D3DXVECTOR3(0, 80, 0),
-                          OnGround(c, 400, float(i * 60)), 4000.0f, false);
-             shot->Reset();
-             app.m_Effects.push_back(shot);
-         }
+         for (int i = 0; i < 5; ++i)
+             app.FireTracerBullet(OnGround(c, -1200, float(i * 60)) + D3DXVECTOR3(0, 80, 0),
+                                  OnGround(c, 400, float(i * 60)), 4000.0f);
      }},
     {2.0f, "rocket",
      [](BLGameApplication& app, const D3DXVECTOR3& c) {
-         BLTracerRocket* rocket = BLTracerRocket::Allocate();
-         rocket->Launch(OnGround(c, -1500, -600) + D3DXVECTOR3(0, 150, 0), OnGround(c, 300, -600),
-                        1500.0f, false);
+         BLTracerRocket* rocket =
+             app.FireTankShell(OnGround(c, -1500, -600) + D3DXVECTOR3(0, 150, 0),
+                               OnGround(c, 300, -600), 1500.0f, false);
          rocket->SetExplosion(new BLExplosionAir);
-         app.m_Effects.push_back(rocket);
      }},
     {2.6f, "artillery shell",
      [](BLGameApplication& app, const D3DXVECTOR3& c) {
-         auto* shell = new BLArtilleryShell;
-         shell->Launch(OnGround(c, -2000, 0) + D3DXVECTOR3(0, 200, 0), OnGround(c, 0, 0), 2000.0f,
-                       1.0f, true);
+         BLArtilleryShell* shell = app.FireArtilleryShell(
+             OnGround(c, -2000, 0) + D3DXVECTOR3(0, 200, 0), OnGround(c, 0, 0), 2000.0f, 1.0f);
          shell->SetExplosion(new BLExplosionArtilleryWithTrails);
-         app.m_Effects.push_back(shell);
      }},
     {4.0f, "tank-shell explosion",
      [](BLGameApplication&, const D3DXVECTOR3& c) {

@@ -19,6 +19,7 @@
 #include "Rendering/Materials/ZK_Material.h"
 #include "System/Win32.h"
 #include "World/Camera/BL_Camera.h"
+#include "World/Effects/BL_EffectSupport.h"
 #include "World/Effects/BL_ParticleGroup.h"
 #include "World/Effects/BL_PlacedParticleSystem.h"
 #include "World/Environment/BL_Terrain.h"
@@ -120,6 +121,8 @@ BLParticleSystemManager::BLParticleSystemManager()
     : m_ParticleTypes(BuiltInTemplates, nullptr), m_EmitterTypes(BuiltInTemplates, nullptr) {
     m_Groups.reserve(16);
     Attach(s_pInstance, this);
+    // Numbers an earlier manager gave out mean nothing here.
+    BLEffects::ForgetParticleCaches();
 }
 
 BLParticleSystemManager::~BLParticleSystemManager() {
@@ -143,6 +146,8 @@ BLParticleSystemManager::~BLParticleSystemManager() {
         m_pParticleSystem = nullptr;
     }
     Detach(s_pInstance, this);
+    // The group templates went with m_Groups; no effect may use them again.
+    BLEffects::ForgetParticleCaches();
 }
 
 void BLParticleSystemManager::ReportFile(const char* utf8Text, const std::string& path) {
@@ -230,6 +235,14 @@ void BLParticleSystemManager::CreateMaterials(ZKMaterialEffect* effect) {
 void BLParticleSystemManager::OnEmittersFreed() {
     m_EmitterTemplates.clear();
     m_pDummyEmitter = nullptr;
+    // An engine shut down by a fatal error has freed the system with
+    // everything else: it is forgotten, not used again.
+    if (m_pParticleSystem &&
+        ZK.FindResource("BL_ParticleSystem", ZK_RESOURCE_PARTICLESYSTEM) != m_pParticleSystem) {
+        if (ZK.ParticleEngine.ActiveSystem == m_pParticleSystem)
+            ZK.ParticleEngine.ActiveSystem = nullptr;
+        m_pParticleSystem = nullptr;
+    }
     if (m_pParticleSystem)
         m_pDummyEmitter = CreateEmitter(nullptr, 0);
 }

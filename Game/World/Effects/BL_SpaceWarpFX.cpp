@@ -74,6 +74,8 @@ bool BLSpaceWarpFX::LoadResources() {
         return false;
     }
     m_pMaterial->SetTwoSided(0);
+    m_pMaterial->RenderOrder = RenderOrder;
+    m_pMaterial->RenderSubOrder = RenderSubOrder;
     s_ppSceneSlot = &m_pMaterial->StageTextures[SceneStage];
     if (g_pGameApp)
         g_pGameApp->m_pSceneTextureSlot = s_ppSceneSlot;

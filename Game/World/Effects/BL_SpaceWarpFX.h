@@ -20,6 +20,9 @@ class BLSpaceWarpFX : public BLBaseObject {
 public:
     static constexpr float Speed = 0.023f; // progress per frame tick
     static constexpr int Steps = 16;
+    // The rank of the warp's material among those drawn late in the frame.
+    static constexpr int RenderOrder = 2;
+    static constexpr int RenderSubOrder = 0;
 
     BLSpaceWarpFX() = default;
     ~BLSpaceWarpFX() override;

@@ -46,6 +46,10 @@ public:
     void Render() override;
     // Every moving thing asks this each frame: no square root.
     bool Contains(const D3DXVECTOR3& point, bool ellipsoid, float extraRadius) const;
+    // Whether any of the zones holds the point in its ellipsoid: the query
+    // of BLGameApplication::IsInsideStopTime that every flying shot asks
+    // each frame, inline for them.
+    static bool AnyHolds(const std::vector<BLStopTime*>& zones, const D3DXVECTOR3& point);
     // Ends the hold at once and starts closing.
     void Finish();
     // The "g_fAlphaFade" the sphere draws with now.
@@ -93,14 +97,23 @@ inline bool BLStopTime::Contains(const D3DXVECTOR3& point, bool ellipsoid,
         const float r = m_fRadius + extraRadius;
         return dx * dx + dz * dz <= r * r;
     }
-    const float a = (m_fHeight - EllipsoidInset) * (m_fHeight - EllipsoidInset);
     const float b = (m_fRadius - EllipsoidInset) * (m_fRadius - EllipsoidInset);
-    // Most points are far off to the side: the vertical term only adds (it
-    // is never negative), so a horizontal term already above a * b answers
-    // no exactly as the whole sum would.
-    const float side = (dx * dx + dz * dz) * a, whole = a * b;
-    if (side > whole)
+    const float horizontal = dx * dx + dz * dz;
+    // Most points are far off to the side: beyond the horizontal semi-axis a
+    // point is outside at any height (the vertical term only adds). This also
+    // keeps a zone of no height (H = 150) from holding every point at its
+    // centre's height, however far.
+    if (horizontal > b)
         return false;
+    const float height = m_fHeight - EllipsoidInset;
+    const float a = height * height;
     const float dy = point.y - m_vPosition.y;
-    return side + dy * dy * b <= whole;
+    return horizontal * a + dy * dy * b <= a * b;
+}
+
+inline bool BLStopTime::AnyHolds(const std::vector<BLStopTime*>& zones, const D3DXVECTOR3& point) {
+    for (const BLStopTime* zone : zones)
+        if (zone->Contains(point, true, 0.0f))
+            return true;
+    return false;
 }

@@ -20,6 +20,7 @@
 #include "World/Effects/BL_EffectSupport.h"
 #include "World/Effects/BL_Explosion.h"
 #include "World/Effects/BL_Lightning.h"
+#include "World/Effects/BL_ProjectileLook.h"
 #include "World/Effects/BL_TracerBullet.h"
 #include "World/Environment/BL_EnvironmentResource.h"
 #include "World/Objects/BL_StaticTerrainDecal.h"
@@ -244,6 +245,7 @@ void BLTimeGhost::BornUnit() {
                 g_pGameApp->FireTracerBullet(m_vPosition, target, KamikazeSpeed);
             strike->m_bExplodeOnGround = true;
             strike->SetExplosion(new BLExplosionAirStrike);
+            strike->m_pEntity = BLProjectileLook::Get(g_pGameApp, BLProjectileLook::Kamikaze);
             strike->m_iDamageKind = ExplosionDamage;
             // A copy from the peer only shows the strike: the peer's deals the damage.
             strike->m_iAttackerType = m_bAuthoritative ? KamikazeAttacker : HarmlessAttacker;

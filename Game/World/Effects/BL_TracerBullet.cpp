@@ -16,6 +16,8 @@
 #include "World/Effects/BL_EffectSupport.h"
 #include "World/Effects/BL_Explosion.h"
 #include "World/Effects/BL_ParticleSystemManager.h"
+#include "World/Effects/BL_ProjectileLook.h"
+#include "World/Effects/BL_StopTime.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Environment/BL_Water.h"
 #include "World/Objects/BL_Entity.h"
@@ -36,11 +38,6 @@ D3DXVECTOR3 Normalised(const D3DXVECTOR3& v) {
     D3DXVECTOR3 out;
     D3DXVec3Normalize(&out, &v);
     return out;
-}
-
-// Places the shared look of a projectile kind at the projectile.
-void PlaceSharedEntity(BLEntity* entity, const D3DXVECTOR3& position) {
-    entity->m_vPosition = position;
 }
 
 bool IsShownToPlayer(const BLUnit* unit) {
@@ -154,8 +151,8 @@ void BLTracerBullet::MoveTrail() {
 bool BLTracerBullet::UpdateStopTime() {
     if (!m_bStoppable)
         return false;
-    const float dt = BLEffects::FrameSeconds();
     if (m_bFalling) {
+        const float dt = BLEffects::FrameSeconds();
         m_vDirection = D3DXVECTOR3(0.0f, -1.0f, 0.0f);
         m_vPosition.y -= FallSpeed * dt;
         m_vRotation.z = std::max(m_vRotation.z - 300.0f * dt, -90.0f);
@@ -163,7 +160,8 @@ bool BLTracerBullet::UpdateStopTime() {
             m_bHit = true;
         return true;
     }
-    const bool inside = g_pGameApp && g_pGameApp->IsInsideStopTime(m_vPosition, true, 0.0f);
+    const bool inside =
+        g_pGameApp && BLStopTime::AnyHolds(g_pGameApp->m_StopTimeZones, m_vPosition);
     if (!m_bFrozen && inside) {
         m_bFrozen = true;
     } else if (m_bFrozen && !inside) {
@@ -184,31 +182,45 @@ void BLTracerBullet::Update() {
 }
 
 void BLTracerBullet::UpdateFlight() {
+    // Sustained fire runs this for every shot each frame: the straight flight
+    // stays here, the rarer steps (homing, the streak, the ground, the alert,
+    // the hit, a trail) are called out.
     const float dt = BLEffects::FrameSeconds();
-    if (m_pTargetUnit && m_pTargetUnit->IsTargetable()) {
-        m_vTarget = m_pTargetUnit->GetPosition();
-        const D3DXVECTOR3 d = Normalised(m_vTarget - m_vPosition);
-        if (D3DXVec3Dot(&d, &m_vDirection) >= 0.99f)
-            m_vDirection = d;
-        else
-            m_vDirection = Normalised(m_vDirection + Normalised(d - m_vDirection) * 2.0f * dt);
-        m_vRotation = BL_Util::DirectionToAngles2(m_vDirection);
-    }
-    const D3DXVECTOR3 step = m_vDirection * (m_fSpeed * dt);
+    if (m_pTargetUnit)
+        Home(dt);
     // The direction is a unit vector (a zero one hits at its first update),
     // so the step's length needs no square root on this per-frame path.
     const float stepLength = std::fabs(m_fSpeed * dt);
-    if (m_fStreakLength > 0.0f && m_fStreakCurrentLength < m_fStreakTargetLength) {
-        m_fStreakCurrentLength =
-            std::min(m_fStreakCurrentLength + stepLength, m_fStreakTargetLength);
-        m_vScale.x = m_fStreakCurrentLength / m_fStreakLength;
-    }
+    if (m_fStreakLength > 0.0f && m_fStreakCurrentLength < m_fStreakTargetLength)
+        GrowStreak(stepLength);
     m_fDistance += stepLength;
-    m_vPosition += step;
+    m_vPosition += m_vDirection * (m_fSpeed * dt);
     // Passed the target in the ground plane; the sign needs no normalising.
     const D3DXVECTOR3 e = m_vTarget - m_vPosition;
     if (m_vDirection.x * e.x + m_vDirection.z * e.z <= 0.0f)
         m_bHit = true;
+    if (m_bHit || m_bExplodeOnGround || m_bAlertPending || !m_TrailEmitters.empty())
+        EndFlightStep(dt);
+}
+
+void BLTracerBullet::Home(float dt) {
+    if (!m_pTargetUnit->IsTargetable())
+        return;
+    m_vTarget = m_pTargetUnit->GetPosition();
+    const D3DXVECTOR3 d = Normalised(m_vTarget - m_vPosition);
+    if (D3DXVec3Dot(&d, &m_vDirection) >= 0.99f)
+        m_vDirection = d;
+    else
+        m_vDirection = Normalised(m_vDirection + Normalised(d - m_vDirection) * 2.0f * dt);
+    m_vRotation = BL_Util::DirectionToAngles2(m_vDirection);
+}
+
+void BLTracerBullet::GrowStreak(float stepLength) {
+    m_fStreakCurrentLength = std::min(m_fStreakCurrentLength + stepLength, m_fStreakTargetLength);
+    m_vScale.x = m_fStreakCurrentLength / m_fStreakLength;
+}
+
+void BLTracerBullet::EndFlightStep(float dt) {
     if (m_bExplodeOnGround && !m_bHit) {
         const float ground = GroundHeight(m_vPosition.x, m_vPosition.z);
         if (m_vPosition.y <= ground) {
@@ -272,8 +284,10 @@ void BLTracerBullet::UpdateVisibility() {
         !IsShownToPlayer(m_pShooter->GetCurrentEnemy()))
         visible = false;
     m_bVisible = visible;
+    // The look is shared by every projectile of the kind: each one moves it
+    // to itself and draws it at once.
     if (visible && !m_bHit && m_pEntity)
-        PlaceSharedEntity(m_pEntity, m_vPosition);
+        BLProjectileLook::Draw(*m_pEntity, m_vPosition, m_vScale, m_vRotation);
     for (Zelkor::ZKEmitter* emitter : m_TrailEmitters)
         if (!g_pBLParticleSystemManager || emitter != g_pBLParticleSystemManager->m_pDummyEmitter)
             emitter->SetSkipUpdate(!visible);

@@ -86,6 +86,11 @@ protected:
     bool UpdateStopTime();
     // The tracer's flight after the stop-time step.
     void UpdateFlight();
+    // Its rarer steps: turning towards a target unit, the growing streak,
+    // and the ground, alert, hit and trail at the end of the step.
+    void Home(float dt);
+    void GrowStreak(float stepLength);
+    void EndFlightStep(float dt);
     // The arrival at the point: the explosion, the shake, the splash damage.
     void HitSequence(const D3DXVECTOR3& at);
     void RemoveTrail();

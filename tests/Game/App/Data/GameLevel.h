@@ -62,8 +62,9 @@ protected:
         fs::copy(fixtures + "/every", Root + "/Media/Levels/every", fs::copy_options::recursive);
         fs::copy(fixtures + "/ParticleSystems", Root + "/Media/ParticleSystems",
                  fs::copy_options::recursive);
-        // The generated pictures and models the levels' ground and sky name.
-        for (const char* folder : {"Textures", "ZKO", "CHR"}) {
+        // The generated pictures and models the levels' ground and sky name,
+        // and the descriptors of the systems placed in them.
+        for (const char* folder : {"Textures", "ZKO", "CHR", "ParticleSystems"}) {
             const std::string made = std::string(ORVANE_BINARY_DIR) + "/Media/" + folder;
             if (fs::exists(made))
                 fs::copy(made, Root + "/Media/" + folder,
@@ -95,8 +96,9 @@ protected:
         // its models then find their effect in the textures' folder, where
         // they load.
         Zelkor::ZK.EffectFolder = strdup((Root + "/Media/ShaderFX/").c_str());
-        fs::copy_file(Root + "/Media/ShaderFX/StaticMeshZKO.fx",
-                      Root + "/Media/Textures/StaticMeshZKO.fx", fs::copy_options::skip_existing);
+        for (const char* effect : {"StaticMeshZKO.fx", "EffectMesh.fx"})
+            fs::copy_file(Root + "/Media/ShaderFX/" + effect, Root + "/Media/Textures/" + effect,
+                          fs::copy_options::skip_existing);
         std::memcpy(SavedDamage, BLAI::DamageTable, sizeof SavedDamage);
         FatalTexts().clear();
         Zelkor::ZK.RegisterErrorHandler([](const char* text, const char*) {

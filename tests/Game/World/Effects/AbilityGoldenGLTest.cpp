@@ -11,6 +11,7 @@
 #include "App/Effects/BL_AbilitiesDemo.h"
 #include "GoldenRound.h"
 #include "Models/Formats/ZK_EntityX.h"
+#include "Rendering/Materials/ZK_Material.h"
 #include "World/Effects/BL_ProtectionShield.h"
 #include "World/Effects/BL_SpaceWarpFX.h"
 #include "World/Effects/BL_TimeGhost.h"
@@ -50,6 +51,11 @@ TEST_F(AbilityGoldenGLTest, SpaceWarpBendsTheSceneInSteps) {
     BLSpaceWarpFX* warp = App.m_SpaceWarps.front();
     ASSERT_NE(warp->m_pEntity, nullptr);
     ASSERT_EQ(App.m_pSceneTextureSlot, BLSpaceWarpFX::s_ppSceneSlot);
+    // One-sided, ranked 2 and 0 among the materials drawn late.
+    ASSERT_NE(warp->m_pMaterial, nullptr);
+    EXPECT_EQ(warp->m_pMaterial->TwoSided, 0);
+    EXPECT_EQ(warp->m_pMaterial->RenderOrder, 2);
+    EXPECT_EQ(warp->m_pMaterial->RenderSubOrder, 0);
     Look(D3DXVECTOR3(0, 200, -500), D3DXVECTOR3(0, 100, 600));
     const std::vector<std::uint32_t> plain = Frame([] {});
     const struct {

@@ -9,6 +9,16 @@ std::atomic<bool> g_counting{false};
 std::atomic<long> g_allocations{0};
 } // namespace
 
+// Under the address sanitizer the program's allocations stay the
+// sanitizer's: a replaced delete would free what the shared libraries got
+// from its new.
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVANE_COUNT_ALLOCATIONS 0
+#else
+#define ORVANE_COUNT_ALLOCATIONS 1
+#endif
+
+#if ORVANE_COUNT_ALLOCATIONS
 void* operator new(std::size_t size) {
     if (g_counting.load(std::memory_order_relaxed))
         g_allocations.fetch_add(1, std::memory_order_relaxed);
@@ -24,8 +34,13 @@ void operator delete(void* block) noexcept {
 void operator delete(void* block, std::size_t) noexcept {
     std::free(block);
 }
+#endif
 
 namespace AllocationCounter {
+
+bool IsAvailable() {
+    return ORVANE_COUNT_ALLOCATIONS != 0;
+}
 
 void Start() {
     g_allocations = 0;

@@ -3,6 +3,8 @@
 #pragma once
 
 namespace AllocationCounter {
+// False where allocations cannot be counted (under the address sanitizer).
+bool IsAvailable();
 void Start();
 // The allocations since Start; counting stops.
 long Stop();

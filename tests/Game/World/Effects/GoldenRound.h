@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -20,6 +21,7 @@
 #include "Core/Scene/ZK_Camera.h"
 #include "Direct3D/D3D9Control.h"
 #include "EffectWorld.h"
+#include "Game/Logic/Replay.h"
 #include "Rendering/Textures/ZK_Texture.h"
 #include "Support/GoldenImage.h"
 #include "Support/RecordingEngine.h"
@@ -45,21 +47,27 @@ inline char* Copy(const std::string& text) {
     return copy;
 }
 
-// The effects keep their shared models and group templates for the life of
-// the game's one engine. A test starts its own engine, where a new resource
-// may take the address of one freed with the last: nothing is kept across.
+// The effects keep their shared models, frame lists, descriptor numbers and
+// group templates for the life of the game's one engine. A test starts its
+// own engine, where a new resource may take the address of one freed with
+// the last: nothing is kept across.
 inline void ForgetSharedResources() {
-    BLExplosionTankShell::s_pModel = nullptr;
-    BLExplosionTankShell::s_pGroupTemplate = nullptr;
-    BLExplosionArtilleryWithTrails::s_pModel = nullptr;
-    BLExplosionArtilleryWithTrails::s_pGroupTemplate = nullptr;
-    SEExplosionWater::s_pGroupTemplate = nullptr;
-    BLExplosionAirStrike::s_pModel = nullptr;
-    BLLightning::s_pModel = nullptr;
-    BLProtectionShield::s_pModel = nullptr;
-    BLStopTime::s_pModel = nullptr;
-    BLTimeGhost::s_pMesh = nullptr;
-    BLTimeReturn::s_pMesh = nullptr;
+    BLEffects::ForgetEngineCaches();
+    BLEffects::ForgetParticleCaches();
+}
+
+// The engine's random numbers as in a program's first engine: its table is
+// drawn from the process-wide runtime generator when the engine is built, so
+// each engine a test program builds gets another table. The table is drawn
+// again here by the same rule from the generator's start (without touching
+// the process-wide one), and the shared index goes back before entry 0.
+inline void StartRandomAfresh() {
+    std::uint32_t state = 1;
+    for (auto& entry : ZK.Math.RandTable) {
+        state = state * 214013u + 2531011u;
+        entry = static_cast<std::int32_t>((state >> 16) & 0x7FFF);
+    }
+    Replay::ResetEngineRandom();
 }
 
 class Fixture : public EffectWorld::Fixture {
@@ -94,6 +102,7 @@ protected:
             ZK.CreateRenderTextureFormat(Width, Height, "RTRefraction", back.Format);
         ASSERT_NE(App.m_pSceneTarget, nullptr);
         ForgetSharedResources();
+        StartRandomAfresh();
         BLTimeGhost::LoadResources();
         BLTimeReturn::LoadResources();
     }

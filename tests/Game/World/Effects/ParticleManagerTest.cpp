@@ -420,4 +420,16 @@ TEST(SmoothAlphaFadeTest, TurnsAtHalfOpacity) {
     SmoothAlphaFadeProc(nullptr);
 }
 
+// A fatal error shuts the engine down, freeing the particle system with all
+// other resources; the level's unload that follows frees the emitters and
+// must neither use the freed system for a new placeholder nor free it again.
+TEST_F(ParticleManagerTest, AnEngineShutDownTakesTheSystemWithIt) {
+    ASSERT_NE(Manager.m_pDummyEmitter, nullptr);
+    ZK.Shutdown();
+    Manager.OnEmittersFreed();
+    EXPECT_EQ(Manager.m_pParticleSystem, nullptr);
+    EXPECT_EQ(Manager.m_pDummyEmitter, nullptr);
+    EXPECT_EQ(ZK.ParticleEngine.ActiveSystem, nullptr);
+}
+
 } // namespace

@@ -297,7 +297,9 @@ TEST_F(ProjectileTest, SustainedFireAllocatesNothingAfterWarmUp) {
     volley(); // warm-up: the pool fills
     AllocationCounter::Start();
     volley();
-    EXPECT_EQ(AllocationCounter::Stop(), 0);
+    const long allocations = AllocationCounter::Stop();
+    if (AllocationCounter::IsAvailable())
+        EXPECT_EQ(allocations, 0);
     EXPECT_EQ(BLTracerBullet::s_Pool.size(), 1000u);
 }
 

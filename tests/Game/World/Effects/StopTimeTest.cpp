@@ -65,7 +65,9 @@ TEST_F(StopTimeTest, CylinderAndEllipsoidEdges) {
 
 // The ellipsoid answers a far side point before looking at the height: on
 // the surface, one step off it, on flat (height 150) and thin (radius 150)
-// zones and for a broken point it must answer as the whole sum does.
+// zones and for a broken point it must answer as the whole sum does, except
+// that a flat zone holds only its disc: the whole sum, with no vertical
+// semi-axis, would hold every point at the centre's height, however far.
 TEST_F(StopTimeTest, TheEllipsoidsSideShortcutAnswersAsTheWholeSum) {
     struct Zone {
         float radius, height;
@@ -99,7 +101,8 @@ TEST_F(StopTimeTest, TheEllipsoidsSideShortcutAnswersAsTheWholeSum) {
             const float dy = p.y - centre.y;
             const float a = (z.height - 150.0f) * (z.height - 150.0f);
             const float b = (z.radius - 150.0f) * (z.radius - 150.0f);
-            const bool whole = (dx * dx + dz * dz) * a + dy * dy * b <= a * b;
+            const bool whole = (dx * dx + dz * dz) * a + dy * dy * b <= a * b &&
+                               (a != 0.0f || dx * dx + dz * dz <= b);
             EXPECT_EQ(zone->Contains(p, true, 0.0f), whole)
                 << z.radius << "/" << z.height << " at " << o.x << "," << o.y << "," << o.z;
         }
