@@ -114,17 +114,21 @@ TEST_F(BuildingContentTest, EachTypeIsGrantedByOneBuildingTypeAndAllAreReachable
 }
 
 TEST_F(BuildingContentTest, EachUnitTypeHasOneTrainerAndTheCentresTrainInfantry) {
-    std::map<int, int> trainer;
+    std::map<int, std::set<int>> trainers;
     for (const BuildingTemplate& t : Templates)
         if (t.Building)
             for (TXMLNode* entry : List(t.Building, "UnitCreatings")) {
                 const int type = BLAllUnits::GetTypeId(entry->GetAttribute("Type", ""));
                 EXPECT_FALSE(BuildingTypes.count(type)) << t.Type << " trains a building";
-                EXPECT_TRUE(trainer.emplace(type, t.Type).second) << type << " trained twice";
+                trainers[type].insert(t.Type);
             }
-    // The centres produce the squads of a new base.
-    EXPECT_EQ(trainer[0], 18);
-    EXPECT_EQ(trainer[26], 43);
+    // The centres produce the squads of a new base; the Chinese barracks also
+    // train the Chinese riflemen, which the campaign's scripts order there.
+    for (const auto& [type, by] : trainers)
+        if (type != 26)
+            EXPECT_EQ(by.size(), 1u) << type << " trained twice";
+    EXPECT_EQ(trainers[0], std::set<int>{18});
+    EXPECT_EQ(trainers[26], (std::set<int>{43, 44}));
 }
 
 TEST_F(BuildingContentTest, IncomesFoodAndLimits) {
