@@ -5,6 +5,7 @@
 #include "ContentBuildingFrames.h"
 #include "ContentCharacterTextures.h"
 #include "ContentInfantryMotions.h"
+#include "ContentSupportUnits.h"
 #include "ContentVehicleMotions.h"
 #include "ContentVehicleFrames.h"
 
@@ -89,6 +90,7 @@ std::string UnitModelText(const std::string& name, bool building, bool vehicle) 
         t += VehicleFramesText(width, height, depth);
     t += InfantryFramesText(name, width, height, depth);
     t += VehicleWeaponFramesText(name, width, height, depth);
+    t += SupportUnitFramesText(name, width, height, depth);
     t += BaseFramesText(name, width, height, depth);
     t += "}\n";
     // Each set moves the top frame: a bob, a sway, a jolt, a fall. Foot
@@ -96,6 +98,8 @@ std::string UnitModelText(const std::string& name, bool building, bool vehicle) 
     std::vector<AnimationLength> sets = InfantryMotions(name);
     if (sets.empty())
         sets = VehicleMotions(name);
+    if (sets.empty())
+        sets = SupportUnitMotions(name);
     if (sets.empty())
         sets.assign(std::begin(UnitAnimations), std::end(UnitAnimations));
     for (const AnimationLength& set : sets) {
