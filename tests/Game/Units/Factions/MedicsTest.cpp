@@ -207,6 +207,13 @@ TEST_F(MedicsTest, TheDeployCycleRunsThroughTheSiegeState) {
         IEOwner::Update(healer->m_pStateMachine);
         EXPECT_EQ(healer->GetCurrentStateName(), "Idle");
 
+        // Deployed, it stays where it is when sent away.
+        AI->SendUnits(0, {healer}, D3DXVECTOR3(3000.0f, 0.0f, 3000.0f),
+                      D3DXVECTOR3(0.0f, 0.0f, 0.0f), false);
+        EXPECT_FALSE(healer->m_bSent);
+        EXPECT_FALSE(healer->IsPathRequested());
+        EXPECT_TRUE(healer->m_PendingDestinations.empty());
+
         // A second request undeploys it the same way.
         healer->SetSpecialMode(true);
         IEOwner::Update(healer->m_pStateMachine);
