@@ -2,7 +2,7 @@
 // holds (BLUnit::m_iMines, saved as "m_iNumMines") and a pending lay order
 // (BLUnit::m_vMineTarget, the clicked point; zero when none). Once the
 // carrier stands still after such an order it lays up to three mines around
-// itself, one per row of a square twice its collision radius wide.
+// itself, one per row of a square four times its collision radius wide.
 #pragma once
 
 #include "Units/Types/BL_BigUnit.h"
