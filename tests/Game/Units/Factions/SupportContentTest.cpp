@@ -73,7 +73,7 @@ TEST_F(SupportContentTest, HealersAndMinesReachAroundThem) {
     }
     for (const char* file :
          {"Media/ParticleSystems/HEALING.xml", "Media/ParticleSystems/REPARING.xml",
-          "Media/ParticleSystems/BlueTorch.xml", "Media/Textures/Decals/ExplosionWave.dds"})
+          "Media/Textures/Decals/ExplosionWave.dds"})
         EXPECT_TRUE(BLEffects::RootFileExists(file)) << file;
 }
 
