@@ -150,6 +150,8 @@ const Descriptor Descriptors[] = {
     {"LIGHT_EXPLOSION_AIR", "fx_flash.dds", 0, 0, 12, 1, 0, 0, 1, 2, 255, -20, 12.0, 0.2},
     {"SMOKE_TRAIL_01", "fx_smoke.dds", 1, -0.01, 60, 1, 0.3, 4, 2, 0, 180, -3, 1.2, 0.03},
     {"FLARE_01", "fx_flare.dds", 0, 0.15, 0, 0, 0, 0, 1, 1, 255, 0, 1.5, 0},
+    // The medics' pulse over a healed unit.
+    {"HEALING", "fx_flare.dds", 0, -0.1, 30, 4, 3.0, 20, 2, 20, 255, -8, 1.0, 0.02},
     {"KAMIKADZE_FIRE", "fx_fire.dds", 0, -0.02, 20, 1, 0.5, 4, 1, 0, 255, -12, 1.5, -0.02},
     {"FireTorch", "fx_fire.dds", 0, -0.03, 18, 1, 0.6, 6, 1, 0, 255, -13, 1.6, -0.03},
     {"LIGHT_EXPLOSION", "fx_flash.dds", 0, 0, 15, 1, 0, 0, 1, 2, 255, -16, 20.0, 0.3},

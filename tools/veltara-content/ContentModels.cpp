@@ -5,6 +5,7 @@
 #include "ContentBuildingFrames.h"
 #include "ContentCharacterTextures.h"
 #include "ContentInfantryMotions.h"
+#include "ContentSupportUnits.h"
 #include "ContentVehicleMotions.h"
 #include "ContentAirCost.h"
 #include "ContentVehicleFrames.h"
@@ -90,6 +91,7 @@ std::string UnitModelText(const std::string& name, bool building, bool vehicle) 
         t += VehicleFramesText(width, height, depth);
     t += InfantryFramesText(name, width, height, depth);
     t += VehicleWeaponFramesText(name, width, height, depth);
+    t += SupportUnitFramesText(name, width, height, depth);
     t += BaseFramesText(name, width, height, depth);
     t += AirCostFramesText(name, width, height, depth);
     t += "}\n";
@@ -98,6 +100,8 @@ std::string UnitModelText(const std::string& name, bool building, bool vehicle) 
     std::vector<AnimationLength> sets = InfantryMotions(name);
     if (sets.empty())
         sets = VehicleMotions(name);
+    if (sets.empty())
+        sets = SupportUnitMotions(name);
     if (sets.empty())
         sets = AirCostMotions(name);
     if (sets.empty())

@@ -1,5 +1,5 @@
-// Stand-in: armoured carrier (type 35, "ChineseBMP"): its identity and the
-// default unit graph, until its own tables, effects and abilities come.
+// The Chinese armoured carrier (type 35, "ChineseBMP"): five-shot gun bursts,
+// and the mines of SEMinenUnit.
 #pragma once
 
 #include <string>
@@ -8,14 +8,20 @@
 
 class BLChineseBMP : public SEMinenUnit {
 public:
-    explicit BLChineseBMP(const std::string& name) {
-        m_sName = name;
-        m_sClassName = "BLChineseBMP";
-        BLUnit::CreateStateMachine();
-        m_iUnitType = 35;
-        m_iFootprintRadius = 1;
-        m_iUnitKind = 2;
-        m_iSpeciesState = 3;
-        m_iDamageKind = 0;
-    }
+    static constexpr int NoMotionValue = 8;
+    static constexpr int BurstShots = 5;
+
+    explicit BLChineseBMP(const std::string& name);
+
+    void FillAnimationTable() override;
+    bool SetupVisuals() override;
+    void Render(int pass, float ticks) override;
+    int GetAnimationIndex(int slot) const override;
+    bool HasAnimation(int slot) const override;
+    bool EndSpecialAttack() override;
+    float GetHitTime() const override { return 0.0f; }
+    float GetNearHitTime() const override { return 1.0f; }
+
+    D3DXMATRIX* m_pCannonFrame = nullptr; // "dummy_cannon_prim"
+    bool m_abBurstFired[BurstShots] = {};
 };

@@ -1,5 +1,5 @@
-// Stand-in: proximity mine (type 32, "ChineseMine"): its identity and the
-// default unit graph, until its own tables, effects and abilities come.
+// The Chinese mine (type 32, "ChineseMine"): the proximity mine under its own
+// type id; no carrier lays it.
 #pragma once
 
 #include <string>

@@ -115,3 +115,31 @@ void BLFactionGraphs::CreateTurretGraph(BLUnit& unit, const char* machineName, c
     g.State(new ::Die());
     g.Install();
 }
+
+void BLFactionGraphs::CreateMedicGraph(BLUnit& unit, const char* machineName, const char* file) {
+    GraphBuilder g(unit, machineName, file);
+    g.State(new ::Idle());
+    g.Edge(new ::Dying(), "Die", __LINE__);
+    g.Edge(new ::NeedSiege(), "Siege", __LINE__);
+    g.Edge(new ::Sent(), "Move", __LINE__);
+    g.State(new ::Siege());
+    g.Edge(new ::Dying(), "Die", __LINE__);
+    g.Edge(new ::EndSiege(), "Idle", __LINE__);
+    g.State(new ::Move());
+    g.Edge(new ::Dying(), "Die", __LINE__);
+    g.Edge(new ::NeedTurn(), "Turn", __LINE__);
+    g.Edge(new ::EndMove(), "Idle", __LINE__);
+    g.State(new ::Turn());
+    g.Edge(new ::Dying(), "Die", __LINE__);
+    g.Edge(new ::EndTurn(), "Move", __LINE__);
+    g.State(new ::Die());
+    g.Install();
+}
+
+void BLFactionGraphs::CreateMineGraph(BLUnit& unit, const char* machineName, const char* file) {
+    GraphBuilder g(unit, machineName, file);
+    g.State(new ::Idle());
+    g.Edge(new ::Dying(), "Die", __LINE__);
+    g.State(new ::Die());
+    g.Install();
+}

@@ -15,5 +15,9 @@ void CreateCivilianGraph(BLUnit& unit, const char* machineName, const char* file
 // The defence turrets: placed and raised like a building, attacking like a
 // unit, never moving.
 void CreateTurretGraph(BLUnit& unit, const char* machineName, const char* file);
+// The medics and technicians: they deploy (Siege) instead of attacking.
+void CreateMedicGraph(BLUnit& unit, const char* machineName, const char* file);
+// The mines: they wait until they go off.
+void CreateMineGraph(BLUnit& unit, const char* machineName, const char* file);
 
 } // namespace BLFactionGraphs

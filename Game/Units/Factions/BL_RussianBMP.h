@@ -1,5 +1,5 @@
-// Stand-in: armoured carrier (type 7, "RussianBMP"): its identity and the
-// default unit graph, until its own tables, effects and abilities come.
+// The Russian armoured carrier (type 7, "RussianBMP"): three-shot gun bursts,
+// and the mines of SEMinenUnit.
 #pragma once
 
 #include <string>
@@ -8,14 +8,21 @@
 
 class BLRussianBMP : public SEMinenUnit {
 public:
-    explicit BLRussianBMP(const std::string& name) {
-        m_sName = name;
-        m_sClassName = "BLRussianBMP";
-        BLUnit::CreateStateMachine();
-        m_iUnitType = 7;
-        m_iFootprintRadius = 1;
-        m_iUnitKind = 2;
-        m_iSpeciesState = 3;
-        m_iDamageKind = 0;
-    }
+    static constexpr int NoMotionValue = 4;
+    static constexpr int BurstShots = 3;
+
+    explicit BLRussianBMP(const std::string& name);
+
+    void FillAnimationTable() override;
+    bool SetupVisuals() override;
+    void Render(int pass, float ticks) override;
+    int GetAnimationIndex(int slot) const override;
+    bool HasAnimation(int slot) const override;
+    bool EndSpecialAttack() override;
+    float GetHitTime() const override { return 0.3f; }
+    float GetNearHitTime() const override { return 1.0f; }
+
+    D3DXMATRIX* m_pCannonFrame = nullptr; // "dummy_cannon_prim"
+    D3DXMATRIX* m_pShellFrame = nullptr;  // "dummy_shell"
+    bool m_abBurstFired[BurstShots] = {};
 };

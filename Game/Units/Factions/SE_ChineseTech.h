@@ -1,5 +1,5 @@
-// Stand-in: repair vehicle (type 37, "ChineseTech"): its identity and the
-// default unit graph, until its own tables, effects and abilities come.
+// The Chinese technician (type 37, "ChineseTech"): the Chinese medic that
+// repairs vehicles (armour classes 2 and 3) instead of healing infantry.
 #pragma once
 
 #include <string>
@@ -8,8 +8,11 @@
 
 class SEChineseTech : public BLChineseMedic {
 public:
-    explicit SEChineseTech(const std::string& name) : BLChineseMedic(name) {
-        m_sClassName = "SEChineseTech";
-        m_iUnitType = 37;
-    }
+    explicit SEChineseTech(const std::string& name);
+
+    void FillAnimationTable() override;
+    bool SetupVisuals() override;
+
+protected:
+    const BLFactionMedic::Healer& GetHealer() const override;
 };

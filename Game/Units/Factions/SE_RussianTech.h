@@ -1,5 +1,5 @@
-// Stand-in: repair vehicle (type 13, "RussianTech"): its identity and the
-// default unit graph, until its own tables, effects and abilities come.
+// The Russian technician (type 13, "RussianTech"): the Russian medic that
+// repairs vehicles (armour classes 2 and 3) instead of healing infantry.
 #pragma once
 
 #include <string>
@@ -8,8 +8,11 @@
 
 class SERussianTech : public BLRussianMedic {
 public:
-    explicit SERussianTech(const std::string& name) : BLRussianMedic(name) {
-        m_sClassName = "SERussianTech";
-        m_iUnitType = 13;
-    }
+    explicit SERussianTech(const std::string& name);
+
+    void FillAnimationTable() override;
+    bool SetupVisuals() override;
+
+protected:
+    const BLFactionMedic::Healer& GetHealer() const override;
 };

@@ -426,6 +426,9 @@ public:
     virtual bool IsSpecialMode() const { return false; }
     virtual void SetSiegeMode(bool) {}
     virtual bool IsSiegeMode() const { return false; }
+    // ---- Medics and technicians: the peer's deploy switch (message 137) ----
+    // Empty for every other unit, so a switch naming another unit changes nothing.
+    virtual void SetAbilityActive(bool /*active*/) {}
     // The food a building gives its player (buildings say).
     virtual int GetProducedFood() const { return 0; }
 

@@ -1,7 +1,7 @@
 // The generated unit models: one per character of the unit templates, each
 // loading through the game's .x reader with its four animation sets of 0.5 to
-// 2 seconds, or, for the foot soldiers, heroes, civilians and armoured
-// vehicles, as many as their classes number (up to 5.2 seconds: the
+// 2 seconds, or, for the foot soldiers, heroes, civilians, armoured vehicles,
+// healers and mines, as many as their classes number (up to 5.2 seconds: the
 // sniper's aimed shot).
 #include <gtest/gtest.h>
 
@@ -53,7 +53,16 @@ const std::map<std::string, int> OwnMotions = {{"rus_rifleman", 14},
                                                {"chi_colossus", 10},
                                                // The turrets of both sides.
                                                {"rus_bastion", 7},
-                                               {"chi_tower", 7}};
+                                               {"chi_tower", 7},
+                                               // The carriers, healers and mines.
+                                               {"rus_carrier", 4},
+                                               {"chi_carrier", 8},
+                                               {"rus_ambulance", 11},
+                                               {"chi_healer", 11},
+                                               {"rus_repairtruck", 11},
+                                               {"chi_mender", 11},
+                                               {"rus_mine", 4},
+                                               {"chi_mine", 4}};
 const std::set<std::string> SpecialMotions = {"Throw", "SelfDestruct", "Cast", "Gun", "Spare"};
 
 TEST_F(ContentModelsTest, EveryCharacterHasAModelThatLoads) {

@@ -236,11 +236,14 @@ TEST_F(AllUnitsTest, TheFactoryBuildsTheClassOfEachType) {
         const bool bunker = id == 51 || id == 53;
         // The heroes and the Russian civilians run graphs named after their
         // classes (the general's copy keeps the general's); both turrets run
-        // the turret graph.
+        // the turret graph, the technicians their side's medic graph and both
+        // mines the mine graph.
         const std::map<int, std::string> own = {
             {2, "BLRussianAngel"},      {3, "BLRussianCivil"},    {4, "BLRussianIvan"},
             {17, "BLRussianProfessor"}, {38, "BLChineseGeneral"}, {42, "BLChineseGeneral"},
-            {24, "SETurret"},           {49, "SETurret"}};
+            {24, "SETurret"},           {49, "SETurret"},         {12, "BLRussianMedic"},
+            {13, "BLRussianMedic"},     {36, "BLChineseMedic"},   {37, "BLChineseMedic"},
+            {15, "BLRussianMine"},      {32, "BLRussianMine"}};
         const auto named = own.find(id);
         EXPECT_EQ(unit->m_pStateMachine->m_sName, named != own.end() ? named->second
                                                   : bunker           ? "BLBunkerUnit"

@@ -1,0 +1,59 @@
+// The Chinese carrier's table and gun.
+#include "Units/Factions/BL_ChineseBMP.h"
+
+#include "Units/Factions/BL_FactionAnimation.h"
+#include "Units/Factions/BL_FactionShot.h"
+#include "Units/Factions/BL_FactionVehicle.h"
+#include "World/Effects/BL_EffectSupport.h"
+
+namespace {
+
+int s_iShotSmoke = -1;
+constexpr float ShotTimes[BLChineseBMP::BurstShots] = {0.0f, 0.4f, 0.8f, 1.2f, 1.6f};
+
+} // namespace
+
+BLChineseBMP::BLChineseBMP(const std::string& name) {
+    m_sName = name;
+    m_sClassName = "BLChineseBMP";
+    BLUnit::CreateStateMachine();
+    m_iUnitType = 35;
+    m_iFootprintRadius = 1;
+    m_iUnitKind = 2;
+    m_iSpeciesState = 3;
+    m_iDamageKind = 0;
+    FillAnimationTable();
+    BLFactionVehicle::SetTankTracks(*this);
+}
+
+// The Type 11's table: both characters order their motions alike.
+void BLChineseBMP::FillAnimationTable() {
+    BLFactionAnimation::Fill(m_AnimationTable, NoMotionValue,
+                             {{0, 7}, {1, 6}, {5, 5}, {6, 4}, {7, 3}, {10, 2}, {14, 1}, {15, 0}});
+}
+
+int BLChineseBMP::GetAnimationIndex(int slot) const {
+    return BLFactionAnimation::Index(m_AnimationTable, slot, NoMotionValue);
+}
+
+bool BLChineseBMP::HasAnimation(int slot) const {
+    return BLFactionAnimation::Has(m_AnimationTable, slot, NoMotionValue);
+}
+
+bool BLChineseBMP::SetupVisuals() {
+    if (!SEMinenUnit::SetupVisuals())
+        return false;
+    m_pCannonFrame = BLFactionShot::FindFrame(*this, "dummy_cannon_prim");
+    BLEffects::LoadDescriptor(s_iShotSmoke, "Media/ParticleSystems/SHOT_SMOKE.xml");
+    ApplyMineUpgrade();
+    return m_pCannonFrame != nullptr;
+}
+
+void BLChineseBMP::Render(int pass, float ticks) {
+    SEMinenUnit::Render(pass, ticks);
+    RenderBurst(pass, m_pCannonFrame, m_abBurstFired, ShotTimes, BurstShots, s_iShotSmoke);
+}
+
+bool BLChineseBMP::EndSpecialAttack() {
+    return EndBurst(m_abBurstFired, BurstShots);
+}

@@ -1,0 +1,59 @@
+// The Russian carrier's table and gun.
+#include "Units/Factions/BL_RussianBMP.h"
+
+#include "Units/Factions/BL_FactionAnimation.h"
+#include "Units/Factions/BL_FactionShot.h"
+#include "Units/Factions/BL_FactionVehicle.h"
+#include "World/Effects/BL_EffectSupport.h"
+
+namespace {
+
+int s_iShotSmoke = -1;
+constexpr float ShotTimes[BLRussianBMP::BurstShots] = {0.3f, 0.6f, 0.9f};
+
+} // namespace
+
+BLRussianBMP::BLRussianBMP(const std::string& name) {
+    m_sName = name;
+    m_sClassName = "BLRussianBMP";
+    BLUnit::CreateStateMachine();
+    m_iUnitType = 7;
+    m_iFootprintRadius = 1;
+    m_iUnitKind = 2;
+    m_iSpeciesState = 3;
+    m_iDamageKind = 0;
+    FillAnimationTable();
+    BLFactionVehicle::SetTankTracks(*this);
+}
+
+void BLRussianBMP::FillAnimationTable() {
+    BLFactionAnimation::Fill(m_AnimationTable, NoMotionValue,
+                             {{0, 3}, {5, 2}, {6, 2}, {7, 2}, {10, 1}, {14, 0}});
+}
+
+int BLRussianBMP::GetAnimationIndex(int slot) const {
+    return BLFactionAnimation::Index(m_AnimationTable, slot, NoMotionValue);
+}
+
+bool BLRussianBMP::HasAnimation(int slot) const {
+    return BLFactionAnimation::Has(m_AnimationTable, slot, NoMotionValue);
+}
+
+bool BLRussianBMP::SetupVisuals() {
+    if (!SEMinenUnit::SetupVisuals())
+        return false;
+    m_pCannonFrame = BLFactionShot::FindFrame(*this, "dummy_cannon_prim");
+    m_pShellFrame = BLFactionShot::FindFrame(*this, "dummy_shell");
+    BLEffects::LoadDescriptor(s_iShotSmoke, "Media/ParticleSystems/SHOT_SMOKE.xml");
+    ApplyMineUpgrade();
+    return m_pCannonFrame != nullptr;
+}
+
+void BLRussianBMP::Render(int pass, float ticks) {
+    SEMinenUnit::Render(pass, ticks);
+    RenderBurst(pass, m_pCannonFrame, m_abBurstFired, ShotTimes, BurstShots, s_iShotSmoke);
+}
+
+bool BLRussianBMP::EndSpecialAttack() {
+    return EndBurst(m_abBurstFired, BurstShots);
+}

@@ -1,0 +1,153 @@
+// The mine's graph, trigger and explosion.
+#include "Units/Factions/BL_RussianMine.h"
+
+#include <cstdint>
+
+#include "App/Shell/BL_GameApplication.h"
+#include "App/Shell/BL_GameSettings.h"
+#include "App/Support/BL_Util.h"
+#include "Core/Engine/ZK_Engine.h"
+#include "Logic/Core/BL_AI.h"
+#include "Logic/Match/BL_Player.h"
+#include "Net/BL_BitStream.h"
+#include "Net/BL_NetFields.h"
+#include "Net/BL_NetPacketPools.h"
+#include "Units/Factions/BL_FactionAnimation.h"
+#include "Units/Factions/BL_FactionGraphs.h"
+#include "Units/Model/BL_UnitGrid.h"
+#include "World/Camera/BL_Camera.h"
+#include "World/Effects/BL_Animator.h"
+#include "World/Effects/BL_EffectSupport.h"
+#include "World/Effects/BL_Explosion.h"
+
+namespace {
+
+// The area damage names the Russian mine as the attacker for both types.
+constexpr int MineType = 15;
+constexpr int ChineseMineType = 32;
+constexpr int ExplosionKind = 3;
+constexpr int NotEnemyFlag = 3;
+constexpr int MineOwnership = 5;
+constexpr float ShakeStrength = 30.0f;
+constexpr float ShakeSeconds = 0.7f;
+
+} // namespace
+
+BLRussianMine::BLRussianMine(const std::string& name) {
+    m_sName = name;
+    m_sClassName = "BLRussianMine";
+    CreateStateMachine();
+    m_iUnitType = MineType;
+    m_iFootprintRadius = -1;
+    m_iUnitKind = 1;
+    m_iSpeciesState = 2;
+    m_iDamageKind = ExplosionKind;
+    FillAnimationTable();
+    m_bHiddenMine = true;
+    // The peer hears of it once the factory has given the mine its player.
+    m_bNotEnemy = true;
+}
+
+void BLRussianMine::CreateStateMachine() {
+    BLFactionGraphs::CreateMineGraph(*this, "BLRussianMine", __FILE__);
+}
+
+void BLRussianMine::FillAnimationTable() {
+    BLFactionAnimation::Fill(m_AnimationTable, NoMotionValue, {{0, 2}, {14, 0}});
+}
+
+int BLRussianMine::GetAnimationIndex(int slot) const {
+    return BLFactionAnimation::Index(m_AnimationTable, slot, NoMotionValue);
+}
+
+bool BLRussianMine::HasAnimation(int slot) const {
+    return BLFactionAnimation::Has(m_AnimationTable, slot, NoMotionValue);
+}
+
+bool BLRussianMine::SetupVisuals() {
+    if (!BLUnit::SetupVisuals())
+        return false;
+    SetRotation(D3DXVECTOR3(0.0f, Zelkor::ZK.Math.GetRandomMinMax(0.0f, 360.0f), 0.0f));
+    SetOwnership(MineOwnership, 1);
+    return true;
+}
+
+void BLRussianMine::AnnounceOnNetwork() {
+    BLUnit::AnnounceOnNetwork();
+    // The same conditions as the announcement: the factory is still
+    // creating the mine, so it does not count as controlled here yet.
+    if (!g_pGameApp || !g_pGameApp->IsNetGame() || m_bPrototype ||
+        g_pGameApp->m_bLoadingSavedState || !g_pGameApp->IsRemotePlayerConnected() ||
+        m_bSuppressNetMessages)
+        return;
+    if (BitStream* stream = BeginObjectMessage(194, SendMode)) {
+        stream->Write(static_cast<std::int32_t>(NotEnemyFlag));
+        stream->Write(true);
+    }
+}
+
+bool BLRussianMine::IsTriggeredBy(const BLUnit& unit) const {
+    if (&unit == this || (unit.m_iPlayer != 0 && unit.m_iPlayer != 1) || !m_pPlayer ||
+        m_pPlayer->IsAlly(unit.m_iPlayer))
+        return false;
+    if (unit.GetOwnership() == 0 || !unit.IsTargetable() || unit.m_iUnitType == MineType ||
+        unit.m_iUnitType == ChineseMineType)
+        return false;
+    return BL_Util::IsWithinRadiusXZ(unit.GetPosition(), GetPosition(),
+                                     unit.m_fCollisionRadius + 2.0f * m_fCollisionRadius);
+}
+
+bool BLRussianMine::UpdateAutoAttack() {
+    if (!g_GameSettings.e_FindEnemyEnable || !g_pBLAI ||
+        g_pBLAI->m_iFrameCounter % TriggerPeriod != 0 || !IsTargetable() || !m_pPlayer)
+        return false;
+    bool triggered = false;
+    const D3DXVECTOR3 at = GetPosition();
+    // The grid narrows the walk to the units near the mine while the unit
+    // pass runs; otherwise the whole list is walked.
+    const BLUnitGrid& grid = BLUnitGrid::Instance();
+    unsigned players = 0;
+    for (int number = 0; number <= 1; ++number)
+        if (!m_pPlayer->IsAlly(number))
+            players |= 1u << number;
+    const BLUnitGrid::Reach reach{2.0f * m_fCollisionRadius, 0.0f, 1.0f};
+    const bool answered =
+        players != 0 && grid.IsActive() && grid.Visit(at.x, at.z, reach, players, [&](int order) {
+            const BLUnit* unit = grid.UnitAt(order);
+            triggered = unit && IsTriggeredBy(*unit);
+            return triggered;
+        });
+    if (!answered && players != 0 && g_pGameApp)
+        for (const BLUnit* unit : g_pGameApp->m_Units)
+            if (unit && IsTriggeredBy(*unit)) {
+                triggered = true;
+                break;
+            }
+    if (!triggered)
+        return false;
+    m_bHiddenMine = false;
+    SetHealth(0.0f);
+    return true;
+}
+
+void BLRussianMine::OnKilled() {
+    BLUnit::OnKilled();
+    const D3DXVECTOR3 at = GetPosition();
+    if (g_pBLAI)
+        g_pBLAI->ApplyAreaDamage(this, MineType, ExplosionKind, at, m_fSplashRadius, 1.0f);
+    // The animator owns a blast once it goes off; without one nothing shows.
+    if (g_pBLAnimator) {
+        BLExplosion* explosion = new BLExplosionArtilleryWithTrails;
+        // A suppressed explosion stays ours.
+        if (!BLExplosion::ExplodeAt(explosion, at))
+            delete explosion;
+    }
+    if (g_pGameApp && g_pGameApp->m_pCamera && BLEffects::IsInView(at))
+        g_pGameApp->m_pCamera->Shake(ShakeStrength, ShakeSeconds);
+    if (ShouldSendNetMessage())
+        if (BitStream* stream =
+                BLNetBeginMessage(MessageExplosion, BLNetPacketPools::PoolUnreliable)) {
+            stream->Write(static_cast<std::int32_t>(ExplosionType));
+            BLNetWriteVector(*stream, at);
+        }
+}
