@@ -37,6 +37,7 @@
 #include "Units/Model/BL_Unit.h"
 #include "Units/Model/BL_UnitGrid.h"
 #include "Units/Types/BL_BuildingUnit.h"
+#include "Level60World.h"
 
 namespace {
 
@@ -48,26 +49,9 @@ const std::vector<int> SideTypes[2] = {{26, 26, 26, 26, 27, 27, 28, 29, 33, 35},
                                        {0, 0, 0, 0, 2, 2, 1, 7, 8, 9}};
 const int Buildings[2][2] = {{44, 46}, {19, 21}};
 
-struct World {
-    World() {
-        char pattern[] = "/tmp/brain-bench-XXXXXX";
-        Folder = mkdtemp(pattern) ? pattern : "/tmp";
-        for (const char* variable :
-             {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
-            setenv(variable, Folder.c_str(), 1);
-        g_GameSettings.SetDefaults();
-        g_GameSettings.SetUserFolders();
-        g_GameSettings.RootDir = std::string(ORVANE_BINARY_DIR) + "/";
-        // Every player gets a brain at load.
-        g_GameSettings.e_LocalPlayerBrainEnable = 1;
-        Window = RecordingEngine::Start(64, 64);
-        Zelkor::ZK.RegisterErrorHandler([](const char*, const char*) {});
-        Zelkor::ZK.EffectFolder = strdup((g_GameSettings.RootDir + "Media/ShaderFX/").c_str());
-        Zelkor::ZK.TextureFolder = strdup((g_GameSettings.RootDir + "Media/Textures/").c_str());
-        App.m_pServices = new BLAppServices();
-        App.LoadLevelSynch("level60", false);
-        App.CloseMovie();
-        if (!g_pBLAI || !g_pBLGameProcess || !g_pBLAllUnits)
+struct World : Level60World {
+    World() : Level60World("brain-bench", true) {
+        if (!Loaded())
             return;
         // No worker thread: the frame answers the path requests itself.
         if (BLProcessWorker* threaded = g_pBLGameProcess->m_pWorker)
@@ -89,22 +73,6 @@ struct World {
     ~World() {
         if (g_pBLGameProcess)
             g_pBLGameProcess->m_pWorker = Threaded;
-        App.UnloadLevel();
-        if (Window)
-            RecordingEngine::Stop(Window);
-        std::error_code ignored;
-        std::filesystem::remove_all(Folder, ignored);
-    }
-
-    D3DXVECTOR3 Base(int player) const {
-        D3DXVECTOR3 sum(0.0f, 0.0f, 0.0f);
-        int count = 0;
-        for (const BLUnit* unit : App.m_Units)
-            if (unit->m_iPlayer == player) {
-                sum += unit->GetPosition();
-                ++count;
-            }
-        return count ? sum / static_cast<float>(count) : D3DXVECTOR3(8000.0f, 0.0f, 8000.0f);
     }
 
     // The extra units join their player's brain: buildings through the
@@ -213,9 +181,6 @@ struct World {
         return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     }
 
-    std::string Folder;
-    HWND Window = nullptr;
-    BLGameApplication App;
     BLProcessWorker Worker{false};
     BLProcessWorker* Threaded = nullptr;
     std::vector<BLBrain*> Brains;

@@ -38,6 +38,7 @@
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
 #include "Units/Model/BL_UnitGrid.h"
+#include "Level60World.h"
 
 namespace {
 
@@ -54,44 +55,10 @@ const std::vector<int> SideTypes[2] = {
     {0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 2, 2, 6, 8, 7, 9, 5, 10}};
 const std::vector<int> Buildings[2] = {{47, 46, 44, 49}, {22, 21, 19, 24}};
 
-struct World {
-    World() {
-        char pattern[] = "/tmp/tick-bench-XXXXXX";
-        Folder = mkdtemp(pattern) ? pattern : "/tmp";
-        for (const char* variable :
-             {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
-            setenv(variable, Folder.c_str(), 1);
-        g_GameSettings.SetDefaults();
-        g_GameSettings.SetUserFolders();
-        g_GameSettings.RootDir = std::string(ORVANE_BINARY_DIR) + "/";
-        Window = RecordingEngine::Start(64, 64);
-        Zelkor::ZK.RegisterErrorHandler([](const char*, const char*) {});
-        Zelkor::ZK.EffectFolder = strdup((g_GameSettings.RootDir + "Media/ShaderFX/").c_str());
-        Zelkor::ZK.TextureFolder = strdup((g_GameSettings.RootDir + "Media/Textures/").c_str());
-        App.m_pServices = new BLAppServices();
-        App.LoadLevelSynch("level60", false);
-        App.CloseMovie();
-        if (g_pBLAI && g_pBLGameProcess && g_pBLAllUnits)
+struct World : Level60World {
+    World() : Level60World("tick-bench") {
+        if (Loaded())
             Populate();
-    }
-    ~World() {
-        App.UnloadLevel();
-        if (Window)
-            RecordingEngine::Stop(Window);
-        std::error_code ignored;
-        std::filesystem::remove_all(Folder, ignored);
-    }
-
-    // Each side's base: the mean position of its units from the level.
-    D3DXVECTOR3 Base(int player) const {
-        D3DXVECTOR3 sum(0.0f, 0.0f, 0.0f);
-        int count = 0;
-        for (const BLUnit* unit : App.m_Units)
-            if (unit->m_iPlayer == player) {
-                sum += unit->GetPosition();
-                ++count;
-            }
-        return count ? sum / static_cast<float>(count) : D3DXVECTOR3(8000.0f, 0.0f, 8000.0f);
     }
 
     void Populate() {
@@ -196,10 +163,6 @@ struct World {
         ms[Squads] = since(start);
         ms[Total] = since(frame);
     }
-
-    std::string Folder;
-    HWND Window = nullptr;
-    BLGameApplication App;
 };
 
 double Percentile(std::vector<double> values, double fraction) {

@@ -136,8 +136,8 @@ bool HandleUnitValue(BLNetReader& in, int id) {
         unit->SetManaRegenSpeed(f);
         break;
     case IDS_UNIT_SET_ABILITY_ACTIVE:
-        // Only the medics switch an ability, and their switch is not built yet.
-        Drop(id, "the unit has no ability switch");
+        // Only the medics switch; for any other unit it changes nothing.
+        unit->SetAbilityActive(b);
         break;
     case IDS_UNIT_SET_FLAG:
         if (n == 0)

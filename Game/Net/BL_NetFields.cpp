@@ -67,3 +67,9 @@ bool BLNetReadVector(BitStream& stream, D3DXVECTOR3& v) {
     v = D3DXVECTOR3(x * length, y * length, z * length);
     return true;
 }
+
+void BLNetWriteRawVector(BitStream& stream, const D3DXVECTOR3& v) {
+    stream.Write(v.x);
+    stream.Write(v.y);
+    stream.Write(v.z);
+}

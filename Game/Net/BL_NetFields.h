@@ -31,3 +31,6 @@ bool BLNetReadNormFloat(BitStream& stream, float& value);
 void BLNetWriteVector(BitStream& stream, const D3DXVECTOR3& v);
 // False when the message ends early or the length is not a finite value >= 0.
 bool BLNetReadVector(BitStream& stream, D3DXVECTOR3& v);
+
+// Three float32s, as the senders of positions, offsets and angles write them.
+void BLNetWriteRawVector(BitStream& stream, const D3DXVECTOR3& v);

@@ -30,6 +30,7 @@
 #include "World/Effects/BL_TimeReturn.h"
 #include "World/Effects/BL_TracerBullet.h"
 #include "World/Objects/BL_StaticTerrainDecal.h"
+#include "Net/BL_NetFields.h"
 
 namespace {
 
@@ -65,12 +66,6 @@ BLPlayer* PlayerByNetId(int netId) {
 int NetIdOf(int playerNumber) {
     const BLPlayer* player = PlayerByNumber(playerNumber);
     return player ? player->m_iNetOwner : Msg::NoPlayerNetId;
-}
-
-void WriteVector(BitStream* stream, const D3DXVECTOR3& v) {
-    stream->Write(v.x);
-    stream->Write(v.y);
-    stream->Write(v.z);
 }
 
 float GroundDistance(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
@@ -139,7 +134,7 @@ void BLGameApplication::SpawnStopTime(const D3DXVECTOR3& point, float radius, fl
     zone->Start(&m_StopTimeZones);
     if (replicate && IsNetGame())
         if (BitStream* message = BLNetBeginMessage(Msg::StopTime, Msg::SendMode)) {
-            WriteVector(message, point);
+            BLNetWriteRawVector(*message, point);
             message->Write(radius);
             message->Write(height);
         }
@@ -168,7 +163,7 @@ BLTimeGhost* BLGameApplication::SpawnTimeGhost(int kind, int player, const D3DXV
         if (BitStream* message = BLNetBeginMessage(Msg::TimeGhost, Msg::SendMode)) {
             message->Write(static_cast<std::int32_t>(kind));
             message->Write(static_cast<std::int32_t>(NetIdOf(player)));
-            WriteVector(message, point);
+            BLNetWriteRawVector(*message, point);
             message->Write(direction);
             message->Write(spread);
         }
@@ -191,7 +186,7 @@ void BLGameApplication::SpawnTimeReturn(int player, const D3DXVECTOR3& point, bo
         owner->m_bTimeReturnAvailable = false;
     if (replicate && IsNetGame())
         if (BitStream* message = BLNetBeginMessage(Msg::TimeReturn, Msg::SendMode)) {
-            WriteVector(message, point);
+            BLNetWriteRawVector(*message, point);
             message->Write(static_cast<std::int32_t>(NetIdOf(player)));
         }
 }
@@ -209,7 +204,7 @@ void BLGameApplication::SpawnProtectionShield(const D3DXVECTOR3& point, float wi
     shield->Start(duration);
     if (replicate && IsNetGame())
         if (BitStream* message = BLNetBeginMessage(Msg::ProtectionShield, Msg::SendMode)) {
-            WriteVector(message, point);
+            BLNetWriteRawVector(*message, point);
             message->Write(width);
             message->Write(height);
             message->Write(duration);
@@ -229,9 +224,9 @@ void BLGameApplication::SpawnSpaceWarp(const D3DXVECTOR3& point, const D3DXVECTO
     // further, so it is not echoed back.
     if (replicate && IsServer() && IsRemotePlayerConnected())
         if (BitStream* message = BLNetBeginMessage(Msg::SpaceWarp, Msg::SendMode)) {
-            WriteVector(message, point);
-            WriteVector(message, rotation);
-            WriteVector(message, scale);
+            BLNetWriteRawVector(*message, point);
+            BLNetWriteRawVector(*message, rotation);
+            BLNetWriteRawVector(*message, scale);
         }
 }
 
@@ -270,7 +265,7 @@ void BLGameApplication::SpawnExplosionWave(const D3DXVECTOR3& point, float radiu
                     portal->Finish();
     if (replicate && IsNetGame())
         if (BitStream* message = BLNetBeginMessage(Msg::ExplosionWave, Msg::SendMode)) {
-            WriteVector(message, point);
+            BLNetWriteRawVector(*message, point);
             message->Write(radius);
         }
 }

@@ -285,11 +285,10 @@ bool BLAI::QueryUnitsInRadius(const D3DXVECTOR3& point, float radius, std::vecto
                               int flags, bool (*predicate)(BLUnit*)) const {
     const std::size_t before = out.size();
     for (BLUnit* u : Units()) {
-        if (predicate && !predicate(u))
-            continue;
         const bool wanted =
             ((flags & 2) && u->m_iUnitKind != 3) || ((flags & 4) && u->m_iUnitKind == 3);
-        if (wanted && Distance3(u->GetPosition(), point) < radius)
+        // The predicate last: it is the dearest test and most units are far.
+        if (wanted && Distance3(u->GetPosition(), point) < radius && (!predicate || predicate(u)))
             out.push_back(u);
     }
     if (flags & 1)

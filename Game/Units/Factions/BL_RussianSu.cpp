@@ -26,6 +26,8 @@
 #include "World/Effects/BL_TracerBullet.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Objects/BL_ChrEntity.h"
+#include "Logic/Core/BL_GroundHeight.h"
+#include "Net/BL_NetFields.h"
 
 namespace {
 
@@ -48,21 +50,6 @@ bool IsNone(const D3DXVECTOR3& point) {
 
 bool IsFinite(const D3DXVECTOR3& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-// The higher of the ground and the water at (x, z).
-float SurfaceHeight(float x, float z) {
-    if (g_pBLAI && g_pBLAI->m_pHeightAt)
-        return g_pBLAI->m_pHeightAt(x, z);
-    if (g_pBLTerrain)
-        return g_pBLTerrain->GetSurfaceHeight(x, z);
-    return 0.0f;
-}
-
-void WriteVector(BitStream* stream, const D3DXVECTOR3& v) {
-    stream->Write(v.x);
-    stream->Write(v.y);
-    stream->Write(v.z);
 }
 
 // Moves value towards 0 by step without crossing it.
@@ -151,7 +138,7 @@ float BLRussianSu::FlightHeight(float x, float z) {
         return MainMenuHeight;
     if (g_pBLGameProcess && g_pBLGameProcess->IsPaused())
         return m_fFlightHeight;
-    const float ground = SurfaceHeight(x, z);
+    const float ground = BLGroundHeight::SurfaceAt(x, z);
     Zelkor::ZKCamera* camera =
         g_pGameApp && g_pGameApp->m_pCamera ? g_pGameApp->m_pCamera->m_pCamera : nullptr;
     float height = ground + FloorHeight;
@@ -188,7 +175,7 @@ void BLRussianSu::SetPosition(const D3DXVECTOR3& position) {
     if (D3DXVec3Length(&moved) <= SentMoveThreshold)
         return;
     if (BitStream* stream = BeginObjectMessage(MessageFlyingPosition, SendMode))
-        WriteVector(stream, p);
+        BLNetWriteRawVector(*stream, p);
     m_vLastSentPosition = p;
 }
 
@@ -318,8 +305,8 @@ void BLRussianSu::RunStrike() {
         LaunchAirStrike(start, this, impact);
         if (ShouldSendNetMessage())
             if (BitStream* stream = BeginObjectMessage(MessageBomb, SendMode)) {
-                WriteVector(stream, start);
-                WriteVector(stream, impact);
+                BLNetWriteRawVector(*stream, start);
+                BLNetWriteRawVector(*stream, impact);
             }
     }
     if (!IsNone(m_vFlyAwayPoint) && g_pBLAI)

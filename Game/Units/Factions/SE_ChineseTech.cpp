@@ -23,8 +23,3 @@ void SEChineseTech::FillAnimationTable() {
 const BLFactionMedic::Healer& SEChineseTech::GetHealer() const {
     return Technician;
 }
-
-bool SEChineseTech::SetupVisuals() {
-    BLFactionMedic::LoadDescriptor(Technician);
-    return BLChineseMedic::SetupVisuals();
-}

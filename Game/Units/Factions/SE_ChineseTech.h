@@ -11,7 +11,6 @@ public:
     explicit SEChineseTech(const std::string& name);
 
     void FillAnimationTable() override;
-    bool SetupVisuals() override;
 
 protected:
     const BLFactionMedic::Healer& GetHealer() const override;

@@ -23,8 +23,3 @@ void SERussianTech::FillAnimationTable() {
 const BLFactionMedic::Healer& SERussianTech::GetHealer() const {
     return Technician;
 }
-
-bool SERussianTech::SetupVisuals() {
-    BLFactionMedic::LoadDescriptor(Technician);
-    return BLRussianMedic::SetupVisuals();
-}

@@ -17,6 +17,7 @@
 #include "Units/Model/BL_Unit.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Objects/BL_ChrEntity.h"
+#include "Logic/Core/BL_GroundHeight.h"
 
 namespace {
 
@@ -27,14 +28,6 @@ float AngleDiffDegrees(float a, float b) {
     else if (d < -180.0f)
         d += 360.0f;
     return d;
-}
-
-float TerrainHeight(float x, float z) {
-    if (g_pBLAI && g_pBLAI->m_pHeightAt)
-        return g_pBLAI->m_pHeightAt(x, z);
-    if (g_pBLTerrain)
-        return g_pBLTerrain->GetHeight(x, z);
-    return 0.0f;
 }
 
 bool IsOrigin(const D3DXVECTOR3& v) {
@@ -202,9 +195,9 @@ void BLUnit::UpdateMovement(float ticks) {
                                              (end.z - target.z) * (end.z - target.z));
                 if (miss <= distance / 50.0f) {
                     D3DXVECTOR3 t = tangent;
-                    t.y = TerrainHeight(t.x, t.z);
+                    t.y = BLGroundHeight::At(t.x, t.z);
                     D3DXVECTOR3 e = target;
-                    e.y = TerrainHeight(e.x, e.z);
+                    e.y = BLGroundHeight::At(e.x, e.z);
                     // The arc is driven as well as the line: it must not
                     // cross a wall or a unit either.
                     std::vector<D3DXVECTOR3>& points = g_pBLAI->m_WalkPoints;
@@ -427,7 +420,7 @@ void BLUnit::MoveAlongPath(float ticks) {
             point = m_Arc.Tangent + m_Arc.FinalHeading * (m_Arc.Progress - m_Arc.ArcLength);
             SetRotation(D3DXVECTOR3(0.0f, YawOf(m_Arc.FinalHeading.x, m_Arc.FinalHeading.z), 0.0f));
         }
-        point.y = TerrainHeight(point.x, point.z);
+        point.y = BLGroundHeight::At(point.x, point.z);
         m_vMoveDirection = m_Arc.FinalHeading;
         RegisterMove(this, point);
         return;
@@ -441,7 +434,7 @@ void BLUnit::MoveAlongPath(float ticks) {
         m_pModel->SetMoveTarget(end);
     Arrive(this);
     if (m_iUnitState == US_Move)
-        RegisterMove(this, D3DXVECTOR3(end.x, TerrainHeight(end.x, end.z), end.z));
+        RegisterMove(this, D3DXVECTOR3(end.x, BLGroundHeight::At(end.x, end.z), end.z));
 }
 
 // ---- Stopping and the pool's answer ----
@@ -558,7 +551,7 @@ void BLUnit::ExecuteOrder(const BLOrderRecord& order) {
     case 1:
     case 2: {
         D3DXVECTOR3 p = order.Point;
-        p.y = TerrainHeight(p.x, p.z);
+        p.y = BLGroundHeight::At(p.x, p.z);
         SetPosition(p);
         if (order.Kind == 2)
             SetRotation(D3DXVECTOR3(0.0f, order.Value, 0.0f));

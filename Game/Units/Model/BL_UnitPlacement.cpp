@@ -23,33 +23,13 @@
 #include "Units/Model/BL_UnitGrid.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Objects/BL_ChrEntity.h"
+#include "Logic/Core/BL_GroundHeight.h"
+#include "Net/BL_NetFields.h"
 
 namespace {
 
 constexpr int Unreliable = 0x0004;
 constexpr std::int32_t NoObjectId = 2147483647;
-
-float TerrainHeight(float x, float z) {
-    if (g_pBLAI && g_pBLAI->m_pHeightAt)
-        return g_pBLAI->m_pHeightAt(x, z);
-    if (g_pBLTerrain)
-        return g_pBLTerrain->GetHeight(x, z);
-    return 0.0f;
-}
-
-float SurfaceHeight(float x, float z) {
-    if (g_pBLAI && g_pBLAI->m_pHeightAt)
-        return g_pBLAI->m_pHeightAt(x, z);
-    if (g_pBLTerrain)
-        return g_pBLTerrain->GetSurfaceHeight(x, z);
-    return 0.0f;
-}
-
-void WriteVector(BitStream* stream, const D3DXVECTOR3& v) {
-    stream->Write(v.x);
-    stream->Write(v.y);
-    stream->Write(v.z);
-}
 
 int CellIndex(float value, float size) {
     if (!(size > 0.0f))
@@ -69,7 +49,7 @@ std::int32_t NetIdOf(const BLUnit* unit) {
 void BLUnit::SetPosition(const D3DXVECTOR3& position) {
     D3DXVECTOR3 p = position;
     if (m_fFlyingHeightConst != 0.0f) {
-        m_fTargetFlyingHeight = SurfaceHeight(p.x, p.z) + m_fFlyingHeightConst;
+        m_fTargetFlyingHeight = BLGroundHeight::SurfaceAt(p.x, p.z) + m_fFlyingHeightConst;
         // A flyer not yet in the world (just made by a mission or the air
         // strike) appears at its height instead of climbing from the ground.
         const float current = !m_bPlaced ? m_fTargetFlyingHeight
@@ -114,7 +94,7 @@ void BLUnit::SetPosition(const D3DXVECTOR3& position) {
     UpdateTerrainNode();
     if (ShouldSendNetMessage())
         if (BitStream* stream = BeginObjectMessage(95, SendMode))
-            WriteVector(stream, p);
+            BLNetWriteRawVector(*stream, p);
     if (corrected && g_pBLAI) {
         D3DXVECTOR3 target = m_pModel ? m_pModel->m_vMoveTarget : p;
         if (!m_PendingDestinations.empty())
@@ -130,7 +110,7 @@ void BLUnit::Move(const D3DXVECTOR3& offset) {
         m_pModel->Move(offset);
     if (ShouldSendNetMessage())
         if (BitStream* stream = BeginObjectMessage(96, Unreliable))
-            WriteVector(stream, offset);
+            BLNetWriteRawVector(*stream, offset);
 }
 
 void BLUnit::SetRotation(const D3DXVECTOR3& angles) {
@@ -141,7 +121,7 @@ void BLUnit::SetRotation(const D3DXVECTOR3& angles) {
     const D3DXVECTOR3 d = angles - m_vLastSentRotation;
     if (std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) > 0.1f) {
         if (BitStream* stream = BeginObjectMessage(97, SendMode))
-            WriteVector(stream, angles);
+            BLNetWriteRawVector(*stream, angles);
         m_vLastSentRotation = angles;
     }
 }
@@ -155,7 +135,7 @@ void BLUnit::Rotate(const D3DXVECTOR3& delta) {
         m_pModel->Rotate(delta);
     if (ShouldSendNetMessage())
         if (BitStream* stream = BeginObjectMessage(99, Unreliable))
-            WriteVector(stream, delta);
+            BLNetWriteRawVector(*stream, delta);
 }
 
 void BLUnit::SetScale(const D3DXVECTOR3& scale) {
@@ -163,7 +143,7 @@ void BLUnit::SetScale(const D3DXVECTOR3& scale) {
         m_pModel->m_vScale = scale;
     if (ShouldSendNetMessage())
         if (BitStream* stream = BeginObjectMessage(98, SendMode))
-            WriteVector(stream, scale);
+            BLNetWriteRawVector(*stream, scale);
     m_vLastSentScale = scale;
 }
 
@@ -174,7 +154,7 @@ void BLUnit::SyncNetwork() {
     m_fLastSyncTime = now;
     if (ShouldSendNetMessage())
         if (BitStream* stream = BeginObjectMessage(95, Unreliable))
-            WriteVector(stream, GetPosition());
+            BLNetWriteRawVector(*stream, GetPosition());
 }
 
 void BLUnit::SetSpeed(float value) {
@@ -192,7 +172,7 @@ float BLUnit::GetSlopeAdjustedSpeed() const {
     const float yaw = D3DXToRadian(GetRotation().y);
     const D3DXVECTOR3 p = GetPosition();
     const float ax = p.x + 100.0f * std::sin(yaw), az = p.z + 100.0f * std::cos(yaw);
-    const float s = std::clamp((p.y - TerrainHeight(ax, az)) * 0.005f, -0.5f, 0.5f);
+    const float s = std::clamp((p.y - BLGroundHeight::At(ax, az)) * 0.005f, -0.5f, 0.5f);
     return m_fSpeed + s;
 }
 
@@ -318,7 +298,7 @@ void BLUnit::PushInfantryAside(BLUnit* vehicle, BLUnit* u) {
     n /= length;
     const float r = Zelkor::ZK.Math.GetRandomMinMax(ru, 6.0f * ru);
     D3DXVECTOR3 t = q + n * (2.0f * rv + r);
-    t.y = TerrainHeight(t.x, t.z);
+    t.y = BLGroundHeight::At(t.x, t.z);
     if (g_pBLAI)
         g_pBLAI->SendUnitToPoint(u, t);
 }

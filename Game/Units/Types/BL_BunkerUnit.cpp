@@ -22,16 +22,9 @@
 #include "World/Environment/BL_Terrain.h"
 #include "World/Objects/BL_ChrEntity.h"
 #include "World/Overlay/BL_Selection.h"
+#include "Logic/Core/BL_GroundHeight.h"
 
 namespace {
-
-float TerrainHeight(float x, float z) {
-    if (g_pBLAI && g_pBLAI->m_pHeightAt)
-        return g_pBLAI->m_pHeightAt(x, z);
-    if (g_pBLTerrain)
-        return g_pBLTerrain->GetHeight(x, z);
-    return 0.0f;
-}
 
 // Cell sizes of the path finder (the unit default until a map gives its own).
 void CellSize(float& width, float& depth) {
@@ -365,7 +358,7 @@ void BLBunkerUnit::OnKilled() {
     BLUnit::OnKilled();
     for (BLUnit* unit : m_LoadedUnits) {
         D3DXVECTOR3 at = GetPosition() + Zelkor::ZK.Math.GetRandomVector() * m_fCollisionRadius;
-        at.y = TerrainHeight(at.x, at.z);
+        at.y = BLGroundHeight::At(at.x, at.z);
         if (BLStateMachine* machine = unit->m_pStateMachine;
             machine && !machine->m_States.empty()) {
             ResolveTargets(machine);

@@ -269,7 +269,8 @@ TEST_F(SceneFileTest, EmptyEmitterNameSavesBesideTheFile) {
     BLParticleSystemManager particles;
     particles.CreateMaterials();
     App.LoadLevelSynch("every", false);
-    App.m_PlacedParticleSystems[1]->m_iTemplate = 7; // a descriptor without a name
+    // A descriptor number no file gave: it has no name.
+    App.m_PlacedParticleSystems[1]->m_iTemplate = 99999;
     const std::string path = Folders.Temp.Path + "/Scene.xml";
     EXPECT_FALSE(g_pBLSceneLoader->SceneSave(path, false));
     EXPECT_FALSE(std::filesystem::exists(path));
@@ -287,8 +288,8 @@ TEST_F(SceneFileTest, ContentLevelsLoadWithTheirObjects) {
     EXPECT_EQ(App.m_Cameras.size(), 2u); // "MainGame" and the first-person camera
     EXPECT_EQ(App.m_Units.size(), 12u);  // with a neutral bunker and a cover
     EXPECT_EQ(g_pBLAI->m_Groups.size(), 4u);
-    EXPECT_EQ(g_pBLAI->m_SpawnPoints.size(), 3u);
-    EXPECT_EQ(g_pBLAI->m_BuildPlaces.size(), 1u);
+    EXPECT_EQ(g_pBLAI->m_SpawnPoints.size(), 14u); // ten of them build places
+    EXPECT_EQ(g_pBLAI->m_BuildPlaces.size(), 10u);
     EXPECT_NE(g_pBLMission, nullptr);
     EXPECT_TRUE(App.m_bMissionLoaded);
     App.LoadLevelSynch("mainmenu", false);

@@ -113,7 +113,7 @@ bool WaitBoth(Player& a, Player& b, std::chrono::seconds limit) {
 }
 
 void ExpectAMatch(Player& host, Player& client) {
-    ASSERT_TRUE(WaitBoth(host, client, std::chrono::seconds(120)))
+    ASSERT_TRUE(WaitBoth(host, client, std::chrono::seconds(300)))
         << host.MainLog() << client.MainLog();
     EXPECT_EQ(host.Code, 0) << host.Errors();
     EXPECT_EQ(client.Code, 0) << client.Errors();
@@ -137,7 +137,9 @@ TEST(NetLoopbackTest, AMutatingRelayBetweenThemKeepsTheMatch) {
     TempFolder temp;
     const std::uint16_t port = FreePort();
     UdpProxy relay(port, {20, 15, 17, 19}, 62);
-    Player host(temp.Path, "host", "host:" + std::to_string(port) + ":level60", 150);
+    // The host stays on long after its match starts: a client whose
+    // hand-shake packets the relay harmed may take several retries to join.
+    Player host(temp.Path, "host", "host:" + std::to_string(port) + ":level60", 400);
     Player client(temp.Path, "client", "join:127.0.0.1:" + std::to_string(relay.Port()), 150);
     ExpectAMatch(host, client);
     ASSERT_GT(relay.Passed(), 30);

@@ -122,6 +122,15 @@ TEST_F(NetMessagesTest, UnitStateMessagesCallTheirOperationWithTheDecodedValues)
         Deliver(client, c.message.Bytes());
         EXPECT_TRUE(c.applied(*unit));
     }
+    // The peer's medic deploys and packs up here; another unit ignores 137.
+    BLUnit* medic = Make(12, 0);
+    ASSERT_NE(medic, nullptr);
+    Deliver(client, Msg(137).N(medic->GetNetId()).B(true).Bytes());
+    EXPECT_TRUE(medic->IsSiegeMode());
+    Deliver(client, Msg(137).N(medic->GetNetId()).B(false).Bytes());
+    EXPECT_FALSE(medic->IsSiegeMode());
+    Deliver(client, Msg(137).N(id).B(true).Bytes());
+    EXPECT_FALSE(unit->IsSiegeMode());
     // 194 of an unknown kind reads its whole body and changes nothing.
     unit->m_bNotEnemy = false;
     Deliver(client, Msg(194).N(id).I(4).B(true).Bytes());

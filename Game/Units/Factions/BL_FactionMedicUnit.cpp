@@ -1,0 +1,61 @@
+// The medics' graph, table and heal pulse.
+#include "Units/Factions/BL_FactionMedicUnit.h"
+
+#include "Units/Factions/BL_FactionAnimation.h"
+#include "Units/Factions/BL_FactionGraphs.h"
+#include "Units/Factions/BL_FactionVehicle.h"
+
+BLFactionMedicUnit::BLFactionMedicUnit(const std::string& name, const char* className, int type,
+                                       const BLFactionMedic::Healer& healer)
+    : m_pMachine(className), m_pHealer(&healer) {
+    m_sName = name;
+    m_sClassName = className;
+    CreateStateMachine();
+    m_iUnitType = type;
+    m_iFootprintRadius = 1;
+    m_iUnitKind = 2;
+    m_iSpeciesState = 2;
+    m_iDamageKind = 1;
+    FillAnimationTable();
+    BLFactionVehicle::SetTankTracks(*this);
+}
+
+void BLFactionMedicUnit::CreateStateMachine() {
+    BLFactionGraphs::CreateMedicGraph(*this, m_pMachine, __FILE__);
+}
+
+void BLFactionMedicUnit::FillAnimationTable() {
+    BLFactionMedic::FillMedicTable(*this);
+}
+
+int BLFactionMedicUnit::GetAnimationIndex(int slot) const {
+    return BLFactionAnimation::Index(m_AnimationTable, slot, NoMotionValue);
+}
+
+bool BLFactionMedicUnit::HasAnimation(int slot) const {
+    return BLFactionAnimation::Has(m_AnimationTable, slot, NoMotionValue);
+}
+
+bool BLFactionMedicUnit::SetupVisuals() {
+    BLFactionMedic::LoadDescriptor(GetHealer());
+    return BLBigUnit::SetupVisuals();
+}
+
+void BLFactionMedicUnit::Render(int pass, float ticks) {
+    BLBigUnit::Render(pass, ticks);
+    BLFactionMedic::Pulse(*this, pass, m_fHealTimer, m_bSpecialMode, m_bSiegeMode, GetHealer());
+}
+
+bool BLFactionMedicUnit::ChooseAttack(BLUnit*, int* mode) {
+    if (mode)
+        *mode = -1;
+    return false;
+}
+
+void BLFactionMedicUnit::SetSpecialMode(bool request) {
+    BLFactionMedic::RequestMode(*this, request, m_bSpecialMode);
+}
+
+void BLFactionMedicUnit::SetSiegeMode(bool on) {
+    BLFactionMedic::SwitchSiege(*this, on, m_bSiegeMode);
+}
