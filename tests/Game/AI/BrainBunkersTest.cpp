@@ -169,6 +169,31 @@ TEST_F(BrainBunkersTest, WithoutAGivenPointTheGroupAssemblesOnItsWayToTheBunker)
     EXPECT_FLOAT_EQ(p.z, bunker->GetPosition().z);
 }
 
+TEST_F(BrainBunkersTest, AnAssemblyPointOnClosedGroundStepsBackTowardsTheGroup) {
+    // 64 x 64 cells of 512; row 10 is closed from column 36 to 44.
+    AI->m_pWalkableMap->CreateOpen(64);
+    AI->m_pWalkableMap->SetTerrainExtent(64 * Cell, 64 * Cell);
+    for (int column = 36; column <= 44; ++column)
+        AI->m_pWalkableMap->SetGroundPixel(column, 10, 0);
+    AI->m_pPathFinder->AttachMap(AI->m_pWalkableMap.get());
+    AI->m_pPathFinder->BuildGrids();
+    ASSERT_FLOAT_EQ(AI->m_pPathFinder->m_fCellSizeX, Cell);
+    BLBunkerUnit* bunker = Bunker(40.5f * Cell, 10.5f * Cell);
+    const std::vector<BLUnit*> units = {Place(1, 1, 10.5f * Cell, 10.5f * Cell)};
+    // No infantry range is known here: the point starts at the bunker, on
+    // closed ground, and walks back along the row to the first open cell.
+    const D3DXVECTOR3 p = Brain->PickBunkerGatherPoint(bunker, units);
+    EXPECT_FLOAT_EQ(p.x, 35.5f * Cell);
+    EXPECT_FLOAT_EQ(p.z, 10.5f * Cell);
+    // On open ground the point is the centre of its cell.
+    AI->m_pWalkableMap->SetGroundPixel(40, 10, 0xFFFFFFFFu);
+    AI->m_pPathFinder->BuildGrids();
+    bunker->SetPosition({40.2f * Cell, 0.0f, 10.7f * Cell});
+    const D3DXVECTOR3 q = Brain->PickBunkerGatherPoint(bunker, units);
+    EXPECT_FLOAT_EQ(q.x, 40.5f * Cell);
+    EXPECT_FLOAT_EQ(q.z, 10.5f * Cell);
+}
+
 TEST_F(BrainBunkersTest, NoCaptureWithoutInfantryAndTheGroupIsDeletedAgain) {
     Bunker(20000.0f, 0.0f);
     Free(4, 2);
