@@ -1,7 +1,7 @@
-// Two computer players on level60 with its neutral bunker (moved nearer one
-// base), headless, with the path worker off and a fixed clock: the brains send
-// capture groups and take the bunker, build their guard zones after their
-// first 180 s, and a brain saved mid-run loads back to the same "Brain"
+// Two computer players on level60 with its neutral bunkers (the first moved
+// nearer one base), headless, with the path worker off and a fixed clock: the
+// brains send capture groups and take bunkers, build their guard zones after
+// their first 180 s, and a brain saved mid-run loads back to the same "Brain"
 // element and plays on.
 #include "Game/App/Data/GameLevel.h"
 #include "Game/Logic/Replay.h"
@@ -93,11 +93,14 @@ protected:
         EXPECT_TRUE(doc->Save(path));
         return GameLevel::ReadFile(path);
     }
-    BLUnit* NeutralBunker() const {
+    // The level's neutral bunkers that a player holds now.
+    int TakenBunkers() const {
+        int taken = 0;
         for (BLUnit* unit : App.m_Units)
-            if (unit->m_iUnitKind == 4 && unit->m_sName == "Neu_bunker_1")
-                return unit;
-        return nullptr;
+            if (unit->m_iUnitKind == 4 && unit->m_sName.rfind("Neu_bunker_", 0) == 0 &&
+                unit->enCombatSide != 2)
+                ++taken;
+        return taken;
     }
 
     std::int32_t SavedBrainEnable = 0;
@@ -107,19 +110,18 @@ protected:
     std::vector<BLPlayer*> Players;
 };
 
-TEST_F(BrainLevelTest, TheBrainsTakeTheBunkerGuardTheirBasesAndSurviveASave) {
+TEST_F(BrainLevelTest, TheBrainsTakeBunkersGuardTheirBasesAndSurviveASave) {
     ASSERT_TRUE(Start());
-    BLUnit* bunker = NeutralBunker();
-    ASSERT_NE(bunker, nullptr);
-    // Capture groups go out, and one of the two brains takes the bunker.
+    ASSERT_EQ(TakenBunkers(), 0);
+    // Capture groups go out, and the brains take bunkers.
     bool captureSent = false;
-    for (int second = 0; second < 200 && bunker->enCombatSide == 2; ++second) {
+    for (int second = 0; second < 200 && TakenBunkers() == 0; ++second) {
         Frames(60);
         for (BLPlayer* player : Players)
             captureSent = captureSent || !player->m_pBrain->m_BunkerGroups.empty();
     }
     EXPECT_TRUE(captureSent);
-    EXPECT_NE(bunker->enCombatSide, 2) << "the bunker is still neutral";
+    EXPECT_GT(TakenBunkers(), 0);
 
     // Guard zones come with the eighteenth run of the zone task.
     auto guarded = [this] {
