@@ -89,6 +89,16 @@ BLBrain::BLBrain() {
     RegisterVar("m_spec_ability_props.gs_to_time_1.next_time", &props.gs_to_time_1.next_time);
     RegisterVar("m_spec_ability_props.gs_to_time_2.units", &props.gs_to_time_2.units);
     RegisterVar("m_spec_ability_props.gs_to_time_2.next_time", &props.gs_to_time_2.next_time);
+    RegisterVar("m_attack.cur_group_size", &m_attack.cur_group_size);
+    RegisterVar("m_attack.debug.groups_ready", &m_attack.debug.groups_ready);
+    RegisterVar("m_attack.debug.units_ready_in_last", &m_attack.debug.units_ready_in_last);
+    RegisterVar("m_attack.enemy_zone.center", &m_attack.zone_center);
+    RegisterVar("m_attack.enemy_zone.radius", &m_attack.zone_radius);
+    RegisterVar("m_attack.estimation.asked_number", &m_attack.estimation.asked_number);
+    RegisterVar("m_attack.estimation.near_to_pt", &m_attack.estimation.near_to_pt);
+    RegisterVar("m_attack.force_time_to_attack", &m_attack.force_time_to_attack);
+    RegisterVar("m_attack.sended_units", &m_attack.sended_units);
+    RegisterVar("m_attack.state", &m_attack.state);
 
     const struct {
         TaskFunction task;
@@ -388,7 +398,7 @@ void BLBrain::DebugDraw(int x, int y) {
         guardLine = y + 90;
     }
     if (!m_BunkerGroups.empty()) {
-        const D3DXVECTOR3 p = m_BunkerGroups.front().point;
+        const D3DXVECTOR3 p = m_BunkerGroups.front().group_point;
         graphics.Line3D(D3DXVECTOR3(p.x - 255.0f, p.y, p.z), D3DXVECTOR3(p.x + 255.0f, p.y, p.z));
         graphics.Line3D(D3DXVECTOR3(p.x, p.y, p.z - 255.0f), D3DXVECTOR3(p.x, p.y, p.z + 255.0f));
     }

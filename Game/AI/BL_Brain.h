@@ -73,9 +73,13 @@ public:
         BLGroup* pGroup = nullptr;
         float fStayTime = 0.0f;
     };
+    // A group sent to take a bunker: its assembly point and, per unit load
+    // id, 0 on the way there, 1 at the point, 2 assaulting.
     struct BunkerGroupRecord {
+        int Bunker = -1; // the bunker's load id
         BLGroup* pGroup = nullptr;
-        D3DXVECTOR3 point{0.0f, 0.0f, 0.0f};
+        D3DXVECTOR3 group_point{0.0f, 0.0f, 0.0f};
+        std::map<int, int> States;
     };
     // A guard zone: a circle round a cluster of the brain's buildings with a
     // group of its own; the main-idle record lends the main idle group to the
@@ -216,9 +220,14 @@ public:
     // A class's category: its prototype's icon category, 0 without one.
     static int GetUnitClassCategory(int type);
 
-    // Saved state (written with the saved-game work).
-    virtual void SaveState(TXMLNode*) {}
-    virtual void LoadState(TXMLNode*) {}
+    // Saved state: the "Brain" child of the player's element, written only
+    // while the brain is on; loading it switches the brain on again.
+    virtual void SaveState(TXMLNode* parent);
+    virtual void LoadState(TXMLNode* parent);
+    void LoadState_AttackGroup(TXMLNode* element);
+    void LoadState_IdleGroup(TXMLNode* element);
+    void LoadState_BunkerGroup(TXMLNode* element);
+    void LoadState_GuardGroups(TXMLNode* element);
 
     // ---- Free units ----
     // Appends the chosen units (squad members before their leader) and
@@ -274,9 +283,26 @@ public:
     static int CountZoneEnemies(const BattleZone& zone);
     void RecomputeBattleZone(BattleZone& zone) const;
     void SetZoneReapplyTime(BattleZone& zone) const;
+    // Conditions and firings of the ability rows.
+    bool Update_SpecAbility_BattleZone_Can(const SpecAbilityInfo& row);
+    bool Update_SpecAbility_TimeEffects_Can(const SpecAbilityInfo& row);
+    void Update_SpecAbility_Strike_Invoke(const SpecAbilityInfo& row);
+    void Update_SpecAbility_TG_Invoke(const SpecAbilityInfo& row);
+    void Update_SpecAbility_Wave_Invoke(const SpecAbilityInfo& row);
     // Mission switches: every ability off; the old-man summon on again.
     virtual void DisableAllAbilities();
     virtual void EnableSummonAbilities();
+
+    // ---- Bunker capture ----
+    // One of the three nearest bunkers that are not the player's and no
+    // capture targets yet, or null.
+    BLUnit* FindBunkerToCapture(const D3DXVECTOR3& from) const;
+    int EstimateBunkerAssault(const BLUnit* bunker) const;
+    static bool HasLiveInfantry(const std::vector<BLUnit*>& units);
+    bool IsPlayersBunker(const BLUnit* bunker) const;
+    // Where a capture group assembles before the assault.
+    D3DXVECTOR3 PickBunkerGatherPoint(const BLUnit* bunker,
+                                      const std::vector<BLUnit*>& units) const;
 
     // Drops from the reaction registry the ids of units that are gone or no
     // longer react, and the entries left without units.
@@ -292,12 +318,12 @@ public:
     void Update_Groups();
     void Update_UnitReactions();
     void Update_DefendBase();
-    void Update_BunkerGroups() {}
+    void Update_BunkerGroups();
     void Update_AttackProgress();
     void Update_OrderUnit();
     void Update_BattleZones();
-    void Update_BunkerCapture() {}
-    void Update_SpecAbilities() {}
+    void Update_BunkerCapture();
+    void Update_SpecAbilities();
 
     BLPlayer* m_pPlayer = nullptr;
     bool m_bEnable = false;

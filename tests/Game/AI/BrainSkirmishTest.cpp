@@ -58,11 +58,12 @@ struct Outcome {
 class BrainSkirmishTest : public GameLevel::Fixture {
 protected:
     BrainSkirmishTest() {
-        // The bunker-less copy: level60 without its neutral bunker and cover,
-        // both of which count as strongpoints.
+        // The bunker-less copy: level60 without its neutral bunkers and cover,
+        // all of which count as strongpoints.
         const std::string units = Level("level60") + "units.xml";
         std::string text = GameLevel::ReadFile(units);
-        for (const char* name : {"Neu_bunker_1", "Neu_cover_1"}) {
+        for (const char* name :
+             {"Neu_bunker_1", "Neu_bunker_2", "Neu_bunker_3", "Neu_bunker_4", "Neu_cover_1"}) {
             const std::size_t begin = text.find(std::string("  <Unit Name=\"") + name + "\"");
             const std::size_t end = text.find("</Unit>\n", begin);
             if (begin != std::string::npos && end != std::string::npos)

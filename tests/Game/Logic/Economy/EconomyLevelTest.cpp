@@ -30,7 +30,12 @@ TEST_F(EconomyLevelTest, TheLocalCentrePaysEveryFiveSecondsOfLogicTicks) {
         if (unit->m_pPlayer == &local && (unit->m_iUnitType == 18 || unit->m_iUnitType == 43))
             centre = dynamic_cast<BLBuildingUnit*>(unit);
     ASSERT_NE(centre, nullptr);
-    // An income of our own, so that the count does not hang on the content.
+    // An income of our own, so that the count does not hang on the content:
+    // the centre's alone.
+    for (BLUnit* unit : App.m_Units)
+        if (auto* building = dynamic_cast<BLBuildingUnit*>(unit);
+            building && unit->m_pPlayer == &local)
+            building->m_iIncMinerals = building->m_iIncMineralsSkirmish = 0;
     centre->m_iIncMinerals = centre->m_iIncMineralsSkirmish = 25;
     const int start = local.GetMinerals();
 
