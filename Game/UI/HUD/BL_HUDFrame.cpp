@@ -78,9 +78,11 @@ void BLHUDInterface::Update(float frameTicks) {
         ZK.Graphics.Bar(0, static_cast<long>(H - band), static_cast<long>(W - 1.0f),
                         static_cast<long>(H - 1.0f));
     }
-    // 2. Cinematic mode: only the current mission message (later work) shows.
-    if (!panelShown)
+    // 2. Cinematic mode: only the current mission message shows, in the band.
+    if (!panelShown) {
+        DrawCinematicMessage();
         return;
+    }
     // 3.
     if (m_pHealthBarsWindow)
         m_pHealthBarsWindow->Paint(frameTicks);
@@ -95,8 +97,9 @@ void BLHUDInterface::Update(float frameTicks) {
                                      BLHUDPauseBannerColour(EngineSeconds()), 0xFF000000u, 2);
         }
     }
-    // 5.
+    // 5, 6.
     DrawUnderAttackLabels();
+    DrawScreenMessages();
     // 7.
     ZK.GUI.Render(frameTicks);
     if (g_pBLGameUI && g_pBLGameUI->m_pMiniMap)

@@ -377,8 +377,10 @@ bool BLHUDInterface::Initialize() {
         MakeBitmap("HUDMessageBackground", "MainPanel/Main.dds", m_rcMessageBackground[0],
                    m_rcMessageBackground[1], m_rcMessageBackground[2], m_rcMessageBackground[3],
                    false, MessageFade);
-    if (m_pMessageBackground)
+    if (m_pMessageBackground) {
         m_pMessageBackground->SetUV(0.150390625f, 0.30078125f, 0.4775390625f, 0.609375f);
+        m_pMessageBackground->SetOnPaintNative(&BLHUDInterface::OnPaintMessageWindow, this);
+    }
 
     ZK.Settings.MipLevels = -1;
     m_pMessageFont = MakeTahoma(16);
