@@ -1,5 +1,6 @@
 #include "ContentHUDMarks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -54,10 +55,47 @@ Texels BriefingPicture() {
     return picture;
 }
 
+// A unit-type icon: a disc in the side's colour (own blue, enemy red, neutral
+// grey), brighter when active, with a mark of one to nine bars for the kind.
+Texels TypeIcon(int kind, int side, bool active) {
+    const int size = 32;
+    const std::uint32_t colours[3] = {0x3060D0u, 0xD03030u, 0x909090u};
+    std::uint32_t colour = colours[side];
+    if (active)
+        colour = ((std::min(255u, ((colour >> 16) & 255) + 60)) << 16) |
+                 ((std::min(255u, ((colour >> 8) & 255) + 60)) << 8) |
+                 std::min(255u, (colour & 255) + 60);
+    Texels icon{size, size, std::vector<std::uint32_t>(std::size_t(size) * size, 0u)};
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const double dx = x - 15.5, dy = y - 15.5, r = std::sqrt(dx * dx + dy * dy);
+            std::uint32_t pixel = 0u;
+            if (r < 14.0)
+                pixel = 0xE0000000u | colour;
+            if (r >= 12.5 && r < 14.0)
+                pixel = 0xFF101010u;
+            // The kind: bars across the middle.
+            const int bar = (x - 6) / 2;
+            if (x >= 6 && x < 6 + 2 * kind && (x - 6) % 2 == 0 && y >= 11 && y < 21 && bar < kind)
+                pixel = 0xFFFFFFFFu;
+            icon.Pixels[std::size_t(y) * size + x] = pixel;
+        }
+    return icon;
+}
+
 } // namespace
 
 std::vector<InterfaceFile> HUDMarkFiles() {
     std::vector<InterfaceFile> files;
+    const char* kinds[] = {"infantry",  "heavy_infantry", "vehicle", "heavy_vehicle", "avia",
+                           "artillery", "support",        "sniper",  "timeghost"};
+    const char* sides[] = {"_rus", "_chi", "_neu"};
+    for (int kind = 0; kind < 9; ++kind)
+        for (int side = 0; side < 3; ++side)
+            for (const bool active : {false, true})
+                files.push_back({std::string("GUI/BuffsIcons/") + kinds[kind] + sides[side] +
+                                     (active ? "_active" : "") + ".tga",
+                                 Bytes(TGAFile(TypeIcon(kind + 1, side, active)))});
     for (const CueTone& cue : MessageCues)
         files.push_back(
             {std::string("Music/cues/") + cue.Key + ".wav", ToneWav(cue.Seconds, 520.0)});

@@ -1,4 +1,5 @@
-// What the HUD's messages and objectives need beside the panel: voice cues
+// What the HUD's messages, objectives and unit marks need beside the panel:
+// the 54 unit-type icons (nine kinds, three sides, plain and active), voice cues
 // named after a few mission message keys (tones of known lengths), the two
 // objective sounds, the objectives window's line and tick-box pictures, and
 // level60's briefing text and picture.

@@ -350,6 +350,9 @@ public:
     std::vector<BLUnit*> m_vPortraitList;
 
     void RegisterAutohideElement(Zelkor::ZKGUIElement* element);
+    // Makes the unit-type icons while "g_ShowUnitType" is on, drops them when off.
+    void UpdateUnitTypeIconOwner();
+    void DeleteUnitTypeIcon();
 
     // ---- What the HUD consults and runs, replaceable by tests ----
     virtual float ViewWidth() const;

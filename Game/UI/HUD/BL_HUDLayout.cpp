@@ -171,6 +171,7 @@ BLHUDInterface::BLHUDInterface() {
 }
 
 BLHUDInterface::~BLHUDInterface() {
+    DeleteUnitTypeIcon();
     delete m_pMessageTextWindow;
     m_pMessageTextWindow = nullptr;
     ZK.DeleteResource(m_pMessageFont);
