@@ -99,6 +99,9 @@ std::vector<InterfaceFile> HUDMarkFiles() {
     for (const CueTone& cue : MessageCues)
         files.push_back(
             {std::string("Music/cues/") + cue.Key + ".wav", ToneWav(cue.Seconds, 520.0)});
+    // The bar's back: a white strip that the HUD tints.
+    files.push_back({"GUI/BuffsIcons/HealthBarBack.dds",
+                     Bytes(DDSFile(Plate(64, 8, 0xFFFFFFFFu, 0xFFD0D0D0u)))});
     files.push_back({"Music/con_task_new.wav", ToneWav(0.8, 660.0)});
     files.push_back({"Music/con_task_complete.wav", ToneWav(1.0, 880.0)});
     const std::string objectives = "GUI/HUD/Objectives/";

@@ -1,8 +1,8 @@
 // What the HUD's messages, objectives and unit marks need beside the panel:
-// the 54 unit-type icons (nine kinds, three sides, plain and active), voice cues
-// named after a few mission message keys (tones of known lengths), the two
-// objective sounds, the objectives window's line and tick-box pictures, and
-// level60's briefing text and picture.
+// the 54 unit-type icons (nine kinds, three sides, plain and active), the
+// health bar's back, voice cues named after a few mission message keys (tones
+// of known lengths), the two objective sounds, the objectives window's line
+// and tick-box pictures, and level60's briefing text and picture.
 #pragma once
 
 #include <vector>

@@ -376,6 +376,8 @@ void BLHUDInterface::ChooseCursor(const std::vector<BLUnit*>& selected, bool alt
             ZK.Input.Mouse.SetCursor(cursor);
         return;
     }
+    AdvanceCaptureFrame(GameFrameSeconds());
+    DrawUnitBars(selected, alt);
     bool infantry = false, attackers = false;
     for (const BLUnit* unit : selected) {
         if (!unit || unit->GetOwnership() != 1)

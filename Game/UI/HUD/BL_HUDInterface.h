@@ -350,6 +350,26 @@ public:
     std::vector<BLUnit*> m_vPortraitList;
 
     void RegisterAutohideElement(Zelkor::ZKGUIElement* element);
+    // ---- Bars over the units (BL_HUDBars.cpp) ----
+    static std::uint32_t HealthBarColour(float fraction);
+    // The bar over a unit from the pools; the first of a frame resets them.
+    void DrawHealthBar(BLUnit* unit, bool& firstOfFrame, bool ownOnly);
+    // The bars of the units on the screen: selected, hovered, or all with Alt.
+    void DrawUnitBars(const std::vector<BLUnit*>& selected, bool alt);
+    virtual std::vector<BLUnit*> UnitsOnScreen() const;
+    Zelkor::ZKGUIBitmap* MakePoolBar(const char* name, const char* image);
+    int m_iHealthBarsUsed = 0;
+    // The buff textures by index (m_vBuffTextures).
+    static constexpr int BuffProtection25 = 0, BuffProtection50 = 1, BuffProtection75 = 2,
+                         BuffCapturing = 3;
+    // The cover icon of a terrain speed factor, or -1 for none.
+    static int CoverBuff(float speedFactor);
+    // The icons over a unit: cover or capture.
+    void DrawUnitBuffs(BLUnit* unit);
+    Zelkor::ZKGUIBitmap* TakeBuffIcon(Zelkor::ZKTexture* texture);
+    void AdvanceCaptureFrame(float seconds);
+    float m_fCaptureTime = 0.0f;
+    int m_iCaptureFrame = 0;
     // Makes the unit-type icons while "g_ShowUnitType" is on, drops them when off.
     void UpdateUnitTypeIconOwner();
     void DeleteUnitTypeIcon();

@@ -75,6 +75,8 @@ public:
         int ShadowOffset;
     };
     std::vector<DrawnText> Texts;
+    std::vector<BLUnit*> OnScreen;
+    std::vector<BLUnit*> UnitsOnScreen() const override { return OnScreen; }
     float GameFrameSeconds() const override { return Paused ? 0.0f : FrameSeconds; }
     bool RestoringSavedGame() const override { return Restoring; }
     float StartVoiceCue(const std::string& path) override {
