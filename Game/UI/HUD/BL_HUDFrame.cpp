@@ -317,6 +317,7 @@ void BLHUDInterface::Render() {
     // 5, 6.
     const bool alt = g_pBLInput && g_pBLInput->m_bAlt;
     UpdateCommandButtons(selected);
+    UpdateSpecialAbilityButtons();
     // 7.
     BLBuildingUnit* building = nullptr;
     if (!selected.empty() && selected.front() && selected.front()->m_iUnitKind == 3 &&

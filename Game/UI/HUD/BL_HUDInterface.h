@@ -359,6 +359,11 @@ public:
     virtual std::vector<BLUnit*> UnitsOnScreen() const;
     Zelkor::ZKGUIBitmap* MakePoolBar(const char* name, const char* image);
     int m_iHealthBarsUsed = 0;
+    // ---- Special-ability buttons (BL_HUDAbilities.cpp) ----
+    // The owned abilities stacked upwards over the left panel.
+    void UpdateSpecialAbilityButtons();
+    // The top of the k-th of n owned abilities.
+    int SpecialAbilityTop(int index, int available) const;
     // The buff textures by index (m_vBuffTextures).
     static constexpr int BuffProtection25 = 0, BuffProtection50 = 1, BuffProtection75 = 2,
                          BuffCapturing = 3;

@@ -1,11 +1,14 @@
 // Health bars over the units: width and colour by health, the screen test,
 // and pools that grow once and are reused.
+#include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "Core/State/ZK_Viewport.h"
 #include "HUDWorld.h"
 #include "Rendering/Materials/ZK_Material.h"
+#include "Logic/Core/BL_UpgradeManager.h"
 #include "Units/Model/BL_Unit.h"
 
 namespace {
@@ -149,6 +152,70 @@ TEST_F(HUDBarsTest, CoverShowsItsProtectionOverInfantry) {
     auto tank = Unit(2, 100.0f, D3DXVECTOR3(0, 0, 2000));
     hud.DrawUnitBuffs(tank.get());
     EXPECT_EQ(hud.m_iBuffIconsUsed, 2);
+}
+
+} // namespace
+
+namespace {
+
+// Air strike (upgrade 3, cooldown slot 0) and air reconnaissance (upgrade 14,
+// slot 7) are owned.
+TEST_F(HUDBarsTest, OwnedAbilitiesStackOverTheLeftPanelByCostAndCooldown) {
+    TestHUD& hud = Build();
+    BLUpgradeManager upgrades;
+    for (const auto& [type, cost] : {std::pair{3, 300}, std::pair{14, 100}}) {
+        auto upgrade = std::make_unique<BLUpgrade>();
+        upgrade->Type = type;
+        upgrade->Cost = cost;
+        upgrade->Cooldown = 60.0f;
+        upgrades.m_Upgrades.push_back(std::move(upgrade));
+    }
+    Player->m_Upgrades[3].IsComplete = true;
+    Player->m_Upgrades[14].IsComplete = true;
+    Player->m_iMinerals = 200;
+    Player->m_SpecAbilityCooldown[7] = 15.0f;
+    Player->m_iCommandMode = 5;
+    hud.UpdateSpecialAbilityButtons();
+
+    const int panelTop = 768 - 230;
+    std::vector<const BLHUDSpecAbility*> shown;
+    for (const BLHUDSpecAbility& ability : hud.m_vSpecAbilities)
+        if (ability.m_pButton && ability.m_pButton->Visible)
+            shown.push_back(&ability);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0]->m_pButton->y, panelTop - 117);
+    EXPECT_EQ(shown[1]->m_pButton->y, panelTop - 117 + 60);
+    EXPECT_EQ(hud.m_vAbilitySubstrates[0]->y, panelTop - 117 - 6);
+    EXPECT_EQ(hud.m_vAbilitySubstrates[1]->Visible, 1);
+    EXPECT_EQ(hud.m_vAbilitySubstrates[2]->Visible, 0);
+    // The air strike is the command mode: checked; it costs more than the
+    // player has: grey. The reconnaissance is affordable but recharging.
+    EXPECT_EQ(shown[0]->m_pButton->Ticked, 1);
+    EXPECT_EQ(shown[1]->m_pButton->Ticked, 0);
+    const auto colour = [](const Zelkor::ZKGUICheckbox* button) {
+        const Zelkor::ZKColor& c = button->Material->Color;
+        return (std::uint32_t(c.a) << 24) | (std::uint32_t(c.r) << 16) | (std::uint32_t(c.g) << 8) |
+               std::uint32_t(c.b);
+    };
+    EXPECT_EQ(colour(shown[0]->m_pButton), 0xFF808080u);
+    EXPECT_EQ(colour(shown[1]->m_pButton), 0xFF808080u);
+    EXPECT_EQ(shown[0]->m_pCooldown->Visible, 0);
+    EXPECT_EQ(shown[1]->m_pCooldown->Visible, 1);
+    EXPECT_EQ(shown[1]->m_pCooldown->Material->RenderStyle.AlphaRef, 191);
+
+    Player->m_iMinerals = 400;
+    Player->m_SpecAbilityCooldown[7] = 0.0f;
+    hud.UpdateSpecialAbilityButtons();
+    EXPECT_EQ(colour(shown[0]->m_pButton), 0xFFFFFFFFu);
+    EXPECT_EQ(colour(shown[1]->m_pButton), 0xFFFFFFFFu);
+    EXPECT_EQ(shown[1]->m_pCooldown->Visible, 0);
+
+    Player->m_Upgrades[3].IsComplete = false;
+    hud.UpdateSpecialAbilityButtons();
+    EXPECT_EQ(shown[0]->m_pButton->Visible, 0);
+    EXPECT_EQ(shown[1]->m_pButton->y, panelTop - 57);
+    Player->m_Upgrades[14].IsComplete = false;
+    Player->m_iCommandMode = 0;
 }
 
 } // namespace
