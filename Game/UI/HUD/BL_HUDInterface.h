@@ -2,9 +2,10 @@
 // level from the viewport size (BL_HUDLayout.cpp), the command panel with its
 // offers, readiness overlays and clicks (BL_HUDCommands.cpp), the per-frame
 // update and drawing (BL_HUDFrame.cpp) and the build panel (BL_HUDBuildPanel.cpp).
-// The mission messages and screen messages (BL_HUDMessages.cpp); timers and
-// counters are kept as given until their drawing arrives; tooltips, buffs,
-// the menu and the autohide slide are inert.
+// The mission messages and screen messages (BL_HUDMessages.cpp), the bars and
+// cover icons over units (BL_HUDBars.cpp) and the special-ability column
+// (BL_HUDAbilities.cpp); timers and counters are kept as given until their
+// drawing arrives; tooltips, the menu and the autohide slide are inert.
 #pragma once
 
 #include <array>
