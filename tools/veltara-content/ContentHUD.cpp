@@ -276,6 +276,8 @@ std::vector<InterfacePicture> HUDPictures() {
     pictures.push_back({panel + "new_objectives.tga", Button("new_objectives", 64, 32, true)});
     pictures.push_back({panel + "up_arrow.tga", Button("up_arrow", 16, 16, false)});
     pictures.push_back({panel + "down_arrow.tga", Button("down_arrow", 16, 16, false)});
+    pictures.push_back({panel + "up_arrow_active.tga", Button("up_arrow", 16, 16, true)});
+    pictures.push_back({panel + "down_arrow_active.tga", Button("down_arrow", 16, 16, true)});
     pictures.push_back({"GUI/HUD/Common/empty.tga", Blank(4, 4)});
     for (const char* stem : {"button", "right", "left"}) {
         pictures.push_back(

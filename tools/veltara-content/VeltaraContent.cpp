@@ -17,6 +17,7 @@
 #include "ContentFrames.h"
 #include "ContentImages.h"
 #include "ContentHUD.h"
+#include "ContentHUDMarks.h"
 #include "ContentInterface.h"
 #include "ContentMaps.h"
 #include "ContentCharacterTextures.h"
@@ -279,6 +280,8 @@ void MakeInterfaceContent(Run& run) {
         WriteFile(run, file.Path, file.Bytes);
     for (const VeltaraContent::InterfacePicture& picture : VeltaraContent::HUDPictures())
         WriteTGA(run, picture.Path, picture.Image);
+    for (const VeltaraContent::InterfaceFile& file : VeltaraContent::HUDMarkFiles())
+        WriteFile(run, file.Path, file.Bytes);
 }
 
 // Effect, unit and named sounds, the briefing music and voice lines, the music.

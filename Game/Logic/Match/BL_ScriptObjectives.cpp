@@ -1,10 +1,11 @@
-// The mission command that gives the player a new objective.
+// The mission command that gives the player a new objective: the title is the
+// text of the UI template the mission names.
 #include "Logic/Match/BL_Player.h"
 #include "UI/Frame/BL_GameUI.h"
 
 int BLScript::AddObjective(const std::string& key, bool primary) {
     if (!g_pBLGameUI)
         return -1;
-    g_pBLGameUI->AddObjective(key, primary);
-    return static_cast<int>(g_pBLGameUI->m_Objectives.size()) - 1;
+    return g_pBLGameUI->AddObjective(g_pBLGameUI->FindUITemplate(key, true)->Text, std::string(),
+                                     primary);
 }

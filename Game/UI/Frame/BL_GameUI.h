@@ -46,6 +46,19 @@ struct BLSaveSlotInfo {
     bool ReadFrom(const std::uint8_t* bytes, std::size_t size);
 };
 
+// One mission objective and its two lines in the objectives window.
+struct BLUIObjective {
+    static constexpr std::size_t MaxName = 511, MaxDescription = 4095;
+    bool IsPrimary = true;
+    bool IsDone = false;
+    std::string Name;        // at most MaxName bytes
+    std::string Description; // at most MaxDescription bytes
+    Zelkor::ZKGUICheckbox* m_pBtnSelection = nullptr;
+    Zelkor::ZKGUICheckbox* m_pBtnDone = nullptr;
+    // Minimap markers by slot; an empty slot keeps the later slots' numbers.
+    std::vector<BLMiniMap::Marker*> m_vMarkers;
+};
+
 class BLGameUI : public BLSingleton {
 public:
     static constexpr int NumSaveSlots = 6;
@@ -153,20 +166,37 @@ public:
     static inline std::tm (*s_pLocalTime)() = nullptr;
     static std::tm LocalTime();
 
-    // ---- Mission objectives (BL_GameUIObjectives.cpp; kept as given until the
-    // objectives panel draws them) ----
-    struct Objective {
-        std::string Key; // UI template key of the text
-        bool Primary = true;
-        bool Done = false;
-    };
-    void AddObjective(const std::string& key, bool primary);
-    // An index out of range changes nothing.
+    // ---- Mission objectives and the briefing (BL_GameUIObjectives.cpp) ----
+    // Adds an objective with its two list buttons and announces it (not while
+    // a saved game is restored); its index.
+    int AddObjective(const std::string& title, const std::string& description, bool primary);
+    // An index out of range changes nothing; done removes the markers.
+    void SetObjectiveDone(int index, bool done);
     void SetObjectiveDone(int index);
-    // "Objectives" under the saved mission state, and its reading.
+    // A minimap marker in the objective's first empty slot; the slot, or -1.
+    int AddObjectiveMarker(int index, float x, float y, float z);
+    // Empties the slot; the other slots keep their numbers.
+    void RemoveObjectiveMarker(int index, int slot);
+    // Null for an index out of range.
+    BLUIObjective* GetObjective(int index);
+    int GetObjectiveCount() const { return static_cast<int>(m_vObjectives.size()); }
+    void OpenObjectivesWindow();
+    bool CloseObjectivesWindow();
+    // "UIObjectives" under the saved-game node, and its reading.
     void Save(TXMLNode* state) const;
     void Load(TXMLNode* state);
-    std::vector<Objective> m_Objectives;
+    // The level's "Briefing.txt" and briefing picture; true with lines.
+    bool LoadBriefingText();
+    bool LoadBriefingTextFrom(const std::string& textPath, const std::string& picturePath);
+    // The file's lines, each with its line feed, control bytes dropped.
+    static std::vector<std::string> SplitBriefingText(const std::string& bytes);
+    // One frame of the scrolling briefing (margins in 768ths of the screen
+    // height); true while it still scrolls.
+    bool DrawBriefingText(int bottomMargin, int fadeMargin, int topMargin);
+    std::vector<std::unique_ptr<BLUIObjective>> m_vObjectives;
+    bool m_bBriefingShown = false;
+    float m_fBriefingScroll = 0.0f;
+    std::vector<std::string> m_vBriefingLines;
 
     std::unique_ptr<BLStatisticsWindow> m_pStatisticsWindow;
     bool m_bCloseStatisticsWindow = false; // delete the window at the next update
@@ -202,6 +232,11 @@ protected:
     virtual bool InMainMenuLevel() const;
     // The animator's draw lists, emptied while a scroll runs.
     virtual void ClearWorldDrawLists();
+    // The game clock's frame time, the restore flag and the pause; the game's
+    // by default.
+    virtual float BriefingFrameSeconds() const;
+    virtual bool RestoringSavedGame() const;
+    virtual void SetMatchPaused(bool paused);
 
 private:
     void SetCursor(long cursor);

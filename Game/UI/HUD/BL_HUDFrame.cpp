@@ -19,6 +19,7 @@
 #include "UI/Frame/BL_GameUI.h"
 #include "UI/HUD/BL_HUDCounters.h"
 #include "UI/HUD/BL_HUDInterface.h"
+#include "UI/HUD/SE_UnitTypeIcon.h"
 #include "Units/Types/BL_BuildingUnit.h"
 #include "World/Input/BL_Input.h"
 #include "World/Overlay/BL_MiniMap.h"
@@ -78,9 +79,11 @@ void BLHUDInterface::Update(float frameTicks) {
         ZK.Graphics.Bar(0, static_cast<long>(H - band), static_cast<long>(W - 1.0f),
                         static_cast<long>(H - 1.0f));
     }
-    // 2. Cinematic mode: only the current mission message (later work) shows.
-    if (!panelShown)
+    // 2. Cinematic mode: only the current mission message shows, in the band.
+    if (!panelShown) {
+        DrawCinematicMessage();
         return;
+    }
     // 3.
     if (m_pHealthBarsWindow)
         m_pHealthBarsWindow->Paint(frameTicks);
@@ -95,8 +98,9 @@ void BLHUDInterface::Update(float frameTicks) {
                                      BLHUDPauseBannerColour(EngineSeconds()), 0xFF000000u, 2);
         }
     }
-    // 5.
+    // 5, 6.
     DrawUnderAttackLabels();
+    DrawScreenMessages();
     // 7.
     ZK.GUI.Render(frameTicks);
     if (g_pBLGameUI && g_pBLGameUI->m_pMiniMap)
@@ -302,6 +306,8 @@ void BLHUDInterface::Render() {
     const std::vector<BLUnit*> selected = player ? player->m_SelectedUnits : std::vector<BLUnit*>();
     // 2.
     m_pHoveredUnit = g_pBLSelection ? g_pBLSelection->m_pUnitUnderCursor : nullptr;
+    // 3. The unit-type icons follow their console variable.
+    UpdateUnitTypeIconOwner();
     // 4. The bar and buff pools show only what this frame draws.
     for (auto* pool : {&m_vHealthBars, &m_vHealthBarBacks, &m_vManaBars, &m_vBuffIcons})
         for (Zelkor::ZKGUIBitmap* bitmap : *pool)
@@ -311,12 +317,20 @@ void BLHUDInterface::Render() {
     // 5, 6.
     const bool alt = g_pBLInput && g_pBLInput->m_bAlt;
     UpdateCommandButtons(selected);
+    UpdateSpecialAbilityButtons();
     // 7.
     BLBuildingUnit* building = nullptr;
     if (!selected.empty() && selected.front() && selected.front()->m_iUnitKind == 3 &&
         selected.front()->GetOwnership() == 1)
         building = dynamic_cast<BLBuildingUnit*>(selected.front());
     UpdateBuildPanel(building);
+    // 8. The icons go into the health-bar window.
+    if (m_pUnitTypeIcon && m_pHealthBarsWindow) {
+        Zelkor::ZKGUIWindow* current = ZK.GUI.CurrentWindow;
+        ZK.GUI.CurrentWindow = m_pHealthBarsWindow;
+        m_pUnitTypeIcon->UpdateIcons();
+        ZK.GUI.CurrentWindow = current;
+    }
     // 9.
     ChooseCursor(selected, alt);
     // 11.
@@ -363,6 +377,8 @@ void BLHUDInterface::ChooseCursor(const std::vector<BLUnit*>& selected, bool alt
             ZK.Input.Mouse.SetCursor(cursor);
         return;
     }
+    AdvanceCaptureFrame(GameFrameSeconds());
+    DrawUnitBars(selected, alt);
     bool infantry = false, attackers = false;
     for (const BLUnit* unit : selected) {
         if (!unit || unit->GetOwnership() != 1)
@@ -464,4 +480,44 @@ void BLHUDInterface::RenderPortraitRow(const std::vector<BLUnit*>& selected) {
         if (!unit->m_bHold)
             SetCommandButtonChecked("HUDBtnDefense", false);
     }
+}
+
+// ---- Unit-type icons ----
+
+namespace {
+
+// The units' status bars ask the icons for their width.
+bool IconScreenRect(const BLUnit* unit, float& left, float& right) {
+    BLHUDInterface* hud = g_pBLGameUI ? g_pBLGameUI->m_pHUD.get() : nullptr;
+    if (!hud || !hud->m_pUnitTypeIcon)
+        return false;
+    D3DXVECTOR2 low, high;
+    if (!hud->m_pUnitTypeIcon->GetUnitScreenRect(unit, low, high))
+        return false;
+    left = low.x;
+    right = high.x;
+    return true;
+}
+
+} // namespace
+
+void BLHUDInterface::UpdateUnitTypeIconOwner() {
+    if (!g_GameSettings.g_ShowUnitType) {
+        DeleteUnitTypeIcon();
+        return;
+    }
+    if (m_pUnitTypeIcon)
+        return;
+    m_pUnitTypeIcon = new SEUnitTypeIcon(SEUnitTypeIconParams{0.4f, 1.0f, 2560.0f, 11520.0f});
+    m_pUnitTypeIcon->LoadTextures(RootFolder("Media/GUI"));
+    BLUnit::s_pUnitScreenRect = &IconScreenRect;
+}
+
+void BLHUDInterface::DeleteUnitTypeIcon() {
+    if (!m_pUnitTypeIcon)
+        return;
+    delete m_pUnitTypeIcon;
+    m_pUnitTypeIcon = nullptr;
+    if (BLUnit::s_pUnitScreenRect == &IconScreenRect)
+        BLUnit::s_pUnitScreenRect = nullptr;
 }

@@ -2,11 +2,14 @@
 // level from the viewport size (BL_HUDLayout.cpp), the command panel with its
 // offers, readiness overlays and clicks (BL_HUDCommands.cpp), the per-frame
 // update and drawing (BL_HUDFrame.cpp) and the build panel (BL_HUDBuildPanel.cpp).
-// The mission messages, timers and counters are kept as given until their
-// drawing arrives; tooltips, buffs, the menu and the autohide slide are inert.
+// The mission messages and screen messages (BL_HUDMessages.cpp), the bars and
+// cover icons over units (BL_HUDBars.cpp) and the special-ability column
+// (BL_HUDAbilities.cpp); timers and counters are kept as given until their
+// drawing arrives; tooltips, the menu and the autohide slide are inert.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -187,16 +190,14 @@ public:
     // ---- Build panel (BL_HUDBuildPanel.cpp) ----
     void UpdateBuildPanel(BLBuildingUnit* building);
 
-    // ---- Kept as given until their drawing arrives ----
+    // ---- Mission messages and screen messages (BL_HUDMessages.cpp) ----
+    // Every call as its caller gave it, oldest first: what missions and
+    // reports asked the HUD to show (the saved mission state keeps the lines).
     struct ScreenMessage {
         std::string Text;
         float Seconds;
         unsigned Color; // ARGB
     };
-    void AddScreenMessage(const std::string& text, float seconds, unsigned color) {
-        m_Messages.push_back({text, seconds, color});
-    }
-    // A mission's text line with its portrait number, kept as given.
     struct MissionMessage {
         std::string Text;
         float Seconds;
@@ -204,15 +205,35 @@ public:
         int Portrait;
         bool Shown = true; // false: put into the history without showing it
     };
+    // One queued screen message; the fade rewrites the alpha of dwColor.
+    struct BLScreenMessage {
+        float fTimeLeft = 0.0f;
+        float fDuration = 0.0f;
+        std::string sText;
+        std::uint32_t dwColor = 0;
+    };
+    static constexpr std::size_t MaxScreenMessages = 4, MaxScreenMessageLength = 255;
+    static constexpr int NoPortrait = 54, HeroPortraitBit = 0x10000000;
+    // Queues a status line; a text over 255 characters is reported and cut.
+    void AddScreenMessage(const std::string& text, float seconds, unsigned color);
+    // Opens the message window on a new line of the history and starts the
+    // voice cues of the UI templates with that text.
     void ShowMissionMessage(const std::string& text, float seconds, unsigned textColor,
-                            unsigned backgroundColor, int portrait) {
-        m_MissionMessages.push_back({text, seconds, textColor, backgroundColor, portrait});
-    }
-    // The message history is m_MissionMessages, oldest first; a restored
-    // saved message joins it unseen.
-    void AppendMissionMessage(const std::string& text, int portrait, unsigned textColor) {
-        m_MissionMessages.push_back({text, 0.0f, textColor, 0u, portrait, false});
-    }
+                            unsigned backgroundColor, int portrait);
+    // A restored line joins the history without showing it.
+    void AppendMissionMessage(const std::string& text, int portrait, unsigned textColor);
+    // The portrait of a message's icon: a unit type's picture, a hero
+    // picture (bit 0x10000000), or null.
+    Zelkor::ZKTexture* MessagePortrait(int icon) const;
+    // The fade of a screen message: opaque until its last quarter.
+    static std::uint32_t ScreenMessageAlpha(float timeLeft, float duration);
+    // Runs the queue down by the game frame time and draws what is left.
+    void DrawScreenMessages();
+    // The lower band's line while the main panel is hidden.
+    void DrawCinematicMessage();
+    void PaintMessageWindow();
+    static void OnPaintMessageWindow(void* element, void* user);
+    std::vector<BLScreenMessage> m_vScreenMessages;
     // A mission's countdown and counter for this frame: the values drawn last
     // and how many times each was drawn.
     void DrawMissionTimer(float seconds) {
@@ -330,6 +351,34 @@ public:
     std::vector<BLUnit*> m_vPortraitList;
 
     void RegisterAutohideElement(Zelkor::ZKGUIElement* element);
+    // ---- Bars over the units (BL_HUDBars.cpp) ----
+    static std::uint32_t HealthBarColour(float fraction);
+    // The bar over a unit from the pools; the first of a frame resets them.
+    void DrawHealthBar(BLUnit* unit, bool& firstOfFrame, bool ownOnly);
+    // The bars of the units on the screen: selected, hovered, or all with Alt.
+    void DrawUnitBars(const std::vector<BLUnit*>& selected, bool alt);
+    virtual std::vector<BLUnit*> UnitsOnScreen() const;
+    Zelkor::ZKGUIBitmap* MakePoolBar(const char* name, const char* image);
+    int m_iHealthBarsUsed = 0;
+    // ---- Special-ability buttons (BL_HUDAbilities.cpp) ----
+    // The owned abilities stacked upwards over the left panel.
+    void UpdateSpecialAbilityButtons();
+    // The top of the k-th of n owned abilities.
+    int SpecialAbilityTop(int index, int available) const;
+    // The buff textures by index (m_vBuffTextures).
+    static constexpr int BuffProtection25 = 0, BuffProtection50 = 1, BuffProtection75 = 2,
+                         BuffCapturing = 3;
+    // The cover icon of a terrain speed factor, or -1 for none.
+    static int CoverBuff(float speedFactor);
+    // The icons over a unit: cover or capture.
+    void DrawUnitBuffs(BLUnit* unit);
+    Zelkor::ZKGUIBitmap* TakeBuffIcon(Zelkor::ZKTexture* texture);
+    void AdvanceCaptureFrame(float seconds);
+    float m_fCaptureTime = 0.0f;
+    int m_iCaptureFrame = 0;
+    // Makes the unit-type icons while "g_ShowUnitType" is on, drops them when off.
+    void UpdateUnitTypeIconOwner();
+    void DeleteUnitTypeIcon();
 
     // ---- What the HUD consults and runs, replaceable by tests ----
     virtual float ViewWidth() const;
@@ -349,6 +398,18 @@ public:
     virtual float GameSeconds() const;
     virtual bool ConsoleOpen() const;
     virtual bool GamePaused() const;
+    // The game's frame time in seconds (scaled by the speed, 0 while paused).
+    virtual float GameFrameSeconds() const;
+    // A level is being loaded from a saved game.
+    virtual bool RestoringSavedGame() const;
+    // Starts a voice line from the music folder; its length in seconds, or
+    // a negative value when there is no such sound.
+    virtual float StartVoiceCue(const std::string& path);
+    // Draws a text in the rectangle {left, top, right, bottom}; a shadow
+    // offset of 0 draws it without a shadow.
+    virtual void DrawHUDText(Zelkor::ZKXFont* font, const std::string& text, const int rect[4],
+                             unsigned format, std::uint32_t colour, std::uint32_t shadow,
+                             int shadowOffset);
 
     // Key forwards of the click table.
     void CmdAssault() { RunKeyOperation(KeyOperation::Attack); }

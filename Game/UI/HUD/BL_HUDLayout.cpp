@@ -171,6 +171,7 @@ BLHUDInterface::BLHUDInterface() {
 }
 
 BLHUDInterface::~BLHUDInterface() {
+    DeleteUnitTypeIcon();
     delete m_pMessageTextWindow;
     m_pMessageTextWindow = nullptr;
     ZK.DeleteResource(m_pMessageFont);
@@ -377,8 +378,10 @@ bool BLHUDInterface::Initialize() {
         MakeBitmap("HUDMessageBackground", "MainPanel/Main.dds", m_rcMessageBackground[0],
                    m_rcMessageBackground[1], m_rcMessageBackground[2], m_rcMessageBackground[3],
                    false, MessageFade);
-    if (m_pMessageBackground)
+    if (m_pMessageBackground) {
         m_pMessageBackground->SetUV(0.150390625f, 0.30078125f, 0.4775390625f, 0.609375f);
+        m_pMessageBackground->SetOnPaintNative(&BLHUDInterface::OnPaintMessageWindow, this);
+    }
 
     ZK.Settings.MipLevels = -1;
     m_pMessageFont = MakeTahoma(16);

@@ -140,7 +140,9 @@ TEST_F(MissionBaseTest, SavedStateComesBackWhole) {
     UI->m_pHUD->ShowMissionMessage("first", 10.0f, 0xFF112233u, 0xC8000000u, 4);
     UI->m_pHUD->ShowMissionMessage("second", 8.0f, 0x01020304u, 0u, 0x10000003);
     UI->m_pHUD->ShowMissionMessage("third", 5.0f, 0xFFC8FFC8u, 0u, 17);
-    UI->AddObjective("Level01Task01", true);
+    // Restored objectives announce nothing (this interface has no templates).
+    App.m_bLoadingSavedState = true;
+    UI->AddObjective("Level01Task01", "", true);
     UI->SetObjectiveDone(0);
     {
         ProbeMission mission;
@@ -166,7 +168,7 @@ TEST_F(MissionBaseTest, SavedStateComesBackWhole) {
                                "<Messages>",
                                "Text=\"first\" Icon=\"4\" nColor=\"-15654349\"",
                                "<StateVars",
-                               "<Objectives>"};
+                               "<UIObjectives>"};
         std::size_t at = 0;
         for (const char* piece : order) {
             const std::size_t found = text.find(piece, at);
@@ -178,7 +180,7 @@ TEST_F(MissionBaseTest, SavedStateComesBackWhole) {
     Process.GetPlayer(0)->m_pMainGroup = nullptr;
     Process.GetPlayer(1)->m_pMainGroup = nullptr;
     Messages().clear();
-    UI->m_Objectives.clear();
+    UI->m_vObjectives.clear();
 
     auto* loaded = new ProbeMission();
     loaded->LoadState(root->FindChild("MissionState"));
@@ -211,8 +213,8 @@ TEST_F(MissionBaseTest, SavedStateComesBackWhole) {
     }
     EXPECT_EQ(Messages()[2].Seconds, 0.1f);
     EXPECT_EQ(Messages()[2].BackgroundColor, 0xC8000000u);
-    ASSERT_EQ(UI->m_Objectives.size(), 1u);
-    EXPECT_TRUE(UI->m_Objectives[0].Done);
+    ASSERT_EQ(UI->m_vObjectives.size(), 1u);
+    EXPECT_TRUE(UI->m_vObjectives[0]->IsDone);
     EXPECT_TRUE(Fatals().empty());
 }
 
@@ -229,13 +231,13 @@ TEST_F(MissionBaseTest, WithoutStateOnlyTheNameComesBack) {
     ProbeMission mission;
     mission.AddStep("Kept");
     mission.m_Int = 3;
-    UI->AddObjective("Kept", true);
+    UI->AddObjective("Kept", "", true);
     mission.LoadState(Parse("<MissionState Name=\"level05\"><MissionSteps><Step Name=\"A\"/>"
                             "</MissionSteps><Objectives/></MissionState>"));
     EXPECT_EQ(mission.GetName(), "level05");
     EXPECT_EQ(mission.m_Steps, std::vector<std::string>{"Kept"});
     EXPECT_EQ(mission.m_Int, 3);
-    EXPECT_EQ(UI->m_Objectives.size(), 1u);
+    EXPECT_EQ(UI->m_vObjectives.size(), 1u);
 }
 
 // Each bad record is reported and left out; the rest loads the same way

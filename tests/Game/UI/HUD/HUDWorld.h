@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +60,37 @@ public:
     bool ConsoleOpen() const override { return Console; }
     bool GamePaused() const override { return Paused; }
     int MinesLeft(const BLUnit*) const override { return Mines; }
+
+    // The game clock's frame, the restore flag, the voice lines that exist
+    // (path → length) and what was started and drawn.
+    float FrameSeconds = 0.0f;
+    bool Restoring = false;
+    std::map<std::string, float> CueLengths;
+    std::vector<std::string> Cues;
+    struct DrawnText {
+        std::string Text;
+        int Rect[4];
+        unsigned Format;
+        std::uint32_t Colour, Shadow;
+        int ShadowOffset;
+    };
+    std::vector<DrawnText> Texts;
+    std::vector<BLUnit*> OnScreen;
+    std::vector<BLUnit*> UnitsOnScreen() const override { return OnScreen; }
+    float GameFrameSeconds() const override { return Paused ? 0.0f : FrameSeconds; }
+    bool RestoringSavedGame() const override { return Restoring; }
+    float StartVoiceCue(const std::string& path) override {
+        Cues.push_back(path);
+        const auto found = CueLengths.find(path);
+        return found == CueLengths.end() ? -1.0f : found->second;
+    }
+    void DrawHUDText(Zelkor::ZKXFont* font, const std::string& text, const int rect[4],
+                     unsigned format, std::uint32_t colour, std::uint32_t shadow,
+                     int shadowOffset) override {
+        Texts.push_back(
+            {text, {rect[0], rect[1], rect[2], rect[3]}, format, colour, shadow, shadowOffset});
+        BLHUDInterface::DrawHUDText(font, text, rect, format, colour, shadow, shadowOffset);
+    }
 };
 
 class HUDWorld : public testing::Test {

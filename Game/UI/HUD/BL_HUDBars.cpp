@@ -1,0 +1,232 @@
+// The health bars over the units: pooled back and health bitmaps in the
+// health-bar window, placed over the unit's icon (or its anchor) each frame.
+#include <algorithm>
+#include <cmath>
+
+#include "App/Shell/BL_GameApplication.h"
+#include "Core/Engine/ZK_Engine.h"
+#include "Core/Scene/ZK_Camera.h"
+#include "Logic/Core/BL_Squad.h"
+#include "Rendering/Textures/ZK_Texture.h"
+#include "Rendering/Materials/ZK_Material.h"
+#include "Services/GUI/ZK_GUI.h"
+#include "Services/GUI/ZK_GUIControls.h"
+#include "Services/GUI/ZK_GUIWindow.h"
+#include "UI/HUD/BL_HUDInterface.h"
+#include "UI/HUD/SE_UnitTypeIcon.h"
+#include "Units/Model/BL_Unit.h"
+#include "World/Overlay/BL_Selection.h"
+
+using Zelkor::ZK;
+using Zelkor::ZKGUIBitmap;
+
+namespace {
+
+constexpr std::uint32_t BackColour = 0xC0FFFFFFu, ManaColour = 0xFFB0B000u;
+
+void SetArgb(ZKGUIBitmap* bitmap, std::uint32_t argb) {
+    if (!bitmap || !bitmap->Material)
+        return;
+    Zelkor::ZKColor& colour = bitmap->Material->Color;
+    colour.a = static_cast<float>(argb >> 24);
+    colour.r = static_cast<float>((argb >> 16) & 0xFF);
+    colour.g = static_cast<float>((argb >> 8) & 0xFF);
+    colour.b = static_cast<float>(argb & 0xFF);
+}
+
+void Place(ZKGUIBitmap* bitmap, int x, int y, int width, int height) {
+    if (!bitmap)
+        return;
+    bitmap->x = x;
+    bitmap->y = y;
+    bitmap->Width = width;
+    bitmap->Height = height;
+    bitmap->Visible = 1;
+    bitmap->FadeSpeed = bitmap->FadeStep;
+}
+
+// The anchor on the screen, or the largest negative float behind the camera.
+D3DXVECTOR2 OnScreen(const D3DXVECTOR3& anchor) {
+    D3DXVECTOR3 view;
+    ZK.Math.Transform(view, anchor, ZK.ViewMatrix);
+    if (view.z < 0.0f)
+        return D3DXVECTOR2(SEUnitTypeIcon::Behind, SEUnitTypeIcon::Behind);
+    return ZK.Math.Project(view);
+}
+
+} // namespace
+
+std::uint32_t BLHUDInterface::HealthBarColour(float fraction) {
+    // Red up to a third, yellow up to two thirds.
+    if (fraction <= 0.3334f)
+        return 0xFFFF0000u;
+    if (fraction <= 0.6667f)
+        return 0xFFFFFF00u;
+    return 0xFF00FF00u;
+}
+
+std::vector<BLUnit*> BLHUDInterface::UnitsOnScreen() const {
+    std::vector<BLUnit*> units;
+    if (!g_pGameApp)
+        return units;
+    for (BLUnit* unit : g_pGameApp->m_UnitArray)
+        if (unit && (!g_pBLSelection || g_pBLSelection->IsOnScreen(unit)))
+            units.push_back(unit);
+    return units;
+}
+
+ZKGUIBitmap* BLHUDInterface::MakePoolBar(const char* name, const char* image) {
+    ZK.FileSystem.ChangeDir(RootFolder("Media/GUI"));
+    ZKGUIBitmap* bitmap = ZK.GUI.BitmapCreate(name, image, 0, 0, 50, 4, 8, 0, 0, false);
+    if (bitmap) {
+        bitmap->FadeStep = 0.14f;
+        bitmap->Visible = 0;
+    }
+    return bitmap;
+}
+
+void BLHUDInterface::DrawHealthBar(BLUnit* unit, bool& firstOfFrame, bool ownOnly) {
+    if (firstOfFrame) {
+        firstOfFrame = false;
+        m_iHealthBarsUsed = 0;
+    }
+    if (!unit || (ownOnly && unit->GetOwnership() == 0))
+        return;
+    if (!unit->IsSquadLeader() && unit != m_pHoveredUnit)
+        return;
+    D3DXVECTOR3 anchor = unit->m_pSquad ? unit->m_pSquad->GetCenter() : unit->GetPosition();
+    anchor.y +=
+        m_pUnitTypeIcon ? static_cast<float>(static_cast<int>(unit->m_fHeight)) : unit->m_fHeight;
+    const D3DXVECTOR2 screen = OnScreen(anchor);
+    D3DXVECTOR2 low, high;
+    const bool rect = m_pUnitTypeIcon && m_pUnitTypeIcon->GetUnitScreenRect(unit, low, high);
+    float w = unit->m_iUnitKind == 1 ? 30.0f : 50.0f;
+    if (unit->m_iUnitKind == 3)
+        w = 100.0f;
+    else if (rect)
+        w = high.x - low.x;
+    const float x = screen.x - w / 2.0f;
+    const float y = screen.y - 8.0f - (rect ? high.y - low.y : 0.0f);
+    if (x < -w || x > ViewWidth() || y < -6.0f || y > ViewHeight())
+        return;
+    if (m_bPortraitHover && !unit->m_bScriptBlink && unit->GetSelectionFlag() == 0)
+        return;
+    if (m_iHealthBarsUsed >= static_cast<int>(m_vHealthBars.size())) {
+        ZKGUIBitmap* back = MakePoolBar("HUDHealthBarBack", "BuffsIcons/HealthBarBack.dds");
+        ZKGUIBitmap* bar = MakePoolBar("HUDHealthBar", "BuffsIcons/HealthBar.dds");
+        ZKGUIBitmap* mana = MakePoolBar("HUDManaBar", "BuffsIcons/HealthBar.dds");
+        SetArgb(back, BackColour);
+        SetArgb(mana, ManaColour);
+        m_vHealthBarBacks.push_back(back);
+        m_vHealthBars.push_back(bar);
+        m_vManaBars.push_back(mana);
+    }
+    const int i = m_iHealthBarsUsed;
+    const int left = static_cast<int>(x), top = static_cast<int>(y);
+    Place(m_vHealthBarBacks[i], left, top, static_cast<int>(w), 4);
+    float fraction = 0.0f;
+    if (unit->m_pSquad && unit->m_pSquad->GetMaxHitPoints() > 0.0f)
+        fraction = unit->m_pSquad->GetHitPoints() / unit->m_pSquad->GetMaxHitPoints();
+    else if (unit->m_fMaxHealth > 0.0f)
+        fraction = unit->m_fHealth / unit->m_fMaxHealth;
+    fraction = std::clamp(fraction, 0.0f, 1.0f);
+    Place(m_vHealthBars[i], left, top, static_cast<int>(fraction * w), 4);
+    SetArgb(m_vHealthBars[i], HealthBarColour(fraction));
+    ++m_iHealthBarsUsed;
+}
+
+void BLHUDInterface::DrawUnitBars(const std::vector<BLUnit*>& selected, bool alt) {
+    Zelkor::ZKGUIWindow* current = ZK.GUI.CurrentWindow;
+    if (m_pHealthBarsWindow)
+        ZK.GUI.CurrentWindow = m_pHealthBarsWindow;
+    bool first = true;
+    for (BLUnit* unit : UnitsOnScreen()) {
+        if (!unit || unit->m_bInvisible || unit->GetOwnership() == 0)
+            continue;
+        const bool chosen = alt || unit == m_pHoveredUnit ||
+                            std::find(selected.begin(), selected.end(), unit) != selected.end();
+        if (chosen && !unit->m_pBunker)
+            DrawHealthBar(unit, first, alt);
+        DrawUnitBuffs(unit);
+    }
+    ZK.GUI.CurrentWindow = current;
+}
+
+int BLHUDInterface::CoverBuff(float speedFactor) {
+    if (speedFactor >= 1.0f)
+        return -1;
+    if (speedFactor > 0.5f)
+        return BuffProtection25;
+    return speedFactor > 0.25f ? BuffProtection50 : BuffProtection75;
+}
+
+ZKGUIBitmap* BLHUDInterface::TakeBuffIcon(Zelkor::ZKTexture* texture) {
+    ++m_iBuffIconsUsed;
+    ZKGUIBitmap* icon = nullptr;
+    if (m_iBuffIconsUsed > static_cast<int>(m_vBuffIcons.size())) {
+        icon = ZK.GUI.BitmapCreate("HUDBuff", "", 0, 0, 0, 0, 8, 0, 0, false);
+        // A bitmap the GUI refuses leaves the unit without its icon.
+        if (!icon) {
+            --m_iBuffIconsUsed;
+            return nullptr;
+        }
+        icon->FadeStep = 0.14f;
+        m_vBuffIcons.push_back(icon);
+    } else {
+        icon = m_vBuffIcons[m_iBuffIconsUsed - 1];
+    }
+    icon->SetTexture(nullptr);
+    SetArgb(icon, 0xFFFFFFFFu);
+    icon->SetTexture(texture);
+    return icon;
+}
+
+void BLHUDInterface::DrawUnitBuffs(BLUnit* unit) {
+    if (!unit)
+        return;
+    const D3DXVECTOR3 camera =
+        ZK.CurrentCamera ? *ZK.CurrentCamera->GetPosition() : D3DXVECTOR3(0, 0, 0);
+    const D3DXVECTOR3 d = unit->GetPosition() - camera;
+    const float distance = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    if (distance > 10000.0f)
+        return;
+    const float divisor = distance > 4000.0f ? 2.0f : 1.0f;
+    D3DXVECTOR3 anchor = unit->GetPosition();
+    anchor.y += unit->m_fHeight;
+    const D3DXVECTOR2 screen = OnScreen(anchor);
+
+    // Cover or capture: one icon over the unit.
+    int buff = -1;
+    if (unit->m_pCaptureObject) {
+        buff = BuffCapturing + m_iCaptureFrame;
+    } else if (unit->m_iUnitKind == 1 && !unit->m_pBunker) {
+        buff = CoverBuff(unit->GetTerrainSpeedFactor());
+    }
+    if (buff < 0 || buff >= static_cast<int>(m_vBuffTextures.size()))
+        return;
+    Zelkor::ZKTexture* texture = m_vBuffTextures[buff];
+    ZKGUIBitmap* icon = TakeBuffIcon(texture);
+    if (!icon)
+        return;
+    const float tw = texture ? static_cast<float>(texture->Width) : 16.0f;
+    const float th = texture ? static_cast<float>(texture->Height) : 16.0f;
+    D3DXVECTOR2 bottomRight, topLeft;
+    if (m_pUnitTypeIcon && m_pUnitTypeIcon->GetBuffRect(unit, texture, bottomRight, topLeft)) {
+        Place(icon, static_cast<int>(topLeft.x), static_cast<int>(topLeft.y),
+              static_cast<int>(bottomRight.x - topLeft.x),
+              static_cast<int>(bottomRight.y - topLeft.y));
+        return;
+    }
+    const float w = tw / divisor + 1.0f, h = th / divisor + 1.0f;
+    Place(icon, static_cast<int>(screen.x - w / 2.0f), static_cast<int>(screen.y - (h + 15.0f)),
+          static_cast<int>(tw), static_cast<int>(th));
+}
+
+void BLHUDInterface::AdvanceCaptureFrame(float seconds) {
+    // The capture icon's four frames run on game time, shared by all units.
+    m_fCaptureTime += seconds;
+    while (m_fCaptureTime >= 0.07f) {
+        m_fCaptureTime -= 0.07f;
+        m_iCaptureFrame = (m_iCaptureFrame + 1) % 4;
+    }
+}

@@ -1,0 +1,272 @@
+#include "UI/HUD/SE_UnitTypeIcon.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "App/Shell/BL_GameApplication.h"
+#include "App/Support/BL_Util.h"
+#include "App/Support/Logger.h"
+#include "Core/Engine/ZK_Engine.h"
+#include "Core/Scene/ZK_Camera.h"
+#include "Core/State/ZK_Viewport.h"
+#include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_Squad.h"
+#include "Logic/Match/BL_GameProcess.h"
+#include "Logic/Match/BL_Player.h"
+#include "Rendering/Textures/ZK_Texture.h"
+#include "Services/GUI/ZK_GUI.h"
+#include "Services/GUI/ZK_GUIControls.h"
+#include "Services/GUI/ZK_GUIWindow.h"
+#include "Units/Model/BL_Unit.h"
+#include "World/Overlay/BL_Selection.h"
+
+using Zelkor::ZK;
+
+namespace {
+
+const char* const CategoryNames[SEUnitTypeIcon::NumCategories] = {
+    "",     "infantry",  "heavy_infantry", "vehicle", "heavy_vehicle",
+    "avia", "artillery", "support",        "sniper",  "timeghost"};
+const char* const Suffixes[6] = {"_rus",        "_rus_active", "_chi",
+                                 "_chi_active", "_neu",        "_neu_active"};
+
+bool SameMatrix(const D3DXMATRIX& a, const D3DXMATRIX& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+std::array<float, 4> CurrentViewport() {
+    const Zelkor::ZKViewport* viewport = ZK.CurrentViewport;
+    if (!viewport)
+        return {};
+    return {viewport->CenterX, viewport->CenterY, viewport->HalfWidth, viewport->HalfHeight};
+}
+
+bool Inside(float x, float y, const D3DXVECTOR2& low, const D3DXVECTOR2& high) {
+    return low.x <= x && x <= high.x && low.y <= y && y <= high.y;
+}
+
+// One of the four corners of the rectangle lies inside the other.
+bool CornerInside(const D3DXVECTOR2& low, const D3DXVECTOR2& high, const D3DXVECTOR2& otherLow,
+                  const D3DXVECTOR2& otherHigh) {
+    return Inside(low.x, low.y, otherLow, otherHigh) ||
+           Inside(high.x, high.y, otherLow, otherHigh) ||
+           Inside(high.x, low.y, otherLow, otherHigh) || Inside(low.x, high.y, otherLow, otherHigh);
+}
+
+} // namespace
+
+SEUnitTypeIcon::SEUnitTypeIcon(const SEUnitTypeIconParams& params) : m_Params(params) {
+    for (int i = 0; i < NumCategories; ++i)
+        m_aCategories[i].Name = CategoryNames[i];
+}
+
+SEUnitTypeIcon::~SEUnitTypeIcon() {
+    Clear();
+    for (SEUnitTypeIconCategory& category : m_aCategories)
+        for (Zelkor::ZKTexture*& texture : category.Textures) {
+            ZK.DeleteResource(texture);
+            texture = nullptr;
+        }
+}
+
+void SEUnitTypeIcon::LoadTextures(const std::string& guiFolder) {
+    ZK.FileSystem.GoStartPath();
+    ZK.FileSystem.ChangeDir(guiFolder);
+    for (int i = 1; i < NumCategories; ++i)
+        for (int k = 0; k < 6; ++k) {
+            const std::string name = "BuffsIcons\\" + m_aCategories[i].Name + Suffixes[k] + ".tga";
+            m_aCategories[i].Textures[k] = ZK.LoadTexture(name.c_str(), 0);
+        }
+}
+
+// ---- What the icons consult ----
+
+D3DXVECTOR3 SEUnitTypeIcon::CameraPosition() const {
+    return ZK.CurrentCamera ? *ZK.CurrentCamera->GetPosition() : D3DXVECTOR3(0, 0, 0);
+}
+
+bool SEUnitTypeIcon::ToScreen(const D3DXVECTOR3& world, D3DXVECTOR2& screen) const {
+    D3DXVECTOR3 view;
+    ZK.Math.Transform(view, world, ZK.ViewMatrix);
+    if (view.z < 0.0f)
+        return false;
+    screen = ZK.Math.Project(view);
+    return true;
+}
+
+std::vector<BLUnit*> SEUnitTypeIcon::UnitsOnScreen() const {
+    std::vector<BLUnit*> units;
+    if (!g_pGameApp)
+        return units;
+    for (BLUnit* unit : g_pGameApp->m_UnitArray)
+        if (unit && (!g_pBLSelection || g_pBLSelection->IsOnScreen(unit)))
+            units.push_back(unit);
+    return units;
+}
+
+bool SEUnitTypeIcon::IsLocalPlayer(int player) const {
+    const BLPlayer* local = g_pBLGameProcess ? g_pBLGameProcess->m_pLocalPlayer : nullptr;
+    return local && local->m_iNumber == player;
+}
+
+bool SEUnitTypeIcon::IsActive(const BLUnit* unit) const {
+    return (g_pBLSelection && g_pBLSelection->m_pUnitUnderCursor == unit) ||
+           unit->GetSelectionFlag() != 0;
+}
+
+// ---- Scale, category, texture ----
+
+float SEUnitTypeIcon::GetScale(const BLUnit* unit) const {
+    const D3DXVECTOR3 d = unit->GetPosition() - CameraPosition();
+    const float distance = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    const SEUnitTypeIconParams& p = m_Params;
+    if (distance < p.fNearDistance)
+        return p.fNearScale;
+    if (distance > p.fFarDistance)
+        return p.fFarScale;
+    return p.fFarScale +
+           (1.0f - (distance - p.fNearDistance) / (p.fFarDistance - p.fNearDistance)) *
+               (p.fNearScale - p.fFarScale);
+}
+
+int SEUnitTypeIcon::Category(const BLUnit* unit) {
+    const int level = unit ? unit->GetSpeciesLevel() : 0;
+    if (level <= 0 || level >= NumCategories)
+        return 0;
+    return unit->m_fManaRegenSpeed < 0.0f ? TimeGhost : level;
+}
+
+Zelkor::ZKTexture* SEUnitTypeIcon::GetIconTexture(const BLUnit* unit, int category) const {
+    if (category <= 0 || category >= NumCategories)
+        return nullptr;
+    int entry = SEUnitTypeIconCategory::Enemy;
+    if (unit->enCombatSide == 2 || unit->GetOwnership() == 2)
+        entry = SEUnitTypeIconCategory::Neutral;
+    else if (IsLocalPlayer(unit->m_iPlayer))
+        entry = SEUnitTypeIconCategory::Own;
+    if (IsActive(unit))
+        ++entry;
+    return m_aCategories[category].Textures[entry];
+}
+
+// ---- Rectangles ----
+
+bool SEUnitTypeIcon::GetUnitScreenRect(const BLUnit* unit, D3DXVECTOR2& topLeft,
+                                       D3DXVECTOR2& bottomRight) {
+    if (Category(unit) == 0)
+        return false;
+    const D3DXVECTOR3 position = unit->GetPosition(), camera = CameraPosition();
+    const std::array<float, 4> viewport = CurrentViewport();
+    const auto found = m_mRects.find(unit->m_nLoadId);
+    // A turn or zoom in place changes the view, not the camera's position.
+    if (found != m_mRects.end() && found->second.Unit == position &&
+        found->second.Camera == camera && SameMatrix(found->second.View, ZK.ViewMatrix) &&
+        found->second.Viewport == viewport) {
+        topLeft = found->second.TopLeft;
+        bottomRight = found->second.BottomRight;
+        return true;
+    }
+    ++m_iComputations;
+    D3DXVECTOR3 anchor = unit->m_pSquad ? unit->m_pSquad->GetCenter() : position;
+    anchor.y += unit->m_fHeight;
+    D3DXVECTOR2 point;
+    if (!ToScreen(anchor, point))
+        point = D3DXVECTOR2(Behind, Behind);
+    const float size = IconSize * GetScale(unit);
+    topLeft = D3DXVECTOR2(point.x - size / 2.0f, point.y - size);
+    bottomRight = D3DXVECTOR2(topLeft.x + size, topLeft.y + size);
+    SEUnitTypeIconRect& rect = m_mRects[unit->m_nLoadId];
+    rect.Unit = position;
+    rect.Camera = camera;
+    rect.View = ZK.ViewMatrix;
+    rect.Viewport = viewport;
+    rect.TopLeft = topLeft;
+    rect.BottomRight = bottomRight;
+    return true;
+}
+
+bool SEUnitTypeIcon::IsPointOverUnit(const D3DXVECTOR2& point, const BLUnit* unit) {
+    D3DXVECTOR2 low, high;
+    return GetUnitScreenRect(unit, low, high) && Inside(point.x, point.y, low, high);
+}
+
+bool SEUnitTypeIcon::IsUnitInFrame(const BLUnit* unit, const D3DXVECTOR2& frameMin,
+                                   const D3DXVECTOR2& frameMax) {
+    D3DXVECTOR2 low, high;
+    if (!GetUnitScreenRect(unit, low, high))
+        return false;
+    return CornerInside(frameMin, frameMax, low, high) ||
+           CornerInside(low, high, frameMin, frameMax);
+}
+
+bool SEUnitTypeIcon::GetBuffRect(const BLUnit* unit, const Zelkor::ZKTexture* texture,
+                                 D3DXVECTOR2& bottomRight, D3DXVECTOR2& topLeft) {
+    D3DXVECTOR2 low, high;
+    if (!GetUnitScreenRect(unit, low, high))
+        return false;
+    int k = 1;
+    if (texture && texture->Height > 0)
+        k = static_cast<int>(texture->Width) / static_cast<int>(texture->Height);
+    topLeft = low;
+    bottomRight = D3DXVECTOR2(low.x + static_cast<float>(k) * 0.55f * (high.x - low.x),
+                              low.y + 0.55f * (high.y - low.y));
+    return true;
+}
+
+// ---- Icons ----
+
+Zelkor::ZKGUIBitmap* SEUnitTypeIcon::CreateBitmap(int category, const BLUnit* unit) {
+    Zelkor::ZKGUIBitmap* bitmap =
+        ZK.GUI.BitmapCreate("UnitTypeIcon", "", 0, 0, 32, 32, 10, 0, 0, false);
+    if (!bitmap) {
+        BL_Util::GetMainLog().Error("SEUnitTypeIcon::CreateBitmap - impossible to create bitmap %s",
+                                    m_aCategories[category].Name.c_str());
+        return nullptr;
+    }
+    bitmap->SetTexture(GetIconTexture(unit, category));
+    return bitmap;
+}
+
+void SEUnitTypeIcon::UpdateIcons() {
+    std::vector<BLUnit*> units = UnitsOnScreen();
+    BLAI::KeepSquadLeadersOnly(units);
+    for (Zelkor::ZKGUIBitmap* icon : m_vIcons)
+        icon->Visible = 0;
+    std::size_t i = 0;
+    for (BLUnit* unit : units) {
+        const int category = Category(unit);
+        if (!unit || unit->m_bInTransport || category == 0)
+            continue;
+        Zelkor::ZKGUIBitmap* icon = nullptr;
+        if (i < m_vIcons.size()) {
+            icon = m_vIcons[i];
+            icon->SetTexture(GetIconTexture(unit, category));
+        } else {
+            icon = CreateBitmap(category, unit);
+            // Without a bitmap the unit goes without an icon this frame.
+            if (!icon)
+                continue;
+            m_vIcons.push_back(icon);
+        }
+        D3DXVECTOR2 low, high;
+        GetUnitScreenRect(unit, low, high);
+        icon->x = static_cast<int>(low.x);
+        icon->y = static_cast<int>(low.y);
+        icon->Width = static_cast<int>(high.x - low.x);
+        icon->Height = static_cast<int>(high.y - low.y);
+        icon->Visible = 1;
+        ++i;
+    }
+}
+
+void SEUnitTypeIcon::Clear() {
+    m_mRects.clear();
+    for (Zelkor::ZKGUIBitmap* icon : m_vIcons) {
+        // The textures are the categories'; the window must not free them.
+        icon->SetTexture(nullptr);
+        if (icon->Window)
+            icon->Window->RemoveElement(icon);
+    }
+    m_vIcons.clear();
+}

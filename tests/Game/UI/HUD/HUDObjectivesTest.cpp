@@ -1,0 +1,283 @@
+// Mission objectives: indices, announcements, marker slots that keep their
+// numbers, the saved-game element, the modal objectives window, and the
+// briefing's parser and scroll.
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "App/Data/TXMLDoc.h"
+#include "HUDWorld.h"
+
+namespace {
+
+class FlatMiniMap : public BLMiniMap {
+public:
+    bool MainMenuLoaded() const override { return false; }
+    void WorldSize(float& w, float& h) const override {
+        w = 8000;
+        h = 4000;
+    }
+};
+
+// A game interface whose pause and voice line the test sets.
+class ObjectivesUI : public BLGameUI {
+public:
+    std::vector<bool> Pauses;
+    bool Voice = false;
+    float Frame = 0.0f;
+    int State = 0;
+    void SetMatchPaused(bool paused) override { Pauses.push_back(paused); }
+    bool OneTimeSoundPlaying() const override { return Voice; }
+    float BriefingFrameSeconds() const override { return Frame; }
+    int GetState() const override { return State; }
+};
+
+class HUDObjectivesTest : public HUDWorld {
+protected:
+    void SetUp() override {
+        HUDWorld::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        auto hud = std::move(UI->m_pHUD);
+        UI.reset();
+        UI = std::make_unique<ObjectivesUI>();
+        UI->LoadUITemplatesFrom(Root + "/Media/GUI/UITemplates.xml", 1024.0f, 768.0f);
+        UI->m_pHUD = std::move(hud);
+        UI->m_pMiniMap = &Map;
+    }
+    void TearDown() override {
+        if (UI)
+            UI->m_pMiniMap = nullptr;
+        HUDWorld::TearDown();
+    }
+    ObjectivesUI& Game() { return static_cast<ObjectivesUI&>(*UI); }
+    std::vector<int> Slots(int index) {
+        std::vector<int> filled;
+        const auto& markers = UI->GetObjective(index)->m_vMarkers;
+        for (std::size_t i = 0; i < markers.size(); ++i)
+            filled.push_back(markers[i] ? 1 : 0);
+        return filled;
+    }
+    std::string Text(const char* key) const { return UI->FindUITemplate(key, true)->Text; }
+
+    FlatMiniMap Map;
+};
+
+TEST_F(HUDObjectivesTest, ObjectivesCountFromZeroAndAreAnnounced) {
+    TestHUD& hud = Build();
+    EXPECT_EQ(UI->AddObjective("Take the bridge", "Hold it.", true), 0);
+    EXPECT_EQ(UI->AddObjective("Take the bridge", "", false), 1);
+    ASSERT_EQ(UI->GetObjectiveCount(), 2);
+    const BLUIObjective* first = UI->GetObjective(0);
+    EXPECT_EQ(first->Name, "Take the bridge");
+    EXPECT_EQ(first->Description, "Hold it.");
+    EXPECT_TRUE(first->IsPrimary);
+    EXPECT_FALSE(UI->GetObjective(1)->IsPrimary);
+    ASSERT_NE(first->m_pBtnSelection, nullptr);
+    EXPECT_EQ(first->m_pBtnSelection->Window, hud.m_pObjectivesWindow);
+    EXPECT_EQ(first->m_pBtnSelection->Width, 500);
+    ASSERT_NE(first->m_pBtnDone, nullptr);
+    EXPECT_EQ(first->m_pBtnDone->Width, 17);
+    EXPECT_EQ(hud.m_pNewObjectiveMark->Visible, 1);
+    ASSERT_EQ(hud.m_vScreenMessages.size(), 2u);
+    EXPECT_EQ(hud.m_vScreenMessages[0].sText, Text("HUDTxtNewObjective") + ": Take the bridge");
+    EXPECT_EQ(hud.m_vScreenMessages[0].fDuration, 5.0f);
+    EXPECT_EQ(hud.m_vScreenMessages[0].dwColor, 0xFF00FF00u);
+    EXPECT_EQ(UI->m_vQueuedCues,
+              (std::vector<std::string>{"con_task_new.wav", "con_task_new.wav"}));
+
+    UI->SetObjectiveDone(0, true);
+    EXPECT_TRUE(first->IsDone);
+    EXPECT_EQ(first->m_pBtnDone->Ticked, 1);
+    EXPECT_EQ(hud.m_vScreenMessages.back().sText,
+              Text("HUDTxtObjectiveDone") + ": Take the bridge");
+    EXPECT_EQ(UI->m_vQueuedCues.back(), "con_task_complete.wav");
+    UI->SetObjectiveDone(0, false);
+    EXPECT_FALSE(first->IsDone);
+    EXPECT_EQ(first->m_pBtnDone->Ticked, 0);
+    EXPECT_EQ(UI->m_vQueuedCues.size(), 3u);
+
+    // Indices out of range change nothing.
+    UI->SetObjectiveDone(2, true);
+    UI->SetObjectiveDone(-1, true);
+    EXPECT_EQ(UI->GetObjective(2), nullptr);
+    EXPECT_EQ(UI->GetObjective(-1), nullptr);
+    EXPECT_EQ(UI->AddObjectiveMarker(7, 0, 0, 0), -1);
+}
+
+TEST_F(HUDObjectivesTest, OverLongTextsAreCutToTheirFields) {
+    Build();
+    UI->AddObjective(std::string(600, 't'), std::string(5000, 'd'), true);
+    EXPECT_EQ(UI->GetObjective(0)->Name.size(), 511u);
+    EXPECT_EQ(UI->GetObjective(0)->Description.size(), 4095u);
+}
+
+TEST_F(HUDObjectivesTest, MarkerSlotsKeepTheirNumbers) {
+    Build();
+    const int primary = UI->AddObjective("Primary", "", true);
+    const int secondary = UI->AddObjective("Secondary", "", false);
+    EXPECT_EQ(UI->AddObjectiveMarker(primary, 1000, 0, 1000), 0);
+    EXPECT_EQ(UI->AddObjectiveMarker(primary, 2000, 0, 1000), 1);
+    EXPECT_EQ(UI->AddObjectiveMarker(primary, 3000, 0, 1000), 2);
+    EXPECT_EQ(Map.m_ObjectiveMarkers.size(), 3u);
+    UI->RemoveObjectiveMarker(primary, 1);
+    EXPECT_EQ(Slots(primary), (std::vector<int>{1, 0, 1}));
+    EXPECT_EQ(Map.m_ObjectiveMarkers.size(), 2u);
+    UI->RemoveObjectiveMarker(primary, 5);
+    UI->RemoveObjectiveMarker(primary, -1);
+    EXPECT_EQ(Slots(primary), (std::vector<int>{1, 0, 1}));
+    EXPECT_EQ(UI->AddObjectiveMarker(primary, 4000, 0, 1000), 1);
+    EXPECT_EQ(Slots(primary), (std::vector<int>{1, 1, 1}));
+    EXPECT_EQ(UI->GetObjective(primary)->m_vMarkers[0]->color, 0xFF00FF00u);
+
+    EXPECT_EQ(UI->AddObjectiveMarker(secondary, 500, 0, 500), 0);
+    EXPECT_EQ(UI->GetObjective(secondary)->m_vMarkers[0]->color, 0xFFFFFF00u);
+
+    // Done takes every marker away; the next one starts at slot 0 again.
+    UI->SetObjectiveDone(primary, true);
+    EXPECT_TRUE(UI->GetObjective(primary)->m_vMarkers.empty());
+    EXPECT_EQ(Map.m_ObjectiveMarkers.size(), 1u);
+    EXPECT_EQ(UI->AddObjectiveMarker(primary, 1000, 0, 1000), 0);
+    EXPECT_EQ(UI->GetObjective(primary)->m_vMarkers[0]->color, 0xFF00FF00u);
+}
+
+TEST_F(HUDObjectivesTest, ASavedGameKeepsSlotsAndRestoresSilently) {
+    TestHUD& hud = Build();
+    const int open = UI->AddObjective("Open", "Its words.", false);
+    UI->AddObjective("Finished", "", true);
+    UI->AddObjectiveMarker(open, 1000, 0, 1000);
+    UI->AddObjectiveMarker(open, 2000, 0, 3000);
+    UI->AddObjectiveMarker(open, 4000, 0, 2000);
+    UI->RemoveObjectiveMarker(open, 1);
+    UI->SetObjectiveDone(1, true);
+    const int x0 = UI->GetObjective(open)->m_vMarkers[0]->x;
+    const int y2 = UI->GetObjective(open)->m_vMarkers[2]->y;
+
+    std::unique_ptr<TXMLDoc> doc(TXMLDoc::Create());
+    ASSERT_NE(doc, nullptr);
+    TXMLNode* state = doc->CreateNode("State");
+    doc->SetRoot(state);
+    UI->Save(state);
+    // A later interface reads it while a saved game is restored.
+    for (auto& objective : UI->m_vObjectives)
+        for (BLMiniMap::Marker* marker : objective->m_vMarkers)
+            if (marker)
+                Map.RemoveMarker(marker);
+    UI->m_vObjectives.clear();
+    UI->m_vQueuedCues.clear();
+    hud.m_vScreenMessages.clear();
+    hud.Restoring = true;
+    UI->Load(state);
+    hud.Restoring = false;
+
+    ASSERT_EQ(UI->GetObjectiveCount(), 2);
+    const BLUIObjective* restored = UI->GetObjective(open);
+    EXPECT_EQ(restored->Name, "Open");
+    EXPECT_EQ(restored->Description, "Its words.");
+    EXPECT_FALSE(restored->IsPrimary);
+    EXPECT_FALSE(restored->IsDone);
+    ASSERT_EQ(Slots(open), (std::vector<int>{1, 0, 1}));
+    EXPECT_EQ(restored->m_vMarkers[0]->x, x0);
+    EXPECT_EQ(restored->m_vMarkers[2]->y, y2);
+    EXPECT_EQ(restored->m_vMarkers[0]->color, 0xFFFFFF00u);
+    EXPECT_TRUE(UI->GetObjective(1)->IsDone);
+    EXPECT_TRUE(UI->GetObjective(1)->IsPrimary);
+    EXPECT_TRUE(hud.m_vScreenMessages.empty());
+    EXPECT_TRUE(UI->m_vQueuedCues.empty());
+}
+
+TEST_F(HUDObjectivesTest, TheWindowOpensOnlyInTheGameAndTheMenuKeepsThePause) {
+    TestHUD& hud = Build();
+    hud.m_fMessageTimeLeft = 4.0f;
+    Game().State = 5;
+    UI->OpenObjectivesWindow();
+    EXPECT_EQ(hud.m_pObjectivesWindow->Visible, 0);
+    Game().State = 0;
+    Zelkor::ZKGUIWindow* before = ZK.GUI.CurrentWindow;
+    UI->OpenObjectivesWindow();
+    EXPECT_EQ(hud.m_pObjectivesWindow->Visible, 1);
+    EXPECT_EQ(ZK.GUI.CurrentWindow, hud.m_pObjectivesWindow);
+    EXPECT_EQ(hud.m_fMessageTimeLeft, 0.0f);
+    EXPECT_EQ(hud.m_pNewObjectiveMark->Visible, 0);
+    UI->OpenObjectivesWindow(); // already open: nothing more
+    EXPECT_EQ(Game().Pauses, std::vector<bool>{true});
+    EXPECT_EQ(UI->m_vModalWindows.size(), 1u);
+
+    hud.m_bMenuChecked = true;
+    EXPECT_TRUE(UI->CloseObjectivesWindow());
+    EXPECT_EQ(Game().Pauses, std::vector<bool>{true});
+    EXPECT_EQ(ZK.GUI.CurrentWindow, before);
+    EXPECT_FALSE(UI->CloseObjectivesWindow());
+    hud.m_bMenuChecked = false;
+    UI->OpenObjectivesWindow();
+    EXPECT_TRUE(UI->CloseObjectivesWindow());
+    EXPECT_EQ(Game().Pauses, (std::vector<bool>{true, true, false}));
+}
+
+TEST_F(HUDObjectivesTest, TheBriefingParserKeepsLinesAndDropsControlBytes) {
+    using Lines = std::vector<std::string>;
+    const struct {
+        std::string Bytes;
+        Lines Expected;
+    } cases[] = {
+        {"one\ntwo\nthree\n\n", {"one\n", "two\n", "three\n", "\n"}},
+        {"one\ntwo", {"one\n", "two"}},
+        {"one\ntwo\n", {"one\n", "two\n"}},
+        {"a\r\nb\tc\x01\n", {"a\n", "bc\n"}},
+        {"\xC7\xE0\xE4\xE0\xF7\xE0\n", {"\xC7\xE0\xE4\xE0\xF7\xE0\n"}},
+        {"", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BLGameUI::SplitBriefingText(c.Bytes), c.Expected) << c.Bytes;
+
+    Build();
+    const std::string text = Folder.Path + "/Briefing.txt";
+    std::ofstream(text, std::ios::binary) << "First line.\r\nSecond line.\n\nLast.\n";
+    EXPECT_TRUE(UI->LoadBriefingTextFrom(text, Folder.Path + "/none.dds"));
+    EXPECT_EQ(UI->m_vBriefingLines.size(), 4u);
+    EXPECT_FALSE(UI->LoadBriefingTextFrom(Folder.Path + "/missing.txt", ""));
+    EXPECT_TRUE(UI->m_vBriefingLines.empty());
+}
+
+TEST_F(HUDObjectivesTest, TheBriefingScrollsFadesAtItsMarginsAndEnds) {
+    TestHUD& hud = Build();
+    EXPECT_FALSE(UI->DrawBriefingText(150, 250, 50)); // nothing loaded
+    UI->m_vBriefingLines = {"one", "two", "three"};
+    Game().Frame = 1.0f;
+    Game().Voice = true;
+    EXPECT_TRUE(UI->DrawBriefingText(150, 250, 50));
+    // It starts at the bottom limit (768 - 150) and moves 18 px a second
+    // while the voice speaks.
+    EXPECT_EQ(UI->m_fBriefingScroll, 150.0f + 18.0f);
+    Game().Voice = false;
+    UI->DrawBriefingText(150, 250, 50);
+    EXPECT_EQ(UI->m_fBriefingScroll, 150.0f + 18.0f + 25.0f);
+
+    // Drawn lines lie strictly between the limits; alpha falls off in the
+    // fade bands and is full between them.
+    hud.Texts.clear();
+    bool faded = false, full = false;
+    int frames = 0;
+    while (UI->DrawBriefingText(150, 250, 50) && frames < 10000)
+        ++frames;
+    for (const TestHUD::DrawnText& line : hud.Texts) {
+        ASSERT_GT(line.Rect[1], 50);
+        ASSERT_LT(line.Rect[1], 768 - 150);
+        EXPECT_EQ(line.Rect[0], 200);
+        EXPECT_EQ(line.Rect[2], 1024 - 200);
+        EXPECT_EQ(line.Format, 0x111u);
+        const std::uint32_t alpha = line.Colour >> 24;
+        if (line.Rect[1] > 768 - 250 || line.Rect[1] < 100)
+            faded = faded || alpha < 255;
+        else
+            full = full || alpha == 255;
+        EXPECT_EQ(line.Shadow, alpha << 24);
+    }
+    EXPECT_TRUE(faded);
+    EXPECT_TRUE(full);
+    EXPECT_GT(frames, 10);
+    EXPECT_LT(frames, 10000) << "the briefing never ends";
+}
+
+} // namespace
