@@ -286,8 +286,8 @@ TEST_F(SceneFileTest, ContentLevelsLoadWithTheirObjects) {
     App.LoadLevelSynch("level60", false);
     EXPECT_TRUE(App.m_bLevelLoaded);
     EXPECT_EQ(App.m_Cameras.size(), 2u); // "MainGame" and the first-person camera
-    EXPECT_EQ(App.m_Units.size(), 12u);  // with a neutral bunker and a cover
-    EXPECT_EQ(g_pBLAI->m_Groups.size(), 4u);
+    EXPECT_EQ(App.m_Units.size(), 17u);  // with four neutral bunkers, a cover and two helipads
+    EXPECT_EQ(g_pBLAI->m_Groups.size(), 6u);
     EXPECT_EQ(g_pBLAI->m_SpawnPoints.size(), 14u); // ten of them build places
     EXPECT_EQ(g_pBLAI->m_BuildPlaces.size(), 10u);
     EXPECT_NE(g_pBLMission, nullptr);

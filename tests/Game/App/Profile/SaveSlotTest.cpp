@@ -111,7 +111,7 @@ TEST_F(SaveSlotTest, SlotIndexTwoWritesSlot03) {
               std::string::npos);
     App.LoadLevelSynch(App.m_strPendingLevel, true);
     EXPECT_TRUE(App.m_bLevelLoaded);
-    EXPECT_EQ(App.m_Units.size(), 12u); // with a neutral bunker and a cover
+    EXPECT_EQ(App.m_Units.size(), 17u); // with four neutral bunkers, a cover and two helipads
     EXPECT_TRUE(App.m_SkirmishChoice.Skirmish);
 }
 

@@ -270,7 +270,7 @@ TEST_F(LevelLoadingTest, UnloadStopsTheWorkerBeforeTheUnitsGo) {
     App.UnloadLevel();
     EXPECT_TRUE(worker.Seen);
     EXPECT_TRUE(worker.StoppedAtLock);
-    EXPECT_EQ(worker.UnitsAtLock, 12u); // with a neutral bunker and a cover
+    EXPECT_EQ(worker.UnitsAtLock, 17u); // with four neutral bunkers, a cover and two helipads
     EXPECT_TRUE(App.m_Units.empty());
 }
 

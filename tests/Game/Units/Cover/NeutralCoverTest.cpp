@@ -364,7 +364,7 @@ TEST_F(NeutralCoverTest, OnlyACoverWithMotionsTakesDamage) {
     EXPECT_LT(breaking->m_fHealth, 1000.0f);
 }
 
-TEST_F(NeutralCoverTest, TheDataTreesCoversHoldTwoSquadsAndLevel60PlacesOne) {
+TEST_F(NeutralCoverTest, TheDataTreesCoversHoldTwoSquadsAndLevel60PlacesOneCoverAndFourBunkers) {
     g_GameSettings.RootDir = std::string(ORVANE_BINARY_DIR) + "/";
     for (const char* model : {"Cover/wall01.x", "Cover/ruin01.x"}) {
         SENeutralCover* cover = Cover(At(8, 8), model);
@@ -385,7 +385,7 @@ TEST_F(NeutralCoverTest, TheDataTreesCoversHoldTwoSquadsAndLevel60PlacesOne) {
         if (type == "NeutralCover" && unit->FindChild("CoverObject"))
             model = unit->FindChild("CoverObject")->GetAttribute("Name", "");
     }
-    EXPECT_EQ(bunkers, 1);
+    EXPECT_EQ(bunkers, 4);
     EXPECT_EQ(model, "Cover/wall01.x");
 }
 

@@ -57,7 +57,7 @@ protected:
     // A spot at least Clear away from every unit already standing and from
     // the spots taken before, walkable for the unit, with open ground before it.
     static bool FindSpot(BLUnit* unit, const std::vector<D3DXVECTOR3>& taken, D3DXVECTOR3& spot) {
-        constexpr float Clear = 5000.0f;
+        constexpr float Clear = 4000.0f;
         const BLPathFinder* finder = g_pBLAI->m_pPathFinder.get();
         const float width = finder ? finder->m_fCellSizeX * float(finder->m_iWidth) : 32000.0f;
         const float depth = finder ? finder->m_fCellSizeZ * float(finder->m_iHeight) : 32000.0f;

@@ -15,7 +15,7 @@ TEST_F(LevelUnitsTest, TheLevelsUnitsAreMadeByTheFactory) {
     StartServices();
     App.LoadLevelSynch("level60", false);
     ASSERT_TRUE(App.m_bLevelLoaded);
-    ASSERT_EQ(App.m_Units.size(), 12u); // with a neutral bunker and a cover
+    ASSERT_EQ(App.m_Units.size(), 17u); // with four neutral bunkers, a cover and two helipads
     for (BLUnit* unit : App.m_Units) {
         SCOPED_TRACE(unit->m_sType);
         EXPECT_EQ(unit->m_iUnitType, BLAllUnits::GetTypeId(unit->m_sType));

@@ -95,7 +95,7 @@ TEST_F(QuickSaveTest, AQuickSaveAfter100FramesLoadsBackTheSameUnits) {
     for (int frame = 0; frame < 100; ++frame)
         App.FrameMove();
     const std::map<std::string, Snapshot> before = Take();
-    ASSERT_EQ(before.size(), 12u); // with a neutral bunker and a cover
+    ASSERT_EQ(before.size(), 17u); // with four neutral bunkers, a cover and two helipads
     const int moving = static_cast<int>(std::count_if(
         before.begin(), before.end(), [](const auto& entry) { return entry.second.Moving; }));
 
