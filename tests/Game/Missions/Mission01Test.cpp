@@ -746,27 +746,11 @@ namespace {
 // Every key the level shows is in the game's templates file: a missing one
 // would stop the game when the story reaches it.
 TEST(Mission01Texts, EveryShownKeyIsInTheTemplatesFile) {
-    BLGameUI ui;
-    ui.LoadUITemplatesFrom(std::string(ORVANE_BINARY_DIR) + "/Media/GUI/UITemplates.xml", 1024.0f,
-                           768.0f);
-    ASSERT_GT(ui.GetUITemplateCount(), 0);
     std::vector<std::string> keys = {"Level07Msg20"};
-    for (int n : {1,  2,  3,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 18, 19, 20, 21, 22,
-                  23, 24, 25, 26, 27, 28, 29, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41}) {
-        char key[16];
-        std::snprintf(key, sizeof key, "Level01Msg%02d", n);
-        keys.push_back(key);
-    }
-    for (int n = 1; n <= 14; ++n) {
-        char key[16];
-        std::snprintf(key, sizeof key, "Level01Task%02d", n);
-        keys.push_back(key);
-    }
-    for (const std::string& key : keys) {
-        const BLUITemplate* found = ui.FindUITemplate(key, false);
-        ASSERT_NE(found, nullptr) << key;
-        EXPECT_FALSE(found->Text.empty()) << key;
-    }
+    MissionWorld::Append(keys,
+                         MissionWorld::NumberedKeys("Level01Msg%02d", 1, 41, {4, 5, 16, 17, 30}));
+    MissionWorld::Append(keys, MissionWorld::NumberedKeys("Level01Task%02d", 1, 14));
+    MissionWorld::ExpectKeysInTemplates(keys);
 }
 
 } // namespace

@@ -478,27 +478,9 @@ TEST_F(Mission02Test, ASaveInTheMiddleRestoresEveryVariable) {
 // Every key the level shows is in the game's templates file: a missing one
 // would stop the game when the story reaches it.
 TEST(Mission02Texts, EveryShownKeyIsInTheTemplatesFile) {
-    BLGameUI ui;
-    ui.LoadUITemplatesFrom(std::string(ORVANE_BINARY_DIR) + "/Media/GUI/UITemplates.xml", 1024.0f,
-                           768.0f);
-    ASSERT_GT(ui.GetUITemplateCount(), 0);
-    std::vector<std::string> keys;
-    for (int n = 1; n <= 34; ++n)
-        if (n != 5 && n != 26) {
-            char key[16];
-            std::snprintf(key, sizeof key, "Level02Msg%02d", n);
-            keys.push_back(key);
-        }
-    for (int n = 1; n <= 9; ++n) {
-        char key[16];
-        std::snprintf(key, sizeof key, "Level02Task%02d", n);
-        keys.push_back(key);
-    }
-    for (const std::string& key : keys) {
-        const BLUITemplate* found = ui.FindUITemplate(key, false);
-        ASSERT_NE(found, nullptr) << key;
-        EXPECT_FALSE(found->Text.empty()) << key;
-    }
+    std::vector<std::string> keys = MissionWorld::NumberedKeys("Level02Msg%02d", 1, 34, {5, 26});
+    MissionWorld::Append(keys, MissionWorld::NumberedKeys("Level02Task%02d", 1, 9));
+    MissionWorld::ExpectKeysInTemplates(keys);
 }
 
 } // namespace

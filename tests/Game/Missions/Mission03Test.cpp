@@ -529,28 +529,11 @@ TEST_F(Mission03Test, ASaveInTheMiddleRestoresEveryVariable) {
 }
 
 TEST(Mission03Texts, EveryShownKeyIsInTheTemplatesFile) {
-    BLGameUI ui;
-    ui.LoadUITemplatesFrom(std::string(ORVANE_BINARY_DIR) + "/Media/GUI/UITemplates.xml", 1024.0f,
-                           768.0f);
-    ASSERT_GT(ui.GetUITemplateCount(), 0);
     std::vector<std::string> keys = {"Level07Msg20", "Level01Msg21", "Level01Task07",
                                      "Level01Msg40"};
-    for (int n = 1; n <= 34; ++n)
-        if (n != 9 && n != 16) {
-            char key[16];
-            std::snprintf(key, sizeof key, "Level03Msg%02d", n);
-            keys.push_back(key);
-        }
-    for (int n = 1; n <= 6; ++n) {
-        char key[16];
-        std::snprintf(key, sizeof key, "Level03Task%02d", n);
-        keys.push_back(key);
-    }
-    for (const std::string& key : keys) {
-        const BLUITemplate* found = ui.FindUITemplate(key, false);
-        ASSERT_NE(found, nullptr) << key;
-        EXPECT_FALSE(found->Text.empty()) << key;
-    }
+    MissionWorld::Append(keys, MissionWorld::NumberedKeys("Level03Msg%02d", 1, 34, {9, 16}));
+    MissionWorld::Append(keys, MissionWorld::NumberedKeys("Level03Task%02d", 1, 6));
+    MissionWorld::ExpectKeysInTemplates(keys);
 }
 
 } // namespace

@@ -330,26 +330,10 @@ TEST_F(Mission04Test, ASaveInTheMiddleRestoresEveryVariable) {
 }
 
 TEST(Mission04Texts, EveryShownKeyIsInTheTemplatesFile) {
-    BLGameUI ui;
-    ui.LoadUITemplatesFrom(std::string(ORVANE_BINARY_DIR) + "/Media/GUI/UITemplates.xml", 1024.0f,
-                           768.0f);
-    ASSERT_GT(ui.GetUITemplateCount(), 0);
     std::vector<std::string> keys = {"HUDTxtTime"};
-    for (int n = 1; n <= 14; ++n) {
-        char key[16];
-        std::snprintf(key, sizeof key, "Level04Msg%02d", n);
-        keys.push_back(key);
-    }
-    for (int n = 1; n <= 4; ++n) {
-        char key[16];
-        std::snprintf(key, sizeof key, "Level04Task%02d", n);
-        keys.push_back(key);
-    }
-    for (const std::string& key : keys) {
-        const BLUITemplate* found = ui.FindUITemplate(key, false);
-        ASSERT_NE(found, nullptr) << key;
-        EXPECT_FALSE(found->Text.empty()) << key;
-    }
+    MissionWorld::Append(keys, MissionWorld::NumberedKeys("Level04Msg%02d", 1, 14));
+    MissionWorld::Append(keys, MissionWorld::NumberedKeys("Level04Task%02d", 1, 4));
+    MissionWorld::ExpectKeysInTemplates(keys);
 }
 
 } // namespace

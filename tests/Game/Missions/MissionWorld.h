@@ -3,6 +3,8 @@
 // reset, with the groups a level would hold.
 #pragma once
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +64,34 @@ protected:
 };
 
 // Appends the lists' texts to the first.
+// The keys format ("Level02Msg%02d") gives each number, numbers in first..last
+// less the skipped ones.
+inline std::vector<std::string> NumberedKeys(const char* format, int first, int last,
+                                             const std::vector<int>& skipped = {}) {
+    std::vector<std::string> keys;
+    for (int n = first; n <= last; ++n)
+        if (std::find(skipped.begin(), skipped.end(), n) == skipped.end()) {
+            char key[32];
+            std::snprintf(key, sizeof key, format, n);
+            keys.push_back(key);
+        }
+    return keys;
+}
+
+// Every key a mission shows names a template with a text in the game's
+// templates file.
+inline void ExpectKeysInTemplates(const std::vector<std::string>& keys) {
+    BLGameUI ui;
+    ui.LoadUITemplatesFrom(std::string(ORVANE_BINARY_DIR) + "/Media/GUI/UITemplates.xml", 1024.0f,
+                           768.0f);
+    ASSERT_GT(ui.GetUITemplateCount(), 0);
+    for (const std::string& key : keys) {
+        const BLUITemplate* found = ui.FindUITemplate(key, false);
+        ASSERT_NE(found, nullptr) << key;
+        EXPECT_FALSE(found->Text.empty()) << key;
+    }
+}
+
 inline void Append(List& to, const List& more) {
     to.insert(to.end(), more.begin(), more.end());
 }
