@@ -39,8 +39,9 @@ using Replay::Bits;
 using Replay::FirstDifference;
 
 constexpr const char* LogVariable = "VELTARA_BRAIN_SKIRMISH_LOG";
-// Both sides have sent a wave and attack by about 55 s of game time.
-constexpr int Frames = 60 * 75;
+// Both sides have built their four buildings, sent a wave and attacked
+// within 120 s of game time.
+constexpr int Frames = 60 * 120;
 constexpr int ReplayFrames = 60 * 50; // the first wave is out
 
 // What a run leaves to look at besides its log.

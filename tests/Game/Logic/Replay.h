@@ -1,5 +1,5 @@
 // What the tests that play a level twice and compare the logs share: the
-// engine's random index put back at its start, float bits for exact logs, the
+// engine's random numbers put back at their start, float bits for exact logs, the
 // logic of one frame as the frame loop runs it, and where two logs part.
 #pragma once
 
@@ -23,7 +23,7 @@ namespace Replay {
 // Brings the engine's shared random index back to its start: a table of
 // indices reveals where it stands, and the draws up to the table's end move
 // it there, so that the next draw is entry 0 again.
-inline void ResetEngineRandom() {
+inline void ResetEngineRandomIndex() {
     auto& table = Zelkor::ZK.Math.RandTable;
     std::vector<std::int32_t> saved(std::begin(table), std::end(table));
     for (int i = 0; i < 4096; ++i)
@@ -31,6 +31,21 @@ inline void ResetEngineRandom() {
     for (int at = Zelkor::ZK.Math.GetRand(); at != 4095; at = Zelkor::ZK.Math.GetRand()) {
     }
     std::copy(saved.begin(), saved.end(), std::begin(table));
+}
+
+// The engine's random numbers as in a program's first engine: its table is
+// drawn from the process-wide runtime generator when the engine is built, so
+// each engine a test program builds gets another table, and a run would
+// depend on the tests before it. The table is drawn again by the same rule
+// from the generator's start (without touching the process-wide one), and
+// the shared index goes back to its start.
+inline void ResetEngineRandom() {
+    std::uint32_t state = 1;
+    for (auto& entry : Zelkor::ZK.Math.RandTable) {
+        state = state * 214013u + 2531011u;
+        entry = static_cast<std::int32_t>((state >> 16) & 0x7FFF);
+    }
+    ResetEngineRandomIndex();
 }
 
 inline std::uint32_t Bits(float value) {

@@ -56,20 +56,6 @@ inline void ForgetSharedResources() {
     BLEffects::ForgetParticleCaches();
 }
 
-// The engine's random numbers as in a program's first engine: its table is
-// drawn from the process-wide runtime generator when the engine is built, so
-// each engine a test program builds gets another table. The table is drawn
-// again here by the same rule from the generator's start (without touching
-// the process-wide one), and the shared index goes back before entry 0.
-inline void StartRandomAfresh() {
-    std::uint32_t state = 1;
-    for (auto& entry : ZK.Math.RandTable) {
-        state = state * 214013u + 2531011u;
-        entry = static_cast<std::int32_t>((state >> 16) & 0x7FFF);
-    }
-    Replay::ResetEngineRandom();
-}
-
 class Fixture : public EffectWorld::Fixture {
 protected:
     // The round's script from `from` to `to` seconds.
@@ -102,7 +88,7 @@ protected:
             ZK.CreateRenderTextureFormat(Width, Height, "RTRefraction", back.Format);
         ASSERT_NE(App.m_pSceneTarget, nullptr);
         ForgetSharedResources();
-        StartRandomAfresh();
+        Replay::ResetEngineRandom();
         BLTimeGhost::LoadResources();
         BLTimeReturn::LoadResources();
     }

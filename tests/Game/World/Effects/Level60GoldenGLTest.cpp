@@ -54,7 +54,7 @@ protected:
         g_GameSettings.r_ScreenWidth = Width;
         g_GameSettings.r_ScreenHeight = Height;
         App.m_Viewport.Open(0, 0, Width - 1, Height - 1);
-        GoldenRound::StartRandomAfresh();
+        Replay::ResetEngineRandom();
     }
     void TearDown() override {
         App.CloseMovie();
