@@ -14,7 +14,9 @@
 
 namespace VeltaraContent {
 
-inline const std::vector<std::string> CampaignLevels = {"level01", "level02", "level03", "level04"};
+inline const std::vector<std::string> CampaignLevels = {
+    "level01", "level02", "level03", "level04", "level05", "level06", "level07",
+    "level08", "level09", "level10", "level11", "level12", "level13", "level14"};
 
 // Cells along each side of the campaign ground and its maps.
 inline constexpr int CampaignGroundCells = 128;
