@@ -33,6 +33,7 @@ while read -r program; do
        > "$program.shuffled.log" 2>&1; then
     echo "FAILED: bin/$program --gtest_shuffle --gtest_random_seed=$SEED (log: $PWD/$program.shuffled.log)"
     tail -30 "$program.shuffled.log"
+    grep -A40 '^\*\*\* crashed' "$program.shuffled.log" || true
     failed=1
   else
     echo "passed: $program (shuffled)"

@@ -1,23 +1,71 @@
 // The main of every engine and game test program: before each test the engine
 // object is rebuilt from scratch and the platform's Direct3D stand-in is put
-// back to its default adapter, so no test sees what another one left.
+// back to its default adapter, so no test sees what another one left. A crash
+// names the running test and prints its stack, since a shuffled whole-program
+// run otherwise only says "Segmentation fault".
 #include <gtest/gtest.h>
+
+#include <execinfo.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include "Direct3D/D3D9Control.h"
 #include "Support/EngineReset.h"
 
 namespace {
 
+char g_RunningTest[512] = "(no test running)";
+
+[[maybe_unused]] void Write(const char* text) {
+    ssize_t ignored = write(STDERR_FILENO, text, std::strlen(text));
+    (void)ignored;
+}
+
+[[maybe_unused]] void OnCrash(int signal) {
+    Write("\n*** crashed (signal ");
+    Write(strsignal(signal));
+    Write(") in ");
+    Write(g_RunningTest);
+    Write("\n");
+    void* frames[64];
+    const int count = backtrace(frames, 64);
+    backtrace_symbols_fd(frames, count, STDERR_FILENO);
+    // Die of the same signal so that the exit status stays what it was.
+    ::signal(signal, SIG_DFL);
+    raise(signal);
+}
+
+void InstallCrashReport() {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) // theirs is better
+    void* warm[1];
+    backtrace(warm, 1); // loads the unwinder now, not inside the handler
+    struct sigaction action {};
+    action.sa_handler = OnCrash;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        sigaction(signal, &action, nullptr);
+#endif
+}
+
 class ResetBeforeEachTest final : public testing::EmptyTestEventListener {
-    void OnTestStart(const testing::TestInfo&) override {
+    void OnTestStart(const testing::TestInfo& info) override {
+        std::snprintf(g_RunningTest, sizeof g_RunningTest, "%s.%s", info.test_suite_name(),
+                      info.name());
         Platform::D3D9::ResetConfiguration();
         EngineReset::Rebuild();
+    }
+    void OnTestEnd(const testing::TestInfo&) override {
+        std::snprintf(g_RunningTest, sizeof g_RunningTest, "(between tests)");
     }
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
+    InstallCrashReport();
     testing::InitGoogleTest(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new ResetBeforeEachTest);
     return RUN_ALL_TESTS();
