@@ -255,8 +255,7 @@ void ChangeOwner(BLNetPacketPools& pools, BLNetReader& in) {
 
 void Explosion(BLNetReader& in) {
     const std::int32_t type = in.Int();
-    // Our senders write the point as three floats.
-    const D3DXVECTOR3 point = in.RawVector();
+    const D3DXVECTOR3 point = in.Vector();
     if (!in.Ok())
         return Drop(IDS_EXPLOSION, "truncated or not finite");
     if (BLExplosion* explosion = BLExplosion::CreateByType(type))

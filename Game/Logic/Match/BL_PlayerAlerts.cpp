@@ -21,6 +21,7 @@
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
 #include "Net/BL_BitStream.h"
+#include "Net/BL_NetFields.h"
 #include "Net/BL_NetPacketPools.h"
 #include "Net/BL_NetServer.h"
 #include "UI/Frame/BL_GameUI.h"
@@ -46,21 +47,6 @@ float GroundHeight(float x, float z) {
 
 BLMiniMap* MiniMap() {
     return g_pBLGameUI ? g_pBLGameUI->m_pMiniMap : nullptr;
-}
-
-// A vector as the network writes it: its length, then, when above 0, the
-// direction as three signed 16-bit fractions.
-void WriteVector(BitStream& stream, const D3DXVECTOR3& v) {
-    const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    stream.Write(length);
-    if (!(length > 0.0f))
-        return;
-    for (const float component : {v.x, v.y, v.z}) {
-        const long scaled = std::lround(std::clamp(component / length, -1.0f, 1.0f) * 32767.0f);
-        const auto bits = static_cast<std::uint16_t>(static_cast<std::int16_t>(scaled));
-        stream.WriteBits(bits & 0xFFu, 8); // low byte first, as the stream's other numbers
-        stream.WriteBits(bits >> 8, 8);
-    }
 }
 
 float DistanceSquared(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
@@ -98,10 +84,11 @@ void BLPlayer::NotifyUnderAttack(const D3DXVECTOR3& point) {
     if (!g_pGameApp || g_pGameApp->BLNetMode != 1 || !g_pBLNetServer ||
         g_pBLNetServer->m_iRemotePeerId < 0)
         return;
-    if (BitStream* stream =
-            BLNetPacketPools::Host().BeginMessage(MessageUnderAttack, BLUnit::SendMode)) {
+    // Through the live server (its recording pools only stand in when none
+    // runs), in the packed form the client's reader expects.
+    if (BitStream* stream = BLNetBeginMessage(MessageUnderAttack, BLUnit::SendMode)) {
         stream->Write(static_cast<std::int32_t>(m_iNumber));
-        WriteVector(*stream, point);
+        BLNetWriteVector(*stream, point);
     }
 }
 

@@ -603,9 +603,8 @@ void BLPlayer::SendStateToPeer() {
     if (!g_pGameApp || g_pGameApp->BLNetMode != 1 || m_iNumber != 1 || !g_pBLNetServer ||
         g_pBLNetServer->m_iRemotePeerId < 0)
         return;
-    if (BitStream* stream =
-            BLNetPacketPools::Host().BeginMessage(MessagePeerValue, BLUnit::SendMode)) {
+    if (BitStream* stream = BLNetBeginMessage(MessagePeerValue, BLUnit::SendMode)) {
         stream->Write(static_cast<std::int32_t>(m_iPeerValue));
-        BLNetPacketPools::Host().FlushImmediate();
+        BLNetFlushImmediate();
     }
 }

@@ -10,6 +10,7 @@
 #include "Units/Factions/BL_ChineseInfantry.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "World/Effects/BL_Animator.h"
+#include "Net/BL_NetFields.h"
 #include "World/Effects/BL_Explosion.h"
 #include "World/Environment/BL_Water.h"
 
@@ -22,16 +23,15 @@ constexpr int RocketDamage = 2;
 constexpr std::int32_t TankShellExplosion = 1;
 constexpr std::int32_t WaterExplosion = 2;
 
-// Message 91: int32 explosion kind, then the point as three floats.
+// Message 91: int32 explosion kind, then the point in the packed vector form
+// that the mine's message uses too, so one reader takes both.
 void SendExplosion(std::int32_t kind, const D3DXVECTOR3& at) {
     BitStream* stream =
         BLNetBeginMessage(BLChineseInfantry::MessageExplosion, BLEffectMessages::SendMode);
     if (!stream)
         return;
     stream->Write(kind);
-    stream->Write(at.x);
-    stream->Write(at.y);
-    stream->Write(at.z);
+    BLNetWriteVector(*stream, at);
 }
 
 } // namespace

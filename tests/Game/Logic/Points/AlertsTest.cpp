@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Game/Logic/Combat/CombatWorld.h"
+#include "Net/BL_NetFields.h"
 #include "Logic/Core/BL_CheckPointManager.h"
 #include "Logic/Core/BL_SpawnPoint.h"
 #include "Core/Scene/ZK_Camera.h"
@@ -151,8 +152,16 @@ TEST_F(AlertsTest, TheHostWarnsTheClientOfHisUnits) {
     ASSERT_EQ(sent.size(), 2u);
     // Id, player 1, length 0.
     EXPECT_EQ(sent[0], "88 01 00 00 00 00 00 00 00");
-    // Length 500, then 0.6, 0 and -0.8 of 32767.
-    EXPECT_EQ(sent[1], "88 01 00 00 00 00 00 fa 43 cc 4c 00 00 9a 99");
+    // Length 500, then 0.6, 0 and -0.8 as the client's reader takes them:
+    // (c + 1) * 32767.5.
+    EXPECT_EQ(sent[1], "88 01 00 00 00 00 00 fa 43 cc cc ff 7f 99 19");
+    const auto raw = BLNetPacketPools::Host().Messages(BLNetPacketPools::ReliableFrame);
+    BitStream body(raw[1].data() + 5, raw[1].size() - 5); // past the id and the player
+    D3DXVECTOR3 point;
+    ASSERT_TRUE(BLNetReadVector(body, point));
+    EXPECT_NEAR(point.x, 300.0f, 0.1f);
+    EXPECT_NEAR(point.y, 0.0f, 0.1f);
+    EXPECT_NEAR(point.z, -400.0f, 0.1f);
     EXPECT_TRUE(Map.m_EventMarkers.empty());
     Clock(1.0f, 0.0f);
 }

@@ -378,6 +378,7 @@ TEST_F(NetMessagesTest, HostileMessagesAreDroppedNeverFatal) {
             Msg(117).I(2).V({1, 2, 3}).V({4, 5, 6}).B(false).B(true).N(id).F(1),
             Msg(136).I(0).V({1, 2, 3}),
             Msg(127).I(1).I(1),
+            Msg(91).I(3).V({1000, 0, 0}),
         };
         const D3DXVECTOR3 where = unit->GetPosition();
         for (const Msg& m : full) {

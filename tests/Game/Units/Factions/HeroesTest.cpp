@@ -142,9 +142,9 @@ TEST_F(HeroesTest, TheSelfDestructBlastsFriendAndFoeAndTellsThePeer) {
     for (const auto& bytes : BLNetPacketPools::Host().Messages(BLNetPacketPools::ReliableFrame))
         if (!bytes.empty() && bytes[0] == BLChineseInfantry::MessageExplosion)
             explosions.push_back(UnitWorld::Hex(bytes));
-    // Kind 1 (tank shell) at (1000, 0, 1000).
-    EXPECT_EQ(explosions,
-              std::vector<std::string>{"5b 01 00 00 00 00 00 7a 44 00 00 00 00 00 00 7a 44"});
+    // Kind 1 (tank shell) at (1000, 0, 1000), packed as the mine's: length
+    // 1414.21, then x and z 0.7071 and y 0 as normalised 16-bit values.
+    EXPECT_EQ(explosions, std::vector<std::string>{"5b 01 00 00 00 d6 c6 b0 44 81 da ff 7f 81 da"});
 
     // The peer's unit is not this machine's to tell of.
     auto* theirs = Make<BLChineseInfantry>(1, 500.0f, 500.0f);
