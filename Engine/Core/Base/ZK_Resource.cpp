@@ -1,12 +1,19 @@
 // Resource reference counting and the per-type resource lists.
 #include "Core/Base/ZK_Resource.h"
 
+#include <atomic>
+
 #include "Core/Engine/ZK_Engine.h"
 
 #include <cctype>
 #include <cstring>
 
 namespace Zelkor {
+
+std::uint64_t ZKResourceSerial::Next() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
 
 int ZKEngineResource::Release() {
     if (RefCount > 1)

@@ -37,6 +37,21 @@ enum ZK_RESOURCE_TYPE : std::int32_t {
 };
 constexpr int ZK_RESOURCE_TYPE_COUNT = 22;
 
+// A number no other resource of this process has had, also not a copy: a
+// pointer kept across a level or an engine restart may meet another resource
+// made at the same address, and only the number tells them apart.
+class ZKResourceSerial {
+public:
+    ZKResourceSerial() : Value(Next()) {}
+    ZKResourceSerial(const ZKResourceSerial&) : Value(Next()) {}
+    ZKResourceSerial& operator=(const ZKResourceSerial&) { return *this; }
+
+    const std::uint64_t Value;
+
+private:
+    static std::uint64_t Next();
+};
+
 class ZKEngineResource : public CoreGroup {
 public:
     ZKEngineResource() = default;
@@ -55,6 +70,7 @@ public:
     std::int32_t UserValues[9] = {}; // copied with the resource, read by no engine code
     std::int32_t Type = 0;
     std::int32_t RefCount = 1;
+    ZKResourceSerial Serial;
 };
 
 // Doubly linked list of resource pointers in insertion order. It does not own

@@ -35,8 +35,8 @@ int s_iRepairTemplate = -1;
 int s_iDustTemplate = -1;
 constexpr int ExplosionTemplate = 3;
 
-ZKObjectX* s_pRallyModel = nullptr;
-ZKEntityX* s_pRallyMarker = nullptr;
+BLResourceRef<ZKObjectX> s_pRallyModel;
+BLResourceRef<ZKEntityX> s_pRallyMarker;
 bool s_bDrawRallyMarker = false;
 constexpr float RallyTurnPerSecond = 260.0f;
 constexpr const char* RallyModelFile = "Media/ZKO/FX/SpawnPoint.x";
@@ -49,19 +49,12 @@ void LoadSharedDescriptors() {
 }
 
 // The marker entity, made once; a restarted engine drops the old one.
-// Whether the remembered resource still is the one that was made: after a
-// restart another resource may be listed at the same address.
-bool IsLiveNamed(const ZKEngineResource* resource, const std::string& name) {
-    return BLEffects::IsLive(resource) && resource->Name == name;
-}
-
 ZKEntityX* RallyMarker() {
-    const std::string modelPath = g_GameSettings.MakeRootPath(RallyModelFile);
-    if (!IsLiveNamed(s_pRallyModel, modelPath)) {
+    if (!BLEffects::IsLive(s_pRallyModel)) {
         s_pRallyModel = BLEffects::LoadModel(RallyModelFile);
         s_pRallyMarker = nullptr;
     }
-    if (!IsLiveNamed(s_pRallyMarker, RallyMarkerName))
+    if (!BLEffects::IsLive(s_pRallyMarker))
         s_pRallyMarker = nullptr;
     if (!s_pRallyMarker && s_pRallyModel)
         s_pRallyMarker = ZK.CreateEntityX(s_pRallyModel, RallyMarkerName);

@@ -9,6 +9,7 @@
 
 #include "App/Support/BL_Timer.h"
 #include "D3DX/Math/D3DX9Math.h"
+#include "World/Environment/BL_EnvironmentResource.h"
 
 namespace Zelkor {
 class ZKEmitter;
@@ -82,6 +83,9 @@ Zelkor::ZKEmitter* EmitterAt(const D3DXVECTOR3& point, int templateIndex);
 // Whether a class-wide engine resource survived the engine (tests restart
 // it): one the engine no longer lists is forgotten.
 bool IsLive(const Zelkor::ZKEngineResource* resource);
+template <typename T> bool IsLive(const BLResourceRef<T>& resource) {
+    return resource.IsListed();
+}
 // Logs a missing resource once per name.
 void ReportMissingOnce(const std::string& what);
 

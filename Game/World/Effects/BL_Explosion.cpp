@@ -74,7 +74,7 @@ void DeleteGroup(BLParticleGroup*& group) {
     group = nullptr;
 }
 
-void LoadModel(Zelkor::ZKObjectX*& model, const char* relative) {
+void LoadModel(BLResourceRef<Zelkor::ZKObjectX>& model, const char* relative) {
     if (model && !BLEffects::IsLive(model))
         model = nullptr;
     if (!model)

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "World/Environment/BL_EnvironmentResource.h"
 #include "App/Base/BL_BaseObject.h"
 #include "D3DX/Math/D3DX9Math.h"
 
@@ -79,7 +80,7 @@ class BLExplosionAir : public BLExplosion {
 public:
     void Explode(const D3DXVECTOR3& point) override;
 
-    static inline std::vector<Zelkor::ZKTexture*> s_Frames;
+    static inline std::vector<BLResourceRef<Zelkor::ZKTexture>> s_Frames;
     static inline int s_iExplosionTemplate = -1, s_iSmokeTemplate = -1;
 };
 
@@ -92,7 +93,7 @@ public:
     std::vector<Zelkor::ZKEmitter*> m_SmokeTrails;
     std::vector<Zelkor::ZKEmitter*> m_Fires;
 
-    static inline std::vector<Zelkor::ZKTexture*> s_Frames;
+    static inline std::vector<BLResourceRef<Zelkor::ZKTexture>> s_Frames;
     static inline int s_iExplosionTemplate = -1, s_iSmokeTemplate = -1, s_iLightTemplate = -1,
                       s_iTrailTemplate = -1, s_iFlareTemplate = -1, s_iFireTemplate = -1;
 };
@@ -129,8 +130,8 @@ public:
     std::vector<D3DXVECTOR3> m_DustPositions;
     std::vector<D3DXVECTOR3> m_SmokePositions;
 
-    static inline Zelkor::ZKObjectX* s_pModel = nullptr;
-    static inline std::vector<Zelkor::ZKTexture*> s_Frames;
+    static inline BLResourceRef<Zelkor::ZKObjectX> s_pModel;
+    static inline std::vector<BLResourceRef<Zelkor::ZKTexture>> s_Frames;
     static inline int s_iFireTemplate = -1, s_iLightTemplate = -1, s_iDirtTemplate = -1,
                       s_iKernelTemplate = -1, s_iWaveTemplate = -1, s_iDustTemplate = -1,
                       s_iSmokeTemplate = -1;
@@ -153,7 +154,7 @@ public:
     Zelkor::ZKEntityX* m_pEntity = nullptr;
     BLParticleGroup* m_pGroup = nullptr;
 
-    static inline Zelkor::ZKObjectX* s_pModel = nullptr;
+    static inline BLResourceRef<Zelkor::ZKObjectX> s_pModel;
     static inline BLParticleGroup* s_pGroupTemplate = nullptr;
 };
 
@@ -169,7 +170,7 @@ public:
     Zelkor::ZKEntityX* m_pEntity = nullptr;
     BLParticleGroup* m_pGroup = nullptr;
 
-    static inline Zelkor::ZKObjectX* s_pModel = nullptr;
+    static inline BLResourceRef<Zelkor::ZKObjectX> s_pModel;
     static inline BLParticleGroup* s_pGroupTemplate = nullptr;
 };
 

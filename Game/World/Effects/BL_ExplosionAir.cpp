@@ -29,7 +29,7 @@ constexpr const char* FrameFolder = "Media/Textures/Particles/ExplosionTankShell
 const D3DXVECTOR3 Zero(0.0f, 0.0f, 0.0f);
 
 // Fills an empty frame list; a list left empty is searched again next time.
-void FillFrames(std::vector<ZKTexture*>& frames) {
+void FillFrames(std::vector<BLResourceRef<ZKTexture>>& frames) {
     if (!frames.empty() && !BLEffects::IsLive(frames.front()))
         frames.clear();
     if (!frames.empty() || !ZK.Device)
@@ -47,7 +47,7 @@ void FillFrames(std::vector<ZKTexture*>& frames) {
 
 // Puts the particle's frame of the class's list on its material; a frame
 // the list does not have is left alone.
-template <std::vector<ZKTexture*>* Frames> void DrawFrame(void* address) {
+template <std::vector<BLResourceRef<ZKTexture>>* Frames> void DrawFrame(void* address) {
     auto* particle = static_cast<ZKParticle*>(address);
     const int index = particle->Frame - 1;
     if (particle->Material && index >= 0 && std::size_t(index) < Frames->size())
@@ -55,8 +55,9 @@ template <std::vector<ZKTexture*>* Frames> void DrawFrame(void* address) {
 }
 
 // Loads an animated template once and gives its particle type the frames.
-void LoadAnimated(int& cache, const std::string& path, const std::vector<ZKTexture*>& frames,
-                  long frameTime, Zelkor::ZKParticleProc draw) {
+void LoadAnimated(int& cache, const std::string& path,
+                  const std::vector<BLResourceRef<ZKTexture>>& frames, long frameTime,
+                  Zelkor::ZKParticleProc draw) {
     if (cache != -1)
         return;
     BLEffects::LoadDescriptor(cache, path);

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "World/Environment/BL_EnvironmentResource.h"
 #include "App/Base/BL_BaseObject.h"
 #include "D3DX/Math/D3DX9Math.h"
 
@@ -47,8 +48,8 @@ public:
     D3DXVECTOR3 m_vPosition{0.0f, 0.0f, 0.0f};
     D3DXVECTOR3 m_vScale{1.0f, 1.0f, 1.0f};
 
-    static inline Zelkor::ZKObjectX* s_pModel = nullptr;
-    static inline std::vector<Zelkor::ZKTexture*> s_Frames;
+    static inline BLResourceRef<Zelkor::ZKObjectX> s_pModel;
+    static inline std::vector<BLResourceRef<Zelkor::ZKTexture>> s_Frames;
     static inline int s_iFlashTemplate = -1;
 
 private:

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "World/Environment/BL_EnvironmentResource.h"
 #include "App/Base/BL_BaseObject.h"
 #include "D3DX/Math/D3DX9Math.h"
 #include "World/Effects/BL_EffectSupport.h"
@@ -62,7 +63,7 @@ public:
     static inline std::vector<BLProtectionShield*> s_Shields;
     static inline bool s_bAnyMade = false;
     static inline BLEffects::SceneTextureShare s_SceneTexture;
-    static inline Zelkor::ZKObjectX* s_pModel = nullptr;
+    static inline BLResourceRef<Zelkor::ZKObjectX> s_pModel;
     static inline int s_iShieldTemplate = -1, s_iRefractionTemplate = -1, s_iKillTemplate = -1;
 
 private:

@@ -39,7 +39,7 @@ BLSpaceWarpFX::~BLSpaceWarpFX() {
 }
 
 bool BLSpaceWarpFX::LoadResources() {
-    if (s_pModel && !BLIsEngineResourceListed(s_pModel)) {
+    if (s_pModel && !s_pModel.IsListed()) {
         s_pModel = nullptr; // a restarted engine dropped it
         ForgetSceneSlot();
     }

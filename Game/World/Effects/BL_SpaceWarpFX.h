@@ -5,6 +5,7 @@
 // share one model, freed with the last of them.
 #pragma once
 
+#include "World/Environment/BL_EnvironmentResource.h"
 #include "App/Base/BL_BaseObject.h"
 #include "D3DX/Math/D3DX9Math.h"
 
@@ -49,7 +50,7 @@ public:
     D3DXVECTOR3 m_vRotation{0.0f, 0.0f, 0.0f};
     D3DXVECTOR3 m_vScale{1.0f, 1.0f, 1.0f};
 
-    static inline Zelkor::ZKObject* s_pModel = nullptr;
+    static inline BLResourceRef<Zelkor::ZKObject> s_pModel;
     static inline int s_iLive = 0;
     // The shared material's stage that receives the frame's scene copy.
     static inline Zelkor::ZKTexture** s_ppSceneSlot = nullptr;

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "World/Environment/BL_EnvironmentResource.h"
 #include "App/Base/BL_BaseObject.h"
 #include "D3DX/Math/D3DX9Math.h"
 #include "World/Effects/SE_PositionedObject.h"
@@ -75,7 +76,7 @@ public:
     Zelkor::ZKEmitter* m_pFlash = nullptr;
     BLUnitSound* m_pLoopSound = nullptr; // owned: the hum while the zone lives
 
-    static inline Zelkor::ZKObjectX* s_pModel = nullptr;
+    static inline BLResourceRef<Zelkor::ZKObjectX> s_pModel;
     static inline int s_iFlashTemplate = -1;
 
 private:

@@ -5,6 +5,7 @@
 // machine that spawned the portal creates units or strikes that do damage.
 #pragma once
 
+#include "World/Environment/BL_EnvironmentResource.h"
 #include "App/Base/BL_BaseObject.h"
 #include "D3DX/Math/D3DX9Math.h"
 #include "World/Effects/BL_EffectSupport.h"
@@ -101,7 +102,7 @@ public:
     // Where the last unit was sent.
     D3DXVECTOR3 m_vLastDestination{0.0f, 0.0f, 0.0f};
 
-    static inline Zelkor::ZKObjectX* s_pMesh = nullptr;
+    static inline BLResourceRef<Zelkor::ZKObjectX> s_pMesh;
     // The portals' texture object that lends them the frame's scene copy.
     static inline BLEffects::SceneTextureShare s_SceneTexture;
     static constexpr int SceneCopyStage = 1;

@@ -4,6 +4,7 @@
 // shows the portal and the flash only.
 #pragma once
 
+#include "World/Environment/BL_EnvironmentResource.h"
 #include "App/Base/BL_BaseObject.h"
 #include "D3DX/Math/D3DX9Math.h"
 
@@ -61,7 +62,7 @@ public:
     BLUnit* m_pHero = nullptr;
     int m_iFlashes = 0;
 
-    static inline Zelkor::ZKObjectX* s_pMesh = nullptr;
+    static inline BLResourceRef<Zelkor::ZKObjectX> s_pMesh;
     static inline int s_iPortalTemplate = -1, s_iBornTemplate = -1;
 
 private:

@@ -71,7 +71,7 @@ void SEFireShot::DeleteAll() {
 
 void SEFireShot::LoadMeshes() {
     for (int kind = 0; kind < 2; ++kind) {
-        Zelkor::ZKObjectX*& mesh = s_Meshes[kind];
+        BLResourceRef<Zelkor::ZKObjectX>& mesh = s_Meshes[kind];
         if (!mesh || !BLEffects::IsLive(mesh))
             mesh = BLEffects::LoadModel(FlashMeshes[kind]);
     }

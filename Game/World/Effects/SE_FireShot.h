@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "World/Environment/BL_EnvironmentResource.h"
 #include "App/Base/BL_BaseObject.h"
 #include "D3DX/Math/D3DX9Math.h"
 
@@ -59,7 +60,7 @@ public:
     D3DXVECTOR3 m_vPosition{0.0f, 0.0f, 0.0f}; // kept for a flash without entity
 
     static inline std::vector<SEFireShot*> s_Pool;
-    static inline std::map<int, Zelkor::ZKObjectX*> s_Meshes;
+    static inline std::map<int, BLResourceRef<Zelkor::ZKObjectX>> s_Meshes;
 
 private:
     static void Begin(SEFireShot* flash, int meshKind);

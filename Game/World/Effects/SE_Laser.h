@@ -3,6 +3,7 @@
 // not hold it) and fades out linearly over its duration.
 #pragma once
 
+#include "World/Environment/BL_EnvironmentResource.h"
 #include "App/Base/BL_BaseObject.h"
 #include "D3DX/Math/D3DX9Math.h"
 
@@ -30,7 +31,7 @@ public:
     float m_fStartTime = 0.0f;
     Zelkor::ZKEntityX* m_pEntity = nullptr;
 
-    static inline Zelkor::ZKObjectX* s_pMesh = nullptr;
+    static inline BLResourceRef<Zelkor::ZKObjectX> s_pMesh;
     static inline int s_iFlareTemplate = -1;
     static inline int s_iDamageTemplate = -1;
 };

@@ -4,6 +4,9 @@
 // the engine no longer lists is only forgotten.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "Core/Base/ZK_Resource.h"
 #include "Core/Engine/ZK_Engine.h"
 
@@ -16,8 +19,44 @@ inline bool BLIsEngineResourceListed(const Zelkor::ZKEngineResource* resource) {
     return false;
 }
 
+// A resource kept across levels (a class-wide model or texture): it reads as
+// live only while the engine lists that very resource. The address alone is
+// not enough, since a later resource may be made where a freed one was.
+template <typename T> class BLResourceRef {
+public:
+    BLResourceRef() = default;
+    BLResourceRef(T* resource) { *this = resource; }
+    BLResourceRef& operator=(std::nullptr_t) {
+        m_pResource = nullptr;
+        m_Serial = 0;
+        return *this;
+    }
+    BLResourceRef& operator=(T* resource) {
+        m_pResource = resource;
+        m_Serial = resource ? resource->Serial.Value : 0;
+        return *this;
+    }
+    // The kept pointer, checked or not: callers test IsListed first.
+    operator T*() const { return m_pResource; }
+    T* operator->() const { return m_pResource; }
+    bool IsListed() const {
+        return m_pResource && BLIsEngineResourceListed(m_pResource) &&
+               static_cast<const Zelkor::ZKEngineResource*>(m_pResource)->Serial.Value == m_Serial;
+    }
+
+private:
+    T* m_pResource = nullptr;
+    std::uint64_t m_Serial = 0;
+};
+
 template <typename T> void BLReleaseEngineResource(T*& resource) {
     if (resource && BLIsEngineResourceListed(resource))
         Zelkor::ZK.DeleteResource(resource);
+    resource = nullptr;
+}
+
+template <typename T> void BLReleaseEngineResource(BLResourceRef<T>& resource) {
+    if (resource.IsListed())
+        Zelkor::ZK.DeleteResource(static_cast<T*>(resource));
     resource = nullptr;
 }
