@@ -98,6 +98,7 @@ TEST_F(AirCostContentTest, TheWalkersCostAndTheFliersHeightComeFromTheTemplates)
         BLUnit* flier = Create(type);
         ASSERT_NE(flier, nullptr);
         EXPECT_EQ(flier->m_fFlyingHeightConst, 600.0f);
+        EXPECT_TRUE(flier->m_bWalkAnywhere); // flies over the map; the brain counts it as aircraft
         flier->SetPosition({500.0f, 0.0f, 500.0f});
         EXPECT_FLOAT_EQ(flier->GetPosition().y, 600.0f);
         EXPECT_FLOAT_EQ(flier->m_pModel->m_vPosition.y, 600.0f);
