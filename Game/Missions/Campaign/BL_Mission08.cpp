@@ -17,11 +17,6 @@ BLMission08* Running() {
     return dynamic_cast<BLMission08*>(g_pBLMission);
 }
 
-void StartMissionTimer(const std::string& name, float seconds) {
-    if (g_pBLAI)
-        g_pBLAI->StartMissionTimer(name, seconds);
-}
-
 void Marker(int kind, float x, float z) {
     BLScript::MinimapSignal(kind, x, z, 18.0f, 0.3f);
 }
