@@ -87,7 +87,8 @@ TEST_F(Level08RunTest, ASavedGameGoesOnWithItsVariablesAndMissionTimers) {
     BLMission08* mission = Mission();
     ASSERT_NE(mission, nullptr);
     RunUntil([] { return false; }, 8);
-    Place("Main_Russian", 8000.0f, 27000.0f);
+    // The hidden base is found.
+    g_pBLAI->FindEvent("E_hidden")->m_bPending = true;
     ASSERT_TRUE(RunUntil([mission] { return mission->b_satellite; }, 120));
     BLScript::GroupKill("Chi_lab_2");
     ASSERT_TRUE(RunUntil([mission] { return mission->b_lab_2d; }, 60));
