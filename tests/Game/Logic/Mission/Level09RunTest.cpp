@@ -33,7 +33,8 @@ TEST_F(Level09RunTest, LoadsWithItsScriptAndTheColumnsJoinWithTheHero) {
     EXPECT_TRUE(EventActive("E_border"));
     EXPECT_TRUE(WatchActive("DG_rus_main"));
     EXPECT_EQ(BLScript::GroupGetUnitCountByUnitClass("Rus_main", RussianIvan), 1);
-    EXPECT_GE(BLScript::GetGroupUnitsNumber("Rus_main"), 6);
+    // The three carriers and the two tanks, with the riders in the carriers.
+    EXPECT_GE(BLScript::GetGroupUnitsNumber("Rus_main"), 5);
     // The hero rides on: no hero-death line, no defeat.
     RunUntil([] { return false; }, 60);
     EXPECT_FALSE(Over());
