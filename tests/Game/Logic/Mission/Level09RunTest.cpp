@@ -6,6 +6,8 @@
 #include "Game/Logic/Mission/CampaignRun.h"
 
 #include "Missions/Campaign/BL_Mission09.h"
+#include "UI/Frame/BL_GameUI.h"
+#include "UI/Frame/BL_UITemplate.h"
 
 namespace {
 
@@ -29,6 +31,12 @@ TEST_F(Level09RunTest, LoadsWithItsScriptAndTheColumnsJoinWithTheHero) {
     EXPECT_NE(App.m_CameraPath.m_strFileName.find("Camera_Path.xml"), std::string::npos);
     EXPECT_TRUE(WatchActive("DG_kpp"));
     EXPECT_TRUE(TimedActive("ET_sec_cam"));
+    // The objectives carry their names and descriptions.
+    const BLUIObjective* crossing = g_pBLGameUI->GetObjective(mission->m_nObj1);
+    ASSERT_NE(crossing, nullptr);
+    EXPECT_EQ(crossing->Name, g_pBLGameUI->FindUITemplate("Level09Task01", false)->Text);
+    EXPECT_EQ(crossing->Description, g_pBLGameUI->FindUITemplate("Level09Descr01", false)->Text);
+    EXPECT_FALSE(crossing->Description.empty());
     ASSERT_TRUE(Joined());
     EXPECT_TRUE(EventActive("E_border"));
     EXPECT_TRUE(WatchActive("DG_rus_main"));
