@@ -6,6 +6,7 @@
 #include "Game/Logic/Mission/CampaignRun.h"
 
 #include "Missions/Campaign/BL_Mission10.h"
+#include "Units/Types/BL_BuildingUnit.h"
 
 namespace {
 
@@ -51,6 +52,13 @@ TEST_F(Level10RunTest, LoadsWithItsScriptAndCountsTheControlPoints) {
     EXPECT_EQ(BLScript::CountUnitsOfClass51(), 5);
     DrawUntil([] { return false; }, 8);
     EXPECT_EQ(mission->m_iPointsCount, 5);
+    // The flame tanks ordered in the helipad yard join their group.
+    auto* yard = dynamic_cast<BLBuildingUnit*>(g_pBLAI->FindBuildingByName("ChineseHelipad"));
+    ASSERT_NE(yard, nullptr);
+    mission->OnTimer(9);
+    EXPECT_EQ(yard->m_iUnitState, 12) << "at work";
+    ASSERT_TRUE(RunUntil([] { return !Members("HelipadFrom").empty(); }, 400));
+    EXPECT_EQ(Members("HelipadFrom").front()->m_iUnitType, 29);
     EXPECT_FALSE(Over());
     EXPECT_EQ(Reported(), std::vector<std::string>{});
 }
