@@ -6,6 +6,7 @@
 #include "Game/Logic/Mission/CampaignRun.h"
 
 #include "Missions/Campaign/BL_Mission11.h"
+#include "UI/Frame/BL_GameUI.h"
 
 namespace {
 
@@ -40,6 +41,13 @@ TEST_F(Level11RunTest, DriverReachesVictoryWhichOpensLevel12) {
     Place("Rus_main", 30000.0f, 56000.0f);
     ASSERT_TRUE(RunUntil([] { return WatchActive("DG_bmp"); }, 40));
     ASSERT_TRUE(RunUntil([mission] { return mission->m_nObj4 >= 0; }, 80));
+    // The general's objective shows his plane and his transport.
+    RunUntil([] { return false; }, 6);
+    const BLUIObjective* chase = g_pBLGameUI->GetObjective(mission->m_nObj4);
+    ASSERT_NE(chase, nullptr);
+    ASSERT_EQ(chase->m_vMarkers.size(), 2u);
+    EXPECT_NE(chase->m_vMarkers[0], nullptr);
+    EXPECT_NE(chase->m_vMarkers[1], nullptr);
     EXPECT_FALSE(Over());
     BLScript::GroupKill("Transport");
     ASSERT_TRUE(RunUntil(Over, 60));
