@@ -1,6 +1,38 @@
-// Stand-in: the mission of "level11"; its story comes with the campaign.
+// The eleventh campaign level, "level11": the Russian main force "Rus_main",
+// led by the hero and reinforced whenever it has no riflemen left, takes the
+// Chinese command post and hunts the general's escort while the Chinese
+// computer player joins the fight. Set-up and the checks of every update
+// (the hero, the computer player's start, the reinforcements and the
+// objective markers that follow the general's plane and transport) live in
+// BL_Mission11.cpp; the numbered story handlers in BL_Mission11Story.cpp.
 #pragma once
 
 #include "Missions/BL_Mission.h"
 
-class BLMission11 : public BLMission {};
+class BLMission11 : public BLMission {
+public:
+    BLMission11();
+    ~BLMission11() override = default;
+
+    void Init() override;
+    void Update() override;
+    void OnEvent(int function) override;
+    void OnDeadGroup(int function) override;
+    void OnTimer(int function) override;
+
+    // Objective indices; -1 until given, which marking done ignores.
+    int m_nObj1 = -1, m_nObj2 = -1, m_nObj3 = -1, m_nObj4 = -1, m_nObj5 = -1, m_nObj6 = -1;
+    BLGroup* m_pGroup1 = nullptr; // scratch: the group merged into
+    BLGroup* m_pGroup2 = nullptr; // scratch: the group being merged
+    bool b_task_1_2 = false;      // the command-post objective was given
+    bool b_idead = true;          // the hero-death check is armed
+    bool b_rusm = false;          // the first column has joined the main force
+    bool b_ai = false;            // the next update starts the computer player
+    bool b_10sec = true;          // the reinforcement check is armed
+
+private:
+    void Reinforce();
+    void FollowEscort();
+    void CommandPostObjective();
+    void AirRaid();
+};

@@ -65,8 +65,14 @@ int& ObjectiveCount() {
     return count;
 }
 
+std::map<int, std::vector<bool>>& MarkerSlots() {
+    static std::map<int, std::vector<bool>> slots;
+    return slots;
+}
+
 void Reset() {
     ObjectiveCount() = 0;
+    MarkerSlots().clear();
     Prints().clear();
     Calls().clear();
     Draws().clear();
@@ -359,4 +365,48 @@ void BLGameApplication::StartCameraPath(const std::string& file) {
 
 void BLGameProcess::GameOver(int winner) {
     Note("GameOver", winner);
+}
+
+// ---- Objective markers, reopened objectives and the computer player's
+// commands of the later campaign levels ----
+
+int BLGameUI::AddObjectiveMarker(int index, float x, float y, float z) {
+    Note("AddObjectiveMarker", index, Point(D3DXVECTOR3(x, y, z)));
+    // The first empty slot, as the interface gives it.
+    std::vector<bool>& slots = MissionDoubles::MarkerSlots()[index];
+    for (std::size_t slot = 0; slot < slots.size(); ++slot)
+        if (!slots[slot]) {
+            slots[slot] = true;
+            return static_cast<int>(slot);
+        }
+    slots.push_back(true);
+    return static_cast<int>(slots.size()) - 1;
+}
+
+void BLGameUI::RemoveObjectiveMarker(int index, int slot) {
+    Note("RemoveObjectiveMarker", index, slot);
+    std::vector<bool>& slots = MissionDoubles::MarkerSlots()[index];
+    if (slot >= 0 && slot < static_cast<int>(slots.size()))
+        slots[slot] = false;
+}
+
+void BLGameUI::SetObjectiveDone(int index, bool done) {
+    Note("SetObjectiveDone", index, done);
+}
+
+int BLScript::GroupAllocateUnitsFromBrain(const std::string& name, int number) {
+    Note("GroupAllocateUnitsFromBrain", name, number);
+    return 0;
+}
+
+void BLScript::StrikeRandomVisibleEnemy(int playerNumber) {
+    Note("StrikeRandomVisibleEnemy", playerNumber);
+}
+
+void BLScript::GroupSetSpecies(const std::string& name) {
+    Note("GroupSetSpecies", name);
+}
+
+void BLScript::DisableToBuildInBuildingsOfGroup(const std::string& groupName) {
+    Note("DisableToBuildInBuildingsOfGroup", groupName);
 }

@@ -41,6 +41,9 @@ std::vector<Print>& Prints();
 std::map<std::string, BLUnit*>& Buildings();
 // How many objectives were added since the last Reset.
 int& ObjectiveCount();
+// The objectives' minimap marker slots the doubles hand out (true: taken),
+// by objective index.
+std::map<int, std::vector<bool>>& MarkerSlots();
 // Forgets calls, draws, groups, buildings, prints and objectives.
 void Reset();
 // The calls so far, then forgets them.

@@ -233,8 +233,8 @@ TEST_F(LevelLoadingTest, TheSecondLogoEndsInTheMainMenu) {
 TEST_F(LevelLoadingTest, AMovieWithTheNextLevelFlagRequestsTheNextLevel) {
     StartServices();
     App.LoadLevelSynch("level60", false);
-    // "level10" has no folder: the request is refused; the menu after 15 is.
-    g_GameSettings.LevelName = "level09";
+    // "level15" has no folder: the request is refused; the menu after 15 is.
+    g_GameSettings.LevelName = "level14";
     App.m_bMovieNextLevel = true;
     App.OnMovieFinished();
     EXPECT_FALSE(App.m_bMovieNextLevel);

@@ -1,0 +1,90 @@
+// The steps the later campaign scripts add to the common ones: objectives
+// with a description and minimap markers, reopening an objective, the green
+// report line, reveals, minimap signals, unit waves, the Chinese computer
+// player's start and the countdown of a timed event.
+#pragma once
+
+#include <algorithm>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "AI/BL_Brain.h"
+#include "Logic/Core/BL_EventLoad.h"
+#include "Logic/Core/BL_EventTime.h"
+#include "Missions/Campaign/BL_CampaignSteps.h"
+#include "UI/Frame/BL_UITemplate.h"
+#include "UI/HUD/BL_HUDInterface.h"
+
+namespace CampaignSteps {
+
+// An objective named by one template and described by another; its index.
+inline int Objective(const std::string& name, const std::string& description, bool primary) {
+    const int index = BLScript::AddObjective(name, primary);
+    BLUIObjective* objective = g_pBLGameUI ? g_pBLGameUI->GetObjective(index) : nullptr;
+    if (objective && !description.empty())
+        if (const BLUITemplate* text = g_pBLGameUI->FindUITemplate(description, true))
+            objective->Description = text->Text.substr(0, BLUIObjective::MaxDescription);
+    return index;
+}
+inline void Mark(int objective, float x, float y, float z) {
+    if (g_pBLGameUI)
+        g_pBLGameUI->AddObjectiveMarker(objective, x, y, z);
+}
+inline void Unmark(int objective, int slot) {
+    if (g_pBLGameUI)
+        g_pBLGameUI->RemoveObjectiveMarker(objective, slot);
+}
+inline void Undone(int objective) {
+    if (g_pBLGameUI)
+        g_pBLGameUI->SetObjectiveDone(objective, false);
+}
+// A staff report: light green on black, without a portrait.
+inline void Report(const std::string& key) {
+    constexpr unsigned ReportText = 0xFFC8FFC8u, ReportBackground = 0xC8000000u;
+    BLHUDInterface* hud = g_pBLGameUI ? g_pBLGameUI->m_pHUD.get() : nullptr;
+    const BLUITemplate* text = g_pBLGameUI ? g_pBLGameUI->FindUITemplate(key, true) : nullptr;
+    if (hud && text)
+        hud->ShowMissionMessage(text->Text, 10.0f, ReportText, ReportBackground, -1);
+}
+inline void Reveal(float x, float z, float radius, float seconds) {
+    BLScript::AddVisibleArea(x, z, radius, seconds);
+}
+inline void Signal(int kind, float x, float z) {
+    BLScript::MinimapSignal(kind, x, z, 18.0f, 0.3f);
+}
+// New units of up to five (type, count) pairs in the named group of a player.
+inline BLGroup* Wave(const std::string& group, int player,
+                     std::initializer_list<std::pair<int, int>> units) {
+    BLGroup* wave = BLScript::GetOrCreateGroup(group, player);
+    std::vector<std::pair<int, int>> batches(units);
+    batches.resize(5, {NoType, 0});
+    BLScript::AddUnitsToGroup(wave, batches);
+    return wave;
+}
+inline BLBrain* ComputerBrain() {
+    BLPlayer* computer = g_pBLGameProcess ? g_pBLGameProcess->GetPlayer(1) : nullptr;
+    return computer ? computer->m_pBrain.get() : nullptr;
+}
+// The Chinese computer player starts (when it has a brain).
+inline void StartComputer() {
+    if (BLBrain* brain = ComputerBrain())
+        brain->SetEnable(false);
+}
+// The whole seconds left on a timed event's countdown, never below 0; -1
+// when the level has no such timed event.
+inline float SecondsLeft(const std::string& timedEvent) {
+    const BLEventTime* timer = g_pBLAI ? g_pBLAI->FindEventTime(timedEvent) : nullptr;
+    if (!timer)
+        return -1.0f;
+    if (timer->m_bFinished)
+        return 0.0f;
+    float left = timer->m_fTimeEvent;
+    if (timer->m_bActive)
+        left -= BLMissionLoad::GameTime() - timer->m_fPeriodStart;
+    // A voice line can hold the timed event past its period: show 0 then.
+    return std::max(0.0f, static_cast<float>(static_cast<int>(left)));
+}
+
+} // namespace CampaignSteps

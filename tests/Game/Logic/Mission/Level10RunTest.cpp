@@ -1,0 +1,93 @@
+// The tenth campaign level headless with all real services: it loads with its
+// own script and no fatal report, the garrison goes into its bunker and the
+// control points are counted on drawn frames, and a test driver plays it to
+// its victory (every control point taken, then the Chinese base destroyed),
+// which opens level11, and to its defeat (the Russian base lost).
+#include "Game/Logic/Mission/CampaignRun.h"
+
+#include "Missions/Campaign/BL_Mission10.h"
+#include "Units/Types/BL_BuildingUnit.h"
+
+namespace {
+
+class Level10RunTest : public CampaignRun::Fixture {
+protected:
+    bool Start() { return Fixture::Start("level10", 10); }
+    static BLMission10* Mission() { return dynamic_cast<BLMission10*>(g_pBLMission); }
+    // Logic frames with a drawn frame after each, as the frame loop runs them.
+    bool DrawUntil(const std::function<bool()>& done, int frames) {
+        return RunUntil(
+            [&done] {
+                if (g_pBLMission)
+                    g_pBLMission->Draw();
+                return done();
+            },
+            frames);
+    }
+    // One rifleman of the player's force takes each bunker.
+    static int TakeAllPoints() {
+        int taken = 0;
+        for (int i = 1; i <= 5; ++i) {
+            auto* bunker = dynamic_cast<BLBunkerUnit*>(
+                g_pBLAI->FindBuildingByName("Bunker_0" + std::to_string(i)));
+            if (!bunker)
+                continue;
+            for (BLUnit* unit : Members("MainRussian"))
+                if (!unit->m_pBunker && bunker->TryLoadUnit(unit)) {
+                    ++taken;
+                    break;
+                }
+        }
+        return taken;
+    }
+};
+
+TEST_F(Level10RunTest, LoadsWithItsScriptAndCountsTheControlPoints) {
+    ASSERT_TRUE(Start());
+    BLMission10* mission = Mission();
+    ASSERT_NE(mission, nullptr);
+    EXPECT_TRUE(mission->m_bShowTimer);
+    EXPECT_TRUE(WatchActive("ChineseBase"));
+    EXPECT_TRUE(TimedActive("Cycle5min"));
+    EXPECT_EQ(BLScript::CountUnitsOfClass51(), 5);
+    DrawUntil([] { return false; }, 8);
+    EXPECT_EQ(mission->m_iPointsCount, 5);
+    // The flame tanks ordered in the helipad yard join their group.
+    auto* yard = dynamic_cast<BLBuildingUnit*>(g_pBLAI->FindBuildingByName("ChineseHelipad"));
+    ASSERT_NE(yard, nullptr);
+    mission->OnTimer(9);
+    EXPECT_EQ(yard->m_iUnitState, 12) << "at work";
+    ASSERT_TRUE(RunUntil([] { return !Members("HelipadFrom").empty(); }, 400));
+    EXPECT_EQ(Members("HelipadFrom").front()->m_iUnitType, 29);
+    EXPECT_FALSE(Over());
+    EXPECT_EQ(Reported(), std::vector<std::string>{});
+}
+
+TEST_F(Level10RunTest, DriverReachesVictoryWhichOpensLevel11) {
+    ASSERT_TRUE(Start());
+    BLMission10* mission = Mission();
+    ASSERT_NE(mission, nullptr);
+    DrawUntil([] { return false; }, 4);
+    BLScript::GroupKill("ConqBunker_01");
+    DrawUntil([] { return false; }, 4);
+    ASSERT_EQ(TakeAllPoints(), 5);
+    ASSERT_TRUE(DrawUntil([mission] { return mission->m_bAllPoints; }, 20));
+    EXPECT_EQ(mission->m_iPointsCount, 0);
+    EXPECT_FALSE(Over());
+    BLScript::GroupKill("ChineseBase");
+    ASSERT_TRUE(DrawUntil(Over, 80));
+    EXPECT_EQ(g_GameSettings.g_NumLevelsAccessible, 11);
+    EXPECT_EQ(Reported(), std::vector<std::string>{});
+}
+
+TEST_F(Level10RunTest, DriverReachesDefeatWhenTheBaseIsLost) {
+    ASSERT_TRUE(Start());
+    DrawUntil([] { return false; }, 8);
+    ASSERT_FALSE(Over());
+    BLScript::GroupKill("RussianBase");
+    ASSERT_TRUE(DrawUntil(Over, 60));
+    EXPECT_EQ(g_GameSettings.g_NumLevelsAccessible, 10);
+    EXPECT_EQ(Reported(), std::vector<std::string>{});
+}
+
+} // namespace

@@ -1,0 +1,68 @@
+// The eleventh campaign level headless with all real services: it loads with
+// its own script and camera path and no fatal report, the first column joins
+// the main force, and a test driver plays it to its victory (the general's
+// escort transport destroyed after he runs), which opens level12, and to its
+// defeat (the main force lost).
+#include "Game/Logic/Mission/CampaignRun.h"
+
+#include "Missions/Campaign/BL_Mission11.h"
+#include "UI/Frame/BL_GameUI.h"
+
+namespace {
+
+class Level11RunTest : public CampaignRun::Fixture {
+protected:
+    bool Start() { return Fixture::Start("level11", 11); }
+    static BLMission11* Mission() { return dynamic_cast<BLMission11*>(g_pBLMission); }
+};
+
+TEST_F(Level11RunTest, LoadsWithItsScriptAndTheColumnJoins) {
+    ASSERT_TRUE(Start());
+    BLMission11* mission = Mission();
+    ASSERT_NE(mission, nullptr);
+    EXPECT_NE(App.m_CameraPath.m_strFileName.find("Camera_Path.xml"), std::string::npos);
+    EXPECT_TRUE(WatchActive("DG_rus"));
+    EXPECT_TRUE(EventActive("E_first"));
+    Place("First_transport", 15700.0f, 69200.0f);
+    ASSERT_TRUE(RunUntil([mission] { return mission->b_rusm; }, 60));
+    EXPECT_TRUE(Members("First_transport").empty());
+    RunUntil([] { return false; }, 40);
+    EXPECT_FALSE(Over());
+    EXPECT_TRUE(mission->b_idead) << "the hero lives";
+    EXPECT_EQ(Reported(), std::vector<std::string>{});
+}
+
+TEST_F(Level11RunTest, DriverReachesVictoryWhichOpensLevel12) {
+    ASSERT_TRUE(Start());
+    BLMission11* mission = Mission();
+    ASSERT_NE(mission, nullptr);
+    RunUntil([] { return false; }, 4);
+    // The general is found: he runs, and his escort is watched.
+    Place("Rus_main", 30000.0f, 56000.0f);
+    ASSERT_TRUE(RunUntil([] { return WatchActive("DG_bmp"); }, 40));
+    ASSERT_TRUE(RunUntil([mission] { return mission->m_nObj4 >= 0; }, 80));
+    // The general's objective shows his plane and his transport.
+    RunUntil([] { return false; }, 6);
+    const BLUIObjective* chase = g_pBLGameUI->GetObjective(mission->m_nObj4);
+    ASSERT_NE(chase, nullptr);
+    ASSERT_EQ(chase->m_vMarkers.size(), 2u);
+    EXPECT_NE(chase->m_vMarkers[0], nullptr);
+    EXPECT_NE(chase->m_vMarkers[1], nullptr);
+    EXPECT_FALSE(Over());
+    BLScript::GroupKill("Transport");
+    ASSERT_TRUE(RunUntil(Over, 60));
+    EXPECT_EQ(g_GameSettings.g_NumLevelsAccessible, 12);
+    EXPECT_EQ(Reported(), std::vector<std::string>{});
+}
+
+TEST_F(Level11RunTest, DriverReachesDefeatWhenTheMainForceFalls) {
+    ASSERT_TRUE(Start());
+    RunUntil([] { return false; }, 8);
+    ASSERT_FALSE(Over());
+    BLScript::GroupKill("Rus_main");
+    ASSERT_TRUE(RunUntil(Over, 80));
+    EXPECT_EQ(g_GameSettings.g_NumLevelsAccessible, 11);
+    EXPECT_EQ(Reported(), std::vector<std::string>{});
+}
+
+} // namespace
