@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "PregameWorld.h"
+#include "World/Input/BL_Input.h"
 
 namespace {
 
@@ -285,6 +286,29 @@ TEST_F(ProfileNamesTest, RenamingToTheSameNameInOtherCaseRenamesNothing) {
     P().m_pEditBox->Text = "Boris";
     Press(P().m_pBtnEditOk);
     EXPECT_EQ(ProfileNames(), std::vector<std::string>{"Boris"});
+}
+
+TEST_F(ProfileNamesTest, TheGameKeysEraseConfirmAndCancelButTypeNothing) {
+    Build();
+    BLInput input;
+    P().SetScreen(BL_UI_NEW_PROFILE);
+    Type("Annax");
+    // The key of a letter adds nothing: letters come as typed text.
+    input.HandleKey(30);
+    EXPECT_EQ(P().m_pEditBox->Text, "Annax");
+    input.HandleKey(BLKey::Backspace);
+    EXPECT_EQ(P().m_pEditBox->Text, "Anna");
+    input.HandleKey(BLKey::Enter);
+    EXPECT_EQ(State(), BL_UI_PROFILES);
+    EXPECT_EQ(ProfileNames().size(), 2u);
+    EXPECT_EQ(P().m_pEditWindow->Visible, 0);
+    // Escape is the box's Cancel.
+    P().SetScreen(BL_UI_NEW_PROFILE);
+    Type("Boris");
+    input.HandleKey(BLKey::Escape);
+    EXPECT_EQ(State(), BL_UI_PROFILES);
+    EXPECT_EQ(ProfileNames().size(), 2u);
+    EXPECT_EQ(ZK.GUI.ActiveEditBox, nullptr);
 }
 
 } // namespace
