@@ -18,6 +18,7 @@
 #include "ContentImages.h"
 #include "ContentHUD.h"
 #include "ContentHUDMarks.h"
+#include "ContentPregame.h"
 #include "ContentInterface.h"
 #include "ContentMaps.h"
 #include "ContentCharacterTextures.h"
@@ -281,6 +282,10 @@ void MakeInterfaceContent(Run& run) {
     for (const VeltaraContent::InterfacePicture& picture : VeltaraContent::HUDPictures())
         WriteTGA(run, picture.Path, picture.Image);
     for (const VeltaraContent::InterfaceFile& file : VeltaraContent::HUDMarkFiles())
+        WriteFile(run, file.Path, file.Bytes);
+    for (const VeltaraContent::InterfacePicture& picture : VeltaraContent::PregamePictures())
+        WriteTGA(run, picture.Path, picture.Image);
+    for (const VeltaraContent::InterfaceFile& file : VeltaraContent::PregameFiles())
         WriteFile(run, file.Path, file.Bytes);
 }
 

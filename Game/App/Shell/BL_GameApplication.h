@@ -352,6 +352,8 @@ public:
     bool m_bLoadingScreenShown = false;
     bool m_bLevelFromSave = false;
     bool m_bRestartRequested = false;
+    // Set with the quit flag: the program starts again once it has ended.
+    bool m_bRelaunch = false;
     std::string m_strSaveFolder;
     bool m_bUnitCreationFlag = false;
     BLAppServices* m_pServices = nullptr;

@@ -10,8 +10,12 @@
 #include "System/Win32Files.h"
 #include "UI/Frame/BL_GameUI.h"
 
-int main(int argc, char** argv) {
-    // The application lives in main, so that it shuts the engine down before
+#include <unistd.h>
+
+namespace {
+
+int RunGame(int argc, char** argv, bool& relaunch) {
+    // The application lives here, so that it shuts the engine down before
     // the libraries' own statics (the input devices' list) are destroyed.
     BLGameApplication g_App;
     std::vector<std::string>& arguments = ProcessArguments();
@@ -37,5 +41,18 @@ int main(int argc, char** argv) {
         !std::getenv("SDL_VIDEODRIVER"))
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
     Platform::D3D9::SetBackend(Platform::D3D9::BackendKind::OpenGL);
-    return WinMain(nullptr, nullptr, ProcessCommandLine().data(), 10);
+    const int result = WinMain(nullptr, nullptr, ProcessCommandLine().data(), 10);
+    relaunch = g_App.m_bRelaunch;
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    bool relaunch = false;
+    const int result = RunGame(argc, argv, relaunch);
+    // A profile switch that changed the display: the program starts anew.
+    if (relaunch)
+        execv("/proc/self/exe", argv);
+    return result;
 }

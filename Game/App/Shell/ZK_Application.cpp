@@ -10,6 +10,7 @@
 #include "Core/Engine/ZK_EngineEvents.h"
 #include "Net/BL_NetQuickStart.h"
 #include "System/Win32Process.h"
+#include "UI/Frame/BL_GameUI.h"
 #include "World/Input/BL_Gamepad.h"
 #include "World/Sound/BL_SoundManager.h"
 
@@ -303,6 +304,11 @@ void ZKApplication::Close() {
 LRESULT ZKApplication::MsgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     ZK.Input.Mouse.HandleMessages(window, message, wParam, lParam);
     switch (message) {
+    case WM_CHAR:
+        // Typed text (Windows-1251) for the game interface's input box.
+        if (g_pBLGameUI)
+            g_pBLGameUI->m_Pregame.OnCharacter(static_cast<unsigned char>(wParam));
+        break;
     case WM_DESTROY:
         PostQuitMessage(0);
         if (window == m_hWnd)

@@ -72,7 +72,13 @@ public:
     virtual int GetState() const { return m_eUIState; }
     // Releases the five loading images and the large loading font.
     virtual void FreeLoadingScreen();
-    virtual void DrawLoadingScreen(int /*percent*/, bool /*flag*/) {}
+    // One whole frame of the loading screen: progress 0 to 100 while the level
+    // loads; with loaded, the start button, the briefing and the end.
+    virtual void DrawLoadingScreen(int percent, bool loaded);
+    // The bar's rectangle (left, top, right, bottom) for a screen size and the
+    // size of the bar image.
+    static void LoadingBarRect(float screenWidth, float screenHeight, int barWidth, int barHeight,
+                               int rect[4]);
     virtual void SetState(int state) { m_eUIState = state; }
 
     // At a level load, with the scene's loading image: the GUI folder and
@@ -237,6 +243,16 @@ protected:
     virtual float BriefingFrameSeconds() const;
     virtual bool RestoringSavedGame() const;
     virtual void SetMatchPaused(bool paused);
+    // The loading screen's view of the game: the screen size, the mouse and
+    // the Enter key, the mission's briefing voice, and the end of the screen.
+    virtual float LoadingScreenWidth() const;
+    virtual float LoadingScreenHeight() const;
+    virtual void LoadingInput(float& mouseX, float& mouseY, bool& leftDown, bool& enterDown) const;
+    virtual void StartBriefingVoice();
+    virtual bool BriefingVoicePlaying() const;
+    virtual void EndLoadingScreen();
+    // The button and Enter as seen at the previous loading frame.
+    bool m_bLoadingLeftWasDown = false, m_bLoadingEnterWasDown = false;
 
 private:
     void SetCursor(long cursor);

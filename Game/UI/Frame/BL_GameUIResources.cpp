@@ -74,6 +74,13 @@ BLGameUI::~BLGameUI() {
     m_vModalWindows.clear();
     m_aTemplates.clear();
     m_pHUD.reset();
+    // The pre-game windows go with the GUI before the pre-game interface,
+    // whose fonts they draw with.
+    if (m_Pregame.m_bCreated) {
+        ZK.GUI.Desktop.Close();
+        ZK.GUI.CurrentWindow = nullptr;
+        ZK.GUI.ActiveEditBox = nullptr;
+    }
     Detach(s_pInstance, this);
 }
 

@@ -22,10 +22,13 @@
 #include "Units/Model/BL_Unit.h"
 #include "Units/Types/BL_BuildingUnit.h"
 #include "Core/Engine/ZK_Engine.h"
+#include "Services/GUI/ZK_GUI.h"
+#include "Services/GUI/ZK_GUIControls.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "World/Camera/BL_Camera.h"
 #include "World/Camera/BL_StrategicCamera.h"
 #include "World/Overlay/BL_Selection.h"
+#include "World/Sound/BL_SoundManager.h"
 
 using Zelkor::ZK;
 using Cmd = BLInputCommand;
@@ -212,8 +215,16 @@ bool BLInput::IngameMenuOpen() const {
 bool BLInput::ModalWindowOpen() const {
     return false;
 }
-std::string* BLInput::FocusedEditText(int*) {
-    return nullptr;
+std::string* BLInput::FocusedEditText(int* maxLength) {
+    // The input box's characters arrive as typed text (Windows-1251) through
+    // the window's messages; its keys here only erase, confirm and cancel, so
+    // the length allowed is the text's own.
+    BLPregameInterface* pregame = g_pBLGameUI ? &g_pBLGameUI->m_Pregame : nullptr;
+    if (!pregame || !pregame->m_pEditBox || ZK.GUI.ActiveEditBox != pregame->m_pEditBox)
+        return nullptr;
+    if (maxLength)
+        *maxLength = static_cast<int>(pregame->m_pEditBox->Text.size());
+    return &pregame->m_pEditBox->Text;
 }
 float BLInput::GameTime() const {
     return g_pBLTimer ? g_pBLTimer->m_fGameTime : 0.0f;
@@ -296,6 +307,38 @@ void MatchCommand(BLGameProcess& process, BLInputCommand command) {
 void BLInput::Command(BLInputCommand command, int argument) {
     BLGameApplication* app = g_pGameApp;
     switch (command) {
+    // ---- The game interface's screens and boxes ----
+    case Cmd::SetScreen:
+        if (g_pBLGameUI)
+            g_pBLGameUI->m_Pregame.SetScreen(argument);
+        break;
+    case Cmd::CloseMessageBox:
+        if (g_pBLGameUI)
+            g_pBLGameUI->CloseMessageBox();
+        break;
+    case Cmd::ShowQuitMessageBox:
+        if (g_pBLGameUI) {
+            g_pBLGameUI->SetState(BL_UI_CONFIRM_QUIT);
+            g_pBLGameUI->ShowMessageBox(BLPregameInterface::TemplateText("HUDTxtMsgBoxQuit"), 4);
+        }
+        break;
+    case Cmd::RequestQuit:
+        if (app)
+            app->m_bQuit = true;
+        break;
+    case Cmd::PlayClickSound:
+        if (g_pBLSoundManager)
+            g_pBLSoundManager->PlaySound2D(BLSoundKey(54, 13, true, 3, 0), 1.0f);
+        break;
+    case Cmd::DialogOk:
+    case Cmd::DialogCancel:
+        if (g_pBLGameUI) {
+            BLPregameInterface& pregame = g_pBLGameUI->m_Pregame;
+            BLPregameInterface::OnDialogButton(command == Cmd::DialogOk ? pregame.m_pBtnEditOk
+                                                                        : pregame.m_pBtnEditCancel,
+                                               &pregame);
+        }
+        break;
     case Cmd::QuickSave:
         if (app)
             app->QuickSave();

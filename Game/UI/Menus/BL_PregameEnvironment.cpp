@@ -1,0 +1,147 @@
+// What the pre-game interface asks of the game, answered by the application,
+// its settings, timer, sound manager and profile manager.
+#include "App/Profile/SE_UserProfileManager.h"
+#include "App/Shell/BL_GameApplication.h"
+#include "App/Shell/BL_GameSettings.h"
+#include "App/Support/BL_Timer.h"
+#include "Core/Engine/ZK_Engine.h"
+#include "Core/Fonts/ZK_XFont.h"
+#include "UI/Menus/BL_PregameInterface.h"
+#include "World/Sound/BL_SoundManager.h"
+
+using Zelkor::ZK;
+
+BLPregameEnvironment& BLPregameEnvironment::Default() {
+    static BLPregameEnvironment environment;
+    return environment;
+}
+
+float BLPregameEnvironment::ViewWidth() const {
+    if (!g_pGameApp)
+        return 1024.0f;
+    return g_pGameApp->m_Viewport.Width > 0.0f ? g_pGameApp->m_Viewport.Width
+                                               : static_cast<float>(g_pGameApp->m_iWidth);
+}
+
+float BLPregameEnvironment::ViewHeight() const {
+    if (!g_pGameApp)
+        return 768.0f;
+    return g_pGameApp->m_Viewport.Height > 0.0f ? g_pGameApp->m_Viewport.Height
+                                                : static_cast<float>(g_pGameApp->m_iHeight);
+}
+
+bool BLPregameEnvironment::InMainMenu() const {
+    return g_GameSettings.IsMainMenu != 0;
+}
+
+bool BLPregameEnvironment::Drawing() const {
+    return g_GameSettings.r_ShowHUD != 0 && !ZK.Console.Open;
+}
+
+void BLPregameEnvironment::PlayClick() {
+    if (g_pBLSoundManager)
+        g_pBLSoundManager->PlaySound2D(BLSoundKey(54, 13, true, 3, 0), 1.0f);
+}
+
+void BLPregameEnvironment::StopNetworkGame() {
+    if (g_pGameApp)
+        g_pGameApp->StopNetworkGame();
+}
+
+void BLPregameEnvironment::ChangeSpeed(float speed, float rate) {
+    if (g_pBLTimer)
+        g_pBLTimer->ChangeSpeed(speed, rate);
+}
+
+void BLPregameEnvironment::RequestLoadLevel(const std::string& name) {
+    if (g_pGameApp)
+        g_pGameApp->RequestLoadLevel(name, false, false);
+}
+
+std::string BLPregameEnvironment::CurrentLevel() const {
+    return g_GameSettings.LevelName;
+}
+
+BLPregameEnvironment::SkirmishRequest BLPregameEnvironment::GetSkirmishRequest() const {
+    if (!g_pGameApp)
+        return {};
+    const auto& choice = g_pGameApp->m_SkirmishChoice;
+    return {choice.Skirmish, choice.Side, choice.Third};
+}
+
+void BLPregameEnvironment::SetSkirmishRequest(const SkirmishRequest& request) {
+    if (!g_pGameApp)
+        return;
+    auto& choice = g_pGameApp->m_SkirmishChoice;
+    choice.Skirmish = request.Skirmish;
+    choice.Side = request.Side;
+    choice.Third = request.Third;
+}
+
+void BLPregameEnvironment::RequestQuit() {
+    if (g_pGameApp)
+        g_pGameApp->m_bQuit = true;
+}
+
+void BLPregameEnvironment::RequestRelaunch() {
+    if (!g_pGameApp)
+        return;
+    g_pGameApp->m_bRelaunch = true;
+    g_pGameApp->m_bQuit = true;
+}
+
+bool BLPregameEnvironment::SaveGame(int slot, const std::string& name) {
+    return g_pGameApp && g_pGameApp->SaveGame(slot, name);
+}
+
+void BLPregameEnvironment::LoadGameFromSlot(int slot) {
+    if (g_pGameApp)
+        g_pGameApp->LoadGameFromSlot(slot);
+}
+
+bool BLPregameEnvironment::StartServer(const std::string& name) {
+    return g_pGameApp && g_pGameApp->StartServer(name);
+}
+
+bool BLPregameEnvironment::StartClient(const std::string& address) {
+    return g_pGameApp && g_pGameApp->StartClient(address);
+}
+
+void BLPregameEnvironment::ApplySettings(int flags) {
+    if (g_pGameApp)
+        g_pGameApp->ApplySettings(flags);
+}
+
+SEUserProfileManager* BLPregameEnvironment::Profiles() const {
+    return SEUserProfileManager::Get();
+}
+
+int BLPregameEnvironment::NumLevelsAccessible() const {
+    return g_GameSettings.g_NumLevelsAccessible;
+}
+
+void BLPregameEnvironment::PlayMusic(const std::string& path) {
+    if (g_pBLSoundManager)
+        g_pBLSoundManager->PlayMusic(path.c_str(), 1.0f, true);
+}
+
+std::string BLPregameEnvironment::RootPath(const std::string& relative) const {
+    return g_GameSettings.MakeRootPath(relative);
+}
+
+float BLPregameEnvironment::TicksPerSecond() const {
+    return g_pBLTimer ? g_pBLTimer->m_fTicksPerSecond : 60.0f;
+}
+
+void BLPregameEnvironment::DrawText(Zelkor::ZKXFont* font, const std::string& text,
+                                    const int rect[4], unsigned format, std::uint32_t colour,
+                                    std::uint32_t shadow, int shadowOffset) {
+    if (!font)
+        return;
+    RECT area{rect[0], rect[1], rect[2], rect[3]};
+    if (shadowOffset != 0)
+        font->DrawTextWithShadow(nullptr, text.c_str(), -1, &area, format, colour, shadow,
+                                 shadowOffset);
+    else
+        font->DrawTextA(nullptr, text.c_str(), -1, &area, format, colour);
+}

@@ -1,0 +1,79 @@
+// The main menu in its level, with the application: a level60 game saved in
+// slot 1 is chosen on the Load screen, its level loads from the slot and
+// waits on the loading screen until Enter (as the platform delivers it)
+// starts the mission.
+#include "Game/App/Data/GameLevel.h"
+
+#include "Services/Input/ZK_Input.h"
+#include "Support/RecordingEngine.h"
+#include "UI/Frame/BL_GameUI.h"
+#include "Window/WindowInject.h"
+
+namespace {
+
+class MainMenuLevelTest : public GameLevel::Fixture {
+protected:
+    MainMenuLevelTest() {
+        namespace fs = std::filesystem;
+        // The interface's generated pictures, as the game has them.
+        fs::copy(std::string(ORVANE_BINARY_DIR) + "/Media/GUI", Root + "/Media/GUI",
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        Window = RecordingEngine::Start(1024, 768);
+        StartServices();
+    }
+    ~MainMenuLevelTest() override {
+        Zelkor::ZK.Input.FreeDevices();
+        App.UnloadLevel();
+        App.ReleaseCommonResources();
+        ReleaseBodies();
+        RecordingEngine::Stop(Window);
+    }
+    void Pump() {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            Zelkor::ZK.Input.Mouse.HandleMessages(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+        Zelkor::ZK.Input.ReadDevices();
+    }
+
+    HWND Window = nullptr;
+};
+
+TEST_F(MainMenuLevelTest, ASavedGameLoadsThroughTheLoadingScreen) {
+    if (!Window)
+        GTEST_SKIP() << "no recording device";
+    App.PreloadCommonResources();
+    App.LoadLevelSynch("level60", false);
+    ASSERT_TRUE(App.m_bLevelLoaded);
+    ASSERT_TRUE(App.SaveGame(0, "At the crossing"));
+
+    App.LoadLevelSynch("mainmenu", false);
+    ASSERT_NE(g_pBLGameUI, nullptr);
+    BLPregameInterface& menu = g_pBLGameUI->m_Pregame;
+    ASSERT_TRUE(menu.m_bCreated);
+    EXPECT_EQ(Zelkor::ZK.GUI.CurrentWindow, menu.m_pMainMenuWindow);
+    EXPECT_EQ(g_pBLGameUI->GetSaveSlotText(0), "At the crossing");
+    BLPregameInterface::OnMainMenuButton(menu.m_apMainMenuButtons[BLPregameInterface::BtnLoad],
+                                         &menu);
+    ASSERT_EQ(g_pBLGameUI->GetState(), BL_UI_LOAD);
+    BLPregameInterface::OnSlotButton(menu.m_apSlotButtons[0], &menu);
+    BLPregameInterface::OnPageButton(menu.m_pBtnOptionsOk, &menu);
+    ASSERT_TRUE(App.m_bLevelLoadPending);
+    EXPECT_EQ(App.m_strPendingLevel, "level60");
+    EXPECT_TRUE(App.m_bPendingFromSave);
+
+    App.LoadLevelSynch(App.m_strPendingLevel, true);
+    ASSERT_TRUE(App.m_bLevelLoaded);
+    EXPECT_TRUE(App.m_bLoadingScreenShown) << "the level waits for the player";
+    Zelkor::ZK.Input.InitializeDevices(0);
+    Platform::WindowTest::InjectScancode(Window, 40, true); // Return
+    Pump();
+    g_pBLGameUI->DrawLoadingScreen(0, true);
+    EXPECT_TRUE(App.m_bLoadingScreenShown);
+    Platform::WindowTest::InjectScancode(Window, 40, false);
+    Pump();
+    g_pBLGameUI->DrawLoadingScreen(0, true);
+    EXPECT_FALSE(App.m_bLoadingScreenShown) << "the mission runs";
+    EXPECT_EQ(g_pBLGameUI->m_pLoadingBar, nullptr);
+}
+
+} // namespace
