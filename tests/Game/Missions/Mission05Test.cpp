@@ -523,6 +523,14 @@ TEST_F(Mission05Test, OnlyTheFirstOfEventsTwoThreeAndFourActsInEveryOrder) {
         EXPECT_EQ(mission.b_second2, order[0] == 4);
         AI->m_MissionTimers.clear();
     } while (std::next_permutation(order.begin(), order.end()));
+    // The same event once more does nothing either: the step is one-time.
+    for (int event : {2, 3, 4}) {
+        BLMission05 mission;
+        mission.OnEvent(event);
+        MissionDoubles::Take();
+        mission.OnEvent(event);
+        EXPECT_TRUE(MissionDoubles::Take().empty()) << event;
+    }
 }
 
 TEST_F(Mission05Test, UpdateChecksFireOnceEach) {

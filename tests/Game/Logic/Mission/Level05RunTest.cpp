@@ -6,6 +6,7 @@
 #include "Game/Logic/Mission/CampaignRun.h"
 
 #include "Missions/Campaign/BL_Mission05.h"
+#include "World/Camera/BL_Camera.h"
 
 namespace {
 
@@ -69,6 +70,60 @@ TEST_F(Level05RunTest, DriverReachesVictoryWhichOpensLevel06Once) {
     EXPECT_EQ(g_GameSettings.g_NumLevelsAccessible, 6);
     // Every later update wins again; the match ended once.
     RunFast([] { return false; }, 12);
+    EXPECT_EQ(g_GameSettings.g_NumLevelsAccessible, 6);
+    EXPECT_EQ(Reported(), std::vector<std::string>{});
+}
+
+// A game saved while a mission timer runs comes back with the mission's
+// variables and the timer's remainder, and plays on to the victory.
+TEST_F(Level05RunTest, ASavedGameGoesOnFromWhereItWas) {
+    ASSERT_TRUE(Start());
+    BLMission05* mission = Mission();
+    ASSERT_NE(mission, nullptr);
+    ASSERT_TRUE(RunFast([] { return EventActive("e_start"); }, 40));
+    Place("reinforce_start", 43700.0f, 59255.0f);
+    ASSERT_TRUE(RunFast([mission] { return mission->b_first; }, 40));
+    auto running = [](const char* name) -> BLMissionTimer* {
+        for (BLMissionTimer& timer : g_pBLAI->m_MissionTimers)
+            if (timer.m_sName == name && timer.m_bActive)
+                return &timer;
+        return nullptr;
+    };
+    ASSERT_TRUE(RunFast([&] { return running("TimerProc05_4") != nullptr; }, 200));
+    const float left = running("TimerProc05_4")->m_fRemainedTime;
+    ASSERT_GT(left, 1.0f);
+    const int objective = mission->i_Obj10;
+    const bool second[] = {mission->b_second0, mission->b_second1, mission->b_second2};
+    // The player has skipped the opening camera path.
+    if (App.m_pCamera)
+        App.m_pCamera->SetLocked(0);
+    ASSERT_TRUE(App.SaveGame(0, "lanes"));
+    ASSERT_TRUE(App.LoadGameFromSlot(0));
+    App.LoadLevelSynch(App.m_strPendingLevel, true);
+    ASSERT_TRUE(App.m_bLevelLoaded);
+    Threaded = g_pBLGameProcess->m_pWorker;
+    if (Threaded)
+        Threaded->DisablePathTask();
+    g_pBLGameProcess->m_pWorker = &Worker;
+    App.OnGameResumed();
+
+    BLMission05* loaded = Mission();
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(loaded->b_first);
+    EXPECT_TRUE(loaded->b_ivan);
+    EXPECT_FALSE(loaded->b_command) << "cleared by TimerProc05_2";
+    EXPECT_EQ(loaded->i_Obj10, objective);
+    EXPECT_EQ(loaded->b_second0, second[0]);
+    EXPECT_EQ(loaded->b_second1, second[1]);
+    EXPECT_EQ(loaded->b_second2, second[2]);
+    BLMissionTimer* timer = running("TimerProc05_4");
+    ASSERT_NE(timer, nullptr);
+    EXPECT_NEAR(timer->m_fRemainedTime, left, 0.01f);
+    EXPECT_NE(timer->m_pHandler, nullptr);
+    ASSERT_TRUE(RunFast([] { return WatchActive("DG_chi_sup_bottom"); }, 200));
+    for (const char* supply : {"chi_sup_top", "chi_sup_middle", "chi_sup_bottom"})
+        BLScript::GroupKill(supply);
+    ASSERT_TRUE(RunFast(Over, 80));
     EXPECT_EQ(g_GameSettings.g_NumLevelsAccessible, 6);
     EXPECT_EQ(Reported(), std::vector<std::string>{});
 }
