@@ -80,24 +80,23 @@ TEST_F(Level05RunTest, ASavedGameGoesOnFromWhereItWas) {
     ASSERT_TRUE(Start());
     BLMission05* mission = Mission();
     ASSERT_NE(mission, nullptr);
-    ASSERT_TRUE(RunFast([] { return EventActive("e_start"); }, 40));
-    Place("reinforce_start", 43700.0f, 59255.0f);
-    ASSERT_TRUE(RunFast([mission] { return mission->b_first; }, 40));
     auto running = [](const char* name) -> BLMissionTimer* {
         for (BLMissionTimer& timer : g_pBLAI->m_MissionTimers)
             if (timer.m_sName == name && timer.m_bActive)
                 return &timer;
         return nullptr;
     };
-    ASSERT_TRUE(RunFast([&] { return running("TimerProc05_4") != nullptr; }, 200));
-    const float left = running("TimerProc05_4")->m_fRemainedTime;
+    ASSERT_TRUE(RunFast([&] { return running("Timerroad_1") != nullptr; }, 40));
+    RunFast([] { return false; }, 2);
+    const float left = running("Timerroad_1")->m_fRemainedTime;
     ASSERT_GT(left, 1.0f);
-    const int objective = mission->i_Obj10;
-    const bool second[] = {mission->b_second0, mission->b_second1, mission->b_second2};
+    const int objective = mission->i_Obj1;
+    ASSERT_GE(objective, 0);
+    EXPECT_FALSE(mission->b_ivan);
     // The player has skipped the opening camera path.
     if (App.m_pCamera)
         App.m_pCamera->SetLocked(0);
-    ASSERT_TRUE(App.SaveGame(0, "lanes"));
+    ASSERT_TRUE(App.SaveGame(0, "road"));
     ASSERT_TRUE(App.LoadGameFromSlot(0));
     App.LoadLevelSynch(App.m_strPendingLevel, true);
     ASSERT_TRUE(App.m_bLevelLoaded);
@@ -109,17 +108,20 @@ TEST_F(Level05RunTest, ASavedGameGoesOnFromWhereItWas) {
 
     BLMission05* loaded = Mission();
     ASSERT_NE(loaded, nullptr);
-    EXPECT_TRUE(loaded->b_first);
-    EXPECT_TRUE(loaded->b_ivan);
-    EXPECT_FALSE(loaded->b_command) << "cleared by TimerProc05_2";
-    EXPECT_EQ(loaded->i_Obj10, objective);
-    EXPECT_EQ(loaded->b_second0, second[0]);
-    EXPECT_EQ(loaded->b_second1, second[1]);
-    EXPECT_EQ(loaded->b_second2, second[2]);
-    BLMissionTimer* timer = running("TimerProc05_4");
+    EXPECT_EQ(loaded->i_Obj1, objective);
+    EXPECT_EQ(loaded->i_Obj11, 0);
+    EXPECT_TRUE(loaded->b_command);
+    EXPECT_FALSE(loaded->b_ivan);
+    EXPECT_TRUE(EventActive("e_start"));
+    BLMissionTimer* timer = running("Timerroad_1");
     ASSERT_NE(timer, nullptr);
     EXPECT_NEAR(timer->m_fRemainedTime, left, 0.01f);
     EXPECT_NE(timer->m_pHandler, nullptr);
+    // The timer runs out from what was left, and the chain goes on.
+    ASSERT_TRUE(RunFast([loaded] { return loaded->b_ivan; }, 40));
+    ASSERT_TRUE(RunFast([&] { return running("Timerroad_2") == nullptr; }, 40));
+    Place("reinforce_start", 43700.0f, 59255.0f);
+    ASSERT_TRUE(RunFast([loaded] { return loaded->b_first; }, 40));
     ASSERT_TRUE(RunFast([] { return WatchActive("DG_chi_sup_bottom"); }, 200));
     for (const char* supply : {"chi_sup_top", "chi_sup_middle", "chi_sup_bottom"})
         BLScript::GroupKill(supply);
