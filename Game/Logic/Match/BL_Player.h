@@ -318,4 +318,6 @@ void StrikeRandomVisibleEnemy(int playerNumber);
 // A new objective of the game interface, by its text's template key; its
 // index, or -1 without an interface.
 int AddObjective(const std::string& key, bool primary);
+// The same with the description's template key as well.
+int AddObjective(const std::string& key, const std::string& descriptionKey, bool primary);
 } // namespace BLScript

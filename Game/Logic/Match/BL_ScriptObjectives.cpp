@@ -9,3 +9,12 @@ int BLScript::AddObjective(const std::string& key, bool primary) {
     return g_pBLGameUI->AddObjective(g_pBLGameUI->FindUITemplate(key, true)->Text, std::string(),
                                      primary);
 }
+
+int BLScript::AddObjective(const std::string& key, const std::string& descriptionKey,
+                           bool primary) {
+    if (!g_pBLGameUI)
+        return -1;
+    const std::string title = g_pBLGameUI->FindUITemplate(key, true)->Text;
+    return g_pBLGameUI->AddObjective(title, g_pBLGameUI->FindUITemplate(descriptionKey, true)->Text,
+                                     primary);
+}

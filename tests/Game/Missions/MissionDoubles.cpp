@@ -285,8 +285,19 @@ int BLScript::AddObjective(const std::string& key, bool primary) {
     return MissionDoubles::ObjectiveCount()++;
 }
 
+int BLScript::AddObjective(const std::string& key, const std::string& descriptionKey,
+                           bool primary) {
+    Note("AddObjective", key, descriptionKey, primary);
+    return MissionDoubles::ObjectiveCount()++;
+}
+
 void BLGameUI::SetObjectiveDone(int index) {
     Note("SetObjectiveDone", index);
+}
+
+int BLGameUI::AddObjectiveMarker(int index, float x, float y, float z) {
+    Note("AddObjectiveMarker", index, x, y, z);
+    return 0;
 }
 
 void BLScript::ActivateEvent(const std::string& name) {
@@ -322,6 +333,10 @@ void BLScript::GroupSendToBunker(BLGroup* group, BLUnit* building) {
     Note("GroupSendToBunker", Name(group), bunker ? bunker->m_sBuildingName : "null");
 }
 
+void BLScript::TransportsPickUpGroup(const std::string& name) {
+    Note("TransportsPickUpGroup", name);
+}
+
 void BLScript::GroupPutIntoTransport(const std::string& name) {
     Note("GroupPutIntoTransport", name);
 }
@@ -336,6 +351,10 @@ void BLScript::AddVisibleArea(float x, float z, float radius, float time) {
 
 void BLScript::MinimapSignal(int kind, float x, float z, float size, float duration) {
     Note("MinimapSignal", kind, x, z, size, duration);
+}
+
+void BLGroup::MakeOneSquad() {
+    Note("MakeOneSquad", m_sName);
 }
 
 void BLGroup::ResetMode() {

@@ -22,8 +22,6 @@ class SaveSlotTest : public GameLevel::Fixture {
 protected:
     SaveSlotTest() {
         Window = RecordingEngine::Start(1024, 768);
-        std::filesystem::copy(Level("level60"), Level("level05"),
-                              std::filesystem::copy_options::recursive);
         StartServices();
     }
     ~SaveSlotTest() override {
@@ -160,7 +158,7 @@ TEST_F(SaveSlotTest, LoadsFromSlotsNeedATitledRecord) {
 TEST_F(SaveSlotTest, QuickSaveAndQuickLoad) {
     if (!Window)
         GTEST_SKIP() << "no recording device";
-    Load("level05");
+    Load("level60");
     EXPECT_FALSE(App.QuickLoad());
     ASSERT_EQ(g_pBLGameUI->m_pHUD->m_Messages.size(), 1u);
     EXPECT_EQ(g_pBLGameUI->m_pHUD->m_Messages[0].Text,
@@ -172,7 +170,7 @@ TEST_F(SaveSlotTest, QuickSaveAndQuickLoad) {
 
     App.m_SkirmishChoice.Skirmish = true;
     ASSERT_TRUE(App.QuickSave());
-    EXPECT_EQ(ReadFile(Saves() + "QuickSave/levelname.txt"), "level05\n1");
+    EXPECT_EQ(ReadFile(Saves() + "QuickSave/levelname.txt"), "level60\n1");
     for (const char* file : {"Scene.xml", "Mission.xml", "Units.xml", "fow.tga"})
         EXPECT_TRUE(std::filesystem::exists(Saves() + "QuickSave/" + file)) << file;
     EXPECT_FALSE(std::filesystem::exists(Saves() + "QuickSave/small_image.tga"));
@@ -181,11 +179,11 @@ TEST_F(SaveSlotTest, QuickSaveAndQuickLoad) {
               g_pBLGameUI->FindUITemplate("HUDTxtQuickSaveSuccessfull")->Text);
 
     ASSERT_TRUE(App.QuickLoad());
-    EXPECT_EQ(App.m_strPendingLevel, "level05");
+    EXPECT_EQ(App.m_strPendingLevel, "level60");
     EXPECT_EQ(App.m_SkirmishChoice.Third, 1);
     EXPECT_EQ(App.m_strSaveFolder, "<data>\\Profiles\\Player\\Saves\\QuickSave\\");
 
-    WriteFile(Saves() + "QuickSave/levelname.txt", "level05\n");
+    WriteFile(Saves() + "QuickSave/levelname.txt", "level60\n");
     ASSERT_TRUE(App.QuickLoad());
     EXPECT_EQ(App.m_SkirmishChoice.Third, 0);
     // A name that would leave the levels folder is refused.

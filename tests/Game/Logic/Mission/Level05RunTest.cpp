@@ -1,0 +1,144 @@
+// The fifth campaign level headless with all real services: it loads with its
+// own script and twelve mission timers and no fatal report, and a test driver
+// plays it to its victory (the camp reached, the lanes joined, the three
+// supply columns destroyed), which opens level06 once, and to its defeat (the
+// camp not reached in time, the hero given up).
+#include "Game/Logic/Mission/CampaignRun.h"
+
+#include "Missions/Campaign/BL_Mission05.h"
+#include "World/Camera/BL_Camera.h"
+
+namespace {
+
+class Level05RunTest : public CampaignRun::Fixture {
+protected:
+    bool Start() { return Fixture::Start("level05", 5); }
+    static BLMission05* Mission() { return dynamic_cast<BLMission05*>(g_pBLMission); }
+
+    // The mission timers count frames of 1/60 s: on the fast clock they lose
+    // the rest of each frame's seconds too, so that the whole story keeps one
+    // pace.
+    bool RunFast(const std::function<bool()>& done, int frames, float seconds = 0.25f) {
+        for (int frame = 0; frame < frames; ++frame) {
+            if (done())
+                return true;
+            for (BLMissionTimer& timer : g_pBLAI->m_MissionTimers)
+                if (timer.m_bActive)
+                    timer.m_fRemainedTime -= seconds - 1.0f / 60.0f;
+            Step(seconds);
+        }
+        return done();
+    }
+};
+
+TEST_F(Level05RunTest, LoadsWithItsScriptAndTimers) {
+    ASSERT_TRUE(Start());
+    BLMission05* mission = Mission();
+    ASSERT_NE(mission, nullptr);
+    int bound = 0;
+    for (const BLMissionTimer& timer : g_pBLAI->m_MissionTimers)
+        bound += timer.m_pHandler != nullptr;
+    EXPECT_EQ(bound, 12);
+    EXPECT_NE(App.m_CameraPath.m_strFileName.find("Camera_Path_Start.xml"), std::string::npos);
+    EXPECT_TRUE(TimedActive("chi_attack"));
+    EXPECT_TRUE(TimedActive("Chi_bombers"));
+    // The opening chain: the transports arrive, the camp is the objective.
+    ASSERT_TRUE(RunFast([mission] { return mission->b_ivan; }, 80));
+    EXPECT_TRUE(EventActive("e_start"));
+    EXPECT_GE(mission->i_Obj1, 0);
+    EXPECT_FALSE(Over());
+    EXPECT_EQ(Reported(), std::vector<std::string>{});
+}
+
+TEST_F(Level05RunTest, DriverReachesVictoryWhichOpensLevel06Once) {
+    ASSERT_TRUE(Start());
+    BLMission05* mission = Mission();
+    ASSERT_NE(mission, nullptr);
+    ASSERT_TRUE(RunFast([] { return EventActive("e_start"); }, 40));
+    Place("reinforce_start", 43700.0f, 59255.0f);
+    ASSERT_TRUE(RunFast([mission] { return mission->b_first; }, 40));
+    // The lanes join the force: their first event sends the reinforcements.
+    ASSERT_TRUE(RunFast(
+        [mission] { return mission->b_second0 || mission->b_second1 || mission->b_second2; }, 120));
+    EXPECT_EQ(mission->b_second0 + mission->b_second1 + mission->b_second2, 1);
+    // The brain is on and the supply columns are watched.
+    ASSERT_TRUE(RunFast([] { return WatchActive("DG_chi_sup_bottom"); }, 200));
+    EXPECT_FALSE(Over());
+    for (const char* supply : {"chi_sup_top", "chi_sup_middle", "chi_sup_bottom"})
+        BLScript::GroupKill(supply);
+    ASSERT_TRUE(RunFast(Over, 80));
+    EXPECT_EQ(g_GameSettings.g_NumLevelsAccessible, 6);
+    // Every later update wins again; the match ended once.
+    RunFast([] { return false; }, 12);
+    EXPECT_EQ(g_GameSettings.g_NumLevelsAccessible, 6);
+    EXPECT_EQ(Reported(), std::vector<std::string>{});
+}
+
+// A game saved while a mission timer runs comes back with the mission's
+// variables and the timer's remainder, and plays on to the victory.
+TEST_F(Level05RunTest, ASavedGameGoesOnFromWhereItWas) {
+    ASSERT_TRUE(Start());
+    BLMission05* mission = Mission();
+    ASSERT_NE(mission, nullptr);
+    auto running = [](const char* name) -> BLMissionTimer* {
+        for (BLMissionTimer& timer : g_pBLAI->m_MissionTimers)
+            if (timer.m_sName == name && timer.m_bActive)
+                return &timer;
+        return nullptr;
+    };
+    ASSERT_TRUE(RunFast([&] { return running("Timerroad_1") != nullptr; }, 40));
+    RunFast([] { return false; }, 2);
+    const float left = running("Timerroad_1")->m_fRemainedTime;
+    ASSERT_GT(left, 1.0f);
+    const int objective = mission->i_Obj1;
+    ASSERT_GE(objective, 0);
+    EXPECT_FALSE(mission->b_ivan);
+    // The player has skipped the opening camera path.
+    if (App.m_pCamera)
+        App.m_pCamera->SetLocked(0);
+    ASSERT_TRUE(App.SaveGame(0, "road"));
+    ASSERT_TRUE(App.LoadGameFromSlot(0));
+    App.LoadLevelSynch(App.m_strPendingLevel, true);
+    ASSERT_TRUE(App.m_bLevelLoaded);
+    Threaded = g_pBLGameProcess->m_pWorker;
+    if (Threaded)
+        Threaded->DisablePathTask();
+    g_pBLGameProcess->m_pWorker = &Worker;
+    App.OnGameResumed();
+
+    BLMission05* loaded = Mission();
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->i_Obj1, objective);
+    EXPECT_EQ(loaded->i_Obj11, 0);
+    EXPECT_TRUE(loaded->b_command);
+    EXPECT_FALSE(loaded->b_ivan);
+    EXPECT_TRUE(EventActive("e_start"));
+    BLMissionTimer* timer = running("Timerroad_1");
+    ASSERT_NE(timer, nullptr);
+    EXPECT_NEAR(timer->m_fRemainedTime, left, 0.01f);
+    EXPECT_NE(timer->m_pHandler, nullptr);
+    // The timer runs out from what was left, and the chain goes on.
+    ASSERT_TRUE(RunFast([loaded] { return loaded->b_ivan; }, 40));
+    ASSERT_TRUE(RunFast([&] { return running("Timerroad_2") == nullptr; }, 40));
+    Place("reinforce_start", 43700.0f, 59255.0f);
+    ASSERT_TRUE(RunFast([loaded] { return loaded->b_first; }, 40));
+    ASSERT_TRUE(RunFast([] { return WatchActive("DG_chi_sup_bottom"); }, 200));
+    for (const char* supply : {"chi_sup_top", "chi_sup_middle", "chi_sup_bottom"})
+        BLScript::GroupKill(supply);
+    ASSERT_TRUE(RunFast(Over, 80));
+    EXPECT_EQ(g_GameSettings.g_NumLevelsAccessible, 6);
+    EXPECT_EQ(Reported(), std::vector<std::string>{});
+}
+
+TEST_F(Level05RunTest, DriverReachesDefeatWhenTheCampIsNotReachedInTime) {
+    ASSERT_TRUE(Start());
+    BLMission05* mission = Mission();
+    ASSERT_NE(mission, nullptr);
+    ASSERT_TRUE(RunFast(Over, 400));
+    EXPECT_FALSE(mission->b_first);
+    EXPECT_TRUE(TimedFinished("ET_ivan_dead"));
+    EXPECT_EQ(g_GameSettings.g_NumLevelsAccessible, 5);
+    EXPECT_EQ(Reported(), std::vector<std::string>{});
+}
+
+} // namespace
