@@ -243,18 +243,22 @@ TXMLNode* BLUnit::SaveState(TXMLNode* parent) {
     if (!state)
         return element;
     state->AddChildInt("Active", GetOwnership());
-    const int unitState =
+    int unitState =
         m_FinishPoints.empty() && m_PendingDestinations.empty() ? US_Idle : m_iUnitState;
+    D3DXVECTOR3 finish = m_pModel ? m_pModel->m_vMoveTarget : GetPosition();
+    if (!m_FinishPoints.empty())
+        finish = m_FinishPoints.back();
+    else if (!m_PendingDestinations.empty())
+        finish = m_PendingDestinations.back();
+    // The loader refuses a move to exactly the origin (it stands for "none"),
+    // which would make the whole game unloadable: such a unit is saved idle.
+    if (unitState == US_Move && IsOrigin(finish))
+        unitState = US_Idle;
     state->AddChildInt("UnitState", unitState);
     if (m_bHold)
         state->AddChildBool("Hold", true);
     if (unitState == US_Move) {
         state->AddChildInt("MoveType", m_iMoveType);
-        D3DXVECTOR3 finish = m_pModel ? m_pModel->m_vMoveTarget : GetPosition();
-        if (!m_FinishPoints.empty())
-            finish = m_FinishPoints.back();
-        else if (!m_PendingDestinations.empty())
-            finish = m_PendingDestinations.back();
         state->AddChildVector3("FinishPoint", finish);
     }
     if (GetSelectionFlag() != 0)

@@ -355,6 +355,17 @@ TEST_F(UnitPersistenceTest, AMovingUnitIsSentToItsFinishPointAgain) {
     EXPECT_EQ(standing->GetChildInt("UnitState", 0), US_Idle);
     EXPECT_EQ(standing->FindChild("MoveType"), nullptr);
     EXPECT_EQ(standing->FindChild("FinishPoint"), nullptr);
+
+    // Bound for exactly the origin, which the loader refuses: written as
+    // standing, so the game still loads.
+    BLUnit* lost = Make(0, 0);
+    lost->m_iUnitState = US_Move;
+    lost->m_PendingDestinations = {D3DXVECTOR3(0.0f, 0.0f, 0.0f)};
+    TXMLNode* origin = lost->SaveState(Root);
+    EXPECT_EQ(BLUnit::GetStateElement(origin, false)->GetChildInt("UnitState", 0), US_Idle);
+    UnitWorld::Fatals().clear();
+    LoadSaved(origin);
+    EXPECT_TRUE(UnitWorld::Fatals().empty());
 }
 
 TEST_F(UnitPersistenceTest, ASquadsTargetGoesToItsLeaderAndABunkerLengthensTheReach) {
