@@ -3,11 +3,13 @@
 // around the two bases, the logic running with the path worker off. Each
 // iteration is one logic frame; the brains' part of it (the task timers and
 // the due tasks of both brains) is timed alone and reported at p50, p90 and
-// p99 with the cores the process may run on. Run it as
+// p99 (and their processor time, which a loaded machine does not inflate)
+// with the cores the process may run on. Run it as
 // `taskset -c 0,1 build/bin/bench_BrainBench` for two cores.
 #include <benchmark/benchmark.h>
 
 #include <sched.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,6 +44,14 @@
 namespace {
 
 constexpr int ExtraUnits = 500;
+
+// The calling thread's processor time in milliseconds: on a loaded machine
+// the wall clock also counts the time the frame waited for a core.
+double ThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 // Unit types by combat side (0 demons, 1 humans): mostly infantry, some
 // vehicles, a few buildings the brains use.
@@ -128,8 +138,9 @@ struct World : Level60World {
         }
     }
 
-    // One frame of the logic; answers the brains' milliseconds.
-    double Frame() {
+    // One frame of the logic; answers the brains' milliseconds, and their
+    // processor time in cpu.
+    double Frame(double& cpu) {
         using Clock = std::chrono::steady_clock;
         if (g_pBLTimer) {
             g_pBLTimer->m_fScaledFrameTicks = 1.0f;
@@ -162,6 +173,7 @@ struct World : Level60World {
         g_pBLAI->UpdateSquads();
         // The brains' part, as the players run it.
         const auto start = Clock::now();
+        const double startCpu = ThreadCpuMs();
         const float dt = g_pBLTimer ? g_pBLTimer->m_fScaledFrameSeconds : 1.0f / 60.0f;
         for (BLBrain* brain : Brains) {
             brain->TickTaskTimers(dt);
@@ -178,6 +190,7 @@ struct World : Level60World {
                 TaskMax[i] = std::max(TaskMax[i], ms);
             }
         }
+        cpu = ThreadCpuMs() - startCpu;
         return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     }
 
@@ -203,13 +216,18 @@ void BM_BrainsPerTick(benchmark::State& state) {
         return;
     }
     world->HandOver();
-    std::vector<double> samples;
-    for (auto _ : state)
-        samples.push_back(world->Frame());
+    std::vector<double> samples, cpuSamples;
+    for (auto _ : state) {
+        double cpu = 0.0;
+        samples.push_back(world->Frame(cpu));
+        cpuSamples.push_back(cpu);
+    }
     state.counters["brains_p50_ms"] = Percentile(samples, 0.50);
     state.counters["brains_p90_ms"] = Percentile(samples, 0.90);
     state.counters["brains_p99_ms"] = Percentile(samples, 0.99);
     state.counters["brains_max_ms"] = Percentile(samples, 1.0);
+    state.counters["brains_cpu_p99_ms"] = Percentile(cpuSamples, 0.99);
+    state.counters["brains_cpu_max_ms"] = Percentile(cpuSamples, 1.0);
     // The slowest single run of each task, by its place in the run order.
     for (int i = 0; i < 15; ++i)
         state.counters["task" + std::to_string(i) + "_max_ms"] = world->TaskMax[i];

@@ -4,12 +4,14 @@
 // iteration is one frame of the logic: the players' orders, the logic tick,
 // the unit pass, the collision pool, the applied orders, the path requests
 // (answered here only without the worker thread) and the squads. Counters give
-// each step's milliseconds at p50, p90 and p99 and the cores the process may
+// each step's milliseconds at p50, p90 and p99 (and the frame's processor
+// time, which a loaded machine does not inflate) and the cores the process may
 // run on; run it as `taskset -c 0,1 build/bin/bench_TickBench` for two cores.
 // Its unit pass files the units in the ground-plane buckets as the game's does.
 #include <benchmark/benchmark.h>
 
 #include <sched.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,9 +45,17 @@
 namespace {
 
 constexpr int ExtraUnits = 1000;
-enum Step { Orders, Tick, UnitPass, Pool, Applied, Paths, Squads, Total, StepCount };
-const char* const StepNames[StepCount] = {"orders",  "tick",  "units",  "pool",
-                                          "applied", "paths", "squads", "total"};
+enum Step { Orders, Tick, UnitPass, Pool, Applied, Paths, Squads, Total, TotalCpu, StepCount };
+const char* const StepNames[StepCount] = {"orders", "tick",   "units", "pool",     "applied",
+                                          "paths",  "squads", "total", "total_cpu"};
+
+// The calling thread's processor time in milliseconds: on a loaded machine
+// the wall clock also counts the time the frame waited for a core.
+double ThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 // Unit types by combat side (0 demons, 1 humans): mostly infantry that forms
 // squads, every tank, launcher and artillery piece, a few buildings: power
@@ -120,6 +130,7 @@ struct World : Level60World {
         }
         App.m_fFrameTime = 1.0f;
         const auto frame = Clock::now();
+        const double cpu = ThreadCpuMs();
         auto start = Clock::now();
         g_pBLGameProcess->UpdatePlayersOrders();
         ms[Orders] = since(start);
@@ -162,6 +173,7 @@ struct World : Level60World {
         g_pBLAI->UpdateSquads();
         ms[Squads] = since(start);
         ms[Total] = since(frame);
+        ms[TotalCpu] = ThreadCpuMs() - cpu;
     }
 };
 

@@ -10,12 +10,16 @@
 #include "App/Shell/BL_GameApplication.h"
 #include "Logic/Match/BL_Player.h"
 #include "Units/Model/BL_Unit.h"
+#include "Units/Model/BL_UnitGrid.h"
 #include "Units/Types/BL_BuildingUnit.h"
 
 void BLBrain::Update_UnitReactions() {
     if (m_pPlayer && g_pGameApp) {
         // A copy: an order may add or remove units while the list is walked.
         const std::vector<BLUnit*> units(g_pGameApp->m_Units.begin(), g_pGameApp->m_Units.end());
+        // Each unit asks for the enemies near it: the buckets answer that
+        // without walking the whole list every time.
+        const BLUnitGrid::Scope filed(g_pGameApp->m_Units, g_pGameApp->m_SideBegins);
         for (BLUnit* unit : units) {
             if (!unit || unit->m_iPlayer != m_pPlayer->m_iNumber)
                 continue;

@@ -18,6 +18,7 @@
 #include "Logic/Map/SE_CollisionPool.h"
 #include "System/Win32.h"
 #include "Units/Model/BL_Unit.h"
+#include "Units/Model/BL_UnitGrid.h"
 #include "Units/Types/BL_BuildingUnit.h"
 #include "World/Objects/BL_ChrEntity.h"
 
@@ -284,12 +285,24 @@ bool BLAI::IsOverlappingUnits(BLUnit* unit) const {
 bool BLAI::QueryUnitsInRadius(const D3DXVECTOR3& point, float radius, std::vector<BLUnit*>& out,
                               int flags, bool (*predicate)(BLUnit*)) const {
     const std::size_t before = out.size();
-    for (BLUnit* u : Units()) {
+    auto consider = [&](BLUnit* u) {
         const bool wanted =
             ((flags & 2) && u->m_iUnitKind != 3) || ((flags & 4) && u->m_iUnitKind == 3);
         // The predicate last: it is the dearest test and most units are far.
         if (wanted && Distance3(u->GetPosition(), point) < radius && (!predicate || predicate(u)))
             out.push_back(u);
+    };
+    // While the grid files the list, only the units whose ground distance
+    // may be within the radius are tested, still in list order; the ground
+    // distance never exceeds the full one, so no unit the walk takes is missed.
+    const BLUnitGrid& grid = BLUnitGrid::Instance();
+    std::vector<int> near;
+    if (grid.Files(Units()) && grid.Gather(point.x, point.z, {radius, 0.0f, 0.0f}, near)) {
+        for (const int order : near)
+            consider(grid.UnitAt(order));
+    } else {
+        for (BLUnit* u : Units())
+            consider(u);
     }
     if (flags & 1)
         std::stable_sort(out.begin(), out.end(), CompareUnitsByDistance{point});

@@ -96,6 +96,38 @@ bool MaySearchPlayer(const BLUnit* unit, int number) {
     return !(unit->m_pPlayer && unit->m_pPlayer->IsAlly(number));
 }
 
+// The players 0 and 1 a unit may fight, as a bit mask.
+unsigned SearchedPlayers(const BLUnit* unit) {
+    unsigned players = 0;
+    for (int number = 0; number <= 1; ++number)
+        if (MaySearchPlayer(unit, number))
+            players |= 1u << number;
+    return players;
+}
+
+// During the unit pass: the list positions, ascending, of the units of the
+// players that may lie within radius of where the unit shoots and sees from,
+// or within twice it of the unit itself (the squad rule of IsTargetInRange).
+// False when the grid cannot answer: the caller walks the list.
+bool GatherInRange(const BLUnit* unit, float radius, unsigned players, std::vector<int>& out) {
+    const BLUnitGrid& grid = BLUnitGrid::Instance();
+    radius = std::fabs(radius);
+    const D3DXVECTOR3 at = unit->GetPosition();
+    const BLUnit* origin = RangeOrigin(unit);
+    if (!grid.Gather(at.x, at.z, {2.0f * radius, 0.0f, 0.0f}, out, players))
+        return false;
+    if (origin == unit)
+        return true;
+    const D3DXVECTOR3 from = origin->GetPosition();
+    std::vector<int> nearOrigin, both;
+    if (!grid.Gather(from.x, from.z, {radius, 0.0f, 0.0f}, nearOrigin, players))
+        return false;
+    std::set_union(out.begin(), out.end(), nearOrigin.begin(), nearOrigin.end(),
+                   std::back_inserter(both));
+    out.swap(both);
+    return true;
+}
+
 } // namespace
 
 // ---- Health ----
@@ -317,20 +349,13 @@ void BLUnit::CollectAttackCandidates(std::vector<BLUnit*>& list2, std::vector<BL
     // During the unit pass only the units near enough are considered, in the
     // list's order: a target lies within the attack range of where the unit
     // shoots from, or within twice it of the unit itself (the squad rule).
+    // Only the players searched below: the buckets skip the others' units.
     const BLUnitGrid& grid = BLUnitGrid::Instance();
-    const float range = std::fabs(GetAttackRange());
-    const D3DXVECTOR3 at = GetPosition();
-    const BLUnit* origin = RangeOrigin(this);
-    std::vector<int> nearby, nearOrigin;
-    bool answered = grid.Gather(at.x, at.z, {2.0f * range, 0.0f, 0.0f}, nearby);
-    if (answered && origin != this) {
-        const D3DXVECTOR3 from = origin->GetPosition();
-        answered = grid.Gather(from.x, from.z, {range, 0.0f, 0.0f}, nearOrigin);
-        std::vector<int> both;
-        std::set_union(nearby.begin(), nearby.end(), nearOrigin.begin(), nearOrigin.end(),
-                       std::back_inserter(both));
-        nearby.swap(both);
-    }
+    const unsigned players = SearchedPlayers(this);
+    if (players == 0)
+        return;
+    std::vector<int> nearby;
+    const bool answered = GatherInRange(this, GetAttackRange(), players, nearby);
     // The list is filed by combat side, not by player number: each player's
     // units are picked by their number, player 0's first, in list order.
     if (answered) {
@@ -582,12 +607,29 @@ bool BLUnit::UpdateAutoAttack() {
 bool BLUnit::ScanDeadZone() {
     if (LogicFrame() % 13 != 0 || m_bHold || m_fDeadZoneRadius <= 0.0f || !g_pGameApp || !g_pBLAI)
         return false;
+    // The first enemy in sight, player 0's units first, in list order. During
+    // the unit pass only the units within the sight reach are asked.
+    const BLUnitGrid& grid = BLUnitGrid::Instance();
+    std::vector<int> nearby;
+    const bool answered =
+        m_fSightRange > 0.0f && GatherInRange(this, m_fSightRange, SearchedPlayers(this), nearby);
     for (int number = 0; number <= 1; ++number) {
         if (!MaySearchPlayer(this, number))
             continue;
+        auto next = g_pGameApp->GetSideUnitsBegin(2);
         const auto end = g_pGameApp->GetSideUnitsEnd(2);
-        for (auto it = g_pGameApp->GetSideUnitsBegin(2); it != end; ++it) {
-            BLUnit* unit = *it;
+        std::size_t at = 0;
+        for (;;) {
+            BLUnit* unit = nullptr;
+            if (answered) {
+                if (at == nearby.size())
+                    break;
+                unit = grid.UnitAt(nearby[at++]);
+            } else {
+                if (next == end)
+                    break;
+                unit = *next++;
+            }
             if (!unit || unit->m_iPlayer != number || !IsEnemy(unit) || !IsInSightAndLine(unit))
                 continue;
             const bool ownFootprint = GetFootprintRadius() >= 0;

@@ -37,13 +37,36 @@ void BLUnitGrid::End() {
     m_pList = nullptr;
     m_Entries.clear();
     m_Orders.clear();
-    m_Cells.clear();
+    for (int group = 0; group < Groups; ++group) {
+        m_Packed[group].clear();
+        m_Start[group].clear();
+        m_Loose[group].clear();
+    }
+    m_iLooseCount = 0;
+    m_Unplaced.clear();
+    m_LoadIds.clear();
+    m_bLoadIdsMade = false;
+}
+
+BLUnitGrid::Scope::Scope(UnitList& units, const UnitList::iterator (&segments)[3]) {
+    BLUnitGrid& grid = Instance();
+    if (grid.IsActive())
+        return;
+    grid.Begin(units, segments);
+    m_bBegan = true;
+}
+
+BLUnitGrid::Scope::~Scope() {
+    if (m_bBegan)
+        Instance().End();
 }
 
 void BLUnitGrid::Build(UnitList& units, const UnitList::iterator (&segments)[3]) {
     m_pList = &units;
     m_Entries.clear();
     m_Orders.clear();
+    m_LoadIds.clear();
+    m_bLoadIdsMade = false;
     m_fMaxSight = m_fMaxRadius = 0.0f;
     for (int& start : m_SegmentStart)
         start = -1;
@@ -52,6 +75,7 @@ void BLUnitGrid::Build(UnitList& units, const UnitList::iterator (&segments)[3])
     float lowX = 0.0f, lowZ = 0.0f, highX = 0.0f, highZ = 0.0f;
     bool any = false;
     int order = 0;
+    m_Orders.reserve(units.size());
     for (auto it = units.begin();; ++it, ++order) {
         for (int k = 0; k < 3; ++k)
             if (m_SegmentStart[k] < 0 && it == segments[k])
@@ -89,36 +113,57 @@ void BLUnitGrid::Build(UnitList& units, const UnitList::iterator (&segments)[3])
     };
     m_iColumns = count(highX - lowX);
     m_iRows = count(highZ - lowZ);
-    m_Cells.assign(std::size_t(m_iColumns * m_iRows + 1), {});
+    for (Entry& entry : m_Entries) {
+        Note(entry);
+        entry.Group = GroupOf(entry.Player);
+        entry.Cell = CellOf(*entry.Unit);
+    }
+    Pack();
+}
+
+void BLUnitGrid::Pack() {
+    const std::size_t cells = std::size_t(m_iColumns * m_iRows);
+    for (int group = 0; group < Groups; ++group) {
+        m_Start[group].assign(cells + 1, 0);
+        m_Loose[group].clear();
+    }
+    m_iLooseCount = 0;
+    m_Unplaced.clear();
+    // A counting sort: each bucket's count, then where each bucket starts.
+    for (const Entry& entry : m_Entries)
+        if (entry.Cell >= 0)
+            ++m_Start[entry.Group][std::size_t(entry.Cell) + 1];
+    for (int group = 0; group < Groups; ++group) {
+        std::vector<int>& start = m_Start[group];
+        for (std::size_t c = 1; c <= cells; ++c)
+            start[c] += start[c - 1];
+        m_Packed[group].assign(std::size_t(start[cells]), Item{});
+    }
+    std::vector<int> next[Groups];
+    for (int group = 0; group < Groups; ++group)
+        next[group].assign(m_Start[group].begin(), m_Start[group].end() - 1);
     for (std::size_t i = 0; i < m_Entries.size(); ++i) {
         Entry& entry = m_Entries[i];
-        Note(entry);
-        entry.Cell = CellOf(*entry.Unit);
-        std::vector<int>& bucket = m_Cells[std::size_t(entry.Cell)];
-        entry.Slot = int(bucket.size());
-        bucket.push_back(int(i));
+        if (entry.Cell < 0) {
+            entry.Where = Unplaced;
+            entry.Slot = int(m_Unplaced.size());
+            m_Unplaced.push_back(int(i));
+            continue;
+        }
+        entry.Where = Packed;
+        entry.Slot = next[entry.Group][std::size_t(entry.Cell)]++;
+        m_Packed[entry.Group][std::size_t(entry.Slot)] = ItemOf(entry, int(i));
     }
 }
 
-int BLUnitGrid::ColumnOf(float x) const {
-    const float c = std::clamp((x - m_fOriginX) / m_fCellSize, 0.0f, float(m_iColumns - 1));
-    return int(c);
-}
-
-int BLUnitGrid::RowOf(float z) const {
-    const float r = std::clamp((z - m_fOriginZ) / m_fCellSize, 0.0f, float(m_iRows - 1));
-    return int(r);
-}
-
 int BLUnitGrid::CellOf(const BLUnit& unit) const {
-    const int unplaced = m_iColumns * m_iRows;
     const D3DXVECTOR3 p = unit.GetPosition();
     // A unit inside a bunker or transport sees from there, and a broken
     // position or radius passes any distance test: such units are always
     // handed out.
     if ((unit.m_pBunker && unit.m_pBunker != &unit) || !Finite(p.x) || !Finite(p.z) ||
         !Finite(unit.m_fCollisionRadius))
-        return unplaced;
+        return -1;
     return RowOf(p.z) * m_iColumns + ColumnOf(p.x);
 }
 
@@ -139,26 +184,72 @@ void BLUnitGrid::Note(Entry& entry) {
         m_fMaxRadius = entry.Radius;
 }
 
+void BLUnitGrid::Take(int order) {
+    Entry& entry = m_Entries[std::size_t(order)];
+    switch (entry.Where) {
+    case Packed:
+        m_Packed[entry.Group][std::size_t(entry.Slot)].Order = -1;
+        break;
+    case Loose: {
+        std::vector<Item>& loose = m_Loose[entry.Group];
+        const Item last = loose.back();
+        loose[std::size_t(entry.Slot)] = last;
+        m_Entries[std::size_t(last.Order)].Slot = entry.Slot;
+        loose.pop_back();
+        --m_iLooseCount;
+        break;
+    }
+    case Unplaced: {
+        const int last = m_Unplaced.back();
+        m_Unplaced[std::size_t(entry.Slot)] = last;
+        m_Entries[std::size_t(last)].Slot = entry.Slot;
+        m_Unplaced.pop_back();
+        break;
+    }
+    }
+}
+
+void BLUnitGrid::Put(int order, int cell) {
+    Entry& entry = m_Entries[std::size_t(order)];
+    entry.Cell = cell;
+    if (cell < 0) {
+        entry.Where = Unplaced;
+        entry.Slot = int(m_Unplaced.size());
+        m_Unplaced.push_back(order);
+        return;
+    }
+    entry.Where = Loose;
+    std::vector<Item>& loose = m_Loose[entry.Group];
+    entry.Slot = int(loose.size());
+    loose.push_back(ItemOf(entry, order));
+    ++m_iLooseCount;
+}
+
 void BLUnitGrid::Refile(const BLUnit* unit) {
     if (!m_bActive || !unit)
         return;
     const auto found = m_Orders.find(unit);
     if (found == m_Orders.end())
         return;
-    Entry& entry = m_Entries[std::size_t(found->second)];
+    const int order = found->second;
+    Entry& entry = m_Entries[std::size_t(order)];
     Note(entry);
     const int cell = CellOf(*unit);
-    if (cell == entry.Cell)
+    const int group = GroupOf(entry.Player);
+    if (cell == entry.Cell && group == entry.Group) {
+        // Same place: only the copies change.
+        if (entry.Where == Packed)
+            m_Packed[group][std::size_t(entry.Slot)] = ItemOf(entry, order);
+        else if (entry.Where == Loose)
+            m_Loose[group][std::size_t(entry.Slot)] = ItemOf(entry, order);
         return;
-    std::vector<int>& from = m_Cells[std::size_t(entry.Cell)];
-    const int last = from.back();
-    from[std::size_t(entry.Slot)] = last;
-    m_Entries[std::size_t(last)].Slot = entry.Slot;
-    from.pop_back();
-    std::vector<int>& to = m_Cells[std::size_t(cell)];
-    entry.Cell = cell;
-    entry.Slot = int(to.size());
-    to.push_back(found->second);
+    }
+    Take(order);
+    entry.Group = group;
+    Put(order, cell);
+    // Every query reads all loose items: past a few, lay the buckets out anew.
+    if (m_iLooseCount > std::max<std::size_t>(64, m_Entries.size() / 16))
+        Pack();
 }
 
 bool BLUnitGrid::Box(float x, float z, const Reach& reach, int (&range)[4]) const {
@@ -175,12 +266,13 @@ bool BLUnitGrid::Box(float x, float z, const Reach& reach, int (&range)[4]) cons
     return true;
 }
 
-bool BLUnitGrid::Gather(float x, float z, const Reach& reach, std::vector<int>& out) const {
+bool BLUnitGrid::Gather(float x, float z, const Reach& reach, std::vector<int>& out,
+                        unsigned players) const {
     out.clear();
     // The hits are marked in a bit per list position and read back in
     // order: cheaper than sorting a few hundred positions per query.
     m_Marks.assign((m_Entries.size() + 63) / 64, 0);
-    const bool answered = Visit(x, z, reach, AllPlayers, [this](int order) {
+    const bool answered = Visit(x, z, reach, players, [this](int order) {
         m_Marks[std::size_t(order) / 64] |= std::uint64_t(1) << (order % 64);
         return false;
     });
@@ -189,5 +281,28 @@ bool BLUnitGrid::Gather(float x, float z, const Reach& reach, std::vector<int>& 
     for (std::size_t word = 0; word < m_Marks.size(); ++word)
         for (std::uint64_t bits = m_Marks[word]; bits != 0; bits &= bits - 1)
             out.push_back(int(word * 64) + std::countr_zero(bits));
+    return true;
+}
+
+bool BLUnitGrid::FindLoadId(int loadId, BLUnit*& found) const {
+    found = nullptr;
+    if (!m_bActive || !m_pList || m_pList->size() != m_Entries.size())
+        return false;
+    if (!m_bLoadIdsMade) {
+        m_LoadIds.reserve(m_Entries.size());
+        // The first unit of an id wins, as in a walk of the list.
+        for (std::size_t i = 0; i < m_Entries.size(); ++i)
+            if (const BLUnit* unit = m_Entries[i].Unit)
+                m_LoadIds.emplace(unit->m_nLoadId, int(i));
+        m_bLoadIdsMade = true;
+    }
+    const auto it = m_LoadIds.find(loadId);
+    if (it == m_LoadIds.end())
+        return true;
+    BLUnit* unit = m_Entries[std::size_t(it->second)].Unit;
+    // An id changed since the filing: the caller walks the list.
+    if (unit->m_nLoadId != loadId)
+        return false;
+    found = unit;
     return true;
 }

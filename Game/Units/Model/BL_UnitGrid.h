@@ -4,9 +4,12 @@
 // whenever the list changes during it; a unit that moves, changes its bunker,
 // sight or collision radius is filed again at once. A query answers a
 // superset of the units within its reach, in list order; callers keep their
-// exact test. Outside the pass it answers nothing and callers walk the list.
+// exact test. Outside the pass (and a Scope) it answers nothing and callers
+// walk the list. Each bucket's units lie side by side in one array per
+// player, so a query reads a row of buckets as one run of memory.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <list>
@@ -28,6 +31,23 @@ public:
     void Refresh(UnitList& units, const UnitList::iterator (&segments)[3]);
     void End();
     bool IsActive() const { return m_bActive; }
+    // Whether the buckets hold this list now.
+    bool Files(const UnitList& units) const { return m_bActive && m_pList == &units; }
+
+    // Files the list for the length of a pass outside the unit pass that
+    // asks many near-unit questions (the computer player's reactions); the
+    // list and positions change only through calls that file again. Inside
+    // the unit pass it leaves the buckets alone, and it ends only what it began.
+    class Scope {
+    public:
+        Scope(UnitList& units, const UnitList::iterator (&segments)[3]);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        bool m_bBegan = false;
+    };
 
     // Files the unit again after a change of its position, bunker, sight or
     // radius; units not in the list are ignored.
@@ -44,30 +64,45 @@ public:
     // be placed (inside a bunker or transport, a non-finite position or
     // radius). False when the grid cannot answer (not active, the list
     // changed behind its back, a non-finite centre or reach): the caller
-    // walks the list.
-    bool Gather(float x, float z, const Reach& reach, std::vector<int>& out) const;
+    // walks the list. players filters as Visit does.
+    static constexpr unsigned AllPlayers = ~0u;
+    bool Gather(float x, float z, const Reach& reach, std::vector<int>& out,
+                unsigned players = AllPlayers) const;
     // The same units, in no set order, filtered to players 0 and 1 whose bit
     // is in players (AllPlayers: no filter); visit(order) returning true
     // stops the walk. For queries whose outcome does not depend on order.
-    static constexpr unsigned AllPlayers = ~0u;
     template <class Visitor>
     bool Visit(float x, float z, const Reach& reach, unsigned players, Visitor&& visit) const {
         int range[4];
         if (!Box(x, z, reach, range))
             return false;
-        for (int r = range[2]; r <= range[3]; ++r)
-            for (int c = range[0]; c <= range[1]; ++c)
-                for (const int order : m_Cells[std::size_t(r * m_iColumns + c)]) {
-                    const Entry& e = m_Entries[std::size_t(order)];
-                    if (players != AllPlayers &&
-                        ((e.Player != 0 && e.Player != 1) || !((players >> e.Player) & 1)))
-                        continue;
-                    const float dx = e.X - x, dz = e.Z - z;
-                    const float own = Widen(Extent(reach, e.Sight, e.Radius));
-                    if (dx * dx + dz * dz <= own * own && visit(order))
+        const float box = Widen(Extent(reach, m_fMaxSight, m_fMaxRadius));
+        auto near = [&](const Item& item) {
+            const float dx = item.X - x, dz = item.Z - z;
+            const float own = Widen(Extent(reach, item.Sight, item.Radius));
+            return item.Order >= 0 && dx * dx + dz * dz <= own * own;
+        };
+        for (int group = 0; group < Groups; ++group) {
+            if (players != AllPlayers && (group == Others || !((players >> group) & 1)))
+                continue;
+            const std::vector<Item>& packed = m_Packed[group];
+            const std::vector<int>& start = m_Start[group];
+            for (int r = range[2]; r <= range[3]; ++r) {
+                // Only the columns the circle of the box reaches in this row:
+                // a row's items of neighbouring buckets lie side by side.
+                int first = range[0], last = range[1];
+                RowColumns(x, z, box, r, first, last);
+                const int base = r * m_iColumns;
+                const int end = start[std::size_t(base + last + 1)];
+                for (int i = start[std::size_t(base + first)]; i < end; ++i)
+                    if (const Item& item = packed[std::size_t(i)]; near(item) && visit(item.Order))
                         return true;
-                }
-        for (const int order : m_Cells.back()) {
+            }
+            for (const Item& item : m_Loose[group])
+                if (near(item) && visit(item.Order))
+                    return true;
+        }
+        for (const int order : m_Unplaced) {
             const int p = m_Entries[std::size_t(order)].Player;
             if (players != AllPlayers && ((p != 0 && p != 1) || !((players >> p) & 1)))
                 continue;
@@ -77,6 +112,12 @@ public:
         return true;
     }
     BLUnit* UnitAt(int order) const { return m_Entries[std::size_t(order)].Unit; }
+    // The first filed unit, in list order, whose load id is loadId (null for
+    // none) in found. False when the grid cannot answer (it files no list
+    // now, or the list changed behind its back): the caller walks the list.
+    // Listed units keep their ids while the list is filed (ids change only
+    // as a level or a save loads, before its units join the list).
+    bool FindLoadId(int loadId, BLUnit*& found) const;
     // 0 side 0, 1 side 1, 2 the rest: the list segment the position lies
     // in (-1 before the first).
     int SegmentAt(int order) const {
@@ -88,13 +129,25 @@ public:
     float CellSize() const { return m_fCellSize; }
 
 private:
+    // Units of player 0, of player 1, and of the others are kept apart, so
+    // that a query for one player's units reads only theirs.
+    static constexpr int Groups = 3, Others = 2;
+    // Where an entry's item lives.
+    enum Place { Packed, Loose, Unplaced };
+    // A filed unit's copies of what the distance tests read, kept with each
+    // filing; Order -1 marks a packed item whose unit moved to another bucket.
+    struct Item {
+        float X = 0.0f, Z = 0.0f, Sight = 0.0f, Radius = 0.0f;
+        int Order = -1;
+    };
     struct Entry {
         BLUnit* Unit = nullptr;
-        // Copies of what the distance tests read, kept with each filing.
         float X = 0.0f, Z = 0.0f, Sight = 0.0f, Radius = 0.0f;
         int Player = -1;
-        int Cell = 0; // m_Cells.size() - 1 is the bucket of unplaceable units
-        int Slot = 0; // index in its bucket
+        int Group = Others;
+        int Cell = 0;
+        Place Where = Unplaced;
+        int Slot = 0; // index in its packed, loose or unplaced array
     };
 
     // The margin keeps a unit whose rounded distance passes the caller's
@@ -106,22 +159,66 @@ private:
         return reach.Fixed + (reach.PerSight != 0.0f ? reach.PerSight * sight : 0.0f) +
                (reach.PerRadius != 0.0f ? reach.PerRadius * radius : 0.0f);
     }
+    static int GroupOf(int player) { return player == 0 || player == 1 ? player : Others; }
     // The columns and rows a query covers; false when it cannot be answered.
     bool Box(float x, float z, const Reach& reach, int (&range)[4]) const;
     void Build(UnitList& units, const UnitList::iterator (&segments)[3]);
+    // Lays every placed entry out bucket by bucket; the loose items go back in.
+    void Pack();
+    // The bucket of a unit, or -1 when it cannot be placed.
     int CellOf(const BLUnit& unit) const;
-    int ColumnOf(float x) const;
-    int RowOf(float z) const;
+    int ColumnOf(float x) const {
+        const float c = std::clamp((x - m_fOriginX) / m_fCellSize, 0.0f, float(m_iColumns - 1));
+        return int(c);
+    }
+    int RowOf(float z) const {
+        const float r = std::clamp((z - m_fOriginZ) / m_fCellSize, 0.0f, float(m_iRows - 1));
+        return int(r);
+    }
+    // Narrows [first, last] to the columns of row r within box of (x, z).
+    void RowColumns(float x, float z, float box, int r, int& first, int& last) const {
+        // The row's band of the ground; the edge rows reach on without end,
+        // since positions beyond the extent are clamped into them.
+        const float low = m_fOriginZ + float(r) * m_fCellSize;
+        const float high = low + m_fCellSize;
+        float dz = 0.0f;
+        if (r > 0 && z < low)
+            dz = low - z;
+        else if (r < m_iRows - 1 && z > high)
+            dz = z - high;
+        // A band just beyond the box keeps all columns: rounding decides nothing.
+        const float left = box * box - dz * dz;
+        if (!(left > 0.0f))
+            return;
+        const float half = std::sqrt(left) * 1.001f + 1.0f;
+        first = std::max(first, ColumnOf(x - half));
+        last = std::min(last, ColumnOf(x + half));
+    }
     void Note(Entry& entry);
+    Item ItemOf(const Entry& entry, int order) const {
+        return Item{entry.X, entry.Z, entry.Sight, entry.Radius, order};
+    }
+    void Take(int order);          // out of where its item lives
+    void Put(int order, int cell); // into the loose items, or the unplaced ones
 
     bool m_bActive = false;
     const UnitList* m_pList = nullptr;
     std::vector<Entry> m_Entries; // by list position
     std::unordered_map<const BLUnit*, int> m_Orders;
-    std::vector<std::vector<int>> m_Cells;
+    // Per group: the items bucket by bucket, row by row, and where each
+    // bucket's items start (one more start than buckets).
+    std::vector<Item> m_Packed[Groups];
+    std::vector<int> m_Start[Groups];
+    // Items that changed bucket since the last packing, read by every query.
+    std::vector<Item> m_Loose[Groups];
+    std::size_t m_iLooseCount = 0;
+    std::vector<int> m_Unplaced; // orders of units no distance can rule out
     int m_SegmentStart[3] = {0, 0, 0};
     float m_fOriginX = 0.0f, m_fOriginZ = 0.0f, m_fCellSize = 1.0f;
     int m_iColumns = 1, m_iRows = 1;
     float m_fMaxSight = 0.0f, m_fMaxRadius = 0.0f;
     mutable std::vector<std::uint64_t> m_Marks; // Gather's scratch
+    // Load id to list position, made at the first look-up after a filing.
+    mutable std::unordered_map<int, int> m_LoadIds;
+    mutable bool m_bLoadIdsMade = false;
 };

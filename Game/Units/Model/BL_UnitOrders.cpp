@@ -13,6 +13,7 @@
 #include "Logic/Match/BL_Task.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
+#include "Units/Model/BL_UnitGrid.h"
 #include "Units/Types/BL_NeutralBunker.h"
 #include "World/Objects/BL_ChrEntity.h"
 
@@ -47,6 +48,9 @@ float MaxInfantryRange() {
 BLUnit* FindByLoadId(int loadId) {
     if (!g_pGameApp || loadId < 0)
         return nullptr;
+    const BLUnitGrid& grid = BLUnitGrid::Instance();
+    if (BLUnit* found = nullptr; grid.Files(g_pGameApp->m_Units) && grid.FindLoadId(loadId, found))
+        return found;
     for (BLUnit* unit : g_pGameApp->m_Units)
         if (unit && unit->m_nLoadId == loadId)
             return unit;

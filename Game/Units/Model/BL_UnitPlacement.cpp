@@ -259,10 +259,18 @@ void BLUnit::ClearVehiclePath(BLUnit* vehicle) {
     };
     std::vector<BLUnit*> standing;
     // During the unit pass only the units near the vehicle are looked at, in
-    // list order: the pushes draw random numbers.
+    // list order: the pushes draw random numbers. A push needs the soldier's
+    // foot point on the 4-radius stretch ahead and within 2 radii of both
+    // (PushInfantryAside), so it lies within sqrt(8) vehicle radii and 2 of
+    // its own of the stretch's middle; the others would be passed over there
+    // before anything changes.
     std::vector<int> nearby;
     const BLUnitGrid& grid = BLUnitGrid::Instance();
-    if (grid.Gather(v.x, v.z, {6.0f * rv * 1.01f + 1.0f, 0.0f, 2.0f * 1.01f}, nearby)) {
+    const float h = vehicle->GetRotation().y * D3DX_PI / 180.0f;
+    const float ahead = 2.0f * vehicle->m_fCollisionRadius;
+    const float midX = v.x + std::sin(h) * ahead, midZ = v.z + std::cos(h) * ahead;
+    if (std::isfinite(h) &&
+        grid.Gather(midX, midZ, {2.8285f * rv * 1.01f + 1.0f, 0.0f, 2.0f * 1.01f}, nearby)) {
         for (const int order : nearby)
             if (BLUnit* u = grid.UnitAt(order); standsInTheWay(u))
                 standing.push_back(u);

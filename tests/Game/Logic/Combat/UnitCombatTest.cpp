@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
+#include <tuple>
 
 #include "App/Data/TXMLDoc.h"
 #include "Game/Logic/Combat/CombatWorld.h"
@@ -13,6 +15,7 @@
 #include "Logic/Core/BL_Squad.h"
 #include "Net/BL_NetPacketPools.h"
 #include "System/Win32.h"
+#include "Units/Model/BL_UnitGrid.h"
 #include "Units/Types/BL_SquareAttackTarget.h"
 #include "World/Objects/BL_ChrEntity.h"
 
@@ -680,6 +683,43 @@ TEST_F(DeadZoneTest, EveryThirteenthFrameTheFirstEnemyInSightMovesTheUnit) {
         Self->OrderAttack(nullptr);
         delete enemy;
     }
+}
+
+// During the unit pass the scan asks only the units within its sight reach:
+// on random layouts it acts on the same enemy in the same way as the walk of
+// the whole list, for a unit in the open and one shooting from a bunker.
+TEST_F(DeadZoneTest, TheBucketsFindTheSameFirstEnemyAsTheListWalk) {
+    std::mt19937 random(13);
+    std::uniform_real_distribution<float> anywhere(0.0f, 8000.0f);
+    std::uniform_int_distribution<int> pick(0, 99);
+    for (int i = 0; i < 120; ++i) {
+        Spy* unit = Place(pick(random) % 2, anywhere(random), anywhere(random));
+        unit->m_bNotEnemy = pick(random) < 10; // passed over by the scan
+    }
+    Spy* bunker = Place(0, 7000.0f, 500.0f);
+    AI->m_iFrameCounter = 13;
+    auto scan = [this](bool filed) {
+        if (filed)
+            BLUnitGrid::Instance().Begin(App.m_Units, App.m_SideBegins);
+        Self->OrderAttack(nullptr);
+        Self->m_iMoveType = 0;
+        const bool acts = Self->ScanDeadZone();
+        BLUnitGrid::Instance().End();
+        AI->CancelPathRequest(Self);
+        return std::make_tuple(acts, Self->GetMousePointUnit(), Self->m_iMoveType);
+    };
+    int acted = 0;
+    for (int round = 0; round < 60; ++round) {
+        Self->SetPosition({anywhere(random), 0.0f, anywhere(random)});
+        Self->m_fSightRange = float(pick(random) * 25);
+        Self->m_pBunker = round % 4 == 3 ? bunker : nullptr;
+        const auto walked = scan(false);
+        EXPECT_EQ(scan(true), walked) << round;
+        acted += std::get<0>(walked) ? 1 : 0;
+    }
+    Self->m_pBunker = nullptr;
+    Self->OrderAttack(nullptr);
+    EXPECT_GT(acted, 20); // the layout tests something
 }
 
 TEST_F(DeadZoneTest, TheRingApproachLiesBetweenTheDeadZoneAndTheNearRadius) {

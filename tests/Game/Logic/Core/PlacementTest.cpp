@@ -1,11 +1,13 @@
 // The logic core's placement and spatial queries: free places near a wished
 // point (exact wish point, ring order, wide units at the border, the give-up
 // limit), taken squares, unit marks before a search, units in a radius,
-// overlapping footprints and group centres.
+// overlapping footprints and group centres; units in a radius answer the
+// same with the unit pass's buckets as by walking the list.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "Game/Units/UnitWorld.h"
@@ -16,6 +18,7 @@
 #include "Logic/Map/BL_WalkableMap.h"
 #include "Logic/Map/SE_CollisionPool.h"
 #include "System/Win32.h"
+#include "Units/Model/BL_UnitGrid.h"
 #include "World/Objects/BL_ChrEntity.h"
 
 namespace {
@@ -304,6 +307,82 @@ TEST_F(PlacementTest, QueryUnitsInRadiusByFlags) {
                   !c.Expected.empty());
         EXPECT_EQ(out, c.Expected) << c.Flags;
     }
+}
+
+// On random layouts with units and centres on bucket edges (and one step
+// beside them), at heights that make the full distance differ from the
+// ground distance, the buckets give the same units in the same order as the
+// walk of the whole list, before and after units move while filed.
+TEST_F(PlacementTest, QueryUnitsInRadiusWithTheBucketsMatchesTheListWalk) {
+    BLUnitGrid& grid = BLUnitGrid::Instance();
+    for (unsigned seed : {3u, 60u, 2026u}) {
+        SCOPED_TRACE(seed);
+        App.m_Units.clear();
+        Units.clear();
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<int> pick(0, 99), edge(0, 64);
+        std::uniform_real_distribution<float> anywhere(0.0f, 16384.0f), height(-600.0f, 600.0f);
+        auto coordinate = [&] {
+            const int kind = pick(random);
+            const float on = float(edge(random)) * 256.0f;
+            // Nothing beyond the corners: the buckets stay 256 wide.
+            return kind < 40 || on == 16384.0f ? on
+                   : kind < 55                 ? std::nextafter(on, 0.0f)
+                   : kind < 70                 ? std::nextafter(on, 1e9f)
+                                               : anywhere(random);
+        };
+        for (int i = 0; i < 400; ++i) {
+            D3DXVECTOR3 at(coordinate(), height(random), coordinate());
+            if (i < 2) // the corners pin the buckets to 64 of 256 a side
+                at = D3DXVECTOR3(i * 16384.0f, 0.0f, i * 16384.0f);
+            BLUnit* unit = Unit(1 + pick(random) % 4, 0, pick(random) % 2, at);
+            if (i > 1 && pick(random) < 3)
+                unit->m_pBunker = Units[0].get();
+        }
+        App.RebuildSideSegments();
+        struct Query {
+            D3DXVECTOR3 Centre;
+            float Radius;
+            int Flags;
+            bool (*Predicate)(BLUnit*);
+        };
+        const float radii[] = {0.0f, 255.9f, 256.0f, 700.0f, 1500.0f, 3000.0f};
+        std::vector<Query> queries;
+        for (int i = 0; i < 120; ++i)
+            queries.push_back({D3DXVECTOR3(coordinate(), height(random), coordinate()),
+                               radii[pick(random) % 6], 1 + pick(random) % 7,
+                               pick(random) < 30 ? OnlyPlayerZero : nullptr});
+        // A unit already in the answer stays first unless the sort moves it.
+        auto answers = [&] {
+            std::vector<std::vector<BLUnit*>> all;
+            for (const Query& q : queries) {
+                std::vector<BLUnit*> out{Units[5].get()};
+                const bool any =
+                    AI->QueryUnitsInRadius(q.Centre, q.Radius, out, q.Flags, q.Predicate);
+                EXPECT_EQ(any, out.size() > 1);
+                all.push_back(out);
+            }
+            return all;
+        };
+        const auto walked = answers();
+        grid.Begin(App.m_Units, App.m_SideBegins);
+        ASSERT_TRUE(grid.Files(App.m_Units));
+        EXPECT_EQ(grid.CellSize(), 256.0f);
+        EXPECT_EQ(answers(), walked);
+        // Moves while filed: past the loose items' limit the buckets are laid
+        // out anew, so both ways are read.
+        for (int i = 2; i < 400; i += 2)
+            Units[std::size_t(i)]->SetPosition(
+                D3DXVECTOR3(coordinate(), height(random), coordinate()));
+        const auto filedAfter = answers();
+        grid.End();
+        EXPECT_EQ(filedAfter, answers());
+        std::size_t found = 0;
+        for (const auto& out : walked)
+            found += out.size() - 1;
+        EXPECT_GT(found, 200u); // the layout tests something
+    }
+    App.m_Units.clear();
 }
 
 TEST_F(PlacementTest, OverlappingFootprintsCountBorderOnlyAgainstStructures) {

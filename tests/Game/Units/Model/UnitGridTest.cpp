@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <list>
 #include <memory>
@@ -210,6 +211,52 @@ TEST_F(UnitGridTest, NoAnswerOutsideThePassOrWhenItCannotBound) {
     EXPECT_FALSE(grid.Gather(0.0f, 0.0f, {10.0f, 0.0f, 0.0f}, near));
     grid.End();
     EXPECT_FALSE(grid.IsActive());
+}
+
+// A look-up by load id answers the first listed unit of the id, as a walk
+// of the list does, and steps aside when it cannot know.
+TEST_F(UnitGridTest, LoadIdLookUpAnswersTheFirstListedUnit) {
+    BLUnitGrid& grid = BLUnitGrid::Instance();
+    BLUnit* found = nullptr;
+    EXPECT_FALSE(grid.FindLoadId(0, found)); // nothing filed
+    // Each unit gets its own id back at the end: the load-id table frees a
+    // slot only for the id its object holds.
+    std::vector<std::int32_t> own;
+    for (int id : {7, 3, 7, 9}) {
+        Units.push_back(std::make_unique<BLUnit>());
+        own.push_back(Units.back()->m_nLoadId);
+        Units.back()->m_nLoadId = id;
+        List.push_back(Units.back().get());
+    }
+    std::list<BLUnit*>::iterator segments[3] = {List.begin(), List.end(), List.end()};
+    grid.Begin(List, segments);
+    struct Case {
+        int Id;
+        BLUnit* Expected;
+    };
+    const Case cases[] = {
+        {7, Units[0].get()}, {3, Units[1].get()}, {9, Units[3].get()}, {4, nullptr}, {-1, nullptr}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(grid.FindLoadId(c.Id, found)) << c.Id;
+        EXPECT_EQ(found, c.Expected) << c.Id;
+    }
+    // The first unit of an id took another since the filing: the caller walks.
+    Units[0]->m_nLoadId = 11;
+    EXPECT_FALSE(grid.FindLoadId(7, found));
+    // Filed again, the ids are read anew.
+    grid.Refresh(List, segments);
+    ASSERT_TRUE(grid.FindLoadId(7, found));
+    EXPECT_EQ(found, Units[2].get());
+    ASSERT_TRUE(grid.FindLoadId(11, found));
+    EXPECT_EQ(found, Units[0].get());
+    // A unit added behind the grid's back.
+    BLUnit other;
+    List.push_back(&other);
+    EXPECT_FALSE(grid.FindLoadId(3, found));
+    List.pop_back();
+    grid.End();
+    for (std::size_t i = 0; i < own.size(); ++i)
+        Units[i]->m_nLoadId = own[i];
 }
 
 // Spotting during the pass (buckets) and outside it (the list) gives every
