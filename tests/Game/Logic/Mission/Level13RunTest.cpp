@@ -1,0 +1,60 @@
+// The thirteenth campaign level headless with all real services: it loads
+// with its own script and no fatal report, the opening runs, and a test driver
+// plays it to its victory (the factory's defenders down, the factory taken,
+// the Chinese base destroyed), which opens level14, and to its defeat (the
+// Russian force and base lost).
+#include "Game/Logic/Mission/CampaignRun.h"
+
+#include "Missions/Campaign/BL_Mission13.h"
+
+namespace {
+
+class Level13RunTest : public CampaignRun::Fixture {
+protected:
+    bool Start() { return Fixture::Start("level13", 13); }
+    static BLMission13* Mission() { return dynamic_cast<BLMission13*>(g_pBLMission); }
+};
+
+TEST_F(Level13RunTest, LoadsWithItsScriptAndRunsTheOpening) {
+    ASSERT_TRUE(Start());
+    BLMission13* mission = Mission();
+    ASSERT_NE(mission, nullptr);
+    EXPECT_TRUE(WatchActive("DG_factory_def"));
+    EXPECT_TRUE(EventActive("E_village"));
+    EXPECT_EQ(g_pBLGameProcess->GetPlayer(0)->m_pMainGroup, g_pBLAI->FindGroup("Rus_main"));
+    ASSERT_TRUE(RunUntil([mission] { return mission->i_Obj1 >= 0; }, 200));
+    EXPECT_FALSE(Over());
+    EXPECT_EQ(Reported(), std::vector<std::string>{});
+}
+
+TEST_F(Level13RunTest, DriverReachesVictoryWhichOpensLevel14) {
+    ASSERT_TRUE(Start());
+    BLMission13* mission = Mission();
+    ASSERT_NE(mission, nullptr);
+    ASSERT_TRUE(RunUntil([mission] { return mission->i_Obj1 >= 0; }, 200));
+    BLScript::GroupKill("Factory_def");
+    // The factory is handed to the player; the base's watcher follows.
+    ASSERT_TRUE(RunUntil([mission] { return mission->i_Obj3 >= 0; }, 80));
+    for (BLUnit* factory : Members("Chi_factories"))
+        EXPECT_EQ(factory->m_iPlayer, 0);
+    ASSERT_TRUE(RunUntil([] { return WatchActive("DG_chi_base"); }, 200));
+    EXPECT_FALSE(Over());
+    BLScript::GroupKill("Chi_base");
+    ASSERT_TRUE(RunUntil(Over, 80));
+    EXPECT_TRUE(mission->b_bdestroyed);
+    EXPECT_EQ(g_GameSettings.g_NumLevelsAccessible, 14);
+    EXPECT_EQ(Reported(), std::vector<std::string>{});
+}
+
+TEST_F(Level13RunTest, DriverReachesDefeatWhenTheForceAndBaseAreLost) {
+    ASSERT_TRUE(Start());
+    RunUntil([] { return false; }, 8);
+    ASSERT_FALSE(Over());
+    BLScript::GroupKill("Rus_main");
+    BLScript::GroupKill("Rus_base");
+    ASSERT_TRUE(RunUntil(Over, 80));
+    EXPECT_EQ(g_GameSettings.g_NumLevelsAccessible, 13);
+    EXPECT_EQ(Reported(), std::vector<std::string>{});
+}
+
+} // namespace
