@@ -6,6 +6,7 @@
 #include "Game/Logic/Mission/CampaignRun.h"
 
 #include "Missions/Campaign/BL_Mission13.h"
+#include "UI/Frame/BL_GameUI.h"
 
 namespace {
 
@@ -32,11 +33,19 @@ TEST_F(Level13RunTest, DriverReachesVictoryWhichOpensLevel14) {
     BLMission13* mission = Mission();
     ASSERT_NE(mission, nullptr);
     ASSERT_TRUE(RunUntil([mission] { return mission->i_Obj1 >= 0; }, 200));
+    // The factory's objective carries its name and its description.
+    const BLUIObjective* factory = g_pBLGameUI->GetObjective(mission->i_Obj1);
+    ASSERT_NE(factory, nullptr);
+    EXPECT_FALSE(factory->Name.empty());
+    EXPECT_FALSE(factory->Description.empty());
+    EXPECT_NE(factory->Name, factory->Description);
+    EXPECT_FALSE(factory->IsDone);
     BLScript::GroupKill("Factory_def");
     // The factory is handed to the player; the base's watcher follows.
     ASSERT_TRUE(RunUntil([mission] { return mission->i_Obj3 >= 0; }, 80));
-    for (BLUnit* factory : Members("Chi_factories"))
-        EXPECT_EQ(factory->m_iPlayer, 0);
+    EXPECT_TRUE(g_pBLGameUI->GetObjective(mission->i_Obj1)->IsDone);
+    for (BLUnit* building : Members("Chi_factories"))
+        EXPECT_EQ(building->m_iPlayer, 0);
     ASSERT_TRUE(RunUntil([] { return WatchActive("DG_chi_base"); }, 200));
     EXPECT_FALSE(Over());
     BLScript::GroupKill("Chi_base");
