@@ -13,6 +13,14 @@ class Level12RunTest : public CampaignRun::Fixture {
 protected:
     bool Start() { return Fixture::Start("level12", 12); }
     static BLMission12* Mission() { return dynamic_cast<BLMission12*>(g_pBLMission); }
+    // The dragons of the three launch groups, alive.
+    static int Dragons() {
+        int count = 0;
+        for (const char* group : {"Chi_dragon_1", "Chi_dragon_2", "Chi_dragon_4"})
+            for (BLUnit* unit : Members(group))
+                count += unit->m_iUnitType == 31;
+        return count;
+    }
 };
 
 TEST_F(Level12RunTest, LoadsWithItsScriptAndRunsTheOpening) {
@@ -46,6 +54,23 @@ TEST_F(Level12RunTest, DriverReachesVictoryWhichOpensLevel13) {
     ASSERT_TRUE(RunUntil(Over, 80));
     EXPECT_TRUE(mission->b_win);
     EXPECT_EQ(g_GameSettings.g_NumLevelsAccessible, 13);
+    EXPECT_EQ(Reported(), std::vector<std::string>{});
+}
+
+TEST_F(Level12RunTest, OnlyTheFirstDragonLaunchMakesADragon) {
+    ASSERT_TRUE(Start());
+    BLMission12* mission = Mission();
+    ASSERT_NE(mission, nullptr);
+    EXPECT_EQ(Dragons(), 0);
+    ASSERT_TRUE(RunUntil([mission] { return mission->b_dra; }, 400));
+    EXPECT_EQ(Dragons(), 1);
+    EXPECT_TRUE(TimedActive("ET_dra_dis"));
+    // Later launches send what the chosen group still has.
+    for (int launch = 0; launch < 4; ++launch) {
+        mission->OnTimer(5);
+        Step(0.25f);
+    }
+    EXPECT_EQ(Dragons(), 1);
     EXPECT_EQ(Reported(), std::vector<std::string>{});
 }
 

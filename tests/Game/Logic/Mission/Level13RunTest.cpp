@@ -55,6 +55,23 @@ TEST_F(Level13RunTest, DriverReachesVictoryWhichOpensLevel14) {
     EXPECT_EQ(Reported(), std::vector<std::string>{});
 }
 
+TEST_F(Level13RunTest, TheRecaptureGroupCanBeSentTwice) {
+    ASSERT_TRUE(Start());
+    BLMission13* mission = Mission();
+    ASSERT_NE(mission, nullptr);
+    mission->OnTimer(12);
+    Step(0.25f);
+    const std::size_t first = Members("Chi_recapture").size();
+    EXPECT_EQ(first, 18u);
+    // The group is in play now; the second call adds a second wave to it.
+    mission->OnTimer(12);
+    Step(0.25f);
+    EXPECT_EQ(Members("Chi_recapture").size(), 2 * first);
+    for (BLUnit* unit : Members("Chi_recapture"))
+        EXPECT_EQ(unit->m_iPlayer, 0);
+    EXPECT_EQ(Reported(), std::vector<std::string>{});
+}
+
 TEST_F(Level13RunTest, DriverReachesDefeatWhenTheForceAndBaseAreLost) {
     ASSERT_TRUE(Start());
     RunUntil([] { return false; }, 8);
