@@ -1,0 +1,22 @@
+// What the later campaign scripts show besides plain text lines: objectives
+// with a name and a description, their map marks, coloured lines with a
+// portrait, and notices in colours of their own. Each goes through the game
+// interface; a missing template stops the game through its fatal report.
+#pragma once
+
+#include <string>
+
+namespace CampaignSteps {
+
+// A new objective whose name and description are the texts of two UI
+// templates; its index, or -1 without an interface.
+int Objective(const std::string& nameKey, const std::string& descriptionKey, bool primary = true);
+// A minimap mark of the objective at the point (the objective's first free
+// slot); an index out of range changes nothing.
+void Mark(int objective, float x, float y, float z);
+// The coloured line of a template with a portrait (a hint with one).
+void HintLine(const std::string& key, int icon);
+// A template's text for ten seconds in the given colours.
+void Notice(const std::string& key, unsigned textColor, unsigned backgroundColor, int icon);
+
+} // namespace CampaignSteps

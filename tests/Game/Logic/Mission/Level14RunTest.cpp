@@ -1,0 +1,62 @@
+// The last campaign level headless with all real services: it loads with its
+// own script and no fatal report, the column unloads and joins the army while
+// the shields rise, and a test driver plays it to its victory (the three bases,
+// then the general's positions destroyed), which keeps the highest open level
+// at 14, and to its defeat (the Russian base lost).
+#include "Game/Logic/Mission/CampaignRun.h"
+
+#include "Missions/Campaign/BL_Mission14.h"
+
+namespace {
+
+class Level14RunTest : public CampaignRun::Fixture {
+protected:
+    bool Start() { return Fixture::Start("level14", 14); }
+    static BLMission14* Mission() { return dynamic_cast<BLMission14*>(g_pBLMission); }
+};
+
+TEST_F(Level14RunTest, LoadsWithItsScriptAndTheColumnJoinsTheArmy) {
+    ASSERT_TRUE(Start());
+    BLMission14* mission = Mission();
+    ASSERT_NE(mission, nullptr);
+    EXPECT_TRUE(TimedActive("ET_shields"));
+    EXPECT_TRUE(TimedActive("Unloading"));
+    EXPECT_TRUE(g_pBLGameProcess->GetPlayer(0)->m_bUnitsMoveTogether);
+    ASSERT_TRUE(RunUntil([mission] { return mission->m_nObj1 >= 0; }, 200));
+    EXPECT_TRUE(Members("Kolona01").empty());
+    EXPECT_TRUE(Members("Shershen").empty());
+    EXPECT_FALSE(Over());
+    EXPECT_EQ(Reported(), std::vector<std::string>{});
+}
+
+TEST_F(Level14RunTest, DriverReachesVictoryAfterTheGeneralsPositions) {
+    ASSERT_TRUE(Start());
+    BLMission14* mission = Mission();
+    ASSERT_NE(mission, nullptr);
+    ASSERT_TRUE(RunUntil([mission] { return mission->m_nObj1 >= 0; }, 200));
+    for (const char* base : {"ChBase01", "ChBase02", "ChBase03"})
+        BLScript::GroupKill(base);
+    ASSERT_TRUE(RunUntil([mission] { return !mission->b_1; }, 80));
+    EXPECT_EQ(mission->m_iBaseCount, 3);
+    // The general's empty group fires its watcher: he is made at once.
+    ASSERT_TRUE(RunUntil([] { return !Members("Vesk").empty(); }, 40));
+    EXPECT_FALSE(Members("Vesk_clones").empty());
+    EXPECT_FALSE(Over());
+    for (const char* position : {"Vesk_b_2", "Vesk_b_3", "Vesk_b_4", "Vesk_PS"})
+        BLScript::GroupKill(position);
+    ASSERT_TRUE(RunUntil(Over, 80));
+    EXPECT_EQ(g_GameSettings.g_NumLevelsAccessible, 14);
+    EXPECT_EQ(Reported(), std::vector<std::string>{});
+}
+
+TEST_F(Level14RunTest, DriverReachesDefeatWhenTheBaseIsLost) {
+    ASSERT_TRUE(Start());
+    RunUntil([] { return false; }, 8);
+    ASSERT_FALSE(Over());
+    BLScript::GroupKill("RussianBase");
+    ASSERT_TRUE(RunUntil(Over, 80));
+    EXPECT_EQ(g_GameSettings.g_NumLevelsAccessible, 14);
+    EXPECT_EQ(Reported(), std::vector<std::string>{});
+}
+
+} // namespace
