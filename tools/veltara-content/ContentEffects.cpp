@@ -146,6 +146,10 @@ const Descriptor Descriptors[] = {
     {"TIMEGHOST_DISAPEAR", "fx_flash.dds", 0, 0, 30, 4, 3.0, 40, 2, 20, 200, -6, 3.0, 0.05},
     {"AIR_EXPLOSION", "fx_fire.dds", 0, 0, 32, 6, 4.0, 30, 1, 4, 255, -8, 5.0, 0.08},
     {"SHOT_SMOKE_BIG", "fx_smoke.dds", 1, -0.02, 90, 3, 1.5, 40, 4, 20, 200, -2.2, 4.0, 0.05},
+    // The puffs a fired gun or launcher leaves along its shot.
+    {"SHOT_SMOKE_TRAIL", "fx_smoke.dds", 1, -0.01, 40, 2, 0.5, 6, 1, 8, 190, -4.5, 1.4, 0.04},
+    {"FIRE_SHOT_SMOKE_TRAIL", "fx_smoke.dds", 1, -0.015, 60, 3, 0.8, 10, 1, 10, 200, -3.2, 2.0,
+     0.05},
     {"AIR_EXPLOSION_BIG", "fx_fire.dds", 0, 0, 48, 8, 5.0, 40, 1, 6, 255, -5, 7.0, 0.1},
     {"LIGHT_EXPLOSION_AIR", "fx_flash.dds", 0, 0, 12, 1, 0, 0, 1, 2, 255, -20, 12.0, 0.2},
     {"SMOKE_TRAIL_01", "fx_smoke.dds", 1, -0.01, 60, 1, 0.3, 4, 2, 0, 180, -3, 1.2, 0.03},

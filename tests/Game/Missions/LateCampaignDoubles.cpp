@@ -57,7 +57,3 @@ void BLScript::GroupChangePlayer(const std::string& name) {
 void BLScript::DisableComputerBrain() {
     Note("DisableComputerBrain");
 }
-
-void BLScript::DisableToBuildInBuildingsOfGroup(const std::string& groupName) {
-    Note("DisableToBuildInBuildingsOfGroup", groupName);
-}

@@ -71,7 +71,9 @@ const List AllGroups = {"reinforce_start",
 std::string Objective5(const std::string& name, const std::string& description, bool primary) {
     return "AddObjective(" + name + "," + description + "," + (primary ? "1" : "0") + ")";
 }
-std::string Mark(int objective, const std::string& xyz) {
+// The point as "x,y,z"; the double writes it blank-separated.
+std::string Mark(int objective, std::string xyz) {
+    std::replace(xyz.begin(), xyz.end(), ',', ' ');
     return "AddObjectiveMarker(" + std::to_string(objective) + "," + xyz + ")";
 }
 std::string Reveal(const std::string& args) {

@@ -229,7 +229,7 @@ TEST_F(Mission06Test, TimedEventsDoWhatTheLevelsStoryNeeds) {
             {5,
              {Line("Level06Msg08", FirstSpecial),
               Objective6("Level06Task05", "Level06Msg08", false), Watch("HelipadSecurity"),
-              "AddObjectiveMarker(7,34264,400,28301)", Timed("Dialog_2_1")},
+              "AddObjectiveMarker(7,34264 400 28301)", Timed("Dialog_2_1")},
              &BLMission06::m_nObj3},
             {6, {Line("Level06Msg10", 4), Timed("Dialog_1_2")}},
             {7, {Line("Level06Msg11", SecondSpecial), Timed("TaskMessage")}},

@@ -295,11 +295,6 @@ void BLGameUI::SetObjectiveDone(int index) {
     Note("SetObjectiveDone", index);
 }
 
-int BLGameUI::AddObjectiveMarker(int index, float x, float y, float z) {
-    Note("AddObjectiveMarker", index, x, y, z);
-    return 0;
-}
-
 void BLScript::ActivateEvent(const std::string& name) {
     Note("ActivateEvent", name);
 }

@@ -35,11 +35,6 @@ BLTimeGhost* BLGameApplication::SpawnTimeGhost(int kind, int player, const D3DXV
     return nullptr;
 }
 
-int BLGameUI::AddObjectiveMarker(int index, float x, float y, float z) {
-    Note("AddObjectiveMarker", index, Point(D3DXVECTOR3(x, y, z)));
-    return 0;
-}
-
 void BLScript::PlaceGroupToPoint(const std::string& name, const D3DXVECTOR3& point) {
     Note("PlaceGroupToPoint", name, Point(point));
 }
