@@ -1,5 +1,6 @@
 // The pictures of the HUD's small controls: the autohide button's lit form
-// (its plain form is the empty picture, so only the lit one is drawn).
+// (its plain form is the empty picture, so only the lit one is drawn) and the
+// in-game menu's entry plate, plain and lit.
 #pragma once
 
 #include <vector>
