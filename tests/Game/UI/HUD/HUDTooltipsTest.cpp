@@ -23,12 +23,11 @@ protected:
         HUDWorld::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        // The texts of a unit type and of an upgrade join the table.
+        // The texts of an upgrade the data does not name, and an empty one.
         const std::string path = Root + "/Media/GUI/UITemplates.xml";
         std::ifstream in(path, std::ios::binary);
         std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        xml.insert(xml.rfind("</UI>"), "  <UIElement Name=\"RussianInfantry\" Text=\"Rifleman\"/>\n"
-                                       "  <UIElement Name=\"UpgradeArmour\" Text=\"Armour\"/>\n"
+        xml.insert(xml.rfind("</UI>"), "  <UIElement Name=\"UpgradeArmour\" Text=\"Armour\"/>\n"
                                        "  <UIElement Name=\"EmptyTooltip\" Text=\"\"/>\n");
         std::ofstream(path, std::ios::binary) << xml;
         UI->m_pHUD.reset();
@@ -201,17 +200,26 @@ TEST_F(HUDTooltipsTest, OrderAndResearchTimes) {
     barracks.m_UnitCreatings.push_back({0, 7.9f, true, 'q'});
     barracks.m_UpgradeCreatings.push_back({"UpgradeArmour", 95.0f, true, 'w'});
     TooltipHUD& hud = Tips();
-    EXPECT_EQ(hud.BuildButtonTooltip(barracks, 'q'), "Rifleman (q)\n" + T("HUDTooltipPrice") +
-                                                         ": 100\n" + T("HUDTxtOrderTime") +
-                                                         ": 0:07\n" + T("HUDTxtFood") + ": 2");
+    EXPECT_EQ(hud.BuildButtonTooltip(barracks, 'q'),
+              T("RussianInfantry") + " (q)\n" + T("HUDTooltipPrice") + ": 100\n" +
+                  T("HUDTxtOrderTime") + ": 0:07\n" + T("HUDTxtFood") + ": 2");
     // The upgrade's first line ends in a blank.
     EXPECT_EQ(hud.BuildButtonTooltip(barracks, 'w'), "Armour (w) \n" + T("HUDTooltipPrice") +
                                                          ": 0\n" + T("HUDTxtResearchTime") +
                                                          ": 1:35");
     EXPECT_EQ(hud.BuildButtonTooltip(barracks, 'z'), "");
     Player->m_UnitClasses[0].IsEnabled = false;
-    EXPECT_EQ(hud.BuildButtonTooltip(barracks, 'q'), "Rifleman " + T("HUDTooltipUnaccessible"));
+    EXPECT_EQ(hud.BuildButtonTooltip(barracks, 'q'),
+              T("RussianInfantry") + " " + T("HUDTooltipUnaccessible"));
     Player->m_UnitClasses[0].IsEnabled = true;
+}
+
+TEST_F(HUDTooltipsTest, EveryUnitTypeHasANameToShow) {
+    for (int type = 0; type < BLAllUnits::NumTypes; ++type) {
+        const BLUITemplate* name = UI->FindUITemplate(BLAllUnits::GetTypeName(type), false);
+        ASSERT_NE(name, nullptr) << BLAllUnits::GetTypeName(type);
+        EXPECT_FALSE(name->Text.empty()) << BLAllUnits::GetTypeName(type);
+    }
 }
 
 TEST_F(HUDTooltipsTest, MineralCounterCountsBunkers) {
