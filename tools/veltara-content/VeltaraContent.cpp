@@ -17,6 +17,7 @@
 #include "ContentFrames.h"
 #include "ContentImages.h"
 #include "ContentHUD.h"
+#include "ContentHUDControls.h"
 #include "ContentHUDMarks.h"
 #include "ContentPregame.h"
 #include "ContentInterface.h"
@@ -287,6 +288,8 @@ void MakeInterfaceContent(Run& run) {
         WriteTGA(run, picture.Path, picture.Image);
     for (const VeltaraContent::InterfaceFile& file : VeltaraContent::PregameFiles())
         WriteFile(run, file.Path, file.Bytes);
+    for (const VeltaraContent::InterfacePicture& picture : VeltaraContent::HUDControlPictures())
+        WriteTGA(run, picture.Path, picture.Image);
 }
 
 // Effect, unit and named sounds, the briefing music and voice lines, the music.

@@ -188,6 +188,10 @@ public:
     int GetObjectiveCount() const { return static_cast<int>(m_vObjectives.size()); }
     void OpenObjectivesWindow();
     bool CloseObjectivesWindow();
+    // The HUD's in-game menu: opened when no box is open; closing answers
+    // whether it was open.
+    void OpenIngameMenu();
+    bool CloseIngameMenu();
     // "UIObjectives" under the saved-game node, and its reading.
     void Save(TXMLNode* state) const;
     void Load(TXMLNode* state);

@@ -76,7 +76,7 @@ int BLGameUI::AddObjective(const std::string& title, const std::string& descript
             "Objectives/button_objective_over.tga", 0, 0, 500, 22, 10, 0);
         if (objective->m_pBtnSelection) {
             objective->m_pBtnSelection->Selectable = 1;
-            objective->m_pBtnSelection->SetOnClickNative(&BLHUDInterface::OnInertButton, hud);
+            objective->m_pBtnSelection->SetOnClickNative(&BLHUDInterface::OnObjectivesButton, hud);
         }
         objective->m_pBtnDone =
             ZK.GUI.CheckboxCreate("HUDBtnDone", "Objectives/button_check.tga",

@@ -493,12 +493,6 @@ void BLHUDInterface::OnCommandButtonRightClick(void* element, void* user) {
         hud->CommandRightClick(static_cast<ZKGUIElement*>(element));
 }
 
-void BLHUDInterface::OnInertButton(void* /*element*/, void* /*user*/) {
-    // The user pointer may be the element's template: the HUD is the game UI's.
-    if (g_pBLGameUI && g_pBLGameUI->m_pHUD)
-        g_pBLGameUI->m_pHUD->PlayClick();
-}
-
 void BLHUDInterface::CommandClick(ZKGUIElement* element) {
     PlayClick();
     if (g_pBLSelection)

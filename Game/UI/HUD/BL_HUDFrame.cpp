@@ -110,6 +110,9 @@ void BLHUDInterface::Update(float frameTicks) {
     DrawMenuLabels();
     // 9.
     DrawCounters();
+    // 10.
+    if (m_pObjectivesWindow && m_pObjectivesWindow->Visible)
+        UpdateObjectivesWindow();
     // 11, 12.
     UpdateQuickSquads();
     BuildPortraitList();
@@ -120,8 +123,14 @@ void BLHUDInterface::Update(float frameTicks) {
     const BLMiniMap* map = g_pBLGameUI ? g_pBLGameUI->m_pMiniMap : nullptr;
     const bool overMap = map && mouse.x > map->m_fLeft && mouse.x < map->m_fRight &&
                          mouse.y > map->m_fTop && mouse.y < map->m_fBottom;
-    if (!overMap && ZK.GUI.SelectedElement && ZK.GUI.SelectedElement != m_pPanelRight)
-        PortraitHover();
+    if (!overMap) {
+        if (ZK.GUI.SelectedElement && ZK.GUI.SelectedElement != m_pPanelRight) {
+            ElementTooltip(ZK.GUI.SelectedElement);
+            PortraitHover();
+        } else {
+            CounterTooltip();
+        }
+    }
     m_bCounterShown = false;
 }
 
@@ -302,6 +311,23 @@ void BLHUDInterface::PortraitHover() {
 void BLHUDInterface::Render() {
     if (InMainMenu() || !m_bBuilt)
         return;
+    // 1. The autohide slide runs on game time.
+    switch (m_iAutohideState) {
+    case 0:
+        AutohideShown();
+        break;
+    case 1:
+        AutohideWaiting();
+        break;
+    case 2:
+        AutohideHidden();
+        break;
+    case 3:
+        AutohideShowing();
+        break;
+    default:
+        break;
+    }
     BLPlayer* player = LocalPlayer();
     const std::vector<BLUnit*> selected = player ? player->m_SelectedUnits : std::vector<BLUnit*>();
     // 2.
@@ -358,6 +384,8 @@ void BLHUDInterface::Render() {
         tint = static_cast<std::int32_t>((static_cast<std::uint32_t>(tint) & 0x00FFFFFFu) |
                                          (alpha << 24));
     }
+    // 15.
+    RenderObjectiveArrows();
 }
 
 void BLHUDInterface::ChooseCursor(const std::vector<BLUnit*>& selected, bool alt) {

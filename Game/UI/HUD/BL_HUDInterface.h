@@ -4,8 +4,10 @@
 // update and drawing (BL_HUDFrame.cpp) and the build panel (BL_HUDBuildPanel.cpp).
 // The mission messages and screen messages (BL_HUDMessages.cpp), the bars and
 // cover icons over units (BL_HUDBars.cpp) and the special-ability column
-// (BL_HUDAbilities.cpp); timers and counters are kept as given until their
-// drawing arrives; tooltips, the menu and the autohide slide are inert.
+// (BL_HUDAbilities.cpp); the objectives window and its arrows, the mission
+// timer and counter, the in-game menu, the autohide slide, the tooltips and
+// the selection and menu clicks (BL_HUDObjectives.cpp, BL_HUDTimers.cpp,
+// BL_HUDAutohide.cpp, BL_HUDTooltips.cpp, BL_HUDClicks.cpp).
 #pragma once
 
 #include <array>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "Services/GUI/ZK_GUIElement.h"
+#include "World/Overlay/BL_MiniMap.h"
 
 class BLBuildingUnit;
 class BLPlayer;
@@ -184,8 +187,6 @@ public:
     static void OnTaskButton(void* element, void* user);
     static void OnBunkerUnitButton(void* element, void* user);
     static void OnUnderAttackButton(void* element, void* user);
-    // Clicks of later work: they only play the interface click for now.
-    static void OnInertButton(void* element, void* user);
 
     // ---- Build panel (BL_HUDBuildPanel.cpp) ----
     void UpdateBuildPanel(BLBuildingUnit* building);
@@ -234,16 +235,10 @@ public:
     void PaintMessageWindow();
     static void OnPaintMessageWindow(void* element, void* user);
     std::vector<BLScreenMessage> m_vScreenMessages;
-    // A mission's countdown and counter for this frame: the values drawn last
-    // and how many times each was drawn.
-    void DrawMissionTimer(float seconds) {
-        m_fMissionTimerSeconds = seconds;
-        ++m_iMissionTimerDraws;
-    }
-    void DrawMissionCounter(int limit, int value, const std::string& labelKey, bool asTime) {
-        m_MissionCounter = {limit, value, labelKey, asTime};
-        ++m_iMissionCounterDraws;
-    }
+    // A mission's countdown and counter for this frame (BL_HUDTimers.cpp); the
+    // values drawn last and how many times each was drawn are kept as well.
+    void DrawMissionTimer(float seconds);
+    void DrawMissionCounter(int limit, int value, const std::string& labelKey, bool asTime);
     struct MissionCounter {
         int Limit = -1, Value = 0;
         std::string LabelKey;
@@ -338,11 +333,11 @@ public:
     SEUnitTypeIcon* m_pUnitTypeIcon = nullptr;       // owned
     std::vector<BLHUDResourceCounter> m_vResourceCounters;
     int m_iCursorDecalMode = 0;
-    // The autohide record (its slide is later work).
+    // The autohide record.
     int m_iAutohideState = 0;
     bool m_bAutohide = false;
     float m_fAutohideTime = 1.5f, m_fAutohideTimer = 0.0f, m_fAutohideOffset = 0.0f;
-    float m_fAutohideDistance = 0.0f;
+    float m_fAutohideDistance = 180.0f;
     std::map<Zelkor::ZKGUIElement*, std::pair<int, int>> m_mAutohideElements; // start x, y
     int m_iTextureFilter = 1;
     bool m_bBuilt = false; // Initialize built the elements (not the main menu)
@@ -350,7 +345,79 @@ public:
     // its first member.
     std::vector<BLUnit*> m_vPortraitList;
 
-    void RegisterAutohideElement(Zelkor::ZKGUIElement* element);
+    // ---- Objectives window and arrows, timers, in-game menu, autohide,
+    // tooltips and the HUD's clicks (BL_HUDObjectives.cpp, BL_HUDTimers.cpp,
+    // BL_HUDAutohide.cpp, BL_HUDTooltips.cpp, BL_HUDClicks.cpp) ----
+    static constexpr int ObjectivesPageSize = 9, NumObjectiveArrows = 10;
+    void UpdateObjectivesWindow();
+    // The arrow step of Render: an arrow over every open objective's marker.
+    void RenderObjectiveArrows();
+    // Where an arrow goes for a projected marker: off screen it is held at
+    // the edge and turned towards the marker.
+    struct ArrowPlacement {
+        float X = 0.0f, Y = 0.0f, Rotation = 0.0f;
+        bool OffScreen = false;
+    };
+    static ArrowPlacement PlaceObjectiveArrow(float sx, float sy, float width, float height,
+                                              float arrowWidth, float arrowHeight);
+    // What each arrow points at: an objective and a marker slot, re-checked at
+    // a click, so a marker removed meanwhile is never reached.
+    struct ArrowTarget {
+        int Objective = -1, Slot = -1;
+    };
+    std::array<ArrowTarget, NumObjectiveArrows> m_aArrowTargets{};
+    // The marker an arrow points at now, or null.
+    const BLMiniMap::Marker* ArrowMarker(const Zelkor::ZKGUIElement* arrow) const;
+    static void OnObjectiveArrow(void* element, void* user);
+    static void OnObjectivesButton(void* element, void* user);
+    std::uint32_t m_uCounterLabelHash = 0;
+    const std::string* m_pCounterLabelText = nullptr;
+    void ShowIngameMainMenu(bool show);
+    static void OnIngameMenuButton(void* element, void* user);
+    Zelkor::ZKGUICheckbox* m_pBtnAutohide = nullptr;
+    void CreateAutohideButton();
+    static void OnAutohideButton(void* element, void* user);
+    void AutohideShown();
+    void AutohideWaiting();
+    void AutohideHidden();
+    void AutohideShowing();
+    void ApplyAutohideOffset();
+    // Adds or refreshes an element's base position; an element registered
+    // while the panels are down moves at once to the slid position.
+    void RegisterAutohideElement(Zelkor::ZKGUIElement* element, bool remove = false);
+    // The tooltip box: its text rectangle, the background's corner and the
+    // text format.
+    struct TooltipLayout {
+        int Left = 0, Top = 0, Width = 0, Height = 0, BackX = 0, BackY = 0;
+        unsigned Format = 0;
+    };
+    static TooltipLayout LayoutTooltip(const std::string& text, float mouseX, float mouseY,
+                                       float screenWidth, float screenHeight);
+    void DrawTooltip(const std::string& text);
+    // The element tooltip's search; true when it drew or ended the search.
+    bool ElementTooltip(const Zelkor::ZKGUIElement* element);
+    void CounterTooltip();
+    void DrawAutohideTooltip(const Zelkor::ZKGUIElement* element);
+    // The build button's text for an order key of a building, empty for none.
+    std::string BuildButtonTooltip(const BLBuildingUnit& building, char key) const;
+    // The units the tooltips and the clicks walk (the application's list).
+    virtual std::vector<BLUnit*> AllUnits() const;
+    virtual std::vector<BLUnit*> SideUnits(int side) const;
+    virtual void SetCameraTarget(const D3DXVECTOR3& point);
+    // The screen point of a world point; false behind the camera.
+    virtual bool ProjectToScreen(const D3DXVECTOR3& world, float& sx, float& sy) const;
+    virtual bool CtrlHeld() const;
+    virtual bool ShiftHeld() const;
+    virtual void FocusQuickSquad(int digit);
+    virtual void OpenPregameScreen(int screen);
+    virtual void SetGamePaused(bool paused);
+    void UnitButtonClick(Zelkor::ZKGUIElement* element);
+    void CommandCentreClick();
+    void Reselect(const std::vector<BLUnit*>& units);
+    static void OnUnitButton(void* element, void* user);
+    static void OnCommandCentreButton(void* element, void* user);
+    static void OnQuickSquadButton(void* element, void* user);
+    static void OnSpecAbilityButton(void* element, void* user);
     // ---- Bars over the units (BL_HUDBars.cpp) ----
     static std::uint32_t HealthBarColour(float fraction);
     // The bar over a unit from the pools; the first of a frame resets them.
@@ -434,7 +501,6 @@ private:
     void Initialize_CreateMainButtons();
     void CreateUnderAttackButtons();
     void CreateBuildAndTaskButtons();
-    void CreateAutohideButton() {}
     void LoadPortraitTables();
     void RemoveBunkerButtons();
     void BuildPortraitList();

@@ -292,11 +292,6 @@ bool BLHUDInterface::GamePaused() const {
     return g_pBLGameProcess && g_pBLGameProcess->m_iPaused > 0;
 }
 
-void BLHUDInterface::RegisterAutohideElement(Zelkor::ZKGUIElement* element) {
-    if (element)
-        m_mAutohideElements[element] = {element->x, element->y};
-}
-
 // ---- Creation helpers ----
 
 ZKGUICheckbox* BLHUDInterface::MakeButton(const std::string& name, const std::string& checked,
@@ -366,7 +361,7 @@ bool BLHUDInterface::Initialize() {
             "HUDBtnObjArrow", "MainPanel/ObjectiveArrow_active.dds", "MainPanel/ObjectiveArrow.dds",
             "MainPanel/ObjectiveArrow_active.dds", 0, 0, 32, 32, false, true, ButtonFade);
         if (arrow)
-            arrow->SetOnClickNative(&BLHUDInterface::OnInertButton, this);
+            arrow->SetOnClickNative(&BLHUDInterface::OnObjectiveArrow, this);
         m_vObjectiveArrows.push_back(arrow);
     }
 
@@ -449,7 +444,7 @@ bool BLHUDInterface::Initialize() {
         ability.m_pButton = MakeButton("HUDBtnSpecAbility", row.Active, row.Normal, row.Active, 9,
                                        0, 48, 48, false, true, ButtonFade);
         if (ability.m_pButton)
-            ability.m_pButton->SetOnClickNative(&BLHUDInterface::OnInertButton, this);
+            ability.m_pButton->SetOnClickNative(&BLHUDInterface::OnSpecAbilityButton, this);
         ability.m_pCooldown =
             MakeButton("HUDBtnSpecAbility", "MainPanel/CooldownMask.tga",
                        "MainPanel/CooldownMask.tga", "", 9, 0, 48, 48, false, true, ButtonFade);
@@ -468,7 +463,7 @@ bool BLHUDInterface::Initialize() {
                             ActiveImage("MainPanel/hero.TGA"), static_cast<int>(W - 58.0f),
                             static_cast<int>(H - 210.0f), 45, 11, true, true, ButtonFade);
     if (m_pBtnHero) {
-        m_pBtnHero->SetOnClickNative(&BLHUDInterface::OnInertButton, this);
+        m_pBtnHero->SetOnClickNative(&BLHUDInterface::OnUnitButton, this);
         RegisterAutohideElement(m_pBtnHero);
     }
     m_pBtnCommandCentre =
@@ -476,7 +471,7 @@ bool BLHUDInterface::Initialize() {
                    ActiveImage("MainPanel/cc.TGA"), static_cast<int>(W - 119.0f),
                    static_cast<int>(H - 210.0f), 45, 11, true, true, ButtonFade);
     if (m_pBtnCommandCentre) {
-        m_pBtnCommandCentre->SetOnClickNative(&BLHUDInterface::OnInertButton, this);
+        m_pBtnCommandCentre->SetOnClickNative(&BLHUDInterface::OnCommandCentreButton, this);
         RegisterAutohideElement(m_pBtnCommandCentre);
     }
 
@@ -491,7 +486,7 @@ bool BLHUDInterface::Initialize() {
         if (!button)
             continue;
         // Its user pointer stays the template that labels it.
-        button->SetOnClickNative(&BLHUDInterface::OnInertButton, button->UserPointer);
+        button->SetOnClickNative(&BLHUDInterface::OnIngameMenuButton, button->UserPointer);
         button->SetSelectable(1);
         button->Visible = 0;
         button->FadeStep = ButtonFade;
@@ -512,7 +507,7 @@ bool BLHUDInterface::Initialize() {
             MakeButton(name, "Common/empty.tga", "Common/empty.tga", "Common/empty.tga", x - 1, y,
                        48, 48, false, true, ButtonFade);
         if (button) {
-            button->SetOnClickNative(&BLHUDInterface::OnInertButton, this);
+            button->SetOnClickNative(&BLHUDInterface::OnUnitButton, this);
             DropPlaceholders(button);
             RegisterAutohideElement(button);
         }
@@ -545,7 +540,7 @@ bool BLHUDInterface::Initialize() {
                        static_cast<int>(29.0f + 50.75f * static_cast<float>(i)), 12, 32, 14, true,
                        false, 0.0f);
         if (button) {
-            button->SetOnClickNative(&BLHUDInterface::OnInertButton, this);
+            button->SetOnClickNative(&BLHUDInterface::OnQuickSquadButton, this);
             button->ItemIndex = i;
         }
         m_apQuickSquadButtons[i] = button;
@@ -557,7 +552,7 @@ bool BLHUDInterface::Initialize() {
                             "MainPanel/button_menu.tga", ActiveImage("MainPanel/button_menu.tga"),
                             static_cast<int>(W - 65.0f), 10, 58, 17, true, true, 0.0f);
     if (m_pBtnMenu)
-        m_pBtnMenu->SetOnClickNative(&BLHUDInterface::OnInertButton, this);
+        m_pBtnMenu->SetOnClickNative(&BLHUDInterface::OnIngameMenuButton, this);
     m_pBtnShowMsg =
         MakeButton("HUDBtnShowMsg", ActiveImage("MainPanel/show_msgbox.tga"),
                    "MainPanel/show_msgbox.tga", ActiveImage("MainPanel/show_msgbox.tga"),
@@ -578,7 +573,7 @@ bool BLHUDInterface::Initialize() {
             "MainPanel/show_objectives.tga", ActiveImage("MainPanel/show_objectives.tga"),
             static_cast<int>(W - 205.0f), 10, 58, 17, true, true, 0.0f);
         if (m_pBtnShowObjectives)
-            m_pBtnShowObjectives->SetOnClickNative(&BLHUDInterface::OnInertButton, this);
+            m_pBtnShowObjectives->SetOnClickNative(&BLHUDInterface::OnObjectivesButton, this);
     }
     m_pNewObjectiveMark = MakeBitmap("HUDNewObjective", "MainPanel/new_objectives.tga",
                                      static_cast<int>(W - 205.0f), 10, 58, 17, false);
@@ -627,7 +622,7 @@ bool BLHUDInterface::Initialize() {
         for (ZKGUICheckbox* button : {m_pBtnObjectivesClose, m_pBtnObjectivesGoto,
                                       m_pBtnObjectivesScrollPrev, m_pBtnObjectivesScrollNext})
             if (button)
-                button->SetOnClickNative(&BLHUDInterface::OnInertButton, this);
+                button->SetOnClickNative(&BLHUDInterface::OnObjectivesButton, this);
     }
     for (std::size_t i = 0; i < m_apObjectivesTexts.size(); ++i)
         m_apObjectivesTexts[i] = &TemplateText(ObjectivesTextKeys[i]);

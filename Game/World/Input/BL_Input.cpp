@@ -210,7 +210,7 @@ bool BLInput::StatisticsWindowShown() const {
     return false;
 }
 bool BLInput::IngameMenuOpen() const {
-    return false;
+    return g_pBLGameUI && g_pBLGameUI->m_pHUD && g_pBLGameUI->m_pHUD->m_bMenuChecked;
 }
 bool BLInput::ModalWindowOpen() const {
     return false;
@@ -506,6 +506,18 @@ void BLInput::Command(BLInputCommand command, int argument) {
                     g_pBLCheckPointManager ? g_pBLCheckPointManager->GetByIndex(argument) : nullptr;
             local->SendSelectionToCheckPoint(point);
         }
+        break;
+    case Cmd::OpenIngameMenu:
+        if (g_pBLGameUI)
+            g_pBLGameUI->OpenIngameMenu();
+        break;
+    case Cmd::CloseIngameMenu:
+        if (g_pBLGameUI)
+            g_pBLGameUI->CloseIngameMenu();
+        break;
+    case Cmd::ShowIngameMainMenu:
+        if (g_pBLGameUI && g_pBLGameUI->m_pHUD && g_pBLGameUI->m_pHUD->m_bBuilt)
+            g_pBLGameUI->m_pHUD->ShowIngameMainMenu(true);
         break;
     case Cmd::ToggleMissionDebug:
         if (g_pBLMission)
