@@ -39,6 +39,8 @@ void SetArgb(ZKGUIBitmap* bitmap, std::uint32_t argb) {
     colour.r = static_cast<float>((argb >> 16) & 0xFF);
     colour.g = static_cast<float>((argb >> 8) & 0xFF);
     colour.b = static_cast<float>(argb & 0xFF);
+    // The GUI tints its pictures by the texture factor; its fade keeps the colour.
+    bitmap->Material->RenderStyle.TextureFactor = static_cast<std::int32_t>(argb);
 }
 
 void Place(ZKGUIBitmap* bitmap, int x, int y, int width, int height) {
@@ -73,13 +75,7 @@ std::uint32_t BLHUDInterface::HealthBarColour(float fraction) {
 }
 
 std::vector<BLUnit*> BLHUDInterface::UnitsOnScreen() const {
-    std::vector<BLUnit*> units;
-    if (!g_pGameApp)
-        return units;
-    for (BLUnit* unit : g_pGameApp->m_UnitArray)
-        if (unit && (!g_pBLSelection || g_pBLSelection->IsOnScreen(unit)))
-            units.push_back(unit);
-    return units;
+    return SEUnitTypeIcon::DrawnUnits();
 }
 
 ZKGUIBitmap* BLHUDInterface::MakePoolBar(const char* name, const char* image) {

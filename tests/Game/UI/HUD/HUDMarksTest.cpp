@@ -358,6 +358,11 @@ TEST_F(HUDMarksTest, ManaShowsAStripUnderTheHealthAndAFullBunkerItsBar) {
     EXPECT_EQ(hud.m_vManaBars[0]->Width, 25);
     EXPECT_EQ(hud.m_vManaBars[0]->y, hud.m_vHealthBars[0]->y + 4);
     EXPECT_EQ(Argb(hud.m_vManaBars[0]), 0xFFB0B000u);
+    // The GUI draws the colour through the texture factor.
+    EXPECT_EQ(std::uint32_t(hud.m_vManaBars[0]->Material->RenderStyle.TextureFactor) & 0xFFFFFFu,
+              0xB0B000u);
+    EXPECT_EQ(std::uint32_t(hud.m_vHealthBars[0]->Material->RenderStyle.TextureFactor) & 0xFFFFFFu,
+              0x00FF00u);
     // Without mana: a thin back and no strip.
     auto plain = Unit(2, D3DXVECTOR3(0, 0, 2000));
     hud.m_vManaBars[0]->Visible = 0;
