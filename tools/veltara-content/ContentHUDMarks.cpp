@@ -85,6 +85,51 @@ Texels TypeIcon(int kind, int side, bool active) {
 
 } // namespace
 
+// A cursor decal of 64 x 64 texels: white marks on the ground that the HUD
+// tints. `style` 0 cover shield, 1 mine mark, 2 strike target, 3 ghost
+// swirl, 4 reconnaissance circle; `phase` turns the animated ones.
+Texels CursorDecal(int style, double phase) {
+    const int size = 64;
+    Texels picture{size, size, std::vector<std::uint32_t>(std::size_t(size) * size)};
+    const double pi = 3.14159265358979;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const double u = (x + 0.5) / size * 2 - 1, v = (y + 0.5) / size * 2 - 1;
+            const double r = std::sqrt(u * u + v * v), a = std::atan2(v, u);
+            auto band = [&](double at, double width) {
+                return std::max(0.0, 1.0 - std::fabs(r - at) / width);
+            };
+            double alpha = 0;
+            std::uint32_t rgb = 0xFFFFFF;
+            switch (style) {
+            case 0: // a green ring with four notches towards the camera's side
+                alpha = band(0.85, 0.1) * (std::fmod(a + pi, pi / 2) > 0.3 ? 1.0 : 0.3);
+                rgb = 0x60FF60;
+                break;
+            case 1: // a circle with a cross
+                alpha = std::max(band(0.8, 0.08),
+                                 (std::fabs(u) < 0.05 || std::fabs(v) < 0.05) && r < 0.6 ? 0.9 : 0);
+                break;
+            case 2: // two rings and a turning cross
+                alpha =
+                    std::max({band(0.9, 0.06), band(0.45, 0.05),
+                              std::fabs(std::sin(2 * (a - phase))) < 0.08 && r < 0.9 ? 0.8 : 0.0});
+                break;
+            case 3: // a spiral that turns with the phase
+                alpha = r < 0.95 ? std::pow(0.5 + 0.5 * std::sin(3 * a + 10 * r - phase), 3) *
+                                       (1 - r) * 1.6
+                                 : 0;
+                break;
+            default: // a thin circle
+                alpha = band(0.92, 0.05);
+                break;
+            }
+            const auto a8 = std::uint32_t(std::clamp(alpha, 0.0, 1.0) * 255);
+            picture.Pixels[std::size_t(y) * size + x] = a8 << 24 | rgb;
+        }
+    return picture;
+}
+
 std::vector<InterfaceFile> HUDMarkFiles() {
     std::vector<InterfaceFile> files;
     const char* kinds[] = {"infantry",  "heavy_infantry", "vehicle", "heavy_vehicle", "avia",
@@ -119,6 +164,17 @@ std::vector<InterfaceFile> HUDMarkFiles() {
                            "Gather your forces, take the crossing and hold it until relieved.\r\n"
                            "Good luck.\r\n")});
     files.push_back({"Textures/Interface/Briefing_level60.dds", Bytes(DDSFile(BriefingPicture()))});
+    // The cursor decals of the command modes.
+    const std::string decals = "Textures/Decals/";
+    files.push_back({decals + "Protection_Decal.dds", Bytes(DDSFile(CursorDecal(0, 0)))});
+    files.push_back({decals + "SetMine.dds", Bytes(DDSFile(CursorDecal(1, 0)))});
+    files.push_back({decals + "AirRecon.dds", Bytes(DDSFile(CursorDecal(4, 0)))});
+    for (int frame = 0; frame < 3; ++frame)
+        files.push_back({decals + "AirStrike_Frame0" + std::to_string(frame) + ".dds",
+                         Bytes(DDSFile(CursorDecal(2, frame * 0.5)))});
+    for (int frame = 0; frame < 7; ++frame)
+        files.push_back({decals + "TimeGhost_Frame0" + std::to_string(frame) + ".dds",
+                         Bytes(DDSFile(CursorDecal(3, frame * 0.9)))});
     return files;
 }
 

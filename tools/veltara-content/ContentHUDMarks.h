@@ -2,7 +2,8 @@
 // the 54 unit-type icons (nine kinds, three sides, plain and active), the
 // health bar's back, voice cues named after a few mission message keys (tones
 // of known lengths), the two objective sounds, the objectives window's line
-// and tick-box pictures, and level60's briefing text and picture.
+// and tick-box pictures, level60's briefing text and picture, and the cursor
+// decals of the command modes.
 #pragma once
 
 #include <vector>

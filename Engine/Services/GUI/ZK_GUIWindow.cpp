@@ -76,6 +76,7 @@ void ZKGUIWindow::AddElement(ZKGUIElement* element) {
 
 void ZKGUIWindow::RemoveElement(ZKGUIElement* element) {
     Elements.remove(element);
+    ++Removals;
     if (!element)
         return;
     ForgetTitleBarElement(element);
@@ -103,6 +104,7 @@ void ZKGUIWindow::Close() {
     // Taken out first: an element's destructor must not find itself listed.
     std::list<ZKGUIElement*> elements;
     elements.swap(Elements);
+    ++Removals;
     for (ZKGUIElement* element : elements) {
         ForgetTitleBarElement(element);
         delete element;
@@ -130,8 +132,11 @@ void ZKGUIWindow::Paint(float ticks) {
     Time += ticks;
     // A copy: a paint callback may add or remove elements.
     const std::list<ZKGUIElement*> elements = Elements;
+    const std::uint32_t removals = Removals;
     for (ZKGUIElement* element : elements) {
-        if (std::find(Elements.begin(), Elements.end(), element) == Elements.end())
+        // Looking every element up would cost the square of their number.
+        if (Removals != removals &&
+            std::find(Elements.begin(), Elements.end(), element) == Elements.end())
             continue;
         FadeElement(element, ticks);
         if (element->Visible)

@@ -64,6 +64,9 @@ public:
 private:
     void FadeElement(ZKGUIElement* element, float ticks);
     void ForgetTitleBarElement(const ZKGUIElement* element);
+    // Elements destroyed so far: a paint looks an element up again only
+    // after a callback destroyed one.
+    std::uint32_t Removals = 0;
 };
 
 class ZKGUIDesktop {

@@ -23,6 +23,8 @@ void SetArgb(Zelkor::ZKGUICheckbox* button, std::uint32_t argb) {
     colour.r = static_cast<float>((argb >> 16) & 0xFF);
     colour.g = static_cast<float>((argb >> 8) & 0xFF);
     colour.b = static_cast<float>(argb & 0xFF);
+    // The GUI tints its pictures by the texture factor; its fade keeps the colour.
+    button->Material->RenderStyle.TextureFactor = static_cast<std::int32_t>(argb);
 }
 
 } // namespace

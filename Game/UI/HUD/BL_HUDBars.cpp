@@ -1,11 +1,15 @@
 // The health bars over the units: pooled back and health bitmaps in the
 // health-bar window, placed over the unit's icon (or its anchor) each frame.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "App/Shell/BL_GameApplication.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_Camera.h"
+#include "Models/Formats/ZK_EntityX.h"
+#include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_Obstacles.h"
 #include "Logic/Core/BL_Squad.h"
 #include "Rendering/Textures/ZK_Texture.h"
 #include "Rendering/Materials/ZK_Material.h"
@@ -15,6 +19,9 @@
 #include "UI/HUD/BL_HUDInterface.h"
 #include "UI/HUD/SE_UnitTypeIcon.h"
 #include "Units/Model/BL_Unit.h"
+#include "Units/Types/BL_BunkerUnit.h"
+#include "World/Objects/BL_ChrEntity.h"
+#include "World/Input/BL_Input.h"
 #include "World/Overlay/BL_Selection.h"
 
 using Zelkor::ZK;
@@ -32,6 +39,8 @@ void SetArgb(ZKGUIBitmap* bitmap, std::uint32_t argb) {
     colour.r = static_cast<float>((argb >> 16) & 0xFF);
     colour.g = static_cast<float>((argb >> 8) & 0xFF);
     colour.b = static_cast<float>(argb & 0xFF);
+    // The GUI tints its pictures by the texture factor; its fade keeps the colour.
+    bitmap->Material->RenderStyle.TextureFactor = static_cast<std::int32_t>(argb);
 }
 
 void Place(ZKGUIBitmap* bitmap, int x, int y, int width, int height) {
@@ -66,13 +75,7 @@ std::uint32_t BLHUDInterface::HealthBarColour(float fraction) {
 }
 
 std::vector<BLUnit*> BLHUDInterface::UnitsOnScreen() const {
-    std::vector<BLUnit*> units;
-    if (!g_pGameApp)
-        return units;
-    for (BLUnit* unit : g_pGameApp->m_UnitArray)
-        if (unit && (!g_pBLSelection || g_pBLSelection->IsOnScreen(unit)))
-            units.push_back(unit);
-    return units;
+    return SEUnitTypeIcon::DrawnUnits();
 }
 
 ZKGUIBitmap* BLHUDInterface::MakePoolBar(const char* name, const char* image) {
@@ -123,7 +126,8 @@ void BLHUDInterface::DrawHealthBar(BLUnit* unit, bool& firstOfFrame, bool ownOnl
     }
     const int i = m_iHealthBarsUsed;
     const int left = static_cast<int>(x), top = static_cast<int>(y);
-    Place(m_vHealthBarBacks[i], left, top, static_cast<int>(w), 4);
+    const bool mana = unit->m_fMaxMana != 0.0f;
+    Place(m_vHealthBarBacks[i], left, top, static_cast<int>(w), mana ? 8 : 4);
     float fraction = 0.0f;
     if (unit->m_pSquad && unit->m_pSquad->GetMaxHitPoints() > 0.0f)
         fraction = unit->m_pSquad->GetHitPoints() / unit->m_pSquad->GetMaxHitPoints();
@@ -132,6 +136,10 @@ void BLHUDInterface::DrawHealthBar(BLUnit* unit, bool& firstOfFrame, bool ownOnl
     fraction = std::clamp(fraction, 0.0f, 1.0f);
     Place(m_vHealthBars[i], left, top, static_cast<int>(fraction * w), 4);
     SetArgb(m_vHealthBars[i], HealthBarColour(fraction));
+    // Mana is a percentage.
+    if (mana)
+        Place(m_vManaBars[i], left, top + 4,
+              static_cast<int>(std::clamp(unit->m_fCurrentMana, 0.0f, 100.0f) * 0.01f * w), 4);
     ++m_iHealthBarsUsed;
 }
 
@@ -139,15 +147,24 @@ void BLHUDInterface::DrawUnitBars(const std::vector<BLUnit*>& selected, bool alt
     Zelkor::ZKGUIWindow* current = ZK.GUI.CurrentWindow;
     if (m_pHealthBarsWindow)
         ZK.GUI.CurrentWindow = m_pHealthBarsWindow;
+    const D3DXVECTOR3 point =
+        g_pBLInput ? g_pBLInput->m_vGroundPoint : D3DXVECTOR3(FLT_MAX, FLT_MAX, FLT_MAX);
+    const BLObstacles* obstacles = g_pBLAI ? g_pBLAI->m_pObstacles.get() : nullptr;
+    const bool coverUnderCursor =
+        point.x != FLT_MAX && obstacles && obstacles->GetValueAt(point) < 0.0f;
     bool first = true;
     for (BLUnit* unit : UnitsOnScreen()) {
         if (!unit || unit->m_bInvisible || unit->GetOwnership() == 0)
             continue;
-        const bool chosen = alt || unit == m_pHoveredUnit ||
-                            std::find(selected.begin(), selected.end(), unit) != selected.end();
+        const bool isSelected = std::find(selected.begin(), selected.end(), unit) != selected.end();
+        const bool chosen = alt || unit == m_pHoveredUnit || isSelected;
         if (chosen && !unit->m_pBunker)
             DrawHealthBar(unit, first, alt);
+        else if (unit->m_iUnitKind == 4 && unit->GetLoadedCount() > 0)
+            DrawHealthBar(unit, first, false);
         DrawUnitBuffs(unit);
+        if (coverUnderCursor && isSelected && unit->m_iUnitKind == 1 && unit->GetOwnership() == 1)
+            m_bCursorOverCover = true;
     }
     ZK.GUI.CurrentWindow = current;
 }
@@ -202,12 +219,18 @@ void BLHUDInterface::DrawUnitBuffs(BLUnit* unit) {
     } else if (unit->m_iUnitKind == 1 && !unit->m_pBunker) {
         buff = CoverBuff(unit->GetTerrainSpeedFactor());
     }
-    if (buff < 0 || buff >= static_cast<int>(m_vBuffTextures.size()))
-        return;
-    Zelkor::ZKTexture* texture = m_vBuffTextures[buff];
+    const bool cover = buff >= 0 && buff < static_cast<int>(m_vBuffTextures.size());
+    if (cover)
+        PlaceOverUnit(unit, m_vBuffTextures[buff], screen, divisor, 0.0f);
+    DrawCarriedRow(unit, screen, divisor);
+    DrawSniperAim(unit, screen, divisor, cover);
+}
+
+bool BLHUDInterface::PlaceOverUnit(BLUnit* unit, Zelkor::ZKTexture* texture,
+                                   const D3DXVECTOR2& screen, float divisor, float raise) {
     ZKGUIBitmap* icon = TakeBuffIcon(texture);
     if (!icon)
-        return;
+        return false;
     const float tw = texture ? static_cast<float>(texture->Width) : 16.0f;
     const float th = texture ? static_cast<float>(texture->Height) : 16.0f;
     D3DXVECTOR2 bottomRight, topLeft;
@@ -215,11 +238,13 @@ void BLHUDInterface::DrawUnitBuffs(BLUnit* unit) {
         Place(icon, static_cast<int>(topLeft.x), static_cast<int>(topLeft.y),
               static_cast<int>(bottomRight.x - topLeft.x),
               static_cast<int>(bottomRight.y - topLeft.y));
-        return;
+        return true;
     }
     const float w = tw / divisor + 1.0f, h = th / divisor + 1.0f;
-    Place(icon, static_cast<int>(screen.x - w / 2.0f), static_cast<int>(screen.y - (h + 15.0f)),
-          static_cast<int>(tw), static_cast<int>(th));
+    Place(icon, static_cast<int>(screen.x - w / 2.0f),
+          static_cast<int>(screen.y - (h + 15.0f) - raise * h), static_cast<int>(tw),
+          static_cast<int>(th));
+    return false;
 }
 
 void BLHUDInterface::AdvanceCaptureFrame(float seconds) {
@@ -229,4 +254,101 @@ void BLHUDInterface::AdvanceCaptureFrame(float seconds) {
         m_fCaptureTime -= 0.07f;
         m_iCaptureFrame = (m_iCaptureFrame + 1) % 4;
     }
+}
+
+// ---- Rows over carriers and the sniper's aim ----
+
+void BLHUDInterface::DrawCarriedRow(BLUnit* unit, const D3DXVECTOR2& screen, float divisor) {
+    const bool bunker = unit->m_iUnitKind == 4;
+    if (!bunker && !unit->IsTransport())
+        return;
+    const std::vector<BLUnit*>* carried = unit->GetLoadedUnits();
+    const bool empty = !carried || carried->empty();
+    if (!bunker && empty)
+        return;
+    struct Entry {
+        ZKGUIBitmap* Icon;
+        ZKGUIBitmap* Bar;
+        float Width;
+    };
+    std::vector<Entry> row;
+    float widths = 0.0f, tallest = 0.0f;
+    auto take = [&](Zelkor::ZKTexture* texture, float fraction, bool withBar) {
+        ZKGUIBitmap* icon = TakeBuffIcon(texture);
+        if (!icon)
+            return;
+        const float w = (texture ? static_cast<float>(texture->Width) : 16.0f) / divisor + 1.0f;
+        const float h = (texture ? static_cast<float>(texture->Height) : 16.0f) / divisor + 1.0f;
+        icon->Width = static_cast<long>(w);
+        icon->Height = static_cast<long>(h);
+        ZKGUIBitmap* bar = TakeBuffIcon(
+            m_vBuffTextures.size() > BuffHealthBar ? m_vBuffTextures[BuffHealthBar] : nullptr);
+        if (bar) {
+            bar->Width = withBar ? static_cast<long>(w * fraction) : 0;
+            bar->Height = 4;
+            SetArgb(bar, HealthBarColour(fraction));
+        }
+        row.push_back({icon, bar, w});
+        widths += w;
+        tallest = std::max(tallest, h);
+    };
+    int leaders = 0;
+    if (carried)
+        for (BLUnit* passenger : *carried) {
+            if (!passenger || !passenger->IsSquadLeader())
+                continue;
+            ++leaders;
+            const int type = passenger->m_iUnitType;
+            if (type < 0 || type >= NumUnitIcons || type >= static_cast<int>(m_vUnitIcons.size()))
+                continue;
+            float fraction = 0.0f;
+            if (passenger->m_pSquad && passenger->m_pSquad->GetMaxHitPoints() > 0.0f)
+                fraction =
+                    passenger->m_pSquad->GetHitPoints() / passenger->m_pSquad->GetMaxHitPoints();
+            else if (passenger->m_fMaxHealth > 0.0f)
+                fraction = passenger->m_fHealth / passenger->m_fMaxHealth;
+            take(m_vUnitIcons[type], std::clamp(fraction, 0.0f, 1.0f), true);
+        }
+    if (bunker) {
+        const auto* building = dynamic_cast<const BLBunkerUnit*>(unit);
+        const int places = building ? building->m_iPlaces : 0;
+        Zelkor::ZKTexture* freePlace =
+            m_vBuffTextures.size() > BuffFreePlace ? m_vBuffTextures[BuffFreePlace] : nullptr;
+        for (int k = leaders; k < places; ++k)
+            take(freePlace, 0.0f, false);
+    }
+    float x = screen.x - widths / 2.0f;
+    float y = screen.y - (tallest + 15.0f);
+    D3DXVECTOR2 low, high;
+    if (m_pUnitTypeIcon && m_pUnitTypeIcon->GetUnitScreenRect(unit, low, high))
+        y -= high.y - low.y;
+    for (const Entry& entry : row) {
+        Place(entry.Icon, static_cast<int>(x), static_cast<int>(y), entry.Icon->Width,
+              entry.Icon->Height);
+        if (entry.Bar)
+            Place(entry.Bar, static_cast<int>(x), static_cast<int>(y), entry.Bar->Width, 4);
+        x += entry.Width;
+    }
+}
+
+float BLHUDInterface::UnitAnimationSeconds(const BLUnit* unit) const {
+    const BLChrEntity* model = unit->m_pModel;
+    if (model && model->m_pEntity && model->m_pEntity->AnimController)
+        return static_cast<float>(model->m_pEntity->MotionTime);
+    return model ? model->m_fAnimTime : 0.0f;
+}
+
+void BLHUDInterface::DrawSniperAim(BLUnit* unit, const D3DXVECTOR2& screen, float divisor,
+                                   bool coverShown) {
+    // The sniper's attack actions: the aim fills over four seconds of its animation.
+    if (unit->m_iUnitType != 1 || unit->m_iCurrentSlot < 10 || unit->m_iCurrentSlot > 13)
+        return;
+    float aim = UnitAnimationSeconds(unit) * 0.25f;
+    if (aim > 1.2f)
+        return;
+    aim = std::min(aim, 1.0f);
+    const int entry = static_cast<int>(std::lround(aim * 5.0f + 10.0f));
+    if (entry < BuffCooldown || entry >= static_cast<int>(m_vBuffTextures.size()))
+        return;
+    PlaceOverUnit(unit, m_vBuffTextures[entry], screen, divisor, coverShown ? 1.0f : 0.0f);
 }

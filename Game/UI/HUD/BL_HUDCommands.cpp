@@ -828,8 +828,7 @@ void BLHUDInterface::RunKeyOperation(KeyOperation operation) {
             process->Input_Key_D();
         break;
     case Key::AttackGround:
-        // The attack-ground mode of the special-ability buttons comes with
-        // their work; until then the button changes nothing.
+        OnAttackGroundButton();
         break;
     }
 }

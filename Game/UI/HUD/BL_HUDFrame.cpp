@@ -358,7 +358,10 @@ void BLHUDInterface::Render() {
         ZK.GUI.CurrentWindow = current;
     }
     // 9.
+    m_bCursorOverCover = false;
     ChooseCursor(selected, alt);
+    // 10.
+    ChooseCursorDecal();
     // 11.
     for (int k = 0; k < NumUnitButtons; ++k) {
         if (m_apUnitButtons[k])

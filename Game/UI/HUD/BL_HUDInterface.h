@@ -3,11 +3,12 @@
 // offers, readiness overlays and clicks (BL_HUDCommands.cpp), the per-frame
 // update and drawing (BL_HUDFrame.cpp) and the build panel (BL_HUDBuildPanel.cpp).
 // The mission messages and screen messages (BL_HUDMessages.cpp), the bars and
-// cover icons over units (BL_HUDBars.cpp) and the special-ability column
-// (BL_HUDAbilities.cpp); the objectives window and its arrows, the mission
-// timer and counter, the in-game menu, the autohide slide, the tooltips and
-// the selection and menu clicks (BL_HUDObjectives.cpp, BL_HUDTimers.cpp,
-// BL_HUDAutohide.cpp, BL_HUDTooltips.cpp, BL_HUDClicks.cpp).
+// cover, capture, carried-unit and aim icons over units (BL_HUDBars.cpp), the
+// cursor decal and the attack-ground button (BL_HUDCursorDecal.cpp) and the
+// special-ability column (BL_HUDAbilities.cpp); the objectives window and its
+// arrows, the mission timer and counter, the in-game menu, the autohide slide,
+// the tooltips and the selection and menu clicks (BL_HUDObjectives.cpp,
+// BL_HUDTimers.cpp, BL_HUDAutohide.cpp, BL_HUDTooltips.cpp, BL_HUDClicks.cpp).
 #pragma once
 
 #include <array>
@@ -19,11 +20,13 @@
 #include <utility>
 #include <vector>
 
+#include "D3DX/Math/D3DX9Math.h"
 #include "Services/GUI/ZK_GUIElement.h"
 #include "World/Overlay/BL_MiniMap.h"
 
 class BLBuildingUnit;
 class BLPlayer;
+class BLStaticTerrainDecal;
 class BLUnit;
 class BLUpgrade;
 class BLMiniMap;
@@ -443,6 +446,28 @@ public:
     void AdvanceCaptureFrame(float seconds);
     float m_fCaptureTime = 0.0f;
     int m_iCaptureFrame = 0;
+    // ---- Cursor decal and the attack-ground button (BL_HUDCursorDecal.cpp) ----
+    // The decal mode of a command mode: 0 none, 1 cover ... 8 dispel.
+    static int CursorDecalMode(int commandMode, bool overCover, bool areaAttack);
+    // Fades the decal of an old mode out (the new one comes a frame later),
+    // makes the decal of the mode and moves it to the point.
+    void UpdateCursorDecal(int mode, const D3DXVECTOR3& point);
+    void OnAttackGroundButton();
+    // The mode of this frame's cursor point (Render step 10).
+    void ChooseCursorDecal();
+    BLStaticTerrainDecal* m_pCursorDecal = nullptr; // the terrain owns it
+    bool m_bCursorOverCover = false;                // this frame's bars found cover under it
+    // ---- Rows over carriers and the sniper's aim (BL_HUDBars.cpp) ----
+    // The carried squads' portraits with their bars and a bunker's free places.
+    void DrawCarriedRow(BLUnit* unit, const D3DXVECTOR2& screen, float divisor);
+    void DrawSniperAim(BLUnit* unit, const D3DXVECTOR2& screen, float divisor, bool coverShown);
+    // A buff icon in the unit's buff rectangle, or above its anchor (raised by
+    // `raise` icon heights); true when the rectangle placed it.
+    bool PlaceOverUnit(BLUnit* unit, Zelkor::ZKTexture* texture, const D3DXVECTOR2& screen,
+                       float divisor, float raise);
+    // Seconds into the unit's current animation.
+    virtual float UnitAnimationSeconds(const BLUnit* unit) const;
+    static constexpr int BuffHealthBar = 9, BuffCooldown = 10, BuffFreePlace = 16;
     // Makes the unit-type icons while "g_ShowUnitType" is on, drops them when off.
     void UpdateUnitTypeIconOwner();
     void DeleteUnitTypeIcon();

@@ -96,12 +96,23 @@ bool SEUnitTypeIcon::ToScreen(const D3DXVECTOR3& world, D3DXVECTOR2& screen) con
 }
 
 std::vector<BLUnit*> SEUnitTypeIcon::UnitsOnScreen() const {
+    return DrawnUnits();
+}
+
+std::vector<BLUnit*> SEUnitTypeIcon::DrawnUnits() {
     std::vector<BLUnit*> units;
     if (!g_pGameApp)
         return units;
-    for (BLUnit* unit : g_pGameApp->m_UnitArray)
-        if (unit && (!g_pBLSelection || g_pBLSelection->IsOnScreen(unit)))
+    // The frame's drawn-unit array holds only the living units drawn
+    // see-through; the opaque ones carry their drawn flag.
+    const std::vector<BLUnit*>& fading = g_pGameApp->m_UnitArray;
+    for (BLUnit* unit : g_pGameApp->m_Units) {
+        if (!unit || !unit->IsTargetable() ||
+            (!unit->m_bDrawn && std::find(fading.begin(), fading.end(), unit) == fading.end()))
+            continue;
+        if (!g_pBLSelection || g_pBLSelection->IsOnScreen(unit))
             units.push_back(unit);
+    }
     return units;
 }
 

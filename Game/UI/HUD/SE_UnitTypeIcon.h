@@ -76,6 +76,9 @@ public:
     // Camera space by the engine's view matrix, then the screen; false behind.
     virtual bool ToScreen(const D3DXVECTOR3& world, D3DXVECTOR2& screen) const;
     virtual std::vector<BLUnit*> UnitsOnScreen() const;
+    // The living units the frame drew, opaque or see-through, in the
+    // application's order.
+    static std::vector<BLUnit*> DrawnUnits();
     virtual bool IsLocalPlayer(int player) const;
     virtual bool IsActive(const BLUnit* unit) const;
 

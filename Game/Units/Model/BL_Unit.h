@@ -707,6 +707,9 @@ public:
     int m_iRenderSerial = -1;
     // The reaction to an attack order received from the peer (message 122).
     virtual void OnAttackOrder() {}
+    // ---- The HUD's bars: mana ----
+    // The unit's maximum mana; 0: the unit has no mana and its bar no mana strip.
+    float m_fMaxMana = 0.0f;
 };
 
 // The unit-creation flag of the application (false without one).

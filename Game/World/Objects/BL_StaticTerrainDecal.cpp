@@ -229,6 +229,20 @@ void BLStaticTerrainDecal::DisableLighting() {
     SetParam("g_bLighting", std::int32_t(0));
 }
 
+void BLStaticTerrainDecal::EnableLighting() {
+    SetParam("g_bLighting", std::int32_t(1));
+}
+
+void BLStaticTerrainDecal::SetAlpha(float alpha) {
+    if (m_pDecal)
+        m_pDecal->SetAlpha(alpha);
+}
+
+void BLStaticTerrainDecal::SetColor(float r, float g, float b) {
+    if (m_pMaterial)
+        m_pMaterial->SetColor(r, g, b);
+}
+
 void BLStaticTerrainDecal::SetAdditiveBlend() {
     SetParam("g_iDestBlend", std::int32_t(2));
 }

@@ -46,9 +46,18 @@ public:
     void Rotate(float degrees);
     void SetParallaxHeightScale(float value);
     void DisableLighting();
+    void EnableLighting();
     void SetAdditiveBlend();
     void UseTerrainLighting();
     void AddAnimationFrame(const std::string& name);
+    // What the owner of a dynamic decal sets: the engine decal's alpha (0 to
+    // 255), the material's colour (0 to 255 a channel), and the alpha change,
+    // spin (degrees) and texture-frame time per unit of the draw's frame time.
+    void SetAlpha(float alpha);
+    void SetColor(float r, float g, float b);
+    void SetAlphaChange(float change) { m_fFadeSpeed = change; }
+    void SetSpin(float degrees) { m_fSpinSpeed = degrees; }
+    void SetFrameTime(float seconds) { m_fFrameTime = seconds; }
     void Render(float dt);
     // The decal's rectangle on screen (editor selection) from its corners.
     void UpdateScreenRect();

@@ -15,7 +15,10 @@
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
 #include "Logic/Core/BL_Squad.h"
+#include "Services/GUI/ZK_GUI.h"
+#include "Services/GUI/ZK_GUIControls.h"
 #include "UI/Frame/BL_GameUI.h"
+#include "UI/HUD/SE_UnitTypeIcon.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Input/BL_Input.h"
 
@@ -80,8 +83,17 @@ bool BLSelection::MissionOverlayOn() const {
 bool BLSelection::CtrlHeld() const {
     return g_pBLInput && g_pBLInput->m_bCtrl;
 }
-bool BLSelection::CursorOverInterface(const D3DXVECTOR3&) const {
-    return false;
+bool BLSelection::CursorOverInterface(const D3DXVECTOR3& cursor) const {
+    if (ZK.GUI.SelectedElement)
+        return true;
+    const BLHUDInterface* hud = g_pBLGameUI ? g_pBLGameUI->m_pHUD.get() : nullptr;
+    return hud && (BLHUDInterface::IsPointInElement(hud->m_pPanelLeft, cursor.x, cursor.y) ||
+                   BLHUDInterface::IsPointInElement(hud->m_pPanelRight, cursor.x, cursor.y));
+}
+
+SEUnitTypeIcon* BLSelection::UnitTypeIcons() const {
+    const BLHUDInterface* hud = g_pBLGameUI ? g_pBLGameUI->m_pHUD.get() : nullptr;
+    return hud ? hud->m_pUnitTypeIcon : nullptr;
 }
 
 void BLSelection::UnitSphere(const BLUnit* unit, D3DXVECTOR3& centre, float& radius) const {
@@ -180,6 +192,8 @@ void BLSelection::UpdateUnitUnderCursor(const D3DXVECTOR3& cursor) {
     const D3DXVECTOR3 eye =
         invertible ? D3DXVECTOR3(inverse._41, inverse._42, inverse._43) : D3DXVECTOR3(0, 0, 0);
     const D3DXVECTOR3 right = CameraRight();
+    SEUnitTypeIcon* icons = UnitTypeIcons();
+    const D3DXVECTOR2 point(cursor.x, cursor.y);
     float nearest = 0.0f;
     for (BLUnit* unit : Units()) {
         D3DXVECTOR2 centre;
@@ -187,7 +201,8 @@ void BLSelection::UpdateUnitUnderCursor(const D3DXVECTOR3& cursor) {
         if (!Project(unit, right, centre, radius))
             continue;
         const float dx = cursor.x - centre.x, dy = cursor.y - centre.y;
-        if (dx * dx + dy * dy > radius * radius)
+        const bool onIcon = icons && icons->IsPointOverUnit(point, unit);
+        if (!onIcon && dx * dx + dy * dy > radius * radius)
             continue;
         D3DXVECTOR3 sphere;
         float sphereRadius = 0.0f;
@@ -273,13 +288,17 @@ void BLSelection::SelectInFrame() {
         const D3DXVECTOR3 low = GetFrameMin(), high = GetFrameMax();
         const float hx = (high.x - low.x) * 0.5f, hy = (high.y - low.y) * 0.5f;
         const float cx = low.x + hx, cy = low.y + hy;
+        SEUnitTypeIcon* icons = UnitTypeIcons();
+        const D3DXVECTOR2 frameMin(low.x, low.y), frameMax(high.x, high.y);
         std::vector<BLUnit*> recorded;
         for (BLUnit* unit : Units()) {
             D3DXVECTOR2 centre;
             float radius = 0.0f;
             if (!Project(unit, right, centre, radius))
                 continue;
-            if (std::fabs(cx - centre.x) > hx + radius || std::fabs(cy - centre.y) > hy + radius)
+            const bool iconInFrame = icons && icons->IsUnitInFrame(unit, frameMin, frameMax);
+            if (!iconInFrame &&
+                (std::fabs(cx - centre.x) > hx + radius || std::fabs(cy - centre.y) > hy + radius))
                 continue;
             ClassifyFrameUnit(unit, emptyAtStart);
             if (IsSelected(unit))

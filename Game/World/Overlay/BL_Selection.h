@@ -21,6 +21,7 @@ class ZKRenderTarget;
 
 class BLPlayer;
 class BLSquad;
+class SEUnitTypeIcon;
 class BLStaticTerrainDecal;
 class BLUnit;
 
@@ -74,7 +75,11 @@ public:
     virtual bool GameRunning() const;
     virtual bool MissionOverlayOn() const;
     virtual bool CtrlHeld() const;
+    // The GUI holds the mouse, or the cursor lies on the HUD's left or right panel.
     virtual bool CursorOverInterface(const D3DXVECTOR3& cursor) const;
+    // The HUD's unit-type icons while they are shown: a click or frame on a
+    // unit's icon takes the unit.
+    virtual SEUnitTypeIcon* UnitTypeIcons() const;
     // The bounding sphere of a unit's model.
     virtual void UnitSphere(const BLUnit* unit, D3DXVECTOR3& centre, float& radius) const;
     virtual bool IsCarried(const BLUnit* unit) const;
