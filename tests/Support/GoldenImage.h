@@ -5,11 +5,15 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "Core/Engine/ZK_Engine.h"
 
@@ -75,6 +79,34 @@ inline void WriteBmp(const std::string& path, const std::vector<std::uint32_t>& 
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
+}
+
+// Fails the running test unless the picture matches the golden BMP at
+// `golden`: every channel within 6 on 99.5 % of the pixels. When the golden is
+// missing or off, this run's picture is left in the temporary folder as
+// "<name>.actual.bmp" to look at or to keep.
+inline void ExpectMatches(const std::vector<std::uint32_t>& actual, int width, int height,
+                          const std::string& golden, const std::string& name) {
+    ASSERT_EQ(actual.size(), static_cast<std::size_t>(width) * height);
+    const std::string written =
+        (std::filesystem::temp_directory_path() / (name + ".actual.bmp")).string();
+    const std::vector<std::uint32_t> expected = ReadBmp(golden, width, height);
+    if (expected.empty()) {
+        WriteBmp(written, actual, width, height);
+        FAIL() << "golden image " << golden << " missing; this run's picture: " << written;
+    }
+    int misses = 0;
+    for (std::size_t i = 0; i < actual.size(); ++i)
+        for (int shift = 0; shift < 24; shift += 8)
+            if (std::abs(int((actual[i] >> shift) & 255) - int((expected[i] >> shift) & 255)) > 6) {
+                ++misses;
+                break;
+            }
+    if (misses * 1000 > width * height * 5) {
+        WriteBmp(written, actual, width, height);
+        ADD_FAILURE() << misses << " pixel(s) off in " << name
+                      << "; this run's picture: " << written;
+    }
 }
 
 // A texture resource of flat colour with a 1-pixel frame at half the colour.

@@ -4,6 +4,7 @@
 // then; the others report through the service they call.
 #pragma once
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 
@@ -17,6 +18,10 @@
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
 #include "UI/Frame/BL_GameUI.h"
+#include "Logic/Core/BL_EventLoad.h"
+#include "Logic/Core/BL_EventTime.h"
+#include "Missions/Campaign/BL_CampaignPresentation.h"
+#include "UI/Frame/BL_UITemplate.h"
 #include "Units/Model/BL_Unit.h"
 #include "Units/Types/BL_BunkerUnit.h"
 
@@ -116,6 +121,35 @@ inline void LockClasses(std::initializer_list<int> types) {
 inline void LockUpgrades(std::initializer_list<int> types) {
     for (int type : types)
         BLScript::SetUpgradeFlag(type, false);
+}
+
+// A new objective titled by one template and described by another (none for
+// an empty key); its index, -1 without a game interface.
+inline int ObjectiveWith(const std::string& title, const std::string& description, bool primary) {
+    const int index = BLScript::AddObjective(title, primary);
+    BLUIObjective* objective = g_pBLGameUI ? g_pBLGameUI->GetObjective(index) : nullptr;
+    if (objective && !description.empty())
+        if (const BLUITemplate* text = g_pBLGameUI->FindUITemplate(description, true))
+            objective->Description = text->Text.substr(0, BLUIObjective::MaxDescription);
+    return index;
+}
+
+// Whether the level has a timed event of that name.
+inline bool HasTimedEvent(const std::string& name) {
+    return g_pBLAI && g_pBLAI->FindEventTime(name);
+}
+
+// The whole seconds a timed event has left: 0 once it fired its last time or
+// when the level lacks it, its full period while it is stopped.
+inline float SecondsLeft(const std::string& name) {
+    const BLEventTime* timer = g_pBLAI ? g_pBLAI->FindEventTime(name) : nullptr;
+    if (!timer || timer->m_bFinished)
+        return 0.0f;
+    float left = timer->m_fTimeEvent;
+    if (timer->m_bActive)
+        left -= BLMissionLoad::GameTime() - timer->m_fPeriodStart;
+    // A voice line can hold the timed event past its period: show 0 then.
+    return std::max(0.0f, static_cast<float>(static_cast<int>(left)));
 }
 
 } // namespace CampaignSteps

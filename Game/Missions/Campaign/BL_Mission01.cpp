@@ -12,6 +12,7 @@
 #include "Logic/Core/BL_Group.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
+#include "Missions/Campaign/BL_CampaignSteps.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "UI/HUD/BL_HUDInterface.h"
 #include "Units/Model/BL_Unit.h"
@@ -131,14 +132,7 @@ void BLMission01::Update() {
 }
 
 float BLMission01::DefenseSecondsLeft() const {
-    const BLEventTime* timer = g_pBLAI ? g_pBLAI->FindEventTime("Defense_Timer") : nullptr;
-    if (!timer || timer->m_bFinished)
-        return 0.0f;
-    float left = timer->m_fTimeEvent;
-    if (timer->m_bActive)
-        left -= BLMissionLoad::GameTime() - timer->m_fPeriodStart;
-    // A voice line can hold the timed event past its period: show 0 then.
-    return std::max(0.0f, static_cast<float>(static_cast<int>(left)));
+    return CampaignSteps::SecondsLeft("Defense_Timer");
 }
 
 void BLMission01::Draw() {

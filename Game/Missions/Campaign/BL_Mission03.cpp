@@ -218,14 +218,7 @@ void BLMission03::AngelReinforcement() {
 }
 
 float BLMission03::DefenseSecondsLeft() const {
-    const BLEventTime* timer = g_pBLAI ? g_pBLAI->FindEventTime("Defense_Timer") : nullptr;
-    if (!timer || timer->m_bFinished)
-        return 0.0f;
-    float left = timer->m_fTimeEvent;
-    if (timer->m_bActive)
-        left -= BLMissionLoad::GameTime() - timer->m_fPeriodStart;
-    // A voice line can hold the timed event past its period: show 0 then.
-    return std::max(0.0f, static_cast<float>(static_cast<int>(left)));
+    return CampaignSteps::SecondsLeft("Defense_Timer");
 }
 
 void BLMission03::Draw() {

@@ -78,14 +78,7 @@ void BLMission04::Update() {
 }
 
 float BLMission04::SecondsLeft(const std::string& timedEvent) {
-    const BLEventTime* timer = g_pBLAI ? g_pBLAI->FindEventTime(timedEvent) : nullptr;
-    if (!timer || timer->m_bFinished)
-        return 0.0f;
-    float left = timer->m_fTimeEvent;
-    if (timer->m_bActive)
-        left -= BLMissionLoad::GameTime() - timer->m_fPeriodStart;
-    // A voice line can hold the timed event past its period: show 0 then.
-    return std::max(0.0f, static_cast<float>(static_cast<int>(left)));
+    return CampaignSteps::SecondsLeft(timedEvent);
 }
 
 void BLMission04::Draw() {

@@ -34,10 +34,6 @@ inline void Objective(int& index, const std::string& name, const std::string& de
                       bool primary) {
     index = BLScript::AddObjective(name, description, primary);
 }
-inline void Mark(int objective, float x, float y, float z) {
-    if (g_pBLGameUI)
-        g_pBLGameUI->AddObjectiveMarker(objective, x, y, z);
-}
 inline void Hold(const std::string& group) {
     BLScript::GroupHold(group);
 }

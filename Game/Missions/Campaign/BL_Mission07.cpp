@@ -121,7 +121,7 @@ void BLMission07::ControlPointStages() {
         Timer(Countdown);
         Done(this->*stage.Own);
         this->*stage.Next = ObjectiveWith(stage.NextKey, stage.NextKey, true);
-        MarkObjective(this->*stage.Next, stage.X, stage.Y, stage.Z);
+        Mark(this->*stage.Next, stage.X, stage.Y, stage.Z);
         this->*stage.Flag = true;
     }
     // The fifth point is the last: nothing is left to race the countdown for.

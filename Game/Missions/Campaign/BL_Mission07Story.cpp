@@ -118,7 +118,7 @@ void BLMission07::OnTimer(int function) {
         Line("Level08Msg08", FirstSpecial);
         m_nObj1 = ObjectiveWith("Level08Task01", "Level08Msg03", true);
         m_nObjPt1 = ObjectiveWith("Level08TaskPt1", "Level08TaskPt1", true);
-        MarkObjective(m_nObjPt1, 15697.0f, 800.0f, 15886.0f);
+        Mark(m_nObjPt1, 15697.0f, 800.0f, 15886.0f);
         Timer("Message02");
         m_bShowTimer = true;
         Timer("ThirdObjective");

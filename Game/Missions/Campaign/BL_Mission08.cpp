@@ -132,7 +132,7 @@ void BLMission08::ObjectiveFive() {
     m_nObj5 = ObjectiveWith("Level07Task05", "Level07_Descrip5", true);
     BLScript::AddVisibleArea(25000.0f, 68000.0f, 6000.0f, 10.0f);
     Marker(12, 24045.0f, 68011.0f);
-    MarkObjective(m_nObj5, 24045.0f, 0.0f, 68011.0f);
+    Mark(m_nObj5, 24045.0f, 0.0f, 68011.0f);
 }
 
 void BLMission08::TimerProc1() {

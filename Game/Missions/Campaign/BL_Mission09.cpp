@@ -49,9 +49,9 @@ void BLMission09::Init() {
     BLScript::ActivateAction("A_patrol_2", 1);
     Camera("Camera_Path.xml");
     Line("Level09Msg07", FirstSpecial);
-    m_nObj1 = Objective("Level09Task01", "Level09Descr01", true);
+    m_nObj1 = ObjectiveWith("Level09Task01", "Level09Descr01", true);
     Mark(m_nObj1, 10061.0f, 2200.0f, 54255.0f);
-    m_nObj8 = Objective("Level01Task07", "Level01Msg40", true);
+    m_nObj8 = ObjectiveWith("Level01Task07", "Level01Msg40", true);
     Timer("ET_first_cam");
     Timer("ET_sec_cam");
     BLScript::ActivateDeadGroup("DG_kpp");
@@ -77,7 +77,6 @@ void BLMission09::Draw() {
     if (!m_pShowTimer || !g_pBLGameUI || !g_pBLGameUI->m_pHUD)
         return;
     // A level without the countdown's timed event shows none.
-    const float left = SecondsLeft("Defense_Timer");
-    if (left >= 0.0f)
-        g_pBLGameUI->m_pHUD->DrawMissionTimer(left);
+    if (HasTimedEvent("Defense_Timer"))
+        g_pBLGameUI->m_pHUD->DrawMissionTimer(SecondsLeft("Defense_Timer"));
 }

@@ -19,19 +19,6 @@
 
 namespace CampaignSteps {
 
-// An objective named by one template and described by another; its index.
-inline int Objective(const std::string& name, const std::string& description, bool primary) {
-    const int index = BLScript::AddObjective(name, primary);
-    BLUIObjective* objective = g_pBLGameUI ? g_pBLGameUI->GetObjective(index) : nullptr;
-    if (objective && !description.empty())
-        if (const BLUITemplate* text = g_pBLGameUI->FindUITemplate(description, true))
-            objective->Description = text->Text.substr(0, BLUIObjective::MaxDescription);
-    return index;
-}
-inline void Mark(int objective, float x, float y, float z) {
-    if (g_pBLGameUI)
-        g_pBLGameUI->AddObjectiveMarker(objective, x, y, z);
-}
 inline void Unmark(int objective, int slot) {
     if (g_pBLGameUI)
         g_pBLGameUI->RemoveObjectiveMarker(objective, slot);
@@ -71,20 +58,6 @@ inline BLBrain* ComputerBrain() {
 inline void StartComputer() {
     if (BLBrain* brain = ComputerBrain())
         brain->SetEnable(false);
-}
-// The whole seconds left on a timed event's countdown, never below 0; -1
-// when the level has no such timed event.
-inline float SecondsLeft(const std::string& timedEvent) {
-    const BLEventTime* timer = g_pBLAI ? g_pBLAI->FindEventTime(timedEvent) : nullptr;
-    if (!timer)
-        return -1.0f;
-    if (timer->m_bFinished)
-        return 0.0f;
-    float left = timer->m_fTimeEvent;
-    if (timer->m_bActive)
-        left -= BLMissionLoad::GameTime() - timer->m_fPeriodStart;
-    // A voice line can hold the timed event past its period: show 0 then.
-    return std::max(0.0f, static_cast<float>(static_cast<int>(left)));
 }
 
 } // namespace CampaignSteps

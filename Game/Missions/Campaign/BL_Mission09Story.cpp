@@ -28,7 +28,7 @@ void BLMission09::FirstWave() {
     Timer("ET_re_ivan");
     Timer("ET_re_2");
     Line("Level09Msg09", SecondSpecial);
-    m_nObj3 = Objective("Level09Task03", "Level09Descr03", true);
+    m_nObj3 = ObjectiveWith("Level09Task03", "Level09Descr03", true);
     Mark(m_nObj3, 41061.0f, 2200.0f, 16255.0f);
     Reveal(40000.0f, 1500.0f, 12000.0f, -1.0f);
     Signal(NewsMarker, 39200.0f, 16041.0f);
@@ -71,7 +71,7 @@ void BLMission09::OnEvent(int function) {
         return;
     Done(m_nObj1);
     Line("Level09Msg14", FirstSpecial);
-    m_nObj2 = Objective("Level09Task02", "Level09Descr02", true);
+    m_nObj2 = ObjectiveWith("Level09Task02", "Level09Descr02", true);
     Mark(m_nObj2, 28061.0f, 2200.0f, 55255.0f);
     m_pShowTimer = true;
     Timer("Defense_Timer");
@@ -124,7 +124,7 @@ void BLMission09::OnTimer(int function) {
         BLScript::ActivateDeadGroup("DG_road");
         break;
     case 8:
-        m_nObj4 = Objective("Level09Task04", "Level09Descr04", true);
+        m_nObj4 = ObjectiveWith("Level09Task04", "Level09Descr04", true);
         Mark(m_nObj4, 41061.0f, 2200.0f, 16255.0f);
         Report("Level09Msg08");
         Timer("ET_zhd_general");
@@ -186,7 +186,7 @@ void BLMission09::OnDeadGroup(int function) {
         // computer player starts, and whatever the columns still hold joins.
         Line("Level09Msg04", SecondSpecial);
         BLScript::ActivateDeadGroup("DG_mines");
-        m_nObj6 = Objective("Level09Task06", "Level09Descr06", false);
+        m_nObj6 = ObjectiveWith("Level09Task06", "Level09Descr06", false);
         Mark(m_nObj6, 28061.0f, 2200.0f, 66255.0f);
         b_pGroup2 = BLPlayer::GetGroup("Rus_a", 0, Controllable);
         b_pGroup1 = g_pBLAI ? g_pBLAI->FindGroup("Rus_main") : nullptr;
@@ -210,7 +210,7 @@ void BLMission09::OnDeadGroup(int function) {
     case 3:
         Done(m_nObj6);
         Line("Level09Msg05", IvanPortrait);
-        m_nObj7 = Objective("Level09Task07", "Level09Descr07", true);
+        m_nObj7 = ObjectiveWith("Level09Task07", "Level09Descr07", true);
         Signal(NewsMarker, 28000.0f, 50800.0f);
         Timer("ET_burin_tanks");
         break;
@@ -228,7 +228,7 @@ void BLMission09::OnDeadGroup(int function) {
         break;
     case 6:
         Report("Level09Msg12");
-        m_nObj5 = Objective("Level09Task05", "Level09Descr05", true);
+        m_nObj5 = ObjectiveWith("Level09Task05", "Level09Descr05", true);
         Done(m_nObj4);
         Mark(m_nObj5, 65000.0f, 2200.0f, 41000.0f);
         Reveal(65000.0f, 41000.0f, 3800.0f, 3.0f);

@@ -34,7 +34,7 @@ void BLMission10::Init() {
     Bind("HelipadFrom", Controllable, 1);
     StartComputer();
     Line("Level10Msg01", SecondSpecial);
-    m_nObj1 = Objective("Level10Task01", "Level10Msg01", true);
+    m_nObj1 = ObjectiveWith("Level10Task01", "Level10Msg01", true);
     m_bShowTimer = true;
     Bind("ConqBunker_01", Locked, 1);
     // Only into a bunker the level really has.

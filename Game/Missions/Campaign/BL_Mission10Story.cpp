@@ -24,7 +24,7 @@ void BLMission10::OnTimer(int function) {
         break;
     case 3:
         Line("Level10Msg06", SecondSpecial);
-        m_nObj2 = Objective("Level10Task02", "Level10Msg06", true);
+        m_nObj2 = ObjectiveWith("Level10Task02", "Level10Msg06", true);
         break;
     case 4:
         Line("Level10Msg15", IvanPortrait);
@@ -53,8 +53,8 @@ void BLMission10::OnTimer(int function) {
     }
     case 10:
         Line("Level10Msg17", FirstSpecial);
-        m_nObj3 = Objective("Level10Task03", "Level10Task03", false);
-        m_nObj4 = Objective("Level10Task04", "Level10Task04", false);
+        m_nObj3 = ObjectiveWith("Level10Task03", "Level10Task03", false);
+        m_nObj4 = ObjectiveWith("Level10Task04", "Level10Task04", false);
         break;
     default:
         break;

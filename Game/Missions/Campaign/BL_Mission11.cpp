@@ -58,9 +58,9 @@ void BLMission11::Init() {
          {"A_patrol_1", "A_patrol_2", "A_patrol_3", "A_patrol_4", "A_patrol_5", "A_tiger_1"})
         BLScript::ActivateAction(action, 1);
     Line("Level11Msg01", SecondSpecial);
-    m_nObj1 = Objective("Level11Task01", "Level11_Descrip1", true);
-    m_nObj5 = Objective("Level11Task05", "Level11_Descrip5", true);
-    m_nObj6 = Objective("Level01Task07", "Level01Msg40", true);
+    m_nObj1 = ObjectiveWith("Level11Task01", "Level11_Descrip1", true);
+    m_nObj5 = ObjectiveWith("Level11Task05", "Level11_Descrip5", true);
+    m_nObj6 = ObjectiveWith("Level01Task07", "Level01Msg40", true);
     Reveal(14000.0f, 57000.0f, 11000.0f, 4.0f);
     Reveal(14000.0f, 51000.0f, 11000.0f, 4.0f);
     Reveal(14000.0f, 44000.0f, 11000.0f, 4.0f);

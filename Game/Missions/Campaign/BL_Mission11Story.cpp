@@ -15,7 +15,7 @@ constexpr int NewsMarker = 12;
 
 // The command post is the next objective.
 void BLMission11::CommandPostObjective() {
-    m_nObj2 = Objective("Level11Task02", "Level11_Descrip2", true);
+    m_nObj2 = ObjectiveWith("Level11Task02", "Level11_Descrip2", true);
     Mark(m_nObj2, 30045.0f, 2200.0f, 52011.0f);
     Reveal(30000.0f, 51000.0f, 6000.0f, 4.0f);
     Bind("Chi_CC", Locked);
@@ -105,12 +105,12 @@ void BLMission11::OnTimer(int function) {
         Move("Transport", 53900.0f, 1400.0f, 5100.0f);
         BLScript::ActivateAction("A_escape", 1);
         Reset("General_vesk");
-        m_nObj4 = Objective("Level11Task04", "Level11_Descrip3", true);
+        m_nObj4 = ObjectiveWith("Level11Task04", "Level11_Descrip3", true);
         Reveal(55000.0f, 4900.0f, 11000.0f, 4.0f);
         break;
     case 2:
         Line("Level11Msg03", SecondSpecial);
-        m_nObj3 = Objective("Level11Task03", "Level11_Descrip3", true);
+        m_nObj3 = ObjectiveWith("Level11Task03", "Level11_Descrip3", true);
         Signal(NewsMarker, 9300.0f, 18600.0f);
         Signal(NewsMarker, 8600.0f, 48000.0f);
         Signal(NewsMarker, 8000.0f, 36000.0f);

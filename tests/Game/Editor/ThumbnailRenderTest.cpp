@@ -157,24 +157,9 @@ TEST_F(ThumbnailRender, TheBoxPictureMatchesItsGolden) {
     for (std::uint32_t& p : argb)
         p &= 0xFFFFFF;
 
-    const std::string golden = std::string(ORVANE_TEST_DATA) + "/Game/Editor/ThumbnailBox.bmp";
-    const std::string written = (fs::temp_directory_path() / "ThumbnailBox.actual.bmp").string();
-    const std::vector<std::uint32_t> expected = GoldenImage::ReadBmp(golden, Size, Size);
-    if (expected.empty()) {
-        GoldenImage::WriteBmp(written, argb, Size, Size);
-        FAIL() << "golden image " << golden << " missing; this run's picture: " << written;
-    }
-    int misses = 0;
-    for (std::size_t i = 0; i < argb.size(); ++i)
-        for (int shift = 0; shift < 24; shift += 8)
-            if (std::abs(int((argb[i] >> shift) & 255) - int((expected[i] >> shift) & 255)) > 6) {
-                ++misses;
-                break;
-            }
-    if (misses * 1000 > Size * Size * 5) {
-        GoldenImage::WriteBmp(written, argb, Size, Size);
-        ADD_FAILURE() << misses << " pixel(s) off; this run's picture: " << written;
-    }
+    GoldenImage::ExpectMatches(argb, Size, Size,
+                               std::string(ORVANE_TEST_DATA) + "/Game/Editor/ThumbnailBox.bmp",
+                               "ThumbnailBox");
 }
 
 TEST_F(ThumbnailRender, DrawsOnlyForANewOrReplacedModelOrAMissingPicture) {

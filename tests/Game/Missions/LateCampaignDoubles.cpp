@@ -35,12 +35,6 @@ int CampaignSteps::Objective(const std::string& nameKey, const std::string& desc
     return MissionDoubles::ObjectiveCount()++;
 }
 
-void CampaignSteps::Mark(int objective, float x, float y, float z) {
-    std::ostringstream point;
-    point << x << " " << y << " " << z;
-    Note("AddObjectiveMarker", objective, point.str());
-}
-
 void CampaignSteps::HintLine(const std::string& key, int icon) {
     Note("ShowTextLineColored", key, icon);
 }

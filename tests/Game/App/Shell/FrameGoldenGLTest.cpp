@@ -84,27 +84,8 @@ protected:
     // folder when missing or off).
     static void ExpectGolden(const std::vector<std::uint32_t>& actual, const std::string& name) {
         ASSERT_EQ(actual.size(), static_cast<std::size_t>(Width) * Height);
-        const std::string golden = std::string(ORVANE_TEST_DATA) + "/Game/App/Shell/" + name;
-        const std::string written =
-            (std::filesystem::temp_directory_path() / (name + ".actual.bmp")).string();
-        const std::vector<std::uint32_t> expected = GoldenImage::ReadBmp(golden, Width, Height);
-        if (expected.empty()) {
-            GoldenImage::WriteBmp(written, actual, Width, Height);
-            FAIL() << "golden image " << golden << " missing; this run's picture: " << written;
-        }
-        int misses = 0;
-        for (std::size_t i = 0; i < actual.size(); ++i)
-            for (int shift = 0; shift < 24; shift += 8)
-                if (std::abs(int((actual[i] >> shift) & 255) - int((expected[i] >> shift) & 255)) >
-                    6) {
-                    ++misses;
-                    break;
-                }
-        if (misses * 1000 > Width * Height * 5) {
-            GoldenImage::WriteBmp(written, actual, Width, Height);
-            ADD_FAILURE() << misses << " pixel(s) off in " << name
-                          << "; this run's picture: " << written;
-        }
+        GoldenImage::ExpectMatches(actual, Width, Height,
+                                   std::string(ORVANE_TEST_DATA) + "/Game/App/Shell/" + name, name);
     }
     HWND Window = nullptr;
 };

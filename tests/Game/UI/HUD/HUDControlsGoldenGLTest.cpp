@@ -50,27 +50,8 @@ protected:
                     value |= std::uint32_t(sum[c] / (step * step)) << (8 * c);
                 crop[static_cast<std::size_t>(cy) * cw + cx] = value;
             }
-        const std::string golden = std::string(ORVANE_TEST_DATA) + "/Game/UI/HUD/" + name;
-        const std::string written =
-            (std::filesystem::temp_directory_path() / (name + ".actual.bmp")).string();
-        const std::vector<std::uint32_t> expected = GoldenImage::ReadBmp(golden, cw, ch);
-        if (expected.empty()) {
-            GoldenImage::WriteBmp(written, crop, cw, ch);
-            FAIL() << "golden image " << golden << " missing; this run's picture: " << written;
-        }
-        int misses = 0;
-        for (std::size_t i = 0; i < crop.size(); ++i)
-            for (int shift = 0; shift < 24; shift += 8)
-                if (std::abs(int((crop[i] >> shift) & 255) - int((expected[i] >> shift) & 255)) >
-                    6) {
-                    ++misses;
-                    break;
-                }
-        if (misses * 1000 > cw * ch * 5) {
-            GoldenImage::WriteBmp(written, crop, cw, ch);
-            ADD_FAILURE() << misses << " pixel(s) off in " << name
-                          << "; this run's picture: " << written;
-        }
+        GoldenImage::ExpectMatches(crop, cw, ch,
+                                   std::string(ORVANE_TEST_DATA) + "/Game/UI/HUD/" + name, name);
     }
     void MoveMouse(int x, int y) {
         Platform::WindowTest::InjectMouseMove(Window, x, y);

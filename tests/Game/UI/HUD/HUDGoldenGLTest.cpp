@@ -193,27 +193,8 @@ protected:
         const int w = Width / 2, h = Height / 2;
         const std::vector<std::uint32_t> actual = Half(frame);
         ASSERT_EQ(actual.size(), std::size_t(w) * h);
-        const std::string golden = std::string(ORVANE_TEST_DATA) + "/Game/UI/HUD/" + name;
-        const std::string written =
-            (std::filesystem::temp_directory_path() / (name + ".actual.bmp")).string();
-        const std::vector<std::uint32_t> expected = GoldenImage::ReadBmp(golden, w, h);
-        if (expected.empty()) {
-            GoldenImage::WriteBmp(written, actual, w, h);
-            FAIL() << "golden image " << golden << " missing; this run's picture: " << written;
-        }
-        int misses = 0;
-        for (std::size_t i = 0; i < actual.size(); ++i)
-            for (int shift = 0; shift < 24; shift += 8)
-                if (std::abs(int((actual[i] >> shift) & 255) - int((expected[i] >> shift) & 255)) >
-                    6) {
-                    ++misses;
-                    break;
-                }
-        if (misses * 1000 > w * h * 5) {
-            GoldenImage::WriteBmp(written, actual, w, h);
-            ADD_FAILURE() << misses << " pixel(s) off in " << name
-                          << "; this run's picture: " << written;
-        }
+        GoldenImage::ExpectMatches(actual, w, h,
+                                   std::string(ORVANE_TEST_DATA) + "/Game/UI/HUD/" + name, name);
     }
     void ExpectNoFatal() {
         for (const std::string& text : GameLevel::FatalTexts())

@@ -220,27 +220,8 @@ protected:
                     }
                 actual[y * w + x] = (sum[2] / 16) << 16 | (sum[1] / 16) << 8 | sum[0] / 16;
             }
-        const std::string golden = std::string(ORVANE_TEST_DATA) + "/Game/UI/Menus/" + name;
-        const std::string written =
-            (std::filesystem::temp_directory_path() / (name + ".actual.bmp")).string();
-        const std::vector<std::uint32_t> expected = GoldenImage::ReadBmp(golden, w, h);
-        if (expected.empty()) {
-            GoldenImage::WriteBmp(written, actual, w, h);
-            FAIL() << "golden image " << golden << " missing; this run's picture: " << written;
-        }
-        int misses = 0;
-        for (std::size_t i = 0; i < actual.size(); ++i)
-            for (int shift = 0; shift < 24; shift += 8)
-                if (std::abs(int((actual[i] >> shift) & 255) - int((expected[i] >> shift) & 255)) >
-                    6) {
-                    ++misses;
-                    break;
-                }
-        if (misses * 1000 > w * h * 5) {
-            GoldenImage::WriteBmp(written, actual, w, h);
-            ADD_FAILURE() << misses << " pixel(s) off in " << name
-                          << "; this run's picture: " << written;
-        }
+        GoldenImage::ExpectMatches(actual, w, h,
+                                   std::string(ORVANE_TEST_DATA) + "/Game/UI/Menus/" + name, name);
     }
 
     UserFolders Folders;
