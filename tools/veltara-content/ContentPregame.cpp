@@ -122,6 +122,32 @@ Picture Button(bool lit) {
                : Panel(64, 24, {60, 66, 78, 255}, {28, 32, 40, 255}, Brass);
 }
 
+// The options pages' arrows: a brass (or, lit, green) triangle on a plate.
+Picture Arrow(bool right, bool lit) {
+    Picture picture =
+        lit ? Panel(18, 18, {70, 96, 60, 255}, {30, 50, 28, 255}, {120, 240, 120, 255})
+            : Panel(18, 18, {60, 66, 78, 255}, {28, 32, 40, 255}, Brass);
+    const Rgba tip = lit ? Rgba{200, 255, 200, 255} : Rgba{230, 200, 120, 255};
+    for (int dx = 0; dx < 6; ++dx) {
+        const int reach = 5 - dx, x = right ? 6 + dx : 11 - dx;
+        for (int y = 9 - reach; y <= 8 + reach; ++y)
+            Put(picture, x, y, tip);
+    }
+    return picture;
+}
+
+// The skirmish screen's side boxes: a framed well, lit on hover, with a
+// green mark when checked.
+Picture CheckBox(bool hover, bool checked) {
+    Picture picture = Panel(27, 27, {24, 28, 36, 255}, {12, 14, 20, 255},
+                            hover ? Rgba{120, 240, 120, 255} : Brass);
+    if (checked)
+        for (int y = 7; y < 20; ++y)
+            for (int x = 7; x < 20; ++x)
+                Put(picture, x, y, {90, 220, 100, 255});
+    return picture;
+}
+
 } // namespace
 
 std::vector<InterfacePicture> PregamePictures() {
@@ -134,6 +160,13 @@ std::vector<InterfacePicture> PregamePictures() {
         {"GUI/Common/button.tga", Button(false)},
         {"GUI/Common/button_active.tga", Button(true)},
         {"GUI/Common/empty.tga", Filled(4, 4, {0, 0, 0, 0})},
+        {"GUI/Common/left.tga", Arrow(false, false)},
+        {"GUI/Common/left_active.tga", Arrow(false, true)},
+        {"GUI/Common/right.tga", Arrow(true, false)},
+        {"GUI/Common/right_active.tga", Arrow(true, true)},
+        {"GUI/Common/check.tga", CheckBox(false, false)},
+        {"GUI/Common/check_active.tga", CheckBox(true, false)},
+        {"GUI/Common/checked.tga", CheckBox(false, true)},
     };
 }
 

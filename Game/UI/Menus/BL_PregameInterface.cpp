@@ -178,6 +178,7 @@ bool BLPregameInterface::Create() {
     ZK.Settings.MipLevels = 0;
     CreateMainMenu(W, H);
     CreateLoadSave(W, H);
+    CreateOptionSelectors();
     CreateDifficulty(W, H);
     // The credits' way back.
     if (g_GameUI && (m_pBtnCreditsBack = g_GameUI->CreateTemplateButton("HUDBtnCreditsBack"))) {
@@ -186,6 +187,7 @@ bool BLPregameInterface::Create() {
         m_pBtnCreditsBack->Visible = 0;
         m_pBtnCreditsBack->FadeStep = FadeRate;
     }
+    CreateSkirmishScreen();
     CreateDialogs(W, H);
 
     if (Env().InMainMenu()) {
@@ -297,6 +299,7 @@ void BLPregameInterface::HideAll() {
         Show(button, false);
     }
     Show(m_pLoadSaveBackground, false);
+    HideOptionsAndSkirmish();
 }
 
 void BLPregameInterface::SetScreen(int screen) {
@@ -326,6 +329,7 @@ void BLPregameInterface::SetScreen(int screen) {
 }
 
 void BLPregameInterface::ShowScreen(int screen) {
+    ShowOptionsAndSkirmish(screen);
     switch (screen) {
     case BL_UI_NONE:
         for (ZKGUICheckbox* button : m_apMainMenuButtons)
@@ -437,6 +441,7 @@ void BLPregameInterface::Update(float step) {
             break;
         }
     }
+    PaintOptionsAndSkirmish(state);
     switch (state) {
     case BL_UI_LOAD:
     case BL_UI_SAVE:

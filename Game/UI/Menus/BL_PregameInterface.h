@@ -10,11 +10,13 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "UI/Frame/SE_ScrolledEffect.h"
 #include "UI/HUD/BL_HUDInterface.h"
+#include "UI/Menus/BL_PregameOptions.h"
 
 class SEUserProfileManager;
 
@@ -238,6 +240,37 @@ public:
     Zelkor::ZKXFont* m_pDialogFont = nullptr;
     Zelkor::ZKXFont* m_pEditFont = nullptr;
     SEScrolledEffect m_ScrollEffect;
+
+    // Options and skirmish screens (BL_PregameOptions.cpp, BL_PregameSkirmish.cpp)
+    // The selectors of the three pages (after the page frame) and the
+    // skirmish screen; built by Create.
+    void CreateOptionSelectors();
+    void CreateSkirmishScreen();
+    // Their parts of SetScreen: everything of theirs goes, then what the
+    // screen shows comes.
+    void HideOptionsAndSkirmish();
+    void ShowOptionsAndSkirmish(int screen);
+    // Their painters by state, in every level.
+    void PaintOptionsAndSkirmish(int state);
+    // OK and Cancel of the options pages; false for anything else.
+    bool OnOptionsPageButton(Zelkor::ZKGUIElement* button);
+    void PaintVideoOptions();
+    void PaintSoundOptions();
+    void PaintGameOptions();
+    static void OnSkirmishButton(void* element, void* user);
+    int GetSelectedSkirmishMap() const;
+    void SelectSkirmishMap(Zelkor::ZKGUIElement* button);
+    void PaintSkirmish();
+
+    BLOptionsSource* m_pOptionsSource = &BLOptionsSource::Default();
+    std::vector<std::unique_ptr<BLOptionSelector>> m_vVideoSelectors, m_vSoundSelectors,
+        m_vGameSelectors;
+    std::array<Zelkor::ZKGUICheckbox*, 4> m_apSkirmishMapButtons{};
+    Zelkor::ZKGUICheckbox* m_pBtnSkirmishOk = nullptr;
+    Zelkor::ZKGUICheckbox* m_pBtnSkirmishCancel = nullptr;
+    // Humans first, demons second.
+    std::array<Zelkor::ZKGUICheckbox*, 2> m_apSkirmishSides{};
+    std::vector<BLSkirmishMapEntry> m_vSkirmishMaps;
 
 private:
     void CreateMainMenu(float W, float H);

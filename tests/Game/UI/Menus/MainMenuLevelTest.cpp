@@ -1,8 +1,12 @@
 // The main menu in its level, with the application: a level60 game saved in
 // slot 1 is chosen on the Load screen, its level loads from the slot and
 // waits on the loading screen until Enter (as the platform delivers it)
-// starts the mission.
+// starts the mission; a skirmish chosen on its screen starts level60 against
+// the computer.
 #include "Game/App/Data/GameLevel.h"
+
+#include "Logic/Match/BL_GameProcess.h"
+#include "Logic/Match/BL_Player.h"
 
 #include "Services/Input/ZK_Input.h"
 #include "Support/RecordingEngine.h"
@@ -74,6 +78,37 @@ TEST_F(MainMenuLevelTest, ASavedGameLoadsThroughTheLoadingScreen) {
     g_pBLGameUI->DrawLoadingScreen(0, true);
     EXPECT_FALSE(App.m_bLoadingScreenShown) << "the mission runs";
     EXPECT_EQ(g_pBLGameUI->m_pLoadingBar, nullptr);
+}
+
+TEST_F(MainMenuLevelTest, TheSkirmishScreenStartsLevel60AgainstTheComputer) {
+    if (!Window)
+        GTEST_SKIP() << "no recording device";
+    App.PreloadCommonResources();
+    App.LoadLevelSynch("mainmenu", false);
+    ASSERT_NE(g_pBLGameUI, nullptr);
+    BLPregameInterface& menu = g_pBLGameUI->m_Pregame;
+    ASSERT_TRUE(menu.m_bCreated);
+    BLPregameInterface::OnMainMenuButton(menu.m_apMainMenuButtons[BLPregameInterface::BtnSkirmish],
+                                         &menu);
+    ASSERT_EQ(g_pBLGameUI->GetState(), BL_UI_SKIRMISH);
+    ASSERT_FALSE(menu.m_vSkirmishMaps.empty());
+    BLPregameInterface::OnSkirmishButton(menu.m_apSkirmishMapButtons[0], &menu);
+    BLPregameInterface::OnSkirmishButton(menu.m_apSkirmishSides[1], &menu);
+    BLPregameInterface::OnSkirmishButton(menu.m_pBtnSkirmishOk, &menu);
+    ASSERT_TRUE(App.m_bLevelLoadPending);
+    EXPECT_EQ(App.m_strPendingLevel, "level60");
+    EXPECT_TRUE(App.m_SkirmishChoice.Skirmish);
+    EXPECT_EQ(App.m_SkirmishChoice.Side, 0);
+
+    App.LoadLevelSynch(App.m_strPendingLevel, false);
+    ASSERT_TRUE(App.m_bLevelLoaded);
+    ASSERT_NE(g_pBLGameProcess, nullptr);
+    ASSERT_NE(g_pBLGameProcess->m_pLocalPlayer, nullptr);
+    EXPECT_EQ(g_pBLGameProcess->m_pLocalPlayer->m_iCombatSide, 0) << "the demons, as chosen";
+    const BLPlayer* computer = g_pBLGameProcess->m_Players[1].get();
+    ASSERT_NE(computer, nullptr);
+    EXPECT_EQ(computer->m_iCombatSide, 1);
+    EXPECT_NE(computer->m_pBrain, nullptr) << "run by the computer";
 }
 
 } // namespace

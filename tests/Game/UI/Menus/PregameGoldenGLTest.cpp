@@ -1,12 +1,14 @@
 // Golden frames of the pre-game screens as the main menu draws them (the GUI
 // and the painters over a plain background, the mouse away from every
-// button): the main menu, the difficulty screen, a two-button box, and the
-// profile and load screens.
+// button): the main menu, the difficulty screen, a two-button box, the
+// profile and load screens, the video options page and the skirmish screen.
 #include <string>
 #include <vector>
 
+#include "Core/Engine/ZK_Capabilities.h"
 #include "Direct3D/D3D9Control.h"
 #include "PregameWorld.h"
+#include "UI/Menus/BL_PregameOptions.h"
 
 namespace {
 
@@ -16,9 +18,18 @@ protected:
         PregameWorld::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        // The video page's modes, whatever the machine's or an earlier test's.
+        const Zelkor::ZK_MODE_DESCRIPTION modes[] = {
+            {0, 1024, 768, 32, 0}, {1, 1280, 1024, 32, 0}, {-1, 0, 0, 0, 0}};
+        BuildDisplayModeList(modes, 3);
+        g_nResolutionIndex = 0;
         Build();
         Platform::WindowTest::InjectMouseMove(Window, 4, 4);
         Pump();
+    }
+    void TearDown() override {
+        PregameWorld::TearDown();
+        g_vDisplayModes.clear();
     }
     // Frames until the fades have ended, then the last one's pixels.
     std::vector<std::uint32_t> Settle() {
@@ -77,6 +88,17 @@ TEST_F(PregameGoldenGLTest, TheLoadScreen) {
     P().SetScreen(BL_UI_LOAD);
     BLPregameInterface::OnSlotButton(P().m_apSlotButtons[1], &P());
     ExpectGolden(Settle(), "Load.bmp");
+}
+
+TEST_F(PregameGoldenGLTest, TheVideoOptionsPage) {
+    P().SetScreen(BL_UI_OPTIONS_VIDEO);
+    ExpectGolden(Settle(), "OptionsVideo.bmp");
+}
+
+TEST_F(PregameGoldenGLTest, TheSkirmishScreen) {
+    P().SetScreen(BL_UI_SKIRMISH);
+    BLPregameInterface::OnSkirmishButton(P().m_apSkirmishMapButtons[0], &P());
+    ExpectGolden(Settle(), "Skirmish.bmp");
 }
 
 } // namespace
