@@ -178,6 +178,23 @@ const Descriptor Descriptors[] = {
     {"LVL3BLOWSMOKE1", "fx_smoke.dds", 1, -0.03, 110, 2, 1.2, 30, 3, 0, 190, -1.7, 4.0, 0.05},
     {"REPARING", "fx_flare.dds", 0, 0.2, 24, 4, 6.0, 10, 2, 20, 255, -10, 0.7, 0},
     {"BUILDING_DUST", "fx_dirt.dds", 1, -0.01, 90, 3, 3.0, 80, 2, 0, 170, -1.9, 5.0, 0.05},
+    // Guns: the flame tank's jet and the big muzzle fire.
+    {"FLAME_SHOT", "fx_fire.dds", 0, -0.02, 32, 3, 1.2, 12, 1, 0, 255, -8, 2.0, 0.1},
+    {"FIRE_SHOT_BIG", "fx_fire.dds", 0, -0.01, 14, 6, 3.0, 10, 1, 2, 255, -18, 3.5, 0.1},
+    // Portals and the time return: a swirl that runs until removed, and the
+    // flash of a unit stepping out.
+    {"Portal", "fx_flare.dds", 0, -0.04, 40, 2, 2.5, 120, 2, 0, 220, -5, 2.5, 0.02},
+    {"Portal_Refract", "fx_flash.dds", 0, 0, 30, 1, 0.5, 60, 4, 0, 120, -4, 8.0, 0.05},
+    {"Portal_Unit_Born", "fx_flash.dds", 0, -0.05, 24, 8, 4.0, 40, 1, 3, 255, -10, 2.5, 0.05},
+    {"TimeReturnPortal", "fx_flare.dds", 0, -0.06, 40, 2, 2.0, 100, 2, 0, 200, -5, 2.2, 0.02},
+    {"TimeReturnPortal_Unit_Born", "fx_flash.dds", 0, -0.05, 24, 8, 4.0, 40, 1, 3, 230, -9, 2.2,
+     0.05},
+    // Abilities: the shield's glow, its refraction burst, a shot it stops,
+    // and the smoke a kamikaze ghost trails.
+    {"PROTECTION_SHIELD", "fx_flare.dds", 0, 0, 30, 1, 1.0, 150, 3, 0, 140, -4, 3.0, 0.03},
+    {"REFRACTION_EXLODE_01", "fx_flash.dds", 0, 0, 16, 1, 0, 0, 1, 2, 160, -10, 12.0, 0.4},
+    {"TRACER_KILL", "fx_flare.dds", 0, 0.1, 12, 5, 5.0, 4, 1, 2, 255, -20, 0.8, 0},
+    {"KAMIKADZE_SMOKE", "fx_smoke.dds", 1, -0.02, 60, 1, 0.4, 6, 2, 0, 190, -3, 1.4, 0.04},
 };
 
 // A group of members: descriptor file, start time, offset.

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
 
 #include "D3DX/Effect/D3DX9Effect.h"
 #include "D3DX/Mesh/D3DX9Anim.h"
@@ -16,6 +20,33 @@ namespace {
 
 bool Exists(const std::string& relative) {
     return std::filesystem::is_regular_file(ContentTree::Media(relative));
+}
+
+// Every particle descriptor the game's code names by file is generated, with a
+// texture that exists: a missing one only logs once and shows nothing.
+TEST(ContentEffectsTest, EveryDescriptorTheGameLoadsIsThere) {
+    const std::regex named(R"(Media/ParticleSystems/([A-Za-z0-9_]+)\.xml)");
+    std::set<std::string> names;
+    const std::filesystem::path game = std::filesystem::path(ORVANE_TEST_DATA) / ".." / "Game";
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(game)) {
+        const std::string extension = entry.path().extension().string();
+        if (extension != ".cpp" && extension != ".h")
+            continue;
+        std::ifstream in(entry.path());
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        for (std::sregex_iterator it(text.begin(), text.end(), named), end; it != end; ++it)
+            names.insert((*it)[1].str());
+    }
+    ASSERT_GT(names.size(), 20u) << "the scan found too few names under " << game;
+    for (const std::string& name : names) {
+        const std::string path = "ParticleSystems/" + name + ".xml";
+        SCOPED_TRACE(path);
+        auto doc = ContentTree::Load(ContentTree::Media(path));
+        ASSERT_NE(doc, nullptr);
+        const auto systems = ContentTree::Children(doc->GetRoot("FX"), "ParticleSystem");
+        ASSERT_FALSE(systems.empty());
+        EXPECT_TRUE(Exists("Textures/Particles/" + systems[0]->GetAttribute("Texture", "")));
+    }
 }
 
 TEST(ContentEffectsTest, EveryNamedFileIsThere) {
