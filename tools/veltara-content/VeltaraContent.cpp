@@ -20,6 +20,7 @@
 #include "ContentHUDControls.h"
 #include "ContentHUDMarks.h"
 #include "ContentPregame.h"
+#include "ContentStatistics.h"
 #include "ContentInterface.h"
 #include "ContentMaps.h"
 #include "ContentCharacterTextures.h"
@@ -290,6 +291,10 @@ void MakeInterfaceContent(Run& run) {
         WriteFile(run, file.Path, file.Bytes);
     for (const VeltaraContent::InterfacePicture& picture : VeltaraContent::HUDControlPictures())
         WriteTGA(run, picture.Path, picture.Image);
+    for (const VeltaraContent::InterfacePicture& picture : VeltaraContent::StatisticsPictures())
+        WriteTGA(run, picture.Path, picture.Image);
+    for (const VeltaraContent::InterfaceFile& file : VeltaraContent::StatisticsFiles())
+        WriteFile(run, file.Path, file.Bytes);
 }
 
 // Effect, unit and named sounds, the briefing music and voice lines, the music.

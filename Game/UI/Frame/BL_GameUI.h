@@ -94,8 +94,10 @@ public:
     // otherwise HUD, pre-game interface and statistics window. Then a queued
     // voice cue may play.
     virtual void Update(float frameTime);
-    // The statistics window at the end of a match (victory or defeat).
-    virtual void ShowStatistics(bool /*victory*/, int /*side*/, int /*level*/) {}
+    // The statistics window at the end of a match (victory or defeat) of the
+    // local player's combat side; a window already open is replaced. The
+    // running mission message ends.
+    virtual void ShowStatistics(bool victory, int side, int level);
 
     // End a scroll: its picture and text go, and "level01" (intro) or
     // "mainmenu" (final) is requested.

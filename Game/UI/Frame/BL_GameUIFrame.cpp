@@ -69,6 +69,16 @@ void BLGameUI::Update(float frameTime) {
     PlayQueuedCues();
 }
 
+void BLGameUI::ShowStatistics(bool victory, int side, int level) {
+    // The old window goes first: its modal entry is popped before the new one
+    // is pushed, so both ending in one frame keeps the stack balanced.
+    m_pStatisticsWindow.reset();
+    m_pStatisticsWindow = std::make_unique<BLStatisticsWindow>(victory, side, level);
+    m_bCloseStatisticsWindow = false;
+    if (m_pHUD)
+        m_pHUD->m_fMessageTimeLeft = 0.0f;
+}
+
 void BLGameUI::ClearWorldDrawLists() {
     if (g_pBLAnimator)
         g_pBLAnimator->ClearDrawLists();

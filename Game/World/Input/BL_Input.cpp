@@ -207,7 +207,7 @@ int BLInput::InterfaceState() const {
     return g_pBLGameUI ? g_pBLGameUI->GetState() : 0;
 }
 bool BLInput::StatisticsWindowShown() const {
-    return false;
+    return g_pBLGameUI && g_pBLGameUI->m_pStatisticsWindow;
 }
 bool BLInput::IngameMenuOpen() const {
     return g_pBLGameUI && g_pBLGameUI->m_pHUD && g_pBLGameUI->m_pHUD->m_bMenuChecked;
@@ -358,6 +358,10 @@ void BLInput::Command(BLInputCommand command, int argument) {
     case Cmd::EndFinalScroll:
         if (g_pBLGameUI)
             g_pBLGameUI->EndFinalScroll();
+        break;
+    case Cmd::CloseStatisticsWindow:
+        if (g_pBLGameUI && g_pBLGameUI->m_pStatisticsWindow)
+            g_pBLGameUI->m_pStatisticsWindow->CloseAndContinue();
         break;
     case Cmd::RequestMainMenu:
         if (app)

@@ -244,7 +244,9 @@ TEST_F(HUDMessagesTest, TheStatisticsWindowClosesTheMessage) {
     hud.ShowMissionMessage("A long stay.", 60.0f, 0xFFFFFFFFu, 0xC8006400u, 54);
     hud.PaintMessageWindow();
     EXPECT_TRUE(hud.m_bMessageWindowOpen);
-    UI->m_pStatisticsWindow = std::make_unique<BLStatisticsWindow>();
+    // Any window will do: the HUD only asks whether one is open.
+    struct OpenWindow : BLStatisticsWindow {};
+    UI->m_pStatisticsWindow = std::make_unique<OpenWindow>();
     hud.PaintMessageWindow();
     EXPECT_FALSE(hud.m_bMessageWindowOpen);
     EXPECT_EQ(hud.m_fMessageTimeLeft, 0.0f);

@@ -202,10 +202,11 @@ protected:
     }
 
     // The frame at a quarter of its size (each pixel the mean of 4 x 4)
-    // against the golden picture of that name beside the tests: each channel
+    // against the golden picture of that name in the tests' folder: each channel
     // within 6 on 99.5 % of the pixels. A missing or failing golden leaves
     // this run's picture in the temporary folder.
-    static void ExpectGolden(const std::vector<std::uint32_t>& frame, const std::string& name) {
+    static void ExpectGolden(const std::vector<std::uint32_t>& frame, const std::string& name,
+                             const std::string& folder = "Game/UI/Menus/") {
         constexpr int w = WindowWidth / 4, h = WindowHeight / 4;
         ASSERT_EQ(frame.size(), static_cast<std::size_t>(WindowWidth) * WindowHeight);
         std::vector<std::uint32_t> actual(static_cast<std::size_t>(w) * h);
@@ -221,7 +222,7 @@ protected:
                 actual[y * w + x] = (sum[2] / 16) << 16 | (sum[1] / 16) << 8 | sum[0] / 16;
             }
         GoldenImage::ExpectMatches(actual, w, h,
-                                   std::string(ORVANE_TEST_DATA) + "/Game/UI/Menus/" + name, name);
+                                   std::string(ORVANE_TEST_DATA) + "/" + folder + name, name);
     }
 
     UserFolders Folders;

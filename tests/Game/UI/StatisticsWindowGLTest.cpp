@@ -1,0 +1,73 @@
+// A golden frame of the statistics window after a won match of the humans, as
+// the game interface paints it each frame over a plain background (the mouse
+// away from the button): the generated picture, the counters of both players,
+// the play time and the result line.
+#include <string>
+#include <vector>
+
+#include "Direct3D/D3D9Control.h"
+#include "Game/UI/Menus/PregameWorld.h"
+#include "Logic/Match/BL_Player.h"
+#include "UI/Frame/BL_StatisticsWindow.h"
+
+namespace {
+
+// The game's own answers but for the two players and the sounds.
+class GoldenStatistics : public BLStatisticsEnvironment {
+public:
+    const BLPlayer* Players[2] = {nullptr, nullptr};
+    const BLPlayer* Player(int index) const override {
+        return index == 0 || index == 1 ? Players[index] : nullptr;
+    }
+    void PlayNamedSound(const std::string&) override {}
+    void PlayMusic(const std::string&) override {}
+};
+
+class StatisticsWindowGLTest : public PregameWorld {
+protected:
+    void SetUp() override {
+        PregameWorld::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Build(false);
+        Platform::WindowTest::InjectMouseMove(Window, 4, 4);
+        Pump();
+        Demons.m_iCombatSide = 0;
+        Humans.m_iCombatSide = 1;
+        Demons.m_Statistics = {1200.0f, 35, 31, 18, 6, 5, 2};
+        Humans.m_Statistics = {3725.9f, 48, 18, 31, 9, 2, 5};
+        Statistics.Players[0] = &Demons;
+        Statistics.Players[1] = &Humans;
+        BLStatisticsWindow::s_pEnvironment = &Statistics;
+    }
+    void TearDown() override {
+        if (UI)
+            UI->m_pStatisticsWindow.reset();
+        BLStatisticsWindow::s_pEnvironment = nullptr;
+        PregameWorld::TearDown();
+    }
+    std::vector<std::uint32_t> Settle() {
+        for (int i = 0; i < 4; ++i) {
+            ZK.NewFrame();
+            EXPECT_EQ(ZK.Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF28303C,
+                                       1.0f, 0),
+                      D3D_OK);
+            GUIMouse.Update();
+            UI->Update(1.0f);
+            ZK.RenderFrame();
+        }
+        EXPECT_EQ(Platform::D3D9::ProgramFailures(), 0u);
+        return GoldenImage::BackBufferPixels(WindowWidth, WindowHeight);
+    }
+
+    BLPlayer Demons, Humans;
+    GoldenStatistics Statistics;
+};
+
+TEST_F(StatisticsWindowGLTest, AVictoryOfTheHumans) {
+    UI->SetState(BL_UI_STATISTICS);
+    UI->ShowStatistics(true, 1, 3);
+    ExpectGolden(Settle(), "StatisticsVictory.bmp", "Game/UI/");
+}
+
+} // namespace
