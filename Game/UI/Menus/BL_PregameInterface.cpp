@@ -108,13 +108,15 @@ void Show(ZKGUIElement* element, bool visible) {
         element->Visible = visible ? 1 : 0;
 }
 
+// A check lives in the button's checked flag: the GUI mouse rewrites the
+// selected flag (hover) every frame, which would drop a choice on the way to OK.
 void Check(ZKGUICheckbox* box, bool checked) {
     if (box)
-        box->Selected = checked ? 1 : 0;
+        box->Ticked = checked ? 1 : 0;
 }
 
-bool IsChecked(const ZKGUIElement* element) {
-    return element && element->Selected != 0;
+bool IsChecked(const ZKGUICheckbox* box) {
+    return box && box->Ticked != 0;
 }
 
 bool IsHovered(const ZKGUIElement* element) {
@@ -486,9 +488,9 @@ void BLPregameInterface::PaintButtonCaption(const ZKGUIElement* button, int offs
         return;
     const int rect[4] = {button->x + offset, button->y + offset, button->x + button->Width,
                          button->y + button->Height};
-    const std::uint32_t colour = IsHovered(button)   ? ListHover
-                                 : IsChecked(button) ? Checked
-                                                     : Normal;
+    const std::uint32_t colour = IsHovered(button)                                       ? ListHover
+                                 : IsChecked(dynamic_cast<const ZKGUICheckbox*>(button)) ? Checked
+                                                                                         : Normal;
     Env().DrawText(m_pEditFont, text, rect, TextCentredMiddle, colour, CaptionShadow, 1);
 }
 
@@ -679,7 +681,7 @@ void BLPregameInterface::StartScroll(int state, const char* config) {
 
 void BLPregameInterface::StartIntroScroll() {
     StartScroll(BL_UI_INTRO_SCROLL, "Media\\GUI\\scroll_intro.xml");
-    Env().PlayMusic(Env().RootPath("Media\\Music\\intro.wav"));
+    Env().PlayMusic("Media\\Music\\intro.wav"); // the sound manager adds the root
 }
 
 void BLPregameInterface::StartFinalScroll() {

@@ -176,17 +176,17 @@ void BLPregameInterface::OnSlotClick(ZKGUIElement* element) {
     m_nSelectedSlot = -1;
     for (ZKGUICheckbox* button : m_apSlotButtons)
         if (button)
-            button->Selected = 0;
+            button->Ticked = 0;
     if (k < ProfileCount(Env().Profiles()))
         m_nSelectedSlot = k;
     if (State() == BL_UI_LOAD) {
         const bool empty = SlotEmpty(k);
         if (!empty)
-            m_apSlotButtons[k]->Selected = 1;
+            m_apSlotButtons[k]->Ticked = 1;
         if (m_pBtnOptionsOk)
             m_pBtnOptionsOk->SetSelectable(empty ? 0 : 1);
     } else {
-        m_apSlotButtons[k]->Selected = 1;
+        m_apSlotButtons[k]->Ticked = 1;
     }
 }
 
@@ -227,7 +227,7 @@ bool BLPregameInterface::OnLoadSavePageButton(ZKGUIElement* button) {
         return true;
     int k = -1;
     for (int i = 0; i < NumSlots && k < 0; ++i)
-        if (m_apSlotButtons[i] && m_apSlotButtons[i]->Selected &&
+        if (m_apSlotButtons[i] && m_apSlotButtons[i]->Ticked &&
             (state == BL_UI_SAVE || !SlotEmpty(i)))
             k = i;
     if (k < 0)
@@ -337,9 +337,9 @@ void BLPregameInterface::PaintLoadSave() {
                              button->y + button->Height};
         const std::string text =
             SlotEmpty(k) ? TemplateText("HUDTxtEmpty") : g_GameUI->GetSaveSlotText(k);
-        const std::uint32_t colour = Hovered(button)    ? ListHover
-                                     : button->Selected ? Checked
-                                                        : Normal;
+        const std::uint32_t colour = Hovered(button)  ? ListHover
+                                     : button->Ticked ? Checked
+                                                      : Normal;
         Env().DrawText(m_pEditFont, text, rect, DT_VCENTER | DT_WORDBREAK | DT_NOCLIP, colour, 0,
                        0);
         const BLSaveSlotInfo* info = g_GameUI ? g_GameUI->GetSaveSlotInfo(k) : nullptr;
@@ -388,9 +388,9 @@ void BLPregameInterface::PaintProfiles() {
                              first->x + first->Width, button->y + button->Height};
         const std::string text =
             k < count ? ProfileName(profiles, k) : TemplateText("HUDTxtProfileEmpty");
-        const std::uint32_t colour = Hovered(button)    ? ListHover
-                                     : button->Selected ? Checked
-                                                        : Normal;
+        const std::uint32_t colour = Hovered(button)  ? ListHover
+                                     : button->Ticked ? Checked
+                                                      : Normal;
         Env().DrawText(m_pEditFont, text, rect, DT_CENTER | DT_VCENTER | DT_WORDBREAK | DT_NOCLIP,
                        colour, 0, 0);
     }

@@ -33,16 +33,25 @@ TEST_F(PregameLoadSaveTest, AnEmptySlotCannotBeChosen) {
     UI->WriteSaveSlotInfo("Kept", 1);
     P().SetScreen(BL_UI_LOAD);
     Slot(2);
-    EXPECT_EQ(P().m_apSlotButtons[2]->Selected, 0);
+    EXPECT_EQ(P().m_apSlotButtons[2]->Ticked, 0);
     EXPECT_EQ(P().m_pBtnOptionsOk->Selectable, 0);
     Page(P().m_pBtnOptionsOk);
     EXPECT_TRUE(Env.Loads.empty()) << "nothing loadable chosen";
     Slot(1);
-    EXPECT_EQ(P().m_apSlotButtons[1]->Selected, 1);
+    EXPECT_EQ(P().m_apSlotButtons[1]->Ticked, 1);
     EXPECT_EQ(P().m_pBtnOptionsOk->Selectable, 1);
     Slot(3);
-    EXPECT_EQ(P().m_apSlotButtons[1]->Selected, 0) << "one slot at a time";
+    EXPECT_EQ(P().m_apSlotButtons[1]->Ticked, 0) << "one slot at a time";
     EXPECT_EQ(P().m_pBtnOptionsOk->Selectable, 0);
+}
+
+TEST_F(PregameLoadSaveTest, AChosenSlotOutlastsTheMouseMovingToOk) {
+    Build();
+    UI->WriteSaveSlotInfo("Kept", 1);
+    P().SetScreen(BL_UI_LOAD);
+    Click(P().m_apSlotButtons[1]);
+    Click(P().m_pBtnOptionsOk);
+    EXPECT_EQ(Env.Loads, std::vector<int>{1});
 }
 
 TEST_F(PregameLoadSaveTest, ADoubleClickIsOk) {
@@ -64,7 +73,7 @@ TEST_F(PregameLoadSaveTest, ADoubleClickIsOk) {
 TEST_F(PregameLoadSaveTest, ASaveThroughTheNameBoxWritesTheRecord) {
     Build(false);
     P().SetScreen(BL_UI_SAVE);
-    EXPECT_EQ(P().m_apSlotButtons[0]->Selected, 1) << "the first slot is proposed";
+    EXPECT_EQ(P().m_apSlotButtons[0]->Ticked, 1) << "the first slot is proposed";
     Slot(3);
     Page(P().m_pBtnOptionsOk);
     EXPECT_EQ(State(), BL_UI_SAVE_NAME);

@@ -69,11 +69,11 @@ TEST_F(PregameScreensTest, EachStateShowsExactlyItsElements) {
             EXPECT_EQ(State(), to);
         }
     p.SetScreen(BL_UI_SAVE);
-    EXPECT_EQ(p.m_apSlotButtons[0]->Selected, 1);
+    EXPECT_EQ(p.m_apSlotButtons[0]->Ticked, 1);
     p.SetScreen(BL_UI_LOAD);
     EXPECT_EQ(p.m_pBtnOptionsOk->Selectable, 0) << "no slot chosen yet";
     p.SetScreen(BL_UI_DIFFICULTY);
-    EXPECT_EQ(p.m_apDifficultyChoices[1]->Selected, 1) << "Normal";
+    EXPECT_EQ(p.m_apDifficultyChoices[1]->Ticked, 1) << "Normal";
 }
 
 TEST_F(PregameScreensTest, ThePlacesAt1024By768) {
@@ -186,14 +186,15 @@ TEST_F(PregameScreensTest, DifficultyOkWritesTheProfileAndStartsTheIntro) {
     ASSERT_NE(profile, nullptr);
     profile->m_nDifLevel = 1;
     p.SetScreen(BL_UI_DIFFICULTY);
-    BLPregameInterface::OnDifficultyButton(p.m_apDifficultyChoices[2], &p);
-    EXPECT_EQ(p.m_apDifficultyChoices[1]->Selected, 0) << "one choice at a time";
-    EXPECT_EQ(p.m_apDifficultyChoices[2]->Selected, 1);
-    BLPregameInterface::OnDifficultyButton(p.m_pBtnDifficultyOk, &p);
+    // Through the mouse: its hover bookkeeping on the way to OK keeps the choice.
+    Click(p.m_apDifficultyChoices[2]);
+    EXPECT_EQ(p.m_apDifficultyChoices[1]->Ticked, 0) << "one choice at a time";
+    EXPECT_EQ(p.m_apDifficultyChoices[2]->Ticked, 1);
+    Click(p.m_pBtnDifficultyOk);
     EXPECT_EQ(profile->m_nDifLevel, 2);
     EXPECT_EQ(State(), BL_UI_INTRO_SCROLL);
     ASSERT_EQ(Env.Music.size(), 1u);
-    EXPECT_NE(Env.Music[0].find("intro.wav"), std::string::npos);
+    EXPECT_EQ(Env.Music[0], "Media\\Music\\intro.wav") << "the sound manager adds the root";
     EXPECT_TRUE(ShownNames().empty()) << "nothing but the scroll";
 
     p.SetScreen(BL_UI_DIFFICULTY);
