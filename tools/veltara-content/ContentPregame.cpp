@@ -1,5 +1,6 @@
 // The pre-game interface's pictures: dark steel panels with a lit frame, the
-// list panel with its six row plates, and buttons as framed plates.
+// list panel with its six row plates, buttons as framed plates and small
+// check boxes.
 #include "ContentPregame.h"
 
 #include <algorithm>
@@ -122,6 +123,18 @@ Picture Button(bool lit) {
                : Panel(64, 24, {60, 66, 78, 255}, {28, 32, 40, 255}, Brass);
 }
 
+// A small check box: a framed well, lit under the mouse, with a green mark
+// when checked.
+Picture CheckBox(bool checked, bool lit) {
+    Picture picture =
+        Panel(16, 16, {28, 32, 40, 255}, {18, 20, 26, 255}, lit ? Rgba{120, 240, 120, 255} : Brass);
+    if (checked)
+        for (int y = 5; y <= 10; ++y)
+            for (int x = 5; x <= 10; ++x)
+                Put(picture, x, y, {50, 253, 66, 255});
+    return picture;
+}
+
 } // namespace
 
 std::vector<InterfacePicture> PregamePictures() {
@@ -134,6 +147,9 @@ std::vector<InterfacePicture> PregamePictures() {
         {"GUI/Common/button.tga", Button(false)},
         {"GUI/Common/button_active.tga", Button(true)},
         {"GUI/Common/empty.tga", Filled(4, 4, {0, 0, 0, 0})},
+        {"GUI/Common/check.tga", CheckBox(false, false)},
+        {"GUI/Common/check_active.tga", CheckBox(false, true)},
+        {"GUI/Common/checked.tga", CheckBox(true, false)},
     };
 }
 

@@ -179,6 +179,7 @@ bool BLPregameInterface::Create() {
     CreateMainMenu(W, H);
     CreateLoadSave(W, H);
     CreateDifficulty(W, H);
+    CreateNetworkScreens(W, H);
     // The credits' way back.
     if (g_GameUI && (m_pBtnCreditsBack = g_GameUI->CreateTemplateButton("HUDBtnCreditsBack"))) {
         m_pBtnCreditsBack->SetOnClickNative(&OnCreditsBack, this);
@@ -297,6 +298,7 @@ void BLPregameInterface::HideAll() {
         Show(button, false);
     }
     Show(m_pLoadSaveBackground, false);
+    HideNetworkScreens();
 }
 
 void BLPregameInterface::SetScreen(int screen) {
@@ -407,6 +409,7 @@ void BLPregameInterface::ShowScreen(int screen) {
     default:
         break;
     }
+    ShowNetworkScreen(screen);
 }
 
 // ---- Per frame ----
@@ -432,6 +435,11 @@ void BLPregameInterface::Update(float step) {
             break;
         case BL_UI_DIFFICULTY:
             PaintDifficulty();
+            break;
+        case BL_UI_NETWORK:
+        case BL_UI_JOIN_GAME:
+        case BL_UI_CREATE_GAME:
+            PaintNetworkScreen(state);
             break;
         default:
             break;
