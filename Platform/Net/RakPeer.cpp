@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <enet/enet.h>
 #include <ifaddrs.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -24,6 +25,27 @@ constexpr std::uint8_t ReliableChannel = 0;
 constexpr std::uint8_t UnreliableChannel = 1;
 // The shortest datagram ENet itself sends (header, checksum, one command).
 constexpr std::size_t ShortestEnetDatagram = 12;
+
+// The longest answer to an unconnected ping that is handed up; a host's
+// record is far shorter, anything longer is dropped unread.
+constexpr std::size_t LongestPong = 2048;
+// Answers read per Receive at most: a flood cannot hold the caller there.
+constexpr int PongsPerReceive = 64;
+
+// host as an IPv4 address: dotted text or a name.
+bool ResolveIPv4(const char* host, in_addr& address) {
+    if (inet_pton(AF_INET, host, &address) == 1)
+        return true;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host, nullptr, &hints, &found) != 0 || !found)
+        return false;
+    address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
+    freeaddrinfo(found);
+    return true;
+}
 
 // What a connection has got to, kept in the ENet peer's user data.
 enum Stage : std::uintptr_t {
@@ -495,6 +517,42 @@ private:
 class EnetClient final : public RakClientInterface, private EnetPeer {
 public:
     EnetClient() : EnetPeer(this) {}
+    ~EnetClient() override {
+        if (m_nPingSocket >= 0)
+            close(m_nPingSocket);
+    }
+
+    // The ping goes out on a plain socket of its own: ENet's host exists only
+    // while connecting, and the answers are not ENet datagrams.
+    bool PingServer(const char* host, unsigned short serverPort, unsigned short clientPort,
+                    bool /*onlyReplyOnAcceptingConnections*/) override {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(serverPort);
+        if (!host || !ResolveIPv4(host, to.sin_addr))
+            return false;
+        if (m_nPingSocket < 0) {
+            const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            if (fd < 0)
+                return false;
+            const int on = 1;
+            sockaddr_in local{};
+            local.sin_family = AF_INET;
+            local.sin_port = htons(clientPort);
+            local.sin_addr.s_addr = htonl(INADDR_ANY);
+            if (setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0 ||
+                bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+                close(fd);
+                return false;
+            }
+            m_nPingSocket = fd;
+        }
+        m_nPingSentTime = RakNet::GetTime();
+        return sendto(m_nPingSocket, Platform::Net::OfflinePingRequest,
+                      sizeof Platform::Net::OfflinePingRequest, 0,
+                      reinterpret_cast<const sockaddr*>(&to),
+                      sizeof to) == static_cast<ssize_t>(sizeof Platform::Net::OfflinePingRequest);
+    }
 
     bool Connect(const char* host, unsigned short serverPort, unsigned short clientPort,
                  unsigned int /*depreciated*/, int /*threadSleepTimer*/) override {
@@ -537,7 +595,10 @@ public:
 
     std::uint32_t GetDisconnectReason() const override { return m_nReason; }
 
-    Packet* Receive() override { return NextPacket(); }
+    Packet* Receive() override {
+        ReadPongs();
+        return NextPacket();
+    }
     void DeallocatePacket(Packet* packet) override { Release(packet); }
     void Disconnect(unsigned int blockMs, unsigned char /*orderingChannel*/) override {
         CloseHost(true, blockMs);
@@ -582,9 +643,32 @@ private:
             QueueConnectionEnd(event);
     }
 
+    // Each answer becomes ID_PONG, the time of the ping (little-endian) and
+    // the answer's bytes, from its sender.
+    void ReadPongs() {
+        for (int i = 0; m_nPingSocket >= 0 && i < PongsPerReceive; ++i) {
+            std::uint8_t buffer[5 + LongestPong];
+            sockaddr_in from{};
+            socklen_t fromLength = sizeof from;
+            const ssize_t got = recvfrom(m_nPingSocket, buffer + 5, LongestPong, MSG_TRUNC,
+                                         reinterpret_cast<sockaddr*>(&from), &fromLength);
+            if (got < 0)
+                return;
+            if (static_cast<std::size_t>(got) > LongestPong || from.sin_family != AF_INET)
+                continue;
+            buffer[0] = ID_PONG;
+            for (int b = 0; b < 4; ++b)
+                buffer[1 + b] = static_cast<std::uint8_t>(m_nPingSentTime >> (8 * b));
+            QueueData(buffer, 5 + static_cast<std::size_t>(got),
+                      PlayerID{from.sin_addr.s_addr, ntohs(from.sin_port)});
+        }
+    }
+
     ENetPeer* m_pPeer = nullptr;
     unsigned int m_nTimeoutMs = 0;
     std::uint32_t m_nReason = 0;
+    int m_nPingSocket = -1;
+    unsigned int m_nPingSentTime = 0;
 };
 
 } // namespace
@@ -600,6 +684,21 @@ void RakNetworkFactory::DestroyRakServerInterface(RakServerInterface* server) {
 }
 void RakNetworkFactory::DestroyRakClientInterface(RakClientInterface* client) {
     delete client;
+}
+
+unsigned int RakNet::GetTime() {
+    using namespace std::chrono;
+    return static_cast<unsigned int>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+const char* PlayerIDToDottedIP(PlayerID playerId) {
+    static thread_local char text[INET_ADDRSTRLEN];
+    in_addr address{};
+    address.s_addr = playerId.binaryAddress;
+    if (!inet_ntop(AF_INET, &address, text, sizeof text))
+        text[0] = '\0';
+    return text;
 }
 
 namespace Platform::Net {

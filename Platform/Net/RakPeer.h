@@ -30,6 +30,7 @@ enum : std::uint8_t {
     ID_DISCONNECTION_NOTIFICATION = 19,
     ID_CONNECTION_LOST = 21,
     ID_TIMESTAMP = 26,
+    ID_PONG = 27, // the answer to PingServer, raised by the client itself
     ID_RECEIVED_STATIC_DATA = 28,
     ID_USER_PACKET_ENUM = 81,
 };
@@ -130,6 +131,14 @@ public:
     virtual void SetTimeoutTime(unsigned int timeMs) = 0;
     // The reason the last connection ended with (0: a timeout or none yet).
     virtual std::uint32_t GetDisconnectReason() const = 0;
+    // Sends one unconnected ping datagram to host:serverPort (a name, a
+    // dotted address or the broadcast address) from clientPort (0: any).
+    // Every answer comes out of Receive as a packet: ID_PONG, the 4-byte
+    // RakNet::GetTime of the sending, then the host's ping response. Our
+    // hosts answer whether or not they take connections, so the last
+    // argument changes nothing. False when nothing could be sent.
+    virtual bool PingServer(const char* host, unsigned short serverPort, unsigned short clientPort,
+                            bool onlyReplyOnAcceptingConnections) = 0;
 };
 
 class RakNetworkFactory {
@@ -139,6 +148,15 @@ public:
     static void DestroyRakServerInterface(RakServerInterface* server);
     static void DestroyRakClientInterface(RakClientInterface* client);
 };
+
+namespace RakNet {
+// Milliseconds of a steady clock (wraps after 49 days).
+unsigned int GetTime();
+} // namespace RakNet
+
+// The address of a player as dotted text, in a buffer that the next call
+// on the same thread overwrites.
+const char* PlayerIDToDottedIP(PlayerID playerId);
 
 namespace Platform::Net {
 

@@ -240,6 +240,7 @@ using TickCountHook = DWORD (*)();
 using CounterHook = bool (*)(LONGLONG* counter, LONGLONG* frequency);
 using ExitHook = void (*)(UINT exitCode); // may throw or longjmp to avoid ending the test
 using DebugOutputHook = void (*)(const char* text);
+using SleepHook = void (*)(DWORD milliseconds); // called instead of sleeping
 
 // Each setter returns the previous hook; null restores the real behaviour.
 MessageBoxHook SetMessageBoxHook(MessageBoxHook hook);
@@ -247,6 +248,7 @@ TickCountHook SetTickCountHook(TickCountHook hook);
 CounterHook SetCounterHook(CounterHook hook);
 ExitHook SetExitHook(ExitHook hook);
 DebugOutputHook SetDebugOutputHook(DebugOutputHook hook);
+SleepHook SetSleepHook(SleepHook hook);
 
 // Registers an entry point of a built-in system library (see LoadLibraryA).
 void RegisterModuleExport(const char* module, const char* name, FARPROC function);

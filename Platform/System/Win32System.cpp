@@ -23,6 +23,7 @@ std::atomic<Platform::MessageBoxHook> gMessageBoxHook{nullptr};
 std::atomic<Platform::TickCountHook> gTickCountHook{nullptr};
 std::atomic<Platform::CounterHook> gCounterHook{nullptr};
 std::atomic<Platform::ExitHook> gExitHook{nullptr};
+std::atomic<Platform::SleepHook> gSleepHook{nullptr};
 std::atomic<Platform::DebugOutputHook> gDebugOutputHook{nullptr};
 
 constexpr UINT kButtonMask = 0xF;
@@ -177,7 +178,9 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
 }
 
 void Sleep(DWORD milliseconds) {
-    if (milliseconds == 0)
+    if (Platform::SleepHook hook = gSleepHook.load())
+        hook(milliseconds);
+    else if (milliseconds == 0)
         std::this_thread::yield();
     else
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
@@ -238,6 +241,9 @@ CounterHook SetCounterHook(CounterHook hook) {
 }
 ExitHook SetExitHook(ExitHook hook) {
     return gExitHook.exchange(hook);
+}
+SleepHook SetSleepHook(SleepHook hook) {
+    return gSleepHook.exchange(hook);
 }
 DebugOutputHook SetDebugOutputHook(DebugOutputHook hook) {
     return gDebugOutputHook.exchange(hook);

@@ -1,5 +1,6 @@
 // The pre-game interface's pictures: dark steel panels with a lit frame, the
-// list panel with its six row plates, and buttons as framed plates.
+// list panel with its six row plates, buttons as framed plates and small
+// check boxes.
 #include "ContentPregame.h"
 
 #include <algorithm>

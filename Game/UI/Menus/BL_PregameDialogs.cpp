@@ -318,7 +318,7 @@ void BLPregameInterface::OnInputBoxOk(int state) {
         break;
     }
     case BL_UI_NETWORK: {
-        const bool started = Env().StartServer(text);
+        const bool started = IsAcceptableGameName(text) && Env().StartServer(text);
         ui.CloseInputBox();
         if (started) {
             SetScreen(BL_UI_CREATE_GAME);
@@ -329,7 +329,7 @@ void BLPregameInterface::OnInputBoxOk(int state) {
         break;
     }
     case BL_UI_ENTER_ADDRESS: {
-        const bool started = Env().StartClient(text);
+        const bool started = IsAcceptableAddress(text) && Env().StartClient(text);
         ui.CloseInputBox();
         if (started) {
             SetScreen(BL_UI_SERVER_WAITING);

@@ -182,6 +182,7 @@ bool BLPregameInterface::Create() {
     CreateLoadSave(W, H);
     CreateOptionSelectors();
     CreateDifficulty(W, H);
+    CreateNetworkScreens(W, H);
     // The credits' way back.
     if (g_GameUI && (m_pBtnCreditsBack = g_GameUI->CreateTemplateButton("HUDBtnCreditsBack"))) {
         m_pBtnCreditsBack->SetOnClickNative(&OnCreditsBack, this);
@@ -302,6 +303,7 @@ void BLPregameInterface::HideAll() {
     }
     Show(m_pLoadSaveBackground, false);
     HideOptionsAndSkirmish();
+    HideNetworkScreens();
 }
 
 void BLPregameInterface::SetScreen(int screen) {
@@ -413,6 +415,7 @@ void BLPregameInterface::ShowScreen(int screen) {
     default:
         break;
     }
+    ShowNetworkScreen(screen);
 }
 
 // ---- Per frame ----
@@ -438,6 +441,11 @@ void BLPregameInterface::Update(float step) {
             break;
         case BL_UI_DIFFICULTY:
             PaintDifficulty();
+            break;
+        case BL_UI_NETWORK:
+        case BL_UI_JOIN_GAME:
+        case BL_UI_CREATE_GAME:
+            PaintNetworkScreen(state);
             break;
         default:
             break;

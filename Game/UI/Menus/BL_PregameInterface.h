@@ -17,6 +17,7 @@
 #include "UI/Frame/SE_ScrolledEffect.h"
 #include "UI/HUD/BL_HUDInterface.h"
 #include "UI/Menus/BL_PregameOptions.h"
+#include "UI/Menus/BL_PregameNetwork.h"
 
 class SEUserProfileManager;
 
@@ -219,7 +220,7 @@ public:
     Zelkor::ZKGUICheckbox* m_pBtnDifficultyOk = nullptr;
     Zelkor::ZKGUICheckbox* m_pBtnDifficultyCancel = nullptr;
     std::array<Zelkor::ZKGUICheckbox*, 3> m_apDifficultyChoices{};
-    // Network (its screens come later): the lobby flag.
+    // Network: the lobby flag (the screens are further down).
     bool m_bLobbyList = false;
     // Credits.
     Zelkor::ZKGUICheckbox* m_pBtnCreditsBack = nullptr;
@@ -271,6 +272,43 @@ public:
     // Humans first, demons second.
     std::array<Zelkor::ZKGUICheckbox*, 2> m_apSkirmishSides{};
     std::vector<BLSkirmishMapEntry> m_vSkirmishMaps;
+
+    // Network game screens (BL_PregameNetwork.cpp): the network menu, the
+    // join screen with its server list, the create screen.
+    static constexpr int NumServers = 7;
+    enum NetworkMenuButton { BtnNetworkCreate, BtnNetworkJoin, BtnNetworkBack };
+    enum SideBox { SideHumans, SideDemons };
+    static void OnNetworkButton(void* element, void* user);
+    // Fills the server list from a local-network search (blocks for up to
+    // 70 polls of 30 ms) or from the lobby server.
+    void SearchLanGames();
+    void ListLobbyGames();
+    void PaintNetworkMenu();
+    void PaintJoinGame();
+    void PaintCreateGame();
+    // Typed text that may name a hosted game, or address a host: a dotted
+    // IPv4 address or a host name.
+    static bool IsAcceptableGameName(const std::string& name);
+    static bool IsAcceptableAddress(const std::string& address);
+    bool IsServerEntryEmpty(int k) const;
+    BLPregameNetEnvironment& NetEnv() const { return *m_pNetEnvironment; }
+    // The parts the shared construction, screens, painting and page buttons call.
+    void CreateNetworkScreens(float W, float H);
+    void HideNetworkScreens();
+    void ShowNetworkScreen(int screen);
+    void PaintNetworkScreen(int state);
+    bool OnNetworkPageButton(Zelkor::ZKGUIElement* button);
+
+    BLPregameNetEnvironment* m_pNetEnvironment = &BLPregameNetEnvironment::Default();
+    std::array<Zelkor::ZKGUICheckbox*, 3> m_apNetworkMenuButtons{};
+    std::vector<Zelkor::ZKGUICheckbox*> m_vMapButtons;
+    std::vector<std::string> m_vNetworkMapNames;
+    std::array<Zelkor::ZKGUICheckbox*, NumServers> m_apServerButtons{};
+    std::array<std::string, NumServers> m_asServerNames;
+    std::array<std::string, NumServers> m_asServerAddresses;
+    std::array<Zelkor::ZKGUICheckbox*, 2> m_apSideBoxes{};
+    Zelkor::ZKGUICheckbox* m_pBtnInputIP = nullptr;
+    Zelkor::ZKGUICheckbox* m_pBtnRefresh = nullptr;
 
 private:
     void CreateMainMenu(float W, float H);

@@ -196,7 +196,8 @@ void BLPregameInterface::OnPageButton(void* element, void* user) {
         return;
     self->Env().PlayClick();
     auto* button = static_cast<ZKGUIElement*>(element);
-    if (self->OnLoadSavePageButton(button) || self->OnOptionsPageButton(button))
+    if (self->OnLoadSavePageButton(button) || self->OnOptionsPageButton(button) ||
+        self->OnNetworkPageButton(button))
         return;
     // The options menu: its pages come with their screens; Back returns.
     const auto& menu = self->m_apOptionsMenuButtons;

@@ -357,6 +357,30 @@ TEST_F(RakPeerTest, AnUnconnectedPingGetsTheHostDescription) {
     EXPECT_TRUE(serverSeen.packets.empty());
 }
 
+TEST_F(RakPeerTest, APingsAnswerComesOutOfTheClientAsAPong) {
+    const char description[] = {4, 0, 0, 0, 'H', 'o', 's', 't'};
+    server->SetOfflinePingResponse(description, sizeof description);
+    Recorder seen;
+    RakClientInterface* client = NewClient(seen);
+    const unsigned int before = RakNet::GetTime();
+    ASSERT_TRUE(client->PingServer("127.0.0.1", port, 0, true));
+    ASSERT_TRUE(PumpUntil(All(), [&] { return !seen.packets.empty(); }));
+    const unsigned int after = RakNet::GetTime();
+    ASSERT_EQ(seen.packets.size(), 1u);
+    const std::vector<std::uint8_t>& pong = seen.packets[0].bytes;
+    ASSERT_EQ(pong.size(), 5 + sizeof description);
+    EXPECT_EQ(pong[0], ID_PONG);
+    const unsigned int sent = pong[1] | pong[2] << 8 | pong[3] << 16 | unsigned(pong[4]) << 24;
+    EXPECT_GE(sent, before);
+    EXPECT_LE(sent, after);
+    EXPECT_EQ(std::vector<std::uint8_t>(pong.begin() + 5, pong.end()),
+              std::vector<std::uint8_t>(description, description + sizeof description));
+    EXPECT_STREQ(PlayerIDToDottedIP(seen.packets[0].from), "127.0.0.1");
+    EXPECT_EQ(seen.packets[0].from.port, port);
+    EXPECT_TRUE(serverSeen.packets.empty()) << "a ping is no connection";
+    EXPECT_FALSE(client->PingServer(nullptr, port, 0, true));
+}
+
 TEST_F(RakPeerTest, StrayDatagramsChangeNothing) {
     Recorder seen;
     RakClientInterface* client = Connected(seen);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -206,6 +207,27 @@ TEST(Clocks, TickCountIsMonotonicMillisecondsAndHookable) {
     EXPECT_EQ(GetTickCount(), 0xFFFFFFF0u);
     Platform::SetTickCountHook(previous);
     EXPECT_FALSE(QueryPerformanceCounter(nullptr));
+}
+
+DWORD g_SleptFor = 0;
+int g_Sleeps = 0;
+void CountSleep(DWORD milliseconds) {
+    g_SleptFor += milliseconds;
+    ++g_Sleeps;
+}
+
+TEST(Clocks, ASleepHookTakesTheSleepsInstead) {
+    g_SleptFor = 0;
+    g_Sleeps = 0;
+    const Platform::SleepHook previous = Platform::SetSleepHook(CountSleep);
+    const auto before = std::chrono::steady_clock::now();
+    Sleep(30);
+    Sleep(5000);
+    const auto waited = std::chrono::steady_clock::now() - before;
+    Platform::SetSleepHook(previous);
+    EXPECT_EQ(g_Sleeps, 2);
+    EXPECT_EQ(g_SleptFor, 5030u);
+    EXPECT_LT(waited, std::chrono::seconds(2)) << "nothing slept";
 }
 
 bool FixedCounter(LONGLONG* counter, LONGLONG* frequency) {

@@ -117,6 +117,7 @@ public:
     }
     void SetTimeoutTime(unsigned int ms) override { timeoutMs = ms; }
     std::uint32_t GetDisconnectReason() const override { return 0; }
+    bool PingServer(const char*, unsigned short, unsigned short, bool) override { return false; }
 
     bool connectResult = true;
     unsigned int timeoutMs = 0;

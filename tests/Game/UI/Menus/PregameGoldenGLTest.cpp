@@ -1,7 +1,8 @@
 // Golden frames of the pre-game screens as the main menu draws them (the GUI
 // and the painters over a plain background, the mouse away from every
 // button): the main menu, the difficulty screen, a two-button box, the
-// profile and load screens, the video options page and the skirmish screen.
+// profile and load screens, the video options page, the skirmish screen, and
+// the network join and create screens.
 #include <string>
 #include <vector>
 
@@ -99,6 +100,20 @@ TEST_F(PregameGoldenGLTest, TheSkirmishScreen) {
     P().SetScreen(BL_UI_SKIRMISH);
     BLPregameInterface::OnSkirmishButton(P().m_apSkirmishMapButtons[0], &P());
     ExpectGolden(Settle(), "Skirmish.bmp");
+}
+
+TEST_F(PregameGoldenGLTest, TheJoinScreenWithOneHost) {
+    NetEnv.Client.QueuePong("Alpha", "127.0.0.1", 12);
+    P().SetScreen(BL_UI_JOIN_GAME);
+    // The ping shown is measured; the picture wants it fixed.
+    P().m_asServerNames[0] = "Alpha    Ping: 12";
+    ExpectGolden(Settle(), "JoinGame.bmp");
+}
+
+TEST_F(PregameGoldenGLTest, TheCreateScreen) {
+    NetEnv.Hosted = "Alpha";
+    P().SetScreen(BL_UI_CREATE_GAME);
+    ExpectGolden(Settle(), "CreateGame.bmp");
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 // interface pictures and texts in a private game root, user folders with the
 // profile manager (profile "Player"), a game interface whose pre-game
 // interface asks a recording environment, and the platform's mouse and typed
-// text delivered as the window's messages.
+// text delivered as the window's messages. The network screens search
+// through a test double that no network sees.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "App/Shell/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Game/App/UserFolders.h"
+#include "PregameNetDoubles.h"
 #include "Services/GUI/ZK_GUI.h"
 #include "Services/GUI/ZK_GUIControls.h"
 #include "Services/GUI/ZK_GUIWindow.h"
@@ -116,8 +118,11 @@ protected:
         ZK.RegisterErrorHandler([](const char*, const char*) {});
         Profiles = std::make_unique<SEUserProfileManager>();
         ZK.GUI.Mouse = &GUIMouse;
+        SleepCount::Reset();
+        PreviousSleepHook = Platform::SetSleepHook(&SleepCount::Hook);
     }
     void TearDown() override {
+        Platform::SetSleepHook(PreviousSleepHook);
         ZK.GUI.Mouse = nullptr;
         UI.reset();
         Profiles.reset();
@@ -137,6 +142,7 @@ protected:
         if (!mainMenu)
             ZK.GUI.WindowCreate("HUDMainPanelWindow");
         UI->m_Pregame.m_pEnvironment = &Env;
+        UI->m_Pregame.m_pNetEnvironment = &NetEnv;
         // The interface's texture format (with alpha), as the level load sets it.
         ZK.SetTextureFormat(16);
         UI->ReadSaveSlotsInfo();
@@ -231,5 +237,7 @@ protected:
     std::unique_ptr<SEUserProfileManager> Profiles;
     std::unique_ptr<BLGameUI> UI;
     TestEnvironment Env;
+    TestNetEnvironment NetEnv;
+    Platform::SleepHook PreviousSleepHook = nullptr;
     Zelkor::ZKGUIMouse GUIMouse;
 };
