@@ -176,8 +176,10 @@ TEST_F(PregameOptionsTest, IndexesComeFromTheStoredValuesTruncated) {
     g_GameSettings.g_ScrollSpeed = 0.5f;
     EXPECT_EQ(Shown(*Rebuild().m_vGameSelectors[0]), "50 %");
     Profiles->GetCurrentProfile()->m_nDifLevel = 2;
-    EXPECT_EQ(Shown(*Rebuild().m_vGameSelectors[3]),
-              BLPregameInterface::TemplateText("HUDTxtHard"));
+    // Rebuilt first: the template text is a reference into the interface's
+    // templates, which a rebuild replaces.
+    const BLPregameInterface& hard = Rebuild();
+    EXPECT_EQ(Shown(*hard.m_vGameSelectors[3]), BLPregameInterface::TemplateText("HUDTxtHard"));
 
     // Chosen as 70 %, stored by OK, shown as 60 % by the next level.
     BLPregameInterface& p = Rebuild();
