@@ -14,6 +14,7 @@
 #include "Services/GUI/ZK_GUIControls.h"
 #include "Services/GUI/ZK_GUIWindow.h"
 #include "UI/Frame/BL_GameUI.h"
+#include "UI/Menus/BL_PregameElements.h"
 
 using Zelkor::ZK;
 using Zelkor::ZKGUIBitmap;
@@ -21,6 +22,11 @@ using Zelkor::ZKGUICheckbox;
 using Zelkor::ZKGUIElement;
 
 namespace {
+
+using PregameElements::Check;
+using PregameElements::IsChecked;
+using PregameElements::IsHovered;
+using PregameElements::Show;
 
 // Every Text the interface shows is looked up once when it is built, so that
 // a missing key is reported at once.
@@ -101,27 +107,6 @@ void FadeOut(ZKGUIElement* element) {
         bitmap->Hide();
     else if (element)
         element->Visible = 0;
-}
-
-void Show(ZKGUIElement* element, bool visible) {
-    if (element)
-        element->Visible = visible ? 1 : 0;
-}
-
-// A check lives in the button's checked flag: the GUI mouse rewrites the
-// selected flag (hover) every frame, which would drop a choice on the way to OK.
-void Check(ZKGUICheckbox* box, bool checked) {
-    if (box)
-        box->Ticked = checked ? 1 : 0;
-}
-
-bool IsChecked(const ZKGUICheckbox* box) {
-    return box && box->Ticked != 0;
-}
-
-bool IsHovered(const ZKGUIElement* element) {
-    const auto* box = dynamic_cast<const ZKGUICheckbox*>(element);
-    return box && box->MouseOver != 0;
 }
 
 ZKGUICheckbox* MakeCheckbox(const std::string& name, const std::string& checked,

@@ -21,6 +21,7 @@
 #include "Services/GUI/ZK_GUIControls.h"
 #include "System/Win32.h"
 #include "UI/Frame/BL_GameUI.h"
+#include "UI/Menus/BL_PregameElements.h"
 #include "UI/Menus/BL_PregameInterface.h"
 
 using Zelkor::ZK;
@@ -30,6 +31,11 @@ using Zelkor::ZKGUIElement;
 int g_NumNetworkMaps = 0;
 
 namespace {
+
+using PregameElements::Check;
+using PregameElements::IsChecked;
+using PregameElements::IsHovered;
+using PregameElements::Show;
 
 // What the entries show before a search fills them.
 constexpr const char* DefaultEntryAddress = "127.0.0.1";
@@ -47,25 +53,6 @@ std::string MapKey(int n) {
     char key[32];
     std::snprintf(key, sizeof key, "HUDTxtCreateGameMap%02d", n);
     return key;
-}
-
-void Show(ZKGUIElement* element, bool visible) {
-    if (element)
-        element->Visible = visible ? 1 : 0;
-}
-
-void Check(ZKGUICheckbox* box, bool checked) {
-    if (box)
-        box->Ticked = checked ? 1 : 0;
-}
-
-bool IsChecked(const ZKGUICheckbox* element) {
-    return element && element->Ticked != 0;
-}
-
-bool IsHovered(const ZKGUIElement* element) {
-    const auto* box = dynamic_cast<const ZKGUICheckbox*>(element);
-    return box && box->MouseOver != 0;
 }
 
 void Rect(const ZKGUIElement* element, int rect[4]) {

@@ -10,6 +10,7 @@
 #include "Services/GUI/ZK_GUI.h"
 #include "Services/GUI/ZK_GUIControls.h"
 #include "UI/Frame/BL_GameUI.h"
+#include "UI/Menus/BL_PregameElements.h"
 #include "UI/Menus/BL_PregameInterface.h"
 
 using Zelkor::ZK;
@@ -20,16 +21,8 @@ namespace {
 
 enum SkirmishSide { SideHumans, SideDemons };
 
-// The check boxes keep their checks in the button's checked flag: the GUI
-// mouse rewrites the selected flag every frame.
-void Tick(ZKGUICheckbox* box, bool checked) {
-    if (box)
-        box->Ticked = checked ? 1 : 0;
-}
-
-bool Ticked(const ZKGUICheckbox* box) {
-    return box && box->Ticked != 0;
-}
+using PregameElements::Check;
+using PregameElements::IsChecked;
 
 ZKGUICheckbox* SkirmishBox(const char* name, const char* checked, const char* normal,
                            const char* hover, int x, int y, int w, int h, void* user) {
@@ -70,7 +63,7 @@ void BLPregameInterface::CreateSkirmishScreen() {
             SkirmishBox("HUDBtnSkirmishChooseSide", "Common/checked.tga", "Common/check.tga",
                         "Common/check_active.tga", static_cast<int>(fx) + 180,
                         static_cast<int>(fy) + 65 + 25 * side, 27, 27, this);
-    Tick(m_apSkirmishSides[SideHumans], true);
+    Check(m_apSkirmishSides[SideHumans], true);
 
     m_vSkirmishMaps.clear();
     for (int n = 0;; ++n) {
@@ -85,17 +78,17 @@ void BLPregameInterface::CreateSkirmishScreen() {
 
 int BLPregameInterface::GetSelectedSkirmishMap() const {
     for (int k = 0; k < 4; ++k)
-        if (Ticked(m_apSkirmishMapButtons[k]))
+        if (IsChecked(m_apSkirmishMapButtons[k]))
             return k < static_cast<int>(m_vSkirmishMaps.size()) ? k : -1;
     return -1;
 }
 
 void BLPregameInterface::SelectSkirmishMap(ZKGUIElement* button) {
     for (ZKGUICheckbox* map : m_apSkirmishMapButtons)
-        Tick(map, false);
+        Check(map, false);
     for (ZKGUICheckbox* map : m_apSkirmishMapButtons)
         if (map && map == button)
-            Tick(map, true);
+            Check(map, true);
 }
 
 void BLPregameInterface::OnSkirmishButton(void* element, void* user) {
@@ -116,15 +109,15 @@ void BLPregameInterface::OnSkirmishButton(void* element, void* user) {
         self->Env().RequestLoadLevel(self->m_vSkirmishMaps[static_cast<std::size_t>(map)].m_sLevel);
         BLPregameEnvironment::SkirmishRequest request;
         request.Skirmish = true;
-        request.Side = Ticked(humans) ? 1 : 0;
+        request.Side = IsChecked(humans) ? 1 : 0;
         request.Third = 0;
         self->Env().SetSkirmishRequest(request);
     } else if (button == humans) {
-        Tick(humans, true);
-        Tick(demons, false);
+        Check(humans, true);
+        Check(demons, false);
     } else if (button == demons) {
-        Tick(demons, true);
-        Tick(humans, false);
+        Check(demons, true);
+        Check(humans, false);
     } else {
         self->SelectSkirmishMap(button);
     }
@@ -139,9 +132,9 @@ void BLPregameInterface::PaintSkirmish() {
             return;
         const int rect[4] = {button->x, button->y, button->x + button->Width,
                              button->y + button->Height};
-        const std::uint32_t colour = button->MouseOver ? ListHover
-                                     : Ticked(button)  ? Checked
-                                                       : Normal;
+        const std::uint32_t colour = button->MouseOver   ? ListHover
+                                     : IsChecked(button) ? Checked
+                                                         : Normal;
         Env().DrawText(m_pEditFont, text, rect, DT_CENTER | DT_VCENTER | DT_NOCLIP, colour,
                        CaptionShadow, 1);
     };
