@@ -14,9 +14,7 @@ namespace VeltaraContent {
 
 namespace {
 
-struct Colour {
-    int R, G, B, A;
-};
+using Colour = Rgba;
 
 Picture Blank(int width, int height) {
     Picture picture;
@@ -24,16 +22,6 @@ Picture Blank(int width, int height) {
     picture.Height = height;
     picture.Pixels.assign(static_cast<std::size_t>(width) * height * 4, 0);
     return picture;
-}
-
-void Put(Picture& picture, int x, int y, Colour c) {
-    if (x < 0 || y < 0 || x >= picture.Width || y >= picture.Height)
-        return;
-    std::uint8_t* p = &picture.Pixels[(static_cast<std::size_t>(y) * picture.Width + x) * 4];
-    p[0] = static_cast<std::uint8_t>(c.R);
-    p[1] = static_cast<std::uint8_t>(c.G);
-    p[2] = static_cast<std::uint8_t>(c.B);
-    p[3] = static_cast<std::uint8_t>(c.A);
 }
 
 std::uint32_t NameHash(const std::string& name) {

@@ -145,4 +145,14 @@ std::vector<std::uint8_t> PrototypeFont() {
     return bytes;
 }
 
+void Put(Picture& picture, int x, int y, Rgba c) {
+    if (x < 0 || y < 0 || x >= picture.Width || y >= picture.Height)
+        return;
+    std::uint8_t* p = &picture.Pixels[(static_cast<std::size_t>(y) * picture.Width + x) * 4];
+    p[0] = static_cast<std::uint8_t>(c.R);
+    p[1] = static_cast<std::uint8_t>(c.G);
+    p[2] = static_cast<std::uint8_t>(c.B);
+    p[3] = static_cast<std::uint8_t>(c.A);
+}
+
 } // namespace VeltaraContent

@@ -14,6 +14,14 @@ struct Picture {
     std::vector<std::uint8_t> Pixels;
 };
 
+// One pixel's colour, each channel 0 to 255.
+struct Rgba {
+    int R, G, B, A;
+};
+
+// Sets one pixel; a point outside the picture changes nothing.
+void Put(Picture& picture, int x, int y, Rgba c);
+
 // The drop-down console's background: a dark blue-grey gradient with faint
 // scan lines.
 Picture ConsoleBackground();

@@ -13,10 +13,6 @@ namespace VeltaraContent {
 
 namespace {
 
-struct Rgba {
-    int R, G, B, A;
-};
-
 Picture Filled(int width, int height, Rgba c) {
     Picture picture;
     picture.Width = width;
@@ -29,16 +25,6 @@ Picture Filled(int width, int height, Rgba c) {
         picture.Pixels[i + 3] = static_cast<std::uint8_t>(c.A);
     }
     return picture;
-}
-
-void Put(Picture& picture, int x, int y, Rgba c) {
-    if (x < 0 || y < 0 || x >= picture.Width || y >= picture.Height)
-        return;
-    std::uint8_t* p = &picture.Pixels[(static_cast<std::size_t>(y) * picture.Width + x) * 4];
-    p[0] = static_cast<std::uint8_t>(c.R);
-    p[1] = static_cast<std::uint8_t>(c.G);
-    p[2] = static_cast<std::uint8_t>(c.B);
-    p[3] = static_cast<std::uint8_t>(c.A);
 }
 
 void Frame(Picture& picture, int x0, int y0, int x1, int y1, Rgba c) {

@@ -9,23 +9,9 @@ namespace VeltaraContent {
 
 namespace {
 
-struct Rgba {
-    int R, G, B, A;
-};
-
 // The picture's side: 128 texels for 1024 units.
 constexpr int Side = 128;
 constexpr int UnitsPerTexel = 1024 / Side;
-
-void Put(Picture& picture, int x, int y, Rgba c) {
-    if (x < 0 || y < 0 || x >= picture.Width || y >= picture.Height)
-        return;
-    std::uint8_t* p = &picture.Pixels[(static_cast<std::size_t>(y) * picture.Width + x) * 4];
-    p[0] = static_cast<std::uint8_t>(c.R);
-    p[1] = static_cast<std::uint8_t>(c.G);
-    p[2] = static_cast<std::uint8_t>(c.B);
-    p[3] = static_cast<std::uint8_t>(c.A);
-}
 
 // A rectangle given in units (left, top, right, bottom), filled and framed.
 void Well(Picture& picture, int left, int top, int right, int bottom, Rgba fill, Rgba frame) {
