@@ -100,6 +100,9 @@ ZKRenderTarget::ZKRenderTarget(int level, int width, int height, const char* nam
 }
 
 ZKRenderTarget::~ZKRenderTarget() {
+    // The engine must not keep projecting through a viewport that is gone.
+    if (ZK.CurrentViewport == &Viewport)
+        ZK.CurrentViewport = nullptr;
     Surface.Release();
     DepthSurface.Release();
     if (Texture) {

@@ -30,9 +30,14 @@ bool MarkerModelMissing(const std::string& objectName) {
 } // namespace
 
 BLSpawnPoint::~BLSpawnPoint() {
-    // Should a scene object still list the point's own marker, it must not free it later.
-    if (m_Entity.m_pObject)
-        std::erase(m_Entity.m_pObject->m_Entities, &m_Entity);
+    // Should a scene object still list the point's own marker, it must not free
+    // it later. The level's unloading deletes the scene objects before the
+    // points, so only a live one is touched.
+    BLObject* object = m_Entity.m_pObject;
+    if (object && g_pGameApp &&
+        std::find(g_pGameApp->m_SceneObjects.begin(), g_pGameApp->m_SceneObjects.end(), object) !=
+            g_pGameApp->m_SceneObjects.end())
+        std::erase(object->m_Entities, &m_Entity);
 }
 
 TXMLNode* BLSpawnPoint::Save(TXMLNode* parent) {

@@ -78,6 +78,8 @@ bool BLMiniMap::GenerateImage() {
     ZK.Device->GetViewport(&viewport);
     const D3DXMATRIX view = ZK.ViewMatrix, projection = ZK.ProjectionMatrix;
     const int fog = ZK.Fog.State;
+    // The target's activation makes its viewport the current one; it goes with the target.
+    Zelkor::ZKViewport* const savedViewport = ZK.CurrentViewport;
     target->SaveBackBuffer();
     target->SetActive();
     ZK.Device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
@@ -104,6 +106,7 @@ bool BLMiniMap::GenerateImage() {
     if (ZK.CurrentCamera)
         ZK.CurrentCamera->CalculatePlanes(1, &view, &projection);
     target->RestoreBackBuffer();
+    ZK.CurrentViewport = savedViewport;
     ZK.Device->SetViewport(&viewport);
     ZK.LastMaterial = nullptr;
 
