@@ -202,7 +202,7 @@ void LookUpUniforms(Program& program);
 std::string VertexShaderText(const PipelineKey& key);
 std::string FragmentShaderText(const PipelineKey& key);
 
-// Stand-ins for the stage a shader draw lacks. Beside a pixel shader: the
+// Generated programs for the stage a shader draw lacks. Beside a pixel shader: the
 // fixed-function vertex stage writing the varyings pixel shaders read by
 // semantic (v_COLOR0/1, v_TEXCOORD0-7 as each stage's index, generation and
 // transform make them, v_FOG0). Beside a vertex shader: the texture stages of
