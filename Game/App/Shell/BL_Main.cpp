@@ -4,6 +4,7 @@
 #include <string>
 
 #include "App/Shell/BL_GameApplication.h"
+#include "App/Shell/BL_TestScript.h"
 #include "App/Shell/BL_WinMain.h"
 #include "Direct3D/D3D9Control.h"
 #include "Net/BL_NetQuickStart.h"
@@ -33,6 +34,9 @@ int RunGame(int argc, char** argv, bool& relaunch) {
     // Tests: a network match without menus (host:PORT:LEVEL or join:ADDRESS:PORT).
     if (const char* net = std::getenv("VELTARA_NET"))
         BLNetQuickStart::Set(net);
+    // Tests: steps the running game carries out (see BL_TestScript.h).
+    if (const char* script = std::getenv("VELTARA_SCRIPT"))
+        BLTestScript::Load(script);
     // A demonstration: the intro scroll over the main menu.
     if (const char* demo = std::getenv("VELTARA_DEMO"); demo && std::string(demo) == "scroll")
         BLGameUI::s_bIntroScrollDemo = true;

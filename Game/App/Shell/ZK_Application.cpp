@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "App/Shell/BL_GameSettings.h"
+#include "App/Shell/BL_TestScript.h"
 #include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Engine/ZK_EngineEvents.h"
@@ -245,6 +246,7 @@ bool ZKApplication::RunPass() {
         return false;
     ZK.Input.ReadDevices();
     BLNetQuickStart::Step();
+    BLTestScript::Run();
     if (IsNetGame())
         FrameMoveNet();
     else

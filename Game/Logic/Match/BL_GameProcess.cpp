@@ -137,7 +137,9 @@ void BLGameProcess::ChooseLocalPlayer() {
 }
 
 void BLGameProcess::GameOver(int winner) {
-    if (m_bGameOver)
+    // The main menu's battle is scenery behind the menu: a side losing its
+    // last hero there must not put a defeat screen over the menu.
+    if (m_bGameOver || g_GameSettings.IsMainMenu)
         return;
     m_bGameOver = true;
     int level = 0;

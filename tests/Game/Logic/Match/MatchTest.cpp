@@ -180,6 +180,20 @@ TEST_F(MatchTest, GameOverOpensLevelsOnce) {
     EXPECT_TRUE(Fatals().empty());
 }
 
+TEST_F(MatchTest, TheMainMenusBattleEndsNoMatch) {
+    Process.Create(-1);
+    Process.m_bGameOver = false;
+    g_GameSettings.LevelName = "mainmenu";
+    g_GameSettings.IsMainMenu = 1;
+    g_GameSettings.g_NumLevelsAccessible = 3;
+    Process.ImportantUnitDie(Process.m_iHumansPlayerNumber);
+    Process.GameOver(1);
+    EXPECT_FALSE(Process.m_bGameOver);
+    EXPECT_EQ(g_GameSettings.g_NumLevelsAccessible, 3);
+    g_GameSettings.IsMainMenu = 0;
+    EXPECT_TRUE(Fatals().empty());
+}
+
 TEST_F(MatchTest, PauseLookupsAndMissionOptions) {
     Timer.m_fTargetSpeed = 1.0f;
     Process.SetPaused(true);

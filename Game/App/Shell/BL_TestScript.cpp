@@ -1,0 +1,254 @@
+#include "App/Shell/BL_TestScript.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <vector>
+
+#include "App/Support/BL_Util.h"
+#include "App/Support/Logger.h"
+#include "Core/Engine/ZK_Engine.h"
+#include "Services/GUI/ZK_GUI.h"
+#include "Services/GUI/ZK_GUIControls.h"
+#include "Services/GUI/ZK_GUIWindow.h"
+#include "Window/WindowTest.h"
+
+namespace BLTestScript {
+
+using Zelkor::ZKGUICheckbox;
+using Zelkor::ZKGUIElement;
+using Zelkor::ZKGUIWindow;
+using Zelkor::ZK;
+
+namespace {
+
+struct Line {
+    int Number = 0;
+    std::string Name, Argument;
+};
+
+struct Script {
+    std::vector<Line> Lines;
+    std::size_t Next = 0;
+    // The frames a step has been running: multi-frame steps count with it.
+    int Frames = 0;
+    // Where a press clicks, taken when it starts.
+    int PressX = 0, PressY = 0;
+    std::map<std::string, Step> Steps;
+};
+
+Script& State() {
+    static Script script;
+    return script;
+}
+
+Logger_t& Log() {
+    return BL_Util::GetMainLog();
+}
+
+bool ReadInt(std::istringstream& in, int& value) {
+    return static_cast<bool>(in >> value);
+}
+
+// Shown and not fading out.
+bool Shown(const ZKGUIElement* element) {
+    if (!element || !element->Visible)
+        return false;
+    if (const auto* box = dynamic_cast<const ZKGUICheckbox*>(element))
+        return box->FadeSpeed >= 0.0f;
+    if (const auto* bitmap = dynamic_cast<const Zelkor::ZKGUIBitmap*>(element))
+        return bitmap->FadeSpeed >= 0.0f;
+    return true;
+}
+
+const ZKGUIElement* FindShown(const std::string& name, int index) {
+    std::string lower = name;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const ZKGUIWindow* window : ZK.GUI.Desktop.Windows) {
+        if (!window->Visible)
+            continue;
+        for (const ZKGUIElement* element : window->Elements)
+            if (element->Name == lower && Shown(element) && index-- == 0)
+                return element;
+    }
+    return nullptr;
+}
+
+// A left click over three frames: the GUI sees the pointer arrive, the
+// button go down and the button come up, each in its own frame.
+bool Click(int x, int y, int frame) {
+    using namespace Platform::WindowTest;
+    switch (frame) {
+    case 0:
+        InjectMouseMove(ZK.WindowHandle, x, y);
+        return false;
+    case 1:
+        InjectMouseButton(ZK.WindowHandle, 1, true, x, y);
+        return false;
+    default:
+        InjectMouseButton(ZK.WindowHandle, 1, false, x, y);
+        return true;
+    }
+}
+
+int VirtualKey(const std::string& name) {
+    static const std::map<std::string, int> keys = {
+        {"return", 0x0D}, {"escape", 0x1B}, {"back", 0x08}, {"tab", 0x09}};
+    const auto found = keys.find(name);
+    return found == keys.end() ? 0 : found->second;
+}
+
+// The built-in steps. Returns -1 for a step it does not know or cannot
+// read, else 1 when done and 0 to be asked again.
+int RunBuiltIn(const Line& line, int frame) {
+    std::istringstream in(line.Argument);
+    const std::string& name = line.Name;
+    if (name == "wait") {
+        int frames = 0;
+        if (!ReadInt(in, frames) || frames < 0)
+            return -1;
+        return frame >= frames ? 1 : 0;
+    }
+    if (name == "waitfile")
+        return line.Argument.empty() ? -1 : std::filesystem::exists(line.Argument) ? 1 : 0;
+    if (name == "touch") {
+        if (line.Argument.empty())
+            return -1;
+        std::ofstream file(line.Argument, std::ios::app);
+        return file ? 1 : -1;
+    }
+    if (name == "move" || name == "click") {
+        int x = 0, y = 0;
+        if (!ReadInt(in, x) || !ReadInt(in, y))
+            return -1;
+        if (name == "move") {
+            Platform::WindowTest::InjectMouseMove(ZK.WindowHandle, x, y);
+            return 1;
+        }
+        return Click(x, y, frame) ? 1 : 0;
+    }
+    if (name == "press") {
+        std::string element;
+        int index = 0;
+        if (!(in >> element))
+            return -1;
+        if (!(in >> index))
+            index = 0;
+        int& x = State().PressX;
+        int& y = State().PressY;
+        if (frame == 0) {
+            const ZKGUIElement* found = FindShown(element, index);
+            if (!found)
+                return 0;
+            x = found->x + found->Width / 2;
+            y = found->y + found->Height / 2;
+            Log().Message("Script: pressing %s at %d, %d", element.c_str(), x, y);
+        }
+        // The first frame only found the element: the click's frames follow.
+        return frame == 0 ? 0 : Click(x, y, frame - 1) ? 1 : 0;
+    }
+    if (name == "text") {
+        Platform::WindowTest::InjectText(ZK.WindowHandle, line.Argument.c_str());
+        return 1;
+    }
+    if (name == "key") {
+        const int key = VirtualKey(line.Argument);
+        if (key == 0)
+            return -1;
+        Platform::WindowTest::InjectKey(ZK.WindowHandle, key, frame == 0);
+        return frame == 0 ? 0 : 1;
+    }
+    if (name == "log") {
+        Log().Message("Script: %s", line.Argument.c_str());
+        return 1;
+    }
+    if (name == "shot") {
+        ZK.DumpScreenshot(line.Argument.c_str());
+        return 1;
+    }
+    if (name == "quit") {
+        ZK.Console.InterpretCommand("quit");
+        return 1;
+    }
+    return -1;
+}
+
+} // namespace
+
+void Load(const std::string& path) {
+    Script& script = State();
+    script.Lines.clear();
+    script.Next = 0;
+    script.Frames = 0;
+    std::ifstream file(path);
+    if (!file) {
+        Log().Error("Script \"%s\" could not be read", path.c_str());
+        return;
+    }
+    std::string text;
+    for (int number = 1; std::getline(file, text); ++number) {
+        if (!text.empty() && text.back() == '\r')
+            text.pop_back();
+        const std::size_t start = text.find_first_not_of(" \t");
+        if (start == std::string::npos || text[start] == '#')
+            continue;
+        Line line;
+        line.Number = number;
+        const std::size_t end = text.find_first_of(" \t", start);
+        line.Name = text.substr(start, end == std::string::npos ? end : end - start);
+        if (end != std::string::npos) {
+            const std::size_t argument = text.find_first_not_of(" \t", end);
+            if (argument != std::string::npos)
+                line.Argument = text.substr(argument);
+        }
+        script.Lines.push_back(line);
+    }
+    Log().Message("Script \"%s\": %zu steps", path.c_str(), script.Lines.size());
+}
+
+void Add(const std::string& name, Step step) {
+    State().Steps[name] = std::move(step);
+}
+
+bool Active() {
+    const Script& script = State();
+    return script.Next < script.Lines.size();
+}
+
+void Reset() {
+    Script& script = State();
+    script.Lines.clear();
+    script.Next = 0;
+    script.Frames = 0;
+}
+
+void Run() {
+    Script& script = State();
+    if (!Active() || !ZK.WindowHandle)
+        return;
+    const Line& line = script.Lines[script.Next];
+    int result;
+    const auto added = script.Steps.find(line.Name);
+    if (added != script.Steps.end())
+        result = added->second(line.Argument, script.Frames) ? 1 : 0;
+    else
+        result = RunBuiltIn(line, script.Frames);
+    if (result < 0) {
+        Log().Error("Script line %d: \"%s %s\" cannot be run; the script ends", line.Number,
+                    line.Name.c_str(), line.Argument.c_str());
+        script.Next = script.Lines.size();
+        return;
+    }
+    if (result == 0) {
+        ++script.Frames;
+        return;
+    }
+    script.Frames = 0;
+    ++script.Next;
+}
+
+} // namespace BLTestScript
