@@ -1,8 +1,8 @@
 // The simulation step of level60 with 1,000 extra units fighting: squads of
-// both sides, vehicles and some buildings, placed by the benchmark around each
-// side's base and sent against the other side, the path worker on. Each
-// iteration is one frame of the logic: the players' orders, the logic tick,
-// the unit pass, the collision pool, the applied orders, the path requests
+// both sides, vehicles, support units, aircraft and some buildings, placed by
+// the benchmark around each side's base and sent against the other side, the
+// path worker on. Each iteration is one frame of the logic: the players'
+// orders, the logic tick, the unit pass, the collision pool, the applied orders, the path requests
 // (answered here only without the worker thread) and the squads. Counters give
 // each step's milliseconds at p50, p90 and p99 (and the frame's processor
 // time, which a loaded machine does not inflate) and the cores the process may
@@ -57,12 +57,15 @@ double ThreadCpuMs() {
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-// Unit types by combat side (0 demons, 1 humans): mostly infantry that forms
-// squads, every tank, launcher and artillery piece, a few buildings: power
-// stations, factories, barracks and turrets.
+// Unit types by combat side (0 demons, 1 humans): two in three infantry that
+// forms squads, then every tank, launcher and artillery piece, mine layer, medic,
+// technician, aircraft and unit with a running cost, and a few buildings:
+// power stations, factories, barracks and turrets.
 const std::vector<int> SideTypes[2] = {
-    {26, 26, 26, 26, 26, 26, 26, 26, 27, 27, 27, 27, 29, 28, 35, 33, 34, 30},
-    {0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 2, 2, 6, 8, 7, 9, 5, 10}};
+    {26, 26, 26, 26, 26, 26, 26, 26, 26, 26, 26, 26, 26, 26, 26, 26, 27, 27,
+     27, 27, 27, 27, 27, 27, 29, 28, 35, 33, 34, 30, 36, 37, 31, 39, 41, 50},
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 2, 2, 2, 2, 2, 6, 8, 7, 9, 5, 10, 12, 13,
+     11, 14, 16}};
 const std::vector<int> Buildings[2] = {{47, 46, 44, 49}, {22, 21, 19, 24}};
 
 struct World : Level60World {

@@ -626,10 +626,11 @@ bool ZKObjectX::HasSkinnedMesh() {
 // ---- Frames and bounds --------------------------------------------------------------------
 
 void ZKObjectX::UpdateFrameMatrices(D3DXFRAME* first, const D3DXMATRIX* parent, bool* visible) {
-    std::vector<D3DXFRAME_DERIVED*> chain;
-    for (D3DXFRAME* f = first; f; f = f->pFrameSibling)
-        chain.push_back(static_cast<D3DXFRAME_DERIVED*>(f));
-    for (D3DXFRAME_DERIVED* frame : chain) {
+    // Every unit's model is walked each frame: no allocation here. The
+    // siblings' matrices come first, then their children (the box only grows,
+    // so the order of the walk does not change it).
+    for (D3DXFRAME* f = first; f; f = f->pFrameSibling) {
+        auto* frame = static_cast<D3DXFRAME_DERIVED*>(f);
         D3DXMATRIX local = frame->TransformationMatrix;
         if (frame->bUseLocalMatrix)
             local = frame->LocalMatrix * local;
@@ -664,9 +665,10 @@ void ZKObjectX::UpdateFrameMatrices(D3DXFRAME* first, const D3DXMATRIX* parent, 
             }
         }
     }
-    for (std::size_t i = chain.size(); i-- > 0;)
-        if (chain[i]->pFrameFirstChild)
-            UpdateFrameMatrices(chain[i]->pFrameFirstChild, &chain[i]->CombinedMatrix, visible);
+    for (D3DXFRAME* f = first; f; f = f->pFrameSibling)
+        if (f->pFrameFirstChild)
+            UpdateFrameMatrices(f->pFrameFirstChild,
+                                &static_cast<D3DXFRAME_DERIVED*>(f)->CombinedMatrix, visible);
 }
 
 void ZKObjectX::UpdateBounaries() {
