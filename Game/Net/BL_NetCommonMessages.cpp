@@ -258,8 +258,7 @@ void Explosion(BLNetReader& in) {
     const D3DXVECTOR3 point = in.Vector();
     if (!in.Ok())
         return Drop(IDS_EXPLOSION, "truncated or not finite");
-    if (BLExplosion* explosion = BLExplosion::CreateByType(type))
-        BLExplosion::ExplodeAt(explosion, point);
+    BLExplosion::ShowByType(type, point);
 }
 
 void EntityDestroyed(BLNetReader& in) {

@@ -197,6 +197,16 @@ BLExplosion* BLExplosion::CreateByType(int type) {
     }
 }
 
+void BLExplosion::ShowByType(int type, const D3DXVECTOR3& point) {
+    // Only the animator frees an explosion that went off: with no level
+    // (a peer's message in the menus) there is nothing to show it in.
+    if (!g_pBLAnimator)
+        return;
+    BLExplosion* explosion = CreateByType(type);
+    if (explosion && !ExplodeAt(explosion, point))
+        delete explosion;
+}
+
 BLStaticTerrainDecal* BLExplosion::CreateCrater(float width, float height) {
     const CraterTextures& crater = Craters[std::uint32_t(ZK.Math.GetRand()) % 4];
     auto* decal = new BLStaticTerrainDecal;
@@ -248,9 +258,7 @@ bool BLHandleNetExplosion(const std::uint8_t* data, std::size_t size) {
     BLNetExplosion message;
     if (!BLReadNetExplosion(data, size, message))
         return false;
-    BLExplosion* explosion = BLExplosion::CreateByType(message.Type);
-    if (explosion && !BLExplosion::ExplodeAt(explosion, message.Point))
-        delete explosion;
+    BLExplosion::ShowByType(message.Type, message.Point);
     return true;
 }
 

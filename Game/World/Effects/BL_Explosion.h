@@ -50,6 +50,9 @@ public:
     static bool ExplodeAt(BLExplosion* explosion, const D3DXVECTOR3& point);
     // 1 tank shell, 2 water, 3 artillery; null for anything else.
     static BLExplosion* CreateByType(int type);
+    // A peer's explosion of that type at the point; nothing for an unknown
+    // type or without an animator, and a suppressed one is deleted at once.
+    static void ShowByType(int type, const D3DXVECTOR3& point);
     // A pooled decal set up with one of the four crater textures.
     static BLStaticTerrainDecal* CreateCrater(float width, float height);
     // Places a crater (or another ground decal) at the point, alpha 255, with

@@ -554,7 +554,7 @@ void BLMiniMap::Render() {
                     OutlineColor};
     RECT previous{};
     ZK.Device->GetScissorRect(&previous);
-    const RECT map{long(m_fLeft), long(m_fTop), long(m_fRight) + 1, long(m_fBottom) + 1};
+    const RECT map{LONG(m_fLeft), LONG(m_fTop), LONG(m_fRight) + 1, LONG(m_fBottom) + 1};
     ZK.Device->SetScissorRect(&map);
     ZK.SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
     ZK.SetRenderState(D3DRS_ZENABLE, FALSE);
