@@ -213,7 +213,7 @@ bool BLInput::IngameMenuOpen() const {
     return g_pBLGameUI && g_pBLGameUI->m_pHUD && g_pBLGameUI->m_pHUD->m_bMenuChecked;
 }
 bool BLInput::ModalWindowOpen() const {
-    return false;
+    return g_pBLGameUI && !g_pBLGameUI->m_vModalWindows.empty();
 }
 std::string* BLInput::FocusedEditText(int* maxLength) {
     // The input box's characters arrive as typed text (Windows-1251) through

@@ -20,6 +20,7 @@
 #include "Support/TempFolder.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "UI/Frame/BL_StatisticsWindow.h"
+#include "World/Input/BL_Input.h"
 
 namespace {
 
@@ -362,6 +363,20 @@ TEST_F(StatisticsWindowTest, ASecondWindowKeepsTheModalStackBalanced) {
     EXPECT_EQ(UI->m_pStatisticsWindow, nullptr);
     EXPECT_EQ(UI->m_vModalWindows.size(), depth);
     EXPECT_EQ(ZK.GUI.CurrentWindow, Game);
+}
+
+TEST_F(StatisticsWindowTest, EnterClosesTheWindowAsItsButtonDoes) {
+    ZK.GUI.CurrentWindow = Game;
+    BLInput input;
+    ASSERT_EQ(g_pBLGameUI, UI.get());
+    EXPECT_FALSE(input.ModalWindowOpen());
+    Show(true, 1, 3);
+    EXPECT_TRUE(input.ModalWindowOpen());
+    input.ReturnToMainMenu();
+    EXPECT_TRUE(UI->m_vModalWindows.empty());
+    EXPECT_TRUE(UI->m_bCloseStatisticsWindow);
+    EXPECT_EQ(Env.Requests.size(), 1u);
+    EXPECT_FALSE(input.ModalWindowOpen());
 }
 
 TEST_F(StatisticsWindowTest, ShowingTheWindowEndsTheMissionMessage) {
