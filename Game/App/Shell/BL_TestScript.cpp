@@ -14,11 +14,11 @@
 #include "Services/GUI/ZK_GUI.h"
 #include "Services/GUI/ZK_GUIControls.h"
 #include "Services/GUI/ZK_GUIWindow.h"
+#include "UI/Menus/BL_PregameElements.h"
 #include "Window/WindowTest.h"
 
 namespace BLTestScript {
 
-using Zelkor::ZKGUICheckbox;
 using Zelkor::ZKGUIElement;
 using Zelkor::ZKGUIWindow;
 using Zelkor::ZK;
@@ -53,17 +53,6 @@ bool ReadInt(std::istringstream& in, int& value) {
     return static_cast<bool>(in >> value);
 }
 
-// Shown and not fading out.
-bool Shown(const ZKGUIElement* element) {
-    if (!element || !element->Visible)
-        return false;
-    if (const auto* box = dynamic_cast<const ZKGUICheckbox*>(element))
-        return box->FadeSpeed >= 0.0f;
-    if (const auto* bitmap = dynamic_cast<const Zelkor::ZKGUIBitmap*>(element))
-        return bitmap->FadeSpeed >= 0.0f;
-    return true;
-}
-
 const ZKGUIElement* FindShown(const std::string& name, int index) {
     std::string lower = name;
     for (char& c : lower)
@@ -72,7 +61,7 @@ const ZKGUIElement* FindShown(const std::string& name, int index) {
         if (!window->Visible)
             continue;
         for (const ZKGUIElement* element : window->Elements)
-            if (element->Name == lower && Shown(element) && index-- == 0)
+            if (element->Name == lower && PregameElements::IsShown(element) && index-- == 0)
                 return element;
     }
     return nullptr;

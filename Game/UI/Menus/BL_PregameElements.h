@@ -22,6 +22,18 @@ inline bool IsChecked(const Zelkor::ZKGUICheckbox* box) {
     return box && box->Ticked != 0;
 }
 
+// Shown and not fading out (a hidden checkbox or bitmap fades with a
+// negative speed while it still paints).
+inline bool IsShown(const Zelkor::ZKGUIElement* element) {
+    if (!element || !element->Visible)
+        return false;
+    if (const auto* box = dynamic_cast<const Zelkor::ZKGUICheckbox*>(element))
+        return box->FadeSpeed >= 0.0f;
+    if (const auto* bitmap = dynamic_cast<const Zelkor::ZKGUIBitmap*>(element))
+        return bitmap->FadeSpeed >= 0.0f;
+    return true;
+}
+
 inline bool IsHovered(const Zelkor::ZKGUIElement* element) {
     const auto* box = dynamic_cast<const Zelkor::ZKGUICheckbox*>(element);
     return box && box->MouseOver != 0;

@@ -27,6 +27,7 @@
 #include "Support/RecordingEngine.h"
 #include "Support/RequireOpenGL.h"
 #include "UI/Frame/BL_GameUI.h"
+#include "UI/Menus/BL_PregameElements.h"
 #include "UI/Menus/BL_PregameInterface.h"
 #include "Window/Window.h"
 #include "Window/WindowTest.h"
@@ -184,16 +185,7 @@ protected:
         Pump();
         Frame();
     }
-    // Shown and not fading out.
-    static bool Shown(const ZKGUIElement* element) {
-        if (!element || !element->Visible)
-            return false;
-        if (const auto* box = dynamic_cast<const ZKGUICheckbox*>(element))
-            return box->FadeSpeed >= 0.0f;
-        if (const auto* bitmap = dynamic_cast<const Zelkor::ZKGUIBitmap*>(element))
-            return bitmap->FadeSpeed >= 0.0f;
-        return true;
-    }
+    static bool Shown(const ZKGUIElement* element) { return PregameElements::IsShown(element); }
     // The names of the shown elements of the main-menu window, sorted.
     std::vector<std::string> ShownNames() const {
         std::vector<std::string> names;
