@@ -9,84 +9,27 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Shell/BL_GameSettings.h"
-#include "App/Support/BL_AppServices.h"
 #include "Core/Engine/ZK_Engine.h"
-#include "Core/Scene/ZK_Camera.h"
-#include "Support/RecordingEngine.h"
-#include "World/Environment/BL_Fog.h"
-#include "World/Environment/BL_Sky.h"
 #include "World/Environment/BL_Terrain.h"
-#include "World/Environment/BL_Water.h"
+#include "Level60Scene.h"
 
 namespace {
 
-struct Level {
-    Level() {
-        char pattern[] = "/tmp/frame-bench-XXXXXX";
-        Folder = mkdtemp(pattern) ? pattern : "/tmp";
-        for (const char* variable :
-             {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
-            setenv(variable, Folder.c_str(), 1);
-        g_GameSettings.SetDefaults();
-        g_GameSettings.SetUserFolders();
-        g_GameSettings.RootDir = std::string(ORVANE_BINARY_DIR) + "/";
-        g_GameSettings.r_ScreenWidth = 1024;
-        g_GameSettings.r_ScreenHeight = 768;
-        Window = RecordingEngine::StartOpenGL(1024, 768);
-        Zelkor::ZK.RegisterErrorHandler([](const char*, const char*) {});
-        // Models name their effects and textures by file alone, found in the
-        // folders the game sets at its start.
-        Zelkor::ZK.EffectFolder = strdup((g_GameSettings.RootDir + "Media/ShaderFX/").c_str());
-        Zelkor::ZK.TextureFolder = strdup((g_GameSettings.RootDir + "Media/Textures/").c_str());
-        App.m_iWidth = 1024;
-        App.m_iHeight = 768;
-        App.m_Viewport.Open(0, 0, 1023, 767);
-        App.m_pFog = new BLFog();
-        App.m_pSky = new BLSky();
-        App.m_pWater = new BLWater();
-        App.m_pServices = new BLAppServices();
-        App.PreloadCommonResources();
-        App.LoadLevelSynch("level60", false);
-        App.CloseMovie();
-        App.m_bLoadingScreenShown = false;
-        if (!g_pBLTerrain)
+struct Level : Level60Scene {
+    Level() : Level60Scene("frame-bench", [](BLGameSettings&) {}) {
+        if (!Loaded())
             return;
-        // A fixed camera over the south-western base towards the lake, with
-        // the whole map in sight, as a player sees it once units have looked
-        // around.
-        Camera.SetPosition(D3DXVECTOR3(5000, 5200, 5000));
-        Camera.SetTarget(D3DXVECTOR3(11000, 300, 11000));
-        Camera.SetFieldOfView(1.0472f);
-        Camera.SetAspectRatio(1024.0f / 768.0f);
-        Camera.SetNearClip(10);
-        Camera.SetFarClip(65000);
-        Camera.SetActive();
-        g_pBLTerrain->m_RevealedAreas.push_back({16384, 16384, 40000, -1});
-        g_pBLTerrain->MarkFogOfWar({});
+        // A fixed camera over the south-western base towards the lake.
+        Look(D3DXVECTOR3(5000, 5200, 5000), D3DXVECTOR3(11000, 300, 11000));
         App.m_pSky->Update();
         g_pBLTerrain->UpdateDecals(0);
         App.m_pWater->UpdateVisiblePlanes();
-    }
-    ~Level() {
-        Zelkor::ZK.CurrentCamera = nullptr;
-        App.UnloadLevel();
-        App.ReleaseCommonResources();
-        // The application's game objects hold engine resources: they go
-        // before the engine does, not in the member's destructor after it.
-        App.Cleanup();
-        if (Window)
-            RecordingEngine::Stop(Window);
-        std::error_code ignored;
-        std::filesystem::remove_all(Folder, ignored);
     }
     void Configure(bool full) {
         BLGameSettings& s = g_GameSettings;
@@ -96,10 +39,6 @@ struct Level {
         s.r_EdgeDetection = s.r_BloomEnable = s.r_DOFEnable = s.r_MotionBlurEnable = full ? 1 : 0;
         App.ApplySettings(16 | 32);
     }
-    std::string Folder;
-    HWND Window = nullptr;
-    Zelkor::ZKCamera Camera;
-    BLGameApplication App;
 };
 
 Level& TheLevel() {

@@ -8,64 +8,31 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Shell/BL_GameSettings.h"
-#include "App/Support/BL_AppServices.h"
 #include "Core/Engine/ZK_Engine.h"
-#include "Core/Scene/ZK_Camera.h"
-#include "Support/RecordingEngine.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "UI/HUD/BL_HUDInterface.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Objects/BL_ChrEntity.h"
-#include "World/Environment/BL_Fog.h"
-#include "World/Environment/BL_Sky.h"
 #include "World/Environment/BL_Terrain.h"
-#include "World/Environment/BL_Water.h"
 #include "World/Input/BL_Input.h"
 #include "World/Overlay/BL_Selection.h"
+#include "Level60Scene.h"
 
 namespace {
 
 constexpr int CrowdSize = 500;
 
-struct Level {
-    Level() {
-        char pattern[] = "/tmp/hud-bench-XXXXXX";
-        Folder = mkdtemp(pattern) ? pattern : "/tmp";
-        for (const char* variable :
-             {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
-            setenv(variable, Folder.c_str(), 1);
-        g_GameSettings.SetDefaults();
-        g_GameSettings.SetUserFolders();
-        g_GameSettings.RootDir = std::string(ORVANE_BINARY_DIR) + "/";
-        g_GameSettings.r_ScreenWidth = 1024;
-        g_GameSettings.r_ScreenHeight = 768;
-        g_GameSettings.g_ShowUnitType = 1;
-        Window = RecordingEngine::StartOpenGL(1024, 768);
-        Zelkor::ZK.RegisterErrorHandler([](const char*, const char*) {});
-        Zelkor::ZK.EffectFolder = strdup((g_GameSettings.RootDir + "Media/ShaderFX/").c_str());
-        Zelkor::ZK.TextureFolder = strdup((g_GameSettings.RootDir + "Media/Textures/").c_str());
-        App.m_iWidth = 1024;
-        App.m_iHeight = 768;
-        App.m_Viewport.Open(0, 0, 1023, 767);
-        App.m_pFog = new BLFog();
-        App.m_pSky = new BLSky();
-        App.m_pWater = new BLWater();
-        App.m_pServices = new BLAppServices();
-        App.PreloadCommonResources();
-        App.LoadLevelSynch("level60", false);
-        App.CloseMovie();
-        App.m_bLoadingScreenShown = false;
-        if (!g_pBLTerrain || !g_pBLAllUnits || !g_pBLGameUI || !g_pBLGameUI->m_pHUD)
+struct Level : Level60Scene {
+    Level()
+        : Level60Scene("hud-bench", [](BLGameSettings& settings) { settings.g_ShowUnitType = 1; }) {
+        if (!Loaded() || !g_pBLAllUnits || !g_pBLGameUI || !g_pBLGameUI->m_pHUD)
             return;
         // The program's window input is not here: the benchmark holds Alt.
         if (!g_pBLSelection)
@@ -74,15 +41,7 @@ struct Level {
             Input = std::make_unique<BLInput>();
         // A camera high over the local base; the crowd stands in a grid
         // before it.
-        Camera.SetPosition(D3DXVECTOR3(8600, 6000, 2400));
-        Camera.SetTarget(D3DXVECTOR3(8600, 600, 7400));
-        Camera.SetFieldOfView(1.0472f);
-        Camera.SetAspectRatio(1024.0f / 768.0f);
-        Camera.SetNearClip(10);
-        Camera.SetFarClip(65000);
-        Camera.SetActive();
-        g_pBLTerrain->m_RevealedAreas.push_back({16384, 16384, 40000, -1});
-        g_pBLTerrain->MarkFogOfWar({});
+        Look(D3DXVECTOR3(8600, 6000, 2400), D3DXVECTOR3(8600, 600, 7400));
         const int rifleman = BLAllUnits::GetTypeId("RussianInfantry");
         for (int i = 0; i < CrowdSize; ++i) {
             BLUnit* unit = g_pBLAllUnits->CreateUnit(rifleman, "HudOverlayBench", 0, true);
@@ -110,21 +69,10 @@ struct Level {
         Ready = true;
     }
     ~Level() {
-        Zelkor::ZK.CurrentCamera = nullptr;
+        // The interface's input and selection go before the level.
         Input.reset();
         Selection.reset();
-        App.UnloadLevel();
-        App.ReleaseCommonResources();
-        App.Cleanup();
-        if (Window)
-            RecordingEngine::Stop(Window);
-        std::error_code ignored;
-        std::filesystem::remove_all(Folder, ignored);
     }
-    std::string Folder;
-    HWND Window = nullptr;
-    Zelkor::ZKCamera Camera;
-    BLGameApplication App;
     int Made = 0;
     std::vector<BLUnit*> Crowd;
     bool Ready = false;
