@@ -20,6 +20,7 @@
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
 #include "Units/Types/BL_SquareAttackTarget.h"
+#include "World/Effects/BL_TracerBullet.h"
 
 namespace {
 
@@ -50,6 +51,11 @@ struct Environment {
         for (BLSquareAttackTarget* target : App.m_SquareTargets)
             delete target;
         App.m_SquareTargets.clear();
+        // A peer's bombs and shots go back to their pools, as a level's unload
+        // sends them.
+        for (BLTracerBullet* effect : App.m_Effects)
+            effect->Release();
+        App.m_Effects.clear();
         if (g_pBLAI) {
             g_pBLAI->m_Squads.clear();
             g_pBLAI->m_nSquadCount = 0;

@@ -9,8 +9,10 @@
 #include "App/Support/Logger.h"
 
 std::vector<BLLoadIdGenerator*>& BLLoadIdGenerator::Table() {
-    static std::vector<BLLoadIdGenerator*> table;
-    return table;
+    // Never destroyed: objects that live in other statics unregister at the
+    // program's exit, possibly after this table's own destructor would run.
+    static auto* table = new std::vector<BLLoadIdGenerator*>;
+    return *table;
 }
 
 BLLoadIdGenerator::BLLoadIdGenerator() {
