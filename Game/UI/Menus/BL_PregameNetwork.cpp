@@ -14,6 +14,7 @@
 #include "App/Shell/BL_Lobby.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "D3DX/Font/D3DX9Font.h"
+#include "Net/BL_NetClient.h"
 #include "Net/BL_NetServer.h"
 #include "Net/RakPeer.h"
 #include "Net/TcpSocket.h"
@@ -81,7 +82,8 @@ void BLPregameNetEnvironment::DestroySearchClient(RakClientInterface* client) {
 
 void BLPregameNetEnvironment::SearchTarget(std::string& host, unsigned short& port) const {
     host = "127.0.0.1";
-    port = BLLanSearch::DefaultPort;
+    // Hosts answer the ping on their game port, the one a join connects to.
+    port = static_cast<unsigned short>(BLNetClient::s_iPort);
     const char* setting = std::getenv("VELTARA_LAN_SEARCH");
     if (!setting || !*setting)
         return;
