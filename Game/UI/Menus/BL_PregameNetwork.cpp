@@ -110,8 +110,10 @@ std::string BLPregameNetEnvironment::HostedName() const {
 }
 
 void BLPregameNetEnvironment::RequestNetworkLevel(const std::string& level, bool humans) {
+    // The loader's flag gives the host network side 0 when set, and side 0 is
+    // the demons' combat side: the flag says the host plays the demons.
     if (g_pGameApp)
-        g_pGameApp->RequestLoadLevel(level, false, humans);
+        g_pGameApp->RequestLoadLevel(level, false, !humans);
 }
 
 bool BLPregameNetEnvironment::RequestLobbyList(std::vector<std::string>& names) {
