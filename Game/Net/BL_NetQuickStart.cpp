@@ -77,6 +77,17 @@ void Reset() {
     State() = Progress{};
 }
 
+bool SetMenuPort(const std::string& text) {
+    int port = 0;
+    if (!ParsePort(text, port)) {
+        BL_Util::GetMainLog().Error("VELTARA_NET_PORT \"%s\" is not a port 1-65535", text.c_str());
+        return false;
+    }
+    BLNetServer::s_iPort = port;
+    BLNetClient::s_iPort = port;
+    return true;
+}
+
 void Step() {
     Progress& progress = State();
     BLGameApplication* app = g_pGameApp;

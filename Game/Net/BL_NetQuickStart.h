@@ -26,4 +26,9 @@ void Step();
 // Forgets the request and what it started noting.
 void Reset();
 
+// VELTARA_NET_PORT: the game port the menus host and join on, and so the port
+// their search pings. False, logged, and nothing changed for a text that is
+// not a port 1-65535.
+bool SetMenuPort(const std::string& text);
+
 } // namespace BLNetQuickStart

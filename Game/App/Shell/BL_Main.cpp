@@ -34,6 +34,9 @@ int RunGame(int argc, char** argv, bool& relaunch) {
     // Tests: a network match without menus (host:PORT:LEVEL or join:ADDRESS:PORT).
     if (const char* net = std::getenv("VELTARA_NET"))
         BLNetQuickStart::Set(net);
+    // Tests: the game port of the menus' host, join and search.
+    if (const char* port = std::getenv("VELTARA_NET_PORT"))
+        BLNetQuickStart::SetMenuPort(port);
     // Tests: steps the running game carries out (see BL_TestScript.h).
     if (const char* script = std::getenv("VELTARA_SCRIPT"))
         BLTestScript::Load(script);

@@ -19,9 +19,10 @@
 
 namespace BLTestScript {
 
+using Zelkor::ZK;
+using Zelkor::ZKGUICheckbox;
 using Zelkor::ZKGUIElement;
 using Zelkor::ZKGUIWindow;
-using Zelkor::ZK;
 
 namespace {
 
@@ -35,8 +36,11 @@ struct Script {
     std::size_t Next = 0;
     // The frames a step has been running: multi-frame steps count with it.
     int Frames = 0;
-    // Where a press clicks, taken when it starts.
-    int PressX = 0, PressY = 0;
+    // Where a press clicks, taken in the frame it found its element (-1
+    // while it still looks).
+    int PressX = 0, PressY = 0, PressFound = -1;
+    // What the menus painted since a report or until step last looked.
+    std::vector<BLPaintedText> Painted;
     std::map<std::string, Step> Steps;
 };
 
@@ -53,14 +57,14 @@ bool ReadInt(std::istringstream& in, int& value) {
     return static_cast<bool>(in >> value);
 }
 
-const ZKGUIElement* FindShown(const std::string& name, int index) {
+ZKGUIElement* FindShown(const std::string& name, int index) {
     std::string lower = name;
     for (char& c : lower)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (const ZKGUIWindow* window : ZK.GUI.Desktop.Windows) {
+    for (ZKGUIWindow* window : ZK.GUI.Desktop.Windows) {
         if (!window->Visible)
             continue;
-        for (const ZKGUIElement* element : window->Elements)
+        for (ZKGUIElement* element : window->Elements)
             if (element->Name == lower && PregameElements::IsShown(element) && index-- == 0)
                 return element;
     }
@@ -82,6 +86,35 @@ bool Click(int x, int y, int frame) {
         InjectMouseButton(ZK.WindowHandle, 1, false, x, y);
         return true;
     }
+}
+
+// The painted texts are gathered only while a report or until step runs.
+void RecordPainting(bool on) {
+    State().Painted.clear();
+    g_pPaintedTexts = on ? &State().Painted : nullptr;
+}
+
+bool HoldsLine(const std::string& report, const std::string& line) {
+    std::istringstream lines(report);
+    std::string each;
+    while (std::getline(lines, each))
+        if (each == line)
+            return true;
+    return false;
+}
+
+// Written whole under another name first: a test that polls for the file
+// never reads half of it.
+bool WriteWhole(const std::string& path, const std::string& text) {
+    const std::string part = path + ".part";
+    {
+        std::ofstream file(part, std::ios::binary | std::ios::trunc);
+        if (!(file << text) || !file.flush())
+            return false;
+    }
+    std::error_code error;
+    std::filesystem::rename(part, path, error);
+    return !error;
 }
 
 int VirtualKey(const std::string& name) {
@@ -127,18 +160,58 @@ int RunBuiltIn(const Line& line, int frame) {
             return -1;
         if (!(in >> index))
             index = 0;
-        int& x = State().PressX;
-        int& y = State().PressY;
-        if (frame == 0) {
+        Script& script = State();
+        if (script.PressFound < 0) {
             const ZKGUIElement* found = FindShown(element, index);
             if (!found)
                 return 0;
-            x = found->x + found->Width / 2;
-            y = found->y + found->Height / 2;
-            Log().Message("Script: pressing %s at %d, %d", element.c_str(), x, y);
+            script.PressX = found->x + found->Width / 2;
+            script.PressY = found->y + found->Height / 2;
+            script.PressFound = frame;
+            Log().Message("Script: pressing %s at %d, %d", element.c_str(), script.PressX,
+                          script.PressY);
+            return 0;
         }
-        // The first frame only found the element: the click's frames follow.
-        return frame == 0 ? 0 : Click(x, y, frame - 1) ? 1 : 0;
+        // The frame that found the element only found it: the click's follow.
+        if (!Click(script.PressX, script.PressY, frame - script.PressFound - 1))
+            return 0;
+        script.PressFound = -1;
+        return 1;
+    }
+    if (name == "untick") {
+        std::string element;
+        int index = 0;
+        if (!(in >> element))
+            return -1;
+        if (!(in >> index))
+            index = 0;
+        ZKGUIElement* found = FindShown(element, index);
+        if (!found)
+            return 0;
+        auto* box = dynamic_cast<ZKGUICheckbox*>(found);
+        if (!box)
+            return -1;
+        box->Ticked = 0;
+        return 1;
+    }
+    if (name == "report" || name == "until") {
+        if (line.Argument.empty())
+            return -1;
+        // The first frame starts gathering what the menus paint; the
+        // report follows a whole frame later.
+        if (frame == 0) {
+            RecordPainting(true);
+            return 0;
+        }
+        const std::string report = Report(State().Painted);
+        if (name == "until" && !HoldsLine(report, line.Argument)) {
+            State().Painted.clear();
+            return 0;
+        }
+        RecordPainting(false);
+        if (name == "report" && !WriteWhole(line.Argument, report))
+            return -1;
+        return 1;
     }
     if (name == "text") {
         Platform::WindowTest::InjectText(ZK.WindowHandle, line.Argument.c_str());
@@ -170,9 +243,11 @@ int RunBuiltIn(const Line& line, int frame) {
 
 void Load(const std::string& path) {
     Script& script = State();
+    RecordPainting(false);
     script.Lines.clear();
     script.Next = 0;
     script.Frames = 0;
+    script.PressFound = -1;
     std::ifstream file(path);
     if (!file) {
         Log().Error("Script \"%s\" could not be read", path.c_str());
@@ -210,9 +285,11 @@ bool Active() {
 
 void Reset() {
     Script& script = State();
+    RecordPainting(false);
     script.Lines.clear();
     script.Next = 0;
     script.Frames = 0;
+    script.PressFound = -1;
 }
 
 void Run() {
@@ -229,6 +306,7 @@ void Run() {
     if (result < 0) {
         Log().Error("Script line %d: \"%s %s\" cannot be run; the script ends", line.Number,
                     line.Name.c_str(), line.Argument.c_str());
+        RecordPainting(false);
         script.Next = script.Lines.size();
         return;
     }

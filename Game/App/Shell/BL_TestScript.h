@@ -12,6 +12,11 @@
 //                    element of that name in a shown window; waits for it
 //   text UTF8        typed text
 //   key NAME         a key pressed and released: return, escape, back, tab
+//   untick NAME [K]  clears the check of the K-th shown check box of that
+//                    name (a choice the menus never take back themselves);
+//                    waits for it
+//   report PATH      the state report (below) of the next frame, in the file
+//   until LINE       until the state report holds that line
 //   log TEXT         "Script: TEXT" in the main log
 //   shot PREFIX      a screenshot, PREFIX0001.bmp and on
 //   quit             the console's "quit"
@@ -21,6 +26,9 @@
 
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "UI/Menus/BL_PregamePainted.h"
 
 namespace BLTestScript {
 
@@ -39,5 +47,21 @@ void Run();
 bool Active();
 // Forgets the script (the added steps stay).
 void Reset();
+
+// The state report, one fact a line, texts in UTF-8:
+//   state N                the game interface's UI state (-1 without one)
+//   level NAME             the level loaded or loading
+//   net MODE STATE         network mode (0 none, 1 host, 2 client) and the
+//                          endpoint's connection state (-1 without one)
+//   side N                 the local player's combat side (0 demons,
+//                          1 humans; -1 without a match)
+//   connected 0|1          the host's other player is connected and answered
+//   ok 0|1                 the page's OK can be clicked
+//   entry K S C ADDRESS NAME   each server entry that is not empty: its
+//                          index, selectable and checked flags, address, name
+//   box 0|1 TEXT           the message box is shown, with its text
+//   painted AARRGGBB TEXT  each text the menus painted, in order
+// painted: the texts of one frame.
+std::string Report(const std::vector<BLPaintedText>& painted);
 
 } // namespace BLTestScript

@@ -7,6 +7,7 @@
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Fonts/ZK_XFont.h"
 #include "UI/Menus/BL_PregameInterface.h"
+#include "UI/Menus/BL_PregamePainted.h"
 #include "World/Sound/BL_SoundManager.h"
 
 using Zelkor::ZK;
@@ -138,6 +139,8 @@ void BLPregameEnvironment::DrawText(Zelkor::ZKXFont* font, const std::string& te
                                     std::uint32_t shadow, int shadowOffset) {
     if (!font)
         return;
+    if (g_pPaintedTexts)
+        g_pPaintedTexts->push_back({text, colour});
     RECT area{rect[0], rect[1], rect[2], rect[3]};
     if (shadowOffset != 0)
         font->DrawTextWithShadow(nullptr, text.c_str(), -1, &area, format, colour, shadow,

@@ -14,6 +14,7 @@
 #include "App/Shell/BL_Lobby.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "D3DX/Font/D3DX9Font.h"
+#include "Net/BL_NetClient.h"
 #include "Net/BL_NetServer.h"
 #include "Net/RakPeer.h"
 #include "Net/TcpSocket.h"
@@ -81,7 +82,8 @@ void BLPregameNetEnvironment::DestroySearchClient(RakClientInterface* client) {
 
 void BLPregameNetEnvironment::SearchTarget(std::string& host, unsigned short& port) const {
     host = "127.0.0.1";
-    port = BLLanSearch::DefaultPort;
+    // Hosts answer the ping on their game port, the one a join connects to.
+    port = static_cast<unsigned short>(BLNetClient::s_iPort);
     const char* setting = std::getenv("VELTARA_LAN_SEARCH");
     if (!setting || !*setting)
         return;
@@ -108,8 +110,10 @@ std::string BLPregameNetEnvironment::HostedName() const {
 }
 
 void BLPregameNetEnvironment::RequestNetworkLevel(const std::string& level, bool humans) {
+    // The loader's flag gives the host network side 0 when set, and side 0 is
+    // the demons' combat side: the flag says the host plays the demons.
     if (g_pGameApp)
-        g_pGameApp->RequestLoadLevel(level, false, humans);
+        g_pGameApp->RequestLoadLevel(level, false, !humans);
 }
 
 bool BLPregameNetEnvironment::RequestLobbyList(std::vector<std::string>& names) {

@@ -8,7 +8,9 @@
 #include <string>
 
 #include "Game/Net/Loopback/UdpProxy.h"
+#include "Net/BL_NetClient.h"
 #include "Net/BL_NetQuickStart.h"
+#include "Net/BL_NetServer.h"
 #include "Support/TempFolder.h"
 #include "Support/VeltaraProcess.h"
 
@@ -19,9 +21,9 @@ namespace {
 struct Player : VeltaraProcess {
     Player(const std::string& root, const std::string& name, const std::string& net,
            int frames = 120)
-        : VeltaraProcess(root, name,
-                         {"VELTARA_NET=" + net,
-                          "VELTARA_QUIT_AFTER_FRAMES=" + std::to_string(frames)}) {}
+        : VeltaraProcess(
+              root, name,
+              {"VELTARA_NET=" + net, "VELTARA_QUIT_AFTER_FRAMES=" + std::to_string(frames)}) {}
 };
 
 void ExpectAMatch(Player& host, Player& client) {
@@ -91,6 +93,24 @@ TEST(NetLoopbackTest, QuickStartTextsAreTakenOnlyInTheirTwoForms) {
         EXPECT_EQ(request.Port, c.Port);
         EXPECT_EQ(request.Level, c.Level);
     }
+}
+
+TEST(NetLoopbackTest, TheMenusGamePortIsTakenOnlyAsAPort) {
+    const struct {
+        const char* Text;
+        int Port; // 0: refused, the port stays
+    } cases[] = {
+        {"4000", 4000}, {"1", 1}, {"65535", 65535}, {"0", 0},     {"65536", 0},
+        {"-1", 0},      {"", 0},  {"40x", 0},       {" 4000", 0}, {"123456", 0},
+    };
+    for (const auto& c : cases) {
+        BLNetServer::s_iPort = BLNetClient::s_iPort = 28000;
+        EXPECT_EQ(BLNetQuickStart::SetMenuPort(c.Text), c.Port != 0) << c.Text;
+        EXPECT_EQ(BLNetServer::s_iPort, c.Port ? c.Port : 28000) << c.Text;
+        EXPECT_EQ(BLNetClient::s_iPort, c.Port ? c.Port : 28000) << c.Text;
+    }
+    BLNetServer::s_iPort = BLNetServer::GamePort;
+    BLNetClient::s_iPort = BLNetClient::GamePort;
 }
 
 } // namespace

@@ -5,10 +5,12 @@
 // and addresses, and what the join and create painters say.
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "Net/BL_NetClient.h"
 #include "PregameWorld.h"
 
 namespace {
@@ -98,6 +100,38 @@ protected:
     void Press(void* element) { BLPregameInterface::OnNetworkButton(element, &P()); }
     void Page(void* element) { BLPregameInterface::OnPageButton(element, &P()); }
 };
+
+TEST(LanSearchPong, TheSearchPingsTheGamePortUnlessToldOtherwise) {
+    const char* before = std::getenv("VELTARA_LAN_SEARCH");
+    const std::string saved = before ? before : "";
+    const struct {
+        const char* Setting; // null: not set
+        const char* Host;
+        unsigned short Port;
+    } cases[] = {
+        {nullptr, "127.0.0.1", 4000},      {"", "127.0.0.1", 4000},
+        {"10.1.2.3", "10.1.2.3", 4000},    {"10.1.2.3:5000", "10.1.2.3", 5000},
+        {"10.1.2.3:0", "10.1.2.3", 4000},  {"10.1.2.3:70000", "10.1.2.3", 4000},
+        {"10.1.2.3:5x", "10.1.2.3", 4000},
+    };
+    BLNetClient::s_iPort = 4000;
+    for (const auto& c : cases) {
+        if (c.Setting)
+            setenv("VELTARA_LAN_SEARCH", c.Setting, 1);
+        else
+            unsetenv("VELTARA_LAN_SEARCH");
+        std::string host;
+        unsigned short port = 0;
+        BLPregameNetEnvironment::Default().SearchTarget(host, port);
+        EXPECT_EQ(host, c.Host) << (c.Setting ? c.Setting : "not set");
+        EXPECT_EQ(port, c.Port) << (c.Setting ? c.Setting : "not set");
+    }
+    BLNetClient::s_iPort = BLNetClient::GamePort;
+    if (before)
+        setenv("VELTARA_LAN_SEARCH", saved.c_str(), 1);
+    else
+        unsetenv("VELTARA_LAN_SEARCH");
+}
 
 TEST_F(PregameNetworkTest, ASearchListsTheFirstSevenAnswersInArrivalOrder) {
     Build();
