@@ -110,26 +110,29 @@ void DrawScreenTexture(IDirect3DTexture9* texture, float left, float top, float 
                             {right - 0.5f, top - 0.5f, 0.0f, 1.0f, u, 0.0f},
                             {left - 0.5f, bottom - 0.5f, 0.0f, 1.0f, 0.0f, v},
                             {right - 0.5f, bottom - 0.5f, 0.0f, 1.0f, u, v}};
-    device->SetRenderState(D3DRS_ZENABLE, FALSE);
-    device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    // States through the engine's caches, so that later draws that ask for
+    // other values still send them.
+    ZK.SetRenderState(D3DRS_ZENABLE, FALSE);
+    ZK.SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    ZK.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    ZK.SetRenderState(D3DRS_LIGHTING, FALSE);
     device->SetVertexShader(nullptr);
     device->SetPixelShader(nullptr);
     device->SetTexture(0, texture);
-    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-    device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
-    device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
-    device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-    device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    ZK.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    ZK.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    ZK.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    ZK.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    ZK.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    ZK.SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    ZK.SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    ZK.SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    ZK.SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
     device->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX1);
     device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex));
     device->SetTexture(0, nullptr);
-    device->SetRenderState(D3DRS_ZENABLE, TRUE);
+    ZK.BoundTextures[0] = nullptr;
+    ZK.SetRenderState(D3DRS_ZENABLE, TRUE);
 }
 
 } // namespace

@@ -312,7 +312,7 @@ void BLGameApplication::RenderWorld(bool timing) {
     SetSharedEffectParams();
     SetGroundEffectParams(m_pSky);
     if (settings.r_WireFrame == 1)
-        device->SetRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME);
+        ZK.SetRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME);
     if (g_pBLTerrain && g_pBLTerrain->m_pTerrain)
         g_pBLTerrain->m_pTerrain->Update();
     Trace("SharedParams");
@@ -447,7 +447,7 @@ void BLGameApplication::RenderWorld(bool timing) {
     Trace("Effects");
 
     if (settings.r_WireFrame == 1)
-        device->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
+        ZK.SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
     if (BLPathFinder::Instance && BLPathFinder::Instance->m_bShowWalkableMap) {
         BLPathFinder::Instance->DrawWalkableMap();
         Trace("WalkableMap");
@@ -687,18 +687,20 @@ bool BLGameApplication::IsMissionOverlayOn() const {
 }
 
 void BLGameApplication::RenderReflectedScene() {
-    IDirect3DDevice9* device = ZK.Device;
-    if (!device)
+    if (!ZK.Device)
         return;
-    device->SetRenderState(D3DRS_ZENABLE, TRUE);
-    device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    // Through the engine's caches: a state set behind them is never sent again
+    // by the next element that asks for the cached value (the interface's
+    // quads would keep the depth test).
+    ZK.SetRenderState(D3DRS_ZENABLE, TRUE);
+    ZK.SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
     m_SceneLights.Transform();
     if (m_pSky)
         m_pSky->Render(true);
     Trace("ReflectedSky");
     if (g_GameSettings.r_WaterQuality <= 0)
         return;
-    device->SetRenderState(D3DRS_CLIPPLANEENABLE, D3DCLIPPLANE0);
+    ZK.SetRenderState(D3DRS_CLIPPLANEENABLE, D3DCLIPPLANE0);
     // The mirrored camera sees other patches than the frame's own.
     if (g_pBLTerrain)
         g_pBLTerrain->Render(1, m_fFrameTime, 1);
@@ -711,7 +713,7 @@ void BLGameApplication::RenderReflectedScene() {
     g_pCurrentUnit = nullptr;
     ZK.SetTechniqueOverrideName(nullptr);
     // The frame's own draws after the reflection must not be cut.
-    device->SetRenderState(D3DRS_CLIPPLANEENABLE, 0);
+    ZK.SetRenderState(D3DRS_CLIPPLANEENABLE, 0);
     Trace("ReflectedWorld");
 }
 

@@ -146,17 +146,21 @@ void SEScrolledPicture::Render() {
     const std::vector<Piece> pieces = Layout();
     if (pieces.empty())
         return;
-    IDirect3DDevice9* device = ZK.Device;
-    if (device) {
-        device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
-        device->SetRenderState(D3DRS_ALPHAREF, AlphaReference);
-        device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
-    }
+    // The quads draw with the engine's default render style: its alpha test
+    // is what the device gets (states set on the device behind the engine's
+    // caches would be undone or left behind).
+    Zelkor::ZKRenderStyle& style = ZK.DefaultRenderStyle;
+    const std::int32_t reference = style.AlphaRef, function = style.AlphaFunc;
+    style.AlphaTestEnable = 1;
+    style.AlphaRef = AlphaReference;
+    style.AlphaFunc = D3DCMP_GREATEREQUAL;
     for (const Piece& piece : pieces)
         ZK.Graphics.OutTexture(D3DXVECTOR2(piece.X, piece.Y),
                                D3DXVECTOR2(piece.Width, piece.Height),
                                m_vFrames[piece.Frame].Texture, D3DXVECTOR2(piece.U0, 0.0f),
                                D3DXVECTOR2(piece.U1, 1.0f));
-    if (device)
-        device->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+    style.AlphaTestEnable = 0;
+    style.AlphaRef = reference;
+    style.AlphaFunc = function;
+    style.SetActive();
 }

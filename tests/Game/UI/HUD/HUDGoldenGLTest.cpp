@@ -285,4 +285,56 @@ TEST_F(HUDGoldenGLTest, MessagesMarkersBarsAndTheMineDecal) {
     ExpectNoFatal();
 }
 
+// The player starts the level from the loading screen's start button, whose
+// frame leaves the default render style without depth test and depth writes;
+// the water's mirrored pass then switches both on for its own scene, inside
+// the frame. The panels drawn over the finished world must look the same over
+// the lake as over dry land: their opaque parts hide what lies behind them.
+TEST_F(HUDGoldenGLTest, ThePanelsShowOverTheLakeAsOverLand) {
+    LoadLevel60();
+    App.m_bLoadingScreenShown = true;
+    App.Render();
+    App.m_bLoadingScreenShown = false;
+    ASSERT_EQ(ZK.DefaultRenderStyle.ZEnable, 0);
+    const std::vector<std::uint32_t> land = Shoot();
+
+    Camera.SetPosition(D3DXVECTOR3(13000, 3400, 9000));
+    Camera.SetTarget(D3DXVECTOR3(16000, 300, 15000));
+    Camera.SetActive();
+    App.m_pWater->UpdateVisiblePlanes();
+    ASSERT_GT(App.m_pWater->m_iReflectionCount, 0);
+    const std::vector<std::uint32_t> lake = Shoot();
+    ASSERT_EQ(land.size(), std::size_t(Width) * Height);
+    ASSERT_EQ(lake.size(), land.size());
+
+    // Opaque parts of the panels (left, top, right, bottom, exclusive), where
+    // neither the world nor the minimap's picture shows through: the command
+    // panel's body, the minimap panel's left margin and the bottom strip.
+    struct Strip {
+        const char* Name;
+        int Left, Top, Right, Bottom;
+    };
+    const Strip strips[] = {
+        {"command panel", 790, 600, 1020, 760},
+        {"minimap panel", 0, 545, 90, 620},
+        {"bottom strip", 240, 757, 780, 768},
+    };
+    for (const Strip& strip : strips) {
+        int same = 0, all = 0;
+        for (int y = strip.Top; y < strip.Bottom; ++y)
+            for (int x = strip.Left; x < strip.Right; ++x) {
+                const std::uint32_t a = land[std::size_t(y) * Width + x];
+                const std::uint32_t b = lake[std::size_t(y) * Width + x];
+                bool close = true;
+                for (int shift = 0; shift < 24; shift += 8)
+                    close =
+                        close && std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)) <= 6;
+                same += close;
+                ++all;
+            }
+        EXPECT_GE(same * 100, all * 98) << strip.Name << ": " << same << " of " << all;
+    }
+    ExpectNoFatal();
+}
+
 } // namespace
