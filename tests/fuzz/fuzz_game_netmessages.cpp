@@ -20,6 +20,8 @@
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
 #include "Units/Types/BL_SquareAttackTarget.h"
+#include "World/Effects/BL_Animator.h"
+#include "World/Effects/BL_SpaceWarpFX.h"
 #include "World/Effects/BL_TracerBullet.h"
 
 namespace {
@@ -38,6 +40,8 @@ struct Environment {
     }
     ~Environment() {
         Reset();
+        BLTracerBullet::DeleteAll();
+        BLTracerRocket::DeleteAll();
         delete g_pBLAI;
         BLNetBaseObject::DestroyRegistry();
         std::error_code ignored;
@@ -51,11 +55,18 @@ struct Environment {
         for (BLSquareAttackTarget* target : App.m_SquareTargets)
             delete target;
         App.m_SquareTargets.clear();
-        // A peer's bombs and shots go back to their pools, as a level's unload
-        // sends them.
+        // A peer's effects go as a level's unload sends them: bombs and shots
+        // back to their pools, the animator's own (explosions, shields) with
+        // it, space warps by their owner.
         for (BLTracerBullet* effect : App.m_Effects)
             effect->Release();
         App.m_Effects.clear();
+        Animator.Clear();
+        for (BLSpaceWarpFX* warp : App.m_SpaceWarps) {
+            Animator.RemoveObject(warp);
+            delete warp;
+        }
+        App.m_SpaceWarps.clear();
         if (g_pBLAI) {
             g_pBLAI->m_Squads.clear();
             g_pBLAI->m_nSquadCount = 0;
@@ -80,6 +91,7 @@ struct Environment {
     }
     std::string Folder;
     BLGameApplication App;
+    BLAnimator Animator; // a level's: it owns the effects a peer starts
     BLAllUnits Units;
     BLGameProcess Process;
 };

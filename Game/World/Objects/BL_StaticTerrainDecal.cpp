@@ -22,8 +22,10 @@ using Zelkor::ZK;
 namespace {
 
 std::vector<void*>& Pool() {
-    static std::vector<void*> pool;
-    return pool;
+    // Never destroyed: decals held by other statics are freed at the
+    // program's exit, possibly after this list's own destructor would run.
+    static auto* pool = new std::vector<void*>;
+    return *pool;
 }
 
 constexpr std::uint32_t EffectParamType = 2;
