@@ -1,11 +1,16 @@
 // Two Veltara processes play one match over 127.0.0.1, started with
 // VELTARA_NET and each with its own XDG folders: the host reaches its running
-// state 12 and the client 10, the host's units reach the client, and both end
-// with exit code 0 — directly and through a relay that drops, duplicates,
-// reorders and corrupts datagrams. Every wait is bounded.
+// state 12 and the client 10, the host's units reach the client, the client's
+// clock follows the host's, a unit's death frees its id on both ends and the
+// side that loses its buildings loses while the other wins; through a relay
+// that drops, duplicates, reorders and corrupts datagrams both keep their
+// running states. The two wait for each other through files (VELTARA_SCRIPT
+// steps); every wait is bounded.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "Game/Net/Loopback/UdpProxy.h"
 #include "Net/BL_NetQuickStart.h"
@@ -19,10 +24,53 @@ namespace {
 struct Player : VeltaraProcess {
     Player(const std::string& root, const std::string& name, const std::string& net,
            int frames = 120)
-        : VeltaraProcess(root, name,
-                         {"VELTARA_NET=" + net,
-                          "VELTARA_QUIT_AFTER_FRAMES=" + std::to_string(frames)}) {}
+        : VeltaraProcess(
+              root, name,
+              {"VELTARA_NET=" + net, "VELTARA_QUIT_AFTER_FRAMES=" + std::to_string(frames)}) {}
 };
+
+// A player whose script (one step a line) says what it does and when it
+// quits; the script is written beside its folders.
+struct ScriptedPlayer : VeltaraProcess {
+    ScriptedPlayer(const std::string& root, const std::string& name, const std::string& net,
+                   const std::string& steps)
+        : VeltaraProcess(root, name,
+                         {"VELTARA_NET=" + net, "VELTARA_SCRIPT=" + Write(root, name, steps)}) {}
+
+    static std::string Write(const std::string& root, const std::string& name,
+                             const std::string& steps) {
+        const std::string path = root + "/" + name + "-script.txt";
+        TempFolder::Write(path, steps);
+        return path;
+    }
+};
+
+// The texts behind each occurrence of prefix, up to the end of its line.
+std::vector<std::string> Values(const std::string& log, const std::string& prefix) {
+    std::vector<std::string> found;
+    for (std::size_t at = log.find(prefix); at != std::string::npos;
+         at = log.find(prefix, at + 1)) {
+        const std::size_t start = at + prefix.size();
+        found.push_back(log.substr(start, log.find_first_of("\r\n", start) - start));
+    }
+    return found;
+}
+
+bool Has(const std::string& log, const std::string& text) {
+    return log.find(text) != std::string::npos;
+}
+
+// The "Network quick start: ... state N" lines between the first line with
+// from and the first later line with to.
+std::vector<std::string> StatesBetween(const std::string& log, const std::string& from,
+                                       const std::string& to) {
+    const std::size_t start = log.find(from);
+    const std::size_t end = start == std::string::npos ? start : log.find(to, start);
+    if (end == std::string::npos)
+        return {"(no such stretch)"};
+    return Values(log.substr(start + from.size(), end - start - from.size()),
+                  "Network quick start: ");
+}
 
 void ExpectAMatch(Player& host, Player& client) {
     ASSERT_TRUE(WaitBoth(host, client, std::chrono::seconds(300)))
@@ -45,15 +93,130 @@ TEST(NetLoopbackTest, TwoProcessesReachTheMatchAndTheHostsUnitsAppearOnTheClient
         << client.NetworkLog();
 }
 
+TEST(NetLoopbackTest, AMatchRunsToItsEndOnBothMachines) {
+    TempFolder temp;
+    const std::string at = temp.Path + "/";
+    const std::uint16_t port = FreeUdpPort();
+    // The host kills one of its units, waits until both ends freed its id,
+    // then loses all its buildings; each side quits once its match is over
+    // and the host after the client saw the end.
+    ScriptedPlayer host(temp.Path, "host", "host:" + std::to_string(port) + ":level60",
+                        "netrunning\n"
+                        "waitfile " +
+                            at +
+                            "client-running\n"
+                            "kill " +
+                            at +
+                            "killed\n"
+                            "gone " +
+                            at +
+                            "killed\n"
+                            "waitfile " +
+                            at +
+                            "client-freed\n"
+                            "raze\n"
+                            "matchover\n"
+                            "waitfile " +
+                            at +
+                            "client-over\n"
+                            "quit\n");
+    ScriptedPlayer client(temp.Path, "client", "join:127.0.0.1:" + std::to_string(port),
+                          "netrunning\n"
+                          "touch " +
+                              at +
+                              "client-running\n"
+                              "gone " +
+                              at +
+                              "killed\n"
+                              "touch " +
+                              at +
+                              "client-freed\n"
+                              "matchover\n"
+                              "touch " +
+                              at +
+                              "client-over\n"
+                              "quit\n");
+    ASSERT_TRUE(WaitBoth(host, client, std::chrono::seconds(150)))
+        << host.MainLog() << client.MainLog();
+    EXPECT_EQ(host.Code, 0) << host.Errors();
+    EXPECT_EQ(client.Code, 0) << client.Errors();
+    const std::string hostLog = host.MainLog(), clientLog = client.MainLog();
+    const std::string hostNet = host.NetworkLog(), clientNet = client.NetworkLog();
+    EXPECT_TRUE(Has(hostLog, "Network quick start: host state 12 ")) << hostLog;
+    EXPECT_TRUE(Has(clientLog, "Network quick start: client state 10 ")) << clientLog;
+
+    // The level's units, made by the host, appear on the client.
+    EXPECT_TRUE(Has(clientNet, "Got IDS_CREATE_GAME_UNIT")) << clientNet;
+
+    // The client's clock is set to each time the host sends, in order; the
+    // match lasts long enough for the five-second repetition.
+    const std::vector<std::string> sent = Values(hostNet, "Sent IDS_GAME_TIME, time : ");
+    const std::vector<std::string> got = Values(clientNet, "Got IDS_GAME_TIME, time : ");
+    ASSERT_GE(got.size(), 2u) << clientNet;
+    ASSERT_LE(got.size(), sent.size()) << hostNet;
+    for (std::size_t i = 0; i < got.size(); ++i)
+        EXPECT_EQ(got[i], sent[i]) << i;
+    EXPECT_GE(std::stof(got[1]) - std::stof(got[0]), 5.0f);
+
+    // The killed unit was on both ends (the client's kill message found it)
+    // and its id is free on both.
+    std::string id = ReadWholeFile(at + "killed");
+    id = id.substr(0, id.find('\n'));
+    ASSERT_FALSE(id.empty()) << hostLog;
+    EXPECT_TRUE(Has(hostLog, "network id: " + id + ") takes a deadly hit")) << hostLog;
+    EXPECT_TRUE(Has(clientNet, "Got IDS_UNIT_KILL, network id: " + id + "\n")) << clientNet;
+    EXPECT_TRUE(Has(hostNet, "Got IDS_UNIT_KILL_REMOVED, network id: " + id + "\n")) << hostNet;
+    EXPECT_TRUE(Has(hostLog, "Net test: network id " + id + " is free here")) << hostLog;
+    EXPECT_TRUE(Has(clientLog, "Net test: network id " + id + " is free here")) << clientLog;
+
+    // The host lost its buildings: defeat there, victory through its message
+    // on the client.
+    EXPECT_EQ(Values(hostLog, "Match over: "), std::vector<std::string>{"defeat"}) << hostLog;
+    EXPECT_EQ(Values(clientLog, "Match over: "), std::vector<std::string>{"victory"}) << clientLog;
+    EXPECT_TRUE(Has(clientNet, "Got IDS_PLAYER_LOST")) << clientNet;
+}
+
 TEST(NetLoopbackTest, AMutatingRelayBetweenThemKeepsTheMatch) {
     TempFolder temp;
+    const std::string at = temp.Path + "/";
     const std::uint16_t port = FreeUdpPort();
     UdpProxy relay(port, {20, 15, 17, 19}, 62);
-    // The host stays on long after its match starts: a client whose
-    // hand-shake packets the relay harmed may take several retries to join.
-    Player host(temp.Path, "host", "host:" + std::to_string(port) + ":level60", 400);
-    Player client(temp.Path, "client", "join:127.0.0.1:" + std::to_string(relay.Port()), 150);
-    ExpectAMatch(host, client);
+    // Once both run, the match goes on for a fixed stretch of frames through
+    // the relay; neither may leave its running state meanwhile. The client
+    // stays until the host has seen the stretch end.
+    ScriptedPlayer host(temp.Path, "host", "host:" + std::to_string(port) + ":level60",
+                        "netrunning\n"
+                        "waitfile " +
+                            at +
+                            "client-done\n"
+                            "log flood over\n"
+                            "touch " +
+                            at +
+                            "host-done\n"
+                            "quit\n");
+    ScriptedPlayer client(temp.Path, "client", "join:127.0.0.1:" + std::to_string(relay.Port()),
+                          "netrunning\n"
+                          "wait 150\n"
+                          "log flood over\n"
+                          "touch " +
+                              at +
+                              "client-done\n"
+                              "waitfile " +
+                              at +
+                              "host-done\n"
+                              "quit\n");
+    ASSERT_TRUE(WaitBoth(host, client, std::chrono::seconds(150)))
+        << host.MainLog() << client.MainLog();
+    EXPECT_EQ(host.Code, 0) << host.Errors();
+    EXPECT_EQ(client.Code, 0) << client.Errors();
+    const std::string hostLog = host.MainLog(), clientLog = client.MainLog();
+    EXPECT_EQ(StatesBetween(hostLog, "Network quick start: host state 12 ", "Script: flood over"),
+              std::vector<std::string>{})
+        << hostLog;
+    EXPECT_EQ(
+        StatesBetween(clientLog, "Network quick start: client state 10 ", "Script: flood over"),
+        std::vector<std::string>{})
+        << clientLog;
     ASSERT_GT(relay.Passed(), 30);
     EXPECT_GT(relay.Dropped(), 0);
     EXPECT_GT(relay.Duplicated(), 0);
@@ -71,15 +234,15 @@ TEST(NetLoopbackTest, QuickStartTextsAreTakenOnlyInTheirTwoForms) {
     } cases[] = {
         {"host:28000:level60", true, true, "", 28000, "level60"},
         {"join:127.0.0.1:4000", true, false, "127.0.0.1", 4000, ""},
-        {"host:0:level60", false},
-        {"host:65536:level60", false},
-        {"host:28000:", false},
-        {"join::4000", false},
-        {"join:127.0.0.1:x", false},
-        {"join:a:1:2", false},
-        {"serve:1:level60", false},
-        {"", false},
-        {"host:-1:level60", false},
+        {"host:0:level60", false, false, "", 0, ""},
+        {"host:65536:level60", false, false, "", 0, ""},
+        {"host:28000:", false, false, "", 0, ""},
+        {"join::4000", false, false, "", 0, ""},
+        {"join:127.0.0.1:x", false, false, "", 0, ""},
+        {"join:a:1:2", false, false, "", 0, ""},
+        {"serve:1:level60", false, false, "", 0, ""},
+        {"", false, false, "", 0, ""},
+        {"host:-1:level60", false, false, "", 0, ""},
     };
     for (const auto& c : cases) {
         BLNetQuickStart::Request request;
