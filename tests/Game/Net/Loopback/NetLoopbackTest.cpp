@@ -8,7 +8,6 @@
 // steps); every wait is bounded.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -19,28 +18,25 @@
 
 namespace {
 
-// A player of a match started with VELTARA_NET; frames: how long the match
-// runs before the program quits.
+// A player whose script says what it does and when it quits: one step a
+// line, "@" standing for the test's folder, where the two leave each other
+// files. The script is written beside the player's folders.
 struct Player : VeltaraProcess {
     Player(const std::string& root, const std::string& name, const std::string& net,
-           int frames = 120)
-        : VeltaraProcess(
-              root, name,
-              {"VELTARA_NET=" + net, "VELTARA_QUIT_AFTER_FRAMES=" + std::to_string(frames)}) {}
-};
-
-// A player whose script (one step a line) says what it does and when it
-// quits; the script is written beside its folders.
-struct ScriptedPlayer : VeltaraProcess {
-    ScriptedPlayer(const std::string& root, const std::string& name, const std::string& net,
-                   const std::string& steps)
+           std::initializer_list<std::string> steps)
         : VeltaraProcess(root, name,
                          {"VELTARA_NET=" + net, "VELTARA_SCRIPT=" + Write(root, name, steps)}) {}
 
     static std::string Write(const std::string& root, const std::string& name,
-                             const std::string& steps) {
+                             std::initializer_list<std::string> steps) {
+        std::string text;
+        for (std::string step : steps) {
+            if (const std::size_t at = step.find('@'); at != std::string::npos)
+                step.replace(at, 1, root + "/");
+            text += step + "\n";
+        }
         const std::string path = root + "/" + name + "-script.txt";
-        TempFolder::Write(path, steps);
+        TempFolder::Write(path, text);
         return path;
     }
 };
@@ -60,8 +56,8 @@ bool Has(const std::string& log, const std::string& text) {
     return log.find(text) != std::string::npos;
 }
 
-// The "Network quick start: ... state N" lines between the first line with
-// from and the first later line with to.
+// The quick start's lines ("host state 13 ...") after the first line with
+// from and before the first later line with to.
 std::vector<std::string> StatesBetween(const std::string& log, const std::string& from,
                                        const std::string& to) {
     const std::size_t start = log.find(from);
@@ -72,74 +68,26 @@ std::vector<std::string> StatesBetween(const std::string& log, const std::string
                   "Network quick start: ");
 }
 
-void ExpectAMatch(Player& host, Player& client) {
-    ASSERT_TRUE(WaitBoth(host, client, std::chrono::seconds(300)))
-        << host.MainLog() << client.MainLog();
-    EXPECT_EQ(host.Code, 0) << host.Errors();
-    EXPECT_EQ(client.Code, 0) << client.Errors();
-    const std::string hostLog = host.MainLog(), clientLog = client.MainLog();
-    EXPECT_NE(hostLog.find("Network quick start: host state 12 "), std::string::npos) << hostLog;
-    EXPECT_NE(clientLog.find("Network quick start: client state 10 "), std::string::npos)
-        << clientLog;
-}
-
-TEST(NetLoopbackTest, TwoProcessesReachTheMatchAndTheHostsUnitsAppearOnTheClient) {
-    TempFolder temp;
-    const std::uint16_t port = FreeUdpPort();
-    Player host(temp.Path, "host", "host:" + std::to_string(port) + ":level60");
-    Player client(temp.Path, "client", "join:127.0.0.1:" + std::to_string(port));
-    ExpectAMatch(host, client);
-    EXPECT_NE(client.NetworkLog().find("Got IDS_CREATE_GAME_UNIT"), std::string::npos)
-        << client.NetworkLog();
-}
-
-TEST(NetLoopbackTest, AMatchRunsToItsEndOnBothMachines) {
-    TempFolder temp;
-    const std::string at = temp.Path + "/";
-    const std::uint16_t port = FreeUdpPort();
-    // The host kills one of its units, waits until both ends freed its id,
-    // then loses all its buildings; each side quits once its match is over
-    // and the host after the client saw the end.
-    ScriptedPlayer host(temp.Path, "host", "host:" + std::to_string(port) + ":level60",
-                        "netrunning\n"
-                        "waitfile " +
-                            at +
-                            "client-running\n"
-                            "kill " +
-                            at +
-                            "killed\n"
-                            "gone " +
-                            at +
-                            "killed\n"
-                            "waitfile " +
-                            at +
-                            "client-freed\n"
-                            "raze\n"
-                            "matchover\n"
-                            "waitfile " +
-                            at +
-                            "client-over\n"
-                            "quit\n");
-    ScriptedPlayer client(temp.Path, "client", "join:127.0.0.1:" + std::to_string(port),
-                          "netrunning\n"
-                          "touch " +
-                              at +
-                              "client-running\n"
-                              "gone " +
-                              at +
-                              "killed\n"
-                              "touch " +
-                              at +
-                              "client-freed\n"
-                              "matchover\n"
-                              "touch " +
-                              at +
-                              "client-over\n"
-                              "quit\n");
+void ExpectBothEnded(Player& host, Player& client) {
     ASSERT_TRUE(WaitBoth(host, client, std::chrono::seconds(150)))
         << host.MainLog() << client.MainLog();
     EXPECT_EQ(host.Code, 0) << host.Errors();
     EXPECT_EQ(client.Code, 0) << client.Errors();
+}
+
+TEST(NetLoopbackTest, AMatchRunsToItsEndOnBothMachines) {
+    TempFolder temp;
+    const std::string port = std::to_string(FreeUdpPort());
+    // The host kills one of its units, waits until both ends freed its id,
+    // then loses all its buildings; each quits once its match is over, the
+    // host after the client saw the end.
+    Player host(temp.Path, "host", "host:" + port + ":level60",
+                {"netrunning", "waitfile @client-running", "kill @killed", "gone @killed",
+                 "waitfile @client-freed", "raze", "matchover", "waitfile @client-over", "quit"});
+    Player client(temp.Path, "client", "join:127.0.0.1:" + port,
+                  {"netrunning", "touch @client-running", "gone @killed", "touch @client-freed",
+                   "matchover", "touch @client-over", "quit"});
+    ExpectBothEnded(host, client);
     const std::string hostLog = host.MainLog(), clientLog = client.MainLog();
     const std::string hostNet = host.NetworkLog(), clientNet = client.NetworkLog();
     EXPECT_TRUE(Has(hostLog, "Network quick start: host state 12 ")) << hostLog;
@@ -160,7 +108,7 @@ TEST(NetLoopbackTest, AMatchRunsToItsEndOnBothMachines) {
 
     // The killed unit was on both ends (the client's kill message found it)
     // and its id is free on both.
-    std::string id = ReadWholeFile(at + "killed");
+    std::string id = ReadWholeFile(temp.Path + "/killed");
     id = id.substr(0, id.find('\n'));
     ASSERT_FALSE(id.empty()) << hostLog;
     EXPECT_TRUE(Has(hostLog, "network id: " + id + ") takes a deadly hit")) << hostLog;
@@ -178,37 +126,18 @@ TEST(NetLoopbackTest, AMatchRunsToItsEndOnBothMachines) {
 
 TEST(NetLoopbackTest, AMutatingRelayBetweenThemKeepsTheMatch) {
     TempFolder temp;
-    const std::string at = temp.Path + "/";
     const std::uint16_t port = FreeUdpPort();
     UdpProxy relay(port, {20, 15, 17, 19}, 62);
-    // Once both run, the match goes on for a fixed stretch of frames through
-    // the relay; neither may leave its running state meanwhile. The client
+    // Once both run, the match goes on through the relay for a fixed stretch
+    // of frames; neither may leave its running state meanwhile. The client
     // stays until the host has seen the stretch end.
-    ScriptedPlayer host(temp.Path, "host", "host:" + std::to_string(port) + ":level60",
-                        "netrunning\n"
-                        "waitfile " +
-                            at +
-                            "client-done\n"
-                            "log flood over\n"
-                            "touch " +
-                            at +
-                            "host-done\n"
-                            "quit\n");
-    ScriptedPlayer client(temp.Path, "client", "join:127.0.0.1:" + std::to_string(relay.Port()),
-                          "netrunning\n"
-                          "wait 150\n"
-                          "log flood over\n"
-                          "touch " +
-                              at +
-                              "client-done\n"
-                              "waitfile " +
-                              at +
-                              "host-done\n"
-                              "quit\n");
-    ASSERT_TRUE(WaitBoth(host, client, std::chrono::seconds(150)))
-        << host.MainLog() << client.MainLog();
-    EXPECT_EQ(host.Code, 0) << host.Errors();
-    EXPECT_EQ(client.Code, 0) << client.Errors();
+    Player host(
+        temp.Path, "host", "host:" + std::to_string(port) + ":level60",
+        {"netrunning", "waitfile @client-done", "log flood over", "touch @host-done", "quit"});
+    Player client(temp.Path, "client", "join:127.0.0.1:" + std::to_string(relay.Port()),
+                  {"netrunning", "wait 150", "log flood over", "touch @client-done",
+                   "waitfile @host-done", "quit"});
+    ExpectBothEnded(host, client);
     const std::string hostLog = host.MainLog(), clientLog = client.MainLog();
     EXPECT_EQ(StatesBetween(hostLog, "Network quick start: host state 12 ", "Script: flood over"),
               std::vector<std::string>{})
@@ -217,11 +146,13 @@ TEST(NetLoopbackTest, AMutatingRelayBetweenThemKeepsTheMatch) {
         StatesBetween(clientLog, "Network quick start: client state 10 ", "Script: flood over"),
         std::vector<std::string>{})
         << clientLog;
+    // The relay harmed the match's own traffic in every way.
     ASSERT_GT(relay.Passed(), 30);
     EXPECT_GT(relay.Dropped(), 0);
     EXPECT_GT(relay.Duplicated(), 0);
     EXPECT_GT(relay.Held(), 0);
     EXPECT_GT(relay.Corrupted(), 0);
+    EXPECT_TRUE(Has(client.NetworkLog(), "Got IDS_CREATE_GAME_UNIT")) << client.NetworkLog();
 }
 
 TEST(NetLoopbackTest, QuickStartTextsAreTakenOnlyInTheirTwoForms) {
