@@ -12,6 +12,7 @@
 #include "App/Support/Logger.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
+#include "Missions/BL_Mission.h"
 #include "Net/BL_NetClient.h"
 #include "Net/BL_NetServer.h"
 #include "Units/Model/BL_Unit.h"
@@ -54,9 +55,13 @@ void DeadlyHit(BLUnit* unit) {
 }
 
 bool NetRunning(const std::string&, int) {
-    if (g_pBLNetServer)
-        return g_pBLNetServer->GetState() == BLNetServer::RunningState;
-    return g_pBLNetClient && g_pBLNetClient->GetState() == BLNetClient::RunningState;
+    const bool running =
+        g_pBLNetServer ? g_pBLNetServer->GetState() == BLNetServer::RunningState
+                       : g_pBLNetClient && g_pBLNetClient->GetState() == BLNetClient::RunningState;
+    if (running)
+        Log().Message("Net test: the match runs the mission \"%s\"",
+                      g_pBLMission ? g_pBLMission->GetName().c_str() : "");
+    return running;
 }
 
 bool Kill(const std::string& path, int) {

@@ -92,6 +92,9 @@ TEST(NetLoopbackTest, AMatchRunsToItsEndOnBothMachines) {
     const std::string hostNet = host.NetworkLog(), clientNet = client.NetworkLog();
     EXPECT_TRUE(Has(hostLog, "Network quick start: host state 12 ")) << hostLog;
     EXPECT_TRUE(Has(clientLog, "Network quick start: client state 10 ")) << clientLog;
+    // Whatever map is played, a network match runs the network mission.
+    for (const std::string* log : {&hostLog, &clientLog})
+        EXPECT_TRUE(Has(*log, "Net test: the match runs the mission \"level99\"")) << *log;
 
     // The level's units, made by the host, appear on the client.
     EXPECT_TRUE(Has(clientNet, "Got IDS_CREATE_GAME_UNIT")) << clientNet;
