@@ -1,12 +1,14 @@
 #include "Net/BL_NetClient.h"
 
 #include <cmath>
+#include <string>
 
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Shell/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "Net/BL_NetEndpoint.h"
 #include "Net/BL_NetFields.h"
+#include "Net/BL_NetMessages.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "UI/Frame/BL_UITemplate.h"
 
@@ -14,6 +16,10 @@ namespace {
 
 constexpr int UIStateConnectionLost = 22;
 constexpr int UIStateLeaving = 31;
+
+bool LevelLoadPending() {
+    return g_pGameApp && g_pGameApp->m_bLevelLoadPending;
+}
 
 } // namespace
 
@@ -67,6 +73,7 @@ void BLNetClient::SendImmediate(int messageId) {
 
 void BLNetClient::ResetPeer() {
     BLNetPacketPools::ResetPeer();
+    m_HeldMessages.clear();
     m_iRemotePeerId = UnassignedId;
     SetState(13);
 }
@@ -111,6 +118,8 @@ PluginReceiveResult BLNetClient::OnReceive(RakPeerInterface* peer, Packet* packe
             break;
         if (!HasRemotePeer() || packet->playerId != m_RemotePeer)
             BLNetEndpoint::LogDropped("NetClient", id, "not from the host");
+        else if (LevelLoadPending() || !m_HeldMessages.empty())
+            HoldMessage(*packet);
         else
             HandleMessage(packet);
         break;
@@ -170,6 +179,7 @@ void BLNetClient::HandleMessage(Packet* packet) {
         }
         if (g_pBLTimer)
             g_pBLTimer->m_fGameTime = time;
+        BLNetMessages::LogMessage("Got IDS_GAME_TIME, time : " + std::to_string(time));
         break;
     }
     default:
@@ -178,7 +188,32 @@ void BLNetClient::HandleMessage(Packet* packet) {
     }
 }
 
+void BLNetClient::HoldMessage(const Packet& packet) {
+    if (m_HeldMessages.size() >= MaxHeldMessages) {
+        BLNetEndpoint::LogDropped("NetClient", packet.data[0], "too many messages during a load");
+        return;
+    }
+    m_HeldMessages.emplace_back(packet.data, packet.data + packet.length);
+}
+
+void BLNetClient::HandleHeldMessages() {
+    std::size_t next = 0;
+    // A held message may ask for another load: the rest waits again.
+    for (; next < m_HeldMessages.size() && !LevelLoadPending(); ++next) {
+        std::vector<std::uint8_t>& bytes = m_HeldMessages[next];
+        Packet packet;
+        packet.playerId = m_RemotePeer;
+        packet.data = bytes.data();
+        packet.length = static_cast<unsigned int>(bytes.size());
+        packet.bitSize = packet.length * 8;
+        HandleMessage(&packet);
+    }
+    m_HeldMessages.erase(m_HeldMessages.begin(),
+                         m_HeldMessages.begin() + static_cast<std::ptrdiff_t>(next));
+}
+
 void BLNetClient::Update() {
+    HandleHeldMessages();
     if (m_pPeer)
         while (Packet* packet = m_pPeer->Receive())
             m_pPeer->DeallocatePacket(packet);

@@ -3,7 +3,9 @@
 // handshake and one frame's messages per update.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "App/Base/BL_Singleton.h"
 #include "Net/BL_NetPacketPools.h"
@@ -52,7 +54,15 @@ protected:
     bool SendPacket(const BitStream& stream, bool reliable) override;
 
 private:
+    // At most this many messages wait for a level load; more is a flood.
+    static constexpr std::size_t MaxHeldMessages = 2 * MaxMessages;
+
     void SendImmediate(int messageId);
+    // The host's messages that came behind the level to load wait until it
+    // is loaded: the load would sweep away the units they create.
+    void HoldMessage(const Packet& packet);
+    void HandleHeldMessages();
+    std::vector<std::vector<std::uint8_t>> m_HeldMessages;
     // The host's messages past the handshake; false for ids not in the table.
     bool HandleHostMessage(BitStream& reader, int messageId);
 };

@@ -313,9 +313,11 @@ void BLNetPacketPools::HandleCommonMessage(BitStream& reader, int messageId) {
         return;
     switch (messageId) {
     case IDS_UNIT_KILL: {
-        BLUnit* unit = FindUnit(in.NetId());
+        const std::uint32_t id = in.NetId();
+        BLUnit* unit = FindUnit(id);
         if (!in.Ok() || !unit)
             return Drop(messageId, "truncated or unknown unit");
+        BLNetMessages::LogMessage("Got IDS_UNIT_KILL, network id: " + std::to_string(id));
         unit->Kill(true); // answers with 89
         break;
     }
@@ -324,6 +326,7 @@ void BLNetPacketPools::HandleCommonMessage(BitStream& reader, int messageId) {
         BLUnit* unit = FindUnit(id);
         if (!in.Ok() || !unit)
             return Drop(messageId, "truncated or unknown unit");
+        BLNetMessages::LogMessage("Got IDS_UNIT_KILL_REMOVED, network id: " + std::to_string(id));
         unit->m_iNetSilent = 1; // killed: Kill sends nothing
         unit->Kill(false);
         ReleaseMappedId(id);
@@ -424,6 +427,7 @@ void BLNetPacketPools::HandleCommonMessage(BitStream& reader, int messageId) {
         break;
     }
     case IDS_PLAYER_LOST:
+        BLNetMessages::LogMessage("Got IDS_PLAYER_LOST");
         // The peer lost: this end's player wins.
         if (g_pBLGameProcess && g_pBLGameProcess->m_pLocalPlayer)
             g_pBLGameProcess->GameOver(g_pBLGameProcess->m_pLocalPlayer->m_iNumber);

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "App/Shell/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "Net/BL_NetEndpoint.h"
+#include "Net/BL_NetMessages.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "UI/Frame/BL_UITemplate.h"
 
@@ -91,6 +93,7 @@ void BLNetServer::SendGameTime() {
     if (BitStream* stream = BeginMessage(93, ImmediateReliable)) {
         stream->Write(now);
         FlushImmediate();
+        BLNetMessages::LogMessage("Sent IDS_GAME_TIME, time : " + std::to_string(now));
     }
     m_fLastClockTime = now;
 }

@@ -8,6 +8,7 @@
 #include "App/Shell/BL_WinMain.h"
 #include "Direct3D/D3D9Control.h"
 #include "Net/BL_NetQuickStart.h"
+#include "Net/BL_NetTestSteps.h"
 #include "System/Win32Files.h"
 #include "UI/Frame/BL_GameUI.h"
 
@@ -38,8 +39,10 @@ int RunGame(int argc, char** argv, bool& relaunch) {
     if (const char* port = std::getenv("VELTARA_NET_PORT"))
         BLNetQuickStart::SetMenuPort(port);
     // Tests: steps the running game carries out (see BL_TestScript.h).
-    if (const char* script = std::getenv("VELTARA_SCRIPT"))
+    if (const char* script = std::getenv("VELTARA_SCRIPT")) {
+        BLNetTestSteps::Register();
         BLTestScript::Load(script);
+    }
     // A demonstration: the intro scroll over the main menu.
     if (const char* demo = std::getenv("VELTARA_DEMO"); demo && std::string(demo) == "scroll")
         BLGameUI::s_bIntroScrollDemo = true;

@@ -6,6 +6,8 @@
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Shell/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
+#include "App/Support/BL_Util.h"
+#include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
@@ -70,6 +72,7 @@ void BLGameUI::Update(float frameTime) {
 }
 
 void BLGameUI::ShowStatistics(bool victory, int side, int level) {
+    BL_Util::GetMainLog().Message("Match over: %s", victory ? "victory" : "defeat");
     // The old window goes first: its modal entry is popped before the new one
     // is pushed, so both ending in one frame keeps the stack balanced.
     m_pStatisticsWindow.reset();

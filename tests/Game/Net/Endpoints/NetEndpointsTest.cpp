@@ -397,6 +397,43 @@ TEST_F(NetEndpointsTest, TheLevelMessageLoadsTheNamedLevelOnTheOtherSide) {
     EXPECT_FALSE(App.m_bLevelLoadPending);
 }
 
+// The host's units come right behind its level message, often in the same
+// receive: applied before the load they would be swept away with the menu's
+// world. They wait, in order, until the level is loaded.
+TEST_F(NetEndpointsTest, MessagesBehindTheLevelMessageWaitForTheLoad) {
+    auto clock = [](float time) {
+        BitStream stream;
+        stream.Write(static_cast<std::uint8_t>(93));
+        stream.Write(time);
+        return stream.GetData();
+    };
+    App.m_bLevelLoadPending = false;
+    Timer.m_fGameTime = 0.0f;
+    TestClient& client = Client(6);
+    FakeClient& fake = *client.fake;
+    BitStream level;
+    level.Write(static_cast<std::uint8_t>(83));
+    BLNetWriteString(level, "level60");
+    BLNetWriteString(level, "human");
+    fake.Queue(level.GetData());
+    fake.Queue(clock(1.0f));
+    client.Update();
+    ASSERT_TRUE(App.m_bLevelLoadPending);
+    EXPECT_FLOAT_EQ(Timer.m_fGameTime, 0.0f);
+    fake.Queue(clock(2.0f)); // still before the load
+    client.Update();
+    EXPECT_FLOAT_EQ(Timer.m_fGameTime, 0.0f);
+
+    App.m_bLevelLoadPending = false; // loaded
+    App.m_bWorldActive = true;
+    client.Update();
+    EXPECT_FLOAT_EQ(Timer.m_fGameTime, 2.0f); // 1, then 2
+    fake.Queue(clock(3.0f));
+    client.Update();
+    EXPECT_FLOAT_EQ(Timer.m_fGameTime, 3.0f);
+    EXPECT_TRUE(Fatals().empty());
+}
+
 TEST_F(NetEndpointsTest, HostileAndForeignPacketsChangeNothing) {
     TestServer& server = Host(6);
     FakeServer& fake = *server.fake;

@@ -1,11 +1,15 @@
 // Two Veltara processes play one match over 127.0.0.1, started with
 // VELTARA_NET and each with its own XDG folders: the host reaches its running
-// state 12 and the client 10, the host's units reach the client, and both end
-// with exit code 0 — directly and through a relay that drops, duplicates,
-// reorders and corrupts datagrams. Every wait is bounded.
+// state 12 and the client 10, the host's units reach the client, the client's
+// clock follows the host's, a unit's death frees its id on both ends and the
+// side that loses its buildings loses while the other wins; through a relay
+// that drops, duplicates, reorders and corrupts datagrams both keep their
+// running states. The two wait for each other through files (VELTARA_SCRIPT
+// steps); every wait is bounded.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Game/Net/Loopback/UdpProxy.h"
 #include "Net/BL_NetClient.h"
@@ -16,51 +20,144 @@
 
 namespace {
 
-// A player of a match started with VELTARA_NET; frames: how long the match
-// runs before the program quits.
+// A player whose script says what it does and when it quits: one step a
+// line, "@" standing for the test's folder, where the two leave each other
+// files. The script is written beside the player's folders.
 struct Player : VeltaraProcess {
     Player(const std::string& root, const std::string& name, const std::string& net,
-           int frames = 120)
-        : VeltaraProcess(
-              root, name,
-              {"VELTARA_NET=" + net, "VELTARA_QUIT_AFTER_FRAMES=" + std::to_string(frames)}) {}
+           std::initializer_list<std::string> steps)
+        : VeltaraProcess(root, name,
+                         {"VELTARA_NET=" + net, "VELTARA_SCRIPT=" + Write(root, name, steps)}) {}
+
+    static std::string Write(const std::string& root, const std::string& name,
+                             std::initializer_list<std::string> steps) {
+        std::string text;
+        for (std::string step : steps) {
+            if (const std::size_t at = step.find('@'); at != std::string::npos)
+                step.replace(at, 1, root + "/");
+            text += step + "\n";
+        }
+        const std::string path = root + "/" + name + "-script.txt";
+        TempFolder::Write(path, text);
+        return path;
+    }
 };
 
-void ExpectAMatch(Player& host, Player& client) {
-    ASSERT_TRUE(WaitBoth(host, client, std::chrono::seconds(300)))
+// The texts behind each occurrence of prefix, up to the end of its line.
+std::vector<std::string> Values(const std::string& log, const std::string& prefix) {
+    std::vector<std::string> found;
+    for (std::size_t at = log.find(prefix); at != std::string::npos;
+         at = log.find(prefix, at + 1)) {
+        const std::size_t start = at + prefix.size();
+        found.push_back(log.substr(start, log.find_first_of("\r\n", start) - start));
+    }
+    return found;
+}
+
+bool Has(const std::string& log, const std::string& text) {
+    return log.find(text) != std::string::npos;
+}
+
+// The quick start's lines ("host state 13 ...") after the first line with
+// from and before the first later line with to.
+std::vector<std::string> StatesBetween(const std::string& log, const std::string& from,
+                                       const std::string& to) {
+    const std::size_t start = log.find(from);
+    const std::size_t end = start == std::string::npos ? start : log.find(to, start);
+    if (end == std::string::npos)
+        return {"(no such stretch)"};
+    return Values(log.substr(start + from.size(), end - start - from.size()),
+                  "Network quick start: ");
+}
+
+void ExpectBothEnded(Player& host, Player& client) {
+    ASSERT_TRUE(WaitBoth(host, client, std::chrono::seconds(150)))
         << host.MainLog() << client.MainLog();
     EXPECT_EQ(host.Code, 0) << host.Errors();
     EXPECT_EQ(client.Code, 0) << client.Errors();
-    const std::string hostLog = host.MainLog(), clientLog = client.MainLog();
-    EXPECT_NE(hostLog.find("Network quick start: host state 12 "), std::string::npos) << hostLog;
-    EXPECT_NE(clientLog.find("Network quick start: client state 10 "), std::string::npos)
-        << clientLog;
 }
 
-TEST(NetLoopbackTest, TwoProcessesReachTheMatchAndTheHostsUnitsAppearOnTheClient) {
+TEST(NetLoopbackTest, AMatchRunsToItsEndOnBothMachines) {
     TempFolder temp;
-    const std::uint16_t port = FreeUdpPort();
-    Player host(temp.Path, "host", "host:" + std::to_string(port) + ":level60");
-    Player client(temp.Path, "client", "join:127.0.0.1:" + std::to_string(port));
-    ExpectAMatch(host, client);
-    EXPECT_NE(client.NetworkLog().find("Got IDS_CREATE_GAME_UNIT"), std::string::npos)
-        << client.NetworkLog();
+    const std::string port = std::to_string(FreeUdpPort());
+    // The host kills one of its units, waits until both ends freed its id,
+    // then loses all its buildings; each quits once its match is over, the
+    // host after the client saw the end.
+    Player host(temp.Path, "host", "host:" + port + ":level60",
+                {"netrunning", "waitfile @client-running", "kill @killed", "gone @killed",
+                 "waitfile @client-freed", "raze", "matchover", "waitfile @client-over", "quit"});
+    Player client(temp.Path, "client", "join:127.0.0.1:" + port,
+                  {"netrunning", "touch @client-running", "gone @killed", "touch @client-freed",
+                   "matchover", "touch @client-over", "quit"});
+    ExpectBothEnded(host, client);
+    const std::string hostLog = host.MainLog(), clientLog = client.MainLog();
+    const std::string hostNet = host.NetworkLog(), clientNet = client.NetworkLog();
+    EXPECT_TRUE(Has(hostLog, "Network quick start: host state 12 ")) << hostLog;
+    EXPECT_TRUE(Has(clientLog, "Network quick start: client state 10 ")) << clientLog;
+    // Whatever map is played, a network match runs the network mission.
+    for (const std::string* log : {&hostLog, &clientLog})
+        EXPECT_TRUE(Has(*log, "Net test: the match runs the mission \"level99\"")) << *log;
+
+    // The level's units, made by the host, appear on the client.
+    EXPECT_TRUE(Has(clientNet, "Got IDS_CREATE_GAME_UNIT")) << clientNet;
+
+    // The client's clock is set to each time the host sends, in order; the
+    // match lasts long enough for the five-second repetition.
+    const std::vector<std::string> sent = Values(hostNet, "Sent IDS_GAME_TIME, time : ");
+    const std::vector<std::string> got = Values(clientNet, "Got IDS_GAME_TIME, time : ");
+    ASSERT_GE(got.size(), 2u) << clientNet;
+    ASSERT_LE(got.size(), sent.size()) << hostNet;
+    for (std::size_t i = 0; i < got.size(); ++i)
+        EXPECT_EQ(got[i], sent[i]) << i;
+    EXPECT_GE(std::stof(got[1]) - std::stof(got[0]), 5.0f);
+
+    // The killed unit was on both ends (the client's kill message found it)
+    // and its id is free on both.
+    std::string id = ReadWholeFile(temp.Path + "/killed");
+    id = id.substr(0, id.find('\n'));
+    ASSERT_FALSE(id.empty()) << hostLog;
+    EXPECT_TRUE(Has(hostLog, "network id: " + id + ") takes a deadly hit")) << hostLog;
+    EXPECT_TRUE(Has(clientNet, "Got IDS_UNIT_KILL, network id: " + id + "\n")) << clientNet;
+    EXPECT_TRUE(Has(hostNet, "Got IDS_UNIT_KILL_REMOVED, network id: " + id + "\n")) << hostNet;
+    EXPECT_TRUE(Has(hostLog, "Net test: network id " + id + " is free here")) << hostLog;
+    EXPECT_TRUE(Has(clientLog, "Net test: network id " + id + " is free here")) << clientLog;
+
+    // The host lost its buildings: defeat there, victory through its message
+    // on the client.
+    EXPECT_EQ(Values(hostLog, "Match over: "), std::vector<std::string>{"defeat"}) << hostLog;
+    EXPECT_EQ(Values(clientLog, "Match over: "), std::vector<std::string>{"victory"}) << clientLog;
+    EXPECT_TRUE(Has(clientNet, "Got IDS_PLAYER_LOST")) << clientNet;
 }
 
 TEST(NetLoopbackTest, AMutatingRelayBetweenThemKeepsTheMatch) {
     TempFolder temp;
     const std::uint16_t port = FreeUdpPort();
     UdpProxy relay(port, {20, 15, 17, 19}, 62);
-    // The host stays on long after its match starts: a client whose
-    // hand-shake packets the relay harmed may take several retries to join.
-    Player host(temp.Path, "host", "host:" + std::to_string(port) + ":level60", 400);
-    Player client(temp.Path, "client", "join:127.0.0.1:" + std::to_string(relay.Port()), 150);
-    ExpectAMatch(host, client);
+    // Once both run, the match goes on through the relay for a fixed stretch
+    // of frames; neither may leave its running state meanwhile. The client
+    // stays until the host has seen the stretch end.
+    Player host(
+        temp.Path, "host", "host:" + std::to_string(port) + ":level60",
+        {"netrunning", "waitfile @client-done", "log flood over", "touch @host-done", "quit"});
+    Player client(temp.Path, "client", "join:127.0.0.1:" + std::to_string(relay.Port()),
+                  {"netrunning", "wait 150", "log flood over", "touch @client-done",
+                   "waitfile @host-done", "quit"});
+    ExpectBothEnded(host, client);
+    const std::string hostLog = host.MainLog(), clientLog = client.MainLog();
+    EXPECT_EQ(StatesBetween(hostLog, "Network quick start: host state 12 ", "Script: flood over"),
+              std::vector<std::string>{})
+        << hostLog;
+    EXPECT_EQ(
+        StatesBetween(clientLog, "Network quick start: client state 10 ", "Script: flood over"),
+        std::vector<std::string>{})
+        << clientLog;
+    // The relay harmed the match's own traffic in every way.
     ASSERT_GT(relay.Passed(), 30);
     EXPECT_GT(relay.Dropped(), 0);
     EXPECT_GT(relay.Duplicated(), 0);
     EXPECT_GT(relay.Held(), 0);
     EXPECT_GT(relay.Corrupted(), 0);
+    EXPECT_TRUE(Has(client.NetworkLog(), "Got IDS_CREATE_GAME_UNIT")) << client.NetworkLog();
 }
 
 TEST(NetLoopbackTest, QuickStartTextsAreTakenOnlyInTheirTwoForms) {
@@ -73,15 +170,15 @@ TEST(NetLoopbackTest, QuickStartTextsAreTakenOnlyInTheirTwoForms) {
     } cases[] = {
         {"host:28000:level60", true, true, "", 28000, "level60"},
         {"join:127.0.0.1:4000", true, false, "127.0.0.1", 4000, ""},
-        {"host:0:level60", false},
-        {"host:65536:level60", false},
-        {"host:28000:", false},
-        {"join::4000", false},
-        {"join:127.0.0.1:x", false},
-        {"join:a:1:2", false},
-        {"serve:1:level60", false},
-        {"", false},
-        {"host:-1:level60", false},
+        {"host:0:level60", false, false, "", 0, ""},
+        {"host:65536:level60", false, false, "", 0, ""},
+        {"host:28000:", false, false, "", 0, ""},
+        {"join::4000", false, false, "", 0, ""},
+        {"join:127.0.0.1:x", false, false, "", 0, ""},
+        {"join:a:1:2", false, false, "", 0, ""},
+        {"serve:1:level60", false, false, "", 0, ""},
+        {"", false, false, "", 0, ""},
+        {"host:-1:level60", false, false, "", 0, ""},
     };
     for (const auto& c : cases) {
         BLNetQuickStart::Request request;
