@@ -28,8 +28,7 @@ struct Level60Scene {
 
     // scratch names the temporary folder; prepare changes the settings
     // before the engine starts.
-    template <typename Prepare>
-    Level60Scene(const char* scratch, Prepare prepare) {
+    template <typename Prepare> Level60Scene(const char* scratch, Prepare prepare) {
         std::string pattern = std::string("/tmp/") + scratch + "-XXXXXX";
         Folder = mkdtemp(pattern.data()) ? pattern : "/tmp";
         for (const char* variable :

@@ -61,11 +61,11 @@ double ThreadCpuMs() {
 // forms squads, then every tank, launcher and artillery piece, mine layer, medic,
 // technician, aircraft and unit with a running cost, and a few buildings:
 // power stations, factories, barracks and turrets.
-const std::vector<int> SideTypes[2] = {
-    {26, 26, 26, 26, 26, 26, 26, 26, 26, 26, 26, 26, 26, 26, 26, 26, 27, 27,
-     27, 27, 27, 27, 27, 27, 29, 28, 35, 33, 34, 30, 36, 37, 31, 39, 41, 50},
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 2, 2, 2, 2, 2, 6, 8, 7, 9, 5, 10, 12, 13,
-     11, 14, 16}};
+const std::vector<int> SideTypes[2] = {{26, 26, 26, 26, 26, 26, 26, 26, 26, 26, 26, 26,
+                                        26, 26, 26, 26, 27, 27, 27, 27, 27, 27, 27, 27,
+                                        29, 28, 35, 33, 34, 30, 36, 37, 31, 39, 41, 50},
+                                       {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  0,  0,  0,  0,  2, 2,
+                                        2, 2, 2, 2, 2, 6, 8, 7, 9, 5, 10, 12, 13, 11, 14, 16}};
 const std::vector<int> Buildings[2] = {{47, 46, 44, 49}, {22, 21, 19, 24}};
 
 struct World : Level60World {
