@@ -94,13 +94,13 @@ void RecordPainting(bool on) {
     g_pPaintedTexts = on ? &State().Painted : nullptr;
 }
 
-bool HoldsLine(const std::string& report, const std::string& line) {
-    std::istringstream lines(report);
-    std::string each;
-    while (std::getline(lines, each))
-        if (each == line)
-            return true;
-    return false;
+// "NAME [K]": an element's name and which of that name (0 when not given).
+bool ReadElement(std::istringstream& in, std::string& name, int& index) {
+    if (!(in >> name))
+        return false;
+    if (!(in >> index))
+        index = 0;
+    return true;
 }
 
 // Written whole under another name first: a test that polls for the file
@@ -156,10 +156,8 @@ int RunBuiltIn(const Line& line, int frame) {
     if (name == "press") {
         std::string element;
         int index = 0;
-        if (!(in >> element))
+        if (!ReadElement(in, element, index))
             return -1;
-        if (!(in >> index))
-            index = 0;
         Script& script = State();
         if (script.PressFound < 0) {
             const ZKGUIElement* found = FindShown(element, index);
@@ -181,10 +179,8 @@ int RunBuiltIn(const Line& line, int frame) {
     if (name == "untick") {
         std::string element;
         int index = 0;
-        if (!(in >> element))
+        if (!ReadElement(in, element, index))
             return -1;
-        if (!(in >> index))
-            index = 0;
         ZKGUIElement* found = FindShown(element, index);
         if (!found)
             return 0;
@@ -204,7 +200,7 @@ int RunBuiltIn(const Line& line, int frame) {
             return 0;
         }
         const std::string report = Report(State().Painted);
-        if (name == "until" && !HoldsLine(report, line.Argument)) {
+        if (name == "until" && !ReportHoldsLine(report, line.Argument)) {
             State().Painted.clear();
             return 0;
         }
@@ -240,6 +236,15 @@ int RunBuiltIn(const Line& line, int frame) {
 }
 
 } // namespace
+
+bool ReportHoldsLine(const std::string& report, const std::string& line) {
+    std::istringstream lines(report);
+    std::string each;
+    while (std::getline(lines, each))
+        if (each == line)
+            return true;
+    return false;
+}
 
 void Load(const std::string& path) {
     Script& script = State();

@@ -45,6 +45,8 @@ void Add(const std::string& name, Step step);
 void Run();
 // True while steps are left.
 bool Active();
+// True when one whole line of a report is that line.
+bool ReportHoldsLine(const std::string& report, const std::string& line);
 // Forgets the script (the added steps stay).
 void Reset();
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Shell/BL_TestScript.h"
 #include "Support/TempFolder.h"
 #include "Support/VeltaraProcess.h"
 #include "System/Win32.h"
@@ -32,12 +33,7 @@ std::string TemplateText(const std::string& key) {
 }
 
 bool Holds(const std::string& report, const std::string& line) {
-    std::istringstream lines(report);
-    std::string each;
-    while (std::getline(lines, each))
-        if (each == line)
-            return true;
-    return false;
+    return BLTestScript::ReportHoldsLine(report, line);
 }
 
 // The report's lines that start with the prefix.
