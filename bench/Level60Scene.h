@@ -22,6 +22,7 @@
 #include "World/Environment/BL_Sky.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Environment/BL_Water.h"
+#include "Level60World.h"
 
 struct Level60Scene {
     static constexpr int Width = 1024, Height = 768;
@@ -29,14 +30,7 @@ struct Level60Scene {
     // scratch names the temporary folder; prepare changes the settings
     // before the engine starts.
     template <typename Prepare> Level60Scene(const char* scratch, Prepare prepare) {
-        std::string pattern = std::string("/tmp/") + scratch + "-XXXXXX";
-        Folder = mkdtemp(pattern.data()) ? pattern : "/tmp";
-        for (const char* variable :
-             {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
-            setenv(variable, Folder.c_str(), 1);
-        g_GameSettings.SetDefaults();
-        g_GameSettings.SetUserFolders();
-        g_GameSettings.RootDir = std::string(ORVANE_BINARY_DIR) + "/";
+        Folder = UseScratchGame(scratch);
         g_GameSettings.r_ScreenWidth = Width;
         g_GameSettings.r_ScreenHeight = Height;
         prepare(g_GameSettings);

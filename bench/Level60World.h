@@ -20,18 +20,26 @@
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
 
+// A scratch user folder under /tmp named after scratch (the user's XDG
+// folders all point there) and the game's settings at their defaults, read
+// from the built data tree; the folder's path.
+inline std::string UseScratchGame(const char* scratch) {
+    std::string pattern = std::string("/tmp/") + scratch + "-XXXXXX";
+    const std::string folder = mkdtemp(pattern.data()) ? pattern : "/tmp";
+    for (const char* variable :
+         {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
+        setenv(variable, folder.c_str(), 1);
+    g_GameSettings.SetDefaults();
+    g_GameSettings.SetUserFolders();
+    g_GameSettings.RootDir = std::string(ORVANE_BINARY_DIR) + "/";
+    return folder;
+}
+
 struct Level60World {
     // scratch names the temporary folder; brains gives every player a
     // computer brain at load.
     explicit Level60World(const char* scratch, bool brains = false) {
-        std::string pattern = std::string("/tmp/") + scratch + "-XXXXXX";
-        Folder = mkdtemp(pattern.data()) ? pattern : "/tmp";
-        for (const char* variable :
-             {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
-            setenv(variable, Folder.c_str(), 1);
-        g_GameSettings.SetDefaults();
-        g_GameSettings.SetUserFolders();
-        g_GameSettings.RootDir = std::string(ORVANE_BINARY_DIR) + "/";
+        Folder = UseScratchGame(scratch);
         if (brains)
             g_GameSettings.e_LocalPlayerBrainEnable = 1;
         Window = RecordingEngine::Start(64, 64);
