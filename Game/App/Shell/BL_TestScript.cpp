@@ -247,12 +247,8 @@ bool ReportHoldsLine(const std::string& report, const std::string& line) {
 }
 
 void Load(const std::string& path) {
+    Reset();
     Script& script = State();
-    RecordPainting(false);
-    script.Lines.clear();
-    script.Next = 0;
-    script.Frames = 0;
-    script.PressFound = -1;
     std::ifstream file(path);
     if (!file) {
         Log().Error("Script \"%s\" could not be read", path.c_str());

@@ -192,6 +192,12 @@ bool BLPregameInterface::Create() {
     return true;
 }
 
+std::uint32_t BLPregameInterface::EntryColour(const ZKGUIElement* element) {
+    return IsHovered(element)                                       ? ListHover
+           : IsChecked(dynamic_cast<const ZKGUICheckbox*>(element)) ? Checked
+                                                                    : Normal;
+}
+
 void BLPregameInterface::CreateMainMenu(float W, float /*H*/) {
     m_pTitle = ZK.GUI.BitmapCreate("HUDMainMenuTitle", "Pregame/MainMenu/HUD.tga",
                                    static_cast<long>(W - 420.0f), 180, 420, 659, 10, 0, 0, false);
@@ -481,10 +487,8 @@ void BLPregameInterface::PaintButtonCaption(const ZKGUIElement* button, int offs
         return;
     const int rect[4] = {button->x + offset, button->y + offset, button->x + button->Width,
                          button->y + button->Height};
-    const std::uint32_t colour = IsHovered(button)                                       ? ListHover
-                                 : IsChecked(dynamic_cast<const ZKGUICheckbox*>(button)) ? Checked
-                                                                                         : Normal;
-    Env().DrawText(m_pEditFont, text, rect, TextCentredMiddle, colour, CaptionShadow, 1);
+    Env().DrawText(m_pEditFont, text, rect, TextCentredMiddle, EntryColour(button), CaptionShadow,
+                   1);
 }
 
 void BLPregameInterface::PaintTemplateCaption(const std::string& key, int offset,
@@ -573,11 +577,7 @@ void BLPregameInterface::PaintDifficulty() {
     constexpr const char* ChoiceKeys[] = {"HUDTxtEasy", "HUDTxtNormal", "HUDTxtHard"};
     for (int k = 0; k < 3; ++k) {
         const ZKGUICheckbox* choice = m_apDifficultyChoices[k];
-        inButton(choice, ChoiceKeys[k],
-                 IsHovered(choice)   ? ListHover
-                 : IsChecked(choice) ? Checked
-                                     : Normal,
-                 7);
+        inButton(choice, ChoiceKeys[k], EntryColour(choice), 7);
     }
 }
 

@@ -118,6 +118,9 @@ public:
                                    ListHover = 0xFF6ECF76, White = 0xFFFFFFFF,
                                    ErrorText = 0xFFFF0000, Shadow = 0xFF000000,
                                    CaptionShadow = 0xC0000000;
+    // A list entry's or choice's text colour: hovered, else checked, else
+    // normal.
+    static std::uint32_t EntryColour(const Zelkor::ZKGUIElement* element);
     // The indexes of m_apMainMenuButtons (4 is the empty slot).
     enum MainMenuButton {
         BtnStart,

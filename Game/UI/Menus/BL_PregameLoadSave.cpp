@@ -14,6 +14,7 @@
 #include "Services/GUI/ZK_GUIControls.h"
 #include "Services/GUI/ZK_GUIWindow.h"
 #include "UI/Frame/BL_GameUI.h"
+#include "UI/Menus/BL_PregameElements.h"
 #include "UI/Menus/BL_PregameInterface.h"
 
 using Zelkor::ZK;
@@ -22,10 +23,7 @@ using Zelkor::ZKGUIElement;
 
 namespace {
 
-bool Hovered(const ZKGUIElement* element) {
-    const auto* box = dynamic_cast<const ZKGUICheckbox*>(element);
-    return box && box->MouseOver != 0;
-}
+using PregameElements::IsHovered;
 
 bool SlotEmpty(int slot) {
     const BLSaveSlotInfo* info = g_GameUI ? g_GameUI->GetSaveSlotInfo(slot) : nullptr;
@@ -326,7 +324,7 @@ void BLPregameInterface::PaintLoadSave() {
             const int rect[4] = {button->x, button->y, button->x + button->Width,
                                  button->y + button->Height};
             Env().DrawText(m_pEditFont, text, rect, DT_CENTER | DT_VCENTER | DT_NOCLIP,
-                           Hovered(button) ? Highlight : Normal, Shadow, 2);
+                           IsHovered(button) ? Highlight : Normal, Shadow, 2);
         }
     }
     const ZKGUICheckbox* first = m_apSlotButtons[0];
@@ -338,9 +336,7 @@ void BLPregameInterface::PaintLoadSave() {
                              button->y + button->Height};
         const std::string text =
             SlotEmpty(k) ? TemplateText("HUDTxtEmpty") : g_GameUI->GetSaveSlotText(k);
-        const std::uint32_t colour = Hovered(button)  ? ListHover
-                                     : button->Ticked ? Checked
-                                                      : Normal;
+        const std::uint32_t colour = EntryColour(button);
         Env().DrawText(m_pEditFont, text, rect, DT_VCENTER | DT_WORDBREAK | DT_NOCLIP, colour, 0,
                        0);
         const BLSaveSlotInfo* info = g_GameUI ? g_GameUI->GetSaveSlotInfo(k) : nullptr;
@@ -372,9 +368,9 @@ void BLPregameInterface::PaintLoadSave() {
     };
     caption(m_pBtnOptionsOk, "HUDTxtOk",
             m_pBtnOptionsOk && !m_pBtnOptionsOk->Selectable ? Disabled
-            : Hovered(m_pBtnOptionsOk)                      ? Checked
+            : IsHovered(m_pBtnOptionsOk)                    ? Checked
                                                             : Normal);
-    caption(m_pBtnOptionsCancel, "HUDTxtCancel", Hovered(m_pBtnOptionsCancel) ? Checked : Normal);
+    caption(m_pBtnOptionsCancel, "HUDTxtCancel", IsHovered(m_pBtnOptionsCancel) ? Checked : Normal);
 }
 
 void BLPregameInterface::PaintProfiles() {
@@ -389,9 +385,7 @@ void BLPregameInterface::PaintProfiles() {
                              first->x + first->Width, button->y + button->Height};
         const std::string text =
             k < count ? ProfileName(profiles, k) : TemplateText("HUDTxtProfileEmpty");
-        const std::uint32_t colour = Hovered(button)  ? ListHover
-                                     : button->Ticked ? Checked
-                                                      : Normal;
+        const std::uint32_t colour = EntryColour(button);
         Env().DrawText(m_pEditFont, text, rect, DT_CENTER | DT_VCENTER | DT_WORDBREAK | DT_NOCLIP,
                        colour, 0, 0);
     }

@@ -470,10 +470,7 @@ void BLPregameInterface::PaintJoinGame() {
         const int rect[4] = {first->x, button->y, first->x + first->Width,
                              button->y + button->Height};
         Env().DrawText(m_pEditFont, m_asServerNames[k], rect, TextCentredMiddle,
-                       IsHovered(button)   ? ListHover
-                       : IsChecked(button) ? Checked
-                                           : Normal,
-                       0, 0);
+                       EntryColour(button), 0, 0);
     }
 }
 
@@ -524,10 +521,7 @@ void BLPregameInterface::PaintCreateGame() {
             continue;
         const int at[4] = {button->x + 100, button->y + 7, button->x + button->Width,
                            button->y + button->Height};
-        Env().DrawText(m_pEditFont, m_vNetworkMapNames[j], at, DT_NOCLIP,
-                       IsHovered(button)   ? ListHover
-                       : IsChecked(button) ? Checked
-                                           : Normal,
-                       0, 0);
+        Env().DrawText(m_pEditFont, m_vNetworkMapNames[j], at, DT_NOCLIP, EntryColour(button), 0,
+                       0);
     }
 }

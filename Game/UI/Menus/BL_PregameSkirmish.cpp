@@ -132,9 +132,7 @@ void BLPregameInterface::PaintSkirmish() {
             return;
         const int rect[4] = {button->x, button->y, button->x + button->Width,
                              button->y + button->Height};
-        const std::uint32_t colour = button->MouseOver   ? ListHover
-                                     : IsChecked(button) ? Checked
-                                                         : Normal;
+        const std::uint32_t colour = EntryColour(button);
         Env().DrawText(m_pEditFont, text, rect, DT_CENTER | DT_VCENTER | DT_NOCLIP, colour,
                        CaptionShadow, 1);
     };
