@@ -163,9 +163,12 @@ struct World : Level60World {
             g_pBLAI->m_pCollisionPool->Solve();
         ms[Pool] = since(start);
         start = Clock::now();
-        for (BLUnit* unit : App.m_Units)
-            if (unit->GetActiveState() != 0 && !unit->m_bDetached)
-                unit->ApplyPendingOrder();
+        {
+            BLUnitGrid::Scope filed(App.m_Units, App.m_SideBegins);
+            for (BLUnit* unit : App.m_Units)
+                if (unit->GetActiveState() != 0 && !unit->m_bDetached)
+                    unit->ApplyPendingOrder();
+        }
         ms[Applied] = since(start);
         start = Clock::now();
         BLProcessWorker* worker = g_pBLGameProcess->m_pWorker;

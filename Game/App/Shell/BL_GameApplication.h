@@ -441,6 +441,8 @@ private:
     void ReleaseScreenQuad();
     void CreateLightingLookup();
     void RunUnitPass(bool network);
+    // Each active unit's order from the collision pool, carried out.
+    void ApplyPendingOrders();
     void RunEffects();
     void AddPendingUnits();
     // True while the unit pass walks m_Units: units made meanwhile wait here.

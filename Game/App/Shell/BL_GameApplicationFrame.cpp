@@ -143,6 +143,14 @@ void BLGameApplication::RunUnitPass(bool network) {
     AddPendingUnits();
 }
 
+void BLGameApplication::ApplyPendingOrders() {
+    // The orders ask for free places near units: the grid answers those.
+    BLUnitGrid::Scope filed(m_Units, m_SideBegins);
+    for (BLUnit* unit : m_Units)
+        if (unit->GetActiveState() != 0)
+            unit->ApplyPendingOrder();
+}
+
 void BLGameApplication::RunEffects() {
     for (auto it = m_Effects.begin(); it != m_Effects.end();) {
         BLTracerBullet* effect = *it;
@@ -199,9 +207,7 @@ void BLGameApplication::FrameMove() {
         RunUnitPass(false);
         if (g_pBLAI && g_pBLAI->m_pCollisionPool)
             g_pBLAI->m_pCollisionPool->Solve();
-        for (BLUnit* unit : m_Units)
-            if (unit->GetActiveState() != 0)
-                unit->ApplyPendingOrder();
+        ApplyPendingOrders();
         BLProcessWorker* worker = Worker();
         if (g_pBLAI && !(worker && worker->HasThread()))
             g_pBLAI->ProcessPathRequests();
@@ -289,9 +295,7 @@ void BLGameApplication::FrameMoveNet() {
         RunUnitPass(true);
         if (g_pBLAI && g_pBLAI->m_pCollisionPool)
             g_pBLAI->m_pCollisionPool->Solve();
-        for (BLUnit* unit : m_Units)
-            if (unit->GetActiveState() != 0)
-                unit->ApplyPendingOrder();
+        ApplyPendingOrders();
         BLProcessWorker* worker = Worker();
         if (g_pBLAI && !(worker && worker->HasThread()))
             g_pBLAI->ProcessPathRequests();

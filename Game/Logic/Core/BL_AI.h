@@ -192,6 +192,12 @@ public:
     virtual void MarkNearbyUnitsOnGrid(BLUnit* unit);
     virtual void MarkUnitOnGrid(BLUnit* unit, bool free);
     virtual void MarkUnitsOnGrid(BLUnit* unit);
+    // Marks as MarkUnitsOnGrid does, but while the unit grid files the list
+    // only the units whose footprint can reach the cells within reach of
+    // the point's cell; the reach the marks hold for (all cells: int max).
+    int MarkUnitsNear(BLUnit* unit, const D3DXVECTOR3& point, int reach);
+    // The rings around a wished point searched before all units are marked.
+    static constexpr int NearRings = 4;
     bool IsOverlappingUnits(BLUnit* unit) const;
     // flags: 1 sort by distance, 2 units that are not production buildings,
     // 4 production buildings.

@@ -4,6 +4,7 @@
 // infantry that steps away from a passing shot.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Support/BL_Util.h"
@@ -113,7 +114,10 @@ D3DXVECTOR3 BLAI::GetWalkablePointWithColl(BLUnit* unit, const D3DXVECTOR3& poin
     const int half = std::max(r, 0);
     const bool squareInside = column - half >= 0 && row - half >= 0 && column + half < f.m_iWidth &&
                               row + half < f.m_iHeight;
-    if (!IsPlaceTaken(r, row, unit, column, true, true) && squareInside) {
+    // Most searches end within a few rings: only the units that can reach
+    // those are marked, and all of them once a ring needs more.
+    int marked = MarkUnitsNear(unit, point, half + 1 + NearRings);
+    if (!IsPlaceTaken(r, row, unit, column, false, true) && squareInside) {
         if ((unit && unit->m_bWalkAnywhere) || f.IsCellPassable(row, column, r))
             return point;
     }
@@ -123,6 +127,11 @@ D3DXVECTOR3 BLAI::GetWalkablePointWithColl(BLUnit* unit, const D3DXVECTOR3& poin
         if (randomise)
             reversed = (Platform::WinRand() & 1) == 0;
         const int side = 2 * k + 3;
+        // Ring k's squares read cells up to k + 1 + half from the point's cell.
+        if (k + 1 + half > marked) {
+            MarkUnitsOnGrid(unit);
+            marked = std::numeric_limits<int>::max();
+        }
         // Start corner and the four walking directions (column, row).
         int c = reversed ? column + 1 + k : column - 1 - k;
         int w = reversed ? row - 1 - k : row + 1 + k;
@@ -237,23 +246,63 @@ void BLAI::MarkUnitOnGrid(BLUnit* unit, bool free) {
     f.MarkSearchRect(c - r, w - r, c + r, w + r, free);
 }
 
+namespace {
+
+// Whether u's footprint stands in the way of a place search for unit: placed
+// with a footprint, alive (a vehicle's wreck too), not a building, not in
+// stasis, and neither unit nor one of its squad.
+bool StandsInTheWay(const BLUnit* u, const BLUnit* unit) {
+    if (!u->m_bFootprintEnabled || u->m_iFootprintRadius < 0 || !u->m_bPlaced)
+        return false;
+    if (!(IsAlive(u) || u->m_iUnitKind == 2) || u == unit || u->m_iUnitKind == 3 ||
+        u->m_iUnitKind == 4 || u->IsInStasis())
+        return false;
+    return !(unit && unit->m_pSquad && u->m_pSquad == unit->m_pSquad);
+}
+
+void MarkStanding(BLPathFinder& f, const BLUnit* u) {
+    const D3DXVECTOR3 p = u->GetPosition();
+    const int c = CellIndex(p.x, f.m_fCellSizeX);
+    const int w = CellIndex(p.z, f.m_fCellSizeZ);
+    const int r = u->m_iFootprintRadius;
+    f.MarkStandingRect(c - r, w - r, c + r, w + r);
+}
+
+} // namespace
+
 void BLAI::MarkUnitsOnGrid(BLUnit* unit) {
     BLPathFinder& f = *m_pPathFinder;
     f.ClearStandingMarks();
-    for (BLUnit* u : Units()) {
-        if (!u->m_bFootprintEnabled || u->m_iFootprintRadius < 0 || !u->m_bPlaced)
-            continue;
-        if (!(IsAlive(u) || u->m_iUnitKind == 2) || u == unit || u->m_iUnitKind == 3 ||
-            u->m_iUnitKind == 4 || u->IsInStasis())
-            continue;
-        if (unit && unit->m_pSquad && u->m_pSquad == unit->m_pSquad)
-            continue;
-        const D3DXVECTOR3 p = u->GetPosition();
-        const int c = CellIndex(p.x, f.m_fCellSizeX);
-        const int w = CellIndex(p.z, f.m_fCellSizeZ);
-        const int r = u->m_iFootprintRadius;
-        f.MarkStandingRect(c - r, w - r, c + r, w + r);
+    for (BLUnit* u : Units())
+        if (StandsInTheWay(u, unit))
+            MarkStanding(f, u);
+}
+
+int BLAI::MarkUnitsNear(BLUnit* unit, const D3DXVECTOR3& point, int reach) {
+    BLPathFinder& f = *m_pPathFinder;
+    const BLUnitGrid& grid = BLUnitGrid::Instance();
+    const int widest = grid.MaxFootprintRadius();
+    if (!grid.Files(Units()) || widest < 0 || reach < 0 || !(m_fCellDiagonal > 0.0f)) {
+        MarkUnitsOnGrid(unit);
+        return std::numeric_limits<int>::max();
     }
+    // A footprint reaching the cells within reach of the point's cell lies
+    // within reach + widest cells of it; two cells more cover the cell
+    // rounding (truncation makes the cells at 0 twice as wide).
+    const float distance = static_cast<float>(reach + widest + 2) * m_fCellDiagonal;
+    f.ClearStandingMarks();
+    const bool answered = grid.Visit(point.x, point.z, {distance, 0.0f, 0.0f},
+                                     BLUnitGrid::AllPlayers, [&](int order) {
+                                         const BLUnit* u = grid.UnitAt(order);
+                                         if (StandsInTheWay(u, unit))
+                                             MarkStanding(f, u);
+                                         return false;
+                                     });
+    if (!answered) {
+        MarkUnitsOnGrid(unit);
+        return std::numeric_limits<int>::max();
+    }
+    return reach;
 }
 
 bool BLAI::IsOverlappingUnits(BLUnit* unit) const {

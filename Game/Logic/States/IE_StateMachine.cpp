@@ -70,7 +70,7 @@ void IEOwner::SetTransitionTarget(const std::string& source, BLStateMachine* mac
 void IEOwner::ResolveTargets(BLStateMachine* machine) {
     if (!machine)
         return;
-    for (IEStateNode* node : machine->m_States)
+    for (IEStateNode* node : machine->m_States) {
         for (IETransition* transition : node->Transitions) {
             if (transition->TargetName.empty())
                 continue;
@@ -80,6 +80,36 @@ void IEOwner::ResolveTargets(BLStateMachine* machine) {
                     break;
                 }
         }
+        // The edges again. Resolving a running machine (a transport's dead
+        // passengers) finds the same ones: they stay where they are, marks and
+        // all, since the step may be walking them.
+        std::size_t targeted = 0;
+        bool same = true;
+        for (IETransition* transition : node->Transitions)
+            if (transition->Target) {
+                same = same && targeted < node->Edges.size() &&
+                       node->Edges[targeted].Transition == transition;
+                ++targeted;
+            }
+        if (same && targeted == node->Edges.size()) {
+            for (IEEdge& edge : node->Edges) {
+                edge.Condition = edge.Transition->Condition;
+                edge.Target = edge.Transition->Target;
+            }
+            continue;
+        }
+        std::vector<IEEdge> edges;
+        for (IETransition* transition : node->Transitions) {
+            if (!transition->Target)
+                continue;
+            IEEdge edge{transition->Condition, transition->Target, transition, false};
+            for (const IEEdge& old : node->Edges)
+                if (old.Transition == transition)
+                    edge.Fired = old.Fired; // a transition that had an edge keeps its mark
+            edges.push_back(edge);
+        }
+        node->Edges.swap(edges);
+    }
 }
 
 void IEOwner::Finalize(BLStateMachine* machine) {
@@ -137,21 +167,21 @@ void IEOwner::Update(BLStateMachine* machine) {
     if (current->StartPending) {
         current->State->start();
         current->StartPending = false;
-        for (IETransition* transition : current->Transitions)
-            transition->Fired = false;
+        for (IEEdge& edge : current->Edges)
+            edge.Fired = false;
     }
     if (current->Leaving) {
         if (!current->State->finish())
             return;
         CompleteLeave(machine);
     }
-    IETransition* fired = nullptr;
+    IEEdge* fired = nullptr;
     for (IEStateNode* node : machine->m_Active) {
-        for (IETransition* transition : node->Transitions) {
-            if (transition->Fired || !transition->Target)
+        for (IEEdge& edge : node->Edges) {
+            if (edge.Fired)
                 continue;
-            if (transition->Condition->update()) {
-                fired = transition;
+            if (edge.Condition->update()) {
+                fired = &edge;
                 break;
             }
         }

@@ -40,17 +40,27 @@ struct IETransition {
     IEExec* Condition = nullptr; // owned
     std::string TargetName;
     IEStateNode* Target = nullptr;
-    bool Fired = false;
     std::string DisplayName; // "If_<condition>_Goto_<target>"
     std::string SourceText;  // "File:%s Line %d" of the code that added it
 };
 
+// A transition that leads to a state, as the per-frame step reads it: every
+// unit tests its active states' edges each frame, so they lie side by side
+// in their node instead of behind a pointer each.
+struct IEEdge {
+    IEExec* Condition = nullptr;
+    IEStateNode* Target = nullptr;
+    IETransition* Transition = nullptr;
+    bool Fired = false; // fired since its state last started: not tested again
+};
+
 struct IEStateNode {
-    std::string Name;
-    IEExec* State = nullptr;                // owned
-    std::vector<IETransition*> Transitions; // owned
+    IEExec* State = nullptr; // owned
     bool StartPending = true;
     bool Leaving = false;
+    std::vector<IEEdge> Edges; // the transitions with a target, in order (ResolveTargets)
+    std::vector<IETransition*> Transitions; // owned
+    std::string Name;
 };
 
 class BLStateMachine {
@@ -60,7 +70,7 @@ public:
     IETransition* m_pBuilding = nullptr;
     IEStateNode* m_pPending = nullptr;
     std::list<IEStateNode*> m_States;
-    std::list<IEStateNode*> m_Active; // oldest first
+    std::vector<IEStateNode*> m_Active; // oldest first
     IEOwner* m_pOwner = nullptr;
 };
 

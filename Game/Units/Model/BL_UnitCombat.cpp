@@ -644,10 +644,8 @@ bool BLUnit::ScanDeadZone() {
                 return true;
             }
             D3DXVECTOR3 p = unit->GetPosition();
-            if (unit->m_bInTransport) {
-                g_pBLAI->MarkUnitsOnGrid(this);
+            if (unit->m_bInTransport)
                 p = g_pBLAI->GetWalkablePointWithColl(this, p);
-            }
             OrderAttack(unit);
             m_iMoveType =
                 unit->GetFootprintRadius() > 0 && (ownFootprint || theirFootprint) ? 3 : 1;

@@ -68,6 +68,7 @@ void BLUnitGrid::Build(UnitList& units, const UnitList::iterator (&segments)[3])
     m_LoadIds.clear();
     m_bLoadIdsMade = false;
     m_fMaxSight = m_fMaxRadius = 0.0f;
+    m_iMaxFootprint = -1;
     for (int& start : m_SegmentStart)
         start = -1;
     // The extent of the placed units sets the buckets; later moves beyond it
@@ -182,6 +183,7 @@ void BLUnitGrid::Note(Entry& entry) {
         m_fMaxSight = entry.Sight;
     if (entry.Radius > m_fMaxRadius)
         m_fMaxRadius = entry.Radius;
+    m_iMaxFootprint = std::max(m_iMaxFootprint, unit.m_iFootprintRadius);
 }
 
 void BLUnitGrid::Take(int order) {

@@ -127,6 +127,9 @@ public:
                                            : 2;
     }
     float CellSize() const { return m_fCellSize; }
+    // The widest footprint radius (in path cells) of the filed units, -1 for
+    // none; like the other largest values a bound that only grows while filed.
+    int MaxFootprintRadius() const { return m_iMaxFootprint; }
 
 private:
     // Units of player 0, of player 1, and of the others are kept apart, so
@@ -217,6 +220,7 @@ private:
     float m_fOriginX = 0.0f, m_fOriginZ = 0.0f, m_fCellSize = 1.0f;
     int m_iColumns = 1, m_iRows = 1;
     float m_fMaxSight = 0.0f, m_fMaxRadius = 0.0f;
+    int m_iMaxFootprint = -1;
     mutable std::vector<std::uint64_t> m_Marks; // Gather's scratch
     // Load id to list position, made at the first look-up after a filing.
     mutable std::unordered_map<int, int> m_LoadIds;

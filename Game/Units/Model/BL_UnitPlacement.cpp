@@ -82,7 +82,6 @@ void BLUnit::SetPosition(const D3DXVECTOR3& position) {
                 "non walkable area (cell %d,%d); to avoid stick it will be teleported to the "
                 "nearest walkable cell",
                 m_sName.c_str(), m_sName.c_str(), column, row);
-            g_pBLAI->MarkUnitsOnGrid(this);
             p = g_pBLAI->GetWalkablePointWithColl(this, p, true);
             corrected = true;
         }

@@ -242,7 +242,8 @@ struct Event {
     D3DXEVENTHANDLE handle;
     D3DXEVENT_DESC desc;
     bool started = false;
-    float from = 0; // speed, weight or blend when the transition began
+    bool finished = false; // applied whole: dropped at the end of the advance
+    float from = 0;        // speed, weight or blend when the transition began
 };
 
 // A pose being mixed: weighted sums, the rotation kept in one hemisphere.
@@ -340,7 +341,9 @@ public:
     HRESULT AdvanceTime(DOUBLE delta, ID3DXAnimationCallbackHandler* handler) override {
         if (!std::isfinite(delta))
             return D3DERR_INVALIDCALL;
-        std::vector<double> before(tracks_.size());
+        // Kept between calls: every animated model advances every frame.
+        std::vector<double>& before = before_;
+        before.resize(tracks_.size());
         for (size_t i = 0; i < tracks_.size(); ++i) {
             Track& t = tracks_[i];
             before[i] = t.desc.Position;
@@ -558,10 +561,15 @@ private:
     }
 
     void ApplyEvents() {
-        std::vector<D3DXEVENTHANDLE> finished;
-        std::stable_sort(events_.begin(), events_.end(), [](const Event& a, const Event& b) {
+        if (events_.empty())
+            return;
+        auto earlier = [](const Event& a, const Event& b) {
             return a.desc.StartTime < b.desc.StartTime;
-        });
+        };
+        // Usually keyed in order already; the sort would allocate its buffer.
+        if (!std::is_sorted(events_.begin(), events_.end(), earlier))
+            std::stable_sort(events_.begin(), events_.end(), earlier);
+        bool anyFinished = false;
         for (Event& e : events_) {
             if (e.desc.StartTime > time_)
                 continue;
@@ -584,20 +592,19 @@ private:
                 *value = float(e.from + (e.desc.Weight - e.from) * f); // Speed shares Weight
                 e.started = true;
                 if (f >= 1)
-                    finished.push_back(e.handle);
+                    e.finished = anyFinished = true;
             } else if (e.desc.Type == D3DXEVENT_TRACKPOSITION) {
                 // The track has been running since the event's time.
                 track->Position = e.desc.Position +
                                   (track->Enable ? (time_ - e.desc.StartTime) * track->Speed : 0.0);
-                finished.push_back(e.handle);
+                e.finished = anyFinished = true;
             } else {
                 track->Enable = e.desc.Enable;
-                finished.push_back(e.handle);
+                e.finished = anyFinished = true;
             }
         }
-        std::erase_if(events_, [&](const Event& e) {
-            return std::find(finished.begin(), finished.end(), e.handle) != finished.end();
-        });
+        if (anyFinished)
+            std::erase_if(events_, [](const Event& e) { return e.finished; });
     }
 
     void FireCallbacks(ID3DXAnimationCallbackHandler* handler, const std::vector<double>& before) {
@@ -677,6 +684,7 @@ private:
     std::vector<ID3DXAnimationSet*> sets_;
     std::vector<Track> tracks_;
     std::vector<Event> events_;
+    std::vector<double> before_; // the tracks' positions before an advance
     double time_ = 0;
     float priorityBlend_ = 0;
     D3DXEVENTHANDLE nextHandle_ = 0;

@@ -14,9 +14,11 @@
 #include "App/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Logic/Core/BL_AI.h"
+#include "Logic/Map/BL_PathFinder.h"
 #include "Logic/Map/SE_CollisionPool.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Units/Model/BL_Unit.h"
+#include "Units/Model/BL_UnitGrid.h"
 
 namespace Replay {
 
@@ -54,7 +56,15 @@ inline std::uint32_t Bits(float value) {
     return bits;
 }
 
-// The logic of one frame as the frame loop runs it, at 60 frames a second.
+// Path searches stop at a time budget read from the wall clock: on a loaded
+// machine they would stop at other points and the two runs would part. With
+// this clock every search ends in its frame.
+inline double StoppedPathClock() {
+    return 0.0;
+}
+
+// The logic of one frame as the frame loop runs it, at 60 frames a second,
+// the unit pass and the applied orders with the units in their buckets.
 inline void StepLogic(BLGameApplication& app) {
     g_pBLTimer->m_fScaledFrameTicks = 1.0f;
     g_pBLTimer->m_fScaledFrameSeconds = 1.0f / 60.0f;
@@ -64,22 +74,30 @@ inline void StepLogic(BLGameApplication& app) {
     g_pBLAI->Update();
     if (g_pBLAI->m_pCollisionPool)
         g_pBLAI->m_pCollisionPool->Clear(0);
-    for (BLUnit* unit : app.m_Units) {
-        if (unit->GetActiveState() == 0 || unit->m_bDetached)
-            continue;
-        if (!unit->m_bMarkedForDeletion)
-            unit->Update(app.m_fFrameTime);
-        if (!unit->IsTargetable() || unit->m_bMarkedForDeletion) {
-            unit->m_bDetached = true;
-            g_pBLAI->DetachUnit(unit);
+    {
+        BLUnitGrid::Scope filed(app.m_Units, app.m_SideBegins);
+        for (BLUnit* unit : app.m_Units) {
+            if (unit->GetActiveState() == 0 || unit->m_bDetached)
+                continue;
+            if (!unit->m_bMarkedForDeletion)
+                unit->Update(app.m_fFrameTime);
+            if (!unit->IsTargetable() || unit->m_bMarkedForDeletion) {
+                unit->m_bDetached = true;
+                g_pBLAI->DetachUnit(unit);
+            }
         }
     }
     if (g_pBLAI->m_pCollisionPool)
         g_pBLAI->m_pCollisionPool->Solve();
-    for (BLUnit* unit : app.m_Units)
-        if (unit->GetActiveState() != 0 && !unit->m_bDetached)
-            unit->ApplyPendingOrder();
+    {
+        BLUnitGrid::Scope filed(app.m_Units, app.m_SideBegins);
+        for (BLUnit* unit : app.m_Units)
+            if (unit->GetActiveState() != 0 && !unit->m_bDetached)
+                unit->ApplyPendingOrder();
+    }
+    BLPathFinder::SetClock(StoppedPathClock);
     g_pBLAI->ProcessPathRequests();
+    BLPathFinder::SetClock(nullptr);
     g_pBLAI->UpdateSquads();
 }
 

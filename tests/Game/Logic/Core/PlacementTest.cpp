@@ -2,10 +2,12 @@
 // point (exact wish point, ring order, wide units at the border, the give-up
 // limit), taken squares, unit marks before a search, units in a radius,
 // overlapping footprints and group centres; units in a radius answer the
-// same with the unit pass's buckets as by walking the list.
+// same with the unit pass's buckets as by walking the list, and so do free places.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Match/BL_Player.h"
 #include "Logic/Core/BL_ProcessWorker.h"
+#include "Logic/Core/BL_Squad.h"
 #include "Logic/Map/BL_PathFinder.h"
 #include "Logic/Map/BL_WalkableMap.h"
 #include "Logic/Map/SE_CollisionPool.h"
@@ -382,6 +385,69 @@ TEST_F(PlacementTest, QueryUnitsInRadiusWithTheBucketsMatchesTheListWalk) {
             found += out.size() - 1;
         EXPECT_GT(found, 200u); // the layout tests something
     }
+    App.m_Units.clear();
+}
+
+TEST_F(PlacementTest, FreePlacesWithTheBucketsMatchTheFullMarks) {
+    // While the buckets file the list a search marks only the units near its
+    // point, and every unit once its rings go further: the answers stay the
+    // same. A crowd makes searches pass the near rings; a wide footprint
+    // reaches the near cells from far off; the dead, the held in stasis and
+    // the searcher's squad never stand in the way.
+    BLUnitGrid& grid = BLUnitGrid::Instance();
+    BLSquad squad;
+    for (unsigned seed : {5u, 60u, 777u}) {
+        SCOPED_TRACE(seed);
+        App.m_Units.clear();
+        Units.clear();
+        MakeMap(64);
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<int> pick(0, 99), cell(0, 63);
+        for (int i = 0; i < 500; ++i) {
+            const bool crowd = i < 300;
+            const int column = crowd ? 14 + pick(random) % 13 : cell(random);
+            const int row = crowd ? 14 + pick(random) % 13 : cell(random);
+            const int footprint = pick(random) < 10 ? 3 : pick(random) % 2;
+            BLUnit* u = Unit(1 + pick(random) % 4, footprint, pick(random) % 2, At(column, row));
+            const int odd = pick(random);
+            if (odd < 5)
+                u->m_bAlive = false;
+            else if (odd < 10)
+                u->m_iStasisState = BLUnit::StasisHeld;
+            else if (odd < 20)
+                u->m_pSquad = &squad;
+        }
+        Unit(1, 9, 1, At(44, 44));
+        App.RebuildSideSegments();
+        std::vector<D3DXVECTOR3> wishes = {At(33, 44), At(44, 31), At(20, 20), At(26, 14)};
+        for (int i = 0; i < 120; ++i)
+            wishes.push_back(At(cell(random), cell(random)) + D3DXVECTOR3(2.5f, 0.0f, -1.5f));
+        auto answers = [&] {
+            std::vector<D3DXVECTOR3> all;
+            for (std::size_t i = 0; i < wishes.size(); ++i) {
+                BLUnit* searcher = Units[(i * 7) % Units.size()].get();
+                Platform::WinSRand(seed + unsigned(i));
+                all.push_back(AI->GetWalkablePointWithColl(searcher, wishes[i], i % 2 == 1));
+            }
+            return all;
+        };
+        const auto walked = answers();
+        grid.Begin(App.m_Units, App.m_SideBegins);
+        ASSERT_TRUE(grid.Files(App.m_Units));
+        EXPECT_EQ(answers(), walked);
+        grid.End();
+        // The layout tests something: some answers lie past the near rings.
+        int far = 0;
+        for (std::size_t i = 0; i < wishes.size(); ++i) {
+            int c0 = 0, r0 = 0, c1 = 0, r1 = 0;
+            CellOf(wishes[i], c0, r0);
+            CellOf(walked[i], c1, r1);
+            far += std::max(std::abs(c1 - c0), std::abs(r1 - r0)) > BLAI::NearRings + 1 ? 1 : 0;
+        }
+        EXPECT_GT(far, 0);
+    }
+    for (const auto& unit : Units)
+        unit->m_pSquad = nullptr;
     App.m_Units.clear();
 }
 

@@ -180,6 +180,30 @@ TEST(StateMachine, FinalizeWhileRunningKeepsTheOldStateBeforeTheFirst) {
     EXPECT_EQ(log, (std::vector<std::string>{"A.start", "b?", "toB?", "A.update"}));
 }
 
+TEST(StateMachine, ResolvingARunningMachineKeepsWhatFired) {
+    // A transition of a state lower on the active stack that fired is not
+    // tested again until that state starts anew, also after the targets are
+    // resolved again (a dead transport does so for its passengers).
+    UserFolders folders;
+    std::vector<std::string> log;
+    g_Log = &log;
+    std::unique_ptr<BLUnit> unit =
+        Build({{"A", 0, {{"toB", 1, "B"}}}, {"B", 0, {{"b", 1, "C"}}}, {"C", 0, {}}});
+    BLStateMachine* machine = unit->m_pStateMachine;
+    IEOwner::Update(machine);   // A starts, toB fires: B is current
+    IEOwner::Finalize(machine); // A again, over B
+    IEOwner::Update(machine);   // B's b fires from below: C over B
+    ASSERT_EQ(machine->m_Active.size(), 2u);
+    EXPECT_EQ(machine->m_Active.front()->Name, "B");
+    EXPECT_EQ(machine->m_pCurrent->Name, "C");
+    log.clear();
+    IEOwner::ResolveTargets(machine);
+    IEOwner::Update(machine);
+    IEOwner::Update(machine);
+    g_Log = nullptr;
+    EXPECT_EQ(log, (std::vector<std::string>{"C.start", "C.update", "C.update"}));
+}
+
 TEST(StateMachine, ClearDeletesEveryNodeAndTheOwnerDeletesTheMachine) {
     UserFolders folders;
     std::unique_ptr<BLUnit> unit = Build({{"A", 0, {{"c", 0, "B"}}}, {"B", 0, {}}});
