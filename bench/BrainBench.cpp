@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <list>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -210,7 +211,9 @@ double Percentile(std::vector<double> values, double fraction) {
 }
 
 void BM_BrainsPerTick(benchmark::State& state) {
-    static World* world = new World();
+    // Kept for every repetition and unloaded when the program ends, before
+    // the logs it writes to: the level's path worker thread runs until then.
+    static const std::unique_ptr<World> world = std::make_unique<World>();
     if (!g_pBLAI || !g_pBLGameProcess || world->Brains.size() != 2) {
         state.SkipWithError("level60 did not load with two brains");
         return;

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -192,7 +193,9 @@ double Percentile(std::vector<double> values, double fraction) {
 }
 
 void BM_SimulationStep(benchmark::State& state) {
-    static World* world = new World();
+    // Kept for every repetition and unloaded when the program ends, before
+    // the logs it writes to: the level's path worker thread runs until then.
+    static const std::unique_ptr<World> world = std::make_unique<World>();
     if (!g_pBLAI || !g_pBLGameProcess) {
         state.SkipWithError("level60 did not load");
         return;
