@@ -202,8 +202,11 @@ void BLGameApplication::FrameMove() {
         for (BLUnit* unit : m_Units)
             if (unit->GetActiveState() != 0)
                 unit->ApplyPendingOrder();
+        // A level's logic core is made before its game process, so the
+        // process's worker thread does not take its requests: they are
+        // answered here then.
         BLProcessWorker* worker = Worker();
-        if (g_pBLAI && !(worker && worker->HasThread()))
+        if (g_pBLAI && !(worker && worker->AnswersPaths()))
             g_pBLAI->ProcessPathRequests();
         BLPlayer* player = g_pBLGameProcess ? g_pBLGameProcess->m_pLocalPlayer : nullptr;
         if (g_pBLAI && player && player->HasSelectedUnits())
@@ -293,7 +296,7 @@ void BLGameApplication::FrameMoveNet() {
             if (unit->GetActiveState() != 0)
                 unit->ApplyPendingOrder();
         BLProcessWorker* worker = Worker();
-        if (g_pBLAI && !(worker && worker->HasThread()))
+        if (g_pBLAI && !(worker && worker->AnswersPaths()))
             g_pBLAI->ProcessPathRequests();
         if (g_pBLAI && g_GameSettings.e_UpdateUnitsMapEnable)
             g_pBLAI->MarkUnitsOnGrid(0);
