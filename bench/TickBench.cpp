@@ -1,9 +1,9 @@
 // The simulation step of level60 with 1,000 extra units fighting: squads of
 // both sides, vehicles, support units, aircraft and some buildings, placed by
-// the benchmark around each side's base and sent against the other side, the
-// path worker on. Each iteration is one frame of the logic: the players'
-// orders, the logic tick, the unit pass, the collision pool, the applied orders, the path requests
-// (answered here only without the worker thread) and the squads. Counters give
+// the benchmark around each side's base and sent against the other side. Each
+// iteration is one frame of the logic: the players' orders, the logic tick,
+// the unit pass, the collision pool, the applied orders, the path requests
+// (answered in the frame, as the game's frame does) and the squads. Counters give
 // each step's milliseconds at p50, p90 and p99 (and the frame's processor
 // time, which a loaded machine does not inflate) and the cores the process may
 // run on; run it as `taskset -c 0,1 build/bin/bench_TickBench` for two cores.
@@ -173,7 +173,7 @@ struct World : Level60World {
         ms[Applied] = since(start);
         start = Clock::now();
         BLProcessWorker* worker = g_pBLGameProcess->m_pWorker;
-        if (!(worker && worker->HasThread()))
+        if (!(worker && worker->AnswersPaths()))
             g_pBLAI->ProcessPathRequests();
         ms[Paths] = since(start);
         start = Clock::now();

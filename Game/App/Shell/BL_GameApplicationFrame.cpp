@@ -208,8 +208,12 @@ void BLGameApplication::FrameMove() {
         if (g_pBLAI && g_pBLAI->m_pCollisionPool)
             g_pBLAI->m_pCollisionPool->Solve();
         ApplyPendingOrders();
+        // A level's logic core is made before its match, so the match's
+        // worker thread never takes the path task (a search changes units and
+        // reads the collision pool, which the frame changes meanwhile): the
+        // frame answers the requests.
         BLProcessWorker* worker = Worker();
-        if (g_pBLAI && !(worker && worker->HasThread()))
+        if (g_pBLAI && !(worker && worker->AnswersPaths()))
             g_pBLAI->ProcessPathRequests();
         BLPlayer* player = g_pBLGameProcess ? g_pBLGameProcess->m_pLocalPlayer : nullptr;
         if (g_pBLAI && player && player->HasSelectedUnits())
@@ -297,7 +301,7 @@ void BLGameApplication::FrameMoveNet() {
             g_pBLAI->m_pCollisionPool->Solve();
         ApplyPendingOrders();
         BLProcessWorker* worker = Worker();
-        if (g_pBLAI && !(worker && worker->HasThread()))
+        if (g_pBLAI && !(worker && worker->AnswersPaths()))
             g_pBLAI->ProcessPathRequests();
         if (g_pBLAI && g_GameSettings.e_UpdateUnitsMapEnable)
             g_pBLAI->MarkUnitsOnGrid(0);

@@ -237,11 +237,6 @@ void BLGameApplication::LoadLevelSynch(const std::string& requested, bool fromSa
     g_pBLGameUI->m_pHUD->Initialize();
     g_pBLGameUI->ReadSaveSlotsInfo();
     new BLTerrain();
-    // The match comes before the logic core: the core hands the path worker
-    // (the match's) its path task when it is made, and a worker without it
-    // would leave every path request of the level unanswered.
-    if (!g_pBLGameProcess)
-        new BLGameProcess();
     new BLAI();
     new BLSceneLoader();
 

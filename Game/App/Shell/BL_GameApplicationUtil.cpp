@@ -160,7 +160,7 @@ void BLGameApplication::SkipCameraPath() {
             if (unit->GetActiveState() != 0)
                 unit->ApplyPendingOrder();
         BLProcessWorker* worker = g_pBLGameProcess ? g_pBLGameProcess->m_pWorker : nullptr;
-        if (g_pBLAI && !(worker && worker->HasThread()))
+        if (g_pBLAI && !(worker && worker->AnswersPaths()))
             g_pBLAI->ProcessPathRequests();
         RunEffects();
     }

@@ -69,6 +69,13 @@ void BLProcessWorker::EnablePathTask(AnswerFunction answer, PendingFunction pend
     Wake();
 }
 
+bool BLProcessWorker::AnswersPaths() const {
+    if (!HasThread())
+        return false;
+    std::lock_guard lock(m_TaskMutex);
+    return m_bTaskEnabled;
+}
+
 void BLProcessWorker::DisablePathTask() {
     std::unique_lock lock(m_TaskMutex);
     m_bTaskEnabled = false;

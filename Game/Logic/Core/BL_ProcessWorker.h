@@ -36,6 +36,8 @@ public:
     // pass under way has ended, so the work's owner may go afterwards.
     void EnablePathTask(AnswerFunction answer, PendingFunction pending);
     void DisablePathTask();
+    // Whether the thread answers path requests now.
+    bool AnswersPaths() const;
     // After it the worker answers no more requests.
     void RequestStop();
     // The same request without waiting: the thread stops after its pass.
@@ -62,7 +64,7 @@ private:
     std::condition_variable m_WakeSignal;
     bool m_bWake = false;
     // Task 0: enabled, and done while no pass of it runs.
-    std::mutex m_TaskMutex;
+    mutable std::mutex m_TaskMutex;
     std::condition_variable m_TaskDone;
     bool m_bTaskEnabled = false;
     bool m_bTaskRunning = false;

@@ -6,8 +6,10 @@
 #include "Game/App/Data/GameLevel.h"
 #include "Game/Logic/Replay.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AI/BL_Brain.h"
@@ -154,6 +156,41 @@ TEST_F(BrainLevelTest, TheBrainsTakeBunkersGuardTheirBasesAndSurviveASave) {
     Frames(60 * 30);
     EXPECT_TRUE(player->m_pBrain->m_bEnable);
     EXPECT_FALSE(player->m_pBrain->m_IdleGroups.empty());
+}
+
+// As a played game loads the level: the logic core comes before the game
+// process, so the process's path worker thread never took the core's path
+// requests, and the frame loop, seeing a thread, left them to it: no unit of
+// the computer players ever got a path. The frame loop answers them now. A
+// tank's request (a tank: a squad leader's answer would send its followers
+// on with requests of their own).
+TEST_F(BrainLevelTest, ThePlayedLevelsFramesAnswerTheUnitsPathRequests) {
+    StartServices();
+    StartDevice();
+    if (!g_pBLTimer)
+        OwnTimer = std::make_unique<BLTimer>();
+    g_pBLTimer->m_fSpeed = g_pBLTimer->m_fTargetSpeed = 1.0f;
+    g_pBLTimer->m_fForcedFrameTicks = 1.0f;
+    g_GameSettings.e_LocalPlayerBrainEnable = 0;
+    App.LoadLevelSynch("level60", false);
+    ASSERT_NE(g_pBLGameProcess, nullptr);
+    ASSERT_NE(g_pBLAI, nullptr);
+    App.m_bLoadingScreenShown = false;
+    BLUnit* tank = nullptr;
+    for (BLUnit* unit : App.m_Units)
+        if (unit->m_sName == "Rus_tank_1")
+            tank = unit;
+    ASSERT_NE(tank, nullptr);
+    tank->SetPathRequested(true);
+    g_pBLAI->RequestPath(D3DXVECTOR3(14500.0f, 600.0f, 14500.0f), tank);
+    // Frames, and a little time for a worker thread that does answer.
+    for (int frame = 0; frame < 30 && g_pBLAI->HasPathRequests(); ++frame) {
+        App.FrameMove();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(g_pBLAI->HasPathRequests());
+    EXPECT_FALSE(tank->IsPathRequested());
+    EXPECT_FALSE(tank->m_Path.empty());
 }
 
 } // namespace

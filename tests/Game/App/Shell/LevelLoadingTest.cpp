@@ -19,7 +19,6 @@
 #include "Direct3D/D3D9Control.h"
 #include "Engine/Services/Video/MovieFixtures.h"
 #include "Game/App/Data/GameLevel.h"
-#include "Logic/Core/BL_AI.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Core/BL_ProcessWorker.h"
 #include "Net/BL_NetClient.h"
@@ -31,7 +30,6 @@
 #include "Sound/SoundControl.h"
 #include "Support/TempFolder.h"
 #include "Terrain/Shadows/ZK_ShadowMapEngine.h"
-#include "Units/Model/BL_Unit.h"
 #include "Video/VideoControl.h"
 #include "World/Environment/BL_Terrain.h"
 
@@ -274,28 +272,6 @@ TEST_F(LevelLoadingTest, UnloadStopsTheWorkerBeforeTheUnitsGo) {
     EXPECT_TRUE(worker.StoppedAtLock);
     EXPECT_EQ(worker.UnitsAtLock, 17u); // with four neutral bunkers, a cover and two helipads
     EXPECT_TRUE(App.m_Units.empty());
-}
-
-// With a worker thread the frame loop leaves the path requests to it: the
-// loaded level's worker must have its path task, or no unit sent alone (a
-// bomber of an air strike, a unit chasing its enemy) ever gets its way.
-TEST_F(LevelLoadingTest, TheWorkerThreadAnswersTheLevelsPathRequests) {
-    if (std::thread::hardware_concurrency() < 2)
-        GTEST_SKIP() << "one processor: the frame loop answers the requests";
-    g_GameSettings.PathWorkerEnabled = 1; // the fixture puts its value back
-    StartServices();
-    App.LoadLevelSynch("level60", false);
-    ASSERT_NE(g_pBLGameProcess, nullptr);
-    ASSERT_NE(g_pBLAI, nullptr);
-    ASSERT_TRUE(g_pBLGameProcess->m_pWorker && g_pBLGameProcess->m_pWorker->HasThread());
-    ASSERT_FALSE(App.m_Units.empty());
-    BLUnit* unit = App.m_Units.front();
-    g_pBLAI->RequestPath(unit->GetPosition() + D3DXVECTOR3(300.0f, 0.0f, 0.0f), unit);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (g_pBLAI->HasPathRequests() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_FALSE(g_pBLAI->HasPathRequests());
-    EXPECT_GT(g_pBLGameProcess->m_pWorker->PassCount(), 0);
 }
 
 TEST_F(LevelLoadingTest, NoEmitterOutlivesItsLevel) {
