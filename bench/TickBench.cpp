@@ -172,9 +172,7 @@ struct World : Level60World {
         }
         ms[Applied] = since(start);
         start = Clock::now();
-        BLProcessWorker* worker = g_pBLGameProcess->m_pWorker;
-        if (!(worker && worker->AnswersPaths()))
-            g_pBLAI->ProcessPathRequests();
+        g_pBLAI->AnswerPathRequestsInFrame();
         ms[Paths] = since(start);
         start = Clock::now();
         g_pBLAI->UpdateSquads();

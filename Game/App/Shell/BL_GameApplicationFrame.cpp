@@ -208,13 +208,8 @@ void BLGameApplication::FrameMove() {
         if (g_pBLAI && g_pBLAI->m_pCollisionPool)
             g_pBLAI->m_pCollisionPool->Solve();
         ApplyPendingOrders();
-        // A level's logic core is made before its match, so the match's
-        // worker thread never takes the path task (a search changes units and
-        // reads the collision pool, which the frame changes meanwhile): the
-        // frame answers the requests.
-        BLProcessWorker* worker = Worker();
-        if (g_pBLAI && !(worker && worker->AnswersPaths()))
-            g_pBLAI->ProcessPathRequests();
+        if (g_pBLAI)
+            g_pBLAI->AnswerPathRequestsInFrame();
         BLPlayer* player = g_pBLGameProcess ? g_pBLGameProcess->m_pLocalPlayer : nullptr;
         if (g_pBLAI && player && player->HasSelectedUnits())
             g_pBLAI->UpdateSquads();
@@ -300,9 +295,8 @@ void BLGameApplication::FrameMoveNet() {
         if (g_pBLAI && g_pBLAI->m_pCollisionPool)
             g_pBLAI->m_pCollisionPool->Solve();
         ApplyPendingOrders();
-        BLProcessWorker* worker = Worker();
-        if (g_pBLAI && !(worker && worker->AnswersPaths()))
-            g_pBLAI->ProcessPathRequests();
+        if (g_pBLAI)
+            g_pBLAI->AnswerPathRequestsInFrame();
         if (g_pBLAI && g_GameSettings.e_UpdateUnitsMapEnable)
             g_pBLAI->MarkUnitsOnGrid(0);
         BLPlayer* player = g_pBLGameProcess ? g_pBLGameProcess->m_pLocalPlayer : nullptr;

@@ -156,12 +156,9 @@ void BLGameApplication::SkipCameraPath() {
         m_fFrameTime = frameTime;
         if (g_pBLAI && g_pBLAI->m_pCollisionPool)
             g_pBLAI->m_pCollisionPool->Solve();
-        for (BLUnit* unit : m_Units)
-            if (unit->GetActiveState() != 0)
-                unit->ApplyPendingOrder();
-        BLProcessWorker* worker = g_pBLGameProcess ? g_pBLGameProcess->m_pWorker : nullptr;
-        if (g_pBLAI && !(worker && worker->AnswersPaths()))
-            g_pBLAI->ProcessPathRequests();
+        ApplyPendingOrders();
+        if (g_pBLAI)
+            g_pBLAI->AnswerPathRequestsInFrame();
         RunEffects();
     }
     if (g_pBLAnimator)

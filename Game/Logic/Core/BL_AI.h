@@ -130,6 +130,9 @@ public:
     void ProcessPathRequest(BLUnit* unit, const D3DXVECTOR3& target);
     // Answers requests within the frame's budget; the number answered.
     virtual int ProcessPathRequests();
+    // The frame's share: the requests answered unless the worker thread has
+    // the path task; the number answered.
+    int AnswerPathRequestsInFrame();
     bool HasPathRequests();
     // One step of one request's search; true when the request is finished.
     virtual bool FindPath(BLUnit* unit, D3DXVECTOR3& target, double& elapsed,

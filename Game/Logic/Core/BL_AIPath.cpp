@@ -96,6 +96,15 @@ std::size_t BLAI::IncomingRequestCount() {
     return m_IncomingRequests.size();
 }
 
+int BLAI::AnswerPathRequestsInFrame() {
+    // A level's logic core is made before its match, so the match's worker
+    // thread never takes the path task in a played level (a search changes
+    // units and reads the collision pool, which the frame changes meanwhile):
+    // the frame answers the requests.
+    const BLProcessWorker* worker = g_pBLGameProcess ? g_pBLGameProcess->m_pWorker : nullptr;
+    return worker && worker->AnswersPaths() ? 0 : ProcessPathRequests();
+}
+
 int BLAI::ProcessPathRequests() {
     std::unique_lock requests(m_RequestLock);
     {

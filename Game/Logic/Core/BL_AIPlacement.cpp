@@ -282,27 +282,24 @@ int BLAI::MarkUnitsNear(BLUnit* unit, const D3DXVECTOR3& point, int reach) {
     BLPathFinder& f = *m_pPathFinder;
     const BLUnitGrid& grid = BLUnitGrid::Instance();
     const int widest = grid.MaxFootprintRadius();
-    if (!grid.Files(Units()) || widest < 0 || reach < 0 || !(m_fCellDiagonal > 0.0f)) {
-        MarkUnitsOnGrid(unit);
-        return std::numeric_limits<int>::max();
+    if (grid.Files(Units()) && widest >= 0 && reach >= 0 && m_fCellDiagonal > 0.0f) {
+        // A footprint reaching the cells within reach of the point's cell lies
+        // within reach + widest cells of it; two cells more cover the cell
+        // rounding (truncation makes the cells at 0 twice as wide).
+        const float distance = static_cast<float>(reach + widest + 2) * m_fCellDiagonal;
+        f.ClearStandingMarks();
+        // A grid that cannot answer visits nothing: all units are marked then.
+        if (grid.Visit(point.x, point.z, {distance, 0.0f, 0.0f}, BLUnitGrid::AllPlayers,
+                       [&](int order) {
+                           const BLUnit* u = grid.UnitAt(order);
+                           if (StandsInTheWay(u, unit))
+                               MarkStanding(f, u);
+                           return false;
+                       }))
+            return reach;
     }
-    // A footprint reaching the cells within reach of the point's cell lies
-    // within reach + widest cells of it; two cells more cover the cell
-    // rounding (truncation makes the cells at 0 twice as wide).
-    const float distance = static_cast<float>(reach + widest + 2) * m_fCellDiagonal;
-    f.ClearStandingMarks();
-    const bool answered = grid.Visit(point.x, point.z, {distance, 0.0f, 0.0f},
-                                     BLUnitGrid::AllPlayers, [&](int order) {
-                                         const BLUnit* u = grid.UnitAt(order);
-                                         if (StandsInTheWay(u, unit))
-                                             MarkStanding(f, u);
-                                         return false;
-                                     });
-    if (!answered) {
-        MarkUnitsOnGrid(unit);
-        return std::numeric_limits<int>::max();
-    }
-    return reach;
+    MarkUnitsOnGrid(unit);
+    return std::numeric_limits<int>::max();
 }
 
 bool BLAI::IsOverlappingUnits(BLUnit* unit) const {
