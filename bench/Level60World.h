@@ -52,6 +52,9 @@ struct Level60World {
     }
     ~Level60World() {
         App.UnloadLevel();
+        // The application's game objects hold engine resources: they go
+        // before the engine does, not in the member's destructor after it.
+        App.Cleanup();
         if (Window)
             RecordingEngine::Stop(Window);
         std::error_code ignored;

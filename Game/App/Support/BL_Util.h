@@ -77,6 +77,10 @@ void FreeArrayBuffer(ArrayBuffer& array);
 float Sign(float value);
 float DistanceXZ(const D3DXVECTOR3& a, const D3DXVECTOR3& b);
 bool IsWithinRadiusXZ(const D3DXVECTOR3& a, const D3DXVECTOR3& b, float radius);
+// Exactly (0, 0, 0): the value a point that was never set keeps ("none").
+inline bool IsOrigin(const D3DXVECTOR3& v) {
+    return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
+}
 // From p to the line through a and b; to a itself when a equals b.
 float DistancePointToLine2D(const D3DXVECTOR2& a, const D3DXVECTOR2& b, const D3DXVECTOR2& p);
 // The signed turn from a to b, within -180..180.

@@ -39,7 +39,10 @@ void BLAI::RequestPath(const D3DXVECTOR3& target, BLUnit* unit) {
         std::lock_guard incoming(m_IncomingLock);
         m_IncomingRequests.push_back({unit, target, {}});
     }
-    if (BLProcessWorker* worker = Worker())
+    // Only a worker that answers paths is woken: waking a played level's
+    // worker, which never takes the task, costs the frame a system call and
+    // a thread switch per request.
+    if (BLProcessWorker* worker = Worker(); worker && worker->AnswersPaths())
         worker->Wake();
 }
 

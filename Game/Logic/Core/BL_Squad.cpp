@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "App/Support/BL_Util.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Map/BL_PathFinder.h"
 #include "Net/BL_BitStream.h"
@@ -233,13 +234,15 @@ void BLSquad::MembersTargetUnit(BLUnit* unit) {
         member->TurnTowardsUnit(unit);
 }
 
-void BLSquad::PlaceMembersAround(const D3DXVECTOR3& point) {
+std::vector<D3DXVECTOR3> BLSquad::SpotsAround(const D3DXVECTOR3& point) const {
+    std::vector<D3DXVECTOR3> spots;
+    spots.reserve(m_Members.size());
     const std::size_t n = m_Members.size();
     const float step = n > 1 ? D3DX_PI / static_cast<float>(n - 1) : 0.0f;
     float ox = 200.0f, oz = 0.0f, angle = 0.0f;
     for (BLUnit* member : m_Members) {
         if (!member->GetSquad() || member->IsSquadLeader()) {
-            SetMovementPoint(member, point);
+            spots.push_back(point);
             continue;
         }
         D3DXVECTOR3 q(point.x + ox, point.y, point.z + oz);
@@ -247,13 +250,20 @@ void BLSquad::PlaceMembersAround(const D3DXVECTOR3& point) {
             q = g_pBLAI->GetWalkablePointWithColl(member, q);
         if (g_pBLAI && g_pBLAI->m_pHeightAt)
             q.y = g_pBLAI->m_pHeightAt(q.x, q.z);
-        SetMovementPoint(member, q);
+        spots.push_back(q);
         angle += step;
         const float c = std::cos(angle), s = std::sin(angle);
         const float x = c * ox - s * oz;
         oz = s * ox + c * oz;
         ox = x;
     }
+    return spots;
+}
+
+void BLSquad::PlaceMembersAround(const D3DXVECTOR3& point) {
+    const std::vector<D3DXVECTOR3> spots = SpotsAround(point);
+    for (std::size_t i = 0; i < spots.size(); ++i)
+        SetMovementPoint(m_Members[i], spots[i]);
 }
 
 void BLSquad::FollowLeader() {
@@ -264,9 +274,19 @@ void BLSquad::FollowLeader() {
     m_Path.clear();
     m_Path.push_back(position);
     m_Path.insert(m_Path.end(), leader->m_Path.begin(), leader->m_Path.end());
+    std::vector<D3DXVECTOR3> spots;
     for (std::size_t i = 1; i < m_Members.size(); ++i) {
         BLUnit* member = m_Members[i];
-        member->m_vOwnDestination = GoalOf(member);
+        D3DXVECTOR3 goal = GoalOf(member);
+        // A member never given a point (only its leader was sent) still has
+        // none: it takes its spot around where the leader goes instead of
+        // walking to the corner of the map.
+        if (BL_Util::IsOrigin(goal)) {
+            if (spots.empty())
+                spots = SpotsAround(leader->m_Path.empty() ? position : leader->m_Path.back());
+            goal = spots[i];
+        }
+        member->m_vOwnDestination = goal;
         member->m_bOwnDestination = true;
         SetMovementPoint(member, position);
         if (g_pBLAI)

@@ -68,6 +68,8 @@ public:
     // the others 200 units away at growing angles, or the nearest free point
     // when the straight way there is not walkable.
     void PlaceMembersAround(const D3DXVECTOR3& point);
+    // Those points, one per member in order, without giving them.
+    std::vector<D3DXVECTOR3> SpotsAround(const D3DXVECTOR3& point) const;
     // With place set the members gather around the leader, each walking
     // straight or by a path; without it every member is placed where it is.
     void PlaceOnWalkableMap(bool place, bool cancel) override;

@@ -392,7 +392,6 @@ int BLPathFinder::FindPathAStar(int layer, std::vector<PathCell>& path, PathCell
     int result = 1;
     PathSearchContext* context = record.Idle ? nullptr : record.Context;
     if (!context) {
-        context = AcquireSearchContext();
         PathCell start{startColumn, startRow};
         PathCell goal{goalColumn, goalRow};
         if (!SameCellState(startColumn, startRow, goalColumn, goalRow)) {
@@ -404,6 +403,21 @@ int BLPathFinder::FindPathAStar(int layer, std::vector<PathCell>& path, PathCell
                 result = 0;
             }
         }
+        // Ends that meet (the same cell, or a start walked back onto the
+        // goal) are a path of that one cell: a search would never generate
+        // its own start and would expand the whole area before it ended
+        // without a path.
+        if (start == goal && start.Column >= 0 && start.Row >= 0 && start.Column < m_iWidth &&
+            start.Row < m_iHeight) {
+            record.Context = nullptr;
+            record.Idle = 1;
+            elapsed = 0.0;
+            m_iLastExpanded = 0;
+            m_iLastPathCost = 0;
+            path.push_back(goal);
+            return result;
+        }
+        context = AcquireSearchContext();
         StartSearch(*context, start, goal);
     }
     const double startTime = Now();

@@ -49,8 +49,10 @@ struct EntryStore {
 };
 
 EntryStore& Store() {
-    static EntryStore store;
-    return store;
+    // Never destroyed: a pool torn down while the program exits (a level
+    // held by a static) still gives its entries back to a live store.
+    static EntryStore* const store = new EntryStore;
+    return *store;
 }
 
 // A world coordinate's cell, truncated towards zero; values that are not
@@ -98,14 +100,64 @@ std::size_t SECollisionPool::FreeBlockRecords() {
 }
 
 void SECollisionPool::Clear(int) {
-    for (auto& [id, entry] : m_Entries)
-        Store().Give(entry);
-    m_Entries.clear();
-    for (auto& [id, entry] : m_Removed)
-        Store().Give(entry);
-    m_Removed.clear();
+    for (const Slot& slot : m_Slots)
+        if (slot.Entry)
+            Store().Give(slot.Entry);
+    m_Slots.clear();
+    m_bSorted = true;
     std::fill(m_Grid.begin(), m_Grid.end(), nullptr);
     m_bCellsWritten = false;
+}
+
+void SECollisionPool::GiveBack(CollisionEntry* entry) {
+    ForgetCells(entry);
+    Store().Give(entry);
+}
+
+void SECollisionPool::SortSlots() const {
+    if (m_bSorted)
+        return;
+    m_bSorted = true;
+    // Stable: of two live slots of an id the one added later comes later.
+    std::stable_sort(m_Slots.begin(), m_Slots.end(),
+                     [](const Slot& a, const Slot& b) { return a.Id < b.Id; });
+    // A unit registers once a frame; a second registration replaces the
+    // first. Deferred here only while no cell holds a record (AddUnit).
+    Slot* kept = nullptr;
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < m_Slots.size(); ++i) {
+        Slot slot = m_Slots[i];
+        if (!slot.Entry)
+            continue;
+        if (!slot.Removed) {
+            if (kept && kept->Id == slot.Id) {
+                Store().Give(kept->Entry);
+                kept->Entry = slot.Entry;
+                continue;
+            }
+            m_Slots[out] = slot;
+            kept = &m_Slots[out++];
+            continue;
+        }
+        m_Slots[out++] = slot;
+    }
+    m_Slots.resize(out);
+}
+
+SECollisionPool::Slot* SECollisionPool::FindSlot(std::uint32_t id, bool removed) const {
+    SortSlots();
+    auto it = std::lower_bound(m_Slots.begin(), m_Slots.end(), id,
+                               [](const Slot& slot, std::uint32_t key) { return slot.Id < key; });
+    for (; it != m_Slots.end() && it->Id == id; ++it)
+        if (it->Entry && it->Removed == removed)
+            return &*it;
+    return nullptr;
+}
+
+std::size_t SECollisionPool::EntryCount() const {
+    SortSlots();
+    return static_cast<std::size_t>(std::count_if(
+        m_Slots.begin(), m_Slots.end(), [](const Slot& s) { return s.Entry && !s.Removed; }));
 }
 
 bool SECollisionPool::IsMoving(const CollisionEntry& e) {
@@ -141,14 +193,19 @@ void SECollisionPool::AddUnit(const BLOrderRecord& request, BLUnit* unit) {
         e->Destination = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
         e->Result.Kind = 0;
     }
-    auto [it, inserted] = m_Entries.try_emplace(id, e);
-    if (!inserted) {
-        // A unit registers once a frame; a second registration replaces the
-        // first, whose cells must not keep pointing at the released record.
-        ForgetCells(it->second);
-        Store().Give(it->second);
-        it->second = e;
+    // Registering again after the solve: the first record leaves its cells
+    // now (before it, no cell holds a record and the sort drops it).
+    if (m_bCellsWritten) {
+        if (Slot* old = FindSlot(id, false)) {
+            GiveBack(old->Entry);
+            old->Entry = e;
+            return;
+        }
     }
+    // Units register in the list's order, which is mostly the ids' order.
+    if (m_bSorted && !m_Slots.empty() && m_Slots.back().Id >= id)
+        m_bSorted = false;
+    m_Slots.push_back({id, false, e});
 }
 
 void SECollisionPool::ForgetCells(const CollisionEntry* entry) {
@@ -163,37 +220,37 @@ int SECollisionPool::GetUnitResult(const BLUnit* unit) const {
     if (!unit)
         return 0;
     const std::uint32_t id = static_cast<std::uint32_t>(unit->m_nLoadId);
-    if (const CollisionEntry* e = Find(id))
-        return e->Result.Kind;
-    auto removed = m_Removed.find(id);
-    return removed == m_Removed.end() ? 0 : removed->second->Result.Kind;
+    const Slot* slot = FindSlot(id, false);
+    if (!slot)
+        slot = FindSlot(id, true);
+    return slot ? slot->Entry->Result.Kind : 0;
 }
 
 bool SECollisionPool::RemoveUnit(const BLUnit* unit, BLOrderRecord& result) {
     if (!unit)
         return false;
-    auto it = m_Entries.find(static_cast<std::uint32_t>(unit->m_nLoadId));
-    if (it == m_Entries.end())
+    const std::uint32_t id = static_cast<std::uint32_t>(unit->m_nLoadId);
+    Slot* live = FindSlot(id, false);
+    if (!live)
         return false;
-    result = it->second->Result;
-    auto [old, fresh] = m_Removed.try_emplace(it->first, it->second);
-    if (!fresh) {
-        ForgetCells(old->second);
-        Store().Give(old->second);
-        old->second = it->second;
+    result = live->Entry->Result;
+    // Taken out twice in a frame: the later one is kept.
+    if (Slot* old = FindSlot(id, true)) {
+        GiveBack(old->Entry);
+        old->Entry = nullptr;
     }
-    m_Entries.erase(it);
+    live->Removed = true;
     return true;
 }
 
 const CollisionEntry* SECollisionPool::Find(std::uint32_t id) const {
-    auto it = m_Entries.find(id);
-    return it == m_Entries.end() ? nullptr : it->second;
+    const Slot* slot = FindSlot(id, false);
+    return slot ? slot->Entry : nullptr;
 }
 
 CollisionEntry* SECollisionPool::Find(std::uint32_t id) {
-    auto it = m_Entries.find(id);
-    return it == m_Entries.end() ? nullptr : it->second;
+    const Slot* slot = FindSlot(id, false);
+    return slot ? slot->Entry : nullptr;
 }
 
 bool SECollisionPool::IsCellTakenByOther(int column, int row, std::uint32_t id) const {
@@ -297,7 +354,13 @@ CollisionEntry* SECollisionPool::MakeSolution_MarkUnit(CollisionEntry* a, int fl
 void SECollisionPool::Solve() {
     for (int pass = 0; pass < 2; ++pass) {
         const int where = pass == 0 ? AtPosition : AtResult;
-        for (auto& [id, a] : m_Entries) {
+        SortSlots();
+        // By index: nothing in the pass registers a unit, and a slot stays
+        // where it is while it is looked up.
+        for (std::size_t i = 0; i < m_Slots.size(); ++i) {
+            if (!m_Slots[i].Entry || m_Slots[i].Removed)
+                continue;
+            CollisionEntry* a = m_Slots[i].Entry;
             if ((a->Flags & Settled) || a->Footprint == -1)
                 continue;
             if (CollisionEntry* b = MakeSolution_MarkUnit(a, where))

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <vector>
 
 #include "D3DX/Math/D3DX9Math.h"
@@ -81,7 +80,7 @@ public:
 
     const CollisionEntry* Find(std::uint32_t id) const;
     CollisionEntry* Find(std::uint32_t id);
-    std::size_t EntryCount() const { return m_Entries.size(); }
+    std::size_t EntryCount() const;
     int Side() const { return m_iSide; }
     static bool IsMoving(const CollisionEntry& e);
     // Records of the fixed block not in use (tests).
@@ -107,7 +106,22 @@ private:
     float m_fCellSizeZ = 0.0f;
     const BLPathFinder* m_pFinder = nullptr;
     std::vector<CollisionEntry*> m_Grid;
-    std::map<std::uint32_t, CollisionEntry*> m_Entries;
-    std::map<std::uint32_t, CollisionEntry*> m_Removed; // taken out this frame
+    // The frame's entries by id: a thousand units register and leave every
+    // frame, so they are appended and sorted once, when first looked up,
+    // rather than kept in a tree node each. A slot is live, taken out this
+    // frame (Removed) or, when its id was taken out twice, empty (no entry).
+    // Sorted, an id has at most one live and one removed slot.
+    struct Slot {
+        std::uint32_t Id = 0;
+        bool Removed = false;
+        CollisionEntry* Entry = nullptr;
+    };
+    // Sorts the slots by id and drops the older of two live slots of an id.
+    void SortSlots() const;
+    // The id's live (or, with removed, taken-out) slot; null without one.
+    Slot* FindSlot(std::uint32_t id, bool removed) const;
+    void GiveBack(CollisionEntry* entry);
+    mutable std::vector<Slot> m_Slots;
+    mutable bool m_bSorted = true;
     bool m_bCellsWritten = false; // since the last Clear: entries may be in cells
 };

@@ -48,9 +48,7 @@ bool IsPeerConnected() {
     return g_pGameApp && g_pGameApp->IsRemotePlayerConnected();
 }
 
-bool IsOrigin(const D3DXVECTOR3& v) {
-    return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
-}
+using BL_Util::IsOrigin;
 
 void SetColour(BLChrEntity* model, int a, int r, int g, int b) {
     model->m_SelectionColor[0] = static_cast<unsigned char>(a);

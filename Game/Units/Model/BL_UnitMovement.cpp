@@ -30,9 +30,7 @@ float AngleDiffDegrees(float a, float b) {
     return d;
 }
 
-bool IsOrigin(const D3DXVECTOR3& v) {
-    return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
-}
+using BL_Util::IsOrigin;
 
 bool IsEditorOn() {
     return g_pGameApp && g_pGameApp->m_iEditorMode != 0;

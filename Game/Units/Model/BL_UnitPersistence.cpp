@@ -37,9 +37,7 @@ bool IsFinite(const D3DXVECTOR3& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-bool IsOrigin(const D3DXVECTOR3& v) {
-    return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
-}
+using BL_Util::IsOrigin;
 
 // Reads the values of one element and refuses, naming the key, a number that
 // is not finite: NaN or infinity in a position or a health would travel into

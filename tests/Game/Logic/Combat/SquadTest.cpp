@@ -158,6 +158,10 @@ TEST_F(SquadTest, FollowersKeepWhereTheyGoWhenTheLeadersPathComesAgain) {
              m->m_pModel->SetMoveTarget({10, 0, 10});
          },
          {80, 0, 90}},
+        // Only its leader was sent: its movement point was never set (the
+        // origin), and it takes its spot around where the leader goes
+        // instead of the map's corner.
+        {"never given a point", [](BLUnit*) {}, {1100, 0, 0}},
     };
     for (const Case& c : cases) {
         Fill(2);

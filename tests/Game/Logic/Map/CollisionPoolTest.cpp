@@ -316,6 +316,37 @@ TEST_F(CollisionPoolTest, ATakenOutEntryStillAnswersAndHoldsItsCellsForTheFrame)
     EXPECT_EQ(Pool->EntryIdAt(2, 2), -1);
 }
 
+// Units register in their list's order, not their ids': every lookup answers
+// the unit's latest registration, also when registering again after the
+// solve, and every record goes back to the block once.
+TEST_F(CollisionPoolTest, RegistrationsInAnyOrderAnswerTheLatestOfEachUnit) {
+    const std::size_t freeBefore = SECollisionPool::FreeBlockRecords();
+    std::vector<BLUnit*> units;
+    for (int n = 0; n < 6; ++n)
+        units.push_back(Unit(1, 0, 0, At(static_cast<float>(2 * n + 1), 3.0f)));
+    for (int n = 5; n >= 0; --n) // the highest id first
+        Stand(units[static_cast<std::size_t>(n)]);
+    Walk(units[2], At(5.0f, 4.0f)); // again, before the solve
+    EXPECT_EQ(Pool->EntryCount(), 6u);
+    EXPECT_EQ(Pool->GetUnitResult(units[2]), 1);
+    EXPECT_EQ(Pool->GetUnitResult(units[3]), 0);
+    Pool->Solve();
+    EXPECT_EQ(Pool->EntryIdAt(5, 4), static_cast<std::int64_t>(units[2]->m_nLoadId));
+    // Again after the solve: the replaced record leaves the cells it held.
+    Walk(units[4], At(9.0f, 4.0f));
+    EXPECT_EQ(Pool->EntryIdAt(9, 3), -1);
+    EXPECT_EQ(Pool->EntryCount(), 6u);
+    BLOrderRecord order;
+    for (BLUnit* unit : units) {
+        ASSERT_TRUE(Pool->RemoveUnit(unit, order));
+        EXPECT_EQ(order.Kind, unit == units[2] || unit == units[4] ? 1 : 0);
+    }
+    EXPECT_EQ(Pool->EntryCount(), 0u);
+    EXPECT_EQ(Pool->GetUnitResult(units[4]), 1);
+    Pool->Clear();
+    EXPECT_EQ(SECollisionPool::FreeBlockRecords(), freeBefore);
+}
+
 TEST_F(CollisionPoolTest, PositionsOffTheGridAreSkipped) {
     const D3DXVECTOR3 odd[] = {{-35.0f, 0.0f, 5.0f},
                                {5.0f, 0.0f, -1.0e30f},

@@ -95,6 +95,12 @@ inline Result Find(const BLPathFinder& f, int sc, int sr, int gc, int gr) {
             out.Code = 0;
         }
     }
+    if (start.Column == goal.Column && start.Row == goal.Row && start.Column >= 0 &&
+        start.Row >= 0 && start.Column < n && start.Row < f.m_iHeight) {
+        out.Path = {start};
+        out.Cost = 0;
+        return out;
+    }
     std::vector<Node> table(std::size_t(n) * n, Node{0, 0, 0, 0, 0, 0, -1, 0});
     std::vector<Node> open;
     if (start.Column >= 0 && start.Row >= 0 && start.Column < n && start.Row < n)
