@@ -210,8 +210,13 @@ void BLAI::MarkNearbyUnitsOnGrid(BLUnit* unit) {
         worker->Lock();
     const D3DXVECTOR3 at = unit->GetPosition();
     for (BLUnit* u : Units()) {
-        if (u->m_bWalkAnywhere || !u->m_bPlaced || !IsAlive(u) || u->IsInStasis() ||
-            !unit->IsBlockedBy(u))
+        if (u->m_bWalkAnywhere || !u->m_bPlaced)
+            continue;
+        // Most units stand far off: the distance goes before the other tests.
+        const int sum = unit->GetFootprintRadius() + u->GetFootprintRadius();
+        if (Distance3(at, u->GetPosition()) >= static_cast<float>(sum + 4) * m_fCellDiagonal)
+            continue;
+        if (!IsAlive(u) || u->IsInStasis() || !unit->IsBlockedBy(u))
             continue;
         bool blocks = false;
         if (unit->m_iUnitKind == 1)
@@ -220,9 +225,6 @@ void BLAI::MarkNearbyUnitsOnGrid(BLUnit* unit) {
             blocks = u->m_iUnitKind == 2 || (u->m_iUnitKind == 1 && unit->m_pPlayer &&
                                              unit->m_pPlayer->IsAlly(u->m_iPlayer));
         if (!blocks)
-            continue;
-        const int sum = unit->GetFootprintRadius() + u->GetFootprintRadius();
-        if (Distance3(at, u->GetPosition()) >= static_cast<float>(sum + 4) * m_fCellDiagonal)
             continue;
         const D3DXVECTOR3 p = u->GetPosition();
         const int c = CellIndex(p.x, f.m_fCellSizeX);
