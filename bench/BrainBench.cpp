@@ -40,6 +40,7 @@
 #include "Units/Model/BL_Unit.h"
 #include "Units/Model/BL_UnitGrid.h"
 #include "Units/Types/BL_BuildingUnit.h"
+#include "Game/Logic/Replay.h"
 #include "Level60World.h"
 
 namespace {
@@ -154,16 +155,7 @@ struct World : Level60World {
         if (g_pBLAI->m_pCollisionPool)
             g_pBLAI->m_pCollisionPool->Clear(0);
         BLUnitGrid::Instance().Begin(App.m_Units, App.m_SideBegins);
-        for (BLUnit* unit : App.m_Units) {
-            if (unit->GetActiveState() == 0 || unit->m_bDetached)
-                continue;
-            if (!unit->m_bMarkedForDeletion)
-                unit->Update(App.m_fFrameTime);
-            if (!unit->IsTargetable() || unit->m_bMarkedForDeletion) {
-                unit->m_bDetached = true;
-                g_pBLAI->DetachUnit(unit);
-            }
-        }
+        Replay::UpdateUnitsKeepingThem(App);
         BLUnitGrid::Instance().End();
         if (g_pBLAI->m_pCollisionPool)
             g_pBLAI->m_pCollisionPool->Solve();

@@ -41,6 +41,7 @@
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
 #include "Units/Model/BL_UnitGrid.h"
+#include "Game/Logic/Replay.h"
 #include "Level60World.h"
 
 namespace {
@@ -144,19 +145,9 @@ struct World : Level60World {
         start = Clock::now();
         if (g_pBLAI->m_pCollisionPool)
             g_pBLAI->m_pCollisionPool->Clear(0);
-        // The frame's unit pass; units that die are taken out of everything
-        // once but, unlike the game, kept in the list.
+        // The frame's unit pass, the units filed in their buckets.
         BLUnitGrid::Instance().Begin(App.m_Units, App.m_SideBegins);
-        for (BLUnit* unit : App.m_Units) {
-            if (unit->GetActiveState() == 0 || unit->m_bDetached)
-                continue;
-            if (!unit->m_bMarkedForDeletion)
-                unit->Update(App.m_fFrameTime);
-            if (!unit->IsTargetable() || unit->m_bMarkedForDeletion) {
-                unit->m_bDetached = true;
-                g_pBLAI->DetachUnit(unit);
-            }
-        }
+        Replay::UpdateUnitsKeepingThem(App);
         BLUnitGrid::Instance().End();
         ms[UnitPass] = since(start);
         start = Clock::now();

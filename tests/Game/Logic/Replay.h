@@ -1,6 +1,7 @@
-// What the tests that play a level twice and compare the logs share: the
-// engine's random numbers put back at their start, float bits for exact logs, the
-// logic of one frame as the frame loop runs it, and where two logs part.
+// What the tests that play a level twice and compare the logs share (and the
+// logic benchmarks, its unit pass): the engine's random numbers put back at
+// their start, float bits for exact logs, the logic of one frame as the frame
+// loop runs it, and where two logs part.
 #pragma once
 
 #include <algorithm>
@@ -63,6 +64,21 @@ inline double StoppedPathClock() {
     return 0.0;
 }
 
+// The frame's unit pass, except that a unit that dies is taken out of
+// everything once but, unlike the game, kept in the list.
+inline void UpdateUnitsKeepingThem(BLGameApplication& app) {
+    for (BLUnit* unit : app.m_Units) {
+        if (unit->GetActiveState() == 0 || unit->m_bDetached)
+            continue;
+        if (!unit->m_bMarkedForDeletion)
+            unit->Update(app.m_fFrameTime);
+        if (!unit->IsTargetable() || unit->m_bMarkedForDeletion) {
+            unit->m_bDetached = true;
+            g_pBLAI->DetachUnit(unit);
+        }
+    }
+}
+
 // The logic of one frame as the frame loop runs it, at 60 frames a second,
 // the unit pass and the applied orders with the units in their buckets.
 inline void StepLogic(BLGameApplication& app) {
@@ -76,16 +92,7 @@ inline void StepLogic(BLGameApplication& app) {
         g_pBLAI->m_pCollisionPool->Clear(0);
     {
         BLUnitGrid::Scope filed(app.m_Units, app.m_SideBegins);
-        for (BLUnit* unit : app.m_Units) {
-            if (unit->GetActiveState() == 0 || unit->m_bDetached)
-                continue;
-            if (!unit->m_bMarkedForDeletion)
-                unit->Update(app.m_fFrameTime);
-            if (!unit->IsTargetable() || unit->m_bMarkedForDeletion) {
-                unit->m_bDetached = true;
-                g_pBLAI->DetachUnit(unit);
-            }
-        }
+        UpdateUnitsKeepingThem(app);
     }
     if (g_pBLAI->m_pCollisionPool)
         g_pBLAI->m_pCollisionPool->Solve();
