@@ -119,7 +119,8 @@ bool WriteWhole(const std::string& path, const std::string& text) {
 
 int VirtualKey(const std::string& name) {
     static const std::map<std::string, int> keys = {
-        {"return", 0x0D}, {"escape", 0x1B}, {"back", 0x08}, {"tab", 0x09}};
+        {"return", 0x0D}, {"escape", 0x1B}, {"back", 0x08},
+        {"tab", 0x09},    {"f5", 0x74},     {"f9", 0x78}}; // F5 and F9: quick save and load
     const auto found = keys.find(name);
     return found == keys.end() ? 0 : found->second;
 }

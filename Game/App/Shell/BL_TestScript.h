@@ -11,7 +11,8 @@
 //   press NAME [K]   a left click at the centre of the K-th (from 0) shown
 //                    element of that name in a shown window; waits for it
 //   text UTF8        typed text
-//   key NAME         a key pressed and released: return, escape, back, tab
+//   key NAME         a key pressed and released: return, escape, back, tab,
+//                    f5, f9
 //   untick NAME [K]  clears the check of the K-th shown check box of that
 //                    name (a choice the menus never take back themselves);
 //                    waits for it
