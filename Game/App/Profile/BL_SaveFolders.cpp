@@ -6,6 +6,7 @@
 
 #include "App/Data/TXMLDoc.h"
 #include "App/Support/BL_Util.h"
+#include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "System/Win32Files.h"
 #include "UI/Frame/BL_GameUI.h"
