@@ -85,6 +85,9 @@ constexpr asPWORD RunClockKey = 0x5A4B5243; // "ZKRC"
 struct RunClock {
     std::chrono::steady_clock::time_point Start = std::chrono::steady_clock::now();
     unsigned Lines = 0;
+    // Set when the time limit aborted the run, so that the abort is told as
+    // the script exception it stands for.
+    bool TimedOut = false;
 };
 
 float Limit = DefaultTimeLimit;
@@ -100,8 +103,12 @@ void WatchRun(asIScriptContext* context, void*) {
     if (!clock || (++clock->Lines & 255u) != 0 || Limit <= 0.0f)
         return;
     const std::chrono::duration<float> elapsed = std::chrono::steady_clock::now() - clock->Start;
-    if (elapsed.count() > Limit)
-        context->SetException(TimeLimitText, false);
+    // An exception set from the line callback does not end the run; an
+    // abort does, and the report tells it as the time limit's exception.
+    if (elapsed.count() > Limit) {
+        clock->TimedOut = true;
+        context->Abort();
+    }
 }
 
 } // namespace
@@ -124,6 +131,11 @@ asIScriptContext* CreateContext(asIScriptEngine* engine) {
     context->SetUserData(new RunClock, RunClockKey);
     context->SetLineCallback(asFUNCTION(WatchRun), nullptr, asCALL_CDECL);
     return context;
+}
+
+bool TimedOut(asIScriptContext* context) {
+    auto* clock = context ? static_cast<RunClock*>(context->GetUserData(RunClockKey)) : nullptr;
+    return clock && clock->TimedOut;
 }
 
 void StartClock(asIScriptContext* context) {
@@ -246,7 +258,15 @@ void ZKScript::ReportExecutionState(asIScriptContext* context) {
         break;
     }
     case asEXECUTION_ABORTED:
-        ZK.Log.AddString("Execution was aborted.");
+        if (ScriptWatch::TimedOut(context)) {
+            ZK.Log.AddString("An exception occured during execution");
+            asIScriptFunction* function = context->GetFunction(0);
+            AddReportLine("func: ", function ? function->GetName() : "");
+            AddLineNumber(context->GetLineNumber(0));
+            AddReportLine("desc : ", ScriptWatch::TimeLimitText);
+        } else {
+            ZK.Log.AddString("Execution was aborted.");
+        }
         break;
     case asEXECUTION_EXCEPTION: {
         ZK.Log.AddString("An exception occured during execution");

@@ -1,8 +1,8 @@
 // Limits on every script run of the host (a file's main, a function, a
-// console line): a run that goes on past a time limit, or calls deeper than a
-// call depth, ends in a script exception, so that no script can stop the
-// frames. ZKScript::Execute and ZKScript::Run then answer -1, as for any run
-// that ends aborted or in a script exception.
+// console line): a run that goes on past a time limit is aborted and reported
+// as a script exception, one that calls deeper than a call depth ends in one,
+// so that no script can stop the frames. ZKScript::Execute and ZKScript::Run then answer -1, as for
+// any run that ends aborted or in a script exception.
 #pragma once
 
 namespace AngelScript {
@@ -28,6 +28,9 @@ void Prepare(AngelScript::asIScriptEngine* engine);
 // A context on the engine whose runs are held to the limits; null when none
 // can be made.
 AngelScript::asIScriptContext* CreateContext(AngelScript::asIScriptEngine* engine);
+// Whether the time limit ended the context's last run (it ends in
+// asEXECUTION_ABORTED and is reported as an exception with TimeLimitText).
+bool TimedOut(AngelScript::asIScriptContext* context);
 // Starts the time limit's clock for the context's next run.
 void StartClock(AngelScript::asIScriptContext* context);
 

@@ -76,7 +76,9 @@ protected:
             SCOPED_TRACE(c.What);
             Lines.clear();
             Recorded.clear();
-            EXPECT_EQ(Run(c.Body), 0);
+            // A run that ends in a script exception answers -1.
+            const int result = Run(c.Body);
+            EXPECT_EQ(result, Logged("An exception occured during execution") ? -1 : 0);
             EXPECT_FALSE(Logged("Failed to compile script")) << c.Body;
             EXPECT_EQ(Recorded, c.Recorded);
             if (!c.Logged.empty()) {

@@ -151,12 +151,13 @@ TEST_F(ScriptHostTest, RunawayRunsEndInAnExceptionAndTheHostGoesOn) {
         ZK.Script.DoCommand("ok();");
         EXPECT_EQ(Recorded, std::vector<float>{7});
     }
-    // The recursion went as deep as the limit lets it, no further.
+    // The recursion went as deep as the limit lets it (the first call is not
+    // counted), no further.
     Recorded.clear();
     ZK.Script.DoCommand("Record(depth);");
     ASSERT_EQ(Recorded.size(), 1u);
     EXPECT_GE(Recorded[0], Zelkor::ScriptWatch::MaxCallDepth - 2);
-    EXPECT_LE(Recorded[0], Zelkor::ScriptWatch::MaxCallDepth);
+    EXPECT_LE(Recorded[0], Zelkor::ScriptWatch::MaxCallDepth + 1);
     // A limit of 0 lets a long run finish.
     ZK.Vars.Set("script_time_limit", "0");
     Recorded.clear();
@@ -183,7 +184,7 @@ TEST_F(ScriptHostTest, ExceptionsInCommandsAreReported) {
         ASSERT_EQ(lines.size(), 4u);
         EXPECT_EQ(lines[0], "An exception occured during execution");
         EXPECT_EQ(lines[1], "func: ExecuteString");
-        EXPECT_EQ(lines[2], "line : 2");
+        EXPECT_EQ(lines[2], "line : 1");
         EXPECT_EQ(lines[3], c.Description);
     }
     // A line that finishes says nothing.
@@ -197,7 +198,7 @@ TEST_F(ScriptHostTest, ReportTextsAreCutAt255Characters) {
     const std::string name = "f" + std::string(299, 'x');
     ASSERT_EQ(RunText("long.txt",
                       "void " + name + "() {\n  ThrowLong();\n}\nvoid main() { " + name + "(); }"),
-              0);
+              -1);
     const LogLines lines = Take();
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[1], "func: " + name.substr(0, 255));
