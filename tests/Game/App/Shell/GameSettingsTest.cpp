@@ -79,7 +79,9 @@ TEST_F(GameSettingsTest, LoadingClampsOutOfRangeValues) {
     EXPECT_EQ(g_GameSettings.PathWorkerEnabled, 1);
 }
 
-TEST_F(GameSettingsTest, SavesSixtyTwoLowerCasedLinesInTableOrder) {
+// The engine's own variable (the script time limit) is registered first and
+// comes first; the game's 62 follow.
+TEST_F(GameSettingsTest, SavesTheEngineLineThenSixtyTwoLowerCasedLinesInTableOrder) {
     WriteConfig(Root + "default.cfg", "r_screenwidth = 1280\n");
     g_GameSettings.RegisterAndLoad();
     // First start: the user's folder got the root's defaults.
@@ -87,13 +89,14 @@ TEST_F(GameSettingsTest, SavesSixtyTwoLowerCasedLinesInTableOrder) {
     EXPECT_EQ(g_GameSettings.r_ScreenWidth, 1280);
     g_GameSettings.Save();
     const auto lines = Lines(Folders.Config() + "Dornhelm_Game.cfg");
-    ASSERT_EQ(lines.size(), 62u);
-    EXPECT_EQ(lines[0], "r_showhud = 1");
-    EXPECT_EQ(lines[1], "r_screenwidth = 1280");
-    EXPECT_EQ(lines[9], "r_autodetectsettings = 1");
-    EXPECT_EQ(lines[17], "r_dofnearblur = 1000");
-    EXPECT_EQ(lines[54], "e_pathfindingoneframetime = 0.2");
-    EXPECT_EQ(lines[61], "e_enablemanytaskinstances = 0");
+    ASSERT_EQ(lines.size(), 63u);
+    EXPECT_EQ(lines[0], "script_time_limit = 5");
+    EXPECT_EQ(lines[1], "r_showhud = 1");
+    EXPECT_EQ(lines[2], "r_screenwidth = 1280");
+    EXPECT_EQ(lines[10], "r_autodetectsettings = 1");
+    EXPECT_EQ(lines[18], "r_dofnearblur = 1000");
+    EXPECT_EQ(lines[55], "e_pathfindingoneframetime = 0.2");
+    EXPECT_EQ(lines[62], "e_enablemanytaskinstances = 0");
 }
 
 TEST_F(GameSettingsTest, AProfileWithoutSettingsTakesTheRootDefaults) {
@@ -104,7 +107,7 @@ TEST_F(GameSettingsTest, AProfileWithoutSettingsTakesTheRootDefaults) {
     EXPECT_EQ(FatalText, "");
     EXPECT_EQ(g_GameSettings.r_ScreenHeight, 900);
     g_GameSettings.Save();
-    EXPECT_EQ(Lines(Folders.Data() + "Profiles/Player/Dornhelm_Game.cfg").size(), 62u);
+    EXPECT_EQ(Lines(Folders.Data() + "Profiles/Player/Dornhelm_Game.cfg").size(), 63u);
     g_GameSettings.Save("Other");
     EXPECT_FALSE(fs::exists(Folders.Data() + "Profiles/Other")); // saving makes no folder
 }
@@ -139,7 +142,7 @@ TEST_F(GameSettingsTest, EveryVariableReturnsAfterANetworkGame) {
         EXPECT_NE(ZK.Vars.Find(name), nullptr) << name;
     g_GameSettings.Save();
     const auto lines = Lines(Folders.Config() + "Dornhelm_Game.cfg");
-    EXPECT_EQ(lines.size(), 62u);
+    EXPECT_EQ(lines.size(), 63u);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "g_clickfilterradius = 222"), lines.end());
 }
 
