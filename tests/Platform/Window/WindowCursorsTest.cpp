@@ -196,8 +196,9 @@ TEST(CursorFileTest, AnimatedHeadersAndTablesAreChecked) {
         Platform::CursorImage image;
         EXPECT_EQ(Platform::DecodeCursorFile(test.file.data(), test.file.size(), &image),
                   test.loads);
-        if (test.loads)
+        if (test.loads) {
             EXPECT_EQ(image.Width, 2);
+        }
     }
 }
 
