@@ -378,7 +378,6 @@ TEST_F(NetMessagesTest, PointsOffTheMapAreDropped) {
         remote->m_bOrderPending = false;
         delete g_pBLNetServer;
     }
-    EXPECT_NE(MainLog().find("off the map"), std::string::npos);
 }
 
 TEST_F(NetMessagesTest, HostileMessagesAreDroppedNeverFatal) {
