@@ -8,6 +8,7 @@
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
+#include "Logic/Map/BL_PathFinder.h"
 
 using Zelkor::ZK;
 
