@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "App/Effects/BL_EffectMessages.h"
 #include "App/Support/BL_Util.h"
@@ -42,6 +43,15 @@ bool BLNetReadNormFloat(BitStream& stream, float& value) {
 
 void BLNetWriteVector(BitStream& stream, const D3DXVECTOR3& v) {
     float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    // Finite components past about 1e19 overflow the squares: the length is
+    // then taken in double and held to the largest float, so that a far point
+    // stays far (the reader refuses it) instead of arriving as the origin.
+    if (std::isinf(length) && std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) {
+        const double x = v.x, y = v.y, z = v.z;
+        length =
+            static_cast<float>(std::min(std::sqrt(x * x + y * y + z * z),
+                                        static_cast<double>(std::numeric_limits<float>::max())));
+    }
     // A vector whose length is not a number would make the reader expect
     // components that were never written.
     if (!std::isfinite(length))

@@ -27,7 +27,8 @@ void BLNetWriteNormFloat(BitStream& stream, float value);
 bool BLNetReadNormFloat(BitStream& stream, float& value);
 
 // The packed vector: float32 length, then (only when it is above 0) each
-// component divided by the length as a normalised 16-bit value.
+// component divided by the length as a normalised 16-bit value. A finite
+// vector longer than the largest float goes out with that length.
 void BLNetWriteVector(BitStream& stream, const D3DXVECTOR3& v);
 // False when the message ends early or the length is not a finite value >= 0.
 bool BLNetReadVector(BitStream& stream, D3DXVECTOR3& v);

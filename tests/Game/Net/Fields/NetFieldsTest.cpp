@@ -136,8 +136,10 @@ TEST(NetFields, AFailedReadKeepsTheValueAndThePosition) {
 }
 
 TEST(NetFields, PackedVectorsComeBackWithinOneStepOfTheirLength) {
-    const D3DXVECTOR3 cases[] = {{3, 0, 4},       {-1.0e4f, 2, 0.5f}, {0, 0, -7},
-                                 {1.0e-3f, 0, 0}, {-1, -1, -1},       {250, -3000, 12000}};
+    // The last one's squares overflow a float: it must not come back as zero.
+    const D3DXVECTOR3 cases[] = {
+        {3, 0, 4},           {-1.0e4f, 2, 0.5f},    {0, 0, -7}, {1.0e-3f, 0, 0}, {-1, -1, -1},
+        {250, -3000, 12000}, {1.0e30f, 0, -1.0e30f}};
     for (const D3DXVECTOR3& v : cases) {
         BitStream out;
         BLNetWriteVector(out, v);
@@ -146,8 +148,8 @@ TEST(NetFields, PackedVectorsComeBackWithinOneStepOfTheirLength) {
         BitStream in(bytes.data(), bytes.size());
         D3DXVECTOR3 back;
         ASSERT_TRUE(BLNetReadVector(in, back));
-        const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-        const float step = length / 32767.5f * 1.001f;
+        const double x = v.x, y = v.y, z = v.z;
+        const float step = static_cast<float>(std::sqrt(x * x + y * y + z * z) / 32767.5 * 1.001);
         EXPECT_NEAR(back.x, v.x, step);
         EXPECT_NEAR(back.y, v.y, step);
         EXPECT_NEAR(back.z, v.z, step);
