@@ -415,8 +415,11 @@ bool BLSceneLoader::SceneSave(const std::string& path, bool asSave) {
     }
     SceneHeaderSave("Scene");
     BLGameApplication* app = g_pGameApp;
-    if (g_pBLTerrain)
+    if (g_pBLTerrain) {
+        g_pBLTerrain->m_bWriteLevelImages = !asSave;
         g_pBLTerrain->Save(m_pRoot);
+        g_pBLTerrain->m_bWriteLevelImages = true;
+    }
     if (g_pBLGameUI && g_pBLGameUI->m_pMiniMap)
         g_pBLGameUI->m_pMiniMap->Save(m_pRoot);
     TXMLNode* hdr = m_pRoot->AddChild("HDR");

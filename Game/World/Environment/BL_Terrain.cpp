@@ -305,6 +305,8 @@ TXMLNode* BLTerrain::Save(TXMLNode* parent) {
     // The level's choice is kept even where its cube map could not be made.
     if (!m_strEnvironmentMapFile.empty())
         node->AddChildAttribute("EnviromentMap", "File", m_strEnvironmentMapFile);
+    if (!m_bWriteLevelImages)
+        return node;
     if (m_pLayerMask && m_pLayerMask->D3DTexture)
         D3DXSaveTextureToFileA((g_GameSettings.LevelDir + "LayerMask.dds").c_str(), D3DXIFF_DDS,
                                m_pLayerMask->D3DTexture, nullptr);

@@ -303,6 +303,7 @@ TEST_F(SaveSlotTest, DeviceFailuresAreLoggedAndTheSaveGoesOn) {
 
 // The walkable map as it stood goes into every save ("passb.dat" and the
 // entities layer) and comes back with it: a building's cells stay closed.
+// The level's own ground files are not written.
 TEST_F(SaveSlotTest, SavesKeepTheWalkableMapChangedInPlay) {
     if (!Window)
         GTEST_SKIP() << "no recording device";
@@ -322,7 +323,20 @@ TEST_F(SaveSlotTest, SavesKeepTheWalkableMapChangedInPlay) {
         ASSERT_EQ(finder.Grid(0, 100, 101), 0);
         finder.MarkRect(100, 100, 101, 101, false); // a building went up
         g_pBLAI->m_pWalkableMap->SetEntitiesValue(120, 121, 0xFF00FF00u);
+        // The installed level's ground files are the level's, not the save's:
+        // a save leaves them as they are (marked here, put back after).
+        const std::string ground[] = {Level("level60") + "height.tga",
+                                      Level("level60") + "LayerMask.dds"};
+        std::string groundBytes[2];
+        for (int i = 0; i < 2; ++i) {
+            groundBytes[i] = ReadFile(ground[i]);
+            GameLevel::WriteFile(ground[i], "the level's own");
+        }
         ASSERT_TRUE(c.Save(App));
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(ReadFile(ground[i]), "the level's own") << ground[i];
+            GameLevel::WriteFile(ground[i], groundBytes[i]);
+        }
         const std::string folder = Saves() + c.Folder + "/";
         EXPECT_EQ(std::filesystem::file_size(folder + "passb.dat"), 4u * 256 * 256);
         EXPECT_EQ(std::filesystem::file_size(folder + "passb_entities_rot.tga"),
