@@ -151,8 +151,15 @@ protected:
         Zelkor::ZK.TextureFolder = strdup((Root + "/Media/Textures/").c_str());
         Zelkor::ZK.EffectFolder = strdup((Root + "/Media/ShaderFX/").c_str());
     }
-    // The services (profile manager: "Player" made at the first start).
-    void StartServices() { App.m_pServices = new BLAppServices(); }
+    // The services (profile manager: "Player" made at the first start). The
+    // profile's settings file, read there, clamps the screen size to the
+    // game's smallest window: a test's smaller frame is kept.
+    void StartServices() {
+        const int width = g_GameSettings.r_ScreenWidth, height = g_GameSettings.r_ScreenHeight;
+        App.m_pServices = new BLAppServices();
+        g_GameSettings.r_ScreenWidth = width;
+        g_GameSettings.r_ScreenHeight = height;
+    }
     std::string Level(const std::string& name) const {
         return Root + "/Media/Levels/" + name + "/";
     }

@@ -77,14 +77,6 @@ protected:
         Platform::Video::SetClock(Platform::Video::ClockKind::Real);
         Platform::Sound::SetOutputKind(Platform::Sound::OutputKind::Default);
     }
-    // The profile read at the services' start clamps the screen size to the
-    // game's smallest window (its settings file holds at least the engine's
-    // own variables): the small frame of these tests is set again after it.
-    void StartServices() {
-        GameLevel::Fixture::StartServices();
-        g_GameSettings.r_ScreenWidth = Width;
-        g_GameSettings.r_ScreenHeight = Height;
-    }
     static std::vector<std::uint32_t> Pixels() {
         return GoldenImage::BackBufferPixels(Width, Height);
     }
