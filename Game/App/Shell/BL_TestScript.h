@@ -72,14 +72,15 @@ void Reset();
 //                          endpoint's connection state (-1 without one)
 //   side N                 the local player's combat side (0 demons,
 //                          1 humans; -1 without a match)
-//   unit ID TYPE PLAYER X Y Z HEALTH STATE SX SY ENEMY KIND   each unit of
+//   unit ID TYPE PLAYER X Y Z HEALTH STATE SX SY TARGET KIND   each unit of
 //                          the level, in the game's unit list: load id, type
 //                          name, player number, position (one decimal),
 //                          health, the state's name ("Idle", "Move",
 //                          "Attack", ...; its number when it has none), the
 //                          point of the screen it is drawn at (-1 -1 when off
-//                          the screen), its current enemy's load id (-1 for
-//                          none) and its kind (0 other, 1 infantry, 2
+//                          the screen), the load id of the unit it was
+//                          ordered to attack, else of the enemy it fights
+//                          (-1 for none), and its kind (0 other, 1 infantry, 2
 //                          vehicle, 3 building, 4 bunker)
 //   cursor X Y GX GY GZ    the game's cursor and the ground point under it
 //                          ("cursor X Y none" with no ground there)
