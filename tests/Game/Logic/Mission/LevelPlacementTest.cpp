@@ -26,10 +26,11 @@ TEST_P(LevelPlacementTest, EveryUnitIsPutDownOnItsGroundAtItsFirstDrawnFrame) {
     EXPECT_FLOAT_EQ(finder.m_fCellSizeX * float(finder.m_iWidth), extent);
     EXPECT_FLOAT_EQ(finder.m_fCellSizeZ * float(finder.m_iHeight), extent);
 
-    // The first frame after a unit was first drawn answers its push request.
+    // The first frame after a unit was first drawn answers its push request
+    // (a unit the level put into a transport waits outside the play).
     std::vector<std::pair<BLUnit*, D3DXVECTOR3>> pushed;
     for (BLUnit* unit : App.m_Units)
-        if (unit->m_bPushRequest) {
+        if (unit->m_bPushRequest && unit->GetOwnership() != 0 && !unit->m_bInTransport) {
             unit->m_bPlaced = true;
             pushed.emplace_back(unit, unit->GetPosition());
         }

@@ -110,6 +110,7 @@ TEST_F(HUDObjectivesTest, ObjectivesCountFromZeroAndAreAnnounced) {
 // generated tree; a missing one stops a played level at a message box.
 TEST_F(HUDObjectivesTest, TheButtonsFindTheirImages) {
     Build();
+    ZK.GUI.SetPath(Root + "/Media/GUI"); // as a loaded level leaves it
     ASSERT_EQ(UI->AddObjective("Take the bridge", "", true), 0);
     const BLUIObjective* objective = UI->GetObjective(0);
     ASSERT_NE(objective->m_pBtnSelection, nullptr);
