@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -40,9 +42,26 @@ int GridSamples(float size, int scale) {
     return std::max(r + 2, 2);
 }
 
+// A float truncated to an int; values an int cannot hold (and NaN) saturate
+// instead of being undefined.
+int Truncate(float value) {
+    if (!(value > -2147483520.0f))
+        return std::isnan(value) ? 0 : INT_MIN;
+    if (!(value < 2147483520.0f))
+        return INT_MAX;
+    return int(value);
+}
+
 // The first sample index at or below a coordinate: truncated, less 1 below 0.
 int FirstSample(float coordinate, int scale) {
-    const int i = int(coordinate / float(scale));
+    // Far beyond any map, positions are held at 2^23 world units, where the
+    // sample coordinates are still exact floats and no int arithmetic on
+    // them overflows.
+    const float limit = float(1 << 23) / float(scale);
+    const float q = coordinate / float(scale);
+    if (std::isnan(q))
+        return 0;
+    const int i = int(std::clamp(q, -limit, limit));
     return coordinate < 0.0f ? i - 1 : i;
 }
 
@@ -142,8 +161,8 @@ void ZKTerrainDecal::UpdateHeights() {
     for (int iz = iz0; iz < iz0 + GridZ; ++iz)
         for (int ix = ix0; ix < ix0 + GridX; ++ix) {
             DecalVertex& v = *out++;
-            v.x = float(ix * s);
-            v.z = float(iz * s);
+            v.x = float(std::int64_t(ix) * s);
+            v.z = float(std::int64_t(iz) * s);
             const float h =
                 HeightCallback ? HeightCallback(v.x, v.z) : Terrain->GetHeight(v.x, v.z);
             v.y = h + Bias;
@@ -151,13 +170,13 @@ void ZKTerrainDecal::UpdateHeights() {
             v.nx = n.x, v.ny = n.y, v.nz = n.z;
             // Whole world units from the rectangle's corner, turned about its
             // centre in whole units.
-            int a = int(v.x - MinX), b = int(v.z - MinZ);
+            int a = Truncate(v.x - MinX), b = Truncate(v.z - MinZ);
             if (Rotation != 0.0f) {
-                const int a1 = int(float(a) - HalfSizeX), b1 = int(float(b) - HalfSizeZ);
+                const int a1 = Truncate(float(a) - HalfSizeX), b1 = Truncate(float(b) - HalfSizeZ);
                 const float turnedA = c * float(a1) - sn * float(b1);
                 const float turnedB = c * float(b1) + sn * float(a1);
-                a = int(float(int(turnedA)) + HalfSizeX);
-                b = int(float(int(turnedB)) + HalfSizeZ);
+                a = Truncate(float(Truncate(turnedA)) + HalfSizeX);
+                b = Truncate(float(Truncate(turnedB)) + HalfSizeZ);
             }
             v.u = float(a) / SizeX;
             v.v = float(b) / SizeZ;

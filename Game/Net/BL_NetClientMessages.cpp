@@ -39,14 +39,14 @@ int LevelNumber() {
 // 117: only kinds 2 and 3 fire; the target id is there only when announced.
 void TankShell(BLNetReader& in) {
     const std::int32_t kind = in.Int();
-    const D3DXVECTOR3 from = in.Vector();
-    const D3DXVECTOR3 to = in.Vector();
+    const D3DXVECTOR3 from = in.Point();
+    const D3DXVECTOR3 to = in.Point();
     const bool flag = in.Bool();
     const bool hasTarget = in.Bool();
     const std::uint32_t targetId = hasTarget ? in.NetId() : BLNetNoObject;
     const float value = in.Float();
     if (!in.Ok())
-        return Drop(IDS_TANK_SHELL, "truncated or not finite");
+        return Drop(IDS_TANK_SHELL, "truncated, not finite or off the map");
     if ((kind != 2 && kind != 3) || !g_pGameApp)
         return;
     BLTracerRocket* shell = g_pGameApp->FireTankShell(from, to, value, flag);
@@ -143,9 +143,9 @@ bool BLNetClient::HandleHostMessage(BitStream& reader, int messageId) {
         return true;
     case IDS_PLAYER_UNDER_ATTACK: {
         BLPlayer* player = BLNetMessages::FindPlayer(in.Int());
-        const D3DXVECTOR3 point = in.Vector();
+        const D3DXVECTOR3 point = in.Point();
         if (!in.Ok() || !player)
-            return Drop(messageId, "truncated, not finite or unknown player"), true;
+            return Drop(messageId, "truncated, not finite, off the map or unknown player"), true;
         player->MinimapAlert(point);
         return true;
     }

@@ -71,7 +71,7 @@ bool HandleUnitValue(BLNetReader& in, int id) {
     bool b = false;
     switch (id) {
     case IDS_UNIT_MOVE:
-        v = in.RawVector(); // as the unit's sender writes it
+        v = in.RawPoint(); // as the unit's sender writes it
         break;
     case IDS_UNIT_SET_HEALTH:
         f = in.Float();
@@ -176,6 +176,8 @@ void AreaTarget(BLNetReader& in) {
         unit->SetCurrentEnemy(nullptr);
         return;
     }
+    if (!BLNetOnMap(point))
+        return Drop(IDS_UNIT_AREA_TARGET, "off the map");
     // Several attackers of one area share its target: an id already known
     // here names it.
     auto* target = dynamic_cast<BLSquareAttackTarget*>(BLNetBaseObject::FindByNetId(targetId));
@@ -255,9 +257,9 @@ void ChangeOwner(BLNetPacketPools& pools, BLNetReader& in) {
 
 void Explosion(BLNetReader& in) {
     const std::int32_t type = in.Int();
-    const D3DXVECTOR3 point = in.Vector();
+    const D3DXVECTOR3 point = in.Point();
     if (!in.Ok())
-        return Drop(IDS_EXPLOSION, "truncated or not finite");
+        return Drop(IDS_EXPLOSION, "truncated, not finite or off the map");
     BLExplosion::ShowByType(type, point);
 }
 
@@ -419,9 +421,9 @@ void BLNetPacketPools::HandleCommonMessage(BitStream& reader, int messageId) {
         break;
     }
     case IDS_CAMERA_LOOK_AT: {
-        const D3DXVECTOR3 point = in.RawVector();
+        const D3DXVECTOR3 point = in.RawPoint();
         if (!in.Ok())
-            return Drop(messageId, "truncated or not finite");
+            return Drop(messageId, "truncated, not finite or off the map");
         if (g_pGameApp && g_pGameApp->m_pCamera)
             g_pGameApp->m_pCamera->JumpTo(point);
         break;

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "App/Effects/BL_EffectMessages.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
+#include "World/Environment/BL_Terrain.h"
 
 void BLNetWriteString(BitStream& stream, const std::string& text) {
     const std::size_t length = std::min(text.size(), BLNetMaxStringLength);
@@ -72,4 +74,19 @@ void BLNetWriteRawVector(BitStream& stream, const D3DXVECTOR3& v) {
     stream.Write(v.x);
     stream.Write(v.y);
     stream.Write(v.z);
+}
+
+bool BLNetOnMap(const D3DXVECTOR3& point) {
+    constexpr float bound = BLEffectMessages::MaxCoordinate;
+    if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z) ||
+        std::fabs(point.y) > bound)
+        return false;
+    float low = -bound, high = bound;
+    if (g_pBLTerrain && g_pBLTerrain->WorldScale() > 0) {
+        const float extent = float(g_pBLTerrain->WorldScale()) *
+                             float(std::max(g_pBLTerrain->GridWidth(), g_pBLTerrain->GridHeight()));
+        low = -extent;
+        high = 2.0f * extent;
+    }
+    return point.x >= low && point.x <= high && point.z >= low && point.z <= high;
 }

@@ -34,3 +34,10 @@ bool BLNetReadVector(BitStream& stream, D3DXVECTOR3& v);
 
 // Three float32s, as the senders of positions, offsets and angles write them.
 void BLNetWriteRawVector(BitStream& stream, const D3DXVECTOR3& v);
+
+// True for a point the game can place things at: finite, x and z within one
+// map size of the loaded map (within the world bound of effect messages when
+// no map is loaded), and a height within that bound. Points from the peer
+// that become world positions must pass it: the terrain's decals and grids
+// cannot place things arbitrarily far away.
+bool BLNetOnMap(const D3DXVECTOR3& point);

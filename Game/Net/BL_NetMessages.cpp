@@ -67,6 +67,20 @@ D3DXVECTOR3 BLNetReader::RawVector() {
     return D3DXVECTOR3(x, y, z);
 }
 
+D3DXVECTOR3 BLNetReader::Point() {
+    const D3DXVECTOR3 v = Vector();
+    if (m_bOk && !BLNetOnMap(v))
+        m_bOk = false;
+    return m_bOk ? v : D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+}
+
+D3DXVECTOR3 BLNetReader::RawPoint() {
+    const D3DXVECTOR3 v = RawVector();
+    if (m_bOk && !BLNetOnMap(v))
+        m_bOk = false;
+    return m_bOk ? v : D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+}
+
 std::string BLNetReader::String() {
     std::string text;
     if (m_bOk && !BLNetReadString(m_Stream, text))
@@ -218,6 +232,8 @@ bool HandleReplication(BitStream& reader, int messageId, bool host, const char* 
     case IDS_UNIT_ROTATE: {
         // The unit's senders write these as three floats.
         const D3DXVECTOR3 v = in.RawVector();
+        if (messageId == IDS_UNIT_SET_POSITION && in.Ok() && !BLNetOnMap(v))
+            in.Fail();
         if (!in.Ok())
             break;
         if (!unit)

@@ -105,6 +105,10 @@ public:
     D3DXVECTOR3 Vector();
     // Three finite float32s.
     D3DXVECTOR3 RawVector();
+    // The packed vector or three float32s naming a place on the map
+    // (BLNetOnMap); any other point fails the message.
+    D3DXVECTOR3 Point();
+    D3DXVECTOR3 RawPoint();
     // One length byte and the bytes.
     std::string String();
     // A count that must fit the bits left at bitsEach per element.

@@ -53,9 +53,9 @@ bool BLNetServer::HandleClientMessage(BitStream& reader, int messageId) {
     }
     case IDS_CLIENT_ORDER_POINT: {
         const std::int32_t mode = in.Int();
-        const D3DXVECTOR3 point = in.Vector();
+        const D3DXVECTOR3 point = in.Point();
         if (!in.Ok())
-            return Drop(messageId, "truncated or not finite"), true;
+            return Drop(messageId, "truncated, not finite or off the map"), true;
         // As a right click of the local player leaves it; the next frame's
         // order pass carries it out.
         player->m_vOrderPoint = point;

@@ -114,36 +114,90 @@ bool DecodeCur(const std::uint8_t* data, std::size_t size, Platform::CursorImage
     return true;
 }
 
-// An animated cursor: "RIFF" size "ACON", chunks (id, u32 size, body, pad to
-// even); the frames are "icon" chunks inside a "LIST" chunk of type "fram".
+// A RIFF chunk list: id, u32 size, body, padded to an even length (the last
+// chunk may omit its pad byte). Calls visit(id, body, size) for each chunk
+// and fails on a size that runs past the list.
+template <typename Visit>
+bool WalkChunks(const std::uint8_t* data, std::size_t size, Visit&& visit) {
+    std::size_t pos = 0;
+    while (size - pos >= 8) {
+        const std::uint8_t* chunk = data + pos;
+        const std::uint32_t chunkSize = U32(chunk + 4);
+        if (chunkSize > size - pos - 8)
+            return false;
+        if (!visit(chunk, chunk + 8, chunkSize))
+            return false;
+        pos = std::min(size, pos + 8 + chunkSize + (chunkSize & 1));
+    }
+    return true;
+}
+
+// An animated cursor: "RIFF" size "ACON", then chunks:
+//   "anih": u32 header size 36, u32 frame count, u32 step count, u32 width,
+//     u32 height, u32 bit count, u32 planes, u32 default rate, u32 flags
+//     (bit 0: frames are icon files, bit 1: a "seq " chunk orders the steps)
+//   "rate": a u32 display time per step; "seq ": a u32 frame index per step
+//   "LIST" of type "fram": the frames, as "icon" chunks.
+// Every header and table is checked; the cursor shows the first frame.
 bool DecodeAni(const std::uint8_t* data, std::size_t size, Platform::CursorImage* image) {
     const std::uint32_t riffSize = U32(data + 4);
     if (riffSize < 4 || riffSize > size - 8)
         return false;
-    std::size_t pos = 12;
-    const std::size_t end = 8 + static_cast<std::size_t>(riffSize);
-    while (end - pos >= 8) {
-        const std::uint8_t* chunk = data + pos;
-        const std::uint32_t chunkSize = U32(chunk + 4);
-        if (chunkSize > end - pos - 8)
+    constexpr std::uint32_t IconFrames = 1;
+    const std::uint8_t *header = nullptr, *rate = nullptr, *sequence = nullptr;
+    const std::uint8_t* firstIcon = nullptr;
+    std::uint32_t rateSize = 0, sequenceSize = 0, firstIconSize = 0, icons = 0;
+    bool framesSeen = false;
+    const bool walked =
+        WalkChunks(data + 12, riffSize - 4,
+                   [&](const std::uint8_t* id, const std::uint8_t* body, std::uint32_t length) {
+                       if (std::memcmp(id, "anih", 4) == 0) {
+                           if (header || length < 36 || U32(body) != 36)
+                               return false;
+                           header = body;
+                       } else if (std::memcmp(id, "rate", 4) == 0) {
+                           rate = body;
+                           rateSize = length;
+                       } else if (std::memcmp(id, "seq ", 4) == 0) {
+                           sequence = body;
+                           sequenceSize = length;
+                       } else if (std::memcmp(id, "LIST", 4) == 0 && length >= 4 &&
+                                  std::memcmp(body, "fram", 4) == 0) {
+                           if (framesSeen)
+                               return false;
+                           framesSeen = true;
+                           return WalkChunks(body + 4, length - 4,
+                                             [&](const std::uint8_t* frameId,
+                                                 const std::uint8_t* frame, std::uint32_t bytes) {
+                                                 if (std::memcmp(frameId, "icon", 4) != 0)
+                                                     return true;
+                                                 if (icons++ == 0) {
+                                                     firstIcon = frame;
+                                                     firstIconSize = bytes;
+                                                 }
+                                                 return true;
+                                             });
+                       }
+                       return true;
+                   });
+    if (!walked || !header || !firstIcon)
+        return false;
+    const std::uint32_t frames = U32(header + 4), steps = U32(header + 8), flags = U32(header + 32);
+    if (!(flags & IconFrames) || frames == 0 || steps == 0 || frames > icons)
+        return false;
+    // Each table holds one entry per step; without a sequence, step i shows frame i.
+    if (rate && rateSize / 4 < steps)
+        return false;
+    if (sequence) {
+        if (sequenceSize / 4 < steps)
             return false;
-        if (std::memcmp(chunk, "LIST", 4) == 0 && chunkSize >= 4 &&
-            std::memcmp(chunk + 8, "fram", 4) == 0) {
-            std::size_t inner = 4;
-            while (chunkSize - inner >= 8) {
-                const std::uint8_t* frame = chunk + 8 + inner;
-                const std::uint32_t frameSize = U32(frame + 4);
-                if (frameSize > chunkSize - inner - 8)
-                    return false;
-                if (std::memcmp(frame, "icon", 4) == 0)
-                    return DecodeCur(frame + 8, frameSize, image);
-                inner += 8 + static_cast<std::size_t>(frameSize) + (frameSize & 1);
-            }
-            return false;
-        }
-        pos += 8 + static_cast<std::size_t>(chunkSize) + (chunkSize & 1);
+        for (std::uint32_t i = 0; i < steps; ++i)
+            if (U32(sequence + 4 * static_cast<std::size_t>(i)) >= frames)
+                return false;
+    } else if (steps > frames) {
+        return false;
     }
-    return false;
+    return DecodeCur(firstIcon, firstIconSize, image);
 }
 
 } // namespace

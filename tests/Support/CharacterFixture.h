@@ -242,9 +242,28 @@ inline const char* TubeParticles() {
            "\n";
 }
 
+// Deletes the tube material at the end of a scope that made it: members are
+// bytes, and no object refers to the material once they are written.
+class TubeMaterialScope {
+public:
+    TubeMaterialScope() : Existed(ZK.FindResource("tube", ZK_RESOURCE_MATERIAL) != nullptr) {}
+    ~TubeMaterialScope() {
+        if (Existed)
+            return;
+        if (ZKEngineResource* material = ZK.FindResource("tube", ZK_RESOURCE_MATERIAL))
+            ZK.DeleteResource(material);
+    }
+    TubeMaterialScope(const TubeMaterialScope&) = delete;
+    TubeMaterialScope& operator=(const TubeMaterialScope&) = delete;
+
+private:
+    bool Existed;
+};
+
 // The members of "Tube.chr" (a script other than TubeScript() may be given).
 inline std::vector<ZKLibraryMember> TubeMembers(const std::string& script = TubeScript()) {
     using namespace MotionData;
+    TubeMaterialScope material;
     Out identities;
     identities.I32(-2);
     for (int m = 0; m < 2; ++m)
@@ -265,6 +284,7 @@ inline std::vector<ZKLibraryMember> TubeMembers(const std::string& script = Tube
 // whole numbers) at scale 0.01; frame 10 moves each vertex along x by its
 // height, frames 0 and 20 are the rest pose.
 inline std::vector<ZKLibraryMember> MorphMembers() {
+    TubeMaterialScope material;
     std::vector<std::vector<MotionData::MorphVertex>> frames;
     for (int f = 0; f < 3; ++f) {
         std::vector<MotionData::MorphVertex> vertices;

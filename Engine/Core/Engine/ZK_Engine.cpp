@@ -267,6 +267,9 @@ void ZKEngine::Shutdown() {
         ShadowMapEngine.VertexBuffer->Release();
         ShadowMapEngine.VertexBuffer = nullptr;
     }
+    // The particle engine lives as long as the engine object, past the exit
+    // handlers that end the device: its buffers go now, with the device.
+    ParticleEngine.ReleaseDeviceBuffers();
     static constexpr int DeletionOrder[] = {
         ZK_RESOURCE_MOVIE,
         ZK_RESOURCE_FONT,

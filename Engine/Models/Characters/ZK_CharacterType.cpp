@@ -246,6 +246,10 @@ ZKCharacter* ZKEngine::LoadCharacterType(const std::string& name) {
     auto* source = sharing ? static_cast<ZKCharacter*>(FindResource(character->SharedSource.c_str(),
                                                                     ZK_RESOURCE_CHARACTER))
                            : nullptr;
+    // A type that names itself would take (and first delete) its own motion
+    // list: it has no source to share from.
+    if (source == character)
+        source = nullptr;
     for (std::size_t i = 0; i < character->Layers.size(); ++i) {
         ZK_CHARACTER_MESHLAYER* layer = character->Layers[i];
         const long n = long(i);

@@ -660,8 +660,9 @@ void ZK3DSFileReader::L3DS_parse_node_hdr(const ZK_3DSCHUNKHEADER& chunk, int no
         return;
     const std::string clean = L3DS_cleanup_name(name.c_str());
     ZKSegment* segment = nullptr;
-    if (name == "___dummy" || name == "___DUMMY") {
-        segment = Object->AddSegment(name.c_str());
+    // Names are compared cleaned: a dummy the tools write as "$$$DUMMY" is one too.
+    if (clean == "___dummy" || clean == "___DUMMY") {
+        segment = Object->AddSegment(clean.c_str());
         segment->Vertices = static_cast<ZK_VERTEX*>(ZK.malloc(sizeof(ZK_VERTEX)));
         segment->VertexData = static_cast<ZK_VERTEX_DATA*>(ZK.malloc(sizeof(ZK_VERTEX_DATA)));
         if (!segment->Vertices || !segment->VertexData) {

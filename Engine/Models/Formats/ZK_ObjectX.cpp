@@ -73,10 +73,10 @@ UINT DeclTypeSize(BYTE type) {
     }
 }
 
-// Appends FLOAT3 elements of the given usages directly behind the last
-// element of the declaration (stream 0, 12 bytes apart).
+// Appends elements of the given usages and type (FLOAT3 unless told)
+// directly behind the last element of the declaration (stream 0).
 bool AppendElements(D3DVERTEXELEMENT9 (&decl)[MAX_FVF_DECL_SIZE],
-                    std::initializer_list<BYTE> usages) {
+                    std::initializer_list<BYTE> usages, BYTE type = D3DDECLTYPE_FLOAT3) {
     const UINT length = D3DXGetDeclLength(decl);
     if (length + usages.size() >= MAX_FVF_DECL_SIZE)
         return false;
@@ -87,8 +87,8 @@ bool AppendElements(D3DVERTEXELEMENT9 (&decl)[MAX_FVF_DECL_SIZE],
     }
     UINT at = length;
     for (BYTE usage : usages) {
-        decl[at++] = {0, offset, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, usage, 0};
-        offset = WORD(offset + 12);
+        decl[at++] = {0, offset, type, D3DDECLMETHOD_DEFAULT, usage, 0};
+        offset = WORD(offset + DeclTypeSize(type));
     }
     decl[at] = D3DDECL_END();
     return true;
@@ -146,6 +146,25 @@ D3DXFRAME* FindFrameFrom(D3DXFRAME* start, const char* name) {
     };
     WalkFrames(start, visit);
     return found;
+}
+
+// The effects of materials that name none (files from other tools).
+constexpr char DefaultStaticEffect[] = "StaticMesh.fx";
+constexpr char DefaultSkinnedEffect[] = "SkinnedMesh.fx";
+
+// Loads a texture into a material's stage; the object being loaded keeps
+// one reference to each texture it uses.
+void SetStageTexture(ZKMaterial* material, std::int32_t stage, const char* file) {
+    ZKTexture* texture = ZK.LoadTexture(file, true);
+    if (!texture)
+        return;
+    material->SetTexture(stage, texture);
+    ZKObjectX* object = g_loadingObject;
+    if (object && std::find(object->m_Textures.begin(), object->m_Textures.end(), texture) ==
+                      object->m_Textures.end())
+        object->m_Textures.push_back(texture);
+    else
+        texture->Release();
 }
 
 } // namespace
@@ -209,7 +228,7 @@ HRESULT BLAllocateHierarchy::CreateFrame(const char* Name, D3DXFRAME** ppNewFram
 }
 
 HRESULT BLAllocateHierarchy::CreateMeshContainer(const char* Name, const D3DXMESHDATA* pMeshData,
-                                                 const D3DXMATERIAL*,
+                                                 const D3DXMATERIAL* pMaterials,
                                                  const D3DXEFFECTINSTANCE* pEffectInstances,
                                                  DWORD NumMaterials, const DWORD* pAdjacency,
                                                  ID3DXSkinInfo* pSkinInfo,
@@ -224,9 +243,10 @@ HRESULT BLAllocateHierarchy::CreateMeshContainer(const char* Name, const D3DXMES
     D3DVERTEXELEMENT9 decl[MAX_FVF_DECL_SIZE];
     if (FAILED(mesh->GetDeclaration(decl)))
         return E_FAIL;
-    bool hasNormal = false, hasTangentFrame = false;
+    bool hasNormal = false, hasTangentFrame = false, hasCoordinates = false;
     for (UINT i = 0, n = D3DXGetDeclLength(decl); i < n; ++i) {
         hasNormal |= decl[i].Usage == D3DDECLUSAGE_NORMAL;
+        hasCoordinates |= decl[i].Usage == D3DDECLUSAGE_TEXCOORD && decl[i].UsageIndex == 0;
         hasTangentFrame |=
             decl[i].Usage == D3DDECLUSAGE_TANGENT || decl[i].Usage == D3DDECLUSAGE_BINORMAL;
     }
@@ -246,17 +266,23 @@ HRESULT BLAllocateHierarchy::CreateMeshContainer(const char* Name, const D3DXMES
         return result;
     };
 
-    if (hasNormal) {
+    if (hasNormal && hasCoordinates) {
         mesh->AddRef();
         container->MeshData.pMesh = mesh;
     } else {
-        if (!AppendElements(decl, {D3DDECLUSAGE_NORMAL}))
+        if (!hasNormal && !AppendElements(decl, {D3DDECLUSAGE_NORMAL}))
+            return fail(E_FAIL);
+        // The tangent frame is built from the first coordinate set: a mesh
+        // without one gets a set of zeros (CloneMesh starts new elements at 0).
+        if (!hasCoordinates &&
+            !AppendElements(decl, {D3DDECLUSAGE_TEXCOORD}, BYTE(D3DDECLTYPE_FLOAT2)))
             return fail(E_FAIL);
         const HRESULT cloned =
             mesh->CloneMesh(mesh->GetOptions(), decl, ZK.Device, &container->MeshData.pMesh);
         if (FAILED(cloned))
             return fail(cloned);
-        D3DXComputeNormals(container->MeshData.pMesh, nullptr);
+        if (!hasNormal)
+            D3DXComputeNormals(container->MeshData.pMesh, nullptr);
     }
     container->MeshData.Type = D3DXMESHTYPE_MESH;
 
@@ -275,21 +301,30 @@ HRESULT BLAllocateHierarchy::CreateMeshContainer(const char* Name, const D3DXMES
         ZK.FatalError("Mesh don't have any material", "Error");
     for (DWORD i = 0; i < NumMaterials; ++i) {
         const D3DXEFFECTINSTANCE* instance = pEffectInstances ? &pEffectInstances[i] : nullptr;
-        // Every appearance comes from the effect: a material without one
-        // cannot be drawn.
-        if (!instance || !instance->pEffectFilename || !*instance->pEffectFilename)
-            return fail(E_POINTER);
+        // Every appearance comes from an effect. Files from other tools
+        // carry none: their materials get the engine's mesh effect and their
+        // texture file as its first texture.
+        const bool ownEffect = instance && instance->pEffectFilename && *instance->pEffectFilename;
+        const char* effectFile = ownEffect   ? instance->pEffectFilename
+                                 : pSkinInfo ? DefaultSkinnedEffect
+                                             : DefaultStaticEffect;
         auto* material = new ZKMaterial;
         material->Name = Name ? Name : "";
         material->Type = ZK_RESOURCE_MATERIAL;
-        material->Effect = ZK.LoadMaterialEffect(instance->pEffectFilename, true);
+        material->Effect = ZK.LoadMaterialEffect(effectFile, true);
         if (!material->Effect) {
             delete material;
             return fail(E_POINTER);
         }
-        std::snprintf(material->EffectName, sizeof material->EffectName, "%s",
-                      instance->pEffectFilename);
-        ZKObjectX::ParseMaterialParams(container, material, instance);
+        std::snprintf(material->EffectName, sizeof material->EffectName, "%s", effectFile);
+        if (ownEffect) {
+            ZKObjectX::ParseMaterialParams(container, material, instance);
+        } else {
+            ZK.SetTextureFormat(16); // as ParseMaterialParams sets it
+            if (pMaterials && pMaterials[i].pTextureFilename &&
+                HasExtension(pMaterials[i].pTextureFilename))
+                SetStageTexture(material, 0, pMaterials[i].pTextureFilename);
+        }
         ZKMaterial* used = nullptr;
         for (ZKMaterial* existing : object->m_Materials)
             if (*existing == *material) {
@@ -460,7 +495,6 @@ void ZKObjectX::ParseMaterialParams(D3DXMESHCONTAINER_DERIVED*, ZKMaterial* mate
     ZK.SetTextureFormat(16); // 32-bit RGBA8888; stays in force
     if (!instance || !instance->pDefaults)
         return;
-    ZKObjectX* object = g_loadingObject;
     std::int32_t stage = 0;
     for (DWORD i = 0; i < instance->NumDefaults; ++i) {
         const D3DXEFFECTDEFAULT& d = instance->pDefaults[i];
@@ -468,14 +502,7 @@ void ZKObjectX::ParseMaterialParams(D3DXMESHCONTAINER_DERIVED*, ZKMaterial* mate
             const char* value = static_cast<const char*>(d.pValue);
             if (!value || !HasExtension(value))
                 continue;
-            if (ZKTexture* texture = ZK.LoadTexture(value, true)) {
-                material->SetTexture(stage, texture);
-                if (object && std::find(object->m_Textures.begin(), object->m_Textures.end(),
-                                        texture) == object->m_Textures.end())
-                    object->m_Textures.push_back(texture);
-                else
-                    texture->Release();
-            }
+            SetStageTexture(material, stage, value);
             ++stage;
         } else {
             material->AddCustomEffectParam(d.pParamName, d.NumBytes, d.pValue, d.Type);

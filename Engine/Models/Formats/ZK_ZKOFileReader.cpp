@@ -22,6 +22,10 @@ using ZKO::ByteReader;
 
 namespace {
 
+// More segments than any model holds; a segment list may name this many
+// without a chunk for each.
+constexpr std::size_t MaxSegmentsWithoutChunks = 1024;
+
 // Copies a string into a field of `capacity` bytes; false when it does not fit.
 template <std::size_t N> bool FitName(char (&field)[N], const char* text) {
     const std::size_t length = std::strlen(text);
@@ -514,8 +518,10 @@ void ZKZKOFileReader::LZKO_Parse_Segments(const ZK_CHUNKHEADER& chunk) {
     const std::uint32_t count = in.Dword();
     if (!Check(in, "a cut segment list"))
         return;
-    // Each segment is started by a name chunk of at least 7 bytes.
-    if (count > in.Remaining() / 7) {
+    // Segments need no sub-chunks (they stay "seg" and empty), so a small
+    // count is valid in any chunk; past that, each segment is started by a
+    // name chunk of at least 7 bytes, which bounds a huge count by the file.
+    if (count > std::max<std::size_t>(MaxSegmentsWithoutChunks, in.Remaining() / 7)) {
         Refuse("a segment count larger than its chunk");
         return;
     }

@@ -251,6 +251,10 @@ public:
     void AllocParticles(long numParticles, long quads);
     void AllocEmitters(long numEmitters);
     void FreeParticles();
+    // Releases the vertex and index buffers and the declaration (drawing
+    // makes them again): the engine's shutdown calls it while the device
+    // still exists, so nothing is released through it at exit.
+    void ReleaseDeviceBuffers();
     void FreeEmitters();
     void FreeActiveParticles();
     void FreeActiveEmitters();

@@ -90,6 +90,15 @@ void ZKParticleEngine::FreeParticles() {
     ParticlePool.clear();
     ParticleRecords.reset();
     FreeParticleSlots.clear();
+    ReleaseDeviceBuffers();
+    for (ZK_PARTICLE_BATCH* batch : Batches)
+        delete batch;
+    Batches.clear();
+    LastBatch = nullptr;
+    BatchesReady = 0;
+}
+
+void ZKParticleEngine::ReleaseDeviceBuffers() {
     if (VertexBuffer)
         VertexBuffer->Release();
     VertexBuffer = nullptr;
@@ -99,11 +108,6 @@ void ZKParticleEngine::FreeParticles() {
     if (VertexDeclaration)
         VertexDeclaration->Release();
     VertexDeclaration = nullptr;
-    for (ZK_PARTICLE_BATCH* batch : Batches)
-        delete batch;
-    Batches.clear();
-    LastBatch = nullptr;
-    BatchesReady = 0;
 }
 
 void ZKParticleEngine::FreeEmitters() {

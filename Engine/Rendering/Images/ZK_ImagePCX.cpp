@@ -49,7 +49,8 @@ unsigned char* ZKImage::LoadPCXPixels(const char* fileName, color* palette, int*
     if (!pixels)
         return nullptr;
     // A run that crosses the end of a line is cut there; bytes beyond the
-    // image's width (line padding) are dropped.
+    // image's width (line padding) are dropped. A run past the end of the
+    // last line claims pixels the image does not have: the file is refused.
     for (std::int64_t row = 0; row < h && !file.eof(); ++row) {
         unsigned char* dest = pixels + row * w;
         std::int64_t produced = 0;
@@ -63,6 +64,10 @@ unsigned char* ZKImage::LoadPCXPixels(const char* fileName, color* palette, int*
             for (; count > 0 && produced < bytesPerLine; --count, ++produced)
                 if (produced < w)
                     dest[produced] = value;
+            if (count > 0 && row == h - 1) {
+                ZK.free(pixels);
+                return nullptr;
+            }
         }
     }
     if (palette) {

@@ -1,5 +1,5 @@
-// TGA files: the true-colour reader (uncompressed and run-length, either row
-// and column order) in two byte orders, and the 32-bit writer with its
+// TGA files: the true-colour and grey reader (uncompressed and run-length,
+// either row and column order) in two byte orders, and the 32-bit writer with its
 // per-row run-length encoder. Pixels land only inside the allocated image.
 #include <cstring>
 
@@ -25,6 +25,14 @@ bool ReadPixel(ZKFile& file, int bits, bool runLength, unsigned char bgra[4]) {
     if (file.eof())
         return false;
     switch (bits) {
+    case 8: { // grey
+        unsigned char grey = 0;
+        if (file.fread(&grey, 1, 1) != 1)
+            return false;
+        bgra[0] = bgra[1] = bgra[2] = grey;
+        bgra[3] = 255;
+        return true;
+    }
     case 24:
         // Run-length 24-bit pixels keep alpha 0, uncompressed ones get 255.
         bgra[3] = runLength ? 0 : 255;
@@ -70,12 +78,14 @@ unsigned char* ZKImage::ReadTGA(const char* fileName, int* width, int* height, b
         return nullptr;
 
     const int bits = TGAHeader[16];
-    const bool runLength = TGAHeader[2] == 10;
+    const int type = TGAHeader[2];
+    const bool runLength = type == 10 || type == 11;
+    const bool grey = type == 3 || type == 11;
     const unsigned char descriptor = TGAHeader[17];
     // Depths without a decoding are refused rather than handed back black:
-    // 24 and 32 bits, and 15 and 16 bits uncompressed.
+    // 24 and 32 bits, 15 and 16 bits uncompressed, and 8-bit grey.
     const int bytesPerPixel = (bits + 7) / 8;
-    if (bits != 24 && bits != 32 && (runLength || (bits != 15 && bits != 16)))
+    if (grey ? bits != 8 : bits != 24 && bits != 32 && (runLength || (bits != 15 && bits != 16)))
         return nullptr;
     // Uncompressed pixels must all be in the file; a run-length packet gives
     // at most 128 pixels for its header and one pixel value.
@@ -121,6 +131,11 @@ unsigned char* ZKImage::ReadTGA(const char* fileName, int* width, int* height, b
             dest[2] = keepBGR ? bgra[2] : bgra[0];
             dest[3] = bgra[3];
         }
+    }
+    // A packet that claims pixels past the last one is a broken file.
+    if (packetLeft != 0) {
+        ZK.free(pixels);
+        return nullptr;
     }
     return pixels;
 }

@@ -5,8 +5,8 @@
 //   u16 bits per sample, then any extension. "data": the samples; it ends the
 //   walk. Other chunks are skipped.
 // No size is trusted: a chunk that does not fit what the RIFF size or the file
-// has left ends the walk without a buffer, and the samples are capped to the
-// bytes the file really holds.
+// has left ends the walk without a buffer, and so does a data chunk larger
+// than the rest of the file.
 #include "Services/Sound/ZK_SoundFile.h"
 
 #include <algorithm>
@@ -77,8 +77,11 @@ void ZKSoundFile::LoadWAV(const std::string& name) {
         if (std::memcmp(chunk, "data", 4) == 0) {
             if (!haveFormat || format.wFormatTag != WAVE_FORMAT_PCM)
                 break;
-            // A size past the end of the file stands for the bytes that are there.
-            std::uint64_t bytes = std::min(size, left());
+            // A size the file cannot hold is a broken or hostile file, not a
+            // short sound; only the pad byte of an odd size may be missing.
+            if (ReadU32(chunk + 4) > left())
+                break;
+            const std::uint64_t bytes = size;
             Format = format;
             Description = {};
             Description.dwSize = sizeof(DSBUFFERDESC);

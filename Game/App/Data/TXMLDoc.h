@@ -77,6 +77,10 @@ public:
     // saved: real game files stay far below it, and the tree is walked
     // recursively.
     static constexpr int MaxDepth = 256;
+    // More attributes on one element than this are refused when a file is
+    // loaded: the parser's duplicate check takes time that grows with the
+    // square of the count.
+    static constexpr int MaxAttributes = 1024;
 
     virtual ~TXMLDoc() = default;
     virtual bool Init() = 0;

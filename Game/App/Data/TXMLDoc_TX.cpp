@@ -1,7 +1,8 @@
 // The TinyXML-backed XML model. Files are read as raw bytes into TinyXML, which
 // parses them; the parsed elements are copied into the game's own tree. Saving
-// builds a TinyXML document from that tree and prints it. Nesting is checked
-// before TinyXML sees a file, because its parser recurses per element.
+// builds a TinyXML document from that tree and prints it. Nesting and the
+// attributes per element are checked before TinyXML sees a file, because its
+// parser recurses per element and checks each attribute against all before.
 #include "App/Data/TXMLDoc_TX.h"
 
 #include <cerrno>
@@ -32,10 +33,11 @@ float ReadFloat(const std::string& text) {
     return static_cast<float>(std::atof(text.c_str()));
 }
 
-// True when the elements of the text never nest deeper than limit. Comments,
-// CDATA, declarations and quoted attribute values are skipped, so their
-// contents cannot count as elements.
-bool NestingWithin(const std::string& text, int limit) {
+// True when the elements of the text never nest deeper than limit and none
+// has more than attributeLimit attributes. Comments, CDATA, declarations and
+// quoted attribute values are skipped, so their contents cannot count as
+// elements or attributes.
+bool ShapeWithin(const std::string& text, int limit, int attributeLimit) {
     int depth = 0;
     const std::size_t size = text.size();
     std::size_t at = 0;
@@ -65,6 +67,7 @@ bool NestingWithin(const std::string& text, int limit) {
             ++at;
             char quote = 0;
             char last = 0;
+            int attributes = 0;
             while (at < size) {
                 const char c = text[at++];
                 if (quote) {
@@ -74,6 +77,8 @@ bool NestingWithin(const std::string& text, int limit) {
                     quote = c; // only a value opens a quote, as the parser reads it
                 } else if (c == '>') {
                     break;
+                } else if (c == '=' && ++attributes > attributeLimit) {
+                    return false;
                 }
                 if (!std::isspace(static_cast<unsigned char>(c)))
                     last = c;
@@ -385,7 +390,10 @@ bool TXMLDoc_TX::Load(const std::string& path) {
         text.append(chunk, got);
     const bool readError = std::ferror(file) != 0;
     std::fclose(file);
-    if (readError || !NestingWithin(text, MaxDepth))
+    // A UTF-8 byte-order mark, as editors write it, is no part of the text.
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        text.erase(0, 3);
+    if (readError || !ShapeWithin(text, MaxDepth, MaxAttributes))
         return false;
     // TinyXML's file loader turns line-end pairs and lone carriage returns
     // into line feeds before parsing; parsing from memory needs the same.

@@ -334,7 +334,9 @@ bool BLRussianSu::HandleBombMessage(BitStream& reader) {
     for (float& value : values)
         if (!reader.Read(value) || !std::isfinite(value))
             return false;
-    LaunchAirStrike(D3DXVECTOR3(values[0], values[1], values[2]), nullptr,
-                    D3DXVECTOR3(values[3], values[4], values[5]));
+    const D3DXVECTOR3 from(values[0], values[1], values[2]), to(values[3], values[4], values[5]);
+    if (!BLNetOnMap(from) || !BLNetOnMap(to))
+        return false;
+    LaunchAirStrike(from, nullptr, to);
     return true;
 }

@@ -1,7 +1,7 @@
 // The .x file parser. The 16-byte header names the form: "txt " (text tokens),
-// "bin " (binary tokens: 16-bit token ids, counted names and strings, integer
-// and float lists), or "tzip"/"bzip" (the same after MSZIP decompression: a
-// 32-bit total size, then blocks of a 16-bit uncompressed size, a 16-bit
+// "bin " (binary tokens: 16-bit token ids, counted names, counted strings
+// closed by a ';' or ',' token, integer and float lists), or "tzip"/"bzip" (the same after MSZIP
+// decompression: a 32-bit total size, then blocks of a 16-bit uncompressed size, a 16-bit
 // compressed size and "CK" followed by raw deflate data, each block's window
 // carried into the next). Both token forms feed one parser that skips template
 // declarations and collects data objects, bounded in depth and size.
@@ -199,10 +199,18 @@ private:
             Token t{id == kName ? Kind::Name : Kind::String,
                     std::string(reinterpret_cast<const char*>(p_), length)};
             p_ += length;
-            if (id == kString) { // followed by its terminator
-                if (!Have(4))
+            if (id == kString) {
+                // A string ends with its terminator, a ';' or ',' token.
+                if (!Have(2))
                     return Fail("cut string");
-                p_ += 4;
+                const uint16_t terminator = uint16_t(p_[0] | p_[1] << 8);
+                if (terminator != kSemicolon && terminator != kComma)
+                    return Fail("string without its terminator");
+                p_ += 2;
+                // Files from our earlier writer padded the terminator to 4
+                // bytes; a zero token is never valid, so it is skipped.
+                if (Have(2) && p_[0] == 0 && p_[1] == 0)
+                    p_ += 2;
             }
             return t;
         }

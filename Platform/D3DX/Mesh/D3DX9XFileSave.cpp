@@ -46,7 +46,7 @@ public:
         Dword(static_cast<std::uint32_t>(text.size()));
         bytes.insert(bytes.end(), text.begin(), text.end());
         if (token == kString)
-            Dword(kSemicolon); // a string ends with its terminator
+            Word(kSemicolon); // a string ends with its terminator token
     }
     // "Type [name] {"
     void Open(const char* type, const char* name = nullptr) {

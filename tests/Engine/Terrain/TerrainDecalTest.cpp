@@ -1,7 +1,10 @@
 // ZKTerrainDecal on the recording device: grid sizes, sampling of heights and
-// normals, rotated texture coordinates, fading, the list's order by bias,
-// groups, and when a height edit reaches a decal.
+// normals, rotated texture coordinates, absurd positions, fading, the list's
+// order by bias, groups, and when a height edit reaches a decal.
 #include "Engine/Terrain/TerrainFixture.h"
+
+#include <cmath>
+#include <limits>
 
 #include "Core/Meshes/ZK_VertexBuffer.h"
 #include "Rendering/Materials/ZK_Material.h"
@@ -135,6 +138,43 @@ TEST_F(TerrainDecalTest, RotationTurnsTheTextureAboutTheCentre) {
     const Vertex& q = v[std::size_t((1152 - 768) / 128 * gx + (1024 - 768) / 128)];
     EXPECT_NEAR(q.u, 128.0f / 512, 1.0f / 512);
     EXPECT_FLOAT_EQ(q.v, 0.5f);
+}
+
+// Positions no map reaches (sent by a broken or hostile peer) are held 2^23
+// world units out, where the grid is still exact: no sample arithmetic
+// overflows, and every vertex and coordinate stays finite.
+TEST_F(TerrainDecalTest, AbsurdPositionsAreHeldFarOutWithoutOverflow) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float x;
+        float firstX; // NaN: only finiteness is checked
+    } cases[] = {{1e30f, 8388608.0f},
+                 {-1e30f, -8388608.0f - 128},
+                 {inf, 8388608.0f},
+                 {-inf, -8388608.0f - 128},
+                 {std::nanf(""), std::nanf("")}};
+    for (float rotation : {0.0f, 45.0f, std::nanf("")})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.x << " turned " << rotation);
+            ZKTerrainDecal* decal = terrain->AddDecal("far", material, 2.0f);
+            decal->Initialize(256, 256);
+            decal->SetPosition({c.x, 0, c.x});
+            decal->SetRotation(rotation);
+            decal->Update(0);
+            const auto v = Vertices(decal);
+            ASSERT_EQ(v.size(), 16u);
+            if (!std::isnan(c.firstX)) {
+                EXPECT_EQ(v[0].x, c.firstX);
+                EXPECT_EQ(v[0].z, c.firstX);
+            }
+            for (std::size_t i = 0; i < v.size(); ++i) {
+                EXPECT_TRUE(std::isfinite(v[i].x) && std::isfinite(v[i].z)) << i;
+                EXPECT_TRUE(std::isfinite(v[i].u) && std::isfinite(v[i].v)) << i;
+                if (i % 4)
+                    EXPECT_EQ(v[i].x - v[i - 1].x, 128.0f) << i;
+            }
+            ZK.DeleteResource(decal);
+        }
 }
 
 TEST_F(TerrainDecalTest, FadingAndTheDecalList) {

@@ -1,5 +1,6 @@
 // Cursor files: .cur images of each bit depth with their mask and hot spot, an
-// .ani file's first frame, every truncation refused, and handles from files.
+// .ani file's first frame, its header and step tables checked, every
+// truncation refused, and handles from files.
 #include "Window/WindowCursors.h"
 
 #include <gtest/gtest.h>
@@ -69,21 +70,55 @@ std::vector<std::uint8_t> MakeCur(int bitCount) {
     return file;
 }
 
-std::vector<std::uint8_t> MakeAni(const std::vector<std::uint8_t>& frame) {
-    std::vector<std::uint8_t> list{'L', 'I', 'S', 'T'};
-    Put32(list, static_cast<std::uint32_t>(4 + 8 + frame.size()));
-    list.insert(list.end(), {'f', 'r', 'a', 'm', 'i', 'c', 'o', 'n'});
-    Put32(list, static_cast<std::uint32_t>(frame.size()));
-    list.insert(list.end(), frame.begin(), frame.end());
-    std::vector<std::uint8_t> file{'R', 'I', 'F', 'F'};
-    std::vector<std::uint8_t> header{'a', 'n', 'i', 'h'};
-    Put32(header, 36);
-    header.resize(header.size() + 36, 0);
-    Put32(file, static_cast<std::uint32_t>(4 + header.size() + list.size()));
-    file.insert(file.end(), {'A', 'C', 'O', 'N'});
-    file.insert(file.end(), header.begin(), header.end());
-    file.insert(file.end(), list.begin(), list.end());
-    return file;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Cat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& part : parts)
+        out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+Bytes Id(const char* id) {
+    return Bytes(id, id + 4);
+}
+
+// A RIFF chunk: id, size, body and the pad byte to an even length.
+Bytes Chunk(const char* id, const Bytes& body, bool pad = true) {
+    Bytes out = Id(id);
+    Put32(out, static_cast<std::uint32_t>(body.size()));
+    out.insert(out.end(), body.begin(), body.end());
+    if (pad && body.size() % 2)
+        out.push_back(0);
+    return out;
+}
+
+Bytes Words(std::initializer_list<std::uint32_t> words) {
+    Bytes out;
+    for (std::uint32_t w : words)
+        Put32(out, w);
+    return out;
+}
+
+// The "anih" body: size, frames, steps, 32x32 at 0 bits and 1 plane, rate 10, flags.
+Bytes Anih(std::uint32_t frames, std::uint32_t steps, std::uint32_t flags = 1,
+           std::uint32_t headerSize = 36) {
+    return Words({headerSize, frames, steps, 32, 32, 0, 1, 10, flags});
+}
+
+Bytes Riff(std::initializer_list<Bytes> chunks) {
+    const Bytes body = Cat(chunks);
+    Bytes file = Id("RIFF");
+    Put32(file, static_cast<std::uint32_t>(4 + body.size()));
+    return Cat({file, Id("ACON"), body});
+}
+
+Bytes Frames(std::initializer_list<Bytes> chunks) {
+    return Chunk("LIST", Cat({Id("fram"), Cat(chunks)}));
+}
+
+Bytes MakeAni(const Bytes& frame) {
+    return Riff({Chunk("anih", Anih(1, 1)), Frames({Chunk("icon", frame)})});
 }
 
 class CursorDepthTest : public ::testing::TestWithParam<int> {};
@@ -110,6 +145,60 @@ TEST(CursorFileTest, EveryTruncationIsRefused) {
         Platform::CursorImage image;
         for (std::size_t cut = 0; cut < file.size(); ++cut)
             EXPECT_FALSE(Platform::DecodeCursorFile(file.data(), cut, &image)) << "cut " << cut;
+    }
+}
+
+TEST(CursorFileTest, AnimatedHeadersAndTablesAreChecked) {
+    const Bytes icon = Chunk("icon", MakeCur(1));
+    struct Case {
+        const char* name;
+        Bytes file;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"two frames in sequence with rates",
+         Riff({Chunk("anih", Anih(2, 3, 3)), Chunk("rate", Words({5, 6, 7})),
+               Chunk("seq ", Words({0, 1, 0})), Frames({icon, icon})}),
+         true},
+        {"header after the frames", Riff({Frames({icon}), Chunk("anih", Anih(1, 1))}), true},
+        {"no header", Riff({Frames({icon})}), false},
+        {"short header", Riff({Chunk("anih", Words({36, 1, 1, 32, 32})), Frames({icon})}), false},
+        {"header size not 36", Riff({Chunk("anih", Anih(1, 1, 1, 40)), Frames({icon})}), false},
+        {"two headers",
+         Riff({Chunk("anih", Anih(1, 1)), Chunk("anih", Anih(1, 1)), Frames({icon})}), false},
+        {"no frames declared", Riff({Chunk("anih", Anih(0, 1)), Frames({icon})}), false},
+        {"no steps", Riff({Chunk("anih", Anih(1, 0)), Frames({icon})}), false},
+        {"more frames declared than held", Riff({Chunk("anih", Anih(2, 2)), Frames({icon})}),
+         false},
+        {"frames that are not icons", Riff({Chunk("anih", Anih(1, 1, 0)), Frames({icon})}), false},
+        {"more steps than frames without a sequence",
+         Riff({Chunk("anih", Anih(1, 2)), Frames({icon})}), false},
+        {"a step naming a missing frame",
+         Riff({Chunk("anih", Anih(2, 2, 3)), Chunk("seq ", Words({0, 2})), Frames({icon, icon})}),
+         false},
+        {"a sequence shorter than the steps",
+         Riff({Chunk("anih", Anih(2, 3, 3)), Chunk("seq ", Words({0, 1})), Frames({icon, icon})}),
+         false},
+        {"rates shorter than the steps",
+         Riff({Chunk("anih", Anih(1, 1)), Chunk("rate", Bytes{1, 0}), Frames({icon})}), false},
+        // A nested list of odd length closing the frame list without its pad
+        // byte: the icon chunk that follows at the top level is no frame.
+        {"an icon outside the frame list",
+         Riff({Chunk("anih", Anih(1, 1)),
+               Chunk("LIST", Cat({Id("fram"), Chunk("LIST", Bytes{'x', 'x', 'x'}, false)})), icon}),
+         false},
+        {"a nested list beside the frames",
+         Riff({Chunk("anih", Anih(1, 1)), Frames({Chunk("LIST", Bytes{'x', 'x', 'x'}), icon})}),
+         true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        Platform::CursorImage image;
+        EXPECT_EQ(Platform::DecodeCursorFile(test.file.data(), test.file.size(), &image),
+                  test.loads);
+        if (test.loads) {
+            EXPECT_EQ(image.Width, 2);
+        }
     }
 }
 

@@ -3,7 +3,7 @@
 // blanks, lines with nothing to act on); the generated tube loaded from its
 // archive, a second load reading nothing, the optimisation switch restored on
 // every path, the fatal texts, shared animations loaded first (and a cycle
-// of them refused), and entities of unknown types.
+// of them, or a type naming itself, refused), and entities of unknown types.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -193,6 +193,11 @@ TEST_F(CharacterTypeTest, FatalTexts) {
          "MESH_FILE tube.zko\n\n",
          {"Cannot find animation source/Ghost",
           "Cannot find shared animation source/CHR_LoadCharacterType"}},
+        // Naming itself must not take (and delete) its own motion list.
+        {"Self",
+         "SHARE_ANIMATIONS Self\nNUM_LAYERS 1\nMESH_LAYER 0\nANIMATION_TYPE ANB\n"
+         "MESH_FILE tube.zko\n\n",
+         {"Cannot find shared animation source/CHR_LoadCharacterType"}},
         {"Broken",
          "NUM_LAYERS 1\nMESH_LAYER 0\nANIMATION_TYPE ANB\nMESH_FILE tube.zko\n"
          "BONES_FILE bones.zko\nANIM_FILE tube.anb\nWEIGHT_FILE bad.wgt\n\n",
@@ -213,6 +218,7 @@ TEST_F(CharacterTypeTest, FatalTexts) {
             EXPECT_TRUE(Has(text)) << text;
         if (character) {
             EXPECT_EQ(character->Layers[0]->DeformedMesh, nullptr);
+            EXPECT_FALSE(character->Layers[0]->SharedMotionList);
         }
     }
 }

@@ -139,6 +139,22 @@ TEST_F(Import3DSTest, Flags5MakeNoMaterialsAndLoadNoTextures) {
     EXPECT_EQ(object->Segments[0]->Faces[0].Material, nullptr);
 }
 
+// Names are cleaned before the dummy test: "$$$DUMMY" as some tools write it
+// is a dummy too, and its segment carries the cleaned name.
+TEST_F(Import3DSTest, DummyNodesAreKnownByTheirCleanedNames) {
+    for (const char* written : {"___DUMMY", "$$$DUMMY"}) {
+        SCOPED_TRACE(written);
+        ZKObject* object = Load(File({Object("base", TriMesh(Triangle()))},
+                                     {ObjectNode(0, "base", -1), ObjectNode(3, written, 0)}));
+        ASSERT_NE(object, nullptr);
+        ASSERT_EQ(object->GetNumSegments(), 2);
+        EXPECT_EQ(object->Segments[1]->Name, "___DUMMY");
+        EXPECT_EQ(object->Segments[1]->NodeId, 3);
+        EXPECT_EQ(object->Segments[0]->Child, object->Segments[1]);
+        ZK.DeleteResource(object);
+    }
+}
+
 TEST_F(Import3DSTest, HierarchyPivotsAndTracksComeFromTheNodes) {
     const std::vector<Key> positions = {{0, {1, 2, 3}}, {20, {0, 0, 0}}};
     const std::vector<Key> rotations = {{5, {1, 0, 0, 1}}};

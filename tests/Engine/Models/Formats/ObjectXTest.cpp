@@ -1,7 +1,8 @@
 // Mesh hierarchies on the recording device: loading through LoadX (sharing,
 // merged materials, textures and parameters from effect defaults, normals and
 // tangents added, the frame tree, the four file forms giving one mesh, skins
-// and their palettes), refusals (cut, lying, deeply nested files, missing
+// and their palettes), files from other tools (no effect instances, no
+// texture coordinates), refusals (cut, lying, deeply nested files, missing
 // effects, bones without frames, no materials), bounds, lookups, ray tests,
 // added frames, texture removal, frame-name lights, and the order in which
 // direct and collected drawing reach the device.
@@ -359,13 +360,6 @@ TEST_F(ObjectXTest, FilesThatCannotBeLoadedGiveNullAndLeaveNothingBehind) {
         if (item.kind == XWriter::Item::Child && item.child[0].type == "SkinWeights" &&
             item.child[0].items[0].text == "Bone2")
             item.child[0].items[0].text = "Elsewhere";
-    // Without texture coordinates no tangent frame can be made.
-    std::vector<Node> noUV = StaticModel();
-    Node* lidMesh = FindNode(noUV.back(), "Mesh", "LidMesh");
-    ASSERT_NE(lidMesh, nullptr);
-    std::erase_if(lidMesh->items, [](const XWriter::Item& item) {
-        return item.kind == XWriter::Item::Child && item.child[0].type == "MeshTextureCoords";
-    });
     const struct {
         const char* name;
         std::string bytes;
@@ -375,7 +369,6 @@ TEST_F(ObjectXTest, FilesThatCannotBeLoadedGiveNullAndLeaveNothingBehind) {
                  {"deep nesting", deep},
                  {"missing effect", XWriter::Write(noEffect, Form::Text)},
                  {"bone without frame", XWriter::Write(noBone, Form::Text)},
-                 {"no texture coordinates", XWriter::Write(noUV, Form::Text)},
                  {"empty", ""}};
     for (const auto& c : cases) {
         const std::string name = std::string(c.name) + ".x";
@@ -387,6 +380,74 @@ TEST_F(ObjectXTest, FilesThatCannotBeLoadedGiveNullAndLeaveNothingBehind) {
     }
     EXPECT_EQ(ZK.LoadX("no such file.x", 0), nullptr);
     EXPECT_EQ(ZK.LoadX(nullptr, 0), nullptr);
+}
+
+// Removes every child object of the type, at any depth.
+void Strip(Node& n, const std::string& type) {
+    std::erase_if(n.items, [&](const XWriter::Item& item) {
+        return item.kind == XWriter::Item::Child && item.child[0].type == type;
+    });
+    for (XWriter::Item& item : n.items)
+        if (item.kind == XWriter::Item::Child)
+            Strip(item.child[0], type);
+}
+
+// Other tools write materials without an effect instance and meshes without
+// texture coordinates: the materials get the engine's mesh effect with their
+// texture file, the meshes a zero coordinate set for the tangent frame.
+TEST_F(ObjectXTest, FilesFromOtherToolsGetTheMeshEffectAndZeroCoordinates) {
+    TempFolder::Write("StaticMesh.fx", kStaticEffect);
+    TempFolder::Write("SkinnedMesh.fx", kSkinEffect);
+    std::vector<Node> model = StaticModel();
+    for (Node& n : model)
+        Strip(n, "EffectInstance");
+    Node* lidMesh = FindNode(model.back(), "Mesh", "LidMesh");
+    ASSERT_NE(lidMesh, nullptr);
+    Strip(*lidMesh, "MeshTextureCoords");
+    for (Form form : {Form::Text, Form::Binary, Form::BinaryZip}) {
+        SCOPED_TRACE(int(form));
+        WriteModel("other.x", model, form);
+        ZKObjectX* object = ZK.LoadX("other.x", 1);
+        ASSERT_NE(object, nullptr);
+        EXPECT_TRUE(g_errors.empty());
+        D3DXMESHCONTAINER_DERIVED* body = Container(object, "Body");
+        D3DXMESHCONTAINER_DERIVED* lid = Container(object, "Lid");
+        ASSERT_TRUE(body && lid);
+        ASSERT_EQ(body->Materials.size(), 2u);
+        for (ZKMaterial* material : body->Materials) {
+            EXPECT_NE(material->Effect, nullptr);
+            EXPECT_STREQ(material->EffectName, "StaticMesh.fx");
+        }
+        ASSERT_NE(body->Materials[0]->StageTextures[0], nullptr);
+        EXPECT_EQ(body->Materials[0]->StageTextures[0]->Name, "textures\\wall.bmp");
+        ASSERT_NE(body->Materials[1]->StageTextures[0], nullptr);
+        EXPECT_EQ(body->Materials[1]->StageTextures[0]->Name, "textures\\roof.bmp");
+
+        ID3DXMesh* mesh = lid->MeshData.pMesh;
+        WORD uv = 0;
+        ASSERT_TRUE(HasUsage(mesh, D3DDECLUSAGE_TEXCOORD, &uv));
+        EXPECT_TRUE(HasUsage(mesh, D3DDECLUSAGE_TANGENT));
+        const std::vector<BYTE> bytes = Vertices(mesh);
+        for (DWORD v = 0; v < mesh->GetNumVertices(); ++v) {
+            float st[2];
+            std::memcpy(st, bytes.data() + v * mesh->GetNumBytesPerVertex() + uv, sizeof st);
+            EXPECT_EQ(st[0], 0.0f);
+            EXPECT_EQ(st[1], 0.0f);
+        }
+        ZK.DeleteResource(object);
+        EXPECT_EQ(ZK.Materials.GetNumResources(), 0);
+        EXPECT_EQ(ZK.Textures.GetNumResources(), 0);
+    }
+
+    std::vector<Node> skinned = SkinnedModel();
+    for (Node& n : skinned)
+        Strip(n, "EffectInstance");
+    WriteModel("skin.x", skinned, Form::Binary);
+    ZKObjectX* object = ZK.LoadX("skin.x", 0);
+    ASSERT_NE(object, nullptr);
+    ASSERT_EQ(object->m_Materials.size(), 1u);
+    EXPECT_STREQ(object->m_Materials[0]->EffectName, "SkinnedMesh.fx");
+    ZK.DeleteResource(object);
 }
 
 TEST_F(ObjectXTest, RayTestWritesTheNearestHit) {

@@ -185,6 +185,20 @@ TEST_F(ZKOReaderTest, AZeroLengthAtTheTopIsOneFormatErrorAndEndsTheWalk) {
     EXPECT_EQ(second->Name, "named");
 }
 
+// A segment list may name segments without describing them: they stay
+// empty and keep the name "seg".
+TEST_F(ZKOReaderTest, SegmentsWithoutSubChunksAreAddedEmpty) {
+    Chunk bare(0x1000);
+    bare.U32(3);
+    ZKObject* object = Load(File({Version(6.1f), bare}));
+    ASSERT_NE(object, nullptr);
+    ASSERT_EQ(object->GetNumSegments(), 3);
+    for (ZKSegment* segment : object->Segments) {
+        EXPECT_EQ(segment->Name, "seg");
+        EXPECT_EQ(segment->NumFaces, 0);
+    }
+}
+
 TEST_F(ZKOReaderTest, ATextureKeepsOnlyItsLowestSlot) {
     ZKTexture* wood = Texture("wood.png");
     ZKTexture* stone = Texture("stone.png");
@@ -376,7 +390,7 @@ std::vector<Hostile> HostileFiles() {
         {Materials({Material("m", {Chunk(0x5100).U32(1)})})});
     add("a material name without its end", {Materials({Chunk(0x2101).U8('x').Bytes()})});
     add("a cut colour", {Materials({Material("m", {Chunk(0x2109).F32(1)})})});
-    add("a segment count past the chunk", {SegmentWith({}, 1000)});
+    add("a segment count past the chunk", {SegmentWith({}, 100000)});
     add("a second segment list", {Segments(1), Segments(1)});
     add("a vertex count past the chunk", {SegmentWith({Chunk(0x1030).U32(2).Zeros(18)})});
     {

@@ -1,9 +1,9 @@
 // Drawing particles through the game's particle effect (Media/ShaderFX/
 // Particles.fx) with the game's set-up: on the recording device, how a batch
-// larger than the quad capacity is flushed and that a lost vertex buffer is
-// made again; on the OpenGL back end, quads where they belong with alpha and
-// additive colours, refraction reading its texture and soft particles fading
-// against a depth texture.
+// larger than the quad capacity is flushed, that a lost vertex buffer is made
+// again and that shutting down gives the buffers back; on the OpenGL back
+// end, quads where they belong with alpha and additive colours, refraction
+// reading its texture and soft particles fading against a depth texture.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -182,6 +182,23 @@ TEST_F(ParticleRenderTest, BatchesBeyondTheQuadCapacityFlushFromIndexZero) {
                                                "DrawIndexedPrimitive(4,0,0,8,0,4)",
                                                "DrawIndexedPrimitive(4,0,0,4,0,2)"}));
     EXPECT_TRUE(engine.GetBatches()[0]->Particles.empty());
+}
+
+// The particle engine outlives the device (it is a member of the engine
+// object, destroyed at exit after the device's own bookkeeping): shutting
+// the engine down gives its buffers back while the device still exists.
+TEST_F(ParticleRenderTest, ShutdownReleasesTheBuffersWhileTheDeviceLives) {
+    StartDevice(false);
+    ZKParticleEngine& engine = ZK.ParticleEngine;
+    ASSERT_NE(engine.VertexBuffer, nullptr);
+    ASSERT_NE(engine.IndexBuffer, nullptr);
+    ASSERT_NE(engine.VertexDeclaration, nullptr);
+    RecordingEngine::Stop(window);
+    window = nullptr;
+    EXPECT_EQ(engine.VertexBuffer, nullptr);
+    EXPECT_EQ(engine.IndexBuffer, nullptr);
+    EXPECT_EQ(engine.VertexDeclaration, nullptr);
+    EXPECT_EQ(engine.GetParticlePool().size(), 32768u); // the pools stay
 }
 
 TEST_F(ParticleRenderTest, RenderMakesTheVertexBufferAgainAfterADeviceLoss) {

@@ -328,7 +328,7 @@ TEST_F(HostileFilesTest, EveryReaderRefusesWithinTimeAndMemory) {
         {"PCX 4096 x 4096 in 400 bytes", "h.pcx", PCX(4095, 4095, 4096), ReadPCX},
         {"TGA 65535 x 65535", "h.tga", TGA(2, 65535, 65535, 32, 64), ReadTGA},
         {"TGA run-length 4096 x 4096 in 100 bytes", "h.tga", TGA(10, 4096, 4096, 24, 100), ReadTGA},
-        {"TGA 8-bit", "h.tga", TGA(3, 2, 2, 8, 4), ReadTGA},
+        {"TGA 8-bit colour", "h.tga", TGA(2, 2, 2, 8, 4), ReadTGA},
         {"HDR 30000 x 30000", "h.hdr",
          Text("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 30000 +X 30000\nabcd"), ReadHDR},
         {"HDR 4000 x 4000 in a few bytes", "h.hdr",

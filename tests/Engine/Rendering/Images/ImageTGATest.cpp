@@ -1,5 +1,6 @@
 // TGA: both readers' byte orders and row/column orders, run-length decoding,
-// the writer's packet choices, round trips, and headers that lie.
+// 8-bit grey, the writer's packet choices, round trips, and headers and
+// packets that lie.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -110,8 +111,13 @@ TEST_F(TGATest, ShortFilesLyingSizesAndUnsupportedDepthsAreRefused) {
         {"cut pixel", with(Header(2, 2, 1, 32, 0x20), {1, 2, 3, 4, 5, 6, 7})},
         // 65535 x 65535 from a few bytes would be 17 GB.
         {"huge", Header(10, 65535, 65535, 32, 0)},
-        {"8-bit grey", with(Header(3, 2, 1, 8, 0x20), {10, 20})},
-        {"8-bit run-length grey", with(Header(11, 2, 1, 8, 0x20), {0x81, 10})},
+        {"8-bit colour", with(Header(2, 2, 1, 8, 0x20), {10, 20})},
+        {"16-bit grey", with(Header(3, 2, 1, 16, 0x20), {10, 20, 30, 40})},
+        // Packets claiming pixels past the image's last one.
+        {"a run past the image", with(Header(10, 2, 1, 24, 0x20), {0x82, 1, 2, 3})},
+        {"a raw packet past the image",
+         with(Header(10, 1, 1, 32, 0x20), {0x01, 1, 2, 3, 4, 5, 6, 7, 8})},
+        {"a grey run past the image", with(Header(11, 2, 2, 8, 0x20), {0x81, 10, 0x82, 20})},
         {"16-bit run-length", with(Header(10, 2, 1, 16, 0x20), {0x81, 0x00, 0x7C})},
         {"no depth", with(Header(2, 1, 1, 0, 0x20), {0, 0, 0, 0})},
     };
@@ -119,6 +125,22 @@ TEST_F(TGATest, ShortFilesLyingSizesAndUnsupportedDepthsAreRefused) {
         TempFolder::Write("bad.tga", c.file);
         EXPECT_EQ(ZK.Image.LoadTGA("bad.tga", &w, &h), nullptr) << c.what;
         EXPECT_EQ(ZK.Image.LoadTGA_ABGR("bad.tga", &w, &h), nullptr) << c.what;
+    }
+}
+
+TEST_F(TGATest, EightBitGreyUncompressedAndRunLength) {
+    auto with = [](std::vector<std::uint8_t> file, std::vector<std::uint8_t> data) {
+        file.insert(file.end(), data.begin(), data.end());
+        return file;
+    };
+    const std::vector<std::uint8_t> expected = {10, 10, 10, 255, 20, 20, 20, 255,
+                                                30, 30, 30, 255, 30, 30, 30, 255};
+    for (const auto& file : {with(Header(3, 2, 2, 8, 0x20), {10, 20, 30, 30}),
+                             with(Header(11, 2, 2, 8, 0x20), {0x01, 10, 20, 0x81, 30})}) {
+        TempFolder::Write("grey.tga", file);
+        unsigned char* data = ZK.Image.LoadTGA("grey.tga", &w, &h);
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(Pixels(data, 4), expected);
     }
 }
 

@@ -292,14 +292,25 @@ TEST_F(ImageTest, PcxHeadersAndRunsThatDoNotFit) {
     ASSERT_EQ(ZK.Image.SavePCXPixels("next.pcx", &pixel, 1, 1, 1, palette), 0);
     EXPECT_EQ(TempFolder::Read("next.pcx")[3], 8);
 
-    // A run of 63 in a line of 2 bytes is cut at the line's end.
+    // A run of 3 in a line of 2 bytes is cut at the line's end; the next
+    // line starts afresh.
     header[3] = 8;
+    header[10] = 1; // 2 x 2
     std::vector<std::uint8_t> file = header;
-    file.insert(file.end(), {0xFF, 7});
+    file.insert(file.end(), {0xC3, 7, 0xC2, 9});
     TempFolder::Write("run.pcx", file);
     unsigned char* data = ZK.Image.LoadPCXPixels("run.pcx", nullptr, &w, &h);
     ASSERT_NE(data, nullptr);
-    EXPECT_EQ(Take(data, 2), std::vector<std::uint8_t>({7, 7}));
+    EXPECT_EQ(Take(data, 4), std::vector<std::uint8_t>({7, 7, 9, 9}));
+    // A run past the end of the last line claims pixels the image lacks.
+    for (const std::vector<std::uint8_t>& rows : {std::vector<std::uint8_t>{0xC2, 7, 0xFF, 9},
+                                                  std::vector<std::uint8_t>{0xC2, 7, 9, 0xC2, 9}}) {
+        file = header;
+        file.insert(file.end(), rows.begin(), rows.end());
+        TempFolder::Write("past.pcx", file);
+        EXPECT_EQ(ZK.Image.LoadPCXPixels("past.pcx", nullptr, &w, &h), nullptr);
+    }
+    header[10] = 0;
 
     header[8] = 0xFF;
     header[9] = 0x7F;

@@ -32,6 +32,8 @@ TEST_F(WavReaderTest, ChunkWalk) {
     Bytes truncated = Riff({Fmt8(), data});
     truncated.resize(30);
     Bytes hugeData = Riff({Fmt8(), Chunk("data", Samples(100), 0x7FFFFFF0)});
+    Bytes oddAtTheEnd = Riff({Fmt8(), Chunk("data", Samples(5))});
+    oddAtTheEnd.pop_back(); // the file ends without the pad byte
     const Case cases[] = {
         {"plain", Riff({Fmt8(), data}), 100},
         {"LIST before fmt is skipped", Riff({list, Fmt8(), data}), 100},
@@ -47,7 +49,12 @@ TEST_F(WavReaderTest, ChunkWalk) {
          -1},
         {"RIFF size ends before data", Riff({Fmt8(), data}, 4 + 24), -1},
         {"data size past the end is capped", Riff({Fmt8()}, 0x7FFFFFFF), -1},
-        {"a huge data size is capped to the bytes there", hugeData, 100},
+        {"a huge data size holding 100 bytes", hugeData, -1},
+        {"data of 0xFFFFFFFF bytes holding 16",
+         Riff({Fmt8(), Chunk("data", Samples(16), 0xFFFFFFFF)}), -1},
+        {"data one byte longer than the file", Riff({Fmt8(), Chunk("data", Samples(100), 101)}),
+         -1},
+        {"odd data without its pad byte", oddAtTheEnd, 6},
         {"truncated", truncated, -1},
         {"not RIFF", Bytes{'R', 'I', 'F', 'X', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}, -1},
         {"not WAVE", Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'A', 'V', 'I', ' '}, -1},

@@ -153,9 +153,15 @@ TEST(XMLDocTest, BadFilesGiveNoDocument) {
         deep += "<a>";
     for (int i = 0; i < 100000; ++i)
         deep += "</a>";
+    // 50,000 attributes on one element: refused before the parser's
+    // duplicate check, which would take seconds.
+    std::string wide = "<Root";
+    for (int i = 0; i < 50000; ++i)
+        wide += " a" + std::to_string(i) + "=\"1\"";
+    wide += "/>";
     const std::string cases[] = {
         deep,        "<Root><Child a=\"1\"></Child>", "<Root a=\"1", "",
-        "just text", "<!-- only a comment -->",
+        "just text", "<!-- only a comment -->",       wide,
     };
     for (const std::string& text : cases)
         EXPECT_FALSE(Loaded(text)) << text.substr(0, 40);
@@ -167,6 +173,21 @@ TEST(XMLDocTest, BadFilesGiveNoDocument) {
     for (int i = 0; i < TXMLDoc::MaxDepth; ++i)
         allowed += "</a>";
     EXPECT_TRUE(Loaded(allowed));
+    // So do as many attributes as allowed, counted outside quoted values.
+    std::string full = "<Root";
+    for (int i = 0; i < TXMLDoc::MaxAttributes; ++i)
+        full += " a" + std::to_string(i) + "='x=y'";
+    EXPECT_TRUE(Loaded(full + "/>"));
+}
+
+TEST(XMLDocTest, AUtf8ByteOrderMarkIsSkipped) {
+    TempFolder folder;
+    std::unique_ptr<TXMLDoc> doc = Loaded("\xEF\xBB\xBF<Root a=\"1\"><Child/></Root>");
+    ASSERT_TRUE(doc);
+    TXMLNode* root = doc->GetRoot("Root");
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->GetAttribute("a", ""), "1");
+    EXPECT_TRUE(root->FindChild("Child"));
 }
 
 TEST(XMLDocTest, DeepTreesBuiltInMemoryAreRefusedOnSaveAndFreed) {

@@ -2,7 +2,8 @@
 // field as the wire carries it, reaches the endpoint's handler and calls its
 // operation with the decoded values; what our own senders write is read back
 // the same; hostile messages (short, counts past their end, unknown objects,
-// foreign players, non-finite floats) are dropped and logged, never fatal.
+// foreign players, non-finite floats, points off the map) are dropped and
+// logged, never fatal.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -351,6 +352,37 @@ TEST_F(NetMessagesTest, ThePeersBombShowsHereAndABadOneFiresNothing) {
         EXPECT_EQ(App.m_Effects.back()->m_vTarget, D3DXVECTOR3(900, 0, 800));
         EXPECT_TRUE(Fatals().empty());
     }
+}
+
+// Points far off any map (finite, but past where the game places things)
+// are dropped before they place a bomb, an order or a unit: the terrain's
+// decals and grids are not asked to reach them.
+TEST_F(NetMessagesTest, PointsOffTheMapAreDropped) {
+    const D3DXVECTOR3 far(1e30f, 0.0f, 1e30f), high(100.0f, 1e9f, 100.0f);
+    for (const D3DXVECTOR3& point : {far, high}) {
+        SCOPED_TRACE(point.y);
+        BLNetPacketPools& host = Endpoint(1);
+        BLPlayer* remote = Process.GetPlayer(1);
+        BLUnit* unit = Make(0, 1);
+        const D3DXVECTOR3 where = unit->GetPosition();
+        const std::size_t effects = App.m_Effects.size();
+        Deliver(host, Msg(173).N(77).R({10, 1500, 20}).R(point).Bytes());
+        Deliver(host, Msg(173).N(77).R(point).R({900, 0, 800}).Bytes());
+        EXPECT_EQ(App.m_Effects.size(), effects);
+        Deliver(host, Msg(152).I(1).I(4).V(point).Bytes());
+        EXPECT_FALSE(remote->m_bOrderPending);
+        Deliver(host, Msg(95).N(unit->GetNetId()).R(point).Bytes());
+        EXPECT_TRUE(Near(unit->GetPosition(), where, 0.0f));
+        // The same messages with a point on the map act.
+        Deliver(host, Msg(152).I(1).I(4).V({300.0f, 0.0f, 400.0f}).Bytes());
+        EXPECT_TRUE(remote->m_bOrderPending);
+        Deliver(host, Msg(95).N(unit->GetNetId()).R({50, 0, 60}).Bytes());
+        EXPECT_TRUE(Near(unit->GetPosition(), {50, 0, 60}, 0.0f));
+        EXPECT_TRUE(Fatals().empty());
+        remote->m_bOrderPending = false;
+        delete g_pBLNetServer;
+    }
+    EXPECT_NE(MainLog().find("off the map"), std::string::npos);
 }
 
 TEST_F(NetMessagesTest, HostileMessagesAreDroppedNeverFatal) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,13 @@ TEST_F(D3DXXFileSaveTest, ABinaryFileReadsBackToTheSameMeshMaterialsAndEffects) 
     char header[16] = {};
     in.read(header, 16);
     EXPECT_EQ(std::string(header, 16), "xof 0303bin 0032");
+    // A string is its token, count and bytes, then a 16-bit ';' token.
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    const std::string effect = std::string("\x02\x00\x07\x00\x00\x00", 6) + "Tree.fx";
+    const std::size_t at = bytes.find(effect);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(bytes.substr(at + effect.size(), 2), std::string("\x14\x00", 2));
+    EXPECT_NE(bytes.substr(at + effect.size() + 2, 2), std::string(2, '\0'));
 
     ASSERT_EQ(Load(path), D3D_OK);
     ASSERT_NE(root, nullptr);

@@ -1,8 +1,9 @@
 // The .x loader on the recording device, with files the tests write: a static
 // model with two materials (one by reference) and effect instances, a skinned
 // model with one animation set in all four forms giving the same result, its
-// skin turned into an indexed blended mesh, and cut, lying and deeply nested
-// files refused with everything given back.
+// skin turned into an indexed blended mesh, binary strings closed by their
+// terminator token, and cut, lying and deeply nested files refused with
+// everything given back.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -342,6 +343,81 @@ TEST_F(D3DXXFileTest, LyingFilesAreRefused) {
     broken[20 + 9] ^= 0xa5;
     EXPECT_TRUE(FAILED(Load(broken)));
     EXPECT_EQ(Load(zip), D3D_OK); // the untouched file loads
+}
+
+// A triangle whose material names a texture, in the binary token form as
+// other exporters write it: a string is its token, a count, the bytes and a
+// 16-bit ';' or ',' token; `terminator` gives those last bytes.
+std::string BinaryTriangle(const std::string& terminator, const std::string& format = "bin ") {
+    using XWriter::Put16, XWriter::Put32, XWriter::PutName;
+    std::string body;
+    PutName(body, "Mesh");
+    Put16(body, 10);
+    Put16(body, 6); // integer list: 3 vertices
+    Put32(body, 1);
+    Put32(body, 3);
+    Put16(body, 7);
+    Put32(body, 9);
+    for (float f : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f})
+        body.append(reinterpret_cast<const char*>(&f), 4);
+    Put16(body, 6); // one face
+    Put32(body, 5);
+    for (uint32_t v : {1u, 3u, 0u, 1u, 2u})
+        Put32(body, v);
+    PutName(body, "MeshMaterialList");
+    Put16(body, 10);
+    Put16(body, 6);
+    Put32(body, 3);
+    for (uint32_t v : {1u, 1u, 0u})
+        Put32(body, v);
+    PutName(body, "Material");
+    Put16(body, 10);
+    Put16(body, 7);
+    Put32(body, 11);
+    for (float f : {1.f, 1.f, 1.f, 1.f, 8.f, 1.f, 1.f, 1.f, 0.f, 0.f, 0.f})
+        body.append(reinterpret_cast<const char*>(&f), 4);
+    PutName(body, "TextureFilename");
+    Put16(body, 10);
+    Put16(body, 2);
+    Put32(body, 8);
+    body += "rock.tga";
+    body += terminator;
+    Put16(body, 11); // TextureFilename
+    Put16(body, 11); // Material
+    Put16(body, 11); // MeshMaterialList
+    Put16(body, 11); // Mesh
+    if (format == "bzip")
+        return "xof 0303bzip0032" + XWriter::Compress(body);
+    return "xof 0303bin 0032" + body;
+}
+
+TEST_F(D3DXXFileTest, BinaryStringsEndWithASixteenBitTerminatorToken) {
+    const std::string semicolon("\x14\x00", 2), comma("\x13\x00", 2);
+    struct Case {
+        const char* what;
+        std::string file;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"semicolon", BinaryTriangle(semicolon), true},
+        {"comma", BinaryTriangle(comma), true},
+        {"compressed", BinaryTriangle(semicolon, "bzip"), true},
+        // Our earlier writer padded the terminator to four bytes.
+        {"padded terminator", BinaryTriangle(semicolon + std::string(2, '\0')), true},
+        {"no terminator", BinaryTriangle(""), false},
+        {"a brace for a terminator", BinaryTriangle(std::string("\x0a\x00", 2)), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(SUCCEEDED(Load(c.file)), c.loads);
+        if (!c.loads)
+            continue;
+        ASSERT_NE(root, nullptr);
+        auto* container = static_cast<XTest::Container*>(root->pMeshContainer);
+        ASSERT_NE(container, nullptr);
+        EXPECT_EQ(container->MeshData.pMesh->GetNumFaces(), 1u);
+        EXPECT_EQ(container->textures, std::vector<std::string>{"rock.tga"});
+    }
 }
 
 TEST_F(D3DXXFileTest, DeclDataAddsElementsAndRefusesBadCounts) {

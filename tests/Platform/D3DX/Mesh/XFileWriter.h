@@ -126,7 +126,7 @@ inline void Binary(const Node& n, std::string& out) {
             Put16(out, 2);
             Put32(out, uint32_t(item.text.size()));
             out += item.text;
-            Put32(out, 20);
+            Put16(out, 20); // the string's terminator token
             break;
         case Item::Child:
             Binary(item.child[0], out);
