@@ -1,8 +1,8 @@
-// Stand-in: the logic core's scene element ("AI") is kept as loaded and
-// written back unchanged. Its own: the mission objects' lists, the mission
-// timers, the squad table, the damage model, the walkable map, path finder and
-// obstacles it owns, and the path requests with their queues, answered by the
-// path worker or the frame loop (BL_AIPath.cpp).
+// The logic core of a running level: its scene element ("AI": the next group
+// number), the mission objects' lists, the mission timers, the squad table,
+// the damage model, the walkable map, path finder and obstacles it owns, and
+// the path requests with their queues, answered by the path worker or the
+// frame loop (BL_AIPath.cpp).
 #pragma once
 
 #include <cstdint>
@@ -98,10 +98,6 @@ public:
     // The battlefield effects' hits reach the damage model (false: they no
     // longer do, unless others took the hooks meanwhile).
     static void InstallDamageHooks(bool install);
-    // Whether an active protection shield holds the point; null: no shields.
-    static inline bool (*s_pInsideShield)(const D3DXVECTOR3& point) = nullptr;
-    // Whether floating numbers have a HUD to show on; null: none.
-    static inline bool (*s_pFloatingNumbersShown)() = nullptr;
     void StartMissionTimer(const std::string& name, float seconds);
     void SetMissionTimerFunction(const std::string& name, void (*handler)());
     // The debug colours' defaults, then "AISettings.xml" of the level folder.
@@ -327,12 +323,14 @@ public:
     // The save slot whose "passb.dat" a saved game's load reads.
     std::string m_sSaveSlotDir;
     // Whether a blocking one-time sound plays (timers and the scripted update
-    // wait for it); null: none.
+    // wait for it); null asks the game's sound manager (a test seam).
     bool (*m_pBlockingSoundPlaying)() = nullptr;
-    // The terrain's world extent along x and z; null: the grid's side times
-    // the unit model's path cell width.
+    bool BlockingSoundPlaying() const;
+    // The terrain's world extent along x and z; null takes the level's terrain
+    // (without one, the grid's side times the path cell width): a test seam.
     void (*m_pTerrainExtent)(float& x, float& z) = nullptr;
-    // The terrain height under a ground point for built paths; null: 0.
+    // The ground height under a point, read through BLGroundHeight::At; null
+    // reads the level's terrain (a test seam).
     float (*m_pHeightAt)(float x, float z) = nullptr;
     SECollisionPool* m_pCollisionPool = nullptr; // owned; made anew by LoadFromScene
     // The trigger and spawn-point marker objects (scene objects of the logic core).
@@ -358,7 +356,6 @@ public:
     int m_iRelinkCount = 0;
     int m_iFrameCounter = 0;      // the logic tick's frame counter
     int m_iUnitSerialCounter = 0; // the units' creation serials and AI indices
-    TXMLKeptElement m_Element;
 
     static inline BLAI* s_pInstance = nullptr;
 };

@@ -28,7 +28,7 @@ float GameTime() {
 }
 
 bool VoicePlaying() {
-    return g_pBLAI && g_pBLAI->m_pBlockingSoundPlaying && g_pBLAI->m_pBlockingSoundPlaying();
+    return g_pBLAI && g_pBLAI->BlockingSoundPlaying();
 }
 
 BLGroup* FindGroup(const std::string& name) {

@@ -484,11 +484,11 @@ int BLUnit::GetSpeciesLevel() const {
 
 void BLUnit::UpdateTimers(float seconds) {
     UpdateOrderTimers(seconds);
-    if (m_bShieldHide && BLAI::s_pInsideShield) {
+    if (m_bShieldHide) {
         D3DXVECTOR3 at = GetPosition();
         if (g_GameSettings.g_UseSquads && m_iSquad > 0 && m_pSquad)
             at = m_pSquad->GetCenter();
-        const bool inside = BLAI::s_pInsideShield(at);
+        const bool inside = BLGameApplication::IsPointInsideShield(at);
         if (inside != m_bHidden)
             SetHidden(inside);
     }

@@ -20,6 +20,7 @@
 #include "Core/Scene/ZK_Entity.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Map/BL_PathFinder.h"
+#include "Logic/Map/SE_EntitiesProjector.h"
 #include "Logic/Map/BL_WalkableMap.h"
 #include "Models/Formats/ZK_EntityX.h"
 #include "Models/Formats/ZK_ObjectX.h"
@@ -585,6 +586,40 @@ void BLEntity::SetBreakable(bool flag) {
         m_bBreakable = false;
         LeaveGrid();
     }
+}
+
+SEProjectedEntity BLEntity::Projected() {
+    SEProjectedEntity out;
+    out.ObjectName = m_ObjectName;
+    out.ModelPath = m_pObject ? m_pObject->m_Name : m_ObjectName;
+    GetWorldBox(&out.BoxMin, &out.BoxMax);
+    out.Scale = m_vScale;
+    out.Yaw = m_vRotation.y;
+    out.Position = m_vPosition;
+    const D3DXVECTOR3 half = (out.BoxMax - out.BoxMin) * 0.5f;
+    out.BoundingRadius = D3DXVec3Length(&half);
+    out.LocalMin = -half;
+    out.LocalMax = half;
+    D3DXMatrixTranslation(&out.World, m_vPosition.x, m_vPosition.y, m_vPosition.z);
+    out.RayHits = [this](const D3DXVECTOR3& origin, const D3DXVECTOR3& direction) {
+        return IsRayIntersect(origin, direction);
+    };
+    return out;
+}
+
+void BLEntity::InstallBreakableHooks() {
+    SEEntitiesProjector::s_pFindBreakableNear = [](const D3DXVECTOR3& point, float radius) {
+        std::vector<SEBreakableEntity> near;
+        for (BLEntity* entity : FindEntitiesNear(point, radius))
+            if (entity->m_bBreakable && !entity->m_bBroken)
+                near.push_back({entity->Projected(), entity});
+        return near;
+    };
+    // A unit breaks an entity as a shell does: it falls away from the unit,
+    // frees its cells and tells the peer.
+    SEEntitiesProjector::s_pDestroyBreakable = [](void* entity, const D3DXVECTOR3& point) {
+        static_cast<BLEntity*>(entity)->Destroy(point, false, true, true);
+    };
 }
 
 void BLEntity::Destroy(const D3DXVECTOR3& destroyer, bool noMotion, bool freeCells, bool send) {
