@@ -195,10 +195,6 @@ void BLGameApplication::SpawnTimeReturn(int player, BLUnit* centre) {
     SpawnTimeReturn(player, centre ? centre->GetPosition() : D3DXVECTOR3(0.0f, 0.0f, 0.0f), true);
 }
 
-bool BLGameApplication::IsPointInsideShield(const D3DXVECTOR3& point) {
-    return BLProtectionShield::AnyContains(point);
-}
-
 void BLGameApplication::SpawnProtectionShield(const D3DXVECTOR3& point, float width, float height,
                                               float duration, int player, bool replicate) {
     auto* shield = new BLProtectionShield;

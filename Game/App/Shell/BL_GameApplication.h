@@ -138,9 +138,6 @@ public:
     void SpawnTimeReturn(int player, BLUnit* centre);
     void SpawnProtectionShield(const D3DXVECTOR3& point, float width, float height, float duration,
                                int player, bool replicate = true);
-    // Whether a protection shield's dome holds the point (the shields live
-    // without the application too, so this asks them directly).
-    static bool IsPointInsideShield(const D3DXVECTOR3& point);
     void SpawnSpaceWarp(const D3DXVECTOR3& point, const D3DXVECTOR3& rotation,
                         const D3DXVECTOR3& scale, bool replicate = true);
     void SpawnExplosionWave(const D3DXVECTOR3& point, float radius, bool replicate = true);
@@ -204,8 +201,7 @@ public:
     // Loads "pattern % 1", "% 2", ... up to most, stopping at the first missing.
     static int LoadTextureFrames(const std::string& pattern, int most,
                                  std::vector<Zelkor::ZKTexture*>& frames);
-    // The waits of level loading and the music fade; the real sleep unless
-    // tests shorten them (a test seam).
+    // The waits of level loading and the music fade (tests shorten them: a test seam).
     static void (*s_pWait)(unsigned milliseconds);
     // A scene object made from a model file (name or null, file), or null.
     BLObject* LoadObject(const char* name, const std::string& file);

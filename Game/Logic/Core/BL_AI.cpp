@@ -16,7 +16,6 @@
 #include "Logic/Map/BL_WalkableMap.h"
 #include "Units/Types/BL_BunkerUnit.h"
 #include "Units/Types/BL_TransportUnit.h"
-#include "World/Objects/BL_Entity.h"
 #include "World/Overlay/BL_Selection.h"
 #include "Logic/Map/SE_CollisionPool.h"
 
@@ -38,7 +37,6 @@ BLProcessWorker* Worker() {
 BLAI::BLAI() {
     Attach(s_pInstance, this);
     InstallDamageHooks(true);
-    BLEntity::InstallBreakableHooks();
     m_pPathFinder = std::make_unique<BLPathFinder>();
     m_pWalkableMap = std::make_unique<BLWalkableMap>();
     m_pObstacles = std::make_unique<BLObstacles>(0.5f);

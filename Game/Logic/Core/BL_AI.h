@@ -98,6 +98,10 @@ public:
     // The battlefield effects' hits reach the damage model (false: they no
     // longer do, unless others took the hooks meanwhile).
     static void InstallDamageHooks(bool install);
+    // Whether a shield's dome holds the point; null: the shields' (a test seam).
+    static inline bool (*s_pInsideShield)(const D3DXVECTOR3& point) = nullptr;
+    // Whether floating numbers have a HUD; null: the game's (a test seam).
+    static inline bool (*s_pFloatingNumbersShown)() = nullptr;
     void StartMissionTimer(const std::string& name, float seconds);
     void SetMissionTimerFunction(const std::string& name, void (*handler)());
     // The debug colours' defaults, then "AISettings.xml" of the level folder.
@@ -323,14 +327,12 @@ public:
     // The save slot whose "passb.dat" a saved game's load reads.
     std::string m_sSaveSlotDir;
     // Whether a blocking one-time sound plays (timers and the scripted update
-    // wait for it); null asks the game's sound manager (a test seam).
+    // wait for it); null: the game's sound manager (a test seam).
     bool (*m_pBlockingSoundPlaying)() = nullptr;
-    bool BlockingSoundPlaying() const;
-    // The terrain's world extent along x and z; null takes the level's terrain
-    // (without one, the grid's side times the path cell width): a test seam.
+    // The terrain's world extent along x and z; null: the level's terrain, else
+    // the grid's side times the path cell width (a test seam).
     void (*m_pTerrainExtent)(float& x, float& z) = nullptr;
-    // The ground height under a point, read through BLGroundHeight::At; null
-    // reads the level's terrain (a test seam).
+    // The ground height, read through BLGroundHeight::At; null: the terrain (a test seam).
     float (*m_pHeightAt)(float x, float z) = nullptr;
     SECollisionPool* m_pCollisionPool = nullptr; // owned; made anew by LoadFromScene
     // The trigger and spawn-point marker objects (scene objects of the logic core).
@@ -356,6 +358,7 @@ public:
     int m_iRelinkCount = 0;
     int m_iFrameCounter = 0;      // the logic tick's frame counter
     int m_iUnitSerialCounter = 0; // the units' creation serials and AI indices
+    TXMLKeptElement m_Element;
 
     static inline BLAI* s_pInstance = nullptr;
 };

@@ -23,7 +23,7 @@
 #include "System/Win32.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Environment/BL_Terrain.h"
-#include "World/Sound/BL_SoundManager.h"
+#include "Logic/Core/BL_EventLoad.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ void BLAI::Update() {
     if (m_iFrameCounter % 7 == 0)
         for (BLDeadGroup* watcher : m_DeadGroups)
             watcher->Evaluate();
-    const bool soundBlocks = BlockingSoundPlaying();
+    const bool soundBlocks = BLMissionLoad::VoicePlaying();
     if (g_pBLMission)
         // By index: an operation may bind a new timer.
         for (std::size_t k = 0; k < m_MissionTimers.size(); ++k) {
@@ -159,12 +159,6 @@ void BLAI::LoadAISettings() {
             continue;
         m_DebugColors[k] = Zelkor::ZKGraphics::MakeColor(rgb[0], rgb[1], rgb[2]);
     }
-}
-
-bool BLAI::BlockingSoundPlaying() const {
-    if (m_pBlockingSoundPlaying)
-        return m_pBlockingSoundPlaying();
-    return g_pBLSoundManager && g_pBLSoundManager->IsPlaying();
 }
 
 void BLAI::LoadFromScene(TXMLNode* node, bool fromSave) {

@@ -14,7 +14,6 @@
 #include "D3DX/Math/D3DX9Math.h"
 
 class BLObject;
-struct SEProjectedEntity;
 class SEAttachedIdleSound;
 class TXMLNode;
 struct BLGroundPolygon;
@@ -79,11 +78,6 @@ public:
     static int GridCoordinate(float value);
 
     // ---- Breaking ----
-    // Points the walking units' breaking (SEEntitiesProjector) at the grid's
-    // breakable entities and their Destroy; called when a level is loaded.
-    static void InstallBreakableHooks();
-    // What the walkable-map projector reads of the placed entity.
-    SEProjectedEntity Projected();
     void SetBreakable(bool flag);
     void Destroy(const D3DXVECTOR3& destroyer, bool noMotion, bool freeCells, bool send);
     // Message 177 from the peer: destroys the entity of that id when it is

@@ -45,9 +45,6 @@ inline std::string Done(int index) {
 inline std::string Objective(const std::string& k, bool primary) {
     return "AddObjective(" + k + "," + (primary ? "1" : "0") + ")";
 }
-inline std::string Objective(const std::string& k, const std::string& description, bool primary) {
-    return "AddObjective(" + k + "," + description + "," + (primary ? "1" : "0") + ")";
-}
 inline std::string Move(const std::string& g, const std::string& p) {
     return "GroupAttackPoint(" + g + "," + p + ",0)";
 }

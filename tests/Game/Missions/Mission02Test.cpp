@@ -23,6 +23,11 @@ namespace {
 using namespace CampaignCalls;
 using MissionWorld::Append;
 
+// An objective with its description (the objective table's two texts).
+std::string Objective(const std::string& k, const std::string& description, bool primary) {
+    return "AddObjective(" + k + "," + description + "," + (primary ? "1" : "0") + ")";
+}
+
 const std::string Dir = "Media\\Levels\\level02\\";
 using Rows = std::vector<Row<BLMission02>>;
 

@@ -22,6 +22,11 @@ namespace {
 using namespace CampaignCalls;
 using MissionWorld::Append;
 
+// An objective with its description (the objective table's two texts).
+std::string Objective(const std::string& k, const std::string& description, bool primary) {
+    return "AddObjective(" + k + "," + description + "," + (primary ? "1" : "0") + ")";
+}
+
 const List AllGroups = {"MainRussian",
                         "MainChinese",
                         "ChineseBase",

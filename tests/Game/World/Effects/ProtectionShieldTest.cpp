@@ -211,7 +211,7 @@ TEST_F(ProtectionShieldTest, UnitsKeepTheirProtectionUntilAShieldIsMade) {
 // shield's radius and height: a point inside on each axis alone may still be
 // outside the dome.
 TEST_F(ProtectionShieldTest, PointsInsideTheDomeOfAnyShield) {
-    EXPECT_FALSE(BLGameApplication::IsPointInsideShield({0, 0, 0})); // no shield
+    EXPECT_FALSE(BLProtectionShield::AnyContains({0, 0, 0})); // no shield
     BLProtectionShield shield;
     shield.m_iPlayer = 1;
     shield.m_vPosition = D3DXVECTOR3(1000, 200, 2000);
@@ -228,7 +228,7 @@ TEST_F(ProtectionShieldTest, PointsInsideTheDomeOfAnyShield) {
     };
     for (const Case& c : cases) {
         const D3DXVECTOR3 p = shield.m_vPosition + c.Offset;
-        EXPECT_EQ(BLGameApplication::IsPointInsideShield(p), c.Inside)
+        EXPECT_EQ(BLProtectionShield::AnyContains(p), c.Inside)
             << c.Offset.x << "," << c.Offset.y << "," << c.Offset.z;
     }
 }
