@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine, builds, and runs every test through CTest,
 # then each test program once more in one process with its tests shuffled.
+# Prints how long the build, CTest and the shuffled runs took.
 set -euo pipefail
 cd "$(dirname "$0")"
 if [ -z "${ORVANE_IN_XVFB:-}" ]; then
+  started=$SECONDS
   tools/install-deps.sh
   tools/build.sh
+  export ORVANE_BUILD_SECONDS=$((SECONDS - started))
 fi
 # The dialog tests get a private X display (xvfb-run) when none is given; all
 # other tests run without one. With CI=true a missing Xvfb is a failure.
@@ -21,22 +24,43 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy SDL_JOYSTICK_ALLOW_BACKGR
        ALSOFT_DRIVERS=null MESA_SHADER_CACHE_DISABLE=true
 unset DISPLAY
 cd "${BUILD_DIR:-build}"
-ctest --output-on-failure -j "$(nproc)" "$@"
+echo "build: ${ORVANE_BUILD_SECONDS:-?} s"
+started=$SECONDS
+status=0
+ctest --output-on-failure -j "$(nproc)" "$@" || status=$?
+echo "ctest: $((SECONDS - started)) s"
+[ "$status" -eq 0 ] || exit "$status"
 # Tests must hold in any order: one in-process run per program, shuffled with
-# a seed that is printed so that a failing order can be replayed.
+# a seed that is printed so that a failing order can be replayed. The programs
+# run side by side, as many at a time as there are processors.
 SEED=${TEST_SHUFFLE_SEED:-$(( $(date +%s) % 100000 ))}
 echo "shuffled in-process runs, seed $SEED"
-failed=0
-while read -r program; do
-  [ -n "$program" ] || continue
+started=$SECONDS
+run_shuffled() {
+  local program=$1
   if ! "bin/$program" --gtest_shuffle --gtest_random_seed="$SEED" --gtest_brief=1 \
        > "$program.shuffled.log" 2>&1; then
-    echo "FAILED: bin/$program --gtest_shuffle --gtest_random_seed=$SEED (log: $PWD/$program.shuffled.log)"
-    tail -30 "$program.shuffled.log"
-    grep -A40 '^\*\*\* crashed' "$program.shuffled.log" || true
-    failed=1
+    { echo "FAILED: bin/$program --gtest_shuffle --gtest_random_seed=$SEED (log: $PWD/$program.shuffled.log)"
+      tail -30 "$program.shuffled.log"
+      grep -A40 '^\*\*\* crashed' "$program.shuffled.log" || true; } > "$program.shuffled.failed"
   else
     echo "passed: $program (shuffled)"
   fi
+}
+rm -f ./*.shuffled.failed
+running=0
+while read -r program; do
+  [ -n "$program" ] || continue
+  if [ "$running" -ge "$(nproc)" ]; then wait -n || true; running=$((running - 1)); fi
+  run_shuffled "$program" &
+  running=$((running + 1))
 done < test-programs.txt
+wait
+echo "shuffled runs: $((SECONDS - started)) s"
+failed=0
+for report in ./*.shuffled.failed; do
+  [ -e "$report" ] || continue
+  cat "$report"
+  failed=1
+done
 exit $failed

@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "Direct3D/D3D9Control.h"
@@ -51,6 +52,14 @@ void InstallCrashReport() {
 }
 
 class ResetBeforeEachTest final : public testing::EmptyTestEventListener {
+    // CTest runs a program as shards through GoogleTest's environment
+    // variables; a test that starts the program again (or another one) must
+    // not hand its shard on, or the child runs a slice of its own filter.
+    void OnTestProgramStart(const testing::UnitTest&) override {
+        for (const char* name :
+             {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE"})
+            unsetenv(name);
+    }
     void OnTestStart(const testing::TestInfo& info) override {
         std::snprintf(g_RunningTest, sizeof g_RunningTest, "%s.%s", info.test_suite_name(),
                       info.name());

@@ -13,6 +13,7 @@
 #include "Logic/Match/BL_Player.h"
 #include "Logic/Core/BL_ProcessWorker.h"
 #include "Logic/Core/BL_SpawnPoint.h"
+#include "Logic/Map/BL_PathFinder.h"
 #include "Logic/Map/BL_WalkableMap.h"
 #include "Units/Types/BL_BunkerUnit.h"
 #include "Units/Types/BL_TransportUnit.h"

@@ -23,12 +23,13 @@
 #include "Logic/Core/BL_Group.h"
 #include "Logic/Core/BL_Squad.h"
 #include "Logic/Core/BL_Trigger.h"
-#include "Logic/Map/BL_PathFinder.h"
+#include "Logic/Map/BL_PathCell.h"
 
 class BLBuildPlacePoint;
 class BLDamageIcon;
 class BLObject;
 class BLObstacles;
+class BLPathFinder;
 class BLPlayer;
 class BLWalkableMap;
 class BLSpawnPoint;

@@ -12,6 +12,7 @@
 #include "Logic/Match/BL_Player.h"
 #include "Logic/Core/BL_ProcessWorker.h"
 #include "Logic/Core/BL_Squad.h"
+#include "Logic/Map/BL_PathFinder.h"
 #include "Logic/Map/BL_WalkableMap.h"
 #include "Logic/Map/SE_CollisionPool.h"
 #include "Units/Model/BL_Unit.h"

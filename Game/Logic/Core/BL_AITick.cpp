@@ -18,6 +18,7 @@
 #include "Logic/Core/BL_DamageIcon.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Core/BL_Obstacles.h"
+#include "Logic/Map/BL_PathFinder.h"
 #include "Logic/Map/BL_WalkableMap.h"
 #include "Missions/BL_Mission.h"
 #include "System/Win32.h"

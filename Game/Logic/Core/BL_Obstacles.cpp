@@ -9,6 +9,7 @@
 #include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Logic/Core/BL_GroundHeight.h"
+#include "Logic/Map/BL_PathFinder.h"
 
 using Zelkor::ZK;
 

@@ -8,7 +8,7 @@
 
 #include "App/Base/BL_Singleton.h"
 #include "D3DX/Math/D3DX9Math.h"
-#include "Logic/Map/BL_PathFinder.h"
+#include "Logic/Map/BL_PathCell.h"
 
 class BLObstacles : public BLSingleton {
 public:

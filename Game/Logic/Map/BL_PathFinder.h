@@ -11,14 +11,9 @@
 #include <vector>
 
 #include "D3DX/Math/D3DX9Math.h"
+#include "Logic/Map/BL_PathCell.h"
 
 class BLWalkableMap;
-
-struct PathCell {
-    std::int32_t Column = 0;
-    std::int32_t Row = 0;
-    bool operator==(const PathCell&) const = default;
-};
 
 // The working set of one search, reused across searches. The node table
 // holds one record per cell of the grid (its side is the grid's N), valid
@@ -63,12 +58,6 @@ struct PathSearchContext {
     std::int16_t GoalColumn = 0;
     std::int16_t GoalRow = 0;
     std::mutex Lock;
-};
-
-struct PathSearchRecord {
-    PathSearchContext* Context = nullptr;
-    float SecondsSpent = 0.0f;
-    std::uint8_t Idle = 1;
 };
 
 class BLPathFinder {

@@ -9,6 +9,7 @@
 #include "App/Support/Logger.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_SpawnPoint.h"
+#include "Logic/Map/BL_PathFinder.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
 #include "Units/Model/BL_AllUnits.h"

@@ -18,7 +18,7 @@
 #include "App/Base/BL_NetBaseObject.h"
 #include "App/Data/TXMLDoc.h"
 #include "D3DX/Math/D3DX9Math.h"
-#include "Logic/Map/BL_PathFinder.h"
+#include "Logic/Map/BL_PathCell.h"
 #include "Logic/States/IE_StateMachine.h"
 #include "Units/Model/BL_UnitSound.h"
 #include "World/Effects/SE_PositionedObject.h"

@@ -14,6 +14,7 @@
 #include "Logic/Core/BL_DeadGroup.h"
 #include "Logic/Core/BL_Event.h"
 #include "Logic/Core/BL_Obstacles.h"
+#include "Logic/Map/BL_PathFinder.h"
 #include "Logic/Map/BL_WalkableMap.h"
 #include "Missions/BL_Mission.h"
 

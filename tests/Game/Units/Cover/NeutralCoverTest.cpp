@@ -15,6 +15,7 @@
 
 #include "App/Data/TXMLDoc.h"
 #include "Game/Units/Buildings/BuildingWorld.h"
+#include "Logic/Map/BL_PathFinder.h"
 #include "Models/Formats/ZK_EntityX.h"
 #include "Net/BL_NetPacketPools.h"
 #include "Support/TempFolder.h"
