@@ -4,7 +4,6 @@
 
 #include "Core/Engine/ZK_Engine.h"
 #include "Services/Script/ZK_ScriptAdapter.h"
-#include "Services/Script/ZK_ScriptWatch.h"
 
 namespace Zelkor {
 
@@ -27,7 +26,7 @@ void ZKScriptFunction::Initialize(const std::string& name) {
     Free();
     FunctionID = -1;
     asIScriptEngine* engine = ZK.Script.Engine;
-    Context = engine ? ScriptWatch::CreateContext(engine) : nullptr;
+    Context = engine ? engine->CreateContext() : nullptr;
     if (!Context) {
         ZK.Log.AddString("Failed to create a context");
         return;
@@ -57,7 +56,6 @@ void ZKScriptFunction::Execute() {
         ZK.Log.AddString("Failed to prepare context\n");
         return;
     }
-    ScriptWatch::StartClock(Context);
     if (Context->Execute() < 0) {
         ZK.Log.AddString("Unexpected error during script execution\n");
         return;

@@ -262,7 +262,6 @@ const char* const RequiredKeys[] = {
     "HUDTxtReadyPercent",
     "HUDTxtResearchTime",
     "HUDTxtRestart",
-    "HUDTxtSaveDamaged",
     "HUDTxtSaveDialogChooseName",
     "HUDTxtSaveGameTitle",
     "HUDTxtSkipBriefing",
