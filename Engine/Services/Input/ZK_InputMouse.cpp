@@ -22,9 +22,11 @@ struct PressLatch {
     bool AtRead[3] = {};
 };
 
+// Never destroyed: the engine object's mouse forgets its latch in its
+// destructor, which runs at exit after function-local statics are gone.
 std::map<const ZKInputMouse*, PressLatch>& Latches() {
-    static std::map<const ZKInputMouse*, PressLatch> latches;
-    return latches;
+    static auto* latches = new std::map<const ZKInputMouse*, PressLatch>;
+    return *latches;
 }
 
 void NotePress(const ZKInputMouse* mouse, int button) {
