@@ -70,6 +70,20 @@ constexpr int SendReliableImmediate = BLNetPacketPools::ImmediateReliable;
 constexpr const char* FPSCameraName = "FPS camera (Unit's Eyes)";
 constexpr const char* MovieResourceName = "GameMovie";
 
+// The logic core's walkable cells span the level's height field: its
+// extent is the points along a side times their spacing.
+void TerrainExtent(float& x, float& z) {
+    if (!g_pBLTerrain)
+        return;
+    const int width = g_pBLTerrain->GridWidth();
+    const int height = g_pBLTerrain->GridHeight();
+    const int scale = g_pBLTerrain->WorldScale();
+    if (width <= 0 || height <= 0 || scale <= 0)
+        return; // no height field: the logic core keeps its own cell size
+    x = static_cast<float>(width) * static_cast<float>(scale);
+    z = static_cast<float>(height) * static_cast<float>(scale);
+}
+
 void SetNetState(int state) {
     if (g_pBLNetServer)
         g_pBLNetServer->m_iState = state;
@@ -241,6 +255,7 @@ void BLGameApplication::LoadLevelSynch(const std::string& requested, bool fromSa
     g_pBLGameUI->ReadSaveSlotsInfo();
     new BLTerrain();
     new BLAI();
+    g_pBLAI->m_pTerrainExtent = &TerrainExtent;
     new BLSceneLoader();
 
     if (!g_pBLSceneLoader->SceneLoad(source + "Scene.xml", fromSave)) {
