@@ -8,7 +8,6 @@
 #include "Core/Engine/ZK_Engine.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_Trigger.h"
-#include "World/Sound/BL_SoundManager.h"
 
 namespace BLMissionLoad {
 
@@ -29,9 +28,7 @@ float GameTime() {
 }
 
 bool VoicePlaying() {
-    if (g_pBLAI && g_pBLAI->m_pBlockingSoundPlaying)
-        return g_pBLAI->m_pBlockingSoundPlaying();
-    return g_pBLSoundManager && g_pBLSoundManager->IsPlaying();
+    return g_pBLAI && g_pBLAI->m_pBlockingSoundPlaying && g_pBLAI->m_pBlockingSoundPlaying();
 }
 
 BLGroup* FindGroup(const std::string& name) {

@@ -5,7 +5,6 @@
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Shell/BL_GameSettings.h"
 #include "Logic/Core/BL_AI.h"
-#include "Missions/Campaign/BL_CampaignPresentation.h"
 #include "Logic/Core/BL_DeadGroup.h"
 #include "Logic/Core/BL_Group.h"
 #include "Logic/Match/BL_GameProcess.h"
@@ -115,7 +114,7 @@ void BLMission01::OnEvent(int function) {
         BLScript::GroupSetBlinking("Group_01", true);
         BLScript::ActivateEvent("Group_Selection");
         Done(m_nObj9);
-        m_nObj10 = BLScript::AddObjective("Level01Task10", "Level01Msg02", true);
+        m_nObj10 = BLScript::AddObjective("Level01Task10", true);
         break;
     case 2:
         BLScript::ShowHintText("Level01Msg03");
@@ -124,7 +123,7 @@ void BLMission01::OnEvent(int function) {
         BLScript::ActivateEvent("Sel_Group");
         BLScript::GroupSetBlinking("Group_01", false);
         Done(m_nObj10);
-        m_nObj11 = BLScript::AddObjective("Level01Task11", "Level01Msg03", true);
+        m_nObj11 = BLScript::AddObjective("Level01Task11", true);
         break;
     case 3:
         BLScript::ShowHintText("Level01Msg13");
@@ -132,8 +131,7 @@ void BLMission01::OnEvent(int function) {
         Bind("Main_Russian", Locked);
         Done(m_nObj11);
         BLScript::ActivateEvent("InBunker_i");
-        m_nObj12 = BLScript::AddObjective("Level01Task12", "Level01Msg13", true);
-        CampaignSteps::Mark(m_nObj12, 63273.0f, 238.0f, 51263.0f);
+        m_nObj12 = BLScript::AddObjective("Level01Task12", true);
         break;
     case 4:
         Line("Level01Msg12", IvanPortrait);
@@ -199,9 +197,7 @@ void BLMission01::ArriveAtBase() {
     Camera("Camera_Path_2.xml");
     Done(m_nObj7);
     BLScript::ShowHintText("Level01Msg22");
-    m_nObj8 = BLScript::AddObjective("Level01Task08", "Level01Msg22", true);
-    CampaignSteps::Mark(m_nObj8, 65711.0f, 1800.0f, 21145.0f);
-    CampaignSteps::Mark(m_nObj8, 56461.0f, 1800.0f, 17698.0f);
+    m_nObj8 = BLScript::AddObjective("Level01Task08", true);
     Done(m_nObj2);
     Timer("ET_grey");
 }
@@ -287,7 +283,7 @@ void BLMission01::OnTimer(int function) {
         Bind("Ivan_main", Controllable);
         BLScript::ShowHintText("Level01Msg01");
         BLScript::GroupSetBlinking("Ivan_main", true);
-        m_nObj9 = BLScript::AddObjective("Level01Task09", "Level01Msg01", true);
+        m_nObj9 = BLScript::AddObjective("Level01Task09", true);
         break;
     case 4:
         Line("Level01Msg06", ProfessorPortrait);
@@ -308,8 +304,7 @@ void BLMission01::OnTimer(int function) {
         BLScript::ActivateAction("Tank_Moving", 0);
         BLScript::ActivateEvent("Freeze");
         BLScript::ShowHintText("Level01Msg11");
-        m_nObj1 = BLScript::AddObjective("Level01Task01", "Level01Msg11", true);
-        CampaignSteps::Mark(m_nObj1, 66061.0f, 2200.0f, 54255.0f);
+        m_nObj1 = BLScript::AddObjective("Level01Task01", true);
         BLScript::GroupEnterNearestBunkers("Ivan");
         SendIntoBunker("Professor", "Bunker_04");
         AttackMove("DvaKlouna", 59000.0f, 553.0f, 23000.0f);
@@ -371,8 +366,7 @@ void BLMission01::OnTimer(int function) {
     case 15:
         BLScript::GroupHold("T690_On_Exp");
         BLScript::ShowHintText("Level01Msg23");
-        m_nObj2 = BLScript::AddObjective("Level01Task02", "Level01Msg23", true);
-        CampaignSteps::Mark(m_nObj2, 50700.0f, 2200.0f, 36000.0f);
+        m_nObj2 = BLScript::AddObjective("Level01Task02", true);
         if (b_base_1) {
             b_base_1 = false;
             Done(m_nObj2);
@@ -392,7 +386,7 @@ void BLMission01::OnTimer(int function) {
         Reset("SU");
         if (m_pNeedMessage) {
             Line("Level01Msg25", Portrait);
-            m_nObj4 = BLScript::AddObjective("Level01Task04", "Level01Msg25", false);
+            m_nObj4 = BLScript::AddObjective("Level01Task04", false);
             Bind("Spion", Locked);
             BLScript::GroupHold("Spion");
             BLScript::ActivateDeadGroup("Spion");
@@ -415,9 +409,8 @@ void BLMission01::OnTimer(int function) {
         break;
     case 22:
         BLScript::ShowHintText("Level01Msg26");
-        m_nObj5 = BLScript::AddObjective("Level01Task05", "Level01Msg26", false);
+        m_nObj5 = BLScript::AddObjective("Level01Task05", false);
         BLScript::ActivateDeadGroup("ChAssaultGroup");
-        CampaignSteps::Mark(m_nObj5, 41061.0f, 1800.0f, 65555.0f);
         break;
     case 24:
         Bind("ChAssaultGroup", Locked);
@@ -464,8 +457,7 @@ void BLMission01::OnTimer(int function) {
         Timer("ET_last_i_2");
         BLScript::ActivateEvent("E_escape");
         BLScript::ActivateEvent("E_escape_ivan");
-        m_nObj13 = BLScript::AddObjective("Level01Task13", "Level01Msg41", true);
-        CampaignSteps::Mark(m_nObj13, 47061.0f, 600.0f, 73255.0f);
+        m_nObj13 = BLScript::AddObjective("Level01Task13", true);
         break;
     case 34:
         Line("Level01Msg35", IvanPortrait);
@@ -473,7 +465,7 @@ void BLMission01::OnTimer(int function) {
     case 35:
         Line("Level01Msg37", Portrait);
         BLScript::MinimapSignal(4, 41045.0f, 65011.0f, 18.0f, 0.3f);
-        m_nObj6 = BLScript::AddObjective("Level01Task06", "Level01Msg20", true);
+        m_nObj6 = BLScript::AddObjective("Level01Task06", true);
         break;
     case 36:
         Line("Level01Msg39", Portrait);

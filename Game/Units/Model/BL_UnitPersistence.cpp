@@ -22,7 +22,6 @@
 #include "Units/Model/BL_Unit.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Objects/BL_ChrEntity.h"
-#include "Logic/Core/BL_GroundHeight.h"
 
 namespace {
 
@@ -167,7 +166,11 @@ void BLUnit::Load(TXMLNode* node) {
 
     D3DXVECTOR3 position = read.Vector("Position", D3DXVECTOR3(0.0f, 0.0f, 0.0f));
     if (m_fFlyingHeightConst != 0.0f) {
-        const float ground = BLGroundHeight::SurfaceAt(position.x, position.z);
+        float ground = 0.0f;
+        if (g_pBLAI && g_pBLAI->m_pHeightAt)
+            ground = g_pBLAI->m_pHeightAt(position.x, position.z);
+        else if (g_pBLTerrain)
+            ground = g_pBLTerrain->GetSurfaceHeight(position.x, position.z);
         position.y = ground + m_fFlyingHeightConst;
         m_fTargetFlyingHeight = position.y;
     }

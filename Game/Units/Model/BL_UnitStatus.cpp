@@ -9,7 +9,6 @@
 
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Shell/BL_GameSettings.h"
-#include "World/Effects/BL_ProtectionShield.h"
 #include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
@@ -485,12 +484,11 @@ int BLUnit::GetSpeciesLevel() const {
 
 void BLUnit::UpdateTimers(float seconds) {
     UpdateOrderTimers(seconds);
-    if (m_bShieldHide) {
+    if (m_bShieldHide && BLAI::s_pInsideShield) {
         D3DXVECTOR3 at = GetPosition();
         if (g_GameSettings.g_UseSquads && m_iSquad > 0 && m_pSquad)
             at = m_pSquad->GetCenter();
-        const bool inside =
-            BLAI::s_pInsideShield ? BLAI::s_pInsideShield(at) : BLProtectionShield::AnyContains(at);
+        const bool inside = BLAI::s_pInsideShield(at);
         if (inside != m_bHidden)
             SetHidden(inside);
     }

@@ -335,15 +335,14 @@ void BLBuildingUnit::Load(TXMLNode* node) {
     BLUnit::Load(node);
     TXMLNode* name = node ? node->FindChild("BuildingName") : nullptr;
     m_sBuildingName = name ? name->GetAttribute("Name", "") : std::string();
-    // A building without a player (a neutral one to capture) still stands
-    // on the map: only the player's building list is left out.
-    SetOwnership(m_pPlayer && m_pPlayer->IsLocal() ? 1 : 3, 1);
+    if (!m_pPlayer)
+        return;
+    SetOwnership(m_pPlayer->IsLocal() ? 1 : 3, 1);
     SetUnitState(US_Idle);
     UpdateBornPoint();
     MarkFootprint(false);
     SendMessage165();
-    if (m_pPlayer)
-        m_pPlayer->AddBuilding(this);
+    m_pPlayer->AddBuilding(this);
     m_bInTechTree = true;
 }
 

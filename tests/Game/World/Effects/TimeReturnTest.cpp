@@ -6,8 +6,6 @@
 #include "EffectWorld.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_Group.h"
-#include "Logic/Match/BL_GameProcess.h"
-#include "Logic/Match/BL_Player.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Effects/BL_TimeReturn.h"
@@ -40,13 +38,18 @@ public:
     D3DXVECTOR3 Free{0.0f, 0.0f, 0.0f};
 };
 
+BLGroup* g_group = nullptr;
+
 class TimeReturnTest : public Fixture {
 protected:
     void SetUp() override {
         Fixture::SetUp();
-        Process.GetPlayer(0)->m_pMainGroup = &Group;
+        g_group = &Group;
+        BLTimeReturn::s_pDefaultGroup = [](int) { return g_group; };
     }
     void TearDown() override {
+        BLTimeReturn::s_pDefaultGroup = nullptr;
+        g_group = nullptr;
         App.m_Units.clear();
         Fixture::TearDown();
     }
@@ -64,7 +67,6 @@ protected:
             Step(0.25f);
     }
 
-    BLGameProcess Process;
     ScriptedUnits Units;
     ScriptedAI AI;
     BLGroup Group;
@@ -110,7 +112,7 @@ TEST_F(TimeReturnTest, PeersPortalShowsTheFlashOnly) {
 }
 
 TEST_F(TimeReturnTest, NoDefaultGroupNoHero) {
-    Process.GetPlayer(0)->m_pMainGroup = nullptr;
+    g_group = nullptr;
     BLTimeReturn* portal = Open(true);
     RunTo(3.0f);
     EXPECT_TRUE(Units.Calls.empty());
