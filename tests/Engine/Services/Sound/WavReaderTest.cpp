@@ -80,7 +80,7 @@ TEST_F(WavReaderTest, ChunkWalk) {
                   DS_OK);
         Bytes expected = Samples(c.bufferBytes > 100 ? 100 : int(c.bufferBytes));
         if (c.bufferBytes == 6)
-            expected = Samples(5), expected.push_back(0); // the pad byte
+            expected = Samples(5); // the pad byte after them holds no sample
         EXPECT_EQ(std::memcmp(bytes, expected.data(), expected.size()), 0) << c.name;
         file->Buffer->Unlock(bytes, size, nullptr, 0);
         EXPECT_EQ(file->Format.nSamplesPerSec, 11025u) << c.name;
