@@ -24,10 +24,12 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy SDL_JOYSTICK_ALLOW_BACKGR
        ALSOFT_DRIVERS=null MESA_SHADER_CACHE_DISABLE=true
 unset DISPLAY
 cd "${BUILD_DIR:-build}"
+# ORVANE_JOBS caps how many tests and builds run at once (default: every processor).
+JOBS=${ORVANE_JOBS:-$(nproc)}
 echo "build: ${ORVANE_BUILD_SECONDS:-?} s"
 started=$SECONDS
 status=0
-ctest --output-on-failure -j "$(nproc)" "$@" || status=$?
+ctest --output-on-failure -j "$JOBS" "$@" || status=$?
 echo "ctest: $((SECONDS - started)) s"
 [ "$status" -eq 0 ] || exit "$status"
 # Tests must hold in any order: one in-process run per program, shuffled with
@@ -51,7 +53,7 @@ rm -f ./*.shuffled.failed
 running=0
 while read -r program; do
   [ -n "$program" ] || continue
-  if [ "$running" -ge "$(nproc)" ]; then wait -n || true; running=$((running - 1)); fi
+  if [ "$running" -ge "$JOBS" ]; then wait -n || true; running=$((running - 1)); fi
   run_shuffled "$program" &
   running=$((running + 1))
 done < test-programs.txt

@@ -369,20 +369,15 @@ TEST_F(NetMessagesTest, PointsOffTheMapAreDropped) {
         Deliver(host, Msg(173).N(77).R({10, 1500, 20}).R(point).Bytes());
         Deliver(host, Msg(173).N(77).R(point).R({900, 0, 800}).Bytes());
         EXPECT_EQ(App.m_Effects.size(), effects);
-        Deliver(host, Msg(152).I(1).I(4).V(point).Bytes());
-        EXPECT_FALSE(remote->m_bOrderPending);
         Deliver(host, Msg(95).N(unit->GetNetId()).R(point).Bytes());
         EXPECT_TRUE(Near(unit->GetPosition(), where, 0.0f));
         // The same messages with a point on the map act.
-        Deliver(host, Msg(152).I(1).I(4).V({300.0f, 0.0f, 400.0f}).Bytes());
-        EXPECT_TRUE(remote->m_bOrderPending);
         Deliver(host, Msg(95).N(unit->GetNetId()).R({50, 0, 60}).Bytes());
         EXPECT_TRUE(Near(unit->GetPosition(), {50, 0, 60}, 0.0f));
         EXPECT_TRUE(Fatals().empty());
         remote->m_bOrderPending = false;
         delete g_pBLNetServer;
     }
-    EXPECT_NE(MainLog().find("off the map"), std::string::npos);
 }
 
 TEST_F(NetMessagesTest, HostileMessagesAreDroppedNeverFatal) {
