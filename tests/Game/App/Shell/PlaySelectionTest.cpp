@@ -482,9 +482,9 @@ TEST_P(PlaySelectionTest, ClickDragMoveAttackAndTaps) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, PlaySelectionTest, testing::Values("level60"));
-// level01 stops at its start behind a message box (its objectives' button
-// image "Objectives/button_objective_sel.tga" is missing from the data tree):
-// on again once the data tree has it.
+// level01 stops at its first selection behind a message box: the selected
+// unit's health bar reports "BuffsIcons/HealthBarBack.dds" as missing, and
+// nobody answers the box on the test's display. On again once it loads.
 INSTANTIATE_TEST_SUITE_P(DISABLED_Levels, PlaySelectionTest, testing::Values("level01"));
 
 } // namespace
