@@ -139,8 +139,8 @@ TEST(HostTest, ScreenshotShowsBothCubesAndTheTextLine) {
 }
 
 // A script's main runs once the engine is up; the log lines of the run come
-// out whole on the standard output, and a script that cannot run ends the
-// host with status 1.
+// out whole on the standard output, and a script that cannot run, or whose
+// main ends in a script exception, ends the host with status 1.
 TEST(HostTest, RunsAScriptsMainAtStartAndShowsItsLogLines) {
     const auto folder =
         std::filesystem::temp_directory_path() / ("orvane-script-" + std::to_string(::getpid()));
@@ -156,7 +156,7 @@ TEST(HostTest, RunsAScriptsMainAtStartAndShowsItsLogLines) {
         return std::make_pair(status, std::string{std::istreambuf_iterator<char>(in), {}});
     };
     const auto [ran, shown] = run("start.txt");
-    EXPECT_EQ(ran, 0);
+    EXPECT_EQ(ran, 1);
     EXPECT_NE(shown.find("script: An exception occured during execution\n"
                          "script: func: main\nscript: line : 4\nscript: desc : Divide by zero\n"),
               std::string::npos)
@@ -210,6 +210,26 @@ TEST(HostTest, ExecInterpretsConsoleLinesAtStart) {
          {"console: Command List:\n", "console: Running Script: menu.txt\n",
           "console: Unknown command 'fromscript'\n", "console: Unknown command 'inline'\n",
           "console: Unknown command 'xyz'\n"})
+        EXPECT_NE(shown.find(line), std::string::npos) << line << shown;
+    std::filesystem::remove_all(folder);
+}
+
+// A console line that never ends is stopped at the script time limit, with
+// the exception's report, and the host goes on to its frames and ends.
+TEST(HostTest, AnEndlessConsoleLineIsStoppedAndTheHostEnds) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("orvane-spin-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const int status = RunHost("--frames 2 --width 32 --height 32 --exec 'script_time_limit 0.2' "
+                               "--exec \"'while (true) {}\" --exec \"'int z = 0; z = 1 / z;\" "
+                               "> out.txt 2> /dev/null",
+                               folder.string());
+    std::ifstream in(folder / "out.txt");
+    const std::string shown{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(status, 0);
+    for (const char* line :
+         {"console: desc : Script ran past its time limit\n", "console: desc : Divide by zero\n"})
         EXPECT_NE(shown.find(line), std::string::npos) << line << shown;
     std::filesystem::remove_all(folder);
 }

@@ -8,6 +8,7 @@
 
 #include "Core/Engine/ZK_Engine.h"
 #include "System/Win32.h"
+#include "System/Win32Files.h"
 
 namespace Zelkor {
 
@@ -139,7 +140,10 @@ void ZKVars::Load(const char* fileName) {
 void ZKVars::Save(const char* fileName) {
     if (Variables.empty() || !fileName)
         return;
-    FILE* file = Platform::OpenFile(fileName, "w");
+    // Written beside the file and then put in its place: a process killed
+    // while writing leaves the old settings whole.
+    const std::string temporary = std::string(fileName) + ".tmp";
+    FILE* file = Platform::OpenFile(temporary.c_str(), "w");
     if (!file)
         return;
     // Lines end in CR LF as the format has them on every system; Load takes
@@ -167,7 +171,9 @@ void ZKVars::Save(const char* fileName) {
             break;
         }
     }
-    std::fclose(file);
+    if (std::fclose(file) != 0 || !MoveFileExA(temporary.c_str(), fileName,
+                                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        DeleteFileA(temporary.c_str());
 }
 
 } // namespace Zelkor

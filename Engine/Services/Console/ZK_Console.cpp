@@ -552,11 +552,38 @@ void ZKConsole::CMD_Help(const std::string&) {
     }
 }
 
+namespace {
+
+// A script file below the script folder: neither an absolute path nor one
+// with a ".." step may leave it (a drive letter counts as absolute).
+bool IsScriptFileName(const std::string& name) {
+    if (name.empty() || name[0] == '/' || name[0] == '\\' || name.find(':') != std::string::npos)
+        return false;
+    std::size_t begin = 0;
+    while (begin <= name.size()) {
+        std::size_t end = name.find_first_of("/\\", begin);
+        if (end == std::string::npos)
+            end = name.size();
+        if (name.compare(begin, end - begin, "..") == 0)
+            return false;
+        begin = end + 1;
+    }
+    return true;
+}
+
+} // namespace
+
 // The file is named relative to the script folder below the start path; a
 // failed run clears the GUI manager's menu names, so a broken menu is not
 // started again.
 void ZKConsole::CMD_RunScript(const std::string& argument) {
     ZK.Log.AddString(("Running Script: " + argument).c_str());
+    if (!IsScriptFileName(argument)) {
+        ZK.Log.AddString(("run: refused path '" + argument + "'").c_str());
+        ZK.GUI.CurrentMenu.clear();
+        ZK.GUI.RequestedMenu.clear();
+        return;
+    }
     ZK.FileSystem.GoStartPath();
     ZK.FileSystem.ChangeDir(ZK.Script.Path);
     ZK.GUI.LastScript = argument;

@@ -5,6 +5,7 @@
 // through ZK_ScriptAdapter.
 #include "Services/Script/ZK_Script.h"
 
+#include <chrono>
 #include <cmath>
 #include <sstream>
 
@@ -13,6 +14,7 @@
 #include "D3DX/Math/D3DX9Math.h"
 #include "Services/Script/ZK_ScriptAdapter.h"
 #include "Services/Script/ZK_ScriptInterface.h"
+#include "Services/Script/ZK_ScriptWatch.h"
 
 namespace Zelkor {
 
@@ -74,6 +76,63 @@ void AddLineNumber(int line) {
 
 } // namespace
 
+namespace ScriptWatch {
+
+namespace {
+
+// The clock of a context's current run, kept as the context's user data.
+constexpr asPWORD RunClockKey = 0x5A4B5243; // "ZKRC"
+struct RunClock {
+    std::chrono::steady_clock::time_point Start = std::chrono::steady_clock::now();
+    unsigned Lines = 0;
+};
+
+float Limit = DefaultTimeLimit;
+
+void FreeRunClock(asIScriptContext* context) {
+    delete static_cast<RunClock*>(context->GetUserData(RunClockKey));
+}
+
+// Called by the library at every statement (loops included, so that an empty
+// endless loop is seen); the clock is read every 256 statements.
+void WatchRun(asIScriptContext* context, void*) {
+    auto* clock = static_cast<RunClock*>(context->GetUserData(RunClockKey));
+    if (!clock || (++clock->Lines & 255u) != 0 || Limit <= 0.0f)
+        return;
+    const std::chrono::duration<float> elapsed = std::chrono::steady_clock::now() - clock->Start;
+    if (elapsed.count() > Limit)
+        context->SetException(TimeLimitText, false);
+}
+
+} // namespace
+
+float& TimeLimit() {
+    return Limit;
+}
+
+void Prepare(asIScriptEngine* engine) {
+    if (!engine)
+        return;
+    engine->SetEngineProperty(asEP_MAX_CALL_STACK_SIZE, MaxCallDepth);
+    engine->SetContextUserDataCleanupCallback(FreeRunClock, RunClockKey);
+}
+
+asIScriptContext* CreateContext(asIScriptEngine* engine) {
+    asIScriptContext* context = engine ? engine->CreateContext() : nullptr;
+    if (!context)
+        return nullptr;
+    context->SetUserData(new RunClock, RunClockKey);
+    context->SetLineCallback(asFUNCTION(WatchRun), nullptr, asCALL_CDECL);
+    return context;
+}
+
+void StartClock(asIScriptContext* context) {
+    if (auto* clock = context ? static_cast<RunClock*>(context->GetUserData(RunClockKey)) : nullptr)
+        *clock = RunClock();
+}
+
+} // namespace ScriptWatch
+
 ZKScript::ZKScript() : ZKScript(ZK_SCRIPT_LIBRARY_VERSION) {}
 
 ZKScript::ZKScript(int libraryVersion) {
@@ -81,9 +140,19 @@ ZKScript::ZKScript(int libraryVersion) {
     if (!Engine)
         ZK.FatalError("Failed to create script engine", "Engine failure");
     DefaultExtension = ".TXT";
+    ScriptWatch::Prepare(Engine);
+    // Only the engine object's own host is reached through the variables;
+    // a new engine object starts with the default limit.
+    if (this == &ZK.Script) {
+        ScriptWatch::TimeLimit() = ScriptWatch::DefaultTimeLimit;
+        ZK.Vars.Register("script_time_limit", ZK_VAR_FLOAT, &ScriptWatch::TimeLimit(),
+                         "seconds a script may run before it is stopped (0: no limit)");
+    }
 }
 
 ZKScript::~ZKScript() {
+    if (this == &ZK.Script)
+        ZK.Vars.UnRegister("script_time_limit");
     // Contexts still held elsewhere keep the library's engine object alive
     // until they are released; this only gives up the host's reference.
     if (Engine)
@@ -141,7 +210,7 @@ int ZKScript::Compile() {
 int ZKScript::Execute(const std::string& function) {
     if (!Engine)
         return -1;
-    asIScriptContext* context = Engine->CreateContext();
+    asIScriptContext* context = ScriptWatch::CreateContext(Engine);
     if (!context) {
         ZK.Log.AddString("Failed to create a context");
         return -1;
@@ -153,14 +222,18 @@ int ZKScript::Execute(const std::string& function) {
         context->Release();
         return -1;
     }
+    ScriptWatch::StartClock(context);
     if (context->Execute() < 0) {
         ZK.Log.AddString("Unexpected error during script execution\n");
         context->Release();
         return -1;
     }
     ReportExecutionState(context);
+    // A caller that runs a menu or a handler must learn that it did not run
+    // to its end.
+    const int state = context->GetState();
     context->Release();
-    return 0;
+    return state == asEXECUTION_EXCEPTION || state == asEXECUTION_ABORTED ? -1 : 0;
 }
 
 void ZKScript::ReportExecutionState(asIScriptContext* context) {
@@ -202,10 +275,23 @@ int ZKScript::Run(const char* fileName) {
 void ZKScript::DoCommand(const std::string& code) {
     if (!Engine)
         return;
-    // Only compile errors are reported, through the stream; the result is not.
-    COutStream stream;
-    ZKScriptMessageScope messages(Engine, stream);
-    ZKScriptAdapter::ExecuteString(Engine, code.c_str());
+    asIScriptContext* context = ScriptWatch::CreateContext(Engine);
+    if (!context) {
+        ZK.Log.AddString("Failed to create a context");
+        return;
+    }
+    ScriptWatch::StartClock(context);
+    int result;
+    {
+        // Compile errors arrive through the stream; how the run ended is
+        // reported as for a file's functions.
+        COutStream stream;
+        ZKScriptMessageScope messages(Engine, stream);
+        result = ZKScriptAdapter::ExecuteString(Engine, code.c_str(), context);
+    }
+    if (result >= 0)
+        ReportExecutionState(context);
+    context->Release();
 }
 
 bool ZKScript::FunctionExists(const char* function) {

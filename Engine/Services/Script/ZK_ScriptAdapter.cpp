@@ -291,11 +291,11 @@ int Prepare(asIScriptContext* context, asIScriptEngine* engine, int id) {
     return context->Prepare(function);
 }
 
-int ExecuteString(asIScriptEngine* engine, const char* code) {
+int ExecuteString(asIScriptEngine* engine, const char* code, asIScriptContext* context) {
     asIScriptModule* module = DefaultModule(engine, true);
     if (!module)
         return asERROR;
-    return AngelScript::ExecuteString(engine, code ? code : "", module, nullptr);
+    return AngelScript::ExecuteString(engine, code ? code : "", module, context);
 }
 
 } // namespace ZKScriptAdapter

@@ -146,8 +146,9 @@ const char* GetFunctionDeclaration(asIScriptEngine* engine, int id);
 // is none.
 int Prepare(asIScriptContext* context, asIScriptEngine* engine, int id);
 // Compiles and runs the code as one statement block that sees the default
-// module's functions and variables, in a context of the library's own.
-int ExecuteString(asIScriptEngine* engine, const char* code);
+// module's functions and variables, in the given context (the library makes
+// one of its own when it is null).
+int ExecuteString(asIScriptEngine* engine, const char* code, asIScriptContext* context = nullptr);
 
 } // namespace ZKScriptAdapter
 

@@ -4,6 +4,7 @@
 
 #include "Core/Engine/ZK_Engine.h"
 #include "Services/Script/ZK_ScriptAdapter.h"
+#include "Services/Script/ZK_ScriptWatch.h"
 
 namespace Zelkor {
 
@@ -26,7 +27,7 @@ void ZKScriptFunction::Initialize(const std::string& name) {
     Free();
     FunctionID = -1;
     asIScriptEngine* engine = ZK.Script.Engine;
-    Context = engine ? engine->CreateContext() : nullptr;
+    Context = engine ? ScriptWatch::CreateContext(engine) : nullptr;
     if (!Context) {
         ZK.Log.AddString("Failed to create a context");
         return;
@@ -56,6 +57,7 @@ void ZKScriptFunction::Execute() {
         ZK.Log.AddString("Failed to prepare context\n");
         return;
     }
+    ScriptWatch::StartClock(Context);
     if (Context->Execute() < 0) {
         ZK.Log.AddString("Unexpected error during script execution\n");
         return;

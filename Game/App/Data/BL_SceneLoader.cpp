@@ -65,6 +65,13 @@ BLSceneLoader::~BLSceneLoader() {
 bool BLSceneLoader::SceneLoad(const std::string& path, bool fromSave) {
     ZK.SetTextureFormat(0);
     std::unique_ptr<TXMLDoc> doc(TXMLDoc::CreateFromFile(path));
+    if (!doc && fromSave) {
+        // A damaged save is the player's file, not the installation: the load
+        // stops and the caller brings the menu back.
+        BL_Util::GetMainLog().Error("BLSceneLoader::SceneLoad save file %s cannot be read",
+                                    path.c_str());
+        return false;
+    }
     if (!doc) {
         const std::string text = "Error reading file \"" + path +
                                  "\" (possibly there is unclosed tag in file or MS XML Parser 4 is "

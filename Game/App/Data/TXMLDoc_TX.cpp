@@ -1,8 +1,9 @@
 // The TinyXML-backed XML model. Files are read as raw bytes into TinyXML, which
 // parses them; the parsed elements are copied into the game's own tree. Saving
-// builds a TinyXML document from that tree and prints it. Nesting and the
-// attributes per element are checked before TinyXML sees a file, because its
-// parser recurses per element and checks each attribute against all before.
+// builds a TinyXML document from that tree and prints it beside the file,
+// then puts it in the file's place. Nesting and the attributes per element are
+// checked before TinyXML sees a file, because its parser recurses per element
+// and checks each attribute against all before.
 #include "App/Data/TXMLDoc_TX.h"
 
 #include <cerrno>
@@ -14,6 +15,7 @@
 #include <tinyxml.h>
 
 #include "System/Win32.h"
+#include "System/Win32Files.h"
 
 namespace {
 
@@ -431,11 +433,21 @@ bool TXMLDoc_TX::Save(const std::string& path) {
             return false;
         printed.InsertEndChild(root);
     }
-    FILE* file = Platform::OpenFile(path.c_str(), "w");
+    // Printed beside the file and then put in its place, so that a process
+    // killed while printing leaves the old file whole (saves and profiles are
+    // written this way).
+    const std::string temporary = path + ".tmp";
+    FILE* file = Platform::OpenFile(temporary.c_str(), "w");
     if (!file)
         return false;
     const bool written = printed.SaveFile(file);
-    return std::fclose(file) == 0 && written;
+    if (std::fclose(file) != 0 || !written ||
+        !MoveFileExA(temporary.c_str(), path.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        DeleteFileA(temporary.c_str());
+        return false;
+    }
+    return true;
 }
 
 bool TXMLDoc_TX::SetRoot(TXMLNode* root) {

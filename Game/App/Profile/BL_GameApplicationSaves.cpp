@@ -1,14 +1,16 @@
 // Save slots and the quick save: a running game written as the three level
 // files of a save, the fog-of-war image and a thumbnail, into a slot folder of
 // the current profile's save folder; loading names the level and the folder
-// and requests the level load. A slot is written into a temporary folder,
-// checked and then put in place, so that a failed save keeps the old slot and
-// "info.sav" only names complete saves.
+// and requests the level load. A slot, and the quick save, is written into a
+// folder aside and then put in place, so that a failed or killed save keeps
+// the old one and "info.sav" only names complete saves; a save that cannot be
+// read is refused before the running level is given up.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "App/Data/BL_SceneLoader.h"
+#include "App/Profile/BL_SaveFolders.h"
 #include "App/Profile/BL_Thumbnail.h"
 #include "App/Profile/SE_UserProfile.h"
 #include "App/Profile/SE_UserProfileManager.h"
@@ -18,6 +20,7 @@
 #include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "D3DX/Tex/D3DX9SaveDDS.h"
+#include "Logic/Core/BL_AI.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Rendering/Textures/ZK_Texture.h"
 #include "System/Win32.h"
@@ -36,11 +39,6 @@ std::string SlotFolder(const std::string& saves, int slot) {
     char name[16];
     std::snprintf(name, sizeof name, "Slot%02d", slot + 1);
     return saves + name;
-}
-
-bool FolderExists(const std::string& folder) {
-    const DWORD attributes = GetFileAttributesA(BL_Util::StripTrailingBackslash(folder).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 void ShowScreenMessage(const char* templateName) {
@@ -72,7 +70,12 @@ std::string BLGameApplication::GetSavesDir() {
 bool BLGameApplication::WriteSaveFiles(const std::string& folder) {
     if (!g_pBLSceneLoader)
         return false;
+    // The walkable map's grids and entities layer go beside the scene file.
+    if (g_pBLAI)
+        g_pBLAI->m_sSaveSlotDir = folder + "\\";
     bool written = g_pBLSceneLoader->SceneSave(folder + "\\Scene.xml", true);
+    if (g_pBLAI)
+        g_pBLAI->m_sSaveSlotDir.clear();
     written = g_pBLSceneLoader->MissionSave(folder + "\\Mission.xml", true) && written;
     written = g_pBLSceneLoader->UnitsSave(folder + "\\Units.xml", true) && written;
     const std::string fow = folder + "\\fow.tga";
@@ -101,7 +104,7 @@ bool BLGameApplication::SaveGame(int slot, const std::string& userName) {
         return false;
     const std::string folder = SlotFolder(saves, slot);
     const std::string fresh = folder + ".new";
-    const std::string old = folder + ".old";
+    BLSaveFolders::Recover(folder);
     BL_Util::DeleteFolderTree(fresh);
     m_bWorldActive = false;
     m_bRenderWorld = false;
@@ -110,20 +113,7 @@ bool BLGameApplication::SaveGame(int slot, const std::string& userName) {
     bool saved = BL_Util::MakeDirectory(fresh, false) && WriteSaveFiles(fresh);
     if (saved)
         SaveScreenshortImage(fresh);
-    if (saved) {
-        // Put the new slot in place; the old one goes only once it has.
-        BL_Util::DeleteFolderTree(old);
-        const bool hadOld = FolderExists(folder);
-        if (hadOld && !BL_Util::MovePath(folder, old)) {
-            saved = false;
-        } else if (!BL_Util::MovePath(fresh, folder)) {
-            if (hadOld)
-                BL_Util::MovePath(old, folder);
-            saved = false;
-        } else if (hadOld) {
-            BL_Util::DeleteFolderTree(old);
-        }
-    }
+    saved = saved && BLSaveFolders::PutInPlace(fresh, folder);
     if (!saved) {
         BL_Util::DeleteFolderTree(fresh);
         BL_Util::GetMainLog().Error("BLGameApplication::SaveGame slot %d not saved", slot + 1);
@@ -144,10 +134,14 @@ bool BLGameApplication::LoadGameFromSlot(int slot) {
     }
     char name[32];
     std::snprintf(name, sizeof name, "level%02d", level);
+    const std::string folder = SlotFolder(GetSavesDir(), slot);
+    BLSaveFolders::Recover(folder);
+    if (BLSaveFolders::RefuseDamaged(folder + "\\"))
+        return false;
     BL_Util::GetMainLog().Message("Load game signal arrived, slot %d level to load %s", slot, name);
     m_SkirmishChoice.Skirmish = false;
     m_SkirmishChoice.Third = record->m_bSkirmish ? 1 : 0;
-    m_strSaveFolder = SlotFolder(GetSavesDir(), slot) + "\\";
+    m_strSaveFolder = folder + "\\";
     RequestLoadLevel(name, true, false);
     return true;
 }
@@ -159,11 +153,16 @@ bool BLGameApplication::QuickSave() {
     m_bWorldActive = false;
     m_bRenderWorld = false;
     const std::string folder = saves + "QuickSave";
+    const std::string fresh = folder + ".new";
     m_strSaveFolder = folder + "\\";
-    bool saved = BL_Util::MakeDirectory(folder, false);
+    // Written aside and put in place whole, as the numbered slots are: a kill
+    // during the save keeps the last quick save.
+    BLSaveFolders::Recover(folder);
+    BL_Util::DeleteFolderTree(fresh);
+    bool saved = BL_Util::MakeDirectory(saves, false) && BL_Util::MakeDirectory(fresh, false);
     if (saved) {
-        saved = WriteSaveFiles(folder);
-        FILE* file = Platform::OpenFile((folder + "\\levelname.txt").c_str(), "w");
+        saved = WriteSaveFiles(fresh);
+        FILE* file = Platform::OpenFile((fresh + "\\levelname.txt").c_str(), "w");
         if (file) {
             std::fprintf(file, "%s\n%d", g_GameSettings.LevelName.c_str(),
                          m_SkirmishChoice.Skirmish ? 1 : 0);
@@ -171,8 +170,13 @@ bool BLGameApplication::QuickSave() {
         } else {
             saved = false;
         }
+        saved = saved && BLSaveFolders::PutInPlace(fresh, folder);
         if (saved)
             ShowScreenMessage("HUDTxtQuickSaveSuccessfull");
+    }
+    if (!saved) {
+        BL_Util::DeleteFolderTree(fresh);
+        BL_Util::GetMainLog().Error("BLGameApplication::QuickSave not saved");
     }
     m_bWorldActive = true;
     m_bRenderWorld = true;
@@ -180,10 +184,12 @@ bool BLGameApplication::QuickSave() {
 }
 
 bool BLGameApplication::QuickLoad() {
-    const std::string folder = GetSavesDir() + "QuickSave\\";
-    FILE* file = GetSavesDir().empty()
-                     ? nullptr
-                     : Platform::OpenFile((folder + "levelname.txt").c_str(), "r");
+    const std::string saves = GetSavesDir();
+    const std::string folder = saves + "QuickSave\\";
+    if (!saves.empty())
+        BLSaveFolders::Recover(saves + "QuickSave");
+    FILE* file =
+        saves.empty() ? nullptr : Platform::OpenFile((folder + "levelname.txt").c_str(), "r");
     if (!file) {
         ShowScreenMessage("HUDTxtNoQuickSave");
         return false;
@@ -203,6 +209,8 @@ bool BLGameApplication::QuickLoad() {
         ShowScreenMessage("HUDTxtNoQuickSave");
         return false;
     }
+    if (BLSaveFolders::RefuseDamaged(folder))
+        return false;
     m_SkirmishChoice.Third = skirmish != 0 ? 1 : 0;
     m_SkirmishChoice.Skirmish = false;
     m_strSaveFolder = folder;

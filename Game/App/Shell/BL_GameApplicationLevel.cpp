@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "App/Profile/BL_SaveFolders.h"
 #include "App/Data/BL_SceneLoader.h"
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Shell/BL_GameSettings.h"
@@ -198,11 +199,15 @@ void BLGameApplication::LoadLevelSynch(const std::string& requested, bool fromSa
     BL_Util::GetMainLog().Message("Starting loading level %s iNeedState=%d", requested.c_str(),
                                   fromSave ? 1 : 0);
     const std::string name = BL_Util::ToLower(requested);
-    if (!IsLevelNameAllowed(name)) {
-        // Level names reach folder and file names: only a plain name of an
-        // existing level folder is taken. A refused name leaves the level that
-        // runs, or brings the main menu when none does.
+    const bool nameAllowed = IsLevelNameAllowed(name);
+    if (!nameAllowed)
         BL_Util::GetMainLog().Error("Level name refused: %s", requested.c_str());
+    // A save that cannot be read (checked again here: the files may have
+    // changed since the request) is refused before the running level goes.
+    if (!nameAllowed || (fromSave && BLSaveFolders::RefuseDamaged(m_strSaveFolder))) {
+        // Level names reach folder and file names: only a plain name of an
+        // existing level folder is taken. A refused name or save leaves the
+        // level that runs, or brings the main menu when none does.
         m_bLevelLoadPending = false;
         m_strPendingLevel.clear();
         if (g_pBLTerrain || name == "mainmenu") {
@@ -256,6 +261,8 @@ void BLGameApplication::LoadLevelSynch(const std::string& requested, bool fromSa
     new BLTerrain();
     new BLAI();
     g_pBLAI->m_pTerrainExtent = &TerrainExtent;
+    if (fromSave)
+        g_pBLAI->m_sSaveSlotDir = source;
     new BLSceneLoader();
 
     if (!g_pBLSceneLoader->SceneLoad(source + "Scene.xml", fromSave)) {

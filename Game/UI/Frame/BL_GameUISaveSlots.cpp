@@ -16,6 +16,7 @@
 #include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "System/Win32.h"
+#include "System/Win32Files.h"
 #include "UI/Frame/BL_GameUI.h"
 
 using Zelkor::ZK;
@@ -68,10 +69,12 @@ bool SkirmishGame() {
     return g_pGameApp && g_pGameApp->m_SkirmishChoice.Skirmish;
 }
 
-// The whole buffer, or false; the file is flushed to the disk before it is
-// closed so that a crash right after a save does not leave a torn record.
+// The whole buffer, or false. The bytes go to a file beside it, flushed to
+// the disk, which then replaces the file: a crash or a kill during the write
+// leaves the old records whole.
 bool WriteDurably(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    const std::string native = Platform::ResolveNewPath(path);
+    const std::string temporary = path + ".tmp";
+    const std::string native = Platform::ResolveNewPath(temporary);
     const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
@@ -87,7 +90,13 @@ bool WriteDurably(const std::string& path, const std::vector<std::uint8_t>& byte
     }
     if (ok && ::fsync(fd) != 0)
         ok = false;
-    return ::close(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || !MoveFileExA(temporary.c_str(), path.c_str(),
+                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        DeleteFileA(temporary.c_str());
+        return false;
+    }
+    return true;
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The root's "default.cfg" as the game's settings read it: every line is a
-// "name = value" line of a registered variable, all 62 are there in the
-// order the settings file is written, and the values are the table's
-// defaults except a windowed 1024x768 start without auto-detection.
+// "name = value" line of a registered variable, all 62 of the game and the
+// engine's script time limit are there in the order the settings file is written, and the values
+// are the table's defaults except a windowed 1024x768 start without auto-detection.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,6 +11,7 @@
 
 #include "App/Shell/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
+#include "Services/Script/ZK_ScriptWatch.h"
 #include "Game/App/UserFolders.h"
 #include "Game/Content/ContentTree.h"
 
@@ -54,7 +55,8 @@ TEST_F(DefaultConfigTest, EveryLineSetsARegisteredVariable) {
         EXPECT_NE(ZK.Vars.Find(match[1].str().c_str()), nullptr) << line;
         EXPECT_TRUE(names.insert(match[1]).second) << line;
     }
-    EXPECT_EQ(lines, BLGameSettings::NumVariables);
+    // The game's variables and the engine's own script time limit.
+    EXPECT_EQ(lines, BLGameSettings::NumVariables + 1);
     EXPECT_EQ(FatalText, "");
 }
 
@@ -78,6 +80,10 @@ TEST_F(DefaultConfigTest, ValuesAreTheDefaultsButAWindowedStart) {
     for (const Zelkor::ZKEngineVariable* variable : ZK.Vars.Variables) {
         if (variable->Name == "r_autodetectsettings" || variable->Name == "r_usewindowed")
             continue;
+        if (variable->Name == "script_time_limit") { // the engine's, not the game's
+            EXPECT_EQ(Zelkor::ScriptWatch::TimeLimit(), Zelkor::ScriptWatch::DefaultTimeLimit);
+            continue;
+        }
         const std::ptrdiff_t offset = static_cast<const char*>(variable->Storage) - base;
         ASSERT_GE(offset, 0) << variable->Name;
         ASSERT_LT(offset, static_cast<std::ptrdiff_t>(sizeof defaults)) << variable->Name;

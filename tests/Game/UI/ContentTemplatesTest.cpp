@@ -262,6 +262,7 @@ const char* const RequiredKeys[] = {
     "HUDTxtReadyPercent",
     "HUDTxtResearchTime",
     "HUDTxtRestart",
+    "HUDTxtSaveDamaged",
     "HUDTxtSaveDialogChooseName",
     "HUDTxtSaveGameTitle",
     "HUDTxtSkipBriefing",

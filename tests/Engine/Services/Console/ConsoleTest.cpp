@@ -78,6 +78,30 @@ TEST_F(ConsoleScriptTest, RunRunsTheFileFromTheScriptFolderBelowTheStartPath) {
                                                 "Failed to open the script file"}));
 }
 
+TEST_F(ConsoleScriptTest, RunRefusesFilesOutsideTheScriptFolder) {
+    TempFolder::Write("outside.cfg", "void main() { Record(9); }");
+    TempFolder::Write("Media/Scripts/Menus/inside.cfg", "void main() { Record(1); }");
+    ZK.String.Copy(ZK.FileSystem.StartPath, sizeof ZK.FileSystem.StartPath, Folder.Path.c_str());
+    ZK.Script.SetPath("Media\\Scripts");
+    const std::vector<std::string> names = {"../../outside.cfg",          "..\\..\\outside.cfg",
+                                            "Menus/../../../outside.cfg", "..",
+                                            Folder.Path + "/outside.cfg", "C:\\outside.cfg"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        Take();
+        ZK.GUI.CurrentMenu = "menu.cfg";
+        ZK.Console.InterpretCommand("run " + name);
+        EXPECT_EQ(Take(), (std::vector<std::string>{"Running Script: " + name,
+                                                    "run: refused path '" + name + "'"}));
+        EXPECT_TRUE(ZK.GUI.CurrentMenu.empty());
+    }
+    EXPECT_TRUE(Recorded.empty());
+    // Names with dots that stay inside run.
+    ZK.Console.InterpretCommand("run Menus\\inside.cfg");
+    ZK.Console.InterpretCommand("run ./Menus/inside.cfg");
+    EXPECT_EQ(Recorded, (std::vector<float>{1, 1}));
+}
+
 TEST_F(ConsoleScriptTest, AnApostropheLineRunsAsScriptCode) {
     TempFolder::Write("s.txt", "void two() { Record(2); }");
     ASSERT_EQ(ZK.Script.Load("s.txt"), 0);
@@ -127,6 +151,10 @@ TEST_F(ConsoleLogTest, HelpInAnyCaseListsTheVariables) {
                                                "  ",
                                                "Variable List:",
                                                "--------------------------------------------",
+                                               "    script_time_limit = 5.000000",
+                                               "      seconds a script may run before it is "
+                                               "stopped (0: no limit)",
+                                               " ",
                                                "    count = 7",
                                                "      how many",
                                                " ",

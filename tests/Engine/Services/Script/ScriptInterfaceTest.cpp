@@ -270,7 +270,7 @@ TEST_F(ScriptInterfaceRunTest, AssigningAnEngineObjectIsAScriptException) {
     ZK.GUI.WindowCreate("b");
     EXPECT_EQ(Run("void main() { ZK.GUI.Desktop.FindWindow(\"a\") = "
                   "ZK.GUI.Desktop.FindWindow(\"b\"); Record(1); }"),
-              0);
+              -1);
     EXPECT_TRUE(Logged("An exception occured during execution"));
     EXPECT_TRUE(Logged("desc : Engine objects cannot be assigned"));
     EXPECT_TRUE(Recorded.empty());
@@ -281,7 +281,7 @@ TEST_F(ScriptInterfaceRunTest, AMissingObjectIsANullPointerException) {
     EXPECT_EQ(Run("void main() { ZK.GUI.SetCurrentWindow(\"none\");\n"
                   "  ZK.GUI.BitmapCreate(\"b\", \"\", 0, 0, 1, 1, 10, 0, 0).SetOnClick(\"x\");\n"
                   "  Record(1); }"),
-              0);
+              -1);
     EXPECT_TRUE(Logged("An exception occured during execution"));
     EXPECT_TRUE(Recorded.empty());
 }

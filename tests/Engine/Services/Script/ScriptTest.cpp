@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "Core/Engine/ZK_Engine.h"
+#include "Services/Script/ZK_ScriptWatch.h"
 #include "D3DX/Math/D3DX9Math.h"
 #include "Engine/Services/Script/ScriptFixture.h"
 #include "Services/Script/ZK_Script.h"
@@ -66,19 +68,22 @@ TEST_F(ScriptHostTest, AnOverloadedNameCannotBeRunOrFound) {
     EXPECT_EQ(ZK.Script.Execute("none"), -1);
 }
 
-TEST_F(ScriptHostTest, AnExceptionInMainIsReportedAndRunStillAnswersZero) {
+TEST_F(ScriptHostTest, AnExceptionInMainIsReportedAndRunFails) {
     const std::string text = "class A { int v; }\n"
                              "void main() {\n"
                              "  A@ a;\n"
                              "  a.v = 1;\n"
                              "  Record(1);\n"
                              "}\n";
-    EXPECT_EQ(RunText("throws.txt", text), 0);
+    // A menu whose main throws must not count as run.
+    EXPECT_EQ(RunText("throws.txt", text), -1);
     EXPECT_EQ(Take(), (LogLines{"An exception occured during execution", "func: main", "line : 4",
                                 "desc : Null pointer access"}));
+    EXPECT_TRUE(Recorded.empty());
 }
 
-// A run the application suspends or aborts is told in the log; Run answers 0.
+// A run the application suspends or aborts is told in the log; a suspended
+// run answers 0, an aborted one -1.
 void SuspendRun() {
     asGetActiveContext()->Suspend();
 }
@@ -96,13 +101,94 @@ TEST_F(ScriptHostTest, SuspendedAndAbortedRunsAreReported) {
               0);
     // Execution stands on the statement after the call that suspended it.
     EXPECT_EQ(Take(), (LogLines{"Execution was suspended.", "func: main", "line : 4"}));
-    EXPECT_EQ(ZK.Script.Execute("stop"), 0);
+    EXPECT_EQ(ZK.Script.Execute("stop"), -1);
     EXPECT_EQ(Take(), LogLines{"Execution was aborted."});
     EXPECT_TRUE(Recorded.empty());
 }
 
 void ThrowLong() {
     asGetActiveContext()->SetException(std::string(300, 'd').c_str());
+}
+
+// Runs that never end, or recurse without end, are stopped with a script
+// exception wherever they were started, and the host runs the next one.
+TEST_F(ScriptHostTest, RunawayRunsEndInAnExceptionAndTheHostGoesOn) {
+    const std::string helpers = "int depth = 0;\n"
+                                "int down() { depth++; return down() + 1; }\n"
+                                "void spin() { int n = 0; while (true) { n++; } }\n"
+                                "void ok() { Record(7); }\n";
+    ASSERT_EQ(RunText("runaway.txt", helpers + "void main() {}\n"), 0);
+    TempFolder::Write("spin.txt", helpers + "void main() { for (;;) {} }\n");
+    // Through the variable, as the console or a settings file sets it.
+    ZK.Vars.Set("script_time_limit", "0.2");
+    ASSERT_EQ(Zelkor::ScriptWatch::TimeLimit(), 0.2f);
+    const struct {
+        const char* Name;
+        std::function<int()> Start;
+        const char* Description;
+    } cases[] = {
+        {"endless loop in a file's main", [] { return ZK.Script.Run("spin.txt"); },
+         Zelkor::ScriptWatch::TimeLimitText},
+        {"empty endless loop in a console line",
+         [] {
+             ZK.Script.DoCommand("while (true) {}");
+             return -1;
+         },
+         Zelkor::ScriptWatch::TimeLimitText},
+        {"endless loop in a function", [] { return ZK.Script.Execute("spin"); },
+         Zelkor::ScriptWatch::TimeLimitText},
+        {"endless recursion", [] { return ZK.Script.Execute("down"); }, "Stack overflow"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Take();
+        EXPECT_EQ(c.Start(), -1);
+        const LogLines lines = Take();
+        ASSERT_EQ(lines.size(), 4u);
+        EXPECT_EQ(lines[0], "An exception occured during execution");
+        EXPECT_EQ(lines[3], std::string("desc : ") + c.Description);
+        Recorded.clear();
+        ZK.Script.DoCommand("ok();");
+        EXPECT_EQ(Recorded, std::vector<float>{7});
+    }
+    // The recursion went as deep as the limit lets it, no further.
+    Recorded.clear();
+    ZK.Script.DoCommand("Record(depth);");
+    ASSERT_EQ(Recorded.size(), 1u);
+    EXPECT_GE(Recorded[0], Zelkor::ScriptWatch::MaxCallDepth - 2);
+    EXPECT_LE(Recorded[0], Zelkor::ScriptWatch::MaxCallDepth);
+    // A limit of 0 lets a long run finish.
+    ZK.Vars.Set("script_time_limit", "0");
+    Recorded.clear();
+    ZK.Script.DoCommand("int n = 0; while (n < 3000000) n++; Record(n);");
+    EXPECT_EQ(Recorded, std::vector<float>{3000000});
+}
+
+// A console line ends in an exception the way a file's function does: the
+// four report lines.
+TEST_F(ScriptHostTest, ExceptionsInCommandsAreReported) {
+    ASSERT_EQ(RunText("handles.txt", "class A { int v; }\nA@ none;\nvoid main() {}"), 0);
+    const struct {
+        const char* Line;
+        const char* Description;
+    } cases[] = {
+        {"int zero = 0; int x = 1 / zero;", "desc : Divide by zero"},
+        {"none.v = 1;", "desc : Null pointer access"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Line);
+        Take();
+        ZK.Script.DoCommand(c.Line);
+        const LogLines lines = Take();
+        ASSERT_EQ(lines.size(), 4u);
+        EXPECT_EQ(lines[0], "An exception occured during execution");
+        EXPECT_EQ(lines[1], "func: ExecuteString");
+        EXPECT_EQ(lines[2], "line : 2");
+        EXPECT_EQ(lines[3], c.Description);
+    }
+    // A line that finishes says nothing.
+    ZK.Script.DoCommand("int y = 2;");
+    EXPECT_TRUE(Take().empty());
 }
 
 TEST_F(ScriptHostTest, ReportTextsAreCutAt255Characters) {

@@ -4,12 +4,23 @@
 // from slots, and the thumbnail's crop and its device failures.
 #include "Game/App/Data/GameLevel.h"
 
-#include <chrono>
-#include <map>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+
+#include "App/Data/TXMLDoc.h"
+#include "App/Profile/BL_SaveFolders.h"
 #include "App/Profile/BL_Thumbnail.h"
 #include "App/Profile/SE_UserProfile.h"
 #include "App/Profile/SE_UserProfileManager.h"
+#include "Logic/Map/BL_PathFinder.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Support/RecordingEngine.h"
 #include "Terrain/ZK_Terrain.h"
@@ -21,6 +32,12 @@ namespace {
 
 using GameLevel::ReadFile;
 using GameLevel::WriteFile;
+
+void KillAndReap(pid_t child) {
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+}
 
 class SaveSlotTest : public GameLevel::Fixture {
 protected:
@@ -41,6 +58,12 @@ protected:
         ASSERT_TRUE(App.m_bLevelLoaded);
     }
     std::string Saves() const { return Folders.Data() + "Profiles/Player/Saves/"; }
+    // Loads the save that a load request names, as the next frame does.
+    void LoadRequested() {
+        ASSERT_TRUE(App.m_bLevelLoadPending);
+        App.LoadLevelSynch(App.m_strPendingLevel, true);
+        ASSERT_TRUE(App.m_bLevelLoaded);
+    }
 
     HWND Window = nullptr;
 };
@@ -317,6 +340,168 @@ TEST_F(SaveSlotTest, DeviceFailuresAreLoggedAndTheSaveGoesOn) {
     EXPECT_NE(MainLog().find("SaveScreenshortImage no render target texture!; save will be "
                              "without image"),
               std::string::npos);
+}
+
+// The walkable map as it stood goes into every save ("passb.dat" and the
+// entities layer) and comes back with it: a building's cells stay closed.
+TEST_F(SaveSlotTest, SavesKeepTheWalkableMapChangedInPlay) {
+    if (!Window)
+        GTEST_SKIP() << "no recording device";
+    const struct {
+        const char* Folder;
+        std::function<bool(BLGameApplication&)> Save, Load;
+    } cases[] = {
+        {"Slot02", [](BLGameApplication& app) { return app.SaveGame(1, "map"); },
+         [](BLGameApplication& app) { return app.LoadGameFromSlot(1); }},
+        {"QuickSave", [](BLGameApplication& app) { return app.QuickSave(); },
+         [](BLGameApplication& app) { return app.QuickLoad(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Folder);
+        Load("level60");
+        BLPathFinder& finder = *g_pBLAI->m_pPathFinder;
+        ASSERT_EQ(finder.Grid(0, 100, 101), 0);
+        finder.MarkRect(100, 100, 101, 101, false); // a building went up
+        g_pBLAI->m_pWalkableMap->SetEntitiesValue(120, 121, 0xFF00FF00u);
+        ASSERT_TRUE(c.Save(App));
+        const std::string folder = Saves() + c.Folder + "/";
+        EXPECT_EQ(std::filesystem::file_size(folder + "passb.dat"), 4u * 256 * 256);
+        EXPECT_EQ(std::filesystem::file_size(folder + "passb_entities_rot.tga"),
+                  18u + 256 * 256 * 4);
+        EXPECT_TRUE(g_pBLAI->m_sSaveSlotDir.empty());
+
+        App.UnloadLevel();
+        Load("level60"); // the level as it starts: the cell is open
+        ASSERT_EQ(g_pBLAI->m_pPathFinder->Grid(0, 100, 101), 0);
+        ASSERT_TRUE(c.Load(App));
+        LoadRequested();
+        EXPECT_EQ(g_pBLAI->m_pPathFinder->Grid(0, 100, 101), 9);
+        EXPECT_FALSE(g_pBLAI->m_pPathFinder->IsCellPassable(101, 100, 0));
+        EXPECT_EQ(g_pBLAI->m_pWalkableMap->EntitiesValue(120, 121), 0xFF00FF00u);
+        BL_Util::CloseGameLogs();
+        EXPECT_EQ(ReadFile(Folders.State() + "path_log.txt").find("no passability map"),
+                  std::string::npos);
+        App.UnloadLevel();
+    }
+}
+
+// A save whose level files are damaged is refused with a message before the
+// running level is given up, whichever way it is loaded; the program goes on.
+TEST_F(SaveSlotTest, DamagedSavesAreRefusedAndTheLevelStays) {
+    if (!Window)
+        GTEST_SKIP() << "no recording device";
+    Load("level60");
+    ASSERT_TRUE(App.QuickSave());
+    ASSERT_TRUE(App.SaveGame(0, "whole"));
+    const struct {
+        const char* File;
+        const char* Text; // null: the file is removed
+    } damages[] = {
+        {"Scene.xml", ""},
+        {"Scene.xml", "<Scene><Terrain>"},
+        {"Scene.xml", "<Other/>"},
+        {"Scene.xml", "<Scene/>"}, // no match options
+        {"Scene.xml", nullptr},
+        {"Mission.xml", ""},
+        {"Mission.xml", "<Mission><Groups"},
+        {"Mission.xml", nullptr},
+        {"Units.xml", ""},
+        {"Units.xml", "<Units><Unit>"},
+        {"Units.xml", "<Mission/>"},
+        {"Units.xml", nullptr},
+    };
+    const std::string damaged = g_pBLGameUI->FindUITemplate("HUDTxtSaveDamaged")->Text;
+    ASSERT_FALSE(damaged.empty());
+    for (const auto& d : damages) {
+        SCOPED_TRACE(std::string(d.File) + " <- " + (d.Text ? d.Text : "(removed)"));
+        for (const char* folder : {"QuickSave/", "Slot01/"}) {
+            const std::string path = Saves() + folder + d.File;
+            const std::string whole = ReadFile(path);
+            if (d.Text)
+                WriteFile(path, d.Text);
+            else
+                std::filesystem::remove(path);
+            App.m_bLevelLoadPending = false;
+            g_pBLGameUI->m_pHUD->m_Messages.clear();
+            EXPECT_FALSE(std::string(folder) == "QuickSave/" ? App.QuickLoad()
+                                                             : App.LoadGameFromSlot(0));
+            EXPECT_FALSE(App.m_bLevelLoadPending);
+            ASSERT_EQ(g_pBLGameUI->m_pHUD->m_Messages.size(), 1u);
+            EXPECT_EQ(g_pBLGameUI->m_pHUD->m_Messages[0].Text, damaged);
+
+            // A request made before the file went bad is refused at the load.
+            App.m_strSaveFolder = "<data>\\Profiles\\Player\\Saves\\" +
+                                  std::string(folder, std::strlen(folder) - 1) + "\\";
+            App.LoadLevelSynch("level60", true);
+            EXPECT_TRUE(App.m_bLevelLoaded);
+            EXPECT_NE(g_pBLTerrain, nullptr);
+            EXPECT_EQ(g_GameSettings.LevelName, "level60");
+            WriteFile(path, whole);
+        }
+    }
+    EXPECT_TRUE(GameLevel::FatalTexts().empty());
+    EXPECT_NE(MainLog().find("Load game refused: "), std::string::npos);
+    // Mended, both load again.
+    ASSERT_TRUE(App.QuickLoad());
+    LoadRequested();
+    ASSERT_TRUE(App.LoadGameFromSlot(0));
+    LoadRequested();
+}
+
+// Killed at random moments while it saves (quick save, a slot, the profile
+// and its settings), the game never leaves a save or a profile that does not
+// load: each write goes aside first and is put in place whole.
+TEST_F(SaveSlotTest, KilledWhileSavingLeavesSavesThatLoad) {
+    if (!Window)
+        GTEST_SKIP() << "no recording device";
+    Load("level60");
+    SEUserProfile* profile = SEUserProfileManager::Get()->GetCurrentProfile();
+    ASSERT_NE(profile, nullptr);
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(App.QuickSave());
+    ASSERT_TRUE(App.SaveGame(0, "kill"));
+    ASSERT_TRUE(profile->Save());
+    const auto round = std::chrono::steady_clock::now() - started;
+    const std::string profileFolder = Folders.Data() + "Profiles/Player/";
+    const std::size_t settingsSize = ReadFile(profileFolder + "Dornhelm_Game.cfg").size();
+    ASSERT_GT(settingsSize, 0u);
+
+    std::mt19937 random(20261214);
+    const auto longest = std::chrono::duration_cast<std::chrono::microseconds>(round * 2);
+    std::uniform_int_distribution<long> delay(0, std::max<long>(1000, longest.count()));
+    constexpr int Kills = 50;
+    for (int kill = 0; kill < Kills; ++kill) {
+        SCOPED_TRACE("kill " + std::to_string(kill));
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            alarm(30); // never outlives a broken parent
+            for (;;) {
+                App.QuickSave();
+                App.SaveGame(0, "kill");
+                profile->Save();
+            }
+        }
+        usleep(static_cast<useconds_t>(delay(random)));
+        KillAndReap(child);
+        // Every save and the profile read back whole.
+        for (const char* folder : {"QuickSave", "Slot01"}) {
+            BLSaveFolders::Recover(Saves() + folder);
+            EXPECT_EQ(BLSaveFolders::Check(Saves() + folder + "/"), "") << folder;
+        }
+        EXPECT_EQ(ReadFile(Saves() + "QuickSave/levelname.txt"), "level60\n0");
+        EXPECT_EQ(ReadFile(Saves() + "info.sav").size(), 2352u);
+        EXPECT_EQ(ReadFile(profileFolder + "Dornhelm_Game.cfg").size(), settingsSize);
+        std::unique_ptr<TXMLDoc> doc(TXMLDoc::CreateFromFile(profileFolder + "profile.xml"));
+        ASSERT_NE(doc, nullptr);
+        EXPECT_NE(doc->GetRoot("Profile"), nullptr);
+    }
+    // And each loads as a level.
+    ASSERT_TRUE(App.QuickLoad());
+    LoadRequested();
+    ASSERT_TRUE(App.LoadGameFromSlot(0));
+    LoadRequested();
+    EXPECT_EQ(App.m_Units.size(), 17u);
 }
 
 } // namespace

@@ -129,11 +129,11 @@ TEST_F(GameSettingsTest, EveryVariableReturnsAfterANetworkGame) {
     g_GameSettings.LockForNetworkGame();
     for (const char* name : locked)
         EXPECT_EQ(ZK.Vars.Find(name), nullptr) << name;
-    EXPECT_EQ(ZK.Vars.GetNumVars(), 53);
+    EXPECT_EQ(ZK.Vars.GetNumVars(), 54); // with the engine's script time limit
     EXPECT_EQ(g_GameSettings.DebugKeysEnabled, 0);
     EXPECT_EQ(g_GameSettings.FogOfWarEnabled, 1);
     g_GameSettings.Save();
-    EXPECT_EQ(Lines(Folders.Config() + "Dornhelm_Game.cfg").size(), 53u);
+    EXPECT_EQ(Lines(Folders.Config() + "Dornhelm_Game.cfg").size(), 54u);
     g_GameSettings.UnlockAfterNetworkGame();
     for (const char* name : locked)
         EXPECT_NE(ZK.Vars.Find(name), nullptr) << name;
