@@ -1,9 +1,9 @@
 // The TinyXML-backed XML model. Files are read as raw bytes into TinyXML, which
 // parses them; the parsed elements are copied into the game's own tree. Saving
 // builds a TinyXML document from that tree and prints it beside the file,
-// then puts it in the file's place. Nesting and the attributes per element
-// are checked before TinyXML sees a file, because its parser recurses per
-// element and checks each attribute against all before.
+// then puts it in the file's place. Nesting and the attributes per element are
+// checked before TinyXML sees a file, because its parser recurses per element
+// and checks each attribute against all before.
 #include "App/Data/TXMLDoc_TX.h"
 
 #include <cerrno>

@@ -278,6 +278,17 @@ public:
     void DrawCameraPath(const BLCameraPathPoint* selected);
     // The frames-per-second count (one second is 60 ticks).
     void CountFrame(float frameTime);
+    // The main log's frame rate: frames drawn and the real seconds they took,
+    // reported and restarted once a minute.
+    struct FrameRateLog {
+        static constexpr float PeriodSeconds = 60.0f;
+        float Seconds = 0.0f;
+        int Frames = 0;
+        // One frame of `seconds`; true, with the frames a second of the
+        // period in `rate`, when a period is full.
+        bool Count(float seconds, float* rate);
+    };
+    FrameRateLog m_FrameRateLog;
     // ---- Overlays of the game and the editor (BL_GameApplicationOverlays.cpp) ----
     // The local player's hot-key group labels.
     void DrawSelectionOverlay();

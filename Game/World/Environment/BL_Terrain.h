@@ -69,13 +69,13 @@ public:
     BLTerrain(const BLTerrain&) = delete;
     BLTerrain& operator=(const BLTerrain&) = delete;
 
-    // Also writes the level folder's layer mask and height map, unless
-    // m_bWriteLevelImages is off.
+    // The element only: the level's height map and layer mask are its files,
+    // which SaveLevelFiles writes.
     TXMLNode* Save(TXMLNode* parent) override;
     void Load(TXMLNode* node) override;
-    // Off while a game is saved: play never changes the ground, and a save
-    // must not rewrite the installed level's files (the editor's save does).
-    bool m_bWriteLevelImages = true;
+    // Writes "LayerMask.dds" and "height.tga" into the level folder: the
+    // editor's level save does, a saved game never (its slot keeps what changes).
+    void SaveLevelFiles();
 
     float GetHeight(float x, float z);
     float GetSurfaceHeight(float x, float z);
