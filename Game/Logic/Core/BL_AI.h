@@ -15,15 +15,18 @@
 #include "App/Base/BL_Singleton.h"
 #include "App/Data/TXMLDoc.h"
 #include "D3DX/Math/D3DX9Math.h"
-#include "Logic/Core/BL_Action.h"
-#include "Logic/Core/BL_CameraMove.h"
-#include "Logic/Core/BL_DeadGroup.h"
-#include "Logic/Core/BL_Event.h"
-#include "Logic/Core/BL_EventTime.h"
-#include "Logic/Core/BL_Group.h"
-#include "Logic/Core/BL_Squad.h"
-#include "Logic/Core/BL_Trigger.h"
 #include "Logic/Map/BL_PathCell.h"
+
+// The mission objects are only pointed to here: their headers stay out of
+// every file that includes the logic core.
+class BLAction;
+class BLCameraMove;
+class BLDeadGroup;
+class BLEvent;
+class BLEventTime;
+class BLGroup;
+class BLSquad;
+class BLTrigger;
 
 class BLBuildPlacePoint;
 class BLDamageIcon;

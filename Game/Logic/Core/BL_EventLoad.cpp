@@ -7,6 +7,7 @@
 #include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_Group.h"
 #include "Logic/Core/BL_Trigger.h"
 
 namespace BLMissionLoad {

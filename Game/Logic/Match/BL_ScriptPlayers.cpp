@@ -8,14 +8,15 @@
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
-#include "Logic/Core/BL_CheckPointManager.h"
 #include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_CheckPointManager.h"
+#include "Logic/Core/BL_Group.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
-#include "Units/Model/BL_Unit.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "UI/Frame/BL_UITemplate.h"
 #include "UI/HUD/BL_HUDInterface.h"
+#include "Units/Model/BL_Unit.h"
 #include "World/Camera/BL_Camera.h"
 
 namespace {

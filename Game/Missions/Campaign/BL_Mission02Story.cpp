@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "Logic/Core/BL_Group.h"
 #include "Missions/Campaign/BL_CampaignSteps.h"
 
 using namespace CampaignSteps;
