@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "App/Shell/BL_GameApplication.h"
+#include "Logic/Match/BL_MissionCalls.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
@@ -428,6 +429,8 @@ bool BLAI::ComparePointsByDistance::operator()(const D3DXVECTOR3& a, const D3DXV
 }
 
 BLUnit* BLAI::FindBuildingByName(const std::string& name) const {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->FindBuildingByName(name);
     for (BLUnit* u : Units()) {
         if ((u->m_iUnitKind != 3 && u->m_iUnitKind != 4) || !IsAlive(u))
             continue;
