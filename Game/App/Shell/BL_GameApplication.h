@@ -223,7 +223,7 @@ public:
     // Loads "pattern % 1", "% 2", ... up to most, stopping at the first missing.
     static int LoadTextureFrames(const std::string& pattern, int most,
                                  std::vector<Zelkor::ZKTexture*>& frames);
-    // The waits of level loading and the music fade (tests shorten them).
+    // The waits of level loading and the music fade (tests shorten them: a test seam).
     static void (*s_pWait)(unsigned milliseconds);
     // A scene object made from a model file (name or null, file), or null.
     BLObject* LoadObject(const char* name, const std::string& file);

@@ -24,6 +24,7 @@
 #include "Units/Types/BL_BuildingUnit.h"
 #include "World/Objects/BL_ChrEntity.h"
 #include "World/Sound/BL_SoundManager.h"
+#include "Logic/Core/BL_GroundHeight.h"
 
 namespace {
 
@@ -502,8 +503,10 @@ bool TurnAttack::update() {
 // ---- Die ----
 
 float Die::HeightAboveGround() const {
-    // The terrain's height comes with the terrain; until then the ground is at 0.
-    return m_pOwner && m_pOwner->m_pModel ? m_pOwner->m_pModel->m_vPosition.y : 0.0f;
+    if (!m_pOwner || !m_pOwner->m_pModel)
+        return 0.0f;
+    const D3DXVECTOR3& p = m_pOwner->m_pModel->m_vPosition;
+    return p.y - BLGroundHeight::At(p.x, p.z);
 }
 
 void Die::DefeatTest() {
