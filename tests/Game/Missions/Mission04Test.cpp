@@ -340,7 +340,9 @@ TEST_F(Mission04Test, ASaveInTheMiddleRestoresEveryVariable) {
     loaded.OnEvent(2);
     loaded.Update();
     loaded.OnDeadGroup(4);
-    EXPECT_EQ(MissionDoubles::Take(), (List{Hint("Level04Msg05"), Done(mission.m_nObj2),
+    // The second barracks takes its mark (slot 0, the first watcher's) with it.
+    const std::string unmark = "RemoveObjectiveMarker(" + std::to_string(mission.m_nObj4) + ",0)";
+    EXPECT_EQ(MissionDoubles::Take(), (List{Hint("Level04Msg05"), Done(mission.m_nObj2), unmark,
                                             Done(mission.m_nObj4), Line("Level04Msg12", 4)}));
 }
 

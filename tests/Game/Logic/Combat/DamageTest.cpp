@@ -110,7 +110,8 @@ TEST_F(DamageTest, IconsByTheSettingAndColourBySide) {
 
 TEST_F(DamageTest, FloatingNumbersOnlyWithAHud) {
     AI->ShowFloatingNumber(25, {0, 0, 0}); // no game interface
-    BLGameUI ui;
+    BLGameUI ui;                           // made with its HUD
+    ui.m_pHUD.reset();
     AI->ShowFloatingNumber(25, {0, 0, 0}); // an interface without its HUD
     ui.m_pHUD = std::make_unique<BLHUDInterface>();
     g_GameSettings.IsMainMenu = 1;

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "Logic/Map/BL_PathFinder.h"
+#include "Logic/Map/BL_WalkableMap.h"
 #include "Logic/States/IE_StateMachine.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "World/Environment/BL_Terrain.h"
@@ -21,27 +22,37 @@ protected:
         return {(float(column) + 0.5f) * f.m_fCellSizeX, 0.0f,
                 (float(row) + 0.5f) * f.m_fCellSizeZ};
     }
-    // A closed cell beside an open one, on raised ground: where the guard puts
-    // a unit back.
+    // A cell on raised ground with two open cells beside it, closed as an
+    // entity closes it: where the guard puts a unit back from. The level's
+    // own walkable map may have no closed cell at all.
     static bool BlockedCellBesideOpen(int* column, int* row) {
         const BLPathFinder& f = *g_pBLAI->m_pPathFinder;
+        BLWalkableMap& map = *g_pBLAI->m_pWalkableMap;
+        if (!map.m_pEntities)
+            return false;
         for (int w = 8; w < f.m_iHeight - 8; ++w)
             for (int c = 8; c < f.m_iWidth - 8; ++c)
-                if (!f.IsCellPassable(w, c, 0) && f.IsCellPassable(w, c + 1, 0) &&
-                    f.IsCellPassable(w, c + 2, 0) && Ground(Centre(c, w)) > 100.0f) {
+                if (f.IsCellPassable(w, c, 0) && f.IsCellPassable(w, c, 1) &&
+                    f.IsCellPassable(w, c + 1, 1) && f.IsCellPassable(w, c + 2, 1) &&
+                    Ground(Centre(c, w)) > 100.0f) {
+                    map.SetEntitiesValue(c, w, 0);
                     *column = c;
                     *row = w;
-                    return true;
+                    return !f.IsCellPassable(w, c, 0) && !f.IsCellPassable(w, c, 1);
                 }
         return false;
     }
-    // The player's first unit of that kind in the level.
-    static BLUnit* UnitOfKind(int kind) {
-        for (BLUnit* unit : g_pGameApp->m_Units)
-            if (unit->m_iPlayer == 0 && unit->m_iUnitKind == kind && unit->m_bPlaced &&
-                !unit->m_bInTransport && !unit->m_pBunker)
-                return unit;
-        return nullptr;
+    // A new unit of the player's, put on the map beside the cell.
+    BLUnit* Make(const char* type, int column, int row) {
+        BLUnit* unit = g_pBLAllUnits->CreateUnit(BLAllUnits::GetTypeId(type), "", 0, true);
+        if (!unit)
+            return nullptr;
+        unit->SetOwnership(1, 1);
+        App.AddUnit(unit);
+        const D3DXVECTOR3 at = Centre(column + 2, row);
+        unit->SetPosition(at + D3DXVECTOR3(0.0f, Ground(at), 0.0f));
+        unit->m_bPlaced = true;
+        return unit;
     }
 };
 
@@ -55,7 +66,7 @@ TEST_F(GroundHeightLevelTest, CorrectedPushedSnappedAndDodgingPointsStandOnTheHi
 
     // The walkability guard: a moving vehicle put on the closed cell goes back
     // to an open one.
-    BLUnit* vehicle = UnitOfKind(2);
+    BLUnit* vehicle = Make("RussianT34", column, row);
     ASSERT_NE(vehicle, nullptr);
     vehicle->m_bDrawn = true;
     vehicle->m_iUnitState = US_Move;
@@ -64,7 +75,7 @@ TEST_F(GroundHeightLevelTest, CorrectedPushedSnappedAndDodgingPointsStandOnTheHi
     vehicle->m_iUnitState = US_Idle;
 
     // A pushed unit standing on another's spot moves off it.
-    BLUnit* soldier = UnitOfKind(1);
+    BLUnit* soldier = Make("RussianInfantry", column, row);
     ASSERT_NE(soldier, nullptr);
     const D3DXVECTOR3 taken = vehicle->GetPosition();
     soldier->SetPosition(taken);

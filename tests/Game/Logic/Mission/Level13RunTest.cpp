@@ -63,10 +63,11 @@ TEST_F(Level13RunTest, TheRecaptureGroupCanBeSentTwice) {
     Step(0.25f);
     const std::size_t first = Members("Chi_recapture").size();
     EXPECT_EQ(first, 18u);
-    // The group is in play now; the second call adds a second wave to it.
+    // The group is in play now; the second call adds a second wave to it
+    // (counted before the fighting round the spawn point can kill one).
     mission->OnTimer(12);
-    Step(0.25f);
     EXPECT_EQ(Members("Chi_recapture").size(), 2 * first);
+    Step(0.25f);
     for (BLUnit* unit : Members("Chi_recapture"))
         EXPECT_EQ(unit->m_iPlayer, 0);
     EXPECT_EQ(Reported(), std::vector<std::string>{});
