@@ -264,6 +264,8 @@ TEST_F(UpkeepTest, ALoadedBuildingStandsReadyForItsPlayer) {
     for (const int player : {0, 1, -1}) {
         SCOPED_TRACE(player);
         BLBuildingUnit* building = Building(player, At(5 + 4 * (player + 1), 5));
+        if (player == -1)
+            building->SetPlayer(-1); // a side's prototype gives its player; a neutral has none
         ASSERT_EQ(building->m_pPlayer == nullptr, player == -1);
         building->SetActiveState(0);
         building->m_iUnitState = 0;

@@ -3,9 +3,12 @@
 // return brings its hero into that group, through the level's own set-up.
 #include "Game/Logic/Mission/CampaignRun.h"
 
+#include <memory>
+
 #include "World/Effects/BL_Animator.h"
 #include "World/Effects/BL_TimeGhost.h"
 #include "World/Effects/BL_TimeReturn.h"
+#include "World/Environment/BL_Terrain.h"
 
 namespace {
 
@@ -27,11 +30,17 @@ protected:
             count += unit->m_iUnitType == type ? 1 : 0;
         return count;
     }
+    // The program's start makes the animator; the level's fixture does not start it.
+    void NeedAnimator() {
+        if (!g_pBLAnimator)
+            OwnAnimator = std::make_unique<BLAnimator>();
+    }
+    std::unique_ptr<BLAnimator> OwnAnimator;
 };
 
 TEST_F(TimeGhostLevelTest, ThePlayersPortalReleasesUnitsIntoItsMainGroup) {
     ASSERT_TRUE(Start("level07", 7));
-    ASSERT_NE(g_pBLAnimator, nullptr);
+    NeedAnimator();
     BLPlayer* player = g_pBLGameProcess->GetPlayer(0);
     BLGroup* main = player->m_pMainGroup;
     ASSERT_NE(main, nullptr);
@@ -41,7 +50,10 @@ TEST_F(TimeGhostLevelTest, ThePlayersPortalReleasesUnitsIntoItsMainGroup) {
     const BLUpgrade* price = BLTimeGhost::GetUpgradeForKind(0);
     ASSERT_NE(price, nullptr);
     player->SetMinerals(price->Cost + 1000);
-    // The order of the HUD's first portal button at a point of the force.
+    // The order of the HUD's first portal button at a point of the force,
+    // seen through the fog as the frame's terrain update sees it.
+    RunUntil([] { return false; }, 8);
+    g_pBLTerrain->UpdateFogOfWar();
     player->m_iCommandMode = 8;
     player->m_vOrderPoint = Members("MainRussian").front()->GetPosition();
     player->m_bOrderPending = true;
@@ -55,6 +67,7 @@ TEST_F(TimeGhostLevelTest, ThePlayersPortalReleasesUnitsIntoItsMainGroup) {
 
 TEST_F(TimeGhostLevelTest, ATimeReturnBringsItsHeroIntoTheMainGroup) {
     ASSERT_TRUE(Start("level07", 7));
+    NeedAnimator();
     BLGroup* main = g_pBLGameProcess->GetPlayer(0)->m_pMainGroup;
     ASSERT_NE(main, nullptr);
     const std::size_t before = main->m_Units.size();
