@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Plays levels as a player does: the real program in an 800 x 600 window on a
 # private X display (OpenGL through GLX, not the offscreen driver), the cheapest
-# settings, the loading screen passed with Enter, 150 frames played, then the
-# console's "quit". A level fails when a unit it placed could not be put down
-# ("Attempt to push unit" in the main log), when the match is lost, when the
-# level never finished loading or its report was not written, or when the
-# program does not end with status 0.
+# settings, the loading screen passed with Enter, 150 frames played, Escape
+# (which ends an intro video, else opens the in-game menu), a quick save (F5),
+# then the console's "quit". A level fails when a unit it placed could not be
+# put down ("Attempt to push unit" in the main log), when the match is lost,
+# when the level never finished loading or its report was not written, when
+# the quick save is missing, or when the program does not end with status 0.
+# Once all are played, the data tree must still hold what its manifest says:
+# saves go to the player's folder, never into the levels.
 #
 #   play-levels.sh PROGRAM [LEVEL...]    (the campaign and level60 by default)
 #
@@ -57,6 +60,10 @@ key return
 wait $frames
 report $folder/report.txt
 shot $folder/shot
+key escape
+wait 5
+key f5
+wait 10
 quit
 EOF
   local status=0
@@ -77,6 +84,8 @@ EOF
   pushed=$(grep -cs "Attempt to push unit" "$log")
   [ "${pushed:-0}" -eq 0 ] || faults+=("$pushed units could not be put down")
   grep -qs "Match over: defeat" "$log" && faults+=("the match was lost")
+  [ -s "$folder/data/veltara/Profiles/Player/Saves/QuickSave/levelname.txt" ] ||
+    faults+=("no quick save")
   [ "$status" -eq 0 ] || faults+=("exit status $status")
   if [ ${#faults[@]} -eq 0 ]; then
     echo "ok" > "$folder/verdict"
@@ -165,6 +174,17 @@ for level in "${levels[@]}"; do
       ;;
   esac
 done
+# The generated files of the data tree, unchanged by the saves.
+manifest=$(dirname "$script")/../../tools/veltara-content/manifest.txt
+if [ -f "$manifest" ]; then
+  changed=$(cd "$(dirname "$program")/.." &&
+    awk '{ print $3 "  " $1 }' "$manifest" | sha256sum -c --quiet 2>&1)
+  if [ -n "$changed" ]; then
+    echo "FAILED: the data tree no longer matches its manifest after the saves:"
+    echo "$changed" | head -10
+    failed=1
+  fi
+fi
 if [ -n "${PLAY_KEEP:-}" ]; then
   mkdir -p "$PLAY_KEEP"
   cp -r "$work"/. "$PLAY_KEEP"/

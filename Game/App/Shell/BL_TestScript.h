@@ -93,6 +93,7 @@ void Reset();
 //   entry K S C ADDRESS NAME   each server entry that is not empty: its
 //                          index, selectable and checked flags, address, name
 //   box 0|1 TEXT           the message box is shown, with its text
+//   menu 0|1               the in-game menu is open
 //   painted AARRGGBB TEXT  each text the menus painted, in order
 // painted: the texts of one frame.
 std::string Report(const std::vector<BLPaintedText>& painted);

@@ -21,6 +21,7 @@
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
 #include "UI/Frame/BL_GameUI.h"
+#include "UI/HUD/BL_HUDInterface.h"
 #include "World/Input/BL_Input.h"
 #include "World/Overlay/BL_MiniMap.h"
 
@@ -131,6 +132,7 @@ std::string Report(const std::vector<BLPaintedText>& painted) {
         }
         const bool box = menus.m_pDialogWindow && menus.m_pDialogWindow->Visible;
         out << "box " << (box ? 1 : 0) << ' ' << (box ? OneLine(menus.m_sDialogText) : "") << '\n';
+        out << "menu " << (g_GameUI->m_pHUD && g_GameUI->m_pHUD->m_bMenuChecked ? 1 : 0) << '\n';
     }
     for (const BLPaintedText& text : painted) {
         char colour[9];

@@ -1,8 +1,10 @@
-// Selecting and ordering as a player does it, in the real program on a GL
-// display (xvfb-run): on level60 and level01 a click on a unit selects it, a
-// drag box selects several, a right click on the ground moves them there, a
-// right click on an enemy makes them attack, and a click or key tapped
-// between two frames is still seen. The scenarios are the scripts of
+// Selecting, ordering and the menus as a player meets them, in the real
+// program on a GL display (xvfb-run): on level60 and level01 a click on a unit
+// selects it, a drag box selects several, a right click on the ground moves
+// them there, a right click on an enemy makes them attack, and a click or key
+// tapped between two frames is still seen; Escape asks whether to quit (in a
+// level through the in-game menu), and the options menu replaces the main
+// menu's buttons. The scenarios are the scripts of
 // tests/Play/Scripts; this driver reads each state report, picks the screen
 // points the next scenario needs and writes that scenario's steps. Skipped
 // with the reason where xvfb-run or OpenGL is missing, except under CI.
@@ -14,6 +16,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +28,97 @@ namespace {
 using namespace Play;
 
 class PlaySelectionTest : public testing::TestWithParam<const char*> {};
+
+// The line of the report that starts with that word, without it.
+std::string Line(const Report& report, const std::string& head) {
+    std::istringstream lines(report.Text);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.rfind(head + " ", 0) == 0)
+            return line.substr(head.size() + 1);
+    return "(none)";
+}
+
+bool Painted(const Report& report, const std::string& text) {
+    std::istringstream lines(report.Text);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.rfind("painted ", 0) == 0 && line.size() > 17 && line.substr(17) == text)
+            return true;
+    return false;
+}
+
+// Why the program cannot be played here ("" when it can): without xvfb-run,
+// or when the display offers no OpenGL. A skip, but a failure under CI.
+std::string NoXvfb() {
+    return access("/usr/bin/xvfb-run", X_OK) == 0
+               ? ""
+               : "xvfb-run is missing: the play tests need a GL display";
+}
+std::string NoOpenGl(const PlayedGame& game) {
+    return game.DrewWithOpenGL() ? "" : "no OpenGL on xvfb-run's display";
+}
+#define SKIP_UNLESS_PLAYABLE(why)                                                                  \
+    if (const std::string reason = (why); !reason.empty()) {                                       \
+        if (OnCi())                                                                                \
+            FAIL() << reason << " (under CI)";                                                     \
+        GTEST_SKIP() << reason;                                                                    \
+    }
+
+TEST(PlayMenusTest, EscapeAsksToQuitAndTheOptionsReplaceTheMainMenu) {
+    SKIP_UNLESS_PLAYABLE(NoXvfb());
+    TempFolder temp;
+    PlayedGame game(temp.Path, "mainmenu", "menus-main.txt");
+    ASSERT_TRUE(game.Started);
+    const Report main = game.Wait("main.txt");
+    ASSERT_FALSE(main.Text.empty()) << "no report from the program\n" << game.Logs();
+    SKIP_UNLESS_PLAYABLE(NoOpenGl(game));
+    EXPECT_EQ(Line(main, "state"), "0");
+    EXPECT_TRUE(Painted(main, "Настройки")) << main.Text;
+
+    const Report quit = game.Wait("quitbox.txt");
+    EXPECT_EQ(Line(quit, "state"), "2") << quit.Text;
+    EXPECT_EQ(Line(quit, "box"), "1 Выйти из игры?") << quit.Text;
+    const Report back = game.Wait("nobox.txt");
+    EXPECT_EQ(Line(back, "state"), "0") << back.Text;
+    EXPECT_EQ(Line(back, "box").substr(0, 1), "0") << back.Text;
+
+    // Only the options menu is drawn: none of the main menu's labels.
+    const Report options = game.Wait("options.txt");
+    EXPECT_EQ(Line(options, "state"), "10") << options.Text;
+    EXPECT_TRUE(Painted(options, "Видео")) << options.Text;
+    for (const char* label : {"Начать", "Загрузить", "Схватка", "Сеть", "Авторы", "Выход"})
+        EXPECT_FALSE(Painted(options, label)) << label << "\n" << options.Text;
+    // The hidden "Начать" takes no click, and the first entry opens the
+    // video page (not the screen of the button that was under it).
+    const Report startSpot = game.Wait("startspot.txt");
+    EXPECT_EQ(Line(startSpot, "state"), "10") << startSpot.Text;
+    const Report video = game.Wait("video.txt");
+    EXPECT_EQ(Line(video, "state"), "13") << video.Text;
+}
+
+TEST(PlayMenusTest, EscapeInALevelOpensTheMenuWhoseQuitAsks) {
+    SKIP_UNLESS_PLAYABLE(NoXvfb());
+    TempFolder temp;
+    PlayedGame game(temp.Path, "level60", "menus-level.txt");
+    ASSERT_TRUE(game.Started);
+    const Report playing = game.Wait("playing.txt");
+    ASSERT_FALSE(playing.Text.empty()) << "no report from the level\n" << game.Logs();
+    SKIP_UNLESS_PLAYABLE(NoOpenGl(game));
+    EXPECT_EQ(Line(playing, "menu"), "0") << playing.Text;
+    const Report menu = game.Wait("menu.txt");
+    EXPECT_EQ(Line(menu, "menu"), "1") << menu.Text;
+    const Report quit = game.Wait("quitbox.txt");
+    ASSERT_FALSE(quit.Text.empty()) << "the menu's quit entry was never shown\n" << game.Logs();
+    EXPECT_EQ(Line(quit, "state"), "2") << quit.Text;
+    EXPECT_EQ(Line(quit, "box"), "1 Выйти из игры?") << quit.Text;
+    const Report back = game.Wait("nobox.txt");
+    EXPECT_EQ(Line(back, "state"), "0") << back.Text;
+    EXPECT_EQ(Line(back, "box").substr(0, 1), "0") << back.Text;
+    EXPECT_EQ(Line(back, "menu"), "1") << back.Text;
+    const Report closed = game.Wait("closed.txt");
+    EXPECT_EQ(Line(closed, "menu"), "0") << closed.Text;
+}
 
 TEST_P(PlaySelectionTest, ClickDragMoveAttackAndTaps) {
     if (access("/usr/bin/xvfb-run", X_OK) != 0) {
@@ -167,9 +261,9 @@ TEST_P(PlaySelectionTest, ClickDragMoveAttackAndTaps) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, PlaySelectionTest, testing::Values("level60"));
-// level01 stops at its start behind a message box (its objectives' button
-// image "Objectives/button_objective_sel.tga" is missing from the data tree):
-// on again once the data tree has it.
+// level01 stops at its first selection behind a message box: the selected
+// unit's health bar reports "BuffsIcons/HealthBarBack.dds" as missing, and
+// nobody answers the box on the test's display. On again once it loads.
 INSTANTIATE_TEST_SUITE_P(DISABLED_Levels, PlaySelectionTest, testing::Values("level01"));
 
 } // namespace
