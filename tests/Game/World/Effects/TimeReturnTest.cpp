@@ -44,6 +44,7 @@ class TimeReturnTest : public Fixture {
 protected:
     void SetUp() override {
         Fixture::SetUp();
+        Process.Create(-1); // the players, whose main group the portal fills
         Process.GetPlayer(0)->m_pMainGroup = &Group;
     }
     void TearDown() override {
