@@ -136,8 +136,8 @@ protected:
 // right-clicked onto it: it walks there first, then the bunker's capture
 // starts or the carrier takes it aboard.
 // Off until the walk to a building is mended: on level60's walkable map (cells
-// of 128) the rifleman sent to the neutral bunker walks steadily away from it
-// (4000 units south in 30 s), and the one sent to the carrier never boards.
+// of 128) the rifleman sent to the neutral bunker or to the carrier first
+// walks to a far point (16192, 9152 for both), away from the building.
 TEST_F(MoveOrdersLevelTest, DISABLED_ARiflemanSentIntoABuildingSevenCellsAwayWalksThereFirst) {
     ASSERT_TRUE(Load(false));
     struct Case {
