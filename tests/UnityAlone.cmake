@@ -65,6 +65,8 @@ set(ORVANE_UNITY_ALONE
   Game/App/Shell/GameSettingsTest.cpp
   Game/App/Shell/GameUtilityTest.cpp
   Game/App/Shell/LevelLoadingTest.cpp
+  Game/App/Shell/PlayPortalTest.cpp
+  Game/App/Shell/PlaySelectionTest.cpp
   Game/App/Support/LoggerTest.cpp
   Game/App/Support/MoviePlayerTest.cpp
   Game/Content/ContentEnvironmentTest.cpp
@@ -78,10 +80,12 @@ set(ORVANE_UNITY_ALONE
   Game/Logic/Map/CollisionPoolTest.cpp
   Game/Logic/Map/EntitiesProjectorTest.cpp
   Game/Logic/Map/WalkableMapTest.cpp
+  Game/Logic/Match/MatchTest.cpp
   Game/Logic/Mission/ActionsTest.cpp
   Game/Logic/Points/PointsTest.cpp
   Game/Logic/States/StateMachineTest.cpp
   Game/Logic/States/UnitStatesTest.cpp
+  Game/Missions/Mission01Test.cpp
   Game/Missions/Mission02Test.cpp
   Game/Missions/Mission03Test.cpp
   Game/Missions/Mission04Test.cpp

@@ -7,6 +7,7 @@
 #include "Direct3D/D3D9.h"
 
 #include <memory>
+#include <string>
 
 namespace Platform::D3D9 {
 
@@ -40,6 +41,10 @@ public:
     virtual HRESULT Attach(Device& device, const D3DPRESENT_PARAMETERS& params) = 0;
     virtual HRESULT Reset(const D3DPRESENT_PARAMETERS& params) = 0;
     virtual void Detach() = 0;
+    // The device's window is being destroyed and still exists: whatever the
+    // back end keeps on it (a context and its objects) goes now. Later work
+    // draws nothing; Detach still follows.
+    virtual void WindowDestroyed() {}
 
     // Rectangles are already clipped to the render target (and viewport).
     virtual void Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
@@ -62,6 +67,9 @@ public:
 
     // Fixed-function programs that failed to build (their draws were dropped).
     virtual UINT ProgramFailures() const { return 0; }
+    // What draws, for the logs ("OpenGL: <renderer>"); a test's own back end
+    // keeps the default.
+    virtual std::string Description() const { return "injected back end"; }
 };
 
 // Makes a back end; D3D9BackendRegistry.h says which factory a device uses.

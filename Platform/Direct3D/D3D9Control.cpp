@@ -148,6 +148,11 @@ UINT ProgramFailures(IDirect3DDevice9* device) {
     return d ? d->GetBackendImpl().ProgramFailures() : 0;
 }
 
+std::string BackendDescription(IDirect3DDevice9* device) {
+    Device* d = Resolve(device);
+    return d ? d->GetBackendImpl().Description() : std::string();
+}
+
 void SetOcclusionResult(DWORD pixels, UINT latency) {
     Control().occlusionPixels = pixels;
     Control().occlusionLatency = latency;

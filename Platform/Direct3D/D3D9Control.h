@@ -80,6 +80,9 @@ UINT PresentCount(IDirect3DDevice9* device = nullptr);
 // Programs the device's back end failed to build (logged on standard error;
 // the draws that needed them were dropped). 0 on the recording back end.
 UINT ProgramFailures(IDirect3DDevice9* device = nullptr);
+// What draws for the device: "OpenGL: " and the driver's renderer and version
+// strings, or the recording back end's name; empty without a device.
+std::string BackendDescription(IDirect3DDevice9* device = nullptr);
 // Occlusion queries answer this pixel count after `latency` GetData calls that
 // report S_FALSE (the recording back end draws no pixels to count).
 void SetOcclusionResult(DWORD pixels, UINT latency = 0);

@@ -709,6 +709,8 @@ private:
     void ReleaseImplicitSurfaces();
     HRESULT ApplyPresentParameters(const std::vector<D3DPRESENT_PARAMETERS>& heads);
     void SetTargetDefaults(); // viewport and scissor to render target 0
+    // The window layer destroys `window`: the back end's hold on it goes first.
+    static void OnWindowDestroyed(HWND window, void* device);
     bool Dropping() const { return state_ != DeviceState::Ok; }
     HRESULT CheckTargetSurface(UINT width, UINT height, D3DFORMAT format,
                                const std::vector<D3DFORMAT>& formats,

@@ -4,6 +4,7 @@
 // render targets, scenes and clears.
 #include "Direct3D/D3D9Core.h"
 #include "Window/Window.h"
+#include "Window/WindowInternal.h"
 
 #include <algorithm>
 #include <cstring>
@@ -77,9 +78,11 @@ Device::Device(Direct3D* direct3d, UINT adapter, D3DDEVTYPE type, HWND focusWind
     for (UINT i = 0; i < 256; ++i)
         gamma_.red[i] = gamma_.green[i] = gamma_.blue[i] = static_cast<WORD>(i * 257);
     RegisterLiveDevice(this);
+    AddWindowDestroyListener(&Device::OnWindowDestroyed, this);
 }
 
 Device::~Device() {
+    RemoveWindowDestroyListener(&Device::OnWindowDestroyed, this);
     UnregisterLiveDevice(this);
     direct3d_->Release();
 }
@@ -92,6 +95,16 @@ HRESULT Device::Initialize(const std::vector<D3DPRESENT_PARAMETERS>& heads) {
     ResetStates();
     s_.softwareVertexProcessing = (behaviour_ & D3DCREATE_SOFTWARE_VERTEXPROCESSING) ? TRUE : FALSE;
     return backend_->Attach(*this, heads_[0]);
+}
+
+void Device::OnWindowDestroyed(HWND window, void* context) {
+    auto* device = static_cast<Device*>(context);
+    if (device->heads_.empty() || device->destroying_)
+        return;
+    const HWND own =
+        device->heads_[0].hDeviceWindow ? device->heads_[0].hDeviceWindow : device->focusWindow_;
+    if (window == own)
+        device->backend_->WindowDestroyed();
 }
 
 HRESULT Device::CreateImplicitSurfaces() {

@@ -12,6 +12,7 @@ namespace {
 class RecordingBackend final : public Backend {
 public:
     HRESULT Attach(Device&, const D3DPRESENT_PARAMETERS&) override { return D3D_OK; }
+    std::string Description() const override { return "recording back end (draws nothing)"; }
     HRESULT Reset(const D3DPRESENT_PARAMETERS&) override { return D3D_OK; }
     void Detach() override {}
     void Clear(DWORD, const D3DRECT*, DWORD, D3DCOLOR, float, DWORD) override {}

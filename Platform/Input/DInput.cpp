@@ -426,6 +426,7 @@ public:
             return S_FALSE;
         Acquired = true;
         Dx = Dy = Dz = 0;
+        ForgetPresses();
         return DI_OK;
     }
 
@@ -459,15 +460,21 @@ public:
         if (!Acquired)
             return DIERR_NOTACQUIRED;
         switch (DeviceKind) {
-        case Kind::Keyboard:
-            std::memcpy(data, TheHub().keys, 256);
+        case Kind::Keyboard: {
+            auto* keys = static_cast<BYTE*>(data);
+            for (int k = 0; k < 256; ++k)
+                keys[k] = TheHub().keys[k] | Latched[k];
+            ForgetPresses();
             return DI_OK;
+        }
         case Kind::Mouse: {
             DIMOUSESTATE2 state{};
             state.lX = Dx;
             state.lY = Dy;
             state.lZ = Dz;
-            std::memcpy(state.rgbButtons, TheHub().buttons, 8);
+            for (int b = 0; b < 8; ++b)
+                state.rgbButtons[b] = TheHub().buttons[b] | Latched[b];
+            ForgetPresses();
             Dx = Dy = Dz = 0;
             std::memcpy(data, &state, size);
             return DI_OK;
@@ -507,7 +514,11 @@ public:
 
     // ---- Events from the listener
     void OnKey(int key, bool down, DWORD time) {
-        if (DeviceKind != Kind::Keyboard || !Acquired || !BufferSize)
+        if (DeviceKind != Kind::Keyboard || !Acquired)
+            return;
+        if (down)
+            Latched[key] = 0x80;
+        if (!BufferSize)
             return;
         if (Buffer.size() >= BufferSize) {
             Overflowed = true;
@@ -516,6 +527,11 @@ public:
         Buffer.push_back(
             {static_cast<DWORD>(key), down ? 0x80u : 0u, time, TheHub().sequence++, 0});
     }
+    void OnButton(int button) {
+        if (DeviceKind == Kind::Mouse && Acquired)
+            Latched[button] = 0x80;
+    }
+    void ForgetPresses() { std::memset(Latched, 0, sizeof Latched); }
     void OnMotion(int dx, int dy, int dz) {
         if (DeviceKind != Kind::Mouse || !Acquired)
             return;
@@ -733,6 +749,10 @@ private:
     std::deque<DIDEVICEOBJECTDATA> Buffer;
     bool Overflowed = false;
     LONG Dx = 0, Dy = 0, Dz = 0;
+    // Keys (keyboard) or buttons (mouse) pressed since the last state read:
+    // a press and release between two reads still reads as down once, as
+    // a game reading the state once a frame at a low frame rate needs.
+    BYTE Latched[256] = {};
     SDL_GameController* Controller = nullptr;
     SDL_Joystick* Joystick = nullptr;
     std::shared_ptr<HapticPort> Haptic;
@@ -770,8 +790,14 @@ void Listen(const SDL_Event& e, void*) {
     case SDL_MOUSEBUTTONUP: {
         // SDL numbers left, middle, right, X1, X2; DirectInput left, right, middle, ...
         static const int order[6] = {-1, 0, 2, 1, 3, 4};
-        if (e.button.button >= 1 && e.button.button <= 5)
-            hub.buttons[order[e.button.button]] = e.type == SDL_MOUSEBUTTONDOWN ? 0x80 : 0;
+        if (e.button.button < 1 || e.button.button > 5)
+            break;
+        const int button = order[e.button.button];
+        const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+        hub.buttons[button] = down ? 0x80 : 0;
+        if (down)
+            for (Device* device : hub.devices)
+                device->OnButton(button);
         break;
     }
     case SDL_WINDOWEVENT:
@@ -779,6 +805,8 @@ void Listen(const SDL_Event& e, void*) {
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
             std::memset(hub.keys, 0, sizeof hub.keys);
             std::memset(hub.buttons, 0, sizeof hub.buttons);
+            for (Device* device : hub.devices)
+                device->ForgetPresses();
         }
         break;
     default:

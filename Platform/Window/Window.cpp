@@ -255,6 +255,11 @@ std::vector<std::pair<Platform::SdlEventListener, void*>>& Listeners() {
     return listeners;
 }
 
+std::vector<std::pair<Platform::WindowDestroyListener, void*>>& DestroyListeners() {
+    static auto* listeners = new std::vector<std::pair<Platform::WindowDestroyListener, void*>>;
+    return *listeners;
+}
+
 void (*g_foreignPump)() = nullptr;
 
 void Pump() {
@@ -307,6 +312,18 @@ void AddSdlEventListener(SdlEventListener listener, void* context) {
 
 void RemoveSdlEventListener(SdlEventListener listener, void* context) {
     auto& listeners = Listeners();
+    listeners.erase(
+        std::remove(listeners.begin(), listeners.end(), std::make_pair(listener, context)),
+        listeners.end());
+}
+
+void AddWindowDestroyListener(WindowDestroyListener listener, void* context) {
+    if (listener)
+        DestroyListeners().emplace_back(listener, context);
+}
+
+void RemoveWindowDestroyListener(WindowDestroyListener listener, void* context) {
+    auto& listeners = DestroyListeners();
     listeners.erase(
         std::remove(listeners.begin(), listeners.end(), std::make_pair(listener, context)),
         listeners.end());
@@ -414,6 +431,11 @@ BOOL DestroyWindow(HWND window) {
     if (!Live(window))
         return FALSE;
     window->proc(window, WM_DESTROY, 0, 0);
+    {
+        auto listeners = DestroyListeners(); // a listener may remove itself
+        for (auto [listener, context] : listeners)
+            listener(window, context);
+    }
     s.windows.erase(window);
     s.queue.erase(std::remove_if(s.queue.begin(), s.queue.end(),
                                  [window](const MSG& m) { return m.hwnd == window; }),

@@ -58,7 +58,12 @@ int SdlKeyOfVirtualKey(int virtualKey); // SDLK_UNKNOWN (0) when unmapped
 using SdlEventListener = void (*)(const SDL_Event& event, void* context);
 void AddSdlEventListener(SdlEventListener listener, void* context);
 void RemoveSdlEventListener(SdlEventListener listener, void* context);
-void PumpSdlEvents();                // reads the queue as PeekMessageA does
+void PumpSdlEvents(); // reads the queue as PeekMessageA does
+// Called by DestroyWindow after WM_DESTROY, while the SDL window still exists:
+// what lives on the window (an OpenGL context) goes before it does.
+using WindowDestroyListener = void (*)(HWND window, void* context);
+void AddWindowDestroyListener(WindowDestroyListener listener, void* context);
+void RemoveWindowDestroyListener(WindowDestroyListener listener, void* context);
 void AddForeignWindow(HWND window);  // window->foreign set; its proc answers messages
 void SetForeignPump(void (*pump)()); // run by every pump of the message queue
 

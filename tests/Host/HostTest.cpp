@@ -1,6 +1,7 @@
-// The host program run as a user runs it: headless, a few frames, numbered
-// screenshots, the last frame's screenshot drawn through OpenGL, a refused
-// argument, and stopped by SIGINT or SIGTERM as by closing its window.
+// The host program run as a user runs it: headless, on a display (a clean exit
+// from its window's OpenGL context), a few frames, numbered screenshots, the last frame's
+// screenshot drawn through OpenGL, a refused argument, and stopped by SIGINT or SIGTERM as by
+// closing its window.
 #include "Direct3D/GL/GLContext.h"
 #include "Window/Window.h"
 
@@ -23,6 +24,7 @@
 #include <chrono>
 #include <thread>
 #include "Support/RequireOpenGL.h"
+#include "Support/TestDisplay.h"
 
 namespace {
 
@@ -37,6 +39,28 @@ int RunHost(const std::string& arguments, const std::string& folder = ".") {
 
 TEST(HostTest, RunsThreeFramesHeadlessAndExitsZero) {
     EXPECT_EQ(RunHost("--frames 3"), 0);
+}
+
+// On a display the device draws through its window's own OpenGL context,
+// which goes with the window: every way out still ends with status 0.
+TEST(HostTest, ExitsZeroFromAWindowOnADisplay) {
+    REQUIRE_TEST_DISPLAY();
+    const auto log =
+        std::filesystem::temp_directory_path() / ("orvane-display-" + std::to_string(::getpid()));
+    for (const char* arguments : {"--frames 3", "--scene particles --frames 30"}) {
+        SCOPED_TRACE(arguments);
+        const std::string command = "env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY DISPLAY='" +
+                                    TestDisplay::Name() +
+                                    "' " ORVANE_BINARY_DIR "/bin/orvane-host " + arguments +
+                                    " > '" + log.string() + "' 2>&1";
+        const int status = std::system(command.c_str());
+        std::ifstream in(log);
+        const std::string output{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_TRUE(WIFEXITED(status)) << output;
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << output;
+        EXPECT_NE(output.find("Done shutdown  D3D"), std::string::npos) << output;
+    }
+    std::filesystem::remove(log);
 }
 
 TEST(HostTest, WritesNumberedScreenshots) {

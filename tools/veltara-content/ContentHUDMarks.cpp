@@ -149,7 +149,8 @@ std::vector<InterfaceFile> HUDMarkFiles() {
                      Bytes(DDSFile(Plate(64, 8, 0xFFFFFFFFu, 0xFFD0D0D0u)))});
     files.push_back({"Music/con_task_new.wav", ToneWav(0.8, 660.0)});
     files.push_back({"Music/con_task_complete.wav", ToneWav(1.0, 880.0)});
-    const std::string objectives = "GUI/HUD/Objectives/";
+    // Below the GUI folder, where the objectives window's buttons look for them.
+    const std::string objectives = "GUI/Objectives/";
     files.push_back({objectives + "button_objective_sel.tga",
                      Bytes(TGAFile(Plate(500, 22, 0x80305030u, 0xFF60C060u)))});
     files.push_back({objectives + "button_objective_over.tga",

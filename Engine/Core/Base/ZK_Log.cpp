@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "System/Win32.h"
@@ -24,8 +25,14 @@ void ZKLog::AddString(const char* text) {
     std::strncpy(Lines[NumLines], text, LineLength - 1);
     Lines[NumLines][LineLength - 1] = '\0';
     ++NumLines;
-    if (DebugOutput)
-        OutputDebugStringA(text);
+    // Each line reaches the debug output (standard error) on a line of its own.
+    if (DebugOutput) {
+        const std::size_t length = std::strlen(text);
+        if (length && text[length - 1] == '\n')
+            OutputDebugStringA(text);
+        else
+            OutputDebugStringA((std::string(text) + "\n").c_str());
+    }
 }
 
 const char* ZKLog::GetString(int index) const {

@@ -1,6 +1,6 @@
-// The GUI mouse: once a frame it hit-tests the current window's elements
-// against the window-message mouse, records selection and clicks in the GUI
-// manager (the desktop delivers them) and moves a dragged element.
+// The GUI mouse: once a frame it hit-tests the current window's elements (those
+// shown and not fading out) against the window-message mouse, records selection and clicks in the
+// GUI manager (the desktop delivers them) and moves a dragged element.
 #include <algorithm>
 
 #include "Core/Engine/ZK_Engine.h"
@@ -13,6 +13,18 @@ namespace {
 
 bool HasClick(const ZKGUIElement* element) {
     return element->OnClick || (element->OnClickScript && *element->OnClickScript);
+}
+
+// An element fading out is on its way off the screen: it answers the mouse no
+// more, so a page that replaces it at the same place takes the clicks at once.
+bool FadingOut(const ZKGUIElement* element) {
+    if (element->FadeFlags & ZKGUIElement::FadeCheckbox)
+        if (const auto* box = dynamic_cast<const ZKGUICheckbox*>(element))
+            return box->FadeSpeed < 0.0f;
+    if (element->FadeFlags & ZKGUIElement::FadeBitmap)
+        if (const auto* bitmap = dynamic_cast<const ZKGUIBitmap*>(element))
+            return bitmap->FadeSpeed < 0.0f;
+    return false;
 }
 
 } // namespace
@@ -51,6 +63,10 @@ void ZKGUIMouse::Update() {
         }
         if (!element->Visible || !element->Selectable)
             continue;
+        if (FadingOut(element)) {
+            element->Selected = 0;
+            continue;
+        }
         // Later elements overwrite earlier ones: the front-most hit wins.
         element->Selected = inside ? 1 : 0;
         if (!inside)

@@ -2,6 +2,7 @@
 // enumeration and set-up by device kind, acquisition with the window's
 // activation, the per-frame reads and the key and light-gun queries.
 #include "Services/Input/ZK_Input.h"
+#include "Services/Input/ZK_InputMouse.h"
 
 #include "Core/Engine/ZK_Engine.h"
 #include "Window/Window.h"
@@ -364,6 +365,7 @@ void ZKInput::AcquireDevices() {
 }
 
 void ZKInput::ReadDevices() {
+    LatchMousePresses(Mouse);
     for (ZKInputDevice* device : Devices) {
         if (!device->Active || !device->Device || !device->State)
             continue;

@@ -1,17 +1,61 @@
 // The window-message mouse: button, double-click, position and wheel state
 // from the window procedure's messages, cursors from cursor files, and the
 // clipping rectangle of the system cursor.
+#include "Services/Input/ZK_InputMouse.h"
 #include "Services/Input/ZK_Input.h"
 
 #include "Core/Engine/ZK_Engine.h"
 #include "Window/Window.h"
 #include "Window/WindowCursors.h"
 
+#include <map>
+
 namespace Zelkor {
+
+namespace {
+
+// Left, right, middle: pressed since the last latch, and pressed in the span
+// the last latch closed. Kept outside the mouse record, whose layout every
+// engine user shares.
+struct PressLatch {
+    bool Since[3] = {};
+    bool AtRead[3] = {};
+};
+
+// Never destroyed: the engine object's mouse forgets its latch in its
+// destructor, which runs at exit after function-local statics are gone.
+std::map<const ZKInputMouse*, PressLatch>& Latches() {
+    static auto* latches = new std::map<const ZKInputMouse*, PressLatch>;
+    return *latches;
+}
+
+void NotePress(const ZKInputMouse* mouse, int button) {
+    Latches()[mouse].Since[button] = true;
+}
+
+bool PressedAtRead(const ZKInputMouse* mouse, int button) {
+    const auto found = Latches().find(mouse);
+    return found != Latches().end() && found->second.AtRead[button];
+}
+
+} // namespace
+
+void LatchMousePresses(const ZKInputMouse& mouse) {
+    PressLatch& latch = Latches()[&mouse];
+    for (int b = 0; b < 3; ++b) {
+        latch.AtRead[b] = latch.Since[b];
+        latch.Since[b] = false;
+    }
+}
+
+void ForgetMousePresses(const ZKInputMouse& mouse) {
+    Latches().erase(&mouse);
+}
 
 ZKInputMouse::ZKInputMouse() : LastTick(GetTickCount()) {}
 
 ZKInputMouse::~ZKInputMouse() {
+    ForgetMousePresses(*this);
     for (auto& [identifier, cursor] : Cursors)
         if (cursor)
             DestroyCursor(cursor);
@@ -45,18 +89,21 @@ LRESULT ZKInputMouse::HandleMessages(HWND, UINT message, WPARAM wParam, LPARAM l
         break;
     case WM_LBUTTONDOWN:
         Left = 1;
+        NotePress(this, 0);
         break;
     case WM_LBUTTONUP:
         Left = 0;
         break;
     case WM_RBUTTONDOWN:
         Right = 1;
+        NotePress(this, 1);
         break;
     case WM_RBUTTONUP:
         Right = 0;
         break;
     case WM_MBUTTONDOWN:
         Middle = 1;
+        NotePress(this, 2);
         break;
     case WM_MBUTTONUP:
         Middle = 0;
@@ -114,10 +161,10 @@ void ZKInputMouse::SetMousePosition(int x, int y) {
 
 bool ZKInputMouse::GetMouseButton(int index) const {
     if (index <= 0)
-        return Left != 0;
+        return Left != 0 || PressedAtRead(this, 0);
     if (index == 1)
-        return Right != 0;
-    return Middle != 0;
+        return Right != 0 || PressedAtRead(this, 1);
+    return Middle != 0 || PressedAtRead(this, 2);
 }
 
 void ZKInputMouse::AddCursor(long identifier, const std::string& fileName) {

@@ -408,8 +408,13 @@ bool BLSceneLoader::SceneSave(const std::string& path, bool asSave) {
     }
     SceneHeaderSave("Scene");
     BLGameApplication* app = g_pGameApp;
-    if (g_pBLTerrain)
+    if (g_pBLTerrain) {
         g_pBLTerrain->Save(m_pRoot);
+        // A saved game reads the level's own ground back from the level folder,
+        // which only the editor's save changes.
+        if (!asSave)
+            g_pBLTerrain->SaveLevelFiles();
+    }
     if (g_pBLGameUI && g_pBLGameUI->m_pMiniMap)
         g_pBLGameUI->m_pMiniMap->Save(m_pRoot);
     TXMLNode* hdr = m_pRoot->AddChild("HDR");

@@ -142,8 +142,10 @@ void BLSceneLoader::MissionLoad(const std::string& path, bool fromSave) {
             for (const auto& row : BLAI::SquadSizeTable)
                 group->SpreadUnits(row[0], row[1]);
     }
-    // A group number at the top of the int range has no next number.
-    if (highestGroup >= 0)
+    // The scene's next number stands unless a group holds it already (a
+    // level file written by hand); at the top of the int range there is no
+    // next number.
+    if (highestGroup >= ai.m_nNewNumberGroup)
         ai.m_nNewNumberGroup = highestGroup < INT_MAX ? highestGroup + 1 : INT_MAX;
 
     if (TXMLNode* squads = root->FindChild("Squads"); squads && fromSave && UseSquads()) {

@@ -219,6 +219,8 @@ int BLGameApplication::Init(int netMode, const char*) {
         mode = ZK.SetMode(m_iWidth, m_iHeight);
     if (mode != 1)
         return -1;
+    BL_Util::GetMainLog().Message("Drawing device: %s",
+                                  Platform::D3D9::BackendDescription(ZK.Device).c_str());
     ZK.SetD3DPipeline(1);
     m_Viewport.Open(0, 0, ZK.OutputDevice.Width - 1, ZK.OutputDevice.Height - 1);
     m_Viewport.SetActive();

@@ -35,7 +35,9 @@
 #include "Services/Video/ZK_Movie.h"
 #include "System/Win32.h"
 #include "Terrain/Shadows/ZK_ShadowMapEngine.h"
+#include "Services/GUI/ZK_GUIWindow.h"
 #include "UI/Frame/BL_GameUI.h"
+#include "UI/HUD/BL_HUDInterface.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
 #include "Units/Types/BL_SquareAttackTarget.h"
@@ -50,6 +52,7 @@
 #include "World/Environment/BL_Light.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Environment/BL_Water.h"
+#include "World/Input/BL_Input.h"
 #include "World/Objects/BL_Entity.h"
 #include "World/Objects/BL_Object.h"
 #include "World/Effects/BL_ProjectileLook.h"
@@ -66,6 +69,20 @@ constexpr int MessageLevelLoaded = 144;
 constexpr int SendReliableImmediate = BLNetPacketPools::ImmediateReliable;
 constexpr const char* FPSCameraName = "FPS camera (Unit's Eyes)";
 constexpr const char* MovieResourceName = "GameMovie";
+
+// The logic core's walkable cells span the level's height field: its
+// extent is the points along a side times their spacing.
+void TerrainExtent(float& x, float& z) {
+    if (!g_pBLTerrain)
+        return;
+    const int width = g_pBLTerrain->GridWidth();
+    const int height = g_pBLTerrain->GridHeight();
+    const int scale = g_pBLTerrain->WorldScale();
+    if (width <= 0 || height <= 0 || scale <= 0)
+        return; // no height field: the logic core keeps its own cell size
+    x = static_cast<float>(width) * static_cast<float>(scale);
+    z = static_cast<float>(height) * static_cast<float>(scale);
+}
 
 void SetNetState(int state) {
     if (g_pBLNetServer)
@@ -238,6 +255,7 @@ void BLGameApplication::LoadLevelSynch(const std::string& requested, bool fromSa
     g_pBLGameUI->ReadSaveSlotsInfo();
     new BLTerrain();
     new BLAI();
+    g_pBLAI->m_pTerrainExtent = &TerrainExtent;
     new BLSceneLoader();
 
     if (!g_pBLSceneLoader->SceneLoad(source + "Scene.xml", fromSave)) {
@@ -284,6 +302,18 @@ void BLGameApplication::LoadLevelSynch(const std::string& requested, bool fromSa
     g_pBLGameUI->DrawLoadingScreen(80, false);
     if (g_pBLTimer)
         g_pBLTimer->Update();
+
+    // The scene loader's editor pages switched picking off: a played level
+    // takes clicks, frames and orders again.
+    if (!mainMenu && g_pBLSelection) {
+        if (g_pBLInput)
+            g_pBLInput->m_bEnabled = true;
+        g_pBLSelection->SetEnabled(true, false);
+        if (Zelkor::ZKGUIWindow* hud =
+                g_pBLGameUI->m_pHUD ? g_pBLGameUI->m_pHUD->m_pMainPanelWindow : nullptr;
+            hud && !hud->Visible)
+            hud->Show();
+    }
 
     if (m_Cameras.empty()) {
         const std::string text =

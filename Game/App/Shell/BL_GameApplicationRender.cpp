@@ -9,6 +9,8 @@
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Shell/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
+#include "App/Support/BL_Util.h"
+#include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_Camera.h"
 #include "Graphics/ZK_Graphics.h"
@@ -234,6 +236,19 @@ void BLGameApplication::CountFrame(float frameTime) {
     }
 }
 
+bool BLGameApplication::FrameRateLog::Count(float seconds, float* rate) {
+    if (!(seconds > 0.0f))
+        seconds = 0.0f;
+    Seconds += seconds;
+    ++Frames;
+    if (Seconds < PeriodSeconds)
+        return false;
+    *rate = static_cast<float>(Frames) / Seconds;
+    Seconds = 0.0f;
+    Frames = 0;
+    return true;
+}
+
 Zelkor::ZKMaterial* BLGameApplication::s_pStagesMaterial = nullptr;
 
 void BLGameApplication::Render() {
@@ -289,12 +304,14 @@ void BLGameApplication::RenderWorld(bool timing) {
     Trace("Reflection");
     m_Viewport.SetActive();
 
-    const bool dome = m_pSky && !m_pSky->m_strTextureName.empty();
-    const DWORD clearFlags =
-        dome && settings.r_WireFrame != 1 ? D3DCLEAR_ZBUFFER : D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER;
-    const std::uint32_t colour = FogClearColor(m_pFog ? m_pFog->m_iColor : BLFog::DefaultColor);
-    device->Clear(0, nullptr, clearFlags, colour, 1.0f, 0);
-    Trace(clearFlags & D3DCLEAR_TARGET ? "ClearColour" : "ClearDepth");
+    // Under a sky dome the colour is cleared to black, not left as it was: where
+    // the dome does not reach (above it, past its rim) the last frame's
+    // pictures and texts would stay on the screen.
+    const bool dome = m_pSky && !m_pSky->m_strTextureName.empty() && settings.r_WireFrame != 1;
+    const std::uint32_t colour =
+        dome ? 0u : FogClearColor(m_pFog ? m_pFog->m_iColor : BLFog::DefaultColor);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, colour, 1.0f, 0);
+    Trace("ClearColour");
 
     if (m_bHDRActive)
         ZK.HDR.BeginFrame();
@@ -526,6 +543,11 @@ void BLGameApplication::RenderWorld(bool timing) {
         Trace("EditorTexts");
     }
     CountFrame(m_fFrameTime);
+    float rate = 0.0f;
+    if (g_pBLTimer && g_pBLTimer->m_fTicksPerSecond > 0.0f &&
+        m_FrameRateLog.Count(g_pBLTimer->m_fFrameTicks / g_pBLTimer->m_fTicksPerSecond, &rate))
+        BL_Util::GetMainLog().Message("Frame rate: %.1f frames a second over the last minute",
+                                      rate);
 }
 
 void BLGameApplication::RenderDepthPass() {

@@ -249,7 +249,10 @@ void BLGameSettings::UnlockAfterNetworkGame() {
 
 void BLGameSettings::SetRootFromProgramPath(const std::string& programPath) {
     RootDir = CutAtLastSeparator(CutAtLastSeparator(programPath)) + "\\";
-    Zelkor::ZK.Log.AddString(("Game root dir: " + RootDir).c_str());
+    // The line is for the person at the terminal: the folder as the system writes it.
+    std::string shown = RootDir;
+    std::replace(shown.begin(), shown.end(), '\\', '/');
+    Zelkor::ZK.Log.AddString(("Game root dir: " + shown).c_str());
     ScratchPath.reserve(256);
 }
 

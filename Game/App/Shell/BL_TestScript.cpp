@@ -1,5 +1,7 @@
 #include "App/Shell/BL_TestScript.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -71,19 +73,56 @@ ZKGUIElement* FindShown(const std::string& name, int index) {
     return nullptr;
 }
 
-// A left click over three frames: the GUI sees the pointer arrive, the
-// button go down and the button come up, each in its own frame.
-bool Click(int x, int y, int frame) {
+// A click over three frames: the GUI and the game see the pointer arrive,
+// the button go down and the button come up, each in its own frame. Button:
+// 1 left, 3 right.
+bool Click(int x, int y, int frame, int button = 1) {
     using namespace Platform::WindowTest;
     switch (frame) {
     case 0:
         InjectMouseMove(ZK.WindowHandle, x, y);
         return false;
     case 1:
-        InjectMouseButton(ZK.WindowHandle, 1, true, x, y);
+        InjectMouseButton(ZK.WindowHandle, button, true, x, y);
         return false;
     default:
-        InjectMouseButton(ZK.WindowHandle, 1, false, x, y);
+        InjectMouseButton(ZK.WindowHandle, button, false, x, y);
+        return true;
+    }
+}
+
+// The pointer arrives in one frame; the button goes down and up again before
+// the next frame reads the devices.
+bool TapClick(int x, int y, int frame, int button) {
+    using namespace Platform::WindowTest;
+    if (frame == 0) {
+        InjectMouseMove(ZK.WindowHandle, x, y);
+        return false;
+    }
+    InjectMouseButton(ZK.WindowHandle, button, true, x, y);
+    InjectMouseButton(ZK.WindowHandle, button, false, x, y);
+    return true;
+}
+
+// A left-button drag from (x0, y0) to (x1, y1): arrive, press, half way,
+// the end, release, each in its own frame.
+bool Drag(int x0, int y0, int x1, int y1, int frame) {
+    using namespace Platform::WindowTest;
+    switch (frame) {
+    case 0:
+        InjectMouseMove(ZK.WindowHandle, x0, y0);
+        return false;
+    case 1:
+        InjectMouseButton(ZK.WindowHandle, 1, true, x0, y0);
+        return false;
+    case 2:
+        InjectMouseMove(ZK.WindowHandle, (x0 + x1) / 2, (y0 + y1) / 2);
+        return false;
+    case 3:
+        InjectMouseMove(ZK.WindowHandle, x1, y1);
+        return false;
+    default:
+        InjectMouseButton(ZK.WindowHandle, 1, false, x1, y1);
         return true;
     }
 }
@@ -119,9 +158,69 @@ bool WriteWhole(const std::string& path, const std::string& text) {
 
 int VirtualKey(const std::string& name) {
     static const std::map<std::string, int> keys = {
-        {"return", 0x0D}, {"escape", 0x1B}, {"back", 0x08}, {"tab", 0x09}};
+        {"return", 0x0D}, {"escape", 0x1B}, {"back", 0x08},  {"tab", 0x09}, {"space", 0x20},
+        {"delete", 0x2E}, {"ctrl", 0x11},   {"shift", 0x10}, {"alt", 0x12}};
+    if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0])))
+        return std::toupper(static_cast<unsigned char>(name[0]));
+    if (name.size() >= 2 && name.size() <= 3 && name[0] == 'f') {
+        const int n = std::atoi(name.c_str() + 1);
+        if (n >= 1 && n <= 12)
+            return 0x70 + n - 1; // VK_F1 onwards
+    }
     const auto found = keys.find(name);
     return found == keys.end() ? 0 : found->second;
+}
+
+// "ctrl+a", "shift+ctrl+1", "return": the keys in the order they go down
+// (modifiers first, as written); empty when a name is unknown.
+std::vector<int> Chord(const std::string& text) {
+    std::vector<int> keys;
+    std::string lower = text;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::size_t start = 0;
+    while (start <= lower.size()) {
+        const std::size_t end = std::min(lower.find('+', start), lower.size());
+        const int key = VirtualKey(lower.substr(start, end - start));
+        if (key == 0)
+            return {};
+        keys.push_back(key);
+        start = end + 1;
+    }
+    return keys;
+}
+
+void PressChord(const std::vector<int>& keys, bool down) {
+    if (down)
+        for (int key : keys)
+            Platform::WindowTest::InjectKey(ZK.WindowHandle, key, true);
+    else
+        for (auto key = keys.rbegin(); key != keys.rend(); ++key)
+            Platform::WindowTest::InjectKey(ZK.WindowHandle, *key, false);
+}
+
+// One step a line; '#' starts a comment; line numbers count every line.
+std::vector<Line> ReadLines(std::istream& file) {
+    std::vector<Line> lines;
+    std::string text;
+    for (int number = 1; std::getline(file, text); ++number) {
+        if (!text.empty() && text.back() == '\r')
+            text.pop_back();
+        const std::size_t start = text.find_first_not_of(" \t");
+        if (start == std::string::npos || text[start] == '#')
+            continue;
+        Line line;
+        line.Number = number;
+        const std::size_t end = text.find_first_of(" \t", start);
+        line.Name = text.substr(start, end == std::string::npos ? end : end - start);
+        if (end != std::string::npos) {
+            const std::size_t argument = text.find_first_not_of(" \t", end);
+            if (argument != std::string::npos)
+                line.Argument = text.substr(argument);
+        }
+        lines.push_back(line);
+    }
+    return lines;
 }
 
 // The built-in steps. Returns -1 for a step it does not know or cannot
@@ -143,7 +242,8 @@ int RunBuiltIn(const Line& line, int frame) {
         std::ofstream file(line.Argument, std::ios::app);
         return file ? 1 : -1;
     }
-    if (name == "move" || name == "click") {
+    if (name == "move" || name == "click" || name == "rclick" || name == "tapclick" ||
+        name == "taprclick") {
         int x = 0, y = 0;
         if (!ReadInt(in, x) || !ReadInt(in, y))
             return -1;
@@ -151,7 +251,15 @@ int RunBuiltIn(const Line& line, int frame) {
             Platform::WindowTest::InjectMouseMove(ZK.WindowHandle, x, y);
             return 1;
         }
-        return Click(x, y, frame) ? 1 : 0;
+        if (name == "tapclick" || name == "taprclick")
+            return TapClick(x, y, frame, name == "tapclick" ? 1 : 3) ? 1 : 0;
+        return Click(x, y, frame, name == "click" ? 1 : 3) ? 1 : 0;
+    }
+    if (name == "drag") {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        if (!ReadInt(in, x0) || !ReadInt(in, y0) || !ReadInt(in, x1) || !ReadInt(in, y1))
+            return -1;
+        return Drag(x0, y0, x1, y1, frame) ? 1 : 0;
     }
     if (name == "press") {
         std::string element;
@@ -213,12 +321,31 @@ int RunBuiltIn(const Line& line, int frame) {
         Platform::WindowTest::InjectText(ZK.WindowHandle, line.Argument.c_str());
         return 1;
     }
-    if (name == "key") {
-        const int key = VirtualKey(line.Argument);
-        if (key == 0)
+    if (name == "key" || name == "tap") {
+        const std::vector<int> keys = Chord(line.Argument);
+        if (keys.empty())
             return -1;
-        Platform::WindowTest::InjectKey(ZK.WindowHandle, key, frame == 0);
+        if (name == "tap") { // down and up before the next frame reads the keyboard
+            PressChord(keys, true);
+            PressChord(keys, false);
+            return 1;
+        }
+        PressChord(keys, frame == 0);
         return frame == 0 ? 0 : 1;
+    }
+    if (name == "steps") {
+        if (line.Argument.empty())
+            return -1;
+        std::ifstream file(line.Argument);
+        if (!file)
+            return 0; // not written yet
+        Script& script = State();
+        std::vector<Line> steps = ReadLines(file);
+        Log().Message("Script: %zu steps from \"%s\"", steps.size(), line.Argument.c_str());
+        // They run next, in this step's place (Run moves past it).
+        script.Lines.insert(script.Lines.begin() + std::ptrdiff_t(script.Next) + 1, steps.begin(),
+                            steps.end());
+        return 1;
     }
     if (name == "log") {
         Log().Message("Script: %s", line.Argument.c_str());
@@ -254,24 +381,7 @@ void Load(const std::string& path) {
         Log().Error("Script \"%s\" could not be read", path.c_str());
         return;
     }
-    std::string text;
-    for (int number = 1; std::getline(file, text); ++number) {
-        if (!text.empty() && text.back() == '\r')
-            text.pop_back();
-        const std::size_t start = text.find_first_not_of(" \t");
-        if (start == std::string::npos || text[start] == '#')
-            continue;
-        Line line;
-        line.Number = number;
-        const std::size_t end = text.find_first_of(" \t", start);
-        line.Name = text.substr(start, end == std::string::npos ? end : end - start);
-        if (end != std::string::npos) {
-            const std::size_t argument = text.find_first_not_of(" \t", end);
-            if (argument != std::string::npos)
-                line.Argument = text.substr(argument);
-        }
-        script.Lines.push_back(line);
-    }
+    script.Lines = ReadLines(file);
     Log().Message("Script \"%s\": %zu steps", path.c_str(), script.Lines.size());
 }
 
@@ -297,7 +407,7 @@ void Run() {
     Script& script = State();
     if (!Active() || !ZK.WindowHandle)
         return;
-    const Line& line = script.Lines[script.Next];
+    const Line line = script.Lines[script.Next]; // a "steps" step adds lines
     int result;
     const auto added = script.Steps.find(line.Name);
     if (added != script.Steps.end())

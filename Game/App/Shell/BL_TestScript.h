@@ -8,10 +8,22 @@
 //   touch PATH       creates the file (tells a test a point was reached)
 //   move X Y         the mouse to client coordinates
 //   click X Y        a left click there (move, press, release: three frames)
+//   rclick X Y       a right click there, the same way
+//   tapclick X Y     the mouse there in one frame, then a left click whose
+//                    press and release both come before the next frame
+//   taprclick X Y    the same with the right button
+//   drag X0 Y0 X1 Y1 a left-button drag (a selection frame): to the start,
+//                    press, half way, the end, release: five frames
 //   press NAME [K]   a left click at the centre of the K-th (from 0) shown
 //                    element of that name in a shown window; waits for it
 //   text UTF8        typed text
-//   key NAME         a key pressed and released: return, escape, back, tab
+//   key CHORD        keys pressed in one frame, released in the next. A
+//                    chord is key names joined by '+', modifiers first:
+//                    "a", "ctrl+a", "ctrl+1", "shift+ctrl+f5"; names are a
+//                    letter, a digit, f1..f12, return, escape, back, tab,
+//                    space, delete, ctrl, shift, alt
+//   tap CHORD        the same keys pressed and released before the next
+//                    frame reads the keyboard (a tap shorter than a frame)
 //   untick NAME [K]  clears the check of the K-th shown check box of that
 //                    name (a choice the menus never take back themselves);
 //                    waits for it
@@ -20,6 +32,9 @@
 //   log TEXT         "Script: TEXT" in the main log
 //   shot PREFIX      a screenshot, PREFIX0001.bmp and on
 //   quit             the console's "quit"
+//   steps PATH       waits for the file, then runs its steps in this one's
+//                    place (a test writes them, whole under another name
+//                    first, once it has read a report)
 // Other parts of the game add steps of their own with Add. A step that cannot
 // be read or run is logged and ends the script.
 #pragma once
@@ -57,11 +72,28 @@ void Reset();
 //                          endpoint's connection state (-1 without one)
 //   side N                 the local player's combat side (0 demons,
 //                          1 humans; -1 without a match)
+//   unit ID TYPE PLAYER X Y Z HEALTH STATE SX SY TARGET KIND   each unit of
+//                          the level, in the game's unit list: load id, type
+//                          name, player number, position (one decimal),
+//                          health, the state's name ("Idle", "Move",
+//                          "Attack", ...; its number when it has none), the
+//                          point of the screen it is drawn at (-1 -1 when off
+//                          the screen), the load id of the unit it was
+//                          ordered to attack, else of the enemy it fights
+//                          (-1 for none), and its kind (0 other, 1 infantry, 2
+//                          vehicle, 3 building, 4 bunker)
+//   cursor X Y GX GY GZ    the game's cursor and the ground point under it
+//                          ("cursor X Y none" with no ground there)
+//   minimap L T R B W H    the minimap's screen rectangle and the world's
+//                          width and depth it shows (x to the right, z up)
+//   selected ID ...        the local player's selection by load id (only
+//                          with a local player; "selected" alone when empty)
 //   connected 0|1          the host's other player is connected and answered
 //   ok 0|1                 the page's OK can be clicked
 //   entry K S C ADDRESS NAME   each server entry that is not empty: its
 //                          index, selectable and checked flags, address, name
 //   box 0|1 TEXT           the message box is shown, with its text
+//   menu 0|1               the in-game menu is open
 //   painted AARRGGBB TEXT  each text the menus painted, in order
 // painted: the texts of one frame.
 std::string Report(const std::vector<BLPaintedText>& painted);

@@ -2,12 +2,15 @@
 // game interface shows and where the level and the network game stand, one
 // fact a line, so that a test driving the menus of two programs can wait on
 // and check what each of them reached. Layout beside Report in BL_TestScript.h.
+#include <cfloat>
 #include <cstdio>
 #include <sstream>
+#include <string>
 
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Shell/BL_GameSettings.h"
 #include "App/Shell/BL_TestScript.h"
+#include "App/Support/BL_Util.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
 #include "Net/BL_NetClient.h"
@@ -15,7 +18,12 @@
 #include "Services/GUI/ZK_GUIControls.h"
 #include "Services/GUI/ZK_GUIWindow.h"
 #include "System/Win32.h"
+#include "Units/Model/BL_AllUnits.h"
+#include "Units/Model/BL_Unit.h"
 #include "UI/Frame/BL_GameUI.h"
+#include "UI/HUD/BL_HUDInterface.h"
+#include "World/Input/BL_Input.h"
+#include "World/Overlay/BL_MiniMap.h"
 
 namespace BLTestScript {
 
@@ -27,6 +35,42 @@ std::string OneLine(const std::string& text) {
     for (char& c : line)
         if (c == '\n' || c == '\r')
             c = ' ';
+    return line;
+}
+
+// "unit ID TYPE PLAYER X Y Z HEALTH STATE SX SY TARGET KIND": load id, type
+// name, player number, position, health, the state's name (its number when
+// it has none), the screen point (-1 -1 off the screen), the load id of the
+// unit it was ordered to attack or else fights (-1 for none) and the kind.
+std::string UnitLine(const BLUnit& unit) {
+    std::string type = unit.GetTypeName();
+    if (type.empty())
+        type = std::to_string(unit.m_iUnitType);
+    for (char& c : type)
+        if (c == ' ')
+            c = '_';
+    std::string state = BLAllUnits::GetStateName(unit.m_iUnitState);
+    if (state.empty())
+        state = std::to_string(unit.m_iUnitState);
+    const D3DXVECTOR3 at = unit.GetPosition();
+    // Where a click finds the unit: its position on the screen, as the
+    // selection projects it.
+    bool inFront = false;
+    D3DXVECTOR2 screen;
+    BL_Util::WorldToScreen(at, &inFront, screen);
+    const bool shown = inFront && screen.x >= 0.0f && screen.y >= 0.0f &&
+                       screen.x <= float(g_GameSettings.r_ScreenWidth) &&
+                       screen.y <= float(g_GameSettings.r_ScreenHeight);
+    // The unit a right click ordered it to attack (it walks there first), else
+    // the enemy it fights.
+    const BLUnit* target = unit.m_pMousePointUnit ? unit.m_pMousePointUnit : unit.GetCurrentEnemy();
+    char line[256];
+    std::snprintf(line, sizeof line, "unit %d %s %d %.1f %.1f %.1f %.1f %s %d %d %d %d",
+                  unit.m_nLoadId, type.c_str(), unit.m_iPlayer, static_cast<double>(at.x),
+                  static_cast<double>(at.y), static_cast<double>(at.z),
+                  static_cast<double>(unit.m_fHealth), state.c_str(),
+                  shown ? static_cast<int>(screen.x) : -1, shown ? static_cast<int>(screen.y) : -1,
+                  target ? target->m_nLoadId : -1, unit.m_iUnitKind);
     return line;
 }
 
@@ -43,6 +87,36 @@ std::string Report(const std::vector<BLPaintedText>& painted) {
     out << "net " << mode << ' ' << endpoint << '\n';
     const BLPlayer* local = g_pBLGameProcess ? g_pBLGameProcess->m_pLocalPlayer : nullptr;
     out << "side " << (local ? local->m_iCombatSide : -1) << '\n';
+    if (g_pGameApp)
+        for (const BLUnit* unit : g_pGameApp->m_Units)
+            out << UnitLine(*unit) << '\n';
+    if (const BLInput* input = g_pBLInput) {
+        const D3DXVECTOR3& ground = input->m_vGroundPoint;
+        char line[160];
+        if (ground.x == FLT_MAX)
+            std::snprintf(line, sizeof line, "cursor %.0f %.0f none",
+                          static_cast<double>(input->m_vMousePosition.x),
+                          static_cast<double>(input->m_vMousePosition.y));
+        else
+            std::snprintf(line, sizeof line, "cursor %.0f %.0f %.1f %.1f %.1f",
+                          static_cast<double>(input->m_vMousePosition.x),
+                          static_cast<double>(input->m_vMousePosition.y),
+                          static_cast<double>(ground.x), static_cast<double>(ground.y),
+                          static_cast<double>(ground.z));
+        out << line << '\n';
+    }
+    if (const BLMiniMap* map = g_GameUI ? g_GameUI->m_pMiniMap : nullptr) {
+        float width = 0.0f, height = 0.0f;
+        map->WorldSize(width, height);
+        out << "minimap " << map->m_fLeft << ' ' << map->m_fTop << ' ' << map->m_fRight << ' '
+            << map->m_fBottom << ' ' << width << ' ' << height << '\n';
+    }
+    if (local) {
+        out << "selected";
+        for (const BLUnit* unit : local->m_SelectedUnits)
+            out << ' ' << unit->m_nLoadId;
+        out << '\n';
+    }
     if (g_GameUI) {
         const BLPregameInterface& menus = g_GameUI->m_Pregame;
         out << "connected " << (menus.NetEnv().HostConnected() ? 1 : 0) << '\n';
@@ -58,6 +132,7 @@ std::string Report(const std::vector<BLPaintedText>& painted) {
         }
         const bool box = menus.m_pDialogWindow && menus.m_pDialogWindow->Visible;
         out << "box " << (box ? 1 : 0) << ' ' << (box ? OneLine(menus.m_sDialogText) : "") << '\n';
+        out << "menu " << (g_GameUI->m_pHUD && g_GameUI->m_pHUD->m_bMenuChecked ? 1 : 0) << '\n';
     }
     for (const BLPaintedText& text : painted) {
         char colour[9];

@@ -149,8 +149,11 @@ D3DXVECTOR3 DirectionToAngles2(const D3DXVECTOR3& d) {
 bool ScreenToGroundPlane(int x, int y, float farDistance, D3DXVECTOR3& point) {
     Zelkor::ZKRay ray;
     ray.FromScreenCoordinates(x, y);
+    // The ray is in the engine's camera space (view and perspective scale),
+    // the space ZKMath::Project maps to the screen: the view matrix alone
+    // would aim it as if the camera saw 90 degrees each way.
     D3DXMATRIX inverse;
-    if (!D3DXMatrixInverse(&inverse, nullptr, &ZK.ViewMatrix))
+    if (!D3DXMatrixInverse(&inverse, nullptr, &ZK.CameraMatrix))
         return false;
     D3DXVECTOR3 a, b;
     D3DXVec3TransformCoord(&a, &ray.Origin, &inverse);
@@ -185,8 +188,9 @@ bool ScreenToGroundPlane(int x, int y, float farDistance, D3DXVECTOR3& point) {
 }
 
 void WorldToScreen(const D3DXVECTOR3& world, bool* inFront, D3DXVECTOR2& screen) {
+    // Camera space, as the transform stage and ZKMath::Project take it.
     D3DXVECTOR3 view;
-    ZK.Math.Transform(view, world, ZK.ViewMatrix);
+    ZK.Math.Transform(view, world, ZK.CameraMatrix);
     if (view.z < 0.0f && !inFront) {
         screen = D3DXVECTOR2(-FLT_MAX, -FLT_MAX);
         return;

@@ -87,15 +87,16 @@ void BLHUDInterface::Update(float frameTicks) {
     // 3.
     if (m_pHealthBarsWindow)
         m_pHealthBarsWindow->Paint(frameTicks);
-    // 4. The pause banner.
-    if (g_pBLGameUI && BLHUDPauseBannerShown(g_pBLGameUI->GetState(), GamePaused(),
-                                             m_pObjectivesWindow && m_pObjectivesWindow->Visible,
-                                             ZK.GUI.CurrentWindow == m_pMainPanelWindow)) {
-        const BLUITemplate* pause = g_pBLGameUI->FindUITemplate("HUDTxtPause", false);
-        if (Zelkor::ZKXFont* font = g_pBLGameUI->GetFont(40); font && pause) {
-            RECT rect{0, 0, static_cast<LONG>(W), static_cast<LONG>(H)};
-            font->DrawTextWithShadow(nullptr, pause->Text.c_str(), -1, &rect, TextCentredBoth,
-                                     BLHUDPauseBannerColour(EngineSeconds()), 0xFF000000u, 2);
+    // 4. The pause banner; the open in-game menu says the game is paused
+    // itself, and the banner would lie under its buttons.
+    if (g_pBLGameUI && !m_bMenuChecked &&
+        BLHUDPauseBannerShown(g_pBLGameUI->GetState(), GamePaused(),
+                              m_pObjectivesWindow && m_pObjectivesWindow->Visible,
+                              ZK.GUI.CurrentWindow == m_pMainPanelWindow)) {
+        if (const BLUITemplate* pause = g_pBLGameUI->FindUITemplate("HUDTxtPause", false)) {
+            const int rect[4] = {0, 0, static_cast<int>(W), static_cast<int>(H)};
+            DrawHUDText(g_pBLGameUI->GetFont(40), pause->Text, rect, TextCentredBoth,
+                        BLHUDPauseBannerColour(EngineSeconds()), 0xFF000000u, 2);
         }
     }
     // 5, 6.
@@ -176,16 +177,20 @@ void BLHUDInterface::DrawMenuLabels() {
     const ZKGUICheckbox* first = m_apIngameMenuButtons[0];
     if (!m_pBtnMenu || !m_pBtnMenu->Ticked || !first || !m_pTextFont)
         return;
+    // A screen or box over the menu (save, load, a name, a question) takes the
+    // GUI: the labels, drawn after every window, would show through it.
+    if (ZK.GUI.CurrentWindow != m_pMainPanelWindow || (g_pBLGameUI && g_pBLGameUI->GetState() != 0))
+        return;
     const D3DXVECTOR3& mouse = ZK.Input.Mouse.GetMousePosition();
     auto label = [&](const ZKGUICheckbox* button) {
         const auto* text = static_cast<const BLUITemplate*>(button->UserPointer);
         if (!text)
             return;
-        RECT rect{first->x + 2, button->y + 6, first->x + 2 + first->Width,
-                  button->y + 6 + button->Height};
+        const int rect[4] = {first->x + 2, button->y + 6, first->x + 2 + first->Width,
+                             button->y + 6 + button->Height};
         const bool hovered = IsPointInElement(button, mouse.x, mouse.y);
-        m_pTextFont->DrawTextA(nullptr, text->Text.c_str(), -1, &rect, 0x111,
-                               hovered ? 0xFF32FD42u : 0xFFC7C7C7u);
+        DrawHUDText(m_pTextFont, text->Text, rect, 0x111, hovered ? 0xFF32FD42u : 0xFFC7C7C7u, 0,
+                    0);
     };
     const ZKGUICheckbox* optionsBack = m_apIngameMenuButtons[8];
     if (optionsBack && optionsBack->Visible) {

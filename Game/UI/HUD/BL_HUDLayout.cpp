@@ -700,6 +700,11 @@ void BLHUDInterface::RebuildMessageTextWindow(const int area[4]) {
     window.sDownImage = "MainPanel/down_arrow.tga";
     window.fStep = 8.0f;
     window.fDelay = 2.0f;
+    // The arrows are the HUD's pictures, and the GUI looks for an element's
+    // images in its own folder.
+    const std::string savedPath = ZK.GUI.Path;
+    ZK.GUI.SetPath(m_sImageFolder);
     m_pMessageTextWindow = new SEScrolledTextWindow(params, window);
+    ZK.GUI.SetPath(savedPath);
     m_pMessageTextWindow->SetText(current ? m_vMessageTexts[m_iCurrentMessage] : std::string());
 }

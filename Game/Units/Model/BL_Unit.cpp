@@ -251,11 +251,15 @@ bool BLUnit::Update(float ticks) {
         if (!IsOrigin(position) && g_pBLAI)
             free = g_pBLAI->GetWalkablePointWithColl(this, position);
         if (IsOrigin(free)) {
+            // No free walkable point near it: the unit stays where it was put
+            // rather than dying unseen (a level's unit lost at its first frame
+            // can end the match).
             BL_Util::GetMainLog().Error(
-                "Attempt to push unit m_id=%s of class=%s from position %g,%g,%g",
+                "Attempt to push unit m_id=%s of class=%s from position %g,%g,%g: no free "
+                "walkable point, the unit stays there",
                 GetIdString().c_str(), GetTypeName(), static_cast<double>(position.x),
                 static_cast<double>(position.y), static_cast<double>(position.z));
-            SetDead(1);
+            UpdateCover();
         } else {
             if (!IsSkirmish() && !m_bInTransport) {
                 bool loaded = false;

@@ -305,12 +305,17 @@ TXMLNode* BLTerrain::Save(TXMLNode* parent) {
     // The level's choice is kept even where its cube map could not be made.
     if (!m_strEnvironmentMapFile.empty())
         node->AddChildAttribute("EnviromentMap", "File", m_strEnvironmentMapFile);
+    return node;
+}
+
+void BLTerrain::SaveLevelFiles() {
+    if (!m_bLoaded || !m_pTerrain)
+        return;
     if (m_pLayerMask && m_pLayerMask->D3DTexture)
         D3DXSaveTextureToFileA((g_GameSettings.LevelDir + "LayerMask.dds").c_str(), D3DXIFF_DDS,
                                m_pLayerMask->D3DTexture, nullptr);
     if (m_pTerrain->IsLoaded())
         m_pTerrain->SaveHeightmap((g_GameSettings.LevelDir + "height.tga").c_str());
-    return node;
 }
 
 float BLTerrain::GetHeight(float x, float z) {

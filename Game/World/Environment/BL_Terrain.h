@@ -69,8 +69,13 @@ public:
     BLTerrain(const BLTerrain&) = delete;
     BLTerrain& operator=(const BLTerrain&) = delete;
 
+    // The element only: the level's height map and layer mask are its files,
+    // which SaveLevelFiles writes.
     TXMLNode* Save(TXMLNode* parent) override;
     void Load(TXMLNode* node) override;
+    // Writes "LayerMask.dds" and "height.tga" into the level folder: the
+    // editor's level save does, a saved game never (its slot keeps what changes).
+    void SaveLevelFiles();
 
     float GetHeight(float x, float z);
     float GetSurfaceHeight(float x, float z);

@@ -48,6 +48,12 @@ HRESULT Backend::Attach(Device& device, const D3DPRESENT_PARAMETERS& params) {
         std::fprintf(stderr, "Direct3D: no OpenGL for the device: %s\n", error.c_str());
         return D3DERR_NOTAVAILABLE;
     }
+    auto text = [](GLenum name) {
+        const GLubyte* value = glGetString(name);
+        return value ? std::string(reinterpret_cast<const char*>(value)) : std::string("?");
+    };
+    description_ = "OpenGL: " + text(GL_RENDERER) + ", " + text(GL_VERSION) +
+                   (context_->Windowed() ? " (window)" : " (headless)");
     glCreateFramebuffers(1, &drawFramebuffer_);
     glCreateFramebuffers(1, &readFramebuffer_);
     glCreateVertexArrays(1, &vertexArray_);
@@ -89,6 +95,18 @@ HRESULT Backend::Reset(const D3DPRESENT_PARAMETERS& params) {
 }
 
 void Backend::Detach() {
+    ReleaseContext();
+    device_ = nullptr;
+}
+
+void Backend::WindowDestroyed() {
+    // SDL takes the context off the window as it destroys it; the objects
+    // must go while it is still current. Headless contexts live on.
+    if (context_ && context_->Windowed())
+        ReleaseContext();
+}
+
+void Backend::ReleaseContext() {
     if (!context_)
         return;
     if (Current()) {
@@ -105,12 +123,15 @@ void Backend::Detach() {
         glDeleteVertexArrays(1, &vertexArray_);
         glDeleteFramebuffers(1, &drawFramebuffer_);
         glDeleteFramebuffers(1, &readFramebuffer_);
+    } else {
+        // Without the context its objects are gone with it: only forget them.
+        programs_.Forget();
+        shaderPrograms_.Forget();
     }
     textures_.clear();
     buffers_.clear();
     drawnSurfaces_.clear();
     context_.reset();
-    device_ = nullptr;
 }
 
 // ---- Mirrors -------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 #include <unordered_map>
 
 namespace Platform::D3D9::GL {
@@ -50,6 +51,8 @@ public:
     HRESULT Attach(Device& device, const D3DPRESENT_PARAMETERS& params) override;
     HRESULT Reset(const D3DPRESENT_PARAMETERS& params) override;
     void Detach() override;
+    void WindowDestroyed() override;
+    std::string Description() const override { return description_; }
     void Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
                DWORD stencil) override;
     void Draw(const DrawCall& call) override;
@@ -62,6 +65,9 @@ public:
 
 private:
     bool Current();
+    // Deletes every OpenGL object (when the context can be made current) and
+    // the context; afterwards nothing is drawn.
+    void ReleaseContext();
     TextureObject& Mirror(ResourceBase& resource); // created and uploaded as needed
     void Upload(ResourceBase& resource, TextureObject& object);
     SurfaceImage ImageOf(Surface& surface);
@@ -89,6 +95,7 @@ private:
 
     Device* device_ = nullptr;
     std::unique_ptr<Context> context_;
+    std::string description_ = "OpenGL";
     GLuint drawFramebuffer_ = 0, readFramebuffer_ = 0, vertexArray_ = 0;
     GLuint streamBuffer_ = 0, streamIndexBuffer_ = 0;
     GLuint occlusionQuery_ = 0;

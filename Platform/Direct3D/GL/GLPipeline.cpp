@@ -997,6 +997,10 @@ void ProgramCache::Release() {
     programs_.clear();
 }
 
+void ProgramCache::Forget() {
+    programs_.clear();
+}
+
 ProgramCache::~ProgramCache() = default;
 
 } // namespace Platform::D3D9::GL

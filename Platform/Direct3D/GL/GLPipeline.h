@@ -187,6 +187,7 @@ public:
     size_t Compiles() const { return compiles_; }
     size_t Failures() const { return failures_; }
     void Release(); // deletes the GL programs (context current)
+    void Forget();  // drops them unseen (their context is gone)
 
 private:
     std::unordered_map<PipelineKey, std::unique_ptr<Program>, PipelineKeyHash> programs_;

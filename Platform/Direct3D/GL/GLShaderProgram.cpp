@@ -209,4 +209,9 @@ void ShaderPrograms::Release() {
     release(mixed_);
 }
 
+void ShaderPrograms::Forget() {
+    programs_.clear();
+    mixed_.clear();
+}
+
 } // namespace Platform::D3D9::GL

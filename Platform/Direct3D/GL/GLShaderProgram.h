@@ -58,6 +58,7 @@ public:
     void SendConstants(ShaderProgram& program, const DeviceStateBlock& state, float offsetX,
                        float offsetY);
     void Release(); // deletes the GL objects (context current)
+    void Forget();  // drops them unseen (their context is gone)
     size_t Size() const { return programs_.size(); }
 
 private:

@@ -12,6 +12,10 @@ namespace {
 
 struct Seen {
     int attached = 0, detached = 0, resets = 0, presents = 0, draws = 0, synchronized = 0;
+    // The device's window going: how often, and whether the window still
+    // existed and the back end was still attached each time.
+    int windowGone = 0, goneWhileLive = 0, goneWhileAttached = 0;
+    HWND watched = nullptr;
     std::vector<D3DRECT> clears;
     std::vector<const D3D9::ResourceBase*> changed, released;
     D3D9::DrawCall lastDraw{};
@@ -29,6 +33,11 @@ public:
         return D3D_OK;
     }
     void Detach() override { ++g_seen.detached; }
+    void WindowDestroyed() override {
+        ++g_seen.windowGone;
+        g_seen.goneWhileLive += IsWindow(g_seen.watched) ? 1 : 0;
+        g_seen.goneWhileAttached += g_seen.detached == 0 ? 1 : 0;
+    }
     void Clear(DWORD count, const D3DRECT* rects, DWORD, D3DCOLOR, float, DWORD) override {
         g_seen.clears.assign(rects, rects + count);
     }
@@ -175,6 +184,50 @@ TEST(BackendTest, ALockWithoutDirtyUpdateWaitsForAddDirtyRect) {
     device->Release();
     d3d->Release();
     DestroyWindow(window);
+    D3D9::ResetConfiguration();
+}
+
+// A back end that keeps something on the device's window (an OpenGL context)
+// hears of the window's end while the window still exists, before the device
+// is released; another window's end, or one after the device went, is not its
+// business.
+TEST(BackendTest, TheWindowsEndReachesTheBackEndWhileTheWindowLives) {
+    D3D9::ResetConfiguration();
+    IDirect3D9* d3d = LoadDirect3D();
+    ASSERT_NE(d3d, nullptr);
+    D3D9::InjectBackend(&MakeCounting);
+    const struct {
+        const char* name;
+        bool deviceWindow; // the present parameters name the window, else the focus window
+    } cases[] = {{"device window", true}, {"focus window only", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND window = MakeWindow();
+        HWND other = MakeWindow();
+        D3DPRESENT_PARAMETERS p = Windowed(c.deviceWindow ? window : nullptr);
+        IDirect3DDevice9* device = nullptr;
+        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, 0x46, &p, &device), D3D_OK);
+        g_seen = Seen{};
+        g_seen.watched = window;
+        DestroyWindow(other);
+        EXPECT_EQ(g_seen.windowGone, 0);
+        DestroyWindow(window);
+        EXPECT_EQ(g_seen.windowGone, 1);
+        EXPECT_EQ(g_seen.goneWhileLive, 1);
+        EXPECT_EQ(g_seen.goneWhileAttached, 1);
+        EXPECT_EQ(device->Release(), 0u);
+        EXPECT_EQ(g_seen.detached, 1);
+    }
+    // A device released first leaves nothing behind that the window's end calls.
+    HWND window = MakeWindow();
+    D3DPRESENT_PARAMETERS p = Windowed(window);
+    IDirect3DDevice9* device = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, 0x46, &p, &device), D3D_OK);
+    g_seen = Seen{};
+    EXPECT_EQ(device->Release(), 0u);
+    DestroyWindow(window);
+    EXPECT_EQ(g_seen.windowGone, 0);
+    d3d->Release();
     D3D9::ResetConfiguration();
 }
 

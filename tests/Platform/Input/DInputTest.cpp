@@ -242,6 +242,107 @@ TEST_F(DInputTest, AnUnpluggedPadReportsLostInput) {
     device->Release();
 }
 
+// Presses between two state reads, for the keyboard (A) and the mouse's
+// right button: each read gives the state, and a key or button pressed since
+// the last read reads as down once even when it was released again.
+enum Event { Press, Release, FocusLost };
+
+struct LatchCase {
+    const char* name;
+    std::vector<std::vector<Event>> beforeEachRead;
+    std::vector<bool> down; // what each read gives
+};
+
+struct LatchParam {
+    bool mouse;
+    LatchCase latch;
+};
+
+class PressLatchTest : public DInputTest, public ::testing::WithParamInterface<LatchParam> {
+protected:
+    void Send(Event event) {
+        if (event == FocusLost)
+            Platform::WindowTest::InjectFocus(window, false);
+        else if (GetParam().mouse)
+            Platform::WindowTest::InjectMouseButton(window, 3, event == Press, 1, 1);
+        else
+            Platform::WindowTest::InjectScancode(window, 4, event == Press);
+    }
+    bool Read(IDirectInputDevice8A* device) {
+        device->Poll();
+        if (GetParam().mouse) {
+            DIMOUSESTATE2 state{};
+            EXPECT_EQ(device->GetDeviceState(sizeof state, &state), DI_OK);
+            return state.rgbButtons[1] == 0x80;
+        }
+        BYTE keys[256] = {};
+        EXPECT_EQ(device->GetDeviceState(sizeof keys, keys), DI_OK);
+        return keys[DIK_A] == 0x80;
+    }
+    IDirectInputDevice8A* OpenDevice() {
+        return GetParam().mouse
+                   ? Open(GUID_SysMouse, c_dfDIMouse2, DISCL_NONEXCLUSIVE | DISCL_FOREGROUND)
+                   : Open(GUID_SysKeyboard, c_dfDIKeyboard, DISCL_NONEXCLUSIVE | DISCL_FOREGROUND);
+    }
+};
+
+TEST_P(PressLatchTest, APressSinceTheLastReadReadsAsDownOnce) {
+    const LatchCase& latch = GetParam().latch;
+    IDirectInputDevice8A* device = OpenDevice();
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(latch.beforeEachRead.size(), latch.down.size());
+    for (std::size_t read = 0; read < latch.down.size(); ++read) {
+        for (Event event : latch.beforeEachRead[read])
+            Send(event);
+        EXPECT_EQ(Read(device), latch.down[read]) << "read " << read;
+    }
+    Send(Release);
+    device->Poll();
+    device->Release();
+}
+
+class UnacquiredPressTest : public PressLatchTest {};
+
+TEST_P(UnacquiredPressTest, IsNotLatched) {
+    IDirectInputDevice8A* device = OpenDevice();
+    ASSERT_NE(device, nullptr);
+    device->Unacquire();
+    Send(Press);
+    Send(Release);
+    Pump(); // the device hears the events while it is not acquired
+    ASSERT_EQ(device->Acquire(), DI_OK);
+    EXPECT_FALSE(Read(device));
+    device->Release();
+}
+
+const LatchCase kLatchCases[] = {
+    {"Nothing", {{}}, {false}},
+    {"TapBetweenReads", {{Press, Release}, {}}, {true, false}},
+    {"HeldThenReleased", {{Press}, {}, {Release}, {}}, {true, true, false, false}},
+    {"ReleasedAndTappedWhileHeld", {{Press}, {Release, Press, Release}, {}}, {true, true, false}},
+    {"ReleasedAndPressedAgain", {{Press}, {Release, Press}, {}}, {true, true, true}},
+    {"TwoTapsReadOnce", {{Press, Release, Press, Release}, {}}, {true, false}},
+    {"FocusLossForgetsATap", {{Press, Release, FocusLost}}, {false}},
+};
+
+std::vector<LatchParam> LatchParams() {
+    std::vector<LatchParam> params;
+    for (bool mouse : {false, true})
+        for (const LatchCase& latch : kLatchCases)
+            params.push_back({mouse, latch});
+    return params;
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, UnacquiredPressTest,
+                         ::testing::Values(LatchParam{false, kLatchCases[0]},
+                                           LatchParam{true, kLatchCases[0]}));
+
+INSTANTIATE_TEST_SUITE_P(Devices, PressLatchTest, ::testing::ValuesIn(LatchParams()),
+                         [](const ::testing::TestParamInfo<LatchParam>& info) {
+                             return std::string(info.param.mouse ? "Mouse" : "Keyboard") +
+                                    info.param.latch.name;
+                         });
+
 DIEFFECT ConstantEffect(DICONSTANTFORCE* force, DWORD* axes, LONG* directions) {
     DIEFFECT effect{};
     effect.dwSize = sizeof effect;

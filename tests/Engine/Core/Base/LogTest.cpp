@@ -80,7 +80,7 @@ TEST_F(LogTest, KeepsTheLast1000LinesOldestFirstCutTo79) {
     EXPECT_EQ(std::strlen(log.GetString(999)), 79u);
     EXPECT_EQ(g_callbackLines.back(), longLine);
     ASSERT_FALSE(g_debugLines.empty());
-    EXPECT_EQ(g_debugLines.back(), longLine);
+    EXPECT_EQ(g_debugLines.back(), longLine + "\n"); // the debug output keeps it whole
 
     log.Clear();
     EXPECT_EQ(log.NumLines, 0);
@@ -88,6 +88,26 @@ TEST_F(LogTest, KeepsTheLast1000LinesOldestFirstCutTo79) {
     EXPECT_STREQ(log.GetString(0), "after clear");
     EXPECT_STREQ(log.Lines[0], "after clear");
     EXPECT_EQ(g_callbackLines.back(), "after clear"); // the callback stays set
+}
+
+TEST_F(LogTest, EveryLineReachesTheDebugOutputOnALineOfItsOwn) {
+    const struct {
+        const char* text;
+        const char* written;
+    } cases[] = {
+        {"Game root dir: /opt/g/", "Game root dir: /opt/g/\n"},
+        {"Running Script: autoexec.cfg", "Running Script: autoexec.cfg\n"},
+        {"ends with one\n", "ends with one\n"},
+        {"", "\n"},
+    };
+    ZKLog log;
+    for (const auto& c : cases) {
+        g_debugLines.clear();
+        log.AddString(c.text);
+        ASSERT_EQ(g_debugLines.size(), 1u) << c.text;
+        EXPECT_EQ(g_debugLines[0], c.written);
+        EXPECT_STREQ(log.GetString(log.NumLines - 1), c.text) << "the table keeps the text";
+    }
 }
 
 TEST_F(LogTest, LogMessageWritesTheLevelPrefixes) {

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
+#include <vector>
+
 using namespace Zelkor;
 
 namespace {
@@ -82,6 +86,64 @@ TEST_F(InputMouseTest, MovesAndButtons) {
     Send(WM_RBUTTONDOWN);
     Send(WM_RBUTTONUP);
     EXPECT_FALSE(mouse.GetMouseButton(1));
+}
+
+// Buttons pressed and released between two frames' device reads
+// (ZKInput::ReadDevices): each read's frame sees the button down at least
+// once, then as it is.
+struct LatchCase {
+    const char* name;
+    std::vector<std::vector<UINT>> beforeEachRead;
+    std::vector<bool> down; // GetMouseButton after each read
+};
+
+class MouseLatchTest : public InputMouseTest,
+                       public ::testing::WithParamInterface<std::tuple<int, LatchCase>> {};
+
+TEST_P(MouseLatchTest, APressSinceTheLastReadReadsAsDownForOneFrame) {
+    const auto& [button, latch] = GetParam();
+    static const UINT downs[3] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
+    ZK.Input.ReadDevices(); // nothing pressed before the test
+    for (std::size_t read = 0; read < latch.down.size(); ++read) {
+        for (UINT message : latch.beforeEachRead[read])
+            Send(message == WM_LBUTTONDOWN ? downs[button] : downs[button] + 1);
+        ZK.Input.ReadDevices();
+        EXPECT_EQ(mouse.GetMouseButton(button), latch.down[read]) << "read " << read;
+        for (int other = 0; other < 3; ++other) {
+            if (other != button) {
+                EXPECT_FALSE(mouse.GetMouseButton(other)) << "button " << other;
+            }
+        }
+    }
+}
+
+// WM_LBUTTONDOWN stands for the button's down message, WM_LBUTTONUP its up.
+const LatchCase kMouseLatchCases[] = {
+    {"Nothing", {{}}, {false}},
+    {"ClickBetweenReads", {{WM_LBUTTONDOWN, WM_LBUTTONUP}, {}}, {true, false}},
+    {"HeldThenReleased", {{WM_LBUTTONDOWN}, {}, {WM_LBUTTONUP}}, {true, true, false}},
+    {"ClickWhileHeld",
+     {{WM_LBUTTONDOWN}, {WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}, {}},
+     {true, true, false}},
+};
+
+std::string LatchName(const testing::TestParamInfo<std::tuple<int, LatchCase>>& info) {
+    const char* const names[] = {"Left", "Right", "Middle"};
+    return std::string(names[std::get<0>(info.param)]) + std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, MouseLatchTest,
+                         testing::Combine(testing::Values(0, 1, 2),
+                                          testing::ValuesIn(kMouseLatchCases)),
+                         LatchName);
+
+TEST_F(InputMouseTest, AClickSeenBeforeAnyReadReadsAsItIs) {
+    // Without a frame's read in between the record answers the live state.
+    ZK.Input.ReadDevices();
+    Send(WM_LBUTTONDOWN);
+    EXPECT_TRUE(mouse.GetMouseButton(0));
+    Send(WM_LBUTTONUP);
+    EXPECT_FALSE(mouse.GetMouseButton(0));
 }
 
 TEST_F(InputMouseTest, TheActivatingClickIsSwallowed) {

@@ -44,7 +44,7 @@ TEST_F(MissionFileTest, LevelFormReadsTheMissionObjects) {
     // "Cancel", then the file's one.
     ASSERT_EQ(g_pBLCheckPointManager->m_CheckPoints.size(), 2u);
     EXPECT_EQ(g_pBLCheckPointManager->GetByIndex(1)->m_pSpawnPoint, ai.m_SpawnPoints[0]);
-    EXPECT_EQ(ai.m_nNewNumberGroup, 8); // groups 3, 7 and 5
+    EXPECT_EQ(ai.m_nNewNumberGroup, 9); // the scene's own, above groups 3, 7 and 5
     EXPECT_EQ(ai.m_Events.size(), 1u);
     EXPECT_EQ(ai.m_EventTimes.size(), 1u);
     EXPECT_EQ(ai.m_Actions.size(), 1u);

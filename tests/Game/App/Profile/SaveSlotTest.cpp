@@ -1,14 +1,18 @@
 // Save slots and the quick save on a recording device: the slot folder's five
 // files, "info.sav" and its 392-byte records, refused and failing saves, the
-// quick save's level name file, loads from slots, and the thumbnail's crop and
-// its device failures.
+// quick save's level name file, the level folder that saves leave alone, loads
+// from slots, and the thumbnail's crop and its device failures.
 #include "Game/App/Data/GameLevel.h"
+
+#include <chrono>
+#include <map>
 
 #include "App/Profile/BL_Thumbnail.h"
 #include "App/Profile/SE_UserProfile.h"
 #include "App/Profile/SE_UserProfileManager.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Support/RecordingEngine.h"
+#include "Terrain/ZK_Terrain.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "World/Camera/BL_Camera.h"
 #include "World/Environment/BL_Terrain.h"
@@ -111,6 +115,45 @@ TEST_F(SaveSlotTest, SlotIndexTwoWritesSlot03) {
     EXPECT_TRUE(App.m_bLevelLoaded);
     EXPECT_EQ(App.m_Units.size(), 17u); // with four neutral bunkers, a cover and two helipads
     EXPECT_TRUE(App.m_SkirmishChoice.Skirmish);
+}
+
+// A saved game goes into its slot alone: the shipped level's folder (its
+// ground's height map and layer mask above all) is neither rewritten nor added
+// to; the editor's level save is what writes there.
+TEST_F(SaveSlotTest, SavesLeaveTheLevelFolderAlone) {
+    if (!Window)
+        GTEST_SKIP() << "no recording device";
+    namespace fs = std::filesystem;
+    Load("level60");
+    ASSERT_TRUE(g_pBLTerrain && g_pBLTerrain->m_pTerrain && g_pBLTerrain->m_pTerrain->IsLoaded());
+    const std::string level = Root + "/Media/Levels/level60";
+    ASSERT_TRUE(fs::exists(level + "/height.tga"));
+    ASSERT_TRUE(fs::exists(level + "/LayerMask.dds"));
+    // An old stamp on every file shows a rewrite even of the same bytes.
+    const auto stamp = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365);
+    std::map<std::string, std::string> before;
+    for (const fs::directory_entry& file : fs::directory_iterator(level)) {
+        fs::last_write_time(file.path(), stamp);
+        before[file.path().filename().string()] = ReadFile(file.path().string());
+    }
+    const auto unchanged = [&](const char* after) {
+        SCOPED_TRACE(after);
+        std::map<std::string, std::string> now;
+        for (const fs::directory_entry& file : fs::directory_iterator(level)) {
+            EXPECT_EQ(fs::last_write_time(file.path()), stamp) << file.path();
+            now[file.path().filename().string()] = ReadFile(file.path().string());
+        }
+        EXPECT_TRUE(now == before);
+    };
+    ASSERT_TRUE(App.SaveGame(0, "slot"));
+    unchanged("a slot save");
+    ASSERT_TRUE(App.QuickSave());
+    unchanged("the quick save");
+
+    // The editor's save of the level writes the ground's two files again.
+    ASSERT_TRUE(g_pBLSceneLoader->SceneSave(level + "/Scene.xml", false));
+    for (const char* file : {"height.tga", "LayerMask.dds"})
+        EXPECT_NE(fs::last_write_time(level + "/" + file), stamp) << file;
 }
 
 TEST_F(SaveSlotTest, RefusedAndFailingSavesKeepTheOldSlot) {

@@ -408,7 +408,9 @@ TEST_F(FrameTest, OneFrameInItsOrder) {
     EXPECT_EQ(Trace, expected);
 }
 
-TEST_F(FrameTest, ClearColourWithoutADomeAndDepthOnlyWithOne) {
+// Under a dome the colour is cleared too (to black): the dome need not cover
+// the whole view, and what it leaves would show the frames before.
+TEST_F(FrameTest, ClearColourIsTheFogsWithoutADomeAndBlackUnderOne) {
     ASSERT_NE(Window, nullptr);
     App.m_pFog->m_iColor = static_cast<std::int32_t>(0x808080FFu);
     Platform::D3D9::EnableRecorder(true);
@@ -420,7 +422,7 @@ TEST_F(FrameTest, ClearColourWithoutADomeAndDepthOnlyWithOne) {
     App.m_pSky->m_strTextureName = "sky.dds";
     App.Render();
     ASSERT_FALSE(Clears().empty());
-    EXPECT_EQ(Clears()[0], "0,{},2,0xFF808080,1,0"); // depth only
+    EXPECT_EQ(Clears()[0], "0,{},3,0x00000000,1,0"); // target and depth, black
     // Wireframe shows the colour again.
     Platform::D3D9::ClearRecorder();
     g_GameSettings.r_WireFrame = 1;

@@ -136,6 +136,37 @@ TEST(GameStartupTest, QuitOnlyOnceInitialized) {
 
 // ---- Console commands ----
 
+// The main log's frame rate: reported once a minute of real frame time, as
+// frames per second of that minute, and counted afresh after each report.
+TEST(GameStartupTest, FrameRateIsReportedOnceAMinute) {
+    const struct {
+        const char* name;
+        float frameSeconds;
+        int frames;     // frames counted
+        int reports;    // reports among them
+        float lastRate; // the last report's rate
+    } cases[] = {
+        {"60 frames a second for a minute", 1.0f / 60.0f, 3601, 1, 60.0f},
+        {"two minutes at 10", 0.1f, 1210, 2, 10.0f},
+        {"short of a minute", 0.5f, 119, 0, 0.0f},
+        {"frames without time", 0.0f, 500, 0, 0.0f},
+        {"a negative step counts as none", -1.0f, 10, 0, 0.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BLGameApplication::FrameRateLog log;
+        int reports = 0;
+        float rate = 0.0f, last = 0.0f;
+        for (int i = 0; i < c.frames; ++i)
+            if (log.Count(c.frameSeconds, &rate)) {
+                ++reports;
+                last = rate;
+            }
+        EXPECT_EQ(reports, c.reports);
+        EXPECT_NEAR(last, c.lastRate, 0.05f);
+    }
+}
+
 TEST(GameCommandsTest, QuitLoadmapAndLoadsave) {
     UserFolders folders;
     BLGameApplication app;

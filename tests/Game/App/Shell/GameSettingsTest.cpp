@@ -147,17 +147,17 @@ TEST_F(GameSettingsTest, RootPathsAndFileNames) {
     const struct {
         const char* Program;
         const char* Root;
+        const char* Logged; // the folder as the terminal shows it
     } cases[] = {
-        {"/opt/g/bin/Veltara", "/opt/g\\"},
-        {"C:\\Game\\bin\\veltara.exe", "C:\\Game\\"},
-        {"C:\\Game/bin\\x", "C:\\"}, // both cuts take the last backslash
+        {"/opt/g/bin/Veltara", "/opt/g\\", "Game root dir: /opt/g/"},
+        {"C:\\Game\\bin\\veltara.exe", "C:\\Game\\", "Game root dir: C:/Game/"},
+        {"C:\\Game/bin\\x", "C:\\", "Game root dir: C:/"}, // both cuts take the last backslash
     };
     for (const auto& c : cases) {
         g_GameSettings.SetRootFromProgramPath(c.Program);
         EXPECT_EQ(g_GameSettings.RootDir, c.Root);
+        EXPECT_STREQ(ZK.Log.GetString(ZK.Log.NumLines - 1), c.Logged);
     }
-    EXPECT_NE(std::string(ZK.Log.GetString(ZK.Log.NumLines - 1)).find("Game root dir: "),
-              std::string::npos);
 
     // A real root, and the aliased one whose name Windows-1251 cannot hold.
     TempFolder::Write(Folders.Temp.Path + "/g/Media/a.txt", "A");

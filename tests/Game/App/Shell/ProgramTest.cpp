@@ -1,5 +1,6 @@
 // The program Veltara run headless in a temporary XDG environment: it starts on
-// the main menu and ends with exit code 0 when "quit" is asked for; a second
+// the main menu and ends with exit code 0 when "quit" is asked for (on a display
+// too), its start-up lines name the root and the drawing device; a second
 // instance is refused unless many instances are allowed; a killed instance
 // leaves the lock free.
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "Support/TempFolder.h"
+#include "Support/TestDisplay.h"
 #include "System/Win32Process.h"
 
 extern char** environ;
@@ -44,17 +46,24 @@ protected:
     // Starts the program with the XDG folders of the test and the extra
     // variables; stderr goes to a file.
     pid_t Start(const std::vector<std::string>& extra) { return StartWith(extra, ""); }
-    pid_t StartWith(const std::vector<std::string>& extra, const std::string& argument) {
+    // `display`: an X display to open the window on (the device then draws
+    // through the window's OpenGL context); none: SDL's offscreen driver.
+    pid_t StartWith(const std::vector<std::string>& extra, const std::string& argument,
+                    const std::string& display = "") {
         std::vector<std::string> variables = {"XDG_CONFIG_HOME=" + Config,
                                               "XDG_DATA_HOME=" + Temp.Path + "/data",
                                               "XDG_STATE_HOME=" + State,
                                               "XDG_RUNTIME_DIR=" + Runtime,
                                               "XDG_CACHE_HOME=" + Temp.Path + "/cache",
-                                              "SDL_VIDEODRIVER=offscreen",
+                                              display.empty() ? "SDL_VIDEODRIVER=offscreen"
+                                                              : "DISPLAY=" + display,
                                               "SDL_AUDIODRIVER=dummy",
                                               "ALSOFT_DRIVERS=null",
                                               "MESA_SHADER_CACHE_DISABLE=true",
                                               "PATH=/usr/bin:/bin"};
+        // The display's key (xvfb-run keeps one) goes with it.
+        if (const char* key = std::getenv("XAUTHORITY"); key && !display.empty())
+            variables.push_back(std::string("XAUTHORITY=") + key);
         variables.insert(variables.end(), extra.begin(), extra.end());
         std::vector<char*> environment;
         for (std::string& variable : variables)
@@ -126,6 +135,37 @@ TEST_F(ProgramTest, QuitAfterThreeFramesEndsWithZeroOnTheMainMenu) {
     // The lock is given back on the way out.
     HANDLE lock = HoldLock();
     CloseHandle(lock);
+}
+
+// Standard error: one message a line, the game root as the system writes paths.
+// The main log names what draws.
+TEST_F(ProgramTest, StartUpLinesNameTheRootAndTheDrawingDevice) {
+    EXPECT_EQ(Wait(Start({"VELTARA_QUIT_AFTER_FRAMES=2"})), 0) << Errors();
+    const std::string errors = Errors();
+    const std::string root =
+        std::filesystem::canonical(std::string(ORVANE_BINARY_DIR)).string() + "/";
+    EXPECT_NE(errors.find("Game root dir: " + root + "\n"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("\nRunning Script: autoexec.cfg\n"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find('\\'), std::string::npos) << errors;
+    const std::string log = MainLog();
+    const std::size_t device = log.find("Drawing device: ");
+    ASSERT_NE(device, std::string::npos) << log;
+    // Headless: OpenGL through EGL where it can be had, else the recording device.
+    const std::string line = log.substr(device, log.find('\n', device) - device);
+    EXPECT_TRUE(line.find("OpenGL: ") != std::string::npos ||
+                line.find("recording back end") != std::string::npos)
+        << line;
+}
+
+// On a display the device draws through the window's own OpenGL context,
+// which SDL takes away with the window: the exit is still clean.
+TEST_F(ProgramTest, QuitOnADisplayEndsWithZero) {
+    REQUIRE_TEST_DISPLAY();
+    EXPECT_EQ(Wait(StartWith({"VELTARA_QUIT_AFTER_FRAMES=5"}, "level60", TestDisplay::Name())), 0)
+        << Errors();
+    const std::string log = MainLog();
+    EXPECT_NE(log.find("Finishing loading level level60"), std::string::npos) << log;
+    EXPECT_NE(log.find("(window)"), std::string::npos) << log;
 }
 
 TEST_F(ProgramTest, LevelFromTheCommandLineLoads) {

@@ -5,8 +5,10 @@
 // its step started.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "App/Shell/BL_TestScript.h"
 #include "App/Support/BL_Util.h"
@@ -89,9 +91,10 @@ TEST_F(TestScriptTest, APressWaitsUntilItsElementIsShown) {
 }
 
 TEST_F(TestScriptTest, ALineThatCannotBeRunEndsTheScriptWithAnError) {
-    const char* bad[] = {"wait x",  "wait -1", "frobnicate 1", "move 1", "click a b",
-                         "key f13", "press",   "untick",       "touch",  "waitfile",
-                         "report",  "until",   "key"};
+    const char* bad[] = {"wait x",  "wait -1",  "frobnicate 1",  "move 1",     "click a b",
+                         "key f13", "press",    "untick",        "touch",      "waitfile",
+                         "report",  "until",    "key",           "key ctrl+",  "tap ctrl+zz",
+                         "tap",     "rclick 1", "taprclick 1 x", "drag 1 2 3", "steps"};
     for (const char* line : bad) {
         Load(std::string(line) + "\ntouch " + In("after") + "\n");
         Run(5);
@@ -104,6 +107,93 @@ TEST_F(TestScriptTest, ALineThatCannotBeRunEndsTheScriptWithAnError) {
     EXPECT_FALSE(BLTestScript::Active());
     EXPECT_NE(MainLog().find("missing.txt\" could not be read"), std::string::npos);
 }
+
+TEST_F(TestScriptTest, StepsWaitForTheirFileAndRunInItsPlace) {
+    Load("steps " + In("more.txt") + "\ntouch " + In("last") + "\n");
+    Run(10);
+    EXPECT_TRUE(BLTestScript::Active()) << "the file is not there yet";
+    TempFolder::Write(In("more.txt"), "touch " + In("first") + "\n# a comment\nwait 1\n");
+    Run(1);
+    EXPECT_FALSE(fs::exists(In("first")));
+    Run(1);
+    EXPECT_TRUE(fs::exists(In("first")));
+    EXPECT_FALSE(fs::exists(In("last"))) << "the file's steps come first";
+    Run(3);
+    EXPECT_TRUE(fs::exists(In("last")));
+    EXPECT_FALSE(BLTestScript::Active());
+}
+
+// What a player's hands do, frame by frame: the window messages each run of
+// the script leaves for the game to read before its next frame.
+struct HandsCase {
+    const char* step;
+    std::vector<std::string> frames; // the messages of each frame, in order
+};
+
+class ScriptHandsTest : public TestScriptTest, public testing::WithParamInterface<HandsCase> {
+protected:
+    // The messages one frame of the script posted, as "down A", "lup 30,25".
+    std::string Messages() {
+        std::string text;
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            const int x = LOWORD(msg.lParam), y = HIWORD(msg.lParam);
+            char one[64] = "";
+            switch (msg.message) {
+            case WM_KEYDOWN:
+            case WM_KEYUP:
+                std::snprintf(one, sizeof one, "%s %c", msg.message == WM_KEYDOWN ? "down" : "up",
+                              msg.wParam == VK_CONTROL ? '^'
+                              : msg.wParam == VK_SHIFT ? '+'
+                                                       : static_cast<char>(msg.wParam));
+                break;
+            case WM_MOUSEMOVE:
+                std::snprintf(one, sizeof one, "move %d,%d", x, y);
+                break;
+            case WM_LBUTTONDOWN:
+            case WM_LBUTTONUP:
+            case WM_RBUTTONDOWN:
+            case WM_RBUTTONUP: {
+                const bool left = msg.message == WM_LBUTTONDOWN || msg.message == WM_LBUTTONUP;
+                const bool down = msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN;
+                std::snprintf(one, sizeof one, "%c%s %d,%d", left ? 'l' : 'r', down ? "down" : "up",
+                              x, y);
+                break;
+            }
+            default:
+                continue;
+            }
+            text += (text.empty() ? "" : "; ") + std::string(one);
+        }
+        return text;
+    }
+};
+
+TEST_P(ScriptHandsTest, EachFrameBringsItsEvents) {
+    Load(std::string(GetParam().step) + "\ntouch " + In("after") + "\n");
+    Messages();
+    for (std::size_t frame = 0; frame < GetParam().frames.size(); ++frame) {
+        BLTestScript::Run();
+        EXPECT_EQ(Messages(), GetParam().frames[frame]) << "frame " << frame;
+    }
+    BLTestScript::Run();
+    EXPECT_TRUE(fs::exists(In("after"))) << "the step ends with its last frame";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ScriptHandsTest,
+    testing::Values(HandsCase{"key return", {"down \r", "up \r"}},
+                    HandsCase{"key ctrl+a", {"down ^; down A", "up A; up ^"}},
+                    HandsCase{"key Shift+Ctrl+1", {"down +; down ^; down 1", "up 1; up ^; up +"}},
+                    HandsCase{"tap ctrl+1", {"down ^; down 1; up 1; up ^"}},
+                    HandsCase{"tap s", {"down S; up S"}},
+                    HandsCase{"click 10 20", {"move 10,20", "ldown 10,20", "lup 10,20"}},
+                    HandsCase{"rclick 30 40", {"move 30,40", "rdown 30,40", "rup 30,40"}},
+                    HandsCase{"tapclick 5 6", {"move 5,6", "ldown 5,6; lup 5,6"}},
+                    HandsCase{"taprclick 7 8", {"move 7,8", "rdown 7,8; rup 7,8"}},
+                    HandsCase{
+                        "drag 10 10 50 40",
+                        {"move 10,10", "ldown 10,10", "move 30,25", "move 50,40", "lup 50,40"}}));
 
 TEST_F(TestScriptTest, TheReportComesAFrameLaterAndUntilWaitsForItsLine) {
     Load("report " + In("report.txt") + "\nuntil state -1\ntouch " + In("after") +

@@ -211,9 +211,34 @@ protected:
         ZK.CurrentCamera = nullptr;
         Fixture::TearDown();
     }
+    // A camera that sees 90 degrees each way: camera space is view space.
     void Look(const D3DXVECTOR3& eye, const D3DXVECTOR3& at, const D3DXVECTOR3& up) {
         D3DXMatrixLookAtLH(&ZK.ViewMatrix, &eye, &at, &up);
+        ZK.CameraMatrix = ZK.ViewMatrix;
     }
+    // A camera as ZKCamera makes it: the view, then the perspective scale of
+    // its field of view (k across, k times the aspect ratio up).
+    void LookWith(float fov, float aspect, const D3DXVECTOR3& eye, const D3DXVECTOR3& at) {
+        const D3DXVECTOR3 up(0, 1, 0);
+        D3DXMatrixLookAtLH(&ZK.ViewMatrix, &eye, &at, &up);
+        const float k = 1.0f / std::tan(fov * 0.5f);
+        D3DXMATRIX scale;
+        D3DXMatrixIdentity(&scale);
+        scale._11 = k;
+        scale._22 = k * aspect;
+        ZK.CameraMatrix = ZK.ViewMatrix * scale;
+        D3DXMatrixIdentity(&Projection);
+        Projection._11 = k, Projection._22 = k * aspect, Projection._33 = 1.0f,
+        Projection._34 = 1.0f, Projection._44 = 0.0f, Projection._43 = -1.0f;
+    }
+    // Where the device draws a world point: view and projection, divided by w.
+    D3DXVECTOR2 Drawn(const D3DXVECTOR3& world) const {
+        D3DXVECTOR4 clip;
+        const D3DXMATRIX both = ZK.ViewMatrix * Projection;
+        D3DXVec3Transform(&clip, &world, &both);
+        return {320.0f + 320.0f * clip.x / clip.w, 240.0f - 240.0f * clip.y / clip.w};
+    }
+    D3DXMATRIX Projection;
     Zelkor::ZKViewport Viewport;
 };
 
@@ -245,6 +270,32 @@ TEST_F(PickingTest, WithoutATerrainThePointLiesFarAlongTheRay) {
     EXPECT_NEAR(point.x, 10.0f, 1e-2f);
     EXPECT_NEAR(point.y, 20.0f, 1e-2f);
     EXPECT_NEAR(point.z, 60030.0f, 1e-1f);
+}
+
+// The screen point of a world point and the ground under a screen point
+// follow the camera's field of view and aspect ratio, as the drawing does.
+TEST_F(PickingTest, ScreenPointsFollowTheCamerasFieldOfView) {
+    Make(16, 100, 1.0f, [](int, int) { return std::uint16_t(30); });
+    const float fovs[] = {0.6f, 1.0f, 1.5707964f};
+    for (float fov : fovs) {
+        LookWith(fov, 640.0f / 480.0f, {800, 900, 200}, {800, 0, 1000});
+        for (const D3DXVECTOR3 ground :
+             {D3DXVECTOR3(800, 0, 1000), D3DXVECTOR3(900, 0, 700), D3DXVECTOR3(650, 0, 1100)}) {
+            const D3DXVECTOR3 world(ground.x, Terrain->GetHeight(ground.x, ground.z), ground.z);
+            D3DXVECTOR2 screen;
+            bool inFront = false;
+            BL_Util::WorldToScreen(world, &inFront, screen);
+            EXPECT_TRUE(inFront);
+            const D3DXVECTOR2 drawn = Drawn(world);
+            EXPECT_NEAR(screen.x, drawn.x, 0.5f) << "fov " << fov;
+            EXPECT_NEAR(screen.y, drawn.y, 0.5f) << "fov " << fov;
+            D3DXVECTOR3 picked;
+            ASSERT_TRUE(BL_Util::ScreenToGroundPlane(int(std::lround(drawn.x)),
+                                                     int(std::lround(drawn.y)), 60000, picked));
+            EXPECT_NEAR(picked.x, world.x, 8.0f) << "fov " << fov;
+            EXPECT_NEAR(picked.z, world.z, 8.0f) << "fov " << fov;
+        }
+    }
 }
 
 TEST_F(PickingTest, ProjectionBehindTheCamera) {

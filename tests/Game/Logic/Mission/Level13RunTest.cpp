@@ -64,10 +64,15 @@ TEST_F(Level13RunTest, TheRecaptureGroupCanBeSentTwice) {
     const std::size_t first = Members("Chi_recapture").size();
     EXPECT_EQ(first, 18u);
     // The group is in play now; the second call adds a second wave to it.
+    // Counted with the fallen: the level's defenders near the spawn point
+    // may already have shot one.
     mission->OnTimer(12);
     Step(0.25f);
-    EXPECT_EQ(Members("Chi_recapture").size(), 2 * first);
-    for (BLUnit* unit : Members("Chi_recapture"))
+    const BLGroup* group = g_pBLAI->FindGroup("Chi_recapture");
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->m_Units.size(), 2 * first);
+    EXPECT_GT(Members("Chi_recapture").size(), first);
+    for (BLUnit* unit : group->m_Units)
         EXPECT_EQ(unit->m_iPlayer, 0);
     EXPECT_EQ(Reported(), std::vector<std::string>{});
 }

@@ -216,6 +216,25 @@ TEST_F(HUDMessagesTest, PagingMovesThroughTheHistoryAndLabelsOnlyAwayFromTheEnds
     EXPECT_EQ(hud.m_iCurrentMessage, 1);
 }
 
+// The text window's scroll arrows are the HUD's pictures: each of them is
+// found, whatever folder the GUI had before.
+TEST_F(HUDMessagesTest, TheScrollArrowsFindTheirImages) {
+    TestHUD& hud = Build();
+    ZK.GUI.SetPath(Root + "/Media/GUI");
+    hud.ShowMissionMessage("Hold the bridge.", 0.5f, 0xFFFFFFFFu, 0xC8006400u, 54);
+    hud.FrameSeconds = 1.0f;
+    hud.PaintMessageWindow();
+    ASSERT_NE(hud.m_pMessageTextWindow, nullptr);
+    for (Zelkor::ZKGUICheckbox* arrow :
+         {hud.m_pMessageTextWindow->m_pBtnUp, hud.m_pMessageTextWindow->m_pBtnDown}) {
+        ASSERT_NE(arrow, nullptr);
+        EXPECT_NE(arrow->CheckTexture, nullptr) << arrow->Name;
+        EXPECT_NE(arrow->UncheckTexture, nullptr) << arrow->Name;
+        EXPECT_NE(arrow->MouseOverTexture, nullptr) << arrow->Name;
+    }
+    EXPECT_EQ(ZK.GUI.Path, Root + "/Media/GUI");
+}
+
 TEST_F(HUDMessagesTest, TheWindowStaysWhileItsTextScrollsAndClosesAfter) {
     TestHUD& hud = Build();
     std::string text;

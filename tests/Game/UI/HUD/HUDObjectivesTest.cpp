@@ -106,6 +106,22 @@ TEST_F(HUDObjectivesTest, ObjectivesCountFromZeroAndAreAnnounced) {
     EXPECT_EQ(UI->AddObjectiveMarker(7, 0, 0, 0), -1);
 }
 
+// The buttons find every image they name below the GUI folder of the
+// generated tree; a missing one stops a played level at a message box.
+TEST_F(HUDObjectivesTest, TheButtonsFindTheirImages) {
+    Build();
+    ZK.GUI.SetPath(Root + "/Media/GUI"); // as a loaded level leaves it
+    ASSERT_EQ(UI->AddObjective("Take the bridge", "", true), 0);
+    const BLUIObjective* objective = UI->GetObjective(0);
+    ASSERT_NE(objective->m_pBtnSelection, nullptr);
+    ASSERT_NE(objective->m_pBtnDone, nullptr);
+    EXPECT_NE(objective->m_pBtnSelection->CheckTexture, nullptr);
+    EXPECT_NE(objective->m_pBtnSelection->UncheckTexture, nullptr);
+    EXPECT_NE(objective->m_pBtnSelection->MouseOverTexture, nullptr);
+    EXPECT_NE(objective->m_pBtnDone->CheckTexture, nullptr);
+    EXPECT_NE(objective->m_pBtnDone->UncheckTexture, nullptr);
+}
+
 TEST_F(HUDObjectivesTest, OverLongTextsAreCutToTheirFields) {
     Build();
     UI->AddObjective(std::string(600, 't'), std::string(5000, 'd'), true);

@@ -1,5 +1,5 @@
 // The mission timer and counter lines, the in-game menu (pause, cursor, its
-// two pages and the boxes and screens its entries open) and the autohide
+// two pages, the boxes and screens its entries open, what shows over them) and the autohide
 // slide of the bottom panels on game time with the platform's mouse.
 #include <string>
 #include <vector>
@@ -226,6 +226,52 @@ TEST_F(HUDTimersMenuTest, MenuEntriesOpenBoxesScreensAndPages) {
         EXPECT_FALSE(hud.m_bMenuChecked);
         EXPECT_EQ(hud.Pauses.back(), false);
     }
+    ZK.Input.Mouse.SetCursor(0);
+}
+
+// The pause banner gives way to the open menu, which says the game is paused
+// itself; the menu's labels give way to the screens and boxes its entries open
+// over it (they are drawn after every window and would show through).
+TEST_F(HUDTimersMenuTest, NothingOfTheMenuShowsThroughWhatCoversIt) {
+    g_GameSettings.r_ShowHUD = 1;
+    Build();
+    UI->m_Pregame.Create();
+    MenuHUD& hud = Menu();
+    ASSERT_EQ(ZK.GUI.CurrentWindow, hud.m_pMainPanelWindow);
+    auto& b = hud.m_apIngameMenuButtons;
+    const std::string pause = Label("HUDTxtPause");
+    const std::string quit = static_cast<const BLUITemplate*>(b[0]->UserPointer)->Text;
+    auto drawn = [&](const std::string& text) {
+        hud.Texts.clear();
+        hud.Update(1.0f);
+        for (const TestHUD::DrawnText& line : hud.Texts)
+            if (line.Text == text)
+                return true;
+        return false;
+    };
+    hud.Paused = true; // the pause key
+    EXPECT_TRUE(drawn(pause));
+    EXPECT_FALSE(drawn(quit));
+    hud.ShowIngameMainMenu(true);
+    EXPECT_FALSE(drawn(pause));
+    EXPECT_TRUE(drawn(quit));
+    for (const int screen : {BL_UI_SAVE, BL_UI_LOAD, BL_UI_OPTIONS_GAME}) {
+        SCOPED_TRACE(screen);
+        UI->m_Pregame.SetScreen(screen);
+        EXPECT_FALSE(drawn(quit));
+        EXPECT_FALSE(drawn(pause));
+        UI->m_Pregame.SetScreen(BL_UI_NONE);
+        EXPECT_TRUE(drawn(quit));
+    }
+    BLHUDInterface::OnIngameMenuButton(b[0], b[0]->UserPointer); // Quit asks first
+    EXPECT_EQ(UI->GetState(), BL_UI_CONFIRM_QUIT);
+    EXPECT_FALSE(drawn(quit));
+    UI->CloseMessageBox();
+    UI->m_Pregame.SetScreen(BL_UI_NONE);
+    EXPECT_TRUE(drawn(quit));
+    hud.ShowIngameMainMenu(false);
+    hud.Paused = true; // the key again, the menu closed: the banner is back
+    EXPECT_TRUE(drawn(pause));
     ZK.Input.Mouse.SetCursor(0);
 }
 

@@ -59,6 +59,7 @@ protected:
         SavedView = ZK.ViewMatrix;
         SavedViewport = ZK.CurrentViewport;
         D3DXMatrixIdentity(&ZK.ViewMatrix);
+        ZK.CameraMatrix = ZK.ViewMatrix; // screen points follow the camera matrix
         Viewport.CenterX = Viewport.CenterY = 0.0f;
         Viewport.HalfWidth = Viewport.HalfHeight = 1.0f;
         ZK.CurrentViewport = &Viewport;

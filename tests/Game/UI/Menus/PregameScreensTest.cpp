@@ -1,6 +1,7 @@
 // The pre-game screens: what each state shows and where, what leaving and
 // entering states does to the network game and the speed, the main menu of a
-// game level, the main menu's buttons and the difficulty screen.
+// game level, the main menu's buttons (fading ones take no clicks) and the
+// difficulty screen.
 #include <map>
 #include <string>
 #include <vector>
@@ -171,6 +172,35 @@ TEST_F(PregameScreensTest, MainMenuButtonsAnswerTheMouse) {
     EXPECT_EQ(p.m_sDialogText, BLPregameInterface::TemplateText("HUDTxtMsgBoxQuit"));
     Click(p.m_pBtnDialogOk);
     EXPECT_TRUE(Env.Quit);
+}
+
+// The options menu's buttons lie where the main menu's lay: a page that
+// replaces another takes the clicks at once, the buttons still fading out of
+// sight answer the mouse no more (both ways, each step a click's frames).
+TEST_F(PregameScreensTest, ButtonsFadingOutTakeNoClicks) {
+    BLPregameInterface& p = Build();
+    using P = BLPregameInterface;
+    struct Case {
+        const char* name;
+        int from;
+        ZKGUIElement* target;
+        int expected;
+    } cases[] = {
+        {"options over the main menu", BL_UI_OPTIONS, p.m_apOptionsMenuButtons[P::BtnSound],
+         BL_UI_OPTIONS_SOUND},
+        {"the main menu over the options", BL_UI_NONE, p.m_apMainMenuButtons[P::BtnSkirmish],
+         BL_UI_SKIRMISH},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The screen before, its fades done.
+        p.SetScreen(c.from == BL_UI_NONE ? BL_UI_OPTIONS : BL_UI_NONE);
+        for (int i = 0; i < 30; ++i)
+            Frame();
+        p.SetScreen(c.from);
+        Click(c.target);
+        EXPECT_EQ(State(), c.expected);
+    }
 }
 
 TEST_F(PregameScreensTest, CreditsBackReturnsToTheMenu) {

@@ -192,17 +192,22 @@ public:
     }
 };
 
-TEST_F(UnitTest, AFailedPushLogsAndKills) {
+// A push that finds no room is logged, and the unit lives on where it stood:
+// a level's unit must not die unseen at its first frame.
+TEST_F(UnitTest, AFailedPushLogsAndKeepsTheUnitWhereItStood) {
     CrowdedLogic logic;
     BLUnit* unit = Make(0, 0);
     unit->SetPosition(D3DXVECTOR3(1, 2, 3));
     unit->m_bPushRequest = unit->m_bPlaced = true;
     Clock(1, 0);
     unit->Update(1);
-    EXPECT_FALSE(unit->IsTargetable());
+    EXPECT_TRUE(unit->IsTargetable());
+    EXPECT_EQ(unit->m_iDeadState, 0);
     EXPECT_FALSE(unit->m_bPushRequest);
+    EXPECT_EQ(unit->GetPosition(), D3DXVECTOR3(1, 2, 3));
     EXPECT_NE(MainLog().find("Attempt to push unit m_id=" + unit->GetIdString() +
-                             " of class=RussianInfantry from position 1,2,3"),
+                             " of class=RussianInfantry from position 1,2,3: no free walkable "
+                             "point, the unit stays there"),
               std::string::npos);
 }
 
@@ -238,6 +243,9 @@ TEST_F(UnitTest, StasisAndHidingStopTheMachine) {
         unit->SetDead(c.Dead ? 1 : 0);
         unit->m_iStasisState = c.Stasis ? 1 : 0;
         unit->m_bHidden = c.Hidden;
+        // Hidden otherwise than by a shield: the shield test, with no shield
+        // about, would show it again first.
+        unit->m_bShieldHide = false;
         unit->Update(60);
         EXPECT_EQ(unit->m_iUnitState != 99, c.MachineRuns);
         EXPECT_EQ(unit->IsInStasis(), c.StasisAfter);

@@ -182,6 +182,7 @@ TEST_F(StrategicCameraTest, TheShadowCoversTheGroundAtTheBottomOfTheScreen) {
     // looks 45 degrees back, at the ground 2000 from the target.
     const D3DXVECTOR3 eye(3200, 2000, 3200), at(3200, 0, 3200.01f), up(0, 0, 1);
     D3DXMatrixLookAtLH(&ZK.ViewMatrix, &eye, &at, &up);
+    ZK.CameraMatrix = ZK.ViewMatrix; // screen points follow the camera matrix
     Camera->GetEngineCamera()->Target = D3DXVECTOR3(3200, 0, 3200);
     Camera->m_pShadow->Update(*Camera);
     EXPECT_NEAR(Camera->m_pShadow->m_fShadowFOV, 4000.0f, 40.0f);

@@ -426,6 +426,7 @@ TEST_F(InputTest, MouseWheelGroundClicksAndDoubleClicks) {
     Zelkor::ZKInputMouse& mouse = ZK.Input.Mouse;
     // No invertible view: no ground under the cursor.
     std::memset(&ZK.ViewMatrix, 0, sizeof ZK.ViewMatrix);
+    std::memset(&ZK.CameraMatrix, 0, sizeof ZK.CameraMatrix);
     mouse.Position = D3DXVECTOR3(100, 200, 0);
     Input.UpdateMouse();
     EXPECT_EQ(Input.m_vGroundPoint, D3DXVECTOR3(FLT_MAX, FLT_MAX, FLT_MAX));
@@ -491,6 +492,7 @@ TEST_F(InputTest, APressOnTheMinimapIsNoSelectionOrOrder) {
     ASSERT_NE(g_pBLGameUI, nullptr);
     Zelkor::ZKInputMouse& mouse = ZK.Input.Mouse;
     std::memset(&ZK.ViewMatrix, 0, sizeof ZK.ViewMatrix);
+    std::memset(&ZK.CameraMatrix, 0, sizeof ZK.CameraMatrix);
     mouse.Position = D3DXVECTOR3(100, 600, 0);
     Input.UpdateMouse();
     EXPECT_TRUE(Input.m_bMouseOverMiniMap);

@@ -53,6 +53,7 @@ protected:
         g_GameSettings.r_ScreenWidth = 1024;
         g_GameSettings.r_ScreenHeight = 768;
         D3DXMatrixIdentity(&ZK.ViewMatrix);
+        ZK.CameraMatrix = ZK.ViewMatrix; // screen points follow the camera matrix
         Viewport.CenterX = Viewport.CenterY = 0.0f;
         Viewport.HalfWidth = Viewport.HalfHeight = 1.0f;
         ZK.CurrentViewport = &Viewport;
