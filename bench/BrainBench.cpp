@@ -40,7 +40,6 @@
 #include "Units/Model/BL_Unit.h"
 #include "Units/Model/BL_UnitGrid.h"
 #include "Units/Types/BL_BuildingUnit.h"
-#include "Game/Logic/Replay.h"
 #include "Level60World.h"
 
 namespace {
@@ -150,20 +149,8 @@ struct World : Level60World {
             g_pBLTimer->m_fGameTime += 1.0f / 60.0f;
         }
         App.m_fFrameTime = 1.0f;
-        g_pBLGameProcess->UpdatePlayersOrders();
-        g_pBLAI->Update();
-        if (g_pBLAI->m_pCollisionPool)
-            g_pBLAI->m_pCollisionPool->Clear(0);
-        BLUnitGrid::Instance().Begin(App.m_Units, App.m_SideBegins);
-        Replay::UpdateUnitsKeepingThem(App);
-        BLUnitGrid::Instance().End();
-        if (g_pBLAI->m_pCollisionPool)
-            g_pBLAI->m_pCollisionPool->Solve();
-        for (BLUnit* unit : App.m_Units)
-            if (unit->GetActiveState() != 0 && !unit->m_bDetached)
-                unit->ApplyPendingOrder();
-        g_pBLAI->ProcessPathRequests();
-        g_pBLAI->UpdateSquads();
+        // The game's own logic step.
+        App.StepLogic(BLGameApplication::LogicStep::Frame);
         // The brains' part, as the players run it.
         const auto start = Clock::now();
         const double startCpu = ThreadCpuMs();

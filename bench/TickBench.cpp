@@ -7,7 +7,7 @@
 // each step's milliseconds at p50, p90 and p99 (and the frame's processor
 // time, which a loaded machine does not inflate) and the cores the process may
 // run on; run it as `taskset -c 0,1 build/bin/bench_TickBench` for two cores.
-// Its unit pass files the units in the ground-plane buckets as the game's does.
+// It runs the game's own logic step, with every part timed as it ends.
 #include <benchmark/benchmark.h>
 
 #include <sched.h>
@@ -41,7 +41,6 @@
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
 #include "Units/Model/BL_UnitGrid.h"
-#include "Game/Logic/Replay.h"
 #include "Level60World.h"
 
 namespace {
@@ -122,53 +121,59 @@ struct World : Level60World {
         }
     }
 
-    // One frame of the logic, each step timed.
+    // Times each part of the game's own logic step as it ends.
+    struct Probe : BLGameApplication::LogicProbe {
+        using Clock = std::chrono::steady_clock;
+        std::array<double, StepCount>* Ms = nullptr;
+        Clock::time_point Start;
+        void PartDone(BLGameApplication::LogicPart part) override {
+            const auto now = Clock::now();
+            const double ms = std::chrono::duration<double, std::milli>(now - Start).count();
+            Start = now;
+            switch (part) {
+            case BLGameApplication::LogicPart::Orders:
+                (*Ms)[Orders] = ms;
+                break;
+            case BLGameApplication::LogicPart::Tick:
+                (*Ms)[Tick] = ms;
+                break;
+            case BLGameApplication::LogicPart::Units:
+                (*Ms)[UnitPass] = ms;
+                break;
+            case BLGameApplication::LogicPart::Solve:
+                (*Ms)[Pool] = ms;
+                break;
+            case BLGameApplication::LogicPart::Applied:
+                (*Ms)[Applied] = ms;
+                break;
+            case BLGameApplication::LogicPart::Paths:
+                (*Ms)[Paths] = ms;
+                break;
+            case BLGameApplication::LogicPart::Squads:
+                (*Ms)[Squads] = ms;
+                break;
+            default: // effects and sound: in the total only
+                break;
+            }
+        }
+    };
+
+    // One frame of the logic through the game's own step, each part timed.
     void Frame(std::array<double, StepCount>& ms) {
         using Clock = std::chrono::steady_clock;
-        auto since = [](Clock::time_point start) {
-            return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        };
         if (g_pBLTimer) {
             g_pBLTimer->m_fScaledFrameTicks = 1.0f;
             g_pBLTimer->m_fScaledFrameSeconds = 1.0f / 60.0f;
             g_pBLTimer->m_fGameTime += 1.0f / 60.0f;
         }
         App.m_fFrameTime = 1.0f;
-        const auto frame = Clock::now();
+        Probe probe;
+        probe.Ms = &ms;
         const double cpu = ThreadCpuMs();
-        auto start = Clock::now();
-        g_pBLGameProcess->UpdatePlayersOrders();
-        ms[Orders] = since(start);
-        start = Clock::now();
-        g_pBLAI->Update();
-        ms[Tick] = since(start);
-        start = Clock::now();
-        if (g_pBLAI->m_pCollisionPool)
-            g_pBLAI->m_pCollisionPool->Clear(0);
-        // The frame's unit pass, the units filed in their buckets.
-        BLUnitGrid::Instance().Begin(App.m_Units, App.m_SideBegins);
-        Replay::UpdateUnitsKeepingThem(App);
-        BLUnitGrid::Instance().End();
-        ms[UnitPass] = since(start);
-        start = Clock::now();
-        if (g_pBLAI->m_pCollisionPool)
-            g_pBLAI->m_pCollisionPool->Solve();
-        ms[Pool] = since(start);
-        start = Clock::now();
-        {
-            BLUnitGrid::Scope filed(App.m_Units, App.m_SideBegins);
-            for (BLUnit* unit : App.m_Units)
-                if (unit->GetActiveState() != 0 && !unit->m_bDetached)
-                    unit->ApplyPendingOrder();
-        }
-        ms[Applied] = since(start);
-        start = Clock::now();
-        g_pBLAI->AnswerPathRequestsInFrame();
-        ms[Paths] = since(start);
-        start = Clock::now();
-        g_pBLAI->UpdateSquads();
-        ms[Squads] = since(start);
-        ms[Total] = since(frame);
+        probe.Start = Clock::now();
+        const auto frame = probe.Start;
+        App.StepLogic(BLGameApplication::LogicStep::Frame, &probe);
+        ms[Total] = std::chrono::duration<double, std::milli>(Clock::now() - frame).count();
         ms[TotalCpu] = ThreadCpuMs() - cpu;
     }
 };

@@ -65,6 +65,7 @@ set(ORVANE_UNITY_ALONE
   Game/App/Shell/GameSettingsTest.cpp
   Game/App/Shell/GameUtilityTest.cpp
   Game/App/Shell/LevelLoadingTest.cpp
+  Game/App/Shell/PlayPortalTest.cpp
   Game/App/Shell/PlaySelectionTest.cpp
   Game/App/Support/LoggerTest.cpp
   Game/App/Support/MoviePlayerTest.cpp

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only those missing.
 set -euo pipefail
-PKGS="build-essential cmake ninja-build ccache pkg-config clang-format
+PKGS="build-essential cmake ninja-build ccache lld pkg-config clang-format
       libgtest-dev libgmock-dev libbenchmark-dev
       zlib1g-dev libminizip-dev libpng-dev libjpeg-dev libopenexr-dev libimath-dev
       angelscript-dev libtinyxml-dev libenet-dev libsdl2-dev libopenal-dev libmpg123-dev

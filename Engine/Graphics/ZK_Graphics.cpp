@@ -3,6 +3,7 @@
 // textured screen rectangles, 3D lines and render-target copies through the
 // device. The font's glyphs live in ZK_GraphicsFont.cpp.
 #include "Graphics/ZK_Graphics.h"
+#include "Graphics/ZK_GraphicsPrintSeam.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,7 +42,14 @@ std::int16_t Read16(const std::uint8_t* at) {
     return static_cast<std::int16_t>(at[0] | (at[1] << 8));
 }
 
+// Test seam (ZK_GraphicsPrintSeam.h): null in the program.
+ZKPrintReceiver PrintReceiver = nullptr;
+
 } // namespace
+
+void SetPrintReceiver(ZKPrintReceiver receiver) {
+    PrintReceiver = receiver;
+}
 
 void ZKGraphics::SetClip(long x0, long y0, long x1, long y1) {
     ClipMinX = static_cast<float>(x0);
@@ -199,6 +207,10 @@ void ZKGraphics::printf(long x, long y, const char* format, ...) {
     // Longer output is cut at the buffer's end instead of running past it.
     std::vsnprintf(text, sizeof text, format, arguments);
     va_end(arguments);
+    if (PrintReceiver) {
+        PrintReceiver(x, y, Color, text);
+        return;
+    }
     DrawTextA(x, y, text);
 }
 

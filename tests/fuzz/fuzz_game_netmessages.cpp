@@ -13,6 +13,7 @@
 #include "FuzzSupport.h"
 #include "GameFuzzSupport.h"
 #include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_Squad.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
 #include "Net/BL_NetClient.h"

@@ -12,8 +12,16 @@
 #include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_Action.h"
 #include "Logic/Core/BL_BuildPlacePoint.h"
+#include "Logic/Core/BL_CameraMove.h"
 #include "Logic/Core/BL_CheckPointManager.h"
+#include "Logic/Core/BL_DeadGroup.h"
+#include "Logic/Core/BL_Event.h"
+#include "Logic/Core/BL_EventTime.h"
+#include "Logic/Core/BL_Group.h"
+#include "Logic/Core/BL_Squad.h"
+#include "Logic/Core/BL_Trigger.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Missions/BL_Mission.h"
 #include "Units/Model/BL_Unit.h"
@@ -134,8 +142,10 @@ void BLSceneLoader::MissionLoad(const std::string& path, bool fromSave) {
             for (const auto& row : BLAI::SquadSizeTable)
                 group->SpreadUnits(row[0], row[1]);
     }
-    // A group number at the top of the int range has no next number.
-    if (highestGroup >= 0)
+    // The scene's next number stands unless a group holds it already (a
+    // level file written by hand); at the top of the int range there is no
+    // next number.
+    if (highestGroup >= ai.m_nNewNumberGroup)
         ai.m_nNewNumberGroup = highestGroup < INT_MAX ? highestGroup + 1 : INT_MAX;
 
     if (TXMLNode* squads = root->FindChild("Squads"); squads && fromSave && UseSquads()) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "App/Effects/BL_EffectMessages.h"
+#include "Logic/Match/BL_MissionCalls.h"
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
@@ -143,6 +144,8 @@ void BLGameApplication::SpawnStopTime(const D3DXVECTOR3& point, float radius, fl
 BLTimeGhost* BLGameApplication::SpawnTimeGhost(int kind, int player, const D3DXVECTOR3& point,
                                                float direction, float spread, bool free,
                                                bool replicate) {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->SpawnTimeGhost(kind, player, point, direction, spread, free, replicate);
     if (!free) {
         const BLUpgrade* upgrade = BLTimeGhost::GetUpgradeForKind(kind);
         BLPlayer* payer = PlayerByNumber(player);
@@ -197,6 +200,8 @@ void BLGameApplication::SpawnTimeReturn(int player, BLUnit* centre) {
 
 void BLGameApplication::SpawnProtectionShield(const D3DXVECTOR3& point, float width, float height,
                                               float duration, int player, bool replicate) {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->SpawnProtectionShield(point, width, height, duration, player, replicate);
     auto* shield = new BLProtectionShield;
     shield->m_vPosition = point;
     shield->m_vScale = D3DXVECTOR3(width / 1000.0f, height / 1000.0f, width / 1000.0f);

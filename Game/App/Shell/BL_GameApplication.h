@@ -110,6 +110,28 @@ public:
 
     // ---- Frame update ----
     void UpdateFrameSelection();
+    // Who runs the game logic: the single-player frame, the network frame,
+    // or one fast-forward step of a skipped camera path.
+    enum class LogicStep { Frame, NetFrame, FastForward };
+    // The parts of a logic step, in their order.
+    enum class LogicPart { Orders, Tick, Units, Solve, Applied, Paths, Squads, Effects, Sound };
+    // Told as each part of a logic step ends (the logic benchmarks time the parts).
+    class LogicProbe {
+    public:
+        virtual ~LogicProbe() = default;
+        virtual void PartDone(LogicPart part) = 0;
+    };
+    // The game logic of one frame, the one place that holds its order: the
+    // pending orders of the local players, the logic tick, the collision
+    // pool cleared, every unit's update, the pool solved, the units' pending
+    // orders, the queued path requests (without a worker), the squads while
+    // the local player has a selection, the short-lived effects, then the
+    // ambient-sound timer and the sound manager. While the logic does not run
+    // (editor, paused, waiting, logic off) a frame only refreshes the units'
+    // models and visibility; a fast-forward step has no squads and no sound.
+    // The game's frames, the camera-path skip, the replay tests and the logic
+    // benchmarks all call it.
+    void StepLogic(LogicStep kind, LogicProbe* probe = nullptr);
 
     // ---- Unit list ----
     void AddUnit(BLUnit* unit);
@@ -201,7 +223,7 @@ public:
     // Loads "pattern % 1", "% 2", ... up to most, stopping at the first missing.
     static int LoadTextureFrames(const std::string& pattern, int most,
                                  std::vector<Zelkor::ZKTexture*>& frames);
-    // The waits of level loading and the music fade (tests shorten them).
+    // The waits of level loading and the music fade (tests shorten them: a test seam).
     static void (*s_pWait)(unsigned milliseconds);
     // A scene object made from a model file (name or null, file), or null.
     BLObject* LoadObject(const char* name, const std::string& file);

@@ -164,6 +164,65 @@ void BLGameApplication::RunEffects() {
     }
 }
 
+void BLGameApplication::StepLogic(LogicStep kind, LogicProbe* probe) {
+    const auto done = [probe](LogicPart part) {
+        if (probe)
+            probe->PartDone(part);
+    };
+    const bool fastForward = kind == LogicStep::FastForward;
+    const bool runs = fastForward ? g_GameSettings.e_AIEnable != 0 : LogicRuns(m_iEditorMode);
+    if (runs) {
+        if (g_pBLGameProcess)
+            g_pBLGameProcess->UpdatePlayersOrders();
+        done(LogicPart::Orders);
+        if (g_pBLAI)
+            g_pBLAI->Update();
+        done(LogicPart::Tick);
+        if (g_pBLAI && g_pBLAI->m_pCollisionPool)
+            g_pBLAI->m_pCollisionPool->Clear(0);
+        RunUnitPass(kind == LogicStep::NetFrame);
+        done(LogicPart::Units);
+        if (g_pBLAI && g_pBLAI->m_pCollisionPool)
+            g_pBLAI->m_pCollisionPool->Solve();
+        done(LogicPart::Solve);
+        ApplyPendingOrders();
+        done(LogicPart::Applied);
+        if (g_pBLAI)
+            g_pBLAI->AnswerPathRequestsInFrame();
+        if (g_pBLAI && kind == LogicStep::NetFrame && g_GameSettings.e_UpdateUnitsMapEnable)
+            g_pBLAI->MarkUnitsOnGrid(0);
+        done(LogicPart::Paths);
+        if (!fastForward) {
+            BLPlayer* player = g_pBLGameProcess ? g_pBLGameProcess->m_pLocalPlayer : nullptr;
+            if (g_pBLAI && player && player->HasSelectedUnits())
+                g_pBLAI->UpdateSquads();
+        }
+        done(LogicPart::Squads);
+        if (kind == LogicStep::Frame) {
+            BLEffectsDemo::Step(*this);
+            BLAbilitiesDemo::Step(*this);
+            BLBrainDemo::Step(*this);
+        }
+        RunEffects();
+        done(LogicPart::Effects);
+    } else if (kind == LogicStep::Frame) {
+        // The scene still draws right while the logic stands.
+        for (BLUnit* unit : m_Units) {
+            if (unit->GetActiveState() != 0) {
+                unit->UpdateModel(0.0f);
+                unit->UpdateVisibility();
+            }
+        }
+    }
+    if (fastForward)
+        return;
+    if (g_pBLGameProcess)
+        g_pBLGameProcess->UpdateAmbientSound();
+    if (g_pBLSoundManager)
+        g_pBLSoundManager->Update();
+    done(LogicPart::Sound);
+}
+
 void BLGameApplication::FrameMove() {
     if (m_bQuit) {
         Quit();
@@ -196,40 +255,7 @@ void BLGameApplication::FrameMove() {
         return;
     UpdatePresentation(*this);
 
-    if (LogicRuns(m_iEditorMode)) {
-        if (g_pBLGameProcess)
-            g_pBLGameProcess->UpdatePlayersOrders();
-        if (g_pBLAI) {
-            g_pBLAI->Update();
-            if (g_pBLAI->m_pCollisionPool)
-                g_pBLAI->m_pCollisionPool->Clear(0);
-        }
-        RunUnitPass(false);
-        if (g_pBLAI && g_pBLAI->m_pCollisionPool)
-            g_pBLAI->m_pCollisionPool->Solve();
-        ApplyPendingOrders();
-        if (g_pBLAI)
-            g_pBLAI->AnswerPathRequestsInFrame();
-        BLPlayer* player = g_pBLGameProcess ? g_pBLGameProcess->m_pLocalPlayer : nullptr;
-        if (g_pBLAI && player && player->HasSelectedUnits())
-            g_pBLAI->UpdateSquads();
-        BLEffectsDemo::Step(*this);
-        BLAbilitiesDemo::Step(*this);
-        BLBrainDemo::Step(*this);
-        RunEffects();
-    } else {
-        for (BLUnit* unit : m_Units) {
-            if (unit->GetActiveState() != 0) {
-                unit->UpdateModel(0.0f);
-                unit->UpdateVisibility();
-            }
-        }
-    }
-
-    if (g_pBLGameProcess)
-        g_pBLGameProcess->UpdateAmbientSound();
-    if (g_pBLSoundManager)
-        g_pBLSoundManager->Update();
+    StepLogic(LogicStep::Frame);
     UpdateFrameSelection();
 }
 
@@ -283,32 +309,7 @@ void BLGameApplication::FrameMoveNet() {
         return;
     UpdatePresentation(*this);
 
-    if (LogicRuns(m_iEditorMode)) {
-        if (g_pBLGameProcess)
-            g_pBLGameProcess->UpdatePlayersOrders();
-        if (g_pBLAI) {
-            g_pBLAI->Update();
-            if (g_pBLAI->m_pCollisionPool)
-                g_pBLAI->m_pCollisionPool->Clear(0);
-        }
-        RunUnitPass(true);
-        if (g_pBLAI && g_pBLAI->m_pCollisionPool)
-            g_pBLAI->m_pCollisionPool->Solve();
-        ApplyPendingOrders();
-        if (g_pBLAI)
-            g_pBLAI->AnswerPathRequestsInFrame();
-        if (g_pBLAI && g_GameSettings.e_UpdateUnitsMapEnable)
-            g_pBLAI->MarkUnitsOnGrid(0);
-        BLPlayer* player = g_pBLGameProcess ? g_pBLGameProcess->m_pLocalPlayer : nullptr;
-        if (g_pBLAI && player && player->HasSelectedUnits())
-            g_pBLAI->UpdateSquads();
-        RunEffects();
-    }
-
-    if (g_pBLGameProcess)
-        g_pBLGameProcess->UpdateAmbientSound();
-    if (g_pBLSoundManager)
-        g_pBLSoundManager->Update();
+    StepLogic(LogicStep::NetFrame);
     UpdateFrameSelection();
 }
 

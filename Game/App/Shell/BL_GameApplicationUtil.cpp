@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "App/Data/BL_SceneLoader.h"
+#include "Logic/Match/BL_MissionCalls.h"
 #include "World/Effects/BL_TracerBullet.h"
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Shell/BL_GameSettings.h"
@@ -108,6 +109,8 @@ void BLGameApplication::FindFreeId(BLPlacedParticleSystem* system, int id) {
 }
 
 void BLGameApplication::StartCameraPath(const std::string& file) {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->StartCameraPath(file);
     if (!m_CameraPath.Load(file))
         return;
     if (m_pCamera)
@@ -141,25 +144,11 @@ void BLGameApplication::SkipCameraPath() {
             g_pBLAnimator->Update(StepTicks);
         if (g_pBLTerrain)
             g_pBLTerrain->UpdateDecals(0);
-        if (!g_GameSettings.e_AIEnable)
-            continue;
-        if (g_pBLGameProcess)
-            g_pBLGameProcess->UpdatePlayersOrders();
-        if (g_pBLAI) {
-            g_pBLAI->Update();
-            if (g_pBLAI->m_pCollisionPool)
-                g_pBLAI->m_pCollisionPool->Clear(0);
-        }
+        // Every unit moves by the step's ticks, whatever the clock says.
         const float frameTime = m_fFrameTime;
         m_fFrameTime = StepTicks;
-        RunUnitPass(false);
+        StepLogic(LogicStep::FastForward);
         m_fFrameTime = frameTime;
-        if (g_pBLAI && g_pBLAI->m_pCollisionPool)
-            g_pBLAI->m_pCollisionPool->Solve();
-        ApplyPendingOrders();
-        if (g_pBLAI)
-            g_pBLAI->AnswerPathRequestsInFrame();
-        RunEffects();
     }
     if (g_pBLAnimator)
         g_pBLAnimator->ClearDrawLists();

@@ -1,8 +1,8 @@
-// Stand-in: the logic core's scene element ("AI") is kept as loaded and
-// written back unchanged. Its own: the mission objects' lists, the mission
-// timers, the squad table, the damage model, the walkable map, path finder and
-// obstacles it owns, and the path requests with their queues, answered by the
-// path worker or the frame loop (BL_AIPath.cpp).
+// The logic core of a running level: its scene element ("AI": the next group
+// number), the mission objects' lists, the mission timers, the squad table,
+// the damage model, the walkable map, path finder and obstacles it owns, and
+// the path requests with their queues, answered by the path worker or the
+// frame loop (BL_AIPath.cpp).
 #pragma once
 
 #include <cstdint>
@@ -15,15 +15,18 @@
 #include "App/Base/BL_Singleton.h"
 #include "App/Data/TXMLDoc.h"
 #include "D3DX/Math/D3DX9Math.h"
-#include "Logic/Core/BL_Action.h"
-#include "Logic/Core/BL_CameraMove.h"
-#include "Logic/Core/BL_DeadGroup.h"
-#include "Logic/Core/BL_Event.h"
-#include "Logic/Core/BL_EventTime.h"
-#include "Logic/Core/BL_Group.h"
-#include "Logic/Core/BL_Squad.h"
-#include "Logic/Core/BL_Trigger.h"
 #include "Logic/Map/BL_PathCell.h"
+
+// The mission objects are only pointed to here: their headers stay out of
+// every file that includes the logic core.
+class BLAction;
+class BLCameraMove;
+class BLDeadGroup;
+class BLEvent;
+class BLEventTime;
+class BLGroup;
+class BLSquad;
+class BLTrigger;
 
 class BLBuildPlacePoint;
 class BLDamageIcon;
@@ -99,9 +102,9 @@ public:
     // The battlefield effects' hits reach the damage model (false: they no
     // longer do, unless others took the hooks meanwhile).
     static void InstallDamageHooks(bool install);
-    // Whether an active protection shield holds the point; null: no shields.
+    // Whether a shield's dome holds the point; null: the shields' (a test seam).
     static inline bool (*s_pInsideShield)(const D3DXVECTOR3& point) = nullptr;
-    // Whether floating numbers have a HUD to show on; null: none.
+    // Whether floating numbers have a HUD; null: the game's (a test seam).
     static inline bool (*s_pFloatingNumbersShown)() = nullptr;
     void StartMissionTimer(const std::string& name, float seconds);
     void SetMissionTimerFunction(const std::string& name, void (*handler)());
@@ -328,12 +331,12 @@ public:
     // The save slot whose "passb.dat" a saved game's load reads.
     std::string m_sSaveSlotDir;
     // Whether a blocking one-time sound plays (timers and the scripted update
-    // wait for it); null: none.
+    // wait for it); null: the game's sound manager (a test seam).
     bool (*m_pBlockingSoundPlaying)() = nullptr;
-    // The terrain's world extent along x and z; null: the grid's side times
-    // the unit model's path cell width.
+    // The terrain's world extent along x and z; null: the level's terrain, else
+    // the grid's side times the path cell width (a test seam).
     void (*m_pTerrainExtent)(float& x, float& z) = nullptr;
-    // The terrain height under a ground point for built paths; null: 0.
+    // The ground height, read through BLGroundHeight::At; null: the terrain (a test seam).
     float (*m_pHeightAt)(float x, float z) = nullptr;
     SECollisionPool* m_pCollisionPool = nullptr; // owned; made anew by LoadFromScene
     // The trigger and spawn-point marker objects (scene objects of the logic core).

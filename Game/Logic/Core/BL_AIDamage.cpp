@@ -9,6 +9,8 @@
 
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Shell/BL_GameSettings.h"
+#include "UI/Frame/BL_GameUI.h"
+#include "World/Effects/BL_ProtectionShield.h"
 #include "App/Support/BL_Util.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_DamageIcon.h"
@@ -135,8 +137,9 @@ void BLAI::ApplyDamage(BLUnit* attacker, int type, int kind, BLUnit* target, flo
             if (!prototype)
                 return;
             typeDamage = prototype->m_fDamage;
-            if (target->m_iSpeciesState != 4 && StoppedByShields(type) && s_pInsideShield &&
-                s_pInsideShield(target->GetPosition()))
+            if (target->m_iSpeciesState != 4 && StoppedByShields(type) &&
+                (s_pInsideShield ? s_pInsideShield(target->GetPosition())
+                                 : BLProtectionShield::AnyContains(target->GetPosition())))
                 return;
         }
         // A negative armour class counts as outside the table too.
@@ -285,7 +288,10 @@ void BLAI::ShowDamageIcon(const D3DXVECTOR3& position, float amount, int percent
 }
 
 void BLAI::ShowFloatingNumber(int value, const D3DXVECTOR3& position) {
-    if (!s_pFloatingNumbersShown || !s_pFloatingNumbersShown())
+    const bool shown = s_pFloatingNumbersShown
+                           ? s_pFloatingNumbersShown()
+                           : !g_GameSettings.IsMainMenu && g_pBLGameUI && g_pBLGameUI->m_pHUD;
+    if (!shown)
         return;
     char text[32];
     std::snprintf(text, sizeof text, value > 0 ? "+%d" : "%d", value);

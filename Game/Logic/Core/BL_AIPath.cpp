@@ -17,6 +17,7 @@
 #include "Logic/Map/SE_CollisionPool.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Objects/BL_ChrEntity.h"
+#include "Logic/Core/BL_GroundHeight.h"
 
 namespace {
 
@@ -158,8 +159,9 @@ int BLAI::ProcessPathRequests() {
 
 D3DXVECTOR3 BLAI::CellToWorld(const PathCell& cell) const {
     const BLPathFinder& f = *m_pPathFinder;
-    return {(static_cast<float>(cell.Column) + 0.5f) * f.m_fCellSizeX, 0.0f,
-            (static_cast<float>(cell.Row) + 0.5f) * f.m_fCellSizeZ};
+    const float x = (static_cast<float>(cell.Column) + 0.5f) * f.m_fCellSizeX;
+    const float z = (static_cast<float>(cell.Row) + 0.5f) * f.m_fCellSizeZ;
+    return {x, BLGroundHeight::At(x, z), z};
 }
 
 // Every cell the segment passes through, from the first point's cell to the
@@ -236,8 +238,8 @@ bool BLAI::FindPathCore(std::vector<BLRoutePoint>& out, BLRoutePoint from, BLRou
 
 void BLAI::BuildWorldPath(const std::vector<BLRoutePoint>& points, std::vector<D3DXVECTOR3>& out,
                           int unitKind) {
-    const auto withHeight = [this](const BLRoutePoint& p) {
-        return D3DXVECTOR3{p.X, m_pHeightAt ? m_pHeightAt(p.X, p.Z) : 0.0f, p.Z};
+    const auto withHeight = [](const BLRoutePoint& p) {
+        return D3DXVECTOR3{p.X, BLGroundHeight::At(p.X, p.Z), p.Z};
     };
     if (points.empty())
         return;

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "App/Shell/BL_GameApplication.h"
+#include "Logic/Match/BL_MissionCalls.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
@@ -22,6 +23,7 @@
 #include "Units/Model/BL_UnitGrid.h"
 #include "Units/Types/BL_BuildingUnit.h"
 #include "World/Objects/BL_ChrEntity.h"
+#include "Logic/Core/BL_GroundHeight.h"
 
 namespace {
 
@@ -60,7 +62,7 @@ D3DXVECTOR3 BLAI::CellCentre(int column, int row) const {
     const BLPathFinder& f = *m_pPathFinder;
     const float x = (static_cast<float>(column) + 0.5f) * f.m_fCellSizeX;
     const float z = (static_cast<float>(row) + 0.5f) * f.m_fCellSizeZ;
-    return {x, m_pHeightAt ? m_pHeightAt(x, z) : 0.0f, z};
+    return {x, BLGroundHeight::At(x, z), z};
 }
 
 bool BLAI::IsNeighbourhoodPassable(float x, float z, float step) const {
@@ -376,7 +378,7 @@ D3DXVECTOR3 BLAI::GetUnitsBoxCentre(const std::vector<BLUnit*>& units) const {
         high = D3DXVECTOR3(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z));
     }
     const float x = (low.x + high.x) / 2.0f, z = (low.z + high.z) / 2.0f;
-    const float ground = m_pHeightAt ? m_pHeightAt(x, z) : 0.0f;
+    const float ground = BLGroundHeight::At(x, z);
     return {x, std::max(ground, (low.y + high.y) / 2.0f), z};
 }
 
@@ -397,7 +399,7 @@ void BLAI::ProcessUnitsNearSegment(const D3DXVECTOR3& point, const D3DXVECTOR3& 
         Zelkor::ZK.Math.Normalize(v);
         v *= Zelkor::ZK.Math.GetRandomMinMax(1.5f * distance, 2.5f * distance);
         D3DXVECTOR3 target = point + v;
-        target.y = m_pHeightAt ? m_pHeightAt(target.x, target.z) : 0.0f;
+        target.y = BLGroundHeight::At(target.x, target.z);
         SendUnitToPoint(u, target);
     }
 }
@@ -428,6 +430,8 @@ bool BLAI::ComparePointsByDistance::operator()(const D3DXVECTOR3& a, const D3DXV
 }
 
 BLUnit* BLAI::FindBuildingByName(const std::string& name) const {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->FindBuildingByName(name);
     for (BLUnit* u : Units()) {
         if ((u->m_iUnitKind != 3 && u->m_iUnitKind != 4) || !IsAlive(u))
             continue;

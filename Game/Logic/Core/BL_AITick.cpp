@@ -12,17 +12,22 @@
 #include "Core/Engine/ZK_Engine.h"
 #include "Graphics/ZK_Graphics.h"
 #include "Logic/Core/BL_AI.h"
-#include "Logic/Map/SE_CollisionPool.h"
 #include "Logic/Core/BL_Action.h"
 #include "Logic/Core/BL_CameraMove.h"
 #include "Logic/Core/BL_DamageIcon.h"
-#include "Logic/Match/BL_GameProcess.h"
+#include "Logic/Core/BL_DeadGroup.h"
+#include "Logic/Core/BL_Event.h"
+#include "Logic/Core/BL_EventTime.h"
 #include "Logic/Core/BL_Obstacles.h"
 #include "Logic/Map/BL_PathFinder.h"
 #include "Logic/Map/BL_WalkableMap.h"
+#include "Logic/Map/SE_CollisionPool.h"
+#include "Logic/Match/BL_GameProcess.h"
 #include "Missions/BL_Mission.h"
 #include "System/Win32.h"
 #include "Units/Model/BL_Unit.h"
+#include "World/Environment/BL_Terrain.h"
+#include "Logic/Core/BL_EventLoad.h"
 
 namespace {
 
@@ -63,7 +68,7 @@ void BLAI::Update() {
     if (m_iFrameCounter % 7 == 0)
         for (BLDeadGroup* watcher : m_DeadGroups)
             watcher->Evaluate();
-    const bool soundBlocks = m_pBlockingSoundPlaying && m_pBlockingSoundPlaying();
+    const bool soundBlocks = BLMissionLoad::VoicePlaying();
     if (g_pBLMission)
         // By index: an operation may bind a new timer.
         for (std::size_t k = 0; k < m_MissionTimers.size(); ++k) {
@@ -161,7 +166,6 @@ void BLAI::LoadAISettings() {
 }
 
 void BLAI::LoadFromScene(TXMLNode* node, bool fromSave) {
-    m_Element.Keep(node);
     LoadAISettings();
     const std::string level = g_GameSettings.LevelDir;
     if (!m_pWalkableMap->LoadGround((level + "Passb.tga").c_str())) {
@@ -172,8 +176,12 @@ void BLAI::LoadFromScene(TXMLNode* node, bool fromSave) {
     const int side = m_pWalkableMap->m_iWidth;
     float extentX = static_cast<float>(side) * BLUnit::PathCellWidth;
     float extentZ = extentX;
-    if (m_pTerrainExtent)
+    if (m_pTerrainExtent) {
         m_pTerrainExtent(extentX, extentZ);
+    } else if (g_pBLTerrain && g_pBLTerrain->GridWidth() > 0 && g_pBLTerrain->WorldScale() > 0) {
+        extentX = float(g_pBLTerrain->WorldScale()) * float(g_pBLTerrain->GridWidth());
+        extentZ = float(g_pBLTerrain->WorldScale()) * float(g_pBLTerrain->GridHeight());
+    }
     m_pWalkableMap->SetTerrainExtent(extentX, extentZ);
     const float cellX = m_pWalkableMap->m_fCellSizeX;
     const float cellZ = m_pWalkableMap->m_fCellSizeZ;
@@ -192,8 +200,10 @@ void BLAI::LoadFromScene(TXMLNode* node, bool fromSave) {
         m_nNewNumberGroup = number->GetAttributeInt("x", m_nNewNumberGroup);
 }
 
+// <AI><m_nNewNumberGroup x="7"/></AI>
 void BLAI::SaveToScene(TXMLNode* root, bool asSave) {
-    m_Element.WriteTo(root);
+    if (root)
+        root->AddChild("AI")->AddChild("m_nNewNumberGroup")->SetAttribute("x", m_nNewNumberGroup);
     if (asSave && !m_sSaveSlotDir.empty() && m_pWalkableMap->m_pGround)
         m_pPathFinder->SavePassabilityMap(m_sSaveSlotDir);
 }

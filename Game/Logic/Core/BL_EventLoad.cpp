@@ -7,7 +7,9 @@
 #include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_Group.h"
 #include "Logic/Core/BL_Trigger.h"
+#include "World/Sound/BL_SoundManager.h"
 
 namespace BLMissionLoad {
 
@@ -28,7 +30,9 @@ float GameTime() {
 }
 
 bool VoicePlaying() {
-    return g_pBLAI && g_pBLAI->m_pBlockingSoundPlaying && g_pBLAI->m_pBlockingSoundPlaying();
+    if (g_pBLAI && g_pBLAI->m_pBlockingSoundPlaying)
+        return g_pBLAI->m_pBlockingSoundPlaying();
+    return g_pBLSoundManager && g_pBLSoundManager->IsPlaying();
 }
 
 BLGroup* FindGroup(const std::string& name) {

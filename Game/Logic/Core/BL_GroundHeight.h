@@ -1,6 +1,6 @@
 // The height of the ground under a point as the logic sees it: the logic
-// core's height source when one is set (tests and built paths), else the
-// level's terrain, else 0.
+// core's height source when a test sets one, else the level's terrain, else 0.
+// Every logic point put on the ground takes its height from here.
 #pragma once
 
 namespace BLGroundHeight {

@@ -2,6 +2,7 @@
 // the orders missions give through them, squads formed out of them and the
 // hand-over to another player.
 #include "Logic/Core/BL_Group.h"
+#include "Logic/Match/BL_MissionCalls.h"
 
 #include <algorithm>
 #include <cmath>
@@ -245,6 +246,8 @@ void BLGroup::RefreshUnitsMode() {
 }
 
 void BLGroup::ResetMode() {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->ResetMode(*this);
     m_iMode = 0;
     for (BLUnit* unit : m_Units)
         if (!unit->m_bInTransport)
@@ -361,6 +364,8 @@ void BLGroup::FormSquads(int type, int size) {
 }
 
 void BLGroup::MakeOneSquad() {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->MakeOneSquad(*this);
     if (m_Units.size() < 2 || !g_pBLAI)
         return;
     auto squad = std::make_unique<BLSquad>(g_pBLAI->m_nSquadCount++);

@@ -8,6 +8,7 @@
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
+#include "Logic/Core/BL_GroundHeight.h"
 #include "Logic/Map/BL_PathFinder.h"
 
 using Zelkor::ZK;
@@ -116,7 +117,7 @@ float BLObstacles::GetValueAt(const D3DXVECTOR3& point) const {
 D3DXVECTOR3 BLObstacles::CellCenter(int i, int j, bool withHeight) const {
     const float x = (static_cast<float>(i) + 0.5f) * m_fCellSizeX;
     const float z = (static_cast<float>(j) + 0.5f) * m_fCellSizeZ;
-    const float y = withHeight && m_pHeightAt ? m_pHeightAt(x, z) : 0.0f;
+    const float y = withHeight ? BLGroundHeight::At(x, z) : 0.0f;
     return {x, y, z};
 }
 

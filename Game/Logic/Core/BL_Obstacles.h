@@ -13,7 +13,6 @@
 class BLObstacles : public BLSingleton {
 public:
     static constexpr float Wall = 100000.0f;
-    using HeightFunction = float (*)(float x, float z);
 
     explicit BLObstacles(float coverAlpha = 0.5f);
     ~BLObstacles() override;
@@ -55,8 +54,6 @@ public:
     float m_fPaintHeight = 0.0f;
     float m_fPaintValue = 0.0f;
     float m_fCoverAlpha = 0.5f;
-    // The terrain height under a point; null: flat ground at 0.
-    HeightFunction m_pHeightAt = nullptr;
 
     static inline BLObstacles* s_pInstance = nullptr;
 };

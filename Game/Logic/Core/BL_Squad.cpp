@@ -14,6 +14,7 @@
 #include "Net/BL_NetPacketPools.h"
 #include "World/Environment/BL_SquadDecal.h"
 #include "World/Objects/BL_ChrEntity.h"
+#include "Logic/Core/BL_GroundHeight.h"
 
 namespace {
 
@@ -248,8 +249,7 @@ std::vector<D3DXVECTOR3> BLSquad::SpotsAround(const D3DXVECTOR3& point) const {
         D3DXVECTOR3 q(point.x + ox, point.y, point.z + oz);
         if (!IsStraightWayUsable(member, point, q) && g_pBLAI)
             q = g_pBLAI->GetWalkablePointWithColl(member, q);
-        if (g_pBLAI && g_pBLAI->m_pHeightAt)
-            q.y = g_pBLAI->m_pHeightAt(q.x, q.z);
+        q.y = BLGroundHeight::At(q.x, q.z);
         spots.push_back(q);
         angle += step;
         const float c = std::cos(angle), s = std::sin(angle);

@@ -9,6 +9,7 @@
 #include "Core/Engine/ZK_Engine.h"
 #include "Logic/Map/BL_PathFinder.h"
 #include "Logic/Map/BL_WalkableMap.h"
+#include "Logic/Core/BL_GroundHeight.h"
 
 namespace {
 
@@ -252,7 +253,7 @@ void SEEntitiesProjector::ProjectEntity(const SEProjectedEntity& entity, BLWalka
         for (int j = j0; j <= j1; ++j) {
             const float px = static_cast<float>(i) * csx + q;
             const float pz = static_cast<float>(j) * csz + q;
-            const float top = (m_pHeightAt ? m_pHeightAt(px, pz) : 0.0f) + 4000.0f;
+            const float top = BLGroundHeight::At(px, pz) + 4000.0f;
             const D3DXVECTOR3 origins[4] = {
                 {px, top, pz}, {px + h, top, pz}, {px + h, top, pz + h}, {px, top, pz + h}};
             int hits = 0;

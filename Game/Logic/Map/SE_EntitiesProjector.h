@@ -104,8 +104,6 @@ public:
 
     // The path finder's clock in seconds.
     static double GetTimeSeconds();
-    // The terrain height at a ground point (null: 0).
-    float (*m_pHeightAt)(float x, float z) = nullptr;
 
 private:
     void Emit(BLWalkableMap& map, int column, int row, std::uint32_t value);

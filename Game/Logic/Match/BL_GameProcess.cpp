@@ -2,6 +2,7 @@
 // and the levels it opens, pausing, the ambient sounds, the unit classes and
 // brains at level load, and the "MissionOptions" element of "scene.xml".
 #include "Logic/Match/BL_GameProcess.h"
+#include "Logic/Match/BL_MissionCalls.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -137,6 +138,8 @@ void BLGameProcess::ChooseLocalPlayer() {
 }
 
 void BLGameProcess::GameOver(int winner) {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->GameOver(winner);
     // The main menu's battle is scenery behind the menu: a side losing its
     // last hero there must not put a defeat screen over the menu.
     if (m_bGameOver || g_GameSettings.IsMainMenu)

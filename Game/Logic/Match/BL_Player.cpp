@@ -2,6 +2,7 @@
 // upgrades, minerals and food, hot-key groups, allies, and its "Player"
 // element of "mission.xml".
 #include "Logic/Match/BL_Player.h"
+#include "Logic/Match/BL_MissionCalls.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -495,6 +496,8 @@ void BLPlayer::LoadState(TXMLNode* node) {
 // ---- Mission commands ----
 
 bool BLScript::ChangeMinerals(int amount, int playerNumber) {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->ChangeMinerals(amount, playerNumber);
     BLPlayer* player = g_pBLGameProcess ? g_pBLGameProcess->GetPlayer(playerNumber) : nullptr;
     if (!player)
         return false;

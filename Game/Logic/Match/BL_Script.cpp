@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "App/Shell/BL_GameApplication.h"
+#include "Logic/Match/BL_MissionCalls.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
@@ -47,6 +48,8 @@ void NotFound(const char* kind, const std::string& name) {
 } // namespace
 
 BLGroup* BLAI::FindGroup(const std::string& name) const {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->FindGroup(name);
     for (BLGroup* group : m_Groups)
         if (group->m_sName == name)
             return group;
@@ -78,6 +81,8 @@ BLTrigger* BLAI::FindTrigger(const std::string& name) const {
 }
 
 BLGroup* BLPlayer::GetGroup(const std::string& name, int playerNumber, int mode) {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->GetGroup(name, playerNumber, mode);
     BLGroup* group = g_pBLAI ? g_pBLAI->FindGroup(name) : nullptr;
     if (!group) {
         NotFound("Group", name);
@@ -92,6 +97,8 @@ BLGroup* BLPlayer::GetGroup(const std::string& name, int playerNumber, int mode)
 }
 
 void BLPlayer::SetMainGroup(const std::string& name, int playerNumber) {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->SetMainGroup(name, playerNumber);
     BLGroup* group = g_pBLAI ? g_pBLAI->FindGroup(name) : nullptr;
     if (!group) {
         const std::string text = "BLPlayer::SetMainGroup, Group <" + name + "> not found!!!";
@@ -102,11 +109,15 @@ void BLPlayer::SetMainGroup(const std::string& name, int playerNumber) {
 }
 
 void BLScript::ResetGroupMode(const std::string& name) {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->ResetGroupMode(name);
     if (BLGroup* group = g_pBLAI ? g_pBLAI->FindGroup(name) : nullptr)
         group->ResetMode();
 }
 
 void BLScript::ActivateEvent(const std::string& name) {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->ActivateEvent(name);
     if (BLEvent* event = g_pBLAI ? g_pBLAI->FindEvent(name) : nullptr)
         event->SetActive(true);
     else
@@ -114,6 +125,8 @@ void BLScript::ActivateEvent(const std::string& name) {
 }
 
 void BLScript::StartEventTime(const std::string& name, bool fireNow) {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->StartEventTime(name, fireNow);
     if (BLEventTime* event = g_pBLAI ? g_pBLAI->FindEventTime(name) : nullptr)
         event->Start(fireNow);
     else
@@ -121,6 +134,8 @@ void BLScript::StartEventTime(const std::string& name, bool fireNow) {
 }
 
 void BLScript::ActivateAction(const std::string& name, int selTest) {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->ActivateAction(name, selTest);
     if (BLAction* action = g_pBLAI ? g_pBLAI->FindAction(name) : nullptr)
         action->SetActive(true, selTest != 0);
     else
@@ -128,6 +143,8 @@ void BLScript::ActivateAction(const std::string& name, int selTest) {
 }
 
 void BLScript::DeactivateAction(const std::string& name) {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->DeactivateAction(name);
     if (BLAction* action = g_pBLAI ? g_pBLAI->FindAction(name) : nullptr) {
         action->m_bActive = false;
         action->m_bSelTest = false;
@@ -135,6 +152,8 @@ void BLScript::DeactivateAction(const std::string& name) {
 }
 
 void BLScript::ActivateDeadGroup(const std::string& name) {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->ActivateDeadGroup(name);
     if (BLDeadGroup* watcher = g_pBLAI ? g_pBLAI->FindDeadGroup(name) : nullptr)
         watcher->m_bActive = true;
     else
@@ -142,11 +161,15 @@ void BLScript::ActivateDeadGroup(const std::string& name) {
 }
 
 void BLScript::AddVisibleArea(float x, float z, float radius, float time) {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->AddVisibleArea(x, z, radius, time);
     if (g_pBLTerrain)
         g_pBLTerrain->m_RevealedAreas.push_back({x, z, radius, time});
 }
 
 BLGroup* BLScript::GetOrCreateGroup(const std::string& name, int playerNumber) {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->GetOrCreateGroup(name, playerNumber);
     if (!g_pBLAI)
         return nullptr;
     if (BLGroup* group = g_pBLAI->FindGroup(name)) {
@@ -169,6 +192,8 @@ BLGroup* BLScript::GetOrCreateGroup(const std::string& name, int playerNumber) {
 }
 
 bool BLScript::AddGroupToGroup(BLGroup* target, BLGroup* source, bool reset) {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->AddGroupToGroup(target, source, reset);
     if (!target || !source) {
         const char* text = "BLScript::AddGroupToGroup, not Exist Group, that you wanna added!!!";
         BL_Util::GetMainLog().Error("%s", text);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "App/Shell/BL_GameApplication.h"
+#include "Logic/Match/BL_MissionCalls.h"
 #include "App/Shell/BL_GameSettings.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
@@ -96,6 +97,8 @@ void BoardAtOnce(const std::vector<BLUnit*>& transports, const std::vector<BLUni
 } // namespace
 
 void BLScript::GroupSendToBunker(BLGroup* group, BLUnit* building) {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->GroupSendToBunker(group, building);
     if (!group) {
         Fatal("BLScript::GroupSendToBunker, Group not found!");
         return;
@@ -110,6 +113,8 @@ int BLScript::GetBunkerLoad(const std::string& buildingName) {
 }
 
 void BLScript::TransportsPickUpGroup(const std::string& name) {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->TransportsPickUpGroup(name);
     BLGroup* group = Find(name);
     if (!group) {
         Fatal(MissingTransportGroup);
@@ -124,6 +129,8 @@ void BLScript::TransportsPickUpGroup(const std::string& name) {
 
 void BLScript::GroupToTransport(const std::string& transportGroupName,
                                 const std::string& infantryGroupName) {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->GroupToTransport(transportGroupName, infantryGroupName);
     BLGroup* transports = Find(transportGroupName);
     BLGroup* infantry = Find(infantryGroupName);
     if (!transports)
@@ -137,6 +144,8 @@ void BLScript::GroupToTransport(const std::string& transportGroupName,
 }
 
 void BLScript::GroupPutIntoTransport(const std::string& name) {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->GroupPutIntoTransport(name);
     BLGroup* group = Find(name);
     if (!group) {
         Fatal(MissingTransportGroup);
@@ -156,6 +165,8 @@ void BLScript::GroupPutIntoTransport(const std::string& name) {
 }
 
 void BLScript::GroupUnloadTransports(const std::string& name) {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->GroupUnloadTransports(name);
     BLGroup* group = Find(name);
     if (!group) {
         Fatal(MissingTransportGroup);
@@ -171,6 +182,8 @@ void BLScript::GroupUnloadTransports(const std::string& name) {
 }
 
 void BLScript::GroupEnterNearestBunkers(const std::string& name) {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->GroupEnterNearestBunkers(name);
     BLGroup* group = Find(name);
     if (GroupCheckAllHaveDead(group) || !g_pBLAI)
         return;
@@ -195,6 +208,8 @@ void BLScript::GroupEnterNearestBunkers(const std::string& name) {
 
 void BLScript::ApplyAirStrikeToSpawnPoint(const std::string& pointName, float spread, int count,
                                           int playerNumber) {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->ApplyAirStrikeToSpawnPoint(pointName, spread, count, playerNumber);
     BLSpawnPoint* point = g_pBLAI ? g_pBLAI->FindSpawnPoint(pointName) : nullptr;
     if (!point) {
         Fatal("BLScript::ApplyAirStrikeToSpawnPoint, SpawnPoint <" + pointName + "> not exist!");
@@ -205,6 +220,8 @@ void BLScript::ApplyAirStrikeToSpawnPoint(const std::string& pointName, float sp
 }
 
 void BLScript::StrikeRandomVisibleEnemy(int playerNumber) {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->StrikeRandomVisibleEnemy(playerNumber);
     if (!g_pGameApp)
         return;
     std::vector<D3DXVECTOR3> candidates;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AI/BL_Brain.h"
+#include "Logic/Match/BL_MissionCalls.h"
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Shell/BL_GameSettings.h"
 #include "App/Support/BL_Util.h"
@@ -84,6 +85,8 @@ void BLScript::DeleteGroup(const std::string& name) {
 }
 
 void BLScript::AddUnitsToGroup(BLGroup* group, const std::vector<std::pair<int, int>>& batches) {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->AddUnitsToGroup(group, batches);
     if (!group) {
         Fatal("Try add units to NULL-Group!!");
         return;
@@ -100,6 +103,8 @@ void BLScript::AddUnitsToGroup(BLGroup* group, const std::vector<std::pair<int, 
 
 void BLScript::MoveUnitsClassToGroup(const std::string& sourceName, const std::string& targetName,
                                      int type) {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->MoveUnitsClassToGroup(sourceName, targetName, type);
     BLGroup* source = Find(sourceName);
     BLGroup* target = Find(targetName);
     if (!source) {
@@ -123,6 +128,8 @@ void BLScript::MoveUnitsClassToGroup(const std::string& sourceName, const std::s
 
 BLGroup* BLScript::FillRectWithGroup(const std::string& name, const D3DXVECTOR3& a,
                                      const D3DXVECTOR3& b) {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->FillRectWithGroup(name, a, b);
     BLGroup* group = Find(name);
     if (!group)
         group = GetOrCreateGroup(name, 1);
@@ -188,6 +195,8 @@ BLGroup* FindOrErrorThenFatal(const char* command, const std::string& name) {
 } // namespace
 
 void BLScript::GroupAttackGroup(const std::string& attackerName, const std::string& targetName) {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->GroupAttackGroup(attackerName, targetName);
     BLGroup* attacker = FindOrFatal("GroupAttackGroup", attackerName);
     BLGroup* target = FindOrFatal("GroupAttackGroup", targetName);
     if (attacker && target)
@@ -195,22 +204,30 @@ void BLScript::GroupAttackGroup(const std::string& attackerName, const std::stri
 }
 
 void BLScript::GroupAttackPoint(const std::string& name, const D3DXVECTOR3& point, bool attack) {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->GroupAttackPoint(name, point, attack);
     BLGroup* group = FindOrFatal("GroupAttackPoint", name);
     if (group && !group->m_Units.empty())
         g_pBLAI->SendUnits(attack ? 1 : 0, group->m_Units, point, {0.0f, 0.0f, 0.0f}, false);
 }
 
 void BLScript::GroupHold(const std::string& name) {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->GroupHold(name);
     if (BLGroup* group = FindOrFatal("GroupHold", name))
         group->Hold();
 }
 
 void BLScript::PlaceGroupToPoint(const std::string& name, const D3DXVECTOR3& point) {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->PlaceGroupToPoint(name, point);
     if (BLGroup* group = FindOrFatal("PlaceGroupToPoint", name))
         group->PlaceAtPoint(point);
 }
 
 void BLScript::PlaceGroupToSpawnPoint(const std::string& groupName, const std::string& pointName) {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->PlaceGroupToSpawnPoint(groupName, pointName);
     BLGroup* group = FindOrFatal("PlaceGroupToSpawnPoint", groupName);
     BLSpawnPoint* point = g_pBLAI ? g_pBLAI->FindSpawnPoint(pointName) : nullptr;
     if (!point)
@@ -222,6 +239,8 @@ void BLScript::PlaceGroupToSpawnPoint(const std::string& groupName, const std::s
 }
 
 void BLScript::GroupKill(const std::string& name) {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->GroupKill(name);
     BLGroup* group = Find(name);
     if (!group) {
         const std::string text = "BLScript::GroupKill, Group <" + name + "> not found!!!";
@@ -233,6 +252,8 @@ void BLScript::GroupKill(const std::string& name) {
 
 void BLScript::OrderUnit(int count, const std::string& buildingName, int type,
                          const std::string& groupName) {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->OrderUnit(count, buildingName, type, groupName);
     auto* building = dynamic_cast<BLBuildingUnit*>(
         g_pBLAI ? g_pBLAI->FindBuildingByName(buildingName) : nullptr);
     if (!building)
@@ -247,11 +268,15 @@ void BLScript::OrderUnit(int count, const std::string& buildingName, int type,
 }
 
 void BLScript::GroupChangePlayer(const std::string& name) {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->GroupChangePlayer(name);
     if (BLGroup* group = FindOrErrorThenFatal("GroupChangePlayer", name))
         group->ChangePlayer();
 }
 
 void BLScript::GroupMakeNeutral(const std::string& name, bool neutral) {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->GroupMakeNeutral(name, neutral);
     BLGroup* group = FindOrErrorThenFatal("GroupMakeNeutral", name);
     if (!group)
         return;
@@ -283,18 +308,24 @@ BLGroup* FindOrError(const char* format, const std::string& name) {
 } // namespace
 
 void BLScript::GroupSetSpecies(const std::string& name) {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->GroupSetSpecies(name);
     if (BLGroup* group = FindOrError("BLScript::GroupSetSpecies no group <<%s>>", name))
         for (BLUnit* unit : group->m_Units)
             unit->m_iSpeciesState = SpeciesScripted;
 }
 
 void BLScript::GroupSetBlinking(const std::string& name, bool flag) {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->GroupSetBlinking(name, flag);
     if (BLGroup* group = FindOrError("BLScript::GroupSetBlinking no group <<%s>>", name))
         for (BLUnit* unit : group->m_Units)
             unit->m_bScriptBlink = flag;
 }
 
 void BLScript::GroupForceToOneSquad(const std::string& name) {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->GroupForceToOneSquad(name);
     // Despite its name the missions use it to make a group immortal; the
     // squads stay as they are.
     if (BLGroup* group =
@@ -341,6 +372,8 @@ int BLScript::GetFrozenUnitsCountInGroup(const std::string& name) {
 }
 
 int BLScript::GetLocalPlayerCombatSide() {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->GetLocalPlayerCombatSide();
     const BLPlayer* local = g_pBLGameProcess ? g_pBLGameProcess->m_pLocalPlayer : nullptr;
     if (!local) {
         Fatal("BLScript::GetLocalPlayerCombatSide, no local player");

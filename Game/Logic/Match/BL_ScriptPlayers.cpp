@@ -4,18 +4,20 @@
 #include <string>
 
 #include "AI/BL_Brain.h"
+#include "Logic/Match/BL_MissionCalls.h"
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
-#include "Logic/Core/BL_CheckPointManager.h"
 #include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_CheckPointManager.h"
+#include "Logic/Core/BL_Group.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
-#include "Units/Model/BL_Unit.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "UI/Frame/BL_UITemplate.h"
 #include "UI/HUD/BL_HUDInterface.h"
+#include "Units/Model/BL_Unit.h"
 #include "World/Camera/BL_Camera.h"
 
 namespace {
@@ -32,12 +34,16 @@ void BLScript::SetUpgradeFlag(int type, bool value) {
 }
 
 void BLScript::DisableComputerBrain() {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->DisableComputerBrain();
     BLPlayer* computer = g_pBLGameProcess ? g_pBLGameProcess->GetPlayer(1) : nullptr;
     if (computer && computer->m_pBrain)
         computer->m_pBrain->SetEnable(false);
 }
 
 void BLScript::ActivateCheckPoint(const std::string& name) {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->ActivateCheckPoint(name);
     BLCheckPoint* point =
         g_pBLCheckPointManager ? g_pBLCheckPointManager->FindByName(name) : nullptr;
     if (!point) {
@@ -62,6 +68,8 @@ void BLScript::CameraToCommandCenter(int playerNumber) {
 }
 
 void BLScript::DisableToBuildInBuildingsOfGroup(const std::string& groupName) {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->DisableToBuildInBuildingsOfGroup(groupName);
     BLPlayer* computer = g_pBLGameProcess ? g_pBLGameProcess->GetPlayer(1) : nullptr;
     if (!computer) {
         BL_Util::GetMainLog().Error(
@@ -73,6 +81,8 @@ void BLScript::DisableToBuildInBuildingsOfGroup(const std::string& groupName) {
 }
 
 int BLScript::GroupAllocateUnitsFromBrain(const std::string& name, int number) {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->GroupAllocateUnitsFromBrain(name, number);
     BLGroup* group = g_pBLAI ? g_pBLAI->FindGroup(name) : nullptr;
     if (!group) {
         BL_Util::GetMainLog().Error("BLScript::GroupAllocateUnitsFromBrain no group <<%s>>",
@@ -122,6 +132,8 @@ void BLScript::ShowTextLine(int portrait, const std::string& text) {
 }
 
 void BLScript::ShowTextLineByKey(const std::string& templateName, int portrait) {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->ShowTextLineByKey(templateName, portrait);
     ShowTextLine(portrait, TemplateText(templateName));
 }
 
@@ -132,5 +144,7 @@ void BLScript::ShowTextLineColored(int portrait, const std::string& text) {
 }
 
 void BLScript::ShowHintText(const std::string& templateName) {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->ShowHintText(templateName);
     ShowTextLineColored(HintPortrait, TemplateText(templateName));
 }

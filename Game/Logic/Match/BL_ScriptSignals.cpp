@@ -1,6 +1,7 @@
 // Mission commands on the local player's upgrades and on the minimap: an
 // upgrade granted outright, and a pulsing signal at a ground point.
 #include "Logic/Core/BL_UpgradeManager.h"
+#include "Logic/Match/BL_MissionCalls.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
 #include "UI/Frame/BL_GameUI.h"
@@ -16,6 +17,8 @@ constexpr D3DCOLOR SignalColor = 0xFFFFFFFFu;
 } // namespace
 
 void BLScript::EnableUpgrade(int type) {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->EnableUpgrade(type);
     const BLUpgrade* upgrade =
         g_pBLUpgradeManager ? g_pBLUpgradeManager->FindUpgrade(type) : nullptr;
     BLPlayer* player = g_pBLGameProcess ? g_pBLGameProcess->GetPlayer(0) : nullptr;
@@ -29,6 +32,8 @@ void BLScript::EnableUpgrade(int type) {
 }
 
 void BLScript::MinimapSignal(int kind, float x, float z, float size, float duration) {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->MinimapSignal(kind, x, z, size, duration);
     if (g_pBLGameUI && g_pBLGameUI->m_pMiniMap)
         g_pBLGameUI->m_pMiniMap->AddEventMarker(D3DXVECTOR3(x, 0.0f, z), size, duration, kind,
                                                 SignalColor);

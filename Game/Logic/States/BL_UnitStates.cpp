@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Shell/BL_GameSettings.h"
@@ -22,6 +23,8 @@
 #include "Units/Types/BL_BigUnit.h"
 #include "Units/Types/BL_BuildingUnit.h"
 #include "World/Objects/BL_ChrEntity.h"
+#include "World/Sound/BL_SoundManager.h"
+#include "Logic/Core/BL_GroundHeight.h"
 
 namespace {
 
@@ -31,6 +34,13 @@ float GameTime() {
 
 float ScaledTicks() {
     return g_pBLTimer ? g_pBLTimer->m_fScaledFrameTicks : 0.0f;
+}
+
+// How many cells from a building's own cells a walker sent into it counts as
+// arrived: its footprint's radius, at least the next cell (a walker without
+// a footprint stops beside the building, never on its cells).
+float ArrivalReach(const BLUnit* unit) {
+    return static_cast<float>(std::max(unit->GetFootprintRadius(), 1));
 }
 
 bool IsTurretedBigUnit(BLUnit* unit) {
@@ -145,6 +155,9 @@ bool Move::start() {
         unit->TriggerAnimationEvent(5);
         unit->BroadcastEvent(2, true);
     }
+    // A capturer that walks off gives the bunker up.
+    if (g_pBLAI)
+        g_pBLAI->RemoveUnitFrom(unit);
     m_fLastBreakCheck = GameTime();
     return false;
 }
@@ -199,18 +212,32 @@ bool Move::update() {
     int mode = -1;
     switch (m_iPhase) {
     case 2: {
-        // A unit in no squad leads itself.
+        // The leader (a unit in no squad leads itself) looks for a target on
+        // every third frame and hands it to its men; a member takes the
+        // squad's enemy, so the squad stops as one.
+        BLSquad* squad = unit->GetSquad();
+        const bool leads = unit->IsSquadLeader();
         BLUnit* target = nullptr;
-        if (g_pBLAI && g_pBLAI->m_iFrameCounter % 3 == 0) {
+        if (!leads) {
+            target = unit->GetCurrentEnemy();
+            if (target && !target->IsTargetable())
+                target = nullptr;
+        } else if (g_pBLAI && g_pBLAI->m_iFrameCounter % 3 == 0) {
             target = unit->FindAttackTarget();
-            if (target)
-                unit->TurnTowardsUnit(target);
+            if (target) {
+                if (squad && squad != unit)
+                    squad->MembersTargetUnit(target);
+                else
+                    unit->TurnTowardsUnit(target);
+            }
         }
         if (target) {
             Stop();
-            unit->SetCurrentEnemy(target);
-            unit->ChooseAttack(target, &mode);
-            unit->SetActionMode(mode);
+            if (leads && !unit->m_bRelocating) {
+                unit->SetCurrentEnemy(target);
+                unit->ChooseAttack(target, &mode);
+                unit->SetActionMode(mode);
+            }
         } else {
             Step();
         }
@@ -238,7 +265,8 @@ bool Move::update() {
         }
         if (mode == 4) {
             unit->m_iMoveType = 7;
-            unit->m_PendingDestinations.assign(1, unit->GetApproachPoint(target));
+            if (g_pBLAI)
+                g_pBLAI->SendUnitToPoint(unit, unit->GetApproachPoint(target));
         }
         Step();
         break;
@@ -267,8 +295,10 @@ bool Move::update() {
         break;
     }
     case 5: {
+        // A bunker, or a carrier: an empty one of the unit's own side too.
         BLUnit* bunker = unit->GetMousePointUnit();
-        if (!bunker || !(bunker->m_iUnitKind == 4 || bunker->GetLoadedCount() > 0)) {
+        if (!bunker ||
+            !(bunker->m_iUnitKind == 4 || bunker->IsTransport() || bunker->GetLoadedCount() > 0)) {
             Stop();
             ClearTarget();
             break;
@@ -276,14 +306,33 @@ bool Move::update() {
         const bool enterable =
             bunker->enCombatSide == 2 ||
             !(unit->IsEnemy(bunker) || (unit->GetOwnership() == 2 && unit->GetLoadedCount() > 0));
+        // Arrived: the walker stands within its own footprint's reach of the
+        // building's cells.
         if (enterable && g_pBLAI &&
-            g_pBLAI->FindFreePlaceNear(unit, unit->GetPosition(), unit->GetFootprintRadius())) {
+            g_pBLAI->FindFreePlaceNear(bunker, unit->GetPosition(), ArrivalReach(unit))) {
             unit->m_iMoveType = 0;
             unit->m_FinishPoints.clear();
-            unit->PlaceOnWalkableMap(!bunker->HasFreePlaces(), true);
-            ClearTarget();
-            if (!bunker->SetCaptureUnit(unit) && bunker->HasFreePlaces())
+            const bool full = !bunker->HasFreePlaces();
+            BLSquad* squad = unit->GetSquad();
+            std::vector<BLUnit*> members;
+            if (squad && squad != unit && !squad->m_Members.empty())
+                members = squad->m_Members;
+            else
+                members.push_back(unit);
+            for (BLUnit* member : members) {
+                member->m_iMoveType = 0;
+                member->PlaceOnWalkableMap(full, true);
+                member->SetCurrentEnemy(nullptr);
+                member->SetActionMode(-1);
+                member->OrderAttack(nullptr);
+            }
+            if (!bunker->SetCaptureUnit(unit) && bunker->HasFreePlaces()) {
                 bunker->TryLoadUnit(unit);
+                BLSoundKey key;
+                if (g_pBLSoundManager &&
+                    g_pBLSoundManager->FindNamedSound("con_cover_capture.wav", key))
+                    g_pBLSoundManager->PlaySound3D(bunker->GetPosition(), key, 1.0f);
+            }
             break;
         }
         Step();
@@ -454,8 +503,10 @@ bool TurnAttack::update() {
 // ---- Die ----
 
 float Die::HeightAboveGround() const {
-    // The terrain's height comes with the terrain; until then the ground is at 0.
-    return m_pOwner && m_pOwner->m_pModel ? m_pOwner->m_pModel->m_vPosition.y : 0.0f;
+    if (!m_pOwner || !m_pOwner->m_pModel)
+        return 0.0f;
+    const D3DXVECTOR3& p = m_pOwner->m_pModel->m_vPosition;
+    return p.y - BLGroundHeight::At(p.x, p.z);
 }
 
 void Die::DefeatTest() {

@@ -1,6 +1,7 @@
 // The campaign scripts' objectives, marks and coloured lines on the game
 // interface and its HUD.
 #include "Missions/Campaign/BL_CampaignPresentation.h"
+#include "Logic/Match/BL_MissionCalls.h"
 
 #include "Logic/Match/BL_Player.h"
 #include "UI/Frame/BL_GameUI.h"
@@ -21,6 +22,8 @@ std::string TemplateText(const std::string& key) {
 namespace CampaignSteps {
 
 int Objective(const std::string& nameKey, const std::string& descriptionKey, bool primary) {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->Objective(nameKey, descriptionKey, primary);
     if (!g_pBLGameUI)
         return -1;
     return g_pBLGameUI->AddObjective(TemplateText(nameKey), TemplateText(descriptionKey), primary);
@@ -32,10 +35,14 @@ void Mark(int objective, float x, float y, float z) {
 }
 
 void HintLine(const std::string& key, int icon) {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->HintLine(key, icon);
     BLScript::ShowTextLineColored(icon, TemplateText(key));
 }
 
 void Notice(const std::string& key, unsigned textColor, unsigned backgroundColor, int icon) {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->Notice(key, textColor, backgroundColor, icon);
     const std::string text = TemplateText(key);
     if (g_pBLGameUI && g_pBLGameUI->m_pHUD)
         g_pBLGameUI->m_pHUD->ShowMissionMessage(text, NoticeSeconds, textColor, backgroundColor,

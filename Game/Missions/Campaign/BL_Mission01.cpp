@@ -86,7 +86,7 @@ void BLMission01::Init() {
     for (const char* group : {"Ivan", "Professor", "DvaKlouna", "Tank"})
         Bind(group, Locked);
 
-    m_nObj7 = BLScript::AddObjective("Level01Task07", true);
+    m_nObj7 = BLScript::AddObjective("Level01Task07", "Level01Msg40", true);
     m_nFinalObj = BLScript::AddObjective("Level01Task14", true);
 
     BLScript::GroupAttackPoint("Ivan", D3DXVECTOR3(63836.0f, 228.0f, 49647.0f), false);
@@ -116,7 +116,7 @@ void BLMission01::Update() {
     BLScript::GroupAttackPoint("Chi_tigers_1", D3DXVECTOR3(59000.0f, 680.0f, 21000.0f), false);
     BLScript::StartEventTime("ET_polamali", false);
     BLScript::ShowTextLineByKey("Level01Msg20", Portrait);
-    m_nObj3 = BLScript::AddObjective("Level01Task03", true);
+    m_nObj3 = BLScript::AddObjective("Level01Task03", "Level01Msg20", true);
     if (g_pBLGameUI)
         g_pBLGameUI->SetObjectiveDone(m_nObj8);
     m_pShowTimer = true;

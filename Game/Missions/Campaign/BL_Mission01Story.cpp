@@ -5,6 +5,7 @@
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Shell/BL_GameSettings.h"
 #include "Logic/Core/BL_AI.h"
+#include "Missions/Campaign/BL_CampaignPresentation.h"
 #include "Logic/Core/BL_DeadGroup.h"
 #include "Logic/Core/BL_Group.h"
 #include "Logic/Match/BL_GameProcess.h"
@@ -114,7 +115,7 @@ void BLMission01::OnEvent(int function) {
         BLScript::GroupSetBlinking("Group_01", true);
         BLScript::ActivateEvent("Group_Selection");
         Done(m_nObj9);
-        m_nObj10 = BLScript::AddObjective("Level01Task10", true);
+        m_nObj10 = BLScript::AddObjective("Level01Task10", "Level01Msg02", true);
         break;
     case 2:
         BLScript::ShowHintText("Level01Msg03");
@@ -123,7 +124,7 @@ void BLMission01::OnEvent(int function) {
         BLScript::ActivateEvent("Sel_Group");
         BLScript::GroupSetBlinking("Group_01", false);
         Done(m_nObj10);
-        m_nObj11 = BLScript::AddObjective("Level01Task11", true);
+        m_nObj11 = BLScript::AddObjective("Level01Task11", "Level01Msg03", true);
         break;
     case 3:
         BLScript::ShowHintText("Level01Msg13");
@@ -131,7 +132,8 @@ void BLMission01::OnEvent(int function) {
         Bind("Main_Russian", Locked);
         Done(m_nObj11);
         BLScript::ActivateEvent("InBunker_i");
-        m_nObj12 = BLScript::AddObjective("Level01Task12", true);
+        m_nObj12 = BLScript::AddObjective("Level01Task12", "Level01Msg13", true);
+        CampaignSteps::Mark(m_nObj12, 63273.0f, 238.0f, 51263.0f);
         break;
     case 4:
         Line("Level01Msg12", IvanPortrait);
@@ -197,7 +199,9 @@ void BLMission01::ArriveAtBase() {
     Camera("Camera_Path_2.xml");
     Done(m_nObj7);
     BLScript::ShowHintText("Level01Msg22");
-    m_nObj8 = BLScript::AddObjective("Level01Task08", true);
+    m_nObj8 = BLScript::AddObjective("Level01Task08", "Level01Msg22", true);
+    CampaignSteps::Mark(m_nObj8, 65711.0f, 1800.0f, 21145.0f);
+    CampaignSteps::Mark(m_nObj8, 56461.0f, 1800.0f, 17698.0f);
     Done(m_nObj2);
     Timer("ET_grey");
 }
@@ -283,7 +287,7 @@ void BLMission01::OnTimer(int function) {
         Bind("Ivan_main", Controllable);
         BLScript::ShowHintText("Level01Msg01");
         BLScript::GroupSetBlinking("Ivan_main", true);
-        m_nObj9 = BLScript::AddObjective("Level01Task09", true);
+        m_nObj9 = BLScript::AddObjective("Level01Task09", "Level01Msg01", true);
         break;
     case 4:
         Line("Level01Msg06", ProfessorPortrait);
@@ -304,7 +308,8 @@ void BLMission01::OnTimer(int function) {
         BLScript::ActivateAction("Tank_Moving", 0);
         BLScript::ActivateEvent("Freeze");
         BLScript::ShowHintText("Level01Msg11");
-        m_nObj1 = BLScript::AddObjective("Level01Task01", true);
+        m_nObj1 = BLScript::AddObjective("Level01Task01", "Level01Msg11", true);
+        CampaignSteps::Mark(m_nObj1, 66061.0f, 2200.0f, 54255.0f);
         BLScript::GroupEnterNearestBunkers("Ivan");
         SendIntoBunker("Professor", "Bunker_04");
         AttackMove("DvaKlouna", 59000.0f, 553.0f, 23000.0f);
@@ -366,7 +371,8 @@ void BLMission01::OnTimer(int function) {
     case 15:
         BLScript::GroupHold("T690_On_Exp");
         BLScript::ShowHintText("Level01Msg23");
-        m_nObj2 = BLScript::AddObjective("Level01Task02", true);
+        m_nObj2 = BLScript::AddObjective("Level01Task02", "Level01Msg23", true);
+        CampaignSteps::Mark(m_nObj2, 50700.0f, 2200.0f, 36000.0f);
         if (b_base_1) {
             b_base_1 = false;
             Done(m_nObj2);
@@ -386,7 +392,7 @@ void BLMission01::OnTimer(int function) {
         Reset("SU");
         if (m_pNeedMessage) {
             Line("Level01Msg25", Portrait);
-            m_nObj4 = BLScript::AddObjective("Level01Task04", false);
+            m_nObj4 = BLScript::AddObjective("Level01Task04", "Level01Msg25", false);
             Bind("Spion", Locked);
             BLScript::GroupHold("Spion");
             BLScript::ActivateDeadGroup("Spion");
@@ -409,8 +415,9 @@ void BLMission01::OnTimer(int function) {
         break;
     case 22:
         BLScript::ShowHintText("Level01Msg26");
-        m_nObj5 = BLScript::AddObjective("Level01Task05", false);
+        m_nObj5 = BLScript::AddObjective("Level01Task05", "Level01Msg26", false);
         BLScript::ActivateDeadGroup("ChAssaultGroup");
+        CampaignSteps::Mark(m_nObj5, 41061.0f, 1800.0f, 65555.0f);
         break;
     case 24:
         Bind("ChAssaultGroup", Locked);
@@ -457,7 +464,8 @@ void BLMission01::OnTimer(int function) {
         Timer("ET_last_i_2");
         BLScript::ActivateEvent("E_escape");
         BLScript::ActivateEvent("E_escape_ivan");
-        m_nObj13 = BLScript::AddObjective("Level01Task13", true);
+        m_nObj13 = BLScript::AddObjective("Level01Task13", "Level01Msg41", true);
+        CampaignSteps::Mark(m_nObj13, 47061.0f, 600.0f, 73255.0f);
         break;
     case 34:
         Line("Level01Msg35", IvanPortrait);
@@ -465,7 +473,7 @@ void BLMission01::OnTimer(int function) {
     case 35:
         Line("Level01Msg37", Portrait);
         BLScript::MinimapSignal(4, 41045.0f, 65011.0f, 18.0f, 0.3f);
-        m_nObj6 = BLScript::AddObjective("Level01Task06", true);
+        m_nObj6 = BLScript::AddObjective("Level01Task06", "Level01Msg20", true);
         break;
     case 36:
         Line("Level01Msg39", Portrait);

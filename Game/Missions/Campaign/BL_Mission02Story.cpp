@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "Logic/Core/BL_Group.h"
+#include "Missions/Campaign/BL_CampaignPresentation.h"
 #include "Missions/Campaign/BL_CampaignSteps.h"
 
 using namespace CampaignSteps;
@@ -92,10 +94,11 @@ void BLMission02::OnDeadGroup(int function) {
     case 4:
         Done(m_nObj7);
         Line("Level02Msg20", IvanPortrait);
-        m_nObj9 = BLScript::AddObjective("Level02Task09", true);
+        m_nObj9 = BLScript::AddObjective("Level02Task09", "Level02Msg28", true);
         BLScript::ActivateEvent("gg");
-        // The marker stands beside the objective's point (10917, 800, 1920).
+        // The minimap signal stands beside the objective's mark.
         BLScript::MinimapSignal(12, 10817.0f, 1920.0f, 18.0f, 0.3f);
+        Mark(m_nObj9, 10917.0f, 800.0f, 1920.0f);
         break;
     default:
         break;
@@ -132,7 +135,7 @@ void BLMission02::OnTimer(int function) {
         break;
     case 5:
         Line("Level02Msg04", IvanPortrait);
-        m_nObj1 = BLScript::AddObjective("Level02Task01", true);
+        m_nObj1 = BLScript::AddObjective("Level02Task01", "Level02Msg29", true);
         Bind("Main_Russian", Controllable, 0);
         Join(m_pGroup1, m_pGroup2, "BTR1", "BTR2");
         BLScript::ActivateDeadGroup("ChOnBase");
@@ -141,7 +144,7 @@ void BLMission02::OnTimer(int function) {
         break;
     case 6:
         Hint("Level02Msg06");
-        m_nObj2 = BLScript::AddObjective("Level02Task02", true);
+        m_nObj2 = BLScript::AddObjective("Level02Task02", "Level02Msg06", true);
         m_pTaskBuildPS = true;
         break;
     case 7:
@@ -149,12 +152,12 @@ void BLMission02::OnTimer(int function) {
         break;
     case 8:
         Hint("Level02Msg09");
-        m_nObj3 = BLScript::AddObjective("Level02Task03", true);
+        m_nObj3 = BLScript::AddObjective("Level02Task03", "Level02Msg09", true);
         m_pTaskBuildInfantry = true;
         break;
     case 9:
         Hint("Level02Msg11");
-        m_nObj4 = BLScript::AddObjective("Level02Task04", true);
+        m_nObj4 = BLScript::AddObjective("Level02Task04", "Level02Msg11", true);
         m_pTaskBuildBMP = true;
         Timer("Speaking_2_1");
         break;
@@ -170,13 +173,14 @@ void BLMission02::OnTimer(int function) {
         break;
     case 12:
         Line("Level02Msg13", FirstSpecial);
-        m_nObj5 = BLScript::AddObjective("Level02Task05", false);
+        m_nObj5 = BLScript::AddObjective("Level02Task05", "Level02Msg14", false);
+        Mark(m_nObj5, 58076.0f, 0.0f, 51100.0f);
         m_pConq_zavod = true;
         Timer("ConquestVillage");
         break;
     case 13:
         Line("Level02Msg16", SecondSpecial);
-        m_nObj6 = BLScript::AddObjective("Level02Task06", false);
+        m_nObj6 = BLScript::AddObjective("Level02Task06", "Level02Msg34", false);
         BLScript::ActivateAction("KolonaMove", 1);
         BLScript::ActivateDeadGroup("Turtles_1");
         BLScript::ActivateEvent("Escape");
@@ -196,7 +200,7 @@ void BLMission02::OnTimer(int function) {
         break;
     case 17:
         Line("Level02Msg22", IvanPortrait);
-        m_nObj8 = BLScript::AddObjective("Level02Task08", true);
+        m_nObj8 = BLScript::AddObjective("Level02Task08", "Level02Msg22", true);
         m_pConqVillage = true;
         break;
     case 18:
@@ -205,7 +209,7 @@ void BLMission02::OnTimer(int function) {
         break;
     case 19:
         Line("Level02Msg17", SecondSpecial);
-        m_nObj7 = BLScript::AddObjective("Level02Task07", true);
+        m_nObj7 = BLScript::AddObjective("Level02Task07", "Level02Msg19", true);
         Timer("Call");
         break;
     case 20:

@@ -8,6 +8,7 @@
 #include "AI/BL_Brain.h"
 #include "Logic/Core/BL_EventLoad.h"
 #include "Logic/Core/BL_EventTime.h"
+#include "Logic/Core/BL_Group.h"
 #include "Missions/Campaign/BL_CampaignSteps.h"
 #include "UI/HUD/BL_HUDInterface.h"
 

@@ -36,5 +36,5 @@ public:
 
 private:
     void DragonWave();
-    void BarracksDown();
+    void BarracksDown(int markSlot);
 };

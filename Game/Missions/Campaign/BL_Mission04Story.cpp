@@ -2,6 +2,8 @@
 // event of the level does. Numbers the level does not use do nothing.
 #include "Missions/Campaign/BL_Mission04.h"
 
+#include "Logic/Core/BL_Group.h"
+#include "Missions/Campaign/BL_CampaignPresentation.h"
 #include "Missions/Campaign/BL_CampaignSteps.h"
 
 using namespace CampaignSteps;
@@ -29,8 +31,11 @@ void BLMission04::DragonWave() {
     Join(m_pGroup1, m_pGroup2, "MainChinese", "RandAttack");
 }
 
-// One of the two barracks is gone; the objective is done with the second.
-void BLMission04::BarracksDown() {
+// One of the two barracks is gone (its mark goes with it); the objective is
+// done with the second.
+void BLMission04::BarracksDown(int markSlot) {
+    if (g_pBLGameUI)
+        g_pBLGameUI->RemoveObjectiveMarker(m_nObj4, markSlot);
     --m_iBarracksLeft;
     if (m_iBarracksLeft == 0) {
         Done(m_nObj4);
@@ -74,8 +79,10 @@ void BLMission04::OnDeadGroup(int function) {
         Timer("Victory");
         break;
     case 4:
+        BarracksDown(0);
+        break;
     case 5:
-        BarracksDown();
+        BarracksDown(1);
         break;
     case 6:
         Hint("Level04Msg14");
@@ -96,7 +103,7 @@ void BLMission04::OnTimer(int function) {
         break;
     case 3:
         Line("Level04Msg02", SecondSpecial);
-        m_nObj1 = BLScript::AddObjective("Level04Task01", true);
+        m_nObj1 = BLScript::AddObjective("Level04Task01", "Level04Msg02", true);
         Timer("Message02");
         Timer("Timer");
         m_bShowTimer = true;
@@ -105,7 +112,9 @@ void BLMission04::OnTimer(int function) {
         Line("Level04Msg03", FirstSpecial);
         Signal(19770.0f, 19580.0f);
         Signal(30300.0f, 19520.0f);
-        m_nObj2 = BLScript::AddObjective("Level04Task02", false);
+        m_nObj2 = BLScript::AddObjective("Level04Task02", "Level04Msg04", false);
+        Mark(m_nObj2, 19770.0f, 400.0f, 19580.0f);
+        Mark(m_nObj2, 30300.0f, 400.0f, 19520.0f);
         Timer("Timer2");
         Timer("Task04");
         m_bShowTimer2 = true;
@@ -131,15 +140,18 @@ void BLMission04::OnTimer(int function) {
     case 8:
         BLScript::ActivateEvent("Civilians");
         Line("Level04Msg08", SecondSpecial);
-        m_nObj3 = BLScript::AddObjective("Level04Task03", true);
+        m_nObj3 = BLScript::AddObjective("Level04Task03", "Level04Msg08", true);
         Bind("Civilians", Controllable, 0);
         BLScript::ActivateDeadGroup("Civilians");
+        Mark(m_nObj3, 29748.0f, 400.0f, 69775.0f);
         break;
     case 9:
         Line("Level04Msg11", SecondSpecial);
-        m_nObj4 = BLScript::AddObjective("Level04Task04", false);
+        m_nObj4 = BLScript::AddObjective("Level04Task04", "Level04Msg11", false);
         BLScript::ActivateDeadGroup("ChineseBarracks01");
         BLScript::ActivateDeadGroup("ChineseBarracks02");
+        Mark(m_nObj4, 63175.0f, 400.0f, 56037.0f); // slot 0: ChineseBarracks01
+        Mark(m_nObj4, 14462.0f, 400.0f, 8914.0f);  // slot 1: ChineseBarracks02
         Timer("Call");
         break;
     case 10:

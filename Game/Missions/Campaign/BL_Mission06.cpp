@@ -6,6 +6,7 @@
 #include "AI/BL_Brain.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
+#include "Logic/Core/BL_Group.h"
 #include "Missions/Campaign/BL_CampaignSteps.h"
 #include "UI/HUD/BL_HUDInterface.h"
 

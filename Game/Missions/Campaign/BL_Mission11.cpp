@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Logic/Core/BL_DeadGroup.h"
+#include "Logic/Core/BL_Group.h"
 #include "Missions/Campaign/BL_Mission09Steps.h"
 
 using namespace CampaignSteps;

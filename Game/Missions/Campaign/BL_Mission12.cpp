@@ -3,6 +3,7 @@
 // reinforcement and the civilians) and the dragon launches.
 #include "Missions/Campaign/BL_Mission12.h"
 
+#include "Logic/Core/BL_Group.h"
 #include "Missions/Campaign/BL_CampaignPresentation.h"
 #include "Missions/Campaign/BL_CampaignSteps.h"
 #include "System/Win32.h"

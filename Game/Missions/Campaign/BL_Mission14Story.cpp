@@ -4,6 +4,7 @@
 #include "Missions/Campaign/BL_Mission14.h"
 
 #include "Logic/Core/BL_EventTime.h"
+#include "Logic/Core/BL_Group.h"
 #include "Missions/Campaign/BL_CampaignPresentation.h"
 #include "Missions/Campaign/BL_CampaignSteps.h"
 

@@ -170,7 +170,7 @@ public:
     std::string GetDefaultSaveName() const;
     // The display name of a skirmish map, or the level name itself.
     std::string GetSkirmishMapText(const std::string& levelName) const;
-    // The local time the records and default names use; tests replace it.
+    // The local time the records and default names use; null: the clock (a test seam).
     static inline std::tm (*s_pLocalTime)() = nullptr;
     static std::tm LocalTime();
 

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "App/Data/TXMLDoc.h"
+#include "Logic/Match/BL_MissionCalls.h"
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Shell/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
@@ -100,10 +101,14 @@ int BLGameUI::AddObjective(const std::string& title, const std::string& descript
 }
 
 void BLGameUI::SetObjectiveDone(int index) {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->SetObjectiveDone(index);
     SetObjectiveDone(index, true);
 }
 
 void BLGameUI::SetObjectiveDone(int index, bool done) {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->SetObjectiveDone(index, done);
     BLUIObjective* objective = GetObjective(index);
     if (!objective)
         return;
@@ -128,6 +133,8 @@ void BLGameUI::SetObjectiveDone(int index, bool done) {
 }
 
 int BLGameUI::AddObjectiveMarker(int index, float x, float y, float z) {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->AddObjectiveMarker(index, x, y, z);
     BLUIObjective* objective = GetObjective(index);
     if (!objective)
         return -1;
@@ -145,6 +152,8 @@ int BLGameUI::AddObjectiveMarker(int index, float x, float y, float z) {
 }
 
 void BLGameUI::RemoveObjectiveMarker(int index, int slot) {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->RemoveObjectiveMarker(index, slot);
     BLUIObjective* objective = GetObjective(index);
     if (!objective || slot < 0 || slot >= static_cast<int>(objective->m_vMarkers.size()))
         return;

@@ -15,6 +15,7 @@
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Core/BL_Group.h"
+#include "Logic/Core/BL_Squad.h"
 #include "Logic/Map/BL_PathFinder.h"
 #include "Logic/Match/BL_Player.h"
 #include "Logic/Match/BL_Task.h"

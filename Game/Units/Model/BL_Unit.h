@@ -661,7 +661,7 @@ public:
     void ReleaseVisuals();
     // The terrain leaf under the unit, which culls it.
     void UpdateTerrainNode();
-    // The random values the slot choice draws (the engine's by default).
+    // The random values the slot choice draws; null: the engine's (a test seam).
     static inline int (*s_pSlotRandom)() = nullptr;
 
     std::vector<int> m_AnimationTable; // empty: the class has none

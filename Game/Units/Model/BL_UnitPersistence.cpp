@@ -22,6 +22,7 @@
 #include "Units/Model/BL_Unit.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Objects/BL_ChrEntity.h"
+#include "Logic/Core/BL_GroundHeight.h"
 
 namespace {
 
@@ -166,11 +167,7 @@ void BLUnit::Load(TXMLNode* node) {
 
     D3DXVECTOR3 position = read.Vector("Position", D3DXVECTOR3(0.0f, 0.0f, 0.0f));
     if (m_fFlyingHeightConst != 0.0f) {
-        float ground = 0.0f;
-        if (g_pBLAI && g_pBLAI->m_pHeightAt)
-            ground = g_pBLAI->m_pHeightAt(position.x, position.z);
-        else if (g_pBLTerrain)
-            ground = g_pBLTerrain->GetSurfaceHeight(position.x, position.z);
+        const float ground = BLGroundHeight::SurfaceAt(position.x, position.z);
         position.y = ground + m_fFlyingHeightConst;
         m_fTargetFlyingHeight = position.y;
     }

@@ -246,9 +246,8 @@ std::vector<std::pair<int, std::string>> BLUnit::GetDebugLines() const {
                                   m_bHold ? "(Hold)" : "",
                                   BLAllUnits::GetAnimationName(m_iCurrentSlot), animationTime));
     const BLGroup* group = g_pBLAI ? g_pBLAI->FindGroupById(m_iGroupNumber) : nullptr;
-    // Groups carry no name of their own yet: their load id stands in.
-    lines.emplace_back(90, group ? Format("Group,Squad:   %s (%i), %i",
-                                          group->GetIdString().c_str(), m_iGroupNumber, m_iSquad)
+    lines.emplace_back(90, group ? Format("Group,Squad:   %s (%i), %i", group->m_sName.c_str(),
+                                          m_iGroupNumber, m_iSquad)
                                  : Format("Group,Squad: NOT DEFINED, %i", m_iSquad));
     lines.emplace_back(
         100, Format("Active:        %i; WaitTime %g", GetOwnership(), double(m_fAttackPause)));

@@ -9,6 +9,7 @@
 
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Shell/BL_GameSettings.h"
+#include "World/Effects/BL_ProtectionShield.h"
 #include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
@@ -484,11 +485,12 @@ int BLUnit::GetSpeciesLevel() const {
 
 void BLUnit::UpdateTimers(float seconds) {
     UpdateOrderTimers(seconds);
-    if (m_bShieldHide && BLAI::s_pInsideShield) {
+    if (m_bShieldHide) {
         D3DXVECTOR3 at = GetPosition();
         if (g_GameSettings.g_UseSquads && m_iSquad > 0 && m_pSquad)
             at = m_pSquad->GetCenter();
-        const bool inside = BLAI::s_pInsideShield(at);
+        const bool inside =
+            BLAI::s_pInsideShield ? BLAI::s_pInsideShield(at) : BLProtectionShield::AnyContains(at);
         if (inside != m_bHidden)
             SetHidden(inside);
     }

@@ -18,6 +18,7 @@
 #include "World/Environment/BL_Terrain.h"
 #include "World/Objects/BL_ChrEntity.h"
 #include "World/Objects/BL_StaticTerrainDecal.h"
+#include "Logic/Core/BL_GroundHeight.h"
 
 namespace {
 
@@ -88,11 +89,8 @@ void Explode(BLUnit* unit, const D3DXVECTOR3& point, bool withBlastDecal) {
     BLEffects::AddGroundDecal(blast);
 }
 
-// The logic core's height seam when it has one, else the terrain's.
 float GroundHeight(float x, float z) {
-    if (g_pBLAI && g_pBLAI->m_pHeightAt)
-        return g_pBLAI->m_pHeightAt(x, z);
-    return g_pBLTerrain ? g_pBLTerrain->GetHeight(x, z) : 0.0f;
+    return BLGroundHeight::At(x, z);
 }
 
 } // namespace

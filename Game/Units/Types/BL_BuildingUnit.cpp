@@ -335,14 +335,15 @@ void BLBuildingUnit::Load(TXMLNode* node) {
     BLUnit::Load(node);
     TXMLNode* name = node ? node->FindChild("BuildingName") : nullptr;
     m_sBuildingName = name ? name->GetAttribute("Name", "") : std::string();
-    if (!m_pPlayer)
-        return;
-    SetOwnership(m_pPlayer->IsLocal() ? 1 : 3, 1);
+    // A building without a player (a neutral one to capture) still stands
+    // on the map: only the player's building list is left out.
+    SetOwnership(m_pPlayer && m_pPlayer->IsLocal() ? 1 : 3, 1);
     SetUnitState(US_Idle);
     UpdateBornPoint();
     MarkFootprint(false);
     SendMessage165();
-    m_pPlayer->AddBuilding(this);
+    if (m_pPlayer)
+        m_pPlayer->AddBuilding(this);
     m_bInTechTree = true;
 }
 

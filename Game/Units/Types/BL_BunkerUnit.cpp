@@ -1,6 +1,7 @@
 // The bunker: its places, entering and leaving, capture, destruction, its
 // graph and its persistence.
 #include "Units/Types/BL_BunkerUnit.h"
+#include "Logic/Match/BL_MissionCalls.h"
 
 #include <algorithm>
 #include <cmath>
@@ -280,6 +281,8 @@ bool BLBunkerUnit::ReleaseUnits(std::vector<BLUnit*> units) {
 }
 
 void BLBunkerUnit::UnloadAll(bool select) {
+    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
+        return calls->UnloadAll(*this, select);
     const std::vector<BLUnit*> inside = m_LoadedUnits;
     ReleaseUnits(inside);
     if (!select)

@@ -188,6 +188,20 @@ bool BLProtectionShield::Covers(const BLUnit& unit) {
     return false;
 }
 
+bool BLProtectionShield::AnyContains(const D3DXVECTOR3& point) {
+    for (const BLProtectionShield* shield : s_Shields) {
+        const double r = double(shield->m_vScale.x) * SizeUnit - 150.0;
+        const double h = double(shield->m_vScale.y) * SizeUnit - 150.0;
+        const double a = h * h, b = r * r;
+        const double dx = double(point.x) - shield->m_vPosition.x;
+        const double dy = double(point.y) - shield->m_vPosition.y;
+        const double dz = double(point.z) - shield->m_vPosition.z;
+        if ((dx * dx + dz * dz) * a + dy * dy * b <= a * b)
+            return true;
+    }
+    return false;
+}
+
 float BLProtectionShield::ProtectionFor(const BLUnit& unit, float normal) {
     return Covers(unit) ? FullProtection : normal;
 }

@@ -45,6 +45,9 @@ public:
     // else normal. Whether any shield covers it is what decides.
     static float ProtectionFor(const BLUnit& unit, float normal);
     static bool Covers(const BLUnit& unit);
+    // Whether the point lies in the dome of any shield, whoever owns it: an
+    // ellipsoid of the shield's radius and height, each less 150.
+    static bool AnyContains(const D3DXVECTOR3& point);
     // Writes the unit's protection: full inside a shield of its player, else
     // its normal protection. Until the first shield is made units keep theirs.
     static void UpdateUnitProtection(BLUnit& unit);

@@ -10,6 +10,9 @@
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_Group.h"
 #include "Logic/Core/BL_UpgradeManager.h"
+#include "AI/BL_Brain.h"
+#include "Logic/Match/BL_GameProcess.h"
+#include "Logic/Match/BL_Player.h"
 #include "Models/Formats/ZK_EntityX.h"
 #include "Models/Formats/ZK_ObjectX.h"
 #include "Models/Particles/ZK_Particle.h"
@@ -265,10 +268,13 @@ void BLTimeGhost::BornUnit() {
 
 void BLTimeGhost::ReleaseUnit() {
     BLGroup* group = m_pTargetGroup;
-    if (!group && m_bGiveToComputer && s_pComputerGroup) {
-        group = s_pComputerGroup(m_iPlayer);
-    } else if (!group && !m_bGiveToComputer && s_pDefaultGroup) {
-        group = s_pDefaultGroup(m_iPlayer);
+    if (!group && m_bGiveToComputer) {
+        group = BLScript::GetOrCreateGroup(ComputerGroupName, m_iPlayer);
+        if (group)
+            group->SetRelationMode(true);
+    } else if (!group) {
+        BLPlayer* owner = g_pBLGameProcess ? g_pBLGameProcess->GetPlayer(m_iPlayer) : nullptr;
+        group = owner ? owner->m_pMainGroup : nullptr;
     }
     if (!group)
         return;
@@ -289,8 +295,12 @@ void BLTimeGhost::ReleaseUnit() {
     if (g_pGameApp)
         g_pGameApp->AddUnit(unit);
     group->AddUnit(unit);
-    if (m_bGiveToComputer && s_pGiveToComputer)
-        s_pGiveToComputer(m_iPlayer, group);
+    if (m_bGiveToComputer && group->m_sName == ComputerGroupName) {
+        BLPlayer* owner = g_pBLGameProcess ? g_pBLGameProcess->GetPlayer(m_iPlayer) : nullptr;
+        if (owner && owner->m_pBrain)
+            owner->m_pBrain->GiveGroupMe(group);
+        BLScript::DeleteGroup(ComputerGroupName);
+    }
 
     const float d = ZK.Math.GetRandomMinMax(0.0f, DestinationReach);
     const float psi = ZK.Math.GetRandomMinMax(m_fDirection - Pi / 2.0f, m_fDirection + Pi / 2.0f);
@@ -306,6 +316,12 @@ void BLTimeGhost::ReleaseUnit() {
                 wish.z);
             point = wish;
         }
+        const float dx = point.x - wish.x, dz = point.z - wish.z;
+        BL_Util::GetMainLog().Message(
+            "BLTimeGhost::BornUnit - unit %s, difference between original and and point is "
+            "%goriginal point (%g,%g,%g) EndPoint(%g,%g,%g)",
+            unit->GetIdString().c_str(), std::sqrt(dx * dx + dz * dz), point.x, point.y, point.z,
+            wish.x, wish.y, wish.z);
         g_pBLAI->SendUnitToPoint(unit, point);
     }
     unit->SetFootprintEnabled(false);

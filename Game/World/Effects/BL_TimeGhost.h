@@ -72,12 +72,8 @@ public:
     const D3DXVECTOR3& GetPosition() const { return m_vPosition; }
     bool IsClosing() const { return m_iState == Closing; }
 
-    // The match's answers, scripted by tests until groups and the computer
-    // player exist: the player's default group; the owner's generic group
-    // for the computer player, and handing it over (which lets it go).
-    static inline BLGroup* (*s_pDefaultGroup)(int player) = nullptr;
-    static inline BLGroup* (*s_pComputerGroup)(int player) = nullptr;
-    static inline void (*s_pGiveToComputer)(int player, BLGroup* group) = nullptr;
+    // The group "TimeGhostGenericGroup" of a ghost handed to the computer player.
+    static constexpr const char* ComputerGroupName = "TimeGhostGenericGroup";
 
     std::int32_t m_iState = Opening;
     bool m_bAuthoritative = true;

@@ -8,6 +8,8 @@
 #include "Core/Engine/ZK_Engine.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_Group.h"
+#include "Logic/Match/BL_GameProcess.h"
+#include "Logic/Match/BL_Player.h"
 #include "Models/Formats/ZK_EntityX.h"
 #include "Models/Formats/ZK_ObjectX.h"
 #include "Models/Particles/ZK_Particle.h"
@@ -149,7 +151,8 @@ void BLTimeReturn::CreateUnits() {
     ++m_iFlashes;
     if (!m_bAuthoritative)
         return;
-    BLGroup* group = s_pDefaultGroup ? s_pDefaultGroup(m_iPlayer) : nullptr;
+    BLPlayer* owner = g_pBLGameProcess ? g_pBLGameProcess->GetPlayer(m_iPlayer) : nullptr;
+    BLGroup* group = owner ? owner->m_pMainGroup : nullptr;
     if (!group || !g_pBLAllUnits)
         return;
     BLUnit* hero = g_pBLAllUnits->CreateUnit(m_iUnitType, "", m_iPlayer, false);

@@ -43,10 +43,6 @@ public:
     // Closes the portal at once (an explosion wave).
     void Finish();
 
-    // The player's default group, the group a returned hero joins; the
-    // match answers it (null: no hero).
-    static inline BLGroup* (*s_pDefaultGroup)(int player) = nullptr;
-
     bool m_bAuthoritative = true;
     std::int32_t m_iState = Opening;
     D3DXVECTOR3 m_vPosition{0.0f, 0.0f, 0.0f};

@@ -207,6 +207,11 @@ void BLSky::CreateLensFlare(TXMLNode* flares) {
 
 void BLSky::Load(TXMLNode* node) {
     ReleaseTextures();
+    // The textures went with the previous level, so must their names: a level
+    // with fewer segments, or no clouds, would save them as its own.
+    m_strCloudsMap = "white.dds";
+    for (Segment& segment : m_Segments)
+        segment.strTexture.clear();
     if (node) {
         m_strTextureName = node->GetAttribute("TextureName", "");
         if (!m_strTextureName.empty())

@@ -20,6 +20,7 @@
 #include "Core/Scene/ZK_Entity.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Map/BL_PathFinder.h"
+#include "Logic/Map/SE_EntitiesProjector.h"
 #include "Logic/Map/BL_WalkableMap.h"
 #include "Models/Formats/ZK_EntityX.h"
 #include "Models/Formats/ZK_ObjectX.h"
@@ -729,3 +730,47 @@ bool BLEntity::IsInVisibleNode() {
     return std::any_of(m_TerrainNodes.begin(), m_TerrainNodes.end(),
                        [](const Zelkor::ZK_TERRAIN_VBUFFER* patch) { return patch->Visible != 0; });
 }
+
+namespace {
+
+// What the walkable-map projector reads of a placed entity.
+SEProjectedEntity Projected(BLEntity& entity) {
+    SEProjectedEntity out;
+    out.ObjectName = entity.m_ObjectName;
+    out.ModelPath = entity.m_pObject ? entity.m_pObject->m_Name : entity.m_ObjectName;
+    entity.GetWorldBox(&out.BoxMin, &out.BoxMax);
+    out.Scale = entity.m_vScale;
+    out.Yaw = entity.m_vRotation.y;
+    out.Position = entity.m_vPosition;
+    const D3DXVECTOR3 half = (out.BoxMax - out.BoxMin) * 0.5f;
+    out.BoundingRadius = D3DXVec3Length(&half);
+    out.LocalMin = -half;
+    out.LocalMax = half;
+    D3DXMatrixTranslation(&out.World, entity.m_vPosition.x, entity.m_vPosition.y,
+                          entity.m_vPosition.z);
+    BLEntity* hit = &entity;
+    out.RayHits = [hit](const D3DXVECTOR3& origin, const D3DXVECTOR3& direction) {
+        return hit->IsRayIntersect(origin, direction);
+    };
+    return out;
+}
+
+// The walking units' breaking (SEEntitiesProjector) reaches the grid's
+// breakable entities from the program's start: a unit breaks an entity as a
+// shell does, which falls away from the unit, frees its cells and tells the
+// peer.
+const bool BreakableHooksSet = [] {
+    SEEntitiesProjector::s_pFindBreakableNear = [](const D3DXVECTOR3& point, float radius) {
+        std::vector<SEBreakableEntity> near;
+        for (BLEntity* entity : BLEntity::FindEntitiesNear(point, radius))
+            if (entity->m_bBreakable && !entity->m_bBroken)
+                near.push_back({Projected(*entity), entity});
+        return near;
+    };
+    SEEntitiesProjector::s_pDestroyBreakable = [](void* entity, const D3DXVECTOR3& point) {
+        static_cast<BLEntity*>(entity)->Destroy(point, false, true, true);
+    };
+    return true;
+}();
+
+} // namespace

@@ -8,6 +8,7 @@
 
 #include "AI/BL_Brain.h"
 #include "Game/Logic/Script/ScriptWorld.h"
+#include "Logic/Core/BL_Group.h"
 #include "Logic/Match/BL_Player.h"
 #include "Missions/BL_Mission.h"
 #include "System/Win32.h"

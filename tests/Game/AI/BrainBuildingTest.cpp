@@ -12,6 +12,7 @@
 #include "Game/Units/Buildings/BuildingWorld.h"
 #include "Logic/Buildings/BL_Hierarchy.h"
 #include "Logic/Core/BL_BuildPlacePoint.h"
+#include "Logic/Core/BL_Group.h"
 #include "Logic/Core/BL_SpawnPoint.h"
 
 namespace {

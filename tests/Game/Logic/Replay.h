@@ -1,7 +1,6 @@
-// What the tests that play a level twice and compare the logs share (and the
-// logic benchmarks, its unit pass): the engine's random numbers put back at
-// their start, float bits for exact logs, the logic of one frame as the frame
-// loop runs it, and where two logs part.
+// What the tests that play a level twice and compare the logs share: the
+// engine's random numbers put back at their start, float bits for exact logs,
+// the logic of one frame through the game's own step, and where two logs part.
 #pragma once
 
 #include <algorithm>
@@ -16,10 +15,8 @@
 #include "Core/Engine/ZK_Engine.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Map/BL_PathFinder.h"
-#include "Logic/Map/SE_CollisionPool.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Units/Model/BL_Unit.h"
-#include "Units/Model/BL_UnitGrid.h"
 
 namespace Replay {
 
@@ -64,48 +61,17 @@ inline double StoppedPathClock() {
     return 0.0;
 }
 
-// The frame's unit pass, except that a unit that dies is taken out of
-// everything once but, unlike the game, kept in the list.
-inline void UpdateUnitsKeepingThem(BLGameApplication& app) {
-    for (BLUnit* unit : app.m_Units) {
-        if (unit->GetActiveState() == 0 || unit->m_bDetached)
-            continue;
-        if (!unit->m_bMarkedForDeletion)
-            unit->Update(app.m_fFrameTime);
-        if (!unit->IsTargetable() || unit->m_bMarkedForDeletion) {
-            unit->m_bDetached = true;
-            g_pBLAI->DetachUnit(unit);
-        }
-    }
-}
-
-// The logic of one frame as the frame loop runs it, at 60 frames a second,
-// the unit pass and the applied orders with the units in their buckets.
-inline void StepLogic(BLGameApplication& app) {
+// The logic of one frame as the game's frame runs it (its own step, the
+// order and all), at 60 frames a second, with the path searches' clock stopped.
+inline void StepLogic(BLGameApplication& app,
+                      BLGameApplication::LogicStep kind = BLGameApplication::LogicStep::Frame) {
     g_pBLTimer->m_fScaledFrameTicks = 1.0f;
     g_pBLTimer->m_fScaledFrameSeconds = 1.0f / 60.0f;
     g_pBLTimer->m_fGameTime += 1.0f / 60.0f;
     app.m_fFrameTime = 1.0f;
-    g_pBLGameProcess->UpdatePlayersOrders();
-    g_pBLAI->Update();
-    if (g_pBLAI->m_pCollisionPool)
-        g_pBLAI->m_pCollisionPool->Clear(0);
-    {
-        BLUnitGrid::Scope filed(app.m_Units, app.m_SideBegins);
-        UpdateUnitsKeepingThem(app);
-    }
-    if (g_pBLAI->m_pCollisionPool)
-        g_pBLAI->m_pCollisionPool->Solve();
-    {
-        BLUnitGrid::Scope filed(app.m_Units, app.m_SideBegins);
-        for (BLUnit* unit : app.m_Units)
-            if (unit->GetActiveState() != 0 && !unit->m_bDetached)
-                unit->ApplyPendingOrder();
-    }
     BLPathFinder::SetClock(StoppedPathClock);
-    g_pBLAI->ProcessPathRequests();
+    app.StepLogic(kind);
     BLPathFinder::SetClock(nullptr);
-    g_pBLAI->UpdateSquads();
 }
 
 // The log from the frame line before the first byte where the two differ.

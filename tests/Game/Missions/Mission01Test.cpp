@@ -52,6 +52,12 @@ std::string Done(int index) {
 std::string Objective(const std::string& k, bool primary) {
     return "AddObjective(" + k + "," + (primary ? "1" : "0") + ")";
 }
+std::string Objective(const std::string& k, const std::string& description, bool primary) {
+    return "AddObjective(" + k + "," + description + "," + (primary ? "1" : "0") + ")";
+}
+std::string Mark(int objective, const std::string& point) {
+    return "AddObjectiveMarker(" + std::to_string(objective) + "," + point + ")";
+}
 std::string Move(const std::string& g, const std::string& p) {
     return "GroupAttackPoint(" + g + "," + p + ",0)";
 }
@@ -213,10 +219,11 @@ TEST_F(Mission01Test, InitSetsUpTheOpeningAndLocksTheClasses) {
                      Bind("Tutor_Defense", 0), Hold("Tutor_Defense")};
     for (const char* g : {"T690", "Base", "T690_On_Exp", "BMP", "Patrol", "FriendlyT690"})
         expected.push_back(Bind(g, 0));
-    Append(expected, {Hold("FriendlyT690"), Event("SelHero"), Bind("Ivan", 0), Bind("Professor", 0),
-                      Bind("DvaKlouna", 0), Bind("Tank", 0), Objective("Level01Task07", true),
-                      Objective("Level01Task14", true), Move("Ivan", "63836 228 49647"),
-                      Move("Professor", "63440 264 49983"), Camera("Camera_Path_0.xml")});
+    Append(expected,
+           {Hold("FriendlyT690"), Event("SelHero"), Bind("Ivan", 0), Bind("Professor", 0),
+            Bind("DvaKlouna", 0), Bind("Tank", 0), Objective("Level01Task07", "Level01Msg40", true),
+            Objective("Level01Task14", true), Move("Ivan", "63836 228 49647"),
+            Move("Professor", "63440 264 49983"), Camera("Camera_Path_0.xml")});
     for (const char* t : {"End_C_Move", "Speaking_1_0", "Speaking_1_1", "Speaking_1_2",
                           "Speaking_1_3", "Speaking_1_4"})
         expected.push_back(Timed(t));
@@ -256,7 +263,7 @@ const List Assault = {Bind("Chi_tigers_1", 0),
                       Move("Chi_tigers_1", "59000 680 21000"),
                       Timed("ET_polamali"),
                       Line("Level01Msg20", 0x10000000),
-                      Objective("Level01Task03", true),
+                      Objective("Level01Task03", "Level01Msg20", true),
                       Done(108),
                       Timed("AttackWave"),
                       Timed("BgnAttackWaveLeft"),
@@ -369,7 +376,8 @@ TEST_F(Mission01Test, EventsDoWhatTheLevelsStoryNeeds) {
     for (const char* g : {"BMP", "BMP_moving", "Base"})
         arrival.push_back(Merge(g));
     Append(arrival, {Camera("Camera_Path_2.xml"), Done(107), Hint("Level01Msg22"),
-                     Objective("Level01Task08", true), Done(102), Timed("ET_grey")});
+                     Objective("Level01Task08", "Level01Msg22", true), Mark(7, "65711 1800 21145"),
+                     Mark(7, "56461 1800 17698"), Done(102), Timed("ET_grey")});
     const List firstIvan = {Hint("Level01Msg14"), Bind("Main_Russian", 1),
                             Timed("Defense_Buildings"), Done(112)};
     RunRows(
@@ -378,16 +386,17 @@ TEST_F(Mission01Test, EventsDoWhatTheLevelsStoryNeeds) {
             {1,
              {"ResetMode(Patrol)", "ActivateAction(Patrol,0)", "GroupSetBlinking(Ivan_main,0)",
               Hint("Level01Msg02"), "GroupSetBlinking(Group_01,1)", Event("Group_Selection"),
-              Done(109), Objective("Level01Task10", true)},
+              Done(109), Objective("Level01Task10", "Level01Msg02", true)},
              &BLMission01::m_nObj10},
             {2,
              {Hint("Level01Msg03"), Bind("Group_01", 1), Timed("GroupSelection_"),
               Event("Sel_Group"), "GroupSetBlinking(Group_01,0)", Done(110),
-              Objective("Level01Task11", true)},
+              Objective("Level01Task11", "Level01Msg03", true)},
              &BLMission01::m_nObj11},
             {3,
              {Hint("Level01Msg13"), Event("InBunker"), Bind("Main_Russian", 0), Done(111),
-              Event("InBunker_i"), Objective("Level01Task12", true)},
+              Event("InBunker_i"), Objective("Level01Task12", "Level01Msg13", true),
+              Mark(7, "63273 238 51263")},
              &BLMission01::m_nObj12},
             {4,
              {Line("Level01Msg12", 4), "DeactivateAction(Tank_Moving)", Timed("Mobilization"),
@@ -441,7 +450,7 @@ TEST_F(Mission01Test, TimedEventsDoWhatTheLevelsStoryNeeds) {
             {2, {Line("Level01Msg07", 4)}},
             {3,
              {Bind("Main_Russian", 1), Bind("Ivan_main", 1), Hint("Level01Msg01"),
-              "GroupSetBlinking(Ivan_main,1)", Objective("Level01Task09", true)},
+              "GroupSetBlinking(Ivan_main,1)", Objective("Level01Task09", "Level01Msg01", true)},
              &BLMission01::m_nObj9},
             {4, {Line("Level01Msg06", 17)}},
             {5, {Line("Level01Msg09", Special)}},
@@ -449,9 +458,10 @@ TEST_F(Mission01Test, TimedEventsDoWhatTheLevelsStoryNeeds) {
             {7,
              {Empty("Bunk"), Empty("Bunk02"), Send("Group_01", "Bunk02"), Bind("Group_01", 0),
               "DeactivateAction(Tank_Placement)", "ActivateAction(Tank_Moving,0)", Event("Freeze"),
-              Hint("Level01Msg11"), Objective("Level01Task01", true),
-              "GroupEnterNearestBunkers(Ivan)", Send("Professor", "Bunker_04"),
-              AttackMove("DvaKlouna", "59000 553 23000"), Timed("Hint")},
+              Hint("Level01Msg11"), Objective("Level01Task01", "Level01Msg11", true),
+              Mark(7, "66061 2200 54255"), "GroupEnterNearestBunkers(Ivan)",
+              Send("Professor", "Bunker_04"), AttackMove("DvaKlouna", "59000 553 23000"),
+              Timed("Hint")},
              &BLMission01::m_nObj1},
             {8, {Hint("Level01Msg15"), Event("CamDol")}},
             {9, {Timed("Using_Camera")}},
@@ -488,21 +498,24 @@ TEST_F(Mission01Test, TimedEventsDoWhatTheLevelsStoryNeeds) {
               AttackMove("T690_On_Exp", "63349 599 28042"), Watch("DG_dragons_prof")}},
             {14, {Line("Level01Msg33", 4)}},
             {15,
-             {Hold("T690_On_Exp"), Hint("Level01Msg23"), Objective("Level01Task02", true)},
+             {Hold("T690_On_Exp"), Hint("Level01Msg23"),
+              Objective("Level01Task02", "Level01Msg23", true), Mark(7, "50700 2200 36000")},
              &BLMission01::m_nObj2},
             {16, {"ResetMode(Dragons_01)"}},
             {17, {Bind("Chineze_Army", 0), AttackMove("Chineze_Army", "47844 600 41151")}},
             {18, {"ResetMode(Kolona)"}},
             {19,
-             {"ResetMode(SU)", Line("Level01Msg25", Special), Objective("Level01Task04", false),
-              Bind("Spion", 0), Hold("Spion"), Watch("Spion")},
+             {"ResetMode(SU)", Line("Level01Msg25", Special),
+              Objective("Level01Task04", "Level01Msg25", false), Bind("Spion", 0), Hold("Spion"),
+              Watch("Spion")},
              &BLMission01::m_nObj4},
             {21,
              {Timed("AttackWaveLeft"), Bind("Bmp_1", 0), Bind("Bmp_2", 0),
               "GroupPutIntoTransport(Bmp_1)", "GroupPutIntoTransport(Bmp_2)",
               Timed("ET_chi_poyihali")}},
             {22,
-             {Hint("Level01Msg26"), Objective("Level01Task05", false), Watch("ChAssaultGroup")},
+             {Hint("Level01Msg26"), Objective("Level01Task05", "Level01Msg26", false),
+              Watch("ChAssaultGroup"), Mark(7, "41061 1800 65555")},
              &BLMission01::m_nObj5},
             {24,
              {Bind("ChAssaultGroup", 0), Send("ChAssaultGroup", "Assault"),
@@ -522,12 +535,13 @@ TEST_F(Mission01Test, TimedEventsDoWhatTheLevelsStoryNeeds) {
             {32, {Camera("Camera_Path_left.xml"), Bind("FriendlyT690", 1), Merge("FriendlyT690")}},
             {33,
              {Line("Level01Msg34", 4), Timed("ET_last_i_2"), Event("E_escape"),
-              Event("E_escape_ivan"), Objective("Level01Task13", true)},
+              Event("E_escape_ivan"), Objective("Level01Task13", "Level01Msg41", true),
+              Mark(7, "47061 600 73255")},
              &BLMission01::m_nObj13},
             {34, {Line("Level01Msg35", 4)}},
             {35,
              {Line("Level01Msg37", Special), "MinimapSignal(4,41045,65011,18,0.3)",
-              Objective("Level01Task06", true)},
+              Objective("Level01Task06", "Level01Msg20", true)},
              &BLMission01::m_nObj6},
             {36, {Line("Level01Msg39", Special), Timed("ET_d1_i")}},
             {37, {"GameOver(1)"}},
@@ -611,11 +625,13 @@ TEST_F(Mission01Test, ArrivalSwitchesTheHerosWatcherOffAndTimer15MarksAtOnce) {
     MissionDoubles::Take();
     mission.OnTimer(15);
     EXPECT_EQ(MissionDoubles::Take(), (List{Hold("T690_On_Exp"), Hint("Level01Msg23"),
-                                            Objective("Level01Task02", true), Done(5)}));
+                                            Objective("Level01Task02", "Level01Msg23", true),
+                                            Mark(5, "50700 2200 36000"), Done(5)}));
     // Only the first time.
     mission.OnTimer(15);
-    EXPECT_EQ(MissionDoubles::Take(),
-              (List{Hold("T690_On_Exp"), Hint("Level01Msg23"), Objective("Level01Task02", true)}));
+    EXPECT_EQ(MissionDoubles::Take(), (List{Hold("T690_On_Exp"), Hint("Level01Msg23"),
+                                            Objective("Level01Task02", "Level01Msg23", true),
+                                            Mark(6, "50700 2200 36000")}));
 }
 
 TEST_F(Mission01Test, Timer12StrikesWhileNeededAndRefillsEmptyBunkers) {

@@ -22,6 +22,11 @@ namespace {
 using namespace CampaignCalls;
 using MissionWorld::Append;
 
+// An objective with its description (the objective table's two texts).
+std::string Objective(const std::string& k, const std::string& description, bool primary) {
+    return "AddObjective(" + k + "," + description + "," + (primary ? "1" : "0") + ")";
+}
+
 const List AllGroups = {"MainRussian",
                         "MainChinese",
                         "ChineseBase",
@@ -195,11 +200,16 @@ TEST_F(Mission04Test, TheBarracksObjectiveNeedsBothWatchersInEitherOrder) {
     for (const auto& [first, second] : {std::pair{4, 5}, std::pair{5, 4}}) {
         BLMission04 mission;
         NumberObjectives(mission);
+        // Each barracks takes its own mark (slot 0 or 1) with it.
+        const auto unmark = [](int watcher) {
+            return "RemoveObjectiveMarker(104," + std::to_string(watcher - 4) + ")";
+        };
         mission.OnDeadGroup(first);
-        EXPECT_TRUE(MissionDoubles::Take().empty());
+        EXPECT_EQ(MissionDoubles::Take(), List{unmark(first)});
         EXPECT_EQ(mission.m_iBarracksLeft, 1);
         mission.OnDeadGroup(second);
-        EXPECT_EQ(MissionDoubles::Take(), (List{Done(104), Line("Level04Msg12", 4)}));
+        EXPECT_EQ(MissionDoubles::Take(),
+                  (List{unmark(second), Done(104), Line("Level04Msg12", 4)}));
         EXPECT_EQ(mission.m_iBarracksLeft, 0);
     }
 }
@@ -252,8 +262,8 @@ TEST_F(Mission04Test, DeadGroupsDoWhatTheLevelsStoryNeeds) {
             {1, {"GameOver(1)"}},
             {2, {Hint("Level04Msg06"), Timed("Lose")}},
             {3, {Line("Level04Msg10", SecondSpecial), Done(101), Timed("Victory")}},
-            {4, {}},
-            {5, {}},
+            {4, {"RemoveObjectiveMarker(104,0)"}},
+            {5, {"RemoveObjectiveMarker(104,1)"}},
             {6, {Hint("Level04Msg14"), Timed("Lose")}},
             {0, {}},
             {7, {}},
@@ -268,12 +278,14 @@ TEST_F(Mission04Test, TimedEventsDoWhatTheLevelsStoryNeeds) {
             {1, {"GameOver(0)"}},
             {2, {"GameOver(1)"}},
             {3,
-             {Line("Level04Msg02", SecondSpecial), Objective("Level04Task01", true),
+             {Line("Level04Msg02", SecondSpecial), Objective("Level04Task01", "Level04Msg02", true),
               Timed("Message02"), Timed("Timer")},
              &BLMission04::m_nObj1},
             {4,
              {Line("Level04Msg03", FirstSpecial), "MinimapSignal(5,19770,19580,18,0.3)",
-              "MinimapSignal(5,30300,19520,18,0.3)", Objective("Level04Task02", false),
+              "MinimapSignal(5,30300,19520,18,0.3)",
+              Objective("Level04Task02", "Level04Msg04", false),
+              "AddObjectiveMarker(7,19770 400 19580)", "AddObjectiveMarker(7,30300 400 19520)",
               Timed("Timer2"), Timed("Task04"), Event("Position01"), Event("Position02")},
              &BLMission04::m_nObj2},
             {5,
@@ -281,11 +293,14 @@ TEST_F(Mission04Test, TimedEventsDoWhatTheLevelsStoryNeeds) {
               "GroupForceToOneSquad(Train)"}},
             {8,
              {Event("Civilians"), Line("Level04Msg08", SecondSpecial),
-              Objective("Level04Task03", true), Bind("Civilians", 1, 0), Watch("Civilians")},
+              Objective("Level04Task03", "Level04Msg08", true), Bind("Civilians", 1, 0),
+              Watch("Civilians"), "AddObjectiveMarker(7,29748 400 69775)"},
              &BLMission04::m_nObj3},
             {9,
-             {Line("Level04Msg11", SecondSpecial), Objective("Level04Task04", false),
-              Watch("ChineseBarracks01"), Watch("ChineseBarracks02"), Timed("Call")},
+             {Line("Level04Msg11", SecondSpecial),
+              Objective("Level04Task04", "Level04Msg11", false), Watch("ChineseBarracks01"),
+              Watch("ChineseBarracks02"), "AddObjectiveMarker(7,63175 400 56037)",
+              "AddObjectiveMarker(7,14462 400 8914)", Timed("Call")},
              &BLMission04::m_nObj4},
             {10, {Line("Level04Msg13", FirstSpecial)}},
             {0, {}},
@@ -325,7 +340,9 @@ TEST_F(Mission04Test, ASaveInTheMiddleRestoresEveryVariable) {
     loaded.OnEvent(2);
     loaded.Update();
     loaded.OnDeadGroup(4);
-    EXPECT_EQ(MissionDoubles::Take(), (List{Hint("Level04Msg05"), Done(mission.m_nObj2),
+    // The second barracks takes its mark (slot 0, the first watcher's) with it.
+    const std::string unmark = "RemoveObjectiveMarker(" + std::to_string(mission.m_nObj4) + ",0)";
+    EXPECT_EQ(MissionDoubles::Take(), (List{Hint("Level04Msg05"), Done(mission.m_nObj2), unmark,
                                             Done(mission.m_nObj4), Line("Level04Msg12", 4)}));
 }
 

@@ -1,6 +1,6 @@
-// The doubles' definitions: each replaces the real service of the same name
-// in this program only (the program links with multiple definitions allowed,
-// its own first).
+// The doubles' definitions: a recorder set into the mission services' test
+// seam while a mission test runs, the engine's random table filled with the
+// draws a test gives, and the built-in font's print seam.
 #include "Game/Missions/MissionDoubles.h"
 
 #include <cstdarg>
@@ -8,8 +8,13 @@
 #include <cstdio>
 #include <sstream>
 
+#include "Core/Engine/ZK_Engine.h"
 #include "Core/Math/ZK_Math.h"
+#include "Game/Logic/Replay.h"
+#include "Logic/Match/BL_MissionCalls.h"
+#include "Missions/Campaign/BL_CampaignPresentation.h"
 #include "Graphics/ZK_Graphics.h"
+#include "Graphics/ZK_GraphicsPrintSeam.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_Group.h"
 #include "Logic/Match/BL_GameProcess.h"
@@ -26,9 +31,28 @@ std::vector<std::string>& Calls() {
     return calls;
 }
 
-std::deque<int>& Draws() {
-    static std::deque<int> draws;
+DrawQueue& Draws() {
+    static DrawQueue draws;
     return draws;
+}
+
+void DrawQueue::clear() {
+    for (auto& entry : Zelkor::ZK.Math.RandTable)
+        entry = 0;
+    Replay::ResetEngineRandomIndex();
+    m_iNext = 0;
+}
+
+DrawQueue& DrawQueue::operator=(std::initializer_list<int> values) {
+    clear();
+    for (int value : values)
+        push_back(value);
+    return *this;
+}
+
+void DrawQueue::push_back(int value) {
+    auto& table = Zelkor::ZK.Math.RandTable;
+    table[m_iNext++ % std::size(table)] = value;
 }
 
 std::map<std::string, std::unique_ptr<BLGroup>>& Groups() {
@@ -105,7 +129,7 @@ std::string Name(const BLGroup* group) {
 template <typename... T> void Note(const char* operation, const T&... arguments) {
     std::ostringstream text;
     text << operation << "(";
-    const char* separator = "";
+    [[maybe_unused]] const char* separator = "";
     ((text << separator << arguments, separator = ","), ...);
     text << ")";
     Calls().push_back(text.str());
@@ -117,310 +141,251 @@ std::string Point(const D3DXVECTOR3& p) {
     return text.str();
 }
 
-} // namespace
+std::string Hex(unsigned value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08x", value);
+    return text;
+}
 
-// ---- The engine's random table ----
-
-std::int32_t Zelkor::ZKMath::GetRand() {
-    if (MissionDoubles::Draws().empty())
+// Every service the mission scripts call, recorded in order.
+class Recorder final : public BLMissionCalls {
+public:
+    BLGroup* FindGroup(const std::string& name) override { return Known(name); }
+    BLGroup* GetGroup(const std::string& name, int playerNumber, int mode) override {
+        Note("GetGroup", name, playerNumber, mode);
+        BLGroup* group = Known(name);
+        if (!group) {
+            Note("Fatal", "Group <" + name + "> not found!!!");
+            return nullptr;
+        }
+        if (playerNumber != -1 && g_pBLGameProcess)
+            group->m_pOwner = g_pBLGameProcess->GetPlayer(playerNumber);
+        // The marker mode: 1 or 2 for the local player's group, 3 or 4 otherwise.
+        const bool local = group->m_pOwner && g_pBLGameProcess &&
+                           group->m_pOwner == g_pBLGameProcess->m_pLocalPlayer;
+        group->m_iMode = local ? (mode ? 1 : 2) : (mode ? 3 : 4);
+        return group;
+    }
+    void SetMainGroup(const std::string& name, int playerNumber) override {
+        Note("SetMainGroup", name, playerNumber);
+    }
+    bool ChangeMinerals(int amount, int playerNumber) override {
+        Note("ChangeMinerals", amount, playerNumber);
+        return true;
+    }
+    void ResetGroupMode(const std::string& name) override {
+        Note("ResetGroupMode", name);
+        if (BLGroup* group = Known(name))
+            group->m_iMode = 0;
+    }
+    void StartEventTime(const std::string& name, bool runNow) override {
+        Note("StartEventTime", name, runNow);
+    }
+    BLGroup* GetOrCreateGroup(const std::string& name, int playerNumber) override {
+        Note("GetOrCreateGroup", name, playerNumber);
+        BLGroup* group = Known(name);
+        return group ? group : MissionDoubles::AddGroup(name);
+    }
+    bool AddGroupToGroup(BLGroup* target, BLGroup* source, bool reset) override {
+        Note("AddGroupToGroup", Name(target), Name(source), reset);
+        if (!target || !source)
+            return false;
+        if (reset)
+            source->m_iMode = 0;
+        return true;
+    }
+    void AddUnitsToGroup(BLGroup* group, const std::vector<std::pair<int, int>>& batches) override {
+        std::string units;
+        for (const auto& [type, count] : batches)
+            units += (units.empty() ? "" : " ") + std::string(BLAllUnits::GetTypeName(type)) + "*" +
+                     std::to_string(count);
+        Note("AddUnitsToGroup", Name(group), units);
+        if (group && group->m_iMode != 0) {
+            group->m_iMode = 0;
+            Note("Fatal", "AddUnits to active group");
+        }
+    }
+    void PlaceGroupToSpawnPoint(const std::string& groupName,
+                                const std::string& pointName) override {
+        Note("PlaceGroupToSpawnPoint", groupName, pointName);
+    }
+    void GroupAttackPoint(const std::string& name, const D3DXVECTOR3& point, bool attack) override {
+        Note("GroupAttackPoint", name, Point(point), attack);
+    }
+    void OrderUnit(int count, const std::string& buildingName, int type,
+                   const std::string& groupName) override {
+        Note("OrderUnit", count, buildingName, BLAllUnits::GetTypeName(type), groupName);
+    }
+    void MoveUnitsClassToGroup(const std::string& sourceName, const std::string& targetName,
+                               int type) override {
+        Note("MoveUnitsClassToGroup", sourceName, targetName, type);
+    }
+    void GroupMakeNeutral(const std::string& name, bool neutral) override {
+        Note("GroupMakeNeutral", name, neutral);
+    }
+    void GroupForceToOneSquad(const std::string& name) override {
+        Note("GroupForceToOneSquad", name);
+    }
+    void GroupToTransport(const std::string& transportGroupName,
+                          const std::string& infantryGroupName) override {
+        Note("GroupToTransport", transportGroupName, infantryGroupName);
+    }
+    BLGroup* FillRectWithGroup(const std::string& name, const D3DXVECTOR3& a,
+                               const D3DXVECTOR3& b) override {
+        Note("FillRectWithGroup", name, Point(a), Point(b));
+        return Known(name);
+    }
+    void GroupHold(const std::string& name) override { Note("GroupHold", name); }
+    void GroupKill(const std::string& name) override { Note("GroupKill", name); }
+    void GroupAttackGroup(const std::string& attackerName, const std::string& targetName) override {
+        Note("GroupAttackGroup", attackerName, targetName);
+    }
+    void ApplyAirStrikeToSpawnPoint(const std::string& pointName, float spread, int count,
+                                    int playerNumber) override {
+        Note("ApplyAirStrikeToSpawnPoint", pointName, spread, count, playerNumber);
+    }
+    void GroupUnloadTransports(const std::string& name) override {
+        Note("GroupUnloadTransports", name);
+    }
+    void ActivateCheckPoint(const std::string& name) override { Note("ActivateCheckPoint", name); }
+    void EnableUpgrade(int type) override { Note("EnableUpgrade", type); }
+    int GetLocalPlayerCombatSide() override { return MissionDoubles::LocalCombatSide(); }
+    int AddObjective(const std::string& key, bool primary) override {
+        Note("AddObjective", key, primary);
+        return MissionDoubles::ObjectiveCount()++;
+    }
+    int AddObjective(const std::string& key, const std::string& descriptionKey,
+                     bool primary) override {
+        Note("AddObjective", key, descriptionKey, primary);
+        return MissionDoubles::ObjectiveCount()++;
+    }
+    void SetObjectiveDone(int index) override { Note("SetObjectiveDone", index); }
+    void ActivateEvent(const std::string& name) override { Note("ActivateEvent", name); }
+    void ActivateAction(const std::string& name, int parameter) override {
+        Note("ActivateAction", name, parameter);
+    }
+    void DeactivateAction(const std::string& name) override { Note("DeactivateAction", name); }
+    void ActivateDeadGroup(const std::string& name) override { Note("ActivateDeadGroup", name); }
+    void ShowTextLineByKey(const std::string& templateName, int portrait) override {
+        Note("ShowTextLineByKey", templateName, portrait);
+    }
+    void ShowHintText(const std::string& templateName) override {
+        Note("ShowHintText", templateName);
+    }
+    void GroupSetBlinking(const std::string& name, bool flag) override {
+        Note("GroupSetBlinking", name, flag);
+    }
+    void GroupSendToBunker(BLGroup* group, BLUnit* building) override {
+        const auto* bunker = dynamic_cast<const BLBuildingUnit*>(building);
+        Note("GroupSendToBunker", Name(group), bunker ? bunker->m_sBuildingName : "null");
+    }
+    void TransportsPickUpGroup(const std::string& name) override {
+        Note("TransportsPickUpGroup", name);
+    }
+    void GroupPutIntoTransport(const std::string& name) override {
+        Note("GroupPutIntoTransport", name);
+    }
+    void GroupEnterNearestBunkers(const std::string& name) override {
+        Note("GroupEnterNearestBunkers", name);
+    }
+    void AddVisibleArea(float x, float z, float radius, float time) override {
+        Note("AddVisibleArea", x, z, radius, time);
+    }
+    void MinimapSignal(int kind, float x, float z, float size, float duration) override {
+        Note("MinimapSignal", kind, x, z, size, duration);
+    }
+    void MakeOneSquad(BLGroup& group) override { Note("MakeOneSquad", group.m_sName); }
+    void ResetMode(BLGroup& group) override {
+        Note("ResetMode", group.m_sName);
+        group.m_iMode = 0;
+    }
+    BLUnit* FindBuildingByName(const std::string& name) override {
+        auto found = MissionDoubles::Buildings().find(name);
+        return found == MissionDoubles::Buildings().end() ? nullptr : found->second;
+    }
+    void UnloadAll(BLBunkerUnit& bunker, bool select) override {
+        Note("UnloadAll", bunker.m_sBuildingName, select);
+    }
+    void SpawnProtectionShield(const D3DXVECTOR3& point, float width, float height, float duration,
+                               int player, bool replicate) override {
+        Note("SpawnProtectionShield", Point(point), width, height, duration, player, replicate);
+    }
+    void StartCameraPath(const std::string& file) override { Note("StartCameraPath", file); }
+    void GameOver(int winner) override { Note("GameOver", winner); }
+    int AddObjectiveMarker(int index, float x, float y, float z) override {
+        Note("AddObjectiveMarker", index, Point(D3DXVECTOR3(x, y, z)));
+        // The first empty slot, as the interface gives it.
+        std::vector<bool>& slots = MissionDoubles::MarkerSlots()[index];
+        for (std::size_t slot = 0; slot < slots.size(); ++slot)
+            if (!slots[slot]) {
+                slots[slot] = true;
+                return static_cast<int>(slot);
+            }
+        slots.push_back(true);
+        return static_cast<int>(slots.size()) - 1;
+    }
+    void RemoveObjectiveMarker(int index, int slot) override {
+        Note("RemoveObjectiveMarker", index, slot);
+        std::vector<bool>& slots = MissionDoubles::MarkerSlots()[index];
+        if (slot >= 0 && slot < static_cast<int>(slots.size()))
+            slots[slot] = false;
+    }
+    void SetObjectiveDone(int index, bool done) override { Note("SetObjectiveDone", index, done); }
+    int GroupAllocateUnitsFromBrain(const std::string& name, int number) override {
+        Note("GroupAllocateUnitsFromBrain", name, number);
         return 0;
-    const int value = MissionDoubles::Draws().front();
-    MissionDoubles::Draws().pop_front();
-    return value;
-}
-
-// ---- The built-in font ----
-
-void Zelkor::ZKGraphics::printf(long x, long y, const char* format, ...) {
-    char text[TextBufferSize];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    MissionDoubles::Prints().push_back({x, y, Color, text});
-}
-
-// ---- Groups and players ----
-
-BLGroup* BLAI::FindGroup(const std::string& name) const {
-    return Known(name);
-}
-
-BLGroup* BLPlayer::GetGroup(const std::string& name, int playerNumber, int mode) {
-    Note("GetGroup", name, playerNumber, mode);
-    BLGroup* group = Known(name);
-    if (!group) {
-        Note("Fatal", "Group <" + name + "> not found!!!");
+    }
+    void StrikeRandomVisibleEnemy(int playerNumber) override {
+        Note("StrikeRandomVisibleEnemy", playerNumber);
+    }
+    void GroupSetSpecies(const std::string& name) override { Note("GroupSetSpecies", name); }
+    void DisableToBuildInBuildingsOfGroup(const std::string& groupName) override {
+        Note("DisableToBuildInBuildingsOfGroup", groupName);
+    }
+    BLTimeGhost* SpawnTimeGhost(int kind, int player, const D3DXVECTOR3& point, float direction,
+                                float spread, bool free, bool replicate) override {
+        Note("SpawnTimeGhost", kind, player, Point(point), direction, spread, free, replicate);
         return nullptr;
     }
-    if (playerNumber != -1 && g_pBLGameProcess)
-        group->m_pOwner = g_pBLGameProcess->GetPlayer(playerNumber);
-    // The marker mode: 1 or 2 for the local player's group, 3 or 4 otherwise.
-    const bool local =
-        group->m_pOwner && g_pBLGameProcess && group->m_pOwner == g_pBLGameProcess->m_pLocalPlayer;
-    group->m_iMode = local ? (mode ? 1 : 2) : (mode ? 3 : 4);
-    return group;
-}
-
-void BLPlayer::SetMainGroup(const std::string& name, int playerNumber) {
-    Note("SetMainGroup", name, playerNumber);
-}
-
-// ---- Mission commands ----
-
-bool BLScript::ChangeMinerals(int amount, int playerNumber) {
-    Note("ChangeMinerals", amount, playerNumber);
-    return true;
-}
-
-void BLScript::ResetGroupMode(const std::string& name) {
-    Note("ResetGroupMode", name);
-    if (BLGroup* group = Known(name))
-        group->m_iMode = 0;
-}
-
-void BLScript::StartEventTime(const std::string& name, bool runNow) {
-    Note("StartEventTime", name, runNow);
-}
-
-BLGroup* BLScript::GetOrCreateGroup(const std::string& name, int playerNumber) {
-    Note("GetOrCreateGroup", name, playerNumber);
-    BLGroup* group = Known(name);
-    return group ? group : MissionDoubles::AddGroup(name);
-}
-
-bool BLScript::AddGroupToGroup(BLGroup* target, BLGroup* source, bool reset) {
-    Note("AddGroupToGroup", Name(target), Name(source), reset);
-    if (!target || !source)
-        return false;
-    if (reset)
-        source->m_iMode = 0;
-    return true;
-}
-
-void BLScript::AddUnitsToGroup(BLGroup* group, const std::vector<std::pair<int, int>>& batches) {
-    std::string units;
-    for (const auto& [type, count] : batches)
-        units += (units.empty() ? "" : " ") + std::string(BLAllUnits::GetTypeName(type)) + "*" +
-                 std::to_string(count);
-    Note("AddUnitsToGroup", Name(group), units);
-    if (group && group->m_iMode != 0) {
-        group->m_iMode = 0;
-        Note("Fatal", "AddUnits to active group");
+    void PlaceGroupToPoint(const std::string& name, const D3DXVECTOR3& point) override {
+        Note("PlaceGroupToPoint", name, Point(point));
     }
+    int Objective(const std::string& nameKey, const std::string& descriptionKey,
+                  bool primary) override {
+        Note("AddObjective", nameKey + "/" + descriptionKey, primary);
+        return MissionDoubles::ObjectiveCount()++;
+    }
+    void HintLine(const std::string& key, int icon) override {
+        Note("ShowTextLineColored", key, icon);
+    }
+    void Notice(const std::string& key, unsigned textColor, unsigned backgroundColor,
+                int icon) override {
+        Note("ShowMissionMessage", key, Hex(textColor), Hex(backgroundColor), icon);
+    }
+    void GroupChangePlayer(const std::string& name) override { Note("GroupChangePlayer", name); }
+    void DisableComputerBrain() override { Note("DisableComputerBrain"); }
+};
+
+Recorder TheRecorder;
+
+void RecordPrint(long x, long y, std::uint32_t color, const char* text) {
+    MissionDoubles::Prints().push_back({x, y, color, text});
 }
 
-void BLScript::PlaceGroupToSpawnPoint(const std::string& groupName, const std::string& pointName) {
-    Note("PlaceGroupToSpawnPoint", groupName, pointName);
+} // namespace
+
+namespace MissionDoubles {
+
+void Install() {
+    Reset();
+    BLMissionCalls::SetRecorder(&TheRecorder);
+    Zelkor::SetPrintReceiver(RecordPrint);
 }
 
-void BLScript::GroupAttackPoint(const std::string& name, const D3DXVECTOR3& point, bool attack) {
-    Note("GroupAttackPoint", name, Point(point), attack);
+void Uninstall() {
+    Reset();
+    BLMissionCalls::SetRecorder(nullptr);
+    Zelkor::SetPrintReceiver(nullptr);
 }
 
-void BLScript::OrderUnit(int count, const std::string& buildingName, int type,
-                         const std::string& groupName) {
-    Note("OrderUnit", count, buildingName, BLAllUnits::GetTypeName(type), groupName);
-}
-
-void BLScript::MoveUnitsClassToGroup(const std::string& sourceName, const std::string& targetName,
-                                     int type) {
-    Note("MoveUnitsClassToGroup", sourceName, targetName, type);
-}
-
-void BLScript::GroupMakeNeutral(const std::string& name, bool neutral) {
-    Note("GroupMakeNeutral", name, neutral);
-}
-
-void BLScript::GroupForceToOneSquad(const std::string& name) {
-    Note("GroupForceToOneSquad", name);
-}
-
-void BLScript::GroupToTransport(const std::string& transportGroupName,
-                                const std::string& infantryGroupName) {
-    Note("GroupToTransport", transportGroupName, infantryGroupName);
-}
-
-BLGroup* BLScript::FillRectWithGroup(const std::string& name, const D3DXVECTOR3& a,
-                                     const D3DXVECTOR3& b) {
-    Note("FillRectWithGroup", name, Point(a), Point(b));
-    return Known(name);
-}
-
-void BLScript::GroupHold(const std::string& name) {
-    Note("GroupHold", name);
-}
-
-void BLScript::GroupKill(const std::string& name) {
-    Note("GroupKill", name);
-}
-
-void BLScript::GroupAttackGroup(const std::string& attackerName, const std::string& targetName) {
-    Note("GroupAttackGroup", attackerName, targetName);
-}
-
-void BLScript::ApplyAirStrikeToSpawnPoint(const std::string& pointName, float spread, int count,
-                                          int playerNumber) {
-    Note("ApplyAirStrikeToSpawnPoint", pointName, spread, count, playerNumber);
-}
-
-void BLScript::GroupUnloadTransports(const std::string& name) {
-    Note("GroupUnloadTransports", name);
-}
-
-void BLScript::ActivateCheckPoint(const std::string& name) {
-    Note("ActivateCheckPoint", name);
-}
-
-void BLScript::EnableUpgrade(int type) {
-    Note("EnableUpgrade", type);
-}
-
-int BLScript::GetLocalPlayerCombatSide() {
-    return MissionDoubles::LocalCombatSide();
-}
-
-int BLScript::AddObjective(const std::string& key, bool primary) {
-    Note("AddObjective", key, primary);
-    return MissionDoubles::ObjectiveCount()++;
-}
-
-int BLScript::AddObjective(const std::string& key, const std::string& descriptionKey,
-                           bool primary) {
-    Note("AddObjective", key, descriptionKey, primary);
-    return MissionDoubles::ObjectiveCount()++;
-}
-
-void BLGameUI::SetObjectiveDone(int index) {
-    Note("SetObjectiveDone", index);
-}
-
-void BLScript::ActivateEvent(const std::string& name) {
-    Note("ActivateEvent", name);
-}
-
-void BLScript::ActivateAction(const std::string& name, int parameter) {
-    Note("ActivateAction", name, parameter);
-}
-
-void BLScript::DeactivateAction(const std::string& name) {
-    Note("DeactivateAction", name);
-}
-
-void BLScript::ActivateDeadGroup(const std::string& name) {
-    Note("ActivateDeadGroup", name);
-}
-
-void BLScript::ShowTextLineByKey(const std::string& templateName, int portrait) {
-    Note("ShowTextLineByKey", templateName, portrait);
-}
-
-void BLScript::ShowHintText(const std::string& templateName) {
-    Note("ShowHintText", templateName);
-}
-
-void BLScript::GroupSetBlinking(const std::string& name, bool flag) {
-    Note("GroupSetBlinking", name, flag);
-}
-
-void BLScript::GroupSendToBunker(BLGroup* group, BLUnit* building) {
-    const auto* bunker = dynamic_cast<const BLBuildingUnit*>(building);
-    Note("GroupSendToBunker", Name(group), bunker ? bunker->m_sBuildingName : "null");
-}
-
-void BLScript::TransportsPickUpGroup(const std::string& name) {
-    Note("TransportsPickUpGroup", name);
-}
-
-void BLScript::GroupPutIntoTransport(const std::string& name) {
-    Note("GroupPutIntoTransport", name);
-}
-
-void BLScript::GroupEnterNearestBunkers(const std::string& name) {
-    Note("GroupEnterNearestBunkers", name);
-}
-
-void BLScript::AddVisibleArea(float x, float z, float radius, float time) {
-    Note("AddVisibleArea", x, z, radius, time);
-}
-
-void BLScript::MinimapSignal(int kind, float x, float z, float size, float duration) {
-    Note("MinimapSignal", kind, x, z, size, duration);
-}
-
-void BLGroup::MakeOneSquad() {
-    Note("MakeOneSquad", m_sName);
-}
-
-void BLGroup::ResetMode() {
-    Note("ResetMode", m_sName);
-    m_iMode = 0;
-}
-
-BLUnit* BLAI::FindBuildingByName(const std::string& name) const {
-    auto found = MissionDoubles::Buildings().find(name);
-    return found == MissionDoubles::Buildings().end() ? nullptr : found->second;
-}
-
-void BLBunkerUnit::UnloadAll(bool select) {
-    Note("UnloadAll", m_sBuildingName, select);
-}
-
-void BLGameApplication::SpawnProtectionShield(const D3DXVECTOR3& point, float width, float height,
-                                              float duration, int player, bool replicate) {
-    Note("SpawnProtectionShield", Point(point), width, height, duration, player, replicate);
-}
-
-void BLGameApplication::StartCameraPath(const std::string& file) {
-    Note("StartCameraPath", file);
-}
-
-// ---- The match ----
-
-void BLGameProcess::GameOver(int winner) {
-    Note("GameOver", winner);
-}
-
-// ---- Objective markers, reopened objectives and the computer player's
-// commands of the later campaign levels ----
-
-int BLGameUI::AddObjectiveMarker(int index, float x, float y, float z) {
-    Note("AddObjectiveMarker", index, Point(D3DXVECTOR3(x, y, z)));
-    // The first empty slot, as the interface gives it.
-    std::vector<bool>& slots = MissionDoubles::MarkerSlots()[index];
-    for (std::size_t slot = 0; slot < slots.size(); ++slot)
-        if (!slots[slot]) {
-            slots[slot] = true;
-            return static_cast<int>(slot);
-        }
-    slots.push_back(true);
-    return static_cast<int>(slots.size()) - 1;
-}
-
-void BLGameUI::RemoveObjectiveMarker(int index, int slot) {
-    Note("RemoveObjectiveMarker", index, slot);
-    std::vector<bool>& slots = MissionDoubles::MarkerSlots()[index];
-    if (slot >= 0 && slot < static_cast<int>(slots.size()))
-        slots[slot] = false;
-}
-
-void BLGameUI::SetObjectiveDone(int index, bool done) {
-    Note("SetObjectiveDone", index, done);
-}
-
-int BLScript::GroupAllocateUnitsFromBrain(const std::string& name, int number) {
-    Note("GroupAllocateUnitsFromBrain", name, number);
-    return 0;
-}
-
-void BLScript::StrikeRandomVisibleEnemy(int playerNumber) {
-    Note("StrikeRandomVisibleEnemy", playerNumber);
-}
-
-void BLScript::GroupSetSpecies(const std::string& name) {
-    Note("GroupSetSpecies", name);
-}
-
-void BLScript::DisableToBuildInBuildingsOfGroup(const std::string& groupName) {
-    Note("DisableToBuildInBuildingsOfGroup", groupName);
-}
+} // namespace MissionDoubles

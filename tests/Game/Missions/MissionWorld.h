@@ -37,7 +37,7 @@ public:
 class Fixture : public UnitWorld::Fixture {
 protected:
     Fixture() {
-        MissionDoubles::Reset();
+        MissionDoubles::Install();
         // No worker thread: nothing runs beside the test.
         Worker = std::make_unique<BLProcessWorker>(false);
         Process.m_pWorker = Worker.get();
@@ -50,7 +50,7 @@ protected:
         UI.reset();
         AI.reset();
         Process.m_pWorker = Process.m_OwnWorker.get();
-        MissionDoubles::Reset();
+        MissionDoubles::Uninstall();
     }
     void Groups(const List& names) {
         for (const std::string& name : names)

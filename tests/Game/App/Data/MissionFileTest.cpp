@@ -6,8 +6,9 @@
 #include "App/Profile/SE_UserProfile.h"
 #include "App/Profile/SE_UserProfileManager.h"
 #include "Logic/Core/BL_CheckPointManager.h"
-#include "Logic/Match/BL_GameProcess.h"
+#include "Logic/Core/BL_Group.h"
 #include "Logic/Core/BL_SpawnPoint.h"
+#include "Logic/Match/BL_GameProcess.h"
 #include "Missions/BL_Mission.h"
 #include "System/Win32.h"
 #include "Units/Model/BL_Unit.h"
@@ -43,7 +44,7 @@ TEST_F(MissionFileTest, LevelFormReadsTheMissionObjects) {
     // "Cancel", then the file's one.
     ASSERT_EQ(g_pBLCheckPointManager->m_CheckPoints.size(), 2u);
     EXPECT_EQ(g_pBLCheckPointManager->GetByIndex(1)->m_pSpawnPoint, ai.m_SpawnPoints[0]);
-    EXPECT_EQ(ai.m_nNewNumberGroup, 8); // groups 3, 7 and 5
+    EXPECT_EQ(ai.m_nNewNumberGroup, 9); // the scene's own, above groups 3, 7 and 5
     EXPECT_EQ(ai.m_Events.size(), 1u);
     EXPECT_EQ(ai.m_EventTimes.size(), 1u);
     EXPECT_EQ(ai.m_Actions.size(), 1u);

@@ -10,243 +10,22 @@
 // with the reason where xvfb-run or OpenGL is missing, except under CI.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "Game/App/Shell/PlayedGame.h"
 #include "Support/TempFolder.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr int Width = 800, Height = 600; // the smallest window the settings allow
-
-bool OnCi() {
-    const char* ci = std::getenv("CI");
-    return ci && std::string(ci) == "true";
-}
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-// Written whole under another name first: the game polls for the file.
-void WriteWhole(const std::string& path, const std::string& text) {
-    {
-        std::ofstream file(path + ".part", std::ios::binary | std::ios::trunc);
-        file << text;
-    }
-    fs::rename(path + ".part", path);
-}
-
-struct Unit {
-    int Id = 0, Player = -1, Sx = -1, Sy = -1, Target = -1, Kind = 0;
-    std::string Type, State;
-    float X = 0, Y = 0, Z = 0, Health = 0;
-    bool OnScreen() const { return Sx >= 0 && Sy >= 0; }
-    bool Movable() const { return Kind == 1 || Kind == 2; }
-};
-
-struct Report {
-    std::string Text;
-    std::vector<Unit> Units;
-    std::set<int> Selected;
-    bool Ground = false;
-    float GroundX = 0, GroundY = 0, GroundZ = 0;
-    float MapLeft = 0, MapTop = 0, MapRight = 0, MapBottom = 0, WorldWidth = 0, WorldDepth = 0;
-
-    const Unit* Find(int id) const {
-        for (const Unit& unit : Units)
-            if (unit.Id == id)
-                return &unit;
-        return nullptr;
-    }
-};
-
-Report Parse(const std::string& text) {
-    Report report;
-    report.Text = text;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream in(line);
-        std::string head;
-        in >> head;
-        if (head == "unit") {
-            Unit u;
-            in >> u.Id >> u.Type >> u.Player >> u.X >> u.Y >> u.Z >> u.Health >> u.State >> u.Sx >>
-                u.Sy >> u.Target >> u.Kind;
-            report.Units.push_back(u);
-        } else if (head == "selected") {
-            int id = 0;
-            while (in >> id)
-                report.Selected.insert(id);
-        } else if (head == "cursor") {
-            float x = 0, y = 0;
-            in >> x >> y;
-            report.Ground =
-                static_cast<bool>(in >> report.GroundX >> report.GroundY >> report.GroundZ);
-        } else if (head == "minimap") {
-            in >> report.MapLeft >> report.MapTop >> report.MapRight >> report.MapBottom >>
-                report.WorldWidth >> report.WorldDepth;
-        }
-    }
-    return report;
-}
-
-// Clear of the screen edges (which scroll the camera) and of the interface
-// at the bottom.
-bool InPlayArea(float x, float y) {
-    return x > 0.08f * Width && x < 0.92f * Width && y > 0.12f * Height && y < 0.62f * Height;
-}
-
-float ScreenDistance(const Unit& unit, float x, float y) {
-    return std::hypot(float(unit.Sx) - x, float(unit.Sy) - y);
-}
-
-// The program under xvfb-run in its own process group, with the test's XDG
-// folders, settings and script.
-class PlayedGame {
-public:
-    PlayedGame(const std::string& folder, const std::string& level,
-               const std::string& scenario = "select-start.txt")
-        : Dir(folder) {
-        const std::string root = ORVANE_BINARY_DIR;
-        fs::create_directories(Dir + "/config/veltara");
-        fs::create_directories(Dir + "/runtime");
-        // The root's settings in a small window, without sound or music.
-        std::istringstream defaults(ReadAll(root + "/default.cfg"));
-        std::ostringstream settings;
-        std::string line;
-        const std::map<std::string, std::string> changed = {
-            {"r_screenwidth", std::to_string(Width)},
-            {"r_screenheight", std::to_string(Height)},
-            {"r_usewindowed", "1"},
-            {"s_soundenable", "0"},
-            {"s_musicenable", "0"},
-            {"e_logosenable", "0"}};
-        while (std::getline(defaults, line)) {
-            const std::string name = line.substr(0, line.find(' '));
-            const auto found = changed.find(name);
-            settings << (found == changed.end() ? line : name + " = " + found->second) << '\n';
-        }
-        WriteWhole(Dir + "/config/veltara/default.cfg", settings.str());
-        Write(scenario, "start-script.txt", {});
-
-        std::vector<std::string> variables = {"XDG_CONFIG_HOME=" + Dir + "/config",
-                                              "XDG_DATA_HOME=" + Dir + "/data",
-                                              "XDG_STATE_HOME=" + Dir + "/state",
-                                              "XDG_RUNTIME_DIR=" + Dir + "/runtime",
-                                              "XDG_CACHE_HOME=" + Dir + "/cache",
-                                              "HOME=" + Dir,
-                                              "SDL_AUDIODRIVER=dummy",
-                                              "ALSOFT_DRIVERS=null",
-                                              "MESA_SHADER_CACHE_DISABLE=true",
-                                              "VELTARA_SCRIPT=" + Dir + "/start-script.txt",
-                                              "PATH=/usr/bin:/bin"};
-        std::vector<char*> environment;
-        for (std::string& variable : variables)
-            environment.push_back(variable.data());
-        environment.push_back(nullptr);
-        std::string xvfb = "/usr/bin/xvfb-run", a = "-a", s = "-s",
-                    screen = "-screen 0 1024x768x24", program = root + "/bin/Veltara", name = level;
-        char* argv[] = {xvfb.data(),    a.data(),    s.data(), screen.data(),
-                        program.data(), name.data(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, (Dir + "/stdout.txt").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, (Dir + "/stderr.txt").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-        posix_spawnattr_setpgroup(&attributes, 0);
-        Started =
-            posix_spawn(&Pid, xvfb.c_str(), &actions, &attributes, argv, environment.data()) == 0;
-        posix_spawnattr_destroy(&attributes);
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~PlayedGame() {
-        if (!Started)
-            return;
-        // The script ends with "quit"; the exit status is not judged here.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (waitpid(Pid, nullptr, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > until) {
-                kill(-Pid, SIGKILL);
-                waitpid(Pid, nullptr, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        kill(-Pid, SIGKILL); // what xvfb-run left (its server)
-    }
-    PlayedGame(const PlayedGame&) = delete;
-    PlayedGame& operator=(const PlayedGame&) = delete;
-
-    // A scenario's script with its $NAMEs filled in, as the file the game
-    // waits for.
-    void Write(const std::string& scenario, const std::string& file,
-               std::map<std::string, std::string> values) {
-        std::string text = ReadAll(std::string(ORVANE_TEST_DATA) + "/Play/Scripts/" + scenario);
-        ASSERT_FALSE(text.empty()) << scenario;
-        values["DIR"] = Dir;
-        for (const auto& [name, value] : values)
-            for (std::size_t at; (at = text.find("$" + name)) != std::string::npos;)
-                text.replace(at, name.size() + 1, value);
-        WriteWhole(Dir + "/" + file, text);
-    }
-
-    // The report the script writes under that name; an empty one when the
-    // program ended or took too long.
-    Report Wait(const std::string& name) {
-        const std::string path = Dir + "/" + name;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(240);
-        while (!fs::exists(path)) {
-            if (std::chrono::steady_clock::now() > until || waitpid(Pid, nullptr, WNOHANG) != 0)
-                return {};
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        }
-        return Parse(ReadAll(path));
-    }
-
-    std::string Logs() const {
-        return "main log:\n" + ReadAll(Dir + "/state/veltara/main_log.txt") + "\nstderr:\n" +
-               ReadAll(Dir + "/stderr.txt");
-    }
-    bool DrewWithOpenGL() const {
-        return ReadAll(Dir + "/state/veltara/engine_log.log").find("No OpenGL device") ==
-               std::string::npos;
-    }
-
-    std::string Dir;
-    pid_t Pid = -1;
-    bool Started = false;
-};
-
-std::map<std::string, std::string> Point(float x, float y) {
-    return {{"X", std::to_string(int(x))}, {"Y", std::to_string(int(y))}};
-}
+using namespace Play;
 
 class PlaySelectionTest : public testing::TestWithParam<const char*> {};
 
@@ -348,7 +127,7 @@ TEST_P(PlaySelectionTest, ClickDragMoveAttackAndTaps) {
         GTEST_SKIP() << "xvfb-run is missing: the play tests need a GL display";
     }
     TempFolder temp;
-    PlayedGame game(temp.Path, GetParam());
+    PlayedGame game(temp.Path, GetParam(), "select-start.txt");
     ASSERT_TRUE(game.Started);
 
     const Report start = game.Wait("start.txt");

@@ -58,7 +58,6 @@ protected:
         g_GameSettings.g_DamageIcon = SavedIcon;
         g_GameSettings.e_LineOfSightEnable = SavedLineOfSight;
         g_GameSettings.e_FindEnemyEnable = SavedFindEnemy;
-        BLAI::s_pInsideShield = nullptr;
         AI.reset();
         Process.m_pWorker = Process.m_OwnWorker.get();
         for (BLUnit* unit : App.m_Units)

@@ -5,10 +5,14 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include "App/Data/BL_SceneLoader.h"
 #include "Game/Logic/Combat/CombatWorld.h"
+#include "UI/Frame/BL_GameUI.h"
+#include "UI/HUD/BL_HUDInterface.h"
 #include "World/Effects/BL_EffectSupport.h"
+#include "World/Effects/BL_ProtectionShield.h"
 
 namespace {
 
@@ -51,9 +55,10 @@ TEST_F(DamageTest, OneHitThroughTheTable) {
     Prototype(2, 3.0f);
     g_GameSettings.g_DamageIcon = 2;
     for (const Case& c : cases) {
-        BLAI::s_pInsideShield = nullptr;
+        // A dome over the origin, where the target stands.
+        std::unique_ptr<BLProtectionShield> shield;
         if (c.Shielded)
-            BLAI::s_pInsideShield = [](const D3DXVECTOR3&) { return true; };
+            shield = std::make_unique<BLProtectionShield>();
         Spy* target = Place(1, 0.0f, 0.0f, c.Species);
         target->m_iArmor = c.Armor;
         if (c.Ground != 1.0f) {
@@ -104,13 +109,18 @@ TEST_F(DamageTest, IconsByTheSettingAndColourBySide) {
 }
 
 TEST_F(DamageTest, FloatingNumbersOnlyWithAHud) {
-    AI->ShowFloatingNumber(25, {0, 0, 0});
+    AI->ShowFloatingNumber(25, {0, 0, 0}); // no game interface
+    BLGameUI ui;                           // made with its HUD
+    ui.m_pHUD.reset();
+    AI->ShowFloatingNumber(25, {0, 0, 0}); // an interface without its HUD
+    ui.m_pHUD = std::make_unique<BLHUDInterface>();
+    g_GameSettings.IsMainMenu = 1;
+    AI->ShowFloatingNumber(25, {0, 0, 0}); // the main menu's level
+    g_GameSettings.IsMainMenu = 0;
     EXPECT_TRUE(AI->m_DamageIcons.empty());
-    BLAI::s_pFloatingNumbersShown = [] { return true; };
     AI->ShowFloatingNumber(25, {0, 0, 0});
     AI->ShowFloatingNumber(0, {0, 0, 0});
     AI->ShowFloatingNumber(-5, {0, 0, 0});
-    BLAI::s_pFloatingNumbersShown = nullptr;
     EXPECT_EQ(IconTexts(), (std::vector<std::string>{"+25", "0", "-5"}));
     EXPECT_EQ(AI->m_DamageIcons.front()->m_Colour, 0xFFFFFF00u);
     EXPECT_EQ(AI->m_DamageIcons.front()->m_fLifetime, 3.0f);

@@ -1,4 +1,5 @@
-// A scripted fight on level60 plays the same twice: each side's infantry and
+// A scripted fight on level60, run through the network frame's logic step,
+// plays the same twice: each side's infantry and
 // tank, and a transport of each side carrying soldiers that it lets out
 // halfway. With the runtime's and the engine's generators reset, the path
 // worker off and a fixed clock, the log of every frame (each unit's load id,
@@ -148,7 +149,7 @@ protected:
                                        centre + D3DXVECTOR3(side ? -1500.0f : 1500.0f, 0.0f,
                                                             frame == 0 ? 0.0f : 800.0f),
                                        D3DXVECTOR3(0.0f, 0.0f, 0.0f), false);
-            Replay::StepLogic(App);
+            Replay::StepLogic(App, BLGameApplication::LogicStep::NetFrame);
             log << "frame " << frame << "\n";
             for (BLUnit* unit : App.m_Units) {
                 const D3DXVECTOR3 p = unit->GetPosition();

@@ -3,6 +3,7 @@
 // income, the floating numbers and the 5-s timer.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "Logic/Core/BL_DamageIcon.h"
 #include "Units/Types/BL_BuildingUnit.h"
 #include "Units/Types/SE_CostUnit.h"
+#include "UI/Frame/BL_GameUI.h"
+#include "UI/HUD/BL_HUDInterface.h"
 
 namespace {
 
@@ -24,13 +27,13 @@ class CostUnit : public BLUnit, public SECostUnit {};
 class EconomyTest : public Fixture {
 protected:
     EconomyTest() {
-        BLAI::s_pFloatingNumbersShown = [] { return true; };
+        // Floating numbers show on a level's HUD.
+        UI.m_pHUD = std::make_unique<BLHUDInterface>();
         Local = Process.GetPlayer(0);
         Computer = Process.GetPlayer(1);
         Process.m_pLocalPlayer = Local;
     }
     ~EconomyTest() override {
-        BLAI::s_pFloatingNumbersShown = nullptr;
         App.m_Units.clear(); // the units live in the test
         App.m_SkirmishChoice.Skirmish = false;
         App.BLNetMode = 0;
@@ -70,6 +73,7 @@ protected:
     }
 
     BLAI AI;
+    BLGameUI UI;
     BLPlayer* Local = nullptr;
     BLPlayer* Computer = nullptr;
     SEUserProfileManager* Profiles = nullptr;

@@ -5,6 +5,8 @@
 // squad wiped out).
 #include "Game/Logic/Mission/CampaignRun.h"
 
+#include "Logic/Core/BL_EventTime.h"
+#include "Logic/Core/BL_Trigger.h"
 #include "Missions/Campaign/BL_Mission01.h"
 
 namespace {

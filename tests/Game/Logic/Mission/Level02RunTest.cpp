@@ -5,6 +5,7 @@
 // the meeting point), which opens level03, and to its defeat (the base lost).
 #include "Game/Logic/Mission/CampaignRun.h"
 
+#include "Logic/Core/BL_Group.h"
 #include "Missions/Campaign/BL_Mission02.h"
 
 namespace {

@@ -5,6 +5,7 @@
 // level08, and to its defeat (the countdown runs out).
 #include "Game/Logic/Mission/CampaignRun.h"
 
+#include "Logic/Core/BL_Group.h"
 #include "Missions/Campaign/BL_Mission07.h"
 
 namespace {

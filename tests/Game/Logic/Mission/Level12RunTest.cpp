@@ -79,8 +79,9 @@ TEST_F(Level12RunTest, DriverReachesDefeatWhenTheHeroIsLost) {
     RunUntil([] { return false; }, 8);
     ASSERT_FALSE(Over());
     BLScript::GroupKill("Rus_main");
+    // The hero's death ends the match in the frame its dying starts, before
+    // or after the story's own check of the group (every third frame) sees it.
     ASSERT_TRUE(RunUntil(Over, 120));
-    EXPECT_FALSE(Mission()->b_idead);
     EXPECT_EQ(g_GameSettings.g_NumLevelsAccessible, 12);
     EXPECT_EQ(Reported(), std::vector<std::string>{});
 }

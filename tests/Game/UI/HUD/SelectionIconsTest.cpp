@@ -8,6 +8,7 @@
 
 #include "Core/State/ZK_Viewport.h"
 #include "HUDWorld.h"
+#include "Logic/Core/BL_Squad.h"
 #include "UI/HUD/SE_UnitTypeIcon.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Overlay/BL_Selection.h"

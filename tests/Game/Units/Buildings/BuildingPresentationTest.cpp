@@ -144,18 +144,16 @@ TEST_F(BuildingPresentationTest, TheRallyMarkerIsDrawnOnlyInTheFrameItWasPlaced)
 TEST_F(BuildingPresentationTest, TheHeroOfATimeReturnPortalAsksForItsArrival) {
     Prototype(1, 100);
     BLGroup group;
-    static BLGroup* s_group = nullptr;
-    s_group = &group;
-    const auto saved = BLTimeReturn::s_pDefaultGroup;
-    BLTimeReturn::s_pDefaultGroup = [](int) { return s_group; };
+    Player(0)->m_pMainGroup = &group; // the hero joins the player's main group
     BLTimeReturn portal(true);
     portal.m_iUnitType = 1;
     portal.m_iPlayer = 0;
     portal.m_vPosition = At(3, 3);
     portal.CreateUnits();
-    BLTimeReturn::s_pDefaultGroup = saved;
+    Player(0)->m_pMainGroup = nullptr;
     ASSERT_NE(portal.m_pHero, nullptr);
     EXPECT_TRUE(portal.m_pHero->m_bTimeReturnRequest);
+    EXPECT_EQ(group.m_Units, std::vector<BLUnit*>{portal.m_pHero});
     group.RemoveUnits({portal.m_pHero});
 }
 

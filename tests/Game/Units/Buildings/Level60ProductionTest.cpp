@@ -5,6 +5,7 @@
 // to its point by the rally point, its followers stand around it there, and
 // minerals come in every 5 s of game time.
 #include "Game/App/Data/GameLevel.h"
+#include "Game/Logic/Replay.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,35 +34,9 @@ protected:
         g_GameSettings.g_UseSquads = SavedSquads;
         g_GameSettings.PathWorkerEnabled = SavedWorker;
     }
-    // The logic of one frame as the frame loop runs it, at 60 frames a
+    // The logic of one frame through the game's own step, at 60 frames a
     // second; the frame answers the path requests itself.
-    static void Step() {
-        g_pBLTimer->m_fScaledFrameTicks = 1.0f;
-        g_pBLTimer->m_fScaledFrameSeconds = 1.0f / 60.0f;
-        g_pBLTimer->m_fGameTime += 1.0f / 60.0f;
-        g_pGameApp->m_fFrameTime = 1.0f;
-        g_pBLGameProcess->UpdatePlayersOrders();
-        g_pBLAI->Update();
-        if (g_pBLAI->m_pCollisionPool)
-            g_pBLAI->m_pCollisionPool->Clear(0);
-        for (BLUnit* unit : g_pGameApp->m_Units) {
-            if (unit->GetActiveState() == 0 || unit->m_bDetached)
-                continue;
-            if (!unit->m_bMarkedForDeletion)
-                unit->Update(g_pGameApp->m_fFrameTime);
-            if (!unit->IsTargetable() || unit->m_bMarkedForDeletion) {
-                unit->m_bDetached = true;
-                g_pBLAI->DetachUnit(unit);
-            }
-        }
-        if (g_pBLAI->m_pCollisionPool)
-            g_pBLAI->m_pCollisionPool->Solve();
-        for (BLUnit* unit : g_pGameApp->m_Units)
-            if (unit->GetActiveState() != 0 && !unit->m_bDetached)
-                unit->ApplyPendingOrder();
-        g_pBLAI->ProcessPathRequests();
-        g_pBLAI->UpdateSquads();
-    }
+    static void Step() { Replay::StepLogic(*g_pGameApp); }
     int SavedSquads = g_GameSettings.g_UseSquads;
     int SavedWorker = g_GameSettings.PathWorkerEnabled;
 };

@@ -11,6 +11,7 @@
 
 #include "Core/Engine/ZK_Engine.h"
 #include "Game/Units/Buildings/BuildingWorld.h"
+#include "Logic/Core/BL_Group.h"
 #include "Logic/Core/BL_UpgradeManager.h"
 
 namespace {

@@ -259,9 +259,14 @@ TEST_F(UpkeepTest, ALoadedBuildingStandsReadyForItsPlayer) {
     TXMLNode* element = root->AddChild("Unit");
     element->AddChildAttribute("BuildingName", "Name", "Zavod");
     Process.m_pLocalPlayer = Player(0);
-    for (const int player : {0, 1}) {
+    // A building of no player (a neutral one to capture) stands as the
+    // computer's do, in no player's list.
+    for (const int player : {0, 1, -1}) {
         SCOPED_TRACE(player);
-        BLBuildingUnit* building = Building(player, At(5 + 4 * player, 5));
+        BLBuildingUnit* building = Building(player, At(5 + 4 * (player + 1), 5));
+        if (player == -1)
+            building->SetPlayer(-1); // a side's prototype gives its player; a neutral has none
+        ASSERT_EQ(building->m_pPlayer == nullptr, player == -1);
         building->SetActiveState(0);
         building->m_iUnitState = 0;
         building->Load(element);

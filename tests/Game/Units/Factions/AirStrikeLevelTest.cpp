@@ -6,6 +6,8 @@
 #include "Game/Logic/Replay.h"
 
 #include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "App/Support/BL_Timer.h"
@@ -75,20 +77,26 @@ TEST_F(AirStrikeLevelTest, FiveBombersDropTwoBombsEachAndLeave) {
                 return false;
         return true;
     };
+    // A dead bomber's shots forget their shooter: the bombs are counted by
+    // their explosion, which only the strike's bombs carry, as each appears
+    // (the frame's effects pass lets them fall and burst).
+    int bombs = 0;
+    std::set<const BLTracerBullet*> falling;
     for (; frame < MaxFrames && !gone(); ++frame) {
         Replay::StepLogic(App);
         for (BLUnit* unit : App.m_Units)
             if (unit->m_bAlive && !unit->m_bMarkedForDeletion && unit->GetActiveState() != 0)
                 unit->Render(0, 1.0f);
+        std::set<const BLTracerBullet*> now;
+        for (const BLTracerBullet* effect : App.m_Effects)
+            if (dynamic_cast<BLExplosionAirStrike*>(effect->m_pExplosion)) {
+                now.insert(effect);
+                bombs += falling.count(effect) ? 0 : 1;
+            }
+        falling = std::move(now);
     }
     BLUnit::s_bSkipDrawing = false;
     EXPECT_LT(frame, MaxFrames) << "every bomber left";
-    // A dead bomber's shots forget their shooter: the bombs are counted by
-    // their explosion, which only the strike's bombs carry.
-    int bombs = 0;
-    for (const BLTracerBullet* effect : App.m_Effects)
-        if (dynamic_cast<BLExplosionAirStrike*>(effect->m_pExplosion))
-            ++bombs;
     EXPECT_EQ(bombs, 10);
     for (BLRussianSu* bomber : bombers) {
         SCOPED_TRACE(testing::Message()

@@ -8,12 +8,15 @@
 
 #include <cmath>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Game/Units/Factions/FactionWorld.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Units/Factions/BL_RussianMech.h"
+#include "UI/Frame/BL_GameUI.h"
+#include "UI/HUD/BL_HUDInterface.h"
 #include "Units/Factions/BL_RussianT34.h"
 #include "Units/Factions/SE_ChineseGreatQorr.h"
 #include "World/Effects/BL_Explosion.h"
@@ -26,13 +29,13 @@ using Spy = CombatWorld::Spy;
 class CostUnitTest : public FactionWorld::Fixture {
 protected:
     CostUnitTest() {
-        BLAI::s_pFloatingNumbersShown = [] { return true; };
+        // Floating numbers show on a level's HUD.
+        UI.m_pHUD = std::make_unique<BLHUDInterface>();
         Process.m_pLocalPlayer = Process.GetPlayer(0);
     }
-    ~CostUnitTest() override {
-        BLAI::s_pFloatingNumbersShown = nullptr;
-        Process.m_pLocalPlayer = nullptr;
-    }
+    ~CostUnitTest() override { Process.m_pLocalPlayer = nullptr; }
+
+    BLGameUI UI;
 
     BLRussianMech* Mech(int player, float price, float regeneration = -1.0f) {
         auto* mech = Make<BLRussianMech>(player, 0.0f, 0.0f);

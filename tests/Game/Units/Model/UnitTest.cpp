@@ -243,6 +243,9 @@ TEST_F(UnitTest, StasisAndHidingStopTheMachine) {
         unit->SetDead(c.Dead ? 1 : 0);
         unit->m_iStasisState = c.Stasis ? 1 : 0;
         unit->m_bHidden = c.Hidden;
+        // Hidden otherwise than by a shield: the shield test, with no shield
+        // about, would show it again first.
+        unit->m_bShieldHide = false;
         unit->Update(60);
         EXPECT_EQ(unit->m_iUnitState != 99, c.MachineRuns);
         EXPECT_EQ(unit->IsInStasis(), c.StasisAfter);

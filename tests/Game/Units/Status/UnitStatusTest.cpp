@@ -16,6 +16,7 @@
 #include "Units/Types/BL_HumanUnit.h"
 #include "World/Effects/BL_Animator.h"
 #include "World/Effects/BL_Lightning.h"
+#include "World/Effects/BL_ProtectionShield.h"
 #include "World/Effects/BL_StopTime.h"
 #include "World/Objects/BL_ChrEntity.h"
 
@@ -39,7 +40,6 @@ protected:
     ~UnitStatusTest() override {
         while (!App.m_StopTimeZones.empty())
             delete App.m_StopTimeZones.front();
-        BLAI::s_pInsideShield = nullptr;
     }
     // A soldier of the player, on the Russian side unless told, in the list.
     SpyUnit* Soldier(int player, const D3DXVECTOR3& at = {0, 0, 0}, int side = 1) {
@@ -57,12 +57,6 @@ protected:
              BLNetPacketPools::Host().Messages(BLNetPacketPools::UnreliableFrame))
             texts.push_back(UnitWorld::Hex(bytes));
         return texts;
-    }
-    // One round of timers with the shield test given.
-    static void UpdateTimersWith(BLUnit* unit, bool (*inside)(const D3DXVECTOR3&)) {
-        BLAI::s_pInsideShield = inside;
-        unit->UpdateTimers(0.0f);
-        BLAI::s_pInsideShield = nullptr;
     }
     void Frame(float seconds) { Clock(seconds * 60.0f, Timer.m_fGameTime + seconds); }
 };
@@ -424,17 +418,20 @@ TEST_F(UnitStatusTest, HidingDropsTargetsAndTheSquadFollows) {
     squad.RemoveUnit(mate);
 }
 
-TEST_F(UnitStatusTest, ShieldHidingFollowsTheShieldTest) {
+TEST_F(UnitStatusTest, ShieldHidingFollowsTheShieldsDome) {
+    // A dome of radius 1000 at the origin (850 inside its edge), of any owner.
+    BLProtectionShield shield;
+    shield.m_iPlayer = 1;
     SpyUnit* unit = Soldier(0, {100, 0, 100});
-    UpdateTimersWith(unit, [](const D3DXVECTOR3& p) { return p.x < 1000.0f; });
+    unit->UpdateTimers(0.0f);
     EXPECT_TRUE(unit->m_bHidden);
     unit->SetPosition({2000, 0, 100});
-    UpdateTimersWith(unit, [](const D3DXVECTOR3& p) { return p.x < 1000.0f; });
+    unit->UpdateTimers(0.0f);
     EXPECT_FALSE(unit->m_bHidden);
     // Flying units and heroes clear the flag and never hide.
     unit->m_bShieldHide = false;
     unit->SetPosition({100, 0, 100});
-    UpdateTimersWith(unit, [](const D3DXVECTOR3&) { return true; });
+    unit->UpdateTimers(0.0f);
     EXPECT_FALSE(unit->m_bHidden);
 }
 

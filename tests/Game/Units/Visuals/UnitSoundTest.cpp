@@ -7,6 +7,7 @@
 
 #include "Core/Scene/ZK_Camera.h"
 #include "Game/Units/UnitWorld.h"
+#include "Logic/Core/BL_Group.h"
 #include "Logic/Match/BL_Player.h"
 #include "Models/Formats/ZK_EntityX.h"
 #include "Units/Model/BL_UnitSound.h"
@@ -366,6 +367,18 @@ TEST_F(UnitSoundTest, DebugTextGolden) {
     unit->m_fAttackRadiusNear = 0.0f;
     unit->m_fAttackRadiusFar = 0.0f;
     EXPECT_EQ(text(), expected);
+    {
+        // In a group, the line names it as the level's files do.
+        BLAI ai;
+        auto* group = new BLGroup(); // the logic core owns it
+        group->m_sName = "Tankers";
+        group->m_nNumber = 4;
+        ai.m_Groups.push_back(group);
+        unit->m_iGroupNumber = 4;
+        expected[8] = "90 Group,Squad:   Tankers (4), 2";
+        EXPECT_EQ(text(), expected);
+        unit->m_iGroupNumber = -1;
+    }
     // A dead unit says so and still shows its ranges.
     unit->m_fAttackRadiusNear = 300.0f;
     unit->m_fAttackRadiusFar = 2500.0f;

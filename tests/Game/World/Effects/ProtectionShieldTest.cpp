@@ -207,6 +207,32 @@ TEST_F(ProtectionShieldTest, UnitsKeepTheirProtectionUntilAShieldIsMade) {
     BLProtectionShield::s_bAnyMade = made;
 }
 
+// The dome that hides units and stops shells is an ellipsoid 150 inside the
+// shield's radius and height: a point inside on each axis alone may still be
+// outside the dome.
+TEST_F(ProtectionShieldTest, PointsInsideTheDomeOfAnyShield) {
+    EXPECT_FALSE(BLProtectionShield::AnyContains({0, 0, 0})); // no shield
+    BLProtectionShield shield;
+    shield.m_iPlayer = 1;
+    shield.m_vPosition = D3DXVECTOR3(1000, 200, 2000);
+    shield.m_vScale = D3DXVECTOR3(1.0f, 0.5f, 1.0f); // semi-axes 850 across, 350 up
+    struct Case {
+        D3DXVECTOR3 Offset;
+        bool Inside;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, true},      {{849, 0, 0}, true},   {{851, 0, 0}, false},
+        {{0, 0, -849}, true},   {{0, 0, -851}, false}, {{0, 349, 0}, true},
+        {{0, 351, 0}, false},   {{0, -349, 0}, true},  {{600, 200, 0}, true},
+        {{700, 250, 0}, false}, {{500, 0, 500}, true}, {{620, 0, 620}, false},
+    };
+    for (const Case& c : cases) {
+        const D3DXVECTOR3 p = shield.m_vPosition + c.Offset;
+        EXPECT_EQ(BLProtectionShield::AnyContains(p), c.Inside)
+            << c.Offset.x << "," << c.Offset.y << "," << c.Offset.z;
+    }
+}
+
 TEST_F(ProtectionShieldTest, SceneCopyIsBorrowedWhileDrawingAndSharedByShields) {
     BLEffects::SceneTextureShare share;
     EXPECT_EQ(share.Attach(), nullptr); // nothing to share yet

@@ -7,6 +7,8 @@
 #include "EffectWorld.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_Group.h"
+#include "Logic/Match/BL_GameProcess.h"
+#include "Logic/Match/BL_Player.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Effects/BL_TimeGhost.h"
@@ -39,18 +41,14 @@ public:
     int Sent = 0;
 };
 
-BLGroup* g_group = nullptr;
-
 class TimeGhostTest : public Fixture {
 protected:
     void SetUp() override {
         Fixture::SetUp();
-        g_group = &Group;
-        BLTimeGhost::s_pDefaultGroup = [](int) { return g_group; };
+        Process.Create(-1); // the players, whose main group the portal fills
+        Process.GetPlayer(0)->m_pMainGroup = &Group;
     }
     void TearDown() override {
-        BLTimeGhost::s_pDefaultGroup = nullptr;
-        g_group = nullptr;
         App.m_Units.clear();
         for (BLTracerBullet* projectile : App.m_Effects)
             projectile->Release();
@@ -76,6 +74,7 @@ protected:
     // then on an interval passes before each unit.
     static constexpr float RingFull = 2.625f + 0.0625f;
 
+    BLGameProcess Process;
     ScriptedUnits Units;
     ScriptedAI AI;
     BLGroup Group;
@@ -150,7 +149,7 @@ TEST_F(TimeGhostTest, UnitsAreSentAheadWithinReach) {
 }
 
 TEST_F(TimeGhostTest, NoGroupNoUnitButThePortalCounts) {
-    g_group = nullptr;
+    Process.GetPlayer(0)->m_pMainGroup = nullptr;
     BLTimeGhost* portal = Open(1, true);
     RunTo(RingFull + 6.2f);
     EXPECT_EQ(portal->m_iReleased, 2);

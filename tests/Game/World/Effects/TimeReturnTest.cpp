@@ -6,6 +6,8 @@
 #include "EffectWorld.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_Group.h"
+#include "Logic/Match/BL_GameProcess.h"
+#include "Logic/Match/BL_Player.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Effects/BL_TimeReturn.h"
@@ -38,18 +40,14 @@ public:
     D3DXVECTOR3 Free{0.0f, 0.0f, 0.0f};
 };
 
-BLGroup* g_group = nullptr;
-
 class TimeReturnTest : public Fixture {
 protected:
     void SetUp() override {
         Fixture::SetUp();
-        g_group = &Group;
-        BLTimeReturn::s_pDefaultGroup = [](int) { return g_group; };
+        Process.Create(-1); // the players, whose main group the portal fills
+        Process.GetPlayer(0)->m_pMainGroup = &Group;
     }
     void TearDown() override {
-        BLTimeReturn::s_pDefaultGroup = nullptr;
-        g_group = nullptr;
         App.m_Units.clear();
         Fixture::TearDown();
     }
@@ -67,6 +65,7 @@ protected:
             Step(0.25f);
     }
 
+    BLGameProcess Process;
     ScriptedUnits Units;
     ScriptedAI AI;
     BLGroup Group;
@@ -112,7 +111,7 @@ TEST_F(TimeReturnTest, PeersPortalShowsTheFlashOnly) {
 }
 
 TEST_F(TimeReturnTest, NoDefaultGroupNoHero) {
-    g_group = nullptr;
+    Process.GetPlayer(0)->m_pMainGroup = nullptr;
     BLTimeReturn* portal = Open(true);
     RunTo(3.0f);
     EXPECT_TRUE(Units.Calls.empty());

@@ -166,6 +166,31 @@ TEST_F(SkyTest, ElementDefaultsFlaresCloudsAndHorizon) {
     EXPECT_EQ(again.m_Segments[0].fRadiusScale, 2.0f);
 }
 
+// A level with fewer rings and no clouds keeps none of the previous level's
+// texture names, in memory or in its save.
+TEST_F(SkyTest, TheNextLevelKeepsNoTextureNamesOfThePrevious) {
+    Element first("<Sky><Clouds><CloudsMap File=\"storm.dds\"/></Clouds><Horizont>"
+                  "<Segment TexName=\"a.dds\"/><Segment TexName=\"b.dds\"/>"
+                  "<Segment TexName=\"c.dds\"/></Horizont></Sky>");
+    BLSky sky;
+    sky.Load(first.Node);
+    EXPECT_EQ(sky.m_strCloudsMap, "storm.dds");
+    EXPECT_EQ(sky.m_Segments[2].strTexture, "c.dds");
+    Element second("<Sky><Horizont><Segment TexName=\"z.dds\"/></Horizont></Sky>");
+    sky.Load(second.Node);
+    EXPECT_EQ(sky.m_strCloudsMap, "white.dds");
+    EXPECT_EQ(sky.m_Segments[0].strTexture, "z.dds");
+    EXPECT_EQ(sky.m_Segments[1].strTexture, "");
+    EXPECT_EQ(sky.m_Segments[2].strTexture, "");
+    Element out("<Scene/>");
+    TXMLNode* saved = sky.Save(out.Node);
+    std::vector<std::string> names;
+    for (TXMLNode* segment : TXMLGetChildren(saved->FindChild("Horizont")))
+        names.push_back(segment->GetAttribute("TexName", "?"));
+    EXPECT_EQ(names, (std::vector<std::string>{"z.dds", "", ""}));
+    EXPECT_EQ(saved->FindChild("Clouds")->GetChildAttribute("CloudsMap", "File", "?"), "white.dds");
+}
+
 // A one-triangle dome whose material draws with the effect below.
 constexpr char DomeModel[] = "xof 0302txt 0032\n"
                              "Frame Dome {\nFrameTransformMatrix {\n"

@@ -1,0 +1,289 @@
+// Orders that the Move state carries out, on the generated level60 loaded as
+// the game loads it and played through the frame's own logic step: riflemen
+// right-clicked onto a bunker or onto their own empty carrier walk there
+// before they capture or board it, a capture ends when its capturer is ordered
+// away, and a squad on an attack move stops as one.
+#include "Game/App/Data/GameLevel.h"
+#include "Game/Logic/Replay.h"
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "App/Support/BL_Timer.h"
+#include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_Group.h"
+#include "Logic/Core/BL_ProcessWorker.h"
+#include "Logic/Core/BL_Squad.h"
+#include "Logic/Map/BL_PathFinder.h"
+#include "Logic/Match/BL_GameProcess.h"
+#include "Logic/Match/BL_Player.h"
+#include "Units/Model/BL_AllUnits.h"
+#include "Units/Model/BL_Unit.h"
+#include "Units/Types/BL_BunkerUnit.h"
+#include "Units/Types/BL_TransportUnit.h"
+#include "World/Input/BL_Input.h"
+#include "World/Overlay/BL_Selection.h"
+
+namespace {
+
+class MoveOrdersLevelTest : public GameLevel::Fixture {
+protected:
+    ~MoveOrdersLevelTest() override {
+        if (g_pBLGameProcess) {
+            g_pBLGameProcess->m_pLocalPlayer->m_SelectedUnits.clear();
+            g_pBLGameProcess->m_pWorker = Threaded;
+        }
+        App.UnloadLevel();
+        g_GameSettings.g_UseSquads = SavedSquads;
+        g_GameSettings.g_UnitsDirectionEnable = SavedDirection;
+        g_GameSettings.g_AttackPushedMode = SavedPushed;
+    }
+
+    // level60 as a new game, the path requests answered in the frame.
+    bool Load(bool squads) {
+        StartServices();
+        StartDevice(); // unit bodies load their models
+        g_GameSettings.g_UseSquads = squads ? 1 : 0;
+        g_GameSettings.g_UnitsDirectionEnable = 0;
+        g_GameSettings.g_AttackPushedMode = 0;
+        if (!g_pBLTimer)
+            OwnTimer = std::make_unique<BLTimer>();
+        g_pBLTimer->m_fGameTime = 0.0f;
+        App.LoadLevelSynch("level60", false);
+        if (!g_pBLGameProcess || !g_pBLAI || !g_pBLGameProcess->m_pLocalPlayer)
+            return false;
+        Threaded = g_pBLGameProcess->m_pWorker;
+        if (Threaded)
+            Threaded->DisablePathTask();
+        g_pBLGameProcess->m_pWorker = &Worker;
+        if (!g_pBLSelection)
+            OwnSelection = std::make_unique<BLSelection>();
+        if (!g_pBLInput)
+            OwnInput = std::make_unique<BLInput>();
+        return true;
+    }
+
+    static BLPlayer& Local() { return *g_pBLGameProcess->m_pLocalPlayer; }
+
+    BLUnit* Named(const std::string& name) const {
+        for (BLUnit* unit : App.m_Units)
+            if (unit->m_sName == name)
+                return unit;
+        return nullptr;
+    }
+
+    // A new unit of the local player, standing on a free walkable spot near
+    // the point.
+    BLUnit* Make(const char* type, const D3DXVECTOR3& near) {
+        BLUnit* unit = g_pBLAllUnits->CreateUnit(BLAllUnits::GetTypeId(type), "", 0, true);
+        if (!unit)
+            return nullptr;
+        unit->SetOwnership(1, 1);
+        const D3DXVECTOR3 at = g_pBLAI->GetWalkablePointWithColl(unit, near);
+        unit->SetPosition(at);
+        unit->m_bPlaced = true;
+        App.AddUnit(unit);
+        unit->PlaceOnWalkableMap(false, false);
+        return unit;
+    }
+
+    static float Cell() { return BLPathFinder::Instance->m_fCellSizeX; }
+
+    static float Distance(const BLUnit* a, const BLUnit* b) {
+        const D3DXVECTOR3 d = a->GetPosition() - b->GetPosition();
+        return std::sqrt(d.x * d.x + d.z * d.z);
+    }
+
+    // The player's right click on a unit with these units selected: the
+    // click's target is taken at the end of the frame, the order in the next.
+    void RightClick(const std::vector<BLUnit*>& selected, BLUnit* target) {
+        Local().m_SelectedUnits = selected;
+        Local().m_iSelectionKind = 0;
+        g_pBLInput->m_vGroundPoint = target->GetPosition();
+        g_pBLSelection->m_pUnitUnderCursor = target;
+        g_pBLGameProcess->Input_RMouse_Play(0);
+        App.OnFrameEnd();
+    }
+
+    // Frames of the game's logic until done holds (checked before each);
+    // whether it held within the frames.
+    bool Play(int frames, const std::function<bool()>& done) {
+        for (int frame = 0; frame < frames; ++frame) {
+            if (done())
+                return true;
+            Replay::StepLogic(App);
+        }
+        return done();
+    }
+    void Play(int frames) {
+        Play(frames, [] { return false; });
+    }
+
+    BLProcessWorker Worker{false};
+    BLProcessWorker* Threaded = nullptr;
+    std::unique_ptr<BLTimer> OwnTimer;
+    std::unique_ptr<BLSelection> OwnSelection;
+    std::unique_ptr<BLInput> OwnInput;
+    int SavedSquads = g_GameSettings.g_UseSquads;
+    int SavedDirection = g_GameSettings.g_UnitsDirectionEnable;
+    int SavedPushed = g_GameSettings.g_AttackPushedMode;
+};
+
+// A rifleman seven cells from a neutral bunker or from its own empty carrier,
+// right-clicked onto it: it walks there first, then the bunker's capture
+// starts or the carrier takes it aboard.
+// Off until the walk to a building is mended: on level60's walkable map (cells
+// of 128) the rifleman sent to the neutral bunker or to the carrier first
+// walks to a far point (16192, 9152 for both), away from the building.
+TEST_F(MoveOrdersLevelTest, DISABLED_ARiflemanSentIntoABuildingSevenCellsAwayWalksThereFirst) {
+    ASSERT_TRUE(Load(false));
+    struct Case {
+        const char* Target;
+        bool Carrier;
+    };
+    for (const Case& c : {Case{"Neu_bunker_2", false}, Case{"RussianBMP", true}}) {
+        SCOPED_TRACE(c.Target);
+        BLUnit* target = nullptr;
+        const D3DXVECTOR3 centre(16000.0f, 0.0f, 16000.0f);
+        if (c.Carrier) {
+            target = Make(c.Target, centre + D3DXVECTOR3(0.0f, 0.0f, -3000.0f));
+        } else {
+            target = Named(c.Target);
+        }
+        ASSERT_NE(target, nullptr);
+        ASSERT_EQ(target->GetLoadedCount(), 0);
+        BLUnit* rifleman =
+            Make("RussianInfantry",
+                 target->GetPosition() +
+                     D3DXVECTOR3(7.0f * Cell() + target->m_fCollisionRadius, 0.0f, 0.0f));
+        ASSERT_NE(rifleman, nullptr);
+        const float start = Distance(rifleman, target);
+        ASSERT_GT(start, 6.0f * Cell());
+
+        RightClick({rifleman}, target);
+        auto* bunker = dynamic_cast<BLBunkerUnit*>(target);
+        const auto arrived = [&] {
+            return c.Carrier ? rifleman->m_bInTransport : bunker->m_pCaptureUnit == rifleman;
+        };
+        Play(2);
+        EXPECT_FALSE(arrived()) << "at once, from where it stands";
+        EXPECT_TRUE(Play(60 * 30, arrived));
+        if (!c.Carrier)
+            EXPECT_LT(Distance(rifleman, target), start - 4.0f * Cell());
+        EXPECT_EQ(target->GetLoadedCount(), c.Carrier ? 1 : 0);
+        Local().m_SelectedUnits.clear();
+    }
+}
+
+// The capture of a neutral bunker runs 5 s of the bunker's mana; a capturer
+// ordered away on the way ends it, and the bunker stays neutral.
+TEST_F(MoveOrdersLevelTest, ACaptureEndsWhenTheCapturerIsOrderedAway) {
+    ASSERT_TRUE(Load(false));
+    struct Case {
+        const char* Bunker;
+        bool OrderedAway;
+        int Player; // the bunker's after 8 s
+    };
+    for (const Case& c : {Case{"Neu_bunker_3", false, 0}, Case{"Neu_bunker_4", true, -1}}) {
+        SCOPED_TRACE(c.Bunker);
+        auto* bunker = dynamic_cast<BLBunkerUnit*>(Named(c.Bunker));
+        ASSERT_NE(bunker, nullptr);
+        ASSERT_EQ(bunker->m_iPlayer, -1);
+        BLUnit* rifleman =
+            Make("RussianInfantry",
+                 bunker->GetPosition() +
+                     D3DXVECTOR3(3.0f * Cell() + bunker->m_fCollisionRadius, 0.0f, 0.0f));
+        ASSERT_NE(rifleman, nullptr);
+        RightClick({rifleman}, bunker);
+        ASSERT_TRUE(Play(60 * 30, [&] { return bunker->m_pCaptureUnit == rifleman; }));
+        Play(60);
+        if (c.OrderedAway)
+            g_pBLAI->SendUnits(0, {rifleman},
+                               rifleman->GetPosition() + D3DXVECTOR3(-3000.0f, 0.0f, 0.0f),
+                               D3DXVECTOR3(0.0f, 0.0f, 0.0f), false);
+        Play(60 * 8);
+        EXPECT_EQ(bunker->m_iPlayer, c.Player);
+        EXPECT_EQ(bunker->m_pCaptureUnit, nullptr);
+        EXPECT_EQ(rifleman->m_pCaptureObject, nullptr);
+        Local().m_SelectedUnits.clear();
+    }
+}
+
+// A right click with a squad of riflemen selected on their own empty carrier:
+// the whole squad boards it.
+TEST_F(MoveOrdersLevelTest, AClickOnAnEmptyOwnCarrierLoadsTheInfantry) {
+    ASSERT_TRUE(Load(true));
+    const D3DXVECTOR3 centre(12000.0f, 0.0f, 9000.0f);
+    BLUnit* carrier = Make("RussianBMP", centre);
+    ASSERT_NE(carrier, nullptr);
+    ASSERT_TRUE(carrier->IsTransport());
+    BLGroup forming;
+    for (int i = 0; i < 4; ++i) {
+        BLUnit* rifleman =
+            Make("RussianInfantry", centre + D3DXVECTOR3(1500.0f, 0.0f, 120.0f * float(i)));
+        ASSERT_NE(rifleman, nullptr);
+        forming.m_Units.push_back(rifleman);
+    }
+    forming.FormSquads(0, 4);
+    const std::vector<BLUnit*> men = forming.m_Units;
+    forming.m_Units.clear();
+    BLUnit* leader = men.front()->GetSquadLeader();
+    ASSERT_NE(leader, nullptr);
+    ASSERT_NE(men.front()->GetSquad(), nullptr);
+
+    RightClick({leader}, carrier);
+    EXPECT_TRUE(Play(60 * 30, [&] { return carrier->GetLoadedCount() == 4; }));
+    for (BLUnit* rifleman : men) {
+        EXPECT_TRUE(rifleman->m_bInTransport);
+        EXPECT_EQ(rifleman->GetOwnership(), 0);
+    }
+}
+
+// A squad on an attack move meets an enemy: when its leader stops to fight,
+// every man stops with it instead of walking on to the order's point.
+TEST_F(MoveOrdersLevelTest, ASquadOnAnAttackMoveStopsTogether) {
+    ASSERT_TRUE(Load(true));
+    const D3DXVECTOR3 start(10000.0f, 0.0f, 12000.0f);
+    BLGroup forming;
+    for (int i = 0; i < 4; ++i) {
+        BLUnit* rifleman =
+            Make("RussianInfantry", start + D3DXVECTOR3(120.0f * float(i), 0.0f, 0.0f));
+        ASSERT_NE(rifleman, nullptr);
+        forming.m_Units.push_back(rifleman);
+    }
+    forming.FormSquads(0, 4);
+    const std::vector<BLUnit*> men = forming.m_Units;
+    forming.m_Units.clear();
+    BLUnit* leader = men.front()->GetSquadLeader();
+    ASSERT_NE(leader, nullptr);
+    // An enemy rifleman on the way, well inside the squad's sight once it walks.
+    BLUnit* enemy =
+        g_pBLAllUnits->CreateUnit(BLAllUnits::GetTypeId("ChineseInfantry"), "", 1, true);
+    ASSERT_NE(enemy, nullptr);
+    enemy->SetOwnership(3, 1);
+    enemy->SetPosition(
+        g_pBLAI->GetWalkablePointWithColl(enemy, start + D3DXVECTOR3(300.0f, 0.0f, 3500.0f)));
+    enemy->m_bPlaced = true;
+    App.AddUnit(enemy);
+    enemy->PlaceOnWalkableMap(false, false);
+
+    const D3DXVECTOR3 goal = start + D3DXVECTOR3(300.0f, 0.0f, 9000.0f);
+    g_pBLAI->SendUnits(1, {leader}, goal, D3DXVECTOR3(0.0f, 0.0f, 0.0f), false);
+    ASSERT_TRUE(Play(60 * 30, [&] { return leader->GetCurrentEnemy() == enemy; }));
+    Play(30);
+    std::vector<D3DXVECTOR3> stood;
+    for (BLUnit* rifleman : men)
+        stood.push_back(rifleman->GetPosition());
+    Play(60);
+    for (std::size_t i = 0; i < men.size(); ++i) {
+        SCOPED_TRACE(i);
+        const D3DXVECTOR3 d = men[i]->GetPosition() - stood[i];
+        EXPECT_LT(std::sqrt(d.x * d.x + d.z * d.z), Cell()) << "walked on";
+        EXPECT_NE(men[i]->m_iUnitState, US_Move);
+    }
+}
+
+} // namespace
