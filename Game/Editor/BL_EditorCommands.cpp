@@ -98,24 +98,6 @@ std::vector<BLUnit*>* SelectedUnits() {
     return process && process->m_pLocalPlayer ? &process->m_pLocalPlayer->m_SelectedUnits : nullptr;
 }
 
-// What the walkable-map projector reads of a placed entity.
-SEProjectedEntity Projected(const BLEntity& entity) {
-    SEProjectedEntity out;
-    out.ObjectName = entity.m_ObjectName;
-    out.ModelPath = entity.m_pObject ? entity.m_pObject->m_Name : entity.m_ObjectName;
-    entity.GetWorldBox(&out.BoxMin, &out.BoxMax);
-    out.Scale = entity.m_vScale;
-    out.Yaw = entity.m_vRotation.y;
-    out.Position = entity.m_vPosition;
-    const D3DXVECTOR3 half = (out.BoxMax - out.BoxMin) * 0.5f;
-    out.BoundingRadius = D3DXVec3Length(&half);
-    out.LocalMin = -half;
-    out.LocalMax = half;
-    D3DXMatrixTranslation(&out.World, entity.m_vPosition.x, entity.m_vPosition.y,
-                          entity.m_vPosition.z);
-    return out;
-}
-
 // The cell of the path finder under the cursor.
 bool CursorCell(int* column, int* row) {
     BLPathFinder* finder = PathFinder();
@@ -290,7 +272,7 @@ void BLEditor::StampSelectionOnWalkableMap() {
     const int count = static_cast<int>(m_SelectedEntities.size());
     int done = 0;
     for (const BLEntity* entity : m_SelectedEntities) {
-        const SEProjectedEntity projected = Projected(*entity);
+        const SEProjectedEntity projected = entity->Projected();
         if (const SEObjectMask* mask = m_pProjector->GetObjectMask(projected))
             m_pProjector->ProjectMask(projected, *map, *mask);
         else
@@ -304,7 +286,7 @@ void BLEditor::ReloadSelectionMasks() {
     if (!m_pProjector)
         m_pProjector = std::make_unique<SEEntitiesProjector>();
     for (const BLEntity* entity : m_SelectedEntities) {
-        const SEProjectedEntity projected = Projected(*entity);
+        const SEProjectedEntity projected = entity->Projected();
         const std::string key =
             projected.ObjectName.empty() ? SEEntitiesProjector::NoObjectKey : projected.ObjectName;
         m_pProjector->GetObjectMask_MaskPath(key, projected);
@@ -325,7 +307,7 @@ void BLEditor::ProjectAllEntities() {
     std::vector<SEProjectedEntity> entities;
     for (const BLObject* object : g_pGameApp->m_SceneObjects)
         for (const BLEntity* entity : object->m_Entities)
-            entities.push_back(Projected(*entity));
+            entities.push_back(entity->Projected());
     m_pProjector->ProjectAllEntities(entities, *map);
 }
 

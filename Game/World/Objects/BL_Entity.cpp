@@ -731,23 +731,27 @@ bool BLEntity::IsInVisibleNode() {
                        [](const Zelkor::ZK_TERRAIN_VBUFFER* patch) { return patch->Visible != 0; });
 }
 
-namespace {
-
-// What the walkable-map projector reads of a placed entity.
-SEProjectedEntity Projected(BLEntity& entity) {
+SEProjectedEntity BLEntity::Projected() const {
     SEProjectedEntity out;
-    out.ObjectName = entity.m_ObjectName;
-    out.ModelPath = entity.m_pObject ? entity.m_pObject->m_Name : entity.m_ObjectName;
-    entity.GetWorldBox(&out.BoxMin, &out.BoxMax);
-    out.Scale = entity.m_vScale;
-    out.Yaw = entity.m_vRotation.y;
-    out.Position = entity.m_vPosition;
+    out.ObjectName = m_ObjectName;
+    out.ModelPath = m_pObject ? m_pObject->m_Name : m_ObjectName;
+    GetWorldBox(&out.BoxMin, &out.BoxMax);
+    out.Scale = m_vScale;
+    out.Yaw = m_vRotation.y;
+    out.Position = m_vPosition;
     const D3DXVECTOR3 half = (out.BoxMax - out.BoxMin) * 0.5f;
     out.BoundingRadius = D3DXVec3Length(&half);
     out.LocalMin = -half;
     out.LocalMax = half;
-    D3DXMatrixTranslation(&out.World, entity.m_vPosition.x, entity.m_vPosition.y,
-                          entity.m_vPosition.z);
+    D3DXMatrixTranslation(&out.World, m_vPosition.x, m_vPosition.y, m_vPosition.z);
+    return out;
+}
+
+namespace {
+
+// A unit breaking the entity also tests rays against its mesh.
+SEProjectedEntity ProjectedWithRays(BLEntity& entity) {
+    SEProjectedEntity out = entity.Projected();
     BLEntity* hit = &entity;
     out.RayHits = [hit](const D3DXVECTOR3& origin, const D3DXVECTOR3& direction) {
         return hit->IsRayIntersect(origin, direction);
@@ -764,7 +768,7 @@ const bool BreakableHooksSet = [] {
         std::vector<SEBreakableEntity> near;
         for (BLEntity* entity : BLEntity::FindEntitiesNear(point, radius))
             if (entity->m_bBreakable && !entity->m_bBroken)
-                near.push_back({Projected(*entity), entity});
+                near.push_back({ProjectedWithRays(*entity), entity});
         return near;
     };
     SEEntitiesProjector::s_pDestroyBreakable = [](void* entity, const D3DXVECTOR3& point) {

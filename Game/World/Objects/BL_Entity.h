@@ -15,6 +15,7 @@
 
 class BLObject;
 class SEAttachedIdleSound;
+struct SEProjectedEntity;
 class TXMLNode;
 struct BLGroundPolygon;
 namespace Zelkor {
@@ -69,6 +70,8 @@ public:
     // The world box of the engine entity; without one, a box of the scale
     // around the position (a marker still being placed).
     void GetWorldBox(D3DXVECTOR3* boxMin, D3DXVECTOR3* boxMax) const;
+    // What the walkable-map projector reads of the placed entity (no ray test).
+    SEProjectedEntity Projected() const;
     // The breakable entities of the grid cells within the radius of the point,
     // each once, in grid order; the vector is shared and reused by every call.
     static std::vector<BLEntity*>& FindEntitiesNear(const D3DXVECTOR3& point, float radius);
