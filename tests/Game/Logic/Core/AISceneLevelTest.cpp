@@ -26,15 +26,7 @@ TEST_F(AISceneLevelTest, ASavedLevelGivesANewGroupANumberNoGroupHolds) {
     const int next = g_pBLAI->m_nNewNumberGroup;
     EXPECT_EQ(next, first + 2);
 
-    ASSERT_TRUE(App.SaveGame(0, "groups"));
-    ASSERT_TRUE(App.LoadGameFromSlot(0));
-    App.LoadLevelSynch(App.m_strPendingLevel, true);
-    ASSERT_TRUE(App.m_bLevelLoaded);
-    Threaded = g_pBLGameProcess->m_pWorker;
-    if (Threaded)
-        Threaded->DisablePathTask();
-    g_pBLGameProcess->m_pWorker = &Worker;
-    App.OnGameResumed();
+    ASSERT_TRUE(SaveAndReload("groups"));
 
     ASSERT_NE(g_pBLAI->FindGroup("MadeInPlay"), nullptr);
     EXPECT_EQ(g_pBLAI->m_nNewNumberGroup, next);

@@ -52,14 +52,30 @@ protected:
         App.LoadLevelSynch(level, false);
         if (!g_pBLGameProcess || !g_pBLAI || !App.m_bLevelLoaded)
             return false;
-        // No worker thread: the frame answers the path requests itself.
+        Resume();
+        return true;
+    }
+
+    // The level saved in slot 0 and loaded back as the game does it; false
+    // when the save, the load or the level failed.
+    bool SaveAndReload(const std::string& name) {
+        if (!App.SaveGame(0, name) || !App.LoadGameFromSlot(0))
+            return false;
+        App.LoadLevelSynch(App.m_strPendingLevel, true);
+        if (!g_pBLGameProcess || !App.m_bLevelLoaded)
+            return false;
+        Resume();
+        return true;
+    }
+
+    // No worker thread: the frame answers the path requests itself. The
+    // loading screen goes: play starts.
+    void Resume() {
         Threaded = g_pBLGameProcess->m_pWorker;
         if (Threaded)
             Threaded->DisablePathTask();
         g_pBLGameProcess->m_pWorker = &Worker;
-        // The loading screen goes: play of the new game starts.
         App.OnGameResumed();
-        return true;
     }
 
     // The fatal reports of the run.

@@ -96,15 +96,7 @@ TEST_F(Level05RunTest, ASavedGameGoesOnFromWhereItWas) {
     // The player has skipped the opening camera path.
     if (App.m_pCamera)
         App.m_pCamera->SetLocked(0);
-    ASSERT_TRUE(App.SaveGame(0, "road"));
-    ASSERT_TRUE(App.LoadGameFromSlot(0));
-    App.LoadLevelSynch(App.m_strPendingLevel, true);
-    ASSERT_TRUE(App.m_bLevelLoaded);
-    Threaded = g_pBLGameProcess->m_pWorker;
-    if (Threaded)
-        Threaded->DisablePathTask();
-    g_pBLGameProcess->m_pWorker = &Worker;
-    App.OnGameResumed();
+    ASSERT_TRUE(SaveAndReload("road"));
 
     BLMission05* loaded = Mission();
     ASSERT_NE(loaded, nullptr);
