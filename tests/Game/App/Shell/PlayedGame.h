@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Support/VeltaraProcess.h"
+
 namespace Play {
 
 namespace fs = std::filesystem;
@@ -33,13 +35,6 @@ constexpr int Width = 800, Height = 600; // the smallest window the settings all
 inline bool OnCi() {
     const char* ci = std::getenv("CI");
     return ci && std::string(ci) == "true";
-}
-
-inline std::string ReadAll(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 // Written whole under another name first: the game polls for the file.
@@ -127,7 +122,7 @@ public:
         fs::create_directories(Dir + "/config/veltara");
         fs::create_directories(Dir + "/runtime");
         // The root's settings in a small window, without sound or music.
-        std::istringstream defaults(ReadAll(root + "/default.cfg"));
+        std::istringstream defaults(ReadWholeFile(root + "/default.cfg"));
         std::ostringstream settings;
         std::string line;
         const std::map<std::string, std::string> changed = {
@@ -201,7 +196,8 @@ public:
     // waits for.
     void Write(const std::string& scenario, const std::string& file,
                std::map<std::string, std::string> values) {
-        std::string text = ReadAll(std::string(ORVANE_TEST_DATA) + "/Play/Scripts/" + scenario);
+        std::string text =
+            ReadWholeFile(std::string(ORVANE_TEST_DATA) + "/Play/Scripts/" + scenario);
         ASSERT_FALSE(text.empty()) << scenario;
         values["DIR"] = Dir;
         for (const auto& [name, value] : values)
@@ -220,15 +216,15 @@ public:
                 return {};
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
-        return Parse(ReadAll(path));
+        return Parse(ReadWholeFile(path));
     }
 
     std::string Logs() const {
-        return "main log:\n" + ReadAll(Dir + "/state/veltara/main_log.txt") + "\nstderr:\n" +
-               ReadAll(Dir + "/stderr.txt");
+        return "main log:\n" + ReadWholeFile(Dir + "/state/veltara/main_log.txt") + "\nstderr:\n" +
+               ReadWholeFile(Dir + "/stderr.txt");
     }
     bool DrewWithOpenGL() const {
-        return ReadAll(Dir + "/state/veltara/engine_log.log").find("No OpenGL device") ==
+        return ReadWholeFile(Dir + "/state/veltara/engine_log.log").find("No OpenGL device") ==
                std::string::npos;
     }
 
