@@ -48,13 +48,14 @@ void BLDamageIcon::Update() {
 }
 
 void BLDamageIcon::UpdateScreenPosition() {
-    D3DXVECTOR3 view(0.0f, 0.0f, 0.0f);
-    Zelkor::ZK.Math.Transform(view, m_vPosition, Zelkor::ZK.ViewMatrix);
-    if (view.z < 0.0f) {
+    // The selection's projection, with the camera's field of view.
+    bool inFront = false;
+    D3DXVECTOR2 screen;
+    BL_Util::WorldToScreen(m_vPosition, &inFront, screen);
+    if (!inFront) {
         m_fScreenX = m_fScreenY = NotOnScreen; // behind the camera
         return;
     }
-    const D3DXVECTOR2 screen = Zelkor::ZK.Math.Project(view);
     m_fScreenX = screen.x;
     m_fScreenY = screen.y;
 }

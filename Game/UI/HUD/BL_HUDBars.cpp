@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "App/Shell/BL_GameApplication.h"
+#include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_Camera.h"
 #include "Models/Formats/ZK_EntityX.h"
@@ -54,13 +55,14 @@ void Place(ZKGUIBitmap* bitmap, int x, int y, int width, int height) {
     bitmap->FadeSpeed = bitmap->FadeStep;
 }
 
-// The anchor on the screen, or the largest negative float behind the camera.
+// The anchor on the screen, or the largest negative float behind the camera;
+// projected as the selection and the unit icons project it, so that the bar
+// stands over the unit.
 D3DXVECTOR2 OnScreen(const D3DXVECTOR3& anchor) {
-    D3DXVECTOR3 view;
-    ZK.Math.Transform(view, anchor, ZK.ViewMatrix);
-    if (view.z < 0.0f)
-        return D3DXVECTOR2(SEUnitTypeIcon::Behind, SEUnitTypeIcon::Behind);
-    return ZK.Math.Project(view);
+    bool inFront = false;
+    D3DXVECTOR2 screen;
+    BL_Util::WorldToScreen(anchor, &inFront, screen);
+    return inFront ? screen : D3DXVECTOR2(SEUnitTypeIcon::Behind, SEUnitTypeIcon::Behind);
 }
 
 } // namespace
@@ -79,8 +81,13 @@ std::vector<BLUnit*> BLHUDInterface::UnitsOnScreen() const {
 }
 
 ZKGUIBitmap* BLHUDInterface::MakePoolBar(const char* name, const char* image) {
-    ZK.FileSystem.ChangeDir(RootFolder("Media/GUI"));
+    // A new bitmap reads its image from the GUI's folder, whatever the current
+    // folder is: the bars' images are found from "Media/GUI" only while that
+    // is the GUI's folder (a message's portrait or a menu may have moved it).
+    const std::string savedPath = ZK.GUI.Path;
+    ZK.GUI.SetPath(RootFolder("Media/GUI"));
     ZKGUIBitmap* bitmap = ZK.GUI.BitmapCreate(name, image, 0, 0, 50, 4, 8, 0, 0, false);
+    ZK.GUI.SetPath(savedPath);
     if (bitmap) {
         bitmap->FadeStep = 0.14f;
         bitmap->Visible = 0;

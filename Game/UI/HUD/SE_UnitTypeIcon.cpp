@@ -87,12 +87,12 @@ D3DXVECTOR3 SEUnitTypeIcon::CameraPosition() const {
 }
 
 bool SEUnitTypeIcon::ToScreen(const D3DXVECTOR3& world, D3DXVECTOR2& screen) const {
-    D3DXVECTOR3 view;
-    ZK.Math.Transform(view, world, ZK.ViewMatrix);
-    if (view.z < 0.0f)
-        return false;
-    screen = ZK.Math.Project(view);
-    return true;
+    // The selection's own projection (with the camera's field of view): the
+    // view matrix alone placed the icon, and so what a click hits, as if the
+    // camera saw 90 degrees each way, away from the unit it stands for.
+    bool inFront = false;
+    BL_Util::WorldToScreen(world, &inFront, screen);
+    return inFront;
 }
 
 std::vector<BLUnit*> SEUnitTypeIcon::UnitsOnScreen() const {
@@ -172,7 +172,7 @@ bool SEUnitTypeIcon::GetUnitScreenRect(const BLUnit* unit, D3DXVECTOR2& topLeft,
     const auto found = m_mRects.find(unit->m_nLoadId);
     // A turn or zoom in place changes the view, not the camera's position.
     if (found != m_mRects.end() && found->second.Unit == position &&
-        found->second.Camera == camera && SameMatrix(found->second.View, ZK.ViewMatrix) &&
+        found->second.Camera == camera && SameMatrix(found->second.View, ZK.CameraMatrix) &&
         found->second.Viewport == viewport) {
         topLeft = found->second.TopLeft;
         bottomRight = found->second.BottomRight;
@@ -190,7 +190,7 @@ bool SEUnitTypeIcon::GetUnitScreenRect(const BLUnit* unit, D3DXVECTOR2& topLeft,
     SEUnitTypeIconRect& rect = m_mRects[unit->m_nLoadId];
     rect.Unit = position;
     rect.Camera = camera;
-    rect.View = ZK.ViewMatrix;
+    rect.View = ZK.CameraMatrix;
     rect.Viewport = viewport;
     rect.TopLeft = topLeft;
     rect.BottomRight = bottomRight;

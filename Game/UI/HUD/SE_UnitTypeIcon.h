@@ -36,7 +36,7 @@ struct SEUnitTypeIconCategory {
 struct SEUnitTypeIconRect {
     D3DXVECTOR3 Unit{0, 0, 0};
     D3DXVECTOR3 Camera{0, 0, 0};
-    D3DXMATRIX View;
+    D3DXMATRIX View; // the engine's camera matrix: view and field of view
     std::array<float, 4> Viewport{};
     D3DXVECTOR2 TopLeft{0, 0}, BottomRight{0, 0};
 };

@@ -260,10 +260,6 @@ TEST_P(PlaySelectionTest, ClickDragMoveAttackAndTaps) {
         EXPECT_EQ(tapKey.Selected.count(unit.Id), 1u) << "unit " << unit.Id << "\n" << tapKey.Text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, PlaySelectionTest, testing::Values("level60"));
-// level01 stops at its first selection behind a message box: the selected
-// unit's health bar reports "BuffsIcons/HealthBarBack.dds" as missing, and
-// nobody answers the box on the test's display. On again once it loads.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Levels, PlaySelectionTest, testing::Values("level01"));
+INSTANTIATE_TEST_SUITE_P(Levels, PlaySelectionTest, testing::Values("level60", "level01"));
 
 } // namespace

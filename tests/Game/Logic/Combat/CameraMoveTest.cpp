@@ -175,7 +175,10 @@ TEST_F(CameraMoveTest, ElementRoundTripAndReports) {
 
 class DamageIconTest : public CombatWorld::Fixture {
 protected:
-    DamageIconTest() { D3DXMatrixIdentity(&Zelkor::ZK.ViewMatrix); }
+    DamageIconTest() {
+        D3DXMatrixIdentity(&Zelkor::ZK.ViewMatrix);
+        Zelkor::ZK.CameraMatrix = Zelkor::ZK.ViewMatrix; // a camera that sees 90 degrees each way
+    }
 };
 
 TEST_F(DamageIconTest, RisesFadesAndEnds) {

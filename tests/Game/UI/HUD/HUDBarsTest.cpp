@@ -26,6 +26,7 @@ protected:
         ZK.CurrentViewport = &Viewport;
         const D3DXVECTOR3 eye(0, 0, 0), at(0, 0, 1), up(0, 1, 0);
         D3DXMatrixLookAtLH(&ZK.ViewMatrix, &eye, &at, &up);
+        ZK.CameraMatrix = ZK.ViewMatrix; // a camera that sees 90 degrees each way
     }
     void TearDown() override {
         ZK.ViewMatrix = SavedView;
@@ -91,6 +92,23 @@ TEST_F(HUDBarsTest, ABuildingAtHalfHealthShowsAHundredPixelBackAndAFiftyPixelYel
     ASSERT_EQ(hud.m_iHealthBarsUsed, 2);
     EXPECT_EQ(hud.m_vHealthBarBacks[1]->Width, 30);
     EXPECT_EQ(Argb(hud.m_vHealthBars[1]), 0xFF00FF00u);
+}
+
+// The first bars of a level are made in play, after a message's portrait or
+// a HUD button left the GUI in the HUD's folder: their images are found all
+// the same, and the GUI's folder stays as it was.
+TEST_F(HUDBarsTest, NewBarsFindTheirImagesWhateverTheGUIsFolder) {
+    TestHUD& hud = Build();
+    const std::string folder = Root + "/Media/GUI/HUD";
+    ZK.GUI.SetPath(folder);
+    auto building = Unit(3, 50.0f, D3DXVECTOR3(0, 0, 2000));
+    bool first = true;
+    ZK.GUI.CurrentWindow = hud.m_pHealthBarsWindow;
+    hud.DrawHealthBar(building.get(), first, false);
+    ASSERT_EQ(hud.m_vHealthBarBacks.size(), 1u);
+    EXPECT_NE(hud.m_vHealthBarBacks[0]->Texture, nullptr);
+    EXPECT_NE(hud.m_vHealthBars[0]->Texture, nullptr);
+    EXPECT_EQ(ZK.GUI.Path, folder);
 }
 
 TEST_F(HUDBarsTest, AltOverTwoHundredUnitsGrowsThePoolsOnce) {

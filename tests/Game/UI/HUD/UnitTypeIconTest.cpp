@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "HUDWorld.h"
+#include "App/Support/BL_Util.h"
 #include "Core/State/ZK_Viewport.h"
+#include "Logic/Core/BL_DamageIcon.h"
 #include "Logic/Core/BL_Squad.h"
 #include "Rendering/Textures/ZK_Texture.h"
 #include "UI/HUD/SE_UnitTypeIcon.h"
@@ -39,6 +41,7 @@ protected:
     void SetUp() override {
         HUDWorld::SetUp();
         SavedView = ZK.ViewMatrix;
+        SavedCamera = ZK.CameraMatrix;
         SavedViewport = ZK.CurrentViewport;
         Viewport.CenterX = 512.0f;
         Viewport.CenterY = 384.0f;
@@ -49,19 +52,30 @@ protected:
     }
     void TearDown() override {
         ZK.ViewMatrix = SavedView;
+        ZK.CameraMatrix = SavedCamera;
         ZK.CurrentViewport = SavedViewport;
         HUDWorld::TearDown();
     }
-    void Look(const D3DXVECTOR3& at) {
+    // A camera that sees 90 degrees each way unless a field of view is given
+    // (the camera matrix is the view with the perspective's scale, as a
+    // camera's activation makes it).
+    void Look(const D3DXVECTOR3& at, float fieldOfView = 0.0f) {
         const D3DXVECTOR3 eye(0, 0, 0), up(0, 1, 0);
         D3DXMatrixLookAtLH(&ZK.ViewMatrix, &eye, &at, &up);
+        D3DXMATRIX perspective;
+        D3DXMatrixIdentity(&perspective);
+        if (fieldOfView > 0.0f) {
+            perspective._11 = 1.0f / std::tan(fieldOfView / 2.0f);
+            perspective._22 = perspective._11 * 4.0f / 3.0f;
+        }
+        ZK.CameraMatrix = ZK.ViewMatrix * perspective;
     }
     static float Width(SEUnitTypeIcon& icons, const BLUnit* unit) {
         D3DXVECTOR2 low, high;
         EXPECT_TRUE(icons.GetUnitScreenRect(unit, low, high));
         return high.x - low.x;
     }
-    D3DXMATRIX SavedView;
+    D3DXMATRIX SavedView, SavedCamera;
     Zelkor::ZKViewport Viewport;
     Zelkor::ZKViewport* SavedViewport = nullptr;
 };
@@ -184,6 +198,47 @@ TEST_F(UnitTypeIconTest, ASquadShowsOneIconAtItsCentreAndTheRestNone) {
     EXPECT_EQ(icons.m_vIcons[2]->Visible, 0);
     icons.Clear();
     ZK.GUI.CurrentWindow = current;
+}
+
+// Through a 60-degree camera, as the levels have: the icon, the health bar and
+// a floating number stand where the selection and the cursor see the unit
+// (BL_Util::WorldToScreen), not where the view matrix alone would put them.
+TEST_F(UnitTypeIconTest, IconsBarsAndNumbersStandWhereTheSelectionSeesTheUnit) {
+    TestHUD& hud = Build();
+    Look(D3DXVECTOR3(0, 0, 1), 1.0472f);
+    ProbeIcons icons;
+    for (const D3DXVECTOR3& at : {D3DXVECTOR3(600, -300, 3000), D3DXVECTOR3(-900, 400, 5000)}) {
+        KindUnit unit(4, at);
+        unit.m_iUnitKind = 3;
+        unit.m_iActiveState = 1;
+        unit.m_fMaxHealth = unit.m_fHealth = 100.0f;
+        D3DXVECTOR2 seen;
+        bool inFront = false;
+        BL_Util::WorldToScreen(at, &inFront, seen);
+        ASSERT_TRUE(inFront);
+        ASSERT_GT(std::fabs(seen.x - 512.0f), 100.0f) << "a point off the middle";
+
+        D3DXVECTOR2 low, high;
+        ASSERT_TRUE(icons.GetUnitScreenRect(&unit, low, high));
+        EXPECT_NEAR((low.x + high.x) / 2.0f, seen.x, 0.01f) << at.x;
+        EXPECT_NEAR(high.y, seen.y, 0.01f) << at.x;
+        EXPECT_TRUE(icons.IsPointOverUnit(D3DXVECTOR2(seen.x, seen.y - 4.0f), &unit));
+
+        bool first = true;
+        ZK.GUI.CurrentWindow = hud.m_pHealthBarsWindow;
+        hud.DrawHealthBar(&unit, first, false);
+        ASSERT_EQ(hud.m_iHealthBarsUsed, 1);
+        const Zelkor::ZKGUIBitmap* back = hud.m_vHealthBarBacks[0];
+        EXPECT_NEAR(float(back->x) + float(back->Width) / 2.0f, seen.x, 1.0f) << at.x;
+        EXPECT_NEAR(float(back->y), seen.y - 8.0f, 1.0f) << at.x;
+
+        BLDamageIcon number;
+        number.Init("-5", at, 0xFFFFFFFFu, 2.0f);
+        D3DXVECTOR2 rising;
+        BL_Util::WorldToScreen(number.m_vPosition, nullptr, rising);
+        EXPECT_NEAR(number.m_fScreenX, rising.x, 0.01f) << at.x;
+        EXPECT_NEAR(number.m_fScreenY, rising.y, 0.01f) << at.x;
+    }
 }
 
 TEST_F(UnitTypeIconTest, ABuffRectIsAsWideAsItsTexturesShape) {
