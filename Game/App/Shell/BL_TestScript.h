@@ -77,8 +77,10 @@ void Reset();
 //                          name, player number, position (one decimal),
 //                          health, the state's name ("Idle", "Move",
 //                          "Attack", ...; its number when it has none), the
-//                          point of the screen it is drawn at (-1 -1 when off
-//                          the screen), the load id of the unit it was
+//                          point of the screen where a click finds it (-1 -1
+//                          when off the screen, or when a click cannot take
+//                          it: in a bunker or a carrier, or not active), the
+//                          load id of the unit it was
 //                          ordered to attack, else of the enemy it fights
 //                          (-1 for none), and its kind (0 other, 1 infantry, 2
 //                          vehicle, 3 building, 4 bunker)

@@ -24,6 +24,7 @@
 #include "UI/HUD/BL_HUDInterface.h"
 #include "World/Input/BL_Input.h"
 #include "World/Overlay/BL_MiniMap.h"
+#include "World/Overlay/BL_Selection.h"
 
 namespace BLTestScript {
 
@@ -54,11 +55,13 @@ std::string UnitLine(const BLUnit& unit) {
         state = std::to_string(unit.m_iUnitState);
     const D3DXVECTOR3 at = unit.GetPosition();
     // Where a click finds the unit: its position on the screen, as the
-    // selection projects it.
+    // selection projects it; none for a unit the selection passes over (one
+    // sitting in a bunker or a carrier, or not active).
     bool inFront = false;
     D3DXVECTOR2 screen;
     BL_Util::WorldToScreen(at, &inFront, screen);
-    const bool shown = inFront && screen.x >= 0.0f && screen.y >= 0.0f &&
+    const bool clickable = !g_pBLSelection || g_pBLSelection->IsOnScreen(&unit);
+    const bool shown = clickable && inFront && screen.x >= 0.0f && screen.y >= 0.0f &&
                        screen.x <= float(g_GameSettings.r_ScreenWidth) &&
                        screen.y <= float(g_GameSettings.r_ScreenHeight);
     // The unit a right click ordered it to attack (it walks there first), else
