@@ -1,7 +1,8 @@
 // One Veltara program run by a test: its own XDG folders under a test folder,
-// headless, its standard error kept in a file, and more variables as the test
-// gives them (VELTARA_NET, VELTARA_SCRIPT, ...). Killed when it still runs at
-// the end of the test; every wait is bounded.
+// headless or under a wrapper that gives it a display (xvfb-run), its output
+// kept in files, and more variables as the test gives them (VELTARA_NET,
+// VELTARA_SCRIPT, ...). Killed when it still runs at the end of the test;
+// every wait is bounded.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -45,43 +46,83 @@ inline std::uint16_t FreeUdpPort() {
     return ntohs(address.sin_port);
 }
 
+// How a test starts the program, beyond its folder.
+struct VeltaraLaunch {
+    std::vector<std::string> Variables; // NAME=VALUE texts added to the environment
+    std::vector<std::string> Arguments; // after the program's path
+    // A program that starts it with these switches (xvfb-run for a display);
+    // then the program is not headless.
+    std::vector<std::string> Wrapper;
+    // The process and what it starts (an X server) in a group of their own,
+    // killed whole at the end.
+    bool OwnGroup = false;
+};
+
 class VeltaraProcess {
 public:
-    // variables: NAME=VALUE texts added to the headless environment.
+    // variables: NAME=VALUE texts added to the headless environment; the
+    // program's folders are root/name.
     VeltaraProcess(const std::string& root, const std::string& name,
-                   const std::vector<std::string>& variables) {
-        Folder = root + "/" + name;
+                   const std::vector<std::string>& variables)
+        : VeltaraProcess(root + "/" + name, VeltaraLaunch{variables, {}, {}, false}) {}
+    // The program with its XDG folders and home in the folder, its standard
+    // output and error in files there.
+    VeltaraProcess(const std::string& folder, const VeltaraLaunch& launch)
+        : Folder(folder), OwnGroup(launch.OwnGroup) {
         std::filesystem::create_directories(Folder + "/runtime");
         std::vector<std::string> all = {"XDG_CONFIG_HOME=" + Folder + "/config",
                                         "XDG_DATA_HOME=" + Folder + "/data",
                                         "XDG_STATE_HOME=" + Folder + "/state",
                                         "XDG_RUNTIME_DIR=" + Folder + "/runtime",
                                         "XDG_CACHE_HOME=" + Folder + "/cache",
-                                        "SDL_VIDEODRIVER=offscreen",
+                                        "HOME=" + Folder,
                                         "SDL_AUDIODRIVER=dummy",
                                         "ALSOFT_DRIVERS=null",
                                         "MESA_SHADER_CACHE_DISABLE=true",
                                         "PATH=/usr/bin:/bin"};
-        all.insert(all.end(), variables.begin(), variables.end());
+        if (launch.Wrapper.empty())
+            all.push_back("SDL_VIDEODRIVER=offscreen");
+        all.insert(all.end(), launch.Variables.begin(), launch.Variables.end());
         std::vector<char*> environment;
         for (std::string& variable : all)
             environment.push_back(variable.data());
         environment.push_back(nullptr);
-        std::string program = std::string(ORVANE_BINARY_DIR) + "/bin/Veltara";
-        char* argv[] = {program.data(), nullptr};
+        std::vector<std::string> words = launch.Wrapper;
+        words.push_back(std::string(ORVANE_BINARY_DIR) + "/bin/Veltara");
+        words.insert(words.end(), launch.Arguments.begin(), launch.Arguments.end());
+        std::vector<char*> argv;
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, (Folder + "/stdout.txt").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&actions, 2, (Folder + "/stderr.txt").c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        EXPECT_EQ(posix_spawn(&Pid, program.c_str(), &actions, nullptr, argv, environment.data()),
-                  0);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        if (OwnGroup) {
+            posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+            posix_spawnattr_setpgroup(&attributes, 0);
+        }
+        Started =
+            posix_spawn(&Pid, argv[0], &actions, &attributes, argv.data(), environment.data()) == 0;
+        EXPECT_TRUE(Started) << argv[0];
+        if (!Started)
+            Code = Signalled; // nothing to wait for
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
     }
     ~VeltaraProcess() {
-        if (Pid > 0 && Code == Running) {
+        if (!Started)
+            return;
+        if (OwnGroup)
+            kill(-Pid, SIGKILL); // with what it started, which may outlive it
+        else if (Code == Running)
             kill(Pid, SIGKILL);
+        if (Code == Running)
             waitpid(Pid, nullptr, 0);
-        }
     }
     VeltaraProcess(const VeltaraProcess&) = delete;
     VeltaraProcess& operator=(const VeltaraProcess&) = delete;
@@ -104,6 +145,8 @@ public:
 
     std::string Folder;
     pid_t Pid = -1;
+    bool Started = false;
+    bool OwnGroup = false;
     int Code = Running;
 };
 

@@ -265,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, PlaySelectionTest, testing::Values("level60"));
 // reported point selects the unit there, but the units in view at the start
 // are the mission's (ownership 2: a click takes one, a drag box passes them
 // over and takes the bunker among them, and they take no orders) until the
-// mission hands them over; the player's own start in the north, off the
+// mission hands them over; the player's own start elsewhere, off the
 // screen. On again once the scenario first plays past that or goes there.
 INSTANTIATE_TEST_SUITE_P(DISABLED_Levels, PlaySelectionTest, testing::Values("level01"));
 

@@ -3,18 +3,13 @@
 // whose $NAMEs are filled in, and the state reports it writes, parsed.
 #pragma once
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -111,8 +106,9 @@ inline float ScreenDistance(const Unit& unit, float x, float y) {
     return std::hypot(float(unit.Sx) - x, float(unit.Sy) - y);
 }
 
-// The program under xvfb-run in its own process group, with the test's XDG
-// folders, settings and start script (a scenario of tests/Play/Scripts).
+// The program under xvfb-run (a VeltaraProcess in its own process group), with
+// the test's XDG folders, settings and start script (a scenario of
+// tests/Play/Scripts).
 class PlayedGame {
 public:
     PlayedGame(const std::string& folder, const std::string& level, const std::string& start,
@@ -140,54 +136,19 @@ public:
         WriteWhole(Dir + "/config/veltara/default.cfg", settings.str());
         Write(start, "start-script.txt", std::move(values));
 
-        std::vector<std::string> variables = {"XDG_CONFIG_HOME=" + Dir + "/config",
-                                              "XDG_DATA_HOME=" + Dir + "/data",
-                                              "XDG_STATE_HOME=" + Dir + "/state",
-                                              "XDG_RUNTIME_DIR=" + Dir + "/runtime",
-                                              "XDG_CACHE_HOME=" + Dir + "/cache",
-                                              "HOME=" + Dir,
-                                              "SDL_AUDIODRIVER=dummy",
-                                              "ALSOFT_DRIVERS=null",
-                                              "MESA_SHADER_CACHE_DISABLE=true",
-                                              "VELTARA_SCRIPT=" + Dir + "/start-script.txt",
-                                              "PATH=/usr/bin:/bin"};
-        std::vector<char*> environment;
-        for (std::string& variable : variables)
-            environment.push_back(variable.data());
-        environment.push_back(nullptr);
-        std::string xvfb = "/usr/bin/xvfb-run", a = "-a", s = "-s",
-                    screen = "-screen 0 1024x768x24", program = root + "/bin/Veltara", name = level;
-        char* argv[] = {xvfb.data(),    a.data(),    s.data(), screen.data(),
-                        program.data(), name.data(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, (Dir + "/stdout.txt").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, (Dir + "/stderr.txt").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-        posix_spawnattr_setpgroup(&attributes, 0);
-        Started =
-            posix_spawn(&Pid, xvfb.c_str(), &actions, &attributes, argv, environment.data()) == 0;
-        posix_spawnattr_destroy(&attributes);
-        posix_spawn_file_actions_destroy(&actions);
+        // xvfb-run gives the program a display with GLX, as a player's desktop.
+        Process = std::make_unique<VeltaraProcess>(
+            Dir, VeltaraLaunch{{"VELTARA_SCRIPT=" + Dir + "/start-script.txt"},
+                               {level},
+                               {"/usr/bin/xvfb-run", "-a", "-s", "-screen 0 1024x768x24"},
+                               true});
+        Started = Process->Started;
     }
     ~PlayedGame() {
-        if (!Started)
-            return;
         // The script ends with "quit"; the exit status is not judged here.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (waitpid(Pid, nullptr, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > until) {
-                kill(-Pid, SIGKILL);
-                waitpid(Pid, nullptr, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        kill(-Pid, SIGKILL); // what xvfb-run left (its server)
+        if (Started)
+            WaitUntil([this] { return Process->Poll() != VeltaraProcess::Running; },
+                      std::chrono::seconds(30));
     }
     PlayedGame(const PlayedGame&) = delete;
     PlayedGame& operator=(const PlayedGame&) = delete;
@@ -212,7 +173,8 @@ public:
         const std::string path = Dir + "/" + name;
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(240);
         while (!fs::exists(path)) {
-            if (std::chrono::steady_clock::now() > until || waitpid(Pid, nullptr, WNOHANG) != 0)
+            if (std::chrono::steady_clock::now() > until ||
+                Process->Poll() != VeltaraProcess::Running)
                 return {};
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
@@ -229,7 +191,7 @@ public:
     }
 
     std::string Dir;
-    pid_t Pid = -1;
+    std::unique_ptr<VeltaraProcess> Process; // killed with its X server at the end
     bool Started = false;
 };
 
