@@ -64,10 +64,13 @@ protected:
         ZK.CurrentViewport = &Viewport;
         const D3DXVECTOR3 eye(0, 0, 0), at(0, 0, 1), up(0, 1, 0);
         D3DXMatrixLookAtLH(&ZK.ViewMatrix, &eye, &at, &up);
+        SavedCamera = ZK.CameraMatrix;
+        ZK.CameraMatrix = ZK.ViewMatrix; // a camera that sees 90 degrees each way
     }
     void TearDown() override {
         delete Terrain;
         ZK.ViewMatrix = SavedView;
+        ZK.CameraMatrix = SavedCamera;
         ZK.CurrentViewport = SavedViewport;
         HUDWorld::TearDown();
     }
@@ -99,7 +102,7 @@ protected:
             shown.push_back(UI->m_pHUD->m_vBuffIcons[i]);
         return shown;
     }
-    D3DXMATRIX SavedView;
+    D3DXMATRIX SavedView, SavedCamera;
     Zelkor::ZKViewport Viewport;
     Zelkor::ZKViewport* SavedViewport = nullptr;
     BLTerrain* Terrain = nullptr;
