@@ -130,8 +130,9 @@ TEST_F(PathRequestsTest, ARequestWithNothingToSearchIsAnswered) {
         auto a = Unit(15, 15);
         a->m_pModel->m_bMovable = c.movable;
         a->m_fIdleTime = 2.0f;
+        a->SetPathRequested(true); // as the orders that ask for a path do
         AI->RequestPath({100, 0, 100}, a.get());
-        EXPECT_TRUE(a->IsPathRequested()) << c.what;
+        EXPECT_FALSE(a->IsReadyToAct()) << c.what;
         EXPECT_EQ(AI->ProcessPathRequests(), 1) << c.what;
         EXPECT_EQ(AI->ActiveRequestCount(), 0u) << c.what;
         EXPECT_FALSE(a->IsPathRequested()) << c.what;

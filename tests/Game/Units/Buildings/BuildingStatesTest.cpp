@@ -97,6 +97,7 @@ TEST_F(BuildingStatesTest, ABuilderPlacesTheBuildingOnlyNearItsOwnBuildingsOnFre
         building->SetBuildingFlag(!c.Allowed);
         Player(0)->m_pPlacedBuilding = building;
         Player(0)->m_bPlacingBuilding = true;
+        Player(0)->m_iMinerals = 400; // its price
         Placing& placing = StateOf<Placing>(building, "Placing");
         placing.start();
         EXPECT_FLOAT_EQ(building->m_fHealth, 0.1f);
