@@ -224,6 +224,15 @@ bool BLBrain::SendAttackWave() {
         AbortAttack();
         return false;
     }
+    const auto finish = [this]() {
+        if (m_pPlayer)
+            m_pPlayer->m_bUnitsMoveTogether = false;
+        return true;
+    };
+    // The unit-order check may have lowered the ask to what is already out:
+    // nothing is left to send, so the preparation is over.
+    if (m_attack.sended_units >= m_attack.estimation.asked_number)
+        return finish();
     const int want =
         std::min(m_attack.estimation.asked_number - m_attack.sended_units, m_attack.cur_group_size);
     BLAllocateFreeUnitsProps request = m_attack.estimation;
@@ -252,9 +261,7 @@ bool BLBrain::SendAttackWave() {
     const bool finished =
         m_attack.sended_units >= m_attack.estimation.asked_number ||
         (m_attack.sended_units >= m_attack.cur_group_size && m_attack.force_time_to_attack <= 0.0f);
-    if (finished && m_pPlayer)
-        m_pPlayer->m_bUnitsMoveTogether = false;
-    return finished;
+    return finished && finish();
 }
 
 void BLBrain::Update_AttackProgress() {

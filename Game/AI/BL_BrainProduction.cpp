@@ -218,6 +218,10 @@ void BLBrain::Update_OrderBuilding() {
     const int type = m_enBuildingOrderNeedClass;
     if (!g_pBLAllUnits || m_pPlayer->GetMinerals() < g_pBLAllUnits->GetPrice(type))
         return; // saving up
+    // At the food cap the building would refuse the order (and report it):
+    // wait for a power station, which the building order wants by now.
+    if (m_pPlayer->m_iFood < g_pBLAllUnits->GetFood(type, true) + m_pPlayer->m_iFoodUsage)
+        return;
     BLBuildPlacePoint* point = g_pBLAI ? g_pBLAI->FindFreeBuildPlacePoint(type, "") : nullptr;
     if (!point) {
         m_enBuildingOrderNeedClass = BLUnit::NoType;
@@ -318,6 +322,10 @@ void BLBrain::Update_OrderUnit() {
     const int type = m_enUnitOrderNeedClass;
     if (!g_pBLAllUnits || m_pPlayer->GetMinerals() < g_pBLAllUnits->GetPrice(type))
         return; // saving up
+    // At the food cap the building would refuse the order (and report it):
+    // wait for a power station, which the building order wants by now.
+    if (m_pPlayer->m_iFood < g_pBLAllUnits->GetFood(type, true) + m_pPlayer->m_iFoodUsage)
+        return;
     auto entry = std::find_if(m_UnitTable.begin(), m_UnitTable.end(),
                               [type](const UnitEntry& e) { return e.type == type; });
     if (entry == m_UnitTable.end() || entry->producer == BLUnit::NoType)

@@ -335,12 +335,15 @@ void BLAI::ShareSquadPath(BLUnit* unit) {
 
 bool BLAI::FindPath(BLUnit* unit, D3DXVECTOR3& target, double& elapsed, PathSearchRecord& search) {
     elapsed = 0.0;
-    // No map (or no body to move): nothing to search.
-    if (!m_pPathFinder || !unit->m_pModel || !unit->m_pModel->m_bMovable)
+    // No map (or no body to move): nothing to search. The request is answered
+    // all the same, or the unit would wait for a path for good and never count
+    // as ready to act again.
+    if (!m_pPathFinder || !unit->m_pModel || !unit->m_pModel->m_bMovable ||
+        !(m_pPathFinder->m_fCellSizeX > 0.0f) || !(m_pPathFinder->m_fCellSizeZ > 0.0f)) {
+        unit->SetPathRequested(false);
         return true;
+    }
     BLPathFinder& f = *m_pPathFinder;
-    if (!(f.m_fCellSizeX > 0.0f) || !(f.m_fCellSizeZ > 0.0f))
-        return true;
     BLChrEntity& model = *unit->m_pModel;
     // Entering or capturing a unit: a bunker is reached at a free point beside
     // it, any other target has its own square opened.

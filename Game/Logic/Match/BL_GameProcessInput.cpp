@@ -16,6 +16,7 @@
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Task.h"
 #include "UI/Frame/BL_GameUI.h"
+#include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
 #include "Units/Types/BL_BuildingUnit.h"
 #include "Units/Types/BL_BunkerUnit.h"
@@ -102,6 +103,13 @@ void BLGameProcess::Input_LMouse_Play(int number) {
         auto* placed = dynamic_cast<BLBuildingUnit*>(building);
         if (placed && !placed->AcceptsPlace())
             return;
+        // Minerals spent since the order: the building cannot be paid for now
+        // and keeps following the cursor.
+        const int price = g_pBLAllUnits ? g_pBLAllUnits->GetPrice(building->m_iUnitType) : 0;
+        if (price > player->GetMinerals()) {
+            player->ReportNotEnoughMinerals();
+            return;
+        }
         if (g_pGameApp && g_pGameApp->BLNetMode > 0) {
             building->AnnounceOnNetwork();
             building->SyncNetwork();

@@ -57,6 +57,19 @@ bool HasNeighbourBuilding(const BLUnit* unit) {
     return false;
 }
 
+// The building's price, taken when it starts coming up.
+int BuildingPrice(const BLUnit* building) {
+    const BLUnit* prototype =
+        g_pBLAllUnits ? g_pBLAllUnits->GetPrototype(building->m_iUnitType) : nullptr;
+    return prototype ? std::max(prototype->m_iPrice, 0) : 0;
+}
+
+// Minerals spent since the order must not let a building come up unpaid
+// (the player's minerals would go below 0): it waits for the price.
+bool CanPayFor(const BLUnit* building) {
+    return !building->m_pPlayer || BuildingPrice(building) <= building->m_pPlayer->GetMinerals();
+}
+
 // The once-per-run report of a building condition run on another unit.
 void ReportNotBuilding(BLUnit* unit, const char* format, bool& reported) {
     if (reported)
@@ -94,7 +107,7 @@ bool Need_BAppear::update() {
                 m_pOwner, "ID114206062008: Need_BAppear::update - unit m_id=%s class=%s", reported);
         return false;
     }
-    return building->m_bPlacedByOrder;
+    return building->m_bPlacedByOrder && CanPayFor(building);
 }
 
 bool End_BAppear::update() {
@@ -178,7 +191,7 @@ bool Placing::update() {
         building->SetBuildingFlag(false);
     } else if (HasNeighbourBuilding(building)) {
         building->SetBuildingFlag(true);
-        if (building->GetBuilder()) {
+        if (building->GetBuilder() && CanPayFor(building)) {
             building->SetUnitState(13);
             ClosePlacement(building);
         }
@@ -209,9 +222,10 @@ bool BAppear::start() {
     ClosePlacement(building);
     building->PlayAnimation(21, false, building->GetAnimationSpeed());
     building->SetHealth(0.1f);
-    if (building->m_pPlayer && g_pBLAllUnits)
-        if (BLUnit* prototype = g_pBLAllUnits->GetPrototype(building->m_iUnitType))
-            building->m_pPlayer->SubMinerals(prototype->m_iPrice);
+    // Every way here waits until the price can be paid (a building set
+    // coming up by other means is not charged into debt).
+    if (BLPlayer* player = building->m_pPlayer)
+        player->SubMinerals(std::min(BuildingPrice(building), std::max(player->GetMinerals(), 0)));
     building->StartLoopSound(13);
     // The scenery under the new building goes.
     const D3DXVECTOR3 at = building->GetPosition();

@@ -49,10 +49,16 @@ void BLMission10::Init() {
 
 void BLMission10::Draw() {
     BLMission::Draw();
-    if (m_bShowTimer) {
-        m_iPointsCount = BLScript::CountUnitsOfClass51() - BLScript::CountCapturedNeutralBunkers();
+    if (m_bShowTimer)
         if (BLHUDInterface* hud = g_pBLGameUI ? g_pBLGameUI->m_pHUD.get() : nullptr)
             hud->DrawMissionCounter(0, m_iPointsCount, "HUDTxtControlPoints", false);
+}
+
+// On the logic tick, so that neither the frame rate nor a hidden overlay
+// changes when the points are counted and announced.
+void BLMission10::Update() {
+    if (m_bShowTimer) {
+        m_iPointsCount = BLScript::CountUnitsOfClass51() - BLScript::CountCapturedNeutralBunkers();
         if (BLScript::CountCapturedNeutralBunkers() == 1 && m_bLetsGo) {
             Line("Level10Msg03", SecondSpecial);
             Timer("Message03");

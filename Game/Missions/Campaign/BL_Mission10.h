@@ -1,7 +1,7 @@
 // The tenth campaign level, "level10": the Russians take and hold every
 // control point of the map (the neutral bunkers) and destroy the Chinese
 // base while the Chinese computer player builds up from its factory and
-// helipad. The set-up and the control-point logic of every drawn frame live
+// helipad. The set-up and the control-point logic of the logic tick live
 // in BL_Mission10.cpp; the numbered story handlers in BL_Mission10Story.cpp.
 #pragma once
 
@@ -12,8 +12,10 @@ public:
     BLMission10();
     ~BLMission10() override = default;
 
-    // The control points are counted and announced once per drawn frame.
+    // Draws the control-point counter.
     void Draw() override;
+    // Counts and announces the control points (on the logic tick).
+    void Update() override;
     void Init() override;
     void OnDeadGroup(int function) override;
     void OnTimer(int function) override;

@@ -126,6 +126,8 @@ bool BLRussianMine::UpdateAutoAttack() {
     if (!triggered)
         return false;
     m_bHiddenMine = false;
+    // Going off is what a mine is for: neither a lost unit nor a kill.
+    m_bSetOff = true;
     SetHealth(0.0f);
     return true;
 }

@@ -604,6 +604,7 @@ public:
     // ---- Status effects: fading, hiding, stasis permission, time freeze ----
     bool m_bShieldHide = true;  // hides inside a protection shield
     bool m_bHiddenMine = false; // mines: unseen by other players outside the editor
+    bool m_bSetOff = false;     // mines: went off under an enemy, which is no loss
     float m_fFadeSpeed = 1.0f;  // alpha per second
     int m_iFadeMode = FadeNone;
     float m_fMinAlpha = 0.0f, m_fMaxAlpha = 1.0f; // where fading out and in end

@@ -146,7 +146,7 @@ void BLUnit::SetHealth(float value) {
         }
     if (value > 0.0f)
         return;
-    if (m_pPlayer && m_iPlayer >= 0 && IsTargetable()) {
+    if (m_pPlayer && m_iPlayer >= 0 && IsTargetable() && !m_bSetOff) {
         BLPlayer* other =
             g_pBLGameProcess ? g_pBLGameProcess->GetPlayer(m_iPlayer == 0 ? 1 : 0) : nullptr;
         if (m_iUnitKind == 3) {

@@ -223,8 +223,10 @@ bool BLBuildingUnit::OrderByKey(char key, const std::string& groupName) {
             if (entry.Key == key) {
                 if (!entry.Accesible || !m_pPlayer || !m_pPlayer->IsUnitClassEnabled(entry.Type))
                     return false;
-                // The building goes to work even when the task was refused.
-                AddUnitTask(entry.Type, entry.Time, groupName);
+                // A refused task (full queue, no food or minerals) is a
+                // refused order: the building does not go to work for it.
+                if (!AddUnitTask(entry.Type, entry.Time, groupName))
+                    return false;
                 SetUnitState(12);
                 return true;
             }
@@ -321,7 +323,8 @@ bool BLBuildingUnit::OrderUpgrade(const std::string& name, float time) {
     for (const BLBuildingTask* task : m_BuildingTasks)
         if (task->Upgrade == upgrade)
             return false;
-    AddUpgradeTask(upgrade, time);
+    if (!AddUpgradeTask(upgrade, time))
+        return false;
     SetUnitState(12);
     return true;
 }
@@ -360,8 +363,10 @@ bool BLBuildingUnit::UpdateTaskQueue() {
     BLBuildingTask* task = m_pCurrentTask;
     if (!task->Started) {
         if (task->TaskType == 0 && m_pPlayer &&
-            m_pPlayer->m_iFood >= TypeFood(task->UnitClass) + m_pPlayer->m_iFoodUsage)
+            m_pPlayer->m_iFood >= TypeFood(task->UnitClass) + m_pPlayer->m_iFoodUsage) {
             m_pPlayer->AddFoodUsage(TypeFood(task->UnitClass));
+            task->FoodReserved = true;
+        }
         m_fTaskStart = GameTime();
         task->Started = true;
     }
@@ -375,7 +380,9 @@ bool BLBuildingUnit::UpdateTaskQueue() {
     }
     if (GameTime() - m_fTaskStart >= task->Time) {
         if (task->TaskType == 0) {
-            if (m_pPlayer)
+            // Only the food its start reserved: a task started short of food
+            // reserved none.
+            if (m_pPlayer && task->FoodReserved)
                 m_pPlayer->RemoveFoodUsage(TypeFood(task->UnitClass));
             BornUnits(task->UnitClass, task->GroupName);
         } else {
@@ -431,12 +438,12 @@ float BLBuildingUnit::GetTaskProgress() const {
 
 namespace {
 
-// Gives back what a task took; food only for a unit task that added it.
+// Gives back what a task took; food only for a unit task that reserved it.
 void RefundTask(BLBuildingUnit& building, const BLBuildingTask& task) {
     BLPlayer* player = building.m_pPlayer;
     if (!player)
         return;
-    if (task.TaskType == 0 && task.UnitClass != BLUnit::NoType && task.Started) {
+    if (task.TaskType == 0 && task.UnitClass != BLUnit::NoType && task.FoodReserved) {
         const int food = TypeFood(task.UnitClass);
         if (player->m_iFoodUsage - food < 0) {
             BL_Util::GetMainLog().Warning("Detected incorrect food set %d; recalculate",

@@ -13,7 +13,8 @@ class BLBuildingTask {
 public:
     virtual ~BLBuildingTask() = default;
 
-    // The "Task" element: TaskType, UnitClass, Time, Price, Started, GroupName
+    // The "Task" element: TaskType, UnitClass, Time, Price, Started,
+    // FoodReserved (only when false for a started unit task), GroupName
     // (attribute str) and, for an upgrade, Upgrade (attribute str).
     TXMLNode* Save(TXMLNode* parent) const;
     // Each value defaults to the task's current one.
@@ -24,6 +25,9 @@ public:
     float Time = 0.0f;
     float Price = 0.0f;
     bool Started = false;
+    // A unit task's start booked its food with the player (it may start
+    // short of food and book none); the end and a cancel give back only this.
+    bool FoodReserved = false;
     std::string GroupName;
     const BLUpgrade* Upgrade = nullptr;
 };

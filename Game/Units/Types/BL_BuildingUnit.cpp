@@ -402,6 +402,10 @@ TXMLNode* BLBuildingTask::Save(TXMLNode* parent) const {
     node->AddChildFloat("Time", Time);
     node->AddChildFloat("Price", Price);
     node->AddChildBool("Started", Started);
+    // Only the rare started task that reserved no food says so; older saves
+    // and every other task read it from Started.
+    if (Started && TaskType == 0 && !FoodReserved)
+        node->AddChildBool("FoodReserved", false);
     node->AddChildAttribute("GroupName", "str", GroupName);
     if (Upgrade)
         node->AddChildAttribute("Upgrade", "str", BLBuildingUnit::GetUpgradeName(Upgrade));
@@ -416,6 +420,7 @@ void BLBuildingTask::Load(TXMLNode* node) {
     Time = node->GetChildFloat("Time", Time);
     Price = node->GetChildFloat("Price", Price);
     Started = node->GetChildBool("Started", Started);
+    FoodReserved = node->GetChildBool("FoodReserved", Started && TaskType == 0);
     GroupName = node->GetChildAttribute("GroupName", "str", GroupName);
     const std::string upgrade = node->GetChildAttribute("Upgrade", "str", "!undefined!");
     if (upgrade != "!undefined!")

@@ -18,11 +18,16 @@ void SECostUnit::PayCost(float seconds) {
     auto* unit = dynamic_cast<BLUnit*>(this);
     if (!unit || unit->m_fManaRegenSpeed >= 0.0f || !unit->m_pPlayer)
         return;
-    const float cost = GetCostPerSecond() * seconds;
+    // Whole minerals are charged; the fraction is carried to the next step,
+    // or a price below one mineral a step would never be charged.
+    const float owed = m_fCostCarried + GetCostPerSecond() * seconds;
     BLPlayer* player = unit->m_pPlayer;
-    if (cost <= static_cast<float>(player->GetMinerals())) {
-        player->SubMinerals(static_cast<int>(cost));
+    if (owed <= static_cast<float>(player->GetMinerals())) {
+        const int whole = static_cast<int>(owed);
+        m_fCostCarried = owed - static_cast<float>(whole);
+        player->SubMinerals(whole);
     } else {
+        m_fCostCarried = 0.0f;
         player->SetMinerals(0);
         unit->Expire();
     }

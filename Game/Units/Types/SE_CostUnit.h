@@ -12,8 +12,9 @@ public:
     virtual ~SECostUnit() = default;
     // m_fPricePerSecond while the owning unit's ManaRegenSpeed is negative, else 0.
     float GetCostPerSecond() const;
-    // Charges the cost of seconds of running from the unit's player; a
-    // player who cannot pay loses the rest of the minerals and the unit expires.
+    // Charges the cost of seconds of running from the unit's player in whole
+    // minerals, carrying the fraction; a player who cannot pay loses the rest
+    // of the minerals and the unit expires.
     void PayCost(float seconds);
     // The template's "fPricePerSecond" (default 0); a price that is no
     // number or below 0 is refused (logged) and reads as 0.
@@ -22,4 +23,6 @@ public:
     void CopyPrice(const class BLUnit* prototype);
 
     float m_fPricePerSecond = 0.0f;
+    // The part of a mineral charged but not yet taken (below 1; not saved).
+    float m_fCostCarried = 0.0f;
 };

@@ -177,6 +177,72 @@ TEST_F(BrainAttackTest, WavesNeedEnoughFreeUnitsAndTheForceTimeEndsPreparing) {
     EXPECT_EQ(Brain->m_attack.sended_units, 10);
 }
 
+// The plan goes 0 -> 1 -> 2: the first run prepares it and sends its first
+// wave, the later runs send more, and the run that sends the last of the ask
+// ends the preparation. Nothing moves while the brain lacks its bunkers.
+TEST_F(BrainAttackTest, TheProgressPreparesSendsTheWavesAndEndsPreparing) {
+    EnemyBuilding(20000.0f, 0.0f);
+    Idle(24);
+    Brain->m_enBrainTactic = 0;
+    Brain->Update_AttackProgress();
+    EXPECT_EQ(Brain->m_attack.state, 0);
+    EXPECT_TRUE(Brain->m_attack.groups.empty());
+
+    Brain->m_enBrainTactic = 1;
+    Brain->Update_AttackProgress();
+    ASSERT_EQ(Brain->m_attack.state, 1);
+    EXPECT_EQ(Brain->m_attack.force_time_to_attack, 480.0f);
+    EXPECT_EQ(Brain->m_attack.groups.size(), 1u) << "the first wave goes in the same run";
+    EXPECT_EQ(Brain->m_attack.estimation.asked_number, 20) << "24 idle: all but 4";
+    for (int run = 0; run < 10 && Brain->m_attack.state == 1; ++run)
+        Brain->Update_AttackProgress();
+    EXPECT_EQ(Brain->m_attack.state, 2);
+    EXPECT_EQ(Brain->m_attack.sended_units, 20);
+    EXPECT_NE(NewMainLog().find(
+                  "Switching BLAttackProgress::state to attack state, preparing has finished"),
+              std::string::npos);
+    // In state 2 the progress sends nothing more.
+    const std::size_t waves = Brain->m_attack.groups.size();
+    Brain->Update_AttackProgress();
+    EXPECT_EQ(Brain->m_attack.groups.size(), waves);
+    EXPECT_EQ(Brain->m_attack.state, 2);
+}
+
+// A brain with over 20 units, twice the enemy's and at most 2 idle stops its
+// unit orders and lowers the ask to what is already out: nothing is left to
+// send, so the preparation is over (it used to wait in state 1 for good while
+// its waves stood at the gather point).
+TEST_F(BrainAttackTest, AnAskLoweredToTheUnitsSentEndsThePreparation) {
+    EnemyBuilding(20000.0f, 0.0f);
+    for (int i = 0; i < 5; ++i)
+        Place(0, 2, 20000.0f, 1000.0f + 100.0f * i); // the enemy's army
+    ASSERT_TRUE(Brain->PrepareAttack());
+    Brain->m_attack.state = 1;
+    Brain->m_attack.estimation.asked_number = 25;
+    BLGroup* wave = BLScript::GetOrCreateGroup("AttackBaseGroup_5", 1);
+    std::vector<BLUnit*> sent;
+    for (int i = 0; i < 21; ++i)
+        sent.push_back(Place(1, 2, 100.0f * i, 3000.0f));
+    wave->AddUnits(sent);
+    BLBrain::AttackGroupRecord record;
+    record.pGroup = wave;
+    record.nInitialSize = 21;
+    Brain->m_attack.groups.push_back(record);
+    Brain->m_attack.sended_units = 21;
+    Idle(2);
+
+    Brain->m_enBrainTactic = 1;
+    Brain->Update_UnitOrderAvailabability();
+    EXPECT_FALSE(Brain->m_bUnitOrderAvailable);
+    EXPECT_EQ(Brain->m_attack.estimation.asked_number, 21); // 2 idle + 21 sent - 2
+    for (int run = 0; run < 60 && Brain->m_attack.state == 1; ++run)
+        Brain->Update_AttackProgress();
+    EXPECT_EQ(Brain->m_attack.state, 2);
+    EXPECT_EQ(Brain->m_attack.sended_units, 21);
+    EXPECT_EQ(Brain->m_attack.groups.size(), 1u);
+    EXPECT_EQ(Main->m_Units.size(), 2u) << "the idle two stay";
+}
+
 TEST_F(BrainAttackTest, ChecksWaitForStragglersThinOutAndAbortOnAnEmptyZone) {
     BLUnit* building = EnemyBuilding(20000.0f, 0.0f);
     Brain->m_attack.zone_center = {20000.0f, 0.0f, 0.0f};

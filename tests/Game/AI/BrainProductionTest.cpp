@@ -274,6 +274,38 @@ TEST_F(BrainProductionTest, AUnitNeedIsKeptUntilItCanBePaid) {
     EXPECT_EQ(brain.m_enUnitOrderNeedClass, 54);
 }
 
+// At the food cap the building would refuse the order and report the
+// shortage on every run: the brain keeps its need and waits for the food.
+TEST_F(BrainProductionTest, AUnitNeedWaitsForFoodAtTheCap) {
+    new BLAllUnits(); // the fixture deletes the registry
+    auto* prototype = new BLUnit();
+    prototype->m_iUnitKind = 1;
+    prototype->m_iPrice = 100;
+    prototype->m_iFood = 2;
+    g_pBLAllUnits->m_Prototypes[0] = prototype;
+    BLBrain& brain = MakeBrain(1);
+    BLBuildingUnit* barracks = PlaceBuilding(19);
+    barracks->m_UnitCreatings = {{0, 5.0f, true, 'A'}};
+    brain.m_Buildings.push_back(barracks);
+    brain.m_UnitTable[0].producer = 19;
+    brain.m_UnitTable[0].bAvailable = true;
+    brain.m_enUnitOrderNeedClass = 0;
+    brain.m_enBuildingOrderNeedClass = 54;
+    const int food = g_pBLAllUnits->GetFood(0, true);
+    Computer->SetMinerals(1000);
+    Computer->m_iFoodUsage = 4;
+    Computer->m_iFood = 4 + food - 1;
+    for (int run = 0; run < 3; ++run) {
+        brain.Update_OrderUnit();
+        EXPECT_EQ(brain.m_enUnitOrderNeedClass, 0) << run;
+    }
+    EXPECT_TRUE(barracks->m_BuildingTasks.empty());
+    Computer->m_iFood = 4 + food;
+    brain.Update_OrderUnit();
+    EXPECT_EQ(brain.m_enUnitOrderNeedClass, 54);
+    brain.m_Buildings.clear();
+}
+
 TEST_F(BrainProductionTest, ADeletedBuildingLeavesTheBrainsList) {
     BLBrain& brain = MakeBrain(1);
     BLBuildingUnit* kept = PlaceBuilding(19);

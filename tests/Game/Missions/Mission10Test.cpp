@@ -1,5 +1,5 @@
 // The tenth campaign level's script against the recording doubles: its
-// set-up, the control points counted on every drawn frame over a world of
+// set-up, the control points counted on the logic tick over a world of
 // bunkers, the victory step, every numbered handler of the level and the
 // saved state.
 #include <gtest/gtest.h>
@@ -62,8 +62,9 @@ protected:
             Bunkers[i]->m_iPlayer = held ? 0 : -1;
         }
     }
-    // A drawn frame's calls.
+    // The calls of a logic tick and the drawn frame after it.
     List Frame(BLMission10& mission) {
+        mission.Update();
         mission.Draw();
         return MissionDoubles::Take();
     }
@@ -131,6 +132,25 @@ TEST_F(Mission10Test, WithoutControlPointsTheAllPointsStepComesOnTheFirstFrame) 
     EXPECT_EQ(HUD().m_MissionCounter.LabelKey, "HUDTxtControlPoints");
     EXPECT_FALSE(HUD().m_MissionCounter.AsTime);
     EXPECT_TRUE(Frame(mission).empty());
+}
+
+// The points are counted and announced on the logic tick: drawn frames alone
+// (a faster frame rate, or the overlay switched off) change nothing.
+TEST_F(Mission10Test, ThePointsRunOnTheLogicTickNotOnDrawnFrames) {
+    Points(2);
+    BLMission10 mission;
+    NumberObjectives(mission);
+    mission.m_bShowTimer = true;
+    Hold(2);
+    for (int frame = 0; frame < 3; ++frame)
+        mission.Draw();
+    EXPECT_TRUE(MissionDoubles::Take().empty());
+    EXPECT_FALSE(mission.m_bAllPoints);
+    EXPECT_EQ(mission.m_iPointsCount, 5) << "not counted yet";
+    mission.Update();
+    EXPECT_EQ(MissionDoubles::Take(), AllPoints);
+    EXPECT_TRUE(mission.m_bAllPoints);
+    EXPECT_EQ(mission.m_iPointsCount, 0);
 }
 
 TEST_F(Mission10Test, TwoPointsInOneFrameNeverGiveTheFirstPointStep) {

@@ -115,6 +115,31 @@ TEST_F(PathRequestsTest, QueueRules) {
     EXPECT_EQ(AI->ActiveRequestCount(), 0u);
 }
 
+// A request that needs no search is still answered: a unit whose body cannot
+// move, or one on a map without cells, must not wait for a path for good
+// (it would never count as ready to act again).
+TEST_F(PathRequestsTest, ARequestWithNothingToSearchIsAnswered) {
+    const struct {
+        const char* what;
+        bool movable;
+        bool cells;
+    } cases[] = {{"body that cannot move", false, true}, {"map without cells", true, false}};
+    for (const auto& c : cases) {
+        if (!c.cells)
+            AI->m_pPathFinder->m_fCellSizeX = 0.0f;
+        auto a = Unit(15, 15);
+        a->m_pModel->m_bMovable = c.movable;
+        a->m_fIdleTime = 2.0f;
+        a->SetPathRequested(true); // as the orders that ask for a path do
+        AI->RequestPath({100, 0, 100}, a.get());
+        EXPECT_FALSE(a->IsReadyToAct()) << c.what;
+        EXPECT_EQ(AI->ProcessPathRequests(), 1) << c.what;
+        EXPECT_EQ(AI->ActiveRequestCount(), 0u) << c.what;
+        EXPECT_FALSE(a->IsPathRequested()) << c.what;
+        EXPECT_TRUE(a->IsReadyToAct()) << c.what;
+    }
+}
+
 TEST_F(PathRequestsTest, RenewalReleasesTheSuspendedSearch) {
     Wall(16, 0, 16, 30);
     auto a = Unit(15, 15);

@@ -991,6 +991,16 @@ TEST_F(MatchTest, OrderBuildingChecksInOrder) {
     const std::size_t reports = messages();
     EXPECT_FALSE(player->OrderBuilding(barracks, player, -1, at, false)); // already placing
     EXPECT_EQ(messages(), reports);
+    // Minerals spent since the order: a click on a good place is refused with
+    // the report, and the building keeps following the cursor.
+    dynamic_cast<BLBuildingUnit*>(placed)->SetBuildingFlag(true);
+    player->SetMinerals(price - 1);
+    Process.Input_LMouse_Play(0);
+    EXPECT_EQ(player->m_pPlacedBuilding, placed);
+    EXPECT_NE(placed->m_iUnitState, 13);
+    ASSERT_EQ(messages(), reports + 1);
+    EXPECT_EQ(ui.m_pHUD->m_Messages.back().Text, text("HUDTxtNotEnoughMinerals"));
+    player->SetMinerals(price);
     // A right click drops it again.
     Process.Input_RMouse_Play(0);
     EXPECT_EQ(player->m_pPlacedBuilding, nullptr);

@@ -1,6 +1,6 @@
 // The tenth campaign level headless with all real services: it loads with its
 // own script and no fatal report, the garrison goes into its bunker and the
-// control points are counted on drawn frames, and a test driver plays it to
+// control points are counted on the logic tick, and a test driver plays it to
 // its victory (every control point taken, then the Chinese base destroyed),
 // which opens level11, and to its defeat (the Russian base lost).
 #include "Game/Logic/Mission/CampaignRun.h"

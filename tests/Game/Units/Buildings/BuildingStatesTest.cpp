@@ -97,6 +97,7 @@ TEST_F(BuildingStatesTest, ABuilderPlacesTheBuildingOnlyNearItsOwnBuildingsOnFre
         building->SetBuildingFlag(!c.Allowed);
         Player(0)->m_pPlacedBuilding = building;
         Player(0)->m_bPlacingBuilding = true;
+        Player(0)->m_iMinerals = 400; // its price
         Placing& placing = StateOf<Placing>(building, "Placing");
         placing.start();
         EXPECT_FLOAT_EQ(building->m_fHealth, 0.1f);
@@ -204,6 +205,53 @@ TEST_F(BuildingStatesTest, ConstructionHealthFollowsTheAppearAnimationAndPaysOnc
         EXPECT_EQ(player->m_iMinerals, 600);
         App.BLNetMode = 0;
     }
+}
+
+// A building comes up only when its price can be paid: minerals spent since
+// the order make it wait, and never put the player into debt.
+TEST_F(BuildingStatesTest, ABuildingWaitsToComeUpUntilItsPriceCanBePaid) {
+    Prototype<BLBuildingUnit>(19, 400);
+    BLPlayer* player = Player(0);
+
+    // Ordered at a point: the appear request waits for the price.
+    auto* ordered = new AnimatedBuilding();
+    ordered->SetPlayer(0);
+    ordered->m_bPlacedByOrder = true;
+    App.m_Units.push_back(ordered);
+    Need_BAppear need;
+    need.set_owner(ordered);
+    player->m_iMinerals = 399;
+    EXPECT_FALSE(need.update());
+    player->m_iMinerals = 400;
+    EXPECT_TRUE(need.update());
+
+    // Put down by a builder on a good place: it stays in placing.
+    BLBuildingUnit* neighbour = Building(0, At(8, 8) + D3DXVECTOR3(3000.0f, 0.0f, 0.0f));
+    neighbour->m_iFootprintRadius = -1;
+    App.SortUnitsBySide();
+    auto* built = new AnimatedBuilding();
+    built->SetPlayer(0);
+    built->SetPosition(At(8, 8));
+    built->m_iFootprintRadius = 1;
+    App.m_Units.push_back(built);
+    BLSpawnPoint builder;
+    builder.m_Entity.SetPosition(At(8, 8));
+    built->SetBuilder(&builder);
+    Placing& placing = StateOf<Placing>(built, "Placing");
+    placing.start();
+    player->m_iMinerals = 399;
+    placing.update();
+    EXPECT_TRUE(built->GetBuildingFlag());
+    EXPECT_EQ(built->m_iUnitState, 11);
+    player->m_iMinerals = 400;
+    placing.update();
+    EXPECT_EQ(built->m_iUnitState, 13);
+    placing.finish();
+
+    // Come up by any other way while short: the minerals stop at 0.
+    player->m_iMinerals = 150;
+    StateOf<BAppear>(ordered, "BAppear").start();
+    EXPECT_EQ(player->m_iMinerals, 0);
 }
 
 TEST_F(BuildingStatesTest, WorkPhasesWithAndWithoutAStartAnimation) {

@@ -50,11 +50,86 @@ TEST_F(ProductionTest, TheQueueHoldsAtMostTasksMaxCountAndTakesThePriceAtOrder) 
         SCOPED_TRACE(c.Max);
         BLBuildingUnit* barracks = Barracks();
         barracks->m_iTasksMaxCount = c.Max;
+        // An order the queue refuses is answered false.
         for (int i = 0; i < 5; ++i)
-            EXPECT_TRUE(barracks->OrderByKey('A', ""));
+            EXPECT_EQ(barracks->OrderByKey('A', ""), i < c.Accepted) << i;
         EXPECT_EQ(Queued(barracks), c.Accepted);
-        EXPECT_EQ(barracks->m_iUnitState, 12);
+        // A building whose every order was refused does not go to work.
+        EXPECT_EQ(barracks->m_iUnitState, c.Accepted > 0 ? 12 : 1);
         EXPECT_EQ(Player(0)->m_iMinerals, 1000 - 100 * c.Accepted);
+    }
+}
+
+// A refused unit or upgrade task is a refused order: the building answers
+// false and stays idle, whatever refused it.
+TEST_F(ProductionTest, ARefusedTaskIsARefusedOrderAndTheBuildingStaysIdle) {
+    const struct {
+        const char* what;
+        int minerals, food, usage;
+        bool upgrade;
+    } cases[] = {
+        {"no minerals", 50, 10, 0, false},
+        {"no food", 1000, 1, 1, false},
+        {"no minerals for the upgrade", 50, 10, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BLBuildingUnit* barracks = Barracks();
+        BLPlayer* player = Player(0);
+        player->m_iMinerals = c.minerals;
+        player->m_iFood = c.food;
+        player->m_iFoodUsage = c.usage;
+        bool answer = true;
+        if (c.upgrade) {
+            std::unique_ptr<BLUpgradeManager> own;
+            if (!g_pBLUpgradeManager)
+                own = std::make_unique<BLUpgradeManager>();
+            auto armour = std::make_unique<BLUpgrade>();
+            armour->Name = "RefusedArmour";
+            armour->Type = 1;
+            armour->Price = 100;
+            g_pBLUpgradeManager->m_Upgrades.push_back(std::move(armour));
+            barracks->m_UpgradeCreatings = {{"RefusedArmour", 2.0f, true, '1'}};
+            player->m_Upgrades[1] = {};
+            player->m_Upgrades[1].IsEnabled = true;
+            answer = barracks->OrderByKey('1', "");
+            EXPECT_FALSE(player->m_Upgrades[1].IsOrdered);
+            g_pBLUpgradeManager->m_Upgrades.pop_back();
+        } else {
+            answer = barracks->OrderByKey('A', "");
+        }
+        EXPECT_FALSE(answer);
+        EXPECT_TRUE(barracks->m_BuildingTasks.empty());
+        EXPECT_EQ(barracks->m_iUnitState, 1);
+        EXPECT_EQ(player->m_iMinerals, c.minerals);
+    }
+}
+
+// A task started short of food reserved none, so its end and its cancel give
+// none back: the food of the player's other units stays counted.
+TEST_F(ProductionTest, ATaskStartedShortOfFoodGivesNoFoodBack) {
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "finished");
+        BLBuildingUnit* barracks = Barracks();
+        BLPlayer* player = Player(0);
+        ASSERT_TRUE(barracks->OrderByKey('A', ""));
+        player->m_iFood = 3;
+        player->m_iFoodUsage = 3; // full, but not over: production goes on
+        Clock(60.0f, 0.0f);
+        barracks->UpdateTaskQueue();
+        ASSERT_TRUE(barracks->m_BuildingTasks.front()->Started);
+        EXPECT_FALSE(barracks->m_BuildingTasks.front()->FoodReserved);
+        EXPECT_EQ(player->m_iFoodUsage, 3);
+        if (cancel) {
+            EXPECT_TRUE(barracks->CancelTask(barracks->m_BuildingTasks.front()));
+            EXPECT_EQ(player->m_iFoodUsage, 3);
+        } else {
+            Clock(60.0f, 5.0f);
+            barracks->UpdateTaskQueue();
+            EXPECT_TRUE(barracks->m_BuildingTasks.empty());
+            // The other units' 3, and the new unit's own 1.
+            EXPECT_EQ(player->m_iFoodUsage, 4);
+        }
     }
 }
 

@@ -67,7 +67,7 @@ TEST_F(CostUnitTest, TheRunningCostIsChargedEveryStep) {
         {"no negative regeneration", 10.0f, 0.0f, 100, 100, false, "0"},
         {"positive regeneration", 10.0f, 2.0f, 100, 100, false, "0"},
         {"free", 0.0f, -1.0f, 0, 0, false, "0"},
-        {"under 0.2 a second is lost", 0.15f, -1.0f, 100, 100, false, "0"},
+        {"under 0.2 a second waits for a whole mineral", 0.15f, -1.0f, 100, 100, false, "0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -85,6 +85,32 @@ TEST_F(CostUnitTest, TheRunningCostIsChargedEveryStep) {
         if (!c.Expires) {
             EXPECT_EQ(mech->m_fCurrentMana, mana) << "cost units keep their mana";
         }
+    }
+}
+
+// Each step charges whole minerals and carries the fraction, so over time a
+// cost unit costs its price a second, however small.
+TEST_F(CostUnitTest, TheFractionOfAMineralIsCarriedToTheNextStep) {
+    const struct {
+        const char* name;
+        float price;
+        std::vector<int> left; // after each step, from 100
+    } cases[] = {
+        {"0.15 a second", 0.15f, {100, 99, 98, 97}},
+        {"2.5 a second", 2.5f, {88, 75, 63, 50}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (BLUnit* unit : App.m_Units)
+            delete unit;
+        App.m_Units.clear();
+        BLRussianMech* mech = Mech(0, c.price);
+        Process.GetPlayer(0)->SetMinerals(100);
+        for (std::size_t step = 0; step < c.left.size(); ++step) {
+            Step();
+            EXPECT_EQ(Process.GetPlayer(0)->GetMinerals(), c.left[step]) << step;
+        }
+        EXPECT_FALSE(Expiring(mech));
     }
 }
 

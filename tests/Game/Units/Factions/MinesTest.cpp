@@ -270,6 +270,31 @@ TEST_F(MinesTest, ADestroyedMineExplodesAsATriggeredOneDoes) {
     }
 }
 
+// A mine going off under an enemy did its job: its player lost no unit and
+// the enemy killed none. One destroyed by fire is a loss like any other.
+TEST_F(MinesTest, AMineGoingOffIsNoLostUnit) {
+    BLPlayer* layer = Process.GetPlayer(0);
+    BLPlayer* enemy = Process.GetPlayer(1);
+    for (const bool triggered : {true, false}) {
+        SCOPED_TRACE(triggered ? "set off" : "destroyed");
+        layer->m_Statistics.nUnitsLost = 0;
+        enemy->m_Statistics.nEnemiesKilled = 0;
+        BLRussianMine* mine = Mine();
+        Spy* foe = Place(1, 90.0f, 0.0f, 1);
+        if (triggered) {
+            AI->m_iFrameCounter = 0;
+            ASSERT_TRUE(mine->UpdateAutoAttack());
+        } else {
+            mine->SetHealth(0.0f);
+        }
+        EXPECT_EQ(mine->m_fHealth, 0.0f);
+        EXPECT_EQ(layer->m_Statistics.nUnitsLost, triggered ? 0 : 1);
+        EXPECT_EQ(enemy->m_Statistics.nEnemiesKilled, triggered ? 0 : 1);
+        foe->SetPosition({50000.0f, 0.0f, 50000.0f});
+        mine->SetPosition({90000.0f, 0.0f, 90000.0f});
+    }
+}
+
 TEST_F(MinesTest, ThePeerHearsOfTheMineAndItsBlast) {
     ConnectPeer(1);
     auto* carrier = Carrier(1, 0.0f, 0.0f);

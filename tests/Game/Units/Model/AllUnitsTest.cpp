@@ -223,6 +223,33 @@ TEST_F(AllUnitsTest, TheContentsTemplatesLoadAllTypesSilently) {
     EXPECT_EQ(App.m_Characters.size(), 54u);
 }
 
+// The shipped weapons that hurt an area have a radius to hurt it in: without
+// one the rifleman's grenade and the mech's napalm hit only a unit standing on
+// the aim point. The grenade bursts like the Chinese grenadier's, the mech's
+// napalm is the flame tank's.
+TEST_F(AllUnitsTest, TheShippedAreaWeaponsHaveTheirSplashRadius) {
+    LoadTemplates();
+    ASSERT_TRUE(Fatals().empty());
+    const struct {
+        const char* weapon;
+        int type;
+        int like; // the type whose area it matches
+    } cases[] = {
+        {"rifleman's grenade", 0, 27},
+        {"mech's napalm", 16, 29},
+        {"flame tank's napalm", 29, 29},
+        {"mine", 15, 32},
+    };
+    for (const auto& c : cases) {
+        const BLUnit* weapon = g_pBLAllUnits->GetPrototype(c.type);
+        const BLUnit* like = g_pBLAllUnits->GetPrototype(c.like);
+        ASSERT_NE(weapon, nullptr) << c.weapon;
+        ASSERT_NE(like, nullptr) << c.weapon;
+        EXPECT_GT(weapon->m_fSplashRadius, 0.0f) << c.weapon;
+        EXPECT_EQ(weapon->m_fSplashRadius, like->m_fSplashRadius) << c.weapon;
+    }
+}
+
 TEST_F(AllUnitsTest, TheFactoryBuildsTheClassOfEachType) {
     for (int id = 0; id < BLAllUnits::NumTypes; ++id) {
         std::unique_ptr<BLUnit> unit(BLAllUnits::NewUnit("n", id));
