@@ -35,6 +35,8 @@
 #include "World/Objects/BL_ChrEntity.h"
 #include "World/Overlay/BL_Selection.h"
 
+namespace MatchTestFile {
+
 namespace {
 
 using UnitWorld::Fatal;
@@ -1081,3 +1083,5 @@ TEST_F(MatchTest, StasisKeyEntersAndLeavesOnlyOntoAFreePlace) {
 }
 
 } // namespace
+
+} // namespace MatchTestFile

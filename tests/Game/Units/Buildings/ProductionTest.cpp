@@ -14,6 +14,8 @@
 #include "Logic/Core/BL_Group.h"
 #include "Logic/Core/BL_UpgradeManager.h"
 
+namespace ProductionTestFile {
+
 namespace {
 
 using BuildingWorld::At;
@@ -372,3 +374,5 @@ TEST_F(ProductionTest, UpgradeTasksTakeThePriceAndMarkTheUpgradeInProgress) {
 }
 
 } // namespace
+
+} // namespace ProductionTestFile
