@@ -18,6 +18,8 @@
 #include "Host/HostSceneRun.h"
 #include "Support/RequireOpenGL.h"
 
+namespace HostCharacterTestFile {
+
 namespace {
 
 constexpr int kWidth = 160, kHeight = 120;
@@ -76,3 +78,5 @@ TEST(HostCharacterTest, TheWalkerCastsItsStencilShadowOnTheFloor) {
 }
 
 } // namespace
+
+} // namespace HostCharacterTestFile

@@ -18,6 +18,8 @@
 #include <unistd.h>
 #include "Support/RequireOpenGL.h"
 
+namespace HostModelTestFile {
+
 namespace {
 
 constexpr int kWidth = 96, kHeight = 72;
@@ -77,3 +79,5 @@ TEST(HostModelTest, ShowsAnXModelGivenOnTheCommandLine) {
 }
 
 } // namespace
+
+} // namespace HostModelTestFile

@@ -17,6 +17,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace HostParticlesTestFile {
+
 namespace {
 
 TEST(HostParticlesTest, DrawsEmittersOfEachMethod) {
@@ -50,3 +52,5 @@ TEST(HostParticlesTest, DrawsEmittersOfEachMethod) {
 }
 
 } // namespace
+
+} // namespace HostParticlesTestFile

@@ -16,6 +16,8 @@
 #include "Host/HostSceneRun.h"
 #include "Support/RequireOpenGL.h"
 
+namespace HostTerrainTestFile {
+
 namespace {
 
 TEST(HostTerrainTest, DrawsTheTerrainSceneAndLogsThePatches) {
@@ -46,3 +48,5 @@ TEST(HostTerrainTest, DrawsTheTerrainSceneAndLogsThePatches) {
 }
 
 } // namespace
+
+} // namespace HostTerrainTestFile

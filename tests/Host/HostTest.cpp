@@ -26,6 +26,8 @@
 #include "Support/RequireOpenGL.h"
 #include "Support/TestDisplay.h"
 
+namespace HostTestFile {
+
 namespace {
 
 int RunHost(const std::string& arguments, const std::string& folder = ".") {
@@ -446,3 +448,5 @@ TEST(HostTest, ShadowsSceneShowsEachTechniqueInTurn) {
     }
     std::filesystem::remove_all(folder);
 }
+
+} // namespace HostTestFile

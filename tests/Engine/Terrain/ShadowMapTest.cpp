@@ -12,6 +12,8 @@
 #include "Rendering/Textures/ZK_Texture.h"
 #include "Support/RecordingEngine.h"
 
+namespace ShadowMapTestFile {
+
 namespace {
 
 using namespace Zelkor;
@@ -171,3 +173,5 @@ TEST_F(ShadowMapTest, AMissingSpotlightTextureLeavesTheMaterialOnly) {
 }
 
 } // namespace
+
+} // namespace ShadowMapTestFile

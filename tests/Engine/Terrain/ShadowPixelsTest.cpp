@@ -22,6 +22,8 @@
 #include "ShadowScene.h"
 #include "Support/RequireOpenGL.h"
 
+namespace ShadowPixelsTestFile {
+
 namespace {
 
 using namespace Zelkor;
@@ -298,3 +300,5 @@ TEST_F(ShadowPixelsTest, ProjectedShadows) {
 }
 
 } // namespace
+
+} // namespace ShadowPixelsTestFile

@@ -11,6 +11,8 @@
 #include "Core/Scene/ZK_Camera.h"
 #include "Support/RecordingEngine.h"
 
+namespace ShadowSplitsTestFile {
+
 namespace {
 
 using namespace Zelkor;
@@ -196,3 +198,5 @@ TEST_F(ShadowSplitsTest, EachSplitCastsThenReceivesInItsDepthRange) {
 }
 
 } // namespace
+
+} // namespace ShadowSplitsTestFile

@@ -15,6 +15,8 @@
 #include "ShadowScene.h"
 #include "Support/RequireOpenGL.h"
 
+namespace ShadowVolumePixelsTestFile {
+
 namespace {
 
 using namespace Zelkor;
@@ -141,3 +143,5 @@ TEST_F(ShadowVolumePixelsTest, VolumeDarkensTheGroundBehindTheBoxByTheOverlayAlp
 }
 
 } // namespace
+
+} // namespace ShadowVolumePixelsTestFile

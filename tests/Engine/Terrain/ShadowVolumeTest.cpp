@@ -22,6 +22,8 @@
 
 #include "ShadowVolumeMesh.h"
 
+namespace ShadowVolumeTestFile {
+
 namespace {
 
 using namespace Zelkor;
@@ -448,3 +450,5 @@ TEST_F(ShadowVolumeTest, StencilBufferIsValidOnlyWithTwentyFourBitDepth) {
 }
 
 } // namespace
+
+} // namespace ShadowVolumeTestFile

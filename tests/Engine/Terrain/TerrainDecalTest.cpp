@@ -9,6 +9,8 @@
 #include "Core/Meshes/ZK_VertexBuffer.h"
 #include "Rendering/Materials/ZK_Material.h"
 
+namespace TerrainTerrainDecalTestFile {
+
 namespace {
 
 using namespace TerrainTesting;
@@ -247,3 +249,5 @@ TEST_F(TerrainDecalTest, AHeightEditReachesADecalUpdatedBeforeTheTerrain) {
 }
 
 } // namespace
+
+} // namespace TerrainTerrainDecalTestFile

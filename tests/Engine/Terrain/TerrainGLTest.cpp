@@ -15,6 +15,8 @@
 #include "Support/ReadBack.h"
 #include "Support/RequireOpenGL.h"
 
+namespace TerrainGLTestFile {
+
 namespace {
 
 using namespace TerrainTesting;
@@ -191,3 +193,5 @@ TEST_F(TerrainGLTest, GroundThroughAnHLSLMaterialEffect) {
 }
 
 } // namespace
+
+} // namespace TerrainGLTestFile

@@ -10,6 +10,8 @@
 #include "Models/Collision/ZK_Ray.h"
 #include "Rendering/Materials/ZK_Material.h"
 
+namespace TerrainPatchTestFile {
+
 namespace {
 
 using namespace TerrainTesting;
@@ -297,3 +299,5 @@ TEST_F(TerrainPatchTest, ScreenCentreRayHitsTheTriangleUnderIt) {
 }
 
 } // namespace
+
+} // namespace TerrainPatchTestFile

@@ -7,6 +7,8 @@
 
 #include "Rendering/Materials/ZK_Material.h"
 
+namespace TerrainTestFile {
+
 namespace {
 
 using namespace TerrainTesting;
@@ -317,3 +319,5 @@ TEST_F(TerrainFileTest, FuzzSeedsAreTheWritersOutput) {
 }
 
 } // namespace
+
+} // namespace TerrainTestFile

@@ -17,6 +17,8 @@
 #include "Platform/D3DX/Mesh/TestAllocator.h"
 #include "Platform/Direct3D/D3D9Fixture.h"
 
+namespace ContentEnvironmentTestFile {
+
 namespace {
 
 struct EffectCase {
@@ -212,3 +214,5 @@ TEST(ContentEnvironmentCubeTest, TheTerrainsEnvironmentMapIsACube) {
 }
 
 } // namespace
+
+} // namespace ContentEnvironmentTestFile

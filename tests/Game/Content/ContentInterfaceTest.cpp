@@ -17,6 +17,8 @@
 #include "Game/Content/ContentTree.h"
 #include "Window/WindowCursors.h"
 
+namespace ContentInterfaceTestFile {
+
 namespace {
 
 using Zelkor::ZK;
@@ -131,3 +133,5 @@ TEST(ContentInterfaceTest, ScrollConfigurationsNameFramesAndTexts) {
 }
 
 } // namespace
+
+} // namespace ContentInterfaceTestFile

@@ -16,6 +16,8 @@
 #include "World/Objects/BL_Entity.h"
 #include "World/Objects/BL_Object.h"
 
+namespace EditorKeysTestFile {
+
 namespace {
 
 constexpr int KeyE = 18, KeyR = 19, KeyQ = 16, KeyS = 31, KeyL = 38;
@@ -152,3 +154,5 @@ TEST_F(EditorKeys, TheMousePlacesAndDragsInWorldEditMode) {
 }
 
 } // namespace
+
+} // namespace EditorKeysTestFile

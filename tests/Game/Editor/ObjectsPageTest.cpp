@@ -15,6 +15,8 @@
 #include "Units/Model/BL_Unit.h"
 #include "World/Objects/BL_Entity.h"
 
+namespace ObjectsPageTestFile {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -115,3 +117,5 @@ TEST(ObjectsPageTransform, TypedValuesReachEveryEntityAndUnitByTool) {
 }
 
 } // namespace
+
+} // namespace ObjectsPageTestFile

@@ -23,6 +23,8 @@
 #include "Support/TempFolder.h"
 #include "World/Environment/BL_Terrain.h"
 
+namespace TerrainLayerTexturesTestFile {
+
 namespace {
 
 using Zelkor::ZK;
@@ -165,3 +167,5 @@ TEST_F(TerrainLayerTextures, ReloadReadsTheBrushLayersFilesIntoTheSameTextures) 
 }
 
 } // namespace
+
+} // namespace TerrainLayerTexturesTestFile

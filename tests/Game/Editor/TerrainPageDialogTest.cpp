@@ -15,6 +15,8 @@
 #include "Terrain/ZK_Terrain.h"
 #include "World/Environment/BL_Terrain.h"
 
+namespace TerrainPageDialogTestFile {
+
 namespace {
 
 std::string Text(HWND page, int id) {
@@ -197,3 +199,5 @@ TEST_F(TerrainPageDialog, ACancelledDustChoiceRemovesTheLayersDust) {
 }
 
 } // namespace
+
+} // namespace TerrainPageDialogTestFile

@@ -13,6 +13,8 @@
 #include "Editor/BL_EditorThumbnails.h"
 #include "Support/TempFolder.h"
 
+namespace ThumbnailCacheTestFile {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -114,3 +116,5 @@ TEST(Thumbnails, CreationTimeIsAWindowsFileTime) {
 }
 
 } // namespace
+
+} // namespace ThumbnailCacheTestFile

@@ -19,6 +19,8 @@
 #include "Support/RequireOpenGL.h"
 #include "Support/TempFolder.h"
 
+namespace ThumbnailRenderTestFile {
+
 namespace fs = std::filesystem;
 using Zelkor::ZK;
 
@@ -233,3 +235,5 @@ TEST(ThumbnailPicture, ReadingRefusesWhatIsNoPicture) {
 }
 
 } // namespace
+
+} // namespace ThumbnailRenderTestFile

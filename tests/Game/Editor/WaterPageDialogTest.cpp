@@ -13,6 +13,8 @@
 #include "Platform/Dialogs/DialogDisplay.h"
 #include "World/Environment/BL_Water.h"
 
+namespace WaterPageDialogTestFile {
+
 namespace {
 
 bool Enabled(HWND page, int id) {
@@ -232,3 +234,5 @@ TEST_F(WaterPageDialog, TheColourDialogStoresTheChosenColourWithFullAlpha) {
 }
 
 } // namespace
+
+} // namespace WaterPageDialogTestFile

@@ -21,6 +21,8 @@
 #include "UI/Frame/BL_UITemplate.h"
 #include "Units/Types/BL_BunkerUnit.h"
 
+namespace Mission01TestFile {
+
 namespace {
 
 using MissionWorld::List;
@@ -770,3 +772,5 @@ TEST(Mission01Texts, EveryShownKeyIsInTheTemplatesFile) {
 }
 
 } // namespace
+
+} // namespace Mission01TestFile

@@ -18,6 +18,8 @@
 #include "UI/Frame/BL_UITemplate.h"
 #include "Units/Types/BL_BunkerUnit.h"
 
+namespace Mission02TestFile {
+
 namespace {
 
 using namespace CampaignCalls;
@@ -497,3 +499,5 @@ TEST(Mission02Texts, EveryShownKeyIsInTheTemplatesFile) {
 }
 
 } // namespace
+
+} // namespace Mission02TestFile

@@ -18,6 +18,8 @@
 #include "UI/HUD/BL_HUDInterface.h"
 #include "Units/Types/BL_BunkerUnit.h"
 
+namespace Mission03TestFile {
+
 namespace {
 
 using namespace CampaignCalls;
@@ -537,3 +539,5 @@ TEST(Mission03Texts, EveryShownKeyIsInTheTemplatesFile) {
 }
 
 } // namespace
+
+} // namespace Mission03TestFile

@@ -17,6 +17,8 @@
 #include "UI/Frame/BL_UITemplate.h"
 #include "UI/HUD/BL_HUDInterface.h"
 
+namespace Mission04TestFile {
+
 namespace {
 
 using namespace CampaignCalls;
@@ -354,3 +356,5 @@ TEST(Mission04Texts, EveryShownKeyIsInTheTemplatesFile) {
 }
 
 } // namespace
+
+} // namespace Mission04TestFile

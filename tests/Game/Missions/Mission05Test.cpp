@@ -18,6 +18,8 @@
 #include "UI/Frame/BL_GameUI.h"
 #include "Units/Types/BL_BunkerUnit.h"
 
+namespace Mission05TestFile {
+
 namespace {
 
 using namespace CampaignCalls;
@@ -892,3 +894,5 @@ TEST(Mission05Texts, EveryShownKeyIsInTheTemplatesFile) {
 }
 
 } // namespace
+
+} // namespace Mission05TestFile

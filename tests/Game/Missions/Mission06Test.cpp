@@ -14,6 +14,8 @@
 #include "UI/Frame/BL_GameUI.h"
 #include "UI/HUD/BL_HUDInterface.h"
 
+namespace Mission06TestFile {
+
 namespace {
 
 using namespace CampaignCalls;
@@ -309,3 +311,5 @@ TEST(Mission06Texts, EveryShownKeyIsInTheTemplatesFile) {
 }
 
 } // namespace
+
+} // namespace Mission06TestFile

@@ -16,6 +16,8 @@
 #include "UI/HUD/BL_HUDInterface.h"
 #include "Units/Types/BL_BunkerUnit.h"
 
+namespace Mission07TestFile {
+
 namespace {
 
 using namespace CampaignCalls;
@@ -570,3 +572,5 @@ TEST(Mission07Texts, EveryShownKeyIsInTheTemplatesFile) {
 }
 
 } // namespace
+
+} // namespace Mission07TestFile

@@ -16,6 +16,8 @@
 #include "UI/Frame/BL_GameUI.h"
 #include "UI/HUD/BL_HUDInterface.h"
 
+namespace Mission08TestFile {
+
 namespace {
 
 using namespace CampaignCalls;
@@ -533,3 +535,5 @@ TEST(Mission08Texts, EveryShownKeyIsInTheTemplatesFile) {
 }
 
 } // namespace
+
+} // namespace Mission08TestFile

@@ -14,6 +14,8 @@
 #include "UI/Frame/BL_GameUI.h"
 #include "UI/HUD/BL_HUDInterface.h"
 
+namespace Mission09TestFile {
+
 namespace {
 
 using namespace CampaignCalls;
@@ -446,3 +448,5 @@ TEST(Mission09Texts, EveryShownKeyIsInTheTemplatesFile) {
 }
 
 } // namespace
+
+} // namespace Mission09TestFile

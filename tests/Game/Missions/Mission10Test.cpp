@@ -14,6 +14,8 @@
 #include "UI/HUD/BL_HUDInterface.h"
 #include "Units/Types/BL_BunkerUnit.h"
 
+namespace Mission10TestFile {
+
 namespace {
 
 using namespace CampaignCalls;
@@ -319,3 +321,5 @@ TEST(Mission10Texts, EveryShownKeyIsInTheTemplatesFile) {
 }
 
 } // namespace
+
+} // namespace Mission10TestFile

@@ -14,6 +14,8 @@
 #include "Missions/Campaign/BL_Mission11.h"
 #include "System/Win32.h"
 
+namespace Mission11TestFile {
+
 namespace {
 
 using namespace CampaignCalls;
@@ -433,3 +435,5 @@ TEST(Mission11Texts, EveryShownKeyIsInTheTemplatesFile) {
 }
 
 } // namespace
+
+} // namespace Mission11TestFile

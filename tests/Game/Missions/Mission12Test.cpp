@@ -14,6 +14,8 @@
 #include "Missions/Campaign/BL_Mission12.h"
 #include "System/Win32.h"
 
+namespace Mission12TestFile {
+
 namespace {
 
 using namespace CampaignCalls;
@@ -416,3 +418,5 @@ TEST(Mission12Texts, EveryShownKeyIsInTheTemplatesFile) {
 }
 
 } // namespace
+
+} // namespace Mission12TestFile

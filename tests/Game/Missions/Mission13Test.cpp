@@ -13,6 +13,8 @@
 #include "Logic/Core/BL_Group.h"
 #include "Missions/Campaign/BL_Mission13.h"
 
+namespace Mission13TestFile {
+
 namespace {
 
 using namespace CampaignCalls;
@@ -339,3 +341,5 @@ TEST(Mission13Texts, EveryShownKeyIsInTheTemplatesFile) {
 }
 
 } // namespace
+
+} // namespace Mission13TestFile

@@ -14,6 +14,8 @@
 #include "Logic/Core/BL_Group.h"
 #include "Missions/Campaign/BL_Mission14.h"
 
+namespace Mission14TestFile {
+
 namespace {
 
 using namespace CampaignCalls;
@@ -323,3 +325,5 @@ TEST(Mission14Texts, EveryShownKeyIsInTheTemplatesFile) {
 }
 
 } // namespace
+
+} // namespace Mission14TestFile

@@ -19,6 +19,8 @@
 #include "Window/WindowTest.h"
 #include "World/Input/BL_Input.h"
 
+namespace TestMissionsTestFile {
+
 namespace {
 
 using MissionWorld::List;
@@ -283,3 +285,5 @@ TEST_F(TestMissionsTest, ANewGameRunsInitAndALoadedOneOnStart) {
 }
 
 } // namespace
+
+} // namespace TestMissionsTestFile

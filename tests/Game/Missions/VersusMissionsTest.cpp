@@ -18,6 +18,8 @@
 #include "Missions/BL_SkirmishMission.h"
 #include "Net/BL_NetPacketPools.h"
 
+namespace VersusMissionsTestFile {
+
 namespace {
 
 using MissionWorld::List;
@@ -221,3 +223,5 @@ TEST_F(VersusMissionsTest, TheNetworkSetUpAndTheHostsCameraMessage) {
 }
 
 } // namespace
+
+} // namespace VersusMissionsTestFile

@@ -25,6 +25,8 @@
 #include "UI/Frame/BL_GameUI.h"
 #include "Video/VideoControl.h"
 
+namespace GameUIGLTestFile {
+
 using Zelkor::ZK;
 
 namespace {
@@ -145,3 +147,5 @@ TEST_F(GameUIGLTest, TheIntroScrollMatchesItsGoldensAndRequestsTheFirstLevel) {
 }
 
 } // namespace
+
+} // namespace GameUIGLTestFile

@@ -13,6 +13,8 @@
 #include "Game/App/UserFolders.h"
 #include "UI/Frame/BL_GameUI.h"
 
+namespace SaveSlotRecordsTestFile {
+
 namespace {
 
 using Zelkor::ZK;
@@ -209,3 +211,5 @@ TEST_F(SaveSlotRecordsTest, SlotTextPrefersTheName) {
 }
 
 } // namespace
+
+} // namespace SaveSlotRecordsTestFile

@@ -13,6 +13,8 @@
 #include "Support/TempFolder.h"
 #include "UI/Frame/BL_GameUI.h"
 
+namespace ScrolledEffectTestFile {
+
 namespace {
 
 using Zelkor::ZK;
@@ -124,3 +126,5 @@ TEST_F(ScrolledEffectTest, ScrollsThatCannotStartEndAtOnceWithTheirLevel) {
 }
 
 } // namespace
+
+} // namespace ScrolledEffectTestFile

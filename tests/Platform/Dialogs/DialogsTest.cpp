@@ -11,6 +11,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace DialogsTestFile {
+
 namespace {
 
 enum : int {
@@ -561,3 +563,5 @@ TEST(DialogsWithoutDisplay, BadArgumentsAreRefused) {
 }
 
 } // namespace
+
+} // namespace DialogsTestFile

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace ListViewTestFile {
+
 namespace {
 
 enum : int { kDialog = 9101, kEditable = 30, kPlain = 31 };
@@ -273,3 +275,5 @@ TEST_F(ListView, DisablingGreysTheRowsAndKeepsThem) {
 }
 
 } // namespace
+
+} // namespace ListViewTestFile

@@ -12,6 +12,8 @@
 #include "Core/Files/ZK_LibraryFormat.h"
 #include "Support/TempFolder.h"
 
+namespace FileSystemTestFile {
+
 using namespace Zelkor;
 
 namespace {
@@ -344,3 +346,5 @@ TEST_F(FileSystemTest, StartAndUserPathsAreGoneBackTo) {
 }
 
 } // namespace
+
+} // namespace FileSystemTestFile

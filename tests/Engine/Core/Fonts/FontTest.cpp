@@ -22,6 +22,8 @@
 #include "Support/TempFolder.h"
 #include "Support/RequireOpenGL.h"
 
+namespace FontTestFile {
+
 namespace {
 
 using namespace Zelkor;
@@ -271,3 +273,5 @@ TEST_F(FontGLTest, PrintedLettersCoverTheirRectanglesInTheTextColour) {
 }
 
 } // namespace
+
+} // namespace FontTestFile

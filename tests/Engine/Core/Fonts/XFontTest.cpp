@@ -15,6 +15,8 @@
 #include "Support/ReadBack.h"
 #include "Support/RequireOpenGL.h"
 
+namespace XFontTestFile {
+
 namespace {
 
 using namespace Zelkor;
@@ -235,3 +237,5 @@ TEST_F(XFontGLTest, ClippingCutsAtTheRectangleAndNoClipDoesNot) {
 }
 
 } // namespace
+
+} // namespace XFontTestFile

@@ -8,6 +8,7 @@
 #include <vector>
 
 namespace Zelkor {
+namespace MathTestFile {
 namespace {
 
 ZKMath& Math() {
@@ -163,4 +164,5 @@ TEST(ZKMath, MorphBlendsPositionsAndTruncatesNormals) {
 }
 
 } // namespace
+} // namespace MathTestFile
 } // namespace Zelkor

@@ -7,6 +7,7 @@
 #include <cmath>
 
 namespace Zelkor {
+namespace QuaternionTestFile {
 namespace {
 
 void ExpectQuatNear(const ZKQuaternion& a, const ZKQuaternion& b, float eps = 1e-5f) {
@@ -111,4 +112,5 @@ TEST(ZKQuaternion, SlerpToOwnNegationStaysPut) {
 }
 
 } // namespace
+} // namespace QuaternionTestFile
 } // namespace Zelkor

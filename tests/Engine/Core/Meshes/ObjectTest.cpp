@@ -12,6 +12,8 @@
 #include "Rendering/Materials/ZK_Material.h"
 #include "Rendering/Textures/ZK_Texture.h"
 
+namespace MeshesObjectTestFile {
+
 namespace {
 
 using namespace MeshTesting;
@@ -316,3 +318,5 @@ TEST(ZKEngine, SpritesTakeTheirSizeAndCoordinatesFromTheTexture) {
 }
 
 } // namespace
+
+} // namespace MeshesObjectTestFile

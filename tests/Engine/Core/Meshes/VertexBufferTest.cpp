@@ -14,6 +14,8 @@
 #include "Engine/Core/Pipeline/PipelineFixture.h"
 #include "Rendering/Shaders/ZK_VertexShader.h"
 
+namespace VertexBufferTestFile {
+
 namespace {
 
 using namespace Zelkor;
@@ -208,3 +210,5 @@ TEST_F(VertexBufferTest, OptimizeWithoutAMeshChangesNothing) {
 }
 
 } // namespace
+
+} // namespace VertexBufferTestFile

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace PipelineTestFile {
+
 using namespace PipelineTesting;
 
 namespace {
@@ -351,3 +353,5 @@ TEST_F(PipelineTest, AFailedGrowthKeepsTheStoreAndDropsWhatDoesNotFit) {
 }
 
 } // namespace
+
+} // namespace PipelineTestFile

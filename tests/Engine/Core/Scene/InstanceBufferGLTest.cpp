@@ -18,6 +18,8 @@
 #include "Support/RecordingEngine.h"
 #include "Support/RequireOpenGL.h"
 
+namespace InstanceBufferGLTestFile {
+
 namespace {
 
 using namespace MeshTesting;
@@ -154,3 +156,5 @@ TEST_F(InstanceBufferGLTest, OneInstancedDrawPlacesAndColoursEachCubeByItsRecord
 }
 
 } // namespace
+
+} // namespace InstanceBufferGLTestFile

@@ -16,6 +16,8 @@
 #include "Support/RecordingEngine.h"
 #include "Support/RequireOpenGL.h"
 
+namespace LensFlareGLTestFile {
+
 namespace {
 
 using namespace Zelkor;
@@ -101,3 +103,5 @@ TEST_F(LensFlareGLTest, AWallHidesTheLightOneFrameLate) {
 }
 
 } // namespace
+
+} // namespace LensFlareGLTestFile

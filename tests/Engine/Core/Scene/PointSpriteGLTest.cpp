@@ -17,6 +17,8 @@
 #include "Support/RecordingEngine.h"
 #include "Support/RequireOpenGL.h"
 
+namespace PointSpriteGLTestFile {
+
 namespace {
 
 using namespace Zelkor;
@@ -129,3 +131,5 @@ TEST_F(PointSpriteGLTest, AScreenStripAndSeparateLinesDrawWhereTheirVerticesAre)
 }
 
 } // namespace
+
+} // namespace PointSpriteGLTestFile

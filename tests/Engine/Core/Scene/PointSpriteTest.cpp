@@ -15,6 +15,8 @@
 #include "Direct3D/D3D9Control.h"
 #include "Support/RecordingEngine.h"
 
+namespace PointSpriteTestFile {
+
 namespace {
 
 using namespace Zelkor;
@@ -206,3 +208,5 @@ TEST_F(PointSpriteTest, LineListsDrawAStripOrSeparateLines) {
 }
 
 } // namespace
+
+} // namespace PointSpriteTestFile

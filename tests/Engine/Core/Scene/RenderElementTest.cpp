@@ -9,6 +9,7 @@
 #include <vector>
 
 namespace Zelkor {
+namespace RenderElementTestFile {
 namespace {
 
 std::vector<std::string> g_Calls;
@@ -143,4 +144,5 @@ TEST(ZKRenderList, DrawsFirstThenSortedThenLast) {
 }
 
 } // namespace
+} // namespace RenderElementTestFile
 } // namespace Zelkor

@@ -11,6 +11,8 @@
 #include "Engine/Core/Engine/DeviceFixture.h"
 #include "Rendering/Textures/ZK_Texture.h"
 
+namespace ViewportTestFile {
+
 using namespace Zelkor;
 using namespace DeviceTesting;
 
@@ -378,3 +380,5 @@ TEST_F(ViewportTest, ScissorOnlyWhereSupported) {
 }
 
 } // namespace
+
+} // namespace ViewportTestFile

@@ -20,6 +20,8 @@
 #include "Support/CharacterFixture.h"
 #include "Support/TempFolder.h"
 
+namespace CharacterEntityTestFile {
+
 namespace {
 
 using namespace Zelkor;
@@ -496,3 +498,5 @@ TEST_F(CharacterSoundTest, ASoundEventPlaysAThreeDimensionalVoiceOnTheWalker) {
 }
 
 } // namespace
+
+} // namespace CharacterEntityTestFile

@@ -15,6 +15,8 @@
 #include "Models/Characters/ZK_Character.h"
 #include "Support/TempFolder.h"
 
+namespace CharacterMotionDataTestFile {
+
 namespace {
 
 using namespace Zelkor;
@@ -208,3 +210,5 @@ TEST_F(CharacterMotionDataTest, WeightsRaiseTheMaximumInfluences) {
 }
 
 } // namespace
+
+} // namespace CharacterMotionDataTestFile

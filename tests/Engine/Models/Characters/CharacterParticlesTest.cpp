@@ -20,6 +20,8 @@
 #include "Support/RecordingEngine.h"
 #include "Support/TempFolder.h"
 
+namespace CharacterParticlesTestFile {
+
 namespace {
 
 using namespace Zelkor;
@@ -261,3 +263,5 @@ TEST_F(CharacterParticleDeviceTest, DrawProcedureShowsTheFramesObjectAndItsAlpha
 }
 
 } // namespace
+
+} // namespace CharacterParticlesTestFile

@@ -18,6 +18,8 @@
 #include "Support/CharacterFixture.h"
 #include "Support/TempFolder.h"
 
+namespace CharacterTypeTestFile {
+
 namespace {
 
 using namespace Zelkor;
@@ -269,3 +271,5 @@ TEST_F(CharacterTypeTest, EntitiesOfUnknownTypesAreNull) {
 }
 
 } // namespace
+
+} // namespace CharacterTypeTestFile

@@ -18,6 +18,8 @@
 #include "Support/RecordingEngine.h"
 #include "Support/TempFolder.h"
 
+namespace OctTreeTestFile {
+
 namespace {
 
 using namespace Zelkor;
@@ -324,3 +326,5 @@ TEST(OctTreeDrawing, EveryNodeIsTwelveLinesInTheEntitysSpace) {
 }
 
 } // namespace
+
+} // namespace OctTreeTestFile

@@ -15,6 +15,8 @@
 #include "Models/Collision/ZK_Collision.h"
 #include "Models/Collision/ZK_OctTree.h"
 
+namespace SlideTestFile {
+
 namespace {
 
 using namespace Zelkor;
@@ -318,3 +320,5 @@ TEST_F(SlideTest, TraceStopsAtTheFirstContact) {
 }
 
 } // namespace
+
+} // namespace SlideTestFile

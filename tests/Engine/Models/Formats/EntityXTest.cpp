@@ -6,6 +6,8 @@
 
 #include "Core/Scene/ZK_Camera.h"
 
+namespace EntityXTestFile {
+
 namespace {
 
 using namespace XModel;
@@ -272,3 +274,5 @@ TEST_F(EntityXTest, RotationKeysAreReadInTheMatrixConventionOfTheMath) {
 }
 
 } // namespace
+
+} // namespace EntityXTestFile

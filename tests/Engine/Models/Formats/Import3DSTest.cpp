@@ -17,6 +17,8 @@
 #include "Support/RecordingEngine.h"
 #include "Support/TempFolder.h"
 
+namespace Import3DSTestFile {
+
 namespace {
 
 using namespace Zelkor;
@@ -290,3 +292,5 @@ TEST_F(Import3DSTest, TheSampleReachesEveryParser) {
 }
 
 } // namespace
+
+} // namespace Import3DSTestFile

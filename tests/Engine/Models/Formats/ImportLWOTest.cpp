@@ -18,6 +18,8 @@
 #include "Support/RecordingEngine.h"
 #include "Support/TempFolder.h"
 
+namespace ImportLWOTestFile {
+
 namespace {
 
 using namespace Zelkor;
@@ -257,3 +259,5 @@ TEST_F(ImportLWOTest, TheSampleLoads) {
 }
 
 } // namespace
+
+} // namespace ImportLWOTestFile

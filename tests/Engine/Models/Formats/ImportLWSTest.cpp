@@ -15,6 +15,8 @@
 #include "Support/RecordingEngine.h"
 #include "Support/TempFolder.h"
 
+namespace ImportLWSTestFile {
+
 namespace {
 
 using namespace Zelkor;
@@ -185,3 +187,5 @@ TEST_F(ImportLWSTest, BadScenesAreRefusedWholeAndLeaveNothing) {
 }
 
 } // namespace
+
+} // namespace ImportLWSTestFile

@@ -12,6 +12,8 @@
 #include "Direct3D/GL/GLContext.h"
 #include "Support/RequireOpenGL.h"
 
+namespace ObjectXGLTestFile {
+
 namespace {
 
 using namespace XModel;
@@ -125,3 +127,5 @@ TEST_F(ObjectXGLTest, ASkinnedPoseIsTheBindPoseAtTimeZeroAndMovesWithItsBones) {
 }
 
 } // namespace
+
+} // namespace ObjectXGLTestFile

@@ -14,6 +14,8 @@
 #include "Core/Scene/ZK_Camera.h"
 #include "Direct3D/D3D9Control.h"
 
+namespace ObjectXTestFile {
+
 namespace {
 
 using namespace XModel;
@@ -732,3 +734,5 @@ TEST_F(ObjectXDrawTest, SkinnedSubsetsHandTheWholePaletteToTheEffect) {
 }
 
 } // namespace
+
+} // namespace ObjectXTestFile

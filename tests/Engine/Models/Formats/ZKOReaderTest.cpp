@@ -18,6 +18,8 @@
 #include "Support/TempFolder.h"
 #include "Support/ZKOChunks.h"
 
+namespace ZKOReaderTestFile {
+
 namespace {
 
 using namespace Zelkor;
@@ -510,3 +512,5 @@ TEST_F(ZKOReaderTest, TheHostileTableBuildsOnFilesThatLoad) {
 }
 
 } // namespace
+
+} // namespace ZKOReaderTestFile

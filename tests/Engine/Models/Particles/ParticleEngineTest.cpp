@@ -17,6 +17,8 @@
 #include "Rendering/Materials/ZK_Material.h"
 #include "Rendering/Textures/ZK_Texture.h"
 
+namespace ParticleEngineTestFile {
+
 namespace {
 
 using namespace Zelkor;
@@ -587,3 +589,5 @@ TEST_F(ParticleEngineTest, LoopAnimationSkipsWholeLoopsAtOnce) {
 }
 
 } // namespace
+
+} // namespace ParticleEngineTestFile

@@ -24,6 +24,8 @@
 #include "Support/RecordingEngine.h"
 #include "Support/TempFolder.h"
 
+namespace ParticleRenderTestFile {
+
 namespace {
 
 using namespace Zelkor;
@@ -268,3 +270,5 @@ TEST_F(ParticleGLTest, SoftParticlesFadeAgainstTheDepthTexture) {
 }
 
 } // namespace
+
+} // namespace ParticleRenderTestFile

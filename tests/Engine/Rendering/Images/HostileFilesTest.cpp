@@ -24,6 +24,8 @@
 #include "Support/RecordingEngine.h"
 #include "Support/TempFolder.h"
 
+namespace HostileFilesTestFile {
+
 using namespace Zelkor;
 
 namespace {
@@ -368,3 +370,5 @@ TEST_F(HostileFilesTest, EveryReaderRefusesWithinTimeAndMemory) {
 }
 
 } // namespace
+
+} // namespace HostileFilesTestFile

@@ -14,6 +14,8 @@
 #include "Support/TempFolder.h"
 #include "System/Win32.h"
 
+namespace ImageSurfaceTestFile {
+
 using namespace Zelkor;
 
 namespace {
@@ -288,3 +290,5 @@ TEST_F(ImageDeviceTest, SurfaceWritersAndReadersRefuseWhatTheyCannotUse) {
 }
 
 } // namespace
+
+} // namespace ImageSurfaceTestFile

@@ -9,6 +9,8 @@
 #include "Core/Engine/ZK_Engine.h"
 #include "Support/TempFolder.h"
 
+namespace ImageTGATestFile {
+
 using namespace Zelkor;
 
 namespace {
@@ -209,3 +211,5 @@ TEST_F(TGATest, WrittenFilesReadBack) {
 }
 
 } // namespace
+
+} // namespace ImageTGATestFile

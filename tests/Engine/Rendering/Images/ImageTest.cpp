@@ -13,6 +13,8 @@
 #include "Core/Engine/ZK_Engine.h"
 #include "Support/TempFolder.h"
 
+namespace ImageTestFile {
+
 using namespace Zelkor;
 
 namespace {
@@ -518,3 +520,5 @@ TEST_F(ImageTest, ExrFixturesDecodeToHalves) {
 }
 
 } // namespace
+
+} // namespace ImageTestFile

@@ -15,6 +15,8 @@
 #include "Support/RecordingEngine.h"
 #include "Support/TempFolder.h"
 
+namespace RenderStyleTestFile {
+
 using namespace Zelkor;
 namespace D3D9 = Platform::D3D9;
 
@@ -354,3 +356,5 @@ TEST_F(RenderStyleDeviceTest, NewFrameActivatesTheDefaultStyle) {
     ZK.RenderFrame();
     EXPECT_TRUE(StateCalls().empty());
 }
+
+} // namespace RenderStyleTestFile

@@ -20,6 +20,8 @@ public:
 
 } // namespace Zelkor
 
+namespace AlphaPassTestFile {
+
 using namespace PipelineTesting;
 
 namespace {
@@ -179,3 +181,5 @@ TEST_F(AlphaPassTest, TheFrameEndDrawsTheQueueAndKeepsIt) {
 }
 
 } // namespace
+
+} // namespace AlphaPassTestFile

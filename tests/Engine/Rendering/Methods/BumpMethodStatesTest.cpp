@@ -5,6 +5,8 @@
 // (ripple, DOT3) and the vertex blocks.
 #include "Engine/Rendering/Methods/MethodRecorder.h"
 
+namespace BumpMethodStatesTestFile {
+
 using namespace MethodRecording;
 
 namespace {
@@ -238,3 +240,5 @@ TEST_F(BumpMethodStatesTest, VertexBlocksColourTheCornersAndMapStageTwo) {
 }
 
 } // namespace
+
+} // namespace BumpMethodStatesTestFile

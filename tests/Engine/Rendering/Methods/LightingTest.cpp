@@ -10,6 +10,8 @@
 #include "Core/Meshes/ZK_Object.h"
 #include "Rendering/Materials/ZK_Material.h"
 
+namespace LightingTestFile {
+
 using namespace Zelkor;
 
 namespace {
@@ -211,3 +213,5 @@ TEST_F(LightingTest, CornerIntensitiesAreTruncatedBeforeTheyAdd) {
 }
 
 } // namespace
+
+} // namespace LightingTestFile

@@ -16,6 +16,8 @@
 #include "Rendering/Materials/ZK_Material.h"
 #include "Support/RecordingEngine.h"
 
+namespace MethodStatesTestFile {
+
 using namespace Zelkor;
 namespace D3D9 = Platform::D3D9;
 
@@ -460,3 +462,5 @@ TEST_F(MethodStatesTest, VertexBlocksOfTheVertexColourMethods) {
 }
 
 } // namespace
+
+} // namespace MethodStatesTestFile

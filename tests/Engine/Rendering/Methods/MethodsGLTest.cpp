@@ -19,6 +19,8 @@
 #include "Support/RecordingEngine.h"
 #include "Support/RequireOpenGL.h"
 
+namespace MethodsGLTestFile {
+
 namespace {
 
 using namespace Zelkor;
@@ -161,3 +163,5 @@ TEST_F(MethodsGLTest, TheSecondTextureIsAddedMultipliedOrBlendedOver) {
 }
 
 } // namespace
+
+} // namespace MethodsGLTestFile

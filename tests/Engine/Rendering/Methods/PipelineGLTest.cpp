@@ -11,6 +11,8 @@
 #include "Rendering/Textures/ZK_Texture.h"
 #include "Support/RequireOpenGL.h"
 
+namespace PipelineGLTestFile {
+
 using namespace PipelineTesting;
 
 namespace {
@@ -120,3 +122,5 @@ TEST_F(PipelineGLTest, ATexturedFoggedLitTriangleShowsTheExpectedPixels) {
 }
 
 } // namespace
+
+} // namespace PipelineGLTestFile

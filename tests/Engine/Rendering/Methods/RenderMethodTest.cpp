@@ -31,6 +31,8 @@ public:
 
 } // namespace Zelkor
 
+namespace RenderMethodTestFile {
+
 using namespace Zelkor;
 namespace D3D9 = Platform::D3D9;
 
@@ -570,3 +572,5 @@ TEST_F(RenderMethodDeviceTest, ValidatingAnEmptySlotIsFatal) {
     EXPECT_EQ(g_calls, 0);
     EXPECT_EQ(ZK.RenderMethods[121], nullptr);
 }
+
+} // namespace RenderMethodTestFile

@@ -5,6 +5,8 @@
 // on every call), and the vertex blocks.
 #include "Engine/Rendering/Methods/MethodRecorder.h"
 
+namespace TwoTextureMethodStatesTestFile {
+
 using namespace MethodRecording;
 
 namespace {
@@ -243,3 +245,5 @@ TEST_F(TwoTextureMethodStatesTest, VertexBlocksColourTheCornersAndMapStageOne) {
 }
 
 } // namespace
+
+} // namespace TwoTextureMethodStatesTestFile

@@ -9,6 +9,8 @@
 #include "Rendering/Shaders/ZK_ShaderBinding.h"
 #include "Support/TempFolder.h"
 
+namespace ShaderCreationTestFile {
+
 namespace {
 
 using namespace ShaderTesting;
@@ -348,3 +350,5 @@ TEST_F(ShaderBindingTest, AVertexShaderIsBoundWithItsConstantsAndDeclaration) {
 }
 
 } // namespace
+
+} // namespace ShaderCreationTestFile

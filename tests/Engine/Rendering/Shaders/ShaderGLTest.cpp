@@ -12,6 +12,8 @@
 #include "Support/ReadBack.h"
 #include "Support/RequireOpenGL.h"
 
+namespace ShaderGLTestFile {
+
 namespace {
 
 using namespace ShaderTesting;
@@ -223,3 +225,5 @@ TEST_F(ShaderGLTest, AnHlslPairDrawsLitTexturedPixels) {
 }
 
 } // namespace
+
+} // namespace ShaderGLTestFile

@@ -11,6 +11,8 @@
 #include "Direct3D/D3D9Control.h"
 #include "Support/RecordingEngine.h"
 
+namespace VertexFormatTestFile {
+
 using namespace Zelkor;
 namespace D3D9 = Platform::D3D9;
 
@@ -190,3 +192,5 @@ TEST(VertexShaderConstantTest, RegistersGoToTheDevice) {
     EXPECT_EQ(std::vector<float>(back, back + 8), std::vector<float>(values, values + 8));
     RecordingEngine::Stop(window);
 }
+
+} // namespace VertexFormatTestFile

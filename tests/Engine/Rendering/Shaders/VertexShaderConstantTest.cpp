@@ -10,6 +10,8 @@
 #include "Engine/Rendering/Shaders/ShaderFixture.h"
 #include "Rendering/Materials/ZK_Material.h"
 
+namespace VertexShaderConstantTestFile {
+
 namespace {
 
 using namespace ShaderTesting;
@@ -353,3 +355,5 @@ TEST_F(ShaderConstantKindTest, AWorldMatrixByRegisterAndByName) {
 }
 
 } // namespace
+
+} // namespace VertexShaderConstantTestFile

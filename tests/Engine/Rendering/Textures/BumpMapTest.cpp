@@ -3,6 +3,8 @@
 // normal maps from 32-bit heights.
 #include "Engine/Rendering/Textures/TextureFixture.h"
 
+namespace BumpMapTestFile {
+
 namespace {
 
 using namespace TextureTesting;
@@ -132,3 +134,5 @@ TEST(VectorToRGBATest, ComponentsMapFromMinusOneToOne) {
 }
 
 } // namespace
+
+} // namespace BumpMapTestFile

@@ -4,6 +4,8 @@
 
 #include "Support/DDSFile.h"
 
+namespace RenderTextureTestFile {
+
 namespace {
 
 using namespace TextureTesting;
@@ -181,3 +183,5 @@ TEST_F(RenderTextureTest, RenderTargetConstructorMakesItsTextureAndViewport) {
 }
 
 } // namespace
+
+} // namespace RenderTextureTestFile

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include "Support/RequireOpenGL.h"
 
+namespace TextureGLTestFile {
+
 namespace {
 
 using namespace TextureTesting;
@@ -175,3 +177,5 @@ TEST_F(TextureGLTest, RenderTexturesAreDrawnIntoAndSampledAcrossADeviceLoss) {
 }
 
 } // namespace
+
+} // namespace TextureGLTestFile

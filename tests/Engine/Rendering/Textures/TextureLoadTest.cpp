@@ -10,6 +10,8 @@
 
 #include "Support/DDSFile.h"
 
+namespace TextureLoadTestFile {
+
 namespace {
 
 using namespace TextureTesting;
@@ -308,3 +310,5 @@ TEST_F(TextureLoadTest, AddOperationsAlwaysMakeANewResource) {
 }
 
 } // namespace
+
+} // namespace TextureLoadTestFile

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace TextureTestFile {
+
 namespace {
 
 using namespace TextureTesting;
@@ -479,3 +481,5 @@ TEST_F(TextureTest, ResizeLeftOfTheClipDrawsOnlyVisibleColumnsFromTheMatchingSou
 }
 
 } // namespace
+
+} // namespace TextureTestFile

@@ -25,6 +25,8 @@
 #include "Support/RecordingEngine.h"
 #include "Support/RequireOpenGL.h"
 
+namespace ConsoleGoldenGLTestFile {
+
 namespace {
 
 using namespace Zelkor;
@@ -103,3 +105,5 @@ TEST_F(ConsoleGoldenGLTest, TheOpenConsoleMatchesTheGoldenImage) {
 }
 
 } // namespace
+
+} // namespace ConsoleGoldenGLTestFile

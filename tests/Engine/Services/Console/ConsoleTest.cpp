@@ -11,6 +11,7 @@
 #include "Window/Window.h"
 #include "Window/WindowInject.h"
 
+namespace ConsoleTestFile {
 using Zelkor::ZK;
 
 namespace {
@@ -114,6 +115,7 @@ TEST_F(ConsoleScriptTest, AnApostropheLineRunsAsScriptCode) {
 
 } // namespace
 
+} // namespace ConsoleTestFile
 namespace Zelkor {
 
 // Reaches the console's private steps: keys act one at a time here.
@@ -131,6 +133,7 @@ public:
 };
 
 } // namespace Zelkor
+namespace ConsoleTestFile {
 
 namespace {
 
@@ -399,3 +402,5 @@ TEST_F(ConsoleKeyboardTest, ReleasesTypeWithShiftAndEnterInterprets) {
 }
 
 } // namespace
+
+} // namespace ConsoleTestFile

@@ -20,6 +20,8 @@
 #include "Support/RecordingEngine.h"
 #include "System/Win32.h"
 
+namespace GUIControlsTestFile {
+
 namespace {
 
 using namespace Zelkor;
@@ -408,3 +410,5 @@ TEST_F(GUIControlsTest, TheManagerForgetsADestroyedElement) {
 }
 
 } // namespace
+
+} // namespace GUIControlsTestFile

@@ -15,6 +15,8 @@
 #include "Services/GUI/ZK_GUIElement.h"
 #include "Support/RecordingEngine.h"
 
+namespace GUIElementTestFile {
+
 namespace {
 
 using namespace Zelkor;
@@ -227,3 +229,5 @@ TEST_F(GUIQuadTest, ALostDeviceReleasesTheBufferAndTheNextQuadMakesIt) {
 }
 
 } // namespace
+
+} // namespace GUIElementTestFile

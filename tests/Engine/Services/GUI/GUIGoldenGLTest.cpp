@@ -26,6 +26,8 @@
 #include "Support/RecordingEngine.h"
 #include "Support/RequireOpenGL.h"
 
+namespace GUIGoldenGLTestFile {
+
 namespace {
 
 using namespace Zelkor;
@@ -191,3 +193,5 @@ TEST_F(GUIGoldenGLTest, ATitledWindowWithItsControlsMatchesTheGoldenImage) {
 }
 
 } // namespace
+
+} // namespace GUIGoldenGLTestFile

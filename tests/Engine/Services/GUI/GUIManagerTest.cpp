@@ -15,6 +15,8 @@
 #include "Support/TempFolder.h"
 #include "System/Win32.h"
 
+namespace GUIManagerTestFile {
+
 namespace {
 
 using namespace Zelkor;
@@ -172,3 +174,5 @@ TEST_F(GUIManagerTest, CheckboxesAndTextsByName) {
 }
 
 } // namespace
+
+} // namespace GUIManagerTestFile

@@ -20,6 +20,8 @@
 #include "Window/Window.h"
 #include "Window/WindowTest.h"
 
+namespace GUIWindowTestFile {
+
 namespace {
 
 using namespace Zelkor;
@@ -394,3 +396,5 @@ TEST_F(GUIMouseTest, ABitmapFadesOutThroughItsMaterial) {
 }
 
 } // namespace
+
+} // namespace GUIWindowTestFile

@@ -10,6 +10,8 @@
 #include "Services/Input/ZK_Input.h"
 #include "Window/WindowInject.h"
 
+namespace ScriptMediaTestFile {
+
 namespace {
 
 using namespace Zelkor;
@@ -82,3 +84,5 @@ TEST_F(ScriptMediaTest, KeysAndDevicesAnswerThroughZK) {
 }
 
 } // namespace
+
+} // namespace ScriptMediaTestFile

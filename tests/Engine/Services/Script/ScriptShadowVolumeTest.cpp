@@ -12,6 +12,8 @@
 #include "Rendering/Materials/ZK_Material.h"
 #include "Terrain/Shadows/ZK_Shadow.h"
 
+namespace ScriptShadowVolumeTestFile {
+
 namespace {
 
 using namespace Zelkor;
@@ -109,3 +111,5 @@ TEST_F(ScriptShadowVolumeTest, ACharacterVolumeFromAScriptIsTheCppOne) {
 }
 
 } // namespace
+
+} // namespace ScriptShadowVolumeTestFile

@@ -6,6 +6,8 @@
 #include "App/Data/TXMLDoc.h"
 #include "App/Support/BL_Timer.h"
 
+namespace BaseObjectTestFile {
+
 namespace {
 
 struct Probe : BLBaseObject {
@@ -127,3 +129,5 @@ TEST(BaseObjectTest, SingletonDestructorClearsItsGlobal) {
 }
 
 } // namespace
+
+} // namespace BaseObjectTestFile

@@ -5,6 +5,8 @@
 #include "App/Data/TXMLDoc.h"
 #include "Support/TempFolder.h"
 
+namespace XMLDocTestFile {
+
 namespace {
 
 std::unique_ptr<TXMLDoc> Loaded(const std::string& text) {
@@ -202,3 +204,5 @@ TEST(XMLDocTest, DeepTreesBuiltInMemoryAreRefusedOnSaveAndFreed) {
 }
 
 } // namespace
+
+} // namespace XMLDocTestFile

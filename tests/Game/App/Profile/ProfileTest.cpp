@@ -19,6 +19,8 @@
 #include "Game/App/UserFolders.h"
 #include "System/Win32.h"
 
+namespace ProfileTestFile {
+
 using Zelkor::ZK;
 
 namespace {
@@ -215,3 +217,5 @@ TEST_F(ProfileTest, CyrillicNamesGetUtf8Folders) {
 }
 
 } // namespace
+
+} // namespace ProfileTestFile

@@ -8,6 +8,8 @@
 #include "Dialogs/Dialogs.h"
 #include "Game/App/UserFolders.h"
 
+namespace GameSettingsTestFile {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -193,3 +195,5 @@ TEST(Crc32TableTest, IsTheStandardReflectedCrc) {
 }
 
 } // namespace
+
+} // namespace GameSettingsTestFile

@@ -21,6 +21,8 @@
 #include "World/Objects/BL_Object.h"
 #include "World/Overlay/BL_MiniMap.h"
 
+namespace GameUtilityTestFile {
+
 using Zelkor::ZK;
 
 namespace {
@@ -216,3 +218,5 @@ TEST(GameUtilityTest, SmallUtilities) {
 }
 
 } // namespace
+
+} // namespace GameUtilityTestFile

@@ -33,6 +33,8 @@
 #include "Video/VideoControl.h"
 #include "World/Environment/BL_Terrain.h"
 
+namespace LevelLoadingTestFile {
+
 using Zelkor::ZK;
 
 namespace {
@@ -564,3 +566,5 @@ TEST_F(DeviceSettingsTest, AMissingProjectileModelIsReported) {
 }
 
 } // namespace
+
+} // namespace LevelLoadingTestFile

@@ -13,6 +13,8 @@
 #include "Game/App/Shell/PlayedGame.h"
 #include "Support/TempFolder.h"
 
+namespace PlayPortalTestFile {
+
 namespace {
 
 using namespace Play;
@@ -56,3 +58,5 @@ TEST(PlayPortalTest, APortalCastFromTheHudOnLevel07ReleasesUnits) {
 }
 
 } // namespace
+
+} // namespace PlayPortalTestFile

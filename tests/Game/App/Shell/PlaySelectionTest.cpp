@@ -23,6 +23,8 @@
 #include "Game/App/Shell/PlayedGame.h"
 #include "Support/TempFolder.h"
 
+namespace PlaySelectionTestFile {
+
 namespace {
 
 using namespace Play;
@@ -270,3 +272,5 @@ INSTANTIATE_TEST_SUITE_P(Levels, PlaySelectionTest, testing::Values("level60"));
 INSTANTIATE_TEST_SUITE_P(DISABLED_Levels, PlaySelectionTest, testing::Values("level01"));
 
 } // namespace
+
+} // namespace PlaySelectionTestFile

@@ -16,6 +16,8 @@
 #include "Game/App/UserFolders.h"
 #include "Game/World/Environment/TerrainWorld.h"
 
+namespace GeometryTestFile {
+
 using Zelkor::ZK;
 
 namespace {
@@ -314,3 +316,5 @@ TEST_F(PickingTest, ProjectionBehindTheCamera) {
 }
 
 } // namespace
+
+} // namespace GeometryTestFile

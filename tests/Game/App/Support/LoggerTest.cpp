@@ -10,6 +10,8 @@
 #include "Game/App/UserFolders.h"
 #include "System/Win32.h"
 
+namespace LoggerTestFile {
+
 namespace {
 
 void FixedClock(unsigned& h, unsigned& m, unsigned& s) {
@@ -192,3 +194,5 @@ TEST(GameLogsTest, LiveInTheUserStateFolder) {
 }
 
 } // namespace
+
+} // namespace LoggerTestFile

@@ -15,6 +15,8 @@
 #include "Video/VideoControl.h"
 #include "Engine/Services/Video/MovieFixtures.h"
 
+namespace MoviePlayerTestFile {
+
 namespace {
 
 struct Expected {
@@ -140,3 +142,5 @@ TEST(MoviePlayer, OpensTheMovieWithItsSubtitlesAndCloseLetsThemGo) {
 }
 
 } // namespace
+
+} // namespace MoviePlayerTestFile

@@ -19,6 +19,8 @@
 #include "Units/Types/BL_BunkerUnit.h"
 #include "World/Objects/BL_ChrEntity.h"
 
+namespace PathRequestsTestFile {
+
 namespace {
 
 double g_Now = 0.0;
@@ -519,3 +521,5 @@ TEST(ProcessWorkerTest, WaitingRequestsDoNotMakeItSpin) {
 }
 
 } // namespace
+
+} // namespace PathRequestsTestFile

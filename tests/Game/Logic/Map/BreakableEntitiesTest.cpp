@@ -14,6 +14,8 @@
 #include "Logic/Map/BL_WalkableMap.h"
 #include "Logic/Map/SE_EntitiesProjector.h"
 
+namespace BreakableEntitiesTestFile {
+
 namespace {
 
 constexpr float Cell = 10.0f;
@@ -93,3 +95,5 @@ TEST_F(BreakableEntitiesTest, TheProjectorsHookIsPutBack) {
 }
 
 } // namespace
+
+} // namespace BreakableEntitiesTestFile

@@ -20,6 +20,8 @@
 #include "Logic/Map/SE_CollisionPool.h"
 #include "World/Objects/BL_ChrEntity.h"
 
+namespace CollisionPoolTestFile {
+
 namespace {
 
 using PoolWorld::At;
@@ -399,3 +401,5 @@ TEST_F(CollisionPoolTest, EachLevelLoadMakesAFreshPoolOfTheGridsSize) {
 }
 
 } // namespace
+
+} // namespace CollisionPoolTestFile

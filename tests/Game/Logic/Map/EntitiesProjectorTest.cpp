@@ -13,6 +13,8 @@
 #include "Logic/Map/BL_WalkableMap.h"
 #include "Logic/Map/SE_EntitiesProjector.h"
 
+namespace EntitiesProjectorTestFile {
+
 namespace {
 
 constexpr float Cell = 10.0f;
@@ -241,3 +243,5 @@ TEST_F(EntitiesProjectorTest, OutlinesGoIntoTheGroundLayerOpenOnlyForBridges) {
 }
 
 } // namespace
+
+} // namespace EntitiesProjectorTestFile

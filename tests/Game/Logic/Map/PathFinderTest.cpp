@@ -11,6 +11,8 @@
 #include "Logic/Map/BL_WalkableMap.h"
 #include "Game/Logic/Map/ReferenceSearch.h"
 
+namespace PathFinderTestFile {
+
 namespace {
 
 double g_FakeNow = 0.0;
@@ -298,3 +300,5 @@ TEST_F(PathFinderTest, MatchesTheReferenceOnRandomGrids) {
 }
 
 } // namespace
+
+} // namespace PathFinderTestFile

@@ -15,6 +15,8 @@
 #include "Logic/Map/BL_PathFinder.h"
 #include "Logic/Map/BL_WalkableMap.h"
 
+namespace WalkableMapTestFile {
+
 using Zelkor::ZK;
 
 namespace {
@@ -295,3 +297,5 @@ TEST_F(WalkableMapTest, MissingOrShortPassabilityFileRebuildsTheGrids) {
 }
 
 } // namespace
+
+} // namespace WalkableMapTestFile

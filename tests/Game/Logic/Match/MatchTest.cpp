@@ -35,6 +35,8 @@
 #include "World/Objects/BL_ChrEntity.h"
 #include "World/Overlay/BL_Selection.h"
 
+namespace MatchTestFile {
+
 namespace {
 
 using UnitWorld::Fatal;
@@ -1091,3 +1093,5 @@ TEST_F(MatchTest, StasisKeyEntersAndLeavesOnlyOntoAFreePlace) {
 }
 
 } // namespace
+
+} // namespace MatchTestFile

@@ -16,6 +16,8 @@
 #include "Logic/Map/BL_WalkableMap.h"
 #include "System/Win32.h"
 
+namespace ActionsTestFile {
+
 namespace {
 
 struct Order {
@@ -364,3 +366,5 @@ TEST_F(ActionsTest, ElementsLoadAndRoundTrip) {
 }
 
 } // namespace
+
+} // namespace ActionsTestFile

@@ -18,6 +18,8 @@
 #include "Logic/Core/BL_Trigger.h"
 #include "World/Objects/BL_Object.h"
 
+namespace PointsTestFile {
+
 namespace {
 
 class PointsTest : public CombatWorld::Fixture {
@@ -284,3 +286,5 @@ TEST_F(PointsTest, ElementsRoundTripUnchanged) {
 }
 
 } // namespace
+
+} // namespace PointsTestFile

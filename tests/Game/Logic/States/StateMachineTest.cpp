@@ -10,6 +10,8 @@
 #include "Logic/States/IE_StateMachine.h"
 #include "Units/Model/BL_Unit.h"
 
+namespace StateMachineTestFile {
+
 namespace {
 
 std::vector<std::string>* g_Log = nullptr;
@@ -215,3 +217,5 @@ TEST(StateMachine, ClearDeletesEveryNodeAndTheOwnerDeletesTheMachine) {
 }
 
 } // namespace
+
+} // namespace StateMachineTestFile

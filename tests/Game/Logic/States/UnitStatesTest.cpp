@@ -11,6 +11,8 @@
 #include "Units/Types/BL_BuildingUnit.h"
 #include "World/Objects/BL_ChrEntity.h"
 
+namespace UnitStatesTestFile {
+
 namespace {
 
 class UnitStatesTest : public UnitWorld::Fixture {
@@ -306,3 +308,5 @@ TEST_F(UnitStatesTest, AHerosDeathMarksItsPlayerAndABuildingIsDestroyed) {
 }
 
 } // namespace
+
+} // namespace UnitStatesTestFile

@@ -20,6 +20,8 @@
 #include "Net/BL_NetFields.h"
 #include "Net/BL_NetServer.h"
 
+namespace NetEndpointsTestFile {
+
 namespace {
 
 using UnitWorld::Fatal;
@@ -578,3 +580,5 @@ TEST_F(NetEndpointsTest, BothEndpointsReachTheMatchOverLoopback) {
 }
 
 } // namespace
+
+} // namespace NetEndpointsTestFile

@@ -12,6 +12,8 @@
 #include "Net/BL_BitStream.h"
 #include "Net/BL_NetFields.h"
 
+namespace NetFieldsTestFile {
+
 namespace {
 
 std::string Hex(const std::vector<std::uint8_t>& bytes) {
@@ -219,3 +221,5 @@ TEST(NetFields, AReaderThatIsWrittenToKeepsItsBytes) {
 }
 
 } // namespace
+
+} // namespace NetFieldsTestFile

@@ -18,6 +18,8 @@
 #include "Support/TempFolder.h"
 #include "Support/VeltaraProcess.h"
 
+namespace NetLoopbackTestFile {
+
 namespace {
 
 // A player whose script says what it does and when it quits: one step a
@@ -211,3 +213,5 @@ TEST(NetLoopbackTest, TheMenusGamePortIsTakenOnlyAsAPort) {
 }
 
 } // namespace
+
+} // namespace NetLoopbackTestFile

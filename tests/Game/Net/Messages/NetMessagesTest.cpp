@@ -23,6 +23,8 @@
 #include "Units/Types/BL_SquareAttackTarget.h"
 #include "World/Effects/BL_TracerBullet.h"
 
+namespace NetMessagesTestFile {
+
 namespace {
 
 using UnitWorld::Fatals;
@@ -453,3 +455,5 @@ TEST_F(NetMessagesTest, HostileMessagesAreDroppedNeverFatal) {
 }
 
 } // namespace
+
+} // namespace NetMessagesTestFile

@@ -6,6 +6,8 @@
 #include "Net/BL_BitStream.h"
 #include "Net/BL_NetPacketPools.h"
 
+namespace NetPacketPoolsTestFile {
+
 namespace {
 
 using UnitWorld::Fatal;
@@ -192,3 +194,5 @@ TEST_F(NetPacketPoolsTest, ARefusedSendIsReported) {
 }
 
 } // namespace
+
+} // namespace NetPacketPoolsTestFile

@@ -11,6 +11,8 @@
 #include "Logic/Core/BL_UpgradeManager.h"
 #include "Units/Model/BL_Unit.h"
 
+namespace HUDBarsTestFile {
+
 namespace {
 
 class HUDBarsTest : public HUDWorld {
@@ -237,3 +239,5 @@ TEST_F(HUDBarsTest, OwnedAbilitiesStackOverTheLeftPanelByCostAndCooldown) {
 }
 
 } // namespace
+
+} // namespace HUDBarsTestFile

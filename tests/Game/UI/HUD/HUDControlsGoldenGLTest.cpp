@@ -13,6 +13,8 @@
 #include "HUDWorld.h"
 #include "Support/GoldenImage.h"
 
+namespace HUDControlsGoldenGLTestFile {
+
 namespace {
 
 class HUDControlsGoldenGLTest : public HUDWorld {
@@ -137,3 +139,5 @@ TEST_F(HUDControlsGoldenGLTest, PanelsHalfHidden) {
 }
 
 } // namespace
+
+} // namespace HUDControlsGoldenGLTestFile

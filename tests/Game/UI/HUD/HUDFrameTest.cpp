@@ -11,6 +11,8 @@
 #include "Rendering/Materials/ZK_Material.h"
 #include "World/Overlay/BL_Selection.h"
 
+namespace HUDFrameTestFile {
+
 namespace {
 
 std::unique_ptr<BLUnit> Own(int type, int kind = 1) {
@@ -242,3 +244,5 @@ TEST(HUDPauseBanner, ShowsOnlyOverThePausedGameWithTheObjectivesClosed) {
 }
 
 } // namespace
+
+} // namespace HUDFrameTestFile

@@ -43,6 +43,8 @@
 #include "World/Overlay/BL_Selection.h"
 #include "World/Objects/BL_ChrEntity.h"
 
+namespace HUDGoldenGLTestFile {
+
 using Zelkor::ZK;
 
 namespace {
@@ -338,3 +340,5 @@ TEST_F(HUDGoldenGLTest, ThePanelsShowOverTheLakeAsOverLand) {
 }
 
 } // namespace
+
+} // namespace HUDGoldenGLTestFile

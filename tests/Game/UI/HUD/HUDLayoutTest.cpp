@@ -11,6 +11,8 @@
 #include "Rendering/Textures/ZK_Texture.h"
 #include "Units/Model/BL_Unit.h"
 
+namespace HUDLayoutTestFile {
+
 namespace {
 
 using Zelkor::ZKGUIElement;
@@ -292,3 +294,5 @@ TEST_F(HUDBuildTest, ABuildAndTeardownLeaveNoFileOpen) {
 }
 
 } // namespace
+
+} // namespace HUDLayoutTestFile

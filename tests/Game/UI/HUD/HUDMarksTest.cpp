@@ -23,6 +23,8 @@
 #include "World/Objects/BL_StaticTerrainDecal.h"
 #include "World/Overlay/BL_Selection.h"
 
+namespace HUDMarksTestFile {
+
 namespace {
 
 using Key = BLHUDInterface::KeyOperation;
@@ -393,3 +395,5 @@ TEST_F(HUDMarksTest, ManaShowsAStripUnderTheHealthAndAFullBunkerItsBar) {
 }
 
 } // namespace
+
+} // namespace HUDMarksTestFile

@@ -9,6 +9,8 @@
 #include "Rendering/Materials/ZK_Material.h"
 #include "UI/Frame/SE_ScrolledText.h"
 
+namespace HUDMessagesTestFile {
+
 namespace {
 
 constexpr unsigned Centred = 0x111, WordBreak = 0x110;
@@ -325,3 +327,5 @@ TEST_F(HUDMessagesTest, InCinematicModeTheLineGoesToTheLowerBand) {
 }
 
 } // namespace
+
+} // namespace HUDMessagesTestFile

@@ -9,6 +9,8 @@
 #include "App/Data/TXMLDoc.h"
 #include "HUDWorld.h"
 
+namespace HUDObjectivesTestFile {
+
 namespace {
 
 class FlatMiniMap : public BLMiniMap {
@@ -297,3 +299,5 @@ TEST_F(HUDObjectivesTest, TheBriefingScrollsFadesAtItsMarginsAndEnds) {
 }
 
 } // namespace
+
+} // namespace HUDObjectivesTestFile

@@ -9,6 +9,8 @@
 #include "HUDWorld.h"
 #include "Rendering/Materials/ZK_Material.h"
 
+namespace HUDObjectivesWindowTestFile {
+
 namespace {
 
 class FlatMiniMap : public BLMiniMap {
@@ -332,3 +334,5 @@ TEST_F(HUDObjectivesWindowTest, ArrowClickMovesToTheMarkerWhileItExists) {
 }
 
 } // namespace
+
+} // namespace HUDObjectivesWindowTestFile

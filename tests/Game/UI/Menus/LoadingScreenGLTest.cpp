@@ -16,6 +16,8 @@
 #include "Support/GoldenImage.h"
 #include "Window/WindowInject.h"
 
+namespace LoadingScreenGLTestFile {
+
 namespace {
 
 // The game interface with the loading screen's view of the game recorded.
@@ -242,3 +244,5 @@ TEST_F(LoadingScreenGLTest, GoldenFramesAtHalfAndWithTheBriefing) {
 }
 
 } // namespace
+
+} // namespace LoadingScreenGLTestFile

@@ -19,6 +19,8 @@
 #include "Units/Types/BL_BuildingUnit.h"
 #include "World/Effects/BL_ParticleSystemManager.h"
 
+namespace BuildingFireTestFile {
+
 namespace {
 
 using Zelkor::ZK;
@@ -185,3 +187,5 @@ TEST_F(BuildingFireTest, ABuildingComingUpNeitherSmokesNorBurns) {
 }
 
 } // namespace
+
+} // namespace BuildingFireTestFile

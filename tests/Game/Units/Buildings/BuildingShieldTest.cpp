@@ -11,6 +11,8 @@
 #include "Game/Units/Buildings/BuildingWorld.h"
 #include "World/Effects/BL_ProtectionShield.h"
 
+namespace BuildingShieldTestFile {
+
 namespace {
 
 using BuildingWorld::At;
@@ -130,3 +132,5 @@ TEST_F(BuildingShieldTest, ASaveWhileCoveredWritesTheTypesArmour) {
 }
 
 } // namespace
+
+} // namespace BuildingShieldTestFile

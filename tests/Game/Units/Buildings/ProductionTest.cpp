@@ -14,6 +14,8 @@
 #include "Logic/Core/BL_Group.h"
 #include "Logic/Core/BL_UpgradeManager.h"
 
+namespace ProductionTestFile {
+
 namespace {
 
 using BuildingWorld::At;
@@ -447,3 +449,5 @@ TEST_F(ProductionTest, UpgradeTasksTakeThePriceAndMarkTheUpgradeInProgress) {
 }
 
 } // namespace
+
+} // namespace ProductionTestFile

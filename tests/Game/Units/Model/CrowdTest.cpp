@@ -20,6 +20,8 @@
 #include "System/Win32.h"
 #include "World/Objects/BL_ChrEntity.h"
 
+namespace CrowdTestFile {
+
 namespace {
 
 double StillClock() {
@@ -173,3 +175,5 @@ TEST_F(CrowdTest, TwentyUnitsGatherWithoutStandingOnEachOtherAndRepeatExactly) {
 }
 
 } // namespace
+
+} // namespace CrowdTestFile

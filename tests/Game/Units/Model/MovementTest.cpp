@@ -17,6 +17,8 @@
 #include "Logic/Map/SE_CollisionPool.h"
 #include "World/Objects/BL_ChrEntity.h"
 
+namespace MovementTestFile {
+
 namespace {
 
 constexpr float Cell = 100.0f;
@@ -384,3 +386,5 @@ TEST_F(MovementTest, NoWalkIsReleasedOnlyWhenTheFootprintIsFree) {
 }
 
 } // namespace
+
+} // namespace MovementTestFile

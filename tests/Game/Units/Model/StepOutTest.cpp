@@ -17,6 +17,8 @@
 #include "Logic/Map/SE_CollisionPool.h"
 #include "World/Objects/BL_ChrEntity.h"
 
+namespace StepOutTestFile {
+
 namespace {
 
 using PoolWorld::At;
@@ -59,3 +61,5 @@ TEST_F(StepOutTest, AStepIntoAThirdUnitOrDeeperIsRefused) {
 }
 
 } // namespace
+
+} // namespace StepOutTestFile

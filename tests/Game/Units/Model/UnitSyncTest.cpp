@@ -20,6 +20,8 @@
 #include "Units/Model/BL_UnitGrid.h"
 #include "World/Objects/BL_ChrEntity.h"
 
+namespace UnitSyncTestFile {
+
 namespace {
 
 constexpr float Cell = 100.0f;
@@ -429,3 +431,5 @@ TEST_F(UnitSyncTest, MessagesAsBytes) {
 }
 
 } // namespace
+
+} // namespace UnitSyncTestFile

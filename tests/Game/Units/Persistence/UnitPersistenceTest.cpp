@@ -22,6 +22,8 @@
 #include "Logic/Match/BL_Player.h"
 #include "World/Objects/BL_ChrEntity.h"
 
+namespace UnitPersistenceTestFile {
+
 namespace {
 
 constexpr float Cell = 100.0f;
@@ -597,3 +599,5 @@ TEST_F(UnitPersistenceTest, ReadUnitReferenceChangesTheReferenceOnlyForAUnit) {
 }
 
 } // namespace
+
+} // namespace UnitPersistenceTestFile

@@ -23,6 +23,8 @@
 #include "Net/BL_NetPacketPools.h"
 #include "Units/Types/BL_TransportUnit.h"
 
+namespace TransportTestFile {
+
 namespace {
 
 constexpr float Cell = 100.0f;
@@ -340,3 +342,5 @@ TEST_F(TransportTest, BoardingAndLeavingAsBytes) {
 }
 
 } // namespace
+
+} // namespace TransportTestFile

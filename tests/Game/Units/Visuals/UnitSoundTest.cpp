@@ -17,6 +17,8 @@
 #include "World/Environment/BL_Water.h"
 #include "World/Sound/BL_SoundManager.h"
 
+namespace UnitSoundTestFile {
+
 namespace {
 
 using Zelkor::ZK;
@@ -407,3 +409,5 @@ TEST_F(UnitSoundTest, TheStopTimeZoneHumsWhileItLives) {
 }
 
 } // namespace
+
+} // namespace UnitSoundTestFile

@@ -19,6 +19,8 @@
 #include "World/Environment/BL_Light.h"
 #include "World/Input/BL_Input.h"
 
+namespace CameraPathTestFile {
+
 using Zelkor::ZK;
 
 namespace {
@@ -312,3 +314,5 @@ TEST_F(CameraTest, SceneElementRoundTrip) {
 }
 
 } // namespace
+
+} // namespace CameraPathTestFile

@@ -11,6 +11,8 @@
 #include "Units/Types/BL_BuildingUnit.h"
 #include "World/Effects/BL_TracerBullet.h"
 
+namespace BuildingHitTestFile {
+
 namespace {
 
 class Shooter : public BLUnit {
@@ -105,3 +107,5 @@ TEST_F(BuildingHitTest, OtherTargetsKeepTheShotsExplosion) {
 }
 
 } // namespace
+
+} // namespace BuildingHitTestFile

@@ -22,6 +22,8 @@
 #include "World/Effects/BL_ParticleSystemManager.h"
 #include "World/Effects/BL_StopTime.h"
 
+namespace EffectMeshGLTestFile {
+
 using Zelkor::ZK;
 
 namespace {
@@ -139,3 +141,5 @@ TEST_F(EffectMeshGLTest, SphereShowsOnceOpenAndFadesWhileClosing) {
 }
 
 } // namespace
+
+} // namespace EffectMeshGLTestFile

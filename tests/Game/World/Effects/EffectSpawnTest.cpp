@@ -23,6 +23,8 @@
 #include "World/Effects/BL_TimeGhost.h"
 #include "World/Effects/BL_TimeReturn.h"
 
+namespace EffectSpawnTestFile {
+
 namespace {
 
 using EffectWorld::Fixture;
@@ -355,3 +357,5 @@ TEST_F(EffectSpawnTest, OnlyTheHostSendsWarpsAndNotThePeersBack) {
 }
 
 } // namespace
+
+} // namespace EffectSpawnTestFile

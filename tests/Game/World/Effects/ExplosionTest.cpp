@@ -12,6 +12,8 @@
 #include "Models/Particles/ZK_Particle.h"
 #include "World/Environment/BL_Water.h"
 
+namespace ExplosionTestFile {
+
 namespace {
 
 using EffectWorld::Fixture;
@@ -256,3 +258,5 @@ TEST_F(ExplosionTest, MessageSetsTheExplosionOffOnce) {
 }
 
 } // namespace
+
+} // namespace ExplosionTestFile

@@ -15,6 +15,8 @@
 #include "World/Effects/BL_Explosion.h"
 #include "World/Effects/BL_Napalm.h"
 
+namespace ParticleGoldenGLTestFile {
+
 using Zelkor::ZK;
 
 namespace {
@@ -130,3 +132,5 @@ INSTANTIATE_TEST_SUITE_P(Effects, ParticleGoldenGLTest, testing::ValuesIn(Cases)
                          });
 
 } // namespace
+
+} // namespace ParticleGoldenGLTestFile

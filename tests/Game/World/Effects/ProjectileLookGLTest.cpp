@@ -12,6 +12,8 @@
 #include "World/Objects/BL_Entity.h"
 #include "World/Objects/BL_Object.h"
 
+namespace ProjectileLookGLTestFile {
+
 namespace {
 
 constexpr const char* Models[BLProjectileLook::Count] = {
@@ -166,3 +168,5 @@ TEST_F(ProjectileLookGLTest, RocketInFlight) {
 }
 
 } // namespace
+
+} // namespace ProjectileLookGLTestFile

@@ -10,6 +10,8 @@
 #include "Units/Model/BL_Unit.h"
 #include "World/Effects/BL_TracerBullet.h"
 
+namespace ProjectileTestFile {
+
 namespace {
 
 using EffectWorld::Fixture;
@@ -304,3 +306,5 @@ TEST_F(ProjectileTest, SustainedFireAllocatesNothingAfterWarmUp) {
 }
 
 } // namespace
+
+} // namespace ProjectileTestFile

@@ -13,6 +13,8 @@
 #include "World/Effects/BL_ProtectionShield.h"
 #include "World/Effects/BL_TracerBullet.h"
 
+namespace ProtectionShieldTestFile {
+
 namespace {
 
 using EffectWorld::Fixture;
@@ -268,3 +270,5 @@ TEST_F(ProtectionShieldTest, SceneCopyIsBorrowedWhileDrawingAndSharedByShields) 
 }
 
 } // namespace
+
+} // namespace ProtectionShieldTestFile

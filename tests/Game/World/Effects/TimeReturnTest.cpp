@@ -12,6 +12,8 @@
 #include "Units/Model/BL_Unit.h"
 #include "World/Effects/BL_TimeReturn.h"
 
+namespace TimeReturnTestFile {
+
 namespace {
 
 using EffectWorld::Fixture;
@@ -120,3 +122,5 @@ TEST_F(TimeReturnTest, NoDefaultGroupNoHero) {
 }
 
 } // namespace
+
+} // namespace TimeReturnTestFile

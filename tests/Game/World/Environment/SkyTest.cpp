@@ -17,6 +17,8 @@
 #include "World/Environment/BL_Light.h"
 #include "World/Environment/BL_Sky.h"
 
+namespace SkyTestFile {
+
 namespace {
 
 using TerrainWorld::Element;
@@ -358,3 +360,5 @@ TEST_F(SkyTest, HorizonRingsDrawFromTheLastWithTheirOwnDepthRange) {
 }
 
 } // namespace
+
+} // namespace SkyTestFile

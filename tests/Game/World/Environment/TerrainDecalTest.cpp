@@ -7,6 +7,8 @@
 #include "Game/World/Environment/TerrainWorld.h"
 #include "World/Objects/BL_StaticTerrainDecal.h"
 
+namespace EnvironmentTerrainDecalTestFile {
+
 namespace {
 
 using TerrainWorld::Element;
@@ -252,3 +254,5 @@ TEST(TerrainDecalScreenTest, RectangleFromTheProjectedCorners) {
 }
 
 } // namespace
+
+} // namespace EnvironmentTerrainDecalTestFile

@@ -21,6 +21,8 @@
 #include "World/Objects/BL_Entity.h"
 #include "World/Objects/BL_Object.h"
 
+namespace EntityGLTestFile {
+
 namespace {
 
 using Zelkor::ZK;
@@ -137,3 +139,5 @@ TEST_F(EntityGLTest, APlacedBoxShowsAndASunkOneIsGone) {
 }
 
 } // namespace
+
+} // namespace EntityGLTestFile

@@ -17,6 +17,8 @@
 #include "World/Objects/BL_Entity.h"
 #include "World/Objects/BL_Object.h"
 
+namespace ObjectsObjectTestFile {
+
 namespace {
 
 using Zelkor::ZK;
@@ -173,3 +175,5 @@ TEST(ObjectChildrenTest, DeleteChildOnlyDeletesItsOwnEntities) {
 }
 
 } // namespace
+
+} // namespace ObjectsObjectTestFile

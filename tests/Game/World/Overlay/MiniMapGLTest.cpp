@@ -35,6 +35,8 @@
 #include "World/Environment/BL_Water.h"
 #include "World/Overlay/BL_MiniMap.h"
 
+namespace MiniMapGLTestFile {
+
 namespace {
 
 using Zelkor::ZK;
@@ -394,3 +396,5 @@ TEST_F(MiniMapProbeGLTest, AnEventRingIsClippedByTheMask) {
 }
 
 } // namespace
+
+} // namespace MiniMapGLTestFile

@@ -23,6 +23,8 @@
 #include "World/Objects/BL_StaticTerrainDecal.h"
 #include "World/Overlay/BL_Selection.h"
 
+namespace SelectionDecalPickGLTestFile {
+
 namespace {
 
 using Zelkor::ZK;
@@ -155,3 +157,5 @@ TEST_F(SelectionDecalPickGLTest, AFrameAroundTheDecalSelectsItAndOneBesideItDoes
 }
 
 } // namespace
+
+} // namespace SelectionDecalPickGLTestFile

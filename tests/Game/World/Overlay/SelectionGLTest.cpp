@@ -13,6 +13,8 @@
 #include "Support/RequireOpenGL.h"
 #include "World/Overlay/BL_Selection.h"
 
+namespace SelectionGLTestFile {
+
 using Zelkor::ZK;
 
 namespace {
@@ -75,3 +77,5 @@ TEST_F(SelectionGLTest, TheFrameIsOutlinedInItsColour) {
 }
 
 } // namespace
+
+} // namespace SelectionGLTestFile

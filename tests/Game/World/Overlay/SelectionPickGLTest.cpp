@@ -21,6 +21,8 @@
 #include "World/Objects/BL_StaticTerrainDecal.h"
 #include "World/Overlay/BL_Selection.h"
 
+namespace SelectionPickGLTestFile {
+
 using Zelkor::ZK;
 
 namespace {
@@ -238,3 +240,5 @@ TEST(SelectionPickColours, TheWrapNeverHandsOutTheUnassignedColour) {
 }
 
 } // namespace
+
+} // namespace SelectionPickGLTestFile

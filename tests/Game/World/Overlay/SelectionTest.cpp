@@ -19,6 +19,8 @@
 #include "Units/Model/BL_Unit.h"
 #include "World/Overlay/BL_Selection.h"
 
+namespace SelectionTestFile {
+
 using Zelkor::ZK;
 
 namespace {
@@ -295,3 +297,5 @@ TEST_F(SelectionTest, AUnitLeavingPlayIsForgottenEverywhere) {
 }
 
 } // namespace
+
+} // namespace SelectionTestFile

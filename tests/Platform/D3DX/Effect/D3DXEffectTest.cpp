@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace D3DXEffectTestFile {
+
 namespace {
 
 const std::string kFolder = std::string(ORVANE_TEST_DATA) + "/Platform/D3DX/Effect/";
@@ -608,3 +610,5 @@ TEST_F(D3DXEffectTest, CutTestEffectIsRefused) {
 }
 
 } // namespace
+
+} // namespace D3DXEffectTestFile

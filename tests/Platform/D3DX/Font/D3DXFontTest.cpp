@@ -12,6 +12,8 @@
 #include <fstream>
 #include <string>
 
+namespace D3DXFontTestFile {
+
 namespace {
 
 using Platform::D3D9::RecordedCallTexts;
@@ -332,3 +334,5 @@ TEST(FontFace, TheGameRulesMapItsWindowsFaces) {
 }
 
 } // namespace
+
+} // namespace D3DXFontTestFile

@@ -17,6 +17,8 @@
 #include "Platform/Direct3D/D3D9Fixture.h"
 #include "Support/TempFolder.h"
 
+namespace D3DXXFileTestFile {
+
 namespace {
 
 using D3D9Testing::DeviceTest;
@@ -497,3 +499,5 @@ TEST_F(D3DXXFileTest, AFailedCallbackUndoesTheLoad) {
 }
 
 } // namespace
+
+} // namespace D3DXXFileTestFile

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace D3DXShaderTestFile {
+
 namespace {
 
 using D3D9Testing::DeviceTest;
@@ -204,3 +206,5 @@ TEST_F(D3DXShaderTest, BadSourceIsRefusedWithItsMessage) {
 }
 
 } // namespace
+
+} // namespace D3DXShaderTestFile

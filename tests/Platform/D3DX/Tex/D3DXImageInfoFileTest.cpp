@@ -10,6 +10,8 @@
 #include "D3DX/Tex/D3DX9Tex.h"
 #include "Support/DDSFile.h"
 
+namespace D3DXImageInfoFileTestFile {
+
 namespace {
 
 std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
@@ -88,3 +90,5 @@ TEST(D3DXImageInfoFileTest, ReadsDdsAndTgaHeaders) {
 }
 
 } // namespace
+
+} // namespace D3DXImageInfoFileTestFile

@@ -11,6 +11,8 @@
 #include "Platform/Direct3D/D3D9Fixture.h"
 #include "Support/TempFolder.h"
 
+namespace D3DXSaveDDSTestFile {
+
 namespace {
 
 using D3D9Testing::DeviceTest;
@@ -166,3 +168,5 @@ TEST_F(D3DXSaveDDSTest, TGAThroughTheFileFormatArgument) {
                                                  0x99, 0x88, 0x77, 0xFF, 0xCC, 0xBB, 0xAA, 0x01}));
     texture->Release();
 }
+
+} // namespace D3DXSaveDDSTestFile

@@ -10,6 +10,8 @@
 #include "D3DX/Tex/D3DX9TexCreate.h"
 #include "Platform/Direct3D/D3D9Fixture.h"
 
+namespace D3DXTexCreateTestFile {
+
 namespace {
 
 using D3D9Testing::DeviceTest;
@@ -231,3 +233,5 @@ TEST_F(D3DXTexCreateTest, NormalMapsRefuseMismatchedTextures) {
 }
 
 } // namespace
+
+} // namespace D3DXTexCreateTestFile

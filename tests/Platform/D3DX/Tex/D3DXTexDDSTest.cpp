@@ -11,6 +11,8 @@
 #include "Platform/Direct3D/D3D9Fixture.h"
 #include "Support/DDSFile.h"
 
+namespace D3DXTexDDSTestFile {
+
 namespace {
 
 using D3D9Testing::DeviceTest;
@@ -403,3 +405,5 @@ TEST_F(D3DXTexDDSTest, FilesThatAreCutShortOrLieAreInvalidData) {
 }
 
 } // namespace
+
+} // namespace D3DXTexDDSTestFile

@@ -13,6 +13,8 @@
 #include "Support/DDSFile.h"
 #include "Support/TempFolder.h"
 
+namespace D3DXTexFromFileTestFile {
+
 namespace {
 
 using D3D9Testing::DeviceTest;
@@ -148,3 +150,5 @@ TEST_F(D3DXTexFromFileTest, MissingCutAndUnconvertibleFilesAreRefused) {
 }
 
 } // namespace
+
+} // namespace D3DXTexFromFileTestFile

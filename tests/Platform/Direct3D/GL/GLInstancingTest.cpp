@@ -5,6 +5,8 @@
 #include "D3DX/Shader/D3DX9Shader.h"
 #include "GLFixture.h"
 
+namespace GLInstancingTestFile {
+
 namespace {
 
 using namespace GLTesting;
@@ -118,3 +120,5 @@ TEST_F(GLInstancingTest, OneIndexedDrawShowsEveryInstanceInItsPlaceAndColour) {
 }
 
 } // namespace
+
+} // namespace GLInstancingTestFile

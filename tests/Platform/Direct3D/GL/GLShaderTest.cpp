@@ -6,6 +6,8 @@
 #include "D3DX/Shader/D3DX9Shader.h"
 #include "GLFixture.h"
 
+namespace GLShaderTestFile {
+
 namespace {
 
 using namespace GLTesting;
@@ -528,3 +530,5 @@ VS_OUTPUT main(float4 pos : POSITION, float2 tex : TEXCOORD0) {
     CaseName{});
 
 } // namespace
+
+} // namespace GLShaderTestFile

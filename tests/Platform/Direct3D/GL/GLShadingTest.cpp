@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace GLShadingTestFile {
+
 using namespace GLTesting;
 namespace D3D9 = Platform::D3D9;
 
@@ -959,3 +961,5 @@ TEST_F(GLShadingTest, EveryGeneratedStageOperationCompiles) {
 }
 
 } // namespace
+
+} // namespace GLShadingTestFile
