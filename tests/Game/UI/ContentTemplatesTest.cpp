@@ -521,4 +521,16 @@ TEST_F(ContentTemplatesTest, EveryTextTheScreensDrawIsARealText) {
     EXPECT_GT(drawn, 100);
 }
 
+TEST_F(ContentTemplatesTest, EachShortageHasItsOwnText) {
+    // Food is shown as energy: running out of it when ordering a unit and the
+    // energy counter's full mark are still two different things to say.
+    const char* const keys[] = {"HUDTxtNotEnoughMinerals", "HUDTxtNotEnoughFood",
+                                "HUDTxtNotEnoughEnergy"};
+    for (const char* a : keys)
+        for (const char* b : keys)
+            if (a != b)
+                EXPECT_NE(UI.FindUITemplate(a, false)->Text, UI.FindUITemplate(b, false)->Text)
+                    << a << " and " << b;
+}
+
 } // namespace
