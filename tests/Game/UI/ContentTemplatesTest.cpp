@@ -533,4 +533,18 @@ TEST_F(ContentTemplatesTest, EachShortageHasItsOwnText) {
                     << a << " and " << b;
 }
 
+TEST_F(ContentTemplatesTest, EveryMissionMessageHasItsVoiceCue) {
+    // The HUD speaks a shown message through "Music/cues/<key>.wav" of each
+    // template with that text; the missions' messages are the "Level..Msg.." keys.
+    int messages = 0;
+    for (int i = 0; i < UI.GetUITemplateCount(); ++i) {
+        const std::string& key = UI.GetUITemplate(i)->Name;
+        if (key.rfind("Level", 0) != 0 || key.find("Msg") == std::string::npos)
+            continue;
+        ++messages;
+        EXPECT_TRUE(std::filesystem::is_regular_file(Source + "Music/cues/" + key + ".wav")) << key;
+    }
+    EXPECT_GT(messages, 200);
+}
+
 } // namespace
