@@ -515,9 +515,11 @@ TEST_F(ContentTemplatesTest, EveryTextTheScreensDrawIsARealText) {
         EXPECT_FALSE(IsReadingOfKey(entry->Text, entry->Name)) << entry->Name << ": " << shown;
     }
     // Every key the screens look up is among them.
-    for (const char* key : RequiredKeys)
-        if (DrawnKey(key))
+    for (const char* key : RequiredKeys) {
+        if (DrawnKey(key)) {
             EXPECT_NE(UI.FindUITemplate(key, false), nullptr) << key;
+        }
+    }
     EXPECT_GT(drawn, 100);
 }
 
@@ -528,9 +530,10 @@ TEST_F(ContentTemplatesTest, EachShortageHasItsOwnText) {
                                 "HUDTxtNotEnoughEnergy"};
     for (const char* a : keys)
         for (const char* b : keys)
-            if (a != b)
+            if (a != b) {
                 EXPECT_NE(UI.FindUITemplate(a, false)->Text, UI.FindUITemplate(b, false)->Text)
                     << a << " and " << b;
+            }
 }
 
 TEST_F(ContentTemplatesTest, EveryMissionMessageHasItsVoiceCue) {
