@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Plays levels as a player does: the real program in an 800 x 600 window on a
 # private X display (OpenGL through GLX, not the offscreen driver), the cheapest
-# settings, the loading screen passed with Enter, 150 frames played, Escape
-# (which ends an intro video, else opens the in-game menu), a quick save (F5),
+# settings, the loading screen passed with Enter (twice: the second skips the
+# briefing), 150 frames played, Escape (which ends an intro video, else opens
+# the in-game menu), a quick save (F5),
 # then the console's "quit". A level fails when a unit it placed could not be
 # put down ("Attempt to push unit" in the main log), when the match is lost,
 # when the level never finished loading or its report was not written, when
@@ -55,6 +56,8 @@ play() {
   settings "$(cd "$(dirname "$program")/.." && pwd)" > "$folder/config/veltara/Dornhelm_Game.cfg"
   cat > "$folder/script.txt" << EOF
 until level $level
+wait 2
+key return
 wait 2
 key return
 wait $frames

@@ -1,12 +1,18 @@
 // The HUD's generated pictures: a steel-blue panel atlas with lit edges
-// around each region the HUD cuts out of it, buttons as a dark plate with a
-// glyph whose hue comes from the button's name (brighter in the "_active"
-// form), portraits as a framed badge per type, and the small marks.
+// around each region the HUD cuts out of it, buttons as a dark plate with the
+// pictogram of their command (an arrow to walk, a square to stop, a shield to
+// defend, ...; brighter in the "_active" form) or, for the others, a glyph
+// whose hue comes from the button's name, portraits as a framed badge per
+// type, and the small marks.
 #include "ContentHUD.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ContentFrames.h"
 
@@ -97,9 +103,212 @@ Picture PanelAtlas() {
     return picture;
 }
 
-// A button face: a plate with a lit rim and a glyph (disc or bar by the
-// name) in the name's hue.
+// ---- Pictograms: shapes in the unit square (x right, y down) ----
+
+using Shape = std::function<bool(float, float)>;
+
+float SegmentDistance(float x, float y, float x0, float y0, float x1, float y1) {
+    const float dx = x1 - x0, dy = y1 - y0;
+    const float t = std::clamp(((x - x0) * dx + (y - y0) * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
+    return std::hypot(x - (x0 + t * dx), y - (y0 + t * dy));
+}
+
+Shape Line(float x0, float y0, float x1, float y1, float width = 0.09f) {
+    return [=](float x, float y) { return SegmentDistance(x, y, x0, y0, x1, y1) <= width / 2; };
+}
+
+Shape Disc(float cx, float cy, float r) {
+    return [=](float x, float y) { return std::hypot(x - cx, y - cy) <= r; };
+}
+
+Shape Ring(float cx, float cy, float r, float width = 0.08f) {
+    return [=](float x, float y) { return std::fabs(std::hypot(x - cx, y - cy) - r) <= width / 2; };
+}
+
+// An arc from angle a0 to a1 (radians, clockwise on the screen from three o'clock).
+Shape Arc(float cx, float cy, float r, float a0, float a1, float width = 0.08f) {
+    return [=](float x, float y) {
+        float a = std::atan2(y - cy, x - cx);
+        while (a < a0)
+            a += 6.2831853f;
+        return a <= a1 && std::fabs(std::hypot(x - cx, y - cy) - r) <= width / 2;
+    };
+}
+
+Shape Box(float x0, float y0, float x1, float y1) {
+    return [=](float x, float y) { return x >= x0 && x <= x1 && y >= y0 && y <= y1; };
+}
+
+// A filled polygon (even-odd rule).
+Shape Polygon(std::vector<std::pair<float, float>> points) {
+    return [points = std::move(points)](float x, float y) {
+        bool inside = false;
+        for (std::size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
+            const auto [xi, yi] = points[i];
+            const auto [xj, yj] = points[j];
+            if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi)
+                inside = !inside;
+        }
+        return inside;
+    };
+}
+
+// An arrow from (x0, y0) to the head at (x1, y1).
+Shape Arrow(float x0, float y0, float x1, float y1, float head = 0.2f) {
+    const float len = std::hypot(x1 - x0, y1 - y0), ux = (x1 - x0) / len, uy = (y1 - y0) / len;
+    const float bx = x1 - ux * head, by = y1 - uy * head;
+    const Shape shaft = Line(x0, y0, bx, by);
+    const Shape tip = Polygon({{x1, y1},
+                               {bx - uy * head * 0.6f, by + ux * head * 0.6f},
+                               {bx + uy * head * 0.6f, by - ux * head * 0.6f}});
+    return [=](float x, float y) { return shaft(x, y) || tip(x, y); };
+}
+
+Shape Any(std::vector<Shape> shapes) {
+    return [shapes = std::move(shapes)](float x, float y) {
+        return std::any_of(shapes.begin(), shapes.end(), [&](const Shape& s) { return s(x, y); });
+    };
+}
+
+Shape Without(Shape shape, Shape hole) {
+    return [=](float x, float y) { return shape(x, y) && !hole(x, y); };
+}
+
+// The pictogram of a command button by its image's stem; empty when it has none.
+Shape Pictogram(const std::string& stem) {
+    const float pi = 3.14159265f;
+    if (stem == "walk")
+        return Arrow(0.2f, 0.8f, 0.8f, 0.2f, 0.28f);
+    if (stem == "stop")
+        return Polygon({{0.35f, 0.15f},
+                        {0.65f, 0.15f},
+                        {0.85f, 0.35f},
+                        {0.85f, 0.65f},
+                        {0.65f, 0.85f},
+                        {0.35f, 0.85f},
+                        {0.15f, 0.65f},
+                        {0.15f, 0.35f}});
+    if (stem == "assault") // crossed blades
+        return Any({Line(0.18f, 0.18f, 0.82f, 0.82f, 0.1f), Line(0.82f, 0.18f, 0.18f, 0.82f, 0.1f),
+                    Line(0.22f, 0.62f, 0.38f, 0.78f), Line(0.78f, 0.62f, 0.62f, 0.78f)});
+    if (stem == "patrol") // there and back
+        return Any({Arrow(0.15f, 0.35f, 0.85f, 0.35f), Arrow(0.85f, 0.65f, 0.15f, 0.65f)});
+    if (stem == "defense") // a shield
+        return Polygon({{0.5f, 0.12f},
+                        {0.82f, 0.24f},
+                        {0.78f, 0.58f},
+                        {0.5f, 0.88f},
+                        {0.22f, 0.58f},
+                        {0.18f, 0.24f}});
+    if (stem == "walk_together") // three in a row, one way
+        return Any({Disc(0.2f, 0.3f, 0.09f), Disc(0.5f, 0.3f, 0.09f), Disc(0.8f, 0.3f, 0.09f),
+                    Arrow(0.15f, 0.7f, 0.85f, 0.7f)});
+    if (stem == "stasis") // an hourglass
+        return Any({Polygon({{0.22f, 0.15f}, {0.78f, 0.15f}, {0.5f, 0.5f}}),
+                    Polygon({{0.5f, 0.5f}, {0.78f, 0.85f}, {0.22f, 0.85f}}),
+                    Line(0.18f, 0.15f, 0.82f, 0.15f), Line(0.18f, 0.85f, 0.82f, 0.85f)});
+    if (stem == "unit_out") // out of the box
+        return Any({Line(0.15f, 0.5f, 0.15f, 0.85f), Line(0.15f, 0.85f, 0.85f, 0.85f),
+                    Line(0.85f, 0.85f, 0.85f, 0.5f), Arrow(0.5f, 0.7f, 0.5f, 0.1f)});
+    if (stem == "stop_time") // a clock with a bar across
+        return Any({Ring(0.5f, 0.5f, 0.34f), Line(0.5f, 0.5f, 0.5f, 0.28f),
+                    Line(0.5f, 0.5f, 0.66f, 0.5f), Line(0.15f, 0.85f, 0.85f, 0.15f, 0.07f)});
+    if (stem == "attack_ground") // a sight over the ground
+        return Any({Ring(0.5f, 0.42f, 0.24f), Line(0.5f, 0.1f, 0.5f, 0.74f, 0.06f),
+                    Line(0.18f, 0.42f, 0.82f, 0.42f, 0.06f), Line(0.1f, 0.87f, 0.9f, 0.87f)});
+    if (stem == "time_return") // a turn back
+        return Any({Arc(0.5f, 0.5f, 0.32f, -pi * 0.5f, pi * 1.1f),
+                    Polygon({{0.5f, 0.02f}, {0.5f, 0.34f}, {0.3f, 0.18f}})});
+    if (stem == "repare") // a spanner
+        return Without(Any({Line(0.25f, 0.78f, 0.62f, 0.38f, 0.12f), Disc(0.68f, 0.3f, 0.18f)}),
+                       Any({Disc(0.78f, 0.2f, 0.1f), Line(0.68f, 0.3f, 0.84f, 0.14f, 0.1f)}));
+    if (stem == "destroy_building") // a house, crossed out
+        return Any({Without(Polygon({{0.5f, 0.15f},
+                                     {0.85f, 0.45f},
+                                     {0.75f, 0.45f},
+                                     {0.75f, 0.85f},
+                                     {0.25f, 0.85f},
+                                     {0.25f, 0.45f},
+                                     {0.15f, 0.45f}}),
+                            Box(0.35f, 0.5f, 0.65f, 0.75f)),
+                    Line(0.15f, 0.15f, 0.85f, 0.85f, 0.08f)});
+    if (stem == "powerfield") // a bolt
+        return Polygon({{0.58f, 0.08f},
+                        {0.25f, 0.55f},
+                        {0.47f, 0.55f},
+                        {0.38f, 0.92f},
+                        {0.75f, 0.42f},
+                        {0.53f, 0.42f}});
+    if (stem == "mines") // a mine with its spikes
+        return Any({Disc(0.5f, 0.55f, 0.22f), Line(0.5f, 0.15f, 0.5f, 0.95f, 0.07f),
+                    Line(0.1f, 0.55f, 0.9f, 0.55f, 0.07f), Line(0.25f, 0.3f, 0.75f, 0.8f, 0.06f),
+                    Line(0.75f, 0.3f, 0.25f, 0.8f, 0.06f)});
+    if (stem == "throw_grenade") // a grenade on its arc
+        return Any({Disc(0.68f, 0.62f, 0.18f), Line(0.68f, 0.42f, 0.68f, 0.34f, 0.1f),
+                    Arc(0.55f, 0.75f, 0.42f, pi * 1.05f, pi * 1.45f, 0.06f)});
+    if (stem == "dismiss") // a cross
+        return Any({Line(0.2f, 0.2f, 0.8f, 0.8f, 0.13f), Line(0.8f, 0.2f, 0.2f, 0.8f, 0.13f)});
+    if (stem == "suicide" || stem == "under_attack") { // a burst
+        std::vector<std::pair<float, float>> star;
+        for (int k = 0; k < 16; ++k) {
+            const float a = pi * 2.0f * static_cast<float>(k) / 16.0f,
+                        r = k % 2 == 0 ? 0.42f : 0.2f;
+            star.push_back({0.5f + r * std::cos(a), 0.5f + r * std::sin(a)});
+        }
+        return Polygon(star);
+    }
+    if (stem == "air_strike") // a plane over falling bombs
+        return Any({Line(0.5f, 0.08f, 0.5f, 0.55f, 0.1f), Line(0.15f, 0.3f, 0.85f, 0.3f, 0.1f),
+                    Line(0.35f, 0.52f, 0.65f, 0.52f, 0.07f), Disc(0.3f, 0.78f, 0.07f),
+                    Disc(0.7f, 0.78f, 0.07f)});
+    if (stem == "satellite") // a body between two panels
+        return Any({Disc(0.5f, 0.5f, 0.14f), Box(0.08f, 0.4f, 0.32f, 0.6f),
+                    Box(0.68f, 0.4f, 0.92f, 0.6f)});
+    if (stem == "dispell") // a ring broken through
+        return Any({Ring(0.5f, 0.5f, 0.32f), Line(0.2f, 0.8f, 0.8f, 0.2f)});
+    if (stem.rfind("tg_", 0) == 0) // a portal
+        return Any({Ring(0.5f, 0.5f, 0.34f), Ring(0.5f, 0.5f, 0.18f, 0.06f)});
+    if (stem == "right" || stem == "left" || stem == "up_arrow" || stem == "down_arrow") {
+        const float sx = stem == "right" ? 1.0f : stem == "left" ? -1.0f : 0.0f;
+        const float sy = stem == "down_arrow" ? 1.0f : stem == "up_arrow" ? -1.0f : 0.0f;
+        return Polygon({{0.5f + 0.3f * sx, 0.5f + 0.3f * sy},
+                        {0.5f - 0.25f * sx + 0.3f * sy, 0.5f - 0.25f * sy + 0.3f * sx},
+                        {0.5f - 0.25f * sx - 0.3f * sy, 0.5f - 0.25f * sy - 0.3f * sx}});
+    }
+    return {};
+}
+
+// A button face: a plate with a lit rim and the command's pictogram, or a
+// glyph (disc or bar by the name) in the name's hue.
 Picture Button(const std::string& name, int width, int height, bool active) {
+    const Shape pictogram = Pictogram(name);
+    if (pictogram) {
+        Picture picture = Blank(width, height);
+        // The pictogram fills a square in the middle; 4 x 4 samples a pixel.
+        const float side = static_cast<float>(std::min(width, height)) * 0.8f;
+        const float left = (static_cast<float>(width) - side) / 2,
+                    top = (static_cast<float>(height) - side) / 2;
+        const Colour ink = active ? Colour{255, 236, 140, 255} : Colour{205, 212, 225, 255};
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const bool rim = x == 0 || y == 0 || x == width - 1 || y == height - 1;
+                const int base = active ? 70 : 45;
+                Colour c =
+                    rim ? Colour{active ? 230 : 120, active ? 220 : 130, active ? 120 : 150, 255}
+                        : Colour{base, base + 8, base + 20, 255};
+                int hits = 0;
+                for (int sy = 0; sy < 4 && !rim; ++sy)
+                    for (int sx = 0; sx < 4; ++sx)
+                        hits += pictogram((static_cast<float>(x) + (sx + 0.5f) / 4 - left) / side,
+                                          (static_cast<float>(y) + (sy + 0.5f) / 4 - top) / side)
+                                    ? 1
+                                    : 0;
+                c = {c.R + (ink.R - c.R) * hits / 16, c.G + (ink.G - c.G) * hits / 16,
+                     c.B + (ink.B - c.B) * hits / 16, 255};
+                Put(picture, x, y, c);
+            }
+        return picture;
+    }
     Picture picture = Blank(width, height);
     const std::uint32_t hash = NameHash(name);
     const Colour glyph = Hue(static_cast<int>(hash % 360), active ? 255 : 170);

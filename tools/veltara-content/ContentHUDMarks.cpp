@@ -1,6 +1,7 @@
 #include "ContentHUDMarks.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -176,6 +177,99 @@ std::vector<InterfaceFile> HUDMarkFiles() {
     for (int frame = 0; frame < 7; ++frame)
         files.push_back({decals + "TimeGhost_Frame0" + std::to_string(frame) + ".dds",
                          Bytes(DDSFile(CursorDecal(3, frame * 0.9)))});
+    return files;
+}
+
+namespace {
+
+// An 8-bit mono WAV of a tone with soft ends.
+std::vector<std::uint8_t> SmallToneWav(double seconds, double hz, int rate) {
+    const int frames = static_cast<int>(seconds * rate);
+    std::vector<std::uint8_t> b;
+    auto put32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    auto put16 = [&](std::uint16_t v) {
+        b.push_back(static_cast<std::uint8_t>(v));
+        b.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    auto tag = [&](const char* four) {
+        for (int i = 0; i < 4; ++i)
+            b.push_back(static_cast<std::uint8_t>(four[i]));
+    };
+    tag("RIFF");
+    put32(static_cast<std::uint32_t>(36 + frames));
+    tag("WAVE");
+    tag("fmt ");
+    put32(16);
+    put16(1); // PCM
+    put16(1); // mono
+    put32(static_cast<std::uint32_t>(rate));
+    put32(static_cast<std::uint32_t>(rate)); // bytes a second
+    put16(1);
+    put16(8);
+    tag("data");
+    put32(static_cast<std::uint32_t>(frames));
+    for (int i = 0; i < frames; ++i) {
+        const double edge = std::min(1.0, std::min(i, frames - 1 - i) / (0.05 * rate));
+        b.push_back(static_cast<std::uint8_t>(
+            128 + std::lround(60 * edge * std::sin(2 * M_PI * hz * i / rate))));
+    }
+    return b;
+}
+
+// Characters of UTF-8 text (continuation bytes not counted).
+int Characters(const std::string& text) {
+    return static_cast<int>(std::count_if(text.begin(), text.end(), [](char ch) {
+        return (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+    }));
+}
+
+bool IsMessageKey(const std::string& key) {
+    std::size_t i = 5;
+    if (key.rfind("Level", 0) != 0)
+        return false;
+    const std::size_t digits = i;
+    while (i < key.size() && std::isdigit(static_cast<unsigned char>(key[i])))
+        ++i;
+    if (i == digits || key.compare(i, 3, "Msg") != 0)
+        return false;
+    i += 3;
+    const std::size_t number = i;
+    while (i < key.size() && std::isdigit(static_cast<unsigned char>(key[i])))
+        ++i;
+    return i > number && i == key.size();
+}
+
+// The value of attribute name in one element's text, or empty.
+std::string Attribute(const std::string& element, const std::string& name) {
+    const std::string start = " " + name + "=\"";
+    const std::size_t at = element.find(start);
+    if (at == std::string::npos)
+        return {};
+    const std::size_t from = at + start.size(), end = element.find('"', from);
+    return end == std::string::npos ? std::string() : element.substr(from, end - from);
+}
+
+} // namespace
+
+std::vector<InterfaceFile> VoiceCueFiles(const std::string& templates) {
+    std::vector<InterfaceFile> files;
+    for (std::size_t at = templates.find("<UIElement"); at != std::string::npos;
+         at = templates.find("<UIElement", at + 1)) {
+        const std::size_t end = templates.find('>', at);
+        if (end == std::string::npos)
+            break;
+        const std::string element = templates.substr(at, end - at);
+        const std::string key = Attribute(element, "Name");
+        if (!IsMessageKey(key) || std::any_of(std::begin(MessageCues), std::end(MessageCues),
+                                              [&](const CueTone& cue) { return key == cue.Key; }))
+            continue;
+        // About fifteen characters a second, read aloud; never too short to follow.
+        const double seconds = std::clamp(Characters(Attribute(element, "Text")) / 15.0, 2.0, 6.0);
+        files.push_back({"Music/cues/" + key + ".wav", SmallToneWav(seconds, 260.0, 800)});
+    }
     return files;
 }
 

@@ -87,7 +87,7 @@ bool CrossHairs(int x, int y, int gap) {
     return across || down;
 }
 
-// Start screens: a sky shading to the horizon, a row of hills and a title band,
+// Start screens: a sky shading to the horizon and a row of hills,
 // in the level's own hue.
 Picture StartScreen(int hue, bool wide) {
     Picture picture = Blank(256, wide ? 144 : 192);
@@ -97,15 +97,9 @@ Picture StartScreen(int hue, bool wide) {
             const double hill =
                 h * 0.62 + h * 0.08 * std::sin(x * 0.045 + hue) + h * 0.04 * std::sin(x * 0.13);
             const bool ground = y > hill;
-            const bool band = y >= h / 8 && y < h / 8 + h / 10;
-            int r = ground ? 30 + hue * 6 : 60 + 120 * y / h;
-            int g = ground ? 40 + 20 * (y - static_cast<int>(hill)) / h : 70 + 90 * y / h;
-            int b = ground ? 24 : 120 + 60 * y / h - hue * 10;
-            if (band) {
-                r = r / 3 + 150;
-                g = g / 3 + 130;
-                b = b / 3 + 60;
-            }
+            const int r = ground ? 30 + hue * 6 : 60 + 120 * y / h;
+            const int g = ground ? 40 + 20 * (y - static_cast<int>(hill)) / h : 70 + 90 * y / h;
+            const int b = ground ? 24 : 120 + 60 * y / h - hue * 10;
             Set(picture, x, y, r, g, b, 255);
         }
     return picture;

@@ -285,6 +285,15 @@ void MakeInterfaceContent(Run& run) {
         WriteTGA(run, picture.Path, picture.Image);
     for (const VeltaraContent::InterfaceFile& file : VeltaraContent::HUDMarkFiles())
         WriteFile(run, file.Path, file.Bytes);
+    // Every mission message speaks: a cue per message key of the templates.
+    if (const fs::path templates = run.Source / "GUI/UITemplates.xml"; fs::exists(templates)) {
+        bool ok = false;
+        const std::string text = ReadAll(templates, ok);
+        if (!ok)
+            run.Fail("GUI/UITemplates.xml: cannot be read");
+        for (const VeltaraContent::InterfaceFile& file : VeltaraContent::VoiceCueFiles(text))
+            WriteFile(run, file.Path, file.Bytes);
+    }
     for (const VeltaraContent::InterfacePicture& picture : VeltaraContent::PregamePictures())
         WriteTGA(run, picture.Path, picture.Image);
     for (const VeltaraContent::InterfaceFile& file : VeltaraContent::PregameFiles())

@@ -19,6 +19,7 @@
 #include "Services/GUI/ZK_GUI.h"
 #include "Services/GUI/ZK_GUIControls.h"
 #include "Services/GUI/ZK_GUIWindow.h"
+#include "System/Win32.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "UI/Frame/SE_ScrolledText.h"
 
@@ -287,7 +288,8 @@ bool BLGameUI::LoadBriefingText() {
 bool BLGameUI::LoadBriefingTextFrom(const std::string& textPath, const std::string& picturePath) {
     m_fBriefingScroll = 0.0f;
     m_vBriefingLines.clear();
-    std::ifstream file(textPath, std::ios::binary);
+    // The game's paths hold backslashes and mixed case (the root ends in one).
+    std::ifstream file(Platform::ResolvePath(textPath), std::ios::binary);
     if (!file)
         return false;
     const std::string bytes((std::istreambuf_iterator<char>(file)),

@@ -238,11 +238,14 @@ void BLHUDInterface::OnSpecAbilityButton(void* element, void* user) {
         button->Material &&
         static_cast<std::uint32_t>(button->Material->RenderStyle.TextureFactor) == 0xFFFFFFFFu;
     // The grey look stands for missing minerals and for a running cooldown
-    // alike; both report the minerals.
+    // alike; only the minerals are reported (the cooldown mask shows the wait).
+    const int slot = found->m_iCooldownSlot;
+    const bool recharging =
+        slot >= 0 && slot < BLPlayer::NumCooldowns && player->m_SpecAbilityCooldown[slot] != 0.0f;
     if (white) {
         player->m_iCommandMode = found->m_iCommandMode;
         ZK.Input.Mouse.SetCursor(2);
-    } else {
+    } else if (!recharging) {
         player->ReportNotEnoughMinerals();
     }
 }

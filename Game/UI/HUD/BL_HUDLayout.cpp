@@ -610,14 +610,15 @@ bool BLHUDInterface::Initialize() {
                        "Common/button_active.tga", static_cast<int>(bx + 314.0f * sx),
                        static_cast<int>(by + 381.0f * sy), w, h, true, false, 0.0f);
         // Both page buttons take their height from the horizontal scale, as
-        // the objectives page was drawn for.
+        // the objectives page was drawn for. "Prev" is the left arrow and steps
+        // back, "Next" the right one and steps forward, as their names say.
         m_pBtnObjectivesScrollPrev =
-            MakeButton("HUDBtnScrollPrev", "Common/right_active.tga", "Common/right.tga",
-                       "Common/right_active.tga", static_cast<int>(bx + 430.0f * sx),
+            MakeButton("HUDBtnScrollPrev", "Common/left_active.tga", "Common/left.tga",
+                       "Common/left_active.tga", static_cast<int>(bx + 340.0f * sx),
                        static_cast<int>(by + 45.0f * sx), 16, 16, false, true, 0.0f);
         m_pBtnObjectivesScrollNext =
-            MakeButton("HUDBtnScrollNext", "Common/left_active.tga", "Common/left.tga",
-                       "Common/left_active.tga", static_cast<int>(bx + 340.0f * sx),
+            MakeButton("HUDBtnScrollNext", "Common/right_active.tga", "Common/right.tga",
+                       "Common/right_active.tga", static_cast<int>(bx + 430.0f * sx),
                        static_cast<int>(by + 45.0f * sx), 16, 16, false, true, 0.0f);
         for (ZKGUICheckbox* button : {m_pBtnObjectivesClose, m_pBtnObjectivesGoto,
                                       m_pBtnObjectivesScrollPrev, m_pBtnObjectivesScrollNext})

@@ -85,8 +85,8 @@ void BLHUDInterface::UpdateObjectivesWindow() {
         const int primaryPages = PageCount(p), total = primaryPages + PageCount(s);
         m_iObjectivesScroll = std::clamp(m_iObjectivesScroll, 1, total);
         if (m_pBtnObjectivesScrollNext && m_pBtnObjectivesScrollPrev && m_pBtnObjectivesClose) {
-            const int rect[4] = {m_pBtnObjectivesScrollNext->x + m_pBtnObjectivesScrollNext->Width,
-                                 m_pBtnObjectivesScrollNext->y, m_pBtnObjectivesScrollPrev->x,
+            const int rect[4] = {m_pBtnObjectivesScrollPrev->x + m_pBtnObjectivesScrollPrev->Width,
+                                 m_pBtnObjectivesScrollPrev->y, m_pBtnObjectivesScrollNext->x,
                                  m_pBtnObjectivesClose->y + m_pBtnObjectivesClose->Height};
             DrawHUDText(m_pMessageFont,
                         std::to_string(m_iObjectivesScroll) + "/" + std::to_string(total), rect,
@@ -303,9 +303,9 @@ void BLHUDInterface::OnObjectivesButton(void* element, void* user) {
             break;
         }
     } else if (clicked == hud->m_pBtnObjectivesScrollPrev) {
-        ++hud->m_iObjectivesScroll;
-    } else if (clicked == hud->m_pBtnObjectivesScrollNext) {
         --hud->m_iObjectivesScroll;
+    } else if (clicked == hud->m_pBtnObjectivesScrollNext) {
+        ++hud->m_iObjectivesScroll;
     } else {
         for (const auto& objective : ui.m_vObjectives)
             if (objective->m_pBtnSelection)

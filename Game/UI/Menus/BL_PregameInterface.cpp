@@ -10,6 +10,7 @@
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Fonts/ZK_XFont.h"
 #include "D3DX/Font/D3DX9Font.h"
+#include "Net/RakPeer.h"
 #include "Services/GUI/ZK_GUI.h"
 #include "Services/GUI/ZK_GUIControls.h"
 #include "Services/GUI/ZK_GUIWindow.h"
@@ -123,6 +124,7 @@ ZKGUICheckbox* MakeCheckbox(const std::string& name, const std::string& checked,
 } // namespace
 
 BLPregameInterface::~BLPregameInterface() {
+    StopLanSearch();
     // The elements belong to the GUI, which the game interface closes first.
     m_ScrollEffect.Destroy();
     ZK.DeleteResource(m_pDialogFont);
@@ -298,6 +300,9 @@ void BLPregameInterface::HideAll() {
 }
 
 void BLPregameInterface::SetScreen(int screen) {
+    // A search belongs to the join screen it fills (showing it again starts
+    // a new one).
+    StopLanSearch();
     HideAll();
     const int before = State();
     if (before == BL_UI_CREATE_GAME || before == BL_UI_CONNECTION_ERROR ||
@@ -412,6 +417,7 @@ void BLPregameInterface::ShowScreen(int screen) {
 // ---- Per frame ----
 
 void BLPregameInterface::Update(float step) {
+    PollLanSearch(RakNet::GetTime());
     if (!Env().Drawing())
         return;
     const int state = State();

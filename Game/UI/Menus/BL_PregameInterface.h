@@ -282,9 +282,14 @@ public:
     enum NetworkMenuButton { BtnNetworkCreate, BtnNetworkJoin, BtnNetworkBack };
     enum SideBox { SideHumans, SideDemons };
     static void OnNetworkButton(void* element, void* user);
-    // Fills the server list from a local-network search (blocks for up to
-    // 70 polls of 30 ms) or from the lobby server.
+    // Fills the server list from a local-network search or from the lobby
+    // server. The search pings and returns: the frames that follow take the
+    // answers (PollLanSearch, called by Update) until seven hosts answered or
+    // BLLanSearch::WaitMs passed; leaving the join screen ends it.
     void SearchLanGames();
+    void PollLanSearch(unsigned int now);
+    void StopLanSearch();
+    bool LanSearchRunning() const { return m_pSearchClient != nullptr; }
     void ListLobbyGames();
     void PaintNetworkMenu();
     void PaintJoinGame();
@@ -312,6 +317,10 @@ public:
     std::array<Zelkor::ZKGUICheckbox*, 2> m_apSideBoxes{};
     Zelkor::ZKGUICheckbox* m_pBtnInputIP = nullptr;
     Zelkor::ZKGUICheckbox* m_pBtnRefresh = nullptr;
+    // The running search: its client, when it pinged, the entries it filled.
+    RakClientInterface* m_pSearchClient = nullptr;
+    unsigned int m_uSearchStart = 0;
+    int m_iSearchFilled = 0;
 
 private:
     void CreateMainMenu(float W, float H);

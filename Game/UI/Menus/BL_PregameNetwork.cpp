@@ -273,6 +273,7 @@ static void ResetEntries(BLPregameInterface& p, const std::string& address) {
 }
 
 void BLPregameInterface::SearchLanGames() {
+    StopLanSearch();
     ResetEntries(*this, DefaultEntryAddress);
     RakClientInterface* client = NetEnv().CreateSearchClient();
     if (!client)
@@ -281,24 +282,41 @@ void BLPregameInterface::SearchLanGames() {
     unsigned short port = BLLanSearch::DefaultPort;
     NetEnv().SearchTarget(host, port);
     client->PingServer(host.c_str(), port, 0, true);
-    // On the main thread, as the game always did: the menu stands still for
-    // up to 70 polls (about 2.1 s) or until seven hosts answered.
-    int filled = 0;
-    for (int poll = 0; poll < BLLanSearch::MaxPolls && filled < BLLanSearch::MaxEntries; ++poll) {
-        if (Packet* packet = client->Receive()) {
-            BLLanSearch::Pong pong;
-            if (BLLanSearch::ReadPong(packet->data, packet->length, RakNet::GetTime(), pong)) {
-                m_asServerNames[filled] = BLLanSearch::EntryText(pong);
-                m_asServerAddresses[filled] = PlayerIDToDottedIP(packet->playerId);
-                if (m_apServerButtons[filled])
-                    m_apServerButtons[filled]->SetSelectable(1);
-                ++filled;
-            }
-            client->DeallocatePacket(packet);
+    // The answers are taken on the following frames: the menu keeps moving.
+    m_pSearchClient = client;
+    m_uSearchStart = RakNet::GetTime();
+    m_iSearchFilled = 0;
+}
+
+void BLPregameInterface::PollLanSearch(unsigned int now) {
+    RakClientInterface* client = m_pSearchClient;
+    if (!client)
+        return;
+    while (m_iSearchFilled < BLLanSearch::MaxEntries) {
+        Packet* packet = client->Receive();
+        if (!packet)
+            break;
+        BLLanSearch::Pong pong;
+        if (BLLanSearch::ReadPong(packet->data, packet->length, RakNet::GetTime(), pong)) {
+            const auto k = static_cast<std::size_t>(m_iSearchFilled);
+            m_asServerNames[k] = BLLanSearch::EntryText(pong);
+            m_asServerAddresses[k] = PlayerIDToDottedIP(packet->playerId);
+            if (m_apServerButtons[k])
+                m_apServerButtons[k]->SetSelectable(1);
+            ++m_iSearchFilled;
         }
-        Sleep(BLLanSearch::PollSleepMs);
+        client->DeallocatePacket(packet);
     }
-    NetEnv().DestroySearchClient(client);
+    // Unsigned: right across the clock's wrap.
+    if (m_iSearchFilled >= BLLanSearch::MaxEntries || now - m_uSearchStart >= BLLanSearch::WaitMs)
+        StopLanSearch();
+}
+
+void BLPregameInterface::StopLanSearch() {
+    if (RakClientInterface* client = m_pSearchClient) {
+        m_pSearchClient = nullptr;
+        NetEnv().DestroySearchClient(client);
+    }
 }
 
 void BLPregameInterface::ListLobbyGames() {

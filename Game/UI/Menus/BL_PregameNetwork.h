@@ -41,8 +41,8 @@ extern int g_NumNetworkMaps;
 namespace BLLanSearch {
 
 constexpr int MaxEntries = 7;
-constexpr int MaxPolls = 70;
-constexpr unsigned PollSleepMs = 30;
+// How long a search waits for answers, in milliseconds.
+constexpr unsigned WaitMs = 2100;
 constexpr unsigned short DefaultPort = 28000;
 constexpr std::uint8_t PongId = 27;
 // A host name this long or longer is not listed.

@@ -36,8 +36,9 @@ constexpr std::uint32_t TextColour = BLPregameInterface::Normal;
 constexpr std::uint32_t TextShadow = BLPregameInterface::Shadow;
 // The engine's table ends here at the latest, marker or not.
 constexpr int MaxModeRecords = 255;
-// The selectors' lines.
+// The selectors' lines, and the room kept between a label and its left arrow.
 constexpr int LineStep = 26;
+constexpr int LabelGap = 6;
 
 // Which change of a video setting needs which reaction of the application.
 enum OptionFlag {
@@ -228,8 +229,11 @@ void BLOptionSelector::Paint(BLOptionSelector* selector, Zelkor::ZKXFont* font) 
     if (!selector)
         return;
     BLPregameEnvironment& env = Environment();
-    const int label[4] = {selector->m_nX, selector->m_nY, 1024, 768};
-    env.DrawText(font, selector->m_sLabel, label, DT_NOCLIP, TextColour, TextShadow, 1);
+    // The label ends before the left arrow: a label too long for its room is
+    // cut there rather than running under the arrow and the value.
+    const int labelRight = selector->m_pLeftArrow ? selector->m_pLeftArrow->x - LabelGap : 1024;
+    const int label[4] = {selector->m_nX, selector->m_nY, labelRight, selector->m_nY + LineStep};
+    env.DrawText(font, selector->m_sLabel, label, DT_SINGLELINE, TextColour, TextShadow, 1);
     // A settings file may hold a value no choice stands for: it shows no text.
     const int index = selector->m_nIndex;
     if (index < 0 || index >= selector->ChoiceCount() || !selector->m_pLeftArrow ||

@@ -9,6 +9,7 @@
 
 #include "HUDWorld.h"
 #include "Logic/Core/BL_Squad.h"
+#include "Logic/Match/BL_GameProcess.h"
 #include "Rendering/Materials/ZK_Material.h"
 #include "World/Overlay/BL_Selection.h"
 
@@ -260,6 +261,34 @@ TEST_F(HUDClicksTest, QuickSquadsAndAbilitiesWaitWhileThePauseLasts) {
     EXPECT_EQ(ZK.Input.Mouse.GetCurrCursor(), 2);
     Player->m_iCommandMode = 0;
     ZK.Input.Mouse.SetCursor(0);
+}
+
+TEST_F(HUDClicksTest, AGreyAbilitySpeaksOfMineralsOnlyWhenItIsNotRecharging) {
+    ClickHUD& hud = Clicks();
+    ASSERT_EQ(g_pBLGameUI, UI.get());
+    BLGameProcess process; // makes the player the local one, whose reports show
+    process.m_pLocalPlayer = Player.get();
+    const BLHUDSpecAbility& ability = hud.m_vSpecAbilities[3];
+    ASSERT_GE(ability.m_iCooldownSlot, 0);
+    ability.m_pButton->Material->RenderStyle.TextureFactor = static_cast<std::int32_t>(0xFF808080u);
+    const std::string minerals = UI->FindUITemplate("HUDTxtNotEnoughMinerals", false)->Text;
+    struct Case {
+        float Cooldown;
+        bool Minerals;
+    };
+    for (const Case c : {Case{4.0f, false}, Case{0.0f, true}}) {
+        Player->m_SpecAbilityCooldown[ability.m_iCooldownSlot] = c.Cooldown;
+        hud.m_vScreenMessages.clear();
+        BLHUDInterface::OnSpecAbilityButton(ability.m_pButton, &hud);
+        const bool said = std::any_of(hud.m_vScreenMessages.begin(), hud.m_vScreenMessages.end(),
+                                      [&](const BLHUDInterface::BLScreenMessage& message) {
+                                          return message.sText == minerals;
+                                      });
+        EXPECT_EQ(said, c.Minerals) << "cooldown " << c.Cooldown;
+        EXPECT_EQ(Player->m_iCommandMode, 0);
+    }
+    Player->m_SpecAbilityCooldown[ability.m_iCooldownSlot] = 0.0f;
+    process.m_pLocalPlayer = nullptr;
 }
 
 } // namespace

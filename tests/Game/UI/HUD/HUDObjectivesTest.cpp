@@ -256,6 +256,9 @@ TEST_F(HUDObjectivesTest, TheBriefingParserKeepsLinesAndDropsControlBytes) {
     EXPECT_EQ(UI->m_vBriefingLines.size(), 4u);
     EXPECT_FALSE(UI->LoadBriefingTextFrom(Folder.Path + "/missing.txt", ""));
     EXPECT_TRUE(UI->m_vBriefingLines.empty());
+    // As the game names it: the root ends in a backslash, the case may differ.
+    EXPECT_TRUE(UI->LoadBriefingTextFrom(Folder.Path + "\\briefing.TXT", ""));
+    EXPECT_EQ(UI->m_vBriefingLines.size(), 4u);
 }
 
 TEST_F(HUDObjectivesTest, TheBriefingScrollsFadesAtItsMarginsAndEnds) {

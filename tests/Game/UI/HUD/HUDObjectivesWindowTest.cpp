@@ -221,11 +221,12 @@ TEST_F(HUDObjectivesWindowTest, ButtonsPageAndSelectOneLine) {
     Add(3, 0);
     TestHUD& hud = HUD();
     hud.m_iObjectivesScroll = 2;
-    // The right arrow ("Prev") steps forward, the left one ("Next") back.
-    BLHUDInterface::OnObjectivesButton(hud.m_pBtnObjectivesScrollPrev, &hud);
+    // "Next" is the right arrow and steps forward, "Prev" the left one and back.
+    EXPECT_LT(hud.m_pBtnObjectivesScrollPrev->x, hud.m_pBtnObjectivesScrollNext->x);
+    BLHUDInterface::OnObjectivesButton(hud.m_pBtnObjectivesScrollNext, &hud);
     EXPECT_EQ(hud.m_iObjectivesScroll, 3);
-    BLHUDInterface::OnObjectivesButton(hud.m_pBtnObjectivesScrollNext, &hud);
-    BLHUDInterface::OnObjectivesButton(hud.m_pBtnObjectivesScrollNext, &hud);
+    BLHUDInterface::OnObjectivesButton(hud.m_pBtnObjectivesScrollPrev, &hud);
+    BLHUDInterface::OnObjectivesButton(hud.m_pBtnObjectivesScrollPrev, &hud);
     EXPECT_EQ(hud.m_iObjectivesScroll, 1);
     UI->GetObjective(0)->m_pBtnSelection->Ticked = 1;
     BLHUDInterface::OnObjectivesButton(UI->GetObjective(2)->m_pBtnSelection, &hud);

@@ -105,6 +105,7 @@ TEST_F(PregameGoldenGLTest, TheSkirmishScreen) {
 TEST_F(PregameGoldenGLTest, TheJoinScreenWithOneHost) {
     NetEnv.Client.QueuePong("Alpha", "127.0.0.1", 12);
     P().SetScreen(BL_UI_JOIN_GAME);
+    P().PollLanSearch(P().m_uSearchStart + BLLanSearch::WaitMs);
     // The ping shown is measured; the picture wants it fixed.
     P().m_asServerNames[0] = "Alpha    Ping: 12";
     ExpectGolden(Settle(), "JoinGame.bmp");

@@ -98,6 +98,8 @@ protected:
     BLPregameInterface& P() { return UI->m_Pregame; }
     static std::string Empty() { return BLPregameInterface::TemplateText("HUDTxtEmpty"); }
     void Press(void* element) { BLPregameInterface::OnNetworkButton(element, &P()); }
+    // The frames of a search until its wait is over.
+    void FinishSearch() { P().PollLanSearch(P().m_uSearchStart + BLLanSearch::WaitMs); }
     void Page(void* element) { BLPregameInterface::OnPageButton(element, &P()); }
 };
 
@@ -145,6 +147,10 @@ TEST_F(PregameNetworkTest, ASearchListsTheFirstSevenAnswersInArrivalOrder) {
     EXPECT_EQ(Client().Pings, 1);
     EXPECT_EQ(Client().PingedHost, "127.0.0.1");
     EXPECT_EQ(Client().PingedPort, 28123);
+    EXPECT_EQ(Client().Receives, 0) << "the answers come on the following frames";
+    EXPECT_TRUE(P().LanSearchRunning());
+    // One frame takes every answer that is there.
+    P().PollLanSearch(P().m_uSearchStart + 16);
     for (int k = 0; k < 7; ++k) {
         const std::string expected = "Host" + std::to_string(k + 1) + "    Ping: ";
         EXPECT_EQ(P().m_asServerNames[k].substr(0, expected.size()), expected) << k;
@@ -154,21 +160,27 @@ TEST_F(PregameNetworkTest, ASearchListsTheFirstSevenAnswersInArrivalOrder) {
     }
     // Seven hosts end it: the eighth is never read.
     EXPECT_EQ(Client().Receives, 7 * 3 - 2);
-    EXPECT_EQ(SleepCount::Calls, Client().Receives) << "one sleep after every poll";
-    EXPECT_EQ(SleepCount::Total, 30u * SleepCount::Calls);
+    EXPECT_EQ(SleepCount::Calls, 0) << "the main thread never waits";
+    EXPECT_FALSE(P().LanSearchRunning());
     EXPECT_FALSE(Client().Waiting.empty());
     ExpectTidy(1);
     EXPECT_EQ(P().m_pBtnOptionsOk->Selectable, 0) << "nothing chosen yet";
 }
 
-TEST_F(PregameNetworkTest, ASearchThatFindsNobodyEndsAfterSeventyPolls) {
+TEST_F(PregameNetworkTest, ASearchThatFindsNobodyEndsWhenItsWaitIsOver) {
     Build();
     P().m_asServerNames[3] = "Left from before";
     Client().Queue({27, 1}, "10.0.0.1");
     P().SetScreen(BL_UI_JOIN_GAME);
-    EXPECT_EQ(Client().Receives, 70);
-    EXPECT_EQ(SleepCount::Calls, 70);
-    EXPECT_EQ(SleepCount::Total, 2100u);
+    EXPECT_EQ(Names(), std::vector<std::string>(7, Empty()));
+    const unsigned start = P().m_uSearchStart;
+    for (unsigned frame = 0; frame < BLLanSearch::WaitMs; frame += 700) {
+        P().PollLanSearch(start + frame);
+        EXPECT_TRUE(P().LanSearchRunning()) << frame;
+    }
+    P().PollLanSearch(start + BLLanSearch::WaitMs);
+    EXPECT_FALSE(P().LanSearchRunning());
+    EXPECT_EQ(SleepCount::Calls, 0) << "the main thread never waits";
     EXPECT_EQ(Names(), std::vector<std::string>(7, Empty()));
     for (int k = 0; k < 7; ++k) {
         EXPECT_EQ(P().m_apServerButtons[k]->Selectable, 0) << k;
@@ -179,6 +191,7 @@ TEST_F(PregameNetworkTest, ASearchThatFindsNobodyEndsAfterSeventyPolls) {
     // Refresh searches again; OK stays inert on an empty entry.
     Client().QueuePong("Alpha", "127.0.0.1", 25);
     Press(P().m_pBtnRefresh);
+    FinishSearch();
     ExpectTidy(2);
     EXPECT_EQ(P().m_asServerNames[0].rfind("Alpha    Ping: ", 0), 0u);
     const int ping = std::atoi(P().m_asServerNames[0].c_str() + std::strlen("Alpha    Ping: "));
@@ -189,6 +202,18 @@ TEST_F(PregameNetworkTest, ASearchThatFindsNobodyEndsAfterSeventyPolls) {
     Page(P().m_pBtnOptionsOk);
     EXPECT_TRUE(Env.Clients.empty()) << "an empty entry joins nothing";
     EXPECT_EQ(State(), BL_UI_JOIN_GAME);
+}
+
+TEST_F(PregameNetworkTest, LeavingTheJoinScreenEndsItsSearch) {
+    Build();
+    P().SetScreen(BL_UI_JOIN_GAME);
+    ASSERT_TRUE(P().LanSearchRunning());
+    Client().QueuePong("Late", "10.0.0.9");
+    P().SetScreen(BL_UI_NETWORK);
+    EXPECT_FALSE(P().LanSearchRunning());
+    P().PollLanSearch(P().m_uSearchStart + 10);
+    EXPECT_EQ(Client().Receives, 0) << "an answer after leaving is not read";
+    ExpectTidy(1);
 }
 
 TEST_F(PregameNetworkTest, ThePlacesAt1024By768) {
@@ -254,6 +279,7 @@ TEST_F(PregameNetworkTest, JoiningAChosenHost) {
         Env.NetworkWorks = works;
         Env.Clients.clear();
         P().SetScreen(BL_UI_JOIN_GAME);
+        FinishSearch();
         if (!works) {
             Press(P().m_apServerButtons[1]);
             EXPECT_EQ(P().m_apServerButtons[0]->Ticked, 0);
@@ -263,6 +289,7 @@ TEST_F(PregameNetworkTest, JoiningAChosenHost) {
             // The list was found again: the search starts afresh each time.
             Client().QueuePong("Alpha", "127.0.0.1");
             Press(P().m_pBtnRefresh);
+            FinishSearch();
             Press(P().m_apServerButtons[0]);
         }
         Page(P().m_pBtnOptionsOk);
@@ -287,6 +314,7 @@ TEST_F(PregameNetworkTest, TheMouseChoosesAHostAndJoinsIt) {
     Build();
     Client().QueuePong("Alpha", "127.0.0.1");
     P().SetScreen(BL_UI_JOIN_GAME);
+    FinishSearch();
     Click(P().m_apServerButtons[0]);
     EXPECT_EQ(P().m_apServerButtons[0]->Ticked, 1);
     // The choice outlives the mouse leaving it for OK.
@@ -432,6 +460,7 @@ TEST_F(PregameNetworkTest, TheJoinScreenPaintsOnlyFilledEntries) {
     Build();
     Client().QueuePong("Alpha", "127.0.0.1");
     P().SetScreen(BL_UI_JOIN_GAME);
+    FinishSearch();
     P().m_pEnvironment = &recorder;
     P().PaintJoinGame();
     const auto text = BLPregameInterface::TemplateText;

@@ -2,11 +2,13 @@
 // selectors' places, arrows and index conversions, what OK writes and asks of
 // the application on each page, Cancel, the network game's game page, and
 // the pages as both the main menu and a game level reach them.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "App/Profile/SE_UserProfile.h"
 #include "Core/Engine/ZK_Capabilities.h"
+#include "D3DX/Font/D3DX9Font.h"
 #include "PregameWorld.h"
 #include "UI/Menus/BL_PregameOptions.h"
 
@@ -349,6 +351,28 @@ TEST_F(PregameOptionsTest, AStoredValueWithoutAChoicePaintsNoValue) {
     BLOptionSelector& shadows = VideoSelector(Shadows);
     BLOptionSelector::OnArrow(shadows.m_pLeftArrow, &shadows);
     EXPECT_EQ(shadows.m_nIndex, 3) << "the arrows bring it back to the last choice";
+}
+
+TEST_F(PregameOptionsTest, LabelsStayLeftOfTheirArrows) {
+    BLPregameInterface& p = BuildWith();
+    // A label far longer than its room, as a long translation may be.
+    VideoSelector(Aniso).m_sLabel = std::string(120, 'W');
+    p.SetScreen(BL_UI_OPTIONS_VIDEO);
+    Env.Texts.clear();
+    Env.Rects.clear();
+    Env.Formats.clear();
+    p.Update(1.0f);
+    int labels = 0;
+    for (int i = 0; i < NumVideo; ++i) {
+        const BLOptionSelector& selector = VideoSelector(i);
+        const auto at = std::find(Env.Texts.begin(), Env.Texts.end(), selector.m_sLabel);
+        ASSERT_NE(at, Env.Texts.end()) << i;
+        const std::size_t k = static_cast<std::size_t>(at - Env.Texts.begin());
+        EXPECT_LE(Env.Rects[k][2], selector.m_pLeftArrow->x) << selector.m_sLabel;
+        EXPECT_EQ(Env.Formats[k] & DT_NOCLIP, 0u) << "clipped at its right edge: " << i;
+        ++labels;
+    }
+    EXPECT_EQ(labels, NumVideo);
 }
 
 TEST_F(PregameOptionsTest, ThePagesFromTheMainMenuAndFromAGameLevel) {

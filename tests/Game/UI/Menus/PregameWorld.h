@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -48,6 +49,9 @@ public:
     SkirmishRequest Skirmish;
     bool Quit = false, Relaunch = false, SaveWorks = true, NetworkWorks = true;
     std::vector<std::string> Texts;
+    // Beside each text: its rectangle (left, top, right, bottom) and format.
+    std::vector<std::array<int, 4>> Rects;
+    std::vector<unsigned> Formats;
 
     float ViewWidth() const override { return Width; }
     float ViewHeight() const override { return Height; }
@@ -93,6 +97,8 @@ public:
                   unsigned format, std::uint32_t colour, std::uint32_t shadow,
                   int shadowOffset) override {
         Texts.push_back(text);
+        Rects.push_back({rect[0], rect[1], rect[2], rect[3]});
+        Formats.push_back(format);
         BLPregameEnvironment::DrawText(font, text, rect, format, colour, shadow, shadowOffset);
     }
 };
