@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Files/ZK_File.h"
@@ -42,6 +43,11 @@ std::uint16_t Get16(const unsigned char* p) {
 void Put16(FILE* stream, std::uint16_t value) {
     const unsigned char bytes[2] = {std::uint8_t(value), std::uint8_t(value >> 8)};
     std::fwrite(bytes, 1, 2, stream);
+}
+
+void Put32(FILE* stream, std::uint32_t value) {
+    Put16(stream, std::uint16_t(value));
+    Put16(stream, std::uint16_t(value >> 16));
 }
 
 template <typename T> T* AllocateZeroed(std::size_t count) {
@@ -230,8 +236,17 @@ void ZKTerrain::LoadTerrain(const char* heightfield, const char* colormap) {
     BuildPatches();
 }
 
+// The image holds only each height's high byte, so the full heights also go
+// to "height.dat" beside it, which LoadTerrain prefers; a folder saved before
+// that has only the image and still loads from it. A terrain with a second
+// surface writes no "height.dat": that file has no room for the second
+// heights and would hide the image's.
 void ZKTerrain::SaveHeightmap(const char* name) {
-    if (!HeightMap || !ZK.Device || !name)
+    if (!HeightMap || !name)
+        return;
+    if (!SecondHeightMap)
+        SaveHeightDat(name);
+    if (!ZK.Device)
         return;
     IDirect3DTexture9* texture = nullptr;
     if (FAILED(D3DXCreateTexture(ZK.Device, UINT(Width), UINT(Height), 1, 0, D3DFMT_A8R8G8B8,
@@ -252,6 +267,22 @@ void ZKTerrain::SaveHeightmap(const char* name) {
         D3DXSaveTextureToFileA(name, D3DXIFF_TGA, texture, nullptr);
     }
     texture->Release();
+}
+
+void ZKTerrain::SaveHeightDat(const char* imageName) const {
+    const std::string image(imageName);
+    const std::size_t slash = image.find_last_of("/\\");
+    const std::string name =
+        (slash == std::string::npos ? std::string() : image.substr(0, slash + 1)) + "height.dat";
+    FILE* stream = Platform::OpenFile(name.c_str(), "wb");
+    if (!stream)
+        return;
+    Put32(stream, std::uint32_t(Width));
+    Put32(stream, std::uint32_t(Height));
+    const std::size_t cells = std::size_t(Width) * std::size_t(Height);
+    for (std::size_t i = 0; i < cells; ++i)
+        Put16(stream, HeightMap[i]);
+    std::fclose(stream);
 }
 
 void ZKTerrain::SaveColormap(const char* name) {

@@ -78,6 +78,7 @@ public:
     bool LoadHeightmap(const char* name);
     // A missing or refused file changes nothing.
     void LoadColormap(const char* name);
+    // The heightmap image, and the full heights as "height.dat" in its folder.
     void SaveHeightmap(const char* name);
     void SaveColormap(const char* name);
     float GetHeight(float wx, float wy);
@@ -169,6 +170,7 @@ private:
     void CalculateNormals(int which);
     void CalculateNormal(int x, int y);
     void FreeGrids();
+    void SaveHeightDat(const char* imageName) const;
 
     void BuildPatches();
     void InitializeVertexBuffers();

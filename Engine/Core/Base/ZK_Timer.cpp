@@ -86,7 +86,7 @@ void ZKTimer::GT_Initialize(int ticksPerSecond) {
     UseRDTSC = 0;
     UseQPC = 0;
     TicksPerSecond = static_cast<float>(ticksPerSecond);
-    CurrentTickCount = LastTickCount = GetTickCount();
+    StartTickCount = CurrentTickCount = LastTickCount = GetTickCount();
     LastTicks = GT_GetTicks();
 }
 

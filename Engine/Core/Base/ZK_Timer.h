@@ -21,6 +21,9 @@ public:
     std::int64_t LastCounter = 0;
     std::uint32_t CurrentTickCount = 0;
     std::uint32_t LastTickCount = 0;
+    // The system tick count when the timer was initialised: the origin of the
+    // game's engine seconds, which stay small enough for a float's precision.
+    std::uint32_t StartTickCount = 0;
     float TotalTicks = 0.0f;
     std::int32_t UseRDTSC = 0;
     std::int32_t UseQPC = 0;

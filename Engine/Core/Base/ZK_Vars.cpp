@@ -120,7 +120,9 @@ void ZKVars::Load(const char* fileName) {
         char name[256];
         if (std::sscanf(line, "%255s", name) != 1)
             continue;
-        ZKEngineVariable* variable = Find(name);
+        // Names are registered in lower case; a line written by hand in
+        // another case still names its variable.
+        ZKEngineVariable* variable = Find(Lowered(name).c_str());
         if (!variable || !variable->Storage)
             continue;
         // "name = value": white space must separate the name from "=".

@@ -139,10 +139,13 @@ void ZKEngine::Initialize() {
     if (Settings.LogEnabled)
         LogMessage(1, "DirectX version %s", versionText);
     if (version < RequiredDXVersion) {
+        // What is missing on this system, not a web page for a Windows runtime.
         MessageBoxA(WindowHandle,
-                    "You need to install the DirectX 9c or later runtimes from "
-                    "http://www.microsoft.com/directx before running this program.",
-                    "DirectX 9c not installed",
+                    "The graphics layer could not be started: this program draws through "
+                    "OpenGL 4.5 (libepoxy.so.0, Debian package libepoxy0) and needs an OpenGL "
+                    "4.5 driver (Mesa's, package libgl1-mesa-dri, or the graphics card's own). "
+                    "Install them before running this program.",
+                    "OpenGL 4.5 driver not installed",
                     MB_OK | MB_ICONERROR | MB_SYSTEMMODAL | MB_SETFOREGROUND);
         ExitProcess(static_cast<UINT>(-1));
     }

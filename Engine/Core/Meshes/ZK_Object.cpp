@@ -8,8 +8,12 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <numeric>
+#include <unordered_map>
+#include <vector>
 
 #include "Core/Engine/ZK_Engine.h"
+#include "Models/Characters/ZK_Character.h"
 #include "Models/Collision/ZK_Ray.h"
 #include "Rendering/Materials/ZK_Material.h"
 
@@ -116,28 +120,34 @@ void ZKSegment::GetBBox(D3DXVECTOR3* minimum, D3DXVECTOR3* maximum) {
     }
 }
 
+// Faces are grouped by material in the order each material first appears,
+// keeping the faces' own order within a group: the same file gives the same
+// buffers and the same saved model on every run (an order by the materials'
+// addresses changed from run to run).
 void ZKSegment::SortMaterials() {
     if (!Faces || NumFaces < 2)
         return;
-    auto key = [this](int k) { return reinterpret_cast<std::uintptr_t>(Faces[k].Material); };
-    auto exchange = [this](int a, int b) {
-        std::swap(Faces[a], Faces[b]);
-        for (int set = 0; set < std::min(NumTexCoordSets, MaxTexCoordSets); ++set) {
-            if (float* coords = TexCoords[set])
-                std::swap_ranges(coords + 6 * a, coords + 6 * a + 6, coords + 6 * b);
-        }
-    };
-    for (int gap = NumFaces / 2; gap > 0; gap /= 2) {
-        bool exchanged = true;
-        while (exchanged) {
-            exchanged = false;
-            for (int k = 0; k + gap < NumFaces; ++k) {
-                if (key(k + gap) < key(k)) {
-                    exchange(k, k + gap);
-                    exchanged = true;
-                }
-            }
-        }
+    std::unordered_map<const ZKMaterial*, int> rank;
+    for (int k = 0; k < NumFaces; ++k)
+        rank.emplace(Faces[k].Material, int(rank.size()));
+    std::vector<int> order(std::size_t(NumFaces), 0);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return rank[Faces[a].Material] < rank[Faces[b].Material];
+    });
+    if (std::is_sorted(order.begin(), order.end()))
+        return;
+    const std::vector<ZK_FACE> faces(Faces, Faces + NumFaces);
+    for (int k = 0; k < NumFaces; ++k)
+        Faces[k] = faces[std::size_t(order[std::size_t(k)])];
+    for (int set = 0; set < std::min(NumTexCoordSets, MaxTexCoordSets); ++set) {
+        float* coords = TexCoords[set];
+        if (!coords)
+            continue;
+        const std::vector<float> copy(coords, coords + 6 * std::size_t(NumFaces));
+        for (int k = 0; k < NumFaces; ++k)
+            std::copy_n(copy.begin() + 6 * std::ptrdiff_t(order[std::size_t(k)]), 6,
+                        coords + 6 * std::ptrdiff_t(k));
     }
 }
 
@@ -155,6 +165,9 @@ int ZKSegment::GetNumberOfMaterials() const {
 // ---- Objects ----------------------------------------------------------------------
 
 ZKObject::~ZKObject() {
+    // Keys a character installed are its motions' lists: they go back to it
+    // before the segments free their own.
+    ZKCharacter::ForgetObject(this);
     if (SegmentBuffers)
         FreeD3DPipelineData();
     for (ZKSegment* segment : Segments)

@@ -216,8 +216,12 @@ public:
         HARDWARE_SKINNING = 0x4,
     };
 
-    ZKCharacter() = default;
+    ZKCharacter();
     ~ZKCharacter() override;
+    // An object about to be destroyed: no character keeps its segments among
+    // the installed ones (their key lists are the motions' and are given back
+    // first), and no character entity keeps it among its own objects.
+    static void ForgetObject(const ZKObject* object);
     ZKCharacter(const ZKCharacter&) = delete;
     ZKCharacter& operator=(const ZKCharacter&) = delete;
 
@@ -332,6 +336,8 @@ public:
 
     ZKCharacterEntity();
     ~ZKCharacterEntity() override;
+    // Every character entity alive, for ZKCharacter::ForgetObject.
+    static std::vector<ZKCharacterEntity*>& LiveEntities();
     ZKCharacterEntity(const ZKCharacterEntity&) = delete;
     ZKCharacterEntity& operator=(const ZKCharacterEntity&) = delete;
 
@@ -339,6 +345,8 @@ public:
     // Mode 0 starts the motion now; any other mode queues it.
     void InitiateMotion(long motion, ZKAnimationMode mode, int loop, float speed) override;
     void SetMotion(long motion);
+    // With blending: the pose shown now, kept for the next motion to blend from.
+    void StoreBlendPose();
     void ClearAnimationQueue() { MotionQueue.clear(); }
     void Animate(float ticks) override;
     void PlayAnimationEvents(long layer, float ticks);
@@ -403,6 +411,8 @@ private:
     void StartEmitter(std::size_t layer, const ZK_CHARACTER_EVENT_EMITTER& event);
     void PlaySound(const ZK_CHARACTER_EVENT_SOUND& event);
     std::vector<ZKObject*> OwnedObjects; // duplicates made for this entity
+
+    friend class ZKCharacter; // ForgetObject
 };
 
 // One bone's pull on a vertex.

@@ -34,13 +34,20 @@ D3DXMATRIX WithoutTranslation(D3DXMATRIX m) {
 
 } // namespace
 
+std::vector<ZKCharacterEntity*>& ZKCharacterEntity::LiveEntities() {
+    static auto* live = new std::vector<ZKCharacterEntity*>;
+    return *live;
+}
+
 ZKCharacterEntity::ZKCharacterEntity() {
+    LiveEntities().push_back(this);
     InitializePlacement();
     CurrentMotion = -1;
     PreviousMotion = -1;
 }
 
 ZKCharacterEntity::~ZKCharacterEntity() {
+    std::erase(LiveEntities(), this);
     MotionQueue.clear();
     // Nothing may keep pointing at this entity or its layers.
     for (ZKSound* sound : ZK.Media.SoundEngine.Sounds)
@@ -190,6 +197,7 @@ void ZKCharacterEntity::SetMotion(long motion) {
     const ZKCharacterMotionList* motions = Motions();
     if (!motions || motion < 0 || std::size_t(motion) >= motions->size())
         motion = 0;
+    StoreBlendPose();
     SpeedVector.x = SpeedVector.z = 0;
     PreviousMotion = CurrentMotion;
     CurrentMotion = std::int32_t(motion);
@@ -223,9 +231,20 @@ void ZKCharacterEntity::SetMotion(long motion) {
             t.PositionKeyCache = t.RotationKeyCache = t.ScaleKeyCache = 0;
         own->LastFrame = target->Object->LastKeyframe;
     }
-    if (Blending && FirstBones() && Character->Layers[0]->MotionData.Kind == ZK_MOTION_ANB)
-        FirstBones()->AnimateStore(float(Frame), StoredRotations.data(), StoredPositions.data(),
-                                   StoredScales.data());
+}
+
+// The pose the new motion blends from is the one being shown: taken with the
+// old motion's keys at the old frame, before the new keys replace them (taken
+// after, it was the new motion's first frame and blending did nothing).
+void ZKCharacterEntity::StoreBlendPose() {
+    ZKEntity* bones = FirstBones();
+    if (!Blending || !bones || !Character || Character->Layers.empty() ||
+        Character->Layers[0]->MotionData.Kind != ZK_MOTION_ANB || CurrentMotion < 0 ||
+        bones->SegmentTransformations.size() > StoredRotations.size())
+        return;
+    Character->InitializeKeyframes(0, bones, CurrentMotion);
+    bones->AnimateStore(float(Frame), StoredRotations.data(), StoredPositions.data(),
+                        StoredScales.data());
 }
 
 void ZKCharacterEntity::MorphLayer(std::size_t i) {

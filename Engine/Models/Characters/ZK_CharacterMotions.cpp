@@ -4,6 +4,7 @@
 // another kind) are skipped with one log line.
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "Core/Engine/ZK_Engine.h"
 #include "Models/Characters/ZK_Character.h"
@@ -55,7 +56,31 @@ ZK_CHARACTER_MOTION::~ZK_CHARACTER_MOTION() {
         delete event;
 }
 
+namespace {
+
+// Never destroyed: objects freed by exit handlers still look it up.
+std::vector<ZKCharacter*>& LiveCharacters() {
+    static auto* live = new std::vector<ZKCharacter*>;
+    return *live;
+}
+
+} // namespace
+
+ZKCharacter::ZKCharacter() {
+    LiveCharacters().push_back(this);
+}
+
+void ZKCharacter::ForgetObject(const ZKObject* object) {
+    if (!object)
+        return;
+    for (ZKCharacter* character : LiveCharacters())
+        character->ReleaseKeysOf(object);
+    for (ZKCharacterEntity* entity : ZKCharacterEntity::LiveEntities())
+        std::erase(entity->OwnedObjects, object);
+}
+
 ZKCharacter::~ZKCharacter() {
+    std::erase(LiveCharacters(), this);
     ReleaseInstalledKeys();
     RestoreMorphBuffers();
     for (ZK_CHARACTER_MESHLAYER* layer : Layers) {

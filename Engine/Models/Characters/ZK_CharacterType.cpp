@@ -224,11 +224,41 @@ void ZKCharacter::SetBBox(ZKSegment* segment, ZK_CHARACTER_BBOX* box) {
         r = radius;
 }
 
+namespace {
+
+// Gives back, on every way out, the library archive that was current before
+// (or none).
+class LibraryScope {
+public:
+    LibraryScope()
+        : m_bWasOpen(ZK.FileSystem.LibraryOpen != 0), m_Name(ZK.FileSystem.OpenLibraryName) {}
+    ~LibraryScope() {
+        ZKFileSystem& files = ZK.FileSystem;
+        if (!m_bWasOpen) {
+            if (files.LibraryOpen)
+                files.CloseLibrary();
+        } else if (!files.LibraryOpen || files.OpenLibraryName != m_Name) {
+            files.OpenLibrary(m_Name);
+        }
+    }
+    LibraryScope(const LibraryScope&) = delete;
+    LibraryScope& operator=(const LibraryScope&) = delete;
+
+private:
+    bool m_bWasOpen;
+    std::string m_Name;
+};
+
+} // namespace
+
 ZKCharacter* ZKEngine::LoadCharacterType(const std::string& name) {
     OptimisationOff optimisation;
     if (auto* loaded = static_cast<ZKCharacter*>(FindResource(name.c_str(), ZK_RESOURCE_CHARACTER)))
         return loaded;
     LoadingMark mark(name);
+    // The type's archive is current only while it loads: left open, every
+    // later file read would look in it and miss the disk.
+    LibraryScope library;
     ZKCharacter::SearchForSharedAnimation(name);
 
     FileSystem.OpenLibrary(name + ".chr");

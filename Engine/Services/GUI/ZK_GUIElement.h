@@ -101,6 +101,9 @@ public:
     float UnselectedColor[3] = {0, 0, 0}; // r, g, b, 0 to 255
     float SelectedColor[3] = {0, 0, 0};
     std::int32_t RefCount = 0;
+    // Removed from its window while a script held it: the script's last
+    // release deletes it.
+    std::uint8_t PendingDelete = 0;
 
     // Live elements, and the quad buffer they share (null until the first
     // quad, released with the last element or on a lost device).

@@ -80,6 +80,19 @@ void ZKGUIWindow::RemoveElement(ZKGUIElement* element) {
     if (!element)
         return;
     ForgetTitleBarElement(element);
+    // Listed by another window, it leaves that list too: it would point at
+    // nothing there.
+    if (ZKGUIWindow* owner = element->Window; owner && owner != this) {
+        owner->Elements.remove(element);
+        ++owner->Removals;
+        owner->ForgetTitleBarElement(element);
+    }
+    // A script that still holds the element frees it with its last reference.
+    if (element->RefCount > 0) {
+        element->Window = nullptr;
+        element->PendingDelete = 1;
+        return;
+    }
     delete element;
 }
 

@@ -32,7 +32,9 @@ public:
     void Hide() { Visible = 0; }
     // Appends at the front of the z-order; the window owns it from now on.
     void AddElement(ZKGUIElement* element);
-    // Takes every entry of the element out of the list, then destroys it.
+    // Takes every entry of the element out of the list (and out of another
+    // window that lists it), then destroys it, or marks it for a script's
+    // last release to destroy.
     void RemoveElement(ZKGUIElement* element);
     void MoveElementToFront(ZKGUIElement* element);
     // Any case; the last match in z-order, or null.
@@ -60,6 +62,9 @@ public:
     ZKGUIText* TitleText = nullptr;
     std::list<ZKGUIElement*> Elements; // back (first) to front (last)
     std::int32_t RefCount = 0;
+    // Removed from the desktop by a script that still held it: the script's
+    // last release deletes it.
+    std::uint8_t PendingDelete = 0;
 
 private:
     void FadeElement(ZKGUIElement* element, float ticks);

@@ -18,9 +18,11 @@ namespace {
 // and vendor 0x045E, then the tail DirectInput gives every HID product.
 const GUID kXbox360Product{0x028E045E, 0, 0, {0, 0, 'P', 'I', 'D', 'V', 'I', 'D'}};
 
-constexpr const char* kDirectXMissing =
-    "You need to install the DirectX 9 or later runtimes from "
-    "https://www.microsoft.com/download/details.aspx?id=35 before running this program.";
+// What is missing on this system, not a web page for a Windows runtime.
+constexpr const char* kInputLibraryMissing =
+    "The input layer could not be loaded: this program reads the keyboard, mouse and game "
+    "controllers through SDL2 (libSDL2-2.0.so.0, Debian package libsdl2-2.0-0). Install it, or "
+    "reinstall the game, before running this program.";
 
 } // namespace
 
@@ -256,7 +258,7 @@ void ZKInput::InitializeDevices(int withMouse) {
     if (!Library) {
         Library = LoadLibraryA("dinput8.dll");
         if (!Library) {
-            MessageBoxA(ZK.WindowHandle, kDirectXMissing, "DirectX 9 not installed",
+            MessageBoxA(ZK.WindowHandle, kInputLibraryMissing, "SDL2 not installed",
                         MB_ICONERROR | MB_SYSTEMMODAL | MB_SETFOREGROUND);
             ExitProcess(static_cast<UINT>(-1));
         }

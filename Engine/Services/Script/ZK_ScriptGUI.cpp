@@ -64,6 +64,20 @@ void AddWindow(ZKGUIWindow* window, ZKGUIDesktop* desktop) {
         desktop->AddWindow(window);
 }
 
+// A script cannot take a window back as C++ code can: one it removes from
+// the desktop is destroyed (with the script's last reference, when it still
+// holds one). A window the desktop does not list is left alone.
+void RemoveWindow(ZKGUIWindow* window, ZKGUIDesktop* desktop) {
+    if (!window || std::find(desktop->Windows.begin(), desktop->Windows.end(), window) ==
+                       desktop->Windows.end())
+        return;
+    desktop->RemoveWindow(window);
+    if (window->RefCount > 0)
+        window->PendingDelete = 1;
+    else
+        delete window;
+}
+
 // The declaration leaves out the operation's final flag.
 ZKGUIBitmap* BitmapCreate(const std::string& name, const std::string& image, int x0, int y0,
                           int width, int height, int method, int scalableX, int scalableY,
@@ -106,7 +120,8 @@ void RegisterDesktop(asIScriptEngine* e, const char* t) {
     Method_<D, &D::RenderWorld>(e, t, "void   RenderWorld (bool state)");
     ZKScriptAdapter::RegisterObjectMethod(e, t, "void   AddWindow (ZKGUIWindow &inout)",
                                           asFUNCTION(AddWindow), asCALL_CDECL_OBJLAST);
-    Method_<D, &D::RemoveWindow>(e, t, "void   RemoveWindow (ZKGUIWindow &inout)");
+    ZKScriptAdapter::RegisterObjectMethod(e, t, "void   RemoveWindow (ZKGUIWindow &inout)",
+                                          asFUNCTION(RemoveWindow), asCALL_CDECL_OBJLAST);
     Method_<D, &D::FindWindowA>(e, t, "ZKGUIWindow &FindWindow (const string &in)");
 }
 

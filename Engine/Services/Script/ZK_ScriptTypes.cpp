@@ -335,6 +335,14 @@ template <class Object, class Counter> void Release(Object* self) {
     static_cast<Counter*>(self)->DecRef();
 }
 
+// A GUI element or window removed while the script held it is freed by its
+// last release (see RemoveElement): until then the handle stays valid.
+template <class Object, class Counter> void ReleaseRemovable(Object* self) {
+    auto* counted = static_cast<Counter*>(self);
+    if (counted->DecRef() <= 0 && counted->PendingDelete)
+        delete counted;
+}
+
 // Engine objects belong to the engine: a script's release of a light never
 // frees it, even when no list owns it.
 void ReleaseLight(ZKLight* self) {
@@ -360,6 +368,11 @@ template <class Object, class Counter> CountedForm Form(bool assignment = true) 
             assignment};
 }
 
+template <class Object, class Counter> CountedForm RemovableForm() {
+    return {asFUNCTION((AddReference<Object, Counter>)),
+            asFUNCTION((ReleaseRemovable<Object, Counter>)), true};
+}
+
 const std::map<std::string, CountedForm>& CountedForms() {
     static const std::map<std::string, CountedForm> forms = {
         {"ZKSound", Form<ZKSound, ZKSound>()},
@@ -369,7 +382,7 @@ const std::map<std::string, CountedForm>& CountedForms() {
         {"ZKSegment", Form<ZKSegment, ZKSegment>()},
         {"ZKViewport", Form<ZKViewport, ZKViewport>()},
         {"ZKConsole", Form<ZKConsole, ZKConsole>()},
-        {"ZKGUIWindow", Form<ZKGUIWindow, ZKGUIWindow>()},
+        {"ZKGUIWindow", RemovableForm<ZKGUIWindow, ZKGUIWindow>()},
         {"ZKGUIDesktop", Form<ZKGUIDesktop, ZKGUIDesktop>()},
         {"ZKGUI", Form<ZKGUI, ZKGUI>()},
         {"ZKEngineVariable", Form<ZKEngineVariable, ZKEngineVariable>()},
@@ -389,15 +402,15 @@ const std::map<std::string, CountedForm>& CountedForms() {
         {"ZKCharacter", Form<ZKCharacter, ZKEngineResource>()},
         {"ZKCharacterEntity", Form<ZKCharacterEntity, ZKEngineResource>()},
         {"ZKMovie", Form<ZKMovie, ZKEngineResource>(false)},
-        {"ZKGUIElement", Form<ZKGUIElement, ZKGUIElement>()},
-        {"ZKGUILine", Form<ZKGUILine, ZKGUIElement>()},
-        {"ZKGUIBitmap", Form<ZKGUIBitmap, ZKGUIElement>()},
-        {"ZKGUIBox", Form<ZKGUIBox, ZKGUIElement>()},
-        {"ZKGUIText", Form<ZKGUIText, ZKGUIElement>()},
-        {"ZKGUICheckbox", Form<ZKGUICheckbox, ZKGUIElement>()},
-        {"ZKGUICombo", Form<ZKGUICombo, ZKGUIElement>()},
-        {"ZKGUIList", Form<ZKGUIList, ZKGUIElement>()},
-        {"ZKGUISlider", Form<ZKGUISlider, ZKGUIElement>()},
+        {"ZKGUIElement", RemovableForm<ZKGUIElement, ZKGUIElement>()},
+        {"ZKGUILine", RemovableForm<ZKGUILine, ZKGUIElement>()},
+        {"ZKGUIBitmap", RemovableForm<ZKGUIBitmap, ZKGUIElement>()},
+        {"ZKGUIBox", RemovableForm<ZKGUIBox, ZKGUIElement>()},
+        {"ZKGUIText", RemovableForm<ZKGUIText, ZKGUIElement>()},
+        {"ZKGUICheckbox", RemovableForm<ZKGUICheckbox, ZKGUIElement>()},
+        {"ZKGUICombo", RemovableForm<ZKGUICombo, ZKGUIElement>()},
+        {"ZKGUIList", RemovableForm<ZKGUIList, ZKGUIElement>()},
+        {"ZKGUISlider", RemovableForm<ZKGUISlider, ZKGUIElement>()},
     };
     return forms;
 }

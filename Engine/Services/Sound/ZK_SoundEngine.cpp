@@ -52,10 +52,13 @@ ZKSoundEngine::~ZKSoundEngine() {
 int ZKSoundEngine::Initialize() {
     Library = LoadLibraryA("dsound.dll");
     if (!Library) {
+        // The user is told what is missing on this system, not sent to a web
+        // page for a Windows runtime.
         ZK.MessageBoxA(ZK.WindowHandle,
-                       "You need to install the DirectX 9.0 or later runtimes from "
-                       "http://www.microsoft.com/directx before running this program.",
-                       "DirectX 9.0 not installed",
+                       "The sound layer could not be loaded: this program plays sound through "
+                       "OpenAL Soft (libopenal.so.1, Debian package libopenal1). Install it, or "
+                       "reinstall the game, before running this program.",
+                       "OpenAL Soft not installed",
                        MB_ICONERROR | MB_SYSTEMMODAL | MB_SETFOREGROUND);
         ExitProcess(static_cast<UINT>(-1));
     }

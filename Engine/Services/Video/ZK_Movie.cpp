@@ -365,10 +365,20 @@ void ZKMovie::OnLostDevice() {
     if (Position)
         Position->get_CurrentPosition(&SavedPosition);
     CleanupDShow();
-    if (Texture)
+    // No material may point at the texture deleted here until the reset
+    // brings the new one: the slots are emptied and remembered.
+    EmptiedSlots.clear();
+    if (Texture) {
+        ZK.Materials.Iterate([this](ZKEngineResource* resource) {
+            auto* material = static_cast<ZKMaterial*>(resource);
+            for (int stage = 0; stage < ZKMaterial::NumTextureStages; ++stage)
+                if (material->StageTextures[stage] == Texture) {
+                    material->StageTextures[stage] = nullptr;
+                    EmptiedSlots.push_back({material, stage});
+                }
+        });
         ZK.DeleteResource(Texture);
-    // The old pointer stays in PreviousTexture only to find the materials
-    // that used it; nothing reads through it.
+    }
     Texture = nullptr;
     D3DTexture = nullptr;
 }
@@ -381,14 +391,16 @@ void ZKMovie::OnResetDevice() {
         SingleMipLevel single;
         InitDShowTextureRenderer(MovieFile);
     }
-    // A movie that never had a texture leaves empty slots alone.
-    if (PreviousTexture) {
+    // Only materials still alive are touched (one deleted meanwhile is simply
+    // not found), and only slots nobody filled since.
+    if (!EmptiedSlots.empty()) {
         ZK.Materials.Iterate([this](ZKEngineResource* resource) {
             auto* material = static_cast<ZKMaterial*>(resource);
-            for (ZKTexture*& slot : material->StageTextures)
-                if (slot == PreviousTexture)
-                    slot = Texture;
+            for (const EmptiedSlot& emptied : EmptiedSlots)
+                if (emptied.Material == material && !material->StageTextures[emptied.Stage])
+                    material->StageTextures[emptied.Stage] = Texture;
         });
+        EmptiedSlots.clear();
     }
     PreviousTexture = Texture;
     if (Position)

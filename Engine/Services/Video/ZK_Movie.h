@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "Core/Base/ZK_Resource.h"
 #include "Direct3D/D3D9.h"
@@ -86,6 +87,13 @@ public:
     std::uint8_t Sound = 0;
     std::uint8_t Looping = 0;
     double SavedPosition = 0.0; // seconds, across a lost device
+    // The material slots that showed the texture, emptied while the device is
+    // lost and given the new texture at the reset.
+    struct EmptiedSlot {
+        const ZKEngineResource* Material;
+        int Stage;
+    };
+    std::vector<EmptiedSlot> EmptiedSlots;
 
     // Set by the renderer after a copy; Update marks the texture for upload on
     // the device's thread.

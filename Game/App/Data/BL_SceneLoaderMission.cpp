@@ -240,7 +240,9 @@ bool BLSceneLoader::MissionSave(const std::string& path, bool asSave) {
     BLAI* ai = g_pBLAI;
     TXMLNode* triggers = root->AddChild("Triggers");
     TXMLNode* spawnPoints = root->AddChild("SpawnPoints");
-    TXMLNode* checkPoints = root->AddChild("CheckPoints");
+    // Only a mission that has check points gets the manager on loading (and
+    // with it the check-point commands): a level without them keeps none.
+    TXMLNode* checkPoints = g_pBLCheckPointManager ? root->AddChild("CheckPoints") : nullptr;
     TXMLNode* groups = root->AddChild("Groups");
     if (ai) {
         for (BLTrigger* trigger : ai->m_Triggers)

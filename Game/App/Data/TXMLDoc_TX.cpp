@@ -193,20 +193,28 @@ TXMLNodeAttribute* TXMLNode_TX::AddAttribute(const std::string& name) {
     return m_Attributes.back();
 }
 
+// Setting a name already present replaces its value: a second attribute of the
+// same name would be read back as the first in memory but as the last from a file.
+TXMLNodeAttribute* TXMLNode_TX::Settable(const std::string& name) {
+    if (TXMLNodeAttribute* existing = FindAttribute(name))
+        return existing;
+    return AddAttribute(name);
+}
+
 TXMLNodeAttribute* TXMLNode_TX::SetAttribute(const std::string& name, const std::string& value) {
-    TXMLNodeAttribute* attribute = AddAttribute(name);
+    TXMLNodeAttribute* attribute = Settable(name);
     attribute->SetValue(value);
     return attribute;
 }
 
 TXMLNodeAttribute* TXMLNode_TX::SetAttribute(const std::string& name, int value) {
-    TXMLNodeAttribute* attribute = AddAttribute(name);
+    TXMLNodeAttribute* attribute = Settable(name);
     attribute->SetValue(value);
     return attribute;
 }
 
 TXMLNodeAttribute* TXMLNode_TX::SetAttribute(const std::string& name, float value) {
-    TXMLNodeAttribute* attribute = AddAttribute(name);
+    TXMLNodeAttribute* attribute = Settable(name);
     attribute->SetValue(value);
     return attribute;
 }

@@ -81,6 +81,7 @@ public:
 
 private:
     TXMLNodeAttribute_TX* FindAttribute(const std::string& name);
+    TXMLNodeAttribute* Settable(const std::string& name);
 
     std::string m_sName;
     std::vector<TXMLNode_TX*> m_Children;

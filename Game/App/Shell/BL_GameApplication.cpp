@@ -128,6 +128,23 @@ bool BLGameApplication::ChooseDisplayMode(int desktopWidth, int desktopHeight) {
         if (mode.Width == m_iWidth && mode.Height == m_iHeight && mode.BitsPerPixel == 32)
             return true;
     }
+    if (m_bScreenAutoDetected) {
+        // A desktop larger than the settings allow: the largest 32-bit mode
+        // within the size chosen, full screen, kept for the next start.
+        const Zelkor::ZK_MODE_DESCRIPTION* best = nullptr;
+        for (int i = 0; i < 255 && i < Zelkor::ZKEngine::MaxModes && ZK.Modes[i].Index != -1; ++i) {
+            const Zelkor::ZK_MODE_DESCRIPTION& mode = ZK.Modes[i];
+            if (mode.BitsPerPixel == 32 && mode.Width <= m_iWidth && mode.Height <= m_iHeight &&
+                mode.Width >= 1024 && mode.Height >= 768 &&
+                (!best || mode.Width * mode.Height > best->Width * best->Height))
+                best = &mode;
+        }
+        if (best) {
+            m_iWidth = g_GameSettings.r_ScreenWidth = best->Width;
+            m_iHeight = g_GameSettings.r_ScreenHeight = best->Height;
+            return true;
+        }
+    }
     g_GameSettings.r_ScreenWidth = desktopWidth;
     g_GameSettings.r_ScreenHeight = desktopHeight;
     g_GameSettings.r_UseWindowed = 1;

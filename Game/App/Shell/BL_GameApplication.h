@@ -101,8 +101,9 @@ public:
     // The pieces of Init that decide something, kept apart for tests.
     static int ShadowMapSize(int shadowQuality);
     static void AddEffectDefines(int pixelShaderProfile, int shadersQuality);
-    // Step 5: an exact 32-bit mode of the window size, else a window of the
-    // desktop's size. True when the exact mode exists.
+    // Step 5: an exact 32-bit mode of the window size (after auto-detection,
+    // else the largest smaller one), else a window of the desktop's size.
+    // True when a mode was found.
     bool ChooseDisplayMode(int desktopWidth, int desktopHeight);
     // Step 13: below the requirement, quits, cleans up, reports and exits -1.
     void CheckShaderSupport(int vertexShaderProfile, int pixelShaderProfile);

@@ -143,6 +143,10 @@ int ZKApplication::ApplyScreenRules(int desktopWidth, int desktopHeight) {
         settings.r_ScreenWidth = std::max(desktopWidth, 1024);
         settings.r_ScreenHeight = std::max(desktopHeight, 768);
         settings.r_AutoDetectSettings = 0;
+        // Within the variables' ranges, as the next start reads them back:
+        // a size cut only then would match no mode and give a window.
+        settings.ClampValues();
+        m_bScreenAutoDetected = true;
     } else if (settings.r_UseWindowed == 1) {
         if (desktopWidth < 1024 || desktopHeight < 768) {
             ErrorBox("Разрешение рабочего стола меньше чем 1024x768");

@@ -65,6 +65,9 @@ public:
     int m_iWindowX = 0, m_iWindowY = 0;
     int m_iWidth = 1024, m_iHeight = 768;
     bool m_bWindowed = true;
+    // The size came from the desktop this start (first start): the display
+    // mode may then be the nearest smaller one.
+    bool m_bScreenAutoDetected = false;
 
 protected:
     // The editor mode of the derived application (0: playing).

@@ -65,7 +65,13 @@ void BLTimer::ChangeSpeed(float target, float rate) {
 namespace BL_Util {
 
 float GetEngineTimeSeconds() {
-    return static_cast<float>(Zelkor::ZK.Timer.CurrentTickCount) * 0.001f;
+    // Counted in whole milliseconds since the engine timer started (unsigned,
+    // so the system count's wrap does no harm) and converted once: seconds
+    // since the system started would leave a float steps coarser than a frame
+    // after a few days of uptime. Callers use differences and phases only.
+    const std::uint32_t elapsed =
+        Zelkor::ZK.Timer.CurrentTickCount - Zelkor::ZK.Timer.StartTickCount;
+    return static_cast<float>(static_cast<double>(elapsed) * 0.001);
 }
 
 void LogMessage(const std::string& text) {

@@ -98,6 +98,10 @@ void BLGroup::LoadState(TXMLNode* node) {
     if (TXMLNode* state = node->FindChild("State")) {
         SetMode(state->GetChildInt("Active", 0));
         LoadId(state);
+        // Saves written before the owner was kept have none: the members give it.
+        const int owner = state->GetChildInt("Owner", -1);
+        if (owner >= 0 && g_pBLGameProcess)
+            m_pOwner = g_pBLGameProcess->GetPlayer(owner);
     }
 }
 
@@ -107,6 +111,10 @@ TXMLNode* BLGroup::SaveState(TXMLNode* parent) {
         return nullptr;
     TXMLNode* state = node->AddChild("State");
     state->AddChild("Active")->SetAttribute("x", m_iMode);
+    // A group without members (all lost, or not yet made by the mission)
+    // would otherwise come back without the player it was given to.
+    if (m_pOwner)
+        state->AddChildInt("Owner", m_pOwner->m_iNumber);
     SaveId(state);
     return node;
 }

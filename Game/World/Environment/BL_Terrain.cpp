@@ -124,6 +124,10 @@ void BLTerrain::Load(TXMLNode* node) {
     }
     m_pTerrain->WorldScale = worldScale;
     m_pTerrain->HeightScale = float(node->GetChildInt("HeightScale", 12));
+    // Scenes written before the exponent was saved have none: the default.
+    m_fSpecularPower = node->GetChildFloat("SpecularPower", DefaultSpecularPower);
+    if (!std::isfinite(m_fSpecularPower) || m_fSpecularPower < 0.0f)
+        m_fSpecularPower = DefaultSpecularPower;
     ZK.SetTextureLOD(2 - g_GameSettings.r_TerrainTextureQuality);
     if (TXMLNode* decals = node->FindChild("Decals"))
         for (TXMLNode* child : TXMLGetChildren(decals)) {
@@ -281,6 +285,8 @@ TXMLNode* BLTerrain::Save(TXMLNode* parent) {
     TXMLNode* node = parent->AddChild("Terrain");
     node->AddChildInt("WorldScale", m_pTerrain->WorldScale);
     node->AddChildInt("HeightScale", int(m_pTerrain->HeightScale));
+    // The editor sets it and the level loader builds the lookup from it.
+    node->AddChildFloat("SpecularPower", m_fSpecularPower);
     if (!m_StaticDecals.empty()) {
         TXMLNode* decals = node->AddChild("Decals");
         for (BLStaticTerrainDecal* decal : m_StaticDecals)

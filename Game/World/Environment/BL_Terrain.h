@@ -129,7 +129,8 @@ public:
     int WorldScale() const;
 
     Zelkor::ZKTerrain* m_pTerrain = nullptr;
-    float m_fSpecularPower = 64.0f;
+    static constexpr float DefaultSpecularPower = 64.0f;
+    float m_fSpecularPower = DefaultSpecularPower;
     Zelkor::ZKMaterial* m_pMaterial = nullptr;
     Zelkor::ZKMaterialEffect* m_pEffect = nullptr;
     Zelkor::ZKEffectHandle m_hTechniqueNormal = nullptr, m_hTechniqueReflection = nullptr,

@@ -4,6 +4,7 @@
 #include "Engine/Terrain/TerrainFixture.h"
 
 #include <cmath>
+#include <filesystem>
 
 #include "Rendering/Materials/ZK_Material.h"
 
@@ -242,6 +243,37 @@ TEST_F(TerrainFileTest, LoadTerrainPrefersHeightDatAndFallsBackToTheImage) {
     fromDat->LoadTerrain("no-such-image.tga", "");
     EXPECT_TRUE(g_fatal.empty());
     EXPECT_EQ(fromDat->GetHeightmap(3, 3, 0, 0), 777);
+}
+
+TEST_F(TerrainFileTest, SavedHeightsKeepTheirLowBytes) {
+    ZK.Settings.TerrainPatchSize = 8;
+    const auto heights = Grid(16, [](int r, int c) { return std::uint16_t(r * 4000 + c * 37); });
+    std::filesystem::create_directory("level");
+    // The game's flags: no second surface.
+    ZKTerrain* terrain = Load(16, heights, 8);
+    ASSERT_TRUE(terrain->IsLoaded());
+    terrain->HeightMap[5] = 0x1234;
+    std::filesystem::remove("height.dat");
+    terrain->SaveHeightmap("level/height.tga");
+
+    // The image keeps its layout: grey = the high byte, for older readers.
+    int w = 0, h = 0;
+    unsigned char* pixels = ZK.Image.LoadTGA("level/height.tga", &w, &h);
+    ASSERT_NE(pixels, nullptr);
+    ASSERT_EQ(w, 16);
+    EXPECT_EQ(pixels[4 * 5], 0x12);
+    ZK.free(pixels);
+
+    // Loaded back from the level folder, every height is whole.
+    std::filesystem::current_path("level");
+    auto* reloaded = static_cast<ZKTerrain*>(ZK.CreateResource("again", ZK_RESOURCE_TERRAIN));
+    reloaded->Initialize(256, 3, 128, 12);
+    reloaded->LoadTerrain("height.tga", "none");
+    std::filesystem::current_path("..");
+    ASSERT_TRUE(reloaded->IsLoaded());
+    for (int i = 0; i < 256; ++i)
+        EXPECT_EQ(reloaded->HeightMap[i], terrain->HeightMap[i]) << i;
+    EXPECT_EQ(reloaded->HeightMap[5], 0x1234);
 }
 
 TEST_F(TerrainFileTest, MissingImageIsFatalAndLeavesTheTerrainInert) {

@@ -113,6 +113,7 @@ TEST_F(VarsTest, ReaderIsTolerantButKeepsDefaultsForBadLines) {
         {"\nunknown = 5\nn = 010\n", -1.0f, 8, "keep"},   // %i reads octal
         {"n = 0x10\nw = two words\n", -1.0f, 16, "two"},
         {"n = abc\nx = \n", -1.0f, -1, "keep"},
+        {"X = 4\nN = 9\nW = Mixed\n", 4.0f, 9, "Mixed"}, // names in another case
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

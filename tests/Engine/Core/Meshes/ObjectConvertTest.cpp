@@ -64,7 +64,7 @@ TEST_F(ConvertTest, CubeCornersMergeUnlessTheirNormalsDiffer) {
     }
 }
 
-TEST_F(ConvertTest, MaterialsGiveBuffersInAscendingAddressAndWindingOrdersIndices) {
+TEST_F(ConvertTest, MaterialsGiveBuffersInFirstUseOrderAndWindingOrdersIndices) {
     ZKMaterial pair[2];
     ZKMaterial* low = &pair[0];
     ZKMaterial* high = &pair[1];
@@ -75,13 +75,14 @@ TEST_F(ConvertTest, MaterialsGiveBuffersInAscendingAddressAndWindingOrdersIndice
     for (const Case& c : {Case{3, {0, 1, 2}}, Case{2, {2, 1, 0}}, Case{1, {2, 0, 1}}}) {
         ZKObject object;
         FillSegment(object.AddSegment("s"), {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}},
-                    {{0, 1, 2}, {1, 3, 2}}, {high, low});
+                    {{1, 3, 2}, {0, 1, 2}}, {high, low});
         object.Winding = c.Winding;
         object.ConvertToTnL();
         const ZK_SEGMENTBUFFER& sb = object.SegmentBuffers[0];
         ASSERT_EQ(sb.NumMaterialBuffers, 2);
-        EXPECT_EQ(sb.MaterialBuffers[0].Material, low);
-        EXPECT_EQ(sb.MaterialBuffers[1].Material, high);
+        // The file's order, whatever the materials' addresses.
+        EXPECT_EQ(sb.MaterialBuffers[0].Material, high);
+        EXPECT_EQ(sb.MaterialBuffers[1].Material, low);
         ZKVertexBuffer* second = sb.MaterialBuffers[1].Buffers;
         EXPECT_EQ(second->Tag, 3); // the first buffer's three vertices come before
         const std::vector<std::uint16_t> indices = IndexValues(second);

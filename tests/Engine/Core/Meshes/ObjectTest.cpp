@@ -108,28 +108,34 @@ TEST(ZKObject, ObjectBoxIsTheUnionOfItsSegments) {
     EXPECT_EQ(object.BoundingSphere.Center, D3DXVECTOR3(-1.5f, 0.5f, 1.5f));
 }
 
-TEST(ZKSegment, SortMaterialsGroupsFacesAndMovesTheirFurtherCoordinates) {
+TEST(ZKSegment, SortMaterialsGroupsFacesInFirstUseOrderAndMovesTheirFurtherCoordinates) {
     ZKMaterial pair[2];
-    ZKMaterial* a = &pair[0] < &pair[1] ? &pair[0] : &pair[1];
-    ZKMaterial* b = a == &pair[0] ? &pair[1] : &pair[0];
-    ZKObject object;
-    ZKSegment* s = object.AddSegment("s");
-    FillSegment(s, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}, {0, 1, 2}, {0, 1, 2}}, {b, a, b});
-    s->NumTexCoordSets = 1;
-    s->TexCoords[0] = static_cast<float*>(ZK.malloc(3 * 6 * sizeof(float)));
-    for (int k = 0; k < 3; ++k) {
-        s->Faces[k].u[0] = float(k);
-        for (int j = 0; j < 6; ++j)
-            s->TexCoords[0][6 * k + j] = float(10 * k + j);
+    // Both address orders give the same faces: the order is the file's.
+    for (const bool firstIsLow : {true, false}) {
+        ZKMaterial* first = firstIsLow ? &pair[0] : &pair[1];
+        ZKMaterial* second = firstIsLow ? &pair[1] : &pair[0];
+        ZKObject object;
+        ZKSegment* s = object.AddSegment("s");
+        FillSegment(s, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
+                    {{0, 1, 2}, {0, 1, 2}, {0, 1, 2}, {0, 1, 2}}, {first, second, first, second});
+        s->NumTexCoordSets = 1;
+        s->TexCoords[0] = static_cast<float*>(ZK.malloc(4 * 6 * sizeof(float)));
+        for (int k = 0; k < 4; ++k) {
+            s->Faces[k].u[0] = float(k);
+            for (int j = 0; j < 6; ++j)
+                s->TexCoords[0][6 * k + j] = float(10 * k + j);
+        }
+        s->SortMaterials();
+        const ZKMaterial* materials[4] = {first, first, second, second};
+        const float faces[4] = {0, 2, 1, 3}; // within a material, the faces' own order
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(s->Faces[k].Material, materials[k]) << k << " " << firstIsLow;
+            EXPECT_EQ(s->Faces[k].u[0], faces[k]) << k << " " << firstIsLow;
+            // each face's further set travelled with it
+            EXPECT_EQ(s->TexCoords[0][6 * k + 5], 10.0f * s->Faces[k].u[0] + 5);
+        }
+        EXPECT_EQ(s->GetNumberOfMaterials(), 2);
     }
-    s->SortMaterials();
-    EXPECT_EQ(s->Faces[0].Material, a);
-    EXPECT_EQ(s->Faces[1].Material, b);
-    EXPECT_EQ(s->Faces[2].Material, b);
-    EXPECT_EQ(s->Faces[0].u[0], 1.0f); // the face that had material A
-    for (int k = 0; k < 3; ++k)        // each face's further set travelled with it
-        EXPECT_EQ(s->TexCoords[0][6 * k], 10.0f * s->Faces[k].u[0]);
-    EXPECT_EQ(s->GetNumberOfMaterials(), 2);
 }
 
 TEST(ZKObject, FlipTwiceRestoresEveryFaceAndFlagsFollowTheirOperation) {

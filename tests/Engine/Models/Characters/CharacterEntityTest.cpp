@@ -224,6 +224,20 @@ TEST_F(CharacterEntityTest, TheSkinnedPoseBendsTheTipAndKeepsTheFoot) {
     EXPECT_NEAR(foot.x, -0.5f, 1e-4f);
 }
 
+TEST_F(CharacterEntityTest, ANewMotionBlendsFromThePoseShownBeforeIt) {
+    entity->Blending = 1;
+    entity->InitiateMotion(0, kNow, 1, 1);
+    for (int i = 0; i < 20; ++i)
+        entity->Animate(1);
+    ASSERT_EQ(entity->Frame, 20.0);
+    // Walk at frame 20 holds the tip 30 degrees about z; Bow starts upright.
+    const float walkTip = std::sin(15.0f * 3.14159265f / 180.0f);
+    entity->InitiateMotion(1, kNow, 0, 1);
+    ASSERT_GE(entity->StoredRotations.size(), 2u);
+    EXPECT_NEAR(std::fabs(entity->StoredRotations[1].z), walkTip, 1e-3f);
+    EXPECT_NEAR(entity->StoredRotations[1].x, 0.0f, 1e-3f);
+}
+
 TEST_F(CharacterEntityTest, TypesWithoutMotionsOrLayersPlayNothing) {
     struct Case {
         const char* name;
@@ -332,6 +346,35 @@ TEST_F(CharacterEntityTest, AnAttachedLayerFollowsItsBone) {
     knight->SetPosition(D3DXVECTOR3(1, 0, 0)); // each layer at its own offset
     EXPECT_EQ(held->Transformation.Position, D3DXVECTOR3(1, 3, 0));
     EXPECT_EQ(knight->LayerEntities[0]->Transformation.Position, D3DXVECTOR3(1, 0, 0));
+}
+
+TEST_F(CharacterEntityTest, ABonesObjectDeletedFirstFreesOnlyItsOwnKeys) {
+    // The type's skeleton (entities without their own objects) and an entity's own.
+    for (const bool duplicated : {true, false}) {
+        SCOPED_TRACE(duplicated);
+        auto* walker = static_cast<ZKCharacterEntity*>(
+            ZK.CreateResource(duplicated ? "own" : "plain", ZK_RESOURCE_CHARACTERENTITY));
+        walker->RenderFlags = duplicated ? ZKCharacterEntity::DUPLICATE_OBJECTS : 0;
+        walker->InitializeCharacterData(tube);
+        walker->InitiateMotion(1, kNow, 0, 1);
+        walker->Animate(1); // the bow's keys now sit in the skeleton's segments
+        ZKObject* bones = walker->BonesEntities[0]->Object;
+        ASSERT_NE(bones, nullptr);
+        EXPECT_EQ(bones == tube->Layers[0]->Bones, !duplicated);
+        ZK.DeleteResource(bones);
+        if (!duplicated) {
+            tube->Layers[0]->Bones = nullptr;
+            entity->BonesEntities[0]->Object = nullptr; // the fixture's walker shared it
+        }
+        walker->BonesEntities[0]->Object = nullptr;
+        ZK.DeleteResource(walker);
+    }
+    // The motions' lists are freed once, with the type.
+    ZK.DeleteResource(entity);
+    entity = nullptr;
+    ZK.DeleteResource(tube);
+    tube = nullptr;
+    EXPECT_TRUE(g_fatal.empty());
 }
 
 TEST_F(CharacterEntityTest, DuplicatedObjectsAreTheEntitysOwn) {

@@ -239,7 +239,7 @@ TEST_F(CharacterTypeTest, SharedAnimationLoadsItsSourceFirstAndEndsWithItsOwnArc
     auto* source = static_cast<ZKCharacter*>(ZK.FindResource("Tube", ZK_RESOURCE_CHARACTER));
     ASSERT_NE(source, nullptr);
     EXPECT_EQ(ZK.Characters.GetResourceIndex(source), 0); // loaded first
-    EXPECT_EQ(ZK.FileSystem.OpenLibraryName, "Copy.chr");
+    EXPECT_EQ(ZK.FileSystem.LibraryOpen, 0u);             // closed again after loading
     EXPECT_EQ(character->Layers[0]->MotionList, source->Layers[0]->MotionList);
     EXPECT_EQ(character->Layers[0]->MotionData.MovementSet,
               source->Layers[0]->MotionData.MovementSet);
@@ -262,7 +262,40 @@ TEST_F(CharacterTypeTest, ASharingCycleIsRefusedNotRecursed) {
               CharacterFixture::Text("SHARE_ANIMATIONS " + std::string(n[1]) + "\n\n")}}));
     EXPECT_NE(ZK.LoadCharacterType("Ping"), nullptr);
     EXPECT_NE(ZK.FindResource("Pong", ZK_RESOURCE_CHARACTER), nullptr);
-    EXPECT_EQ(ZK.FileSystem.OpenLibraryName, "Ping.chr");
+    EXPECT_EQ(ZK.FileSystem.LibraryOpen, 0u);
+}
+
+TEST_F(CharacterTypeTest, LoadingLeavesTheArchiveThatWasCurrentBefore) {
+    ASSERT_TRUE(CharacterFixture::WriteArchive(
+        "Other.chr", {{"inside.txt", CharacterFixture::Text("archived")}}));
+    TempFolder::Write("plain.txt", std::string("on disk"));
+    const struct {
+        const char* Type;
+        const char* Before;
+    } cases[] = {{"Tube", ""}, {"Pipe", "Other.chr"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Type);
+        std::vector<ZKLibraryMember> members = CharacterFixture::TubeMembers();
+        members[0].Name = std::string(c.Type) + ".scr";
+        ASSERT_TRUE(CharacterFixture::WriteArchive(std::string(c.Type) + ".chr", members));
+        if (*c.Before)
+            ZK.FileSystem.OpenLibrary(c.Before);
+        ASSERT_NE(ZK.LoadCharacterType(c.Type), nullptr);
+        ZKFile file;
+        bool opened = false;
+        if (*c.Before) {
+            EXPECT_EQ(ZK.FileSystem.OpenLibraryName, c.Before);
+            opened = file.fopen("inside.txt");
+        } else {
+            // Files on disk are found again.
+            EXPECT_EQ(ZK.FileSystem.LibraryOpen, 0u);
+            opened = file.fopen("plain.txt");
+        }
+        EXPECT_TRUE(opened);
+        if (opened)
+            file.fclose();
+        ZK.FileSystem.CloseLibrary();
+    }
 }
 
 TEST_F(CharacterTypeTest, EntitiesOfUnknownTypesAreNull) {

@@ -263,11 +263,10 @@ TEST_F(ZKOWriterTest, AMaterialIs780BytesAndItsNames) {
             EXPECT_EQ(length, 780u + 3 + 4 + 4 + 3 + 1 + 6);
         }
     }
-    // A next material follows the material that names it; the faces' order
-    // (sorted by material in the conversion) decides whether m1 or m2 is first.
-    const std::vector<std::string> names = MaterialNames(b);
-    EXPECT_TRUE(names == (std::vector<std::string>{"m1", "m3", "m2"}) ||
-                names == (std::vector<std::string>{"m2", "m1", "m3"}));
+    // A next material follows the material that names it; the conversion
+    // keeps the faces' first use of each material, so m1 comes first on
+    // every run.
+    EXPECT_EQ(MaterialNames(b), (std::vector<std::string>{"m1", "m3", "m2"}));
 }
 
 TEST_F(ZKOWriterTest, OptionsChooseTheGeometryAndTheLists) {

@@ -227,13 +227,15 @@ TEST_F(InputTest, AMissingLibraryShowsTheBoxAndEndsWithMinusOne) {
     Platform::SetModuleAvailable("dinput8.dll", true);
     EXPECT_EQ(code, static_cast<UINT>(-1));
     ASSERT_EQ(g_boxes.size(), 1u);
+    // The box names the library this system lacks; no web page for Windows.
     EXPECT_EQ(
-        g_boxes[0].rfind("DirectX 9 not installed|" +
+        g_boxes[0].rfind("SDL2 not installed|" +
                              std::to_string(MB_ICONERROR | MB_SYSTEMMODAL | MB_SETFOREGROUND) +
-                             "|You need to install the DirectX 9 or later runtimes from ",
+                             "|The input layer could not be loaded",
                          0),
         0u);
-    EXPECT_NE(g_boxes[0].find(" before running this program."), std::string::npos);
+    EXPECT_NE(g_boxes[0].find("libsdl2-2.0-0"), std::string::npos) << g_boxes[0];
+    EXPECT_EQ(g_boxes[0].find("http"), std::string::npos) << g_boxes[0];
 }
 
 // ---- Force feedback ------------------------------------------------------------------------

@@ -277,6 +277,53 @@ TEST_F(ScriptInterfaceRunTest, AssigningAnEngineObjectIsAScriptException) {
     EXPECT_EQ(ZK.GUI.Desktop.FindWindowA("a")->Name, "a");
 }
 
+int LiveElements() {
+    return ZKGUIElement::VBRefCounter;
+}
+
+TEST_F(ScriptInterfaceRunTest, RemovedElementsAndWindowsGoWithTheScriptsLastHandle) {
+    ZKScriptAdapter::RegisterGlobalFunction(ZK.Script.Engine, "int LiveElements()",
+                                            asFUNCTION(LiveElements), asCALL_CDECL);
+    ZKGUIWindow* a = ZK.GUI.WindowCreate("a");
+    ZKGUIWindow* b = ZK.GUI.WindowCreate("b");
+    ASSERT_EQ(Run("ZKGUIBitmap@ pic;\n"
+                  "int before;\n"
+                  "void main() {\n"
+                  "  ZK.GUI.SetCurrentWindow(\"a\");\n"
+                  "  @pic = ZK.GUI.BitmapCreate(\"pic\", \"\", 0, 0, 1, 1, 10, 0, 0);\n"
+                  "  ZK.GUI.BitmapCreate(\"q\", \"\", 0, 0, 1, 1, 10, 0, 0);\n"
+                  "  before = LiveElements();\n"
+                  "}\n"
+                  "void use() { pic.SetPosition(5, 6); Record(LiveElements() - before); }\n"
+                  "void drop() { @pic = null; Record(LiveElements() - before); }\n"
+                  // A removed window goes, with its elements, when let go.
+                  "void window() {\n"
+                  "  ZKGUIWindow@ c = ZK.GUI.WindowCreate(\"c\");\n"
+                  "  ZK.GUI.SetCurrentWindow(\"c\");\n"
+                  "  ZK.GUI.BitmapCreate(\"r\", \"\", 0, 0, 1, 1, 10, 0, 0);\n"
+                  "  Record(LiveElements() - before);\n"
+                  "  ZK.GUI.Desktop.RemoveWindow(c);\n"
+                  "  Record(ZK.GUI.WindowExists(\"c\"));\n"
+                  "  @c = null;\n"
+                  "  Record(LiveElements() - before);\n"
+                  "}\n"),
+              0);
+    // The program removes an element the script still holds: it stays valid
+    // until the script lets it go.
+    ZKGUIElement* pic = a->FindElement("pic");
+    ASSERT_NE(pic, nullptr);
+    a->RemoveElement(pic);
+    EXPECT_EQ(a->FindElement("pic"), nullptr);
+    EXPECT_EQ(ZK.Script.Execute("use"), 0);
+    EXPECT_EQ(ZK.Script.Execute("drop"), 0);
+    // An element removed through another window leaves its own list too.
+    b->RemoveElement(a->FindElement("q"));
+    EXPECT_TRUE(a->Elements.empty());
+    EXPECT_EQ(ZK.Script.Execute("window"), 0);
+    EXPECT_EQ(Recorded, (std::vector<float>{0, -1, -1, 0, -2}));
+    EXPECT_EQ(a->RefCount, 0);
+}
+
 TEST_F(ScriptInterfaceRunTest, AMissingObjectIsANullPointerException) {
     EXPECT_EQ(Run("void main() { ZK.GUI.SetCurrentWindow(\"none\");\n"
                   "  ZK.GUI.BitmapCreate(\"b\", \"\", 0, 0, 1, 1, 10, 0, 0).SetOnClick(\"x\");\n"

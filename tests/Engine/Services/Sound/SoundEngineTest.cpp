@@ -208,9 +208,11 @@ TEST(SoundEngineWithoutLibrary, TellsTheUserAndEndsTheProcess) {
     Platform::SetMessageBoxHook(previousBox);
     Platform::SetModuleAvailable("dsound.dll", true);
     EXPECT_EQ(code, static_cast<UINT>(-1));
-    EXPECT_EQ(boxText, "You need to install the DirectX 9.0 or later runtimes from "
-                       "http://www.microsoft.com/directx before running this program.");
-    EXPECT_EQ(boxCaption, "DirectX 9.0 not installed");
+    // The box names the library this system lacks; no web page for Windows.
+    EXPECT_EQ(boxCaption, "OpenAL Soft not installed");
+    EXPECT_NE(boxText.find("libopenal1"), std::string::npos) << boxText;
+    EXPECT_EQ(boxText.find("http"), std::string::npos) << boxText;
+    EXPECT_EQ(boxText.find("DirectX"), std::string::npos) << boxText;
     EXPECT_EQ(boxStyle, MB_ICONERROR | MB_SYSTEMMODAL | MB_SETFOREGROUND);
 }
 

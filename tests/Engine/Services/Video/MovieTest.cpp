@@ -359,6 +359,30 @@ TEST_F(MovieTest, AfterAResetMaterialsHoldTheNewTextureAtTheOldPosition) {
     ExpectBar(movie, fixture, 6);
 }
 
+TEST_F(MovieTest, WhileTheDeviceIsLostNoMaterialHoldsTheDeletedTexture) {
+    MovieFixtures::BarMovie fixture;
+    ASSERT_TRUE(MovieFixtures::WriteBarMovie("bar.avi", fixture));
+    ZKMovie* movie = Make("intro");
+    movie->Initialize("bar.avi", false, true);
+    ASSERT_NE(movie->Texture, nullptr);
+    auto* kept = static_cast<ZKMaterial*>(ZK.CreateResource("kept", ZK_RESOURCE_MATERIAL));
+    auto* gone = static_cast<ZKMaterial*>(ZK.CreateResource("gone", ZK_RESOURCE_MATERIAL));
+    kept->StageTextures[1] = kept->StageTextures[7] = movie->Texture;
+    gone->StageTextures[0] = movie->Texture;
+
+    movie->OnLostDevice();
+    EXPECT_EQ(kept->StageTextures[1], nullptr);
+    EXPECT_EQ(kept->StageTextures[7], nullptr);
+    EXPECT_EQ(gone->StageTextures[0], nullptr);
+    // A material deleted before the reset is not written to.
+    ZK.DeleteResource(gone);
+    movie->OnResetDevice();
+    ASSERT_NE(movie->Texture, nullptr);
+    EXPECT_EQ(kept->StageTextures[1], movie->Texture);
+    EXPECT_EQ(kept->StageTextures[7], movie->Texture);
+    EXPECT_TRUE(movie->EmptiedSlots.empty());
+}
+
 // ---- Files that are not (whole) movies ----------------------------------------------------------
 
 Bytes ReadAll(const std::string& name) {

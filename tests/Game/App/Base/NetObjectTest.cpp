@@ -116,6 +116,7 @@ TEST_F(NetObjectTest, DeadReckoningCarriesOnTheLastMove) {
         {{0, 0, 0}, 1, {10, 0, 0}, 2, true, {10, 0, 0}},  // previous at the origin
         {{5, 0, 0}, 1, {10, 0, 0}, 2, false, {10, 0, 0}}, // no samples
     };
+    ZK.Timer.StartTickCount = 0;
     ZK.Timer.CurrentTickCount = 3000;
     for (const Case& c : cases) {
         BLEntity object;

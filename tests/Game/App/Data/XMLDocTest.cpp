@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "App/Data/TXMLDoc.h"
 #include "Support/TempFolder.h"
@@ -50,18 +52,35 @@ TEST(XMLDocTest, ReadsAreAsLenientAsTheCRuntime) {
     EXPECT_EQ(root->GetChildInt("Missing", 42), 42);
 }
 
-TEST(XMLDocTest, DuplicateAttributesKeepTheFirstInMemoryAndTheLastInAFile) {
+TEST(XMLDocTest, SettingAnAttributeAgainReplacesItInMemoryAndInTheFile) {
     TempFolder folder;
     std::unique_ptr<TXMLDoc> doc(TXMLDoc::Create());
     TXMLNode* root = doc->CreateNode("Root");
     root->SetAttribute("a", 1);
     root->SetAttribute("a", 2);
-    EXPECT_EQ(root->GetAttributeInt("a", 0), 1);
+    root->SetAttribute("s", std::string("old"));
+    root->SetAttribute("s", std::string("new"));
+    root->SetAttribute("f", 1.5f);
+    root->SetAttribute("f", 2.5f);
+    root->SetVector3(1, 2, 3);
+    root->SetVector3(4, 5, 6);
+    const auto check = [](TXMLNode* node) {
+        EXPECT_EQ(node->GetAttributeInt("a", 0), 2);
+        EXPECT_EQ(node->GetAttribute("s", ""), "new");
+        EXPECT_EQ(node->GetAttributeFloat("f", 0), 2.5f);
+        EXPECT_EQ(node->GetVector3(0, 0, 0), D3DXVECTOR3(4, 5, 6));
+    };
+    check(root);
     ASSERT_TRUE(doc->SetRoot(root));
     ASSERT_TRUE(doc->Save("out.xml"));
+    // One attribute per name reaches the file.
+    const std::vector<std::uint8_t> bytes = TempFolder::Read("out.xml");
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_EQ(text.find("a=\"1\""), std::string::npos) << text;
+    EXPECT_EQ(text.find("old"), std::string::npos) << text;
     auto back = std::unique_ptr<TXMLDoc>(TXMLDoc::CreateFromFile("out.xml"));
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->GetRoot("Root")->GetAttributeInt("a", 0), 2);
+    check(back->GetRoot("Root"));
 }
 
 TEST(XMLDocTest, ChildGettersFallBackPerValue) {

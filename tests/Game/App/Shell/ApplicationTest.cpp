@@ -137,6 +137,8 @@ TEST(ScreenRulesTest, FollowTheDesktopAndSaveACutSize) {
     const ScreenCase cases[] = {
         {1, 1, 1024, 768, 1280, 1024, 0, 1280, 1024, false, false},
         {1, 1, 1024, 768, 800, 600, 0, 1024, 768, false, false},
+        // Within the ranges the next start reads the settings back in.
+        {1, 1, 1024, 768, 2560, 1440, 0, 2048, 1024, false, false},
         {0, 1, 1600, 1200, 1280, 1024, 0, 1280, 1024, true, true},
         {0, 1, 1600, 768, 1280, 1024, 0, 1280, 768, true, true},
         {0, 1, 1024, 768, 1280, 1024, 0, 1024, 768, true, false},

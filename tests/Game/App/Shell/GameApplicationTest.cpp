@@ -79,6 +79,33 @@ TEST(GameStartupTest, NoExactModeFallsBackToADesktopWindow) {
     EXPECT_EQ(ZK.Config.Windowed, 1);
 }
 
+TEST(GameStartupTest, AnAutoDetectedSizeTakesTheLargestModeWithinIt) {
+    UserFolders folders;
+    BLGameApplication app;
+    ZK.Modes[0] = {0, 1280, 1024, 32, 0};
+    ZK.Modes[1] = {1, 1600, 900, 32, 0};
+    ZK.Modes[2] = {2, 1920, 1080, 32, 0};
+    ZK.Modes[3] = {3, 1680, 1050, 16, 0};
+    ZK.Modes[4] = {-1, 0, 0, 0, 0};
+    // A 1920 x 1080 desktop on the first start: the height is cut to 1024.
+    g_GameSettings.r_AutoDetectSettings = 1;
+    ASSERT_EQ(app.ApplyScreenRules(1920, 1080), 0);
+    EXPECT_EQ(app.m_iHeight, 1024);
+    EXPECT_TRUE(app.ChooseDisplayMode(1920, 1080));
+    EXPECT_EQ(app.m_iWidth, 1600);
+    EXPECT_EQ(app.m_iHeight, 900);
+    EXPECT_FALSE(app.m_bWindowed);
+    // The next start reads the same size back and finds its mode.
+    EXPECT_EQ(g_GameSettings.r_ScreenWidth, 1600);
+    EXPECT_EQ(g_GameSettings.r_ScreenHeight, 900);
+    g_GameSettings.ClampValues();
+    BLGameApplication next;
+    ASSERT_EQ(next.ApplyScreenRules(1920, 1080), 0);
+    EXPECT_TRUE(next.ChooseDisplayMode(1920, 1080));
+    EXPECT_FALSE(next.m_bWindowed);
+    EXPECT_EQ(next.m_iWidth, 1600);
+}
+
 struct ExitCalled {
     UINT Code;
 };

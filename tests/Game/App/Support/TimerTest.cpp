@@ -112,8 +112,29 @@ TEST_F(TimerTest, LogMessageStampsTheGameTimeAndKeepsPercentSigns) {
     const Zelkor::ZKLog& log = Zelkor::ZK.Log;
     ASSERT_GT(log.NumLines, 0);
     EXPECT_STREQ(log.GetString(log.NumLines - 1), " 12.5000    loaded 100% of %s");
+    FakeNow += 2500;
     Zelkor::ZK.Timer.GetTicks();
-    EXPECT_FLOAT_EQ(BL_Util::GetEngineTimeSeconds(), 100.0f);
+    // Seconds since the engine timer started.
+    EXPECT_FLOAT_EQ(BL_Util::GetEngineTimeSeconds(), 2.5f);
+}
+
+TEST_F(TimerTest, EngineSecondsKeepEachFrameAfterDaysOfUptime) {
+    // The system count after three days, then a day of play.
+    for (const DWORD start : {DWORD(259200000u), DWORD(0xFFFFF000u)}) {
+        FakeNow = start;
+        Zelkor::ZK.Timer.Initialize(60);
+        FakeNow += 86400000u;
+        Zelkor::ZK.Timer.GetTicks();
+        float previous = BL_Util::GetEngineTimeSeconds();
+        EXPECT_NEAR(previous, 86400.0f, 0.01f) << start;
+        for (int frame = 0; frame < 8; ++frame) {
+            FakeNow += 16;
+            Zelkor::ZK.Timer.GetTicks();
+            const float now = BL_Util::GetEngineTimeSeconds();
+            EXPECT_NEAR(now - previous, 0.016f, 0.008f) << start << " frame " << frame;
+            previous = now;
+        }
+    }
 }
 
 } // namespace

@@ -25,6 +25,8 @@
 #include "Logic/Core/BL_Group.h"
 #include "Logic/Core/BL_SpawnPoint.h"
 #include "Logic/Core/BL_Trigger.h"
+#include "Logic/Match/BL_GameProcess.h"
+#include "Logic/Match/BL_Player.h"
 
 namespace {
 
@@ -321,6 +323,37 @@ TEST_F(MissionRoundTripTest, EveryElementRoundTripsInTheLevelForm) {
     EXPECT_EQ(second, first);
     LoadEvery(second);
     EXPECT_EQ(Save("third.xml", false), first);
+}
+
+TEST_F(MissionRoundTripTest, ASavedGameAddsNoCheckPointsAndKeepsAnEmptyGroupsOwner) {
+    LoadEvery("<Mission Name=\"Mission\"><Groups><Group Name=\"Later\"><Number x=\"4\"/>"
+              "</Group></Groups></Mission>\n");
+    ASSERT_EQ(g_pBLCheckPointManager, nullptr);
+    ASSERT_NE(g_pBLGameProcess, nullptr);
+    BLPlayer* second = g_pBLGameProcess->GetPlayer(1);
+    ASSERT_NE(second, nullptr);
+    // A group a mission asked for on behalf of a player, its units still to come.
+    ASSERT_EQ(g_pBLAI->m_Groups.size(), 1u);
+    g_pBLAI->m_Groups[0]->m_pOwner = second;
+    ASSERT_TRUE(g_pBLAI->m_Groups[0]->m_Units.empty());
+
+    const std::string saved = Save("saved.xml", true);
+    EXPECT_EQ(saved.find("CheckPoints"), std::string::npos);
+    LoadEverySaved(saved);
+    EXPECT_EQ(g_pBLCheckPointManager, nullptr);
+    ASSERT_EQ(g_pBLAI->m_Groups.size(), 1u);
+    EXPECT_EQ(g_pBLAI->m_Groups[0]->m_pOwner, g_pBLGameProcess->GetPlayer(1));
+}
+
+TEST_F(MissionRoundTripTest, LoadingALevelLeavesTheGameClockWhereItWas) {
+    LoadEvery(EveryElement);
+    // Half a second a frame at full speed: a load that ran the clock on would show it.
+    g_pBLTimer->ChangeSpeed(1.0f, 0.0f);
+    g_pBLTimer->m_fForcedFrameTicks = 30.0f;
+    g_pBLTimer->m_fGameTime = 100.0f;
+    LoadEvery(EveryElement);
+    g_pBLTimer->m_fForcedFrameTicks = 0.0f;
+    EXPECT_EQ(g_pBLTimer->m_fGameTime, 100.0f);
 }
 
 TEST_F(MissionRoundTripTest, EveryElementRoundTripsInTheSavedForm) {

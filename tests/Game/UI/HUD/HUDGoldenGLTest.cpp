@@ -153,6 +153,8 @@ protected:
     std::vector<std::uint32_t> Shoot(int frames = 12) {
         for (int frame = 0; frame < frames; ++frame) {
             ++Tick;
+            // Engine seconds count from the timer's start: a fixed origin.
+            ZK.Timer.StartTickCount = 0;
             ZK.Timer.CurrentTickCount = 100000 + Tick * 16;
             if (g_pBLTimer) {
                 g_pBLTimer->m_fFrameTicks = 1.0f;

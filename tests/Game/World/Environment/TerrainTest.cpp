@@ -60,6 +60,35 @@ TEST_F(TerrainTest, ScalesAndLayersReadAndSave) {
     EXPECT_EQ(saved->GetChildAttribute("EnviromentMap", "File", ""), "sky.dds");
 }
 
+TEST_F(TerrainTest, SpecularExponentSurvivesSaveAndLoad) {
+    const struct {
+        const char* Child;
+        float Expected;
+    } cases[] = {
+        {"", BLTerrain::DefaultSpecularPower}, // a scene written before it was saved
+        {"<SpecularPower x=\"12.5\"/>", 12.5f},
+        {"<SpecularPower x=\"0\"/>", 0.0f},
+        {"<SpecularPower x=\"-3\"/>", BLTerrain::DefaultSpecularPower},
+        {"<SpecularPower x=\"nan\"/>", BLTerrain::DefaultSpecularPower},
+    };
+    for (const auto& c : cases) {
+        Terrain = new BLTerrain();
+        Element element(std::string("<Terrain>") + c.Child + "</Terrain>");
+        Terrain->Load(element.Node);
+        EXPECT_EQ(Terrain->m_fSpecularPower, c.Expected) << c.Child;
+        Terrain->m_fSpecularPower = 7.25f; // as the editor's slider sets it
+        Element out("<Scene/>");
+        TXMLNode* saved = Terrain->Save(out.Node);
+        ASSERT_NE(saved, nullptr);
+        delete Terrain;
+        Terrain = new BLTerrain();
+        Terrain->Load(saved);
+        EXPECT_EQ(Terrain->m_fSpecularPower, 7.25f) << c.Child;
+        delete Terrain;
+        Terrain = nullptr;
+    }
+}
+
 TEST_F(TerrainTest, SceneWithoutTerrainSavesNone) {
     Terrain = new BLTerrain();
     Element out("<Scene/>");
