@@ -83,9 +83,10 @@ protected:
         return child;
     }
 
-    // The exit code, or -1 when the program did not end within a minute.
+    // The exit code, or -1 when the program did not end within three minutes
+    // (level60 on a software renderer, on two busy cores, takes over one).
     int Wait(pid_t child) {
-        for (int i = 0; i < 600; ++i) {
+        for (int i = 0; i < 1800; ++i) {
             int status = 0;
             if (waitpid(child, &status, WNOHANG) == child)
                 return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
