@@ -6,8 +6,9 @@
 #include "Core/Meshes/ZK_Object.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
-#include <string>
 #include <unordered_map>
 
 #include "Core/Engine/ZK_Engine.h"
@@ -27,28 +28,50 @@ constexpr int kMaxBuildSets = 8;
 
 // The bytes two build vertices are compared on: position, normal, colour,
 // palette slots and the first `sets` texture sets. Negative zero counts as
-// zero, as an exact float comparison has it.
-std::string MergeKey(const ZK_BUILDVERTEX& v, int sets) {
-    float floats[6 + 2 * kMaxBuildSets];
-    int n = 0;
+// zero, as an exact float comparison has it. A fixed-size key with a hash of
+// its own: a string built per corner cost most of an import's time. Unused
+// texture sets stay zero.
+struct MergeKey {
+    std::array<std::uint32_t, 6 + 2 * kMaxBuildSets + 1 + 4> Words{};
+    bool operator==(const MergeKey& other) const { return Words == other.Words; }
+};
+
+MergeKey MakeMergeKey(const ZK_BUILDVERTEX& v, int sets) {
+    MergeKey key;
+    std::size_t n = 0;
+    auto put = [&](float f) {
+        if (f == 0.0f)
+            f = 0.0f;
+        std::memcpy(&key.Words[n++], &f, sizeof f);
+    };
     for (float f : {v.x, v.y, v.z, v.nx, v.ny, v.nz})
-        floats[n++] = f;
+        put(f);
     for (int k = 0; k < sets; ++k) {
-        floats[n++] = v.u[k];
-        floats[n++] = v.v[k];
+        put(v.u[k]);
+        put(v.v[k]);
     }
-    for (int i = 0; i < n; ++i)
-        if (floats[i] == 0.0f)
-            floats[i] = 0.0f;
-    std::string key(reinterpret_cast<const char*>(floats), std::size_t(n) * sizeof(float));
-    key.append(reinterpret_cast<const char*>(&v.Color), sizeof v.Color);
-    key.append(reinterpret_cast<const char*>(v.Slots), sizeof v.Slots);
+    n = 6 + 2 * kMaxBuildSets;
+    key.Words[n++] = v.Color;
+    for (std::int32_t slot : v.Slots)
+        key.Words[n++] = static_cast<std::uint32_t>(slot);
     return key;
 }
 
+struct MergeKeyHash {
+    std::size_t operator()(const MergeKey& key) const {
+        std::uint64_t h = 0x9E3779B97F4A7C15ull;
+        for (std::uint32_t w : key.Words) {
+            h ^= w;
+            h *= 0xFF51AFD7ED558CCDull;
+            h ^= h >> 32;
+        }
+        return static_cast<std::size_t>(h);
+    }
+};
+
 // Merge lookups for the work area: equal vertices always resolve to the
 // first one written, so a map gives what a search from the start gives.
-std::unordered_map<std::string, int> g_mergeIndex;
+std::unordered_map<MergeKey, int, MergeKeyHash> g_mergeIndex;
 
 int PositionFloats(DWORD fvf) {
     switch (fvf & D3DFVF_POSITION_MASK) {
@@ -352,7 +375,7 @@ void ZKObject::AddFaceFast(ZKSegment* segment, int face) {
 
 int ZKObject::AddVertex(const ZK_BUILDVERTEX* vertex) {
     const auto [found, inserted] =
-        g_mergeIndex.emplace(MergeKey(*vertex, NumTexCoordSets), NumBuildVertices);
+        g_mergeIndex.emplace(MakeMergeKey(*vertex, NumTexCoordSets), NumBuildVertices);
     if (!inserted)
         return found->second;
     BuildVertices[NumBuildVertices] = *vertex;
