@@ -1,13 +1,14 @@
-// Model import beside assimp: the same large files, written once by the tests'
-// writers into a temporary folder, loaded from disk by the engine (LoadLWO,
-// Load3DS and LoadX on the recording device, hardware pipeline on, as the game
-// loads them) and by assimp in alternate turns within each iteration, each
-// turn timed in processor time. The files: a 250 x 200 quad grid (100,000
-// triangles) with texture coordinates, as LWO quads, as four 3DS objects of
-// 25,000 triangles (3DS counts are 16-bit), and as .x text and binary with
-// normals (the binary by the tests' writer, the text as exporters write it). assimp triangulates,
-// joins identical vertices and makes smooth normals where the file has none: the work the engine's
-// importers do. Counters: each side's milliseconds per load and `ratio` (engine / assimp).
+// Model import beside assimp: the same large files, written once into a
+// temporary folder, loaded from disk by the engine (LoadLWO and Load3DS on the
+// recording device with the hardware pipeline on, as the game loads them, and
+// the .x hierarchy loader LoadX calls) and by assimp in alternate turns within
+// each iteration, each turn timed in processor time. The files: a 250 x 200
+// quad grid (100,000 triangles) with texture coordinates, as LWO quads, as four
+// 3DS objects of 25,000 triangles (3DS counts are 16-bit), and as .x binary
+// (the tests' writer) and text (as exporters write it) with normals.
+// `ratio` is engine / assimp doing the engine importers' work (triangulate,
+// join identical vertices, smooth normals where the file has none);
+// `ratio_read` is engine / assimp's bare read, which does neither.
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
@@ -234,11 +235,10 @@ bool LoadOurs(Format format) {
     return true;
 }
 
-bool LoadAssimp(Format format) {
+// `work`: the post-processing steps, none for the bare read.
+bool LoadAssimp(Format format, unsigned work) {
     Assimp::Importer importer;
-    const aiScene* scene =
-        importer.ReadFile(FileOf(format), aiProcess_Triangulate | aiProcess_JoinIdenticalVertices |
-                                              aiProcess_GenSmoothNormals);
+    const aiScene* scene = importer.ReadFile(FileOf(format), work);
     benchmark::DoNotOptimize(scene);
     if (!scene || scene->mNumMeshes == 0) {
         std::fprintf(stderr, "assimp: %.200s\n", importer.GetErrorString());
@@ -248,24 +248,31 @@ bool LoadAssimp(Format format) {
 }
 
 void Import(benchmark::State& state, Format format) {
+    constexpr unsigned kSameWork =
+        aiProcess_Triangulate | aiProcess_JoinIdenticalVertices | aiProcess_GenSmoothNormals;
     Prepare();
-    double ours = 0, theirs = 0;
+    double ours = 0, theirs = 0, theirsRead = 0;
     for (auto _ : state) {
         double start = CpuSeconds();
-        const bool oursLoaded = LoadOurs(format);
+        bool loaded = LoadOurs(format);
         ours += CpuSeconds() - start;
         start = CpuSeconds();
-        const bool theirsLoaded = LoadAssimp(format);
+        loaded = LoadAssimp(format, kSameWork) && loaded;
         theirs += CpuSeconds() - start;
-        if (!oursLoaded || !theirsLoaded) {
-            state.SkipWithError(oursLoaded ? "assimp failed" : "the engine's load failed");
+        start = CpuSeconds();
+        loaded = LoadAssimp(format, 0) && loaded;
+        theirsRead += CpuSeconds() - start;
+        if (!loaded) {
+            state.SkipWithError("a load failed");
             break;
         }
     }
     const double n = double(state.iterations());
     state.counters["ours_ms"] = ours / n * 1e3;
     state.counters["assimp_ms"] = theirs / n * 1e3;
+    state.counters["assimp_read_ms"] = theirsRead / n * 1e3;
     state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+    state.counters["ratio_read"] = theirsRead > 0 ? ours / theirsRead : 0;
 }
 
 void BM_ImportLWO(benchmark::State& state) {
