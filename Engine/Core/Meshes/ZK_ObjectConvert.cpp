@@ -9,7 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <unordered_map>
+#include <vector>
 
 #include "Core/Engine/ZK_Engine.h"
 #include "D3DX/Mesh/D3DX9Mesh.h"
@@ -70,8 +70,70 @@ struct MergeKeyHash {
 };
 
 // Merge lookups for the work area: equal vertices always resolve to the
-// first one written, so a map gives what a search from the start gives.
-std::unordered_map<MergeKey, int, MergeKeyHash> g_mergeIndex;
+// first one written, so the index gives what a search from the start gives.
+// Open addressing over flat arrays kept between conversions: a node per
+// vertex in a node-based map cost most of a large import's conversion.
+class MergeIndex {
+public:
+    // Empty, with room for `vertices` keys at most half the slots full.
+    void Reset(int vertices) {
+        std::size_t size = 16;
+        while (size < std::size_t(vertices) * 2)
+            size *= 2;
+        if (Slots.size() != size)
+            Slots.assign(size, Slot{});
+        else
+            std::fill(Slots.begin(), Slots.end(), Slot{});
+        Entries.clear();
+        Mask = size - 1;
+    }
+    // The vertex of a key equal to `key`, or -1 after recording `key` as
+    // vertex `next`.
+    int FindOrAdd(const MergeKey& key, int next) {
+        if (Entries.size() * 2 >= Slots.size())
+            Grow();
+        const std::uint32_t hash = std::uint32_t(MergeKeyHash()(key));
+        for (std::size_t i = hash & Mask;; i = (i + 1) & Mask) {
+            Slot& slot = Slots[i];
+            if (slot.Entry == 0) {
+                Entries.push_back({key, next});
+                slot = {std::uint32_t(Entries.size()), hash};
+                return -1;
+            }
+            if (slot.Hash == hash && Entries[slot.Entry - 1].Key == key)
+                return Entries[slot.Entry - 1].Vertex;
+        }
+    }
+
+private:
+    struct Slot {
+        std::uint32_t Entry = 0; // entry + 1; 0 is empty
+        std::uint32_t Hash = 0;
+    };
+    struct Entry {
+        MergeKey Key;
+        int Vertex;
+    };
+    void Grow() {
+        std::vector<Slot> old(std::max<std::size_t>(Slots.size() * 2, 16));
+        old.swap(Slots);
+        Mask = Slots.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.Entry == 0)
+                continue;
+            std::size_t i = slot.Hash & Mask;
+            while (Slots[i].Entry != 0)
+                i = (i + 1) & Mask;
+            Slots[i] = slot;
+        }
+    }
+
+    std::vector<Slot> Slots;
+    std::vector<Entry> Entries;
+    std::size_t Mask = 0;
+};
+
+MergeIndex g_mergeIndex;
 
 int PositionFloats(DWORD fvf) {
     switch (fvf & D3DFVF_POSITION_MASK) {
@@ -187,7 +249,9 @@ void ZKObject::ConvertSegmentToTnL(ZKSegment* segment, ZK_SEGMENTBUFFER* buffer,
         return;
     }
     NumBuildVertices = 0;
-    g_mergeIndex.clear();
+    // Room for every corner a buffer of this segment can take.
+    const int mergeRoom = std::min(segment->NumFaces * 3, MaxBuildVertices);
+    g_mergeIndex.Reset(mergeRoom);
     // A build vertex carries eight texture sets; further ones are dropped.
     NumTexCoordSets = std::clamp(segment->NumTexCoordSets + 1, 1, kMaxBuildSets);
     ConvertingMesh = deformed;
@@ -199,7 +263,7 @@ void ZKObject::ConvertSegmentToTnL(ZKSegment* segment, ZK_SEGMENTBUFFER* buffer,
         buffer->TotalFaces += NumBuildIndices / 3;
         buffer->TotalVertices += NumBuildVertices;
         NumBuildIndices = NumBuildVertices = 0;
-        g_mergeIndex.clear();
+        g_mergeIndex.Reset(mergeRoom);
         if (deformed)
             ResetMatrixPalette();
     };
@@ -374,10 +438,10 @@ void ZKObject::AddFaceFast(ZKSegment* segment, int face) {
 }
 
 int ZKObject::AddVertex(const ZK_BUILDVERTEX* vertex) {
-    const auto [found, inserted] =
-        g_mergeIndex.emplace(MakeMergeKey(*vertex, NumTexCoordSets), NumBuildVertices);
-    if (!inserted)
-        return found->second;
+    const int found =
+        g_mergeIndex.FindOrAdd(MakeMergeKey(*vertex, NumTexCoordSets), NumBuildVertices);
+    if (found >= 0)
+        return found;
     BuildVertices[NumBuildVertices] = *vertex;
     return NumBuildVertices++;
 }
