@@ -1,4 +1,4 @@
-// The simulation step of level60 with 1,000 extra units fighting: squads of
+// The simulation step of level60 with 250 to 2,000 extra units fighting: squads of
 // both sides, vehicles, support units, aircraft and some buildings, placed by
 // the benchmark around each side's base and sent against the other side. Each
 // iteration is one frame of the logic: the players' orders, the logic tick,
@@ -45,7 +45,6 @@
 
 namespace {
 
-constexpr int ExtraUnits = 1000;
 enum Step { Orders, Tick, UnitPass, Pool, Applied, Paths, Squads, Total, TotalCpu, StepCount };
 const char* const StepNames[StepCount] = {"orders", "tick",   "units", "pool",     "applied",
                                           "paths",  "squads", "total", "total_cpu"};
@@ -70,17 +69,18 @@ const std::vector<int> SideTypes[2] = {{26, 26, 26, 26, 26, 26, 26, 26, 26, 26, 
 const std::vector<int> Buildings[2] = {{47, 46, 44, 49}, {22, 21, 19, 24}};
 
 struct World : Level60World {
-    World() : Level60World("tick-bench") {
-        if (Loaded())
-            Populate();
-    }
+    World() : Level60World("tick-bench") {}
 
-    void Populate() {
-        std::mt19937 random(60);
+    // Adds extra units until `count` have been made (the level keeps those
+    // made for an earlier, smaller count, and the fights they are in).
+    void TopUpTo(int count) {
+        if (!Loaded() || count <= Made)
+            return;
+        std::mt19937 random(60u + static_cast<unsigned>(Made));
         const D3DXVECTOR3 bases[2] = {Base(0), Base(1)};
         const BLPlayer* local = g_pBLGameProcess->m_pLocalPlayer;
         std::vector<BLUnit*> made[2];
-        for (int i = 0; i < ExtraUnits; ++i) {
+        for (int i = Made; i < count; ++i) {
             const int player = i % 2;
             const BLPlayer* owner = g_pBLGameProcess->GetPlayer(player);
             const int side = owner && owner->m_iCombatSide == 0 ? 0 : 1;
@@ -119,7 +119,9 @@ struct World : Level60World {
                     leaders.push_back(unit);
             g_pBLAI->SendUnits(1, leaders, bases[1 - player], D3DXVECTOR3(0.0f, 0.0f, 0.0f), false);
         }
+        Made = count;
     }
+    int Made = 0;
 
     // Times each part of the game's own logic step as it ends.
     struct Probe : BLGameApplication::LogicProbe {
@@ -194,6 +196,7 @@ void BM_SimulationStep(benchmark::State& state) {
         state.SkipWithError("level60 did not load");
         return;
     }
+    world->TopUpTo(static_cast<int>(state.range(0)));
     std::array<std::vector<double>, StepCount> samples;
     std::array<double, StepCount> ms{};
     for (auto _ : state) {
@@ -216,7 +219,17 @@ void BM_SimulationStep(benchmark::State& state) {
     for (const BLUnit* unit : world->App.m_Units)
         units += unit->IsTargetable() ? 1 : 0;
     state.counters["live_units"] = units;
+    // What the frame costs per unit, to compare across the counts.
+    state.counters["cpu_us_per_unit_p50"] =
+        units > 0 ? Percentile(samples[TotalCpu], 0.50) * 1000.0 / units : 0.0;
 }
-BENCHMARK(BM_SimulationStep)->Iterations(600)->Unit(benchmark::kMillisecond);
+// The extra units made: each count adds to the units of the one before.
+BENCHMARK(BM_SimulationStep)
+    ->Arg(250)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Iterations(600)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, only those missing.
+# Installs the Debian packages the build and the tests need, only those missing
+# (libassimp-dev only for the import benchmark's baseline).
 set -euo pipefail
 PKGS="build-essential cmake ninja-build ccache lld pkg-config clang-format
       libgtest-dev libgmock-dev libbenchmark-dev
@@ -8,7 +9,8 @@ PKGS="build-essential cmake ninja-build ccache lld pkg-config clang-format
       libepoxy-dev libgtk-3-dev xvfb xauth libfreetype-dev libfontconfig-dev fonts-dejavu-core
       libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
       libgl-dev libopengl-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
-      glslang-dev glslang-tools spirv-tools libspirv-cross-c-shared-dev libmojoshader-dev"
+      glslang-dev glslang-tools spirv-tools libspirv-cross-c-shared-dev libmojoshader-dev
+      libassimp-dev"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"

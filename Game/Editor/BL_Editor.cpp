@@ -64,6 +64,7 @@ BLEditor::~BLEditor() {
 
 // ---- Dialog ------------------------------------------------------------------------------------
 void BLEditor::CreateEditorWindow(HWND gameWindow) {
+    m_bDialogTried = true;
     BLEditorRegisterResources();
     m_hGameWindow = gameWindow;
     HWND dialog = CreateDialogParamA(nullptr, MAKEINTRESOURCEA(DialogId), gameWindow,
@@ -265,6 +266,8 @@ void BLEditor::SetMode(int mode) {
 }
 
 void BLEditor::ShowDialog(bool show) {
+    if (show && !m_hDialog && !m_bDialogTried)
+        CreateEditorWindow(m_hGameWindow);
     if (!m_hDialog)
         return;
     ShowWindow(m_hDialog, show ? (m_bMinimised ? SW_RESTORE : SW_SHOW) : SW_HIDE);

@@ -80,6 +80,9 @@ public:
 
     // ---- Dialog ----
     void CreateEditorWindow(HWND gameWindow);
+    // The game's own start: the dialog (GTK's start and every page's controls) is
+    // made when the editor is first entered, not before the main menu shows.
+    void AttachGameWindow(HWND gameWindow) { m_hGameWindow = gameWindow; }
     static INT_PTR EditorDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
     void CreatePages(HWND dialog);
     void OnTabNotify(const NMHDR* header);
@@ -477,6 +480,7 @@ public:
 
     HWND m_hDialog = nullptr;
     HWND m_hGameWindow = nullptr;
+    bool m_bDialogTried = false;
     HIMAGELIST m_hImageList = nullptr;
 
     static inline BLEditor* s_pInstance = nullptr;

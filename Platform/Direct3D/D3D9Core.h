@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdarg>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
@@ -204,7 +205,7 @@ public:
     UINT Width() const { return width_; }
     UINT Height() const { return height_; }
     UINT Pitch() const { return pitch_; }
-    BYTE* Bits() { return bits_.data(); }
+    BYTE* Bits() { return bits_.get(); }
     bool Locked() const { return locked_; }
     D3DMULTISAMPLE_TYPE Multisample() const { return multisample_; }
     BaseTextureCore* Container() const { return container_; }
@@ -220,7 +221,12 @@ private:
     bool locked_ = false;
     DWORD lockFlags_ = 0;
     BaseTextureCore* container_;
-    std::vector<BYTE> bits_;
+    // calloc'd rather than a vector: a large surface that is never locked (most
+    // render targets) then costs no clearing and no touched pages.
+    struct FreeBytes {
+        void operator()(BYTE* bytes) const { std::free(bytes); }
+    };
+    std::unique_ptr<BYTE[], FreeBytes> bits_;
 };
 
 // What 2D and cube textures share: level surfaces, LOD and mip generation.

@@ -5,7 +5,9 @@
 #include "Direct3D/D3D9Core.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace Platform::D3D9 {
 
@@ -80,7 +82,11 @@ Surface::Surface(Device* device, D3DFORMAT format, UINT width, UINT height, D3DP
     : Resource(device, D3DRTYPE_SURFACE, pool, usage, owned), format_(format), width_(width),
       height_(height), pitch_(RowPitch(format, width)), multisample_(multisample),
       quality_(quality), lockable_(lockable), container_(container),
-      bits_(SurfaceBytes(format, width, height)) {}
+      bits_(static_cast<BYTE*>(
+          std::calloc(std::max<size_t>(1, SurfaceBytes(format, width, height)), 1))) {
+    if (!bits_)
+        throw std::bad_alloc();
+}
 
 ULONG Surface::AddRef() {
     return container_ ? container_->AsUnknown().AddRef() : AddExternal();
@@ -161,7 +167,7 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
     locked_ = true;
     lockFlags_ = flags;
     locked->Pitch = static_cast<INT>(pitch_);
-    locked->pBits = bits_.data() + offset;
+    locked->pBits = bits_.get() + offset;
     return D3D_OK;
 }
 

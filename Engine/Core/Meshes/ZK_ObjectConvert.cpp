@@ -6,9 +6,10 @@
 #include "Core/Meshes/ZK_Object.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
-#include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "Core/Engine/ZK_Engine.h"
 #include "D3DX/Mesh/D3DX9Mesh.h"
@@ -27,28 +28,112 @@ constexpr int kMaxBuildSets = 8;
 
 // The bytes two build vertices are compared on: position, normal, colour,
 // palette slots and the first `sets` texture sets. Negative zero counts as
-// zero, as an exact float comparison has it.
-std::string MergeKey(const ZK_BUILDVERTEX& v, int sets) {
-    float floats[6 + 2 * kMaxBuildSets];
-    int n = 0;
+// zero, as an exact float comparison has it. A fixed-size key with a hash of
+// its own: a string built per corner cost most of an import's time. Unused
+// texture sets stay zero.
+struct MergeKey {
+    std::array<std::uint32_t, 6 + 2 * kMaxBuildSets + 1 + 4> Words{};
+    bool operator==(const MergeKey& other) const { return Words == other.Words; }
+};
+
+MergeKey MakeMergeKey(const ZK_BUILDVERTEX& v, int sets) {
+    MergeKey key;
+    std::size_t n = 0;
+    auto put = [&](float f) {
+        if (f == 0.0f)
+            f = 0.0f;
+        std::memcpy(&key.Words[n++], &f, sizeof f);
+    };
     for (float f : {v.x, v.y, v.z, v.nx, v.ny, v.nz})
-        floats[n++] = f;
+        put(f);
     for (int k = 0; k < sets; ++k) {
-        floats[n++] = v.u[k];
-        floats[n++] = v.v[k];
+        put(v.u[k]);
+        put(v.v[k]);
     }
-    for (int i = 0; i < n; ++i)
-        if (floats[i] == 0.0f)
-            floats[i] = 0.0f;
-    std::string key(reinterpret_cast<const char*>(floats), std::size_t(n) * sizeof(float));
-    key.append(reinterpret_cast<const char*>(&v.Color), sizeof v.Color);
-    key.append(reinterpret_cast<const char*>(v.Slots), sizeof v.Slots);
+    n = 6 + 2 * kMaxBuildSets;
+    key.Words[n++] = v.Color;
+    for (std::int32_t slot : v.Slots)
+        key.Words[n++] = static_cast<std::uint32_t>(slot);
     return key;
 }
 
+struct MergeKeyHash {
+    std::size_t operator()(const MergeKey& key) const {
+        std::uint64_t h = 0x9E3779B97F4A7C15ull;
+        for (std::uint32_t w : key.Words) {
+            h ^= w;
+            h *= 0xFF51AFD7ED558CCDull;
+            h ^= h >> 32;
+        }
+        return static_cast<std::size_t>(h);
+    }
+};
+
 // Merge lookups for the work area: equal vertices always resolve to the
-// first one written, so a map gives what a search from the start gives.
-std::unordered_map<std::string, int> g_mergeIndex;
+// first one written, so the index gives what a search from the start gives.
+// Open addressing over flat arrays kept between conversions: a node per
+// vertex in a node-based map cost most of a large import's conversion.
+class MergeIndex {
+public:
+    // Empty, with room for `vertices` keys at most half the slots full.
+    void Reset(int vertices) {
+        std::size_t size = 16;
+        while (size < std::size_t(vertices) * 2)
+            size *= 2;
+        if (Slots.size() != size)
+            Slots.assign(size, Slot{});
+        else
+            std::fill(Slots.begin(), Slots.end(), Slot{});
+        Entries.clear();
+        Mask = size - 1;
+    }
+    // The vertex of a key equal to `key`, or -1 after recording `key` as
+    // vertex `next`.
+    int FindOrAdd(const MergeKey& key, int next) {
+        if (Entries.size() * 2 >= Slots.size())
+            Grow();
+        const std::uint32_t hash = std::uint32_t(MergeKeyHash()(key));
+        for (std::size_t i = hash & Mask;; i = (i + 1) & Mask) {
+            Slot& slot = Slots[i];
+            if (slot.Entry == 0) {
+                Entries.push_back({key, next});
+                slot = {std::uint32_t(Entries.size()), hash};
+                return -1;
+            }
+            if (slot.Hash == hash && Entries[slot.Entry - 1].Key == key)
+                return Entries[slot.Entry - 1].Vertex;
+        }
+    }
+
+private:
+    struct Slot {
+        std::uint32_t Entry = 0; // entry + 1; 0 is empty
+        std::uint32_t Hash = 0;
+    };
+    struct Entry {
+        MergeKey Key;
+        int Vertex;
+    };
+    void Grow() {
+        std::vector<Slot> old(std::max<std::size_t>(Slots.size() * 2, 16));
+        old.swap(Slots);
+        Mask = Slots.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.Entry == 0)
+                continue;
+            std::size_t i = slot.Hash & Mask;
+            while (Slots[i].Entry != 0)
+                i = (i + 1) & Mask;
+            Slots[i] = slot;
+        }
+    }
+
+    std::vector<Slot> Slots;
+    std::vector<Entry> Entries;
+    std::size_t Mask = 0;
+};
+
+MergeIndex g_mergeIndex;
 
 int PositionFloats(DWORD fvf) {
     switch (fvf & D3DFVF_POSITION_MASK) {
@@ -164,7 +249,9 @@ void ZKObject::ConvertSegmentToTnL(ZKSegment* segment, ZK_SEGMENTBUFFER* buffer,
         return;
     }
     NumBuildVertices = 0;
-    g_mergeIndex.clear();
+    // Room for every corner a buffer of this segment can take.
+    const int mergeRoom = std::min(segment->NumFaces * 3, MaxBuildVertices);
+    g_mergeIndex.Reset(mergeRoom);
     // A build vertex carries eight texture sets; further ones are dropped.
     NumTexCoordSets = std::clamp(segment->NumTexCoordSets + 1, 1, kMaxBuildSets);
     ConvertingMesh = deformed;
@@ -176,7 +263,7 @@ void ZKObject::ConvertSegmentToTnL(ZKSegment* segment, ZK_SEGMENTBUFFER* buffer,
         buffer->TotalFaces += NumBuildIndices / 3;
         buffer->TotalVertices += NumBuildVertices;
         NumBuildIndices = NumBuildVertices = 0;
-        g_mergeIndex.clear();
+        g_mergeIndex.Reset(mergeRoom);
         if (deformed)
             ResetMatrixPalette();
     };
@@ -351,10 +438,10 @@ void ZKObject::AddFaceFast(ZKSegment* segment, int face) {
 }
 
 int ZKObject::AddVertex(const ZK_BUILDVERTEX* vertex) {
-    const auto [found, inserted] =
-        g_mergeIndex.emplace(MergeKey(*vertex, NumTexCoordSets), NumBuildVertices);
-    if (!inserted)
-        return found->second;
+    const int found =
+        g_mergeIndex.FindOrAdd(MakeMergeKey(*vertex, NumTexCoordSets), NumBuildVertices);
+    if (found >= 0)
+        return found;
     BuildVertices[NumBuildVertices] = *vertex;
     return NumBuildVertices++;
 }

@@ -7,6 +7,7 @@
 #include "Models/Formats/ZK_ImportNames.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cfloat>
 #include <cmath>
@@ -286,12 +287,13 @@ void ZKLWOFileReader::ParseFaces(int end) {
         return;
     FreeFaces();
     const int first = Position;
-    int triangles = 0;
+    int triangles = 0, polygons = 0;
     while (!Refused && Position < end) {
         const int n = ReadWord(end) & 0x3FF;
         for (int i = 0; i < n; ++i)
             GetVX(end);
         triangles += std::max(n - 2, 0);
+        ++polygons;
     }
     if (Refused)
         return;
@@ -301,19 +303,20 @@ void ZKLWOFileReader::ParseFaces(int end) {
         Refuse("out of memory");
         return;
     }
+    // Sized by the first pass, so no polygon allocates.
+    Polygons.reserve(std::size_t(polygons));
     Position = first;
-    std::vector<int> corners;
+    std::array<int, 0x3FF> corners; // the count's ten bits
     int face = 0;
     while (Position < end) {
         const int n = ReadWord(end) & 0x3FF;
-        corners.clear();
         for (int i = 0; i < n; ++i) {
             const std::uint32_t index = GetVX(end);
             if (index >= std::uint32_t(Segment->NumVertices)) {
                 Refuse("a polygon corner beyond the points");
                 return;
             }
-            corners.push_back(int(index));
+            corners[std::size_t(i)] = int(index);
         }
         Polygons.emplace_back(face, std::max(n - 2, 0));
         for (int t = 0; t + 2 < n; ++t) {

@@ -319,7 +319,7 @@ int BLGameApplication::Init(int netMode, const char*) {
 
     new BLAnimator();
     new BLInput();
-    (new BLEditor())->CreateEditorWindow(ZK.WindowHandle);
+    (new BLEditor())->AttachGameWindow(ZK.WindowHandle);
     m_pServices = new BLAppServices();
 
     if (logos) {

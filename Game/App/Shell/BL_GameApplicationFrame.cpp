@@ -187,8 +187,11 @@ void BLGameApplication::StepLogic(LogicStep kind, LogicProbe* probe) {
         done(LogicPart::Solve);
         ApplyPendingOrders();
         done(LogicPart::Applied);
-        if (g_pBLAI)
+        if (g_pBLAI) {
+            // Each search marks the units near its searcher: the grid answers those.
+            BLUnitGrid::Scope filed(m_Units, m_SideBegins);
             g_pBLAI->AnswerPathRequestsInFrame();
+        }
         if (g_pBLAI && kind == LogicStep::NetFrame && g_GameSettings.e_UpdateUnitsMapEnable)
             g_pBLAI->MarkUnitsOnGrid(0);
         done(LogicPart::Paths);

@@ -211,15 +211,15 @@ void BLAI::MarkNearbyUnitsOnGrid(BLUnit* unit) {
     if (worker)
         worker->Lock();
     const D3DXVECTOR3 at = unit->GetPosition();
-    for (BLUnit* u : Units()) {
+    auto mark = [&](const BLUnit* u) {
         if (u->m_bWalkAnywhere || !u->m_bPlaced)
-            continue;
+            return;
         // Most units stand far off: the distance goes before the other tests.
         const int sum = unit->GetFootprintRadius() + u->GetFootprintRadius();
         if (Distance3(at, u->GetPosition()) >= static_cast<float>(sum + 4) * m_fCellDiagonal)
-            continue;
+            return;
         if (!IsAlive(u) || u->IsInStasis() || !unit->IsBlockedBy(u))
-            continue;
+            return;
         bool blocks = false;
         if (unit->m_iUnitKind == 1)
             blocks = u->m_iUnitKind != 1 || u->IsEnemy(unit);
@@ -227,12 +227,31 @@ void BLAI::MarkNearbyUnitsOnGrid(BLUnit* unit) {
             blocks = u->m_iUnitKind == 2 || (u->m_iUnitKind == 1 && unit->m_pPlayer &&
                                              unit->m_pPlayer->IsAlly(u->m_iPlayer));
         if (!blocks)
-            continue;
+            return;
         const D3DXVECTOR3 p = u->GetPosition();
         const int c = CellIndex(p.x, f.m_fCellSizeX);
         const int w = CellIndex(p.z, f.m_fCellSizeZ);
         f.MarkSearchRect(c - sum, w - sum, c + sum, w + sum, false);
+    };
+    // Where the unit grid files the list only the units within the widest
+    // footprint's reach are asked (marks do not depend on the order); a
+    // search for each of thousands of units would otherwise walk them all.
+    const BLUnitGrid& grid = BLUnitGrid::Instance();
+    const int widest = grid.MaxFootprintRadius();
+    bool visited = false;
+    if (grid.Files(Units()) && widest >= 0 && m_fCellDiagonal > 0.0f) {
+        const float reach =
+            static_cast<float>(std::max(unit->GetFootprintRadius(), 0) + widest + 4) *
+            m_fCellDiagonal;
+        visited =
+            grid.Visit(at.x, at.z, {reach, 0.0f, 0.0f}, BLUnitGrid::AllPlayers, [&](int order) {
+                mark(grid.UnitAt(order));
+                return false;
+            });
     }
+    if (!visited)
+        for (BLUnit* u : Units())
+            mark(u);
     if (worker)
         worker->Unlock();
 }

@@ -5,9 +5,10 @@
 #include "D3DX/Mesh/D3DX9MeshInternal.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cmath>
 #include <numeric>
-#include <unordered_map>
 
 namespace D3DXMesh {
 
@@ -20,25 +21,28 @@ std::vector<DWORD> PointRepsByPosition(const MeshCopy& copy, float epsilon) {
         p[v] = copy.Position(v);
     }
     if (epsilon == 0.0f) {
-        // Exact matches by hash: a sweep would be quadratic when many
+        // Exact matches: vertices ordered by their coordinates' bits (then
+        // number) put equal positions side by side, the lowest number first;
+        // no allocation per position, and no quadratic sweep when many
         // vertices share one x.
-        std::unordered_map<uint64_t, std::vector<DWORD>> buckets;
         auto bits = [](float f) {
             uint32_t b;
             f = f == 0.0f ? 0.0f : f; // -0 equals 0
             std::memcpy(&b, &f, 4);
-            return uint64_t(b);
+            return b;
         };
-        for (DWORD v = 0; v < n; ++v) {
-            auto& list =
-                buckets[bits(p[v].x) * 0x9E3779B97F4A7C15ull ^ bits(p[v].y) << 21 ^ bits(p[v].z)];
-            for (DWORD other : list)
-                if (p[other].x == p[v].x && p[other].y == p[v].y && p[other].z == p[v].z) {
-                    reps[v] = other;
-                    break;
-                }
-            if (reps[v] == v)
-                list.push_back(v);
+        std::vector<std::array<uint32_t, 4>> keys(n);
+        for (DWORD v = 0; v < n; ++v)
+            keys[v] = {bits(p[v].x), bits(p[v].y), bits(p[v].z), v};
+        std::sort(keys.begin(), keys.end());
+        DWORD first = 0;
+        for (DWORD i = 0; i < n; ++i) {
+            const DWORD v = keys[i][3];
+            // NaN equals nothing, itself included.
+            if (i > 0 && p[first].x == p[v].x && p[first].y == p[v].y && p[first].z == p[v].z)
+                reps[v] = first;
+            else
+                first = v;
         }
         return reps;
     }
@@ -70,9 +74,26 @@ std::vector<DWORD> AdjacencyFromPointReps(const MeshCopy& copy, const DWORD* rep
     const DWORD faces = copy.numFaces;
     std::vector<DWORD> adjacency(size_t(faces) * 3, UNUSED32);
     auto rep = [&](DWORD v) { return reps ? reps[v] : v; };
-    // Directed edge (a, b) of a face meets the face holding (b, a).
-    std::unordered_map<uint64_t, DWORD> open;
-    open.reserve(size_t(faces) * 3);
+    // Directed edge (a, b) of a face meets the face holding (b, a): the
+    // half-edges still open, by (a, b), in an open-addressed table over one
+    // array (a node per edge in a node-based map cost most of a load).
+    // Only the first half-edge of a key is kept; a met one is erased.
+    struct Slot {
+        uint64_t key;
+        DWORD corner;  // f * 3 + e
+        uint8_t state; // 0 empty, 1 open, 2 erased
+    };
+    size_t size = 16;
+    while (size < size_t(faces) * 3 * 2)
+        size *= 2;
+    std::vector<Slot> open(size, Slot{0, 0, 0});
+    const size_t mask = size - 1;
+    auto home = [mask](uint64_t key) {
+        key ^= key >> 29;
+        key *= 0xBF58476D1CE4E5B9ull;
+        key ^= key >> 32;
+        return size_t(key) & mask;
+    };
     for (DWORD f = 0; f < faces; ++f)
         for (DWORD e = 0; e < 3; ++e) {
             const DWORD a = rep(copy.indices[f * 3 + e]),
@@ -80,17 +101,31 @@ std::vector<DWORD> AdjacencyFromPointReps(const MeshCopy& copy, const DWORD* rep
             if (a == b)
                 continue;
             const uint64_t back = (uint64_t(b) << 32) | a;
-            auto it = open.find(back);
-            if (it != open.end()) {
-                const DWORD g = it->second / 3;
-                if (g != f) {
-                    adjacency[f * 3 + e] = g;
-                    adjacency[it->second] = f;
-                    open.erase(it);
-                    continue;
+            for (size_t i = home(back); open[i].state != 0; i = (i + 1) & mask)
+                if (open[i].state == 1 && open[i].key == back) {
+                    const DWORD g = open[i].corner / 3;
+                    if (g != f) {
+                        adjacency[f * 3 + e] = g;
+                        adjacency[open[i].corner] = f;
+                        open[i].state = 2;
+                        goto met;
+                    }
+                    break;
                 }
+            {
+                const uint64_t key = (uint64_t(a) << 32) | b;
+                size_t i = home(key);
+                size_t reuse = SIZE_MAX;
+                for (; open[i].state != 0; i = (i + 1) & mask) {
+                    if (open[i].state == 1 && open[i].key == key)
+                        break;
+                    if (open[i].state == 2 && reuse == SIZE_MAX)
+                        reuse = i;
+                }
+                if (open[i].state == 0) // absent: insert, into an erased slot when passed one
+                    open[reuse != SIZE_MAX ? reuse : i] = {key, f * 3 + e, 1};
             }
-            open.emplace((uint64_t(a) << 32) | b, f * 3 + e);
+        met:;
         }
     return adjacency;
 }

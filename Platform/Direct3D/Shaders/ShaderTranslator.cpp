@@ -4,6 +4,7 @@
 // `v_<SEMANTIC>`, pixel outputs `out_COLORn`, and a wrapper `main` that applies
 // Direct3D's half-pixel offset. Translations are cached by their input.
 #include "Direct3D/Shaders/ShaderTranslator.h"
+#include "Direct3D/Shaders/ShaderDiskCache.h"
 
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
@@ -687,6 +688,11 @@ size_t TranslationCount() {
     return g_translations.load();
 }
 
+void ForgetTranslations() {
+    std::lock_guard lock(g_cacheMutex);
+    Cache().clear();
+}
+
 bool ParseProfile(const std::string& profileName, Stage* stage, DWORD* version) {
     static const std::regex form(R"(^(vs|ps)_([123])_(0|1|2|3|4|sw)$)");
     std::smatch m;
@@ -752,6 +758,13 @@ bool TranslateHlsl(const std::string& source, const std::string& fileName, const
             return it->second.ok;
         }
     }
+    if (CacheEntry kept; LoadCachedTranslation(key, &kept.translation)) {
+        kept.ok = true;
+        *out = kept.translation;
+        std::lock_guard lock(g_cacheMutex);
+        Cache()[key] = std::move(kept);
+        return true;
+    }
     ++g_translations;
     InitializeGlslang();
     CacheEntry entryResult;
@@ -796,6 +809,8 @@ bool TranslateHlsl(const std::string& source, const std::string& fileName, const
     entryResult.errors = messages;
     *errors += messages;
     *out = t;
+    if (ok)
+        StoreCachedTranslation(key, t);
     std::lock_guard lock(g_cacheMutex);
     Cache()[key] = entryResult;
     return ok;

@@ -6,6 +6,7 @@
 // a map saying where each Direct3D constant register and sampler lands. A
 // translation travels inside the shader's tokens (a comment block), so the
 // device's shader objects carry it and the back end needs nothing else.
+// HLSL translations are also kept between runs (ShaderDiskCache.h).
 #pragma once
 
 #include "Direct3D/D3D9Types.h"
@@ -97,5 +98,9 @@ bool Decode(const DWORD* tokens, size_t count, Translation* out);
 
 // Translations made since start (tests check that a warmed-up frame makes none).
 size_t TranslationCount();
+
+// Drops the translations this process holds; successful HLSL translations stay in
+// the user's cache folder (ShaderDiskCache.h) and are read back from there.
+void ForgetTranslations();
 
 } // namespace Platform::Shaders

@@ -1,6 +1,7 @@
 // The editor's modes and its dialog: the developer switch gates every switch,
 // a switch to the mode already on does nothing, only world-edit mode shows the
-// "Editor" dialog (seven tabs, at the screen's right edge), closing it returns
+// "Editor" dialog (seven tabs, at the screen's right edge; made when first
+// entered), closing it returns
 // to game mode, minimising it is noted, and Return in a page's box applies the
 // page.
 #include <gtest/gtest.h>
@@ -135,6 +136,26 @@ TEST_F(EditorModes, OnlyWorldEditModeShowsTheDialog) {
     EXPECT_EQ(editor.m_iCurrentPage, 3);
     EXPECT_TRUE(IsWindowVisible(editor.GetPageWindow(3)));
     EXPECT_FALSE(IsWindowVisible(editor.GetPageWindow(1)));
+}
+
+// The game attaches its window at start-up; the dialog (GTK and every page) is
+// made only when the editor is first entered, and then once.
+TEST_F(EditorModes, TheDialogIsMadeWhenTheEditorIsFirstEntered) {
+    REQUIRE_DIALOG_DISPLAY();
+    BLEditor editor;
+    editor.AttachGameWindow(nullptr);
+    EXPECT_EQ(editor.GetDialog(), nullptr);
+    editor.EnterDecalEditMode();
+    EXPECT_EQ(editor.GetDialog(), nullptr);
+    editor.EnterWorldEditMode();
+    HWND dialog = editor.GetDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(IsWindowVisible(dialog));
+    EXPECT_NE(editor.GetPageWindow(1), nullptr);
+    editor.EnterGameMode();
+    EXPECT_FALSE(IsWindowVisible(dialog));
+    editor.EnterWorldEditMode();
+    EXPECT_EQ(editor.GetDialog(), dialog);
 }
 
 TEST_F(EditorModes, MinimisingOrTheFocusButtonHandsTheFocusToTheGame) {

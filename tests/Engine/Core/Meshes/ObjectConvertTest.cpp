@@ -116,6 +116,52 @@ TEST_F(ConvertTest, LargeSegmentsAreCutIntoBuffersOfSixteenBitIndices) {
     EXPECT_EQ(sb.TotalVertices, 90000);
 }
 
+// Every face with corner records of its own on a shared grid: corners merge by
+// value, each to the first record of its position, whatever order the
+// lookups probe in, and a second object converted after it merges alike.
+TEST_F(ConvertTest, CornersMergeByValueToTheFirstRecordOfTheirPosition) {
+    constexpr int kQuads = 40, kColumns = kQuads + 1;
+    std::vector<D3DXVECTOR3> positions;
+    std::vector<std::array<int, 3>> faces;
+    for (int y = 0; y < kQuads; ++y)
+        for (int x = 0; x < kQuads; ++x)
+            for (const std::array<int, 6>& tri :
+                 {std::array<int, 6>{0, 0, 1, 0, 1, 1}, std::array<int, 6>{0, 0, 1, 1, 0, 1}}) {
+                const int first = int(positions.size());
+                for (int c = 0; c < 3; ++c)
+                    positions.emplace_back(float(x + tri[2 * c]), float(y + tri[2 * c + 1]), 0);
+                faces.push_back({first, first + 1, first + 2});
+            }
+    std::vector<std::vector<std::uint8_t>> bytes;
+    for (const char* name : {"first", "second"}) {
+        ZKObject object;
+        FillSegment(object.AddSegment(name), positions, faces, {&material});
+        object.ConvertToTnL();
+        ZKVertexBuffer* b = object.SegmentBuffers[0].MaterialBuffers[0].Buffers;
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->Next, nullptr);
+        ASSERT_EQ(b->NumVertices, kColumns * kColumns);
+        std::vector<int> firstRecord(kColumns * kColumns, -1);
+        for (int i = 0; i < int(positions.size()); ++i) {
+            int& at = firstRecord[std::size_t(int(positions[std::size_t(i)].y) * kColumns +
+                                              int(positions[std::size_t(i)].x))];
+            if (at < 0)
+                at = i;
+        }
+        const std::vector<std::uint8_t> vertices = VertexBytes(b);
+        for (int i = 0; i < b->NumVertices; ++i) {
+            float p[3];
+            std::memcpy(p, vertices.data() + std::size_t(i) * std::size_t(b->Stride), 12);
+            const int record = b->VertexMap[i];
+            EXPECT_EQ(record, firstRecord[std::size_t(int(p[1]) * kColumns + int(p[0]))]);
+        }
+        for (std::uint16_t index : IndexValues(b))
+            ASSERT_LT(index, b->NumVertices);
+        bytes.push_back(vertices);
+    }
+    EXPECT_EQ(bytes[0], bytes[1]);
+}
+
 TEST_F(ConvertTest, FurtherSetsWidenTheFormatAndRebuildingGivesTheSameBytes) {
     ZKObject* cube = MakeCube("cube", &material);
     ZKSegment* s = cube->Segments[0];

@@ -2,7 +2,8 @@
 // point (exact wish point, ring order, wide units at the border, the give-up
 // limit), taken squares, unit marks before a search, units in a radius,
 // overlapping footprints and group centres; units in a radius answer the
-// same with the unit pass's buckets as by walking the list, and so do free places.
+// same with the unit pass's buckets as by walking the list, and so do free places
+// and the marks before a search.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -448,6 +449,52 @@ TEST_F(PlacementTest, FreePlacesWithTheBucketsMatchTheFullMarks) {
     }
     for (const auto& unit : Units)
         unit->m_pSquad = nullptr;
+    App.m_Units.clear();
+}
+
+TEST_F(PlacementTest, NearbyMarksWithTheBucketsMatchTheListWalk) {
+    // A path search marks the units near its searcher; with the buckets
+    // filing the list only those within the widest footprint's reach are
+    // asked, and the marks stay the same (a far wide footprint included).
+    BLUnitGrid& grid = BLUnitGrid::Instance();
+    for (unsigned seed : {7u, 60u, 4242u}) {
+        SCOPED_TRACE(seed);
+        App.m_Units.clear();
+        Units.clear();
+        MakeMap(64);
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<int> pick(0, 99), cell(0, 63);
+        for (int i = 0; i < 400; ++i) {
+            const int footprint = pick(random) < 8 ? 4 : pick(random) % 3 - 1;
+            BLUnit* u = Unit(1 + pick(random) % 4, footprint, pick(random) % 2,
+                             At(cell(random), cell(random)));
+            u->m_bWalkAnywhere = pick(random) < 5;
+            if (pick(random) < 5)
+                u->m_bAlive = false;
+        }
+        App.RebuildSideSegments();
+        auto marks = [&] {
+            std::vector<std::vector<int>> all;
+            for (std::size_t i = 0; i < Units.size(); i += 3) {
+                AI->MarkNearbyUnitsOnGrid(Units[i].get());
+                std::vector<int> one;
+                for (int row = 0; row < 64; ++row)
+                    for (int column = 0; column < 64; ++column)
+                        one.push_back(AI->m_pPathFinder->SearchMark(column, row) != 0);
+                all.push_back(std::move(one));
+            }
+            return all;
+        };
+        const auto walked = marks();
+        grid.Begin(App.m_Units, App.m_SideBegins);
+        ASSERT_TRUE(grid.Files(App.m_Units));
+        EXPECT_EQ(marks(), walked);
+        grid.End();
+        std::size_t marked = 0;
+        for (const auto& one : walked)
+            marked += static_cast<std::size_t>(std::count(one.begin(), one.end(), 1));
+        EXPECT_GT(marked, 1000u); // the layout tests something
+    }
     App.m_Units.clear();
 }
 

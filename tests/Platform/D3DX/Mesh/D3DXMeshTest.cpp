@@ -185,6 +185,49 @@ TEST_F(D3DXMeshTest, AdjacencyBySharedVerticesAndByWeldedPositions) {
     EXPECT_EQ(reps[5], 2u);
 }
 
+// A grid of faces with vertices of their own: exact welding (ordered by
+// position) and the sweep with a small tolerance find the same neighbours,
+// every inner edge joined both ways; -0 welds with 0, and of three faces on
+// one edge only the first two are joined.
+TEST_F(D3DXMeshTest, ExactWeldingAgreesWithTheSweepAndEdgesPairOnce) {
+    constexpr int kQuads = 12;
+    std::vector<D3DXVECTOR3> positions;
+    std::vector<DWORD> indices;
+    for (int y = 0; y < kQuads; ++y)
+        for (int x = 0; x < kQuads; ++x)
+            for (const std::array<int, 6>& tri :
+                 {std::array<int, 6>{0, 0, 0, 1, 1, 1}, std::array<int, 6>{0, 0, 1, 1, 1, 0}})
+                for (int c = 0; c < 3; ++c) {
+                    indices.push_back(DWORD(positions.size()));
+                    // -0 for the first column: it must still weld with +0.
+                    const float px = x + tri[2 * c] == 0 && y % 2 ? -0.0f : float(x + tri[2 * c]);
+                    positions.push_back({px, float(y + tri[2 * c + 1]), 0});
+                }
+    ID3DXMesh* grid = Make(positions, indices);
+    const std::size_t faces = indices.size() / 3;
+    std::vector<DWORD> exact(faces * 3), swept(faces * 3);
+    ASSERT_EQ(grid->GenerateAdjacency(0.0f, exact.data()), D3D_OK);
+    ASSERT_EQ(grid->GenerateAdjacency(1e-4f, swept.data()), D3D_OK);
+    EXPECT_EQ(exact, swept);
+    // Inner edges: 3 per quad less the outer rows' and columns' shares.
+    const auto joined = faces * 3 - std::size_t(std::count(exact.begin(), exact.end(), UNUSED32));
+    EXPECT_EQ(joined, std::size_t(2 * (3 * kQuads * kQuads - 2 * kQuads)));
+    for (std::size_t k = 0; k < exact.size(); ++k)
+        if (exact[k] != UNUSED32) {
+            const DWORD* back = &exact[exact[k] * 3];
+            EXPECT_TRUE(std::count(back, back + 3, DWORD(k / 3)) >= 1) << k;
+        }
+
+    // Faces 1 and 2 both hold the edge (1, 0): the first is joined to face 0.
+    ID3DXMesh* fin =
+        Make({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}}, {0, 1, 2, 1, 0, 3, 1, 0, 4});
+    std::vector<DWORD> adjacency(9);
+    ASSERT_EQ(fin->GenerateAdjacency(0.0f, adjacency.data()), D3D_OK);
+    EXPECT_EQ(adjacency[0], 1u);
+    EXPECT_EQ(adjacency[3], 0u);
+    EXPECT_EQ(adjacency[6], UNUSED32);
+}
+
 TEST_F(D3DXMeshTest, OptimizeInplaceGroupsSubsetsAndKeepsEveryTriangle) {
     std::vector<D3DXVECTOR3> positions;
     std::vector<DWORD> indices, attributes;

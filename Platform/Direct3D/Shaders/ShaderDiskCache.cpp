@@ -1,0 +1,270 @@
+// The translation cache's files: "<hash>.bin" holding a header (magic, a second
+// hash of the key, its length and a hash of the rest), the shader tokens `Encode` makes and the
+// constant table, which the tokens do not carry.
+#include "Direct3D/Shaders/ShaderDiskCache.h"
+
+#include <elf.h>
+#include <link.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <utility>
+#include <vector>
+
+namespace Platform::Shaders {
+
+namespace {
+
+constexpr uint32_t kMagic = 0x4353584Fu;            // "OXSC"
+constexpr size_t kLargestEntry = 16u * 1024 * 1024; // far above any real shader
+constexpr size_t kHeaderBytes = 4 + 8 + 8 + 8;      // magic, key check, key size, body check
+
+uint64_t Fnv1a(const std::string& text, uint64_t basis) {
+    uint64_t h = basis;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 0x100000001B3ull;
+    }
+    return h;
+}
+
+// The GNU build id of the object this code is linked into, as hex.
+std::string BuildId() {
+    struct Search {
+        const void* address;
+        std::string id;
+    } search{reinterpret_cast<const void*>(&BuildId), {}};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) -> int {
+            auto* s = static_cast<Search*>(data);
+            const auto at = reinterpret_cast<ElfW(Addr)>(s->address);
+            bool mine = false;
+            for (int i = 0; i < info->dlpi_phnum && !mine; ++i) {
+                const ElfW(Phdr)& p = info->dlpi_phdr[i];
+                const ElfW(Addr) start = info->dlpi_addr + p.p_vaddr;
+                mine = p.p_type == PT_LOAD && at >= start && at < start + p.p_memsz;
+            }
+            if (!mine)
+                return 0;
+            for (int i = 0; i < info->dlpi_phnum; ++i) {
+                const ElfW(Phdr)& p = info->dlpi_phdr[i];
+                if (p.p_type != PT_NOTE)
+                    continue;
+                const auto* note = reinterpret_cast<const uint8_t*>(info->dlpi_addr + p.p_vaddr);
+                const uint8_t* end = note + p.p_memsz;
+                while (note + sizeof(ElfW(Nhdr)) <= end) {
+                    const auto* header = reinterpret_cast<const ElfW(Nhdr)*>(note);
+                    const uint8_t* name = note + sizeof(ElfW(Nhdr));
+                    const uint8_t* desc = name + ((header->n_namesz + 3) & ~3u);
+                    const uint8_t* next = desc + ((header->n_descsz + 3) & ~3u);
+                    if (next > end)
+                        break;
+                    if (header->n_type == NT_GNU_BUILD_ID && header->n_namesz == 4 &&
+                        std::memcmp(name, "GNU", 4) == 0) {
+                        static const char* digits = "0123456789abcdef";
+                        for (uint32_t k = 0; k < header->n_descsz; ++k) {
+                            s->id += digits[desc[k] >> 4];
+                            s->id += digits[desc[k] & 15];
+                        }
+                        return 1;
+                    }
+                    note = next;
+                }
+            }
+            return 1;
+        },
+        &search);
+    return search.id;
+}
+
+const std::string& OwnBuildId() {
+    static const std::string id = BuildId();
+    return id;
+}
+
+class Writer {
+public:
+    void U32(uint32_t v) { Raw(&v, 4); }
+    void U64(uint64_t v) { Raw(&v, 8); }
+    void Str(const std::string& s) {
+        U32(static_cast<uint32_t>(s.size()));
+        Raw(s.data(), s.size());
+    }
+    void Raw(const void* data, size_t size) {
+        const auto* p = static_cast<const char*>(data);
+        bytes.insert(bytes.end(), p, p + size);
+    }
+    std::string bytes;
+};
+
+class Reader {
+public:
+    explicit Reader(const std::string& bytes) : bytes_(bytes) {}
+    bool U32(uint32_t* v) { return Raw(v, 4); }
+    bool U64(uint64_t* v) { return Raw(v, 8); }
+    bool Str(std::string* s) {
+        uint32_t n;
+        if (!U32(&n) || n > bytes_.size() - at_)
+            return false;
+        s->assign(bytes_, at_, n);
+        at_ += n;
+        return true;
+    }
+    bool Raw(void* data, size_t size) {
+        if (size > bytes_.size() - at_)
+            return false;
+        std::memcpy(data, bytes_.data() + at_, size);
+        at_ += size;
+        return true;
+    }
+    bool AtEnd() const { return at_ == bytes_.size(); }
+
+private:
+    const std::string& bytes_;
+    size_t at_ = 0;
+};
+
+std::string FullKey(const std::string& key) {
+    return OwnBuildId() + "\n" + key;
+}
+
+std::string EntryPath(const std::string& folder, uint64_t hash) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%016llx.bin", static_cast<unsigned long long>(hash));
+    return folder + "/" + name;
+}
+
+constexpr uint64_t kBasisA = 0xCBF29CE484222325ull;
+constexpr uint64_t kBasisB = 0x84222325CBF29CE4ull;
+
+// Each build keeps its own folder; a new one removes all but the few most recently
+// used others, so rebuilding does not grow the cache for good.
+void PruneOtherBuilds(const std::filesystem::path& mine) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    std::vector<std::pair<fs::file_time_type, fs::path>> others;
+    for (const fs::directory_entry& entry : fs::directory_iterator(mine.parent_path(), error))
+        if (entry.path() != mine && entry.is_directory(error))
+            others.emplace_back(entry.last_write_time(error), entry.path());
+    constexpr size_t kKept = 3;
+    if (others.size() <= kKept)
+        return;
+    std::sort(others.begin(), others.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (size_t i = kKept; i < others.size(); ++i)
+        fs::remove_all(others[i].second, error);
+}
+
+} // namespace
+
+std::string ShaderCacheFolder() {
+    if (OwnBuildId().empty())
+        return {};
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
+    if (xdg && xdg[0] == '/')
+        return std::string(xdg) + "/orvane/shaders/" + OwnBuildId();
+    if (home && home[0] == '/')
+        return std::string(home) + "/.cache/orvane/shaders/" + OwnBuildId();
+    return {};
+}
+
+bool LoadCachedTranslation(const std::string& key, Translation* out) {
+    const std::string folder = ShaderCacheFolder();
+    if (folder.empty())
+        return false;
+    const std::string full = FullKey(key);
+    std::ifstream file(EntryPath(folder, Fnv1a(full, kBasisA)), std::ios::binary);
+    if (!file)
+        return false;
+    std::string bytes;
+    char chunk[65536];
+    while (file.read(chunk, sizeof chunk) || file.gcount() > 0) {
+        bytes.append(chunk, static_cast<size_t>(file.gcount()));
+        if (bytes.size() > kLargestEntry)
+            return false;
+    }
+    Reader r(bytes);
+    uint32_t magic, tokenCount, constantCount;
+    uint64_t check, keySize, bodyCheck;
+    if (!r.U32(&magic) || magic != kMagic || !r.U64(&check) || check != Fnv1a(full, kBasisB) ||
+        !r.U64(&keySize) || keySize != full.size() || !r.U64(&bodyCheck) ||
+        bodyCheck != Fnv1a(bytes.substr(kHeaderBytes), kBasisA) || !r.U32(&tokenCount) ||
+        tokenCount > kLargestEntry / 4)
+        return false;
+    std::vector<DWORD> tokens(tokenCount);
+    if (!r.Raw(tokens.data(), tokens.size() * 4))
+        return false;
+    Translation t;
+    if (!Decode(tokens.data(), tokens.size(), &t) || !r.U32(&constantCount) ||
+        constantCount > kLargestEntry / 32)
+        return false;
+    for (uint32_t i = 0; i < constantCount; ++i) {
+        ConstantInfo c;
+        uint32_t klass, type, sampler;
+        if (!r.Str(&c.name) || !r.Str(&c.semantic) || !r.U32(&klass) || klass > 4 ||
+            !r.U32(&type) || type > 5 || !r.U32(&c.rows) || !r.U32(&c.columns) ||
+            !r.U32(&c.elements) || !r.U32(&c.reg) || !r.U32(&c.regCount) || !r.U32(&sampler))
+            return false;
+        c.klass = static_cast<ConstantInfo::Class>(klass);
+        c.type = static_cast<ConstantInfo::Type>(type);
+        c.sampler = sampler != 0;
+        t.constants.push_back(std::move(c));
+    }
+    if (!r.AtEnd())
+        return false;
+    *out = std::move(t);
+    return true;
+}
+
+void StoreCachedTranslation(const std::string& key, const Translation& translation) {
+    const std::string folder = ShaderCacheFolder();
+    if (folder.empty())
+        return;
+    const std::string full = FullKey(key);
+    Writer w;
+    const std::vector<DWORD> tokens = Encode(translation);
+    w.U32(static_cast<uint32_t>(tokens.size()));
+    w.Raw(tokens.data(), tokens.size() * 4);
+    w.U32(static_cast<uint32_t>(translation.constants.size()));
+    for (const ConstantInfo& c : translation.constants) {
+        w.Str(c.name);
+        w.Str(c.semantic);
+        w.U32(c.klass), w.U32(c.type);
+        w.U32(c.rows), w.U32(c.columns), w.U32(c.elements), w.U32(c.reg), w.U32(c.regCount);
+        w.U32(c.sampler ? 1 : 0);
+    }
+    Writer header;
+    header.U32(kMagic);
+    header.U64(Fnv1a(full, kBasisB));
+    header.U64(full.size());
+    header.U64(Fnv1a(w.bytes, kBasisA));
+    w.bytes.insert(0, header.bytes);
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) {
+        std::filesystem::create_directories(folder, error);
+        PruneOtherBuilds(folder);
+    }
+    const std::string path = EntryPath(folder, Fnv1a(full, kBasisA));
+    const std::string temporary = path + ".tmp" + std::to_string(getpid());
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        if (!file.write(w.bytes.data(), static_cast<std::streamsize>(w.bytes.size())) ||
+            !file.flush()) {
+            file.close();
+            std::filesystem::remove(temporary, error);
+            return;
+        }
+    }
+    std::filesystem::rename(temporary, path, error);
+    if (error)
+        std::filesystem::remove(temporary, error);
+}
+
+} // namespace Platform::Shaders
