@@ -88,7 +88,7 @@ const std::string& OwnBuildId() {
     return id;
 }
 
-class Writer {
+class EntryWriter {
 public:
     void U32(uint32_t v) { Raw(&v, 4); }
     void U64(uint64_t v) { Raw(&v, 8); }
@@ -103,9 +103,9 @@ public:
     std::string bytes;
 };
 
-class Reader {
+class EntryReader {
 public:
-    explicit Reader(const std::string& bytes) : bytes_(bytes) {}
+    explicit EntryReader(const std::string& bytes) : bytes_(bytes) {}
     bool U32(uint32_t* v) { return Raw(v, 4); }
     bool U64(uint64_t* v) { return Raw(v, 8); }
     bool Str(std::string* s) {
@@ -190,7 +190,7 @@ bool LoadCachedTranslation(const std::string& key, Translation* out) {
         if (bytes.size() > kLargestEntry)
             return false;
     }
-    Reader r(bytes);
+    EntryReader r(bytes);
     uint32_t magic, tokenCount, constantCount;
     uint64_t check, keySize, bodyCheck;
     if (!r.U32(&magic) || magic != kMagic || !r.U64(&check) || check != Fnv1a(full, kBasisB) ||
@@ -228,7 +228,7 @@ void StoreCachedTranslation(const std::string& key, const Translation& translati
     if (folder.empty())
         return;
     const std::string full = FullKey(key);
-    Writer w;
+    EntryWriter w;
     const std::vector<DWORD> tokens = Encode(translation);
     w.U32(static_cast<uint32_t>(tokens.size()));
     w.Raw(tokens.data(), tokens.size() * 4);
@@ -240,7 +240,7 @@ void StoreCachedTranslation(const std::string& key, const Translation& translati
         w.U32(c.rows), w.U32(c.columns), w.U32(c.elements), w.U32(c.reg), w.U32(c.regCount);
         w.U32(c.sampler ? 1 : 0);
     }
-    Writer header;
+    EntryWriter header;
     header.U32(kMagic);
     header.U64(Fnv1a(full, kBasisB));
     header.U64(full.size());
