@@ -1,0 +1,161 @@
+# Game files whose file-local names clash with a neighbour's, or could silently
+# stand in for a name a neighbour reaches through a header, do not join the
+# plain batches of eight. They compile in the hand-made groups below: no file's
+# file-local name appears anywhere in another file of its group. A group of one
+# compiles alone. A new clashing file joins a group it shares no name with.
+set(ORVANE_GAME_UNITY_GROUP_1
+  Game/AI/BL_BrainBunkers.cpp
+  Game/Editor/Pages/BL_EditorParticlesPage.cpp
+  Game/Logic/Core/BL_AIPath.cpp
+  Game/Missions/BL_VersusMissions.cpp
+  Game/UI/Frame/BL_StatisticsWindow.cpp
+  Game/Units/Factions/BL_RussianTOS.cpp
+  Game/Units/Types/BL_BuildingRender.cpp
+  Game/World/Effects/BL_StopTime.cpp
+)
+set(ORVANE_GAME_UNITY_GROUP_2
+  Game/App/Shell/BL_GameApplicationRender.cpp
+  Game/Missions/Campaign/BL_Mission02.cpp
+  Game/Missions/Campaign/BL_Mission04Story.cpp
+  Game/UI/Menus/BL_PregameEnvironment.cpp
+  Game/Units/Factions/BL_FactionVehicle.cpp
+  Game/Units/Factions/SE_ChineseGreatQorr.cpp
+  Game/Units/Types/BL_BunkerUnit.cpp
+  Game/World/Effects/BL_ParticleSystemManager.cpp
+)
+set(ORVANE_GAME_UNITY_GROUP_3
+  Game/Editor/BL_EditorKeys.cpp
+  Game/Editor/BL_EditorSelection.cpp
+  Game/Missions/Campaign/BL_Mission07Story.cpp
+  Game/Missions/Campaign/BL_Mission11.cpp
+  Game/Missions/Campaign/BL_Mission11Story.cpp
+  Game/Missions/Campaign/BL_Mission14.cpp
+  Game/UI/Menus/BL_PregameDialogs.cpp
+  Game/World/Environment/BL_Water.cpp
+)
+set(ORVANE_GAME_UNITY_GROUP_4
+  Game/Editor/Pages/BL_EditorObjectsPage.cpp
+  Game/Missions/Campaign/BL_Mission08Story.cpp
+  Game/Missions/Campaign/BL_Mission13Story.cpp
+)
+set(ORVANE_GAME_UNITY_GROUP_5
+  Game/Editor/Pages/BL_EditorPSGroupsPage.cpp
+  Game/Logic/Match/BL_ScriptBoarding.cpp
+  Game/Missions/BL_TestMissions.cpp
+  Game/Net/BL_NetCommonMessages.cpp
+  Game/Units/Factions/BL_ChineseInfantry.cpp
+  Game/Units/Factions/BL_RussianT690.cpp
+  Game/Units/Model/BL_UnitStatus.cpp
+  Game/World/Camera/BL_FPSCamera.cpp
+)
+set(ORVANE_GAME_UNITY_GROUP_6
+  Game/Editor/Pages/BL_EditorTerrainPage.cpp
+  Game/Logic/Match/BL_Player.cpp
+  Game/Units/Factions/BL_RussianHelo.cpp
+  Game/World/Effects/SE_FireShot.cpp
+)
+set(ORVANE_GAME_UNITY_GROUP_7
+  Game/Editor/Pages/BL_EditorWaterPage.cpp
+  Game/Logic/Match/BL_PlayerAlerts.cpp
+  Game/Missions/Campaign/BL_Mission01.cpp
+  Game/Net/BL_NetServerMessages.cpp
+  Game/UI/Menus/BL_PregameLoadSave.cpp
+  Game/UI/Menus/BL_PregameNetwork.cpp
+  Game/Units/Factions/BL_RussianT34.cpp
+  Game/World/Environment/BL_Terrain.cpp
+)
+set(ORVANE_GAME_UNITY_GROUP_8
+  Game/Logic/Core/BL_AIPlacement.cpp
+  Game/Logic/Core/BL_EventTime.cpp
+  Game/Missions/Campaign/BL_Mission05Story.cpp
+)
+set(ORVANE_GAME_UNITY_GROUP_9
+  Game/Logic/Core/BL_CameraMove.cpp
+  Game/UI/HUD/BL_HUDTooltips.cpp
+  Game/Units/Factions/BL_Civilians.cpp
+)
+set(ORVANE_GAME_UNITY_GROUP_10
+  Game/Logic/Core/BL_DamageIcon.cpp
+  Game/Missions/BL_MainMenu.cpp
+  Game/UI/Menus/BL_PregameInterface.cpp
+  Game/UI/Menus/BL_PregameOptions.cpp
+  Game/Units/Factions/BL_ChineseTurtle.cpp
+)
+set(ORVANE_GAME_UNITY_GROUP_11
+  Game/Logic/Core/BL_EventLoad.cpp
+  Game/Missions/BL_MissionOverlay.cpp
+  Game/Missions/Campaign/BL_CampaignPresentation.cpp
+  Game/Missions/Campaign/BL_Mission05.cpp
+  Game/UI/HUD/BL_HUDCommands.cpp
+  Game/Units/Factions/BL_ChineseGeneral.cpp
+  Game/Units/Factions/BL_RussianShershen.cpp
+  Game/Units/Model/BL_UnitCombat.cpp
+)
+set(ORVANE_GAME_UNITY_GROUP_12
+  Game/Logic/Map/SE_CollisionPool.cpp
+  Game/Logic/Match/BL_GameProcessEconomy.cpp
+  Game/Missions/Campaign/BL_Mission09.cpp
+  Game/Missions/Campaign/BL_Mission09Story.cpp
+  Game/UI/HUD/BL_HUDMessages.cpp
+  Game/Units/Factions/BL_ChineseInfantrySelfDestruct.cpp
+  Game/Units/Factions/BL_RussianInfantry.cpp
+  Game/Units/Factions/BL_RussianSu.cpp
+)
+set(ORVANE_GAME_UNITY_GROUP_13
+  Game/Logic/Match/BL_PlayerOrders.cpp
+  Game/Missions/Campaign/BL_Mission02Story.cpp
+)
+set(ORVANE_GAME_UNITY_GROUP_14
+  Game/Logic/Match/BL_ScriptGroups.cpp
+  Game/Missions/Campaign/BL_Mission04.cpp
+  Game/Missions/Campaign/BL_Mission06.cpp
+  Game/UI/Menus/BL_PregameSkirmish.cpp
+  Game/Units/Factions/BL_ChineseFlametank.cpp
+  Game/Units/Factions/BL_ChineseGrenade.cpp
+  Game/World/Effects/BL_TimeReturn.cpp
+  Game/World/Overlay/BL_MiniMap.cpp
+)
+set(ORVANE_GAME_UNITY_GROUP_15
+  Game/Missions/Campaign/BL_Mission01Story.cpp
+  Game/Net/BL_NetServer.cpp
+  Game/Units/Factions/BL_RussianIvan.cpp
+  Game/Units/Factions/BL_RussianKatusha.cpp
+  Game/Units/Factions/SE_RussianTech.cpp
+  Game/World/Effects/BL_Lightning.cpp
+  Game/World/Effects/SE_Laser.cpp
+)
+set(ORVANE_GAME_UNITY_GROUP_16
+  Game/Missions/Campaign/BL_Mission03.cpp
+  Game/Missions/Campaign/BL_Mission10.cpp
+  Game/Units/Factions/BL_ChineseType11.cpp
+  Game/Units/Factions/BL_RussianSniper.cpp
+  Game/World/Camera/BL_StrategicCamera.cpp
+  Game/World/Effects/BL_Explosion.cpp
+  Game/World/Environment/BL_SquadDecal.cpp
+  Game/World/Objects/BL_Character.cpp
+)
+set(ORVANE_GAME_UNITY_GROUP_17
+  Game/Missions/Campaign/BL_Mission03Story.cpp
+  Game/Missions/Campaign/BL_Mission07.cpp
+  Game/Units/Factions/BL_ChineseDragon.cpp
+)
+set(ORVANE_GAME_UNITY_GROUP_18
+  Game/Missions/Campaign/BL_Mission08.cpp
+  Game/Missions/Campaign/BL_Mission12Story.cpp
+  Game/Units/Factions/BL_ChineseWhitetiger.cpp
+  Game/Units/Factions/BL_RussianMech.cpp
+  Game/Units/Model/BL_UnitPersistence.cpp
+)
+set(ORVANE_GAME_UNITY_GROUP_19
+  Game/UI/HUD/BL_HUDLayout.cpp
+  Game/UI/Menus/BL_LoadingScreen.cpp
+  Game/Units/Factions/SE_RussianTurret.cpp
+  Game/World/Effects/BL_ExplosionAir.cpp
+)
+set(ORVANE_GAME_UNITY_GROUP_20
+  Game/UI/HUD/BL_HUDObjectives.cpp
+)
+set(ORVANE_GAME_UNITY_GROUP_21
+  Game/Units/Types/BL_BuildingUnit.cpp
+)
+set(ORVANE_GAME_UNITY_GROUP_COUNT 21)
