@@ -18,10 +18,6 @@ namespace {
 
 constexpr int RussianAngel = 2, RussianIvan = 4;
 
-BLMission03* Running() {
-    return dynamic_cast<BLMission03*>(g_pBLMission);
-}
-
 void StartMissionTimer(const std::string& name, float seconds) {
     if (g_pBLAI)
         g_pBLAI->StartMissionTimer(name, seconds);

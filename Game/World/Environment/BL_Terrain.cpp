@@ -511,14 +511,16 @@ void BLTerrain::RenderDecals(float dt, bool staticDecals, bool dynamicDecals, bo
 }
 
 void BLTerrain::UpdateDecals(int force) {
-    if (force || (g_pGameApp && g_pGameApp->m_iEditorMode == 2))
-        for (BLStaticTerrainDecal* decal : m_StaticDecals)
-            if (!force)
+    if (force || (g_pGameApp && g_pGameApp->m_iEditorMode == 2)) {
+        for (BLStaticTerrainDecal* decal : m_StaticDecals) {
+            if (!force) {
                 decal->UpdateScreenRect();
-            else if (decal->m_pDecal) {
+            } else if (decal->m_pDecal) {
                 decal->m_pDecal->SetRequiresUpdate(1);
                 decal->m_pDecal->Update(0);
             }
+        }
+    }
     const float frame = g_pBLTimer ? g_pBLTimer->m_fScaledFrameSeconds : 0.0f;
     for (auto it = m_RevealedAreas.begin(); it != m_RevealedAreas.end();) {
         if (it->fTime >= 0.0f) {

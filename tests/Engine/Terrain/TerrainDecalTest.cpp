@@ -172,8 +172,9 @@ TEST_F(TerrainDecalTest, AbsurdPositionsAreHeldFarOutWithoutOverflow) {
             for (std::size_t i = 0; i < v.size(); ++i) {
                 EXPECT_TRUE(std::isfinite(v[i].x) && std::isfinite(v[i].z)) << i;
                 EXPECT_TRUE(std::isfinite(v[i].u) && std::isfinite(v[i].v)) << i;
-                if (i % 4)
+                if (i % 4) {
                     EXPECT_EQ(v[i].x - v[i - 1].x, 128.0f) << i;
+                }
             }
             ZK.DeleteResource(decal);
         }

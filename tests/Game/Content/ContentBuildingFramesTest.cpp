@@ -47,8 +47,9 @@ TEST_F(ContentBuildingFramesTest, BuildingModelsHaveFourDamagePointsOnTheRoof) {
                 const D3DXFRAME* frame = D3DXFrameFind(frames, frameName);
                 const bool expected = names == &buildings && point <= 4;
                 ASSERT_EQ(frame != nullptr, expected) << frameName;
-                if (frame)
+                if (frame) {
                     EXPECT_EQ(frame->TransformationMatrix._42, roof) << frameName;
+                }
             }
             if (controller)
                 controller->Release();

@@ -157,8 +157,9 @@ TEST_F(RakPeerTest, BothReliabilityKindsCarryTheBytesWithTheIdFirst) {
             return static_cast<int>(serverSeen.packets.size()) == c.count &&
                    static_cast<int>(seen.packets.size()) == c.count;
         });
-        if (c.ordered)
+        if (c.ordered) {
             ASSERT_TRUE(all);
+        }
         const auto index = [](const Seen& s) {
             BitStream in(s.bytes.data(), s.bytes.size());
             std::uint8_t id = 0;
@@ -182,8 +183,9 @@ TEST_F(RakPeerTest, BothReliabilityKindsCarryTheBytesWithTheIdFirst) {
             EXPECT_GT(index(s), last);
             last = index(s);
         }
-        if (c.ordered)
+        if (c.ordered) {
             EXPECT_EQ(last, c.count - 1);
+        }
     }
 }
 

@@ -20,8 +20,6 @@ namespace RenderStyleTestFile {
 using namespace Zelkor;
 namespace D3D9 = Platform::D3D9;
 
-namespace {
-
 struct FatalCall {
     std::string Text, Caption;
 };
@@ -79,8 +77,6 @@ protected:
     void TearDown() override { ZK.RegisterErrorHandler(nullptr); }
     TempFolder folder;
 };
-
-} // namespace
 
 TEST_F(RenderStyleFileTest, SavingAFreshStyleGivesTheGoldenBytes) {
     ZKRenderStyle style;

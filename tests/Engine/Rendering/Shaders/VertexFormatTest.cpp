@@ -16,8 +16,6 @@ namespace VertexFormatTestFile {
 using namespace Zelkor;
 namespace D3D9 = Platform::D3D9;
 
-namespace {
-
 struct Element {
     int Stream, Offset, Type, Method, Usage, UsageIndex;
     bool operator==(const Element&) const = default;
@@ -64,8 +62,6 @@ protected:
     void TearDown() override { Platform::SetMessageBoxHook(previous); }
     Platform::MessageBoxHook previous = nullptr;
 };
-
-} // namespace
 
 TEST_F(VertexFormatTest, FormatWordsGiveCodeAndSize) {
     const struct {

@@ -125,8 +125,9 @@ TEST_F(MusicTest, PcmWaveFilesPlayAndOtherWavesAreRefused) {
         TempFolder::Write(c.name, c.bytes);
         EXPECT_EQ(Mp3().Play(c.name, false) == 0, c.plays) << c.name;
         EXPECT_EQ(Mp3().IsPlaying(), c.plays) << c.name;
-        if (c.plays)
+        if (c.plays) {
             EXPECT_GT(Level(Render(4096)), 0.05) << c.name;
+        }
         Mp3().Stop();
     }
 }

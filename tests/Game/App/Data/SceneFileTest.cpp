@@ -80,8 +80,9 @@ TEST_F(SceneFileTest, SaveLoadSaveGivesTheSameBytesInBothForms) {
     // Only the descriptor that "every" names and that is not there is
     // reported, and the unit bodies, whose models need a device.
     for (const std::string& text : GameLevel::FatalTexts())
-        if (text != "CreateZKChrEntity() failed")
+        if (text != "CreateZKChrEntity() failed") {
             EXPECT_NE(text.find("missing.xml"), std::string::npos) << text;
+        }
 }
 
 TEST_F(SceneFileTest, EveryElementReachesItsObject) {

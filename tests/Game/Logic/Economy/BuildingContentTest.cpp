@@ -77,9 +77,10 @@ TEST_F(BuildingContentTest, OrderKeysAreCapitalsThatReachEveryEntry) {
                 EXPECT_TRUE(keys.insert(key).second) << t.Type << " key " << key;
                 EXPECT_GT(entry->GetAttributeFloat("Time", -1.0f), 0.0f) << t.Type;
                 EXPECT_EQ(entry->GetAttributeInt("Accesible", 0), 1) << t.Type;
-                if (std::string(list) != "UpgradeCreatings")
+                if (std::string(list) != "UpgradeCreatings") {
                     EXPECT_LT(BLAllUnits::GetTypeId(entry->GetAttribute("Type", "")), 54)
                         << t.Type << " " << entry->GetAttribute("Type", "");
+                }
             }
         for (TXMLNode* entry : List(t.Building, "BuildingCreatings"))
             EXPECT_TRUE(BuildingTypes.count(BLAllUnits::GetTypeId(entry->GetAttribute("Type", ""))))
@@ -125,8 +126,9 @@ TEST_F(BuildingContentTest, EachUnitTypeHasOneTrainerAndTheCentresTrainInfantry)
     // The centres produce the squads of a new base; the Chinese barracks also
     // train the Chinese riflemen, which the campaign's scripts order there.
     for (const auto& [type, by] : trainers)
-        if (type != 26)
+        if (type != 26) {
             EXPECT_EQ(by.size(), 1u) << type << " trained twice";
+        }
     EXPECT_EQ(trainers[0], std::set<int>{18});
     EXPECT_EQ(trainers[26], (std::set<int>{43, 44}));
 }
@@ -144,8 +146,9 @@ TEST_F(BuildingContentTest, IncomesFoodAndLimits) {
         EXPECT_EQ(Value(t.Building, "FoodProduced", -1) > 0, power || t.Type == 18 || t.Type == 43)
             << t.Type;
         // Turrets and power stations produce nothing.
-        if (turret || power)
+        if (turret || power) {
             EXPECT_EQ(Value(t.Building, "TasksMaxCount", -2), 0) << t.Type;
+        }
     }
 }
 

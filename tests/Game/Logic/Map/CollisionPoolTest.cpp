@@ -175,10 +175,11 @@ TEST_F(CollisionPoolTest, TwoUnitScenarios) {
             const D3DXVECTOR3 d = stepper.Result.Point - stepper.Position;
             EXPECT_NEAR(std::sqrt(d.x * d.x + d.z * d.z), (other.Footprint + 1) * Cell, 1e-3f);
         }
-        if (s.ModeB == 5)
+        if (s.ModeB == 5) {
             EXPECT_EQ(eb.Result.Value, 0.0f); // crushed
-        EXPECT_EQ(PathLog().find("unit on unit collision detected") != std::string::npos,
-                  s.Reported);
+            EXPECT_EQ(PathLog().find("unit on unit collision detected") != std::string::npos,
+                      s.Reported);
+        }
     }
 }
 
@@ -237,8 +238,9 @@ TEST_F(CollisionPoolTest, BlockedOnBothSidesTheUnitWaits) {
         Pool->Solve();
         const CollisionEntry& ea = Entry(a);
         EXPECT_EQ(ea.Result.Kind, c.Mode) << c.Closed.size();
-        if (c.Mode == 3)
+        if (c.Mode == 3) {
             EXPECT_FLOAT_EQ(ea.Result.Value, Wait(0.3f, 0.6f));
+        }
         EXPECT_EQ(ea.Result.Blocked, c.Mode == 3); // asks a new path after the wait
     }
 }

@@ -135,10 +135,12 @@ TEST_F(HeldUnitDetachTest, NothingNamesADeletedSoldierWhereverItWasHeld) {
         ASSERT_TRUE(Names(local->m_SelectedUnits, leaving));
         BLBunkerUnit* bunker = holder == InBunker ? Bunker(player) : nullptr;
         BLTransportUnit* carrier = holder == InTransport ? Transport(player) : nullptr;
-        if (bunker)
+        if (bunker) {
             ASSERT_TRUE(bunker->TryLoadUnit(leaving));
-        if (carrier)
+        }
+        if (carrier) {
             ASSERT_TRUE(carrier->TryLoadUnit(leaving));
+        }
 
         Remove(leaving);
 

@@ -55,8 +55,9 @@ TEST_F(FactionContentTest, ModelsMatchTheirClasses) {
             EXPECT_GT(set->GetPeriod(), c.LongestShot) << slot;
             set->Release();
         }
-        if (c.Armed)
+        if (c.Armed) {
             EXPECT_NE(BLFactionShot::FindFrame(*unit, "dummy_weapon"), nullptr);
+        }
     }
     auto* rifleman = dynamic_cast<BLRussianInfantry*>(g_pBLAllUnits->CreateUnit(0, "", 0, true));
     ASSERT_NE(rifleman, nullptr);

@@ -105,8 +105,9 @@ TEST_F(FactionRosterTest, EachTypeCarriesItsIdentityAndGraph) {
         EXPECT_EQ(unit->m_iDamageKind, row.Damage);
         EXPECT_EQ(unit->m_iSecondDamageKind, row.Second);
         ASSERT_NE(unit->m_pStateMachine, nullptr);
-        if (row.Machine)
+        if (row.Machine) {
             EXPECT_EQ(unit->m_pStateMachine->m_sName, row.Machine);
+        }
         EXPECT_EQ(unit->GetCurrentStateName(), "Idle");
     }
     // The dragon blocks nothing on the path grid.

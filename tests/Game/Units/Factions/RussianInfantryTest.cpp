@@ -70,8 +70,9 @@ TEST_F(RussianInfantryTest, TheThrowDecision) {
         EXPECT_EQ(rifleman->m_bCastRequest, c.Throws);
         EXPECT_EQ(rifleman->m_bTurnPending, c.Throws);
         EXPECT_EQ(rifleman->m_iMoveType, c.Throws ? 0 : c.MoveType);
-        if (c.Auto && c.Cooldown <= 0.0f && c.State == US_Attack)
+        if (c.Auto && c.Cooldown <= 0.0f && c.State == US_Attack) {
             EXPECT_EQ(rifleman->m_vGrenadeTarget, enemy->GetPosition());
+        }
     }
 }
 

@@ -351,12 +351,14 @@ protected:
                 carrier->SetPosition(at);
             }
             if (chance(80))
-                if (BLUnit* leader = squadOf(player, at, 4))
+                if (BLUnit* leader = squadOf(player, at, 4)) {
                     EXPECT_TRUE(carrier->TryLoadUnit(leader));
+                }
             if (chance(40) && carrier->HasFreePlaces()) {
                 BLUnit* lone = make(soldiers[pick(0, 1)], player, at);
-                if (lone)
+                if (lone) {
                     EXPECT_TRUE(carrier->TryLoadUnit(lone));
+                }
             }
         }
 
@@ -368,8 +370,9 @@ protected:
             const int player = pick(0, 1);
             if (chance(70)) {
                 BLUnit* leader = squadOf(player, at, pick(1, 4));
-                if (leader)
+                if (leader) {
                     EXPECT_TRUE(bunker->TryLoadUnit(leader));
+                }
             }
             if (bunker->m_bNeedCapture && chance(60)) {
                 // An enemy of whoever holds it stands at the bunker.

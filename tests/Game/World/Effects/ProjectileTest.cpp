@@ -300,8 +300,9 @@ TEST_F(ProjectileTest, SustainedFireAllocatesNothingAfterWarmUp) {
     AllocationCounter::Start();
     volley();
     const long allocations = AllocationCounter::Stop();
-    if (AllocationCounter::IsAvailable())
+    if (AllocationCounter::IsAvailable()) {
         EXPECT_EQ(allocations, 0);
+    }
     EXPECT_EQ(BLTracerBullet::s_Pool.size(), 1000u);
 }
 

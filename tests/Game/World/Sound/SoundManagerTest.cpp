@@ -12,9 +12,9 @@
 #include "SoundWorld.h"
 #include "Units/Model/BL_AllUnits.h"
 
-using namespace SoundWorld;
+namespace SoundManagerTestFile {
 
-namespace {
+using namespace SoundWorld;
 
 TEST(SoundFileNameTest, NamesGiveTheirKeysOrNone) {
     const int t34 = BLAllUnits::GetTypeId("RussianT34");
@@ -234,8 +234,6 @@ TEST_F(SoundManagerTest, VolumesAreClampedAndAnInactiveWindowSilencesEverything)
     EXPECT_GT(Zelkor::ZK.Media.MP3.Volume, 0.0f);
 }
 
-} // namespace
-
 TEST_F(SoundManagerTest, SceneAmbientsWeighTheSoundsTheyNameAndSilenceTheRest) {
     AddSound("ambient_born_1.wav", 300);
     AddSound("ambient_born_2.wav", 400);
@@ -324,3 +322,5 @@ TEST_F(SoundManagerTest, AResumedGameStartsTheScenesMusicTheme) {
     EXPECT_EQ(Zelkor::ZK.Media.MP3.FileName, folder.Path + "/Media/Music/theme.wav");
     EXPECT_FLOAT_EQ(manager->m_fFadeLevel, 0.0f); // fading in
 }
+
+} // namespace SoundManagerTestFile

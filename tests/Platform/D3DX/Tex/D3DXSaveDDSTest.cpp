@@ -13,8 +13,6 @@
 
 namespace D3DXSaveDDSTestFile {
 
-namespace {
-
 using D3D9Testing::DeviceTest;
 
 // Fills every level with bytes that differ per level and per position.
@@ -141,8 +139,6 @@ TEST_F(D3DXSaveDDSTest, RefusesWhatItCannotWrite) {
     EXPECT_FALSE(std::filesystem::exists("x.dds"));
     EXPECT_FALSE(std::filesystem::exists("c.dds"));
 }
-
-} // namespace
 
 // D3DXIFF_TGA goes to the TGA writer: an 18-byte header, 32 bits with 8 alpha
 // bits, rows from the top, pixels blue, green, red, alpha.
