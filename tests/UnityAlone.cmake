@@ -62,9 +62,11 @@ set(ORVANE_UNITY_ALONE
   Engine/Terrain/TerrainPatchTest.cpp
   Engine/Terrain/TerrainTest.cpp
   Game/App/Data/XMLDocTest.cpp
+  Game/App/Shell/FramePassesTest.cpp
   Game/App/Shell/GameSettingsTest.cpp
   Game/App/Shell/GameUtilityTest.cpp
   Game/App/Shell/LevelLoadingTest.cpp
+  Game/App/Shell/PlayFrameTest.cpp
   Game/App/Shell/PlayPortalTest.cpp
   Game/App/Shell/PlaySelectionTest.cpp
   Game/App/Support/LoggerTest.cpp

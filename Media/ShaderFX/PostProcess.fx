@@ -13,8 +13,8 @@ float4x4 g_mPrevViewProj;
 float4x4 g_mViewProjectionInverse : ViewProjectionInverse;
 float g_fMotionBlurStrength = 0.0;
 float4 g_vFogColor : FOGCOLOR = {0.5, 0.5, 0.5, 1.0};
-float g_fNearClip : NearClipPlane = 10.0;
-float g_fFarClip : FarClipPlane = 65000.0;
+float g_fNearClip = 10.0;  // the camera's clip distances, set by the passes
+float g_fFarClip = 65000.0;
 
 sampler DepthSampler = sampler_state {
     Texture = <DepthTex>;
@@ -63,7 +63,7 @@ float4 BorderPS(VS_OUT i) : COLOR {
 // Only the last few hundredths before the far clip: what is drawn there
 // fades into the fog instead of ending at a hard line.
 float4 FogPS(VS_OUT i) : COLOR {
-    float depth = tex2D(DepthSampler, i.Tex).r / g_fFarClip;
+    float depth = tex2D(DepthSampler, i.Tex).r / max(g_fFarClip, 1.0);
     return float4(g_vFogColor.rgb, saturate((depth - 0.97) / 0.03) * 0.5);
 }
 
@@ -85,15 +85,19 @@ float4 BlurVPS(VS_OUT i) : COLOR { return Blur(i.Tex, float2(0, g_vFilterTexelSi
 
 float4 CombinePS(VS_OUT i) : COLOR { return float4(tex2D(BlurSampler, i.Tex).rgb * 0.5, 1.0); }
 
-// Sharp at the focal plane, fully blurred at the near and far blur distances
-// (all in world units) and where nothing was drawn.
+// Sharp at the focal plane, fully blurred at the near and the far blur
+// distances (world units) and beyond; a blur distance on the wrong side of
+// the focal plane (none set) blurs nothing. Where nothing was drawn counts as
+// beyond the far blur.
 float4 DOFPS(VS_OUT i) : COLOR {
     float depth = tex2D(DepthSampler, i.Tex).r;
-    float nearBlur = saturate((g_vDOFParams.y - depth) / max(g_vDOFParams.y - g_vDOFParams.x, 1.0));
-    float farBlur = saturate((depth - g_vDOFParams.y) / max(g_vDOFParams.z - g_vDOFParams.y, 1.0));
+    float nearSpan = g_vDOFParams.y - g_vDOFParams.x;
+    float farSpan = g_vDOFParams.z - g_vDOFParams.y;
+    float nearBlur = nearSpan > 0.0 ? saturate((g_vDOFParams.y - depth) / nearSpan) : 0.0;
+    float farBlur = farSpan > 0.0 ? saturate((depth - g_vDOFParams.y) / farSpan) : 0.0;
     float blur = depth < g_vDOFParams.y ? nearBlur : farBlur;
     if (depth <= 0.0)
-        blur = 1.0;
+        blur = farSpan > 0.0 ? 1.0 : 0.0;
     float2 step = float2(0.004, 0.004) * blur;
     float4 sum = tex2D(BlurSampler, i.Tex + float2(step.x, step.y)) +
                  tex2D(BlurSampler, i.Tex + float2(-step.x, step.y)) +
@@ -106,7 +110,7 @@ float4 DOFPS(VS_OUT i) : COLOR {
 // projection from the near to the far clip); the sky counts as at the far clip.
 float4 MotionPS(VS_OUT i) : COLOR {
     float viewDistance = tex2D(DepthSampler, i.Tex).r;
-    float q = g_fFarClip / (g_fFarClip - g_fNearClip);
+    float q = g_fFarClip / max(g_fFarClip - g_fNearClip, 1.0);
     float depth = viewDistance > 0.0 ? q * (1.0 - g_fNearClip / max(viewDistance, g_fNearClip)) : 1.0;
     float4 clip = float4(i.Tex.x * 2.0 - 1.0, 1.0 - i.Tex.y * 2.0, depth, 1.0);
     float4 world = mul(clip, g_mViewProjectionInverse);

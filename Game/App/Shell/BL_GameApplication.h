@@ -270,6 +270,10 @@ public:
     static BLUnit* s_pCurrentUnit;
     // Whether an engine element carries the late-list mark (Transform sets it).
     static bool HasLateListMark(const Zelkor::ZKRenderElement* element);
+    // The frame's late entities (found by the object pass) and late buildings
+    // (buildings the fog hides, found by the unit pass), for the depth pass.
+    std::vector<BLEntity*> m_LateEntities;
+    std::vector<BLBuildingUnit*> m_LateBuildings;
     // The device colour of the fog colour as stored (red in the high byte).
     static std::uint32_t FogClearColor(std::int32_t stored);
     struct HighlightInput {
@@ -490,8 +494,6 @@ private:
     // The material whose texture stages the render method set last.
     static Zelkor::ZKMaterial* s_pStagesMaterial;
     std::vector<BLUnit*> m_SecondPassUnits;
-    std::vector<BLEntity*> m_LateEntities;
-    std::vector<BLBuildingUnit*> m_LateBuildings;
     void LoadProjectileModel(const char* file);
     void ReleaseProjectileModels();
     void CreateSpaceWarpEffect();
