@@ -3,6 +3,8 @@
 // constant table, which the tokens do not carry.
 #include "Direct3D/Shaders/ShaderDiskCache.h"
 
+#include "Direct3D/Shaders/ShaderBytes.h"
+
 #include <elf.h>
 #include <link.h>
 #include <unistd.h>
@@ -25,13 +27,16 @@ constexpr uint32_t kMagic = 0x4353584Fu;            // "OXSC"
 constexpr size_t kLargestEntry = 16u * 1024 * 1024; // far above any real shader
 constexpr size_t kHeaderBytes = 4 + 8 + 8 + 8;      // magic, key check, key size, body check
 
-uint64_t Fnv1a(const std::string& text, uint64_t basis) {
+uint64_t Fnv1a(const void* data, size_t size, uint64_t basis) {
     uint64_t h = basis;
-    for (unsigned char c : text) {
-        h ^= c;
+    for (size_t i = 0; i < size; ++i) {
+        h ^= static_cast<const unsigned char*>(data)[i];
         h *= 0x100000001B3ull;
     }
     return h;
+}
+uint64_t Fnv1a(const std::string& text, uint64_t basis) {
+    return Fnv1a(text.data(), text.size(), basis);
 }
 
 // The GNU build id of the object this code is linked into, as hex.
@@ -87,48 +92,6 @@ const std::string& OwnBuildId() {
     static const std::string id = BuildId();
     return id;
 }
-
-class EntryWriter {
-public:
-    void U32(uint32_t v) { Raw(&v, 4); }
-    void U64(uint64_t v) { Raw(&v, 8); }
-    void Str(const std::string& s) {
-        U32(static_cast<uint32_t>(s.size()));
-        Raw(s.data(), s.size());
-    }
-    void Raw(const void* data, size_t size) {
-        const auto* p = static_cast<const char*>(data);
-        bytes.insert(bytes.end(), p, p + size);
-    }
-    std::string bytes;
-};
-
-class EntryReader {
-public:
-    explicit EntryReader(const std::string& bytes) : bytes_(bytes) {}
-    bool U32(uint32_t* v) { return Raw(v, 4); }
-    bool U64(uint64_t* v) { return Raw(v, 8); }
-    bool Str(std::string* s) {
-        uint32_t n;
-        if (!U32(&n) || n > bytes_.size() - at_)
-            return false;
-        s->assign(bytes_, at_, n);
-        at_ += n;
-        return true;
-    }
-    bool Raw(void* data, size_t size) {
-        if (size > bytes_.size() - at_)
-            return false;
-        std::memcpy(data, bytes_.data() + at_, size);
-        at_ += size;
-        return true;
-    }
-    bool AtEnd() const { return at_ == bytes_.size(); }
-
-private:
-    const std::string& bytes_;
-    size_t at_ = 0;
-};
 
 std::string FullKey(const std::string& key) {
     return OwnBuildId() + "\n" + key;
@@ -190,17 +153,18 @@ bool LoadCachedTranslation(const std::string& key, Translation* out) {
         if (bytes.size() > kLargestEntry)
             return false;
     }
-    EntryReader r(bytes);
+    ByteReader r(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     uint32_t magic, tokenCount, constantCount;
     uint64_t check, keySize, bodyCheck;
     if (!r.U32(&magic) || magic != kMagic || !r.U64(&check) || check != Fnv1a(full, kBasisB) ||
         !r.U64(&keySize) || keySize != full.size() || !r.U64(&bodyCheck) ||
-        bodyCheck != Fnv1a(bytes.substr(kHeaderBytes), kBasisA) || !r.U32(&tokenCount) ||
-        tokenCount > kLargestEntry / 4)
+        bodyCheck != Fnv1a(bytes.data() + kHeaderBytes, bytes.size() - kHeaderBytes, kBasisA) ||
+        !r.U32(&tokenCount) || tokenCount > kLargestEntry / 4)
         return false;
     std::vector<DWORD> tokens(tokenCount);
-    if (!r.Raw(tokens.data(), tokens.size() * 4))
-        return false;
+    for (DWORD& token : tokens)
+        if (!r.U32(&token))
+            return false;
     Translation t;
     if (!Decode(tokens.data(), tokens.size(), &t) || !r.U32(&constantCount) ||
         constantCount > kLargestEntry / 32)
@@ -228,10 +192,11 @@ void StoreCachedTranslation(const std::string& key, const Translation& translati
     if (folder.empty())
         return;
     const std::string full = FullKey(key);
-    EntryWriter w;
+    ByteWriter w;
     const std::vector<DWORD> tokens = Encode(translation);
     w.U32(static_cast<uint32_t>(tokens.size()));
-    w.Raw(tokens.data(), tokens.size() * 4);
+    for (DWORD token : tokens)
+        w.U32(token);
     w.U32(static_cast<uint32_t>(translation.constants.size()));
     for (const ConstantInfo& c : translation.constants) {
         w.Str(c.name);
@@ -240,12 +205,12 @@ void StoreCachedTranslation(const std::string& key, const Translation& translati
         w.U32(c.rows), w.U32(c.columns), w.U32(c.elements), w.U32(c.reg), w.U32(c.regCount);
         w.U32(c.sampler ? 1 : 0);
     }
-    EntryWriter header;
-    header.U32(kMagic);
-    header.U64(Fnv1a(full, kBasisB));
-    header.U64(full.size());
-    header.U64(Fnv1a(w.bytes, kBasisA));
-    w.bytes.insert(0, header.bytes);
+    ByteWriter entry;
+    entry.U32(kMagic);
+    entry.U64(Fnv1a(full, kBasisB));
+    entry.U64(full.size());
+    entry.U64(Fnv1a(w.bytes.data(), w.bytes.size(), kBasisA));
+    entry.bytes.insert(entry.bytes.end(), w.bytes.begin(), w.bytes.end());
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error)) {
         std::filesystem::create_directories(folder, error);
@@ -255,7 +220,8 @@ void StoreCachedTranslation(const std::string& key, const Translation& translati
     const std::string temporary = path + ".tmp" + std::to_string(getpid());
     {
         std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (!file.write(w.bytes.data(), static_cast<std::streamsize>(w.bytes.size())) ||
+        if (!file.write(reinterpret_cast<const char*>(entry.bytes.data()),
+                        static_cast<std::streamsize>(entry.bytes.size())) ||
             !file.flush()) {
             file.close();
             std::filesystem::remove(temporary, error);

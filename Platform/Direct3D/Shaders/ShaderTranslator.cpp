@@ -4,6 +4,7 @@
 // `v_<SEMANTIC>`, pixel outputs `out_COLORn`, and a wrapper `main` that applies
 // Direct3D's half-pixel offset. Translations are cached by their input.
 #include "Direct3D/Shaders/ShaderTranslator.h"
+#include "Direct3D/Shaders/ShaderBytes.h"
 #include "Direct3D/Shaders/ShaderDiskCache.h"
 
 #include <glslang/Public/ResourceLimits.h>
@@ -625,51 +626,6 @@ std::string FromMojo(const MOJOSHADER_parseData& p, Stage stage) {
 // ---- Serialisation inside the tokens
 constexpr DWORD kTag = 0x4C47584Fu; // "OXGL"
 
-class Writer {
-public:
-    void U32(uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    }
-    void Str(const std::string& s) {
-        U32(static_cast<uint32_t>(s.size()));
-        bytes.insert(bytes.end(), s.begin(), s.end());
-    }
-    std::vector<uint8_t> bytes;
-};
-
-class Reader {
-public:
-    Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    bool U32(uint32_t* v) {
-        if (size_ - pos_ < 4)
-            return false;
-        *v = 0;
-        for (int i = 0; i < 4; ++i)
-            *v |= static_cast<uint32_t>(data_[pos_++]) << (8 * i);
-        return true;
-    }
-    bool Str(std::string* s) {
-        uint32_t n;
-        if (!U32(&n) || size_ - pos_ < n)
-            return false;
-        s->assign(reinterpret_cast<const char*>(data_ + pos_), n);
-        pos_ += n;
-        return true;
-    }
-    template <class T> bool Small(T* v) {
-        uint32_t n;
-        if (!U32(&n))
-            return false;
-        *v = static_cast<T>(n);
-        return true;
-    }
-
-private:
-    const uint8_t* data_;
-    size_t size_, pos_ = 0;
-};
-
 struct CacheEntry {
     bool ok = false;
     Translation translation;
@@ -908,7 +864,7 @@ bool Assemble(const std::string& text, const std::string& fileName,
 }
 
 std::vector<DWORD> Encode(const Translation& t) {
-    Writer w;
+    ByteWriter w;
     w.U32(static_cast<uint32_t>(t.stage));
     w.Str(t.glsl);
     w.Str(t.blockName);
@@ -960,7 +916,7 @@ bool Decode(const DWORD* tokens, size_t count, Translation* out) {
     }
     if (payload.size() < 2 || payload[0] != kTag || payload[1] > (payload.size() - 2) * 4)
         return false;
-    Reader r(reinterpret_cast<const uint8_t*>(payload.data() + 2), payload[1]);
+    ByteReader r(reinterpret_cast<const uint8_t*>(payload.data() + 2), payload[1]);
     Translation t;
     t.version = tokens[0];
     uint32_t stage, n;
