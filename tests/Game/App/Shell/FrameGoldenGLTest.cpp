@@ -229,9 +229,23 @@ TEST_F(FrameGoldenGLTest, Level60FramesMatchTheirGoldens) {
         }
         App.m_bHDRActive = c.HighDynamicRange;
         App.Render();
+        if (c.HighDynamicRange) {
+            // The eye's adaptation starts from black on new targets and follows
+            // the engine's clock: two minutes pass before the second frame, as
+            // for a player looking at the view (with no time at all the bright
+            // pass scales the scene by the key over nothing and the frame is
+            // white).
+            ZK.Timer.TicksPerSecond = 60.0f;
+            ZK.Timer.LastTicks = 120.0f * 60.0f;
+        }
         App.Render();
         EXPECT_EQ(Platform::D3D9::ProgramFailures(), 0u);
         frames.push_back(Pixels());
+        // No frame is washed out: the ground and the scenery keep their colours.
+        std::size_t nearWhite = 0;
+        for (const std::uint32_t pixel : frames.back())
+            nearWhite += (pixel & 0xE0E0E0) == 0xE0E0E0;
+        EXPECT_LT(nearWhite, frames.back().size() / 100);
         ExpectGolden(frames.back(), c.Golden);
     }
     App.m_bHDRActive = false;
