@@ -267,4 +267,47 @@ TEST_F(FrameGoldenGLTest, Level60FramesMatchTheirGoldens) {
     }
 }
 
+// Motion blur while the camera moves, here in one jump (a click on the
+// minimap): the pass reads the frame's copy, and the frame is still the
+// world, not black.
+TEST_F(FrameGoldenGLTest, MotionBlurAfterACameraJumpKeepsTheWorld) {
+    StartServices();
+    App.PreloadCommonResources();
+    App.LoadLevelSynch("level60", false);
+    App.CloseMovie();
+    App.m_bLoadingScreenShown = false;
+    ASSERT_TRUE(App.m_bInitialized);
+    g_pBLTerrain->m_RevealedAreas.push_back({16384, 16384, 40000, -1});
+    g_pBLTerrain->MarkFogOfWar({});
+    const BLGameSettings saved = g_GameSettings;
+    g_GameSettings.r_ShowHUD = 0;
+    g_GameSettings.r_DepthRendering = 1;
+    g_GameSettings.r_MotionBlurEnable = 1;
+    App.ApplySettings(16);
+    // Over the south-western base, then over the lake.
+    const D3DXVECTOR3 views[][2] = {{{5000, 5200, 5000}, {11000, 300, 11000}},
+                                    {{16384, 5200, 10000}, {16384, 300, 16384}}};
+    Zelkor::ZKCamera camera;
+    camera.SetFieldOfView(1.0472f);
+    camera.SetAspectRatio(float(Width) / float(Height));
+    camera.SetNearClip(10);
+    camera.SetFarClip(65000);
+    for (const auto& view : views) {
+        camera.SetPosition(view[0]);
+        camera.SetTarget(view[1]);
+        camera.SetActive();
+        App.m_pSky->Update();
+        App.m_pWater->UpdateVisiblePlanes();
+        App.Render();
+        std::size_t black = 0;
+        const std::vector<std::uint32_t> pixels = Pixels();
+        for (const std::uint32_t pixel : pixels)
+            black += (pixel & 0xFFFFFF) == 0;
+        EXPECT_LT(black, pixels.size() / 20);
+    }
+    EXPECT_EQ(Platform::D3D9::ProgramFailures(), 0u);
+    g_GameSettings = saved;
+    ZK.CurrentCamera = nullptr;
+}
+
 } // namespace
