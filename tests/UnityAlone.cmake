@@ -4,6 +4,8 @@
 # them in a namespace named after the file (FontTestFile, ...) and is batched.
 # The files below define names in a namespace that other files share.
 set(ORVANE_UNITY_ALONE
+  Game/App/Shell/FramePassesTest.cpp
+  Game/App/Shell/PlayFrameTest.cpp
   Game/Missions/MissionDoubles.cpp
   Game/World/Effects/AllocationCounter.cpp
 )

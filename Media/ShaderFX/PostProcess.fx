@@ -1,7 +1,7 @@
 // The full-screen passes after the world: a quad in clip space whose texture
 // coordinates already carry the half-texel shift. DepthTex holds the scene's
-// depth (0 near .. 1 far, 0 where nothing was drawn), BlurTex the picture a
-// pass reads. Pass numbers are fixed: "Bloom" 0 bright part, 1 and 2 the two
+// view distance in world units (0 where nothing was drawn: the sky), as the
+// depth pass writes it; BlurTex the picture a pass reads. Pass numbers are fixed: "Bloom" 0 bright part, 1 and 2 the two
 // blur directions, 3 added onto the frame; "BorderFog" 0 the darkened border,
 // 1 the distance fog (only while the fog is on).
 
@@ -13,6 +13,8 @@ float4x4 g_mPrevViewProj;
 float4x4 g_mViewProjectionInverse : ViewProjectionInverse;
 float g_fMotionBlurStrength = 0.0;
 float4 g_vFogColor : FOGCOLOR = {0.5, 0.5, 0.5, 1.0};
+float g_fNearClip = 10.0;  // the camera's clip distances, set by the passes
+float g_fFarClip = 65000.0;
 
 sampler DepthSampler = sampler_state {
     Texture = <DepthTex>;
@@ -41,12 +43,15 @@ VS_OUT QuadVS(float3 pos : POSITION, float2 tex : TEXCOORD0) {
     return o;
 }
 
+// An outline where the distance jumps by more than a few hundredths of
+// itself: a model before the ground, not the ground sloping away.
 float4 EdgePS(VS_OUT i) : COLOR {
     float2 t = g_vFilterTexelSize * 0.5;
     float c = tex2D(DepthSampler, i.Tex).r;
-    float edge = abs(tex2D(DepthSampler, i.Tex + float2(t.x, 0)).r - c) +
-                 abs(tex2D(DepthSampler, i.Tex + float2(0, t.y)).r - c);
-    return float4(0, 0, 0, saturate(edge * 40.0) * 0.6);
+    float right = tex2D(DepthSampler, i.Tex + float2(t.x, 0)).r;
+    float below = tex2D(DepthSampler, i.Tex + float2(0, t.y)).r;
+    float edge = (abs(right - c) + abs(below - c)) / max(max(c, max(right, below)), 1.0);
+    return float4(0, 0, 0, saturate((edge - 0.02) * 10.0) * 0.6);
 }
 
 float4 BorderPS(VS_OUT i) : COLOR {
@@ -55,8 +60,10 @@ float4 BorderPS(VS_OUT i) : COLOR {
     return float4(0, 0, 0, border * 0.5);
 }
 
+// Only the last few hundredths before the far clip: what is drawn there
+// fades into the fog instead of ending at a hard line.
 float4 FogPS(VS_OUT i) : COLOR {
-    float depth = tex2D(DepthSampler, i.Tex).r;
+    float depth = tex2D(DepthSampler, i.Tex).r / max(g_fFarClip, 1.0);
     return float4(g_vFogColor.rgb, saturate((depth - 0.97) / 0.03) * 0.5);
 }
 
@@ -78,10 +85,19 @@ float4 BlurVPS(VS_OUT i) : COLOR { return Blur(i.Tex, float2(0, g_vFilterTexelSi
 
 float4 CombinePS(VS_OUT i) : COLOR { return float4(tex2D(BlurSampler, i.Tex).rgb * 0.5, 1.0); }
 
+// Sharp at the focal plane, fully blurred at the near and the far blur
+// distances (world units) and beyond; a blur distance on the wrong side of
+// the focal plane (none set) blurs nothing. Where nothing was drawn counts as
+// beyond the far blur.
 float4 DOFPS(VS_OUT i) : COLOR {
     float depth = tex2D(DepthSampler, i.Tex).r;
-    float blur = depth < g_vDOFParams.y ? saturate((g_vDOFParams.y - depth) / g_vDOFParams.y) * g_vDOFParams.x
-                                        : saturate((depth - g_vDOFParams.y) / (1.0 - g_vDOFParams.y)) * g_vDOFParams.z;
+    float nearSpan = g_vDOFParams.y - g_vDOFParams.x;
+    float farSpan = g_vDOFParams.z - g_vDOFParams.y;
+    float nearBlur = nearSpan > 0.0 ? saturate((g_vDOFParams.y - depth) / nearSpan) : 0.0;
+    float farBlur = farSpan > 0.0 ? saturate((depth - g_vDOFParams.y) / farSpan) : 0.0;
+    float blur = depth < g_vDOFParams.y ? nearBlur : farBlur;
+    if (depth <= 0.0)
+        blur = farSpan > 0.0 ? 1.0 : 0.0;
     float2 step = float2(0.004, 0.004) * blur;
     float4 sum = tex2D(BlurSampler, i.Tex + float2(step.x, step.y)) +
                  tex2D(BlurSampler, i.Tex + float2(-step.x, step.y)) +
@@ -90,8 +106,12 @@ float4 DOFPS(VS_OUT i) : COLOR {
     return float4(sum.rgb * 0.25, blur);
 }
 
+// The pixel's clip-space depth back from its view distance (a perspective
+// projection from the near to the far clip); the sky counts as at the far clip.
 float4 MotionPS(VS_OUT i) : COLOR {
-    float depth = tex2D(DepthSampler, i.Tex).r;
+    float viewDistance = tex2D(DepthSampler, i.Tex).r;
+    float q = g_fFarClip / max(g_fFarClip - g_fNearClip, 1.0);
+    float depth = viewDistance > 0.0 ? q * (1.0 - g_fNearClip / max(viewDistance, g_fNearClip)) : 1.0;
     float4 clip = float4(i.Tex.x * 2.0 - 1.0, 1.0 - i.Tex.y * 2.0, depth, 1.0);
     float4 world = mul(clip, g_mViewProjectionInverse);
     world /= world.w;

@@ -28,7 +28,7 @@ struct VS_OUT {
     float4 Pos : POSITION;
     float2 Tex : TEXCOORD0;
     float Light : TEXCOORD1;
-    float Depth : TEXCOORD2;
+    float2 Depth : TEXCOORD2; // z / w (the shadow map), view distance (the depth pass)
 };
 
 VS_OUT SkinVS(float4 pos : POSITION, float4 weights : BLENDWEIGHT, float4 indices : BLENDINDICES,
@@ -48,7 +48,7 @@ VS_OUT SkinVS(float4 pos : POSITION, float4 weights : BLENDWEIGHT, float4 indice
     o.Pos = mul(float4(p, 1.0), g_mViewProjection);
     o.Tex = tex;
     o.Light = saturate(dot(normalize(n), -normalize(g_vSunDirection)));
-    o.Depth = o.Pos.z / o.Pos.w;
+    o.Depth = float2(o.Pos.z / o.Pos.w, o.Pos.w);
     return o;
 }
 
@@ -61,7 +61,11 @@ float4 SkinPS(VS_OUT i) : COLOR {
     return texel;
 }
 
-float4 DepthPS(VS_OUT i) : COLOR { return float4(i.Depth, i.Depth, i.Depth, 1.0); }
+float4 DepthPS(VS_OUT i) : COLOR { return float4(i.Depth.x, i.Depth.x, i.Depth.x, 1.0); }
+
+// The depth pass's texture holds the view distance in world units, 0 where
+// nothing was drawn, as the terrain, the water and the post passes read it.
+float4 ViewDepthPS(VS_OUT i) : COLOR { return float4(i.Depth.y, 0.0, 0.0, 1.0); }
 
 float4 SimplePS(VS_OUT i) : COLOR { return tex2D(DiffuseSampler, i.Tex) * g_vMaterialDiffuse; }
 
@@ -77,7 +81,7 @@ technique Render {
 technique RenderDepth {
     pass P0 {
         VertexShader = compile vs_2_0 SkinVS();
-        PixelShader = compile ps_2_0 DepthPS();
+        PixelShader = compile ps_2_0 ViewDepthPS();
     }
 }
 

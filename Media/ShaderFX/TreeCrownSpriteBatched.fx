@@ -46,7 +46,7 @@ struct VS_OUT {
     float2 Tex : TEXCOORD0;
     float Light : TEXCOORD1;
     float2 Ground : TEXCOORD2;
-    float Depth : TEXCOORD3;
+    float2 Depth : TEXCOORD3; // z / w (the shadow map), view distance (the depth pass)
 };
 
 // The offset from the crown's pivot laid out along the camera's right, up and
@@ -63,7 +63,7 @@ VS_OUT Finish(float3 world, float3 normal, float2 tex) {
     o.Tex = tex;
     o.Light = saturate(dot(normalize(normal), -normalize(g_vSunDirection)));
     o.Ground = world.xz / g_fTerrainSize;
-    o.Depth = o.Pos.z / o.Pos.w;
+    o.Depth = float2(o.Pos.z / o.Pos.w, o.Pos.w);
     return o;
 }
 
@@ -83,7 +83,11 @@ float4 CrownPS(VS_OUT i) : COLOR {
     return texel;
 }
 
-float4 DepthPS(VS_OUT i) : COLOR { return float4(i.Depth, i.Depth, i.Depth, 1.0); }
+float4 DepthPS(VS_OUT i) : COLOR { return float4(i.Depth.x, i.Depth.x, i.Depth.x, 1.0); }
+
+// The depth pass's texture holds the view distance in world units, 0 where
+// nothing was drawn, as the terrain, the water and the post passes read it.
+float4 ViewDepthPS(VS_OUT i) : COLOR { return float4(i.Depth.y, 0.0, 0.0, 1.0); }
 
 float4 SimplePS(VS_OUT i) : COLOR { return tex2D(DiffuseSampler, i.Tex) * g_vMaterialDiffuse; }
 
@@ -105,7 +109,7 @@ technique Render {
 technique RenderDepth {
     pass P0 {
         VertexShader = compile vs_2_0 CrownVS();
-        PixelShader = compile ps_2_0 DepthPS();
+        PixelShader = compile ps_2_0 ViewDepthPS();
         CullMode = None;
     }
 }

@@ -714,6 +714,18 @@ HRESULT Device::GetFrontBufferData(UINT swapChain, IDirect3DSurface9* dest) {
     return D3D_OK;
 }
 
+namespace {
+
+// The two 32-bit colour formats with one layout, which a copy between a back
+// buffer and a render texture may mix (as the scene copies for the post passes
+// do on a desktop without alpha).
+bool OpaqueAndAlphaPair(D3DFORMAT a, D3DFORMAT b) {
+    return (a == D3DFMT_X8R8G8B8 && b == D3DFMT_A8R8G8B8) ||
+           (a == D3DFMT_A8R8G8B8 && b == D3DFMT_X8R8G8B8);
+}
+
+} // namespace
+
 HRESULT Device::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
                             IDirect3DSurface9* dest, const RECT* destRect,
                             D3DTEXTUREFILTERTYPE filter) {
@@ -722,9 +734,9 @@ HRESULT Device::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
     if (!src || !dst || src == dst || src->Pool() != D3DPOOL_DEFAULT ||
         dst->Pool() != D3DPOOL_DEFAULT ||
         (filter != D3DTEXF_NONE && filter != D3DTEXF_POINT && filter != D3DTEXF_LINEAR) ||
-        src->Format() != dst->Format() || IsBlockFormat(src->Format()) ||
-        IsDepthFormat(src->Format()) || src->Locked() || dst->Locked() ||
-        (dst->Container() && !(dst->Usage() & D3DUSAGE_RENDERTARGET)))
+        (src->Format() != dst->Format() && !OpaqueAndAlphaPair(src->Format(), dst->Format())) ||
+        IsBlockFormat(src->Format()) || IsDepthFormat(src->Format()) || src->Locked() ||
+        dst->Locked() || (dst->Container() && !(dst->Usage() & D3DUSAGE_RENDERTARGET)))
         return D3DERR_INVALIDCALL;
     RECT from = sourceRect
                     ? *sourceRect
@@ -741,6 +753,7 @@ HRESULT Device::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
     backend_->SynchronizeSurface(*dst); // only part of it is overwritten
     // Nearest sample of each destination pixel's centre; filtering is the back end's.
     UINT pixel = FindFormat(src->Format())->bitsPerPixel / 8;
+    const bool opaqueToAlpha = src->Format() == D3DFMT_X8R8G8B8 && dst->Format() == D3DFMT_A8R8G8B8;
     LONG fw = from.right - from.left, fh = from.bottom - from.top;
     LONG tw = to.right - to.left, th = to.bottom - to.top;
     for (LONG y = 0; y < th; ++y) {
@@ -752,6 +765,11 @@ HRESULT Device::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
                         src->Bits() + static_cast<size_t>(sy) * src->Pitch() +
                             static_cast<size_t>(sx) * pixel,
                         pixel);
+            // The opaque format's fourth byte is unused: an alpha target
+            // receives it opaque.
+            if (opaqueToAlpha)
+                dst->Bits()[static_cast<size_t>(to.top + y) * dst->Pitch() +
+                            static_cast<size_t>(to.left + x) * pixel + 3] = 0xFF;
         }
     }
     SurfaceChanged(*dst);

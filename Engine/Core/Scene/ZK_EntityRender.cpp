@@ -51,6 +51,7 @@ void EnableLight(int index, int on) {
 
 void ZKEntity::Transform() {
     Visible = 0;
+    LateList = 0; // engine meshes are transformed into camera space
     if (Flags & ZK_ELEMENT_NOTRANSFORM)
         return;
     if (Flags & ZK_ELEMENT_DIRTY) {

@@ -81,6 +81,11 @@ public:
     std::int32_t CurrentMotion = -2; // -2: none
     std::int32_t PreviousMotion = -2;
     double MotionTime = 0;
+    // The late-list mark: 1 while the element's last transform placed parts
+    // held in world space (a mesh hierarchy's frames), 0 otherwise; cleared at
+    // the start of each transform. The game draws such elements again into
+    // its depth pass and lets them receive shadows.
+    std::int32_t LateList = 0;
 
 protected:
     ZKRenderElement() = default;

@@ -151,6 +151,7 @@ void ZKEntityX::InitiateMotion(long motion, ZKAnimationMode, int repeat, float s
 // ---- Transform and drawing ----------------------------------------------------------------
 
 void ZKEntityX::Transform() {
+    LateList = 0;
     if (Flags & ZK_ELEMENT_NOTRANSFORM)
         return;
     if (Flags & ZK_ELEMENT_DIRTY) {
@@ -166,6 +167,8 @@ void ZKEntityX::Transform() {
     if (!Object)
         return;
     Object->Transform(WorldMatrix, false, false);
+    // The hierarchy's frames now hold world matrices.
+    LateList = 1;
     BoundingBox = Object->m_BoundingBox;
     BoundingSphere = Object->m_BoundingSphere;
     for (std::int32_t i = 0; i < NumFrames; ++i)

@@ -317,6 +317,15 @@ HRESULT BLAllocateHierarchy::CreateMeshContainer(const char* Name, const D3DXMES
             return fail(E_POINTER);
         }
         std::snprintf(material->EffectName, sizeof material->EffectName, "%s", effectFile);
+        // The file's material colour is what its effect reads as the material
+        // diffuse ("MATERIALDIFFUSE"): without it every model draws white.
+        if (pMaterials) {
+            const D3DCOLORVALUE& diffuse = pMaterials[i].MatD3D.Diffuse;
+            material->Color.r = diffuse.r * 256.0f;
+            material->Color.g = diffuse.g * 256.0f;
+            material->Color.b = diffuse.b * 256.0f;
+            material->Color.a = diffuse.a * 256.0f;
+        }
         if (ownEffect) {
             ZKObjectX::ParseMaterialParams(container, material, instance);
         } else {

@@ -18,6 +18,7 @@
 #include "World/Effects/BL_PlacedParticleSystem.h"
 
 class BLAppServices;
+class BLBuildingUnit;
 class BLCamera;
 class BLCharacter;
 class BLEntity;
@@ -43,6 +44,7 @@ struct BLSaveSlotInfo;
 namespace Zelkor {
 class ZKMaterial;
 class ZKMaterialEffect;
+class ZKRenderElement;
 class ZKTexture;
 } // namespace Zelkor
 class IDirect3DTexture9;
@@ -255,6 +257,24 @@ public:
     static void OnDeviceReset();
 
     // ---- Frame rendering ----
+    // The depth pass (r_DepthRendering) draws every model once more into
+    // m_pDepthTexture (one float channel), with this bit in the model's render
+    // flags for that draw. What the texture holds, for every effect that
+    // writes or reads it (the "RenderDepth" techniques of the mesh, crown,
+    // terrain and water effects, "PostProcess.fx" and the water surface): the
+    // view distance of the nearest surface in world units (the clip
+    // position's w), and 0 where nothing was drawn (the sky).
+    static constexpr std::uint32_t DepthRenderFlag = 128;
+    // Whose materials the render method sets up: the scene entity or the unit
+    // being drawn (null between passes).
+    static BLEntity* s_pCurrentEntity;
+    static BLUnit* s_pCurrentUnit;
+    // Whether an engine element carries the late-list mark (Transform sets it).
+    static bool HasLateListMark(const Zelkor::ZKRenderElement* element);
+    // The frame's late entities (found by the object pass) and late buildings
+    // (buildings the fog hides, found by the unit pass), for the depth pass.
+    std::vector<BLEntity*> m_LateEntities;
+    std::vector<BLBuildingUnit*> m_LateBuildings;
     // The device colour of the fog colour as stored (red in the high byte).
     static std::uint32_t FogClearColor(std::int32_t stored);
     struct HighlightInput {
@@ -286,6 +306,14 @@ public:
     static ShaderFlags ShaderFlagsFor(int shadowQuality, bool hasObject, bool shadowReceiver,
                                       float cameraDistance, float lodDistance,
                                       float largestHalfExtent);
+    // The editor's texts of the frame (e_ShowDebugInfo): X and Y from the
+    // viewport's right and bottom edges where marked.
+    struct EditorText {
+        long X = 0, Y = 0;
+        bool FromRight = false, FromBottom = false;
+        std::string Text;
+    };
+    std::vector<EditorText> EditorTexts() const;
     // The walkable-map brush as the editor shows it after "EDIT WALK".
     static std::string WalkBrushText(int paintMode, float height, float cover);
     // The editor's camera path: a box around every point (the selected one

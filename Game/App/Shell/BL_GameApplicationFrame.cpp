@@ -2,6 +2,9 @@
 // (network games), the end of the frame and the developer's debug lines.
 #include <cstdio>
 
+#include "Core/Scene/ZK_Camera.h"
+#include "Graphics/ZK_Graphics.h"
+#include "World/Environment/BL_Light.h"
 #include "AI/BL_BrainDemo.h"
 #include "App/Effects/BL_AbilitiesDemo.h"
 #include "World/Effects/BL_EffectsDemo.h"
@@ -337,9 +340,25 @@ void BLGameApplication::UpdateFrameSelection() {
 }
 
 void BLGameApplication::ShowDebugInfo() {
-    // The developer's lines need the engine's 2D text, which comes with the
-    // drawn interface; the values are logged meanwhile.
-    char line[128];
-    std::snprintf(line, sizeof line, "%i FPS", m_iFramesPerSecond);
-    ZK.Log.AddString(line);
+    Zelkor::ZKGraphics& graphics = ZK.Graphics;
+    graphics.SetColor(Zelkor::ZKGraphics::MakeColor(255, 255, 255));
+    graphics.printf(10, 10, "%i FPS", m_iFramesPerSecond);
+    if (const Zelkor::ZKCamera* camera = ZK.CurrentCamera) {
+        const D3DXVECTOR3& p = camera->Position;
+        const D3DXVECTOR3& t = camera->Target;
+        graphics.printf(10, 60, "Camera Position: x=%.2f ; y=%.2f ; z=%.2f", p.x, p.y, p.z);
+        if (g_pBLTerrain)
+            graphics.printf(10, 70, "Terrain Height at Camera Pos: H=%.2f",
+                            g_pBLTerrain->GetHeight(p.x, p.z));
+        graphics.printf(10, 80, "Camera Target: x=%.2f ; y=%.2f ; z=%.2f", t.x, t.y, t.z);
+        D3DXVECTOR3 direction = t - p;
+        D3DXVec3Normalize(&direction, &direction);
+        graphics.printf(10, 90, "Camera View Direction: x=%.2f ; y=%.2f ; z=%.2f", direction.x,
+                        direction.y, direction.z);
+    }
+    if (const auto* sun = static_cast<const BLLight*>(m_pSunLight); sun && sun->m_pLight) {
+        const Zelkor::ZKLight& light = *sun->m_pLight;
+        graphics.printf(10, 110, "Sun: x=%.2f y=%.2f z=%.2f strength=%.2f", light.Direction.x,
+                        light.Direction.y, light.Direction.z, light.Strength);
+    }
 }

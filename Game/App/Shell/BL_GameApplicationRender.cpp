@@ -13,6 +13,7 @@
 #include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_Camera.h"
+#include "Core/Scene/ZK_RenderElement.h"
 #include "Graphics/ZK_Graphics.h"
 #include "HDR/ZK_HDR.h"
 #include "Logic/Core/BL_AI.h"
@@ -20,6 +21,7 @@
 #include "Logic/Map/BL_PathFinder.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Missions/BL_Mission.h"
+#include "Models/Formats/ZK_EntityX.h"
 #include "Models/Formats/ZK_ObjectX.h"
 #include "Rendering/Materials/ZK_Material.h"
 #include "Rendering/Materials/ZK_MaterialEffect.h"
@@ -31,6 +33,10 @@
 #include "Units/Types/BL_BuildingUnit.h"
 #include "World/Camera/BL_Camera.h"
 #include "Editor/BL_Editor.h"
+#include "Logic/Core/BL_Squad.h"
+#include "Logic/Match/BL_Player.h"
+#include "World/Environment/BL_Light.h"
+#include "World/Objects/BL_StaticTerrainDecal.h"
 #include "World/Effects/BL_Animator.h"
 #include "World/Effects/BL_SpaceWarpFX.h"
 #include "World/Effects/BL_TracerBullet.h"
@@ -100,8 +106,27 @@ void SetWorldEffectValue(BLGameApplication& app, const char* handle, const void*
         app.m_pWorldEffect->SetParameterValue(handle, data, bytes);
 }
 
-// The unit being drawn: the render method reads its shadow flags.
-BLUnit* g_pCurrentUnit = nullptr;
+// The objects the scene drawing leaves out: the logic core's two markers and
+// the terrain's height plane.
+bool IsSceneMarkerObject(const BLObject* object) {
+    return (g_pBLAI &&
+            (object == g_pBLAI->m_pTriggerMarker || object == g_pBLAI->m_pSpawnMarker)) ||
+           (g_pBLTerrain && object == g_pBLTerrain->m_pHeightPlane);
+}
+
+// One draw of an engine element with the depth bit in its render flags.
+void DrawForDepth(Zelkor::ZKRenderElement* element) {
+    if (!element)
+        return;
+    const std::uint32_t flags = element->GetFlags();
+    element->SetFlags(BLGameApplication::DepthRenderFlag, 0);
+    element->Render();
+    element->Flags = flags;
+}
+
+Zelkor::ZKRenderElement* UnitModelElement(const BLUnit* unit) {
+    return unit && unit->m_pModel ? unit->m_pModel->m_pEntity : nullptr;
+}
 
 void ApplyHighlight(BLGameApplication& app, BLUnit* unit, float blinkSlow, float blinkFast) {
     const BLGameApplication::Highlight highlight = BLGameApplication::HighlightFor(
@@ -116,7 +141,7 @@ void ApplyHighlight(BLGameApplication& app, BLUnit* unit, float blinkSlow, float
 }
 
 void DrawUnit(BLGameApplication& app, BLUnit* unit, float blinkSlow, float blinkFast) {
-    g_pCurrentUnit = unit;
+    BLGameApplication::s_pCurrentUnit = unit;
     ApplyHighlight(app, unit, blinkSlow, blinkFast);
     unit->Render(0, app.m_fFrameTime);
     if (unit->m_bAlive)
@@ -125,7 +150,7 @@ void DrawUnit(BLGameApplication& app, BLUnit* unit, float blinkSlow, float blink
 
 // A see-through unit: tinted by its visibility, on its normal textures.
 void DrawFadingUnit(BLGameApplication& app, BLUnit* unit, float blinkSlow, float blinkFast) {
-    g_pCurrentUnit = unit;
+    BLGameApplication::s_pCurrentUnit = unit;
     ApplyHighlight(app, unit, blinkSlow, blinkFast);
     BLChrEntity* model = unit->m_pModel;
     BLCharacter* character = model ? model->m_pCharacter : nullptr;
@@ -169,13 +194,26 @@ std::uint32_t BLGameApplication::FogClearColor(std::int32_t stored) {
     return (colour >> 8) | (colour << 24);
 }
 
+BLEntity* BLGameApplication::s_pCurrentEntity = nullptr;
+BLUnit* BLGameApplication::s_pCurrentUnit = nullptr;
+
+bool BLGameApplication::HasLateListMark(const Zelkor::ZKRenderElement* element) {
+    return element && element->LateList != 0;
+}
+
 BLGameApplication::HighlightInput BLGameApplication::HighlightInputOf(const BLUnit& unit) {
     HighlightInput in;
     in.Alive = unit.m_bAlive;
     in.Selected = unit.GetSelectionFlag() != 0;
     in.Ownership = unit.GetActiveState();
     in.BlinkMark = unit.m_bScriptBlink;
-    in.InSquad = unit.GetSquad() != nullptr;
+    const BLUnit* underMouse = g_pBLSelection ? g_pBLSelection->m_pUnitUnderCursor : nullptr;
+    in.UnderMouse = underMouse && underMouse == &unit;
+    const BLSquad* squad = unit.GetSquad();
+    in.InSquad = squad != nullptr;
+    in.SquadMemberUnderMouse = squad && underMouse &&
+                               std::find(squad->m_Members.begin(), squad->m_Members.end(),
+                                         underMouse) != squad->m_Members.end();
     in.ManaRegenSpeed = unit.m_fManaRegenSpeed;
     return in;
 }
@@ -294,6 +332,8 @@ void BLGameApplication::RenderWorld(bool timing) {
     IDirect3DDevice9* device = ZK.Device;
 
     // Sun and fog of war (every second frame).
+    if (const auto* sun = static_cast<const BLLight*>(m_pSunLight); sun && sun->m_pLight)
+        sun->m_pLight->SetActive(true);
     m_iFogOfWarFrame ^= 1;
     if (g_pBLTerrain && m_iFogOfWarFrame == 0)
         g_pBLTerrain->UpdateFogOfWar();
@@ -341,19 +381,26 @@ void BLGameApplication::RenderWorld(bool timing) {
     const D3DXVECTOR4 noPointer(0.0f, 0.0f, 0.0f, 0.0f);
     SetWorldEffectValue(*this, m_EffectParams.SelectionBlink, &zero, sizeof zero);
     SetWorldEffectValue(*this, m_EffectParams.Pointer, &noPointer, sizeof noPointer);
+    if (m_LateEntities.capacity() == 0)
+        m_LateEntities.reserve(256);
+    m_LateEntities.clear();
     if (!m_SceneObjects.empty()) {
         Zelkor::ZKObjectX::SetRenderFlags(1);
         for (BLObject* object : m_SceneObjects) {
-            const bool skipped = (g_pBLAI && (object == g_pBLAI->m_pTriggerMarker ||
-                                              object == g_pBLAI->m_pSpawnMarker)) ||
-                                 (g_pBLTerrain && object == g_pBLTerrain->m_pHeightPlane);
+            // The editor shows the markers and the height plane too.
+            if (m_iEditorMode != 1 && IsSceneMarkerObject(object))
+                continue;
             for (BLEntity* entity : object->m_Entities) {
-                if (skipped)
-                    break;
+                s_pCurrentEntity = entity;
                 Zelkor::ZKObjectX::SetUserData(entity);
                 entity->Render(0);
+                if (HasLateListMark(entity->m_pEntity))
+                    m_LateEntities.push_back(entity);
             }
         }
+        // The collected meshes are drawn now, each with the entity it was
+        // collected for (the user data), not with the last one visited.
+        s_pCurrentEntity = nullptr;
         Zelkor::ZKObjectX::DeferredRender();
         Zelkor::ZKObjectX::SetRenderFlags(0);
         Zelkor::ZKObjectX::SetUserData(nullptr);
@@ -365,6 +412,9 @@ void BLGameApplication::RenderWorld(bool timing) {
     const float blinkFast = std::sin(20.0f * t) * 0.2f + 0.2f;
 
     // Units: buildings now, the rest after the units behind objects.
+    if (m_LateBuildings.capacity() == 0)
+        m_LateBuildings.reserve(32);
+    m_LateBuildings.clear();
     m_UnitArray.clear();
     m_DrawnDeadUnits.clear();
     m_SecondPassUnits.clear();
@@ -375,6 +425,11 @@ void BLGameApplication::RenderWorld(bool timing) {
         }
         if (unit->GetActiveState() != 0)
             DrawUnit(*this, unit, blinkSlow, blinkFast);
+        // A building the fog hides is drawn into the depth pass as the
+        // player remembers it.
+        auto* building = dynamic_cast<BLBuildingUnit*>(unit);
+        if (building && HasLateListMark(UnitModelElement(unit)) && unit->IsSoundSuppressed())
+            m_LateBuildings.push_back(building);
     }
     Trace("Buildings");
 
@@ -394,11 +449,12 @@ void BLGameApplication::RenderWorld(bool timing) {
             in.Building = unit->IsStructureClass();
             in.Alive = unit->m_bAlive;
             in.Hidden = unit->m_bHidden;
+            in.Visibility = unit->m_fAlpha;
             if (!DrawnBehindObjects(in))
                 continue;
             const D3DXVECTOR4 pointer(0.0f, 1.0f, 0.0f, 0.7f);
             SetUnitEffectValue(*this, m_EffectParams.Pointer, &pointer, sizeof pointer);
-            g_pCurrentUnit = unit;
+            BLGameApplication::s_pCurrentUnit = unit;
             unit->Render(3, m_fFrameTime);
             ++m_iHiddenUnitsDrawn;
         }
@@ -409,7 +465,7 @@ void BLGameApplication::RenderWorld(bool timing) {
     for (BLUnit* unit : m_SecondPassUnits)
         if (unit->GetActiveState() != 0)
             DrawUnit(*this, unit, blinkSlow, blinkFast);
-    g_pCurrentUnit = nullptr;
+    BLGameApplication::s_pCurrentUnit = nullptr;
     Trace("Units");
     BLUnit::UpdateSquadDecals();
 
@@ -422,7 +478,7 @@ void BLGameApplication::RenderWorld(bool timing) {
         SetWorldEffectValue(*this, m_EffectParams.Pointer, &pointer, sizeof pointer);
         for (BLUnit* unit : m_FadingUnits)
             DrawFadingUnit(*this, unit, blinkSlow, blinkFast);
-        g_pCurrentUnit = nullptr;
+        BLGameApplication::s_pCurrentUnit = nullptr;
         m_FadingUnits.clear();
     }
     Trace("FadingUnits");
@@ -478,15 +534,7 @@ void BLGameApplication::RenderWorld(bool timing) {
         g_pBLAnimator->RenderSecondList();
     if (g_pBLAI)
         g_pBLAI->DrawDamageIcons();
-    // The local player's drag arrow and check-point list over the scene.
-    if (g_pBLGameProcess && m_iEditorMode == 0) {
-        g_pBLGameProcess->Render();
-        if (g_pBLGameProcess->m_pLocalPlayer)
-            g_pBLGameProcess->m_pLocalPlayer->DrawCheckPointList();
-    }
     Trace("Particles");
-    if (m_iEditorMode != 0 && g_pBLEditor)
-        g_pBLEditor->Update(m_fFrameTime);
 
     if (settings.r_BloomEnable == 1)
         BloomPass();
@@ -503,9 +551,21 @@ void BLGameApplication::RenderWorld(bool timing) {
         DrawCameraPath(nullptr);
         Trace("CameraPath");
     }
+    Trace("Post");
+    // After the post passes, which would blur and bloom them: the local
+    // player's drag arrow and check-point list, and the editor's own drawing.
+    if (g_pBLGameProcess && m_iEditorMode == 0) {
+        g_pBLGameProcess->Render();
+        if (g_pBLGameProcess->m_pLocalPlayer)
+            g_pBLGameProcess->m_pLocalPlayer->DrawCheckPointList();
+        Trace("GameProcess");
+    }
+    if (m_iEditorMode != 0 && g_pBLEditor) {
+        g_pBLEditor->Update(m_fFrameTime);
+        Trace("Editor");
+    }
     if (m_bHDRActive)
         ZK.HDR.EndFrame();
-    Trace("Post");
 
     if (g_pBLSelection) {
         g_pBLSelection->Render();
@@ -560,6 +620,22 @@ void BLGameApplication::RenderDepthPass() {
         device->SetRenderTarget(0, surface);
         device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
         ZK.SetTechniqueOverrideName("RenderDepth");
+        for (BLUnit* unit : m_UnitArray) {
+            s_pCurrentUnit = unit;
+            DrawForDepth(UnitModelElement(unit));
+        }
+        for (BLUnit* unit : m_DrawnDeadUnits) {
+            s_pCurrentUnit = unit;
+            DrawForDepth(UnitModelElement(unit));
+        }
+        s_pCurrentUnit = nullptr;
+        for (BLBuildingUnit* building : m_LateBuildings)
+            building->PlaceMarkerModel();
+        for (BLEntity* entity : m_LateEntities) {
+            s_pCurrentEntity = entity;
+            DrawForDepth(entity->m_pEntity);
+        }
+        s_pCurrentEntity = nullptr;
         ZK.SetTechniqueOverrideName(nullptr);
         device->SetRenderTarget(0, previous);
     }
@@ -583,19 +659,54 @@ void BLGameApplication::RenderDepthPass() {
 }
 
 void BLGameApplication::DrawEditorTexts() {
-    const char* mode = m_iEditorMode == 1 ? "EDIT" : m_iEditorMode == 2 ? "EDIT DECALS" : nullptr;
-    if (mode)
-        ZK.Font.Print(static_cast<long>(m_Viewport.Width) - 100,
-                      static_cast<long>(m_Viewport.Height) - 40, mode);
-    if (m_iEditorMode == 4 && BLPathFinder::Instance) {
+    Zelkor::ZKGraphics& graphics = ZK.Graphics;
+    const std::uint32_t previous = graphics.Color;
+    if (g_pBLAI)
+        graphics.SetColor(g_pBLAI->m_DebugColors[BLAI::EditorColor]);
+    const long width = static_cast<long>(m_Viewport.Width);
+    const long height = static_cast<long>(m_Viewport.Height);
+    for (const EditorText& text : EditorTexts()) {
+        const long x = text.FromRight ? width - text.X : text.X;
+        const long y = text.FromBottom ? height - text.Y : text.Y;
+        graphics.printf(x, y, "%s", text.Text.c_str());
+    }
+    graphics.SetColor(previous);
+}
+
+std::vector<BLGameApplication::EditorText> BLGameApplication::EditorTexts() const {
+    std::vector<EditorText> texts;
+    if (m_iEditorMode == 1) {
+        texts.push_back({100, 40, true, true, "EDIT"});
+        // The selected object's model and the selected unit's type.
+        std::string line;
+        if (g_pBLEditor && !g_pBLEditor->m_SelectedEntities.empty() &&
+            g_pBLEditor->m_SelectedEntities.front())
+            line = "ZKO: " + g_pBLEditor->m_SelectedEntities.front()->m_ObjectName;
+        const BLPlayer* player = g_pBLGameProcess ? g_pBLGameProcess->m_pLocalPlayer : nullptr;
+        const BLUnit* unit =
+            player && !player->m_SelectedUnits.empty() ? player->m_SelectedUnits.front() : nullptr;
+        if (unit) {
+            if (!line.empty())
+                line += " ";
+            line += unit->m_pModel && unit->m_pModel->m_pCharacter ? "CHR/UNIT: " : "UNIT: ";
+            line += unit->GetTypeName() ? unit->GetTypeName() : "";
+        }
+        if (!line.empty())
+            texts.push_back({10, 120, false, false, line});
+    } else if (m_iEditorMode == 2) {
+        texts.push_back({100, 40, true, true, "EDIT DECALS"});
+        const BLStaticTerrainDecal* decal = g_pBLEditor ? g_pBLEditor->m_pPlacedDecal : nullptr;
+        char line[300];
+        std::snprintf(line, sizeof line, "Decal: %s", decal ? decal->m_strTextureFile.c_str() : "");
+        texts.push_back({10, 120, false, false, line});
+    } else if (m_iEditorMode == 4 && BLPathFinder::Instance) {
         const BLObstacles* obstacles = g_pBLObstacles;
-        const std::string text = "EDIT WALK (" +
-                                 WalkBrushText(BLPathFinder::Instance->m_iPaintMode,
-                                               obstacles ? obstacles->m_fPaintHeight : 0.0f,
-                                               obstacles ? obstacles->m_fCoverAlpha : 0.0f) +
-                                 ")";
-        ZK.Font.Print(static_cast<long>(m_Viewport.Width) - 200,
-                      static_cast<long>(m_Viewport.Height) - 40, text.c_str());
+        texts.push_back({200, 40, true, true,
+                         "EDIT WALK (" +
+                             WalkBrushText(BLPathFinder::Instance->m_iPaintMode,
+                                           obstacles ? obstacles->m_fPaintHeight : 0.0f,
+                                           obstacles ? obstacles->m_fCoverAlpha : 0.0f) +
+                             ")"});
     }
     if (m_bHDRActive) {
         static const char* const Glares[] = {"Disabled", "Camera", "Natural", "Cheap",
@@ -604,12 +715,13 @@ void BLGameApplication::DrawEditorTexts() {
         const int glare = g_pBLSceneLoader ? g_pBLSceneLoader->m_iGlareType : 0;
         std::snprintf(line, sizeof line, "HDR GlareType: %s",
                       glare >= 0 && glare < 8 ? Glares[glare] : "?");
-        ZK.Font.Print(10, 0, line);
+        texts.push_back({10, 0, false, false, line});
         std::snprintf(line, sizeof line, "HDR KeyValue : %.6f", ZK.HDR.MiddleGray);
-        ZK.Font.Print(10, 10, line);
+        texts.push_back({10, 10, false, false, line});
         std::snprintf(line, sizeof line, "HDR Exposure : %.6f", ZK.HDR.ManualExposure);
-        ZK.Font.Print(10, 20, line);
+        texts.push_back({10, 20, false, false, line});
     }
+    return texts;
 }
 
 std::string BLGameApplication::WalkBrushText(int paintMode, float height, float cover) {
@@ -681,17 +793,30 @@ void BLGameApplication::RenderMethod() {
     if (!g_pGameApp || !material || !material->Effect)
         return;
     BLGameApplication& app = *g_pGameApp;
-    const BLUnit* unit = g_pCurrentUnit;
-    const bool hasObject = unit != nullptr;
-    const bool receiver = unit ? unit->m_bShadowReceiver : true;
+    // Whose material this is: the entity or unit being drawn, else the entity
+    // a collected mesh was gathered for.
+    BLEntity* entity = s_pCurrentEntity;
+    BLUnit* unit = entity ? nullptr : s_pCurrentUnit;
+    if (!entity && !unit)
+        entity = static_cast<BLEntity*>(Zelkor::ZKObjectX::GetUserData());
+    const bool hasObject = entity || unit;
+    const bool receiver = entity ? entity->m_bShadowReceiver
+                          : unit ? unit->m_bShadowReceiver
+                                 : true;
+    const Zelkor::ZKBoundingBox* box = entity && entity->m_pEntity
+                                           ? entity->m_pEntity->GetBoundingBox()
+                                       : unit ? unit->GetBoundingBox()
+                                              : nullptr;
     float distance = 0.0f, halfExtent = 0.0f;
-    if (unit) {
-        const D3DXVECTOR3 position = unit->GetPosition();
-        const D3DXVECTOR3 camera = CameraPosition();
-        const float dx = position.x - camera.x;
-        const float dy = position.y - camera.y;
-        const float dz = position.z - camera.z;
-        distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (box) {
+        const D3DXVECTOR3 centre = (box->Min + box->Max) * 0.5f;
+        const D3DXVECTOR3 half = (box->Max - box->Min) * 0.5f;
+        const D3DXVECTOR3 offset = centre - CameraPosition();
+        distance = D3DXVec3Length(&offset);
+        halfExtent = std::max({std::fabs(half.x), std::fabs(half.y), std::fabs(half.z)});
+    } else if (unit) {
+        const D3DXVECTOR3 offset = unit->GetPosition() - CameraPosition();
+        distance = D3DXVec3Length(&offset);
     }
     const ShaderFlags flags = ShaderFlagsFor(g_GameSettings.r_ShadowQuality, hasObject, receiver,
                                              distance, g_GameSettings.r_ShaderLODDist, halfExtent);
@@ -729,10 +854,21 @@ void BLGameApplication::RenderReflectedScene() {
     ZK.SetTechniqueOverrideName("RenderSimple");
     for (BLUnit* unit : m_Units)
         if (unit->GetActiveState() != 0) {
-            g_pCurrentUnit = unit;
+            s_pCurrentUnit = unit;
             unit->Render(1, m_fFrameTime);
         }
-    g_pCurrentUnit = nullptr;
+    s_pCurrentUnit = nullptr;
+    // The scenery the water mirrors (a bridge, the trees on the bank).
+    for (BLObject* object : m_SceneObjects) {
+        if (IsSceneMarkerObject(object))
+            continue;
+        for (BLEntity* entity : object->m_Entities)
+            if (entity->m_bNeedWaterMirror) {
+                s_pCurrentEntity = entity;
+                entity->Render(1);
+            }
+    }
+    s_pCurrentEntity = nullptr;
     ZK.SetTechniqueOverrideName(nullptr);
     // The frame's own draws after the reflection must not be cut.
     ZK.SetRenderState(D3DRS_CLIPPLANEENABLE, 0);
@@ -741,23 +877,27 @@ void BLGameApplication::RenderReflectedScene() {
 
 void BLGameApplication::RenderShadowMapCasters(int) {
     ZK.SetTechniqueOverrideName("RenderShadowMap");
-    g_pCurrentUnit = nullptr;
+    s_pCurrentUnit = nullptr;
+    s_pCurrentEntity = nullptr;
     if (g_pBLTerrain && g_pBLTerrain->m_pTerrain)
         g_pBLTerrain->m_pTerrain->Update();
+    // Each caster receives shadows in the frame when its model carries the
+    // late-list mark.
     if (g_pGameApp)
         for (BLObject* object : g_pGameApp->m_SceneObjects) {
-            // The same objects as the scene drawing leaves out.
-            if ((g_pBLAI &&
-                 (object == g_pBLAI->m_pTriggerMarker || object == g_pBLAI->m_pSpawnMarker)) ||
-                (g_pBLTerrain && object == g_pBLTerrain->m_pHeightPlane))
+            if (IsSceneMarkerObject(object))
                 continue;
             for (BLEntity* entity : object->m_Entities)
-                if (entity->m_bShadowCaster)
+                if (entity->m_bShadowCaster) {
                     entity->Render(2);
+                    entity->m_bShadowReceiver = HasLateListMark(entity->m_pEntity);
+                }
         }
     if (g_pGameApp)
         for (BLUnit* unit : g_pGameApp->m_Units)
-            if (unit->m_bShadowCaster && unit->GetActiveState() != 0)
+            if (unit->m_bShadowCaster && unit->GetActiveState() != 0) {
                 unit->Render(2, g_pGameApp->m_fFrameTime);
+                unit->m_bShadowReceiver = HasLateListMark(UnitModelElement(unit));
+            }
     ZK.SetTechniqueOverrideName(nullptr);
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "Graphics/ZK_Graphics.h"
 #include "App/Data/BL_SceneLoader.h"
 #include "Logic/Match/BL_MissionCalls.h"
 #include "World/Effects/BL_TracerBullet.h"
@@ -303,7 +304,7 @@ void BLGameApplication::EndRenderTiming() {
 }
 
 void BLGameApplication::DrawRenderTiming() {
-    // Drawn with the engine's 2D text once the interface draws; logged meanwhile.
-    if (m_pRenderTimeStats && m_pRenderTimeStats->Count != 0 && !m_pRenderTimeStats->Text.empty())
-        ZK.Log.AddString(m_pRenderTimeStats->Text.c_str());
+    if (m_pRenderTimeStats && m_pRenderTimeStats->Count != 0)
+        ZK.Graphics.printf(0, m_pRenderTimeStats->ScreenLine * 10, "%s",
+                           m_pRenderTimeStats->Text.c_str());
 }

@@ -180,7 +180,10 @@ int BLUnit::GetSurfaceEmitterTemplate(int surfaceType) const {
 }
 
 void BLUnit::QueueTransparent(BLGameApplication* owner) {
-    if (!owner || m_fAlpha >= 1.0f)
+    // The see-through units, and those whose model carries the late-list mark:
+    // the depth pass draws them again.
+    const Zelkor::ZKRenderElement* model = m_pModel ? m_pModel->m_pEntity : nullptr;
+    if (!owner || (m_fAlpha >= 1.0f && !BLGameApplication::HasLateListMark(model)))
         return;
     if (IsTargetable())
         owner->m_UnitArray.push_back(this);

@@ -222,6 +222,19 @@ TEST_F(ResourceTest, RenderTargetsColorFillAndReadBack) {
     EXPECT_EQ(row[7], 0xFF112233u);
     EXPECT_EQ(row[8], 0u);
     wide->UnlockRect();
+    // A back buffer without alpha copies into an alpha render texture (the
+    // scene copy of the post passes): the same pixels, opaque.
+    IDirect3DSurface9* alpha = nullptr;
+    ASSERT_EQ(device->CreateRenderTarget(8, 4, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, TRUE,
+                                         &alpha, nullptr),
+              D3D_OK);
+    ASSERT_EQ(device->StretchRect(target, nullptr, alpha, nullptr, D3DTEXF_NONE), D3D_OK);
+    ASSERT_EQ(alpha->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    row = static_cast<DWORD*>(locked.pBits);
+    EXPECT_EQ(row[0], 0xFF112233u);
+    EXPECT_EQ(row[4] >> 24, 0xFFu) << std::hex << row[4];
+    alpha->UnlockRect();
+    alpha->Release();
     IDirect3DSurface9* depth = nullptr;
     ASSERT_EQ(device->CreateDepthStencilSurface(8, 4, D3DFMT_D16, D3DMULTISAMPLE_NONE, 0, FALSE,
                                                 &depth, nullptr),

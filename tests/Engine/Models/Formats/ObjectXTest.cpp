@@ -92,6 +92,13 @@ TEST_F(ObjectXTest, StaticModelLoadsWithMergedMaterialsTexturesParametersAndTang
     ASSERT_NE(wall->Effect, nullptr);
     EXPECT_EQ(wall->Effect, roof->Effect);
     EXPECT_STREQ(wall->EffectName, "fx\\static.fx");
+    // The file's material colours (0..1) become the materials' colours (0..256),
+    // which the effects read as the material diffuse.
+    EXPECT_FLOAT_EQ(wall->Color.r, 256.0f);
+    EXPECT_FLOAT_EQ(wall->Color.g, 128.0f);
+    EXPECT_FLOAT_EQ(wall->Color.b, 64.0f);
+    EXPECT_FLOAT_EQ(wall->Color.a, 256.0f);
+    EXPECT_FLOAT_EQ(roof->Color.r, 64.0f);
     EXPECT_EQ(ZK.TextureFormat, 16);
     // Floats and dword defaults become parameters of the same names.
     ASSERT_EQ(wall->CustomEffectParams.size(), 2u);

@@ -229,9 +229,23 @@ TEST_F(FrameGoldenGLTest, Level60FramesMatchTheirGoldens) {
         }
         App.m_bHDRActive = c.HighDynamicRange;
         App.Render();
+        if (c.HighDynamicRange) {
+            // The eye's adaptation starts from black on new targets and follows
+            // the engine's clock: two minutes pass before the second frame, as
+            // for a player looking at the view (with no time at all the bright
+            // pass scales the scene by the key over nothing and the frame is
+            // white).
+            ZK.Timer.TicksPerSecond = 60.0f;
+            ZK.Timer.LastTicks = 120.0f * 60.0f;
+        }
         App.Render();
         EXPECT_EQ(Platform::D3D9::ProgramFailures(), 0u);
         frames.push_back(Pixels());
+        // No frame is washed out: the ground and the scenery keep their colours.
+        std::size_t nearWhite = 0;
+        for (const std::uint32_t pixel : frames.back())
+            nearWhite += (pixel & 0xE0E0E0) == 0xE0E0E0;
+        EXPECT_LT(nearWhite, frames.back().size() / 100);
         ExpectGolden(frames.back(), c.Golden);
     }
     App.m_bHDRActive = false;
@@ -251,6 +265,49 @@ TEST_F(FrameGoldenGLTest, Level60FramesMatchTheirGoldens) {
             differing += frames[k][i] != frames[k - 1][i];
         EXPECT_GT(differing, frames[k].size() / 20) << k;
     }
+}
+
+// Motion blur while the camera moves, here in one jump (a click on the
+// minimap): the pass reads the frame's copy, and the frame is still the
+// world, not black.
+TEST_F(FrameGoldenGLTest, MotionBlurAfterACameraJumpKeepsTheWorld) {
+    StartServices();
+    App.PreloadCommonResources();
+    App.LoadLevelSynch("level60", false);
+    App.CloseMovie();
+    App.m_bLoadingScreenShown = false;
+    ASSERT_TRUE(App.m_bInitialized);
+    g_pBLTerrain->m_RevealedAreas.push_back({16384, 16384, 40000, -1});
+    g_pBLTerrain->MarkFogOfWar({});
+    const BLGameSettings saved = g_GameSettings;
+    g_GameSettings.r_ShowHUD = 0;
+    g_GameSettings.r_DepthRendering = 1;
+    g_GameSettings.r_MotionBlurEnable = 1;
+    App.ApplySettings(16);
+    // Over the south-western base, then over the lake.
+    const D3DXVECTOR3 views[][2] = {{{5000, 5200, 5000}, {11000, 300, 11000}},
+                                    {{16384, 5200, 10000}, {16384, 300, 16384}}};
+    Zelkor::ZKCamera camera;
+    camera.SetFieldOfView(1.0472f);
+    camera.SetAspectRatio(float(Width) / float(Height));
+    camera.SetNearClip(10);
+    camera.SetFarClip(65000);
+    for (const auto& view : views) {
+        camera.SetPosition(view[0]);
+        camera.SetTarget(view[1]);
+        camera.SetActive();
+        App.m_pSky->Update();
+        App.m_pWater->UpdateVisiblePlanes();
+        App.Render();
+        std::size_t black = 0;
+        const std::vector<std::uint32_t> pixels = Pixels();
+        for (const std::uint32_t pixel : pixels)
+            black += (pixel & 0xFFFFFF) == 0;
+        EXPECT_LT(black, pixels.size() / 20);
+    }
+    EXPECT_EQ(Platform::D3D9::ProgramFailures(), 0u);
+    g_GameSettings = saved;
+    ZK.CurrentCamera = nullptr;
 }
 
 } // namespace

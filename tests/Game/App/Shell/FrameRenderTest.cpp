@@ -16,6 +16,9 @@
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_DamageIcon.h"
 #include "Logic/Map/BL_PathFinder.h"
+#include "Models/Formats/ZK_ObjectX.h"
+#include "Units/Model/BL_Unit.h"
+#include "World/Objects/BL_Entity.h"
 #include "Rendering/Materials/ZK_Material.h"
 #include "Game/App/Data/GameLevel.h"
 #include "Support/RecordingEngine.h"
@@ -250,6 +253,48 @@ TEST(FrameRules, TheRenderMethodSetsShadowMappingPerMaterial) {
             std::string(reinterpret_cast<const char*>(quality > 0 ? &on : &off), sizeof(BOOL)))
             << quality;
     }
+    g_GameSettings.r_ShadowQuality = 0;
+    ZK.CurrentMaterial = nullptr;
+    material.Effect = nullptr;
+    app.m_pWorldEffect = nullptr;
+}
+
+// The entity being drawn decides: a scene entity that receives no shadow
+// gets none, whatever the quality; one that does gets them; the entity wins
+// over a unit drawn before it.
+TEST(FrameRules, TheRenderMethodFollowsTheCurrentEntitysReceiverFlag) {
+    BLGameApplication app;
+    SpyEffect effect;
+    app.m_pWorldEffect = &effect;
+    app.LookUpEffectParams();
+    Zelkor::ZKMaterial material;
+    material.Effect = &effect;
+    ZK.CurrentMaterial = &material;
+    g_GameSettings.r_ShadowQuality = 2;
+    BLEntity entity;
+    BLUnit unit;
+    unit.m_bShadowReceiver = true;
+    BLGameApplication::s_pCurrentUnit = &unit;
+    const BOOL off = FALSE, on = TRUE;
+    for (bool receiver : {false, true}) {
+        entity.m_bShadowReceiver = receiver;
+        BLGameApplication::s_pCurrentEntity = &entity;
+        effect.Values.clear();
+        BLGameApplication::RenderMethod();
+        EXPECT_EQ(effect.Values["g_bShadowMapping"],
+                  std::string(reinterpret_cast<const char*>(receiver ? &on : &off), sizeof(BOOL)))
+            << receiver;
+    }
+    // Collected meshes name their entity through the mesh drawing's user data.
+    BLGameApplication::s_pCurrentEntity = nullptr;
+    BLGameApplication::s_pCurrentUnit = nullptr;
+    entity.m_bShadowReceiver = false;
+    Zelkor::ZKObjectX::SetUserData(&entity);
+    effect.Values.clear();
+    BLGameApplication::RenderMethod();
+    EXPECT_EQ(effect.Values["g_bShadowMapping"],
+              std::string(reinterpret_cast<const char*>(&off), sizeof(BOOL)));
+    Zelkor::ZKObjectX::SetUserData(nullptr);
     g_GameSettings.r_ShadowQuality = 0;
     ZK.CurrentMaterial = nullptr;
     material.Effect = nullptr;

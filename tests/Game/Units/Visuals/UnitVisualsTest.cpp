@@ -190,7 +190,9 @@ TEST_F(UnitVisualsTest, ASeeThroughUnitIsQueuedAndMakesNoSplashOrDust) {
     EXPECT_TRUE(unit->m_bDrawn);
     EXPECT_FLOAT_EQ(BLUnit::s_fSplashTimer, 0.1f);
     EXPECT_TRUE(App.m_FadingUnits.empty());
-    EXPECT_TRUE(App.m_UnitArray.empty());
+    // Its .x model carries the late-list mark: listed for the depth pass.
+    EXPECT_EQ(App.m_UnitArray, std::vector<BLUnit*>{unit});
+    App.m_UnitArray.clear();
     // The drawing switch off: nothing is drawn.
     App.m_bDrawUnits = false;
     unit->Render(0, 6.0f);

@@ -1,0 +1,244 @@
+// The frame's passes over a loaded level60 on the recording device: what the
+// depth pass draws (the units, a dead unit, a building the fog hides, the
+// scenery), the highlight of the unit under the mouse and of its squad, the
+// fading unit left out of the hidden-unit pass, and the scenery the water
+// mirrors.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "App/Shell/BL_GameApplication.h"
+#include "App/Shell/BL_GameSettings.h"
+#include "Core/Engine/ZK_Engine.h"
+#include "Core/Scene/ZK_Camera.h"
+#include "Core/Scene/ZK_RenderElement.h"
+#include "Direct3D/D3D9Control.h"
+#include "Game/App/Data/GameLevel.h"
+#include "Logic/Core/BL_Squad.h"
+#include "World/Environment/BL_Terrain.h"
+#include "Models/Formats/ZK_EntityX.h"
+#include "Support/RecordingEngine.h"
+#include "Units/Model/BL_Unit.h"
+#include "Units/Types/BL_BuildingUnit.h"
+#include "World/Objects/BL_ChrEntity.h"
+#include "World/Objects/BL_Entity.h"
+#include "World/Objects/BL_Object.h"
+#include "World/Overlay/BL_Selection.h"
+
+using Zelkor::ZK;
+
+namespace {
+
+constexpr int Width = 320, Height = 240;
+
+class FramePassesTest : public GameLevel::Fixture {
+protected:
+    void SetUp() override {
+        Window = RecordingEngine::Start(Width, Height);
+        ASSERT_NE(Window, nullptr);
+        // Models name their effects and textures by file alone, found in the
+        // folders the game sets at its start.
+        std::free(ZK.EffectFolder);
+        ZK.EffectFolder = strdup((Root + "/Media/ShaderFX/").c_str());
+        ZK.TextureFolder = strdup((Root + "/Media/Textures/").c_str());
+        ZK.RegisterErrorHandler(
+            [](const char* text, const char*) { GameLevel::FatalTexts().push_back(text); });
+        App.m_iWidth = Width;
+        App.m_iHeight = Height;
+        g_GameSettings.r_ScreenWidth = Width;
+        g_GameSettings.r_ScreenHeight = Height;
+        App.m_Viewport.Open(0, 0, Width - 1, Height - 1);
+        StartServices();
+        App.PreloadCommonResources();
+        App.LoadLevelSynch("level60", false);
+        App.CloseMovie();
+        App.m_bLoadingScreenShown = false;
+        ASSERT_TRUE(App.m_bInitialized);
+        g_GameSettings.r_DepthRendering = 1;
+        g_GameSettings.r_EdgeDetection = 0;
+        g_GameSettings.r_BloomEnable = 0;
+        g_GameSettings.r_DOFEnable = 0;
+        g_GameSettings.r_MotionBlurEnable = 0;
+        g_GameSettings.r_ShadowQuality = 0;
+        g_GameSettings.r_ShowHUD = 0;
+        App.ApplySettings(16);
+        // Over the south-western base, towards the lake.
+        Camera.SetPosition(D3DXVECTOR3(5000, 5200, 5000));
+        Camera.SetTarget(D3DXVECTOR3(11000, 300, 11000));
+        Camera.SetFieldOfView(1.0472f);
+        Camera.SetAspectRatio(float(Width) / float(Height));
+        Camera.SetNearClip(10);
+        Camera.SetFarClip(65000);
+        Camera.SetActive();
+        // Everything in sight: an area revealed for good over the whole map.
+        g_pBLTerrain->m_RevealedAreas.push_back({16384, 16384, 40000, -1});
+        g_pBLTerrain->MarkFogOfWar({});
+    }
+    void TearDown() override {
+        Platform::D3D9::EnableRecorder(false);
+        Platform::D3D9::ClearRecorder();
+        ZK.CurrentCamera = nullptr;
+        App.CloseMovie();
+        App.UnloadLevel();
+        App.ReleaseCommonResources();
+        ReleaseBodies();
+        if (Window)
+            RecordingEngine::Stop(Window);
+        std::free(ZK.TextureFolder);
+        ZK.TextureFolder = nullptr;
+    }
+    // A frame on the recorder: the draws its depth pass made into the depth
+    // texture before the terrain (from the clear of its colour to the target
+    // put back).
+    int DepthModelDraws() {
+        Platform::D3D9::ClearRecorder();
+        Platform::D3D9::EnableRecorder(true);
+        App.Render();
+        Platform::D3D9::EnableRecorder(false);
+        const std::vector<Platform::D3D9::RecordedCall> calls = Platform::D3D9::RecordedCalls();
+        int draws = -1;
+        for (const auto& call : calls) {
+            if (draws < 0) {
+                if (call.name == "Clear" && call.arguments == "0,{},1,0x00000000,1,0")
+                    draws = 0;
+                continue;
+            }
+            if (call.name == "SetRenderTarget")
+                break;
+            draws += call.name.rfind("Draw", 0) == 0;
+        }
+        return draws;
+    }
+    BLUnit* FindUnit(bool building) {
+        for (BLUnit* unit : App.m_Units)
+            if (unit->IsStructureClass() == building &&
+                std::find(App.m_UnitArray.begin(), App.m_UnitArray.end(), unit) !=
+                    App.m_UnitArray.end())
+                return unit;
+        return nullptr;
+    }
+    HWND Window = nullptr;
+    Zelkor::ZKCamera Camera;
+};
+
+TEST_F(FramePassesTest, TheDepthPassDrawsTheUnitsAndTheScenery) {
+    const int draws = DepthModelDraws();
+    // The units in view carry the mark of models held in world space, as do
+    // the trees and the bridge (.x models); the house (an engine mesh) does not.
+    ASSERT_FALSE(App.m_UnitArray.empty());
+    ASSERT_FALSE(App.m_LateEntities.empty());
+    for (const BLEntity* entity : App.m_LateEntities)
+        EXPECT_TRUE(entity->IsXModel()) << entity->m_Name;
+    EXPECT_GE(draws, static_cast<int>(App.m_UnitArray.size() + App.m_LateEntities.size()));
+
+    // A dead unit is drawn from the second list, as often as when it lived.
+    BLUnit* unit = FindUnit(false);
+    ASSERT_NE(unit, nullptr);
+    unit->m_iDeadState = 1;
+    EXPECT_EQ(DepthModelDraws(), draws);
+    EXPECT_NE(std::find(App.m_DrawnDeadUnits.begin(), App.m_DrawnDeadUnits.end(), unit),
+              App.m_DrawnDeadUnits.end());
+    EXPECT_EQ(std::find(App.m_UnitArray.begin(), App.m_UnitArray.end(), unit),
+              App.m_UnitArray.end());
+    unit->m_iDeadState = 0;
+}
+
+TEST_F(FramePassesTest, ABuildingTheFogHidesGoesToTheDepthPassAsRemembered) {
+    DepthModelDraws();
+    BLUnit* unit = FindUnit(true);
+    ASSERT_NE(unit, nullptr);
+    auto* building = dynamic_cast<BLBuildingUnit*>(unit);
+    ASSERT_NE(building, nullptr);
+    EXPECT_TRUE(App.m_LateBuildings.empty());
+    building->m_bInvisible = true; // what the fog of war does to a seen building
+    DepthModelDraws();
+    EXPECT_EQ(App.m_LateBuildings, std::vector<BLBuildingUnit*>{building});
+    building->m_bInvisible = false;
+}
+
+TEST_F(FramePassesTest, TheUnitUnderTheMouseAndItsSquadBlink) {
+    auto* selection = new BLSelection();
+    std::vector<BLUnit*> movable;
+    for (BLUnit* unit : App.m_Units)
+        if (!unit->IsStructureClass() && !unit->GetSquad())
+            movable.push_back(unit);
+    ASSERT_GE(movable.size(), 2u);
+    BLUnit* hovered = movable[0];
+    EXPECT_FALSE(BLGameApplication::HighlightInputOf(*hovered).UnderMouse);
+    selection->m_pUnitUnderCursor = hovered;
+    const BLGameApplication::HighlightInput in = BLGameApplication::HighlightInputOf(*hovered);
+    EXPECT_TRUE(in.UnderMouse);
+    EXPECT_FALSE(BLGameApplication::HighlightInputOf(*movable[1]).UnderMouse);
+    const BLGameApplication::Highlight lit = BLGameApplication::HighlightFor(in, 0.3f, 0.1f);
+    EXPECT_FLOAT_EQ(lit.Blink, 0.1f);
+
+    // In one squad, the mouse over one member lights the other.
+    BLSquad squad;
+    squad.m_Members = {movable[0], movable[1]};
+    movable[0]->m_pSquad = &squad;
+    movable[1]->m_pSquad = &squad;
+    EXPECT_TRUE(BLGameApplication::HighlightInputOf(*movable[1]).SquadMemberUnderMouse);
+    selection->m_pUnitUnderCursor = nullptr;
+    EXPECT_FALSE(BLGameApplication::HighlightInputOf(*movable[1]).SquadMemberUnderMouse);
+    movable[0]->m_pSquad = nullptr;
+    movable[1]->m_pSquad = nullptr;
+    squad.m_Members.clear();
+    delete selection;
+}
+
+// The hidden-unit pass draws the player's own units where objects hide them;
+// one fading in or out is drawn see-through by its own pass instead.
+TEST_F(FramePassesTest, AFadingOwnUnitIsNotDrawnBehindObjects) {
+    g_GameSettings.g_OccludedUnitsRender = 1;
+    g_GameSettings.IsMainMenu = 0;
+    App.m_iHiddenUnitsDrawn = 0;
+    App.Render();
+    const int all = App.m_iHiddenUnitsDrawn;
+    ASSERT_GT(all, 0);
+    for (BLUnit* unit : App.m_Units)
+        if (unit->GetActiveState() == 1 && !unit->IsStructureClass())
+            unit->m_fAlpha = 0.5f;
+    App.m_iHiddenUnitsDrawn = 0;
+    App.Render();
+    EXPECT_EQ(App.m_iHiddenUnitsDrawn, 0);
+    for (BLUnit* unit : App.m_Units)
+        unit->m_fAlpha = 1.0f;
+}
+
+TEST_F(FramePassesTest, TheWaterMirrorsTheSceneryFlaggedForIt) {
+    g_GameSettings.r_WaterQuality = 1;
+    auto reflectedDraws = [this] {
+        Platform::D3D9::ClearRecorder();
+        Platform::D3D9::EnableRecorder(true);
+        ZK.Device->BeginScene();
+        App.RenderReflectedScene();
+        ZK.Device->EndScene();
+        Platform::D3D9::EnableRecorder(false);
+        int draws = 0;
+        for (const auto& call : Platform::D3D9::RecordedCalls())
+            draws += call.name.rfind("Draw", 0) == 0;
+        return draws;
+    };
+    for (BLObject* object : App.m_SceneObjects)
+        for (BLEntity* entity : object->m_Entities)
+            entity->m_bNeedWaterMirror = false;
+    // A tree in view, drawn once in the frame so that its model stands where it is.
+    App.Render();
+    BLEntity* tree = nullptr;
+    for (BLEntity* entity : App.m_LateEntities)
+        if (!tree && entity->m_pEntity && entity->m_pEntity->Visible == 1)
+            tree = entity;
+    ASSERT_NE(tree, nullptr);
+    // Drawn whatever the mirrored view culls: the test's camera is not mirrored.
+    tree->m_pEntity->SetFlags(BLGameApplication::DepthRenderFlag, 0);
+    const int without = reflectedDraws();
+    tree->m_bNeedWaterMirror = true;
+    EXPECT_GT(reflectedDraws(), without);
+    tree->m_bNeedWaterMirror = false;
+}
+
+} // namespace
