@@ -2,8 +2,17 @@
 # Sets up a fresh Debian machine, builds, and runs every test through CTest,
 # then each test program once more in one process with its tests shuffled.
 # Prints how long the build, CTest and the shuffled runs took.
+# ORVANE_SANITIZE=1 does the same with the address and undefined-behaviour
+# sanitizers in build-asan/ (BUILD_DIR chooses another folder): a leak, a bad
+# access or undefined behaviour fails the test that ran into it.
 set -euo pipefail
 cd "$(dirname "$0")"
+if [ "${ORVANE_SANITIZE:-}" = 1 ]; then
+  export BUILD_DIR=${BUILD_DIR:-build-asan}
+  export ASAN_OPTIONS="detect_leaks=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+  export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+  export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+fi
 if [ -z "${ORVANE_IN_XVFB:-}" ]; then
   started=$SECONDS
   tools/install-deps.sh

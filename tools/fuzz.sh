@@ -3,7 +3,9 @@
 # (build-fuzz/) and runs each for SECONDS (default 60) on a copy of its seed
 # corpus, FUZZ_JOBS targets at a time (default 1); further arguments name the
 # targets to run (default all). Prints one line per target; a crash leaves its
-# input in build-fuzz/.
+# input in build-fuzz/. ORVANE_JOBS caps the build's jobs (default: every
+# processor). The corpora grow in build-fuzz/fuzz-corpus/ from run to run: the
+# weekly run is `FUZZ_JOBS=4 tools/fuzz.sh 3600` (an hour a target).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SECONDS_EACH=${1:-60}
@@ -21,7 +23,7 @@ if [ ! -f "$BUILD/build.ninja" ]; then
     -DORVANE_FUZZ=ON -DORVANE_BENCH=OFF
 fi
 targets=${*:-$(cd tests/fuzz && ls fuzz_*.cpp | sed 's/\.cpp$//')}
-cmake --build "$BUILD" -j 8 --target $targets
+cmake --build "$BUILD" -j "${ORVANE_JOBS:-$(nproc)}" --target $targets
 run_one() {
   local t=$1 work="$BUILD/fuzz-corpus/$1" log="$BUILD/$1.log"
   mkdir -p "$work"

@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "Services/Script/ZK_ScriptAdapter.h"
+#include "Services/Script/ZK_ScriptString.h"
 
 namespace Zelkor::ScriptBind {
 
@@ -18,7 +19,10 @@ template <class T> struct ScriptSide { using Type = T; };
 template <> struct ScriptSide<long> { using Type = int; };
 template <> struct ScriptSide<unsigned long> { using Type = unsigned; };
 // Texts: the script's own string, whose characters the operation reads.
-template <> struct ScriptSide<const char*> { using Type = const std::string&; };
+template <> struct ScriptSide<const char*> { using Type = const ZKScriptString&; };
+template <> struct ScriptSide<std::string> { using Type = ZKScriptString; };
+template <> struct ScriptSide<const std::string&> { using Type = const ZKScriptString&; };
+template <> struct ScriptSide<std::string&> { using Type = ZKScriptString&; };
 
 // Enumerations (formats, modes) travel as the script's int.
 template <class T>
@@ -28,6 +32,8 @@ using ScriptSideOf = std::conditional_t<std::is_enum_v<T>, int, typename ScriptS
 template <class T, class S> T Native(S&& value) {
     if constexpr (std::is_same_v<T, const char*>)
         return value.c_str();
+    else if constexpr (std::is_same_v<std::remove_cvref_t<T>, std::string>)
+        return value.Text();
     else
         return static_cast<T>(value);
 }
@@ -35,6 +41,8 @@ template <class T, class S> T Native(S&& value) {
 // What the script receives for a result the operation gives as T.
 template <class T> struct ScriptResult { using Type = T; };
 template <> struct ScriptResult<long> { using Type = int; };
+template <> struct ScriptResult<std::string> { using Type = ZKScriptString; };
+template <> struct ScriptResult<const std::string&> { using Type = ZKScriptString; };
 
 // A point the script gives by value where the operation takes a constant
 // reference (Values): the generated function receives the value.

@@ -13,6 +13,7 @@
 #include "Services/Script/ZK_ScriptBind.h"
 #include "Services/Script/ZK_ScriptInterface.h"
 #include "Services/Script/ZK_ScriptSafety.h"
+#include "Services/Script/ZK_ScriptString.h"
 
 namespace Zelkor::ZKScriptInterface {
 
@@ -39,16 +40,16 @@ void RefuseFree(void*, int, ZKEngine*) {
 
 // The declarations leave out the final flag: textures and effects come from
 // the engine's folders, as the C++ callers' default.
-ZKTexture* LoadTexture(const std::string& name, ZKEngine* self) {
+ZKTexture* LoadTexture(const ZKScriptString& name, ZKEngine* self) {
     return self->LoadTexture(name.c_str(), 1);
 }
 
-ZKMaterialEffect* LoadMaterialEffect(const std::string& name, ZKEngine* self) {
+ZKMaterialEffect* LoadMaterialEffect(const ZKScriptString& name, ZKEngine* self) {
     return self->LoadMaterialEffect(name.c_str(), 1);
 }
 
 // Width * height 32-bit pixels must lie in the buffer the script gave.
-ZKTexture* AddTexture32(const std::string& name, unsigned char& pixels, int width, int height,
+ZKTexture* AddTexture32(const ZKScriptString& name, unsigned char& pixels, int width, int height,
                         ZKEngine* self) {
     if (width < 0 || height < 0 ||
         !FitsBuffer(&pixels, 1, static_cast<long long>(width) * height, 4, "AddTexture32"))
@@ -56,12 +57,12 @@ ZKTexture* AddTexture32(const std::string& name, unsigned char& pixels, int widt
     return self->AddTexture32(name.c_str(), &pixels, width, height);
 }
 
-void DumpScreenshot(const std::string& name, ZKEngine* self) {
+void DumpScreenshot(const ZKScriptString& name, ZKEngine* self) {
     if (WritablePath(name, "DumpScreenshot"))
         self->DumpScreenshot(name.c_str());
 }
 
-int SaveZKO(const std::string& name, ZKObject* object, int options, ZKEngine* self) {
+int SaveZKO(const ZKScriptString& name, ZKObject* object, int options, ZKEngine* self) {
     if (!WritablePath(name, "SaveZKO"))
         return 0;
     return self->SaveZKO(name.c_str(), object, options);
@@ -117,7 +118,7 @@ void MatrixMultiply(D3DXMATRIX& a, D3DXMATRIX& b, D3DXMATRIX& out, ZKEngine* sel
     self->MatrixMultiply(&a, &b, &out);
 }
 
-void FatalError(const std::string& text, const std::string& caption, ZKEngine* self) {
+void FatalError(const ZKScriptString& text, const ZKScriptString& caption, ZKEngine* self) {
     self->FatalError(text.c_str(), caption.c_str());
 }
 
@@ -208,19 +209,19 @@ bool Stored(const ZKEngineVariable* variable, ZKVariableType type) {
     return variable->Storage && variable->GetType() == type;
 }
 
-void SetString(std::string value, ZKEngineVariable* self) {
+void SetString(ZKScriptString value, ZKEngineVariable* self) {
     if (Stored(self, ZK_VAR_STRING))
         self->SetString(value.c_str());
 }
 
-std::string GetString(ZKEngineVariable* self) {
+ZKScriptString GetString(ZKEngineVariable* self) {
     if (Stored(self, ZK_VAR_STRING))
         return self->GetString();
     if (Stored(self, ZK_VAR_INTEGER))
         return std::to_string(self->GetInteger());
     if (Stored(self, ZK_VAR_FLOAT))
         return std::to_string(self->GetFloat());
-    return std::string();
+    return ZKScriptString();
 }
 
 int GetInteger(ZKEngineVariable* self) {
@@ -241,7 +242,7 @@ void SetFloat(float value, ZKEngineVariable* self) {
         self->SetFloat(value);
 }
 
-void SaveVars(const std::string& name, ZKVars* self) {
+void SaveVars(const ZKScriptString& name, ZKVars* self) {
     if (WritablePath(name, "Vars.Save"))
         self->Save(name.c_str());
 }
@@ -251,7 +252,7 @@ int GetResourceIndex(ZKEngineResource* resource, ZKResourceList* self) {
 }
 
 // Texts become strings: the script never holds the log's own memory.
-std::string LogString(int index, ZKLog* self) {
+ZKScriptString LogString(int index, ZKLog* self) {
     const char* text = self->GetString(index);
     return text ? text : "";
 }
@@ -297,27 +298,27 @@ void BoxTransform(asIScriptGeneric* call) {
 }
 
 // Declared "&in" in the older interface; the name is the script's to read.
-void GetFileName(int index, std::string& name, ZKFileSystem* self) {
-    self->GetFileName(index, name);
+void GetFileName(int index, ZKScriptString& name, ZKFileSystem* self) {
+    self->GetFileName(index, name.Text());
 }
 
-void MakeDir(const std::string& path, ZKFileSystem* self) {
+void MakeDir(const ZKScriptString& path, ZKFileSystem* self) {
     if (WritablePath(path, "MakeDir"))
         self->MakeDir(path);
 }
 
-void ZipAddFile(const std::string& name, ZKFileSystem* self) {
+void ZipAddFile(const ZKScriptString& name, ZKFileSystem* self) {
     if (WritablePath(name, "ZKZIP_AddFile"))
         self->ZKZIP_AddFile(name);
 }
 
-int ZipCreateArchive(const std::string& name, ZKFileSystem* self) {
+int ZipCreateArchive(const ZKScriptString& name, ZKFileSystem* self) {
     if (!WritablePath(name, "ZKZIP_CreateArchive"))
         return 0;
     return self->ZKZIP_CreateArchive(name);
 }
 
-short SaveBMP(const std::string& name, ZKSurface* surface, color* palette, ZKImage* self) {
+short SaveBMP(const ZKScriptString& name, ZKSurface* surface, color* palette, ZKImage* self) {
     if (!WritablePath(name, "SaveBMP"))
         return 0;
     return self->SaveBMP(name.c_str(), surface, palette);
@@ -326,12 +327,12 @@ short SaveBMP(const std::string& name, ZKSurface* surface, color* palette, ZKIma
 // Loaded pixels stay the interface's: the script gets a reference to the
 // first byte, which it can hand back to the savers.
 template <unsigned char* (ZKImage::*Load)(const char*, int*, int*)>
-unsigned char* LoadPixels(const std::string& name, int& width, int& height, ZKImage* self) {
+unsigned char* LoadPixels(const ZKScriptString& name, int& width, int& height, ZKImage* self) {
     unsigned char* pixels = (self->*Load)(name.c_str(), &width, &height);
     return ScriptSafety::KeepPixels(pixels, width, height);
 }
 
-int SaveTGA(const std::string& name, bool compress, unsigned char& data, int width, int height,
+int SaveTGA(const ZKScriptString& name, bool compress, unsigned char& data, int width, int height,
             ZKImage* self) {
     if (width < 0 || height < 0 || !WritablePath(name, "SaveTGA") ||
         !FitsBuffer(&data, 1, static_cast<long long>(width) * height, 4, "SaveTGA"))
@@ -339,7 +340,7 @@ int SaveTGA(const std::string& name, bool compress, unsigned char& data, int wid
     return self->SaveTGA(name.c_str(), compress, &data, width, height);
 }
 
-int SaveJPG(const std::string& name, int quality, signed char& data, int width, int height,
+int SaveJPG(const ZKScriptString& name, int quality, signed char& data, int width, int height,
             ZKImage* self) {
     if (width < 0 || height < 0 || !WritablePath(name, "SaveJPG") ||
         !FitsBuffer(&data, 1, static_cast<long long>(width) * height, 4, "SaveJPG"))

@@ -11,6 +11,7 @@
 #include "Services/GUI/ZK_GUIList.h"
 #include "Services/Script/ZK_ScriptBind.h"
 #include "Services/Script/ZK_ScriptInterface.h"
+#include "Services/Script/ZK_ScriptString.h"
 
 namespace Zelkor::ZKScriptInterface {
 
@@ -79,7 +80,7 @@ void RemoveWindow(ZKGUIWindow* window, ZKGUIDesktop* desktop) {
 }
 
 // The declaration leaves out the operation's final flag.
-ZKGUIBitmap* BitmapCreate(const std::string& name, const std::string& image, int x0, int y0,
+ZKGUIBitmap* BitmapCreate(const ZKScriptString& name, const ZKScriptString& image, int x0, int y0,
                           int width, int height, int method, int scalableX, int scalableY,
                           ZKGUI* gui) {
     return gui->BitmapCreate(name, image, x0, y0, width, height, method, scalableX, scalableY,
@@ -88,8 +89,8 @@ ZKGUIBitmap* BitmapCreate(const std::string& name, const std::string& image, int
 
 // The declaration gives three texts (name, checked and unchecked image): no
 // mouse-over image.
-ZKGUICheckbox* CheckboxCreate(const std::string& name, const std::string& checkImage,
-                              const std::string& uncheckImage, int x0, int y0, int width,
+ZKGUICheckbox* CheckboxCreate(const ZKScriptString& name, const ZKScriptString& checkImage,
+                              const ZKScriptString& uncheckImage, int x0, int y0, int width,
                               int height, int method, int scalable, ZKGUI* gui) {
     return gui->CheckboxCreate(name, checkImage, uncheckImage, std::string(), x0, y0, width, height,
                                method, scalable);

@@ -44,9 +44,22 @@ struct Kept {
     std::size_t Size;
 };
 
+// The buffers stay while the process runs (no script can free them) and are
+// freed with the list as it ends, when no script runs any more.
+struct KeptList {
+    std::map<unsigned char*, Kept> Buffers;
+    KeptList() = default;
+    KeptList(const KeptList&) = delete;
+    KeptList& operator=(const KeptList&) = delete;
+    ~KeptList() {
+        for (const auto& [pixels, kept] : Buffers)
+            ZK.free(pixels);
+    }
+};
+
 std::map<unsigned char*, Kept>& KeptBuffers() {
-    static std::map<unsigned char*, Kept> buffers;
-    return buffers;
+    static KeptList list;
+    return list.Buffers;
 }
 
 } // namespace

@@ -29,6 +29,7 @@
 #include "Services/Script/ZK_ScriptBind.h"
 #include "Services/Script/ZK_ScriptInterface.h"
 #include "Services/Script/ZK_ScriptSafety.h"
+#include "Services/Script/ZK_ScriptString.h"
 
 namespace Zelkor::ZKScriptInterface {
 
@@ -91,7 +92,7 @@ void SetParams(ZKMaterialEffect* self) {
 }
 
 template <class Shader>
-void SetHLSLConstant(const std::string& name, float& value, int num, Shader* self) {
+void SetHLSLConstant(const ZKScriptString& name, float& value, int num, Shader* self) {
     if (FitsBuffer(&value, sizeof(float), num, sizeof(float), "SetHLSLConstant"))
         self->SetHLSLConstant(name.c_str(), &value, num);
 }
@@ -101,7 +102,7 @@ void SetConstant(ZK_VERTEX_SHADER_CONSTANT* constant, float& value, int num, ZKV
         self->SetConstant(constant, &value, num);
 }
 
-void SaveRenderStyle(const std::string& name, ZKRenderStyle* self) {
+void SaveRenderStyle(const ZKScriptString& name, ZKRenderStyle* self) {
     if (WritablePath(name, "RenderStyle.Save"))
         self->Save(name.c_str());
 }
@@ -279,7 +280,7 @@ void RegisterEntity(asIScriptEngine* e, const char* t) {
 // ---- Lens flares, line lists, point sprites -----------------------------------------------
 
 // Without the integer the flare makes no occlusion queries.
-void CreateFlare(const std::string& name, ZKLensFlare* self) {
+void CreateFlare(const ZKScriptString& name, ZKLensFlare* self) {
     self->Create(name.c_str(), 0);
 }
 

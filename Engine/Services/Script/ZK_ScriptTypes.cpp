@@ -1,5 +1,5 @@
-// The script-visible engine types: the string type (the engine's own
-// std::string, compared bytewise), the engine type names in their fixed order
+// The script-visible engine types: the string type (a ZKScriptString,
+// compared bytewise), the engine type names in their fixed order
 // with the reference behaviours of the counted classes, the engine object's
 // properties and the global "ZKEngine ZK". In the installed library's terms:
 // counted classes are reference types whose add-reference and release bind
@@ -30,6 +30,7 @@
 #include "Services/GUI/ZK_GUIControls.h"
 #include "Services/GUI/ZK_GUIList.h"
 #include "Services/Script/ZK_ScriptAdapter.h"
+#include "Services/Script/ZK_ScriptString.h"
 #include "Services/Sound/ZK_Sound.h"
 #include "Services/Video/ZK_Movie.h"
 #include "Terrain/ZK_Terrain.h"
@@ -229,31 +230,33 @@ const TypeEntry Types[] = {{"INVENTORY_TYPE", Name},
 
 // ---- The string type ----------------------------------------------------------------------
 
-void StringConstruct(std::string* self) {
-    new (self) std::string();
+// The script library hands over memory on a 4-byte boundary: the type is
+// ZKScriptString, which needs none (see its header).
+void StringConstruct(ZKScriptString* self) {
+    new (self) ZKScriptString();
 }
 
-void StringCopyConstruct(const std::string& other, std::string* self) {
-    new (self) std::string(other);
+void StringCopyConstruct(const ZKScriptString& other, ZKScriptString* self) {
+    new (self) ZKScriptString(other);
 }
 
-void StringDestruct(std::string* self) {
-    self->~basic_string();
+void StringDestruct(ZKScriptString* self) {
+    self->~ZKScriptString();
 }
 
-std::string& StringAssign(const std::string& other, std::string* self) {
+ZKScriptString& StringAssign(const ZKScriptString& other, ZKScriptString* self) {
     return *self = other;
 }
 
 // Equal and not equal.
-bool StringEquals(const std::string& self, const std::string& other) {
-    return self == other;
+bool StringEquals(const ZKScriptString& self, const ZKScriptString& other) {
+    return self.Text() == other.Text();
 }
 
 // Less, greater, less or equal and greater or equal: bytewise over the common
 // length, a prefix first.
-int StringCompare(const std::string& self, const std::string& other) {
-    const int order = self.compare(other);
+int StringCompare(const ZKScriptString& self, const ZKScriptString& other) {
+    const int order = self.Text().compare(other.Text());
     return order < 0 ? -1 : order > 0 ? 1 : 0;
 }
 
@@ -262,38 +265,43 @@ int StringCompare(const std::string& self, const std::string& other) {
 class StringFactory final : public asIStringFactory {
 public:
     const void* GetStringConstant(const char* data, asUINT length) override {
-        auto [entry, made] = Constants.try_emplace(std::string(data, length), 0);
-        ++entry->second;
-        return &entry->first;
+        std::string text(data, length);
+        auto [entry, made] = Constants.try_emplace(text, Constant{ZKScriptString(text), 0});
+        ++entry->second.Uses;
+        return &entry->second.Value;
     }
     int ReleaseStringConstant(const void* constant) override {
-        const auto* text = static_cast<const std::string*>(constant);
-        const auto entry = Constants.find(*text);
-        if (entry == Constants.end())
+        const auto* text = static_cast<const ZKScriptString*>(constant);
+        const auto entry = Constants.find(text->Text());
+        if (entry == Constants.end() || &entry->second.Value != text)
             return asERROR;
-        if (--entry->second == 0)
+        if (--entry->second.Uses == 0)
             Constants.erase(entry);
         return asSUCCESS;
     }
     int GetRawStringData(const void* constant, char* data, asUINT* length) const override {
-        const auto* text = static_cast<const std::string*>(constant);
+        const std::string& text = static_cast<const ZKScriptString*>(constant)->Text();
         if (length)
-            *length = static_cast<asUINT>(text->size());
+            *length = static_cast<asUINT>(text.size());
         if (data)
-            text->copy(data, text->size());
+            text.copy(data, text.size());
         return asSUCCESS;
     }
 
 private:
-    std::map<std::string, int> Constants;
+    struct Constant {
+        ZKScriptString Value;
+        int Uses;
+    };
+    std::map<std::string, Constant> Constants;
 };
 
 void RegisterString(asIScriptEngine* engine) {
     // Never destroyed: the engine object (and with it the script engine,
     // which gives its constants back) outlives every function-local static.
     static StringFactory* const factory = new StringFactory;
-    ZKScriptAdapter::RegisterObjectType(engine, "string", sizeof(std::string), ZK_asOBJ_CLASS_CDA,
-                                        asGetTypeTraits<std::string>());
+    ZKScriptAdapter::RegisterObjectType(engine, "string", sizeof(ZKScriptString),
+                                        ZK_asOBJ_CLASS_CDA, asGetTypeTraits<ZKScriptString>());
     ZKScriptAdapter::RegisterObjectBehaviour(engine, "string", ZKScriptBehaviour::Construct,
                                              "void constructor()", asFUNCTION(StringConstruct),
                                              asCALL_CDECL_OBJLAST);

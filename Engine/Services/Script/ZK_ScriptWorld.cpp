@@ -14,6 +14,7 @@
 #include "Services/Script/ZK_ScriptBind.h"
 #include "Services/Script/ZK_ScriptInterface.h"
 #include "Services/Script/ZK_ScriptSafety.h"
+#include "Services/Script/ZK_ScriptString.h"
 #include "Terrain/Shadows/ZK_ShadowMap.h"
 #include "Terrain/ZK_Terrain.h"
 
@@ -91,12 +92,12 @@ void PutTexture(int x, int y, std::uint16_t value, ZKTerrain* self) {
     self->PutTexture(x, y, value);
 }
 
-void SaveColormap(const std::string& name, ZKTerrain* self) {
+void SaveColormap(const ZKScriptString& name, ZKTerrain* self) {
     if (WritablePath(name, "SaveColormap"))
         self->SaveColormap(name.c_str());
 }
 
-void SaveHeightmap(const std::string& name, ZKTerrain* self) {
+void SaveHeightmap(const ZKScriptString& name, ZKTerrain* self) {
     if (WritablePath(name, "SaveHeightmap"))
         self->SaveHeightmap(name.c_str());
 }

@@ -50,6 +50,9 @@ ZKSoundEngine::~ZKSoundEngine() {
 }
 
 int ZKSoundEngine::Initialize() {
+    // A restart (the game's sound options) opens the engine again: the open
+    // device, its buffers and the library go first instead of leaking.
+    Close();
     Library = LoadLibraryA("dsound.dll");
     if (!Library) {
         // The user is told what is missing on this system, not sent to a web

@@ -86,6 +86,7 @@ TEST_F(BrainSaveTest, TheElementHoldsTheMembersInNameOrderThenTheLists) {
     Brain->SetEnable(false);
     std::unique_ptr<TXMLDoc> doc(TXMLDoc::Create());
     TXMLNode* player = doc->CreateNode("Player");
+    doc->SetRoot(player); // the document owns the element
     Brain->SaveState(player);
     TXMLNode* brain = player->FindChild("Brain");
     ASSERT_NE(brain, nullptr);

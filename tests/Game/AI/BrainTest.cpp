@@ -253,6 +253,7 @@ TEST_F(BrainTest, GroupNamesCountOnAfterALoad) {
     EXPECT_EQ(saved.GenerateGroupName("MainIdleGroup"), "MainIdleGroup_2");
     std::unique_ptr<TXMLDoc> doc(TXMLDoc::Create());
     TXMLNode* root = doc->CreateNode("Brain");
+    doc->SetRoot(root); // the document owns the element
     saved.Save(root);
     BLBrain loaded;
     loaded.Load(root);
@@ -467,6 +468,7 @@ TEST_F(BrainTest, AbilityPresetsPaceANewBrainAndTravelWithItsSavedState) {
     skirmish.m_spec_ability_props = BLBrain::SpecAbilityPresets[1];
     std::unique_ptr<TXMLDoc> doc(TXMLDoc::Create());
     TXMLNode* root = doc->CreateNode("Brain");
+    doc->SetRoot(root); // the document owns the element
     skirmish.Save(root);
     BLBrain loaded;
     loaded.Load(root);

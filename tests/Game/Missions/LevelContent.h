@@ -92,8 +92,8 @@ protected:
     // of that name is of a type whose template produces the class (an order in
     // a building that cannot make it stops the game).
     void ExpectProduces(const std::vector<std::pair<std::string, std::string>>& orders) {
-        auto templates = TXMLDoc::CreateFromFile(std::string(ORVANE_TEST_DATA) +
-                                                 "/../Media/Units/template_units.xml");
+        std::unique_ptr<TXMLDoc> templates(TXMLDoc::CreateFromFile(
+            std::string(ORVANE_TEST_DATA) + "/../Media/Units/template_units.xml"));
         ASSERT_NE(templates, nullptr);
         TXMLNode* root = templates->GetRoot("TemplateUnits");
         ASSERT_NE(root, nullptr);

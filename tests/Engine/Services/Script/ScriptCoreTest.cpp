@@ -10,6 +10,7 @@
 #include "Core/Scene/ZK_Camera.h"
 #include "Engine/Services/Script/ScriptFamilyFixture.h"
 #include "Rendering/Textures/ZK_Texture.h"
+#include "Services/Script/ZK_ScriptString.h"
 
 namespace {
 
@@ -20,8 +21,8 @@ using ScriptFixture::ScriptCase;
 class ScriptCoreTest : public ScriptFixture::ScriptFamilyTest {};
 
 // "int IsCamera(ZKCamera@, const string &in)": the handle names that camera.
-int IsCamera(ZKCamera* camera, const std::string& name) {
-    const bool same = camera && camera->Name == name;
+int IsCamera(ZKCamera* camera, const ZKScriptString& name) {
+    const bool same = camera && camera->Name == name.Text();
     if (camera)
         camera->DecRef(); // the handle the script passed
     return same ? 1 : 0;

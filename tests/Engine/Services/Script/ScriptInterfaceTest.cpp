@@ -254,6 +254,25 @@ TEST_F(ScriptInterfaceRunTest, StringsCompareBytewiseAndCopyWhole) {
     EXPECT_EQ(Recorded, (std::vector<float>{1, 1, 1, 1, 0, 1, 1, 1, 1, 1}));
 }
 
+// Value-type locals sit on 4-byte boundaries of the script's stack: strings
+// after any number of ints, passed to the engine and to script functions by
+// reference and by value and returned from both, keep their text.
+TEST_F(ScriptInterfaceRunTest, StringsAtAnyStackOffsetKeepTheirTextThroughTheEngine) {
+    ASSERT_EQ(Run("string Echo(string s) { int pad = 3; string t = s; return t; }\n"
+                  "void main() {\n"
+                  "  int a = 1; string s1 = \"first\";\n"
+                  "  int b = 2; int c = 3;\n"
+                  "  string s2 = \"a text longer than any in-place buffer of a string\";\n"
+                  "  ZK.Log.Clear(); ZK.Log.AddString(s1); ZK.Log.AddString(Echo(s2));\n"
+                  "  int d = 4; string s3 = ZK.Log.GetString(1);\n"
+                  "  Record(s3 == s2 ? 1 : 0); Record(ZK.Log.GetString(0) == s1 ? 1 : 0);\n"
+                  "  string s4; s4 = Echo(s1); Record(s4 == \"first\" ? 1 : 0);\n"
+                  "  Record(a + b + c + d);\n"
+                  "}"),
+              0);
+    EXPECT_EQ(Recorded, (std::vector<float>{1, 1, 1, 10}));
+}
+
 TEST_F(ScriptInterfaceRunTest, EngineClassesAreReachedOnlyByReference) {
     EXPECT_EQ(Run("void main() { ZKGUI g; }"), -1);
     EXPECT_TRUE(Logged("Failed to compile script"));

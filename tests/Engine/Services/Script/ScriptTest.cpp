@@ -122,25 +122,29 @@ TEST_F(ScriptHostTest, RunawayRunsEndInAnExceptionAndTheHostGoesOn) {
     // Through the variable, as the console or a settings file sets it.
     ZK.Vars.Set("script_time_limit", "0.2");
     ASSERT_EQ(Zelkor::ScriptWatch::TimeLimit(), 0.2f);
+    // The recursion runs without the time limit, so that only the depth ends
+    // it however slowly the machine runs it.
     const struct {
         const char* Name;
         std::function<int()> Start;
         const char* Description;
+        const char* TimeLimit;
     } cases[] = {
         {"endless loop in a file's main", [] { return ZK.Script.Run("spin.txt"); },
-         Zelkor::ScriptWatch::TimeLimitText},
+         Zelkor::ScriptWatch::TimeLimitText, "0.2"},
         {"empty endless loop in a console line",
          [] {
              ZK.Script.DoCommand("while (true) {}");
              return -1;
          },
-         Zelkor::ScriptWatch::TimeLimitText},
+         Zelkor::ScriptWatch::TimeLimitText, "0.2"},
         {"endless loop in a function", [] { return ZK.Script.Execute("spin"); },
-         Zelkor::ScriptWatch::TimeLimitText},
-        {"endless recursion", [] { return ZK.Script.Execute("down"); }, "Stack overflow"},
+         Zelkor::ScriptWatch::TimeLimitText, "0.2"},
+        {"endless recursion", [] { return ZK.Script.Execute("down"); }, "Stack overflow", "0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
+        ZK.Vars.Set("script_time_limit", c.TimeLimit);
         Take();
         EXPECT_EQ(c.Start(), -1);
         const LogLines lines = Take();

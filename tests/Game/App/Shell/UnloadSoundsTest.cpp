@@ -68,6 +68,7 @@ TEST_F(UnloadSoundsTest, RestartingTheSoundFreesTheOldSoundsFirst) {
     EXPECT_TRUE(Engine().Sounds.empty());
     ASSERT_NE(g_pBLSoundManager, nullptr);
     delete g_pBLSoundManager;
+    Zelkor::ZK.Media.MP3.Shutdown(); // as the application does when it ends
 }
 
 } // namespace

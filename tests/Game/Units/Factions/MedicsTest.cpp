@@ -287,6 +287,7 @@ TEST_F(MedicsTest, ASavedGameStartsUndeployed) {
     medic->m_fHealTimer = 0.4f;
     std::unique_ptr<TXMLDoc> doc(TXMLDoc::Create());
     TXMLNode* root = doc->CreateNode("Units");
+    doc->SetRoot(root); // the document owns the element
     TXMLNode* element = medic->SaveState(root);
     ASSERT_NE(element, nullptr);
     auto* loaded = Make<SERussianTech>(0, 0.0f, 0.0f);

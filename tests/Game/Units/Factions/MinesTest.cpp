@@ -169,6 +169,7 @@ TEST_F(MinesTest, TheMineCountIsSavedAndTheUpgradeGivesNine) {
     auto* carrier = Carrier<BLChineseBMP>(4);
     std::unique_ptr<TXMLDoc> doc(TXMLDoc::Create());
     TXMLNode* root = doc->CreateNode("Units");
+    doc->SetRoot(root); // the document owns the element
     TXMLNode* element = carrier->SaveState(root);
     ASSERT_NE(element, nullptr);
     EXPECT_EQ(BLUnit::GetStateElement(element, false)->GetChildInt("m_iNumMines", -1), 4);
