@@ -2,8 +2,8 @@
 // the game loads it and played through the frame's own logic step: riflemen
 // right-clicked onto a bunker or onto their own empty carrier walk there
 // before they capture or board it (round through the plain pass when the
-// ford that only wide units cross lies between), a capture ends when its capturer is ordered
-// away, and a squad on an attack move stops as one.
+// ford that only wide units cross lies between), a capture ends when its
+// capturer is ordered away, and a squad on an attack move stops as one.
 #include "Game/App/Data/GameLevel.h"
 #include "Game/Logic/Replay.h"
 
