@@ -3,7 +3,8 @@
 // right-clicked onto a bunker or onto their own empty carrier walk there
 // before they capture or board it (round through the plain pass when the
 // ford that only wide units cross lies between), a capture ends when its
-// capturer is ordered away, and a squad on an attack move stops as one.
+// capturer is ordered away, riflemen ordered together all walk, and a squad
+// on an attack move stops as one.
 #include "Game/App/Data/GameLevel.h"
 #include "Game/Logic/Replay.h"
 
@@ -277,6 +278,45 @@ TEST_F(MoveOrdersLevelTest, AClickOnAnEmptyOwnCarrierLoadsTheInfantry) {
     for (BLUnit* rifleman : men) {
         EXPECT_TRUE(rifleman->m_bInTransport);
         EXPECT_EQ(rifleman->GetOwnership(), 0);
+    }
+}
+
+// Riflemen standing together move as one echelon: only the first asks for a
+// path, the others take theirs along it once it comes. Each reaches its
+// own point of the formation, and none is left waiting in the echelon.
+TEST_F(MoveOrdersLevelTest, RiflemenOrderedTogetherAllWalkToTheirPoints) {
+    ASSERT_TRUE(Load(false));
+    struct Case {
+        int MoveType; // a plain move and an attack move
+    };
+    for (const Case& c : {Case{0}, Case{1}}) {
+        SCOPED_TRACE(c.MoveType);
+        const D3DXVECTOR3 start(11000.0f, 0.0f, 14000.0f + 400.0f * float(c.MoveType));
+        std::vector<BLUnit*> men;
+        for (int i = 0; i < 3; ++i) {
+            BLUnit* rifleman =
+                Make("RussianInfantry", start + D3DXVECTOR3(150.0f * float(i), 0.0f, 0.0f));
+            ASSERT_NE(rifleman, nullptr);
+            men.push_back(rifleman);
+        }
+        const D3DXVECTOR3 goal = start + D3DXVECTOR3(0.0f, 0.0f, -3500.0f);
+        g_pBLAI->SendUnits(c.MoveType, men, goal, D3DXVECTOR3(0.0f, 0.0f, 0.0f), false);
+        const auto near = [&](const BLUnit* unit) {
+            const D3DXVECTOR3 d = unit->GetPosition() - goal;
+            return std::sqrt(d.x * d.x + d.z * d.z) < 10.0f * Cell();
+        };
+        EXPECT_TRUE(Play(60 * 60, [&] {
+            return std::all_of(men.begin(), men.end(), [&](const BLUnit* unit) {
+                return near(unit) && unit->m_iUnitState == US_Idle;
+            });
+        }));
+        for (const BLUnit* rifleman : men) {
+            EXPECT_TRUE(near(rifleman))
+                << rifleman->GetPosition().x << ' ' << rifleman->GetPosition().z;
+            EXPECT_EQ(rifleman->m_iEchelon, -1);
+            EXPECT_FALSE(rifleman->IsPathRequested());
+        }
+        EXPECT_TRUE(g_pBLAI->m_Echelons.empty());
     }
 }
 
