@@ -138,6 +138,8 @@ public:
     // the path task; the number answered.
     int AnswerPathRequestsInFrame();
     bool HasPathRequests();
+    // Whether a path request of the unit waits to be answered.
+    bool HasPathRequestOf(const BLUnit* unit);
     // One step of one request's search; true when the request is finished.
     virtual bool FindPath(BLUnit* unit, D3DXVECTOR3& target, double& elapsed,
                           PathSearchRecord& search);
@@ -268,6 +270,11 @@ public:
                                                        const D3DXVECTOR3& from);
     virtual void LeaveEchelon(BLUnit* unit);
     virtual bool RunUnitInEchelonIfPossible(BLUnit* unit);
+    // Starts the echelon the unit leads once its search is answered: the
+    // echelon takes the path before the unit's walk takes it over (and
+    // empties it); a search that found none starts it without a path, so
+    // that the other members search their own. True when it started.
+    bool StartEchelonOfLeader(BLUnit* unit);
     void GenerateFormationPoints(const D3DXVECTOR3& centre, const D3DXVECTOR3& direction,
                                  const std::vector<BLUnit*>& units,
                                  std::vector<D3DXVECTOR3>* points, bool assignDirectly,

@@ -91,6 +91,17 @@ bool BLAI::HasPathRequests() {
     return !m_ActiveRequests.empty();
 }
 
+bool BLAI::HasPathRequestOf(const BLUnit* unit) {
+    const auto of = [unit](const BLPathRequest& r) { return r.Unit == unit; };
+    {
+        std::lock_guard incoming(m_IncomingLock);
+        if (std::any_of(m_IncomingRequests.begin(), m_IncomingRequests.end(), of))
+            return true;
+    }
+    std::lock_guard requests(m_RequestLock);
+    return std::any_of(m_ActiveRequests.begin(), m_ActiveRequests.end(), of);
+}
+
 std::size_t BLAI::ActiveRequestCount() {
     std::lock_guard requests(m_RequestLock);
     return m_ActiveRequests.size();

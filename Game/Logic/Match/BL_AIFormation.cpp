@@ -219,6 +219,11 @@ void BLAI::UnitsSend(const std::vector<BLUnit*>& units, const D3DXVECTOR3& targe
         if (head.Unit->m_pModel)
             head.Unit->m_pModel->SetMoveTarget(head.Destination);
         RequestPath(head.Destination, head.Unit);
+        // The other members wait for the head's path as for a path of their
+        // own: standing in their move, not taking their destination as
+        // reached before they set off.
+        for (auto member = std::next(it->Members.begin()); member != it->Members.end(); ++member)
+            member->Unit->SetPathRequested(true);
         if (it->Members.size() == 1) {
             head.Unit->m_iEchelon = -1;
             it = echelons.erase(it);
@@ -355,6 +360,22 @@ void BLAI::LeaveEchelon(BLUnit* unit) {
         echelon->Leader = members.front().Unit;
 }
 
+bool BLAI::StartEchelonOfLeader(BLUnit* unit) {
+    if (!unit || unit->m_iEchelon == -1 || unit->m_bPathRequested ||
+        (unit->m_Path.empty() && HasPathRequestOf(unit)))
+        return false;
+    auto echelon = std::find_if(m_Echelons.begin(), m_Echelons.end(),
+                                [&](const Echelon& e) { return e.Id == unit->m_iEchelon; });
+    if (echelon == m_Echelons.end() || echelon->Started || echelon->Leader != unit)
+        return false;
+    echelon->Path.assign(1, unit->GetPosition());
+    echelon->Path.insert(echelon->Path.end(), unit->m_Path.begin(), unit->m_Path.end());
+    echelon->Started = true;
+    echelon->Leader = nullptr;
+    LeaveEchelon(unit);
+    return true;
+}
+
 bool BLAI::RunUnitInEchelonIfPossible(BLUnit* unit) {
     if (!unit || unit->m_iEchelon == -1)
         return false;
@@ -365,13 +386,7 @@ bool BLAI::RunUnitInEchelonIfPossible(BLUnit* unit) {
         return false;
     }
     if (!echelon->Started) {
-        if (echelon->Leader == unit && !unit->m_bPathRequested && !unit->m_Path.empty()) {
-            echelon->Path.assign(1, unit->GetPosition());
-            echelon->Path.insert(echelon->Path.end(), unit->m_Path.begin(), unit->m_Path.end());
-            echelon->Started = true;
-            echelon->Leader = nullptr;
-            LeaveEchelon(unit);
-        }
+        StartEchelonOfLeader(unit);
         return true;
     }
     auto member = std::find_if(echelon->Members.begin(), echelon->Members.end(),

@@ -228,6 +228,11 @@ bool BLUnit::Update(float ticks) {
                 if (m_fCurrentMana <= 0.0f)
                     Expire();
             }
+            // The leader of an echelon hands its new path to the echelon
+            // before its walk takes the path over: the echelon's other members
+            // follow that path, and would otherwise wait for it for good.
+            if (g_pBLAI)
+                g_pBLAI->StartEchelonOfLeader(this);
             if (m_pStateMachine)
                 IEOwner::Update(m_pStateMachine);
         }

@@ -1,11 +1,14 @@
 // Orders that the Move state carries out, on the generated level60 loaded as
 // the game loads it and played through the frame's own logic step: riflemen
 // right-clicked onto a bunker or onto their own empty carrier walk there
-// before they capture or board it, a capture ends when its capturer is ordered
-// away, and a squad on an attack move stops as one.
+// before they capture or board it (round through the plain pass when the
+// ford that only wide units cross lies between), a capture ends when its
+// capturer is ordered away, riflemen ordered together all walk, and a squad
+// on an attack move stops as one.
 #include "Game/App/Data/GameLevel.h"
 #include "Game/Logic/Replay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -135,10 +138,8 @@ protected:
 // A rifleman seven cells from a neutral bunker or from its own empty carrier,
 // right-clicked onto it: it walks there first, then the bunker's capture
 // starts or the carrier takes it aboard.
-// Off until the walk to a building is mended: on level60's walkable map (cells
-// of 128) the rifleman sent to the neutral bunker or to the carrier first
-// walks to a far point (16192, 9152 for both), away from the building.
-TEST_F(MoveOrdersLevelTest, DISABLED_ARiflemanSentIntoABuildingSevenCellsAwayWalksThereFirst) {
+// The rifleman stands on the building's side of the ridge (see the ford below).
+TEST_F(MoveOrdersLevelTest, ARiflemanSentIntoABuildingSevenCellsAwayWalksThereFirst) {
     ASSERT_TRUE(Load(false));
     struct Case {
         const char* Target;
@@ -158,7 +159,7 @@ TEST_F(MoveOrdersLevelTest, DISABLED_ARiflemanSentIntoABuildingSevenCellsAwayWal
         BLUnit* rifleman =
             Make("RussianInfantry",
                  target->GetPosition() +
-                     D3DXVECTOR3(7.0f * Cell() + target->m_fCollisionRadius, 0.0f, 0.0f));
+                     D3DXVECTOR3(-7.0f * Cell() - target->m_fCollisionRadius, 0.0f, 0.0f));
         ASSERT_NE(rifleman, nullptr);
         const float start = Distance(rifleman, target);
         ASSERT_GT(start, 6.0f * Cell());
@@ -176,6 +177,44 @@ TEST_F(MoveOrdersLevelTest, DISABLED_ARiflemanSentIntoABuildingSevenCellsAwayWal
         EXPECT_EQ(target->GetLoadedCount(), c.Carrier ? 1 : 0);
         Local().m_SelectedUnits.clear();
     }
+}
+
+// The ridge across level60's middle has three passes; the one beside the
+// middle bunker is a ford that only wide units cross. A rifleman sent to that
+// bunker from beyond the ridge goes round through the plain pass, never
+// stepping on a cell closed to it, and captures the bunker when it arrives.
+TEST_F(MoveOrdersLevelTest, ARiflemanBeyondTheFordGoesRoundThroughThePlainPass) {
+    ASSERT_TRUE(Load(false));
+    auto* bunker = dynamic_cast<BLBunkerUnit*>(Named("Neu_bunker_2"));
+    ASSERT_NE(bunker, nullptr);
+    BLUnit* rifleman = Make(
+        "RussianInfantry", bunker->GetPosition() +
+                               D3DXVECTOR3(7.0f * Cell() + bunker->m_fCollisionRadius, 0.0f, 0.0f));
+    ASSERT_NE(rifleman, nullptr);
+    const BLPathFinder& finder = *BLPathFinder::Instance;
+    // The ford lies between them.
+    const auto column = [](const BLUnit* unit) { return int(unit->GetPosition().x / Cell()); };
+    const int row = int(bunker->GetPosition().z / finder.m_fCellSizeZ);
+    int ford = 0;
+    for (int c = column(bunker) + 1; c < column(rifleman); ++c)
+        if (!finder.IsCellPassable(row, c, 0) && finder.IsCellPassable(row, c, 1))
+            ++ford;
+    ASSERT_GT(ford, 0) << "no ford between them";
+
+    RightClick({rifleman}, bunker);
+    float furthest = 0.0f; // from the bunker, along the ridge
+    int closedSteps = 0;
+    EXPECT_TRUE(Play(60 * 150, [&] {
+        const D3DXVECTOR3 at = rifleman->GetPosition();
+        if (!finder.IsPointPassable(at, 0))
+            ++closedSteps;
+        furthest = std::max(furthest, std::fabs(at.z - bunker->GetPosition().z));
+        return bunker->m_pCaptureUnit == rifleman;
+    }));
+    EXPECT_EQ(closedSteps, 0);
+    // The plain pass is a quarter of the map away from the middle.
+    EXPECT_GT(furthest, 40.0f * Cell());
+    Local().m_SelectedUnits.clear();
 }
 
 // The capture of a neutral bunker runs 5 s of the bunker's mana; a capturer
@@ -239,6 +278,45 @@ TEST_F(MoveOrdersLevelTest, AClickOnAnEmptyOwnCarrierLoadsTheInfantry) {
     for (BLUnit* rifleman : men) {
         EXPECT_TRUE(rifleman->m_bInTransport);
         EXPECT_EQ(rifleman->GetOwnership(), 0);
+    }
+}
+
+// Riflemen standing together move as one echelon: only the first asks for a
+// path, the others take theirs along it once it comes. Each reaches its
+// own point of the formation, and none is left waiting in the echelon.
+TEST_F(MoveOrdersLevelTest, RiflemenOrderedTogetherAllWalkToTheirPoints) {
+    ASSERT_TRUE(Load(false));
+    struct Case {
+        int MoveType; // a plain move and an attack move
+    };
+    for (const Case& c : {Case{0}, Case{1}}) {
+        SCOPED_TRACE(c.MoveType);
+        const D3DXVECTOR3 start(11000.0f, 0.0f, 14000.0f + 400.0f * float(c.MoveType));
+        std::vector<BLUnit*> men;
+        for (int i = 0; i < 3; ++i) {
+            BLUnit* rifleman =
+                Make("RussianInfantry", start + D3DXVECTOR3(150.0f * float(i), 0.0f, 0.0f));
+            ASSERT_NE(rifleman, nullptr);
+            men.push_back(rifleman);
+        }
+        const D3DXVECTOR3 goal = start + D3DXVECTOR3(0.0f, 0.0f, -3500.0f);
+        g_pBLAI->SendUnits(c.MoveType, men, goal, D3DXVECTOR3(0.0f, 0.0f, 0.0f), false);
+        const auto near = [&](const BLUnit* unit) {
+            const D3DXVECTOR3 d = unit->GetPosition() - goal;
+            return std::sqrt(d.x * d.x + d.z * d.z) < 10.0f * Cell();
+        };
+        EXPECT_TRUE(Play(60 * 60, [&] {
+            return std::all_of(men.begin(), men.end(), [&](const BLUnit* unit) {
+                return near(unit) && unit->m_iUnitState == US_Idle;
+            });
+        }));
+        for (const BLUnit* rifleman : men) {
+            EXPECT_TRUE(near(rifleman))
+                << rifleman->GetPosition().x << ' ' << rifleman->GetPosition().z;
+            EXPECT_EQ(rifleman->m_iEchelon, -1);
+            EXPECT_FALSE(rifleman->IsPathRequested());
+        }
+        EXPECT_TRUE(g_pBLAI->m_Echelons.empty());
     }
 }
 

@@ -31,6 +31,7 @@
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
 #include "Units/Types/SE_MinenUnit.h"
+#include "World/Effects/BL_Animator.h"
 #include "World/Objects/BL_ChrEntity.h"
 #include "World/Objects/BL_StaticTerrainDecal.h"
 
@@ -56,6 +57,12 @@ protected:
         BLLoadIdGenerator::TrimTable();
         if (!g_pBLTimer)
             OwnTimer = std::make_unique<BLTimer>();
+        // The program's start makes the animator: it runs the explosions and
+        // kills them when the level goes, and with them their records of the
+        // explosions' history, which would otherwise hold back explosions at
+        // the same spots in the next run.
+        if (!g_pBLAnimator)
+            Animator = std::make_unique<BLAnimator>();
         g_pBLTimer->m_fGameTime = 0.0f;
         App.LoadLevelSynch("level60", false);
         if (!g_pBLGameProcess || !g_pBLAI)
@@ -111,6 +118,10 @@ protected:
 
     // One logic frame, its pass 0 and its log.
     void Step(int frame) {
+        // The frame's presentation comes before its logic: the animator
+        // advances the running explosions (their smoke draws random numbers).
+        g_pBLAnimator->Update(App.m_fFrameTime);
+        g_pBLAnimator->ClearDrawLists();
         // The host's frame: a network game runs the network frame's step.
         Replay::StepLogic(App, BLGameApplication::LogicStep::NetFrame);
         // The frame's pass 0 for every live unit, drawing nothing, as the
@@ -294,6 +305,7 @@ protected:
     std::unique_ptr<BLProcessWorker> Worker; // the run's, without a thread
     BLProcessWorker* Threaded = nullptr;
     std::unique_ptr<BLTimer> OwnTimer;
+    std::unique_ptr<BLAnimator> Animator;
     std::unique_ptr<BLNetServer> Server;
     std::vector<BLUnit*> Armies[2];
     D3DXVECTOR3 Centre{0.0f, 0.0f, 0.0f};
@@ -318,10 +330,7 @@ TEST_F(SupportLevelTest, MedicsAndMinesPlayTheSameTwice) {
 
 } // namespace
 
-// Off while the two runs part: played through the game's own frame (shots
-// landing, dead units deleted), two units' random idle choices come in the
-// other order from frame 239 on; the cause is not found yet.
-TEST_F(SupportLevelTest, DISABLED_EveryClassFightsTheSameTwice) {
+TEST_F(SupportLevelTest, EveryClassFightsTheSameTwice) {
     StartServices();
     StartDevice();
     const Battle first = PlayEveryClass();
