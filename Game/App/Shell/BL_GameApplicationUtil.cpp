@@ -133,6 +133,8 @@ void BLGameApplication::SkipCameraPath() {
         m_pCamera->UpdateCamera(StepTicks);
         total += StepTicks;
     }
+    // A fixed frame time set before (a test script's) comes back afterwards.
+    const float forced = g_pBLTimer ? g_pBLTimer->m_fForcedFrameTicks : 0.0f;
     if (g_pBLTimer)
         g_pBLTimer->m_fForcedFrameTicks = StepTicks;
     m_bSkippingCameraPath = true;
@@ -154,7 +156,7 @@ void BLGameApplication::SkipCameraPath() {
         g_pBLAnimator->ClearDrawLists();
     m_bSkippingCameraPath = false;
     if (g_pBLTimer)
-        g_pBLTimer->m_fForcedFrameTicks = 0.0f;
+        g_pBLTimer->m_fForcedFrameTicks = forced;
 }
 
 void BLGameApplication::SetLoadingScreenShown(bool shown) {
