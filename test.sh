@@ -49,10 +49,7 @@ echo "shuffled in-process runs, seed $SEED"
 started=$SECONDS
 run_shuffled() {
   local program=$1
-  # The play tests start the real program; in one shuffled process some orders
-  # leave them failing (seed 41801), a fault still open. CTest runs them.
   local filter=()
-  if [ -z "${GTEST_FILTER:-}" ]; then filter=(--gtest_filter=-*PlaySelectionTest.*:PlayPortalTest.*); fi
   if ! "bin/$program" --gtest_shuffle --gtest_random_seed="$SEED" --gtest_brief=1 "${filter[@]}" \
        > "$program.shuffled.log" 2>&1; then
     { echo "FAILED: bin/$program --gtest_shuffle --gtest_random_seed=$SEED (log: $PWD/$program.shuffled.log)"

@@ -395,8 +395,9 @@ HRESULT Direct3D::CheckDeviceFormatConversion(UINT adapter, D3DDEVTYPE type, D3D
                                               D3DFORMAT target) {
     if (HRESULT hr = CheckAdapterAndType(adapter, type); FAILED(hr))
         return hr;
-    // StretchRect copies between surfaces of one format only.
-    return source == target && Contains(AdapterNow(adapter).renderTargetFormats, source)
+    // StretchRect copies within one format, or adds or drops the alpha of a layout.
+    return StretchConvertible(source, target) &&
+                   Contains(AdapterNow(adapter).renderTargetFormats, source)
                ? D3D_OK
                : D3DERR_NOTAVAILABLE;
 }

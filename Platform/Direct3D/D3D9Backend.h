@@ -59,6 +59,13 @@ public:
     // Before the core reads a surface the back end may have drawn into
     // (GetRenderTargetData, StretchRect, a lock of a render target).
     virtual void SynchronizeSurface(Surface& surface) = 0;
+    // StretchRect on the back end's side (rectangles valid, formats
+    // convertible); false when the back end leaves the copy to the core's
+    // memory. A back end that copies keeps the destination as drawn.
+    virtual bool StretchRect(Surface& /*source*/, const RECT& /*from*/, Surface& /*dest*/,
+                             const RECT& /*to*/, D3DTEXTUREFILTERTYPE /*filter*/) {
+        return false;
+    }
 
     // An occlusion query began (back ends that count samples start counting).
     virtual void OcclusionBegin() {}

@@ -714,18 +714,6 @@ HRESULT Device::GetFrontBufferData(UINT swapChain, IDirect3DSurface9* dest) {
     return D3D_OK;
 }
 
-namespace {
-
-// The two 32-bit colour formats with one layout, which a copy between a back
-// buffer and a render texture may mix (as the scene copies for the post passes
-// do on a desktop without alpha).
-bool OpaqueAndAlphaPair(D3DFORMAT a, D3DFORMAT b) {
-    return (a == D3DFMT_X8R8G8B8 && b == D3DFMT_A8R8G8B8) ||
-           (a == D3DFMT_A8R8G8B8 && b == D3DFMT_X8R8G8B8);
-}
-
-} // namespace
-
 HRESULT Device::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
                             IDirect3DSurface9* dest, const RECT* destRect,
                             D3DTEXTUREFILTERTYPE filter) {
@@ -734,9 +722,9 @@ HRESULT Device::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
     if (!src || !dst || src == dst || src->Pool() != D3DPOOL_DEFAULT ||
         dst->Pool() != D3DPOOL_DEFAULT ||
         (filter != D3DTEXF_NONE && filter != D3DTEXF_POINT && filter != D3DTEXF_LINEAR) ||
-        (src->Format() != dst->Format() && !OpaqueAndAlphaPair(src->Format(), dst->Format())) ||
-        IsBlockFormat(src->Format()) || IsDepthFormat(src->Format()) || src->Locked() ||
-        dst->Locked() || (dst->Container() && !(dst->Usage() & D3DUSAGE_RENDERTARGET)))
+        !StretchConvertible(src->Format(), dst->Format()) || IsBlockFormat(src->Format()) ||
+        IsDepthFormat(src->Format()) || src->Locked() || dst->Locked() ||
+        (dst->Container() && !(dst->Usage() & D3DUSAGE_RENDERTARGET)))
         return D3DERR_INVALIDCALL;
     RECT from = sourceRect
                     ? *sourceRect
@@ -749,31 +737,39 @@ HRESULT Device::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
         return D3DERR_INVALIDCALL;
     if (state_ != DeviceState::Ok)
         return D3D_OK;
+    Record("StretchRect", "%u,%u", src->Id(), dst->Id());
+    // A back end that draws copies on its side, without reading the frame back.
+    if (backend_->StretchRect(*src, from, *dst, to, filter))
+        return D3D_OK;
     backend_->SynchronizeSurface(*src);
     backend_->SynchronizeSurface(*dst); // only part of it is overwritten
     // Nearest sample of each destination pixel's centre; filtering is the back end's.
     UINT pixel = FindFormat(src->Format())->bitsPerPixel / 8;
-    const bool opaqueToAlpha = src->Format() == D3DFMT_X8R8G8B8 && dst->Format() == D3DFMT_A8R8G8B8;
+    // Into the alpha form of the layout: opaque (the top bits of the pixel).
+    const bool opaque = src->Format() != dst->Format() &&
+                        (dst->Format() == D3DFMT_A8R8G8B8 || dst->Format() == D3DFMT_A1R5G5B5);
+    const DWORD alphaBits = dst->Format() == D3DFMT_A8R8G8B8 ? 0xFF000000u : 0x8000u;
     LONG fw = from.right - from.left, fh = from.bottom - from.top;
     LONG tw = to.right - to.left, th = to.bottom - to.top;
     for (LONG y = 0; y < th; ++y) {
         LONG sy = from.top + static_cast<LONG>((2 * y + 1) * fh / (2 * th));
         for (LONG x = 0; x < tw; ++x) {
             LONG sx = from.left + static_cast<LONG>((2 * x + 1) * fw / (2 * tw));
-            std::memcpy(dst->Bits() + static_cast<size_t>(to.top + y) * dst->Pitch() +
-                            static_cast<size_t>(to.left + x) * pixel,
+            BYTE* out = dst->Bits() + static_cast<size_t>(to.top + y) * dst->Pitch() +
+                        static_cast<size_t>(to.left + x) * pixel;
+            std::memcpy(out,
                         src->Bits() + static_cast<size_t>(sy) * src->Pitch() +
                             static_cast<size_t>(sx) * pixel,
                         pixel);
-            // The opaque format's fourth byte is unused: an alpha target
-            // receives it opaque.
-            if (opaqueToAlpha)
-                dst->Bits()[static_cast<size_t>(to.top + y) * dst->Pitch() +
-                            static_cast<size_t>(to.left + x) * pixel + 3] = 0xFF;
+            if (opaque) {
+                DWORD value = 0;
+                std::memcpy(&value, out, pixel);
+                value |= alphaBits;
+                std::memcpy(out, &value, pixel);
+            }
         }
     }
     SurfaceChanged(*dst);
-    Record("StretchRect", "%u,%u", src->Id(), dst->Id());
     return D3D_OK;
 }
 

@@ -101,6 +101,14 @@ bool IsDepthFormat(D3DFORMAT format) {
     return info && info->depth;
 }
 
+bool StretchConvertible(D3DFORMAT source, D3DFORMAT dest) {
+    auto pair = [&](D3DFORMAT a, D3DFORMAT b) {
+        return (source == a && dest == b) || (source == b && dest == a);
+    };
+    return source == dest || pair(D3DFORMAT(D3DFMT_X8R8G8B8), D3DFORMAT(D3DFMT_A8R8G8B8)) ||
+           pair(D3DFORMAT(D3DFMT_X1R5G5B5), D3DFORMAT(D3DFMT_A1R5G5B5));
+}
+
 UINT RowPitch(D3DFORMAT format, UINT width) {
     const FormatInfo* info = FindFormat(format);
     if (!info)

@@ -134,6 +134,8 @@ void BLGameApplication::SkipCameraPath() {
         m_pCamera->UpdateCamera(StepTicks);
         total += StepTicks;
     }
+    // A fixed frame time set before (a test script's) comes back afterwards.
+    const float forced = g_pBLTimer ? g_pBLTimer->m_fForcedFrameTicks : 0.0f;
     if (g_pBLTimer)
         g_pBLTimer->m_fForcedFrameTicks = StepTicks;
     m_bSkippingCameraPath = true;
@@ -155,7 +157,7 @@ void BLGameApplication::SkipCameraPath() {
         g_pBLAnimator->ClearDrawLists();
     m_bSkippingCameraPath = false;
     if (g_pBLTimer)
-        g_pBLTimer->m_fForcedFrameTicks = 0.0f;
+        g_pBLTimer->m_fForcedFrameTicks = forced;
 }
 
 void BLGameApplication::SetLoadingScreenShown(bool shown) {

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
@@ -44,7 +45,32 @@ struct Script {
     // What the menus painted since a report or until step last looked.
     std::vector<BLPaintedText> Painted;
     std::map<std::string, Step> Steps;
+    // The game clock's speed while a "steps" step holds it (speed < 0: not held).
+    float HeldSpeed = -1.0f, HeldTarget = 0.0f, HeldRate = 0.0f;
 };
+
+// While the test reads a report and writes the next steps, the game stands
+// still: what the report said (where a unit stands) still holds when the steps
+// run, however long the test took. The cameras keep their own time.
+void HoldClock(Script& script) {
+    if (!g_pBLTimer || script.HeldSpeed >= 0.0f)
+        return;
+    script.HeldSpeed = g_pBLTimer->m_fSpeed;
+    script.HeldTarget = g_pBLTimer->m_fTargetSpeed;
+    script.HeldRate = g_pBLTimer->m_fSpeedRate;
+    g_pBLTimer->m_fSpeed = g_pBLTimer->m_fTargetSpeed = 0.0f;
+    g_pBLTimer->m_fSpeedRate = 0.0f;
+}
+void ReleaseClock(Script& script) {
+    if (script.HeldSpeed < 0.0f)
+        return;
+    if (g_pBLTimer) {
+        g_pBLTimer->m_fSpeed = script.HeldSpeed;
+        g_pBLTimer->m_fTargetSpeed = script.HeldTarget;
+        g_pBLTimer->m_fSpeedRate = script.HeldRate;
+    }
+    script.HeldSpeed = -1.0f;
+}
 
 Script& State() {
     static Script script;
@@ -337,14 +363,26 @@ int RunBuiltIn(const Line& line, int frame) {
         if (line.Argument.empty())
             return -1;
         std::ifstream file(line.Argument);
-        if (!file)
-            return 0; // not written yet
         Script& script = State();
+        if (!file) {
+            HoldClock(script);
+            return 0; // not written yet
+        }
+        ReleaseClock(script);
         std::vector<Line> steps = ReadLines(file);
         Log().Message("Script: %zu steps from \"%s\"", steps.size(), line.Argument.c_str());
         // They run next, in this step's place (Run moves past it).
         script.Lines.insert(script.Lines.begin() + std::ptrdiff_t(script.Next) + 1, steps.begin(),
                             steps.end());
+        return 1;
+    }
+    if (name == "frameticks") {
+        int ticks = 0;
+        if (!ReadInt(in, ticks) || ticks < 0 || ticks > 60)
+            return -1;
+        // Every frame the same game time, whatever the machine's frame rate.
+        if (g_pBLTimer)
+            g_pBLTimer->m_fForcedFrameTicks = static_cast<float>(ticks);
         return 1;
     }
     if (name == "log") {
@@ -397,6 +435,7 @@ bool Active() {
 void Reset() {
     Script& script = State();
     RecordPainting(false);
+    ReleaseClock(script);
     script.Lines.clear();
     script.Next = 0;
     script.Frames = 0;

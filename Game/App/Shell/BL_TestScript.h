@@ -34,7 +34,11 @@
 //   quit             the console's "quit"
 //   steps PATH       waits for the file, then runs its steps in this one's
 //                    place (a test writes them, whole under another name
-//                    first, once it has read a report)
+//                    first, once it has read a report); the game clock
+//                    stands still while it waits, so the report still holds
+//   frameticks N     every later frame advances the game clock by N ticks
+//                    (1/60 s each; 0: the real frame time again), so a
+//                    scenario plays alike on a fast and a slow machine
 // Other parts of the game add steps of their own with Add. A step that cannot
 // be read or run is logged and ends the script.
 #pragma once
@@ -72,7 +76,7 @@ void Reset();
 //                          endpoint's connection state (-1 without one)
 //   side N                 the local player's combat side (0 demons,
 //                          1 humans; -1 without a match)
-//   unit ID TYPE PLAYER X Y Z HEALTH STATE SX SY TARGET KIND   each unit of
+//   unit ID TYPE PLAYER X Y Z HEALTH STATE SX SY TARGET KIND OWNER   each unit of
 //                          the level, in the game's unit list: load id, type
 //                          name, player number, position (one decimal),
 //                          health, the state's name ("Idle", "Move",
@@ -82,8 +86,9 @@ void Reset();
 //                          it: in a bunker or a carrier, or not active), the
 //                          load id of the unit it was
 //                          ordered to attack, else of the enemy it fights
-//                          (-1 for none), and its kind (0 other, 1 infantry, 2
-//                          vehicle, 3 building, 4 bunker)
+//                          (-1 for none), its kind (0 other, 1 infantry, 2
+//                          vehicle, 3 building, 4 bunker) and its ownership
+//                          (1 the player commands it, 2 the mission does)
 //   cursor X Y GX GY GZ    the game's cursor and the ground point under it
 //                          ("cursor X Y none" with no ground there)
 //   minimap L T R B W H    the minimap's screen rectangle and the world's

@@ -39,10 +39,11 @@ std::string OneLine(const std::string& text) {
     return line;
 }
 
-// "unit ID TYPE PLAYER X Y Z HEALTH STATE SX SY TARGET KIND": load id, type
-// name, player number, position, health, the state's name (its number when
-// it has none), the screen point (-1 -1 off the screen), the load id of the
-// unit it was ordered to attack or else fights (-1 for none) and the kind.
+// "unit ID TYPE PLAYER X Y Z HEALTH STATE SX SY TARGET KIND OWNER": load id,
+// type name, player number, position, health, the state's name (its number
+// when it has none), the screen point (-1 -1 off the screen), the load id of
+// the unit it was ordered to attack or else fights (-1 for none), the kind and
+// the ownership (1 the player's to command, 2 the mission's).
 std::string UnitLine(const BLUnit& unit) {
     std::string type = unit.GetTypeName();
     if (type.empty())
@@ -68,12 +69,12 @@ std::string UnitLine(const BLUnit& unit) {
     // the enemy it fights.
     const BLUnit* target = unit.m_pMousePointUnit ? unit.m_pMousePointUnit : unit.GetCurrentEnemy();
     char line[256];
-    std::snprintf(line, sizeof line, "unit %d %s %d %.1f %.1f %.1f %.1f %s %d %d %d %d",
+    std::snprintf(line, sizeof line, "unit %d %s %d %.1f %.1f %.1f %.1f %s %d %d %d %d %d",
                   unit.m_nLoadId, type.c_str(), unit.m_iPlayer, static_cast<double>(at.x),
                   static_cast<double>(at.y), static_cast<double>(at.z),
                   static_cast<double>(unit.m_fHealth), state.c_str(),
                   shown ? static_cast<int>(screen.x) : -1, shown ? static_cast<int>(screen.y) : -1,
-                  target ? target->m_nLoadId : -1, unit.m_iUnitKind);
+                  target ? target->m_nLoadId : -1, unit.m_iUnitKind, unit.GetOwnership());
     return line;
 }
 

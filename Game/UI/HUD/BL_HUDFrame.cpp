@@ -104,7 +104,9 @@ void BLHUDInterface::Update(float frameTicks) {
     DrawScreenMessages();
     // 7.
     ZK.GUI.Render(frameTicks);
-    if (g_pBLGameUI && g_pBLGameUI->m_pMiniMap)
+    // A screen over the game (save, load, options, statistics, a message box)
+    // lies under the map, which draws after every window: it waits for them.
+    if (g_pBLGameUI && g_pBLGameUI->m_pMiniMap && g_pBLGameUI->GetState() == 0)
         g_pBLGameUI->m_pMiniMap->Render();
     UpdateBunkerButtons();
     // 8.

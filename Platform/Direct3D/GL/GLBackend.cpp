@@ -56,6 +56,7 @@ HRESULT Backend::Attach(Device& device, const D3DPRESENT_PARAMETERS& params) {
                    (context_->Windowed() ? " (window)" : " (headless)");
     glCreateFramebuffers(1, &drawFramebuffer_);
     glCreateFramebuffers(1, &readFramebuffer_);
+    glCreateFramebuffers(1, &copyFramebuffer_);
     glCreateVertexArrays(1, &vertexArray_);
     glBindVertexArray(vertexArray_);
     glCreateBuffers(1, &streamBuffer_);
@@ -123,6 +124,7 @@ void Backend::ReleaseContext() {
         glDeleteVertexArrays(1, &vertexArray_);
         glDeleteFramebuffers(1, &drawFramebuffer_);
         glDeleteFramebuffers(1, &readFramebuffer_);
+        glDeleteFramebuffers(1, &copyFramebuffer_);
     } else {
         // Without the context its objects are gone with it: only forget them.
         programs_.Forget();
@@ -406,6 +408,49 @@ void Backend::ReadBack(Surface& surface) {
 void Backend::SynchronizeSurface(Surface& surface) {
     if (drawnSurfaces_.count(&surface) && Current())
         ReadBack(surface);
+}
+
+bool Backend::StretchRect(Surface& source, const RECT& from, Surface& dest, const RECT& to,
+                          D3DTEXTUREFILTERTYPE filter) {
+    if (!Current())
+        return false;
+    // Both mirrors current first: memory the core wrote is uploaded.
+    SurfaceImage src = ImageOf(source);
+    SurfaceImage dst = ImageOf(dest);
+    const TextureFormat &sf = src.object->format, &df = dst.object->format;
+    if (!sf.internal || !df.internal || sf.depth || df.depth || sf.compressed || df.compressed ||
+        sf.convert != Convert::None || df.convert != Convert::None || src.target != GL_TEXTURE_2D ||
+        dst.target != GL_TEXTURE_2D)
+        return false;
+    glNamedFramebufferTexture(readFramebuffer_, GL_DEPTH_STENCIL_ATTACHMENT, 0, 0);
+    glNamedFramebufferTexture(readFramebuffer_, GL_COLOR_ATTACHMENT0, src.texture, src.level);
+    glNamedFramebufferReadBuffer(readFramebuffer_, GL_COLOR_ATTACHMENT0);
+    glNamedFramebufferTexture(copyFramebuffer_, GL_COLOR_ATTACHMENT0, dst.texture, dst.level);
+    glNamedFramebufferDrawBuffer(copyFramebuffer_, GL_COLOR_ATTACHMENT0);
+    // Texture rows are the surfaces' rows (row 0 on top): no flip.
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glBlitNamedFramebuffer(readFramebuffer_, copyFramebuffer_, from.left, from.top, from.right,
+                           from.bottom, to.left, to.top, to.right, to.bottom, GL_COLOR_BUFFER_BIT,
+                           filter == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
+    // Both layouts are stored with alpha: a copy into the alpha form is opaque.
+    if (source.Format() != dest.Format() &&
+        (dest.Format() == D3DFMT_A8R8G8B8 || dest.Format() == D3DFMT_A1R5G5B5)) {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, copyFramebuffer_);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(to.left, to.top, to.right - to.left, to.bottom - to.top);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+        const GLfloat opaque[4] = {0, 0, 0, 1};
+        glClearBufferfv(GL_COLOR, 0, opaque);
+        glDisable(GL_SCISSOR_TEST);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer_);
+    }
+    // The draws set their own colour mask and scissor again.
+    statesValid_ = false;
+    scissorValid_ = false;
+    drawnSurfaces_[&dest] = &dest;
+    targetsMarked_ = false;
+    return true;
 }
 
 // ---- Clear and present ------------------------------------------------------------------------

@@ -60,6 +60,8 @@ public:
     void ResourceChanged(ResourceBase& resource) override;
     void ResourceReleased(ResourceBase& resource) override;
     void SynchronizeSurface(Surface& surface) override;
+    bool StretchRect(Surface& source, const RECT& from, Surface& dest, const RECT& to,
+                     D3DTEXTUREFILTERTYPE filter) override;
     void OcclusionBegin() override;
     DWORD OcclusionPixels() override;
 
@@ -97,6 +99,7 @@ private:
     std::unique_ptr<Context> context_;
     std::string description_ = "OpenGL";
     GLuint drawFramebuffer_ = 0, readFramebuffer_ = 0, vertexArray_ = 0;
+    GLuint copyFramebuffer_ = 0; // StretchRect's destination
     GLuint streamBuffer_ = 0, streamIndexBuffer_ = 0;
     GLuint occlusionQuery_ = 0;
     bool occlusionActive_ = false;

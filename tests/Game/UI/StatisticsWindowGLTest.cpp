@@ -9,6 +9,9 @@
 #include "Game/UI/Menus/PregameWorld.h"
 #include "Logic/Match/BL_Player.h"
 #include "UI/Frame/BL_StatisticsWindow.h"
+#include "UI/Frame/BL_UITemplate.h"
+#include "Core/Fonts/ZK_XFont.h"
+#include "Services/GUI/ZK_GUIControls.h"
 
 namespace {
 
@@ -63,6 +66,33 @@ protected:
     BLPlayer Demons, Humans;
     GoldenStatistics Statistics;
 };
+
+// The result line is the screen's title: in the window's font it fits its
+// band on one line (a longer text wrapped above and below the band, and the
+// band's frame cut it to its middle word).
+TEST_F(StatisticsWindowGLTest, EachResultTitleFitsItsBand) {
+    for (const bool victory : {true, false}) {
+        SCOPED_TRACE(victory ? "victory" : "defeat");
+        UI->SetState(BL_UI_STATISTICS);
+        UI->ShowStatistics(victory, 1, victory ? 3 : 0);
+        BLStatisticsWindow* window = UI->m_pStatisticsWindow.get();
+        ASSERT_NE(window, nullptr);
+        ASSERT_NE(window->m_pFont, nullptr);
+        ASSERT_NE(window->m_pBackground, nullptr);
+        const float unit = float(WindowHeight) / 1024.0f;
+        const int bx = window->m_pBackground->x, by = window->m_pBackground->y;
+        const RECT band{int(200 * unit + float(bx)), int(83 * unit + float(by)),
+                        int(619 * unit + float(bx)), int(155 * unit + float(by))};
+        const BLUITemplate* title =
+            UI->FindUITemplate(victory ? "HUDTxtMsgBoxWin" : "HUDTxtMsgBoxLoose");
+        ASSERT_NE(title, nullptr);
+        RECT measured = band;
+        window->m_pFont->DrawTextA(nullptr, title->Text.c_str(), -1, &measured, DT_CALCRECT | 0x15,
+                                   0xFFFFFFFF);
+        EXPECT_LE(measured.bottom - measured.top, band.bottom - band.top) << title->Text;
+        EXPECT_LE(measured.right - measured.left, band.right - band.left) << title->Text;
+    }
+}
 
 TEST_F(StatisticsWindowGLTest, AVictoryOfTheHumans) {
     UI->SetState(BL_UI_STATISTICS);

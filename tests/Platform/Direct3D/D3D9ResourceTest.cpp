@@ -253,6 +253,64 @@ TEST_F(ResourceTest, RenderTargetsColorFillAndReadBack) {
     target->Release();
 }
 
+// A frame without alpha copies into a texture with alpha (the scene copy the
+// game keeps for effects and save thumbnails) as opaque pixels; layouts that
+// differ in more than their alpha stay refused.
+TEST_F(ResourceTest, StretchRectAddsOrDropsTheAlphaOfALayout) {
+    struct Case {
+        D3DFORMAT from, to;
+        D3DCOLOR fill;
+        DWORD pixel; // the copy's first pixel, little-endian
+        UINT bytes;
+    } cases[] = {
+        {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, 0x00112233, 0xFF112233, 4},
+        {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, 0x80112233, 0x80112233, 4},
+        {D3DFMT_X1R5G5B5, D3DFMT_A1R5G5B5, 0x000000FF, 0x801F, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
+        IDirect3DSurface9 *source = nullptr, *target = nullptr, *copy = nullptr;
+        ASSERT_EQ(device->CreateRenderTarget(8, 4, c.from, D3DMULTISAMPLE_NONE, 0, FALSE, &source,
+                                             nullptr),
+                  D3D_OK);
+        ASSERT_EQ(
+            device->CreateRenderTarget(4, 2, c.to, D3DMULTISAMPLE_NONE, 0, FALSE, &target, nullptr),
+            D3D_OK);
+        ASSERT_EQ(device->ColorFill(source, nullptr, c.fill), D3D_OK);
+        EXPECT_EQ(
+            d3d->CheckDeviceFormatConversion(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, c.from, c.to),
+            D3D_OK);
+        ASSERT_EQ(device->StretchRect(source, nullptr, target, nullptr, D3DTEXF_LINEAR), D3D_OK);
+        ASSERT_EQ(
+            device->CreateOffscreenPlainSurface(4, 2, c.to, D3DPOOL_SYSTEMMEM, &copy, nullptr),
+            D3D_OK);
+        ASSERT_EQ(device->GetRenderTargetData(target, copy), D3D_OK);
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        DWORD pixel = 0;
+        std::memcpy(&pixel, locked.pBits, c.bytes);
+        EXPECT_EQ(pixel, c.pixel);
+        copy->UnlockRect();
+        copy->Release();
+        target->Release();
+        source->Release();
+    }
+    IDirect3DSurface9 *wide = nullptr, *narrow = nullptr;
+    ASSERT_EQ(device->CreateRenderTarget(8, 4, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE,
+                                         &wide, nullptr),
+              D3D_OK);
+    ASSERT_EQ(device->CreateRenderTarget(8, 4, D3DFMT_R5G6B5, D3DMULTISAMPLE_NONE, 0, FALSE,
+                                         &narrow, nullptr),
+              D3D_OK);
+    EXPECT_EQ(device->StretchRect(wide, nullptr, narrow, nullptr, D3DTEXF_NONE),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(d3d->CheckDeviceFormatConversion(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8,
+                                               D3DFMT_R5G6B5),
+              D3DERR_NOTAVAILABLE);
+    narrow->Release();
+    wide->Release();
+}
+
 TEST_F(ResourceTest, ColorFillPacksTheColourIntoEachFormat) {
     struct Case {
         D3DFORMAT format;

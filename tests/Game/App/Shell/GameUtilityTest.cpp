@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "World/Effects/BL_TracerBullet.h"
+#include "App/Support/BL_Timer.h"
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
@@ -107,6 +108,23 @@ TEST(GameUtilityTest, SkipCameraPathRunsOneStepPerFourTicksAndIsCapped) {
     animator.Updates = 0;
     app.SkipCameraPath();
     EXPECT_EQ(animator.Updates, BLGameApplication::MaxCameraPathSkipSteps);
+}
+
+// A fixed frame time (a test script's) survives a skipped camera path, which
+// forces its own steps while it fast-forwards.
+TEST(GameUtilityTest, SkippingACameraPathKeepsAFixedFrameTime) {
+    UserFolders folders;
+    BLGameApplication app;
+    CountingAnimator animator;
+    PathCamera camera;
+    app.m_pCamera = &camera;
+    BLTimer timer;
+    for (const float forced : {0.0f, 10.0f}) {
+        timer.m_fForcedFrameTicks = forced;
+        camera.Remaining = 3;
+        app.SkipCameraPath();
+        EXPECT_EQ(timer.m_fForcedFrameTicks, forced);
+    }
 }
 
 class CoverEntity : public BLEntity {

@@ -50,6 +50,46 @@ bool Painted(const Report& report, const std::string& text) {
     return false;
 }
 
+// The minimap's screen point of a world point (x to the right, z up).
+std::map<std::string, std::string> MapPoint(const Report& report, float x, float z) {
+    return Point(report.MapLeft + x / report.WorldWidth * (report.MapRight - report.MapLeft),
+                 report.MapTop +
+                     (1.0f - z / report.WorldDepth) * (report.MapBottom - report.MapTop));
+}
+
+// Where most of the player's commanded units stand together (those beside one
+// of the player's bunkers may sit inside it, where no click takes them).
+struct Point2 {
+    float X = 0, Z = 0;
+    int Count = 0;
+};
+Point2 LargestGroup(const Report& report) {
+    std::vector<const Unit*> free;
+    for (const Unit& unit : report.Units) {
+        if (!unit.Commanded(0) || unit.Health <= 0)
+            continue;
+        bool garrisoned = false;
+        for (const Unit& bunker : report.Units)
+            garrisoned |= bunker.Kind == 4 && bunker.Player == 0 &&
+                          std::hypot(bunker.X - unit.X, bunker.Z - unit.Z) < 2000.0f;
+        if (!garrisoned)
+            free.push_back(&unit);
+    }
+    Point2 best;
+    for (const Unit* centre : free) {
+        Point2 group;
+        for (const Unit* unit : free)
+            if (std::hypot(unit->X - centre->X, unit->Z - centre->Z) < 4000.0f) {
+                group.X += unit->X;
+                group.Z += unit->Z;
+                ++group.Count;
+            }
+        if (group.Count > best.Count)
+            best = {group.X / float(group.Count), group.Z / float(group.Count), group.Count};
+    }
+    return best;
+}
+
 // Why the program cannot be played here ("" when it can): without xvfb-run,
 // or when the display offers no OpenGL. A skip, but a failure under CI.
 std::string NoXvfb() {
@@ -140,17 +180,36 @@ TEST_P(PlaySelectionTest, ClickDragMoveAttackAndTaps) {
         GTEST_SKIP() << "no OpenGL on xvfb-run's display";
     }
 
-    // The player's movable units in the middle of the screen.
-    std::vector<Unit> own;
-    for (const Unit& unit : start.Units)
-        if (unit.Player == 0 && unit.Movable() && unit.OnScreen() && unit.Health > 0 &&
-            InPlayArea(float(unit.Sx), float(unit.Sy)))
-            own.push_back(unit);
-    ASSERT_GE(own.size(), 2u) << "the level starts with its units in view\n" << start.Text;
+    // The player's own units (not the mission's) in the middle of the screen.
+    auto inView = [](const Report& report) {
+        std::vector<Unit> own;
+        for (const Unit& unit : report.Units)
+            if (unit.Commanded(0) && unit.OnScreen() && unit.Health > 0 &&
+                InPlayArea(float(unit.Sx), float(unit.Sy)))
+                own.push_back(unit);
+        return own;
+    };
+    std::vector<Unit> own = inView(start);
+    std::string clickSteps = "click-steps.txt";
+    if (own.size() < 2) {
+        // Off the screen (level01 opens on the mission's units): a click on
+        // the minimap over the largest group of them brings the camera there.
+        const Point2 group = LargestGroup(start);
+        ASSERT_GT(group.Count, 1) << "the player has no units to command\n" << start.Text;
+        ASSERT_GT(start.WorldWidth, 0) << start.Text;
+        std::map<std::string, std::string> go = MapPoint(start, group.X, group.Z);
+        go["NEXT"] = clickSteps = "here-steps.txt";
+        game.Write("select-go.txt", "click-steps.txt", go);
+        const Report there = game.Wait("go.txt");
+        ASSERT_FALSE(there.Text.empty()) << game.Logs();
+        own = inView(there);
+        ASSERT_GE(own.size(), 2u) << "the minimap click brings the player's units into view\n"
+                                  << there.Text;
+    }
 
     // A click on one unit selects it.
     const Unit& clicked = own.front();
-    game.Write("select-click.txt", "click-steps.txt", Point(clicked.Sx, clicked.Sy));
+    game.Write("select-click.txt", clickSteps, Point(clicked.Sx, clicked.Sy));
     const Report click = game.Wait("click.txt");
     ASSERT_FALSE(click.Text.empty()) << game.Logs();
     EXPECT_EQ(click.Selected.count(clicked.Id), 1u) << "clicked " << clicked.Id << "\n"
@@ -175,7 +234,8 @@ TEST_P(PlaySelectionTest, ClickDragMoveAttackAndTaps) {
     ASSERT_FALSE(drag.Text.empty()) << game.Logs();
     for (const Unit& unit : own)
         EXPECT_EQ(drag.Selected.count(unit.Id), 1u) << "unit " << unit.Id << "\n" << drag.Text;
-    EXPECT_GT(drag.Selected.size(), click.Selected.size()) << drag.Text;
+    // (A click on a squad member takes the squad: the box may add no more.)
+    EXPECT_GE(drag.Selected.size(), click.Selected.size()) << drag.Text;
 
     // A right click on the ground beside them sends them there.
     float cx = 0, cy = 0;
@@ -203,20 +263,28 @@ TEST_P(PlaySelectionTest, ClickDragMoveAttackAndTaps) {
             << move.Text;
     }
 
-    // Over an enemy on the minimap, then a right click on that enemy.
+    // Over an enemy on the minimap, then a right click on that enemy: the one
+    // nearest the selection, whom it is likeliest to see (the fog of war hides
+    // the others from a click), not one beside a bunker that may hold it.
     const Unit* enemy = nullptr;
-    for (const Unit& unit : move.Units)
-        if (unit.Player == 1 && unit.Movable() && unit.Health > 0) {
+    float nearest = 1e30f;
+    for (const Unit& unit : move.Units) {
+        if (unit.Player != 1 || !unit.Movable() || unit.Health <= 0)
+            continue;
+        bool garrisoned = false;
+        for (const Unit& bunker : move.Units)
+            garrisoned |= bunker.Kind == 4 && bunker.Player == 1 &&
+                          std::hypot(bunker.X - unit.X, bunker.Z - unit.Z) < 2000.0f;
+        const float distance = std::hypot(unit.X - beforeMove.GroundX, unit.Z - beforeMove.GroundZ);
+        if (!garrisoned && distance < nearest) {
+            nearest = distance;
             enemy = &unit;
-            break;
         }
+    }
     ASSERT_NE(enemy, nullptr) << move.Text;
     ASSERT_GT(move.WorldWidth, 0) << move.Text;
     const int enemyId = enemy->Id;
-    const float mx = move.MapLeft + enemy->X / move.WorldWidth * (move.MapRight - move.MapLeft);
-    const float my =
-        move.MapTop + (1.0f - enemy->Z / move.WorldDepth) * (move.MapBottom - move.MapTop);
-    game.Write("select-view.txt", "view-steps.txt", Point(mx, my));
+    game.Write("select-view.txt", "view-steps.txt", MapPoint(move, enemy->X, enemy->Z));
     const Report view = game.Wait("view.txt");
     ASSERT_FALSE(view.Text.empty()) << game.Logs();
     const Unit* target = view.Find(enemyId);
@@ -263,12 +331,13 @@ TEST_P(PlaySelectionTest, ClickDragMoveAttackAndTaps) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, PlaySelectionTest, testing::Values("level60"));
-// level01: its icons and bars now stand over the units and a click at a
-// reported point selects the unit there, but the units in view at the start
-// are the mission's (ownership 2: a click takes one, a drag box passes them
-// over and takes the bunker among them, and they take no orders) until the
-// mission hands them over; the player's own start elsewhere, off the
-// screen. On again once the scenario first plays past that or goes there.
+// level01 opens on the mission's units (ownership 2: they take no orders);
+// the player's own stand off the screen, and a minimap click over them brings
+// them into view, where a click and a drag box take them. Still off: the
+// opening camera path of the mission may still run at the first report (a
+// running path takes no input, so the minimap click is lost), the mission's
+// timed story binds groups while the scenario plays, and the enemies within
+// reach stand in the fog of war, where a right click is a move, not an attack.
 INSTANTIATE_TEST_SUITE_P(DISABLED_Levels, PlaySelectionTest, testing::Values("level01"));
 
 } // namespace

@@ -43,10 +43,13 @@ inline void WriteWhole(const std::string& path, const std::string& text) {
 
 struct Unit {
     int Id = 0, Player = -1, Sx = -1, Sy = -1, Target = -1, Kind = 0;
+    int Owner = 1; // 2: the mission's, not the player's to command
     std::string Type, State;
     float X = 0, Y = 0, Z = 0, Health = 0;
     bool OnScreen() const { return Sx >= 0 && Sy >= 0; }
     bool Movable() const { return Kind == 1 || Kind == 2; }
+    // The player's own unit that takes orders.
+    bool Commanded(int player) const { return Player == player && Owner == 1 && Movable(); }
 };
 
 struct Report {
@@ -77,7 +80,7 @@ inline Report Parse(const std::string& text) {
         if (head == "unit") {
             Unit u;
             in >> u.Id >> u.Type >> u.Player >> u.X >> u.Y >> u.Z >> u.Health >> u.State >> u.Sx >>
-                u.Sy >> u.Target >> u.Kind;
+                u.Sy >> u.Target >> u.Kind >> u.Owner;
             report.Units.push_back(u);
         } else if (head == "selected") {
             int id = 0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "App/Shell/BL_TestScript.h"
+#include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Services/GUI/ZK_GUI.h"
@@ -121,6 +122,33 @@ TEST_F(TestScriptTest, StepsWaitForTheirFileAndRunInItsPlace) {
     Run(3);
     EXPECT_TRUE(fs::exists(In("last")));
     EXPECT_FALSE(BLTestScript::Active());
+}
+
+// A scenario plays alike however fast the machine draws: while the test
+// writes the next steps the game stands still (the report it read still
+// holds), and "frameticks" gives every frame the same game time.
+TEST_F(TestScriptTest, TheGameWaitsForTheTestsStepsAndFramesCanHaveAFixedTime) {
+    BLTimer timer;
+    timer.m_fSpeed = timer.m_fTargetSpeed = 0.5f;
+    Load("frameticks 6\nsteps " + In("more.txt") + "\ntouch " + In("last") + "\n");
+    Run(1);
+    EXPECT_EQ(timer.m_fForcedFrameTicks, 6.0f);
+    Run(3);
+    timer.Update();
+    EXPECT_EQ(timer.m_fScaledFrameTicks, 0.0f) << "the clock stands while the test thinks";
+    EXPECT_EQ(timer.m_fFrameTicks, 6.0f) << "the cameras keep their time";
+    TempFolder::Write(In("more.txt"), "frameticks 0\n");
+    Run(1);
+    timer.Update();
+    EXPECT_EQ(timer.m_fSpeed, 0.5f);
+    EXPECT_EQ(timer.m_fScaledFrameTicks, 3.0f);
+    Run(2);
+    EXPECT_EQ(timer.m_fForcedFrameTicks, 0.0f);
+    EXPECT_TRUE(fs::exists(In("last")));
+    // Ticks beyond a second a frame are no step.
+    Load("frameticks 61\ntouch " + In("never") + "\n");
+    Run(2);
+    EXPECT_FALSE(fs::exists(In("never")));
 }
 
 // What a player's hands do, frame by frame: the window messages each run of

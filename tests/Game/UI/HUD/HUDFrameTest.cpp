@@ -138,6 +138,33 @@ TEST_F(HUDFrameTest, TheLetterBoxMovesOnRealTime) {
     Player->m_SelectedUnits.clear();
 }
 
+// The map draws after every window: over the game only, never over a screen
+// of the game interface (statistics, save and load) that lies where it is.
+TEST_F(HUDFrameTest, TheMiniMapDrawsOnlyWhenNoScreenLiesOverTheGame) {
+    struct CountingMap : BLMiniMap {
+        int Renders = 0;
+        void Render() override { ++Renders; }
+    } map;
+    TestHUD& hud = Build();
+    g_GameSettings.r_ShowHUD = 1;
+    BLMiniMap* const previous = UI->m_pMiniMap;
+    UI->m_pMiniMap = &map;
+    struct Case {
+        int state;
+        int renders;
+    };
+    for (const Case& c :
+         {Case{0, 1}, Case{BL_UI_STATISTICS, 0}, Case{BL_UI_SAVE, 0}, Case{BL_UI_LOAD, 0}}) {
+        SCOPED_TRACE(c.state);
+        map.Renders = 0;
+        UI->SetState(c.state);
+        hud.Update(1.0f);
+        EXPECT_EQ(map.Renders, c.renders);
+    }
+    UI->SetState(0);
+    UI->m_pMiniMap = previous;
+}
+
 TEST_F(HUDFrameTest, TheCursorFollowsTheCommandModeAndWhatLiesUnderTheMouse) {
     TestHUD& hud = Build();
     BLSelection selection;

@@ -54,6 +54,46 @@ TEST_F(GLPixelTest, BuffersDrawWithBaseVerticesAndFollowRewrites) {
     indices->Release();
 }
 
+// The drawn frame (no alpha) copied into a texture with alpha, as the game
+// keeps its scene for effects and save thumbnails, then shrunk into a small
+// target: the drawn colours arrive, opaque.
+TEST_F(GLPixelTest, StretchRectCopiesTheDrawnFrameIntoATextureWithAlpha) {
+    Clear(0xFF0000FF);
+    DrawRect(0, 0, 32, 64, 0xFFFF0000);
+    IDirect3DTexture9 *scene = nullptr, *small = nullptr;
+    ASSERT_EQ(device->CreateTexture(kSize, kSize, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                                    D3DPOOL_DEFAULT, &scene, nullptr),
+              D3D_OK);
+    ASSERT_EQ(device->CreateTexture(8, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                                    D3DPOOL_DEFAULT, &small, nullptr),
+              D3D_OK);
+    IDirect3DSurface9 *sceneSurface = nullptr, *smallSurface = nullptr, *copy = nullptr;
+    scene->GetSurfaceLevel(0, &sceneSurface);
+    small->GetSurfaceLevel(0, &smallSurface);
+    ASSERT_EQ(device->StretchRect(backBuffer, nullptr, sceneSurface, nullptr, D3DTEXF_NONE),
+              D3D_OK);
+    ASSERT_EQ(device->StretchRect(sceneSurface, nullptr, smallSurface, nullptr, D3DTEXF_LINEAR),
+              D3D_OK);
+    ASSERT_EQ(device->CreateOffscreenPlainSurface(8, 4, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy,
+                                                  nullptr),
+              D3D_OK);
+    ASSERT_EQ(device->GetRenderTargetData(smallSurface, copy), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    const auto* row = static_cast<const DWORD*>(locked.pBits);
+    EXPECT_EQ(row[0], 0xFFFF0000u); // the left half drawn red
+    EXPECT_EQ(row[7], 0xFF0000FFu); // the right half cleared blue
+    copy->UnlockRect();
+    // The scene texture holds the frame for the draws that sample it too.
+    EXPECT_EQ(PixelOf(sceneSurface, 40, 10), 0x0000FFu);
+    EXPECT_EQ(PixelOf(sceneSurface, 10, 50), 0xFF0000u);
+    copy->Release();
+    smallSurface->Release();
+    sceneSurface->Release();
+    small->Release();
+    scene->Release();
+}
+
 TEST_F(GLPixelTest, ResetToANewSizeDrawsAtThatSize) {
     backBuffer->Release();
     backBuffer = nullptr;
