@@ -36,6 +36,8 @@ bool IsDepthFormat(D3DFORMAT format);
 // colour layout with and without alpha (X8R8G8B8 and A8R8G8B8, X1R5G5B5 and
 // A1R5G5B5), as drivers allow; a copy into the alpha form gives opaque pixels.
 bool StretchConvertible(D3DFORMAT source, D3DFORMAT dest);
+// A convertible copy into the alpha form of its layout (its pixels made opaque).
+bool StretchAddsAlpha(D3DFORMAT source, D3DFORMAT dest);
 // Bytes of one row of pixels (one row of 4x4 blocks for DXT), and the number of
 // such rows, for a width/height in pixels.
 UINT RowPitch(D3DFORMAT format, UINT width);

@@ -746,8 +746,7 @@ HRESULT Device::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
     // Nearest sample of each destination pixel's centre; filtering is the back end's.
     UINT pixel = FindFormat(src->Format())->bitsPerPixel / 8;
     // Into the alpha form of the layout: opaque (the top bits of the pixel).
-    const bool opaque = src->Format() != dst->Format() &&
-                        (dst->Format() == D3DFMT_A8R8G8B8 || dst->Format() == D3DFMT_A1R5G5B5);
+    const bool opaque = StretchAddsAlpha(src->Format(), dst->Format());
     const DWORD alphaBits = dst->Format() == D3DFMT_A8R8G8B8 ? 0xFF000000u : 0x8000u;
     LONG fw = from.right - from.left, fh = from.bottom - from.top;
     LONG tw = to.right - to.left, th = to.bottom - to.top;

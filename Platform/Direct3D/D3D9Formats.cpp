@@ -109,6 +109,10 @@ bool StretchConvertible(D3DFORMAT source, D3DFORMAT dest) {
            pair(D3DFORMAT(D3DFMT_X1R5G5B5), D3DFORMAT(D3DFMT_A1R5G5B5));
 }
 
+bool StretchAddsAlpha(D3DFORMAT source, D3DFORMAT dest) {
+    return source != dest && (dest == D3DFMT_A8R8G8B8 || dest == D3DFMT_A1R5G5B5);
+}
+
 UINT RowPitch(D3DFORMAT format, UINT width) {
     const FormatInfo* info = FindFormat(format);
     if (!info)

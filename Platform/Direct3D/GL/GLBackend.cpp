@@ -434,8 +434,7 @@ bool Backend::StretchRect(Surface& source, const RECT& from, Surface& dest, cons
                            from.bottom, to.left, to.top, to.right, to.bottom, GL_COLOR_BUFFER_BIT,
                            filter == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
     // Both layouts are stored with alpha: a copy into the alpha form is opaque.
-    if (source.Format() != dest.Format() &&
-        (dest.Format() == D3DFMT_A8R8G8B8 || dest.Format() == D3DFMT_A1R5G5B5)) {
+    if (StretchAddsAlpha(source.Format(), dest.Format())) {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, copyFramebuffer_);
         glEnable(GL_SCISSOR_TEST);
         glScissor(to.left, to.top, to.right - to.left, to.bottom - to.top);
