@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -31,6 +32,42 @@ inline std::string ReadWholeFile(const std::string& path) {
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
+}
+
+// The build's default settings with the given values changed (a value the
+// defaults lack is added), as the text of a settings file.
+inline std::string SettingsWith(const std::map<std::string, std::string>& changed) {
+    std::istringstream defaults(ReadWholeFile(std::string(ORVANE_BINARY_DIR) + "/default.cfg"));
+    std::ostringstream settings;
+    std::map<std::string, std::string> left = changed;
+    for (std::string line; std::getline(defaults, line);) {
+        const std::string name = line.substr(0, line.find(' '));
+        const auto found = left.find(name);
+        settings << (found == left.end() ? line : name + " = " + found->second) << '\n';
+        if (found != left.end())
+            left.erase(found);
+    }
+    for (const auto& [name, value] : left)
+        settings << name << " = " << value << '\n';
+    return settings.str();
+}
+
+// The cheapest settings the game accepts, for tests whose claim is not the
+// picture: its smallest window, low textures, no shadows, water or
+// post-processing, no sound, music or logos, and no detection (which would
+// take the desktop's size). The game draws the same world, far cheaper on a
+// software renderer.
+inline std::map<std::string, std::string> CheapSettings() {
+    std::map<std::string, std::string> cheap = {
+        {"r_screenwidth", "800"},      {"r_screenheight", "600"}, {"r_usewindowed", "1"},
+        {"r_autodetectsettings", "0"}, {"s_soundenable", "0"},    {"s_musicenable", "0"},
+        {"e_logosenable", "0"}};
+    for (const char* off :
+         {"r_terraintexturequality", "r_objectstexturequality", "r_shadowquality",
+          "r_anisotropicfiltering", "r_shadersquality", "r_waterquality", "r_edgedetection",
+          "r_bloomenable", "r_motionblurenable", "r_depthrendering"})
+        cheap[off] = "0";
+    return cheap;
 }
 
 // A UDP port nobody holds at the moment.

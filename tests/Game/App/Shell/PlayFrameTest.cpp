@@ -165,7 +165,7 @@ TEST_P(PlayFrameTest, TheWorldInItsOwnColours) {
     const std::string level = GetParam();
     const bool lake = level == "level60";
     TempFolder temp;
-    PlayedGame game(temp.Path, level, "frame-open.txt");
+    PlayedGame game(temp.Path, level, "frame-open.txt", {}, PlayedGame::Picture::Full);
     ASSERT_TRUE(game.Started);
     const Report open = game.Wait("open.txt");
     ASSERT_FALSE(open.Text.empty()) << "no report from the program\n" << game.Logs();

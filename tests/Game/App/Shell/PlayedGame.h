@@ -114,29 +114,25 @@ inline float ScreenDistance(const Unit& unit, float x, float y) {
 // tests/Play/Scripts).
 class PlayedGame {
 public:
+    // What the game draws: the whole frame at the build's settings, or the
+    // cheapest picture, for scenarios whose claim is not the picture.
+    enum class Picture { Full, Cheap };
     PlayedGame(const std::string& folder, const std::string& level, const std::string& start,
-               std::map<std::string, std::string> values = {})
+               std::map<std::string, std::string> values = {}, Picture picture = Picture::Cheap)
         : Dir(folder) {
-        const std::string root = ORVANE_BINARY_DIR;
         fs::create_directories(Dir + "/config/veltara");
         fs::create_directories(Dir + "/runtime");
-        // The root's settings in a small window, without sound or music.
-        std::istringstream defaults(ReadWholeFile(root + "/default.cfg"));
-        std::ostringstream settings;
-        std::string line;
-        const std::map<std::string, std::string> changed = {
-            {"r_screenwidth", std::to_string(Width)},
-            {"r_screenheight", std::to_string(Height)},
-            {"r_usewindowed", "1"},
-            {"s_soundenable", "0"},
-            {"s_musicenable", "0"},
-            {"e_logosenable", "0"}};
-        while (std::getline(defaults, line)) {
-            const std::string name = line.substr(0, line.find(' '));
-            const auto found = changed.find(name);
-            settings << (found == changed.end() ? line : name + " = " + found->second) << '\n';
-        }
-        WriteWhole(Dir + "/config/veltara/default.cfg", settings.str());
+        // The build's settings in a small window, without sound or music.
+        std::map<std::string, std::string> changed = {{"r_screenwidth", std::to_string(Width)},
+                                                      {"r_screenheight", std::to_string(Height)},
+                                                      {"r_usewindowed", "1"},
+                                                      {"r_autodetectsettings", "0"},
+                                                      {"s_soundenable", "0"},
+                                                      {"s_musicenable", "0"},
+                                                      {"e_logosenable", "0"}};
+        if (picture == Picture::Cheap)
+            changed = CheapSettings();
+        WriteWhole(Dir + "/config/veltara/default.cfg", SettingsWith(changed));
         Write(start, "start-script.txt", std::move(values));
 
         // xvfb-run gives the program a display with GLX, as a player's desktop.

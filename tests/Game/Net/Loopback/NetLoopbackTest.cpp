@@ -41,6 +41,9 @@ struct Player : VeltaraProcess {
         }
         const std::string path = root + "/" + name + "-script.txt";
         TempFolder::Write(path, text);
+        // The claim is the match over the network, not the picture.
+        TempFolder::Write(root + "/" + name + "/config/veltara/default.cfg",
+                          SettingsWith(CheapSettings()));
         return path;
     }
 };

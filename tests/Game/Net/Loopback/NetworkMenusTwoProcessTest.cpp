@@ -57,15 +57,11 @@ struct MenuPlayer : VeltaraProcess {
     static std::vector<std::string> Prepare(const std::string& root, const std::string& name,
                                             std::uint16_t port, std::string script) {
         const std::string folder = root + "/" + name;
-        // The settings the program reads first: the game's defaults with
-        // many instances allowed.
-        std::string settings = ReadWholeFile(std::string(ORVANE_BINARY_DIR) + "/default.cfg");
-        const std::string single = "e_enablemanytaskinstances = 0";
-        const std::size_t at = settings.find(single);
-        EXPECT_NE(at, std::string::npos);
-        if (at != std::string::npos)
-            settings.replace(at, single.size(), "e_enablemanytaskinstances = 1");
-        TempFolder::Write(folder + "/config/veltara/default.cfg", settings);
+        // The settings the program reads first: the cheapest picture (the
+        // claim is the menus and the network) with many instances allowed.
+        std::map<std::string, std::string> settings = CheapSettings();
+        settings["e_enablemanytaskinstances"] = "1";
+        TempFolder::Write(folder + "/config/veltara/default.cfg", SettingsWith(settings));
         for (const auto& [mark, path] :
              {std::pair<std::string, std::string>{"{sync}", root}, {"{own}", folder}})
             for (std::size_t at = script.find(mark); at != std::string::npos;
