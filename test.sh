@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine, builds, and runs every test through CTest,
 # then each test program once more in one process with its tests shuffled.
-# Prints how long the build, CTest and the shuffled runs took.
+# Prints how long the build, CTest and the shuffled runs took, and the
+# processor time (user + system) their processes spent.
 # ORVANE_SANITIZE=1 does the same with the address and undefined-behaviour
 # sanitizers in build-asan/ (BUILD_DIR chooses another folder): a leak, a bad
 # access or undefined behaviour fails the test that ran into it.
@@ -36,23 +37,45 @@ cd "${BUILD_DIR:-build}"
 # ORVANE_JOBS caps how many tests and builds run at once (default: every processor).
 JOBS=${ORVANE_JOBS:-$(nproc)}
 echo "build: ${ORVANE_BUILD_SECONDS:-?} s"
+# Processor time, in seconds, of the finished processes this shell waited for
+# (the kernel adds each one's own waited-for children to it).
+TICKS=$(getconf CLK_TCK)
+children_seconds() {
+  local stat
+  stat=$(< /proc/$$/stat)
+  local fields=(${stat##*) })
+  echo $(( (fields[13] + fields[14]) / TICKS ))
+}
 started=$SECONDS
+processor=$(children_seconds)
 status=0
 ctest --output-on-failure -j "$JOBS" "$@" || status=$?
-echo "ctest: $((SECONDS - started)) s"
+echo "ctest: $((SECONDS - started)) s, processor time $(( $(children_seconds) - processor )) s"
 [ "$status" -eq 0 ] || exit "$status"
 # Tests must hold in any order: one in-process run per program, shuffled with
 # a seed that is printed so that a failing order can be replayed. The programs
 # run side by side, as many at a time as there are processors.
 SEED=${TEST_SHUFFLE_SEED:-$(( $(date +%s) % 100000 ))}
 echo "shuffled in-process runs, seed $SEED"
+# Tests whose work is done by another program they start (the game or the host
+# played in a folder of their own, two games over the network) leave nothing
+# in the test process for a later test to trip over: CTest runs them, the
+# shuffled run leaves them out (they were over half of its time).
+OTHER_PROGRAM_TESTS=ProgramTest.*:PlayMenusTest.*:*PlaySelectionTest.*:*PlayFrameTest.*
+OTHER_PROGRAM_TESTS+=:PlayPortalTest.*:SaveSlotTest.KilledWhileSavingLeavesSavesThatLoad
+OTHER_PROGRAM_TESTS+=:NetLoopbackTest.*:NetworkMenusTwoProcessTest.*:HostTest.*
+# GoogleTest takes one filter: a narrowing given in GTEST_FILTER is kept.
+case "${GTEST_FILTER:-*}" in
+  *-*) SHUFFLED_FILTER="${GTEST_FILTER}:$OTHER_PROGRAM_TESTS" ;;
+  *) SHUFFLED_FILTER="${GTEST_FILTER:-*}-$OTHER_PROGRAM_TESTS" ;;
+esac
 started=$SECONDS
+processor=$(children_seconds)
 run_shuffled() {
   local program=$1
-  local filter=()
-  if ! "bin/$program" --gtest_shuffle --gtest_random_seed="$SEED" --gtest_brief=1 "${filter[@]}" \
-       > "$program.shuffled.log" 2>&1; then
-    { echo "FAILED: bin/$program --gtest_shuffle --gtest_random_seed=$SEED (log: $PWD/$program.shuffled.log)"
+  if ! "bin/$program" --gtest_shuffle --gtest_random_seed="$SEED" --gtest_brief=1 \
+       --gtest_filter="$SHUFFLED_FILTER" > "$program.shuffled.log" 2>&1; then
+    { echo "FAILED: bin/$program --gtest_shuffle --gtest_random_seed=$SEED --gtest_filter='$SHUFFLED_FILTER' (log: $PWD/$program.shuffled.log)"
       tail -30 "$program.shuffled.log"
       grep -A40 '^\*\*\* crashed' "$program.shuffled.log" || true; } > "$program.shuffled.failed"
   else
@@ -68,7 +91,7 @@ while read -r program; do
   running=$((running + 1))
 done < test-programs.txt
 wait
-echo "shuffled runs: $((SECONDS - started)) s"
+echo "shuffled runs: $((SECONDS - started)) s, processor time $(( $(children_seconds) - processor )) s"
 failed=0
 for report in ./*.shuffled.failed; do
   [ -e "$report" ] || continue

@@ -26,6 +26,8 @@
 #include "Support/RecordingEngine.h"
 #include "Support/RequireOpenGL.h"
 
+namespace GraphicsGLTestFile {
+
 namespace {
 
 using namespace Zelkor;
@@ -622,3 +624,5 @@ TEST_F(GraphicsCardTest, TestCardMatchesTheGoldenImage) {
 }
 
 } // namespace
+
+} // namespace GraphicsGLTestFile

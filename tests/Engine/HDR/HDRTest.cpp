@@ -18,6 +18,8 @@
 
 #include "Engine/HDR/HDRProbe.h"
 
+namespace HDRTestFile {
+
 namespace {
 
 using namespace Zelkor;
@@ -174,3 +176,5 @@ TEST(HDRKernelTest, TextureCoordsFromBothRectangles) {
 }
 
 } // namespace
+
+} // namespace HDRTestFile

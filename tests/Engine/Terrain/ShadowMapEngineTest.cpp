@@ -19,6 +19,8 @@
 #include "Support/RecordingEngine.h"
 #include "Support/RequireOpenGL.h"
 
+namespace ShadowMapEngineTestFile {
+
 namespace {
 
 using namespace Zelkor;
@@ -340,3 +342,5 @@ TEST_F(ShadowMapGLTest, GroundUnderABoxIsDarkenedToTheAmbientShare) {
 }
 
 } // namespace
+
+} // namespace ShadowMapEngineTestFile

@@ -15,6 +15,8 @@
 #include "Game/App/UserFolders.h"
 #include "Game/Content/ContentTree.h"
 
+namespace DefaultConfigTestFile {
+
 namespace {
 
 using Zelkor::ZK;
@@ -93,3 +95,5 @@ TEST_F(DefaultConfigTest, ValuesAreTheDefaultsButAWindowedStart) {
 }
 
 } // namespace
+
+} // namespace DefaultConfigTestFile

@@ -11,6 +11,8 @@
 
 using namespace Zelkor;
 
+namespace LogTestFile {
+
 namespace {
 
 std::vector<std::string> g_debugLines;
@@ -253,3 +255,5 @@ TEST(StringTest, CyrillicRoundTripThroughTheAnsiCodePage) {
 }
 
 } // namespace
+
+} // namespace LogTestFile

@@ -15,6 +15,8 @@
 using namespace Zelkor;
 namespace fs = std::filesystem;
 
+namespace VarsTestFile {
+
 namespace {
 
 std::string ReadAll(const fs::path& path) {
@@ -180,3 +182,5 @@ TEST_F(VarsTest, SaveWithNoVariablesCreatesNoFile) {
 }
 
 } // namespace
+
+} // namespace VarsTestFile

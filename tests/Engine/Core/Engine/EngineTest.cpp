@@ -14,6 +14,8 @@
 
 using namespace Zelkor;
 
+namespace EngineTestFile {
+
 namespace {
 
 std::vector<std::string> g_debugLines;
@@ -146,3 +148,5 @@ TEST(EngineTest, FrameNumberWrapsAndResetsTextureStamps) {
 }
 
 } // namespace
+
+} // namespace EngineTestFile

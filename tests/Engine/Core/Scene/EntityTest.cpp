@@ -8,6 +8,8 @@
 #include "Rendering/Materials/ZK_Material.h"
 #include "Rendering/Textures/ZK_Texture.h"
 
+namespace EntityTestFile {
+
 namespace {
 
 using namespace MeshTesting;
@@ -269,3 +271,5 @@ TEST_F(EntityTest, LightsBeyondTheDevicesLimitAreSwitchedOff) {
 }
 
 } // namespace
+
+} // namespace EntityTestFile

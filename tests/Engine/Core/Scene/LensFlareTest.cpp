@@ -19,6 +19,8 @@
 #include "Rendering/Textures/ZK_Texture.h"
 #include "Support/RecordingEngine.h"
 
+namespace LensFlareTestFile {
+
 namespace {
 
 using namespace Zelkor;
@@ -240,3 +242,5 @@ TEST_F(LensFlareTest, TheSkyColourIsTheBackBufferPixelUnderTheLight) {
 }
 
 } // namespace
+
+} // namespace LensFlareTestFile

@@ -16,6 +16,8 @@
 #include "Models/Characters/ZK_Character.h"
 #include "Support/CharacterFixture.h"
 
+namespace CharacterBonesTestFile {
+
 namespace {
 
 using namespace Zelkor;
@@ -225,3 +227,5 @@ TEST_F(CharacterBonesTest, KeysAreInstalledOncePerMeshAndEachMeshGetsItsOwn) {
 }
 
 } // namespace
+
+} // namespace CharacterBonesTestFile

@@ -28,6 +28,8 @@
 using namespace Zelkor;
 namespace D3D9 = Platform::D3D9;
 
+namespace MaterialEffectTestFile {
+
 namespace {
 
 struct Box {
@@ -589,3 +591,5 @@ TEST_F(MaterialEffectGLTest, EngineDefineChangesTheDrawnResult) {
 }
 
 } // namespace
+
+} // namespace MaterialEffectTestFile

@@ -21,6 +21,8 @@
 using namespace Zelkor;
 using namespace Platform::DInput;
 
+namespace InputTestFile {
+
 namespace {
 
 std::vector<std::string> g_fatal;
@@ -390,3 +392,5 @@ TEST_F(InputTest, KeysDriveTheWalkingSpeeds) {
 }
 
 } // namespace
+
+} // namespace InputTestFile

@@ -24,6 +24,8 @@
 
 using Zelkor::ZK;
 
+namespace SceneFileTestFile {
+
 namespace {
 
 using SceneFileTest = GameLevel::Fixture;
@@ -300,3 +302,5 @@ TEST_F(SceneFileTest, ContentLevelsLoadWithTheirObjects) {
 }
 
 } // namespace
+
+} // namespace SceneFileTestFile

@@ -16,6 +16,8 @@
 #include "World/Environment/BL_SquadDecal.h"
 #include "World/Objects/BL_ChrEntity.h"
 
+namespace SquadTestFile {
+
 namespace {
 
 using CombatWorld::Spy;
@@ -408,3 +410,5 @@ TEST_F(SquadTest, ARemovedMemberIsSentToThePeerOnlyWithTheNetworkFlag) {
 }
 
 } // namespace
+
+} // namespace SquadTestFile

@@ -25,6 +25,8 @@
 #include "Units/Model/BL_UnitGrid.h"
 #include "World/Objects/BL_ChrEntity.h"
 
+namespace PlacementTestFile {
+
 namespace {
 
 constexpr float Cell = 10.0f;
@@ -572,3 +574,5 @@ TEST_F(PlacementTest, FreePlaceNearTheUnitsRectangle) {
 }
 
 } // namespace
+
+} // namespace PlacementTestFile

@@ -10,6 +10,8 @@
 #include "Units/Factions/BL_ChineseInfantry.h"
 #include "World/Input/BL_Input.h"
 
+namespace BuildingKeysTestFile {
+
 namespace {
 
 using BuildingWorld::At;
@@ -109,3 +111,5 @@ TEST_F(BuildingKeysTest, DeleteSellsOwnBuildingsButTheCommandCentreAndBlowsUpRif
 }
 
 } // namespace
+
+} // namespace BuildingKeysTestFile

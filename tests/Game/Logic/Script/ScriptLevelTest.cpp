@@ -24,6 +24,8 @@
 #include "Units/Model/BL_Unit.h"
 #include "World/Objects/BL_StaticTerrainDecal.h"
 
+namespace ScriptLevelTestFile {
+
 namespace {
 
 using Calls = std::vector<std::string>;
@@ -194,3 +196,5 @@ TEST_F(ScriptLevelTest, EachObjectActsOnlyOnceAMissionCommandSwitchesItOn) {
 }
 
 } // namespace
+
+} // namespace ScriptLevelTestFile

@@ -9,6 +9,8 @@
 #include "Core/Engine/ZK_Engine.h"
 #include "World/Effects/BL_Animator.h"
 
+namespace AnimatorTestFile {
+
 namespace {
 
 std::vector<std::string> g_events;
@@ -208,3 +210,5 @@ TEST(AnimatorLifetimeTest, DestructionKillsEverythingRunningAndUnhooks) {
 }
 
 } // namespace
+
+} // namespace AnimatorTestFile

@@ -8,6 +8,8 @@
 #include "World/Effects/BL_Lightning.h"
 #include "World/Effects/BL_Napalm.h"
 
+namespace MarkerLightningNapalmTestFile {
+
 namespace {
 
 using EffectWorld::Fixture;
@@ -173,3 +175,5 @@ TEST_F(NapalmTest, UnseenFireBurnsWithoutBursts) {
 }
 
 } // namespace
+
+} // namespace MarkerLightningNapalmTestFile

@@ -18,6 +18,8 @@
 #include "World/Effects/BL_ParticleSystemManager.h"
 #include "World/Effects/BL_PlacedParticleSystem.h"
 
+namespace ParticleManagerTestFile {
+
 namespace {
 
 using namespace Zelkor;
@@ -433,3 +435,5 @@ TEST_F(ParticleManagerTest, AnEngineShutDownTakesTheSystemWithIt) {
 }
 
 } // namespace
+
+} // namespace ParticleManagerTestFile

@@ -10,6 +10,8 @@
 #include "World/Environment/BL_Water.h"
 #include "Game/World/Environment/TerrainWorld.h"
 
+namespace TerrainTestFile {
+
 namespace {
 
 using TerrainWorld::Element;
@@ -228,3 +230,5 @@ TEST_F(TerrainTest, ShadowMaskShadesTheLeeSideAndKeepsTheBorder) {
 }
 
 } // namespace
+
+} // namespace TerrainTestFile

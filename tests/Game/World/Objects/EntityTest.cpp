@@ -40,6 +40,8 @@
 #include "World/Objects/SE_AttachedIdleSound.h"
 #include "World/Overlay/BL_Selection.h"
 
+namespace EntityTestFile {
+
 namespace {
 
 using Zelkor::ZK;
@@ -634,3 +636,5 @@ TEST_F(EntityTest, PickImageDrawsEachEntityInItsOwnColour) {
 }
 
 } // namespace
+
+} // namespace EntityTestFile
