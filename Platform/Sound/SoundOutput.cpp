@@ -26,9 +26,11 @@ struct State {
     float masterGain = 1.0f;
 };
 
+// Never destroyed: the service thread may still run while the process exits,
+// and the exit handlers must not free the lock and the output it reads.
 State& Shared() {
-    static State state;
-    return state;
+    static State* const state = new State;
+    return *state;
 }
 
 void RunPumps() {

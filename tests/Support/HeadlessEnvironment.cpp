@@ -1,7 +1,9 @@
 // Every test program runs headless, however it is started (CTest, test.sh or
 // by hand): no display, no sound card, no shader cache under $HOME. Set before
 // main, so before any test brings SDL, OpenAL or Mesa up; values the caller
-// set explicitly are kept.
+// set explicitly are kept. GTK's accessibility bridge stays off: the dialog
+// tests' private display has no accessibility bus, and the bridge keeps what
+// it allocated while looking for one to the end of the process.
 #include <cstdlib>
 
 namespace {
@@ -12,6 +14,7 @@ const bool g_headless = [] {
     setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 0);
     setenv("ALSOFT_DRIVERS", "null", 0);
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+    setenv("NO_AT_BRIDGE", "1", 0);
     return true;
 }();
 

@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -119,6 +120,10 @@ public:
                                         "PATH=/usr/bin:/bin"};
         if (launch.Wrapper.empty())
             all.push_back("SDL_VIDEODRIVER=offscreen");
+        // The sanitizer build's settings (its leak suppressions) go with it.
+        for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+            if (const char* value = std::getenv(name))
+                all.push_back(std::string(name) + "=" + value);
         all.insert(all.end(), launch.Variables.begin(), launch.Variables.end());
         std::vector<char*> environment;
         for (std::string& variable : all)

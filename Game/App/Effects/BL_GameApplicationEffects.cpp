@@ -177,14 +177,18 @@ BLTimeGhost* BLGameApplication::SpawnTimeGhost(int kind, int player, const D3DXV
 
 void BLGameApplication::SpawnTimeReturn(int player, const D3DXVECTOR3& point, bool replicate) {
     BLPlayer* owner = PlayerByNumber(player);
-    auto* portal = new BLTimeReturn(replicate);
-    portal->m_vPosition = point;
-    portal->m_iUnitType =
-        owner && owner->m_iCombatSide == HumanSide ? HumanReturnType : DemonReturnType;
-    portal->m_fDirection = Zelkor::ZK.Math.GetRandomMinMax(0.0f, 2.0f * D3DX_PI);
-    // The hero comes back to the caster's local player.
-    portal->m_iPlayer = 0;
-    portal->Start();
+    // Only the animator runs and frees the portal: with none (no level to
+    // show it in) it would never open and never go.
+    if (g_pBLAnimator) {
+        auto* portal = new BLTimeReturn(replicate);
+        portal->m_vPosition = point;
+        portal->m_iUnitType =
+            owner && owner->m_iCombatSide == HumanSide ? HumanReturnType : DemonReturnType;
+        portal->m_fDirection = Zelkor::ZK.Math.GetRandomMinMax(0.0f, 2.0f * D3DX_PI);
+        // The hero comes back to the caster's local player.
+        portal->m_iPlayer = 0;
+        portal->Start();
+    }
     if (owner)
         owner->m_bTimeReturnAvailable = false;
     if (replicate && IsNetGame())
@@ -202,11 +206,15 @@ void BLGameApplication::SpawnProtectionShield(const D3DXVECTOR3& point, float wi
                                               float duration, int player, bool replicate) {
     if (BLMissionCalls* calls = BLMissionCalls::Recorder())
         return calls->SpawnProtectionShield(point, width, height, duration, player, replicate);
-    auto* shield = new BLProtectionShield;
-    shield->m_vPosition = point;
-    shield->m_vScale = D3DXVECTOR3(width / 1000.0f, height / 1000.0f, width / 1000.0f);
-    shield->m_iPlayer = player;
-    shield->Start(duration);
+    // Only the animator runs and frees a shield: with none (no level to show
+    // it in) it would never fade and never go.
+    if (g_pBLAnimator) {
+        auto* shield = new BLProtectionShield;
+        shield->m_vPosition = point;
+        shield->m_vScale = D3DXVECTOR3(width / 1000.0f, height / 1000.0f, width / 1000.0f);
+        shield->m_iPlayer = player;
+        shield->Start(duration);
+    }
     if (replicate && IsNetGame())
         if (BitStream* message = BLNetBeginMessage(Msg::ProtectionShield, Msg::SendMode)) {
             BLNetWriteRawVector(*message, point);

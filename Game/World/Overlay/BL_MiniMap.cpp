@@ -62,8 +62,10 @@ void BLMiniMap::ReleaseResources() {
             ZK.DeleteResource(resource);
         resource = nullptr;
     };
-    // The materials first: they point at the textures and the effect.
-    Zelkor::ZKMaterialEffect* effect = m_pMapMaterial ? m_pMapMaterial->Effect : nullptr;
+    // The materials first: they point at the textures and the effect. After
+    // the engine's shutdown (no device) it freed them all: none is read.
+    Zelkor::ZKMaterialEffect* effect =
+        m_pMapMaterial && ZK.Device ? m_pMapMaterial->Effect : nullptr;
     release(m_pMapMaterial);
     release(m_pEventMaterial);
     release(m_pUnitMaterial);

@@ -64,6 +64,10 @@ protected:
         // The display's key (xvfb-run keeps one) goes with it.
         if (const char* key = std::getenv("XAUTHORITY"); key && !display.empty())
             variables.push_back(std::string("XAUTHORITY=") + key);
+        // The sanitizer build's settings (its leak suppressions) go with it.
+        for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+            if (const char* value = std::getenv(name))
+                variables.push_back(std::string(name) + "=" + value);
         variables.insert(variables.end(), extra.begin(), extra.end());
         std::vector<char*> environment;
         for (std::string& variable : variables)

@@ -25,6 +25,12 @@ class Marked : public BLExplosion {
 public:
     explicit Marked(int& deleted) : m_Deleted(deleted) {}
     ~Marked() override { ++m_Deleted; }
+    // Gone off, it is the animator's, as every explosion is.
+    void Explode(const D3DXVECTOR3&) override {
+        m_bAnimAutoKill = true;
+        if (g_pBLAnimator)
+            g_pBLAnimator->AddObject(this);
+    }
     int& m_Deleted;
 };
 

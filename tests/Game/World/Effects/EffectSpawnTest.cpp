@@ -265,6 +265,22 @@ TEST_F(EffectSpawnTest, TimeReturnTakesTheSidesUnitAndClearsTheFlag) {
     EXPECT_FALSE(Process.m_Players[0]->m_bTimeReturnAvailable);
 }
 
+// With no animator (no level to show them in) nothing would ever run or free
+// a shield or a portal: none is made, while the caster's flag still goes.
+TEST_F(EffectSpawnTest, WithoutAnAnimatorNoShieldOrPortalIsMade) {
+    Process.m_Players[0]->m_bTimeReturnAvailable = true;
+    const std::size_t shields = BLProtectionShield::s_Shields.size();
+    BLAnimator* const animator = g_pBLAnimator;
+    g_pBLAnimator = nullptr;
+    App.SpawnProtectionShield(D3DXVECTOR3(0, 0, 0), 2000.0f, 500.0f, 10.0f, 1);
+    App.SpawnTimeReturn(0, D3DXVECTOR3(0, 0, 0));
+    g_pBLAnimator = animator;
+    EXPECT_EQ(BLProtectionShield::s_Shields.size(), shields);
+    EXPECT_TRUE(Running<BLProtectionShield>().empty());
+    EXPECT_TRUE(Running<BLTimeReturn>().empty());
+    EXPECT_FALSE(Process.m_Players[0]->m_bTimeReturnAvailable);
+}
+
 TEST_F(EffectSpawnTest, ShieldIsScaledFromItsSize) {
     App.SpawnProtectionShield(D3DXVECTOR3(0, 0, 0), 2000.0f, 500.0f, 10.0f, 1);
     const std::vector<BLProtectionShield*> shields = Running<BLProtectionShield>();

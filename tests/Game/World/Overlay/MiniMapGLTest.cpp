@@ -159,6 +159,9 @@ protected:
             Lights.clear();
             delete App->m_pWater;
             App->m_pWater = nullptr;
+            // The frame's end empties the engine's list, which only borrows
+            // the application's lights: they go with the application.
+            ZK.SceneLights.Clear();
             App.reset();
             Timer.reset();
         }
