@@ -18,13 +18,8 @@ namespace {
 
 class EditorModes : public ::testing::Test {
 protected:
-    void SetUp() override {
-        savedKeys = g_GameSettings.EditorKeysEnabled;
-        g_GameSettings.EditorKeysEnabled = 1;
-    }
-    void TearDown() override { g_GameSettings.EditorKeysEnabled = savedKeys; }
+    void SetUp() override { g_GameSettings.EditorKeysEnabled = 1; }
 
-    std::int32_t savedKeys = 0;
     BLGameApplication app;
 };
 

@@ -36,7 +36,6 @@ protected:
     void SetUp() override {
         REQUIRE_DIALOG_DISPLAY();
         ZK.RegisterErrorHandler([](const char*, const char*) {});
-        Saved = g_GameSettings;
         g_GameSettings.RootDir = Folder.Path + "/";
         std::filesystem::create_directories(Folder.Path + "/Media/ParticleSystems");
         Manager.CreateMaterials();
@@ -55,7 +54,6 @@ protected:
         for (BLParticleGroup* group : Manager.m_Groups)
             delete group;
         Manager.m_Groups.clear();
-        g_GameSettings = Saved;
         ZK.RegisterErrorHandler(nullptr);
     }
     std::string Path(const std::string& file) const {
@@ -102,7 +100,6 @@ protected:
     }
 
     TempFolder Folder;
-    BLGameSettings Saved;
     BLParticleSystemManager Manager;
     BLEditor Editor;
     HWND page = nullptr;

@@ -159,7 +159,6 @@ protected:
     Mission01Test() {
         Process.m_iHumansPlayerNumber = 0;
         Process.m_iDemonsPlayerNumber = 1;
-        SavedLevelDir = g_GameSettings.LevelDir;
         g_GameSettings.LevelDir = Dir;
         Groups(AllGroups);
         for (const std::string& name : AllBunkers)
@@ -168,7 +167,6 @@ protected:
     ~Mission01Test() override {
         AI->m_EventTimes.clear();
         AI->m_DeadGroups.clear();
-        g_GameSettings.LevelDir = SavedLevelDir;
         MissionDoubles::Buildings().clear();
     }
     void AddBunker(const std::string& name) {
@@ -208,7 +206,6 @@ protected:
     }
 
     std::map<std::string, std::unique_ptr<BLBunkerUnit>> Bunkers;
-    std::string SavedLevelDir;
 };
 
 TEST_F(Mission01Test, InitSetsUpTheOpeningAndLocksTheClasses) {

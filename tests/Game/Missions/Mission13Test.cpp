@@ -43,13 +43,9 @@ protected:
     Mission13Test() {
         Process.m_iHumansPlayerNumber = 0;
         Process.m_iDemonsPlayerNumber = 1;
-        SavedLevelDir = g_GameSettings.LevelDir;
         g_GameSettings.LevelDir = Dir;
         Groups(AllGroups);
     }
-    ~Mission13Test() override { g_GameSettings.LevelDir = SavedLevelDir; }
-
-    std::string SavedLevelDir;
 };
 
 const List Captured = {"GroupChangePlayer(Chi_factories)",

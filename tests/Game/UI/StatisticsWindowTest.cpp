@@ -102,7 +102,6 @@ protected:
         if (Window)
             RecordingEngine::Stop(Window);
         ZK.RegisterErrorHandler(nullptr);
-        g_GameSettings = Saved;
     }
     static int& Fatals() {
         static int count = 0;
@@ -125,7 +124,6 @@ protected:
     HWND Window = nullptr;
     std::unique_ptr<BLGameUI> UI;
     Zelkor::ZKGUIWindow* Game = nullptr;
-    const BLGameSettings Saved = g_GameSettings;
 };
 
 TEST_F(StatisticsWindowTest, TheButtonLeadsToTheNextLevelOutroFinalScrollOrMainMenu) {

@@ -56,7 +56,6 @@ protected:
     ~ScriptLevelTest() override {
         App.UnloadLevel();
         BLStaticTerrainDecal::DeleteAll();
-        g_GameSettings.PathWorkerEnabled = SavedWorker;
     }
 
     // level60 with the objects above in its mission file.
@@ -109,7 +108,6 @@ protected:
 
     MissionDouble* Mission = nullptr;
     std::unique_ptr<BLTimer> OwnTimer;
-    int SavedWorker = g_GameSettings.PathWorkerEnabled;
 };
 
 TEST_F(ScriptLevelTest, EachObjectActsOnlyOnceAMissionCommandSwitchesItOn) {

@@ -202,7 +202,6 @@ TEST_F(PregameLoadSaveTest, AProfileOfOtherVideoSettingsAsksForARestart) {
     EXPECT_EQ(P().m_sDialogText, BLPregameInterface::TemplateText("HUDTxtMsgBoxRestart"));
     Press(P().m_pBtnDialogCancel);
     EXPECT_TRUE(Env.Relaunch);
-    g_GameSettings.r_ScreenWidth = width;
 }
 
 } // namespace

@@ -45,7 +45,6 @@ protected:
         g_fatal.clear();
         Zelkor::ZK.RegisterErrorHandler(
             [](const char* text, const char*) { g_fatal.push_back(text ? text : ""); });
-        SavedSettings = g_GameSettings;
         g_GameSettings.RootDir = Folder.Path + "/";
         g_GameSettings.LevelDir = Folder.Path + "/";
         g_GameSettings.IsMainMenu = 0;
@@ -58,7 +57,6 @@ protected:
             Platform::D3D9::EnableRecorder(false);
             RecordingEngine::Stop(Window);
         }
-        g_GameSettings = SavedSettings;
         Zelkor::ZK.RegisterErrorHandler(nullptr);
     }
     void StartDevice() {
@@ -97,7 +95,6 @@ protected:
     }
 
     TempFolder Folder;
-    BLGameSettings SavedSettings;
     HWND Window = nullptr;
     BLTerrain* Terrain = nullptr;
 };

@@ -88,7 +88,6 @@ protected:
         g_fatal.clear();
         ZK.RegisterErrorHandler(
             [](const char* text, const char*) { g_fatal.push_back(text ? text : ""); });
-        Saved = g_GameSettings;
         g_GameSettings.RootDir = Folder.Path + "/";
         std::filesystem::create_directories(Folder.Path + "/Media/Textures");
         // Models load with the textures' folder current, where the effect of
@@ -135,7 +134,6 @@ protected:
         Timer.reset();
         App.reset();
         RecordingEngine::Stop(Window);
-        g_GameSettings = Saved;
         ZK.RegisterErrorHandler(nullptr);
     }
 
@@ -162,7 +160,6 @@ protected:
     }
 
     TempFolder Folder;
-    BLGameSettings Saved;
     HWND Window = nullptr;
     std::unique_ptr<BLGameApplication> App;
     std::unique_ptr<BLTimer> Timer;

@@ -70,7 +70,6 @@ private:
 class MiniMapGLFixture : public testing::Test {
 protected:
     void StartEngine(int width, int height) {
-        Saved = g_GameSettings;
         Window = RecordingEngine::StartOpenGL(width, height);
         ASSERT_NE(Window, nullptr);
         ZK.RegisterErrorHandler(
@@ -90,10 +89,8 @@ protected:
         ZK.CurrentCamera = nullptr;
         ZK.RegisterErrorHandler(nullptr);
         RecordingEngine::Stop(Window);
-        g_GameSettings = Saved;
     }
 
-    BLGameSettings Saved;
     HWND Window = nullptr;
     std::string Root;
     TempFolder Cache;
