@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 
 class PathThreadOff {
 public:

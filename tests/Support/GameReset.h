@@ -7,7 +7,7 @@
 #include <string>
 
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "App/Shell/BL_Lobby.h"
 #include "App/Data/BL_SceneLoader.h"
 #include "App/Support/BL_Timer.h"

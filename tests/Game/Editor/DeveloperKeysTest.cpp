@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Core/Scene/ZK_Camera.h"
 #include "Editor/BL_Editor.h"
 #include "Game/App/UserFolders.h"

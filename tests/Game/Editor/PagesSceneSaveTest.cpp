@@ -12,7 +12,7 @@
 #include "App/Data/BL_SceneLoader.h"
 #include "App/Data/TXMLDoc.h"
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Dialogs/DialogsInternal.h"
 #include "Editor/BL_Editor.h"

@@ -10,7 +10,7 @@
 #include <set>
 
 #include "App/Data/TXMLDoc.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Game/Missions/MissionWorld.h"
 #include "Logic/Core/BL_DeadGroup.h"
 #include "Logic/Core/BL_EventTime.h"

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "App/Data/TXMLDoc.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Game/Missions/CampaignCalls.h"
 #include "Logic/Core/BL_DeadGroup.h"
 #include "Logic/Core/BL_Event.h"

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "App/Data/TXMLDoc.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Game/Missions/CampaignCalls.h"
 #include "Logic/Core/BL_Group.h"
 #include "Missions/Campaign/BL_Mission08.h"

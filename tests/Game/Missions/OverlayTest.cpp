@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Game/Missions/MissionWorld.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Graphics/ZK_Graphics.h"

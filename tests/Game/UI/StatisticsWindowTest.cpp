@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Logic/Match/BL_Player.h"
 #include "Services/GUI/ZK_GUI.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Game/Units/UnitWorld.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_ProcessWorker.h"

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Game/Units/Buildings/BuildingWorld.h"
 #include "Units/Factions/BL_ChineseInfantry.h"
 #include "World/Input/BL_Input.h"

@@ -13,7 +13,7 @@
 #include "App/Profile/SE_UserProfile.h"
 #include "App/Profile/SE_UserProfileManager.h"
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Game/App/UserFolders.h"
 #include "Logic/Core/BL_UpgradeManager.h"
 #include "Logic/Match/BL_GameProcess.h"

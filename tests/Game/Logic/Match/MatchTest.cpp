@@ -10,7 +10,7 @@
 #include <set>
 
 #include "AI/BL_Brain.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Util.h"
 #include "Game/Units/UnitWorld.h"
 #include "Logic/Core/BL_UpgradeManager.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_DeadGroup.h"

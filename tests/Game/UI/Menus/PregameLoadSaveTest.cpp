@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "App/Profile/SE_UserProfile.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "PregameWorld.h"
 
 namespace {

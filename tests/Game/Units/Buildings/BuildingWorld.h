@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Game/Units/UnitWorld.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_Group.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "App/Data/TXMLDoc.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Engine/Terrain/TerrainFixture.h"
 #include "Rendering/Textures/ZK_Texture.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "App/Data/TXMLDoc.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Models/Formats/ZK_ObjectX.h"
 #include "Engine/Models/Formats/XModelFixture.h"

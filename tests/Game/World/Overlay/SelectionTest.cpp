@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/State/ZK_Viewport.h"
 #include "Logic/Match/BL_Player.h"
