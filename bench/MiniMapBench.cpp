@@ -14,7 +14,7 @@
 
 #include <unistd.h>
 
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Rendering/Textures/ZK_Texture.h"
 #include "Support/RecordingEngine.h"

@@ -1,7 +1,7 @@
 // Camera-path editing: points taken from the active camera's view, preview,
 // play, reset, save and load of the application's edited path.
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Core/Scene/ZK_Camera.h"
 #include "Editor/BL_Editor.h"
 #include "World/Camera/BL_Camera.h"

@@ -2,7 +2,7 @@
 // editor command (with its DirectInput scan code or mouse button) here, and
 // this table calls the command behind it in the current mode.
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "Editor/BL_Editor.h"
 #include "Logic/Core/BL_AI.h"

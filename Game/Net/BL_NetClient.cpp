@@ -4,7 +4,7 @@
 #include <string>
 
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "Net/BL_NetEndpoint.h"
 #include "Net/BL_NetFields.h"

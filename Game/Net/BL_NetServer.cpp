@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "Net/BL_NetEndpoint.h"
 #include "Net/BL_NetMessages.h"

@@ -1,19 +1,16 @@
 // Keeps game processes made while it lives from starting a path worker
 // thread: the frames of a test answer the path requests on the test's own
-// thread, so no second thread reads the units a test moves and deletes.
+// thread, so no second thread reads the units a test moves and deletes. The
+// game reset between tests turns the worker back on.
 #pragma once
 
 #include <cstdint>
 
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 
 class PathThreadOff {
 public:
     PathThreadOff() { g_GameSettings.PathWorkerEnabled = 0; }
-    ~PathThreadOff() { g_GameSettings.PathWorkerEnabled = Saved; }
     PathThreadOff(const PathThreadOff&) = delete;
     PathThreadOff& operator=(const PathThreadOff&) = delete;
-
-private:
-    std::int32_t Saved = g_GameSettings.PathWorkerEnabled;
 };

@@ -3,7 +3,9 @@
 #  - the engine and the host include the engine's and the platform's public headers;
 #  - the game includes its own, the engine's and the platform's public headers;
 #  - nothing but Platform includes the platform's own libraries (SDL, GL, EGL,
-#    OpenAL, libav, FreeType, fontconfig, GTK, ENet).
+#    OpenAL, libav, FreeType, fontconfig, GTK, ENet);
+#  - the game's areas stand in floors, and an include reaching a higher floor
+#    is counted: the count may fall but never rise above GAME_UPWARD_LIMIT.
 # Prints each violation as file:line and fails when there is one.
 cmake_minimum_required(VERSION 3.25)
 if(NOT ROOT)
@@ -19,8 +21,44 @@ function(platform_header_is_public rel out)
   endif()
 endfunction()
 
+# The game's floors, lowest first: the base objects, data, profiles and
+# utilities; the world; the logic; the units; the brains; the interface; the
+# network; the missions; the editor; the application object at the top
+# (App/Effects holds its effect and post-processing parts).
+function(game_floor rel out)
+  set(floor -1)
+  if(rel MATCHES "^App/(Base|Data|Support|Profile)/")
+    set(floor 0)
+  elseif(rel MATCHES "^World/")
+    set(floor 1)
+  elseif(rel MATCHES "^Logic/")
+    set(floor 2)
+  elseif(rel MATCHES "^Units/")
+    set(floor 3)
+  elseif(rel MATCHES "^AI/")
+    set(floor 4)
+  elseif(rel MATCHES "^UI/")
+    set(floor 5)
+  elseif(rel MATCHES "^Net/")
+    set(floor 6)
+  elseif(rel MATCHES "^Missions/")
+    set(floor 7)
+  elseif(rel MATCHES "^Editor/")
+    set(floor 8)
+  elseif(rel MATCHES "^App/(Shell|Effects)/")
+    set(floor 9)
+  endif()
+  set(${out} ${floor} PARENT_SCOPE)
+endfunction()
+
+# The game's includes that reach a higher floor today. Lower it whenever the
+# check reports fewer; a change that adds one is turned back.
+set(GAME_UPWARD_LIMIT 401)
+
 set(PLATFORM_LIBRARIES "^(SDL|SDL2/|GL/|GLES|epoxy/|EGL/|AL/|libav|libsw|ft2build|freetype|fontconfig/|gtk/|gdk/|glib|enet/|mpg123)")
 set(violations 0)
+set(upward 0)
+set(upward_list "")
 
 foreach(layer Platform Engine Host Game)
   file(GLOB_RECURSE files ${ROOT}/${layer}/*.h ${ROOT}/${layer}/*.cpp)
@@ -55,6 +93,15 @@ foreach(layer Platform Engine Host Game)
           set(allowed TRUE)
         elseif(layer STREQUAL "Game" AND EXISTS ${ROOT}/Game/${target})
           set(allowed TRUE)
+          file(RELATIVE_PATH game_rel ${ROOT}/Game ${file})
+          game_floor(${game_rel} from)
+          game_floor(${target} to)
+          if(from LESS 0 OR to LESS 0)
+            set(problem "includes a game header outside the known areas")
+          elseif(to GREATER from)
+            math(EXPR upward "${upward} + 1")
+            list(APPEND upward_list "${file_rel}:${number}: reaches a higher floor: ${target}")
+          endif()
         elseif(EXISTS ${ROOT}/Game/${target})
           set(problem "includes a game header")
         else()
@@ -68,6 +115,16 @@ foreach(layer Platform Engine Host Game)
     endforeach()
   endforeach()
 endforeach()
+
+if(upward GREATER GAME_UPWARD_LIMIT)
+  foreach(line IN LISTS upward_list)
+    message("${line}")
+  endforeach()
+  message("game: ${upward} include(s) reach a higher floor, more than the ${GAME_UPWARD_LIMIT} recorded")
+  math(EXPR violations "${violations} + 1")
+elseif(upward LESS GAME_UPWARD_LIMIT)
+  message("game: ${upward} include(s) reach a higher floor: lower GAME_UPWARD_LIMIT to ${upward}")
+endif()
 
 if(violations GREATER 0)
   message(FATAL_ERROR "${violations} layering violation(s)")

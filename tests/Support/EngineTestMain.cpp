@@ -1,6 +1,8 @@
 // The main of every engine and game test program: before each test the engine
 // object is rebuilt from scratch and the platform's Direct3D stand-in is put
-// back to its default adapter, so no test sees what another one left. A crash
+// back to its default adapter, so no test sees what another one left; the game
+// programs (built with ORVANE_GAME_TESTS) reset the game's globals as well and
+// fail a test that leaves a game singleton alive. A crash
 // names the running test and prints its stack, since a shuffled whole-program
 // run otherwise only says "Segmentation fault".
 #include <gtest/gtest.h>
@@ -11,9 +13,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "Direct3D/D3D9Control.h"
 #include "Support/EngineReset.h"
+#ifdef ORVANE_GAME_TESTS
+#include "Support/GameReset.h"
+#endif
 
 namespace {
 
@@ -65,8 +71,17 @@ class ResetBeforeEachTest final : public testing::EmptyTestEventListener {
                       info.name());
         Platform::D3D9::ResetConfiguration();
         EngineReset::Rebuild();
+#ifdef ORVANE_GAME_TESTS
+        GameReset::Rebuild();
+#endif
     }
     void OnTestEnd(const testing::TestInfo&) override {
+#ifdef ORVANE_GAME_TESTS
+        // Still inside the test's result: the failure is the test's own.
+        const std::string alive = GameReset::LeftAlive();
+        if (!alive.empty())
+            ADD_FAILURE() << "the test left game singletons alive: " << alive;
+#endif
         std::snprintf(g_RunningTest, sizeof g_RunningTest, "(between tests)");
     }
 };

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "App/Data/BL_SceneLoader.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "FuzzSupport.h"
 #include "Logic/Core/BL_AI.h"

@@ -9,7 +9,7 @@
 
 #include "App/Data/TXMLDoc.h"
 #include "App/Profile/SE_UserProfile.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "System/Win32.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_AppServices.h"
 #include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"

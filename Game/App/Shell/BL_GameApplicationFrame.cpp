@@ -10,7 +10,7 @@
 #include "World/Effects/BL_EffectsDemo.h"
 #include "World/Effects/BL_TracerBullet.h"
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Services/GUI/ZK_GUIWindow.h"

@@ -12,7 +12,7 @@
 #include "App/Profile/BL_SaveFolders.h"
 #include "App/Data/BL_SceneLoader.h"
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_MoviePlayer.h"
 #include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"

@@ -9,7 +9,7 @@
 
 #include "App/Base/BL_NetBaseObject.h"
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "App/Shell/BL_Lobby.h"
 #include "App/Support/BL_AppServices.h"
 #include "App/Support/Logger.h"

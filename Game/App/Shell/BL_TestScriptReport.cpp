@@ -8,7 +8,7 @@
 #include <string>
 
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "App/Shell/BL_TestScript.h"
 #include "App/Support/BL_Util.h"
 #include "Logic/Match/BL_GameProcess.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "App/Shell/BL_TestScript.h"
 #include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"

@@ -6,7 +6,7 @@
 
 #include "App/Base/BL_NetBaseObject.h"
 #include "App/Profile/SE_UserProfileManager.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_AppServices.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "World/Effects/BL_ProtectionShield.h"
 #include "App/Support/BL_Util.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "D3DX/Math/D3DX9Math.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_DeadGroup.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_EventLoad.h"
 #include "Logic/Core/BL_EventTime.h"

@@ -3,7 +3,7 @@
 #include "Missions/Campaign/BL_Mission01.h"
 
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Logic/Core/BL_AI.h"
 #include "Missions/Campaign/BL_CampaignPresentation.h"
 #include "Logic/Core/BL_DeadGroup.h"

@@ -2,7 +2,7 @@
 // teardown, the level's loading resources (GUI folder and mouse, cursors,
 // loading images and fonts, save slots, pre-game windows) and the font cache.
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Fonts/ZK_XFont.h"

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "App/Data/TXMLDoc.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 
 std::uint32_t BLUITemplateHash(const char* bytes, std::size_t size) {
     if (size == 0)

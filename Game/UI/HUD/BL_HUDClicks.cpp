@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Logic/Core/BL_Squad.h"
 #include "Logic/Match/BL_Player.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Logic/Core/BL_Squad.h"
 #include "Logic/Match/BL_Player.h"

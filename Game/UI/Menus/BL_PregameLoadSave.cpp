@@ -6,7 +6,7 @@
 #include <string>
 
 #include "App/Profile/SE_UserProfileManager.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "D3DX/Font/D3DX9Font.h"
 #include "Graphics/ZK_Graphics.h"

@@ -2,7 +2,7 @@
 #include "Units/Factions/BL_RussianMech.h"
 
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Util.h"
 #include "Models/Particles/ZK_Particle.h"
 #include "Units/Factions/BL_FactionAnimation.h"

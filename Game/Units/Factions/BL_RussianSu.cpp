@@ -7,7 +7,7 @@
 #include "App/Data/TXMLDoc.h"
 #include "App/Data/TXMLDoc_TX.h"
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Util.h"
 #include "Core/Scene/ZK_Camera.h"
 #include "Logic/Core/BL_AI.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
 #include "World/Effects/BL_EffectSupport.h"

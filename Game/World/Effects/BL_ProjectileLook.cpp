@@ -1,7 +1,7 @@
 #include "World/Effects/BL_ProjectileLook.h"
 
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Models/Formats/ZK_ObjectX.h"
 #include "World/Effects/BL_EffectSupport.h"

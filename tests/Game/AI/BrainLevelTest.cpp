@@ -30,7 +30,6 @@ namespace {
 class BrainLevelTest : public GameLevel::Fixture {
 protected:
     BrainLevelTest() {
-        SavedBrainEnable = g_GameSettings.e_LocalPlayerBrainEnable;
         // The bunker stands nearer the Russian base than on the level, so
         // that a capture is over within a minute or two.
         const std::string units = Level("level60") + "units.xml";
@@ -44,7 +43,6 @@ protected:
     ~BrainLevelTest() override {
         if (g_pBLGameProcess && Threaded)
             g_pBLGameProcess->m_pWorker = Threaded;
-        g_GameSettings.e_LocalPlayerBrainEnable = SavedBrainEnable;
         App.UnloadLevel();
         BLStaticTerrainDecal::DeleteAll();
     }
@@ -105,7 +103,6 @@ protected:
         return taken;
     }
 
-    std::int32_t SavedBrainEnable = 0;
     std::unique_ptr<BLTimer> OwnTimer;
     BLProcessWorker Worker{false};
     BLProcessWorker* Threaded = nullptr;

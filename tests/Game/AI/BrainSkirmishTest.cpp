@@ -71,10 +71,8 @@ protected:
                 text.erase(begin, end + 8 - begin);
         }
         GameLevel::WriteFile(units, text);
-        SavedBrainEnable = g_GameSettings.e_LocalPlayerBrainEnable;
     }
     ~BrainSkirmishTest() override {
-        g_GameSettings.e_LocalPlayerBrainEnable = SavedBrainEnable;
         App.UnloadLevel();
         BLStaticTerrainDecal::DeleteAll();
     }
@@ -204,7 +202,6 @@ protected:
         return std::regex_replace(text, stamp, "[]");
     }
 
-    std::int32_t SavedBrainEnable = 0;
     bool BrainsAtLoad = true;
 };
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Util.h"
 #include "Support/TempFolder.h"
 #include "System/Win32Files.h"

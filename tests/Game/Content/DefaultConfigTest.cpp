@@ -9,7 +9,7 @@
 #include <regex>
 #include <set>
 
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Services/Script/ZK_ScriptWatch.h"
 #include "Game/App/UserFolders.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Core/Scene/ZK_Camera.h"
 #include "Editor/BL_Editor.h"
 #include "Game/App/UserFolders.h"
@@ -294,7 +294,6 @@ TEST_F(DeveloperKeys, TabWithUnitsSelectedFollowsTheFirstAndCtrlTabLetsGo) {
 
 TEST_F(DeveloperKeys, CtrlNAndCtrlMSwitchTheWalkableMapView) {
     BLPathFinder finder;
-    BLPathFinder* saved = BLPathFinder::Instance;
     BLPathFinder::Instance = &finder;
     g_GameSettings.DebugKeysEnabled = 0;
     Press(KeyN, true);
@@ -311,7 +310,6 @@ TEST_F(DeveloperKeys, CtrlNAndCtrlMSwitchTheWalkableMapView) {
     Press(KeyM, true);
     EXPECT_EQ(finder.m_iDisplayLayer, 0);
     EXPECT_FALSE(finder.m_bShowCellCross);
-    BLPathFinder::Instance = saved;
 }
 
 } // namespace

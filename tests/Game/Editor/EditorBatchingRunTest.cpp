@@ -11,7 +11,7 @@
 #include <string>
 
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Editor/BL_Editor.h"
 #include "Support/RecordingEngine.h"
 #include "Support/TempFolder.h"
@@ -54,7 +54,6 @@ protected:
         window = RecordingEngine::Start(320, 240);
         ASSERT_NE(window, nullptr);
         ZK.RegisterErrorHandler([](const char*, const char*) {});
-        saved = g_GameSettings;
         g_GameSettings.RootDir = folder.Path + "/";
         g_GameSettings.LevelName = "lvl";
         std::filesystem::create_directories(folder.Path + "/Media/Levels/lvl");
@@ -84,7 +83,6 @@ protected:
         terrain.reset();
         delete engineTerrain;
         app.reset();
-        g_GameSettings = saved;
         ZK.RegisterErrorHandler(nullptr);
         RecordingEngine::Stop(window);
     }
@@ -150,7 +148,6 @@ protected:
 
     HWND window = nullptr;
     TempFolder folder;
-    BLGameSettings saved;
     std::unique_ptr<BLGameApplication> app;
     std::unique_ptr<BLTerrain> terrain;
     Zelkor::ZKTerrain* engineTerrain = nullptr;

@@ -8,7 +8,7 @@
 #include <cfloat>
 
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Dialogs/Dialogs.h"
 #include "Editor/BL_Editor.h"
 #include "Game/App/UserFolders.h"

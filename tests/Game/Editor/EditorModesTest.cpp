@@ -9,7 +9,7 @@
 #include <gtk/gtk.h>
 
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Dialogs/DialogsInternal.h"
 #include "Editor/BL_Editor.h"
 #include "Platform/Dialogs/DialogDisplay.h"
@@ -18,13 +18,8 @@ namespace {
 
 class EditorModes : public ::testing::Test {
 protected:
-    void SetUp() override {
-        savedKeys = g_GameSettings.EditorKeysEnabled;
-        g_GameSettings.EditorKeysEnabled = 1;
-    }
-    void TearDown() override { g_GameSettings.EditorKeysEnabled = savedKeys; }
+    void SetUp() override { g_GameSettings.EditorKeysEnabled = 1; }
 
-    std::int32_t savedKeys = 0;
     BLGameApplication app;
 };
 

@@ -8,7 +8,7 @@
 #include <cfloat>
 
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Editor/BL_Editor.h"
 #include "Game/World/Environment/TerrainWorld.h"
 #include "Logic/Core/BL_AI.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Dialogs/DialogsInternal.h"
 #include "Editor/BL_Editor.h"
 #include "Platform/Dialogs/DialogDisplay.h"
@@ -28,7 +28,6 @@ bool IsWindowEnabled(HWND control) {
 class ObjectsPageDialog : public ::testing::Test {
 protected:
     void SetUp() override {
-        Saved = g_GameSettings;
         g_GameSettings.RootDir = Folder.Path + "/";
         for (const char* file :
              {"Media/ZKO/Rocks/a.ZKO", "Media/ZKO/Rocks/b.x", "Media/ZKO/Rocks/Thumbs.xml",
@@ -37,10 +36,8 @@ protected:
             std::ofstream(fs::path(Folder.Path) / file) << "x";
         }
     }
-    void TearDown() override { g_GameSettings = Saved; }
 
     TempFolder Folder;
-    BLGameSettings Saved;
     BLGameApplication App;
 };
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Dialogs/DialogsInternal.h"
 #include "Editor/BL_Editor.h"
@@ -36,7 +36,6 @@ protected:
     void SetUp() override {
         REQUIRE_DIALOG_DISPLAY();
         ZK.RegisterErrorHandler([](const char*, const char*) {});
-        Saved = g_GameSettings;
         g_GameSettings.RootDir = Folder.Path + "/";
         std::filesystem::create_directories(Folder.Path + "/Media/ParticleSystems");
         Manager.CreateMaterials();
@@ -55,7 +54,6 @@ protected:
         for (BLParticleGroup* group : Manager.m_Groups)
             delete group;
         Manager.m_Groups.clear();
-        g_GameSettings = Saved;
         ZK.RegisterErrorHandler(nullptr);
     }
     std::string Path(const std::string& file) const {
@@ -102,7 +100,6 @@ protected:
     }
 
     TempFolder Folder;
-    BLGameSettings Saved;
     BLParticleSystemManager Manager;
     BLEditor Editor;
     HWND page = nullptr;

@@ -12,7 +12,7 @@
 #include "App/Data/BL_SceneLoader.h"
 #include "App/Data/TXMLDoc.h"
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Dialogs/DialogsInternal.h"
 #include "Editor/BL_Editor.h"
@@ -32,7 +32,6 @@ class PagesSceneSave : public ::testing::Test {
 protected:
     void SetUp() override {
         REQUIRE_DIALOG_DISPLAY();
-        savedRoot = g_GameSettings.RootDir;
         g_GameSettings.RootDir = Folders.Temp.Path + "/";
         g_GameSettings.LevelDir = Folders.Temp.Path + "/";
         app = std::make_unique<BLGameApplication>();
@@ -57,8 +56,6 @@ protected:
         }
         app.reset();
         ZK.SetAmbientLight(0.0f, 0.0f, 0.0f);
-        if (!savedRoot.empty())
-            g_GameSettings.RootDir = savedRoot;
     }
     HWND Page(int id) {
         editor->SetActivePage(id, true);
@@ -89,7 +86,6 @@ protected:
     }
 
     UserFolders Folders;
-    std::string savedRoot;
     std::unique_ptr<BLGameApplication> app;
     std::unique_ptr<BLSceneLoader> loader;
     std::unique_ptr<BLEditor> editor;

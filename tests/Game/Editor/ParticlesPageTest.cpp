@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Dialogs/Dialogs.h"
 #include "Dialogs/DialogsInternal.h"
@@ -33,7 +33,6 @@ protected:
     void SetUp() override {
         // A missing descriptor is reported: record it instead of a message box.
         ZK.RegisterErrorHandler([](const char*, const char*) {});
-        Saved = g_GameSettings;
         g_GameSettings.RootDir = Folder.Path + "/";
         std::filesystem::create_directories(Folder.Path + "/Media/Textures/Particles");
         std::filesystem::create_directories(Folder.Path + "/Media/ParticleSystems");
@@ -44,7 +43,6 @@ protected:
         for (BLParticleGroup* group : Manager.m_Groups)
             delete group;
         Manager.m_Groups.clear();
-        g_GameSettings = Saved;
         ZK.RegisterErrorHandler(nullptr);
     }
     std::string Path(const std::string& file) const {
@@ -69,7 +67,6 @@ protected:
     }
 
     TempFolder Folder;
-    BLGameSettings Saved;
     BLParticleSystemManager Manager;
     BLEditor Editor;
     BLPlacedParticleSystem Shown;

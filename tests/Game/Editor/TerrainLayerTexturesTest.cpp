@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Dialogs/DialogsInternal.h"
 #include "Editor/BL_Editor.h"
@@ -71,7 +71,6 @@ protected:
         REQUIRE_DIALOG_DISPLAY();
         window = RecordingEngine::Start(320, 240);
         ASSERT_NE(window, nullptr);
-        savedRoot = g_GameSettings.RootDir;
         g_GameSettings.RootDir = folder.Path + "/";
         Write("Grass.dds", 0xFF336699u);
         Write("Grass_n.dds", 0xFF8080FFu);
@@ -99,8 +98,6 @@ protected:
         app.reset();
         if (window)
             RecordingEngine::Stop(window);
-        if (!savedRoot.empty())
-            g_GameSettings.RootDir = savedRoot;
     }
     void Write(const char* name, std::uint32_t argb) {
         TempFolder::Write(folder.Path + Folder + name, Solid(argb));
@@ -116,7 +113,6 @@ protected:
 
     TempFolder folder;
     HWND window = nullptr;
-    std::string savedRoot;
     std::unique_ptr<BLGameApplication> app;
     std::unique_ptr<BLTerrain> terrain;
     std::unique_ptr<BLEditor> editor;

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Editor/BL_Editor.h"
 #include "Editor/BL_EditorThumbnails.h"
 #include "Support/TempFolder.h"
@@ -21,15 +21,10 @@ namespace {
 
 class ThumbnailCache : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Saved = g_GameSettings;
-        g_GameSettings.RootDir = Folder.Path + "/";
-    }
-    void TearDown() override { g_GameSettings = Saved; }
+    void SetUp() override { g_GameSettings.RootDir = Folder.Path + "/"; }
     std::string CacheFile() const { return Folder.Path + "/Media/ZKO/Thumbs/Thumbs.xml"; }
 
     TempFolder Folder;
-    BLGameSettings Saved;
 };
 
 TEST_F(ThumbnailCache, WrittenOnlyAfterARenderAndReadBackBitForBit) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Editor/BL_Editor.h"
 #include "Editor/BL_EditorThumbnails.h"
 #include "Platform/D3DX/Mesh/XFileWriter.h"
@@ -122,7 +122,6 @@ protected:
         Window = RecordingEngine::StartOpenGL(256, 256);
         ASSERT_NE(Window, nullptr);
         Folder = std::make_unique<TempFolder>();
-        Saved = g_GameSettings;
         g_GameSettings.RootDir = Folder->Path + "/";
         TempFolder::Write("Media/Textures/fx/thumb.fx", kThumbEffect);
         const std::vector<std::uint32_t> grey(4, 0x808080);
@@ -132,7 +131,6 @@ protected:
         TempFolder::Write("Media/ZKO/Rocks/box.x", BoxModel());
     }
     void TearDown() override {
-        g_GameSettings = Saved;
         if (Window)
             RecordingEngine::Stop(Window);
         Folder.reset();
@@ -141,7 +139,6 @@ protected:
 
     HWND Window = nullptr;
     std::unique_ptr<TempFolder> Folder;
-    BLGameSettings Saved;
 };
 
 TEST_F(ThumbnailRender, TheBoxPictureMatchesItsGolden) {

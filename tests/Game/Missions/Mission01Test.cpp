@@ -10,7 +10,7 @@
 #include <set>
 
 #include "App/Data/TXMLDoc.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Game/Missions/MissionWorld.h"
 #include "Logic/Core/BL_DeadGroup.h"
 #include "Logic/Core/BL_EventTime.h"
@@ -159,7 +159,6 @@ protected:
     Mission01Test() {
         Process.m_iHumansPlayerNumber = 0;
         Process.m_iDemonsPlayerNumber = 1;
-        SavedLevelDir = g_GameSettings.LevelDir;
         g_GameSettings.LevelDir = Dir;
         Groups(AllGroups);
         for (const std::string& name : AllBunkers)
@@ -168,7 +167,6 @@ protected:
     ~Mission01Test() override {
         AI->m_EventTimes.clear();
         AI->m_DeadGroups.clear();
-        g_GameSettings.LevelDir = SavedLevelDir;
         MissionDoubles::Buildings().clear();
     }
     void AddBunker(const std::string& name) {
@@ -208,7 +206,6 @@ protected:
     }
 
     std::map<std::string, std::unique_ptr<BLBunkerUnit>> Bunkers;
-    std::string SavedLevelDir;
 };
 
 TEST_F(Mission01Test, InitSetsUpTheOpeningAndLocksTheClasses) {

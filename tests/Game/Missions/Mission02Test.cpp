@@ -8,7 +8,7 @@
 #include <set>
 
 #include "App/Data/TXMLDoc.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Game/Missions/CampaignCalls.h"
 #include "Logic/Core/BL_DeadGroup.h"
 #include "Logic/Core/BL_Event.h"
@@ -60,7 +60,6 @@ protected:
         Process.m_iHumansPlayerNumber = 0;
         Process.m_iDemonsPlayerNumber = 1;
         Process.GetPlayer(1)->SetMinerals(0);
-        SavedLevelDir = g_GameSettings.LevelDir;
         g_GameSettings.LevelDir = Dir;
         Groups(AllGroups);
         for (const std::string& name : AllBuildings)
@@ -69,7 +68,6 @@ protected:
     ~Mission02Test() override {
         AI->m_Events.clear();
         AI->m_DeadGroups.clear();
-        g_GameSettings.LevelDir = SavedLevelDir;
         MissionDoubles::Buildings().clear();
         for (auto& [name, group] : MissionDoubles::Groups())
             group->m_Units.clear();
@@ -99,7 +97,6 @@ protected:
 
     std::map<std::string, std::unique_ptr<BLBunkerUnit>> Buildings;
     std::vector<std::unique_ptr<BLUnit>> Units;
-    std::string SavedLevelDir;
 };
 
 TEST_F(Mission02Test, InitLandsTheCarriersAndLocksTheClasses) {

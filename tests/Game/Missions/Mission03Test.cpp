@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "App/Data/TXMLDoc.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Game/Missions/CampaignCalls.h"
 #include "Logic/Core/BL_EventTime.h"
 #include "Logic/Core/BL_Group.h"
@@ -63,7 +63,6 @@ protected:
     Mission03Test() {
         Process.m_iHumansPlayerNumber = 0;
         Process.m_iDemonsPlayerNumber = 1;
-        SavedLevelDir = g_GameSettings.LevelDir;
         g_GameSettings.LevelDir = Dir;
         Groups(AllGroups);
         for (int i = 1; i <= 5; ++i)
@@ -74,7 +73,6 @@ protected:
     ~Mission03Test() override {
         AI->m_EventTimes.clear();
         AI->m_MissionTimers.clear();
-        g_GameSettings.LevelDir = SavedLevelDir;
         MissionDoubles::Buildings().clear();
         for (auto& [name, group] : MissionDoubles::Groups())
             group->m_Units.clear();
@@ -111,7 +109,6 @@ protected:
 
     std::map<std::string, std::unique_ptr<BLBunkerUnit>> Bunkers;
     std::vector<std::unique_ptr<BLUnit>> Units;
-    std::string SavedLevelDir;
 };
 
 TEST_F(Mission03Test, TheMissionTimersAreBoundInOrderToTheirProcedures) {

@@ -11,7 +11,7 @@
 #include <set>
 
 #include "App/Data/TXMLDoc.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Game/Missions/CampaignCalls.h"
 #include "Logic/Core/BL_Group.h"
 #include "Missions/Campaign/BL_Mission05.h"
@@ -127,7 +127,6 @@ protected:
     Mission05Test() {
         Process.m_iHumansPlayerNumber = 0;
         Process.m_iDemonsPlayerNumber = 1;
-        SavedLevelDir = g_GameSettings.LevelDir;
         g_GameSettings.LevelDir = Dir;
         Groups(AllGroups);
         for (int i = 1; i <= 3; ++i)
@@ -136,7 +135,6 @@ protected:
     }
     ~Mission05Test() override {
         AI->m_MissionTimers.clear();
-        g_GameSettings.LevelDir = SavedLevelDir;
         MissionDoubles::Buildings().clear();
         for (auto& [name, group] : MissionDoubles::Groups())
             group->m_Units.clear();
@@ -200,7 +198,6 @@ protected:
 
     std::map<std::string, std::unique_ptr<BLBunkerUnit>> Bunkers;
     std::vector<std::unique_ptr<BLUnit>> Units;
-    std::string SavedLevelDir;
 };
 
 TEST_F(Mission05Test, TheTwelveMissionTimersAreBoundInOrder) {

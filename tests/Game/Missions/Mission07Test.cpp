@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "App/Data/TXMLDoc.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Game/Missions/CampaignCalls.h"
 #include "Logic/Core/BL_EventTime.h"
 #include "Logic/Core/BL_Group.h"
@@ -82,7 +82,6 @@ protected:
     Mission07Test() {
         Process.m_iHumansPlayerNumber = 0;
         Process.m_iDemonsPlayerNumber = 1;
-        SavedLevelDir = g_GameSettings.LevelDir;
         g_GameSettings.LevelDir = Dir;
         Groups(AllGroups);
         for (int i = 1; i <= 5; ++i)
@@ -93,7 +92,6 @@ protected:
     }
     ~Mission07Test() override {
         AI->m_EventTimes.clear();
-        g_GameSettings.LevelDir = SavedLevelDir;
         MissionDoubles::Buildings().clear();
         for (auto& [name, group] : MissionDoubles::Groups())
             group->m_Units.clear();
@@ -135,7 +133,6 @@ protected:
     std::map<std::string, BLBunkerUnit*> Bunkers;
     std::vector<std::unique_ptr<BLUnit>> Units;
     BLEventTime CountdownTimer;
-    std::string SavedLevelDir;
 };
 
 TEST_F(Mission07Test, InitLoadsTheTransportsAndLocksThePlayersClasses) {

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "App/Data/TXMLDoc.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Game/Missions/CampaignCalls.h"
 #include "Logic/Core/BL_Group.h"
 #include "Missions/Campaign/BL_Mission08.h"
@@ -75,7 +75,6 @@ protected:
     Mission08Test() {
         Process.m_iHumansPlayerNumber = 0;
         Process.m_iDemonsPlayerNumber = 1;
-        SavedLevelDir = g_GameSettings.LevelDir;
         g_GameSettings.LevelDir = Dir;
         Groups(AllGroups);
         Give("Main_Russian", 4); // the hero lives
@@ -84,7 +83,6 @@ protected:
     }
     ~Mission08Test() override {
         AI->m_MissionTimers.clear();
-        g_GameSettings.LevelDir = SavedLevelDir;
         for (auto& [name, group] : MissionDoubles::Groups())
             group->m_Units.clear();
         Platform::WinSRand(1);
@@ -108,7 +106,6 @@ protected:
     }
 
     std::vector<std::unique_ptr<BLUnit>> Units;
-    std::string SavedLevelDir;
 };
 
 TEST_F(Mission08Test, TheFourMissionTimersAreBoundToTheirProcedures) {

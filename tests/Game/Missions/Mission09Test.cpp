@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "App/Data/TXMLDoc.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Game/Missions/CampaignCalls.h"
 #include "Logic/Core/BL_EventTime.h"
 #include "Logic/Core/BL_Group.h"
@@ -51,7 +51,6 @@ protected:
     Mission09Test() {
         Process.m_iHumansPlayerNumber = 0;
         Process.m_iDemonsPlayerNumber = 1;
-        SavedLevelDir = g_GameSettings.LevelDir;
         g_GameSettings.LevelDir = Dir;
         Groups(AllGroups);
         // The reports read their texts from the game's templates.
@@ -61,7 +60,6 @@ protected:
     }
     ~Mission09Test() override {
         AI->m_EventTimes.clear();
-        g_GameSettings.LevelDir = SavedLevelDir;
         for (auto& [name, group] : MissionDoubles::Groups())
             group->m_Units.clear();
     }
@@ -73,7 +71,6 @@ protected:
     }
     void KillHero() { MissionDoubles::Groups().at("Rus_main")->m_Units.clear(); }
     std::vector<std::unique_ptr<BLUnit>> Units;
-    std::string SavedLevelDir;
 };
 
 TEST_F(Mission09Test, InitLoadsTheColumnsAndHoldsTheDefences) {

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "App/Data/TXMLDoc.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Game/Missions/CampaignCalls.h"
 #include "Logic/Core/BL_DeadGroup.h"
 #include "Logic/Core/BL_Group.h"
@@ -67,7 +67,6 @@ protected:
     Mission11Test() {
         Process.m_iHumansPlayerNumber = 0;
         Process.m_iDemonsPlayerNumber = 1;
-        SavedLevelDir = g_GameSettings.LevelDir;
         g_GameSettings.LevelDir = Dir;
         Groups(AllGroups);
         Give("Rus_main", RussianIvan);
@@ -77,7 +76,6 @@ protected:
     }
     ~Mission11Test() override {
         AI->m_DeadGroups.clear();
-        g_GameSettings.LevelDir = SavedLevelDir;
         for (auto& [name, group] : MissionDoubles::Groups())
             group->m_Units.clear();
     }
@@ -95,7 +93,6 @@ protected:
     }
     BLDeadGroup Escort;
     std::vector<std::unique_ptr<BLUnit>> Units;
-    std::string SavedLevelDir;
 };
 
 TEST_F(Mission11Test, InitSetsUpTheOpening) {

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "App/Data/TXMLDoc.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Game/Missions/LateCampaignCalls.h"
 #include "Logic/Core/BL_Group.h"
 #include "Missions/Campaign/BL_Mission12.h"
@@ -44,14 +44,12 @@ protected:
     Mission12Test() {
         Process.m_iHumansPlayerNumber = 0;
         Process.m_iDemonsPlayerNumber = 1;
-        SavedLevelDir = g_GameSettings.LevelDir;
         g_GameSettings.LevelDir = Dir;
         Groups(AllGroups);
         Give("Rus_main", Ivan);
         Give("Rus_main", Shershen);
     }
     ~Mission12Test() override {
-        g_GameSettings.LevelDir = SavedLevelDir;
         for (auto& [name, group] : MissionDoubles::Groups())
             group->m_Units.clear();
     }
@@ -68,7 +66,6 @@ protected:
     }
 
     std::vector<std::unique_ptr<BLUnit>> Owned;
-    std::string SavedLevelDir;
 };
 
 TEST_F(Mission12Test, InitSetsUpTheOpening) {

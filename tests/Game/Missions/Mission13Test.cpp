@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "App/Data/TXMLDoc.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Game/Missions/LateCampaignCalls.h"
 #include "Logic/Core/BL_Group.h"
 #include "Missions/Campaign/BL_Mission13.h"
@@ -43,13 +43,9 @@ protected:
     Mission13Test() {
         Process.m_iHumansPlayerNumber = 0;
         Process.m_iDemonsPlayerNumber = 1;
-        SavedLevelDir = g_GameSettings.LevelDir;
         g_GameSettings.LevelDir = Dir;
         Groups(AllGroups);
     }
-    ~Mission13Test() override { g_GameSettings.LevelDir = SavedLevelDir; }
-
-    std::string SavedLevelDir;
 };
 
 const List Captured = {"GroupChangePlayer(Chi_factories)",

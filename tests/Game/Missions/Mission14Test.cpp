@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "App/Data/TXMLDoc.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Game/Missions/LateCampaignCalls.h"
 #include "Logic/Core/BL_EventTime.h"
 #include "Logic/Core/BL_Group.h"
@@ -64,7 +64,6 @@ protected:
     Mission14Test() {
         Process.m_iHumansPlayerNumber = 0;
         Process.m_iDemonsPlayerNumber = 1;
-        SavedLevelDir = g_GameSettings.LevelDir;
         g_GameSettings.LevelDir = Dir;
         Groups(AllGroups);
         for (const char* name : {"ET_shields", "ET_clones"}) {
@@ -77,7 +76,6 @@ protected:
     }
     ~Mission14Test() override {
         AI->m_EventTimes.clear();
-        g_GameSettings.LevelDir = SavedLevelDir;
         BLPlayer& chinese = *Process.GetPlayer(1);
         chinese.m_UnitClasses[26] = {};
         Process.GetPlayer(0)->m_bUnitsMoveTogether = false;
@@ -85,7 +83,6 @@ protected:
     bool Running(int i) const { return TimedEvents[i]->m_bActive; }
 
     std::vector<std::unique_ptr<BLEventTime>> TimedEvents;
-    std::string SavedLevelDir;
 };
 
 TEST_F(Mission14Test, InitSetsUpTheOpening) {

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Game/Missions/MissionWorld.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Graphics/ZK_Graphics.h"
@@ -28,7 +28,6 @@ const std::uint32_t Orange = ZKGraphics::MakeColor(255, 200, 0);
 
 class OverlayTest : public MissionWorld::Fixture {
 protected:
-    ~OverlayTest() override { g_GameSettings.DebugKeysEnabled = SavedCheats; }
     void CtrlMinus() {
         Input.m_bCtrl = 1;
         Input.HandleKey(12);
@@ -43,7 +42,6 @@ protected:
         return group;
     }
 
-    int SavedCheats = g_GameSettings.DebugKeysEnabled;
     BLInput Input;
 };
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Direct3D/D3D9Control.h"
@@ -72,7 +72,6 @@ protected:
         ZK.EffectFolder = ZK.TextureFolder = nullptr;
         Platform::Video::SetClock(Platform::Video::ClockKind::Real);
         Platform::Sound::SetOutputKind(Platform::Sound::OutputKind::Default);
-        g_GameSettings = Saved;
     }
     static void ExpectGolden(const std::vector<std::uint32_t>& actual, const std::string& name) {
         ASSERT_EQ(actual.size(), static_cast<std::size_t>(Width) * Height);
@@ -80,7 +79,6 @@ protected:
                                    std::string(ORVANE_TEST_DATA) + "/Game/UI/" + name, name);
     }
     HWND Window = nullptr;
-    const BLGameSettings Saved = g_GameSettings;
 };
 
 TEST_F(GameUIGLTest, TwoLevelLoadsGiveTwoFreshInterfaces) {

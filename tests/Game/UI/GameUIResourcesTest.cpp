@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Fonts/ZK_XFont.h"
 #include "Game/App/Data/GameLevel.h"
@@ -39,8 +39,6 @@ protected:
     void TearDown() override {
         if (Window)
             RecordingEngine::Stop(Window);
-        g_GameSettings.r_ScreenWidth = SavedWidth;
-        g_GameSettings.r_ScreenHeight = SavedHeight;
     }
     void UseScreen(int width, int height) {
         App.m_iWidth = width;
@@ -53,8 +51,6 @@ protected:
     }
 
     HWND Window = nullptr;
-    const std::int32_t SavedWidth = g_GameSettings.r_ScreenWidth;
-    const std::int32_t SavedHeight = g_GameSettings.r_ScreenHeight;
 };
 
 TEST_F(GameUIResourcesTest, AWideScreenTakesTheWidePictureAndEveryCursor) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Logic/Match/BL_Player.h"
 #include "Services/GUI/ZK_GUI.h"
@@ -102,7 +102,6 @@ protected:
         if (Window)
             RecordingEngine::Stop(Window);
         ZK.RegisterErrorHandler(nullptr);
-        g_GameSettings = Saved;
     }
     static int& Fatals() {
         static int count = 0;
@@ -125,7 +124,6 @@ protected:
     HWND Window = nullptr;
     std::unique_ptr<BLGameUI> UI;
     Zelkor::ZKGUIWindow* Game = nullptr;
-    const BLGameSettings Saved = g_GameSettings;
 };
 
 TEST_F(StatisticsWindowTest, TheButtonLeadsToTheNextLevelOutroFinalScrollOrMainMenu) {

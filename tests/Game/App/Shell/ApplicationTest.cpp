@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "App/Shell/BL_WinMain.h"
 #include "App/Shell/ZK_Application.h"
 #include "App/Support/BL_Util.h"

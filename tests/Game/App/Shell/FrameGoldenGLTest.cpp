@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_Camera.h"
 #include "Direct3D/D3D9Control.h"
@@ -190,7 +190,6 @@ TEST_F(FrameGoldenGLTest, Level60FramesMatchTheirGoldens) {
     App.m_pSky->Update();
     g_pBLTerrain->UpdateDecals(0);
     App.m_pWater->UpdateVisiblePlanes();
-    const BLGameSettings saved = g_GameSettings;
     // The world alone: the HUD, which draws the minimap too, runs its
     // cinematic bars on the real time.
     g_GameSettings.r_ShowHUD = 0;
@@ -257,7 +256,6 @@ TEST_F(FrameGoldenGLTest, Level60FramesMatchTheirGoldens) {
     ZK.HDR.EnableBlueShift = savedTone.EnableBlueShift;
     ZK.HDR.EnableManualExposure = savedTone.EnableManualExposure;
     ZK.HDR.AutoLuminance = savedTone.AutoLuminance;
-    g_GameSettings = saved;
     // The passes show: each frame differs from the one before on many pixels.
     for (std::size_t k = 1; k < frames.size(); ++k) {
         std::size_t differing = 0;
@@ -279,7 +277,6 @@ TEST_F(FrameGoldenGLTest, MotionBlurAfterACameraJumpKeepsTheWorld) {
     ASSERT_TRUE(App.m_bInitialized);
     g_pBLTerrain->m_RevealedAreas.push_back({16384, 16384, 40000, -1});
     g_pBLTerrain->MarkFogOfWar({});
-    const BLGameSettings saved = g_GameSettings;
     g_GameSettings.r_ShowHUD = 0;
     g_GameSettings.r_DepthRendering = 1;
     g_GameSettings.r_MotionBlurEnable = 1;
@@ -306,7 +303,6 @@ TEST_F(FrameGoldenGLTest, MotionBlurAfterACameraJumpKeepsTheWorld) {
         EXPECT_LT(black, pixels.size() / 20);
     }
     EXPECT_EQ(Platform::D3D9::ProgramFailures(), 0u);
-    g_GameSettings = saved;
     ZK.CurrentCamera = nullptr;
 }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Direct3D/D3D9Control.h"
 #include "Editor/BL_Editor.h"
@@ -104,10 +104,8 @@ protected:
         App.m_Viewport.Open(0, 0, 319, 239);
         App.m_bInitialized = true;
         App.m_bRenderWorld = true;
-        SavedDebugInfo = g_GameSettings.e_ShowDebugInfo;
     }
     ~FrameOverlayTest() override {
-        g_GameSettings.e_ShowDebugInfo = SavedDebugInfo;
         App.m_iEditorMode = 0;
         BLGameApplication::s_pPassTrace = nullptr;
         Platform::D3D9::EnableRecorder(false);
@@ -140,7 +138,6 @@ protected:
 
     HWND Window = nullptr;
     std::vector<std::string> Trace;
-    int SavedDebugInfo = 0;
 };
 
 TEST_F(FrameOverlayTest, LabelsAndDebugTextComeAfterTheCameraHelp) {

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Dialogs/Dialogs.h"
 #include "Game/App/UserFolders.h"

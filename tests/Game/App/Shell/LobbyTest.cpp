@@ -124,7 +124,6 @@ TEST(LobbyTest, TwoRecordsArriveInOrderWithEveryField) {
     EXPECT_EQ(records[0].m_iFourth, 123456);
     EXPECT_EQ(records[0].m_strAddress, "192.168.1.20");
     EXPECT_EQ(records[1].m_strAddress, "host-b.example");
-    g_LobbyServerList.clear();
 }
 
 TEST(LobbyTest, RequestIsTheFourLettersAndCountZeroGivesAnEmptyEntry) {
@@ -132,7 +131,6 @@ TEST(LobbyTest, RequestIsTheFourLettersAndCountZeroGivesAnEmptyEntry) {
     ASSERT_TRUE(BLGameApplication::RequestLobbyServerList());
     ASSERT_EQ(g_LobbyServerList.size(), 1u);
     EXPECT_TRUE(g_LobbyServerList.front().empty());
-    g_LobbyServerList.clear();
     // The fake's thread has ended once the query has its reply and returned.
 }
 
@@ -156,7 +154,6 @@ TEST(LobbyTest, OnlyTheFirstSegmentIsRead) {
     ASSERT_EQ(g_LobbyServerList.size(), 1u);
     ASSERT_EQ(g_LobbyServerList.front().size(), 1u);
     EXPECT_EQ(g_LobbyServerList.front()[0].m_strAddress, "10.0.0.1");
-    g_LobbyServerList.clear();
 }
 
 std::vector<int> g_States;

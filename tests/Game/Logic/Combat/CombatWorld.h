@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Game/Units/UnitWorld.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_ProcessWorker.h"
@@ -48,16 +48,10 @@ protected:
         new BLAllUnits();
         std::copy(&BLAI::DamageTable[0][0],
                   &BLAI::DamageTable[0][0] + sizeof SavedTable / sizeof(int), &SavedTable[0][0]);
-        SavedIcon = g_GameSettings.g_DamageIcon;
-        SavedLineOfSight = g_GameSettings.e_LineOfSightEnable;
-        SavedFindEnemy = g_GameSettings.e_FindEnemyEnable;
     }
     ~Fixture() override {
         std::copy(&SavedTable[0][0], &SavedTable[0][0] + sizeof SavedTable / sizeof(int),
                   &BLAI::DamageTable[0][0]);
-        g_GameSettings.g_DamageIcon = SavedIcon;
-        g_GameSettings.e_LineOfSightEnable = SavedLineOfSight;
-        g_GameSettings.e_FindEnemyEnable = SavedFindEnemy;
         AI.reset();
         Process.m_pWorker = Process.m_OwnWorker.get();
         for (BLUnit* unit : App.m_Units)
@@ -106,7 +100,6 @@ protected:
     std::unique_ptr<BLProcessWorker> Worker;
     std::unique_ptr<BLAI> AI;
     std::int32_t SavedTable[BLAI::ArmourClasses][BLAI::DamageKinds] = {};
-    int SavedIcon = 0, SavedLineOfSight = 1, SavedFindEnemy = 1;
 };
 
 } // namespace CombatWorld

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Util.h"
 #include "Game/Units/UnitWorld.h"
 #include "Logic/Map/BL_WalkableMap.h"

@@ -7,7 +7,7 @@
 #include <set>
 #include <tuple>
 
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Game/Units/UnitWorld.h"
 #include "Logic/Map/BL_WalkableMap.h"

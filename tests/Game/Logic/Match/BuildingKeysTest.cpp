@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Game/Units/Buildings/BuildingWorld.h"
 #include "Units/Factions/BL_ChineseInfantry.h"
 #include "World/Input/BL_Input.h"
@@ -19,7 +19,6 @@ using BuildingWorld::At;
 class BuildingKeysTest : public BuildingWorld::Fixture {
 protected:
     BuildingKeysTest() {
-        SavedSettings = g_GameSettings;
         g_GameSettings.DebugKeysEnabled = 0;
         Prototype(0, 100, 1);
         Local = Process.m_pLocalPlayer;
@@ -27,10 +26,7 @@ protected:
         Local->m_iFood = 10;
         Local->m_iFoodUsage = 0;
     }
-    ~BuildingKeysTest() override {
-        Local->m_SelectedUnits.clear();
-        g_GameSettings = SavedSettings;
-    }
+    ~BuildingKeysTest() override { Local->m_SelectedUnits.clear(); }
     // An own barracks training type 0 under the key "A".
     BLBuildingUnit* Barracks(int type = 19) {
         BLBuildingUnit* barracks = Building(Local->m_iNumber, At(8, 8), type);
@@ -42,7 +38,6 @@ protected:
         Local->m_iSelectionKind = kind;
     }
 
-    BLGameSettings SavedSettings;
     BLPlayer* Local = nullptr;
 };
 

@@ -17,19 +17,11 @@ namespace {
 
 class Level60OrdersTest : public GameLevel::Fixture {
 protected:
-    ~Level60OrdersTest() override {
-        g_GameSettings.g_UnitsDirectionEnable = SavedDirection;
-        g_GameSettings.g_AttackPushedMode = SavedPushed;
-        g_GameSettings.g_UseSquads = SavedSquads;
-    }
     // One frame of the local player's orders: the click's target, then the order.
     static void Frame(BLPlayer& player) {
         player.TakeSelection();
         player.UpdateSendedUnits();
     }
-    int SavedDirection = g_GameSettings.g_UnitsDirectionEnable;
-    int SavedPushed = g_GameSettings.g_AttackPushedMode;
-    int SavedSquads = g_GameSettings.g_UseSquads;
 };
 
 TEST_F(Level60OrdersTest, RightClickMovesTheArmyInEchelonsThenAttackMoves) {

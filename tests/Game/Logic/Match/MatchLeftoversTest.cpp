@@ -13,7 +13,7 @@
 #include "App/Profile/SE_UserProfile.h"
 #include "App/Profile/SE_UserProfileManager.h"
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Game/App/UserFolders.h"
 #include "Logic/Core/BL_UpgradeManager.h"
 #include "Logic/Match/BL_GameProcess.h"
@@ -46,20 +46,12 @@ public:
 class MatchLeftovers : public ::testing::Test {
 protected:
     void SetUp() override {
-        SavedLevel = g_GameSettings.LevelName;
-        SavedLevels = g_GameSettings.g_NumLevelsAccessible;
         process.m_iMissionCombatSide = 1;
         process.Create(-1);
-    }
-    void TearDown() override {
-        g_GameSettings.LevelName = SavedLevel;
-        g_GameSettings.g_NumLevelsAccessible = SavedLevels;
     }
 
     BLGameApplication app;
     SoundSpyProcess process;
-    std::string SavedLevel;
-    int SavedLevels = 0;
 };
 
 TEST_F(MatchLeftovers, PausingHoldsTheSoundsInSinglePlayerOnly) {

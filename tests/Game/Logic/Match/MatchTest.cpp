@@ -10,7 +10,7 @@
 #include <set>
 
 #include "AI/BL_Brain.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Util.h"
 #include "Game/Units/UnitWorld.h"
 #include "Logic/Core/BL_UpgradeManager.h"
@@ -98,14 +98,6 @@ protected:
         Process.Create(-1); // the players with their own network ids
         Fatals().clear();
     }
-    ~MatchTest() override {
-        g_GameSettings.g_NumLevelsAccessible = SavedLevels;
-        g_GameSettings.LevelName = SavedLevel;
-        g_GameSettings.g_UnitsDirectionEnable = SavedDirection;
-    }
-    int SavedLevels = g_GameSettings.g_NumLevelsAccessible;
-    std::string SavedLevel = g_GameSettings.LevelName;
-    int SavedDirection = g_GameSettings.g_UnitsDirectionEnable;
 };
 
 TEST_F(MatchTest, CreateMakesTwoPlayersBySide) {
@@ -418,14 +410,12 @@ TEST_F(MatchTest, AirStrikeNeedsMineralsAndAReadySlot) {
         EXPECT_FALSE(player->m_bOrderPending);
     }
     player->m_SelectedUnits.clear();
-    BLPathFinder::Instance = nullptr;
 }
 
 // A point the air strike aims at must be in sight: fog value 129 is, 128 is not.
 TEST_F(MatchTest, AnAirStrikePointMustBeInSight) {
     RecordingAI ai;
     SetMap(ai);
-    const int savedFog = g_GameSettings.FogOfWarEnabled;
     g_GameSettings.FogOfWarEnabled = 1;
     BLTerrain terrain;
     ASSERT_NE(terrain.m_pTerrain, nullptr);
@@ -440,8 +430,6 @@ TEST_F(MatchTest, AnAirStrikePointMustBeInSight) {
         EXPECT_EQ(player->ValidateOrderPoint(point), value > 128) << value;
     }
     player->m_iCommandMode = 0;
-    g_GameSettings.FogOfWarEnabled = savedFog;
-    BLPathFinder::Instance = nullptr;
 }
 
 TEST_F(MatchTest, RightClickSendsByTargetKind) {
@@ -467,7 +455,6 @@ TEST_F(MatchTest, RightClickSendsByTargetKind) {
         EXPECT_EQ(player->m_iCommandMode, 0);
     }
     player->m_SelectedUnits.clear();
-    BLPathFinder::Instance = nullptr;
 }
 
 TEST_F(MatchTest, ShiftWaypointWithEmptyQueuesSendsNobody) {
@@ -487,7 +474,6 @@ TEST_F(MatchTest, ShiftWaypointWithEmptyQueuesSendsNobody) {
                   .find("BLPlayer::UpdateSendedUnits Mouse overclicking with shift detected !!!"),
               std::string::npos);
     player->m_SelectedUnits.clear();
-    BLPathFinder::Instance = nullptr;
 }
 
 // An open 64 x 64 map of 100-unit cells.
@@ -514,7 +500,6 @@ TEST_F(MatchTest, PortalsNeedFewerThanTenBlockedCellsAround) {
         EXPECT_EQ(player->ValidateOrderPoint(point), blocked < 10) << blocked;
     }
     player->m_iCommandMode = 0;
-    BLPathFinder::Instance = nullptr;
 }
 
 TEST_F(MatchTest, LayMinesSendsTheNearerLayer) {
@@ -538,7 +523,6 @@ TEST_F(MatchTest, LayMinesSendsTheNearerLayer) {
     EXPECT_TRUE(Same(far.m_vMineTarget, {0, 0, 0}));
     EXPECT_EQ(player->m_iCommandMode, 0);
     player->m_SelectedUnits.clear();
-    BLPathFinder::Instance = nullptr;
 }
 
 TEST_F(MatchTest, PatrolQueuesTwoLegsThatCycle) {
@@ -884,7 +868,6 @@ TEST_F(MatchTest, CoverTieFollowsTheObstacleSearch) {
     EXPECT_EQ(record.TargetLoadId, -1);
     // Columns outer, rows inner: the smaller column is met first.
     EXPECT_EQ(cell, (PathCell{6, 8}));
-    BLPathFinder::Instance = nullptr;
 }
 
 TEST_F(MatchTest, TimeReturnShortOfMineralsReports) {
@@ -1032,7 +1015,6 @@ TEST_F(MatchTest, PatrolClickStartsItsFirstLeg) {
     EXPECT_TRUE(Same(unit.m_Tasks[0]->m_vTarget, {100, 0, 100}));
     EXPECT_EQ(player->m_iCommandMode, 0);
     player->m_SelectedUnits.clear();
-    BLPathFinder::Instance = nullptr;
 }
 
 // A transport that counts the times it is told to let its passengers out.
@@ -1089,7 +1071,6 @@ TEST_F(MatchTest, StasisKeyEntersAndLeavesOnlyOntoAFreePlace) {
     EXPECT_TRUE(boxed.IsInStasis());
     EXPECT_TRUE(awake.IsInStasis());
     player->m_SelectedUnits.clear();
-    BLPathFinder::Instance = nullptr;
 }
 
 } // namespace

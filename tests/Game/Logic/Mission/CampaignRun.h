@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_DeadGroup.h"
@@ -35,8 +35,6 @@ protected:
         if (g_pBLGameProcess)
             g_pBLGameProcess->m_pWorker = Threaded;
         App.UnloadLevel();
-        g_GameSettings.g_UseSquads = SavedSquads;
-        g_GameSettings.g_NumLevelsAccessible = SavedAccessible;
     }
 
     // Loads the level as a new game with the given campaign progress; false
@@ -147,8 +145,6 @@ protected:
     BLProcessWorker Worker{false};
     BLProcessWorker* Threaded = nullptr;
     std::unique_ptr<BLTimer> OwnTimer;
-    int SavedSquads = g_GameSettings.g_UseSquads;
-    int SavedAccessible = g_GameSettings.g_NumLevelsAccessible;
 };
 
 } // namespace CampaignRun

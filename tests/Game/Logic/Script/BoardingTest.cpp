@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Game/Logic/Script/ScriptWorld.h"
 #include "Logic/Core/BL_Group.h"
 #include "Logic/Core/BL_SpawnPoint.h"

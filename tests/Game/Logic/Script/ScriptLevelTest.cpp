@@ -58,7 +58,6 @@ protected:
     ~ScriptLevelTest() override {
         App.UnloadLevel();
         BLStaticTerrainDecal::DeleteAll();
-        g_GameSettings.PathWorkerEnabled = SavedWorker;
     }
 
     // level60 with the objects above in its mission file.
@@ -111,7 +110,6 @@ protected:
 
     MissionDouble* Mission = nullptr;
     std::unique_ptr<BLTimer> OwnTimer;
-    int SavedWorker = g_GameSettings.PathWorkerEnabled;
 };
 
 TEST_F(ScriptLevelTest, EachObjectActsOnlyOnceAMissionCommandSwitchesItOn) {

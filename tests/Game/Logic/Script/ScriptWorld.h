@@ -50,11 +50,9 @@ protected:
         Worker = std::make_unique<BLProcessWorker>(false);
         Process.m_pWorker = Worker.get();
         AI = std::make_unique<RecordingAI>();
-        SavedSquads = g_GameSettings.g_UseSquads;
         Zelkor::ZK.Log.Clear();
     }
     ~Fixture() override {
-        g_GameSettings.g_UseSquads = SavedSquads;
         AI.reset();
         Process.m_pWorker = Process.m_OwnWorker.get();
     }
@@ -93,7 +91,6 @@ protected:
     std::unique_ptr<BLProcessWorker> Worker;
     std::unique_ptr<RecordingAI> AI;
     std::string SeenLog;
-    int SavedSquads = 0;
 };
 
 } // namespace ScriptWorld

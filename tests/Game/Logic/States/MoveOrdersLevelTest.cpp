@@ -40,9 +40,6 @@ protected:
             g_pBLGameProcess->m_pWorker = Threaded;
         }
         App.UnloadLevel();
-        g_GameSettings.g_UseSquads = SavedSquads;
-        g_GameSettings.g_UnitsDirectionEnable = SavedDirection;
-        g_GameSettings.g_AttackPushedMode = SavedPushed;
     }
 
     // level60 as a new game, the path requests answered in the frame.
@@ -130,9 +127,6 @@ protected:
     std::unique_ptr<BLTimer> OwnTimer;
     std::unique_ptr<BLSelection> OwnSelection;
     std::unique_ptr<BLInput> OwnInput;
-    int SavedSquads = g_GameSettings.g_UseSquads;
-    int SavedDirection = g_GameSettings.g_UnitsDirectionEnable;
-    int SavedPushed = g_GameSettings.g_AttackPushedMode;
 };
 
 // A rifleman seven cells from a neutral bunker or from its own empty carrier,

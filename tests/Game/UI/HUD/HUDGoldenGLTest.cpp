@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_Camera.h"
@@ -96,7 +96,6 @@ protected:
         ZK.EffectFolder = ZK.TextureFolder = nullptr;
         Platform::Video::SetClock(Platform::Video::ClockKind::Real);
         Platform::Sound::SetOutputKind(Platform::Sound::OutputKind::Default);
-        g_GameSettings = Saved;
     }
     static BLPlayer* Local() {
         return g_pBLGameProcess ? g_pBLGameProcess->m_pLocalPlayer : nullptr;
@@ -206,7 +205,6 @@ protected:
     }
 
     HWND Window = nullptr;
-    const BLGameSettings Saved = g_GameSettings;
     Zelkor::ZKCamera Camera;
     int Tick = 0;
     std::unique_ptr<BLSelection> OwnSelection;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Core/Base/ZK_Resource.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Logic/Match/BL_Player.h"
@@ -121,7 +121,6 @@ protected:
         Player.reset();
         if (Window)
             RecordingEngine::Stop(Window);
-        g_GameSettings = Saved;
     }
     std::unique_ptr<TestHUD> MakeHUD() {
         auto hud = std::make_unique<TestHUD>();
@@ -174,6 +173,5 @@ protected:
     std::unique_ptr<BLGameUI> UI;
     std::unique_ptr<BLPlayer> Player;
     Zelkor::ZKGUIMouse GUIMouse;
-    const BLGameSettings Saved = g_GameSettings;
     using ZKTexture = Zelkor::ZKTexture;
 };

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "App/Profile/SE_UserProfile.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "PregameWorld.h"
 
 namespace {
@@ -202,7 +202,6 @@ TEST_F(PregameLoadSaveTest, AProfileOfOtherVideoSettingsAsksForARestart) {
     EXPECT_EQ(P().m_sDialogText, BLPregameInterface::TemplateText("HUDTxtMsgBoxRestart"));
     Press(P().m_pBtnDialogCancel);
     EXPECT_TRUE(Env.Relaunch);
-    g_GameSettings.r_ScreenWidth = width;
 }
 
 } // namespace

@@ -102,7 +102,7 @@ class PregameOptionsTest : public PregameWorld {
 protected:
     void SetUp() override {
         PregameWorld::SetUp();
-        Saved = g_GameSettings;
+        Start = g_GameSettings;
         // The list lives for the process: each test starts from its own.
         const Mode table[] = {
             {0, 1024, 768, 32, 0}, {1, 1280, 1024, 32, 0}, {2, 1600, 1200, 32, 0}, End};
@@ -113,7 +113,6 @@ protected:
         PregameWorld::TearDown();
         g_vDisplayModes.clear();
         g_nResolutionIndex = 0;
-        g_GameSettings = Saved;
     }
     BLPregameInterface& BuildWith(bool mainMenu = true) {
         if (!UI)
@@ -131,7 +130,7 @@ protected:
         return selector.m_vChoices.at(static_cast<std::size_t>(selector.m_nIndex));
     }
 
-    BLGameSettings Saved;
+    BLGameSettings Start; // the settings as the fixture made them
     FakeOptionsSource Source;
 };
 
@@ -224,7 +223,7 @@ TEST_F(PregameOptionsTest, VideoOkWritesTheChangesAndAsksForARestartOnlyWhenNeed
         {Objects, 0, 8, true},    {Shaders, 0, 128, true},  {-1, 0, 0, false},
     };
     for (const Case& c : cases) {
-        g_GameSettings = Saved;
+        g_GameSettings = Start;
         g_GameSettings.r_WaterQuality = g_GameSettings.r_BloomEnable = 0;
         g_GameSettings.r_MotionBlurEnable = g_GameSettings.r_DepthRendering = 0;
         g_GameSettings.r_ShadowQuality = g_GameSettings.r_AnisotropicFiltering = 0;

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "App/Profile/SE_UserProfileManager.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Game/App/UserFolders.h"
 #include "PregameNetDoubles.h"

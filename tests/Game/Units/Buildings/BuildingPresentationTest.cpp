@@ -16,12 +16,7 @@ namespace {
 
 using BuildingWorld::At;
 
-class BuildingPresentationTest : public BuildingWorld::Fixture {
-protected:
-    BuildingPresentationTest() { SavedSettings = g_GameSettings; }
-    ~BuildingPresentationTest() override { g_GameSettings = SavedSettings; }
-    BLGameSettings SavedSettings;
-};
+class BuildingPresentationTest : public BuildingWorld::Fixture {};
 
 TEST_F(BuildingPresentationTest, PickRandomElementGivesEveryElementAndNullForNone) {
     EXPECT_EQ(PickRandomElement(std::list<int*>{}), nullptr);

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Game/Units/UnitWorld.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_Group.h"
@@ -44,12 +44,10 @@ protected:
         AI->m_pCollisionPool = new SECollisionPool(Side, Cell, Cell, AI->m_pPathFinder.get());
         AI->m_fCellDiagonal = std::sqrt(2.0f) * Cell;
         new BLAllUnits();
-        SavedSquads = g_GameSettings.g_UseSquads;
         g_GameSettings.g_UseSquads = 0;
         App.m_bLevelLoaded = true;
     }
     ~Fixture() override {
-        g_GameSettings.g_UseSquads = SavedSquads;
         for (BLUnit* unit : App.m_Units)
             delete unit;
         App.m_Units.clear();
@@ -105,7 +103,6 @@ protected:
 
     std::unique_ptr<BLProcessWorker> Worker;
     std::unique_ptr<BLAI> AI;
-    std::int32_t SavedSquads = 1;
 };
 
 } // namespace BuildingWorld

@@ -30,15 +30,9 @@ protected:
     // No path worker thread: the squad's path requests stay queued, and no
     // search reads a unit the level's teardown deletes.
     Level60ProductionTest() { g_GameSettings.PathWorkerEnabled = 0; }
-    ~Level60ProductionTest() override {
-        g_GameSettings.g_UseSquads = SavedSquads;
-        g_GameSettings.PathWorkerEnabled = SavedWorker;
-    }
     // The logic of one frame through the game's own step, at 60 frames a
     // second; the frame answers the path requests itself.
     static void Step() { Replay::StepLogic(*g_pGameApp); }
-    int SavedSquads = g_GameSettings.g_UseSquads;
-    int SavedWorker = g_GameSettings.PathWorkerEnabled;
 };
 
 TEST_F(Level60ProductionTest, TheLocalCommandCentreProducesASquadThatWalksToItsRallyPoint) {

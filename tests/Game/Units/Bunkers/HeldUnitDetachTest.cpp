@@ -28,13 +28,11 @@ template <class List> bool Names(const List& list, const BLUnit* unit) {
 class HeldUnitDetachTest : public BuildingWorld::Fixture {
 protected:
     HeldUnitDetachTest() {
-        SavedSquads = g_GameSettings.g_UseSquads;
         g_GameSettings.g_UseSquads = 1;
         if (!g_pBLSelection)
             Selection = std::make_unique<BLSelection>();
     }
     ~HeldUnitDetachTest() override {
-        g_GameSettings.g_UseSquads = SavedSquads;
         if (BLPlayer* local = Process.m_pLocalPlayer) {
             local->m_SelectedUnits.clear();
             for (auto& hotkeys : local->m_HotkeyGroups)
@@ -104,7 +102,6 @@ protected:
     }
 
     std::unique_ptr<BLSelection> Selection;
-    int SavedSquads = 0;
 };
 
 TEST_F(HeldUnitDetachTest, NothingNamesADeletedSoldierWhereverItWasHeld) {

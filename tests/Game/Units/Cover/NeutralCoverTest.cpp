@@ -92,7 +92,6 @@ std::string QuarterTurnModel() {
 class NeutralCoverTest : public BuildingWorld::Fixture {
 protected:
     NeutralCoverTest() {
-        SavedRoot = g_GameSettings.RootDir;
         Root = Folders.Temp.Path + "/root/";
         g_GameSettings.RootDir = Root;
         const auto effect =
@@ -116,10 +115,7 @@ protected:
             prototype->m_fMaxHealth = prototype->m_fHealth = 1000.0f;
         }
     }
-    ~NeutralCoverTest() override {
-        App.BLNetMode = 0;
-        g_GameSettings.RootDir = SavedRoot;
-    }
+    ~NeutralCoverTest() override { App.BLNetMode = 0; }
     SENeutralCover* Cover(const D3DXVECTOR3& at, const std::string& model = "") {
         auto* cover = dynamic_cast<SENeutralCover*>(Building(0, at, 53));
         if (cover && !model.empty())
@@ -140,7 +136,7 @@ protected:
         return Parsed ? Parsed->GetRoot("Units")->FindChild("Unit") : nullptr;
     }
 
-    std::string Root, SavedRoot;
+    std::string Root;
     std::unique_ptr<TXMLDoc> Parsed;
 };
 

@@ -30,10 +30,8 @@ protected:
     AirStrikeLevelTest() { g_GameSettings.PathWorkerEnabled = 0; }
     ~AirStrikeLevelTest() override {
         BLUnit::s_bSkipDrawing = false;
-        g_GameSettings.PathWorkerEnabled = SavedWorker;
         Platform::WinSRand(1);
     }
-    int SavedWorker = g_GameSettings.PathWorkerEnabled;
 };
 
 TEST_F(AirStrikeLevelTest, FiveBombersDropTwoBombsEachAndLeave) {

@@ -291,14 +291,12 @@ TEST_F(AllUnitsTest, FoodOfSquadTypesAndTheLongestRange) {
     LoadText(AllTypesBut(-1));
     g_pBLAllUnits->GetPrototype(0)->m_iFood = 2;
     g_pBLAllUnits->GetPrototype(1)->m_iFood = 5;
-    const int saved = g_GameSettings.g_UseSquads;
     g_GameSettings.g_UseSquads = 1;
     EXPECT_EQ(g_pBLAllUnits->GetFood(0, true), 8);
     EXPECT_EQ(g_pBLAllUnits->GetFood(0, false), 2);
     EXPECT_EQ(g_pBLAllUnits->GetFood(1, true), 5);
     g_GameSettings.g_UseSquads = 0;
     EXPECT_EQ(g_pBLAllUnits->GetFood(0, true), 2);
-    g_GameSettings.g_UseSquads = saved;
 
     g_pBLAllUnits->GetPrototype(6)->m_fAttackRadiusFar = 1200.0f; // kind 2
     g_pBLAllUnits->GetPrototype(7)->m_fAttackRadiusFar = 900.0f;

@@ -337,8 +337,6 @@ TEST_F(UnitGridTest, AttackCandidatesWithTheBucketsMatchTheListWalk) {
         BLUnitGrid::Instance().End();
         return all;
     };
-    const std::int32_t search = g_GameSettings.e_FindEnemyEnable;
-    const std::int32_t sight = g_GameSettings.e_LineOfSightEnable;
     g_GameSettings.e_FindEnemyEnable = 1;
     g_GameSettings.e_LineOfSightEnable = 0;
     // Every damage kind hurts every armour class.
@@ -347,9 +345,7 @@ TEST_F(UnitGridTest, AttackCandidatesWithTheBucketsMatchTheListWalk) {
     std::fill(&BLAI::DamageTable[0][0], &BLAI::DamageTable[0][0] + table.size(), 100);
     const auto walked = candidates(false);
     EXPECT_EQ(candidates(true), walked);
-    g_GameSettings.e_FindEnemyEnable = search;
     std::copy(table.begin(), table.end(), &BLAI::DamageTable[0][0]);
-    g_GameSettings.e_LineOfSightEnable = sight;
     std::size_t found = 0;
     for (const auto& list : walked)
         found += list.size();

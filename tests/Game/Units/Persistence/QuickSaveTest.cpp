@@ -32,7 +32,6 @@ protected:
         ReleaseBodies();
         if (Window)
             RecordingEngine::Stop(Window);
-        g_GameSettings.PathWorkerEnabled = SavedWorker;
     }
 
     // What a unit is doing, by its name.
@@ -62,7 +61,6 @@ protected:
     }
 
     HWND Window = nullptr;
-    int SavedWorker = g_GameSettings.PathWorkerEnabled;
 };
 
 // Six significant digits, as the files hold numbers.

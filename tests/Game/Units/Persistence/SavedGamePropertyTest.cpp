@@ -103,8 +103,6 @@ class SavedGamePropertyTest : public GameLevel::Fixture {
 protected:
     ~SavedGamePropertyTest() override {
         ClearScene();
-        g_GameSettings.g_UseSquads = SavedSquads;
-        g_GameSettings.PathWorkerEnabled = SavedWorker;
         if (SEUserProfileManager* profiles = SEUserProfileManager::Get())
             std::copy(SavedFactors, SavedFactors + 3, profiles->m_fHealthFactor);
     }
@@ -422,8 +420,6 @@ protected:
         ASSERT_TRUE(g_pBLSceneLoader->SceneSave(folder + "Scene.xml", true));
     }
 
-    int SavedSquads = g_GameSettings.g_UseSquads;
-    int SavedWorker = g_GameSettings.PathWorkerEnabled;
     float SavedFactors[3] = {1.0f, 1.0f, 1.0f};
 };
 

@@ -402,7 +402,6 @@ TEST_F(UnitStatusTest, HidingDropsTargetsAndTheSquadFollows) {
     squad.AddUnit(unit, true);
     squad.AddUnit(mate, true);
     unit->SetCurrentEnemy(target);
-    const int squads = g_GameSettings.g_UseSquads;
     g_GameSettings.g_UseSquads = 1;
     unit->SetHidden(true);
     g_GameSettings.g_UseSquads = 0;
@@ -413,7 +412,6 @@ TEST_F(UnitStatusTest, HidingDropsTargetsAndTheSquadFollows) {
     unit->SetHidden(false);
     EXPECT_FALSE(unit->m_bHidden);
     EXPECT_TRUE(mate->m_bHidden); // squads off: the mate stays
-    g_GameSettings.g_UseSquads = squads;
     squad.RemoveUnit(unit);
     squad.RemoveUnit(mate);
 }

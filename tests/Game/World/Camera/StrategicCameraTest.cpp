@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_Camera.h"
 #include "Game/World/Environment/TerrainWorld.h"

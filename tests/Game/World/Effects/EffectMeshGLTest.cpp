@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Models/Formats/ZK_EntityX.h"
@@ -32,7 +32,6 @@ class EffectMeshGLTest : public testing::Test {
 protected:
     void SetUp() override {
         REQUIRE_OPENGL();
-        Saved = g_GameSettings;
         g_GameSettings.RootDir = std::string(ORVANE_BINARY_DIR) + "/";
         Window = RecordingEngine::StartOpenGL(Size, Size);
         ASSERT_NE(Window, nullptr);
@@ -61,7 +60,6 @@ protected:
         ZK.EffectFolder = nullptr;
         std::free(ZK.TextureFolder);
         ZK.TextureFolder = nullptr;
-        g_GameSettings = Saved;
     }
     // The summed green of the frame with the effect drawn.
     long Brightness(BLBaseObject& bolt) {
@@ -77,7 +75,6 @@ protected:
     }
     static constexpr int Size = 64;
     HWND Window = nullptr;
-    BLGameSettings Saved;
     D3DXMATRIX SavedView, SavedProjection;
     BLTimer Timer; // stands still: the frame time is 0
 };

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_Camera.h"
 #include "Direct3D/D3D9Control.h"
@@ -64,7 +64,6 @@ protected:
     void SetUp() override {
         REQUIRE_OPENGL();
         EffectWorld::Fixture::SetUp();
-        Saved = g_GameSettings;
         const std::string root = std::string(ORVANE_BINARY_DIR) + "/";
         g_GameSettings.RootDir = root;
         Window = RecordingEngine::StartOpenGL(Width, Height);
@@ -118,7 +117,6 @@ protected:
         ZK.EffectFolder = ZK.TextureFolder = nullptr;
         ZK.CurrentCamera = nullptr;
         RecordingEngine::Stop(Window);
-        g_GameSettings = Saved;
     }
 
     // The round's script up to `until` seconds, in frames of a 30th of a second.
@@ -221,7 +219,6 @@ protected:
     }
 
     HWND Window = nullptr;
-    BLGameSettings Saved;
     D3DXMATRIX SavedView, SavedProjection, SavedViewProjection;
     Zelkor::ZKCamera Camera;
     float Clock = 0.0f;

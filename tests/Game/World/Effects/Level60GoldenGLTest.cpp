@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_Camera.h"
@@ -130,7 +130,6 @@ TEST_F(Level60GoldenGLTest, SceneryWithItsFireAndSmoke) {
     g_pBLTerrain->UpdateDecals(0);
     App.m_pWater->UpdateVisiblePlanes();
     // The world alone: the HUD draws the minimap, counters and unit marks.
-    const int showHud = g_GameSettings.r_ShowHUD;
     g_GameSettings.r_ShowHUD = 0;
     // Two seconds at 30 frames a second: the fire and the smoke rise.
     for (int frame = 0; frame < 60; ++frame) {
@@ -143,7 +142,6 @@ TEST_F(Level60GoldenGLTest, SceneryWithItsFireAndSmoke) {
     }
     EXPECT_EQ(Platform::D3D9::ProgramFailures(), 0u);
     ExpectGolden(GoldenImage::BackBufferPixels(Width, Height), "Level60Scenery");
-    g_GameSettings.r_ShowHUD = showHud;
     ZK.CurrentCamera = nullptr;
 }
 

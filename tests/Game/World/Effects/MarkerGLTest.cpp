@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Support/GoldenImage.h"
 #include "Support/RecordingEngine.h"

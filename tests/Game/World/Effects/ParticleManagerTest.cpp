@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Models/Particles/ZK_Particle.h"
 #include "Rendering/Materials/ZK_Material.h"
@@ -33,17 +33,13 @@ protected:
         g_fatal.clear();
         ZK.RegisterErrorHandler(
             [](const char* text, const char*) { g_fatal.push_back(text ? text : ""); });
-        Saved = g_GameSettings;
         g_GameSettings.RootDir = Folder.Path + "/";
         std::filesystem::create_directories(Folder.Path + "/Media/Textures/Particles");
         std::filesystem::create_directories(Folder.Path + "/Media/ParticleSystems/Groups");
         Manager.CreateMaterials();
         ASSERT_NE(Manager.m_pParticleSystem, nullptr);
     }
-    void TearDown() override {
-        g_GameSettings = Saved;
-        ZK.RegisterErrorHandler(nullptr);
-    }
+    void TearDown() override { ZK.RegisterErrorHandler(nullptr); }
     // Writes a descriptor with the system element's attributes and children.
     std::string Descriptor(const std::string& file, const std::string& attributes,
                            const std::string& children = "") {
@@ -66,7 +62,6 @@ protected:
     }
 
     TempFolder Folder;
-    BLGameSettings Saved;
     BLParticleSystemManager Manager;
 };
 

@@ -13,7 +13,7 @@
 
 #include "App/Data/TXMLDoc.h"
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_Camera.h"
@@ -48,7 +48,6 @@ class GroundGoldenGLTest : public ::testing::Test {
 protected:
     void SetUp() override {
         REQUIRE_OPENGL();
-        Saved = g_GameSettings;
         window = RecordingEngine::StartOpenGL(Width, Height);
         ASSERT_NE(window, nullptr);
         ZK.RegisterErrorHandler(
@@ -140,7 +139,6 @@ protected:
         ZK.TextureFolder = ZK.EffectFolder = nullptr;
         ZK.RegisterErrorHandler(nullptr);
         RecordingEngine::Stop(window);
-        g_GameSettings = Saved;
     }
     static void BLReleaseEngineResourceForTest(Zelkor::ZKMaterialEffect*& effect) {
         if (effect)
@@ -214,7 +212,6 @@ protected:
         return int((rgb >> 16) & 255) + int((rgb >> 8) & 255) + int(rgb & 255);
     }
 
-    BLGameSettings Saved;
     HWND window = nullptr;
     std::unique_ptr<TXMLDoc> Doc;
     std::unique_ptr<BLGameApplication> App;

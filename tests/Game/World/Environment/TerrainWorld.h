@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "App/Data/TXMLDoc.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Engine/Terrain/TerrainFixture.h"
 #include "Rendering/Textures/ZK_Texture.h"
@@ -45,7 +45,6 @@ protected:
         g_fatal.clear();
         Zelkor::ZK.RegisterErrorHandler(
             [](const char* text, const char*) { g_fatal.push_back(text ? text : ""); });
-        SavedSettings = g_GameSettings;
         g_GameSettings.RootDir = Folder.Path + "/";
         g_GameSettings.LevelDir = Folder.Path + "/";
         g_GameSettings.IsMainMenu = 0;
@@ -58,7 +57,6 @@ protected:
             Platform::D3D9::EnableRecorder(false);
             RecordingEngine::Stop(Window);
         }
-        g_GameSettings = SavedSettings;
         Zelkor::ZK.RegisterErrorHandler(nullptr);
     }
     void StartDevice() {
@@ -97,7 +95,6 @@ protected:
     }
 
     TempFolder Folder;
-    BLGameSettings SavedSettings;
     HWND Window = nullptr;
     BLTerrain* Terrain = nullptr;
 };

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Game/App/UserFolders.h"
@@ -82,13 +82,9 @@ protected:
         Keyboard.Kind = 0;
         Keyboard.State = ZK.malloc(256);
         std::memset(Keyboard.State, 0, 256);
-        Saved = g_GameSettings;
         Selection = new BLSelection;
     }
-    void TearDown() override {
-        delete Selection;
-        g_GameSettings = Saved;
-    }
+    void TearDown() override { delete Selection; }
     std::uint8_t* Keys() { return static_cast<std::uint8_t*>(Keyboard.State); }
     // One frame with these keys down (and nothing else).
     void Frame(std::initializer_list<int> down) {
@@ -104,7 +100,6 @@ protected:
     }
 
     Zelkor::ZKInputDevice Keyboard;
-    BLGameSettings Saved;
     BLSelection* Selection = nullptr;
     SpyInput Input;
 };

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Game/App/UserFolders.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
@@ -46,13 +46,11 @@ public:
 class PlayerKeysTest : public testing::Test {
 protected:
     void SetUp() override {
-        Saved = g_GameSettings;
         g_GameSettings.DebugKeysEnabled = 0;
         Process.m_iMissionCombatSide = 1;
         Process.Create(-1);
         Player = Process.m_pLocalPlayer;
     }
-    void TearDown() override { g_GameSettings = Saved; }
     KeyUnit* Own(int type, int kind, int ownership = 1) {
         Units.push_back(std::make_unique<KeyUnit>(type, kind, ownership));
         KeyUnit* unit = Units.back().get();
@@ -60,7 +58,6 @@ protected:
         return unit;
     }
 
-    BLGameSettings Saved;
     BLGameProcess Process;
     BLPlayer* Player = nullptr;
     std::vector<std::unique_ptr<KeyUnit>> Units;

@@ -10,7 +10,7 @@
 
 #include "App/Data/TXMLDoc.h"
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_Camera.h"
@@ -52,7 +52,6 @@ class EntityGLTest : public testing::Test {
 protected:
     void SetUp() override {
         REQUIRE_OPENGL();
-        Saved = g_GameSettings;
         g_GameSettings.RootDir = Folder.Path + "/";
         TempFolder::Write(Folder.Path + "/Media/Textures/StaticMeshZKO.fx",
                           TempFolder::Read(std::string(ORVANE_TEST_DATA) +
@@ -78,7 +77,6 @@ protected:
         Timer.reset();
         App.reset();
         RecordingEngine::Stop(Window);
-        g_GameSettings = Saved;
     }
     // One frame with the entity drawn as the scene draws it; the back buffer.
     std::vector<D3DCOLOR> Draw(BLEntity* entity) {
@@ -114,7 +112,6 @@ protected:
     }
 
     TempFolder Folder;
-    BLGameSettings Saved;
     HWND Window = nullptr;
     std::unique_ptr<BLGameApplication> App;
     std::unique_ptr<BLTimer> Timer;

@@ -13,7 +13,7 @@
 
 #include "App/Data/TXMLDoc.h"
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "World/Effects/BL_StopTime.h"
 #include "Core/Engine/ZK_Engine.h"
@@ -90,7 +90,6 @@ protected:
         g_fatal.clear();
         ZK.RegisterErrorHandler(
             [](const char* text, const char*) { g_fatal.push_back(text ? text : ""); });
-        Saved = g_GameSettings;
         g_GameSettings.RootDir = Folder.Path + "/";
         std::filesystem::create_directories(Folder.Path + "/Media/Textures");
         // Models load with the textures' folder current, where the effect of
@@ -137,7 +136,6 @@ protected:
         Timer.reset();
         App.reset();
         RecordingEngine::Stop(Window);
-        g_GameSettings = Saved;
         ZK.RegisterErrorHandler(nullptr);
     }
 
@@ -164,7 +162,6 @@ protected:
     }
 
     TempFolder Folder;
-    BLGameSettings Saved;
     HWND Window = nullptr;
     std::unique_ptr<BLGameApplication> App;
     std::unique_ptr<BLTimer> Timer;

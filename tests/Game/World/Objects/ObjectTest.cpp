@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "App/Data/TXMLDoc.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Models/Formats/ZK_ObjectX.h"
 #include "Engine/Models/Formats/XModelFixture.h"
@@ -32,7 +32,6 @@ protected:
         g_fatal.clear();
         ZK.RegisterErrorHandler(
             [](const char* text, const char*) { g_fatal.push_back(text ? text : ""); });
-        Saved = g_GameSettings;
         g_GameSettings.RootDir = Folder.Path + "/";
         std::filesystem::create_directories(Folder.Path + "/Media/Textures");
         // The tree's effect and textures are found below "Media/Textures".
@@ -47,12 +46,8 @@ protected:
         TempFolder::Write(Folder.Path + "/Media/ZKO/obj.house/house01.zko", house);
         TempFolder::Write(Folder.Path + "/Media/ZKO/obj.house/house01.x.bak", house);
     }
-    void TearDown() override {
-        g_GameSettings = Saved;
-        ZK.RegisterErrorHandler(nullptr);
-    }
+    void TearDown() override { ZK.RegisterErrorHandler(nullptr); }
     TempFolder Folder;
-    BLGameSettings Saved;
 };
 
 TEST_F(ObjectTest, ExtensionPicksTheLoader) {

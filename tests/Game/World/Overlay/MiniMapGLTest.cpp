@@ -18,7 +18,7 @@
 
 #include "App/Data/TXMLDoc.h"
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_Camera.h"
@@ -70,7 +70,6 @@ private:
 class MiniMapGLFixture : public testing::Test {
 protected:
     void StartEngine(int width, int height) {
-        Saved = g_GameSettings;
         Window = RecordingEngine::StartOpenGL(width, height);
         ASSERT_NE(Window, nullptr);
         ZK.RegisterErrorHandler(
@@ -90,10 +89,8 @@ protected:
         ZK.CurrentCamera = nullptr;
         ZK.RegisterErrorHandler(nullptr);
         RecordingEngine::Stop(Window);
-        g_GameSettings = Saved;
     }
 
-    BLGameSettings Saved;
     HWND Window = nullptr;
     std::string Root;
     TempFolder Cache;

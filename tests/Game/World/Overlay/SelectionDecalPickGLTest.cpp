@@ -10,7 +10,7 @@
 
 #include "App/Data/TXMLDoc.h"
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_Camera.h"
@@ -50,7 +50,6 @@ class SelectionDecalPickGLTest : public ::testing::Test {
 protected:
     void SetUp() override {
         REQUIRE_OPENGL();
-        Saved = g_GameSettings;
         Window = RecordingEngine::StartOpenGL(Width, Height);
         ASSERT_NE(Window, nullptr);
         ZK.RegisterErrorHandler(
@@ -103,7 +102,6 @@ protected:
         ZK.TextureFolder = ZK.EffectFolder = nullptr;
         ZK.RegisterErrorHandler(nullptr);
         RecordingEngine::Stop(Window);
-        g_GameSettings = Saved;
     }
     // The screen pixel of a world point with the active camera.
     static D3DXVECTOR3 ScreenOf(const D3DXVECTOR3& world) {
@@ -123,7 +121,6 @@ protected:
         Selection->Update();
     }
 
-    BLGameSettings Saved;
     HWND Window = nullptr;
     std::unique_ptr<TXMLDoc> Doc;
     std::unique_ptr<BLGameApplication> App;

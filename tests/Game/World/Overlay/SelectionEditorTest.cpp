@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/State/ZK_Viewport.h"
 #include "Editor/BL_Editor.h"
@@ -49,7 +49,6 @@ BLPlacedParticleSystem PlacedAt(float x, float y) {
 class SelectionEditorTest : public testing::Test {
 protected:
     void SetUp() override {
-        Saved = g_GameSettings;
         g_GameSettings.r_ScreenWidth = 1024;
         g_GameSettings.r_ScreenHeight = 768;
         D3DXMatrixIdentity(&ZK.ViewMatrix);
@@ -70,7 +69,6 @@ protected:
         Editor.reset();
         App.reset();
         ZK.CurrentViewport = nullptr;
-        g_GameSettings = Saved;
     }
     void Frame(D3DXVECTOR3 a, D3DXVECTOR3 b) {
         Selection->m_iMode = 0;
@@ -90,7 +88,6 @@ protected:
         return point;
     }
 
-    BLGameSettings Saved;
     Zelkor::ZKViewport Viewport;
     UserFolders Folders;
     std::unique_ptr<BLGameApplication> App;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Support/GoldenImage.h"
 #include "Support/RecordingEngine.h"
@@ -23,7 +23,6 @@ class SelectionGLTest : public testing::Test {
 protected:
     void SetUp() override {
         REQUIRE_OPENGL();
-        Saved = g_GameSettings;
         g_GameSettings.IsMainMenu = 0;
         Window = RecordingEngine::StartOpenGL(Size, Size);
         ASSERT_NE(Window, nullptr);
@@ -32,7 +31,6 @@ protected:
     void TearDown() override {
         if (Window)
             RecordingEngine::Stop(Window);
-        g_GameSettings = Saved;
     }
     std::uint32_t Pixel(int x, int y) {
         const std::vector<std::uint32_t> pixels = GoldenImage::BackBufferPixels(Size, Size);
@@ -41,7 +39,6 @@ protected:
     }
     static constexpr int Size = 64;
     HWND Window = nullptr;
-    BLGameSettings Saved;
 };
 
 TEST_F(SelectionGLTest, TheFrameIsOutlinedInItsColour) {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/State/ZK_Viewport.h"
 #include "Logic/Match/BL_Player.h"
@@ -105,7 +105,6 @@ class SelectionPickGLTest : public testing::Test {
 protected:
     void SetUp() override {
         REQUIRE_OPENGL();
-        Saved = g_GameSettings;
         g_GameSettings.IsMainMenu = 0;
         g_GameSettings.r_ScreenWidth = Width;
         g_GameSettings.r_ScreenHeight = Height;
@@ -131,7 +130,6 @@ protected:
         Units.clear();
         Selection.reset();
         RecordingEngine::Stop(Window);
-        g_GameSettings = Saved;
     }
     ScriptedUnit* Add(Square shape) {
         Units.push_back(std::make_unique<ScriptedUnit>());
@@ -155,7 +153,6 @@ protected:
     }
 
     static constexpr int Width = 512, Height = 384; // the pick image is half as wide
-    BLGameSettings Saved;
     HWND Window = nullptr;
     BLPlayer Player;
     std::unique_ptr<ScriptedSelection> Selection;

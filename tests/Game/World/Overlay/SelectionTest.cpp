@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/State/ZK_Viewport.h"
 #include "Logic/Match/BL_Player.h"
@@ -60,7 +60,6 @@ public:
 class SelectionTest : public testing::Test {
 protected:
     void SetUp() override {
-        Saved = g_GameSettings;
         g_GameSettings.r_ScreenWidth = 1024;
         g_GameSettings.r_ScreenHeight = 768;
         D3DXMatrixIdentity(&ZK.ViewMatrix);
@@ -71,10 +70,7 @@ protected:
         Selection.Player = &Player;
         Player.m_iCombatSide = 1; // the humans, as the test units
     }
-    void TearDown() override {
-        ZK.CurrentViewport = nullptr;
-        g_GameSettings = Saved;
-    }
+    void TearDown() override { ZK.CurrentViewport = nullptr; }
     ScriptedUnit* Add(float x, float y, int ownership, int side = 1, int kind = 0) {
         Owned.push_back(std::make_unique<ScriptedUnit>(x, y, ownership, side, kind));
         Selection.List.push_back(Owned.back().get());
@@ -92,7 +88,6 @@ protected:
     }
     std::vector<BLUnit*> Selected() const { return Player.m_SelectedUnits; }
 
-    BLGameSettings Saved;
     Zelkor::ZKViewport Viewport;
     BLPlayer Player;
     ScriptedSelection Selection;

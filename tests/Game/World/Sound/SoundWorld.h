@@ -5,7 +5,7 @@
 #include <deque>
 #include <memory>
 
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Core/Scene/ZK_Camera.h"
 #include "Engine/Services/Sound/SoundFixture.h"
 #include "World/Sound/BL_SoundManager.h"

@@ -1,7 +1,7 @@
 // The settings record: its variable table (registration and file order,
 // defaults, ranges, descriptions), loading with range checks, saving, the
 // network-game lock, the root and user folders, and the CRC-32 table.
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 
 #include <algorithm>
 #include <cmath>
