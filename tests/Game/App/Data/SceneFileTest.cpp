@@ -301,6 +301,24 @@ TEST_F(SceneFileTest, ASceneWithoutItsMinimapElementStillGetsTheMapMaterial) {
     EXPECT_EQ(map->m_pMapMaterial->StageTextures[1], map->m_pAlphaMask);
 }
 
+// The units of level60 stand on its ground as the file places them (only
+// flyers get their height at the load): a command centre placed below the
+// hills was not drawn, and its health bar floated over the empty field.
+TEST_F(SceneFileTest, Level60sUnitsStandOnTheGround) {
+    StartDevice();
+    StartServices();
+    App.LoadLevelSynch("level60", false);
+    ASSERT_TRUE(App.m_bLevelLoaded);
+    ASSERT_NE(g_pBLTerrain, nullptr);
+    ASSERT_FALSE(App.m_Units.empty());
+    for (const BLUnit* unit : App.m_Units) {
+        if (unit->m_fFlyingHeightConst != 0.0f)
+            continue;
+        const D3DXVECTOR3 at = unit->GetPosition();
+        EXPECT_NEAR(at.y, g_pBLTerrain->GetHeight(at.x, at.z), 2.0f) << unit->m_sName;
+    }
+}
+
 TEST_F(SceneFileTest, ContentLevelsLoadWithTheirObjects) {
     StartDevice();
     StartServices();
