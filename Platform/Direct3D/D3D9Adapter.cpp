@@ -395,7 +395,8 @@ HRESULT Direct3D::CheckDeviceFormatConversion(UINT adapter, D3DDEVTYPE type, D3D
                                               D3DFORMAT target) {
     if (HRESULT hr = CheckAdapterAndType(adapter, type); FAILED(hr))
         return hr;
-    // StretchRect copies within one format, or adds or drops the alpha of a layout.
+    // StretchRect copies within one format, adds or drops the alpha of a layout,
+    // or converts a float target into an 8-bit one.
     return StretchConvertible(source, target) &&
                    Contains(AdapterNow(adapter).renderTargetFormats, source)
                ? D3D_OK

@@ -35,9 +35,15 @@ bool IsDepthFormat(D3DFORMAT format);
 // StretchRect's copies: one format to itself, or between the two forms of a
 // colour layout with and without alpha (X8R8G8B8 and A8R8G8B8, X1R5G5B5 and
 // A1R5G5B5), as drivers allow; a copy into the alpha form gives opaque pixels.
+// A four-channel float target also copies into X8R8G8B8 or A8R8G8B8.
 bool StretchConvertible(D3DFORMAT source, D3DFORMAT dest);
 // A convertible copy into the alpha form of its layout (its pixels made opaque).
 bool StretchAddsAlpha(D3DFORMAT source, D3DFORMAT dest);
+// A floating-point colour target (the HDR scene) copied into an 8-bit one, as
+// Direct3D converts it: each channel clamped to 0..1.
+bool StretchFromFloat(D3DFORMAT source, D3DFORMAT dest);
+// One pixel of A16B16G16R16F or A32B32G32R32F as a D3DCOLOR, clamped and rounded.
+DWORD FloatPixelColor(D3DFORMAT format, const BYTE* pixel);
 // Bytes of one row of pixels (one row of 4x4 blocks for DXT), and the number of
 // such rows, for a width/height in pixels.
 UINT RowPitch(D3DFORMAT format, UINT width);

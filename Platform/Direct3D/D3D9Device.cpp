@@ -748,6 +748,9 @@ HRESULT Device::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
     // Into the alpha form of the layout: opaque (the top bits of the pixel).
     const bool opaque = StretchAddsAlpha(src->Format(), dst->Format());
     const DWORD alphaBits = dst->Format() == D3DFMT_A8R8G8B8 ? 0xFF000000u : 0x8000u;
+    // A float target into an 8-bit one converts each pixel.
+    const bool fromFloat = StretchFromFloat(src->Format(), dst->Format());
+    const UINT outPixel = FindFormat(dst->Format())->bitsPerPixel / 8;
     LONG fw = from.right - from.left, fh = from.bottom - from.top;
     LONG tw = to.right - to.left, th = to.bottom - to.top;
     for (LONG y = 0; y < th; ++y) {
@@ -755,11 +758,17 @@ HRESULT Device::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
         for (LONG x = 0; x < tw; ++x) {
             LONG sx = from.left + static_cast<LONG>((2 * x + 1) * fw / (2 * tw));
             BYTE* out = dst->Bits() + static_cast<size_t>(to.top + y) * dst->Pitch() +
-                        static_cast<size_t>(to.left + x) * pixel;
-            std::memcpy(out,
-                        src->Bits() + static_cast<size_t>(sy) * src->Pitch() +
-                            static_cast<size_t>(sx) * pixel,
-                        pixel);
+                        static_cast<size_t>(to.left + x) * outPixel;
+            const BYTE* in = src->Bits() + static_cast<size_t>(sy) * src->Pitch() +
+                             static_cast<size_t>(sx) * pixel;
+            if (fromFloat) {
+                DWORD value = FloatPixelColor(src->Format(), in);
+                if (dst->Format() == D3DFMT_X8R8G8B8)
+                    value |= 0xFF000000u;
+                std::memcpy(out, &value, 4);
+                continue;
+            }
+            std::memcpy(out, in, pixel);
             if (opaque) {
                 DWORD value = 0;
                 std::memcpy(&value, out, pixel);

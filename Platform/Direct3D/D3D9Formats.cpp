@@ -82,6 +82,31 @@ WORD ToHalf(float value) {
     return static_cast<WORD>(half);
 }
 
+// Float from an IEEE half, denormals, infinities and NaN included.
+float FromHalf(WORD half) {
+    const DWORD sign = static_cast<DWORD>(half & 0x8000) << 16;
+    const int exponent = (half >> 10) & 0x1f;
+    DWORD mantissa = half & 0x3ff;
+    DWORD bits = 0;
+    if (exponent == 0x1f) {
+        bits = sign | 0x7f800000 | (mantissa << 13);
+    } else if (exponent != 0) {
+        bits = sign | (static_cast<DWORD>(exponent - 15 + 127) << 23) | (mantissa << 13);
+    } else if (mantissa != 0) {
+        int shift = 0;
+        while (!(mantissa & 0x400)) {
+            mantissa <<= 1;
+            ++shift;
+        }
+        bits = sign | (static_cast<DWORD>(127 - 15 + 1 - shift) << 23) | ((mantissa & 0x3ff) << 13);
+    } else {
+        bits = sign;
+    }
+    float value;
+    std::memcpy(&value, &bits, 4);
+    return value;
+}
+
 } // namespace
 
 const FormatInfo* FindFormat(D3DFORMAT format) {
@@ -106,11 +131,39 @@ bool StretchConvertible(D3DFORMAT source, D3DFORMAT dest) {
         return (source == a && dest == b) || (source == b && dest == a);
     };
     return source == dest || pair(D3DFORMAT(D3DFMT_X8R8G8B8), D3DFORMAT(D3DFMT_A8R8G8B8)) ||
-           pair(D3DFORMAT(D3DFMT_X1R5G5B5), D3DFORMAT(D3DFMT_A1R5G5B5));
+           pair(D3DFORMAT(D3DFMT_X1R5G5B5), D3DFORMAT(D3DFMT_A1R5G5B5)) ||
+           StretchFromFloat(source, dest);
 }
 
 bool StretchAddsAlpha(D3DFORMAT source, D3DFORMAT dest) {
-    return source != dest && (dest == D3DFMT_A8R8G8B8 || dest == D3DFMT_A1R5G5B5);
+    return (source == D3DFMT_X8R8G8B8 && dest == D3DFMT_A8R8G8B8) ||
+           (source == D3DFMT_X1R5G5B5 && dest == D3DFMT_A1R5G5B5);
+}
+
+bool StretchFromFloat(D3DFORMAT source, D3DFORMAT dest) {
+    return (source == D3DFMT_A16B16G16R16F || source == D3DFMT_A32B32G32R32F) &&
+           (dest == D3DFMT_A8R8G8B8 || dest == D3DFMT_X8R8G8B8);
+}
+
+DWORD FloatPixelColor(D3DFORMAT format, const BYTE* pixel) {
+    // Red, green, blue, alpha in memory order, each clamped to 0..1 and rounded.
+    float channels[4] = {0.f, 0.f, 0.f, 1.f};
+    for (int i = 0; i < 4; ++i) {
+        if (format == D3DFMT_A16B16G16R16F) {
+            WORD half = 0;
+            std::memcpy(&half, pixel + 2 * i, 2);
+            channels[i] = FromHalf(half);
+        } else if (format == D3DFMT_A32B32G32R32F) {
+            std::memcpy(&channels[i], pixel + 4 * i, 4);
+        }
+    }
+    auto byte = [](float value) {
+        // NaN goes to 0 with the negatives.
+        const float clamped = value > 0.f ? (value < 1.f ? value : 1.f) : 0.f;
+        return static_cast<DWORD>(clamped * 255.f + 0.5f);
+    };
+    return byte(channels[3]) << 24 | byte(channels[0]) << 16 | byte(channels[1]) << 8 |
+           byte(channels[2]);
 }
 
 UINT RowPitch(D3DFORMAT format, UINT width) {

@@ -111,6 +111,16 @@ std::int32_t ZKMath::GetRand() {
     return RandTable[g_RandIndex];
 }
 
+std::int32_t ZKMath::GetRandPosition() const {
+    return g_RandIndex;
+}
+
+void ZKMath::SetRandPosition(std::int32_t position) {
+    // Before entry 0 up to the table's last entry; anything else is ignored.
+    if (position >= -1 && position < 4096)
+        g_RandIndex = position;
+}
+
 float ZKMath::GetRandomMinMax(float minimum, float maximum) {
     const float r = float(GetRand()) / 32767.0f;
     return minimum + (maximum - minimum) * r;

@@ -35,6 +35,11 @@ public:
     std::int32_t GetRand();
     float GetRandomMinMax(float minimum, float maximum);
     D3DXVECTOR3 GetRandomVector();
+    // Where the shared index stands. A drawing made outside the game's frames
+    // (a picture kept in a file) puts it back afterwards, so that the game's
+    // draws do not depend on whether that picture was made in this run.
+    std::int32_t GetRandPosition() const;
+    void SetRandPosition(std::int32_t position);
 
     // a / b in 16.16; divisors of magnitude below 4096 are forced to +-4096, and
     // a quotient beyond 32 bits saturates.

@@ -126,9 +126,11 @@ bool BLSceneLoader::SceneLoad(const std::string& path, bool fromSave) {
     if (TXMLNode* ai = m_pRoot->FindChild("AI"); ai && g_pBLAI)
         g_pBLAI->LoadFromScene(ai, fromSave);
     Progress(15);
-    if (TXMLNode* minimap = m_pRoot->FindChild("Minimap");
-        minimap && g_pBLGameUI && g_pBLGameUI->m_pMiniMap) {
-        g_pBLGameUI->m_pMiniMap->Load(minimap);
+    // A scene without its "Minimap" element (the generated levels, until a
+    // save writes one) still gets the map's image and material, with the
+    // default mask: without them the map was drawn only after a load.
+    if (g_pBLGameUI && g_pBLGameUI->m_pMiniMap) {
+        g_pBLGameUI->m_pMiniMap->Load(m_pRoot->FindChild("Minimap"));
         g_pBLGameUI->m_pMiniMap->CreateResources();
     }
     if (TXMLNode* fog = m_pRoot->FindChild("Fog"); fog && app && app->m_pFog) {

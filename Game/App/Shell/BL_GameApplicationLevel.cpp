@@ -250,6 +250,10 @@ void BLGameApplication::LoadLevelSynch(const std::string& requested, bool fromSa
         UnloadLevel();
     g_GameSettings.IsMainMenu = mainMenu ? 1 : 0;
     m_bInitialized = false;
+    // The fog of war is marked every second frame: a level starts on a
+    // marking frame whatever the frames before it, or a level played again
+    // would see its enemies a frame late and play differently.
+    m_iFogOfWarFrame = 1;
     if (mainMenu)
         StopNetworkGame();
 

@@ -95,10 +95,15 @@ bool BLMiniMap::GenerateImage() {
     if (ZK.CurrentCamera)
         ZK.CurrentCamera->CalculatePlanes(1, &topView, &ortho);
 
+    // The scene's effects draw random numbers from the game's sequence; the
+    // image is made only on a level's first play, so the draws are given back
+    // or that play would fight differently from every later one.
+    const std::int32_t randPosition = ZK.Math.GetRandPosition();
     const bool began = SUCCEEDED(ZK.Device->BeginScene());
     RenderImageScene();
     if (began)
         ZK.Device->EndScene();
+    ZK.Math.SetRandPosition(randPosition);
 
     ZK.Fog.SetState(fog);
     ZK.SetViewTransform(&view);

@@ -311,6 +311,74 @@ TEST_F(ResourceTest, StretchRectAddsOrDropsTheAlphaOfALayout) {
     wide->Release();
 }
 
+// The HDR scene (a float target) copies into the 8-bit texture the post passes
+// read, as Direct3D converts it: each channel clamped to 0..1 and rounded, the
+// alpha kept for A8R8G8B8 and opaque for X8R8G8B8.
+TEST_F(ResourceTest, StretchRectConvertsAFloatTargetIntoAnEightBitOne) {
+    // Red, green, blue, alpha of two pixels: over one, under zero, in between.
+    const float values[2][4] = {{2.0f, 0.5f, -1.0f, 0.25f}, {0.0f, 1.0f, 0.2f, 1.0f}};
+    struct Case {
+        D3DFORMAT from, to;
+        DWORD first, second;
+    } cases[] = {
+        {D3DFMT_A16B16G16R16F, D3DFMT_A8R8G8B8, 0x40FF8000, 0xFF00FF33},
+        {D3DFMT_A16B16G16R16F, D3DFMT_X8R8G8B8, 0xFFFF8000, 0xFF00FF33},
+        {D3DFMT_A32B32G32R32F, D3DFMT_A8R8G8B8, 0x40FF8000, 0xFF00FF33},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
+        IDirect3DSurface9 *source = nullptr, *target = nullptr, *copy = nullptr;
+        ASSERT_EQ(device->CreateRenderTarget(2, 1, c.from, D3DMULTISAMPLE_NONE, 0, TRUE, &source,
+                                             nullptr),
+                  D3D_OK);
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(source->LockRect(&locked, nullptr, 0), D3D_OK);
+        auto* bits = static_cast<BYTE*>(locked.pBits);
+        for (int p = 0; p < 2; ++p)
+            for (int k = 0; k < 4; ++k) {
+                if (c.from == D3DFMT_A32B32G32R32F) {
+                    std::memcpy(bits + p * 16 + k * 4, &values[p][k], 4);
+                } else {
+                    // The halves of the values above (0.2 rounds to 0x3266).
+                    const WORD halves[2][4] = {{0x4000, 0x3800, 0xBC00, 0x3400},
+                                               {0x0000, 0x3C00, 0x3266, 0x3C00}};
+                    std::memcpy(bits + p * 8 + k * 2, &halves[p][k], 2);
+                }
+            }
+        source->UnlockRect();
+        ASSERT_EQ(
+            device->CreateRenderTarget(2, 1, c.to, D3DMULTISAMPLE_NONE, 0, FALSE, &target, nullptr),
+            D3D_OK);
+        EXPECT_EQ(
+            d3d->CheckDeviceFormatConversion(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, c.from, c.to),
+            D3D_OK);
+        ASSERT_EQ(device->StretchRect(source, nullptr, target, nullptr, D3DTEXF_NONE), D3D_OK);
+        ASSERT_EQ(
+            device->CreateOffscreenPlainSurface(2, 1, c.to, D3DPOOL_SYSTEMMEM, &copy, nullptr),
+            D3D_OK);
+        ASSERT_EQ(device->GetRenderTargetData(target, copy), D3D_OK);
+        ASSERT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        const auto* row = static_cast<const DWORD*>(locked.pBits);
+        EXPECT_EQ(row[0], c.first) << std::hex << row[0];
+        EXPECT_EQ(row[1], c.second) << std::hex << row[1];
+        copy->UnlockRect();
+        copy->Release();
+        target->Release();
+        source->Release();
+    }
+    // Other layouts stay refused.
+    IDirect3DSurface9 *hdr = nullptr, *narrow = nullptr;
+    ASSERT_EQ(device->CreateRenderTarget(2, 1, D3DFMT_A16B16G16R16F, D3DMULTISAMPLE_NONE, 0, FALSE,
+                                         &hdr, nullptr),
+              D3D_OK);
+    ASSERT_EQ(device->CreateRenderTarget(2, 1, D3DFMT_R5G6B5, D3DMULTISAMPLE_NONE, 0, FALSE,
+                                         &narrow, nullptr),
+              D3D_OK);
+    EXPECT_EQ(device->StretchRect(hdr, nullptr, narrow, nullptr, D3DTEXF_NONE), D3DERR_INVALIDCALL);
+    narrow->Release();
+    hdr->Release();
+}
+
 TEST_F(ResourceTest, ColorFillPacksTheColourIntoEachFormat) {
     struct Case {
         D3DFORMAT format;

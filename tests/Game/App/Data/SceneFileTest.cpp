@@ -21,6 +21,8 @@
 #include "World/Environment/BL_Terrain.h"
 #include "World/Objects/BL_Entity.h"
 #include "World/Objects/BL_Object.h"
+#include "World/Overlay/BL_MiniMap.h"
+#include "Rendering/Materials/ZK_Material.h"
 
 using Zelkor::ZK;
 
@@ -281,6 +283,42 @@ TEST_F(SceneFileTest, EmptyEmitterNameSavesBesideTheFile) {
     EXPECT_TRUE(
         Fatal("BLSceneLoader::SceneSave the attempt to save empty emitter name has detected"));
     EXPECT_NE(MainLog().find("to avoid broken scene.xml"), std::string::npos);
+}
+
+// The generated levels' scenes have no "Minimap" element: the map still gets
+// its mask and its material at the level load, not only after a saved game
+// (whose scene has one) is loaded.
+TEST_F(SceneFileTest, ASceneWithoutItsMinimapElementStillGetsTheMapMaterial) {
+    StartDevice();
+    StartServices();
+    ASSERT_EQ(ReadFile(Level("level60") + "Scene.xml").find("<Minimap"), std::string::npos);
+    App.LoadLevelSynch("level60", false);
+    ASSERT_TRUE(App.m_bLevelLoaded);
+    const BLMiniMap* map = g_pBLGameUI->m_pMiniMap;
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->m_strAlphaMaskFile, "MapAlphaMask.DDS");
+    EXPECT_NE(map->m_pAlphaMask, nullptr);
+    ASSERT_NE(map->m_pMapMaterial, nullptr);
+    EXPECT_NE(map->m_pMapMaterial->Effect, nullptr);
+    EXPECT_EQ(map->m_pMapMaterial->StageTextures[1], map->m_pAlphaMask);
+}
+
+// The units of level60 stand on its ground as the file places them (only
+// flyers get their height at the load): a command centre placed below the
+// hills was not drawn, and its health bar floated over the empty field.
+TEST_F(SceneFileTest, Level60sUnitsStandOnTheGround) {
+    StartDevice();
+    StartServices();
+    App.LoadLevelSynch("level60", false);
+    ASSERT_TRUE(App.m_bLevelLoaded);
+    ASSERT_NE(g_pBLTerrain, nullptr);
+    ASSERT_FALSE(App.m_Units.empty());
+    for (const BLUnit* unit : App.m_Units) {
+        if (unit->m_fFlyingHeightConst != 0.0f)
+            continue;
+        const D3DXVECTOR3 at = unit->GetPosition();
+        EXPECT_NEAR(at.y, g_pBLTerrain->GetHeight(at.x, at.z), 2.0f) << unit->m_sName;
+    }
 }
 
 TEST_F(SceneFileTest, ContentLevelsLoadWithTheirObjects) {

@@ -422,6 +422,28 @@ TEST_F(DeviceSettingsTest, ALoadFromASaveReadsTheFogOfWarAndSkipsTheIntro) {
     Platform::Sound::SetOutputKind(Platform::Sound::OutputKind::Default);
 }
 
+// The fog of war is marked every second frame. A level loaded after an odd
+// number of frames still marks it on its first frame: a level played twice in
+// one run sees its enemies as early the second time as the first.
+TEST_F(DeviceSettingsTest, ALevelMarksItsFogOfWarOnItsFirstFrameWhateverCameBefore) {
+    ASSERT_NE(Window, nullptr);
+    StartServices();
+    g_GameSettings.FogOfWarEnabled = 1;
+    for (int frames : {1, 2, 3}) {
+        App.LoadLevelSynch("level60", false);
+        ASSERT_TRUE(App.m_bLevelLoaded) << frames;
+        ASSERT_NE(g_pBLTerrain, nullptr);
+        // A marking frame starts the fog's own timer.
+        ASSERT_EQ(g_pBLTerrain->m_fFogTimer, 0.0f);
+        App.m_bLoadingScreenShown = false;
+        App.Render();
+        EXPECT_EQ(g_pBLTerrain->m_fFogTimer, 1.5f) << "after a level of " << frames << " frames";
+        for (int frame = 1; frame < frames; ++frame)
+            App.Render();
+    }
+    App.UnloadLevel();
+}
+
 TEST_F(DeviceSettingsTest, ShadowMapSizesAndTheTextureAdjustment) {
     ASSERT_NE(Window, nullptr);
     const int cases[][2] = {{1, 512}, {2, 1024}, {5, 2048}};

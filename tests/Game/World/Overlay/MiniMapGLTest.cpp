@@ -251,6 +251,31 @@ TEST_F(MiniMapImageGLTest, TheImageIsMadeOnceIntoTheCacheAndReusedAtTheNextStart
     EXPECT_EQ(std::filesystem::last_write_time(Cached), made - std::chrono::hours(1));
 }
 
+// The game's random numbers are one sequence that the frame's effects also
+// draw from. Making the image (a level's first play only) gives its draws back:
+// the frame that makes it draws as many as a frame that loads it.
+TEST_F(MiniMapImageGLTest, MakingTheImageLeavesTheGamesRandomNumbersAsLoadingItDoes) {
+    CacheHome home(Cache.Path);
+    auto drawsOfAFrame = [](BLMiniMap& map) {
+        ZK.Math.SetRandPosition(100);
+        EXPECT_EQ(ZK.Device->BeginScene(), D3D_OK);
+        map.Render();
+        EXPECT_EQ(ZK.Device->EndScene(), D3D_OK);
+        return ZK.Math.GetRandPosition() - 100;
+    };
+    BLMiniMap made;
+    made.Place(256);
+    made.CreateResources();
+    ASSERT_EQ(made.m_bImageMissing, 1);
+    const int making = drawsOfAFrame(made);
+    ASSERT_EQ(made.m_bImageMissing, 0);
+    BLMiniMap loaded;
+    loaded.Place(256);
+    loaded.CreateResources();
+    ASSERT_EQ(loaded.m_bImageMissing, 0);
+    EXPECT_EQ(making, drawsOfAFrame(loaded));
+}
+
 // ---- Probes of a drawn map ---------------------------------------------------------------------
 
 // A square world of 8000 whose "scene" is one flat colour, a camera straight

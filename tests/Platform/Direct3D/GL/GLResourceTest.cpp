@@ -94,6 +94,33 @@ TEST_F(GLPixelTest, StretchRectCopiesTheDrawnFrameIntoATextureWithAlpha) {
     scene->Release();
 }
 
+// The HDR scene (a half-float target) copied into the 8-bit texture the
+// post passes read: the blit converts the drawn colours.
+TEST_F(GLPixelTest, StretchRectConvertsAHalfFloatTargetIntoAnEightBitTexture) {
+    IDirect3DTexture9 *hdr = nullptr, *scene = nullptr;
+    ASSERT_EQ(device->CreateTexture(kSize, kSize, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A16B16G16R16F,
+                                    D3DPOOL_DEFAULT, &hdr, nullptr),
+              D3D_OK);
+    ASSERT_EQ(device->CreateTexture(kSize, kSize, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                                    D3DPOOL_DEFAULT, &scene, nullptr),
+              D3D_OK);
+    IDirect3DSurface9 *hdrSurface = nullptr, *sceneSurface = nullptr;
+    hdr->GetSurfaceLevel(0, &hdrSurface);
+    scene->GetSurfaceLevel(0, &sceneSurface);
+    ASSERT_EQ(device->SetRenderTarget(0, hdrSurface), D3D_OK);
+    Clear(0xFF336699);
+    DrawRect(0, 0, 16, 16, 0xFFFF8000);
+    ASSERT_EQ(device->SetRenderTarget(0, backBuffer), D3D_OK);
+    ASSERT_EQ(device->StretchRect(hdrSurface, nullptr, sceneSurface, nullptr, D3DTEXF_NONE),
+              D3D_OK);
+    EXPECT_EQ(PixelOf(sceneSurface, 4, 4), 0xFF8000u);
+    EXPECT_EQ(PixelOf(sceneSurface, 40, 40), 0x336699u);
+    sceneSurface->Release();
+    hdrSurface->Release();
+    scene->Release();
+    hdr->Release();
+}
+
 TEST_F(GLPixelTest, ResetToANewSizeDrawsAtThatSize) {
     backBuffer->Release();
     backBuffer = nullptr;
