@@ -29,10 +29,13 @@ protected:
     }
     // One update and draw of the main heights.
     std::vector<int> Frame(ZKTerrain* terrain) {
-        return StripDraws([terrain] {
-            terrain->Update();
-            terrain->Transform(0);
-        });
+        const int patchVertices = (terrain->PatchSize + 1) * (terrain->PatchSize + 1);
+        return StripDraws(
+            [terrain] {
+                terrain->Update();
+                terrain->Transform(0);
+            },
+            patchVertices);
     }
 };
 
