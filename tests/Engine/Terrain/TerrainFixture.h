@@ -153,10 +153,12 @@ protected:
                 while (end < strip.size() &&
                        strip[end] / unsigned(patchVertices) == strip[i] / unsigned(patchVertices))
                     ++end;
+                // Before a patch's strip (whose first two corners differ) its
+                // first corner repeated; after it, but for the last, its last.
                 std::size_t first = i, last = end;
                 while (last - first > 1 && strip[first] == strip[first + 1])
                     ++first;
-                while (last - first > 1 && strip[last - 1] == strip[last - 2])
+                if (end < strip.size())
                     --last;
                 counts.push_back(int(last - first) - 2);
                 i = end;
