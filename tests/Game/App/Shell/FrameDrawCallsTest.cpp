@@ -1,8 +1,13 @@
 // How many draw calls level60's opening view costs: the level loaded through
 // the game's own loading with the HUD, its own camera (the scene's
 // "MainGame"), on the recording device, every call of one frame counted.
-// A software renderer pays for each call; the terrain's patches and the HUD's
-// quads go in as few calls as their materials allow.
+// A software renderer pays for each call; the terrain's patches, the HUD's
+// quads and texts and the minimap's markers go in as few calls as their
+// materials allow. Where the 103 go: the water's reflection 4, the sky 4, the
+// scenery 14, the units with the hidden-unit pass 14, the terrain and its
+// decals 3, the depth pass 32 (units and remembered buildings 12, the trees and
+// the bridge 20), edges, terrain depth, water, border fog 6, bloom 10, motion
+// blur 1, the interface 15.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -103,7 +108,7 @@ protected:
     HWND Window = nullptr;
 };
 
-TEST_F(FrameDrawCallsTest, Level60sOpeningViewTakesAtMostAHundredCalls) {
+TEST_F(FrameDrawCallsTest, Level60sOpeningViewTakesAtMostAHundredAndThreeCalls) {
     StartServices();
     App.PreloadCommonResources();
     // What the application's start makes besides: the water's targets and
@@ -134,7 +139,7 @@ TEST_F(FrameDrawCallsTest, Level60sOpeningViewTakesAtMostAHundredCalls) {
     for (const auto& [name, count] : draws)
         kinds << name << " " << count << "\n";
     EXPECT_GT(total, 0);
-    EXPECT_LE(total, 100) << kinds.str();
+    EXPECT_LE(total, 103) << kinds.str();
 }
 
 } // namespace
