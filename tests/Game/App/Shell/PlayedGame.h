@@ -128,6 +128,7 @@ public:
             {"r_screenwidth", std::to_string(Width)},
             {"r_screenheight", std::to_string(Height)},
             {"r_usewindowed", "1"},
+            {"r_autodetectsettings", "0"},
             {"s_soundenable", "0"},
             {"s_musicenable", "0"},
             {"e_logosenable", "0"}};

@@ -197,16 +197,12 @@ TEST_F(ProgramTest, ManyInstancesAllowedSkipTheLock) {
     CloseHandle(lock);
 }
 
-// Settings auto-detection on a first start looks at what draws: a software
-// renderer's start turns the costly passes off, any other keeps the settings.
+// Settings auto-detection on a first start (the root's settings ship it on)
+// looks at what draws: a software renderer's start turns the costly passes off,
+// any other keeps the settings.
 TEST_F(ProgramTest, AutoDetectionLooksAtTheDrawingDevice) {
-    std::string settings = ReadAll(std::string(ORVANE_BINARY_DIR) + "/default.cfg");
-    const std::string key = "r_autodetectsettings = 0";
-    const std::size_t at = settings.find(key);
-    ASSERT_NE(at, std::string::npos);
-    settings.replace(at, key.size(), "r_autodetectsettings = 1");
-    std::filesystem::create_directories(Config + "/veltara");
-    std::ofstream(Config + "/veltara/Dornhelm_Game.cfg", std::ios::binary) << settings;
+    const std::string settings = ReadAll(std::string(ORVANE_BINARY_DIR) + "/default.cfg");
+    ASSERT_NE(settings.find("r_autodetectsettings = 1"), std::string::npos);
     EXPECT_EQ(Wait(Start({"VELTARA_QUIT_AFTER_FRAMES=2"})), 0) << Errors();
     const std::string log = MainLog();
     const std::size_t device = log.find("Drawing device: ");
