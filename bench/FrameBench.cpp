@@ -1,9 +1,13 @@
 // level60's whole frame at 1024 x 768 on the OpenGL back end (llvmpipe here):
-// shadows, the depth pass, water quality and every post pass on, beside the
-// same frame with all of them off, in the same run; each step's milliseconds
-// per frame are reported as counters. The game root is the
-// build's generated tree; the user's folders go to a temporary folder.
+// shadows, the depth pass, water quality and every post pass on; the settings
+// auto-detection chooses for a software renderer (the full-screen passes it
+// leaves: edge detection, border fog, the scene copies); and the same frame
+// with all of them off, in the same run. Each frame waits for the device
+// (glFinish) before its time is taken; each step's milliseconds per frame are
+// reported as counters. The game root is the build's generated tree; the
+// user's folders go to a temporary folder.
 #include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -31,12 +35,21 @@ struct Level : Level60Scene {
         g_pBLTerrain->UpdateDecals(0);
         App.m_pWater->UpdateVisiblePlanes();
     }
-    void Configure(bool full) {
+    // Detected: what auto-detection leaves on a software renderer;
+    // DetectedPassesOff: the same without its full-screen passes (no depth
+    // image: no edges, no border fog), the baseline of its ratio.
+    enum class Passes { Off, DetectedPassesOff, Detected, All };
+    void Configure(Passes passes) {
         BLGameSettings& s = g_GameSettings;
+        const bool full = passes != Passes::Off;
         s.r_ShadowQuality = full ? 2 : 0;
         s.r_DepthRendering = full ? 1 : 0;
         s.r_WaterQuality = full ? 2 : 0;
         s.r_EdgeDetection = s.r_BloomEnable = s.r_DOFEnable = s.r_MotionBlurEnable = full ? 1 : 0;
+        if (passes == Passes::Detected || passes == Passes::DetectedPassesOff)
+            BLGameApplication::ChooseSettingsForRenderer("OpenGL: llvmpipe");
+        if (passes == Passes::DetectedPassesOff)
+            s.r_DepthRendering = 0;
         App.ApplySettings(16 | 32);
     }
 };
@@ -46,13 +59,13 @@ Level& TheLevel() {
     return level;
 }
 
-void RunFrames(benchmark::State& state, bool full) {
+void RunFrames(benchmark::State& state, Level::Passes passes) {
     Level& level = TheLevel();
     if (!level.Window || !level.App.m_bInitialized) {
         state.SkipWithError("no OpenGL device or level60 did not load");
         return;
     }
-    level.Configure(full);
+    level.Configure(passes);
     // Each step's share of the frame: the time from the step before it.
     std::vector<std::string> steps;
     std::vector<double> times;
@@ -66,6 +79,7 @@ void RunFrames(benchmark::State& state, bool full) {
             std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
                 .count();
         level.App.Render();
+        glFinish(); // the frame's drawing, not only its submission
         double previous = start;
         for (std::size_t i = 0; i < steps.size() && i < times.size(); ++i) {
             spent[steps[i]] += times[i] - previous;
@@ -81,13 +95,21 @@ void RunFrames(benchmark::State& state, bool full) {
 }
 
 void BM_FrameAllPassesOn(benchmark::State& state) {
-    RunFrames(state, true);
+    RunFrames(state, Level::Passes::All);
+}
+void BM_FrameDetectedSettings(benchmark::State& state) {
+    RunFrames(state, Level::Passes::Detected);
+}
+void BM_FrameDetectedSettingsPassesOff(benchmark::State& state) {
+    RunFrames(state, Level::Passes::DetectedPassesOff);
 }
 void BM_FrameAllPassesOff(benchmark::State& state) {
-    RunFrames(state, false);
+    RunFrames(state, Level::Passes::Off);
 }
 
 BENCHMARK(BM_FrameAllPassesOff)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FrameDetectedSettingsPassesOff)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FrameDetectedSettings)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FrameAllPassesOn)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace

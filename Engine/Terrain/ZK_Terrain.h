@@ -188,6 +188,37 @@ private:
     void FreePatches();
     void RenderTnLTerrain();
     void DrawPatch(int index);
+
+    // ---- Batched drawing (ZK_TerrainBatches.cpp) ----
+    // A visible patch as the batches see it: its level of detail and the
+    // state it is drawn with (the vertex declaration an effect's patch sets,
+    // or the material a fixed-function patch calls its render method with).
+    struct BatchPatch {
+        int Index = 0;
+        const LOD_Info_t* Level = nullptr;
+        const void* State = nullptr;
+        bool Fixed = false;
+        bool operator==(const BatchPatch&) const = default;
+    };
+    // One call: consecutive patches of one state, their strips joined.
+    struct BatchRun {
+        UINT Start = 0, Count = 0, MinVertex = 0, NumVertices = 0;
+        const void* State = nullptr;
+        bool Fixed = false;
+    };
+    struct BatchList {
+        std::vector<BatchPatch> Key;
+        IDirect3DIndexBuffer9* Indices = nullptr;
+        std::size_t Capacity = 0;
+        std::vector<BatchRun> Runs;
+        std::uint64_t LastUse = 0;
+    };
+    void CreateBatchVertices();
+    void WriteBatchVertices(int index);
+    void KeepLODStrip(const LOD_Info_t& level, std::size_t count);
+    void FreeBatches();
+    void DrawVisiblePatches();
+    BatchList* FindBatchList(const std::vector<BatchPatch>& key);
     // Every patch whose widened ranges hold the world point (x, z).
     void ForPatchesAt(float x, float z, const std::function<void(int)>& visit) const;
 
@@ -195,6 +226,17 @@ private:
     static IDirect3DVertexDeclaration9* SharedDeclaration;
     static int SharedDeclarationUsers;
     bool HoldsDeclaration = false;
+
+    // Every patch's vertices once more in one buffer (patch i from vertex
+    // i * (P + 1)^2), each level's strip on the processor side, and the
+    // joined index lists of the last few visible sets (the reflection, the
+    // scene and the depth pass each see their own).
+    IDirect3DVertexBuffer9* BatchVertices = nullptr;
+    std::map<const IDirect3DIndexBuffer9*, std::vector<std::uint16_t>> LODStrips;
+    std::vector<BatchList> BatchLists;
+    std::vector<BatchPatch> BatchScratch;
+    std::vector<std::uint32_t> BatchIndexScratch;
+    std::uint64_t BatchUses = 0;
 };
 
 class ZKTerrainDecal : public ZKEngineResource {

@@ -2,7 +2,8 @@
 // buffers, a quadtree over them whose vertical bounds come from the patch
 // contents, levels of detail as shared index buffers of serpentine strips,
 // the per-frame Update (rebuild what edits marked, then cull) and drawing of
-// the visible patches with or without the material's effect.
+// the visible patches with or without the material's effect (joined into
+// few calls by ZK_TerrainBatches.cpp).
 #include "Terrain/ZK_Terrain.h"
 
 #include <algorithm>
@@ -106,6 +107,7 @@ void ZKTerrain::InitializeVertexBuffers() {
         record.Stride = stride;
         record.Rebuild = 0;
     }
+    CreateBatchVertices();
 }
 
 void ZKTerrain::ConvertPatchAt(int i, int j, bool main, bool second) {
@@ -179,6 +181,7 @@ void ZKTerrain::ConvertPatch(int index, float zStart, float xStart, int c0, int 
     record.MinY = lowest;
     record.MaxY = highest;
     ZK.UnlockVertexBuffer(record.VertexBuffer);
+    WriteBatchVertices(index);
 }
 
 void ZKTerrain::ConvertDublicateVB(int index, float zStart, float xStart, int c0, int r0, int c1,
@@ -260,6 +263,7 @@ ZKTerrain::LOD_Info_t ZKTerrain::CreateLOD(int k) {
         ZK.UnlockIndexBuffer(level.IndexBuffer);
     }
     level.IndexCount = std::int32_t(count);
+    KeepLODStrip(level, count);
     return level;
 }
 
@@ -426,6 +430,7 @@ void ZKTerrain::FreePatches() {
     for (auto& level : LODs)
         ZK.FreeIndexBuffer(level.second.IndexBuffer);
     LODs.clear();
+    FreeBatches();
     PatchesPerSide = 0;
     if (HoldsDeclaration) {
         HoldsDeclaration = false;
@@ -562,8 +567,7 @@ void ZKTerrain::RenderTnLTerrain() {
         effect = m->Effect;
     ZK.Device->SetVertexDeclaration(SharedDeclaration);
     if (!effect || !effect->D3DEffect) {
-        for (ZK_QUADTREE_NODE* node : VisibleNodes)
-            DrawPatch(node->PatchIndex);
+        DrawVisiblePatches();
         return;
     }
     if (m) {
@@ -590,8 +594,7 @@ void ZKTerrain::RenderTnLTerrain() {
             continue;
         effect->SetParamsPass(int(pass));
         effect->D3DEffect->CommitChanges();
-        for (ZK_QUADTREE_NODE* node : VisibleNodes)
-            DrawPatch(node->PatchIndex);
+        DrawVisiblePatches();
         effect->D3DEffect->EndPass();
     }
     effect->D3DEffect->End();

@@ -240,6 +240,9 @@ void ZKGUIBitmap::Paint(long wx, long wy) {
         RenderElement(corners[0], corners[1], corners[2], corners[3], uv[0], uv[1], uv[2], uv[3],
                       Material);
     }
+    // The movie's next picture and the callback's drawing come after the quad.
+    if (Movie || OnPaint)
+        FlushQuads();
     if (Movie)
         Movie->Update();
     if (OnPaint)

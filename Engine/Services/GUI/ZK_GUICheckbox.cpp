@@ -86,8 +86,10 @@ void ZKGUICheckbox::Paint(long wx, long wy) {
         RenderElement(corners[0], corners[1], corners[2], corners[3], uv[0], uv[1], uv[2], uv[3],
                       Material);
     }
-    if (OnPaint)
+    if (OnPaint) {
+        FlushQuads(); // the callback's drawing comes after the quad
         OnPaint(this, UserPointer);
+    }
 }
 
 } // namespace Zelkor

@@ -67,6 +67,14 @@ public:
                        const float* t0, const float* t1, const float* t2, const float* t3,
                        ZKMaterial* material);
 
+    // While a window paints its elements, consecutive quads drawn with the
+    // same material state wait and go in one call: BeginQuadBatch and
+    // EndQuadBatch bracket the painting (they nest), FlushQuads draws what
+    // waits before anything else may draw or change the device's state.
+    static void BeginQuadBatch();
+    static void EndQuadBatch();
+    static void FlushQuads();
+
     // The viewport size the layout scales to (640 x 480 without a viewport).
     static float ViewportWidth();
     static float ViewportHeight();
@@ -109,6 +117,11 @@ public:
     // quad, released with the last element or on a lost device).
     static std::int32_t VBRefCounter;
     static IDirect3DVertexBuffer9* VertexBuffer;
+    // The buffer of a call of several quads (made like the one above): each
+    // quad a strip of four corners joined to the next by two repeated corners.
+    static IDirect3DVertexBuffer9* BatchBuffer;
+    static constexpr UINT BatchQuads = 128;
+    static constexpr UINT BatchVertices = 6 * BatchQuads;
 };
 
 } // namespace Zelkor

@@ -3,6 +3,7 @@
 #include "Services/GUI/ZK_GUIWindow.h"
 
 #include <algorithm>
+#include <typeinfo>
 #include <cctype>
 #include <string>
 
@@ -146,15 +147,22 @@ void ZKGUIWindow::Paint(float ticks) {
     // A copy: a paint callback may add or remove elements.
     const std::list<ZKGUIElement*> elements = Elements;
     const std::uint32_t removals = Removals;
+    // Consecutive images of one state go in one call; any other control may
+    // draw or change state, so what waits is drawn before it paints.
+    ZKGUIElement::BeginQuadBatch();
     for (ZKGUIElement* element : elements) {
         // Looking every element up would cost the square of their number.
         if (Removals != removals &&
             std::find(Elements.begin(), Elements.end(), element) == Elements.end())
             continue;
         FadeElement(element, ticks);
-        if (element->Visible)
-            element->Paint(x, y);
+        if (!element->Visible)
+            continue;
+        if (typeid(*element) != typeid(ZKGUIBitmap) && typeid(*element) != typeid(ZKGUICheckbox))
+            ZKGUIElement::FlushQuads();
+        element->Paint(x, y);
     }
+    ZKGUIElement::EndQuadBatch();
 }
 
 void ZKGUIWindow::FadeElement(ZKGUIElement* element, float ticks) {

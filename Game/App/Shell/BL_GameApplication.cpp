@@ -157,6 +157,20 @@ bool BLGameApplication::ChooseDisplayMode(int desktopWidth, int desktopHeight) {
     return false;
 }
 
+bool BLGameApplication::ChooseSettingsForRenderer(const std::string& description) {
+    const std::string lower = BL_Util::ToLower(description);
+    if (lower.find("llvmpipe") == std::string::npos && lower.find("softpipe") == std::string::npos)
+        return false;
+    // Every full-screen pass and the shadow map cost the rasteriser the
+    // whole screen again; the depth image (border fog, edges) stays.
+    BLGameSettings& settings = g_GameSettings;
+    settings.r_ShadowQuality = 0;
+    settings.r_BloomEnable = 0;
+    settings.r_MotionBlurEnable = 0;
+    settings.r_DOFEnable = 0;
+    return true;
+}
+
 void BLGameApplication::CheckShaderSupport(int vertexShaderProfile, int pixelShaderProfile) {
     if (vertexShaderProfile >= 1 && pixelShaderProfile >= 4)
         return;
@@ -236,8 +250,12 @@ int BLGameApplication::Init(int netMode, const char*) {
         mode = ZK.SetMode(m_iWidth, m_iHeight);
     if (mode != 1)
         return -1;
-    BL_Util::GetMainLog().Message("Drawing device: %s",
-                                  Platform::D3D9::BackendDescription(ZK.Device).c_str());
+    const std::string device = Platform::D3D9::BackendDescription(ZK.Device);
+    BL_Util::GetMainLog().Message("Drawing device: %s", device.c_str());
+    // Before the shadow map and the effects are made from the settings.
+    if (m_bScreenAutoDetected && ChooseSettingsForRenderer(device))
+        BL_Util::GetMainLog().Message(
+            "Software renderer: shadows, bloom, motion blur and depth of field off");
     ZK.SetD3DPipeline(1);
     m_Viewport.Open(0, 0, ZK.OutputDevice.Width - 1, ZK.OutputDevice.Height - 1);
     m_Viewport.SetActive();

@@ -103,6 +103,12 @@ public:
     // The pieces of Init that decide something, kept apart for tests.
     static int ShadowMapSize(int shadowQuality);
     static void AddEffectDefines(int pixelShaderProfile, int shadersQuality);
+    // Settings auto-detection's look at the drawing device: a software
+    // renderer (Mesa's llvmpipe or softpipe named in the device's description)
+    // gets the options screen's cheap choices, shadows, bloom, motion blur and
+    // depth of field off; any other device keeps the settings as they are.
+    // True when it changed them.
+    static bool ChooseSettingsForRenderer(const std::string& description);
     // Step 5: an exact 32-bit mode of the window size (after auto-detection,
     // else the largest smaller one), else a window of the desktop's size.
     // True when a mode was found.

@@ -50,11 +50,11 @@ BLUnit* PortraitUnit(BLUnit* unit) {
 }
 
 void DrawText(Zelkor::ZKXFont* font, const std::string& text, LONG left, LONG top, LONG right,
-              LONG bottom, DWORD format, D3DCOLOR colour) {
+              LONG bottom, DWORD format, D3DCOLOR colour, ID3DXSprite* sprite = nullptr) {
     if (!font)
         return;
     RECT rect{left, top, right, bottom};
-    font->DrawTextA(nullptr, text.c_str(), -1, &rect, format, colour);
+    font->DrawTextA(sprite, text.c_str(), -1, &rect, format, colour);
 }
 
 } // namespace
@@ -142,15 +142,23 @@ void BLHUDInterface::DrawCounters() {
     if (!player || m_vResourceCounters.size() < 2 || !g_pBLGameUI)
         return;
     Zelkor::ZKXFont* font = g_pBLGameUI->GetFont(14);
+    // Both counters in one call.
+    ID3DXSprite* counters = nullptr;
+    if (ZK.Device && font && SUCCEEDED(D3DXCreateSprite(ZK.Device, &counters)))
+        counters->Begin(0);
     const BLHUDResourceCounter& energy = m_vResourceCounters[0];
     const BLHUDCounterText food = BLHUDEnergyCounter(player->m_iFoodUsage, player->m_iFood);
     DrawText(font, food.Text, energy.m_iLeft, energy.m_iTop, energy.m_iRight, energy.m_iBottom,
-             TextCentred, food.Colour);
+             TextCentred, food.Colour, counters);
     const BLHUDResourceCounter& minerals = m_vResourceCounters[1];
     const BLHUDCounterText money =
         BLHUDMineralCounter(player->GetMinerals(), player->m_iPeriodIncome);
     DrawText(font, money.Text, minerals.m_iLeft, minerals.m_iTop, minerals.m_iRight,
-             minerals.m_iBottom, TextCentred, money.Colour);
+             minerals.m_iBottom, TextCentred, money.Colour, counters);
+    if (counters) {
+        counters->End();
+        counters->Release();
+    }
 }
 
 BLHUDCounterText BLHUDEnergyCounter(int used, int capacity) {
@@ -211,6 +219,11 @@ void BLHUDInterface::UpdateQuickSquads() {
     Zelkor::ZKXFont* font = g_pBLGameUI ? g_pBLGameUI->GetFont(10) : nullptr;
     const ZKGUICheckbox* first = m_apQuickSquadButtons[0];
     const D3DXVECTOR3& mouse = ZK.Input.Mouse.GetMousePosition();
+    // The buttons' numbers go in one call; a squad's panel drawn between them
+    // lies over the numbers before it and under those after it, as one by one.
+    ID3DXSprite* numbers = nullptr;
+    if (ZK.Device && font && SUCCEEDED(D3DXCreateSprite(ZK.Device, &numbers)))
+        numbers->Begin(0);
     for (int i = 0; i < NumQuickSquads; ++i) {
         ZKGUICheckbox* button = m_apQuickSquadButtons[i];
         if (!button)
@@ -220,9 +233,17 @@ void BLHUDInterface::UpdateQuickSquads() {
         button->SetSelectable(filled ? 1 : 0);
         if (first)
             DrawText(font, std::to_string(i), button->x, first->y + 4, button->x + button->Width,
-                     first->y + first->Height, TextCentred, filled ? 0xFFC7C7C7u : 0xFF505050u);
-        if (filled && button->Visible && IsPointInElement(button, mouse.x, mouse.y))
+                     first->y + first->Height, TextCentred, filled ? 0xFFC7C7C7u : 0xFF505050u,
+                     numbers);
+        if (filled && button->Visible && IsPointInElement(button, mouse.x, mouse.y)) {
+            if (numbers)
+                numbers->Flush();
             DrawQuickSquadPanel(i, *group);
+        }
+    }
+    if (numbers) {
+        numbers->End();
+        numbers->Release();
     }
 }
 

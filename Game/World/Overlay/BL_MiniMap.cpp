@@ -383,6 +383,25 @@ void BLMiniMap::DrawQuad(const QuadVertex (&vertices)[4]) {
     ++ZK.NumDrawCalls;
 }
 
+void BLMiniMap::DrawQuads(const std::vector<QuadVertex>& corners) {
+    const std::size_t quads = corners.size() / 4;
+    if (!ZK.Device || quads == 0)
+        return;
+    // Each strip's two triangles with the strip's own corners and winding.
+    std::vector<QuadVertex> list;
+    list.reserve(quads * 6);
+    for (std::size_t q = 0; q < quads; ++q) {
+        const QuadVertex* c = &corners[q * 4];
+        list.insert(list.end(), {c[0], c[1], c[2], c[1], c[3], c[2]});
+    }
+    ZK.Device->SetVertexShader(nullptr);
+    ZK.Device->SetPixelShader(nullptr);
+    ZK.Device->SetFVF(QuadFVF);
+    ZK.Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(quads * 2), list.data(),
+                               sizeof(QuadVertex));
+    ++ZK.NumDrawCalls;
+}
+
 void BLMiniMap::DrawScreenQuad(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
     if (!ZK.Device)
         return;
@@ -483,19 +502,28 @@ void BLMiniMap::Render() {
 
     DrawMap();
 
-    // Unit markers of this frame.
+    // Unit markers of this frame: the markers of one picture in a row go in
+    // one call, in their order.
     UseMarkerMaterial(m_pUnitMaterial, nullptr);
-    for (int i = 0; i < m_iSpriteCount; ++i) {
-        const Sprite& s = m_Sprites[std::size_t(i)];
-        if (!s.texture)
+    std::vector<QuadVertex> run;
+    Zelkor::ZKTexture* runTexture = nullptr;
+    for (int i = 0; i <= m_iSpriteCount; ++i) {
+        const Sprite* s = i < m_iSpriteCount ? &m_Sprites[std::size_t(i)] : nullptr;
+        if (s && !s->texture)
             continue;
-        ZK.SelectTexture(0, s.texture);
-        const float x0 = float(s.x0), y0 = float(s.y0), x1 = float(s.x1), y1 = float(s.y1);
-        const QuadVertex quad[4] = {{x0, y1, 0.1f, 1.0f, s.color, 0, 1, 0, 1},
-                                    {x0, y0, 0.1f, 1.0f, s.color, 0, 0, 0, 0},
-                                    {x1, y1, 0.1f, 1.0f, s.color, 1, 1, 1, 1},
-                                    {x1, y0, 0.1f, 1.0f, s.color, 1, 0, 1, 0}};
-        DrawQuad(quad);
+        if (!run.empty() && (!s || s->texture != runTexture)) {
+            ZK.SelectTexture(0, runTexture);
+            DrawQuads(run);
+            run.clear();
+        }
+        if (!s)
+            break;
+        runTexture = s->texture;
+        const float x0 = float(s->x0), y0 = float(s->y0), x1 = float(s->x1), y1 = float(s->y1);
+        run.insert(run.end(), {{x0, y1, 0.1f, 1.0f, s->color, 0, 1, 0, 1},
+                               {x0, y0, 0.1f, 1.0f, s->color, 0, 0, 0, 0},
+                               {x1, y1, 0.1f, 1.0f, s->color, 1, 1, 1, 1},
+                               {x1, y0, 0.1f, 1.0f, s->color, 1, 0, 1, 0}});
     }
     m_iSpriteCount = 0;
 

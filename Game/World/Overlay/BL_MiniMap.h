@@ -82,6 +82,8 @@ public:
     // Draws one quad from the shared buffer: corners in order (x0, y1), (x0, y0),
     // (x1, y1), (x1, y0) as a strip.
     void DrawQuad(const QuadVertex (&vertices)[4]);
+    // Quads given as strips (four corners each), drawn in order in one call.
+    void DrawQuads(const std::vector<QuadVertex>& corners);
     // The level image's file: the data tree's when there is one, else the
     // user's cache ("$XDG_CACHE_HOME/veltara/Minimap/<level>.dds"); empty for
     // a level name that could escape its folder.

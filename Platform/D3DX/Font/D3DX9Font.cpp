@@ -101,6 +101,146 @@ private:
     UINT streamOffset_ = 0, streamStride_ = 0;
 };
 
+// Glyph quads of one page, in drawing order.
+struct TextRun {
+    IDirect3DTexture9* page = nullptr;
+    std::vector<TextVertex> vertices;
+};
+
+// Draws the runs in order with the text's own states, then puts back every
+// device state it set.
+bool DrawRuns(IDirect3DDevice9* device, const std::vector<TextRun>& runs) {
+    if (runs.empty())
+        return true;
+    SavedState saved(device);
+    device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    device->SetRenderState(D3DRS_BLENDOP, D3DBLENDOP_ADD);
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
+    device->SetRenderState(D3DRS_FOGENABLE, FALSE);
+    device->SetRenderState(D3DRS_STENCILENABLE, FALSE);
+    device->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
+    device->SetRenderState(D3DRS_SEPARATEALPHABLENDENABLE, FALSE);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    device->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
+    device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+    device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    device->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+    device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    device->SetVertexShader(nullptr);
+    device->SetPixelShader(nullptr);
+    device->SetFVF(kTextFvf);
+    bool drawn = true;
+    for (const TextRun& run : runs) {
+        if (run.vertices.empty())
+            continue;
+        device->SetTexture(0, run.page);
+        // Drawn in pieces the device's primitive limit always takes.
+        const std::vector<TextVertex>& vertices = run.vertices;
+        constexpr std::size_t kChunk = 6 * 4096;
+        for (std::size_t at = 0; at < vertices.size(); at += kChunk) {
+            const std::size_t n = std::min(kChunk, vertices.size() - at);
+            if (FAILED(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, static_cast<UINT>(n / 3),
+                                               &vertices[at], sizeof(TextVertex))))
+                drawn = false;
+        }
+    }
+    return drawn;
+}
+
+// Text queued between Begin and End; each queued page is held until drawn.
+class Sprite final : public ID3DXSprite {
+public:
+    explicit Sprite(IDirect3DDevice9* device) : device_(device) { device_->AddRef(); }
+    ~Sprite() override {
+        Clear();
+        device_->Release();
+    }
+
+    HRESULT QueryInterface(REFIID, void** object) override {
+        if (object)
+            *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override {
+        const ULONG left = --refs_;
+        if (!left)
+            delete this;
+        return left;
+    }
+    HRESULT GetDevice(IDirect3DDevice9** device) override {
+        if (!device)
+            return D3DERR_INVALIDCALL;
+        device_->AddRef();
+        *device = device_;
+        return D3D_OK;
+    }
+    HRESULT Begin(DWORD) override {
+        if (begun_)
+            return D3DERR_INVALIDCALL;
+        begun_ = true;
+        return D3D_OK;
+    }
+    HRESULT Flush() override {
+        if (!begun_)
+            return D3DERR_INVALIDCALL;
+        const bool drawn = DrawRuns(device_, runs_);
+        Clear();
+        return drawn ? D3D_OK : D3DERR_INVALIDCALL;
+    }
+    HRESULT End() override {
+        if (!begun_)
+            return D3DERR_INVALIDCALL;
+        const HRESULT result = Flush();
+        begun_ = false;
+        return result;
+    }
+    HRESULT OnLostDevice() override { return D3D_OK; }
+    HRESULT OnResetDevice() override { return D3D_OK; }
+
+    bool Begun() const { return begun_; }
+    // Quads of the page after the last queued one go into its run.
+    void Queue(IDirect3DTexture9* page, const std::vector<TextVertex>& vertices) {
+        if (vertices.empty())
+            return;
+        if (runs_.empty() || runs_.back().page != page) {
+            page->AddRef();
+            runs_.push_back({page, {}});
+        }
+        std::vector<TextVertex>& out = runs_.back().vertices;
+        out.insert(out.end(), vertices.begin(), vertices.end());
+    }
+
+private:
+    void Clear() {
+        for (TextRun& run : runs_)
+            run.page->Release();
+        runs_.clear();
+    }
+
+    IDirect3DDevice9* device_;
+    std::vector<TextRun> runs_;
+    bool begun_ = false;
+    std::atomic<ULONG> refs_{1};
+};
+
 class Font final : public ID3DXFont {
 public:
     Font(IDirect3DDevice9* device, const D3DXFONT_DESCA& desc, std::unique_ptr<Face> face)
@@ -202,7 +342,7 @@ public:
         return D3D_OK;
     }
 
-    INT DrawTextA(ID3DXSprite*, LPCSTR text, INT count, RECT* rect, DWORD format,
+    INT DrawTextA(ID3DXSprite* sprite, LPCSTR text, INT count, RECT* rect, DWORD format,
                   D3DCOLOR color) override {
         if (!text)
             return 0;
@@ -216,7 +356,7 @@ public:
             return layout.result;
         }
         const bool clip = rect && !(format & DT_NOCLIP);
-        if (!Draw(layout, clip ? rect : nullptr, color))
+        if (!Draw(layout, clip ? rect : nullptr, color, sprite))
             return 0;
         return layout.result;
     }
@@ -286,7 +426,7 @@ private:
     }
 
     // The quads of every visible glyph, per page, cut to the clip rectangle.
-    bool Draw(const TextLayout& layout, const RECT* clip, D3DCOLOR color) {
+    bool Draw(const TextLayout& layout, const RECT* clip, D3DCOLOR color, ID3DXSprite* sprite) {
         std::vector<std::vector<TextVertex>> batches;
         const int ascent = face_->Metrics().ascent;
         const float texel = 1.0f / static_cast<float>(pageSize_);
@@ -328,56 +468,16 @@ private:
         if (!any)
             return true;
 
-        SavedState saved(device_);
-        device_->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
-        device_->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
-        device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-        device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-        device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-        device_->SetRenderState(D3DRS_BLENDOP, D3DBLENDOP_ADD);
-        device_->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
-        device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-        device_->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
-        device_->SetRenderState(D3DRS_FOGENABLE, FALSE);
-        device_->SetRenderState(D3DRS_STENCILENABLE, FALSE);
-        device_->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
-        device_->SetRenderState(D3DRS_LIGHTING, FALSE);
-        device_->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
-        device_->SetRenderState(D3DRS_SEPARATEALPHABLENDENABLE, FALSE);
-        device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-        device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-        device_->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-        device_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-        device_->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-        device_->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-        device_->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
-        device_->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
-        device_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-        device_->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-        device_->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
-        device_->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
-        device_->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
-        device_->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-        device_->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
-        device_->SetVertexShader(nullptr);
-        device_->SetPixelShader(nullptr);
-        device_->SetFVF(kTextFvf);
-        bool drawn = true;
-        for (std::size_t page = 0; page < batches.size(); ++page) {
-            if (batches[page].empty())
-                continue;
-            device_->SetTexture(0, pages_[page]);
-            // Drawn in pieces the device's primitive limit always takes.
-            const std::vector<TextVertex>& vertices = batches[page];
-            constexpr std::size_t kChunk = 6 * 4096;
-            for (std::size_t at = 0; at < vertices.size(); at += kChunk) {
-                const std::size_t n = std::min(kChunk, vertices.size() - at);
-                if (FAILED(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, static_cast<UINT>(n / 3),
-                                                    &vertices[at], sizeof(TextVertex))))
-                    drawn = false;
-            }
+        std::vector<TextRun> runs;
+        for (std::size_t page = 0; page < batches.size(); ++page)
+            if (!batches[page].empty())
+                runs.push_back({pages_[page], std::move(batches[page])});
+        if (auto* queue = dynamic_cast<Sprite*>(sprite); queue && queue->Begun()) {
+            for (const TextRun& run : runs)
+                queue->Queue(run.page, run.vertices);
+            return true;
         }
-        return drawn;
+        return DrawRuns(device_, runs);
     }
 
     IDirect3DDevice9* device_;
@@ -394,6 +494,13 @@ private:
 } // namespace
 
 } // namespace Platform::D3DXFont
+
+HRESULT D3DXCreateSprite(IDirect3DDevice9* device, ID3DXSprite** sprite) {
+    if (!device || !sprite)
+        return D3DERR_INVALIDCALL;
+    *sprite = new Platform::D3DXFont::Sprite(device);
+    return D3D_OK;
+}
 
 HRESULT D3DXCreateFontA(IDirect3DDevice9* device, INT height, UINT width, UINT weight,
                         UINT mipLevels, BOOL italic, DWORD charSet, DWORD outputPrecision,

@@ -87,9 +87,21 @@ struct D3DXFONT_DESCA {
     CHAR FaceName[LF_FACESIZE];
 };
 
-// Sprite batches are not offered: a sprite passed to DrawTextA is ignored and
-// the text is drawn at once.
-class ID3DXSprite : public IUnknown {};
+// A sprite batches text: between Begin and End, DrawTextA given the sprite
+// queues its glyph quads, and Flush or End draws what is queued in order, the
+// quads of one glyph page in a row in one call. Outside Begin/End text given
+// the sprite is drawn at once. Only text goes through it (no Draw of its own).
+class ID3DXSprite : public IUnknown {
+public:
+    virtual HRESULT GetDevice(IDirect3DDevice9** device) = 0;
+    // Begin twice, or Flush and End without Begin: D3DERR_INVALIDCALL.
+    virtual HRESULT Begin(DWORD flags) = 0;
+    virtual HRESULT Flush() = 0;
+    virtual HRESULT End() = 0;
+    // Nothing of the device is held between frames: both only report success.
+    virtual HRESULT OnLostDevice() = 0;
+    virtual HRESULT OnResetDevice() = 0;
+};
 using LPD3DXSPRITE = ID3DXSprite*;
 
 class ID3DXFont : public IUnknown {
@@ -139,6 +151,8 @@ using LPD3DXFONT = ID3DXFont*;
 HRESULT D3DXCreateFontA(IDirect3DDevice9* device, INT height, UINT width, UINT weight,
                         UINT mipLevels, BOOL italic, DWORD charSet, DWORD outputPrecision,
                         DWORD quality, DWORD pitchAndFamily, LPCSTR faceName, ID3DXFont** font);
+
+HRESULT D3DXCreateSprite(IDirect3DDevice9* device, ID3DXSprite** sprite);
 
 // Not D3DX's: adds a fontconfig file's rules (family aliases, for example the
 // Windows faces' names to installed families) to the choice of every font made

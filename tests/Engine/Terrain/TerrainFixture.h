@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -115,17 +116,56 @@ protected:
         camera.FarClip = farClip;
         camera.SetActive();
     }
-    // Primitive counts of the indexed strips drawn while `draw` ran.
-    static std::vector<int> StripDraws(const std::function<void()>& draw) {
+    // Primitive counts of the indexed strips drawn while `draw` ran, one a
+    // patch: a call of joined 32-bit strips is cut back into its patches by
+    // their vertex ranges (patchVertices each), without the joining corners.
+    static std::vector<int> StripDraws(const std::function<void()>& draw, int patchVertices = 0) {
         Platform::D3D9::EnableRecorder(true);
         Platform::D3D9::ClearRecorder();
         ZK.Device->BeginScene();
         draw();
         ZK.Device->EndScene();
         std::vector<int> counts;
-        for (const auto& call : Platform::D3D9::RecordedCalls())
-            if (call.name == "DrawIndexedPrimitive")
-                counts.push_back(std::stoi(call.arguments.substr(call.arguments.rfind(',') + 1)));
+        IDirect3DIndexBuffer9* indices = nullptr;
+        ZK.Device->GetIndices(&indices);
+        D3DINDEXBUFFER_DESC desc{};
+        if (indices)
+            indices->GetDesc(&desc);
+        for (const auto& call : Platform::D3D9::RecordedCalls()) {
+            if (call.name != "DrawIndexedPrimitive")
+                continue;
+            const int primitives = std::stoi(call.arguments.substr(call.arguments.rfind(',') + 1));
+            if (desc.Format != D3DFMT_INDEX32 || patchVertices <= 0) {
+                counts.push_back(primitives);
+                continue;
+            }
+            unsigned values[6] = {};
+            std::sscanf(call.arguments.c_str(), "%u,%u,%u,%u,%u,%u", &values[0], &values[1],
+                        &values[2], &values[3], &values[4], &values[5]);
+            void* data = nullptr;
+            if (FAILED(indices->Lock(0, 0, &data, D3DLOCK_READONLY)))
+                continue;
+            const auto* all = static_cast<const std::uint32_t*>(data) + values[4];
+            const std::vector<std::uint32_t> strip(all, all + primitives + 2);
+            indices->Unlock();
+            for (std::size_t i = 0; i < strip.size();) {
+                std::size_t end = i;
+                while (end < strip.size() &&
+                       strip[end] / unsigned(patchVertices) == strip[i] / unsigned(patchVertices))
+                    ++end;
+                // Before a patch's strip (whose first two corners differ) its
+                // first corner repeated; after it, but for the last, its last.
+                std::size_t first = i, last = end;
+                while (last - first > 1 && strip[first] == strip[first + 1])
+                    ++first;
+                if (end < strip.size())
+                    --last;
+                counts.push_back(int(last - first) - 2);
+                i = end;
+            }
+        }
+        if (indices)
+            indices->Release();
         Platform::D3D9::EnableRecorder(false);
         return counts;
     }

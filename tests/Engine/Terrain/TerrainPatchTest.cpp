@@ -4,6 +4,8 @@
 #include "Engine/Terrain/TerrainFixture.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cmath>
 #include <set>
 
@@ -29,10 +31,13 @@ protected:
     }
     // One update and draw of the main heights.
     std::vector<int> Frame(ZKTerrain* terrain) {
-        return StripDraws([terrain] {
-            terrain->Update();
-            terrain->Transform(0);
-        });
+        const int patchVertices = (terrain->PatchSize + 1) * (terrain->PatchSize + 1);
+        return StripDraws(
+            [terrain] {
+                terrain->Update();
+                terrain->Transform(0);
+            },
+            patchVertices);
     }
 };
 
@@ -73,6 +78,85 @@ TEST_F(TerrainPatchTest, LevelsOfDetailByDistance) {
     for (int count : at35000)
         EXPECT_EQ(count, 574);
     EXPECT_EQ(terrain->PatchesDrawn, int(at35000.size()));
+}
+
+// The triangles a strip draws, each turned as the strip turns it (every
+// second one reversed) and started at its smallest corner; degenerate ones
+// (the joins, the turns between rows) are left out.
+std::vector<std::array<std::uint32_t, 3>> StripTriangles(const std::vector<std::uint32_t>& strip) {
+    std::vector<std::array<std::uint32_t, 3>> triangles;
+    for (std::size_t i = 0; i + 2 < strip.size(); ++i) {
+        std::array<std::uint32_t, 3> t = {strip[i], strip[i + 1], strip[i + 2]};
+        if (i % 2 == 1)
+            std::swap(t[1], t[2]);
+        if (t[0] == t[1] || t[1] == t[2] || t[0] == t[2])
+            continue;
+        std::rotate(t.begin(), std::min_element(t.begin(), t.end()), t.end());
+        triangles.push_back(t);
+    }
+    return triangles;
+}
+
+template <typename Index>
+std::vector<std::uint32_t> ReadIndices(IDirect3DIndexBuffer9* buffer, UINT first, UINT count) {
+    void* data = nullptr;
+    if (!buffer || FAILED(buffer->Lock(0, 0, &data, D3DLOCK_READONLY)))
+        return {};
+    const Index* values = static_cast<const Index*>(data) + first;
+    std::vector<std::uint32_t> out(values, values + count);
+    buffer->Unlock();
+    return out;
+}
+
+// Nine patches of one material in sight: one call, whose joined strip draws
+// each patch's own triangles, in the patches' order and with their winding.
+TEST_F(TerrainPatchTest, PatchesOfOneStateGoInOneCallWithTheirOwnTriangles) {
+    ZKTerrain* terrain = Load(48, Flat(48), 16);
+    const float g = 16 * 128;
+    Look({3 * g / 2, 20000, 3 * g / 2}, {3 * g / 2, 0, 3 * g / 2});
+    Platform::D3D9::EnableRecorder(true);
+    Platform::D3D9::ClearRecorder();
+    ZK.Device->BeginScene();
+    terrain->Update();
+    terrain->Transform(0);
+    ZK.Device->EndScene();
+    Platform::D3D9::EnableRecorder(false);
+    std::vector<std::string> draws;
+    for (const auto& call : Platform::D3D9::RecordedCalls())
+        if (call.name == "DrawIndexedPrimitive")
+            draws.push_back(call.arguments);
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(terrain->PatchesDrawn, 9);
+    ASSERT_EQ(terrain->VisibleNodes.size(), 9u);
+
+    unsigned type = 0, base = 0, low = 0, count = 0, start = 0, primitives = 0;
+    ASSERT_EQ(std::sscanf(draws[0].c_str(), "%u,%u,%u,%u,%u,%u", &type, &base, &low, &count, &start,
+                          &primitives),
+              6);
+    EXPECT_EQ(type, unsigned(D3DPT_TRIANGLESTRIP));
+    IDirect3DIndexBuffer9* joined = nullptr;
+    ZK.Device->GetIndices(&joined);
+    ASSERT_NE(joined, nullptr);
+    const auto drawn = StripTriangles(ReadIndices<std::uint32_t>(joined, start, primitives + 2));
+    joined->Release();
+
+    const ZKTerrain::LOD_Info_t& level = terrain->LODs.at(0.0f);
+    const std::vector<std::uint32_t> own =
+        ReadIndices<std::uint16_t>(level.IndexBuffer, 0, UINT(level.IndexCount));
+    const std::uint32_t patchVertices = 17 * 17;
+    std::vector<std::array<std::uint32_t, 3>> expected;
+    for (const ZK_QUADTREE_NODE* node : terrain->VisibleNodes) {
+        std::vector<std::uint32_t> strip = own;
+        for (std::uint32_t& index : strip)
+            index += std::uint32_t(node->PatchIndex) * patchVertices;
+        const auto triangles = StripTriangles(strip);
+        expected.insert(expected.end(), triangles.begin(), triangles.end());
+    }
+    EXPECT_EQ(expected.size(), 9u * 2 * 16 * 16);
+    EXPECT_TRUE(drawn == expected);
+    // The call names the vertices its indices reach.
+    EXPECT_EQ(low, 0u);
+    EXPECT_EQ(count, 9 * patchVertices);
 }
 
 TEST_F(TerrainPatchTest, StepsThatDoNotDivideThePatchAreRefused) {

@@ -69,8 +69,10 @@ TEST_F(DefaultConfigTest, SavingWhatItLoadedGivesTheSameFile) {
               ReadText(ContentTree::Root() + "default.cfg"));
 }
 
+// A first start detects the screen and the renderer; the window's size and
+// mode are what a later start without detection opens.
 TEST_F(DefaultConfigTest, ValuesAreTheDefaultsButAWindowedStart) {
-    EXPECT_EQ(g_GameSettings.r_AutoDetectSettings, 0);
+    EXPECT_EQ(g_GameSettings.r_AutoDetectSettings, 1);
     EXPECT_EQ(g_GameSettings.r_UseWindowed, 1);
     EXPECT_EQ(g_GameSettings.r_ScreenWidth, 1024);
     EXPECT_EQ(g_GameSettings.r_ScreenHeight, 768);
@@ -80,7 +82,7 @@ TEST_F(DefaultConfigTest, ValuesAreTheDefaultsButAWindowedStart) {
     const BLGameSettings defaults;
     const auto* base = reinterpret_cast<const char*>(&g_GameSettings);
     for (const Zelkor::ZKEngineVariable* variable : ZK.Vars.Variables) {
-        if (variable->Name == "r_autodetectsettings" || variable->Name == "r_usewindowed")
+        if (variable->Name == "r_usewindowed")
             continue;
         if (variable->Name == "script_time_limit") { // the engine's, not the game's
             EXPECT_EQ(Zelkor::ScriptWatch::TimeLimit(), Zelkor::ScriptWatch::DefaultTimeLimit);

@@ -129,6 +129,59 @@ TEST_F(GUIControlsTest, ABitmapDrawsItsRotatedQuadAndTheMaterialStyle) {
     EXPECT_EQ(ZK.CurrentMaterial, bitmap->Material);
 }
 
+// Images of one state painted one after another go in one call, joined by
+// repeated corners; another image, or a paint callback (which may draw),
+// ends the call first, so everything keeps its order.
+int DrawsSoFar() {
+    int draws = 0;
+    for (const auto& call : Platform::D3D9::RecordedCalls())
+        draws += call.name.rfind("Draw", 0) == 0 ? 1 : 0;
+    return draws;
+}
+
+TEST_F(GUIControlsTest, ImagesOfOneStateGoInOneCallAndCallbacksKeepTheirPlace) {
+    Texture("a.tga", 10);
+    Texture("b.tga", 20);
+    const char* images[] = {"a.tga", "a.tga", "b.tga", "a.tga", "a.tga"};
+    std::vector<ZKGUIBitmap*> bitmaps;
+    for (int i = 0; i < 5; ++i) {
+        const std::string name = "pic" + std::to_string(i);
+        bitmaps.push_back(
+            new ZKGUIBitmap(name.c_str(), images[i], 10 * i, 0, 8, 8, 10, 0, 0, false));
+        Gui->AddElement(bitmaps.back());
+    }
+    int seen = -1;
+    bitmaps[3]->SetOnPaintNative([](void*, void* seen) { *static_cast<int*>(seen) = DrawsSoFar(); },
+                                 &seen);
+    Platform::D3D9::ClearRecorder();
+    Platform::D3D9::EnableRecorder(true);
+    ZK.Device->BeginScene();
+    Gui->Paint(1.0f);
+    ZK.Device->EndScene();
+    Platform::D3D9::EnableRecorder(false);
+    std::vector<std::string> draws;
+    for (const auto& call : Platform::D3D9::RecordedCalls())
+        if (call.name.rfind("Draw", 0) == 0)
+            draws.push_back(call.Text());
+    // The first two together (4 + 2 + 4 corners: 8 triangles, 6 of them
+    // degenerate), the third alone, the fourth before its callback, the last.
+    EXPECT_EQ(draws, (std::vector<std::string>{"DrawPrimitive(5,0,8)", "DrawPrimitive(5,0,2)",
+                                               "DrawPrimitive(5,0,2)", "DrawPrimitive(5,0,2)"}));
+    EXPECT_EQ(seen, 3);
+    // The joined call's corners: the first quad's last corner and the second
+    // quad's first repeated between them.
+    ASSERT_NE(ZKGUIElement::BatchBuffer, nullptr);
+    void* bytes = nullptr;
+    ASSERT_EQ(ZKGUIElement::BatchBuffer->Lock(0, 0, &bytes, D3DLOCK_READONLY), D3D_OK);
+    float v[10][6];
+    std::memcpy(v, bytes, sizeof v);
+    ZKGUIElement::BatchBuffer->Unlock();
+    EXPECT_EQ(std::memcmp(v[3], v[4], sizeof v[3]), 0);
+    EXPECT_EQ(std::memcmp(v[5], v[6], sizeof v[5]), 0);
+    EXPECT_FLOAT_EQ(v[6][0] - v[0][0], 10.0f); // the next image, 10 to the right
+    EXPECT_FLOAT_EQ(v[9][0] - v[3][0], 10.0f);
+}
+
 struct CheckCase {
     const char* what;
     int ticked;

@@ -55,6 +55,55 @@ TEST(GameStartupTest, EffectDefines) {
     ZK.ClearEffectDefines();
 }
 
+TEST(GameStartupTest, ASoftwareRendererGetsTheCheapSettings) {
+    struct Case {
+        const char* Description;
+        bool Software;
+    };
+    // Descriptions as the drawing device gives them: "OpenGL: " and the
+    // driver's renderer and version strings.
+    const Case cases[] = {
+        {"OpenGL: llvmpipe (LLVM 15.0.6, 256 bits), 4.5 (Core Profile) Mesa 22.3.6 (headless)",
+         true},
+        {"OpenGL: softpipe, 3.3 (Core Profile) Mesa 22.3.6 (window)", true},
+        {"OpenGL: LLVMPIPE (LLVM 15.0.6, 128 bits), 4.5 (window)", true},
+        // Real hardware, even where Mesa's compiler is named.
+        {"OpenGL: AMD Radeon RX 580 Series (radeonsi, polaris10, LLVM 15.0.6, DRM 3.49), 4.6 "
+         "(Core Profile) Mesa 22.3.6 (window)",
+         false},
+        {"OpenGL: NVIDIA GeForce GTX 1060/PCIe/SSE2, 4.6.0 NVIDIA 525.147.05 (window)", false},
+        {"OpenGL: Mesa Intel(R) UHD Graphics 620 (KBL GT2), 4.6 (Core Profile) Mesa 22.3.6", false},
+        {"recording back end (draws nothing)", false},
+        {"", false},
+    };
+    const BLGameSettings saved = g_GameSettings;
+    for (const Case& c : cases) {
+        g_GameSettings = BLGameSettings();
+        const BLGameSettings defaults = g_GameSettings;
+        EXPECT_EQ(BLGameApplication::ChooseSettingsForRenderer(c.Description), c.Software)
+            << c.Description;
+        const BLGameSettings& s = g_GameSettings;
+        EXPECT_EQ(s.r_ShadowQuality, c.Software ? 0 : defaults.r_ShadowQuality) << c.Description;
+        EXPECT_EQ(s.r_BloomEnable, c.Software ? 0 : defaults.r_BloomEnable) << c.Description;
+        EXPECT_EQ(s.r_MotionBlurEnable, c.Software ? 0 : defaults.r_MotionBlurEnable)
+            << c.Description;
+        EXPECT_EQ(s.r_DOFEnable, 0) << c.Description;
+        // What the cheap choice keeps: the depth image with its border fog and
+        // edges, the water, the textures and the shaders.
+        EXPECT_EQ(s.r_DepthRendering, defaults.r_DepthRendering) << c.Description;
+        EXPECT_EQ(s.r_EdgeDetection, defaults.r_EdgeDetection) << c.Description;
+        EXPECT_EQ(s.r_WaterQuality, defaults.r_WaterQuality) << c.Description;
+        EXPECT_EQ(s.r_ShadersQuality, defaults.r_ShadersQuality) << c.Description;
+        EXPECT_EQ(s.r_TerrainTextureQuality, defaults.r_TerrainTextureQuality) << c.Description;
+    }
+    // The specified defaults themselves are what real hardware keeps.
+    g_GameSettings = BLGameSettings();
+    EXPECT_EQ(g_GameSettings.r_ShadowQuality, 2);
+    EXPECT_EQ(g_GameSettings.r_BloomEnable, 1);
+    EXPECT_EQ(g_GameSettings.r_MotionBlurEnable, 1);
+    g_GameSettings = saved;
+}
+
 TEST(GameStartupTest, NoExactModeFallsBackToADesktopWindow) {
     UserFolders folders;
     BLGameApplication app;

@@ -201,6 +201,25 @@ TEST_F(ProgramTest, ManyInstancesAllowedSkipTheLock) {
     CloseHandle(lock);
 }
 
+// Settings auto-detection on a first start (the root's settings ship it on)
+// looks at what draws: a software renderer's start turns the costly passes off,
+// any other keeps the settings.
+TEST_F(ProgramTest, AutoDetectionLooksAtTheDrawingDevice) {
+    const std::string settings = ReadAll(std::string(ORVANE_BINARY_DIR) + "/default.cfg");
+    ASSERT_NE(settings.find("r_autodetectsettings = 1"), std::string::npos);
+    EXPECT_EQ(Wait(Start({"VELTARA_QUIT_AFTER_FRAMES=2"})), 0) << Errors();
+    const std::string log = MainLog();
+    const std::size_t device = log.find("Drawing device: ");
+    ASSERT_NE(device, std::string::npos) << log;
+    const std::string line = log.substr(device, log.find('\n', device) - device);
+    const bool software =
+        line.find("llvmpipe") != std::string::npos || line.find("softpipe") != std::string::npos;
+    EXPECT_EQ(log.find("Software renderer: shadows, bloom, motion blur and depth of field off") !=
+                  std::string::npos,
+              software)
+        << log;
+}
+
 TEST_F(ProgramTest, KilledInstanceLeavesTheLockFree) {
     const pid_t child = Start({});
     setenv("XDG_RUNTIME_DIR", Runtime.c_str(), 1);

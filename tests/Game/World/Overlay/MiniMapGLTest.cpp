@@ -15,6 +15,8 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "App/Data/TXMLDoc.h"
 #include "App/Shell/BL_GameApplication.h"
@@ -365,6 +367,32 @@ TEST_F(MiniMapProbeGLTest, AUnitMarkerIsASpriteInItsColour) {
     EXPECT_PRED3(Near, at(179, 96), 0x218242u, 4); // beside it, the map
     EXPECT_EQ(Map.m_iSpriteCount, 0);              // markers last one frame
     EXPECT_PRED3(Near, Draw()[std::size_t(90) * Size + 179], 0x218242u, 4);
+}
+
+// Markers of one picture in a row go in one call, in their order: the later of
+// two on one spot shows; another picture between them starts a new call.
+TEST_F(MiniMapProbeGLTest, MarkersOfOnePictureInARowAreOneCall) {
+    Zelkor::ZKTexture* other = Map.m_pUnitMarkerTexture;
+    ASSERT_NE(other, Marker);
+    ASSERT_EQ(Map.AddSprite(D3DXVECTOR3(6000, 0, 6000), Marker, 0.4f, 0xFFFF0000), 0);
+    ASSERT_EQ(Map.AddSprite(D3DXVECTOR3(6000, 0, 6000), Marker, 0.4f, 0xFF00FF00), 1);
+    ASSERT_EQ(Map.AddSprite(D3DXVECTOR3(2000, 0, 2000), Marker, 0.4f, 0xFF0000FF), 2);
+    ASSERT_EQ(Map.AddSprite(D3DXVECTOR3(4000, 0, 7000), other, 0.4f, 0xFFFFFFFF), 3);
+    ASSERT_EQ(Map.AddSprite(D3DXVECTOR3(2000, 0, 2000), Marker, 0.4f, 0xFFFFFF00), 4);
+    Platform::D3D9::ClearRecorder();
+    Platform::D3D9::EnableRecorder(true);
+    const std::vector<std::uint32_t> frame = Draw();
+    Platform::D3D9::EnableRecorder(false);
+    std::vector<std::string> quads;
+    for (const std::string& call : Platform::D3D9::RecordedCallTexts())
+        if (call.rfind("DrawPrimitiveUP(4,", 0) == 0)
+            quads.push_back(call);
+    Platform::D3D9::ClearRecorder();
+    EXPECT_EQ(quads, (std::vector<std::string>{"DrawPrimitiveUP(4,6,36)", "DrawPrimitiveUP(4,2,36)",
+                                               "DrawPrimitiveUP(4,2,36)"}));
+    auto at = [&](int x, int y) { return frame[std::size_t(y) * Size + std::size_t(x)]; };
+    EXPECT_PRED3(Near, at(179, 90), 0x00FF00u, 8); // the second over the first
+    EXPECT_PRED3(Near, at(74, 195), 0xFFFF00u, 8); // the fifth over the third
 }
 
 TEST_F(MiniMapProbeGLTest, TheViewOutlineIsRedAndClippedToTheMap) {

@@ -230,6 +230,35 @@ TEST_F(FontPixelTest, ColourAndAlphaReachThePixels) {
     EXPECT_TRUE(GLTesting::Near(brightest, 0x808080, 3)); // half covered over black
 }
 
+// A sprite's batch draws nothing before its end, then the same pixels as the
+// texts one by one, later texts over earlier ones.
+TEST_F(FontPixelTest, TextThroughASpriteGivesThePixelsOfItsOrder) {
+    ID3DXFont* f = MakeFont(30, FW_HEAVY);
+    ASSERT_NE(f, nullptr);
+    struct Text {
+        const char* text;
+        RECT rect;
+        D3DCOLOR color;
+    };
+    const Text texts[] = {{"W", {0, 0, 64, 64}, 0xFFFF0000},
+                          {"I", {6, 4, 64, 64}, 0xFF00FF00},
+                          {"M", {2, 8, 64, 64}, 0xC00000FF}};
+    for (Text t : texts)
+        ASSERT_GT(f->DrawTextA(nullptr, t.text, -1, &t.rect, DT_LEFT, t.color), 0);
+    const std::vector<D3DCOLOR> oneByOne = Pixels();
+
+    Clear(0xFF000000);
+    ID3DXSprite* sprite = nullptr;
+    ASSERT_EQ(D3DXCreateSprite(device, &sprite), D3D_OK);
+    ASSERT_EQ(sprite->Begin(0), D3D_OK);
+    for (Text t : texts)
+        ASSERT_GT(f->DrawTextA(sprite, t.text, -1, &t.rect, DT_LEFT, t.color), 0);
+    EXPECT_TRUE(Lit(0).Empty());
+    EXPECT_EQ(sprite->End(), D3D_OK);
+    EXPECT_EQ(Pixels(), oneByOne);
+    sprite->Release();
+}
+
 TEST_F(FontPixelTest, CyrillicTextDrawsItsOwnGlyphs) {
     ID3DXFont* f = MakeFont(20);
     ASSERT_NE(f, nullptr);

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace D3DXFontTestFile {
 
@@ -221,6 +222,52 @@ TEST_F(FontDeviceTest, DrawingPutsBackEveryStateItSets) {
     device->SetStreamSource(0, nullptr, 0, 0);
     texture->Release();
     buffer->Release();
+}
+
+// Between Begin and End text given the sprite waits, and goes in one call of
+// its page, still drawn when the font that queued it is gone; outside them it
+// is drawn at once.
+TEST_F(FontDeviceTest, ASpriteDrawsItsQueuedTextInOneCallAtItsEnd) {
+    font = MakeFont(16);
+    ASSERT_NE(font, nullptr);
+    ID3DXSprite* sprite = nullptr;
+    EXPECT_EQ(D3DXCreateSprite(nullptr, &sprite), D3DERR_INVALIDCALL);
+    EXPECT_EQ(D3DXCreateSprite(device, nullptr), D3DERR_INVALIDCALL);
+    ASSERT_EQ(D3DXCreateSprite(device, &sprite), D3D_OK);
+    EXPECT_EQ(sprite->End(), D3DERR_INVALIDCALL);
+    EXPECT_EQ(sprite->Flush(), D3DERR_INVALIDCALL);
+    auto draws = [] {
+        std::vector<std::string> found;
+        for (const std::string& call : RecordedCallTexts())
+            if (call.rfind("DrawPrimitive", 0) == 0)
+                found.push_back(call);
+        return found;
+    };
+
+    Platform::D3D9::EnableRecorder(true);
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
+    RECT r{0, 0, 64, 64};
+    EXPECT_GT(font->DrawTextA(sprite, "1", -1, &r, DT_LEFT, 0xFFFFFFFF), 0); // not begun
+    EXPECT_EQ(draws().size(), 1u);
+    Platform::D3D9::ClearRecorder();
+
+    ASSERT_EQ(sprite->Begin(0), D3D_OK);
+    EXPECT_EQ(sprite->Begin(0), D3DERR_INVALIDCALL);
+    for (const char* text : {"1", "2", "3"}) {
+        RECT at{0, 0, 64, 64};
+        EXPECT_GT(font->DrawTextA(sprite, text, -1, &at, DT_CENTER, 0xFFC7C7C7), 0);
+    }
+    EXPECT_TRUE(draws().empty());
+    EXPECT_EQ(font->Release(), 0u); // the sprite holds the glyph page it waits to draw
+    font = nullptr;
+    EXPECT_EQ(sprite->End(), D3D_OK);
+    EXPECT_EQ(draws(), std::vector<std::string>{"DrawPrimitiveUP(4,6,28)"});
+    Platform::D3D9::ClearRecorder();
+    EXPECT_EQ(sprite->Begin(0), D3D_OK);
+    EXPECT_EQ(sprite->End(), D3D_OK); // nothing queued, nothing drawn
+    EXPECT_TRUE(draws().empty());
+    device->EndScene();
+    EXPECT_EQ(sprite->Release(), 0u);
 }
 
 TEST_F(FontDeviceTest, BlankTextAndNullTextDrawNothing) {

@@ -1,0 +1,147 @@
+// How many draw calls level60's opening view costs: the level loaded through
+// the game's own loading with the HUD, its own camera (the scene's
+// "MainGame"), on the recording device, every call of one frame counted.
+// A software renderer pays for each call; the terrain's patches, the HUD's
+// quads and texts and the minimap's markers go in as few calls as their
+// materials allow. Where the 103 go: the water's reflection 4, the sky 4, the
+// scenery 14, the units with the hidden-unit pass 14, the terrain and its
+// decals 3, the depth pass 32 (units and remembered buildings 12, the trees and
+// the bridge 20), edges, terrain depth, water, border fog 6, bloom 10, motion
+// blur 1, the interface 15.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "App/Shell/BL_GameApplication.h"
+#include "App/Shell/BL_GameSettings.h"
+#include "Core/Engine/ZK_Engine.h"
+#include "Direct3D/D3D9Control.h"
+#include "Game/App/Data/GameLevel.h"
+#include "Sound/SoundControl.h"
+#include "Support/RecordingEngine.h"
+#include "UI/Frame/BL_GameUI.h"
+#include "Video/VideoControl.h"
+#include "World/Camera/BL_Camera.h"
+#include "World/Environment/BL_Sky.h"
+#include "World/Environment/BL_Terrain.h"
+#include "World/Environment/BL_Water.h"
+
+namespace FrameDrawCallsTestFile {
+
+using Zelkor::ZK;
+
+namespace {
+
+constexpr int Width = 1024, Height = 768;
+
+bool IsDraw(const std::string& name) {
+    return name.rfind("Draw", 0) == 0;
+}
+
+class FrameDrawCallsTest : public GameLevel::Fixture {
+protected:
+    void SetUp() override {
+        namespace fs = std::filesystem;
+        // The HUD's pictures come from the generated tree.
+        const std::string made = std::string(ORVANE_BINARY_DIR) + "/Media/";
+        for (const char* folder : {"GUI", "Video", "Music"})
+            if (fs::exists(made + folder))
+                fs::copy(made + folder, Root + "/Media/" + folder,
+                         fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        Window = RecordingEngine::Start(Width, Height);
+        ASSERT_NE(Window, nullptr);
+        ZK.EffectFolder = strdup((Root + "/Media/ShaderFX/").c_str());
+        ZK.TextureFolder = strdup((Root + "/Media/Textures/").c_str());
+        ZK.RegisterErrorHandler(
+            [](const char* text, const char*) { GameLevel::FatalTexts().push_back(text); });
+        Platform::Sound::SetOutputKind(Platform::Sound::OutputKind::None);
+        Platform::Video::SetClock(Platform::Video::ClockKind::Manual);
+        App.m_iWidth = Width;
+        App.m_iHeight = Height;
+        g_GameSettings.r_ScreenWidth = Width;
+        g_GameSettings.r_ScreenHeight = Height;
+        g_GameSettings.r_ShowHUD = 1;
+        App.m_Viewport.Open(0, 0, Width - 1, Height - 1);
+    }
+    void TearDown() override {
+        Platform::D3D9::EnableRecorder(false);
+        Platform::D3D9::ClearRecorder();
+        ZK.CurrentCamera = nullptr;
+        App.CloseMovie();
+        App.UnloadLevel();
+        App.ReleaseCommonResources();
+        ReleaseBodies();
+        if (Window)
+            RecordingEngine::Stop(Window);
+        std::free(ZK.EffectFolder);
+        std::free(ZK.TextureFolder);
+        ZK.EffectFolder = ZK.TextureFolder = nullptr;
+        Platform::Video::SetClock(Platform::Video::ClockKind::Real);
+        Platform::Sound::SetOutputKind(Platform::Sound::OutputKind::Default);
+        g_GameSettings = Saved;
+    }
+
+    // The calls of the last of a few frames (the first ones make resources).
+    std::vector<Platform::D3D9::RecordedCall> Frame() {
+        for (int frame = 0; frame < 3; ++frame) {
+            // As the frame update moves them (one tick of real time).
+            App.m_pCamera->UpdateCamera(1.0f);
+            App.m_pCamera->Activate();
+            App.m_pSky->Update();
+            g_pBLTerrain->UpdateDecals(0);
+            App.m_pWater->UpdateVisiblePlanes();
+            Platform::D3D9::ClearRecorder();
+            Platform::D3D9::EnableRecorder(true);
+            App.Render();
+            Platform::D3D9::EnableRecorder(false);
+        }
+        return Platform::D3D9::RecordedCalls();
+    }
+
+    BLGameSettings Saved = g_GameSettings;
+    HWND Window = nullptr;
+};
+
+TEST_F(FrameDrawCallsTest, Level60sOpeningViewTakesAtMostAHundredAndThreeCalls) {
+    StartServices();
+    App.PreloadCommonResources();
+    // What the application's start makes besides: the water's targets and
+    // the shadow-map engine with its caster callback.
+    App.m_pWater->CreateResources();
+    ZK.FileSystem.ChangeDir((Root + "/Media/ShaderFX").c_str());
+    const int shadowSize = BLGameApplication::ShadowMapSize(g_GameSettings.r_ShadowQuality);
+    ZK.ShadowMapEngine.Initialize("ShadowMapTechniques.fx", shadowSize, shadowSize, 1);
+    ZK.ShadowMapEngine.SetStage(1);
+    ZK.ShadowMapEngine.SetCasterCallback(BLGameApplication::RenderShadowMapCasters);
+    App.LoadLevelSynch("level60", false);
+    App.CloseMovie();
+    App.m_bLoadingScreenShown = false;
+    ASSERT_TRUE(App.m_bInitialized);
+    ASSERT_NE(g_pBLTerrain, nullptr);
+    ASSERT_NE(g_pBLGameUI, nullptr);
+    ASSERT_NE(App.m_pCamera, nullptr);
+
+    const std::vector<Platform::D3D9::RecordedCall> calls = Frame();
+    std::map<std::string, int> draws;
+    int total = 0;
+    for (const auto& call : calls)
+        if (IsDraw(call.name)) {
+            ++draws[call.name];
+            ++total;
+        }
+    std::ostringstream kinds;
+    for (const auto& [name, count] : draws)
+        kinds << name << " " << count << "\n";
+    EXPECT_GT(total, 0);
+    EXPECT_LE(total, 103) << kinds.str();
+}
+
+} // namespace
+
+} // namespace FrameDrawCallsTestFile
