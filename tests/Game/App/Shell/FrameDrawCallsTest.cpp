@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Shell/BL_GameSettings.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Direct3D/D3D9Control.h"
 #include "Game/App/Data/GameLevel.h"
@@ -84,7 +84,6 @@ protected:
         ZK.EffectFolder = ZK.TextureFolder = nullptr;
         Platform::Video::SetClock(Platform::Video::ClockKind::Real);
         Platform::Sound::SetOutputKind(Platform::Sound::OutputKind::Default);
-        g_GameSettings = Saved;
     }
 
     // The calls of the last of a few frames (the first ones make resources).
@@ -104,7 +103,6 @@ protected:
         return Platform::D3D9::RecordedCalls();
     }
 
-    BLGameSettings Saved = g_GameSettings;
     HWND Window = nullptr;
 };
 
