@@ -276,8 +276,10 @@ void BLBrain::Update_AttackProgress() {
         m_attack.force_time_to_attack = 480.0f;
     }
     if (m_attack.state == 1 && SendAttackWave()) {
+        // Named by player: with two brains on a map, the log tells whose plan it is.
         BL_Util::GetMainLog().Message(
-            "Switching BLAttackProgress::state to attack state, preparing has finished");
+            "Switching BLAttackProgress::state to attack state, preparing has finished (player %d)",
+            m_pPlayer ? m_pPlayer->m_iNumber : -1);
         m_attack.state = 2;
     }
 }
@@ -347,7 +349,8 @@ void BLBrain::Update_CheckAttackBase() {
     }
     m_attack.debug.groups_ready = ready_groups;
     if (ready_groups >= static_cast<int>(m_attack.groups.size()) && m_attack.state == 2) {
-        BL_Util::GetMainLog().Message("BLBrain::Update_CheckAttackBase: begin attack!");
+        BL_Util::GetMainLog().Message("BLBrain::Update_CheckAttackBase: begin attack! (player %d)",
+                                      m_pPlayer ? m_pPlayer->m_iNumber : -1);
         for (AttackGroupRecord& record : m_attack.groups) {
             BLUnit* target = PickAttackTarget();
             if (!target) {

@@ -239,6 +239,8 @@ void BLBrain::Update_OrderBuilding() {
     point->SetFree(false);
     // The order may leave nothing being placed: nothing then to hand the point.
     if (BLUnit* placed = m_pPlayer->m_pPlacedBuilding) {
+        if (point->HasEntity())
+            placed->SetRotation(point->GetRotation());
         placed->SetBuilder(point);
         m_pPlayer->m_pPlacedBuilding = nullptr;
         m_pPlayer->m_bPlacingBuilding = false;

@@ -578,6 +578,9 @@ public:
     D3DXVECTOR3 m_vStallGoal{0.0f, 0.0f, 0.0f};
     float m_fStallBest = 0.0f;
     int m_iStalls = 0;
+    // New paths asked for from one spot without a step taken between them.
+    D3DXVECTOR3 m_vSearchSpot{0.0f, 0.0f, 0.0f};
+    int m_iSearchesInPlace = 0;
     std::vector<D3DXVECTOR3> m_FinishPoints;
     std::deque<BLTask*> m_Tasks;
     // ---- Orders and reactions (BL_UnitOrders.cpp) ----

@@ -509,8 +509,13 @@ void BLUnit::ApplyPendingOrder() {
 // next destination, or its move ends where it is. Close means within the
 // reach in which searches mark the units around (four cells and both
 // footprints, diagonally).
+// Far from it, a unit that is sent round others again and again without
+// taking a step (two walkers, each waiting for the other to pass: the search
+// finds the same way past the one that waits) gives up its whole move, so
+// that the other, finding it standing, goes round it.
 static bool GiveUpBlockedLeg(BLUnit* unit, const D3DXVECTOR3& goal) {
     constexpr int MaxStalls = 3;
+    constexpr int MaxSearchesInPlace = 20;
     const D3DXVECTOR3 p = unit->GetPosition();
     const float distance =
         std::sqrt((goal.x - p.x) * (goal.x - p.x) + (goal.z - p.z) * (goal.z - p.z));
@@ -518,24 +523,41 @@ static bool GiveUpBlockedLeg(BLUnit* unit, const D3DXVECTOR3& goal) {
         g_pBLAI && g_pBLAI->m_pPathFinder ? g_pBLAI->m_pPathFinder->m_fCellSizeX : 0.0f;
     const float near =
         static_cast<float>(2 * std::max(unit->m_iFootprintRadius, 0) + 4) * cell * std::sqrt(2.0f);
-    if (!(distance < near)) {
-        unit->m_iStalls = 0;
-        return false;
+    const float stepped =
+        std::fabs(p.x - unit->m_vSearchSpot.x) + std::fabs(p.z - unit->m_vSearchSpot.z);
+    if (unit->m_iSearchesInPlace == 0 || stepped > 1.0f) {
+        unit->m_vSearchSpot = p;
+        unit->m_iSearchesInPlace = 0;
     }
-    if (goal.x != unit->m_vStallGoal.x || goal.z != unit->m_vStallGoal.z || unit->m_iStalls == 0 ||
-        distance < unit->m_fStallBest - 0.5f * cell) {
-        unit->m_vStallGoal = goal;
-        unit->m_fStallBest = distance;
-        unit->m_iStalls = 1;
-        return false;
+    const bool inPlace = ++unit->m_iSearchesInPlace > MaxSearchesInPlace;
+    if (!inPlace) {
+        if (!(distance < near)) {
+            unit->m_iStalls = 0;
+            return false;
+        }
+        if (goal.x != unit->m_vStallGoal.x || goal.z != unit->m_vStallGoal.z ||
+            unit->m_iStalls == 0 || distance < unit->m_fStallBest - 0.5f * cell) {
+            unit->m_vStallGoal = goal;
+            unit->m_fStallBest = distance;
+            unit->m_iStalls = 1;
+            return false;
+        }
+        if (++unit->m_iStalls <= MaxStalls)
+            return false;
     }
-    if (++unit->m_iStalls <= MaxStalls)
-        return false;
     unit->m_iStalls = 0;
+    unit->m_iSearchesInPlace = 0;
     std::vector<D3DXVECTOR3>& pending = unit->m_PendingDestinations;
     const std::size_t legs = std::min(unit->m_nPathLegsAhead, pending.size());
-    const std::size_t dropped = legs > 0 ? legs : pending.empty() ? 0 : 1;
+    const std::size_t dropped = inPlace           ? pending.size()
+                                : legs > 0        ? legs
+                                : pending.empty() ? 0
+                                                  : 1;
     pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(dropped));
+    if (inPlace) {
+        unit->m_Path.clear();
+        unit->m_bPathStepFirst = unit->m_bPathStepSecond = false;
+    }
     unit->m_nPathLegsAhead = 0;
     unit->m_bUseArc = false;
     if (unit->m_pModel)

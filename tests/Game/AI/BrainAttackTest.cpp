@@ -198,8 +198,9 @@ TEST_F(BrainAttackTest, TheProgressPreparesSendsTheWavesAndEndsPreparing) {
         Brain->Update_AttackProgress();
     EXPECT_EQ(Brain->m_attack.state, 2);
     EXPECT_EQ(Brain->m_attack.sended_units, 20);
-    EXPECT_NE(NewMainLog().find(
-                  "Switching BLAttackProgress::state to attack state, preparing has finished"),
+    // The line names the player whose plan it is.
+    EXPECT_NE(NewMainLog().find("Switching BLAttackProgress::state to attack state, preparing "
+                                "has finished (player 1)"),
               std::string::npos);
     // In state 2 the progress sends nothing more.
     const std::size_t waves = Brain->m_attack.groups.size();

@@ -121,6 +121,8 @@ TEST_F(BrainBuildingTest, TheFirstPlaceableRowIsOrderedOnAFreePlace) {
         BuildPlace("BP_barracks", At(6, 6), {RussianBarrack, RussianFactory});
     BLSpawnPoint* rally = Spawn("01_Rus_SP", At(10, 4));
     Brain->m_pRallySpawnPoint = rally;
+    // The place faces the way the level wants its units to leave the building.
+    barracksPlace->m_Entity.m_vRotation = D3DXVECTOR3(0.0f, 225.0f, 0.0f);
 
     Brain->Update_OrderBuilding();
     // The barracks row comes before the factory row; the food is plenty.
@@ -142,6 +144,7 @@ TEST_F(BrainBuildingTest, TheFirstPlaceableRowIsOrderedOnAFreePlace) {
     ASSERT_NE(barracks, nullptr);
     EXPECT_EQ(barracks->m_pBuilder, barracksPlace);
     EXPECT_EQ(barracks->GetPosition(), barracksPlace->GetPosition());
+    EXPECT_EQ(barracks->GetRotation(), D3DXVECTOR3(0.0f, 225.0f, 0.0f));
     EXPECT_TRUE(barracks->m_bPlacedByOrder);
     EXPECT_EQ(barracks->m_iPlayer, 1);
     // Being placed, it has no rally point of its own yet to move.

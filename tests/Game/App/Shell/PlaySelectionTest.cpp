@@ -335,9 +335,13 @@ INSTANTIATE_TEST_SUITE_P(Levels, PlaySelectionTest, testing::Values("level60"));
 // the player's own stand off the screen, and a minimap click over them brings
 // them into view, where a click and a drag box take them. Still off: the
 // opening camera path of the mission may still run at the first report (a
-// running path takes no input, so the minimap click is lost), the mission's
-// timed story binds groups while the scenario plays, and the enemies within
-// reach stand in the fog of war, where a right click is a move, not an attack.
+// running path takes no input but Escape, so the minimap click is lost), the
+// mission's timed story binds groups while the scenario plays, and the enemies
+// within reach stand in the fog of war, where a right click is a move, not an
+// attack. Played on, the three "Main_Russian" riflemen sit in "Bunker_04"
+// from the first frames (no click takes them there), the player's other
+// commanded units are lone vehicles far apart or garrisons, and the story's
+// talk box covers the middle of the screen.
 INSTANTIATE_TEST_SUITE_P(DISABLED_Levels, PlaySelectionTest, testing::Values("level01"));
 
 } // namespace

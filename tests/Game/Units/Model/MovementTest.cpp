@@ -341,6 +341,48 @@ TEST_F(MovementTest, AUnitBlockedAtItsPlaceWithoutGainingGroundStops) {
     }
 }
 
+// Sent round others again and again from one spot far from its destination
+// (two walkers each waiting for the other to pass), a unit gives its whole
+// move up after twenty searches, so that the other finds it standing and
+// goes round it; one that takes steps between the searches keeps asking.
+TEST_F(MovementTest, AUnitSentRoundOthersInPlaceForLongGivesItsMoveUp) {
+    struct Case {
+        const char* Name;
+        float Step; // world units walked between the searches
+        bool Stops;
+    };
+    const Case cases[] = {
+        {"in place", 0.0f, true},
+        {"stepping", 10.0f, false},
+    };
+    for (const Case& c : cases) {
+        BLUnit* unit = Unit(1, At(5, 5));
+        const D3DXVECTOR3 goal = At(25, 5), later = At(25, 25);
+        Send(unit, {goal, later});
+        unit->m_pModel->m_vMoveTarget = goal;
+        unit->m_PendingDestinations = {later};
+        unit->m_nPathLegsAhead = 0;
+        int requests = 0;
+        BLOrderRecord order;
+        order.Kind = 4;
+        for (int n = 0; n < 30 && unit->m_iUnitState == US_Move; ++n) {
+            unit->ExecuteOrder(order);
+            requests += static_cast<int>(AI->IncomingRequestCount());
+            {
+                std::lock_guard incoming(AI->m_IncomingLock);
+                AI->m_IncomingRequests.clear();
+            }
+            unit->SetPathRequested(false);
+            unit->SetPosition(unit->GetPosition() + D3DXVECTOR3(c.Step, 0.0f, 0.0f));
+        }
+        EXPECT_EQ(unit->m_iUnitState == US_Idle, c.Stops) << c.Name;
+        EXPECT_EQ(requests, c.Stops ? 20 : 30) << c.Name;
+        if (c.Stops)
+            EXPECT_TRUE(unit->m_PendingDestinations.empty()) << c.Name;
+        App.m_Units.clear();
+    }
+}
+
 TEST_F(MovementTest, ACrushedEnemyDiesAtTheEndOfTheFrame) {
     BLUnit* tank = Unit(2, At(5, 5), 0);
     tank->m_iFootprintRadius = 1;
