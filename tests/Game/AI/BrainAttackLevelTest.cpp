@@ -33,11 +33,9 @@ constexpr int TenMinutes = 600 * 60;
 
 class BrainAttackLevelTest : public GameLevel::Fixture {
 protected:
-    BrainAttackLevelTest() { SavedBrainEnable = g_GameSettings.e_LocalPlayerBrainEnable; }
     ~BrainAttackLevelTest() override {
         if (g_pBLGameProcess && Threaded)
             g_pBLGameProcess->m_pWorker = Threaded;
-        g_GameSettings.e_LocalPlayerBrainEnable = SavedBrainEnable;
         App.UnloadLevel();
         BLStaticTerrainDecal::DeleteAll();
     }
@@ -61,7 +59,6 @@ protected:
         return out.str();
     }
 
-    std::int32_t SavedBrainEnable = 0;
     std::unique_ptr<BLTimer> OwnTimer;
     BLProcessWorker Worker{false};
     BLProcessWorker* Threaded = nullptr;
