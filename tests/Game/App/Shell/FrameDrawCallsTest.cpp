@@ -3,11 +3,12 @@
 // "MainGame"), on the recording device, every call of one frame counted.
 // A software renderer pays for each call; the terrain's patches, the HUD's
 // quads and texts and the minimap's markers go in as few calls as their
-// materials allow. Where the 103 go: the water's reflection 4, the sky 4, the
+// materials allow. Where the 104 go: the water's reflection 4, the sky 4, the
 // scenery 14, the units with the hidden-unit pass 14, the terrain and its
 // decals 3, the depth pass 32 (units and remembered buildings 12, the trees and
 // the bridge 20), edges, terrain depth, water, border fog 6, bloom 10, motion
-// blur 1, the interface 15.
+// blur 1, the interface 16 (the minimap's map picture one of them). The
+// aim is 100: a count above today's means a batching was lost.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -106,7 +107,7 @@ protected:
     HWND Window = nullptr;
 };
 
-TEST_F(FrameDrawCallsTest, Level60sOpeningViewTakesAtMostAHundredAndThreeCalls) {
+TEST_F(FrameDrawCallsTest, Level60sOpeningViewTakesNoMoreCallsThanToday) {
     StartServices();
     App.PreloadCommonResources();
     // What the application's start makes besides: the water's targets and
@@ -137,7 +138,7 @@ TEST_F(FrameDrawCallsTest, Level60sOpeningViewTakesAtMostAHundredAndThreeCalls) 
     for (const auto& [name, count] : draws)
         kinds << name << " " << count << "\n";
     EXPECT_GT(total, 0);
-    EXPECT_LE(total, 103) << kinds.str();
+    EXPECT_LE(total, 104) << kinds.str();
 }
 
 } // namespace
