@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 
-#include "App/Shell/BL_GameApplication.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Rendering/Textures/ZK_Texture.h"
 #include "Editor/BL_Editor.h"

@@ -4,7 +4,6 @@
 #include <cfloat>
 #include <cmath>
 
-#include "App/Shell/BL_GameApplication.h"
 #include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_Camera.h"

@@ -1,7 +1,6 @@
 // Angel's and Ivan's shared bodies (BL_RocketHeroes.h).
 #include "Units/Factions/BL_RocketHeroes.h"
 
-#include "App/Shell/BL_GameApplication.h"
 #include "Logic/Core/BL_Group.h"
 #include "Logic/Match/BL_Player.h"
 #include "Units/Factions/BL_FactionAnimation.h"

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "App/Shell/BL_GameApplication.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Logic/Match/BL_GameProcess.h"
