@@ -49,6 +49,11 @@ ClockState& Clocks() {
     return state;
 }
 
+} // namespace
+
+// Named, not file-local: the stream's state (a class of the header) holds one.
+namespace MovieStreamParts {
+
 // One frame's pixels; it lives as long as its movie and is never freed by COM.
 class Sample final : public IMediaSample {
 public:
@@ -83,6 +88,11 @@ public:
     LONG actual = 0;
     REFERENCE_TIME start = 0, end = 0;
 };
+
+} // namespace MovieStreamParts
+using MovieStreamParts::Sample;
+
+namespace {
 
 // Interleaved 16-bit samples of the first one or two channels of a frame.
 void ToPcm16(const AVFrame* frame, int channels, std::vector<std::int16_t>& out) {
