@@ -469,9 +469,11 @@ public:
 private:
     void OnConnect(ENetEvent& event) override {
         ENetPeer* peer = event.peer;
-        const std::uint32_t reason = event.data != ProtocolWord ? ReasonWrongProtocol
-                                     : m_nPlayers >= m_nAllowed ? ReasonServerFull
-                                                                : 0;
+        std::uint32_t reason = 0; // none: the peer is taken
+        if (event.data != ProtocolWord)
+            reason = ReasonWrongProtocol;
+        else if (m_nPlayers >= m_nAllowed)
+            reason = ReasonServerFull;
         if (reason != 0) {
             SetStage(peer, Refused);
             enet_peer_disconnect(peer, reason);
