@@ -166,8 +166,9 @@ TEST_F(MoveOrdersLevelTest, ARiflemanSentIntoABuildingSevenCellsAwayWalksThereFi
         Play(2);
         EXPECT_FALSE(arrived()) << "at once, from where it stands";
         EXPECT_TRUE(Play(60 * 30, arrived));
-        if (!c.Carrier)
+        if (!c.Carrier) {
             EXPECT_LT(Distance(rifleman, target), start - 4.0f * Cell());
+        }
         EXPECT_EQ(target->GetLoadedCount(), c.Carrier ? 1 : 0);
         Local().m_SelectedUnits.clear();
     }

@@ -97,9 +97,11 @@ TEST_F(PregameScreensTest, ThePlacesAt1024By768) {
     EXPECT_EQ(p.m_pEditBox->x, 326);
     EXPECT_EQ(p.m_pEditBox->y, 307);
     const int menuY[] = {100, 175, 250, 325, -1, 400, 475, 550};
-    for (int i = 0; i < 8; ++i)
-        if (menuY[i] >= 0)
+    for (int i = 0; i < 8; ++i) {
+        if (menuY[i] >= 0) {
             EXPECT_EQ(p.m_apMainMenuButtons[i]->y, menuY[i]) << i;
+        }
+    }
     EXPECT_EQ(p.m_pDifficultyBackground->x, 282);
     EXPECT_EQ(p.m_pDifficultyBackground->y, 191);
     EXPECT_EQ(p.m_pTitle->x, 1024 - 420);

@@ -377,8 +377,9 @@ TEST_F(MovementTest, AUnitSentRoundOthersInPlaceForLongGivesItsMoveUp) {
         }
         EXPECT_EQ(unit->m_iUnitState == US_Idle, c.Stops) << c.Name;
         EXPECT_EQ(requests, c.Stops ? 20 : 30) << c.Name;
-        if (c.Stops)
+        if (c.Stops) {
             EXPECT_TRUE(unit->m_PendingDestinations.empty()) << c.Name;
+        }
         App.m_Units.clear();
     }
 }
