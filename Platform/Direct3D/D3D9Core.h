@@ -42,6 +42,8 @@ bool StretchAddsAlpha(D3DFORMAT source, D3DFORMAT dest);
 // A floating-point colour target (the HDR scene) copied into an 8-bit one, as
 // Direct3D converts it: each channel clamped to 0..1.
 bool StretchFromFloat(D3DFORMAT source, D3DFORMAT dest);
+// An IEEE half as a float, denormals, infinities and NaN included.
+float HalfToFloat(WORD half);
 // One pixel of A16B16G16R16F or A32B32G32R32F as a D3DCOLOR, clamped and rounded.
 DWORD FloatPixelColor(D3DFORMAT format, const BYTE* pixel);
 // Bytes of one row of pixels (one row of 4x4 blocks for DXT), and the number of

@@ -82,8 +82,9 @@ WORD ToHalf(float value) {
     return static_cast<WORD>(half);
 }
 
-// Float from an IEEE half, denormals, infinities and NaN included.
-float FromHalf(WORD half) {
+} // namespace
+
+float HalfToFloat(WORD half) {
     const DWORD sign = static_cast<DWORD>(half & 0x8000) << 16;
     const int exponent = (half >> 10) & 0x1f;
     DWORD mantissa = half & 0x3ff;
@@ -106,8 +107,6 @@ float FromHalf(WORD half) {
     std::memcpy(&value, &bits, 4);
     return value;
 }
-
-} // namespace
 
 const FormatInfo* FindFormat(D3DFORMAT format) {
     for (const FormatInfo& info : kFormats)
@@ -152,7 +151,7 @@ DWORD FloatPixelColor(D3DFORMAT format, const BYTE* pixel) {
         if (format == D3DFMT_A16B16G16R16F) {
             WORD half = 0;
             std::memcpy(&half, pixel + 2 * i, 2);
-            channels[i] = FromHalf(half);
+            channels[i] = HalfToFloat(half);
         } else if (format == D3DFMT_A32B32G32R32F) {
             std::memcpy(&channels[i], pixel + 4 * i, 4);
         }

@@ -268,24 +268,7 @@ const ElementLayout* FindElementLayout(D3DFORMAT format) {
     return nullptr;
 }
 
-float HalfToFloat(std::uint16_t h) {
-    const std::uint32_t sign = (h & 0x8000u) << 16, exponent = (h >> 10) & 31u,
-                        mantissa = h & 0x3FFu;
-    std::uint32_t bits;
-    if (exponent == 31) {
-        bits = sign | 0x7F800000u | (mantissa << 13);
-    } else if (exponent != 0) {
-        bits = sign | ((exponent + 112) << 23) | (mantissa << 13);
-    } else if (mantissa == 0) {
-        bits = sign;
-    } else { // subnormal: 2^-24 units
-        float value = static_cast<float>(mantissa) * (1.0f / 16777216.0f);
-        return sign ? -value : value;
-    }
-    float value;
-    std::memcpy(&value, &bits, 4);
-    return value;
-}
+using Platform::D3D9::HalfToFloat;
 
 std::uint16_t FloatToHalf(float value) {
     std::uint32_t bits;

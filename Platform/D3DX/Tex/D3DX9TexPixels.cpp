@@ -2,6 +2,7 @@
 // scale to 0..1 and round back, signed (bump) channels to -1..1, halves and
 // floats pass through.
 #include "D3DX/Tex/D3DX9TexPixelsInternal.h"
+#include "Direct3D/D3D9Core.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,17 +38,7 @@ std::uint32_t ToSnorm(float value, int shift, int bits) {
     return (static_cast<std::uint32_t>(v) & ((1u << bits) - 1)) << shift;
 }
 
-float HalfToFloat(std::uint16_t h) {
-    const std::uint32_t sign = (h >> 15) & 1, exponent = (h >> 10) & 31, mantissa = h & 1023;
-    float value;
-    if (exponent == 0)
-        value = std::ldexp(static_cast<float>(mantissa), -24);
-    else if (exponent == 31)
-        value = mantissa ? NAN : INFINITY;
-    else
-        value = std::ldexp(static_cast<float>(mantissa | 1024), static_cast<int>(exponent) - 25);
-    return sign ? -value : value;
-}
+using Platform::D3D9::HalfToFloat;
 std::uint16_t FloatToHalf(float f) {
     std::uint32_t bits;
     std::memcpy(&bits, &f, 4);
