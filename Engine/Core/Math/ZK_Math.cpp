@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace Zelkor {
@@ -106,7 +107,7 @@ float ZKMath::Rad2Deg(float radians) const {
 }
 
 std::int32_t ZKMath::GetRand() {
-    if (++g_RandIndex >= 4096)
+    if (++g_RandIndex >= static_cast<int>(std::size(RandTable)))
         g_RandIndex = 0;
     return RandTable[g_RandIndex];
 }
@@ -117,7 +118,7 @@ std::int32_t ZKMath::GetRandPosition() const {
 
 void ZKMath::SetRandPosition(std::int32_t position) {
     // Before entry 0 up to the table's last entry; anything else is ignored.
-    if (position >= -1 && position < 4096)
+    if (position >= -1 && position < static_cast<std::int32_t>(std::size(RandTable)))
         g_RandIndex = position;
 }
 

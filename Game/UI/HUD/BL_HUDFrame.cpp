@@ -57,6 +57,34 @@ void DrawText(Zelkor::ZKXFont* font, const std::string& text, LONG left, LONG to
     font->DrawTextA(sprite, text.c_str(), -1, &rect, format, colour);
 }
 
+// Text of one HUD part through one sprite, so that it goes in one call per
+// glyph page; without a device or a font the text is drawn one by one.
+class TextBatch {
+public:
+    explicit TextBatch(const Zelkor::ZKXFont* font) {
+        if (ZK.Device && font && SUCCEEDED(D3DXCreateSprite(ZK.Device, &m_pSprite)))
+            m_pSprite->Begin(0);
+    }
+    ~TextBatch() {
+        if (m_pSprite) {
+            m_pSprite->End();
+            m_pSprite->Release();
+        }
+    }
+    TextBatch(const TextBatch&) = delete;
+    TextBatch& operator=(const TextBatch&) = delete;
+
+    ID3DXSprite* Sprite() const { return m_pSprite; }
+    // Draws what is queued, before something that must lie over it.
+    void Flush() {
+        if (m_pSprite)
+            m_pSprite->Flush();
+    }
+
+private:
+    ID3DXSprite* m_pSprite = nullptr;
+};
+
 } // namespace
 
 // ---- Update ----
@@ -143,22 +171,16 @@ void BLHUDInterface::DrawCounters() {
         return;
     Zelkor::ZKXFont* font = g_pBLGameUI->GetFont(14);
     // Both counters in one call.
-    ID3DXSprite* counters = nullptr;
-    if (ZK.Device && font && SUCCEEDED(D3DXCreateSprite(ZK.Device, &counters)))
-        counters->Begin(0);
+    TextBatch counters(font);
     const BLHUDResourceCounter& energy = m_vResourceCounters[0];
     const BLHUDCounterText food = BLHUDEnergyCounter(player->m_iFoodUsage, player->m_iFood);
     DrawText(font, food.Text, energy.m_iLeft, energy.m_iTop, energy.m_iRight, energy.m_iBottom,
-             TextCentred, food.Colour, counters);
+             TextCentred, food.Colour, counters.Sprite());
     const BLHUDResourceCounter& minerals = m_vResourceCounters[1];
     const BLHUDCounterText money =
         BLHUDMineralCounter(player->GetMinerals(), player->m_iPeriodIncome);
     DrawText(font, money.Text, minerals.m_iLeft, minerals.m_iTop, minerals.m_iRight,
-             minerals.m_iBottom, TextCentred, money.Colour, counters);
-    if (counters) {
-        counters->End();
-        counters->Release();
-    }
+             minerals.m_iBottom, TextCentred, money.Colour, counters.Sprite());
 }
 
 BLHUDCounterText BLHUDEnergyCounter(int used, int capacity) {
@@ -221,9 +243,7 @@ void BLHUDInterface::UpdateQuickSquads() {
     const D3DXVECTOR3& mouse = ZK.Input.Mouse.GetMousePosition();
     // The buttons' numbers go in one call; a squad's panel drawn between them
     // lies over the numbers before it and under those after it, as one by one.
-    ID3DXSprite* numbers = nullptr;
-    if (ZK.Device && font && SUCCEEDED(D3DXCreateSprite(ZK.Device, &numbers)))
-        numbers->Begin(0);
+    TextBatch numbers(font);
     for (int i = 0; i < NumQuickSquads; ++i) {
         ZKGUICheckbox* button = m_apQuickSquadButtons[i];
         if (!button)
@@ -234,16 +254,11 @@ void BLHUDInterface::UpdateQuickSquads() {
         if (first)
             DrawText(font, std::to_string(i), button->x, first->y + 4, button->x + button->Width,
                      first->y + first->Height, TextCentred, filled ? 0xFFC7C7C7u : 0xFF505050u,
-                     numbers);
+                     numbers.Sprite());
         if (filled && button->Visible && IsPointInElement(button, mouse.x, mouse.y)) {
-            if (numbers)
-                numbers->Flush();
+            numbers.Flush();
             DrawQuickSquadPanel(i, *group);
         }
-    }
-    if (numbers) {
-        numbers->End();
-        numbers->Release();
     }
 }
 
