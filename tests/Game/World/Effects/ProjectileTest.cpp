@@ -178,6 +178,34 @@ TEST_F(ProjectileTest, RocketBurstsInTheAirAfterTenThousand) {
     rocket->Release();
 }
 
+// A rocket that counts its own end.
+class CountedRocket : public BLTracerRocket {
+public:
+    explicit CountedRocket(int& deleted) : m_Deleted(deleted) {}
+    ~CountedRocket() override { ++m_Deleted; }
+    int& m_Deleted;
+};
+
+// An application that ends with no level unloaded (a test's, or one whose
+// network messages fired shots) frees the shots still flying and their
+// explosions, unexploded.
+TEST_F(ProjectileTest, ShotsInFlightGoWithTheApplicationThatEnds) {
+    Spy& spy = NewSpy();
+    int rockets = 0;
+    {
+        BLGameApplication app;
+        auto* rocket = new CountedRocket(rockets);
+        rocket->Launch(D3DXVECTOR3(0, 300, 0), D3DXVECTOR3(5000, 300, 0), 1000.0f, false);
+        rocket->SetExplosion(new SpyExplosion(spy));
+        app.m_Effects.push_back(rocket);
+    }
+    g_pGameApp = &App;
+    EXPECT_EQ(rockets, 1);
+    EXPECT_EQ(spy.Deleted, 1);
+    EXPECT_EQ(spy.Exploded, 0);
+    EXPECT_TRUE(BLTracerRocket::s_Pool.empty());
+}
+
 TEST_F(ProjectileTest, ShellExplodesAtTargetOnceBelowGroundPlusTwenty) {
     Spy& spy = NewSpy();
     auto* shell = new BLArtilleryShell;
