@@ -161,7 +161,10 @@ TEST_F(FramePassesTest, ABuildingTheFogHidesGoesToTheDepthPassAsRemembered) {
 }
 
 TEST_F(FramePassesTest, TheUnitUnderTheMouseAndItsSquadBlink) {
-    auto* selection = new BLSelection();
+    // The level's own selection: a second one would take its place and leave
+    // it to nobody.
+    BLSelection* selection = g_pBLSelection;
+    ASSERT_NE(selection, nullptr);
     std::vector<BLUnit*> movable;
     for (BLUnit* unit : App.m_Units)
         if (!unit->IsStructureClass() && !unit->GetSquad())
@@ -187,7 +190,6 @@ TEST_F(FramePassesTest, TheUnitUnderTheMouseAndItsSquadBlink) {
     movable[0]->m_pSquad = nullptr;
     movable[1]->m_pSquad = nullptr;
     squad.m_Members.clear();
-    delete selection;
 }
 
 // The hidden-unit pass draws the player's own units where objects hide them;

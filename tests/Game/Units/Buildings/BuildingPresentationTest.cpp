@@ -51,7 +51,7 @@ TEST_F(BuildingPresentationTest, TheRallyMarkerShowsForTheLocalPlayersSelectedBu
         g_GameSettings.e_ShowCompAIInfo = c.ComputerInfo ? 1 : 0;
         BLBuildingUnit* building = Building(c.Player, At(5, 5));
         building->SetActiveState(c.Ownership);
-        building->m_pModel = new BLChrEntity; // the unit owns it
+        ASSERT_NE(building->m_pModel, nullptr); // made from the prototype
         building->m_pModel->m_iSelection = c.Selected;
         building->m_vSpawnPointDelta = D3DXVECTOR3(0.0f, 0.0f, 3.0f);
         building->m_vRallyPoint = c.RallyPoint ? At(9, 9) : D3DXVECTOR3(0.0f, 0.0f, 0.0f);

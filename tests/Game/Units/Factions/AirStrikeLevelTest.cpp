@@ -18,6 +18,7 @@
 #include "Logic/Match/BL_Player.h"
 #include "System/Win32.h"
 #include "Units/Factions/BL_RussianSu.h"
+#include "World/Effects/BL_Animator.h"
 #include "World/Effects/BL_Explosion.h"
 #include "World/Effects/BL_TracerBullet.h"
 
@@ -41,6 +42,11 @@ TEST_F(AirStrikeLevelTest, FiveBombersDropTwoBombsEachAndLeave) {
     std::unique_ptr<BLTimer> ownTimer;
     if (!g_pBLTimer)
         ownTimer = std::make_unique<BLTimer>();
+    // An explosion that went off is the animator's, as in the game: the
+    // level's unload frees the bombs' bursts through it.
+    std::unique_ptr<BLAnimator> ownAnimator;
+    if (!g_pBLAnimator)
+        ownAnimator = std::make_unique<BLAnimator>();
     App.LoadLevelSynch("level60", false);
     ASSERT_NE(g_pBLGameProcess, nullptr);
     ASSERT_NE(g_pBLAI, nullptr);
