@@ -17,10 +17,13 @@
 # processors); PLAY_FRAMES: frames played (150); PLAY_KEEP=DIR: each run's
 # folder (logs, report, screenshot) is kept under DIR. Without xvfb-run or an
 # OpenGL driver the levels are skipped (status 77) with the reason, except with
-# CI=true, where that is a failure.
+# CI=true, where that is a failure. A level may take 300 s, times
+# ORVANE_TEST_TIME_SCALE (set by the sanitizer build, whose game is slower).
 set -u
 
 frames=${PLAY_FRAMES:-150}
+scale=${ORVANE_TEST_TIME_SCALE:-1}
+[[ "$scale" =~ ^[1-9][0-9]*$ ]] || scale=1
 
 cannot_play() {
   if [ "${CI:-}" = true ]; then
@@ -74,7 +77,7 @@ EOF
       XDG_STATE_HOME="$folder/state" XDG_RUNTIME_DIR="$folder/runtime" \
       XDG_CACHE_HOME="$folder/cache" SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null \
       MESA_SHADER_CACHE_DISABLE=true VELTARA_SCRIPT="$folder/script.txt" \
-      timeout -k 10 300 "$program" "$level" > "$folder/stdout.txt" 2> "$folder/stderr.txt" \
+      timeout -k 10 $((300 * scale)) "$program" "$level" > "$folder/stdout.txt" 2> "$folder/stderr.txt" \
       || status=$?
   local log="$folder/state/veltara/main_log.txt" faults=()
   if grep -qs "No OpenGL device" "$folder/state/veltara/"* "$folder/stdout.txt"; then

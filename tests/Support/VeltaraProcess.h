@@ -192,10 +192,19 @@ public:
     int Code = Running;
 };
 
-// Polls until the condition holds, at most the time given; false when it
-// never did.
+// How many times longer the bounded waits for a started program last:
+// ORVANE_TEST_TIME_SCALE, set by the build for its tests (the sanitizer
+// build's programs run several times slower), 1 when unset or not a number.
+inline int TestTimeScale() {
+    const char* text = std::getenv("ORVANE_TEST_TIME_SCALE");
+    const int scale = text ? std::atoi(text) : 1;
+    return scale >= 1 ? scale : 1;
+}
+
+// Polls until the condition holds, at most the time given (stretched by the
+// build's time scale); false when it never did.
 inline bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
+    const auto until = std::chrono::steady_clock::now() + limit * TestTimeScale();
     while (!condition()) {
         if (std::chrono::steady_clock::now() > until)
             return false;
