@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <unistd.h>
@@ -23,14 +24,18 @@ struct Environment {
         std::filesystem::create_directories(Folder + "/Media/Textures/Particles");
         g_GameSettings.RootDir = Folder + "/";
         Zelkor::ZK.RegisterErrorHandler(FuzzSupport::IgnoreFatal);
-        Manager.CreateMaterials();
+        Manager->CreateMaterials();
     }
+    // As at the game's end: the manager, then the engine's shutdown, which
+    // frees the materials the manager made (engine resources).
     ~Environment() {
+        Manager.reset();
+        Zelkor::ZK.Shutdown();
         std::error_code ignored;
         std::filesystem::remove_all(Folder, ignored);
     }
     std::string Folder;
-    BLParticleSystemManager Manager;
+    std::optional<BLParticleSystemManager> Manager{std::in_place};
 };
 
 Environment& Env() {
@@ -56,14 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string group = env.Folder + "/Media/ParticleSystems/Groups/input.xml";
     if (!WriteInput(descriptor, data, size) || !WriteInput(group, data, size))
         return 0;
-    const int index = env.Manager.LoadParticleSystemDescriptor(descriptor);
+    const int index = env.Manager->LoadParticleSystemDescriptor(descriptor);
     if (index != -1)
-        env.Manager.RemoveEmitter(env.Manager.CreateEmitter(nullptr, index));
-    if (BLParticleGroup* loaded = env.Manager.LoadGroup(group)) {
+        env.Manager->RemoveEmitter(env.Manager->CreateEmitter(nullptr, index));
+    if (BLParticleGroup* loaded = env.Manager->LoadGroup(group)) {
         BLParticleGroup::Restart(loaded);
         BLParticleGroup::Rotate(D3DXVECTOR3(10, 20, 30), loaded);
-        env.Manager.Update(1.0f);
-        env.Manager.DeleteGroup(loaded);
+        env.Manager->Update(1.0f);
+        env.Manager->DeleteGroup(loaded);
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <unistd.h>
@@ -37,15 +38,19 @@ struct Environment {
         }
         Zelkor::ZK.RegisterErrorHandler(FuzzSupport::IgnoreFatal);
         Platform::SetExitHook([](UINT) { throw Exit{}; });
-        Particles.CreateMaterials();
+        Particles->CreateMaterials();
     }
+    // As at the game's end: the particle manager, then the engine's shutdown,
+    // which frees the materials the manager made (engine resources).
     ~Environment() {
+        Particles.reset();
+        Zelkor::ZK.Shutdown();
         std::error_code ignored;
         std::filesystem::remove_all(Folder, ignored);
     }
     std::string Folder;
     BLGameApplication App;
-    BLParticleSystemManager Particles;
+    std::optional<BLParticleSystemManager> Particles{std::in_place};
 };
 
 Environment& Env() {
