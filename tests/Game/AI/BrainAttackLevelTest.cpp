@@ -26,7 +26,7 @@ namespace BrainAttackLevelTestFile {
 namespace {
 
 // Ten minutes of game time at 60 frames a second, the players updated once a
-// frame as the game does (about half a minute of processor time).
+// frame as the game does (a few seconds of processor time).
 constexpr int TenMinutes = 600 * 60;
 
 class BrainAttackLevelTest : public GameLevel::Fixture {
@@ -36,6 +36,20 @@ protected:
             g_pBLGameProcess->m_pWorker = Threaded;
         App.UnloadLevel();
         BLStaticTerrainDecal::DeleteAll();
+    }
+
+    // One frame: its logic, then the ordinary pass with drawing skipped, as
+    // the game's frame gives it to every unit it did not draw (the units'
+    // shots come from that pass: without it no fight would ever end).
+    void StepFrame() {
+        Replay::StepLogic(App);
+        ++BLUnit::s_iRenderSerial;
+        BLUnit::s_bSkipDrawing = true;
+        const std::vector<BLUnit*> units(App.m_Units.begin(), App.m_Units.end());
+        for (BLUnit* unit : units)
+            if (unit->m_bAlive && !unit->m_bMarkedForDeletion)
+                unit->Render(0, App.m_fFrameTime);
+        BLUnit::s_bSkipDrawing = false;
     }
 
     // The main log as it stands.
@@ -103,7 +117,7 @@ TEST_F(BrainAttackLevelTest, TheRussianBrainLaunchesWithinTenMinutesTheChineseBu
     bool launched = false;
     for (int frame = 0; frame < TenMinutes && !(launched && players[1]->m_iFood > startingFood);
          ++frame) {
-        Replay::StepLogic(App);
+        StepFrame();
         // Launched: the plan is in its attack state and its assembled waves
         // were sent on to the enemy's buildings.
         const BLBrain& brain = *players[0]->m_pBrain;
