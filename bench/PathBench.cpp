@@ -1,8 +1,10 @@
 // The grid search on generated 256 x 256 and 320 x 320 maps (open ground, a
 // maze, 30 % random obstacles, level60's layout), each with a fixed seeded
 // set of reachable start-goal pairs, beside a textbook A* (binary heap,
-// octile estimate) over the same cells. Counters: ns per expanded node, µs
-// and nodes per query, and the slowest query.
+// octile estimate) over the same cells, the two interleaved query by query
+// and repeated over eight rounds. Counters for each (grid_, textbook_): ns per
+// expanded node, µs and nodes per query, and the slowest query; and the
+// ratio of their times.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <cstdint>
 #include <queue>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "ContentMaps.h"
@@ -131,105 +134,136 @@ Bench& Get(int side, MapKind kind) {
     return b;
 }
 
-void Report(benchmark::State& state, double seconds, double nodes, double worst, int queries) {
-    state.counters["ns_per_node"] = seconds * 1e9 / std::max(nodes, 1.0);
-    state.counters["us_per_query"] = seconds * 1e6 / queries;
-    state.counters["nodes_per_query"] = nodes / queries;
-    state.counters["worst_query_ms"] = worst * 1e3;
-}
-
-void BM_GridSearch(benchmark::State& state) {
-    Bench& b = Get(int(state.range(0)), MapKind(state.range(1)));
-    double seconds = 0, nodes = 0, worst = 0;
-    int queries = 0;
-    for (auto _ : state) {
-        for (std::size_t k = 0; k < b.Starts.size(); ++k) {
-            std::vector<PathCell> path;
-            PathCell end;
-            double elapsed = 0;
-            PathSearchRecord record;
-            const auto t0 = std::chrono::steady_clock::now();
-            b.Finder.FindPathAStar(0, path, end, elapsed, record, 1e9f, b.Starts[k].Column,
-                                   b.Starts[k].Row, b.Goals[k].Column, b.Goals[k].Row);
-            const double t =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-            benchmark::DoNotOptimize(path.data());
-            seconds += t;
-            worst = std::max(worst, t);
-            nodes += b.Finder.m_iLastExpanded;
-            ++queries;
-        }
+// One search's totals over every round.
+struct Totals {
+    double Seconds = 0, Nodes = 0, Worst = 0;
+    int Queries = 0;
+    void Add(double seconds, int nodes) {
+        Seconds += seconds;
+        Nodes += nodes;
+        Worst = std::max(Worst, seconds);
+        ++Queries;
     }
-    Report(state, seconds, nodes, worst, queries);
+};
+
+// The game's search for pair k; seconds taken, nodes expanded in expanded.
+double GridQuery(Bench& b, std::size_t k, int& expanded) {
+    std::vector<PathCell> path;
+    PathCell end;
+    double elapsed = 0;
+    PathSearchRecord record;
+    const auto t0 = std::chrono::steady_clock::now();
+    b.Finder.FindPathAStar(0, path, end, elapsed, record, 1e9f, b.Starts[k].Column, b.Starts[k].Row,
+                           b.Goals[k].Column, b.Goals[k].Row);
+    const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    benchmark::DoNotOptimize(path.data());
+    expanded = b.Finder.m_iLastExpanded;
+    return t;
 }
 
 // Textbook A*: binary heap with lazy deletion, octile estimate, the same
-// eight steps without cutting corners.
-void BM_TextbookAStar(benchmark::State& state) {
+// eight steps without cutting corners. Its arrays are kept between queries,
+// as the game's search keeps its node table.
+struct Textbook {
+    std::vector<std::int32_t> G, Parent;
+    std::vector<std::uint8_t> Closed;
+
+    double Query(const Bench& b, int side, std::size_t k, int& expanded) {
+        G.resize(b.Blocked.size());
+        Parent.resize(b.Blocked.size());
+        Closed.resize(b.Blocked.size());
+        using Entry = std::pair<std::int32_t, std::int32_t>; // f, cell
+        const auto t0 = std::chrono::steady_clock::now();
+        std::fill(G.begin(), G.end(), INT32_MAX);
+        std::fill(Closed.begin(), Closed.end(), 0);
+        const int goal = b.Goals[k].Column + b.Goals[k].Row * side;
+        const int gi = b.Goals[k].Column, gj = b.Goals[k].Row;
+        const auto h = [&](int i, int j) {
+            const int dx = std::abs(i - gi), dy = std::abs(j - gj);
+            return 10 * std::max(dx, dy) + 4 * std::min(dx, dy);
+        };
+        std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
+        const int start = b.Starts[k].Column + b.Starts[k].Row * side;
+        G[start] = 0;
+        Parent[start] = start;
+        open.push({h(b.Starts[k].Column, b.Starts[k].Row), start});
+        expanded = 0;
+        const auto free = [&](int i, int j) {
+            return i >= 0 && j >= 0 && i < side && j < side && !b.Blocked[i + j * side];
+        };
+        while (!open.empty()) {
+            const int at = open.top().second;
+            open.pop();
+            if (Closed[at])
+                continue;
+            Closed[at] = 1;
+            ++expanded;
+            if (at == goal)
+                break;
+            const int i = at % side, j = at / side;
+            for (int di = -1; di <= 1; ++di)
+                for (int dj = -1; dj <= 1; ++dj) {
+                    if (!di && !dj)
+                        continue;
+                    const int ni = i + di, nj = j + dj;
+                    if (!free(ni, nj) || (di && dj && (!free(i + di, j) || !free(i, j + dj))))
+                        continue;
+                    const int n = ni + nj * side;
+                    const int cost = G[at] + (di && dj ? 14 : 10);
+                    if (Closed[n] || cost >= G[n])
+                        continue;
+                    G[n] = cost;
+                    Parent[n] = at;
+                    open.push({cost + h(ni, nj), n});
+                }
+        }
+        const double t =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        benchmark::DoNotOptimize(Parent.data());
+        return t;
+    }
+};
+
+void Report(benchmark::State& state, const char* name, const Totals& totals) {
+    const std::string prefix = name;
+    state.counters[prefix + "_ns_per_node"] = totals.Seconds * 1e9 / std::max(totals.Nodes, 1.0);
+    state.counters[prefix + "_us_per_query"] = totals.Seconds * 1e6 / totals.Queries;
+    state.counters[prefix + "_nodes_per_query"] = totals.Nodes / totals.Queries;
+    state.counters[prefix + "_worst_query_ms"] = totals.Worst * 1e3;
+}
+
+// Both searches over the same pairs, query by query and round after round:
+// each pair is searched by one and then the other, the first alternating
+// from pair to pair and from round to round, so that neither always meets
+// the caches the other has just warmed (or the arrays it has just left
+// cold). Each iteration is one round over every pair.
+void BM_Searches(benchmark::State& state) {
     const int side = int(state.range(0));
     Bench& b = Get(side, MapKind(state.range(1)));
-    double seconds = 0, nodes = 0, worst = 0;
-    int queries = 0;
-    std::vector<std::int32_t> g(b.Blocked.size());
-    std::vector<std::int32_t> parent(b.Blocked.size());
-    std::vector<std::uint8_t> closed(b.Blocked.size());
-    using Entry = std::pair<std::int32_t, std::int32_t>; // f, cell
+    Totals grid, textbook;
+    Textbook reference;
+    int round = 0;
     for (auto _ : state) {
         for (std::size_t k = 0; k < b.Starts.size(); ++k) {
-            const auto t0 = std::chrono::steady_clock::now();
-            std::fill(g.begin(), g.end(), INT32_MAX);
-            std::fill(closed.begin(), closed.end(), 0);
-            const int goal = b.Goals[k].Column + b.Goals[k].Row * side;
-            const int gi = b.Goals[k].Column, gj = b.Goals[k].Row;
-            const auto h = [&](int i, int j) {
-                const int dx = std::abs(i - gi), dy = std::abs(j - gj);
-                return 10 * std::max(dx, dy) + 4 * std::min(dx, dy);
-            };
-            std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
-            const int start = b.Starts[k].Column + b.Starts[k].Row * side;
-            g[start] = 0;
-            parent[start] = start;
-            open.push({h(b.Starts[k].Column, b.Starts[k].Row), start});
             int expanded = 0;
-            const auto free = [&](int i, int j) {
-                return i >= 0 && j >= 0 && i < side && j < side && !b.Blocked[i + j * side];
-            };
-            while (!open.empty()) {
-                const int at = open.top().second;
-                open.pop();
-                if (closed[at])
-                    continue;
-                closed[at] = 1;
-                ++expanded;
-                if (at == goal)
-                    break;
-                const int i = at % side, j = at / side;
-                for (int di = -1; di <= 1; ++di)
-                    for (int dj = -1; dj <= 1; ++dj) {
-                        if (!di && !dj)
-                            continue;
-                        const int ni = i + di, nj = j + dj;
-                        if (!free(ni, nj) || (di && dj && (!free(i + di, j) || !free(i, j + dj))))
-                            continue;
-                        const int n = ni + nj * side;
-                        const int cost = g[at] + (di && dj ? 14 : 10);
-                        if (closed[n] || cost >= g[n])
-                            continue;
-                        g[n] = cost;
-                        parent[n] = at;
-                        open.push({cost + h(ni, nj), n});
-                    }
+            const bool gridFirst = (k + std::size_t(round)) % 2 == 0;
+            for (int turn = 0; turn < 2; ++turn) {
+                if ((turn == 0) == gridFirst) {
+                    const double t = GridQuery(b, k, expanded);
+                    grid.Add(t, expanded);
+                } else {
+                    const double t = reference.Query(b, side, k, expanded);
+                    textbook.Add(t, expanded);
+                }
             }
-            const double t =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-            benchmark::DoNotOptimize(parent.data());
-            seconds += t;
-            worst = std::max(worst, t);
-            nodes += expanded;
-            ++queries;
         }
+        ++round;
     }
-    Report(state, seconds, nodes, worst, queries);
+    Report(state, "grid", grid);
+    Report(state, "textbook", textbook);
+    // The game's search against the textbook's on the same queries.
+    state.counters["ratio_us_per_query"] =
+        textbook.Seconds > 0 ? grid.Seconds / textbook.Seconds : 0.0;
 }
 
 void Maps(benchmark::internal::Benchmark* b) {
@@ -237,10 +271,9 @@ void Maps(benchmark::internal::Benchmark* b) {
     for (int side : {256, 320})
         for (int kind : {Open, Maze, Random30, Level60})
             b->Args({side, kind});
-    b->Iterations(1)->Unit(benchmark::kMillisecond);
+    b->Iterations(8)->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(BM_GridSearch)->Apply(Maps);
-BENCHMARK(BM_TextbookAStar)->Apply(Maps);
+BENCHMARK(BM_Searches)->Apply(Maps);
 
 } // namespace

@@ -5,8 +5,9 @@
 // the unit pass, the collision pool, the applied orders, the path requests
 // (answered in the frame, as the game's frame does) and the squads. Counters give
 // each step's milliseconds at p50, p90 and p99 (and the frame's processor
-// time, which a loaded machine does not inflate) and the cores the process may
-// run on; run it as `taskset -c 0,1 build/bin/bench_TickBench` for two cores.
+// time, which a loaded machine does not inflate, also per live unit) and the
+// cores the process may run on; run it as `taskset -c 0,1 build/bin/bench_TickBench`
+// for two cores, with `--benchmark_filter=/2000` for one count.
 // It runs the game's own logic step, with every part timed as it ends.
 #include <benchmark/benchmark.h>
 
@@ -222,6 +223,8 @@ void BM_SimulationStep(benchmark::State& state) {
     // What the frame costs per unit, to compare across the counts.
     state.counters["cpu_us_per_unit_p50"] =
         units > 0 ? Percentile(samples[TotalCpu], 0.50) * 1000.0 / units : 0.0;
+    state.counters["cpu_us_per_unit_p99"] =
+        units > 0 ? Percentile(samples[TotalCpu], 0.99) * 1000.0 / units : 0.0;
 }
 // The extra units made: each count adds to the units of the one before.
 BENCHMARK(BM_SimulationStep)

@@ -1,6 +1,7 @@
 // The frame update: FrameMove (single player and the main menu), FrameMoveNet
 // (network games), the end of the frame and the developer's debug lines.
 #include <cstdio>
+#include <optional>
 
 #include "Core/Scene/ZK_Camera.h"
 #include "Graphics/ZK_Graphics.h"
@@ -99,7 +100,8 @@ void BLGameApplication::RunUnitPass(bool network) {
     const float particleTime = g_pBLTimer ? g_pBLTimer->m_fScaledFrameSeconds : 0.0f;
     BLPlayer* player = g_pBLGameProcess ? g_pBLGameProcess->m_pLocalPlayer : nullptr;
     m_bInUnitPass = true;
-    BLUnitGrid::Instance().Begin(m_Units, m_SideBegins);
+    // Filed for the pass unless the frame's step already keeps the list filed.
+    std::optional<BLUnitGrid::Scope> filed(std::in_place, m_Units, m_SideBegins);
     for (auto it = m_Units.begin(); it != m_Units.end();) {
         BLUnit* unit = *it;
         if (unit->GetActiveState() == 0) {
@@ -141,7 +143,7 @@ void BLGameApplication::RunUnitPass(bool network) {
         if (worker)
             worker->Unlock();
     }
-    BLUnitGrid::Instance().End();
+    filed.reset();
     m_bInUnitPass = false;
     AddPendingUnits();
 }
@@ -183,6 +185,11 @@ void BLGameApplication::StepLogic(LogicStep kind, LogicProbe* probe) {
         done(LogicPart::Tick);
         if (g_pBLAI && g_pBLAI->m_pCollisionPool)
             g_pBLAI->m_pCollisionPool->Clear(0);
+        // The unit pass, the applied orders and the path searches all ask for
+        // units near a point: one filing serves the three (every move, death
+        // and new unit files again as it happens), where filing the list anew
+        // for each walked every unit twice more a frame.
+        std::optional<BLUnitGrid::Scope> filed(std::in_place, m_Units, m_SideBegins);
         RunUnitPass(kind == LogicStep::NetFrame);
         done(LogicPart::Units);
         if (g_pBLAI && g_pBLAI->m_pCollisionPool)
@@ -195,6 +202,7 @@ void BLGameApplication::StepLogic(LogicStep kind, LogicProbe* probe) {
             BLUnitGrid::Scope filed(m_Units, m_SideBegins);
             g_pBLAI->AnswerPathRequestsInFrame();
         }
+        filed.reset();
         if (g_pBLAI && kind == LogicStep::NetFrame && g_GameSettings.e_UpdateUnitsMapEnable)
             g_pBLAI->MarkUnitsOnGrid(0);
         done(LogicPart::Paths);

@@ -36,7 +36,7 @@ void BLUnitGrid::End() {
     m_bActive = false;
     m_pList = nullptr;
     m_Entries.clear();
-    m_Orders.clear();
+    m_OrderSlots.clear();
     for (int group = 0; group < Groups; ++group) {
         m_Packed[group].clear();
         m_Start[group].clear();
@@ -64,7 +64,6 @@ BLUnitGrid::Scope::~Scope() {
 void BLUnitGrid::Build(UnitList& units, const UnitList::iterator (&segments)[3]) {
     m_pList = &units;
     m_Entries.clear();
-    m_Orders.clear();
     m_LoadIds.clear();
     m_bLoadIdsMade = false;
     m_fMaxSight = m_fMaxRadius = 0.0f;
@@ -76,7 +75,8 @@ void BLUnitGrid::Build(UnitList& units, const UnitList::iterator (&segments)[3])
     float lowX = 0.0f, lowZ = 0.0f, highX = 0.0f, highZ = 0.0f;
     bool any = false;
     int order = 0;
-    m_Orders.reserve(units.size());
+    m_Entries.reserve(units.size());
+    m_OrderSlots.assign(std::bit_ceil(std::max<std::size_t>(16, units.size() * 2)), OrderSlot{});
     for (auto it = units.begin();; ++it, ++order) {
         for (int k = 0; k < 3; ++k)
             if (m_SegmentStart[k] < 0 && it == segments[k])
@@ -85,7 +85,7 @@ void BLUnitGrid::Build(UnitList& units, const UnitList::iterator (&segments)[3])
             break;
         BLUnit* unit = *it;
         m_Entries.push_back(Entry{unit});
-        m_Orders[unit] = order;
+        SetOrder(unit, order);
         const D3DXVECTOR3 p = unit->GetPosition();
         if (!Finite(p.x) || !Finite(p.z))
             continue;
@@ -186,6 +186,29 @@ void BLUnitGrid::Note(Entry& entry) {
     m_iMaxFootprint = std::max(m_iMaxFootprint, unit.m_iFootprintRadius);
 }
 
+void BLUnitGrid::SetOrder(const BLUnit* unit, int order) {
+    // A unit listed twice keeps its last position, as a map's assignment did.
+    for (std::size_t i = OrderSlotOf(unit);; i = (i + 1) & (m_OrderSlots.size() - 1)) {
+        OrderSlot& slot = m_OrderSlots[i];
+        if (!slot.Unit || slot.Unit == unit) {
+            slot = OrderSlot{unit, order};
+            return;
+        }
+    }
+}
+
+int BLUnitGrid::FindOrder(const BLUnit* unit) const {
+    if (!unit || m_OrderSlots.empty())
+        return -1;
+    for (std::size_t i = OrderSlotOf(unit);; i = (i + 1) & (m_OrderSlots.size() - 1)) {
+        const OrderSlot& slot = m_OrderSlots[i];
+        if (slot.Unit == unit)
+            return slot.Order;
+        if (!slot.Unit)
+            return -1;
+    }
+}
+
 void BLUnitGrid::Take(int order) {
     Entry& entry = m_Entries[std::size_t(order)];
     switch (entry.Where) {
@@ -230,10 +253,9 @@ void BLUnitGrid::Put(int order, int cell) {
 void BLUnitGrid::Refile(const BLUnit* unit) {
     if (!m_bActive || !unit)
         return;
-    const auto found = m_Orders.find(unit);
-    if (found == m_Orders.end())
+    const int order = FindOrder(unit);
+    if (order < 0)
         return;
-    const int order = found->second;
     Entry& entry = m_Entries[std::size_t(order)];
     Note(entry);
     const int cell = CellOf(*unit);

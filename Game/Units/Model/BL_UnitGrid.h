@@ -207,7 +207,22 @@ private:
     bool m_bActive = false;
     const UnitList* m_pList = nullptr;
     std::vector<Entry> m_Entries; // by list position
-    std::unordered_map<const BLUnit*, int> m_Orders;
+    // Unit to list position, by open addressing: the list is filed up to
+    // three times a frame, and a node-based map allocated a node per unit
+    // each time. Empty slots hold a null unit; the size is a power of two
+    // at least twice the entries.
+    struct OrderSlot {
+        const BLUnit* Unit = nullptr;
+        int Order = -1;
+    };
+    std::vector<OrderSlot> m_OrderSlots;
+    std::size_t OrderSlotOf(const BLUnit* unit) const {
+        // Fibonacci hashing of the address; units are at least 16 bytes apart.
+        const auto key = std::uint64_t(reinterpret_cast<std::uintptr_t>(unit) >> 4);
+        return std::size_t((key * 0x9E3779B97F4A7C15ull) >> 32) & (m_OrderSlots.size() - 1);
+    }
+    void SetOrder(const BLUnit* unit, int order);
+    int FindOrder(const BLUnit* unit) const; // -1 when not filed
     // Per group: the items bucket by bucket, row by row, and where each
     // bucket's items start (one more start than buckets).
     std::vector<Item> m_Packed[Groups];

@@ -9,7 +9,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -277,7 +276,9 @@ std::size_t AddressSpaceNow() {
 
 // Reads the file in a child under the limits; the child's exit status: 0
 // refused, 3 accepted, a signal when it crashed or ran over its time.
-int ReadInChild(const Hostile& c) {
+// The child's exit status; its processor time goes to seconds (wall time
+// swings with the machine's load, a reader's own work does not).
+int ReadInChild(const Hostile& c, double& seconds) {
     std::fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
@@ -290,7 +291,10 @@ int ReadInChild(const Hostile& c) {
         _exit(c.read(c.name) ? 3 : 0);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    seconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+              (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     return status;
 }
 
@@ -358,10 +362,8 @@ TEST_F(HostileFilesTest, EveryReaderRefusesWithinTimeAndMemory) {
     for (const Hostile& c : cases) {
         ASSERT_FALSE(c.file.empty()) << c.what;
         TempFolder::Write(c.name, c.file);
-        const auto start = std::chrono::steady_clock::now();
-        const int status = ReadInChild(c);
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        double seconds = 0;
+        const int status = ReadInChild(c, seconds);
         ASSERT_TRUE(WIFEXITED(status))
             << c.what << ": ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
         EXPECT_EQ(WEXITSTATUS(status), 0) << c.what << ": accepted";
