@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <list>
 
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_AppServices.h"
@@ -28,7 +27,6 @@
 #include "World/Effects/BL_TimeGhost.h"
 #include "World/Effects/BL_TimeReturn.h"
 #include "World/Effects/BL_TracerBullet.h"
-#include "World/Effects/SE_FireShot.h"
 #include "World/Environment/BL_Fog.h"
 #include "World/Environment/BL_Sky.h"
 #include "World/Environment/BL_Water.h"
@@ -55,17 +53,6 @@ template <typename T> void DeleteAndClear(T*& pointer) {
     pointer = nullptr;
 }
 
-// The projectiles in flight back to their pools and the pools freed, as a
-// level's unload does: for an application that ends without one.
-void FreeFlyingProjectiles(std::list<BLTracerBullet*>& flying) {
-    for (BLTracerBullet* projectile : flying)
-        projectile->Release();
-    flying.clear();
-    BLTracerBullet::DeleteAll();
-    BLTracerRocket::DeleteAll();
-    SEFireShot::DeleteAll();
-}
-
 } // namespace
 
 BLGameApplication::BLGameApplication() {
@@ -80,7 +67,7 @@ BLGameApplication::BLGameApplication() {
 BLGameApplication::~BLGameApplication() {
     // Shots still flying hold engine resources (a rocket's light spot): they
     // go while the engine is up, whether or not a level was unloaded.
-    FreeFlyingProjectiles(m_Effects);
+    BLTracerBullet::ReleaseFlying(m_Effects);
     if (m_bInitialized) {
         Cleanup();
         if (!m_bEngineShutDown) {
@@ -402,7 +389,7 @@ int BLGameApplication::Cleanup() {
     ZK.FileSystem.GoStartPath();
     if (m_iLogoState == 0)
         UnloadLevel();
-    FreeFlyingProjectiles(m_Effects);
+    BLTracerBullet::ReleaseFlying(m_Effects);
     CloseMovie();
     if (g_pBLSoundManager && g_pBLSoundManager->IsRunning())
         ZK.Media.MP3.Shutdown();

@@ -49,7 +49,6 @@
 #include "World/Effects/BL_ParticleSystemManager.h"
 #include "World/Effects/BL_PlacedParticleSystem.h"
 #include "World/Effects/BL_SpaceWarpFX.h"
-#include "World/Effects/SE_FireShot.h"
 #include "World/Environment/BL_Light.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Environment/BL_Water.h"
@@ -488,12 +487,7 @@ void BLGameApplication::UnloadLevel() {
     m_LightObjects.clear();
     m_SceneLights.Clear();
     m_pSunLight = nullptr;
-    for (BLTracerBullet* effect : m_Effects)
-        effect->Release();
-    m_Effects.clear();
-    BLTracerBullet::DeleteAll();
-    BLTracerRocket::DeleteAll();
-    SEFireShot::DeleteAll();
+    BLTracerBullet::ReleaseFlying(m_Effects);
     // Area targets and space warps belong to no one else: they go here.
     for (BLSquareAttackTarget* target : m_SquareTargets)
         delete target;

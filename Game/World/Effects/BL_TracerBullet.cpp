@@ -18,6 +18,7 @@
 #include "World/Effects/BL_ParticleSystemManager.h"
 #include "World/Effects/BL_ProjectileLook.h"
 #include "World/Effects/BL_StopTime.h"
+#include "World/Effects/SE_FireShot.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Environment/BL_Water.h"
 #include "World/Objects/BL_Entity.h"
@@ -312,6 +313,15 @@ BLTracerRocket* BLTracerRocket::Allocate() {
 void BLTracerRocket::Release() {
     Clear();
     s_Pool.push_back(this);
+}
+
+void BLTracerBullet::ReleaseFlying(std::list<BLTracerBullet*>& flying) {
+    for (BLTracerBullet* shot : flying)
+        shot->Release();
+    flying.clear();
+    BLTracerBullet::DeleteAll();
+    BLTracerRocket::DeleteAll();
+    SEFireShot::DeleteAll();
 }
 
 void BLTracerRocket::DeleteAll() {

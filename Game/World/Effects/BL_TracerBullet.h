@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <vector>
 
 #include "D3DX/Math/D3DX9Math.h"
@@ -43,6 +44,9 @@ public:
     // The last pooled bullet, or a new one.
     static BLTracerBullet* Allocate();
     static void DeleteAll();
+    // The shots in flight back to their pools, the list emptied, and every
+    // shot pool (bullets, rockets, flame shots) freed: a level's end.
+    static void ReleaseFlying(std::list<BLTracerBullet*>& flying);
 
     // Deletes the explosion held and keeps the new one (owned).
     void SetExplosion(BLExplosion* explosion);
