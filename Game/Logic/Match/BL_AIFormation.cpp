@@ -189,7 +189,7 @@ void BLAI::UnitsSend(const std::vector<BLUnit*>& units, const D3DXVECTOR3& targe
         for (Echelon::Member& member : echelon.Members) {
             BLUnit* unit = member.Unit;
             float delay = 0.0f;
-            if (unit->m_iUnitKind != 1) {
+            if (unit->m_iUnitKind != BLUnitKind::Infantry) {
                 delay = total;
                 total += VehicleStartGap;
                 const D3DXVECTOR3 away = Normalised(unit->GetPosition() - member.Destination);

@@ -54,7 +54,7 @@ void BLGameProcess::UpdateEconomy() {
         if (ownership == 0 || ownership == 2 || !unit->IsTargetable() || !unit->m_pPlayer)
             continue;
         BLPlayer* owner = unit->m_pPlayer;
-        if (unit->m_iUnitKind == 3 || unit->m_iUnitKind == 4) {
+        if (unit->m_iUnitKind == BLUnitKind::Building || unit->m_iUnitKind == BLUnitKind::Bunker) {
             const auto* building = dynamic_cast<const BLBuildingUnit*>(unit);
             if (!building)
                 continue;

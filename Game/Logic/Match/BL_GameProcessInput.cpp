@@ -277,8 +277,8 @@ void BLGameProcess::Input_Key_N() {
         return;
     const bool thrower = std::any_of(
         player->m_SelectedUnits.begin(), player->m_SelectedUnits.end(), [](const BLUnit* u) {
-            return u->m_iUnitKind == 1 && u->IsSquadLeader() && u->m_iUnitType == 0 &&
-                   u->m_fGrenadeCooldown <= 0.0f;
+            return u->m_iUnitKind == BLUnitKind::Infantry && u->IsSquadLeader() &&
+                   u->m_iUnitType == 0 && u->m_fGrenadeCooldown <= 0.0f;
         });
     if (!thrower)
         return;
@@ -300,7 +300,8 @@ void BLGameProcess::Input_Key_P() {
     // The protection shield: each own building whose cooldown has run out.
     for (BLUnit* unit : player->m_SelectedUnits)
         if (auto* building = dynamic_cast<BLBuildingUnit*>(unit);
-            building && building->m_pPlayer == player && building->m_iUnitKind == 3 &&
+            building && building->m_pPlayer == player &&
+            building->m_iUnitKind == BLUnitKind::Building &&
             building->GetPlayerCooldownProgress() >= 1.0f)
             building->StartPlayerCooldown();
 }
@@ -323,7 +324,7 @@ void BLGameProcess::Input_Key_Repair() {
     if (!m_pLocalPlayer)
         return;
     for (BLUnit* unit : m_pLocalPlayer->m_SelectedUnits) {
-        if (unit->m_iUnitKind != 3)
+        if (unit->m_iUnitKind != BLUnitKind::Building)
             continue;
         unit->m_bRepair = !unit->m_bRepair;
         if (unit->m_bRepair) {

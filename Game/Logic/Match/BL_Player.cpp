@@ -45,7 +45,7 @@ BLUnit* Prototype(int type) {
 
 // A production building: unit kind 3.
 bool IsProductionBuilding(const BLUnit* unit) {
-    return unit && unit->m_iUnitKind == 3;
+    return unit && unit->m_iUnitKind == BLUnitKind::Building;
 }
 
 template <typename Visit> void ForEachUnitOf(int number, Visit visit) {

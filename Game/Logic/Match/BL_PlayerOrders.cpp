@@ -143,7 +143,7 @@ void BLPlayer::TakeSelection() {
         }
         if (target && !m_SelectedUnits.empty()) {
             BLUnit* first = m_SelectedUnits.front();
-            if (target->m_iUnitKind == 5) {
+            if (target->m_iUnitKind == BLUnitKind::AreaTarget) {
                 bool any = false;
                 for (BLUnit* unit : m_SelectedUnits)
                     if (unit->CanAttackSquare()) {
@@ -158,14 +158,14 @@ void BLPlayer::TakeSelection() {
                 if (target->m_pModel)
                     target->m_pModel->BlinkAsTarget();
             } else {
-                const bool bunker = target->m_iUnitKind == 4;
+                const bool bunker = target->m_iUnitKind == BLUnitKind::Bunker;
                 const bool ownCarrier = !bunker && target->IsTransport() &&
                                         target->m_iPlayer == m_iNumber &&
                                         target->GetOwnership() == 1;
                 if (bunker || ownCarrier) {
                     m_BoardingUnits.clear();
                     for (BLUnit* unit : m_SelectedUnits)
-                        if (unit->m_iUnitKind == 1) {
+                        if (unit->m_iUnitKind == BLUnitKind::Infantry) {
                             unit->OrderAttack(target);
                             m_BoardingUnits.push_back(unit);
                         }
@@ -534,7 +534,7 @@ void BLPlayer::BuildingAddSpawnPoint(const D3DXVECTOR3& point) {
     if (unit->GetOwnership() != 1)
         return;
     auto* building = dynamic_cast<BLBuildingUnit*>(unit);
-    if (!building || unit->m_iUnitKind != 3) {
+    if (!building || unit->m_iUnitKind != BLUnitKind::Building) {
         Fatal("BLPlayer::BuildingAddSpawnPoint, Selected Unit is not Building!!!");
         return;
     }
@@ -546,7 +546,7 @@ bool BLPlayer::OrderUnit(char key) {
         return false;
     BLUnit* unit = m_SelectedUnits.front();
     auto* building = dynamic_cast<BLBuildingUnit*>(unit);
-    if (!building || unit->m_iUnitKind != 3) {
+    if (!building || unit->m_iUnitKind != BLUnitKind::Building) {
         Fatal("BLPlayer::OrderUnit, Selected Unit is not Building!!!");
         return false;
     }

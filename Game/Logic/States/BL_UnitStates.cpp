@@ -114,7 +114,7 @@ bool Idle::start() {
     unit->SetUnitState(US_Idle);
     if (unit->m_iUnitType == 11)
         unit->PlayAnimation(0, false, unit->GetAnimationSpeed());
-    if (unit->m_iUnitKind == 2 || unit->m_iUnitKind == 3)
+    if (unit->m_iUnitKind == BLUnitKind::Vehicle || unit->m_iUnitKind == BLUnitKind::Building)
         unit->StartLoopSound(1);
     return false;
 }
@@ -148,7 +148,7 @@ bool Move::start() {
         m_bStartAnimation = true;
     }
     unit->m_bSent = false;
-    if (unit->m_iUnitKind == 1 && unit->m_fTerrainSpeedFactor != 1.0f)
+    if (unit->m_iUnitKind == BLUnitKind::Infantry && unit->m_fTerrainSpeedFactor != 1.0f)
         unit->SetTerrainSpeedFactor(1.0f);
     if (unit->m_iUnitState != US_Move) {
         unit->SetUnitState(US_Move);
@@ -182,7 +182,8 @@ bool Move::update() {
     if (!unit)
         return false;
     if (unit->m_iCurrentSlot != 5 && (!unit->m_PendingDestinations.empty() || unit->m_bSent) &&
-        !unit->m_bPathRequested && !(unit->m_iUnitKind == 1 && unit->m_fAttackPause > 0.0f))
+        !unit->m_bPathRequested &&
+        !(unit->m_iUnitKind == BLUnitKind::Infantry && unit->m_fAttackPause > 0.0f))
         unit->PlayAnimation(5, true, unit->GetAnimationSpeed());
     switch (unit->m_iMoveType) {
     case 1:
@@ -245,7 +246,7 @@ bool Move::update() {
     }
     case 3: {
         BLUnit* target = unit->GetMousePointUnit();
-        if (!target || !(unit->IsEnemy(target) || target->m_iUnitKind == 5)) {
+        if (!target || !(unit->IsEnemy(target) || target->m_iUnitKind == BLUnitKind::AreaTarget)) {
             Stop();
             ClearTarget();
             break;
@@ -297,8 +298,8 @@ bool Move::update() {
     case 5: {
         // A bunker, or a carrier: an empty one of the unit's own side too.
         BLUnit* bunker = unit->GetMousePointUnit();
-        if (!bunker ||
-            !(bunker->m_iUnitKind == 4 || bunker->IsTransport() || bunker->GetLoadedCount() > 0)) {
+        if (!bunker || !(bunker->m_iUnitKind == BLUnitKind::Bunker || bunker->IsTransport() ||
+                         bunker->GetLoadedCount() > 0)) {
             Stop();
             ClearTarget();
             break;
@@ -340,7 +341,7 @@ bool Move::update() {
     }
     case 6: {
         BLUnit* target = unit->GetMousePointUnit();
-        if (!target || !(unit->IsEnemy(target) || target->m_iUnitKind == 5)) {
+        if (!target || !(unit->IsEnemy(target) || target->m_iUnitKind == BLUnitKind::AreaTarget)) {
             Stop();
             ClearTarget();
             break;
@@ -561,7 +562,7 @@ bool Die::start() {
     DefeatTest();
     if ((unit->m_iUnitType == 4 || unit->m_iUnitType == 38) && unit->m_pPlayer)
         unit->m_pPlayer->m_bHeroLost = true;
-    if (unit->m_iUnitKind == 3)
+    if (unit->m_iUnitKind == BLUnitKind::Building)
         if (auto* building = dynamic_cast<BLBuildingUnit*>(unit))
             building->Destroy();
     if (unit->m_iDeadState == 2) {
@@ -621,8 +622,8 @@ bool Die::update() {
         const float elapsed = now - m_fPhaseStart;
         if (unit->m_iUnitType != 53)
             unit->Move(D3DXVECTOR3(0.0f, -ScaledTicks() * m_fSinkSpeed, 0.0f));
-        if (unit->m_iUnitKind == 2 && elapsed >= m_fSinkDuration * 0.5f)
-            unit->m_iUnitKind = 0;
+        if (unit->m_iUnitKind == BLUnitKind::Vehicle && elapsed >= m_fSinkDuration * 0.5f)
+            unit->m_iUnitKind = BLUnitKind::Other;
         if (elapsed >= m_fSinkDuration) {
             unit->Kill(false);
             if (unit->IsStructureClass())

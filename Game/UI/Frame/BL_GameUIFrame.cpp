@@ -245,7 +245,7 @@ void BLGameUI::OnUnitRemoved(const BLUnit* unit) {
     if (m_pHUD->m_pHoveredUnit == unit)
         m_pHUD->m_pHoveredUnit = nullptr;
     // A dying unit already left the count when its cover speed was reset.
-    if (unit->m_iUnitKind == 1 && unit->m_fTerrainSpeedFactor < 1.0f &&
+    if (unit->m_iUnitKind == BLUnitKind::Infantry && unit->m_fTerrainSpeedFactor < 1.0f &&
         unit->m_iUnitState != US_Die && m_pHUD->m_iCoveredInfantry > 0)
         --m_pHUD->m_iCoveredInfantry;
 }

@@ -389,7 +389,8 @@ void BLHUDInterface::Render() {
     UpdateSpecialAbilityButtons();
     // 7.
     BLBuildingUnit* building = nullptr;
-    if (!selected.empty() && selected.front() && selected.front()->m_iUnitKind == 3 &&
+    if (!selected.empty() && selected.front() &&
+        selected.front()->m_iUnitKind == BLUnitKind::Building &&
         selected.front()->GetOwnership() == 1)
         building = dynamic_cast<BLBuildingUnit*>(selected.front());
     UpdateBuildPanel(building);
@@ -457,7 +458,7 @@ void BLHUDInterface::ChooseCursor(const std::vector<BLUnit*>& selected, bool alt
     for (const BLUnit* unit : selected) {
         if (!unit || unit->GetOwnership() != 1)
             continue;
-        infantry = infantry || unit->m_iUnitKind == 1;
+        infantry = infantry || unit->m_iUnitKind == BLUnitKind::Infantry;
         attackers = attackers || unit->CanAttack();
     }
     if (mode == 0) {
@@ -465,10 +466,11 @@ void BLHUDInterface::ChooseCursor(const std::vector<BLUnit*>& selected, bool alt
         if (hovered && player) {
             auto* target = const_cast<BLUnit*>(hovered);
             const bool ownOrFreeBunker =
-                target->m_iUnitKind == 4 && target->HasFreePlaces() &&
+                target->m_iUnitKind == BLUnitKind::Bunker && target->HasFreePlaces() &&
                 (target->m_iPlayer == player->m_iNumber || target->m_iPlayer < 0);
-            const bool transport = target->m_iUnitKind != 4 && target->GetOwnership() == 1 &&
-                                   target->IsTransport() && target->HasFreePlaces();
+            const bool transport = target->m_iUnitKind != BLUnitKind::Bunker &&
+                                   target->GetOwnership() == 1 && target->IsTransport() &&
+                                   target->HasFreePlaces();
             if (infantry && (ownOrFreeBunker || transport))
                 cursor = 4;
             else if (attackers && !player->IsAlly(target->m_iPlayer))

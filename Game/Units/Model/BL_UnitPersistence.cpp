@@ -111,7 +111,7 @@ TXMLNode* BLUnit::Save(TXMLNode* parent) {
     // The mission's second group of the unit (read by the mission loader).
     if (m_iSecondGroupNumber >= 0)
         element->AddChildInt("GroupNumber2", m_iSecondGroupNumber);
-    element->AddChildInt("PlayerNumber", m_iUnitKind == 4 ? -1 : m_iPlayer);
+    element->AddChildInt("PlayerNumber", m_iUnitKind == BLUnitKind::Bunker ? -1 : m_iPlayer);
     // Without a prototype (no type) every value is its own.
     const auto differs = [&](float own, float its) { return !prototype || own != its; };
     if (differs(m_fDamage, prototype ? prototype->m_fDamage : 0.0f))

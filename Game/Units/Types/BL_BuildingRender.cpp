@@ -149,7 +149,8 @@ bool BLBuildingUnit::WantsRallyMarker() const {
     BLPlayer* local = LocalPlayer();
     if (!GetSelectionFlag() || !HasRallyPoint() || !local || m_pPlayer != local)
         return false;
-    return (m_iUnitKind == 3 && GetOwnership() == 1) || g_GameSettings.e_ShowCompAIInfo != 0;
+    return (m_iUnitKind == BLUnitKind::Building && GetOwnership() == 1) ||
+           g_GameSettings.e_ShowCompAIInfo != 0;
 }
 
 bool BLBuildingUnit::WantsDust() const {

@@ -621,8 +621,8 @@ void BLInput::OnKeyDelete() {
             continue;
         if (unit->m_iUnitType == 26)
             SelfDestruct(unit);
-        else if (unit->m_iUnitKind == 3 && unit->m_pPlayer == player && unit->m_iUnitType != 18 &&
-                 unit->m_iUnitType != 43)
+        else if (unit->m_iUnitKind == BLUnitKind::Building && unit->m_pPlayer == player &&
+                 unit->m_iUnitType != 18 && unit->m_iUnitType != 43)
             SellBuilding(unit); // never the command centres
     }
 }

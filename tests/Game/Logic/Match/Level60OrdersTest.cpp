@@ -62,7 +62,7 @@ TEST_F(Level60OrdersTest, RightClickMovesTheArmyInEchelonsThenAttackMoves) {
     // Infantry and vehicles never share an echelon; each echelon searches once.
     std::set<int> kinds;
     for (BLUnit* unit : army) {
-        kinds.insert(unit->m_iUnitKind);
+        kinds.insert(ToInt(unit->m_iUnitKind));
         EXPECT_EQ(unit->m_iMoveType, 0);
         EXPECT_TRUE(unit->m_bSent);
     }

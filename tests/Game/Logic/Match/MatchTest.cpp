@@ -627,7 +627,7 @@ protected:
     }
     BLUnit* Add(int kind, float x, float z) {
         auto unit = std::make_unique<BLUnit>();
-        unit->m_iUnitKind = kind;
+        unit->m_iUnitKind = static_cast<BLUnitKind>(kind);
         unit->m_pModel = new BLChrEntity();
         unit->m_pModel->m_bMovable = true;
         unit->SetPosition(D3DXVECTOR3(x, 0, z));
@@ -804,7 +804,7 @@ public:
 TEST_F(MatchTest, NoEnemyInRangeGivesNoReaction) {
     BLAI ai;
     Hostile unit;
-    unit.m_iUnitKind = 1;
+    unit.m_iUnitKind = BLUnitKind::Infantry;
     unit.SetActiveState(1);
     std::vector<BLReactionEntry> list;
     EXPECT_EQ(unit.GetReactionOrder(list), nullptr);

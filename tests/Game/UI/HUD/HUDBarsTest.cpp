@@ -37,7 +37,7 @@ protected:
     }
     std::unique_ptr<BLUnit> Unit(int kind, float health, const D3DXVECTOR3& at) {
         auto unit = std::make_unique<BLUnit>();
-        unit->m_iUnitKind = kind;
+        unit->m_iUnitKind = static_cast<BLUnitKind>(kind);
         unit->m_iPlayer = 0;
         unit->m_iActiveState = 1;
         unit->m_fMaxHealth = 100.0f;

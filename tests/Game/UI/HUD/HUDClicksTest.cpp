@@ -68,7 +68,7 @@ protected:
         Units.push_back(std::make_unique<BLUnit>());
         BLUnit* unit = Units.back().get();
         unit->m_iUnitType = type;
-        unit->m_iUnitKind = 1;
+        unit->m_iUnitKind = BLUnitKind::Infantry;
         unit->m_iPlayer = player;
         unit->m_iActiveState = 1;
         unit->m_bHold = true;

@@ -18,7 +18,7 @@ namespace {
 std::unique_ptr<BLUnit> Own(int type, int kind = 1) {
     auto unit = std::make_unique<BLUnit>();
     unit->m_iUnitType = type;
-    unit->m_iUnitKind = kind;
+    unit->m_iUnitKind = static_cast<BLUnitKind>(kind);
     unit->m_iPlayer = 0;
     unit->m_iActiveState = 1;
     unit->m_bHold = true;
@@ -129,7 +129,7 @@ TEST_F(HUDFrameTest, TheLetterBoxMovesOnRealTime) {
     // Render still runs.
     BLUnit unit;
     unit.m_iUnitType = 0;
-    unit.m_iUnitKind = 1;
+    unit.m_iUnitKind = BLUnitKind::Infantry;
     unit.m_iPlayer = 0;
     unit.m_iActiveState = 1;
     Player->m_SelectedUnits = {&unit};

@@ -90,7 +90,7 @@ protected:
     }
     std::unique_ptr<BLUnit> Unit(int kind, const D3DXVECTOR3& at) {
         auto unit = std::make_unique<BLUnit>();
-        unit->m_iUnitKind = kind;
+        unit->m_iUnitKind = static_cast<BLUnitKind>(kind);
         unit->m_iPlayer = 0;
         unit->m_iActiveState = 1;
         unit->m_fMaxHealth = 100.0f;
@@ -337,7 +337,7 @@ TEST_F(HUDMarksTest, TheSnipersAimFillsOverItsAttack) {
     }
     // Over cover the aim stands one icon higher than the cover icon.
     hud.m_iBuffIconsUsed = 0;
-    sniper.m_iUnitKind = 1;
+    sniper.m_iUnitKind = BLUnitKind::Infantry;
     sniper.SetTerrainSpeedFactor(0.5f);
     sniper.m_iCurrentSlot = 11;
     marks.AnimationSeconds = 2.0f;

@@ -23,7 +23,7 @@ class KeyUnit : public BLUnit {
 public:
     KeyUnit(int type, int kind, int ownership) {
         m_iUnitType = type;
-        m_iUnitKind = kind;
+        m_iUnitKind = static_cast<BLUnitKind>(kind);
         m_iActiveState = ownership;
         enCombatSide = 1;
     }
