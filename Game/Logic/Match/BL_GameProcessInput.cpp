@@ -119,7 +119,7 @@ void BLGameProcess::Input_LMouse_Play(int number) {
         player->m_bPlacingBuilding = false;
         return;
     }
-    if (player->m_iCommandMode == 0 || player->m_SelectedUnits.empty())
+    if (player->m_iCommandMode == BLCommandMode::None || player->m_SelectedUnits.empty())
         return;
     const D3DXVECTOR3 cursor = CursorPoint();
     if (g_pBLSelection)
@@ -127,7 +127,7 @@ void BLGameProcess::Input_LMouse_Play(int number) {
     player->m_vOrderPoint = cursor;
     player->m_bOrderPending = true;
     // A patrol is queued at once; the pending order then starts its first leg.
-    if (player->m_iCommandMode == 4)
+    if (player->m_iCommandMode == BLCommandMode::Patrol)
         QueueTask(*player, 1, cursor);
 }
 
@@ -182,8 +182,8 @@ void BLGameProcess::OrderSelectedToCursor(int number) {
             player = each.get();
     if (!player)
         return;
-    if (player->m_iCommandMode != 0) {
-        player->m_iCommandMode = 0;
+    if (player->m_iCommandMode != BLCommandMode::None) {
+        player->m_iCommandMode = BLCommandMode::None;
         if (g_pBLSelection)
             g_pBLSelection->m_bTargetAtGroundPoint = false;
         ResetCursor();
@@ -196,7 +196,7 @@ void BLGameProcess::OrderSelectedToCursor(int number) {
     if (!g_GameSettings.g_UnitsDirectionEnable)
         player->m_vOrderPoint = CursorPoint();
     player->m_bOrderPending = true;
-    player->m_iCommandMode = 0;
+    player->m_iCommandMode = BLCommandMode::None;
     ResetCursor();
 }
 
@@ -206,9 +206,9 @@ void BLGameProcess::Input_Shift_RMouse_Play(int number) {
     if (!player || player->m_iSelectionKind != 0 || player->m_SelectedUnits.empty() ||
         !SelectionEnabled())
         return;
-    if (player->m_iCommandMode == 0)
+    if (player->m_iCommandMode == BLCommandMode::None)
         QueueTask(*player, 0, CursorPoint());
-    player->m_iCommandMode = 0;
+    player->m_iCommandMode = BLCommandMode::None;
     ResetCursor();
 }
 
@@ -219,7 +219,7 @@ void BLGameProcess::Input_Key_Attack() {
     if (!player || player->m_SelectedUnits.empty() || player->m_iSelectionKind != 0)
         return;
     if (!g_GameSettings.g_AttackPushedMode) {
-        player->m_iCommandMode = 1;
+        player->m_iCommandMode = BLCommandMode::Assault;
         ShowAttackCursor();
         return;
     }
@@ -266,7 +266,7 @@ void BLGameProcess::Input_Key_G() {
         });
     if (!caster)
         return;
-    player->m_iCommandMode = 6;
+    player->m_iCommandMode = BLCommandMode::StopTime;
     if (g_pBLGameUI)
         g_pBLGameUI->SetAttackCursor();
 }
@@ -282,7 +282,7 @@ void BLGameProcess::Input_Key_N() {
         });
     if (!thrower)
         return;
-    player->m_iCommandMode = 14;
+    player->m_iCommandMode = BLCommandMode::Grenades;
     ShowAttackCursor();
 }
 
@@ -291,7 +291,7 @@ void BLGameProcess::Input_Key_P() {
     if (!player || player->m_SelectedUnits.empty())
         return;
     if (player->m_iSelectionKind == 0) {
-        player->m_iCommandMode = 4;
+        player->m_iCommandMode = BLCommandMode::Patrol;
         if (g_pBLGameUI)
             g_pBLGameUI->ShowPatrolCursor();
     }
@@ -315,7 +315,7 @@ void BLGameProcess::Input_Key_LayMines() {
         [](const BLUnit* u) { return dynamic_cast<const SEMinenUnit*>(u) && u->m_iMines > 0; });
     if (!layer)
         return;
-    player->m_iCommandMode = 7;
+    player->m_iCommandMode = BLCommandMode::LayMines;
     if (g_pBLGameUI)
         g_pBLGameUI->SetAttackCursor();
 }
@@ -422,7 +422,7 @@ void BLGameProcess::Input_Key_Z() {
         return;
     if (g_pBLSelection)
         g_pBLSelection->m_bTargetAtGroundPoint = true;
-    player->m_iCommandMode = 2;
+    player->m_iCommandMode = BLCommandMode::AttackGround;
     ShowAttackCursor();
 }
 

@@ -230,9 +230,9 @@ void BLPlayer::UpdateSendedUnits() {
     } else {
         for (BLUnit* unit : m_SelectedUnits)
             unit->ClearOrders();
-        const int mode = m_iCommandMode;
+        const BLCommandMode mode = m_iCommandMode;
         static constexpr int PortalUpgrade[] = {5, 6, 7, 8, 9, 10};
-        if (mode == 6) {
+        if (mode == BLCommandMode::StopTime) {
             if (m_bOrderPending) {
                 if (BLUnit* caster = StopTimeCaster(m_SelectedUnits, point)) {
                     caster->PrepareCast(point, 1500.0f);
@@ -240,7 +240,7 @@ void BLPlayer::UpdateSendedUnits() {
                 if (g_pBLSelection)
                     g_pBLSelection->m_bFrameDone = false;
             }
-        } else if (mode == 5) {
+        } else if (mode == BLCommandMode::AirStrike) {
             if (const BLUpgrade* strike = ReadyAbility(*this, 3, 0);
                 strike && strike->Price <= m_iMinerals) {
                 SubMinerals(strike->Price);
@@ -248,32 +248,33 @@ void BLPlayer::UpdateSendedUnits() {
                 if (g_pBLAI)
                     g_pBLAI->LaunchAirStrike(this, point, 2000.0f, 8);
             }
-        } else if (mode >= 8 && mode <= 13) {
-            const int slot = mode - 7;
-            if (const BLUpgrade* portal = ReadyAbility(*this, PortalUpgrade[mode - 8], slot)) {
+        } else if (mode >= BLCommandMode::Portal0 && mode <= BLCommandMode::Portal5) {
+            const int kind = ToInt(mode) - ToInt(BLCommandMode::Portal0);
+            const int slot = kind + 1;
+            if (const BLUpgrade* portal = ReadyAbility(*this, PortalUpgrade[kind], slot)) {
                 m_SpecAbilityCooldown[slot] = portal->Cooldown;
                 if (g_pGameApp) {
-                    if (mode == 12)
+                    if (mode == BLCommandMode::Portal4)
                         g_pGameApp->SpawnTimeGhost(4, m_iNumber, point, 0.0f, 3000.0f, 0, 1);
                     else
                         g_pGameApp->SpawnTimeGhost(
-                            mode == 13 ? 5 : mode - 8, m_iNumber, point,
+                            kind, m_iNumber, point,
                             Zelkor::ZK.Math.GetRandomMinMax(0.0f, 6.2831855f), 0.0f, 0, 1);
                 }
             }
-        } else if (mode == 15) {
+        } else if (mode == BLCommandMode::VisibleArea) {
             if (const BLUpgrade* area = ReadyAbility(*this, 14, 7)) {
                 m_SpecAbilityCooldown[7] = area->Cooldown;
                 if (g_pBLTerrain)
                     g_pBLTerrain->m_RevealedAreas.push_back({point.x, point.z, 5000.0f, 5.0f});
             }
-        } else if (mode == 16) {
+        } else if (mode == BLCommandMode::ExplosionWave) {
             if (const BLUpgrade* wave = ReadyAbility(*this, 15, 8)) {
                 m_SpecAbilityCooldown[8] = wave->Cooldown;
                 if (g_pGameApp)
                     g_pGameApp->SpawnExplosionWave(point, 2000.0f);
             }
-        } else if (mode == 7) {
+        } else if (mode == BLCommandMode::LayMines) {
             if (m_bOrderPending) {
                 BLUnit* nearest = nullptr;
                 float best = 0.0f;
@@ -292,12 +293,12 @@ void BLPlayer::UpdateSendedUnits() {
                     Send(0, {nearest}, point, D3DXVECTOR3(0.0f, 0.0f, 0.0f), true);
                 }
             }
-        } else if (mode == 2) {
+        } else if (mode == BLCommandMode::AttackGround) {
             if (m_bOrderPending) {
                 AreaAttack(m_SelectedUnits, point, facing, nullptr);
                 m_iTargetKind = 0;
             }
-        } else if (mode == 14) {
+        } else if (mode == BLCommandMode::Grenades) {
             if (m_bOrderPending) {
                 if (g_pBLAI)
                     g_pBLAI->SendGrenadeThrowers(m_SelectedUnits, point);
@@ -320,13 +321,13 @@ void BLPlayer::UpdateSendedUnits() {
                 m_BoardingUnits.clear();
                 break;
             default:
-                Send(mode == 1 ? 1 : 0, m_SelectedUnits, point, facing, true);
+                Send(mode == BLCommandMode::Assault ? 1 : 0, m_SelectedUnits, point, facing, true);
                 break;
             }
         }
     }
-    if (m_iCommandMode != 0) {
-        m_iCommandMode = 0;
+    if (m_iCommandMode != BLCommandMode::None) {
+        m_iCommandMode = BLCommandMode::None;
         if (m_iNumber != 1) {
             m_bReleaseConsumed = true;
             if (g_pBLGameUI)
@@ -339,25 +340,25 @@ void BLPlayer::UpdateSendedUnits() {
 bool BLPlayer::ValidateOrderPoint(const D3DXVECTOR3& point) const {
     const float size = MapSize();
     switch (m_iCommandMode) {
-    case 5:
-    case 12:
+    case BLCommandMode::AirStrike:
+    case BLCommandMode::Portal4:
         return Inside(point, 2000.0f, size) && IsVisible(point);
-    case 6:
+    case BLCommandMode::StopTime:
         return Inside(point, 1500.0f, size) && IsVisible(point) &&
                StopTimeCaster(m_SelectedUnits, point);
-    case 7:
+    case BLCommandMode::LayMines:
         return Inside(point, 0.0f, size) && BLPathFinder::Instance &&
                BLPathFinder::Instance->IsPointPassable(point, 0);
-    case 8:
-    case 9:
-    case 10:
-    case 11:
-    case 13: {
+    case BLCommandMode::Portal0:
+    case BLCommandMode::Portal1:
+    case BLCommandMode::Portal2:
+    case BLCommandMode::Portal3:
+    case BLCommandMode::Portal5: {
         const BLPathFinder* finder = BLPathFinder::Instance;
         if (!Inside(point, 0.0f, size) || !IsVisible(point) || !finder ||
             finder->m_fCellSizeX <= 0.0f || finder->m_fCellSizeZ <= 0.0f)
             return false;
-        const int layer = m_iCommandMode == 11 ? 1 : 0;
+        const int layer = m_iCommandMode == BLCommandMode::Portal3 ? 1 : 0;
         if (!finder->IsPointPassable(point, layer))
             return false;
         const int column = static_cast<int>(point.x / finder->m_fCellSizeX);
@@ -369,7 +370,7 @@ bool BLPlayer::ValidateOrderPoint(const D3DXVECTOR3& point) const {
                     ++blocked;
         return blocked < 10;
     }
-    case 15:
+    case BLCommandMode::VisibleArea:
         return Inside(point, 5000.0f, size);
     default:
         if (g_pBLSelection && g_pBLSelection->m_bTargetAtGroundPoint) {
@@ -417,7 +418,7 @@ void BLPlayer::AddSelectedUnitsTask(const BLTask& task, const std::vector<D3DXVE
 // ---- Key commands ----
 
 void BLPlayer::StopSelectedUnits() {
-    m_iCommandMode = 0;
+    m_iCommandMode = BLCommandMode::None;
     for (BLUnit* unit : m_SelectedUnits) {
         if (unit->m_bHold)
             continue;
@@ -428,7 +429,7 @@ void BLPlayer::StopSelectedUnits() {
 }
 
 void BLPlayer::ClearSelectedUnitsOrders() {
-    m_iCommandMode = 0;
+    m_iCommandMode = BLCommandMode::None;
     for (BLUnit* unit : m_SelectedUnits) {
         unit->PlaceOnWalkableMap(true, true);
         unit->ClearOrders();

@@ -167,9 +167,9 @@ void BLGameUI::CloseInputBox() {
 
 // ---- Cursors ----
 
-int BLGameUI::CommandMode() const {
+BLCommandMode BLGameUI::CommandMode() const {
     const BLPlayer* player = g_pBLGameProcess ? g_pBLGameProcess->m_pLocalPlayer : nullptr;
-    return player ? player->m_iCommandMode : 0;
+    return player ? player->m_iCommandMode : BLCommandMode::None;
 }
 
 bool BLGameUI::InMainMenuLevel() const {
@@ -182,10 +182,10 @@ void BLGameUI::SetCursor(long cursor) {
 
 void BLGameUI::ShowAttackCursor() {
     SetCursor(CursorAttack);
-    const int mode = CommandMode();
-    m_pHUD->SetActiveCommandButton(mode == 1   ? "HUDBtnAssault"
-                                   : mode == 2 ? "HUDBtnAttackGround"
-                                               : "");
+    const BLCommandMode mode = CommandMode();
+    m_pHUD->SetActiveCommandButton(mode == BLCommandMode::Assault        ? "HUDBtnAssault"
+                                   : mode == BLCommandMode::AttackGround ? "HUDBtnAttackGround"
+                                                                         : "");
 }
 
 void BLGameUI::ShowMoveCursor() {
@@ -203,7 +203,7 @@ void BLGameUI::SetAttackCursor() {
 }
 
 void BLGameUI::ResetCursor() {
-    if (CommandMode() != 0)
+    if (CommandMode() != BLCommandMode::None)
         return;
     SetCursor(CursorPointer);
     m_pHUD->SetActiveCommandButton("");
@@ -230,9 +230,9 @@ BLGameUI::CursorHandler BLGameUI::GetCursorHandler(long cursor) const {
         return nullptr;
     }
     switch (CommandMode()) {
-    case 4:
+    case BLCommandMode::Patrol:
         return &BLGameUI::ShowPatrolCursor;
-    case 5:
+    case BLCommandMode::AirStrike:
         return &BLGameUI::SetAttackCursor;
     default:
         return handler;

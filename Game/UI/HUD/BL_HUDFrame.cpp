@@ -437,12 +437,13 @@ void BLHUDInterface::Render() {
 
 void BLHUDInterface::ChooseCursor(const std::vector<BLUnit*>& selected, bool alt) {
     BLPlayer* player = LocalPlayer();
-    const int mode = player ? player->m_iCommandMode : 0;
+    const BLCommandMode mode = player ? player->m_iCommandMode : BLCommandMode::None;
     const BLUnit* hovered = m_pHoveredUnit;
     auto modeCursor = [&]() -> long {
-        if (mode == 0)
+        if (mode == BLCommandMode::None)
             return 1;
-        if (mode == 1 || mode == 3 || mode == 4)
+        if (mode == BLCommandMode::Assault || mode == BLCommandMode::Move ||
+            mode == BLCommandMode::Patrol)
             return 0; // left as it is
         return m_iCursorDecalMode == 0 ? 7 : 2;
     };
@@ -461,7 +462,7 @@ void BLHUDInterface::ChooseCursor(const std::vector<BLUnit*>& selected, bool alt
         infantry = infantry || unit->m_iUnitKind == BLUnitKind::Infantry;
         attackers = attackers || unit->CanAttack();
     }
-    if (mode == 0) {
+    if (mode == BLCommandMode::None) {
         long cursor = 1;
         if (hovered && player) {
             auto* target = const_cast<BLUnit*>(hovered);
@@ -488,7 +489,8 @@ void BLHUDInterface::ChooseCursor(const std::vector<BLUnit*>& selected, bool alt
         ZK.Input.Mouse.SetCursor(m_iSavedCursor);
         m_iSavedCursor = 1;
     }
-    if (mode != 0 && mode != 1 && mode != 3 && mode != 4)
+    if (mode != BLCommandMode::None && mode != BLCommandMode::Assault &&
+        mode != BLCommandMode::Move && mode != BLCommandMode::Patrol)
         ZK.Input.Mouse.SetCursor(m_iCursorDecalMode == 0 ? 7 : 2);
     m_pHoveredUnit = nullptr;
 }

@@ -689,7 +689,7 @@ void BLInput::OnKeyMove() {
     BLPlayer* player = LocalPlayer();
     if (!player)
         return;
-    player->m_iCommandMode = 3;
+    player->m_iCommandMode = BLCommandMode::Move;
     if (g_pBLGameUI)
         g_pBLGameUI->ShowMoveCursor();
 }

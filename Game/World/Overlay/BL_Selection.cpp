@@ -185,7 +185,8 @@ bool BLSelection::Project(const BLUnit* unit, const D3DXVECTOR3& right, D3DXVECT
 void BLSelection::UpdateUnitUnderCursor(const D3DXVECTOR3& cursor) {
     m_pUnitUnderCursor = nullptr;
     const BLPlayer* player = LocalPlayer();
-    if (!m_bEnabled || CursorOverInterface(cursor) || (player && player->m_iCommandMode != 0))
+    if (!m_bEnabled || CursorOverInterface(cursor) ||
+        (player && player->m_iCommandMode != BLCommandMode::None))
         return;
     D3DXMATRIX inverse;
     const bool invertible = D3DXMatrixInverse(&inverse, nullptr, &ZK.ViewMatrix) != nullptr;

@@ -34,7 +34,7 @@ public:
     int DrawListClears = 0;
 
 protected:
-    int CommandMode() const override { return Mode; }
+    BLCommandMode CommandMode() const override { return static_cast<BLCommandMode>(Mode); }
     bool InMainMenuLevel() const override { return MainMenu; }
     bool CameraPathPlaying() const override { return PathPlaying; }
     bool OneTimeSoundPlaying() const override { return VoicePlaying; }

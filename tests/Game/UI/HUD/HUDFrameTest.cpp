@@ -191,7 +191,7 @@ TEST_F(HUDFrameTest, TheCursorFollowsTheCommandModeAndWhatLiesUnderTheMouse) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ZK.Input.Mouse.SetCursor(3);
-        Player->m_iCommandMode = c.mode;
+        Player->m_iCommandMode = static_cast<BLCommandMode>(c.mode);
         hud.m_iCursorDecalMode = c.decal;
         Player->m_SelectedUnits.clear();
         if (c.selected)
@@ -203,7 +203,7 @@ TEST_F(HUDFrameTest, TheCursorFollowsTheCommandModeAndWhatLiesUnderTheMouse) {
         EXPECT_EQ(hud.m_pHoveredUnit, nullptr);
     }
     // Over an element the pointer shows, and the world's cursor comes back after.
-    Player->m_iCommandMode = 0;
+    Player->m_iCommandMode = BLCommandMode::None;
     selection.m_pUnitUnderCursor = enemy.get();
     ZK.GUI.SelectedElement = hud.m_pBtnMenu;
     hud.Render();

@@ -122,7 +122,9 @@ TEST_F(HUDMarksTest, CommandModesChooseTheirDecals) {
                  {0, true, true, 1},    {0, false, true, 3},   {0, false, false, 0},
                  {2, false, true, 3},   {1, false, false, 0}};
     for (const auto& m : modes)
-        EXPECT_EQ(BLHUDInterface::CursorDecalMode(m.Command, m.Cover, m.AreaAttack), m.Decal)
+        EXPECT_EQ(BLHUDInterface::CursorDecalMode(static_cast<BLCommandMode>(m.Command), m.Cover,
+                                                  m.AreaAttack),
+                  m.Decal)
             << m.Command << " cover " << m.Cover << " area " << m.AreaAttack;
 }
 
@@ -232,19 +234,19 @@ TEST_F(HUDMarksTest, TheAttackGroundButtonThrowsGrenadesWithRiflemenElseAttacksT
     EXPECT_EQ(hud.Keys.size(), 1u);
     EXPECT_EQ(Player->m_iGrenadeStep, 0);
     EXPECT_TRUE(selection.m_bTargetAtGroundPoint);
-    EXPECT_EQ(Player->m_iCommandMode, 2);
+    EXPECT_EQ(Player->m_iCommandMode, BLCommandMode::AttackGround);
     EXPECT_EQ(ZK.Input.Mouse.GetCurrCursor(), 2);
 
     // Units that cannot attack an area, or a building being placed: nothing.
     for (const bool placing : {false, true}) {
         SCOPED_TRACE(placing ? "placing a building" : "no area attack");
         selection.m_bTargetAtGroundPoint = false;
-        Player->m_iCommandMode = 0;
+        Player->m_iCommandMode = BLCommandMode::None;
         mortar->m_bCanAttackSquare = placing;
         Player->m_bPlacingBuilding = placing;
         Click(button);
         EXPECT_FALSE(selection.m_bTargetAtGroundPoint);
-        EXPECT_EQ(Player->m_iCommandMode, 0);
+        EXPECT_EQ(Player->m_iCommandMode, BLCommandMode::None);
     }
     Player->m_bPlacingBuilding = false;
     Player->m_SelectedUnits.clear();

@@ -243,7 +243,7 @@ TEST_F(SelectionTest, TheNearestUnitUnderTheCursor) {
     EXPECT_EQ(Selection.m_pUnitUnderCursor, back);
     Selection.UpdateUnitUnderCursor({120, 101, 0}); // beyond 8 pixels
     EXPECT_EQ(Selection.m_pUnitUnderCursor, nullptr);
-    Player.m_iCommandMode = 2;
+    Player.m_iCommandMode = BLCommandMode::AttackGround;
     Selection.UpdateUnitUnderCursor({101, 101, 0});
     EXPECT_EQ(Selection.m_pUnitUnderCursor, nullptr);
 }
