@@ -533,7 +533,7 @@ void BLAI::SendUnitListToPoint(const std::vector<BLUnit*>& units, const D3DXVECT
 void BLAI::SendGrenadeThrowers(const std::vector<BLUnit*>& units, const D3DXVECTOR3& target) {
     std::vector<BLUnit*> throwers;
     for (BLUnit* unit : units)
-        if (unit->m_iUnitType == 0 && unit->m_fGrenadeCooldown <= 0.0f) {
+        if (unit->IsType(BLUnitTypeId::RussianInfantry) && unit->m_fGrenadeCooldown <= 0.0f) {
             unit->m_vGrenadeTarget = target;
             throwers.push_back(unit);
         }

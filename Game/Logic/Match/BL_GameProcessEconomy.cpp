@@ -60,7 +60,8 @@ void BLGameProcess::UpdateEconomy() {
                 continue;
             int income =
                 skirmishOrNet ? building->m_iIncMineralsSkirmish : building->m_iIncMinerals;
-            const bool commandCentre = unit->m_iUnitType == 18 || unit->m_iUnitType == 43;
+            const bool commandCentre =
+                unit->IsType(BLUnitTypeId::RussianCC) || unit->IsType(BLUnitTypeId::ChineseCC);
             if (easiestCampaign && commandCentre && owner == local)
                 income *= 3;
             if (income <= 0)

@@ -63,7 +63,7 @@ void ShowAttackCursor() {
 }
 
 bool IsCommandCentre(const BLUnit* unit) {
-    return unit->m_iUnitType == 18 || unit->m_iUnitType == 43;
+    return unit->IsType(BLUnitTypeId::RussianCC) || unit->IsType(BLUnitTypeId::ChineseCC);
 }
 
 // Queues a waypoint (0) or patrol (1) task at the cursor for the selection,
@@ -260,10 +260,12 @@ void BLGameProcess::Input_Key_G() {
     BLPlayer* player = m_pLocalPlayer;
     if (!player || player->m_SelectedUnits.empty() || player->m_iSelectionKind != 0)
         return;
-    const bool caster = std::any_of(
-        player->m_SelectedUnits.begin(), player->m_SelectedUnits.end(), [](const BLUnit* u) {
-            return (u->m_iUnitType == 2 || u->m_iUnitType == 4) && u->m_fCurrentMana >= 50.0f;
-        });
+    const bool caster = std::any_of(player->m_SelectedUnits.begin(), player->m_SelectedUnits.end(),
+                                    [](const BLUnit* u) {
+                                        return (u->IsType(BLUnitTypeId::RussianAngel) ||
+                                                u->IsType(BLUnitTypeId::RussianIvan)) &&
+                                               u->m_fCurrentMana >= 50.0f;
+                                    });
     if (!caster)
         return;
     player->m_iCommandMode = BLCommandMode::StopTime;
@@ -278,7 +280,7 @@ void BLGameProcess::Input_Key_N() {
     const bool thrower = std::any_of(
         player->m_SelectedUnits.begin(), player->m_SelectedUnits.end(), [](const BLUnit* u) {
             return u->m_iUnitKind == BLUnitKind::Infantry && u->IsSquadLeader() &&
-                   u->m_iUnitType == 0 && u->m_fGrenadeCooldown <= 0.0f;
+                   u->IsType(BLUnitTypeId::RussianInfantry) && u->m_fGrenadeCooldown <= 0.0f;
         });
     if (!thrower)
         return;

@@ -75,7 +75,8 @@ bool Inside(const D3DXVECTOR3& p, float margin, float size) {
 // sight reaches the point; null when none.
 BLUnit* StopTimeCaster(const std::vector<BLUnit*>& selected, const D3DXVECTOR3& point) {
     for (BLUnit* unit : selected)
-        if ((unit->m_iUnitType == 2 || unit->m_iUnitType == 4) && unit->m_fCurrentMana >= 50.0f &&
+        if ((unit->IsType(BLUnitTypeId::RussianAngel) || unit->IsType(BLUnitTypeId::RussianIvan)) &&
+            unit->m_fCurrentMana >= 50.0f &&
             DistanceXZ(unit->GetPosition(), point) <= unit->m_fSightRange)
             return unit;
     return nullptr;
@@ -192,7 +193,8 @@ void OrderLayMines(const PendingOrder& o) {
     BLUnit* nearest = nullptr;
     float best = 0.0f;
     for (BLUnit* unit : p.m_SelectedUnits) {
-        if ((unit->m_iUnitType != 7 && unit->m_iUnitType != 35) || unit->m_iMines < 1)
+        if ((!unit->IsType(BLUnitTypeId::RussianBMP) && !unit->IsType(BLUnitTypeId::ChineseBMP)) ||
+            unit->m_iMines < 1)
             continue;
         const D3DXVECTOR3 d = unit->GetPosition() - o.Point;
         const float distance = d.x * d.x + d.y * d.y + d.z * d.z;

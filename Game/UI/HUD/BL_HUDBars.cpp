@@ -348,7 +348,8 @@ float BLHUDInterface::UnitAnimationSeconds(const BLUnit* unit) const {
 void BLHUDInterface::DrawSniperAim(BLUnit* unit, const D3DXVECTOR2& screen, float divisor,
                                    bool coverShown) {
     // The sniper's attack actions: the aim fills over four seconds of its animation.
-    if (unit->m_iUnitType != 1 || unit->m_iCurrentSlot < 10 || unit->m_iCurrentSlot > 13)
+    if (!unit->IsType(BLUnitTypeId::RussianSniper) || unit->m_iCurrentSlot < 10 ||
+        unit->m_iCurrentSlot > 13)
         return;
     float aim = UnitAnimationSeconds(unit) * 0.25f;
     if (aim > 1.2f)

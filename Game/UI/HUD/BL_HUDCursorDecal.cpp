@@ -157,7 +157,8 @@ void BLHUDInterface::OnAttackGroundButton() {
     const std::vector<BLUnit*>& selected = player->m_SelectedUnits;
     // Riflemen throw grenades at the point; the order then attacks the area.
     const bool rifleman = std::any_of(selected.begin(), selected.end(), [](const BLUnit* unit) {
-        return unit && unit->m_iUnitType == 0 && dynamic_cast<const BLHumanUnit*>(unit);
+        return unit && unit->IsType(BLUnitTypeId::RussianInfantry) &&
+               dynamic_cast<const BLHumanUnit*>(unit);
     });
     if (rifleman) {
         RunKeyOperation(KeyOperation::Grenade);

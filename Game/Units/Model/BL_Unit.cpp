@@ -240,7 +240,7 @@ bool BLUnit::Update(float ticks) {
         if (!IsNetGame() && IsTargetable() && GetOwnership() == 1 && m_iSpeciesState != 5 &&
             m_iUnitState == US_Idle && m_fHealth < m_fMaxHealth) {
             // The difficulty record has no switch that stops regeneration yet.
-            const float percent = m_iUnitType == 4 ? 5.0f : 2.0f;
+            const float percent = IsType(BLUnitTypeId::RussianIvan) ? 5.0f : 2.0f;
             AddHealth(m_fMaxHealth * 0.01f * frame * percent);
         }
     }
@@ -346,7 +346,7 @@ void BLUnit::SetOwnership(int value, int force) {
     }
     if (pushDue && (!IsNetGame() || IsNetworkControllable()) && !IsLoadingSave() &&
         GetActiveState() != 0 && m_bFootprintEnabled && m_iFootprintRadius >= 0 &&
-        m_iUnitType != 52)
+        !IsType(BLUnitTypeId::Train))
         m_bPushRequest = true;
     if (ShouldSendNetMessage()) {
         int seen = value;
@@ -390,7 +390,8 @@ bool BLUnit::IsNetworkControllable() const {
     if (client && !m_pPlayer)
         return false;
     const bool sided = enCombatSide != 2 && enCombatSide != -1;
-    const bool other = (m_pPlayer && m_pPlayer->m_iNumber != 0) || (client && m_iUnitType == 51);
+    const bool other =
+        (m_pPlayer && m_pPlayer->m_iNumber != 0) || (client && IsType(BLUnitTypeId::NeutralBunker));
     return !((client || sided) && other);
 }
 

@@ -356,7 +356,8 @@ public:
     // Types whose time a stop-time zone cannot hold (the two heroes and
     // the Russian helicopter).
     bool IsTimeStoppable() const {
-        return m_iUnitType != 2 && m_iUnitType != 4 && m_iUnitType != 11;
+        return !IsType(BLUnitTypeId::RussianAngel) && !IsType(BLUnitTypeId::RussianIvan) &&
+               !IsType(BLUnitTypeId::RussianHelo);
     }
     virtual void HideEffects() {}
 
@@ -452,6 +453,8 @@ public:
 
     // The type's name ("" for no type).
     const char* GetTypeName() const;
+    // Whether the unit is of the type (the field keeps the stored integer).
+    bool IsType(BLUnitTypeId type) const { return m_iUnitType == ToInt(type); }
 
     // ---- Fields ----
     BLChrEntity* m_pModel = nullptr; // owned

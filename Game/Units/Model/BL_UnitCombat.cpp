@@ -256,7 +256,8 @@ bool BLUnit::IsEnemy(const BLUnit* other) const {
         return false;
     if (other->GetOwnership() == 0 || !other->IsTargetable() || other->m_bNotEnemy)
         return false;
-    if (m_iUnitType != 2 && m_iUnitType != 4 && other->m_bHidden)
+    if (!IsType(BLUnitTypeId::RussianAngel) && !IsType(BLUnitTypeId::RussianIvan) &&
+        other->m_bHidden)
         return false;
     if (!(GetAttackFactor(other->m_iSpeciesState, m_iDamageKind) > 0.0f ||
           (m_iSecondDamageKind != 6 &&
@@ -556,7 +557,7 @@ bool BLUnit::UpdateAutoAttack() {
             inReach = enemy->m_bInTransport ||
                       BL_Util::IsWithinRadiusXZ(aim, enemy->GetPosition(), AimReach);
         }
-        const bool blocked = m_iUnitType != 2 && enemy->m_bHidden;
+        const bool blocked = !IsType(BLUnitTypeId::RussianAngel) && enemy->m_bHidden;
         if ((inReach || enemy->m_iUnitKind == BLUnitKind::AreaTarget) && !blocked) {
             SetActionMode(mode);
             return true;
@@ -737,7 +738,7 @@ void BLUnit::TakeDamage(BLUnit* attacker, float amount, int flags) {
             if (BLPlayer* owner = g_pBLGameProcess->GetPlayer(m_iPlayer);
                 owner && owner->m_iController != 1)
                 owner->NotifyUnderAttack(GetPosition());
-        if (m_iUnitType != 14 && m_iUnitType != 39)
+        if (!IsType(BLUnitTypeId::RussianSu) && !IsType(BLUnitTypeId::ChineseQorr3))
             m_fUnderFireTimer = UnderFireSeconds;
     }
     if (m_fHealth > 0.0f && (flags & 2))

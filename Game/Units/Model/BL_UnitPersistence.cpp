@@ -183,7 +183,7 @@ void BLUnit::Load(TXMLNode* node) {
         SetScale(scale);
 
     m_iGroupNumber = node->GetChildInt("GroupNumber", -1);
-    if (m_iUnitType == 51 || m_iUnitType == 53)
+    if (IsType(BLUnitTypeId::NeutralBunker) || IsType(BLUnitTypeId::NeutralCover))
         m_iGroupNumber = -1;
     m_iSecondGroupNumber = node->GetChildInt("GroupNumber2", m_iSecondGroupNumber);
 
@@ -231,7 +231,7 @@ TXMLNode* BLUnit::GetStateElement(TXMLNode* element, bool create) {
 }
 
 TXMLNode* BLUnit::SaveState(TXMLNode* parent) {
-    if ((m_iUnitState == US_Die || !IsTargetable()) && m_iUnitType != 53)
+    if ((m_iUnitState == US_Die || !IsTargetable()) && !IsType(BLUnitTypeId::NeutralCover))
         return nullptr;
     TXMLNode* element = Save(parent);
     TXMLNode* state = GetStateElement(element, true);

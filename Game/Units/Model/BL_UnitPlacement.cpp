@@ -61,7 +61,7 @@ void BLUnit::SetPosition(const D3DXVECTOR3& position) {
             step = m_fTargetFlyingHeight - current;
         p.y = current + step;
     }
-    if (m_iUnitType != 53 && (p.x < 0.0f || p.z < 0.0f))
+    if (!IsType(BLUnitTypeId::NeutralCover) && (p.x < 0.0f || p.z < 0.0f))
         BL_Util::GetMainLog().Warning(
             "BLUnit::SetPosition как-то не так отработало.... юнита запихнуть в "
             "отрицательность пытаются, а именно в %g,%g,%g а сам юнит имеет инвентарный номер "

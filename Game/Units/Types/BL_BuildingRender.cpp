@@ -171,7 +171,7 @@ void BLBuildingUnit::Render(int pass, float ticks) {
     } else {
         if (m_bSeenAlive) {
             PlaceMarkerModel();
-            if (m_iUnitType == 51 && m_pModel)
+            if (IsType(BLUnitTypeId::NeutralBunker) && m_pModel)
                 m_pModel->UpdateMiniMapMarker();
         }
         return;
@@ -246,7 +246,7 @@ bool BLBuildingUnit::IsRallyPointPending() {
 
 void BLBuildingUnit::PlaceMarkerModel() {
     BLChrEntity* image = m_pModel;
-    if (m_iUnitType != 53 && g_pBLAllUnits)
+    if (!IsType(BLUnitTypeId::NeutralCover) && g_pBLAllUnits)
         if (BLUnit* prototype = g_pBLAllUnits->GetPrototype(m_iUnitType))
             if (prototype->m_pModel)
                 image = prototype->m_pModel;

@@ -619,10 +619,10 @@ void BLInput::OnKeyDelete() {
         }
         if (unit->GetOwnership() != 1)
             continue;
-        if (unit->m_iUnitType == 26)
+        if (unit->IsType(BLUnitTypeId::ChineseInfantry))
             SelfDestruct(unit);
         else if (unit->m_iUnitKind == BLUnitKind::Building && unit->m_pPlayer == player &&
-                 unit->m_iUnitType != 18 && unit->m_iUnitType != 43)
+                 !unit->IsType(BLUnitTypeId::RussianCC) && !unit->IsType(BLUnitTypeId::ChineseCC))
             SellBuilding(unit); // never the command centres
     }
 }
