@@ -218,10 +218,8 @@ void BLBrain::Update_OrderBuilding() {
     const int type = m_enBuildingOrderNeedClass;
     if (!g_pBLAllUnits || m_pPlayer->GetMinerals() < g_pBLAllUnits->GetPrice(type))
         return; // saving up
-    // At the food cap the building would refuse the order (and report it):
-    // wait for a power station, which the building order wants by now.
-    if (m_pPlayer->m_iFood < g_pBLAllUnits->GetFood(type, true) + m_pPlayer->m_iFoodUsage)
-        return;
+    // No food test here: a building uses none, and over the food cap the
+    // power station it would wait for is this very order.
     BLBuildPlacePoint* point = g_pBLAI ? g_pBLAI->FindFreeBuildPlacePoint(type, "") : nullptr;
     if (!point) {
         m_enBuildingOrderNeedClass = BLUnit::NoType;

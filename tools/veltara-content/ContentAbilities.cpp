@@ -1,4 +1,5 @@
 #include "ContentAbilities.h"
+#include "ContentPieces.h"
 
 #include <cmath>
 #include <cstdio>
@@ -12,12 +13,9 @@ namespace VeltaraContent {
 
 namespace {
 
-constexpr double Pi = 3.14159265358979323846;
-
-std::string Number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", std::abs(value) < 1e-9 ? 0.0 : value);
-    return text;
+// Rounding leaves tiny values such as -1e-17 where a zero was meant.
+std::string Tidy(double value) {
+    return Number(std::abs(value) < 1e-9 ? 0.0 : value);
 }
 
 using Mesh = EffectMesh;
@@ -25,7 +23,7 @@ using Mesh = EffectMesh;
 std::string ModelText(const std::string& name, const Mesh& mesh, const std::string& texture) {
     return "xof 0302txt 0032\nFrame " + name +
            " {\nFrameTransformMatrix {\n1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;;\n}\n" +
-           EffectMeshText(name, mesh, texture, "AbilityMesh.fx", Number) + "}\n";
+           EffectMeshText(name, mesh, texture, "AbilityMesh.fx", Tidy) + "}\n";
 }
 
 std::vector<std::uint8_t> Bytes(const std::string& text) {

@@ -1,5 +1,6 @@
 // The aircraft's and the cost walkers' motions, frames and descriptors.
 #include "ContentAirCost.h"
+#include "ContentPieces.h"
 
 #include <cstdio>
 
@@ -34,30 +35,6 @@ const std::vector<AnimationLength> Colossus = {
     {"A_Move", Move},   {"A_Turn_R", Move}, {"A_Turn_L", Move},       {"A_Idle_1", Idle},
     {"A_Idle_2", Idle}, {"A_Idle_3", Idle}, {"A_Attack_Far_1", 2.25}, {"A_Die_1", Die},
     {"A_Die_2", Die},   {"A_Die_3", Die}};
-
-std::string Frame(const char* name, double x, double y, double z) {
-    char text[192];
-    std::snprintf(text, sizeof text,
-                  "Frame %s {\nFrameTransformMatrix {\n1,0,0,0,0,1,0,0,0,0,1,0,%g,%g,%g,1;\n}\n}\n",
-                  name, x, y, z);
-    return text;
-}
-
-// A descriptor whose emitter runs until its unit removes it.
-std::string Looping(const char* name, const char* texture, int style, double gravity,
-                    int particleTime, int particles, double velocity, double alpha,
-                    double alphaDelta, double scale, double scaleDelta) {
-    char text[1024];
-    std::snprintf(text, sizeof text,
-                  "<FX>\n  <ParticleSystem Name=\"%s\" Texture=\"%s\" RenderStyle=\"%d\" "
-                  "Movement=\"1\" Gravity=\"%g\" DragFactor=\"0.02\" PrtTimeLimit=\"%d\" "
-                  "NumParticles=\"%d\" RandomVelocity=\"%g\" RandomDistance=\"10\" Delay=\"1\" "
-                  "EmtTimeLimit=\"0\">\n    <AlphaFade AlphaInit=\"%g\" AlphaDelta=\"%g\"/>\n"
-                  "    <Scale ScaleInit=\"%g\" ScaleDelta=\"%g\"/>\n  </ParticleSystem>\n</FX>\n",
-                  name, texture, style, gravity, particleTime, particles, velocity, alpha,
-                  alphaDelta, scale, scaleDelta);
-    return text;
-}
 
 // A short puff at a muzzle.
 std::string Puff(const char* name) {
@@ -98,27 +75,27 @@ std::vector<AnimationLength> AirCostMotions(const std::string& character) {
 std::string AirCostFramesText(const std::string& character, double width, double height,
                               double depth) {
     const double side = width / 4, front = depth / 2, y = height / 2;
-    const std::string guns = Frame("dummy_cannon_prim_L", -side, y, front) +
-                             Frame("dummy_cannon_prim_R", side, y, front);
+    const std::string guns = FrameText("dummy_cannon_prim_L", -side, y, front) +
+                             FrameText("dummy_cannon_prim_R", side, y, front);
     // The vehicles' explosion points already hold "dummy_explode" for the
     // walkers that are vehicles; the fliers and the walker get their own.
-    const std::string explode = Frame("dummy_explode", 0, y, 0);
+    const std::string explode = FrameText("dummy_explode", 0, y, 0);
     const std::string smoke =
-        Frame("dummy_smoke_L", -side, y, -front) + Frame("dummy_smoke_R", side, y, -front);
+        FrameText("dummy_smoke_L", -side, y, -front) + FrameText("dummy_smoke_R", side, y, -front);
     if (character == "chi_wyrm" || character == "rus_bomber" || character == "chi_raider")
         return guns + explode + smoke;
     if (character == "rus_rotor" || character == "rus_strider")
         return guns + explode;
     if (character == "chi_colossus") {
-        std::string text = Frame("dummy_cannon_L", -side, height, front) +
-                           Frame("dummy_cannon_R", side, height, front);
+        std::string text = FrameText("dummy_cannon_L", -side, height, front) +
+                           FrameText("dummy_cannon_R", side, height, front);
         // One dust point under each foot.
         const double feet[4][2] = {
             {-side, -front / 2}, {side, -front / 2}, {side, front / 2}, {-side, front / 2}};
         for (int i = 0; i < 4; ++i) {
             char name[32];
             std::snprintf(name, sizeof name, "dummy_dust_%02d", i + 1);
-            text += Frame(name, feet[i][0], 0, feet[i][1]);
+            text += FrameText(name, feet[i][0], 0, feet[i][1]);
         }
         return text;
     }
@@ -129,18 +106,23 @@ std::vector<EffectFile> AirCostEffectFiles() {
     return {
         {"ParticleSystems/SHOT_SMOKE.xml", Bytes(Puff("SHOT_SMOKE"))},
         {"ParticleSystems/BlueTorch.xml",
-         Bytes(Looping("BlueTorch", "fx_flare.dds", 0, 0, 10, 1, 0.3, 255, -20, 1.4, -0.05))},
+         Bytes(LoopingDescriptor(UnitSpread, "BlueTorch", "fx_flare.dds", 0, 0, 10, 1, 0.3, 255,
+                                 -20, 1.4, -0.05))},
         {"ParticleSystems/Refraction_Trail.xml",
-         Bytes(Looping("Refraction_Trail", "fx_flash.dds", 0, 0, 12, 1, 0.2, 120, -9, 1.8, 0.05))},
+         Bytes(LoopingDescriptor(UnitSpread, "Refraction_Trail", "fx_flash.dds", 0, 0, 12, 1, 0.2,
+                                 120, -9, 1.8, 0.05))},
         {"ParticleSystems/SMOKE_TRAIL.xml",
-         Bytes(Looping("SMOKE_TRAIL", "fx_smoke.dds", 1, -0.01, 60, 1, 0.3, 160, -2.5, 1.0, 0.03))},
+         Bytes(LoopingDescriptor(UnitSpread, "SMOKE_TRAIL", "fx_smoke.dds", 1, -0.01, 60, 1, 0.3,
+                                 160, -2.5, 1.0, 0.03))},
         {"ParticleSystems/FLAME_SHOT_STRAIGHT.xml",
-         Bytes(Looping("FLAME_SHOT_STRAIGHT", "fx_fire.dds", 0, -0.02, 24, 3, 1.0, 255, -10, 1.5,
-                       0.08))},
+         Bytes(LoopingDescriptor(UnitSpread, "FLAME_SHOT_STRAIGHT", "fx_fire.dds", 0, -0.02, 24, 3,
+                                 1.0, 255, -10, 1.5, 0.08))},
         {"ParticleSystems/DUST_DIRT_01.xml",
-         Bytes(Looping("DUST_DIRT_01", "fx_dirt.dds", 1, -0.01, 60, 1, 1.0, 150, -2.5, 2.0, 0.04))},
+         Bytes(LoopingDescriptor(UnitSpread, "DUST_DIRT_01", "fx_dirt.dds", 1, -0.01, 60, 1, 1.0,
+                                 150, -2.5, 2.0, 0.04))},
         {"ParticleSystems/PLASMA_SHOT.xml",
-         Bytes(Looping("PLASMA_SHOT", "fx_flare.dds", 0, 0, 8, 2, 0.2, 255, -30, 3.0, -0.1))},
+         Bytes(LoopingDescriptor(UnitSpread, "PLASMA_SHOT", "fx_flare.dds", 0, 0, 8, 2, 0.2, 255,
+                                 -30, 3.0, -0.1))},
     };
 }
 

@@ -1,35 +1,12 @@
 // The base buildings' and turrets' frames and looping descriptors.
 #include "ContentBaseFrames.h"
+#include "ContentPieces.h"
 
 #include <cstdio>
 
 namespace VeltaraContent {
 
 namespace {
-
-std::string FrameText(const char* name, double x, double y, double z) {
-    char text[192];
-    std::snprintf(text, sizeof text,
-                  "Frame %s {\nFrameTransformMatrix {\n1,0,0,0,0,1,0,0,0,0,1,0,%g,%g,%g,1;\n}\n}\n",
-                  name, x, y, z);
-    return text;
-}
-
-// A descriptor whose emitter runs until the building removes it.
-std::string LoopingDescriptor(const char* name, const char* texture, int style, double gravity,
-                              int particleTime, int particles, double velocity, double alpha,
-                              double alphaDelta, double scale, double scaleDelta) {
-    char text[1024];
-    std::snprintf(text, sizeof text,
-                  "<FX>\n  <ParticleSystem Name=\"%s\" Texture=\"%s\" RenderStyle=\"%d\" "
-                  "Movement=\"1\" Gravity=\"%g\" DragFactor=\"0.02\" PrtTimeLimit=\"%d\" "
-                  "NumParticles=\"%d\" RandomVelocity=\"%g\" RandomDistance=\"20\" Delay=\"3\" "
-                  "EmtTimeLimit=\"0\">\n    <AlphaFade AlphaInit=\"%g\" AlphaDelta=\"%g\"/>\n"
-                  "    <Scale ScaleInit=\"%g\" ScaleDelta=\"%g\"/>\n  </ParticleSystem>\n</FX>\n",
-                  name, texture, style, gravity, particleTime, particles, velocity, alpha,
-                  alphaDelta, scale, scaleDelta);
-    return text;
-}
 
 std::vector<std::uint8_t> Bytes(const std::string& text) {
     return std::vector<std::uint8_t>(text.begin(), text.end());
@@ -59,11 +36,11 @@ std::string BaseFramesText(const std::string& character, double width, double he
 std::vector<EffectFile> BaseEffectFiles() {
     return {
         {"ParticleSystems/HotAirBig.xml",
-         Bytes(LoopingDescriptor("HotAirBig", "fx_smoke.dds", 1, -0.03, 90, 2, 0.8, 140, -1.5, 3.0,
-                                 0.04))},
+         Bytes(LoopingDescriptor(BuildingSpread, "HotAirBig", "fx_smoke.dds", 1, -0.03, 90, 2, 0.8,
+                                 140, -1.5, 3.0, 0.04))},
         {"ParticleSystems/LIGHTNING_01.xml",
-         Bytes(LoopingDescriptor("LIGHTNING_01", "fx_flash.dds", 0, 0, 6, 1, 0.5, 255, -40, 2.0,
-                                 0.0))},
+         Bytes(LoopingDescriptor(BuildingSpread, "LIGHTNING_01", "fx_flash.dds", 0, 0, 6, 1, 0.5,
+                                 255, -40, 2.0, 0.0))},
     };
 }
 

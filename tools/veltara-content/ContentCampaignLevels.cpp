@@ -1,4 +1,5 @@
 #include "ContentCampaignLevels.h"
+#include "ContentTestLevels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -95,18 +96,8 @@ std::vector<fs::path> MakeCampaignLevelGround(const fs::path& media, std::string
             }
             written.push_back(target);
         }
-        // The loading screen, in both shapes, under the level's own name.
-        const fs::path screens = media / "Textures/Interface";
-        for (const char* shape : {".dds", "_wide.dds"}) {
-            const fs::path target = screens / ("StartScreen" + level + shape);
-            fs::copy_file(screens / (std::string("StartScreenlevel60") + shape), target,
-                          fs::copy_options::overwrite_existing, failure);
-            if (failure) {
-                error = target.string() + ": " + failure.message();
-                return written;
-            }
-            written.push_back(target);
-        }
+        if (!CopyLoadingScreens(media, level, written, error))
+            return written;
     }
     return written;
 }

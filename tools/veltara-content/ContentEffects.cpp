@@ -1,6 +1,7 @@
 // The effects' content: descriptors as XML text, pictures painted from their
 // position, meshes as text .x files.
 #include "ContentEffects.h"
+#include "ContentPieces.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,16 +16,8 @@ namespace VeltaraContent {
 
 namespace {
 
-constexpr double Pi = 3.14159265358979323846;
-
 std::vector<std::uint8_t> Bytes(const std::string& text) {
     return {text.begin(), text.end()};
-}
-
-std::string Number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.5g", value);
-    return text;
 }
 
 // A picture from a painter of (u, v) in 0..1 to red, green, blue, alpha 0..1.
@@ -127,11 +120,11 @@ std::string DescriptorText(const Descriptor& d) {
                   "NumParticles=\"%d\" RandomVelocity=\"%s\" RandomDistance=\"%s\" Delay=\"%s\" "
                   "EmtTimeLimit=\"%d\">\n    <AlphaFade AlphaInit=\"%s\" AlphaDelta=\"%s\"/>\n"
                   "    <Scale ScaleInit=\"%s\" ScaleDelta=\"%s\"/>\n  </ParticleSystem>\n</FX>\n",
-                  d.Name, d.Texture, d.RenderStyle, Number(d.Gravity).c_str(), d.ParticleTime,
-                  d.Particles, Number(d.Velocity).c_str(), Number(d.Distance).c_str(),
-                  Number(d.Delay).c_str(), d.EmitterTime, Number(d.Alpha).c_str(),
-                  Number(d.AlphaDelta).c_str(), Number(d.Scale).c_str(),
-                  Number(d.ScaleDelta).c_str());
+                  d.Name, d.Texture, d.RenderStyle, FiveDigits(d.Gravity).c_str(), d.ParticleTime,
+                  d.Particles, FiveDigits(d.Velocity).c_str(), FiveDigits(d.Distance).c_str(),
+                  FiveDigits(d.Delay).c_str(), d.EmitterTime, FiveDigits(d.Alpha).c_str(),
+                  FiveDigits(d.AlphaDelta).c_str(), FiveDigits(d.Scale).c_str(),
+                  FiveDigits(d.ScaleDelta).c_str());
     return text;
 }
 
@@ -208,10 +201,10 @@ std::string GroupText(std::initializer_list<Member> members) {
     std::string t = "<PSGroup>\n";
     for (const Member& m : members)
         t += std::string("  <ParticleSystem Name=\"") + m.File + "\" StartTime=\"" +
-             Number(m.Start) +
+             FiveDigits(m.Start) +
              "\">\n    <Transformation m00=\"1\" m01=\"0\" m02=\"0\" m03=\"0\" m10=\"0\" "
              "m11=\"1\" m12=\"0\" m13=\"0\" m20=\"0\" m21=\"0\" m22=\"1\" m23=\"0\" m30=\"" +
-             Number(m.X) + "\" m31=\"" + Number(m.Y) + "\" m32=\"" + Number(m.Z) +
+             FiveDigits(m.X) + "\" m31=\"" + FiveDigits(m.Y) + "\" m32=\"" + FiveDigits(m.Z) +
              "\" m33=\"1\"/>\n  </ParticleSystem>\n";
     return t + "</PSGroup>\n";
 }
@@ -220,27 +213,27 @@ std::string GroupText(std::initializer_list<Member> members) {
 
 using Mesh = EffectMesh;
 
-std::string Identity() {
+std::string EffectIdentity() {
     return "FrameTransformMatrix {\n1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;;\n}\n";
 }
 
 std::string MeshText(const std::string& name, const Mesh& mesh, const std::string& texture) {
-    return EffectMeshText(name, mesh, texture, "EffectMesh.fx", Number);
+    return EffectMeshText(name, mesh, texture, "EffectMesh.fx", FiveDigits);
 }
 
 std::string ModelText(const std::string& name, const Mesh& mesh, const std::string& texture,
                       const std::string& animation) {
     std::string t = "xof 0302txt 0032\nAnimTicksPerSecond {\n100;\n}\n";
-    t += "Frame " + name + " {\n" + Identity() + MeshText(name, mesh, texture) + "}\n";
+    t += "Frame " + name + " {\n" + EffectIdentity() + MeshText(name, mesh, texture) + "}\n";
     return t + animation;
 }
 
 // A scale key set of the frame from one scale to another over the ticks.
 std::string ScaleAnimation(const std::string& frame, double from, double to, int ticks) {
     return "AnimationSet Blast {\nAnimation {\n{ " + frame + " }\nAnimationKey {\n1;\n2;\n0;3;" +
-           Number(from) + "," + Number(from) + "," + Number(from) + ";;,\n" +
-           std::to_string(ticks) + ";3;" + Number(to) + "," + Number(to) + "," + Number(to) +
-           ";;;\n}\n}\n}\n";
+           FiveDigits(from) + "," + FiveDigits(from) + "," + FiveDigits(from) + ";;,\n" +
+           std::to_string(ticks) + ";3;" + FiveDigits(to) + "," + FiveDigits(to) + "," +
+           FiveDigits(to) + ";;;\n}\n}\n}\n";
 }
 
 // The stop-time sphere: a unit sphere the zone scales to its radius and height.
@@ -295,16 +288,17 @@ std::string AirStrikeModelText() {
     const int a = tiny.Add(0, 0, 0, 0, 0), b = tiny.Add(1, 0, 0, 1, 0), c = tiny.Add(0, 0, 1, 0, 1);
     tiny.Triangles = {a, b, c};
     std::string t = "xof 0302txt 0032\nAnimTicksPerSecond {\n100;\n}\n";
-    t += "Frame AirStrike {\n" + Identity() + MeshText("AirStrike", tiny, "FX/fx_blast.dds");
+    t += "Frame AirStrike {\n" + EffectIdentity() + MeshText("AirStrike", tiny, "FX/fx_blast.dds");
     std::string animation = "AnimationSet Strike {\n";
     const int ticks = 300; // three seconds
     auto dummy = [&](const std::string& name, double angle, double reach, double rise) {
-        t += "Frame " + name + " {\n" + Identity() + "}\n";
+        t += "Frame " + name + " {\n" + EffectIdentity() + "}\n";
         const double x = std::cos(angle) * reach, z = std::sin(angle) * reach;
         animation += "Animation {\n{ " + name + " }\nAnimationKey {\n2;\n3;\n0;3;0,0,0;;,\n" +
-                     std::to_string(ticks / 3) + ";3;" + Number(x * 0.6) + "," +
-                     Number(rise * 0.7) + "," + Number(z * 0.6) + ";;,\n" + std::to_string(ticks) +
-                     ";3;" + Number(x) + "," + Number(rise) + "," + Number(z) + ";;;\n}\n}\n";
+                     std::to_string(ticks / 3) + ";3;" + FiveDigits(x * 0.6) + "," +
+                     FiveDigits(rise * 0.7) + "," + FiveDigits(z * 0.6) + ";;,\n" +
+                     std::to_string(ticks) + ";3;" + FiveDigits(x) + "," + FiveDigits(rise) + "," +
+                     FiveDigits(z) + ";;;\n}\n}\n";
     };
     char name[32];
     for (int n = 1; n <= 4; ++n) {

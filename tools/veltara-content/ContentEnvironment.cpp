@@ -4,6 +4,7 @@
 // swapping x and z, so they read the same whichever axis a reader takes for
 // rows.
 #include "ContentEnvironment.h"
+#include "ContentPieces.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,8 +13,6 @@
 namespace VeltaraContent {
 
 namespace {
-
-constexpr double Pi = 3.14159265358979323846;
 
 void Put32(std::string& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i)
@@ -159,12 +158,6 @@ Texels CubeFace(int face) {
     });
 }
 
-std::string Number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.5g", value);
-    return text;
-}
-
 // A mesh with positions, texture coordinates and triangles, one material with
 // its effect instance, in a frame of its own.
 std::string ModelText(const std::string& name, const std::vector<double>& positions,
@@ -176,15 +169,15 @@ std::string ModelText(const std::string& name, const std::vector<double>& positi
     t += "Frame " + name + " {\nFrameTransformMatrix {\n1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;\n}\n";
     t += "Mesh " + name + "Mesh {\n" + std::to_string(vertices) + ";\n";
     for (std::size_t i = 0; i < vertices; ++i)
-        t += Number(positions[3 * i]) + "," + Number(positions[3 * i + 1]) + "," +
-             Number(positions[3 * i + 2]) + ";\n";
+        t += FiveDigits(positions[3 * i]) + "," + FiveDigits(positions[3 * i + 1]) + "," +
+             FiveDigits(positions[3 * i + 2]) + ";\n";
     t += std::to_string(faces) + ";\n";
     for (std::size_t i = 0; i < faces; ++i)
         t += "3," + std::to_string(triangles[3 * i]) + "," + std::to_string(triangles[3 * i + 1]) +
              "," + std::to_string(triangles[3 * i + 2]) + ";\n";
     t += "MeshTextureCoords {\n" + std::to_string(vertices) + ";\n";
     for (std::size_t i = 0; i < vertices; ++i)
-        t += Number(uvs[2 * i]) + "," + Number(uvs[2 * i + 1]) + ";\n";
+        t += FiveDigits(uvs[2 * i]) + "," + FiveDigits(uvs[2 * i + 1]) + ";\n";
     t += "}\nMeshMaterialList {\n1;\n" + std::to_string(faces) + ";\n";
     for (std::size_t i = 0; i < faces; ++i)
         t += i + 1 < faces ? "0,\n" : "0;\n";

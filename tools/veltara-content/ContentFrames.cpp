@@ -19,22 +19,6 @@ void Put32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value
         bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-Picture Blank(int width, int height) {
-    Picture picture;
-    picture.Width = width;
-    picture.Height = height;
-    picture.Pixels.assign(static_cast<std::size_t>(width) * height * 4, 0);
-    return picture;
-}
-
-void Set(Picture& picture, int x, int y, int r, int g, int b, int a) {
-    std::uint8_t* p = &picture.Pixels[(static_cast<std::size_t>(y) * picture.Width + x) * 4];
-    p[0] = static_cast<std::uint8_t>(std::clamp(r, 0, 255));
-    p[1] = static_cast<std::uint8_t>(std::clamp(g, 0, 255));
-    p[2] = static_cast<std::uint8_t>(std::clamp(b, 0, 255));
-    p[3] = static_cast<std::uint8_t>(std::clamp(a, 0, 255));
-}
-
 } // namespace
 
 // Header: "DDS ", then the 124-byte surface description (size, flags caps |

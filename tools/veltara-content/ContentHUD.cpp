@@ -22,14 +22,6 @@ namespace {
 
 using Colour = Rgba;
 
-Picture Blank(int width, int height) {
-    Picture picture;
-    picture.Width = width;
-    picture.Height = height;
-    picture.Pixels.assign(static_cast<std::size_t>(width) * height * 4, 0);
-    return picture;
-}
-
 std::uint32_t NameHash(const std::string& name) {
     std::uint32_t hash = 2166136261u;
     for (char ch : name) {

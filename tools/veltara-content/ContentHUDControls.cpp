@@ -12,10 +12,7 @@ namespace {
 
 Picture AutohideButton() {
     constexpr int W = 11, H = 10;
-    Picture picture;
-    picture.Width = W;
-    picture.Height = H;
-    picture.Pixels.assign(static_cast<std::size_t>(W) * H * 4, 0);
+    Picture picture = Blank(W, H);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
             std::uint8_t* p = &picture.Pixels[(static_cast<std::size_t>(y) * W + x) * 4];
@@ -40,10 +37,7 @@ Picture AutohideButton() {
 // greener while lit; the entry's text is drawn over it.
 Picture MenuEntry(bool lit) {
     constexpr int W = 160, H = 32;
-    Picture picture;
-    picture.Width = W;
-    picture.Height = H;
-    picture.Pixels.assign(static_cast<std::size_t>(W) * H * 4, 0);
+    Picture picture = Blank(W, H);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
             std::uint8_t* p = &picture.Pixels[(static_cast<std::size_t>(y) * W + x) * 4];

@@ -2,6 +2,7 @@
 // floating-point rounding can differ between machines.
 #include "ContentImages.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -13,14 +14,6 @@ namespace VeltaraContent {
 
 namespace {
 
-Picture Blank(int width, int height) {
-    Picture picture;
-    picture.Width = width;
-    picture.Height = height;
-    picture.Pixels.assign(static_cast<std::size_t>(width) * height * 4, 255);
-    return picture;
-}
-
 void Put(Picture& picture, int x, int y, int red, int green, int blue) {
     std::uint8_t* p = &picture.Pixels[(static_cast<std::size_t>(y) * picture.Width + x) * 4];
     p[0] = static_cast<std::uint8_t>(red);
@@ -30,8 +23,16 @@ void Put(Picture& picture, int x, int y, int red, int green, int blue) {
 
 } // namespace
 
+Picture Blank(int width, int height, std::uint8_t fill) {
+    Picture picture;
+    picture.Width = width;
+    picture.Height = height;
+    picture.Pixels.assign(static_cast<std::size_t>(width) * height * 4, fill);
+    return picture;
+}
+
 Picture ConsoleBackground() {
-    Picture picture = Blank(256, 256);
+    Picture picture = Blank(256, 256, 255);
     for (int y = 0; y < picture.Height; ++y) {
         const int shade = 12 + y * 20 / picture.Height; // 12 at the top, 31 at the bottom
         const int line = (y % 4 == 0) ? 4 : 0;
@@ -42,7 +43,7 @@ Picture ConsoleBackground() {
 }
 
 Picture ConsoleCommandLine() {
-    Picture picture = Blank(256, 32);
+    Picture picture = Blank(256, 32, 255);
     for (int y = 0; y < picture.Height; ++y)
         for (int x = 0; x < picture.Width; ++x) {
             if (y < 2)
@@ -54,7 +55,7 @@ Picture ConsoleCommandLine() {
 }
 
 Picture WindowBackground() {
-    Picture picture = Blank(256, 256);
+    Picture picture = Blank(256, 256, 255);
     for (int y = 0; y < picture.Height; ++y)
         for (int x = 0; x < picture.Width; ++x) {
             const int edge = (x < 2 || y > picture.Height - 3 || x > picture.Width - 3) ? 40 : 0;
@@ -65,7 +66,7 @@ Picture WindowBackground() {
 }
 
 Picture WindowTitleBar() {
-    Picture picture = Blank(256, 32);
+    Picture picture = Blank(256, 32, 255);
     for (int y = 0; y < picture.Height; ++y) {
         const int shade = y < 2 ? 150 : 110 - y * 2; // a bright top edge, then darker
         for (int x = 0; x < picture.Width; ++x)
@@ -75,7 +76,7 @@ Picture WindowTitleBar() {
 }
 
 Picture WindowButtonPicture(WindowButton button) {
-    Picture picture = Blank(32, 32);
+    Picture picture = Blank(32, 32, 255);
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x) {
             const bool frame = x < 2 || y < 2 || x > 29 || y > 29;
@@ -143,6 +144,14 @@ std::vector<std::uint8_t> PrototypeFont() {
     if (!ZKLibraryPack(members, true, 0x5EED1234u, "", bytes))
         bytes.clear();
     return bytes;
+}
+
+void Set(Picture& picture, int x, int y, int r, int g, int b, int a) {
+    std::uint8_t* p = &picture.Pixels[(static_cast<std::size_t>(y) * picture.Width + x) * 4];
+    p[0] = static_cast<std::uint8_t>(std::clamp(r, 0, 255));
+    p[1] = static_cast<std::uint8_t>(std::clamp(g, 0, 255));
+    p[2] = static_cast<std::uint8_t>(std::clamp(b, 0, 255));
+    p[3] = static_cast<std::uint8_t>(std::clamp(a, 0, 255));
 }
 
 void Put(Picture& picture, int x, int y, Rgba c) {

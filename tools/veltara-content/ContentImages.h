@@ -19,6 +19,12 @@ struct Rgba {
     int R, G, B, A;
 };
 
+// A picture of the size with every channel of every pixel at fill.
+Picture Blank(int width, int height, std::uint8_t fill = 0);
+
+// Sets one pixel inside the picture, each channel clamped to 0..255.
+void Set(Picture& picture, int x, int y, int r, int g, int b, int a);
+
 // Sets one pixel; a point outside the picture changes nothing.
 void Put(Picture& picture, int x, int y, Rgba c);
 

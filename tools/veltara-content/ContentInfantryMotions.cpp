@@ -1,5 +1,6 @@
 // The infantry characters' motion lists and weapon frames.
 #include "ContentInfantryMotions.h"
+#include "ContentPieces.h"
 
 #include <cstdio>
 
@@ -104,12 +105,6 @@ const std::vector<AnimationLength> Villager = {{"A_Attack_Far_2", AutoAttack},
                                                {"A_Idle_Sit_2", Idle},
                                                {"A_Idle_Sit_1", Idle}};
 
-std::string Frame(const char* name, double x, double y, double z) {
-    char matrix[160];
-    std::snprintf(matrix, sizeof matrix, "1,0,0,0,0,1,0,0,0,0,1,0,%g,%g,%g,1;", x, y, z);
-    return std::string("Frame ") + name + " {\nFrameTransformMatrix {\n" + matrix + "\n}\n}\n";
-}
-
 } // namespace
 
 std::vector<AnimationLength> InfantryMotions(const std::string& character) {
@@ -139,11 +134,11 @@ std::string InfantryFramesText(const std::string& character, double width, doubl
     if (motions.empty() || character == "rus_townsman" || character == "rus_scholar")
         return "";
     // The weapon at chest height in front, the left hand beside it.
-    std::string text = Frame("dummy_weapon", 0, height * 0.7, depth / 2);
+    std::string text = FrameText("dummy_weapon", 0, height * 0.7, depth / 2);
     if (character == "rus_rifleman")
-        text += Frame("Bip01_L_Hand", -width / 2, height * 0.6, 0);
+        text += FrameText("Bip01_L_Hand", -width / 2, height * 0.6, 0);
     if (character == "chi_grenadier")
-        text += Frame("dummy_shot_smoke", 0, height * 0.8, -depth / 2);
+        text += FrameText("dummy_shot_smoke", 0, height * 0.8, -depth / 2);
     return text;
 }
 

@@ -1,5 +1,6 @@
 // The unit models: text .x files written from a few numbers.
 #include "ContentModels.h"
+#include "ContentPieces.h"
 
 #include "ContentBaseFrames.h"
 #include "ContentBuildingFrames.h"
@@ -17,14 +18,6 @@
 namespace VeltaraContent {
 
 namespace {
-
-constexpr int TicksPerSecond = 100;
-
-std::string Number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
-}
 
 // A stable small number from the name (FNV-1a), so a model never changes
 // between runs.

@@ -1,6 +1,7 @@
 // The scenery models: text .x files written from a few numbers, and the ZKO
 // house built as an engine mesh and saved through the engine's writer.
 #include "ContentScenery.h"
+#include "ContentPieces.h"
 #include "ContentTriggerMarker.h"
 
 #include <cfloat>
@@ -18,38 +19,6 @@
 namespace VeltaraContent {
 
 namespace {
-
-constexpr int TicksPerSecond = 100;
-
-std::string Number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
-}
-
-std::string Identity() {
-    return "FrameTransformMatrix {\n1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;\n}\n";
-}
-
-// A box from (x0, y0, z0) to (x1, y1, z1) as one mesh of one colour.
-std::string BoxMesh(const char* name, double x0, double y0, double z0, double x1, double y1,
-                    double z1, double red, double green, double blue) {
-    std::string t = "Mesh " + std::string(name) + " {\n8;\n";
-    const double c[8][3] = {{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1},
-                            {x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}};
-    for (const auto& v : c)
-        t += Number(v[0]) + "," + Number(v[1]) + "," + Number(v[2]) + ";\n";
-    t += "12;\n3,0,4,5;\n3,0,5,1;\n3,1,5,6;\n3,1,6,2;\n3,2,6,7;\n3,2,7,3;\n"
-         "3,3,7,4;\n3,3,4,0;\n3,4,7,6;\n3,4,6,5;\n3,0,1,2;\n3,0,2,3;\n";
-    t += "MeshTextureCoords {\n8;\n0,0;\n1,0;\n1,1;\n0,1;\n0,1;\n1,1;\n1,0;\n0,0;\n}\n";
-    t += "MeshMaterialList {\n1;\n12;\n";
-    for (int i = 0; i < 12; ++i)
-        t += "0;\n";
-    // Every .x material draws through an effect: the plain-colour one.
-    t += "Material {\n" + Number(red) + "," + Number(green) + "," + Number(blue) +
-         ",1;\n8;\n0.2,0.2,0.2;\n0,0,0;\nEffectInstance {\n\"StaticMeshZKO.fx\";\n}\n}\n}\n}\n";
-    return t;
-}
 
 // A rotation key about z (degrees) as .x quaternion keys hold it (w, x, y, z).
 std::string TurnKey(int tick, double degrees) {

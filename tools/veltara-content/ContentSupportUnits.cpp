@@ -1,5 +1,6 @@
 // The support units' motion lists and weapon frames.
 #include "ContentSupportUnits.h"
+#include "ContentPieces.h"
 
 #include <cstdio>
 
@@ -27,12 +28,6 @@ const std::vector<AnimationLength> Technician = {
 const std::vector<AnimationLength> Mine = {
     {"A_Die_1", 0.5}, {"Spare", Idle}, {"A_Idle_1", Idle}, {"Spare", Idle}};
 
-std::string Frame(const char* name, double x, double y, double z) {
-    char matrix[160];
-    std::snprintf(matrix, sizeof matrix, "1,0,0,0,0,1,0,0,0,0,1,0,%g,%g,%g,1;", x, y, z);
-    return std::string("Frame ") + name + " {\nFrameTransformMatrix {\n" + matrix + "\n}\n}\n";
-}
-
 } // namespace
 
 std::vector<AnimationLength> SupportUnitMotions(const std::string& character) {
@@ -55,9 +50,9 @@ std::string SupportUnitFramesText(const std::string& character, double width, do
     // The gun sits on the roof's front; the shell frame just behind it.
     const double y = height, z = depth / 2;
     if (character == "rus_carrier")
-        return Frame("dummy_cannon_prim", 0, y, z) + Frame("dummy_shell", 0, y, z / 2);
+        return FrameText("dummy_cannon_prim", 0, y, z) + FrameText("dummy_shell", 0, y, z / 2);
     if (character == "chi_carrier")
-        return Frame("dummy_cannon_prim", 0, y, z);
+        return FrameText("dummy_cannon_prim", 0, y, z);
     return "";
 }
 

@@ -4,6 +4,23 @@ namespace fs = std::filesystem;
 
 namespace VeltaraContent {
 
+bool CopyLoadingScreens(const fs::path& media, const std::string& level,
+                        std::vector<fs::path>& written, std::string& error) {
+    const fs::path screens = media / "Textures/Interface";
+    for (const char* shape : {".dds", "_wide.dds"}) {
+        const fs::path target = screens / ("StartScreen" + level + shape);
+        std::error_code failure;
+        fs::copy_file(screens / (std::string("StartScreenlevel60") + shape), target,
+                      fs::copy_options::overwrite_existing, failure);
+        if (failure) {
+            error = target.string() + ": " + failure.message();
+            return false;
+        }
+        written.push_back(target);
+    }
+    return true;
+}
+
 std::vector<std::string> LevelGroundFiles() {
     return {"height.tga",  "LayerMask.dds",      "ShadowMapMask.dds", "Passb.tga",
             "Passb_1.tga", "Passb_entities.tga", "Obstacles.tga"};
@@ -32,18 +49,8 @@ std::vector<fs::path> CopyLevel60Ground(const fs::path& media,
             }
             written.push_back(to / name);
         }
-        // The loading screen, in both shapes, under the level's own name.
-        const fs::path screens = media / "Textures/Interface";
-        for (const char* shape : {".dds", "_wide.dds"}) {
-            const fs::path target = screens / ("StartScreen" + level + shape);
-            fs::copy_file(screens / (std::string("StartScreenlevel60") + shape), target,
-                          fs::copy_options::overwrite_existing, failure);
-            if (failure) {
-                error = target.string() + ": " + failure.message();
-                return written;
-            }
-            written.push_back(target);
-        }
+        if (!CopyLoadingScreens(media, level, written, error))
+            return written;
     }
     return written;
 }

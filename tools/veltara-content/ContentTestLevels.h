@@ -12,6 +12,11 @@ namespace VeltaraContent {
 
 inline const std::vector<std::string> TestLevels = {"level00", "level77", "level88"};
 
+// Copies level60's loading screens, in both shapes, under the level's own
+// name and adds them to written; false with the failure in error.
+bool CopyLoadingScreens(const std::filesystem::path& media, const std::string& level,
+                        std::vector<std::filesystem::path>& written, std::string& error);
+
 // The generated files of "<media>/Levels/level60" that a level's ground needs.
 std::vector<std::string> LevelGroundFiles();
 

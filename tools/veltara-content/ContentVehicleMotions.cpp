@@ -1,5 +1,6 @@
 // The armoured vehicles' motion lists and weapon frames.
 #include "ContentVehicleMotions.h"
+#include "ContentPieces.h"
 
 #include <cstdio>
 
@@ -54,12 +55,6 @@ const std::vector<AnimationLength> Turret = {
     {"A_Appear", 1.5},       {"A_Idle_1", Idle},      {"A_Idle_2", Idle}, {"A_Idle_3", Idle},
     {"A_Attack_Far_1", 1.0}, {"A_Attack_Far_2", 0.8}, {"A_Die_1", Die}};
 
-std::string Frame(const char* name, double x, double y, double z) {
-    char matrix[160];
-    std::snprintf(matrix, sizeof matrix, "1,0,0,0,0,1,0,0,0,0,1,0,%g,%g,%g,1;", x, y, z);
-    return std::string("Frame ") + name + " {\nFrameTransformMatrix {\n" + matrix + "\n}\n}\n";
-}
-
 } // namespace
 
 std::vector<AnimationLength> VehicleMotions(const std::string& character) {
@@ -94,22 +89,24 @@ std::string VehicleWeaponFramesText(const std::string& character, double width, 
     const double y = height, z = depth / 2, side = width / 4;
     if (character == "rus_battletank" || character == "rus_heavytank" ||
         character == "chi_shellback" || character == "chi_scorcher")
-        return Frame("dummy_cannon_prim", 0, y, z);
+        return FrameText("dummy_cannon_prim", 0, y, z);
     if (character == "chi_skyguard" || character == "rus_volleytruck" || character == "chi_mortar")
-        return Frame("dummy_cannon_prim_L", -side, y, z) + Frame("dummy_cannon_prim_R", side, y, z);
+        return FrameText("dummy_cannon_prim_L", -side, y, z) +
+               FrameText("dummy_cannon_prim_R", side, y, z);
     if (character == "chi_tiger")
-        return Frame("dummy_cannon_sec_L", -side, y, z) + Frame("dummy_cannon_sec_R", side, y, z);
+        return FrameText("dummy_cannon_sec_L", -side, y, z) +
+               FrameText("dummy_cannon_sec_R", side, y, z);
     if (character == "rus_hornet")
-        return Frame("dummy_cannon_prim_L", -side, y, z) +
-               Frame("dummy_cannon_prim_R", side, y, z) +
-               Frame("dummy_cannon_sec_L", -side / 2, y, z) +
-               Frame("dummy_cannon_sec_R", side / 2, y, z);
+        return FrameText("dummy_cannon_prim_L", -side, y, z) +
+               FrameText("dummy_cannon_prim_R", side, y, z) +
+               FrameText("dummy_cannon_sec_L", -side / 2, y, z) +
+               FrameText("dummy_cannon_sec_R", side / 2, y, z);
     if (character == "rus_rockettruck") {
         std::string text;
         for (int k = 1; k <= 7; ++k) {
             char name[32];
             std::snprintf(name, sizeof name, "dummy_cannon_prim_%02d", k);
-            text += Frame(name, -side + (2 * side) * (k - 1) / 6, y, 0);
+            text += FrameText(name, -side + (2 * side) * (k - 1) / 6, y, 0);
         }
         return text;
     }

@@ -624,9 +624,16 @@ void BLUnit::ExecuteOrder(const BLOrderRecord& order) {
         }
         break;
     case 6:
-        if (g_pBLAI && !m_PendingDestinations.empty()) {
+        // Back towards its squad: a new path to where it is bound, which
+        // the squad follows. On its last leg that is the move target: held
+        // there without one, a leader that strayed from men who stood still
+        // stood with them for good.
+        if (g_pBLAI) {
             SetPathRequested(true);
-            g_pBLAI->RequestPath(m_PendingDestinations.front(), this);
+            g_pBLAI->RequestPath(!m_PendingDestinations.empty() ? m_PendingDestinations.front()
+                                 : m_pModel                     ? m_pModel->m_vMoveTarget
+                                                                : GetPosition(),
+                                 this);
             m_Path.push_back(order.Point);
         }
         break;

@@ -211,6 +211,20 @@ TEST_F(BrainBuildingTest, RowWeightsFollowTheCentreAndTheFood) {
     }
 }
 
+TEST_F(BrainBuildingTest, BuildingsAreOrderedWhileTheFoodIsOverdrawn) {
+    // More food used than held (a squad's last member born over the cap):
+    // the power station that mends it, and any other building, use no food.
+    Centre();
+    BuildPlace("BP_station", At(6, 6), {RussianPS});
+    BuildPlace("BP_barracks", At(9, 6), {RussianBarrack});
+    Computer->m_iFood = 20;
+    Computer->m_iFoodUsage = 21;
+    Brain->Update_OrderBuilding();
+    EXPECT_EQ(Ordered(RussianPS), 1);
+    Brain->Update_OrderBuilding();
+    EXPECT_EQ(Ordered(RussianBarrack), 1);
+}
+
 TEST_F(BrainBuildingTest, AFailedOrderIsLoggedAndTheNeedKept) {
     Centre();
     BLBuildPlacePoint* place = BuildPlace("BP_barracks", At(6, 6), {RussianBarrack});

@@ -122,7 +122,7 @@ TEST_F(OverlayTest, RowsShowModesStatesAndCounts) {
     std::vector<Print> expected = {{10, 30, White, "Groups (7):"}};
     long y = 40;
     for (const auto& m : modes) {
-        char units[8];
+        char units[12];
         std::snprintf(units, sizeof units, "%02d", m.Mode + 1);
         expected.push_back(
             {20, y, m.Color, std::string(m.Label) + "  " + units + "  G" + std::to_string(m.Mode)});

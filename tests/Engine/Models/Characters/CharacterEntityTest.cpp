@@ -354,7 +354,7 @@ TEST_F(CharacterEntityTest, ABonesObjectDeletedFirstFreesOnlyItsOwnKeys) {
         SCOPED_TRACE(duplicated);
         auto* walker = static_cast<ZKCharacterEntity*>(
             ZK.CreateResource(duplicated ? "own" : "plain", ZK_RESOURCE_CHARACTERENTITY));
-        walker->RenderFlags = duplicated ? ZKCharacterEntity::DUPLICATE_OBJECTS : 0;
+        walker->RenderFlags = duplicated ? std::uint32_t{ZKCharacterEntity::DUPLICATE_OBJECTS} : 0u;
         walker->InitializeCharacterData(tube);
         walker->InitiateMotion(1, kNow, 0, 1);
         walker->Animate(1); // the bow's keys now sit in the skeleton's segments

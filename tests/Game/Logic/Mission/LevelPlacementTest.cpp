@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -50,6 +53,41 @@ TEST_P(LevelPlacementTest, EveryUnitIsPutDownOnItsGroundAtItsFirstDrawnFrame) {
         EXPECT_LT(std::hypot(at.x - before.x, at.z - before.z), reach);
         EXPECT_TRUE(finder.IsPointPassable(at, 0)) << at.x << ", " << at.z;
     }
+    EXPECT_FALSE(Over());
+}
+
+// Infantry put down beside a bunker goes into it at its first drawn frame:
+// only the garrisons a level means are inside then (named by their unit
+// names' group), never a group its story still has to lead in, or the
+// player's own units, that no click could take there.
+TEST_P(LevelPlacementTest, OnlyTheLevelsGarrisonsStartInsideBunkers) {
+    static const std::map<std::string, std::vector<std::string>> garrisons = {
+        {"level01", {"CH_bunker02_"}},
+        {"level02", {"InBunker_01_", "InBunker_02_", "InBunker_03_"}},
+    };
+    ASSERT_TRUE(Start(GetParam(), 14));
+    for (BLUnit* unit : App.m_Units)
+        if (unit->m_bPushRequest && unit->GetOwnership() != 0 && !unit->m_bInTransport)
+            unit->m_bPlaced = true;
+    Step(1.0f / 60.0f);
+    const auto found = garrisons.find(GetParam());
+    const std::vector<std::string> meant =
+        found == garrisons.end() ? std::vector<std::string>{} : found->second;
+    std::set<std::string> inside;
+    for (BLUnit* unit : App.m_Units) {
+        if (!unit->m_pBunker)
+            continue;
+        SCOPED_TRACE(unit->m_sName);
+        EXPECT_TRUE(std::any_of(
+            meant.begin(), meant.end(),
+            [unit](const std::string& group) { return unit->m_sName.rfind(group, 0) == 0; }))
+            << "in bunker " << unit->m_pBunker->m_sName;
+        for (const std::string& group : meant)
+            if (unit->m_sName.rfind(group, 0) == 0)
+                inside.insert(group);
+    }
+    // And the garrisons are in.
+    EXPECT_EQ(inside, std::set<std::string>(meant.begin(), meant.end()));
     EXPECT_FALSE(Over());
 }
 

@@ -328,8 +328,6 @@ TEST_F(SupportLevelTest, MedicsAndMinesPlayTheSameTwice) {
         << "first difference near: " << Replay::FirstDifference(first.Log, second.Log);
 }
 
-} // namespace
-
 TEST_F(SupportLevelTest, EveryClassFightsTheSameTwice) {
     StartServices();
     StartDevice();
@@ -347,3 +345,5 @@ TEST_F(SupportLevelTest, EveryClassFightsTheSameTwice) {
     EXPECT_TRUE(first.Log == second.Log)
         << "first difference near: " << Replay::FirstDifference(first.Log, second.Log);
 }
+
+} // namespace

@@ -272,6 +272,34 @@ TEST_F(MovementTest, OrdersFromThePool) {
     EXPECT_EQ(unit->m_fHealth, 0.0f);
 }
 
+// Sent back to its squad, a unit asks for a path to where it is bound and
+// keeps the point it is sent back to; on its last leg (nothing pending) it is
+// bound for its move target.
+TEST_F(MovementTest, ASquadsStrayerAsksForAPathOnItsLastLegToo) {
+    const struct {
+        std::vector<D3DXVECTOR3> pending;
+        D3DXVECTOR3 target;
+    } cases[] = {
+        {{At(9, 9), At(2, 12)}, At(9, 9)},
+        {{}, At(12, 4)},
+    };
+    for (const auto& c : cases) {
+        BLUnit* unit = Unit(1, At(5, 5));
+        unit->m_pModel->SetMoveTarget(At(12, 4));
+        unit->m_PendingDestinations = c.pending;
+        BLOrderRecord order;
+        order.Kind = 6;
+        order.Point = At(4, 4);
+        unit->ExecuteOrder(order);
+        EXPECT_TRUE(unit->m_bPathRequested);
+        ASSERT_EQ(AI->IncomingRequestCount(), 1u) << c.pending.size();
+        EXPECT_EQ(AI->m_IncomingRequests.back().Target, c.target);
+        EXPECT_EQ(unit->m_Path, std::vector<D3DXVECTOR3>{At(4, 4)});
+        std::lock_guard incoming(AI->m_IncomingLock);
+        AI->m_IncomingRequests.clear();
+    }
+}
+
 // A unit blocked on a delivered path searches anew to that path's
 // destination, and the new path takes the place of the old one's remaining
 // points: nothing of the old path is walked again, later destinations stay.
