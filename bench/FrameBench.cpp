@@ -4,8 +4,9 @@
 // leaves: edge detection, border fog, the scene copies); and the same frame
 // with all of them off, in the same run. Each frame waits for the device
 // (glFinish) before its time is taken; each step's milliseconds per frame are
-// reported as counters. The game root is the build's generated tree; the
-// user's folders go to a temporary folder.
+// reported as counters, each its own cost: the frame's steps wait for the
+// device before their time is noted ("Rest": after the last step). The game root is the build's
+// generated tree; the user's folders go to a temporary folder.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -66,6 +67,10 @@ void RunFrames(benchmark::State& state, Level::Passes passes) {
         return;
     }
     level.Configure(passes);
+    // New settings make their shaders and targets in their first frame: not
+    // the frame's cost.
+    level.App.Render();
+    glFinish();
     // Each step's share of the frame: the time from the step before it.
     std::vector<std::string> steps;
     std::vector<double> times;
@@ -80,11 +85,15 @@ void RunFrames(benchmark::State& state, Level::Passes passes) {
                 .count();
         level.App.Render();
         glFinish(); // the frame's drawing, not only its submission
+        const double end =
+            std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+                .count();
         double previous = start;
         for (std::size_t i = 0; i < steps.size() && i < times.size(); ++i) {
             spent[steps[i]] += times[i] - previous;
             previous = times[i];
         }
+        spent["Rest"] += end - previous;
     }
     BLGameApplication::s_pPassTrace = nullptr;
     BLGameApplication::s_pPassTimes = nullptr;

@@ -71,6 +71,9 @@ public:
     virtual void OcclusionBegin() {}
     // Pixels that passed the depth test between an occlusion query's begin and end.
     virtual DWORD OcclusionPixels() = 0;
+    // Returns once the work sent so far is done (an event query asked with
+    // D3DGETDATA_FLUSH); a back end that draws nothing has nothing to wait for.
+    virtual void Finish() {}
 
     // Fixed-function programs that failed to build (their draws were dropped).
     virtual UINT ProgramFailures() const { return 0; }

@@ -415,6 +415,10 @@ HRESULT Query::GetData(void* data, DWORD size, DWORD flags) {
         --wait_;
         return S_FALSE;
     }
+    // An event is reached when the device has done the work before it; asked
+    // with a flush, the answer waits for that work.
+    if (type_ == D3DQUERYTYPE_EVENT && (flags & D3DGETDATA_FLUSH))
+        OwnerDevice()->GetBackendImpl().Finish();
     if (size)
         std::memcpy(data, &result_, size);
     return S_OK;

@@ -47,6 +47,18 @@ void SetRenderTexture(IDirect3DTexture9* texture) {
     }
 }
 
+// Waits until the device has drawn what it was sent: a step's time then holds
+// its own drawing, not the queued work of the steps before it.
+void WaitForDevice() {
+    IDirect3DQuery9* query = nullptr;
+    if (!ZK.Device || FAILED(ZK.Device->CreateQuery(D3DQUERYTYPE_EVENT, &query)) || !query)
+        return;
+    if (SUCCEEDED(query->Issue(D3DISSUE_END)))
+        while (query->GetData(nullptr, 0, D3DGETDATA_FLUSH) == S_FALSE) {
+        }
+    query->Release();
+}
+
 } // namespace
 
 std::vector<std::string>* BLGameApplication::s_pPassTrace = nullptr;
@@ -55,10 +67,12 @@ std::vector<double>* BLGameApplication::s_pPassTimes = nullptr;
 void BLGameApplication::NotePass(const std::string& step) {
     if (s_pPassTrace)
         s_pPassTrace->push_back(step);
-    if (s_pPassTimes)
+    if (s_pPassTimes) {
+        WaitForDevice();
         s_pPassTimes->push_back(
             std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
                 .count());
+    }
 }
 
 int BLGameApplication::MaxAnisotropyFor(int filtering) {

@@ -394,7 +394,11 @@ void BLGameApplication::RenderWorld(bool timing) {
                 s_pCurrentEntity = entity;
                 Zelkor::ZKObjectX::SetUserData(entity);
                 entity->Render(0);
-                if (HasLateListMark(entity->m_pEntity))
+                // The depth draw's bit is the engine's no-cull bit, so the depth
+                // pass tests no view: only what the picture drew goes in. An
+                // entity skipped now (out of view, past the fog, its terrain
+                // patches hidden) still carries its last transform's mark.
+                if (HasLateListMark(entity->m_pEntity) && entity->m_pEntity->Visible == 1)
                     m_LateEntities.push_back(entity);
             }
         }

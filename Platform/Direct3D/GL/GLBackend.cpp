@@ -576,6 +576,11 @@ DWORD Backend::OcclusionPixels() {
     return samples;
 }
 
+void Backend::Finish() {
+    if (Current())
+        glFinish();
+}
+
 size_t ProgramCompiles(IDirect3DDevice9* device) {
     auto* core = dynamic_cast<Device*>(device);
     if (!core)

@@ -64,6 +64,7 @@ public:
                      D3DTEXTUREFILTERTYPE filter) override;
     void OcclusionBegin() override;
     DWORD OcclusionPixels() override;
+    void Finish() override;
 
 private:
     bool Current();

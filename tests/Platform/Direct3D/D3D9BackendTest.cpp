@@ -12,6 +12,7 @@ namespace {
 
 struct Seen {
     int attached = 0, detached = 0, resets = 0, presents = 0, draws = 0, synchronized = 0;
+    int finished = 0;
     // The device's window going: how often, and whether the window still
     // existed and the back end was still attached each time.
     int windowGone = 0, goneWhileLive = 0, goneWhileAttached = 0;
@@ -53,6 +54,7 @@ public:
     void ResourceReleased(D3D9::ResourceBase& r) override { g_seen.released.push_back(&r); }
     void SynchronizeSurface(D3D9::Surface&) override { ++g_seen.synchronized; }
     DWORD OcclusionPixels() override { return 77; }
+    void Finish() override { ++g_seen.finished; }
 };
 
 std::unique_ptr<D3D9::Backend> MakeCounting() {
@@ -128,6 +130,17 @@ TEST(BackendTest, TheChosenBackendSeesTheAcceptedWork) {
     DWORD pixels = 0;
     ASSERT_EQ(query->GetData(&pixels, sizeof pixels, D3DGETDATA_FLUSH), S_OK);
     EXPECT_EQ(pixels, 77u) << "the back end counts the pixels";
+    query->Release();
+    EXPECT_EQ(g_seen.finished, 0) << "an occlusion query waits for its own answer only";
+
+    // An event asked with a flush waits for the work sent before it; asked
+    // without, it only answers.
+    ASSERT_EQ(device->CreateQuery(D3DQUERYTYPE_EVENT, &query), D3D_OK);
+    ASSERT_EQ(query->Issue(D3DISSUE_END), D3D_OK);
+    EXPECT_EQ(query->GetData(nullptr, 0, 0), S_OK);
+    EXPECT_EQ(g_seen.finished, 0);
+    EXPECT_EQ(query->GetData(nullptr, 0, D3DGETDATA_FLUSH), S_OK);
+    EXPECT_EQ(g_seen.finished, 1);
     query->Release();
 
     const D3D9::ResourceBase* released = AsResource(vb);

@@ -3,12 +3,13 @@
 // "MainGame"), on the recording device, every call of one frame counted.
 // A software renderer pays for each call; the terrain's patches, the HUD's
 // quads and texts and the minimap's markers go in as few calls as their
-// materials allow. Where the 104 go: the water's reflection 4, the sky 4, the
+// materials allow. Where the 98 go: the water's reflection 4, the sky 4, the
 // scenery 14, the units with the hidden-unit pass 14, the terrain and its
-// decals 3, the depth pass 32 (units and remembered buildings 12, the trees and
-// the bridge 20), edges, terrain depth, water, border fog 6, bloom 10, motion
-// blur 1, the interface 16 (the minimap's map picture one of them). The
-// aim is 100: a count above today's means a batching was lost.
+// decals 3, the depth pass 26 (units and remembered buildings 12, the seven
+// trees in view 14: what the picture drew, not the tree and the bridge out of
+// view), edges, terrain depth, water, border fog 6, bloom 10, motion blur 1,
+// the interface 16 (the minimap's map picture one of them). A count above
+// this means a batching was lost or the depth pass draws what is not in view.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -107,7 +108,7 @@ protected:
     HWND Window = nullptr;
 };
 
-TEST_F(FrameDrawCallsTest, Level60sOpeningViewTakesNoMoreCallsThanToday) {
+TEST_F(FrameDrawCallsTest, Level60sOpeningViewTakesAtMost98Calls) {
     StartServices();
     App.PreloadCommonResources();
     // What the application's start makes besides: the water's targets and
@@ -138,7 +139,7 @@ TEST_F(FrameDrawCallsTest, Level60sOpeningViewTakesNoMoreCallsThanToday) {
     for (const auto& [name, count] : draws)
         kinds << name << " " << count << "\n";
     EXPECT_GT(total, 0);
-    EXPECT_LE(total, 104) << kinds.str();
+    EXPECT_LE(total, 98) << kinds.str();
 }
 
 } // namespace

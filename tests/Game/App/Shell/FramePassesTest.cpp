@@ -19,6 +19,7 @@
 #include "Direct3D/D3D9Control.h"
 #include "Game/App/Data/GameLevel.h"
 #include "Logic/Core/BL_Squad.h"
+#include "World/Environment/BL_Fog.h"
 #include "World/Environment/BL_Terrain.h"
 #include "Models/Formats/ZK_EntityX.h"
 #include "Support/RecordingEngine.h"
@@ -113,6 +114,13 @@ protected:
         }
         return draws;
     }
+    // The level's opening view: the base, the trees and the bridge beyond it
+    // (the fixture's own view over the lake shows no scenery).
+    void LookAtTheScenery() {
+        Camera.SetPosition(D3DXVECTOR3(3540, 5640, 3540));
+        Camera.SetTarget(D3DXVECTOR3(7500, 600, 7500));
+        Camera.SetActive();
+    }
     BLUnit* FindUnit(bool building) {
         for (BLUnit* unit : App.m_Units)
             if (unit->IsStructureClass() == building &&
@@ -126,14 +134,26 @@ protected:
 };
 
 TEST_F(FramePassesTest, TheDepthPassDrawsTheUnitsAndTheScenery) {
+    LookAtTheScenery();
     const int draws = DepthModelDraws();
     // The units in view carry the mark of models held in world space, as do
     // the trees and the bridge (.x models); the house (an engine mesh) does not.
     ASSERT_FALSE(App.m_UnitArray.empty());
     ASSERT_FALSE(App.m_LateEntities.empty());
-    for (const BLEntity* entity : App.m_LateEntities)
+    for (const BLEntity* entity : App.m_LateEntities) {
         EXPECT_TRUE(entity->IsXModel()) << entity->m_Name;
+        EXPECT_EQ(entity->m_pEntity->Visible, 1) << entity->m_Name << " is not in the picture";
+    }
     EXPECT_GE(draws, static_cast<int>(App.m_UnitArray.size() + App.m_LateEntities.size()));
+
+    // Turned away from the scenery: its models still carry the mark of their
+    // last transform, but the depth image gets none of them.
+    Camera.SetTarget(D3DXVECTOR3(-20000, 600, 3540));
+    Camera.SetActive();
+    DepthModelDraws();
+    EXPECT_TRUE(App.m_LateEntities.empty());
+    LookAtTheScenery();
+    ASSERT_EQ(DepthModelDraws(), draws);
 
     // A dead unit is drawn from the second list, as often as when it lived.
     BLUnit* unit = FindUnit(false);
@@ -145,6 +165,28 @@ TEST_F(FramePassesTest, TheDepthPassDrawsTheUnitsAndTheScenery) {
     EXPECT_EQ(std::find(App.m_UnitArray.begin(), App.m_UnitArray.end(), unit),
               App.m_UnitArray.end());
     unit->m_iDeadState = 0;
+}
+
+TEST_F(FramePassesTest, SceneryPastTheFogStaysOutOfTheDepthImage) {
+    // A frame that draws the trees and the bridge marks them; in the next the
+    // fog ends before them and the picture leaves them out.
+    LookAtTheScenery();
+    const int draws = DepthModelDraws();
+    ASSERT_FALSE(App.m_LateEntities.empty());
+    ASSERT_NE(App.m_pFog, nullptr);
+    BLFog& fog = *App.m_pFog;
+    const float nearDistance = fog.m_fNearDistance, farDistance = fog.m_fFarDistance;
+    const std::int32_t state = fog.m_iState;
+    App.m_pFog->m_iState = 1;
+    App.m_pFog->m_fNearDistance = 1.0f;
+    App.m_pFog->m_fFarDistance = 2.0f;
+    const int fogged = DepthModelDraws();
+    fog.m_iState = state;
+    fog.m_fNearDistance = nearDistance;
+    fog.m_fFarDistance = farDistance;
+    EXPECT_TRUE(App.m_LateEntities.empty());
+    EXPECT_LT(fogged, draws);
+    EXPECT_GE(fogged, static_cast<int>(App.m_UnitArray.size()));
 }
 
 TEST_F(FramePassesTest, ABuildingTheFogHidesGoesToTheDepthPassAsRemembered) {
@@ -227,6 +269,7 @@ TEST_F(FramePassesTest, TheWaterMirrorsTheSceneryFlaggedForIt) {
         for (BLEntity* entity : object->m_Entities)
             entity->m_bNeedWaterMirror = false;
     // A tree in view, drawn once in the frame so that its model stands where it is.
+    LookAtTheScenery();
     App.Render();
     BLEntity* tree = nullptr;
     for (BLEntity* entity : App.m_LateEntities)
