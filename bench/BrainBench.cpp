@@ -115,7 +115,7 @@ struct World : Level60World {
             unit->m_bPlaced = true;
             App.AddUnit(unit);
             unit->PlaceOnWalkableMap(false, false);
-            if (unit->m_iUnitKind == 3) {
+            if (unit->m_iUnitKind == BLUnitKind::Building) {
                 // Standing buildings: the player (and so its brain) takes them
                 // unless placing them already did.
                 const auto& listed = owner && owner->m_pBrain ? owner->m_pBrain->m_Buildings

@@ -116,7 +116,8 @@ struct World : Level60World {
             forming.m_Units.clear();
             std::vector<BLUnit*> leaders;
             for (BLUnit* unit : made[player])
-                if (unit->IsSquadLeader() && (unit->m_iUnitKind == 1 || unit->m_iUnitKind == 2))
+                if (unit->IsSquadLeader() && (unit->m_iUnitKind == BLUnitKind::Infantry ||
+                                              unit->m_iUnitKind == BLUnitKind::Vehicle))
                     leaders.push_back(unit);
             g_pBLAI->SendUnits(1, leaders, bases[1 - player], D3DXVECTOR3(0.0f, 0.0f, 0.0f), false);
         }

@@ -142,7 +142,7 @@ void BLBrain::Update_SpecAbility_TG_Invoke(const SpecAbilityInfo& row) {
     BLGroup* group = nullptr;
     for (const FightPair& pair : zone->fight_units) {
         BLUnit* our = UnitOf(pair.m_our);
-        if (!our || our->m_iUnitKind == 3 || !our->IsTargetable())
+        if (!our || our->m_iUnitKind == BLUnitKind::Building || !our->IsTargetable())
             continue;
         const int ownership = our->GetOwnership();
         if (ownership != 1 && ownership != 3)

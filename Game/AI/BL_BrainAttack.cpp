@@ -70,7 +70,7 @@ void BLBrain::CollectEnemyBuildings(std::vector<BLUnit*>& out) const {
     if (!g_pGameApp)
         return;
     for (BLUnit* unit : g_pGameApp->m_Units)
-        if (unit && unit->m_iUnitKind == 3 && IsEnemyUnit(unit))
+        if (unit && unit->m_iUnitKind == BLUnitKind::Building && IsEnemyUnit(unit))
             out.push_back(unit);
 }
 
@@ -134,7 +134,8 @@ void BLBrain::FindGatherPoints() {
         const float dx = p.x - c.x, dz = p.z - c.z;
         const float distance = std::sqrt(dx * dx + dz * dz);
         if (distance >= r && distance > 0.0f) {
-            const float reach = r + (g_pBLAllUnits ? g_pBLAllUnits->GetMaxAttackRange(2) : 0.0f);
+            const float reach =
+                r + (g_pBLAllUnits ? g_pBLAllUnits->GetMaxAttackRange(BLUnitKind::Vehicle) : 0.0f);
             point.x = c.x + dx / distance * reach;
             point.z = c.z + dz / distance * reach;
             point.y = g_pBLTerrain ? g_pBLTerrain->GetHeight(point.x, point.z) : c.y;
@@ -150,16 +151,17 @@ void BLBrain::EstimateZone(const D3DXVECTOR3& center, float radius, ZoneEstimate
             if (!IsEnemyUnit(unit))
                 continue;
             const bool turret = dynamic_cast<const SETurret*>(unit) != nullptr;
-            if (unit->m_iUnitKind != 1 && unit->m_iUnitKind != 2 && !turret)
+            if (unit->m_iUnitKind != BLUnitKind::Infantry &&
+                unit->m_iUnitKind != BLUnitKind::Vehicle && !turret)
                 continue;
-            if (unit->m_iUnitKind == 1 && !StandsForItself(unit))
+            if (unit->m_iUnitKind == BLUnitKind::Infantry && !StandsForItself(unit))
                 continue;
             if (DistanceSq(unit->GetPosition(), center) >= radius * radius)
                 continue;
             estimate.units.push_back(unit);
-            if (unit->m_iUnitKind == 1) {
+            if (unit->m_iUnitKind == BLUnitKind::Infantry) {
                 estimate.infantry += 1.0f;
-            } else if (unit->m_iUnitKind == 2) {
+            } else if (unit->m_iUnitKind == BLUnitKind::Vehicle) {
                 (unit->m_bWalkAnywhere ? estimate.aircraft : estimate.vehicles) += 1.0f;
             } else {
                 estimate.vehicles += 1.0f;

@@ -65,7 +65,7 @@ int OccupantCount(BLUnit* bunker) {
 
 bool BLBrain::HasLiveInfantry(const std::vector<BLUnit*>& units) {
     return std::any_of(units.begin(), units.end(), [](const BLUnit* unit) {
-        return unit && unit->m_iUnitKind == 1 && IsAliveUnit(unit);
+        return unit && unit->m_iUnitKind == BLUnitKind::Infantry && IsAliveUnit(unit);
     });
 }
 
@@ -79,7 +79,7 @@ BLUnit* BLBrain::FindBunkerToCapture(const D3DXVECTOR3& from) const {
         return nullptr;
     std::vector<BLUnit*> candidates;
     for (BLUnit* unit : g_pGameApp->m_Units) {
-        if (!unit || unit->m_iUnitKind != 4 || !dynamic_cast<BLBunkerUnit*>(unit))
+        if (!unit || unit->m_iUnitKind != BLUnitKind::Bunker || !dynamic_cast<BLBunkerUnit*>(unit))
             continue;
         if (unit->enCombatSide != NeutralSide && unit->m_iPlayer == m_pPlayer->m_iNumber)
             continue;
@@ -121,7 +121,8 @@ D3DXVECTOR3 BLBrain::PickBunkerGatherPoint(const BLUnit* bunker,
     const D3DXVECTOR3 at = bunker->GetPosition();
     const D3DXVECTOR3 c = BLAI::GetUnitsCenter(units);
     const float d = std::sqrt(DistanceSq(at, c));
-    const float r = 1.2f * (g_pBLAllUnits ? g_pBLAllUnits->GetMaxAttackRange(1) : 0.0f);
+    const float r =
+        1.2f * (g_pBLAllUnits ? g_pBLAllUnits->GetMaxAttackRange(BLUnitKind::Infantry) : 0.0f);
     D3DXVECTOR3 point = Zelkor::ZK.Math.LinearInterpolate(at, c, d > r ? r / d : 1.0f);
     if (g_pBLTerrain)
         point.y = g_pBLTerrain->GetHeight(point.x, point.z);
@@ -202,7 +203,7 @@ void BLBrain::Update_BunkerGroups() {
             continue;
         }
         // A bunker that is gone cannot be taken: the group is free again.
-        if (!bunker || bunker->m_iUnitKind != 4) {
+        if (!bunker || bunker->m_iUnitKind != BLUnitKind::Bunker) {
             m_IdleGroups.push_back({group, 0.0f});
             it = m_BunkerGroups.erase(it);
             continue;
@@ -258,7 +259,8 @@ void BLBrain::Update_BunkerGroups() {
                 ++atPoint;
             } else {
                 LeaveOtherBunker(unit, bunker);
-                AddWithSquad(unit, empty && unit->m_iUnitKind == 1 ? enter : attack);
+                AddWithSquad(unit,
+                             empty && unit->m_iUnitKind == BLUnitKind::Infantry ? enter : attack);
             }
         }
         if (g_pBLAI) {

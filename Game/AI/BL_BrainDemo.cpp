@@ -34,8 +34,9 @@ int SwitchOnAll(BLGameApplication& app) {
             player->m_pBrain->SetPlayer(player.get());
             player->m_pBrain->Create();
             for (BLUnit* unit : app.m_Units)
-                if (unit->m_iPlayer == player->m_iNumber && unit->m_iUnitKind == 3 &&
-                    unit->IsTargetable() && dynamic_cast<BLBuildingUnit*>(unit))
+                if (unit->m_iPlayer == player->m_iNumber &&
+                    unit->m_iUnitKind == BLUnitKind::Building && unit->IsTargetable() &&
+                    dynamic_cast<BLBuildingUnit*>(unit))
                     player->m_pBrain->OnBuildingAdded(unit);
         }
         if (!player->m_pBrain->m_bEnable)

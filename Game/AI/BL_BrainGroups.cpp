@@ -31,9 +31,9 @@ int BLBrain::AllocateFreeUnits_FindFreeUnits(std::vector<BLUnit*>& out,
     for (BLUnit* unit : found) {
         if (!unit || !StandsForItself(unit))
             continue;
-        if (unit->m_iUnitKind == 1)
+        if (unit->m_iUnitKind == BLUnitKind::Infantry)
             lists[0].push_back(unit);
-        else if (unit->m_iUnitKind == 2)
+        else if (unit->m_iUnitKind == BLUnitKind::Vehicle)
             lists[unit->m_bWalkAnywhere ? 2 : 1].push_back(unit);
     }
     for (auto& list : lists)

@@ -25,9 +25,9 @@ BLGroup* GroupOf(const BLUnit* unit) {
     return g_pBLAI->FindGroupById(unit->m_iGroupNumber);
 }
 
-int UnitKindOf(int type) {
+BLUnitKind UnitKindOf(int type) {
     const BLUnit* prototype = g_pBLAllUnits ? g_pBLAllUnits->GetPrototype(type) : nullptr;
-    return prototype ? prototype->m_iUnitKind : 0;
+    return prototype ? prototype->m_iUnitKind : BLUnitKind::Other;
 }
 
 } // namespace
@@ -144,7 +144,7 @@ void BLBrain::Update_CountStrongpoints() {
     if (g_pGameApp)
         for (BLUnit* unit : g_pGameApp->m_Units) {
             if (!unit || unit->GetOwnership() == 0 || !unit->IsTargetable() ||
-                unit->m_iUnitKind != 4)
+                unit->m_iUnitKind != BLUnitKind::Bunker)
                 continue;
             ++total;
             if (m_pPlayer && unit->m_pPlayer == m_pPlayer)
@@ -261,7 +261,7 @@ bool BLBrain::IsUnitWanted(int type) const {
 void BLBrain::ComputeUnitWeights() {
     int infantry = 0, others = 0;
     for (const UnitEntry& entry : m_UnitTable)
-        (UnitKindOf(entry.type) == 1 ? infantry : others)++;
+        (UnitKindOf(entry.type) == BLUnitKind::Infantry ? infantry : others)++;
     float infantryWeight = infantry ? 1.0f / infantry : 1.0f;
     float vehicleWeight = others ? 1.0f / others : 1.0f;
     if (m_pPlayer && m_pPlayer->m_iPeriodIncome > 90)
@@ -272,8 +272,9 @@ void BLBrain::ComputeUnitWeights() {
         vehicleWeight *= 1.6f;
     for (UnitEntry& entry : m_UnitTable) {
         const bool enabled = m_pPlayer && m_pPlayer->IsUnitClassEnabled(entry.type);
-        entry.fWeight =
-            enabled ? (UnitKindOf(entry.type) == 1 ? infantryWeight : vehicleWeight) : 0.0f;
+        entry.fWeight = enabled ? (UnitKindOf(entry.type) == BLUnitKind::Infantry ? infantryWeight
+                                                                                  : vehicleWeight)
+                                : 0.0f;
     }
     if (GetCombatSide() != 0)
         return;
@@ -348,7 +349,8 @@ void BLBrain::Update_UnitOrderAvailabability() {
     public:
         bool IsMatch(BLUnit* unit) override {
             return IsAliveUnit(unit) && StandsForItself(unit) &&
-                   (unit->m_iUnitKind == 1 || unit->m_iUnitKind == 2);
+                   (unit->m_iUnitKind == BLUnitKind::Infantry ||
+                    unit->m_iUnitKind == BLUnitKind::Vehicle);
         }
     } enemyTest;
     std::vector<BLUnit*> enemies;

@@ -110,7 +110,7 @@ void BLBrain::Update_BattleZones() {
                 if (!target)
                     continue; // a squad without members
             }
-            if (!target || target->m_iUnitKind == 5)
+            if (!target || target->m_iUnitKind == BLUnitKind::AreaTarget)
                 continue;
             FightPair pair;
             D3DXVECTOR3 place;

@@ -25,7 +25,6 @@ constexpr int VersusMinerals = 3000;
 constexpr int NetworkMinerals = 5000;
 constexpr int MessageCameraLookAt = 138;
 constexpr int RussianCC = 18, ChineseCC = 43;
-constexpr int BuildingKind = 3; // ordinary buildings; capturable ones (4) do not count
 
 int HumansPlayer() {
     return g_pBLGameProcess ? g_pBLGameProcess->m_iHumansPlayerNumber : -1;
@@ -181,7 +180,7 @@ void BLMission99::Update() {
         return;
     for (const BLUnit* unit : g_pGameApp->m_Units)
         if (unit->m_iPlayer == local->m_iNumber && unit->m_bAlive && unit->GetActiveState() == 1 &&
-            unit->m_iUnitKind == BuildingKind)
+            unit->m_iUnitKind == BLUnitKind::Building) // a bunker does not count
             return;
     Lose();
 }

@@ -59,7 +59,7 @@ bool BLNetServer::HandleClientMessage(BitStream& reader, int messageId) {
         // As a right click of the local player leaves it; the next frame's
         // order pass carries it out.
         player->m_vOrderPoint = point;
-        player->m_iCommandMode = mode;
+        player->m_iCommandMode = static_cast<BLCommandMode>(mode);
         player->m_bOrderPending = true;
         player->m_bOrdersChanged = true;
         break;

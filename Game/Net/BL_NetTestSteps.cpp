@@ -43,7 +43,7 @@ std::vector<BLUnit*> OwnUnits(std::initializer_list<int> kinds) {
             unit->m_bMarkedForDeletion || unit->m_bImmortal)
             continue;
         for (const int kind : kinds)
-            if (unit->m_iUnitKind == kind)
+            if (ToInt(unit->m_iUnitKind) == kind)
                 found.push_back(unit);
     }
     return found;

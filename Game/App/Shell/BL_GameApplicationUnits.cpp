@@ -161,6 +161,6 @@ void BLGameApplication::RestoreUnitsOwnership() {
             if (group)
                 group->RefreshUnitsMode();
     for (BLUnit* unit : m_Units)
-        if (unit->m_iUnitKind == 3 || unit->m_iUnitKind == 4)
+        if (unit->m_iUnitKind == BLUnitKind::Building || unit->m_iUnitKind == BLUnitKind::Bunker)
             unit->SetOwnership(1, 1);
 }

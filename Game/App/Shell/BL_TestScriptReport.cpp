@@ -74,7 +74,7 @@ std::string UnitLine(const BLUnit& unit) {
                   static_cast<double>(at.y), static_cast<double>(at.z),
                   static_cast<double>(unit.m_fHealth), state.c_str(),
                   shown ? static_cast<int>(screen.x) : -1, shown ? static_cast<int>(screen.y) : -1,
-                  target ? target->m_nLoadId : -1, unit.m_iUnitKind, unit.GetOwnership());
+                  target ? target->m_nLoadId : -1, ToInt(unit.m_iUnitKind), unit.GetOwnership());
     return line;
 }
 

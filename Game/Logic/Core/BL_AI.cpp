@@ -107,7 +107,7 @@ void BLAI::RemoveUnitFrom(BLUnit* unit) {
     if (!unit || !unit->m_pCaptureObject)
         return;
     auto* bunker = dynamic_cast<BLBunkerUnit*>(unit->m_pCaptureObject);
-    if (!bunker || unit->m_pCaptureObject->m_iUnitKind != 4)
+    if (!bunker || unit->m_pCaptureObject->m_iUnitKind != BLUnitKind::Bunker)
         Zelkor::ZK.FatalError("BLAI::RemoveUnitFrom, CaptureObject is not bunker!!!", "Error");
     if (bunker)
         bunker->m_pCaptureUnit = nullptr;
@@ -157,7 +157,7 @@ void BLAI::DetachUnit(BLUnit* unit) {
         g_pGameApp->ForgetProjectileTarget(unit);
     }
     RemoveUnitFrom(unit);
-    if (unit->m_iUnitKind == 4)
+    if (unit->m_iUnitKind == BLUnitKind::Bunker)
         if (auto* bunker = dynamic_cast<BLBunkerUnit*>(unit)) {
             bunker->LetOccupantsGo();
             if (bunker->m_pCaptureUnit) {
@@ -165,7 +165,7 @@ void BLAI::DetachUnit(BLUnit* unit) {
                 bunker->m_pCaptureUnit = nullptr;
             }
         }
-    if (unit->m_iUnitKind == 3)
+    if (unit->m_iUnitKind == BLUnitKind::Building)
         if (BLSpawnPoint* builder = unit->GetBuilder()) {
             unit->SetBuilder(nullptr);
             // The builder may be one of the level's spawn points: unlinked
@@ -177,7 +177,7 @@ void BLAI::DetachUnit(BLUnit* unit) {
     LeaveEchelon(unit);
     if (g_pGameApp)
         g_pGameApp->RemoveTrackedObject(unit);
-    if (unit->m_iUnitKind == 1 && unit->m_bInTransport && g_pGameApp)
+    if (unit->m_iUnitKind == BLUnitKind::Infantry && unit->m_bInTransport && g_pGameApp)
         for (BLUnit* carrier : g_pGameApp->m_Units) {
             std::vector<BLUnit*>* carried = carrier->GetLoadedUnits();
             if (!carried || std::find(carried->begin(), carried->end(), unit) == carried->end())

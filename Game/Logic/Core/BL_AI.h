@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "App/Base/BL_Singleton.h"
+#include "App/Base/BL_UnitCodes.h"
 #include "App/Data/TXMLDoc.h"
 #include "D3DX/Math/D3DX9Math.h"
 #include "Logic/Map/BL_PathCell.h"
@@ -154,7 +155,7 @@ public:
     virtual void ShareSquadPath(BLUnit* unit);
     // Drops route points a straight passable segment can skip.
     void BuildWorldPath(const std::vector<BLRoutePoint>& points, std::vector<D3DXVECTOR3>& out,
-                        int unitKind);
+                        BLUnitKind unitKind);
     // The cells a segment between two ground points crosses, in order.
     void SegmentCells(BLRoutePoint from, BLRoutePoint to, std::vector<PathCell>& cells) const;
     D3DXVECTOR3 CellToWorld(const PathCell& cell) const;
@@ -196,7 +197,7 @@ public:
     virtual bool FindFreePlaceNear(BLUnit* unit, const D3DXVECTOR3& point, float reach,
                                    int* stateOut = nullptr);
     // Whether each leg of the points (filled by the caller) is walkable.
-    bool IsSegmentWalkable(int unitKind) const;
+    bool IsSegmentWalkable(BLUnitKind unitKind) const;
     std::vector<D3DXVECTOR3> m_WalkPoints;
     virtual void MarkNearbyUnitsOnGrid(BLUnit* unit);
     virtual void MarkUnitOnGrid(BLUnit* unit, bool free);

@@ -7,21 +7,20 @@
 
 namespace {
 
-constexpr int KindInfantry = 1;
-constexpr int KindBunker = 4;
 constexpr int MoveEnter = 4; // enter or capture the mouse-point unit
 constexpr int MoveTo = 2;
 
 } // namespace
 
 void BLAI::LoadUnitsInto(const std::vector<BLUnit*>& units, BLUnit* target) {
-    if (units.empty() || !target || !(target->m_iUnitKind == KindBunker || target->IsTransport()))
+    if (units.empty() || !target ||
+        !(target->m_iUnitKind == BLUnitKind::Bunker || target->IsTransport()))
         return;
     std::vector<BLUnit*> infantry, others;
     for (BLUnit* unit : units) {
         if (!unit)
             continue;
-        if (unit->m_iUnitKind == KindInfantry) {
+        if (unit->m_iUnitKind == BLUnitKind::Infantry) {
             unit->OrderAttack(target);
             infantry.push_back(unit);
         } else {

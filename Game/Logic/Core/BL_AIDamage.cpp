@@ -151,13 +151,13 @@ void BLAI::ApplyDamage(BLUnit* attacker, int type, int kind, BLUnit* target, flo
             return;
         const float q = std::max(0.0f, percent - static_cast<float>(target->m_iArmor));
         float h = q * factor * 0.01f;
-        if (target->m_iUnitKind == 1 && target->m_fTerrainSpeedFactor < 1.0f)
+        if (target->m_iUnitKind == BLUnitKind::Infantry && target->m_fTerrainSpeedFactor < 1.0f)
             h *= target->m_fTerrainSpeedFactor;
         const float amount = h * typeDamage;
         ShowDamageIcon(target->GetPosition(), amount, static_cast<int>(q),
                        IsLocalPlayersUnit(target) ? 0xFF0000FFu : 0xFF00FF00u);
         target->TakeDamage(attacker, amount, mode);
-        if (target->m_iUnitKind != 4)
+        if (target->m_iUnitKind != BLUnitKind::Bunker)
             return;
 
         std::vector<BLUnit*>* loaded = target->GetLoadedUnits();
@@ -251,7 +251,7 @@ void BLAI::ApplyAreaDamage(BLUnit* attacker, int type, int kind, const D3DXVECTO
             continue;
         const float falloff = dist >= FalloffStart ? FalloffStart / dist : 1.0f;
         const float f = falloff * factor;
-        BLUnit* bunker = unit->m_iUnitKind == 4 ? unit : OutermostBunker(unit);
+        BLUnit* bunker = unit->m_iUnitKind == BLUnitKind::Bunker ? unit : OutermostBunker(unit);
         if (!bunker) {
             ApplyDamage(attacker, type, kind, unit, f, 1);
             continue;
@@ -264,7 +264,7 @@ void BLAI::ApplyAreaDamage(BLUnit* attacker, int type, int kind, const D3DXVECTO
             it->second = std::max(it->second, f);
     }
     for (BLUnit* noted : bunkerOrder) {
-        BLUnit* bunker = noted->m_iUnitKind == 4 ? noted : OutermostBunker(noted);
+        BLUnit* bunker = noted->m_iUnitKind == BLUnitKind::Bunker ? noted : OutermostBunker(noted);
         ApplyDamage(attacker, type, kind, bunker, bunkerHits[noted], 1);
     }
 }

@@ -248,7 +248,7 @@ bool BLAI::FindPathCore(std::vector<BLRoutePoint>& out, BLRoutePoint from, BLRou
 }
 
 void BLAI::BuildWorldPath(const std::vector<BLRoutePoint>& points, std::vector<D3DXVECTOR3>& out,
-                          int unitKind) {
+                          BLUnitKind unitKind) {
     const auto withHeight = [](const BLRoutePoint& p) {
         return D3DXVECTOR3{p.X, BLGroundHeight::At(p.X, p.Z), p.Z};
     };
@@ -360,7 +360,7 @@ bool BLAI::FindPath(BLUnit* unit, D3DXVECTOR3& target, double& elapsed, PathSear
     // it, any other target has its own square opened.
     if (unit->m_iMoveType == 4 || unit->m_iMoveType == 5) {
         BLUnit* aim = unit->GetMousePointUnit(); // a squad member aims at its squad's
-        if (aim && aim->m_iUnitKind == 4)
+        if (aim && aim->m_iUnitKind == BLUnitKind::Bunker)
             target = GetWalkablePointWithColl(unit, target);
         else if (aim)
             MarkUnitOnGrid(aim, true);

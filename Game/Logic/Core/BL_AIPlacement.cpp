@@ -191,7 +191,7 @@ bool BLAI::FindFreePlaceNear(BLUnit* unit, const D3DXVECTOR3& point, float reach
     return true;
 }
 
-bool BLAI::IsSegmentWalkable(int unitKind) const {
+bool BLAI::IsSegmentWalkable(BLUnitKind unitKind) const {
     std::vector<PathCell> cells;
     for (std::size_t i = 1; i < m_WalkPoints.size(); ++i) {
         SegmentCells({m_WalkPoints[i - 1].x, m_WalkPoints[i - 1].z},
@@ -221,11 +221,12 @@ void BLAI::MarkNearbyUnitsOnGrid(BLUnit* unit) {
         if (!IsAlive(u) || u->IsInStasis() || !unit->IsBlockedBy(u))
             return;
         bool blocks = false;
-        if (unit->m_iUnitKind == 1)
-            blocks = u->m_iUnitKind != 1 || u->IsEnemy(unit);
-        else if (unit->m_iUnitKind == 2)
-            blocks = u->m_iUnitKind == 2 || (u->m_iUnitKind == 1 && unit->m_pPlayer &&
-                                             unit->m_pPlayer->IsAlly(u->m_iPlayer));
+        if (unit->m_iUnitKind == BLUnitKind::Infantry)
+            blocks = u->m_iUnitKind != BLUnitKind::Infantry || u->IsEnemy(unit);
+        else if (unit->m_iUnitKind == BLUnitKind::Vehicle)
+            blocks = u->m_iUnitKind == BLUnitKind::Vehicle ||
+                     (u->m_iUnitKind == BLUnitKind::Infantry && unit->m_pPlayer &&
+                      unit->m_pPlayer->IsAlly(u->m_iPlayer));
         if (!blocks)
             return;
         const D3DXVECTOR3 p = u->GetPosition();
@@ -277,8 +278,9 @@ namespace {
 bool StandsInTheWay(const BLUnit* u, const BLUnit* unit) {
     if (!u->m_bFootprintEnabled || u->m_iFootprintRadius < 0 || !u->m_bPlaced)
         return false;
-    if (!(IsAlive(u) || u->m_iUnitKind == 2) || u == unit || u->m_iUnitKind == 3 ||
-        u->m_iUnitKind == 4 || u->IsInStasis())
+    if (!(IsAlive(u) || u->m_iUnitKind == BLUnitKind::Vehicle) || u == unit ||
+        u->m_iUnitKind == BLUnitKind::Building || u->m_iUnitKind == BLUnitKind::Bunker ||
+        u->IsInStasis())
         return false;
     return !(unit && unit->m_pSquad && u->m_pSquad == unit->m_pSquad);
 }
@@ -338,7 +340,7 @@ bool BLAI::IsOverlappingUnits(BLUnit* unit) const {
             continue;
         long long g = unit->GetFootprintRadius();
         long long h = u->m_iFootprintRadius;
-        if (u->m_iUnitKind == 3 || u->m_iUnitKind == 4) {
+        if (u->m_iUnitKind == BLUnitKind::Building || u->m_iUnitKind == BLUnitKind::Bunker) {
             g += unit->m_iBorderWidth;
             h += u->m_iBorderWidth;
         }
@@ -355,8 +357,8 @@ bool BLAI::QueryUnitsInRadius(const D3DXVECTOR3& point, float radius, std::vecto
                               int flags, bool (*predicate)(BLUnit*)) const {
     const std::size_t before = out.size();
     auto consider = [&](BLUnit* u) {
-        const bool wanted =
-            ((flags & 2) && u->m_iUnitKind != 3) || ((flags & 4) && u->m_iUnitKind == 3);
+        const bool wanted = ((flags & 2) && u->m_iUnitKind != BLUnitKind::Building) ||
+                            ((flags & 4) && u->m_iUnitKind == BLUnitKind::Building);
         // The predicate last: it is the dearest test and most units are far.
         if (wanted && Distance3(u->GetPosition(), point) < radius && (!predicate || predicate(u)))
             out.push_back(u);
@@ -407,7 +409,7 @@ void BLAI::ProcessUnitsNearSegment(const D3DXVECTOR3& point, const D3DXVECTOR3& 
     const BLGameApplication::UnitList units = Units();
     for (BLUnit* u : units) {
         if (!u->m_bPlaced || u->m_iUnitState == US_Die || !u->m_pModel ||
-            !u->m_pModel->m_bMovable || u->m_iUnitKind == 2 || u->m_bHold)
+            !u->m_pModel->m_bMovable || u->m_iUnitKind == BLUnitKind::Vehicle || u->m_bHold)
             continue;
         D3DXVECTOR3 v = u->GetPosition() - point;
         const float near = v.x * v.x + v.z * v.z;
@@ -452,7 +454,8 @@ BLUnit* BLAI::FindBuildingByName(const std::string& name) const {
     if (BLMissionCalls* calls = BLMissionCalls::Recorder())
         return calls->FindBuildingByName(name);
     for (BLUnit* u : Units()) {
-        if ((u->m_iUnitKind != 3 && u->m_iUnitKind != 4) || !IsAlive(u))
+        if ((u->m_iUnitKind != BLUnitKind::Building && u->m_iUnitKind != BLUnitKind::Bunker) ||
+            !IsAlive(u))
             continue;
         const auto* building = dynamic_cast<const BLBuildingUnit*>(u);
         if (building && building->m_sBuildingName == name)

@@ -157,17 +157,19 @@ int BLPathFinder::GetCellState(int column, int row) const {
     return m_Grids[grid][at];
 }
 
-bool BLPathFinder::IsCellOkForUnit(const PathCell& cell, int unitKind, bool testMarks) const {
-    if (unitKind != 1 && (cell.Column < 1 || cell.Row < 1 || cell.Column + 1 >= m_iWidth ||
-                          cell.Row + 1 >= m_iHeight))
+bool BLPathFinder::IsCellOkForUnit(const PathCell& cell, BLUnitKind unitKind,
+                                   bool testMarks) const {
+    if (unitKind != BLUnitKind::Infantry &&
+        (cell.Column < 1 || cell.Row < 1 || cell.Column + 1 >= m_iWidth ||
+         cell.Row + 1 >= m_iHeight))
         return false;
     if (testMarks && (cell.Column < 0 || cell.Row < 0 || cell.Column >= m_iWidth ||
                       cell.Row >= m_iHeight || SearchMark(cell.Column, cell.Row) != 0))
         return false;
-    return IsCellPassable(cell.Row, cell.Column, unitKind == 2 ? 1 : 0);
+    return IsCellPassable(cell.Row, cell.Column, unitKind == BLUnitKind::Vehicle ? 1 : 0);
 }
 
-bool BLPathFinder::IsPathPassable(const std::vector<PathCell>& cells, int unitKind,
+bool BLPathFinder::IsPathPassable(const std::vector<PathCell>& cells, BLUnitKind unitKind,
                                   bool testMarks) const {
     for (const PathCell& cell : cells)
         if (!IsCellOkForUnit(cell, unitKind, testMarks))

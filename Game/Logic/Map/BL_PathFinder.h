@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "App/Base/BL_UnitCodes.h"
 #include "D3DX/Math/D3DX9Math.h"
 #include "Logic/Map/BL_PathCell.h"
 
@@ -87,8 +88,9 @@ public:
     int GetCellState(int column, int row) const;
     // The cell check for a unit of the given kind (1 infantry needs no margin,
     // 2 wide units use layer 1).
-    bool IsCellOkForUnit(const PathCell& cell, int unitKind, bool testMarks) const;
-    bool IsPathPassable(const std::vector<PathCell>& cells, int unitKind, bool testMarks) const;
+    bool IsCellOkForUnit(const PathCell& cell, BLUnitKind unitKind, bool testMarks) const;
+    bool IsPathPassable(const std::vector<PathCell>& cells, BLUnitKind unitKind,
+                        bool testMarks) const;
 
     void MarkRect(int column1, int row1, int column2, int row2, bool free);
     void ClearMarks();

@@ -166,9 +166,10 @@ bool SECollisionPool::IsMoving(const CollisionEntry& e) {
 }
 
 void SECollisionPool::AddUnit(const BLOrderRecord& request, BLUnit* unit) {
-    if (!unit || (unit->m_iUnitKind != 1 && unit->m_iUnitKind != 2))
+    if (!unit ||
+        (unit->m_iUnitKind != BLUnitKind::Infantry && unit->m_iUnitKind != BLUnitKind::Vehicle))
         return;
-    if ((unit->m_iUnitKind == 1 && !unit->IsTargetable()) || unit->IsInStasis())
+    if ((unit->m_iUnitKind == BLUnitKind::Infantry && !unit->IsTargetable()) || unit->IsInStasis())
         return;
     const std::uint32_t id = static_cast<std::uint32_t>(unit->m_nLoadId);
     CollisionEntry* e = Store().Take();
@@ -422,10 +423,11 @@ void SECollisionPool::Resolve(CollisionEntry* a, CollisionEntry* b) {
 bool SECollisionPool::IsStepPossible(CollisionEntry* a, const D3DXVECTOR3& point) {
     int column = 0, row = 0;
     CellOf(point, column, row);
-    const int margin = a->UnitKind == 1 ? 0 : 1;
+    const int margin = a->UnitKind == BLUnitKind::Infantry ? 0 : 1;
     if (column < margin || row < margin || column >= m_iSide - margin || row >= m_iSide - margin)
         return false;
-    if (m_pFinder && !m_pFinder->IsCellPassable(row, column, a->UnitKind == 2 ? 1 : 0))
+    if (m_pFinder &&
+        !m_pFinder->IsCellPassable(row, column, a->UnitKind == BLUnitKind::Vehicle ? 1 : 0))
         return false;
     if (VisitCells(a, point, 0) == nullptr)
         return true;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "App/Base/BL_UnitCodes.h"
 #include "D3DX/Math/D3DX9Math.h"
 
 class BLPathFinder;
@@ -39,7 +40,7 @@ struct CollisionEntry {
     D3DXVECTOR3 Destination{0.0f, 0.0f, 0.0f};
     BLPlayer* Player = nullptr;
     int PlayerNumber = -1;
-    int UnitKind = 0;
+    BLUnitKind UnitKind = BLUnitKind::Other;
     bool WalkAnywhere = false;
     int Flags = 0; // bit 0: settled this frame
 };

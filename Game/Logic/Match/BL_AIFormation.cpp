@@ -189,7 +189,7 @@ void BLAI::UnitsSend(const std::vector<BLUnit*>& units, const D3DXVECTOR3& targe
         for (Echelon::Member& member : echelon.Members) {
             BLUnit* unit = member.Unit;
             float delay = 0.0f;
-            if (unit->m_iUnitKind != 1) {
+            if (unit->m_iUnitKind != BLUnitKind::Infantry) {
                 delay = total;
                 total += VehicleStartGap;
                 const D3DXVECTOR3 away = Normalised(unit->GetPosition() - member.Destination);
@@ -533,7 +533,7 @@ void BLAI::SendUnitListToPoint(const std::vector<BLUnit*>& units, const D3DXVECT
 void BLAI::SendGrenadeThrowers(const std::vector<BLUnit*>& units, const D3DXVECTOR3& target) {
     std::vector<BLUnit*> throwers;
     for (BLUnit* unit : units)
-        if (unit->m_iUnitType == 0 && unit->m_fGrenadeCooldown <= 0.0f) {
+        if (unit->IsType(BLUnitTypeId::RussianInfantry) && unit->m_fGrenadeCooldown <= 0.0f) {
             unit->m_vGrenadeTarget = target;
             throwers.push_back(unit);
         }

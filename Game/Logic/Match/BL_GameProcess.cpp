@@ -213,7 +213,7 @@ void BLGameProcess::UpdateAmbientSound() {
 void BLGameProcess::InitUnitClasses() {
     for (int type = 0; type < BLAllUnits::NumTypes; ++type) {
         BLUnit* prototype = g_pBLAllUnits ? g_pBLAllUnits->GetPrototype(type) : nullptr;
-        if (!prototype || prototype->m_iUnitKind != 3)
+        if (!prototype || prototype->m_iUnitKind != BLUnitKind::Building)
             continue;
         for (auto& player : m_Players)
             if (player)

@@ -54,13 +54,14 @@ void BLGameProcess::UpdateEconomy() {
         if (ownership == 0 || ownership == 2 || !unit->IsTargetable() || !unit->m_pPlayer)
             continue;
         BLPlayer* owner = unit->m_pPlayer;
-        if (unit->m_iUnitKind == 3 || unit->m_iUnitKind == 4) {
+        if (unit->m_iUnitKind == BLUnitKind::Building || unit->m_iUnitKind == BLUnitKind::Bunker) {
             const auto* building = dynamic_cast<const BLBuildingUnit*>(unit);
             if (!building)
                 continue;
             int income =
                 skirmishOrNet ? building->m_iIncMineralsSkirmish : building->m_iIncMinerals;
-            const bool commandCentre = unit->m_iUnitType == 18 || unit->m_iUnitType == 43;
+            const bool commandCentre =
+                unit->IsType(BLUnitTypeId::RussianCC) || unit->IsType(BLUnitTypeId::ChineseCC);
             if (easiestCampaign && commandCentre && owner == local)
                 income *= 3;
             if (income <= 0)

@@ -63,7 +63,7 @@ void ShowAttackCursor() {
 }
 
 bool IsCommandCentre(const BLUnit* unit) {
-    return unit->m_iUnitType == 18 || unit->m_iUnitType == 43;
+    return unit->IsType(BLUnitTypeId::RussianCC) || unit->IsType(BLUnitTypeId::ChineseCC);
 }
 
 // Queues a waypoint (0) or patrol (1) task at the cursor for the selection,
@@ -119,7 +119,7 @@ void BLGameProcess::Input_LMouse_Play(int number) {
         player->m_bPlacingBuilding = false;
         return;
     }
-    if (player->m_iCommandMode == 0 || player->m_SelectedUnits.empty())
+    if (player->m_iCommandMode == BLCommandMode::None || player->m_SelectedUnits.empty())
         return;
     const D3DXVECTOR3 cursor = CursorPoint();
     if (g_pBLSelection)
@@ -127,7 +127,7 @@ void BLGameProcess::Input_LMouse_Play(int number) {
     player->m_vOrderPoint = cursor;
     player->m_bOrderPending = true;
     // A patrol is queued at once; the pending order then starts its first leg.
-    if (player->m_iCommandMode == 4)
+    if (player->m_iCommandMode == BLCommandMode::Patrol)
         QueueTask(*player, 1, cursor);
 }
 
@@ -182,8 +182,8 @@ void BLGameProcess::OrderSelectedToCursor(int number) {
             player = each.get();
     if (!player)
         return;
-    if (player->m_iCommandMode != 0) {
-        player->m_iCommandMode = 0;
+    if (player->m_iCommandMode != BLCommandMode::None) {
+        player->m_iCommandMode = BLCommandMode::None;
         if (g_pBLSelection)
             g_pBLSelection->m_bTargetAtGroundPoint = false;
         ResetCursor();
@@ -196,7 +196,7 @@ void BLGameProcess::OrderSelectedToCursor(int number) {
     if (!g_GameSettings.g_UnitsDirectionEnable)
         player->m_vOrderPoint = CursorPoint();
     player->m_bOrderPending = true;
-    player->m_iCommandMode = 0;
+    player->m_iCommandMode = BLCommandMode::None;
     ResetCursor();
 }
 
@@ -206,9 +206,9 @@ void BLGameProcess::Input_Shift_RMouse_Play(int number) {
     if (!player || player->m_iSelectionKind != 0 || player->m_SelectedUnits.empty() ||
         !SelectionEnabled())
         return;
-    if (player->m_iCommandMode == 0)
+    if (player->m_iCommandMode == BLCommandMode::None)
         QueueTask(*player, 0, CursorPoint());
-    player->m_iCommandMode = 0;
+    player->m_iCommandMode = BLCommandMode::None;
     ResetCursor();
 }
 
@@ -219,7 +219,7 @@ void BLGameProcess::Input_Key_Attack() {
     if (!player || player->m_SelectedUnits.empty() || player->m_iSelectionKind != 0)
         return;
     if (!g_GameSettings.g_AttackPushedMode) {
-        player->m_iCommandMode = 1;
+        player->m_iCommandMode = BLCommandMode::Assault;
         ShowAttackCursor();
         return;
     }
@@ -260,13 +260,15 @@ void BLGameProcess::Input_Key_G() {
     BLPlayer* player = m_pLocalPlayer;
     if (!player || player->m_SelectedUnits.empty() || player->m_iSelectionKind != 0)
         return;
-    const bool caster = std::any_of(
-        player->m_SelectedUnits.begin(), player->m_SelectedUnits.end(), [](const BLUnit* u) {
-            return (u->m_iUnitType == 2 || u->m_iUnitType == 4) && u->m_fCurrentMana >= 50.0f;
-        });
+    const bool caster = std::any_of(player->m_SelectedUnits.begin(), player->m_SelectedUnits.end(),
+                                    [](const BLUnit* u) {
+                                        return (u->IsType(BLUnitTypeId::RussianAngel) ||
+                                                u->IsType(BLUnitTypeId::RussianIvan)) &&
+                                               u->m_fCurrentMana >= 50.0f;
+                                    });
     if (!caster)
         return;
-    player->m_iCommandMode = 6;
+    player->m_iCommandMode = BLCommandMode::StopTime;
     if (g_pBLGameUI)
         g_pBLGameUI->SetAttackCursor();
 }
@@ -277,12 +279,12 @@ void BLGameProcess::Input_Key_N() {
         return;
     const bool thrower = std::any_of(
         player->m_SelectedUnits.begin(), player->m_SelectedUnits.end(), [](const BLUnit* u) {
-            return u->m_iUnitKind == 1 && u->IsSquadLeader() && u->m_iUnitType == 0 &&
-                   u->m_fGrenadeCooldown <= 0.0f;
+            return u->m_iUnitKind == BLUnitKind::Infantry && u->IsSquadLeader() &&
+                   u->IsType(BLUnitTypeId::RussianInfantry) && u->m_fGrenadeCooldown <= 0.0f;
         });
     if (!thrower)
         return;
-    player->m_iCommandMode = 14;
+    player->m_iCommandMode = BLCommandMode::Grenades;
     ShowAttackCursor();
 }
 
@@ -291,7 +293,7 @@ void BLGameProcess::Input_Key_P() {
     if (!player || player->m_SelectedUnits.empty())
         return;
     if (player->m_iSelectionKind == 0) {
-        player->m_iCommandMode = 4;
+        player->m_iCommandMode = BLCommandMode::Patrol;
         if (g_pBLGameUI)
             g_pBLGameUI->ShowPatrolCursor();
     }
@@ -300,7 +302,8 @@ void BLGameProcess::Input_Key_P() {
     // The protection shield: each own building whose cooldown has run out.
     for (BLUnit* unit : player->m_SelectedUnits)
         if (auto* building = dynamic_cast<BLBuildingUnit*>(unit);
-            building && building->m_pPlayer == player && building->m_iUnitKind == 3 &&
+            building && building->m_pPlayer == player &&
+            building->m_iUnitKind == BLUnitKind::Building &&
             building->GetPlayerCooldownProgress() >= 1.0f)
             building->StartPlayerCooldown();
 }
@@ -314,7 +317,7 @@ void BLGameProcess::Input_Key_LayMines() {
         [](const BLUnit* u) { return dynamic_cast<const SEMinenUnit*>(u) && u->m_iMines > 0; });
     if (!layer)
         return;
-    player->m_iCommandMode = 7;
+    player->m_iCommandMode = BLCommandMode::LayMines;
     if (g_pBLGameUI)
         g_pBLGameUI->SetAttackCursor();
 }
@@ -323,7 +326,7 @@ void BLGameProcess::Input_Key_Repair() {
     if (!m_pLocalPlayer)
         return;
     for (BLUnit* unit : m_pLocalPlayer->m_SelectedUnits) {
-        if (unit->m_iUnitKind != 3)
+        if (unit->m_iUnitKind != BLUnitKind::Building)
             continue;
         unit->m_bRepair = !unit->m_bRepair;
         if (unit->m_bRepair) {
@@ -421,7 +424,7 @@ void BLGameProcess::Input_Key_Z() {
         return;
     if (g_pBLSelection)
         g_pBLSelection->m_bTargetAtGroundPoint = true;
-    player->m_iCommandMode = 2;
+    player->m_iCommandMode = BLCommandMode::AttackGround;
     ShowAttackCursor();
 }
 

@@ -45,7 +45,7 @@ BLUnit* Prototype(int type) {
 
 // A production building: unit kind 3.
 bool IsProductionBuilding(const BLUnit* unit) {
-    return unit && unit->m_iUnitKind == 3;
+    return unit && unit->m_iUnitKind == BLUnitKind::Building;
 }
 
 template <typename Visit> void ForEachUnitOf(int number, Visit visit) {
@@ -196,14 +196,14 @@ void BLPlayer::UpdateUnitClassAvailability(BLUnit* building) {
         if (!IsProductionBuilding(unit) || (ownership != 1 && ownership != 3) ||
             !unit->IsTargetable() || unit->m_iUnitState == 11 || unit->m_iUnitState == 13)
             return;
-        if (unit->m_iUnitType == 20) { // RussianLaboratory
+        if (unit->IsType(BLUnitTypeId::RussianLaboratory)) {
             m_UnitClasses[2].IsEnabledHier = true;
             m_UnitClasses[8].IsEnabledHier = true;
             if (IsUnitClassEnabled(2))
                 m_Upgrades[2].IsEnabled = true;
             if (IsUnitClassEnabled(8))
                 m_Upgrades[13].IsEnabled = true;
-        } else if (unit->m_iUnitType == 45) { // ChineseLaboratory
+        } else if (unit->IsType(BLUnitTypeId::ChineseLaboratory)) {
             m_UnitClasses[42].IsEnabledHier = true;
             m_UnitClasses[28].IsEnabledHier = true;
             // The grenadier class (27), not the clone it unlocks, opens upgrade 2.
@@ -248,7 +248,7 @@ void BLPlayer::ApplyUpgradeToAllUnits() {
     if (!mines)
         return;
     ForEachUnitOf(m_iNumber, [&](BLUnit* unit) {
-        if (unit->m_iUnitType == 7 || unit->m_iUnitType == 35)
+        if (unit->IsType(BLUnitTypeId::RussianBMP) || unit->IsType(BLUnitTypeId::ChineseBMP))
             unit->m_iMines = mines->IncArmorDelta;
     });
 }

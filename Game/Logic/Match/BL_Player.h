@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Base/BL_UnitCodes.h"
 #include "App/Data/TXMLDoc.h"
 #include "D3DX/Math/D3DX9Math.h"
 #include "World/Overlay/BL_Selection.h"
@@ -154,7 +155,7 @@ public:
     // Order state: the input handlers leave it, UpdateSendedUnits carries it out.
     int m_iSelectionKind = 0; // 0 own units, 1 ownership 2, 2 foreign, 3 and 4 structures
     bool m_bOrdersChanged = false;
-    int m_iCommandMode = 0; // 0 none ... 16 explosion wave
+    BLCommandMode m_iCommandMode = BLCommandMode::None;
     int m_iGrenadeStep = 0;
     bool m_bOrderPending = false;
     bool m_bReleaseConsumed = false; // a command used the last left-button release

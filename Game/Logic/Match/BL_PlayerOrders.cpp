@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <iterator>
 
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Profile/BL_GameSettings.h"
@@ -74,7 +75,8 @@ bool Inside(const D3DXVECTOR3& p, float margin, float size) {
 // sight reaches the point; null when none.
 BLUnit* StopTimeCaster(const std::vector<BLUnit*>& selected, const D3DXVECTOR3& point) {
     for (BLUnit* unit : selected)
-        if ((unit->m_iUnitType == 2 || unit->m_iUnitType == 4) && unit->m_fCurrentMana >= 50.0f &&
+        if ((unit->IsType(BLUnitTypeId::RussianAngel) || unit->IsType(BLUnitTypeId::RussianIvan)) &&
+            unit->m_fCurrentMana >= 50.0f &&
             DistanceXZ(unit->GetPosition(), point) <= unit->m_fSightRange)
             return unit;
     return nullptr;
@@ -121,6 +123,166 @@ void ShowReport(const char* templateKey, const std::string& suffix, const char* 
         g_pBLSoundManager->PlaySoundByName(voice);
 }
 
+// ---- The pending order, one handler per command mode ----
+
+// What a handler works on: the player whose order it carries out, its mode as
+// the order began, the order point and the facing (zero for none).
+struct PendingOrder {
+    BLPlayer& Player;
+    BLCommandMode Mode;
+    const D3DXVECTOR3& Point;
+    const D3DXVECTOR3& Facing;
+};
+
+// No mode, assault, move and patrol: the click's target kind decides.
+void OrderByTarget(const PendingOrder& o) {
+    BLPlayer& p = o.Player;
+    if (!p.m_bOrderPending)
+        return;
+    switch (p.m_iTargetKind) {
+    case 1:
+        Send(2, p.m_SelectedUnits, o.Point, o.Facing, true);
+        p.m_iTargetKind = 0;
+        break;
+    case 2:
+    case 3:
+        Send(p.m_iTargetKind == 2 ? 4 : 5, p.m_BoardingUnits, o.Point, o.Facing, false);
+        p.m_iTargetKind = 0;
+        p.m_BoardingUnits.clear();
+        break;
+    default:
+        Send(o.Mode == BLCommandMode::Assault ? 1 : 0, p.m_SelectedUnits, o.Point, o.Facing, true);
+        break;
+    }
+}
+
+void OrderAttackGround(const PendingOrder& o) {
+    BLPlayer& p = o.Player;
+    if (p.m_bOrderPending) {
+        AreaAttack(p.m_SelectedUnits, o.Point, o.Facing, nullptr);
+        p.m_iTargetKind = 0;
+    }
+}
+
+void OrderAirStrike(const PendingOrder& o) {
+    BLPlayer& p = o.Player;
+    if (const BLUpgrade* strike = ReadyAbility(p, 3, 0); strike && strike->Price <= p.m_iMinerals) {
+        p.SubMinerals(strike->Price);
+        p.m_SpecAbilityCooldown[0] = strike->Cooldown;
+        if (g_pBLAI)
+            g_pBLAI->LaunchAirStrike(&p, o.Point, 2000.0f, 8);
+    }
+}
+
+void OrderStopTime(const PendingOrder& o) {
+    BLPlayer& p = o.Player;
+    if (p.m_bOrderPending) {
+        if (BLUnit* caster = StopTimeCaster(p.m_SelectedUnits, o.Point)) {
+            caster->PrepareCast(o.Point, 1500.0f);
+        }
+        if (g_pBLSelection)
+            g_pBLSelection->m_bFrameDone = false;
+    }
+}
+
+// The nearest selected mine layer with a mine left goes alone.
+void OrderLayMines(const PendingOrder& o) {
+    BLPlayer& p = o.Player;
+    if (!p.m_bOrderPending)
+        return;
+    BLUnit* nearest = nullptr;
+    float best = 0.0f;
+    for (BLUnit* unit : p.m_SelectedUnits) {
+        if ((!unit->IsType(BLUnitTypeId::RussianBMP) && !unit->IsType(BLUnitTypeId::ChineseBMP)) ||
+            unit->m_iMines < 1)
+            continue;
+        const D3DXVECTOR3 d = unit->GetPosition() - o.Point;
+        const float distance = d.x * d.x + d.y * d.y + d.z * d.z;
+        if (!nearest || distance < best) {
+            nearest = unit;
+            best = distance;
+        }
+    }
+    if (nearest) {
+        nearest->m_vMineTarget = o.Point;
+        Send(0, {nearest}, o.Point, D3DXVECTOR3(0.0f, 0.0f, 0.0f), true);
+    }
+}
+
+// The time-ghost portals: kind k takes upgrade 5 + k and cooldown slot k + 1.
+void OrderPortal(const PendingOrder& o) {
+    BLPlayer& p = o.Player;
+    static constexpr int PortalUpgrade[] = {5, 6, 7, 8, 9, 10};
+    const int kind = ToInt(o.Mode) - ToInt(BLCommandMode::Portal0);
+    const int slot = kind + 1;
+    if (const BLUpgrade* portal = ReadyAbility(p, PortalUpgrade[kind], slot)) {
+        p.m_SpecAbilityCooldown[slot] = portal->Cooldown;
+        if (g_pGameApp) {
+            if (o.Mode == BLCommandMode::Portal4)
+                g_pGameApp->SpawnTimeGhost(4, p.m_iNumber, o.Point, 0.0f, 3000.0f, 0, 1);
+            else
+                g_pGameApp->SpawnTimeGhost(kind, p.m_iNumber, o.Point,
+                                           Zelkor::ZK.Math.GetRandomMinMax(0.0f, 6.2831855f), 0.0f,
+                                           0, 1);
+        }
+    }
+}
+
+void OrderGrenades(const PendingOrder& o) {
+    BLPlayer& p = o.Player;
+    if (!p.m_bOrderPending)
+        return;
+    if (g_pBLAI)
+        g_pBLAI->SendGrenadeThrowers(p.m_SelectedUnits, o.Point);
+    if (p.m_iGrenadeStep == 2 && g_pGameApp)
+        AreaAttack(p.m_SelectedUnits, o.Point, o.Facing,
+                   g_pGameApp->CreateSquareAttackTarget(o.Point));
+    p.m_iTargetKind = 0;
+    p.m_iGrenadeStep = 0;
+}
+
+void OrderVisibleArea(const PendingOrder& o) {
+    BLPlayer& p = o.Player;
+    if (const BLUpgrade* area = ReadyAbility(p, 14, 7)) {
+        p.m_SpecAbilityCooldown[7] = area->Cooldown;
+        if (g_pBLTerrain)
+            g_pBLTerrain->m_RevealedAreas.push_back({o.Point.x, o.Point.z, 5000.0f, 5.0f});
+    }
+}
+
+void OrderExplosionWave(const PendingOrder& o) {
+    BLPlayer& p = o.Player;
+    if (const BLUpgrade* wave = ReadyAbility(p, 15, 8)) {
+        p.m_SpecAbilityCooldown[8] = wave->Cooldown;
+        if (g_pGameApp)
+            g_pGameApp->SpawnExplosionWave(o.Point, 2000.0f);
+    }
+}
+
+using ModeOrder = void (*)(const PendingOrder&);
+
+// Indexed by the command mode's value.
+constexpr ModeOrder ModeOrders[] = {
+    OrderByTarget,      // None
+    OrderByTarget,      // Assault
+    OrderAttackGround,  // AttackGround
+    OrderByTarget,      // Move
+    OrderByTarget,      // Patrol
+    OrderAirStrike,     // AirStrike
+    OrderStopTime,      // StopTime
+    OrderLayMines,      // LayMines
+    OrderPortal,        // Portal0
+    OrderPortal,        // Portal1
+    OrderPortal,        // Portal2
+    OrderPortal,        // Portal3
+    OrderPortal,        // Portal4
+    OrderPortal,        // Portal5
+    OrderGrenades,      // Grenades
+    OrderVisibleArea,   // VisibleArea
+    OrderExplosionWave, // ExplosionWave
+};
+static_assert(std::size(ModeOrders) == ToInt(BLCommandMode::ExplosionWave) + 1);
+
 } // namespace
 
 bool BLPlayer::IsLocal() const {
@@ -143,7 +305,7 @@ void BLPlayer::TakeSelection() {
         }
         if (target && !m_SelectedUnits.empty()) {
             BLUnit* first = m_SelectedUnits.front();
-            if (target->m_iUnitKind == 5) {
+            if (target->m_iUnitKind == BLUnitKind::AreaTarget) {
                 bool any = false;
                 for (BLUnit* unit : m_SelectedUnits)
                     if (unit->CanAttackSquare()) {
@@ -158,14 +320,14 @@ void BLPlayer::TakeSelection() {
                 if (target->m_pModel)
                     target->m_pModel->BlinkAsTarget();
             } else {
-                const bool bunker = target->m_iUnitKind == 4;
+                const bool bunker = target->m_iUnitKind == BLUnitKind::Bunker;
                 const bool ownCarrier = !bunker && target->IsTransport() &&
                                         target->m_iPlayer == m_iNumber &&
                                         target->GetOwnership() == 1;
                 if (bunker || ownCarrier) {
                     m_BoardingUnits.clear();
                     for (BLUnit* unit : m_SelectedUnits)
-                        if (unit->m_iUnitKind == 1) {
+                        if (unit->m_iUnitKind == BLUnitKind::Infantry) {
                             unit->OrderAttack(target);
                             m_BoardingUnits.push_back(unit);
                         }
@@ -230,103 +392,15 @@ void BLPlayer::UpdateSendedUnits() {
     } else {
         for (BLUnit* unit : m_SelectedUnits)
             unit->ClearOrders();
-        const int mode = m_iCommandMode;
-        static constexpr int PortalUpgrade[] = {5, 6, 7, 8, 9, 10};
-        if (mode == 6) {
-            if (m_bOrderPending) {
-                if (BLUnit* caster = StopTimeCaster(m_SelectedUnits, point)) {
-                    caster->PrepareCast(point, 1500.0f);
-                }
-                if (g_pBLSelection)
-                    g_pBLSelection->m_bFrameDone = false;
-            }
-        } else if (mode == 5) {
-            if (const BLUpgrade* strike = ReadyAbility(*this, 3, 0);
-                strike && strike->Price <= m_iMinerals) {
-                SubMinerals(strike->Price);
-                m_SpecAbilityCooldown[0] = strike->Cooldown;
-                if (g_pBLAI)
-                    g_pBLAI->LaunchAirStrike(this, point, 2000.0f, 8);
-            }
-        } else if (mode >= 8 && mode <= 13) {
-            const int slot = mode - 7;
-            if (const BLUpgrade* portal = ReadyAbility(*this, PortalUpgrade[mode - 8], slot)) {
-                m_SpecAbilityCooldown[slot] = portal->Cooldown;
-                if (g_pGameApp) {
-                    if (mode == 12)
-                        g_pGameApp->SpawnTimeGhost(4, m_iNumber, point, 0.0f, 3000.0f, 0, 1);
-                    else
-                        g_pGameApp->SpawnTimeGhost(
-                            mode == 13 ? 5 : mode - 8, m_iNumber, point,
-                            Zelkor::ZK.Math.GetRandomMinMax(0.0f, 6.2831855f), 0.0f, 0, 1);
-                }
-            }
-        } else if (mode == 15) {
-            if (const BLUpgrade* area = ReadyAbility(*this, 14, 7)) {
-                m_SpecAbilityCooldown[7] = area->Cooldown;
-                if (g_pBLTerrain)
-                    g_pBLTerrain->m_RevealedAreas.push_back({point.x, point.z, 5000.0f, 5.0f});
-            }
-        } else if (mode == 16) {
-            if (const BLUpgrade* wave = ReadyAbility(*this, 15, 8)) {
-                m_SpecAbilityCooldown[8] = wave->Cooldown;
-                if (g_pGameApp)
-                    g_pGameApp->SpawnExplosionWave(point, 2000.0f);
-            }
-        } else if (mode == 7) {
-            if (m_bOrderPending) {
-                BLUnit* nearest = nullptr;
-                float best = 0.0f;
-                for (BLUnit* unit : m_SelectedUnits) {
-                    if ((unit->m_iUnitType != 7 && unit->m_iUnitType != 35) || unit->m_iMines < 1)
-                        continue;
-                    const D3DXVECTOR3 d = unit->GetPosition() - point;
-                    const float distance = d.x * d.x + d.y * d.y + d.z * d.z;
-                    if (!nearest || distance < best) {
-                        nearest = unit;
-                        best = distance;
-                    }
-                }
-                if (nearest) {
-                    nearest->m_vMineTarget = point;
-                    Send(0, {nearest}, point, D3DXVECTOR3(0.0f, 0.0f, 0.0f), true);
-                }
-            }
-        } else if (mode == 2) {
-            if (m_bOrderPending) {
-                AreaAttack(m_SelectedUnits, point, facing, nullptr);
-                m_iTargetKind = 0;
-            }
-        } else if (mode == 14) {
-            if (m_bOrderPending) {
-                if (g_pBLAI)
-                    g_pBLAI->SendGrenadeThrowers(m_SelectedUnits, point);
-                if (m_iGrenadeStep == 2 && g_pGameApp)
-                    AreaAttack(m_SelectedUnits, point, facing,
-                               g_pGameApp->CreateSquareAttackTarget(point));
-                m_iTargetKind = 0;
-                m_iGrenadeStep = 0;
-            }
-        } else if (m_bOrderPending) {
-            switch (m_iTargetKind) {
-            case 1:
-                Send(2, m_SelectedUnits, point, facing, true);
-                m_iTargetKind = 0;
-                break;
-            case 2:
-            case 3:
-                Send(m_iTargetKind == 2 ? 4 : 5, m_BoardingUnits, point, facing, false);
-                m_iTargetKind = 0;
-                m_BoardingUnits.clear();
-                break;
-            default:
-                Send(mode == 1 ? 1 : 0, m_SelectedUnits, point, facing, true);
-                break;
-            }
-        }
+        const int mode = ToInt(m_iCommandMode);
+        // A mode outside the table (a peer may send any) orders as mode 0 does.
+        const ModeOrder order = mode >= 0 && mode < static_cast<int>(std::size(ModeOrders))
+                                    ? ModeOrders[mode]
+                                    : OrderByTarget;
+        order({*this, m_iCommandMode, point, facing});
     }
-    if (m_iCommandMode != 0) {
-        m_iCommandMode = 0;
+    if (m_iCommandMode != BLCommandMode::None) {
+        m_iCommandMode = BLCommandMode::None;
         if (m_iNumber != 1) {
             m_bReleaseConsumed = true;
             if (g_pBLGameUI)
@@ -339,25 +413,25 @@ void BLPlayer::UpdateSendedUnits() {
 bool BLPlayer::ValidateOrderPoint(const D3DXVECTOR3& point) const {
     const float size = MapSize();
     switch (m_iCommandMode) {
-    case 5:
-    case 12:
+    case BLCommandMode::AirStrike:
+    case BLCommandMode::Portal4:
         return Inside(point, 2000.0f, size) && IsVisible(point);
-    case 6:
+    case BLCommandMode::StopTime:
         return Inside(point, 1500.0f, size) && IsVisible(point) &&
                StopTimeCaster(m_SelectedUnits, point);
-    case 7:
+    case BLCommandMode::LayMines:
         return Inside(point, 0.0f, size) && BLPathFinder::Instance &&
                BLPathFinder::Instance->IsPointPassable(point, 0);
-    case 8:
-    case 9:
-    case 10:
-    case 11:
-    case 13: {
+    case BLCommandMode::Portal0:
+    case BLCommandMode::Portal1:
+    case BLCommandMode::Portal2:
+    case BLCommandMode::Portal3:
+    case BLCommandMode::Portal5: {
         const BLPathFinder* finder = BLPathFinder::Instance;
         if (!Inside(point, 0.0f, size) || !IsVisible(point) || !finder ||
             finder->m_fCellSizeX <= 0.0f || finder->m_fCellSizeZ <= 0.0f)
             return false;
-        const int layer = m_iCommandMode == 11 ? 1 : 0;
+        const int layer = m_iCommandMode == BLCommandMode::Portal3 ? 1 : 0;
         if (!finder->IsPointPassable(point, layer))
             return false;
         const int column = static_cast<int>(point.x / finder->m_fCellSizeX);
@@ -369,7 +443,7 @@ bool BLPlayer::ValidateOrderPoint(const D3DXVECTOR3& point) const {
                     ++blocked;
         return blocked < 10;
     }
-    case 15:
+    case BLCommandMode::VisibleArea:
         return Inside(point, 5000.0f, size);
     default:
         if (g_pBLSelection && g_pBLSelection->m_bTargetAtGroundPoint) {
@@ -417,7 +491,7 @@ void BLPlayer::AddSelectedUnitsTask(const BLTask& task, const std::vector<D3DXVE
 // ---- Key commands ----
 
 void BLPlayer::StopSelectedUnits() {
-    m_iCommandMode = 0;
+    m_iCommandMode = BLCommandMode::None;
     for (BLUnit* unit : m_SelectedUnits) {
         if (unit->m_bHold)
             continue;
@@ -428,7 +502,7 @@ void BLPlayer::StopSelectedUnits() {
 }
 
 void BLPlayer::ClearSelectedUnitsOrders() {
-    m_iCommandMode = 0;
+    m_iCommandMode = BLCommandMode::None;
     for (BLUnit* unit : m_SelectedUnits) {
         unit->PlaceOnWalkableMap(true, true);
         unit->ClearOrders();
@@ -534,7 +608,7 @@ void BLPlayer::BuildingAddSpawnPoint(const D3DXVECTOR3& point) {
     if (unit->GetOwnership() != 1)
         return;
     auto* building = dynamic_cast<BLBuildingUnit*>(unit);
-    if (!building || unit->m_iUnitKind != 3) {
+    if (!building || unit->m_iUnitKind != BLUnitKind::Building) {
         Fatal("BLPlayer::BuildingAddSpawnPoint, Selected Unit is not Building!!!");
         return;
     }
@@ -546,7 +620,7 @@ bool BLPlayer::OrderUnit(char key) {
         return false;
     BLUnit* unit = m_SelectedUnits.front();
     auto* building = dynamic_cast<BLBuildingUnit*>(unit);
-    if (!building || unit->m_iUnitKind != 3) {
+    if (!building || unit->m_iUnitKind != BLUnitKind::Building) {
         Fatal("BLPlayer::OrderUnit, Selected Unit is not Building!!!");
         return false;
     }

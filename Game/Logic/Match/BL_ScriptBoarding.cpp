@@ -28,9 +28,6 @@
 
 namespace {
 
-constexpr int KindInfantry = 1;
-constexpr int KindVehicle = 2;
-constexpr int KindBunker = 4;
 constexpr float BunkerSearchRadius = 5120.0f;
 constexpr float StrikeWaveRadius = 2000.0f;
 constexpr const char* MissingTransportGroup = "BLScript::GroupToTransport, Group not found!!!!";
@@ -48,7 +45,7 @@ void Split(const BLGroup& group, std::vector<BLUnit*>& transports, std::vector<B
     for (BLUnit* unit : group.m_Units)
         if (unit->IsTransport())
             transports.push_back(unit);
-        else if (unit->m_iUnitKind == KindInfantry)
+        else if (unit->m_iUnitKind == BLUnitKind::Infantry)
             infantry.push_back(unit);
 }
 
@@ -109,7 +106,7 @@ void BLScript::GroupSendToBunker(BLGroup* group, BLUnit* building) {
 
 int BLScript::GetBunkerLoad(const std::string& buildingName) {
     const BLUnit* building = g_pBLAI ? g_pBLAI->FindBuildingByName(buildingName) : nullptr;
-    return building && building->m_iUnitKind == KindBunker ? building->GetLoadedCount() : 0;
+    return building && building->m_iUnitKind == BLUnitKind::Bunker ? building->GetLoadedCount() : 0;
 }
 
 void BLScript::TransportsPickUpGroup(const std::string& name) {
@@ -191,7 +188,7 @@ void BLScript::GroupEnterNearestBunkers(const std::string& name) {
     std::map<BLUnit*, std::vector<BLUnit*>> chosen;
     std::vector<BLUnit*> order; // bunkers in the order first chosen
     for (BLUnit* unit : group->m_Units) {
-        if (unit->m_iUnitKind != KindInfantry)
+        if (unit->m_iUnitKind != BLUnitKind::Infantry)
             continue;
         BLUnit* bunker =
             unit->FindNearestUnitInRange(unit->GetPosition(), owner, BunkerSearchRadius, {});
@@ -231,7 +228,8 @@ void BLScript::StrikeRandomVisibleEnemy(int playerNumber) {
     for (const BLUnit* unit : g_pGameApp->m_Units) {
         if (!sees)
             break;
-        if ((unit->m_iUnitKind != KindInfantry && unit->m_iUnitKind != KindVehicle) ||
+        if ((unit->m_iUnitKind != BLUnitKind::Infantry &&
+             unit->m_iUnitKind != BLUnitKind::Vehicle) ||
             unit->GetOwnership() == 0)
             continue;
         // A unit of no player is nobody's ally: a candidate.

@@ -45,7 +45,7 @@ bool HasNeighbourBuilding(const BLUnit* unit) {
     for (BLUnit* other : g_pGameApp->m_Units) {
         if (!other || other == unit || (!anyPlayer && other->m_iPlayer != unit->m_iPlayer))
             continue;
-        if (other->m_iUnitKind != 3 || !other->IsTargetable())
+        if (other->m_iUnitKind != BLUnitKind::Building || !other->IsTargetable())
             continue;
         if (dynamic_cast<SETurret*>(other) || dynamic_cast<BLTrain*>(other))
             continue;

@@ -112,9 +112,9 @@ bool Idle::start() {
     if (!unit)
         return false;
     unit->SetUnitState(US_Idle);
-    if (unit->m_iUnitType == 11)
+    if (unit->IsType(BLUnitTypeId::RussianHelo))
         unit->PlayAnimation(0, false, unit->GetAnimationSpeed());
-    if (unit->m_iUnitKind == 2 || unit->m_iUnitKind == 3)
+    if (unit->m_iUnitKind == BLUnitKind::Vehicle || unit->m_iUnitKind == BLUnitKind::Building)
         unit->StartLoopSound(1);
     return false;
 }
@@ -148,7 +148,7 @@ bool Move::start() {
         m_bStartAnimation = true;
     }
     unit->m_bSent = false;
-    if (unit->m_iUnitKind == 1 && unit->m_fTerrainSpeedFactor != 1.0f)
+    if (unit->m_iUnitKind == BLUnitKind::Infantry && unit->m_fTerrainSpeedFactor != 1.0f)
         unit->SetTerrainSpeedFactor(1.0f);
     if (unit->m_iUnitState != US_Move) {
         unit->SetUnitState(US_Move);
@@ -182,7 +182,8 @@ bool Move::update() {
     if (!unit)
         return false;
     if (unit->m_iCurrentSlot != 5 && (!unit->m_PendingDestinations.empty() || unit->m_bSent) &&
-        !unit->m_bPathRequested && !(unit->m_iUnitKind == 1 && unit->m_fAttackPause > 0.0f))
+        !unit->m_bPathRequested &&
+        !(unit->m_iUnitKind == BLUnitKind::Infantry && unit->m_fAttackPause > 0.0f))
         unit->PlayAnimation(5, true, unit->GetAnimationSpeed());
     switch (unit->m_iMoveType) {
     case 1:
@@ -245,12 +246,13 @@ bool Move::update() {
     }
     case 3: {
         BLUnit* target = unit->GetMousePointUnit();
-        if (!target || !(unit->IsEnemy(target) || target->m_iUnitKind == 5)) {
+        if (!target || !(unit->IsEnemy(target) || target->m_iUnitKind == BLUnitKind::AreaTarget)) {
             Stop();
             ClearTarget();
             break;
         }
-        if (target->m_bHidden && unit->m_iUnitType != 2 && unit->m_iUnitType != 4) {
+        if (target->m_bHidden && !unit->IsType(BLUnitTypeId::RussianAngel) &&
+            !unit->IsType(BLUnitTypeId::RussianIvan)) {
             Stop();
             ClearTarget();
             Step();
@@ -297,8 +299,8 @@ bool Move::update() {
     case 5: {
         // A bunker, or a carrier: an empty one of the unit's own side too.
         BLUnit* bunker = unit->GetMousePointUnit();
-        if (!bunker ||
-            !(bunker->m_iUnitKind == 4 || bunker->IsTransport() || bunker->GetLoadedCount() > 0)) {
+        if (!bunker || !(bunker->m_iUnitKind == BLUnitKind::Bunker || bunker->IsTransport() ||
+                         bunker->GetLoadedCount() > 0)) {
             Stop();
             ClearTarget();
             break;
@@ -340,7 +342,7 @@ bool Move::update() {
     }
     case 6: {
         BLUnit* target = unit->GetMousePointUnit();
-        if (!target || !(unit->IsEnemy(target) || target->m_iUnitKind == 5)) {
+        if (!target || !(unit->IsEnemy(target) || target->m_iUnitKind == BLUnitKind::AreaTarget)) {
             Stop();
             ClearTarget();
             break;
@@ -371,8 +373,9 @@ void Move::FindCollisionsWithBreakableEntities() {
     BLUnit* unit = m_pOwner;
     const int footprint = unit ? unit->GetFootprintRadius() : -1;
     if (!unit || (unit->m_iSpeciesState != 2 && unit->m_iSpeciesState != 3) ||
-        unit->m_iUnitType == 2 || unit->m_iUnitType == 4 || footprint < 0 || !g_pBLAI ||
-        !g_pBLAI->m_pWalkableMap || !SEEntitiesProjector::s_pFindBreakableNear)
+        unit->IsType(BLUnitTypeId::RussianAngel) || unit->IsType(BLUnitTypeId::RussianIvan) ||
+        footprint < 0 || !g_pBLAI || !g_pBLAI->m_pWalkableMap ||
+        !SEEntitiesProjector::s_pFindBreakableNear)
         return;
     BLWalkableMap& map = *g_pBLAI->m_pWalkableMap;
     if (!(map.m_fCellSizeX > 0.0f) || !(map.m_fCellSizeZ > 0.0f))
@@ -459,7 +462,8 @@ bool Cast::start() {
         return false;
     unit->PlayAnimation(34, false, unit->GetAnimationSpeed());
     unit->SetUnitState(US_Cast);
-    if (!unit->m_bTurnPending && (unit->m_iUnitType == 2 || unit->m_iUnitType == 4))
+    if (!unit->m_bTurnPending &&
+        (unit->IsType(BLUnitTypeId::RussianAngel) || unit->IsType(BLUnitTypeId::RussianIvan)))
         unit->CastStopTime();
     return false;
 }
@@ -559,9 +563,10 @@ bool Die::start() {
     }
     m_iRunningFor = unit->m_nLoadId;
     DefeatTest();
-    if ((unit->m_iUnitType == 4 || unit->m_iUnitType == 38) && unit->m_pPlayer)
+    if ((unit->IsType(BLUnitTypeId::RussianIvan) || unit->IsType(BLUnitTypeId::ChineseGeneral)) &&
+        unit->m_pPlayer)
         unit->m_pPlayer->m_bHeroLost = true;
-    if (unit->m_iUnitKind == 3)
+    if (unit->m_iUnitKind == BLUnitKind::Building)
         if (auto* building = dynamic_cast<BLBuildingUnit*>(unit))
             building->Destroy();
     if (unit->m_iDeadState == 2) {
@@ -580,7 +585,7 @@ bool Die::start() {
     unit->OnKilled();
     unit->PlayDeathSound();
     unit->HideEffects();
-    if (unit->m_iUnitType == 31 || unit->m_iUnitType == 11)
+    if (unit->IsType(BLUnitTypeId::ChineseDragon) || unit->IsType(BLUnitTypeId::RussianHelo))
         m_fHeight = HeightAboveGround();
     m_fPhaseStart = GameTime();
     return false;
@@ -593,7 +598,9 @@ bool Die::update() {
     const float now = GameTime();
     switch (m_iPhase) {
     case 0:
-        if ((unit->m_iUnitType == 31 || unit->m_iUnitType == 11) && m_fHeight > 0.0f) {
+        if ((unit->IsType(BLUnitTypeId::ChineseDragon) ||
+             unit->IsType(BLUnitTypeId::RussianHelo)) &&
+            m_fHeight > 0.0f) {
             unit->Move(D3DXVECTOR3(0.0f, -std::min(50.0f * ScaledTicks(), m_fHeight), 0.0f));
             m_fHeight = HeightAboveGround();
         } else if (unit->IsAnimationFinished()) {
@@ -619,10 +626,10 @@ bool Die::update() {
     }
     case 2: {
         const float elapsed = now - m_fPhaseStart;
-        if (unit->m_iUnitType != 53)
+        if (!unit->IsType(BLUnitTypeId::NeutralCover))
             unit->Move(D3DXVECTOR3(0.0f, -ScaledTicks() * m_fSinkSpeed, 0.0f));
-        if (unit->m_iUnitKind == 2 && elapsed >= m_fSinkDuration * 0.5f)
-            unit->m_iUnitKind = 0;
+        if (unit->m_iUnitKind == BLUnitKind::Vehicle && elapsed >= m_fSinkDuration * 0.5f)
+            unit->m_iUnitKind = BLUnitKind::Other;
         if (elapsed >= m_fSinkDuration) {
             unit->Kill(false);
             if (unit->IsStructureClass())

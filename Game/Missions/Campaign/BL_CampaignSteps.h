@@ -85,7 +85,9 @@ inline void EventOff(const std::string& name) {
 }
 inline BLBunkerUnit* Bunker(const std::string& name) {
     BLUnit* building = g_pBLAI ? g_pBLAI->FindBuildingByName(name) : nullptr;
-    return building && building->m_iUnitKind == 4 ? dynamic_cast<BLBunkerUnit*>(building) : nullptr;
+    return building && building->m_iUnitKind == BLUnitKind::Bunker
+               ? dynamic_cast<BLBunkerUnit*>(building)
+               : nullptr;
 }
 inline void SendIntoBunker(const std::string& group, const std::string& bunker) {
     if (BLBunkerUnit* building = Bunker(bunker))

@@ -36,7 +36,7 @@ void Bind(const std::string& group, int mode) {
 // is no bunker.
 int BunkerCount(const std::string& name) {
     const BLUnit* building = g_pBLAI ? g_pBLAI->FindBuildingByName(name) : nullptr;
-    if (!building || building->m_iUnitKind != 4)
+    if (!building || building->m_iUnitKind != BLUnitKind::Bunker)
         return -1;
     return building->GetLoadedCount();
 }

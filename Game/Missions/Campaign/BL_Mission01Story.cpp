@@ -60,7 +60,9 @@ void WatchOff(const std::string& name) {
 
 BLBunkerUnit* Bunker(const std::string& name) {
     BLUnit* building = g_pBLAI ? g_pBLAI->FindBuildingByName(name) : nullptr;
-    return building && building->m_iUnitKind == 4 ? dynamic_cast<BLBunkerUnit*>(building) : nullptr;
+    return building && building->m_iUnitKind == BLUnitKind::Bunker
+               ? dynamic_cast<BLBunkerUnit*>(building)
+               : nullptr;
 }
 
 void SendIntoBunker(const std::string& group, const std::string& bunker) {

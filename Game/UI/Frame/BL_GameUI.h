@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "App/Base/BL_Singleton.h"
+#include "App/Base/BL_UnitCodes.h"
 #include "UI/Frame/BL_StatisticsWindow.h"
 #include "UI/Frame/BL_UITemplate.h"
 #include "UI/HUD/BL_HUDInterface.h"
@@ -240,7 +241,7 @@ protected:
     virtual bool OneTimeSoundPlaying() const;
     virtual bool CameraPathPlaying() const;
     virtual void StartCue(const std::string& soundName);
-    virtual int CommandMode() const;
+    virtual BLCommandMode CommandMode() const;
     virtual bool InMainMenuLevel() const;
     // The animator's draw lists, emptied while a scroll runs.
     virtual void ClearWorldDrawLists();

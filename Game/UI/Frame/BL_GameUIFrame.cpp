@@ -167,9 +167,9 @@ void BLGameUI::CloseInputBox() {
 
 // ---- Cursors ----
 
-int BLGameUI::CommandMode() const {
+BLCommandMode BLGameUI::CommandMode() const {
     const BLPlayer* player = g_pBLGameProcess ? g_pBLGameProcess->m_pLocalPlayer : nullptr;
-    return player ? player->m_iCommandMode : 0;
+    return player ? player->m_iCommandMode : BLCommandMode::None;
 }
 
 bool BLGameUI::InMainMenuLevel() const {
@@ -182,10 +182,10 @@ void BLGameUI::SetCursor(long cursor) {
 
 void BLGameUI::ShowAttackCursor() {
     SetCursor(CursorAttack);
-    const int mode = CommandMode();
-    m_pHUD->SetActiveCommandButton(mode == 1   ? "HUDBtnAssault"
-                                   : mode == 2 ? "HUDBtnAttackGround"
-                                               : "");
+    const BLCommandMode mode = CommandMode();
+    m_pHUD->SetActiveCommandButton(mode == BLCommandMode::Assault        ? "HUDBtnAssault"
+                                   : mode == BLCommandMode::AttackGround ? "HUDBtnAttackGround"
+                                                                         : "");
 }
 
 void BLGameUI::ShowMoveCursor() {
@@ -203,7 +203,7 @@ void BLGameUI::SetAttackCursor() {
 }
 
 void BLGameUI::ResetCursor() {
-    if (CommandMode() != 0)
+    if (CommandMode() != BLCommandMode::None)
         return;
     SetCursor(CursorPointer);
     m_pHUD->SetActiveCommandButton("");
@@ -230,9 +230,9 @@ BLGameUI::CursorHandler BLGameUI::GetCursorHandler(long cursor) const {
         return nullptr;
     }
     switch (CommandMode()) {
-    case 4:
+    case BLCommandMode::Patrol:
         return &BLGameUI::ShowPatrolCursor;
-    case 5:
+    case BLCommandMode::AirStrike:
         return &BLGameUI::SetAttackCursor;
     default:
         return handler;
@@ -245,7 +245,7 @@ void BLGameUI::OnUnitRemoved(const BLUnit* unit) {
     if (m_pHUD->m_pHoveredUnit == unit)
         m_pHUD->m_pHoveredUnit = nullptr;
     // A dying unit already left the count when its cover speed was reset.
-    if (unit->m_iUnitKind == 1 && unit->m_fTerrainSpeedFactor < 1.0f &&
+    if (unit->m_iUnitKind == BLUnitKind::Infantry && unit->m_fTerrainSpeedFactor < 1.0f &&
         unit->m_iUnitState != US_Die && m_pHUD->m_iCoveredInfantry > 0)
         --m_pHUD->m_iCoveredInfantry;
 }

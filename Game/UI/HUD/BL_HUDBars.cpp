@@ -109,8 +109,8 @@ void BLHUDInterface::DrawHealthBar(BLUnit* unit, bool& firstOfFrame, bool ownOnl
     const D3DXVECTOR2 screen = OnScreen(anchor);
     D3DXVECTOR2 low, high;
     const bool rect = m_pUnitTypeIcon && m_pUnitTypeIcon->GetUnitScreenRect(unit, low, high);
-    float w = unit->m_iUnitKind == 1 ? 30.0f : 50.0f;
-    if (unit->m_iUnitKind == 3)
+    float w = unit->m_iUnitKind == BLUnitKind::Infantry ? 30.0f : 50.0f;
+    if (unit->m_iUnitKind == BLUnitKind::Building)
         w = 100.0f;
     else if (rect)
         w = high.x - low.x;
@@ -166,10 +166,11 @@ void BLHUDInterface::DrawUnitBars(const std::vector<BLUnit*>& selected, bool alt
         const bool chosen = alt || unit == m_pHoveredUnit || isSelected;
         if (chosen && !unit->m_pBunker)
             DrawHealthBar(unit, first, alt);
-        else if (unit->m_iUnitKind == 4 && unit->GetLoadedCount() > 0)
+        else if (unit->m_iUnitKind == BLUnitKind::Bunker && unit->GetLoadedCount() > 0)
             DrawHealthBar(unit, first, false);
         DrawUnitBuffs(unit);
-        if (coverUnderCursor && isSelected && unit->m_iUnitKind == 1 && unit->GetOwnership() == 1)
+        if (coverUnderCursor && isSelected && unit->m_iUnitKind == BLUnitKind::Infantry &&
+            unit->GetOwnership() == 1)
             m_bCursorOverCover = true;
     }
     ZK.GUI.CurrentWindow = current;
@@ -222,7 +223,7 @@ void BLHUDInterface::DrawUnitBuffs(BLUnit* unit) {
     int buff = -1;
     if (unit->m_pCaptureObject) {
         buff = BuffCapturing + m_iCaptureFrame;
-    } else if (unit->m_iUnitKind == 1 && !unit->m_pBunker) {
+    } else if (unit->m_iUnitKind == BLUnitKind::Infantry && !unit->m_pBunker) {
         buff = CoverBuff(unit->GetTerrainSpeedFactor());
     }
     const bool cover = buff >= 0 && buff < static_cast<int>(m_vBuffTextures.size());
@@ -265,7 +266,7 @@ void BLHUDInterface::AdvanceCaptureFrame(float seconds) {
 // ---- Rows over carriers and the sniper's aim ----
 
 void BLHUDInterface::DrawCarriedRow(BLUnit* unit, const D3DXVECTOR2& screen, float divisor) {
-    const bool bunker = unit->m_iUnitKind == 4;
+    const bool bunker = unit->m_iUnitKind == BLUnitKind::Bunker;
     if (!bunker && !unit->IsTransport())
         return;
     const std::vector<BLUnit*>* carried = unit->GetLoadedUnits();
@@ -347,7 +348,8 @@ float BLHUDInterface::UnitAnimationSeconds(const BLUnit* unit) const {
 void BLHUDInterface::DrawSniperAim(BLUnit* unit, const D3DXVECTOR2& screen, float divisor,
                                    bool coverShown) {
     // The sniper's attack actions: the aim fills over four seconds of its animation.
-    if (unit->m_iUnitType != 1 || unit->m_iCurrentSlot < 10 || unit->m_iCurrentSlot > 13)
+    if (!unit->IsType(BLUnitTypeId::RussianSniper) || unit->m_iCurrentSlot < 10 ||
+        unit->m_iCurrentSlot > 13)
         return;
     float aim = UnitAnimationSeconds(unit) * 0.25f;
     if (aim > 1.2f)

@@ -331,8 +331,8 @@ BLHUDInterface::Offer BLHUDInterface::CollectUnitCommands(BLUnit* unit) const {
     };
     const int type = unit->m_iUnitType;
     switch (unit->m_iUnitKind) {
-    case 1:
-    case 2: {
+    case BLUnitKind::Infantry:
+    case BLUnitKind::Vehicle: {
         if (unit->CanEnterStasis() && player->m_Upgrades[11].IsEnabled) {
             bool ready = player->m_Upgrades[11].IsComplete;
             const int radius = unit->GetFootprintRadius();
@@ -377,7 +377,7 @@ BLHUDInterface::Offer BLHUDInterface::CollectUnitCommands(BLUnit* unit) const {
             give(CmdDismissButton);
         break;
     }
-    case 3: {
+    case BLUnitKind::Building: {
         give(CmdRepareBuilding);
         if (type == 18 || type == 43) {
             auto* building = dynamic_cast<BLBuildingUnit*>(unit);
@@ -394,7 +394,7 @@ BLHUDInterface::Offer BLHUDInterface::CollectUnitCommands(BLUnit* unit) const {
                 give(CmdPowerfield, building->GetPlayerCooldownProgress());
         break;
     }
-    case 4: {
+    case BLUnitKind::Bunker: {
         std::vector<BLUnit*>* loaded = unit->GetLoadedUnits();
         if (loaded && !loaded->empty() && loaded->front() &&
             loaded->front()->m_iPlayer == player->m_iNumber)
@@ -571,7 +571,7 @@ void BLHUDInterface::OnBuildButton(void* element, void* user) {
     if (button->ItemIndex == 0 || !player || player->m_SelectedUnits.empty())
         return;
     BLUnit* first = player->m_SelectedUnits.front();
-    if (!first || first->GetActiveState() != 1 || first->m_iUnitKind != 3)
+    if (!first || first->GetActiveState() != 1 || first->m_iUnitKind != BLUnitKind::Building)
         return;
     if (auto* building = dynamic_cast<BLBuildingUnit*>(first))
         building->OrderByKey(static_cast<char>(button->ItemIndex & 0xFF), "");
@@ -588,7 +588,7 @@ void BLHUDInterface::OnTaskButton(void* element, void* /*user*/) {
     if (!player || player->m_SelectedUnits.empty())
         return;
     BLUnit* first = player->m_SelectedUnits.front();
-    if (!first || first->GetActiveState() != 1 || first->m_iUnitKind != 3)
+    if (!first || first->GetActiveState() != 1 || first->m_iUnitKind != BLUnitKind::Building)
         return;
     // The task is handed over only while the building still holds it: one
     // that finished since the frame was drawn is gone.

@@ -54,26 +54,26 @@ float Pulse(float seconds) {
 
 } // namespace
 
-int BLHUDInterface::CursorDecalMode(int commandMode, bool overCover, bool areaAttack) {
+int BLHUDInterface::CursorDecalMode(BLCommandMode commandMode, bool overCover, bool areaAttack) {
     switch (commandMode) {
-    case 6:
+    case BLCommandMode::StopTime:
         return 2;
-    case 5:
-    case 12:
+    case BLCommandMode::AirStrike:
+    case BLCommandMode::Portal4:
         return 4;
-    case 8:
-    case 9:
-    case 10:
-    case 11:
-    case 13:
+    case BLCommandMode::Portal0:
+    case BLCommandMode::Portal1:
+    case BLCommandMode::Portal2:
+    case BLCommandMode::Portal3:
+    case BLCommandMode::Portal5:
         return 6;
-    case 7:
+    case BLCommandMode::LayMines:
         return 5;
-    case 14:
+    case BLCommandMode::Grenades:
         return 3;
-    case 15:
+    case BLCommandMode::VisibleArea:
         return 7;
-    case 16:
+    case BLCommandMode::ExplosionWave:
         return 8;
     default:
         return overCover ? 1 : areaAttack ? 3 : 0;
@@ -157,7 +157,8 @@ void BLHUDInterface::OnAttackGroundButton() {
     const std::vector<BLUnit*>& selected = player->m_SelectedUnits;
     // Riflemen throw grenades at the point; the order then attacks the area.
     const bool rifleman = std::any_of(selected.begin(), selected.end(), [](const BLUnit* unit) {
-        return unit && unit->m_iUnitType == 0 && dynamic_cast<const BLHumanUnit*>(unit);
+        return unit && unit->IsType(BLUnitTypeId::RussianInfantry) &&
+               dynamic_cast<const BLHumanUnit*>(unit);
     });
     if (rifleman) {
         RunKeyOperation(KeyOperation::Grenade);
@@ -171,7 +172,7 @@ void BLHUDInterface::OnAttackGroundButton() {
         return;
     if (g_pBLSelection)
         g_pBLSelection->m_bTargetAtGroundPoint = true;
-    player->m_iCommandMode = 2;
+    player->m_iCommandMode = BLCommandMode::AttackGround;
     if (g_pBLGameUI)
         g_pBLGameUI->ShowAttackCursor();
 }

@@ -389,7 +389,8 @@ void BLHUDInterface::Render() {
     UpdateSpecialAbilityButtons();
     // 7.
     BLBuildingUnit* building = nullptr;
-    if (!selected.empty() && selected.front() && selected.front()->m_iUnitKind == 3 &&
+    if (!selected.empty() && selected.front() &&
+        selected.front()->m_iUnitKind == BLUnitKind::Building &&
         selected.front()->GetOwnership() == 1)
         building = dynamic_cast<BLBuildingUnit*>(selected.front());
     UpdateBuildPanel(building);
@@ -436,12 +437,13 @@ void BLHUDInterface::Render() {
 
 void BLHUDInterface::ChooseCursor(const std::vector<BLUnit*>& selected, bool alt) {
     BLPlayer* player = LocalPlayer();
-    const int mode = player ? player->m_iCommandMode : 0;
+    const BLCommandMode mode = player ? player->m_iCommandMode : BLCommandMode::None;
     const BLUnit* hovered = m_pHoveredUnit;
     auto modeCursor = [&]() -> long {
-        if (mode == 0)
+        if (mode == BLCommandMode::None)
             return 1;
-        if (mode == 1 || mode == 3 || mode == 4)
+        if (mode == BLCommandMode::Assault || mode == BLCommandMode::Move ||
+            mode == BLCommandMode::Patrol)
             return 0; // left as it is
         return m_iCursorDecalMode == 0 ? 7 : 2;
     };
@@ -457,18 +459,19 @@ void BLHUDInterface::ChooseCursor(const std::vector<BLUnit*>& selected, bool alt
     for (const BLUnit* unit : selected) {
         if (!unit || unit->GetOwnership() != 1)
             continue;
-        infantry = infantry || unit->m_iUnitKind == 1;
+        infantry = infantry || unit->m_iUnitKind == BLUnitKind::Infantry;
         attackers = attackers || unit->CanAttack();
     }
-    if (mode == 0) {
+    if (mode == BLCommandMode::None) {
         long cursor = 1;
         if (hovered && player) {
             auto* target = const_cast<BLUnit*>(hovered);
             const bool ownOrFreeBunker =
-                target->m_iUnitKind == 4 && target->HasFreePlaces() &&
+                target->m_iUnitKind == BLUnitKind::Bunker && target->HasFreePlaces() &&
                 (target->m_iPlayer == player->m_iNumber || target->m_iPlayer < 0);
-            const bool transport = target->m_iUnitKind != 4 && target->GetOwnership() == 1 &&
-                                   target->IsTransport() && target->HasFreePlaces();
+            const bool transport = target->m_iUnitKind != BLUnitKind::Bunker &&
+                                   target->GetOwnership() == 1 && target->IsTransport() &&
+                                   target->HasFreePlaces();
             if (infantry && (ownOrFreeBunker || transport))
                 cursor = 4;
             else if (attackers && !player->IsAlly(target->m_iPlayer))
@@ -486,7 +489,8 @@ void BLHUDInterface::ChooseCursor(const std::vector<BLUnit*>& selected, bool alt
         ZK.Input.Mouse.SetCursor(m_iSavedCursor);
         m_iSavedCursor = 1;
     }
-    if (mode != 0 && mode != 1 && mode != 3 && mode != 4)
+    if (mode != BLCommandMode::None && mode != BLCommandMode::Assault &&
+        mode != BLCommandMode::Move && mode != BLCommandMode::Patrol)
         ZK.Input.Mouse.SetCursor(m_iCursorDecalMode == 0 ? 7 : 2);
     m_pHoveredUnit = nullptr;
 }

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "App/Base/BL_UnitCodes.h"
 #include "D3DX/Math/D3DX9Math.h"
 #include "Services/GUI/ZK_GUIElement.h"
 #include "World/Overlay/BL_MiniMap.h"
@@ -55,7 +56,7 @@ public:
 struct BLHUDSpecAbility {
     Zelkor::ZKGUICheckbox* m_pButton = nullptr;
     Zelkor::ZKGUICheckbox* m_pCooldown = nullptr;
-    int m_iCommandMode = 0;
+    BLCommandMode m_iCommandMode = BLCommandMode::None;
     int m_iUpgrade = 0;
     int m_iCooldownSlot = 0;
     std::string m_sTooltipKey;
@@ -448,7 +449,7 @@ public:
     int m_iCaptureFrame = 0;
     // ---- Cursor decal and the attack-ground button (BL_HUDCursorDecal.cpp) ----
     // The decal mode of a command mode: 0 none, 1 cover ... 8 dispel.
-    static int CursorDecalMode(int commandMode, bool overCover, bool areaAttack);
+    static int CursorDecalMode(BLCommandMode commandMode, bool overCover, bool areaAttack);
     // Fades the decal of an old mode out (the new one comes a frame later),
     // makes the decal of the mode and moves it to the point.
     void UpdateCursorDecal(int mode, const D3DXVECTOR3& point);

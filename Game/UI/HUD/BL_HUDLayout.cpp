@@ -95,20 +95,28 @@ struct SpecAbilityRow {
     const char* Tooltip;
     const char* Active;
     const char* Normal;
-    int Mode, Upgrade, Slot;
+    BLCommandMode Mode;
+    int Upgrade, Slot;
 };
 constexpr SpecAbilityRow SpecAbilityRows[] = {
-    {"HUDTooltipAirStrike", "MainPanel/air_strike_active.TGA", "MainPanel/air_strike.TGA", 5, 3, 0},
-    {"HUDTooltipAirRecon", "MainPanel/satellite_active.TGA", "MainPanel/satellite.TGA", 15, 14, 7},
-    {"HUDTooltipDispell", "MainPanel/dispell_active.TGA", "MainPanel/dispell.TGA", 16, 15, 8},
-    {"HUDTooltipTGT34", "MainPanel/tg_t34_active.TGA", "MainPanel/tg_t34.TGA", 8, 5, 1},
-    {"HUDTooltipTGKatushas", "MainPanel/tg_katyusha_active.TGA", "MainPanel/tg_katyusha.TGA", 9, 6,
-     2},
-    {"HUDTooltipTGRobots", "MainPanel/tg_robots_active.TGA", "MainPanel/tg_robots.TGA", 10, 7, 3},
-    {"HUDTooltipTGOld", "MainPanel/tg_old_active.TGA", "MainPanel/tg_old.TGA", 11, 8, 4},
-    {"HUDTooltipTGKamikadze", "MainPanel/tg_kamikadze_active.TGA", "MainPanel/tg_kamikadze.tga", 12,
-     9, 5},
-    {"HUDTooltipTGQorr", "MainPanel/tg_qorr_active.TGA", "MainPanel/tg_qorr.TGA", 13, 10, 6},
+    {"HUDTooltipAirStrike", "MainPanel/air_strike_active.TGA", "MainPanel/air_strike.TGA",
+     BLCommandMode::AirStrike, 3, 0},
+    {"HUDTooltipAirRecon", "MainPanel/satellite_active.TGA", "MainPanel/satellite.TGA",
+     BLCommandMode::VisibleArea, 14, 7},
+    {"HUDTooltipDispell", "MainPanel/dispell_active.TGA", "MainPanel/dispell.TGA",
+     BLCommandMode::ExplosionWave, 15, 8},
+    {"HUDTooltipTGT34", "MainPanel/tg_t34_active.TGA", "MainPanel/tg_t34.TGA",
+     BLCommandMode::Portal0, 5, 1},
+    {"HUDTooltipTGKatushas", "MainPanel/tg_katyusha_active.TGA", "MainPanel/tg_katyusha.TGA",
+     BLCommandMode::Portal1, 6, 2},
+    {"HUDTooltipTGRobots", "MainPanel/tg_robots_active.TGA", "MainPanel/tg_robots.TGA",
+     BLCommandMode::Portal2, 7, 3},
+    {"HUDTooltipTGOld", "MainPanel/tg_old_active.TGA", "MainPanel/tg_old.TGA",
+     BLCommandMode::Portal3, 8, 4},
+    {"HUDTooltipTGKamikadze", "MainPanel/tg_kamikadze_active.TGA", "MainPanel/tg_kamikadze.tga",
+     BLCommandMode::Portal4, 9, 5},
+    {"HUDTooltipTGQorr", "MainPanel/tg_qorr_active.TGA", "MainPanel/tg_qorr.TGA",
+     BLCommandMode::Portal5, 10, 6},
 };
 
 constexpr const char* IngameMenuKeys[BLHUDInterface::NumIngameMenuButtons] = {

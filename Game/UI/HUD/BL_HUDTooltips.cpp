@@ -133,7 +133,7 @@ bool BLHUDInterface::ElementTooltip(const ZKGUIElement* element) {
     };
     if (const BLHUDCommandButton* repair = named("HUDBtnRepareBuilding");
         repair && Is(element, repair->m_pButton)) {
-        if (!first || first->m_iUnitKind != 3)
+        if (!first || first->m_iUnitKind != BLUnitKind::Building)
             return true;
         const float most = first->m_fMaxHealth;
         const int cost = most > 0.0f ? static_cast<int>(static_cast<float>(price(*first)) *
@@ -144,7 +144,7 @@ bool BLHUDInterface::ElementTooltip(const ZKGUIElement* element) {
     }
     if (const BLHUDCommandButton* sell = named("HUDBtnSellBuilding");
         sell && Is(element, sell->m_pButton)) {
-        if (!first || first->m_iUnitKind != 3)
+        if (!first || first->m_iUnitKind != BLUnitKind::Building)
             return true;
         const float most = first->m_fMaxHealth;
         const int refund = most > 0.0f ? static_cast<int>(static_cast<float>(price(*first)) *
@@ -230,7 +230,7 @@ bool BLHUDInterface::ElementTooltip(const ZKGUIElement* element) {
         return show(T("HUDTooltipCancelOrder"));
 
     // 7. Build buttons of an own building.
-    if (first && first->m_iUnitKind == 3 && first->GetOwnership() == 1) {
+    if (first && first->m_iUnitKind == BLUnitKind::Building && first->GetOwnership() == 1) {
         const auto button = std::find(m_vBuildButtons.begin(), m_vBuildButtons.end(), element);
         const auto* building = dynamic_cast<const BLBuildingUnit*>(first);
         if (button != m_vBuildButtons.end() && *button && building)
@@ -267,7 +267,7 @@ std::string BLHUDInterface::BuildButtonTooltip(const BLBuildingUnit& building, c
         const int price = g_pBLAllUnits->GetPrice(type);
         const int food = g_pBLAllUnits->GetFood(type, true);
         const BLUnit* prototype = g_pBLAllUnits->GetPrototype(type);
-        if (prototype && prototype->m_iUnitKind == 3) {
+        if (prototype && prototype->m_iUnitKind == BLUnitKind::Building) {
             BLPlayer* owner = LocalPlayer();
             if (!owner || owner->m_iNumber != building.m_iPlayer)
                 owner =

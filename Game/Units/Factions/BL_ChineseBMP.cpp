@@ -19,7 +19,7 @@ BLChineseBMP::BLChineseBMP(const std::string& name) {
     BLUnit::CreateStateMachine();
     m_iUnitType = 35;
     m_iFootprintRadius = 1;
-    m_iUnitKind = 2;
+    m_iUnitKind = BLUnitKind::Vehicle;
     m_iSpeciesState = 3;
     m_iDamageKind = 0;
     FillAnimationTable();

@@ -27,7 +27,7 @@ BLChineseDragon::BLChineseDragon(const std::string& name) {
     m_iFootprintRadius = -1;
     m_bFootprintEnabled = false; // it flies over everything
     m_bShieldHide = false;
-    m_iUnitKind = 2;
+    m_iUnitKind = BLUnitKind::Vehicle;
     m_iSpeciesState = 4;
     m_iDamageKind = 2;
     FillAnimationTable();

@@ -22,7 +22,7 @@ BLChineseFlametank::BLChineseFlametank(const std::string& name) {
     BLUnit::CreateStateMachine();
     m_iUnitType = 29;
     m_iFootprintRadius = 1;
-    m_iUnitKind = 2;
+    m_iUnitKind = BLUnitKind::Vehicle;
     m_iSpeciesState = 3;
     m_iDamageKind = 5;
     FillAnimationTable();

@@ -22,7 +22,7 @@ BLChineseGeneral::BLChineseGeneral(const std::string& name) {
     BLChineseGeneral::CreateStateMachine();
     m_iUnitType = 38;
     m_iFootprintRadius = 0;
-    m_iUnitKind = 1;
+    m_iUnitKind = BLUnitKind::Infantry;
     m_iSpeciesState = 1;
     m_iDamageKind = 1;
     FillAnimationTable();

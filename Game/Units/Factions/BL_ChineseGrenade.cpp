@@ -36,7 +36,7 @@ BLChineseGrenade::BLChineseGrenade(const std::string& name) {
     BLUnit::CreateStateMachine();
     m_iUnitType = 27;
     m_iFootprintRadius = 0;
-    m_iUnitKind = 1;
+    m_iUnitKind = BLUnitKind::Infantry;
     m_iSpeciesState = 1;
     m_iDamageKind = 2;
     FillAnimationTable();

@@ -11,7 +11,7 @@ BLChineseOld::BLChineseOld(const std::string& name) {
     BLUnit::CreateStateMachine();
     m_iUnitType = 25;
     m_iFootprintRadius = 0;
-    m_iUnitKind = 1;
+    m_iUnitKind = BLUnitKind::Infantry;
     m_iSpeciesState = 1;
     m_iDamageKind = 0;
     FillAnimationTable();

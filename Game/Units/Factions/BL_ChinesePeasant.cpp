@@ -11,7 +11,7 @@ BLChinesePeasant::BLChinesePeasant(const std::string& name) {
     BLUnit::CreateStateMachine();
     m_iUnitType = 40;
     m_iFootprintRadius = 0;
-    m_iUnitKind = 1;
+    m_iUnitKind = BLUnitKind::Infantry;
     m_iSpeciesState = 0;
     m_iDamageKind = 0;
     FillAnimationTable();

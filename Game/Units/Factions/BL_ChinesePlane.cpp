@@ -9,7 +9,7 @@ BLChinesePlane::BLChinesePlane(const std::string& name) {
     BLUnit::CreateStateMachine();
     m_iUnitType = 50;
     m_iFootprintRadius = 1;
-    m_iUnitKind = 2;
+    m_iUnitKind = BLUnitKind::Vehicle;
     m_iSpeciesState = 4;
     FillAnimationTable();
 }

@@ -19,7 +19,7 @@ BLChineseType11::BLChineseType11(const std::string& name) {
     BLUnit::CreateStateMachine();
     m_iUnitType = 34;
     m_iFootprintRadius = 1;
-    m_iUnitKind = 2;
+    m_iUnitKind = BLUnitKind::Vehicle;
     m_iSpeciesState = 2;
     m_iDamageKind = 4;
     FillAnimationTable();

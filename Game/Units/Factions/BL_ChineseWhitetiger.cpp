@@ -21,7 +21,7 @@ BLChineseWhitetiger::BLChineseWhitetiger(const std::string& name) {
     BLUnit::CreateStateMachine();
     m_iUnitType = 33;
     m_iFootprintRadius = 1;
-    m_iUnitKind = 2;
+    m_iUnitKind = BLUnitKind::Vehicle;
     m_iSpeciesState = 2;
     m_iDamageKind = 0;
     FillAnimationTable();

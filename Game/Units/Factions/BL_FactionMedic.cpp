@@ -39,7 +39,8 @@ bool HealsKind(const BLUnit& target, bool technician) {
     const int armour = target.m_iSpeciesState;
     if (technician)
         return armour == 2 || armour == 3;
-    return armour == 0 || armour == 1 || target.m_iUnitType == 2 || target.m_iUnitType == 4;
+    return armour == 0 || armour == 1 || target.IsType(BLUnitTypeId::RussianAngel) ||
+           target.IsType(BLUnitTypeId::RussianIvan);
 }
 
 } // namespace

@@ -13,7 +13,7 @@ BLFactionMedicUnit::BLFactionMedicUnit(const std::string& name, const char* clas
     CreateStateMachine();
     m_iUnitType = type;
     m_iFootprintRadius = 1;
-    m_iUnitKind = 2;
+    m_iUnitKind = BLUnitKind::Vehicle;
     m_iSpeciesState = 2;
     m_iDamageKind = 1;
     FillAnimationTable();

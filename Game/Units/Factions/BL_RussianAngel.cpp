@@ -12,7 +12,7 @@ BLRussianAngel::BLRussianAngel(const std::string& name) {
     BLRussianAngel::CreateStateMachine();
     m_iUnitType = 2;
     m_iFootprintRadius = 0;
-    m_iUnitKind = 1;
+    m_iUnitKind = BLUnitKind::Infantry;
     m_iSpeciesState = 2;
     m_iDamageKind = 1;
     FillAnimationTable();

@@ -11,7 +11,7 @@ BLRussianCivil::BLRussianCivil(const std::string& name) {
     BLRussianCivil::CreateStateMachine();
     m_iUnitType = 3;
     m_iFootprintRadius = 0;
-    m_iUnitKind = 1;
+    m_iUnitKind = BLUnitKind::Infantry;
     m_iSpeciesState = 0;
     FillAnimationTable();
 }

@@ -37,7 +37,7 @@ BLRussianHelo::BLRussianHelo(const std::string& name) {
     m_iFootprintRadius = -1;
     m_bFootprintEnabled = false; // it flies over everything
     m_bShieldHide = false;
-    m_iUnitKind = 2;
+    m_iUnitKind = BLUnitKind::Vehicle;
     m_iSpeciesState = 4;
     m_iDamageKind = 2;
     m_iSecondDamageKind = 4;
@@ -64,7 +64,7 @@ bool BLRussianHelo::HasAnimation(int slot) const {
 
 int BLRussianHelo::ChooseFarAttackSlot() {
     const BLUnit* enemy = GetCurrentEnemy();
-    if (enemy && enemy->m_iUnitKind == 1 && enemy->m_iUnitType != HeroTypes[0] &&
+    if (enemy && enemy->m_iUnitKind == BLUnitKind::Infantry && enemy->m_iUnitType != HeroTypes[0] &&
         enemy->m_iUnitType != HeroTypes[1])
         return GunAction;
     return Platform::WinRand() % 2 == 0 ? 11 : 10;

@@ -37,7 +37,7 @@ BLRussianInfantry::BLRussianInfantry(const std::string& name) {
     BLUnit::CreateStateMachine();
     m_iUnitType = 0;
     m_iFootprintRadius = 0;
-    m_iUnitKind = 1;
+    m_iUnitKind = BLUnitKind::Infantry;
     m_iSpeciesState = 1;
     m_iDamageKind = 0;
     m_iSecondDamageKind = 1;

@@ -12,7 +12,7 @@ BLRussianIvan::BLRussianIvan(const std::string& name) {
     BLRussianIvan::CreateStateMachine();
     m_iUnitType = 4;
     m_iFootprintRadius = 0;
-    m_iUnitKind = 1;
+    m_iUnitKind = BLUnitKind::Infantry;
     m_iSpeciesState = 2;
     m_iDamageKind = 1;
     FillAnimationTable();

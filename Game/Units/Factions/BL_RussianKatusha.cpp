@@ -26,7 +26,7 @@ BLRussianKatusha::BLRussianKatusha(const std::string& name) {
     BLUnit::CreateStateMachine();
     m_iUnitType = 5;
     m_iFootprintRadius = 1;
-    m_iUnitKind = 2;
+    m_iUnitKind = BLUnitKind::Vehicle;
     m_iSpeciesState = 3;
     m_iDamageKind = 1;
     FillAnimationTable();

@@ -48,7 +48,7 @@ BLRussianMech::BLRussianMech(const std::string& name) {
     BLUnit::CreateStateMachine();
     m_iUnitType = 16;
     m_iFootprintRadius = 1;
-    m_iUnitKind = 2;
+    m_iUnitKind = BLUnitKind::Vehicle;
     m_iSpeciesState = 2;
     m_iDamageKind = 1;
     m_iSecondDamageKind = 5;

@@ -39,7 +39,7 @@ BLRussianMine::BLRussianMine(const std::string& name) {
     CreateStateMachine();
     m_iUnitType = MineType;
     m_iFootprintRadius = -1;
-    m_iUnitKind = 1;
+    m_iUnitKind = BLUnitKind::Infantry;
     m_iSpeciesState = 2;
     m_iDamageKind = ExplosionKind;
     FillAnimationTable();

@@ -11,7 +11,7 @@ BLRussianProfessor::BLRussianProfessor(const std::string& name) {
     BLRussianProfessor::CreateStateMachine();
     m_iUnitType = 17;
     m_iFootprintRadius = 0;
-    m_iUnitKind = 1;
+    m_iUnitKind = BLUnitKind::Infantry;
     m_iSpeciesState = 0;
     FillAnimationTable();
 }

@@ -27,7 +27,7 @@ BLRussianShershen::BLRussianShershen(const std::string& name) {
     BLUnit::CreateStateMachine();
     m_iUnitType = 10;
     m_iFootprintRadius = 1;
-    m_iUnitKind = 2;
+    m_iUnitKind = BLUnitKind::Vehicle;
     m_iSpeciesState = 2;
     m_iDamageKind = 0;
     m_iSecondDamageKind = 4;

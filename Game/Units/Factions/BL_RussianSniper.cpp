@@ -21,7 +21,7 @@ BLRussianSniper::BLRussianSniper(const std::string& name) {
     BLUnit::CreateStateMachine();
     m_iUnitType = 1;
     m_iFootprintRadius = 0;
-    m_iUnitKind = 1;
+    m_iUnitKind = BLUnitKind::Infantry;
     m_iSpeciesState = 1;
     m_iDamageKind = 0;
     FillAnimationTable();

@@ -69,7 +69,7 @@ BLRussianSu::BLRussianSu(const std::string& name) {
     m_iFootprintRadius = -1;
     m_bFootprintEnabled = false; // it flies over everything
     m_bShieldHide = false;
-    m_iUnitKind = 2;
+    m_iUnitKind = BLUnitKind::Vehicle;
     m_iSpeciesState = 4;
     m_iDamageKind = 1;
     m_iSecondDamageKind = 4;

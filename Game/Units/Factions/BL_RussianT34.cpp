@@ -17,7 +17,7 @@ BLRussianT34::BLRussianT34(const std::string& name) {
     BLUnit::CreateStateMachine();
     m_iUnitType = 6;
     m_iFootprintRadius = 1;
-    m_iUnitKind = 2;
+    m_iUnitKind = BLUnitKind::Vehicle;
     m_iSpeciesState = 3;
     m_iDamageKind = 1;
     FillAnimationTable();

@@ -17,7 +17,7 @@ BLRussianT690::BLRussianT690(const std::string& name) {
     BLUnit::CreateStateMachine();
     m_iUnitType = 8;
     m_iFootprintRadius = 1;
-    m_iUnitKind = 2;
+    m_iUnitKind = BLUnitKind::Vehicle;
     m_iSpeciesState = 3;
     m_iDamageKind = 1;
     FillAnimationTable();

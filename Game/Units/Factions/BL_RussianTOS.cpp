@@ -34,7 +34,7 @@ BLRussianTOS::BLRussianTOS(const std::string& name) {
     BLUnit::CreateStateMachine();
     m_iUnitType = 9;
     m_iFootprintRadius = 1;
-    m_iUnitKind = 2;
+    m_iUnitKind = BLUnitKind::Vehicle;
     m_iSpeciesState = 2;
     m_iDamageKind = 1;
     FillAnimationTable();

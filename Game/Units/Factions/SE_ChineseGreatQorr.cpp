@@ -34,7 +34,7 @@ SEChineseGreatQorr::SEChineseGreatQorr(const std::string& name) {
     BLUnit::CreateStateMachine();
     m_iUnitType = 41;
     m_iFootprintRadius = 1;
-    m_iUnitKind = 2;
+    m_iUnitKind = BLUnitKind::Vehicle;
     m_iSpeciesState = 3;
     m_iDamageKind = 1;
     FillAnimationTable();

@@ -23,7 +23,6 @@ constexpr float RocketHitTime = 5.0f / 24.0f;
 constexpr float NoHitTime = 1000000.0f;
 constexpr int QorrType = 39;
 constexpr int AircraftSpecies = 4;
-constexpr int VehicleKind = 2;
 constexpr const char* IdleSound = "con_russianturret_idle_01.wav";
 
 bool IsAircraft(const BLUnit* unit) {
@@ -190,8 +189,8 @@ void SERussianTurret::FireRocket() {
 
 int SERussianTurret::ChooseFarAttackSlot() {
     const BLUnit* enemy = GetCurrentEnemy();
-    return enemy && (IsAircraft(enemy) || enemy->m_iUnitKind == VehicleKind) ? RocketAction
-                                                                             : GunAction;
+    return enemy && (IsAircraft(enemy) || enemy->m_iUnitKind == BLUnitKind::Vehicle) ? RocketAction
+                                                                                     : GunAction;
 }
 
 bool SERussianTurret::EndSpecialAttack() {

@@ -210,7 +210,7 @@ int BLAllUnits::GetPrice(int typeId) const {
     return prototype ? prototype->m_iPrice : -1;
 }
 
-float BLAllUnits::GetMaxAttackRange(int unitKind) const {
+float BLAllUnits::GetMaxAttackRange(BLUnitKind unitKind) const {
     float longest = 0.0f;
     for (const BLUnit* prototype : m_Prototypes)
         if (prototype && prototype->m_iUnitKind == unitKind)

@@ -8,6 +8,7 @@
 
 #include "App/Base/BL_BaseObject.h"
 #include "App/Base/BL_Singleton.h"
+#include "App/Base/BL_UnitCodes.h"
 
 class BLUnit;
 
@@ -40,7 +41,7 @@ public:
     static const char* GetAnimationName(int slot);
     int GetFood(int typeId, bool squad) const;
     int GetPrice(int typeId) const;
-    float GetMaxAttackRange(int unitKind) const;
+    float GetMaxAttackRange(BLUnitKind unitKind) const;
 
     BLUnit* m_Prototypes[NumTypes] = {};
 

@@ -166,7 +166,8 @@ bool BLUnit::Update(float ticks) {
         t = 0.0f;
     } else if (IsTargetable() && (m_iUnitState == US_Idle || m_iUnitState == US_Move) &&
                !IsInIdleAnimation() &&
-               ((m_iUnitKind == 1 && m_fAttackPause > 1.5f) || m_bPathRequested)) {
+               ((m_iUnitKind == BLUnitKind::Infantry && m_fAttackPause > 1.5f) ||
+                m_bPathRequested)) {
         PlayAnimation(ChooseIdleSlot(), true, GetAnimationSpeed());
     }
     if (m_pModel) {
@@ -239,7 +240,7 @@ bool BLUnit::Update(float ticks) {
         if (!IsNetGame() && IsTargetable() && GetOwnership() == 1 && m_iSpeciesState != 5 &&
             m_iUnitState == US_Idle && m_fHealth < m_fMaxHealth) {
             // The difficulty record has no switch that stops regeneration yet.
-            const float percent = m_iUnitType == 4 ? 5.0f : 2.0f;
+            const float percent = IsType(BLUnitTypeId::RussianIvan) ? 5.0f : 2.0f;
             AddHealth(m_fMaxHealth * 0.01f * frame * percent);
         }
     }
@@ -268,9 +269,9 @@ bool BLUnit::Update(float ticks) {
         } else {
             if (!IsSkirmish() && !m_bInTransport) {
                 bool loaded = false;
-                if (m_iUnitKind == 1 && g_pGameApp && g_pBLAI)
+                if (m_iUnitKind == BLUnitKind::Infantry && g_pGameApp && g_pBLAI)
                     for (BLUnit* bunker : g_pGameApp->m_Units)
-                        if (bunker != this && bunker->m_iUnitKind == 4 &&
+                        if (bunker != this && bunker->m_iUnitKind == BLUnitKind::Bunker &&
                             g_pBLAI->FindFreePlaceNear(bunker, position, GetFootprintRadius())) {
                             loaded = bunker->TryLoadUnit(this);
                             break;
@@ -306,22 +307,23 @@ void BLUnit::SetOwnership(int value, int force) {
     if (!m_bInTransport && m_pPlayer && enCombatSide != 2) {
         if (!countedBefore && countedAfter) {
             m_pPlayer->AddFoodUsage(m_iFood);
-            if (m_iUnitKind == 3 && !GetBuildingFlag())
+            if (m_iUnitKind == BLUnitKind::Building && !GetBuildingFlag())
                 m_pPlayer->AddFood(GetProducedFood());
         } else if (countedBefore && !countedAfter) {
             m_pPlayer->RemoveFoodUsage(m_iFood);
-            if (m_iUnitKind == 3 && !GetBuildingFlag())
+            if (m_iUnitKind == BLUnitKind::Building && !GetBuildingFlag())
                 m_pPlayer->RemoveFood(GetProducedFood());
         }
     }
-    const bool pushDue =
-        old == 0 && value != 0 && !m_bWalkAnywhere && m_iUnitKind != 3 && m_iUnitKind != 4;
+    const bool pushDue = old == 0 && value != 0 && !m_bWalkAnywhere &&
+                         m_iUnitKind != BLUnitKind::Building && m_iUnitKind != BLUnitKind::Bunker;
     SetActiveState(value);
     if (m_pBunker)
         m_pBunker->SetOwnership(value, 1);
     if (value != 0) {
         SetupVisuals();
-        if ((m_iUnitKind == 1 || m_iUnitKind == 2) && m_bPlaced && IsHiddenFromLocalPlayer()) {
+        if ((m_iUnitKind == BLUnitKind::Infantry || m_iUnitKind == BLUnitKind::Vehicle) &&
+            m_bPlaced && IsHiddenFromLocalPlayer()) {
             m_bInvisible = true;
             m_fAlpha = 0.0f;
         }
@@ -344,7 +346,7 @@ void BLUnit::SetOwnership(int value, int force) {
     }
     if (pushDue && (!IsNetGame() || IsNetworkControllable()) && !IsLoadingSave() &&
         GetActiveState() != 0 && m_bFootprintEnabled && m_iFootprintRadius >= 0 &&
-        m_iUnitType != 52)
+        !IsType(BLUnitTypeId::Train))
         m_bPushRequest = true;
     if (ShouldSendNetMessage()) {
         int seen = value;
@@ -388,7 +390,8 @@ bool BLUnit::IsNetworkControllable() const {
     if (client && !m_pPlayer)
         return false;
     const bool sided = enCombatSide != 2 && enCombatSide != -1;
-    const bool other = (m_pPlayer && m_pPlayer->m_iNumber != 0) || (client && m_iUnitType == 51);
+    const bool other =
+        (m_pPlayer && m_pPlayer->m_iNumber != 0) || (client && IsType(BLUnitTypeId::NeutralBunker));
     return !((client || sided) && other);
 }
 
@@ -424,7 +427,7 @@ void BLUnit::SetPlayer(int player) {
     // new player would one day give back food it never had.
     const int ownership = GetOwnership();
     const bool booked = (ownership == 1 || ownership == 3) && !m_bInTransport && enCombatSide != 2;
-    const bool producer = m_iUnitKind == 3 && !GetBuildingFlag();
+    const bool producer = m_iUnitKind == BLUnitKind::Building && !GetBuildingFlag();
     if (booked && m_pPlayer) {
         m_pPlayer->RemoveFoodUsage(m_iFood);
         if (producer)

@@ -16,6 +16,7 @@
 
 #include "App/Base/BL_LoadIdGenerator.h"
 #include "App/Base/BL_NetBaseObject.h"
+#include "App/Base/BL_UnitCodes.h"
 #include "App/Data/TXMLDoc.h"
 #include "D3DX/Math/D3DX9Math.h"
 #include "Logic/Map/BL_PathCell.h"
@@ -156,10 +157,12 @@ public:
     virtual void ReleaseNoWalk();
     void RequestPathToDestination();
     virtual void SetTerrainSpeedFactor(float factor) {
-        if (m_iUnitKind == 1)
+        if (m_iUnitKind == BLUnitKind::Infantry)
             m_fTerrainSpeedFactor = factor;
     }
-    float GetTerrainSpeedFactor() const { return m_iUnitKind == 1 ? m_fTerrainSpeedFactor : 1.0f; }
+    float GetTerrainSpeedFactor() const {
+        return m_iUnitKind == BLUnitKind::Infantry ? m_fTerrainSpeedFactor : 1.0f;
+    }
     virtual void TurnTowardsUnit(BLUnit* unit);
     virtual D3DXVECTOR3 GetApproachPoint(BLUnit* target) const;
 
@@ -204,7 +207,7 @@ public:
     // too close, inside the dead zone; -1: not at all).
     virtual bool ChooseAttack(BLUnit* target, int* mode);
     virtual bool IsTargetable() const {
-        return m_iUnitKind == 5 || (m_bAlive && m_iDeadState == 0);
+        return m_iUnitKind == BLUnitKind::AreaTarget || (m_bAlive && m_iDeadState == 0);
     }
     bool IsEnemy(const BLUnit* other) const override;
     // The damage-table entry; 0 outside the table.
@@ -353,7 +356,8 @@ public:
     // Types whose time a stop-time zone cannot hold (the two heroes and
     // the Russian helicopter).
     bool IsTimeStoppable() const {
-        return m_iUnitType != 2 && m_iUnitType != 4 && m_iUnitType != 11;
+        return !IsType(BLUnitTypeId::RussianAngel) && !IsType(BLUnitTypeId::RussianIvan) &&
+               !IsType(BLUnitTypeId::RussianHelo);
     }
     virtual void HideEffects() {}
 
@@ -369,7 +373,9 @@ public:
     virtual void SetNotEnemy(bool value);
     virtual void UpdateCover();
     virtual void MarkFootprint(bool blocked);
-    virtual bool IsStructureClass() const { return m_iUnitKind == 3 || m_iUnitKind == 4; }
+    virtual bool IsStructureClass() const {
+        return m_iUnitKind == BLUnitKind::Building || m_iUnitKind == BLUnitKind::Bunker;
+    }
     bool IsHiddenFromLocalPlayer() const;
     // The footprint radius in cells, -1 without a footprint.
     int GetFootprintRadius() const { return m_bFootprintEnabled ? m_iFootprintRadius : -1; }
@@ -447,13 +453,15 @@ public:
 
     // The type's name ("" for no type).
     const char* GetTypeName() const;
+    // Whether the unit is of the type (the field keeps the stored integer).
+    bool IsType(BLUnitTypeId type) const { return m_iUnitType == ToInt(type); }
 
     // ---- Fields ----
     BLChrEntity* m_pModel = nullptr; // owned
     float m_PickColor[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     int m_iUnitType = NoType;
     std::string m_sName;
-    int m_iUnitKind = 0;  // 0 other, 1 infantry, 2 vehicle, 3 building, 4 bunker, 5 area target
+    BLUnitKind m_iUnitKind = BLUnitKind::Other;
     int enCombatSide = 0; // 0 demons, 1 humans, 2 neutrals
     int m_iPlayer = -1;
     BLPlayer* m_pPlayer = nullptr;

@@ -31,7 +31,9 @@
 namespace {
 
 BLSquareAttackTarget* AsAreaTarget(BLUnit* unit) {
-    return unit && unit->m_iUnitKind == 5 ? dynamic_cast<BLSquareAttackTarget*>(unit) : nullptr;
+    return unit && unit->m_iUnitKind == BLUnitKind::AreaTarget
+               ? dynamic_cast<BLSquareAttackTarget*>(unit)
+               : nullptr;
 }
 
 constexpr float AlarmDistance = 3072.0f;
@@ -149,11 +151,11 @@ void BLUnit::SetHealth(float value) {
     if (m_pPlayer && m_iPlayer >= 0 && IsTargetable() && !m_bSetOff) {
         BLPlayer* other =
             g_pBLGameProcess ? g_pBLGameProcess->GetPlayer(m_iPlayer == 0 ? 1 : 0) : nullptr;
-        if (m_iUnitKind == 3) {
+        if (m_iUnitKind == BLUnitKind::Building) {
             ++m_pPlayer->m_Statistics.nBuildingsLost;
             if (other)
                 ++other->m_Statistics.nEnemiesBuildingsKilled;
-        } else if (m_iUnitKind == 1 || m_iUnitKind == 2) {
+        } else if (m_iUnitKind == BLUnitKind::Infantry || m_iUnitKind == BLUnitKind::Vehicle) {
             ++m_pPlayer->m_Statistics.nUnitsLost;
             if (other)
                 ++other->m_Statistics.nEnemiesKilled;
@@ -163,7 +165,7 @@ void BLUnit::SetHealth(float value) {
     m_bAlive = false;
     SetHidden(false);
     SetSiegeMode(false);
-    if (m_iUnitKind == 3 && ShouldSendNetMessage())
+    if (m_iUnitKind == BLUnitKind::Building && ShouldSendNetMessage())
         if (BitStream* stream = BeginObjectMessage(MessageDead, SendMode))
             stream->Write(static_cast<std::int32_t>(1));
 }
@@ -175,7 +177,7 @@ void BLUnit::AddHealth(float amount) {
 
 void BLUnit::SendHealthToPeer() {
     if (!IsNetGame() || !g_pGameApp->IsRemotePlayerConnected() || IsNetworkControllable() ||
-        m_iUnitKind == 5 || m_bPrototype)
+        m_iUnitKind == BLUnitKind::AreaTarget || m_bPrototype)
         return;
     if (BitStream* stream = BeginObjectMessage(MessageHealth, SendMode)) {
         stream->Write(m_fHealth);
@@ -190,7 +192,7 @@ void BLUnit::SetDead(int state) {
         SetHidden(false);
         SetSiegeMode(false);
     }
-    if (m_iUnitKind == 3 && ShouldSendNetMessage())
+    if (m_iUnitKind == BLUnitKind::Building && ShouldSendNetMessage())
         if (BitStream* stream = BeginObjectMessage(MessageDead, SendMode))
             stream->Write(static_cast<std::int32_t>(state));
 }
@@ -235,7 +237,7 @@ void BLUnit::PlayHitEffect() {
 
 void BLUnit::OnKilled() {
     PlayHitEffect();
-    if (m_iUnitKind == 1 || m_iUnitKind == 2)
+    if (m_iUnitKind == BLUnitKind::Infantry || m_iUnitKind == BLUnitKind::Vehicle)
         for (BLUnit* target : {m_pMousePointUnit, GetCurrentEnemy()})
             if (BLSquareAttackTarget* area = AsAreaTarget(target))
                 area->RemoveAttacker(this);
@@ -254,7 +256,8 @@ bool BLUnit::IsEnemy(const BLUnit* other) const {
         return false;
     if (other->GetOwnership() == 0 || !other->IsTargetable() || other->m_bNotEnemy)
         return false;
-    if (m_iUnitType != 2 && m_iUnitType != 4 && other->m_bHidden)
+    if (!IsType(BLUnitTypeId::RussianAngel) && !IsType(BLUnitTypeId::RussianIvan) &&
+        other->m_bHidden)
         return false;
     if (!(GetAttackFactor(other->m_iSpeciesState, m_iDamageKind) > 0.0f ||
           (m_iSecondDamageKind != 6 &&
@@ -407,7 +410,8 @@ BLUnit* BLUnit::ChooseBestTarget(const std::vector<BLUnit*>& list) {
         const float entry = std::max(GetAttackFactor(s->m_iSpeciesState, m_iDamageKind),
                                      GetAttackFactor(s->m_iSpeciesState, m_iSecondDamageKind));
         const float f = std::max(0.0f, entry - static_cast<float>(s->m_iArmor));
-        const float cover = s->m_iUnitKind == 1 ? s->m_fTerrainSpeedFactor : 1.0f;
+        const float cover =
+            s->m_iUnitKind == BLUnitKind::Infantry ? s->m_fTerrainSpeedFactor : 1.0f;
         const float d = damage * f * 0.01f * cover;
         if (d > 0.00001f)
             pairs.emplace_back(s, std::max(1.0f, s->m_fHealth / d));
@@ -451,7 +455,7 @@ void BLUnit::SetCurrentEnemy(BLUnit* enemy) {
             SendAreaTarget(this, oldArea, D3DXVECTOR3(none, none, none));
         }
     }
-    if (old && old->m_iUnitKind != 5 && (m_iPlayer == 0 || m_iPlayer == 1))
+    if (old && old->m_iUnitKind != BLUnitKind::AreaTarget && (m_iPlayer == 0 || m_iPlayer == 1))
         old->m_iVisibleBits &= ~(1 << m_iPlayer);
     holder->m_pEnemy = enemy;
     holder->m_iCurrentEnemyId = m_iCurrentEnemyId = enemy ? enemy->m_nLoadId : -1;
@@ -553,8 +557,8 @@ bool BLUnit::UpdateAutoAttack() {
             inReach = enemy->m_bInTransport ||
                       BL_Util::IsWithinRadiusXZ(aim, enemy->GetPosition(), AimReach);
         }
-        const bool blocked = m_iUnitType != 2 && enemy->m_bHidden;
-        if ((inReach || enemy->m_iUnitKind == 5) && !blocked) {
+        const bool blocked = !IsType(BLUnitTypeId::RussianAngel) && enemy->m_bHidden;
+        if ((inReach || enemy->m_iUnitKind == BLUnitKind::AreaTarget) && !blocked) {
             SetActionMode(mode);
             return true;
         }
@@ -734,12 +738,12 @@ void BLUnit::TakeDamage(BLUnit* attacker, float amount, int flags) {
             if (BLPlayer* owner = g_pBLGameProcess->GetPlayer(m_iPlayer);
                 owner && owner->m_iController != 1)
                 owner->NotifyUnderAttack(GetPosition());
-        if (m_iUnitType != 14 && m_iUnitType != 39)
+        if (!IsType(BLUnitTypeId::RussianSu) && !IsType(BLUnitTypeId::ChineseQorr3))
             m_fUnderFireTimer = UnderFireSeconds;
     }
     if (m_fHealth > 0.0f && (flags & 2))
         PlayHitEffect();
-    if (m_iUnitKind == 3 || m_iUnitKind == 4)
+    if (m_iUnitKind == BLUnitKind::Building || m_iUnitKind == BLUnitKind::Bunker)
         return;
     if (applied >= 0.25f * m_fMaxHealth && applied > 0.0f) {
         if (attacker && !attacker->m_bNotEnemy && !IsTargetable())
@@ -784,8 +788,9 @@ void BLUnit::TakeDamage(BLUnit* attacker, float amount, int flags) {
         if (!(BL_Util::DistanceXZ(e->GetPosition(), GetPosition()) < AlarmDistance))
             continue;
         if (!e->IsTargetable() || !e->IsReadyToAct() ||
-            (e->m_iUnitKind != 1 && e->m_iUnitKind != 2) || e->m_bInTransport ||
-            e->GetOwnership() != GetOwnership() || e->IsInStasis() || e->m_bHidden)
+            (e->m_iUnitKind != BLUnitKind::Infantry && e->m_iUnitKind != BLUnitKind::Vehicle) ||
+            e->m_bInTransport || e->GetOwnership() != GetOwnership() || e->IsInStasis() ||
+            e->m_bHidden)
             continue;
         neighbours.push_back(e);
     }

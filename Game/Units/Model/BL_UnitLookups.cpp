@@ -17,7 +17,7 @@ float BLUnit::GetScreenPosition() const {
     float left = 0.0f, right = 0.0f;
     if (s_pUnitScreenRect && s_pUnitScreenRect(this, left, right))
         return 2.0f * (right - left);
-    return m_iUnitKind == 1 ? 30.0f : 50.0f;
+    return m_iUnitKind == BLUnitKind::Infantry ? 30.0f : 50.0f;
 }
 
 D3DXMATRIX* BLUnit::GetDummyMatrix(const std::string& name) {

@@ -330,7 +330,7 @@ void BLUnit::MoveDirect(float ticks) {
     m_bMovedThisFrame = false;
     if (m_bTurn) {
         StepTurn(ticks);
-        if (m_iUnitKind == 2 && m_bTurn) {
+        if (m_iUnitKind == BLUnitKind::Vehicle && m_bTurn) {
             RegisterStanding(this);
             return;
         }
@@ -488,8 +488,8 @@ bool BLUnit::IsPositionFree(D3DXVECTOR3& free) {
 
 void BLUnit::ApplyPendingOrder() {
     if (!IsTargetable() || GetOwnership() == 0 || m_bHidden ||
-        (m_iUnitKind != 1 && m_iUnitKind != 2) || !m_pModel || !m_pModel->m_bMovable ||
-        IsEditorOn())
+        (m_iUnitKind != BLUnitKind::Infantry && m_iUnitKind != BLUnitKind::Vehicle) || !m_pModel ||
+        !m_pModel->m_bMovable || IsEditorOn())
         return;
     BLOrderRecord order;
     SECollisionPool* pool = Pool();
@@ -655,7 +655,7 @@ void BLUnit::ReleaseNoWalk() {
     const int r = std::max(m_iFootprintRadius, 0);
     for (int j = row - r; j <= row + r; ++j)
         for (int i = column - r; i <= column + r; ++i)
-            if (!f.IsCellPassable(j, i, m_iUnitKind == 2 ? 1 : 0) ||
+            if (!f.IsCellPassable(j, i, m_iUnitKind == BLUnitKind::Vehicle ? 1 : 0) ||
                 (pool && pool->IsCellTakenByOther(i, j, static_cast<std::uint32_t>(m_nLoadId))))
                 return;
     SetWalkAnywhere(false);

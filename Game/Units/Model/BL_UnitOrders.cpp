@@ -42,7 +42,7 @@ bool EnemiesNear(const BLUnit* unit, float radius, int flags, std::vector<BLUnit
 }
 
 float MaxInfantryRange() {
-    return g_pBLAllUnits ? g_pBLAllUnits->GetMaxAttackRange(1) : 0.0f;
+    return g_pBLAllUnits ? g_pBLAllUnits->GetMaxAttackRange(BLUnitKind::Infantry) : 0.0f;
 }
 
 BLUnit* FindByLoadId(int loadId) {
@@ -165,7 +165,8 @@ void BLUnit::SetBackupGroup(int number) {
 
 BLReactionRecord* BLUnit::GetReactionOrder(std::vector<BLReactionEntry>& list) {
     const int ownership = GetOwnership();
-    if (m_iUnitKind != 1 || m_bInTransport || m_bReacting || (ownership != 1 && ownership != 3))
+    if (m_iUnitKind != BLUnitKind::Infantry || m_bInTransport || m_bReacting ||
+        (ownership != 1 && ownership != 3))
         return nullptr;
     std::vector<BLUnit*> enemies;
     if (!EnemiesNear(this, MaxInfantryRange(), 3, enemies))
@@ -220,7 +221,7 @@ BLUnit* BLUnit::FindNearestUnitInRange(const D3DXVECTOR3& point, int playerNumbe
     float bestDistance = 0.0f;
     for (BLUnit* unit : g_pGameApp->m_Units) {
         auto* bunker = dynamic_cast<BLNeutralBunker*>(unit);
-        if (!bunker || bunker->m_iUnitKind != 4)
+        if (!bunker || bunker->m_iUnitKind != BLUnitKind::Bunker)
             continue;
         int pending = 0;
         for (const BLReactionEntry& entry : list)

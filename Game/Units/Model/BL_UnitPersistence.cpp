@@ -111,7 +111,7 @@ TXMLNode* BLUnit::Save(TXMLNode* parent) {
     // The mission's second group of the unit (read by the mission loader).
     if (m_iSecondGroupNumber >= 0)
         element->AddChildInt("GroupNumber2", m_iSecondGroupNumber);
-    element->AddChildInt("PlayerNumber", m_iUnitKind == 4 ? -1 : m_iPlayer);
+    element->AddChildInt("PlayerNumber", m_iUnitKind == BLUnitKind::Bunker ? -1 : m_iPlayer);
     // Without a prototype (no type) every value is its own.
     const auto differs = [&](float own, float its) { return !prototype || own != its; };
     if (differs(m_fDamage, prototype ? prototype->m_fDamage : 0.0f))
@@ -183,7 +183,7 @@ void BLUnit::Load(TXMLNode* node) {
         SetScale(scale);
 
     m_iGroupNumber = node->GetChildInt("GroupNumber", -1);
-    if (m_iUnitType == 51 || m_iUnitType == 53)
+    if (IsType(BLUnitTypeId::NeutralBunker) || IsType(BLUnitTypeId::NeutralCover))
         m_iGroupNumber = -1;
     m_iSecondGroupNumber = node->GetChildInt("GroupNumber2", m_iSecondGroupNumber);
 
@@ -231,7 +231,7 @@ TXMLNode* BLUnit::GetStateElement(TXMLNode* element, bool create) {
 }
 
 TXMLNode* BLUnit::SaveState(TXMLNode* parent) {
-    if ((m_iUnitState == US_Die || !IsTargetable()) && m_iUnitType != 53)
+    if ((m_iUnitState == US_Die || !IsTargetable()) && !IsType(BLUnitTypeId::NeutralCover))
         return nullptr;
     TXMLNode* element = Save(parent);
     TXMLNode* state = GetStateElement(element, true);

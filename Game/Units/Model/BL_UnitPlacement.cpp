@@ -61,7 +61,7 @@ void BLUnit::SetPosition(const D3DXVECTOR3& position) {
             step = m_fTargetFlyingHeight - current;
         p.y = current + step;
     }
-    if (m_iUnitType != 53 && (p.x < 0.0f || p.z < 0.0f))
+    if (!IsType(BLUnitTypeId::NeutralCover) && (p.x < 0.0f || p.z < 0.0f))
         BL_Util::GetMainLog().Warning(
             "BLUnit::SetPosition как-то не так отработало.... юнита запихнуть в "
             "отрицательность пытаются, а именно в %g,%g,%g а сам юнит имеет инвентарный номер "
@@ -70,10 +70,10 @@ void BLUnit::SetPosition(const D3DXVECTOR3& position) {
             static_cast<unsigned>(m_nLoadId), GetTypeName());
     bool corrected = false;
     BLPathFinder* finder = g_pBLAI ? g_pBLAI->m_pPathFinder.get() : nullptr;
-    if ((m_iUnitKind == 1 || m_iUnitKind == 2) && !m_bInTransport && GetOwnership() != 0 &&
-        !IsInStasis() && m_bDrawn && m_iUnitState == US_Move && !m_bWalkAnywhere &&
-        GetFootprintRadius() >= 0 && finder && finder->m_fCellSizeX > 0.0f &&
-        finder->m_fCellSizeZ > 0.0f) {
+    if ((m_iUnitKind == BLUnitKind::Infantry || m_iUnitKind == BLUnitKind::Vehicle) &&
+        !m_bInTransport && GetOwnership() != 0 && !IsInStasis() && m_bDrawn &&
+        m_iUnitState == US_Move && !m_bWalkAnywhere && GetFootprintRadius() >= 0 && finder &&
+        finder->m_fCellSizeX > 0.0f && finder->m_fCellSizeZ > 0.0f) {
         const int column = CellIndex(p.x, finder->m_fCellSizeX);
         const int row = CellIndex(p.z, finder->m_fCellSizeZ);
         if (!finder->IsCellPassable(row, column, GetFootprintRadius())) {
@@ -219,11 +219,13 @@ void BLUnit::MarkFootprint(bool blocked) {
 bool BLUnit::IsBlockedBy(const BLUnit* other) const {
     if (!other || other == this)
         return false;
-    if (!(other->IsTargetable() || other->m_iUnitKind == 2) || other->GetOwnership() == 0)
+    if (!(other->IsTargetable() || other->m_iUnitKind == BLUnitKind::Vehicle) ||
+        other->GetOwnership() == 0)
         return false;
-    if (other->GetFootprintRadius() < 0 || other->m_iUnitKind == 0 || other->IsStructureClass())
+    if (other->GetFootprintRadius() < 0 || other->m_iUnitKind == BLUnitKind::Other ||
+        other->IsStructureClass())
         return false;
-    if (m_iUnitKind == 2 && other->m_iUnitKind == 1)
+    if (m_iUnitKind == BLUnitKind::Vehicle && other->m_iUnitKind == BLUnitKind::Infantry)
         return other->m_iPlayer == m_iPlayer;
     return true;
 }
@@ -233,7 +235,7 @@ bool BLUnit::IsBusy() const {
 }
 
 void BLUnit::ClearVehiclePath(BLUnit* vehicle) {
-    if (!vehicle || !vehicle->IsTargetable() || vehicle->m_iUnitKind != 2 ||
+    if (!vehicle || !vehicle->IsTargetable() || vehicle->m_iUnitKind != BLUnitKind::Vehicle ||
         vehicle->m_iUnitState != US_Move || vehicle->m_bTurn || vehicle->m_bTurnPending ||
         !g_pGameApp)
         return;
@@ -252,9 +254,10 @@ void BLUnit::ClearVehiclePath(BLUnit* vehicle) {
         return !(dx * dx + dz * dz > reach * reach);
     };
     auto standsInTheWay = [vehicle, &mayBePushed](BLUnit* u) {
-        return u->m_bPlaced && u != vehicle && u->m_iUnitKind == 1 && u->m_iUnitState == US_Idle &&
-               mayBePushed(u) && u->IsTargetable() && u->GetTerrainSpeedFactor() >= 1.0f &&
-               !u->IsBusy() && u->IsSquadLeader() && !u->m_pBunker;
+        return u->m_bPlaced && u != vehicle && u->m_iUnitKind == BLUnitKind::Infantry &&
+               u->m_iUnitState == US_Idle && mayBePushed(u) && u->IsTargetable() &&
+               u->GetTerrainSpeedFactor() >= 1.0f && !u->IsBusy() && u->IsSquadLeader() &&
+               !u->m_pBunker;
     };
     std::vector<BLUnit*> standing;
     // During the unit pass only the units near the vehicle are looked at, in

@@ -121,7 +121,7 @@ void BLUnitMoveSound::Update(float dt) {
         return;
     int chosen = 0;
     int objectClass = m_pUnit->m_iUnitType;
-    if (m_pUnit->m_iUnitKind == 1) {
+    if (m_pUnit->m_iUnitKind == BLUnitKind::Infantry) {
         // Every foot soldier walks with the sounds of type 0.
         chosen = GetSurfaceIndex();
         objectClass = 0;

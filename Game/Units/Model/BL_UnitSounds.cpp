@@ -64,7 +64,7 @@ std::string Format(const char* format, ...) {
 }
 
 const char* TargetName(const BLUnit* unit) {
-    return unit->m_iUnitKind == 5 ? "SQUARE_TARGET" : unit->GetTypeName();
+    return unit->m_iUnitKind == BLUnitKind::AreaTarget ? "SQUARE_TARGET" : unit->GetTypeName();
 }
 
 } // namespace
@@ -124,7 +124,7 @@ void BLUnit::UpdateLoopSounds(float seconds) {
 // ---- Slot choice ----
 
 int BLUnit::ChooseIdleSlot() {
-    if ((m_iUnitKind == 1 && GetTerrainSpeedFactor() < 1.0f) || IsSiegeMode())
+    if ((m_iUnitKind == BLUnitKind::Infantry && GetTerrainSpeedFactor() < 1.0f) || IsSiegeMode())
         return HasAnimation(4) ? 3 + Mod(Random(), 2) : 3;
     if (HasAnimation(1) && Mod(Random(), 5) == 0)
         return HasAnimation(2) ? 1 + Mod(Random(), 2) : 1;
@@ -132,7 +132,8 @@ int BLUnit::ChooseIdleSlot() {
 }
 
 int BLUnit::ChooseFarAttackSlot() {
-    if (m_iUnitKind == 1 && (GetTerrainSpeedFactor() < 1.0f || m_fUnderFireTimer > 0.0f))
+    if (m_iUnitKind == BLUnitKind::Infantry &&
+        (GetTerrainSpeedFactor() < 1.0f || m_fUnderFireTimer > 0.0f))
         return HasAnimation(13) ? 12 + Mod(Random(), 2) : 12;
     return HasAnimation(11) ? 10 + Mod(Random(), 2) : 10;
 }

@@ -117,7 +117,7 @@ void BLUnit::UpdateSpotting() {
         if (!viewer || viewer == this || !MayBeInSight(*viewer, at))
             return false;
         const bool counts = (viewer->GetOwnership() != 0 && viewer->IsTargetable()) ||
-                            (m_iUnitKind == 1 && m_pBunker);
+                            (m_iUnitKind == BLUnitKind::Infantry && m_pBunker);
         const int p = viewer->m_iPlayer;
         if (!counts || (p != 0 && p != 1) || ((m_iVisibleBits >> p) & 1) ||
             (m_pPlayer && m_pPlayer->IsAlly(p)))
@@ -398,7 +398,7 @@ void BLUnit::SpawnStasisLightning() {
     // The animator runs and deletes the bolts; without it none could end.
     if (!g_pBLAnimator)
         return;
-    const bool vehicle = m_iUnitKind == 2;
+    const bool vehicle = m_iUnitKind == BLUnitKind::Vehicle;
     const int count = vehicle ? 9 : 5;
     const float radius = (vehicle ? 2.2f : 1.0f) * CellSize();
     const D3DXVECTOR3 centre = GetPosition();

@@ -115,7 +115,7 @@ bool BLUnit::LoadTemplateParams(TXMLNode* element) {
         read.Refuse("Food", m_iFood);
     m_bCanAttackSquare = read.Int("CanAttackSquare", 0) > 0;
 
-    if (m_iUnitKind == 2)
+    if (m_iUnitKind == BLUnitKind::Vehicle)
         SetCollisionRadius(1.5f * PathCellWidth);
     else
         SetCollisionRadius(m_pModel ? m_pModel->m_vModelExtents.x * 0.5f : 0.0f);

@@ -122,7 +122,8 @@ bool BLUnit::SetupVisuals() {
     m_pSquadDecal->m_Color = 0xFFFFFFFFu;
     m_pSquadDecal->Reset();
     const D3DXVECTOR3 extents = m_pModel ? m_pModel->m_vModelExtents : D3DXVECTOR3(0, 0, 0);
-    m_pSquadDecal->m_fRadius = std::max(extents.x, extents.z) * (m_iUnitKind == 1 ? 1.5f : 0.6f);
+    m_pSquadDecal->m_fRadius =
+        std::max(extents.x, extents.z) * (m_iUnitKind == BLUnitKind::Infantry ? 1.5f : 0.6f);
     m_pSquadDecal->m_vCenter = GetPosition();
 
     // A model without dust points has none: only characters report a
@@ -258,7 +259,7 @@ void BLUnit::Render(int pass, float) {
             } else {
                 strength = 0.5f * radius;
             }
-            const float size = m_iUnitKind == 1 ? 240.0f : 500.0f;
+            const float size = m_iUnitKind == BLUnitKind::Infantry ? 240.0f : 500.0f;
             if (g_pGameApp && g_pGameApp->m_pWater)
                 inWater = g_pGameApp->m_pWater->Splash(GetPosition(), strength, size);
         }
@@ -278,7 +279,7 @@ void BLUnit::Render(int pass, float) {
     } else {
         if (m_iEmitterTemplate != -1)
             SetDummyEmitters(-1);
-        if (m_iUnitKind == 4 && entity && entity->Visible == 1)
+        if (m_iUnitKind == BLUnitKind::Bunker && entity && entity->Visible == 1)
             QueueTransparent(g_pGameApp);
     }
     ShowSelectionRing();

@@ -302,7 +302,8 @@ void BLBigUnit::LayTrack() {
 
 bool BLBigUnit::SetupVisuals() {
     // The two turrets take the building's set-up.
-    if (m_iUnitType != 24 && m_iUnitType != 49 && !BLTransportUnit::SetupVisuals())
+    if (!IsType(BLUnitTypeId::RussianTurret) && !IsType(BLUnitTypeId::ChineseTurret) &&
+        !BLTransportUnit::SetupVisuals())
         return false;
     Zelkor::ZKEntityX* entity = m_pModel ? m_pModel->m_pEntity : nullptr;
     if (m_pModel)

@@ -608,7 +608,7 @@ void BLBuildingUnit::GetPointFromDelta(const D3DXVECTOR3& delta, D3DXVECTOR3& ou
 }
 
 bool BLBuildingUnit::HasRallyPoint() const {
-    if (IsZero(m_vSpawnPointDelta) || IsZero(m_vRallyPoint) || m_iUnitKind != 3)
+    if (IsZero(m_vSpawnPointDelta) || IsZero(m_vRallyPoint) || m_iUnitKind != BLUnitKind::Building)
         return false;
     const int type = m_iUnitType;
     return type != 22 && type != 24 && type != 47 && type != 49;

@@ -149,7 +149,8 @@ bool BLBuildingUnit::WantsRallyMarker() const {
     BLPlayer* local = LocalPlayer();
     if (!GetSelectionFlag() || !HasRallyPoint() || !local || m_pPlayer != local)
         return false;
-    return (m_iUnitKind == 3 && GetOwnership() == 1) || g_GameSettings.e_ShowCompAIInfo != 0;
+    return (m_iUnitKind == BLUnitKind::Building && GetOwnership() == 1) ||
+           g_GameSettings.e_ShowCompAIInfo != 0;
 }
 
 bool BLBuildingUnit::WantsDust() const {
@@ -170,7 +171,7 @@ void BLBuildingUnit::Render(int pass, float ticks) {
     } else {
         if (m_bSeenAlive) {
             PlaceMarkerModel();
-            if (m_iUnitType == 51 && m_pModel)
+            if (IsType(BLUnitTypeId::NeutralBunker) && m_pModel)
                 m_pModel->UpdateMiniMapMarker();
         }
         return;
@@ -245,7 +246,7 @@ bool BLBuildingUnit::IsRallyPointPending() {
 
 void BLBuildingUnit::PlaceMarkerModel() {
     BLChrEntity* image = m_pModel;
-    if (m_iUnitType != 53 && g_pBLAllUnits)
+    if (!IsType(BLUnitTypeId::NeutralCover) && g_pBLAllUnits)
         if (BLUnit* prototype = g_pBLAllUnits->GetPrototype(m_iUnitType))
             if (prototype->m_pModel)
                 image = prototype->m_pModel;

@@ -41,7 +41,7 @@ public:
     static constexpr int MessageSold = 166;
     static constexpr int MaxDamagePoints = 8;
 
-    BLBuildingUnit() { m_iUnitKind = 3; }
+    BLBuildingUnit() { m_iUnitKind = BLUnitKind::Building; }
     ~BLBuildingUnit() override;
 
     // ---- The building's own operations ----

@@ -70,7 +70,7 @@ void DropChildren(TXMLNode* element, const char* name) {
 } // namespace
 
 BLBunkerUnit::BLBunkerUnit() {
-    m_iUnitKind = 4;
+    m_iUnitKind = BLUnitKind::Bunker;
     SetNotEnemy(true);
     m_iSpeciesState = 5;
     // The marker shows under the fog of war from the start.
@@ -141,7 +141,8 @@ void BLBunkerUnit::SendGarrisonMessage(const BLUnit* sender, BLUnit* unit, bool 
 bool BLBunkerUnit::TryLoadUnit(BLUnit* unit) {
     if (!unit || unit == this || unit->m_pBunker || !HasFreePlaces())
         return false;
-    if (!unit->IsTargetable() || unit->GetOwnership() == 0 || unit->m_iUnitKind != 1)
+    if (!unit->IsTargetable() || unit->GetOwnership() == 0 ||
+        unit->m_iUnitKind != BLUnitKind::Infantry)
         return false;
     if (!m_LoadedUnits.empty() && unit->m_iPlayer != m_iPlayer)
         return false;

@@ -17,7 +17,7 @@
 using Zelkor::ZK;
 
 BLHumanUnit::BLHumanUnit() {
-    m_iUnitKind = 1;
+    m_iUnitKind = BLUnitKind::Infantry;
     m_bStasisAllowed = true;
 }
 

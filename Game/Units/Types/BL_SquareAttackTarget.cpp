@@ -16,7 +16,7 @@ int LogicFrame() {
 
 BLSquareAttackTarget::BLSquareAttackTarget() {
     m_sClassName = "BLSquareAttackTarget";
-    m_iUnitKind = 5;
+    m_iUnitKind = BLUnitKind::AreaTarget;
     m_iSpeciesState = 6;
     m_iVisibleBits = 3;
     m_iMadeInFrame = LogicFrame();

@@ -7,6 +7,6 @@ BLTrain::BLTrain(const std::string& name) {
     BLUnit::CreateStateMachine();
     m_iUnitType = 52;
     m_iFootprintRadius = 2;
-    m_iUnitKind = 0;
+    m_iUnitKind = BLUnitKind::Other;
     m_iSpeciesState = 5;
 }

@@ -41,7 +41,7 @@ bool BLTransportUnit::TryLoadUnit(BLUnit* unit) {
         return false;
     if (!unit->IsTargetable() || unit->m_bInTransport)
         return false;
-    if (unit->m_iUnitKind != 1 || unit->m_iPlayer != m_iPlayer)
+    if (unit->m_iUnitKind != BLUnitKind::Infantry || unit->m_iPlayer != m_iPlayer)
         return false;
     BLSquad* squad = nullptr;
     if (g_GameSettings.g_UseSquads && unit->m_iSquad >= 0 && g_pBLAI)

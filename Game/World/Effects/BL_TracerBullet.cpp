@@ -247,15 +247,16 @@ void BLTracerBullet::HitSequence(const D3DXVECTOR3& at) {
     BLUnit* enemy = m_pShooter ? m_pShooter->GetCurrentEnemy() : nullptr;
     D3DXVECTOR3 point = at;
     if (!m_pExplosion) {
-        if (enemy && enemy->m_iUnitKind == 2)
+        if (enemy && enemy->m_iUnitKind == BLUnitKind::Vehicle)
             BLEffects::PlayEffectSound(enemy->GetPosition(), ESK_ShellToIron, ESE_Explosion);
     } else {
         BLWater* water = g_pGameApp ? g_pGameApp->m_pWater : nullptr;
         if (water && water->Splash(point, 0.0f, 0.0f))
             SetExplosion(new SEExplosionWater);
         // A shot at a building bursts big at one of its explosion points.
-        auto* building =
-            enemy && enemy->m_iUnitKind == 3 ? dynamic_cast<BLBuildingUnit*>(enemy) : nullptr;
+        auto* building = enemy && enemy->m_iUnitKind == BLUnitKind::Building
+                             ? dynamic_cast<BLBuildingUnit*>(enemy)
+                             : nullptr;
         if (building && !building->m_DamagePoints.empty()) {
             const D3DXMATRIX* at =
                 building->m_DamagePoints[PickRandomIndex(building->m_DamagePoints.size())];

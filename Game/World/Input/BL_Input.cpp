@@ -619,10 +619,10 @@ void BLInput::OnKeyDelete() {
         }
         if (unit->GetOwnership() != 1)
             continue;
-        if (unit->m_iUnitType == 26)
+        if (unit->IsType(BLUnitTypeId::ChineseInfantry))
             SelfDestruct(unit);
-        else if (unit->m_iUnitKind == 3 && unit->m_pPlayer == player && unit->m_iUnitType != 18 &&
-                 unit->m_iUnitType != 43)
+        else if (unit->m_iUnitKind == BLUnitKind::Building && unit->m_pPlayer == player &&
+                 !unit->IsType(BLUnitTypeId::RussianCC) && !unit->IsType(BLUnitTypeId::ChineseCC))
             SellBuilding(unit); // never the command centres
     }
 }
@@ -689,7 +689,7 @@ void BLInput::OnKeyMove() {
     BLPlayer* player = LocalPlayer();
     if (!player)
         return;
-    player->m_iCommandMode = 3;
+    player->m_iCommandMode = BLCommandMode::Move;
     if (g_pBLGameUI)
         g_pBLGameUI->ShowMoveCursor();
 }

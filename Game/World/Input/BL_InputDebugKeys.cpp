@@ -47,7 +47,7 @@ void BLInput::DebugClickAction() {
     if (NetworkGame() || !player || player->m_iSelectionKind != 0 ||
         player->m_SelectedUnits.empty())
         return;
-    player->m_iCommandMode = 0;
+    player->m_iCommandMode = BLCommandMode::None;
     if (g_pBLGameUI)
         g_pBLGameUI->ResetCursor();
     if (m_vGroundPoint.x != FLT_MAX && g_pBLAI)

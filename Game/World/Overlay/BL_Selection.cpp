@@ -185,7 +185,8 @@ bool BLSelection::Project(const BLUnit* unit, const D3DXVECTOR3& right, D3DXVECT
 void BLSelection::UpdateUnitUnderCursor(const D3DXVECTOR3& cursor) {
     m_pUnitUnderCursor = nullptr;
     const BLPlayer* player = LocalPlayer();
-    if (!m_bEnabled || CursorOverInterface(cursor) || (player && player->m_iCommandMode != 0))
+    if (!m_bEnabled || CursorOverInterface(cursor) ||
+        (player && player->m_iCommandMode != BLCommandMode::None))
         return;
     D3DXMATRIX inverse;
     const bool invertible = D3DXMatrixInverse(&inverse, nullptr, &ZK.ViewMatrix) != nullptr;
@@ -240,7 +241,7 @@ void BLSelection::Update() {
                 if (IsSelected(member) || member->m_bInTransport)
                     continue;
                 SelectUnit(member);
-                if (member->m_iUnitKind == 3)
+                if (member->m_iUnitKind == BLUnitKind::Building)
                     player->m_iSelectionKind = 3;
             }
         } else {
@@ -312,7 +313,8 @@ void BLSelection::SelectInFrame() {
         if (m_pStructureCandidate) {
             if (!IsSelected(m_pStructureCandidate))
                 AddToSelection(m_pStructureCandidate);
-            player->m_iSelectionKind = m_pStructureCandidate->m_iUnitKind == 4 ? 4 : 3;
+            player->m_iSelectionKind =
+                m_pStructureCandidate->m_iUnitKind == BLUnitKind::Bunker ? 4 : 3;
         } else if (m_pOwnership2Candidate) {
             SelectUnit(m_pOwnership2Candidate);
             player->m_iSelectionKind = 1;

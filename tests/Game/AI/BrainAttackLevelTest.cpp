@@ -63,7 +63,7 @@ protected:
         int units[2] = {0, 0}, buildings[2] = {0, 0};
         for (BLUnit* unit : App.m_Units)
             if (unit->m_iPlayer >= 0 && unit->m_iPlayer < 2 && unit->IsTargetable())
-                ++(unit->m_iUnitKind == 3 ? buildings : units)[unit->m_iPlayer];
+                ++(unit->m_iUnitKind == BLUnitKind::Building ? buildings : units)[unit->m_iPlayer];
         std::ostringstream out;
         for (int side = 0; side < 2; ++side)
             out << "player " << side << ": " << units[side] << " units, " << buildings[side]

@@ -340,11 +340,11 @@ TEST_F(BrainAttackTest, AGeneratedGatherPointStandsOnTheGroundShortOfTheZone) {
     terrain->m_GroundPolygons.push_back(ground);
     new BLAllUnits(); // the fixture deletes the registry
     auto* tank = new BLUnit();
-    tank->m_iUnitKind = 2;
+    tank->m_iUnitKind = BLUnitKind::Vehicle;
     tank->m_fAttackRadiusFar = 1500.0f;
     g_pBLAllUnits->m_Prototypes[8] = tank;
     auto* gun = new BLUnit();
-    gun->m_iUnitKind = 1; // infantry reach does not count
+    gun->m_iUnitKind = BLUnitKind::Infantry; // infantry reach does not count
     gun->m_fAttackRadiusFar = 4000.0f;
     g_pBLAllUnits->m_Prototypes[1] = gun;
 

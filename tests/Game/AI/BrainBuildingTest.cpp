@@ -35,7 +35,8 @@ protected:
         Computer->m_iCombatSide = 1;
         Computer->m_bAllClassesUnlocked = true; // as a brain switched on
         for (int type : {RussianCC, RussianBarrack, RussianLaboratory, RussianFactory, RussianPS})
-            Prototype<BLBuildingUnit>(type, type == RussianCC ? 1500 : 400)->m_iUnitKind = 3;
+            Prototype<BLBuildingUnit>(type, type == RussianCC ? 1500 : 400)->m_iUnitKind =
+                BLUnitKind::Building;
         Process.InitUnitClasses();
         for (int type : {RussianCC, RussianBarrack, RussianLaboratory, RussianFactory, RussianPS})
             Computer->m_pHierarchy->MakeBuildingAccessible(true, type);

@@ -146,7 +146,7 @@ TEST_F(BrainBunkersTest, ACaptureTakesInfantryFirstAndAssemblesAtTheGivenPoint) 
     EXPECT_EQ(record.pGroup->m_sName, "BunkerCapture_2");
     ASSERT_EQ(record.pGroup->m_Units.size(), 3u);
     for (const BLUnit* unit : record.pGroup->m_Units) {
-        EXPECT_EQ(unit->m_iUnitKind, 1);
+        EXPECT_EQ(unit->m_iUnitKind, BLUnitKind::Infantry);
         EXPECT_EQ(record.States.at(unit->m_nLoadId), 0);
     }
     EXPECT_EQ(record.group_point, D3DXVECTOR3(18000.0f, 0.0f, 500.0f));

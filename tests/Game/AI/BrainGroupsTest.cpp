@@ -52,7 +52,7 @@ protected:
     }
     static int CountKind(const std::vector<BLUnit*>& units, int kind, bool air = false) {
         return static_cast<int>(std::count_if(units.begin(), units.end(), [&](const BLUnit* u) {
-            return u->m_iUnitKind == kind && u->m_bWalkAnywhere == air;
+            return ToInt(u->m_iUnitKind) == kind && u->m_bWalkAnywhere == air;
         }));
     }
 

@@ -97,8 +97,8 @@ protected:
     int TakenBunkers() const {
         int taken = 0;
         for (BLUnit* unit : App.m_Units)
-            if (unit->m_iUnitKind == 4 && unit->m_sName.rfind("Neu_bunker_", 0) == 0 &&
-                unit->enCombatSide != 2)
+            if (unit->m_iUnitKind == BLUnitKind::Bunker &&
+                unit->m_sName.rfind("Neu_bunker_", 0) == 0 && unit->enCombatSide != 2)
                 ++taken;
         return taken;
     }

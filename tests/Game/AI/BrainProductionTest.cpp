@@ -244,7 +244,7 @@ TEST_F(BrainProductionTest, TheTacticFollowsTheShareOfBunkersHeld) {
 TEST_F(BrainProductionTest, AUnitNeedIsKeptUntilItCanBePaid) {
     new BLAllUnits(); // the fixture deletes the registry
     auto* prototype = new BLUnit();
-    prototype->m_iUnitKind = 1;
+    prototype->m_iUnitKind = BLUnitKind::Infantry;
     prototype->m_iPrice = 500;
     g_pBLAllUnits->m_Prototypes[0] = prototype;
     BLBrain& brain = MakeBrain(1);
@@ -279,7 +279,7 @@ TEST_F(BrainProductionTest, AUnitNeedIsKeptUntilItCanBePaid) {
 TEST_F(BrainProductionTest, AUnitNeedWaitsForFoodAtTheCap) {
     new BLAllUnits(); // the fixture deletes the registry
     auto* prototype = new BLUnit();
-    prototype->m_iUnitKind = 1;
+    prototype->m_iUnitKind = BLUnitKind::Infantry;
     prototype->m_iPrice = 100;
     prototype->m_iFood = 2;
     g_pBLAllUnits->m_Prototypes[0] = prototype;

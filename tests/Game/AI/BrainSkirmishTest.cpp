@@ -140,7 +140,7 @@ protected:
                     << BLAllUnits::GetTypeName(unit->m_iUnitType) << " player " << unit->m_iPlayer
                     << " group " << unit->m_iGroupNumber << " at " << Point(unit->GetPosition())
                     << "\n";
-                if (unit->m_iUnitKind == 3 && unit->m_iPlayer >= 0)
+                if (unit->m_iUnitKind == BLUnitKind::Building && unit->m_iPlayer >= 0)
                     outcome.Built[unit->m_iPlayer].insert(unit->m_iUnitType);
             }
             for (BLPlayer* player : players) {

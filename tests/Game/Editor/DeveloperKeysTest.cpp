@@ -168,7 +168,7 @@ TEST_F(DeveloperKeys, CtrlRightClickRingsTheSelectionAroundTheCursor) {
         player->m_SelectedUnits = {&a, &b, &c};
         player->m_iSelectionKind = 0;
         auto click = [&](bool ctrl) {
-            player->m_iCommandMode = 4;
+            player->m_iCommandMode = BLCommandMode::Patrol;
             input.m_bCtrl = ctrl ? 1 : 0;
             input.OnMouseButtonDown(1);
             input.m_bCtrl = 0;
@@ -182,11 +182,12 @@ TEST_F(DeveloperKeys, CtrlRightClickRingsTheSelectionAroundTheCursor) {
         click(true);
         app.BLNetMode = 0;
         EXPECT_TRUE(ai.Requests.empty()) << "a cheat, and never in a network game";
-        EXPECT_EQ(player->m_iCommandMode, 4);
+        EXPECT_EQ(player->m_iCommandMode, BLCommandMode::Patrol);
 
         input.m_vGroundPoint = D3DXVECTOR3(FLT_MAX, FLT_MAX, FLT_MAX);
         click(true);
-        EXPECT_EQ(player->m_iCommandMode, 0) << "off the ground the mode still ends";
+        EXPECT_EQ(player->m_iCommandMode, BLCommandMode::None)
+            << "off the ground the mode still ends";
         EXPECT_TRUE(ai.Requests.empty());
 
         input.m_vGroundPoint = D3DXVECTOR3(1000.0f, 7.0f, 2000.0f);

@@ -76,7 +76,7 @@ protected:
 TEST_F(Mission10Test, InitStartsTheComputerAndSendsTheGarrisonIntoItsBunker) {
     BLBunkerUnit bunker;
     bunker.m_sBuildingName = "Bunker_01";
-    bunker.m_iUnitKind = 4;
+    bunker.m_iUnitKind = BLUnitKind::Bunker;
     MissionDoubles::Buildings()["Bunker_01"] = &bunker;
     BLMission10 mission;
     mission.Init();

@@ -31,7 +31,7 @@ public:
     Building(int player, int kind) {
         BLUnit::CreateStateMachine();
         m_iPlayer = player;
-        m_iUnitKind = kind;
+        m_iUnitKind = static_cast<BLUnitKind>(kind);
         SetActiveState(1);
     }
 };

@@ -34,7 +34,7 @@ public:
     int DrawListClears = 0;
 
 protected:
-    int CommandMode() const override { return Mode; }
+    BLCommandMode CommandMode() const override { return static_cast<BLCommandMode>(Mode); }
     bool InMainMenuLevel() const override { return MainMenu; }
     bool CameraPathPlaying() const override { return PathPlaying; }
     bool OneTimeSoundPlaying() const override { return VoicePlaying; }
@@ -264,7 +264,7 @@ TEST_F(GameUIFrameTest, RemovedInfantryInCoverLeavesTheCountOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.kind << " " << c.factor << " " << c.state);
         BLUnit unit;
-        unit.m_iUnitKind = c.kind;
+        unit.m_iUnitKind = static_cast<BLUnitKind>(c.kind);
         unit.m_fTerrainSpeedFactor = c.factor;
         unit.m_iUnitState = c.state;
         UI.MainMenu = c.mainMenu;
@@ -276,7 +276,7 @@ TEST_F(GameUIFrameTest, RemovedInfantryInCoverLeavesTheCountOnce) {
     }
     // The count never goes below zero.
     BLUnit unit;
-    unit.m_iUnitKind = 1;
+    unit.m_iUnitKind = BLUnitKind::Infantry;
     unit.m_fTerrainSpeedFactor = 0.5f;
     UI.MainMenu = false;
     UI.m_pHUD->m_iCoveredInfantry = 0;

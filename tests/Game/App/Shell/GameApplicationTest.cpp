@@ -505,7 +505,7 @@ TEST_F(FrameUpdateTest, OwnershipHandOverAndBuildings) {
     ScriptedUnit* dead = Add(0);
     dead->m_bAlive = false;
     ScriptedUnit* building = Add(1);
-    building->m_iUnitKind = 3;
+    building->m_iUnitKind = BLUnitKind::Building;
     App.SetAllUnitsOwnership(false, true);
     EXPECT_EQ(unit->GetActiveState(), 0);
     EXPECT_EQ(dead->GetActiveState(), 1);

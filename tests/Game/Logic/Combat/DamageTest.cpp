@@ -62,7 +62,7 @@ TEST_F(DamageTest, OneHitThroughTheTable) {
         Spy* target = Place(1, 0.0f, 0.0f, c.Species);
         target->m_iArmor = c.Armor;
         if (c.Ground != 1.0f) {
-            target->m_iUnitKind = 1;
+            target->m_iUnitKind = BLUnitKind::Infantry;
             target->m_fTerrainSpeedFactor = c.Ground;
         }
         AI->ApplyDamage(nullptr, c.Type, c.Kind, target, c.Factor, 1);

@@ -32,7 +32,7 @@ protected:
     Spy* Infantry(float x, float z, int type = 0) {
         Spy* unit = Place(0, x, z);
         unit->m_iUnitType = type;
-        unit->m_iUnitKind = 1;
+        unit->m_iUnitKind = BLUnitKind::Infantry;
         Group.AddUnit(unit);
         return unit;
     }
@@ -134,7 +134,7 @@ TEST_F(GroupTest, ChangePlayerHandsTheGroupToPlayerZero) {
         BLGroup group;
         Spy* soldier = Place(1, 0.0f, 0.0f);
         Spy* building = Place(1, 0.0f, 0.0f);
-        building->m_iUnitKind = 3;
+        building->m_iUnitKind = BLUnitKind::Building;
         building->SetOwnership(c.Mode, 1);
         Spy* further = Place(1, 0.0f, 0.0f);
         group.AddUnit(soldier);

@@ -89,7 +89,7 @@ TEST_F(PlayerUnitsByNumberTest, AHitAlarmsTheVictimsOwnNeighbours) {
         Spy* attacker = Soldier(layout, 1, 900.0f);
         Spy* bystander = Soldier(layout, 1, 400.0f);
         for (Spy* unit : {victim, neighbour, bystander}) {
-            unit->m_iUnitKind = 1;
+            unit->m_iUnitKind = BLUnitKind::Infantry;
             unit->m_iUnitState = US_Idle;
             unit->m_fIdleTime = 1.0f; // ready to act
         }

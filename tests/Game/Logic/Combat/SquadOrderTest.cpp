@@ -26,7 +26,7 @@ protected:
     // A fighter of player 0: range 1000, sight 2000.
     Spy* Fighter(float x, float z = 0.0f) {
         Spy* unit = Place(0, x, z);
-        unit->m_iUnitKind = 1;
+        unit->m_iUnitKind = BLUnitKind::Infantry;
         unit->m_fAttackRadiusFar = 1000.0f;
         unit->m_fSightRange = 2000.0f;
         unit->m_fDamage = 10.0f;

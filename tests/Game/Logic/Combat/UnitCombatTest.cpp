@@ -309,29 +309,30 @@ TEST_F(UnitCombatTest, AnIdleUnitHitByAnEnemyAttacksItAndAlarmsItsNeighbours) {
         {"plain", [](BLUnit*) {}, true, true},
         {"immortal", [](BLUnit* s) { s->m_bImmortal = true; }, false, true},
         {"holding", [](BLUnit* s) { s->m_bHold = true; }, true, false},
-        {"building", [](BLUnit* s) { s->m_iUnitKind = 3; }, true, false},
-        {"bunker", [](BLUnit* s) { s->m_iUnitKind = 4; }, true, false},
+        {"building", [](BLUnit* s) { s->m_iUnitKind = BLUnitKind::Building; }, true, false},
+        {"bunker", [](BLUnit* s) { s->m_iUnitKind = BLUnitKind::Bunker; }, true, false},
         {"moving", [](BLUnit* s) { s->m_iUnitState = US_Move; }, true, false},
     };
     for (const Case& c : cases) {
         Spy* self = Fighter();
-        self->m_iUnitKind = 1;
+        self->m_iUnitKind = BLUnitKind::Infantry;
         self->m_iUnitState = US_Idle;
         c.Set(self);
         Spy* attacker = Place(1, 800.0f, 0.0f);
         Spy* ally = Place(0, 0.0f, 3071.0f);
-        ally->m_iUnitKind = 2;
+        ally->m_iUnitKind = BLUnitKind::Vehicle;
         ally->m_iUnitState = US_Idle;
         ally->m_fHealth = 500.0f;
         ally->m_fIdleTime = 1.0f;
         ally->m_iDamageKind = 0;
         Spy* farAlly = Place(0, 0.0f, 3072.0f); // exactly 3072: not alarmed
-        farAlly->m_iUnitKind = 1;
+        farAlly->m_iUnitKind = BLUnitKind::Infantry;
         farAlly->m_fIdleTime = 1.0f;
         self->TakeDamage(attacker, 300.0f, 3);
         EXPECT_EQ(self->m_fHealth, c.Loses ? 700.0f : 1000.0f) << c.What;
         EXPECT_EQ(self->m_fUnderFireTimer, c.Loses ? 3.0f : 0.0f) << c.What;
-        EXPECT_EQ(self->m_bHeavyHit, c.Loses && self->m_iUnitKind == 1) << c.What;
+        EXPECT_EQ(self->m_bHeavyHit, c.Loses && self->m_iUnitKind == BLUnitKind::Infantry)
+            << c.What;
         EXPECT_EQ(self->GetMousePointUnit() == attacker, c.Reacts) << c.What;
         if (c.Reacts) {
             EXPECT_EQ(self->m_iMoveType, 2) << c.What;
@@ -350,7 +351,7 @@ TEST_F(UnitCombatTest, AnIdleUnitHitByAnEnemyAttacksItAndAlarmsItsNeighbours) {
 
 TEST_F(UnitCombatTest, AUnitWithAnEnemyKeepsIt) {
     Spy* self = Fighter();
-    self->m_iUnitKind = 1;
+    self->m_iUnitKind = BLUnitKind::Infantry;
     self->m_iUnitState = US_Idle;
     Spy* first = Place(1, 800.0f, 0.0f);
     Spy* second = Place(1, 900.0f, 0.0f);
@@ -362,9 +363,9 @@ TEST_F(UnitCombatTest, AUnitWithAnEnemyKeepsIt) {
 
 TEST_F(UnitCombatTest, DeathCountsOnceInTheStatistics) {
     Spy* vehicle = Place(0, 0.0f, 0.0f);
-    vehicle->m_iUnitKind = 2;
+    vehicle->m_iUnitKind = BLUnitKind::Vehicle;
     Spy* building = Place(1, 0.0f, 0.0f);
-    building->m_iUnitKind = 3;
+    building->m_iUnitKind = BLUnitKind::Building;
     vehicle->TakeDamage(nullptr, 2000.0f, 0);
     vehicle->SetHealth(-5.0f); // already dead: not counted again
     building->TakeDamage(nullptr, 2000.0f, 0);
@@ -530,7 +531,7 @@ TEST_F(UnitCombatTest, AnAreaTargetKeepsItsAttackersUntilAbandoned) {
     unit->OrderAttack(nullptr);
     EXPECT_FALSE(target.IsInUse());
     // A dying infantryman leaves the target it attacked.
-    unit->m_iUnitKind = 1;
+    unit->m_iUnitKind = BLUnitKind::Infantry;
     unit->OrderAttack(&target);
     EXPECT_TRUE(target.IsInUse());
     unit->OnKilled();
@@ -747,7 +748,7 @@ TEST_F(UnitCombatTest, AKilledSquadLeaderLeavesNoReference) {
     std::vector<Spy*> members;
     for (int i = 0; i < 3; ++i) {
         Spy* unit = Fighter();
-        unit->m_iUnitKind = 1;
+        unit->m_iUnitKind = BLUnitKind::Infantry;
         table->AddUnit(unit, true);
         group->AddUnit(unit);
         members.push_back(unit);

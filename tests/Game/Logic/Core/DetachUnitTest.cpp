@@ -108,7 +108,7 @@ TEST_F(DetachUnitTest, EveryReferenceGoesInOrder) {
     NoteBunker bunker;
     NoteUnit unit;
     NoteUnit enemy;
-    unit.m_iUnitKind = 1;
+    unit.m_iUnitKind = BLUnitKind::Infantry;
     unit.enCombatSide = 0;
     unit.AddTask(new BLTask(1));
     unit.m_pBunker = &bunker;
@@ -169,7 +169,7 @@ TEST_F(DetachUnitTest, OnlyTheFirstCarrierLetsTheUnitOut) {
     for (const Case& c : cases) {
         g_Steps.clear();
         NoteUnit unit;
-        unit.m_iUnitKind = c.Kind;
+        unit.m_iUnitKind = static_cast<BLUnitKind>(c.Kind);
         unit.m_bInTransport = c.InTransport;
         NoteTransport first, second;
         first.Succeeds = second.Succeeds = c.Succeeds;

@@ -65,7 +65,7 @@ protected:
         auto unit = std::make_unique<BLUnit>();
         unit->m_pModel = new BLChrEntity();
         unit->m_pModel->m_bMovable = true;
-        unit->m_iUnitKind = 1;
+        unit->m_iUnitKind = BLUnitKind::Infantry;
         unit->SetPosition({x, 0, z});
         return unit;
     }
@@ -194,7 +194,8 @@ TEST_F(PathRequestsTest, BuiltPathGoesRoundAnLShapedWall) {
     std::vector<PathCell> cells;
     for (const D3DXVECTOR3& p : a->m_Path) {
         AI->SegmentCells(from, {p.x, p.z}, cells);
-        EXPECT_TRUE(AI->m_pPathFinder->IsPathPassable(cells, 1, true)) << p.x << "," << p.z;
+        EXPECT_TRUE(AI->m_pPathFinder->IsPathPassable(cells, BLUnitKind::Infantry, true))
+            << p.x << "," << p.z;
         from = {p.x, p.z};
     }
     // The route passes below the wall's foot (row 13 or more) at column 10.
@@ -374,7 +375,7 @@ TEST_F(PathRequestsTest, SquadMembersShareTheLeadersPath) {
         std::vector<PathCell> cells;
         for (const D3DXVECTOR3& p : c.Member->m_Path) {
             AI->SegmentCells(from, {p.x, p.z}, cells);
-            EXPECT_TRUE(AI->m_pPathFinder->IsPathPassable(cells, 1, true));
+            EXPECT_TRUE(AI->m_pPathFinder->IsPathPassable(cells, BLUnitKind::Infantry, true));
             from = {p.x, p.z};
         }
     }
@@ -406,7 +407,8 @@ TEST_F(PathRequestsTest, RouteAlongAnotherUnitsPoints) {
     std::vector<PathCell> cells;
     for (const D3DXVECTOR3& p : out) {
         AI->SegmentCells(from, {p.x, p.z}, cells);
-        EXPECT_TRUE(AI->m_pPathFinder->IsPathPassable(cells, 1, true)) << p.x << "," << p.z;
+        EXPECT_TRUE(AI->m_pPathFinder->IsPathPassable(cells, BLUnitKind::Infantry, true))
+            << p.x << "," << p.z;
         from = {p.x, p.z};
     }
     out.clear();

@@ -72,7 +72,7 @@ protected:
         BLUnit* unit = Units.back().get();
         unit->m_pModel = new BLChrEntity();
         unit->m_pModel->m_bMovable = true;
-        unit->m_iUnitKind = kind;
+        unit->m_iUnitKind = static_cast<BLUnitKind>(kind);
         unit->m_iFootprintRadius = footprint;
         unit->m_bFootprintEnabled = footprint >= 0;
         unit->m_bPlaced = true;

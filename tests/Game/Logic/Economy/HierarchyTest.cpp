@@ -64,7 +64,7 @@ protected:
         auto tree = std::make_unique<BLHierarchy>();
         for (int type = 0; type < BLAllUnits::NumTypes; ++type)
             if (BLUnit* prototype = g_pBLAllUnits->GetPrototype(type);
-                prototype && prototype->m_iUnitKind == 3)
+                prototype && prototype->m_iUnitKind == BLUnitKind::Building)
                 tree->NewBuiding(type);
         return tree;
     }

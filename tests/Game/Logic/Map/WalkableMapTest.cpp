@@ -244,12 +244,12 @@ TEST_F(WalkableMapTest, UnitCellCheckNeedsAMarginExceptForInfantry) {
     finder.AttachMap(&map);
     finder.BuildGrids();
     finder.PrepareMarkGrids();
-    EXPECT_TRUE(finder.IsCellOkForUnit({0, 2}, 1, true));
-    EXPECT_FALSE(finder.IsCellOkForUnit({0, 2}, 0, true));
-    EXPECT_TRUE(finder.IsCellOkForUnit({1, 3}, 2, true));
+    EXPECT_TRUE(finder.IsCellOkForUnit({0, 2}, BLUnitKind::Infantry, true));
+    EXPECT_FALSE(finder.IsCellOkForUnit({0, 2}, BLUnitKind::Other, true));
+    EXPECT_TRUE(finder.IsCellOkForUnit({1, 3}, BLUnitKind::Vehicle, true));
     finder.MarkSearchRect(1, 3, 1, 3, false);
-    EXPECT_FALSE(finder.IsPathPassable({{2, 2}, {1, 3}}, 1, true));
-    EXPECT_TRUE(finder.IsPathPassable({{2, 2}, {1, 3}}, 1, false));
+    EXPECT_FALSE(finder.IsPathPassable({{2, 2}, {1, 3}}, BLUnitKind::Infantry, true));
+    EXPECT_TRUE(finder.IsPathPassable({{2, 2}, {1, 3}}, BLUnitKind::Infantry, false));
 }
 
 TEST_F(WalkableMapTest, PassabilityFileRoundTrip) {

@@ -62,7 +62,7 @@ TEST_F(Level60OrdersTest, RightClickMovesTheArmyInEchelonsThenAttackMoves) {
     // Infantry and vehicles never share an echelon; each echelon searches once.
     std::set<int> kinds;
     for (BLUnit* unit : army) {
-        kinds.insert(unit->m_iUnitKind);
+        kinds.insert(ToInt(unit->m_iUnitKind));
         EXPECT_EQ(unit->m_iMoveType, 0);
         EXPECT_TRUE(unit->m_bSent);
     }
@@ -79,13 +79,13 @@ TEST_F(Level60OrdersTest, RightClickMovesTheArmyInEchelonsThenAttackMoves) {
 
     // A, then a left click: an attack move, and the mode is used up.
     g_pBLGameProcess->Input_Key_Attack();
-    EXPECT_EQ(local.m_iCommandMode, 1);
+    EXPECT_EQ(local.m_iCommandMode, BLCommandMode::Assault);
     g_pBLInput->m_vGroundPoint = D3DXVECTOR3(14000, 0, 14000);
     g_pBLGameProcess->Input_LMouse_Play(0);
     Frame(local);
     for (BLUnit* unit : army)
         EXPECT_EQ(unit->m_iMoveType, 1);
-    EXPECT_EQ(local.m_iCommandMode, 0);
+    EXPECT_EQ(local.m_iCommandMode, BLCommandMode::None);
     EXPECT_TRUE(local.m_bReleaseConsumed);
     local.m_SelectedUnits.clear();
 }

@@ -398,7 +398,7 @@ TEST_F(MatchTest, AirStrikeNeedsMineralsAndAReadySlot) {
         ai.Strikes = 0;
         player->SetMinerals(c.Minerals);
         player->m_SpecAbilityCooldown[0] = c.Cooldown;
-        player->m_iCommandMode = 5;
+        player->m_iCommandMode = BLCommandMode::AirStrike;
         player->m_bOrdersChanged = true;
         player->m_bOrderPending = true;
         player->m_vOrderPoint = {c.X, 0, 5000};
@@ -406,7 +406,7 @@ TEST_F(MatchTest, AirStrikeNeedsMineralsAndAReadySlot) {
         EXPECT_EQ(ai.Strikes, c.Strikes) << c.Minerals << " " << c.X;
         EXPECT_EQ(player->GetMinerals(), c.After);
         EXPECT_EQ(player->m_SpecAbilityCooldown[0], c.CooldownAfter);
-        EXPECT_EQ(player->m_iCommandMode, c.ModeAfter);
+        EXPECT_EQ(ToInt(player->m_iCommandMode), c.ModeAfter);
         EXPECT_FALSE(player->m_bOrderPending);
     }
     player->m_SelectedUnits.clear();
@@ -423,13 +423,13 @@ TEST_F(MatchTest, AnAirStrikePointMustBeInSight) {
     terrain.m_pTerrain->WorldScale = 100;
     terrain.m_FogCells.assign(100 * 100, 0);
     BLPlayer* player = Process.GetPlayer(0);
-    player->m_iCommandMode = 5;
+    player->m_iCommandMode = BLCommandMode::AirStrike;
     const D3DXVECTOR3 point(5050, 0, 5050); // cell (50, 50)
     for (int value : {0, 128, 129, 255}) {
         terrain.m_FogCells[50 * 100 + 50] = static_cast<std::uint8_t>(value);
         EXPECT_EQ(player->ValidateOrderPoint(point), value > 128) << value;
     }
-    player->m_iCommandMode = 0;
+    player->m_iCommandMode = BLCommandMode::None;
 }
 
 TEST_F(MatchTest, RightClickSendsByTargetKind) {
@@ -443,7 +443,7 @@ TEST_F(MatchTest, RightClickSendsByTargetKind) {
     };
     for (const Case& c : {Case{0, 0, 0}, Case{1, 0, 1}, Case{0, 1, 2}}) {
         ai.Sends.clear();
-        player->m_iCommandMode = c.Mode;
+        player->m_iCommandMode = static_cast<BLCommandMode>(c.Mode);
         player->m_iTargetKind = c.TargetKind;
         player->m_bOrdersChanged = true;
         player->m_bOrderPending = true;
@@ -452,7 +452,7 @@ TEST_F(MatchTest, RightClickSendsByTargetKind) {
         ASSERT_EQ(ai.Sends.size(), 1u);
         EXPECT_EQ(ai.Sends[0].Mode, c.Sent);
         EXPECT_EQ(ai.Sends[0].Count, 2u);
-        EXPECT_EQ(player->m_iCommandMode, 0);
+        EXPECT_EQ(player->m_iCommandMode, BLCommandMode::None);
     }
     player->m_SelectedUnits.clear();
 }
@@ -490,7 +490,7 @@ TEST_F(MatchTest, PortalsNeedFewerThanTenBlockedCellsAround) {
     RecordingAI ai;
     OpenMap(ai);
     BLPlayer* player = Process.GetPlayer(0);
-    player->m_iCommandMode = 8;
+    player->m_iCommandMode = BLCommandMode::Portal0;
     const D3DXVECTOR3 point(3250, 0, 3250); // cell (32, 32)
     for (int blocked : {9, 10}) {
         ai.m_pWalkableMap->CreateOpen(64);
@@ -499,7 +499,7 @@ TEST_F(MatchTest, PortalsNeedFewerThanTenBlockedCellsAround) {
         ai.m_pPathFinder->BuildGrids();
         EXPECT_EQ(player->ValidateOrderPoint(point), blocked < 10) << blocked;
     }
-    player->m_iCommandMode = 0;
+    player->m_iCommandMode = BLCommandMode::None;
 }
 
 TEST_F(MatchTest, LayMinesSendsTheNearerLayer) {
@@ -512,7 +512,7 @@ TEST_F(MatchTest, LayMinesSendsTheNearerLayer) {
     far.SetPosition({3300, 0, 3000});
     near.SetPosition({3100, 0, 3000});
     player->m_SelectedUnits = {&far, &near};
-    player->m_iCommandMode = 7;
+    player->m_iCommandMode = BLCommandMode::LayMines;
     player->m_bOrdersChanged = true;
     player->m_bOrderPending = true;
     player->m_vOrderPoint = {3000, 0, 3000};
@@ -521,7 +521,7 @@ TEST_F(MatchTest, LayMinesSendsTheNearerLayer) {
     EXPECT_EQ(ai.Sends[0].Count, 1u);
     EXPECT_TRUE(Same(near.m_vMineTarget, {3000, 0, 3000}));
     EXPECT_TRUE(Same(far.m_vMineTarget, {0, 0, 0}));
-    EXPECT_EQ(player->m_iCommandMode, 0);
+    EXPECT_EQ(player->m_iCommandMode, BLCommandMode::None);
     player->m_SelectedUnits.clear();
 }
 
@@ -627,7 +627,7 @@ protected:
     }
     BLUnit* Add(int kind, float x, float z) {
         auto unit = std::make_unique<BLUnit>();
-        unit->m_iUnitKind = kind;
+        unit->m_iUnitKind = static_cast<BLUnitKind>(kind);
         unit->m_pModel = new BLChrEntity();
         unit->m_pModel->m_bMovable = true;
         unit->SetPosition(D3DXVECTOR3(x, 0, z));
@@ -770,11 +770,11 @@ TEST_F(MatchTest, KeysNeedTheirCasters) {
     player->m_iSelectionKind = 0;
     angel.m_fCurrentMana = 49.0f;
     Process.Input_Key_G();
-    EXPECT_EQ(player->m_iCommandMode, 0);
+    EXPECT_EQ(player->m_iCommandMode, BLCommandMode::None);
     angel.m_fCurrentMana = 50.0f;
     Process.Input_Key_G();
-    EXPECT_EQ(player->m_iCommandMode, 6);
-    player->m_iCommandMode = 0;
+    EXPECT_EQ(player->m_iCommandMode, BLCommandMode::StopTime);
+    player->m_iCommandMode = BLCommandMode::None;
     // D leaves units whose mana does not run down alone.
     angel.m_fManaRegenSpeed = 0.0f;
     Process.Input_Key_D();
@@ -804,7 +804,7 @@ public:
 TEST_F(MatchTest, NoEnemyInRangeGivesNoReaction) {
     BLAI ai;
     Hostile unit;
-    unit.m_iUnitKind = 1;
+    unit.m_iUnitKind = BLUnitKind::Infantry;
     unit.SetActiveState(1);
     std::vector<BLReactionEntry> list;
     EXPECT_EQ(unit.GetReactionOrder(list), nullptr);
@@ -1003,7 +1003,7 @@ TEST_F(MatchTest, PatrolClickStartsItsFirstLeg) {
     unit.SetPosition({100, 0, 100});
     player->m_SelectedUnits = {&unit};
     player->m_iSelectionKind = 0;
-    player->m_iCommandMode = 4;
+    player->m_iCommandMode = BLCommandMode::Patrol;
     Process.Input_LMouse_Play(0);
     EXPECT_TRUE(player->m_bOrderPending);
     ASSERT_EQ(unit.m_Tasks.size(), 2u);
@@ -1013,7 +1013,7 @@ TEST_F(MatchTest, PatrolClickStartsItsFirstLeg) {
     EXPECT_EQ(ai.Sends[0].Mode, 1);     // a patrol walks as an attack move
     ASSERT_EQ(unit.m_Tasks.size(), 1u); // the way back stays queued
     EXPECT_TRUE(Same(unit.m_Tasks[0]->m_vTarget, {100, 0, 100}));
-    EXPECT_EQ(player->m_iCommandMode, 0);
+    EXPECT_EQ(player->m_iCommandMode, BLCommandMode::None);
     player->m_SelectedUnits.clear();
 }
 

@@ -56,7 +56,7 @@ TEST_F(Level02RunTest, LoadsWithItsScriptAndLandsTheCarriers) {
     int outside = 0;
     for (const char* group : {"BTR1", "BTR2"})
         for (BLUnit* unit : Members(group))
-            outside += unit->m_iUnitKind == 1 && !unit->m_bInTransport;
+            outside += unit->m_iUnitKind == BLUnitKind::Infantry && !unit->m_bInTransport;
     EXPECT_EQ(outside, 6);
     EXPECT_FALSE(Over());
     EXPECT_EQ(Reported(), std::vector<std::string>{});

@@ -140,7 +140,7 @@ TEST_F(BoardingTest, InfantryEntersTheNearestNeutralBunkerWithinReachOnly) {
     BLGroup* group = BLScript::GetOrCreateGroup("Guards", 0);
     std::vector<BLUnit*> u = Infantry(0, 2, group);
     auto* far = new BLNeutralBunker("NeutralBunker");
-    far->m_iUnitKind = 4;
+    far->m_iUnitKind = BLUnitKind::Bunker;
     far->m_iPlaces = 4;
     far->SetPosition({6000.0f, 0.0f, 0.0f});
     App.m_Units.push_back(far);
@@ -149,7 +149,7 @@ TEST_F(BoardingTest, InfantryEntersTheNearestNeutralBunkerWithinReachOnly) {
     EXPECT_TRUE(AI->Moves.empty());
 
     auto* near = new BLNeutralBunker("NeutralBunker");
-    near->m_iUnitKind = 4;
+    near->m_iUnitKind = BLUnitKind::Bunker;
     near->m_iPlaces = 4;
     near->SetPosition({0.0f, 0.0f, 5000.0f});
     App.m_Units.push_back(near);
@@ -166,7 +166,7 @@ TEST_F(BoardingTest, InfantryEntersTheNearestNeutralBunkerWithinReachOnly) {
 
 TEST_F(BoardingTest, AReactingSoldierGoesIntoTheBunkerAndLeavesItWhenTheAreaIsClear) {
     auto* bunker = new BLNeutralBunker("NeutralBunker");
-    bunker->m_iUnitKind = 4;
+    bunker->m_iUnitKind = BLUnitKind::Bunker;
     bunker->m_iPlaces = bunker->m_iSquadCount = 4;
     bunker->SetActiveState(1);
     bunker->m_bPlaced = true;

@@ -174,7 +174,9 @@ TEST_F(ScriptLevelTest, EachObjectActsOnlyOnceAMissionCommandSwitchesItOn) {
     // (Squads go through their leaders; the command centre it took over
     // stays where it is built.)
     for (const BLUnit* unit : Group("Main_Chinese")->m_Units)
-        if ((unit->m_iUnitKind == 1 || unit->m_iUnitKind == 2) && unit->IsSquadLeader()) {
+        if ((unit->m_iUnitKind == BLUnitKind::Infantry ||
+             unit->m_iUnitKind == BLUnitKind::Vehicle) &&
+            unit->IsSquadLeader()) {
             EXPECT_TRUE(unit->m_bSent) << unit->GetIdString();
         }
     BLScript::DeactivateAction("A_go");

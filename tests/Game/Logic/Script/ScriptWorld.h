@@ -63,7 +63,7 @@ protected:
         unit->m_iPlayer = player;
         unit->m_pPlayer = player >= 0 ? Process.GetPlayer(player) : nullptr;
         unit->enCombatSide = player == 0 || player == 1 ? player : 2;
-        unit->m_iUnitKind = kind;
+        unit->m_iUnitKind = static_cast<BLUnitKind>(kind);
         unit->m_bPlaced = true;
         unit->m_fMaxHealth = unit->m_fHealth = 100.0f;
         unit->SetPosition({x, 0.0f, z});

@@ -194,7 +194,7 @@ TEST_F(UnitStatesTest, DieRunsItsPhasesOnTheClock) {
             Step(unit);
             EXPECT_EQ(die->m_iPhase, mark.Phase) << mark.Time;
             EXPECT_FLOAT_EQ(unit->GetPosition().y, mark.Y) << mark.Time;
-            EXPECT_EQ(unit->m_iUnitKind, mark.Kind) << mark.Time;
+            EXPECT_EQ(ToInt(unit->m_iUnitKind), mark.Kind) << mark.Time;
             EXPECT_EQ(die->m_iPhase == 6, mark.Killed);
             // The end of dying hands the unit to the frame loop for deletion.
             EXPECT_EQ(unit->m_bMarkedForDeletion, mark.Killed);

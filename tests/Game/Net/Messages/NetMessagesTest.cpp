@@ -293,7 +293,7 @@ TEST_F(NetMessagesTest, ClientCommandsActForTheClientsPlayerOnly) {
     EXPECT_TRUE(remote->m_SelectedUnits.empty());
     Deliver(host, Msg(152).I(1).I(4).V({300.0f, 0.0f, 400.0f}).Bytes());
     EXPECT_TRUE(remote->m_bOrderPending);
-    EXPECT_EQ(remote->m_iCommandMode, 4);
+    EXPECT_EQ(remote->m_iCommandMode, BLCommandMode::Patrol);
     EXPECT_TRUE(Near(remote->m_vOrderPoint, {300.0f, 0.0f, 400.0f}, 500.0f / 32767.5f));
     Deliver(host, Msg(156).I(1).Bytes());
     EXPECT_TRUE(remote->m_bUnitsMoveTogether);

@@ -37,7 +37,7 @@ protected:
     }
     std::unique_ptr<BLUnit> Unit(int kind, float health, const D3DXVECTOR3& at) {
         auto unit = std::make_unique<BLUnit>();
-        unit->m_iUnitKind = kind;
+        unit->m_iUnitKind = static_cast<BLUnitKind>(kind);
         unit->m_iPlayer = 0;
         unit->m_iActiveState = 1;
         unit->m_fMaxHealth = 100.0f;
@@ -194,7 +194,7 @@ TEST_F(HUDBarsTest, OwnedAbilitiesStackOverTheLeftPanelByCostAndCooldown) {
     Player->m_Upgrades[14].IsComplete = true;
     Player->m_iMinerals = 200;
     Player->m_SpecAbilityCooldown[7] = 15.0f;
-    Player->m_iCommandMode = 5;
+    Player->m_iCommandMode = BLCommandMode::AirStrike;
     hud.UpdateSpecialAbilityButtons();
 
     const int panelTop = 768 - 230;
@@ -235,7 +235,7 @@ TEST_F(HUDBarsTest, OwnedAbilitiesStackOverTheLeftPanelByCostAndCooldown) {
     EXPECT_EQ(shown[0]->m_pButton->Visible, 0);
     EXPECT_EQ(shown[1]->m_pButton->y, panelTop - 57);
     Player->m_Upgrades[14].IsComplete = false;
-    Player->m_iCommandMode = 0;
+    Player->m_iCommandMode = BLCommandMode::None;
 }
 
 } // namespace

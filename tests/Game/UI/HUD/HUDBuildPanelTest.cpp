@@ -174,7 +174,7 @@ TEST_F(HUDBuildPanelTest, ATaskClickCancelsOnlyATaskTheBuildingStillHolds) {
     task->Price = 100.0f;
     Barracks.m_BuildingTasks.push_back(task);
     Barracks.m_iUnitState = 12;
-    Barracks.m_iUnitKind = 3;
+    Barracks.m_iUnitKind = BLUnitKind::Building;
     Barracks.m_pPlayer = Player.get();
     Player->SetMinerals(0);
     Player->m_SelectedUnits = {&Barracks};
@@ -195,7 +195,7 @@ TEST_F(HUDBuildPanelTest, ATaskClickCancelsOnlyATaskTheBuildingStillHolds) {
 
 TEST_F(HUDBuildPanelTest, ABuildClickOrdersByTheButtonsKey) {
     AddUpgrades(1);
-    Barracks.m_iUnitKind = 3;
+    Barracks.m_iUnitKind = BLUnitKind::Building;
     Barracks.m_iUnitState = 12;
     Barracks.m_pPlayer = Player.get();
     Player->SetMinerals(1000);

@@ -68,7 +68,7 @@ protected:
         Units.push_back(std::make_unique<BLUnit>());
         BLUnit* unit = Units.back().get();
         unit->m_iUnitType = type;
-        unit->m_iUnitKind = 1;
+        unit->m_iUnitKind = BLUnitKind::Infantry;
         unit->m_iPlayer = player;
         unit->m_iActiveState = 1;
         unit->m_bHold = true;
@@ -247,19 +247,19 @@ TEST_F(HUDClicksTest, QuickSquadsAndAbilitiesWaitWhileThePauseLasts) {
     const int clicks = hud.Clicks;
     BLHUDInterface::OnSpecAbilityButton(ability.m_pButton, &hud);
     EXPECT_EQ(hud.Clicks, clicks);
-    EXPECT_EQ(Player->m_iCommandMode, 0);
+    EXPECT_EQ(Player->m_iCommandMode, BLCommandMode::None);
     hud.Paused = false;
     // Grey: the mode does not change.
     tint(0xFF808080u);
     BLHUDInterface::OnSpecAbilityButton(ability.m_pButton, &hud);
     EXPECT_EQ(hud.Clicks, clicks + 1);
-    EXPECT_EQ(Player->m_iCommandMode, 0);
+    EXPECT_EQ(Player->m_iCommandMode, BLCommandMode::None);
     EXPECT_EQ(ZK.Input.Mouse.GetCurrCursor(), 1);
     tint(0xFFFFFFFFu);
     BLHUDInterface::OnSpecAbilityButton(ability.m_pButton, &hud);
     EXPECT_EQ(Player->m_iCommandMode, ability.m_iCommandMode);
     EXPECT_EQ(ZK.Input.Mouse.GetCurrCursor(), 2);
-    Player->m_iCommandMode = 0;
+    Player->m_iCommandMode = BLCommandMode::None;
     ZK.Input.Mouse.SetCursor(0);
 }
 
@@ -285,7 +285,7 @@ TEST_F(HUDClicksTest, AGreyAbilitySpeaksOfMineralsOnlyWhenItIsNotRecharging) {
                                           return message.sText == minerals;
                                       });
         EXPECT_EQ(said, c.Minerals) << "cooldown " << c.Cooldown;
-        EXPECT_EQ(Player->m_iCommandMode, 0);
+        EXPECT_EQ(Player->m_iCommandMode, BLCommandMode::None);
     }
     Player->m_SpecAbilityCooldown[ability.m_iCooldownSlot] = 0.0f;
     process.m_pLocalPlayer = nullptr;

@@ -38,7 +38,7 @@ public:
 template <class T = BLUnit> std::unique_ptr<T> Own(int type, int kind) {
     auto unit = std::make_unique<T>();
     unit->m_iUnitType = type;
-    unit->m_iUnitKind = kind;
+    unit->m_iUnitKind = static_cast<BLUnitKind>(kind);
     unit->m_iPlayer = 0;
     unit->m_iActiveState = 1;
     return unit;
@@ -310,7 +310,7 @@ TEST_F(HUDCommandsTest, MarksCheckButtonsByNameInAnyCase) {
 class Bunker : public BLBunkerUnit {
 public:
     Bunker() {
-        m_iUnitKind = 4;
+        m_iUnitKind = BLUnitKind::Bunker;
         m_iPlayer = 0;
         m_iActiveState = 1;
     }

@@ -18,7 +18,7 @@ namespace {
 std::unique_ptr<BLUnit> Own(int type, int kind = 1) {
     auto unit = std::make_unique<BLUnit>();
     unit->m_iUnitType = type;
-    unit->m_iUnitKind = kind;
+    unit->m_iUnitKind = static_cast<BLUnitKind>(kind);
     unit->m_iPlayer = 0;
     unit->m_iActiveState = 1;
     unit->m_bHold = true;
@@ -129,7 +129,7 @@ TEST_F(HUDFrameTest, TheLetterBoxMovesOnRealTime) {
     // Render still runs.
     BLUnit unit;
     unit.m_iUnitType = 0;
-    unit.m_iUnitKind = 1;
+    unit.m_iUnitKind = BLUnitKind::Infantry;
     unit.m_iPlayer = 0;
     unit.m_iActiveState = 1;
     Player->m_SelectedUnits = {&unit};
@@ -191,7 +191,7 @@ TEST_F(HUDFrameTest, TheCursorFollowsTheCommandModeAndWhatLiesUnderTheMouse) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ZK.Input.Mouse.SetCursor(3);
-        Player->m_iCommandMode = c.mode;
+        Player->m_iCommandMode = static_cast<BLCommandMode>(c.mode);
         hud.m_iCursorDecalMode = c.decal;
         Player->m_SelectedUnits.clear();
         if (c.selected)
@@ -203,7 +203,7 @@ TEST_F(HUDFrameTest, TheCursorFollowsTheCommandModeAndWhatLiesUnderTheMouse) {
         EXPECT_EQ(hud.m_pHoveredUnit, nullptr);
     }
     // Over an element the pointer shows, and the world's cursor comes back after.
-    Player->m_iCommandMode = 0;
+    Player->m_iCommandMode = BLCommandMode::None;
     selection.m_pUnitUnderCursor = enemy.get();
     ZK.GUI.SelectedElement = hud.m_pBtnMenu;
     hud.Render();

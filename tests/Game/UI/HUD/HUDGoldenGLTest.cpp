@@ -279,10 +279,10 @@ TEST_F(HUDGoldenGLTest, MessagesMarkersBarsAndTheMineDecal) {
     const std::vector<BLUnit*> riflemen = Own("RussianInfantry");
     ASSERT_FALSE(riflemen.empty());
     ASSERT_TRUE(g_pBLSelection->SelectUnit(riflemen.front()));
-    player.m_iCommandMode = 7;
+    player.m_iCommandMode = BLCommandMode::LayMines;
     g_pBLInput->m_vGroundPoint = D3DXVECTOR3(8600, g_pBLTerrain->GetHeight(8600, 6400), 6400);
     ExpectGolden(Shoot(), "Level60MineDecal.bmp");
-    player.m_iCommandMode = 0;
+    player.m_iCommandMode = BLCommandMode::None;
     g_pBLSelection->DeselectAll(false);
     ExpectNoFatal();
 }

@@ -252,7 +252,7 @@ TEST_F(HUDBuildTest, TheTeardownFreesEveryOwnedTextureOnceAndNoneMerelyShown) {
     // Portraits, build icons and bunker squads show the HUD's own textures.
     BLUnit rifleman;
     rifleman.m_iUnitType = 0;
-    rifleman.m_iUnitKind = 1;
+    rifleman.m_iUnitKind = BLUnitKind::Infantry;
     rifleman.m_iPlayer = 0;
     rifleman.SetActiveState(1);
     Player->m_SelectedUnits = {&rifleman};

@@ -90,7 +90,7 @@ protected:
     }
     std::unique_ptr<BLUnit> Unit(int kind, const D3DXVECTOR3& at) {
         auto unit = std::make_unique<BLUnit>();
-        unit->m_iUnitKind = kind;
+        unit->m_iUnitKind = static_cast<BLUnitKind>(kind);
         unit->m_iPlayer = 0;
         unit->m_iActiveState = 1;
         unit->m_fMaxHealth = 100.0f;
@@ -122,7 +122,9 @@ TEST_F(HUDMarksTest, CommandModesChooseTheirDecals) {
                  {0, true, true, 1},    {0, false, true, 3},   {0, false, false, 0},
                  {2, false, true, 3},   {1, false, false, 0}};
     for (const auto& m : modes)
-        EXPECT_EQ(BLHUDInterface::CursorDecalMode(m.Command, m.Cover, m.AreaAttack), m.Decal)
+        EXPECT_EQ(BLHUDInterface::CursorDecalMode(static_cast<BLCommandMode>(m.Command), m.Cover,
+                                                  m.AreaAttack),
+                  m.Decal)
             << m.Command << " cover " << m.Cover << " area " << m.AreaAttack;
 }
 
@@ -232,19 +234,19 @@ TEST_F(HUDMarksTest, TheAttackGroundButtonThrowsGrenadesWithRiflemenElseAttacksT
     EXPECT_EQ(hud.Keys.size(), 1u);
     EXPECT_EQ(Player->m_iGrenadeStep, 0);
     EXPECT_TRUE(selection.m_bTargetAtGroundPoint);
-    EXPECT_EQ(Player->m_iCommandMode, 2);
+    EXPECT_EQ(Player->m_iCommandMode, BLCommandMode::AttackGround);
     EXPECT_EQ(ZK.Input.Mouse.GetCurrCursor(), 2);
 
     // Units that cannot attack an area, or a building being placed: nothing.
     for (const bool placing : {false, true}) {
         SCOPED_TRACE(placing ? "placing a building" : "no area attack");
         selection.m_bTargetAtGroundPoint = false;
-        Player->m_iCommandMode = 0;
+        Player->m_iCommandMode = BLCommandMode::None;
         mortar->m_bCanAttackSquare = placing;
         Player->m_bPlacingBuilding = placing;
         Click(button);
         EXPECT_FALSE(selection.m_bTargetAtGroundPoint);
-        EXPECT_EQ(Player->m_iCommandMode, 0);
+        EXPECT_EQ(Player->m_iCommandMode, BLCommandMode::None);
     }
     Player->m_bPlacingBuilding = false;
     Player->m_SelectedUnits.clear();
@@ -337,7 +339,7 @@ TEST_F(HUDMarksTest, TheSnipersAimFillsOverItsAttack) {
     }
     // Over cover the aim stands one icon higher than the cover icon.
     hud.m_iBuffIconsUsed = 0;
-    sniper.m_iUnitKind = 1;
+    sniper.m_iUnitKind = BLUnitKind::Infantry;
     sniper.SetTerrainSpeedFactor(0.5f);
     sniper.m_iCurrentSlot = 11;
     marks.AnimationSeconds = 2.0f;

@@ -40,7 +40,7 @@ TEST_F(HUDPixelGLTest, TheCooldownMaskDarkensOnlyWhatIsStillToRun) {
         element->Visible = 0;
     BLUnit angel;
     angel.m_iUnitType = 2;
-    angel.m_iUnitKind = 1;
+    angel.m_iUnitKind = BLUnitKind::Infantry;
     angel.m_iPlayer = 0;
     angel.m_iActiveState = 1;
     angel.m_fCurrentMana = 25.0f; // half way: alpha reference 127

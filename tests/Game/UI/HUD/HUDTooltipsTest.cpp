@@ -183,7 +183,7 @@ TEST_F(HUDTooltipsTest, RepairAndSellOfABuilding) {
               T("HUDTooltipTimeReturn") + "\n" + T("HUDTooltipPrice") + ": 75");
     // A unit that is no building: none.
     BLUnit rifleman;
-    rifleman.m_iUnitKind = 1;
+    rifleman.m_iUnitKind = BLUnitKind::Infantry;
     Player->m_SelectedUnits = {&rifleman};
     EXPECT_EQ(Tooltip(Command(BLHUDInterface::CmdRepareBuilding).m_pButton), "");
     Player->m_SelectedUnits.clear();
@@ -192,7 +192,7 @@ TEST_F(HUDTooltipsTest, RepairAndSellOfABuilding) {
 TEST_F(HUDTooltipsTest, OrderAndResearchTimes) {
     BLAllUnits all;
     all.m_Prototypes[0] = new BLUnit();
-    all.m_Prototypes[0]->m_iUnitKind = 1;
+    all.m_Prototypes[0]->m_iUnitKind = BLUnitKind::Infantry;
     all.m_Prototypes[0]->m_iPrice = 100;
     all.m_Prototypes[0]->m_iFood = 2;
     BLBuildingUnit barracks;

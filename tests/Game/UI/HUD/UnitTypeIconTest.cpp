@@ -209,7 +209,7 @@ TEST_F(UnitTypeIconTest, IconsBarsAndNumbersStandWhereTheSelectionSeesTheUnit) {
     ProbeIcons icons;
     for (const D3DXVECTOR3& at : {D3DXVECTOR3(600, -300, 3000), D3DXVECTOR3(-900, 400, 5000)}) {
         KindUnit unit(4, at);
-        unit.m_iUnitKind = 3;
+        unit.m_iUnitKind = BLUnitKind::Building;
         unit.m_iActiveState = 1;
         unit.m_fMaxHealth = unit.m_fHealth = 100.0f;
         D3DXVECTOR2 seen;

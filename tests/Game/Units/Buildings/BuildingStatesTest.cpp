@@ -70,7 +70,7 @@ TEST_F(BuildingStatesTest, ABuilderPlacesTheBuildingOnlyNearItsOwnBuildingsOnFre
         else {
             neighbour = c.NeighbourKind == 1 ? static_cast<BLUnit*>(new SETurret())
                                              : static_cast<BLUnit*>(new BLTrain(""));
-            neighbour->m_iUnitKind = 3;
+            neighbour->m_iUnitKind = BLUnitKind::Building;
             neighbour->SetPlayer(0);
             neighbour->SetPosition(centre + D3DXVECTOR3(c.NeighbourDistance, 0.0f, 0.0f));
             App.m_Units.push_back(neighbour);

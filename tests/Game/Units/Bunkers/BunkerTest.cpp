@@ -55,7 +55,7 @@ protected:
     BLUnit* Infantry(int player, float x = 5.0f * Cell, float z = 5.0f * Cell) {
         auto* unit = new BLUnit();
         unit->m_pModel = new BLChrEntity();
-        unit->m_iUnitKind = 1;
+        unit->m_iUnitKind = BLUnitKind::Infantry;
         unit->SetActiveState(player == 0 ? 1 : 3);
         unit->SetPlayer(player);
         unit->enCombatSide = player;
@@ -141,7 +141,7 @@ TEST_F(BunkerTest, RefusedUnitsChangeNothing) {
     BLUnit* outside = Infantry(0);
     outside->SetActiveState(0);
     BLUnit* vehicle = Infantry(0);
-    vehicle->m_iUnitKind = 2;
+    vehicle->m_iUnitKind = BLUnitKind::Vehicle;
     BLBunkerUnit* other = Bunker(0);
     for (BLUnit* unit : {dead, outside, vehicle, static_cast<BLUnit*>(other)}) {
         EXPECT_FALSE(bunker->TryLoadUnit(unit));

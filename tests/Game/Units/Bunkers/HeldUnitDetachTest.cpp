@@ -45,7 +45,7 @@ protected:
     BLUnit* Soldier(int player, const D3DXVECTOR3& at) {
         auto* unit = new BLUnit();
         unit->m_pModel = new BLChrEntity();
-        unit->m_iUnitKind = 1;
+        unit->m_iUnitKind = BLUnitKind::Infantry;
         unit->SetActiveState(player == 0 ? 1 : 3);
         unit->SetPlayer(player);
         unit->enCombatSide = player;
@@ -80,7 +80,7 @@ protected:
     BLTransportUnit* Transport(int player) {
         auto* carrier = new BLTransportUnit();
         carrier->m_pModel = new BLChrEntity();
-        carrier->m_iUnitKind = 2;
+        carrier->m_iUnitKind = BLUnitKind::Vehicle;
         carrier->SetActiveState(player == 0 ? 1 : 3);
         carrier->SetPlayer(player);
         carrier->enCombatSide = player;

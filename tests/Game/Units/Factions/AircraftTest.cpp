@@ -332,7 +332,7 @@ TEST_F(AircraftTest, TheHelicopterUsesItsGunOnlyAgainstPlainInfantry) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         Spy* enemy = Place(1, 0.0f, 1000.0f);
-        enemy->m_iUnitKind = c.Kind;
+        enemy->m_iUnitKind = static_cast<BLUnitKind>(c.Kind);
         enemy->m_iUnitType = c.Type;
         helo->SetCurrentEnemy(enemy);
         for (int draw = 0; draw < 4; ++draw) {

@@ -100,7 +100,7 @@ TEST_F(FactionRosterTest, EachTypeCarriesItsIdentityAndGraph) {
         ASSERT_NE(unit, nullptr);
         EXPECT_EQ(unit->m_iUnitType, row.Type);
         EXPECT_EQ(unit->m_iFootprintRadius, row.Footprint);
-        EXPECT_EQ(unit->m_iUnitKind, row.Kind);
+        EXPECT_EQ(ToInt(unit->m_iUnitKind), row.Kind);
         EXPECT_EQ(unit->m_iSpeciesState, row.Species);
         EXPECT_EQ(unit->m_iDamageKind, row.Damage);
         EXPECT_EQ(unit->m_iSecondDamageKind, row.Second);

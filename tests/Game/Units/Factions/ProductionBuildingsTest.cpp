@@ -67,7 +67,7 @@ TEST(ProductionBuildingsTest, IdentityTablesAndSpreadPerClass) {
         EXPECT_EQ(b->m_sName, "b");
         EXPECT_EQ(b->m_iUnitType, c.Type);
         EXPECT_EQ(b->m_iFootprintRadius, c.Footprint);
-        EXPECT_EQ(b->m_iUnitKind, 3);
+        EXPECT_EQ(b->m_iUnitKind, BLUnitKind::Building);
         EXPECT_EQ(b->m_iSpeciesState, 5);
         EXPECT_FLOAT_EQ(b->m_fRallySpread, c.Spread);
         ASSERT_NE(b->m_pStateMachine, nullptr);

@@ -88,7 +88,7 @@ protected:
                 Centre += unit->GetPosition();
                 ++count;
                 if (unit->m_pModel && unit->m_pModel->m_bMovable && unit->IsSquadLeader() &&
-                    unit->m_iUnitKind == 1)
+                    unit->m_iUnitKind == BLUnitKind::Infantry)
                     Armies[unit->m_iPlayer].push_back(unit);
             }
         if (count)

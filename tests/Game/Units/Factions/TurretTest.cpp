@@ -53,7 +53,7 @@ TEST_F(TurretTest, IdentityOfBothSides) {
         EXPECT_EQ(c.Unit->m_iUnitType, c.Type);
         EXPECT_EQ(c.Unit->m_sClassName, c.ClassName);
         EXPECT_EQ(c.Unit->m_iFootprintRadius, 1);
-        EXPECT_EQ(c.Unit->m_iUnitKind, 3);
+        EXPECT_EQ(c.Unit->m_iUnitKind, BLUnitKind::Building);
         EXPECT_EQ(c.Unit->m_iSpeciesState, 5);
         EXPECT_EQ(c.Unit->m_iDamageKind, 0);
         EXPECT_EQ(c.Unit->m_iSecondDamageKind, 2);
@@ -142,7 +142,7 @@ TEST_F(TurretTest, WeaponFollowsTheTargetKind) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         Spy* target = Place(1, 0.0f, 900.0f, c.Species);
-        target->m_iUnitKind = c.Kind;
+        target->m_iUnitKind = static_cast<BLUnitKind>(c.Kind);
         turret->SetCurrentEnemy(target);
         EXPECT_EQ(turret->ChooseFarAttackSlot(), c.Slot);
     }
@@ -151,7 +151,7 @@ TEST_F(TurretTest, WeaponFollowsTheTargetKind) {
 TEST_F(TurretTest, GunPairsFireAtATwelfthThenEveryThreeTenths) {
     SERussianTurret* turret = Turret();
     Spy* target = Place(1, 0.0f, 900.0f, 0);
-    target->m_iUnitKind = 1;
+    target->m_iUnitKind = BLUnitKind::Infantry;
     Aim(turret, target, 10);
     turret->m_pModel->m_fAnimLength = 1.2f;
     std::vector<int> pairFrames;
@@ -213,7 +213,7 @@ TEST_F(TurretTest, OneRocketPerCycleWithTheTargetsExplosion) {
         SCOPED_TRACE(c.Name);
         SERussianTurret* turret = Turret<SEChineseTurret>();
         Spy* target = Place(1, 0.0f, 900.0f, c.Species);
-        target->m_iUnitKind = 2;
+        target->m_iUnitKind = BLUnitKind::Vehicle;
         target->m_iUnitType = c.Type;
         Aim(turret, target, 11);
         turret->m_pModel->m_fAnimLength = 1.0f;

@@ -81,7 +81,7 @@ protected:
                 if (finder) {
                     std::vector<PathCell> cells;
                     g_pBLAI->SegmentCells({at.x, at.z}, {at.x + 1000.0f, at.z}, cells);
-                    if (!finder->IsPathPassable(cells, 1, false))
+                    if (!finder->IsPathPassable(cells, BLUnitKind::Infantry, false))
                         continue;
                 }
                 spot = at;

@@ -282,7 +282,7 @@ TEST_F(AllUnitsTest, TheFactoryBuildsTheClassOfEachType) {
     std::unique_ptr<BLUnit> turret(BLAllUnits::NewUnit("t", 24));
     EXPECT_NE(dynamic_cast<BLBuildingUnit*>(turret.get()), nullptr);
     EXPECT_NE(dynamic_cast<BLTransportUnit*>(turret.get()), nullptr);
-    EXPECT_EQ(turret->m_iUnitKind, 3);
+    EXPECT_EQ(turret->m_iUnitKind, BLUnitKind::Building);
     EXPECT_EQ(BLAllUnits::NewUnit("x", 54), nullptr);
     EXPECT_EQ(Fatals(), (std::vector<Fatal>{{"Unit's class not specified", "Error"}}));
 }
@@ -300,8 +300,8 @@ TEST_F(AllUnitsTest, FoodOfSquadTypesAndTheLongestRange) {
 
     g_pBLAllUnits->GetPrototype(6)->m_fAttackRadiusFar = 1200.0f; // kind 2
     g_pBLAllUnits->GetPrototype(7)->m_fAttackRadiusFar = 900.0f;
-    EXPECT_EQ(g_pBLAllUnits->GetMaxAttackRange(2), 1200.0f);
-    EXPECT_EQ(g_pBLAllUnits->GetMaxAttackRange(5), 0.0f);
+    EXPECT_EQ(g_pBLAllUnits->GetMaxAttackRange(BLUnitKind::Vehicle), 1200.0f);
+    EXPECT_EQ(g_pBLAllUnits->GetMaxAttackRange(BLUnitKind::AreaTarget), 0.0f);
 }
 
 } // namespace

@@ -82,7 +82,7 @@ protected:
             unit->m_pModel->m_fVelocity = kind.Speed;
             unit->m_fSpeed = kind.Speed;
             unit->m_fTurnRadius = kind.TurnRadius;
-            unit->m_iUnitKind = kind.UnitKind;
+            unit->m_iUnitKind = static_cast<BLUnitKind>(kind.UnitKind);
             unit->m_iFootprintRadius = kind.Footprint;
             unit->m_bPlaced = true;
             unit->SetPlayer(0);

@@ -39,7 +39,7 @@ protected:
     }
     template <class T> T* Listed(int kind, bool alive, const std::string& buildingName) {
         auto* unit = new T();
-        unit->m_iUnitKind = kind;
+        unit->m_iUnitKind = static_cast<BLUnitKind>(kind);
         unit->m_bAlive = alive;
         if constexpr (std::is_base_of_v<BLBuildingUnit, T>)
             unit->m_sBuildingName = buildingName;
@@ -157,7 +157,7 @@ protected:
     BLUnit* Member(const D3DXVECTOR3& position) {
         auto* unit = new BLUnit();
         unit->m_pModel = new BLChrEntity();
-        unit->m_iUnitKind = 1;
+        unit->m_iUnitKind = BLUnitKind::Infantry;
         unit->m_iFootprintRadius = 0;
         unit->m_bPlaced = true;
         unit->SetPosition(position);
@@ -335,12 +335,12 @@ TEST_F(LookupsTest, AMissingDummyIsReportedWithTheClassName) {
 
 TEST_F(LookupsTest, TheStatusBarIsTwiceTheIconsWidth) {
     BLUnit infantry, tank;
-    infantry.m_iUnitKind = 1;
-    tank.m_iUnitKind = 2;
+    infantry.m_iUnitKind = BLUnitKind::Infantry;
+    tank.m_iUnitKind = BLUnitKind::Vehicle;
     EXPECT_EQ(infantry.GetScreenPosition(), 30.0f);
     EXPECT_EQ(tank.GetScreenPosition(), 50.0f);
     BLUnit::s_pUnitScreenRect = [](const BLUnit* unit, float& left, float& right) {
-        if (unit->m_iUnitKind != 2)
+        if (unit->m_iUnitKind != BLUnitKind::Vehicle)
             return false; // no rectangle for this one
         left = 100.0f;
         right = 137.5f;

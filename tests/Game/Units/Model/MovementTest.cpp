@@ -54,7 +54,7 @@ protected:
         unit->m_pModel->m_fRotationSpeed = 10.0f;
         unit->m_pModel->m_fVelocity = 600.0f;
         unit->m_fSpeed = 600.0f; // 10 units a tick
-        unit->m_iUnitKind = kind;
+        unit->m_iUnitKind = static_cast<BLUnitKind>(kind);
         unit->m_iFootprintRadius = 0;
         unit->m_bPlaced = true;
         unit->SetPlayer(player);

@@ -183,7 +183,7 @@ TEST_F(UnitSyncTest, CoverSlowsInfantryAndMakesItHold) {
     soldier->UpdateCover();
     EXPECT_EQ(soldier->GetTerrainSpeedFactor(), 1.0f);
     BLUnit* vehicle = Make(7);
-    ASSERT_EQ(vehicle->m_iUnitKind, 2);
+    ASSERT_EQ(vehicle->m_iUnitKind, BLUnitKind::Vehicle);
     vehicle->SetPosition(At(3, 3));
     vehicle->UpdateCover();
     EXPECT_EQ(vehicle->GetTerrainSpeedFactor(), 1.0f);
@@ -192,7 +192,7 @@ TEST_F(UnitSyncTest, CoverSlowsInfantryAndMakesItHold) {
 TEST_F(UnitSyncTest, StatusBarWidthByKind) {
     BLUnit* unit = Make();
     for (auto [kind, width] : {std::pair{1, 30.0f}, {2, 50.0f}, {3, 50.0f}, {0, 50.0f}}) {
-        unit->m_iUnitKind = kind;
+        unit->m_iUnitKind = static_cast<BLUnitKind>(kind);
         EXPECT_EQ(unit->GetScreenPosition(), width) << kind;
     }
 }
@@ -264,8 +264,8 @@ TEST_F(UnitSyncTest, AMovingVehiclePushesTheSoldiersAtTheEdgeOfItsReach) {
     vehicle->SetRotation({0.0f, 0.0f, 0.0f}); // heading +z
     vehicle->m_iUnitState = US_Move;
     soldier->m_iUnitState = US_Idle;
-    ASSERT_EQ(vehicle->m_iUnitKind, 2);
-    ASSERT_EQ(soldier->m_iUnitKind, 1);
+    ASSERT_EQ(vehicle->m_iUnitKind, BLUnitKind::Vehicle);
+    ASSERT_EQ(soldier->m_iUnitKind, BLUnitKind::Infantry);
     struct Case {
         float Side, Ahead; // from the vehicle, in vehicle radii
         bool Pushed;

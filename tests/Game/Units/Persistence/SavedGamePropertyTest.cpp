@@ -178,7 +178,8 @@ protected:
             // A player's tech tree holds its own side's buildings only; a
             // neutral one belongs to nobody until it is taken.
             if (const BLUnit* prototype = g_pBLAllUnits->GetPrototype(type);
-                prototype->m_iUnitKind == 3 || prototype->m_iUnitKind == 4)
+                prototype->m_iUnitKind == BLUnitKind::Building ||
+                prototype->m_iUnitKind == BLUnitKind::Bunker)
                 player = prototype->enCombatSide == 2 ? -1 : prototype->enCombatSide == 1 ? 0 : 1;
             BLUnit* unit = g_pBLAllUnits->CreateUnit(type, "", player, true);
             if (!unit)
@@ -186,7 +187,7 @@ protected:
             unit->m_sName = "U" + std::to_string(i);
             unit->SetOwnership(player == 0 ? pick(1, 2) : player == 1 ? pick(3, 4) : 0, 1);
             // A standing building is in its player's tech tree, as a loaded one is.
-            if (unit->m_iUnitKind == 3 && unit->m_pPlayer)
+            if (unit->m_iUnitKind == BLUnitKind::Building && unit->m_pPlayer)
                 unit->m_pPlayer->AddBuilding(unit);
             D3DXVECTOR3 at(uniform(1000, 31000), 600.0f, uniform(1000, 31000));
             if (unit->m_fFlyingHeightConst != 0.0f) {
@@ -223,7 +224,8 @@ protected:
             }
             // Buildings neither walk nor are saved mid-collapse here: a dying
             // building's place in the tech tree is not settled on load.
-            const bool building = unit->m_iUnitKind == 3 || unit->m_iUnitKind == 4;
+            const bool building = unit->m_iUnitKind == BLUnitKind::Building ||
+                                  unit->m_iUnitKind == BLUnitKind::Bunker;
             if (building) {
             } else if (chance(25)) {
                 unit->m_iUnitState = US_Move;
@@ -384,7 +386,8 @@ protected:
 
         for (BLUnit* unit : App.m_Units) {
             auto* building = dynamic_cast<BLBuildingUnit*>(unit);
-            if (!building || unit->m_iUnitKind != 3 || !unit->m_pPlayer || !chance(50))
+            if (!building || unit->m_iUnitKind != BLUnitKind::Building || !unit->m_pPlayer ||
+                !chance(50))
                 continue;
             for (int task = pick(1, 3); task > 0; --task) {
                 auto* queued = new BLBuildingTask();

@@ -64,7 +64,7 @@ TEST_F(HumanUnitNetTest, AnOffScreenHitLeavesNoStainButTheHostTellsThePeer) {
 
 TEST_F(HumanUnitNetTest, FootSoldiersMayEnterStasisAndTheTrainIsAPlainUnit) {
     BLHumanUnit soldier;
-    EXPECT_EQ(soldier.m_iUnitKind, 1);
+    EXPECT_EQ(soldier.m_iUnitKind, BLUnitKind::Infantry);
     EXPECT_EQ(soldier.m_fGrenadeDamageFactor, 1.0f);
     soldier.enCombatSide = 1;
     EXPECT_TRUE(soldier.CanEnterStasis());
@@ -74,7 +74,7 @@ TEST_F(HumanUnitNetTest, FootSoldiersMayEnterStasisAndTheTrainIsAPlainUnit) {
     BLTrain train("Train");
     EXPECT_EQ(train.m_iUnitType, 52);
     EXPECT_EQ(train.GetFootprintRadius(), 2);
-    EXPECT_EQ(train.m_iUnitKind, 0);
+    EXPECT_EQ(train.m_iUnitKind, BLUnitKind::Other);
     EXPECT_EQ(train.m_iSpeciesState, 5);
     EXPECT_EQ(train.m_sName, "Train");
     EXPECT_FALSE(train.CanEnterStasis());

@@ -199,7 +199,7 @@ TEST_F(UnitStatusTest, StasisLightningRingsInfantryWithFiveBoltsAndVehiclesWithN
     BLAnimator animator;
     SpyUnit* soldier = Soldier(0, {1000, 50, 1000});
     SpyUnit* vehicle = Soldier(0, {3000, 50, 1000});
-    vehicle->m_iUnitKind = 2;
+    vehicle->m_iUnitKind = BLUnitKind::Vehicle;
     struct Case {
         SpyUnit* Unit;
         std::size_t Bolts;

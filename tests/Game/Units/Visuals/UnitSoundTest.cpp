@@ -136,7 +136,7 @@ TEST_F(UnitSoundTest, ALoopFadesInAndOutAndHoldsAProxyOnlyWhileAudible) {
 TEST_F(UnitSoundTest, AVehicleAlwaysPlaysTheMoveOfItsOwnType) {
     BLUnit tank;
     tank.m_iUnitType = 6;
-    tank.m_iUnitKind = 2;
+    tank.m_iUnitKind = BLUnitKind::Vehicle;
     tank.m_vPosition = InView;
     BLUnitMoveSound& move = tank.m_MoveSound;
     move.m_bMoving = true;
@@ -151,7 +151,7 @@ TEST_F(UnitSoundTest, AVehicleAlwaysPlaysTheMoveOfItsOwnType) {
     // Foot soldiers walk with the sounds of type 0.
     BLUnit soldier;
     soldier.m_iUnitType = 26;
-    soldier.m_iUnitKind = 1;
+    soldier.m_iUnitKind = BLUnitKind::Infantry;
     soldier.m_vPosition = InView;
     soldier.m_MoveSound.m_bMoving = true;
     soldier.m_MoveSound.Update(0.25f);
@@ -219,7 +219,7 @@ TEST_F(UnitSoundTest, InWaterAFootSoldierWadesAboveTheGroundHeWalks) {
     App.m_pWater = &water;
     BLUnit soldier;
     soldier.m_iUnitType = 27;
-    soldier.m_iUnitKind = 1;
+    soldier.m_iUnitKind = BLUnitKind::Infantry;
     soldier.m_vPosition = D3DXVECTOR3(500.0f, 0.0f, 500.0f);
     EXPECT_EQ(soldier.m_MoveSound.GetSurfaceIndex(), 2);
     soldier.m_MoveSound.m_bMoving = true;
@@ -291,7 +291,7 @@ TEST_F(UnitSoundTest, SlotChoiceTables) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         SlotUnit unit(c.Slots);
-        unit.m_iUnitKind = c.Kind;
+        unit.m_iUnitKind = static_cast<BLUnitKind>(c.Kind);
         unit.m_fTerrainSpeedFactor = c.TerrainFactor;
         unit.m_fUnderFireTimer = c.UnderFire;
         Randoms() = c.Randoms;
@@ -302,7 +302,7 @@ TEST_F(UnitSoundTest, SlotChoiceTables) {
     }
     // An idle crouched unit never plays the standing variants, whatever it draws.
     SlotUnit covered({0, 1, 2, 3, 4});
-    covered.m_iUnitKind = 1;
+    covered.m_iUnitKind = BLUnitKind::Infantry;
     covered.m_fTerrainSpeedFactor = 0.5f;
     for (int g = 0; g < 20; ++g) {
         Randoms() = {g};

@@ -93,13 +93,13 @@ TEST_F(BuildingHitTest, BuildingsBurstBigAtAnExplosionPoint) {
 TEST_F(BuildingHitTest, OtherTargetsKeepTheShotsExplosion) {
     BLBuildingUnit bare; // a building whose model has no explosion points
     BLUnit vehicle;
-    vehicle.m_iUnitKind = 2;
+    vehicle.m_iUnitKind = BLUnitKind::Vehicle;
     BLUnit posing; // kind 3 without being a building
-    posing.m_iUnitKind = 3;
+    posing.m_iUnitKind = BLUnitKind::Building;
     BLUnit* enemies[] = {&bare, &vehicle, &posing, nullptr};
     const D3DXVECTOR3 target(1000, 0, 0);
     for (BLUnit* enemy : enemies) {
-        SCOPED_TRACE(enemy ? enemy->m_iUnitKind : -1);
+        SCOPED_TRACE(enemy ? ToInt(enemy->m_iUnitKind) : -1);
         Shooter shooter;
         shooter.Enemy = enemy;
         int deleted = 0;

@@ -54,7 +54,7 @@ TEST_F(TimeGhostLevelTest, ThePlayersPortalReleasesUnitsIntoItsMainGroup) {
     // seen through the fog as the frame's terrain update sees it.
     RunUntil([] { return false; }, 8);
     g_pBLTerrain->UpdateFogOfWar();
-    player->m_iCommandMode = 8;
+    player->m_iCommandMode = BLCommandMode::Portal0;
     player->m_vOrderPoint = Members("MainRussian").front()->GetPosition();
     player->m_bOrderPending = true;
     player->m_bOrdersChanged = true;

@@ -23,7 +23,7 @@ class KeyUnit : public BLUnit {
 public:
     KeyUnit(int type, int kind, int ownership) {
         m_iUnitType = type;
-        m_iUnitKind = kind;
+        m_iUnitKind = static_cast<BLUnitKind>(kind);
         m_iActiveState = ownership;
         enCombatSide = 1;
     }
@@ -160,17 +160,17 @@ TEST_F(PlayerKeysTest, CheatsNeedTheSwitchAndNoNetwork) {
 TEST_F(PlayerKeysTest, MoveEntersTheMoveCommandAndHoldNeedsOwnUnits) {
     KeyInput input;
     input.Command(BLInputCommand::OnKeyMove);
-    EXPECT_EQ(Player->m_iCommandMode, 3);
+    EXPECT_EQ(Player->m_iCommandMode, BLCommandMode::Move);
     // Stop and hold leave a foreign selection alone.
     Player->m_SelectedUnits = {Own(26, 1)};
     for (BLInputCommand key : {BLInputCommand::OnKeyStop, BLInputCommand::OnKeyHold}) {
         Player->m_iSelectionKind = 2;
-        Player->m_iCommandMode = 7;
+        Player->m_iCommandMode = BLCommandMode::LayMines;
         input.Command(key);
-        EXPECT_EQ(Player->m_iCommandMode, 7);
+        EXPECT_EQ(Player->m_iCommandMode, BLCommandMode::LayMines);
         Player->m_iSelectionKind = 0;
         input.Command(key);
-        EXPECT_EQ(Player->m_iCommandMode, 0);
+        EXPECT_EQ(Player->m_iCommandMode, BLCommandMode::None);
     }
     Player->m_SelectedUnits.clear();
 }

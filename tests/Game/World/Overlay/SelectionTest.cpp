@@ -30,7 +30,7 @@ public:
     ScriptedUnit(float x, float y, int ownership, int side = 1, int kind = 0) {
         m_iActiveState = ownership;
         enCombatSide = side;
-        m_iUnitKind = kind;
+        m_iUnitKind = static_cast<BLUnitKind>(kind);
         m_vPosition = D3DXVECTOR3(x, -y, 1.0f);
         m_fCollisionRadius = 10.0f; // 8 pixels on screen
     }
@@ -139,14 +139,14 @@ TEST_F(SelectionTest, UnitsComeBeforeStructures) {
         int kind, expected;
     };
     for (const Case& c : {Case{3, 3}, Case{4, 4}}) {
-        barracks->m_iUnitKind = c.kind;
+        barracks->m_iUnitKind = static_cast<BLUnitKind>(c.kind);
         Drag({140, 50, 0}, {400, 200, 0});
         EXPECT_EQ(Selected(), std::vector<BLUnit*>{barracks});
         EXPECT_EQ(Player.m_iSelectionKind, c.expected);
     }
     // An own unit of ownership 2 is a fallback too, kind 1.
     barracks->m_iActiveState = 2;
-    barracks->m_iUnitKind = 0;
+    barracks->m_iUnitKind = BLUnitKind::Other;
     Drag({140, 50, 0}, {400, 200, 0});
     EXPECT_EQ(Selected(), std::vector<BLUnit*>{barracks});
     EXPECT_EQ(Player.m_iSelectionKind, 1);
@@ -243,7 +243,7 @@ TEST_F(SelectionTest, TheNearestUnitUnderTheCursor) {
     EXPECT_EQ(Selection.m_pUnitUnderCursor, back);
     Selection.UpdateUnitUnderCursor({120, 101, 0}); // beyond 8 pixels
     EXPECT_EQ(Selection.m_pUnitUnderCursor, nullptr);
-    Player.m_iCommandMode = 2;
+    Player.m_iCommandMode = BLCommandMode::AttackGround;
     Selection.UpdateUnitUnderCursor({101, 101, 0});
     EXPECT_EQ(Selection.m_pUnitUnderCursor, nullptr);
 }
