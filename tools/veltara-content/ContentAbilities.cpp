@@ -1,5 +1,5 @@
 #include "ContentAbilities.h"
-#include "ContentPieces.h"
+#include "ContentSnippets.h"
 
 #include <cmath>
 #include <cstdio>

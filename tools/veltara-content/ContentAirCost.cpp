@@ -1,6 +1,6 @@
 // The aircraft's and the cost walkers' motions, frames and descriptors.
 #include "ContentAirCost.h"
-#include "ContentPieces.h"
+#include "ContentSnippets.h"
 
 #include <cstdio>
 

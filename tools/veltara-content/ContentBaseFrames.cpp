@@ -1,6 +1,6 @@
 // The base buildings' and turrets' frames and looping descriptors.
 #include "ContentBaseFrames.h"
-#include "ContentPieces.h"
+#include "ContentSnippets.h"
 
 #include <cstdio>
 

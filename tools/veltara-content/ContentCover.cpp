@@ -1,7 +1,7 @@
 // The cover models: boxes for the walls and one frame per place, each turned
 // to the way a unit standing there looks (over the wall).
 #include "ContentCover.h"
-#include "ContentPieces.h"
+#include "ContentSnippets.h"
 
 #include <cmath>
 #include <cstdio>

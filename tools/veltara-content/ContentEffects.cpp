@@ -1,7 +1,7 @@
 // The effects' content: descriptors as XML text, pictures painted from their
 // position, meshes as text .x files.
 #include "ContentEffects.h"
-#include "ContentPieces.h"
+#include "ContentSnippets.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 // swapping x and z, so they read the same whichever axis a reader takes for
 // rows.
 #include "ContentEnvironment.h"
-#include "ContentPieces.h"
+#include "ContentSnippets.h"
 
 #include <algorithm>
 #include <cmath>

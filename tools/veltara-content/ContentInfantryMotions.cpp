@@ -1,6 +1,6 @@
 // The infantry characters' motion lists and weapon frames.
 #include "ContentInfantryMotions.h"
-#include "ContentPieces.h"
+#include "ContentSnippets.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
 // The unit models: text .x files written from a few numbers.
 #include "ContentModels.h"
-#include "ContentPieces.h"
+#include "ContentSnippets.h"
 
 #include "ContentBaseFrames.h"
 #include "ContentBuildingFrames.h"

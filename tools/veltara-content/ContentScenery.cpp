@@ -1,7 +1,7 @@
 // The scenery models: text .x files written from a few numbers, and the ZKO
 // house built as an engine mesh and saved through the engine's writer.
 #include "ContentScenery.h"
-#include "ContentPieces.h"
+#include "ContentSnippets.h"
 #include "ContentTriggerMarker.h"
 
 #include <cfloat>

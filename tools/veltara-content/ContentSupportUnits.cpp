@@ -1,6 +1,6 @@
 // The support units' motion lists and weapon frames.
 #include "ContentSupportUnits.h"
-#include "ContentPieces.h"
+#include "ContentSnippets.h"
 
 #include <cstdio>
 

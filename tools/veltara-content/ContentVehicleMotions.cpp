@@ -1,6 +1,6 @@
 // The armoured vehicles' motion lists and weapon frames.
 #include "ContentVehicleMotions.h"
-#include "ContentPieces.h"
+#include "ContentSnippets.h"
 
 #include <cstdio>
 

@@ -57,7 +57,7 @@ void DrawText(Zelkor::ZKXFont* font, const std::string& text, LONG left, LONG to
     font->DrawTextA(sprite, text.c_str(), -1, &rect, format, colour);
 }
 
-// Text of one HUD part through one sprite, so that it goes in one call per
+// Text of one HUD element through one sprite, so that it goes in one call per
 // glyph page; without a device or a font the text is drawn one by one.
 class TextBatch {
 public:

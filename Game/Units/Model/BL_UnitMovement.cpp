@@ -100,6 +100,14 @@ void AimAt(BLUnit* unit, const D3DXVECTOR3& point) {
 
 } // namespace
 
+// Where the unit is bound next: its first pending destination, or on its
+// last leg its move target.
+static D3DXVECTOR3 NextDestination(const BLUnit* unit) {
+    if (!unit->m_PendingDestinations.empty())
+        return unit->m_PendingDestinations.front();
+    return unit->m_pModel ? unit->m_pModel->m_vMoveTarget : unit->GetPosition();
+}
+
 // The point a new path for the current leg must lead to: the destination of
 // the path being walked, not one of its own points (a search for those would
 // leave the rest of the old path standing between the unit and its
@@ -109,9 +117,7 @@ static D3DXVECTOR3 LegDestination(const BLUnit* unit) {
     const std::size_t legs = std::min(unit->m_nPathLegsAhead, pending.size());
     if (legs > 0)
         return pending[legs - 1];
-    if (!pending.empty())
-        return pending.front();
-    return unit->m_pModel ? unit->m_pModel->m_vMoveTarget : unit->GetPosition();
+    return NextDestination(unit);
 }
 
 // A path the path finder has just delivered becomes the destinations to walk:
@@ -630,10 +636,7 @@ void BLUnit::ExecuteOrder(const BLOrderRecord& order) {
         // stood with them for good.
         if (g_pBLAI) {
             SetPathRequested(true);
-            g_pBLAI->RequestPath(!m_PendingDestinations.empty() ? m_PendingDestinations.front()
-                                 : m_pModel                     ? m_pModel->m_vMoveTarget
-                                                                : GetPosition(),
-                                 this);
+            g_pBLAI->RequestPath(NextDestination(this), this);
             m_Path.push_back(order.Point);
         }
         break;

@@ -151,7 +151,7 @@ bool DrawRuns(IDirect3DDevice9* device, const std::vector<TextRun>& runs) {
         if (run.vertices.empty())
             continue;
         device->SetTexture(0, run.page);
-        // Drawn in pieces the device's primitive limit always takes.
+        // Drawn in batches the device's primitive limit always takes.
         const std::vector<TextVertex>& vertices = run.vertices;
         constexpr std::size_t kChunk = 6 * 4096;
         for (std::size_t at = 0; at < vertices.size(); at += kChunk) {

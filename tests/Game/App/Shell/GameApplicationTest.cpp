@@ -96,7 +96,7 @@ TEST(GameStartupTest, ASoftwareRendererGetsTheCheapSettings) {
         EXPECT_EQ(s.r_ShadersQuality, defaults.r_ShadersQuality) << c.Description;
         EXPECT_EQ(s.r_TerrainTextureQuality, defaults.r_TerrainTextureQuality) << c.Description;
     }
-    // The specified defaults themselves are what real hardware keeps.
+    // The shipped defaults themselves are what real hardware keeps.
     g_GameSettings = BLGameSettings();
     EXPECT_EQ(g_GameSettings.r_ShadowQuality, 2);
     EXPECT_EQ(g_GameSettings.r_BloomEnable, 1);

@@ -1,5 +1,5 @@
-// Pieces of text the generators share (see the header).
-#include "ContentPieces.h"
+// Text the generators share (see the header).
+#include "ContentSnippets.h"
 
 #include <cstdio>
 

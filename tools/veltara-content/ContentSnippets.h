@@ -1,4 +1,4 @@
-// Pieces of text the generators share: numbers as the data files hold them,
+// Text the generators share: numbers as the data files hold them,
 // the frames and one-colour boxes of the text .x models, and the particle
 // descriptor of an emitter that runs until its owner removes it.
 #pragma once
