@@ -140,7 +140,7 @@ void BLUnitGrid::Pack() {
             start[c] += start[c - 1];
         m_Packed[group].assign(std::size_t(start[cells]), Item{});
     }
-    std::vector<int> next[Groups];
+    std::vector<int>(&next)[Groups] = m_Next;
     for (int group = 0; group < Groups; ++group)
         next[group].assign(m_Start[group].begin(), m_Start[group].end() - 1);
     for (std::size_t i = 0; i < m_Entries.size(); ++i) {

@@ -227,6 +227,7 @@ private:
     // bucket's items start (one more start than buckets).
     std::vector<Item> m_Packed[Groups];
     std::vector<int> m_Start[Groups];
+    std::vector<int> m_Next[Groups]; // Pack's cursors, kept: the list is filed every frame
     // Items that changed bucket since the last packing, read by every query.
     std::vector<Item> m_Loose[Groups];
     std::size_t m_iLooseCount = 0;

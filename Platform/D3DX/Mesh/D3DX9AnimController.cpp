@@ -236,6 +236,12 @@ struct Output {
 struct Track {
     ID3DXAnimationSet* set = nullptr;
     D3DXTRACK_DESC desc{D3DXPRIORITY_LOW, 1.0f, 1.0f, 0.0, FALSE};
+    // Per output, the set's animation of that name (-1 none), found once:
+    // a set's animations and a controller's outputs are only ever added, and
+    // names are unique in both, so the counts tell when to look again.
+    std::vector<int> animationOf;
+    size_t indexedOutputs = 0;
+    UINT indexedAnimations = 0;
 };
 
 struct Event {
@@ -374,6 +380,9 @@ public:
         if (tracks_[track].set)
             tracks_[track].set->Release();
         tracks_[track].set = set;
+        tracks_[track].animationOf.clear();
+        tracks_[track].indexedOutputs = 0;
+        tracks_[track].indexedAnimations = 0;
         return D3D_OK;
     }
     HRESULT GetTrackAnimationSet(UINT track, ID3DXAnimationSet** set) override {
@@ -626,19 +635,51 @@ private:
         }
     }
 
+    // Finds each output's animation in the track's set unless the set and
+    // the outputs are as they were when it last looked.
+    void IndexOutputs(Track& t) {
+        const UINT animations = t.set->GetNumAnimations();
+        if (t.indexedOutputs == outputs_.size() && t.indexedAnimations == animations &&
+            t.animationOf.size() == outputs_.size())
+            return;
+        t.animationOf.assign(outputs_.size(), -1);
+        for (size_t i = 0; i < outputs_.size(); ++i) {
+            UINT index = 0;
+            if (SUCCEEDED(t.set->GetAnimationIndexByName(outputs_[i].name.c_str(), &index)))
+                t.animationOf[i] = int(index);
+        }
+        t.indexedOutputs = outputs_.size();
+        t.indexedAnimations = animations;
+    }
+
     void WriteOutputs() {
-        for (const Output& o : outputs_) {
+        // A track's place in its set's period is the same for every output.
+        constexpr size_t MaxTracks = 8;
+        double periodic[MaxTracks] = {};
+        const size_t tracks = std::min(tracks_.size(), MaxTracks);
+        for (size_t i = 0; i < tracks_.size(); ++i) {
+            Track& t = tracks_[i];
+            if (!t.set || !t.desc.Enable || t.desc.Weight == 0)
+                continue;
+            IndexOutputs(t);
+            if (i < tracks)
+                periodic[i] = t.set->GetPeriodicPosition(t.desc.Position);
+        }
+        for (size_t out = 0; out < outputs_.size(); ++out) {
+            const Output& o = outputs_[out];
             Mix mixes[2];
-            for (const Track& t : tracks_) {
+            for (size_t i = 0; i < tracks_.size(); ++i) {
+                const Track& t = tracks_[i];
                 if (!t.set || !t.desc.Enable || t.desc.Weight == 0)
                     continue;
-                UINT index = 0;
-                if (FAILED(t.set->GetAnimationIndexByName(o.name.c_str(), &index)))
+                const int index = t.animationOf[out];
+                if (index < 0)
                     continue;
                 D3DXVECTOR3 s, m;
                 D3DXQUATERNION r;
-                if (FAILED(t.set->GetSRT(t.set->GetPeriodicPosition(t.desc.Position), index, &s, &r,
-                                         &m)))
+                const double position =
+                    i < tracks ? periodic[i] : t.set->GetPeriodicPosition(t.desc.Position);
+                if (FAILED(t.set->GetSRT(position, UINT(index), &s, &r, &m)))
                     continue;
                 mixes[t.desc.Priority == D3DXPRIORITY_HIGH ? 1 : 0].Add(t.desc.Weight, s, r, m);
             }

@@ -1,7 +1,8 @@
 // Keyframed animation sets and the animation controller without a device:
 // periods and playback wrapping, key interpolation, the engine's 0.15-second
 // cross-fade keyed as track events, weighted mixing, priority blending,
-// position and eased events, event limits, callbacks, reset and cloning.
+// position and eased events, event limits, callbacks, reset and cloning, and
+// outputs that find their animations again as sets and outputs grow.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -232,6 +233,50 @@ struct Counter : ID3DXAnimationCallbackHandler {
         return S_OK;
     }
 };
+
+// Each output finds its animation in a track's set by name; what it found
+// must follow the set and the outputs as they change between advances.
+TEST_F(ControllerTest, OutputsFollowAddedAnimationsOutputsAndSwappedSets) {
+    D3DXMATRIX arm;
+    D3DXMatrixIdentity(&arm);
+    const D3DXKEY_VECTOR3 armKeys[] = {{0, D3DXVECTOR3(0, 7, 0)}};
+    struct Step {
+        const char* what;
+        int change; // 0 none, 1 add "Arm" to A, 2 register the "Arm" output, 3 put B on the track
+        float nodeX, armY;
+    };
+    const Step steps[] = {
+        {"Wide alone", 0, 0.0f, 0.0f},
+        {"an output no set animates yet", 2, 0.0f, 0.0f},
+        {"Wide gains the output's animation", 1, 0.0f, 7.0f},
+        {"B on the track: Node moves, Arm keeps its last value", 3, 10.0f, 7.0f},
+    };
+    // Like A ("Node" stays at 0) with room for a second animation.
+    ID3DXKeyframedAnimationSet* wide = nullptr;
+    ASSERT_EQ(D3DXCreateKeyframedAnimationSet("Wide", 100, D3DXPLAY_LOOP, 2, 0, nullptr, &wide),
+              D3D_OK);
+    const D3DXKEY_VECTOR3 nodeKeys[] = {{0, D3DXVECTOR3(0, 0, 0)}};
+    ASSERT_EQ(wide->RegisterAnimationSRTKeys("Node", 0, 0, 1, nullptr, nullptr, nodeKeys, nullptr),
+              D3D_OK);
+    controller->SetTrackAnimationSet(0, wide);
+    controller->SetTrackEnable(0, TRUE);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.change == 1)
+            ASSERT_EQ(
+                wide->RegisterAnimationSRTKeys("Arm", 0, 0, 1, nullptr, nullptr, armKeys, nullptr),
+                D3D_OK);
+        if (step.change == 2)
+            ASSERT_EQ(controller->RegisterAnimationOutput("Arm", &arm, nullptr, nullptr, nullptr),
+                      D3D_OK);
+        if (step.change == 3)
+            controller->SetTrackAnimationSet(0, b);
+        ASSERT_EQ(controller->AdvanceTime(0.1, nullptr), D3D_OK);
+        EXPECT_NEAR(node._41, step.nodeX, 1e-5f);
+        EXPECT_NEAR(arm._42, step.armY, 1e-5f);
+    }
+    wide->Release();
+}
 
 TEST_F(ControllerTest, CallbackKeysFireWhenPassed) {
     int marks[2];
