@@ -144,6 +144,11 @@ void BLSquad::ArrangeMembers(const BLOrderRecord& order, BLUnit* member) {
         }
         unit->ExecuteOrder(r.Order);
     }
+    // The list's room is kept for the next round (every frame) unless an
+    // order started a new round meanwhile.
+    requests.clear();
+    if (m_MemberRequests.empty())
+        m_MemberRequests.swap(requests);
 }
 
 namespace {

@@ -2,7 +2,6 @@
 // of the units ahead: with a few thousand units their data no longer stays in
 // the processor's caches, and each unit's fields, model, animation and state
 // machine hang off one another, so a pass would otherwise wait on every link.
-#include "Core/Scene/ZK_RenderElement.h"
 #include "Models/Formats/ZK_EntityX.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Objects/BL_ChrEntity.h"
