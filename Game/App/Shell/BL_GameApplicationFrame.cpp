@@ -94,16 +94,6 @@ void UpdatePresentation(BLGameApplication& app) {
         app.m_pWater->UpdateVisiblePlanes();
 }
 
-// The units ahead of the one a pass is at are asked for, the nearest one
-// for the deepest stage: by the time the pass reaches a unit, its whole chain
-// has come in while the units before it ran.
-void PrefetchAhead(const BLGameApplication::UnitList& units,
-                   BLGameApplication::UnitList::const_iterator at) {
-    for (int ahead = 1; ahead <= BLUnit::PrefetchStages && at != units.end(); ++ahead)
-        if (++at != units.end())
-            (*at)->Prefetch(BLUnit::PrefetchStages - ahead);
-}
-
 } // namespace
 
 void BLGameApplication::RunUnitPass(bool network) {
@@ -114,7 +104,6 @@ void BLGameApplication::RunUnitPass(bool network) {
     std::optional<BLUnitGrid::Scope> filed(std::in_place, m_Units, m_SideBegins);
     for (auto it = m_Units.begin(); it != m_Units.end();) {
         BLUnit* unit = *it;
-        PrefetchAhead(m_Units, it);
         if (unit->GetActiveState() == 0) {
             if (!network)
                 unit->UpdateLoopSounds(particleTime);
@@ -162,11 +151,9 @@ void BLGameApplication::RunUnitPass(bool network) {
 void BLGameApplication::ApplyPendingOrders() {
     // The orders ask for free places near units: the grid answers those.
     BLUnitGrid::Scope filed(m_Units, m_SideBegins);
-    for (auto it = m_Units.begin(); it != m_Units.end(); ++it) {
-        PrefetchAhead(m_Units, it);
-        if ((*it)->GetActiveState() != 0)
-            (*it)->ApplyPendingOrder();
-    }
+    for (BLUnit* unit : m_Units)
+        if (unit->GetActiveState() != 0)
+            unit->ApplyPendingOrder();
 }
 
 void BLGameApplication::RunEffects() {

@@ -118,12 +118,6 @@ public:
     // ---- Per frame ----
     // One frame of the unit; ticks are the frame's game-clock ticks (60 a second).
     bool Update(float ticks) override;
-    // Asks the memory for one stage of what the frame reads of the unit
-    // (BL_UnitPrefetch.cpp): stage 0 its own fields, each later stage the
-    // objects found through the fields the stage before asked for. A pass
-    // walking the units asks for stage s of the unit PrefetchStages - s ahead.
-    static constexpr int PrefetchStages = 5;
-    void Prefetch(int stage) const;
 
     // ---- Animation ----
     // The slot table and drawing are in BL_UnitVisuals.cpp, the slot choice
