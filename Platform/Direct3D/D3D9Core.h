@@ -219,7 +219,15 @@ public:
     UINT Width() const { return width_; }
     UINT Height() const { return height_; }
     UINT Pitch() const { return pitch_; }
-    BYTE* Bits() { return bits_.get(); }
+    // Whoever asks for the memory may write it: the surface stops counting as untouched.
+    BYTE* Bits() {
+        touched_ = true;
+        return bits_.get();
+    }
+    const BYTE* Bits() const { return bits_.get(); }
+    // True while the memory was never handed out to be written or locked: it
+    // still holds the zeros it was made with.
+    bool Untouched() const { return !touched_; }
     bool Locked() const { return locked_; }
     D3DMULTISAMPLE_TYPE Multisample() const { return multisample_; }
     BaseTextureCore* Container() const { return container_; }
@@ -241,6 +249,7 @@ private:
         void operator()(BYTE* bytes) const { std::free(bytes); }
     };
     std::unique_ptr<BYTE[], FreeBytes> bits_;
+    bool touched_ = false;
 };
 
 // What 2D and cube textures share: level surfaces, LOD and mip generation.

@@ -167,6 +167,7 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
     locked_ = true;
     lockFlags_ = flags;
     locked->Pitch = static_cast<INT>(pitch_);
+    touched_ = true;
     locked->pBits = bits_.get() + offset;
     return D3D_OK;
 }

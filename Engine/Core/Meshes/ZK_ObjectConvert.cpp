@@ -240,8 +240,13 @@ void ZKObject::ConvertSegmentToTnL(ZKSegment* segment, ZK_SEGMENTBUFFER* buffer,
     buffer->MaterialBuffers =
         static_cast<ZK_MATERIALBUFFER*>(ZK.malloc(std::size_t(runs) * sizeof(ZK_MATERIALBUFFER)));
     buffer->TotalVertices = buffer->TotalFaces = 0;
-    BuildVertices =
-        static_cast<ZK_BUILDVERTEX*>(ZK.malloc(MaxBuildVertices * sizeof(ZK_BUILDVERTEX)));
+    // Room for every corner a buffer of this segment can take: each face adds at
+    // most three vertices, and a buffer is flushed before it passes the limit. A
+    // small model thus clears (and touches) kilobytes, not the largest buffer's
+    // megabytes.
+    const int mergeRoom = int(std::min<long long>(3LL * segment->NumFaces, MaxBuildVertices));
+    BuildVertices = static_cast<ZK_BUILDVERTEX*>(
+        ZK.malloc(std::size_t(std::max(mergeRoom, 1)) * sizeof(ZK_BUILDVERTEX)));
     if (!buffer->MaterialBuffers || !BuildVertices) {
         ZK.free(BuildVertices);
         BuildVertices = nullptr;
@@ -249,8 +254,6 @@ void ZKObject::ConvertSegmentToTnL(ZKSegment* segment, ZK_SEGMENTBUFFER* buffer,
         return;
     }
     NumBuildVertices = 0;
-    // Room for every corner a buffer of this segment can take.
-    const int mergeRoom = std::min(segment->NumFaces * 3, MaxBuildVertices);
     g_mergeIndex.Reset(mergeRoom);
     // A build vertex carries eight texture sets; further ones are dropped.
     NumTexCoordSets = std::clamp(segment->NumTexCoordSets + 1, 1, kMaxBuildSets);
@@ -319,8 +322,11 @@ void ZKObject::ConvertSegmentToTnLFast(ZKSegment* segment, ZK_SEGMENTBUFFER* buf
     buffer->MaterialBuffers =
         static_cast<ZK_MATERIALBUFFER*>(ZK.malloc(std::size_t(runs) * sizeof(ZK_MATERIALBUFFER)));
     buffer->TotalVertices = buffer->TotalFaces = 0;
+    // The buffer keeps the segment's numbering: room for its vertices (the ones
+    // 16 bits can name), zeroed where no face reaches.
+    const int room = std::clamp(segment->NumVertices, 1, MaxBuildVertices);
     BuildVertices =
-        static_cast<ZK_BUILDVERTEX*>(ZK.malloc(MaxBuildVertices * sizeof(ZK_BUILDVERTEX)));
+        static_cast<ZK_BUILDVERTEX*>(ZK.malloc(std::size_t(room) * sizeof(ZK_BUILDVERTEX)));
     if (!buffer->MaterialBuffers || !BuildVertices) {
         ZK.free(BuildVertices);
         BuildVertices = nullptr;

@@ -5,15 +5,18 @@
 // update; ZK_ParticleEngineRender.cpp: batches and drawing).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "Core/Base/ZK_Resource.h"
 #include "D3DX/Effect/D3DX9Effect.h"
 #include "D3DX/Math/D3DX9Math.h"
 #include "Direct3D/D3D9.h"
+#include "System/LargeBlocks.h"
 
 namespace Zelkor {
 
@@ -63,6 +66,44 @@ enum : std::uint32_t {
     ZK_EMIT_KEEP = 0x2000,
     ZK_EMIT_DISABLED = 0x4000,
     ZK_EMIT_RESTART = 0x8000,
+};
+
+// A pool's records, made together in one large zeroed block: the pools hold
+// megabytes, and the block's huge pages spare the start-up thousands of page
+// faults. Empty (null) when the system has no memory for it.
+template <class Record> class ZKRecordBlock {
+public:
+    ZKRecordBlock() = default;
+    ZKRecordBlock(const ZKRecordBlock&) = delete;
+    ZKRecordBlock& operator=(const ZKRecordBlock&) = delete;
+    ~ZKRecordBlock() { reset(); }
+
+    // `count` records made afresh (the old ones destroyed); false without memory.
+    bool Make(std::size_t count) {
+        reset();
+        if (count == 0)
+            return true;
+        void* block = Platform::AllocateLargeBlock(count * sizeof(Record));
+        if (!block)
+            return false;
+        Records = static_cast<Record*>(block);
+        for (Count = 0; Count < count; ++Count)
+            new (Records + Count) Record();
+        return true;
+    }
+    void reset() {
+        for (std::size_t i = 0; i < Count; ++i)
+            Records[i].~Record();
+        Platform::FreeLargeBlock(Records, Count * sizeof(Record));
+        Records = nullptr;
+        Count = 0;
+    }
+    Record* get() const { return Records; }
+    Record& operator[](std::size_t i) const { return Records[i]; }
+
+private:
+    Record* Records = nullptr;
+    std::size_t Count = 0;
 };
 
 // One particle type, or one live particle in the engine's pool. Times count
@@ -313,8 +354,8 @@ public:
     ZKTerrain* Terrain = nullptr;
 
 private:
-    std::unique_ptr<ZKParticle[]> ParticleRecords; // the pool's records, slot order
-    std::unique_ptr<ZKEmitter[]> EmitterRecords;
+    ZKRecordBlock<ZKParticle> ParticleRecords; // the pool's records, slot order
+    ZKRecordBlock<ZKEmitter> EmitterRecords;
     ZK_PARTICLE_BATCH* LastBatch = nullptr; // the batch the last queued particle joined
     // What queueing reads for every particle, taken once per update.
     struct QueueView {

@@ -50,12 +50,13 @@ void ZKParticleEngine::AllocParticles(long numParticles, long quads) {
     // with released records.
     FreeParticles();
     numParticles = std::clamp(numParticles, 0L, kMaxPoolSlots);
+    if (!ParticleRecords.Make(std::size_t(numParticles)))
+        numParticles = 0; // no memory: an empty pool spawns nothing
     ParticlePool.reserve(std::size_t(numParticles));
     FreeParticleSlots.reserve(std::size_t(numParticles));
     ParticlePoolSize = std::int32_t(numParticles);
     LiveParticles = 0;
     // One block for every record: the update walks them in slot order.
-    ParticleRecords = std::make_unique<ZKParticle[]>(std::size_t(numParticles));
     for (long i = 0; i < numParticles; ++i) {
         ZKParticle* particle = &ParticleRecords[std::size_t(i)];
         particle->SlotNumber = std::uint16_t(i);
@@ -72,11 +73,12 @@ void ZKParticleEngine::AllocParticles(long numParticles, long quads) {
 void ZKParticleEngine::AllocEmitters(long numEmitters) {
     FreeEmitters();
     numEmitters = std::clamp(numEmitters, 0L, kMaxPoolSlots);
+    if (!EmitterRecords.Make(std::size_t(numEmitters)))
+        numEmitters = 0;
     EmitterPool.reserve(std::size_t(numEmitters));
     FreeEmitterSlots.reserve(std::size_t(numEmitters));
     EmitterPoolSize = std::int32_t(numEmitters);
     LiveEmitters = 0;
-    EmitterRecords = std::make_unique<ZKEmitter[]>(std::size_t(numEmitters));
     for (long i = 0; i < numEmitters; ++i) {
         ZKEmitter* emitter = &EmitterRecords[std::size_t(i)];
         emitter->SlotNumber = std::int16_t(i);

@@ -37,7 +37,7 @@ namespace {
 
 void Progress(int percent) {
     if (g_pBLGameUI)
-        g_pBLGameUI->DrawLoadingScreen(percent, false);
+        g_pBLGameUI->ShowLoadingProgress(percent);
 }
 
 // The local side a game process plays: -1 outside network games, else the

@@ -279,7 +279,7 @@ void BLGameApplication::LoadLevelSynch(const std::string& requested, bool fromSa
         return;
     }
     CreateSpecularLookup(g_pBLTerrain->m_fSpecularPower);
-    g_pBLGameUI->DrawLoadingScreen(60, false);
+    g_pBLGameUI->ShowLoadingProgress(60);
 
     if (!g_pBLAllUnits) {
         new BLAllUnits();
@@ -295,7 +295,7 @@ void BLGameApplication::LoadLevelSynch(const std::string& requested, bool fromSa
     if (g_pBLUpgradeManager)
         g_pBLUpgradeManager->RestorePrototypeArmor();
     g_pBLGameUI->m_pHUD->LoadUpgradeIcons();
-    g_pBLGameUI->DrawLoadingScreen(70, false);
+    g_pBLGameUI->ShowLoadingProgress(70);
     if (g_pBLGameProcess) {
         g_pBLGameProcess->InitUnitClasses();
         g_pBLGameProcess->CreateBrains();
@@ -309,7 +309,7 @@ void BLGameApplication::LoadLevelSynch(const std::string& requested, bool fromSa
     if (fromSave && g_pBLTerrain)
         g_pBLTerrain->LoadFogOfWarMask(source + "fow.tga");
 
-    g_pBLGameUI->DrawLoadingScreen(80, false);
+    g_pBLGameUI->ShowLoadingProgress(80);
     if (g_pBLTimer) {
         // The clock's update takes the loading's duration off the first
         // frame; the game time stays where the loaded periods and timers
@@ -351,7 +351,7 @@ void BLGameApplication::LoadLevelSynch(const std::string& requested, bool fromSa
         }
     }
 
-    g_pBLGameUI->DrawLoadingScreen(100, false);
+    g_pBLGameUI->ShowLoadingProgress(100);
     m_strPendingLevel.clear();
     m_bInitialized = true;
     m_bRenderWorld = true;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <map>
@@ -76,6 +77,11 @@ public:
     // One whole frame of the loading screen: progress 0 to 100 while the level
     // loads; with loaded, the start button, the briefing and the end.
     virtual void DrawLoadingScreen(int percent, bool loaded);
+    // A step of a level's load: its frame of the loading screen, unless one was
+    // drawn less than a tenth of a second ago (on a software renderer a frame
+    // costs tens of milliseconds, and a load reports about fifteen steps). The
+    // first step and the last (100) always show.
+    void ShowLoadingProgress(int percent);
     // The bar's rectangle (left, top, right, bottom) for a screen size and the
     // size of the bar image.
     static void LoadingBarRect(float screenWidth, float screenHeight, int barWidth, int barHeight,
@@ -260,6 +266,8 @@ protected:
     virtual void EndLoadingScreen();
     // The button and Enter as seen at the previous loading frame.
     bool m_bLoadingLeftWasDown = false, m_bLoadingEnterWasDown = false;
+    bool m_bLoadingProgressShown = false;
+    std::chrono::steady_clock::time_point m_LoadingProgressTime{};
 
 private:
     void SetCursor(long cursor);

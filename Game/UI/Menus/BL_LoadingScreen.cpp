@@ -2,6 +2,7 @@
 // the progress bar while the level loads, then the start button, whose first
 // click shows the mission's briefing (when the level has one) and whose
 // second click, or the briefing's end, starts the mission.
+#include <chrono>
 #include <string>
 
 #include "App/Shell/BL_GameApplication.h"
@@ -78,6 +79,20 @@ void BLGameUI::EndLoadingScreen() {
         g_pGameApp->SetLoadingScreenShown(false);
     else
         FreeLoadingScreen();
+}
+
+void BLGameUI::ShowLoadingProgress(int percent) {
+    constexpr std::chrono::milliseconds Interval(100);
+    const auto now = std::chrono::steady_clock::now();
+    if (m_bLoadingProgressShown && percent < 100 && now - m_LoadingProgressTime < Interval) {
+        // The frame is left out, not the sound: music and voices go on.
+        if (g_pBLSoundManager)
+            g_pBLSoundManager->Update();
+        return;
+    }
+    m_bLoadingProgressShown = true;
+    m_LoadingProgressTime = now;
+    DrawLoadingScreen(percent, false);
 }
 
 void BLGameUI::DrawLoadingScreen(int progress, bool loaded) {

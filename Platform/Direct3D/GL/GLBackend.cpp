@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace Platform::D3D9::GL {
@@ -209,7 +210,17 @@ void Backend::Upload(ResourceBase& resource, TextureObject& object) {
         const GLint face = static_cast<GLint>(i / perFace);
         const GLsizei w = static_cast<GLsizei>(level.Width()),
                       h = static_cast<GLsizei>(level.Height());
-        const BYTE* data = level.Bits();
+        if (level.Untouched() && f.convert == Convert::None && !f.compressed) {
+            // Memory nothing wrote holds zeros (most render targets): cleared in
+            // place rather than copied from pages never touched before.
+            if (object.target == GL_TEXTURE_CUBE_MAP)
+                glClearTexSubImage(object.name, mip, 0, 0, face, w, h, 1, f.format, f.type,
+                                   nullptr);
+            else
+                glClearTexSubImage(object.name, mip, 0, 0, 0, w, h, 1, f.format, f.type, nullptr);
+            continue;
+        }
+        const BYTE* data = std::as_const(level).Bits();
         if (f.convert != Convert::None) {
             converted.resize(static_cast<size_t>(w) * h * 4);
             for (GLsizei y = 0; y < h; ++y)

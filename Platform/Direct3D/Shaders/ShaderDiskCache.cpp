@@ -138,7 +138,11 @@ std::string ShaderCacheFolder() {
     return {};
 }
 
-bool LoadCachedTranslation(const std::string& key, Translation* out) {
+namespace {
+
+// The whole file of the entry stored under `key`, its header checked; false for
+// a missing, foreign or damaged entry.
+bool LoadEntry(const std::string& key, std::string* bytes) {
     const std::string folder = ShaderCacheFolder();
     if (folder.empty())
         return false;
@@ -146,20 +150,65 @@ bool LoadCachedTranslation(const std::string& key, Translation* out) {
     std::ifstream file(EntryPath(folder, Fnv1a(full, kBasisA)), std::ios::binary);
     if (!file)
         return false;
-    std::string bytes;
+    bytes->clear();
     char chunk[65536];
     while (file.read(chunk, sizeof chunk) || file.gcount() > 0) {
-        bytes.append(chunk, static_cast<size_t>(file.gcount()));
-        if (bytes.size() > kLargestEntry)
+        bytes->append(chunk, static_cast<size_t>(file.gcount()));
+        if (bytes->size() > kLargestEntry)
             return false;
     }
-    ByteReader r(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    uint32_t magic, tokenCount, constantCount;
+    ByteReader r(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
+    uint32_t magic;
     uint64_t check, keySize, bodyCheck;
-    if (!r.U32(&magic) || magic != kMagic || !r.U64(&check) || check != Fnv1a(full, kBasisB) ||
-        !r.U64(&keySize) || keySize != full.size() || !r.U64(&bodyCheck) ||
-        bodyCheck != Fnv1a(bytes.data() + kHeaderBytes, bytes.size() - kHeaderBytes, kBasisA) ||
-        !r.U32(&tokenCount) || tokenCount > kLargestEntry / 4)
+    return r.U32(&magic) && magic == kMagic && r.U64(&check) && check == Fnv1a(full, kBasisB) &&
+           r.U64(&keySize) && keySize == full.size() && r.U64(&bodyCheck) &&
+           bodyCheck == Fnv1a(bytes->data() + kHeaderBytes, bytes->size() - kHeaderBytes, kBasisA);
+}
+
+// Writes `body` under `key` with its header, through a temporary file.
+void StoreEntry(const std::string& key, const std::vector<uint8_t>& body) {
+    const std::string folder = ShaderCacheFolder();
+    if (folder.empty())
+        return;
+    const std::string full = FullKey(key);
+    ByteWriter entry;
+    entry.U32(kMagic);
+    entry.U64(Fnv1a(full, kBasisB));
+    entry.U64(full.size());
+    entry.U64(Fnv1a(body.data(), body.size(), kBasisA));
+    entry.bytes.insert(entry.bytes.end(), body.begin(), body.end());
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) {
+        std::filesystem::create_directories(folder, error);
+        PruneOtherBuilds(folder);
+    }
+    const std::string path = EntryPath(folder, Fnv1a(full, kBasisA));
+    const std::string temporary = path + ".tmp" + std::to_string(getpid());
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        if (!file.write(reinterpret_cast<const char*>(entry.bytes.data()),
+                        static_cast<std::streamsize>(entry.bytes.size())) ||
+            !file.flush()) {
+            file.close();
+            std::filesystem::remove(temporary, error);
+            return;
+        }
+    }
+    std::filesystem::rename(temporary, path, error);
+    if (error)
+        std::filesystem::remove(temporary, error);
+}
+
+} // namespace
+
+bool LoadCachedTranslation(const std::string& key, Translation* out) {
+    std::string bytes;
+    if (!LoadEntry(key, &bytes))
+        return false;
+    ByteReader r(reinterpret_cast<const uint8_t*>(bytes.data()) + kHeaderBytes,
+                 bytes.size() - kHeaderBytes);
+    uint32_t tokenCount, constantCount;
+    if (!r.U32(&tokenCount) || tokenCount > kLargestEntry / 4)
         return false;
     std::vector<DWORD> tokens(tokenCount);
     for (DWORD& token : tokens)
@@ -188,10 +237,8 @@ bool LoadCachedTranslation(const std::string& key, Translation* out) {
 }
 
 void StoreCachedTranslation(const std::string& key, const Translation& translation) {
-    const std::string folder = ShaderCacheFolder();
-    if (folder.empty())
+    if (ShaderCacheFolder().empty())
         return;
-    const std::string full = FullKey(key);
     ByteWriter w;
     const std::vector<DWORD> tokens = Encode(translation);
     w.U32(static_cast<uint32_t>(tokens.size()));
@@ -205,32 +252,46 @@ void StoreCachedTranslation(const std::string& key, const Translation& translati
         w.U32(c.rows), w.U32(c.columns), w.U32(c.elements), w.U32(c.reg), w.U32(c.regCount);
         w.U32(c.sampler ? 1 : 0);
     }
-    ByteWriter entry;
-    entry.U32(kMagic);
-    entry.U64(Fnv1a(full, kBasisB));
-    entry.U64(full.size());
-    entry.U64(Fnv1a(w.bytes.data(), w.bytes.size(), kBasisA));
-    entry.bytes.insert(entry.bytes.end(), w.bytes.begin(), w.bytes.end());
-    std::error_code error;
-    if (!std::filesystem::is_directory(folder, error)) {
-        std::filesystem::create_directories(folder, error);
-        PruneOtherBuilds(folder);
-    }
-    const std::string path = EntryPath(folder, Fnv1a(full, kBasisA));
-    const std::string temporary = path + ".tmp" + std::to_string(getpid());
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (!file.write(reinterpret_cast<const char*>(entry.bytes.data()),
-                        static_cast<std::streamsize>(entry.bytes.size())) ||
-            !file.flush()) {
-            file.close();
-            std::filesystem::remove(temporary, error);
-            return;
-        }
-    }
-    std::filesystem::rename(temporary, path, error);
-    if (error)
-        std::filesystem::remove(temporary, error);
+    StoreEntry(key, w.bytes);
+}
+
+std::string PreprocessCacheKey(const std::string& text, const std::string& fileName,
+                               const std::vector<Define>& defines) {
+    if (text.find("include") != std::string::npos)
+        return {};
+    std::string key = "preprocess\n";
+    const auto piece = [&key](const std::string& s) {
+        key += std::to_string(s.size());
+        key += ':';
+        key += s;
+    };
+    piece(fileName);
+    key += std::to_string(defines.size()) + "\n";
+    for (const Define& d : defines)
+        piece(d.name), piece(d.value);
+    piece(text);
+    return key;
+}
+
+bool LoadCachedText(const std::string& key, std::string* out) {
+    std::string bytes;
+    if (!LoadEntry(key, &bytes))
+        return false;
+    ByteReader r(reinterpret_cast<const uint8_t*>(bytes.data()) + kHeaderBytes,
+                 bytes.size() - kHeaderBytes);
+    std::string text;
+    if (!r.Str(&text) || !r.AtEnd())
+        return false;
+    *out = std::move(text);
+    return true;
+}
+
+void StoreCachedText(const std::string& key, const std::string& text) {
+    if (text.size() > kLargestEntry / 2)
+        return;
+    ByteWriter w;
+    w.Str(text);
+    StoreEntry(key, w.bytes);
 }
 
 } // namespace Platform::Shaders

@@ -7,6 +7,7 @@
 #include "Direct3D/Shaders/ShaderTranslator.h"
 
 #include <string>
+#include <vector>
 
 namespace Platform::Shaders {
 
@@ -21,5 +22,15 @@ bool LoadCachedTranslation(const std::string& key, Translation* out);
 // Keeps a successful translation under `key` (written to a temporary file and
 // renamed, so a reader never meets half an entry). Failures are ignored.
 void StoreCachedTranslation(const std::string& key, const Translation& translation);
+
+// The key under which the preprocessed `text` is kept: every input the output
+// depends on. Empty (nothing kept) when the text may include other files, whose
+// contents only the preprocessor itself would find.
+std::string PreprocessCacheKey(const std::string& text, const std::string& fileName,
+                               const std::vector<Define>& defines);
+
+// Text kept under `key` (a preprocessed source), the same way as translations.
+bool LoadCachedText(const std::string& key, std::string* out);
+void StoreCachedText(const std::string& key, const std::string& text);
 
 } // namespace Platform::Shaders

@@ -671,6 +671,11 @@ bool ParseProfile(const std::string& profileName, Stage* stage, DWORD* version) 
 bool Preprocess(const std::string& text, const std::string& fileName,
                 const std::vector<Define>& defines, IncludeSource* includes, std::string* out,
                 std::string* errors) {
+    // glslang builds its whole table of built-in functions before it preprocesses
+    // anything: a tenth of a second at each start, which the cache saves.
+    const std::string key = PreprocessCacheKey(text, fileName, defines);
+    if (!key.empty() && LoadCachedText(key, out))
+        return true;
     InitializeGlslang();
     glslang::TShader shader(EShLangVertex);
     const char* source = text.c_str();
@@ -691,6 +696,8 @@ bool Preprocess(const std::string& text, const std::string& fileName,
             *errors = fileName + ": error: preprocessing failed\n";
         return false;
     }
+    if (!key.empty())
+        StoreCachedText(key, result);
     *out = result;
     return true;
 }

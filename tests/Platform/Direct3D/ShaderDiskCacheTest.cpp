@@ -1,6 +1,7 @@
 // The translation cache kept between runs: a second "start" (the process's own
 // cache dropped) reads a translation back whole without translating again; a
 // damaged entry is a miss that translates afresh; failures are never kept.
+// Preprocessed sources are kept the same way, keyed by all of their inputs.
 #include "Direct3D/Shaders/ShaderDiskCache.h"
 #include "Direct3D/Shaders/ShaderTranslator.h"
 #include "Support/TempFolder.h"
@@ -142,6 +143,78 @@ TEST_F(ShaderDiskCacheTest, ADamagedEntryIsTranslatedAfresh) {
 TEST_F(ShaderDiskCacheTest, AFailedTranslationIsNotKept) {
     Shaders::Translation out;
     EXPECT_FALSE(Translate("float4 main() : COLOR0 { return 1 +; }\n", &out));
+    EXPECT_TRUE(Entries().empty());
+}
+
+// The preprocessor's output without its spaces, which it places its own way.
+std::string Squeezed(std::string text) {
+    text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == ' '; }),
+               text.end());
+    return text;
+}
+
+// The includer a preprocessing test hands over: one file, "common.h".
+class OneInclude final : public Shaders::IncludeSource {
+public:
+    bool Open(bool, const std::string& name, std::string* text) override {
+        if (name != "common.h")
+            return false;
+        *text = "#define FROM_INCLUDE 7\n";
+        return true;
+    }
+};
+
+TEST_F(ShaderDiskCacheTest, APreprocessedSourceIsKeptUnderAllOfItsInputs) {
+    ASSERT_FALSE(Shaders::ShaderCacheFolder().empty());
+    const std::string text = "#define TWICE(x) ((x) * 2)\nfloat a = TWICE(SIZE);\n";
+    const std::vector<Shaders::Define> defines = {{"SIZE", "3"}};
+    OneInclude includes;
+    std::string first, errors;
+    ASSERT_TRUE(Shaders::Preprocess(text, "a.fx", defines, &includes, &first, &errors)) << errors;
+    EXPECT_NE(Squeezed(first).find("floata=((3)*2);"), std::string::npos) << first;
+    ASSERT_EQ(Entries().size(), 1u);
+    std::string again;
+    ASSERT_TRUE(Shaders::Preprocess(text, "a.fx", defines, &includes, &again, &errors));
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(Entries().size(), 1u);
+
+    // A stand-in stored under the key shows which calls read the entry back.
+    const std::string key = Shaders::PreprocessCacheKey(text, "a.fx", defines);
+    ASSERT_FALSE(key.empty());
+    Shaders::StoreCachedText(key, "kept");
+    struct Case {
+        const char* name;
+        std::string text, file;
+        std::vector<Shaders::Define> defines;
+        bool fromCache;
+    };
+    const std::vector<Case> cases = {
+        {"the same inputs", text, "a.fx", defines, true},
+        {"another value", text, "a.fx", {{"SIZE", "4"}}, false},
+        {"another name", text, "b.fx", defines, false},
+        {"one define more", text, "a.fx", {{"SIZE", "3"}, {"MORE", ""}}, false},
+        {"other text", text + "float b;\n", "a.fx", defines, false},
+        {"an include", "#include \"common.h\"\nfloat c = FROM_INCLUDE;\n", "a.fx", defines, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        ASSERT_TRUE(Shaders::Preprocess(c.text, c.file, c.defines, &includes, &out, &errors))
+            << errors;
+        EXPECT_EQ(out == "kept", c.fromCache) << out;
+    }
+    EXPECT_TRUE(Shaders::PreprocessCacheKey("#include \"common.h\"\n", "a.fx", {}).empty())
+        << "an included file's text is not part of the key";
+    std::string included;
+    ASSERT_TRUE(Shaders::Preprocess("#include \"common.h\"\nfloat c = FROM_INCLUDE;\n", "a.fx", {},
+                                    &includes, &included, &errors));
+    EXPECT_NE(Squeezed(included).find("floatc=7;"), std::string::npos) << included;
+}
+
+TEST_F(ShaderDiskCacheTest, AFailedPreprocessingIsNotKept) {
+    std::string out, errors;
+    EXPECT_FALSE(Shaders::Preprocess("#if\nfloat a;\n", "bad.fx", {}, nullptr, &out, &errors));
+    EXPECT_FALSE(errors.empty());
     EXPECT_TRUE(Entries().empty());
 }
 
