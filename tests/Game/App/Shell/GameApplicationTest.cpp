@@ -76,7 +76,6 @@ TEST(GameStartupTest, ASoftwareRendererGetsTheCheapSettings) {
         {"recording back end (draws nothing)", false},
         {"", false},
     };
-    const BLGameSettings saved = g_GameSettings;
     for (const Case& c : cases) {
         g_GameSettings = BLGameSettings();
         const BLGameSettings defaults = g_GameSettings;
@@ -101,7 +100,6 @@ TEST(GameStartupTest, ASoftwareRendererGetsTheCheapSettings) {
     EXPECT_EQ(g_GameSettings.r_ShadowQuality, 2);
     EXPECT_EQ(g_GameSettings.r_BloomEnable, 1);
     EXPECT_EQ(g_GameSettings.r_MotionBlurEnable, 1);
-    g_GameSettings = saved;
 }
 
 TEST(GameStartupTest, NoExactModeFallsBackToADesktopWindow) {

@@ -43,7 +43,6 @@ class SoundWorldTest : public SoundTest::LoopbackSound {
 protected:
     void SetUp() override {
         SoundTest::LoopbackSound::SetUp();
-        saved = std::make_unique<BLGameSettings>(g_GameSettings);
         g_GameSettings.s_SoundEnable = 1;
         g_GameSettings.s_SoundVolume = 1.0f;
         g_GameSettings.s_MusicEnable = 1;
@@ -53,7 +52,6 @@ protected:
     }
     void TearDown() override {
         manager.reset();
-        g_GameSettings = *saved;
         SoundTest::LoopbackSound::TearDown();
     }
 
@@ -64,7 +62,6 @@ protected:
         manager->CreateSound(name);
     }
 
-    std::unique_ptr<BLGameSettings> saved;
     std::unique_ptr<ScriptedSoundManager> manager;
 };
 
