@@ -21,7 +21,10 @@ void BLBrain::Update_UnitReactions() {
         // without walking the whole list every time.
         const BLUnitGrid::Scope filed(g_pGameApp->m_Units, g_pGameApp->m_SideBegins);
         for (BLUnit* unit : units) {
-            if (!unit || unit->m_iPlayer != m_pPlayer->m_iNumber)
+            // A dead unit has nothing to answer or to go back to: ending its
+            // reaction would send its body on, and the path it asked for
+            // would outlive it (the prune below drops it from the registry).
+            if (!unit || unit->m_iPlayer != m_pPlayer->m_iNumber || !unit->IsTargetable())
                 continue;
             if (BLReactionRecord* order = unit->GetReactionOrder(m_Reactions)) {
                 unit->RememberOrder();

@@ -1,6 +1,7 @@
 // Both computer players on level60 as it ships (its neutral bunkers and cover
-// included, its own minerals), headless, with the path worker off and a fixed
-// clock, as the brains demonstration runs them, for ten minutes of game time.
+// included), headless, with the path worker off and a fixed clock, set up as
+// the played level is (the versus mission's start: 3000 minerals a side) and
+// switched on as the brains demonstration does, for ten minutes of game time.
 #include "Game/App/Data/GameLevel.h"
 #include "Game/Logic/Replay.h"
 
@@ -15,8 +16,10 @@
 #include "App/Support/BL_Timer.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_ProcessWorker.h"
+#include "Logic/Map/BL_PathFinder.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
+#include "Missions/BL_Mission.h"
 #include "System/Win32.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Objects/BL_StaticTerrainDecal.h"
@@ -25,9 +28,11 @@ namespace BrainAttackLevelTestFile {
 
 namespace {
 
-// Ten minutes of game time at 60 frames a second, the players updated once a
-// frame as the game does (a few seconds of processor time).
-constexpr int TenMinutes = 600 * 60;
+// Ten minutes of game time in frames of a tenth of a second (six ticks), as
+// the played check of the demonstration steps its clock: the players are
+// updated once a frame as the game does, in a few seconds of processor time.
+constexpr int FrameTicks = 6;
+constexpr int TenMinutes = 600 * 60 / FrameTicks;
 
 class BrainAttackLevelTest : public GameLevel::Fixture {
 protected:
@@ -42,7 +47,13 @@ protected:
     // the game's frame gives it to every unit it did not draw (the units'
     // shots come from that pass: without it no fight would ever end).
     void StepFrame() {
-        Replay::StepLogic(App);
+        g_pBLTimer->m_fScaledFrameTicks = static_cast<float>(FrameTicks);
+        g_pBLTimer->m_fScaledFrameSeconds = FrameTicks / 60.0f;
+        g_pBLTimer->m_fGameTime += FrameTicks / 60.0f;
+        App.m_fFrameTime = static_cast<float>(FrameTicks);
+        BLPathFinder::SetClock(Replay::StoppedPathClock);
+        App.StepLogic(BLGameApplication::LogicStep::Frame);
+        BLPathFinder::SetClock(nullptr);
         ++BLUnit::s_iRenderSerial;
         BLUnit::s_bSkipDrawing = true;
         const std::vector<BLUnit*> units(App.m_Units.begin(), App.m_Units.end());
@@ -76,16 +87,17 @@ protected:
     BLProcessWorker* Threaded = nullptr;
 };
 
-// Player 0 (the Russian side) prepares its plan on the bunkers it took and
-// launches its assembled waves within ten minutes. Player 1 (the Chinese
-// side) cannot: it has nothing to produce before its barracks stand, its
-// building orders (barracks, factory, laboratory) come first and keep its
-// unit orders waiting until about the sixth minute, and by then player 0
-// holds two of the five strongpoints (the cover counts, and cannot be taken),
-// so player 1 takes its second bunker only after the tenth minute. What it
-// must do by then is build on: over its food cap it orders the power station
-// it needs.
-TEST_F(BrainAttackLevelTest, TheRussianBrainLaunchesWithinTenMinutesTheChineseBuildsOn) {
+// Player 0 (the Russian side) takes two of the five strongpoints, prepares
+// its plan and launches its assembled waves within ten minutes. Player 1 (the
+// Chinese side) takes its two as well, prepares and sends its first wave, but
+// does not launch by then, as the plan is written: it estimates player 0's
+// army round its base (about twenty units by then) and waits until that many
+// are on their way, or until eight minutes of holding its strongpoints have
+// passed. It cannot gather them sooner: only its barracks and factory make
+// the units it orders (player 0's command centre and helipad make some too),
+// each building one at a time, and every eleven seconds a capture group takes
+// free units for a bunker the other side holds.
+TEST_F(BrainAttackLevelTest, TheRussianBrainLaunchesWithinTenMinutesTheChineseSendsAWave) {
     StartServices();
     StartDevice();
     Platform::WinSRand(1);
@@ -98,43 +110,55 @@ TEST_F(BrainAttackLevelTest, TheRussianBrainLaunchesWithinTenMinutesTheChineseBu
     App.LoadLevelSynch("level60", false);
     ASSERT_NE(g_pBLGameProcess, nullptr);
     ASSERT_NE(g_pBLAI, nullptr);
+    ASSERT_NE(g_pBLMission, nullptr);
     Threaded = g_pBLGameProcess->m_pWorker;
     if (Threaded)
         Threaded->DisablePathTask();
     g_pBLGameProcess->m_pWorker = &Worker;
     App.m_bLevelLoaded = true;
+    // The played level's start, once its loading screen is closed.
+    g_pBLMission->Init();
     ASSERT_EQ(BLBrainDemo::SwitchOnAll(App), 2);
     std::vector<BLPlayer*> players;
     for (int number : {0, 1}) {
         BLPlayer* player = g_pBLGameProcess->GetPlayer(number);
         ASSERT_NE(player, nullptr);
         ASSERT_NE(player->m_pBrain, nullptr);
+        EXPECT_EQ(player->GetMinerals(), 3000);
         players.push_back(player);
     }
-    const int startingFood = players[1]->m_iFood;
     const std::string logBefore = MainLogText();
 
-    bool launched = false;
-    for (int frame = 0; frame < TenMinutes && !(launched && players[1]->m_iFood > startingFood);
-         ++frame) {
+    // Launched: the plan is in its attack state and its assembled waves were
+    // sent on to the enemy's buildings.
+    const auto launched = [](const BLBrain& brain) {
+        if (brain.m_attack.state != 2)
+            return false;
+        for (const auto& record : brain.m_attack.groups)
+            for (const auto& [unit, state] : record.States)
+                if (state == 2)
+                    return true;
+        return false;
+    };
+    const BLBrain& russian = *players[0]->m_pBrain;
+    const BLBrain& chinese = *players[1]->m_pBrain;
+    bool russianLaunched = false;
+    for (int frame = 0;
+         frame < TenMinutes && !(russianLaunched && chinese.m_attack.sended_units > 0); ++frame) {
         StepFrame();
-        // Launched: the plan is in its attack state and its assembled waves
-        // were sent on to the enemy's buildings.
-        const BLBrain& brain = *players[0]->m_pBrain;
-        if (brain.m_attack.state == 2)
-            for (const auto& record : brain.m_attack.groups)
-                for (const auto& [unit, state] : record.States)
-                    launched = launched || state == 2;
+        russianLaunched = russianLaunched || launched(russian);
     }
     const std::string after = MainLogText();
     const std::string log = after.rfind(logBefore, 0) == 0 ? after.substr(logBefore.size()) : after;
-    EXPECT_TRUE(launched) << "player 0 never launched an attack\n" << Strength();
+    EXPECT_TRUE(russianLaunched) << "player 0 never launched an attack\n" << Strength();
     // The log names the side whose plan finished and whose waves set off.
     EXPECT_NE(log.find("preparing has finished (player 0)"), std::string::npos) << log;
     EXPECT_NE(log.find("begin attack! (player 0)"), std::string::npos) << log;
-    // Its units brought player 1 over the food its centre gives; a power
-    // station raised it.
-    EXPECT_GT(players[1]->m_iFood, startingFood) << Strength();
+    // Player 1 holds its strongpoints long enough to prepare, and its first
+    // wave is on its way to a gather point.
+    EXPECT_GE(chinese.m_attack.state, 1) << Strength();
+    EXPECT_GT(chinese.m_attack.sended_units, 0) << Strength();
+    EXPECT_FALSE(chinese.m_attack.groups.empty()) << Strength();
 }
 
 } // namespace

@@ -98,6 +98,31 @@ TEST_F(BrainDefenceTest, PruningDropsGoneStillAndStrangeIdsAndEmptyEntries) {
     EXPECT_TRUE(Brain->m_Reactions.empty());
 }
 
+// A unit whose reaction ends goes back to the move it had; a dead one is not
+// sent anywhere: the path it would ask for outlives its deletion, and the
+// logic core's next pass over the requests reads the freed unit.
+TEST_F(BrainDefenceTest, OnlyLiveUnitsAreSentBackWhenTheirAreaIsClear) {
+    const struct {
+        bool alive;
+        bool sentBack;
+    } cases[] = {{true, true}, {false, false}};
+    std::vector<BLUnit*> units;
+    for (const auto& c : cases) {
+        BLUnit* unit = Place(1, 1, 100.0f, 100.0f);
+        unit->m_bReacting = true;
+        unit->m_fReactionTimer = 0.0f;
+        unit->m_RememberedOrder.UnitState = US_Move;
+        unit->m_RememberedOrder.Destination = D3DXVECTOR3(900.0f, 0.0f, 900.0f);
+        unit->m_bAlive = c.alive;
+        units.push_back(unit);
+    }
+    Brain->Update_UnitReactions();
+    for (std::size_t i = 0; i < units.size(); ++i)
+        EXPECT_EQ(AI->HasPathRequestOf(units[i]), cases[i].sentBack) << "alive " << cases[i].alive;
+    for (BLUnit* unit : units)
+        AI->CancelPathRequest(unit);
+}
+
 TEST_F(BrainDefenceTest, TheGuardsWantedGrowWithTheRootOfTheZonesBuildings) {
     const struct {
         std::size_t from, to;
