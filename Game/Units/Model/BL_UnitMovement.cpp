@@ -634,9 +634,14 @@ void BLUnit::ExecuteOrder(const BLOrderRecord& order) {
         // the squad follows. On its last leg that is the move target: held
         // there without one, a leader that strayed from men who stood still
         // stood with them for good.
+        // A follower is sent to the point it was sent back to, the free point
+        // by the squad's centre: asked for its own destination, a follower
+        // still bound for an old target walked away again on the new path,
+        // and was stopped and sent back every frame without taking a step.
         if (g_pBLAI) {
             SetPathRequested(true);
-            g_pBLAI->RequestPath(NextDestination(this), this);
+            const bool follower = m_pSquad && !IsSquadLeader() && !IsOrigin(order.Point);
+            g_pBLAI->RequestPath(follower ? order.Point : NextDestination(this), this);
             m_Path.push_back(order.Point);
         }
         break;

@@ -232,6 +232,15 @@ TEST_F(SquadMembersTest, AStragglerStandsNineFramesThenIsSentBack) {
     const D3DXVECTOR3 back = straggler->m_Path.back();
     EXPECT_LT(std::fabs(back.x - centre.x), Cell);
     EXPECT_LT(std::fabs(back.z - centre.z), Cell);
+    // The path it asks for leads there too, not on to its old destination:
+    // that path led it away again, to be stopped and sent back every frame.
+    {
+        std::lock_guard incoming(AI->m_IncomingLock);
+        ASSERT_FALSE(AI->m_IncomingRequests.empty());
+        const D3DXVECTOR3 asked = AI->m_IncomingRequests.back().Target;
+        EXPECT_LT(std::fabs(asked.x - centre.x), Cell);
+        EXPECT_LT(std::fabs(asked.z - centre.z), Cell);
+    }
     straggler->SetPathRequested(false);
     // Moving back towards the squad is no straying: the count starts over.
     frame(D3DXVECTOR3(135, 0, 100));
