@@ -1,8 +1,14 @@
 // The HUD's build: every element where the layout puts it at 1024 x 768 and
 // at 1280 x 720 (32-bit float arithmetic, truncated), what the main menu,
 // skirmish and network games leave out, the upgrade icons loaded once, and
-// the teardown that frees every owned texture once and none merely shown.
+// the teardown that frees every owned texture once and none merely shown;
+// and every element the build makes, in z-order, against a recorded listing
+// (HUDLayoutElements.txt) at the common view sizes.
+#include <cstdio>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "HUDWorld.h"
@@ -273,6 +279,99 @@ int OpenFiles() {
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
         ++count;
     return count;
+}
+
+// Every element of every HUD window, back to front: kind, name, rectangle,
+// flags, fade, texture coordinates, image, hooks and render states.
+std::string ListElements(const TestHUD& hud) {
+    using Callback = ZKGUIElement::Callback;
+    const std::map<Callback, const char*> hooks = {
+        {&BLHUDInterface::OnCommandButton, "command"},
+        {&BLHUDInterface::OnCommandButtonRightClick, "command-right"},
+        {&BLHUDInterface::OnBuildButton, "build"},
+        {&BLHUDInterface::OnTaskButton, "task"},
+        {&BLHUDInterface::OnBunkerUnitButton, "bunker"},
+        {&BLHUDInterface::OnUnderAttackButton, "alert"},
+        {&BLHUDInterface::OnPaintMessageWindow, "message-paint"},
+        {&BLHUDInterface::OnObjectiveArrow, "arrow"},
+        {&BLHUDInterface::OnObjectivesButton, "objectives"},
+        {&BLHUDInterface::OnIngameMenuButton, "menu"},
+        {&BLHUDInterface::OnAutohideButton, "autohide"},
+        {&BLHUDInterface::OnUnitButton, "unit"},
+        {&BLHUDInterface::OnCommandCentreButton, "cc"},
+        {&BLHUDInterface::OnQuickSquadButton, "squad"},
+        {&BLHUDInterface::OnSpecAbilityButton, "ability"}};
+    auto hook = [&](Callback callback) -> std::string {
+        if (!callback)
+            return "-";
+        const auto found = hooks.find(callback);
+        return found == hooks.end() ? "?" : found->second;
+    };
+    std::ostringstream out;
+    std::vector<const Zelkor::ZKGUIWindow*> windows(ZK.GUI.Desktop.Windows.begin(),
+                                                    ZK.GUI.Desktop.Windows.end());
+    windows.push_back(hud.m_pHealthBarsWindow);
+    char line[512];
+    for (const Zelkor::ZKGUIWindow* window : windows) {
+        if (!window)
+            continue;
+        out << "window " << window->Name << " visible " << window->Visible << "\n";
+        for (const ZKGUIElement* e : window->Elements) {
+            const auto* bitmap = dynamic_cast<const Zelkor::ZKGUIBitmap*>(e);
+            const auto* button = dynamic_cast<const Zelkor::ZKGUICheckbox*>(e);
+            const char* kind = bitmap ? "bitmap" : button ? "button" : "element";
+            const float fade = bitmap ? bitmap->FadeStep : button ? button->FadeStep : 0.0f;
+            const char* user = !e->UserPointer          ? "-"
+                               : e->UserPointer == &hud ? "hud"
+                               : e->UserPointer == e    ? "self"
+                                                        : "other";
+            std::snprintf(line, sizeof line,
+                          "%s %s %d,%d %dx%d vis %d sel %d fade %g uv %g,%g,%g,%g item %d "
+                          "click %s rclick %s paint %s user %s img %s",
+                          kind, e->Name.c_str(), e->x, e->y, e->Width, e->Height, e->Visible,
+                          e->Selectable, fade, e->TexLeft, e->TexTop, e->TexRight, e->TexBottom,
+                          e->ItemIndex, hook(e->OnClick).c_str(), hook(e->OnRClick).c_str(),
+                          hook(e->OnPaint).c_str(), user, e->SecondName.c_str());
+            out << line;
+            const auto* material = bitmap ? bitmap->Material : button ? button->Material : nullptr;
+            if (material)
+                out << " blend " << int(material->RenderStyle.SrcBlend) << ","
+                    << int(material->RenderStyle.DestBlend) << " factor " << std::hex
+                    << static_cast<std::uint32_t>(material->RenderStyle.TextureFactor) << std::dec;
+            out << "\n";
+        }
+    }
+    return out.str();
+}
+
+TEST_F(HUDBuildTest, EveryElementMatchesTheRecordedListing) {
+    struct View {
+        float W, H;
+        bool Network;
+    };
+    const View views[] = {{800, 600, false},
+                          {1024, 768, false},
+                          {1280, 720, false},
+                          {1920, 1080, false},
+                          {1024, 768, true}};
+    std::string actual;
+    for (const View& view : views) {
+        UI->m_pHUD = MakeHUD();
+        HUD().Network = view.Network;
+        Build(view.W, view.H);
+        actual += "view " + std::to_string(int(view.W)) + "x" + std::to_string(int(view.H)) +
+                  (view.Network ? " network" : "") + "\n" + ListElements(HUD());
+    }
+    const std::string path = std::string(ORVANE_TEST_DATA) + "/Game/UI/HUD/HUDLayoutElements.txt";
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream expected;
+    expected << file.rdbuf();
+    if (expected.str() != actual) {
+        const std::string written = testing::TempDir() + "HUDLayoutElements.txt";
+        std::ofstream(written, std::ios::binary) << actual;
+        ADD_FAILURE() << "the HUD's elements differ from " << path << "; this build's are in "
+                      << written;
+    }
 }
 
 TEST_F(HUDBuildTest, ABuildAndTeardownLeaveNoFileOpen) {
