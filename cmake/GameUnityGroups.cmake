@@ -44,7 +44,6 @@ set(ORVANE_GAME_UNITY_GROUP_5
   Game/Missions/BL_TestMissions.cpp
   Game/Net/BL_NetCommonMessages.cpp
   Game/Units/Factions/BL_ChineseInfantry.cpp
-  Game/Units/Factions/BL_RussianT690.cpp
   Game/Units/Model/BL_UnitStatus.cpp
   Game/World/Camera/BL_FPSCamera.cpp
 )
@@ -61,7 +60,6 @@ set(ORVANE_GAME_UNITY_GROUP_7
   Game/Net/BL_NetServerMessages.cpp
   Game/UI/Menus/BL_PregameLoadSave.cpp
   Game/UI/Menus/BL_PregameNetwork.cpp
-  Game/Units/Factions/BL_RussianT34.cpp
   Game/World/Environment/BL_Terrain.cpp
 )
 set(ORVANE_GAME_UNITY_GROUP_8
@@ -79,7 +77,7 @@ set(ORVANE_GAME_UNITY_GROUP_10
   Game/Missions/BL_MainMenu.cpp
   Game/UI/Menus/BL_PregameInterface.cpp
   Game/UI/Menus/BL_PregameOptions.cpp
-  Game/Units/Factions/BL_ChineseTurtle.cpp
+  Game/Units/Factions/BL_CannonTank.cpp
 )
 set(ORVANE_GAME_UNITY_GROUP_11
   Game/Logic/Core/BL_EventLoad.cpp

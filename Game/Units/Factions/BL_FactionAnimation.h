@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <span>
 #include <vector>
 
 #include "Units/Model/BL_Unit.h"
@@ -19,12 +20,16 @@ struct BLMotionEntry {
 
 namespace BLFactionAnimation {
 
-inline void Fill(std::vector<int>& table, int noMotion,
-                 std::initializer_list<BLMotionEntry> entries) {
+inline void Fill(std::vector<int>& table, int noMotion, std::span<const BLMotionEntry> entries) {
     table.assign(BLUnit::AnimationSlotCount, noMotion);
     for (const BLMotionEntry& entry : entries)
         if (entry.Action >= 0 && entry.Action < BLUnit::AnimationSlotCount)
             table[std::size_t(entry.Action)] = entry.Motion;
+}
+
+inline void Fill(std::vector<int>& table, int noMotion,
+                 std::initializer_list<BLMotionEntry> entries) {
+    Fill(table, noMotion, std::span<const BLMotionEntry>(entries.begin(), entries.size()));
 }
 
 // The slot's motion; a slot outside the table names no motion.

@@ -4,22 +4,11 @@
 
 #include <string>
 
-#include "Units/Types/BL_BigUnit.h"
+#include "Units/Factions/BL_CannonTank.h"
 
-class BLRussianT690 : public BLBigUnit {
+class BLRussianT690 : public BLCannonTank {
 public:
     static constexpr int NoMotionValue = 6;
 
     explicit BLRussianT690(const std::string& name);
-
-    void FillAnimationTable() override;
-    bool SetupVisuals() override;
-    void Render(int pass, float ticks) override;
-    int GetAnimationIndex(int slot) const override;
-    bool HasAnimation(int slot) const override;
-    bool EndSpecialAttack() override;
-    float GetHitTime() const override { return 0.2f; }
-
-    D3DXMATRIX* m_pCannonFrame = nullptr; // "dummy_cannon_prim"
-    bool m_bShotFired = false;
 };
