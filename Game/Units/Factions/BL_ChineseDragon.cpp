@@ -19,7 +19,7 @@ constexpr float LeftRocketTime = 0.6f;
 
 } // namespace
 
-BLChineseDragon::BLChineseDragon(const std::string& name) {
+BLChineseDragon::BLChineseDragon(const std::string& name) : BLLeaningAircraft(TiltRate) {
     m_sName = name;
     m_sClassName = "BLChineseDragon";
     BLUnit::CreateStateMachine();
@@ -49,25 +49,6 @@ int BLChineseDragon::GetAnimationIndex(int slot) const {
 
 bool BLChineseDragon::HasAnimation(int slot) const {
     return BLFactionAnimation::Has(m_AnimationTable, slot, NoMotionValue);
-}
-
-bool BLChineseDragon::Update(float ticks) {
-    const bool result = BLUnit::Update(ticks);
-    BLFactionAircraft::UpdateTilt(*this, m_fTilt, TiltRate, ticks);
-    BLFactionAircraft::UpdateRipples(*this, m_fRippleTimer);
-    return result;
-}
-
-void BLChineseDragon::SetRotation(const D3DXVECTOR3& angles) {
-    BLUnit::SetRotation(D3DXVECTOR3(m_fTilt, angles.y, angles.z));
-}
-
-void BLChineseDragon::BroadcastEvent(int value, bool send) {
-    BLUnit::BroadcastEvent(BLFactionAircraft::VehicleEvent(value), send);
-}
-
-void BLChineseDragon::StartLoopSound(int key) {
-    BLFactionAircraft::StartLoopSound(*this, key);
 }
 
 bool BLChineseDragon::SetupVisuals() {

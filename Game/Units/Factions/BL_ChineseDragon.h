@@ -5,13 +5,13 @@
 
 #include <string>
 
-#include "Units/Model/BL_Unit.h"
+#include "Units/Factions/BL_FactionAircraft.h"
 
 namespace Zelkor {
 class ZKEmitter;
 }
 
-class BLChineseDragon : public BLUnit {
+class BLChineseDragon : public BLLeaningAircraft {
 public:
     static constexpr int NoMotionValue = 3;
     static constexpr float TiltRate = 1.5f; // degrees a tick
@@ -22,20 +22,13 @@ public:
     BLChineseDragon& operator=(const BLChineseDragon&) = delete;
 
     void FillAnimationTable() override;
-    bool Update(float ticks) override;
     bool SetupVisuals() override;
     void Render(int pass, float ticks) override;
     int GetAnimationIndex(int slot) const override;
     bool HasAnimation(int slot) const override;
     bool EndSpecialAttack() override;
-    // The lean replaces the first angle.
-    void SetRotation(const D3DXVECTOR3& angles) override;
     float GetHitTime() const override { return 0.4f; }
-    void BroadcastEvent(int value, bool send) override;
-    // Also the idle loop (key 3), which the unit table lacks.
-    void StartLoopSound(int key) override;
 
-    float m_fTilt = 0.0f; // degrees
     bool m_bExplodePending = true;
     Zelkor::ZKEmitter* m_pTorchL = nullptr;
     Zelkor::ZKEmitter* m_pTorchR = nullptr;
@@ -50,5 +43,4 @@ public:
     D3DXMATRIX* m_pSmokeFrameL = nullptr;    // "dummy_smoke_L"
     D3DXMATRIX* m_pSmokeFrameR = nullptr;    // "dummy_smoke_R"
     bool m_abBurstFired[2] = {false, false}; // the right and the left rocket
-    float m_fRippleTimer = 0.5f;
 };

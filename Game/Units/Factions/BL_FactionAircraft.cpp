@@ -125,3 +125,22 @@ void BLFactionAircraft::StartLoopSound(BLUnit& unit, int key) {
         sound = new BLUnitSound(&unit, IdleEvent);
     sound->m_bActive = true;
 }
+
+bool BLLeaningAircraft::Update(float ticks) {
+    const bool result = BLUnit::Update(ticks);
+    BLFactionAircraft::UpdateTilt(*this, m_fTilt, m_fTiltRate, ticks);
+    BLFactionAircraft::UpdateRipples(*this, m_fRippleTimer);
+    return result;
+}
+
+void BLLeaningAircraft::SetRotation(const D3DXVECTOR3& angles) {
+    BLUnit::SetRotation(D3DXVECTOR3(m_fTilt, angles.y, angles.z));
+}
+
+void BLLeaningAircraft::BroadcastEvent(int value, bool send) {
+    BLUnit::BroadcastEvent(BLFactionAircraft::VehicleEvent(value), send);
+}
+
+void BLLeaningAircraft::StartLoopSound(int key) {
+    BLFactionAircraft::StartLoopSound(*this, key);
+}

@@ -1,14 +1,14 @@
 // What the flying faction classes share: the forward lean of the dragon and
-// the helicopter, the ripples they raise on water, the engine trails that
-// follow a moving aircraft's smoke frames, and the trail descriptors they
-// load once per class.
+// the helicopter (and their common base, BLLeaningAircraft), the ripples they
+// raise on water, the engine trails that follow a moving aircraft's smoke
+// frames, and the trail descriptors they load once per class.
 #pragma once
 
 #include <initializer_list>
 
 #include "D3DX/Math/D3DX9Math.h"
+#include "Units/Model/BL_Unit.h"
 
-class BLUnit;
 namespace Zelkor {
 class ZKEmitter;
 }
@@ -79,3 +79,23 @@ namespace BLFactionAircraft {
 void StartLoopSound(BLUnit& unit, int key);
 
 } // namespace BLFactionAircraft
+
+// A flying unit that leans forward while it flies (the lean replaces the
+// first angle of its rotation), raises ripples on the water under it, sends
+// its attack and hit events as the vehicles do and plays the flying loops.
+class BLLeaningAircraft : public BLUnit {
+public:
+    explicit BLLeaningAircraft(float tiltRate) : m_fTiltRate(tiltRate) {}
+
+    bool Update(float ticks) override;
+    void SetRotation(const D3DXVECTOR3& angles) override;
+    void BroadcastEvent(int value, bool send) override;
+    // Also the idle loop (key 3), which the unit table lacks.
+    void StartLoopSound(int key) override;
+
+    float m_fTilt = 0.0f; // degrees
+    float m_fRippleTimer = 0.5f;
+
+private:
+    float m_fTiltRate; // degrees a tick
+};

@@ -29,7 +29,7 @@ constexpr int HeroTypes[] = {2, 4};
 
 } // namespace
 
-BLRussianHelo::BLRussianHelo(const std::string& name) {
+BLRussianHelo::BLRussianHelo(const std::string& name) : BLLeaningAircraft(TiltRate) {
     m_sName = name;
     m_sClassName = "BLRussianHelo";
     BLUnit::CreateStateMachine();
@@ -68,25 +68,6 @@ int BLRussianHelo::ChooseFarAttackSlot() {
         enemy->m_iUnitType != HeroTypes[1])
         return GunAction;
     return Platform::WinRand() % 2 == 0 ? 11 : 10;
-}
-
-bool BLRussianHelo::Update(float ticks) {
-    const bool result = BLUnit::Update(ticks);
-    BLFactionAircraft::UpdateTilt(*this, m_fTilt, TiltRate, ticks);
-    BLFactionAircraft::UpdateRipples(*this, m_fRippleTimer);
-    return result;
-}
-
-void BLRussianHelo::SetRotation(const D3DXVECTOR3& angles) {
-    BLUnit::SetRotation(D3DXVECTOR3(m_fTilt, angles.y, angles.z));
-}
-
-void BLRussianHelo::BroadcastEvent(int value, bool send) {
-    BLUnit::BroadcastEvent(BLFactionAircraft::VehicleEvent(value), send);
-}
-
-void BLRussianHelo::StartLoopSound(int key) {
-    BLFactionAircraft::StartLoopSound(*this, key);
 }
 
 bool BLRussianHelo::SetupVisuals() {

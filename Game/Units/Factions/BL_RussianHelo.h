@@ -5,13 +5,13 @@
 
 #include <string>
 
-#include "Units/Model/BL_Unit.h"
+#include "Units/Factions/BL_FactionAircraft.h"
 
 namespace Zelkor {
 class ZKEmitter;
 }
 
-class BLRussianHelo : public BLUnit {
+class BLRussianHelo : public BLLeaningAircraft {
 public:
     static constexpr int NoMotionValue = 7;
     static constexpr int GunAction = 34;
@@ -26,21 +26,14 @@ public:
     BLRussianHelo& operator=(const BLRussianHelo&) = delete;
 
     void FillAnimationTable() override;
-    bool Update(float ticks) override;
     bool SetupVisuals() override;
     void Render(int pass, float ticks) override;
     int GetAnimationIndex(int slot) const override;
     bool HasAnimation(int slot) const override;
     int ChooseFarAttackSlot() override;
     bool EndSpecialAttack() override;
-    // The lean replaces the first angle.
-    void SetRotation(const D3DXVECTOR3& angles) override;
     float GetHitTime() const override { return 0.5f; }
-    void BroadcastEvent(int value, bool send) override;
-    void StartLoopSound(int key) override;
 
-    float m_fTilt = 0.0f; // degrees
-    float m_fRippleTimer = 0.5f;
     bool m_bExplodePending = true;
     bool m_bShotFired = false;
     float m_fGunTimer = 0.0f; // seconds
