@@ -255,6 +255,83 @@ TEST_F(InputTest, KeyTables) {
     EXPECT_EQ(Input.Added, std::vector<int>{5}); // Shift+5 only
 }
 
+TEST_F(InputTest, EachEditorModeHandsOnItsOwnKeys) {
+    // Every key pressed once, alone or with Ctrl: the ones each editor mode
+    // hands to the editor as they are.
+    struct Case {
+        int mode;
+        bool ctrl, debug;
+        std::vector<int> codes;
+    };
+    const Case cases[] = {
+        {1, true, false, {18, 20, 21, 22, 25, 32, 38, 39, 40, 43, 45, 51, 52, 53}},
+        {2, true, false, {32, 38}},
+        {3, true, false, {31, 32, 38, 44, 45, BLKey::Up, BLKey::Down}},
+        {4, true, false, {17}},
+        {1, false, false, {19, 71, 72, 75, 76, 77, 79, 211}},
+        {1, false, true, {15, 19, 71, 72, 75, 76, 77, 79, 211}},
+        {2, false, false, {211}},
+        {3, false, false, {14, 28, 44, 45, 46, 57, 211}},
+        {4, false, true, {14, 28, 78}},
+        {5, true, true, {}},
+        {5, false, true, {}},
+    };
+    const Cmd expected[] = {Cmd::EditorKey, Cmd::EditorCtrlKey};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "mode " << c.mode << (c.ctrl ? " Ctrl" : "") << (c.debug ? " debug" : ""));
+        Input.Mode = c.mode;
+        g_GameSettings.DebugKeysEnabled = c.debug;
+        std::vector<int> handed;
+        for (int code = 1; code < 256; ++code) {
+            if (code == BLKey::LeftCtrl || code == BLKey::RightCtrl || code == BLKey::LeftAlt ||
+                code == BLKey::RightAlt || code == BLKey::LeftShift || code == BLKey::RightShift)
+                continue;
+            Input.Commands.clear();
+            if (c.ctrl) {
+                Frame({BLKey::LeftCtrl});
+                Frame({BLKey::LeftCtrl, code});
+            } else {
+                Frame({code});
+            }
+            Frame({});
+            for (const auto& [command, argument] : Input.Commands)
+                if (command == expected[c.ctrl] && argument == code)
+                    handed.push_back(code);
+        }
+        EXPECT_EQ(handed, c.codes);
+    }
+    g_GameSettings.DebugKeysEnabled = 0;
+}
+
+TEST_F(InputTest, CtrlAndAFunctionKeyEntersAnEditorMode) {
+    struct Case {
+        int code;
+        bool editorKeys;
+        Calls expected;
+    };
+    const Case cases[] = {
+        {59, true, {{Cmd::EnterGameMode, 0}}},
+        {60, true, {{Cmd::EnterWorldEditMode, 0}}},
+        {61, true, {}},
+        {62, true, {{Cmd::EnterCameraPathMode, 0}}},
+        {63, true, {{Cmd::EnterDecalEditMode, 0}}},
+        {64, true, {{Cmd::EnterPassabilityEditMode, 0}}},
+        {65, true, {}},
+        {62, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        g_GameSettings.EditorKeysEnabled = c.editorKeys;
+        Input.Commands.clear();
+        Frame({BLKey::LeftCtrl});
+        Frame({BLKey::LeftCtrl, c.code});
+        Frame({});
+        EXPECT_EQ(Input.Commands, c.expected);
+    }
+    g_GameSettings.EditorKeysEnabled = 0;
+}
+
 TEST_F(InputTest, DigitsSelectAssignAndFocusQuickSquads) {
     Input.Time = 10.0f;
     Tap({6});
