@@ -78,7 +78,8 @@ struct RendererAccess {
 // frames, its sound (while connected) to the shared OpenAL output.
 class MovieStream : public Playback {
 public:
-    // Null when libav cannot read the file or it holds no video it decodes.
+    // Null when libav is missing, cannot read the file or finds no video in it
+    // that it decodes.
     static std::shared_ptr<MovieStream> Open(const std::string& path);
     ~MovieStream() override;
 

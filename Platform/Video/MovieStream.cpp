@@ -5,13 +5,11 @@
 // into 16-bit PCM that the output's pump queues on an OpenAL source.
 #include "Sound/SoundOutputInternal.h"
 #include "Video/DShowInternal.h"
+#include "Video/MovieLibraryInternal.h"
 #include "Video/VideoControl.h"
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -95,12 +93,13 @@ using MovieStreamParts::Sample;
 namespace {
 
 // Interleaved 16-bit samples of the first one or two channels of a frame.
-void ToPcm16(const AVFrame* frame, int channels, std::vector<std::int16_t>& out) {
+void ToPcm16(const MovieLibrary& av, const AVFrame* frame, int channels,
+             std::vector<std::int16_t>& out) {
     const int count = frame->nb_samples;
     const int inChannels = frame->ch_layout.nb_channels;
     const auto format = static_cast<AVSampleFormat>(frame->format);
-    const bool planar = av_sample_fmt_is_planar(format);
-    const int bytes = av_get_bytes_per_sample(format);
+    const bool planar = av.av_sample_fmt_is_planar(format);
+    const int bytes = av.av_get_bytes_per_sample(format);
     out.resize(static_cast<std::size_t>(count) * channels);
     for (int i = 0; i < count; ++i)
         for (int c = 0; c < channels; ++c) {
@@ -110,7 +109,7 @@ void ToPcm16(const AVFrame* frame, int channels, std::vector<std::int16_t>& out)
                        : frame->extended_data[0] +
                              (static_cast<std::size_t>(i) * inChannels + from) * bytes;
             double v = 0;
-            switch (av_get_packed_sample_fmt(format)) {
+            switch (av.av_get_packed_sample_fmt(format)) {
             case AV_SAMPLE_FMT_U8:
                 v = (p[0] - 128) / 128.0;
                 break;
@@ -150,14 +149,15 @@ struct MovieStream::State {
     static constexpr int Buffers = 4;
     static constexpr int FramesPerBuffer = 4096;
 
+    explicit State(const MovieLibrary& av) : av(av) {}
     ~State() {
-        sws_freeContext(scaler);
-        av_packet_free(&packet);
-        av_frame_free(&frame);
-        av_frame_free(&soundFrame);
-        avcodec_free_context(&video);
-        avcodec_free_context(&sound);
-        avformat_close_input(&format);
+        av.sws_freeContext(scaler);
+        av.av_packet_free(&packet);
+        av.av_frame_free(&frame);
+        av.av_frame_free(&soundFrame);
+        av.avcodec_free_context(&video);
+        av.avcodec_free_context(&sound);
+        av.avformat_close_input(&format);
     }
 
     // ---- Clock (under `lock`) ----
@@ -265,12 +265,12 @@ struct MovieStream::State {
 
     void DoSeek(LONGLONG target) {
         const int64_t at = target / 10; // AV_TIME_BASE is microseconds
-        av_seek_frame(format, -1,
-                      at + (format->start_time != AV_NOPTS_VALUE ? format->start_time : 0),
-                      AVSEEK_FLAG_BACKWARD);
-        avcodec_flush_buffers(video);
+        av.av_seek_frame(format, -1,
+                         at + (format->start_time != AV_NOPTS_VALUE ? format->start_time : 0),
+                         AVSEEK_FLAG_BACKWARD);
+        av.avcodec_flush_buffers(video);
         if (sound)
-            avcodec_flush_buffers(sound);
+            av.avcodec_flush_buffers(sound);
         draining = false;
         lastStart = -1;
         ClearSound();
@@ -279,7 +279,7 @@ struct MovieStream::State {
     // The next video frame into `sample`; sound met on the way is decoded.
     bool Decode() {
         for (;;) {
-            int result = avcodec_receive_frame(video, frame);
+            int result = av.avcodec_receive_frame(video, frame);
             if (result == 0) {
                 if (Convert())
                     return true;
@@ -287,16 +287,16 @@ struct MovieStream::State {
             }
             if (result == AVERROR_EOF || draining)
                 return false;
-            if (av_read_frame(format, packet) < 0) {
-                avcodec_send_packet(video, nullptr); // let the decoder give what it holds
+            if (av.av_read_frame(format, packet) < 0) {
+                av.avcodec_send_packet(video, nullptr); // let the decoder give what it holds
                 draining = true;
                 continue;
             }
             if (packet->stream_index == videoIndex)
-                avcodec_send_packet(video, packet);
+                av.avcodec_send_packet(video, packet);
             else if (packet->stream_index == soundIndex && soundOn)
                 DecodeSound();
-            av_packet_unref(packet);
+            av.av_packet_unref(packet);
         }
     }
 
@@ -304,9 +304,9 @@ struct MovieStream::State {
         if (frame->width <= 0 || frame->height <= 0 || frame->width > MaxSide ||
             frame->height > MaxSide || frame->format < 0)
             return false;
-        scaler = sws_getCachedContext(scaler, frame->width, frame->height,
-                                      static_cast<AVPixelFormat>(frame->format), width, height,
-                                      AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        scaler = av.sws_getCachedContext(scaler, frame->width, frame->height,
+                                         static_cast<AVPixelFormat>(frame->format), width, height,
+                                         AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!scaler)
             return false;
         // Bottom-up rows, as an RGB24 DIB has them: start at the last row and step back.
@@ -314,14 +314,14 @@ struct MovieStream::State {
                                        static_cast<std::size_t>(height - 1) * stride,
                                    nullptr, nullptr, nullptr};
         int strides[4] = {-stride, 0, 0, 0};
-        if (sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides) !=
+        if (av.sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides) !=
             height)
             return false;
         sample.actual = static_cast<LONG>(sample.bytes.size());
         LONGLONG start = lastStart < 0 ? 0 : lastStart + frameTime;
         if (frame->best_effort_timestamp != AV_NOPTS_VALUE)
-            start = av_rescale_q(frame->best_effort_timestamp - startPts, timeBase,
-                                 AVRational{1, 10000000});
+            start = av.av_rescale_q(frame->best_effort_timestamp - startPts, timeBase,
+                                    AVRational{1, 10000000});
         lastStart = start;
         sample.start = start;
         sample.end = start + frameTime;
@@ -330,13 +330,13 @@ struct MovieStream::State {
 
     // ---- Sound ----
     void DecodeSound() {
-        if (avcodec_send_packet(sound, packet) < 0)
+        if (av.avcodec_send_packet(sound, packet) < 0)
             return;
         std::vector<std::int16_t> pcm;
-        while (avcodec_receive_frame(sound, soundFrame) == 0) {
+        while (av.avcodec_receive_frame(sound, soundFrame) == 0) {
             if (soundFrame->nb_samples <= 0 || soundFrame->ch_layout.nb_channels <= 0)
                 continue;
-            ToPcm16(soundFrame, channels, pcm);
+            ToPcm16(av, soundFrame, channels, pcm);
             std::lock_guard<std::mutex> guard(soundLock);
             if (!soundOn)
                 return;
@@ -401,6 +401,7 @@ struct MovieStream::State {
     }
 
     // libav, touched only by the streaming thread once it runs.
+    const MovieLibrary& av;
     AVFormatContext* format = nullptr;
     AVCodecContext* video = nullptr;
     AVCodecContext* sound = nullptr;
@@ -449,15 +450,22 @@ struct MovieStream::State {
 };
 
 std::shared_ptr<MovieStream> MovieStream::Open(const std::string& path) {
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
-    auto state = std::make_shared<State>();
-    if (avformat_open_input(&state->format, path.c_str(), nullptr, nullptr) < 0)
+    // Music is told apart without loading libav, so a start playing it needs none.
+    if (IsSoundOnlyFile(path))
         return nullptr;
-    if (avformat_find_stream_info(state->format, nullptr) < 0)
+    const MovieLibrary* library = MovieLibrary::Get();
+    if (!library)
+        return nullptr;
+    const MovieLibrary& av = *library;
+    static std::once_flag quiet;
+    std::call_once(quiet, [&av] { av.av_log_set_level(AV_LOG_QUIET); });
+    auto state = std::make_shared<State>(av);
+    if (av.avformat_open_input(&state->format, path.c_str(), nullptr, nullptr) < 0)
+        return nullptr;
+    if (av.avformat_find_stream_info(state->format, nullptr) < 0)
         return nullptr;
     const AVCodec* codec = nullptr;
-    int index = av_find_best_stream(state->format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    int index = av.av_find_best_stream(state->format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     if (index < 0 || !codec)
         return nullptr;
     AVStream* stream = state->format->streams[index];
@@ -466,9 +474,9 @@ std::shared_ptr<MovieStream> MovieStream::Open(const std::string& path) {
     if ((stream->disposition & AV_DISPOSITION_ATTACHED_PIC) || parameters->width <= 0 ||
         parameters->height <= 0 || parameters->width > MaxSide || parameters->height > MaxSide)
         return nullptr;
-    state->video = avcodec_alloc_context3(codec);
-    if (!state->video || avcodec_parameters_to_context(state->video, parameters) < 0 ||
-        avcodec_open2(state->video, codec, nullptr) < 0)
+    state->video = av.avcodec_alloc_context3(codec);
+    if (!state->video || av.avcodec_parameters_to_context(state->video, parameters) < 0 ||
+        av.avcodec_open2(state->video, codec, nullptr) < 0)
         return nullptr;
     state->videoIndex = index;
     state->timeBase = stream->time_base;
@@ -479,37 +487,37 @@ std::shared_ptr<MovieStream> MovieStream::Open(const std::string& path) {
     state->height = parameters->height;
     state->stride = (state->width * 3 + 3) & ~3;
     state->sample.bytes.assign(static_cast<std::size_t>(state->stride) * state->height, 0);
-    AVRational rate = av_guess_frame_rate(state->format, stream, nullptr);
+    AVRational rate = av.av_guess_frame_rate(state->format, stream, nullptr);
     state->frameTime = rate.num > 0 && rate.den > 0
-                           ? av_rescale(10000000, rate.den, rate.num)
+                           ? av.av_rescale(10000000, rate.den, rate.num)
                            : 400000; // 25 frames a second when the file does not say
     if (state->format->duration > 0)
         state->duration = state->format->duration * 10;
     else if (stream->duration > 0)
         state->duration =
-            av_rescale_q(stream->duration, stream->time_base, AVRational{1, 10000000});
+            av.av_rescale_q(stream->duration, stream->time_base, AVRational{1, 10000000});
     state->stop = state->duration > 0 ? state->duration : Never;
 
     const AVCodec* soundCodec = nullptr;
     int soundIndex =
-        av_find_best_stream(state->format, AVMEDIA_TYPE_AUDIO, -1, index, &soundCodec, 0);
+        av.av_find_best_stream(state->format, AVMEDIA_TYPE_AUDIO, -1, index, &soundCodec, 0);
     if (soundIndex >= 0 && soundCodec) {
         const AVCodecParameters* p = state->format->streams[soundIndex]->codecpar;
-        AVCodecContext* context = avcodec_alloc_context3(soundCodec);
+        AVCodecContext* context = av.avcodec_alloc_context3(soundCodec);
         if (context && p->sample_rate > 0 && p->ch_layout.nb_channels > 0 &&
-            avcodec_parameters_to_context(context, p) >= 0 &&
-            avcodec_open2(context, soundCodec, nullptr) >= 0) {
+            av.avcodec_parameters_to_context(context, p) >= 0 &&
+            av.avcodec_open2(context, soundCodec, nullptr) >= 0) {
             state->sound = context;
             state->soundIndex = soundIndex;
             state->rate = p->sample_rate;
             state->channels = std::min(p->ch_layout.nb_channels, 2);
         } else {
-            avcodec_free_context(&context);
+            av.avcodec_free_context(&context);
         }
     }
-    state->packet = av_packet_alloc();
-    state->frame = av_frame_alloc();
-    state->soundFrame = av_frame_alloc();
+    state->packet = av.av_packet_alloc();
+    state->frame = av.av_frame_alloc();
+    state->soundFrame = av.av_frame_alloc();
     if (!state->packet || !state->frame || !state->soundFrame)
         return nullptr;
 
