@@ -358,6 +358,11 @@ private:
     bool IsCommandCentre(int type) const { return type == 18 || type == 43; }
     int OwnCommandCentreType() const { return GetCombatSide() == 0 ? 43 : 18; }
     bool HoldsBuildingOfType(int type) const;
+    // The building can train the entry's type: it is the entry's producer, or
+    // its own production list offers the type too (the tech tree names one
+    // producer per type, so a second building that trains it would idle).
+    static bool Trains(const BLBuildingUnit* building, const UnitEntry& entry);
+    bool AnyBuildingTrains(const UnitEntry& entry) const;
     bool IsInDisabledGroup(const BLBuildingUnit* building) const;
     void GrantAccess(const BLBuildingUnit* building, bool value);
     bool CanBuild(int type, std::string& groupName);

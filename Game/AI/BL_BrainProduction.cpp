@@ -37,6 +37,19 @@ bool BLBrain::HoldsBuildingOfType(int type) const {
                        [type](const BLBuildingUnit* b) { return b->m_iUnitType == type; });
 }
 
+bool BLBrain::Trains(const BLBuildingUnit* building, const UnitEntry& entry) {
+    if (building->m_iUnitType == entry.producer)
+        return true;
+    return std::any_of(
+        building->m_UnitCreatings.begin(), building->m_UnitCreatings.end(),
+        [&entry](const BLUnitCreating& c) { return c.Type == entry.type && c.Accesible; });
+}
+
+bool BLBrain::AnyBuildingTrains(const UnitEntry& entry) const {
+    return std::any_of(m_Buildings.begin(), m_Buildings.end(),
+                       [&entry](const BLBuildingUnit* b) { return Trains(b, entry); });
+}
+
 bool BLBrain::IsInDisabledGroup(const BLBuildingUnit* building) const {
     const BLGroup* group = GroupOf(building);
     return group &&
@@ -59,7 +72,7 @@ void BLBrain::OnBuildingAdded(BLUnit* unit) {
         return;
     m_Buildings.push_back(building);
     for (UnitEntry& entry : m_UnitTable)
-        if (entry.producer == building->m_iUnitType)
+        if (Trains(building, entry))
             entry.bAvailable = true;
     if (IsCommandCentre(building->m_iUnitType)) {
         for (BLBuildingUnit* own : m_Buildings)
@@ -91,12 +104,12 @@ void BLBrain::UpdateBuildingGroupFlags(BLBuildingUnit* building, bool bForce) {
             ++it;
         }
     }
+    for (UnitEntry& entry : m_UnitTable)
+        if (Trains(building, entry))
+            entry.bAvailable = AnyBuildingTrains(entry);
     const int type = building->m_iUnitType;
     if (HoldsBuildingOfType(type))
         return;
-    for (UnitEntry& entry : m_UnitTable)
-        if (entry.producer == type)
-            entry.bAvailable = false;
     if (!IsCommandCentre(type)) {
         GrantAccess(building, false);
         return;
@@ -333,7 +346,7 @@ void BLBrain::Update_OrderUnit() {
         return;
     std::vector<BLBuildingUnit*> idle;
     for (BLBuildingUnit* building : m_Buildings)
-        if (building->m_iUnitType == entry->producer && building->m_BuildingTasks.empty())
+        if (Trains(building, *entry) && building->m_BuildingTasks.empty())
             idle.push_back(building);
     if (!idle.empty()) {
         const float share = static_cast<float>(Platform::WinRand() % 32767) / 32767.0f;

@@ -87,17 +87,11 @@ protected:
     BLProcessWorker* Threaded = nullptr;
 };
 
-// Player 0 (the Russian side) takes two of the five strongpoints, prepares
-// its plan and launches its assembled waves within ten minutes. Player 1 (the
-// Chinese side) takes its two as well, prepares and sends its first wave, but
-// does not launch by then, as the plan is written: it estimates player 0's
-// army round its base (about twenty units by then) and waits until that many
-// are on their way, or until eight minutes of holding its strongpoints have
-// passed. It cannot gather them sooner: only its barracks and factory make
-// the units it orders (player 0's command centre and helipad make some too),
-// each building one at a time, and every eleven seconds a capture group takes
-// free units for a bunker the other side holds.
-TEST_F(BrainAttackLevelTest, TheRussianBrainLaunchesWithinTenMinutesTheChineseSendsAWave) {
+// Each side takes its share of the strongpoints, prepares its plan against
+// the other's base and launches its assembled waves within ten minutes: the
+// Chinese side's command centre trains riflemen from the start as the Russian
+// one does, so it no longer waits for its barracks to contest the bunkers.
+TEST_F(BrainAttackLevelTest, BothBrainsLaunchWithinTenMinutes) {
     StartServices();
     StartDevice();
     Platform::WinSRand(1);
@@ -140,25 +134,22 @@ TEST_F(BrainAttackLevelTest, TheRussianBrainLaunchesWithinTenMinutesTheChineseSe
                     return true;
         return false;
     };
-    const BLBrain& russian = *players[0]->m_pBrain;
-    const BLBrain& chinese = *players[1]->m_pBrain;
-    bool russianLaunched = false;
-    for (int frame = 0;
-         frame < TenMinutes && !(russianLaunched && chinese.m_attack.sended_units > 0); ++frame) {
+    bool fired[2] = {false, false};
+    for (int frame = 0; frame < TenMinutes && !(fired[0] && fired[1]); ++frame) {
         StepFrame();
-        russianLaunched = russianLaunched || launched(russian);
+        for (int number : {0, 1})
+            fired[number] = fired[number] || launched(*players[number]->m_pBrain);
     }
     const std::string after = MainLogText();
     const std::string log = after.rfind(logBefore, 0) == 0 ? after.substr(logBefore.size()) : after;
-    EXPECT_TRUE(russianLaunched) << "player 0 never launched an attack\n" << Strength();
-    // The log names the side whose plan finished and whose waves set off.
-    EXPECT_NE(log.find("preparing has finished (player 0)"), std::string::npos) << log;
-    EXPECT_NE(log.find("begin attack! (player 0)"), std::string::npos) << log;
-    // Player 1 holds its strongpoints long enough to prepare, and its first
-    // wave is on its way to a gather point.
-    EXPECT_GE(chinese.m_attack.state, 1) << Strength();
-    EXPECT_GT(chinese.m_attack.sended_units, 0) << Strength();
-    EXPECT_FALSE(chinese.m_attack.groups.empty()) << Strength();
+    for (int number : {0, 1}) {
+        EXPECT_TRUE(fired[number]) << "player " << number << " never launched an attack\n"
+                                   << Strength();
+        // The log names the player whose plan finished and whose waves set off.
+        const std::string player = "(player " + std::to_string(number) + ")";
+        EXPECT_NE(log.find("preparing has finished " + player), std::string::npos) << log;
+        EXPECT_NE(log.find("begin attack! " + player), std::string::npos) << log;
+    }
 }
 
 } // namespace

@@ -189,6 +189,60 @@ TEST_F(BrainProductionTest, LosingTheLastProducerOrTheCommandCentre) {
     EXPECT_TRUE(brain.m_Buildings.empty());
 }
 
+// The tech tree names one producer per unit type (the last building type that
+// trains it), but the command centre trains riflemen as well as the barracks:
+// the brain orders them in either, and before it has a barracks at all.
+TEST_F(BrainProductionTest, AUnitIsOrderedInEveryBuildingThatTrainsIt) {
+    new BLAllUnits(); // the fixture deletes the registry
+    for (int type : {26, 27}) {
+        auto* prototype = new BLUnit();
+        prototype->m_iUnitKind = BLUnitKind::Infantry;
+        prototype->m_iPrice = 100;
+        g_pBLAllUnits->m_Prototypes[type] = prototype;
+    }
+    BLBrain& brain = MakeBrain(0);
+    auto entry = [&brain](int type) -> BLBrain::UnitEntry& {
+        return *std::find_if(brain.m_UnitTable.begin(), brain.m_UnitTable.end(),
+                             [type](const auto& e) { return e.type == type; });
+    };
+    entry(26).producer = 44; // the tree's choice: the barracks
+    entry(27).producer = 44;
+    BLBuildingUnit* centre = PlaceBuilding(43);
+    centre->m_UnitCreatings = {{26, 15.0f, true, 'I'}, {40, 12.0f, true, 'C'}};
+    BLBuildingUnit* barracks = PlaceBuilding(44);
+    barracks->m_UnitCreatings = {{26, 15.0f, true, 'I'}, {27, 20.0f, true, 'G'}};
+    for (BLBuildingUnit* building : {centre, barracks}) {
+        building->m_iTasksMaxCount = 5;
+        building->m_iUnitState = US_Idle;
+    }
+    Computer->SetMinerals(10000);
+    Computer->m_iFood = 100;
+    Computer->m_iFoodUsage = 0;
+    const auto order = [&brain](int type) {
+        brain.m_enUnitOrderNeedClass = type;
+        brain.m_enBuildingOrderNeedClass = 54;
+        brain.Update_OrderUnit();
+    };
+
+    brain.OnBuildingAdded(centre);
+    EXPECT_TRUE(entry(26).bAvailable);
+    EXPECT_FALSE(entry(27).bAvailable);
+    order(26);
+    EXPECT_EQ(centre->m_BuildingTasks.size(), 1u);
+
+    brain.OnBuildingAdded(barracks);
+    EXPECT_TRUE(entry(27).bAvailable);
+    order(26); // the centre is busy: the barracks takes it
+    EXPECT_EQ(centre->m_BuildingTasks.size(), 1u);
+    EXPECT_EQ(barracks->m_BuildingTasks.size(), 1u);
+
+    brain.OnBuildingRemoved(barracks); // the centre still trains riflemen
+    EXPECT_TRUE(entry(26).bAvailable);
+    EXPECT_FALSE(entry(27).bAvailable);
+    brain.OnBuildingRemoved(centre);
+    EXPECT_FALSE(entry(26).bAvailable);
+}
+
 TEST_F(BrainProductionTest, AWithdrawnGroupsBuildingsAreForgottenAndNeverTaken) {
     BLBrain& brain = MakeBrain(1);
     NewMainLog();
