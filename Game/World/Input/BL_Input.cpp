@@ -116,41 +116,43 @@ constexpr GameKey GameKeys[] = {
     {211, Cmd::OnKeyDelete, false},
 };
 
-// The editor modes' Ctrl keys that need no more than the key itself.
-bool IsEditorCtrlKey(int mode, int code) {
-    switch (mode) {
-    case 1:
-        return code == 18 || code == 20 || code == 21 || code == 22 || code == 25 || code == 32 ||
-               code == 38 || code == 39 || code == 40 || code == 43 || code == 45 || code == 51 ||
-               code == 52 || code == 53;
-    case 2:
-        return code == 32 || code == 38;
-    case 3:
-        return code == 31 || code == 32 || code == 38 || code == 44 || code == 45 ||
-               code == BLKey::Up || code == BLKey::Down;
-    case 4:
-        return code == 17;
-    default:
-        return false;
-    }
+// The keys an editor mode hands to the editor as they are, with Ctrl or
+// alone: mode, scan code, and whether only the developer keys take it.
+struct EditorModeKey {
+    int Mode;
+    int Code;
+    bool Debug = false;
+};
+constexpr EditorModeKey EditorCtrlKeys[] = {
+    {1, 18}, {1, 20}, {1, 21}, {1, 22}, {1, 25}, {1, 32},        {1, 38},          {1, 39},
+    {1, 40}, {1, 43}, {1, 45}, {1, 51}, {1, 52}, {1, 53},        {2, 32},          {2, 38},
+    {3, 31}, {3, 32}, {3, 38}, {3, 44}, {3, 45}, {3, BLKey::Up}, {3, BLKey::Down}, {4, 17},
+};
+constexpr EditorModeKey EditorPlainKeys[] = {
+    {1, 15, true}, {1, 19},  {1, 71},  {1, 72}, {1, 75}, {1, 76}, {1, 77},
+    {1, 79},       {1, 211}, {2, 211}, {3, 14}, {3, 28}, {3, 44}, {3, 45},
+    {3, 46},       {3, 57},  {3, 211}, {4, 14}, {4, 28}, {4, 78},
+};
+
+template <std::size_t N> bool IsEditorKey(const EditorModeKey (&keys)[N], int mode, int code) {
+    for (const EditorModeKey& key : keys)
+        if (key.Mode == mode && key.Code == code)
+            return !key.Debug || Debug();
+    return false;
 }
 
-bool IsEditorPlainKey(int mode, int code) {
-    switch (mode) {
-    case 1:
-        return (code == 15 && Debug()) || code == 19 || code == 71 || code == 72 || code == 75 ||
-               code == 76 || code == 77 || code == 79 || code == 211;
-    case 2:
-        return code == 211;
-    case 3:
-        return code == 14 || code == 28 || code == 44 || code == 45 || code == 46 || code == 57 ||
-               code == 211;
-    case 4:
-        return code == 14 || code == 28 || code == 78;
-    default:
-        return false;
-    }
-}
+// Ctrl and a function key: the editor mode it enters.
+struct ModeKey {
+    int Code;
+    Cmd Enter;
+};
+constexpr ModeKey ModeKeys[] = {
+    {59, Cmd::EnterGameMode},
+    {60, Cmd::EnterWorldEditMode},
+    {62, Cmd::EnterCameraPathMode},
+    {63, Cmd::EnterDecalEditMode},
+    {64, Cmd::EnterPassabilityEditMode},
+};
 
 } // namespace
 
@@ -873,14 +875,10 @@ void BLInput::HandleKey(int code) {
         case 62:
         case 63:
         case 64:
-            if (EditorKeys()) {
-                const Cmd enter = code == 59   ? Cmd::EnterGameMode
-                                  : code == 60 ? Cmd::EnterWorldEditMode
-                                  : code == 62 ? Cmd::EnterCameraPathMode
-                                  : code == 63 ? Cmd::EnterDecalEditMode
-                                               : Cmd::EnterPassabilityEditMode;
-                Command(enter);
-            }
+            if (EditorKeys())
+                for (const ModeKey& key : ModeKeys)
+                    if (key.Code == code)
+                        Command(key.Enter);
             break;
         default:
             break;
@@ -890,7 +888,7 @@ void BLInput::HandleKey(int code) {
                 Command(Cmd::SaveMissionAs);
             else if (code == 31 && mode != 3)
                 Command(Cmd::SaveSceneAs);
-            if (IsEditorCtrlKey(mode, code))
+            if (IsEditorKey(EditorCtrlKeys, mode, code))
                 Command(Cmd::EditorCtrlKey, code);
         } else if (!(digit >= 0 && AssignQuickSquad(digit))) {
             switch (code) {
@@ -944,7 +942,7 @@ void BLInput::HandleKey(int code) {
         return;
 
     if (!game) {
-        if (IsEditorPlainKey(mode, code))
+        if (IsEditorKey(EditorPlainKeys, mode, code))
             Command(Cmd::EditorKey, code);
         return;
     }
