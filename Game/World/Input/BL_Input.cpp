@@ -236,72 +236,55 @@ float BLInput::GameTime() const {
 
 namespace {
 
-// The match's mouse and key handlers, for the local player (number 0).
+// The match's mouse handlers, for the local player (number 0), and its key
+// handlers.
+struct MatchClick {
+    Cmd Command;
+    void (BLGameProcess::*Handler)(int playerNumber);
+};
+constexpr MatchClick MatchClicks[] = {
+    {Cmd::Input_LMouse_Play, &BLGameProcess::Input_LMouse_Play},
+    {Cmd::Input_RMouse_Play, &BLGameProcess::Input_RMouse_Play},
+    {Cmd::Input_Shift_RMouse_Play, &BLGameProcess::Input_Shift_RMouse_Play},
+    {Cmd::Input_RMouse_Drag, &BLGameProcess::Input_RMouse_Drag},
+    {Cmd::OrderSelectedToCursor, &BLGameProcess::OrderSelectedToCursor},
+};
+struct MatchKey {
+    Cmd Command;
+    void (BLGameProcess::*Handler)();
+};
+constexpr MatchKey MatchKeys[] = {
+    {Cmd::Input_Key_LayMines, &BLGameProcess::Input_Key_LayMines},
+    {Cmd::Input_Key_Repair, &BLGameProcess::Input_Key_Repair},
+    {Cmd::Input_Key_Stasis, &BLGameProcess::Input_Key_Stasis},
+    {Cmd::Input_Key_Unload, &BLGameProcess::Input_Key_Unload},
+    {Cmd::Input_Key_P, &BLGameProcess::Input_Key_P},
+    {Cmd::Input_Key_Attack, &BLGameProcess::Input_Key_Attack},
+    {Cmd::Input_Key_D, &BLGameProcess::Input_Key_D},
+    {Cmd::Input_Key_G, &BLGameProcess::Input_Key_G},
+    {Cmd::Input_Key_Z, &BLGameProcess::Input_Key_Z},
+    {Cmd::Input_Key_TimeReturn, &BLGameProcess::Input_Key_TimeReturn},
+    {Cmd::Input_Key_SelectCommandCenter, &BLGameProcess::Input_Key_SelectCommandCenter},
+    {Cmd::Input_Key_N, &BLGameProcess::Input_Key_N},
+};
+
 void MatchCommand(BLGameProcess& process, BLInputCommand command) {
+    for (const MatchClick& click : MatchClicks)
+        if (click.Command == command) {
+            (process.*click.Handler)(0);
+            return;
+        }
+    for (const MatchKey& key : MatchKeys)
+        if (key.Command == command) {
+            (process.*key.Handler)();
+            return;
+        }
+    // The players' own toggles; any other command's owner does not act on it yet.
     BLPlayer* local = process.m_pLocalPlayer;
-    switch (command) {
-    case Cmd::Input_LMouse_Play:
-        process.Input_LMouse_Play(0);
-        break;
-    case Cmd::Input_RMouse_Play:
-        process.Input_RMouse_Play(0);
-        break;
-    case Cmd::Input_Shift_RMouse_Play:
-        process.Input_Shift_RMouse_Play(0);
-        break;
-    case Cmd::Input_RMouse_Drag:
-        process.Input_RMouse_Drag(0);
-        break;
-    case Cmd::OrderSelectedToCursor:
-        process.OrderSelectedToCursor(0);
-        break;
-    case Cmd::Input_Key_LayMines:
-        process.Input_Key_LayMines();
-        break;
-    case Cmd::Input_Key_Repair:
-        process.Input_Key_Repair();
-        break;
-    case Cmd::Input_Key_Stasis:
-        process.Input_Key_Stasis();
-        break;
-    case Cmd::Input_Key_Unload:
-        process.Input_Key_Unload();
-        break;
-    case Cmd::Input_Key_P:
-        process.Input_Key_P();
-        break;
-    case Cmd::Input_Key_Attack:
-        process.Input_Key_Attack();
-        break;
-    case Cmd::Input_Key_D:
-        process.Input_Key_D();
-        break;
-    case Cmd::Input_Key_G:
-        process.Input_Key_G();
-        break;
-    case Cmd::Input_Key_Z:
-        process.Input_Key_Z();
-        break;
-    case Cmd::Input_Key_TimeReturn:
-        process.Input_Key_TimeReturn();
-        break;
-    case Cmd::Input_Key_SelectCommandCenter:
-        process.Input_Key_SelectCommandCenter();
-        break;
-    case Cmd::Input_Key_N:
-        process.Input_Key_N();
-        break;
-    case Cmd::OnKeyMoveTogether:
-        if (local)
-            local->ToggleUnitsMoveTogether();
-        break;
-    case Cmd::OnKeySpecialMode:
-        if (local)
-            local->SelectedUnitsSetFlag();
-        break;
-    default:
-        break; // the operation's owner does not act on it yet
-    }
+    if (command == Cmd::OnKeyMoveTogether && local)
+        local->ToggleUnitsMoveTogether();
+    else if (command == Cmd::OnKeySpecialMode && local)
+        local->SelectedUnitsSetFlag();
 }
 
 } // namespace
