@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <span>
 #include <utility>
 
 #include "App/Shell/BL_GameApplication.h"
@@ -79,41 +80,47 @@ bool EditorKeys() {
     return g_GameSettings.EditorKeysEnabled != 0;
 }
 
-// Plain game-mode keys: scan code, action, cheat.
+// Who may use a key: anyone, only with cheats (the developer keys, not in a
+// network game), with cheats or in an editor mode, only with the editor keys
+// switch, or only in a campaign (not a skirmish or network game).
+enum class KeyGate { Always, Cheat, CheatOrEditor, EditorSwitch, Campaign };
+
+// Keys: scan code, action, gate.
 struct GameKey {
     int Code;
     Cmd Action;
-    bool Cheat;
+    KeyGate Gate;
 };
+// Plain game-mode keys.
 constexpr GameKey GameKeys[] = {
-    {12, Cmd::ChangeSpeedDown, true},
-    {13, Cmd::ChangeSpeedUp, true},
-    {14, Cmd::OnKeyBackspace, false},
-    {15, Cmd::ToggleFirstPersonCamera, true},
-    {16, Cmd::Input_Key_LayMines, false},
-    {19, Cmd::Input_Key_Repair, false},
-    {20, Cmd::OnKeyMoveTogether, false},
-    {21, Cmd::Input_Key_Stasis, false},
-    {22, Cmd::Input_Key_Unload, false},
-    {24, Cmd::OnKeySpecialMode, false},
-    {25, Cmd::Input_Key_P, false},
-    {30, Cmd::Input_Key_Attack, false},
-    {31, Cmd::OnKeyStop, false},
-    {32, Cmd::Input_Key_D, false},
-    {34, Cmd::Input_Key_G, false},
-    {35, Cmd::OnKeyHold, false},
-    {44, Cmd::Input_Key_Z, false},
-    {45, Cmd::Input_Key_TimeReturn, false},
-    {46, Cmd::Input_Key_SelectCommandCenter, false},
-    {49, Cmd::Input_Key_N, false},
-    {50, Cmd::OnKeyMove, false},
-    {51, Cmd::SelectPrevCheckPoint, false},
-    {52, Cmd::SelectNextCheckPoint, false},
-    {53, Cmd::UseLastCheckPoint, false},
-    {57, Cmd::TogglePause, false},
-    {197, Cmd::TogglePause, false},
-    {210, Cmd::CheatHealSelected, true},
-    {211, Cmd::OnKeyDelete, false},
+    {12, Cmd::ChangeSpeedDown, KeyGate::Cheat},
+    {13, Cmd::ChangeSpeedUp, KeyGate::Cheat},
+    {14, Cmd::OnKeyBackspace, KeyGate::Always},
+    {15, Cmd::ToggleFirstPersonCamera, KeyGate::Cheat},
+    {16, Cmd::Input_Key_LayMines, KeyGate::Always},
+    {19, Cmd::Input_Key_Repair, KeyGate::Always},
+    {20, Cmd::OnKeyMoveTogether, KeyGate::Always},
+    {21, Cmd::Input_Key_Stasis, KeyGate::Always},
+    {22, Cmd::Input_Key_Unload, KeyGate::Always},
+    {24, Cmd::OnKeySpecialMode, KeyGate::Always},
+    {25, Cmd::Input_Key_P, KeyGate::Always},
+    {30, Cmd::Input_Key_Attack, KeyGate::Always},
+    {31, Cmd::OnKeyStop, KeyGate::Always},
+    {32, Cmd::Input_Key_D, KeyGate::Always},
+    {34, Cmd::Input_Key_G, KeyGate::Always},
+    {35, Cmd::OnKeyHold, KeyGate::Always},
+    {44, Cmd::Input_Key_Z, KeyGate::Always},
+    {45, Cmd::Input_Key_TimeReturn, KeyGate::Always},
+    {46, Cmd::Input_Key_SelectCommandCenter, KeyGate::Always},
+    {49, Cmd::Input_Key_N, KeyGate::Always},
+    {50, Cmd::OnKeyMove, KeyGate::Always},
+    {51, Cmd::SelectPrevCheckPoint, KeyGate::Always},
+    {52, Cmd::SelectNextCheckPoint, KeyGate::Always},
+    {53, Cmd::UseLastCheckPoint, KeyGate::Always},
+    {57, Cmd::TogglePause, KeyGate::Always},
+    {197, Cmd::TogglePause, KeyGate::Always},
+    {210, Cmd::CheatHealSelected, KeyGate::Cheat},
+    {211, Cmd::OnKeyDelete, KeyGate::Always},
 };
 
 // The keys an editor mode hands to the editor as they are, with Ctrl or
@@ -141,17 +148,34 @@ template <std::size_t N> bool IsEditorKey(const EditorModeKey (&keys)[N], int mo
     return false;
 }
 
-// Ctrl and a function key: the editor mode it enters.
-struct ModeKey {
-    int Code;
-    Cmd Enter;
+// Ctrl keys in every mode.
+constexpr GameKey CtrlKeys[] = {
+    {13, Cmd::ToggleEditorMode, KeyGate::EditorSwitch},
+    {19, Cmd::ToggleDebugDraw, KeyGate::Cheat},
+    {23, Cmd::DebugStrike, KeyGate::Cheat},
+    {30, Cmd::SelectAllOwnUnits, KeyGate::Always},
+    {37, Cmd::ToggleWalkableMapView, KeyGate::CheatOrEditor},
+    {47, Cmd::ToggleUnitDebugDraw1, KeyGate::CheatOrEditor},
+    {48, Cmd::ToggleUnitDebugDraw2, KeyGate::CheatOrEditor},
+    {49, Cmd::TogglePathDebug1, KeyGate::CheatOrEditor},
+    {50, Cmd::TogglePathDebug2, KeyGate::CheatOrEditor},
+    {59, Cmd::EnterGameMode, KeyGate::EditorSwitch},
+    {60, Cmd::EnterWorldEditMode, KeyGate::EditorSwitch},
+    {62, Cmd::EnterCameraPathMode, KeyGate::EditorSwitch},
+    {63, Cmd::EnterDecalEditMode, KeyGate::EditorSwitch},
+    {64, Cmd::EnterPassabilityEditMode, KeyGate::EditorSwitch},
 };
-constexpr ModeKey ModeKeys[] = {
-    {59, Cmd::EnterGameMode},
-    {60, Cmd::EnterWorldEditMode},
-    {62, Cmd::EnterCameraPathMode},
-    {63, Cmd::EnterDecalEditMode},
-    {64, Cmd::EnterPassabilityEditMode},
+// Ctrl keys of a match (a digit assigns a quick squad instead).
+constexpr GameKey CtrlGameKeys[] = {
+    {12, Cmd::ToggleMissionDebug, KeyGate::Cheat},
+    {14, Cmd::MissionLastOperation, KeyGate::Cheat},
+    {15, Cmd::RestoreStrategicCamera, KeyGate::Cheat},
+    {24, Cmd::OpenIngameMenu, KeyGate::Campaign},
+    {25, Cmd::CheatAddMoney, KeyGate::Cheat},
+    // Writing the interface texts out is a developer's tool.
+    {38, Cmd::ExportUITemplateTexts, KeyGate::EditorSwitch},
+    {199, Cmd::CheatRaiseHealth, KeyGate::Cheat},
+    {211, Cmd::CheatLowerHealth, KeyGate::Cheat},
 };
 
 } // namespace
@@ -821,51 +845,33 @@ void BLInput::HandleKey(int code) {
     // Cheats would put the peers of a network game out of step.
     const bool cheat = Debug() && !NetworkGame();
 
-    if (m_bCtrl) {
-        switch (code) {
-        case 13:
-            if (EditorKeys())
-                Command(Cmd::ToggleEditorMode);
-            break;
-        case 19:
-            if (cheat)
-                Command(Cmd::ToggleDebugDraw);
-            break;
-        case 23:
-            if (cheat)
-                Command(Cmd::DebugStrike);
-            break;
-        case 30:
-            Command(Cmd::SelectAllOwnUnits);
-            break;
-        case 37:
-            if (cheat || !game)
-                Command(Cmd::ToggleWalkableMapView);
-            break;
-        case 47:
-        case 48:
-        case 49:
-        case 50:
-            if (cheat || !game) {
-                static constexpr Cmd toggles[] = {Cmd::ToggleUnitDebugDraw1,
-                                                  Cmd::ToggleUnitDebugDraw2, Cmd::TogglePathDebug1,
-                                                  Cmd::TogglePathDebug2};
-                Command(toggles[code - 47]);
-            }
-            break;
-        case 59:
-        case 60:
-        case 62:
-        case 63:
-        case 64:
-            if (EditorKeys())
-                for (const ModeKey& key : ModeKeys)
-                    if (key.Code == code)
-                        Command(key.Enter);
-            break;
+    auto allowed = [&](KeyGate gate) {
+        switch (gate) {
+        case KeyGate::Cheat:
+            return cheat;
+        case KeyGate::CheatOrEditor:
+            return cheat || !game;
+        case KeyGate::EditorSwitch:
+            return EditorKeys();
+        case KeyGate::Campaign:
+            return !SkirmishGame() && !NetworkGame();
         default:
-            break;
+            return true;
         }
+    };
+    // The row of the key, if its gate lets it through.
+    auto run = [&](std::span<const GameKey> keys) {
+        for (const GameKey& key : keys)
+            if (key.Code == code) {
+                if (allowed(key.Gate))
+                    Command(key.Action);
+                return true;
+            }
+        return false;
+    };
+
+    if (m_bCtrl) {
+        run(CtrlKeys);
         if (!game) {
             if (code == 16)
                 Command(Cmd::SaveMissionAs);
@@ -874,43 +880,7 @@ void BLInput::HandleKey(int code) {
             if (IsEditorKey(EditorCtrlKeys, mode, code))
                 Command(Cmd::EditorCtrlKey, code);
         } else if (!(digit >= 0 && AssignQuickSquad(digit))) {
-            switch (code) {
-            case 12:
-                if (cheat)
-                    Command(Cmd::ToggleMissionDebug);
-                break;
-            case 14:
-                if (cheat)
-                    Command(Cmd::MissionLastOperation);
-                break;
-            case 15:
-                if (cheat)
-                    Command(Cmd::RestoreStrategicCamera);
-                break;
-            case 24:
-                if (!SkirmishGame() && !NetworkGame())
-                    Command(Cmd::OpenIngameMenu);
-                break;
-            case 25:
-                if (cheat)
-                    Command(Cmd::CheatAddMoney);
-                break;
-            case 38:
-                // Writing the interface texts out is a developer's tool.
-                if (EditorKeys())
-                    Command(Cmd::ExportUITemplateTexts);
-                break;
-            case 199:
-                if (cheat)
-                    Command(Cmd::CheatRaiseHealth);
-                break;
-            case 211:
-                if (cheat)
-                    Command(Cmd::CheatLowerHealth);
-                break;
-            default:
-                break;
-            }
+            run(CtrlGameKeys);
         }
     }
     if (m_bAlt) {
@@ -947,12 +917,7 @@ void BLInput::HandleKey(int code) {
             Command(code == BLKey::F5 ? Cmd::QuickSave : Cmd::QuickLoad);
         return;
     }
-    for (const GameKey& key : GameKeys)
-        if (key.Code == code) {
-            if (!key.Cheat || cheat)
-                Command(key.Action);
-            return;
-        }
+    run(GameKeys);
 }
 
 void BLInput::OnKeyHeld(int code) {
