@@ -524,6 +524,21 @@ protected:
     void AlertClick(Zelkor::ZKGUIElement* element);
 
 private:
+    // The layout's rows and the steps of code among them (BL_HUDLayout.cpp).
+    struct LayoutRow;
+    static const LayoutRow Layout[];
+    void PlaceLayoutRow(const LayoutRow& row, float W, float H);
+    void LayoutObjectiveArrows(float W, float H);
+    void LayoutMessageWindow(float W, float H);
+    void LayoutCommandPanel(float W, float H);
+    void LayoutAbilities(float W, float H);
+    void LayoutIngameMenu(float W, float H);
+    void LayoutPortraits(float W, float H);
+    void LayoutResourceCounters(float W, float H);
+    void LayoutQuickSquads(float W, float H);
+    void LayoutMessagePageButtons(float W, float H);
+    void LayoutObjectivesWindow(float W, float H);
+    void LayoutBuffTextures(float W, float H);
     void Initialize_CreateMainButtons();
     void CreateUnderAttackButtons();
     void CreateBuildAndTaskButtons();

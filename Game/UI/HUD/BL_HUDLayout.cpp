@@ -335,6 +335,210 @@ ZKTexture* BLHUDInterface::LoadOwnedTexture(const std::string& name) {
 
 // ---- Initialize ----
 
+// One row of the layout: a step of code, or one bitmap or button placed from
+// the view's edges. Rows run in order, and the order is the elements' z-order.
+struct BLHUDInterface::LayoutRow {
+    // A coordinate: an offset from a base, summed in 32-bit floats and
+    // truncated as the layout was drawn.
+    struct Coord {
+        int From = 0;
+        float Offset = 0.0f;
+    };
+    bool Button = false; // else a bitmap; a button shows the "_active" image checked and hovered
+    const char* Name = nullptr;
+    const char* Image = nullptr;
+    Coord X = {}, Y = {}, Width = {};
+    int Height = 0;
+    unsigned Flags = 0;
+    float Fade = 0.0f;
+    float UV[4] = {}; // all zero: the whole image
+    Zelkor::ZKGUIElement::Callback OnClick = nullptr;
+    ZKGUIBitmap* BLHUDInterface::*Bitmap = nullptr;
+    ZKGUICheckbox* BLHUDInterface::*Checkbox = nullptr;
+    void (BLHUDInterface::*Step)(float W, float H) = nullptr;
+};
+
+namespace {
+
+// Coordinate bases: the view's left or top edge, its right or bottom edge,
+// its middle, and the top of the left panel.
+constexpr int FromStart = 0, FromEnd = 1, FromMiddle = 2, FromPanelTop = 3;
+// Row flags.
+constexpr unsigned RowShown = 1, RowSelectable = 2, RowAutohide = 4, RowCampaignOnly = 8;
+constexpr bool RowBitmap = false, RowButton = true;
+
+} // namespace
+
+const BLHUDInterface::LayoutRow BLHUDInterface::Layout[] = {
+    {.Step = &BLHUDInterface::LayoutObjectiveArrows},
+    {.Step = &BLHUDInterface::LayoutMessageWindow},
+    {RowBitmap,
+     "HUDLeft",
+     "MainPanel/main.dds",
+     {FromStart, 0.0f},
+     {FromPanelTop, 0.0f},
+     {FromStart, 270.0f},
+     230,
+     RowShown,
+     0.0f,
+     {0.4951171875f, 0.173828125f, 0.7607421875f, 0.62109375f},
+     nullptr,
+     &BLHUDInterface::m_pPanelLeft,
+     nullptr},
+    {RowBitmap,
+     "HUDRight",
+     "MainPanel/main.dds",
+     {FromEnd, -244.0f},
+     {FromEnd, -215.0f},
+     {FromStart, 244.0f},
+     215,
+     RowShown | RowSelectable | RowAutohide,
+     0.0f,
+     {0.7607421875f, 0.205078125f, 1.0f, 0.62109375f},
+     nullptr,
+     &BLHUDInterface::m_pPanelRight,
+     nullptr},
+    {RowBitmap,
+     "HUDCenter",
+     "MainPanel/main.dds",
+     {FromStart, 239.0f},
+     {FromPanelTop, 219.0f},
+     {FromEnd, -482.0f},
+     12,
+     RowShown,
+     0.0f,
+     {0.732421875f, 0.599609375f, 0.7607421875f, 0.62109375f},
+     nullptr,
+     &BLHUDInterface::m_pPanelCenter,
+     nullptr},
+    {.Step = &BLHUDInterface::LayoutCommandPanel},
+    {.Step = &BLHUDInterface::LayoutAbilities},
+    {RowButton,
+     "HUDBtnHero",
+     "MainPanel/hero.TGA",
+     {FromEnd, -58.0f},
+     {FromEnd, -210.0f},
+     {FromStart, 45.0f},
+     11,
+     RowShown | RowSelectable | RowAutohide,
+     ButtonFade,
+     {},
+     &BLHUDInterface::OnUnitButton,
+     nullptr,
+     &BLHUDInterface::m_pBtnHero},
+    {RowButton,
+     "HUDBtnCC",
+     "MainPanel/cc.TGA",
+     {FromEnd, -119.0f},
+     {FromEnd, -210.0f},
+     {FromStart, 45.0f},
+     11,
+     RowShown | RowSelectable | RowAutohide,
+     ButtonFade,
+     {},
+     &BLHUDInterface::OnCommandCentreButton,
+     nullptr,
+     &BLHUDInterface::m_pBtnCommandCentre},
+    {.Step = &BLHUDInterface::LayoutIngameMenu},
+    {.Step = &BLHUDInterface::LayoutPortraits},
+    {RowBitmap,
+     "HUDTooltipBackground",
+     "MainPanel/tooltip.dds",
+     {FromStart, 0.0f},
+     {FromStart, 0.0f},
+     {FromStart, 170.0f},
+     60,
+     0,
+     0.0f,
+     {},
+     nullptr,
+     &BLHUDInterface::m_pTooltipBackground,
+     nullptr},
+    {.Step = &BLHUDInterface::LayoutResourceCounters},
+    {RowBitmap,
+     "HUDQuickSquadsBack",
+     "MainPanel/main.dds",
+     {FromStart, 0.0f},
+     {FromStart, 0.0f},
+     {FromStart, 578.0f},
+     32,
+     RowShown,
+     0.0f,
+     {0.0625f, 0.0f, 0.5634765625f, 0.0625f},
+     nullptr,
+     nullptr,
+     nullptr},
+    {.Step = &BLHUDInterface::LayoutQuickSquads},
+    {RowBitmap,
+     "HUDResourcePanel",
+     "MainPanel/main.dds",
+     {FromEnd, -443.0f},
+     {FromStart, 0.0f},
+     {FromStart, 443.0f},
+     32,
+     RowShown,
+     0.0f,
+     {0.568359375f, 0.0f, 1.0f, 0.0625f},
+     nullptr,
+     nullptr,
+     nullptr},
+    {RowButton,
+     "HUDBtnMenu",
+     "MainPanel/button_menu.tga",
+     {FromEnd, -65.0f},
+     {FromStart, 10.0f},
+     {FromStart, 58.0f},
+     17,
+     RowShown | RowSelectable,
+     0.0f,
+     {},
+     &BLHUDInterface::OnIngameMenuButton,
+     nullptr,
+     &BLHUDInterface::m_pBtnMenu},
+    {RowButton,
+     "HUDBtnShowMsg",
+     "MainPanel/show_msgbox.tga",
+     {FromEnd, -134.0f},
+     {FromStart, 10.0f},
+     {FromStart, 58.0f},
+     17,
+     RowSelectable,
+     0.0f,
+     {},
+     &BLHUDInterface::OnCommandButton,
+     nullptr,
+     &BLHUDInterface::m_pBtnShowMsg},
+    {.Step = &BLHUDInterface::LayoutMessagePageButtons},
+    {RowButton,
+     "HUDBtnShowObjectives",
+     "MainPanel/show_objectives.tga",
+     {FromEnd, -205.0f},
+     {FromStart, 10.0f},
+     {FromStart, 58.0f},
+     17,
+     RowShown | RowSelectable | RowCampaignOnly,
+     0.0f,
+     {},
+     &BLHUDInterface::OnObjectivesButton,
+     nullptr,
+     &BLHUDInterface::m_pBtnShowObjectives},
+    {RowBitmap,
+     "HUDNewObjective",
+     "MainPanel/new_objectives.tga",
+     {FromEnd, -205.0f},
+     {FromStart, 10.0f},
+     {FromStart, 58.0f},
+     17,
+     0,
+     0.0f,
+     {},
+     nullptr,
+     &BLHUDInterface::m_pNewObjectiveMark,
+     nullptr},
+    {.Step = &BLHUDInterface::LayoutObjectivesWindow},
+    {.Step = &BLHUDInterface::LayoutBuffTextures},
+};
+
 bool BLHUDInterface::Initialize() {
     const float W = ViewWidth(), H = ViewHeight();
     const std::string savedPath = ZK.GUI.Path;
@@ -363,6 +567,66 @@ bool BLHUDInterface::Initialize() {
     }
     m_pMainPanelWindow = ZK.GUI.WindowCreate("HUDMainPanelWindow");
 
+    // The left panel's top is the line the portraits and the centre strip hang from.
+    m_rcPanelLeft[0] = 0;
+    m_rcPanelLeft[1] = static_cast<int>(H - 230.0f);
+    m_rcPanelLeft[2] = 270;
+    m_rcPanelLeft[3] = 230;
+    for (const LayoutRow& row : Layout) {
+        if (row.Step)
+            (this->*row.Step)(W, H);
+        else
+            PlaceLayoutRow(row, W, H);
+    }
+
+    ZK.GUI.CurrentWindow = m_pMainPanelWindow;
+    ZK.GUI.SetPath(savedPath);
+    m_sImageFolder = RootFolder("Media/GUI/HUD");
+    return true;
+}
+
+void BLHUDInterface::PlaceLayoutRow(const LayoutRow& row, float W, float H) {
+    if ((row.Flags & RowCampaignOnly) && (InSkirmish() || InNetworkGame()))
+        return;
+    auto at = [&](LayoutRow::Coord coord, float size) {
+        switch (coord.From) {
+        case FromEnd:
+            return static_cast<int>(size + coord.Offset);
+        case FromMiddle:
+            return static_cast<int>(size / 2.0f + coord.Offset);
+        case FromPanelTop:
+            return m_rcPanelLeft[1] + static_cast<int>(coord.Offset);
+        default:
+            return static_cast<int>(coord.Offset);
+        }
+    };
+    const int x = at(row.X, W), y = at(row.Y, H), w = at(row.Width, W);
+    const bool shown = (row.Flags & RowShown) != 0, selectable = (row.Flags & RowSelectable) != 0;
+    Zelkor::ZKGUIElement* element = nullptr;
+    if (row.Button) {
+        const std::string active = ActiveImage(row.Image);
+        ZKGUICheckbox* button = MakeButton(row.Name, active, row.Image, active, x, y, w, row.Height,
+                                           shown, selectable, row.Fade);
+        if (button && row.OnClick)
+            button->SetOnClickNative(row.OnClick, this);
+        if (row.Checkbox)
+            this->*row.Checkbox = button;
+        element = button;
+    } else {
+        ZKGUIBitmap* bitmap = MakeBitmap(row.Name, row.Image, x, y, w, row.Height, shown, row.Fade);
+        if (bitmap && row.UV[2] > 0.0f)
+            bitmap->SetUV(row.UV[0], row.UV[1], row.UV[2], row.UV[3]);
+        if (bitmap && selectable)
+            bitmap->SetSelectable(1);
+        if (row.Bitmap)
+            this->*row.Bitmap = bitmap;
+        element = bitmap;
+    }
+    if (row.Flags & RowAutohide)
+        RegisterAutohideElement(element);
+}
+
+void BLHUDInterface::LayoutObjectiveArrows(float, float) {
     m_vObjectiveArrows.reserve(10);
     for (int i = 0; i < 10; ++i) {
         ZKGUICheckbox* arrow = MakeButton(
@@ -372,7 +636,9 @@ bool BLHUDInterface::Initialize() {
             arrow->SetOnClickNative(&BLHUDInterface::OnObjectiveArrow, this);
         m_vObjectiveArrows.push_back(arrow);
     }
+}
 
+void BLHUDInterface::LayoutMessageWindow(float W, float H) {
     m_rcMessageBackground[0] = 249;
     m_rcMessageBackground[1] = static_cast<int>(H - 190.0f);
     m_rcMessageBackground[2] = static_cast<int>(W - 497.0f);
@@ -410,35 +676,18 @@ bool BLHUDInterface::Initialize() {
         m_pMessageIcon->SetTexture(nullptr);
     }
     ZK.Settings.MipLevels = 0;
+}
 
-    m_rcPanelLeft[0] = 0;
-    m_rcPanelLeft[1] = static_cast<int>(H - 230.0f);
-    m_rcPanelLeft[2] = 270;
-    m_rcPanelLeft[3] = 230;
-    m_pPanelLeft = MakeBitmap("HUDLeft", "MainPanel/main.dds", m_rcPanelLeft[0], m_rcPanelLeft[1],
-                              m_rcPanelLeft[2], m_rcPanelLeft[3], true);
-    if (m_pPanelLeft)
-        m_pPanelLeft->SetUV(0.4951171875f, 0.173828125f, 0.7607421875f, 0.62109375f);
-    m_pPanelRight = MakeBitmap("HUDRight", "MainPanel/main.dds", static_cast<int>(W - 244.0f),
-                               static_cast<int>(H - 215.0f), 244, 215, true);
-    if (m_pPanelRight) {
-        m_pPanelRight->SetUV(0.7607421875f, 0.205078125f, 1.0f, 0.62109375f);
-        m_pPanelRight->SetSelectable(1);
-        RegisterAutohideElement(m_pPanelRight);
-    }
-    m_pPanelCenter =
-        MakeBitmap("HUDCenter", "MainPanel/main.dds", 239, static_cast<int>(H - 230.0f) + 219,
-                   static_cast<int>(W - 244.0f + 32.0f - 270.0f), 12, true);
-    if (m_pPanelCenter)
-        m_pPanelCenter->SetUV(0.732421875f, 0.599609375f, 0.7607421875f, 0.62109375f);
+void BLHUDInterface::LayoutCommandPanel(float, float) {
     if (m_pMainPanelWindow)
         m_pMainPanelWindow->Show();
-
     Initialize_CreateMainButtons();
     CreateAutohideButton();
     CreateUnderAttackButtons();
     CreateBuildAndTaskButtons();
+}
 
+void BLHUDInterface::LayoutAbilities(float, float) {
     for (int i = 0; i < 10; ++i) {
         ZKGUIBitmap* substrate =
             MakeBitmap("HUDAbilitySubstrate", "MainPanel/main.dds", 0, 0, 66, 57, false);
@@ -466,24 +715,9 @@ bool BLHUDInterface::Initialize() {
         ability.m_sTooltipKey = row.Tooltip;
         m_vSpecAbilities.push_back(ability);
     }
+}
 
-    m_pBtnHero = MakeButton("HUDBtnHero", ActiveImage("MainPanel/hero.TGA"), "MainPanel/hero.TGA",
-                            ActiveImage("MainPanel/hero.TGA"), static_cast<int>(W - 58.0f),
-                            static_cast<int>(H - 210.0f), 45, 11, true, true, ButtonFade);
-    if (m_pBtnHero) {
-        m_pBtnHero->SetOnClickNative(&BLHUDInterface::OnUnitButton, this);
-        RegisterAutohideElement(m_pBtnHero);
-    }
-    m_pBtnCommandCentre =
-        MakeButton("HUDBtnCC", ActiveImage("MainPanel/cc.TGA"), "MainPanel/cc.TGA",
-                   ActiveImage("MainPanel/cc.TGA"), static_cast<int>(W - 119.0f),
-                   static_cast<int>(H - 210.0f), 45, 11, true, true, ButtonFade);
-    if (m_pBtnCommandCentre) {
-        m_pBtnCommandCentre->SetOnClickNative(&BLHUDInterface::OnCommandCentreButton, this);
-        RegisterAutohideElement(m_pBtnCommandCentre);
-    }
-
-    const bool network = InNetworkGame();
+void BLHUDInterface::LayoutIngameMenu(float, float) {
     ZK.GUI.SetPath(m_sImageFolder);
     for (int i = 0; i < NumIngameMenuButtons; ++i) {
         ZKGUICheckbox* button =
@@ -499,16 +733,18 @@ bool BLHUDInterface::Initialize() {
         button->Visible = 0;
         button->FadeStep = ButtonFade;
     }
-    if (network)
+    if (InNetworkGame())
         for (int i : NetworkLockedMenuEntries)
             if (m_apIngameMenuButtons[i])
                 m_apIngameMenuButtons[i]->SetSelectable(0);
+}
 
+void BLHUDInterface::LayoutPortraits(float, float) {
     m_pTextFont = MakeTahoma(18);
     LoadPortraitTables();
 
     for (int k = 0; k < NumUnitButtons; ++k) {
-        const int x = 244 + 58 * k, y = static_cast<int>(H - 230.0f) + 168;
+        const int x = 244 + 58 * k, y = m_rcPanelLeft[1] + 168;
         char name[32];
         std::snprintf(name, sizeof name, "HUDBtnUnit%02d", k);
         ZKGUICheckbox* button =
@@ -529,18 +765,16 @@ bool BLHUDInterface::Initialize() {
         }
         m_apUnitHealthBars[k] = bar;
     }
+}
 
-    m_pTooltipBackground =
-        MakeBitmap("HUDTooltipBackground", "MainPanel/tooltip.dds", 0, 0, 170, 60, false);
-
+void BLHUDInterface::LayoutResourceCounters(float W, float) {
     m_vResourceCounters.push_back({static_cast<int>(W - 280.0f), 9, static_cast<int>(W - 220.0f),
                                    27, &TemplateText("HUDTxtEnergy")});
     m_vResourceCounters.push_back({static_cast<int>(W - 383.0f), 9, static_cast<int>(W - 280.0f),
                                    27, &TemplateText("HUDTxtMoney")});
+}
 
-    if (ZKGUIBitmap* back =
-            MakeBitmap("HUDQuickSquadsBack", "MainPanel/main.dds", 0, 0, 578, 32, true))
-        back->SetUV(0.0625f, 0.0f, 0.5634765625f, 0.0625f);
+void BLHUDInterface::LayoutQuickSquads(float, float) {
     for (int i = 0; i < NumQuickSquads; ++i) {
         ZKGUICheckbox* button =
             MakeButton("HUDBtnQuickSquad", ActiveImage("MainPanel/quick_squad.tga"),
@@ -553,39 +787,20 @@ bool BLHUDInterface::Initialize() {
         }
         m_apQuickSquadButtons[i] = button;
     }
-    if (ZKGUIBitmap* resources = MakeBitmap("HUDResourcePanel", "MainPanel/main.dds",
-                                            static_cast<int>(W - 443.0f), 0, 443, 32, true))
-        resources->SetUV(0.568359375f, 0.0f, 1.0f, 0.0625f);
-    m_pBtnMenu = MakeButton("HUDBtnMenu", ActiveImage("MainPanel/button_menu.tga"),
-                            "MainPanel/button_menu.tga", ActiveImage("MainPanel/button_menu.tga"),
-                            static_cast<int>(W - 65.0f), 10, 58, 17, true, true, 0.0f);
-    if (m_pBtnMenu)
-        m_pBtnMenu->SetOnClickNative(&BLHUDInterface::OnIngameMenuButton, this);
-    m_pBtnShowMsg =
-        MakeButton("HUDBtnShowMsg", ActiveImage("MainPanel/show_msgbox.tga"),
-                   "MainPanel/show_msgbox.tga", ActiveImage("MainPanel/show_msgbox.tga"),
-                   static_cast<int>(W - 134.0f), 10, 58, 17, false, true, 0.0f);
-    {
-        const int* r = m_rcMessageBackground;
-        m_pBtnNextMsg = MakeButton("HUDBtnNextMsg", "Common/empty.tga", "Common/empty.tga", "",
-                                   r[0] + r[2] - 135, r[1] + r[3] - 28, 50, 25, false, true, 0.0f);
-        m_pBtnPrevMsg = MakeButton("HUDBtnPrevMsg", "Common/empty.tga", "Common/empty.tga", "",
-                                   r[0] + r[2] - 85, r[1] + r[3] - 28, 50, 25, false, true, 0.0f);
-    }
-    for (ZKGUICheckbox* button : {m_pBtnShowMsg, m_pBtnNextMsg, m_pBtnPrevMsg})
+}
+
+void BLHUDInterface::LayoutMessagePageButtons(float, float) {
+    const int* r = m_rcMessageBackground;
+    m_pBtnNextMsg = MakeButton("HUDBtnNextMsg", "Common/empty.tga", "Common/empty.tga", "",
+                               r[0] + r[2] - 135, r[1] + r[3] - 28, 50, 25, false, true, 0.0f);
+    m_pBtnPrevMsg = MakeButton("HUDBtnPrevMsg", "Common/empty.tga", "Common/empty.tga", "",
+                               r[0] + r[2] - 85, r[1] + r[3] - 28, 50, 25, false, true, 0.0f);
+    for (ZKGUICheckbox* button : {m_pBtnNextMsg, m_pBtnPrevMsg})
         if (button)
             button->SetOnClickNative(&BLHUDInterface::OnCommandButton, this);
-    if (!InSkirmish() && !network) {
-        m_pBtnShowObjectives = MakeButton(
-            "HUDBtnShowObjectives", ActiveImage("MainPanel/show_objectives.tga"),
-            "MainPanel/show_objectives.tga", ActiveImage("MainPanel/show_objectives.tga"),
-            static_cast<int>(W - 205.0f), 10, 58, 17, true, true, 0.0f);
-        if (m_pBtnShowObjectives)
-            m_pBtnShowObjectives->SetOnClickNative(&BLHUDInterface::OnObjectivesButton, this);
-    }
-    m_pNewObjectiveMark = MakeBitmap("HUDNewObjective", "MainPanel/new_objectives.tga",
-                                     static_cast<int>(W - 205.0f), 10, 58, 17, false);
+}
 
+void BLHUDInterface::LayoutObjectivesWindow(float W, float H) {
     m_pObjectivesWindow = ZK.GUI.WindowCreate("HUDObjectivesWindow");
     m_sImageFolder = RootFolder("Media/GUI/Objectives");
     ZKTexture* objectives = LoadOwnedTexture("Objectives.dds");
@@ -635,15 +850,12 @@ bool BLHUDInterface::Initialize() {
     }
     for (std::size_t i = 0; i < m_apObjectivesTexts.size(); ++i)
         m_apObjectivesTexts[i] = &TemplateText(ObjectivesTextKeys[i]);
+}
 
+void BLHUDInterface::LayoutBuffTextures(float, float) {
     m_sImageFolder = RootFolder("Media/GUI/BuffsIcons");
     for (const char* name : BuffTextureNames)
         m_vBuffTextures.push_back(LoadOwnedTexture(name));
-
-    ZK.GUI.CurrentWindow = m_pMainPanelWindow;
-    ZK.GUI.SetPath(savedPath);
-    m_sImageFolder = RootFolder("Media/GUI/HUD");
-    return true;
 }
 
 void BLHUDInterface::LoadPortraitTables() {

@@ -25,25 +25,6 @@ constexpr const char* LightningDescriptor = "Media\\ParticleSystems\\LIGHTNING_0
 constexpr const char* PowerStationFrames[] = {"dummy_steam01", "dummy_steam02", "dummy_lightning01",
                                               "dummy_lightning02"};
 
-// The power stations' set-up and frame step, the same for both sides.
-template <class T> bool SetUpPowerStation(T& station) {
-    for (int i = 0; i < T::SlotCount; ++i)
-        station.m_Effects[i].Frame = BLFactionShot::FindFrame(station, PowerStationFrames[i]);
-    BLEffects::LoadDescriptor(T::s_iSteamTemplate, SteamDescriptor);
-    BLEffects::LoadDescriptor(T::s_iLightningTemplate, LightningDescriptor);
-    return true;
-}
-
-template <class T> void ShowPowerStationEffects(T& station, bool dropInThirdIdle) {
-    if (!BFB::WantsIdleEffects(station, dropInThirdIdle)) {
-        station.RemoveEffects();
-        return;
-    }
-    for (int i = 0; i < T::SlotCount; ++i)
-        BFB::ShowAtFrame(station.m_Effects[i],
-                         i < 2 ? T::s_iSteamTemplate : T::s_iLightningTemplate);
-}
-
 } // namespace
 
 // ---- Command centres ----
@@ -205,64 +186,54 @@ void BLRussianLaboratory::Render(int pass, float ticks) {
 
 int BLRussianPS::s_iSteamTemplate = -1;
 int BLRussianPS::s_iLightningTemplate = -1;
-
-BLRussianPS::BLRussianPS(const std::string& name) {
-    BFB::SetIdentity(*this, name, "BLRussianPS", 22, 3, 0.0f);
-    FillAnimationTable();
-}
-BLRussianPS::~BLRussianPS() {
-    RemoveEffects();
-}
-void BLRussianPS::FillAnimationTable() {
-    BFB::FillPowerStation(m_AnimationTable);
-}
-int BLRussianPS::GetAnimationIndex(int slot) const {
-    return BLFactionAnimation::Index(m_AnimationTable, slot, BFB::PowerStationNoMotion);
-}
-bool BLRussianPS::HasAnimation(int slot) const {
-    return BLFactionAnimation::Has(m_AnimationTable, slot, BFB::PowerStationNoMotion);
-}
-bool BLRussianPS::SetupVisuals() {
-    return BLBuildingUnit::SetupVisuals() && SetUpPowerStation(*this);
-}
-void BLRussianPS::Render(int pass, float ticks) {
-    BLBuildingUnit::Render(pass, ticks);
-    if (pass == 0)
-        ShowPowerStationEffects(*this, true);
-}
-void BLRussianPS::RemoveEffects() {
-    for (BFB::FrameEmitter& slot : m_Effects)
-        BFB::Remove(slot);
-}
-
 int BLChinesePS::s_iSteamTemplate = -1;
 int BLChinesePS::s_iLightningTemplate = -1;
 
-BLChinesePS::BLChinesePS(const std::string& name) {
-    BFB::SetIdentity(*this, name, "BLChinesePS", 47, 3, 0.0f);
+BLRussianPS::BLRussianPS(const std::string& name)
+    : BLPowerStation(name, "BLRussianPS", 22, true, s_iSteamTemplate, s_iLightningTemplate) {}
+BLChinesePS::BLChinesePS(const std::string& name)
+    : BLPowerStation(name, "BLChinesePS", 47, false, s_iSteamTemplate, s_iLightningTemplate) {}
+
+BLPowerStation::BLPowerStation(const std::string& name, const char* className, int type,
+                               bool dropInThirdIdle, int& steamTemplate, int& lightningTemplate)
+    : m_bDropInThirdIdle(dropInThirdIdle), m_rSteamTemplate(steamTemplate),
+      m_rLightningTemplate(lightningTemplate) {
+    BFB::SetIdentity(*this, name, className, type, 3, 0.0f);
     FillAnimationTable();
 }
-BLChinesePS::~BLChinesePS() {
+BLPowerStation::~BLPowerStation() {
     RemoveEffects();
 }
-void BLChinesePS::FillAnimationTable() {
+void BLPowerStation::FillAnimationTable() {
     BFB::FillPowerStation(m_AnimationTable);
 }
-int BLChinesePS::GetAnimationIndex(int slot) const {
+int BLPowerStation::GetAnimationIndex(int slot) const {
     return BLFactionAnimation::Index(m_AnimationTable, slot, BFB::PowerStationNoMotion);
 }
-bool BLChinesePS::HasAnimation(int slot) const {
+bool BLPowerStation::HasAnimation(int slot) const {
     return BLFactionAnimation::Has(m_AnimationTable, slot, BFB::PowerStationNoMotion);
 }
-bool BLChinesePS::SetupVisuals() {
-    return BLBuildingUnit::SetupVisuals() && SetUpPowerStation(*this);
+bool BLPowerStation::SetupVisuals() {
+    if (!BLBuildingUnit::SetupVisuals())
+        return false;
+    for (int i = 0; i < SlotCount; ++i)
+        m_Effects[i].Frame = BLFactionShot::FindFrame(*this, PowerStationFrames[i]);
+    BLEffects::LoadDescriptor(m_rSteamTemplate, SteamDescriptor);
+    BLEffects::LoadDescriptor(m_rLightningTemplate, LightningDescriptor);
+    return true;
 }
-void BLChinesePS::Render(int pass, float ticks) {
+void BLPowerStation::Render(int pass, float ticks) {
     BLBuildingUnit::Render(pass, ticks);
-    if (pass == 0)
-        ShowPowerStationEffects(*this, false);
+    if (pass != 0)
+        return;
+    if (!BFB::WantsIdleEffects(*this, m_bDropInThirdIdle)) {
+        RemoveEffects();
+        return;
+    }
+    for (int i = 0; i < SlotCount; ++i)
+        BFB::ShowAtFrame(m_Effects[i], i < 2 ? m_rSteamTemplate : m_rLightningTemplate);
 }
-void BLChinesePS::RemoveEffects() {
+void BLPowerStation::RemoveEffects() {
     for (BFB::FrameEmitter& slot : m_Effects)
         BFB::Remove(slot);
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <span>
 #include <utility>
 
 #include "App/Shell/BL_GameApplication.h"
@@ -79,78 +80,103 @@ bool EditorKeys() {
     return g_GameSettings.EditorKeysEnabled != 0;
 }
 
-// Plain game-mode keys: scan code, action, cheat.
+// Who may use a key: anyone, only with cheats (the developer keys, not in a
+// network game), with cheats or in an editor mode, only with the editor keys
+// switch, or only in a campaign (not a skirmish or network game).
+enum class KeyGate { Always, Cheat, CheatOrEditor, EditorSwitch, Campaign };
+
+// Keys: scan code, action, gate.
 struct GameKey {
     int Code;
     Cmd Action;
-    bool Cheat;
+    KeyGate Gate;
 };
+// Plain game-mode keys.
 constexpr GameKey GameKeys[] = {
-    {12, Cmd::ChangeSpeedDown, true},
-    {13, Cmd::ChangeSpeedUp, true},
-    {14, Cmd::OnKeyBackspace, false},
-    {15, Cmd::ToggleFirstPersonCamera, true},
-    {16, Cmd::Input_Key_LayMines, false},
-    {19, Cmd::Input_Key_Repair, false},
-    {20, Cmd::OnKeyMoveTogether, false},
-    {21, Cmd::Input_Key_Stasis, false},
-    {22, Cmd::Input_Key_Unload, false},
-    {24, Cmd::OnKeySpecialMode, false},
-    {25, Cmd::Input_Key_P, false},
-    {30, Cmd::Input_Key_Attack, false},
-    {31, Cmd::OnKeyStop, false},
-    {32, Cmd::Input_Key_D, false},
-    {34, Cmd::Input_Key_G, false},
-    {35, Cmd::OnKeyHold, false},
-    {44, Cmd::Input_Key_Z, false},
-    {45, Cmd::Input_Key_TimeReturn, false},
-    {46, Cmd::Input_Key_SelectCommandCenter, false},
-    {49, Cmd::Input_Key_N, false},
-    {50, Cmd::OnKeyMove, false},
-    {51, Cmd::SelectPrevCheckPoint, false},
-    {52, Cmd::SelectNextCheckPoint, false},
-    {53, Cmd::UseLastCheckPoint, false},
-    {57, Cmd::TogglePause, false},
-    {197, Cmd::TogglePause, false},
-    {210, Cmd::CheatHealSelected, true},
-    {211, Cmd::OnKeyDelete, false},
+    {12, Cmd::ChangeSpeedDown, KeyGate::Cheat},
+    {13, Cmd::ChangeSpeedUp, KeyGate::Cheat},
+    {14, Cmd::OnKeyBackspace, KeyGate::Always},
+    {15, Cmd::ToggleFirstPersonCamera, KeyGate::Cheat},
+    {16, Cmd::Input_Key_LayMines, KeyGate::Always},
+    {19, Cmd::Input_Key_Repair, KeyGate::Always},
+    {20, Cmd::OnKeyMoveTogether, KeyGate::Always},
+    {21, Cmd::Input_Key_Stasis, KeyGate::Always},
+    {22, Cmd::Input_Key_Unload, KeyGate::Always},
+    {24, Cmd::OnKeySpecialMode, KeyGate::Always},
+    {25, Cmd::Input_Key_P, KeyGate::Always},
+    {30, Cmd::Input_Key_Attack, KeyGate::Always},
+    {31, Cmd::OnKeyStop, KeyGate::Always},
+    {32, Cmd::Input_Key_D, KeyGate::Always},
+    {34, Cmd::Input_Key_G, KeyGate::Always},
+    {35, Cmd::OnKeyHold, KeyGate::Always},
+    {44, Cmd::Input_Key_Z, KeyGate::Always},
+    {45, Cmd::Input_Key_TimeReturn, KeyGate::Always},
+    {46, Cmd::Input_Key_SelectCommandCenter, KeyGate::Always},
+    {49, Cmd::Input_Key_N, KeyGate::Always},
+    {50, Cmd::OnKeyMove, KeyGate::Always},
+    {51, Cmd::SelectPrevCheckPoint, KeyGate::Always},
+    {52, Cmd::SelectNextCheckPoint, KeyGate::Always},
+    {53, Cmd::UseLastCheckPoint, KeyGate::Always},
+    {57, Cmd::TogglePause, KeyGate::Always},
+    {197, Cmd::TogglePause, KeyGate::Always},
+    {210, Cmd::CheatHealSelected, KeyGate::Cheat},
+    {211, Cmd::OnKeyDelete, KeyGate::Always},
 };
 
-// The editor modes' Ctrl keys that need no more than the key itself.
-bool IsEditorCtrlKey(int mode, int code) {
-    switch (mode) {
-    case 1:
-        return code == 18 || code == 20 || code == 21 || code == 22 || code == 25 || code == 32 ||
-               code == 38 || code == 39 || code == 40 || code == 43 || code == 45 || code == 51 ||
-               code == 52 || code == 53;
-    case 2:
-        return code == 32 || code == 38;
-    case 3:
-        return code == 31 || code == 32 || code == 38 || code == 44 || code == 45 ||
-               code == BLKey::Up || code == BLKey::Down;
-    case 4:
-        return code == 17;
-    default:
-        return false;
-    }
+// The keys an editor mode hands to the editor as they are, with Ctrl or
+// alone: mode, scan code, and whether only the developer keys take it.
+struct EditorModeKey {
+    int Mode;
+    int Code;
+    bool Debug = false;
+};
+constexpr EditorModeKey EditorCtrlKeys[] = {
+    {1, 18}, {1, 20}, {1, 21}, {1, 22}, {1, 25}, {1, 32},        {1, 38},          {1, 39},
+    {1, 40}, {1, 43}, {1, 45}, {1, 51}, {1, 52}, {1, 53},        {2, 32},          {2, 38},
+    {3, 31}, {3, 32}, {3, 38}, {3, 44}, {3, 45}, {3, BLKey::Up}, {3, BLKey::Down}, {4, 17},
+};
+constexpr EditorModeKey EditorPlainKeys[] = {
+    {1, 15, true}, {1, 19},  {1, 71},  {1, 72}, {1, 75}, {1, 76}, {1, 77},
+    {1, 79},       {1, 211}, {2, 211}, {3, 14}, {3, 28}, {3, 44}, {3, 45},
+    {3, 46},       {3, 57},  {3, 211}, {4, 14}, {4, 28}, {4, 78},
+};
+
+template <std::size_t N> bool IsEditorKey(const EditorModeKey (&keys)[N], int mode, int code) {
+    for (const EditorModeKey& key : keys)
+        if (key.Mode == mode && key.Code == code)
+            return !key.Debug || Debug();
+    return false;
 }
 
-bool IsEditorPlainKey(int mode, int code) {
-    switch (mode) {
-    case 1:
-        return (code == 15 && Debug()) || code == 19 || code == 71 || code == 72 || code == 75 ||
-               code == 76 || code == 77 || code == 79 || code == 211;
-    case 2:
-        return code == 211;
-    case 3:
-        return code == 14 || code == 28 || code == 44 || code == 45 || code == 46 || code == 57 ||
-               code == 211;
-    case 4:
-        return code == 14 || code == 28 || code == 78;
-    default:
-        return false;
-    }
-}
+// Ctrl keys in every mode.
+constexpr GameKey CtrlKeys[] = {
+    {13, Cmd::ToggleEditorMode, KeyGate::EditorSwitch},
+    {19, Cmd::ToggleDebugDraw, KeyGate::Cheat},
+    {23, Cmd::DebugStrike, KeyGate::Cheat},
+    {30, Cmd::SelectAllOwnUnits, KeyGate::Always},
+    {37, Cmd::ToggleWalkableMapView, KeyGate::CheatOrEditor},
+    {47, Cmd::ToggleUnitDebugDraw1, KeyGate::CheatOrEditor},
+    {48, Cmd::ToggleUnitDebugDraw2, KeyGate::CheatOrEditor},
+    {49, Cmd::TogglePathDebug1, KeyGate::CheatOrEditor},
+    {50, Cmd::TogglePathDebug2, KeyGate::CheatOrEditor},
+    {59, Cmd::EnterGameMode, KeyGate::EditorSwitch},
+    {60, Cmd::EnterWorldEditMode, KeyGate::EditorSwitch},
+    {62, Cmd::EnterCameraPathMode, KeyGate::EditorSwitch},
+    {63, Cmd::EnterDecalEditMode, KeyGate::EditorSwitch},
+    {64, Cmd::EnterPassabilityEditMode, KeyGate::EditorSwitch},
+};
+// Ctrl keys of a match (a digit assigns a quick squad instead).
+constexpr GameKey CtrlGameKeys[] = {
+    {12, Cmd::ToggleMissionDebug, KeyGate::Cheat},
+    {14, Cmd::MissionLastOperation, KeyGate::Cheat},
+    {15, Cmd::RestoreStrategicCamera, KeyGate::Cheat},
+    {24, Cmd::OpenIngameMenu, KeyGate::Campaign},
+    {25, Cmd::CheatAddMoney, KeyGate::Cheat},
+    // Writing the interface texts out is a developer's tool.
+    {38, Cmd::ExportUITemplateTexts, KeyGate::EditorSwitch},
+    {199, Cmd::CheatRaiseHealth, KeyGate::Cheat},
+    {211, Cmd::CheatLowerHealth, KeyGate::Cheat},
+};
 
 } // namespace
 
@@ -234,72 +260,55 @@ float BLInput::GameTime() const {
 
 namespace {
 
-// The match's mouse and key handlers, for the local player (number 0).
+// The match's mouse handlers, for the local player (number 0), and its key
+// handlers.
+struct MatchClick {
+    Cmd Command;
+    void (BLGameProcess::*Handler)(int playerNumber);
+};
+constexpr MatchClick MatchClicks[] = {
+    {Cmd::Input_LMouse_Play, &BLGameProcess::Input_LMouse_Play},
+    {Cmd::Input_RMouse_Play, &BLGameProcess::Input_RMouse_Play},
+    {Cmd::Input_Shift_RMouse_Play, &BLGameProcess::Input_Shift_RMouse_Play},
+    {Cmd::Input_RMouse_Drag, &BLGameProcess::Input_RMouse_Drag},
+    {Cmd::OrderSelectedToCursor, &BLGameProcess::OrderSelectedToCursor},
+};
+struct MatchKey {
+    Cmd Command;
+    void (BLGameProcess::*Handler)();
+};
+constexpr MatchKey MatchKeys[] = {
+    {Cmd::Input_Key_LayMines, &BLGameProcess::Input_Key_LayMines},
+    {Cmd::Input_Key_Repair, &BLGameProcess::Input_Key_Repair},
+    {Cmd::Input_Key_Stasis, &BLGameProcess::Input_Key_Stasis},
+    {Cmd::Input_Key_Unload, &BLGameProcess::Input_Key_Unload},
+    {Cmd::Input_Key_P, &BLGameProcess::Input_Key_P},
+    {Cmd::Input_Key_Attack, &BLGameProcess::Input_Key_Attack},
+    {Cmd::Input_Key_D, &BLGameProcess::Input_Key_D},
+    {Cmd::Input_Key_G, &BLGameProcess::Input_Key_G},
+    {Cmd::Input_Key_Z, &BLGameProcess::Input_Key_Z},
+    {Cmd::Input_Key_TimeReturn, &BLGameProcess::Input_Key_TimeReturn},
+    {Cmd::Input_Key_SelectCommandCenter, &BLGameProcess::Input_Key_SelectCommandCenter},
+    {Cmd::Input_Key_N, &BLGameProcess::Input_Key_N},
+};
+
 void MatchCommand(BLGameProcess& process, BLInputCommand command) {
+    for (const MatchClick& click : MatchClicks)
+        if (click.Command == command) {
+            (process.*click.Handler)(0);
+            return;
+        }
+    for (const MatchKey& key : MatchKeys)
+        if (key.Command == command) {
+            (process.*key.Handler)();
+            return;
+        }
+    // The players' own toggles; any other command's owner does not act on it yet.
     BLPlayer* local = process.m_pLocalPlayer;
-    switch (command) {
-    case Cmd::Input_LMouse_Play:
-        process.Input_LMouse_Play(0);
-        break;
-    case Cmd::Input_RMouse_Play:
-        process.Input_RMouse_Play(0);
-        break;
-    case Cmd::Input_Shift_RMouse_Play:
-        process.Input_Shift_RMouse_Play(0);
-        break;
-    case Cmd::Input_RMouse_Drag:
-        process.Input_RMouse_Drag(0);
-        break;
-    case Cmd::OrderSelectedToCursor:
-        process.OrderSelectedToCursor(0);
-        break;
-    case Cmd::Input_Key_LayMines:
-        process.Input_Key_LayMines();
-        break;
-    case Cmd::Input_Key_Repair:
-        process.Input_Key_Repair();
-        break;
-    case Cmd::Input_Key_Stasis:
-        process.Input_Key_Stasis();
-        break;
-    case Cmd::Input_Key_Unload:
-        process.Input_Key_Unload();
-        break;
-    case Cmd::Input_Key_P:
-        process.Input_Key_P();
-        break;
-    case Cmd::Input_Key_Attack:
-        process.Input_Key_Attack();
-        break;
-    case Cmd::Input_Key_D:
-        process.Input_Key_D();
-        break;
-    case Cmd::Input_Key_G:
-        process.Input_Key_G();
-        break;
-    case Cmd::Input_Key_Z:
-        process.Input_Key_Z();
-        break;
-    case Cmd::Input_Key_TimeReturn:
-        process.Input_Key_TimeReturn();
-        break;
-    case Cmd::Input_Key_SelectCommandCenter:
-        process.Input_Key_SelectCommandCenter();
-        break;
-    case Cmd::Input_Key_N:
-        process.Input_Key_N();
-        break;
-    case Cmd::OnKeyMoveTogether:
-        if (local)
-            local->ToggleUnitsMoveTogether();
-        break;
-    case Cmd::OnKeySpecialMode:
-        if (local)
-            local->SelectedUnitsSetFlag();
-        break;
-    default:
-        break; // the operation's owner does not act on it yet
-    }
+    if (command == Cmd::OnKeyMoveTogether && local)
+        local->ToggleUnitsMoveTogether();
+    else if (command == Cmd::OnKeySpecialMode && local)
+        local->SelectedUnitsSetFlag();
 }
 
 } // namespace
@@ -836,100 +845,42 @@ void BLInput::HandleKey(int code) {
     // Cheats would put the peers of a network game out of step.
     const bool cheat = Debug() && !NetworkGame();
 
-    if (m_bCtrl) {
-        switch (code) {
-        case 13:
-            if (EditorKeys())
-                Command(Cmd::ToggleEditorMode);
-            break;
-        case 19:
-            if (cheat)
-                Command(Cmd::ToggleDebugDraw);
-            break;
-        case 23:
-            if (cheat)
-                Command(Cmd::DebugStrike);
-            break;
-        case 30:
-            Command(Cmd::SelectAllOwnUnits);
-            break;
-        case 37:
-            if (cheat || !game)
-                Command(Cmd::ToggleWalkableMapView);
-            break;
-        case 47:
-        case 48:
-        case 49:
-        case 50:
-            if (cheat || !game) {
-                static constexpr Cmd toggles[] = {Cmd::ToggleUnitDebugDraw1,
-                                                  Cmd::ToggleUnitDebugDraw2, Cmd::TogglePathDebug1,
-                                                  Cmd::TogglePathDebug2};
-                Command(toggles[code - 47]);
-            }
-            break;
-        case 59:
-        case 60:
-        case 62:
-        case 63:
-        case 64:
-            if (EditorKeys()) {
-                const Cmd enter = code == 59   ? Cmd::EnterGameMode
-                                  : code == 60 ? Cmd::EnterWorldEditMode
-                                  : code == 62 ? Cmd::EnterCameraPathMode
-                                  : code == 63 ? Cmd::EnterDecalEditMode
-                                               : Cmd::EnterPassabilityEditMode;
-                Command(enter);
-            }
-            break;
+    auto allowed = [&](KeyGate gate) {
+        switch (gate) {
+        case KeyGate::Cheat:
+            return cheat;
+        case KeyGate::CheatOrEditor:
+            return cheat || !game;
+        case KeyGate::EditorSwitch:
+            return EditorKeys();
+        case KeyGate::Campaign:
+            return !SkirmishGame() && !NetworkGame();
         default:
-            break;
+            return true;
         }
+    };
+    // The row of the key, if its gate lets it through.
+    auto run = [&](std::span<const GameKey> keys) {
+        for (const GameKey& key : keys)
+            if (key.Code == code) {
+                if (allowed(key.Gate))
+                    Command(key.Action);
+                return true;
+            }
+        return false;
+    };
+
+    if (m_bCtrl) {
+        run(CtrlKeys);
         if (!game) {
             if (code == 16)
                 Command(Cmd::SaveMissionAs);
             else if (code == 31 && mode != 3)
                 Command(Cmd::SaveSceneAs);
-            if (IsEditorCtrlKey(mode, code))
+            if (IsEditorKey(EditorCtrlKeys, mode, code))
                 Command(Cmd::EditorCtrlKey, code);
         } else if (!(digit >= 0 && AssignQuickSquad(digit))) {
-            switch (code) {
-            case 12:
-                if (cheat)
-                    Command(Cmd::ToggleMissionDebug);
-                break;
-            case 14:
-                if (cheat)
-                    Command(Cmd::MissionLastOperation);
-                break;
-            case 15:
-                if (cheat)
-                    Command(Cmd::RestoreStrategicCamera);
-                break;
-            case 24:
-                if (!SkirmishGame() && !NetworkGame())
-                    Command(Cmd::OpenIngameMenu);
-                break;
-            case 25:
-                if (cheat)
-                    Command(Cmd::CheatAddMoney);
-                break;
-            case 38:
-                // Writing the interface texts out is a developer's tool.
-                if (EditorKeys())
-                    Command(Cmd::ExportUITemplateTexts);
-                break;
-            case 199:
-                if (cheat)
-                    Command(Cmd::CheatRaiseHealth);
-                break;
-            case 211:
-                if (cheat)
-                    Command(Cmd::CheatLowerHealth);
-                break;
-            default:
-                break;
-            }
+            run(CtrlGameKeys);
         }
     }
     if (m_bAlt) {
@@ -944,7 +895,7 @@ void BLInput::HandleKey(int code) {
         return;
 
     if (!game) {
-        if (IsEditorPlainKey(mode, code))
+        if (IsEditorKey(EditorPlainKeys, mode, code))
             Command(Cmd::EditorKey, code);
         return;
     }
@@ -966,12 +917,7 @@ void BLInput::HandleKey(int code) {
             Command(code == BLKey::F5 ? Cmd::QuickSave : Cmd::QuickLoad);
         return;
     }
-    for (const GameKey& key : GameKeys)
-        if (key.Code == code) {
-            if (!key.Cheat || cheat)
-                Command(key.Action);
-            return;
-        }
+    run(GameKeys);
 }
 
 void BLInput::OnKeyHeld(int code) {

@@ -304,24 +304,38 @@ TEST_F(InputTest, EachEditorModeHandsOnItsOwnKeys) {
     g_GameSettings.DebugKeysEnabled = 0;
 }
 
-TEST_F(InputTest, CtrlAndAFunctionKeyEntersAnEditorMode) {
+TEST_F(InputTest, CtrlKeysPassTheirGates) {
     struct Case {
-        int code;
-        bool editorKeys;
+        int code, mode;
+        bool debug, editorKeys, network;
         Calls expected;
     };
     const Case cases[] = {
-        {59, true, {{Cmd::EnterGameMode, 0}}},
-        {60, true, {{Cmd::EnterWorldEditMode, 0}}},
-        {61, true, {}},
-        {62, true, {{Cmd::EnterCameraPathMode, 0}}},
-        {63, true, {{Cmd::EnterDecalEditMode, 0}}},
-        {64, true, {{Cmd::EnterPassabilityEditMode, 0}}},
-        {65, true, {}},
-        {62, false, {}},
+        {59, 0, false, true, false, {{Cmd::EnterGameMode, 0}}},
+        {60, 0, false, true, false, {{Cmd::EnterWorldEditMode, 0}}},
+        {61, 0, false, true, false, {}},
+        {62, 0, false, true, false, {{Cmd::EnterCameraPathMode, 0}}},
+        {63, 0, false, true, false, {{Cmd::EnterDecalEditMode, 0}}},
+        {64, 0, false, true, false, {{Cmd::EnterPassabilityEditMode, 0}}},
+        {65, 0, false, true, false, {}},
+        {62, 0, false, false, false, {}},
+        {13, 2, false, true, false, {{Cmd::ToggleEditorMode, 0}}},
+        {19, 0, true, false, false, {{Cmd::ToggleDebugDraw, 0}}},
+        {19, 0, true, false, true, {}},
+        {23, 0, false, false, false, {}},
+        {37, 0, false, false, false, {}},
+        {37, 4, false, false, false, {{Cmd::ToggleWalkableMapView, 0}}},
+        {50, 0, true, false, false, {{Cmd::TogglePathDebug2, 0}}},
+        {12, 0, true, false, false, {{Cmd::ToggleMissionDebug, 0}}},
+        {12, 2, true, false, false, {}},
+        {199, 0, true, false, false, {{Cmd::CheatRaiseHealth, 0}}},
+        {211, 0, false, false, false, {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.code);
+        SCOPED_TRACE(testing::Message() << c.code << " in mode " << c.mode);
+        Input.Mode = c.mode;
+        Input.Network = c.network;
+        g_GameSettings.DebugKeysEnabled = c.debug;
         g_GameSettings.EditorKeysEnabled = c.editorKeys;
         Input.Commands.clear();
         Frame({BLKey::LeftCtrl});
@@ -329,6 +343,7 @@ TEST_F(InputTest, CtrlAndAFunctionKeyEntersAnEditorMode) {
         Frame({});
         EXPECT_EQ(Input.Commands, c.expected);
     }
+    g_GameSettings.DebugKeysEnabled = 0;
     g_GameSettings.EditorKeysEnabled = 0;
 }
 

@@ -1,0 +1,37 @@
+// The power stations' shared body (the Russian and the Chinese one): steam at
+// the two steam frames and lightning at the two lightning frames while the
+// station stands idle on screen. Each class keeps its own loaded templates and
+// hands them in.
+#pragma once
+
+#include <string>
+
+#include "Units/Factions/BL_FactionBuildings.h"
+#include "Units/Types/BL_BuildingUnit.h"
+
+class BLPowerStation : public BLBuildingUnit {
+public:
+    static constexpr int SlotCount = 4;
+
+    ~BLPowerStation() override;
+
+    void FillAnimationTable() override;
+    bool SetupVisuals() override;
+    void Render(int pass, float ticks) override;
+    int GetAnimationIndex(int slot) const override;
+    bool HasAnimation(int slot) const override;
+
+    void RemoveEffects();
+
+    BLFactionBuildings::FrameEmitter m_Effects[SlotCount];
+
+protected:
+    // dropInThirdIdle: the effects go while "A_Idle_3" plays.
+    BLPowerStation(const std::string& name, const char* className, int type, bool dropInThirdIdle,
+                   int& steamTemplate, int& lightningTemplate);
+
+private:
+    bool m_bDropInThirdIdle;
+    int& m_rSteamTemplate;
+    int& m_rLightningTemplate;
+};
