@@ -151,6 +151,7 @@ set(ORVANE_GAME_UNITY_GROUP_19
   Game/World/Effects/BL_ExplosionAir.cpp
 )
 set(ORVANE_GAME_UNITY_GROUP_20
+  Game/Logic/Core/BL_AIFormation.cpp
   Game/UI/HUD/BL_HUDObjectives.cpp
 )
 set(ORVANE_GAME_UNITY_GROUP_21

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <iterator>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_UnitRoster.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
@@ -284,13 +284,13 @@ void BLBrain::QueryUnitsInForms(QUCF_IsMatch& predicate, int mask,
         for (BLBuildingUnit* building : m_Buildings)
             if (building && predicate.IsMatch(building))
                 out.push_back(building);
-    if ((mask & FORM_ENEMY) && m_pPlayer && g_pBLGameProcess && g_pGameApp) {
+    if ((mask & FORM_ENEMY) && m_pPlayer && g_pBLGameProcess && g_pUnitRoster) {
         for (auto& player : g_pBLGameProcess->m_Players) {
             if (!player || player.get() == m_pPlayer || m_pPlayer->IsAlly(player->m_iNumber))
                 continue;
             // A player's units are picked by their player number: the side
             // segments of the unit list need not match player numbers.
-            for (BLUnit* unit : g_pGameApp->m_Units)
+            for (BLUnit* unit : g_pUnitRoster->m_Units)
                 if (unit && unit->m_iPlayer == player->m_iNumber && predicate.IsMatch(unit))
                     out.push_back(unit);
         }

@@ -7,7 +7,7 @@
 
 #include "AI/BL_Brain.h"
 #include "App/Base/BL_LoadIdGenerator.h"
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_EffectSpawner.h"
 #include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Logic/Core/BL_AI.h"
@@ -79,8 +79,8 @@ bool BLBrain::Update_SpecAbility_BattleZone_Can(const SpecAbilityInfo&) {
 }
 
 bool BLBrain::Update_SpecAbility_TimeEffects_Can(const SpecAbilityInfo&) {
-    if (g_pGameApp)
-        for (const BLStopTime* stop : g_pGameApp->m_StopTimeZones)
+    if (g_pEffectSpawner)
+        for (const BLStopTime* stop : g_pEffectSpawner->m_StopTimeZones)
             if (stop && FindBattleZoneAt(stop->GetPosition()))
                 return true;
     for (int type : {6, 5, 16, 25, 41}) {
@@ -105,10 +105,10 @@ void BLBrain::Update_SpecAbility_Strike_Invoke(const SpecAbilityInfo& row) {
         D3DXVECTOR3 at = enemy->GetPosition();
         if (row.upgrade == 9) {
             at.y += 1024.0f;
-            if (g_pGameApp)
-                g_pGameApp->SpawnTimeGhost(4, m_pPlayer->m_iNumber, at,
-                                           Zelkor::ZK.Math.GetRandomMinMax(0.0f, TwoPi),
-                                           GhostDistance, true, true);
+            if (g_pEffectSpawner)
+                g_pEffectSpawner->SpawnTimeGhost(4, m_pPlayer->m_iNumber, at,
+                                                 Zelkor::ZK.Math.GetRandomMinMax(0.0f, TwoPi),
+                                                 GhostDistance, true, true);
         } else if (g_pBLAI) {
             // The strike flies for the brain's own player, whatever its number.
             g_pBLAI->LaunchAirStrike(m_pPlayer, at, 1500.0f, 10);
@@ -130,13 +130,13 @@ void BLBrain::Update_SpecAbility_TG_Invoke(const SpecAbilityInfo& row) {
                 unit->Expire();
     }
     BattleZone* zone = PickBattleZone();
-    if (!zone || !g_pGameApp)
+    if (!zone || !g_pEffectSpawner)
         return;
     D3DXVECTOR3 point = zone->center + BL_Util::GetRandomOffsetXZ(zone->fRadius);
     point.y = (g_pBLTerrain ? g_pBLTerrain->GetHeight(point.x, point.z) : point.y) + 256.0f;
-    BLTimeGhost* ghost = g_pGameApp->SpawnTimeGhost(row.slot - 1, m_pPlayer->m_iNumber, point,
-                                                    Zelkor::ZK.Math.GetRandomMinMax(0.0f, TwoPi),
-                                                    GhostDistance, true, true);
+    BLTimeGhost* ghost = g_pEffectSpawner->SpawnTimeGhost(
+        row.slot - 1, m_pPlayer->m_iNumber, point, Zelkor::ZK.Math.GetRandomMinMax(0.0f, TwoPi),
+        GhostDistance, true, true);
     if (!ghost)
         return;
     BLGroup* group = nullptr;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "AI/BL_Brain.h"
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_UnitRoster.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
 #include "Logic/Core/BL_AI.h"
@@ -67,9 +67,9 @@ bool BLBrain::IsEnemyUnit(const BLUnit* unit) const {
 }
 
 void BLBrain::CollectEnemyBuildings(std::vector<BLUnit*>& out) const {
-    if (!g_pGameApp)
+    if (!g_pUnitRoster)
         return;
-    for (BLUnit* unit : g_pGameApp->m_Units)
+    for (BLUnit* unit : g_pUnitRoster->m_Units)
         if (unit && unit->m_iUnitKind == BLUnitKind::Building && IsEnemyUnit(unit))
             out.push_back(unit);
 }
@@ -146,8 +146,8 @@ void BLBrain::FindGatherPoints() {
 
 void BLBrain::EstimateZone(const D3DXVECTOR3& center, float radius, ZoneEstimate& estimate) const {
     estimate = ZoneEstimate();
-    if (g_pGameApp)
-        for (BLUnit* unit : g_pGameApp->m_Units) {
+    if (g_pUnitRoster)
+        for (BLUnit* unit : g_pUnitRoster->m_Units) {
             if (!IsEnemyUnit(unit))
                 continue;
             const bool turret = dynamic_cast<const SETurret*>(unit) != nullptr;

@@ -9,7 +9,7 @@
 
 #include "AI/BL_Brain.h"
 #include "App/Base/BL_LoadIdGenerator.h"
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_UnitRoster.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_Group.h"
@@ -75,10 +75,10 @@ bool BLBrain::IsPlayersBunker(const BLUnit* bunker) const {
 }
 
 BLUnit* BLBrain::FindBunkerToCapture(const D3DXVECTOR3& from) const {
-    if (!g_pGameApp || !m_pPlayer)
+    if (!g_pUnitRoster || !m_pPlayer)
         return nullptr;
     std::vector<BLUnit*> candidates;
-    for (BLUnit* unit : g_pGameApp->m_Units) {
+    for (BLUnit* unit : g_pUnitRoster->m_Units) {
         if (!unit || unit->m_iUnitKind != BLUnitKind::Bunker || !dynamic_cast<BLBunkerUnit*>(unit))
             continue;
         if (unit->enCombatSide != NeutralSide && unit->m_iPlayer == m_pPlayer->m_iNumber)

@@ -7,19 +7,20 @@
 
 #include "AI/BL_Brain.h"
 #include "App/Base/BL_LoadIdGenerator.h"
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_UnitRoster.h"
 #include "Logic/Match/BL_Player.h"
 #include "Units/Model/BL_Unit.h"
 #include "Units/Model/BL_UnitGrid.h"
 #include "Units/Types/BL_BuildingUnit.h"
 
 void BLBrain::Update_UnitReactions() {
-    if (m_pPlayer && g_pGameApp) {
+    if (m_pPlayer && g_pUnitRoster) {
         // A copy: an order may add or remove units while the list is walked.
-        const std::vector<BLUnit*> units(g_pGameApp->m_Units.begin(), g_pGameApp->m_Units.end());
+        const std::vector<BLUnit*> units(g_pUnitRoster->m_Units.begin(),
+                                         g_pUnitRoster->m_Units.end());
         // Each unit asks for the enemies near it: the buckets answer that
         // without walking the whole list every time.
-        const BLUnitGrid::Scope filed(g_pGameApp->m_Units, g_pGameApp->m_SideBegins);
+        const BLUnitGrid::Scope filed(g_pUnitRoster->m_Units, g_pUnitRoster->m_SideBegins);
         for (BLUnit* unit : units) {
             // A dead unit has nothing to answer or to go back to: ending its
             // reaction would send its body on, and the path it asked for

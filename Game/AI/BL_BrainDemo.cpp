@@ -5,7 +5,8 @@
 #include <string>
 
 #include "AI/BL_Brain.h"
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_GameState.h"
+#include "App/Base/BL_UnitRoster.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
 #include "Logic/Core/BL_AI.h"
@@ -21,7 +22,7 @@ bool IsRequested() {
     return demo && std::string(demo) == "brains";
 }
 
-int SwitchOnAll(BLGameApplication& app) {
+int SwitchOnAll(BLUnitRoster& units) {
     if (!g_pBLGameProcess)
         return 0;
     int on = 0;
@@ -33,7 +34,7 @@ int SwitchOnAll(BLGameApplication& app) {
             player->m_pBrain = std::make_unique<BLBrain>();
             player->m_pBrain->SetPlayer(player.get());
             player->m_pBrain->Create();
-            for (BLUnit* unit : app.m_Units)
+            for (BLUnit* unit : units.m_Units)
                 if (unit->m_iPlayer == player->m_iNumber &&
                     unit->m_iUnitKind == BLUnitKind::Building && unit->IsTargetable() &&
                     dynamic_cast<BLBuildingUnit*>(unit))
@@ -47,13 +48,13 @@ int SwitchOnAll(BLGameApplication& app) {
     return on;
 }
 
-void Step(BLGameApplication& app) {
+void Step(BLUnitRoster& units) {
     static const bool requested = IsRequested();
     static const BLAI* done = nullptr; // the level the brains were switched on in
-    if (!requested || !g_pBLAI || done == g_pBLAI || !app.m_bLevelLoaded)
+    if (!requested || !g_pBLAI || done == g_pBLAI || !g_pGameState || !g_pGameState->m_bLevelLoaded)
         return;
     done = g_pBLAI;
-    SwitchOnAll(app);
+    SwitchOnAll(units);
 }
 
 } // namespace BLBrainDemo

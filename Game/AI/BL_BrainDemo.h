@@ -4,7 +4,7 @@
 // it.
 #pragma once
 
-class BLGameApplication;
+class BLUnitRoster;
 
 namespace BLBrainDemo {
 
@@ -12,8 +12,8 @@ namespace BLBrainDemo {
 bool IsRequested();
 // Switches on every player's brain (making the missing ones, with the
 // player's standing buildings) once per level; answers how many are on.
-int SwitchOnAll(BLGameApplication& app);
+int SwitchOnAll(BLUnitRoster& units);
 // The frame update's hook: the first frame of each level, when requested.
-void Step(BLGameApplication& app);
+void Step(BLUnitRoster& units);
 
 } // namespace BLBrainDemo

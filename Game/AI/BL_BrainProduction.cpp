@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "AI/BL_Brain.h"
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_UnitRoster.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
@@ -154,8 +154,8 @@ void BLBrain::DisableToBuildInBuildingsOfGroup(const std::string& name) {
 
 void BLBrain::Update_CountStrongpoints() {
     int total = 0, own = 0;
-    if (g_pGameApp)
-        for (BLUnit* unit : g_pGameApp->m_Units) {
+    if (g_pUnitRoster)
+        for (BLUnit* unit : g_pUnitRoster->m_Units) {
             if (!unit || unit->GetOwnership() == 0 || !unit->IsTargetable() ||
                 unit->m_iUnitKind != BLUnitKind::Bunker)
                 continue;

@@ -9,7 +9,7 @@
 
 #include "AI/BL_Brain.h"
 #include "App/Base/BL_LoadIdGenerator.h"
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_UnitRoster.h"
 #include "Logic/Core/BL_Squad.h"
 #include "Logic/Match/BL_Player.h"
 #include "Units/Model/BL_Unit.h"
@@ -100,8 +100,8 @@ void BLBrain::Update_BattleZones() {
         zone.fight_units.clear();
     std::set<const BattleZone*> touched;
     const int own = m_pPlayer ? m_pPlayer->m_iNumber : -1;
-    if (g_pGameApp)
-        for (BLUnit* unit : g_pGameApp->m_Units) {
+    if (g_pUnitRoster)
+        for (BLUnit* unit : g_pUnitRoster->m_Units) {
             if (!unit || unit->m_iUnitState != US_Attack || Representative(unit) != unit)
                 continue;
             BLUnit* target = unit->GetCurrentEnemy();

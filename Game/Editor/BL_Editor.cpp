@@ -4,7 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_NetState.h"
+#include "App/Base/BL_GameState.h"
+#include "App/Base/BL_UnitRoster.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "D3DX/Tex/D3DX9Tex.h"
@@ -253,16 +255,16 @@ void BLEditor::SetActivePage(int page, bool refresh) {
 
 // ---- Modes -------------------------------------------------------------------------------------
 int BLEditor::GetState() const {
-    return g_pGameApp ? g_pGameApp->m_iEditorMode : 0;
+    return g_pGameState ? g_pGameState->m_iEditorMode : 0;
 }
 
 bool BLEditor::SwitchAllowed(int mode) const {
-    return g_GameSettings.EditorKeysEnabled != 0 && g_pGameApp && GetState() != mode;
+    return g_GameSettings.EditorKeysEnabled != 0 && g_pGameState && GetState() != mode;
 }
 
 void BLEditor::SetMode(int mode) {
-    if (g_pGameApp)
-        g_pGameApp->m_iEditorMode = mode;
+    if (g_pGameState)
+        g_pGameState->m_iEditorMode = mode;
 }
 
 void BLEditor::ShowDialog(bool show) {
@@ -307,11 +309,11 @@ void BLEditor::EnterGameMode() {
     m_bPreviewingPoint = 0;
     DeselectAllUnits();
     SetMode(BLEditorModeGame);
-    g_pGameApp->CreateCoverUnits();
-    if ((g_pGameApp->IsNetGame() && !g_pGameApp->IsServer()) || g_pGameApp->m_bMissionLoaded)
-        g_pGameApp->RestoreUnitsOwnership();
+    g_pUnitRoster->CreateCoverUnits();
+    if ((g_pNetState->IsNetGame() && !g_pNetState->IsServer()) || g_pGameState->m_bMissionLoaded)
+        g_pUnitRoster->RestoreUnitsOwnership();
     else
-        g_pGameApp->SetAllUnitsOwnership(true, true);
+        g_pUnitRoster->SetAllUnitsOwnership(true, true);
     ShowDialog(false);
     if (m_hGameWindow)
         SetFocus(m_hGameWindow);
@@ -328,7 +330,7 @@ void BLEditor::EnterWorldEditMode() {
         return;
     ClearSelection();
     SetMode(BLEditorModeWorld);
-    g_pGameApp->SetAllUnitsOwnership(true, true);
+    g_pUnitRoster->SetAllUnitsOwnership(true, true);
     m_iPlacedParticleSystem = -1;
     m_pSelectedPathPoint = nullptr;
     m_bPreviewingPoint = 0;
@@ -345,10 +347,10 @@ void BLEditor::EnterCameraPathMode() {
         return;
     ClearSelection();
     SetMode(BLEditorModeCameraPath);
-    if ((g_pGameApp->IsNetGame() && !g_pGameApp->IsServer()) || g_pGameApp->m_bMissionLoaded)
-        g_pGameApp->RestoreUnitsOwnership();
+    if ((g_pNetState->IsNetGame() && !g_pNetState->IsServer()) || g_pGameState->m_bMissionLoaded)
+        g_pUnitRoster->RestoreUnitsOwnership();
     else
-        g_pGameApp->SetAllUnitsOwnership(true, true);
+        g_pUnitRoster->SetAllUnitsOwnership(true, true);
     DeselectAllUnits();
 }
 
@@ -357,7 +359,7 @@ void BLEditor::EnterDecalEditMode() {
         return;
     ClearSelection();
     SetMode(BLEditorModeDecals);
-    g_pGameApp->SetAllUnitsOwnership(false, true);
+    g_pUnitRoster->SetAllUnitsOwnership(false, true);
     DeselectAllUnits();
 }
 
@@ -366,7 +368,7 @@ void BLEditor::EnterPassabilityEditMode() {
         return;
     ClearSelection();
     SetMode(BLEditorModeWalkable);
-    g_pGameApp->SetAllUnitsOwnership(false, true);
+    g_pUnitRoster->SetAllUnitsOwnership(false, true);
     DeselectAllUnits();
 }
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_WorldScene.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
@@ -326,7 +326,7 @@ void SetProgress(HWND page, int percent) {
 } // namespace
 
 void BLEditor::BatchStaticMeshes(HWND page, HWND button) {
-    BLGameApplication* app = g_pGameApp;
+    BLWorldScene* app = g_pWorldScene;
     BLTerrain* terrain = g_pBLTerrain;
     if (!app || !terrain || !terrain->m_pTerrain || !ZK.Device)
         return;

@@ -1,6 +1,6 @@
 // Camera-path editing: points taken from the active camera's view, preview,
 // play, reset, save and load of the application's edited path.
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_WorldScene.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "Core/Scene/ZK_Camera.h"
 #include "Editor/BL_Editor.h"
@@ -10,11 +10,11 @@
 namespace {
 
 BLCameraPath* EditedPath() {
-    return g_pGameApp ? &g_pGameApp->m_CameraPath : nullptr;
+    return g_pWorldScene ? &g_pWorldScene->GetCameraPath() : nullptr;
 }
 
 BLCamera* ActiveCamera() {
-    return g_pGameApp ? g_pGameApp->m_pCamera : nullptr;
+    return g_pWorldScene ? g_pWorldScene->m_pCamera : nullptr;
 }
 
 D3DXVECTOR3 Normalised(const D3DXVECTOR3& v) {
@@ -48,8 +48,8 @@ void BLEditor::AddOrPreviewCameraPathPoint() {
             return;
         }
         m_bPreviewingPoint = 1;
-        if (g_pGameApp->m_pFPSCamera && camera != g_pGameApp->m_pFPSCamera) {
-            g_pGameApp->m_pCamera = camera = g_pGameApp->m_pFPSCamera;
+        if (g_pWorldScene->m_pFPSCamera && camera != g_pWorldScene->m_pFPSCamera) {
+            g_pWorldScene->m_pCamera = camera = g_pWorldScene->m_pFPSCamera;
             if (camera->GetEngineCamera())
                 camera->GetEngineCamera()->SetActive();
         }

@@ -8,7 +8,8 @@
 
 #include "App/Data/BL_SceneLoader.h"
 #include "App/Data/TXMLDoc.h"
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_WorldScene.h"
+#include "App/Base/BL_UnitRoster.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
@@ -48,15 +49,15 @@ constexpr char DecalFilter[] = "Image Files with alpha (*.tga; *.dds; *.png)\0*.
 class DialogPause {
 public:
     DialogPause() {
-        if (g_pGameApp) {
-            g_pGameApp->m_bWorldActive = false;
-            g_pGameApp->m_bRenderWorld = false;
+        if (g_pWorldScene) {
+            g_pWorldScene->m_bWorldActive = false;
+            g_pWorldScene->m_bRenderWorld = false;
         }
     }
     ~DialogPause() {
-        if (g_pGameApp) {
-            g_pGameApp->m_bWorldActive = true;
-            g_pGameApp->m_bRenderWorld = true;
+        if (g_pWorldScene) {
+            g_pWorldScene->m_bWorldActive = true;
+            g_pWorldScene->m_bRenderWorld = true;
         }
     }
     DialogPause(const DialogPause&) = delete;
@@ -300,12 +301,12 @@ void BLEditor::ClearEntitiesLayer() {
 
 void BLEditor::ProjectAllEntities() {
     BLWalkableMap* map = WalkableMap();
-    if (!map || !g_pGameApp)
+    if (!map || !g_pWorldScene)
         return;
     if (!m_pProjector)
         m_pProjector = std::make_unique<SEEntitiesProjector>();
     std::vector<SEProjectedEntity> entities;
-    for (const BLObject* object : g_pGameApp->m_SceneObjects)
+    for (const BLObject* object : g_pWorldScene->m_SceneObjects)
         for (const BLEntity* entity : object->m_Entities)
             entities.push_back(entity->Projected());
     m_pProjector->ProjectAllEntities(entities, *map);
@@ -378,8 +379,8 @@ void BLEditor::ClearAllGroups() {
         return;
     for (BLGroup* group : ai->m_Groups)
         group->m_Units.clear();
-    if (g_pGameApp)
-        for (BLUnit* unit : g_pGameApp->m_Units) {
+    if (g_pUnitRoster)
+        for (BLUnit* unit : g_pUnitRoster->m_Units) {
             unit->m_pGroup = nullptr;
             unit->SetOwnership(1, 1);
         }

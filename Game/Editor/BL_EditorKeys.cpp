@@ -1,7 +1,7 @@
 // The editor modes' keys and mouse events: the input object hands each
 // editor command (with its DirectInput scan code or mouse button) here, and
 // this table calls the command behind it in the current mode.
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_GameState.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "Editor/BL_Editor.h"
@@ -340,7 +340,7 @@ void BLEditor::OnMouse(int event) {
     const int mode = GetState();
     const int button = event & 0xFF;
     const bool held = (event & EditorMouseHeld) != 0, up = (event & EditorMouseUp) != 0;
-    const float frameTime = g_pGameApp ? g_pGameApp->m_fFrameTime : 0.0f;
+    const float frameTime = g_pGameState ? g_pGameState->m_fFrameTime : 0.0f;
     if (button == 0 && !held && !up) {
         if (mode == 1) {
             PlaceAtCursor();

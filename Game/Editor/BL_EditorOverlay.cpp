@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_WorldScene.h"
 #include "App/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Editor/BL_Editor.h"
@@ -108,8 +108,8 @@ void BLEditor::DrawOverlay() {
             m_pShownParticleSystem = first;
             RefreshParticlesPage(nullptr);
         }
-        if (g_pGameApp)
-            for (const BLPlacedParticleSystem* system : g_pGameApp->m_PlacedParticleSystems) {
+        if (g_pWorldScene)
+            for (const BLPlacedParticleSystem* system : g_pWorldScene->m_PlacedParticleSystems) {
                 D3DXMATRIX m = system->m_mRotation;
                 const D3DXVECTOR3 at =
                     system->m_pEmitter ? system->m_pEmitter->CurrentPosition : system->m_vOrigin;

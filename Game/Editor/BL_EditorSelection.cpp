@@ -6,7 +6,8 @@
 #include <cmath>
 
 #include "App/Data/BL_SceneLoader.h"
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_WorldScene.h"
+#include "App/Base/BL_UnitRoster.h"
 #include "App/Support/BL_Timer.h"
 #include "Editor/BL_Editor.h"
 #include "Logic/Core/BL_AI.h"
@@ -65,7 +66,7 @@ bool HasSelectedUnits() {
 // The scene's object of a model, loaded when the scene has none yet; null when
 // the model cannot be loaded.
 BLObject* SceneObject(const std::string& name) {
-    BLGameApplication* app = g_pGameApp;
+    BLWorldScene* app = g_pWorldScene;
     if (!app || name.empty())
         return nullptr;
     for (BLObject* object : app->m_SceneObjects)
@@ -90,8 +91,8 @@ BLObject* SceneObject(const std::string& name) {
 BLObject* OwnerOf(BLEntity* entity) {
     if (entity->m_pObject)
         return entity->m_pObject;
-    if (g_pGameApp)
-        for (BLObject* object : g_pGameApp->m_SceneObjects)
+    if (g_pWorldScene)
+        for (BLObject* object : g_pWorldScene->m_SceneObjects)
             if (std::find(object->m_Entities.begin(), object->m_Entities.end(), entity) !=
                 object->m_Entities.end())
                 return object;
@@ -134,9 +135,9 @@ bool BLEditor::SelectEntity(BLEntity* entity) {
 
 void BLEditor::SelectAllEntities() {
     ClearSelection();
-    if (!g_pGameApp)
+    if (!g_pWorldScene)
         return;
-    for (BLObject* object : g_pGameApp->m_SceneObjects)
+    for (BLObject* object : g_pWorldScene->m_SceneObjects)
         for (BLEntity* entity : object->m_Entities)
             SelectEntity(entity);
 }
@@ -281,17 +282,17 @@ void BLEditor::PlaceAtCursor() {
     m_bPlacingEntity = 0;
     if (m_iPlacingUnit && m_pPlacedUnit) {
         BLUnit* unit = m_pPlacedUnit;
-        if (onGround && g_pGameApp) {
+        if (onGround && g_pUnitRoster) {
             unit->SetPosition(cursor);
             unit->SetOwnership(1, 1);
-            g_pGameApp->AddUnit(unit);
+            g_pUnitRoster->AddUnit(unit);
         } else {
             delete unit;
         }
         m_pPlacedUnit = nullptr;
     }
     m_iPlacingUnit = 0;
-    if (m_iPlacedParticleSystem >= 0 && onGround && g_pGameApp) {
+    if (m_iPlacedParticleSystem >= 0 && onGround && g_pWorldScene) {
         auto* system = new BLPlacedParticleSystem();
         system->m_iTemplate = m_iPlacedParticleSystem;
         system->m_iId = -1;
@@ -302,7 +303,7 @@ void BLEditor::PlaceAtCursor() {
             system->m_pEmitter = manager->CreateEmitterAt(cursor, m_iPlacedParticleSystem);
         system->m_bModified = m_bNewTemplatePending != 0;
         m_bNewTemplatePending = 0;
-        g_pGameApp->FindFreeId(system, -1);
+        g_pWorldScene->FindFreeId(system, -1);
     }
     m_iPlacedParticleSystem = -1;
     m_pPlacedParticleGroup = nullptr;
@@ -312,7 +313,7 @@ void BLEditor::PlaceAtCursor() {
 
 // ---- Deleting ----------------------------------------------------------------------------------
 void BLEditor::DeleteSelection() {
-    BLGameApplication* app = g_pGameApp;
+    BLWorldScene* app = g_pWorldScene;
     BLAI* ai = g_pBLAI;
     for (BLEntity* entity : m_SelectedEntities) {
         entity->m_bEditorSelected = false;
@@ -360,7 +361,7 @@ void BLEditor::DeleteSelection() {
         while (!units->empty()) {
             BLUnit* unit = units->front();
             if (app)
-                app->RemoveUnit(unit);
+                g_pUnitRoster->RemoveUnit(unit);
             if (ai)
                 ai->DetachUnit(unit);
             std::erase(*units, unit); // whatever the logic core left
@@ -554,7 +555,7 @@ void BLEditor::OnRightDrag(float frameTime) {
         m_fLastMouse[0] = mx;
         m_fLastMouse[1] = my;
     } else if (m_iCurrentPage == 9 && m_iSelectedWater >= 0) {
-        BLWater* water = g_pGameApp ? g_pGameApp->m_pWater : nullptr;
+        BLWater* water = g_pWorldScene ? g_pWorldScene->m_pWater : nullptr;
         if (!water || m_iSelectedWater >= static_cast<int>(water->m_Planes.size()))
             return;
         BLWaterPlane& plane = *std::next(water->m_Planes.begin(), m_iSelectedWater);

@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "App/Data/TXMLDoc.h"
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_NetState.h"
 #include "Logic/Core/BL_Group.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
@@ -64,7 +64,7 @@ void BLMission::Lose() {
     BLGameProcess* process = g_pBLGameProcess;
     if (!process)
         return;
-    if (!g_pGameApp || g_pGameApp->BLNetMode <= 0) {
+    if (!g_pNetState || g_pNetState->BLNetMode <= 0) {
         process->GameOver(1);
         return;
     }

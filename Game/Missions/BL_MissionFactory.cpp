@@ -3,7 +3,7 @@
 #include <functional>
 #include <utility>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_GameState.h"
 #include "Logic/Match/BL_Player.h"
 #include "Missions/BL_MainMenu.h"
 #include "Missions/BL_Mission00.h"
@@ -54,7 +54,7 @@ const LevelMission LevelMissions[] = {
 
 // A skirmish chosen in the menu, or a saved game whose slot was a skirmish.
 bool SkirmishGame() {
-    const BLGameApplication* app = g_pGameApp;
+    const BLGameState* app = g_pGameState;
     if (!app)
         return false;
     return app->m_SkirmishChoice.Skirmish ||

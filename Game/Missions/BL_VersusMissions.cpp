@@ -4,7 +4,8 @@
 // and the dead-group watchers "DG_chi_base" (Function 1) and "DG_rus_base"
 // (Function 2); a match ends when one base is gone.
 #include "AI/BL_Brain.h"
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_NetState.h"
+#include "App/Base/BL_UnitRoster.h"
 #include "App/Support/BL_Timer.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Match/BL_GameProcess.h"
@@ -35,7 +36,7 @@ int DemonsPlayer() {
 }
 
 bool LocalSideZero() {
-    return g_pGameApp && g_pGameApp->IsLocalSideZero();
+    return g_pNetState && g_pNetState->IsLocalSideZero();
 }
 
 BLBrain* ComputerBrain() {
@@ -151,11 +152,11 @@ void BLMission99::Init() {
     BLScript::ActivateDeadGroup("DG_chi_base");
     BLScript::ActivateDeadGroup("DG_rus_base");
     BLScript::CameraToCommandCenter(0);
-    if (!g_pGameApp || g_pGameApp->BLNetMode != 1)
+    if (!g_pNetState || g_pNetState->BLNetMode != 1)
         return;
     // The client's camera starts on the humans' command centre.
     const BLUnit* centre = nullptr;
-    for (const BLUnit* unit : g_pGameApp->m_Units)
+    for (const BLUnit* unit : g_pUnitRoster->m_Units)
         if (unit->enCombatSide == 1 &&
             (unit->m_iUnitType == RussianCC || unit->m_iUnitType == ChineseCC))
             centre = unit;
@@ -171,14 +172,15 @@ void BLMission99::Init() {
 }
 
 void BLMission99::Update() {
-    if (!g_pBLAI || g_pBLAI->m_iFrameCounter % CheckEvery != 0 || !g_pGameApp || !g_pBLGameProcess)
+    if (!g_pBLAI || g_pBLAI->m_iFrameCounter % CheckEvery != 0 || !g_pUnitRoster ||
+        !g_pBLGameProcess)
         return;
     // Each machine looks at its own player's buildings only: the side that
     // lost them loses here, and its defeat message makes the peer win.
     const BLPlayer* local = g_pBLGameProcess->m_pLocalPlayer;
     if (!local)
         return;
-    for (const BLUnit* unit : g_pGameApp->m_Units)
+    for (const BLUnit* unit : g_pUnitRoster->m_Units)
         if (unit->m_iPlayer == local->m_iNumber && unit->m_bAlive && unit->GetActiveState() == 1 &&
             unit->m_iUnitKind == BLUnitKind::Building) // a bunker does not count
             return;

@@ -3,7 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_AppShell.h"
+#include "App/Base/BL_GameState.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "Net/BL_NetEndpoint.h"
@@ -18,7 +19,7 @@ constexpr int UIStateConnectionLost = 22;
 constexpr int UIStateLeaving = 31;
 
 bool LevelLoadPending() {
-    return g_pGameApp && g_pGameApp->m_bLevelLoadPending;
+    return g_pGameState && g_pGameState->m_bLevelLoadPending;
 }
 
 } // namespace
@@ -155,8 +156,8 @@ void BLNetClient::HandleMessage(Packet* packet) {
         }
         // The client takes the side the host does not play.
         const bool localHumans = !side.empty() && side != "human";
-        if (g_pGameApp)
-            g_pGameApp->RequestLoadLevel(level, false, localHumans);
+        if (g_pAppShell)
+            g_pAppShell->RequestLoadLevel(level, false, localHumans);
         break;
     }
     case 84: // the host's level is loaded; repeated until answered

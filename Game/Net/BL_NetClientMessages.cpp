@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_EffectSpawner.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
@@ -47,9 +47,9 @@ void TankShell(BLNetReader& in) {
     const float value = in.Float();
     if (!in.Ok())
         return Drop(IDS_TANK_SHELL, "truncated, not finite or off the map");
-    if ((kind != 2 && kind != 3) || !g_pGameApp)
+    if ((kind != 2 && kind != 3) || !g_pEffectSpawner)
         return;
-    BLTracerRocket* shell = g_pGameApp->FireTankShell(from, to, value, flag);
+    BLTracerRocket* shell = g_pEffectSpawner->FireTankShell(from, to, value, flag);
     if (!shell)
         return;
     BLUnit* target = FindUnit(targetId);
@@ -131,8 +131,8 @@ bool BLNetClient::HandleHostMessage(BitStream& reader, int messageId) {
         std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(messageId)};
         const std::uint8_t* body = reader.Data();
         bytes.insert(bytes.end(), body, body + reader.GetNumberOfBytesUsed());
-        if (g_pGameApp)
-            g_pGameApp->HandleEffectMessage(bytes.data(), bytes.size());
+        if (g_pEffectSpawner)
+            g_pEffectSpawner->HandleEffectMessage(bytes.data(), bytes.size());
         return true;
     }
     case IDS_OBJECT_VALUE:

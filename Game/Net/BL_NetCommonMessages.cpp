@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "App/Base/BL_NetBaseObject.h"
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_EffectSpawner.h"
+#include "App/Base/BL_WorldScene.h"
+#include "App/Base/BL_UnitRoster.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_Squad.h"
 #include "Logic/Match/BL_GameProcess.h"
@@ -173,7 +175,7 @@ void AreaTarget(BLNetReader& in) {
     BLUnit* unit = FindUnit(unitId);
     if (!unit)
         return Drop(IDS_UNIT_AREA_TARGET, "unknown unit");
-    if (point.x < 0.0f || point.z < 0.0f || !g_pGameApp) {
+    if (point.x < 0.0f || point.z < 0.0f || !g_pUnitRoster) {
         unit->SetCurrentEnemy(nullptr);
         return;
     }
@@ -183,7 +185,7 @@ void AreaTarget(BLNetReader& in) {
     // here names it.
     auto* target = dynamic_cast<BLSquareAttackTarget*>(BLNetBaseObject::FindByNetId(targetId));
     if (!target) {
-        target = g_pGameApp->CreateSquareAttackTarget(point);
+        target = g_pUnitRoster->CreateSquareAttackTarget(point);
         if (!target)
             return;
         if (targetId != NoObject && !BLNetBaseObject::FindByNetId(targetId))
@@ -250,8 +252,8 @@ void ChangeOwner(BLNetPacketPools& pools, BLNetReader& in) {
         unit->SetPlayer(owner ? owner->m_iNumber : -1);
         unit->SetNetId(newId);
     }
-    if (g_pGameApp)
-        g_pGameApp->SortUnitsBySide();
+    if (g_pUnitRoster)
+        g_pUnitRoster->SortUnitsBySide();
     if (BitStream* answer = pools.BeginMessage(IDS_RELEASE_NET_ID, BLNetPacketPools::PoolReliable))
         answer->Write(static_cast<std::int32_t>(oldId));
 }
@@ -284,8 +286,8 @@ void UnitDelete(BLNetReader& in) {
         return Drop(IDS_UNIT_DELETE, "unknown unit");
     if (g_pBLAI)
         g_pBLAI->DetachUnit(unit);
-    if (g_pGameApp) {
-        g_pGameApp->RemoveUnit(unit);
+    if (g_pUnitRoster) {
+        g_pUnitRoster->RemoveUnit(unit);
         if (g_pBLGameProcess)
             for (auto& player : g_pBLGameProcess->m_Players)
                 if (player)
@@ -417,16 +419,16 @@ void BLNetPacketPools::HandleCommonMessage(BitStream& reader, int messageId) {
         std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(messageId)};
         const std::uint8_t* body = reader.Data();
         bytes.insert(bytes.end(), body, body + reader.GetNumberOfBytesUsed());
-        if (g_pGameApp)
-            g_pGameApp->HandleEffectMessage(bytes.data(), bytes.size());
+        if (g_pEffectSpawner)
+            g_pEffectSpawner->HandleEffectMessage(bytes.data(), bytes.size());
         break;
     }
     case IDS_CAMERA_LOOK_AT: {
         const D3DXVECTOR3 point = in.RawPoint();
         if (!in.Ok())
             return Drop(messageId, "truncated, not finite or off the map");
-        if (g_pGameApp && g_pGameApp->m_pCamera)
-            g_pGameApp->m_pCamera->JumpTo(point);
+        if (g_pWorldScene && g_pWorldScene->m_pCamera)
+            g_pWorldScene->m_pCamera->JumpTo(point);
         break;
     }
     case IDS_PLAYER_LOST:

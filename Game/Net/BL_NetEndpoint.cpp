@@ -1,6 +1,6 @@
 #include "Net/BL_NetEndpoint.h"
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_WorldScene.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
@@ -25,8 +25,8 @@ int GameMessageId(const Packet& packet) {
 }
 
 void SetWorldReady() {
-    if (g_pGameApp)
-        g_pGameApp->m_bRenderWorld = true;
+    if (g_pWorldScene)
+        g_pWorldScene->m_bRenderWorld = true;
 }
 
 } // namespace BLNetEndpoint

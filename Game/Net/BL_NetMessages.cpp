@@ -6,7 +6,8 @@
 #include <cmath>
 
 #include "App/Base/BL_NetBaseObject.h"
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_GameState.h"
+#include "App/Base/BL_UnitRoster.h"
 #include "App/Support/BL_AppServices.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
@@ -142,8 +143,8 @@ BLPlayer* RemotePlayer() {
 }
 
 void LogMessage(const std::string& text) {
-    if (g_pGameApp && g_pGameApp->m_pServices)
-        g_pGameApp->m_pServices->GetNetworkLog().Write(1, "%s", text.c_str());
+    if (g_pGameState && g_pGameState->m_pServices)
+        g_pGameState->m_pServices->GetNetworkLog().Write(1, "%s", text.c_str());
     else
         BL_Util::GetMainLog().Message("%s", text.c_str());
 }
@@ -171,7 +172,7 @@ void CreateGameUnit(BLNetReader& in, bool host, const char* endpoint) {
         return BLNetEndpoint::LogDropped(endpoint, IDS_CREATE_GAME_UNIT, "unknown unit type");
     if (id == BLNetBaseObject::NoNetId || BLNetBaseObject::FindByNetId(id))
         return BLNetEndpoint::LogDropped(endpoint, IDS_CREATE_GAME_UNIT, "id taken or none");
-    if (!g_pBLAllUnits || !g_pGameApp)
+    if (!g_pBLAllUnits || !g_pUnitRoster)
         return BLNetEndpoint::LogDropped(endpoint, IDS_CREATE_GAME_UNIT, "no unit registry");
     // The client announces only its own player's units.
     if (host && OwnerOf(id) != ClientNetId)
@@ -192,7 +193,7 @@ void CreateGameUnit(BLNetReader& in, bool host, const char* endpoint) {
     unit->SetHealth(health);
     unit->SetMaxHealth(maxHealth);
     unit->SetCurrentMana(mana);
-    g_pGameApp->AddUnit(unit);
+    g_pUnitRoster->AddUnit(unit);
     LogMessage(std::string("Got IDS_CREATE_GAME_UNIT, type : ") + BLAllUnits::GetTypeName(type) +
                "  network id: " + std::to_string(id));
 }

@@ -1,6 +1,6 @@
 #include "Net/BL_NetPacketPools.h"
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_NetState.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
@@ -155,9 +155,9 @@ BLNetPacketPools& BLNetPacketPools::Client() {
 
 namespace {
 BLNetPacketPools* CurrentPools() {
-    if (!g_pGameApp || g_pGameApp->BLNetMode <= 0)
+    if (!g_pNetState || g_pNetState->BLNetMode <= 0)
         return nullptr;
-    if (g_pGameApp->BLNetMode == 1)
+    if (g_pNetState->BLNetMode == 1)
         return g_pBLNetServer && g_pBLNetServer->IsLive()
                    ? static_cast<BLNetPacketPools*>(g_pBLNetServer)
                    : &BLNetPacketPools::Host();

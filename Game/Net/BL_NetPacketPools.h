@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "App/Base/BL_NetState.h"
 #include "Net/BL_BitStream.h"
 #include "Net/RakPeer.h"
 
@@ -80,8 +81,3 @@ private:
     bool m_bImmediatePending = false;
     bool m_bImmediateReliable = false;
 };
-
-// A message on the endpoint of the current network mode (the host's with
-// mode 1, the client's with mode 2); null outside network games.
-BitStream* BLNetBeginMessage(int messageId, int sendMode);
-void BLNetFlushImmediate();

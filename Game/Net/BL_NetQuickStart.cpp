@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_AppShell.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
 #include "Net/BL_NetClient.h"
@@ -90,7 +90,7 @@ bool SetMenuPort(const std::string& text) {
 
 void Step() {
     Progress& progress = State();
-    BLGameApplication* app = g_pGameApp;
+    BLAppShell* app = g_pAppShell;
     if (!progress.Pending || !app || !app->m_bInitialized)
         return;
     const Request& asked = progress.Asked;

@@ -3,27 +3,27 @@
 // not network-controllable and send nothing back.
 #pragma once
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_UnitRoster.h"
 
 class BLNetRemoteChange {
 public:
-    explicit BLNetRemoteChange(bool active = true) : m_bActive(active && g_pGameApp) {
+    explicit BLNetRemoteChange(bool active = true) : m_bActive(active && g_pUnitRoster) {
         if (m_bActive) {
-            m_bWas = g_pGameApp->m_bUnitCreationFlag;
-            g_pGameApp->m_bUnitCreationFlag = true;
+            m_bWas = g_pUnitRoster->m_bUnitCreationFlag;
+            g_pUnitRoster->m_bUnitCreationFlag = true;
         }
     }
     ~BLNetRemoteChange() {
-        if (m_bActive && g_pGameApp)
-            g_pGameApp->m_bUnitCreationFlag = m_bWas;
+        if (m_bActive && g_pUnitRoster)
+            g_pUnitRoster->m_bUnitCreationFlag = m_bWas;
     }
     BLNetRemoteChange(const BLNetRemoteChange&) = delete;
     BLNetRemoteChange& operator=(const BLNetRemoteChange&) = delete;
 
     // Sets the flag again after an operation that clears it on its way out.
     void Renew() {
-        if (m_bActive && g_pGameApp)
-            g_pGameApp->m_bUnitCreationFlag = true;
+        if (m_bActive && g_pUnitRoster)
+            g_pUnitRoster->m_bUnitCreationFlag = true;
     }
 
 private:

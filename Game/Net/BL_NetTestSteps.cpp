@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "App/Base/BL_NetBaseObject.h"
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_UnitRoster.h"
 #include "App/Shell/BL_TestScript.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
@@ -36,9 +36,9 @@ const BLPlayer* LocalPlayer() {
 std::vector<BLUnit*> OwnUnits(std::initializer_list<int> kinds) {
     std::vector<BLUnit*> found;
     const BLPlayer* local = LocalPlayer();
-    if (!local || !g_pGameApp)
+    if (!local || !g_pUnitRoster)
         return found;
-    for (BLUnit* unit : g_pGameApp->m_Units) {
+    for (BLUnit* unit : g_pUnitRoster->m_Units) {
         if (!unit || unit->m_iPlayer != local->m_iNumber || !unit->IsTargetable() ||
             unit->m_bMarkedForDeletion || unit->m_bImmortal)
             continue;

@@ -53,7 +53,7 @@ endfunction()
 
 # The game's includes that reach a higher floor today. Lower it whenever the
 # check reports fewer; a change that adds one is turned back.
-set(GAME_UPWARD_LIMIT 397)
+set(GAME_UPWARD_LIMIT 223)
 
 set(PLATFORM_LIBRARIES "^(SDL|SDL2/|GL/|GLES|epoxy/|EGL/|AL/|libav|libsw|ft2build|freetype|fontconfig/|gtk/|gdk/|glib|enet/|mpg123)")
 set(violations 0)

@@ -71,7 +71,7 @@ inline void Rebuild() {
     // own stack; forgetting it is all the next test needs.
     ForEachSingleton([](const char*, auto*& pointer) { pointer = nullptr; });
     BLPathFinder::Instance = nullptr;
-    g_pGameApp = nullptr;
+    BLGameApplication::SetCurrent(nullptr);
     g_LobbyServerList.clear();
 }
 

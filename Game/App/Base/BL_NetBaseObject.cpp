@@ -4,11 +4,12 @@
 #include <algorithm>
 #include <memory>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_NetState.h"
+#include "App/Base/BL_GameState.h"
 #include "App/Support/BL_AppServices.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
-#include "Net/BL_NetPacketPools.h"
+#include "Net/BitStream.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Objects/BL_Entity.h"
 
@@ -37,8 +38,8 @@ BLNetBaseObject** Slot(BLNetObjectRegistry& registry, std::uint32_t id) {
 }
 
 Logger_t& NetworkLog() {
-    if (g_pGameApp && g_pGameApp->m_pServices)
-        return g_pGameApp->m_pServices->GetNetworkLog();
+    if (g_pGameState && g_pGameState->m_pServices)
+        return g_pGameState->m_pServices->GetNetworkLog();
     return BL_Util::GetMainLog();
 }
 
@@ -72,7 +73,7 @@ std::uint32_t BLNetBaseObject::GetNetId() {
 }
 
 bool BLNetBaseObject::IsNetHost() const {
-    return g_pGameApp && g_pGameApp->BLNetMode == 1;
+    return g_pNetState && g_pNetState->BLNetMode == 1;
 }
 
 BitStream* BLNetBaseObject::BeginObjectMessage(int messageId, int mode) {

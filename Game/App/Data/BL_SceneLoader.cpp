@@ -6,7 +6,9 @@
 #include <memory>
 
 #include "App/Data/TXMLDoc.h"
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_NetState.h"
+#include "App/Base/BL_WorldScene.h"
+#include "World/Effects/BL_PlacedParticleSystem.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
@@ -43,9 +45,9 @@ void Progress(int percent) {
 // The local side a game process plays: -1 outside network games, else the
 // side the host chose (or the client received).
 int LocalSide() {
-    if (!g_pGameApp || g_pGameApp->BLNetMode == 0)
+    if (!g_pNetState || g_pNetState->BLNetMode == 0)
         return -1;
-    if (g_pGameApp->BLNetMode == 1)
+    if (g_pNetState->BLNetMode == 1)
         return g_pBLNetServer ? g_pBLNetServer->m_iSide : -1;
     return g_pBLNetClient ? g_pBLNetClient->m_iSide : -1;
 }
@@ -88,7 +90,7 @@ bool BLSceneLoader::SceneLoad(const std::string& path, bool fromSave) {
         return false;
     }
     ZK.SetD3DPipeline(1);
-    BLGameApplication* app = g_pGameApp;
+    BLWorldScene* app = g_pWorldScene;
     // The game process of the level (its ambient pause is read first).
     if (!g_pBLGameProcess)
         new BLGameProcess();
@@ -185,7 +187,7 @@ bool BLSceneLoader::SceneLoad(const std::string& path, bool fromSave) {
 }
 
 void BLSceneLoader::LoadCameras(TXMLNode* cameras) {
-    BLGameApplication* app = g_pGameApp;
+    BLWorldScene* app = g_pWorldScene;
     for (TXMLNode* element : TXMLGetChildren(cameras)) {
         const std::string type = element->GetAttribute("Type", "");
         const std::string name = element->GetAttribute("Name", "");
@@ -225,12 +227,12 @@ void BLSceneLoader::LoadHDR(TXMLNode* hdr) {
     ZK.HDR.AutoLuminance = hdr->GetChildInt("AutoLuminance", 1);
     m_iGlareType = hdr->GetChildInt("GlareType", 2);
     ZK.HDR.SetGlareType(static_cast<Zelkor::ZK_HDRGlareType>(m_iGlareType));
-    if (g_pGameApp && g_pGameApp->m_bHDRSupported && !ZK.HDR.IsInitialized())
-        ZK.HDR.Initialize(&g_pGameApp->m_Viewport);
+    if (g_pWorldScene && g_pWorldScene->m_bHDRSupported && !ZK.HDR.IsInitialized())
+        ZK.HDR.Initialize(&g_pWorldScene->m_Viewport);
 }
 
 void BLSceneLoader::LoadLights(TXMLNode* lights) {
-    BLGameApplication* app = g_pGameApp;
+    BLWorldScene* app = g_pWorldScene;
     if (!app)
         return;
     for (TXMLNode* element : TXMLGetChildren(lights)) {
@@ -246,7 +248,7 @@ void BLSceneLoader::LoadLights(TXMLNode* lights) {
 }
 
 void BLSceneLoader::LoadObjects(TXMLNode* objects) {
-    BLGameApplication* app = g_pGameApp;
+    BLWorldScene* app = g_pWorldScene;
     if (!objects || !app)
         return;
     ZK.SetTextureLOD(2 - g_GameSettings.r_ObjectsTextureQuality);
@@ -281,7 +283,7 @@ void BLSceneLoader::LoadEntities(TXMLNode* entities) {
 }
 
 void BLSceneLoader::LoadParticleSystems(TXMLNode* systems) {
-    BLGameApplication* app = g_pGameApp;
+    BLWorldScene* app = g_pWorldScene;
     if (!systems || !app || !g_pBLParticleSystemManager)
         return;
     for (TXMLNode* element : TXMLGetChildren(systems)) {
@@ -375,11 +377,11 @@ void BLSceneLoader::ApplyGlobalSettings() {
         return;
     }
     TXMLNode* cameras = root->FindChild("Cameras");
-    if (!cameras || !g_pGameApp)
+    if (!cameras || !g_pWorldScene)
         return;
     for (TXMLNode* element : TXMLGetChildren(cameras)) {
         const std::string name = element->GetAttribute("Name", "");
-        for (BLCamera* camera : g_pGameApp->m_Cameras)
+        for (BLCamera* camera : g_pWorldScene->m_Cameras)
             if (camera->GetName() == name) {
                 camera->Load(element);
                 break;
@@ -416,7 +418,7 @@ bool BLSceneLoader::SceneSave(const std::string& path, bool asSave) {
         return false;
     }
     SceneHeaderSave("Scene");
-    BLGameApplication* app = g_pGameApp;
+    BLWorldScene* app = g_pWorldScene;
     if (g_pBLTerrain) {
         g_pBLTerrain->Save(m_pRoot);
         // A saved game reads the level's own ground back from the level folder,
@@ -488,9 +490,9 @@ bool BLSceneLoader::SceneSave(const std::string& path, bool asSave) {
 
 void BLSceneLoader::SaveParticleSystems(TXMLNode* root, bool* badName) {
     TXMLNode* systems = root->AddChild("ParticleSystems");
-    if (!g_pGameApp)
+    if (!g_pWorldScene)
         return;
-    for (BLPlacedParticleSystem* placed : g_pGameApp->m_PlacedParticleSystems) {
+    for (BLPlacedParticleSystem* placed : g_pWorldScene->m_PlacedParticleSystems) {
         if (!placed->m_bHasEmitter)
             continue;
         const std::string name =

@@ -6,7 +6,10 @@
 
 #include "App/Data/BL_SceneLoader.h"
 #include "App/Data/TXMLDoc.h"
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_UnitRoster.h"
+#include "App/Base/BL_AppShell.h"
+#include "App/Base/BL_GameState.h"
+#include "App/Base/BL_NetState.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
@@ -33,7 +36,7 @@ using Zelkor::ZK;
 namespace {
 
 bool NetworkGame() {
-    return g_pGameApp && g_pGameApp->BLNetMode != 0;
+    return g_pNetState && g_pNetState->BLNetMode != 0;
 }
 
 bool UseSquads() {
@@ -65,7 +68,7 @@ template <typename T> void SaveList(TXMLNode* container, const std::vector<T*>& 
 } // namespace
 
 void BLSceneLoader::MissionLoad(const std::string& path, bool fromSave) {
-    BLGameApplication* app = g_pGameApp;
+    BLGameState* app = g_pGameState;
     if (app)
         app->m_bMissionLoaded = false;
     if (!ZK.FileSystem.FileExists(path))
@@ -132,7 +135,7 @@ void BLSceneLoader::MissionLoad(const std::string& path, bool fromSave) {
         ai.m_Groups.push_back(group);
         highestGroup = std::max(highestGroup, group->m_nNumber);
         if (app)
-            for (BLUnit* unit : app->m_Units) {
+            for (BLUnit* unit : g_pUnitRoster->m_Units) {
                 if (unit->m_iGroupNumber == group->m_nNumber)
                     group->AddUnit(unit);
                 if (unit->m_iSecondGroupNumber == group->m_nNumber)
@@ -211,7 +214,7 @@ void BLSceneLoader::MissionLoad(const std::string& path, bool fromSave) {
     if (g_pBLTerrain)
         g_pBLTerrain->LoadVisibleAreas(root);
     if (app)
-        app->CreateMission(g_GameSettings.LevelName);
+        g_pAppShell->CreateMission(g_GameSettings.LevelName);
     if (fromSave && g_pBLMission)
         if (TXMLNode* state = root->FindChild("MissionState"))
             g_pBLMission->LoadState(state);
@@ -230,7 +233,7 @@ TXMLNode* BLSceneLoader::MissionNameSave(const std::string& name) {
 }
 
 bool BLSceneLoader::MissionSave(const std::string& path, bool asSave) {
-    if (g_pGameApp && g_pGameApp->BLNetMode != 0 && g_pGameApp->BLNetMode != 1)
+    if (g_pNetState && g_pNetState->BLNetMode != 0 && g_pNetState->BLNetMode != 1)
         ZK.FatalError("!BLApp.IsNetGame() || BLApp.IsServer()", "Error");
     delete m_pDoc;
     m_pDoc = TXMLDoc::Create();

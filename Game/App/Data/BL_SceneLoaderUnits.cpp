@@ -8,7 +8,9 @@
 #include "App/Data/TXMLDoc.h"
 #include "App/Profile/SE_UserProfile.h"
 #include "App/Profile/SE_UserProfileManager.h"
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_GameState.h"
+#include "App/Base/BL_NetState.h"
+#include "App/Base/BL_UnitRoster.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
@@ -30,11 +32,12 @@ SEUserProfile* CurrentProfile() {
 } // namespace
 
 void BLSceneLoader::UnitsLoad(const std::string& path, bool fromSave) {
-    BLGameApplication* app = g_pGameApp;
+    BLUnitRoster* app = g_pUnitRoster;
     if (!app)
         return;
     app->SortUnitsBySide();
-    if ((app->BLNetMode != 0 && app->BLNetMode != 1) || !ZK.FileSystem.FileExists(path))
+    if ((g_pNetState->BLNetMode != 0 && g_pNetState->BLNetMode != 1) ||
+        !ZK.FileSystem.FileExists(path))
         return;
     delete m_pUnitsDoc;
     m_pUnitsDoc = TXMLDoc::CreateFromFile(path);
@@ -93,13 +96,13 @@ void BLSceneLoader::UnitsLoad(const std::string& path, bool fromSave) {
 void BLSceneLoader::UnitsPostLoad() {
     if (!m_pUnitsDoc)
         return;
-    if (!m_PendingRefs.empty() && g_pGameApp) {
+    if (!m_PendingRefs.empty() && g_pUnitRoster) {
         // A copy: a transport sorts the unit list again while it resolves.
-        const BLGameApplication::UnitList units = g_pGameApp->m_Units;
+        const BLUnitRoster::UnitList units = g_pUnitRoster->m_Units;
         for (BLUnit* unit : units)
             if (const auto found = m_PendingRefs.find(unit); found != m_PendingRefs.end())
                 unit->ResolveReferences(found->second);
-        for (BLSquareAttackTarget* target : g_pGameApp->m_SquareTargets)
+        for (BLSquareAttackTarget* target : g_pUnitRoster->m_SquareTargets)
             if (const auto found = m_PendingRefs.find(target); found != m_PendingRefs.end())
                 target->ResolveReferences(found->second);
     }
@@ -113,9 +116,9 @@ bool BLSceneLoader::UnitsSave(const std::string& path, bool asSave) {
     std::unique_ptr<TXMLDoc> doc(TXMLDoc::Create());
     if (!doc)
         return false;
-    BLGameApplication* app = g_pGameApp;
+    BLUnitRoster* app = g_pUnitRoster;
     m_pUnitsRoot = doc->CreateNode("Units");
-    if (app && app->m_iEditorMode != 0)
+    if (app && g_pGameState->m_iEditorMode != 0)
         app->CreateCoverUnits();
     if (asSave)
         if (SEUserProfile* profile = CurrentProfile())

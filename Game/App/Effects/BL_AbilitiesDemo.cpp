@@ -14,11 +14,11 @@ const auto OnGround = BLDemoRound::OnGround;
 
 const BLDemoEvent Schedule[] = {
     {0.5f, "protection shield",
-     [](BLGameApplication& app, const D3DXVECTOR3& c) {
-         app.SpawnProtectionShield(OnGround(c, -600, 0), 800.0f, 600.0f, 4.0f, 0, false);
+     [](BLEffectSpawner& effects, const D3DXVECTOR3& c) {
+         effects.SpawnProtectionShield(OnGround(c, -600, 0), 800.0f, 600.0f, 4.0f, 0, false);
      }},
     {1.0f, "fire shots",
-     [](BLGameApplication&, const D3DXVECTOR3& c) {
+     [](BLEffectSpawner&, const D3DXVECTOR3& c) {
          for (int i = 0; i < 4; ++i) {
              D3DXMATRIX frame;
              const D3DXVECTOR3 at =
@@ -31,28 +31,28 @@ const BLDemoEvent Schedule[] = {
                                   OnGround(c, 900, 300) + D3DXVECTOR3(0, 150, 0), 0.5f, 1.0f);
      }},
     {1.5f, "laser",
-     [](BLGameApplication&, const D3DXVECTOR3& c) {
+     [](BLEffectSpawner&, const D3DXVECTOR3& c) {
          SELaser::Start(new SELaser, OnGround(c, 300, 600) + D3DXVECTOR3(0, 100, 0),
                         OnGround(c, 900, 600) + D3DXVECTOR3(0, 40, 0), 0.5f, 1.0f);
      }},
     {2.0f, "space warp",
-     [](BLGameApplication& app, const D3DXVECTOR3& c) {
-         app.SpawnSpaceWarp(OnGround(c, 0, 600) + D3DXVECTOR3(0, 100, 0), D3DXVECTOR3(0, 0, 0),
-                            D3DXVECTOR3(2, 2, 2), false);
+     [](BLEffectSpawner& effects, const D3DXVECTOR3& c) {
+         effects.SpawnSpaceWarp(OnGround(c, 0, 600) + D3DXVECTOR3(0, 100, 0), D3DXVECTOR3(0, 0, 0),
+                                D3DXVECTOR3(2, 2, 2), false);
      }},
     {3.0f, "time ghosts",
-     [](BLGameApplication& app, const D3DXVECTOR3& c) {
+     [](BLEffectSpawner& effects, const D3DXVECTOR3& c) {
          for (int kind = 0; kind < 6; ++kind)
-             app.SpawnTimeGhost(kind, 0, OnGround(c, -900.0f + 360.0f * float(kind), -900), 0.0f,
-                                kind == 4 ? 3000.0f : 0.0f, true, false);
+             effects.SpawnTimeGhost(kind, 0, OnGround(c, -900.0f + 360.0f * float(kind), -900),
+                                    0.0f, kind == 4 ? 3000.0f : 0.0f, true, false);
      }},
     {6.0f, "time return",
-     [](BLGameApplication& app, const D3DXVECTOR3& c) {
-         app.SpawnTimeReturn(0, OnGround(c, 600, 900), false);
+     [](BLEffectSpawner& effects, const D3DXVECTOR3& c) {
+         effects.SpawnTimeReturn(0, OnGround(c, 600, 900), false);
      }},
     {10.0f, "explosion wave",
-     [](BLGameApplication& app, const D3DXVECTOR3& c) {
-         app.SpawnExplosionWave(OnGround(c, 0, 0), 2000.0f, false);
+     [](BLEffectSpawner& effects, const D3DXVECTOR3& c) {
+         effects.SpawnExplosionWave(OnGround(c, 0, 0), 2000.0f, false);
      }},
 };
 

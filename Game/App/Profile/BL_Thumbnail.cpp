@@ -2,7 +2,6 @@
 // of the scene image scaled with linear filtering.
 #include "App/Profile/BL_Thumbnail.h"
 
-#include "App/Shell/BL_GameApplication.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
@@ -72,9 +71,9 @@ void BLThumbnailDevice::Set(BLThumbnailDevice* device) {
     Override() = device;
 }
 
-void BLGameApplication::SaveScreenshortImage(const std::string& slotFolder) {
+void BLSaveThumbnail(const Zelkor::ZKTexture* sceneTarget, const std::string& slotFolder) {
     Logger_t& log = BL_Util::GetMainLog();
-    if (!m_pSceneTarget || !m_pSceneTarget->D3DTexture) {
+    if (!sceneTarget || !sceneTarget->D3DTexture) {
         log.Error("BLGameApplication::SaveScreenshortImage no render target texture!; save will "
                   "be without image");
         return;
@@ -94,10 +93,10 @@ void BLGameApplication::SaveScreenshortImage(const std::string& slotFolder) {
                   static_cast<unsigned>(result));
     } else {
         D3DSURFACE_DESC scene{};
-        m_pSceneTarget->D3DTexture->GetLevelDesc(0, &scene);
+        sceneTarget->D3DTexture->GetLevelDesc(0, &scene);
         const RECT crop =
             BLThumbnailCrop(static_cast<int>(scene.Width), static_cast<int>(scene.Height));
-        m_pSceneTarget->D3DTexture->GetSurfaceLevel(0, &sceneSurface);
+        sceneTarget->D3DTexture->GetSurfaceLevel(0, &sceneSurface);
         small->GetSurfaceLevel(0, &smallSurface);
         result = device.StretchRect(sceneSurface, &crop, smallSurface);
         if (FAILED(result)) {

@@ -3,7 +3,13 @@
 // step can be made to fail.
 #pragma once
 
+#include <string>
+
 #include "Direct3D/D3D9.h"
+
+namespace Zelkor {
+class ZKTexture;
+} // namespace Zelkor
 
 // The centred crop of a width x height scene image: height wide, half as high.
 RECT BLThumbnailCrop(int width, int height);
@@ -22,3 +28,7 @@ public:
     static BLThumbnailDevice& Get();
     static void Set(BLThumbnailDevice* device); // null: back to the engine's device
 };
+
+// Writes "small_image.tga" of the slot folder from the scene target; every
+// failing step is logged and leaves the save without its image.
+void BLSaveThumbnail(const Zelkor::ZKTexture* sceneTarget, const std::string& slotFolder);

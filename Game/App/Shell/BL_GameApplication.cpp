@@ -38,6 +38,12 @@
 using Zelkor::ZK;
 
 BLGameApplication* g_pGameApp = nullptr;
+BLUnitRoster* g_pUnitRoster = nullptr;
+BLEffectSpawner* g_pEffectSpawner = nullptr;
+BLNetState* g_pNetState = nullptr;
+BLGameState* g_pGameState = nullptr;
+BLWorldScene* g_pWorldScene = nullptr;
+BLAppShell* g_pAppShell = nullptr;
 
 namespace {
 
@@ -61,7 +67,17 @@ BLGameApplication::BLGameApplication() {
     m_FadingUnits.reserve(64);
     for (auto& begin : m_SideBegins)
         begin = m_Units.end();
-    g_pGameApp = this;
+    SetCurrent(this);
+}
+
+void BLGameApplication::SetCurrent(BLGameApplication* app) {
+    g_pGameApp = app;
+    g_pUnitRoster = app;
+    g_pEffectSpawner = app;
+    g_pNetState = app;
+    g_pGameState = app;
+    g_pWorldScene = app;
+    g_pAppShell = app;
 }
 
 BLGameApplication::~BLGameApplication() {
@@ -79,7 +95,7 @@ BLGameApplication::~BLGameApplication() {
     m_SpaceWarps.clear();
     delete m_pRenderTimeStats;
     if (g_pGameApp == this)
-        g_pGameApp = nullptr;
+        SetCurrent(nullptr);
 }
 
 bool BLGameApplication::IsRemotePlayerConnected() const {
@@ -368,6 +384,12 @@ int BLGameApplication::Init(int netMode, const char*) {
     // Every material the engine draws goes through the game's own method.
     ZK.ChangeRenderMethods(RenderMethod);
     return 0;
+}
+
+void BLGameApplication::RequestQuit(bool relaunch) {
+    if (relaunch)
+        m_bRelaunch = true;
+    m_bQuit = true;
 }
 
 void BLGameApplication::Quit() {

@@ -10,6 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "App/Base/BL_AppShell.h"
+#include "App/Base/BL_EffectSpawner.h"
+#include "App/Base/BL_GameState.h"
+#include "App/Base/BL_NetState.h"
+#include "App/Base/BL_UnitRoster.h"
+#include "App/Base/BL_WorldScene.h"
 #include "App/Shell/ZK_Application.h"
 #include "Core/Scene/ZK_Light.h"
 #include "Core/State/ZK_Viewport.h"
@@ -79,12 +85,19 @@ struct BLRenderTimeStats {
     double MaxDuration = -3.4028234663852886e38;
 };
 
-class BLGameApplication : public ZKApplication {
+class BLGameApplication : public ZKApplication,
+                          public BLUnitRoster,
+                          public BLEffectSpawner,
+                          public BLNetState,
+                          public BLGameState,
+                          public BLWorldScene,
+                          public BLAppShell {
 public:
-    using UnitList = std::list<BLUnit*>;
-
     BLGameApplication();
     ~BLGameApplication() override;
+    // Makes the application (null: none) the one g_pGameApp and the lower
+    // floors' views of it (g_pUnitRoster, g_pWorldScene, ...) reach.
+    static void SetCurrent(BLGameApplication* app);
 
     // ---- Start-up and shutdown ----
     int Init(int netMode, const char* hostAddress) override;
@@ -98,6 +111,9 @@ public:
     bool IsServer() const override { return BLNetMode == 1; }
     bool IsRemotePlayerConnected() const override;
     void Quit();
+    int ScreenWidth() const override { return m_iWidth; }
+    int ScreenHeight() const override { return m_iHeight; }
+    void RequestQuit(bool relaunch) override;
     static void OnEngineLog(const std::string& line);
 
     // The pieces of Init that decide something, kept apart for tests.
@@ -143,60 +159,63 @@ public:
     void StepLogic(LogicStep kind, LogicProbe* probe = nullptr);
 
     // ---- Unit list ----
-    void AddUnit(BLUnit* unit);
-    void RemoveUnit(BLUnit* unit);
-    void SortUnitsBySide();
+    void AddUnit(BLUnit* unit) override;
+    void RemoveUnit(BLUnit* unit) override;
+    void SortUnitsBySide() override;
     void RebuildSideSegments();
-    UnitList::iterator GetSideUnitsBegin(int side);
-    UnitList::iterator GetSideUnitsEnd(int side);
-    BLSquareAttackTarget* CreateSquareAttackTarget(const D3DXVECTOR3& point);
+    UnitList::iterator GetSideUnitsBegin(int side) override;
+    UnitList::iterator GetSideUnitsEnd(int side) override;
+    BLSquareAttackTarget* CreateSquareAttackTarget(const D3DXVECTOR3& point) override;
     // ---- Effect spawning (App/Effects/BL_GameApplicationEffects.cpp) ----
     // Replicate is true for effects made here, false for the peer's copies.
-    BLTracerBullet* FireTracerBullet(const D3DXVECTOR3& from, const D3DXVECTOR3& to, float speed);
+    BLTracerBullet* FireTracerBullet(const D3DXVECTOR3& from, const D3DXVECTOR3& to,
+                                     float speed) override;
     BLTracerRocket* FireTankShell(const D3DXVECTOR3& from, const D3DXVECTOR3& to, float speed,
-                                  bool scatter);
+                                  bool scatter) override;
     BLArtilleryShell* FireArtilleryShell(const D3DXVECTOR3& from, const D3DXVECTOR3& to,
-                                         float gravity, float rise);
+                                         float gravity, float rise) override;
     BLArtilleryShell* FireArtilleryShellAt(const D3DXVECTOR3& from, const D3DXVECTOR3& to,
-                                           float gravity, float rise);
+                                           float gravity, float rise) override;
     // The fire when it burns until told (duration 0 or less), else null.
-    BLNapalm* SpawnNapalm(const D3DXVECTOR3& point, float radius, float duration);
-    void SpawnStopTime(const D3DXVECTOR3& point, float radius, float height, bool replicate = true);
+    BLNapalm* SpawnNapalm(const D3DXVECTOR3& point, float radius, float duration) override;
+    void SpawnStopTime(const D3DXVECTOR3& point, float radius, float height,
+                       bool replicate = true) override;
     // Null when the player cannot pay for the portal.
     BLTimeGhost* SpawnTimeGhost(int kind, int player, const D3DXVECTOR3& point, float direction,
-                                float spread, bool free, bool replicate = true);
-    void SpawnTimeReturn(int player, const D3DXVECTOR3& point, bool replicate = true);
-    void SpawnTimeReturn(int player, BLUnit* centre);
+                                float spread, bool free, bool replicate = true) override;
+    void SpawnTimeReturn(int player, const D3DXVECTOR3& point, bool replicate = true) override;
+    void SpawnTimeReturn(int player, BLUnit* centre) override;
     void SpawnProtectionShield(const D3DXVECTOR3& point, float width, float height, float duration,
-                               int player, bool replicate = true);
+                               int player, bool replicate = true) override;
     void SpawnSpaceWarp(const D3DXVECTOR3& point, const D3DXVECTOR3& rotation,
-                        const D3DXVECTOR3& scale, bool replicate = true);
-    void SpawnExplosionWave(const D3DXVECTOR3& point, float radius, bool replicate = true);
+                        const D3DXVECTOR3& scale, bool replicate = true) override;
+    void SpawnExplosionWave(const D3DXVECTOR3& point, float radius, bool replicate = true) override;
     // A peer's effect message: checked, then its spawner runs without
     // replicating. False (and logged) when the message was dropped.
-    bool HandleEffectMessage(const std::uint8_t* data, std::size_t size);
-    void SetAllUnitsOwnership(bool own, bool force);
-    void RestoreUnitsOwnership();
+    bool HandleEffectMessage(const std::uint8_t* data, std::size_t size) override;
+    void SetAllUnitsOwnership(bool own, bool force) override;
+    void RestoreUnitsOwnership() override;
     static bool UnitGoesBefore(const BLUnit* a, const BLUnit* b);
 
     // ---- Utility operations ----
-    void ForgetUnitAsTarget(BLUnit* unit);
-    void ForgetProjectileTarget(const void* object);
+    void ForgetUnitAsTarget(BLUnit* unit) override;
+    void ForgetProjectileTarget(const void* object) override;
     // Whether a live stop-time zone holds the point (BL_GameApplicationStopTime.cpp).
-    bool IsInsideStopTime(const D3DXVECTOR3& point, bool ellipsoid, float extraRadius) const;
+    bool IsInsideStopTime(const D3DXVECTOR3& point, bool ellipsoid,
+                          float extraRadius) const override;
     void UpdateSquareTargets();
-    void RemoveTrackedObject(const void* object);
+    void RemoveTrackedObject(const void* object) override;
     void RemoveFromUnitArray(const BLUnit* unit);
-    void FindFreeId(BLPlacedParticleSystem* system, int id);
-    void StartCameraPath(const std::string& file);
-    void SkipCameraPath();
-    void SetLoadingScreenShown(bool shown);
+    void FindFreeId(BLPlacedParticleSystem* system, int id) override;
+    void StartCameraPath(const std::string& file) override;
+    void SkipCameraPath() override;
+    void SetLoadingScreenShown(bool shown) override;
     void OnGameResumed();
-    void ReplayUnitNetEvents();
-    void CreateCoverUnits();
-    void ReinitSound();
-    bool IsLocalSideZero() const;
-    bool IsWideScreen() const;
+    void ReplayUnitNetEvents() override;
+    void CreateCoverUnits() override;
+    void ReinitSound() override;
+    bool IsLocalSideZero() const override;
+    bool IsWideScreen() const override;
     void StartRenderTiming();
     void EndRenderTiming();
     void DrawRenderTiming();
@@ -204,15 +223,16 @@ public:
     // ---- Operations of the rendering, level, save, network and post-processing
     // parts (their files) ----
     void LoadLevelSynch(const std::string& name, bool fromSave);
-    void RequestLoadLevel(const std::string& name, bool fromSave, bool hostSideHumans);
+    void RequestLoadLevel(const std::string& name, bool fromSave, bool hostSideHumans) override;
     void UnloadLevel();
     void PreloadCommonResources();
     void ReleaseCommonResources();
-    void ApplySettings(int flags);
+    void ApplySettings(int flags) override;
     void ShowSplash();
-    void PlayMovie(const std::string& name, bool nextLevel, float aspect, unsigned background);
+    void PlayMovie(const std::string& name, bool nextLevel, float aspect,
+                   unsigned background) override;
     void RenderMovieFrame();
-    void OnMovieFinished();
+    void OnMovieFinished() override;
     void CloseMovie();
     // The level after one named "level%d" ("level01" for any other name),
     // "mainmenu" after the last.
@@ -234,30 +254,29 @@ public:
                                  std::vector<Zelkor::ZKTexture*>& frames);
     // The waits of level loading and the music fade (tests shorten them: a test seam).
     static void (*s_pWait)(unsigned milliseconds);
-    // A scene object made from a model file (name or null, file), or null.
-    BLObject* LoadObject(const char* name, const std::string& file);
-    void CreateMission(const std::string& name);
+    BLObject* LoadObject(const char* name, const std::string& file) override;
+    void CreateMission(const std::string& name) override;
     const BLSaveSlotInfo* GetSaveSlotInfo(int slot) const;
 
     // ---- Save slots and quick save ----
-    bool SaveGame(int slot, const std::string& userName);
-    bool LoadGameFromSlot(int slot);
-    bool QuickSave();
-    bool QuickLoad();
+    bool SaveGame(int slot, const std::string& userName) override;
+    bool LoadGameFromSlot(int slot) override;
+    bool QuickSave() override;
+    bool QuickLoad() override;
     void SaveScreenshortImage(const std::string& slotFolder);
     // The save folder of the current profile ("" without one).
     static std::string GetSavesDir();
     // Writes the three level files and "fow.tga" of a save into folder (no
     // trailing backslash); true when every writer succeeded.
     bool WriteSaveFiles(const std::string& folder);
-    void StopNetworkGame();
-    bool StartServer(const std::string& serverData);
-    bool StartClient(const std::string& host);
+    void StopNetworkGame() override;
+    bool StartServer(const std::string& serverData) override;
+    bool StartClient(const std::string& host) override;
     static bool RequestLobbyServerList();
     static void RenderMethod();
     static void RenderShadowMapCasters(int split);
     // The mirrored scene the water reflects, drawn into its reflection target.
-    void RenderReflectedScene();
+    void RenderReflectedScene() override;
     bool IsMissionOverlayOn() const;
     static void OnDeviceLost();
     static void OnDeviceReset();
@@ -275,8 +294,6 @@ public:
     // being drawn (null between passes).
     static BLEntity* s_pCurrentEntity;
     static BLUnit* s_pCurrentUnit;
-    // Whether an engine element carries the late-list mark (Transform sets it).
-    static bool HasLateListMark(const Zelkor::ZKRenderElement* element);
     // The frame's late entities (found by the object pass) and late buildings
     // (buildings the fog hides, found by the unit pass), for the depth pass.
     std::vector<BLEntity*> m_LateEntities;
@@ -333,6 +350,7 @@ public:
     static std::vector<CameraPathLine> CameraPathLines(const BLCameraPath& path,
                                                        const BLCameraPathPoint* selected);
     void DrawCameraPath(const BLCameraPathPoint* selected);
+    BLCameraPath& GetCameraPath() override { return m_CameraPath; }
     // The frames-per-second count (one second is 60 ticks).
     void CountFrame(float frameTime);
     // The main log's frame rate: frames drawn and the real seconds they took,
@@ -364,8 +382,8 @@ public:
     // ---- Post-processing ----
     void LookUpEffectParams();
     void SetSharedEffectParams();
-    void CreateSpecularLookup(float exponent);
-    void CopyBackBufferToSceneTexture();
+    void CreateSpecularLookup(float exponent) override;
+    void CopyBackBufferToSceneTexture() override;
     void EdgeDetectionPass();
     void BorderFogPass();
     void BloomPass();
@@ -386,70 +404,29 @@ public:
     // The motion blur's strength for a frame time in seconds (0: none).
     static float MotionBlurStrength(float frameSeconds);
 
-    int BLNetMode = 0;
-    std::string m_strServerData;
     std::string m_strEngineLogPath;
-    Zelkor::ZKViewport m_Viewport;
-    BLCamera* m_pCamera = nullptr;
     BLCameraPath m_CameraPath;
-    bool m_bHDRSupported = false;
     bool m_bHDRActive = false;
-    Zelkor::ZKLightList m_SceneLights;
-    void* m_pSunLight = nullptr;
-    float m_fFrameTime = 0.0f;
     int m_iFrameCount = 0, m_iFramesPerSecond = 0;
-    bool m_bInitialized = false;
     bool m_bCleanedUp = false;
-    bool m_bWorldActive = true;
-    bool m_bRenderWorld = true;
-    int m_iEditorMode = 0;
-    bool m_bMissionLoaded = false;
     bool m_bDebugDraw = false;
     bool m_bInputByte = false;
-    UnitList m_Units;
-    std::vector<BLUnit*> m_UnitArray;
-    std::vector<BLUnit*> m_DrawnDeadUnits;
-    std::list<BLSquareAttackTarget*> m_SquareTargets;
-    std::vector<BLUnit*> m_FadingUnits;
-    bool m_bLevelLoadPending = false;
     bool m_bPendingFromSave = false;
-    bool m_bLevelLoaded = false;
     std::string m_strPendingLevel;
     bool m_bHostSideHumans = false;
-    bool m_bLoadingSavedState = false;
-    bool m_bLoadingScreenShown = false;
     bool m_bLevelFromSave = false;
     bool m_bRestartRequested = false;
     // Set with the quit flag: the program starts again once it has ended.
     bool m_bRelaunch = false;
     std::string m_strSaveFolder;
-    bool m_bUnitCreationFlag = false;
-    BLAppServices* m_pServices = nullptr;
-    struct SkirmishChoice {
-        bool Skirmish = false;
-        int Side = 1;
-        int Third = 0;
-    } m_SkirmishChoice;
-    bool m_bSkippingCameraPath = false;
-    std::list<BLTracerBullet*> m_Effects;
-    std::vector<BLStopTime*> m_StopTimeZones; // not owned: the zones leave it as they go
     std::list<BLSpaceWarpFX*> m_SpaceWarps;
-    Zelkor::ZKTexture* m_pSceneTarget = nullptr;
-    Zelkor::ZKTexture* m_pDepthTexture = nullptr;
-    BLMoviePlayer* m_pMovie = nullptr;
     float m_fMovieAspect = 0.0f;
     bool m_bMovieNextLevel = false;
     unsigned m_uMovieBackground = 0;
     float m_fSavedMusicVolume = 0.0f;
     int m_iLogoState = 0;
-    BLWater* m_pWater = nullptr;
     Zelkor::ZKTexture* m_pSplashTexture = nullptr;
-    BLFog* m_pFog = nullptr;
-    BLSky* m_pSky = nullptr;
     bool m_bShowActionAreas = false;
-    bool m_bDrawUnits = true;
-    Zelkor::ZKMaterialEffect* m_pUnitEffect = nullptr;
-    Zelkor::ZKMaterialEffect* m_pWorldEffect = nullptr;
     Zelkor::ZKMaterialEffect* m_pDecalEffect = nullptr;
     Zelkor::ZKMaterialEffect* m_pDecalLightingEffect = nullptr;
     Zelkor::ZKMaterialEffect* m_pParticlesEffect = nullptr;
@@ -458,30 +435,20 @@ public:
     Zelkor::ZKTexture* m_pLightingLookup = nullptr;
     Zelkor::ZKTexture* m_pSpecularLookup = nullptr;
     std::vector<Zelkor::ZKTexture*> m_TankShellFrames;
-    std::vector<BLObject*> m_ProjectileObjects;
     BLSpaceWarpFX* m_pSpaceWarpEffect = nullptr;
     IDirect3DVertexBuffer9* m_ScreenQuad = nullptr;
     IDirect3DVertexDeclaration9* m_ScreenQuadDecl = nullptr;
     // Bloom's half-size targets: made on the first bloom pass, released by a
     // device loss (custom device resources) and made again afterwards.
     IDirect3DTexture9* m_BlurTextures[2] = {};
-    Zelkor::ZKTexture** m_pSceneTextureSlot = nullptr;
     D3DXVECTOR2 m_vFullTexelSize{0.0f, 0.0f}, m_vHalfTexelSize{0.0f, 0.0f};
     D3DXMATRIX m_PrevViewProj{};
     bool m_bConsoleEnabled = false;
-    std::vector<BLCamera*> m_Cameras;
-    std::list<BLObject*> m_SceneObjects;
-    std::list<BLCharacter*> m_Characters;
-    std::vector<BLPlacedParticleSystem*> m_PlacedParticleSystems;
-    std::list<BLLight*> m_LightObjects;
-    BLCamera* m_pFPSCamera = nullptr;
-    UnitList::iterator m_SideBegins[3];
     BLRenderTimeStats* m_pRenderTimeStats = nullptr;
 
     // Tests and the quit-after-frames switch: "quit" is asked for after this
-    // many frames (0: never).
+    // many frames (0: never), counted in m_lFramesRun.
     long m_lQuitAfterFrames = 0;
-    long m_lFramesRun = 0;
     // How many frames the cut-scene fast-forward runs at most.
     static constexpr int MaxCameraPathSkipSteps = 60 * 60 * 10;
 

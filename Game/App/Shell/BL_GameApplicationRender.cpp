@@ -197,10 +197,6 @@ std::uint32_t BLGameApplication::FogClearColor(std::int32_t stored) {
 BLEntity* BLGameApplication::s_pCurrentEntity = nullptr;
 BLUnit* BLGameApplication::s_pCurrentUnit = nullptr;
 
-bool BLGameApplication::HasLateListMark(const Zelkor::ZKRenderElement* element) {
-    return element && element->LateList != 0;
-}
-
 BLGameApplication::HighlightInput BLGameApplication::HighlightInputOf(const BLUnit& unit) {
     HighlightInput in;
     in.Alive = unit.m_bAlive;
@@ -785,6 +781,8 @@ void BLGameApplication::DrawCameraPath(const BLCameraPathPoint* selected) {
     }
     graphics.SetColor(previous);
 }
+
+void (*const BLWorldScene::RenderMethod)() = &BLGameApplication::RenderMethod;
 
 void BLGameApplication::RenderMethod() {
     // The engine leaves the texture stages to the installed method.

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_WorldScene.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_Light.h"
@@ -78,7 +78,7 @@ constexpr SegmentControls Segments[BLSky::SegmentCount] = {
     {1128, 1138, 1139}, {1129, 1124, 1125}, {1130, 1127, 1131}};
 
 BLSky* Sky() {
-    return g_pGameApp ? g_pGameApp->m_pSky : nullptr;
+    return g_pWorldScene ? g_pWorldScene->m_pSky : nullptr;
 }
 
 std::uint32_t PackBytes(int r, int g, int b) {
@@ -262,7 +262,7 @@ void BLEditor::ApplyMapPage(HWND edit, bool fromTrackbars) {
         }
         values[i] = static_cast<float>(number) * p.factor;
     }
-    BLGameApplication* app = g_pGameApp;
+    BLWorldScene* app = g_pWorldScene;
     if (app && app->m_pFog) {
         app->m_pFog->m_fNearDistance = values[FogNear];
         app->m_pFog->m_fFarDistance = values[FogFar];
@@ -284,7 +284,7 @@ void BLEditor::ApplyMapPage(HWND edit, bool fromTrackbars) {
 }
 
 void BLEditor::RefreshMapPage(HWND page) {
-    BLGameApplication* app = g_pGameApp;
+    BLWorldScene* app = g_pWorldScene;
     if (!page || !app)
         return;
     auto setPos = [&](int id, float value) {
@@ -391,9 +391,9 @@ void BLEditor::OnMapPageCommand(int id, int code, HWND control) {
         break;
     }
     case FogEnabledBox:
-        if (g_pGameApp && g_pGameApp->m_pFog) {
-            g_pGameApp->m_pFog->m_iState = IsDlgButtonChecked(page, FogEnabledBox) ? 1 : 0;
-            g_pGameApp->m_pFog->Apply();
+        if (g_pWorldScene && g_pWorldScene->m_pFog) {
+            g_pWorldScene->m_pFog->m_iState = IsDlgButtonChecked(page, FogEnabledBox) ? 1 : 0;
+            g_pWorldScene->m_pFog->Apply();
         }
         break;
     case DomeButton: {

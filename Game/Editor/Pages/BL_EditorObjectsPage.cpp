@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_WorldScene.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Editor/BL_Editor.h"
@@ -115,11 +115,11 @@ void BLEditor::GenerateObjects() {
 
 void BLEditor::RemoveObjects() {
     D3DXVECTOR3 point;
-    if (!GroundPoint(&point) || !g_pGameApp)
+    if (!GroundPoint(&point) || !g_pWorldScene)
         return;
     const std::string name = m_bModelsList ? m_szCurrentModel : "";
     BLObject* object = nullptr;
-    for (BLObject* candidate : g_pGameApp->m_SceneObjects)
+    for (BLObject* candidate : g_pWorldScene->m_SceneObjects)
         if (candidate->m_Name == name) {
             object = candidate;
             break;

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_WorldScene.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Editor/BL_Editor.h"
@@ -247,10 +247,10 @@ void BLEditor::OnPSGroupsPageCommand(HWND page, int command) {
             BLParticleGroup::Restart(group);
         break;
     case CameraButton:
-        if (group && g_pGameApp && g_pGameApp->m_pCamera) {
+        if (group && g_pWorldScene && g_pWorldScene->m_pCamera) {
             const D3DXVECTOR3 at{group->m_Transform._41, group->m_Transform._42,
                                  group->m_Transform._43};
-            g_pGameApp->m_pCamera->JumpTo(at);
+            g_pWorldScene->m_pCamera->JumpTo(at);
             focusGame();
         }
         break;

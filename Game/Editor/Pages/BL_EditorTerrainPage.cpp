@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_WorldScene.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "D3DX/Tex/D3DX9Tex.h"
@@ -290,8 +290,8 @@ void BLEditor::ApplyTerrainPage(HWND edit, bool fromTrackbars) {
         BLTerrainLayer& layer = terrain->m_Layers[static_cast<std::size_t>(index)];
         layer.vUVWrap = D3DXVECTOR4(values[UWrap], values[VWrap], values[NormalU], values[NormalV]);
     }
-    if (g_pGameApp)
-        g_pGameApp->CreateSpecularLookup(terrain->m_fSpecularPower);
+    if (g_pWorldScene)
+        g_pWorldScene->CreateSpecularLookup(terrain->m_fSpecularPower);
 }
 
 void BLEditor::SelectTerrainLayer(int layer, HWND page) {

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_UnitRoster.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Logic/Core/BL_Action.h"
 #include "Logic/Core/BL_CameraMove.h"
@@ -152,9 +152,9 @@ void BLAI::DetachUnit(BLUnit* unit) {
     std::erase(m_LastOrderUnits, unit);
     if (g_pBLSelection)
         g_pBLSelection->RemoveUnit(unit);
-    if (g_pGameApp) {
-        g_pGameApp->ForgetUnitAsTarget(unit);
-        g_pGameApp->ForgetProjectileTarget(unit);
+    if (g_pUnitRoster) {
+        g_pUnitRoster->ForgetUnitAsTarget(unit);
+        g_pUnitRoster->ForgetProjectileTarget(unit);
     }
     RemoveUnitFrom(unit);
     if (unit->m_iUnitKind == BLUnitKind::Bunker)
@@ -175,10 +175,10 @@ void BLAI::DetachUnit(BLUnit* unit) {
             delete builder;
         }
     LeaveEchelon(unit);
-    if (g_pGameApp)
-        g_pGameApp->RemoveTrackedObject(unit);
-    if (unit->m_iUnitKind == BLUnitKind::Infantry && unit->m_bInTransport && g_pGameApp)
-        for (BLUnit* carrier : g_pGameApp->m_Units) {
+    if (g_pUnitRoster)
+        g_pUnitRoster->RemoveTrackedObject(unit);
+    if (unit->m_iUnitKind == BLUnitKind::Infantry && unit->m_bInTransport && g_pUnitRoster)
+        for (BLUnit* carrier : g_pUnitRoster->m_Units) {
             std::vector<BLUnit*>* carried = carrier->GetLoadedUnits();
             if (!carried || std::find(carried->begin(), carried->end(), unit) == carried->end())
                 continue;

@@ -237,7 +237,7 @@ public:
     // matches (without regard to case; an empty name on either side matches
     // any); null when none.
     BLBuildPlacePoint* FindFreeBuildPlacePoint(int typeId, const std::string& groupName) const;
-    // ---- Mission objects by name (Logic/Match/BL_Script.cpp); null when none ----
+    // ---- Mission objects by name (BL_AIFinders.cpp); null when none ----
     BLGroup* FindGroup(const std::string& name) const;
     BLEvent* FindEvent(const std::string& name) const;
     BLEventTime* FindEventTime(const std::string& name) const;
@@ -245,7 +245,7 @@ public:
     BLDeadGroup* FindDeadGroup(const std::string& name) const;
     BLSpawnPoint* FindSpawnPoint(const std::string& name) const;
     BLTrigger* FindTrigger(const std::string& name) const;
-    // ---- Formation planner (Logic/Match/BL_AIFormation.cpp) ----
+    // ---- Formation planner (BL_AIFormation.cpp) ----
     // An echelon: units of one kind close together that share one path search.
     struct Echelon {
         struct Member {

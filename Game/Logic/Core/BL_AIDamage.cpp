@@ -7,7 +7,7 @@
 #include <map>
 #include <vector>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_UnitRoster.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "World/Effects/BL_ProtectionShield.h"
@@ -228,16 +228,16 @@ void BLAI::ApplySplashDamage(BLUnit* attacker, int type, int kind, const D3DXVEC
 
 void BLAI::ApplyAreaDamage(BLUnit* attacker, int type, int kind, const D3DXVECTOR3& point,
                            float radius, float factor) {
-    if (!g_pGameApp)
+    if (!g_pUnitRoster)
         return;
     std::vector<BLUnit*> candidates;
     if (!attacker) {
-        candidates.assign(g_pGameApp->m_Units.begin(), g_pGameApp->m_Units.end());
+        candidates.assign(g_pUnitRoster->m_Units.begin(), g_pUnitRoster->m_Units.end());
     } else {
         // Player 0 hits player 1; everyone else (also a neutral attacker) hits
         // player 0. The list is filed by combat side, not player number.
         const int victims = attacker->m_iPlayer == 0 ? 1 : 0;
-        for (BLUnit* unit : g_pGameApp->m_Units)
+        for (BLUnit* unit : g_pUnitRoster->m_Units)
             if (unit && unit->m_iPlayer == victims)
                 candidates.push_back(unit);
     }

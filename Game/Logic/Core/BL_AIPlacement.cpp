@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_UnitRoster.h"
 #include "Logic/Match/BL_MissionCalls.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
@@ -38,9 +38,9 @@ int CellIndex(float value, float size) {
     return static_cast<int>(cell);
 }
 
-const BLGameApplication::UnitList& Units() {
-    static const BLGameApplication::UnitList none;
-    return g_pGameApp ? g_pGameApp->m_Units : none;
+const BLUnitRoster::UnitList& Units() {
+    static const BLUnitRoster::UnitList none;
+    return g_pUnitRoster ? g_pUnitRoster->m_Units : none;
 }
 
 bool IsAlive(const BLUnit* u) {
@@ -406,7 +406,7 @@ D3DXVECTOR3 BLAI::GetUnitsBoxCentre(const std::vector<BLUnit*>& units) const {
 void BLAI::ProcessUnitsNearSegment(const D3DXVECTOR3& point, const D3DXVECTOR3& previous,
                                    float distance) {
     // Sending changes no list, but a copy keeps the walk safe if it ever does.
-    const BLGameApplication::UnitList units = Units();
+    const BLUnitRoster::UnitList units = Units();
     for (BLUnit* u : units) {
         if (!u->m_bPlaced || u->m_iUnitState == US_Die || !u->m_pModel ||
             !u->m_pModel->m_bMovable || u->m_iUnitKind == BLUnitKind::Vehicle || u->m_bHold)

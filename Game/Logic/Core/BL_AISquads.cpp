@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_NetState.h"
+#include "App/Base/BL_UnitRoster.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
@@ -13,8 +14,7 @@
 #include "Logic/Map/BL_WalkableMap.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
-#include "Net/BL_BitStream.h"
-#include "Net/BL_NetPacketPools.h"
+#include "Net/BitStream.h"
 #include "Units/Factions/BL_RussianSu.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "World/Objects/BL_ChrEntity.h"
@@ -47,7 +47,7 @@ void BLAI::AddSquad(std::unique_ptr<BLSquad> squad) {
     m_Squads.push_back(std::move(squad));
     BLUnit* first = added->GetLeader();
     const bool hostOfConnectedClient =
-        g_pGameApp && g_pGameApp->BLNetMode == 1 && g_pGameApp->IsRemotePlayerConnected();
+        g_pNetState && g_pNetState->BLNetMode == 1 && g_pNetState->IsRemotePlayerConnected();
     const bool announce =
         (hostOfConnectedClient && !first) || (first && first->ShouldSendNetMessage());
     if (!announce)
@@ -63,9 +63,9 @@ void BLAI::AddSquad(std::unique_ptr<BLSquad> squad) {
 
 void BLAI::RelinkSquadsAfterLoad() {
     ++m_iRelinkCount;
-    if (!g_pGameApp)
+    if (!g_pUnitRoster)
         return;
-    for (BLUnit* unit : g_pGameApp->m_Units) {
+    for (BLUnit* unit : g_pUnitRoster->m_Units) {
         if (!unit || unit->m_iSquad < 0)
             continue;
         BLSquad* squad = FindSquadById(unit->m_iSquad);
@@ -84,7 +84,7 @@ void BLAI::RelinkSquadsAfterLoad() {
             squad->SetSelectionFlag(1);
     }
     // Saved squad targets wait on their members until the squads exist again.
-    for (BLUnit* unit : g_pGameApp->m_Units)
+    for (BLUnit* unit : g_pUnitRoster->m_Units)
         if (unit && unit->m_pSquadMousePointUnit)
             unit->HandSquadTargetOver();
 }
@@ -152,8 +152,8 @@ void BLAI::LaunchAirStrike(BLPlayer* player, const D3DXVECTOR3& target, float sp
         bomber->SetPosition(start + lateral);
         bomber->SetRotation(D3DXVECTOR3(0.0f, yaw, 0.0f));
         bomber->SetOwnership(ownership, 1);
-        if (g_pGameApp)
-            g_pGameApp->AddUnit(bomber);
+        if (g_pUnitRoster)
+            g_pUnitRoster->AddUnit(bomber);
         const float m = bomber->m_pModel ? bomber->m_pModel->m_vModelExtents.z : 0.0f;
         const D3DXVECTOR3 bombing = target + jitter;
         if (auto* su = dynamic_cast<BLRussianSu*>(bomber)) {

@@ -2,7 +2,7 @@
 // from the player meanwhile, and the flight from point to point.
 #include "Logic/Core/BL_CameraMove.h"
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_WorldScene.h"
 #include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
@@ -17,7 +17,7 @@ namespace {
 BLCamera* Camera() {
     if (BLCameraMove::s_pCamera)
         return BLCameraMove::s_pCamera;
-    return g_pGameApp ? g_pGameApp->m_pCamera : nullptr;
+    return g_pWorldScene ? g_pWorldScene->m_pCamera : nullptr;
 }
 
 float GameTime() {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "App/Data/TXMLDoc.h"
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_WorldScene.h"
 #include "Logic/Core/BL_EventLoad.h"
 #include "Logic/Core/BL_Group.h"
 #include "Logic/Core/BL_Trigger.h"
@@ -22,8 +22,8 @@ bool UsesCamera(int type) {
 
 BLStrategicCamera* StrategicCamera() {
     BLCamera* camera = BLEvent::s_pCamera;
-    if (!camera && g_pGameApp)
-        camera = g_pGameApp->m_pCamera;
+    if (!camera && g_pWorldScene)
+        camera = g_pWorldScene->m_pCamera;
     return dynamic_cast<BLStrategicCamera*>(camera);
 }
 

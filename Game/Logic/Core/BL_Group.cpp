@@ -10,7 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_GameState.h"
+#include "App/Base/BL_UnitRoster.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
@@ -26,7 +27,7 @@
 namespace {
 
 bool LoadingSave() {
-    return g_pGameApp && g_pGameApp->m_bLoadingSavedState;
+    return g_pGameState && g_pGameState->m_bLoadingSavedState;
 }
 
 bool IsLocalOwner(const BLPlayer* owner) {
@@ -201,12 +202,12 @@ void BLGroup::CreateUnits(int type, int count) {
         if (!unit)
             continue; // reported by the factory
         AddUnit(unit);
-        if (g_pGameApp)
-            g_pGameApp->m_Units.push_back(unit);
+        if (g_pUnitRoster)
+            g_pUnitRoster->m_Units.push_back(unit);
         made = true;
     }
-    if (made && g_pGameApp)
-        g_pGameApp->SortUnitsBySide();
+    if (made && g_pUnitRoster)
+        g_pUnitRoster->SortUnitsBySide();
 }
 
 void BLGroup::CreateUnitBatches(const std::vector<std::pair<int, int>>& batches) {
@@ -409,14 +410,14 @@ void BLGroup::ChangePlayer() {
             unit->SetPlayer(NewPlayer);
             unit->SetOwnership(MapMode(ownership), 1);
         }
-    if (g_pGameApp)
-        g_pGameApp->SortUnitsBySide();
+    if (g_pUnitRoster)
+        g_pUnitRoster->SortUnitsBySide();
 }
 
 void BLAI::ForgetGroupInUnits(const BLGroup* group) {
-    if (!g_pGameApp || !group)
+    if (!g_pUnitRoster || !group)
         return;
-    for (BLUnit* unit : g_pGameApp->m_Units)
+    for (BLUnit* unit : g_pUnitRoster->m_Units)
         if (unit->m_pEnemyGroup == group)
             unit->m_pEnemyGroup = nullptr;
 }

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "App/Data/TXMLDoc.h"
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_WorldScene.h"
 #include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "World/Objects/BL_Object.h"
@@ -19,9 +19,9 @@ void ReportFault(const char* text) {
 // Whether the scene holds the marker's object without its model (content
 // without the editor's marker models).
 bool MarkerModelMissing(const std::string& objectName) {
-    if (!g_pGameApp)
+    if (!g_pWorldScene)
         return false;
-    for (const BLObject* object : g_pGameApp->m_SceneObjects)
+    for (const BLObject* object : g_pWorldScene->m_SceneObjects)
         if (object->m_Name == objectName)
             return object->m_pModel == nullptr;
     return false;
@@ -34,9 +34,9 @@ BLSpawnPoint::~BLSpawnPoint() {
     // it later. The level's unloading deletes the scene objects before the
     // points, so only a live one is touched.
     BLObject* object = m_Entity.m_pObject;
-    if (object && g_pGameApp &&
-        std::find(g_pGameApp->m_SceneObjects.begin(), g_pGameApp->m_SceneObjects.end(), object) !=
-            g_pGameApp->m_SceneObjects.end())
+    if (object && g_pWorldScene &&
+        std::find(g_pWorldScene->m_SceneObjects.begin(), g_pWorldScene->m_SceneObjects.end(),
+                  object) != g_pWorldScene->m_SceneObjects.end())
         std::erase(object->m_Entities, &m_Entity);
 }
 

@@ -10,7 +10,8 @@
 #include "AI/BL_Brain.h"
 #include "App/Profile/SE_UserProfile.h"
 #include "App/Profile/SE_UserProfileManager.h"
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_NetState.h"
+#include "App/Base/BL_GameState.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
@@ -34,7 +35,7 @@ void Fatal(const char* text) {
 }
 
 bool IsNetGame() {
-    return g_pGameApp && g_pGameApp->BLNetMode > 0;
+    return g_pNetState && g_pNetState->BLNetMode > 0;
 }
 
 // A value from 0 to 1 on the C runtime's scale, whatever the host's RAND_MAX.
@@ -81,7 +82,7 @@ void BLGameProcess::Create(int side) {
     static constexpr float Blue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
     m_pLocalPlayer = nullptr;
     if (IsNetGame()) {
-        const bool host = g_pGameApp->BLNetMode == 1;
+        const bool host = g_pNetState->BLNetMode == 1;
         if (side == -1) {
             if (host && g_pBLNetServer)
                 side = g_pBLNetServer->m_iSide;
@@ -97,8 +98,8 @@ void BLGameProcess::Create(int side) {
     } else {
         m_Players[0] = make("PLAYER_HUMAN", 0, Red, 0);
         if (side == -1)
-            side = g_pGameApp && g_pGameApp->m_SkirmishChoice.Skirmish
-                       ? g_pGameApp->m_SkirmishChoice.Side
+            side = g_pGameState && g_pGameState->m_SkirmishChoice.Skirmish
+                       ? g_pGameState->m_SkirmishChoice.Side
                        : m_iMissionCombatSide;
         m_Players[0]->SetCombatSide(side);
         m_Players[0]->m_iNetOwner = 0;
@@ -166,7 +167,7 @@ void BLGameProcess::GameOver(int winner) {
     if (other)
         other->Lose();
     if (winning && winning == m_pLocalPlayer) {
-        const bool skirmish = g_pGameApp && g_pGameApp->m_SkirmishChoice.Skirmish;
+        const bool skirmish = g_pGameState && g_pGameState->m_SkirmishChoice.Skirmish;
         int& accessible = g_GameSettings.g_NumLevelsAccessible;
         if (level >= accessible && !skirmish)
             accessible = level + 1;

@@ -6,7 +6,9 @@
 
 #include "App/Profile/SE_UserProfile.h"
 #include "App/Profile/SE_UserProfileManager.h"
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_NetState.h"
+#include "App/Base/BL_GameState.h"
+#include "App/Base/BL_UnitRoster.h"
 #include "App/Support/BL_Timer.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Match/BL_GameProcess.h"
@@ -41,13 +43,13 @@ void BLGameProcess::UpdateEconomy() {
     BLPlayer* local = m_pLocalPlayer;
     if (local)
         local->m_iPeriodIncome = 0;
-    if (!g_pGameApp)
+    if (!g_pGameState)
         return;
-    const bool skirmishOrNet = g_pGameApp->m_SkirmishChoice.Skirmish || g_pGameApp->IsNetGame();
+    const bool skirmishOrNet = g_pGameState->m_SkirmishChoice.Skirmish || g_pNetState->IsNetGame();
     const bool easiestCampaign = !skirmishOrNet && EasiestLevel();
     const int localNumber = local ? local->m_iNumber : -1;
 
-    for (BLUnit* unit : g_pGameApp->m_Units) {
+    for (BLUnit* unit : g_pUnitRoster->m_Units) {
         if (!unit)
             continue;
         const int ownership = unit->GetOwnership();

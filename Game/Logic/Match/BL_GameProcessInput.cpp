@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_EffectSpawner.h"
+#include "App/Base/BL_NetState.h"
+#include "App/Base/BL_WorldScene.h"
+#include "App/Base/BL_GameState.h"
+#include "App/Base/BL_UnitRoster.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
@@ -110,7 +114,7 @@ void BLGameProcess::Input_LMouse_Play(int number) {
             player->ReportNotEnoughMinerals();
             return;
         }
-        if (g_pGameApp && g_pGameApp->BLNetMode > 0) {
+        if (g_pNetState && g_pNetState->BLNetMode > 0) {
             building->AnnounceOnNetwork();
             building->SyncNetwork();
         }
@@ -230,15 +234,15 @@ void BLGameProcess::Input_Key_Attack() {
 
 void BLGameProcess::Input_Key_SelectCommandCenter() {
     BLPlayer* player = m_pLocalPlayer;
-    if (!player || !g_pGameApp)
+    if (!player || !g_pUnitRoster)
         return;
-    for (BLUnit* unit : g_pGameApp->m_Units) {
+    for (BLUnit* unit : g_pUnitRoster->m_Units) {
         if (unit->m_iPlayer != player->m_iNumber || !IsCommandCentre(unit) ||
             unit->GetOwnership() != 1)
             continue;
         if (!player->m_SelectedUnits.empty() && player->m_SelectedUnits.front() == unit) {
-            if (g_pGameApp->m_pCamera)
-                g_pGameApp->m_pCamera->JumpTo(unit->GetPosition());
+            if (g_pWorldScene->m_pCamera)
+                g_pWorldScene->m_pCamera->JumpTo(unit->GetPosition());
         } else if (g_pBLSelection) {
             g_pBLSelection->DeselectAll(false);
             g_pBLSelection->SelectUnit(unit);
@@ -340,9 +344,9 @@ void BLGameProcess::Input_Key_Repair() {
 
 void BLGameProcess::Input_Key_Unload() {
     BLPlayer* player = m_pLocalPlayer;
-    if (!player || player->m_SelectedUnits.empty() || !g_pGameApp)
+    if (!player || player->m_SelectedUnits.empty() || !g_pNetState)
         return;
-    if (g_pGameApp->BLNetMode != 2 && !g_pGameApp->m_bMissionLoaded)
+    if (g_pNetState->BLNetMode != 2 && !g_pGameState->m_bMissionLoaded)
         return;
     const std::vector<BLUnit*> copied = player->m_SelectedUnits;
     if (player->m_iSelectionKind != 0 && g_pBLSelection)
@@ -377,8 +381,8 @@ void BLGameProcess::Input_Key_TimeReturn() {
             player->ReportNotEnoughMinerals();
             return;
         }
-        if (g_pGameApp)
-            g_pGameApp->SpawnTimeReturn(player->m_iNumber, unit);
+        if (g_pEffectSpawner)
+            g_pEffectSpawner->SpawnTimeReturn(player->m_iNumber, unit);
         player->SubMinerals(cost);
         return;
     }

@@ -8,7 +8,8 @@
 #include <cstdio>
 
 #include "AI/BL_Brain.h"
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_WorldScene.h"
+#include "App/Base/BL_UnitRoster.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
@@ -49,9 +50,9 @@ bool IsProductionBuilding(const BLUnit* unit) {
 }
 
 template <typename Visit> void ForEachUnitOf(int number, Visit visit) {
-    if (!g_pGameApp)
+    if (!g_pUnitRoster)
         return;
-    for (BLUnit* unit : g_pGameApp->m_Units)
+    for (BLUnit* unit : g_pUnitRoster->m_Units)
         if (unit && unit->m_iPlayer == number)
             visit(unit);
 }
@@ -115,8 +116,8 @@ bool BLPlayer::HasEnabledComputerBrain() const {
 }
 
 void BLPlayer::Update() {
-    if (m_pPlacedBuilding && g_pGameApp && g_pGameApp->m_pCamera &&
-        g_pGameApp->m_pCamera->m_pPlayingPath)
+    if (m_pPlacedBuilding && g_pWorldScene && g_pWorldScene->m_pCamera &&
+        g_pWorldScene->m_pCamera->m_pPlayingPath)
         CancelBuilding();
     const float frame = FrameTime();
     for (float& cooldown : m_SpecAbilityCooldown)

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <limits>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_NetState.h"
+#include "App/Base/BL_UnitRoster.h"
+#include "App/Base/BL_WorldScene.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
@@ -20,9 +22,8 @@
 #include "Logic/Core/BL_SpawnPoint.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
-#include "Net/BL_BitStream.h"
+#include "Net/BitStream.h"
 #include "Net/BL_NetFields.h"
-#include "Net/BL_NetPacketPools.h"
 #include "Net/BL_NetServer.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "Units/Model/BL_Unit.h"
@@ -81,7 +82,7 @@ void BLPlayer::NotifyUnderAttack(const D3DXVECTOR3& point) {
         MinimapAlert(point);
         return;
     }
-    if (!g_pGameApp || g_pGameApp->BLNetMode != 1 || !g_pBLNetServer ||
+    if (!g_pNetState || g_pNetState->BLNetMode != 1 || !g_pBLNetServer ||
         g_pBLNetServer->m_iRemotePeerId < 0)
         return;
     // Through the live server (its recording pools only stand in when none
@@ -128,12 +129,12 @@ void BLPlayer::AddAlertPoint(const D3DXVECTOR3& position, float halfX, float hal
     PlaceCentre(zone);
     m_AlertZones.push_back(zone);
     if (m_AlertZones.size() == 1 && g_pBLSoundManager &&
-        !(g_pGameApp && g_pGameApp->m_pCamera && g_pGameApp->m_pCamera->IsPathRunning()))
+        !(g_pWorldScene && g_pWorldScene->m_pCamera && g_pWorldScene->m_pCamera->IsPathRunning()))
         g_pBLSoundManager->PlaySoundByName("con_underattack.wav");
 }
 
 void BLPlayer::UpdateAlertZones() {
-    if (m_iNumber == 0 && g_pBLAI && g_pBLAI->m_iFrameCounter % 6 == 0 && g_pGameApp)
+    if (m_iNumber == 0 && g_pBLAI && g_pBLAI->m_iFrameCounter % 6 == 0 && g_pWorldScene)
         GatherAlertPoints();
     const float frame = FrameSeconds();
     for (AlertZone& zone : m_AlertZones)
@@ -142,8 +143,8 @@ void BLPlayer::UpdateAlertZones() {
 }
 
 void BLPlayer::GatherAlertPoints() {
-    BLGameApplication& app = *g_pGameApp;
-    Zelkor::ZKCamera* camera = app.m_pCamera ? app.m_pCamera->GetEngineCamera() : nullptr;
+    BLCamera* view = g_pWorldScene->m_pCamera;
+    Zelkor::ZKCamera* camera = view ? view->GetEngineCamera() : nullptr;
     if (!camera)
         return;
     bool footprintTaken = false;
@@ -151,7 +152,7 @@ void BLPlayer::GatherAlertPoints() {
     const float cellWidth = g_pBLAI->m_pWalkableMap ? g_pBLAI->m_pWalkableMap->m_fCellSizeX : 0.0f;
     const bool mayMakeZone =
         !(g_pBLGameProcess && g_pBLGameProcess->IsPaused()) && g_GameSettings.IsMainMenu == 0;
-    for (BLUnit* unit : app.m_Units) {
+    for (BLUnit* unit : g_pUnitRoster->m_Units) {
         if (!unit || unit->m_iPlayer != m_iNumber || !(unit->m_fUnderFireTimer > 0.0f))
             continue;
         const D3DXVECTOR3 position = unit->GetPosition();
@@ -185,8 +186,8 @@ void BLPlayer::FocusCameraOnAlert(int n) {
             continue;
         if (unviewed++ != n)
             continue;
-        if (g_pGameApp && g_pGameApp->m_pCamera)
-            g_pGameApp->m_pCamera->JumpTo(zone.Centre);
+        if (g_pWorldScene && g_pWorldScene->m_pCamera)
+            g_pWorldScene->m_pCamera->JumpTo(zone.Centre);
         zone.Viewed = true;
         return;
     }

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <iterator>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_EffectSpawner.h"
+#include "App/Base/BL_NetState.h"
+#include "App/Base/BL_UnitRoster.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
@@ -23,7 +25,7 @@
 #include "Logic/Match/BL_Player.h"
 #include "Logic/Match/BL_Task.h"
 #include "Net/BL_NetClient.h"
-#include "Net/BL_NetPacketPools.h"
+#include "Net/BitStream.h"
 #include "Net/BL_NetServer.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
@@ -45,7 +47,7 @@ void Fatal(const char* text) {
 }
 
 bool IsNetGame() {
-    return g_pGameApp && g_pGameApp->BLNetMode > 0;
+    return g_pNetState && g_pNetState->BLNetMode > 0;
 }
 
 float DistanceXZ(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
@@ -217,13 +219,13 @@ void OrderPortal(const PendingOrder& o) {
     const int slot = kind + 1;
     if (const BLUpgrade* portal = ReadyAbility(p, PortalUpgrade[kind], slot)) {
         p.m_SpecAbilityCooldown[slot] = portal->Cooldown;
-        if (g_pGameApp) {
+        if (g_pEffectSpawner) {
             if (o.Mode == BLCommandMode::Portal4)
-                g_pGameApp->SpawnTimeGhost(4, p.m_iNumber, o.Point, 0.0f, 3000.0f, 0, 1);
+                g_pEffectSpawner->SpawnTimeGhost(4, p.m_iNumber, o.Point, 0.0f, 3000.0f, 0, 1);
             else
-                g_pGameApp->SpawnTimeGhost(kind, p.m_iNumber, o.Point,
-                                           Zelkor::ZK.Math.GetRandomMinMax(0.0f, 6.2831855f), 0.0f,
-                                           0, 1);
+                g_pEffectSpawner->SpawnTimeGhost(kind, p.m_iNumber, o.Point,
+                                                 Zelkor::ZK.Math.GetRandomMinMax(0.0f, 6.2831855f),
+                                                 0.0f, 0, 1);
         }
     }
 }
@@ -234,9 +236,9 @@ void OrderGrenades(const PendingOrder& o) {
         return;
     if (g_pBLAI)
         g_pBLAI->SendGrenadeThrowers(p.m_SelectedUnits, o.Point);
-    if (p.m_iGrenadeStep == 2 && g_pGameApp)
+    if (p.m_iGrenadeStep == 2 && g_pUnitRoster)
         AreaAttack(p.m_SelectedUnits, o.Point, o.Facing,
-                   g_pGameApp->CreateSquareAttackTarget(o.Point));
+                   g_pUnitRoster->CreateSquareAttackTarget(o.Point));
     p.m_iTargetKind = 0;
     p.m_iGrenadeStep = 0;
 }
@@ -254,8 +256,8 @@ void OrderExplosionWave(const PendingOrder& o) {
     BLPlayer& p = o.Player;
     if (const BLUpgrade* wave = ReadyAbility(p, 15, 8)) {
         p.m_SpecAbilityCooldown[8] = wave->Cooldown;
-        if (g_pGameApp)
-            g_pGameApp->SpawnExplosionWave(o.Point, 2000.0f);
+        if (g_pEffectSpawner)
+            g_pEffectSpawner->SpawnExplosionWave(o.Point, 2000.0f);
     }
 }
 
@@ -301,7 +303,8 @@ void BLPlayer::TakeSelection() {
         BLUnit* target = selection->m_pUnitUnderCursor;
         if (selection->m_bTargetAtGroundPoint) {
             selection->m_bTargetAtGroundPoint = false;
-            target = g_pGameApp ? g_pGameApp->CreateSquareAttackTarget(m_vOrderPoint) : nullptr;
+            target =
+                g_pUnitRoster ? g_pUnitRoster->CreateSquareAttackTarget(m_vOrderPoint) : nullptr;
         }
         if (target && !m_SelectedUnits.empty()) {
             BLUnit* first = m_SelectedUnits.front();
@@ -511,9 +514,9 @@ void BLPlayer::ClearSelectedUnitsOrders() {
 
 void BLPlayer::ToggleUnitsMoveTogether() {
     m_bUnitsMoveTogether = !m_bUnitsMoveTogether;
-    if (m_bUnitsMoveTogether || !g_pGameApp)
+    if (m_bUnitsMoveTogether || !g_pUnitRoster)
         return;
-    for (BLUnit* unit : g_pGameApp->m_Units)
+    for (BLUnit* unit : g_pUnitRoster->m_Units)
         if (unit->m_iPlayer == m_iNumber && unit->IsTargetable() && unit->GetOwnership() != 0 &&
             unit->m_pModel)
             unit->m_pModel->m_fVelocity = unit->m_fSpeed;
@@ -568,8 +571,8 @@ bool BLPlayer::OrderBuilding(int type, BLPlayer* player, int groupNumber, D3DXVE
         if (BLGroup* group = g_pBLAI->FindGroupById(groupNumber))
             group->AddUnit(building);
     building->SetPosition(point);
-    if (g_pGameApp)
-        g_pGameApp->AddUnit(building);
+    if (g_pUnitRoster)
+        g_pUnitRoster->AddUnit(building);
     building->SetPlayer(player->m_iNumber);
     building->SetOwnership(player->IsLocal() ? 1 : 3, 1);
     if (auto* placed = dynamic_cast<BLBuildingUnit*>(building)) {
@@ -592,8 +595,8 @@ void BLPlayer::CancelBuilding() {
     IncBuildingCount(building->m_iUnitType);
     if (g_pBLAI)
         g_pBLAI->DetachUnit(building);
-    if (g_pGameApp)
-        g_pGameApp->RemoveUnit(building);
+    if (g_pUnitRoster)
+        g_pUnitRoster->RemoveUnit(building);
     delete building;
 }
 
@@ -674,7 +677,7 @@ void BLPlayer::Lose() {
 }
 
 void BLPlayer::SendStateToPeer() {
-    if (!g_pGameApp || g_pGameApp->BLNetMode != 1 || m_iNumber != 1 || !g_pBLNetServer ||
+    if (!g_pNetState || g_pNetState->BLNetMode != 1 || m_iNumber != 1 || !g_pBLNetServer ||
         g_pBLNetServer->m_iRemotePeerId < 0)
         return;
     if (BitStream* stream = BLNetBeginMessage(MessagePeerValue, BLUnit::SendMode)) {

@@ -1,11 +1,11 @@
-// The missions' lookups of mission objects by name (exact names, as the
-// level's elements give them) and the commands built on them, which report
-// a missing object through the fatal-error call with the caption "error".
+// The missions' commands on mission objects found by name (exact names, as
+// the level's elements give them), which report a missing object through the
+// fatal-error call with the caption "error".
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_UnitRoster.h"
 #include "Logic/Match/BL_MissionCalls.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
@@ -25,19 +25,6 @@
 
 namespace {
 
-template <typename T> T* FindNamed(const std::vector<T*>& list, const std::string& name) {
-    for (T* object : list) {
-        if constexpr (requires { object->m_sName; }) {
-            if (object->m_sName == name)
-                return object;
-        } else if (TXMLNode* element = object->m_Element.Get();
-                   element && element->GetAttribute("Name", "") == name) {
-            return object;
-        }
-    }
-    return nullptr;
-}
-
 // "<kind> <name> not found!!!" through the fatal-error call.
 void NotFound(const char* kind, const std::string& name) {
     const std::string text = std::string(kind) + " <" + name + "> not found!!!";
@@ -46,39 +33,6 @@ void NotFound(const char* kind, const std::string& name) {
 }
 
 } // namespace
-
-BLGroup* BLAI::FindGroup(const std::string& name) const {
-    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
-        return calls->FindGroup(name);
-    for (BLGroup* group : m_Groups)
-        if (group->m_sName == name)
-            return group;
-    return nullptr;
-}
-BLEvent* BLAI::FindEvent(const std::string& name) const {
-    return FindNamed(m_Events, name);
-}
-BLEventTime* BLAI::FindEventTime(const std::string& name) const {
-    return FindNamed(m_EventTimes, name);
-}
-BLAction* BLAI::FindAction(const std::string& name) const {
-    return FindNamed(m_Actions, name);
-}
-BLDeadGroup* BLAI::FindDeadGroup(const std::string& name) const {
-    return FindNamed(m_DeadGroups, name);
-}
-BLSpawnPoint* BLAI::FindSpawnPoint(const std::string& name) const {
-    for (BLSpawnPoint* point : m_SpawnPoints)
-        if (point->GetName() == name)
-            return point;
-    return nullptr;
-}
-BLTrigger* BLAI::FindTrigger(const std::string& name) const {
-    for (BLTrigger* trigger : m_Triggers)
-        if (trigger->GetName() == name)
-            return trigger;
-    return nullptr;
-}
 
 BLGroup* BLPlayer::GetGroup(const std::string& name, int playerNumber, int mode) {
     if (BLMissionCalls* calls = BLMissionCalls::Recorder())
@@ -210,8 +164,8 @@ bool BLScript::AddGroupToGroup(BLGroup* target, BLGroup* source, bool reset) {
         watcher->ForgetGroup(source);
     // Units carried in transports rejoin the target when they are put down.
     const int owner = target->m_pOwner ? target->m_pOwner->m_iNumber : -1;
-    if (g_pGameApp)
-        for (BLUnit* unit : g_pGameApp->m_Units)
+    if (g_pUnitRoster)
+        for (BLUnit* unit : g_pUnitRoster->m_Units)
             if (unit && unit->m_iPlayer == owner && unit->m_iBackupGroup == source->m_nNumber)
                 unit->SetBackupGroup(target->m_nNumber);
     source->m_Units.clear();

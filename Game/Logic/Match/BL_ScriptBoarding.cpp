@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_EffectSpawner.h"
+#include "App/Base/BL_UnitRoster.h"
 #include "Logic/Match/BL_MissionCalls.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Util.h"
@@ -21,7 +22,6 @@
 #include "Logic/Match/BL_Player.h"
 #include "Units/Model/BL_Unit.h"
 #include "Units/Types/BL_BunkerUnit.h"
-#include "Units/Types/BL_NeutralBunker.h"
 #include "Units/Types/BL_TransportUnit.h"
 #include "Units/Types/SE_CostUnit.h"
 #include "World/Effects/BL_StopTime.h"
@@ -219,13 +219,13 @@ void BLScript::ApplyAirStrikeToSpawnPoint(const std::string& pointName, float sp
 void BLScript::StrikeRandomVisibleEnemy(int playerNumber) {
     if (BLMissionCalls* calls = BLMissionCalls::Recorder())
         return calls->StrikeRandomVisibleEnemy(playerNumber);
-    if (!g_pGameApp)
+    if (!g_pUnitRoster)
         return;
     std::vector<D3DXVECTOR3> candidates;
     // Only the two players see units: any other number can hit only a
     // stop-time area.
     const bool sees = playerNumber == 0 || playerNumber == 1;
-    for (const BLUnit* unit : g_pGameApp->m_Units) {
+    for (const BLUnit* unit : g_pUnitRoster->m_Units) {
         if (!sees)
             break;
         if ((unit->m_iUnitKind != BLUnitKind::Infantry &&
@@ -240,7 +240,7 @@ void BLScript::StrikeRandomVisibleEnemy(int playerNumber) {
         if (unit->m_fManaRegenSpeed < 0.0f || dynamic_cast<const SECostUnit*>(unit))
             candidates.push_back(unit->GetPosition());
     }
-    for (const BLStopTime* zone : g_pGameApp->m_StopTimeZones)
+    for (const BLStopTime* zone : g_pEffectSpawner->m_StopTimeZones)
         if (zone)
             candidates.push_back(zone->GetPosition());
     if (candidates.empty())
@@ -248,5 +248,5 @@ void BLScript::StrikeRandomVisibleEnemy(int playerNumber) {
     const int n = static_cast<int>(candidates.size());
     const float drawn = Zelkor::ZK.Math.GetRandomMinMax(0.0f, static_cast<float>(n));
     const int index = std::clamp(static_cast<int>(std::trunc(drawn)), 0, n - 1);
-    g_pGameApp->SpawnExplosionWave(candidates[index], StrikeWaveRadius, true);
+    g_pEffectSpawner->SpawnExplosionWave(candidates[index], StrikeWaveRadius, true);
 }

@@ -9,7 +9,7 @@
 
 #include "AI/BL_Brain.h"
 #include "Logic/Match/BL_MissionCalls.h"
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_UnitRoster.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
@@ -388,20 +388,20 @@ int BLScript::GetBuildingProperty(const std::string& buildingName) {
 }
 
 int BLScript::CountCapturedNeutralBunkers() {
-    if (!g_pGameApp)
+    if (!g_pUnitRoster)
         return 0;
     return static_cast<int>(std::count_if(
-        g_pGameApp->m_Units.begin(), g_pGameApp->m_Units.end(), [](const BLUnit* unit) {
+        g_pUnitRoster->m_Units.begin(), g_pUnitRoster->m_Units.end(), [](const BLUnit* unit) {
             return unit->GetOwnership() != 0 && unit->m_iUnitType == NeutralBunker &&
                    unit->enCombatSide != NeutralSide && unit->m_iPlayer == 0;
         }));
 }
 
 int BLScript::CountUnitsOfClass51() {
-    if (!g_pGameApp)
+    if (!g_pUnitRoster)
         return 0;
     return static_cast<int>(std::count_if(
-        g_pGameApp->m_Units.begin(), g_pGameApp->m_Units.end(), [](const BLUnit* unit) {
+        g_pUnitRoster->m_Units.begin(), g_pUnitRoster->m_Units.end(), [](const BLUnit* unit) {
             return unit->GetOwnership() != 0 && unit->m_iUnitType == NeutralBunker;
         }));
 }

@@ -5,7 +5,8 @@
 
 #include "AI/BL_Brain.h"
 #include "Logic/Match/BL_MissionCalls.h"
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_WorldScene.h"
+#include "App/Base/BL_UnitRoster.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
@@ -57,14 +58,14 @@ void BLScript::ActivateCheckPoint(const std::string& name) {
 }
 
 void BLScript::CameraToCommandCenter(int playerNumber) {
-    if (!g_pGameApp || !g_pGameApp->m_pCamera)
+    if (!g_pWorldScene || !g_pWorldScene->m_pCamera)
         return;
     // The list is filed by combat side: the player's units are picked by
     // number (2 means every unit).
-    for (BLUnit* unit : g_pGameApp->m_Units)
+    for (BLUnit* unit : g_pUnitRoster->m_Units)
         if ((playerNumber == 2 || unit->m_iPlayer == playerNumber) &&
             (unit->m_iUnitType == RussianCC || unit->m_iUnitType == ChineseCC))
-            g_pGameApp->m_pCamera->JumpTo(unit->GetPosition());
+            g_pWorldScene->m_pCamera->JumpTo(unit->GetPosition());
 }
 
 void BLScript::DisableToBuildInBuildingsOfGroup(const std::string& groupName) {
@@ -139,7 +140,7 @@ void BLScript::ShowTextLineByKey(const std::string& templateName, int portrait) 
 
 void BLScript::ShowTextLineColored(int portrait, const std::string& text) {
     const bool pathPlays =
-        g_pGameApp && g_pGameApp->m_pCamera && g_pGameApp->m_pCamera->IsPathRunning();
+        g_pWorldScene && g_pWorldScene->m_pCamera && g_pWorldScene->m_pCamera->IsPathRunning();
     ShowLine(text, pathPlays ? PathText : ColoredText, ColoredBackground, portrait);
 }
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cfloat>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_UnitRoster.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
 #include "Logic/Core/BL_AI.h"
@@ -37,12 +37,12 @@ void ClosePlacement(BLUnit* unit) {
 
 // An alive own building (neither a turret nor the train) within 7000 units.
 bool HasNeighbourBuilding(const BLUnit* unit) {
-    if (!g_pGameApp)
+    if (!g_pUnitRoster)
         return false;
     constexpr float Reach = 7000.0f;
     const bool anyPlayer = unit->m_iPlayer == 2 || unit->m_iPlayer == -1;
     const D3DXVECTOR3 at = unit->GetPosition();
-    for (BLUnit* other : g_pGameApp->m_Units) {
+    for (BLUnit* other : g_pUnitRoster->m_Units) {
         if (!other || other == unit || (!anyPlayer && other->m_iPlayer != unit->m_iPlayer))
             continue;
         if (other->m_iUnitKind != BLUnitKind::Building || !other->IsTargetable())

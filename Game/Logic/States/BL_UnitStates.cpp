@@ -5,7 +5,9 @@
 #include <cmath>
 #include <vector>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_NetState.h"
+#include "App/Base/BL_GameState.h"
+#include "App/Base/BL_UnitRoster.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
@@ -521,13 +523,13 @@ void Die::DefeatTest() {
         g_pBLGameProcess->ImportantUnitDie(unit->m_iPlayer);
         return;
     }
-    if (unit->GetOwnership() != 1 || !g_pGameApp)
+    if (unit->GetOwnership() != 1 || !g_pNetState)
         return;
-    const bool network = g_pGameApp->IsNetGame() || g_pGameApp->m_SkirmishChoice.Skirmish;
+    const bool network = g_pNetState->IsNetGame() || g_pGameState->m_SkirmishChoice.Skirmish;
     if (!network && unit->m_iPlayer != 0)
         return;
     const auto remains = [&](auto wanted) {
-        return std::any_of(g_pGameApp->m_Units.begin(), g_pGameApp->m_Units.end(),
+        return std::any_of(g_pUnitRoster->m_Units.begin(), g_pUnitRoster->m_Units.end(),
                            [&](const BLUnit* other) {
                                return other != unit && other->m_iPlayer == unit->m_iPlayer &&
                                       other->IsTargetable() && other->GetOwnership() == 1 &&

@@ -8,7 +8,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_AppShell.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "D3DX/Math/D3DX9Math.h"
 #include "Logic/Core/BL_AI.h"
@@ -94,8 +94,8 @@ inline void SendIntoBunker(const std::string& group, const std::string& bunker) 
         BLScript::GroupSendToBunker(g_pBLAI->FindGroup(group), building);
 }
 inline void Camera(const std::string& file) {
-    if (g_pGameApp)
-        g_pGameApp->StartCameraPath(g_GameSettings.LevelDir + file);
+    if (g_pAppShell)
+        g_pAppShell->StartCameraPath(g_GameSettings.LevelDir + file);
 }
 // Every unit of `from` joins `into`, whose mode is reset; the two are kept
 // in the mission's scratch pointers.

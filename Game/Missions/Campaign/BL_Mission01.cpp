@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_AppShell.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_EventLoad.h"
@@ -91,8 +91,8 @@ void BLMission01::Init() {
 
     BLScript::GroupAttackPoint("Ivan", D3DXVECTOR3(63836.0f, 228.0f, 49647.0f), false);
     BLScript::GroupAttackPoint("Professor", D3DXVECTOR3(63440.0f, 264.0f, 49983.0f), false);
-    if (g_pGameApp)
-        g_pGameApp->StartCameraPath(g_GameSettings.LevelDir + "Camera_Path_0.xml");
+    if (g_pAppShell)
+        g_pAppShell->StartCameraPath(g_GameSettings.LevelDir + "Camera_Path_0.xml");
     for (const char* timer : {"End_C_Move", "Speaking_1_0", "Speaking_1_1", "Speaking_1_2",
                               "Speaking_1_3", "Speaking_1_4"})
         BLScript::StartEventTime(timer, false);

@@ -2,7 +2,7 @@
 // event of the level does. Numbers the level does not use do nothing.
 #include "Missions/Campaign/BL_Mission01.h"
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_AppShell.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "Logic/Core/BL_AI.h"
 #include "Missions/Campaign/BL_CampaignPresentation.h"
@@ -76,8 +76,8 @@ void EmptyBunker(const std::string& bunker) {
 }
 
 void Camera(const std::string& file) {
-    if (g_pGameApp)
-        g_pGameApp->StartCameraPath(g_GameSettings.LevelDir + file);
+    if (g_pAppShell)
+        g_pAppShell->StartCameraPath(g_GameSettings.LevelDir + file);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // "level03": the mission's saved state and timers, its set-up, the checks of
 // every update (bunkers, patrols, the power station, victory, the hero and the
 // angel reinforcements), the defence countdown and the shields.
+#include "App/Base/BL_EffectSpawner.h"
 #include "Missions/Campaign/BL_Mission03.h"
 
 #include <algorithm>
@@ -121,14 +122,14 @@ void BLMission03::OnStart() {
 }
 
 void BLMission03::Shields() {
-    if (!g_pGameApp)
+    if (!g_pEffectSpawner)
         return;
     const float places[][2] = {{28000, 39000}, {27000, 38000}, {29000, 32000},
                                {42000, 42000}, {42000, 42000}, {28000, 36000},
                                {41000, 37000}, {26000, 33000}, {28000, 39000}};
     for (const auto& place : places)
-        g_pGameApp->SpawnProtectionShield(D3DXVECTOR3(place[0], 2556.0f, place[1]), 3000.0f,
-                                          1650.0f, 12.0f, 1, true);
+        g_pEffectSpawner->SpawnProtectionShield(D3DXVECTOR3(place[0], 2556.0f, place[1]), 3000.0f,
+                                                1650.0f, 12.0f, 1, true);
 }
 
 void BLMission03::Update() {

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <string>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_EffectSpawner.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_EventLoad.h"
 #include "Logic/Core/BL_EventTime.h"
@@ -22,8 +22,9 @@ namespace CampaignSteps {
 // A portal of the Chinese computer player (player 1), who pays its price:
 // none opens while player 1 cannot afford it.
 inline void TimeGhost(int kind, float x, float y, float z, float direction, float spread) {
-    if (g_pGameApp)
-        g_pGameApp->SpawnTimeGhost(kind, 1, D3DXVECTOR3(x, y, z), direction, spread, false, true);
+    if (g_pEffectSpawner)
+        g_pEffectSpawner->SpawnTimeGhost(kind, 1, D3DXVECTOR3(x, y, z), direction, spread, false,
+                                         true);
 }
 
 // A timed event of that name stops, when the level has it.

@@ -2,6 +2,7 @@
 // shields raised again after a load, the checks of every update (victory, the
 // hero, the Chinese armies), the shields and the objective of the power
 // installation, and the four mission-timer procedures.
+#include "App/Base/BL_EffectSpawner.h"
 #include "Missions/Campaign/BL_Mission08.h"
 
 #include "Missions/Campaign/BL_CampaignSteps.h"
@@ -83,7 +84,7 @@ void BLMission08::OnStart() {
 }
 
 void BLMission08::RaiseShields() {
-    if (!g_pGameApp)
+    if (!g_pEffectSpawner)
         return;
     const struct {
         float X, Y, Z, Width;
@@ -91,8 +92,8 @@ void BLMission08::RaiseShields() {
                    {64000.0f, 6200.0f, 58000.0f, 3000.0f},
                    {48000.0f, 5100.0f, 37000.0f, 4000.0f}};
     for (const auto& shield : shields)
-        g_pGameApp->SpawnProtectionShield(D3DXVECTOR3(shield.X, shield.Y, shield.Z), shield.Width,
-                                          2000.0f, 12.0f, 1, true);
+        g_pEffectSpawner->SpawnProtectionShield(D3DXVECTOR3(shield.X, shield.Y, shield.Z),
+                                                shield.Width, 2000.0f, 12.0f, 1, true);
 }
 
 void BLMission08::Update() {

@@ -1,6 +1,7 @@
 // "level14"'s story: what each numbered event, dead-group watcher and timed
 // event of the level does, with the base counter, the shields, the clone
 // waves and the general's return. Numbers the level does not use do nothing.
+#include "App/Base/BL_EffectSpawner.h"
 #include "Missions/Campaign/BL_Mission14.h"
 
 #include "Logic/Core/BL_EventTime.h"
@@ -115,12 +116,12 @@ void BLMission14::Shields() {
         Stop("ET_shields");
         return;
     }
-    if (!g_pGameApp)
+    if (!g_pEffectSpawner)
         return;
-    g_pGameApp->SpawnProtectionShield(D3DXVECTOR3(28400.0f, 270.0f, 29400.0f), 3000.0f, 1650.0f,
-                                      12.0f, 1, true);
-    g_pGameApp->SpawnProtectionShield(D3DXVECTOR3(26150.0f, 215.0f, 25830.0f), 3000.0f, 1650.0f,
-                                      12.0f, 1, true);
+    g_pEffectSpawner->SpawnProtectionShield(D3DXVECTOR3(28400.0f, 270.0f, 29400.0f), 3000.0f,
+                                            1650.0f, 12.0f, 1, true);
+    g_pEffectSpawner->SpawnProtectionShield(D3DXVECTOR3(26150.0f, 215.0f, 25830.0f), 3000.0f,
+                                            1650.0f, 12.0f, 1, true);
 }
 
 void BLMission14::CloneWave() {

@@ -3,7 +3,8 @@
 // the cursors with their command-button marks, and the voice-cue queue.
 #include <algorithm>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_WorldScene.h"
+#include "App/Base/BL_AppShell.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
@@ -89,14 +90,14 @@ void BLGameUI::ClearWorldDrawLists() {
 
 void BLGameUI::EndIntroScroll() {
     m_Pregame.m_ScrollEffect.Destroy();
-    if (g_pGameApp)
-        g_pGameApp->RequestLoadLevel("level01", false, false);
+    if (g_pAppShell)
+        g_pAppShell->RequestLoadLevel("level01", false, false);
 }
 
 void BLGameUI::EndFinalScroll() {
     m_Pregame.m_ScrollEffect.Destroy();
-    if (g_pGameApp)
-        g_pGameApp->RequestLoadLevel("mainmenu", false, false);
+    if (g_pAppShell)
+        g_pAppShell->RequestLoadLevel("mainmenu", false, false);
 }
 
 // ---- Modal boxes ----
@@ -127,8 +128,8 @@ void BLGameUI::ShowMessageBox(const std::string& text, int mode) {
     SetVisible(m_Pregame.m_pBtnDialogCancel, true);
     SetVisible(twoButtons ? m_Pregame.m_pDialogBackground : m_Pregame.m_pDialogBackgroundSingle,
                true);
-    if (g_pGameApp)
-        g_pGameApp->m_bRenderWorld = true;
+    if (g_pWorldScene)
+        g_pWorldScene->m_bRenderWorld = true;
     PushModalWindow(m_Pregame.m_pDialogWindow);
 }
 
@@ -253,7 +254,7 @@ void BLGameUI::OnUnitRemoved(const BLUnit* unit) {
 // ---- Voice cues ----
 
 bool BLGameUI::CameraPathPlaying() const {
-    return g_pGameApp && g_pGameApp->m_pCamera && g_pGameApp->m_pCamera->m_pPlayingPath;
+    return g_pWorldScene && g_pWorldScene->m_pCamera && g_pWorldScene->m_pCamera->m_pPlayingPath;
 }
 
 bool BLGameUI::OneTimeSoundPlaying() const {

@@ -9,7 +9,8 @@
 
 #include "App/Data/TXMLDoc.h"
 #include "Logic/Match/BL_MissionCalls.h"
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_AppShell.h"
+#include "App/Base/BL_GameState.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
@@ -51,7 +52,7 @@ float BLGameUI::BriefingFrameSeconds() const {
 bool BLGameUI::RestoringSavedGame() const {
     if (m_pHUD)
         return m_pHUD->RestoringSavedGame();
-    return g_pGameApp && g_pGameApp->m_bLoadingSavedState;
+    return g_pGameState && g_pGameState->m_bLoadingSavedState;
 }
 
 void BLGameUI::SetMatchPaused(bool paused) {
@@ -294,8 +295,8 @@ bool BLGameUI::LoadBriefingTextFrom(const std::string& textPath, const std::stri
         return false;
     const std::string bytes((std::istreambuf_iterator<char>(file)),
                             std::istreambuf_iterator<char>());
-    const float W =
-        m_pHUD ? m_pHUD->ViewWidth() : static_cast<float>(g_pGameApp ? g_pGameApp->m_iWidth : 1024);
+    const float W = m_pHUD ? m_pHUD->ViewWidth()
+                           : static_cast<float>(g_pAppShell ? g_pAppShell->ScreenWidth() : 1024);
     for (const std::string& line : SplitBriefingText(bytes)) {
         const std::size_t before = m_vBriefingLines.size();
         WrapText(line, m_pLoadingFontSmall, W - 400.0f, m_vBriefingLines);
@@ -313,10 +314,10 @@ bool BLGameUI::LoadBriefingTextFrom(const std::string& textPath, const std::stri
 bool BLGameUI::DrawBriefingText(int bottomMargin, int fadeMargin, int topMargin) {
     if (m_vBriefingLines.empty())
         return false;
-    const float W =
-        m_pHUD ? m_pHUD->ViewWidth() : static_cast<float>(g_pGameApp ? g_pGameApp->m_iWidth : 1024);
+    const float W = m_pHUD ? m_pHUD->ViewWidth()
+                           : static_cast<float>(g_pAppShell ? g_pAppShell->ScreenWidth() : 1024);
     const float H = m_pHUD ? m_pHUD->ViewHeight()
-                           : static_cast<float>(g_pGameApp ? g_pGameApp->m_iHeight : 768);
+                           : static_cast<float>(g_pAppShell ? g_pAppShell->ScreenHeight() : 768);
     const float k = H / 768.0f;
     float h = 24.0f * k;
     if (m_pLoadingFontSmall) {

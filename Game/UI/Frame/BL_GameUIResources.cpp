@@ -1,7 +1,7 @@
 // The game interface's life and resources: construction and the ordered
 // teardown, the level's loading resources (GUI folder and mouse, cursors,
 // loading images and fonts, save slots, pre-game windows) and the font cache.
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_AppShell.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
@@ -51,7 +51,7 @@ BLGameUI::BLGameUI() : m_pHUD(std::make_unique<BLHUDInterface>()) {
     m_pOwnMiniMap = std::make_unique<BLMiniMap>();
     m_pMiniMap = m_pOwnMiniMap.get();
     // The HUD's place for it: the lower left corner of the screen.
-    m_pMiniMap->Place(g_pGameApp ? g_pGameApp->m_iHeight : 768);
+    m_pMiniMap->Place(g_pAppShell ? g_pAppShell->ScreenHeight() : 768);
     m_vModalWindows.reserve(4);
     // "Tahoma" and "Arial" reach an installed family through our own rules,
     // before any interface font is made.
@@ -136,7 +136,7 @@ void BLGameUI::LoadLoadingScreen(const std::string& loadingImage) {
     FreeLoadingScreen();
     ZK.DeleteResource(m_pLoadingFontSmall);
     m_pLoadingFontSmall = nullptr;
-    if (g_pGameApp && g_pGameApp->IsWideScreen()) {
+    if (g_pAppShell && g_pAppShell->IsWideScreen()) {
         const std::string wide = WideVariant(loadingImage);
         if (ZK.FileSystem.FileExists(wide))
             m_pLoadingBackground = ZK.LoadTexture(wide.c_str(), 0);
@@ -155,7 +155,7 @@ void BLGameUI::LoadLoadingScreen(const std::string& loadingImage) {
     if (!m_pLevelLoaded || !m_pLevelLoadedActive)
         ReportMissing("Can't load progress bar! Quit...");
 
-    const int screenHeight = g_pGameApp ? g_pGameApp->m_iHeight : 768;
+    const int screenHeight = g_pAppShell ? g_pAppShell->ScreenHeight() : 768;
     m_pLoadingFontLarge = MakeFont("Arial", screenHeight * 34 / 768, 800, 0);
     m_pLoadingFontSmall = MakeFont("Arial", screenHeight * 24 / 768, 400, 0);
 }

@@ -11,7 +11,7 @@
 
 #include "App/Profile/SE_UserProfile.h"
 #include "App/Profile/SE_UserProfileManager.h"
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_GameState.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
@@ -66,7 +66,7 @@ int LevelNumber(const std::string& levelName) {
 }
 
 bool SkirmishGame() {
-    return g_pGameApp && g_pGameApp->m_SkirmishChoice.Skirmish;
+    return g_pGameState && g_pGameState->m_SkirmishChoice.Skirmish;
 }
 
 // The whole buffer, or false. The bytes go to a file beside it, flushed to

@@ -2,7 +2,7 @@
 // index, and buttons made from a template.
 #include <cstdio>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_AppShell.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Services/GUI/ZK_GUI.h"
@@ -12,8 +12,8 @@
 using Zelkor::ZK;
 
 void BLGameUI::LoadUITemplates() {
-    const float width = g_pGameApp ? static_cast<float>(g_pGameApp->m_iWidth) : 1024.0f;
-    const float height = g_pGameApp ? static_cast<float>(g_pGameApp->m_iHeight) : 768.0f;
+    const float width = g_pAppShell ? static_cast<float>(g_pAppShell->ScreenWidth()) : 1024.0f;
+    const float height = g_pAppShell ? static_cast<float>(g_pAppShell->ScreenHeight()) : 768.0f;
     LoadUITemplatesFrom(g_GameSettings.MakeRootPath("Media\\GUI\\UITemplates.xml"), width, height);
 }
 

@@ -6,7 +6,8 @@
 #include <cstdio>
 
 #include "App/Data/BL_SceneLoader.h"
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_AppShell.h"
+#include "App/Base/BL_GameState.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
@@ -57,11 +58,11 @@ BLStatisticsEnvironment& BLStatisticsEnvironment::Default() {
 }
 
 float BLStatisticsEnvironment::ScreenWidth() const {
-    return g_pGameApp ? static_cast<float>(g_pGameApp->m_iWidth) : 1024.0f;
+    return g_pAppShell ? static_cast<float>(g_pAppShell->ScreenWidth()) : 1024.0f;
 }
 
 float BLStatisticsEnvironment::ScreenHeight() const {
-    return g_pGameApp ? static_cast<float>(g_pGameApp->m_iHeight) : 768.0f;
+    return g_pAppShell ? static_cast<float>(g_pAppShell->ScreenHeight()) : 768.0f;
 }
 
 std::string BLStatisticsEnvironment::RootPath(const std::string& relative) const {
@@ -102,7 +103,7 @@ int BLStatisticsEnvironment::GameType() const {
 }
 
 bool BLStatisticsEnvironment::Skirmish() const {
-    return g_pGameApp && g_pGameApp->m_SkirmishChoice.Skirmish;
+    return g_pGameState && g_pGameState->m_SkirmishChoice.Skirmish;
 }
 
 bool BLStatisticsEnvironment::MissionLoaded() const {
@@ -120,11 +121,11 @@ std::string BLStatisticsEnvironment::OutroMovie() const {
 bool BLStatisticsEnvironment::PlayOutro(const std::string& name) {
     // A missing file leaves whatever movie state there was untouched, so it
     // is asked here first, as the player asks it.
-    if (!g_pGameApp ||
+    if (!g_pAppShell ||
         !ZK.FileSystem.FileExists(g_GameSettings.MakeRootPath("Media\\Video\\" + name)))
         return false;
-    g_pGameApp->PlayMovie(name, true, 1.25f, 0);
-    return g_pGameApp->m_pMovie != nullptr;
+    g_pAppShell->PlayMovie(name, true, 1.25f, 0);
+    return g_pAppShell->m_pMovie != nullptr;
 }
 
 void BLStatisticsEnvironment::StartFinalScroll() {
@@ -133,8 +134,8 @@ void BLStatisticsEnvironment::StartFinalScroll() {
 }
 
 void BLStatisticsEnvironment::RequestLoadLevel(const std::string& name) {
-    if (g_pGameApp)
-        g_pGameApp->RequestLoadLevel(name, false, false);
+    if (g_pAppShell)
+        g_pAppShell->RequestLoadLevel(name, false, false);
 }
 
 // ---- The window ----

@@ -3,7 +3,8 @@
 // special abilities, the menu button and the in-game menu's two pages.
 #include <algorithm>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_WorldScene.h"
+#include "App/Base/BL_UnitRoster.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Logic/Core/BL_Squad.h"
@@ -64,21 +65,21 @@ BLHUDInterface* GameHUD() {
 // ---- What the clicks consult and run ----
 
 std::vector<BLUnit*> BLHUDInterface::AllUnits() const {
-    if (!g_pGameApp)
+    if (!g_pUnitRoster)
         return {};
-    return std::vector<BLUnit*>(g_pGameApp->m_Units.begin(), g_pGameApp->m_Units.end());
+    return std::vector<BLUnit*>(g_pUnitRoster->m_Units.begin(), g_pUnitRoster->m_Units.end());
 }
 
 std::vector<BLUnit*> BLHUDInterface::SideUnits(int side) const {
-    if (!g_pGameApp || side < 0 || side > 2)
+    if (!g_pUnitRoster || side < 0 || side > 2)
         return {};
-    return std::vector<BLUnit*>(g_pGameApp->GetSideUnitsBegin(side),
-                                g_pGameApp->GetSideUnitsEnd(side));
+    return std::vector<BLUnit*>(g_pUnitRoster->GetSideUnitsBegin(side),
+                                g_pUnitRoster->GetSideUnitsEnd(side));
 }
 
 void BLHUDInterface::SetCameraTarget(const D3DXVECTOR3& point) {
-    if (g_pGameApp && g_pGameApp->m_pCamera)
-        g_pGameApp->m_pCamera->SetTarget(point);
+    if (g_pWorldScene && g_pWorldScene->m_pCamera)
+        g_pWorldScene->m_pCamera->SetTarget(point);
 }
 
 bool BLHUDInterface::CtrlHeld() const {

@@ -8,7 +8,8 @@
 #include <cstdio>
 #include <iterator>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_WorldScene.h"
+#include "App/Base/BL_GameState.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_Obstacles.h"
 #include "Logic/Match/BL_Player.h"
@@ -84,7 +85,7 @@ void BLHUDInterface::ChooseCursorDecal() {
     const BLPlayer* player = LocalPlayer();
     const D3DXVECTOR3 point =
         g_pBLInput ? g_pBLInput->m_vGroundPoint : D3DXVECTOR3(FLT_MAX, FLT_MAX, FLT_MAX);
-    const bool editing = g_pGameApp && g_pGameApp->m_iEditorMode != 0;
+    const bool editing = g_pGameState && g_pGameState->m_iEditorMode != 0;
     if (!player || editing || point.x == FLT_MAX || !player->ValidateOrderPoint(point)) {
         UpdateCursorDecal(0, point);
         return;
@@ -142,8 +143,9 @@ void BLHUDInterface::UpdateCursorDecal(int mode, const D3DXVECTOR3& point) {
             const float pulse = Pulse(GameSeconds());
             m_pCursorDecal->SetAlpha(pulse * (mode == 1 ? 255.0f : 220.0f));
         }
-        if (mode == 1 && g_pGameApp)
-            if (const auto* camera = dynamic_cast<const BLStrategicCamera*>(g_pGameApp->m_pCamera))
+        if (mode == 1 && g_pWorldScene)
+            if (const auto* camera =
+                    dynamic_cast<const BLStrategicCamera*>(g_pWorldScene->m_pCamera))
                 m_pCursorDecal->Rotate(camera->m_fYaw + 180.0f - m_pCursorDecal->m_fRotation);
         m_pCursorDecal->SetPosition(point);
     }

@@ -5,7 +5,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_NetState.h"
+#include "App/Base/BL_WorldScene.h"
+#include "App/Base/BL_AppShell.h"
+#include "App/Base/BL_GameState.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
@@ -242,17 +245,18 @@ BLHUDInterface::~BLHUDInterface() {
 // ---- What the HUD consults ----
 
 float BLHUDInterface::ViewWidth() const {
-    if (!g_pGameApp)
+    if (!g_pWorldScene)
         return 1024.0f;
-    return g_pGameApp->m_Viewport.Width > 0.0f ? g_pGameApp->m_Viewport.Width
-                                               : static_cast<float>(g_pGameApp->m_iWidth);
+    return g_pWorldScene->m_Viewport.Width > 0.0f ? g_pWorldScene->m_Viewport.Width
+                                                  : static_cast<float>(g_pAppShell->ScreenWidth());
 }
 
 float BLHUDInterface::ViewHeight() const {
-    if (!g_pGameApp)
+    if (!g_pWorldScene)
         return 768.0f;
-    return g_pGameApp->m_Viewport.Height > 0.0f ? g_pGameApp->m_Viewport.Height
-                                                : static_cast<float>(g_pGameApp->m_iHeight);
+    return g_pWorldScene->m_Viewport.Height > 0.0f
+               ? g_pWorldScene->m_Viewport.Height
+               : static_cast<float>(g_pAppShell->ScreenHeight());
 }
 
 bool BLHUDInterface::InMainMenu() const {
@@ -260,11 +264,11 @@ bool BLHUDInterface::InMainMenu() const {
 }
 
 bool BLHUDInterface::InSkirmish() const {
-    return g_pGameApp && g_pGameApp->m_SkirmishChoice.Skirmish;
+    return g_pGameState && g_pGameState->m_SkirmishChoice.Skirmish;
 }
 
 bool BLHUDInterface::InNetworkGame() const {
-    return g_pGameApp && g_pGameApp->IsNetGame();
+    return g_pNetState && g_pNetState->IsNetGame();
 }
 
 BLPlayer* BLHUDInterface::LocalPlayer() const {

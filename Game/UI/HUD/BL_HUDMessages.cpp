@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_GameState.h"
 #include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
@@ -52,7 +52,7 @@ float BLHUDInterface::GameFrameSeconds() const {
 }
 
 bool BLHUDInterface::RestoringSavedGame() const {
-    return g_pGameApp && g_pGameApp->m_bLoadingSavedState;
+    return g_pGameState && g_pGameState->m_bLoadingSavedState;
 }
 
 float BLHUDInterface::StartVoiceCue(const std::string& path) {

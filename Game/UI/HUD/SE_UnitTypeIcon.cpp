@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_UnitRoster.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
@@ -101,12 +101,12 @@ std::vector<BLUnit*> SEUnitTypeIcon::UnitsOnScreen() const {
 
 std::vector<BLUnit*> SEUnitTypeIcon::DrawnUnits() {
     std::vector<BLUnit*> units;
-    if (!g_pGameApp)
+    if (!g_pUnitRoster)
         return units;
     // The frame's drawn-unit array holds only the living units drawn
     // see-through; the opaque ones carry their drawn flag.
-    const std::vector<BLUnit*>& fading = g_pGameApp->m_UnitArray;
-    for (BLUnit* unit : g_pGameApp->m_Units) {
+    const std::vector<BLUnit*>& fading = g_pUnitRoster->m_UnitArray;
+    for (BLUnit* unit : g_pUnitRoster->m_Units) {
         if (!unit || !unit->IsTargetable() ||
             (!unit->m_bDrawn && std::find(fading.begin(), fading.end(), unit) == fading.end()))
             continue;

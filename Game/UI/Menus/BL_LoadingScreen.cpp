@@ -5,7 +5,8 @@
 #include <chrono>
 #include <string>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_WorldScene.h"
+#include "App/Base/BL_AppShell.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Fonts/ZK_XFont.h"
@@ -50,11 +51,11 @@ void BLGameUI::LoadingBarRect(float W, float H, int barWidth, int barHeight, int
 }
 
 float BLGameUI::LoadingScreenWidth() const {
-    return g_pGameApp ? static_cast<float>(g_pGameApp->m_iWidth) : 1024.0f;
+    return g_pAppShell ? static_cast<float>(g_pAppShell->ScreenWidth()) : 1024.0f;
 }
 
 float BLGameUI::LoadingScreenHeight() const {
-    return g_pGameApp ? static_cast<float>(g_pGameApp->m_iHeight) : 768.0f;
+    return g_pAppShell ? static_cast<float>(g_pAppShell->ScreenHeight()) : 768.0f;
 }
 
 void BLGameUI::LoadingInput(float& mouseX, float& mouseY, bool& leftDown, bool& enterDown) const {
@@ -75,8 +76,8 @@ bool BLGameUI::BriefingVoicePlaying() const {
 }
 
 void BLGameUI::EndLoadingScreen() {
-    if (g_pGameApp)
-        g_pGameApp->SetLoadingScreenShown(false);
+    if (g_pAppShell)
+        g_pAppShell->SetLoadingScreenShown(false);
     else
         FreeLoadingScreen();
 }
@@ -98,8 +99,8 @@ void BLGameUI::ShowLoadingProgress(int percent) {
 void BLGameUI::DrawLoadingScreen(int progress, bool loaded) {
     const float W = LoadingScreenWidth(), H = LoadingScreenHeight();
     ZK.NewFrame();
-    if (g_pGameApp)
-        g_pGameApp->m_Viewport.SetActive();
+    if (g_pWorldScene)
+        g_pWorldScene->m_Viewport.SetActive();
     Zelkor::ZKRenderStyle& style = ZK.DefaultRenderStyle;
     style.ZEnable = 0;
     style.ZWriteEnable = 0;

@@ -1,7 +1,9 @@
 // What the pre-game interface asks of the game, answered by the application,
 // its settings, timer, sound manager and profile manager.
 #include "App/Profile/SE_UserProfileManager.h"
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_WorldScene.h"
+#include "App/Base/BL_AppShell.h"
+#include "App/Base/BL_GameState.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
@@ -18,17 +20,18 @@ BLPregameEnvironment& BLPregameEnvironment::Default() {
 }
 
 float BLPregameEnvironment::ViewWidth() const {
-    if (!g_pGameApp)
+    if (!g_pWorldScene)
         return 1024.0f;
-    return g_pGameApp->m_Viewport.Width > 0.0f ? g_pGameApp->m_Viewport.Width
-                                               : static_cast<float>(g_pGameApp->m_iWidth);
+    return g_pWorldScene->m_Viewport.Width > 0.0f ? g_pWorldScene->m_Viewport.Width
+                                                  : static_cast<float>(g_pAppShell->ScreenWidth());
 }
 
 float BLPregameEnvironment::ViewHeight() const {
-    if (!g_pGameApp)
+    if (!g_pWorldScene)
         return 768.0f;
-    return g_pGameApp->m_Viewport.Height > 0.0f ? g_pGameApp->m_Viewport.Height
-                                                : static_cast<float>(g_pGameApp->m_iHeight);
+    return g_pWorldScene->m_Viewport.Height > 0.0f
+               ? g_pWorldScene->m_Viewport.Height
+               : static_cast<float>(g_pAppShell->ScreenHeight());
 }
 
 bool BLPregameEnvironment::InMainMenu() const {
@@ -45,8 +48,8 @@ void BLPregameEnvironment::PlayClick() {
 }
 
 void BLPregameEnvironment::StopNetworkGame() {
-    if (g_pGameApp)
-        g_pGameApp->StopNetworkGame();
+    if (g_pAppShell)
+        g_pAppShell->StopNetworkGame();
 }
 
 void BLPregameEnvironment::ChangeSpeed(float speed, float rate) {
@@ -55,8 +58,8 @@ void BLPregameEnvironment::ChangeSpeed(float speed, float rate) {
 }
 
 void BLPregameEnvironment::RequestLoadLevel(const std::string& name) {
-    if (g_pGameApp)
-        g_pGameApp->RequestLoadLevel(name, false, false);
+    if (g_pAppShell)
+        g_pAppShell->RequestLoadLevel(name, false, false);
 }
 
 std::string BLPregameEnvironment::CurrentLevel() const {
@@ -64,53 +67,51 @@ std::string BLPregameEnvironment::CurrentLevel() const {
 }
 
 BLPregameEnvironment::SkirmishRequest BLPregameEnvironment::GetSkirmishRequest() const {
-    if (!g_pGameApp)
+    if (!g_pGameState)
         return {};
-    const auto& choice = g_pGameApp->m_SkirmishChoice;
+    const auto& choice = g_pGameState->m_SkirmishChoice;
     return {choice.Skirmish, choice.Side, choice.Third};
 }
 
 void BLPregameEnvironment::SetSkirmishRequest(const SkirmishRequest& request) {
-    if (!g_pGameApp)
+    if (!g_pGameState)
         return;
-    auto& choice = g_pGameApp->m_SkirmishChoice;
+    auto& choice = g_pGameState->m_SkirmishChoice;
     choice.Skirmish = request.Skirmish;
     choice.Side = request.Side;
     choice.Third = request.Third;
 }
 
 void BLPregameEnvironment::RequestQuit() {
-    if (g_pGameApp)
-        g_pGameApp->m_bQuit = true;
+    if (g_pAppShell)
+        g_pAppShell->RequestQuit(false);
 }
 
 void BLPregameEnvironment::RequestRelaunch() {
-    if (!g_pGameApp)
-        return;
-    g_pGameApp->m_bRelaunch = true;
-    g_pGameApp->m_bQuit = true;
+    if (g_pAppShell)
+        g_pAppShell->RequestQuit(true);
 }
 
 bool BLPregameEnvironment::SaveGame(int slot, const std::string& name) {
-    return g_pGameApp && g_pGameApp->SaveGame(slot, name);
+    return g_pAppShell && g_pAppShell->SaveGame(slot, name);
 }
 
 void BLPregameEnvironment::LoadGameFromSlot(int slot) {
-    if (g_pGameApp)
-        g_pGameApp->LoadGameFromSlot(slot);
+    if (g_pAppShell)
+        g_pAppShell->LoadGameFromSlot(slot);
 }
 
 bool BLPregameEnvironment::StartServer(const std::string& name) {
-    return g_pGameApp && g_pGameApp->StartServer(name);
+    return g_pAppShell && g_pAppShell->StartServer(name);
 }
 
 bool BLPregameEnvironment::StartClient(const std::string& address) {
-    return g_pGameApp && g_pGameApp->StartClient(address);
+    return g_pAppShell && g_pAppShell->StartClient(address);
 }
 
 void BLPregameEnvironment::ApplySettings(int flags) {
-    if (g_pGameApp)
-        g_pGameApp->ApplySettings(flags);
+    if (g_pAppShell)
+        g_pAppShell->ApplySettings(flags);
 }
 
 SEUserProfileManager* BLPregameEnvironment::Profiles() const {

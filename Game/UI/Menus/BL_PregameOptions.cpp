@@ -11,7 +11,8 @@
 
 #include "App/Profile/SE_UserProfile.h"
 #include "App/Profile/SE_UserProfileManager.h"
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_NetState.h"
+#include "App/Base/BL_AppShell.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Capabilities.h"
 #include "Core/Engine/ZK_Engine.h"
@@ -163,15 +164,15 @@ BLOptionsSource& BLOptionsSource::Default() {
 }
 
 int BLOptionsSource::NetworkMode() const {
-    return g_pGameApp ? g_pGameApp->BLNetMode : 0;
+    return g_pNetState ? g_pNetState->BLNetMode : 0;
 }
 
 int BLOptionsSource::ScreenWidth() const {
-    return g_pGameApp ? g_pGameApp->m_iWidth : g_GameSettings.r_ScreenWidth;
+    return g_pAppShell ? g_pAppShell->ScreenWidth() : g_GameSettings.r_ScreenWidth;
 }
 
 int BLOptionsSource::ScreenHeight() const {
-    return g_pGameApp ? g_pGameApp->m_iHeight : g_GameSettings.r_ScreenHeight;
+    return g_pAppShell ? g_pAppShell->ScreenHeight() : g_GameSettings.r_ScreenHeight;
 }
 
 // ---- The selector ----

@@ -1,7 +1,7 @@
 // The flame tank's table, napalm and flame.
 #include "Units/Factions/BL_ChineseFlametank.h"
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_EffectSpawner.h"
 #include "Models/Particles/ZK_Particle.h"
 #include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Factions/BL_FactionShot.h"
@@ -66,8 +66,8 @@ void BLChineseFlametank::Render(int pass, float ticks) {
     }
     const D3DXVECTOR3 aim = BLFactionShot::AimPoint(*this, 0.0f);
     if (!m_pNapalm) {
-        if (g_pGameApp)
-            m_pNapalm = g_pGameApp->SpawnNapalm(aim, m_fSplashRadius, 0.0f);
+        if (g_pEffectSpawner)
+            m_pNapalm = g_pEffectSpawner->SpawnNapalm(aim, m_fSplashRadius, 0.0f);
     } else {
         m_pNapalm->m_vPosition = aim;
     }

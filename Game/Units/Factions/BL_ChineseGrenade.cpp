@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_EffectSpawner.h"
 #include "System/Win32.h"
 #include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Factions/BL_FactionShot.h"
@@ -84,8 +84,8 @@ void BLChineseGrenade::Render(int pass, float ticks) {
     const D3DXVECTOR3 aim = BLFactionShot::AimPoint(*this, 0.0f);
     const D3DXVECTOR3 to = aim + RandomOffset(Scatter);
     const float speed = enemy && enemy->m_iUnitType == BomberType ? BomberRocketSpeed : RocketSpeed;
-    if (g_pGameApp) {
-        BLTracerRocket* rocket = g_pGameApp->FireTankShell(
+    if (g_pEffectSpawner) {
+        BLTracerRocket* rocket = g_pEffectSpawner->FireTankShell(
             BLFactionShot::FramePosition(*m_pWeaponFrame), to, speed, false);
         rocket->m_pTargetUnit = enemy;
         BLFactionShot::SetOwner(*rocket, *this);

@@ -3,10 +3,10 @@
 #include <cstdint>
 
 #include "App/Effects/BL_EffectMessages.h"
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_WorldScene.h"
 #include "Logic/Core/BL_AI.h"
-#include "Net/BL_BitStream.h"
-#include "Net/BL_NetPacketPools.h"
+#include "Net/BitStream.h"
+#include "App/Base/BL_NetState.h"
 #include "Units/Factions/BL_ChineseInfantry.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "World/Effects/BL_Animator.h"
@@ -43,7 +43,7 @@ void BLChineseInfantry::SelfDestruct() {
     SetHealth(0.0f);
     if (g_pBLAI)
         g_pBLAI->ApplyAreaDamage(nullptr, MineType, RocketDamage, at, radius, 1.0f);
-    BLWater* water = g_pGameApp ? g_pGameApp->m_pWater : nullptr;
+    BLWater* water = g_pWorldScene ? g_pWorldScene->m_pWater : nullptr;
     const bool inWater = water && water->Splash(at, 0.0f, 0.0f);
     // The animator owns a blast once it goes off; without one nothing shows.
     if (g_pBLAnimator) {

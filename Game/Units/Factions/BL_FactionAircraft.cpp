@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_EffectSpawner.h"
+#include "App/Base/BL_WorldScene.h"
 #include "Units/Factions/BL_FactionShot.h"
 #include "Units/Model/BL_Unit.h"
 #include "Units/Model/BL_UnitSound.h"
@@ -54,9 +55,9 @@ void BLFactionAircraft::UpdateRipples(const BLUnit& unit, float& timer) {
     if (timer <= RippleSeconds)
         return;
     const D3DXVECTOR3 position = unit.GetPosition();
-    if (g_pGameApp && g_pGameApp->m_pWater)
-        g_pGameApp->m_pWater->Splash(D3DXVECTOR3(position.x, RippleDepth, position.z),
-                                     RippleStrength, RippleGrowth);
+    if (g_pWorldScene && g_pWorldScene->m_pWater)
+        g_pWorldScene->m_pWater->Splash(D3DXVECTOR3(position.x, RippleDepth, position.z),
+                                        RippleStrength, RippleGrowth);
     timer = 0.0f;
 }
 
@@ -99,10 +100,10 @@ bool BLFactionAircraft::TargetFlies(const BLUnit& unit) {
 
 BLTracerBullet* BLFactionAircraft::FireRocket(BLUnit& unit, const D3DXMATRIX& frame,
                                               const D3DXVECTOR3& to, float speed) {
-    if (!g_pGameApp)
+    if (!g_pEffectSpawner)
         return nullptr;
     BLTracerRocket* rocket =
-        g_pGameApp->FireTankShell(BLFactionShot::FramePosition(frame), to, speed, false);
+        g_pEffectSpawner->FireTankShell(BLFactionShot::FramePosition(frame), to, speed, false);
     rocket->m_pTargetUnit = unit.GetCurrentEnemy();
     BLFactionShot::SetOwner(*rocket, unit);
     if (TargetFlies(unit))

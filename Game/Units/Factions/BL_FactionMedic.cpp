@@ -3,10 +3,10 @@
 
 #include <cstdint>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_UnitRoster.h"
 #include "App/Support/BL_Util.h"
 #include "Logic/Match/BL_Player.h"
-#include "Net/BL_BitStream.h"
+#include "Net/BitStream.h"
 #include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Effects/BL_EffectSupport.h"
@@ -114,8 +114,8 @@ void BLFactionMedic::Pulse(BLUnit& unit, int pass, float& timer, bool specialMod
         return;
     if (unit.m_bDrawn)
         LayRing(unit, healer);
-    if (g_pGameApp)
-        for (BLUnit* target : g_pGameApp->m_Units) {
+    if (g_pUnitRoster)
+        for (BLUnit* target : g_pUnitRoster->m_Units) {
             if (!target || !Heals(unit, *target, healer))
                 continue;
             target->AddHealth(unit.m_fDamage);

@@ -1,7 +1,7 @@
 // The shared shot pattern of the faction classes (BL_FactionShot.h).
 #include "Units/Factions/BL_FactionShot.h"
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_EffectSpawner.h"
 #include "Models/Formats/ZK_EntityX.h"
 #include "Models/Particles/ZK_Particle.h"
 #include "Logic/Core/BL_AI.h"
@@ -48,9 +48,9 @@ void BLFactionShot::SetOwner(BLTracerBullet& projectile, BLUnit& unit) {
 BLTracerBullet* BLFactionShot::FireTracer(BLUnit& unit, const D3DXVECTOR3& from,
                                           const D3DXVECTOR3& to, float speed,
                                           const D3DXVECTOR3& scale) {
-    if (!g_pGameApp)
+    if (!g_pEffectSpawner)
         return nullptr;
-    BLTracerBullet* tracer = g_pGameApp->FireTracerBullet(from, to, speed);
+    BLTracerBullet* tracer = g_pEffectSpawner->FireTracerBullet(from, to, speed);
     tracer->m_vScale = scale;
     // The streak grows to its length times the new scale.
     tracer->Reset();

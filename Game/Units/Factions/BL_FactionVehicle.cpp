@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_EffectSpawner.h"
 #include "Units/Factions/BL_FactionShot.h"
 #include "Units/Types/BL_BigUnit.h"
 #include "World/Effects/BL_EffectSupport.h"
@@ -50,9 +50,9 @@ void BLFactionVehicle::LoadFlame(Descriptors& descriptors) {
 
 BLTracerBullet* BLFactionVehicle::FireCannonShell(BLUnit& unit, const D3DXVECTOR3& from,
                                                   const D3DXVECTOR3& to, float speed) {
-    if (!g_pGameApp)
+    if (!g_pEffectSpawner)
         return nullptr;
-    BLTracerBullet* shell = g_pGameApp->FireTracerBullet(from, to, speed);
+    BLTracerBullet* shell = g_pEffectSpawner->FireTracerBullet(from, to, speed);
     shell->SetExplosion(new BLExplosionTankShell);
     BLFactionShot::SetOwner(*shell, unit);
     // The shell flies unseen.
@@ -63,10 +63,10 @@ BLTracerBullet* BLFactionVehicle::FireCannonShell(BLUnit& unit, const D3DXVECTOR
 BLTracerBullet* BLFactionVehicle::FireGuidedRocket(BLUnit& unit, const D3DXMATRIX& frame,
                                                    const D3DXVECTOR3& to, float speed,
                                                    bool bigExplosion, int damageKind) {
-    if (!g_pGameApp)
+    if (!g_pEffectSpawner)
         return nullptr;
     BLTracerRocket* rocket =
-        g_pGameApp->FireTankShell(BLFactionShot::FramePosition(frame), to, speed, false);
+        g_pEffectSpawner->FireTankShell(BLFactionShot::FramePosition(frame), to, speed, false);
     rocket->m_pTargetUnit = unit.GetCurrentEnemy();
     BLFactionShot::SetOwner(*rocket, unit);
     if (bigExplosion)
@@ -83,9 +83,9 @@ BLTracerBullet* BLFactionVehicle::FireGuidedRocket(BLUnit& unit, const D3DXMATRI
 
 void BLFactionVehicle::FireArtillery(BLUnit& unit, const D3DXVECTOR3& from, const D3DXVECTOR3& to,
                                      float slope) {
-    if (!g_pGameApp)
+    if (!g_pEffectSpawner)
         return;
-    BLArtilleryShell* shell = g_pGameApp->FireArtilleryShell(from, to, ShellGravity, slope);
+    BLArtilleryShell* shell = g_pEffectSpawner->FireArtilleryShell(from, to, ShellGravity, slope);
     BLFactionShot::SetOwner(*shell, unit);
 }
 

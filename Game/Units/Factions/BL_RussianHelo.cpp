@@ -1,7 +1,7 @@
 // The helicopter's table, lean, rockets and machine gun.
 #include "Units/Factions/BL_RussianHelo.h"
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_EffectSpawner.h"
 #include "System/Win32.h"
 #include "Units/Factions/BL_FactionAircraft.h"
 #include "Units/Factions/BL_FactionAnimation.h"
@@ -106,9 +106,10 @@ void BLRussianHelo::FireRocket(const D3DXMATRIX& launcher) {
         if (BLTracerBullet* rocket =
                 BLFactionAircraft::FireRocket(*this, launcher, aim, RocketSpeed))
             rocket->m_iDamageKind = m_iSecondDamageKind;
-    } else if (g_pGameApp) {
+    } else if (g_pEffectSpawner) {
         // Against the ground a rocket falls like a shell and bursts as one.
-        BLArtilleryShell* shell = g_pGameApp->FireArtilleryShell(from, aim, RocketSpeed, 0.0f);
+        BLArtilleryShell* shell =
+            g_pEffectSpawner->FireArtilleryShell(from, aim, RocketSpeed, 0.0f);
         BLFactionShot::SetOwner(*shell, *this);
         shell->m_iDamageKind = m_iDamageKind;
     }

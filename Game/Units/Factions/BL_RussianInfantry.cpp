@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_EffectSpawner.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
 #include "Logic/Core/BL_Squad.h"
@@ -177,10 +177,10 @@ void BLRussianInfantry::FireVolley() {
 void BLRussianInfantry::ThrowGrenade() {
     if (m_bGrenadeThrown || !m_pHandFrame || !IsAnimationTimePassed(ThrowTime))
         return;
-    if (g_pGameApp) {
+    if (g_pEffectSpawner) {
         BLArtilleryShell* shell =
-            g_pGameApp->FireArtilleryShellAt(BLFactionShot::FramePosition(*m_pHandFrame),
-                                             m_vGrenadeTarget, GrenadeGravity, GrenadeSlope);
+            g_pEffectSpawner->FireArtilleryShellAt(BLFactionShot::FramePosition(*m_pHandFrame),
+                                                   m_vGrenadeTarget, GrenadeGravity, GrenadeSlope);
         shell->m_vScale = D3DXVECTOR3(GrenadeScale, GrenadeScale, GrenadeScale);
         BLFactionShot::SetOwner(*shell, *this);
         // The grenade is the second weapon: the splash rule knows it by that.

@@ -1,7 +1,7 @@
 // The walker's table, machine guns, flamethrower and idle sounds.
 #include "Units/Factions/BL_RussianMech.h"
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_EffectSpawner.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Util.h"
 #include "Models/Particles/ZK_Particle.h"
@@ -209,8 +209,8 @@ void BLRussianMech::FireBurst() {
 void BLRussianMech::Burn() {
     const D3DXVECTOR3 aim = BLFactionShot::AimPoint(*this, 0.0f);
     if (!m_pNapalm) {
-        if (g_pGameApp)
-            m_pNapalm = g_pGameApp->SpawnNapalm(aim, m_fSplashRadius, 0.0f);
+        if (g_pEffectSpawner)
+            m_pNapalm = g_pEffectSpawner->SpawnNapalm(aim, m_fSplashRadius, 0.0f);
     } else {
         m_pNapalm->m_vPosition = aim;
     }

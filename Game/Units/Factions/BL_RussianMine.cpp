@@ -3,13 +3,16 @@
 
 #include <cstdint>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_NetState.h"
+#include "App/Base/BL_WorldScene.h"
+#include "App/Base/BL_GameState.h"
+#include "App/Base/BL_UnitRoster.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Match/BL_Player.h"
-#include "Net/BL_BitStream.h"
+#include "Net/BitStream.h"
 #include "Net/BL_NetFields.h"
 #include "Net/BL_NetPacketPools.h"
 #include "Units/Factions/BL_FactionAnimation.h"
@@ -76,8 +79,8 @@ void BLRussianMine::AnnounceOnNetwork() {
     BLUnit::AnnounceOnNetwork();
     // The same conditions as the announcement: the factory is still
     // creating the mine, so it does not count as controlled here yet.
-    if (!g_pGameApp || !g_pGameApp->IsNetGame() || m_bPrototype ||
-        g_pGameApp->m_bLoadingSavedState || !g_pGameApp->IsRemotePlayerConnected() ||
+    if (!g_pNetState || !g_pNetState->IsNetGame() || m_bPrototype ||
+        g_pGameState->m_bLoadingSavedState || !g_pNetState->IsRemotePlayerConnected() ||
         m_bSuppressNetMessages)
         return;
     if (BitStream* stream = BeginObjectMessage(194, SendMode)) {
@@ -117,8 +120,8 @@ bool BLRussianMine::UpdateAutoAttack() {
             triggered = unit && IsTriggeredBy(*unit);
             return triggered;
         });
-    if (!answered && players != 0 && g_pGameApp)
-        for (const BLUnit* unit : g_pGameApp->m_Units)
+    if (!answered && players != 0 && g_pUnitRoster)
+        for (const BLUnit* unit : g_pUnitRoster->m_Units)
             if (unit && IsTriggeredBy(*unit)) {
                 triggered = true;
                 break;
@@ -144,8 +147,8 @@ void BLRussianMine::OnKilled() {
         if (!BLExplosion::ExplodeAt(explosion, at))
             delete explosion;
     }
-    if (g_pGameApp && g_pGameApp->m_pCamera && BLEffects::IsInView(at))
-        g_pGameApp->m_pCamera->Shake(ShakeStrength, ShakeSeconds);
+    if (g_pWorldScene && g_pWorldScene->m_pCamera && BLEffects::IsInView(at))
+        g_pWorldScene->m_pCamera->Shake(ShakeStrength, ShakeSeconds);
     if (ShouldSendNetMessage())
         if (BitStream* stream =
                 BLNetBeginMessage(MessageExplosion, BLNetPacketPools::PoolUnreliable)) {

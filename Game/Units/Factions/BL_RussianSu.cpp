@@ -6,13 +6,15 @@
 
 #include "App/Data/TXMLDoc.h"
 #include "App/Data/TXMLDoc_TX.h"
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_EffectSpawner.h"
+#include "App/Base/BL_WorldScene.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Util.h"
 #include "Core/Scene/ZK_Camera.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Match/BL_GameProcess.h"
-#include "Net/BL_NetPacketPools.h"
+#include "App/Base/BL_NetState.h"
+#include "Net/BitStream.h"
 #include "System/Win32.h"
 #include "Units/Factions/BL_FactionAircraft.h"
 #include "Units/Factions/BL_FactionAnimation.h"
@@ -140,7 +142,7 @@ float BLRussianSu::FlightHeight(float x, float z) {
         return m_fFlightHeight;
     const float ground = BLGroundHeight::SurfaceAt(x, z);
     Zelkor::ZKCamera* camera =
-        g_pGameApp && g_pGameApp->m_pCamera ? g_pGameApp->m_pCamera->m_pCamera : nullptr;
+        g_pWorldScene && g_pWorldScene->m_pCamera ? g_pWorldScene->m_pCamera->m_pCamera : nullptr;
     float height = ground + FloorHeight;
     if (camera) {
         const D3DXVECTOR3 eye = camera->Position;
@@ -316,9 +318,9 @@ void BLRussianSu::RunStrike() {
 
 BLTracerBullet* BLRussianSu::LaunchAirStrike(const D3DXVECTOR3& start, BLRussianSu* bomber,
                                              const D3DXVECTOR3& impact) {
-    if (!g_pGameApp)
+    if (!g_pEffectSpawner)
         return nullptr;
-    BLTracerRocket* bomb = g_pGameApp->FireTankShell(start, impact, BombSpeed, false);
+    BLTracerRocket* bomb = g_pEffectSpawner->FireTankShell(start, impact, BombSpeed, false);
     bomb->SetExplosion(new BLExplosionAirStrike);
     bomb->m_vScale = D3DXVECTOR3(BombScale, BombScale, BombScale);
     // The streak grows again to its length times the new scale.

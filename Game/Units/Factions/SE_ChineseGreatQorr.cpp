@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_EffectSpawner.h"
 #include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Units/Factions/BL_FactionAnimation.h"
@@ -103,12 +103,12 @@ void SEChineseGreatQorr::FireVolley() {
             continue;
         const D3DXVECTOR3 aim = BLFactionShot::AimPoint(*this, 0.0f);
         for (const D3DXMATRIX* frame : {m_pCannonFrameL, m_pCannonFrameR}) {
-            if (!frame || !g_pGameApp)
+            if (!frame || !g_pEffectSpawner)
                 continue;
             const D3DXVECTOR3 from = BLFactionShot::FramePosition(*frame);
             const D3DXVECTOR3 to = aim + BL_Util::GetRandomOffsetXZ(Scatter);
             const float fall = Zelkor::ZK.Math.GetRandomMinMax(MinFall, MaxFall);
-            BLArtilleryShell* shell = g_pGameApp->FireArtilleryShellAt(from, to, fall, Slope);
+            BLArtilleryShell* shell = g_pEffectSpawner->FireArtilleryShellAt(from, to, fall, Slope);
             shell->SetExplosion(new BLExplosionTankShell);
             BLFactionShot::SetOwner(*shell, *this);
             // The shell shows only as its plasma.

@@ -1,7 +1,7 @@
 // The turret base and the Russian turret's weapons, idle sound and graph.
 #include "Units/Factions/SE_RussianTurret.h"
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_EffectSpawner.h"
 #include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Factions/BL_FactionGraphs.h"
 #include "Units/Factions/BL_FactionShot.h"
@@ -167,13 +167,13 @@ void SERussianTurret::FireGuns(float frameSeconds) {
 
 void SERussianTurret::FireRocket() {
     m_bRocketFired = true;
-    if (!m_pRocketFrame || !g_pGameApp)
+    if (!m_pRocketFrame || !g_pEffectSpawner)
         return;
     BLUnit* enemy = GetCurrentEnemy();
     const float speed = enemy && enemy->m_iUnitType == QorrType ? FastRocketSpeed : RocketSpeed;
     BLTracerRocket* rocket =
-        g_pGameApp->FireTankShell(BLFactionShot::FramePosition(*m_pRocketFrame),
-                                  BLFactionShot::AimPoint(*this, 0.0f), speed, false);
+        g_pEffectSpawner->FireTankShell(BLFactionShot::FramePosition(*m_pRocketFrame),
+                                        BLFactionShot::AimPoint(*this, 0.0f), speed, false);
     if (rocket) {
         rocket->m_pTargetUnit = enemy;
         BLFactionShot::SetOwner(*rocket, *this);

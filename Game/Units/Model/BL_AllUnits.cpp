@@ -6,7 +6,8 @@
 #include <memory>
 
 #include "App/Data/TXMLDoc.h"
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_WorldScene.h"
+#include "App/Base/BL_UnitRoster.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
@@ -115,8 +116,8 @@ void Report(const std::string& text, const char* caption = "Error") {
 }
 
 void SetCreationFlag(bool on) {
-    if (g_pGameApp)
-        g_pGameApp->m_bUnitCreationFlag = on;
+    if (g_pUnitRoster)
+        g_pUnitRoster->m_bUnitCreationFlag = on;
 }
 
 } // namespace
@@ -366,9 +367,9 @@ void BLAllUnits::UnitsLoad(const std::string& path) {
                                               character->m_Name.c_str());
                 continue;
             }
-            if (!g_pGameApp)
+            if (!g_pWorldScene)
                 continue;
-            auto& list = g_pGameApp->m_Characters;
+            auto& list = g_pWorldScene->m_Characters;
             const bool known = std::any_of(list.begin(), list.end(), [&](BLCharacter* other) {
                 return other->m_Name == character->m_Name;
             });

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_NetState.h"
+#include "App/Base/BL_GameState.h"
+#include "App/Base/BL_UnitRoster.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
@@ -21,7 +23,7 @@
 #include "Logic/Match/BL_Task.h"
 #include "Logic/Map/SE_CollisionPool.h"
 #include "Logic/States/BL_UnitStates.h"
-#include "Net/BL_NetPacketPools.h"
+#include "Net/BitStream.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Types/SE_CostUnit.h"
 #include "World/Effects/BL_ProtectionShield.h"
@@ -35,19 +37,19 @@ float FrameSeconds() {
 }
 
 bool IsSkirmish() {
-    return g_pGameApp && g_pGameApp->m_SkirmishChoice.Skirmish;
+    return g_pGameState && g_pGameState->m_SkirmishChoice.Skirmish;
 }
 
 bool IsNetGame() {
-    return g_pGameApp && g_pGameApp->IsNetGame();
+    return g_pNetState && g_pNetState->IsNetGame();
 }
 
 bool IsLoadingSave() {
-    return g_pGameApp && g_pGameApp->m_bLoadingSavedState;
+    return g_pGameState && g_pGameState->m_bLoadingSavedState;
 }
 
 bool IsPeerConnected() {
-    return g_pGameApp && g_pGameApp->IsRemotePlayerConnected();
+    return g_pNetState && g_pNetState->IsRemotePlayerConnected();
 }
 
 using BL_Util::IsOrigin;
@@ -62,7 +64,7 @@ void SetColour(BLChrEntity* model, int a, int r, int g, int b) {
 } // namespace
 
 bool BLIsCreatingUnits() {
-    return g_pGameApp && g_pGameApp->m_bUnitCreationFlag;
+    return g_pUnitRoster && g_pUnitRoster->m_bUnitCreationFlag;
 }
 
 BLUnit::BLUnit() {
@@ -269,8 +271,8 @@ bool BLUnit::Update(float ticks) {
         } else {
             if (!IsSkirmish() && !m_bInTransport) {
                 bool loaded = false;
-                if (m_iUnitKind == BLUnitKind::Infantry && g_pGameApp && g_pBLAI)
-                    for (BLUnit* bunker : g_pGameApp->m_Units)
+                if (m_iUnitKind == BLUnitKind::Infantry && g_pUnitRoster && g_pBLAI)
+                    for (BLUnit* bunker : g_pUnitRoster->m_Units)
                         if (bunker != this && bunker->m_iUnitKind == BLUnitKind::Bunker &&
                             g_pBLAI->FindFreePlaceNear(bunker, position, GetFootprintRadius())) {
                             loaded = bunker->TryLoadUnit(this);
@@ -384,8 +386,8 @@ bool BLUnit::IsNetworkControllable() const {
         return false;
     if (!IsNetGame())
         return true;
-    const bool client = g_pGameApp->BLNetMode == 2;
-    if (!client && !g_pGameApp->m_bLevelLoaded)
+    const bool client = g_pNetState->BLNetMode == 2;
+    if (!client && !g_pGameState->m_bLevelLoaded)
         return true; // the host places everything while the level loads
     if (client && !m_pPlayer)
         return false;

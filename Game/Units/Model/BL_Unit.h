@@ -31,7 +31,7 @@ class ZKBoundingBox;
 } // namespace Zelkor
 
 class BLChrEntity;
-class BLGameApplication;
+class BLUnitRoster;
 class BLGroup;
 class BLPlayer;
 class BLSpawnPoint;
@@ -664,7 +664,7 @@ public:
     void UpdateDummyEmitters();
     int GetSurfaceEmitterTemplate(int surfaceType) const;
     // A see-through unit joins the application's living or dead list.
-    void QueueTransparent(BLGameApplication* owner);
+    void QueueTransparent(BLUnitRoster* owner);
     void UpdateEffectsInView();
     virtual void GetDebugInfo();
     // The debug text's lines (offset below the first line, text).

@@ -8,7 +8,8 @@
 #include <limits>
 #include <utility>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_NetState.h"
+#include "App/Base/BL_UnitRoster.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
@@ -18,8 +19,7 @@
 #include "Logic/Core/BL_Squad.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
-#include "Net/BL_BitStream.h"
-#include "Net/BL_NetPacketPools.h"
+#include "Net/BitStream.h"
 #include "System/Win32.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
@@ -41,11 +41,11 @@ constexpr float UnderFireSeconds = 3.0f;
 constexpr float AimReach = 150.0f;
 
 bool IsNetGame() {
-    return g_pGameApp && g_pGameApp->IsNetGame();
+    return g_pNetState && g_pNetState->IsNetGame();
 }
 
 bool IsHostWithPeer() {
-    return g_pGameApp && g_pGameApp->BLNetMode == 1 && g_pGameApp->IsRemotePlayerConnected();
+    return g_pNetState && g_pNetState->BLNetMode == 1 && g_pNetState->IsRemotePlayerConnected();
 }
 
 bool LineOfSightClear(const BLUnit* a, const BLUnit* b) {
@@ -176,7 +176,7 @@ void BLUnit::AddHealth(float amount) {
 }
 
 void BLUnit::SendHealthToPeer() {
-    if (!IsNetGame() || !g_pGameApp->IsRemotePlayerConnected() || IsNetworkControllable() ||
+    if (!IsNetGame() || !g_pNetState->IsRemotePlayerConnected() || IsNetworkControllable() ||
         m_iUnitKind == BLUnitKind::AreaTarget || m_bPrototype)
         return;
     if (BitStream* stream = BeginObjectMessage(MessageHealth, SendMode)) {
@@ -342,7 +342,7 @@ void BLUnit::CollectAttackCandidates(std::vector<BLUnit*>& list2, std::vector<BL
         (mode == 2 ? list2 : list4).push_back(clicked);
         return;
     }
-    if (!g_pGameApp)
+    if (!g_pUnitRoster)
         return;
     auto consider = [this, &list2, &list4](BLUnit* unit) {
         int chosen = -1;
@@ -376,8 +376,8 @@ void BLUnit::CollectAttackCandidates(std::vector<BLUnit*>& list2, std::vector<BL
     for (int number = 0; number <= 1; ++number) {
         if (!MaySearchPlayer(this, number))
             continue;
-        const auto end = g_pGameApp->GetSideUnitsEnd(2);
-        for (auto it = g_pGameApp->GetSideUnitsBegin(2); it != end; ++it)
+        const auto end = g_pUnitRoster->GetSideUnitsEnd(2);
+        for (auto it = g_pUnitRoster->GetSideUnitsBegin(2); it != end; ++it)
             if (*it && (*it)->m_iPlayer == number)
                 consider(*it);
     }
@@ -609,7 +609,8 @@ bool BLUnit::UpdateAutoAttack() {
 }
 
 bool BLUnit::ScanDeadZone() {
-    if (LogicFrame() % 13 != 0 || m_bHold || m_fDeadZoneRadius <= 0.0f || !g_pGameApp || !g_pBLAI)
+    if (LogicFrame() % 13 != 0 || m_bHold || m_fDeadZoneRadius <= 0.0f || !g_pUnitRoster ||
+        !g_pBLAI)
         return false;
     // The first enemy in sight, player 0's units first, in list order. During
     // the unit pass only the units within the sight reach are asked.
@@ -620,8 +621,8 @@ bool BLUnit::ScanDeadZone() {
     for (int number = 0; number <= 1; ++number) {
         if (!MaySearchPlayer(this, number))
             continue;
-        auto next = g_pGameApp->GetSideUnitsBegin(2);
-        const auto end = g_pGameApp->GetSideUnitsEnd(2);
+        auto next = g_pUnitRoster->GetSideUnitsBegin(2);
+        const auto end = g_pUnitRoster->GetSideUnitsEnd(2);
         std::size_t at = 0;
         for (;;) {
             BLUnit* unit = nullptr;
@@ -776,12 +777,12 @@ void BLUnit::TakeDamage(BLUnit* attacker, float amount, int flags) {
         if (g_pBLAI)
             g_pBLAI->SendUnitToPoint(leader, attacker->GetPosition());
     }
-    if (m_iPlayer < 0 || !(amount > 0.0f) || !g_pGameApp)
+    if (m_iPlayer < 0 || !(amount > 0.0f) || !g_pUnitRoster)
         return;
     // The neighbours of this player are alarmed: they react as if hit, losing nothing.
     std::vector<BLUnit*> neighbours;
-    const auto end = g_pGameApp->GetSideUnitsEnd(2);
-    for (auto it = g_pGameApp->GetSideUnitsBegin(2); it != end; ++it) {
+    const auto end = g_pUnitRoster->GetSideUnitsEnd(2);
+    for (auto it = g_pUnitRoster->GetSideUnitsBegin(2); it != end; ++it) {
         BLUnit* e = *it;
         if (!e || e == this || e->m_iPlayer != m_iPlayer)
             continue;

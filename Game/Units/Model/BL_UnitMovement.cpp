@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_GameState.h"
 #include "App/Support/BL_Util.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_Squad.h"
@@ -33,7 +33,7 @@ float AngleDiffDegrees(float a, float b) {
 using BL_Util::IsOrigin;
 
 bool IsEditorOn() {
-    return g_pGameApp && g_pGameApp->m_iEditorMode != 0;
+    return g_pGameState && g_pGameState->m_iEditorMode != 0;
 }
 
 // The heading (degrees) of a ground-plane direction: 0 along +z, 90 along +x.

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_UnitRoster.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_Group.h"
 #include "Logic/Core/BL_Obstacles.h"
@@ -46,12 +46,13 @@ float MaxInfantryRange() {
 }
 
 BLUnit* FindByLoadId(int loadId) {
-    if (!g_pGameApp || loadId < 0)
+    if (!g_pUnitRoster || loadId < 0)
         return nullptr;
     const BLUnitGrid& grid = BLUnitGrid::Instance();
-    if (BLUnit* found = nullptr; grid.Files(g_pGameApp->m_Units) && grid.FindLoadId(loadId, found))
+    if (BLUnit* found = nullptr;
+        grid.Files(g_pUnitRoster->m_Units) && grid.FindLoadId(loadId, found))
         return found;
-    for (BLUnit* unit : g_pGameApp->m_Units)
+    for (BLUnit* unit : g_pUnitRoster->m_Units)
         if (unit && unit->m_nLoadId == loadId)
             return unit;
     return nullptr;
@@ -215,11 +216,11 @@ bool BLUnit::FindReactionTarget(std::vector<BLReactionEntry>& list, const D3DXVE
 
 BLUnit* BLUnit::FindNearestUnitInRange(const D3DXVECTOR3& point, int playerNumber, float radius,
                                        const std::vector<BLReactionEntry>& list) const {
-    if (!g_pGameApp)
+    if (!g_pUnitRoster)
         return nullptr;
     BLUnit* best = nullptr;
     float bestDistance = 0.0f;
-    for (BLUnit* unit : g_pGameApp->m_Units) {
+    for (BLUnit* unit : g_pUnitRoster->m_Units) {
         auto* bunker = dynamic_cast<BLNeutralBunker*>(unit);
         if (!bunker || bunker->m_iUnitKind != BLUnitKind::Bunker)
             continue;

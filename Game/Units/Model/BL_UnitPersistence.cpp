@@ -6,7 +6,9 @@
 #include <cmath>
 #include <string>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_NetState.h"
+#include "Net/BitStream.h"
+#include "App/Base/BL_GameState.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
@@ -16,7 +18,6 @@
 #include "Logic/Core/BL_Squad.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
-#include "Net/BL_NetPacketPools.h"
 #include "App/Profile/SE_UserProfileManager.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
@@ -79,7 +80,7 @@ private:
 
 // The local player plays side 0: a file's players 0 and 1 trade places.
 bool LocalPlaysSideZero() {
-    return g_pGameApp && g_pGameApp->IsLocalSideZero();
+    return g_pNetState && g_pNetState->IsLocalSideZero();
 }
 
 BLPlayer* LocalPlayer() {
@@ -210,8 +211,8 @@ void BLUnit::Load(TXMLNode* node) {
 
     m_bLevelUnit = true;
 
-    const bool skirmish = g_pGameApp && g_pGameApp->m_SkirmishChoice.Skirmish;
-    const bool netGame = g_pGameApp && g_pGameApp->IsNetGame();
+    const bool skirmish = g_pGameState && g_pGameState->m_SkirmishChoice.Skirmish;
+    const bool netGame = g_pNetState && g_pNetState->IsNetGame();
     if (!netGame && !skirmish && m_iPlayer == 0)
         if (const SEUserProfileManager* profiles = SEUserProfileManager::Get()) {
             const float factor = profiles->GetHealthFactor();

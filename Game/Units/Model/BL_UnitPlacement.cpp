@@ -7,7 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_NetState.h"
+#include "App/Base/BL_UnitRoster.h"
 #include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
@@ -16,7 +17,6 @@
 #include "Logic/Core/BL_Obstacles.h"
 #include "Logic/Map/BL_PathFinder.h"
 #include "Logic/Map/BL_WalkableMap.h"
-#include "Net/BL_NetPacketPools.h"
 #include "System/Win32.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
@@ -160,7 +160,7 @@ void BLUnit::SetSpeed(float value) {
     if (value == m_fSpeed)
         return;
     m_fSpeed = value;
-    if (g_pGameApp && g_pGameApp->BLNetMode == 1 && g_pGameApp->IsRemotePlayerConnected())
+    if (g_pNetState && g_pNetState->BLNetMode == 1 && g_pNetState->IsRemotePlayerConnected())
         if (BitStream* stream = BeginObjectMessage(123, SendMode))
             stream->Write(GetSlopeAdjustedSpeed());
 }
@@ -237,7 +237,7 @@ bool BLUnit::IsBusy() const {
 void BLUnit::ClearVehiclePath(BLUnit* vehicle) {
     if (!vehicle || !vehicle->IsTargetable() || vehicle->m_iUnitKind != BLUnitKind::Vehicle ||
         vehicle->m_iUnitState != US_Move || vehicle->m_bTurn || vehicle->m_bTurnPending ||
-        !g_pGameApp)
+        !g_pUnitRoster)
         return;
     // Pushing sends units off, which may reorder the list: the few standing
     // soldiers are gathered first rather than copying the whole list for
@@ -277,7 +277,7 @@ void BLUnit::ClearVehiclePath(BLUnit* vehicle) {
             if (BLUnit* u = grid.UnitAt(order); standsInTheWay(u))
                 standing.push_back(u);
     } else {
-        for (BLUnit* u : g_pGameApp->m_Units)
+        for (BLUnit* u : g_pUnitRoster->m_Units)
             if (standsInTheWay(u))
                 standing.push_back(u);
     }

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_WorldScene.h"
 #include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Math/ZK_BoundingBox.h"
@@ -97,8 +97,8 @@ int BLUnitMoveSound::GetSurfaceIndex() const {
         return 0;
     const D3DXVECTOR3 p = m_pUnit->GetPosition();
     float water = 0.0f;
-    if (g_pGameApp && g_pGameApp->m_pWater && g_pBLTerrain &&
-        g_pGameApp->m_pWater->GetWaterHeight(p, &water) &&
+    if (g_pWorldScene && g_pWorldScene->m_pWater && g_pBLTerrain &&
+        g_pWorldScene->m_pWater->GetWaterHeight(p, &water) &&
         g_pBLTerrain->GetHeight(p.x, p.z) < water)
         return 2;
     if (!g_pBLTerrain)

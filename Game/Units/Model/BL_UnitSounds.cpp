@@ -6,7 +6,8 @@
 #include <cstdio>
 #include <cstdarg>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_UnitRoster.h"
+#include "App/Base/BL_WorldScene.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Graphics/ZK_Graphics.h"
@@ -180,11 +181,11 @@ int BLUnit::GetSurfaceEmitterTemplate(int surfaceType) const {
     return g_pBLTerrain->m_Layers[std::size_t(surfaceType)].iDustParticleSystem;
 }
 
-void BLUnit::QueueTransparent(BLGameApplication* owner) {
+void BLUnit::QueueTransparent(BLUnitRoster* owner) {
     // The see-through units, and those whose model carries the late-list mark:
     // the depth pass draws them again.
     const Zelkor::ZKRenderElement* model = m_pModel ? m_pModel->m_pEntity : nullptr;
-    if (!owner || (m_fAlpha >= 1.0f && !BLGameApplication::HasLateListMark(model)))
+    if (!owner || (m_fAlpha >= 1.0f && !BLWorldScene::HasLateListMark(model)))
         return;
     if (IsTargetable())
         owner->m_UnitArray.push_back(this);

@@ -7,7 +7,10 @@
 #include <cmath>
 #include <numbers>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_EffectSpawner.h"
+#include "App/Base/BL_WorldScene.h"
+#include "App/Base/BL_GameState.h"
+#include "App/Base/BL_UnitRoster.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "World/Effects/BL_ProtectionShield.h"
 #include "App/Support/BL_Timer.h"
@@ -21,7 +24,7 @@
 #include "Logic/Map/BL_PathFinder.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
-#include "Net/BL_BitStream.h"
+#include "Net/BitStream.h"
 #include "Units/Model/BL_Unit.h"
 #include "Units/Model/BL_UnitGrid.h"
 #include "World/Camera/BL_Camera.h"
@@ -56,7 +59,7 @@ BLPlayer* LocalPlayer() {
 }
 
 bool IsEditing() {
-    return g_pGameApp && g_pGameApp->m_iEditorMode != 0;
+    return g_pGameState && g_pGameState->m_iEditorMode != 0;
 }
 
 // The model's box in the world. The entity's box is kept in world space by
@@ -109,7 +112,7 @@ void BLUnit::ResetVisibleBits() {
 // player 0 on the humans' side is watched by the demons' segment.
 void BLUnit::UpdateSpotting() {
     ResetVisibleBits();
-    if (!g_pGameApp)
+    if (!g_pUnitRoster)
         return;
     const D3DXVECTOR3 at = GetPosition();
     // Asks one viewer; true once both players see the unit.
@@ -144,8 +147,8 @@ void BLUnit::UpdateSpotting() {
         }))
         return;
     for (int side = 0; side <= 1; ++side) {
-        const auto end = g_pGameApp->GetSideUnitsEnd(side);
-        for (auto it = g_pGameApp->GetSideUnitsBegin(side); it != end; ++it)
+        const auto end = g_pUnitRoster->GetSideUnitsEnd(side);
+        for (auto it = g_pUnitRoster->GetSideUnitsBegin(side); it != end; ++it)
             if (spotted(*it))
                 return;
     }
@@ -174,12 +177,13 @@ void BLUnit::UpdateVisibility() {
             }
         }
     }
-    if (!m_bInvisible && g_pGameApp && g_pGameApp->m_pFog && g_pGameApp->m_pFog->m_iState != 0 &&
-        g_GameSettings.FogOfWarEnabled != 0 && g_pGameApp->m_pCamera) {
-        if (const Zelkor::ZKCamera* camera = g_pGameApp->m_pCamera->GetEngineCamera()) {
+    if (!m_bInvisible && g_pWorldScene && g_pWorldScene->m_pFog &&
+        g_pWorldScene->m_pFog->m_iState != 0 && g_GameSettings.FogOfWarEnabled != 0 &&
+        g_pWorldScene->m_pCamera) {
+        if (const Zelkor::ZKCamera* camera = g_pWorldScene->m_pCamera->GetEngineCamera()) {
             const float extent = m_pModel ? D3DXVec3Length(&m_pModel->m_vModelExtents) : 0.0f;
             D3DXVECTOR3 away = GetPosition() - camera->Position;
-            if (D3DXVec3Length(&away) > extent + g_pGameApp->m_pFog->m_fFarDistance) {
+            if (D3DXVec3Length(&away) > extent + g_pWorldScene->m_pFog->m_fFarDistance) {
                 if (IsTargetable() && m_pModel)
                     m_pModel->UpdateMiniMapMarker();
                 m_bInvisible = true;
@@ -441,9 +445,9 @@ void BLUnit::CastStopTime() {
     if (noPoint || m_fCastRadius == 0.0f || m_fCurrentMana < StasisCastMana)
         return;
     AddMana(-StasisCastMana);
-    if (g_pGameApp)
-        g_pGameApp->SpawnStopTime(m_vCastPoint, m_fCastRadius,
-                                  std::min(m_fCastRadius, StopTimeHeightCap), true);
+    if (g_pEffectSpawner)
+        g_pEffectSpawner->SpawnStopTime(m_vCastPoint, m_fCastRadius,
+                                        std::min(m_fCastRadius, StopTimeHeightCap), true);
 }
 
 // ---- Mana ----
@@ -494,8 +498,8 @@ void BLUnit::UpdateTimers(float seconds) {
         if (inside != m_bHidden)
             SetHidden(inside);
     }
-    if (IsTimeStoppable() && g_pGameApp) {
-        const bool inside = g_pGameApp->IsInsideStopTime(GetPosition(), false, 0.0f);
+    if (IsTimeStoppable() && g_pEffectSpawner) {
+        const bool inside = g_pEffectSpawner->IsInsideStopTime(GetPosition(), false, 0.0f);
         if (inside != m_bTimeFrozen)
             SetTimeFrozen(inside);
     }

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <string>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_NetState.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
-#include "Net/BL_BitStream.h"
+#include "Net/BitStream.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Objects/BL_ChrEntity.h"
@@ -165,7 +165,7 @@ bool BLUnit::InitFromPrototype(BLUnit* prototype, int ownership) {
     m_iFood = prototype->m_iFood;
     m_bCanAttackSquare = prototype->CanAttackSquare();
 
-    const bool network = g_pGameApp && g_pGameApp->IsNetGame();
+    const bool network = g_pNetState && g_pNetState->IsNetGame();
     if (network && m_pModel->m_fVelocityNet > 0.0f) {
         const float old = m_pModel->m_fVelocity;
         m_fSpeed = m_pModel->m_fVelocityNet;

@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_WorldScene.h"
+#include "App/Base/BL_UnitRoster.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
@@ -17,7 +18,7 @@
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
 #include "Models/Formats/ZK_EntityX.h"
-#include "Net/BL_BitStream.h"
+#include "Net/BitStream.h"
 #include "Terrain/ZK_Terrain.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Effects/BL_EffectSupport.h"
@@ -207,7 +208,7 @@ void BLUnit::Render(int pass, float) {
         UpdateTerrainNode();
         m_bPlaced = true;
     }
-    if (s_bSkipDrawing || (g_pGameApp && !g_pGameApp->m_bDrawUnits)) {
+    if (s_bSkipDrawing || (g_pWorldScene && !g_pWorldScene->m_bDrawUnits)) {
         if (pass == 0)
             m_bDrawn = false;
         return;
@@ -231,9 +232,9 @@ void BLUnit::Render(int pass, float) {
             m_pModel->m_pCharacter->ShowDamagedTextures(m_fHealth <= m_fMaxHealth * DamagedShare);
         bool seeThrough = false;
         if (m_fAlpha < 1.0f) {
-            if (g_pGameApp)
-                g_pGameApp->m_FadingUnits.push_back(this);
-            QueueTransparent(g_pGameApp);
+            if (g_pUnitRoster)
+                g_pUnitRoster->m_FadingUnits.push_back(this);
+            QueueTransparent(g_pUnitRoster);
             seeThrough = true;
         } else if (m_pModel) {
             m_pModel->Render(0);
@@ -243,7 +244,7 @@ void BLUnit::Render(int pass, float) {
     m_bDrawn = drawn;
 
     if (drawn) {
-        QueueTransparent(g_pGameApp);
+        QueueTransparent(g_pUnitRoster);
         const float radius = m_fCollisionRadius;
         bool inWater = false;
         if (m_iUnitState == US_Move) {
@@ -260,8 +261,8 @@ void BLUnit::Render(int pass, float) {
                 strength = 0.5f * radius;
             }
             const float size = m_iUnitKind == BLUnitKind::Infantry ? 240.0f : 500.0f;
-            if (g_pGameApp && g_pGameApp->m_pWater)
-                inWater = g_pGameApp->m_pWater->Splash(GetPosition(), strength, size);
+            if (g_pWorldScene && g_pWorldScene->m_pWater)
+                inWater = g_pWorldScene->m_pWater->Splash(GetPosition(), strength, size);
         }
         if (m_bDust) {
             if (m_iUnitState == US_Move && !inWater) {
@@ -280,7 +281,7 @@ void BLUnit::Render(int pass, float) {
         if (m_iEmitterTemplate != -1)
             SetDummyEmitters(-1);
         if (m_iUnitKind == BLUnitKind::Bunker && entity && entity->Visible == 1)
-            QueueTransparent(g_pGameApp);
+            QueueTransparent(g_pUnitRoster);
     }
     ShowSelectionRing();
 }

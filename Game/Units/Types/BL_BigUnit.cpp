@@ -4,14 +4,14 @@
 #include <cmath>
 #include <cstdio>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_WorldScene.h"
 #include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_Squad.h"
 #include "Models/Formats/ZK_EntityX.h"
 #include "Models/Particles/ZK_Particle.h"
-#include "Net/BL_BitStream.h"
+#include "Net/BitStream.h"
 #include "World/Camera/BL_Camera.h"
 #include "World/Effects/BL_EffectSupport.h"
 #include "World/Effects/BL_ParticleSystemManager.h"
@@ -420,8 +420,8 @@ void BLBigUnit::OnKilled() {
     // A vehicle that faded away leaves no wreck to blow up.
     if (!m_bExpired && g_pBLAI)
         g_pBLAI->ApplyAreaDamage(nullptr, NoType, 3, GetPosition(), 800.0f, 100.0f);
-    if (g_pGameApp && g_pGameApp->m_pCamera && BLEffects::IsInView(GetPosition()))
-        g_pGameApp->m_pCamera->Shake(30.0f, 0.7f);
+    if (g_pWorldScene && g_pWorldScene->m_pCamera && BLEffects::IsInView(GetPosition()))
+        g_pWorldScene->m_pCamera->Shake(30.0f, 0.7f);
 }
 
 void BLBigUnit::UpdateTimers(float seconds) {

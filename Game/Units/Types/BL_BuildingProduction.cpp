@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_UnitRoster.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
@@ -570,8 +570,8 @@ BLUnit* BLBuildingUnit::BornUnit(int type, const std::string& groupName) {
     unit->m_pMotherBuildingUnit = this;
     FadeInBornUnit(unit);
     unit->SetNoWalkAsSoonAsPossible(true);
-    if (g_pGameApp)
-        g_pGameApp->AddUnit(unit);
+    if (g_pUnitRoster)
+        g_pUnitRoster->AddUnit(unit);
     BLGroup* group = g_pBLAI && !groupName.empty() ? g_pBLAI->FindGroup(groupName) : nullptr;
     if (!group && m_pPlayer)
         group = m_pPlayer->m_pMainGroup;

@@ -8,7 +8,9 @@
 #include <cmath>
 
 #include "App/Data/TXMLDoc_TX.h"
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_EffectSpawner.h"
+#include "App/Base/BL_NetState.h"
+#include "App/Base/BL_GameState.h"
 #include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
@@ -44,7 +46,7 @@ int PrototypePrice(int type) {
 }
 
 bool IsNetGame() {
-    return g_pGameApp && g_pGameApp->IsNetGame();
+    return g_pNetState && g_pNetState->IsNetGame();
 }
 
 // The cooldown slot of the protection shield (the other slots are the
@@ -197,7 +199,7 @@ void BLBuildingUnit::SetPlayer(int player) {
         BLUnit::SetPlayer(player);
         return;
     }
-    const bool loaded = g_pGameApp && g_pGameApp->m_bLevelLoaded;
+    const bool loaded = g_pGameState && g_pGameState->m_bLevelLoaded;
     const bool counts = loaded && m_iUnitState != 0 && m_iUnitState != 8 && m_iUnitState != 11;
     if (m_iPlayer != -1 && counts && m_pPlayer) {
         m_pPlayer->IncBuildingCount(m_iUnitType);
@@ -265,9 +267,9 @@ void BLBuildingUnit::StartPlayerCooldown() {
         return;
     m_pPlayer->m_SpecAbilityCooldown[ShieldCooldownSlot] = shield->Cooldown;
     const D3DXVECTOR3 size = m_pModel ? m_pModel->m_vModelExtents : D3DXVECTOR3(0.0f, 0.0f, 0.0f);
-    if (g_pGameApp)
-        g_pGameApp->SpawnProtectionShield(GetPosition(), 1.35f * size.x, 1.35f * size.z, 10.0f,
-                                          m_iPlayer, true);
+    if (g_pEffectSpawner)
+        g_pEffectSpawner->SpawnProtectionShield(GetPosition(), 1.35f * size.x, 1.35f * size.z,
+                                                10.0f, m_iPlayer, true);
 }
 
 float BLBuildingUnit::GetPlayerCooldownProgress() const {

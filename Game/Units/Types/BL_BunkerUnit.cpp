@@ -8,7 +8,7 @@
 #include <string>
 
 #include "App/Data/TXMLDoc_TX.h"
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_UnitRoster.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
@@ -19,7 +19,7 @@
 #include "Logic/Match/BL_Player.h"
 #include "Logic/States/BL_UnitStates.h"
 #include "Logic/Map/BL_PathFinder.h"
-#include "Net/BL_BitStream.h"
+#include "Net/BitStream.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Objects/BL_ChrEntity.h"
 #include "World/Overlay/BL_Selection.h"
@@ -55,8 +55,8 @@ BLSquad* EnteringSquad(BLUnit* unit) {
 }
 
 void SortUnits() {
-    if (g_pGameApp)
-        g_pGameApp->SortUnitsBySide();
+    if (g_pUnitRoster)
+        g_pUnitRoster->SortUnitsBySide();
 }
 
 // Replaces the element's children of that name (a state read back earlier

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_NetState.h"
 #include "Core/Engine/ZK_Engine.h"
-#include "Net/BL_NetPacketPools.h"
+#include "Net/BitStream.h"
 #include "System/Win32.h"
 #include "World/Effects/BL_EffectSupport.h"
 #include "World/Effects/BL_ParticleSystemManager.h"
@@ -22,7 +22,7 @@ BLHumanUnit::BLHumanUnit() {
 }
 
 void BLHumanUnit::PlayHitEffect() {
-    if (g_pGameApp && g_pGameApp->BLNetMode == 1 && g_pGameApp->IsRemotePlayerConnected())
+    if (g_pNetState && g_pNetState->BLNetMode == 1 && g_pNetState->IsRemotePlayerConnected())
         if (BeginObjectMessage(MessageHitEffect, SendMode))
             BLNetFlushImmediate();
     if (!m_bDrawn)

@@ -2,7 +2,7 @@
 // client follows its born point every frame, since the host may move it.
 #include "Units/Types/BL_NeutralBunker.h"
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_NetState.h"
 
 BLNeutralBunker::BLNeutralBunker(const std::string& name) {
     m_sName = name;
@@ -20,7 +20,7 @@ void BLNeutralBunker::FillAnimationTable() {
 
 bool BLNeutralBunker::Update(float ticks) {
     const bool result = BLBunkerUnit::Update(ticks);
-    if (g_pGameApp && g_pGameApp->BLNetMode == 2)
+    if (g_pNetState && g_pNetState->BLNetMode == 2)
         UpdateBornPoint();
     return result;
 }

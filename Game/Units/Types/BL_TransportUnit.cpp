@@ -8,7 +8,7 @@
 #include <cmath>
 #include <string>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_UnitRoster.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
@@ -19,7 +19,7 @@
 #include "Logic/Map/BL_PathFinder.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
-#include "Net/BL_BitStream.h"
+#include "Net/BitStream.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Overlay/BL_Selection.h"
 
@@ -250,7 +250,7 @@ void BLTransportUnit::ResolveReferences(TXMLNode* node) {
                     continue;
                 m_LoadedUnits.push_back(unit);
             }
-    if (g_pGameApp)
-        g_pGameApp->SortUnitsBySide();
+    if (g_pUnitRoster)
+        g_pUnitRoster->SortUnitsBySide();
     BLUnit::ResolveReferences(node);
 }

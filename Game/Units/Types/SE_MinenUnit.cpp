@@ -5,7 +5,8 @@
 #include <cmath>
 
 #include "App/Data/TXMLDoc.h"
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_EffectSpawner.h"
+#include "App/Base/BL_UnitRoster.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Logic/Match/BL_Player.h"
 #include "System/Win32.h"
@@ -86,8 +87,8 @@ void SEMinenUnit::LayMines() {
                                : nullptr;
             if (mine) {
                 mine->SetOwnership(5, 1);
-                if (g_pGameApp)
-                    g_pGameApp->AddUnit(mine);
+                if (g_pUnitRoster)
+                    g_pUnitRoster->AddUnit(mine);
             }
             --m_iMines;
             const int row = TakeSlot(rows, n);
@@ -130,10 +131,10 @@ void SEMinenUnit::RenderBurst(int pass, const D3DXMATRIX* frame, bool* fired, co
         if (const BLUnit* enemy = GetCurrentEnemy())
             to = enemy->GetPosition();
         to.y += GunLift;
-        if (g_pGameApp)
-            BLFactionShot::SetOwner(
-                *g_pGameApp->FireTracerBullet(BLFactionShot::FramePosition(*frame), to, GunSpeed),
-                *this);
+        if (g_pEffectSpawner)
+            BLFactionShot::SetOwner(*g_pEffectSpawner->FireTracerBullet(
+                                        BLFactionShot::FramePosition(*frame), to, GunSpeed),
+                                    *this);
         fired[shot] = true;
         BLFactionVehicle::ShowFlash(*this, *frame, GunFlashScale);
         BLFactionVehicle::ShowLight(*this, *frame, BLFactionVehicle::LightFade);

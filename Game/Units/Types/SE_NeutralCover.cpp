@@ -15,7 +15,7 @@
 #include "Logic/Map/BL_PathFinder.h"
 #include "Models/Formats/ZK_EntityX.h"
 #include "Models/Formats/ZK_ObjectX.h"
-#include "Net/BL_BitStream.h"
+#include "Net/BitStream.h"
 #include "World/Objects/BL_ChrEntity.h"
 #include "World/Objects/BL_Object.h"
 

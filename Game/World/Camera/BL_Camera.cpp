@@ -5,7 +5,8 @@
 #include <cmath>
 
 #include "App/Data/TXMLDoc.h"
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_WorldScene.h"
+#include "App/Base/BL_GameState.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
@@ -26,7 +27,7 @@ namespace {
 constexpr float RadToDeg = 180.0f / 3.14159265358979f;
 
 bool InGameMode() {
-    return !g_pGameApp || g_pGameApp->m_iEditorMode == 0;
+    return !g_pGameState || g_pGameState->m_iEditorMode == 0;
 }
 
 float ScreenWidth() {
@@ -45,7 +46,7 @@ void BLShadow::Render() {
 }
 
 void BLShadow::Update(const BLCamera& camera) {
-    const auto* sun = g_pGameApp ? static_cast<BLLight*>(g_pGameApp->m_pSunLight) : nullptr;
+    const auto* sun = g_pWorldScene ? static_cast<BLLight*>(g_pWorldScene->m_pSunLight) : nullptr;
     const Zelkor::ZKCamera* view = camera.m_pCamera;
     if (!sun || !sun->m_pLight || !view)
         return;

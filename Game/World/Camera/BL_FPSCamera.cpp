@@ -3,7 +3,8 @@
 
 #include <cmath>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_WorldScene.h"
+#include "App/Base/BL_GameState.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_Camera.h"
@@ -104,7 +105,7 @@ void BLFPSCamera::UpdateCamera(float t) {
 }
 
 void BLFPSCamera::DrawHelp() {
-    if (!g_pGameApp || g_pGameApp->m_iEditorMode != 3)
+    if (!g_pGameState || g_pGameState->m_iEditorMode != 3)
         return;
     const HelpColumn text{g_GameSettings.r_ScreenWidth - 400};
     text.Line(40, Red, "Camera Edit Mode");
@@ -137,5 +138,5 @@ void BLFPSCamera::DrawHelp() {
         text.Value(y += 10, White, formats[i], values[i]);
     ZK.Graphics.SetTextForeground(White);
     ZK.Graphics.printf(text.X, y + 10, "Use splines       = %d",
-                       int(g_pGameApp->m_CameraPath.m_bUseSplines));
+                       int(g_pWorldScene->GetCameraPath().m_bUseSplines));
 }

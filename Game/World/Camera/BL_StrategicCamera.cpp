@@ -4,7 +4,8 @@
 #include <cmath>
 
 #include "App/Data/TXMLDoc.h"
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_WorldScene.h"
+#include "App/Base/BL_GameState.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
@@ -33,7 +34,7 @@ const D3DXVECTOR3 ShakeOffsets[16] = {
 int g_ShakeIndex = 0;
 
 bool InGameMode() {
-    return !g_pGameApp || g_pGameApp->m_iEditorMode == 0;
+    return !g_pGameState || g_pGameState->m_iEditorMode == 0;
 }
 
 float TicksPerSecond() {
@@ -86,8 +87,8 @@ float BLStrategicCamera::Scroll(float ticks) const {
 float BLStrategicCamera::GroundHeight(float x, float z) {
     float ground = g_pBLTerrain ? g_pBLTerrain->GetHeight(x, z) : 0.0f;
     float water = 0.0f;
-    if (g_pGameApp && g_pGameApp->m_pWater &&
-        g_pGameApp->m_pWater->GetWaterHeight(D3DXVECTOR3(x, 0.0f, z), &water) && water > ground)
+    if (g_pWorldScene && g_pWorldScene->m_pWater &&
+        g_pWorldScene->m_pWater->GetWaterHeight(D3DXVECTOR3(x, 0.0f, z), &water) && water > ground)
         ground = water;
     return ground;
 }
@@ -425,13 +426,13 @@ void BLStrategicCamera::DrawDebugInfo() {
 }
 
 void BLStrategicCamera::StopFollowing(const BLUnit* unit) {
-    if (!g_pGameApp || !unit)
+    if (!g_pWorldScene || !unit)
         return;
-    for (BLCamera* camera : g_pGameApp->m_Cameras)
+    for (BLCamera* camera : g_pWorldScene->m_Cameras)
         if (auto* strategic = dynamic_cast<BLStrategicCamera*>(camera))
             if (strategic->m_pFollowedUnit == unit)
                 strategic->m_pFollowedUnit = nullptr;
-    if (auto* strategic = dynamic_cast<BLStrategicCamera*>(g_pGameApp->m_pCamera))
+    if (auto* strategic = dynamic_cast<BLStrategicCamera*>(g_pWorldScene->m_pCamera))
         if (strategic->m_pFollowedUnit == unit)
             strategic->m_pFollowedUnit = nullptr;
 }

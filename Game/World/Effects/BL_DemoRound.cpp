@@ -3,7 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_AppShell.h"
+#include "App/Base/BL_GameState.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
@@ -15,34 +16,36 @@ bool BLDemoRound::IsRequested() const {
     return demo && std::strcmp(demo, m_sDemo) == 0;
 }
 
-void BLDemoRound::Play(BLGameApplication& app, const D3DXVECTOR3& centre, float from,
+void BLDemoRound::Play(BLEffectSpawner& effects, const D3DXVECTOR3& centre, float from,
                        float to) const {
     for (std::size_t i = 0; i < m_nEvents; ++i) {
         const BLDemoEvent& event = m_pEvents[i];
         if (event.Time > from && event.Time <= to) {
             BL_Util::GetMainLog().Message("%s: %s", m_sLabel, event.Name);
-            event.Start(app, centre);
+            event.Start(effects, centre);
         }
     }
 }
 
-void BLDemoRound::Step(BLGameApplication& app) {
+void BLDemoRound::Step(BLEffectSpawner& effects) {
     if (m_iRequested < 0)
         m_iRequested = IsRequested() ? 1 : 0;
-    if (!m_iRequested || !app.m_bLevelLoaded || g_GameSettings.IsMainMenu)
+    if (!m_iRequested || !g_pGameState || !g_pGameState->m_bLevelLoaded ||
+        g_GameSettings.IsMainMenu)
         return;
     const float now = BLEffects::Now();
     if (!m_bStarted) {
         m_bStarted = true;
         m_fStartTime = now;
         m_fLast = 0.0f;
-        if (!BL_Util::ScreenToGroundPlane(app.m_iWidth / 2, app.m_iHeight / 2, 20000.0f, m_vCentre))
+        if (!BL_Util::ScreenToGroundPlane(g_pAppShell->ScreenWidth() / 2,
+                                          g_pAppShell->ScreenHeight() / 2, 20000.0f, m_vCentre))
             m_vCentre = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
     }
     const float elapsed = now - m_fStartTime;
     if (m_fLast > m_fLength)
         return;
-    Play(app, m_vCentre, m_fLast, elapsed);
+    Play(effects, m_vCentre, m_fLast, elapsed);
     m_fLast = elapsed;
 }
 

@@ -8,12 +8,12 @@
 
 #include "D3DX/Math/D3DX9Math.h"
 
-class BLGameApplication;
+class BLEffectSpawner;
 
 struct BLDemoEvent {
     float Time;
     const char* Name;
-    void (*Start)(BLGameApplication& app, const D3DXVECTOR3& centre);
+    void (*Start)(BLEffectSpawner& effects, const D3DXVECTOR3& centre);
 };
 
 class BLDemoRound {
@@ -27,10 +27,10 @@ public:
     bool IsRequested() const;
     // Plays what falls due after from and up to to (seconds since the round
     // began), around the centre.
-    void Play(BLGameApplication& app, const D3DXVECTOR3& centre, float from, float to) const;
+    void Play(BLEffectSpawner& effects, const D3DXVECTOR3& centre, float from, float to) const;
     // The frame update's hook: starts the round at the first frame of a level
     // and plays it on; does nothing unless requested.
-    void Step(BLGameApplication& app);
+    void Step(BLEffectSpawner& effects);
     // The ground point dx, dz away from the centre.
     static D3DXVECTOR3 OnGround(const D3DXVECTOR3& centre, float dx, float dz);
 

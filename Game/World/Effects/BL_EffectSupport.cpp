@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_WorldScene.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
@@ -26,8 +26,9 @@ using Zelkor::ZK;
 namespace BLEffects {
 
 bool IsInView(const D3DXVECTOR3& point) {
-    Zelkor::ZKCamera* camera =
-        g_pGameApp && g_pGameApp->m_pCamera ? g_pGameApp->m_pCamera->GetEngineCamera() : nullptr;
+    Zelkor::ZKCamera* camera = g_pWorldScene && g_pWorldScene->m_pCamera
+                                   ? g_pWorldScene->m_pCamera->GetEngineCamera()
+                                   : nullptr;
     return camera && camera->Frustum.ContainsPoint(point) != Zelkor::ZKFrustum::Outside;
 }
 
@@ -92,7 +93,7 @@ void SceneTextureShare::Release(Zelkor::ZKMaterial* material, int stage) {
 Zelkor::ZKTexture* SceneTextureShare::Attach() {
     if (!m_pTexture)
         return nullptr;
-    Zelkor::ZKTexture* scene = g_pGameApp ? g_pGameApp->m_pSceneTarget : nullptr;
+    Zelkor::ZKTexture* scene = g_pWorldScene ? g_pWorldScene->m_pSceneTarget : nullptr;
     m_pTexture->D3DTexture = scene ? scene->D3DTexture : nullptr;
     return m_pTexture;
 }

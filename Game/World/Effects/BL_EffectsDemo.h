@@ -7,7 +7,7 @@
 
 #include "D3DX/Math/D3DX9Math.h"
 
-class BLGameApplication;
+class BLEffectSpawner;
 
 namespace BLEffectsDemo {
 
@@ -15,10 +15,10 @@ namespace BLEffectsDemo {
 bool IsRequested();
 // Plays what falls due between the last call and the seconds since the round
 // began, around the centre.
-void Play(BLGameApplication& app, const D3DXVECTOR3& centre, float from, float to);
+void Play(BLEffectSpawner& effects, const D3DXVECTOR3& centre, float from, float to);
 // The frame update's hook: starts the round at the first frame of a level
 // and plays it on; does nothing unless requested.
-void Step(BLGameApplication& app);
+void Step(BLEffectSpawner& effects);
 // How long the round runs.
 constexpr float Length = 12.0f;
 

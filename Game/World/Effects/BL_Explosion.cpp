@@ -6,7 +6,7 @@
 #include <string>
 #include <typeinfo>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_WorldScene.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
@@ -331,7 +331,7 @@ void SEExplosionWater::Explode(const D3DXVECTOR3& p) {
         ReportNotInitialised(this, "SEExplosionWater");
         return;
     }
-    BLWater* water = g_pGameApp ? g_pGameApp->m_pWater : nullptr;
+    BLWater* water = g_pWorldScene ? g_pWorldScene->m_pWater : nullptr;
     float height = 0.0f;
     if (water && !water->GetWaterHeight(p, &height))
         height = 0.0f;

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <numbers>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_EffectSpawner.h"
+#include "App/Base/BL_UnitRoster.h"
 #include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Terrain/ZK_Terrain.h"
@@ -35,16 +36,17 @@ BLNapalm::~BLNapalm() {
 }
 
 bool BLNapalm::Update(float) {
-    if (g_pGameApp && g_pGameApp->IsInsideStopTime(m_vPosition, false, m_fRadius))
+    if (g_pEffectSpawner && g_pEffectSpawner->IsInsideStopTime(m_vPosition, false, m_fRadius))
         return true;
     m_fTickTimer -= BLEffects::FrameSeconds();
     if (m_fTickTimer > 0.0f)
         return true;
     m_fTimeLeft -= TickSeconds;
     m_fTickTimer = TickSeconds;
-    if (g_pGameApp && BLEffectDamage::ApplyDamage) {
+    if (g_pUnitRoster && BLEffectDamage::ApplyDamage) {
         // A copy: damage may change the unit list.
-        const std::vector<BLUnit*> units(g_pGameApp->m_Units.begin(), g_pGameApp->m_Units.end());
+        const std::vector<BLUnit*> units(g_pUnitRoster->m_Units.begin(),
+                                         g_pUnitRoster->m_Units.end());
         for (BLUnit* unit : units)
             if (unit && unit->GetActiveState() != 0 && unit->IsTargetable() &&
                 BL_Util::IsWithinRadiusXZ(unit->GetPosition(), m_vPosition, m_fRadius))

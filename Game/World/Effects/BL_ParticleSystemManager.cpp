@@ -7,7 +7,8 @@
 #include <memory>
 
 #include "App/Data/TXMLDoc.h"
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_EffectSpawner.h"
+#include "App/Base/BL_WorldScene.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
@@ -570,8 +571,8 @@ void BLParticleSystemManager::UpdatePlacedEmitter(BLPlacedParticleSystem* system
     const D3DXVECTOR3 position = emitter->CurrentPosition;
     bool hidden = g_pBLTerrain && !g_pBLTerrain->IsPointRevealed(position, true);
     if (!hidden) {
-        ZKCamera* camera = g_pGameApp && g_pGameApp->m_pCamera
-                               ? g_pGameApp->m_pCamera->GetEngineCamera()
+        ZKCamera* camera = g_pWorldScene && g_pWorldScene->m_pCamera
+                               ? g_pWorldScene->m_pCamera->GetEngineCamera()
                                : nullptr;
         if (camera) {
             ZKBoundingSphere sphere;
@@ -584,11 +585,12 @@ void BLParticleSystemManager::UpdatePlacedEmitter(BLPlacedParticleSystem* system
     }
     emitter->SkipUpdate = hidden ? 1 : 0;
     if (!hidden)
-        emitter->Freeze = g_pGameApp && g_pGameApp->IsInsideStopTime(position, false, 0.0f) ? 1 : 0;
+        emitter->Freeze =
+            g_pEffectSpawner && g_pEffectSpawner->IsInsideStopTime(position, false, 0.0f) ? 1 : 0;
 }
 
 void BLParticleSystemManager::FreezeEmittersInStopTime() {
-    const bool zones = g_pGameApp && !g_pGameApp->m_StopTimeZones.empty();
+    const bool zones = g_pEffectSpawner && !g_pEffectSpawner->m_StopTimeZones.empty();
     // Without zones only bytes set earlier need clearing: the common frame
     // walks nothing.
     if (!zones && !m_bEmittersFrozen)
@@ -600,16 +602,17 @@ void BLParticleSystemManager::FreezeEmittersInStopTime() {
             continue;
         if (emitter->SkipUpdate != 1)
             emitter->Freeze =
-                zones && g_pGameApp->IsInsideStopTime(emitter->CurrentPosition, false, 0.0f) ? 1
-                                                                                             : 0;
+                zones && g_pEffectSpawner->IsInsideStopTime(emitter->CurrentPosition, false, 0.0f)
+                    ? 1
+                    : 0;
         anyFrozen = anyFrozen || emitter->Freeze != 0;
     }
     m_bEmittersFrozen = anyFrozen;
 }
 
 void BLParticleSystemManager::Update(float frameSeconds) {
-    if (g_pGameApp)
-        for (BLPlacedParticleSystem* system : g_pGameApp->m_PlacedParticleSystems)
+    if (g_pWorldScene)
+        for (BLPlacedParticleSystem* system : g_pWorldScene->m_PlacedParticleSystems)
             UpdatePlacedEmitter(system);
     FreezeEmittersInStopTime();
     for (BLParticleGroup* group : m_Groups) {

@@ -1,6 +1,6 @@
 #include "World/Effects/BL_ProjectileLook.h"
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_EffectSpawner.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Models/Formats/ZK_ObjectX.h"
@@ -27,7 +27,7 @@ bool Load(BLObject& object, const std::string& path) {
     return true;
 }
 
-BLEntity* Get(const BLGameApplication* app, int kind) {
+BLEntity* Get(const BLEffectSpawner* app, int kind) {
     if (!app || kind < 0 || std::size_t(kind) >= app->m_ProjectileObjects.size())
         return nullptr;
     const BLObject* object = app->m_ProjectileObjects[std::size_t(kind)];

@@ -8,7 +8,7 @@
 #include "D3DX/Math/D3DX9Math.h"
 
 class BLEntity;
-class BLGameApplication;
+class BLEffectSpawner;
 class BLObject;
 
 namespace BLProjectileLook {
@@ -22,7 +22,7 @@ enum Kind { Tracer, TankShell, Artillery, Grenade, Kamikaze, Count };
 bool Load(BLObject& object, const std::string& path);
 
 // The entity of that kind, or null (no application, no such model).
-BLEntity* Get(const BLGameApplication* app, int kind);
+BLEntity* Get(const BLEffectSpawner* app, int kind);
 
 // Draws the look at a projectile's placement; "g_fAlphaFade" of the shared
 // effect is set full first, since other effect meshes fade it.

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_EffectSpawner.h"
+#include "App/Base/BL_WorldScene.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
@@ -112,11 +113,11 @@ bool BLProtectionShield::Update(float /*frameTime*/) {
 }
 
 void BLProtectionShield::CheckProjectiles() {
-    if (!g_pGameApp)
+    if (!g_pEffectSpawner)
         return;
     const float radius = m_vScale.x * SizeUnit;
     const float top = m_vPosition.y + m_vScale.y * SizeUnit;
-    auto& projectiles = g_pGameApp->m_Effects;
+    auto& projectiles = g_pEffectSpawner->m_Effects;
     // Erasing through the iterator keeps the walk valid while it removes.
     for (auto it = projectiles.begin(); it != projectiles.end();) {
         BLTracerBullet* projectile = *it;
@@ -167,7 +168,7 @@ void BLProtectionShield::Render() {
             // shared object, the scene target beside it.
             material->SetTexture(SceneCopyStage, s_SceneTexture.Attach());
             material->SetTexture(SceneTargetStage,
-                                 g_pGameApp ? g_pGameApp->m_pSceneTarget : nullptr);
+                                 g_pWorldScene ? g_pWorldScene->m_pSceneTarget : nullptr);
         }
         m_pEntity->Render();
         s_SceneTexture.Detach();

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_WorldScene.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
@@ -24,8 +24,8 @@ constexpr int SceneStage = 0; // the effect reads the scene copy from stage 0
 // The frame's scene copy goes into the shared material's stage; the slot
 // must not outlive the model that holds it.
 void ForgetSceneSlot() {
-    if (g_pGameApp && g_pGameApp->m_pSceneTextureSlot == BLSpaceWarpFX::s_ppSceneSlot)
-        g_pGameApp->m_pSceneTextureSlot = nullptr;
+    if (g_pWorldScene && g_pWorldScene->m_pSceneTextureSlot == BLSpaceWarpFX::s_ppSceneSlot)
+        g_pWorldScene->m_pSceneTextureSlot = nullptr;
     BLSpaceWarpFX::s_ppSceneSlot = nullptr;
 }
 } // namespace
@@ -77,8 +77,8 @@ bool BLSpaceWarpFX::LoadResources() {
     m_pMaterial->RenderOrder = RenderOrder;
     m_pMaterial->RenderSubOrder = RenderSubOrder;
     s_ppSceneSlot = &m_pMaterial->StageTextures[SceneStage];
-    if (g_pGameApp)
-        g_pGameApp->m_pSceneTextureSlot = s_ppSceneSlot;
+    if (g_pWorldScene)
+        g_pWorldScene->m_pSceneTextureSlot = s_ppSceneSlot;
     return true;
 }
 
@@ -107,7 +107,8 @@ void BLSpaceWarpFX::RenderWarp(float /*frameTicks*/) {
     if (!m_pEntity || !m_pEffect || !m_hTime || !m_pMaterial)
         return;
     // The scene copy of this frame, or none once the application dropped it.
-    m_pMaterial->StageTextures[SceneStage] = g_pGameApp ? g_pGameApp->m_pSceneTarget : nullptr;
+    m_pMaterial->StageTextures[SceneStage] =
+        g_pWorldScene ? g_pWorldScene->m_pSceneTarget : nullptr;
     const float step = static_cast<float>(CurrentStep());
     m_pEffect->SetParameterValue(m_hTime, &step, sizeof step);
     m_pEntity->Transform();

@@ -10,7 +10,7 @@
 #include "Models/Formats/ZK_ObjectX.h"
 #include "Rendering/Materials/ZK_Material.h"
 #include "Units/Model/BL_UnitSound.h"
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_WorldScene.h"
 #include "World/Effects/BL_Animator.h"
 #include "World/Effects/BL_EffectSupport.h"
 #include "World/Effects/BL_Lightning.h"
@@ -184,8 +184,8 @@ void BLStopTime::Render() {
         return;
     m_pEntity->Animate(BLEffects::FrameSeconds());
     BLEffects::SetAlphaFade(s_pModel, GetAlphaFade());
-    if (!s_pModel->m_Materials.empty() && s_pModel->m_Materials.front() && g_pGameApp)
-        s_pModel->m_Materials.front()->SetTexture(1, g_pGameApp->m_pSceneTarget);
+    if (!s_pModel->m_Materials.empty() && s_pModel->m_Materials.front() && g_pWorldScene)
+        s_pModel->m_Materials.front()->SetTexture(1, g_pWorldScene->m_pSceneTarget);
     // Drawn at once, not through a render list: placed first.
     m_pEntity->Transform();
     m_pEntity->Render();

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_EffectSpawner.h"
+#include "App/Base/BL_UnitRoster.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
@@ -242,13 +243,13 @@ void BLTimeGhost::Flash() {
 
 void BLTimeGhost::BornUnit() {
     if (m_iKind == KamikazeKind) {
-        if (g_pGameApp) {
+        if (g_pEffectSpawner) {
             const D3DXVECTOR3 target = m_vEndPoint + BL_Util::GetRandomOffsetXZ(m_fSpread);
             BLTracerBullet* strike =
-                g_pGameApp->FireTracerBullet(m_vPosition, target, KamikazeSpeed);
+                g_pEffectSpawner->FireTracerBullet(m_vPosition, target, KamikazeSpeed);
             strike->m_bExplodeOnGround = true;
             strike->SetExplosion(new BLExplosionAirStrike);
-            strike->m_pEntity = BLProjectileLook::Get(g_pGameApp, BLProjectileLook::Kamikaze);
+            strike->m_pEntity = BLProjectileLook::Get(g_pEffectSpawner, BLProjectileLook::Kamikaze);
             strike->m_iDamageKind = ExplosionDamage;
             // A copy from the peer only shows the strike: the peer's deals the damage.
             strike->m_iAttackerType = m_bAuthoritative ? KamikazeAttacker : HarmlessAttacker;
@@ -292,8 +293,8 @@ void BLTimeGhost::ReleaseUnit() {
     unit->SetFadeMode(BLUnit::FadeIn);
     unit->m_bStasisAllowed = false; // a ghost cannot be put in stasis
     unit->SetNoWalkAsSoonAsPossible(true);
-    if (g_pGameApp)
-        g_pGameApp->AddUnit(unit);
+    if (g_pUnitRoster)
+        g_pUnitRoster->AddUnit(unit);
     group->AddUnit(unit);
     if (m_bGiveToComputer && group->m_sName == ComputerGroupName) {
         BLPlayer* owner = g_pBLGameProcess ? g_pBLGameProcess->GetPlayer(m_iPlayer) : nullptr;

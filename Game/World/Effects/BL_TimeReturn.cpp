@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_UnitRoster.h"
 #include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Logic/Core/BL_AI.h"
@@ -169,8 +169,8 @@ void BLTimeReturn::CreateUnits() {
     hero->SetFadeMode(BLUnit::FadeIn);
     // The hero's graph plays its arrival while this is set.
     hero->m_bTimeReturnRequest = true;
-    if (g_pGameApp)
-        g_pGameApp->AddUnit(hero);
+    if (g_pUnitRoster)
+        g_pUnitRoster->AddUnit(hero);
     group->AddUnit(hero);
     m_pHero = hero;
 }

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_EffectSpawner.h"
+#include "App/Base/BL_WorldScene.h"
 #include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Logic/Core/BL_AI.h"
@@ -162,7 +163,7 @@ bool BLTracerBullet::UpdateStopTime() {
         return true;
     }
     const bool inside =
-        g_pGameApp && BLStopTime::AnyHolds(g_pGameApp->m_StopTimeZones, m_vPosition);
+        g_pEffectSpawner && BLStopTime::AnyHolds(g_pEffectSpawner->m_StopTimeZones, m_vPosition);
     if (!m_bFrozen && inside) {
         m_bFrozen = true;
     } else if (m_bFrozen && !inside) {
@@ -250,7 +251,7 @@ void BLTracerBullet::HitSequence(const D3DXVECTOR3& at) {
         if (enemy && enemy->m_iUnitKind == BLUnitKind::Vehicle)
             BLEffects::PlayEffectSound(enemy->GetPosition(), ESK_ShellToIron, ESE_Explosion);
     } else {
-        BLWater* water = g_pGameApp ? g_pGameApp->m_pWater : nullptr;
+        BLWater* water = g_pWorldScene ? g_pWorldScene->m_pWater : nullptr;
         if (water && water->Splash(point, 0.0f, 0.0f))
             SetExplosion(new SEExplosionWater);
         // A shot at a building bursts big at one of its explosion points.
@@ -268,8 +269,8 @@ void BLTracerBullet::HitSequence(const D3DXVECTOR3& at) {
         // A suppressed explosion stays ours: it goes here.
         if (!BLExplosion::ExplodeAt(explosion, point))
             delete explosion;
-        if (BLEffects::IsInView(point) && g_pGameApp && g_pGameApp->m_pCamera)
-            g_pGameApp->m_pCamera->Shake(5.0f, 0.5f);
+        if (BLEffects::IsInView(point) && g_pWorldScene && g_pWorldScene->m_pCamera)
+            g_pWorldScene->m_pCamera->Shake(5.0f, 0.5f);
     }
     RemoveTrail();
     if (m_iAttackerType == NoAttackerType || (m_pShooter && !m_pShooter->IsNetworkControllable()))

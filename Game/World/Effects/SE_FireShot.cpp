@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_EffectSpawner.h"
 #include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Models/Formats/ZK_EntityX.h"
@@ -137,8 +137,8 @@ D3DXVECTOR3 SEFireShot::GetPosition() const {
 }
 
 bool SEFireShot::Update(float /*frameTime*/) {
-    const bool held =
-        m_bStoppable && g_pGameApp && g_pGameApp->IsInsideStopTime(GetPosition(), false, 0.0f);
+    const bool held = m_bStoppable && g_pEffectSpawner &&
+                      g_pEffectSpawner->IsInsideStopTime(GetPosition(), false, 0.0f);
     if (!held)
         m_fElapsed += BLEffects::FrameSeconds();
     return m_fDuration > m_fElapsed;

@@ -8,7 +8,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_GameState.h"
+#include "App/Base/BL_UnitRoster.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "D3DX/Tex/D3DX9Tex.h"
@@ -38,8 +39,8 @@ void BLTerrain::CreateFogOfWar() {
 }
 
 bool BLTerrain::IsFogOfWarOff() {
-    return (g_pGameApp && g_pGameApp->m_iEditorMode != 0) || g_GameSettings.FogOfWarEnabled == 0 ||
-           g_GameSettings.IsMainMenu != 0;
+    return (g_pGameState && g_pGameState->m_iEditorMode != 0) ||
+           g_GameSettings.FogOfWarEnabled == 0 || g_GameSettings.IsMainMenu != 0;
 }
 
 bool BLTerrain::CellOf(float x, float z, int* cx, int* cz) const {
@@ -145,9 +146,9 @@ void BLTerrain::UpdateFogOfWar() {
         range = 2; // the whole list: enemies that attack reveal themselves
     }
     std::vector<BLFogViewer> viewers;
-    if (g_pGameApp) {
-        const auto end = g_pGameApp->GetSideUnitsEnd(range);
-        for (auto it = g_pGameApp->GetSideUnitsBegin(range); it != end; ++it) {
+    if (g_pUnitRoster) {
+        const auto end = g_pUnitRoster->GetSideUnitsEnd(range);
+        for (auto it = g_pUnitRoster->GetSideUnitsBegin(range); it != end; ++it) {
             BLUnit* unit = *it;
             if (!unit)
                 continue;

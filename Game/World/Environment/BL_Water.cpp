@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "App/Data/TXMLDoc.h"
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_WorldScene.h"
 #include "App/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Math/ZK_BoundingBox.h"
@@ -233,8 +233,8 @@ void BLWater::RenderReflection() {
         target->SaveBackBuffer();
         target->SetActive();
         ZK.Device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
-        if (g_pGameApp)
-            g_pGameApp->RenderReflectedScene();
+        if (g_pWorldScene)
+            g_pWorldScene->RenderReflectedScene();
         target->RestoreBackBuffer();
 
         camera->UpVector = up;
@@ -261,15 +261,15 @@ void BLWater::RenderWaves() {
     if (!m_pEffect || !m_pEffect->D3DEffect || !m_pQuad || !ZK.Device)
         return;
     ID3DXEffect* effect = m_pEffect->D3DEffect;
-    Zelkor::ZKTexture* scene = g_pGameApp ? g_pGameApp->m_pSceneTarget : nullptr;
+    Zelkor::ZKTexture* scene = g_pWorldScene ? g_pWorldScene->m_pSceneTarget : nullptr;
     bool quadSet = false;
     if (!m_VisiblePlanes.empty()) {
-        if (g_pGameApp)
-            g_pGameApp->CopyBackBufferToSceneTexture();
+        if (g_pWorldScene)
+            g_pWorldScene->CopyBackBufferToSceneTexture();
         SetQuad();
         quadSet = true;
         ZK.SelectTexture(0, m_pWavesTexture);
-        ZK.SelectTexture(2, g_pGameApp ? g_pGameApp->m_pDepthTexture : nullptr);
+        ZK.SelectTexture(2, g_pWorldScene ? g_pWorldScene->m_pDepthTexture : nullptr);
         ZK.SelectTexture(3, scene);
         m_pEffect->SetParams(false);
         if (m_pEffect->SelectTechnique()) {
@@ -307,8 +307,8 @@ void BLWater::RenderWaves() {
         return;
     if (!quadSet)
         SetQuad();
-    if (g_pGameApp)
-        g_pGameApp->CopyBackBufferToSceneTexture();
+    if (g_pWorldScene)
+        g_pWorldScene->CopyBackBufferToSceneTexture();
     ZK.SelectTexture(0, m_pRippleTexture);
     ZK.SelectTexture(3, scene);
     m_pEffect->SetParams(false);
@@ -332,7 +332,8 @@ void BLWater::RenderWaves() {
 
 void BLWater::RenderDepth() {
     if (m_VisiblePlanes.empty() || !m_pEffect || !m_pEffect->D3DEffect || !m_pQuad || !ZK.Device ||
-        !g_pGameApp || !g_pGameApp->m_pDepthTexture || !g_pGameApp->m_pDepthTexture->D3DTexture)
+        !g_pWorldScene || !g_pWorldScene->m_pDepthTexture ||
+        !g_pWorldScene->m_pDepthTexture->D3DTexture)
         return;
     ID3DXEffect* effect = m_pEffect->D3DEffect;
     D3DXHANDLE technique = effect->GetTechniqueByName("RenderDepth");
@@ -343,7 +344,7 @@ void BLWater::RenderDepth() {
     IDirect3DSurface9* previous = nullptr;
     IDirect3DSurface9* depth = nullptr;
     ZK.Device->GetRenderTarget(0, &previous);
-    if (FAILED(g_pGameApp->m_pDepthTexture->D3DTexture->GetSurfaceLevel(0, &depth)) || !depth) {
+    if (FAILED(g_pWorldScene->m_pDepthTexture->D3DTexture->GetSurfaceLevel(0, &depth)) || !depth) {
         if (previous)
             previous->Release();
         return;

@@ -9,7 +9,11 @@
 #include <span>
 #include <utility>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_NetState.h"
+#include "App/Base/BL_WorldScene.h"
+#include "App/Base/BL_AppShell.h"
+#include "App/Base/BL_GameState.h"
+#include "App/Base/BL_UnitRoster.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
@@ -209,22 +213,22 @@ BLInput::~BLInput() {
 // ---- What the handlers consult ----------------------------------------------------------
 
 int BLInput::EditorMode() const {
-    return g_pGameApp ? g_pGameApp->m_iEditorMode : 0;
+    return g_pGameState ? g_pGameState->m_iEditorMode : 0;
 }
 bool BLInput::MoviePlaying() const {
-    return g_pGameApp && g_pGameApp->m_pMovie;
+    return g_pAppShell && g_pAppShell->m_pMovie;
 }
 bool BLInput::LoadingScreenWaiting() const {
-    return g_pGameApp && g_pGameApp->m_bLoadingScreenShown;
+    return g_pGameState && g_pGameState->m_bLoadingScreenShown;
 }
 bool BLInput::CameraPathPlaying() const {
-    return g_pGameApp && g_pGameApp->m_pCamera && g_pGameApp->m_pCamera->IsPathRunning();
+    return g_pWorldScene && g_pWorldScene->m_pCamera && g_pWorldScene->m_pCamera->IsPathRunning();
 }
 bool BLInput::NetworkGame() const {
-    return g_pGameApp && g_pGameApp->BLNetMode > 0;
+    return g_pNetState && g_pNetState->BLNetMode > 0;
 }
 bool BLInput::SkirmishGame() const {
-    return g_pGameApp && g_pGameApp->m_SkirmishChoice.Skirmish;
+    return g_pGameState && g_pGameState->m_SkirmishChoice.Skirmish;
 }
 bool BLInput::MainMenu() const {
     return g_GameSettings.IsMainMenu != 0;
@@ -314,7 +318,7 @@ void MatchCommand(BLGameProcess& process, BLInputCommand command) {
 } // namespace
 
 void BLInput::Command(BLInputCommand command, int argument) {
-    BLGameApplication* app = g_pGameApp;
+    BLAppShell* app = g_pAppShell;
     switch (command) {
     // ---- The game interface's screens and boxes ----
     case Cmd::SetScreen:
@@ -333,7 +337,7 @@ void BLInput::Command(BLInputCommand command, int argument) {
         break;
     case Cmd::RequestQuit:
         if (app)
-            app->m_bQuit = true;
+            app->RequestQuit(false);
         break;
     case Cmd::PlayClickSound:
         if (g_pBLSoundManager)
@@ -608,7 +612,7 @@ void BLInput::FocusQuickSquad(int digit) {
     if (!player || !g_pBLSelection || !g_pBLSelection->m_bEnabled || digit < 0 || digit > 9 ||
         player->m_HotkeyGroups[digit].empty())
         return;
-    if (BLCamera* camera = g_pGameApp ? g_pGameApp->m_pCamera : nullptr)
+    if (BLCamera* camera = g_pWorldScene ? g_pWorldScene->m_pCamera : nullptr)
         camera->JumpTo(player->m_HotkeyGroups[digit].front()->GetPosition());
     SelectQuickSquad(digit);
 }
@@ -648,8 +652,8 @@ void BLInput::SelfDestruct(BLUnit* unit) {
 
 void BLInput::TogglePause() {
     if (MoviePlaying()) {
-        if (g_pGameApp)
-            g_pGameApp->OnMovieFinished();
+        if (g_pAppShell)
+            g_pAppShell->OnMovieFinished();
         return;
     }
     if (MainMenu() || ModalWindowOpen() || IngameMenuOpen() || !g_pBLGameProcess)
@@ -659,14 +663,14 @@ void BLInput::TogglePause() {
 
 void BLInput::SelectAllOwnUnits() {
     BLPlayer* player = LocalPlayer();
-    if (!player || !g_pBLSelection || !g_pGameApp)
+    if (!player || !g_pBLSelection || !g_pUnitRoster)
         return;
     g_pBLSelection->DeselectAll(false);
     const int side = player->m_iCombatSide;
     if (side < 0)
         return;
-    for (auto it = g_pGameApp->GetSideUnitsBegin(side); it != g_pGameApp->GetSideUnitsEnd(side);
-         ++it) {
+    for (auto it = g_pUnitRoster->GetSideUnitsBegin(side);
+         it != g_pUnitRoster->GetSideUnitsEnd(side); ++it) {
         BLUnit* unit = *it;
         if (unit->IsTargetable() && unit->GetOwnership() == 1 && unit->m_iUnitState != 5 &&
             unit->IsSquadLeader())
@@ -745,16 +749,16 @@ void BLInput::CheatChangeHealth(float amount) {
 }
 
 void BLInput::ToggleDebugDraw() {
-    if (!g_pGameApp)
+    if (!g_pAppShell)
         return;
     if (m_bAlt)
-        g_pGameApp->ReinitSound();
+        g_pAppShell->ReinitSound();
     else
-        g_pGameApp->m_bDrawUnits = !g_pGameApp->m_bDrawUnits;
+        g_pWorldScene->m_bDrawUnits = !g_pWorldScene->m_bDrawUnits;
 }
 
 void BLInput::ScrollCamera(int scanCode) {
-    BLCamera* camera = g_pGameApp ? g_pGameApp->m_pCamera : nullptr;
+    BLCamera* camera = g_pWorldScene ? g_pWorldScene->m_pCamera : nullptr;
     if (!camera)
         return;
     const float ticks = g_pBLTimer ? g_pBLTimer->m_fFrameTicks : 1.0f;
@@ -1180,7 +1184,7 @@ void BLInput::HandleGamepad() {
         return;
     const BLGamepadState& pad = m_Gamepad;
     const std::uint16_t buttons = pad.m_Gamepad.wButtons;
-    BLCamera* camera = g_pGameApp ? g_pGameApp->m_pCamera : nullptr;
+    BLCamera* camera = g_pWorldScene ? g_pWorldScene->m_pCamera : nullptr;
     auto* strategic = dynamic_cast<BLStrategicCamera*>(camera);
     // The cursor, zoom and turning follow the game's time; the D-pad scrolls
     // with real time, so it still works while the game is paused.

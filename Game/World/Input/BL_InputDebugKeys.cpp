@@ -6,7 +6,8 @@
 #include <cfloat>
 #include <cmath>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_WorldScene.h"
+#include "App/Base/BL_EffectSpawner.h"
 #include "Core/Scene/ZK_Camera.h"
 #include "Editor/BL_Editor.h"
 #include "Logic/Core/BL_AI.h"
@@ -36,9 +37,10 @@ void BLInput::DebugStrike() {
     if (m_vGroundPoint.x == FLT_MAX)
         return;
     BLScript::EnableUpgrade(StrikeUpgrade);
-    if (g_pGameApp)
-        g_pGameApp->SpawnTimeGhost(StrikeKind, 0, m_vGroundPoint + D3DXVECTOR3(0, StrikeHeight, 0),
-                                   StrikeDirection, StrikeSpread, false, true);
+    if (g_pEffectSpawner)
+        g_pEffectSpawner->SpawnTimeGhost(StrikeKind, 0,
+                                         m_vGroundPoint + D3DXVECTOR3(0, StrikeHeight, 0),
+                                         StrikeDirection, StrikeSpread, false, true);
 }
 
 void BLInput::DebugClickAction() {
@@ -61,7 +63,7 @@ void BLInput::ToggleFirstPersonCamera() {
             g_pBLEditor->ToggleFocus();
         return;
     }
-    BLGameApplication* app = g_pGameApp;
+    BLWorldScene* app = g_pWorldScene;
     if (!app)
         return;
     BLCamera* active = app->m_pCamera;
@@ -105,7 +107,7 @@ void BLInput::ToggleFirstPersonCamera() {
 }
 
 void BLInput::RestoreStrategicCamera() {
-    BLGameApplication* app = g_pGameApp;
+    BLWorldScene* app = g_pWorldScene;
     if (!app || app->m_Cameras.empty() || !app->m_Cameras.front())
         return;
     app->m_pCamera = app->m_Cameras.front();

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "App/Data/TXMLDoc.h"
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_WorldScene.h"
 #include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
@@ -220,8 +220,8 @@ void BLChrEntity::UpdateModelExtents() {
 BLCharacter* BLChrEntity::CreateCharacterEntity(const std::string& name,
                                                 const std::string& characterName) {
     BLCharacter* character = nullptr;
-    if (g_pGameApp)
-        for (BLCharacter* known : g_pGameApp->m_Characters)
+    if (g_pWorldScene)
+        for (BLCharacter* known : g_pWorldScene->m_Characters)
             if (known && known->m_pModel && known->m_Name == m_CharacterName) {
                 character = known;
                 break;
@@ -230,12 +230,12 @@ BLCharacter* BLChrEntity::CreateCharacterEntity(const std::string& name,
         auto* loaded = new BLCharacter();
         // A character whose model fails is not kept: the next entity of that
         // name tries again, and no list holds a character without a model.
-        if (!loaded->LoadFromFile(characterName) || !g_pGameApp) {
+        if (!loaded->LoadFromFile(characterName) || !g_pWorldScene) {
             delete loaded;
             return nullptr;
         }
         character = loaded;
-        g_pGameApp->m_Characters.push_back(loaded);
+        g_pWorldScene->m_Characters.push_back(loaded);
     }
     Zelkor::ZKEntityX* entity = ZK.CreateEntityX(character->m_pModel, name.c_str());
     if (!entity)

@@ -10,7 +10,10 @@
 #include <cstring>
 
 #include "App/Data/TXMLDoc.h"
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_EffectSpawner.h"
+#include "App/Base/BL_NetState.h"
+#include "App/Base/BL_WorldScene.h"
+#include "App/Base/BL_UnitRoster.h"
 #include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
@@ -24,7 +27,7 @@
 #include "Logic/Map/BL_WalkableMap.h"
 #include "Models/Formats/ZK_EntityX.h"
 #include "Models/Formats/ZK_ObjectX.h"
-#include "Net/BL_BitStream.h"
+#include "Net/BitStream.h"
 #include "Rendering/Materials/ZK_Material.h"
 #include "Terrain/ZK_Terrain.h"
 #include "Units/Model/BL_AllUnits.h"
@@ -76,7 +79,7 @@ bool GroundOffset(const std::string& name, float scaleY, float* offset) {
 }
 
 bool NetworkGame() {
-    return g_pGameApp && g_pGameApp->BLNetMode > 0;
+    return g_pNetState && g_pNetState->BLNetMode > 0;
 }
 
 bool Finite(const D3DXVECTOR3& v) {
@@ -190,8 +193,8 @@ void BLEntity::Move(const D3DXVECTOR3& offset) {
 
 BLObject* BLEntity::CreateEntity(const std::string& objectName) {
     m_pObject = nullptr;
-    if (g_pGameApp)
-        for (BLObject* object : g_pGameApp->m_SceneObjects)
+    if (g_pWorldScene)
+        for (BLObject* object : g_pWorldScene->m_SceneObjects)
             if (object->m_Name == objectName) {
                 m_pObject = object;
                 break;
@@ -207,8 +210,8 @@ BLObject* BLEntity::CreateEntity(const std::string& objectName) {
         // as the level loader keeps such objects, so that its entities still
         // save unchanged; without a scene it goes.
         object->m_Name = objectName;
-        if (g_pGameApp) {
-            g_pGameApp->m_SceneObjects.push_back(object);
+        if (g_pWorldScene) {
+            g_pWorldScene->m_SceneObjects.push_back(object);
             m_pObject = object;
         } else if (loaded) {
             m_pObject = object;
@@ -289,14 +292,14 @@ BLObject* BLEntity::CopyFrom(const BLEntity& other) {
 }
 
 void BLEntity::CreateCoverUnit() {
-    if (g_pGameApp && g_pGameApp->BLNetMode == 2)
+    if (g_pNetState && g_pNetState->BLNetMode == 2)
         return;
-    if (!g_pBLAllUnits || !g_pGameApp)
+    if (!g_pBLAllUnits || !g_pUnitRoster)
         return;
     BLUnit* unit = g_pBLAllUnits->CreateUnit(CoverUnitType, "CoverUnit", -1, true);
     if (!unit)
         return;
-    g_pGameApp->m_Units.push_back(unit);
+    g_pUnitRoster->m_Units.push_back(unit);
     // The cover unit shows this entity's model: it takes the engine entity
     // over (its own goes) and the entity keeps none, so the engine entity is
     // deleted once, with the unit.
@@ -402,7 +405,8 @@ void BLEntity::Render(int pass) {
     if (!m_pEntity || m_bSunk)
         return;
     // Inside a stop-time zone the entity's clock stands still.
-    const bool frozen = g_pGameApp && g_pGameApp->IsInsideStopTime(m_vPosition, false, 0.0f);
+    const bool frozen =
+        g_pEffectSpawner && g_pEffectSpawner->IsInsideStopTime(m_vPosition, false, 0.0f);
     const float t = frozen || !g_pBLTimer ? 0.0f : g_pBLTimer->m_fScaledFrameSeconds;
     if (pass == 0 && m_pIdleSound)
         m_pIdleSound->Update(t);
@@ -422,7 +426,7 @@ void BLEntity::Render(int pass) {
     if (m_bNeedsRefit && m_bBreakable)
         UpdateCellRect();
     bool hidden = false;
-    BLFog* fog = g_pGameApp ? g_pGameApp->m_pFog : nullptr;
+    BLFog* fog = g_pWorldScene ? g_pWorldScene->m_pFog : nullptr;
     if (pass == 0 && fog && fog->m_iState != 0 && ZK.CurrentCamera) {
         const Zelkor::ZKBoundingSphere* sphere = m_pEntity->GetBoundingSphere();
         const float radius =

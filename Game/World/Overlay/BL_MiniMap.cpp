@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "App/Data/TXMLDoc.h"
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_WorldScene.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
@@ -625,12 +625,13 @@ void BLMiniMap::WorldSize(float& width, float& height) const {
 }
 
 void BLMiniMap::CentreCamera(const D3DXVECTOR3& point) {
-    if (g_pGameApp && g_pGameApp->m_pCamera)
-        g_pGameApp->m_pCamera->SetTarget(point);
+    if (g_pWorldScene && g_pWorldScene->m_pCamera)
+        g_pWorldScene->m_pCamera->SetTarget(point);
 }
 
 bool BLMiniMap::CameraArea(float& minX, float& maxX, float& minZ, float& maxZ) const {
-    auto* camera = g_pGameApp ? dynamic_cast<BLStrategicCamera*>(g_pGameApp->m_pCamera) : nullptr;
+    auto* camera =
+        g_pWorldScene ? dynamic_cast<BLStrategicCamera*>(g_pWorldScene->m_pCamera) : nullptr;
     if (!camera)
         return false;
     minX = camera->MinX;
@@ -641,12 +642,13 @@ bool BLMiniMap::CameraArea(float& minX, float& maxX, float& minZ, float& maxZ) c
 }
 
 bool BLMiniMap::ViewHeight(float& height) const {
-    Zelkor::ZKCamera* camera =
-        g_pGameApp && g_pGameApp->m_pCamera ? g_pGameApp->m_pCamera->GetEngineCamera() : nullptr;
+    Zelkor::ZKCamera* camera = g_pWorldScene && g_pWorldScene->m_pCamera
+                                   ? g_pWorldScene->m_pCamera->GetEngineCamera()
+                                   : nullptr;
     if (!camera)
         return false;
     height = 0.0f;
-    if (auto* strategic = dynamic_cast<BLStrategicCamera*>(g_pGameApp->m_pCamera))
+    if (auto* strategic = dynamic_cast<BLStrategicCamera*>(g_pWorldScene->m_pCamera))
         height = strategic->m_vCurrentTarget.y;
     return true;
 }

@@ -4,7 +4,7 @@
 // start of the level only loads it.
 #include <filesystem>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_WorldScene.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
@@ -36,11 +36,11 @@ void BLMiniMap::RenderImageScene() {
         // an image that is kept.
         g_pBLTerrain->RenderDecals(0.0f, true, false, true);
     }
-    if (g_pGameApp) {
+    if (g_pWorldScene) {
         // The scene's larger models in plain colour; small props would only
         // speckle the image.
         ZK.SetTechniqueOverrideName("RenderSimple");
-        for (BLObject* object : g_pGameApp->m_SceneObjects) {
+        for (BLObject* object : g_pWorldScene->m_SceneObjects) {
             if (g_pBLAI &&
                 (object == g_pBLAI->m_pTriggerMarker || object == g_pBLAI->m_pSpawnMarker))
                 continue;
@@ -53,9 +53,9 @@ void BLMiniMap::RenderImageScene() {
         }
         ZK.SetTechniqueOverrideName(nullptr);
     }
-    if (g_pGameApp && g_pGameApp->m_pWater) {
-        g_pGameApp->m_pWater->MakeAllPlanesVisible();
-        g_pGameApp->m_pWater->RenderWaves();
+    if (g_pWorldScene && g_pWorldScene->m_pWater) {
+        g_pWorldScene->m_pWater->MakeAllPlanesVisible();
+        g_pWorldScene->m_pWater->RenderWaves();
     }
 }
 

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_NetState.h"
+#include "App/Base/BL_GameState.h"
+#include "App/Base/BL_UnitRoster.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
@@ -64,12 +66,13 @@ BLPlayer* BLSelection::LocalPlayer() const {
 }
 
 std::vector<BLUnit*> BLSelection::Units() const {
-    return g_pGameApp ? std::vector<BLUnit*>(g_pGameApp->m_Units.begin(), g_pGameApp->m_Units.end())
-                      : std::vector<BLUnit*>();
+    return g_pUnitRoster
+               ? std::vector<BLUnit*>(g_pUnitRoster->m_Units.begin(), g_pUnitRoster->m_Units.end())
+               : std::vector<BLUnit*>();
 }
 
 int BLSelection::EditorMode() const {
-    return g_pGameApp ? g_pGameApp->m_iEditorMode : 0;
+    return g_pGameState ? g_pGameState->m_iEditorMode : 0;
 }
 bool BLSelection::GamePaused() const {
     return g_pBLGameUI && g_pBLGameUI->IsPaused();
@@ -78,7 +81,7 @@ bool BLSelection::GameRunning() const {
     return true;
 }
 bool BLSelection::MissionOverlayOn() const {
-    return g_pGameApp && (g_pGameApp->m_bMissionLoaded || g_pGameApp->BLNetMode == 2);
+    return g_pGameState && (g_pGameState->m_bMissionLoaded || g_pNetState->BLNetMode == 2);
 }
 bool BLSelection::CtrlHeld() const {
     return g_pBLInput && g_pBLInput->m_bCtrl;

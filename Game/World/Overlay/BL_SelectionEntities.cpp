@@ -3,7 +3,7 @@
 // mesh hierarchies and its materials' effects for ZKO models.
 #include <algorithm>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_WorldScene.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Meshes/ZK_Object.h"
 #include "Core/Scene/ZK_Entity.h"
@@ -26,16 +26,16 @@ void SetPointer(Zelkor::ZKMaterialEffect* effect, const float* colour) {
 } // namespace
 
 void BLSelection::RenderEntityPicks() {
-    if (!g_pGameApp)
+    if (!g_pWorldScene)
         return;
-    for (BLObject* object : g_pGameApp->m_SceneObjects) {
+    for (BLObject* object : g_pWorldScene->m_SceneObjects) {
         if (g_pBLAI && (object == g_pBLAI->m_pTriggerMarker || object == g_pBLAI->m_pSpawnMarker))
             continue;
         for (BLEntity* entity : object->m_Entities) {
             if (std::all_of(entity->m_vPickColor, entity->m_vPickColor + 4,
                             [](float c) { return c == 0.0f; }))
                 std::copy_n(AllocatePickColor(), 4, entity->m_vPickColor);
-            SetPointer(g_pGameApp->m_pWorldEffect, entity->m_vPickColor);
+            SetPointer(g_pWorldScene->m_pWorldEffect, entity->m_vPickColor);
             if (auto* zko = dynamic_cast<Zelkor::ZKEntity*>(entity->m_pEntity);
                 zko && zko->Object) {
                 Zelkor::ZKMaterialEffect* last = nullptr; // faces share few effects

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_WorldScene.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
@@ -89,7 +89,7 @@ std::vector<BLStaticTerrainDecal*> BLSelection::StaticDecals() const {
 }
 
 void BLSelection::RenderUnitPick(BLUnit* unit) {
-    Zelkor::ZKMaterialEffect* effect = g_pGameApp ? g_pGameApp->m_pUnitEffect : nullptr;
+    Zelkor::ZKMaterialEffect* effect = g_pWorldScene ? g_pWorldScene->m_pUnitEffect : nullptr;
     SetPointer(effect ? effect->D3DEffect : nullptr, unit->m_PickColor);
     unit->Render(4, g_pBLTimer ? g_pBLTimer->m_fScaledFrameTicks : 0.0f);
 }
@@ -157,8 +157,8 @@ void BLSelection::RenderPickImage() {
     ZK.SetTechniqueOverride(0);
     ZK.SetTechniqueOverrideName(nullptr);
     m_pRenderTarget->RestoreBackBuffer();
-    if (g_pGameApp)
-        g_pGameApp->m_Viewport.SetActive();
+    if (g_pWorldScene)
+        g_pWorldScene->m_Viewport.SetActive();
 }
 
 // ---- The editor's pick ----------------------------------------------------------------------
@@ -267,8 +267,8 @@ void BLSelection::PickColour(const float* colour) {
 
 std::vector<BLPlacedParticleSystem*> BLSelection::EditorEmitters() const {
     std::vector<BLPlacedParticleSystem*> emitters;
-    if (g_pGameApp)
-        for (BLPlacedParticleSystem* system : g_pGameApp->m_PlacedParticleSystems)
+    if (g_pWorldScene)
+        for (BLPlacedParticleSystem* system : g_pWorldScene->m_PlacedParticleSystems)
             if (system && system->m_bHasEmitter)
                 emitters.push_back(system);
     return emitters;
@@ -287,7 +287,7 @@ void BLSelection::PickEmitters() {
 }
 
 void BLSelection::PickPathPoint() {
-    if (!g_pBLEditor || !g_pGameApp || EditorPathBusy())
+    if (!g_pBLEditor || !g_pWorldScene || EditorPathBusy())
         return;
     D3DXVECTOR3 low = GetFrameMin(), high = GetFrameMax();
     if (high.x - low.x < 20.0f) {
@@ -298,7 +298,7 @@ void BLSelection::PickPathPoint() {
         low.y -= 40.0f;
         high.y += 40.0f;
     }
-    for (BLCameraPathPoint* point : g_pGameApp->m_CameraPath.m_Points) {
+    for (BLCameraPathPoint* point : g_pWorldScene->GetCameraPath().m_Points) {
         D3DXVECTOR2 screen;
         BL_Util::WorldToScreen(
             D3DXVECTOR3(point->m_Matrix._41, point->m_Matrix._42, point->m_Matrix._43), nullptr,

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_WorldScene.h"
+#include "App/Base/BL_GameState.h"
+#include "App/Base/BL_UnitRoster.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
@@ -584,17 +586,18 @@ bool BLSoundManager::GamePaused() const {
 }
 
 bool BLSoundManager::SkippingCameraPath() const {
-    return g_pGameApp && g_pGameApp->m_bSkippingCameraPath;
+    return g_pGameState && g_pGameState->m_bSkippingCameraPath;
 }
 
 bool BLSoundManager::PointRevealed(const D3DXVECTOR3& position) const {
-    if (MainMenuLoaded() || (g_pGameApp && g_pGameApp->m_iEditorMode != 0) || !g_pBLTerrain)
+    if (MainMenuLoaded() || (g_pGameState && g_pGameState->m_iEditorMode != 0) || !g_pBLTerrain)
         return true;
     return g_pBLTerrain->IsPointRevealed(position, true);
 }
 
 Zelkor::ZKCamera* BLSoundManager::ListenerCamera() const {
-    return g_pGameApp && g_pGameApp->m_pCamera ? g_pGameApp->m_pCamera->GetEngineCamera() : nullptr;
+    return g_pWorldScene && g_pWorldScene->m_pCamera ? g_pWorldScene->m_pCamera->GetEngineCamera()
+                                                     : nullptr;
 }
 
 int BLSoundManager::Random() {
@@ -606,6 +609,6 @@ float BLSoundManager::FrameSeconds() const {
 }
 
 void BLSoundManager::ReplayUnitEvents() {
-    if (g_pGameApp)
-        g_pGameApp->ReplayUnitNetEvents();
+    if (g_pUnitRoster)
+        g_pUnitRoster->ReplayUnitNetEvents();
 }

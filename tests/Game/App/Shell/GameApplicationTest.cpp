@@ -208,6 +208,44 @@ TEST(GameStartupTest, QuitOnlyOnceInitialized) {
     app.m_bInitialized = false; // no engine shutdown at the end of the test
 }
 
+// The lower floors reach the application through its views: each is the
+// living application, and none outlives it (a later frame must not reach a
+// deleted one).
+TEST(GameStartupTest, TheViewsOfTheApplicationLiveWithIt) {
+    UserFolders folders;
+    const auto views = [] {
+        return std::vector<const void*>{g_pUnitRoster, g_pEffectSpawner, g_pNetState,
+                                        g_pGameState,  g_pWorldScene,    g_pAppShell};
+    };
+    {
+        BLGameApplication app;
+        const std::vector<const void*> own{
+            static_cast<BLUnitRoster*>(&app), static_cast<BLEffectSpawner*>(&app),
+            static_cast<BLNetState*>(&app),   static_cast<BLGameState*>(&app),
+            static_cast<BLWorldScene*>(&app), static_cast<BLAppShell*>(&app)};
+        EXPECT_EQ(views(), own);
+        {
+            BLGameApplication inner;
+            EXPECT_EQ(g_pWorldScene, static_cast<BLWorldScene*>(&inner));
+        }
+        EXPECT_EQ(views(), std::vector<const void*>(6, nullptr));
+        BLGameApplication::SetCurrent(&app);
+        EXPECT_EQ(views(), own);
+    }
+    EXPECT_EQ(g_pGameApp, nullptr);
+    EXPECT_EQ(views(), std::vector<const void*>(6, nullptr));
+}
+
+TEST(GameStartupTest, AQuitAskedForFromBelowEndsOrRelaunches) {
+    UserFolders folders;
+    for (const bool relaunch : {false, true}) {
+        BLGameApplication app;
+        g_pAppShell->RequestQuit(relaunch);
+        EXPECT_TRUE(app.m_bQuit) << relaunch;
+        EXPECT_EQ(app.m_bRelaunch, relaunch);
+    }
+}
+
 // ---- Console commands ----
 
 // The main log's frame rate: reported once a minute of real frame time, as

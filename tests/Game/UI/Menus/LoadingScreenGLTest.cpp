@@ -79,7 +79,7 @@ protected:
     }
     void TearDown() override {
         ZK.Input.FreeDevices();
-        g_pGameApp = nullptr;
+        BLGameApplication::SetCurrent(nullptr);
         PregameWorld::TearDown();
     }
     LoadingUI& L() { return static_cast<LoadingUI&>(*UI); }

@@ -199,7 +199,7 @@ TEST_F(ProjectileTest, ShotsInFlightGoWithTheApplicationThatEnds) {
         rocket->SetExplosion(new SpyExplosion(spy));
         app.m_Effects.push_back(rocket);
     }
-    g_pGameApp = &App;
+    BLGameApplication::SetCurrent(&App);
     EXPECT_EQ(rockets, 1);
     EXPECT_EQ(spy.Deleted, 1);
     EXPECT_EQ(spy.Exploded, 0);

@@ -60,6 +60,10 @@ bool IsPlainLevelName(const std::string& name) {
 
 } // namespace
 
+void BLGameApplication::SaveScreenshortImage(const std::string& slotFolder) {
+    BLSaveThumbnail(m_pSceneTarget, slotFolder);
+}
+
 std::string BLGameApplication::GetSavesDir() {
     SEUserProfileManager* manager = SEUserProfileManager::Get();
     if (!manager || !manager->GetCurrentProfile())
