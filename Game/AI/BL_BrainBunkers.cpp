@@ -214,7 +214,7 @@ void BLBrain::Update_BunkerGroups() {
             const std::vector<BLUnit*>* inside = bunker->GetLoadedUnits();
             const bool fighting =
                 inside && std::any_of(inside->begin(), inside->end(), [](const BLUnit* unit) {
-                    return unit && (unit->m_iUnitState == US_Attack ||
+                    return unit && (unit->m_iUnitState == BLUnitState::Attack ||
                                     unit->m_fUnderFireTimer > 0.0f || unit->m_bReacting);
                 });
             if (!fighting) {

@@ -269,7 +269,7 @@ bool HandleReplication(BitStream& reader, int messageId, bool host, const char* 
         if (messageId == IDS_UNIT_SET_OWNERSHIP)
             unit->SetOwnership(value, 1);
         else
-            unit->SetUnitState(value);
+            unit->SetUnitState(static_cast<BLUnitState>(value));
         return true;
     }
     case IDS_UNIT_SET_MANA:

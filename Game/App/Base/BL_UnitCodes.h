@@ -19,6 +19,30 @@ template <typename Code> constexpr int ToInt(Code code) {
     return static_cast<int>(code);
 }
 
+// What a unit is doing (UnitState). The names are the unit registry's, which
+// has none for the last three; 14, 15 and 20 are never set.
+enum class BLUnitState : int {
+    None = 0, // only before the first SetUnitState, which turns it into Idle
+    Idle = 1,
+    Move = 2,
+    Attack = 3,
+    Turn = 4,
+    Die = 5,
+    Wounding = 6,
+    PlaceGen = 7,
+    Appear = 8,
+    Jump = 9,
+    Work = 10,
+    Placing = 11, // a building follows the cursor
+    BWork = 12,   // a building produces or researches
+    BAppear = 13, // a placed building rises
+    Work2 = 16,
+    Siege = 17,
+    Cast = 18,
+    TimeReturn = 19,
+    Falling = 21, // dying by a fall
+};
+
 // What the local player's next click carries out (a key or a HUD button
 // sets it; the player's order update carries it out and clears it).
 enum class BLCommandMode : int {

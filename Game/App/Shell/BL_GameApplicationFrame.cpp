@@ -112,7 +112,7 @@ void BLGameApplication::RunUnitPass(bool network) {
         }
         if (!unit->m_bMarkedForDeletion)
             unit->Update(m_fFrameTime);
-        const bool detach = network ? !unit->m_bDetached : unit->m_iUnitState != US_Die;
+        const bool detach = network ? !unit->m_bDetached : unit->m_iUnitState != BLUnitState::Die;
         if (!unit->IsTargetable() && detach) {
             unit->m_bDetached = true;
             unit->SetSelectionFlag(0);

@@ -53,7 +53,7 @@ std::string UnitLine(const BLUnit& unit) {
             c = '_';
     std::string state = BLAllUnits::GetStateName(unit.m_iUnitState);
     if (state.empty())
-        state = std::to_string(unit.m_iUnitState);
+        state = std::to_string(ToInt(unit.m_iUnitState));
     const D3DXVECTOR3 at = unit.GetPosition();
     // Where a click finds the unit: its position on the screen, as the
     // selection projects it; none for a unit the selection passes over (one

@@ -135,7 +135,7 @@ int BLAI::ProcessPathRequests() {
     requests.unlock();
     requests.lock();
     for (auto it = m_ActiveRequests.begin(); it != m_ActiveRequests.end();) {
-        if (it->Unit->m_iUnitState == US_Die || it->Unit->m_bMarkedForDeletion) {
+        if (it->Unit->m_iUnitState == BLUnitState::Die || it->Unit->m_bMarkedForDeletion) {
             MakeFresh(*m_pPathFinder, it->Search);
             it = m_ActiveRequests.erase(it);
         } else {
@@ -149,7 +149,7 @@ int BLAI::ProcessPathRequests() {
     const double budget = g_GameSettings.e_PathFindingOneFrameTime;
     for (auto it = m_ActiveRequests.begin(); it != m_ActiveRequests.end() && budget > total;) {
         BLUnit* unit = it->Unit;
-        if (unit->m_fAttackPause > 0.0f && unit->m_iUnitState == US_Move) {
+        if (unit->m_fAttackPause > 0.0f && unit->m_iUnitState == BLUnitState::Move) {
             ++it;
             continue;
         }
@@ -338,7 +338,7 @@ void BLAI::ShareSquadPath(BLUnit* unit) {
     unit->m_vOwnDestination = {0.0f, 0.0f, 0.0f};
     // A standing squad sets off one member after the other.
     BLUnit* first = squad->GetLeader();
-    if (first && first->m_iUnitState != US_Move) {
+    if (first && first->m_iUnitState != BLUnitState::Move) {
         const auto place = std::find(squad->m_Members.begin(), squad->m_Members.end(), unit);
         unit->m_fAttackPause += 0.25f * static_cast<float>(place - squad->m_Members.begin());
     }

@@ -362,10 +362,10 @@ void BLAction::WanderStateBound() {
     if (m_iCombatSide != 1)
         return;
     BLUnit* unit = m_pGroup->m_Units.front();
-    if (unit->m_iUnitState != 1)
+    if (unit->m_iUnitState != BLUnitState::Idle)
         return;
     if (Platform::WinRand() % 5 != 0) {
-        unit->SetUnitState(10);
+        unit->SetUnitState(BLUnitState::Work);
         return;
     }
     const D3DXVECTOR3 point = BL_Util::RandomPointAround(unit->GetPosition(), 2000.0f, 3000.0f);

@@ -114,7 +114,7 @@ void BLGameProcess::Input_LMouse_Play(int number) {
             building->AnnounceOnNetwork();
             building->SyncNetwork();
         }
-        building->SetUnitState(13); // BAppear
+        building->SetUnitState(BLUnitState::BAppear);
         player->m_pPlacedBuilding = nullptr;
         player->m_bPlacingBuilding = false;
         return;

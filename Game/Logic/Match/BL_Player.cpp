@@ -194,7 +194,8 @@ void BLPlayer::UpdateUnitClassAvailability(BLUnit* building) {
     auto rule = [this](BLUnit* unit) {
         const int ownership = unit->GetOwnership();
         if (!IsProductionBuilding(unit) || (ownership != 1 && ownership != 3) ||
-            !unit->IsTargetable() || unit->m_iUnitState == 11 || unit->m_iUnitState == 13)
+            !unit->IsTargetable() || unit->m_iUnitState == BLUnitState::Placing ||
+            unit->m_iUnitState == BLUnitState::BAppear)
             return;
         if (unit->IsType(BLUnitTypeId::RussianLaboratory)) {
             m_UnitClasses[2].IsEnabledHier = true;

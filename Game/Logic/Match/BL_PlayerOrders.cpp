@@ -383,7 +383,7 @@ void BLPlayer::UpdateSendedUnits() {
             }
             if (unit->m_Tasks.front()->m_iKind == 1)
                 patrol = true;
-            else if (unit->m_iUnitState == US_Move)
+            else if (unit->m_iUnitState == BLUnitState::Move)
                 continue;
             unit->PopOrder();
             taken.push_back(unit);
@@ -561,7 +561,7 @@ bool BLPlayer::OrderBuilding(int type, BLPlayer* player, int groupNumber, D3DXVE
                            : nullptr;
     if (!building)
         return false;
-    building->m_iUnitState = 11; // Placing
+    building->m_iUnitState = BLUnitState::Placing;
     m_pPlacedBuilding = building;
     m_bPlacingBuilding = true;
     if (groupNumber != -1 && g_pBLAI)

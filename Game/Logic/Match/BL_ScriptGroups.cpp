@@ -360,7 +360,7 @@ bool BLScript::GroupCheckAllHaveDead(const BLGroup* group) {
         return true;
     }
     return std::all_of(group->m_Units.begin(), group->m_Units.end(),
-                       [](const BLUnit* unit) { return unit->m_iUnitState == US_Die; });
+                       [](const BLUnit* unit) { return unit->m_iUnitState == BLUnitState::Die; });
 }
 
 int BLScript::GetFrozenUnitsCountInGroup(const std::string& name) {

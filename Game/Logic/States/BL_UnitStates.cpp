@@ -89,11 +89,12 @@ bool NeedTurn::update() {
 }
 
 bool EndMove::update() {
-    return m_pOwner && m_pOwner->m_iUnitState != US_Move;
+    return m_pOwner && m_pOwner->m_iUnitState != BLUnitState::Move;
 }
 
 bool EndAttack::update() {
-    return m_pOwner && (m_pOwner->GetActionMode() == -1 || m_pOwner->m_iUnitState != US_Attack);
+    return m_pOwner &&
+           (m_pOwner->GetActionMode() == -1 || m_pOwner->m_iUnitState != BLUnitState::Attack);
 }
 
 bool EndCast::update() {
@@ -111,7 +112,7 @@ bool Idle::start() {
     BLUnit* unit = m_pOwner;
     if (!unit)
         return false;
-    unit->SetUnitState(US_Idle);
+    unit->SetUnitState(BLUnitState::Idle);
     if (unit->IsType(BLUnitTypeId::RussianHelo))
         unit->PlayAnimation(0, false, unit->GetAnimationSpeed());
     if (unit->m_iUnitKind == BLUnitKind::Vehicle || unit->m_iUnitKind == BLUnitKind::Building)
@@ -150,8 +151,8 @@ bool Move::start() {
     unit->m_bSent = false;
     if (unit->m_iUnitKind == BLUnitKind::Infantry && unit->m_fTerrainSpeedFactor != 1.0f)
         unit->SetTerrainSpeedFactor(1.0f);
-    if (unit->m_iUnitState != US_Move) {
-        unit->SetUnitState(US_Move);
+    if (unit->m_iUnitState != BLUnitState::Move) {
+        unit->SetUnitState(BLUnitState::Move);
         unit->TriggerAnimationEvent(5);
         unit->BroadcastEvent(2, true);
     }
@@ -408,7 +409,7 @@ bool Attack::start() {
     BLUnit* unit = m_pOwner;
     if (!unit)
         return false;
-    unit->SetUnitState(US_Attack);
+    unit->SetUnitState(BLUnitState::Attack);
     BLUnit* target = unit->GetEffectiveEnemy();
     int mode = -1;
     if (target && target->IsTargetable() && !target->m_bNotEnemy &&
@@ -461,7 +462,7 @@ bool Cast::start() {
     if (!unit)
         return false;
     unit->PlayAnimation(34, false, unit->GetAnimationSpeed());
-    unit->SetUnitState(US_Cast);
+    unit->SetUnitState(BLUnitState::Cast);
     if (!unit->m_bTurnPending &&
         (unit->IsType(BLUnitTypeId::RussianAngel) || unit->IsType(BLUnitTypeId::RussianIvan)))
         unit->CastStopTime();
@@ -472,7 +473,7 @@ bool Cast::update() {
     BLUnit* unit = m_pOwner;
     if (unit && m_iPhase == 0 && unit->IsAnimationFinished()) {
         unit->m_bCastRequest = false;
-        unit->SetUnitState(US_Idle);
+        unit->SetUnitState(BLUnitState::Idle);
     }
     return false;
 }
@@ -573,12 +574,12 @@ bool Die::start() {
         m_iPhase = 2;
         m_fSinkSpeed = 12.0f;
         m_fSinkDuration = 4.0f;
-        unit->SetUnitState(US_Falling);
+        unit->SetUnitState(BLUnitState::Falling);
     } else {
         m_iPhase = 0;
         m_fSinkSpeed = 4.0f;
         m_fSinkDuration = 5.0f;
-        unit->SetUnitState(US_Die);
+        unit->SetUnitState(BLUnitState::Die);
         unit->PlayAnimation(unit->ChooseDeathSlot(), false, unit->GetAnimationSpeed());
     }
     unit->Reset();

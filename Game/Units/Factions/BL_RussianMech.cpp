@@ -122,7 +122,7 @@ bool BLRussianMech::Update(float ticks) {
 }
 
 void BLRussianMech::UpdateIdleSounds() {
-    if (m_iUnitState != US_Idle || g_GameSettings.IsMainMenu) {
+    if (m_iUnitState != BLUnitState::Idle || g_GameSettings.IsMainMenu) {
         m_iIdleSoundStep = 0;
         return;
     }

@@ -131,7 +131,7 @@ void SEChineseGreatQorr::FireVolley() {
 }
 
 void SEChineseGreatQorr::UpdateDust() {
-    if (m_iUnitState == US_Die || !m_bDrawn) {
+    if (m_iUnitState == BLUnitState::Die || !m_bDrawn) {
         RemoveDust();
         return;
     }

@@ -119,7 +119,7 @@ void SERussianTurret::PlayAnimation(int slot, bool loop, float speed) {
 
 bool SERussianTurret::Update(float ticks) {
     const bool result = SETurret::Update(ticks);
-    if (m_iUnitState != US_Idle) {
+    if (m_iUnitState != BLUnitState::Idle) {
         m_bIdleSoundPlayed = false;
         return result;
     }

@@ -180,8 +180,9 @@ std::string BLAllUnits::GetCombatSideName(int side) {
     }
 }
 
-const char* BLAllUnits::GetStateName(int state) {
-    return state >= 0 && state < static_cast<int>(std::size(StateNames)) ? StateNames[state] : "";
+const char* BLAllUnits::GetStateName(BLUnitState state) {
+    const int index = ToInt(state);
+    return index >= 0 && index < static_cast<int>(std::size(StateNames)) ? StateNames[index] : "";
 }
 
 const char* BLAllUnits::GetAnimationName(int slot) {
@@ -422,7 +423,7 @@ BLUnit* BLAllUnits::CreateUnit(int typeId, const std::string& name, int player, 
         unit->SetPlayer(player);
     if (!quiet)
         unit->AnnounceOnNetwork();
-    unit->SetUnitState(0);
+    unit->SetUnitState(BLUnitState::None);
     SetCreationFlag(false);
     return unit;
 }

@@ -164,7 +164,8 @@ bool BLUnit::Update(float ticks) {
         LeaveStasis();
     } else if (IsTargetable() && IsInStasis()) {
         t = 0.0f;
-    } else if (IsTargetable() && (m_iUnitState == US_Idle || m_iUnitState == US_Move) &&
+    } else if (IsTargetable() &&
+               (m_iUnitState == BLUnitState::Idle || m_iUnitState == BLUnitState::Move) &&
                !IsInIdleAnimation() &&
                ((m_iUnitKind == BLUnitKind::Infantry && m_fAttackPause > 1.5f) ||
                 m_bPathRequested)) {
@@ -177,7 +178,7 @@ bool BLUnit::Update(float ticks) {
 
     if (m_fStartDelay > 0.0f) {
         m_fStartDelay -= t;
-        if (m_fStartDelay <= 0.0f && m_iUnitState == US_Move && m_iMoveType == 0)
+        if (m_fStartDelay <= 0.0f && m_iUnitState == BLUnitState::Move && m_iMoveType == 0)
             m_iMoveType = 1;
     }
     UpdateVisibility();
@@ -238,7 +239,7 @@ bool BLUnit::Update(float ticks) {
                 IEOwner::Update(m_pStateMachine);
         }
         if (!IsNetGame() && IsTargetable() && GetOwnership() == 1 && m_iSpeciesState != 5 &&
-            m_iUnitState == US_Idle && m_fHealth < m_fMaxHealth) {
+            m_iUnitState == BLUnitState::Idle && m_fHealth < m_fMaxHealth) {
             // The difficulty record has no switch that stops regeneration yet.
             const float percent = IsType(BLUnitTypeId::RussianIvan) ? 5.0f : 2.0f;
             AddHealth(m_fMaxHealth * 0.01f * frame * percent);
@@ -289,13 +290,13 @@ bool BLUnit::Update(float ticks) {
 
 // ---- Unit state, ownership, network ----
 
-void BLUnit::SetUnitState(int state) {
-    if (state == US_None)
-        state = US_Idle;
+void BLUnit::SetUnitState(BLUnitState state) {
+    if (state == BLUnitState::None)
+        state = BLUnitState::Idle;
     m_iUnitState = state;
     if (ShouldSendNetMessage())
         if (BitStream* stream = BeginObjectMessage(MessageUnitState, SendMode))
-            stream->Write(static_cast<std::int32_t>(state));
+            stream->Write(static_cast<std::int32_t>(ToInt(state)));
 }
 
 void BLUnit::SetOwnership(int value, int force) {

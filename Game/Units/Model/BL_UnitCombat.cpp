@@ -530,7 +530,7 @@ void BLUnit::TurnTowardsUnit(BLUnit* unit) {
 
 void BLUnit::GetAimPoint(D3DXVECTOR3& point) const {
     const BLUnit* enemy = GetCurrentEnemy();
-    if (!enemy || enemy->m_iUnitState != US_Move || !enemy->m_pModel) {
+    if (!enemy || enemy->m_iUnitState != BLUnitState::Move || !enemy->m_pModel) {
         point = m_vTargetPosition;
         return;
     }
@@ -663,7 +663,7 @@ bool BLUnit::ScanDeadZone() {
 // ---- Hit timing ----
 
 void BLUnit::UpdateAttackHit() {
-    if (m_iUnitState != US_Attack) {
+    if (m_iUnitState != BLUnitState::Attack) {
         m_bHitDone = false;
         return;
     }
@@ -750,8 +750,8 @@ void BLUnit::TakeDamage(BLUnit* attacker, float amount, int flags) {
             OrderAttack(attacker);
         m_bHeavyHit = true;
     }
-    if (!attacker || m_bHold || HasCurrentEnemy() || m_iUnitState != US_Idle || !(flags & 1) ||
-        !IsEnemy(attacker))
+    if (!attacker || m_bHold || HasCurrentEnemy() || m_iUnitState != BLUnitState::Idle ||
+        !(flags & 1) || !IsEnemy(attacker))
         return;
     BLUnit* leader = GetSquadLeader();
     if (!leader)

@@ -259,7 +259,7 @@ void BLUnit::CarryOutOrder(const BLReactionRecord& record) {
     if (record.TargetLoadId == -1) {
         if (m_pSquad && !IsSquadLeader()) {
             BLUnit* leader = GetSquadLeader();
-            if (leader && leader->m_iUnitState != US_Move && !leader->m_bPathRequested)
+            if (leader && leader->m_iUnitState != BLUnitState::Move && !leader->m_bPathRequested)
                 leader->RequestPathToDestination();
         } else if (g_pBLAI) {
             g_pBLAI->SendUnitToPoint(this, record.Point);
@@ -299,7 +299,7 @@ void BLUnit::EndReaction(std::vector<BLReactionEntry>& list) {
                                      ? m_pSquad->m_Members
                                      : std::vector<BLUnit*>{this});
     m_bReacting = false;
-    if (m_RememberedOrder.UnitState == US_Move) {
+    if (m_RememberedOrder.UnitState == BLUnitState::Move) {
         if (g_pBLAI)
             g_pBLAI->SendUnitToPoint(this, m_RememberedOrder.Destination);
         m_iMoveType = m_RememberedOrder.MoveType;
@@ -307,7 +307,7 @@ void BLUnit::EndReaction(std::vector<BLReactionEntry>& list) {
 }
 
 void BLUnit::UpdateOrderTimers(float seconds) {
-    m_fIdleTime = m_iUnitState == US_Idle ? m_fIdleTime + seconds : 0.0f;
+    m_fIdleTime = m_iUnitState == BLUnitState::Idle ? m_fIdleTime + seconds : 0.0f;
     if (m_fReactionTimer > 0.0f)
         m_fReactionTimer -= seconds;
 }

@@ -72,8 +72,8 @@ void BLUnit::SetPosition(const D3DXVECTOR3& position) {
     BLPathFinder* finder = g_pBLAI ? g_pBLAI->m_pPathFinder.get() : nullptr;
     if ((m_iUnitKind == BLUnitKind::Infantry || m_iUnitKind == BLUnitKind::Vehicle) &&
         !m_bInTransport && GetOwnership() != 0 && !IsInStasis() && m_bDrawn &&
-        m_iUnitState == US_Move && !m_bWalkAnywhere && GetFootprintRadius() >= 0 && finder &&
-        finder->m_fCellSizeX > 0.0f && finder->m_fCellSizeZ > 0.0f) {
+        m_iUnitState == BLUnitState::Move && !m_bWalkAnywhere && GetFootprintRadius() >= 0 &&
+        finder && finder->m_fCellSizeX > 0.0f && finder->m_fCellSizeZ > 0.0f) {
         const int column = CellIndex(p.x, finder->m_fCellSizeX);
         const int row = CellIndex(p.z, finder->m_fCellSizeZ);
         if (!finder->IsCellPassable(row, column, GetFootprintRadius())) {
@@ -236,7 +236,7 @@ bool BLUnit::IsBusy() const {
 
 void BLUnit::ClearVehiclePath(BLUnit* vehicle) {
     if (!vehicle || !vehicle->IsTargetable() || vehicle->m_iUnitKind != BLUnitKind::Vehicle ||
-        vehicle->m_iUnitState != US_Move || vehicle->m_bTurn || vehicle->m_bTurnPending ||
+        vehicle->m_iUnitState != BLUnitState::Move || vehicle->m_bTurn || vehicle->m_bTurnPending ||
         !g_pGameApp)
         return;
     // Pushing sends units off, which may reorder the list: the few standing
@@ -255,7 +255,7 @@ void BLUnit::ClearVehiclePath(BLUnit* vehicle) {
     };
     auto standsInTheWay = [vehicle, &mayBePushed](BLUnit* u) {
         return u->m_bPlaced && u != vehicle && u->m_iUnitKind == BLUnitKind::Infantry &&
-               u->m_iUnitState == US_Idle && mayBePushed(u) && u->IsTargetable() &&
+               u->m_iUnitState == BLUnitState::Idle && mayBePushed(u) && u->IsTargetable() &&
                u->GetTerrainSpeedFactor() >= 1.0f && !u->IsBusy() && u->IsSquadLeader() &&
                !u->m_pBunker;
     };

@@ -111,7 +111,7 @@ void BLUnit::StopLoopSound(int key) {
 
 void BLUnit::UpdateLoopSounds(float seconds) {
     const bool paused = g_pBLGameProcess && g_pBLGameProcess->IsPaused();
-    m_bMoving = m_iUnitState == US_Move && !m_bHidden && !m_bPathRequested && !paused &&
+    m_bMoving = m_iUnitState == BLUnitState::Move && !m_bHidden && !m_bPathRequested && !paused &&
                 IsTargetable() && !IsSiegeMode() && GetOwnership() != 0 && !m_bInTransport &&
                 !m_bInvisible && !IsInStasis();
     m_MoveSound.m_bMoving = m_bMoving;
@@ -210,7 +210,7 @@ void BLUnit::UpdateEffectsInView() {
         if (!m_bEffectsOn) {
             m_bEffectsOn = true;
             if (IsTargetable())
-                BroadcastEvent(m_iUnitState, false);
+                BroadcastEvent(ToInt(m_iUnitState), false);
         }
     } else if (m_bEffectsOn) {
         m_bEffectsOn = false;

@@ -158,7 +158,7 @@ void BLUnit::UpdateVisibility() {
     const BLPlayer* local = LocalPlayer();
     const int ownership = GetOwnership();
     bool watched = (local && !local->IsAlly(m_iPlayer)) || ownership == 3 || ownership == 4 ||
-                   m_iUnitState == US_Die;
+                   m_iUnitState == BLUnitState::Die;
     m_bInvisible = false;
     if (watched) {
         if (!IsEditing() && m_bHiddenMine) {

@@ -169,7 +169,7 @@ bool BLUnit::IsHiddenFromLocalPlayer() const {
     const BLPlayer* local = g_pBLGameProcess ? g_pBLGameProcess->m_pLocalPlayer : nullptr;
     const int ownership = GetOwnership();
     if (local && local->IsAlly(m_iPlayer) && ownership != 3 && ownership != 4 &&
-        m_iUnitState != US_Die)
+        m_iUnitState != BLUnitState::Die)
         return false;
     if (m_bHiddenMine)
         return true;
@@ -246,7 +246,7 @@ void BLUnit::Render(int pass, float) {
         QueueTransparent(g_pGameApp);
         const float radius = m_fCollisionRadius;
         bool inWater = false;
-        if (m_iUnitState == US_Move) {
+        if (m_iUnitState == BLUnitState::Move) {
             // One timer for all units: only the unit that takes it past the
             // interval splashes with strength; the others only ask.
             s_fSplashTimer += g_pBLTimer ? g_pBLTimer->m_fScaledFrameSeconds : 0.0f;
@@ -264,7 +264,7 @@ void BLUnit::Render(int pass, float) {
                 inWater = g_pGameApp->m_pWater->Splash(GetPosition(), strength, size);
         }
         if (m_bDust) {
-            if (m_iUnitState == US_Move && !inWater) {
+            if (m_iUnitState == BLUnitState::Move && !inWater) {
                 const int surface =
                     g_pBLTerrain ? g_pBLTerrain->GetSurfaceTypeAt(GetPosition()) : 0;
                 const int wanted = GetSurfaceEmitterTemplate(surface);
@@ -320,7 +320,7 @@ void BLUnit::DrawFootprintOutline(int extraCells) {
     const BLPlayer* local = g_pBLGameProcess ? g_pBLGameProcess->m_pLocalPlayer : nullptr;
     if (local && m_iPlayer == local->m_iNumber) {
         colour = Zelkor::ZKGraphics::MakeColor(0, 255, 0);
-        if (m_iUnitState == 11 && !GetBuildingFlag())
+        if (m_iUnitState == BLUnitState::Placing && !GetBuildingFlag())
             colour = Zelkor::ZKGraphics::MakeColor(255, 0, 0);
     } else {
         if (IsInvisible())

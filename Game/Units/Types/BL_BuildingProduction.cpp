@@ -216,7 +216,8 @@ void BLBuildingUnit::CopyFromPrototype(const BLBuildingUnit* prototype) {
 
 bool BLBuildingUnit::OrderByKey(char key, const std::string& groupName) {
     const int ownership = GetOwnership();
-    if ((ownership != 1 && ownership != 3) || (m_iUnitState != US_Idle && m_iUnitState != 12))
+    if ((ownership != 1 && ownership != 3) ||
+        (m_iUnitState != BLUnitState::Idle && m_iUnitState != BLUnitState::BWork))
         return false;
     if (HasFreePlaces())
         for (const BLUnitCreating& entry : m_UnitCreatings)
@@ -227,7 +228,7 @@ bool BLBuildingUnit::OrderByKey(char key, const std::string& groupName) {
                 // refused order: the building does not go to work for it.
                 if (!AddUnitTask(entry.Type, entry.Time, groupName))
                     return false;
-                SetUnitState(12);
+                SetUnitState(BLUnitState::BWork);
                 return true;
             }
     for (const BLUnitCreating& entry : m_BuildingCreatings)
@@ -325,7 +326,7 @@ bool BLBuildingUnit::OrderUpgrade(const std::string& name, float time) {
             return false;
     if (!AddUpgradeTask(upgrade, time))
         return false;
-    SetUnitState(12);
+    SetUnitState(BLUnitState::BWork);
     return true;
 }
 
@@ -463,7 +464,8 @@ void RefundTask(BLBuildingUnit& building, const BLBuildingTask& task) {
 
 bool BLBuildingUnit::CancelTask(BLBuildingTask* task) {
     const int ownership = GetOwnership();
-    if ((ownership != 1 && ownership != 3) || m_iUnitState != 12 || m_BuildingTasks.empty())
+    if ((ownership != 1 && ownership != 3) || m_iUnitState != BLUnitState::BWork ||
+        m_BuildingTasks.empty())
         return false;
     const auto it = std::find(m_BuildingTasks.begin(), m_BuildingTasks.end(), task);
     if (it == m_BuildingTasks.end())

@@ -63,7 +63,7 @@ bool SEMinenUnit::Update(float ticks) {
     const bool result = BLBigUnit::Update(ticks);
     // Mines go down where the carrier stops, once its move is over.
     if (HasLayOrder(m_vMineTarget) && !m_bSent && !m_bPathRequested && m_FinishPoints.empty() &&
-        m_PendingDestinations.empty() && m_iUnitState != US_Move) {
+        m_PendingDestinations.empty() && m_iUnitState != BLUnitState::Move) {
         LayMines();
         m_vMineTarget = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
     }

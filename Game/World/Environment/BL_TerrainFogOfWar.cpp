@@ -155,7 +155,8 @@ void BLTerrain::UpdateFogOfWar() {
             if (g_GameSettings.e_LineOfSightEnable && unit->enCombatSide != localSide &&
                 unit->IsTargetable()) {
                 BLUnit* enemy = unit->GetCurrentEnemy();
-                if (enemy && enemy->enCombatSide == localSide && unit->m_iUnitState == US_Attack) {
+                if (enemy && enemy->enCombatSide == localSide &&
+                    unit->m_iUnitState == BLUnitState::Attack) {
                     m_RevealedAreas.push_back({position.x, position.z,
                                                std::max(2.0f * unit->m_fCollisionRadius, 300.0f),
                                                1.5f});

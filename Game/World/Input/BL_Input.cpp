@@ -659,8 +659,8 @@ void BLInput::SelectAllOwnUnits() {
     for (auto it = g_pGameApp->GetSideUnitsBegin(side); it != g_pGameApp->GetSideUnitsEnd(side);
          ++it) {
         BLUnit* unit = *it;
-        if (unit->IsTargetable() && unit->GetOwnership() == 1 && unit->m_iUnitState != 5 &&
-            unit->IsSquadLeader())
+        if (unit->IsTargetable() && unit->GetOwnership() == 1 &&
+            unit->m_iUnitState != BLUnitState::Die && unit->IsSquadLeader())
             g_pBLSelection->SelectUnit(unit);
     }
 }

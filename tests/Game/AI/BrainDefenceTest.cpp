@@ -111,7 +111,7 @@ TEST_F(BrainDefenceTest, OnlyLiveUnitsAreSentBackWhenTheirAreaIsClear) {
         BLUnit* unit = Place(1, 1, 100.0f, 100.0f);
         unit->m_bReacting = true;
         unit->m_fReactionTimer = 0.0f;
-        unit->m_RememberedOrder.UnitState = US_Move;
+        unit->m_RememberedOrder.UnitState = BLUnitState::Move;
         unit->m_RememberedOrder.Destination = D3DXVECTOR3(900.0f, 0.0f, 900.0f);
         unit->m_bAlive = c.alive;
         units.push_back(unit);

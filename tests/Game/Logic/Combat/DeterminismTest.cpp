@@ -153,8 +153,9 @@ protected:
             log << "frame " << frame << "\n";
             for (BLUnit* unit : App.m_Units) {
                 const D3DXVECTOR3 p = unit->GetPosition();
-                log << unit->m_nLoadId << ' ' << unit->m_iUnitState << ' ' << Bits(unit->m_fHealth)
-                    << ' ' << Bits(p.x) << ' ' << Bits(p.y) << ' ' << Bits(p.z) << "\n";
+                log << unit->m_nLoadId << ' ' << ToInt(unit->m_iUnitState) << ' '
+                    << Bits(unit->m_fHealth) << ' ' << Bits(p.x) << ' ' << Bits(p.y) << ' '
+                    << Bits(p.z) << "\n";
             }
             for (auto pool : {BLNetPacketPools::ReliableFrame, BLNetPacketPools::UnreliableFrame,
                               BLNetPacketPools::ImmediatePacket})

@@ -315,7 +315,7 @@ TEST_F(MatchTest, LaboratoryRuleAndArmourUpgrade) {
     ASSERT_NE(lab, nullptr);
     App.m_Units.push_back(lab);
     lab->SetOwnership(1, 1);
-    lab->m_iUnitState = 1;
+    lab->m_iUnitState = BLUnitState::Idle;
     player->UpdateUnitClassAvailability(nullptr);
     EXPECT_TRUE(player->m_UnitClasses[42].IsEnabledHier);
     EXPECT_TRUE(player->m_UnitClasses[28].IsEnabledHier);
@@ -982,7 +982,7 @@ TEST_F(MatchTest, OrderBuildingChecksInOrder) {
     player->SetMinerals(price - 1);
     Process.Input_LMouse_Play(0);
     EXPECT_EQ(player->m_pPlacedBuilding, placed);
-    EXPECT_NE(placed->m_iUnitState, 13);
+    EXPECT_NE(placed->m_iUnitState, BLUnitState::BAppear);
     ASSERT_EQ(messages(), reports + 1);
     EXPECT_EQ(ui.m_pHUD->m_Messages.back().Text, text("HUDTxtNotEnoughMinerals"));
     player->SetMinerals(price);

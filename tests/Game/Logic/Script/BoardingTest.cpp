@@ -159,7 +159,7 @@ TEST_F(BoardingTest, InfantryEntersTheNearestNeutralBunkerWithinReachOnly) {
     // A group whose members are all dead stays.
     AI->Moves.clear();
     for (BLUnit* unit : u)
-        unit->m_iUnitState = US_Die;
+        unit->m_iUnitState = BLUnitState::Die;
     BLScript::GroupEnterNearestBunkers("Guards");
     EXPECT_TRUE(AI->Moves.empty());
 }

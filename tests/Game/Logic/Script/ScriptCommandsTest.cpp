@@ -349,7 +349,7 @@ TEST_F(ScriptCommandsTest, CountsTellMembersCarriedUnitsDeadAndHiddenApart) {
     b->m_bHidden = true;
     EXPECT_EQ(BLScript::GetFrozenUnitsCountInGroup("G"), 1);
     EXPECT_FALSE(BLScript::GroupCheckAllHaveDead(group));
-    a->m_iUnitState = b->m_iUnitState = US_Die;
+    a->m_iUnitState = b->m_iUnitState = BLUnitState::Die;
     EXPECT_TRUE(BLScript::GroupCheckAllHaveDead(group));
     EXPECT_TRUE(BLScript::GroupCheckAllHaveDead(BLScript::GetOrCreateGroup("None", 0)));
 }

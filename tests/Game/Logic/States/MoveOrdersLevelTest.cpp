@@ -302,7 +302,7 @@ TEST_F(MoveOrdersLevelTest, RiflemenOrderedTogetherAllWalkToTheirPoints) {
         };
         EXPECT_TRUE(Play(60 * 60, [&] {
             return std::all_of(men.begin(), men.end(), [&](const BLUnit* unit) {
-                return near(unit) && unit->m_iUnitState == US_Idle;
+                return near(unit) && unit->m_iUnitState == BLUnitState::Idle;
             });
         }));
         for (const BLUnit* rifleman : men) {
@@ -355,7 +355,7 @@ TEST_F(MoveOrdersLevelTest, ASquadOnAnAttackMoveStopsTogether) {
         SCOPED_TRACE(i);
         const D3DXVECTOR3 d = men[i]->GetPosition() - stood[i];
         EXPECT_LT(std::sqrt(d.x * d.x + d.z * d.z), Cell()) << "walked on";
-        EXPECT_NE(men[i]->m_iUnitState, US_Move);
+        EXPECT_NE(men[i]->m_iUnitState, BLUnitState::Move);
     }
 }
 

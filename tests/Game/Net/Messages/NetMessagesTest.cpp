@@ -118,6 +118,13 @@ TEST_F(NetMessagesTest, UnitStateMessagesCallTheirOperationWithTheDecodedValues)
         {"172 mana regen", Msg(172).N(id).F(3.0f),
          [](BLUnit& u) { return u.m_fManaRegenSpeed == 3.0f; }},
         {"194 kind 3", Msg(194).N(id).I(3).B(true), [](BLUnit& u) { return u.m_bNotEnemy; }},
+        {"132 state", Msg(132).N(id).I(8),
+         [](BLUnit& u) { return u.m_iUnitState == BLUnitState::Appear; }},
+        {"132 state 0 stands", Msg(132).N(id).I(0),
+         [](BLUnit& u) { return u.m_iUnitState == BLUnitState::Idle; }},
+        // A state without a name is kept as the peer sent it.
+        {"132 state 14", Msg(132).N(id).I(14),
+         [](BLUnit& u) { return ToInt(u.m_iUnitState) == 14; }},
         {"123 speed", Msg(123).N(id).F(33.0f), [](BLUnit& u) { return u.m_fSpeed == 33.0f; }},
     };
     for (const Case& c : cases) {

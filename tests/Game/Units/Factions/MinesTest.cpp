@@ -150,13 +150,13 @@ TEST_F(MinesTest, TheOrderWaitsUntilTheCarrierStops) {
     auto* carrier = Carrier(5);
     carrier->Update(1.0f); // the graph settles in Idle
     carrier->m_vMineTarget = D3DXVECTOR3(3000.0f, 0.0f, 3000.0f);
-    carrier->m_iUnitState = US_Move;
+    carrier->m_iUnitState = BLUnitState::Move;
     carrier->Update(1.0f);
     carrier->Update(1.0f);
     EXPECT_TRUE(Mines().empty());
     // A new order replaces the old; the mines go down where it stops.
     carrier->m_vMineTarget = D3DXVECTOR3(4000.0f, 0.0f, 4000.0f);
-    carrier->m_iUnitState = US_Idle;
+    carrier->m_iUnitState = BLUnitState::Idle;
     carrier->Update(1.0f);
     EXPECT_EQ(Mines().size(), 3u);
     EXPECT_EQ(carrier->m_vMineTarget, D3DXVECTOR3(0.0f, 0.0f, 0.0f));

@@ -228,7 +228,7 @@ protected:
                                   unit->m_iUnitKind == BLUnitKind::Bunker;
             if (building) {
             } else if (chance(25)) {
-                unit->m_iUnitState = US_Move;
+                unit->m_iUnitState = BLUnitState::Move;
                 unit->m_iMoveType = pick(0, 5);
                 const D3DXVECTOR3 goal(uniform(1000, 31000), 600.0f, uniform(1000, 31000));
                 if (chance(50))
@@ -236,9 +236,9 @@ protected:
                 else
                     unit->m_PendingDestinations.push_back(goal);
             } else if (chance(10)) {
-                unit->m_iUnitState = US_Move; // arrived: nothing left to reach
+                unit->m_iUnitState = BLUnitState::Move; // arrived: nothing left to reach
             } else if (chance(10)) {
-                unit->m_iUnitState = 8;
+                unit->m_iUnitState = BLUnitState::Appear;
             }
             // A unit holds where it may stand (elsewhere it is first moved off).
             D3DXVECTOR3 free(0.0f, 0.0f, 0.0f);
