@@ -244,7 +244,8 @@ void BLBrain::Update_BunkerGroups() {
         const std::vector<BLUnit*> members = group->m_Units;
         for (BLUnit* unit : members) {
             if (!unit || !unit->IsReadyToAct() || !unit->IsTargetable() ||
-                unit->IsPathRequested() || unit->GetOwnership() == 0 || !StandsForItself(unit))
+                unit->IsPathRequested() || unit->GetOwnership() == BLOwnership::Outside ||
+                !StandsForItself(unit))
                 continue;
             ++counted;
             int& state = record.States[unit->m_nLoadId];

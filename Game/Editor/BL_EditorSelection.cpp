@@ -283,7 +283,7 @@ void BLEditor::PlaceAtCursor() {
         BLUnit* unit = m_pPlacedUnit;
         if (onGround && g_pGameApp) {
             unit->SetPosition(cursor);
-            unit->SetOwnership(1, 1);
+            unit->SetOwnership(BLOwnership::LocalCounted, 1);
             g_pGameApp->AddUnit(unit);
         } else {
             delete unit;

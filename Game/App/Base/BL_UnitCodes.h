@@ -43,6 +43,21 @@ enum class BLUnitState : int {
     Falling = 21, // dying by a fall
 };
 
+// Whom a unit answers to and whether it counts for its player's food. A unit
+// keeps it as its positioned object's active state; groups impose theirs.
+enum class BLOwnership : int {
+    Outside = 0,        // outside the frame loop: carried, or out of play
+    LocalCounted = 1,   // the local player's, counted for food
+    LocalUncounted = 2, // the local player's, not counted
+    OtherCounted = 3,   // another player's, counted for food
+    OtherUncounted = 4, // another player's, not counted
+    Reset = 5,          // left so by a unit's reset
+};
+
+constexpr bool CountsForFood(BLOwnership ownership) {
+    return ownership == BLOwnership::LocalCounted || ownership == BLOwnership::OtherCounted;
+}
+
 // What the local player's next click carries out (a key or a HUD button
 // sets it; the player's order update carries it out and clears it).
 enum class BLCommandMode : int {

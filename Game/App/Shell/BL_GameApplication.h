@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Base/BL_UnitCodes.h"
 #include "App/Shell/ZK_Application.h"
 #include "Core/Scene/ZK_Light.h"
 #include "Core/State/ZK_Viewport.h"
@@ -285,7 +286,7 @@ public:
     static std::uint32_t FogClearColor(std::int32_t stored);
     struct HighlightInput {
         bool Alive = true, Selected = false;
-        int Ownership = 0;
+        BLOwnership Ownership = BLOwnership::Outside;
         bool BlinkMark = false, SecondBlinkMark = false, UnderMouse = false;
         bool InSquad = false, SquadMemberUnderMouse = false;
         float ManaRegenSpeed = 0.0f;
@@ -299,7 +300,7 @@ public:
     static HighlightInput HighlightInputOf(const BLUnit& unit);
     static Highlight HighlightFor(const HighlightInput& in, float blinkSlow, float blinkFast);
     struct HiddenUnitInput {
-        int Ownership = 0;
+        BLOwnership Ownership = BLOwnership::Outside;
         float UnitX = 0.0f, UnitZ = 0.0f, CameraX = 0.0f, CameraZ = 0.0f;
         bool Building = false, Alive = true, Hidden = false;
         float Visibility = 1.0f;

@@ -234,7 +234,7 @@ void BLGameProcess::Input_Key_SelectCommandCenter() {
         return;
     for (BLUnit* unit : g_pGameApp->m_Units) {
         if (unit->m_iPlayer != player->m_iNumber || !IsCommandCentre(unit) ||
-            unit->GetOwnership() != 1)
+            unit->GetOwnership() != BLOwnership::LocalCounted)
             continue;
         if (!player->m_SelectedUnits.empty() && player->m_SelectedUnits.front() == unit) {
             if (g_pGameApp->m_pCamera)

@@ -91,7 +91,7 @@ void BLScript::AddUnitsToGroup(BLGroup* group, const std::vector<std::pair<int, 
         Fatal("Try add units to NULL-Group!!");
         return;
     }
-    if (group->m_iMode != 0) {
+    if (group->m_iMode != BLOwnership::Outside) {
         group->ResetMode();
         Fatal("AddUnits to active group");
     }
@@ -392,16 +392,18 @@ int BLScript::CountCapturedNeutralBunkers() {
         return 0;
     return static_cast<int>(std::count_if(
         g_pGameApp->m_Units.begin(), g_pGameApp->m_Units.end(), [](const BLUnit* unit) {
-            return unit->GetOwnership() != 0 && unit->m_iUnitType == NeutralBunker &&
-                   unit->enCombatSide != NeutralSide && unit->m_iPlayer == 0;
+            return unit->GetOwnership() != BLOwnership::Outside &&
+                   unit->m_iUnitType == NeutralBunker && unit->enCombatSide != NeutralSide &&
+                   unit->m_iPlayer == 0;
         }));
 }
 
 int BLScript::CountUnitsOfClass51() {
     if (!g_pGameApp)
         return 0;
-    return static_cast<int>(std::count_if(
-        g_pGameApp->m_Units.begin(), g_pGameApp->m_Units.end(), [](const BLUnit* unit) {
-            return unit->GetOwnership() != 0 && unit->m_iUnitType == NeutralBunker;
-        }));
+    return static_cast<int>(std::count_if(g_pGameApp->m_Units.begin(), g_pGameApp->m_Units.end(),
+                                          [](const BLUnit* unit) {
+                                              return unit->GetOwnership() != BLOwnership::Outside &&
+                                                     unit->m_iUnitType == NeutralBunker;
+                                          }));
 }

@@ -308,7 +308,8 @@ bool Move::update() {
         }
         const bool enterable =
             bunker->enCombatSide == 2 ||
-            !(unit->IsEnemy(bunker) || (unit->GetOwnership() == 2 && unit->GetLoadedCount() > 0));
+            !(unit->IsEnemy(bunker) ||
+              (unit->GetOwnership() == BLOwnership::LocalUncounted && unit->GetLoadedCount() > 0));
         // Arrived: the walker stands within its own footprint's reach of the
         // building's cells.
         if (enterable && g_pBLAI &&
@@ -522,7 +523,7 @@ void Die::DefeatTest() {
         g_pBLGameProcess->ImportantUnitDie(unit->m_iPlayer);
         return;
     }
-    if (unit->GetOwnership() != 1 || !g_pGameApp)
+    if (unit->GetOwnership() != BLOwnership::LocalCounted || !g_pGameApp)
         return;
     const bool network = g_pGameApp->IsNetGame() || g_pGameApp->m_SkirmishChoice.Skirmish;
     if (!network && unit->m_iPlayer != 0)
@@ -531,7 +532,8 @@ void Die::DefeatTest() {
         return std::any_of(g_pGameApp->m_Units.begin(), g_pGameApp->m_Units.end(),
                            [&](const BLUnit* other) {
                                return other != unit && other->m_iPlayer == unit->m_iPlayer &&
-                                      other->IsTargetable() && other->GetOwnership() == 1 &&
+                                      other->IsTargetable() &&
+                                      other->GetOwnership() == BLOwnership::LocalCounted &&
                                       wanted(other->m_iUnitType);
                            });
     };

@@ -93,7 +93,7 @@ bool BLRussianMech::LoadTemplateParams(TXMLNode* element) {
     return SECostUnit::LoadTemplateParams(element) && unit;
 }
 
-bool BLRussianMech::InitFromPrototype(BLUnit* prototype, int ownership) {
+bool BLRussianMech::InitFromPrototype(BLUnit* prototype, BLOwnership ownership) {
     if (!BLUnit::InitFromPrototype(prototype, ownership))
         return false;
     CopyPrice(prototype);

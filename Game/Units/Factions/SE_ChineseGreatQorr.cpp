@@ -63,7 +63,7 @@ bool SEChineseGreatQorr::LoadTemplateParams(TXMLNode* element) {
     return SECostUnit::LoadTemplateParams(element) && unit;
 }
 
-bool SEChineseGreatQorr::InitFromPrototype(BLUnit* prototype, int ownership) {
+bool SEChineseGreatQorr::InitFromPrototype(BLUnit* prototype, BLOwnership ownership) {
     // The transport's body copies the places ("SquadCount") as well.
     if (!BLTransportUnit::InitFromPrototype(prototype, ownership))
         return false;

@@ -86,7 +86,7 @@ bool SETurret::SetupVisuals() {
     return vehicle && m_pRocketFrame && m_pGunFrameR && m_pGunFrameL;
 }
 
-bool SETurret::InitFromPrototype(BLUnit* prototype, int ownership) {
+bool SETurret::InitFromPrototype(BLUnit* prototype, BLOwnership ownership) {
     const bool result = BLBuildingUnit::InitFromPrototype(prototype, ownership);
     if (auto* transport = dynamic_cast<BLTransportUnit*>(prototype))
         m_iSquadCount = transport->m_iSquadCount;

@@ -412,7 +412,7 @@ void BLAllUnits::UnitsLoad(const std::string& path) {
 BLUnit* BLAllUnits::CreateUnit(int typeId, const std::string& name, int player, bool quiet) {
     SetCreationFlag(true);
     BLUnit* unit = NewUnit(name, typeId);
-    if (!unit || !unit->InitFromPrototype(GetPrototype(typeId), 1)) {
+    if (!unit || !unit->InitFromPrototype(GetPrototype(typeId), BLOwnership::LocalCounted)) {
         // The half-made unit goes at once: nothing refers to it yet.
         delete unit;
         Report("Unit Create failed!!!");

@@ -162,14 +162,14 @@ public:
     // element holds a value the game cannot run with.
     virtual bool LoadTemplateParams(TXMLNode* element);
     // Copies a prototype of the same type into this new unit; false without one.
-    virtual bool InitFromPrototype(BLUnit* prototype, int ownership);
+    virtual bool InitFromPrototype(BLUnit* prototype, BLOwnership ownership);
     virtual void AnnounceOnNetwork();
 
     // ---- State, ownership and network ----
     virtual void SetUnitState(BLUnitState state);
-    virtual void SetOwnership(int value, int force);
+    virtual void SetOwnership(BLOwnership value, int force);
     void UpdateOwnership(bool counts);
-    int GetOwnership() const { return GetActiveState(); }
+    BLOwnership GetOwnership() const { return static_cast<BLOwnership>(GetActiveState()); }
     bool ShouldSendNetMessage() const;
     virtual bool IsNetworkControllable() const;
     virtual void SetPlayer(int player);

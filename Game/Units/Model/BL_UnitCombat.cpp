@@ -254,7 +254,8 @@ float BLUnit::GetAttackFactor(int row, int column) {
 bool BLUnit::IsEnemy(const BLUnit* other) const {
     if (!other || other == this)
         return false;
-    if (other->GetOwnership() == 0 || !other->IsTargetable() || other->m_bNotEnemy)
+    if (other->GetOwnership() == BLOwnership::Outside || !other->IsTargetable() ||
+        other->m_bNotEnemy)
         return false;
     if (!IsType(BLUnitTypeId::RussianAngel) && !IsType(BLUnitTypeId::RussianIvan) &&
         other->m_bHidden)
@@ -305,7 +306,7 @@ bool BLUnit::CanSeeTarget(const BLUnit* target) const {
 bool BLUnit::ChooseAttack(BLUnit* target, int* mode) {
     int dummy = -1;
     int& out = mode ? *mode : dummy;
-    if (!target || target->GetOwnership() == 0) {
+    if (!target || target->GetOwnership() == BLOwnership::Outside) {
         out = -1;
         return false;
     }

@@ -493,7 +493,7 @@ bool BLUnit::IsPositionFree(D3DXVECTOR3& free) {
 }
 
 void BLUnit::ApplyPendingOrder() {
-    if (!IsTargetable() || GetOwnership() == 0 || m_bHidden ||
+    if (!IsTargetable() || GetOwnership() == BLOwnership::Outside || m_bHidden ||
         (m_iUnitKind != BLUnitKind::Infantry && m_iUnitKind != BLUnitKind::Vehicle) || !m_pModel ||
         !m_pModel->m_bMovable || IsEditorOn())
         return;

@@ -133,7 +133,7 @@ void BLUnit::Reset() {
     if (m_pModel)
         m_pModel->m_bMovable = false;
     SetSelectionFlag(0);
-    SetOwnership(5, 1);
+    SetOwnership(BLOwnership::Reset, 1);
     m_FinishPoints.clear();
     m_PendingDestinations.clear();
     SetCurrentEnemy(nullptr);
@@ -164,9 +164,9 @@ void BLUnit::SetBackupGroup(int number) {
 // ---- Reactions ----
 
 BLReactionRecord* BLUnit::GetReactionOrder(std::vector<BLReactionEntry>& list) {
-    const int ownership = GetOwnership();
+    const BLOwnership ownership = GetOwnership();
     if (m_iUnitKind != BLUnitKind::Infantry || m_bInTransport || m_bReacting ||
-        (ownership != 1 && ownership != 3))
+        !CountsForFood(ownership))
         return nullptr;
     std::vector<BLUnit*> enemies;
     if (!EnemiesNear(this, MaxInfantryRange(), 3, enemies))

@@ -238,7 +238,7 @@ TXMLNode* BLUnit::SaveState(TXMLNode* parent) {
     TXMLNode* state = GetStateElement(element, true);
     if (!state)
         return element;
-    state->AddChildInt("Active", GetOwnership());
+    state->AddChildInt("Active", ToInt(GetOwnership()));
     BLUnitState unitState =
         m_FinishPoints.empty() && m_PendingDestinations.empty() ? BLUnitState::Idle : m_iUnitState;
     D3DXVECTOR3 finish = m_pModel ? m_pModel->m_vMoveTarget : GetPosition();
@@ -315,7 +315,7 @@ void BLUnit::LoadState(TXMLNode* node) {
     SetPlayer(read.Ranged("PlayerNumberState", m_iPlayer, -1, 1));
     // Ownership values are 0 to 5; another would count food for nobody.
     if (const int active = state->GetChildInt("Active", 0); active >= 0 && active <= 5)
-        SetOwnership(active, 1);
+        SetOwnership(static_cast<BLOwnership>(active), 1);
     else
         Fatal(std::string(op) + ", Unit's Active incorrect!!!");
     m_iSpeciesState = state->GetChildInt("SpeciesState", m_iSpeciesState);

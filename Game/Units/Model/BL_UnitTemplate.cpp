@@ -125,7 +125,7 @@ bool BLUnit::LoadTemplateParams(TXMLNode* element) {
     return !read.Refused();
 }
 
-bool BLUnit::InitFromPrototype(BLUnit* prototype, int ownership) {
+bool BLUnit::InitFromPrototype(BLUnit* prototype, BLOwnership ownership) {
     if (!prototype)
         return false;
     m_nOwner = prototype->m_nOwner;

@@ -167,9 +167,9 @@ Zelkor::ZKBoundingBox* BLUnit::GetBoundingBox() {
 
 bool BLUnit::IsHiddenFromLocalPlayer() const {
     const BLPlayer* local = g_pBLGameProcess ? g_pBLGameProcess->m_pLocalPlayer : nullptr;
-    const int ownership = GetOwnership();
-    if (local && local->IsAlly(m_iPlayer) && ownership != 3 && ownership != 4 &&
-        m_iUnitState != BLUnitState::Die)
+    const BLOwnership ownership = GetOwnership();
+    if (local && local->IsAlly(m_iPlayer) && ownership != BLOwnership::OtherCounted &&
+        ownership != BLOwnership::OtherUncounted && m_iUnitState != BLUnitState::Die)
         return false;
     if (m_bHiddenMine)
         return true;
@@ -238,7 +238,8 @@ void BLUnit::Render(int pass, float) {
         } else if (m_pModel) {
             m_pModel->Render(0);
         }
-        drawn = entity && entity->Visible == 1 && !seeThrough && GetOwnership() != 0;
+        drawn =
+            entity && entity->Visible == 1 && !seeThrough && GetOwnership() != BLOwnership::Outside;
     }
     m_bDrawn = drawn;
 
@@ -297,7 +298,7 @@ void BLUnit::ShowSelectionRing() {
         return;
     std::uint32_t colour;
     const BLPlayer* local = g_pBLGameProcess ? g_pBLGameProcess->m_pLocalPlayer : nullptr;
-    if (GetOwnership() == 1)
+    if (GetOwnership() == BLOwnership::LocalCounted)
         colour = Zelkor::ZKGraphics::MakeColor(50, 200, 50);
     else if (local && local->IsAlly(m_iPlayer))
         colour = Zelkor::ZKGraphics::MakeColor(50, 50, 200);

@@ -145,9 +145,9 @@ void BLBigUnit::UpdateTurretRest(float ticks) {
     TurnTurretTowards(ticks, m_fTurretSpeed, m_fTurretAngle);
 }
 
-void BLBigUnit::SetOwnershipState(int value) {
+void BLBigUnit::SetOwnershipState(BLOwnership value) {
     SetOwnership(value, 1);
-    if (value == 0)
+    if (value == BLOwnership::Outside)
         RemoveEffects();
 }
 

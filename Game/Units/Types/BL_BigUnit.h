@@ -38,7 +38,7 @@ public:
     virtual void UpdateTurretRest(float ticks);
     virtual bool HasTurret() const { return true; }
     // Leaving the frame loop (0) removes the smoke and fire.
-    virtual void SetOwnershipState(int value);
+    virtual void SetOwnershipState(BLOwnership value);
     // The hull's yaw minus the yaw towards the point, within -180..180.
     float GetTurretAngleTo(const D3DXVECTOR3& point) const;
     void AimTurretAt(BLUnit* target, float ticks);

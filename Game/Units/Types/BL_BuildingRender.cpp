@@ -149,7 +149,7 @@ bool BLBuildingUnit::WantsRallyMarker() const {
     BLPlayer* local = LocalPlayer();
     if (!GetSelectionFlag() || !HasRallyPoint() || !local || m_pPlayer != local)
         return false;
-    return (m_iUnitKind == BLUnitKind::Building && GetOwnership() == 1) ||
+    return (m_iUnitKind == BLUnitKind::Building && GetOwnership() == BLOwnership::LocalCounted) ||
            g_GameSettings.e_ShowCompAIInfo != 0;
 }
 

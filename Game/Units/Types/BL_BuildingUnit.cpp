@@ -104,7 +104,7 @@ bool BLBuildingUnit::Update(float ticks) {
     const bool result = BLUnit::Update(ticks);
     if (m_bRepair)
         UpdateRepair();
-    if (GetOwnership() != 0)
+    if (GetOwnership() != BLOwnership::Outside)
         UpdateShieldProtection();
     return result;
 }
@@ -338,7 +338,9 @@ void BLBuildingUnit::Load(TXMLNode* node) {
     m_sBuildingName = name ? name->GetAttribute("Name", "") : std::string();
     // A building without a player (a neutral one to capture) still stands
     // on the map: only the player's building list is left out.
-    SetOwnership(m_pPlayer && m_pPlayer->IsLocal() ? 1 : 3, 1);
+    SetOwnership(m_pPlayer && m_pPlayer->IsLocal() ? BLOwnership::LocalCounted
+                                                   : BLOwnership::OtherCounted,
+                 1);
     SetUnitState(BLUnitState::Idle);
     UpdateBornPoint();
     MarkFootprint(false);

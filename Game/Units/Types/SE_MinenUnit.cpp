@@ -85,7 +85,7 @@ void SEMinenUnit::LayMines() {
                                ? g_pBLAllUnits->CreateUnit(MineType, "Mine", m_iPlayer, false)
                                : nullptr;
             if (mine) {
-                mine->SetOwnership(5, 1);
+                mine->SetOwnership(BLOwnership::Reset, 1);
                 if (g_pGameApp)
                     g_pGameApp->AddUnit(mine);
             }

@@ -46,7 +46,7 @@ bool BLNapalm::Update(float) {
         // A copy: damage may change the unit list.
         const std::vector<BLUnit*> units(g_pGameApp->m_Units.begin(), g_pGameApp->m_Units.end());
         for (BLUnit* unit : units)
-            if (unit && unit->GetActiveState() != 0 && unit->IsTargetable() &&
+            if (unit && unit->GetOwnership() != BLOwnership::Outside && unit->IsTargetable() &&
                 BL_Util::IsWithinRadiusXZ(unit->GetPosition(), m_vPosition, m_fRadius))
                 BLEffectDamage::ApplyDamage(nullptr, AttackerClass, FireDamage, unit, 1.0f, 1);
     }

@@ -163,11 +163,13 @@ void BLTerrain::UpdateFogOfWar() {
                     continue;
                 }
             }
-            const int ownership = unit->GetOwnership();
-            const float sight = unit->enCombatSide == localSide &&
-                                        (ownership == 1 || ownership == 2 || ownership == 5)
-                                    ? unit->m_fSightRange
-                                    : 0.0f;
+            const BLOwnership ownership = unit->GetOwnership();
+            const float sight =
+                unit->enCombatSide == localSide && (ownership == BLOwnership::LocalCounted ||
+                                                    ownership == BLOwnership::LocalUncounted ||
+                                                    ownership == BLOwnership::Reset)
+                    ? unit->m_fSightRange
+                    : 0.0f;
             if (sight != 0.0f)
                 viewers.push_back({position.x, position.z, sight});
         }

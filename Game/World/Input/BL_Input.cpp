@@ -559,7 +559,7 @@ namespace {
 
 bool OwnBuildingSelected(const BLPlayer& player) {
     return player.m_iSelectionKind == 3 && !player.m_SelectedUnits.empty() &&
-           player.m_SelectedUnits.front()->GetOwnership() == 1;
+           player.m_SelectedUnits.front()->GetOwnership() == BLOwnership::LocalCounted;
 }
 
 } // namespace
@@ -617,7 +617,7 @@ void BLInput::OnKeyDelete() {
             unit->SetHealth(0.0f);
             continue;
         }
-        if (unit->GetOwnership() != 1)
+        if (unit->GetOwnership() != BLOwnership::LocalCounted)
             continue;
         if (unit->IsType(BLUnitTypeId::ChineseInfantry))
             SelfDestruct(unit);
@@ -659,7 +659,7 @@ void BLInput::SelectAllOwnUnits() {
     for (auto it = g_pGameApp->GetSideUnitsBegin(side); it != g_pGameApp->GetSideUnitsEnd(side);
          ++it) {
         BLUnit* unit = *it;
-        if (unit->IsTargetable() && unit->GetOwnership() == 1 &&
+        if (unit->IsTargetable() && unit->GetOwnership() == BLOwnership::LocalCounted &&
             unit->m_iUnitState != BLUnitState::Die && unit->IsSquadLeader())
             g_pBLSelection->SelectUnit(unit);
     }

@@ -154,7 +154,7 @@ protected:
     }
     BLBuildingUnit* Own(float x, float z = 0.0f) {
         auto* building = Place<BLBuildingUnit>(1, 3, x, z);
-        building->SetOwnership(3, 1);
+        building->SetOwnership(BLOwnership::OtherCounted, 1);
         Brain->m_Buildings.push_back(building);
         return building;
     }

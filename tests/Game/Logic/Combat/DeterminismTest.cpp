@@ -109,7 +109,7 @@ protected:
                 trouble = "no army for side " + std::to_string(side);
                 break;
             }
-            const int ownership = armies[side].front()->GetOwnership();
+            const BLOwnership ownership = armies[side].front()->GetOwnership();
             const auto make = [&](const char* type) {
                 BLUnit* unit =
                     g_pBLAllUnits->CreateUnit(BLAllUnits::GetTypeId(type), "", side, true);

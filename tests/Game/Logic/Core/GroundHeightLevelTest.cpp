@@ -47,7 +47,7 @@ protected:
         BLUnit* unit = g_pBLAllUnits->CreateUnit(BLAllUnits::GetTypeId(type), "", 0, true);
         if (!unit)
             return nullptr;
-        unit->SetOwnership(1, 1);
+        unit->SetOwnership(BLOwnership::LocalCounted, 1);
         App.AddUnit(unit);
         const D3DXVECTOR3 at = Centre(column + 2, row);
         unit->SetPosition(at + D3DXVECTOR3(0.0f, Ground(at), 0.0f));

@@ -57,7 +57,7 @@ protected:
         if (!building)
             return nullptr;
         App.m_Units.push_back(unit);
-        building->SetOwnership(1, 1);
+        building->SetOwnership(BLOwnership::LocalCounted, 1);
         building->m_iUnitState = BLUnitState::Idle;
         building->SetPosition(D3DXVECTOR3(5000.0f, 0.0f, 5000.0f));
         return building;

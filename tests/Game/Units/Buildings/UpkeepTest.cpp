@@ -271,7 +271,8 @@ TEST_F(UpkeepTest, ALoadedBuildingStandsReadyForItsPlayer) {
         building->m_iUnitState = BLUnitState::None;
         building->Load(element);
         EXPECT_EQ(building->m_sBuildingName, "Zavod");
-        EXPECT_EQ(building->GetOwnership(), player == 0 ? 1 : 3);
+        EXPECT_EQ(building->GetOwnership(),
+                  player == 0 ? BLOwnership::LocalCounted : BLOwnership::OtherCounted);
         EXPECT_EQ(building->m_iUnitState, BLUnitState::Idle);
         EXPECT_TRUE(building->m_bInTechTree);
         // The name is written back with the unit.

@@ -76,7 +76,7 @@ TEST_F(MinesTest, ACarrierLaysThreeAtMostAndKeepsTheRest) {
     EXPECT_EQ(carrier->m_iMines, 0);
     for (BLUnit* mine : Mines()) {
         EXPECT_EQ(mine->m_iPlayer, 0);
-        EXPECT_EQ(mine->GetOwnership(), 5);
+        EXPECT_EQ(mine->GetOwnership(), BLOwnership::Reset);
         EXPECT_TRUE(mine->m_bHiddenMine);
         EXPECT_TRUE(mine->m_bNotEnemy);
     }

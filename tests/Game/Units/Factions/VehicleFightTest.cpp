@@ -96,7 +96,9 @@ protected:
             return nullptr;
         const BLPlayer* owner = g_pBLGameProcess->GetPlayer(player);
         unit->SetPosition(at);
-        unit->SetOwnership(owner == g_pBLGameProcess->m_pLocalPlayer ? 1 : 3, 1);
+        unit->SetOwnership(owner == g_pBLGameProcess->m_pLocalPlayer ? BLOwnership::LocalCounted
+                                                                     : BLOwnership::OtherCounted,
+                           1);
         unit->m_bPlaced = true;
         unit->SetActiveState(1);
         unit->m_iUnitState = BLUnitState::Idle;

@@ -42,7 +42,7 @@ TEST_F(UnitTest, CreateUnitLeavesAnIdleUnitWithTheFlagCleared) {
     ASSERT_NE(unit, nullptr);
     EXPECT_FALSE(App.m_bUnitCreationFlag);
     EXPECT_EQ(unit->m_iUnitState, BLUnitState::Idle);
-    EXPECT_EQ(unit->GetOwnership(), 1);
+    EXPECT_EQ(unit->GetOwnership(), BLOwnership::LocalCounted);
     EXPECT_EQ(unit->m_fMaxHealth, 120.0f); // the content's rifleman
     EXPECT_FALSE(unit->m_bPrototype);
     EXPECT_TRUE(unit->m_sName.empty());
@@ -116,14 +116,14 @@ TEST_F(UnitTest, StateOwnershipAndManaMessagesAsBytes) {
         SCOPED_TRACE(c.Bytes);
         BLNetPacketPools::Host().Clear();
         unit->enCombatSide = c.Side;
-        unit->SetOwnership(c.Value, 1);
+        unit->SetOwnership(static_cast<BLOwnership>(c.Value), 1);
         EXPECT_EQ(HostMessages(), std::vector<std::string>{c.Bytes});
         EXPECT_EQ(BLNetPacketPools::Host().m_nFlushes, 1);
     }
     unit->enCombatSide = 1;
     BLNetPacketPools::Host().Clear();
     g_pBLAllUnits->GetPrototype(0)->m_fManaRegenSpeed = 2.5f;
-    unit->InitFromPrototype(g_pBLAllUnits->GetPrototype(0), 1);
+    unit->InitFromPrototype(g_pBLAllUnits->GetPrototype(0), BLOwnership::LocalCounted);
     const std::vector<std::string> sent = HostMessages();
     ASSERT_FALSE(sent.empty());
     // 172, 2.5, among the health messages of the copied hit points.
@@ -148,17 +148,17 @@ TEST_F(UnitTest, OwnershipCountsFoodOnlyForCountedValues) {
         {3, 0, 10, 3}, {1, 0, 10, 1}, {4, 0, 8, 4}, {0, 0, 8, 0}, {1, 0, 10, 1},
     };
     for (const Step& step : steps) {
-        unit->SetOwnership(step.Value, step.Force);
+        unit->SetOwnership(static_cast<BLOwnership>(step.Value), step.Force);
         EXPECT_EQ(player->m_iFoodUsage, step.FoodAfter) << step.Value;
-        EXPECT_EQ(unit->GetOwnership(), step.Ownership);
+        EXPECT_EQ(ToInt(unit->GetOwnership()), step.Ownership);
     }
     // Neutral units and units in a transport count nothing.
     unit->m_bInTransport = true;
-    unit->SetOwnership(2, 1);
+    unit->SetOwnership(BLOwnership::LocalUncounted, 1);
     EXPECT_EQ(player->m_iFoodUsage, 10);
     unit->m_bInTransport = false;
     unit->enCombatSide = 2;
-    unit->SetOwnership(1, 1);
+    unit->SetOwnership(BLOwnership::LocalCounted, 1);
     EXPECT_EQ(player->m_iFoodUsage, 10);
     ASSERT_NE(unit->m_pModel, nullptr);
     EXPECT_EQ(unit->m_pModel->m_SelectionColor[1], 255); // neutral: (255, 255, 255, 0)
@@ -168,17 +168,17 @@ TEST_F(UnitTest, OwnershipCountsFoodOnlyForCountedValues) {
 TEST_F(UnitTest, OwnershipFromOutsideThePlayAsksForAPush) {
     BLUnit* infantry = Make(0, 0);
     infantry->m_iFootprintRadius = 0;
-    infantry->SetOwnership(0, 1);
+    infantry->SetOwnership(BLOwnership::Outside, 1);
     infantry->m_bPushRequest = false;
-    infantry->SetOwnership(1, 1);
+    infantry->SetOwnership(BLOwnership::LocalCounted, 1);
     EXPECT_TRUE(infantry->m_bPushRequest);
     BLUnit* train = Make(52);
-    train->SetOwnership(0, 1);
-    train->SetOwnership(1, 1);
+    train->SetOwnership(BLOwnership::Outside, 1);
+    train->SetOwnership(BLOwnership::LocalCounted, 1);
     EXPECT_FALSE(train->m_bPushRequest);
     BLUnit* building = Make(18, 0);
-    building->SetOwnership(0, 1);
-    building->SetOwnership(1, 1);
+    building->SetOwnership(BLOwnership::Outside, 1);
+    building->SetOwnership(BLOwnership::LocalCounted, 1);
     EXPECT_FALSE(building->m_bPushRequest);
 }
 

@@ -185,7 +185,10 @@ protected:
             if (!unit)
                 continue;
             unit->m_sName = "U" + std::to_string(i);
-            unit->SetOwnership(player == 0 ? pick(1, 2) : player == 1 ? pick(3, 4) : 0, 1);
+            unit->SetOwnership(static_cast<BLOwnership>(player == 0   ? pick(1, 2)
+                                                        : player == 1 ? pick(3, 4)
+                                                                      : 0),
+                               1);
             // A standing building is in its player's tech tree, as a loaded one is.
             if (unit->m_iUnitKind == BLUnitKind::Building && unit->m_pPlayer)
                 unit->m_pPlayer->AddBuilding(unit);
@@ -312,7 +315,10 @@ protected:
             if (!unit)
                 return unit;
             unit->m_sName = "H" + std::to_string(++made);
-            unit->SetOwnership(player == 0 ? 1 : player == 1 ? 3 : 0, 1);
+            unit->SetOwnership(player == 0   ? BLOwnership::LocalCounted
+                               : player == 1 ? BLOwnership::OtherCounted
+                                             : BLOwnership::Outside,
+                               1);
             unit->m_vPosition = at;
             if (unit->m_pModel)
                 unit->m_pModel->SetPosition(at);

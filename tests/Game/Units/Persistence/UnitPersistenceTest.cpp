@@ -64,7 +64,7 @@ protected:
     BLUnit* Make(int type = 0, int player = 0) {
         BLUnit* unit = g_pBLAllUnits->CreateUnit(type, "", player, true);
         App.m_Units.push_back(unit);
-        unit->SetOwnership(player == 0 ? 1 : 3, 1);
+        unit->SetOwnership(player == 0 ? BLOwnership::LocalCounted : BLOwnership::OtherCounted, 1);
         unit->m_bPlaced = true;
         return unit;
     }
@@ -299,7 +299,7 @@ TEST_F(UnitPersistenceTest, ASavedStateIsRestoredAfterResolvingReferences) {
     EXPECT_EQ(loaded->GetCurrentEnemy(), nullptr); // until references resolve
     loaded->ResolveReferences(element);
 
-    EXPECT_EQ(loaded->GetOwnership(), 1);
+    EXPECT_EQ(loaded->GetOwnership(), BLOwnership::LocalCounted);
     EXPECT_EQ(loaded->m_iMoveType, 3);
     EXPECT_TRUE(loaded->m_bHold);
     EXPECT_TRUE(loaded->m_FinishPoints.empty()); // held: it stays
@@ -539,8 +539,8 @@ TEST_F(UnitPersistenceTest, BrokenSavedValuesAreRefusedNamingTheKey) {
         EXPECT_LE(unit->m_iStasisState, 3);
         EXPECT_GE(unit->m_iBunkerPlaceNumber, -1);
         EXPECT_LE(unit->m_iBunkerPlaceNumber, BLUnit::MaxBunkerPlace);
-        EXPECT_GE(unit->GetOwnership(), 0);
-        EXPECT_LE(unit->GetOwnership(), 5);
+        EXPECT_GE(ToInt(unit->GetOwnership()), 0);
+        EXPECT_LE(ToInt(unit->GetOwnership()), 5);
         EXPECT_TRUE(AI->m_IncomingRequests.empty());
         EXPECT_GE(unit->m_iPlayer, -1);
         EXPECT_LE(unit->m_iPlayer, 1);
@@ -595,8 +595,8 @@ TEST_F(UnitPersistenceTest, NoUnitSitsInABunkerThatSitsInIt) {
     resolve(b, a);
     EXPECT_EQ(a->m_pBunker, b);
     EXPECT_EQ(b->m_pBunker, nullptr);
-    a->SetOwnership(2, 1); // would never return with a loop
-    EXPECT_EQ(b->GetOwnership(), 2);
+    a->SetOwnership(BLOwnership::LocalUncounted, 1); // would never return with a loop
+    EXPECT_EQ(b->GetOwnership(), BLOwnership::LocalUncounted);
 }
 
 TEST_F(UnitPersistenceTest, ReadUnitReferenceChangesTheReferenceOnlyForAUnit) {

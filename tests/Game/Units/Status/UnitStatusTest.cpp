@@ -567,7 +567,7 @@ TEST_F(UnitStatusTest, ExpiryFadesTheUnitOutToDeath) {
     const std::string id = "00 00 00 08";
     EXPECT_EQ(unit->m_fCurrentMana, 0.0f);
     EXPECT_EQ(unit->m_fManaRegenSpeed, 0.0f);
-    EXPECT_EQ(unit->GetOwnership(), 2);
+    EXPECT_EQ(unit->GetOwnership(), BLOwnership::LocalUncounted);
     EXPECT_EQ(unit->m_iFadeMode, BLUnit::FadeOutAndDie);
     EXPECT_EQ(unit->Placed, 1);
     const std::vector<std::string> sent = HostMessages();

@@ -330,7 +330,7 @@ TEST_F(BigUnitEffectsTest, SmokesAtAThirdOfItsHealthWhenDrawn) {
     unit->UpdateDamageEffects();
     EXPECT_NE(unit->m_apSmokeEmitters[0], nullptr);
     // Leaving the frame loop removes it.
-    unit->SetOwnershipState(0);
+    unit->SetOwnershipState(BLOwnership::Outside);
     EXPECT_EQ(unit->m_apSmokeEmitters[0], nullptr);
 }
 

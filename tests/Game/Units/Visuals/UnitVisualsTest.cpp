@@ -98,8 +98,8 @@ TEST_F(UnitVisualsTest, VisualsAreSetUpOnceWithTheirSerialAndRing) {
     // A second non-zero ownership renews nothing.
     BLSquadDecal* ring = first->m_pSquadDecal;
     const int index = first->m_iAIIndex;
-    first->SetOwnership(0, 1);
-    first->SetOwnership(2, 1);
+    first->SetOwnership(BLOwnership::Outside, 1);
+    first->SetOwnership(BLOwnership::LocalUncounted, 1);
     EXPECT_FALSE(first->SetupVisuals());
     EXPECT_EQ(first->m_pSquadDecal, ring);
     EXPECT_EQ(first->m_iAIIndex, index);
@@ -124,7 +124,7 @@ TEST_F(UnitVisualsTest, TheFirstDrawHidesWhatTheLocalPlayerMayNotSee) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Player << " " << c.Ownership << " " << ToInt(c.State));
         BLUnit* unit = Make(30, c.Player);
-        unit->SetOwnership(c.Ownership, 1);
+        unit->SetOwnership(static_cast<BLOwnership>(c.Ownership), 1);
         unit->m_bHiddenMine = c.Mine;
         unit->m_iUnitState = c.State;
         unit->m_bPlaced = false;
@@ -239,7 +239,7 @@ TEST_F(UnitVisualsTest, RingColoursFollowOwnershipAndAlliance) {
     };
     for (const Case& c : cases) {
         BLUnit* unit = Make(30, c.Player);
-        unit->SetOwnership(c.Ownership, 1);
+        unit->SetOwnership(static_cast<BLOwnership>(c.Ownership), 1);
         unit->SetPosition(D3DXVECTOR3(500, 0, 700));
         BLUnit::s_RingQueue.clear();
         unit->ShowSelectionRing(); // not selected: no ring
