@@ -49,7 +49,7 @@ struct Level : Level60Scene {
                 break;
             const float x = 6100.0f + float(i % 25) * 200.0f, z = 5400.0f + float(i / 25) * 200.0f;
             unit->SetPosition(D3DXVECTOR3(x, g_pBLTerrain->GetHeight(x, z), z));
-            unit->SetOwnership(1, 1);
+            unit->SetOwnership(BLOwnership::LocalCounted, 1);
             unit->m_bPlaced = true;
             App.AddUnit(unit);
             Crowd.push_back(unit);

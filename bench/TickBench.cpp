@@ -101,7 +101,8 @@ struct World : Level60World {
                 continue;
             }
             unit->SetPosition(at);
-            unit->SetOwnership(owner == local ? 1 : 3, 1);
+            unit->SetOwnership(
+                owner == local ? BLOwnership::LocalCounted : BLOwnership::OtherCounted, 1);
             unit->m_bPlaced = true;
             App.AddUnit(unit);
             unit->PlaceOnWalkableMap(false, false);

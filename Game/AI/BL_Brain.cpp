@@ -263,7 +263,7 @@ std::string BLBrain::GenerateUnusedGroupName(const std::string& base) {
 }
 
 bool BLBrain::IsAliveUnit(const BLUnit* unit) {
-    return unit && unit->IsTargetable() && unit->GetOwnership() != 0;
+    return unit && unit->IsTargetable() && unit->GetOwnership() != BLOwnership::Outside;
 }
 
 bool BLBrain::StandsForItself(const BLUnit* unit) {

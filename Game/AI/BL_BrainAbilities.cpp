@@ -144,8 +144,8 @@ void BLBrain::Update_SpecAbility_TG_Invoke(const SpecAbilityInfo& row) {
         BLUnit* our = UnitOf(pair.m_our);
         if (!our || our->m_iUnitKind == BLUnitKind::Building || !our->IsTargetable())
             continue;
-        const int ownership = our->GetOwnership();
-        if (ownership != 1 && ownership != 3)
+        const BLOwnership ownership = our->GetOwnership();
+        if (!CountsForFood(ownership))
             continue;
         group = our->m_iGroupNumber >= 0 && g_pBLAI ? g_pBLAI->FindGroupById(our->m_iGroupNumber)
                                                     : nullptr;

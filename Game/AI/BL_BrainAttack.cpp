@@ -61,8 +61,8 @@ void AddWithSquad(BLUnit* unit, std::vector<BLUnit*>& out) {
 } // namespace
 
 bool BLBrain::IsEnemyUnit(const BLUnit* unit) const {
-    return unit && unit->IsTargetable() && unit->GetOwnership() != 0 && unit->m_pPlayer &&
-           m_pPlayer && unit->m_pPlayer != m_pPlayer &&
+    return unit && unit->IsTargetable() && unit->GetOwnership() != BLOwnership::Outside &&
+           unit->m_pPlayer && m_pPlayer && unit->m_pPlayer != m_pPlayer &&
            !m_pPlayer->IsAlly(unit->m_pPlayer->m_iNumber);
 }
 

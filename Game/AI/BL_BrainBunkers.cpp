@@ -214,7 +214,7 @@ void BLBrain::Update_BunkerGroups() {
             const std::vector<BLUnit*>* inside = bunker->GetLoadedUnits();
             const bool fighting =
                 inside && std::any_of(inside->begin(), inside->end(), [](const BLUnit* unit) {
-                    return unit && (unit->m_iUnitState == US_Attack ||
+                    return unit && (unit->m_iUnitState == BLUnitState::Attack ||
                                     unit->m_fUnderFireTimer > 0.0f || unit->m_bReacting);
                 });
             if (!fighting) {
@@ -244,7 +244,8 @@ void BLBrain::Update_BunkerGroups() {
         const std::vector<BLUnit*> members = group->m_Units;
         for (BLUnit* unit : members) {
             if (!unit || !unit->IsReadyToAct() || !unit->IsTargetable() ||
-                unit->IsPathRequested() || unit->GetOwnership() == 0 || !StandsForItself(unit))
+                unit->IsPathRequested() || unit->GetOwnership() == BLOwnership::Outside ||
+                !StandsForItself(unit))
                 continue;
             ++counted;
             int& state = record.States[unit->m_nLoadId];

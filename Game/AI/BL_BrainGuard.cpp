@@ -86,7 +86,7 @@ void BLBrain::Update_GuardGroups() {
 
     const int number = m_pPlayer ? m_pPlayer->m_iNumber : -1;
     for (BLBuildingUnit* building : m_Buildings) {
-        if (!building || building->GetOwnership() == 0)
+        if (!building || building->GetOwnership() == BLOwnership::Outside)
             continue;
         GuardGroupRecord* record = FindGuardGroupAt(building, 0);
         if (!record) {

@@ -156,7 +156,7 @@ void BLBrain::Update_CountStrongpoints() {
     int total = 0, own = 0;
     if (g_pUnitRoster)
         for (BLUnit* unit : g_pUnitRoster->m_Units) {
-            if (!unit || unit->GetOwnership() == 0 || !unit->IsTargetable() ||
+            if (!unit || unit->GetOwnership() == BLOwnership::Outside || !unit->IsTargetable() ||
                 unit->m_iUnitKind != BLUnitKind::Bunker)
                 continue;
             ++total;

@@ -102,7 +102,7 @@ void BLBrain::Update_BattleZones() {
     const int own = m_pPlayer ? m_pPlayer->m_iNumber : -1;
     if (g_pUnitRoster)
         for (BLUnit* unit : g_pUnitRoster->m_Units) {
-            if (!unit || unit->m_iUnitState != US_Attack || Representative(unit) != unit)
+            if (!unit || unit->m_iUnitState != BLUnitState::Attack || Representative(unit) != unit)
                 continue;
             BLUnit* target = unit->GetCurrentEnemy();
             if (target && target->GetSquad()) {

@@ -382,7 +382,7 @@ void BLEditor::ClearAllGroups() {
     if (g_pUnitRoster)
         for (BLUnit* unit : g_pUnitRoster->m_Units) {
             unit->m_pGroup = nullptr;
-            unit->SetOwnership(1, 1);
+            unit->SetOwnership(BLOwnership::LocalCounted, 1);
         }
     // Deleted by their owner, the logic core, so that nothing keeps them.
     for (BLGroup* group : ai->m_Groups)

@@ -203,7 +203,7 @@ void BLEditor::StartPlacingUnit(const BLUnit* prototype) {
         g_pBLAllUnits->CreateUnit(prototype->m_iUnitType, "", prototype->m_iPlayer, false);
     if (!unit)
         return;
-    unit->SetUnitState(0);
+    unit->SetUnitState(BLUnitState::None);
     unit->m_bLevelUnit = true;
     unit->PlayAnimation(0, false, 1.0f);
     delete m_pPlacedUnit;
@@ -241,7 +241,7 @@ void BLEditor::DuplicateSelection() {
             if (source->m_pModel)
                 unit->SetScale(source->m_pModel->m_vScale);
             unit->SetRotation(source->GetRotation());
-            unit->SetUnitState(0);
+            unit->SetUnitState(BLUnitState::None);
             unit->m_bLevelUnit = true;
             m_pPlacedUnit = unit;
             m_iPlacingUnit = 2;
@@ -284,7 +284,7 @@ void BLEditor::PlaceAtCursor() {
         BLUnit* unit = m_pPlacedUnit;
         if (onGround && g_pUnitRoster) {
             unit->SetPosition(cursor);
-            unit->SetOwnership(1, 1);
+            unit->SetOwnership(BLOwnership::LocalCounted, 1);
             g_pUnitRoster->AddUnit(unit);
         } else {
             delete unit;

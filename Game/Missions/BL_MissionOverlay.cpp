@@ -77,9 +77,9 @@ void BLMission::Draw() {
     long y = 40;
     for (const BLGroup* group : ai.m_Groups) {
         const char* label = "";
-        if (group->m_iMode >= 0 && group->m_iMode < 6) {
-            label = ModeLabels[group->m_iMode].Text;
-            g.SetColor(ModeLabels[group->m_iMode].Color);
+        if (const int mode = ToInt(group->m_iMode); mode >= 0 && mode < 6) {
+            label = ModeLabels[mode].Text;
+            g.SetColor(ModeLabels[mode].Color);
         }
         g.printf(20, y, "%s  %02d  %s", label, static_cast<int>(group->m_Units.size()),
                  group->m_sName.c_str());

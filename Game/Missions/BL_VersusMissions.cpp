@@ -181,7 +181,8 @@ void BLMission99::Update() {
     if (!local)
         return;
     for (const BLUnit* unit : g_pUnitRoster->m_Units)
-        if (unit->m_iPlayer == local->m_iNumber && unit->m_bAlive && unit->GetActiveState() == 1 &&
+        if (unit->m_iPlayer == local->m_iNumber && unit->m_bAlive &&
+            unit->GetOwnership() == BLOwnership::LocalCounted &&
             unit->m_iUnitKind == BLUnitKind::Building) // a bunker does not count
             return;
     Lose();

@@ -189,7 +189,7 @@ void CreateGameUnit(BLNetReader& in, bool host, const char* endpoint) {
         delete unit;
         return BLNetEndpoint::LogDropped(endpoint, IDS_CREATE_GAME_UNIT, "id refused");
     }
-    unit->SetOwnership(1, 1);
+    unit->SetOwnership(BLOwnership::LocalCounted, 1);
     unit->SetHealth(health);
     unit->SetMaxHealth(maxHealth);
     unit->SetCurrentMana(mana);
@@ -268,9 +268,9 @@ bool HandleReplication(BitStream& reader, int messageId, bool host, const char* 
         if (!unit)
             return BLNetEndpoint::LogDropped(endpoint, messageId, "unknown unit"), true;
         if (messageId == IDS_UNIT_SET_OWNERSHIP)
-            unit->SetOwnership(value, 1);
+            unit->SetOwnership(static_cast<BLOwnership>(value), 1);
         else
-            unit->SetUnitState(value);
+            unit->SetUnitState(static_cast<BLUnitState>(value));
         return true;
     }
     case IDS_UNIT_SET_MANA:

@@ -67,7 +67,8 @@ bool NetRunning(const std::string&, int) {
 bool Kill(const std::string& path, int) {
     // Heroes and the like end the match when they die: an ordinary unit only.
     for (BLUnit* unit : OwnUnits({Infantry, Vehicle})) {
-        if (unit->m_bIsImportant || unit->m_bInTransport || unit->GetOwnership() != 1)
+        if (unit->m_bIsImportant || unit->m_bInTransport ||
+            unit->GetOwnership() != BLOwnership::LocalCounted)
             continue;
         const std::uint32_t id = unit->GetNetId();
         Log().Message("Net test: unit %d (%s, network id: %u) takes a deadly hit", unit->m_nLoadId,

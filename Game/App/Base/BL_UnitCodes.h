@@ -19,6 +19,45 @@ template <typename Code> constexpr int ToInt(Code code) {
     return static_cast<int>(code);
 }
 
+// What a unit is doing (UnitState). The names are the unit registry's, which
+// has none for the last three; 14, 15 and 20 are never set.
+enum class BLUnitState : int {
+    None = 0, // only before the first SetUnitState, which turns it into Idle
+    Idle = 1,
+    Move = 2,
+    Attack = 3,
+    Turn = 4,
+    Die = 5,
+    Wounding = 6,
+    PlaceGen = 7,
+    Appear = 8,
+    Jump = 9,
+    Work = 10,
+    Placing = 11, // a building follows the cursor
+    BWork = 12,   // a building produces or researches
+    BAppear = 13, // a placed building rises
+    Work2 = 16,
+    Siege = 17,
+    Cast = 18,
+    TimeReturn = 19,
+    Falling = 21, // dying by a fall
+};
+
+// Whom a unit answers to and whether it counts for its player's food. A unit
+// keeps it as its positioned object's active state; groups impose theirs.
+enum class BLOwnership : int {
+    Outside = 0,        // outside the frame loop: carried, or out of play
+    LocalCounted = 1,   // the local player's, counted for food
+    LocalUncounted = 2, // the local player's, not counted
+    OtherCounted = 3,   // another player's, counted for food
+    OtherUncounted = 4, // another player's, not counted
+    Reset = 5,          // left so by a unit's reset
+};
+
+constexpr bool CountsForFood(BLOwnership ownership) {
+    return ownership == BLOwnership::LocalCounted || ownership == BLOwnership::OtherCounted;
+}
+
 // What the local player's next click carries out (a key or a HUD button
 // sets it; the player's order update carries it out and clears it).
 enum class BLCommandMode : int {

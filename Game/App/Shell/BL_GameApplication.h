@@ -14,6 +14,7 @@
 #include "App/Base/BL_EffectSpawner.h"
 #include "App/Base/BL_GameState.h"
 #include "App/Base/BL_NetState.h"
+#include "App/Base/BL_UnitCodes.h"
 #include "App/Base/BL_UnitRoster.h"
 #include "App/Base/BL_WorldScene.h"
 #include "App/Shell/ZK_Application.h"
@@ -302,7 +303,7 @@ public:
     static std::uint32_t FogClearColor(std::int32_t stored);
     struct HighlightInput {
         bool Alive = true, Selected = false;
-        int Ownership = 0;
+        BLOwnership Ownership = BLOwnership::Outside;
         bool BlinkMark = false, SecondBlinkMark = false, UnderMouse = false;
         bool InSquad = false, SquadMemberUnderMouse = false;
         float ManaRegenSpeed = 0.0f;
@@ -316,7 +317,7 @@ public:
     static HighlightInput HighlightInputOf(const BLUnit& unit);
     static Highlight HighlightFor(const HighlightInput& in, float blinkSlow, float blinkFast);
     struct HiddenUnitInput {
-        int Ownership = 0;
+        BLOwnership Ownership = BLOwnership::Outside;
         float UnitX = 0.0f, UnitZ = 0.0f, CameraX = 0.0f, CameraZ = 0.0f;
         bool Building = false, Alive = true, Hidden = false;
         float Visibility = 1.0f;

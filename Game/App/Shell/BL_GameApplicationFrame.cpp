@@ -104,7 +104,7 @@ void BLGameApplication::RunUnitPass(bool network) {
     std::optional<BLUnitGrid::Scope> filed(std::in_place, m_Units, m_SideBegins);
     for (auto it = m_Units.begin(); it != m_Units.end();) {
         BLUnit* unit = *it;
-        if (unit->GetActiveState() == 0) {
+        if (unit->GetOwnership() == BLOwnership::Outside) {
             if (!network)
                 unit->UpdateLoopSounds(particleTime);
             ++it;
@@ -112,7 +112,7 @@ void BLGameApplication::RunUnitPass(bool network) {
         }
         if (!unit->m_bMarkedForDeletion)
             unit->Update(m_fFrameTime);
-        const bool detach = network ? !unit->m_bDetached : unit->m_iUnitState != US_Die;
+        const bool detach = network ? !unit->m_bDetached : unit->m_iUnitState != BLUnitState::Die;
         if (!unit->IsTargetable() && detach) {
             unit->m_bDetached = true;
             unit->SetSelectionFlag(0);
@@ -152,7 +152,7 @@ void BLGameApplication::ApplyPendingOrders() {
     // The orders ask for free places near units: the grid answers those.
     BLUnitGrid::Scope filed(m_Units, m_SideBegins);
     for (BLUnit* unit : m_Units)
-        if (unit->GetActiveState() != 0)
+        if (unit->GetOwnership() != BLOwnership::Outside)
             unit->ApplyPendingOrder();
 }
 
@@ -222,7 +222,7 @@ void BLGameApplication::StepLogic(LogicStep kind, LogicProbe* probe) {
     } else if (kind == LogicStep::Frame) {
         // The scene still draws right while the logic stands.
         for (BLUnit* unit : m_Units) {
-            if (unit->GetActiveState() != 0) {
+            if (unit->GetOwnership() != BLOwnership::Outside) {
                 unit->UpdateModel(0.0f);
                 unit->UpdateVisibility();
             }

@@ -201,7 +201,7 @@ BLGameApplication::HighlightInput BLGameApplication::HighlightInputOf(const BLUn
     HighlightInput in;
     in.Alive = unit.m_bAlive;
     in.Selected = unit.GetSelectionFlag() != 0;
-    in.Ownership = unit.GetActiveState();
+    in.Ownership = unit.GetOwnership();
     in.BlinkMark = unit.m_bScriptBlink;
     const BLUnit* underMouse = g_pBLSelection ? g_pBLSelection->m_pUnitUnderCursor : nullptr;
     in.UnderMouse = underMouse && underMouse == &unit;
@@ -219,7 +219,8 @@ BLGameApplication::Highlight BLGameApplication::HighlightFor(const HighlightInpu
     Highlight out;
     if (!in.Alive) {
         out.Blink = 0.0f;
-    } else if (in.Selected && (in.Ownership == 3 || in.Ownership == 4)) {
+    } else if (in.Selected && (in.Ownership == BLOwnership::OtherCounted ||
+                               in.Ownership == BLOwnership::OtherUncounted)) {
         out = {blinkSlow, true, D3DXVECTOR4(1.0f, 0.0f, 0.0f, 0.0f), false};
     } else if (in.Selected) {
         out = {blinkSlow, true, D3DXVECTOR4(0.0f, 1.0f, 0.0f, 0.0f), false};
@@ -240,8 +241,8 @@ BLGameApplication::Highlight BLGameApplication::HighlightFor(const HighlightInpu
 bool BLGameApplication::DrawnBehindObjects(const HiddenUnitInput& in) {
     const float dx = in.UnitX - in.CameraX;
     const float dz = in.UnitZ - in.CameraZ;
-    return in.Ownership == 1 && dx * dx + dz * dz <= 100000000.0f && !in.Building && in.Alive &&
-           !in.Hidden && in.Visibility >= 1.0f;
+    return in.Ownership == BLOwnership::LocalCounted && dx * dx + dz * dz <= 100000000.0f &&
+           !in.Building && in.Alive && !in.Hidden && in.Visibility >= 1.0f;
 }
 
 BLGameApplication::ShaderFlags BLGameApplication::ShaderFlagsFor(int shadowQuality, bool hasObject,
@@ -423,7 +424,7 @@ void BLGameApplication::RenderWorld(bool timing) {
             m_SecondPassUnits.push_back(unit);
             continue;
         }
-        if (unit->GetActiveState() != 0)
+        if (unit->GetOwnership() != BLOwnership::Outside)
             DrawUnit(*this, unit, blinkSlow, blinkFast);
         // A building the fog hides is drawn into the depth pass as the
         // player remembers it.
@@ -441,7 +442,7 @@ void BLGameApplication::RenderWorld(bool timing) {
             BLUnit* unit = *it;
             const D3DXVECTOR3 position = unit->GetPosition();
             HiddenUnitInput in;
-            in.Ownership = unit->GetActiveState();
+            in.Ownership = unit->GetOwnership();
             in.UnitX = position.x;
             in.UnitZ = position.z;
             in.CameraX = camera.x;
@@ -463,7 +464,7 @@ void BLGameApplication::RenderWorld(bool timing) {
     }
 
     for (BLUnit* unit : m_SecondPassUnits)
-        if (unit->GetActiveState() != 0)
+        if (unit->GetOwnership() != BLOwnership::Outside)
             DrawUnit(*this, unit, blinkSlow, blinkFast);
     BLGameApplication::s_pCurrentUnit = nullptr;
     Trace("Units");
@@ -855,7 +856,7 @@ void BLGameApplication::RenderReflectedScene() {
         g_pBLTerrain->Render(1, m_fFrameTime, 1);
     ZK.SetTechniqueOverrideName("RenderSimple");
     for (BLUnit* unit : m_Units)
-        if (unit->GetActiveState() != 0) {
+        if (unit->GetOwnership() != BLOwnership::Outside) {
             s_pCurrentUnit = unit;
             unit->Render(1, m_fFrameTime);
         }
@@ -897,7 +898,7 @@ void BLGameApplication::RenderShadowMapCasters(int) {
         }
     if (g_pGameApp)
         for (BLUnit* unit : g_pGameApp->m_Units)
-            if (unit->m_bShadowCaster && unit->GetActiveState() != 0) {
+            if (unit->m_bShadowCaster && unit->GetOwnership() != BLOwnership::Outside) {
                 unit->Render(2, g_pGameApp->m_fFrameTime);
                 unit->m_bShadowReceiver = HasLateListMark(UnitModelElement(unit));
             }

@@ -149,7 +149,7 @@ BLSquareAttackTarget* BLGameApplication::CreateSquareAttackTarget(const D3DXVECT
 void BLGameApplication::SetAllUnitsOwnership(bool own, bool force) {
     for (BLUnit* unit : m_Units)
         if (unit->IsTargetable() && (unit->IsNetworkControllable() || force))
-            unit->SetOwnership(own ? 1 : 0, 1);
+            unit->SetOwnership(own ? BLOwnership::LocalCounted : BLOwnership::Outside, 1);
 }
 
 void BLGameApplication::RestoreUnitsOwnership() {
@@ -162,5 +162,5 @@ void BLGameApplication::RestoreUnitsOwnership() {
                 group->RefreshUnitsMode();
     for (BLUnit* unit : m_Units)
         if (unit->m_iUnitKind == BLUnitKind::Building || unit->m_iUnitKind == BLUnitKind::Bunker)
-            unit->SetOwnership(1, 1);
+            unit->SetOwnership(BLOwnership::LocalCounted, 1);
 }

@@ -53,7 +53,7 @@ std::string UnitLine(const BLUnit& unit) {
             c = '_';
     std::string state = BLAllUnits::GetStateName(unit.m_iUnitState);
     if (state.empty())
-        state = std::to_string(unit.m_iUnitState);
+        state = std::to_string(ToInt(unit.m_iUnitState));
     const D3DXVECTOR3 at = unit.GetPosition();
     // Where a click finds the unit: its position on the screen, as the
     // selection projects it; none for a unit the selection passes over (one
@@ -69,12 +69,12 @@ std::string UnitLine(const BLUnit& unit) {
     // the enemy it fights.
     const BLUnit* target = unit.m_pMousePointUnit ? unit.m_pMousePointUnit : unit.GetCurrentEnemy();
     char line[256];
-    std::snprintf(line, sizeof line, "unit %d %s %d %.1f %.1f %.1f %.1f %s %d %d %d %d %d",
-                  unit.m_nLoadId, type.c_str(), unit.m_iPlayer, static_cast<double>(at.x),
-                  static_cast<double>(at.y), static_cast<double>(at.z),
-                  static_cast<double>(unit.m_fHealth), state.c_str(),
-                  shown ? static_cast<int>(screen.x) : -1, shown ? static_cast<int>(screen.y) : -1,
-                  target ? target->m_nLoadId : -1, ToInt(unit.m_iUnitKind), unit.GetOwnership());
+    std::snprintf(
+        line, sizeof line, "unit %d %s %d %.1f %.1f %.1f %.1f %s %d %d %d %d %d", unit.m_nLoadId,
+        type.c_str(), unit.m_iPlayer, static_cast<double>(at.x), static_cast<double>(at.y),
+        static_cast<double>(at.z), static_cast<double>(unit.m_fHealth), state.c_str(),
+        shown ? static_cast<int>(screen.x) : -1, shown ? static_cast<int>(screen.y) : -1,
+        target ? target->m_nLoadId : -1, ToInt(unit.m_iUnitKind), ToInt(unit.GetOwnership()));
     return line;
 }
 

@@ -195,7 +195,7 @@ public:
     // Whether the point's cell lies within reach cells of the unit's cell
     // rectangle; the unit's UnitState goes to stateOut on success.
     virtual bool FindFreePlaceNear(BLUnit* unit, const D3DXVECTOR3& point, float reach,
-                                   int* stateOut = nullptr);
+                                   BLUnitState* stateOut = nullptr);
     // Whether each leg of the points (filled by the caller) is walkable.
     bool IsSegmentWalkable(BLUnitKind unitKind) const;
     std::vector<D3DXVECTOR3> m_WalkPoints;

@@ -135,7 +135,7 @@ int BLAI::ProcessPathRequests() {
     requests.unlock();
     requests.lock();
     for (auto it = m_ActiveRequests.begin(); it != m_ActiveRequests.end();) {
-        if (it->Unit->m_iUnitState == US_Die || it->Unit->m_bMarkedForDeletion) {
+        if (it->Unit->m_iUnitState == BLUnitState::Die || it->Unit->m_bMarkedForDeletion) {
             MakeFresh(*m_pPathFinder, it->Search);
             it = m_ActiveRequests.erase(it);
         } else {
@@ -149,7 +149,7 @@ int BLAI::ProcessPathRequests() {
     const double budget = g_GameSettings.e_PathFindingOneFrameTime;
     for (auto it = m_ActiveRequests.begin(); it != m_ActiveRequests.end() && budget > total;) {
         BLUnit* unit = it->Unit;
-        if (unit->m_fAttackPause > 0.0f && unit->m_iUnitState == US_Move) {
+        if (unit->m_fAttackPause > 0.0f && unit->m_iUnitState == BLUnitState::Move) {
             ++it;
             continue;
         }
@@ -223,9 +223,9 @@ bool BLAI::FindPathCore(std::vector<BLRoutePoint>& out, BLRoutePoint from, BLRou
     std::vector<PathCell> cells;
     PathCell end;
     double elapsed = 0.0;
-    const int result = f.FindPathAStar(layer, cells, end, elapsed, search, 0.3f, start.Column,
-                                       start.Row, goal.Column, goal.Row);
-    if (result == 2) {
+    const BLPathResult result = f.FindPathAStar(layer, cells, end, elapsed, search, 0.3f,
+                                                start.Column, start.Row, goal.Column, goal.Row);
+    if (result == BLPathResult::TimedOut) {
         BL_Util::GetPathLog().Warning("BLAI.cpp::FindPath path from point [%d,%d] to point "
                                       "[%d,%d]can't be found for in .3f seconds",
                                       start.Column, start.Row, goal.Column, goal.Row);
@@ -338,7 +338,7 @@ void BLAI::ShareSquadPath(BLUnit* unit) {
     unit->m_vOwnDestination = {0.0f, 0.0f, 0.0f};
     // A standing squad sets off one member after the other.
     BLUnit* first = squad->GetLeader();
-    if (first && first->m_iUnitState != US_Move) {
+    if (first && first->m_iUnitState != BLUnitState::Move) {
         const auto place = std::find(squad->m_Members.begin(), squad->m_Members.end(), unit);
         unit->m_fAttackPause += 0.25f * static_cast<float>(place - squad->m_Members.begin());
     }
@@ -410,13 +410,13 @@ bool BLAI::FindPath(BLUnit* unit, D3DXVECTOR3& target, double& elapsed, PathSear
             : 0;
     std::vector<PathCell> cells;
     PathCell end;
-    const int result = f.FindPathAStar(layer, cells, end, elapsed, search,
-                                       g_GameSettings.e_PathFindingOneFrameTime, start.Column,
-                                       start.Row, goal.Column, goal.Row);
+    const BLPathResult result = f.FindPathAStar(layer, cells, end, elapsed, search,
+                                                g_GameSettings.e_PathFindingOneFrameTime,
+                                                start.Column, start.Row, goal.Column, goal.Row);
     if (search.Idle) {
         finish();
         MakeFresh(f, search);
-        if (result <= 1 && cells.empty()) {
+        if (result != BLPathResult::TimedOut && cells.empty()) {
             BL_Util::GetPathLog().Warning(
                 "Unit with id %s cant't find path from point ij = %u,%u to point ij=%u,%u",
                 unit->GetIdString().c_str(), static_cast<unsigned>(start.Column),
@@ -443,7 +443,7 @@ bool BLAI::FindPath(BLUnit* unit, D3DXVECTOR3& target, double& elapsed, PathSear
             unit->SetDead(1);
         return true;
     }
-    if (result == 0)
+    if (result == BLPathResult::GoalMoved)
         target = CellToWorld(end);
     if (!search.Idle) {
         // The unit stands while its search waits.

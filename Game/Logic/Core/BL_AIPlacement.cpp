@@ -161,7 +161,8 @@ D3DXVECTOR3 BLAI::GetWalkablePointWithColl(BLUnit* unit, const D3DXVECTOR3& poin
     }
 }
 
-bool BLAI::FindFreePlaceNear(BLUnit* unit, const D3DXVECTOR3& point, float reach, int* stateOut) {
+bool BLAI::FindFreePlaceNear(BLUnit* unit, const D3DXVECTOR3& point, float reach,
+                             BLUnitState* stateOut) {
     if (!unit)
         return false;
     const BLPathFinder& f = *m_pPathFinder;
@@ -408,7 +409,7 @@ void BLAI::ProcessUnitsNearSegment(const D3DXVECTOR3& point, const D3DXVECTOR3& 
     // Sending changes no list, but a copy keeps the walk safe if it ever does.
     const BLUnitRoster::UnitList units = Units();
     for (BLUnit* u : units) {
-        if (!u->m_bPlaced || u->m_iUnitState == US_Die || !u->m_pModel ||
+        if (!u->m_bPlaced || u->m_iUnitState == BLUnitState::Die || !u->m_pModel ||
             !u->m_pModel->m_bMovable || u->m_iUnitKind == BLUnitKind::Vehicle || u->m_bHold)
             continue;
         D3DXVECTOR3 v = u->GetPosition() - point;

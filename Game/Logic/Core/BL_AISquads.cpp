@@ -135,7 +135,8 @@ void BLAI::LaunchAirStrike(BLPlayer* player, const D3DXVECTOR3& target, float sp
     const int type = player->m_iCombatSide == 1 ? BomberHumans : BomberDemons;
     BLPlayer* local = g_pBLGameProcess ? g_pBLGameProcess->m_pLocalPlayer : nullptr;
     const bool friendly = local && (player == local || player->IsAlly(local->m_iNumber));
-    const int ownership = friendly ? 2 : 4;
+    const BLOwnership ownership =
+        friendly ? BLOwnership::LocalUncounted : BLOwnership::OtherUncounted;
     float yaw = 0.0f;
     if (d.z == 0.0f)
         yaw = d.x >= 0.0f ? 90.0f : -90.0f;

@@ -211,9 +211,9 @@ void BLAction::SetActive(bool active, bool selTest) {
             unit->m_pActionPoints = &m_Points;
             unit->m_iActionPoint = 0;
             unit->m_iIterPointNumber = 0;
-            if (unit->GetOwnership() == 0) {
+            if (unit->GetOwnership() == BLOwnership::Outside) {
                 unit->UpdateOwnership(selTest);
-                if (m_pGroup->m_iMode == 0)
+                if (m_pGroup->m_iMode == BLOwnership::Outside)
                     m_pGroup->SetMode(unit->GetOwnership());
             }
             if (!m_Points.empty() && g_pBLAI)
@@ -291,7 +291,7 @@ void BLAction::Evaluate() {
             WanderStep(false);
         break;
     case WanderInArea:
-        if (m_pGroup->m_iMode == 0)
+        if (m_pGroup->m_iMode == BLOwnership::Outside)
             m_pGroup->SetRelationMode(true);
         WanderStep(true);
         break;
@@ -306,7 +306,7 @@ void BLAction::Evaluate() {
 void BLAction::UpdateUsePoints(bool attack) {
     const int count = static_cast<int>(m_Points.size());
     for (BLUnit* unit : m_pGroup->m_Units) {
-        if (unit->GetOwnership() != 0)
+        if (unit->GetOwnership() != BLOwnership::Outside)
             continue;
         const int r = Platform::WinRand();
         unit->m_pActionPoints = &m_Points;
@@ -318,7 +318,10 @@ void BLAction::UpdateUsePoints(bool attack) {
         }
         unit->m_iActionPoint = unit->m_bActionBackward ? count - 1 : 0;
         const bool local = unit->m_iPlayer == 0;
-        unit->SetOwnership(m_bSelTest ? (local ? 1 : 3) : (local ? 2 : 4), 0);
+        unit->SetOwnership(
+            m_bSelTest ? (local ? BLOwnership::LocalCounted : BLOwnership::OtherCounted)
+                       : (local ? BLOwnership::LocalUncounted : BLOwnership::OtherUncounted),
+            0);
         unit->m_bActionAttackMove = attack;
         SendUnit(unit, m_Points[unit->m_iActionPoint]);
     }
@@ -362,10 +365,10 @@ void BLAction::WanderStateBound() {
     if (m_iCombatSide != 1)
         return;
     BLUnit* unit = m_pGroup->m_Units.front();
-    if (unit->m_iUnitState != 1)
+    if (unit->m_iUnitState != BLUnitState::Idle)
         return;
     if (Platform::WinRand() % 5 != 0) {
-        unit->SetUnitState(10);
+        unit->SetUnitState(BLUnitState::Work);
         return;
     }
     const D3DXVECTOR3 point = BL_Util::RandomPointAround(unit->GetPosition(), 2000.0f, 3000.0f);

@@ -173,10 +173,10 @@ void BLEvent::Evaluate() {
         if (m_Groups.empty())
             return;
         for (const BLGroup* group : m_Groups) {
-            if (group->m_iMode == 0 || group->m_Units.empty())
+            if (group->m_iMode == BLOwnership::Outside || group->m_Units.empty())
                 return;
             for (const BLUnit* unit : group->m_Units)
-                if (unit->GetOwnership() != 1 || !unit->GetSelectionFlag())
+                if (unit->GetOwnership() != BLOwnership::LocalCounted || !unit->GetSelectionFlag())
                     return;
         }
         Fire();
@@ -184,10 +184,11 @@ void BLEvent::Evaluate() {
     }
     case HiddenUnit:
         for (const BLGroup* group : m_Groups) {
-            if (group->m_iMode == 0)
+            if (group->m_iMode == BLOwnership::Outside)
                 continue;
             for (const BLUnit* unit : group->m_Units)
-                if (unit->IsTargetable() && unit->GetOwnership() != 0 && unit->m_bHidden) {
+                if (unit->IsTargetable() && unit->GetOwnership() != BLOwnership::Outside &&
+                    unit->m_bHidden) {
                     Fire();
                     return;
                 }

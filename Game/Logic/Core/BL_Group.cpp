@@ -34,16 +34,16 @@ bool IsLocalOwner(const BLPlayer* owner) {
     return owner && g_pBLGameProcess && g_pBLGameProcess->m_pLocalPlayer == owner;
 }
 
-int MapMode(int mode) {
+BLOwnership MapMode(BLOwnership mode) {
     switch (mode) {
-    case 1:
-        return 3;
-    case 2:
-        return 4;
-    case 3:
-        return 1;
-    case 4:
-        return 2;
+    case BLOwnership::LocalCounted:
+        return BLOwnership::OtherCounted;
+    case BLOwnership::LocalUncounted:
+        return BLOwnership::OtherUncounted;
+    case BLOwnership::OtherCounted:
+        return BLOwnership::LocalCounted;
+    case BLOwnership::OtherUncounted:
+        return BLOwnership::LocalUncounted;
     default:
         return mode;
     }
@@ -97,7 +97,7 @@ void BLGroup::LoadState(TXMLNode* node) {
     if (!node)
         return;
     if (TXMLNode* state = node->FindChild("State")) {
-        SetMode(state->GetChildInt("Active", 0));
+        SetMode(static_cast<BLOwnership>(state->GetChildInt("Active", 0)));
         LoadId(state);
         // Saves written before the owner was kept have none: the members give it.
         const int owner = state->GetChildInt("Owner", -1);
@@ -111,7 +111,7 @@ TXMLNode* BLGroup::SaveState(TXMLNode* parent) {
     if (!node)
         return nullptr;
     TXMLNode* state = node->AddChild("State");
-    state->AddChild("Active")->SetAttribute("x", m_iMode);
+    state->AddChild("Active")->SetAttribute("x", ToInt(m_iMode));
     // A group without members (all lost, or not yet made by the mission)
     // would otherwise come back without the player it was given to.
     if (m_pOwner)
@@ -143,7 +143,7 @@ void BLGroup::AddUnit(BLUnit* unit) {
     // Mode 0 is a group no mission has bound yet (every group of a level file
     // starts so): the unit keeps its own state, so that the units of groups a
     // mission never binds stay in play.
-    if (!LoadingSave() && m_iMode != 0)
+    if (!LoadingSave() && m_iMode != BLOwnership::Outside)
         unit->SetOwnership(m_iMode, 0);
     unit->m_iGroupNumber = m_nNumber;
     m_Units.push_back(unit);
@@ -238,13 +238,13 @@ void BLGroup::ApplyModeToUnits() {
 
 void BLGroup::SetRelationMode(bool flag) {
     if (IsLocalOwner(m_pOwner))
-        m_iMode = flag ? 1 : 2;
+        m_iMode = flag ? BLOwnership::LocalCounted : BLOwnership::LocalUncounted;
     else
-        m_iMode = flag ? 3 : 4;
+        m_iMode = flag ? BLOwnership::OtherCounted : BLOwnership::OtherUncounted;
     ApplyModeToUnits();
 }
 
-void BLGroup::SetMode(int mode) {
+void BLGroup::SetMode(BLOwnership mode) {
     m_iMode = mode;
     ApplyModeToUnits();
 }
@@ -257,10 +257,10 @@ void BLGroup::RefreshUnitsMode() {
 void BLGroup::ResetMode() {
     if (BLMissionCalls* calls = BLMissionCalls::Recorder())
         return calls->ResetMode(*this);
-    m_iMode = 0;
+    m_iMode = BLOwnership::Outside;
     for (BLUnit* unit : m_Units)
         if (!unit->m_bInTransport)
-            unit->SetOwnership(0, 0);
+            unit->SetOwnership(BLOwnership::Outside, 0);
     if (g_pBLAI)
         g_pBLAI->ForgetGroupInUnits(this);
 }
@@ -405,8 +405,8 @@ void BLGroup::ChangePlayer() {
                 unit->SetPlayer(NewPlayer);
                 continue;
             }
-            const int ownership = unit->GetOwnership();
-            unit->SetOwnership(0, 1);
+            const BLOwnership ownership = unit->GetOwnership();
+            unit->SetOwnership(BLOwnership::Outside, 1);
             unit->SetPlayer(NewPlayer);
             unit->SetOwnership(MapMode(ownership), 1);
         }

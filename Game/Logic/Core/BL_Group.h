@@ -10,6 +10,7 @@
 
 #include "App/Base/BL_BaseObject.h"
 #include "App/Base/BL_LoadIdGenerator.h"
+#include "App/Base/BL_UnitCodes.h"
 #include "App/Data/TXMLDoc.h"
 #include "D3DX/Math/D3DX9Math.h"
 
@@ -43,7 +44,7 @@ public:
 
     // ---- Modes: the ownership state the group gives its units ----
     void SetRelationMode(bool flag);
-    void SetMode(int mode);
+    void SetMode(BLOwnership mode);
     virtual void RefreshUnitsMode();
     void ResetMode();
 
@@ -67,7 +68,7 @@ public:
 
     std::string m_sName;
     int m_nNumber = -1;
-    int m_iMode = 0;
+    BLOwnership m_iMode = BLOwnership::Outside;
     bool m_bLoaded = false;
     BLPlayer* m_pOwner = nullptr;
     std::vector<BLUnit*> m_Units;       // not owned

@@ -331,7 +331,8 @@ void BLSquad::PlaceOnWalkableMap(bool place, bool cancel) {
 
 void BLSquad::UpdateRingDecals() {
     const BLUnit* leader = GetLeader();
-    if (!leader || leader->GetActiveState() == 0 || leader->GetSelectionFlag() == 0)
+    if (!leader || leader->GetOwnership() == BLOwnership::Outside ||
+        leader->GetSelectionFlag() == 0)
         return;
     std::vector<BLSquadDecal*> rings;
     for (BLUnit* member : m_Members)

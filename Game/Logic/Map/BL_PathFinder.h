@@ -16,6 +16,15 @@
 
 class BLWalkableMap;
 
+// What one call of the search answers. Whether the search still runs is the
+// record's idle flag: a call that moved the goal and then ran out of time
+// answers GoalMoved with the search suspended.
+enum class BLPathResult : int {
+    GoalMoved = 0, // the path leads to the moved goal, or the open list ran dry
+    Found = 1,     // finished; the path (possibly empty) is appended
+    TimedOut = 2,  // the budget ran out; the search waits in the record
+};
+
 // The working set of one search, reused across searches. The node table
 // holds one record per cell of the grid (its side is the grid's N), valid
 // for the search whose generation it carries, so a new search clears nothing.
@@ -152,10 +161,9 @@ public:
     GroundHeight m_pGroundHeight = nullptr;   // null: flat ground at 0
 
     // ---- Search ----
-    // 1 finished, 0 finished after moving the goal (or nothing to search), 2 suspended.
-    int FindPathAStar(int layer, std::vector<PathCell>& path, PathCell& endCell, double& elapsed,
-                      PathSearchRecord& record, float budget, int startColumn, int startRow,
-                      int goalColumn, int goalRow);
+    BLPathResult FindPathAStar(int layer, std::vector<PathCell>& path, PathCell& endCell,
+                               double& elapsed, PathSearchRecord& record, float budget,
+                               int startColumn, int startRow, int goalColumn, int goalRow);
     PathSearchContext* AcquireSearchContext();
     void ReleaseSearchContext(PathSearchContext* context);
     bool SameCellState(int c1, int r1, int c2, int r2) const;

@@ -383,13 +383,14 @@ void BLPathFinder::Straighten(std::vector<PathCell>& cells) const {
     cells.swap(kept);
 }
 
-int BLPathFinder::FindPathAStar(int layer, std::vector<PathCell>& path, PathCell& endCell,
-                                double& elapsed, PathSearchRecord& record, float budget,
-                                int startColumn, int startRow, int goalColumn, int goalRow) {
+BLPathResult BLPathFinder::FindPathAStar(int layer, std::vector<PathCell>& path, PathCell& endCell,
+                                         double& elapsed, PathSearchRecord& record, float budget,
+                                         int startColumn, int startRow, int goalColumn,
+                                         int goalRow) {
     std::lock_guard searchLock(m_SearchLock);
     m_iCurrentLayer = layer;
     FetchEntities();
-    int result = 1;
+    BLPathResult result = BLPathResult::Found;
     PathSearchContext* context = record.Idle ? nullptr : record.Context;
     if (!context) {
         PathCell start{startColumn, startRow};
@@ -400,7 +401,7 @@ int BLPathFinder::FindPathAStar(int layer, std::vector<PathCell>& path, PathCell
             if (GetCellState(goal.Column, goal.Row) == Blocked) {
                 WalkBackToPassableCell(layer, goal, start, goal);
                 endCell = goal;
-                result = 0;
+                result = BLPathResult::GoalMoved;
             }
         }
         // Ends that meet (the same cell, or a start walked back onto the
@@ -425,9 +426,9 @@ int BLPathFinder::FindPathAStar(int layer, std::vector<PathCell>& path, PathCell
         const Outcome outcome = RunBatch(*context);
         elapsed = Now() - startTime;
         if (outcome == Outcome::More && elapsed > budget) {
-            if (result == 1) {
+            if (result == BLPathResult::Found) {
                 endCell = context->Start;
-                result = 2;
+                result = BLPathResult::TimedOut;
             }
             record.Context = context;
             record.Idle = 0;
@@ -446,7 +447,7 @@ int BLPathFinder::FindPathAStar(int layer, std::vector<PathCell>& path, PathCell
         if (outcome == Outcome::Empty) {
             endCell = context->Start;
             ReleaseSearchContext(context);
-            return 0;
+            return BLPathResult::GoalMoved;
         }
         std::vector<PathCell> cells(context->Path.rbegin(), context->Path.rend());
         Straighten(cells);

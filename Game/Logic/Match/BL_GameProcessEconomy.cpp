@@ -52,8 +52,9 @@ void BLGameProcess::UpdateEconomy() {
     for (BLUnit* unit : g_pUnitRoster->m_Units) {
         if (!unit)
             continue;
-        const int ownership = unit->GetOwnership();
-        if (ownership == 0 || ownership == 2 || !unit->IsTargetable() || !unit->m_pPlayer)
+        const BLOwnership ownership = unit->GetOwnership();
+        if (ownership == BLOwnership::Outside || ownership == BLOwnership::LocalUncounted ||
+            !unit->IsTargetable() || !unit->m_pPlayer)
             continue;
         BLPlayer* owner = unit->m_pPlayer;
         if (unit->m_iUnitKind == BLUnitKind::Building || unit->m_iUnitKind == BLUnitKind::Bunker) {

@@ -118,7 +118,7 @@ void BLGameProcess::Input_LMouse_Play(int number) {
             building->AnnounceOnNetwork();
             building->SyncNetwork();
         }
-        building->SetUnitState(13); // BAppear
+        building->SetUnitState(BLUnitState::BAppear);
         player->m_pPlacedBuilding = nullptr;
         player->m_bPlacingBuilding = false;
         return;
@@ -238,7 +238,7 @@ void BLGameProcess::Input_Key_SelectCommandCenter() {
         return;
     for (BLUnit* unit : g_pUnitRoster->m_Units) {
         if (unit->m_iPlayer != player->m_iNumber || !IsCommandCentre(unit) ||
-            unit->GetOwnership() != 1)
+            unit->GetOwnership() != BLOwnership::LocalCounted)
             continue;
         if (!player->m_SelectedUnits.empty() && player->m_SelectedUnits.front() == unit) {
             if (g_pWorldScene->m_pCamera)

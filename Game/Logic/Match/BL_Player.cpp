@@ -193,9 +193,10 @@ bool BLPlayer::IsBuildingAccessible(int unitType) const {
 
 void BLPlayer::UpdateUnitClassAvailability(BLUnit* building) {
     auto rule = [this](BLUnit* unit) {
-        const int ownership = unit->GetOwnership();
-        if (!IsProductionBuilding(unit) || (ownership != 1 && ownership != 3) ||
-            !unit->IsTargetable() || unit->m_iUnitState == 11 || unit->m_iUnitState == 13)
+        const BLOwnership ownership = unit->GetOwnership();
+        if (!IsProductionBuilding(unit) || !CountsForFood(ownership) || !unit->IsTargetable() ||
+            unit->m_iUnitState == BLUnitState::Placing ||
+            unit->m_iUnitState == BLUnitState::BAppear)
             return;
         if (unit->IsType(BLUnitTypeId::RussianLaboratory)) {
             m_UnitClasses[2].IsEnabledHier = true;
@@ -277,8 +278,8 @@ void BLPlayer::RemoveFoodUsage(int food) {
 void BLPlayer::RecountFoodUsage() {
     int used = 0;
     ForEachUnitOf(m_iNumber, [&](BLUnit* unit) {
-        const int ownership = unit->GetOwnership();
-        if ((ownership == 1 || ownership == 3) && g_pBLAllUnits && !unit->m_bPrototype)
+        const BLOwnership ownership = unit->GetOwnership();
+        if (CountsForFood(ownership) && g_pBLAllUnits && !unit->m_bPrototype)
             used += g_pBLAllUnits->GetFood(unit->m_iUnitType, false);
     });
     m_iFoodUsage = used;

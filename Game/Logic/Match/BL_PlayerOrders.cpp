@@ -326,7 +326,7 @@ void BLPlayer::TakeSelection() {
                 const bool bunker = target->m_iUnitKind == BLUnitKind::Bunker;
                 const bool ownCarrier = !bunker && target->IsTransport() &&
                                         target->m_iPlayer == m_iNumber &&
-                                        target->GetOwnership() == 1;
+                                        target->GetOwnership() == BLOwnership::LocalCounted;
                 if (bunker || ownCarrier) {
                     m_BoardingUnits.clear();
                     for (BLUnit* unit : m_SelectedUnits)
@@ -386,7 +386,7 @@ void BLPlayer::UpdateSendedUnits() {
             }
             if (unit->m_Tasks.front()->m_iKind == 1)
                 patrol = true;
-            else if (unit->m_iUnitState == US_Move)
+            else if (unit->m_iUnitState == BLUnitState::Move)
                 continue;
             unit->PopOrder();
             taken.push_back(unit);
@@ -517,8 +517,8 @@ void BLPlayer::ToggleUnitsMoveTogether() {
     if (m_bUnitsMoveTogether || !g_pUnitRoster)
         return;
     for (BLUnit* unit : g_pUnitRoster->m_Units)
-        if (unit->m_iPlayer == m_iNumber && unit->IsTargetable() && unit->GetOwnership() != 0 &&
-            unit->m_pModel)
+        if (unit->m_iPlayer == m_iNumber && unit->IsTargetable() &&
+            unit->GetOwnership() != BLOwnership::Outside && unit->m_pModel)
             unit->m_pModel->m_fVelocity = unit->m_fSpeed;
 }
 
@@ -564,7 +564,7 @@ bool BLPlayer::OrderBuilding(int type, BLPlayer* player, int groupNumber, D3DXVE
                            : nullptr;
     if (!building)
         return false;
-    building->m_iUnitState = 11; // Placing
+    building->m_iUnitState = BLUnitState::Placing;
     m_pPlacedBuilding = building;
     m_bPlacingBuilding = true;
     if (groupNumber != -1 && g_pBLAI)
@@ -574,7 +574,8 @@ bool BLPlayer::OrderBuilding(int type, BLPlayer* player, int groupNumber, D3DXVE
     if (g_pUnitRoster)
         g_pUnitRoster->AddUnit(building);
     building->SetPlayer(player->m_iNumber);
-    building->SetOwnership(player->IsLocal() ? 1 : 3, 1);
+    building->SetOwnership(
+        player->IsLocal() ? BLOwnership::LocalCounted : BLOwnership::OtherCounted, 1);
     if (auto* placed = dynamic_cast<BLBuildingUnit*>(building)) {
         if (byOrder)
             placed->m_bPlacedByOrder = true;
@@ -608,7 +609,7 @@ void BLPlayer::BuildingAddSpawnPoint(const D3DXVECTOR3& point) {
         return;
     }
     BLUnit* unit = m_SelectedUnits.front();
-    if (unit->GetOwnership() != 1)
+    if (unit->GetOwnership() != BLOwnership::LocalCounted)
         return;
     auto* building = dynamic_cast<BLBuildingUnit*>(unit);
     if (!building || unit->m_iUnitKind != BLUnitKind::Building) {

@@ -117,7 +117,7 @@ void BLScript::TransportsPickUpGroup(const std::string& name) {
         Fatal(MissingTransportGroup);
         return;
     }
-    if (group->m_iMode == 0)
+    if (group->m_iMode == BLOwnership::Outside)
         return;
     std::vector<BLUnit*> transports, infantry;
     Split(*group, transports, infantry);
@@ -169,7 +169,7 @@ void BLScript::GroupUnloadTransports(const std::string& name) {
         Fatal(MissingTransportGroup);
         return;
     }
-    if (group->m_iMode == 0)
+    if (group->m_iMode == BLOwnership::Outside)
         return;
     const std::vector<BLUnit*> members = group->m_Units;
     for (BLUnit* unit : members)
@@ -230,7 +230,7 @@ void BLScript::StrikeRandomVisibleEnemy(int playerNumber) {
             break;
         if ((unit->m_iUnitKind != BLUnitKind::Infantry &&
              unit->m_iUnitKind != BLUnitKind::Vehicle) ||
-            unit->GetOwnership() == 0)
+            unit->GetOwnership() == BLOwnership::Outside)
             continue;
         // A unit of no player is nobody's ally: a candidate.
         if (unit->m_pPlayer && unit->m_pPlayer->IsAlly(playerNumber))

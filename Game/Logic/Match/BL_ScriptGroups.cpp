@@ -91,7 +91,7 @@ void BLScript::AddUnitsToGroup(BLGroup* group, const std::vector<std::pair<int, 
         Fatal("Try add units to NULL-Group!!");
         return;
     }
-    if (group->m_iMode != 0) {
+    if (group->m_iMode != BLOwnership::Outside) {
         group->ResetMode();
         Fatal("AddUnits to active group");
     }
@@ -360,7 +360,7 @@ bool BLScript::GroupCheckAllHaveDead(const BLGroup* group) {
         return true;
     }
     return std::all_of(group->m_Units.begin(), group->m_Units.end(),
-                       [](const BLUnit* unit) { return unit->m_iUnitState == US_Die; });
+                       [](const BLUnit* unit) { return unit->m_iUnitState == BLUnitState::Die; });
 }
 
 int BLScript::GetFrozenUnitsCountInGroup(const std::string& name) {
@@ -392,8 +392,9 @@ int BLScript::CountCapturedNeutralBunkers() {
         return 0;
     return static_cast<int>(std::count_if(
         g_pUnitRoster->m_Units.begin(), g_pUnitRoster->m_Units.end(), [](const BLUnit* unit) {
-            return unit->GetOwnership() != 0 && unit->m_iUnitType == NeutralBunker &&
-                   unit->enCombatSide != NeutralSide && unit->m_iPlayer == 0;
+            return unit->GetOwnership() != BLOwnership::Outside &&
+                   unit->m_iUnitType == NeutralBunker && unit->enCombatSide != NeutralSide &&
+                   unit->m_iPlayer == 0;
         }));
 }
 
@@ -402,6 +403,7 @@ int BLScript::CountUnitsOfClass51() {
         return 0;
     return static_cast<int>(std::count_if(
         g_pUnitRoster->m_Units.begin(), g_pUnitRoster->m_Units.end(), [](const BLUnit* unit) {
-            return unit->GetOwnership() != 0 && unit->m_iUnitType == NeutralBunker;
+            return unit->GetOwnership() != BLOwnership::Outside &&
+                   unit->m_iUnitType == NeutralBunker;
         }));
 }

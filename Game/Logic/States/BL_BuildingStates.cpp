@@ -95,7 +95,7 @@ bool Need_Placing::update() {
 }
 
 bool EndPlacing::update() {
-    return m_pOwner && m_pOwner->m_iUnitState != 11;
+    return m_pOwner && m_pOwner->m_iUnitState != BLUnitState::Placing;
 }
 
 bool Need_BAppear::update() {
@@ -111,16 +111,17 @@ bool Need_BAppear::update() {
 }
 
 bool End_BAppear::update() {
-    return m_pOwner && m_pOwner->m_iUnitState != 13;
+    return m_pOwner && m_pOwner->m_iUnitState != BLUnitState::BAppear;
 }
 
 bool Need_BWork::update() {
     BLBuildingUnit* building = AsBuilding(m_pOwner);
-    return building && (!building->m_BuildingTasks.empty() || building->m_iUnitState == 12);
+    return building &&
+           (!building->m_BuildingTasks.empty() || building->m_iUnitState == BLUnitState::BWork);
 }
 
 bool End_BWork::update() {
-    return m_pOwner && m_pOwner->m_iUnitState != 12;
+    return m_pOwner && m_pOwner->m_iUnitState != BLUnitState::BWork;
 }
 
 bool NeedTimeReturn::update() {
@@ -136,7 +137,7 @@ bool NeedSiege::update() {
 }
 
 bool EndSiege::update() {
-    return m_pOwner && m_pOwner->m_iUnitState != 17;
+    return m_pOwner && m_pOwner->m_iUnitState != BLUnitState::Siege;
 }
 
 // ---- Placing ----
@@ -146,7 +147,7 @@ bool Placing::start() {
     if (!building)
         return false;
     m_iPhase = 0;
-    building->SetUnitState(11);
+    building->SetUnitState(BLUnitState::Placing);
     building->m_bFollowsCursor = false;
     building->PlayAnimation(building->GetBuilder() ? 21 : 0, false, building->GetAnimationSpeed());
     // Message 194 kind 3: the building is no enemy while it is being placed.
@@ -192,7 +193,7 @@ bool Placing::update() {
     } else if (HasNeighbourBuilding(building)) {
         building->SetBuildingFlag(true);
         if (building->GetBuilder() && CanPayFor(building)) {
-            building->SetUnitState(13);
+            building->SetUnitState(BLUnitState::BAppear);
             ClosePlacement(building);
         }
     } else {
@@ -215,7 +216,7 @@ bool BAppear::start() {
     if (!building)
         return false;
     m_iPhase = 0;
-    building->SetUnitState(13);
+    building->SetUnitState(BLUnitState::BAppear);
     building->UpdateBornPoint();
     building->MarkFootprint(false);
     building->m_bPlacedByOrder = false;
@@ -259,7 +260,7 @@ bool BAppear::update() {
         return false;
     }
     building->SetHealth(building->m_fMaxHealth);
-    building->SetUnitState(1);
+    building->SetUnitState(BLUnitState::Idle);
     if (BLPlayer* player = building->m_pPlayer) {
         player->AddBuilding(building);
         building->m_bBuilt = true;
@@ -297,7 +298,7 @@ bool BWork::start() {
         building->PlayAnimation(building->GetWorkSlot(), false, building->GetAnimationSpeed());
         m_iPhase = 3;
     }
-    building->SetUnitState(12);
+    building->SetUnitState(BLUnitState::BWork);
     building->StartLoopSound(12);
     return false;
 }
@@ -328,12 +329,12 @@ bool BWork::update() {
     case 3:
         if (!hasStart) {
             if (!work)
-                building->SetUnitState(1);
+                building->SetUnitState(BLUnitState::Idle);
             else if (building->IsAnimationFinished())
                 building->PlayAnimation(building->GetWorkSlot(), false, speed);
         } else if (building->IsAnimationFinished()) {
             if (!work) {
-                building->SetUnitState(1);
+                building->SetUnitState(BLUnitState::Idle);
             } else {
                 m_iPhase = 0;
                 building->PlayAnimation(building->GetWorkSlot(), true, speed);
@@ -359,7 +360,7 @@ bool TimeReturn::start() {
     if (!m_pOwner)
         return false;
     m_pOwner->PlayAnimation(3, false, m_pOwner->GetAnimationSpeed());
-    m_pOwner->SetUnitState(US_TimeReturn);
+    m_pOwner->SetUnitState(BLUnitState::TimeReturn);
     return false;
 }
 
@@ -376,7 +377,7 @@ bool Siege::start() {
     m_iPhase = 0;
     unit->SetSpecialMode(false);
     unit->PlayAnimation(unit->IsSiegeMode() ? 33 : 32, false, unit->GetAnimationSpeed());
-    unit->SetUnitState(17);
+    unit->SetUnitState(BLUnitState::Siege);
     if (unit->m_pModel)
         unit->m_pModel->m_bMovable = false;
     return false;
@@ -393,7 +394,7 @@ bool Siege::update() {
         if (unit->m_pModel)
             unit->m_pModel->m_bMovable = true;
     }
-    unit->SetUnitState(US_Idle);
+    unit->SetUnitState(BLUnitState::Idle);
     m_iPhase = 1;
     return false;
 }

@@ -91,11 +91,12 @@ bool NeedTurn::update() {
 }
 
 bool EndMove::update() {
-    return m_pOwner && m_pOwner->m_iUnitState != US_Move;
+    return m_pOwner && m_pOwner->m_iUnitState != BLUnitState::Move;
 }
 
 bool EndAttack::update() {
-    return m_pOwner && (m_pOwner->GetActionMode() == -1 || m_pOwner->m_iUnitState != US_Attack);
+    return m_pOwner &&
+           (m_pOwner->GetActionMode() == -1 || m_pOwner->m_iUnitState != BLUnitState::Attack);
 }
 
 bool EndCast::update() {
@@ -113,7 +114,7 @@ bool Idle::start() {
     BLUnit* unit = m_pOwner;
     if (!unit)
         return false;
-    unit->SetUnitState(US_Idle);
+    unit->SetUnitState(BLUnitState::Idle);
     if (unit->IsType(BLUnitTypeId::RussianHelo))
         unit->PlayAnimation(0, false, unit->GetAnimationSpeed());
     if (unit->m_iUnitKind == BLUnitKind::Vehicle || unit->m_iUnitKind == BLUnitKind::Building)
@@ -152,8 +153,8 @@ bool Move::start() {
     unit->m_bSent = false;
     if (unit->m_iUnitKind == BLUnitKind::Infantry && unit->m_fTerrainSpeedFactor != 1.0f)
         unit->SetTerrainSpeedFactor(1.0f);
-    if (unit->m_iUnitState != US_Move) {
-        unit->SetUnitState(US_Move);
+    if (unit->m_iUnitState != BLUnitState::Move) {
+        unit->SetUnitState(BLUnitState::Move);
         unit->TriggerAnimationEvent(5);
         unit->BroadcastEvent(2, true);
     }
@@ -309,7 +310,8 @@ bool Move::update() {
         }
         const bool enterable =
             bunker->enCombatSide == 2 ||
-            !(unit->IsEnemy(bunker) || (unit->GetOwnership() == 2 && unit->GetLoadedCount() > 0));
+            !(unit->IsEnemy(bunker) ||
+              (unit->GetOwnership() == BLOwnership::LocalUncounted && unit->GetLoadedCount() > 0));
         // Arrived: the walker stands within its own footprint's reach of the
         // building's cells.
         if (enterable && g_pBLAI &&
@@ -410,7 +412,7 @@ bool Attack::start() {
     BLUnit* unit = m_pOwner;
     if (!unit)
         return false;
-    unit->SetUnitState(US_Attack);
+    unit->SetUnitState(BLUnitState::Attack);
     BLUnit* target = unit->GetEffectiveEnemy();
     int mode = -1;
     if (target && target->IsTargetable() && !target->m_bNotEnemy &&
@@ -463,7 +465,7 @@ bool Cast::start() {
     if (!unit)
         return false;
     unit->PlayAnimation(34, false, unit->GetAnimationSpeed());
-    unit->SetUnitState(US_Cast);
+    unit->SetUnitState(BLUnitState::Cast);
     if (!unit->m_bTurnPending &&
         (unit->IsType(BLUnitTypeId::RussianAngel) || unit->IsType(BLUnitTypeId::RussianIvan)))
         unit->CastStopTime();
@@ -474,7 +476,7 @@ bool Cast::update() {
     BLUnit* unit = m_pOwner;
     if (unit && m_iPhase == 0 && unit->IsAnimationFinished()) {
         unit->m_bCastRequest = false;
-        unit->SetUnitState(US_Idle);
+        unit->SetUnitState(BLUnitState::Idle);
     }
     return false;
 }
@@ -523,7 +525,7 @@ void Die::DefeatTest() {
         g_pBLGameProcess->ImportantUnitDie(unit->m_iPlayer);
         return;
     }
-    if (unit->GetOwnership() != 1 || !g_pNetState)
+    if (unit->GetOwnership() != BLOwnership::LocalCounted || !g_pNetState)
         return;
     const bool network = g_pNetState->IsNetGame() || g_pGameState->m_SkirmishChoice.Skirmish;
     if (!network && unit->m_iPlayer != 0)
@@ -532,7 +534,8 @@ void Die::DefeatTest() {
         return std::any_of(g_pUnitRoster->m_Units.begin(), g_pUnitRoster->m_Units.end(),
                            [&](const BLUnit* other) {
                                return other != unit && other->m_iPlayer == unit->m_iPlayer &&
-                                      other->IsTargetable() && other->GetOwnership() == 1 &&
+                                      other->IsTargetable() &&
+                                      other->GetOwnership() == BLOwnership::LocalCounted &&
                                       wanted(other->m_iUnitType);
                            });
     };
@@ -575,12 +578,12 @@ bool Die::start() {
         m_iPhase = 2;
         m_fSinkSpeed = 12.0f;
         m_fSinkDuration = 4.0f;
-        unit->SetUnitState(US_Falling);
+        unit->SetUnitState(BLUnitState::Falling);
     } else {
         m_iPhase = 0;
         m_fSinkSpeed = 4.0f;
         m_fSinkDuration = 5.0f;
-        unit->SetUnitState(US_Die);
+        unit->SetUnitState(BLUnitState::Die);
         unit->PlayAnimation(unit->ChooseDeathSlot(), false, unit->GetAnimationSpeed());
     }
     unit->Reset();

@@ -17,7 +17,7 @@ constexpr int RussianInfantry = 0, RussianSniper = 1, RussianIvan = 4, RussianBM
 // The objective marker in the slot follows the group's first unit while it
 // lives.
 bool FollowFirstUnit(const BLGroup* group, int objective, int slot) {
-    if (!group || group->m_iMode == 0 || group->m_Units.empty())
+    if (!group || group->m_iMode == BLOwnership::Outside || group->m_Units.empty())
         return false;
     BLUnit* first = group->m_Units.front();
     if (first->IsTargetable()) {

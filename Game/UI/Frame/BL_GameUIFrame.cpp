@@ -247,7 +247,7 @@ void BLGameUI::OnUnitRemoved(const BLUnit* unit) {
         m_pHUD->m_pHoveredUnit = nullptr;
     // A dying unit already left the count when its cover speed was reset.
     if (unit->m_iUnitKind == BLUnitKind::Infantry && unit->m_fTerrainSpeedFactor < 1.0f &&
-        unit->m_iUnitState != US_Die && m_pHUD->m_iCoveredInfantry > 0)
+        unit->m_iUnitState != BLUnitState::Die && m_pHUD->m_iCoveredInfantry > 0)
         --m_pHUD->m_iCoveredInfantry;
 }
 

@@ -99,7 +99,7 @@ void BLHUDInterface::DrawHealthBar(BLUnit* unit, bool& firstOfFrame, bool ownOnl
         firstOfFrame = false;
         m_iHealthBarsUsed = 0;
     }
-    if (!unit || (ownOnly && unit->GetOwnership() == 0))
+    if (!unit || (ownOnly && unit->GetOwnership() == BLOwnership::Outside))
         return;
     if (!unit->IsSquadLeader() && unit != m_pHoveredUnit)
         return;
@@ -160,7 +160,7 @@ void BLHUDInterface::DrawUnitBars(const std::vector<BLUnit*>& selected, bool alt
         point.x != FLT_MAX && obstacles && obstacles->GetValueAt(point) < 0.0f;
     bool first = true;
     for (BLUnit* unit : UnitsOnScreen()) {
-        if (!unit || unit->m_bInvisible || unit->GetOwnership() == 0)
+        if (!unit || unit->m_bInvisible || unit->GetOwnership() == BLOwnership::Outside)
             continue;
         const bool isSelected = std::find(selected.begin(), selected.end(), unit) != selected.end();
         const bool chosen = alt || unit == m_pHoveredUnit || isSelected;
@@ -170,7 +170,7 @@ void BLHUDInterface::DrawUnitBars(const std::vector<BLUnit*>& selected, bool alt
             DrawHealthBar(unit, first, false);
         DrawUnitBuffs(unit);
         if (coverUnderCursor && isSelected && unit->m_iUnitKind == BLUnitKind::Infantry &&
-            unit->GetOwnership() == 1)
+            unit->GetOwnership() == BLOwnership::LocalCounted)
             m_bCursorOverCover = true;
     }
     ZK.GUI.CurrentWindow = current;

@@ -198,7 +198,8 @@ void BLHUDInterface::CommandCentreClick() {
     // The side list holds the player's side; its own units are picked by number.
     for (BLUnit* unit : SideUnits(player->m_iCombatSide)) {
         if (!unit || unit->m_iPlayer != player->m_iNumber ||
-            !IsOneOf(unit->m_iUnitType, CommandCentreTypes) || unit->GetActiveState() != 1)
+            !IsOneOf(unit->m_iUnitType, CommandCentreTypes) ||
+            unit->GetOwnership() != BLOwnership::LocalCounted)
             continue;
         if (!player->m_SelectedUnits.empty() && player->m_SelectedUnits.front() == unit) {
             SetCameraTarget(unit->GetPosition());

@@ -323,7 +323,8 @@ BLHUDInterface::Offer BLHUDInterface::CollectUnitCommands(BLUnit* unit) const {
     Offer offer;
     offer.Value.fill(1.0f);
     BLPlayer* player = LocalPlayer();
-    if (!unit || !player || unit->m_iPlayer != player->m_iNumber || unit->GetActiveState() != 1)
+    if (!unit || !player || unit->m_iPlayer != player->m_iNumber ||
+        unit->GetOwnership() != BLOwnership::LocalCounted)
         return offer;
     auto give = [&](int command, float value = 1.0f) {
         offer.Offered[command] = true;
@@ -571,7 +572,8 @@ void BLHUDInterface::OnBuildButton(void* element, void* user) {
     if (button->ItemIndex == 0 || !player || player->m_SelectedUnits.empty())
         return;
     BLUnit* first = player->m_SelectedUnits.front();
-    if (!first || first->GetActiveState() != 1 || first->m_iUnitKind != BLUnitKind::Building)
+    if (!first || first->GetOwnership() != BLOwnership::LocalCounted ||
+        first->m_iUnitKind != BLUnitKind::Building)
         return;
     if (auto* building = dynamic_cast<BLBuildingUnit*>(first))
         building->OrderByKey(static_cast<char>(button->ItemIndex & 0xFF), "");
@@ -588,7 +590,8 @@ void BLHUDInterface::OnTaskButton(void* element, void* /*user*/) {
     if (!player || player->m_SelectedUnits.empty())
         return;
     BLUnit* first = player->m_SelectedUnits.front();
-    if (!first || first->GetActiveState() != 1 || first->m_iUnitKind != BLUnitKind::Building)
+    if (!first || first->GetOwnership() != BLOwnership::LocalCounted ||
+        first->m_iUnitKind != BLUnitKind::Building)
         return;
     // The task is handed over only while the building still holds it: one
     // that finished since the frame was drawn is gone.

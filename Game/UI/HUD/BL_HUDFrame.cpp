@@ -391,7 +391,7 @@ void BLHUDInterface::Render() {
     BLBuildingUnit* building = nullptr;
     if (!selected.empty() && selected.front() &&
         selected.front()->m_iUnitKind == BLUnitKind::Building &&
-        selected.front()->GetOwnership() == 1)
+        selected.front()->GetOwnership() == BLOwnership::LocalCounted)
         building = dynamic_cast<BLBuildingUnit*>(selected.front());
     UpdateBuildPanel(building);
     // 8. The icons go into the health-bar window.
@@ -457,7 +457,7 @@ void BLHUDInterface::ChooseCursor(const std::vector<BLUnit*>& selected, bool alt
     DrawUnitBars(selected, alt);
     bool infantry = false, attackers = false;
     for (const BLUnit* unit : selected) {
-        if (!unit || unit->GetOwnership() != 1)
+        if (!unit || unit->GetOwnership() != BLOwnership::LocalCounted)
             continue;
         infantry = infantry || unit->m_iUnitKind == BLUnitKind::Infantry;
         attackers = attackers || unit->CanAttack();
@@ -470,13 +470,13 @@ void BLHUDInterface::ChooseCursor(const std::vector<BLUnit*>& selected, bool alt
                 target->m_iUnitKind == BLUnitKind::Bunker && target->HasFreePlaces() &&
                 (target->m_iPlayer == player->m_iNumber || target->m_iPlayer < 0);
             const bool transport = target->m_iUnitKind != BLUnitKind::Bunker &&
-                                   target->GetOwnership() == 1 && target->IsTransport() &&
-                                   target->HasFreePlaces();
+                                   target->GetOwnership() == BLOwnership::LocalCounted &&
+                                   target->IsTransport() && target->HasFreePlaces();
             if (infantry && (ownOrFreeBunker || transport))
                 cursor = 4;
             else if (attackers && !player->IsAlly(target->m_iPlayer))
                 cursor = 5;
-            else if (target->GetOwnership() == 1)
+            else if (target->GetOwnership() == BLOwnership::LocalCounted)
                 cursor = 6;
         }
         ZK.Input.Mouse.SetCursor(cursor);

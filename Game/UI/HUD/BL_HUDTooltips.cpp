@@ -230,7 +230,8 @@ bool BLHUDInterface::ElementTooltip(const ZKGUIElement* element) {
         return show(T("HUDTooltipCancelOrder"));
 
     // 7. Build buttons of an own building.
-    if (first && first->m_iUnitKind == BLUnitKind::Building && first->GetOwnership() == 1) {
+    if (first && first->m_iUnitKind == BLUnitKind::Building &&
+        first->GetOwnership() == BLOwnership::LocalCounted) {
         const auto button = std::find(m_vBuildButtons.begin(), m_vBuildButtons.end(), element);
         const auto* building = dynamic_cast<const BLBuildingUnit*>(first);
         if (button != m_vBuildButtons.end() && *button && building)

@@ -152,7 +152,7 @@ Zelkor::ZKTexture* SEUnitTypeIcon::GetIconTexture(const BLUnit* unit, int catego
     if (category <= 0 || category >= NumCategories)
         return nullptr;
     int entry = SEUnitTypeIconCategory::Enemy;
-    if (unit->enCombatSide == 2 || unit->GetOwnership() == 2)
+    if (unit->enCombatSide == 2 || unit->GetOwnership() == BLOwnership::LocalUncounted)
         entry = SEUnitTypeIconCategory::Neutral;
     else if (IsLocalPlayer(unit->m_iPlayer))
         entry = SEUnitTypeIconCategory::Own;

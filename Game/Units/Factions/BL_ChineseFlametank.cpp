@@ -95,9 +95,9 @@ bool BLChineseFlametank::EndSpecialAttack() {
     return BLFactionShot::EndRangedCycle(*this, true);
 }
 
-void BLChineseFlametank::SetOwnershipState(int value) {
+void BLChineseFlametank::SetOwnershipState(BLOwnership value) {
     BLBigUnit::SetOwnershipState(value);
-    if (value == 0)
+    if (value == BLOwnership::Outside)
         StopFlame();
 }
 

@@ -27,7 +27,7 @@ public:
     bool EndSpecialAttack() override;
     float GetHitTime() const override { return 0.1f; }
     // Carried inside a transport (state 0) it stops burning.
-    void SetOwnershipState(int value) override;
+    void SetOwnershipState(BLOwnership value) override;
 
     BLNapalm* m_pNapalm = nullptr;        // owned
     D3DXMATRIX* m_pCannonFrame = nullptr; // "dummy_cannon_prim"

@@ -38,7 +38,7 @@ void BLFactionAircraft::LoadBlueTorch(Descriptors& descriptors) {
 
 void BLFactionAircraft::UpdateTilt(BLUnit& unit, float& tilt, float rate, float ticks) {
     const float step = rate * ticks;
-    if (unit.m_iUnitState == US_Move) {
+    if (unit.m_iUnitState == BLUnitState::Move) {
         tilt = std::min(tilt + step, MaxTilt);
         return;
     }
@@ -62,7 +62,7 @@ void BLFactionAircraft::UpdateRipples(const BLUnit& unit, float& timer) {
 }
 
 void BLFactionAircraft::UpdateTrails(const BLUnit& unit, std::initializer_list<Trail> trails) {
-    const bool flying = unit.m_bDrawn && unit.m_iUnitState == US_Move;
+    const bool flying = unit.m_bDrawn && unit.m_iUnitState == BLUnitState::Move;
     for (const Trail& trail : trails) {
         if (!flying || !trail.Frame) {
             BLEffects::RemoveEmitter(*trail.Emitter);

@@ -97,7 +97,7 @@ void BLFactionBuildings::SetIdentity(BLBuildingUnit& building, const std::string
 }
 
 bool BLFactionBuildings::WantsIdleEffects(const BLUnit& unit, bool dropInThirdIdle) {
-    if (unit.m_iUnitState != US_Idle || !unit.m_bDrawn)
+    if (unit.m_iUnitState != BLUnitState::Idle || !unit.m_bDrawn)
         return false;
     return !dropInThirdIdle || unit.m_iCurrentSlot != ThirdIdleAction;
 }

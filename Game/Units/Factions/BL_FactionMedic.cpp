@@ -86,7 +86,8 @@ bool BLFactionMedic::Heals(const BLUnit& healer, const BLUnit& target, const Hea
 }
 
 void BLFactionMedic::RequestMode(BLUnit& unit, bool request, bool& specialMode) {
-    if (request && unit.m_iUnitState == SiegeState)
+    // A deploy or undeploy animation is running.
+    if (request && unit.m_iUnitState == BLUnitState::Siege)
         return;
     unit.PlaceOnWalkableMap(true, true);
     specialMode = request;

@@ -12,8 +12,6 @@ namespace BLFactionMedic {
 
 constexpr int MessageSiege = 137;
 constexpr int NoMotionValue = 11;
-// A deploy or undeploy animation is running.
-constexpr int SiegeState = 17;
 constexpr int LoopSoundKey = 17;
 constexpr float PulsePeriod = 1.0f; // seconds of game time
 

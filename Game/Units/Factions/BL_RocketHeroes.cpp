@@ -67,7 +67,8 @@ void BLRocketHeroes::Shoot(BLUnit& unit, int pass, const D3DXMATRIX* weaponFrame
 bool BLRocketHeroes::IsEnemy(const BLUnit& unit, const BLUnit* other) {
     if (!other || other == &unit)
         return false;
-    if (other->GetOwnership() == 0 || !other->IsTargetable() || other->m_bNotEnemy)
+    if (other->GetOwnership() == BLOwnership::Outside || !other->IsTargetable() ||
+        other->m_bNotEnemy)
         return false;
     // Their rockets are not made for aircraft.
     if (other->m_iSpeciesState == AircraftSpecies)

@@ -102,9 +102,9 @@ bool BLRussianInfantry::Update(float ticks) {
 }
 
 void BLRussianInfantry::UpdateGrenadeDecision() {
-    const bool movingToThrow = m_iMoveType == MoveToThrow && m_iUnitState == US_Move;
+    const bool movingToThrow = m_iMoveType == MoveToThrow && m_iUnitState == BLUnitState::Move;
     const bool autoThrow =
-        m_bAutoGrenade && m_fGrenadeCooldown <= 0.0f && m_iUnitState == US_Attack;
+        m_bAutoGrenade && m_fGrenadeCooldown <= 0.0f && m_iUnitState == BLUnitState::Attack;
     if (!movingToThrow && !autoThrow)
         return;
     if (autoThrow) {
@@ -133,7 +133,7 @@ void BLRussianInfantry::UpdateGrenadeDecision() {
         m_bTurnPending = true;
 }
 
-void BLRussianInfantry::SetUnitState(int state) {
+void BLRussianInfantry::SetUnitState(BLUnitState state) {
     if (state != m_iUnitState)
         m_bGrenadeThrown = false;
     BLHumanUnit::SetUnitState(state);

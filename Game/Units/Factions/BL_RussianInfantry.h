@@ -25,7 +25,7 @@ public:
     void Render(int pass, float ticks) override;
     int GetAnimationIndex(int slot) const override;
     bool HasAnimation(int slot) const override;
-    void SetUnitState(int state) override;
+    void SetUnitState(BLUnitState state) override;
     void SetHealth(float value) override { BLHumanUnit::SetHealth(value); }
     bool LoadTemplateParams(TXMLNode* element) override;
     bool EndSpecialAttack() override;

@@ -93,7 +93,7 @@ bool BLRussianMech::LoadTemplateParams(TXMLNode* element) {
     return SECostUnit::LoadTemplateParams(element) && unit;
 }
 
-bool BLRussianMech::InitFromPrototype(BLUnit* prototype, int ownership) {
+bool BLRussianMech::InitFromPrototype(BLUnit* prototype, BLOwnership ownership) {
     if (!BLUnit::InitFromPrototype(prototype, ownership))
         return false;
     CopyPrice(prototype);
@@ -122,7 +122,7 @@ bool BLRussianMech::Update(float ticks) {
 }
 
 void BLRussianMech::UpdateIdleSounds() {
-    if (m_iUnitState != US_Idle || g_GameSettings.IsMainMenu) {
+    if (m_iUnitState != BLUnitState::Idle || g_GameSettings.IsMainMenu) {
         m_iIdleSoundStep = 0;
         return;
     }

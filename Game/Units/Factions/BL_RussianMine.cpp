@@ -30,7 +30,6 @@ constexpr int MineType = 15;
 constexpr int ChineseMineType = 32;
 constexpr int ExplosionKind = 3;
 constexpr int NotEnemyFlag = 3;
-constexpr int MineOwnership = 5;
 constexpr float ShakeStrength = 30.0f;
 constexpr float ShakeSeconds = 0.7f;
 
@@ -71,7 +70,7 @@ bool BLRussianMine::SetupVisuals() {
     if (!BLUnit::SetupVisuals())
         return false;
     SetRotation(D3DXVECTOR3(0.0f, Zelkor::ZK.Math.GetRandomMinMax(0.0f, 360.0f), 0.0f));
-    SetOwnership(MineOwnership, 1);
+    SetOwnership(BLOwnership::Reset, 1);
     return true;
 }
 
@@ -93,8 +92,8 @@ bool BLRussianMine::IsTriggeredBy(const BLUnit& unit) const {
     if (&unit == this || (unit.m_iPlayer != 0 && unit.m_iPlayer != 1) || !m_pPlayer ||
         m_pPlayer->IsAlly(unit.m_iPlayer))
         return false;
-    if (unit.GetOwnership() == 0 || !unit.IsTargetable() || unit.m_iUnitType == MineType ||
-        unit.m_iUnitType == ChineseMineType)
+    if (unit.GetOwnership() == BLOwnership::Outside || !unit.IsTargetable() ||
+        unit.m_iUnitType == MineType || unit.m_iUnitType == ChineseMineType)
         return false;
     return BL_Util::IsWithinRadiusXZ(unit.GetPosition(), GetPosition(),
                                      unit.m_fCollisionRadius + 2.0f * m_fCollisionRadius);

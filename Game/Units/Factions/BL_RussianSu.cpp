@@ -204,7 +204,7 @@ bool BLRussianSu::Update(float ticks) {
 
 void BLRussianSu::UpdateBank(float ticks) {
     const float step = BankRate * ticks;
-    if (m_iUnitState != US_Move) {
+    if (m_iUnitState != BLUnitState::Move) {
         m_fBank = TowardsZero(m_fBank, step);
         SetRotation(GetRotation());
         return;
@@ -292,7 +292,7 @@ void BLRussianSu::RunStrike() {
         return;
     if (IsNone(m_vBombingPoint)) {
         // Arrived where it leaves: idle, no way still being looked for.
-        if (!IsNone(m_vFlyAwayPoint) && m_iUnitState == US_Idle && !m_bPathRequested &&
+        if (!IsNone(m_vFlyAwayPoint) && m_iUnitState == BLUnitState::Idle && !m_bPathRequested &&
             m_PendingDestinations.empty() && m_iDeadState == 0)
             m_bLeavePending = true;
         return;

@@ -63,7 +63,7 @@ bool SEChineseGreatQorr::LoadTemplateParams(TXMLNode* element) {
     return SECostUnit::LoadTemplateParams(element) && unit;
 }
 
-bool SEChineseGreatQorr::InitFromPrototype(BLUnit* prototype, int ownership) {
+bool SEChineseGreatQorr::InitFromPrototype(BLUnit* prototype, BLOwnership ownership) {
     // The transport's body copies the places ("SquadCount") as well.
     if (!BLTransportUnit::InitFromPrototype(prototype, ownership))
         return false;
@@ -131,7 +131,7 @@ void SEChineseGreatQorr::FireVolley() {
 }
 
 void SEChineseGreatQorr::UpdateDust() {
-    if (m_iUnitState == US_Die || !m_bDrawn) {
+    if (m_iUnitState == BLUnitState::Die || !m_bDrawn) {
         RemoveDust();
         return;
     }

@@ -29,7 +29,7 @@ public:
     void Render(int pass, float ticks) override;
     // Turns the hull itself, as a plain unit does.
     void UpdateAttackTurn(float ticks) override { BLUnit::UpdateTurn(ticks); }
-    bool InitFromPrototype(BLUnit* prototype, int ownership) override;
+    bool InitFromPrototype(BLUnit* prototype, BLOwnership ownership) override;
     int GetAnimationIndex(int slot) const override;
     bool HasAnimation(int slot) const override;
     bool LoadTemplateParams(TXMLNode* element) override;

@@ -86,7 +86,7 @@ bool SETurret::SetupVisuals() {
     return vehicle && m_pRocketFrame && m_pGunFrameR && m_pGunFrameL;
 }
 
-bool SETurret::InitFromPrototype(BLUnit* prototype, int ownership) {
+bool SETurret::InitFromPrototype(BLUnit* prototype, BLOwnership ownership) {
     const bool result = BLBuildingUnit::InitFromPrototype(prototype, ownership);
     if (auto* transport = dynamic_cast<BLTransportUnit*>(prototype))
         m_iSquadCount = transport->m_iSquadCount;
@@ -119,7 +119,7 @@ void SERussianTurret::PlayAnimation(int slot, bool loop, float speed) {
 
 bool SERussianTurret::Update(float ticks) {
     const bool result = SETurret::Update(ticks);
-    if (m_iUnitState != US_Idle) {
+    if (m_iUnitState != BLUnitState::Idle) {
         m_bIdleSoundPlayed = false;
         return result;
     }

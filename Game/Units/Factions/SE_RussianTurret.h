@@ -23,7 +23,7 @@ public:
     bool Update(float ticks) override;
     bool SetupVisuals() override;
     void Render(int pass, float ticks) override { BLBuildingUnit::Render(pass, ticks); }
-    bool InitFromPrototype(BLUnit* prototype, int ownership) override;
+    bool InitFromPrototype(BLUnit* prototype, BLOwnership ownership) override;
     int GetAnimationIndex(int slot) const override;
     bool HasAnimation(int slot) const override;
     // A turret idles like a unit, not like a building.

@@ -181,8 +181,9 @@ std::string BLAllUnits::GetCombatSideName(int side) {
     }
 }
 
-const char* BLAllUnits::GetStateName(int state) {
-    return state >= 0 && state < static_cast<int>(std::size(StateNames)) ? StateNames[state] : "";
+const char* BLAllUnits::GetStateName(BLUnitState state) {
+    const int index = ToInt(state);
+    return index >= 0 && index < static_cast<int>(std::size(StateNames)) ? StateNames[index] : "";
 }
 
 const char* BLAllUnits::GetAnimationName(int slot) {
@@ -412,7 +413,7 @@ void BLAllUnits::UnitsLoad(const std::string& path) {
 BLUnit* BLAllUnits::CreateUnit(int typeId, const std::string& name, int player, bool quiet) {
     SetCreationFlag(true);
     BLUnit* unit = NewUnit(name, typeId);
-    if (!unit || !unit->InitFromPrototype(GetPrototype(typeId), 1)) {
+    if (!unit || !unit->InitFromPrototype(GetPrototype(typeId), BLOwnership::LocalCounted)) {
         // The half-made unit goes at once: nothing refers to it yet.
         delete unit;
         Report("Unit Create failed!!!");
@@ -423,7 +424,7 @@ BLUnit* BLAllUnits::CreateUnit(int typeId, const std::string& name, int player, 
         unit->SetPlayer(player);
     if (!quiet)
         unit->AnnounceOnNetwork();
-    unit->SetUnitState(0);
+    unit->SetUnitState(BLUnitState::None);
     SetCreationFlag(false);
     return unit;
 }

@@ -37,7 +37,7 @@ public:
     // 1 "humans", 0 "demons", 2 "neutrals"; others are fatal and give -1.
     static int GetCombatSide(const std::string& text);
     static std::string GetCombatSideName(int side);
-    static const char* GetStateName(int state);
+    static const char* GetStateName(BLUnitState state);
     static const char* GetAnimationName(int slot);
     int GetFood(int typeId, bool squad) const;
     int GetPrice(int typeId) const;

@@ -166,7 +166,8 @@ bool BLUnit::Update(float ticks) {
         LeaveStasis();
     } else if (IsTargetable() && IsInStasis()) {
         t = 0.0f;
-    } else if (IsTargetable() && (m_iUnitState == US_Idle || m_iUnitState == US_Move) &&
+    } else if (IsTargetable() &&
+               (m_iUnitState == BLUnitState::Idle || m_iUnitState == BLUnitState::Move) &&
                !IsInIdleAnimation() &&
                ((m_iUnitKind == BLUnitKind::Infantry && m_fAttackPause > 1.5f) ||
                 m_bPathRequested)) {
@@ -179,7 +180,7 @@ bool BLUnit::Update(float ticks) {
 
     if (m_fStartDelay > 0.0f) {
         m_fStartDelay -= t;
-        if (m_fStartDelay <= 0.0f && m_iUnitState == US_Move && m_iMoveType == 0)
+        if (m_fStartDelay <= 0.0f && m_iUnitState == BLUnitState::Move && m_iMoveType == 0)
             m_iMoveType = 1;
     }
     UpdateVisibility();
@@ -239,8 +240,8 @@ bool BLUnit::Update(float ticks) {
             if (m_pStateMachine)
                 IEOwner::Update(m_pStateMachine);
         }
-        if (!IsNetGame() && IsTargetable() && GetOwnership() == 1 && m_iSpeciesState != 5 &&
-            m_iUnitState == US_Idle && m_fHealth < m_fMaxHealth) {
+        if (!IsNetGame() && IsTargetable() && GetOwnership() == BLOwnership::LocalCounted &&
+            m_iSpeciesState != 5 && m_iUnitState == BLUnitState::Idle && m_fHealth < m_fMaxHealth) {
             // The difficulty record has no switch that stops regeneration yet.
             const float percent = IsType(BLUnitTypeId::RussianIvan) ? 5.0f : 2.0f;
             AddHealth(m_fMaxHealth * 0.01f * frame * percent);
@@ -291,21 +292,21 @@ bool BLUnit::Update(float ticks) {
 
 // ---- Unit state, ownership, network ----
 
-void BLUnit::SetUnitState(int state) {
-    if (state == US_None)
-        state = US_Idle;
+void BLUnit::SetUnitState(BLUnitState state) {
+    if (state == BLUnitState::None)
+        state = BLUnitState::Idle;
     m_iUnitState = state;
     if (ShouldSendNetMessage())
         if (BitStream* stream = BeginObjectMessage(MessageUnitState, SendMode))
-            stream->Write(static_cast<std::int32_t>(state));
+            stream->Write(static_cast<std::int32_t>(ToInt(state)));
 }
 
-void BLUnit::SetOwnership(int value, int force) {
-    const int old = GetOwnership();
+void BLUnit::SetOwnership(BLOwnership value, int force) {
+    const BLOwnership old = GetOwnership();
     if (value == old && !IsSkirmish() && !force)
         return;
-    const bool countedBefore = old == 1 || old == 3;
-    const bool countedAfter = value == 1 || value == 3;
+    const bool countedBefore = CountsForFood(old);
+    const bool countedAfter = CountsForFood(value);
     if (!m_bInTransport && m_pPlayer && enCombatSide != 2) {
         if (!countedBefore && countedAfter) {
             m_pPlayer->AddFoodUsage(m_iFood);
@@ -317,12 +318,13 @@ void BLUnit::SetOwnership(int value, int force) {
                 m_pPlayer->RemoveFood(GetProducedFood());
         }
     }
-    const bool pushDue = old == 0 && value != 0 && !m_bWalkAnywhere &&
-                         m_iUnitKind != BLUnitKind::Building && m_iUnitKind != BLUnitKind::Bunker;
-    SetActiveState(value);
+    const bool pushDue = old == BLOwnership::Outside && value != BLOwnership::Outside &&
+                         !m_bWalkAnywhere && m_iUnitKind != BLUnitKind::Building &&
+                         m_iUnitKind != BLUnitKind::Bunker;
+    SetActiveState(ToInt(value));
     if (m_pBunker)
         m_pBunker->SetOwnership(value, 1);
-    if (value != 0) {
+    if (value != BLOwnership::Outside) {
         SetupVisuals();
         if ((m_iUnitKind == BLUnitKind::Infantry || m_iUnitKind == BLUnitKind::Vehicle) &&
             m_bPlaced && IsHiddenFromLocalPlayer()) {
@@ -335,11 +337,11 @@ void BLUnit::SetOwnership(int value, int force) {
         if (enCombatSide == 2)
             SetColour(m_pModel, 255, 255, 255, 0);
         else if (m_iPlayer == 0) {
-            if (value == 1)
+            if (value == BLOwnership::LocalCounted)
                 SetColour(m_pModel, 255, 0, 255, 0);
-            else if (value == 2)
+            else if (value == BLOwnership::LocalUncounted)
                 SetColour(m_pModel, 255, 0, 0, 255);
-            else if (value == 5)
+            else if (value == BLOwnership::Reset)
                 SetColour(m_pModel, 255, 255, 128, 255);
         } else {
             // No alliances exist yet: another player's unit is an enemy's.
@@ -347,38 +349,39 @@ void BLUnit::SetOwnership(int value, int force) {
         }
     }
     if (pushDue && (!IsNetGame() || IsNetworkControllable()) && !IsLoadingSave() &&
-        GetActiveState() != 0 && m_bFootprintEnabled && m_iFootprintRadius >= 0 &&
+        GetOwnership() != BLOwnership::Outside && m_bFootprintEnabled && m_iFootprintRadius >= 0 &&
         !IsType(BLUnitTypeId::Train))
         m_bPushRequest = true;
     if (ShouldSendNetMessage()) {
-        int seen = value;
+        // The peer is told the ownership as its own side sees it.
+        BLOwnership seen = value;
         switch (value) {
-        case 1:
-            seen = 3;
+        case BLOwnership::LocalCounted:
+            seen = BLOwnership::OtherCounted;
             break;
-        case 2:
-            seen = 4;
+        case BLOwnership::LocalUncounted:
+            seen = BLOwnership::OtherUncounted;
             break;
-        case 3:
-            seen = enCombatSide == 2 ? 3 : 1;
+        case BLOwnership::OtherCounted:
+            seen = enCombatSide == 2 ? BLOwnership::OtherCounted : BLOwnership::LocalCounted;
             break;
-        case 4:
-            seen = enCombatSide == 2 ? 3 : 2;
+        case BLOwnership::OtherUncounted:
+            seen = enCombatSide == 2 ? BLOwnership::OtherCounted : BLOwnership::LocalUncounted;
             break;
         default:
             break;
         }
         if (BitStream* stream = BeginObjectMessage(MessageOwnership, SendMode))
-            stream->Write(static_cast<std::int32_t>(seen));
+            stream->Write(static_cast<std::int32_t>(ToInt(seen)));
         BLNetFlushImmediate();
     }
 }
 
 void BLUnit::UpdateOwnership(bool counts) {
     if (m_iPlayer == 0)
-        SetOwnership(counts ? 1 : 2, 1);
+        SetOwnership(counts ? BLOwnership::LocalCounted : BLOwnership::LocalUncounted, 1);
     else
-        SetOwnership(counts ? 3 : 4, 1);
+        SetOwnership(counts ? BLOwnership::OtherCounted : BLOwnership::OtherUncounted, 1);
 }
 
 bool BLUnit::IsNetworkControllable() const {
@@ -427,8 +430,8 @@ void BLUnit::SetPlayer(int player) {
     const std::uint32_t oldId = announce ? GetNetId() : NoNetId;
     // What the unit's ownership booked with its player goes with it, or the
     // new player would one day give back food it never had.
-    const int ownership = GetOwnership();
-    const bool booked = (ownership == 1 || ownership == 3) && !m_bInTransport && enCombatSide != 2;
+    const BLOwnership ownership = GetOwnership();
+    const bool booked = CountsForFood(ownership) && !m_bInTransport && enCombatSide != 2;
     const bool producer = m_iUnitKind == BLUnitKind::Building && !GetBuildingFlag();
     if (booked && m_pPlayer) {
         m_pPlayer->RemoveFoodUsage(m_iFood);

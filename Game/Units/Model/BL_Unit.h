@@ -60,19 +60,6 @@ public:
     virtual bool IsEnemy(const class BLUnit* other) const = 0;
 };
 
-// The values of UnitState that code names.
-enum enUnitState {
-    US_None = 0,
-    US_Idle = 1,
-    US_Move = 2,
-    US_Attack = 3,
-    US_Turn = 4,
-    US_Die = 5,
-    US_Cast = 18,
-    US_TimeReturn = 19,
-    US_Falling = 21,
-};
-
 class BLUnit : public BLNetBaseObject,
                public IEOwner,
                public BLLoadIdGenerator,
@@ -175,14 +162,14 @@ public:
     // element holds a value the game cannot run with.
     virtual bool LoadTemplateParams(TXMLNode* element);
     // Copies a prototype of the same type into this new unit; false without one.
-    virtual bool InitFromPrototype(BLUnit* prototype, int ownership);
+    virtual bool InitFromPrototype(BLUnit* prototype, BLOwnership ownership);
     virtual void AnnounceOnNetwork();
 
     // ---- State, ownership and network ----
-    virtual void SetUnitState(int state);
-    virtual void SetOwnership(int value, int force);
+    virtual void SetUnitState(BLUnitState state);
+    virtual void SetOwnership(BLOwnership value, int force);
     void UpdateOwnership(bool counts);
-    int GetOwnership() const { return GetActiveState(); }
+    BLOwnership GetOwnership() const { return static_cast<BLOwnership>(GetActiveState()); }
     bool ShouldSendNetMessage() const;
     virtual bool IsNetworkControllable() const;
     virtual void SetPlayer(int player);
@@ -465,7 +452,7 @@ public:
     int enCombatSide = 0; // 0 demons, 1 humans, 2 neutrals
     int m_iPlayer = -1;
     BLPlayer* m_pPlayer = nullptr;
-    int m_iUnitState = US_None;
+    BLUnitState m_iUnitState = BLUnitState::None;
     int m_iCurrentSlot = -2;
     float m_fMaxHealth = 100.0f;
     float m_fHealth = 100.0f;
@@ -608,7 +595,7 @@ public:
     float m_fReactionTimer = 0.0f;
     BLReactionRecord m_Reaction;
     struct RememberedOrder {
-        int UnitState = 0;
+        BLUnitState UnitState = BLUnitState::None;
         int MoveType = 0;
         D3DXVECTOR3 Destination{0.0f, 0.0f, 0.0f};
     } m_RememberedOrder;

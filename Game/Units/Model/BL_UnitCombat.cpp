@@ -254,7 +254,8 @@ float BLUnit::GetAttackFactor(int row, int column) {
 bool BLUnit::IsEnemy(const BLUnit* other) const {
     if (!other || other == this)
         return false;
-    if (other->GetOwnership() == 0 || !other->IsTargetable() || other->m_bNotEnemy)
+    if (other->GetOwnership() == BLOwnership::Outside || !other->IsTargetable() ||
+        other->m_bNotEnemy)
         return false;
     if (!IsType(BLUnitTypeId::RussianAngel) && !IsType(BLUnitTypeId::RussianIvan) &&
         other->m_bHidden)
@@ -305,7 +306,7 @@ bool BLUnit::CanSeeTarget(const BLUnit* target) const {
 bool BLUnit::ChooseAttack(BLUnit* target, int* mode) {
     int dummy = -1;
     int& out = mode ? *mode : dummy;
-    if (!target || target->GetOwnership() == 0) {
+    if (!target || target->GetOwnership() == BLOwnership::Outside) {
         out = -1;
         return false;
     }
@@ -530,7 +531,7 @@ void BLUnit::TurnTowardsUnit(BLUnit* unit) {
 
 void BLUnit::GetAimPoint(D3DXVECTOR3& point) const {
     const BLUnit* enemy = GetCurrentEnemy();
-    if (!enemy || enemy->m_iUnitState != US_Move || !enemy->m_pModel) {
+    if (!enemy || enemy->m_iUnitState != BLUnitState::Move || !enemy->m_pModel) {
         point = m_vTargetPosition;
         return;
     }
@@ -664,7 +665,7 @@ bool BLUnit::ScanDeadZone() {
 // ---- Hit timing ----
 
 void BLUnit::UpdateAttackHit() {
-    if (m_iUnitState != US_Attack) {
+    if (m_iUnitState != BLUnitState::Attack) {
         m_bHitDone = false;
         return;
     }
@@ -751,8 +752,8 @@ void BLUnit::TakeDamage(BLUnit* attacker, float amount, int flags) {
             OrderAttack(attacker);
         m_bHeavyHit = true;
     }
-    if (!attacker || m_bHold || HasCurrentEnemy() || m_iUnitState != US_Idle || !(flags & 1) ||
-        !IsEnemy(attacker))
+    if (!attacker || m_bHold || HasCurrentEnemy() || m_iUnitState != BLUnitState::Idle ||
+        !(flags & 1) || !IsEnemy(attacker))
         return;
     BLUnit* leader = GetSquadLeader();
     if (!leader)

@@ -293,7 +293,7 @@ static void Arrive(BLUnit* unit) {
                     unit->m_pModel->SetMoveTarget(free);
                 unit->RequestPathToDestination();
             } else {
-                unit->SetUnitState(US_Idle);
+                unit->SetUnitState(BLUnitState::Idle);
                 unit->m_bTurn = false;
                 unit->OrderAttack(nullptr);
                 unit->UpdateCover();
@@ -327,7 +327,7 @@ static float StepLength(const BLUnit* unit, float ticks) {
 }
 
 void BLUnit::MoveDirect(float ticks) {
-    if (IsEditorOn() || !m_pModel || !m_pModel->m_bMovable || m_iUnitState != US_Move)
+    if (IsEditorOn() || !m_pModel || !m_pModel->m_bMovable || m_iUnitState != BLUnitState::Move)
         return;
     if (m_fAttackPause > 0.0f || m_bPathRequested) {
         RegisterStanding(this);
@@ -348,7 +348,7 @@ void BLUnit::MoveDirect(float ticks) {
     const D3DXVECTOR3 ahead(target.x - candidate.x, 0.0f, target.z - candidate.z);
     if (ahead.x * m_vMoveDirection.x + ahead.z * m_vMoveDirection.z < 0.0f) {
         Arrive(this);
-        if (m_iUnitState == US_Move)
+        if (m_iUnitState == BLUnitState::Move)
             RegisterStanding(this);
         return;
     }
@@ -378,7 +378,7 @@ void BLUnit::MoveDirect(float ticks) {
 }
 
 void BLUnit::MoveAlongPath(float ticks) {
-    if (IsEditorOn() || !m_pModel || !m_pModel->m_bMovable || m_iUnitState != US_Move)
+    if (IsEditorOn() || !m_pModel || !m_pModel->m_bMovable || m_iUnitState != BLUnitState::Move)
         return;
     m_bMovedThisFrame = false;
     if (m_bPathRequested) {
@@ -437,7 +437,7 @@ void BLUnit::MoveAlongPath(float ticks) {
     if (m_pModel)
         m_pModel->SetMoveTarget(end);
     Arrive(this);
-    if (m_iUnitState == US_Move)
+    if (m_iUnitState == BLUnitState::Move)
         RegisterMove(this, D3DXVECTOR3(end.x, BLGroundHeight::At(end.x, end.z), end.z));
 }
 
@@ -462,7 +462,7 @@ void BLUnit::PlaceOnWalkableMap(bool stand, bool cancel) {
     m_bTurn = false;
     SetCurrentEnemy(nullptr);
     SetActionMode(-1);
-    SetUnitState(US_Idle);
+    SetUnitState(BLUnitState::Idle);
     UpdateCover();
     m_bRelocating = false;
     if (m_bHoldRequest) {
@@ -493,7 +493,7 @@ bool BLUnit::IsPositionFree(D3DXVECTOR3& free) {
 }
 
 void BLUnit::ApplyPendingOrder() {
-    if (!IsTargetable() || GetOwnership() == 0 || m_bHidden ||
+    if (!IsTargetable() || GetOwnership() == BLOwnership::Outside || m_bHidden ||
         (m_iUnitKind != BLUnitKind::Infantry && m_iUnitKind != BLUnitKind::Vehicle) || !m_pModel ||
         !m_pModel->m_bMovable || IsEditorOn())
         return;
@@ -672,7 +672,7 @@ void BLUnit::ReleaseNoWalk() {
     m_pMotherBuildingUnit = nullptr;
     // A follower searches its own way on to where it is bound; sending it
     // would send its whole squad to its next waypoint.
-    if (m_iUnitState == US_Move && !BLSquad::SendMemberOnAlone(this)) {
+    if (m_iUnitState == BLUnitState::Move && !BLSquad::SendMemberOnAlone(this)) {
         const D3DXVECTOR3 target = !m_PendingDestinations.empty() ? m_PendingDestinations.front()
                                    : m_pModel                     ? m_pModel->m_vMoveTarget
                                                                   : p;

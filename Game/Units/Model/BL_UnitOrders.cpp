@@ -134,7 +134,7 @@ void BLUnit::Reset() {
     if (m_pModel)
         m_pModel->m_bMovable = false;
     SetSelectionFlag(0);
-    SetOwnership(5, 1);
+    SetOwnership(BLOwnership::Reset, 1);
     m_FinishPoints.clear();
     m_PendingDestinations.clear();
     SetCurrentEnemy(nullptr);
@@ -165,9 +165,9 @@ void BLUnit::SetBackupGroup(int number) {
 // ---- Reactions ----
 
 BLReactionRecord* BLUnit::GetReactionOrder(std::vector<BLReactionEntry>& list) {
-    const int ownership = GetOwnership();
+    const BLOwnership ownership = GetOwnership();
     if (m_iUnitKind != BLUnitKind::Infantry || m_bInTransport || m_bReacting ||
-        (ownership != 1 && ownership != 3))
+        !CountsForFood(ownership))
         return nullptr;
     std::vector<BLUnit*> enemies;
     if (!EnemiesNear(this, MaxInfantryRange(), 3, enemies))
@@ -260,7 +260,7 @@ void BLUnit::CarryOutOrder(const BLReactionRecord& record) {
     if (record.TargetLoadId == -1) {
         if (m_pSquad && !IsSquadLeader()) {
             BLUnit* leader = GetSquadLeader();
-            if (leader && leader->m_iUnitState != US_Move && !leader->m_bPathRequested)
+            if (leader && leader->m_iUnitState != BLUnitState::Move && !leader->m_bPathRequested)
                 leader->RequestPathToDestination();
         } else if (g_pBLAI) {
             g_pBLAI->SendUnitToPoint(this, record.Point);
@@ -300,7 +300,7 @@ void BLUnit::EndReaction(std::vector<BLReactionEntry>& list) {
                                      ? m_pSquad->m_Members
                                      : std::vector<BLUnit*>{this});
     m_bReacting = false;
-    if (m_RememberedOrder.UnitState == US_Move) {
+    if (m_RememberedOrder.UnitState == BLUnitState::Move) {
         if (g_pBLAI)
             g_pBLAI->SendUnitToPoint(this, m_RememberedOrder.Destination);
         m_iMoveType = m_RememberedOrder.MoveType;
@@ -308,7 +308,7 @@ void BLUnit::EndReaction(std::vector<BLReactionEntry>& list) {
 }
 
 void BLUnit::UpdateOrderTimers(float seconds) {
-    m_fIdleTime = m_iUnitState == US_Idle ? m_fIdleTime + seconds : 0.0f;
+    m_fIdleTime = m_iUnitState == BLUnitState::Idle ? m_fIdleTime + seconds : 0.0f;
     if (m_fReactionTimer > 0.0f)
         m_fReactionTimer -= seconds;
 }

@@ -232,15 +232,16 @@ TXMLNode* BLUnit::GetStateElement(TXMLNode* element, bool create) {
 }
 
 TXMLNode* BLUnit::SaveState(TXMLNode* parent) {
-    if ((m_iUnitState == US_Die || !IsTargetable()) && !IsType(BLUnitTypeId::NeutralCover))
+    if ((m_iUnitState == BLUnitState::Die || !IsTargetable()) &&
+        !IsType(BLUnitTypeId::NeutralCover))
         return nullptr;
     TXMLNode* element = Save(parent);
     TXMLNode* state = GetStateElement(element, true);
     if (!state)
         return element;
-    state->AddChildInt("Active", GetOwnership());
-    int unitState =
-        m_FinishPoints.empty() && m_PendingDestinations.empty() ? US_Idle : m_iUnitState;
+    state->AddChildInt("Active", ToInt(GetOwnership()));
+    BLUnitState unitState =
+        m_FinishPoints.empty() && m_PendingDestinations.empty() ? BLUnitState::Idle : m_iUnitState;
     D3DXVECTOR3 finish = m_pModel ? m_pModel->m_vMoveTarget : GetPosition();
     if (!m_FinishPoints.empty())
         finish = m_FinishPoints.back();
@@ -248,12 +249,12 @@ TXMLNode* BLUnit::SaveState(TXMLNode* parent) {
         finish = m_PendingDestinations.back();
     // The loader refuses a move to exactly the origin (it stands for "none"),
     // which would make the whole game unloadable: such a unit is saved idle.
-    if (unitState == US_Move && IsOrigin(finish))
-        unitState = US_Idle;
-    state->AddChildInt("UnitState", unitState);
+    if (unitState == BLUnitState::Move && IsOrigin(finish))
+        unitState = BLUnitState::Idle;
+    state->AddChildInt("UnitState", ToInt(unitState));
     if (m_bHold)
         state->AddChildBool("Hold", true);
-    if (unitState == US_Move) {
+    if (unitState == BLUnitState::Move) {
         state->AddChildInt("MoveType", m_iMoveType);
         state->AddChildVector3("FinishPoint", finish);
     }
@@ -315,17 +316,18 @@ void BLUnit::LoadState(TXMLNode* node) {
     SetPlayer(read.Ranged("PlayerNumberState", m_iPlayer, -1, 1));
     // Ownership values are 0 to 5; another would count food for nobody.
     if (const int active = state->GetChildInt("Active", 0); active >= 0 && active <= 5)
-        SetOwnership(active, 1);
+        SetOwnership(static_cast<BLOwnership>(active), 1);
     else
         Fatal(std::string(op) + ", Unit's Active incorrect!!!");
     m_iSpeciesState = state->GetChildInt("SpeciesState", m_iSpeciesState);
 
-    const int unitState = state->GetChildInt("UnitState", -1);
-    if (unitState < 0 || unitState > 21) {
+    const int stored = state->GetChildInt("UnitState", -1);
+    const auto unitState = static_cast<BLUnitState>(stored);
+    if (stored < 0 || stored > ToInt(BLUnitState::Falling)) {
         Fatal("BLUnit::LoadState, Unit with unknown State!!!");
-    } else if (unitState == US_Idle) {
-        SetUnitState(US_Idle);
-    } else if (unitState == US_Move) {
+    } else if (unitState == BLUnitState::Idle) {
+        SetUnitState(BLUnitState::Idle);
+    } else if (unitState == BLUnitState::Move) {
         const int moveType = state->GetChildInt("MoveType", -1);
         const D3DXVECTOR3 finish = state->GetChildVector3("FinishPoint", 0.0f, 0.0f, 0.0f);
         if (moveType < 0) {
@@ -339,8 +341,8 @@ void BLUnit::LoadState(TXMLNode* node) {
             if (g_pBLAI)
                 g_pBLAI->SendUnitToPoint(this, finish);
         }
-    } else if (unitState == 8) {
-        SetUnitState(8);
+    } else if (unitState == BLUnitState::Appear) {
+        SetUnitState(BLUnitState::Appear);
     }
 
     if (state->GetChildBool("Hold", false)) {

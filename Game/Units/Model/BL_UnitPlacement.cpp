@@ -71,9 +71,9 @@ void BLUnit::SetPosition(const D3DXVECTOR3& position) {
     bool corrected = false;
     BLPathFinder* finder = g_pBLAI ? g_pBLAI->m_pPathFinder.get() : nullptr;
     if ((m_iUnitKind == BLUnitKind::Infantry || m_iUnitKind == BLUnitKind::Vehicle) &&
-        !m_bInTransport && GetOwnership() != 0 && !IsInStasis() && m_bDrawn &&
-        m_iUnitState == US_Move && !m_bWalkAnywhere && GetFootprintRadius() >= 0 && finder &&
-        finder->m_fCellSizeX > 0.0f && finder->m_fCellSizeZ > 0.0f) {
+        !m_bInTransport && GetOwnership() != BLOwnership::Outside && !IsInStasis() && m_bDrawn &&
+        m_iUnitState == BLUnitState::Move && !m_bWalkAnywhere && GetFootprintRadius() >= 0 &&
+        finder && finder->m_fCellSizeX > 0.0f && finder->m_fCellSizeZ > 0.0f) {
         const int column = CellIndex(p.x, finder->m_fCellSizeX);
         const int row = CellIndex(p.z, finder->m_fCellSizeZ);
         if (!finder->IsCellPassable(row, column, GetFootprintRadius())) {
@@ -220,7 +220,7 @@ bool BLUnit::IsBlockedBy(const BLUnit* other) const {
     if (!other || other == this)
         return false;
     if (!(other->IsTargetable() || other->m_iUnitKind == BLUnitKind::Vehicle) ||
-        other->GetOwnership() == 0)
+        other->GetOwnership() == BLOwnership::Outside)
         return false;
     if (other->GetFootprintRadius() < 0 || other->m_iUnitKind == BLUnitKind::Other ||
         other->IsStructureClass())
@@ -236,7 +236,7 @@ bool BLUnit::IsBusy() const {
 
 void BLUnit::ClearVehiclePath(BLUnit* vehicle) {
     if (!vehicle || !vehicle->IsTargetable() || vehicle->m_iUnitKind != BLUnitKind::Vehicle ||
-        vehicle->m_iUnitState != US_Move || vehicle->m_bTurn || vehicle->m_bTurnPending ||
+        vehicle->m_iUnitState != BLUnitState::Move || vehicle->m_bTurn || vehicle->m_bTurnPending ||
         !g_pUnitRoster)
         return;
     // Pushing sends units off, which may reorder the list: the few standing
@@ -255,7 +255,7 @@ void BLUnit::ClearVehiclePath(BLUnit* vehicle) {
     };
     auto standsInTheWay = [vehicle, &mayBePushed](BLUnit* u) {
         return u->m_bPlaced && u != vehicle && u->m_iUnitKind == BLUnitKind::Infantry &&
-               u->m_iUnitState == US_Idle && mayBePushed(u) && u->IsTargetable() &&
+               u->m_iUnitState == BLUnitState::Idle && mayBePushed(u) && u->IsTargetable() &&
                u->GetTerrainSpeedFactor() >= 1.0f && !u->IsBusy() && u->IsSquadLeader() &&
                !u->m_pBunker;
     };
@@ -322,7 +322,7 @@ void BLUnit::SetInTransport(bool inside, BLUnit* transport, bool updateOwnership
     if (inside) {
         m_bInTransport = true;
         if (updateOwnership)
-            SetOwnership(0, 1);
+            SetOwnership(BLOwnership::Outside, 1);
     } else {
         if (updateOwnership && transport)
             SetOwnership(transport->GetOwnership(), 1);

@@ -112,9 +112,9 @@ void BLUnit::StopLoopSound(int key) {
 
 void BLUnit::UpdateLoopSounds(float seconds) {
     const bool paused = g_pBLGameProcess && g_pBLGameProcess->IsPaused();
-    m_bMoving = m_iUnitState == US_Move && !m_bHidden && !m_bPathRequested && !paused &&
-                IsTargetable() && !IsSiegeMode() && GetOwnership() != 0 && !m_bInTransport &&
-                !m_bInvisible && !IsInStasis();
+    m_bMoving = m_iUnitState == BLUnitState::Move && !m_bHidden && !m_bPathRequested && !paused &&
+                IsTargetable() && !IsSiegeMode() && GetOwnership() != BLOwnership::Outside &&
+                !m_bInTransport && !m_bInvisible && !IsInStasis();
     m_MoveSound.m_bMoving = m_bMoving;
     m_MoveSound.Update(seconds);
     for (auto& [key, sound] : m_LoopSounds)
@@ -198,7 +198,7 @@ void BLUnit::QueueTransparent(BLUnitRoster* owner) {
 void BLUnit::UpdateEffectsInView() {
     if (!IsTargetable())
         HideEffects();
-    if (GetOwnership() == 0) {
+    if (GetOwnership() == BLOwnership::Outside) {
         if (m_bEffectsOn) {
             m_bEffectsOn = false;
             HideEffects();
@@ -211,7 +211,7 @@ void BLUnit::UpdateEffectsInView() {
         if (!m_bEffectsOn) {
             m_bEffectsOn = true;
             if (IsTargetable())
-                BroadcastEvent(m_iUnitState, false);
+                BroadcastEvent(ToInt(m_iUnitState), false);
         }
     } else if (m_bEffectsOn) {
         m_bEffectsOn = false;
@@ -254,8 +254,8 @@ std::vector<std::pair<int, std::string>> BLUnit::GetDebugLines() const {
     lines.emplace_back(90, group ? Format("Group,Squad:   %s (%i), %i", group->m_sName.c_str(),
                                           m_iGroupNumber, m_iSquad)
                                  : Format("Group,Squad: NOT DEFINED, %i", m_iSquad));
-    lines.emplace_back(
-        100, Format("Active:        %i; WaitTime %g", GetOwnership(), double(m_fAttackPause)));
+    lines.emplace_back(100, Format("Active:        %i; WaitTime %g", ToInt(GetOwnership()),
+                                   double(m_fAttackPause)));
     const D3DXVECTOR3 p = GetPosition();
     const BLPathFinder* finder = g_pBLAI ? g_pBLAI->m_pPathFinder.get() : nullptr;
     const float sx = finder && finder->m_fCellSizeX > 0.0f ? finder->m_fCellSizeX : PathCellWidth;

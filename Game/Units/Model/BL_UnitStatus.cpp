@@ -119,8 +119,9 @@ void BLUnit::UpdateSpotting() {
     auto spotted = [this, &at](const BLUnit* viewer) {
         if (!viewer || viewer == this || !MayBeInSight(*viewer, at))
             return false;
-        const bool counts = (viewer->GetOwnership() != 0 && viewer->IsTargetable()) ||
-                            (m_iUnitKind == BLUnitKind::Infantry && m_pBunker);
+        const bool counts =
+            (viewer->GetOwnership() != BLOwnership::Outside && viewer->IsTargetable()) ||
+            (m_iUnitKind == BLUnitKind::Infantry && m_pBunker);
         const int p = viewer->m_iPlayer;
         if (!counts || (p != 0 && p != 1) || ((m_iVisibleBits >> p) & 1) ||
             (m_pPlayer && m_pPlayer->IsAlly(p)))
@@ -159,9 +160,9 @@ void BLUnit::UpdateSpotting() {
 void BLUnit::UpdateVisibility() {
     const float dt = FrameSeconds();
     const BLPlayer* local = LocalPlayer();
-    const int ownership = GetOwnership();
-    bool watched = (local && !local->IsAlly(m_iPlayer)) || ownership == 3 || ownership == 4 ||
-                   m_iUnitState == US_Die;
+    const BLOwnership ownership = GetOwnership();
+    bool watched = (local && !local->IsAlly(m_iPlayer)) || ownership == BLOwnership::OtherCounted ||
+                   ownership == BLOwnership::OtherUncounted || m_iUnitState == BLUnitState::Die;
     m_bInvisible = false;
     if (watched) {
         if (!IsEditing() && m_bHiddenMine) {
@@ -272,7 +273,7 @@ void BLUnit::Expire() {
     if (IsNetworkControllable()) {
         SetCurrentMana(0.0f);
         SetManaRegenSpeed(0.0f);
-        SetOwnership(2, 1);
+        SetOwnership(BLOwnership::LocalUncounted, 1);
         SetFadeMode(FadeOutAndDie);
         if (ShouldSendNetMessage())
             BeginObjectMessage(MessageExpire, SendMode);

@@ -63,7 +63,7 @@ bool BLUnit::LoadTemplateParams(TXMLNode* element) {
         m_pModel = new BLChrEntity();
         m_pModel->Load(model);
     }
-    SetUnitState(US_Idle);
+    SetUnitState(BLUnitState::Idle);
     m_fSpeed = m_pModel ? m_pModel->m_fVelocity : 0.0f;
     if (!std::isfinite(m_fSpeed))
         read.Refuse("Velocity", m_fSpeed);
@@ -125,7 +125,7 @@ bool BLUnit::LoadTemplateParams(TXMLNode* element) {
     return !read.Refused();
 }
 
-bool BLUnit::InitFromPrototype(BLUnit* prototype, int ownership) {
+bool BLUnit::InitFromPrototype(BLUnit* prototype, BLOwnership ownership) {
     if (!prototype)
         return false;
     m_nOwner = prototype->m_nOwner;

@@ -168,9 +168,9 @@ Zelkor::ZKBoundingBox* BLUnit::GetBoundingBox() {
 
 bool BLUnit::IsHiddenFromLocalPlayer() const {
     const BLPlayer* local = g_pBLGameProcess ? g_pBLGameProcess->m_pLocalPlayer : nullptr;
-    const int ownership = GetOwnership();
-    if (local && local->IsAlly(m_iPlayer) && ownership != 3 && ownership != 4 &&
-        m_iUnitState != US_Die)
+    const BLOwnership ownership = GetOwnership();
+    if (local && local->IsAlly(m_iPlayer) && ownership != BLOwnership::OtherCounted &&
+        ownership != BLOwnership::OtherUncounted && m_iUnitState != BLUnitState::Die)
         return false;
     if (m_bHiddenMine)
         return true;
@@ -239,7 +239,8 @@ void BLUnit::Render(int pass, float) {
         } else if (m_pModel) {
             m_pModel->Render(0);
         }
-        drawn = entity && entity->Visible == 1 && !seeThrough && GetOwnership() != 0;
+        drawn =
+            entity && entity->Visible == 1 && !seeThrough && GetOwnership() != BLOwnership::Outside;
     }
     m_bDrawn = drawn;
 
@@ -247,7 +248,7 @@ void BLUnit::Render(int pass, float) {
         QueueTransparent(g_pUnitRoster);
         const float radius = m_fCollisionRadius;
         bool inWater = false;
-        if (m_iUnitState == US_Move) {
+        if (m_iUnitState == BLUnitState::Move) {
             // One timer for all units: only the unit that takes it past the
             // interval splashes with strength; the others only ask.
             s_fSplashTimer += g_pBLTimer ? g_pBLTimer->m_fScaledFrameSeconds : 0.0f;
@@ -265,7 +266,7 @@ void BLUnit::Render(int pass, float) {
                 inWater = g_pWorldScene->m_pWater->Splash(GetPosition(), strength, size);
         }
         if (m_bDust) {
-            if (m_iUnitState == US_Move && !inWater) {
+            if (m_iUnitState == BLUnitState::Move && !inWater) {
                 const int surface =
                     g_pBLTerrain ? g_pBLTerrain->GetSurfaceTypeAt(GetPosition()) : 0;
                 const int wanted = GetSurfaceEmitterTemplate(surface);
@@ -298,7 +299,7 @@ void BLUnit::ShowSelectionRing() {
         return;
     std::uint32_t colour;
     const BLPlayer* local = g_pBLGameProcess ? g_pBLGameProcess->m_pLocalPlayer : nullptr;
-    if (GetOwnership() == 1)
+    if (GetOwnership() == BLOwnership::LocalCounted)
         colour = Zelkor::ZKGraphics::MakeColor(50, 200, 50);
     else if (local && local->IsAlly(m_iPlayer))
         colour = Zelkor::ZKGraphics::MakeColor(50, 50, 200);
@@ -321,7 +322,7 @@ void BLUnit::DrawFootprintOutline(int extraCells) {
     const BLPlayer* local = g_pBLGameProcess ? g_pBLGameProcess->m_pLocalPlayer : nullptr;
     if (local && m_iPlayer == local->m_iNumber) {
         colour = Zelkor::ZKGraphics::MakeColor(0, 255, 0);
-        if (m_iUnitState == 11 && !GetBuildingFlag())
+        if (m_iUnitState == BLUnitState::Placing && !GetBuildingFlag())
             colour = Zelkor::ZKGraphics::MakeColor(255, 0, 0);
     } else {
         if (IsInvisible())

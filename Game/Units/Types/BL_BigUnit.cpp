@@ -135,7 +135,8 @@ void BLBigUnit::UpdateTurretRest(float ticks) {
     else
         m_fRestFrames = 0.0f;
     m_nLastUnitState = m_iUnitState;
-    if ((m_iUnitState != US_Idle && m_iUnitState != US_Move) || !(m_fRestFrames > RestDelay))
+    if ((m_iUnitState != BLUnitState::Idle && m_iUnitState != BLUnitState::Move) ||
+        !(m_fRestFrames > RestDelay))
         return;
     if (std::fabs(m_fTurretAngle - GetTurretRestAngle()) < AimTolerance) {
         m_bTurretAtRest = true;
@@ -144,9 +145,9 @@ void BLBigUnit::UpdateTurretRest(float ticks) {
     TurnTurretTowards(ticks, m_fTurretSpeed, m_fTurretAngle);
 }
 
-void BLBigUnit::SetOwnershipState(int value) {
+void BLBigUnit::SetOwnershipState(BLOwnership value) {
     SetOwnership(value, 1);
-    if (value == 0)
+    if (value == BLOwnership::Outside)
         RemoveEffects();
 }
 
@@ -188,7 +189,7 @@ bool BLBigUnit::IsTurretAimed() const {
     if (!target || !CanSeeTarget(target))
         return false;
     D3DXVECTOR3 aim = target->GetPosition();
-    if (target->m_iUnitState == US_Move) {
+    if (target->m_iUnitState == BLUnitState::Move) {
         const float dist = BL_Util::DistanceXZ(GetPosition(), aim);
         const float leadTime = (dist / 10000.0f + 0.3f) * TicksPerSecond;
         const float lead = leadTime * target->m_fSpeed * target->GetTerrainSpeedFactor();
@@ -334,7 +335,7 @@ void BLBigUnit::Render(int pass, float ticks) {
 }
 
 void BLBigUnit::UpdateDamageEffects() {
-    const bool dead = m_iUnitState == US_Die;
+    const bool dead = m_iUnitState == BLUnitState::Die;
     const bool smoking = m_bDrawn && m_fHealth <= SmokeShare * m_fMaxHealth;
     const int burnSmoke = dead ? LoadTemplate(s_iBurnSmokeTemplate, "BURN_SMOKE_BIG.xml") : -1;
     for (unsigned i = 0; i < m_nExplodeDummies && i < unsigned(ExplodePoints); ++i) {
@@ -372,7 +373,7 @@ void BLBigUnit::SpawnDestructionEffects(BLUnit* unit, const D3DXMATRIX* matrix, 
     if (!unit || !matrix)
         return;
     const D3DXVECTOR3 q = TranslationOf(matrix);
-    const bool dead = unit->m_iUnitState == US_Die;
+    const bool dead = unit->m_iUnitState == BLUnitState::Die;
     const int burnFire = LoadTemplate(s_iBurnFireTemplate, "BurnFire.xml");
     LoadTemplate(s_iRefractionTemplate, "Refraction_Explode.xml");
     if (dead && pending) {

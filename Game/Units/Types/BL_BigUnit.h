@@ -38,7 +38,7 @@ public:
     virtual void UpdateTurretRest(float ticks);
     virtual bool HasTurret() const { return true; }
     // Leaving the frame loop (0) removes the smoke and fire.
-    virtual void SetOwnershipState(int value);
+    virtual void SetOwnershipState(BLOwnership value);
     // The hull's yaw minus the yaw towards the point, within -180..180.
     float GetTurretAngleTo(const D3DXVECTOR3& point) const;
     void AimTurretAt(BLUnit* target, float ticks);
@@ -94,7 +94,8 @@ public:
     Zelkor::ZKEmitter* m_apSmokeEmitters[ExplodePoints] = {};
     Zelkor::ZKEmitter* m_apFireEmitters[ExplodePoints] = {};
     float m_fRestFrames = 0.0f;
-    int m_nLastUnitState = 22;      // no state: the first rest step counts from 0
+    // 22 is no state, so the first rest step counts from 0.
+    BLUnitState m_nLastUnitState = static_cast<BLUnitState>(22);
     bool m_bRestoringState = false; // a saved state is read: its pitch is kept
 
     // The particle descriptors, loaded once per process (-1 until then).

@@ -188,7 +188,7 @@ bool BLBuildingUnit::LoadUpgradeList(TXMLNode* list, std::vector<BLUpgradeCreati
     return true;
 }
 
-bool BLBuildingUnit::InitFromPrototype(BLUnit* prototype, int ownership) {
+bool BLBuildingUnit::InitFromPrototype(BLUnit* prototype, BLOwnership ownership) {
     // The building's own keys first: the base sets the ownership, which books
     // the food the building produces.
     if (auto* building = dynamic_cast<BLBuildingUnit*>(prototype))
@@ -215,8 +215,9 @@ void BLBuildingUnit::CopyFromPrototype(const BLBuildingUnit* prototype) {
 // ---- Orders ----
 
 bool BLBuildingUnit::OrderByKey(char key, const std::string& groupName) {
-    const int ownership = GetOwnership();
-    if ((ownership != 1 && ownership != 3) || (m_iUnitState != US_Idle && m_iUnitState != 12))
+    const BLOwnership ownership = GetOwnership();
+    if (!CountsForFood(ownership) ||
+        (m_iUnitState != BLUnitState::Idle && m_iUnitState != BLUnitState::BWork))
         return false;
     if (HasFreePlaces())
         for (const BLUnitCreating& entry : m_UnitCreatings)
@@ -227,7 +228,7 @@ bool BLBuildingUnit::OrderByKey(char key, const std::string& groupName) {
                 // refused order: the building does not go to work for it.
                 if (!AddUnitTask(entry.Type, entry.Time, groupName))
                     return false;
-                SetUnitState(12);
+                SetUnitState(BLUnitState::BWork);
                 return true;
             }
     for (const BLUnitCreating& entry : m_BuildingCreatings)
@@ -325,7 +326,7 @@ bool BLBuildingUnit::OrderUpgrade(const std::string& name, float time) {
             return false;
     if (!AddUpgradeTask(upgrade, time))
         return false;
-    SetUnitState(12);
+    SetUnitState(BLUnitState::BWork);
     return true;
 }
 
@@ -462,8 +463,8 @@ void RefundTask(BLBuildingUnit& building, const BLBuildingTask& task) {
 } // namespace
 
 bool BLBuildingUnit::CancelTask(BLBuildingTask* task) {
-    const int ownership = GetOwnership();
-    if ((ownership != 1 && ownership != 3) || m_iUnitState != 12 || m_BuildingTasks.empty())
+    const BLOwnership ownership = GetOwnership();
+    if (!CountsForFood(ownership) || m_iUnitState != BLUnitState::BWork || m_BuildingTasks.empty())
         return false;
     const auto it = std::find(m_BuildingTasks.begin(), m_BuildingTasks.end(), task);
     if (it == m_BuildingTasks.end())

@@ -149,12 +149,13 @@ bool BLBuildingUnit::WantsRallyMarker() const {
     BLPlayer* local = LocalPlayer();
     if (!GetSelectionFlag() || !HasRallyPoint() || !local || m_pPlayer != local)
         return false;
-    return (m_iUnitKind == BLUnitKind::Building && GetOwnership() == 1) ||
+    return (m_iUnitKind == BLUnitKind::Building && GetOwnership() == BLOwnership::LocalCounted) ||
            g_GameSettings.e_ShowCompAIInfo != 0;
 }
 
 bool BLBuildingUnit::WantsDust() const {
-    return m_bDrawn && (m_iUnitState == 13 || (m_iUnitState == US_Falling && m_iDeadState == 2));
+    return m_bDrawn && (m_iUnitState == BLUnitState::BAppear ||
+                        (m_iUnitState == BLUnitState::Falling && m_iDeadState == 2));
 }
 
 void BLBuildingUnit::Render(int pass, float ticks) {
@@ -204,7 +205,7 @@ void BLBuildingUnit::Render(int pass, float ticks) {
         }
     }
 
-    if (!m_DamagePoints.empty() && m_iUnitState == US_Die && m_bDeathExplosionsPending) {
+    if (!m_DamagePoints.empty() && m_iUnitState == BLUnitState::Die && m_bDeathExplosionsPending) {
         if (m_bDrawn && g_pBLParticleSystemManager)
             for (const D3DXMATRIX* point : m_DamagePoints)
                 g_pBLParticleSystemManager->CreateEmitterAt(

@@ -106,7 +106,7 @@ bool BLBuildingUnit::Update(float ticks) {
     const bool result = BLUnit::Update(ticks);
     if (m_bRepair)
         UpdateRepair();
-    if (GetOwnership() != 0)
+    if (GetOwnership() != BLOwnership::Outside)
         UpdateShieldProtection();
     return result;
 }
@@ -165,8 +165,8 @@ void BLBuildingUnit::UpdateRepair() {
 
 int BLBuildingUnit::GetDamageEffectCount(bool& fire) const {
     fire = false;
-    if (m_DamagePoints.empty() || m_iUnitState == 13 || m_iUnitState == 11 ||
-        m_fHealth > 0.75f * m_fMaxHealth)
+    if (m_DamagePoints.empty() || m_iUnitState == BLUnitState::BAppear ||
+        m_iUnitState == BLUnitState::Placing || m_fHealth > 0.75f * m_fMaxHealth)
         return 0;
     const int level = m_fHealth > 0.5f * m_fMaxHealth    ? 3
                       : m_fHealth > 0.25f * m_fMaxHealth ? 2
@@ -200,7 +200,8 @@ void BLBuildingUnit::SetPlayer(int player) {
         return;
     }
     const bool loaded = g_pGameState && g_pGameState->m_bLevelLoaded;
-    const bool counts = loaded && m_iUnitState != 0 && m_iUnitState != 8 && m_iUnitState != 11;
+    const bool counts = loaded && m_iUnitState != BLUnitState::None &&
+                        m_iUnitState != BLUnitState::Appear && m_iUnitState != BLUnitState::Placing;
     if (m_iPlayer != -1 && counts && m_pPlayer) {
         m_pPlayer->IncBuildingCount(m_iUnitType);
         m_pPlayer->RemoveBuilding(this);
@@ -339,8 +340,10 @@ void BLBuildingUnit::Load(TXMLNode* node) {
     m_sBuildingName = name ? name->GetAttribute("Name", "") : std::string();
     // A building without a player (a neutral one to capture) still stands
     // on the map: only the player's building list is left out.
-    SetOwnership(m_pPlayer && m_pPlayer->IsLocal() ? 1 : 3, 1);
-    SetUnitState(US_Idle);
+    SetOwnership(m_pPlayer && m_pPlayer->IsLocal() ? BLOwnership::LocalCounted
+                                                   : BLOwnership::OtherCounted,
+                 1);
+    SetUnitState(BLUnitState::Idle);
     UpdateBornPoint();
     MarkFootprint(false);
     SendMessage165();
@@ -351,7 +354,7 @@ void BLBuildingUnit::Load(TXMLNode* node) {
 
 TXMLNode* BLBuildingUnit::SaveState(TXMLNode* parent) {
     // A building still being placed is not part of the match yet.
-    if (m_iUnitState == 11)
+    if (m_iUnitState == BLUnitState::Placing)
         return nullptr;
     // Shields are not saved, so neither is the armour one lends.
     const int armor = m_iArmor;

@@ -52,7 +52,7 @@ public:
 
     // ---- Templates (BL_BuildingProduction.cpp) ----
     bool LoadTemplateParams(TXMLNode* element) override;
-    bool InitFromPrototype(BLUnit* prototype, int ownership) override;
+    bool InitFromPrototype(BLUnit* prototype, BLOwnership ownership) override;
     void CopyFromPrototype(const BLBuildingUnit* prototype);
     // False (logged and reported) at the first entry the game cannot use.
     bool LoadUnitCreatigList(TXMLNode* list, std::vector<BLUnitCreating>& out, bool keys);

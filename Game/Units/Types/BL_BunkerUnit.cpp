@@ -141,7 +141,7 @@ void BLBunkerUnit::SendGarrisonMessage(const BLUnit* sender, BLUnit* unit, bool 
 bool BLBunkerUnit::TryLoadUnit(BLUnit* unit) {
     if (!unit || unit == this || unit->m_pBunker || !HasFreePlaces())
         return false;
-    if (!unit->IsTargetable() || unit->GetOwnership() == 0 ||
+    if (!unit->IsTargetable() || unit->GetOwnership() == BLOwnership::Outside ||
         unit->m_iUnitKind != BLUnitKind::Infantry)
         return false;
     if (!m_LoadedUnits.empty() && unit->m_iPlayer != m_iPlayer)
@@ -254,8 +254,8 @@ bool BLBunkerUnit::ReleaseUnit(BLUnit* unit) {
     const auto inside = std::find(m_LoadedUnits.begin(), m_LoadedUnits.end(), unit);
     if (inside == m_LoadedUnits.end())
         return false;
-    const int ownership = unit->GetOwnership();
-    if (unit->IsTargetable() && ownership != 1 && ownership != 3)
+    const BLOwnership ownership = unit->GetOwnership();
+    if (unit->IsTargetable() && !CountsForFood(ownership))
         return false;
     if (!RemoveUnit(unit))
         return false;
@@ -373,7 +373,7 @@ void BLBunkerUnit::OnKilled() {
         // Out of the bunker first: an occupant passes its ownership on to
         // its bunker.
         unit->SetBunker(nullptr);
-        unit->SetOwnership(1, 1);
+        unit->SetOwnership(BLOwnership::LocalCounted, 1);
         unit->SetHealth(0.0f);
     }
     // The dead no longer know their bunker, so nothing would take them off
@@ -421,7 +421,7 @@ void BLBunkerUnit::SetPlayer(int player) {
 
 // ---- Templates ----
 
-bool BLBunkerUnit::InitFromPrototype(BLUnit* prototype, int ownership) {
+bool BLBunkerUnit::InitFromPrototype(BLUnit* prototype, BLOwnership ownership) {
     const bool result = BLUnit::InitFromPrototype(prototype, ownership);
     if (auto* building = dynamic_cast<BLBuildingUnit*>(prototype))
         CopyFromPrototype(building);
@@ -495,7 +495,9 @@ void BLBunkerUnit::Load(TXMLNode* node) {
         if (bunker->GetChildInt("NeedCapture", 0) > 0)
             m_bNeedCapture = true;
     }
-    SetOwnership(m_pPlayer && m_pPlayer->IsLocal() ? 1 : 3, 1);
+    SetOwnership(m_pPlayer && m_pPlayer->IsLocal() ? BLOwnership::LocalCounted
+                                                   : BLOwnership::OtherCounted,
+                 1);
     UpdateBornPoint();
     MarkFootprint(false);
     UpdatePlacePositions();

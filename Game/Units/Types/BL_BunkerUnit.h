@@ -58,7 +58,7 @@ public:
     void CreateStateMachine() override;
     bool Update(float ticks) override;
     void Render(int pass, float ticks) override;
-    bool InitFromPrototype(BLUnit* prototype, int ownership) override;
+    bool InitFromPrototype(BLUnit* prototype, BLOwnership ownership) override;
     void TakeDamage(BLUnit*, float, int) override {}
     bool LoadTemplateParams(TXMLNode* element) override;
     void ResolveReferences(TXMLNode* node) override;

@@ -74,7 +74,7 @@ void BLTransportUnit::TakeAboard(BLUnit* unit) {
             }
         }
     unit->m_bInTransport = true;
-    unit->SetOwnership(0, 1);
+    unit->SetOwnership(BLOwnership::Outside, 1);
     SendInTransport(unit, true);
     m_LoadedUnits.push_back(unit);
 }
@@ -124,7 +124,7 @@ bool BLTransportUnit::UnloadUnits(std::vector<BLUnit*> units) {
             continue;
         }
         group->AddUnit(unit);
-        if (group->m_iMode == 0)
+        if (group->m_iMode == BLOwnership::Outside)
             group->SetMode(GetOwnership());
         std::erase(group->m_SecondUnits, unit);
         unit->m_iBackupGroup = -1;
@@ -183,7 +183,7 @@ void BLTransportUnit::OnKilled() {
             IEOwner::PushActiveState(machine, machine->m_pCurrent);
         }
         unit->SetPosition(p);
-        unit->SetOwnership(1, 1);
+        unit->SetOwnership(BLOwnership::LocalCounted, 1);
         unit->SetHealth(0.0f);
         if (!UnloadUnit(unit))
             std::erase(m_LoadedUnits, unit);
@@ -208,7 +208,7 @@ bool BLTransportUnit::LoadTemplateParams(TXMLNode* element) {
     return true;
 }
 
-bool BLTransportUnit::InitFromPrototype(BLUnit* prototype, int ownership) {
+bool BLTransportUnit::InitFromPrototype(BLUnit* prototype, BLOwnership ownership) {
     const bool result = BLUnit::InitFromPrototype(prototype, ownership);
     if (auto* transport = dynamic_cast<BLTransportUnit*>(prototype))
         m_iSquadCount = transport->m_iSquadCount;

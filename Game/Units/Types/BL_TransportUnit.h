@@ -28,7 +28,7 @@ public:
     bool Update(float ticks) override;
 
     // ---- Templates: the Transport element's SquadCount ----
-    bool InitFromPrototype(BLUnit* prototype, int ownership) override;
+    bool InitFromPrototype(BLUnit* prototype, BLOwnership ownership) override;
     bool LoadTemplateParams(TXMLNode* element) override;
 
     // ---- Carrying ----

@@ -64,7 +64,7 @@ bool SEMinenUnit::Update(float ticks) {
     const bool result = BLBigUnit::Update(ticks);
     // Mines go down where the carrier stops, once its move is over.
     if (HasLayOrder(m_vMineTarget) && !m_bSent && !m_bPathRequested && m_FinishPoints.empty() &&
-        m_PendingDestinations.empty() && m_iUnitState != US_Move) {
+        m_PendingDestinations.empty() && m_iUnitState != BLUnitState::Move) {
         LayMines();
         m_vMineTarget = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
     }
@@ -86,7 +86,7 @@ void SEMinenUnit::LayMines() {
                                ? g_pBLAllUnits->CreateUnit(MineType, "Mine", m_iPlayer, false)
                                : nullptr;
             if (mine) {
-                mine->SetOwnership(5, 1);
+                mine->SetOwnership(BLOwnership::Reset, 1);
                 if (g_pUnitRoster)
                     g_pUnitRoster->AddUnit(mine);
             }

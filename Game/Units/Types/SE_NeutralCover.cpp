@@ -231,7 +231,7 @@ bool SENeutralCover::SetupVisuals() {
 void SENeutralCover::Render(int pass, float ticks) {
     BLNeutralBunker::Render(pass, ticks);
     // The wreck of a cover stays in the landscape.
-    if (m_iUnitState == US_Die && m_pModel)
+    if (m_iUnitState == BLUnitState::Die && m_pModel)
         m_pModel->Render(pass);
 }
 

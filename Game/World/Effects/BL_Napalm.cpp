@@ -48,7 +48,7 @@ bool BLNapalm::Update(float) {
         const std::vector<BLUnit*> units(g_pUnitRoster->m_Units.begin(),
                                          g_pUnitRoster->m_Units.end());
         for (BLUnit* unit : units)
-            if (unit && unit->GetActiveState() != 0 && unit->IsTargetable() &&
+            if (unit && unit->GetOwnership() != BLOwnership::Outside && unit->IsTargetable() &&
                 BL_Util::IsWithinRadiusXZ(unit->GetPosition(), m_vPosition, m_fRadius))
                 BLEffectDamage::ApplyDamage(nullptr, AttackerClass, FireDamage, unit, 1.0f, 1);
     }

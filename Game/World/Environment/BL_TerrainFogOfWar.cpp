@@ -156,18 +156,21 @@ void BLTerrain::UpdateFogOfWar() {
             if (g_GameSettings.e_LineOfSightEnable && unit->enCombatSide != localSide &&
                 unit->IsTargetable()) {
                 BLUnit* enemy = unit->GetCurrentEnemy();
-                if (enemy && enemy->enCombatSide == localSide && unit->m_iUnitState == US_Attack) {
+                if (enemy && enemy->enCombatSide == localSide &&
+                    unit->m_iUnitState == BLUnitState::Attack) {
                     m_RevealedAreas.push_back({position.x, position.z,
                                                std::max(2.0f * unit->m_fCollisionRadius, 300.0f),
                                                1.5f});
                     continue;
                 }
             }
-            const int ownership = unit->GetOwnership();
-            const float sight = unit->enCombatSide == localSide &&
-                                        (ownership == 1 || ownership == 2 || ownership == 5)
-                                    ? unit->m_fSightRange
-                                    : 0.0f;
+            const BLOwnership ownership = unit->GetOwnership();
+            const float sight =
+                unit->enCombatSide == localSide && (ownership == BLOwnership::LocalCounted ||
+                                                    ownership == BLOwnership::LocalUncounted ||
+                                                    ownership == BLOwnership::Reset)
+                    ? unit->m_fSightRange
+                    : 0.0f;
             if (sight != 0.0f)
                 viewers.push_back({position.x, position.z, sight});
         }

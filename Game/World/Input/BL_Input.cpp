@@ -572,7 +572,7 @@ namespace {
 
 bool OwnBuildingSelected(const BLPlayer& player) {
     return player.m_iSelectionKind == 3 && !player.m_SelectedUnits.empty() &&
-           player.m_SelectedUnits.front()->GetOwnership() == 1;
+           player.m_SelectedUnits.front()->GetOwnership() == BLOwnership::LocalCounted;
 }
 
 } // namespace
@@ -630,7 +630,7 @@ void BLInput::OnKeyDelete() {
             unit->SetHealth(0.0f);
             continue;
         }
-        if (unit->GetOwnership() != 1)
+        if (unit->GetOwnership() != BLOwnership::LocalCounted)
             continue;
         if (unit->IsType(BLUnitTypeId::ChineseInfantry))
             SelfDestruct(unit);
@@ -672,8 +672,8 @@ void BLInput::SelectAllOwnUnits() {
     for (auto it = g_pUnitRoster->GetSideUnitsBegin(side);
          it != g_pUnitRoster->GetSideUnitsEnd(side); ++it) {
         BLUnit* unit = *it;
-        if (unit->IsTargetable() && unit->GetOwnership() == 1 && unit->m_iUnitState != 5 &&
-            unit->IsSquadLeader())
+        if (unit->IsTargetable() && unit->GetOwnership() == BLOwnership::LocalCounted &&
+            unit->m_iUnitState != BLUnitState::Die && unit->IsSquadLeader())
             g_pBLSelection->SelectUnit(unit);
     }
 }

@@ -169,8 +169,8 @@ D3DXVECTOR3 BLSelection::CameraRight() const {
 
 bool BLSelection::Project(const BLUnit* unit, const D3DXVECTOR3& right, D3DXVECTOR2& centre,
                           float& radius) const {
-    const int ownership = unit->GetActiveState();
-    if (ownership == 0 || ownership == 5 || IsCarried(unit))
+    const BLOwnership ownership = unit->GetOwnership();
+    if (ownership == BLOwnership::Outside || ownership == BLOwnership::Reset || IsCarried(unit))
         return false;
     D3DXVECTOR3 sphere;
     float sphereRadius = 0.0f;
@@ -335,20 +335,21 @@ void BLSelection::ClassifyFrameUnit(BLUnit* unit, bool keepCandidates) {
             DeselectUnit(unit, true);
         return;
     }
-    const int ownership = unit->GetActiveState();
-    if (keepCandidates && !m_pForeignCandidate && (ownership == 3 || ownership == 4)) {
+    const BLOwnership ownership = unit->GetOwnership();
+    if (keepCandidates && !m_pForeignCandidate &&
+        (ownership == BLOwnership::OtherCounted || ownership == BLOwnership::OtherUncounted)) {
         m_pForeignCandidate = unit;
         return;
     }
     const BLPlayer* player = LocalPlayer();
     if (player && unit->enCombatSide == player->m_iCombatSide) {
-        if (ownership == 1 && !unit->IsStructureClass()) {
+        if (ownership == BLOwnership::LocalCounted && !unit->IsStructureClass()) {
             SelectUnit(unit);
         } else if (keepCandidates) {
             if (unit->IsStructureClass()) {
                 if (!m_pStructureCandidate)
                     m_pStructureCandidate = unit;
-            } else if (ownership == 2 && !m_pOwnership2Candidate) {
+            } else if (ownership == BLOwnership::LocalUncounted && !m_pOwnership2Candidate) {
                 m_pOwnership2Candidate = unit;
             }
         }
@@ -374,11 +375,11 @@ void BLSelection::SelectSameType() {
             continue;
         if (unit->m_iUnitType != reference->m_iUnitType)
             continue;
-        if (overlay &&
-            (unit->GetActiveState() != 1 || unit->IsInStasis() != reference->IsInStasis()))
+        if (overlay && (unit->GetOwnership() != BLOwnership::LocalCounted ||
+                        unit->IsInStasis() != reference->IsInStasis()))
             continue;
-        if (unit->GetActiveState() != 0 && unit->IsTargetable() && !IsSelected(unit) &&
-            IsOnScreen(unit))
+        if (unit->GetOwnership() != BLOwnership::Outside && unit->IsTargetable() &&
+            !IsSelected(unit) && IsOnScreen(unit))
             SelectUnit(unit);
     }
 }
@@ -398,7 +399,7 @@ bool BLSelection::SelectUnit(BLUnit* unit) {
             }
             if (!member->IsTargetable())
                 continue;
-            if (member->GetActiveState() == 0)
+            if (member->GetOwnership() == BLOwnership::Outside)
                 ReportSquadFault("Not Active Unit from Squad want to selecting!");
             if (AddToSelection(member))
                 squad->m_bSelected = true;
@@ -419,7 +420,7 @@ void BLSelection::DeselectUnit(BLUnit* unit, bool forget) {
     if (!squad->m_bSelected)
         return;
     for (BLUnit* member : squad->m_Members) {
-        if (member->GetActiveState() == 0)
+        if (member->GetOwnership() == BLOwnership::Outside)
             ReportSquadFault("Not Active Unit from Squad want to DeSelecting!");
         if (RemoveFromSelection(member, forget))
             squad->m_bSelected = false;

@@ -134,8 +134,8 @@ void BLSelection::RenderPickImage() {
 
     ZK.SetTechniqueOverrideName("RenderSelection");
     for (BLUnit* unit : Units()) {
-        const int ownership = unit->GetActiveState();
-        if (ownership != 0 && ownership != 5)
+        const BLOwnership ownership = unit->GetOwnership();
+        if (ownership != BLOwnership::Outside && ownership != BLOwnership::Reset)
             RenderUnitPick(unit);
     }
     ZK.SetTechniqueOverrideName(nullptr);

@@ -96,7 +96,7 @@ protected:
     int Ordered(int type) const {
         int count = 0;
         for (BLUnit* unit : App.m_Units)
-            if (unit->m_iUnitType == type && unit->m_iUnitState == 11)
+            if (unit->m_iUnitType == type && unit->m_iUnitState == BLUnitState::Placing)
                 ++count;
         return count;
     }

@@ -285,7 +285,7 @@ TEST_F(BrainBunkersTest, ACapturedBunkerFreesTheGroupAndLetsOnlyCalmOccupantsOut
         BLUnit* inside = Place(1, 1, 30000.0f, 0.0f);
         ASSERT_TRUE(bunker->TryLoadUnit(inside));
         if (fighting)
-            inside->m_iUnitState = US_Attack;
+            inside->m_iUnitState = BLUnitState::Attack;
         BLUnit* waiting = Place(1, 1, 0.0f, 0.0f);
         BLGroup* group = Record(bunker, {waiting}, D3DXVECTOR3(0, 0, 0)).pGroup;
         Brain->Update_BunkerGroups();

@@ -111,7 +111,7 @@ TEST_F(BrainDefenceTest, OnlyLiveUnitsAreSentBackWhenTheirAreaIsClear) {
         BLUnit* unit = Place(1, 1, 100.0f, 100.0f);
         unit->m_bReacting = true;
         unit->m_fReactionTimer = 0.0f;
-        unit->m_RememberedOrder.UnitState = US_Move;
+        unit->m_RememberedOrder.UnitState = BLUnitState::Move;
         unit->m_RememberedOrder.Destination = D3DXVECTOR3(900.0f, 0.0f, 900.0f);
         unit->m_bAlive = c.alive;
         units.push_back(unit);
@@ -154,7 +154,7 @@ protected:
     }
     BLBuildingUnit* Own(float x, float z = 0.0f) {
         auto* building = Place<BLBuildingUnit>(1, 3, x, z);
-        building->SetOwnership(3, 1);
+        building->SetOwnership(BLOwnership::OtherCounted, 1);
         Brain->m_Buildings.push_back(building);
         return building;
     }

@@ -149,7 +149,7 @@ TEST_F(BrainGroupsTest, WaitingGroupsDieOrMergeAfterThirtySeconds) {
     BLGroup* fallen = BLScript::GetOrCreateGroup("Fallen_1", 1);
     std::vector<BLUnit*> dead = Add(fallen, 1, 2);
     for (BLUnit* unit : dead)
-        unit->m_iUnitState = US_Die;
+        unit->m_iUnitState = BLUnitState::Die;
     BLGroup* back = BLScript::GetOrCreateGroup("Back_2", 1);
     std::vector<BLUnit*> alive = Add(back, 2, 2);
     Brain->m_IdleGroups.push_back({fallen, 0.0f});

@@ -213,7 +213,7 @@ TEST_F(BrainProductionTest, AUnitIsOrderedInEveryBuildingThatTrainsIt) {
     barracks->m_UnitCreatings = {{26, 15.0f, true, 'I'}, {27, 20.0f, true, 'G'}};
     for (BLBuildingUnit* building : {centre, barracks}) {
         building->m_iTasksMaxCount = 5;
-        building->m_iUnitState = US_Idle;
+        building->m_iUnitState = BLUnitState::Idle;
     }
     Computer->SetMinerals(10000);
     Computer->m_iFood = 100;

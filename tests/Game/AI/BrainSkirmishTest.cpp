@@ -181,7 +181,7 @@ protected:
             // Where every unit stands, once a second.
             if (frame % 60 == 59)
                 for (BLUnit* unit : App.m_Units)
-                    log << unit->m_nLoadId << ' ' << unit->m_iUnitState << ' '
+                    log << unit->m_nLoadId << ' ' << ToInt(unit->m_iUnitState) << ' '
                         << unit->m_iGroupNumber << ' ' << Bits(unit->m_fHealth) << ' '
                         << Point(unit->GetPosition()) << "\n";
         }

@@ -26,7 +26,7 @@ protected:
     // An attacker of the player at (x, z) firing at the target.
     BLUnit* Fighting(int player, float x, float z, BLUnit* target) {
         BLUnit* unit = Place(player, 1, x, z);
-        unit->m_iUnitState = US_Attack;
+        unit->m_iUnitState = BLUnitState::Attack;
         unit->SetCurrentEnemy(target);
         return unit;
     }
@@ -76,7 +76,7 @@ TEST_F(BrainZonesTest, AnUntouchedZoneDiesOnTheFourthRun) {
     BLUnit* attacker = Fighting(1, 9000.0f, 0.0f, enemy);
     Brain->Update_BattleZones();
     ASSERT_EQ(Brain->m_BattleZones.size(), 1u);
-    attacker->m_iUnitState = US_Idle;
+    attacker->m_iUnitState = BLUnitState::Idle;
     for (int run = 1; run <= 3; ++run) {
         Brain->Update_BattleZones();
         EXPECT_EQ(Brain->m_BattleZones.size(), 1u) << run;

@@ -120,7 +120,7 @@ TEST_F(MainMenuTest, InitLocksStartsAndOpensByTheDraw) {
         Append(expected, c.Opening);
         EXPECT_EQ(MissionDoubles::Take(), expected) << c.Draw;
         for (const std::string& group : AllGroups)
-            MissionDoubles::Groups()[group]->m_iMode = 0;
+            MissionDoubles::Groups()[group]->m_iMode = BLOwnership::Outside;
     }
 }
 

@@ -562,7 +562,7 @@ TEST_F(Mission01Test, TheLeftWaveAttacksAndHoldsTheFriendlyTanks) {
     Append(expected, {AttackMove("Rand_Attack_Lft", "42107 706 68482"), Hold("FriendlyT690")});
     EXPECT_EQ(MissionDoubles::Take(), expected);
     // The second wave reuses the group, reset before new units join it.
-    MissionDoubles::Groups()["Rand_Attack_Lft"]->m_iMode = 3;
+    MissionDoubles::Groups()["Rand_Attack_Lft"]->m_iMode = BLOwnership::OtherCounted;
     mission.OnTimer(20);
     const List calls = MissionDoubles::Take();
     ASSERT_FALSE(calls.empty());

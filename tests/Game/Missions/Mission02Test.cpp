@@ -444,7 +444,7 @@ TEST_F(Mission02Test, TheSecondWaveReusesItsGroupAfterAReset) {
     BLMission02 mission;
     mission.OnTimer(14);
     MissionDoubles::Take();
-    MissionDoubles::Groups()["Rand_Attack"]->m_iMode = 3;
+    MissionDoubles::Groups()["Rand_Attack"]->m_iMode = BLOwnership::OtherCounted;
     mission.OnTimer(14);
     const List calls = MissionDoubles::Take();
     ASSERT_FALSE(calls.empty());

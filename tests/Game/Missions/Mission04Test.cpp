@@ -229,7 +229,7 @@ TEST_F(Mission04Test, ASecondDragonWaveReusesItsGroup) {
     EXPECT_EQ(mission.m_pGroup1, MissionDoubles::Groups().at("RandAttack").get());
     EXPECT_EQ(mission.m_pGroup2, MissionDoubles::Groups().at("MainChinese").get());
     // The group is still marked as acting: it is reset before new units join.
-    MissionDoubles::Groups().at("RandAttack")->m_iMode = 3;
+    MissionDoubles::Groups().at("RandAttack")->m_iMode = BLOwnership::OtherCounted;
     mission.OnTimer(6);
     List second = {Reset("RandAttack")};
     Append(second, first);

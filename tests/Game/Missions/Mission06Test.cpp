@@ -264,7 +264,7 @@ TEST_F(Mission06Test, DeadGroupsDoWhatTheLevelsStoryNeeds) {
     mission.OnDeadGroup(4);
     const BLGroup* helipad = MissionDoubles::Groups().at("HelipadChinese").get();
     EXPECT_EQ(helipad->m_pOwner, Process.GetPlayer(0));
-    EXPECT_EQ(helipad->m_iMode, 1);
+    EXPECT_EQ(helipad->m_iMode, BLOwnership::LocalCounted);
 }
 
 TEST_F(Mission06Test, ASaveInTheMiddleRestoresEveryVariable) {

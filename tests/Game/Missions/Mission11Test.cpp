@@ -163,7 +163,7 @@ TEST_F(Mission11Test, ReinforcementsComeOnlyAfterTimerElevenReArms) {
                                                 Join("Rus_main", "Reinforce")}));
         EXPECT_TRUE(mission.b_10sec);
         // The group is still marked as acting: it is reset before new units.
-        MissionDoubles::Groups().at("Reinforce")->m_iMode = 1;
+        MissionDoubles::Groups().at("Reinforce")->m_iMode = BLOwnership::LocalCounted;
         mission.Update();
         EXPECT_EQ(MissionDoubles::Take(), Reinforcement(true)) << wave;
     }
@@ -180,8 +180,8 @@ TEST_F(Mission11Test, MarkersFollowThePlaneAndTheTransportReusingTheirSlots) {
     BLUnit* plane = Give("Plane_vesk", 50, 1000.0f, 2000.0f);
     BLUnit* transport = Give("Transport", 35, 3000.0f, 4000.0f);
     Give("Plane_vesk", 50, 9000.0f, 9000.0f);
-    MissionDoubles::Groups().at("Plane_vesk")->m_iMode = 4;
-    MissionDoubles::Groups().at("Transport")->m_iMode = 4;
+    MissionDoubles::Groups().at("Plane_vesk")->m_iMode = BLOwnership::OtherUncounted;
+    MissionDoubles::Groups().at("Transport")->m_iMode = BLOwnership::OtherUncounted;
     mission.Update();
     EXPECT_TRUE(MissionDoubles::Take().empty()) << "no objective 4, the escort not watched";
     MissionDoubles::ObjectiveCount() = 3;
@@ -214,7 +214,7 @@ TEST_F(Mission11Test, MarkersFollowThePlaneAndTheTransportReusingTheirSlots) {
     EXPECT_TRUE(MissionDoubles::Take().empty());
     // An unbound plane group is not followed.
     plane->m_bAlive = true;
-    MissionDoubles::Groups().at("Plane_vesk")->m_iMode = 0;
+    MissionDoubles::Groups().at("Plane_vesk")->m_iMode = BLOwnership::Outside;
     mission.Update();
     EXPECT_TRUE(MissionDoubles::Take().empty());
 }

@@ -63,7 +63,7 @@ std::map<std::string, std::unique_ptr<BLGroup>>& Groups() {
 BLGroup* AddGroup(const std::string& name, int mode) {
     auto group = std::make_unique<BLGroup>();
     group->m_sName = name;
-    group->m_iMode = mode;
+    group->m_iMode = static_cast<BLOwnership>(mode);
     BLGroup* raw = group.get();
     Groups()[name] = std::move(group);
     return raw;
@@ -163,7 +163,8 @@ public:
         // The marker mode: 1 or 2 for the local player's group, 3 or 4 otherwise.
         const bool local = group->m_pOwner && g_pBLGameProcess &&
                            group->m_pOwner == g_pBLGameProcess->m_pLocalPlayer;
-        group->m_iMode = local ? (mode ? 1 : 2) : (mode ? 3 : 4);
+        group->m_iMode = local ? (mode ? BLOwnership::LocalCounted : BLOwnership::LocalUncounted)
+                               : (mode ? BLOwnership::OtherCounted : BLOwnership::OtherUncounted);
         return group;
     }
     void SetMainGroup(const std::string& name, int playerNumber) override {
@@ -176,7 +177,7 @@ public:
     void ResetGroupMode(const std::string& name) override {
         Note("ResetGroupMode", name);
         if (BLGroup* group = Known(name))
-            group->m_iMode = 0;
+            group->m_iMode = BLOwnership::Outside;
     }
     void StartEventTime(const std::string& name, bool runNow) override {
         Note("StartEventTime", name, runNow);
@@ -191,7 +192,7 @@ public:
         if (!target || !source)
             return false;
         if (reset)
-            source->m_iMode = 0;
+            source->m_iMode = BLOwnership::Outside;
         return true;
     }
     void AddUnitsToGroup(BLGroup* group, const std::vector<std::pair<int, int>>& batches) override {
@@ -200,8 +201,8 @@ public:
             units += (units.empty() ? "" : " ") + std::string(BLAllUnits::GetTypeName(type)) + "*" +
                      std::to_string(count);
         Note("AddUnitsToGroup", Name(group), units);
-        if (group && group->m_iMode != 0) {
-            group->m_iMode = 0;
+        if (group && group->m_iMode != BLOwnership::Outside) {
+            group->m_iMode = BLOwnership::Outside;
             Note("Fatal", "AddUnits to active group");
         }
     }
@@ -297,7 +298,7 @@ public:
     void MakeOneSquad(BLGroup& group) override { Note("MakeOneSquad", group.m_sName); }
     void ResetMode(BLGroup& group) override {
         Note("ResetMode", group.m_sName);
-        group.m_iMode = 0;
+        group.m_iMode = BLOwnership::Outside;
     }
     BLUnit* FindBuildingByName(const std::string& name) override {
         auto found = MissionDoubles::Buildings().find(name);

@@ -36,7 +36,7 @@ protected:
     BLGroup* Group(const std::string& name, int mode, int units) {
         auto* group = new BLGroup();
         group->m_sName = name;
-        group->m_iMode = mode;
+        group->m_iMode = static_cast<BLOwnership>(mode);
         group->m_Units.resize(units, nullptr);
         AI->m_Groups.push_back(group);
         return group;

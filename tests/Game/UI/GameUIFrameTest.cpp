@@ -250,19 +250,19 @@ TEST_F(GameUIFrameTest, RemovedInfantryInCoverLeavesTheCountOnce) {
     struct Case {
         int kind;
         float factor;
-        int state;
+        BLUnitState state;
         bool mainMenu;
         int count;
     };
     const Case cases[] = {
-        {1, 0.5f, US_Idle, false, 2}, // infantry in cover
-        {1, 0.5f, US_Die, false, 3},  // already left the count when dying
-        {1, 1.0f, US_Idle, false, 3}, // not in cover
-        {2, 0.5f, US_Idle, false, 3}, // a vehicle
-        {1, 0.5f, US_Idle, true, 3},  // the main menu keeps nothing
+        {1, 0.5f, BLUnitState::Idle, false, 2}, // infantry in cover
+        {1, 0.5f, BLUnitState::Die, false, 3},  // already left the count when dying
+        {1, 1.0f, BLUnitState::Idle, false, 3}, // not in cover
+        {2, 0.5f, BLUnitState::Idle, false, 3}, // a vehicle
+        {1, 0.5f, BLUnitState::Idle, true, 3},  // the main menu keeps nothing
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.kind << " " << c.factor << " " << c.state);
+        SCOPED_TRACE(testing::Message() << c.kind << " " << c.factor << " " << ToInt(c.state));
         BLUnit unit;
         unit.m_iUnitKind = static_cast<BLUnitKind>(c.kind);
         unit.m_fTerrainSpeedFactor = c.factor;

@@ -58,7 +58,7 @@ TEST(FrameRules, HighlightTable) {
         {"selected enemy",
          in([](auto& v) {
              v.Selected = true;
-             v.Ownership = 3;
+             v.Ownership = BLOwnership::OtherCounted;
          }),
          slow,
          true,
@@ -67,7 +67,7 @@ TEST(FrameRules, HighlightTable) {
         {"selected neutral",
          in([](auto& v) {
              v.Selected = true;
-             v.Ownership = 4;
+             v.Ownership = BLOwnership::OtherUncounted;
          }),
          slow,
          true,
@@ -76,7 +76,7 @@ TEST(FrameRules, HighlightTable) {
         {"selected own",
          in([](auto& v) {
              v.Selected = true;
-             v.Ownership = 1;
+             v.Ownership = BLOwnership::LocalCounted;
          }),
          slow,
          true,
@@ -148,7 +148,7 @@ TEST(FrameRules, UnitsDrawnBehindObjects) {
     };
     auto unit = [](float x, auto&& edit) {
         App_::HiddenUnitInput v;
-        v.Ownership = 1;
+        v.Ownership = BLOwnership::LocalCounted;
         v.UnitX = x;
         v.CameraX = 0;
         edit(v);
@@ -161,8 +161,9 @@ TEST(FrameRules, UnitsDrawnBehindObjects) {
         {"10000 away", unit(10000, nothing), true},
         {"height does not count", unit(9999, [](auto& v) { v.UnitZ = 0; }), true},
         {"diagonal 7072", unit(7072, [](auto& v) { v.UnitZ = 7072; }), false},
-        {"not own", unit(10, [](auto& v) { v.Ownership = 2; }), false},
-        {"inside a transport", unit(10, [](auto& v) { v.Ownership = 0; }), false},
+        {"not own", unit(10, [](auto& v) { v.Ownership = BLOwnership::LocalUncounted; }), false},
+        {"inside a transport", unit(10, [](auto& v) { v.Ownership = BLOwnership::Outside; }),
+         false},
         {"building", unit(10, [](auto& v) { v.Building = true; }), false},
         {"dead", unit(10, [](auto& v) { v.Alive = false; }), false},
         {"hidden", unit(10, [](auto& v) { v.Hidden = true; }), false},

@@ -109,7 +109,7 @@ protected:
                 trouble = "no army for side " + std::to_string(side);
                 break;
             }
-            const int ownership = armies[side].front()->GetOwnership();
+            const BLOwnership ownership = armies[side].front()->GetOwnership();
             const auto make = [&](const char* type) {
                 BLUnit* unit =
                     g_pBLAllUnits->CreateUnit(BLAllUnits::GetTypeId(type), "", side, true);
@@ -153,8 +153,9 @@ protected:
             log << "frame " << frame << "\n";
             for (BLUnit* unit : App.m_Units) {
                 const D3DXVECTOR3 p = unit->GetPosition();
-                log << unit->m_nLoadId << ' ' << unit->m_iUnitState << ' ' << Bits(unit->m_fHealth)
-                    << ' ' << Bits(p.x) << ' ' << Bits(p.y) << ' ' << Bits(p.z) << "\n";
+                log << unit->m_nLoadId << ' ' << ToInt(unit->m_iUnitState) << ' '
+                    << Bits(unit->m_fHealth) << ' ' << Bits(p.x) << ' ' << Bits(p.y) << ' '
+                    << Bits(p.z) << "\n";
             }
             for (auto pool : {BLNetPacketPools::ReliableFrame, BLNetPacketPools::UnreliableFrame,
                               BLNetPacketPools::ImmediatePacket})

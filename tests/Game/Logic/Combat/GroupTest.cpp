@@ -135,22 +135,22 @@ TEST_F(GroupTest, ChangePlayerHandsTheGroupToPlayerZero) {
         Spy* soldier = Place(1, 0.0f, 0.0f);
         Spy* building = Place(1, 0.0f, 0.0f);
         building->m_iUnitKind = BLUnitKind::Building;
-        building->SetOwnership(c.Mode, 1);
+        building->SetOwnership(static_cast<BLOwnership>(c.Mode), 1);
         Spy* further = Place(1, 0.0f, 0.0f);
         group.AddUnit(soldier);
         group.m_Units.push_back(building);
         group.m_SecondUnits.push_back(further);
-        group.m_iMode = c.Mode;
+        group.m_iMode = static_cast<BLOwnership>(c.Mode);
         group.ChangePlayer();
-        EXPECT_EQ(group.m_iMode, c.Expected) << c.Mode;
+        EXPECT_EQ(ToInt(group.m_iMode), c.Expected) << c.Mode;
         EXPECT_EQ(group.GetOwnerNumber(), 0);
         for (const Spy* unit : {soldier, building, further})
             EXPECT_EQ(unit->m_iPlayer, 0) << c.Mode;
-        EXPECT_EQ(building->GetOwnership(), c.Expected) << c.Mode;
+        EXPECT_EQ(ToInt(building->GetOwnership()), c.Expected) << c.Mode;
         // A group of player 0 stays as it is.
-        group.m_iMode = 3;
+        group.m_iMode = BLOwnership::OtherCounted;
         group.ChangePlayer();
-        EXPECT_EQ(group.m_iMode, 3);
+        EXPECT_EQ(group.m_iMode, BLOwnership::OtherCounted);
     }
 }
 
@@ -174,7 +174,7 @@ TEST_F(GroupTest, DuplicateNumbersAndNamesAreReported) {
 TEST_F(GroupTest, TheSavedFormKeepsTheModeAndLoadId) {
     Group.m_sName = "Saved";
     Group.m_nNumber = 6;
-    Group.m_iMode = 3;
+    Group.m_iMode = BLOwnership::OtherCounted;
     Doc.reset(TXMLDoc::Create());
     TXMLNode* root = Doc->CreateNode("Groups");
     Doc->SetRoot(root);
@@ -186,7 +186,7 @@ TEST_F(GroupTest, TheSavedFormKeepsTheModeAndLoadId) {
     loaded.LoadState(saved);
     EXPECT_EQ(loaded.m_sName, "Saved");
     EXPECT_EQ(loaded.m_nNumber, 6);
-    EXPECT_EQ(loaded.m_iMode, 3);
+    EXPECT_EQ(loaded.m_iMode, BLOwnership::OtherCounted);
     EXPECT_EQ(loaded.m_nLoadId, Group.m_nLoadId);
 }
 
@@ -224,18 +224,19 @@ TEST_F(GroupTest, ModesGiveTheirOwnershipState) {
         group.AddUnit(unit);
         group.AddUnit(carried);
         carried->m_bInTransport = true;
-        carried->SetOwnership(0, 1);
+        carried->SetOwnership(BLOwnership::Outside, 1);
         group.SetRelationMode(c.Flag);
-        EXPECT_EQ(group.m_iMode, c.Mode);
-        EXPECT_EQ(unit->GetOwnership(), c.Mode);
-        EXPECT_EQ(carried->GetOwnership(), 0) << "a carried unit stays out of the frame loop";
+        EXPECT_EQ(ToInt(group.m_iMode), c.Mode);
+        EXPECT_EQ(ToInt(unit->GetOwnership()), c.Mode);
+        EXPECT_EQ(carried->GetOwnership(), BLOwnership::Outside)
+            << "a carried unit stays out of the frame loop";
         // A unit added later takes the mode; a reset gives every free member 0.
         Spy* late = Place(c.Owner, 0.0f, 0.0f);
         group.AddUnit(late);
-        EXPECT_EQ(late->GetOwnership(), c.Mode);
+        EXPECT_EQ(ToInt(late->GetOwnership()), c.Mode);
         group.ResetMode();
-        EXPECT_EQ(group.m_iMode, 0);
-        EXPECT_EQ(late->GetOwnership(), 0);
+        EXPECT_EQ(group.m_iMode, BLOwnership::Outside);
+        EXPECT_EQ(late->GetOwnership(), BLOwnership::Outside);
     }
 }
 

@@ -90,7 +90,7 @@ TEST_F(PlayerUnitsByNumberTest, AHitAlarmsTheVictimsOwnNeighbours) {
         Spy* bystander = Soldier(layout, 1, 400.0f);
         for (Spy* unit : {victim, neighbour, bystander}) {
             unit->m_iUnitKind = BLUnitKind::Infantry;
-            unit->m_iUnitState = US_Idle;
+            unit->m_iUnitState = BLUnitState::Idle;
             unit->m_fIdleTime = 1.0f; // ready to act
         }
         victim->TakeDamage(attacker, 5.0f, 1);

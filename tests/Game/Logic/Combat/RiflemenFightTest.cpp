@@ -95,8 +95,8 @@ protected:
             int alive[2] = {0, 0};
             for (BLUnit* unit : App.m_Units) {
                 const D3DXVECTOR3 p = unit->GetPosition();
-                log << unit->m_nLoadId << ' ' << unit->m_iUnitState << ' ' << Bits(unit->m_fHealth)
-                    << ' ' << Bits(p.x) << ' ' << Bits(p.z) << "\n";
+                log << unit->m_nLoadId << ' ' << ToInt(unit->m_iUnitState) << ' '
+                    << Bits(unit->m_fHealth) << ' ' << Bits(p.x) << ' ' << Bits(p.z) << "\n";
                 const int player = unit->m_iPlayer;
                 if ((player == 0 || player == 1) && unit->IsTargetable() &&
                     unit->m_iUnitType == (player == 0 ? RussianRifleman : ChineseRifleman))

@@ -120,7 +120,7 @@ TEST_F(SquadOrderTest, AHitMemberSendsItsLeaderAndTheSquadTakesTheAttacker) {
     Spy* member = Fighter(100.0f);
     auto squad = Squad({leader, member});
     for (BLUnit* unit : squad->m_Members)
-        unit->m_iUnitState = US_Idle;
+        unit->m_iUnitState = BLUnitState::Idle;
     Spy* attacker = Place(1, 800.0f, 0.0f);
     member->TakeDamage(attacker, 300.0f, 1);
     EXPECT_EQ(squad->m_pMousePointUnit, attacker);

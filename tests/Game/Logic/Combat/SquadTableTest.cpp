@@ -225,7 +225,8 @@ TEST_F(AirStrikeTest, TheWaveEntersFromTheFarthestEdge) {
         const D3DXVECTOR3 exit = c.Start + d * 8000.0f * 1.4f + side * -300.0f;
         EXPECT_NEAR(first->m_vFlyAwayPoint.x, exit.x, 0.5f) << c.Name;
         EXPECT_NEAR(first->m_vFlyAwayPoint.z, exit.z, 0.5f) << c.Name;
-        EXPECT_EQ(first->GetOwnership(), 2) << "the local player's bombers count no food";
+        EXPECT_EQ(first->GetOwnership(), BLOwnership::LocalUncounted)
+            << "the local player's bombers count no food";
     }
 }
 
@@ -250,7 +251,7 @@ TEST_F(AirStrikeTest, HalfTheCountFliesAndTheSideChoosesTheBomber) {
         for (const BLRussianSu* bomber : bombers) {
             EXPECT_EQ(bomber->m_iUnitType, c.Type);
             EXPECT_EQ(bomber->m_iPlayer, 1);
-            EXPECT_EQ(bomber->GetOwnership(), 4) << "an enemy's bombers";
+            EXPECT_EQ(bomber->GetOwnership(), BLOwnership::OtherUncounted) << "an enemy's bombers";
         }
     }
     EXPECT_GE(AI->IncomingRequestCount(), 1u) << "bombers ask for their way";

@@ -311,17 +311,17 @@ TEST_F(UnitCombatTest, AnIdleUnitHitByAnEnemyAttacksItAndAlarmsItsNeighbours) {
         {"holding", [](BLUnit* s) { s->m_bHold = true; }, true, false},
         {"building", [](BLUnit* s) { s->m_iUnitKind = BLUnitKind::Building; }, true, false},
         {"bunker", [](BLUnit* s) { s->m_iUnitKind = BLUnitKind::Bunker; }, true, false},
-        {"moving", [](BLUnit* s) { s->m_iUnitState = US_Move; }, true, false},
+        {"moving", [](BLUnit* s) { s->m_iUnitState = BLUnitState::Move; }, true, false},
     };
     for (const Case& c : cases) {
         Spy* self = Fighter();
         self->m_iUnitKind = BLUnitKind::Infantry;
-        self->m_iUnitState = US_Idle;
+        self->m_iUnitState = BLUnitState::Idle;
         c.Set(self);
         Spy* attacker = Place(1, 800.0f, 0.0f);
         Spy* ally = Place(0, 0.0f, 3071.0f);
         ally->m_iUnitKind = BLUnitKind::Vehicle;
-        ally->m_iUnitState = US_Idle;
+        ally->m_iUnitState = BLUnitState::Idle;
         ally->m_fHealth = 500.0f;
         ally->m_fIdleTime = 1.0f;
         ally->m_iDamageKind = 0;
@@ -352,7 +352,7 @@ TEST_F(UnitCombatTest, AnIdleUnitHitByAnEnemyAttacksItAndAlarmsItsNeighbours) {
 TEST_F(UnitCombatTest, AUnitWithAnEnemyKeepsIt) {
     Spy* self = Fighter();
     self->m_iUnitKind = BLUnitKind::Infantry;
-    self->m_iUnitState = US_Idle;
+    self->m_iUnitState = BLUnitState::Idle;
     Spy* first = Place(1, 800.0f, 0.0f);
     Spy* second = Place(1, 900.0f, 0.0f);
     self->SetCurrentEnemy(first);

@@ -47,7 +47,7 @@ protected:
         BLUnit* unit = g_pBLAllUnits->CreateUnit(BLAllUnits::GetTypeId(type), "", 0, true);
         if (!unit)
             return nullptr;
-        unit->SetOwnership(1, 1);
+        unit->SetOwnership(BLOwnership::LocalCounted, 1);
         App.AddUnit(unit);
         const D3DXVECTOR3 at = Centre(column + 2, row);
         unit->SetPosition(at + D3DXVECTOR3(0.0f, Ground(at), 0.0f));
@@ -69,10 +69,10 @@ TEST_F(GroundHeightLevelTest, CorrectedPushedSnappedAndDodgingPointsStandOnTheHi
     BLUnit* vehicle = Make("RussianT34", column, row);
     ASSERT_NE(vehicle, nullptr);
     vehicle->m_bDrawn = true;
-    vehicle->m_iUnitState = US_Move;
+    vehicle->m_iUnitState = BLUnitState::Move;
     vehicle->SetPosition(blocked);
     const D3DXVECTOR3 corrected = vehicle->GetPosition();
-    vehicle->m_iUnitState = US_Idle;
+    vehicle->m_iUnitState = BLUnitState::Idle;
 
     // A pushed unit standing on another's spot moves off it.
     BLUnit* soldier = Make("RussianInfantry", column, row);

@@ -258,7 +258,7 @@ TEST_F(LogicTickTest, ContentLevelsLoadTheirMaps) {
         PathSearchRecord record;
         EXPECT_EQ(
             AI->m_pPathFinder->FindPathAStar(0, path, end, elapsed, record, 1e9f, 40, 40, 215, 215),
-            1);
+            BLPathResult::Found);
         EXPECT_FALSE(path.empty()) << level;
     }
 }

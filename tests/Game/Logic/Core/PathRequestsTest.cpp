@@ -97,7 +97,7 @@ TEST_F(PathRequestsTest, QueueRules) {
     EXPECT_FALSE(a->IsPathRequested());
     // A moving unit in its attack pause waits; the one behind is answered.
     g_GameSettings.e_PathFindingOneFrameTime = 0.2f;
-    a->m_iUnitState = US_Move;
+    a->m_iUnitState = BLUnitState::Move;
     a->m_fAttackPause = 1.0f;
     AI->RequestPath({100, 0, 100}, a.get());
     AI->RequestPath({100, 0, 100}, b.get());
@@ -112,7 +112,7 @@ TEST_F(PathRequestsTest, QueueRules) {
     EXPECT_EQ(AI->ProcessPathRequests(), 1);
     EXPECT_EQ(b->m_Path.back().x, 120.0f);
     // Dying units' requests are dropped.
-    a->m_iUnitState = US_Die;
+    a->m_iUnitState = BLUnitState::Die;
     EXPECT_EQ(AI->ProcessPathRequests(), 0);
     EXPECT_EQ(AI->ActiveRequestCount(), 0u);
 }
@@ -352,12 +352,12 @@ TEST_F(PathRequestsTest, SquadMembersShareTheLeadersPath) {
     // squad's members setting off a quarter second apart.
     struct Case {
         BLUnit* Member;
-        int LeaderState;
+        BLUnitState LeaderState;
         float Pause;
     } cases[] = {
-        {second.get(), US_Idle, 0.25f},
-        {third.get(), US_Idle, 0.5f},
-        {third.get(), US_Move, 0.0f},
+        {second.get(), BLUnitState::Idle, 0.25f},
+        {third.get(), BLUnitState::Idle, 0.5f},
+        {third.get(), BLUnitState::Move, 0.0f},
     };
     for (const Case& c : cases) {
         leader->m_iUnitState = c.LeaderState;

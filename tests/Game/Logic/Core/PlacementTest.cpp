@@ -560,10 +560,10 @@ TEST_F(PlacementTest, InfantryStepsAwayFromAPassingShot) {
 
 TEST_F(PlacementTest, FreePlaceNearTheUnitsRectangle) {
     BLUnit* bunker = Unit(4, 1, 0, At(6, 6));
-    int state = -7;
-    bunker->m_iUnitState = 3;
+    BLUnitState state = BLUnitState::None;
+    bunker->m_iUnitState = BLUnitState::Attack;
     EXPECT_TRUE(AI->FindFreePlaceNear(bunker, At(9, 6), 2.0f, &state));
-    EXPECT_EQ(state, 3);
+    EXPECT_EQ(state, BLUnitState::Attack);
     EXPECT_FALSE(AI->FindFreePlaceNear(bunker, At(10, 6), 2.0f));
     bunker->m_FixedFootprint[0] = 8;
     bunker->m_FixedFootprint[1] = 8;

@@ -45,7 +45,7 @@ protected:
     void Own(BLUnit& unit, BLPlayer* player, int ownership) {
         unit.m_pPlayer = player;
         unit.m_iPlayer = player->m_iNumber;
-        unit.SetOwnership(ownership, 1);
+        unit.SetOwnership(static_cast<BLOwnership>(ownership), 1);
         App.m_Units.push_back(&unit);
     }
     void Building(BLBuildingUnit& building, int type, BLPlayer* player, int ownership) {

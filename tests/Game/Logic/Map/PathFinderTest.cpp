@@ -48,7 +48,7 @@ public:
 };
 
 struct Answer {
-    int Code;
+    BLPathResult Code;
     std::vector<PathCell> Path;
     PathCell End{-1, -1};
     PathSearchRecord Record;
@@ -76,7 +76,7 @@ TEST_F(PathFinderTest, DocumentedCases) {
         const char* Name;
         std::vector<std::string> Rows;
         PathCell Start, Goal;
-        int Code;
+        BLPathResult Code;
         std::vector<PathCell> Path;
         int Cost;
         PathCell End;
@@ -86,7 +86,7 @@ TEST_F(PathFinderTest, DocumentedCases) {
          {"....", "....", "....", "...."},
          {0, 0},
          {2, 2},
-         1,
+         BLPathResult::Found,
          {{0, 0}, {2, 2}},
          34,
          {-1, -1}},
@@ -94,7 +94,7 @@ TEST_F(PathFinderTest, DocumentedCases) {
          {".....", "..#..", ".....", ".....", "....."},
          {1, 1},
          {2, 2},
-         1,
+         BLPathResult::Found,
          {{1, 1}, {1, 2}, {2, 2}},
          20,
          {-1, -1}},
@@ -102,17 +102,24 @@ TEST_F(PathFinderTest, DocumentedCases) {
          {"........", "........", ".....#.."},
          {0, 2},
          {5, 2},
-         0,
+         BLPathResult::GoalMoved,
          {{0, 2}, {4, 2}},
          40,
          {4, 2}},
         // Ends that meet are a path of their one cell, not a failed search.
-        {"equal ends", {"...", "...", "..."}, {1, 1}, {1, 1}, 1, {{1, 1}}, 0, {-1, -1}},
+        {"equal ends",
+         {"...", "...", "..."},
+         {1, 1},
+         {1, 1},
+         BLPathResult::Found,
+         {{1, 1}},
+         0,
+         {-1, -1}},
         {"start walks back onto the goal",
          {"...", ".#.", "..."},
          {1, 1},
          {1, 0},
-         1,
+         BLPathResult::Found,
          {{1, 0}},
          0,
          {-1, -1}},
@@ -120,7 +127,7 @@ TEST_F(PathFinderTest, DocumentedCases) {
          {"...", ".#.", "..."},
          {1, 0},
          {1, 1},
-         0,
+         BLPathResult::GoalMoved,
          {{1, 0}},
          0,
          {1, 0}},
@@ -128,7 +135,7 @@ TEST_F(PathFinderTest, DocumentedCases) {
          {"..#..", "..#..", "..#..", "..#..", "..#.."},
          {0, 0},
          {4, 0},
-         1,
+         BLPathResult::Found,
          {},
          -1,
          {-1, -1}},
@@ -149,7 +156,7 @@ TEST_F(PathFinderTest, SearchMarksBlockSearchAndStraightening) {
     Grid grid(6);
     grid.Finder.MarkSearchRect(2, 0, 2, 4, false);
     Answer a = Search(grid.Finder, 0, 2, 4, 2);
-    ASSERT_EQ(a.Code, 1);
+    ASSERT_EQ(a.Code, BLPathResult::Found);
     ASSERT_GE(a.Path.size(), 3u);
     for (const PathCell& cell : a.Path)
         EXPECT_NE(cell.Column, 2) << cell.Row;
@@ -203,22 +210,22 @@ TEST_F(PathFinderTest, BudgetZeroSuspendsAndResumesToTheSamePath) {
     for (int j = 5; j < 60; ++j)
         grid.Close(30, j);
     const Answer whole = Search(grid.Finder, 0, 63, 63, 0);
-    ASSERT_EQ(whole.Code, 1);
+    ASSERT_EQ(whole.Code, BLPathResult::Found);
     UseFakeClock(1.0);
     Answer part;
     double elapsed = 0;
     part.Code =
         grid.Finder.FindPathAStar(0, part.Path, part.End, elapsed, part.Record, 0.0f, 0, 63, 63, 0);
-    EXPECT_EQ(part.Code, 2);
+    EXPECT_EQ(part.Code, BLPathResult::TimedOut);
     EXPECT_EQ(part.End, (PathCell{0, 63}));
     EXPECT_EQ(part.Record.Idle, 0);
     EXPECT_NE(part.Record.Context, nullptr);
     EXPECT_TRUE(part.Path.empty());
     EXPECT_EQ(grid.Finder.m_iCurrentLayer, 0);
     BLPathFinder::SetClock(nullptr);
-    const int code =
+    const BLPathResult code =
         grid.Finder.FindPathAStar(0, part.Path, part.End, elapsed, part.Record, 1e9f, 0, 0, 0, 0);
-    EXPECT_EQ(code, 1);
+    EXPECT_EQ(code, BLPathResult::Found);
     EXPECT_EQ(part.Path, whole.Path);
     EXPECT_EQ(part.Record.Idle, 1);
     EXPECT_EQ(part.Record.Context, nullptr);
@@ -230,8 +237,8 @@ TEST_F(PathFinderTest, PoolGrowsOnlyWhileContextsAreHeld) {
     UseFakeClock(1.0);
     Answer a = Search(grid.Finder, 0, 0, 39, 39, 0.0f);
     Answer b = Search(grid.Finder, 0, 39, 39, 0, 0.0f);
-    ASSERT_EQ(a.Code, 2);
-    ASSERT_EQ(b.Code, 2);
+    ASSERT_EQ(a.Code, BLPathResult::TimedOut);
+    ASSERT_EQ(b.Code, BLPathResult::TimedOut);
     EXPECT_NE(a.Record.Context, b.Record.Context);
     EXPECT_EQ(grid.Finder.PoolSize(), 2u);
     grid.Finder.ReleaseSearchContext(a.Record.Context);
@@ -276,9 +283,9 @@ TEST_F(PathFinderTest, MatchesTheReferenceOnRandomGrids) {
         UseFakeClock(1.0);
         Answer s;
         double elapsed = 0;
-        int code =
+        BLPathResult code =
             grid.Finder.FindPathAStar(0, s.Path, s.End, elapsed, s.Record, 0.5f, sc, sr, gc, gr);
-        const int first = code;
+        const BLPathResult first = code;
         const PathCell firstEnd = s.End;
         int calls = 1;
         while (!s.Record.Idle && calls < 10000) {
@@ -289,8 +296,8 @@ TEST_F(PathFinderTest, MatchesTheReferenceOnRandomGrids) {
         EXPECT_EQ(calls, std::max(1, (expected.Expanded + 49) / 50));
         EXPECT_EQ(s.Path, expected.Path);
         EXPECT_EQ(grid.Finder.m_iLastExpanded, expected.Expanded);
-        if (expected.Code == 0 && expected.EndWritten && calls > 1) {
-            EXPECT_EQ(first, 0);
+        if (expected.Code == BLPathResult::GoalMoved && expected.EndWritten && calls > 1) {
+            EXPECT_EQ(first, BLPathResult::GoalMoved);
             EXPECT_EQ(firstEnd, expected.End);
         } else if (calls == 1) {
             EXPECT_EQ(code, expected.Code);

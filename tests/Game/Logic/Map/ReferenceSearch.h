@@ -20,7 +20,7 @@ struct Node {
 };
 
 struct Result {
-    int Code = 1;
+    BLPathResult Code = BLPathResult::Found;
     std::vector<PathCell> Path;
     PathCell End{-1, -1};
     bool EndWritten = false;
@@ -92,7 +92,7 @@ inline Result Find(const BLPathFinder& f, int sc, int sr, int gc, int gr) {
             goal = WalkBack(f, start, goal);
             out.End = goal;
             out.EndWritten = true;
-            out.Code = 0;
+            out.Code = BLPathResult::GoalMoved;
         }
     }
     if (start.Column == goal.Column && start.Row == goal.Row && start.Column >= 0 &&
@@ -113,7 +113,7 @@ inline Result Find(const BLPathFinder& f, int sc, int sr, int gc, int gr) {
             if (open.empty()) {
                 out.End = start;
                 out.EndWritten = true;
-                out.Code = 0;
+                out.Code = BLPathResult::GoalMoved;
                 return out;
             }
             // The least node is placed last by the selection step.

@@ -314,8 +314,8 @@ TEST_F(MatchTest, LaboratoryRuleAndArmourUpgrade) {
     BLUnit* lab = g_pBLAllUnits->CreateUnit(45, "", 0, true); // ChineseLaboratory
     ASSERT_NE(lab, nullptr);
     App.m_Units.push_back(lab);
-    lab->SetOwnership(1, 1);
-    lab->m_iUnitState = 1;
+    lab->SetOwnership(BLOwnership::LocalCounted, 1);
+    lab->m_iUnitState = BLUnitState::Idle;
     player->UpdateUnitClassAvailability(nullptr);
     EXPECT_TRUE(player->m_UnitClasses[42].IsEnabledHier);
     EXPECT_TRUE(player->m_UnitClasses[28].IsEnabledHier);
@@ -971,7 +971,7 @@ TEST_F(MatchTest, OrderBuildingChecksInOrder) {
     ASSERT_NE(placed, nullptr);
     EXPECT_TRUE(player->m_bPlacingBuilding);
     EXPECT_TRUE(Same(placed->GetPosition(), at));
-    EXPECT_EQ(placed->GetOwnership(), 1);
+    EXPECT_EQ(placed->GetOwnership(), BLOwnership::LocalCounted);
     EXPECT_EQ(player->GetMinerals(), price); // taken when it appears
     const std::size_t reports = messages();
     EXPECT_FALSE(player->OrderBuilding(barracks, player, -1, at, false)); // already placing
@@ -982,7 +982,7 @@ TEST_F(MatchTest, OrderBuildingChecksInOrder) {
     player->SetMinerals(price - 1);
     Process.Input_LMouse_Play(0);
     EXPECT_EQ(player->m_pPlacedBuilding, placed);
-    EXPECT_NE(placed->m_iUnitState, 13);
+    EXPECT_NE(placed->m_iUnitState, BLUnitState::BAppear);
     ASSERT_EQ(messages(), reports + 1);
     EXPECT_EQ(ui.m_pHUD->m_Messages.back().Text, text("HUDTxtNotEnoughMinerals"));
     player->SetMinerals(price);

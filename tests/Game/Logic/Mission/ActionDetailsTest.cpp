@@ -91,10 +91,10 @@ protected:
         action.m_bActive = true;
         std::vector<Step> steps;
         for (int i = 0; i < evaluations; ++i) {
-            Unit.m_iUnitState = 1; // Idle, as the far wander asks
+            Unit.m_iUnitState = BLUnitState::Idle; // Idle, as the far wander asks
             AI->Orders.clear();
             action.Evaluate();
-            Step step{Unit.m_iUnitState == 10, !AI->Orders.empty(), {0, 0, 0}};
+            Step step{Unit.m_iUnitState == BLUnitState::Work, !AI->Orders.empty(), {0, 0, 0}};
             if (step.Sent)
                 step.Target = AI->Orders.back().Target;
             steps.push_back(step);
@@ -172,9 +172,9 @@ TEST_F(FarWanderTest, OnlyTheHumanSideWandersFar) {
     action.m_iCombatSide = 1;
     action.m_bActive = true;
     for (int i = 0; i < 50; ++i) {
-        Unit.m_iUnitState = 2;
+        Unit.m_iUnitState = BLUnitState::Move;
         action.Evaluate();
-        EXPECT_EQ(Unit.m_iUnitState, 2);
+        EXPECT_EQ(Unit.m_iUnitState, BLUnitState::Move);
     }
     EXPECT_TRUE(AI->Orders.empty());
 }

@@ -213,7 +213,8 @@ TEST_F(ActionsTest, PatrolDirectionFollowsTheRandomParityAndSometimesSkips) {
             expected.push_back(((expected.back() + step * (skip ? 2 : 1)) % 4 + 4) % 4);
         }
         EXPECT_EQ(visited, expected) << seed;
-        EXPECT_EQ(unit->GetOwnership(), 3); // another player's unit, SelTest set
+        EXPECT_EQ(unit->GetOwnership(),
+                  BLOwnership::OtherCounted); // another player's unit, SelTest set
     }
 }
 
@@ -227,7 +228,7 @@ TEST_F(ActionsTest, PatrolWithoutPointsDoesNotStart) {
     action.Evaluate();
     action.Evaluate();
     EXPECT_TRUE(AI->Orders.empty());
-    EXPECT_EQ(unit->GetOwnership(), 0);
+    EXPECT_EQ(unit->GetOwnership(), BLOwnership::Outside);
     EXPECT_NE(MainLog().find("BLAction::UpdateUsePoints empty points list iterator decrement"),
               std::string::npos);
 }

@@ -56,7 +56,7 @@ TEST_F(Level10RunTest, LoadsWithItsScriptAndCountsTheControlPoints) {
     auto* yard = dynamic_cast<BLBuildingUnit*>(g_pBLAI->FindBuildingByName("ChineseHelipad"));
     ASSERT_NE(yard, nullptr);
     mission->OnTimer(9);
-    EXPECT_EQ(yard->m_iUnitState, 12) << "at work";
+    EXPECT_EQ(yard->m_iUnitState, BLUnitState::BWork) << "at work";
     ASSERT_TRUE(RunUntil([] { return !Members("HelipadFrom").empty(); }, 400));
     EXPECT_EQ(Members("HelipadFrom").front()->m_iUnitType, 29);
     EXPECT_FALSE(Over());

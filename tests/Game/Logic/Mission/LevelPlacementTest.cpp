@@ -33,7 +33,8 @@ TEST_P(LevelPlacementTest, EveryUnitIsPutDownOnItsGroundAtItsFirstDrawnFrame) {
     // (a unit the level put into a transport waits outside the play).
     std::vector<std::pair<BLUnit*, D3DXVECTOR3>> pushed;
     for (BLUnit* unit : App.m_Units)
-        if (unit->m_bPushRequest && unit->GetOwnership() != 0 && !unit->m_bInTransport) {
+        if (unit->m_bPushRequest && unit->GetOwnership() != BLOwnership::Outside &&
+            !unit->m_bInTransport) {
             unit->m_bPlaced = true;
             pushed.emplace_back(unit, unit->GetPosition());
         }
@@ -67,7 +68,8 @@ TEST_P(LevelPlacementTest, OnlyTheLevelsGarrisonsStartInsideBunkers) {
     };
     ASSERT_TRUE(Start(GetParam(), 14));
     for (BLUnit* unit : App.m_Units)
-        if (unit->m_bPushRequest && unit->GetOwnership() != 0 && !unit->m_bInTransport)
+        if (unit->m_bPushRequest && unit->GetOwnership() != BLOwnership::Outside &&
+            !unit->m_bInTransport)
             unit->m_bPlaced = true;
     Step(1.0f / 60.0f);
     const auto found = garrisons.find(GetParam());

@@ -114,9 +114,9 @@ protected:
                 continue;
             for (BLUnit* unit : App.m_Units) {
                 const D3DXVECTOR3 p = unit->GetPosition();
-                log << unit->m_nLoadId << ' ' << unit->m_iUnitType << ' ' << unit->m_iUnitState
-                    << ' ' << Bits(unit->m_fHealth) << ' ' << Bits(p.x) << ' ' << Bits(p.y) << ' '
-                    << Bits(p.z) << '\n';
+                log << unit->m_nLoadId << ' ' << unit->m_iUnitType << ' '
+                    << ToInt(unit->m_iUnitState) << ' ' << Bits(unit->m_fHealth) << ' ' << Bits(p.x)
+                    << ' ' << Bits(p.y) << ' ' << Bits(p.z) << '\n';
             }
         }
         g_pBLGameProcess->m_pWorker = threaded;

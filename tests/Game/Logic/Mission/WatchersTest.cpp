@@ -53,7 +53,7 @@ protected:
     BLGroup* Group(const std::string& name) {
         auto* group = new BLGroup();
         group->m_sName = name;
-        group->m_iMode = 1;
+        group->m_iMode = BLOwnership::LocalCounted;
         AI->m_Groups.push_back(group);
         return group;
     }

@@ -81,7 +81,7 @@ TEST_F(BoardingTest, ASquadIsSentOnceAndTheNextUnitTakesTheNextTransport) {
     BLSquad squad(0);
     for (int i = 0; i < 4; ++i)
         squad.AddUnit(u[i], true);
-    group->m_iMode = 1;
+    group->m_iMode = BLOwnership::LocalCounted;
     BLScript::TransportsPickUpGroup("Mixed");
     const std::vector<BLUnit*> members(u.begin(), u.begin() + 4);
     EXPECT_EQ(AI->Moves, (std::vector<Move>{{4, members, first->GetPosition()},
@@ -108,7 +108,7 @@ TEST_F(BoardingTest, AGroupAtRestIsNeitherPickedUpNorUnloaded) {
     ASSERT_EQ(transport->GetLoadedCount(), 2);
     BLScript::GroupUnloadTransports("Resting");
     EXPECT_EQ(transport->GetLoadedCount(), 2);
-    group->m_iMode = 1;
+    group->m_iMode = BLOwnership::LocalCounted;
     BLScript::GroupUnloadTransports("Resting");
     EXPECT_EQ(transport->GetLoadedCount(), 0);
 }
@@ -159,7 +159,7 @@ TEST_F(BoardingTest, InfantryEntersTheNearestNeutralBunkerWithinReachOnly) {
     // A group whose members are all dead stays.
     AI->Moves.clear();
     for (BLUnit* unit : u)
-        unit->m_iUnitState = US_Die;
+        unit->m_iUnitState = BLUnitState::Die;
     BLScript::GroupEnterNearestBunkers("Guards");
     EXPECT_TRUE(AI->Moves.empty());
 }

@@ -60,9 +60,10 @@ TEST_F(GroupModeCommandsTest, BindingAGroupGivesItsFreeMembersTheRelationOfTheFl
 
         EXPECT_EQ(BLPlayer::GetGroup(name, c.Player, c.Flag), group);
         EXPECT_EQ(group->GetOwnerNumber(), c.Owner) << name;
-        EXPECT_EQ(group->m_iMode, c.Mode) << name;
-        EXPECT_EQ(free->GetOwnership(), c.Mode) << name;
-        EXPECT_EQ(carried->GetOwnership(), 0) << name << ": a carried unit stays aboard";
+        EXPECT_EQ(ToInt(group->m_iMode), c.Mode) << name;
+        EXPECT_EQ(ToInt(free->GetOwnership()), c.Mode) << name;
+        EXPECT_EQ(carried->GetOwnership(), BLOwnership::Outside)
+            << name << ": a carried unit stays aboard";
     }
     EXPECT_TRUE(Fatals().empty());
 }
@@ -79,9 +80,10 @@ TEST_F(GroupModeCommandsTest, ResettingAGroupTakesItsFreeMembersOutOfPlay) {
     NewMainLog();
 
     BLScript::ResetGroupMode("Wall");
-    EXPECT_EQ(group->m_iMode, 0);
-    EXPECT_EQ(free->GetOwnership(), 0);
-    EXPECT_EQ(carried->GetOwnership(), 1) << "a carried unit keeps its state";
+    EXPECT_EQ(group->m_iMode, BLOwnership::Outside);
+    EXPECT_EQ(free->GetOwnership(), BLOwnership::Outside);
+    EXPECT_EQ(carried->GetOwnership(), BLOwnership::LocalCounted)
+        << "a carried unit keeps its state";
     EXPECT_EQ(attacker->m_pEnemyGroup, nullptr) << "nobody attacks a group switched off";
     EXPECT_EQ(group->GetOwnerNumber(), 0);
     EXPECT_EQ(group->m_Units.size(), 2u);
@@ -100,13 +102,13 @@ TEST_F(GroupModeCommandsTest, AnUnboundGroupLeavesItsNewMembersInPlay) {
     BLUnit* unit = Place(1, 1);
     unit->SetActiveState(3);
     group->AddUnit(unit);
-    EXPECT_EQ(group->m_iMode, 0);
-    EXPECT_EQ(unit->GetOwnership(), 3);
+    EXPECT_EQ(group->m_iMode, BLOwnership::Outside);
+    EXPECT_EQ(unit->GetOwnership(), BLOwnership::OtherCounted);
     // Once bound, joining members take the group's relation.
     BLPlayer::GetGroup("Unbound", -1, 0);
     BLUnit* late = Place(1, 1);
     group->AddUnit(late);
-    EXPECT_EQ(late->GetOwnership(), 4);
+    EXPECT_EQ(late->GetOwnership(), BLOwnership::OtherUncounted);
 }
 
 TEST_F(GroupModeCommandsTest, AGroupWithoutOwnerAndMembersGoesToThePlayerAskingForIt) {
@@ -160,7 +162,7 @@ TEST_F(GroupModeCommandsTest, UnitsMadeIntoARefilledGroupBelongToTheAskingPlayer
         ASSERT_EQ(staging->m_Units.size(), 2u) << "wave " << wave;
         for (const BLUnit* unit : staging->m_Units) {
             EXPECT_EQ(unit->m_iPlayer, 0) << "wave " << wave;
-            EXPECT_EQ(unit->GetOwnership(), 2) << "wave " << wave;
+            EXPECT_EQ(unit->GetOwnership(), BLOwnership::LocalUncounted) << "wave " << wave;
         }
         EXPECT_EQ(staging->GetOwnerNumber(), 0);
         EXPECT_TRUE(BLScript::AddGroupToGroup("Attack", "Staging"));

@@ -349,7 +349,7 @@ TEST_F(ScriptCommandsTest, CountsTellMembersCarriedUnitsDeadAndHiddenApart) {
     b->m_bHidden = true;
     EXPECT_EQ(BLScript::GetFrozenUnitsCountInGroup("G"), 1);
     EXPECT_FALSE(BLScript::GroupCheckAllHaveDead(group));
-    a->m_iUnitState = b->m_iUnitState = US_Die;
+    a->m_iUnitState = b->m_iUnitState = BLUnitState::Die;
     EXPECT_TRUE(BLScript::GroupCheckAllHaveDead(group));
     EXPECT_TRUE(BLScript::GroupCheckAllHaveDead(BLScript::GetOrCreateGroup("None", 0)));
 }
@@ -510,9 +510,9 @@ TEST_F(ScriptCommandsTest, UnitsAddedToAnActiveGroupResetItAndAreStillMade) {
     prototype = new BLUnit();
     prototype->m_iUnitType = 7;
     BLGroup* group = BLScript::GetOrCreateGroup("Busy", 1);
-    group->m_iMode = 3;
+    group->m_iMode = BLOwnership::OtherCounted;
     BLScript::AddUnitsToGroup(group, {{7, 2}});
-    EXPECT_EQ(group->m_iMode, 0);
+    EXPECT_EQ(group->m_iMode, BLOwnership::Outside);
     EXPECT_EQ(UnitWorld::Fatals(), (std::vector<Fatal>{{"AddUnits to active group", "Error"}}));
     EXPECT_EQ(group->m_Units.size(), 2u);
 }
@@ -521,9 +521,9 @@ TEST_F(ScriptCommandsTest, MergingSwitchesTheSourcesModeOff) {
     BLGroup* a = BLScript::GetOrCreateGroup("A", 0);
     BLGroup* b = BLScript::GetOrCreateGroup("B", 0);
     b->AddUnit(Place(0, 1));
-    b->m_iMode = 2;
+    b->m_iMode = BLOwnership::LocalUncounted;
     EXPECT_TRUE(BLScript::AddGroupToGroup("A", "B"));
-    EXPECT_EQ(b->m_iMode, 0);
+    EXPECT_EQ(b->m_iMode, BLOwnership::Outside);
     EXPECT_EQ(a->m_Units.size(), 1u);
 }
 

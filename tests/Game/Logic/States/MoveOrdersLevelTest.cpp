@@ -81,7 +81,7 @@ protected:
         BLUnit* unit = g_pBLAllUnits->CreateUnit(BLAllUnits::GetTypeId(type), "", 0, true);
         if (!unit)
             return nullptr;
-        unit->SetOwnership(1, 1);
+        unit->SetOwnership(BLOwnership::LocalCounted, 1);
         const D3DXVECTOR3 at = g_pBLAI->GetWalkablePointWithColl(unit, near);
         unit->SetPosition(at);
         unit->m_bPlaced = true;
@@ -272,7 +272,7 @@ TEST_F(MoveOrdersLevelTest, AClickOnAnEmptyOwnCarrierLoadsTheInfantry) {
     EXPECT_TRUE(Play(60 * 30, [&] { return carrier->GetLoadedCount() == 4; }));
     for (BLUnit* rifleman : men) {
         EXPECT_TRUE(rifleman->m_bInTransport);
-        EXPECT_EQ(rifleman->GetOwnership(), 0);
+        EXPECT_EQ(rifleman->GetOwnership(), BLOwnership::Outside);
     }
 }
 
@@ -302,7 +302,7 @@ TEST_F(MoveOrdersLevelTest, RiflemenOrderedTogetherAllWalkToTheirPoints) {
         };
         EXPECT_TRUE(Play(60 * 60, [&] {
             return std::all_of(men.begin(), men.end(), [&](const BLUnit* unit) {
-                return near(unit) && unit->m_iUnitState == US_Idle;
+                return near(unit) && unit->m_iUnitState == BLUnitState::Idle;
             });
         }));
         for (const BLUnit* rifleman : men) {
@@ -336,7 +336,7 @@ TEST_F(MoveOrdersLevelTest, ASquadOnAnAttackMoveStopsTogether) {
     BLUnit* enemy =
         g_pBLAllUnits->CreateUnit(BLAllUnits::GetTypeId("ChineseInfantry"), "", 1, true);
     ASSERT_NE(enemy, nullptr);
-    enemy->SetOwnership(3, 1);
+    enemy->SetOwnership(BLOwnership::OtherCounted, 1);
     enemy->SetPosition(
         g_pBLAI->GetWalkablePointWithColl(enemy, start + D3DXVECTOR3(300.0f, 0.0f, 3500.0f)));
     enemy->m_bPlaced = true;
@@ -355,7 +355,7 @@ TEST_F(MoveOrdersLevelTest, ASquadOnAnAttackMoveStopsTogether) {
         SCOPED_TRACE(i);
         const D3DXVECTOR3 d = men[i]->GetPosition() - stood[i];
         EXPECT_LT(std::sqrt(d.x * d.x + d.z * d.z), Cell()) << "walked on";
-        EXPECT_NE(men[i]->m_iUnitState, US_Move);
+        EXPECT_NE(men[i]->m_iUnitState, BLUnitState::Move);
     }
 }
 

@@ -90,7 +90,7 @@ TEST_F(UnitStatesTest, AMoveOrderDuringACastWaitsForItsEnd) {
     Step(unit);
     ASSERT_EQ(Current(unit), "Cast");
     Step(unit); // Cast starts
-    EXPECT_EQ(unit->m_iUnitState, US_Cast);
+    EXPECT_EQ(unit->m_iUnitState, BLUnitState::Cast);
     EXPECT_EQ(unit->m_iCurrentSlot, 34);
     unit->m_bSent = true;
     Step(unit, 3);
@@ -100,7 +100,7 @@ TEST_F(UnitStatesTest, AMoveOrderDuringACastWaitsForItsEnd) {
     unit->m_pModel->Update(10.0f);
     Step(unit); // the request is cleared
     EXPECT_FALSE(unit->m_bCastRequest);
-    EXPECT_EQ(unit->m_iUnitState, US_Idle);
+    EXPECT_EQ(unit->m_iUnitState, BLUnitState::Idle);
     Step(unit); // EndCast
     EXPECT_EQ(Current(unit), "Idle");
     Step(unit); // Idle starts, then Sent
@@ -146,7 +146,8 @@ TEST_F(UnitStatesTest, DieRunsItsPhasesOnTheClock) {
     };
     struct Case {
         const char* Name;
-        int Type, DeadState, UnitState;
+        int Type, DeadState;
+        BLUnitState UnitState;
         std::vector<Mark> Marks;
     };
     const std::vector<Case> cases = {
@@ -154,7 +155,7 @@ TEST_F(UnitStatesTest, DieRunsItsPhasesOnTheClock) {
         {"normal",
          6,
          1,
-         US_Die,
+         BLUnitState::Die,
          {{1.0f, 1, 0, 2, false},
           {2.5f, 1, 0, 2, false},
           {4.0f, 2, 0, 2, false},
@@ -165,12 +166,12 @@ TEST_F(UnitStatesTest, DieRunsItsPhasesOnTheClock) {
         {"falling",
          6,
          2,
-         US_Falling,
+         BLUnitState::Falling,
          {{1.0f, 2, -24, 2, false}, {2.0f, 2, -36, 0, false}, {4.0f, 6, -48, 0, true}}},
         {"the neutral cover does not sink",
          53,
          1,
-         US_Die,
+         BLUnitState::Die,
          {{1.0f, 1, 0, 4, false}, {4.0f, 2, 0, 4, false}, {9.0f, 6, 0, 4, true}}},
     };
     for (const Case& c : cases) {
@@ -212,9 +213,9 @@ TEST_F(UnitStatesTest, ASecondStartOfDieOnlyLogs) {
     IEExec* die = StateOf(unit, "Die");
     ASSERT_NE(die, nullptr);
     const int phase = die->m_iPhase;
-    unit->m_iUnitState = 77;
+    unit->m_iUnitState = static_cast<BLUnitState>(77);
     die->start();
-    EXPECT_EQ(unit->m_iUnitState, 77);
+    EXPECT_EQ(unit->m_iUnitState, static_cast<BLUnitState>(77));
     EXPECT_EQ(die->m_iPhase, phase);
     EXPECT_NE(MainLog().find("ID170806062008: Die::start this must not be happened! unit if m_id=" +
                              unit->GetIdString() + " of type NeutralCover already has dying"),

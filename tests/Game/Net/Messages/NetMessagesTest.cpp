@@ -109,7 +109,8 @@ TEST_F(NetMessagesTest, UnitStateMessagesCallTheirOperationWithTheDecodedValues)
          [](BLUnit& u) {
              return Near(u.GetPosition(), {600.0f, 0.0f, 800.0f}, 0.0f);
          }},
-        {"105 ownership", Msg(105).N(id).I(2), [](BLUnit& u) { return u.GetOwnership() == 2; }},
+        {"105 ownership", Msg(105).N(id).I(2),
+         [](BLUnit& u) { return u.GetOwnership() == BLOwnership::LocalUncounted; }},
         {"107 mana", Msg(107).N(id).F(7.5f), [](BLUnit& u) { return u.m_fCurrentMana == 7.5f; }},
         {"106 health", Msg(106).N(id).F(50.0f).F(200.0f),
          [](BLUnit& u) { return u.m_fHealth == 50.0f && u.m_fMaxHealth == 200.0f; }},
@@ -118,6 +119,13 @@ TEST_F(NetMessagesTest, UnitStateMessagesCallTheirOperationWithTheDecodedValues)
         {"172 mana regen", Msg(172).N(id).F(3.0f),
          [](BLUnit& u) { return u.m_fManaRegenSpeed == 3.0f; }},
         {"194 kind 3", Msg(194).N(id).I(3).B(true), [](BLUnit& u) { return u.m_bNotEnemy; }},
+        {"132 state", Msg(132).N(id).I(8),
+         [](BLUnit& u) { return u.m_iUnitState == BLUnitState::Appear; }},
+        {"132 state 0 stands", Msg(132).N(id).I(0),
+         [](BLUnit& u) { return u.m_iUnitState == BLUnitState::Idle; }},
+        // A state without a name is kept as the peer sent it.
+        {"132 state 14", Msg(132).N(id).I(14),
+         [](BLUnit& u) { return ToInt(u.m_iUnitState) == 14; }},
         {"123 speed", Msg(123).N(id).F(33.0f), [](BLUnit& u) { return u.m_fSpeed == 33.0f; }},
     };
     for (const Case& c : cases) {
@@ -183,7 +191,7 @@ TEST_F(NetMessagesTest, ThePeersNewUnitIsCreatedUnderItsIdWithoutAnEcho) {
     auto* unit = dynamic_cast<BLUnit*>(BLNetBaseObject::FindByNetId(id));
     ASSERT_NE(unit, nullptr);
     EXPECT_EQ(unit->m_iPlayer, 1); // the owner bits name the client's player
-    EXPECT_EQ(unit->GetOwnership(), 1);
+    EXPECT_EQ(unit->GetOwnership(), BLOwnership::LocalCounted);
     EXPECT_EQ(unit->m_fHealth, 80.0f);
     EXPECT_EQ(unit->m_fMaxHealth, 150.0f);
     EXPECT_EQ(unit->m_fCurrentMana, 20.0f);

@@ -173,7 +173,7 @@ TEST_F(HUDBuildPanelTest, ATaskClickCancelsOnlyATaskTheBuildingStillHolds) {
     task->UnitClass = 0;
     task->Price = 100.0f;
     Barracks.m_BuildingTasks.push_back(task);
-    Barracks.m_iUnitState = 12;
+    Barracks.m_iUnitState = BLUnitState::BWork;
     Barracks.m_iUnitKind = BLUnitKind::Building;
     Barracks.m_pPlayer = Player.get();
     Player->SetMinerals(0);
@@ -196,7 +196,7 @@ TEST_F(HUDBuildPanelTest, ATaskClickCancelsOnlyATaskTheBuildingStillHolds) {
 TEST_F(HUDBuildPanelTest, ABuildClickOrdersByTheButtonsKey) {
     AddUpgrades(1);
     Barracks.m_iUnitKind = BLUnitKind::Building;
-    Barracks.m_iUnitState = 12;
+    Barracks.m_iUnitState = BLUnitState::BWork;
     Barracks.m_pPlayer = Player.get();
     Player->SetMinerals(1000);
     HUD().UpdateBuildPanel(&Barracks);

@@ -230,7 +230,7 @@ TEST_F(HUDGoldenGLTest, ASelectedRifleSquadThePausedHUDAndABarracksQueue) {
         g_pBLAllUnits->CreateUnit(BLAllUnits::GetTypeId("RussianBarrack"), "", 0, true);
     ASSERT_NE(barracks, nullptr);
     barracks->SetPosition(D3DXVECTOR3(7400, g_pBLTerrain->GetHeight(7400, 6400), 6400));
-    barracks->SetOwnership(1, 1);
+    barracks->SetOwnership(BLOwnership::LocalCounted, 1);
     barracks->m_bPlaced = true;
     App.AddUnit(barracks);
     auto* building = dynamic_cast<BLBuildingUnit*>(barracks);

@@ -57,8 +57,8 @@ protected:
         if (!building)
             return nullptr;
         App.m_Units.push_back(unit);
-        building->SetOwnership(1, 1);
-        building->m_iUnitState = US_Idle;
+        building->SetOwnership(BLOwnership::LocalCounted, 1);
+        building->m_iUnitState = BLUnitState::Idle;
         building->SetPosition(D3DXVECTOR3(5000.0f, 0.0f, 5000.0f));
         return building;
     }
@@ -164,7 +164,7 @@ TEST_F(BuildingFireTest, ABuildingComingUpNeitherSmokesNorBurns) {
     BLBuildingUnit* building = MakeBarracks();
     ASSERT_NE(building, nullptr);
     building->m_fHealth = 0.2f * building->m_fMaxHealth;
-    building->m_iUnitState = 13;
+    building->m_iUnitState = BLUnitState::BAppear;
     ZK.ParticleEngine.FreeActiveParticles();
     for (int frame = 0; frame < 30; ++frame) {
         Clock(1.0f, 0.1f * static_cast<float>(frame));

@@ -61,19 +61,20 @@ TEST_F(BuildingPresentationTest, TheRallyMarkerShowsForTheLocalPlayersSelectedBu
 
 TEST_F(BuildingPresentationTest, DustRisesWhileTheBuildingComesUpOrSinksAfterASale) {
     struct Case {
-        int State, DeadState;
+        BLUnitState State;
+        int DeadState;
         bool Drawn, Dust;
     };
     const Case cases[] = {
-        {13, 0, true, true},   // coming up
-        {13, 0, false, false}, // not drawn this frame
-        {21, 2, true, true},   // sold: sinking
-        {21, 1, true, false},  // falling, not sold
-        {1, 0, true, false},   // standing
+        {BLUnitState::BAppear, 0, true, true},   // coming up
+        {BLUnitState::BAppear, 0, false, false}, // not drawn this frame
+        {BLUnitState::Falling, 2, true, true},   // sold: sinking
+        {BLUnitState::Falling, 1, true, false},  // falling, not sold
+        {BLUnitState::Idle, 0, true, false},     // standing
     };
     BLBuildingUnit* building = Building(0, At(5, 5));
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.State * 10 + c.DeadState);
+        SCOPED_TRACE(ToInt(c.State) * 10 + c.DeadState);
         building->m_iUnitState = c.State;
         building->m_iDeadState = c.DeadState;
         building->m_bDrawn = c.Drawn;
@@ -85,13 +86,13 @@ TEST_F(BuildingPresentationTest, DustRisesWhileTheBuildingComesUpOrSinksAfterASa
 TEST_F(BuildingPresentationTest, DeathExplosionsAreSpentOnceEvenOutOfSight) {
     struct Case {
         const char* Name;
-        int State;
+        BLUnitState State;
         bool DamagePoints, PendingAfter;
     };
     const Case cases[] = {
-        {"dying with damage points", US_Die, true, false},
-        {"dying without damage points", US_Die, false, true},
-        {"standing", US_Idle, true, true},
+        {"dying with damage points", BLUnitState::Die, true, false},
+        {"dying without damage points", BLUnitState::Die, false, true},
+        {"standing", BLUnitState::Idle, true, true},
     };
     D3DXMATRIX frames[2];
     for (const Case& c : cases) {

@@ -107,7 +107,7 @@ TEST_F(BuildingStatesTest, ABuilderPlacesTheBuildingOnlyNearItsOwnBuildingsOnFre
         // Snapped to the centre of the builder's cell.
         EXPECT_FLOAT_EQ(building->GetPosition().x, centre.x);
         EXPECT_FLOAT_EQ(building->GetPosition().z, centre.z);
-        EXPECT_EQ(building->m_iUnitState, c.Allowed ? 13 : 11);
+        EXPECT_EQ(building->m_iUnitState, c.Allowed ? BLUnitState::BAppear : BLUnitState::Placing);
         EXPECT_EQ(Player(0)->m_pPlacedBuilding, c.Allowed ? nullptr : building);
         placing.finish();
         EXPECT_FALSE(building->m_bNotEnemy);
@@ -141,7 +141,7 @@ TEST_F(BuildingStatesTest, ABuildingFollowsTheGroundUnderTheCursorAndStaysWhenTh
     EXPECT_FLOAT_EQ(building->GetPosition().x, At(2, 4).x);
     EXPECT_FLOAT_EQ(building->GetPosition().z, At(2, 4).z);
     // Without a builder the building waits for the click.
-    EXPECT_EQ(building->m_iUnitState, 11);
+    EXPECT_EQ(building->m_iUnitState, BLUnitState::Placing);
 }
 
 TEST_F(BuildingStatesTest, PlacingTellsThePeerTheBuildingIsNoEnemyAndThenIsOne) {
@@ -185,7 +185,7 @@ TEST_F(BuildingStatesTest, ConstructionHealthFollowsTheAppearAnimationAndPaysOnc
         // Player 1's buildings give double food in single player only.
         App.BLNetMode = c.Network ? 1 : 0;
         appear.start();
-        EXPECT_EQ(building->m_iUnitState, 13);
+        EXPECT_EQ(building->m_iUnitState, BLUnitState::BAppear);
         EXPECT_EQ(player->m_iMinerals, 600);
         EXPECT_FLOAT_EQ(building->m_fHealth, 0.1f);
         building->m_pModel->m_fAnimLength = 4.0f;
@@ -199,7 +199,7 @@ TEST_F(BuildingStatesTest, ConstructionHealthFollowsTheAppearAnimationAndPaysOnc
         appear.update();
         appear.update();
         EXPECT_FLOAT_EQ(building->m_fHealth, 1000.0f);
-        EXPECT_EQ(building->m_iUnitState, 1);
+        EXPECT_EQ(building->m_iUnitState, BLUnitState::Idle);
         EXPECT_TRUE(building->m_bBuilt);
         EXPECT_EQ(player->m_iFood, c.Food);
         EXPECT_EQ(player->m_iMinerals, 600);
@@ -242,10 +242,10 @@ TEST_F(BuildingStatesTest, ABuildingWaitsToComeUpUntilItsPriceCanBePaid) {
     player->m_iMinerals = 399;
     placing.update();
     EXPECT_TRUE(built->GetBuildingFlag());
-    EXPECT_EQ(built->m_iUnitState, 11);
+    EXPECT_EQ(built->m_iUnitState, BLUnitState::Placing);
     player->m_iMinerals = 400;
     placing.update();
-    EXPECT_EQ(built->m_iUnitState, 13);
+    EXPECT_EQ(built->m_iUnitState, BLUnitState::BAppear);
     placing.finish();
 
     // Come up by any other way while short: the minerals stop at 0.
@@ -265,7 +265,7 @@ TEST_F(BuildingStatesTest, WorkPhasesWithAndWithoutAStartAnimation) {
         App.m_Units.push_back(building);
         BWork& work = StateOf<BWork>(building, "BWork");
         work.start();
-        EXPECT_EQ(building->m_iUnitState, 12);
+        EXPECT_EQ(building->m_iUnitState, BLUnitState::BWork);
         EXPECT_EQ(work.m_iPhase, start ? 0 : 3);
         EXPECT_EQ(building->m_iCurrentSlot, 23); // A_Work_1
         EXPECT_EQ(building->m_pModel->m_bLoop, start);
@@ -284,11 +284,11 @@ TEST_F(BuildingStatesTest, WorkPhasesWithAndWithoutAStartAnimation) {
         // An empty queue ends the work once the animation is over.
         building->m_pModel->m_fAnimTime = start ? 0.0f : building->m_pModel->m_fAnimTime;
         work.update();
-        EXPECT_EQ(building->m_iUnitState, start ? 12 : 1);
+        EXPECT_EQ(building->m_iUnitState, start ? BLUnitState::BWork : BLUnitState::Idle);
         if (start) {
             building->m_pModel->m_fAnimTime = building->m_pModel->m_fAnimLength;
             work.update();
-            EXPECT_EQ(building->m_iUnitState, 1);
+            EXPECT_EQ(building->m_iUnitState, BLUnitState::Idle);
         }
     }
 }
@@ -319,13 +319,13 @@ TEST_F(BuildingStatesTest, TheSiegeSwitchAskedTwiceEntersAndLeavesSiegeMode) {
         siege.start();
         EXPECT_FALSE(unit.Special);
         EXPECT_EQ(unit.m_iCurrentSlot, entering ? 32 : 33);
-        EXPECT_EQ(unit.m_iUnitState, 17);
+        EXPECT_EQ(unit.m_iUnitState, BLUnitState::Siege);
         EXPECT_FALSE(unit.m_pModel->m_bMovable);
         unit.m_pModel->m_fAnimTime = unit.m_pModel->m_fAnimLength;
         siege.update();
         EXPECT_EQ(unit.Sieged, entering);
         EXPECT_EQ(unit.m_pModel->m_bMovable, !entering);
-        EXPECT_EQ(unit.m_iUnitState, 1);
+        EXPECT_EQ(unit.m_iUnitState, BLUnitState::Idle);
     }
 }
 
@@ -361,7 +361,7 @@ TEST_F(BuildingStatesTest, TheTimeReturnPlaysItsAnimationAndClearsTheRequest) {
     EXPECT_TRUE(need.update());
     state.start();
     EXPECT_EQ(unit.m_iCurrentSlot, 3);
-    EXPECT_EQ(unit.m_iUnitState, 19);
+    EXPECT_EQ(unit.m_iUnitState, BLUnitState::TimeReturn);
     state.update();
     EXPECT_FALSE(end.update()); // still playing
     unit.m_pModel->m_fAnimTime = unit.m_pModel->m_fAnimLength;

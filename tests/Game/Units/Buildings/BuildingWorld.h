@@ -92,7 +92,7 @@ protected:
         if (!building)
             return nullptr;
         building->SetActiveState(1);
-        building->m_iUnitState = US_Idle;
+        building->m_iUnitState = BLUnitState::Idle;
         building->m_bPlaced = true;
         building->SetPosition(at);
         App.m_Units.push_back(building);

@@ -55,7 +55,7 @@ TEST_F(Level60ProductionTest, TheLocalCommandCentreProducesASquadThatWalksToItsR
     ASSERT_NE(centre, nullptr);
     ASSERT_EQ(centre->m_pStateMachine->m_sName, "BLBuildingUnit");
     centre->SetActiveState(1);
-    centre->m_iUnitState = 1;
+    centre->m_iUnitState = BLUnitState::Idle;
     centre->m_UnitCreatings = {{0, 2.0f, true, 'A'}};
     centre->m_vSpawnPointDelta = {0.0f, 0.0f, 10.0f};
     centre->m_vBornPointDelta = {0.0f, 0.0f, 6.0f};

@@ -57,7 +57,7 @@ TEST_F(ProductionTest, TheQueueHoldsAtMostTasksMaxCountAndTakesThePriceAtOrder) 
             EXPECT_EQ(barracks->OrderByKey('A', ""), i < c.Accepted) << i;
         EXPECT_EQ(Queued(barracks), c.Accepted);
         // A building whose every order was refused does not go to work.
-        EXPECT_EQ(barracks->m_iUnitState, c.Accepted > 0 ? 12 : 1);
+        EXPECT_EQ(barracks->m_iUnitState, c.Accepted > 0 ? BLUnitState::BWork : BLUnitState::Idle);
         EXPECT_EQ(Player(0)->m_iMinerals, 1000 - 100 * c.Accepted);
     }
 }
@@ -102,7 +102,7 @@ TEST_F(ProductionTest, ARefusedTaskIsARefusedOrderAndTheBuildingStaysIdle) {
         }
         EXPECT_FALSE(answer);
         EXPECT_TRUE(barracks->m_BuildingTasks.empty());
-        EXPECT_EQ(barracks->m_iUnitState, 1);
+        EXPECT_EQ(barracks->m_iUnitState, BLUnitState::Idle);
         EXPECT_EQ(player->m_iMinerals, c.minerals);
     }
 }
@@ -213,9 +213,9 @@ TEST_F(ProductionTest, OrdersByKeyLookAtUnitsThenBuildingsThenUpgrades) {
     EXPECT_EQ(barracks->GetUnitKey(2), 'B');
     EXPECT_EQ(barracks->GetUnitKey(5), 0);
     // Only a controllable building in Idle or at work takes orders.
-    barracks->m_iUnitState = 13;
+    barracks->m_iUnitState = BLUnitState::BAppear;
     EXPECT_FALSE(barracks->OrderByKey('A', ""));
-    barracks->m_iUnitState = 1;
+    barracks->m_iUnitState = BLUnitState::Idle;
     barracks->SetActiveState(2);
     EXPECT_FALSE(barracks->OrderByKey('A', ""));
 }
@@ -435,7 +435,7 @@ TEST_F(ProductionTest, UpgradeTasksTakeThePriceAndMarkTheUpgradeInProgress) {
     ASSERT_TRUE(barracks->AddUpgradeTask(&armour, 2.0f));
     EXPECT_EQ(Player(0)->m_iMinerals, 700);
     EXPECT_TRUE(Player(0)->m_Upgrades[1].IsOrdered);
-    barracks->SetUnitState(12);
+    barracks->SetUnitState(BLUnitState::BWork);
     EXPECT_TRUE(barracks->CancelTask(barracks->m_BuildingTasks.front()));
     EXPECT_EQ(Player(0)->m_iMinerals, 1000);
     EXPECT_FALSE(Player(0)->m_Upgrades[1].IsOrdered);

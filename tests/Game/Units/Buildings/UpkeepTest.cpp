@@ -112,7 +112,7 @@ TEST_F(UpkeepTest, SmokeAndFireShowAtMoreDamagePointsAsHealthFalls) {
         EXPECT_EQ(fire, c.Fire);
     }
     // Nothing burns while the building comes up.
-    building->m_iUnitState = 13;
+    building->m_iUnitState = BLUnitState::BAppear;
     bool fire = false;
     EXPECT_EQ(building->GetDamageEffectCount(fire), 0);
     building->m_DamagePoints.clear();
@@ -183,7 +183,7 @@ TEST_F(UpkeepTest, ChangingHandsMovesTheBuildingCount) {
     EXPECT_EQ(Player(0)->m_UnitClasses[19].BuildingsLeft, 2);
     EXPECT_EQ(Player(1)->m_UnitClasses[19].BuildingsLeft, 1);
     // A building still being placed counts for nobody.
-    building->m_iUnitState = 11;
+    building->m_iUnitState = BLUnitState::Placing;
     building->SetPlayer(0);
     EXPECT_EQ(Player(0)->m_UnitClasses[19].BuildingsLeft, 2);
     EXPECT_EQ(Player(1)->m_UnitClasses[19].BuildingsLeft, 1);
@@ -232,7 +232,7 @@ TEST_F(UpkeepTest, TheQueueAndItsProgressSurviveASave) {
     EXPECT_EQ(state->FindNextChild(progress, "BeginTaskTimeRel"), nullptr);
 
     // While it is being placed, nothing is written.
-    building->m_iUnitState = 11;
+    building->m_iUnitState = BLUnitState::Placing;
     EXPECT_EQ(building->SaveState(root), nullptr);
 }
 
@@ -268,11 +268,12 @@ TEST_F(UpkeepTest, ALoadedBuildingStandsReadyForItsPlayer) {
             building->SetPlayer(-1); // a side's prototype gives its player; a neutral has none
         ASSERT_EQ(building->m_pPlayer == nullptr, player == -1);
         building->SetActiveState(0);
-        building->m_iUnitState = 0;
+        building->m_iUnitState = BLUnitState::None;
         building->Load(element);
         EXPECT_EQ(building->m_sBuildingName, "Zavod");
-        EXPECT_EQ(building->GetOwnership(), player == 0 ? 1 : 3);
-        EXPECT_EQ(building->m_iUnitState, 1);
+        EXPECT_EQ(building->GetOwnership(),
+                  player == 0 ? BLOwnership::LocalCounted : BLOwnership::OtherCounted);
+        EXPECT_EQ(building->m_iUnitState, BLUnitState::Idle);
         EXPECT_TRUE(building->m_bInTechTree);
         // The name is written back with the unit.
         TXMLNode* saved = building->Save(root);

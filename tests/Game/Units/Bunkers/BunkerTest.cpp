@@ -117,7 +117,7 @@ TEST_F(BunkerTest, TheFirstEntrantGivesItsPlayerAndOthersWaitTillItIsEmpty) {
     ASSERT_TRUE(bunker->TryLoadUnit(ours));
     EXPECT_EQ(bunker->m_iPlayer, 0);
     EXPECT_EQ(bunker->enCombatSide, 0);
-    EXPECT_EQ(bunker->GetOwnership(), 1);
+    EXPECT_EQ(bunker->GetOwnership(), BLOwnership::LocalCounted);
     EXPECT_FALSE(bunker->m_bNotEnemy);
     BLUnit* theirs = Infantry(1);
     EXPECT_FALSE(bunker->TryLoadUnit(theirs));
@@ -235,7 +235,7 @@ TEST_F(BunkerTest, CaptureTakesFiveSecondsAndStartsAgainWhenTheCapturerMoves) {
     frames(3);
     EXPECT_EQ(bunker->m_iPlayer, 0);
     EXPECT_EQ(bunker->enCombatSide, 0);
-    EXPECT_EQ(bunker->GetOwnership(), 1);
+    EXPECT_EQ(bunker->GetOwnership(), BLOwnership::LocalCounted);
     EXPECT_EQ(bunker->m_pCaptureUnit, nullptr);
     EXPECT_EQ(enemy->m_pCaptureObject, nullptr);
     frames(1);

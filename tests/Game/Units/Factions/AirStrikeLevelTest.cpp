@@ -105,7 +105,7 @@ TEST_F(AirStrikeLevelTest, FiveBombersDropTwoBombsEachAndLeave) {
     for (BLRussianSu* bomber : bombers) {
         SCOPED_TRACE(testing::Message()
                      << bomber->GetPosition().x << ", " << bomber->GetPosition().z << " state "
-                     << bomber->m_iUnitState);
+                     << ToInt(bomber->m_iUnitState));
         EXPECT_EQ(bomber->m_vBombingPoint, D3DXVECTOR3(0.0f, 0.0f, 0.0f));
         EXPECT_EQ(bomber->m_iDeadState, 1);
     }

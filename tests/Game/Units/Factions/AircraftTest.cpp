@@ -144,11 +144,11 @@ TEST_F(AircraftTest, TheStrikeRunDropsTwoBombsOnceThenLeaves) {
     // Once only; on its way away it stays.
     Frame(bomber, 0.0f);
     EXPECT_EQ(App.m_Effects.size(), 2u);
-    bomber->m_iUnitState = US_Move;
+    bomber->m_iUnitState = BLUnitState::Move;
     Frame(bomber, 0.0f);
     EXPECT_FALSE(bomber->m_bLeavePending);
     // Arrived, idle: drawing only marks it; the next logic step removes it.
-    bomber->m_iUnitState = US_Idle;
+    bomber->m_iUnitState = BLUnitState::Idle;
     bomber->m_bPathRequested = false;
     bomber->m_PendingDestinations.clear();
     Frame(bomber, 0.0f);
@@ -164,7 +164,7 @@ TEST_F(AircraftTest, ABomberWithoutPointsStaysAliveAndIdle) {
     for (float radius : {0.0f, 150.0f}) {
         BLRussianSu* bomber = Bomber();
         bomber->m_fBombingRadius = radius;
-        bomber->m_iUnitState = US_Idle;
+        bomber->m_iUnitState = BLUnitState::Idle;
         Frame(bomber, 0.0f);
         bomber->Update(1.0f);
         EXPECT_EQ(bomber->m_iDeadState, 0) << radius;
@@ -221,7 +221,7 @@ TEST_F(AircraftTest, ABomberOnAStrikeRunNeverShootsOtherwiseItBombsOrFiresRocket
 
 TEST_F(AircraftTest, BankingStopsAt45AndReturnsToZeroWithoutCrossing) {
     BLRussianSu* bomber = Bomber();
-    bomber->m_iUnitState = US_Move;
+    bomber->m_iUnitState = BLUnitState::Move;
     // Turning towards smaller headings banks one way, 15 degrees a step.
     const float right[] = {15.0f, 30.0f, 45.0f, 45.0f};
     float yaw = 0.0f;
@@ -243,7 +243,7 @@ TEST_F(AircraftTest, BankingStopsAt45AndReturnsToZeroWithoutCrossing) {
         bomber->UpdateBank(5.0f);
     }
     EXPECT_FLOAT_EQ(bomber->m_fBank, -45.0f);
-    bomber->m_iUnitState = US_Idle;
+    bomber->m_iUnitState = BLUnitState::Idle;
     bomber->UpdateBank(4.0f);
     EXPECT_FLOAT_EQ(bomber->m_fBank, -33.0f);
     EXPECT_FLOAT_EQ(bomber->GetRotation().z, -33.0f);
@@ -265,12 +265,12 @@ TEST_F(AircraftTest, TheLeanGrowsTo20WhileFlyingAndReturnsToZero) {
                           {helo, &helo->m_fTilt, BLRussianHelo::TiltRate}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Unit->m_sClassName);
-        c.Unit->m_iUnitState = US_Move;
+        c.Unit->m_iUnitState = BLUnitState::Move;
         BLFactionAircraft::UpdateTilt(*c.Unit, *c.Tilt, c.Rate, 10.0f);
         EXPECT_FLOAT_EQ(*c.Tilt, c.Rate * 10.0f);
         BLFactionAircraft::UpdateTilt(*c.Unit, *c.Tilt, c.Rate, 10.0f);
         EXPECT_FLOAT_EQ(*c.Tilt, 20.0f);
-        c.Unit->m_iUnitState = US_Idle;
+        c.Unit->m_iUnitState = BLUnitState::Idle;
         c.Unit->SetRotation({0.0f, 30.0f, 0.0f});
         BLFactionAircraft::UpdateTilt(*c.Unit, *c.Tilt, c.Rate, 10.0f);
         EXPECT_FLOAT_EQ(*c.Tilt, 20.0f - c.Rate * 10.0f);

@@ -286,13 +286,15 @@ TEST_F(CostUnitTest, EachIdleAnimationPlaysItsSoundsOnce) {
     struct Step {
         int Slot; // -1: keep the animation
         float Time;
-        int UnitState;
+        BLUnitState UnitState;
         int Expected;
     };
     const Step steps[] = {
-        {0, 0.5f, US_Idle, 0},  {-1, 0.8f, US_Idle, 1}, {-1, 2.0f, US_Idle, 1},
-        {-1, 2.4f, US_Idle, 2}, {-1, 2.9f, US_Idle, 2}, {2, 0.0f, US_Idle, 2},
-        {1, 0.0f, US_Idle, 0},  {-1, 1.0f, US_Move, 0}, {0, 0.9f, US_Idle, 1},
+        {0, 0.5f, BLUnitState::Idle, 0},  {-1, 0.8f, BLUnitState::Idle, 1},
+        {-1, 2.0f, BLUnitState::Idle, 1}, {-1, 2.4f, BLUnitState::Idle, 2},
+        {-1, 2.9f, BLUnitState::Idle, 2}, {2, 0.0f, BLUnitState::Idle, 2},
+        {1, 0.0f, BLUnitState::Idle, 0},  {-1, 1.0f, BLUnitState::Move, 0},
+        {0, 0.9f, BLUnitState::Idle, 1},
     };
     BLRussianMech* mech = Mech(0, 0.0f);
     int n = 0;

@@ -116,7 +116,7 @@ TEST_F(HeroesTest, TheTimeReturnPlaysItsAction) {
         EXPECT_EQ(hero->GetCurrentStateName(), "TimeReturn");
         IEOwner::Update(hero->m_pStateMachine);
         EXPECT_EQ(hero->m_iCurrentSlot, 3);
-        EXPECT_EQ(hero->m_iUnitState, US_TimeReturn);
+        EXPECT_EQ(hero->m_iUnitState, BLUnitState::TimeReturn);
         hero->m_pModel->m_fAnimTime = hero->m_pModel->m_fAnimLength;
         IEOwner::Update(hero->m_pStateMachine);
         IEOwner::Update(hero->m_pStateMachine);

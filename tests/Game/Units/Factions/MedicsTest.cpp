@@ -189,7 +189,7 @@ TEST_F(MedicsTest, TheDeployCycleRunsThroughTheSiegeState) {
         IEOwner::Update(healer->m_pStateMachine);
         EXPECT_EQ(healer->GetCurrentStateName(), "Siege");
         IEOwner::Update(healer->m_pStateMachine);
-        EXPECT_EQ(healer->m_iUnitState, 17);
+        EXPECT_EQ(healer->m_iUnitState, BLUnitState::Siege);
         EXPECT_EQ(healer->m_iCurrentSlot, 32); // A_Siege_On
         EXPECT_FALSE(healer->IsSpecialMode());
         EXPECT_FALSE(healer->m_pModel->m_bMovable);

@@ -76,7 +76,7 @@ TEST_F(MinesTest, ACarrierLaysThreeAtMostAndKeepsTheRest) {
     EXPECT_EQ(carrier->m_iMines, 0);
     for (BLUnit* mine : Mines()) {
         EXPECT_EQ(mine->m_iPlayer, 0);
-        EXPECT_EQ(mine->GetOwnership(), 5);
+        EXPECT_EQ(mine->GetOwnership(), BLOwnership::Reset);
         EXPECT_TRUE(mine->m_bHiddenMine);
         EXPECT_TRUE(mine->m_bNotEnemy);
     }
@@ -150,13 +150,13 @@ TEST_F(MinesTest, TheOrderWaitsUntilTheCarrierStops) {
     auto* carrier = Carrier(5);
     carrier->Update(1.0f); // the graph settles in Idle
     carrier->m_vMineTarget = D3DXVECTOR3(3000.0f, 0.0f, 3000.0f);
-    carrier->m_iUnitState = US_Move;
+    carrier->m_iUnitState = BLUnitState::Move;
     carrier->Update(1.0f);
     carrier->Update(1.0f);
     EXPECT_TRUE(Mines().empty());
     // A new order replaces the old; the mines go down where it stops.
     carrier->m_vMineTarget = D3DXVECTOR3(4000.0f, 0.0f, 4000.0f);
-    carrier->m_iUnitState = US_Idle;
+    carrier->m_iUnitState = BLUnitState::Idle;
     carrier->Update(1.0f);
     EXPECT_EQ(Mines().size(), 3u);
     EXPECT_EQ(carrier->m_vMineTarget, D3DXVECTOR3(0.0f, 0.0f, 0.0f));

@@ -143,14 +143,14 @@ protected:
         if (!building)
             return nullptr;
         App.m_Units.push_back(building);
-        building->SetOwnership(1, 1);
-        building->m_iUnitState = US_Idle;
+        building->SetOwnership(BLOwnership::LocalCounted, 1);
+        building->m_iUnitState = BLUnitState::Idle;
         building->m_iCurrentSlot = 0;
         building->SetPosition(D3DXVECTOR3(5000.0f, 0.0f, 5000.0f));
         return building;
     }
     // One frame: drawn unless the drawing is skipped, in that state and action.
-    void Frame0(BLUnit* unit, bool onScreen, int state, int action) {
+    void Frame0(BLUnit* unit, bool onScreen, BLUnitState state, int action) {
         BLUnit::s_bSkipDrawing = !onScreen;
         unit->m_iUnitState = state;
         unit->m_iCurrentSlot = action;
@@ -168,19 +168,21 @@ protected:
 TEST_F(BuildingEffectsTest, PowerStationsKeepEffectsOnlyWhileIdleOnScreen) {
     struct Step {
         bool OnScreen;
-        int State;
+        BLUnitState State;
         int Action;
         int Russian; // live emitters after the frame
         int Chinese;
     };
     const Step steps[] = {
-        {false, US_Idle, 0, 0, 0}, // off screen: none
-        {true, US_Idle, 0, 4, 4},  // the first drawn idle frame
-        {true, US_Idle, 0, 4, 4},  // kept, not made again
-        {true, US_Idle, 2, 0, 4},  // "A_Idle_3": only the Russian drops them
-        {true, US_Idle, 1, 4, 4},  {true, US_Attack, 0, 0, 0}, // any other state
-        {true, US_Idle, 0, 4, 4},  {false, US_Idle, 0, 0, 0},  // scrolled away
-        {true, US_Idle, 0, 4, 4},
+        {false, BLUnitState::Idle, 0, 0, 0}, // off screen: none
+        {true, BLUnitState::Idle, 0, 4, 4},  // the first drawn idle frame
+        {true, BLUnitState::Idle, 0, 4, 4},  // kept, not made again
+        {true, BLUnitState::Idle, 2, 0, 4},  // "A_Idle_3": only the Russian drops them
+        {true, BLUnitState::Idle, 1, 4, 4},
+        {true, BLUnitState::Attack, 0, 0, 0}, // any other state
+        {true, BLUnitState::Idle, 0, 4, 4},
+        {false, BLUnitState::Idle, 0, 0, 0}, // scrolled away
+        {true, BLUnitState::Idle, 0, 4, 4},
     };
     for (int type : {22, 47}) {
         SCOPED_TRACE(type);
@@ -226,9 +228,9 @@ TEST_F(BuildingEffectsTest, PlaceholderEmittersAreNeverRemoved) {
     ASSERT_NE(station, nullptr);
     for (auto& slot : station->m_Effects)
         slot.Frame = &Frame;
-    Frame0(station, true, US_Idle, 0);
+    Frame0(station, true, BLUnitState::Idle, 0);
     ASSERT_EQ(station->m_Effects[0].Emitter, Particles.m_pDummyEmitter);
-    Frame0(station, true, US_Attack, 0);
+    Frame0(station, true, BLUnitState::Attack, 0);
     for (auto& slot : station->m_Effects)
         EXPECT_EQ(slot.Emitter, nullptr);
     ASSERT_NE(Particles.m_pDummyEmitter, nullptr);
@@ -241,15 +243,15 @@ TEST_F(BuildingEffectsTest, RussianLaboratoryLightningFollowsIdleOnScreen) {
     ASSERT_NE(lab, nullptr);
     const int made = LiveEmitters();
     lab->m_Lightning.Frame = &Frame;
-    Frame0(lab, false, US_Idle, 0);
+    Frame0(lab, false, BLUnitState::Idle, 0);
     EXPECT_EQ(lab->m_Lightning.Emitter, nullptr);
-    Frame0(lab, true, US_Idle, 0);
+    Frame0(lab, true, BLUnitState::Idle, 0);
     ASSERT_NE(lab->m_Lightning.Emitter, nullptr);
     EXPECT_FLOAT_EQ(lab->m_Lightning.Emitter->CurrentPosition.z, 5000.0f);
     EXPECT_EQ(LiveEmitters() - made, 1);
-    Frame0(lab, true, US_Idle, 2);
+    Frame0(lab, true, BLUnitState::Idle, 2);
     EXPECT_EQ(LiveEmitters() - made, 0);
-    Frame0(lab, true, US_Idle, 0);
+    Frame0(lab, true, BLUnitState::Idle, 0);
     EXPECT_EQ(LiveEmitters() - made, 1);
     App.m_Units.pop_back();
     delete lab;

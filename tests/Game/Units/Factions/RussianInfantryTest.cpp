@@ -38,21 +38,22 @@ protected:
 TEST_F(RussianInfantryTest, TheThrowDecision) {
     struct Case {
         const char* Name;
-        int State, MoveType;
+        BLUnitState State;
+        int MoveType;
         bool Auto;
         float Cooldown, Distance;
         bool Throws;
     };
     const std::vector<Case> cases = {
-        {"sent to throw, near", US_Move, 6, false, 0.0f, 1000.0f, true},
-        {"sent to throw, at the radius", US_Move, 6, false, 0.0f, 4000.0f, false},
-        {"sent to throw, beyond", US_Move, 6, false, 0.0f, 5000.0f, false},
-        {"plain move", US_Move, 0, false, 0.0f, 1000.0f, false},
-        {"sent to throw but idle", US_Idle, 6, false, 0.0f, 1000.0f, false},
-        {"auto while attacking", US_Attack, 0, true, 0.0f, 1000.0f, true},
-        {"auto, cooldown running", US_Attack, 0, true, 0.5f, 1000.0f, false},
-        {"auto, not attacking", US_Move, 0, true, 0.0f, 1000.0f, false},
-        {"attacking without auto", US_Attack, 0, false, 0.0f, 1000.0f, false},
+        {"sent to throw, near", BLUnitState::Move, 6, false, 0.0f, 1000.0f, true},
+        {"sent to throw, at the radius", BLUnitState::Move, 6, false, 0.0f, 4000.0f, false},
+        {"sent to throw, beyond", BLUnitState::Move, 6, false, 0.0f, 5000.0f, false},
+        {"plain move", BLUnitState::Move, 0, false, 0.0f, 1000.0f, false},
+        {"sent to throw but idle", BLUnitState::Idle, 6, false, 0.0f, 1000.0f, false},
+        {"auto while attacking", BLUnitState::Attack, 0, true, 0.0f, 1000.0f, true},
+        {"auto, cooldown running", BLUnitState::Attack, 0, true, 0.5f, 1000.0f, false},
+        {"auto, not attacking", BLUnitState::Move, 0, true, 0.0f, 1000.0f, false},
+        {"attacking without auto", BLUnitState::Attack, 0, false, 0.0f, 1000.0f, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -70,7 +71,7 @@ TEST_F(RussianInfantryTest, TheThrowDecision) {
         EXPECT_EQ(rifleman->m_bCastRequest, c.Throws);
         EXPECT_EQ(rifleman->m_bTurnPending, c.Throws);
         EXPECT_EQ(rifleman->m_iMoveType, c.Throws ? 0 : c.MoveType);
-        if (c.Auto && c.Cooldown <= 0.0f && c.State == US_Attack) {
+        if (c.Auto && c.Cooldown <= 0.0f && c.State == BLUnitState::Attack) {
             EXPECT_EQ(rifleman->m_vGrenadeTarget, enemy->GetPosition());
         }
     }
@@ -83,7 +84,7 @@ TEST_F(RussianInfantryTest, OnlyTheSquadLeaderThrowsAndAutoKeepsTheOldPoint) {
     squad.m_Members = {leader, member};
     leader->m_pSquad = member->m_pSquad = &squad;
     for (BLRussianInfantry* unit : {leader, member}) {
-        unit->m_iUnitState = US_Move;
+        unit->m_iUnitState = BLUnitState::Move;
         unit->m_iMoveType = 6;
         unit->m_vGrenadeTarget = D3DXVECTOR3(1000.0f, 0.0f, 2000.0f);
         unit->UpdateGrenadeDecision();
@@ -96,7 +97,7 @@ TEST_F(RussianInfantryTest, OnlyTheSquadLeaderThrowsAndAutoKeepsTheOldPoint) {
     // Throwing on its own with no enemy: the last point stays.
     auto* alone = Make<BLRussianInfantry>(0, 0.0f, 0.0f);
     alone->m_bAutoGrenade = true;
-    alone->m_iUnitState = US_Attack;
+    alone->m_iUnitState = BLUnitState::Attack;
     alone->m_vGrenadeTarget = D3DXVECTOR3(0.0f, 0.0f, 300.0f);
     alone->UpdateGrenadeDecision();
     EXPECT_TRUE(alone->m_bCastRequest);
@@ -129,14 +130,14 @@ TEST_F(RussianInfantryTest, TheThrowFiresOneShellAndStartsTheCooldown) {
     EXPECT_FLOAT_EQ(rifleman->m_fGrenadeCooldown, 7.5f);
     EXPECT_TRUE(rifleman->m_bGrenadeThrown);
     // A change of state re-arms the throw (kept as the game plays it).
-    rifleman->SetUnitState(US_Idle);
+    rifleman->SetUnitState(BLUnitState::Idle);
     EXPECT_FALSE(rifleman->m_bGrenadeThrown);
 }
 
 TEST_F(RussianInfantryTest, TheCooldownRunsOnGameTimeAndIsSaved) {
     auto* rifleman = Make<BLRussianInfantry>(0, 0.0f, 0.0f);
     rifleman->m_fGrenadeCooldown = 2.0f;
-    rifleman->m_iUnitState = US_Idle;
+    rifleman->m_iUnitState = BLUnitState::Idle;
     rifleman->Update(30.0f); // half a second of game time
     EXPECT_FLOAT_EQ(rifleman->m_fGrenadeCooldown, 1.5f);
     rifleman->Update(0.0f); // paused: the game clock stands

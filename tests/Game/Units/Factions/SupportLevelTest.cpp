@@ -136,9 +136,9 @@ protected:
         Log << "frame " << frame << "\n";
         for (BLUnit* unit : App.m_Units) {
             const D3DXVECTOR3 p = unit->GetPosition();
-            Log << unit->m_nLoadId << ' ' << unit->m_iUnitType << ' ' << unit->m_iUnitState << ' '
-                << Bits(unit->m_fHealth) << ' ' << Bits(p.x) << ' ' << Bits(p.y) << ' ' << Bits(p.z)
-                << "\n";
+            Log << unit->m_nLoadId << ' ' << unit->m_iUnitType << ' ' << ToInt(unit->m_iUnitState)
+                << ' ' << Bits(unit->m_fHealth) << ' ' << Bits(p.x) << ' ' << Bits(p.y) << ' '
+                << Bits(p.z) << "\n";
         }
         for (auto pool : {BLNetPacketPools::ReliableFrame, BLNetPacketPools::UnreliableFrame,
                           BLNetPacketPools::ImmediatePacket})

@@ -256,7 +256,7 @@ TEST_F(TurretTest, MissingWeaponFramesFireNothing) {
 
 TEST_F(TurretTest, IdleSoundOncePerIdleRestartNeverInAttack) {
     SERussianTurret* turret = Turret();
-    turret->m_iUnitState = US_Idle;
+    turret->m_iUnitState = BLUnitState::Idle;
     turret->PlayAnimation(0, false, 1.0f);
     EXPECT_FALSE(turret->m_bIdleSoundPlayed);
     turret->Update(1.0f);
@@ -267,12 +267,12 @@ TEST_F(TurretTest, IdleSoundOncePerIdleRestartNeverInAttack) {
     turret->PlayAnimation(0, false, 1.0f);
     EXPECT_FALSE(turret->m_bIdleSoundPlayed);
     // Attacking clears it and plays nothing.
-    turret->m_iUnitState = US_Attack;
+    turret->m_iUnitState = BLUnitState::Attack;
     turret->m_iCurrentSlot = 0;
     turret->Update(1.0f);
     EXPECT_FALSE(turret->m_bIdleSoundPlayed);
     // Another idle action plays nothing either.
-    turret->m_iUnitState = US_Idle;
+    turret->m_iUnitState = BLUnitState::Idle;
     turret->PlayAnimation(1, false, 1.0f);
     turret->Update(1.0f);
     EXPECT_FALSE(turret->m_bIdleSoundPlayed);

@@ -96,10 +96,12 @@ protected:
             return nullptr;
         const BLPlayer* owner = g_pBLGameProcess->GetPlayer(player);
         unit->SetPosition(at);
-        unit->SetOwnership(owner == g_pBLGameProcess->m_pLocalPlayer ? 1 : 3, 1);
+        unit->SetOwnership(owner == g_pBLGameProcess->m_pLocalPlayer ? BLOwnership::LocalCounted
+                                                                     : BLOwnership::OtherCounted,
+                           1);
         unit->m_bPlaced = true;
         unit->SetActiveState(1);
-        unit->m_iUnitState = 1;
+        unit->m_iUnitState = BLUnitState::Idle;
         g_pGameApp->AddUnit(unit);
         unit->PlaceOnWalkableMap(false, false);
         return unit;
@@ -170,8 +172,8 @@ protected:
             log << "frame " << frame << "\n";
             for (const BLUnit* unit : App.m_Units) {
                 const D3DXVECTOR3 p = unit->GetPosition();
-                log << unit->m_nLoadId << ' ' << unit->m_iUnitState << ' ' << Bits(unit->m_fHealth)
-                    << ' ' << Bits(p.x) << ' ' << Bits(p.z) << "\n";
+                log << unit->m_nLoadId << ' ' << ToInt(unit->m_iUnitState) << ' '
+                    << Bits(unit->m_fHealth) << ' ' << Bits(p.x) << ' ' << Bits(p.z) << "\n";
             }
             open = false;
             for (std::size_t i = 0; i < duels.size(); ++i) {

@@ -561,7 +561,7 @@ TEST_F(VehicleShotsTest, TheFlameTanksNapalmLivesOnlyWhileItAttacks) {
     Aim(carried, target);
     Frame(carried, 0.1f);
     ASSERT_NE(carried->m_pNapalm, nullptr);
-    carried->SetOwnershipState(0);
+    carried->SetOwnershipState(BLOwnership::Outside);
     EXPECT_EQ(carried->m_pNapalm, nullptr);
     // The destructor deletes it: a leak would show under the sanitizer.
     auto* destroyed = new BLChineseFlametank("");

@@ -66,7 +66,7 @@ TEST_F(AllUnitsTest, StateAndSlotNames) {
         {0, ""},       {1, "Idle"},   {5, "Die"}, {13, "BAppear"}, {14, ""}, {15, ""},
         {16, "Work2"}, {17, "Siege"}, {18, ""},   {21, ""},        {-1, ""}};
     for (const auto& [value, name] : states)
-        EXPECT_EQ(BLAllUnits::GetStateName(value), name) << value;
+        EXPECT_EQ(BLAllUnits::GetStateName(static_cast<BLUnitState>(value)), name) << value;
     EXPECT_STREQ(BLAllUnits::GetAnimationName(0), "A_Idle_1");
     EXPECT_STREQ(BLAllUnits::GetAnimationName(19), "A_Start");
     EXPECT_STREQ(BLAllUnits::GetAnimationName(33), "A_Siege_Off");
@@ -174,7 +174,7 @@ TEST_F(AllUnitsTest, AnElementWithOnlyItsSideTakesTheDefaults) {
     EXPECT_EQ(unit->m_fFlyingHeightSpeed, 1000.0f);
     EXPECT_EQ(unit->m_iPrice, -1);
     EXPECT_EQ(unit->m_fRotateSpeedFactor, 1.0f);
-    EXPECT_EQ(unit->m_iUnitState, US_Idle);
+    EXPECT_EQ(unit->m_iUnitState, BLUnitState::Idle);
     EXPECT_EQ(unit->enCombatSide, 1);
 }
 

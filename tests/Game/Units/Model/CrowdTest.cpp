@@ -38,7 +38,7 @@ constexpr Kind Kinds[4] = {
 
 struct Outcome {
     std::vector<D3DXVECTOR3> Positions;
-    std::vector<int> States;
+    std::vector<BLUnitState> States;
     int Frames = 0;
 };
 
@@ -102,14 +102,14 @@ protected:
                 goal + D3DXVECTOR3(300.0f * (static_cast<float>(n % 5) - 2.0f), 0.0f,
                                    300.0f * (static_cast<float>(n / 5) - 1.5f));
             units[n]->m_PendingDestinations = {place};
-            units[n]->m_iUnitState = US_Move;
+            units[n]->m_iUnitState = BLUnitState::Move;
             units[n]->SetPathRequested(true);
             ai.RequestPath(place, units[n].get());
         }
         Outcome out;
         const auto moving = [&units] {
             return std::any_of(units.begin(), units.end(),
-                               [](const auto& u) { return u->m_iUnitState == US_Move; });
+                               [](const auto& u) { return u->m_iUnitState == BLUnitState::Move; });
         };
         while (moving() && out.Frames < 6000) {
             ai.m_pCollisionPool->Clear();
@@ -117,11 +117,11 @@ protected:
                 // The unit's own update: its timers, and the state machine
                 // sends a unit with destinations into the Move state.
                 u->m_fAttackPause = std::max(0.0f, u->m_fAttackPause - 1.0f / 60.0f);
-                if (u->m_iUnitState != US_Move && !u->m_PendingDestinations.empty())
-                    u->m_iUnitState = US_Move;
+                if (u->m_iUnitState != BLUnitState::Move && !u->m_PendingDestinations.empty())
+                    u->m_iUnitState = BLUnitState::Move;
             }
             for (const auto& u : units)
-                if (u->m_iUnitState == US_Move)
+                if (u->m_iUnitState == BLUnitState::Move)
                     u->UpdateMovement(1.0f);
                 else
                     ai.m_pCollisionPool->AddUnit(BLOrderRecord{}, u.get());
@@ -163,7 +163,7 @@ TEST_F(CrowdTest, TwentyUnitsGatherWithoutStandingOnEachOtherAndRepeatExactly) {
     const Outcome first = Run(goal);
     EXPECT_LT(first.Frames, 6000);
     for (std::size_t n = 0; n < first.Positions.size(); ++n) {
-        EXPECT_EQ(first.States[n], US_Idle) << n;
+        EXPECT_EQ(first.States[n], BLUnitState::Idle) << n;
         // Across the ridge and gathered round the point.
         const float dx = first.Positions[n].x - goal.x, dz = first.Positions[n].z - goal.z;
         EXPECT_LT(std::sqrt(dx * dx + dz * dz), 1500.0f) << n;

@@ -21,7 +21,7 @@ TEST_F(LevelUnitsTest, TheLevelsUnitsAreMadeByTheFactory) {
         EXPECT_EQ(unit->m_iUnitType, BLAllUnits::GetTypeId(unit->m_sType));
         ASSERT_NE(unit->m_pStateMachine, nullptr);
         EXPECT_EQ(unit->GetCurrentStateName(), "Idle");
-        EXPECT_EQ(unit->m_iUnitState, US_Idle);
+        EXPECT_EQ(unit->m_iUnitState, BLUnitState::Idle);
         EXPECT_FALSE(unit->m_bPrototype);
         EXPECT_NE(unit->m_pModel, nullptr);
         EXPECT_EQ(unit->m_fMaxHealth, g_pBLAllUnits->GetPrototype(unit->m_iUnitType)->m_fMaxHealth);

@@ -67,7 +67,7 @@ protected:
     // Sends the unit along the points (no path search).
     static void Send(BLUnit* unit, std::vector<D3DXVECTOR3> points) {
         unit->m_PendingDestinations = std::move(points);
-        unit->m_iUnitState = US_Move;
+        unit->m_iUnitState = BLUnitState::Move;
         unit->m_pModel->m_vMoveTarget = unit->GetPosition();
     }
     // One frame of the loop: the units step, the pool solves, the answers are
@@ -75,7 +75,7 @@ protected:
     void Frame(float ticks = 1.0f) {
         AI->m_pCollisionPool->Clear();
         for (BLUnit* u : App.m_Units)
-            if (u->m_iUnitState == US_Move)
+            if (u->m_iUnitState == BLUnitState::Move)
                 u->UpdateMovement(ticks);
             else
                 AI->m_pCollisionPool->AddUnit(BLOrderRecord{}, u);
@@ -148,14 +148,14 @@ TEST_F(MovementTest, LegsAreWalkedInOrderWithoutStopping) {
     Send(unit, legs);
     std::size_t reached = 0;
     int frames = 0;
-    while (unit->m_iUnitState == US_Move && frames < 500) {
+    while (unit->m_iUnitState == BLUnitState::Move && frames < 500) {
         Frame();
         ++frames;
         if (reached < legs.size() && Distance(unit->GetPosition(), legs[reached]) < 10.5f)
             ++reached;
     }
     EXPECT_EQ(reached, legs.size());
-    EXPECT_EQ(unit->m_iUnitState, US_Idle);
+    EXPECT_EQ(unit->m_iUnitState, BLUnitState::Idle);
     EXPECT_LT(Distance(unit->GetPosition(), legs.back()), 10.0f);
     // The walk is the legs' length, not more: no stop and restart on the way.
     EXPECT_LT(frames, (300 + 400 + 400) / 10 + 8);
@@ -163,12 +163,12 @@ TEST_F(MovementTest, LegsAreWalkedInOrderWithoutStopping) {
 
 TEST_F(MovementTest, ArrivingOnATakenCellWalksOnToAFreePoint) {
     BLUnit* stander = Unit(1, At(10, 5));
-    stander->m_iUnitState = US_Idle;
+    stander->m_iUnitState = BLUnitState::Idle;
     BLUnit* walker = Unit(1, At(5, 5));
     Send(walker, {At(10, 5)});
-    for (int n = 0; n < 200 && walker->m_iUnitState == US_Move; ++n)
+    for (int n = 0; n < 200 && walker->m_iUnitState == BLUnitState::Move; ++n)
         Frame();
-    EXPECT_EQ(walker->m_iUnitState, US_Idle);
+    EXPECT_EQ(walker->m_iUnitState, BLUnitState::Idle);
     const auto cell = [](const D3DXVECTOR3& p) {
         return std::pair{static_cast<int>(p.x / Cell), static_cast<int>(p.z / Cell)};
     };
@@ -212,12 +212,12 @@ TEST_F(MovementTest, TheArcIsWalkedToItsDestination) {
     Send(unit, {goal});
     int frames = 0;
     float nearest = 1e9f;
-    while (unit->m_iUnitState == US_Move && frames < 400) {
+    while (unit->m_iUnitState == BLUnitState::Move && frames < 400) {
         Frame();
         ++frames;
         nearest = std::min(nearest, Distance(unit->GetPosition(), goal));
     }
-    EXPECT_EQ(unit->m_iUnitState, US_Idle);
+    EXPECT_EQ(unit->m_iUnitState, BLUnitState::Idle);
     EXPECT_LT(Distance(unit->GetPosition(), goal), 15.0f);
 }
 
@@ -353,7 +353,7 @@ TEST_F(MovementTest, AUnitBlockedAtItsPlaceWithoutGainingGroundStops) {
         int requests = 0;
         BLOrderRecord order;
         order.Kind = 4;
-        for (int n = 0; n < 6 && unit->m_iUnitState == US_Move; ++n) {
+        for (int n = 0; n < 6 && unit->m_iUnitState == BLUnitState::Move; ++n) {
             unit->ExecuteOrder(order);
             requests += static_cast<int>(AI->IncomingRequestCount());
             {
@@ -363,7 +363,7 @@ TEST_F(MovementTest, AUnitBlockedAtItsPlaceWithoutGainingGroundStops) {
             unit->SetPathRequested(false);
             unit->SetPosition(unit->GetPosition() + D3DXVECTOR3(c.Approach * Cell, 0.0f, 0.0f));
         }
-        EXPECT_EQ(unit->m_iUnitState == US_Idle, c.Stops) << c.Name;
+        EXPECT_EQ(unit->m_iUnitState == BLUnitState::Idle, c.Stops) << c.Name;
         EXPECT_EQ(requests, c.Stops ? 3 : 6) << c.Name;
         App.m_Units.clear();
     }
@@ -393,7 +393,7 @@ TEST_F(MovementTest, AUnitSentRoundOthersInPlaceForLongGivesItsMoveUp) {
         int requests = 0;
         BLOrderRecord order;
         order.Kind = 4;
-        for (int n = 0; n < 30 && unit->m_iUnitState == US_Move; ++n) {
+        for (int n = 0; n < 30 && unit->m_iUnitState == BLUnitState::Move; ++n) {
             unit->ExecuteOrder(order);
             requests += static_cast<int>(AI->IncomingRequestCount());
             {
@@ -403,7 +403,7 @@ TEST_F(MovementTest, AUnitSentRoundOthersInPlaceForLongGivesItsMoveUp) {
             unit->SetPathRequested(false);
             unit->SetPosition(unit->GetPosition() + D3DXVECTOR3(c.Step, 0.0f, 0.0f));
         }
-        EXPECT_EQ(unit->m_iUnitState == US_Idle, c.Stops) << c.Name;
+        EXPECT_EQ(unit->m_iUnitState == BLUnitState::Idle, c.Stops) << c.Name;
         EXPECT_EQ(requests, c.Stops ? 20 : 30) << c.Name;
         if (c.Stops) {
             EXPECT_TRUE(unit->m_PendingDestinations.empty()) << c.Name;
@@ -416,7 +416,7 @@ TEST_F(MovementTest, ACrushedEnemyDiesAtTheEndOfTheFrame) {
     BLUnit* tank = Unit(2, At(5, 5), 0);
     tank->m_iFootprintRadius = 1;
     BLUnit* soldier = Unit(1, At(7, 5), 1);
-    soldier->m_iUnitState = US_Idle;
+    soldier->m_iUnitState = BLUnitState::Idle;
     Send(tank, {At(12, 5)});
     for (int n = 0; n < 30 && soldier->IsTargetable(); ++n)
         Frame();
@@ -430,7 +430,7 @@ TEST_F(MovementTest, NoWalkIsReleasedOnlyWhenTheFootprintIsFree) {
     unit->m_bFootprintEnabled = false;
     unit->m_bWalkAnywhere = true;
     unit->m_bSetNoWalkAsSoonAsPossible = true;
-    unit->m_iUnitState = US_Idle;
+    unit->m_iUnitState = BLUnitState::Idle;
     BLUnit* blocker = Unit(1, At(6, 6), 1);
     AI->m_iFrameCounter = 3;
     AI->m_pCollisionPool->Clear();

@@ -84,15 +84,15 @@ TEST_F(UnitSyncTest, TheGuardPutsOnlyDrawnWalkingUnitsBackOnWalkableGround) {
     AI->m_pPathFinder->BuildGrids();
     struct Case {
         bool Drawn;
-        int State;
+        BLUnitState State;
         bool WalkAnywhere;
         bool Corrected;
     };
     const Case cases[] = {
-        {true, US_Move, false, true},
-        {false, US_Move, false, false},
-        {true, US_Idle, false, false},
-        {true, US_Move, true, false},
+        {true, BLUnitState::Move, false, true},
+        {false, BLUnitState::Move, false, false},
+        {true, BLUnitState::Idle, false, false},
+        {true, BLUnitState::Move, true, false},
     };
     for (const Case& c : cases) {
         BLUnit* unit = Make();
@@ -103,7 +103,8 @@ TEST_F(UnitSyncTest, TheGuardPutsOnlyDrawnWalkingUnitsBackOnWalkableGround) {
         const D3DXVECTOR3 blocked = At(4, 8);
         unit->SetPosition(blocked);
         const int row = static_cast<int>(unit->GetPosition().z / Cell);
-        EXPECT_EQ(row != 8, c.Corrected) << c.Drawn << " " << c.State << " " << c.WalkAnywhere;
+        EXPECT_EQ(row != 8, c.Corrected)
+            << c.Drawn << " " << ToInt(c.State) << " " << c.WalkAnywhere;
         if (c.Corrected) {
             // Sent on to where it was going.
             EXPECT_GE(AI->IncomingRequestCount(), 1u);
@@ -262,8 +263,8 @@ TEST_F(UnitSyncTest, AMovingVehiclePushesTheSoldiersAtTheEdgeOfItsReach) {
     soldier->m_fCollisionRadius = 10.0f;
     vehicle->SetPosition({800.0f, 0.0f, 400.0f});
     vehicle->SetRotation({0.0f, 0.0f, 0.0f}); // heading +z
-    vehicle->m_iUnitState = US_Move;
-    soldier->m_iUnitState = US_Idle;
+    vehicle->m_iUnitState = BLUnitState::Move;
+    soldier->m_iUnitState = BLUnitState::Idle;
     ASSERT_EQ(vehicle->m_iUnitKind, BLUnitKind::Vehicle);
     ASSERT_EQ(soldier->m_iUnitKind, BLUnitKind::Infantry);
     struct Case {
@@ -296,7 +297,7 @@ TEST_F(UnitSyncTest, AVehicleInThePassPushesTheSameSoldiersInListOrder) {
     vehicle->m_fCollisionRadius = 200.0f;
     vehicle->SetPosition({1000.0f, 0.0f, 400.0f});
     vehicle->SetRotation({0.0f, 0.0f, 0.0f}); // heading +z
-    vehicle->m_iUnitState = US_Move;
+    vehicle->m_iUnitState = BLUnitState::Move;
     // Soldiers beside the stretch (in vehicle radii), beyond its reach and
     // far away, farthest ahead first: over several buckets, in an order
     // that is not the buckets' order.
@@ -305,7 +306,7 @@ TEST_F(UnitSyncTest, AVehicleInThePassPushesTheSameSoldiersInListOrder) {
     for (const auto& place : places) {
         BLUnit* soldier = Make(0);
         soldier->m_fCollisionRadius = 10.0f;
-        soldier->m_iUnitState = US_Idle;
+        soldier->m_iUnitState = BLUnitState::Idle;
         soldier->SetPosition({1000.0f + place[0] * 200.0f, 0.0f, 400.0f + place[1] * 200.0f});
     }
     App.RebuildSideSegments();

@@ -41,8 +41,8 @@ TEST_F(UnitTest, CreateUnitLeavesAnIdleUnitWithTheFlagCleared) {
     BLUnit* unit = Make(0, -1, true);
     ASSERT_NE(unit, nullptr);
     EXPECT_FALSE(App.m_bUnitCreationFlag);
-    EXPECT_EQ(unit->m_iUnitState, US_Idle);
-    EXPECT_EQ(unit->GetOwnership(), 1);
+    EXPECT_EQ(unit->m_iUnitState, BLUnitState::Idle);
+    EXPECT_EQ(unit->GetOwnership(), BLOwnership::LocalCounted);
     EXPECT_EQ(unit->m_fMaxHealth, 120.0f); // the content's rifleman
     EXPECT_FALSE(unit->m_bPrototype);
     EXPECT_TRUE(unit->m_sName.empty());
@@ -90,7 +90,7 @@ TEST_F(UnitTest, AnnouncementsReachOnlyAConnectedPeer) {
     // A prototype never speaks.
     BLNetPacketPools::Host().Clear();
     g_pBLAllUnits->GetPrototype(0)->AnnounceOnNetwork();
-    g_pBLAllUnits->GetPrototype(0)->SetUnitState(3);
+    g_pBLAllUnits->GetPrototype(0)->SetUnitState(BLUnitState::Attack);
     EXPECT_TRUE(HostMessages().empty());
 }
 
@@ -98,8 +98,8 @@ TEST_F(UnitTest, StateOwnershipAndManaMessagesAsBytes) {
     ConnectPeer(1);
     BLUnit* unit = Make(0, 0);
     BLNetPacketPools::Host().Clear();
-    unit->SetUnitState(3);
-    unit->SetUnitState(0);
+    unit->SetUnitState(BLUnitState::Attack);
+    unit->SetUnitState(BLUnitState::None);
     EXPECT_EQ(HostMessages(), (std::vector<std::string>{"84 00 00 00 08 03 00 00 00",
                                                         "84 00 00 00 08 01 00 00 00"}));
     struct Case {
@@ -116,14 +116,14 @@ TEST_F(UnitTest, StateOwnershipAndManaMessagesAsBytes) {
         SCOPED_TRACE(c.Bytes);
         BLNetPacketPools::Host().Clear();
         unit->enCombatSide = c.Side;
-        unit->SetOwnership(c.Value, 1);
+        unit->SetOwnership(static_cast<BLOwnership>(c.Value), 1);
         EXPECT_EQ(HostMessages(), std::vector<std::string>{c.Bytes});
         EXPECT_EQ(BLNetPacketPools::Host().m_nFlushes, 1);
     }
     unit->enCombatSide = 1;
     BLNetPacketPools::Host().Clear();
     g_pBLAllUnits->GetPrototype(0)->m_fManaRegenSpeed = 2.5f;
-    unit->InitFromPrototype(g_pBLAllUnits->GetPrototype(0), 1);
+    unit->InitFromPrototype(g_pBLAllUnits->GetPrototype(0), BLOwnership::LocalCounted);
     const std::vector<std::string> sent = HostMessages();
     ASSERT_FALSE(sent.empty());
     // 172, 2.5, among the health messages of the copied hit points.
@@ -131,7 +131,7 @@ TEST_F(UnitTest, StateOwnershipAndManaMessagesAsBytes) {
     // Another player's unit is not this machine's to announce.
     BLUnit* theirs = Make(30, 1);
     BLNetPacketPools::Host().Clear();
-    theirs->SetUnitState(2);
+    theirs->SetUnitState(BLUnitState::Move);
     EXPECT_TRUE(HostMessages().empty());
 }
 
@@ -148,17 +148,17 @@ TEST_F(UnitTest, OwnershipCountsFoodOnlyForCountedValues) {
         {3, 0, 10, 3}, {1, 0, 10, 1}, {4, 0, 8, 4}, {0, 0, 8, 0}, {1, 0, 10, 1},
     };
     for (const Step& step : steps) {
-        unit->SetOwnership(step.Value, step.Force);
+        unit->SetOwnership(static_cast<BLOwnership>(step.Value), step.Force);
         EXPECT_EQ(player->m_iFoodUsage, step.FoodAfter) << step.Value;
-        EXPECT_EQ(unit->GetOwnership(), step.Ownership);
+        EXPECT_EQ(ToInt(unit->GetOwnership()), step.Ownership);
     }
     // Neutral units and units in a transport count nothing.
     unit->m_bInTransport = true;
-    unit->SetOwnership(2, 1);
+    unit->SetOwnership(BLOwnership::LocalUncounted, 1);
     EXPECT_EQ(player->m_iFoodUsage, 10);
     unit->m_bInTransport = false;
     unit->enCombatSide = 2;
-    unit->SetOwnership(1, 1);
+    unit->SetOwnership(BLOwnership::LocalCounted, 1);
     EXPECT_EQ(player->m_iFoodUsage, 10);
     ASSERT_NE(unit->m_pModel, nullptr);
     EXPECT_EQ(unit->m_pModel->m_SelectionColor[1], 255); // neutral: (255, 255, 255, 0)
@@ -168,17 +168,17 @@ TEST_F(UnitTest, OwnershipCountsFoodOnlyForCountedValues) {
 TEST_F(UnitTest, OwnershipFromOutsideThePlayAsksForAPush) {
     BLUnit* infantry = Make(0, 0);
     infantry->m_iFootprintRadius = 0;
-    infantry->SetOwnership(0, 1);
+    infantry->SetOwnership(BLOwnership::Outside, 1);
     infantry->m_bPushRequest = false;
-    infantry->SetOwnership(1, 1);
+    infantry->SetOwnership(BLOwnership::LocalCounted, 1);
     EXPECT_TRUE(infantry->m_bPushRequest);
     BLUnit* train = Make(52);
-    train->SetOwnership(0, 1);
-    train->SetOwnership(1, 1);
+    train->SetOwnership(BLOwnership::Outside, 1);
+    train->SetOwnership(BLOwnership::LocalCounted, 1);
     EXPECT_FALSE(train->m_bPushRequest);
     BLUnit* building = Make(18, 0);
-    building->SetOwnership(0, 1);
-    building->SetOwnership(1, 1);
+    building->SetOwnership(BLOwnership::Outside, 1);
+    building->SetOwnership(BLOwnership::LocalCounted, 1);
     EXPECT_FALSE(building->m_bPushRequest);
 }
 
@@ -239,7 +239,7 @@ TEST_F(UnitTest, StasisAndHidingStopTheMachine) {
         SCOPED_TRACE(c.Name);
         BLUnit* unit = Make(0, 0);
         // Idle's start sets the unit state: 99 stays when the machine did not run.
-        unit->m_iUnitState = 99;
+        unit->m_iUnitState = static_cast<BLUnitState>(99);
         unit->SetDead(c.Dead ? 1 : 0);
         unit->m_iStasisState = c.Stasis ? 1 : 0;
         unit->m_bHidden = c.Hidden;
@@ -247,7 +247,7 @@ TEST_F(UnitTest, StasisAndHidingStopTheMachine) {
         // about, would show it again first.
         unit->m_bShieldHide = false;
         unit->Update(60);
-        EXPECT_EQ(unit->m_iUnitState != 99, c.MachineRuns);
+        EXPECT_EQ(unit->m_iUnitState != static_cast<BLUnitState>(99), c.MachineRuns);
         EXPECT_EQ(unit->IsInStasis(), c.StasisAfter);
     }
 }
@@ -255,15 +255,19 @@ TEST_F(UnitTest, StasisAndHidingStopTheMachine) {
 TEST_F(UnitTest, TheStartDelayLetsAMovingUnitGo) {
     Clock(60, 0);
     struct Case {
-        int UnitState, MoveType;
+        BLUnitState UnitState;
+        int MoveType;
         float Delay;
         bool Stasis;
         float DelayAfter;
         int MoveTypeAfter;
     };
     const std::vector<Case> cases = {
-        {2, 0, 0.5f, false, -0.5f, 1}, {2, 0, 1.5f, false, 0.5f, 0}, {3, 0, 0.5f, false, -0.5f, 0},
-        {2, 2, 0.5f, false, -0.5f, 2}, {2, 0, 0.5f, true, 0.5f, 0},
+        {BLUnitState::Move, 0, 0.5f, false, -0.5f, 1},
+        {BLUnitState::Move, 0, 1.5f, false, 0.5f, 0},
+        {BLUnitState::Attack, 0, 0.5f, false, -0.5f, 0},
+        {BLUnitState::Move, 2, 0.5f, false, -0.5f, 2},
+        {BLUnitState::Move, 0, 0.5f, true, 0.5f, 0},
     };
     for (const Case& c : cases) {
         BLUnit unit; // no machine: only the core's steps run
@@ -310,13 +314,17 @@ TEST_F(UnitTest, HealthRegeneratesInSinglePlayerIdleUnits) {
     Clock(60, 0); // one second
     struct Case {
         const char* Name;
-        int Type, NetMode, UnitState, Ownership;
+        int Type, NetMode;
+        BLUnitState UnitState;
+        int Ownership;
         float HealthAfter; // of MaxHealth 100, health 50
     };
     const std::vector<Case> cases = {
-        {"a hero 5 %", 4, 0, 1, 1, 55.0f},   {"others 2 %", 0, 0, 1, 1, 52.0f},
-        {"network game", 0, 1, 1, 1, 50.0f}, {"not idle", 0, 0, 2, 1, 50.0f},
-        {"not counted", 0, 0, 1, 2, 50.0f},
+        {"a hero 5 %", 4, 0, BLUnitState::Idle, 1, 55.0f},
+        {"others 2 %", 0, 0, BLUnitState::Idle, 1, 52.0f},
+        {"network game", 0, 1, BLUnitState::Idle, 1, 50.0f},
+        {"not idle", 0, 0, BLUnitState::Move, 1, 50.0f},
+        {"not counted", 0, 0, BLUnitState::Idle, 2, 50.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -341,10 +349,10 @@ TEST_F(UnitTest, AReplicaOnlyFollowsAnEnemyThatStillExists) {
     enemy->SetPosition(D3DXVECTOR3(7, 0, 9));
     replica->SetCurrentEnemy(enemy);
     replica->m_pStateMachine->m_pCurrent->StartPending = true;
-    replica->m_iUnitState = 99;
+    replica->m_iUnitState = static_cast<BLUnitState>(99);
     replica->Update(1);
     EXPECT_EQ(replica->m_vTargetPosition, D3DXVECTOR3(7, 0, 9));
-    EXPECT_EQ(replica->m_iUnitState, 99); // its machine never runs
+    EXPECT_EQ(replica->m_iUnitState, static_cast<BLUnitState>(99)); // its machine never runs
     // The enemy goes; its load id no longer names it.
     App.m_Units.remove(enemy);
     delete enemy;

@@ -185,7 +185,10 @@ protected:
             if (!unit)
                 continue;
             unit->m_sName = "U" + std::to_string(i);
-            unit->SetOwnership(player == 0 ? pick(1, 2) : player == 1 ? pick(3, 4) : 0, 1);
+            unit->SetOwnership(static_cast<BLOwnership>(player == 0   ? pick(1, 2)
+                                                        : player == 1 ? pick(3, 4)
+                                                                      : 0),
+                               1);
             // A standing building is in its player's tech tree, as a loaded one is.
             if (unit->m_iUnitKind == BLUnitKind::Building && unit->m_pPlayer)
                 unit->m_pPlayer->AddBuilding(unit);
@@ -228,7 +231,7 @@ protected:
                                   unit->m_iUnitKind == BLUnitKind::Bunker;
             if (building) {
             } else if (chance(25)) {
-                unit->m_iUnitState = US_Move;
+                unit->m_iUnitState = BLUnitState::Move;
                 unit->m_iMoveType = pick(0, 5);
                 const D3DXVECTOR3 goal(uniform(1000, 31000), 600.0f, uniform(1000, 31000));
                 if (chance(50))
@@ -236,9 +239,9 @@ protected:
                 else
                     unit->m_PendingDestinations.push_back(goal);
             } else if (chance(10)) {
-                unit->m_iUnitState = US_Move; // arrived: nothing left to reach
+                unit->m_iUnitState = BLUnitState::Move; // arrived: nothing left to reach
             } else if (chance(10)) {
-                unit->m_iUnitState = 8;
+                unit->m_iUnitState = BLUnitState::Appear;
             }
             // A unit holds where it may stand (elsewhere it is first moved off).
             D3DXVECTOR3 free(0.0f, 0.0f, 0.0f);
@@ -312,7 +315,10 @@ protected:
             if (!unit)
                 return unit;
             unit->m_sName = "H" + std::to_string(++made);
-            unit->SetOwnership(player == 0 ? 1 : player == 1 ? 3 : 0, 1);
+            unit->SetOwnership(player == 0   ? BLOwnership::LocalCounted
+                               : player == 1 ? BLOwnership::OtherCounted
+                                             : BLOwnership::Outside,
+                               1);
             unit->m_vPosition = at;
             if (unit->m_pModel)
                 unit->m_pModel->SetPosition(at);

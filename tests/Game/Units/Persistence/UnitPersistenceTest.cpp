@@ -64,7 +64,7 @@ protected:
     BLUnit* Make(int type = 0, int player = 0) {
         BLUnit* unit = g_pBLAllUnits->CreateUnit(type, "", player, true);
         App.m_Units.push_back(unit);
-        unit->SetOwnership(player == 0 ? 1 : 3, 1);
+        unit->SetOwnership(player == 0 ? BLOwnership::LocalCounted : BLOwnership::OtherCounted, 1);
         unit->m_bPlaced = true;
         return unit;
     }
@@ -226,7 +226,7 @@ TEST_F(UnitPersistenceTest, ASavedStateIsRestoredAfterResolvingReferences) {
     BLGroup* group = MakeGroup(6);
     BLUnit* unit = Make(0, 0);
     unit->SetPosition(D3DXVECTOR3(1550.0f, 0.0f, 1550.0f)); // a free cell: it can hold there
-    unit->m_iUnitState = US_Move;
+    unit->m_iUnitState = BLUnitState::Move;
     unit->m_iMoveType = 3;
     unit->m_FinishPoints = {D3DXVECTOR3(1200.0f, 0.0f, 1300.0f)};
     unit->m_bHold = true;
@@ -299,7 +299,7 @@ TEST_F(UnitPersistenceTest, ASavedStateIsRestoredAfterResolvingReferences) {
     EXPECT_EQ(loaded->GetCurrentEnemy(), nullptr); // until references resolve
     loaded->ResolveReferences(element);
 
-    EXPECT_EQ(loaded->GetOwnership(), 1);
+    EXPECT_EQ(loaded->GetOwnership(), BLOwnership::LocalCounted);
     EXPECT_EQ(loaded->m_iMoveType, 3);
     EXPECT_TRUE(loaded->m_bHold);
     EXPECT_TRUE(loaded->m_FinishPoints.empty()); // held: it stays
@@ -334,13 +334,13 @@ TEST_F(UnitPersistenceTest, ASavedStateIsRestoredAfterResolvingReferences) {
 
 TEST_F(UnitPersistenceTest, AMovingUnitIsSentToItsFinishPointAgain) {
     BLUnit* unit = Make(0, 0);
-    unit->m_iUnitState = US_Move;
+    unit->m_iUnitState = BLUnitState::Move;
     unit->m_iMoveType = 2;
     unit->m_PendingDestinations = {D3DXVECTOR3(900.0f, 0.0f, 900.0f),
                                    D3DXVECTOR3(1500.0f, 0.0f, 1700.0f)};
     TXMLNode* state = BLUnit::GetStateElement(unit->SaveState(Root), false);
     ASSERT_NE(state, nullptr);
-    EXPECT_EQ(state->GetChildInt("UnitState", 0), US_Move);
+    EXPECT_EQ(state->GetChildInt("UnitState", 0), ToInt(BLUnitState::Move));
     EXPECT_EQ(state->GetChildVector3("FinishPoint", 0, 0, 0), D3DXVECTOR3(1500.0f, 0.0f, 1700.0f));
 
     BLUnit* loaded = LoadSaved(Root->FindChild("Unit"));
@@ -352,19 +352,20 @@ TEST_F(UnitPersistenceTest, AMovingUnitIsSentToItsFinishPointAgain) {
 
     // Moving with no destination left: written as standing.
     BLUnit* arrived = Make(0, 0);
-    arrived->m_iUnitState = US_Move;
+    arrived->m_iUnitState = BLUnitState::Move;
     TXMLNode* standing = BLUnit::GetStateElement(arrived->SaveState(Root), false);
-    EXPECT_EQ(standing->GetChildInt("UnitState", 0), US_Idle);
+    EXPECT_EQ(standing->GetChildInt("UnitState", 0), ToInt(BLUnitState::Idle));
     EXPECT_EQ(standing->FindChild("MoveType"), nullptr);
     EXPECT_EQ(standing->FindChild("FinishPoint"), nullptr);
 
     // Bound for exactly the origin, which the loader refuses: written as
     // standing, so the game still loads.
     BLUnit* lost = Make(0, 0);
-    lost->m_iUnitState = US_Move;
+    lost->m_iUnitState = BLUnitState::Move;
     lost->m_PendingDestinations = {D3DXVECTOR3(0.0f, 0.0f, 0.0f)};
     TXMLNode* origin = lost->SaveState(Root);
-    EXPECT_EQ(BLUnit::GetStateElement(origin, false)->GetChildInt("UnitState", 0), US_Idle);
+    EXPECT_EQ(BLUnit::GetStateElement(origin, false)->GetChildInt("UnitState", 0),
+              ToInt(BLUnitState::Idle));
     UnitWorld::Fatals().clear();
     LoadSaved(origin);
     EXPECT_TRUE(UnitWorld::Fatals().empty());
@@ -425,7 +426,7 @@ TEST_F(UnitPersistenceTest, DeadUnitsAreNotWrittenExceptTheNeutralCover) {
     dead->SetHealth(0.0f);
     EXPECT_EQ(dead->SaveState(Root), nullptr);
     BLUnit* dying = Make(0, 0);
-    dying->m_iUnitState = US_Die;
+    dying->m_iUnitState = BLUnitState::Die;
     EXPECT_EQ(dying->SaveState(Root), nullptr);
     BLUnit* cover = Make(53, 0);
     cover->SetHealth(0.0f);
@@ -441,6 +442,33 @@ TEST_F(UnitPersistenceTest, CurrentHealthZeroRestoresADeadUnit) {
     EXPECT_FALSE(unit->IsTargetable());
     ASSERT_NE(unit->m_pModel, nullptr);
     EXPECT_EQ(unit->m_pModel->m_fAnimSpeed, 1000.0f);
+}
+
+// Only standing and appearing are set again from a saved state; the other
+// states in range, both ends included, load without a complaint and leave
+// the unit as it was.
+TEST_F(UnitPersistenceTest, SavedUnitStatesInRangeLoadWithoutAComplaint) {
+    const struct {
+        int Stored;
+        BLUnitState After;
+    } cases[] = {
+        {0, BLUnitState::Turn},   {1, BLUnitState::Idle},  {3, BLUnitState::Turn},
+        {8, BLUnitState::Appear}, {14, BLUnitState::Turn}, {21, BLUnitState::Turn},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Stored);
+        UnitWorld::Fatals().clear();
+        TXMLNode* element = Parse("<Unit Type=\"RussianInfantry\"><State><Active x=\"1\"/>"
+                                  "<UnitState x=\"" +
+                                  std::to_string(c.Stored) + "\"/></State></Unit>");
+        ASSERT_NE(element, nullptr);
+        BLUnit* unit = g_pBLAllUnits->CreateUnit(0, "", -1, false);
+        App.m_Units.push_back(unit);
+        unit->m_iUnitState = BLUnitState::Turn;
+        unit->LoadState(element);
+        EXPECT_TRUE(FatalTexts().empty());
+        EXPECT_EQ(unit->m_iUnitState, c.After);
+    }
 }
 
 TEST_F(UnitPersistenceTest, BrokenSavedValuesAreRefusedNamingTheKey) {
@@ -511,8 +539,8 @@ TEST_F(UnitPersistenceTest, BrokenSavedValuesAreRefusedNamingTheKey) {
         EXPECT_LE(unit->m_iStasisState, 3);
         EXPECT_GE(unit->m_iBunkerPlaceNumber, -1);
         EXPECT_LE(unit->m_iBunkerPlaceNumber, BLUnit::MaxBunkerPlace);
-        EXPECT_GE(unit->GetOwnership(), 0);
-        EXPECT_LE(unit->GetOwnership(), 5);
+        EXPECT_GE(ToInt(unit->GetOwnership()), 0);
+        EXPECT_LE(ToInt(unit->GetOwnership()), 5);
         EXPECT_TRUE(AI->m_IncomingRequests.empty());
         EXPECT_GE(unit->m_iPlayer, -1);
         EXPECT_LE(unit->m_iPlayer, 1);
@@ -567,8 +595,8 @@ TEST_F(UnitPersistenceTest, NoUnitSitsInABunkerThatSitsInIt) {
     resolve(b, a);
     EXPECT_EQ(a->m_pBunker, b);
     EXPECT_EQ(b->m_pBunker, nullptr);
-    a->SetOwnership(2, 1); // would never return with a loop
-    EXPECT_EQ(b->GetOwnership(), 2);
+    a->SetOwnership(BLOwnership::LocalUncounted, 1); // would never return with a loop
+    EXPECT_EQ(b->GetOwnership(), BLOwnership::LocalUncounted);
 }
 
 TEST_F(UnitPersistenceTest, ReadUnitReferenceChangesTheReferenceOnlyForAUnit) {

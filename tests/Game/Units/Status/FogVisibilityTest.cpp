@@ -55,7 +55,7 @@ TEST_F(FogVisibilityTest, AnOwnUnitIsNeverHiddenByTheFog) {
     EXPECT_FALSE(Unit.m_bInvisible);
     EXPECT_EQ(Unit.m_fAlpha, 1.0f);
     // Dying, it is watched like an enemy.
-    Unit.m_iUnitState = US_Die;
+    Unit.m_iUnitState = BLUnitState::Die;
     Unit.UpdateVisibility();
     EXPECT_FLOAT_EQ(Unit.m_fAlpha, 0.64f);
 }

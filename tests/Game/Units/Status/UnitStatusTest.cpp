@@ -516,13 +516,13 @@ TEST_F(UnitStatusTest, AStopTimeZoneFreezesAllButTheHeroesAndTheHelicopter) {
 
 TEST_F(UnitStatusTest, TimersCountIdleTimeOnlyWhileIdle) {
     SpyUnit* unit = Soldier(0);
-    unit->m_iUnitState = US_Idle;
+    unit->m_iUnitState = BLUnitState::Idle;
     unit->m_fReactionTimer = 1.0f;
     unit->UpdateTimers(0.25f);
     unit->UpdateTimers(0.25f);
     EXPECT_FLOAT_EQ(unit->m_fIdleTime, 0.5f);
     EXPECT_FLOAT_EQ(unit->m_fReactionTimer, 0.5f);
-    unit->m_iUnitState = US_Move;
+    unit->m_iUnitState = BLUnitState::Move;
     unit->UpdateTimers(0.25f);
     EXPECT_EQ(unit->m_fIdleTime, 0.0f);
 }
@@ -567,7 +567,7 @@ TEST_F(UnitStatusTest, ExpiryFadesTheUnitOutToDeath) {
     const std::string id = "00 00 00 08";
     EXPECT_EQ(unit->m_fCurrentMana, 0.0f);
     EXPECT_EQ(unit->m_fManaRegenSpeed, 0.0f);
-    EXPECT_EQ(unit->GetOwnership(), 2);
+    EXPECT_EQ(unit->GetOwnership(), BLOwnership::LocalUncounted);
     EXPECT_EQ(unit->m_iFadeMode, BLUnit::FadeOutAndDie);
     EXPECT_EQ(unit->Placed, 1);
     const std::vector<std::string> sent = HostMessages();

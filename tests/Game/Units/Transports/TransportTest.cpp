@@ -60,7 +60,7 @@ protected:
     BLUnit* Make(int type, int player = 0, D3DXVECTOR3 at = {1600, 0, 1600}) {
         BLUnit* unit = g_pBLAllUnits->CreateUnit(type, "", player, true);
         App.m_Units.push_back(unit);
-        unit->SetOwnership(player == 0 ? 1 : 3, 1);
+        unit->SetOwnership(player == 0 ? BLOwnership::LocalCounted : BLOwnership::OtherCounted, 1);
         unit->m_bPlaced = true;
         unit->SetPosition(at);
         return unit;
@@ -139,7 +139,7 @@ TEST_F(TransportTest, ASquadTakesOnePlaceWhateverItsSize) {
     EXPECT_EQ(carrier->m_LoadedUnits, members);
     for (BLUnit* member : members) {
         EXPECT_TRUE(member->m_bInTransport);
-        EXPECT_EQ(member->GetOwnership(), 0);
+        EXPECT_EQ(member->GetOwnership(), BLOwnership::Outside);
     }
     EXPECT_EQ(carrier->GetLoadedCount(), 4);
     EXPECT_EQ(carrier->GetFreePlaces(), 0);
@@ -147,7 +147,7 @@ TEST_F(TransportTest, ASquadTakesOnePlaceWhateverItsSize) {
     BLUnit* lone = Make(Rifleman);
     EXPECT_FALSE(carrier->TryLoadUnit(lone));
     EXPECT_FALSE(lone->m_bInTransport);
-    EXPECT_EQ(lone->GetOwnership(), 1);
+    EXPECT_EQ(lone->GetOwnership(), BLOwnership::LocalCounted);
 }
 
 TEST_F(TransportTest, OutsideSquadModeASquadMemberBoardsAlone) {
@@ -174,7 +174,7 @@ TEST_F(TransportTest, RefusesOthersVehiclesTheDeadAndTheCarried) {
         {"already carried", carried},        {"itself", carrier},     {"nobody", nullptr},
     };
     for (const auto& c : cases) {
-        const int ownership = c.Unit ? c.Unit->GetOwnership() : 0;
+        const BLOwnership ownership = c.Unit ? c.Unit->GetOwnership() : BLOwnership::Outside;
         EXPECT_FALSE(carrier->TryLoadUnit(c.Unit)) << c.Name;
         EXPECT_TRUE(carrier->m_LoadedUnits.empty()) << c.Name;
         if (c.Unit) {
@@ -196,19 +196,19 @@ TEST_F(TransportTest, UnloadingNeedsCarriedUnits) {
     BLUnit* aboard = Make(Rifleman);
     ASSERT_TRUE(carrier->TryLoadUnit(aboard));
     EXPECT_FALSE(carrier->UnloadUnit(outside));
-    EXPECT_EQ(outside->GetOwnership(), 3);
+    EXPECT_EQ(outside->GetOwnership(), BLOwnership::OtherCounted);
     EXPECT_FALSE(carrier->UnloadUnits({outside}));
     EXPECT_EQ(carrier->m_LoadedUnits, std::vector<BLUnit*>{aboard});
 }
 
 TEST_F(TransportTest, GroupMembersRejoinTheirGroupOthersOnlyTakeTheTransportsSide) {
     BLTransportUnit* carrier = MakeCarrier(2);
-    carrier->SetOwnership(2, 1);
+    carrier->SetOwnership(BLOwnership::LocalUncounted, 1);
     BLGroup* group = MakeGroup(4);
     BLUnit* member = Make(Rifleman);
     BLUnit* loner = Make(Rifleman);
     group->AddUnit(member);
-    ASSERT_EQ(group->m_iMode, 0);
+    ASSERT_EQ(group->m_iMode, BLOwnership::Outside);
 
     ASSERT_TRUE(carrier->TryLoadUnit(member));
     ASSERT_TRUE(carrier->TryLoadUnit(loner));
@@ -224,11 +224,11 @@ TEST_F(TransportTest, GroupMembersRejoinTheirGroupOthersOnlyTakeTheTransportsSid
     EXPECT_TRUE(group->m_SecondUnits.empty());
     EXPECT_EQ(member->m_iGroupNumber, 4);
     EXPECT_EQ(member->m_iBackupGroup, -1);
-    EXPECT_EQ(group->m_iMode, 2); // the transport's ownership
+    EXPECT_EQ(group->m_iMode, BLOwnership::LocalUncounted); // the transport's ownership
     EXPECT_EQ(group->m_pOwner, Process.GetPlayer(0));
     for (BLUnit* unit : {member, loner}) {
         EXPECT_FALSE(unit->m_bInTransport);
-        EXPECT_EQ(unit->GetOwnership(), 2);
+        EXPECT_EQ(unit->GetOwnership(), BLOwnership::LocalUncounted);
         // Put down around the point behind the carrier.
         EXPECT_LT(GroundDistance(unit->GetPosition(), carrier->GetDropPoint()), 4 * Cell);
     }

@@ -142,14 +142,14 @@ TEST_F(BigUnitTest, FiresOnlyWithinFiveDegreesLeadingAMovingTarget) {
     // 240 units: aim at the point ahead of it, not at it.
     enemy->SetRotation({0.0f, 90.0f, 0.0f});
     enemy->m_fSpeed = 10.0f;
-    enemy->m_iUnitState = US_Move;
+    enemy->m_iUnitState = BLUnitState::Move;
     const float lead = -std::atan2(240.0f, 1000.0f) * 180.0f / D3DX_PI;
     unit->m_fTurretAngle = 0.0f;
     EXPECT_FALSE(unit->IsTurretAimed());
     unit->m_fTurretAngle = lead;
     EXPECT_TRUE(unit->IsTurretAimed());
     // An unseen target is no target.
-    enemy->m_iUnitState = US_Idle;
+    enemy->m_iUnitState = BLUnitState::Idle;
     unit->m_fTurretAngle = 0.0f;
     enemy->m_iVisibleBits = 0;
     unit->m_fSightRange = 500.0f;
@@ -160,7 +160,7 @@ TEST_F(BigUnitTest, TurretReturnsToRestAfterMoreThanTenQuietUpdates) {
     BLBigUnit* unit = Tank(0);
     unit->m_bTurretAtRest = false;
     unit->m_fTurretAngle = 30.0f;
-    unit->m_iUnitState = US_Idle;
+    unit->m_iUnitState = BLUnitState::Idle;
     for (int update = 1; update <= 11; ++update) {
         unit->UpdateTurretRest(1.0f);
         ASSERT_EQ(unit->m_fTurretAngle, 30.0f) << update;
@@ -168,7 +168,7 @@ TEST_F(BigUnitTest, TurretReturnsToRestAfterMoreThanTenQuietUpdates) {
     unit->UpdateTurretRest(1.0f); // the 12th: back towards 0 at full speed
     EXPECT_NEAR(unit->m_fTurretAngle, 27.0f, 1e-4f);
     // A change of state starts the count again.
-    unit->m_iUnitState = US_Move;
+    unit->m_iUnitState = BLUnitState::Move;
     unit->UpdateTurretRest(1.0f);
     EXPECT_NEAR(unit->m_fTurretAngle, 27.0f, 1e-4f);
     // Within 5 degrees of rest it stops where it is.
@@ -180,7 +180,7 @@ TEST_F(BigUnitTest, TurretReturnsToRestAfterMoreThanTenQuietUpdates) {
     // While attacking it never rests.
     unit->m_bTurretAtRest = false;
     unit->m_fTurretAngle = 40.0f;
-    unit->m_iUnitState = US_Attack;
+    unit->m_iUnitState = BLUnitState::Attack;
     for (int update = 0; update < 20; ++update)
         unit->UpdateTurretRest(1.0f);
     EXPECT_EQ(unit->m_fTurretAngle, 40.0f);
@@ -193,7 +193,7 @@ TEST_F(BigUnitTest, UpdateAimsAtASeenEnemyElseRests) {
     EXPECT_NEAR(unit->m_fTurretAngle, 3.0f, 1e-3f);
     enemy->m_iVisibleBits = 0;
     unit->m_fSightRange = 10.0f; // out of sight
-    unit->m_iUnitState = US_Idle;
+    unit->m_iUnitState = BLUnitState::Idle;
     unit->m_fTurretAngle = 30.0f;
     for (int update = 0; update < 12; ++update)
         unit->UpdateTurret(1.0f);
@@ -312,7 +312,7 @@ protected:
 
 TEST_F(BigUnitEffectsTest, SmokesAtAThirdOfItsHealthWhenDrawn) {
     BLBigUnit* unit = Wreckable();
-    unit->m_iUnitState = US_Idle;
+    unit->m_iUnitState = BLUnitState::Idle;
     unit->m_bDrawn = true;
     unit->m_fHealth = 100.0f;
     unit->UpdateDamageEffects();
@@ -330,14 +330,14 @@ TEST_F(BigUnitEffectsTest, SmokesAtAThirdOfItsHealthWhenDrawn) {
     unit->UpdateDamageEffects();
     EXPECT_NE(unit->m_apSmokeEmitters[0], nullptr);
     // Leaving the frame loop removes it.
-    unit->SetOwnershipState(0);
+    unit->SetOwnershipState(BLOwnership::Outside);
     EXPECT_EQ(unit->m_apSmokeEmitters[0], nullptr);
 }
 
 TEST_F(BigUnitEffectsTest, AWreckExplodesOnceAndBurnsWhileDrawn) {
     BLBigUnit* unit = Wreckable();
     unit->m_fHealth = 0.0f;
-    unit->m_iUnitState = US_Die;
+    unit->m_iUnitState = BLUnitState::Die;
     unit->m_bDrawn = true;
     unit->UpdateDamageEffects();
     EXPECT_FALSE(unit->m_bExplosionPending);
@@ -351,7 +351,7 @@ TEST_F(BigUnitEffectsTest, AWreckExplodesOnceAndBurnsWhileDrawn) {
 
     // Off screen at death: the explosion is missed, not kept for later.
     BLBigUnit* unseen = Wreckable();
-    unseen->m_iUnitState = US_Die;
+    unseen->m_iUnitState = BLUnitState::Die;
     unseen->m_bDrawn = false;
     unseen->UpdateDamageEffects();
     EXPECT_FALSE(unseen->m_bExplosionPending);
@@ -364,7 +364,7 @@ TEST_F(BigUnitEffectsTest, SmokeTurnsToWreckSmokeAtDeath) {
     unit->m_fHealth = 50.0f;
     unit->UpdateDamageEffects();
     ASSERT_EQ(TemplateOf(unit->m_apSmokeEmitters[0]), BLBigUnit::DamageSmokeTemplate);
-    unit->m_iUnitState = US_Die;
+    unit->m_iUnitState = BLUnitState::Die;
     unit->UpdateDamageEffects();
     ASSERT_NE(unit->m_apSmokeEmitters[0], nullptr);
     EXPECT_NE(TemplateOf(unit->m_apSmokeEmitters[0]), BLBigUnit::DamageSmokeTemplate);
@@ -384,7 +384,7 @@ TEST_F(BigUnitEffectsTest, OtherUnitsShareTheDestructionEffects) {
     EXPECT_EQ(TemplateOf(emitter), BLBigUnit::DamageSmokeTemplate);
     EXPECT_TRUE(pending);
     // Dead: the explosion once, the smoke turns to fire.
-    unit->m_iUnitState = US_Die;
+    unit->m_iUnitState = BLUnitState::Die;
     BLBigUnit::SpawnDestructionEffects(unit, &Point, pending, &emitter, true);
     EXPECT_FALSE(pending);
     ASSERT_NE(emitter, nullptr);
@@ -398,7 +398,7 @@ TEST_F(BigUnitEffectsTest, OtherUnitsShareTheDestructionEffects) {
 TEST_F(BigUnitEffectsTest, WithoutExplosionPointsOnlyTheBlastRemains) {
     BLBigUnit* unit = Tank(0);
     unit->m_nExplodeDummies = 0;
-    unit->m_iUnitState = US_Die;
+    unit->m_iUnitState = BLUnitState::Die;
     unit->m_bDrawn = true;
     unit->m_fHealth = 0.0f;
     unit->UpdateDamageEffects();

@@ -180,12 +180,12 @@ TEST_F(UnitSoundTest, HardGroundIsAsphaltOrRockInAnyCase) {
 TEST_F(UnitSoundTest, TheMovingFlagNeedsAFreeLivingMover) {
     BLUnit unit;
     unit.SetActiveState(1);
-    unit.m_iUnitState = US_Move;
+    unit.m_iUnitState = BLUnitState::Move;
     unit.UpdateLoopSounds(0.0f);
     EXPECT_TRUE(unit.m_bMoving);
     EXPECT_TRUE(unit.m_MoveSound.m_bMoving);
     const std::vector<std::pair<const char*, void (*)(BLUnit&)>> blockers = {
-        {"idle", [](BLUnit& u) { u.m_iUnitState = US_Idle; }},
+        {"idle", [](BLUnit& u) { u.m_iUnitState = BLUnitState::Idle; }},
         {"hidden", [](BLUnit& u) { u.m_bHidden = true; }},
         {"waiting for a path", [](BLUnit& u) { u.m_bPathRequested = true; }},
         {"dead", [](BLUnit& u) { u.m_bAlive = false; }},
@@ -197,7 +197,7 @@ TEST_F(UnitSoundTest, TheMovingFlagNeedsAFreeLivingMover) {
     for (const auto& [what, block] : blockers) {
         BLUnit other;
         other.SetActiveState(1);
-        other.m_iUnitState = US_Move;
+        other.m_iUnitState = BLUnitState::Move;
         block(other);
         other.UpdateLoopSounds(0.0f);
         EXPECT_FALSE(other.m_bMoving) << what;

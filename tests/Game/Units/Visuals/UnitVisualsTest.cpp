@@ -98,8 +98,8 @@ TEST_F(UnitVisualsTest, VisualsAreSetUpOnceWithTheirSerialAndRing) {
     // A second non-zero ownership renews nothing.
     BLSquadDecal* ring = first->m_pSquadDecal;
     const int index = first->m_iAIIndex;
-    first->SetOwnership(0, 1);
-    first->SetOwnership(2, 1);
+    first->SetOwnership(BLOwnership::Outside, 1);
+    first->SetOwnership(BLOwnership::LocalUncounted, 1);
     EXPECT_FALSE(first->SetupVisuals());
     EXPECT_EQ(first->m_pSquadDecal, ring);
     EXPECT_EQ(first->m_iAIIndex, index);
@@ -110,21 +110,21 @@ TEST_F(UnitVisualsTest, TheFirstDrawHidesWhatTheLocalPlayerMayNotSee) {
     struct Case {
         int Player, Ownership;
         bool Mine;
-        int State;
+        BLUnitState State;
         bool Hidden;
     };
     const std::vector<Case> cases = {
-        {1, 1, true, US_Idle, true},   // an enemy mine
-        {1, 1, false, US_Idle, false}, // an enemy without fog to hide it
-        {0, 1, true, US_Idle, false},  // own units are never hidden...
-        {0, 2, true, US_Idle, false},
-        {0, 3, true, US_Idle, true}, // ...unless they are not the player's to use
-        {0, 1, true, US_Die, true},  // or dying
+        {1, 1, true, BLUnitState::Idle, true},   // an enemy mine
+        {1, 1, false, BLUnitState::Idle, false}, // an enemy without fog to hide it
+        {0, 1, true, BLUnitState::Idle, false},  // own units are never hidden...
+        {0, 2, true, BLUnitState::Idle, false},
+        {0, 3, true, BLUnitState::Idle, true}, // ...unless they are not the player's to use
+        {0, 1, true, BLUnitState::Die, true},  // or dying
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.Player << " " << c.Ownership << " " << c.State);
+        SCOPED_TRACE(testing::Message() << c.Player << " " << c.Ownership << " " << ToInt(c.State));
         BLUnit* unit = Make(30, c.Player);
-        unit->SetOwnership(c.Ownership, 1);
+        unit->SetOwnership(static_cast<BLOwnership>(c.Ownership), 1);
         unit->m_bHiddenMine = c.Mine;
         unit->m_iUnitState = c.State;
         unit->m_bPlaced = false;
@@ -174,7 +174,7 @@ TEST_F(UnitVisualsTest, DamagedTexturesFromAThirdOfTheHealthDown) {
 TEST_F(UnitVisualsTest, ASeeThroughUnitIsQueuedAndMakesNoSplashOrDust) {
     BLUnit* unit = Make(6, 0);
     unit->m_bPlaced = true;
-    unit->m_iUnitState = US_Move;
+    unit->m_iUnitState = BLUnitState::Move;
     Clock(6.0f, 0.0f); // 0.1 s a frame
     unit->m_fAlpha = 0.99f;
     unit->Render(0, 6.0f);
@@ -239,7 +239,7 @@ TEST_F(UnitVisualsTest, RingColoursFollowOwnershipAndAlliance) {
     };
     for (const Case& c : cases) {
         BLUnit* unit = Make(30, c.Player);
-        unit->SetOwnership(c.Ownership, 1);
+        unit->SetOwnership(static_cast<BLOwnership>(c.Ownership), 1);
         unit->SetPosition(D3DXVECTOR3(500, 0, 700));
         BLUnit::s_RingQueue.clear();
         unit->ShowSelectionRing(); // not selected: no ring

@@ -185,7 +185,7 @@ TEST_F(PlayerKeysTest, SelectAllTakesOwnLiveLeadersOnly) {
     BLUnit* dead = Own(26, 1);
     dead->m_bAlive = false;
     BLUnit* stateFive = Own(26, 1);
-    stateFive->m_iUnitState = 5;
+    stateFive->m_iUnitState = BLUnitState::Die;
     BLUnit* other = Own(26, 1);
     Player->m_SelectedUnits = {other};
     for (auto& unit : Units)
