@@ -401,9 +401,9 @@ int BLScript::CountCapturedNeutralBunkers() {
 int BLScript::CountUnitsOfClass51() {
     if (!g_pUnitRoster)
         return 0;
-    return static_cast<int>(std::count_if(
-        g_pUnitRoster->m_Units.begin(), g_pUnitRoster->m_Units.end(), [](const BLUnit* unit) {
-            return unit->GetOwnership() != BLOwnership::Outside &&
-                   unit->m_iUnitType == NeutralBunker;
-        }));
+    return static_cast<int>(std::count_if(g_pUnitRoster->m_Units.begin(),
+                                          g_pUnitRoster->m_Units.end(), [](const BLUnit* unit) {
+                                              return unit->GetOwnership() != BLOwnership::Outside &&
+                                                     unit->m_iUnitType == NeutralBunker;
+                                          }));
 }
