@@ -90,6 +90,13 @@ class ResetBeforeEachTest final : public testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
     InstallCrashReport();
+#ifdef ORVANE_GAME_TESTS
+    // The dialog layer opens its display once, when a dialog is first made: a
+    // test that enters the editor (which makes its dialog) before any dialog
+    // test had handed the display over left the whole program without dialogs.
+    if (const char* display = std::getenv("ORVANE_DIALOG_DISPLAY"); display && *display)
+        setenv("DISPLAY", display, 1);
+#endif
     testing::InitGoogleTest(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new ResetBeforeEachTest);
     return RUN_ALL_TESTS();
