@@ -38,13 +38,8 @@ BLCannonTank::BLCannonTank(const std::string& name, const BLCannonTankKind& kind
     m_sName = name;
     m_sClassName = kind.ClassName;
     BLUnit::CreateStateMachine();
-    m_iUnitType = kind.UnitType;
-    m_iFootprintRadius = 1;
-    m_iUnitKind = BLUnitKind::Vehicle;
-    m_iSpeciesState = 3;
-    m_iDamageKind = 1;
+    BLFactionVehicle::SetUpTracked(*this, kind.UnitType, 3, 1);
     FillAnimationTable();
-    BLFactionVehicle::SetTankTracks(*this);
 }
 
 void BLCannonTank::FillAnimationTable() {

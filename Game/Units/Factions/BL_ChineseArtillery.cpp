@@ -19,13 +19,8 @@ BLChineseArtillery::BLChineseArtillery(const std::string& name) {
     m_sName = name;
     m_sClassName = "BLChineseArtillery";
     BLUnit::CreateStateMachine();
-    m_iUnitType = 30;
-    m_iFootprintRadius = 1;
-    m_iUnitKind = BLUnitKind::Vehicle;
-    m_iSpeciesState = 3;
-    m_iDamageKind = 1;
+    BLFactionVehicle::SetUpTracked(*this, 30, 3, 1);
     FillAnimationTable();
-    BLFactionVehicle::SetTankTracks(*this);
 }
 
 void BLChineseArtillery::FillAnimationTable() {

@@ -17,13 +17,8 @@ BLChineseBMP::BLChineseBMP(const std::string& name) {
     m_sName = name;
     m_sClassName = "BLChineseBMP";
     BLUnit::CreateStateMachine();
-    m_iUnitType = 35;
-    m_iFootprintRadius = 1;
-    m_iUnitKind = BLUnitKind::Vehicle;
-    m_iSpeciesState = 3;
-    m_iDamageKind = 0;
+    BLFactionVehicle::SetUpTracked(*this, 35, 3, 0);
     FillAnimationTable();
-    BLFactionVehicle::SetTankTracks(*this);
 }
 
 // The Type 11's table: both characters order their motions alike.

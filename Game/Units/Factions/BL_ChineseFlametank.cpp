@@ -20,13 +20,8 @@ BLChineseFlametank::BLChineseFlametank(const std::string& name) {
     m_sName = name;
     m_sClassName = "BLChineseFlametank";
     BLUnit::CreateStateMachine();
-    m_iUnitType = 29;
-    m_iFootprintRadius = 1;
-    m_iUnitKind = BLUnitKind::Vehicle;
-    m_iSpeciesState = 3;
-    m_iDamageKind = 5;
+    BLFactionVehicle::SetUpTracked(*this, 29, 3, 5);
     FillAnimationTable();
-    BLFactionVehicle::SetTankTracks(*this);
 }
 
 BLChineseFlametank::~BLChineseFlametank() {

@@ -17,13 +17,8 @@ BLChineseType11::BLChineseType11(const std::string& name) {
     m_sName = name;
     m_sClassName = "BLChineseType11";
     BLUnit::CreateStateMachine();
-    m_iUnitType = 34;
-    m_iFootprintRadius = 1;
-    m_iUnitKind = BLUnitKind::Vehicle;
-    m_iSpeciesState = 2;
-    m_iDamageKind = 4;
+    BLFactionVehicle::SetUpTracked(*this, 34, 2, 4);
     FillAnimationTable();
-    BLFactionVehicle::SetTankTracks(*this);
 }
 
 void BLChineseType11::FillAnimationTable() {

@@ -19,13 +19,8 @@ BLChineseWhitetiger::BLChineseWhitetiger(const std::string& name) {
     m_sName = name;
     m_sClassName = "BLChineseWhitetiger";
     BLUnit::CreateStateMachine();
-    m_iUnitType = 33;
-    m_iFootprintRadius = 1;
-    m_iUnitKind = BLUnitKind::Vehicle;
-    m_iSpeciesState = 2;
-    m_iDamageKind = 0;
+    BLFactionVehicle::SetUpTracked(*this, 33, 2, 0);
     FillAnimationTable();
-    BLFactionVehicle::SetTankTracks(*this);
 }
 
 int BLChineseWhitetiger::ChooseFarAttackSlot() {

@@ -11,13 +11,8 @@ BLFactionMedicUnit::BLFactionMedicUnit(const std::string& name, const char* clas
     m_sName = name;
     m_sClassName = className;
     CreateStateMachine();
-    m_iUnitType = type;
-    m_iFootprintRadius = 1;
-    m_iUnitKind = BLUnitKind::Vehicle;
-    m_iSpeciesState = 2;
-    m_iDamageKind = 1;
+    BLFactionVehicle::SetUpTracked(*this, type, 2, 1);
     FillAnimationTable();
-    BLFactionVehicle::SetTankTracks(*this);
 }
 
 void BLFactionMedicUnit::CreateStateMachine() {

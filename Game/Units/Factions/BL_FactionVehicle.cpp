@@ -25,7 +25,13 @@ constexpr float CannonFlashScale = 6.0f;
 
 } // namespace
 
-void BLFactionVehicle::SetTankTracks(BLBigUnit& unit) {
+void BLFactionVehicle::SetUpTracked(BLBigUnit& unit, int unitType, int speciesState,
+                                    int damageKind) {
+    unit.m_iUnitType = unitType;
+    unit.m_iFootprintRadius = 1;
+    unit.m_iUnitKind = BLUnitKind::Vehicle;
+    unit.m_iSpeciesState = speciesState;
+    unit.m_iDamageKind = damageKind;
     unit.m_strTrackTexture = "Traces_Tank_CM.dds";
     unit.m_fTrackDecalSize = TrackSize;
     unit.m_fTrackSpacing = TrackSpacing;

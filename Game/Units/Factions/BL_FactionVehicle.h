@@ -19,8 +19,10 @@ constexpr float LightFade = -10.0f;
 // The machine guns' light fades faster.
 constexpr float GunLightFade = -12.0f;
 
-// The tank tracks every armoured class lays.
-void SetTankTracks(BLBigUnit& unit);
+// What every tracked vehicle class sets up alike: its type, a one-cell
+// footprint, the vehicle kind, its species and damage kind, and the tank
+// tracks it lays.
+void SetUpTracked(BLBigUnit& unit, int unitType, int speciesState, int damageKind);
 
 // The class-wide smoke descriptors, loaded once (-1 until loaded).
 struct Descriptors {

@@ -17,13 +17,8 @@ BLRussianBMP::BLRussianBMP(const std::string& name) {
     m_sName = name;
     m_sClassName = "BLRussianBMP";
     BLUnit::CreateStateMachine();
-    m_iUnitType = 7;
-    m_iFootprintRadius = 1;
-    m_iUnitKind = BLUnitKind::Vehicle;
-    m_iSpeciesState = 3;
-    m_iDamageKind = 0;
+    BLFactionVehicle::SetUpTracked(*this, 7, 3, 0);
     FillAnimationTable();
-    BLFactionVehicle::SetTankTracks(*this);
 }
 
 void BLRussianBMP::FillAnimationTable() {

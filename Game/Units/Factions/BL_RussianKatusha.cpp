@@ -24,13 +24,8 @@ BLRussianKatusha::BLRussianKatusha(const std::string& name) {
     m_sName = name;
     m_sClassName = "BLRussianKatusha";
     BLUnit::CreateStateMachine();
-    m_iUnitType = 5;
-    m_iFootprintRadius = 1;
-    m_iUnitKind = BLUnitKind::Vehicle;
-    m_iSpeciesState = 3;
-    m_iDamageKind = 1;
+    BLFactionVehicle::SetUpTracked(*this, 5, 3, 1);
     FillAnimationTable();
-    BLFactionVehicle::SetTankTracks(*this);
 }
 
 void BLRussianKatusha::FillAnimationTable() {

@@ -25,14 +25,9 @@ BLRussianShershen::BLRussianShershen(const std::string& name) {
     m_sName = name;
     m_sClassName = "BLRussianShershen";
     BLUnit::CreateStateMachine();
-    m_iUnitType = 10;
-    m_iFootprintRadius = 1;
-    m_iUnitKind = BLUnitKind::Vehicle;
-    m_iSpeciesState = 2;
-    m_iDamageKind = 0;
+    BLFactionVehicle::SetUpTracked(*this, 10, 2, 0);
     m_iSecondDamageKind = 4;
     FillAnimationTable();
-    BLFactionVehicle::SetTankTracks(*this);
 }
 
 int BLRussianShershen::ChooseFarAttackSlot() {

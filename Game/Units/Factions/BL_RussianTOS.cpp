@@ -32,13 +32,8 @@ BLRussianTOS::BLRussianTOS(const std::string& name) {
     m_sName = name;
     m_sClassName = "BLRussianTOS";
     BLUnit::CreateStateMachine();
-    m_iUnitType = 9;
-    m_iFootprintRadius = 1;
-    m_iUnitKind = BLUnitKind::Vehicle;
-    m_iSpeciesState = 2;
-    m_iDamageKind = 1;
+    BLFactionVehicle::SetUpTracked(*this, 9, 2, 1);
     FillAnimationTable();
-    BLFactionVehicle::SetTankTracks(*this);
     m_VolleyFired.assign(std::size_t(std::clamp(s_iVolleySize, 0, MaxVolleySize)), false);
 }
 
