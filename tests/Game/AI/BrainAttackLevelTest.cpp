@@ -22,6 +22,7 @@
 #include "Missions/BL_Mission.h"
 #include "System/Win32.h"
 #include "Units/Model/BL_Unit.h"
+#include "World/Effects/BL_Animator.h"
 #include "World/Objects/BL_StaticTerrainDecal.h"
 
 namespace BrainAttackLevelTestFile {
@@ -37,6 +38,7 @@ constexpr int TenMinutes = 600 * 60 / FrameTicks;
 class BrainAttackLevelTest : public GameLevel::Fixture {
 protected:
     ~BrainAttackLevelTest() override {
+        OwnAnimator.reset(); // its shells' blasts and portals' lightning go first
         if (g_pBLGameProcess && Threaded)
             g_pBLGameProcess->m_pWorker = Threaded;
         App.UnloadLevel();
@@ -83,6 +85,7 @@ protected:
     }
 
     std::unique_ptr<BLTimer> OwnTimer;
+    std::unique_ptr<BLAnimator> OwnAnimator;
     BLProcessWorker Worker{false};
     BLProcessWorker* Threaded = nullptr;
 };
@@ -99,6 +102,10 @@ TEST_F(BrainAttackLevelTest, BothBrainsLaunchWithinTenMinutes) {
     BLLoadIdGenerator::TrimTable();
     if (!g_pBLTimer)
         OwnTimer = std::make_unique<BLTimer>();
+    // The program's start makes the animator, which owns the fights'
+    // explosions and lightning; the level's fixture does not start it.
+    if (!g_pBLAnimator)
+        OwnAnimator = std::make_unique<BLAnimator>();
     g_pBLTimer->m_fGameTime = 0.0f;
     g_GameSettings.e_LocalPlayerBrainEnable = 0;
     App.LoadLevelSynch("level60", false);
