@@ -55,6 +55,25 @@ endfunction()
 # check reports fewer; a change that adds one is turned back.
 set(GAME_UPWARD_LIMIT 223)
 
+# Upward includes the design asks for, each a pair "including file pattern =>
+# included header pattern" (regular expressions over paths under Game/), with
+# the reason above it. They are not counted; keep the list short.
+set(GAME_UPWARD_EXCEPTIONS
+)
+
+function(game_upward_excepted from_rel to_rel out)
+  foreach(entry IN LISTS GAME_UPWARD_EXCEPTIONS)
+    if(NOT entry MATCHES "^(.+) => (.+)$")
+      message(FATAL_ERROR "malformed exception: ${entry}")
+    endif()
+    if(from_rel MATCHES "${CMAKE_MATCH_1}" AND to_rel MATCHES "${CMAKE_MATCH_2}")
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${out} FALSE PARENT_SCOPE)
+endfunction()
+
 set(PLATFORM_LIBRARIES "^(SDL|SDL2/|GL/|GLES|epoxy/|EGL/|AL/|libav|libsw|ft2build|freetype|fontconfig/|gtk/|gdk/|glib|enet/|mpg123)")
 set(violations 0)
 set(upward 0)
@@ -99,6 +118,10 @@ foreach(layer Platform Engine Host Game)
           if(from LESS 0 OR to LESS 0)
             set(problem "includes a game header outside the known areas")
           elseif(to GREATER from)
+            game_upward_excepted(${game_rel} ${target} excepted)
+            if(excepted)
+              continue()
+            endif()
             math(EXPR upward "${upward} + 1")
             list(APPEND upward_list "${file_rel}:${number}: reaches a higher floor: ${target}")
           endif()
