@@ -1,6 +1,8 @@
 // The editor singleton, its dialog with the seven pages, and the mode switches.
 #include "Editor/BL_Editor.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -395,6 +397,28 @@ void BLEditor::InitSliderEdit(int value, HWND edit, HWND trackbar, int minimum, 
         SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EditBoxProc)));
     if (previous && previous != EditBoxProc)
         s_pPreviousEditProc = previous;
+}
+
+int BLEditor::SyncSliderEdit(HWND edit, HWND trackbar, bool fromTrackbar) {
+    char text[16];
+    if (fromTrackbar) {
+        const int number = static_cast<int>(SendMessageA(trackbar, TBM_GETPOS, 0, 0));
+        std::snprintf(text, sizeof text, "%d", number);
+        SetWindowTextA(edit, text);
+        return number;
+    }
+    char typed[8] = {};
+    GetWindowTextA(edit, typed, sizeof typed);
+    int number = std::atoi(typed);
+    const int low = static_cast<int>(SendMessageA(trackbar, TBM_GETRANGEMIN, 0, 0));
+    const int high = static_cast<int>(SendMessageA(trackbar, TBM_GETRANGEMAX, 0, 0));
+    if (number > high || number < low) {
+        number = number > high ? high : low;
+        std::snprintf(text, sizeof text, "%d", number);
+        SetWindowTextA(edit, text);
+    }
+    SendMessageA(trackbar, TBM_SETPOS, TRUE, number);
+    return number;
 }
 
 LRESULT BLEditor::EditBoxProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -269,6 +269,10 @@ public:
 
     // ---- Shared page helpers ----
     void InitSliderEdit(int value, HWND edit, HWND trackbar, int minimum, int maximum);
+    // One trackbar and its number box agree: from the trackbar, the box shows
+    // its position; from the box (at most 7 characters), the number is held to
+    // the trackbar's range and the trackbar follows. Returns the number.
+    static int SyncSliderEdit(HWND edit, HWND trackbar, bool fromTrackbar);
     static LRESULT EditBoxProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam);
     HWND AddToolTip(HWND control, const char* text);
     static void FilterNumericEdit(HWND edit);

@@ -239,27 +239,8 @@ void BLEditor::ApplyMapPage(HWND edit, bool fromTrackbars) {
     float values[PairCount];
     for (int i = 0; i < PairCount; ++i) {
         const Pair& p = Pairs[i];
-        HWND trackbar = GetDlgItem(page, p.trackbar);
-        HWND box = GetDlgItem(page, p.edit);
-        int number = 0;
-        char text[16];
-        if (fromTrackbars) {
-            number = static_cast<int>(SendMessageA(trackbar, TBM_GETPOS, 0, 0));
-            std::snprintf(text, sizeof text, "%d", number);
-            SetWindowTextA(box, text);
-        } else {
-            char typed[8] = {}; // at most 7 characters
-            GetWindowTextA(box, typed, sizeof typed);
-            number = std::atoi(typed);
-            const int low = static_cast<int>(SendMessageA(trackbar, TBM_GETRANGEMIN, 0, 0));
-            const int high = static_cast<int>(SendMessageA(trackbar, TBM_GETRANGEMAX, 0, 0));
-            if (number > high || number < low) {
-                number = number > high ? high : low;
-                std::snprintf(text, sizeof text, "%d", number);
-                SetWindowTextA(box, text);
-            }
-            SendMessageA(trackbar, TBM_SETPOS, TRUE, number);
-        }
+        const int number =
+            SyncSliderEdit(GetDlgItem(page, p.edit), GetDlgItem(page, p.trackbar), fromTrackbars);
         values[i] = static_cast<float>(number) * p.factor;
     }
     BLWorldScene* app = g_pWorldScene;

@@ -259,21 +259,8 @@ void BLEditor::ApplyTerrainPage(HWND edit, bool fromTrackbars) {
     float values[PairCount];
     for (int i = 0; i < PairCount; ++i) {
         const Pair& p = Pairs[i];
-        HWND trackbar = GetDlgItem(page, p.trackbar);
-        int number = 0;
-        if (fromTrackbars) {
-            number = static_cast<int>(SendMessageA(trackbar, TBM_GETPOS, 0, 0));
-            SetBoxNumber(page, p.edit, number);
-        } else {
-            number = BoxNumber(page, p.edit);
-            const int low = static_cast<int>(SendMessageA(trackbar, TBM_GETRANGEMIN, 0, 0));
-            const int high = static_cast<int>(SendMessageA(trackbar, TBM_GETRANGEMAX, 0, 0));
-            if (number > high || number < low) {
-                number = number > high ? high : low;
-                SetBoxNumber(page, p.edit, number);
-            }
-            SendMessageA(trackbar, TBM_SETPOS, TRUE, number);
-        }
+        const int number =
+            SyncSliderEdit(GetDlgItem(page, p.edit), GetDlgItem(page, p.trackbar), fromTrackbars);
         values[i] = static_cast<float>(number) * p.factor;
     }
     m_Brush.fRadius = values[Size];
