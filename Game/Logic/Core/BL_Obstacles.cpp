@@ -137,48 +137,39 @@ bool BLObstacles::CheckLineOfSight(const D3DXVECTOR3& a, const D3DXVECTOR3& b, f
         i = static_cast<int>(x / m_fCellSizeX);
         j = static_cast<int>(z / m_fCellSizeZ);
     };
-    if (dx != 0.0f && dz / dx >= -1.0f && dz / dx <= 1.0f) {
-        const float s = dz / dx;
-        const float step = b.x > a.x ? -m_fCellSizeX : m_fCellSizeX;
+    // Steps a cell at a time along the major axis from B back towards A; the
+    // minor coordinate follows the line's slope.
+    const auto walk = [&](bool xMajor, float slope, float cellSize) {
+        const float majorA = xMajor ? a.x : a.z;
+        const float majorB = xMajor ? b.x : b.z;
+        const float minorA = xMajor ? a.z : a.x;
+        const float step = majorB > majorA ? -cellSize : cellSize;
         const float q = step > 0 ? 1.0f : (step < 0 ? -1.0f : 0.0f);
-        if ((b.x - a.x) * q >= 0.0f)
+        if ((majorB - majorA) * q >= 0.0f)
             return true;
-        float x = b.x;
+        float major = majorB;
         for (long n = 0; n < limit; ++n) {
-            x += step;
-            const float d = x - a.x;
-            const float z = a.z + d * s;
+            major += step;
+            const float d = major - majorA;
+            const float minor = minorA + d * slope;
             int i = 0;
             int j = 0;
-            cellOf(x, z, i, j);
+            if (xMajor)
+                cellOf(major, minor, i, j);
+            else
+                cellOf(minor, major, i, j);
             if (!VisibleWithObstacle(a, offsetA, b, offsetB, i, j))
                 return false;
             if (q * d >= 0.0f)
                 return true;
         }
         return true;
-    }
+    };
+    if (dx != 0.0f && dz / dx >= -1.0f && dz / dx <= 1.0f)
+        return walk(true, dz / dx, m_fCellSizeX);
     if (dz == 0.0f)
         return true; // A and B at one point: nothing lies between them
-    const float s = dx / dz;
-    const float step = b.z > a.z ? -m_fCellSizeZ : m_fCellSizeZ;
-    const float q = step > 0 ? 1.0f : (step < 0 ? -1.0f : 0.0f);
-    if ((b.z - a.z) * q >= 0.0f)
-        return true;
-    float z = b.z;
-    for (long n = 0; n < limit; ++n) {
-        z += step;
-        const float d = z - a.z;
-        const float x = a.x + d * s;
-        int i = 0;
-        int j = 0;
-        cellOf(x, z, i, j);
-        if (!VisibleWithObstacle(a, offsetA, b, offsetB, i, j))
-            return false;
-        if (q * d >= 0.0f)
-            return true;
-    }
-    return true;
+    return walk(false, dx / dz, m_fCellSizeZ);
 }
 
 namespace {
