@@ -44,11 +44,6 @@ RakClientInterface* BLNetClient::CreatePeer() {
     return RakNetworkFactory::GetRakClientInterface();
 }
 
-void BLNetClient::SetState(int state) {
-    m_iPrevState = m_iState;
-    m_iState = state;
-}
-
 bool BLNetClient::Connect(const std::string& host, int port) {
     if (!m_pPeer)
         m_pPeer = CreatePeer();
@@ -67,11 +62,6 @@ bool BLNetClient::SendPacket(const BitStream& stream, bool reliable) {
                          0);
 }
 
-void BLNetClient::SendImmediate(int messageId) {
-    if (BeginMessage(messageId, ImmediateReliable))
-        FlushImmediate();
-}
-
 void BLNetClient::ResetPeer() {
     BLNetPacketPools::ResetPeer();
     m_HeldMessages.clear();
@@ -84,11 +74,7 @@ void BLNetClient::OnCloseConnection(RakPeerInterface* /*peer*/, PlayerID /*playe
 }
 
 PluginReceiveResult BLNetClient::OnReceive(RakPeerInterface* peer, Packet* packet) {
-    if (!peer) {
-        BLNetEndpoint::ReportFatal("Possible network intrusion on Client! Game halted.");
-        return RR_STOP_PROCESSING_AND_DEALLOCATE;
-    }
-    if (!packet || !packet->data || packet->length == 0)
+    if (!IsReadable(peer, packet, "Possible network intrusion on Client! Game halted."))
         return RR_STOP_PROCESSING_AND_DEALLOCATE;
     const int id = packet->data[0];
     switch (id) {

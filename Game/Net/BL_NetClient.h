@@ -8,15 +8,14 @@
 #include <vector>
 
 #include "App/Base/BL_Singleton.h"
-#include "Net/BL_NetPacketPools.h"
+#include "Net/BL_NetSession.h"
 
-class BLNetClient : public BLNetPacketPools, public PluginInterface, public BLSingleton {
+class BLNetClient : public BLNetSession, public BLSingleton {
 public:
     static constexpr int GamePort = 28000;
     // The port StartClient connects to (tests move it off the game port).
     static inline int s_iPort = GamePort;
     static constexpr int RunningState = 10;
-    static constexpr int UnassignedId = -1;
 
     BLNetClient();
     ~BLNetClient() override;
@@ -31,19 +30,10 @@ public:
     PluginReceiveResult OnReceive(RakPeerInterface* peer, Packet* packet) override;
     void OnCloseConnection(RakPeerInterface* peer, PlayerID playerId) override;
 
-    int GetState() const { return m_iState; }
-    int GetRemotePeerId() const { return m_iRemotePeerId; }
-    // A remote peer is connected.
-    bool IsPeerAssigned() const { return m_iRemotePeerId != UnassignedId; }
     // The library client runs: messages go to the network.
     bool IsLive() const { return m_pPeer != nullptr; }
-    void SetState(int state);
 
     RakClientInterface* m_pPeer = nullptr;
-    int m_iPrevState = 0;
-    int m_iState = 0;
-    // 0 while the host is stored in m_RemotePeer, UnassignedId otherwise.
-    int m_iRemotePeerId = UnassignedId;
     int m_iSide = 0; // the local player's side value: 0 plays the humans
 
     static inline BLNetClient* s_pInstance = nullptr;
@@ -57,7 +47,6 @@ private:
     // At most this many messages wait for a level load; more is a flood.
     static constexpr std::size_t MaxHeldMessages = 2 * MaxMessages;
 
-    void SendImmediate(int messageId);
     // The host's messages that came behind the level to load wait until it
     // is loaded: the load would sweep away the units they create.
     void HoldMessage(const Packet& packet);

@@ -45,11 +45,6 @@ RakServerInterface* BLNetServer::CreatePeer() {
     return RakNetworkFactory::GetRakServerInterface();
 }
 
-void BLNetServer::SetState(int state) {
-    m_iPrevState = m_iState;
-    m_iState = state;
-}
-
 bool BLNetServer::Start(int port, int players, const std::string& data) {
     if (m_pPeer)
         return false;
@@ -83,11 +78,6 @@ bool BLNetServer::SendPacket(const BitStream& stream, bool reliable) {
                          0, m_RemotePeer, false);
 }
 
-void BLNetServer::SendImmediate(int messageId) {
-    if (BeginMessage(messageId, ImmediateReliable))
-        FlushImmediate();
-}
-
 void BLNetServer::SendGameTime() {
     const float now = GameTime();
     if (BitStream* stream = BeginMessage(93, ImmediateReliable)) {
@@ -117,11 +107,7 @@ void BLNetServer::OnCloseConnection(RakPeerInterface* /*peer*/, PlayerID playerI
 }
 
 PluginReceiveResult BLNetServer::OnReceive(RakPeerInterface* peer, Packet* packet) {
-    if (!peer) {
-        BLNetEndpoint::ReportFatal("Possible network intrusion on Server! Game halted.");
-        return RR_STOP_PROCESSING_AND_DEALLOCATE;
-    }
-    if (!packet || !packet->data || packet->length == 0)
+    if (!IsReadable(peer, packet, "Possible network intrusion on Server! Game halted."))
         return RR_STOP_PROCESSING_AND_DEALLOCATE;
     const int id = packet->data[0];
     switch (id) {

@@ -6,15 +6,14 @@
 #include <string>
 
 #include "App/Base/BL_Singleton.h"
-#include "Net/BL_NetPacketPools.h"
+#include "Net/BL_NetSession.h"
 
-class BLNetServer : public BLNetPacketPools, public PluginInterface, public BLSingleton {
+class BLNetServer : public BLNetSession, public BLSingleton {
 public:
     static constexpr int GamePort = 28000;
     // The port StartServer listens on (tests move it off the game port).
     static inline int s_iPort = GamePort;
     static constexpr int RunningState = 12;
-    static constexpr int UnassignedId = -1;
     static constexpr float ClockInterval = 5.0f; // seconds of game time between 93s
 
     BLNetServer();
@@ -35,19 +34,10 @@ public:
     PluginReceiveResult OnReceive(RakPeerInterface* peer, Packet* packet) override;
     void OnCloseConnection(RakPeerInterface* peer, PlayerID playerId) override;
 
-    int GetState() const { return m_iState; }
-    int GetRemotePeerId() const { return m_iRemotePeerId; }
-    // A remote peer is connected.
-    bool IsPeerAssigned() const { return m_iRemotePeerId != UnassignedId; }
     // The library server runs: messages go to the network.
     bool IsLive() const { return m_pPeer != nullptr; }
-    void SetState(int state);
 
     RakServerInterface* m_pPeer = nullptr;
-    int m_iPrevState = 0;
-    int m_iState = 0;
-    // 0 while a client is stored in m_RemotePeer, UnassignedId otherwise.
-    int m_iRemotePeerId = UnassignedId;
     int m_iSide = 1;               // the local player's side value: 0 plays the humans
     float m_fLastClockTime = 0.0f; // game time of the last 93
     int m_nLoadedUpdates = 0;      // updates in state 10 since the last 84
@@ -64,7 +54,6 @@ protected:
     bool SendPacket(const BitStream& stream, bool reliable) override;
 
 private:
-    void SendImmediate(int messageId);
     // The client's messages past the handshake; false for ids not in the table.
     bool HandleClientMessage(BitStream& reader, int messageId);
 };
