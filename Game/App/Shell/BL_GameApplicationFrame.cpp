@@ -76,6 +76,27 @@ bool UpdateInputAndWorld(BLGameApplication& app, bool network) {
     return true;
 }
 
+void AdvanceClock(BLGameApplication& app) {
+    if (g_pBLTimer) {
+        g_pBLTimer->Update();
+        app.m_fFrameTime = g_pBLTimer->m_fScaledFrameTicks;
+    }
+}
+
+// The high dynamic range follows its setting (made on first use); the music
+// moves on.
+void FollowHDRSettingAndMusic(BLGameApplication& app) {
+    if (g_GameSettings.HDREnabled) {
+        app.m_bHDRActive = true;
+        if (!ZK.HDR.IsInitialized())
+            ZK.HDR.Initialize(&app.m_Viewport);
+    } else {
+        app.m_bHDRActive = false;
+    }
+    if (g_pBLSoundManager)
+        g_pBLSoundManager->UpdateMusic();
+}
+
 void UpdatePresentation(BLGameApplication& app) {
     if (ZK.Active && app.m_pCamera && g_pBLTimer) {
         app.m_pCamera->UpdateCamera(g_pBLTimer->m_fFrameTicks);
@@ -242,24 +263,13 @@ void BLGameApplication::FrameMove() {
         Quit();
         return;
     }
-    if (g_pBLTimer) {
-        g_pBLTimer->Update();
-        m_fFrameTime = g_pBLTimer->m_fScaledFrameTicks;
-    }
+    AdvanceClock(*this);
     if (m_bLevelLoadPending)
         LoadLevelSynch(m_strPendingLevel, m_bPendingFromSave);
     if (!m_bInitialized || !m_bWorldActive)
         return;
 
-    if (g_GameSettings.HDREnabled) {
-        m_bHDRActive = true;
-        if (!ZK.HDR.IsInitialized())
-            ZK.HDR.Initialize(&m_Viewport);
-    } else {
-        m_bHDRActive = false;
-    }
-    if (g_pBLSoundManager)
-        g_pBLSoundManager->UpdateMusic();
+    FollowHDRSettingAndMusic(*this);
     if (!UpdateInputAndWorld(*this, false))
         return;
     if (m_pMovie || m_bLoadingScreenShown)
@@ -284,10 +294,7 @@ void BLGameApplication::FrameMoveNet() {
         Quit();
         return;
     }
-    if (g_pBLTimer) {
-        g_pBLTimer->Update();
-        m_fFrameTime = g_pBLTimer->m_fScaledFrameTicks;
-    }
+    AdvanceClock(*this);
     if (m_bLevelLoadPending) {
         LoadLevelSynch(m_strPendingLevel, m_bPendingFromSave);
         if (!IsNetGame())
@@ -299,15 +306,7 @@ void BLGameApplication::FrameMoveNet() {
     if (!m_bInitialized || !m_bWorldActive)
         return;
 
-    if (g_GameSettings.HDREnabled) {
-        m_bHDRActive = true;
-        if (!ZK.HDR.IsInitialized())
-            ZK.HDR.Initialize(&m_Viewport);
-    } else {
-        m_bHDRActive = false;
-    }
-    if (g_pBLSoundManager)
-        g_pBLSoundManager->UpdateMusic();
+    FollowHDRSettingAndMusic(*this);
     if (!UpdateInputAndWorld(*this, true))
         return;
     // A network mode chosen on the command line has no network object until the
