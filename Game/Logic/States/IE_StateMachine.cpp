@@ -223,3 +223,27 @@ std::string IEOwner::GetCurrentStateName() const {
     return m_pStateMachine && m_pStateMachine->m_pCurrent ? m_pStateMachine->m_pCurrent->Name
                                                           : std::string();
 }
+
+IEGraphBuilder::IEGraphBuilder(IEOwner& owner, const char* machineName, const char* file)
+    : m_Owner(owner), m_pFile(file), m_pMachine(new BLStateMachine()) {
+    m_pMachine->m_sName = machineName;
+    m_pMachine->m_pOwner = &owner;
+}
+
+void IEGraphBuilder::State(IEExec* state) {
+    IEOwner::AddState(m_pMachine, state);
+}
+
+void IEGraphBuilder::Edge(IEExec* condition, const char* target, int line) {
+    IEOwner::AddTransition(m_pMachine, condition);
+    IEOwner::SetTransitionTarget(IEOwner::SourceText(m_pFile, line), m_pMachine, target);
+}
+
+void IEGraphBuilder::Install() {
+    IEOwner::Finalize(m_pMachine);
+    if (m_Owner.m_pStateMachine) {
+        IEOwner::Clear(m_Owner.m_pStateMachine);
+        delete m_Owner.m_pStateMachine;
+    }
+    m_Owner.m_pStateMachine = m_pMachine;
+}

@@ -106,3 +106,19 @@ public:
 private:
     static void CompleteLeave(BLStateMachine* machine);
 };
+
+// Builds one owner's graph: states in order, each followed by its edges, every
+// edge recording the source line that added it; Install resolves the targets
+// and puts the graph in place of the owner's old one.
+class IEGraphBuilder {
+public:
+    IEGraphBuilder(IEOwner& owner, const char* machineName, const char* file);
+    void State(IEExec* state);
+    void Edge(IEExec* condition, const char* target, int line);
+    void Install();
+
+private:
+    IEOwner& m_Owner;
+    const char* m_pFile;
+    BLStateMachine* m_pMachine;
+};

@@ -6,41 +6,8 @@
 #include "Logic/States/BL_UnitStates.h"
 #include "Units/Model/BL_Unit.h"
 
-namespace {
-
-// Builds one graph: each edge records where it was added.
-class GraphBuilder {
-public:
-    GraphBuilder(BLUnit& unit, const char* machineName, const char* file)
-        : m_Unit(unit), m_pFile(file), m_pMachine(new BLStateMachine()) {
-        m_pMachine->m_sName = machineName;
-        m_pMachine->m_pOwner = &unit;
-    }
-    void State(IEExec* state) { IEOwner::AddState(m_pMachine, state); }
-    void Edge(IEExec* condition, const char* target, int line) {
-        IEOwner::AddTransition(m_pMachine, condition);
-        IEOwner::SetTransitionTarget(IEOwner::SourceText(m_pFile, line), m_pMachine, target);
-    }
-    // Resolves the targets and puts the graph in place of the unit's old one.
-    void Install() {
-        IEOwner::Finalize(m_pMachine);
-        if (m_Unit.m_pStateMachine) {
-            IEOwner::Clear(m_Unit.m_pStateMachine);
-            delete m_Unit.m_pStateMachine;
-        }
-        m_Unit.m_pStateMachine = m_pMachine;
-    }
-
-private:
-    BLUnit& m_Unit;
-    const char* m_pFile;
-    BLStateMachine* m_pMachine;
-};
-
-} // namespace
-
 void BLFactionGraphs::CreateHeroGraph(BLUnit& unit, const char* machineName, const char* file) {
-    GraphBuilder g(unit, machineName, file);
+    IEGraphBuilder g(unit, machineName, file);
     g.State(new ::Idle());
     g.Edge(new ::Dying(), "Die", __LINE__);
     g.Edge(new ::NeedCast(), "Cast", __LINE__);
@@ -78,7 +45,7 @@ void BLFactionGraphs::CreateHeroGraph(BLUnit& unit, const char* machineName, con
 }
 
 void BLFactionGraphs::CreateCivilianGraph(BLUnit& unit, const char* machineName, const char* file) {
-    GraphBuilder g(unit, machineName, file);
+    IEGraphBuilder g(unit, machineName, file);
     g.State(new ::Idle());
     g.Edge(new ::Dying(), "Die", __LINE__);
     g.Edge(new ::Sent(), "Move", __LINE__);
@@ -94,7 +61,7 @@ void BLFactionGraphs::CreateCivilianGraph(BLUnit& unit, const char* machineName,
 }
 
 void BLFactionGraphs::CreateTurretGraph(BLUnit& unit, const char* machineName, const char* file) {
-    GraphBuilder g(unit, machineName, file);
+    IEGraphBuilder g(unit, machineName, file);
     g.State(new ::Idle());
     g.Edge(new ::Dying(), "Die", __LINE__);
     g.Edge(new ::Need_Placing(), "Placing", __LINE__);
@@ -117,7 +84,7 @@ void BLFactionGraphs::CreateTurretGraph(BLUnit& unit, const char* machineName, c
 }
 
 void BLFactionGraphs::CreateMedicGraph(BLUnit& unit, const char* machineName, const char* file) {
-    GraphBuilder g(unit, machineName, file);
+    IEGraphBuilder g(unit, machineName, file);
     g.State(new ::Idle());
     g.Edge(new ::Dying(), "Die", __LINE__);
     g.Edge(new ::NeedSiege(), "Siege", __LINE__);
@@ -137,7 +104,7 @@ void BLFactionGraphs::CreateMedicGraph(BLUnit& unit, const char* machineName, co
 }
 
 void BLFactionGraphs::CreateMineGraph(BLUnit& unit, const char* machineName, const char* file) {
-    GraphBuilder g(unit, machineName, file);
+    IEGraphBuilder g(unit, machineName, file);
     g.State(new ::Idle());
     g.Edge(new ::Dying(), "Die", __LINE__);
     g.State(new ::Die());

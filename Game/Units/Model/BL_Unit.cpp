@@ -463,46 +463,34 @@ void BLUnit::SetPlayer(int player) {
 // ---- The default graph ----
 
 void BLUnit::CreateStateMachine() {
-    auto* machine = new BLStateMachine();
-    machine->m_sName = "BLUnit";
-    machine->m_pOwner = this;
-    const char* file = "..\\Units\\BL_Unit.cpp";
-    const auto edge = [&](IEExec* condition, const char* target, int line) {
-        AddTransition(machine, condition);
-        SetTransitionTarget(SourceText(file, line), machine, target);
-    };
-    AddState(machine, new ::Idle());
-    edge(new ::Dying(), "Die", __LINE__);
-    edge(new ::NeedCast(), "Cast", __LINE__);
-    edge(new ::Sent(), "Move", __LINE__);
-    edge(new ::NeedAttack(), "Attack", __LINE__);
-    AddState(machine, new ::Move());
-    edge(new ::Dying(), "Die", __LINE__);
-    edge(new ::EndMove(), "Idle", __LINE__);
-    edge(new ::NeedTurn(), "Turn", __LINE__);
-    AddState(machine, new ::Attack());
-    edge(new ::Dying(), "Die", __LINE__);
-    edge(new ::Sent(), "Move", __LINE__);
-    edge(new ::NeedTurn(), "TurnAttack", __LINE__);
-    edge(new ::EndAttack(), "Idle", __LINE__);
-    AddState(machine, new ::Cast());
-    edge(new ::Dying(), "Die", __LINE__);
-    edge(new ::NeedTurn(), "TurnCast", __LINE__);
-    edge(new ::EndCast(), "Idle", __LINE__);
-    AddState(machine, new ::Turn());
-    edge(new ::Dying(), "Die", __LINE__);
-    edge(new ::EndTurn(), "Idle", __LINE__);
-    AddState(machine, new ::TurnAttack());
-    edge(new ::Dying(), "Die", __LINE__);
-    edge(new ::EndTurn(), "Attack", __LINE__);
-    AddState(machine, new ::TurnCast());
-    edge(new ::Dying(), "Die", __LINE__);
-    edge(new ::EndTurn(), "Cast", __LINE__);
-    AddState(machine, new ::Die());
-    Finalize(machine);
-    if (m_pStateMachine) {
-        Clear(m_pStateMachine);
-        delete m_pStateMachine;
-    }
-    m_pStateMachine = machine;
+    IEGraphBuilder g(*this, "BLUnit", "..\\Units\\BL_Unit.cpp");
+    g.State(new ::Idle());
+    g.Edge(new ::Dying(), "Die", __LINE__);
+    g.Edge(new ::NeedCast(), "Cast", __LINE__);
+    g.Edge(new ::Sent(), "Move", __LINE__);
+    g.Edge(new ::NeedAttack(), "Attack", __LINE__);
+    g.State(new ::Move());
+    g.Edge(new ::Dying(), "Die", __LINE__);
+    g.Edge(new ::EndMove(), "Idle", __LINE__);
+    g.Edge(new ::NeedTurn(), "Turn", __LINE__);
+    g.State(new ::Attack());
+    g.Edge(new ::Dying(), "Die", __LINE__);
+    g.Edge(new ::Sent(), "Move", __LINE__);
+    g.Edge(new ::NeedTurn(), "TurnAttack", __LINE__);
+    g.Edge(new ::EndAttack(), "Idle", __LINE__);
+    g.State(new ::Cast());
+    g.Edge(new ::Dying(), "Die", __LINE__);
+    g.Edge(new ::NeedTurn(), "TurnCast", __LINE__);
+    g.Edge(new ::EndCast(), "Idle", __LINE__);
+    g.State(new ::Turn());
+    g.Edge(new ::Dying(), "Die", __LINE__);
+    g.Edge(new ::EndTurn(), "Idle", __LINE__);
+    g.State(new ::TurnAttack());
+    g.Edge(new ::Dying(), "Die", __LINE__);
+    g.Edge(new ::EndTurn(), "Attack", __LINE__);
+    g.State(new ::TurnCast());
+    g.Edge(new ::Dying(), "Die", __LINE__);
+    g.Edge(new ::EndTurn(), "Cast", __LINE__);
+    g.State(new ::Die());
+    g.Install();
 }

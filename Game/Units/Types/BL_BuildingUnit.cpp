@@ -69,35 +69,23 @@ BLBuildingUnit::~BLBuildingUnit() {
 // ---- The graph ----
 
 void BLBuildingUnit::CreateStateMachine() {
-    auto* machine = new BLStateMachine();
-    machine->m_sName = "BLBuildingUnit";
-    machine->m_pOwner = this;
-    const char* file = "BL_BuildingUnit";
-    const auto edge = [&](IEExec* condition, const char* target, int line) {
-        AddTransition(machine, condition);
-        SetTransitionTarget(SourceText(file, line), machine, target);
-    };
-    AddState(machine, new ::Idle());
-    edge(new ::Dying(), "Die", __LINE__);
-    edge(new ::Need_Placing(), "Placing", __LINE__);
-    edge(new ::Need_BAppear(), "BAppear", __LINE__);
-    edge(new ::Need_BWork(), "BWork", __LINE__);
+    IEGraphBuilder g(*this, "BLBuildingUnit", "BL_BuildingUnit");
+    g.State(new ::Idle());
+    g.Edge(new ::Dying(), "Die", __LINE__);
+    g.Edge(new ::Need_Placing(), "Placing", __LINE__);
+    g.Edge(new ::Need_BAppear(), "BAppear", __LINE__);
+    g.Edge(new ::Need_BWork(), "BWork", __LINE__);
     // A building being placed cannot die.
-    AddState(machine, new ::Placing());
-    edge(new ::EndPlacing(), "BAppear", __LINE__);
-    AddState(machine, new ::BAppear());
-    edge(new ::Dying(), "Die", __LINE__);
-    edge(new ::End_BAppear(), "Idle", __LINE__);
-    AddState(machine, new ::BWork());
-    edge(new ::Dying(), "Die", __LINE__);
-    edge(new ::End_BWork(), "Idle", __LINE__);
-    AddState(machine, new ::Die());
-    Finalize(machine);
-    if (m_pStateMachine) {
-        Clear(m_pStateMachine);
-        delete m_pStateMachine;
-    }
-    m_pStateMachine = machine;
+    g.State(new ::Placing());
+    g.Edge(new ::EndPlacing(), "BAppear", __LINE__);
+    g.State(new ::BAppear());
+    g.Edge(new ::Dying(), "Die", __LINE__);
+    g.Edge(new ::End_BAppear(), "Idle", __LINE__);
+    g.State(new ::BWork());
+    g.Edge(new ::Dying(), "Die", __LINE__);
+    g.Edge(new ::End_BWork(), "Idle", __LINE__);
+    g.State(new ::Die());
+    g.Install();
 }
 
 // ---- Per frame ----

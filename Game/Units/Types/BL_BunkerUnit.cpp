@@ -386,19 +386,11 @@ void BLBunkerUnit::OnKilled() {
 // ---- The graph and the frame ----
 
 void BLBunkerUnit::CreateStateMachine() {
-    auto* machine = new BLStateMachine();
-    machine->m_sName = "BLBunkerUnit";
-    machine->m_pOwner = this;
-    AddState(machine, new ::Idle());
-    AddTransition(machine, new ::Dying());
-    SetTransitionTarget(SourceText("BL_BunkerUnit", __LINE__), machine, "Die");
-    AddState(machine, new ::Die());
-    Finalize(machine);
-    if (m_pStateMachine) {
-        Clear(m_pStateMachine);
-        delete m_pStateMachine;
-    }
-    m_pStateMachine = machine;
+    IEGraphBuilder g(*this, "BLBunkerUnit", "BL_BunkerUnit");
+    g.State(new ::Idle());
+    g.Edge(new ::Dying(), "Die", __LINE__);
+    g.State(new ::Die());
+    g.Install();
 }
 
 bool BLBunkerUnit::Update(float ticks) {
