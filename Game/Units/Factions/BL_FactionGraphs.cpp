@@ -3,44 +3,13 @@
 #include "Units/Factions/BL_FactionGraphs.h"
 
 #include "Logic/States/BL_BuildingStates.h"
+#include "Logic/States/BL_UnitGraphs.h"
 #include "Logic/States/BL_UnitStates.h"
 #include "Units/Model/BL_Unit.h"
 
 void BLFactionGraphs::CreateHeroGraph(BLUnit& unit, const char* machineName, const char* file) {
     IEGraphBuilder g(unit, machineName, file);
-    g.State(new ::Idle());
-    g.Edge(new ::Dying(), "Die", __LINE__);
-    g.Edge(new ::NeedCast(), "Cast", __LINE__);
-    g.Edge(new ::NeedTimeReturn(), "TimeReturn", __LINE__);
-    g.Edge(new ::Sent(), "Move", __LINE__);
-    g.Edge(new ::NeedAttack(), "Attack", __LINE__);
-    g.State(new ::Move());
-    g.Edge(new ::Dying(), "Die", __LINE__);
-    g.Edge(new ::EndMove(), "Idle", __LINE__);
-    g.Edge(new ::NeedTurn(), "Turn", __LINE__);
-    g.State(new ::Attack());
-    g.Edge(new ::Dying(), "Die", __LINE__);
-    g.Edge(new ::Sent(), "Move", __LINE__);
-    g.Edge(new ::NeedTurn(), "TurnAttack", __LINE__);
-    g.Edge(new ::EndAttack(), "Idle", __LINE__);
-    g.State(new ::Cast());
-    g.Edge(new ::Dying(), "Die", __LINE__);
-    g.Edge(new ::NeedTurn(), "TurnCast", __LINE__);
-    g.Edge(new ::EndCast(), "Idle", __LINE__);
-    g.State(new ::TimeReturn());
-    g.Edge(new ::Dying(), "Die", __LINE__);
-    g.Edge(new ::EndTimeReturn(), "Idle", __LINE__);
-    // A hero turns only on its way: the turn goes on walking.
-    g.State(new ::Turn());
-    g.Edge(new ::Dying(), "Die", __LINE__);
-    g.Edge(new ::EndTurn(), "Move", __LINE__);
-    g.State(new ::TurnAttack());
-    g.Edge(new ::Dying(), "Die", __LINE__);
-    g.Edge(new ::EndTurn(), "Attack", __LINE__);
-    g.State(new ::TurnCast());
-    g.Edge(new ::Dying(), "Die", __LINE__);
-    g.Edge(new ::EndTurn(), "Cast", __LINE__);
-    g.State(new ::Die());
+    BLUnitGraphs::BuildFighter(g, true);
     g.Install();
 }
 

@@ -22,6 +22,7 @@
 #include "Logic/Match/BL_Player.h"
 #include "Logic/Match/BL_Task.h"
 #include "Logic/Map/SE_CollisionPool.h"
+#include "Logic/States/BL_UnitGraphs.h"
 #include "Logic/States/BL_UnitStates.h"
 #include "Net/BitStream.h"
 #include "Units/Model/BL_AllUnits.h"
@@ -464,33 +465,6 @@ void BLUnit::SetPlayer(int player) {
 
 void BLUnit::CreateStateMachine() {
     IEGraphBuilder g(*this, "BLUnit", "..\\Units\\BL_Unit.cpp");
-    g.State(new ::Idle());
-    g.Edge(new ::Dying(), "Die", __LINE__);
-    g.Edge(new ::NeedCast(), "Cast", __LINE__);
-    g.Edge(new ::Sent(), "Move", __LINE__);
-    g.Edge(new ::NeedAttack(), "Attack", __LINE__);
-    g.State(new ::Move());
-    g.Edge(new ::Dying(), "Die", __LINE__);
-    g.Edge(new ::EndMove(), "Idle", __LINE__);
-    g.Edge(new ::NeedTurn(), "Turn", __LINE__);
-    g.State(new ::Attack());
-    g.Edge(new ::Dying(), "Die", __LINE__);
-    g.Edge(new ::Sent(), "Move", __LINE__);
-    g.Edge(new ::NeedTurn(), "TurnAttack", __LINE__);
-    g.Edge(new ::EndAttack(), "Idle", __LINE__);
-    g.State(new ::Cast());
-    g.Edge(new ::Dying(), "Die", __LINE__);
-    g.Edge(new ::NeedTurn(), "TurnCast", __LINE__);
-    g.Edge(new ::EndCast(), "Idle", __LINE__);
-    g.State(new ::Turn());
-    g.Edge(new ::Dying(), "Die", __LINE__);
-    g.Edge(new ::EndTurn(), "Idle", __LINE__);
-    g.State(new ::TurnAttack());
-    g.Edge(new ::Dying(), "Die", __LINE__);
-    g.Edge(new ::EndTurn(), "Attack", __LINE__);
-    g.State(new ::TurnCast());
-    g.Edge(new ::Dying(), "Die", __LINE__);
-    g.Edge(new ::EndTurn(), "Cast", __LINE__);
-    g.State(new ::Die());
+    BLUnitGraphs::BuildFighter(g, false);
     g.Install();
 }
