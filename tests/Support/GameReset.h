@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "App/Base/BL_ProfileInterface.h"
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Shell/BL_Lobby.h"
@@ -71,6 +72,8 @@ inline void Rebuild() {
     // own stack; forgetting it is all the next test needs.
     ForEachSingleton([](const char*, auto*& pointer) { pointer = nullptr; });
     BLPathFinder::Instance = nullptr;
+    // The views the singletons set beside their own pointers.
+    g_pProfileInterface = nullptr;
     BLGameApplication::SetCurrent(nullptr);
     g_LobbyServerList.clear();
 }
