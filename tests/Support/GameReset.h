@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "App/Base/BL_TerrainHeights.h"
 #include "App/Base/BL_ProfileInterface.h"
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Profile/BL_GameSettings.h"
@@ -74,6 +75,7 @@ inline void Rebuild() {
     BLPathFinder::Instance = nullptr;
     // The views the singletons set beside their own pointers.
     g_pProfileInterface = nullptr;
+    g_pTerrainHeights = nullptr;
     BLGameApplication::SetCurrent(nullptr);
     g_LobbyServerList.clear();
 }
