@@ -157,4 +157,8 @@ set(ORVANE_GAME_UNITY_GROUP_20
 set(ORVANE_GAME_UNITY_GROUP_21
   Game/Units/Types/BL_BuildingUnit.cpp
 )
-set(ORVANE_GAME_UNITY_GROUP_COUNT 21)
+set(ORVANE_GAME_UNITY_GROUP_22
+  Game/Missions/Campaign/BL_Mission12.cpp
+  Game/Missions/Campaign/BL_Mission13.cpp
+)
+set(ORVANE_GAME_UNITY_GROUP_COUNT 22)

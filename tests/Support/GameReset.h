@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "App/Base/BL_TerrainHeights.h"
+#include "App/Base/BL_ProfileInterface.h"
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Shell/BL_Lobby.h"
@@ -71,6 +73,9 @@ inline void Rebuild() {
     // own stack; forgetting it is all the next test needs.
     ForEachSingleton([](const char*, auto*& pointer) { pointer = nullptr; });
     BLPathFinder::Instance = nullptr;
+    // The views the singletons set beside their own pointers.
+    g_pProfileInterface = nullptr;
+    g_pTerrainHeights = nullptr;
     BLGameApplication::SetCurrent(nullptr);
     g_LobbyServerList.clear();
 }

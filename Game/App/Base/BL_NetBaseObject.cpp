@@ -10,8 +10,6 @@
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
 #include "Net/BitStream.h"
-#include "Units/Model/BL_Unit.h"
-#include "World/Objects/BL_Entity.h"
 
 namespace {
 
@@ -118,7 +116,7 @@ std::uint32_t BLNetBaseObject::MakeNetId(BLNetBaseObject* object) {
     auto& registry = Registry();
     if (!registry || !object)
         return NoNetId;
-    const int kind = dynamic_cast<BLUnit*>(object) ? 0 : dynamic_cast<BLEntity*>(object) ? 1 : 2;
+    const int kind = object->GetNetKind();
     for (int index = 0; index < 9; ++index) {
         const auto& list = registry->m_Lists[index];
         const auto found = std::find(list.begin(), list.end(), object);

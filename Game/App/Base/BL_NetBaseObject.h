@@ -53,6 +53,9 @@ public:
     virtual void OnNetEvent() {}
     virtual void OnNetEvent(int) {}
     virtual void AssignNetId() { m_nNetId = MakeNetId(this); }
+    // The kind an id carries: units and entities say theirs.
+    static constexpr int NetKindUnit = 0, NetKindEntity = 1, NetKindOther = 2;
+    virtual int GetNetKind() const { return NetKindOther; }
 
     // ---- The registry ----
     static void CreateRegistry();

@@ -5,7 +5,6 @@
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
-#include "Logic/Core/BL_Group.h"
 
 using Zelkor::ZK;
 
@@ -130,9 +129,4 @@ void BLVarSerializer::RegisterVar(const std::string& name, std::string* variable
 }
 void BLVarSerializer::RegisterVar(const std::string& name, D3DXVECTOR3* variable) {
     RegisterHolder(name, std::make_unique<TBLVarPtrHolder<D3DXVECTOR3>>(variable));
-}
-
-std::unique_ptr<BLVarSerializer::IBLVarSaver>
-BLVarSerializer::MakeGroupPtrHolder(BLGroup** member) {
-    return std::make_unique<BLReferenceHolder>(std::make_unique<TBLVarCaster<BLGroup>>(member));
 }

@@ -110,6 +110,7 @@ public:
     void RegisterVar(const std::string& name, D3DXVECTOR3* variable);
     // Registering a name again replaces the earlier holder.
     void RegisterHolder(const std::string& name, std::unique_ptr<IBLVarSaver> holder);
+    // Beside the group class it needs whole (Logic/Core/BL_GroupPtrHolder.cpp).
     static std::unique_ptr<IBLVarSaver> MakeGroupPtrHolder(BLGroup** member);
 
 protected:

@@ -2,7 +2,9 @@
 // mission file, the units file and the unit settings file, each in the level
 // form (what the editor writes and a level load reads) and the saved-game form.
 // It makes cameras, lights, entities and placed particle systems itself and
-// hands every other element to the object that owns it.
+// hands every other element to the object that owns it. Building a level
+// reaches every part of the game, so its code is the application's
+// (App/Shell/BL_SceneLoader*.cpp); this declaration is all the rest needs.
 #pragma once
 
 #include <map>

@@ -4,12 +4,12 @@
 
 #include <memory>
 
+#include "App/Base/BL_ProfileInterface.h"
 #include "App/Data/TXMLDoc.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "System/Win32Files.h"
-#include "UI/Frame/BL_GameUI.h"
 
 using Zelkor::ZK;
 
@@ -95,9 +95,8 @@ bool RefuseDamaged(const std::string& folder) {
     if (problem.empty())
         return false;
     BL_Util::GetMainLog().Error("Load game refused: %s", problem.c_str());
-    if (g_pBLGameUI)
-        if (const BLUITemplate* found = g_pBLGameUI->FindUITemplate("HUDTxtSaveDamaged"))
-            g_pBLGameUI->m_pHUD->AddScreenMessage(found->Text, 5.0f, 0xFFFF0000u);
+    if (g_pProfileInterface)
+        g_pProfileInterface->ShowTemplateMessage("HUDTxtSaveDamaged", 5.0f, 0xFFFF0000u);
     return true;
 }
 

@@ -3,13 +3,13 @@
 
 #include <memory>
 
+#include "App/Base/BL_ProfileInterface.h"
 #include "App/Data/TXMLDoc.h"
 #include "App/Profile/SE_UserProfileManager.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
-#include "UI/Frame/BL_GameUI.h"
 
 using Zelkor::ZK;
 
@@ -61,8 +61,8 @@ bool SEUserProfile::Load() {
         g_GameSettings.g_NumLevelsAccessible = 1;
         m_bFirstLoad = false;
     }
-    if (g_pBLGameUI)
-        g_pBLGameUI->ReadSaveSlotsInfo();
+    if (g_pProfileInterface)
+        g_pProfileInterface->ReadSaveSlotsInfo();
     return true;
 }
 

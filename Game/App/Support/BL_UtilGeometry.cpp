@@ -7,12 +7,12 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "App/Base/BL_TerrainHeights.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_Camera.h"
 #include "Models/Collision/ZK_Ray.h"
-#include "World/Environment/BL_Terrain.h"
 
 using Zelkor::ZK;
 
@@ -94,7 +94,7 @@ D3DXVECTOR3 RandomPointAround(const D3DXVECTOR3& centre, float minimum, float ma
     const float r = ZK.Math.GetRandomMinMax(minimum, maximum);
     const float angle = ZK.Math.GetRandomMinMax(0.0f, 2.0f * Pi);
     D3DXVECTOR3 point(centre.x + std::cos(angle) * r, 0.0f, centre.z + std::sin(angle) * r);
-    point.y = g_pBLTerrain ? g_pBLTerrain->GetHeight(point.x, point.z) : 0.0f;
+    point.y = g_pTerrainHeights ? g_pTerrainHeights->TerrainHeight(point.x, point.z) : 0.0f;
     return point;
 }
 
@@ -159,7 +159,7 @@ bool ScreenToGroundPlane(int x, int y, float farDistance, D3DXVECTOR3& point) {
     D3DXVec3TransformCoord(&a, &ray.Origin, &inverse);
     D3DXVec3TransformCoord(&b, &ray.End, &inverse);
 
-    if (g_pBLTerrain) {
+    if (g_pTerrainHeights) {
         // Bisection along a -> b down to 2^-16 of its length.
         float u = 0.0f, step = 0.5f;
         D3DXVECTOR3 p = a;
@@ -167,7 +167,7 @@ bool ScreenToGroundPlane(int x, int y, float farDistance, D3DXVECTOR3& point) {
         while (step > 0.000015259f) {
             u += step;
             p = a * (1.0f - u) + b * u;
-            below = p.y < g_pBLTerrain->GetHeight(p.x, p.z);
+            below = p.y < g_pTerrainHeights->TerrainHeight(p.x, p.z);
             if (below) {
                 u -= step;
                 step *= 0.5f;
@@ -177,7 +177,7 @@ bool ScreenToGroundPlane(int x, int y, float farDistance, D3DXVECTOR3& point) {
         }
         if (!below)
             return false;
-        point = D3DXVECTOR3(p.x, g_pBLTerrain->GetHeight(p.x, p.z), p.z);
+        point = D3DXVECTOR3(p.x, g_pTerrainHeights->TerrainHeight(p.x, p.z), p.z);
         return true;
     }
     D3DXVECTOR3 direction = b - a;
@@ -217,7 +217,7 @@ void DrawGroundCircle(const D3DXVECTOR3& centre, float radius, float lift) {
         const float angle = float(k) * 2.0f * Pi / float(Corners);
         D3DXVECTOR3 p(centre.x + radius * std::cos(angle), 0.0f,
                       centre.z + radius * std::sin(angle));
-        p.y = (g_pBLTerrain ? g_pBLTerrain->GetHeight(p.x, p.z) : centre.y) + lift;
+        p.y = (g_pTerrainHeights ? g_pTerrainHeights->TerrainHeight(p.x, p.z) : centre.y) + lift;
         return p;
     };
     D3DXVECTOR3 previous = corner(Corners - 1);
@@ -251,8 +251,8 @@ void BuildArcPoints(const D3DXVECTOR3& centre, float radius, float startAngle, f
         const int k = ((first + j) % segments + segments) % segments;
         D3DXVECTOR3 p(centre.x + radius * std::sin(float(k) * step), centre.y,
                       centre.z + radius * std::cos(float(k) * step));
-        if (followSurface == 1 && g_pBLTerrain)
-            p.y = g_pBLTerrain->GetSurfaceHeight(p.x, p.z);
+        if (followSurface == 1 && g_pTerrainHeights)
+            p.y = g_pTerrainHeights->TerrainSurfaceHeight(p.x, p.z);
         p.y += lift;
         g_ArcPoints.push_back(p);
     }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Base/BL_ProfileInterface.h"
 #include "App/Base/BL_Singleton.h"
 #include "App/Base/BL_UnitCodes.h"
 #include "UI/Frame/BL_StatisticsWindow.h"
@@ -61,7 +62,7 @@ struct BLUIObjective {
     std::vector<BLMiniMap::Marker*> m_vMarkers;
 };
 
-class BLGameUI : public BLSingleton {
+class BLGameUI : public BLSingleton, public BLProfileInterface {
 public:
     static constexpr int NumSaveSlots = 6;
     static constexpr int UIStateIntroScroll = 28, UIStateFinalScroll = 29;
@@ -153,6 +154,8 @@ public:
     // callers that rely on the text never see null; otherwise a miss is null.
     const BLUITemplate* FindUITemplate(const std::string& key, bool required = true) const;
     const BLUITemplate* FindUITemplateByHash(std::uint32_t hash) const;
+    // The required template's text as a HUD message.
+    void ShowTemplateMessage(const std::string& key, float seconds, unsigned color) override;
     const BLUITemplate* GetUITemplate(int index) const;
     int GetUITemplateCount() const { return static_cast<int>(m_aTemplates.size()); }
     // A checkbox in the GUI's current window built from the template, its user
@@ -164,7 +167,7 @@ public:
     // ---- Save slots ----
     // "info.sav" of the current profile's save folder.
     static std::string SaveSlotsPath();
-    void ReadSaveSlotsInfo();
+    void ReadSaveSlotsInfo() override;
     // Reads the records from the file's bytes; what the bytes do not cover
     // reads as empty texts.
     void ReadSaveSlotsFrom(const std::uint8_t* bytes, std::size_t size);

@@ -49,6 +49,11 @@ const BLUITemplate* BLGameUI::FindUITemplateByHash(std::uint32_t hash) const {
     return nullptr;
 }
 
+void BLGameUI::ShowTemplateMessage(const std::string& key, float seconds, unsigned color) {
+    if (const BLUITemplate* found = FindUITemplate(key))
+        m_pHUD->AddScreenMessage(found->Text, seconds, color);
+}
+
 const BLUITemplate* BLGameUI::GetUITemplate(int index) const {
     if (index < 0 || index >= GetUITemplateCount())
         return nullptr;

@@ -370,6 +370,7 @@ public:
     virtual void Rotate(const D3DXVECTOR3& delta);
     virtual void SetScale(const D3DXVECTOR3& scale);
     void SyncNetwork() override;
+    int GetNetKind() const override { return NetKindUnit; }
     void SetSpeed(float value);
     float GetSlopeAdjustedSpeed() const;
     float GetTypeRotateSpeedFactor() const;

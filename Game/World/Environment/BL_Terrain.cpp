@@ -72,6 +72,7 @@ BLTerrain::BLTerrain() {
     m_StaticDecals.reserve(128);
     m_UnfoggedDecals.reserve(128);
     Attach(s_pInstance, this);
+    Attach<BLTerrainHeights>(g_pTerrainHeights, this);
     s_bFogTextureDirty = 1;
     // The fog texture exists before the level's terrain is read, so that a
     // level without one still saves a game.
@@ -92,6 +93,7 @@ BLTerrain::~BLTerrain() {
     for (BLStaticTerrainDecal* decal : m_StaticDecals)
         delete decal;
     ReleaseLayers();
+    Detach<BLTerrainHeights>(g_pTerrainHeights, this);
     Detach(s_pInstance, this);
 }
 

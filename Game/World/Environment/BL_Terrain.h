@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "App/Base/BL_BaseObject.h"
+#include "App/Base/BL_TerrainHeights.h"
 #include "App/Base/BL_Singleton.h"
 #include "App/Data/TXMLDoc.h"
 #include "D3DX/Math/D3DX9Math.h"
@@ -57,7 +58,7 @@ struct BLFogViewer {
     float x = 0.0f, z = 0.0f, fSight = 0.0f;
 };
 
-class BLTerrain : public BLBaseObject, public BLSingleton {
+class BLTerrain : public BLBaseObject, public BLSingleton, public BLTerrainHeights {
 public:
     static constexpr int FogOfWarSize = 128;
     static constexpr int LayerCount = 4;
@@ -79,6 +80,8 @@ public:
 
     float GetHeight(float x, float z);
     float GetSurfaceHeight(float x, float z);
+    float TerrainHeight(float x, float z) override { return GetHeight(x, z); }
+    float TerrainSurfaceHeight(float x, float z) override { return GetSurfaceHeight(x, z); }
     // The texture layer (0..3) that dominates under the point; 0 outside.
     int GetSurfaceTypeAt(const D3DXVECTOR3& point);
     // The share (0..1) of one layer at a point (channel 0 base, 1..3 red, green,

@@ -2,7 +2,10 @@
 // game pad into game actions, keeping the previous state of every key and
 // button, and types into the focused edit box of the GUI. Other code reads
 // its modifier bytes, cursor, ground point and enabled byte directly.
-// GetCursorWorldPoint is the application's (BL_InputCursor.cpp).
+// What the actions do reaches the match, the interface, the editor and the
+// missions: Command, the player's and the developer's commands and the
+// queries into the interface are the application's
+// (App/Shell/BL_InputCommands.cpp, App/Shell/BL_InputDebugKeys.cpp).
 #pragma once
 
 #include <cfloat>
@@ -16,6 +19,7 @@
 namespace Zelkor {
 class ZKInputDevice;
 }
+class BLMiniMap;
 class BLUnit;
 
 // DirectInput scan codes the game names.
@@ -146,6 +150,12 @@ enum class BLInputCommand {
     StopSelectedUnits,
 };
 
+// The argument of EditorMouse: the button (0 left, 1 right, 3 the wheel), with
+// one of these for a held button or a release; a press has neither.
+namespace BLInputMouse {
+enum : int { Held = 0x100, Up = 0x200 };
+}
+
 class BLInput : public BLSingleton {
 public:
     BLInput();
@@ -220,6 +230,8 @@ public:
     virtual bool StatisticsWindowShown() const;
     virtual bool IngameMenuOpen() const;
     virtual bool ModalWindowOpen() const;
+    // The interface's minimap, or null.
+    virtual BLMiniMap* MiniMap() const;
     // The focused edit box of the GUI: its text and maximum length, or null.
     virtual std::string* FocusedEditText(int* maxLength);
     virtual float GameTime() const;

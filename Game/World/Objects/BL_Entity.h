@@ -38,6 +38,7 @@ public:
 
     TXMLNode* Save(TXMLNode* parent) override;
     void Load(TXMLNode* node) override;
+    int GetNetKind() const override { return NetKindEntity; }
 
     // ---- Placement (each marks the entity for a refit) ----
     void SetPosition(const D3DXVECTOR3& position);
