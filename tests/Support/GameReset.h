@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "App/Base/BL_MatchUI.h"
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Shell/BL_Lobby.h"
@@ -71,6 +72,7 @@ inline void Rebuild() {
     // own stack; forgetting it is all the next test needs.
     ForEachSingleton([](const char*, auto*& pointer) { pointer = nullptr; });
     BLPathFinder::Instance = nullptr;
+    g_pMatchUI = nullptr;
     BLGameApplication::SetCurrent(nullptr);
     g_LobbyServerList.clear();
 }

@@ -25,7 +25,7 @@
 #include "Net/BitStream.h"
 #include "Net/BL_NetFields.h"
 #include "Net/BL_NetServer.h"
-#include "UI/Frame/BL_GameUI.h"
+#include "App/Base/BL_MatchUI.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Camera/BL_Camera.h"
 #include "World/Environment/BL_Terrain.h"
@@ -47,7 +47,7 @@ float GroundHeight(float x, float z) {
 }
 
 BLMiniMap* MiniMap() {
-    return g_pBLGameUI ? g_pBLGameUI->m_pMiniMap : nullptr;
+    return g_pMatchUI ? g_pMatchUI->GetMiniMap() : nullptr;
 }
 
 float DistanceSquared(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {

@@ -5,6 +5,7 @@
 
 #include "AI/BL_Brain.h"
 #include "Logic/Match/BL_MissionCalls.h"
+#include "App/Base/BL_MatchUI.h"
 #include "App/Base/BL_WorldScene.h"
 #include "App/Base/BL_UnitRoster.h"
 #include "App/Support/BL_Util.h"
@@ -15,9 +16,6 @@
 #include "Logic/Core/BL_Group.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
-#include "UI/Frame/BL_GameUI.h"
-#include "UI/Frame/BL_UITemplate.h"
-#include "UI/HUD/BL_HUDInterface.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Camera/BL_Camera.h"
 
@@ -116,14 +114,13 @@ constexpr unsigned ColoredBackground = 0x64282828u;
 constexpr int HintPortrait = 54;
 
 void ShowLine(const std::string& text, unsigned textColor, unsigned backgroundColor, int portrait) {
-    if (g_pBLGameUI && g_pBLGameUI->m_pHUD)
-        g_pBLGameUI->m_pHUD->ShowMissionMessage(text, TextLineSeconds, textColor, backgroundColor,
-                                                portrait);
+    if (g_pMatchUI && g_pMatchUI->HasHUD())
+        g_pMatchUI->ShowMissionMessage(text, TextLineSeconds, textColor, backgroundColor, portrait);
 }
 
 std::string TemplateText(const std::string& name) {
-    const BLUITemplate* found = g_pBLGameUI ? g_pBLGameUI->FindUITemplate(name, true) : nullptr;
-    return found ? found->Text : std::string();
+    const std::string* found = g_pMatchUI ? g_pMatchUI->FindTemplateText(name, true) : nullptr;
+    return found ? *found : std::string();
 }
 
 } // namespace
