@@ -2,6 +2,7 @@
 // and the levels it opens, pausing, the ambient sounds, the unit classes and
 // brains at level load, and the "MissionOptions" element of "scene.xml".
 #include "Logic/Match/BL_GameProcess.h"
+#include "Logic/Match/BL_MatchNet.h"
 #include "Logic/Match/BL_MissionCalls.h"
 
 #include <algorithm>
@@ -19,8 +20,6 @@
 #include "Core/Engine/ZK_Engine.h"
 #include "Graphics/ZK_Graphics.h"
 #include "Logic/Buildings/BL_Hierarchy.h"
-#include "Net/BL_NetClient.h"
-#include "Net/BL_NetServer.h"
 #include "System/Win32.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
@@ -84,10 +83,7 @@ void BLGameProcess::Create(int side) {
     if (IsNetGame()) {
         const bool host = g_pNetState->BLNetMode == 1;
         if (side == -1) {
-            if (host && g_pBLNetServer)
-                side = g_pBLNetServer->m_iSide;
-            else if (!host && g_pBLNetClient)
-                side = g_pBLNetClient->m_iSide;
+            side = host ? BLNetServerSide(side) : BLNetClientSide(side);
         }
         m_Players[0] = make("PLAYER_LOCAL", 0, Red, 0);
         m_Players[0]->m_iNetOwner = host ? 0 : 1;

@@ -23,11 +23,10 @@
 #include "Logic/Core/BL_UpgradeManager.h"
 #include "Logic/Map/BL_PathFinder.h"
 #include "Logic/Match/BL_GameProcess.h"
+#include "Logic/Match/BL_MatchNet.h"
 #include "Logic/Match/BL_Player.h"
 #include "Logic/Match/BL_Task.h"
-#include "Net/BL_NetClient.h"
 #include "Net/BitStream.h"
-#include "Net/BL_NetServer.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
 #include "Units/Types/BL_BuildingUnit.h"
@@ -675,8 +674,7 @@ void BLPlayer::Lose() {
 }
 
 void BLPlayer::SendStateToPeer() {
-    if (!g_pNetState || g_pNetState->BLNetMode != 1 || m_iNumber != 1 || !g_pBLNetServer ||
-        g_pBLNetServer->m_iRemotePeerId < 0)
+    if (!g_pNetState || g_pNetState->BLNetMode != 1 || m_iNumber != 1 || !BLNetServerHasPeer())
         return;
     if (BitStream* stream = BLNetBeginMessage(MessagePeerValue, BLUnit::SendMode)) {
         stream->Write(static_cast<std::int32_t>(m_iPeerValue));
