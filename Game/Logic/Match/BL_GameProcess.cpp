@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "AI/BL_Brain.h"
 #include "App/Profile/SE_UserProfile.h"
 #include "App/Profile/SE_UserProfileManager.h"
 #include "App/Base/BL_NetState.h"
@@ -317,7 +316,7 @@ void BLGameProcess::Render() {
         graphics.printf(width - 250, height / 2, "Minerals:   %i", player->m_iMinerals);
         graphics.printf(width - 250, height / 2 + 10, "Food:       %i/%i", player->m_iFoodUsage,
                         player->m_iFood);
-        if (player->m_pBrain->m_bEnable)
-            player->m_pBrain->DebugDraw(width - 300, height / 2 + 20);
+        if (BLPlayerBrain::IsEnabled(*player->m_pBrain))
+            BLPlayerBrain::DebugDraw(*player->m_pBrain, width - 300, height / 2 + 20);
     }
 }

@@ -3,7 +3,6 @@
 // player's command centre, and text lines on the HUD.
 #include <string>
 
-#include "AI/BL_Brain.h"
 #include "Logic/Match/BL_MissionCalls.h"
 #include "App/Base/BL_MatchUI.h"
 #include "App/Base/BL_WorldScene.h"
@@ -37,7 +36,7 @@ void BLScript::DisableComputerBrain() {
         return calls->DisableComputerBrain();
     BLPlayer* computer = g_pBLGameProcess ? g_pBLGameProcess->GetPlayer(1) : nullptr;
     if (computer && computer->m_pBrain)
-        computer->m_pBrain->SetEnable(false);
+        BLPlayerBrain::SetEnable(*computer->m_pBrain, false);
 }
 
 void BLScript::ActivateCheckPoint(const std::string& name) {
@@ -76,7 +75,7 @@ void BLScript::DisableToBuildInBuildingsOfGroup(const std::string& groupName) {
         return;
     }
     if (computer->m_pBrain)
-        computer->m_pBrain->DisableToBuildInBuildingsOfGroup(groupName);
+        BLPlayerBrain::DisableToBuildInBuildingsOfGroup(*computer->m_pBrain, groupName);
 }
 
 int BLScript::GroupAllocateUnitsFromBrain(const std::string& name, int number) {
@@ -94,11 +93,11 @@ int BLScript::GroupAllocateUnitsFromBrain(const std::string& name, int number) {
             "BLScript::GroupAllocateUnitsFromBrain no player with number %d", 1);
         return 0;
     }
-    if (!computer->m_pBrain || !computer->m_pBrain->m_bEnable) {
+    if (!computer->m_pBrain || !BLPlayerBrain::IsEnabled(*computer->m_pBrain)) {
         BL_Util::GetMainLog().Warning("Brain not enabled for player %d", 1);
         return 0;
     }
-    return computer->m_pBrain->AllocateUnitsForGroup(group, number, 1.0f, 1.0f, 1.0f);
+    return BLPlayerBrain::AllocateUnitsForGroup(*computer->m_pBrain, group, number);
 }
 
 // ---- Text lines ----
