@@ -416,3 +416,67 @@ void BLBrain::DebugDraw(int x, int y) {
     graphics.printf(x, guardLine, "Guard groups: %d; main units in: %d",
                     static_cast<int>(m_GuardGroups.size()), guarded);
 }
+
+// ---- The player's calls (Logic/Match/BL_PlayerBrain.h) ----
+
+void std::default_delete<BLBrain>::operator()(BLBrain* brain) const {
+    delete brain;
+}
+
+namespace BLPlayerBrain {
+
+std::unique_ptr<BLBrain> Make() {
+    return std::make_unique<BLBrain>();
+}
+
+void Start(BLBrain& brain, BLPlayer* player) {
+    brain.SetPlayer(player);
+    brain.Create();
+}
+
+bool IsEnabled(const BLBrain& brain) {
+    return brain.m_bEnable;
+}
+
+void SetEnable(BLBrain& brain, bool restoring) {
+    brain.SetEnable(restoring);
+}
+
+void RunTasks(BLBrain& brain, float frameTime) {
+    brain.TickTaskTimers(frameTime);
+    brain.RunDueTasks();
+}
+
+void OnBuildingAdded(BLBrain& brain, BLUnit* building) {
+    brain.OnBuildingAdded(building);
+}
+
+void OnBuildingRemoved(BLBrain& brain, BLUnit* building) {
+    brain.OnBuildingRemoved(building);
+}
+
+void OnGroupDeleted(BLBrain& brain, BLGroup* group) {
+    brain.OnGroupDeleted(group);
+}
+
+void SaveState(BLBrain& brain, TXMLNode* parent) {
+    brain.SaveState(parent);
+}
+
+void LoadState(BLBrain& brain, TXMLNode* parent) {
+    brain.LoadState(parent);
+}
+
+void DisableToBuildInBuildingsOfGroup(BLBrain& brain, const std::string& name) {
+    brain.DisableToBuildInBuildingsOfGroup(name);
+}
+
+int AllocateUnitsForGroup(BLBrain& brain, BLGroup* group, int count) {
+    return brain.AllocateUnitsForGroup(group, count, 1.0f, 1.0f, 1.0f);
+}
+
+void DebugDraw(BLBrain& brain, int x, int y) {
+    brain.DebugDraw(x, y);
+}
+
+} // namespace BLPlayerBrain

@@ -11,6 +11,7 @@
 
 #include "App/Base/BL_VarSerializer.h"
 #include "App/Data/TXMLDoc.h"
+#include "Logic/Match/BL_PlayerBrain.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
 

@@ -16,6 +16,7 @@
 #include "App/Data/TXMLDoc.h"
 #include "App/Base/BL_NetState.h"
 #include "Logic/Core/BL_Group.h"
+#include "Logic/Core/BL_MissionHandlers.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
 #include "UI/Frame/BL_GameUI.h"
@@ -173,3 +174,31 @@ void BLMission::LoadState(TXMLNode* node) {
     if (g_pBLGameUI)
         g_pBLGameUI->Load(state);
 }
+
+namespace BLMissionHandlers {
+
+bool Running() {
+    return g_pBLMission != nullptr;
+}
+
+void Update() {
+    if (g_pBLMission)
+        g_pBLMission->Update();
+}
+
+void OnEvent(int function) {
+    if (g_pBLMission)
+        g_pBLMission->OnEvent(function);
+}
+
+void OnDeadGroup(int function) {
+    if (g_pBLMission)
+        g_pBLMission->OnDeadGroup(function);
+}
+
+void OnTimer(int function) {
+    if (g_pBLMission)
+        g_pBLMission->OnTimer(function);
+}
+
+} // namespace BLMissionHandlers

@@ -7,6 +7,7 @@
 #include "App/Base/BL_GameState.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
+#include "Logic/Match/BL_MatchNet.h"
 #include "Net/BL_NetEndpoint.h"
 #include "Net/BL_NetFields.h"
 #include "Net/BL_NetMessages.h"
@@ -214,4 +215,8 @@ void BLNetClient::Update() {
         }
     }
     FlushPools();
+}
+
+int BLNetClientSide(int fallback) {
+    return g_pBLNetClient ? g_pBLNetClient->m_iSide : fallback;
 }

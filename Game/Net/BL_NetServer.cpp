@@ -7,6 +7,7 @@
 
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
+#include "Logic/Match/BL_MatchNet.h"
 #include "Net/BL_NetEndpoint.h"
 #include "Net/BL_NetMessages.h"
 #include "UI/Frame/BL_GameUI.h"
@@ -213,4 +214,12 @@ void BLNetServer::Update() {
         break;
     }
     FlushPools();
+}
+
+int BLNetServerSide(int fallback) {
+    return g_pBLNetServer ? g_pBLNetServer->m_iSide : fallback;
+}
+
+bool BLNetServerHasPeer() {
+    return g_pBLNetServer && g_pBLNetServer->m_iRemotePeerId >= 0;
 }

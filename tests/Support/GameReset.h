@@ -8,6 +8,7 @@
 
 #include "App/Base/BL_TerrainHeights.h"
 #include "App/Base/BL_ProfileInterface.h"
+#include "App/Base/BL_MatchUI.h"
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Shell/BL_Lobby.h"
@@ -76,6 +77,7 @@ inline void Rebuild() {
     // The views the singletons set beside their own pointers.
     g_pProfileInterface = nullptr;
     g_pTerrainHeights = nullptr;
+    g_pMatchUI = nullptr;
     BLGameApplication::SetCurrent(nullptr);
     g_LobbyServerList.clear();
 }

@@ -6,7 +6,7 @@
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
-#include "UI/Frame/BL_GameUI.h"
+#include "App/Base/BL_MatchUI.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Types/BL_BuildingUnit.h"
 
@@ -39,9 +39,9 @@ std::string TypeName(int type) {
 // the type name when there is no such template.
 std::string DisplayName(int type) {
     const std::string name = TypeName(type);
-    if (g_pBLGameUI)
-        if (const BLUITemplate* text = g_pBLGameUI->FindUITemplate(name, false))
-            return text->Text;
+    if (g_pMatchUI)
+        if (const std::string* text = g_pMatchUI->FindTemplateText(name, false))
+            return *text;
     return name;
 }
 

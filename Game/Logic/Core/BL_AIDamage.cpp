@@ -9,7 +9,7 @@
 
 #include "App/Base/BL_UnitRoster.h"
 #include "App/Profile/BL_GameSettings.h"
-#include "UI/Frame/BL_GameUI.h"
+#include "App/Base/BL_MatchUI.h"
 #include "World/Effects/BL_ProtectionShield.h"
 #include "App/Support/BL_Util.h"
 #include "Logic/Core/BL_AI.h"
@@ -290,7 +290,7 @@ void BLAI::ShowDamageIcon(const D3DXVECTOR3& position, float amount, int percent
 void BLAI::ShowFloatingNumber(int value, const D3DXVECTOR3& position) {
     const bool shown = s_pFloatingNumbersShown
                            ? s_pFloatingNumbersShown()
-                           : !g_GameSettings.IsMainMenu && g_pBLGameUI && g_pBLGameUI->m_pHUD;
+                           : !g_GameSettings.IsMainMenu && g_pMatchUI && g_pMatchUI->HasHUD();
     if (!shown)
         return;
     char text[32];

@@ -15,7 +15,6 @@
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
 #include "Net/BitStream.h"
-#include "Units/Factions/BL_RussianSu.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "World/Objects/BL_ChrEntity.h"
 
@@ -157,11 +156,7 @@ void BLAI::LaunchAirStrike(BLPlayer* player, const D3DXVECTOR3& target, float sp
             g_pUnitRoster->AddUnit(bomber);
         const float m = bomber->m_pModel ? bomber->m_pModel->m_vModelExtents.z : 0.0f;
         const D3DXVECTOR3 bombing = target + jitter;
-        if (auto* su = dynamic_cast<BLRussianSu*>(bomber)) {
-            su->m_vBombingPoint = bombing;
-            su->m_vFlyAwayPoint = runEnd + lateral;
-            su->m_fBombingRadius = m * 0.5f;
-        }
+        bomber->StartStrikeRun(bombing, runEnd + lateral, m * 0.5f);
         if (BLSquad* squad = bomber->GetSquad())
             UnitsSend(squad->m_Members, bombing, D3DXVECTOR3(0.0f, 0.0f, 0.0f), false);
         else

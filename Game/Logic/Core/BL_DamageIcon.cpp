@@ -9,7 +9,7 @@
 #include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Fonts/ZK_XFont.h"
-#include "UI/Frame/BL_GameUI.h"
+#include "App/Base/BL_MatchUI.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ void BLDamageIcon::Draw() {
     const auto height = static_cast<float>(g_GameSettings.r_ScreenHeight);
     if (!(m_fScreenX > 0.0f && m_fScreenX < width && m_fScreenY > 0.0f && m_fScreenY < height))
         return;
-    Zelkor::ZKXFont* font = g_pBLGameUI ? g_pBLGameUI->GetFont(18) : nullptr;
+    Zelkor::ZKXFont* font = g_pMatchUI ? g_pMatchUI->GetFont(18) : nullptr;
     if (!font)
         return;
     RECT rect{static_cast<LONG>(m_fScreenX), static_cast<LONG>(m_fScreenY),

@@ -6,7 +6,7 @@
 #include "App/Support/BL_Util.h"
 #include "Logic/Core/BL_EventLoad.h"
 #include "Logic/Core/BL_Group.h"
-#include "Missions/BL_Mission.h"
+#include "Logic/Core/BL_MissionHandlers.h"
 
 TXMLNode* BLDeadGroup::Write(TXMLNode* parent) const {
     TXMLNode* node = parent->AddChild("DeadGroup");
@@ -86,6 +86,5 @@ void BLDeadGroup::Evaluate() {
             return;
     // Off before the handler, so the handler may switch it on again.
     m_bActive = false;
-    if (g_pBLMission)
-        g_pBLMission->OnDeadGroup(m_iFunction);
+    BLMissionHandlers::OnDeadGroup(m_iFunction);
 }

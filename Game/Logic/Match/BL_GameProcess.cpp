@@ -2,12 +2,12 @@
 // and the levels it opens, pausing, the ambient sounds, the unit classes and
 // brains at level load, and the "MissionOptions" element of "scene.xml".
 #include "Logic/Match/BL_GameProcess.h"
+#include "Logic/Match/BL_MatchNet.h"
 #include "Logic/Match/BL_MissionCalls.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "AI/BL_Brain.h"
 #include "App/Profile/SE_UserProfile.h"
 #include "App/Profile/SE_UserProfileManager.h"
 #include "App/Base/BL_NetState.h"
@@ -19,8 +19,6 @@
 #include "Core/Engine/ZK_Engine.h"
 #include "Graphics/ZK_Graphics.h"
 #include "Logic/Buildings/BL_Hierarchy.h"
-#include "Net/BL_NetClient.h"
-#include "Net/BL_NetServer.h"
 #include "System/Win32.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
@@ -84,10 +82,7 @@ void BLGameProcess::Create(int side) {
     if (IsNetGame()) {
         const bool host = g_pNetState->BLNetMode == 1;
         if (side == -1) {
-            if (host && g_pBLNetServer)
-                side = g_pBLNetServer->m_iSide;
-            else if (!host && g_pBLNetClient)
-                side = g_pBLNetClient->m_iSide;
+            side = host ? BLNetServerSide(side) : BLNetClientSide(side);
         }
         m_Players[0] = make("PLAYER_LOCAL", 0, Red, 0);
         m_Players[0]->m_iNetOwner = host ? 0 : 1;
@@ -321,7 +316,7 @@ void BLGameProcess::Render() {
         graphics.printf(width - 250, height / 2, "Minerals:   %i", player->m_iMinerals);
         graphics.printf(width - 250, height / 2 + 10, "Food:       %i/%i", player->m_iFoodUsage,
                         player->m_iFood);
-        if (player->m_pBrain->m_bEnable)
-            player->m_pBrain->DebugDraw(width - 300, height / 2 + 20);
+        if (BLPlayerBrain::IsEnabled(*player->m_pBrain))
+            BLPlayerBrain::DebugDraw(*player->m_pBrain, width - 300, height / 2 + 20);
     }
 }

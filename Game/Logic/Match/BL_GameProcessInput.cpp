@@ -19,7 +19,7 @@
 #include "Logic/Map/BL_PathFinder.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Task.h"
-#include "UI/Frame/BL_GameUI.h"
+#include "App/Base/BL_MatchUI.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
 #include "Units/Types/BL_BuildingUnit.h"
@@ -57,13 +57,13 @@ bool SelectionEnabled() {
 }
 
 void ResetCursor() {
-    if (g_pBLGameUI)
-        g_pBLGameUI->ResetCursor();
+    if (g_pMatchUI)
+        g_pMatchUI->ResetCursor();
 }
 
 void ShowAttackCursor() {
-    if (g_pBLGameUI)
-        g_pBLGameUI->ShowAttackCursor();
+    if (g_pMatchUI)
+        g_pMatchUI->ShowAttackCursor();
 }
 
 bool IsCommandCentre(const BLUnit* unit) {
@@ -273,8 +273,8 @@ void BLGameProcess::Input_Key_G() {
     if (!caster)
         return;
     player->m_iCommandMode = BLCommandMode::StopTime;
-    if (g_pBLGameUI)
-        g_pBLGameUI->SetAttackCursor();
+    if (g_pMatchUI)
+        g_pMatchUI->SetAttackCursor();
 }
 
 void BLGameProcess::Input_Key_N() {
@@ -298,8 +298,8 @@ void BLGameProcess::Input_Key_P() {
         return;
     if (player->m_iSelectionKind == 0) {
         player->m_iCommandMode = BLCommandMode::Patrol;
-        if (g_pBLGameUI)
-            g_pBLGameUI->ShowPatrolCursor();
+        if (g_pMatchUI)
+            g_pMatchUI->ShowPatrolCursor();
     }
     if (player->m_iSelectionKind != 3)
         return;
@@ -322,8 +322,8 @@ void BLGameProcess::Input_Key_LayMines() {
     if (!layer)
         return;
     player->m_iCommandMode = BLCommandMode::LayMines;
-    if (g_pBLGameUI)
-        g_pBLGameUI->SetAttackCursor();
+    if (g_pMatchUI)
+        g_pMatchUI->SetAttackCursor();
 }
 
 void BLGameProcess::Input_Key_Repair() {

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "AI/BL_Brain.h"
 #include "App/Base/BL_WorldScene.h"
 #include "App/Base/BL_UnitRoster.h"
 #include "App/Profile/BL_GameSettings.h"
@@ -106,13 +105,12 @@ void BLPlayer::SetCombatSide(int side) {
 void BLPlayer::CreateBrain() {
     if (m_iController != 1 && !g_GameSettings.e_LocalPlayerBrainEnable)
         return;
-    m_pBrain = std::make_unique<BLBrain>();
-    m_pBrain->SetPlayer(this);
-    m_pBrain->Create();
+    m_pBrain = BLPlayerBrain::Make();
+    BLPlayerBrain::Start(*m_pBrain, this);
 }
 
 bool BLPlayer::HasEnabledComputerBrain() const {
-    return m_pBrain && m_pBrain->m_bEnable;
+    return m_pBrain && BLPlayerBrain::IsEnabled(*m_pBrain);
 }
 
 void BLPlayer::Update() {
@@ -122,10 +120,8 @@ void BLPlayer::Update() {
     const float frame = FrameTime();
     for (float& cooldown : m_SpecAbilityCooldown)
         cooldown = std::max(cooldown - frame, 0.0f);
-    if (m_pBrain && m_pBrain->m_bEnable) {
-        m_pBrain->TickTaskTimers(frame);
-        m_pBrain->RunDueTasks();
-    }
+    if (m_pBrain && BLPlayerBrain::IsEnabled(*m_pBrain))
+        BLPlayerBrain::RunTasks(*m_pBrain, frame);
     UpdateAlertZones();
     m_Statistics.fGameTime += frame;
     m_fFoodRecountTimer -= frame;
@@ -175,7 +171,7 @@ void BLPlayer::AddBuilding(BLUnit* building) {
     if (building)
         m_pHierarchy->AddBuilding(building->m_iUnitType);
     if (m_pBrain)
-        m_pBrain->OnBuildingAdded(building);
+        BLPlayerBrain::OnBuildingAdded(*m_pBrain, building);
     UpdateUnitClassAvailability(building);
 }
 
@@ -183,7 +179,7 @@ void BLPlayer::RemoveBuilding(BLUnit* building) {
     if (building)
         m_pHierarchy->RemoveBuilding(building->m_iUnitType);
     if (m_pBrain)
-        m_pBrain->OnBuildingRemoved(building);
+        BLPlayerBrain::OnBuildingRemoved(*m_pBrain, building);
     UpdateUnitClassAvailability(nullptr);
 }
 
@@ -431,7 +427,7 @@ TXMLNode* BLPlayer::SaveState(TXMLNode* parent) {
     for (float cooldown : m_SpecAbilityCooldown)
         cooldowns->AddChildFloat("m_SpecAbilityCooldown", cooldown);
     if (m_pBrain)
-        m_pBrain->SaveState(node);
+        BLPlayerBrain::SaveState(*m_pBrain, node);
     return node;
 }
 
@@ -492,7 +488,7 @@ void BLPlayer::LoadState(TXMLNode* node) {
         }
     }
     if (m_pBrain)
-        m_pBrain->LoadState(node);
+        BLPlayerBrain::LoadState(*m_pBrain, node);
 }
 
 // ---- Mission commands ----

@@ -12,6 +12,7 @@
 #include "App/Base/BL_UnitCodes.h"
 #include "App/Data/TXMLDoc.h"
 #include "D3DX/Math/D3DX9Math.h"
+#include "Logic/Match/BL_PlayerBrain.h"
 #include "World/Overlay/BL_Selection.h"
 
 class BLBrain;

@@ -21,11 +21,11 @@
 #include "Logic/Core/BL_CheckPointManager.h"
 #include "Logic/Core/BL_SpawnPoint.h"
 #include "Logic/Match/BL_GameProcess.h"
+#include "Logic/Match/BL_MatchNet.h"
 #include "Logic/Match/BL_Player.h"
 #include "Net/BitStream.h"
 #include "Net/BL_NetFields.h"
-#include "Net/BL_NetServer.h"
-#include "UI/Frame/BL_GameUI.h"
+#include "App/Base/BL_MatchUI.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Camera/BL_Camera.h"
 #include "World/Environment/BL_Terrain.h"
@@ -47,7 +47,7 @@ float GroundHeight(float x, float z) {
 }
 
 BLMiniMap* MiniMap() {
-    return g_pBLGameUI ? g_pBLGameUI->m_pMiniMap : nullptr;
+    return g_pMatchUI ? g_pMatchUI->GetMiniMap() : nullptr;
 }
 
 float DistanceSquared(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
@@ -82,8 +82,7 @@ void BLPlayer::NotifyUnderAttack(const D3DXVECTOR3& point) {
         MinimapAlert(point);
         return;
     }
-    if (!g_pNetState || g_pNetState->BLNetMode != 1 || !g_pBLNetServer ||
-        g_pBLNetServer->m_iRemotePeerId < 0)
+    if (!g_pNetState || g_pNetState->BLNetMode != 1 || !BLNetServerHasPeer())
         return;
     // Through the live server (its recording pools only stand in when none
     // runs), in the packed form the client's reader expects.

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "App/Base/BL_EffectSpawner.h"
+#include "App/Base/BL_MatchUI.h"
 #include "App/Base/BL_NetState.h"
 #include "App/Base/BL_UnitRoster.h"
 #include "App/Profile/BL_GameSettings.h"
@@ -22,18 +23,14 @@
 #include "Logic/Core/BL_UpgradeManager.h"
 #include "Logic/Map/BL_PathFinder.h"
 #include "Logic/Match/BL_GameProcess.h"
+#include "Logic/Match/BL_MatchNet.h"
 #include "Logic/Match/BL_Player.h"
 #include "Logic/Match/BL_Task.h"
-#include "Net/BL_NetClient.h"
 #include "Net/BitStream.h"
-#include "Net/BL_NetServer.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
 #include "Units/Types/BL_BuildingUnit.h"
 #include "Units/Types/BL_SquareAttackTarget.h"
-#include "UI/Frame/BL_GameUI.h"
-#include "UI/Frame/BL_UITemplate.h"
-#include "UI/HUD/BL_HUDInterface.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Input/BL_Input.h"
 #include "World/Objects/BL_ChrEntity.h"
@@ -115,12 +112,11 @@ const BLUpgrade* ReadyAbility(const BLPlayer& player, int upgrade, int slot) {
 }
 
 void ShowReport(const char* templateKey, const std::string& suffix, const char* voice) {
-    if (!g_pBLGameUI)
+    if (!g_pMatchUI)
         return;
-    const BLUITemplate* text = g_pBLGameUI->FindUITemplate(templateKey);
-    if (g_pBLGameUI->m_pHUD)
-        g_pBLGameUI->m_pHUD->AddScreenMessage((text ? text->Text : std::string()) + suffix, 3.0f,
-                                              0xFFFF3737u);
+    const std::string* text = g_pMatchUI->FindTemplateText(templateKey, true);
+    if (g_pMatchUI->HasHUD())
+        g_pMatchUI->AddScreenMessage((text ? *text : std::string()) + suffix, 3.0f, 0xFFFF3737u);
     if (g_pBLSoundManager)
         g_pBLSoundManager->PlaySoundByName(voice);
 }
@@ -406,8 +402,8 @@ void BLPlayer::UpdateSendedUnits() {
         m_iCommandMode = BLCommandMode::None;
         if (m_iNumber != 1) {
             m_bReleaseConsumed = true;
-            if (g_pBLGameUI)
-                g_pBLGameUI->ResetCursor();
+            if (g_pMatchUI)
+                g_pMatchUI->ResetCursor();
         }
     }
     m_bOrderPending = false;
@@ -660,9 +656,9 @@ void BLPlayer::Win(int levelNumber) {
         return;
     if (g_pBLGameProcess && g_pBLGameProcess->m_iGameType == 1 && g_pBLTimer)
         g_pBLTimer->ChangeSpeed(0.0f, 0.2f);
-    if (g_pBLGameUI) {
-        g_pBLGameUI->SetState(31);
-        g_pBLGameUI->ShowStatistics(true, m_iCombatSide, levelNumber);
+    if (g_pMatchUI) {
+        g_pMatchUI->SetState(31);
+        g_pMatchUI->ShowStatistics(true, m_iCombatSide, levelNumber);
     }
 }
 
@@ -671,15 +667,14 @@ void BLPlayer::Lose() {
         return;
     if (IsNetGame())
         BLNetBeginMessage(MessageLost, BLUnit::SendMode);
-    if (g_pBLGameUI) {
-        g_pBLGameUI->SetState(31);
-        g_pBLGameUI->ShowStatistics(false, m_iCombatSide, 0);
+    if (g_pMatchUI) {
+        g_pMatchUI->SetState(31);
+        g_pMatchUI->ShowStatistics(false, m_iCombatSide, 0);
     }
 }
 
 void BLPlayer::SendStateToPeer() {
-    if (!g_pNetState || g_pNetState->BLNetMode != 1 || m_iNumber != 1 || !g_pBLNetServer ||
-        g_pBLNetServer->m_iRemotePeerId < 0)
+    if (!g_pNetState || g_pNetState->BLNetMode != 1 || m_iNumber != 1 || !BLNetServerHasPeer())
         return;
     if (BitStream* stream = BLNetBeginMessage(MessagePeerValue, BLUnit::SendMode)) {
         stream->Write(static_cast<std::int32_t>(m_iPeerValue));

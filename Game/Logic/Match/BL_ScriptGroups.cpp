@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "AI/BL_Brain.h"
 #include "Logic/Match/BL_MissionCalls.h"
 #include "App/Base/BL_UnitRoster.h"
 #include "App/Profile/BL_GameSettings.h"
@@ -67,7 +66,7 @@ void BLScript::DeleteGroup(const std::string& name) {
     if (g_pBLGameProcess)
         for (auto& player : g_pBLGameProcess->m_Players)
             if (player && player->m_pBrain)
-                player->m_pBrain->OnGroupDeleted(group);
+                BLPlayerBrain::OnGroupDeleted(*player->m_pBrain, group);
     const std::vector<BLUnit*> members = group->m_Units;
     group->RemoveUnits(members);
     // An empty group is forgotten by the units that attack it only when it

@@ -3,8 +3,8 @@
 // player's command centre, and text lines on the HUD.
 #include <string>
 
-#include "AI/BL_Brain.h"
 #include "Logic/Match/BL_MissionCalls.h"
+#include "App/Base/BL_MatchUI.h"
 #include "App/Base/BL_WorldScene.h"
 #include "App/Base/BL_UnitRoster.h"
 #include "App/Support/BL_Util.h"
@@ -15,9 +15,6 @@
 #include "Logic/Core/BL_Group.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
-#include "UI/Frame/BL_GameUI.h"
-#include "UI/Frame/BL_UITemplate.h"
-#include "UI/HUD/BL_HUDInterface.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Camera/BL_Camera.h"
 
@@ -39,7 +36,7 @@ void BLScript::DisableComputerBrain() {
         return calls->DisableComputerBrain();
     BLPlayer* computer = g_pBLGameProcess ? g_pBLGameProcess->GetPlayer(1) : nullptr;
     if (computer && computer->m_pBrain)
-        computer->m_pBrain->SetEnable(false);
+        BLPlayerBrain::SetEnable(*computer->m_pBrain, false);
 }
 
 void BLScript::ActivateCheckPoint(const std::string& name) {
@@ -78,7 +75,7 @@ void BLScript::DisableToBuildInBuildingsOfGroup(const std::string& groupName) {
         return;
     }
     if (computer->m_pBrain)
-        computer->m_pBrain->DisableToBuildInBuildingsOfGroup(groupName);
+        BLPlayerBrain::DisableToBuildInBuildingsOfGroup(*computer->m_pBrain, groupName);
 }
 
 int BLScript::GroupAllocateUnitsFromBrain(const std::string& name, int number) {
@@ -96,11 +93,11 @@ int BLScript::GroupAllocateUnitsFromBrain(const std::string& name, int number) {
             "BLScript::GroupAllocateUnitsFromBrain no player with number %d", 1);
         return 0;
     }
-    if (!computer->m_pBrain || !computer->m_pBrain->m_bEnable) {
+    if (!computer->m_pBrain || !BLPlayerBrain::IsEnabled(*computer->m_pBrain)) {
         BL_Util::GetMainLog().Warning("Brain not enabled for player %d", 1);
         return 0;
     }
-    return computer->m_pBrain->AllocateUnitsForGroup(group, number, 1.0f, 1.0f, 1.0f);
+    return BLPlayerBrain::AllocateUnitsForGroup(*computer->m_pBrain, group, number);
 }
 
 // ---- Text lines ----
@@ -116,14 +113,13 @@ constexpr unsigned ColoredBackground = 0x64282828u;
 constexpr int HintPortrait = 54;
 
 void ShowLine(const std::string& text, unsigned textColor, unsigned backgroundColor, int portrait) {
-    if (g_pBLGameUI && g_pBLGameUI->m_pHUD)
-        g_pBLGameUI->m_pHUD->ShowMissionMessage(text, TextLineSeconds, textColor, backgroundColor,
-                                                portrait);
+    if (g_pMatchUI && g_pMatchUI->HasHUD())
+        g_pMatchUI->ShowMissionMessage(text, TextLineSeconds, textColor, backgroundColor, portrait);
 }
 
 std::string TemplateText(const std::string& name) {
-    const BLUITemplate* found = g_pBLGameUI ? g_pBLGameUI->FindUITemplate(name, true) : nullptr;
-    return found ? found->Text : std::string();
+    const std::string* found = g_pMatchUI ? g_pMatchUI->FindTemplateText(name, true) : nullptr;
+    return found ? *found : std::string();
 }
 
 } // namespace

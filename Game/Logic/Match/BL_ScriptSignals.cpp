@@ -4,7 +4,7 @@
 #include "Logic/Match/BL_MissionCalls.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
-#include "UI/Frame/BL_GameUI.h"
+#include "App/Base/BL_MatchUI.h"
 #include "World/Overlay/BL_MiniMap.h"
 
 namespace {
@@ -34,7 +34,7 @@ void BLScript::EnableUpgrade(int type) {
 void BLScript::MinimapSignal(int kind, float x, float z, float size, float duration) {
     if (BLMissionCalls* calls = BLMissionCalls::Recorder())
         return calls->MinimapSignal(kind, x, z, size, duration);
-    if (g_pBLGameUI && g_pBLGameUI->m_pMiniMap)
-        g_pBLGameUI->m_pMiniMap->AddEventMarker(D3DXVECTOR3(x, 0.0f, z), size, duration, kind,
-                                                SignalColor);
+    if (g_pMatchUI && g_pMatchUI->GetMiniMap())
+        g_pMatchUI->GetMiniMap()->AddEventMarker(D3DXVECTOR3(x, 0.0f, z), size, duration, kind,
+                                                 SignalColor);
 }

@@ -16,7 +16,6 @@
 #include "Units/Model/BL_Unit.h"
 #include "Units/Types/BL_BuildingUnit.h"
 #include "Units/Types/BL_Train.h"
-#include "Units/Factions/SE_RussianTurret.h"
 #include "World/Objects/BL_ChrEntity.h"
 #include "World/Input/BL_Input.h"
 #include "World/Objects/BL_Entity.h"
@@ -47,7 +46,7 @@ bool HasNeighbourBuilding(const BLUnit* unit) {
             continue;
         if (other->m_iUnitKind != BLUnitKind::Building || !other->IsTargetable())
             continue;
-        if (dynamic_cast<SETurret*>(other) || dynamic_cast<BLTrain*>(other))
+        if (other->IsTurret() || dynamic_cast<BLTrain*>(other))
             continue;
         const D3DXVECTOR3 p = other->GetPosition();
         const float dx = p.x - at.x, dz = p.z - at.z;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "App/Base/BL_ProfileInterface.h"
+#include "App/Base/BL_MatchUI.h"
 #include "App/Base/BL_Singleton.h"
 #include "App/Base/BL_UnitCodes.h"
 #include "UI/Frame/BL_StatisticsWindow.h"
@@ -62,7 +63,7 @@ struct BLUIObjective {
     std::vector<BLMiniMap::Marker*> m_vMarkers;
 };
 
-class BLGameUI : public BLSingleton, public BLProfileInterface {
+class BLGameUI : public BLSingleton, public BLProfileInterface, public BLMatchUI {
 public:
     static constexpr int NumSaveSlots = 6;
     static constexpr int UIStateIntroScroll = 28, UIStateFinalScroll = 29;
@@ -87,14 +88,14 @@ public:
     // size of the bar image.
     static void LoadingBarRect(float screenWidth, float screenHeight, int barWidth, int barHeight,
                                int rect[4]);
-    virtual void SetState(int state) { m_eUIState = state; }
+    void SetState(int state) override { m_eUIState = state; }
 
     // At a level load, with the scene's loading image: the GUI folder and
     // mouse, cursors 1 to 7 (1 selected), the loading images (a "_wide."
     // variant first on a wide screen) and fonts, the save-slot records.
     void LoadResources(const std::string& loadingImage);
     // The "Tahoma" font of that height, made once and kept.
-    Zelkor::ZKXFont* GetFont(int height);
+    Zelkor::ZKXFont* GetFont(int height) override;
     // Draws HUD and pre-game interface; then the cue delay runs down on the
     // game clock.
     virtual void Render(float frameTime);
@@ -105,7 +106,7 @@ public:
     // The statistics window at the end of a match (victory or defeat) of the
     // local player's combat side; a window already open is replaced. The
     // running mission message ends.
-    virtual void ShowStatistics(bool victory, int side, int level);
+    void ShowStatistics(bool victory, int side, int level) override;
 
     // End a scroll: its picture and text go, and "level01" (intro) or
     // "mainmenu" (final) is requested.
@@ -123,11 +124,11 @@ public:
 
     // ---- Cursors and the command-button marks ----
     static constexpr long CursorPointer = 1, CursorAttack = 2, CursorMove = 3;
-    void ShowAttackCursor();
+    void ShowAttackCursor() override;
     void ShowMoveCursor();
-    void ShowPatrolCursor();
-    void SetAttackCursor();
-    void ResetCursor();
+    void ShowPatrolCursor() override;
+    void SetAttackCursor() override;
+    void ResetCursor() override;
     // Checks "HUDBtnDefense" outside the main-menu level.
     void MarkDefenseButton();
     using CursorHandler = void (BLGameUI::*)();
@@ -163,6 +164,23 @@ public:
     Zelkor::ZKGUICheckbox* CreateTemplateButton(const std::string& key) const;
     // What a required miss returns: a record with empty texts and zeros.
     static const BLUITemplate& EmptyTemplate();
+    const std::string* FindTemplateText(const std::string& key, bool required) const override {
+        const BLUITemplate* found = FindUITemplate(key, required);
+        return found ? &found->Text : nullptr;
+    }
+
+    // ---- The HUD and the minimap as the simulation reaches them ----
+    bool HasHUD() const override { return m_pHUD != nullptr; }
+    void AddScreenMessage(const std::string& text, float seconds, unsigned color) override {
+        if (m_pHUD)
+            m_pHUD->AddScreenMessage(text, seconds, color);
+    }
+    void ShowMissionMessage(const std::string& text, float seconds, unsigned textColor,
+                            unsigned backgroundColor, int portrait) override {
+        if (m_pHUD)
+            m_pHUD->ShowMissionMessage(text, seconds, textColor, backgroundColor, portrait);
+    }
+    BLMiniMap* GetMiniMap() const override { return m_pMiniMap; }
 
     // ---- Save slots ----
     // "info.sav" of the current profile's save folder.
@@ -187,7 +205,8 @@ public:
     // ---- Mission objectives and the briefing (BL_GameUIObjectives.cpp) ----
     // Adds an objective with its two list buttons and announces it (not while
     // a saved game is restored); its index.
-    int AddObjective(const std::string& title, const std::string& description, bool primary);
+    int AddObjective(const std::string& title, const std::string& description,
+                     bool primary) override;
     // An index out of range changes nothing; done removes the markers.
     void SetObjectiveDone(int index, bool done);
     void SetObjectiveDone(int index);

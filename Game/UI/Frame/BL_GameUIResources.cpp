@@ -49,6 +49,7 @@ Zelkor::ZKXFont* MakeFont(const char* face, int height, unsigned weight, DWORD q
 BLGameUI::BLGameUI() : m_pHUD(std::make_unique<BLHUDInterface>()) {
     Attach(s_pInstance, this);
     Attach<BLProfileInterface>(g_pProfileInterface, this);
+    Attach<BLMatchUI>(g_pMatchUI, this);
     m_pOwnMiniMap = std::make_unique<BLMiniMap>();
     m_pMiniMap = m_pOwnMiniMap.get();
     // The HUD's place for it: the lower left corner of the screen.
@@ -84,6 +85,7 @@ BLGameUI::~BLGameUI() {
     }
     Detach<BLProfileInterface>(g_pProfileInterface, this);
     Detach(s_pInstance, this);
+    Detach<BLMatchUI>(g_pMatchUI, this);
 }
 
 void BLGameUI::ReleaseThumbnails() {

@@ -51,6 +51,12 @@ public:
     // Places the bomber at its own flight height (FlightHeight) and tells
     // the peer once it has moved more than 0.1 (message 95).
     void SetPosition(const D3DXVECTOR3& position) override;
+    void StartStrikeRun(const D3DXVECTOR3& bombing, const D3DXVECTOR3& flyAway,
+                        float radius) override {
+        m_vBombingPoint = bombing;
+        m_vFlyAwayPoint = flyAway;
+        m_fBombingRadius = radius;
+    }
 
     // The height the bomber flies at over (x, z), kept in m_fFlightHeight.
     float FlightHeight(float x, float z);

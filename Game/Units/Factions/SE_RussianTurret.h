@@ -35,6 +35,7 @@ public:
     // The vehicle rule: hit and hurt events go out as one.
     void BroadcastEvent(int value, bool send) override { BLBigUnit::BroadcastEvent(value, send); }
     bool HasFreePlaces() const override { return false; }
+    bool IsTurret() const override { return true; }
     void CreateStateMachine() override;
 
     D3DXMATRIX* m_pRocketFrame = nullptr; // "dummy_rocket"

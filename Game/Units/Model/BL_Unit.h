@@ -420,6 +420,14 @@ public:
     virtual bool IsSpecialMode() const { return false; }
     virtual void SetSiegeMode(bool) {}
     virtual bool IsSiegeMode() const { return false; }
+    // ---- Turrets and bombers (none here) ----
+    // A turret is a building and a vehicle at once; it is no neighbour that
+    // lets a building stand.
+    virtual bool IsTurret() const { return false; }
+    // The air strike sends a bomber on its run: the bombing point, the point
+    // it flies away to and the bombing radius.
+    virtual void StartStrikeRun(const D3DXVECTOR3& /*bombing*/, const D3DXVECTOR3& /*flyAway*/,
+                                float /*radius*/) {}
     // ---- Medics and technicians: the peer's deploy switch (message 137) ----
     // Empty for every other unit, so a switch naming another unit changes nothing.
     virtual void SetAbilityActive(bool /*active*/) {}
