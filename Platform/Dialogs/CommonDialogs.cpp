@@ -1,8 +1,7 @@
 // Open/save file and colour dialogs on GTK, and the queue of answers that
 // stands in for the user in tests.
 #include "Dialogs/DialogsInternal.h"
-
-#include <gtk/gtk.h>
+#include "Dialogs/GtkInternal.h"
 
 #include <cstring>
 #include <deque>

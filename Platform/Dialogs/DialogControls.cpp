@@ -1,9 +1,8 @@
 // The controls of a dialog template as GTK widgets, their control messages and
 // the notifications their dialog gets.
 #include "Dialogs/DialogsInternal.h"
+#include "Dialogs/GtkInternal.h"
 #include "Window/WindowInternal.h"
-
-#include <gtk/gtk.h>
 
 #include <algorithm>
 #include <cstring>

@@ -4,9 +4,8 @@
 #include "Dialogs/Dialogs.h"
 
 #include "Dialogs/DialogsInternal.h"
+#include "Dialogs/GtkInternal.h"
 #include "Window/WindowInternal.h"
-
-#include <gtk/gtk.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -22,6 +21,9 @@ struct HBITMAP__ {
 
 struct HIMAGELIST_ {
     int cx = 16, cy = 16;
+    std::vector<HBITMAP__> parts; // one image each, cx by cy or narrower
+    // Each part as GTK shows it, made when a control first shows it: filling a
+    // list needs no GTK.
     std::vector<GdkPixbuf*> images;
 };
 
@@ -267,8 +269,14 @@ Record* Find(HWND window) {
 }
 
 bool EnsureGtk() {
-    static int state = 0; // 0 untried, 1 ready, 2 no display
+    static int state = 0; // 0 untried, 1 ready, 2 no display or no GTK
     if (state == 0) {
+        std::string missing;
+        if (!OpenGtk(missing)) {
+            state = 2;
+            std::fprintf(stderr, "dialogs: %s, dialogs are not shown\n", missing.c_str());
+            return false;
+        }
         gtk_disable_setlocale(); // number text stays in the "C" form
         // A display that is named may refuse a connection for a moment when
         // the machine is busy: it gets three tries before dialogs go.
@@ -294,9 +302,13 @@ GdkPixbuf* PixbufOfBitmap(HBITMAP bitmap, int width, int height) {
 }
 
 GdkPixbuf* ImageOfList(HIMAGELIST list, int index) {
-    if (!list || index < 0 || index >= static_cast<int>(list->images.size()))
+    if (!list || index < 0 || index >= static_cast<int>(list->parts.size()))
         return nullptr;
-    return list->images[static_cast<size_t>(index)];
+    list->images.resize(list->parts.size(), nullptr);
+    GdkPixbuf*& image = list->images[static_cast<size_t>(index)];
+    if (!image)
+        image = PixbufOf(list->parts[static_cast<size_t>(index)], list->cx, list->cy);
+    return image;
 }
 
 } // namespace Platform::Dialogs
@@ -516,7 +528,7 @@ HIMAGELIST ImageList_Create(int cx, int cy, UINT, int initial, int) {
     auto* list = new HIMAGELIST_;
     list->cx = cx;
     list->cy = cy;
-    list->images.reserve(static_cast<size_t>(std::max(initial, 0)));
+    list->parts.reserve(static_cast<size_t>(std::max(initial, 0)));
     return list;
 }
 
@@ -525,7 +537,7 @@ int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP) {
         return -1;
     // A strip of images side by side, as resource bitmaps often are.
     const int count = std::max(1, image->width / list->cx);
-    const int first = static_cast<int>(list->images.size());
+    const int first = static_cast<int>(list->parts.size());
     for (int i = 0; i < count; ++i) {
         HBITMAP__ part;
         part.width = std::min(list->cx, image->width);
@@ -535,20 +547,21 @@ int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP) {
             for (int x = 0; x < part.width; ++x)
                 part.pixels[static_cast<size_t>(y) * part.width + x] =
                     image->pixels[static_cast<size_t>(y) * image->width + i * list->cx + x];
-        list->images.push_back(PixbufOf(part, list->cx, list->cy));
+        list->parts.push_back(std::move(part));
     }
     return first;
 }
 
 int ImageList_GetImageCount(HIMAGELIST list) {
-    return list ? static_cast<int>(list->images.size()) : 0;
+    return list ? static_cast<int>(list->parts.size()) : 0;
 }
 
 BOOL ImageList_Destroy(HIMAGELIST list) {
     if (!list)
         return FALSE;
     for (GdkPixbuf* p : list->images)
-        g_object_unref(p);
+        if (p)
+            g_object_unref(p);
     delete list;
     return TRUE;
 }

@@ -6,7 +6,8 @@
 // the open/save file and colour dialogs, and a queue of answers for tests.
 // A dialog is a top-level window beside the SDL window; the window layer's
 // message pump pumps GTK. Texts are Windows-1251 bytes, UTF-8 at the GTK edge.
-// Without a display no dialog is made (logged once).
+// GTK is loaded when the first dialog is made, not at start. Without a display,
+// or without GTK, no dialog is made (logged once).
 #pragma once
 
 #include "Window/Window.h"

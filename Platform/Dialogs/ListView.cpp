@@ -2,8 +2,7 @@
 // of text columns. Rows are addressed by index; clicks, double clicks and the
 // end of label editing (first column only) reach the dialog as WM_NOTIFY.
 #include "Dialogs/DialogsInternal.h"
-
-#include <gtk/gtk.h>
+#include "Dialogs/GtkInternal.h"
 
 #include <algorithm>
 #include <cstdlib>
