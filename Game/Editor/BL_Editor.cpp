@@ -43,6 +43,7 @@ BLEditorPage BLEditor::s_Pages[PageCount] = {
 
 BLEditor::BLEditor() {
     Attach(s_pInstance, this);
+    g_pEditorView = this;
 }
 
 BLEditor::~BLEditor() {
@@ -62,6 +63,8 @@ BLEditor::~BLEditor() {
     delete m_pPlacedEntity;
     delete m_pEditedAction;
     Detach(s_pInstance, this);
+    if (g_pEditorView == this)
+        g_pEditorView = nullptr;
 }
 
 // ---- Dialog ------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "App/Base/BL_EditorView.h"
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Shell/BL_Lobby.h"
@@ -39,6 +40,7 @@ template <typename Visit> void ForEachSingleton(Visit&& visit) {
     visit("g_pBLAnimator", g_pBLAnimator);
     visit("g_pBLCheckPointManager", g_pBLCheckPointManager);
     visit("g_pBLEditor", g_pBLEditor);
+    visit("g_pEditorView", g_pEditorView);
     visit("g_pBLGameProcess", g_pBLGameProcess);
     visit("g_pBLGameUI", g_pBLGameUI);
     visit("g_pBLInput", g_pBLInput);

@@ -6,13 +6,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "App/Base/BL_EditorView.h"
 #include "App/Base/BL_NetState.h"
 #include "App/Base/BL_GameState.h"
 #include "App/Base/BL_UnitRoster.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
-#include "Editor/BL_Editor.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
@@ -252,15 +252,15 @@ void BLSelection::Update() {
                 if (editorMode == 0) {
                     DeselectAll(false);
                 } else if (editorMode == 1) {
-                    if (g_pBLEditor)
-                        g_pBLEditor->ClearSelection();
+                    if (g_pEditorView)
+                        g_pEditorView->ClearEditorSelection();
                     for (BLUnit* unit : player->m_SelectedUnits)
                         unit->SetSelectionFlag(0);
                     player->m_SelectedUnits.clear();
-                    if (g_pBLEditor)
-                        g_pBLEditor->m_SelectedParticleSystems.clear();
-                } else if (editorMode == 3 && g_pBLEditor && !EditorPathBusy()) {
-                    g_pBLEditor->m_pSelectedPathPoint = nullptr;
+                    if (g_pEditorView)
+                        g_pEditorView->SelectedParticleSystems().clear();
+                } else if (editorMode == 3 && g_pEditorView && !EditorPathBusy()) {
+                    g_pEditorView->SelectPathPoint(nullptr);
                 }
             }
             if (m_iMode == 4 && (editorMode == 0 || editorMode == 1))
