@@ -7,6 +7,7 @@
 #include <string>
 
 #include "App/Base/BL_EditorView.h"
+#include "App/Base/BL_InterfaceView.h"
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Shell/BL_Lobby.h"
@@ -43,6 +44,7 @@ template <typename Visit> void ForEachSingleton(Visit&& visit) {
     visit("g_pEditorView", g_pEditorView);
     visit("g_pBLGameProcess", g_pBLGameProcess);
     visit("g_pBLGameUI", g_pBLGameUI);
+    visit("g_pInterfaceView", g_pInterfaceView);
     visit("g_pBLInput", g_pBLInput);
     visit("g_pBLMission", g_pBLMission);
     visit("g_pBLNetClient", g_pBLNetClient);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Base/BL_InterfaceView.h"
 #include "App/Base/BL_Singleton.h"
 #include "App/Base/BL_UnitCodes.h"
 #include "UI/Frame/BL_StatisticsWindow.h"
@@ -61,7 +62,7 @@ struct BLUIObjective {
     std::vector<BLMiniMap::Marker*> m_vMarkers;
 };
 
-class BLGameUI : public BLSingleton {
+class BLGameUI : public BLSingleton, public BLInterfaceView {
 public:
     static constexpr int NumSaveSlots = 6;
     static constexpr int UIStateIntroScroll = 28, UIStateFinalScroll = 29;
@@ -71,6 +72,8 @@ public:
     BLGameUI(const BLGameUI&) = delete;
     BLGameUI& operator=(const BLGameUI&) = delete;
     virtual bool IsPaused() const { return false; }
+    bool IsGamePaused() const override { return IsPaused(); }
+    BLMiniMap* ShownMiniMap() const override { return m_pMiniMap; }
     virtual int GetState() const { return m_eUIState; }
     // Releases the five loading images and the large loading font.
     virtual void FreeLoadingScreen();

@@ -48,6 +48,7 @@ Zelkor::ZKXFont* MakeFont(const char* face, int height, unsigned weight, DWORD q
 
 BLGameUI::BLGameUI() : m_pHUD(std::make_unique<BLHUDInterface>()) {
     Attach(s_pInstance, this);
+    g_pInterfaceView = this;
     m_pOwnMiniMap = std::make_unique<BLMiniMap>();
     m_pMiniMap = m_pOwnMiniMap.get();
     // The HUD's place for it: the lower left corner of the screen.
@@ -82,6 +83,8 @@ BLGameUI::~BLGameUI() {
         ZK.GUI.ActiveEditBox = nullptr;
     }
     Detach(s_pInstance, this);
+    if (g_pInterfaceView == this)
+        g_pInterfaceView = nullptr;
 }
 
 void BLGameUI::ReleaseThumbnails() {

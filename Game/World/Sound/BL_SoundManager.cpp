@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "App/Base/BL_InterfaceView.h"
 #include "App/Base/BL_WorldScene.h"
 #include "App/Base/BL_GameState.h"
 #include "App/Base/BL_UnitRoster.h"
@@ -17,7 +18,6 @@
 #include "Services/Sound/ZK_Media.h"
 #include "Services/Sound/ZK_SoundFile.h"
 #include "System/Win32.h"
-#include "UI/Frame/BL_GameUI.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "World/Camera/BL_Camera.h"
 #include "World/Environment/BL_Terrain.h"
@@ -582,7 +582,7 @@ bool BLSoundManager::MainMenuLoaded() const {
 }
 
 bool BLSoundManager::GamePaused() const {
-    return g_pBLGameUI && g_pBLGameUI->IsPaused();
+    return g_pInterfaceView && g_pInterfaceView->IsGamePaused();
 }
 
 bool BLSoundManager::SkippingCameraPath() const {
