@@ -44,6 +44,7 @@ BLNetState* g_pNetState = nullptr;
 BLGameState* g_pGameState = nullptr;
 BLWorldScene* g_pWorldScene = nullptr;
 BLAppShell* g_pAppShell = nullptr;
+BLMissionMarkers* g_pMissionMarkers = nullptr;
 
 namespace {
 
@@ -78,6 +79,7 @@ void BLGameApplication::SetCurrent(BLGameApplication* app) {
     g_pGameState = app;
     g_pWorldScene = app;
     g_pAppShell = app;
+    g_pMissionMarkers = app;
 }
 
 BLGameApplication::~BLGameApplication() {

@@ -13,6 +13,7 @@
 #include "App/Base/BL_AppShell.h"
 #include "App/Base/BL_EffectSpawner.h"
 #include "App/Base/BL_GameState.h"
+#include "App/Base/BL_MissionMarkers.h"
 #include "App/Base/BL_NetState.h"
 #include "App/Base/BL_UnitCodes.h"
 #include "App/Base/BL_UnitRoster.h"
@@ -92,7 +93,8 @@ class BLGameApplication : public ZKApplication,
                           public BLNetState,
                           public BLGameState,
                           public BLWorldScene,
-                          public BLAppShell {
+                          public BLAppShell,
+                          public BLMissionMarkers {
 public:
     BLGameApplication();
     ~BLGameApplication() override;
@@ -214,6 +216,7 @@ public:
     void OnGameResumed();
     void ReplayUnitNetEvents() override;
     void CreateCoverUnits() override;
+    bool IsMissionMarker(const BLObject* object) const override;
     void ReinitSound() override;
     bool IsLocalSideZero() const override;
     bool IsWideScreen() const override;

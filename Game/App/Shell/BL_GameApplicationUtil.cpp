@@ -197,6 +197,10 @@ void BLGameApplication::ReplayUnitNetEvents() {
             unit->BroadcastEvent(unit->GetActionMode(), false);
 }
 
+bool BLGameApplication::IsMissionMarker(const BLObject* object) const {
+    return g_pBLAI && (object == g_pBLAI->m_pTriggerMarker || object == g_pBLAI->m_pSpawnMarker);
+}
+
 void BLGameApplication::CreateCoverUnits() {
     for (auto it = m_SceneObjects.begin(); it != m_SceneObjects.end();) {
         BLObject* object = *it;
