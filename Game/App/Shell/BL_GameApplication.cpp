@@ -45,6 +45,8 @@ BLGameState* g_pGameState = nullptr;
 BLWorldScene* g_pWorldScene = nullptr;
 BLAppShell* g_pAppShell = nullptr;
 BLMissionMarkers* g_pMissionMarkers = nullptr;
+BLPortalUnits* g_pPortalUnits = nullptr;
+BLWorldUnits* g_pWorldUnits = nullptr;
 
 namespace {
 
@@ -80,6 +82,8 @@ void BLGameApplication::SetCurrent(BLGameApplication* app) {
     g_pWorldScene = app;
     g_pAppShell = app;
     g_pMissionMarkers = app;
+    g_pPortalUnits = app;
+    g_pWorldUnits = app;
 }
 
 BLGameApplication::~BLGameApplication() {

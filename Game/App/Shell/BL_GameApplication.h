@@ -15,9 +15,11 @@
 #include "App/Base/BL_GameState.h"
 #include "App/Base/BL_MissionMarkers.h"
 #include "App/Base/BL_NetState.h"
+#include "App/Base/BL_PortalUnits.h"
 #include "App/Base/BL_UnitCodes.h"
 #include "App/Base/BL_UnitRoster.h"
 #include "App/Base/BL_WorldScene.h"
+#include "App/Base/BL_WorldUnits.h"
 #include "App/Shell/ZK_Application.h"
 #include "Core/Scene/ZK_Light.h"
 #include "Core/State/ZK_Viewport.h"
@@ -94,7 +96,9 @@ class BLGameApplication : public ZKApplication,
                           public BLGameState,
                           public BLWorldScene,
                           public BLAppShell,
-                          public BLMissionMarkers {
+                          public BLMissionMarkers,
+                          public BLPortalUnits,
+                          public BLWorldUnits {
 public:
     BLGameApplication();
     ~BLGameApplication() override;
@@ -217,6 +221,15 @@ public:
     void ReplayUnitNetEvents() override;
     void CreateCoverUnits() override;
     bool IsMissionMarker(const BLObject* object) const override;
+    const BLUpgrade* FindPortalUpgrade(int upgrade) const override;
+    void ReleaseGhostUnit(BLTimeGhost& ghost) override;
+    BLUnit* CreateReturnHero(int unitType, int player, const D3DXVECTOR3& portal,
+                             float degrees) override;
+    void ForEachTargetWithinXZ(const D3DXVECTOR3& point, float radius,
+                               const std::function<void(BLUnit*)>& visit) override;
+    int LocalCombatSide() const override;
+    void CollectFogViewers(int range, int localSide, std::vector<BLFogViewer>& viewers,
+                           std::vector<BLRevealedArea>& revealed) override;
     void ReinitSound() override;
     bool IsLocalSideZero() const override;
     bool IsWideScreen() const override;
