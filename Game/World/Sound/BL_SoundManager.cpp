@@ -9,6 +9,7 @@
 #include "App/Base/BL_WorldScene.h"
 #include "App/Base/BL_GameState.h"
 #include "App/Base/BL_UnitRoster.h"
+#include "App/Base/BL_UnitTypeNames.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
@@ -18,7 +19,6 @@
 #include "Services/Sound/ZK_Media.h"
 #include "Services/Sound/ZK_SoundFile.h"
 #include "System/Win32.h"
-#include "Units/Model/BL_AllUnits.h"
 #include "World/Camera/BL_Camera.h"
 #include "World/Environment/BL_Terrain.h"
 
@@ -103,7 +103,7 @@ bool ParseSoundFileName(const std::string& name, BLSoundKey& key) {
     const std::string object = name.substr(0, before);
     key = BLSoundKey();
     key.m_iEvent = event;
-    key.m_iObjectClass = BLAllUnits::GetTypeId(object);
+    key.m_iObjectClass = BLUnitTypeIdOf(object);
     if (key.m_iObjectClass != BLSoundKey::NoUnitType) {
         key.m_bEffect = 0;
         key.m_iEffectKind = BLSoundKey::NoEffect;
