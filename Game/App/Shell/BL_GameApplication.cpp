@@ -47,6 +47,7 @@ BLAppShell* g_pAppShell = nullptr;
 BLMissionMarkers* g_pMissionMarkers = nullptr;
 BLPortalUnits* g_pPortalUnits = nullptr;
 BLWorldUnits* g_pWorldUnits = nullptr;
+BLEntityRules* g_pEntityRules = nullptr;
 
 namespace {
 
@@ -84,6 +85,7 @@ void BLGameApplication::SetCurrent(BLGameApplication* app) {
     g_pMissionMarkers = app;
     g_pPortalUnits = app;
     g_pWorldUnits = app;
+    g_pEntityRules = app;
 }
 
 BLGameApplication::~BLGameApplication() {

@@ -12,6 +12,7 @@
 
 #include "App/Base/BL_AppShell.h"
 #include "App/Base/BL_EffectSpawner.h"
+#include "App/Base/BL_EntityRules.h"
 #include "App/Base/BL_GameState.h"
 #include "App/Base/BL_MissionMarkers.h"
 #include "App/Base/BL_NetState.h"
@@ -98,7 +99,8 @@ class BLGameApplication : public ZKApplication,
                           public BLAppShell,
                           public BLMissionMarkers,
                           public BLPortalUnits,
-                          public BLWorldUnits {
+                          public BLWorldUnits,
+                          public BLEntityRules {
 public:
     BLGameApplication();
     ~BLGameApplication() override;
@@ -221,6 +223,10 @@ public:
     void ReplayUnitNetEvents() override;
     void CreateCoverUnits() override;
     bool IsMissionMarker(const BLObject* object) const override;
+    bool PathCellSize(float* x, float* z) const override;
+    bool AnyCellPassable(const int rect[4]) const override;
+    void FreeEntityCells(const int rect[4]) override;
+    void CreateCoverUnit(BLEntity& entity) override;
     const BLUpgrade* FindPortalUpgrade(int upgrade) const override;
     void ReleaseGhostUnit(BLTimeGhost& ghost) override;
     BLUnit* CreateReturnHero(int unitType, int player, const D3DXVECTOR3& portal,
