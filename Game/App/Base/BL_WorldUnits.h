@@ -1,6 +1,6 @@
-// The units as the world's fires and fog of war ask about them: the
-// targetable units near a point, the local side, and who sees or shows
-// himself. The application object implements it.
+// The units and players as the world's fires, shields and fog of war ask
+// about them: the targetable units near a point, the local side, alliances,
+// and who sees or shows himself. The application object implements it.
 #pragma once
 
 #include <functional>
@@ -21,6 +21,9 @@ public:
                                        const std::function<void(BLUnit*)>& visit) = 0;
     // The local player's combat side; 0 without a match.
     virtual int LocalCombatSide() const = 0;
+    // Whether the player of that number counts the owner as an ally; false
+    // without a match or such a player.
+    virtual bool IsPlayerAllyOf(int player, int owner) const = 0;
     // The sight circles of the side's units (range 2: every side's) and the
     // areas where an enemy attacking the local side gives himself away.
     virtual void CollectFogViewers(int range, int localSide, std::vector<BLFogViewer>& viewers,

@@ -234,6 +234,7 @@ public:
     void ForEachTargetWithinXZ(const D3DXVECTOR3& point, float radius,
                                const std::function<void(BLUnit*)>& visit) override;
     int LocalCombatSide() const override;
+    bool IsPlayerAllyOf(int player, int owner) const override;
     void CollectFogViewers(int range, int localSide, std::vector<BLFogViewer>& viewers,
                            std::vector<BLRevealedArea>& revealed) override;
     void ReinitSound() override;

@@ -297,6 +297,15 @@ int BLGameApplication::LocalCombatSide() const {
     return local ? local->m_iCombatSide : 0;
 }
 
+bool BLGameApplication::IsPlayerAllyOf(int player, int owner) const {
+    if (!g_pBLGameProcess)
+        return false;
+    for (auto& candidate : g_pBLGameProcess->m_Players)
+        if (candidate && candidate->m_iNumber == player)
+            return candidate->IsAlly(owner);
+    return false;
+}
+
 void BLGameApplication::CollectFogViewers(int range, int localSide,
                                           std::vector<BLFogViewer>& viewers,
                                           std::vector<BLRevealedArea>& revealed) {
