@@ -74,6 +74,10 @@ public:
     virtual bool IsPaused() const { return false; }
     bool IsGamePaused() const override { return IsPaused(); }
     BLMiniMap* ShownMiniMap() const override { return m_pMiniMap; }
+    bool IsOverSidePanels(float x, float y) const override;
+    SEUnitTypeIcon* HUDUnitTypeIcons() const override {
+        return m_pHUD ? m_pHUD->m_pUnitTypeIcon : nullptr;
+    }
     virtual int GetState() const { return m_eUIState; }
     // Releases the five loading images and the large loading font.
     virtual void FreeLoadingScreen();

@@ -8,6 +8,7 @@
 #include "Core/Fonts/ZK_XFont.h"
 #include "Rendering/Textures/ZK_Texture.h"
 #include "Services/GUI/ZK_GUI.h"
+#include "Services/GUI/ZK_GUIControls.h"
 #include "Services/GUI/ZK_GUIWindow.h"
 #include "UI/Frame/BL_GameUI.h"
 
@@ -85,6 +86,11 @@ BLGameUI::~BLGameUI() {
     Detach(s_pInstance, this);
     if (g_pInterfaceView == this)
         g_pInterfaceView = nullptr;
+}
+
+bool BLGameUI::IsOverSidePanels(float x, float y) const {
+    return m_pHUD && (BLHUDInterface::IsPointInElement(m_pHUD->m_pPanelLeft, x, y) ||
+                      BLHUDInterface::IsPointInElement(m_pHUD->m_pPanelRight, x, y));
 }
 
 void BLGameUI::ReleaseThumbnails() {

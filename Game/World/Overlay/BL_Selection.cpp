@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "App/Base/BL_EditorView.h"
+#include "App/Base/BL_InterfaceView.h"
 #include "App/Base/BL_NetState.h"
 #include "App/Base/BL_GameState.h"
 #include "App/Base/BL_UnitRoster.h"
@@ -19,7 +20,6 @@
 #include "Logic/Core/BL_Squad.h"
 #include "Services/GUI/ZK_GUI.h"
 #include "Services/GUI/ZK_GUIControls.h"
-#include "UI/Frame/BL_GameUI.h"
 #include "UI/HUD/SE_UnitTypeIcon.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Input/BL_Input.h"
@@ -75,7 +75,7 @@ int BLSelection::EditorMode() const {
     return g_pGameState ? g_pGameState->m_iEditorMode : 0;
 }
 bool BLSelection::GamePaused() const {
-    return g_pBLGameUI && g_pBLGameUI->IsPaused();
+    return g_pInterfaceView && g_pInterfaceView->IsGamePaused();
 }
 bool BLSelection::GameRunning() const {
     return true;
@@ -89,14 +89,11 @@ bool BLSelection::CtrlHeld() const {
 bool BLSelection::CursorOverInterface(const D3DXVECTOR3& cursor) const {
     if (ZK.GUI.SelectedElement)
         return true;
-    const BLHUDInterface* hud = g_pBLGameUI ? g_pBLGameUI->m_pHUD.get() : nullptr;
-    return hud && (BLHUDInterface::IsPointInElement(hud->m_pPanelLeft, cursor.x, cursor.y) ||
-                   BLHUDInterface::IsPointInElement(hud->m_pPanelRight, cursor.x, cursor.y));
+    return g_pInterfaceView && g_pInterfaceView->IsOverSidePanels(cursor.x, cursor.y);
 }
 
 SEUnitTypeIcon* BLSelection::UnitTypeIcons() const {
-    const BLHUDInterface* hud = g_pBLGameUI ? g_pBLGameUI->m_pHUD.get() : nullptr;
-    return hud ? hud->m_pUnitTypeIcon : nullptr;
+    return g_pInterfaceView ? g_pInterfaceView->HUDUnitTypeIcons() : nullptr;
 }
 
 void BLSelection::UnitSphere(const BLUnit* unit, D3DXVECTOR3& centre, float& radius) const {
