@@ -1,6 +1,7 @@
-// The units and players as the world's fires, shields and fog of war ask
-// about them: the targetable units near a point, the local side, alliances,
-// and who sees or shows himself. The application object implements it.
+// The units and players as the world's fires, shots, shields and fog of war
+// ask about them: the targetable units near a point, the alert of a passing
+// shot, the local side, alliances, and who sees or shows himself. The
+// application object implements it.
 #pragma once
 
 #include <functional>
@@ -19,6 +20,10 @@ public:
     // call and each is tested just before its own: a visit may change them.
     virtual void ForEachTargetWithinXZ(const D3DXVECTOR3& point, float radius,
                                        const std::function<void(BLUnit*)>& visit) = 0;
+    // A shot passed from the point back to the previous one: the units near
+    // its path take notice.
+    virtual void AlertUnitsNearSegment(const D3DXVECTOR3& point, const D3DXVECTOR3& previous,
+                                       float distance) = 0;
     // The local player's combat side; 0 without a match.
     virtual int LocalCombatSide() const = 0;
     // Whether the player of that number counts the owner as an ally; false

@@ -233,6 +233,8 @@ public:
                              float degrees) override;
     void ForEachTargetWithinXZ(const D3DXVECTOR3& point, float radius,
                                const std::function<void(BLUnit*)>& visit) override;
+    void AlertUnitsNearSegment(const D3DXVECTOR3& point, const D3DXVECTOR3& previous,
+                               float distance) override;
     int LocalCombatSide() const override;
     bool IsPlayerAllyOf(int player, int owner) const override;
     void CollectFogViewers(int range, int localSide, std::vector<BLFogViewer>& viewers,

@@ -292,6 +292,12 @@ void BLGameApplication::ForEachTargetWithinXZ(const D3DXVECTOR3& point, float ra
             visit(unit);
 }
 
+void BLGameApplication::AlertUnitsNearSegment(const D3DXVECTOR3& point, const D3DXVECTOR3& previous,
+                                              float distance) {
+    if (g_pBLAI)
+        g_pBLAI->ProcessUnitsNearSegment(point, previous, distance);
+}
+
 int BLGameApplication::LocalCombatSide() const {
     BLPlayer* local = g_pBLGameProcess ? g_pBLGameProcess->m_pLocalPlayer : nullptr;
     return local ? local->m_iCombatSide : 0;
