@@ -21,7 +21,6 @@
 #include "Core/Meshes/ZK_Object.h"
 #include "Core/Scene/ZK_Camera.h"
 #include "Core/Scene/ZK_Entity.h"
-#include "Logic/Map/SE_EntitiesProjector.h"
 #include "Models/Formats/ZK_EntityX.h"
 #include "Models/Formats/ZK_ObjectX.h"
 #include "Net/BitStream.h"
@@ -32,6 +31,7 @@
 #include "World/Objects/BL_ChrEntity.h"
 #include "World/Objects/BL_Object.h"
 #include "World/Objects/SE_AttachedIdleSound.h"
+#include "World/Objects/SE_ProjectedEntity.h"
 #include "World/Sound/BL_SoundManager.h"
 
 using Zelkor::ZK;
@@ -724,14 +724,14 @@ SEProjectedEntity ProjectedWithRays(BLEntity& entity) {
 // shell does, which falls away from the unit, frees its cells and tells the
 // peer.
 const bool BreakableHooksSet = [] {
-    SEEntitiesProjector::s_pFindBreakableNear = [](const D3DXVECTOR3& point, float radius) {
+    g_pFindBreakableNear = [](const D3DXVECTOR3& point, float radius) {
         std::vector<SEBreakableEntity> near;
         for (BLEntity* entity : BLEntity::FindEntitiesNear(point, radius))
             if (entity->m_bBreakable && !entity->m_bBroken)
                 near.push_back({ProjectedWithRays(*entity), entity});
         return near;
     };
-    SEEntitiesProjector::s_pDestroyBreakable = [](void* entity, const D3DXVECTOR3& point) {
+    g_pDestroyBreakable = [](void* entity, const D3DXVECTOR3& point) {
         static_cast<BLEntity*>(entity)->Destroy(point, false, true, true);
     };
     return true;
