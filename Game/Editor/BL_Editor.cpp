@@ -45,6 +45,7 @@ BLEditorPage BLEditor::s_Pages[PageCount] = {
 
 BLEditor::BLEditor() {
     Attach(s_pInstance, this);
+    g_pEditorView = this;
 }
 
 BLEditor::~BLEditor() {
@@ -64,6 +65,8 @@ BLEditor::~BLEditor() {
     delete m_pPlacedEntity;
     delete m_pEditedAction;
     Detach(s_pInstance, this);
+    if (g_pEditorView == this)
+        g_pEditorView = nullptr;
 }
 
 // ---- Dialog ------------------------------------------------------------------------------------

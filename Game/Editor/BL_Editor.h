@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Base/BL_EditorView.h"
 #include "App/Base/BL_Singleton.h"
 #include "D3DX/Math/D3DX9Math.h"
 #include "D3DX/Mesh/D3DX9Anim.h"
@@ -63,7 +64,7 @@ struct BLEditorBrush {
     std::int32_t iLayer; // 0 erase, 1 red, 2 green, 3 blue, 4 alpha; below 4 also masks heights
 };
 
-class BLEditor : public BLSingleton {
+class BLEditor : public BLSingleton, public BLEditorView {
 public:
     static constexpr int PageCount = 7;
     static constexpr int DialogId = 113;
@@ -293,6 +294,18 @@ public:
     virtual void SaveSceneAs();
     virtual void SaveUnitsFileAs();
     virtual void SaveParticleSystemXml(int templateIndex);
+
+    // ---- The view the world's selection and particle groups use ----
+    int EditorPageShown() const override { return m_iCurrentPage; }
+    bool IsPreviewingPathPoint() const override { return m_bPreviewingPoint != 0; }
+    void ClearEditorSelection() override { ClearSelection(); }
+    std::vector<BLPlacedParticleSystem*>& SelectedParticleSystems() override {
+        return m_SelectedParticleSystems;
+    }
+    void SelectPathPoint(BLCameraPathPoint* point) override { m_pSelectedPathPoint = point; }
+    void SaveParticleDescriptor(int templateIndex) override {
+        SaveParticleSystemXml(templateIndex);
+    }
 
     // ---- Particles page (Pages/BL_EditorParticlesPage.cpp) ----
     static INT_PTR ParticlesPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);

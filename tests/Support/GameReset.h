@@ -9,6 +9,8 @@
 #include "App/Base/BL_TerrainHeights.h"
 #include "App/Base/BL_ProfileInterface.h"
 #include "App/Base/BL_MatchUI.h"
+#include "App/Base/BL_EditorView.h"
+#include "App/Base/BL_InterfaceView.h"
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Shell/BL_Lobby.h"
@@ -42,8 +44,10 @@ template <typename Visit> void ForEachSingleton(Visit&& visit) {
     visit("g_pBLAnimator", g_pBLAnimator);
     visit("g_pBLCheckPointManager", g_pBLCheckPointManager);
     visit("g_pBLEditor", g_pBLEditor);
+    visit("g_pEditorView", g_pEditorView);
     visit("g_pBLGameProcess", g_pBLGameProcess);
     visit("g_pBLGameUI", g_pBLGameUI);
+    visit("g_pInterfaceView", g_pInterfaceView);
     visit("g_pBLInput", g_pBLInput);
     visit("g_pBLMission", g_pBLMission);
     visit("g_pBLNetClient", g_pBLNetClient);

@@ -44,6 +44,10 @@ BLNetState* g_pNetState = nullptr;
 BLGameState* g_pGameState = nullptr;
 BLWorldScene* g_pWorldScene = nullptr;
 BLAppShell* g_pAppShell = nullptr;
+BLMissionMarkers* g_pMissionMarkers = nullptr;
+BLPortalUnits* g_pPortalUnits = nullptr;
+BLWorldUnits* g_pWorldUnits = nullptr;
+BLEntityRules* g_pEntityRules = nullptr;
 
 namespace {
 
@@ -78,6 +82,10 @@ void BLGameApplication::SetCurrent(BLGameApplication* app) {
     g_pGameState = app;
     g_pWorldScene = app;
     g_pAppShell = app;
+    g_pMissionMarkers = app;
+    g_pPortalUnits = app;
+    g_pWorldUnits = app;
+    g_pEntityRules = app;
 }
 
 BLGameApplication::~BLGameApplication() {

@@ -12,11 +12,15 @@
 
 #include "App/Base/BL_AppShell.h"
 #include "App/Base/BL_EffectSpawner.h"
+#include "App/Base/BL_EntityRules.h"
 #include "App/Base/BL_GameState.h"
+#include "App/Base/BL_MissionMarkers.h"
 #include "App/Base/BL_NetState.h"
+#include "App/Base/BL_PortalUnits.h"
 #include "App/Base/BL_UnitCodes.h"
 #include "App/Base/BL_UnitRoster.h"
 #include "App/Base/BL_WorldScene.h"
+#include "App/Base/BL_WorldUnits.h"
 #include "App/Shell/ZK_Application.h"
 #include "Core/Scene/ZK_Light.h"
 #include "Core/State/ZK_Viewport.h"
@@ -92,7 +96,11 @@ class BLGameApplication : public ZKApplication,
                           public BLNetState,
                           public BLGameState,
                           public BLWorldScene,
-                          public BLAppShell {
+                          public BLAppShell,
+                          public BLMissionMarkers,
+                          public BLPortalUnits,
+                          public BLWorldUnits,
+                          public BLEntityRules {
 public:
     BLGameApplication();
     ~BLGameApplication() override;
@@ -214,6 +222,23 @@ public:
     void OnGameResumed();
     void ReplayUnitNetEvents() override;
     void CreateCoverUnits() override;
+    bool IsMissionMarker(const BLObject* object) const override;
+    bool PathCellSize(float* x, float* z) const override;
+    bool AnyCellPassable(const int rect[4]) const override;
+    void FreeEntityCells(const int rect[4]) override;
+    void CreateCoverUnit(BLEntity& entity) override;
+    const BLUpgrade* FindPortalUpgrade(int upgrade) const override;
+    void ReleaseGhostUnit(BLTimeGhost& ghost) override;
+    BLUnit* CreateReturnHero(int unitType, int player, const D3DXVECTOR3& portal,
+                             float degrees) override;
+    void ForEachTargetWithinXZ(const D3DXVECTOR3& point, float radius,
+                               const std::function<void(BLUnit*)>& visit) override;
+    void AlertUnitsNearSegment(const D3DXVECTOR3& point, const D3DXVECTOR3& previous,
+                               float distance) override;
+    int LocalCombatSide() const override;
+    bool IsPlayerAllyOf(int player, int owner) const override;
+    void CollectFogViewers(int range, int localSide, std::vector<BLFogViewer>& viewers,
+                           std::vector<BLRevealedArea>& revealed) override;
     void ReinitSound() override;
     bool IsLocalSideZero() const override;
     bool IsWideScreen() const override;

@@ -19,17 +19,22 @@
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
 #include "Logic/Core/BL_ProcessWorker.h"
+#include "Logic/Map/BL_PathFinder.h"
+#include "Logic/Map/BL_WalkableMap.h"
 #include "Logic/Map/SE_CollisionPool.h"
 #include "Logic/Map/SE_EntitiesProjector.h"
 #include "Missions/BL_Mission.h"
 #include "Net/BL_NetClient.h"
 #include "Net/BL_NetServer.h"
 #include "UI/Frame/BL_GameUI.h"
+#include "Models/Formats/ZK_EntityX.h"
+#include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
 #include "Units/Types/BL_SquareAttackTarget.h"
 #include "World/Camera/BL_Camera.h"
 #include "World/Effects/BL_Animator.h"
 #include "World/Environment/BL_Terrain.h"
+#include "World/Objects/BL_ChrEntity.h"
 #include "World/Objects/BL_Entity.h"
 #include "World/Objects/BL_Object.h"
 #include "World/Sound/BL_OneTimeSoundManager.h"
@@ -195,6 +200,69 @@ void BLGameApplication::ReplayUnitNetEvents() {
     for (BLUnit* unit : m_Units)
         if (unit->IsInWorld() && unit->IsTargetable())
             unit->BroadcastEvent(unit->GetActionMode(), false);
+}
+
+bool BLGameApplication::IsMissionMarker(const BLObject* object) const {
+    return g_pBLAI && (object == g_pBLAI->m_pTriggerMarker || object == g_pBLAI->m_pSpawnMarker);
+}
+
+bool BLGameApplication::PathCellSize(float* x, float* z) const {
+    const BLPathFinder* finder = g_pBLAI ? g_pBLAI->m_pPathFinder.get() : nullptr;
+    if (!finder)
+        return false;
+    *x = finder->m_fCellSizeX;
+    *z = finder->m_fCellSizeZ;
+    return true;
+}
+
+bool BLGameApplication::AnyCellPassable(const int rect[4]) const {
+    const BLPathFinder* finder = g_pBLAI ? g_pBLAI->m_pPathFinder.get() : nullptr;
+    bool passable = false;
+    const int width = finder ? finder->m_iWidth : 0, height = finder ? finder->m_iHeight : 0;
+    for (int x = std::max(rect[0], 0); !passable && x <= std::min(rect[2], width - 1); ++x)
+        for (int z = std::max(rect[1], 0); !passable && z <= std::min(rect[3], height - 1); ++z)
+            passable = finder->IsCellPassable(z, x, 0) || finder->IsCellPassable(z, x, 1);
+    return passable;
+}
+
+void BLGameApplication::FreeEntityCells(const int rect[4]) {
+    if (!g_pBLAI)
+        return;
+    BLWalkableMap* map = g_pBLAI->m_pWalkableMap.get();
+    BLPathFinder* finder = g_pBLAI->m_pPathFinder.get();
+    // Each array is checked against its own size; the entities layer opens
+    // first so that the path grid, rebuilt from the layers, opens too.
+    const int width = map ? map->m_iWidth : 0, height = map ? map->m_iHeight : 0;
+    for (int x = std::max(rect[0], 0); x <= std::min(rect[2], width - 1); ++x)
+        for (int z = std::max(rect[1], 0); z <= std::min(rect[3], height - 1); ++z) {
+            map->SetEntitiesValue(x, z, BLWalkableMap::EntitiesFree);
+            const bool ground = map->m_pGround && (map->GroundPixel(x, z) & 0xFFu) != 0;
+            if (finder && ground && x < finder->m_iWidth && z < finder->m_iHeight)
+                finder->MarkRect(x, z, x, z, true);
+        }
+}
+
+void BLGameApplication::CreateCoverUnit(BLEntity& entity) {
+    if (!g_pBLAllUnits || !g_pUnitRoster)
+        return;
+    BLUnit* unit = g_pBLAllUnits->CreateUnit(CoverUnitType, "CoverUnit", -1, true);
+    if (!unit)
+        return;
+    g_pUnitRoster->m_Units.push_back(unit);
+    // The cover unit shows the entity's model: it takes the engine entity
+    // over (its own goes) and the entity keeps none, so the engine entity is
+    // deleted once, with the unit.
+    auto* engineEntity = dynamic_cast<Zelkor::ZKEntityX*>(entity.m_pEntity);
+    if (unit->m_pModel && engineEntity) {
+        if (unit->m_pModel->m_pEntity && unit->m_pModel->m_pEntity != engineEntity)
+            ZK.DeleteResource(unit->m_pModel->m_pEntity);
+        unit->m_pModel->m_pEntity = engineEntity;
+        unit->m_pModel->UpdateModelExtents();
+        entity.m_pEntity = nullptr;
+    }
+    unit->SetPosition(entity.m_vPosition);
+    unit->SetRotation(entity.m_vRotation);
+    unit->SetScale(entity.m_vScale);
 }
 
 void BLGameApplication::CreateCoverUnits() {

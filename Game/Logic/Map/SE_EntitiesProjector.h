@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "D3DX/Math/D3DX9Math.h"
+#include "World/Objects/SE_ProjectedEntity.h"
 
 class BLWalkableMap;
 
@@ -22,26 +23,6 @@ public:
     virtual ~SEIEntitiesProjectorHook() = default;
 };
 
-// What the projector needs of a placed entity.
-struct SEProjectedEntity {
-    std::string ObjectName; // empty: the entity has no scene object
-    std::string ModelPath;  // the object's model file, "folder/name.X"
-    // The animated engine object's bounding box in the world (only x and z count).
-    D3DXVECTOR3 BoxMin{0.0f, 0.0f, 0.0f};
-    D3DXVECTOR3 BoxMax{0.0f, 0.0f, 0.0f};
-    D3DXVECTOR3 Scale{1.0f, 1.0f, 1.0f};
-    float Yaw = 0.0f; // degrees about the vertical axis
-    D3DXVECTOR3 Position{0.0f, 0.0f, 0.0f};
-    float BoundingRadius = 0.0f;
-    // A ray from the origin along the direction meets the mesh.
-    std::function<bool(const D3DXVECTOR3&, const D3DXVECTOR3&)> RayHits;
-    // The engine entity's own box and its world matrix (the editor's outline).
-    D3DXVECTOR3 LocalMin{0.0f, 0.0f, 0.0f};
-    D3DXVECTOR3 LocalMax{0.0f, 0.0f, 0.0f};
-    D3DXMATRIX World;
-    bool Static = true;
-};
-
 struct SEObjectMask {
     bool Unusable = false;
     std::vector<bool> Bits; // rows x width, row 0 the file's first line
@@ -50,23 +31,13 @@ struct SEObjectMask {
     std::uint32_t Value = 0; // 0 closed for all, 0xFF00FF00 closed for ground units
 };
 
-// A breakable scene entity near a moving unit: what the projector needs of
-// it, and the entity itself, handed back when the unit breaks it.
-struct SEBreakableEntity {
-    SEProjectedEntity Projected;
-    void* Entity = nullptr;
-};
-
 class SEEntitiesProjector {
 public:
     // The game's one projector.
     static SEEntitiesProjector& Game();
-    // The world's breakable entities registered within the radius of a point,
-    // and their destruction by a unit at a point: set by the scene's
-    // entities; null: none.
-    static inline std::vector<SEBreakableEntity> (*s_pFindBreakableNear)(const D3DXVECTOR3& point,
-                                                                         float radius) = nullptr;
-    static inline void (*s_pDestroyBreakable)(void* entity, const D3DXVECTOR3& point) = nullptr;
+    // The breakable entities' hooks (World/Objects/SE_ProjectedEntity.h).
+    static inline auto& s_pFindBreakableNear = g_pFindBreakableNear;
+    static inline auto& s_pDestroyBreakable = g_pDestroyBreakable;
 
     static constexpr const char* NoObjectKey = "!!!no_object!!!";
     static constexpr std::uint32_t ClosedForGround = 0xFF00FF00u;

@@ -17,6 +17,7 @@
 
 #include "App/Base/BL_ProfileInterface.h"
 #include "App/Base/BL_MatchUI.h"
+#include "App/Base/BL_InterfaceView.h"
 #include "App/Base/BL_Singleton.h"
 #include "App/Base/BL_UnitCodes.h"
 #include "UI/Frame/BL_StatisticsWindow.h"
@@ -63,7 +64,10 @@ struct BLUIObjective {
     std::vector<BLMiniMap::Marker*> m_vMarkers;
 };
 
-class BLGameUI : public BLSingleton, public BLProfileInterface, public BLMatchUI {
+class BLGameUI : public BLSingleton,
+                 public BLProfileInterface,
+                 public BLMatchUI,
+                 public BLInterfaceView {
 public:
     static constexpr int NumSaveSlots = 6;
     static constexpr int UIStateIntroScroll = 28, UIStateFinalScroll = 29;
@@ -73,6 +77,12 @@ public:
     BLGameUI(const BLGameUI&) = delete;
     BLGameUI& operator=(const BLGameUI&) = delete;
     virtual bool IsPaused() const { return false; }
+    bool IsGamePaused() const override { return IsPaused(); }
+    BLMiniMap* ShownMiniMap() const override { return m_pMiniMap; }
+    bool IsOverSidePanels(float x, float y) const override;
+    SEUnitTypeIcon* HUDUnitTypeIcons() const override {
+        return m_pHUD ? m_pHUD->m_pUnitTypeIcon : nullptr;
+    }
     virtual int GetState() const { return m_eUIState; }
     // Releases the five loading images and the large loading font.
     virtual void FreeLoadingScreen();

@@ -8,6 +8,7 @@
 #include "Core/Fonts/ZK_XFont.h"
 #include "Rendering/Textures/ZK_Texture.h"
 #include "Services/GUI/ZK_GUI.h"
+#include "Services/GUI/ZK_GUIControls.h"
 #include "Services/GUI/ZK_GUIWindow.h"
 #include "UI/Frame/BL_GameUI.h"
 
@@ -50,6 +51,7 @@ BLGameUI::BLGameUI() : m_pHUD(std::make_unique<BLHUDInterface>()) {
     Attach(s_pInstance, this);
     Attach<BLProfileInterface>(g_pProfileInterface, this);
     Attach<BLMatchUI>(g_pMatchUI, this);
+    Attach<BLInterfaceView>(g_pInterfaceView, this);
     m_pOwnMiniMap = std::make_unique<BLMiniMap>();
     m_pMiniMap = m_pOwnMiniMap.get();
     // The HUD's place for it: the lower left corner of the screen.
@@ -86,6 +88,12 @@ BLGameUI::~BLGameUI() {
     Detach<BLProfileInterface>(g_pProfileInterface, this);
     Detach(s_pInstance, this);
     Detach<BLMatchUI>(g_pMatchUI, this);
+    Detach<BLInterfaceView>(g_pInterfaceView, this);
+}
+
+bool BLGameUI::IsOverSidePanels(float x, float y) const {
+    return m_pHUD && (BLHUDInterface::IsPointInElement(m_pHUD->m_pPanelLeft, x, y) ||
+                      BLHUDInterface::IsPointInElement(m_pHUD->m_pPanelRight, x, y));
 }
 
 void BLGameUI::ReleaseThumbnails() {

@@ -8,6 +8,7 @@
 #include "App/Data/TXMLDoc.h"
 #include "App/Base/BL_WorldScene.h"
 #include "App/Base/BL_UnitRoster.h"
+#include "App/Base/BL_UnitTypeNames.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
@@ -73,25 +74,7 @@
 
 namespace {
 
-const char* const TypeNames[BLAllUnits::NumTypes] = {
-    "RussianInfantry",     "RussianSniper",   "RussianAngel",
-    "RussianCivil",        "RussianIvan",     "RussianKatusha",
-    "RussianT34",          "RussianBMP",      "RussianT690",
-    "RussianTOS",          "RussianShershen", "RussianHelo",
-    "RussianMedic",        "RussianTech",     "RussianSu",
-    "RussianMine",         "RussianMech",     "RussianProfessor",
-    "RussianCC",           "RussianBarrack",  "RussianLaboratory",
-    "RussianFactory",      "RussianPS",       "RussianHelipad",
-    "RussianTurret",       "ChineseOld",      "ChineseInfantry",
-    "ChineseGrenade",      "ChineseTurtle",   "ChineseFlametank",
-    "ChineseArtillery",    "ChineseDragon",   "ChineseMine",
-    "ChineseWhitetiger",   "ChineseType11",   "ChineseBMP",
-    "ChineseMedic",        "ChineseTech",     "ChineseGeneral",
-    "ChineseQorr3",        "ChinesePeasant",  "ChineseGreatQorr",
-    "ChineseGeneralClone", "ChineseCC",       "ChineseBarrack",
-    "ChineseLaboratory",   "ChineseFactory",  "ChinesePS",
-    "ChineseHelipad",      "ChineseTurret",   "ChinesePlane",
-    "NeutralBunker",       "Train",           "NeutralCover"};
+static_assert(BLAllUnits::NumTypes == BLUnitTypeCount);
 
 // g_UnitTypeNames: filled on first use, never changed afterwards.
 std::string g_UnitTypeNames[BLAllUnits::NumTypes];
@@ -139,7 +122,7 @@ void BLAllUnits::BuildTypeNames() {
     if (!g_UnitTypeNames[0].empty())
         return;
     for (int id = 0; id < NumTypes; ++id)
-        g_UnitTypeNames[id] = TypeNames[id];
+        g_UnitTypeNames[id] = BLUnitTypeNames[id];
 }
 
 int BLAllUnits::GetTypeId(const std::string& name) {

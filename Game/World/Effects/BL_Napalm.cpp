@@ -5,11 +5,9 @@
 #include <numbers>
 
 #include "App/Base/BL_EffectSpawner.h"
-#include "App/Base/BL_UnitRoster.h"
-#include "App/Support/BL_Util.h"
+#include "App/Base/BL_WorldUnits.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Terrain/ZK_Terrain.h"
-#include "Units/Model/BL_Unit.h"
 #include "World/Effects/BL_Animator.h"
 #include "World/Effects/BL_EffectSupport.h"
 #include "World/Environment/BL_Terrain.h"
@@ -43,15 +41,10 @@ bool BLNapalm::Update(float) {
         return true;
     m_fTimeLeft -= TickSeconds;
     m_fTickTimer = TickSeconds;
-    if (g_pUnitRoster && BLEffectDamage::ApplyDamage) {
-        // A copy: damage may change the unit list.
-        const std::vector<BLUnit*> units(g_pUnitRoster->m_Units.begin(),
-                                         g_pUnitRoster->m_Units.end());
-        for (BLUnit* unit : units)
-            if (unit && unit->GetOwnership() != BLOwnership::Outside && unit->IsTargetable() &&
-                BL_Util::IsWithinRadiusXZ(unit->GetPosition(), m_vPosition, m_fRadius))
-                BLEffectDamage::ApplyDamage(nullptr, AttackerClass, FireDamage, unit, 1.0f, 1);
-    }
+    if (g_pWorldUnits && BLEffectDamage::ApplyDamage)
+        g_pWorldUnits->ForEachTargetWithinXZ(m_vPosition, m_fRadius, [](BLUnit* unit) {
+            BLEffectDamage::ApplyDamage(nullptr, AttackerClass, FireDamage, unit, 1.0f, 1);
+        });
     if (m_fTimeLeft <= 0.0f && m_bHasDuration)
         return false;
     if (BLEffects::IsInView(m_vPosition) &&

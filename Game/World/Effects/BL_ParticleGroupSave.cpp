@@ -4,10 +4,10 @@
 // and each member's descriptor written again from its template.
 #include <memory>
 
+#include "App/Base/BL_EditorView.h"
 #include "App/Data/TXMLDoc.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
-#include "Editor/BL_Editor.h"
 #include "World/Effects/BL_ParticleGroup.h"
 #include "World/Effects/BL_ParticleSystemManager.h"
 
@@ -43,8 +43,8 @@ bool BLParticleSystemManager::SaveGroup(BLParticleGroup* group) {
         member->AddChildMatrix("Transformation", i < group->m_LocalTransforms.size()
                                                      ? group->m_LocalTransforms[i]
                                                      : identity);
-        if (g_pBLEditor && index >= 0)
-            g_pBLEditor->SaveParticleSystemXml(index);
+        if (g_pEditorView && index >= 0)
+            g_pEditorView->SaveParticleDescriptor(index);
     }
     const std::string folder = g_GameSettings.MakeRootPath("Media/ParticleSystems/Groups");
     ZK.FileSystem.ChangeDir(folder);

@@ -5,9 +5,8 @@
 
 #include "App/Base/BL_EffectSpawner.h"
 #include "App/Base/BL_WorldScene.h"
+#include "App/Base/BL_WorldUnits.h"
 #include "Core/Engine/ZK_Engine.h"
-#include "Logic/Match/BL_GameProcess.h"
-#include "Logic/Match/BL_Player.h"
 #include "Models/Formats/ZK_EntityX.h"
 #include "Models/Formats/ZK_ObjectX.h"
 #include "Rendering/Materials/ZK_Material.h"
@@ -35,12 +34,7 @@ bool IsFriendly(const BLTracerBullet& projectile, int owner) {
         return false;
     if (shooter->m_iPlayer == owner)
         return true;
-    if (!g_pBLGameProcess)
-        return false;
-    for (auto& player : g_pBLGameProcess->m_Players)
-        if (player && player->m_iNumber == shooter->m_iPlayer)
-            return player->IsAlly(owner);
-    return false;
+    return g_pWorldUnits && g_pWorldUnits->IsPlayerAllyOf(shooter->m_iPlayer, owner);
 }
 } // namespace
 

@@ -4,22 +4,13 @@
 #include <cmath>
 
 #include "App/Base/BL_EffectSpawner.h"
-#include "App/Base/BL_UnitRoster.h"
+#include "App/Base/BL_PortalUnits.h"
 #include "App/Support/BL_Util.h"
-#include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
-#include "Logic/Core/BL_AI.h"
-#include "Logic/Core/BL_Group.h"
-#include "Logic/Core/BL_UpgradeManager.h"
-#include "AI/BL_Brain.h"
-#include "Logic/Match/BL_GameProcess.h"
-#include "Logic/Match/BL_Player.h"
 #include "Models/Formats/ZK_EntityX.h"
 #include "Models/Formats/ZK_ObjectX.h"
 #include "Models/Particles/ZK_Particle.h"
 #include "Rendering/Materials/ZK_Material.h"
-#include "Units/Model/BL_AllUnits.h"
-#include "Units/Model/BL_Unit.h"
 #include "World/Effects/BL_Animator.h"
 #include "World/Effects/BL_EffectSupport.h"
 #include "World/Effects/BL_Explosion.h"
@@ -34,7 +25,6 @@ using Zelkor::ZK;
 namespace {
 constexpr const char* MeshPath = "Media/ZKO/FX/Portal.x";
 constexpr float RadiansToDegrees = 57.29578f;
-constexpr float Pi = 3.14159265f;
 } // namespace
 
 const BLTimeGhost::KindRow BLTimeGhost::KindTable[Kinds] = {
@@ -59,9 +49,9 @@ void BLTimeGhost::LoadResources() {
 }
 
 const BLUpgrade* BLTimeGhost::GetUpgradeForKind(int kind) {
-    if (kind < 0 || kind >= Kinds || !g_pBLUpgradeManager)
+    if (kind < 0 || kind >= Kinds || !g_pPortalUnits)
         return nullptr;
-    return g_pBLUpgradeManager->FindUpgrade(KindTable[kind].Upgrade);
+    return g_pPortalUnits->FindPortalUpgrade(KindTable[kind].Upgrade);
 }
 
 const BLTimeGhost::KindRow& BLTimeGhost::Row() const {
@@ -268,68 +258,6 @@ void BLTimeGhost::BornUnit() {
 }
 
 void BLTimeGhost::ReleaseUnit() {
-    BLGroup* group = m_pTargetGroup;
-    if (!group && m_bGiveToComputer) {
-        group = BLScript::GetOrCreateGroup(ComputerGroupName, m_iPlayer);
-        if (group)
-            group->SetRelationMode(true);
-    } else if (!group) {
-        BLPlayer* owner = g_pBLGameProcess ? g_pBLGameProcess->GetPlayer(m_iPlayer) : nullptr;
-        group = owner ? owner->m_pMainGroup : nullptr;
-    }
-    if (!group)
-        return;
-    Flash();
-    BLUnit* unit = g_pBLAllUnits
-                       ? g_pBLAllUnits->CreateUnit(Row().UnitType, "TimeGhost", m_iPlayer, false)
-                       : nullptr;
-    if (!unit)
-        return;
-    const float degrees = m_fDirection * RadiansToDegrees;
-    unit->SetPosition(m_vPosition);
-    unit->SetRotation(D3DXVECTOR3(0.0f, degrees, 0.0f));
-    unit->SetFootprintEnabled(false);
-    unit->SetAlpha(0.0f);
-    unit->SetFadeMode(BLUnit::FadeIn);
-    unit->m_bStasisAllowed = false; // a ghost cannot be put in stasis
-    unit->SetNoWalkAsSoonAsPossible(true);
-    if (g_pUnitRoster)
-        g_pUnitRoster->AddUnit(unit);
-    group->AddUnit(unit);
-    if (m_bGiveToComputer && group->m_sName == ComputerGroupName) {
-        BLPlayer* owner = g_pBLGameProcess ? g_pBLGameProcess->GetPlayer(m_iPlayer) : nullptr;
-        if (owner && owner->m_pBrain)
-            owner->m_pBrain->GiveGroupMe(group);
-        BLScript::DeleteGroup(ComputerGroupName);
-    }
-
-    const float d = ZK.Math.GetRandomMinMax(0.0f, DestinationReach);
-    const float psi = ZK.Math.GetRandomMinMax(m_fDirection - Pi / 2.0f, m_fDirection + Pi / 2.0f);
-    const D3DXVECTOR3 wish = m_vEndPoint + D3DXVECTOR3(d * std::sin(psi), 0.0f, d * std::cos(psi));
-    D3DXVECTOR3 point = wish;
-    if (g_pBLAI) {
-        point = g_pBLAI->GetWalkablePointWithColl(unit, wish);
-        if (point == D3DXVECTOR3(0.0f, 0.0f, 0.0f)) {
-            BL_Util::GetMainLog().Message(
-                "BLTimeGhost::BornUnit EndPoint return (0,0,0) for unit %s (class %s) end move "
-                "point will be set to %g,%g,%g",
-                unit->m_sName.c_str(), BLAllUnits::GetTypeName(Row().UnitType), wish.x, wish.y,
-                wish.z);
-            point = wish;
-        }
-        const float dx = point.x - wish.x, dz = point.z - wish.z;
-        BL_Util::GetMainLog().Message(
-            "BLTimeGhost::BornUnit - unit %s, difference between original and and point is "
-            "%goriginal point (%g,%g,%g) EndPoint(%g,%g,%g)",
-            unit->GetIdString().c_str(), std::sqrt(dx * dx + dz * dz), point.x, point.y, point.z,
-            wish.x, wish.y, wish.z);
-        g_pBLAI->SendUnitToPoint(unit, point);
-    }
-    unit->SetFootprintEnabled(false);
-    m_vLastDestination = point;
-    const float lifetime = Row().Lifetime;
-    if (lifetime > 0.0f) {
-        unit->SetManaRegenSpeed(-100.0f / lifetime);
-        unit->SetCurrentMana(100.0f);
-    }
+    if (g_pPortalUnits)
+        g_pPortalUnits->ReleaseGhostUnit(*this);
 }

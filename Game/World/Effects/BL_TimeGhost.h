@@ -71,6 +71,9 @@ public:
     void SetPosition(const D3DXVECTOR3& position) { m_vPosition = position; }
     const D3DXVECTOR3& GetPosition() const { return m_vPosition; }
     bool IsClosing() const { return m_iState == Closing; }
+    const KindRow& Row() const;
+    // The burst of a unit stepping out.
+    void Flash();
 
     // The group "TimeGhostGenericGroup" of a ghost handed to the computer player.
     static constexpr const char* ComputerGroupName = "TimeGhostGenericGroup";
@@ -106,8 +109,6 @@ public:
                       s_iSmokeTemplate = -1, s_iFireTemplate = -1;
 
 private:
-    const KindRow& Row() const;
-    void Flash();
     void ReleaseUnit();
     void ScaleEntity(float scale);
     void RemovePortalEmitters();

@@ -3,18 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/Base/BL_UnitRoster.h"
+#include "App/Base/BL_PortalUnits.h"
 #include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
-#include "Logic/Core/BL_AI.h"
-#include "Logic/Core/BL_Group.h"
-#include "Logic/Match/BL_GameProcess.h"
-#include "Logic/Match/BL_Player.h"
 #include "Models/Formats/ZK_EntityX.h"
 #include "Models/Formats/ZK_ObjectX.h"
 #include "Models/Particles/ZK_Particle.h"
-#include "Units/Model/BL_AllUnits.h"
-#include "Units/Model/BL_Unit.h"
 #include "World/Effects/BL_Animator.h"
 #include "World/Effects/BL_EffectSupport.h"
 #include "World/Effects/BL_Lightning.h"
@@ -151,26 +145,9 @@ void BLTimeReturn::CreateUnits() {
     ++m_iFlashes;
     if (!m_bAuthoritative)
         return;
-    BLPlayer* owner = g_pBLGameProcess ? g_pBLGameProcess->GetPlayer(m_iPlayer) : nullptr;
-    BLGroup* group = owner ? owner->m_pMainGroup : nullptr;
-    if (!group || !g_pBLAllUnits)
-        return;
-    BLUnit* hero = g_pBLAllUnits->CreateUnit(m_iUnitType, "", m_iPlayer, false);
-    if (!hero)
-        return;
-    D3DXVECTOR3 place =
-        g_pBLAI ? g_pBLAI->GetWalkablePointWithColl(hero, m_vPosition) : m_vPosition;
-    // No free point found: the hero stands at the portal.
-    if (place == D3DXVECTOR3(0.0f, 0.0f, 0.0f))
-        place = m_vPosition;
-    hero->SetPosition(place);
-    hero->SetRotation(D3DXVECTOR3(0.0f, degrees, 0.0f));
-    hero->SetAlpha(0.0f);
-    hero->SetFadeMode(BLUnit::FadeIn);
-    // The hero's graph plays its arrival while this is set.
-    hero->m_bTimeReturnRequest = true;
-    if (g_pUnitRoster)
-        g_pUnitRoster->AddUnit(hero);
-    group->AddUnit(hero);
-    m_pHero = hero;
+    BLUnit* hero = g_pPortalUnits ? g_pPortalUnits->CreateReturnHero(m_iUnitType, m_iPlayer,
+                                                                     m_vPosition, degrees)
+                                  : nullptr;
+    if (hero)
+        m_pHero = hero;
 }

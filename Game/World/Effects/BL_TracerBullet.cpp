@@ -5,9 +5,9 @@
 
 #include "App/Base/BL_EffectSpawner.h"
 #include "App/Base/BL_WorldScene.h"
+#include "App/Base/BL_WorldUnits.h"
 #include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
-#include "Logic/Core/BL_AI.h"
 #include "Models/Particles/ZK_Particle.h"
 #include "Rendering/Materials/ZK_Material.h"
 #include "Terrain/ZK_Terrain.h"
@@ -233,8 +233,8 @@ void BLTracerBullet::EndFlightStep(float dt) {
     if (m_bAlertPending) {
         m_fAlertCountdown -= dt;
         if (m_fAlertCountdown <= 0.0f) {
-            if (g_pBLAI)
-                g_pBLAI->ProcessUnitsNearSegment(m_vPosition, m_vTarget, AlertDistance);
+            if (g_pWorldUnits)
+                g_pWorldUnits->AlertUnitsNearSegment(m_vPosition, m_vTarget, AlertDistance);
             m_bAlertPending = false;
         }
     }

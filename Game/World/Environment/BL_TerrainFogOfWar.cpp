@@ -9,16 +9,13 @@
 #include <iterator>
 
 #include "App/Base/BL_GameState.h"
-#include "App/Base/BL_UnitRoster.h"
+#include "App/Base/BL_WorldUnits.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "D3DX/Tex/D3DX9Tex.h"
-#include "Logic/Match/BL_GameProcess.h"
-#include "Logic/Match/BL_Player.h"
 #include "Rendering/Textures/ZK_Texture.h"
 #include "System/Win32.h"
 #include "Terrain/ZK_Terrain.h"
-#include "Units/Model/BL_Unit.h"
 #include "World/Environment/BL_Terrain.h"
 
 using Zelkor::ZK;
@@ -138,43 +135,15 @@ void BLTerrain::UpdateFogOfWar() {
         return;
     }
     s_bFogTextureDirty = 1;
-    BLPlayer* local = g_pBLGameProcess ? g_pBLGameProcess->m_pLocalPlayer : nullptr;
-    const int localSide = local ? local->m_iCombatSide : 0;
+    const int localSide = g_pWorldUnits ? g_pWorldUnits->LocalCombatSide() : 0;
     int range = localSide;
     if (!(m_fFogTimer > 0.0f)) {
         m_fFogTimer = 1.5f;
         range = 2; // the whole list: enemies that attack reveal themselves
     }
     std::vector<BLFogViewer> viewers;
-    if (g_pUnitRoster) {
-        const auto end = g_pUnitRoster->GetSideUnitsEnd(range);
-        for (auto it = g_pUnitRoster->GetSideUnitsBegin(range); it != end; ++it) {
-            BLUnit* unit = *it;
-            if (!unit)
-                continue;
-            const D3DXVECTOR3 position = unit->GetPosition();
-            if (g_GameSettings.e_LineOfSightEnable && unit->enCombatSide != localSide &&
-                unit->IsTargetable()) {
-                BLUnit* enemy = unit->GetCurrentEnemy();
-                if (enemy && enemy->enCombatSide == localSide &&
-                    unit->m_iUnitState == BLUnitState::Attack) {
-                    m_RevealedAreas.push_back({position.x, position.z,
-                                               std::max(2.0f * unit->m_fCollisionRadius, 300.0f),
-                                               1.5f});
-                    continue;
-                }
-            }
-            const BLOwnership ownership = unit->GetOwnership();
-            const float sight =
-                unit->enCombatSide == localSide && (ownership == BLOwnership::LocalCounted ||
-                                                    ownership == BLOwnership::LocalUncounted ||
-                                                    ownership == BLOwnership::Reset)
-                    ? unit->m_fSightRange
-                    : 0.0f;
-            if (sight != 0.0f)
-                viewers.push_back({position.x, position.z, sight});
-        }
-    }
+    if (g_pWorldUnits)
+        g_pWorldUnits->CollectFogViewers(range, localSide, viewers, m_RevealedAreas);
     MarkFogOfWar(viewers);
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "App/Data/TXMLDoc.h"
+#include "App/Base/BL_InterfaceView.h"
 #include "App/Base/BL_WorldScene.h"
 #include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
@@ -14,7 +15,6 @@
 #include "Models/Formats/ZK_ObjectX.h"
 #include "Rendering/Materials/ZK_Material.h"
 #include "Terrain/ZK_Terrain.h"
-#include "UI/Frame/BL_GameUI.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Objects/BL_Character.h"
 #include "World/Objects/BL_StaticTerrainDecal.h"
@@ -41,8 +41,9 @@ float GameTime() {
 BLChrEntity::~BLChrEntity() {
     ZK.DeleteResource(m_pEntity);
     m_pEntity = nullptr;
-    if (m_nMiniMapMarker != -1 && g_pBLGameUI && g_pBLGameUI->m_pMiniMap) {
-        std::vector<BLMiniMap::Sprite>& sprites = g_pBLGameUI->m_pMiniMap->m_Sprites;
+    BLMiniMap* minimap = g_pInterfaceView ? g_pInterfaceView->ShownMiniMap() : nullptr;
+    if (m_nMiniMapMarker != -1 && minimap) {
+        std::vector<BLMiniMap::Sprite>& sprites = minimap->m_Sprites;
         if (m_nMiniMapMarker >= 0 && static_cast<std::size_t>(m_nMiniMapMarker) < sprites.size())
             sprites[static_cast<std::size_t>(m_nMiniMapMarker)].texture = nullptr;
     }
@@ -190,15 +191,16 @@ void BLChrEntity::ShowGroundDecal(float red, float green, float blue, float alph
 }
 
 void BLChrEntity::UpdateMiniMapMarker() {
-    if (!g_pBLTerrain || !g_pBLGameUI || !g_pBLGameUI->m_pMiniMap)
+    BLMiniMap* minimap = g_pInterfaceView ? g_pInterfaceView->ShownMiniMap() : nullptr;
+    if (!g_pBLTerrain || !minimap)
         return;
     const float size = float(g_pBLTerrain->WorldScale()) * float(g_pBLTerrain->GridWidth());
     const D3DXVECTOR3& p = m_vPosition;
     if (!(p.x > 0.0f && p.z > 0.0f && p.x < size && p.z < size))
         return;
-    m_nMiniMapMarker = g_pBLGameUI->m_pMiniMap->AddSprite(
-        m_bUsePointAhead ? m_vPointAhead : m_vPosition, m_pMarkerTexture, 0.4f,
-        m_bSelected ? m_MarkerSelectedColor : m_MarkerNormalColor);
+    m_nMiniMapMarker =
+        minimap->AddSprite(m_bUsePointAhead ? m_vPointAhead : m_vPosition, m_pMarkerTexture, 0.4f,
+                           m_bSelected ? m_MarkerSelectedColor : m_MarkerNormalColor);
 }
 
 void BLChrEntity::UpdateModelExtents() {

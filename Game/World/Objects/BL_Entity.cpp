@@ -11,9 +11,9 @@
 
 #include "App/Data/TXMLDoc.h"
 #include "App/Base/BL_EffectSpawner.h"
+#include "App/Base/BL_EntityRules.h"
 #include "App/Base/BL_NetState.h"
 #include "App/Base/BL_WorldScene.h"
-#include "App/Base/BL_UnitRoster.h"
 #include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
@@ -21,22 +21,17 @@
 #include "Core/Meshes/ZK_Object.h"
 #include "Core/Scene/ZK_Camera.h"
 #include "Core/Scene/ZK_Entity.h"
-#include "Logic/Core/BL_AI.h"
-#include "Logic/Map/BL_PathFinder.h"
-#include "Logic/Map/SE_EntitiesProjector.h"
-#include "Logic/Map/BL_WalkableMap.h"
 #include "Models/Formats/ZK_EntityX.h"
 #include "Models/Formats/ZK_ObjectX.h"
 #include "Net/BitStream.h"
 #include "Rendering/Materials/ZK_Material.h"
 #include "Terrain/ZK_Terrain.h"
-#include "Units/Model/BL_AllUnits.h"
-#include "Units/Model/BL_Unit.h"
 #include "World/Environment/BL_Fog.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Objects/BL_ChrEntity.h"
 #include "World/Objects/BL_Object.h"
 #include "World/Objects/SE_AttachedIdleSound.h"
+#include "World/Objects/SE_ProjectedEntity.h"
 #include "World/Sound/BL_SoundManager.h"
 
 using Zelkor::ZK;
@@ -44,7 +39,6 @@ using Zelkor::ZK;
 namespace {
 
 constexpr char StaticMeshEffect[] = "StaticMeshZKO.fx";
-constexpr int CoverUnitType = 53;
 
 std::vector<BLEntity*> g_Grid[BLEntity::GridSize * BLEntity::GridSize];
 
@@ -294,26 +288,8 @@ BLObject* BLEntity::CopyFrom(const BLEntity& other) {
 void BLEntity::CreateCoverUnit() {
     if (g_pNetState && g_pNetState->BLNetMode == 2)
         return;
-    if (!g_pBLAllUnits || !g_pUnitRoster)
-        return;
-    BLUnit* unit = g_pBLAllUnits->CreateUnit(CoverUnitType, "CoverUnit", -1, true);
-    if (!unit)
-        return;
-    g_pUnitRoster->m_Units.push_back(unit);
-    // The cover unit shows this entity's model: it takes the engine entity
-    // over (its own goes) and the entity keeps none, so the engine entity is
-    // deleted once, with the unit.
-    auto* engineEntity = dynamic_cast<Zelkor::ZKEntityX*>(m_pEntity);
-    if (unit->m_pModel && engineEntity) {
-        if (unit->m_pModel->m_pEntity && unit->m_pModel->m_pEntity != engineEntity)
-            ZK.DeleteResource(unit->m_pModel->m_pEntity);
-        unit->m_pModel->m_pEntity = engineEntity;
-        unit->m_pModel->UpdateModelExtents();
-        m_pEntity = nullptr;
-    }
-    unit->SetPosition(m_vPosition);
-    unit->SetRotation(m_vRotation);
-    unit->SetScale(m_vScale);
+    if (g_pEntityRules)
+        g_pEntityRules->CreateCoverUnit(*this);
 }
 
 bool BLEntity::HasPlaceDummy() const {
@@ -534,19 +510,20 @@ void BLEntity::LeaveGrid() {
 // ---- Breaking -----------------------------------------------------------------------------
 
 void BLEntity::UpdateCellRect() {
-    const BLPathFinder* finder = g_pBLAI ? g_pBLAI->m_pPathFinder.get() : nullptr;
+    float sizeX = 0.0f, sizeZ = 0.0f;
     D3DXVECTOR3 minimum, maximum;
-    if (!finder || finder->m_fCellSizeX <= 0.0f || finder->m_fCellSizeZ <= 0.0f ||
-        !WorldBox(m_pEntity, &minimum, &maximum) || !Finite(minimum) || !Finite(maximum))
+    if (!g_pEntityRules || !g_pEntityRules->PathCellSize(&sizeX, &sizeZ) || sizeX <= 0.0f ||
+        sizeZ <= 0.0f || !WorldBox(m_pEntity, &minimum, &maximum) || !Finite(minimum) ||
+        !Finite(maximum))
         return;
     // In float first: a box far outside must not overflow an int.
     auto cell = [](float value, float size) {
         return int(std::clamp(std::trunc(value / size), -1.0e6f, 1.0e6f));
     };
-    m_CellRect[0] = cell(minimum.x, finder->m_fCellSizeX);
-    m_CellRect[1] = cell(minimum.z, finder->m_fCellSizeZ);
-    m_CellRect[2] = cell(maximum.x, finder->m_fCellSizeX);
-    m_CellRect[3] = cell(maximum.z, finder->m_fCellSizeZ);
+    m_CellRect[0] = cell(minimum.x, sizeX);
+    m_CellRect[1] = cell(minimum.z, sizeZ);
+    m_CellRect[2] = cell(maximum.x, sizeX);
+    m_CellRect[3] = cell(maximum.z, sizeZ);
 }
 
 bool BLEntity::ComputeSinkWhenBroken() const {
@@ -562,17 +539,9 @@ void BLEntity::SetBreakable(bool flag) {
         UpdateCellRect();
     }
     if (flag && !m_bBreakable) {
-        const BLPathFinder* finder = g_pBLAI ? g_pBLAI->m_pPathFinder.get() : nullptr;
-        bool passable = false;
         // Both ends count (as when the cells are freed): an entity within
         // one cell or one grid column is still tested and registered.
-        const int width = finder ? finder->m_iWidth : 0, height = finder ? finder->m_iHeight : 0;
-        for (int x = std::max(m_CellRect[0], 0);
-             !passable && x <= std::min(m_CellRect[2], width - 1); ++x)
-            for (int z = std::max(m_CellRect[1], 0);
-                 !passable && z <= std::min(m_CellRect[3], height - 1); ++z)
-                passable = finder->IsCellPassable(z, x, 0) || finder->IsCellPassable(z, x, 1);
-        if (!passable)
+        if (!g_pEntityRules || !g_pEntityRules->AnyCellPassable(m_CellRect))
             return;
         m_bBreakable = true;
         m_bSinkWhenBroken = ComputeSinkWhenBroken();
@@ -601,21 +570,8 @@ void BLEntity::Destroy(const D3DXVECTOR3& destroyer, bool noMotion, bool freeCel
         m_pEntity->Animate(0.0f);
         UpdateCellRect();
     }
-    if (freeCells && g_pBLAI) {
-        BLWalkableMap* map = g_pBLAI->m_pWalkableMap.get();
-        BLPathFinder* finder = g_pBLAI->m_pPathFinder.get();
-        // Each array is checked against its own size; the entities layer opens
-        // first so that the path grid, rebuilt from the layers, opens too.
-        const int width = map ? map->m_iWidth : 0, height = map ? map->m_iHeight : 0;
-        for (int x = std::max(m_CellRect[0], 0); x <= std::min(m_CellRect[2], width - 1); ++x)
-            for (int z = std::max(m_CellRect[1], 0); z <= std::min(m_CellRect[3], height - 1);
-                 ++z) {
-                map->SetEntitiesValue(x, z, BLWalkableMap::EntitiesFree);
-                const bool ground = map->m_pGround && (map->GroundPixel(x, z) & 0xFFu) != 0;
-                if (finder && ground && x < finder->m_iWidth && z < finder->m_iHeight)
-                    finder->MarkRect(x, z, x, z, true);
-            }
-    }
+    if (freeCells && g_pEntityRules)
+        g_pEntityRules->FreeEntityCells(m_CellRect);
     if (!noMotion && m_pEntity && m_pEntity->Visible) {
         m_pEntity->InitiateMotion(1, Zelkor::ZKAnimationMode(0), 0, 1.0f);
         D3DXVECTOR3 away = m_vPosition - destroyer;
@@ -768,14 +724,14 @@ SEProjectedEntity ProjectedWithRays(BLEntity& entity) {
 // shell does, which falls away from the unit, frees its cells and tells the
 // peer.
 const bool BreakableHooksSet = [] {
-    SEEntitiesProjector::s_pFindBreakableNear = [](const D3DXVECTOR3& point, float radius) {
+    g_pFindBreakableNear = [](const D3DXVECTOR3& point, float radius) {
         std::vector<SEBreakableEntity> near;
         for (BLEntity* entity : BLEntity::FindEntitiesNear(point, radius))
             if (entity->m_bBreakable && !entity->m_bBroken)
                 near.push_back({ProjectedWithRays(*entity), entity});
         return near;
     };
-    SEEntitiesProjector::s_pDestroyBreakable = [](void* entity, const D3DXVECTOR3& point) {
+    g_pDestroyBreakable = [](void* entity, const D3DXVECTOR3& point) {
         static_cast<BLEntity*>(entity)->Destroy(point, false, true, true);
     };
     return true;

@@ -15,7 +15,6 @@
 #include "Core/Scene/ZK_Camera.h"
 #include "Rendering/Materials/ZK_Material.h"
 #include "Rendering/Textures/ZK_Texture.h"
-#include "UI/Frame/BL_GameUI.h"
 #include "World/Camera/BL_StrategicCamera.h"
 #include "World/Environment/BL_Terrain.h"
 

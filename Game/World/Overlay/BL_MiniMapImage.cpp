@@ -4,6 +4,7 @@
 // start of the level only loads it.
 #include <filesystem>
 
+#include "App/Base/BL_MissionMarkers.h"
 #include "App/Base/BL_WorldScene.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Util.h"
@@ -11,7 +12,6 @@
 #include "Core/Scene/ZK_Camera.h"
 #include "Core/Scene/ZK_RenderElement.h"
 #include "D3DX/Tex/D3DX9SaveDDS.h"
-#include "Logic/Core/BL_AI.h"
 #include "Rendering/Materials/ZK_Material.h"
 #include "Rendering/Textures/ZK_Texture.h"
 #include "World/Environment/BL_Terrain.h"
@@ -41,8 +41,7 @@ void BLMiniMap::RenderImageScene() {
         // speckle the image.
         ZK.SetTechniqueOverrideName("RenderSimple");
         for (BLObject* object : g_pWorldScene->m_SceneObjects) {
-            if (g_pBLAI &&
-                (object == g_pBLAI->m_pTriggerMarker || object == g_pBLAI->m_pSpawnMarker))
+            if (g_pMissionMarkers && g_pMissionMarkers->IsMissionMarker(object))
                 continue;
             for (BLEntity* entity : object->m_Entities) {
                 const Zelkor::ZKBoundingSphere* sphere =

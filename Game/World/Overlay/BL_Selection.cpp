@@ -6,20 +6,20 @@
 #include <cmath>
 #include <cstring>
 
+#include "App/Base/BL_EditorView.h"
+#include "App/Base/BL_InterfaceView.h"
 #include "App/Base/BL_NetState.h"
 #include "App/Base/BL_GameState.h"
 #include "App/Base/BL_UnitRoster.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
-#include "Editor/BL_Editor.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
 #include "Logic/Core/BL_Squad.h"
 #include "Services/GUI/ZK_GUI.h"
 #include "Services/GUI/ZK_GUIControls.h"
-#include "UI/Frame/BL_GameUI.h"
 #include "UI/HUD/SE_UnitTypeIcon.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Input/BL_Input.h"
@@ -75,7 +75,7 @@ int BLSelection::EditorMode() const {
     return g_pGameState ? g_pGameState->m_iEditorMode : 0;
 }
 bool BLSelection::GamePaused() const {
-    return g_pBLGameUI && g_pBLGameUI->IsPaused();
+    return g_pInterfaceView && g_pInterfaceView->IsGamePaused();
 }
 bool BLSelection::GameRunning() const {
     return true;
@@ -89,14 +89,11 @@ bool BLSelection::CtrlHeld() const {
 bool BLSelection::CursorOverInterface(const D3DXVECTOR3& cursor) const {
     if (ZK.GUI.SelectedElement)
         return true;
-    const BLHUDInterface* hud = g_pBLGameUI ? g_pBLGameUI->m_pHUD.get() : nullptr;
-    return hud && (BLHUDInterface::IsPointInElement(hud->m_pPanelLeft, cursor.x, cursor.y) ||
-                   BLHUDInterface::IsPointInElement(hud->m_pPanelRight, cursor.x, cursor.y));
+    return g_pInterfaceView && g_pInterfaceView->IsOverSidePanels(cursor.x, cursor.y);
 }
 
 SEUnitTypeIcon* BLSelection::UnitTypeIcons() const {
-    const BLHUDInterface* hud = g_pBLGameUI ? g_pBLGameUI->m_pHUD.get() : nullptr;
-    return hud ? hud->m_pUnitTypeIcon : nullptr;
+    return g_pInterfaceView ? g_pInterfaceView->HUDUnitTypeIcons() : nullptr;
 }
 
 void BLSelection::UnitSphere(const BLUnit* unit, D3DXVECTOR3& centre, float& radius) const {
@@ -252,15 +249,15 @@ void BLSelection::Update() {
                 if (editorMode == 0) {
                     DeselectAll(false);
                 } else if (editorMode == 1) {
-                    if (g_pBLEditor)
-                        g_pBLEditor->ClearSelection();
+                    if (g_pEditorView)
+                        g_pEditorView->ClearEditorSelection();
                     for (BLUnit* unit : player->m_SelectedUnits)
                         unit->SetSelectionFlag(0);
                     player->m_SelectedUnits.clear();
-                    if (g_pBLEditor)
-                        g_pBLEditor->m_SelectedParticleSystems.clear();
-                } else if (editorMode == 3 && g_pBLEditor && !EditorPathBusy()) {
-                    g_pBLEditor->m_pSelectedPathPoint = nullptr;
+                    if (g_pEditorView)
+                        g_pEditorView->SelectedParticleSystems().clear();
+                } else if (editorMode == 3 && g_pEditorView && !EditorPathBusy()) {
+                    g_pEditorView->SelectPathPoint(nullptr);
                 }
             }
             if (m_iMode == 4 && (editorMode == 0 || editorMode == 1))

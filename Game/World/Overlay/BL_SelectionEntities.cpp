@@ -3,11 +3,11 @@
 // mesh hierarchies and its materials' effects for ZKO models.
 #include <algorithm>
 
+#include "App/Base/BL_MissionMarkers.h"
 #include "App/Base/BL_WorldScene.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Meshes/ZK_Object.h"
 #include "Core/Scene/ZK_Entity.h"
-#include "Logic/Core/BL_AI.h"
 #include "Rendering/Materials/ZK_Material.h"
 #include "Rendering/Materials/ZK_MaterialEffect.h"
 #include "World/Objects/BL_Entity.h"
@@ -29,7 +29,7 @@ void BLSelection::RenderEntityPicks() {
     if (!g_pWorldScene)
         return;
     for (BLObject* object : g_pWorldScene->m_SceneObjects) {
-        if (g_pBLAI && (object == g_pBLAI->m_pTriggerMarker || object == g_pBLAI->m_pSpawnMarker))
+        if (g_pMissionMarkers && g_pMissionMarkers->IsMissionMarker(object))
             continue;
         for (BLEntity* entity : object->m_Entities) {
             if (std::all_of(entity->m_vPickColor, entity->m_vPickColor + 4,

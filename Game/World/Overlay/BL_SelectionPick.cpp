@@ -7,13 +7,13 @@
 #include <cmath>
 #include <vector>
 
+#include "App/Base/BL_EditorView.h"
 #include "App/Base/BL_WorldScene.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/State/ZK_Viewport.h"
-#include "Editor/BL_Editor.h"
 #include "Logic/Match/BL_Player.h"
 #include "Rendering/Materials/ZK_Material.h"
 #include "Rendering/Textures/ZK_Texture.h"
@@ -60,10 +60,10 @@ bool Inside(const D3DXVECTOR2& p, float x0, float y0, float x1, float y1) {
 // ---- What the pick consults -----------------------------------------------------------------
 
 int BLSelection::EditorPage() const {
-    return g_pBLEditor ? g_pBLEditor->m_iCurrentPage : 0;
+    return g_pEditorView ? g_pEditorView->EditorPageShown() : 0;
 }
 bool BLSelection::EditorPathBusy() const {
-    return g_pBLEditor && g_pBLEditor->m_bPreviewingPoint != 0;
+    return g_pEditorView && g_pEditorView->IsPreviewingPathPoint();
 }
 bool BLSelection::LeftCtrlHeld() const {
     return g_pBLInput && g_pBLInput->m_KeyDown[29] != 0;
@@ -275,19 +275,19 @@ std::vector<BLPlacedParticleSystem*> BLSelection::EditorEmitters() const {
 }
 
 void BLSelection::PickEmitters() {
-    if (!g_pBLEditor)
+    if (!g_pEditorView)
         return;
     const D3DXVECTOR3 low = GetFrameMin(), high = GetFrameMax();
     for (BLPlacedParticleSystem* emitter : EditorEmitters()) {
         D3DXVECTOR2 screen;
         BL_Util::WorldToScreen(emitter->m_vOrigin, nullptr, screen);
         if (Inside(screen, low.x, low.y, high.x, high.y))
-            g_pBLEditor->m_SelectedParticleSystems.push_back(emitter);
+            g_pEditorView->SelectedParticleSystems().push_back(emitter);
     }
 }
 
 void BLSelection::PickPathPoint() {
-    if (!g_pBLEditor || !g_pWorldScene || EditorPathBusy())
+    if (!g_pEditorView || !g_pWorldScene || EditorPathBusy())
         return;
     D3DXVECTOR3 low = GetFrameMin(), high = GetFrameMax();
     if (high.x - low.x < 20.0f) {
@@ -304,7 +304,7 @@ void BLSelection::PickPathPoint() {
             D3DXVECTOR3(point->m_Matrix._41, point->m_Matrix._42, point->m_Matrix._43), nullptr,
             screen);
         if (Inside(screen, low.x, low.y, high.x, high.y)) {
-            g_pBLEditor->m_pSelectedPathPoint = point;
+            g_pEditorView->SelectPathPoint(point);
             return;
         }
     }

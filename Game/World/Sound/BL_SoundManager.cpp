@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "App/Base/BL_InterfaceView.h"
 #include "App/Base/BL_WorldScene.h"
 #include "App/Base/BL_GameState.h"
 #include "App/Base/BL_UnitRoster.h"
+#include "App/Base/BL_UnitTypeNames.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
@@ -17,8 +19,6 @@
 #include "Services/Sound/ZK_Media.h"
 #include "Services/Sound/ZK_SoundFile.h"
 #include "System/Win32.h"
-#include "UI/Frame/BL_GameUI.h"
-#include "Units/Model/BL_AllUnits.h"
 #include "World/Camera/BL_Camera.h"
 #include "World/Environment/BL_Terrain.h"
 
@@ -103,7 +103,7 @@ bool ParseSoundFileName(const std::string& name, BLSoundKey& key) {
     const std::string object = name.substr(0, before);
     key = BLSoundKey();
     key.m_iEvent = event;
-    key.m_iObjectClass = BLAllUnits::GetTypeId(object);
+    key.m_iObjectClass = BLUnitTypeIdOf(object);
     if (key.m_iObjectClass != BLSoundKey::NoUnitType) {
         key.m_bEffect = 0;
         key.m_iEffectKind = BLSoundKey::NoEffect;
@@ -582,7 +582,7 @@ bool BLSoundManager::MainMenuLoaded() const {
 }
 
 bool BLSoundManager::GamePaused() const {
-    return g_pBLGameUI && g_pBLGameUI->IsPaused();
+    return g_pInterfaceView && g_pInterfaceView->IsGamePaused();
 }
 
 bool BLSoundManager::SkippingCameraPath() const {
