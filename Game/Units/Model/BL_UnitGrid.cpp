@@ -44,6 +44,7 @@ void BLUnitGrid::End() {
     }
     m_iLooseCount = 0;
     m_Unplaced.clear();
+    m_Bunkers.clear();
     m_LoadIds.clear();
     m_bLoadIdsMade = false;
 }
@@ -64,6 +65,7 @@ BLUnitGrid::Scope::~Scope() {
 void BLUnitGrid::Build(UnitList& units, const UnitList::iterator (&segments)[3]) {
     m_pList = &units;
     m_Entries.clear();
+    m_Bunkers.clear();
     m_LoadIds.clear();
     m_bLoadIdsMade = false;
     m_fMaxSight = m_fMaxRadius = 0.0f;
@@ -86,6 +88,8 @@ void BLUnitGrid::Build(UnitList& units, const UnitList::iterator (&segments)[3])
         BLUnit* unit = *it;
         m_Entries.push_back(Entry{unit});
         SetOrder(unit, order);
+        if (unit->m_iUnitKind == BLUnitKind::Bunker)
+            m_Bunkers.push_back(order);
         const D3DXVECTOR3 p = unit->GetPosition();
         if (!Finite(p.x) || !Finite(p.z))
             continue;
@@ -329,4 +333,10 @@ bool BLUnitGrid::FindLoadId(int loadId, BLUnit*& found) const {
         return false;
     found = unit;
     return true;
+}
+
+const std::vector<int>* BLUnitGrid::BunkerOrders() const {
+    if (!m_bActive || !m_pList || m_pList->size() != m_Entries.size())
+        return nullptr;
+    return &m_Bunkers;
 }

@@ -118,6 +118,12 @@ public:
     // Listed units keep their ids while the list is filed (ids change only
     // as a level or a save loads, before its units join the list).
     bool FindLoadId(int loadId, BLUnit*& found) const;
+    // The list positions, ascending, of the filed units that were bunkers
+    // when filed; null when the grid cannot answer (as FindLoadId). A unit is
+    // a bunker from its making on or never, so the bunkers among the listed
+    // units are among these (callers keep their own test of the kind): a
+    // search for a bunker reads a handful of units instead of the whole list.
+    const std::vector<int>* BunkerOrders() const;
     // 0 side 0, 1 side 1, 2 the rest: the list segment the position lies
     // in (-1 before the first).
     int SegmentAt(int order) const {
@@ -232,6 +238,7 @@ private:
     std::vector<Item> m_Loose[Groups];
     std::size_t m_iLooseCount = 0;
     std::vector<int> m_Unplaced; // orders of units no distance can rule out
+    std::vector<int> m_Bunkers;  // orders of the units that were bunkers when filed
     int m_SegmentStart[3] = {0, 0, 0};
     float m_fOriginX = 0.0f, m_fOriginZ = 0.0f, m_fCellSize = 1.0f;
     int m_iColumns = 1, m_iRows = 1;

@@ -259,6 +259,51 @@ TEST_F(UnitGridTest, LoadIdLookUpAnswersTheFirstListedUnit) {
         Units[i]->m_nLoadId = own[i];
 }
 
+// The bunkers the grid names are the listed units that were bunkers when
+// filed, in list order, wherever they stand; it steps aside when it cannot know.
+TEST_F(UnitGridTest, BunkerOrdersNameTheListedBunkersInListOrder) {
+    BLUnitGrid& grid = BLUnitGrid::Instance();
+    EXPECT_EQ(grid.BunkerOrders(), nullptr); // nothing filed
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Kind {
+        BLUnitKind Kind;
+        float X;
+    };
+    // Bunkers first, last, side by side, far off and at a broken position.
+    const Kind kinds[] = {
+        {BLUnitKind::Bunker, 0.0f},    {BLUnitKind::Infantry, 10.0f}, {BLUnitKind::Building, 20.0f},
+        {BLUnitKind::Bunker, 9000.0f}, {BLUnitKind::Bunker, 30.0f},   {BLUnitKind::Vehicle, 40.0f},
+        {BLUnitKind::Bunker, nan},     {BLUnitKind::Other, 50.0f},    {BLUnitKind::Bunker, 60.0f},
+    };
+    for (const Kind& k : kinds) {
+        Units.push_back(std::make_unique<BLUnit>());
+        Units.back()->m_iUnitKind = k.Kind;
+        Units.back()->m_vPosition = D3DXVECTOR3(k.X, 0.0f, 0.0f);
+        List.push_back(Units.back().get());
+    }
+    std::list<BLUnit*>::iterator segments[3] = {List.begin(), List.end(), List.end()};
+    grid.Begin(List, segments);
+    ASSERT_NE(grid.BunkerOrders(), nullptr);
+    EXPECT_EQ(*grid.BunkerOrders(), (std::vector<int>{0, 3, 4, 6, 8}));
+    // Moves do not change which units are named.
+    Units[3]->SetPosition(D3DXVECTOR3(-5000.0f, 0.0f, 700.0f));
+    EXPECT_EQ(*grid.BunkerOrders(), (std::vector<int>{0, 3, 4, 6, 8}));
+    // Filed again after the list changed, the positions are read anew.
+    List.pop_front();
+    List.push_back(Units[0].get());
+    segments[0] = List.begin();
+    grid.Refresh(List, segments);
+    ASSERT_NE(grid.BunkerOrders(), nullptr);
+    EXPECT_EQ(*grid.BunkerOrders(), (std::vector<int>{2, 3, 5, 7, 8}));
+    // A unit added behind the grid's back.
+    BLUnit other;
+    List.push_back(&other);
+    EXPECT_EQ(grid.BunkerOrders(), nullptr);
+    List.pop_back();
+    grid.End();
+    EXPECT_EQ(grid.BunkerOrders(), nullptr);
+}
+
 // Spotting during the pass (buckets) and outside it (the list) gives every
 // unit the same bits, with players on either side's segment and allies.
 TEST_F(UnitGridTest, SpottingWithTheBucketsMatchesTheListWalk) {
