@@ -297,15 +297,28 @@ bool BLUnitGrid::Box(float x, float z, const Reach& reach, int (&range)[4]) cons
 bool BLUnitGrid::Gather(float x, float z, const Reach& reach, std::vector<int>& out,
                         unsigned players) const {
     out.clear();
-    // The hits are marked in a bit per list position and read back in
-    // order: cheaper than sorting a few hundred positions per query.
-    m_Marks.assign((m_Entries.size() + 63) / 64, 0);
-    const bool answered = Visit(x, z, reach, players, [this](int order) {
-        m_Marks[std::size_t(order) / 64] |= std::uint64_t(1) << (order % 64);
+    const bool answered = Visit(x, z, reach, players, [&out](int order) {
+        out.push_back(order);
         return false;
     });
-    if (!answered)
+    if (!answered) {
+        out.clear();
         return false;
+    }
+    // A few hits are sorted; many are marked in a bit per list position and
+    // read back in order, cheaper than sorting a few hundred positions. The
+    // marks cost a word per 64 listed units whatever the hits, which most
+    // queries (no enemy near) would pay for nothing.
+    const std::size_t words = (m_Entries.size() + 63) / 64;
+    if (out.size() <= std::max<std::size_t>(8, words / 4)) {
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+        return true;
+    }
+    m_Marks.assign(words, 0);
+    for (const int order : out)
+        m_Marks[std::size_t(order) / 64] |= std::uint64_t(1) << (order % 64);
+    out.clear();
     for (std::size_t word = 0; word < m_Marks.size(); ++word)
         for (std::uint64_t bits = m_Marks[word]; bits != 0; bits &= bits - 1)
             out.push_back(int(word * 64) + std::countr_zero(bits));
