@@ -180,6 +180,7 @@ void BLUnitGrid::Note(Entry& entry) {
     entry.Sight = std::fabs(unit.m_fSightRange);
     entry.Radius = std::fabs(unit.m_fCollisionRadius);
     entry.Player = unit.m_iPlayer;
+    entry.InSquad = unit.m_pSquad != nullptr;
     // The largest values only ever grow during the pass: bounds, not the
     // exact largest. A non-finite one makes every query fall back to the
     // list (NaN is never larger, and never passes a distance test either).
@@ -284,7 +285,7 @@ bool BLUnitGrid::Box(float x, float z, const Reach& reach, int (&range)[4]) cons
     // A list that changed behind the grid's back is walked instead.
     if (!m_bActive || !m_pList || m_pList->size() != m_Entries.size())
         return false;
-    const float box = Widen(Extent(reach, m_fMaxSight, m_fMaxRadius));
+    const float box = Widen(Extent(reach, m_fMaxSight, m_fMaxRadius, true));
     if (!Finite(x) || !Finite(z) || !Finite(box) || box < 0.0f)
         return false;
     range[0] = ColumnOf(x - box);
