@@ -71,8 +71,7 @@ void BLAI::RelinkSquadsAfterLoad() {
         if (!squad) {
             // A saved number the loader made no squad for: the unit stays alone.
             BL_Util::GetMainLog().Error("Squad %d of a loaded unit does not exist", unit->m_iSquad);
-            unit->m_iSquad = -1;
-            unit->m_pSquad = nullptr;
+            unit->SetSquad(nullptr, -1);
             continue;
         }
         squad->AddUnit(unit, true);

@@ -37,10 +37,8 @@ void BLSquad::AddUnit(BLUnit* unit, bool link) {
     if (!unit)
         return;
     m_Members.push_back(unit);
-    if (link) {
-        unit->m_pSquad = this;
-        unit->m_iSquad = m_iIndex;
-    }
+    if (link)
+        unit->SetSquad(this, m_iIndex);
 }
 
 void BLSquad::RemoveUnit(BLUnit* unit) {
@@ -51,8 +49,7 @@ void BLSquad::RemoveUnit(BLUnit* unit) {
             stream->Write(static_cast<std::int32_t>(m_iIndex));
             stream->Write(static_cast<std::int32_t>(unit->GetNetId()));
         }
-    unit->m_pSquad = nullptr;
-    unit->m_iSquad = -1;
+    unit->SetSquad(nullptr, -1);
     std::erase(m_Members, unit);
     m_StrayCounts.erase(unit);
     std::erase_if(m_MemberRequests,

@@ -273,13 +273,33 @@ bool BLUnit::Update(float ticks) {
         } else {
             if (!IsSkirmish() && !m_bInTransport) {
                 bool loaded = false;
-                if (m_iUnitKind == BLUnitKind::Infantry && g_pUnitRoster && g_pBLAI)
-                    for (BLUnit* bunker : g_pUnitRoster->m_Units)
-                        if (bunker != this && bunker->m_iUnitKind == BLUnitKind::Bunker &&
-                            g_pBLAI->FindFreePlaceNear(bunker, position, GetFootprintRadius())) {
-                            loaded = bunker->TryLoadUnit(this);
-                            break;
-                        }
+                if (m_iUnitKind == BLUnitKind::Infantry && g_pUnitRoster && g_pBLAI) {
+                    // Into the first bunker of the list with a place near; during
+                    // the unit pass the grid names the bunkers, in list order.
+                    const auto takes = [&](BLUnit* bunker) {
+                        return bunker != this && bunker->m_iUnitKind == BLUnitKind::Bunker &&
+                               g_pBLAI->FindFreePlaceNear(bunker, position, GetFootprintRadius());
+                    };
+                    BLUnit* chosen = nullptr;
+                    const BLUnitGrid& grid = BLUnitGrid::Instance();
+                    const std::vector<int>* bunkers =
+                        grid.Files(g_pUnitRoster->m_Units) ? grid.BunkerOrders() : nullptr;
+                    if (bunkers) {
+                        for (const int order : *bunkers)
+                            if (takes(grid.UnitAt(order))) {
+                                chosen = grid.UnitAt(order);
+                                break;
+                            }
+                    } else {
+                        for (BLUnit* bunker : g_pUnitRoster->m_Units)
+                            if (takes(bunker)) {
+                                chosen = bunker;
+                                break;
+                            }
+                    }
+                    if (chosen)
+                        loaded = chosen->TryLoadUnit(this);
+                }
                 if (!loaded)
                     SetPosition(free);
             }

@@ -261,6 +261,9 @@ public:
     virtual void SetPathRequested(bool requested);
     bool IsPathRequested() const { return m_bPathRequested; }
     BLSquad* GetSquad() const { return m_pSquad; }
+    // Links the unit to a squad under its number, or to none (null, -1),
+    // and files it again in the unit grid: a squad widens what it sees.
+    void SetSquad(BLSquad* squad, int number);
     bool IsInSquad() const;
     // No squad, or the first member of its squad.
     bool IsSquadLeader() const;

@@ -44,6 +44,7 @@ void BLUnitGrid::End() {
     }
     m_iLooseCount = 0;
     m_Unplaced.clear();
+    m_Bunkers.clear();
     m_LoadIds.clear();
     m_bLoadIdsMade = false;
 }
@@ -64,6 +65,7 @@ BLUnitGrid::Scope::~Scope() {
 void BLUnitGrid::Build(UnitList& units, const UnitList::iterator (&segments)[3]) {
     m_pList = &units;
     m_Entries.clear();
+    m_Bunkers.clear();
     m_LoadIds.clear();
     m_bLoadIdsMade = false;
     m_fMaxSight = m_fMaxRadius = 0.0f;
@@ -86,6 +88,8 @@ void BLUnitGrid::Build(UnitList& units, const UnitList::iterator (&segments)[3])
         BLUnit* unit = *it;
         m_Entries.push_back(Entry{unit});
         SetOrder(unit, order);
+        if (unit->m_iUnitKind == BLUnitKind::Bunker)
+            m_Bunkers.push_back(order);
         const D3DXVECTOR3 p = unit->GetPosition();
         if (!Finite(p.x) || !Finite(p.z))
             continue;
@@ -176,6 +180,7 @@ void BLUnitGrid::Note(Entry& entry) {
     entry.Sight = std::fabs(unit.m_fSightRange);
     entry.Radius = std::fabs(unit.m_fCollisionRadius);
     entry.Player = unit.m_iPlayer;
+    entry.InSquad = unit.m_pSquad != nullptr;
     // The largest values only ever grow during the pass: bounds, not the
     // exact largest. A non-finite one makes every query fall back to the
     // list (NaN is never larger, and never passes a distance test either).
@@ -280,7 +285,7 @@ bool BLUnitGrid::Box(float x, float z, const Reach& reach, int (&range)[4]) cons
     // A list that changed behind the grid's back is walked instead.
     if (!m_bActive || !m_pList || m_pList->size() != m_Entries.size())
         return false;
-    const float box = Widen(Extent(reach, m_fMaxSight, m_fMaxRadius));
+    const float box = Widen(Extent(reach, m_fMaxSight, m_fMaxRadius, true));
     if (!Finite(x) || !Finite(z) || !Finite(box) || box < 0.0f)
         return false;
     range[0] = ColumnOf(x - box);
@@ -293,15 +298,28 @@ bool BLUnitGrid::Box(float x, float z, const Reach& reach, int (&range)[4]) cons
 bool BLUnitGrid::Gather(float x, float z, const Reach& reach, std::vector<int>& out,
                         unsigned players) const {
     out.clear();
-    // The hits are marked in a bit per list position and read back in
-    // order: cheaper than sorting a few hundred positions per query.
-    m_Marks.assign((m_Entries.size() + 63) / 64, 0);
-    const bool answered = Visit(x, z, reach, players, [this](int order) {
-        m_Marks[std::size_t(order) / 64] |= std::uint64_t(1) << (order % 64);
+    const bool answered = Visit(x, z, reach, players, [&out](int order) {
+        out.push_back(order);
         return false;
     });
-    if (!answered)
+    if (!answered) {
+        out.clear();
         return false;
+    }
+    // A few hits are sorted; many are marked in a bit per list position and
+    // read back in order, cheaper than sorting a few hundred positions. The
+    // marks cost a word per 64 listed units whatever the hits, which most
+    // queries (no enemy near) would pay for nothing.
+    const std::size_t words = (m_Entries.size() + 63) / 64;
+    if (out.size() <= std::max<std::size_t>(8, words / 4)) {
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+        return true;
+    }
+    m_Marks.assign(words, 0);
+    for (const int order : out)
+        m_Marks[std::size_t(order) / 64] |= std::uint64_t(1) << (order % 64);
+    out.clear();
     for (std::size_t word = 0; word < m_Marks.size(); ++word)
         for (std::uint64_t bits = m_Marks[word]; bits != 0; bits &= bits - 1)
             out.push_back(int(word * 64) + std::countr_zero(bits));
@@ -329,4 +347,10 @@ bool BLUnitGrid::FindLoadId(int loadId, BLUnit*& found) const {
         return false;
     found = unit;
     return true;
+}
+
+const std::vector<int>* BLUnitGrid::BunkerOrders() const {
+    if (!m_bActive || !m_pList || m_pList->size() != m_Entries.size())
+        return nullptr;
+    return &m_Bunkers;
 }

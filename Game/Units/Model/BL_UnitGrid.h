@@ -2,7 +2,7 @@
 // runs, so that a unit's tick asks only the units near it instead of walking
 // the whole list. The application fills it when the pass starts and again
 // whenever the list changes during it; a unit that moves, changes its bunker,
-// sight or collision radius is filed again at once. A query answers a
+// sight, collision radius or squad is filed again at once. A query answers a
 // superset of the units within its reach, in list order; callers keep their
 // exact test. Outside the pass (and a Scope) it answers nothing and callers
 // walk the list. Each bucket's units lie side by side in one array per
@@ -49,15 +49,18 @@ public:
         bool m_bBegan = false;
     };
 
-    // Files the unit again after a change of its position, bunker, sight or
-    // radius; units not in the list are ignored.
+    // Files the unit again after a change of its position, bunker, sight,
+    // radius or squad; units not in the list are ignored.
     void Refile(const BLUnit* unit);
 
     // How far a query reaches from its point: Fixed, plus PerSight times a
     // unit's sight range, plus PerRadius times its collision radius (both
-    // taken as magnitudes).
+    // taken as magnitudes). PerSightAlone, when not negative, takes the
+    // place of PerSight for a unit in no squad: a squad lends its members'
+    // eyes, so a viewer alone sees less far than one in a squad.
     struct Reach {
         float Fixed = 0.0f, PerSight = 0.0f, PerRadius = 0.0f;
+        float PerSightAlone = -1.0f;
     };
     // The list positions, ascending, of every filed unit whose ground
     // distance to (x, z) may be within its reach, plus every unit that cannot
@@ -76,10 +79,10 @@ public:
         int range[4];
         if (!Box(x, z, reach, range))
             return false;
-        const float box = Widen(Extent(reach, m_fMaxSight, m_fMaxRadius));
+        const float box = Widen(Extent(reach, m_fMaxSight, m_fMaxRadius, true));
         auto near = [&](const Item& item) {
             const float dx = item.X - x, dz = item.Z - z;
-            const float own = Widen(Extent(reach, item.Sight, item.Radius));
+            const float own = Widen(Extent(reach, item.Sight, item.Radius, item.InSquad));
             return item.Order >= 0 && dx * dx + dz * dz <= own * own;
         };
         for (int group = 0; group < Groups; ++group) {
@@ -118,6 +121,12 @@ public:
     // Listed units keep their ids while the list is filed (ids change only
     // as a level or a save loads, before its units join the list).
     bool FindLoadId(int loadId, BLUnit*& found) const;
+    // The list positions, ascending, of the filed units that were bunkers
+    // when filed; null when the grid cannot answer (as FindLoadId). A unit is
+    // a bunker from its making on or never, so the bunkers among the listed
+    // units are among these (callers keep their own test of the kind): a
+    // search for a bunker reads a handful of units instead of the whole list.
+    const std::vector<int>* BunkerOrders() const;
     // 0 side 0, 1 side 1, 2 the rest: the list segment the position lies
     // in (-1 before the first).
     int SegmentAt(int order) const {
@@ -142,10 +151,12 @@ private:
     struct Item {
         float X = 0.0f, Z = 0.0f, Sight = 0.0f, Radius = 0.0f;
         int Order = -1;
+        bool InSquad = false;
     };
     struct Entry {
         BLUnit* Unit = nullptr;
         float X = 0.0f, Z = 0.0f, Sight = 0.0f, Radius = 0.0f;
+        bool InSquad = false;
         int Player = -1;
         int Group = Others;
         int Cell = 0;
@@ -157,9 +168,13 @@ private:
     // own test inside.
     static float Widen(float r) { return r * 1.001f + 1.0f; }
     static bool Finite(float v) { return std::isfinite(v); }
-    // A factor of 0 ignores its value, even an infinite one.
-    static float Extent(const Reach& reach, float sight, float radius) {
-        return reach.Fixed + (reach.PerSight != 0.0f ? reach.PerSight * sight : 0.0f) +
+    // A factor of 0 ignores its value, even an infinite one. A unit taken as
+    // in a squad gets the larger sight factor: the bound of any unit.
+    static float Extent(const Reach& reach, float sight, float radius, bool inSquad) {
+        const float perSight = reach.PerSightAlone < 0.0f ? reach.PerSight
+                               : inSquad ? std::max(reach.PerSight, reach.PerSightAlone)
+                                         : reach.PerSightAlone;
+        return reach.Fixed + (perSight != 0.0f ? perSight * sight : 0.0f) +
                (reach.PerRadius != 0.0f ? reach.PerRadius * radius : 0.0f);
     }
     static int GroupOf(int player) { return player == 0 || player == 1 ? player : Others; }
@@ -199,7 +214,7 @@ private:
     }
     void Note(Entry& entry);
     Item ItemOf(const Entry& entry, int order) const {
-        return Item{entry.X, entry.Z, entry.Sight, entry.Radius, order};
+        return Item{entry.X, entry.Z, entry.Sight, entry.Radius, order, entry.InSquad};
     }
     void Take(int order);          // out of where its item lives
     void Put(int order, int cell); // into the loose items, or the unplaced ones
@@ -232,6 +247,7 @@ private:
     std::vector<Item> m_Loose[Groups];
     std::size_t m_iLooseCount = 0;
     std::vector<int> m_Unplaced; // orders of units no distance can rule out
+    std::vector<int> m_Bunkers;  // orders of the units that were bunkers when filed
     int m_SegmentStart[3] = {0, 0, 0};
     float m_fOriginX = 0.0f, m_fOriginZ = 0.0f, m_fCellSize = 1.0f;
     int m_iColumns = 1, m_iRows = 1;

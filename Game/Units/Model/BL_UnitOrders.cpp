@@ -78,6 +78,12 @@ BLUnit* BLUnit::GetSquadLeader() const {
     return m_pSquad->GetLeader();
 }
 
+void BLUnit::SetSquad(BLSquad* squad, int number) {
+    m_pSquad = squad;
+    m_iSquad = number;
+    BLUnitGrid::Instance().Refile(this);
+}
+
 void BLUnit::SetPathRequested(bool requested) {
     m_bPathRequested = requested;
     if (m_pSquad)

@@ -141,8 +141,10 @@ void BLUnit::UpdateSpotting() {
     if (players == 0)
         return; // no viewer left who could add a bit
     const BLUnitGrid& grid = BLUnitGrid::Instance();
-    // The squad rule's reach: twice the viewer's sight (see MayBeInSight).
-    if (grid.Visit(at.x, at.z, {0.0f, 2.0f, 0.0f}, players, [&grid, &spotted](int order) {
+    // The squad rule's reach: twice the viewer's sight (see MayBeInSight),
+    // its own sight for a viewer in no squad (IsTargetInRange): in a crowd
+    // most viewers stand beyond it, and are passed over without being read.
+    if (grid.Visit(at.x, at.z, {0.0f, 2.0f, 0.0f, 1.0f}, players, [&grid, &spotted](int order) {
             const int segment = grid.SegmentAt(order);
             return (segment == 0 || segment == 1) && spotted(grid.UnitAt(order));
         }))

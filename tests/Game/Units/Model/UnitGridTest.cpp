@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Game/Units/UnitWorld.h"
+#include "Logic/Core/BL_Squad.h"
 #include "Logic/Match/BL_Player.h"
 #include "Units/Model/BL_UnitGrid.h"
 #include "Units/Types/BL_HumanUnit.h"
@@ -34,7 +35,10 @@ protected:
         if ((u.m_pBunker && u.m_pBunker != &u) || !std::isfinite(p.x) || !std::isfinite(p.z) ||
             !std::isfinite(u.m_fCollisionRadius))
             return true;
-        const float r = reach.Fixed + reach.PerSight * std::fabs(u.m_fSightRange) +
+        // A unit in no squad reaches by its own factor, when the query sets one.
+        const float perSight =
+            reach.PerSightAlone < 0.0f || u.m_pSquad ? reach.PerSight : reach.PerSightAlone;
+        const float r = reach.Fixed + perSight * std::fabs(u.m_fSightRange) +
                         reach.PerRadius * std::fabs(u.m_fCollisionRadius);
         const float dx = p.x - x, dz = p.z - z;
         return dx * dx + dz * dz <= r * r;
@@ -48,8 +52,9 @@ protected:
         std::uniform_int_distribution<int> edge(-2, 70);
         std::uniform_real_distribution<float> anywhere(-1000.0f, 18000.0f);
         const Reach reaches[] = {
-            {0.0f, 2.0f, 0.0f},   {cell, 0.0f, 0.0f}, {3.0f * cell, 0.0f, 0.0f},
-            {31.0f, 0.0f, 2.02f}, {0.0f, 0.0f, 0.0f},
+            {0.0f, 2.0f, 0.0f},       {cell, 0.0f, 0.0f}, {3.0f * cell, 0.0f, 0.0f},
+            {31.0f, 0.0f, 2.02f},     {0.0f, 0.0f, 0.0f}, {0.0f, 2.0f, 0.0f, 1.0f},
+            {cell, 2.0f, 0.0f, 0.0f},
         };
         for (int query = 0; query < 60; ++query) {
             // Half the centres sit exactly on a bucket edge or one step beside it.
@@ -93,6 +98,7 @@ protected:
 
     std::vector<std::unique_ptr<BLUnit>> Units;
     std::list<BLUnit*> List;
+    BLSquad Squads[2] = {BLSquad(0), BLSquad(1)};
 };
 
 TEST_F(UnitGridTest, QueriesAgreeWithTheWholeListOnRandomLayouts) {
@@ -131,9 +137,11 @@ TEST_F(UnitGridTest, QueriesAgreeWithTheWholeListOnRandomLayouts) {
             List.push_back(unit.get());
             Units.push_back(std::move(unit));
         }
-        // Some sit inside a bunker far away.
+        // Some sit inside a bunker far away; some are in squads.
         for (int i = 10; i < 300; i += 37)
             Units[std::size_t(i)]->m_pBunker = Units[1].get();
+        for (int i = 4; i < 300; i += 5)
+            Squads[i % 2].AddUnit(Units[std::size_t(i)].get(), true);
         // Segments: 120 of side 0, 120 of side 1, the rest.
         std::list<BLUnit*>::iterator segments[3] = {List.begin(), std::next(List.begin(), 120),
                                                     std::next(List.begin(), 240)};
@@ -146,10 +154,10 @@ TEST_F(UnitGridTest, QueriesAgreeWithTheWholeListOnRandomLayouts) {
         ExpectSameAsTheList(random, "as filed");
 
         // Moves onto edges, beyond the first extent, out of and into
-        // bunkers, and changes of radius, sight and player.
+        // bunkers and squads, and changes of radius, sight and player.
         for (int i = 2; i < 300; i += 3) {
             BLUnit& unit = *Units[std::size_t(i)];
-            switch (pick(random) % 6) {
+            switch (pick(random) % 7) {
             case 0:
                 unit.SetPosition(D3DXVECTOR3(grid(random) * 256.0f, 0.0f, -2000.0f));
                 break;
@@ -166,6 +174,12 @@ TEST_F(UnitGridTest, QueriesAgreeWithTheWholeListOnRandomLayouts) {
                 unit.m_fSightRange = 2500.0f;
                 BLUnitGrid::Instance().Refile(&unit);
                 break;
+            case 5:
+                if (BLSquad* squad = unit.GetSquad())
+                    squad->RemoveUnit(&unit);
+                else
+                    Squads[i % 2].AddUnit(&unit, true);
+                break;
             default:
                 unit.SetPlayer(pick(random) % 2);
                 break;
@@ -173,6 +187,9 @@ TEST_F(UnitGridTest, QueriesAgreeWithTheWholeListOnRandomLayouts) {
         }
         ExpectSameAsTheList(random, "after changes");
         BLUnitGrid::Instance().End();
+        for (BLSquad& squad : Squads)
+            while (!squad.m_Members.empty())
+                squad.RemoveUnit(squad.m_Members.back());
     }
 }
 
@@ -259,6 +276,51 @@ TEST_F(UnitGridTest, LoadIdLookUpAnswersTheFirstListedUnit) {
         Units[i]->m_nLoadId = own[i];
 }
 
+// The bunkers the grid names are the listed units that were bunkers when
+// filed, in list order, wherever they stand; it steps aside when it cannot know.
+TEST_F(UnitGridTest, BunkerOrdersNameTheListedBunkersInListOrder) {
+    BLUnitGrid& grid = BLUnitGrid::Instance();
+    EXPECT_EQ(grid.BunkerOrders(), nullptr); // nothing filed
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Kind {
+        BLUnitKind Kind;
+        float X;
+    };
+    // Bunkers first, last, side by side, far off and at a broken position.
+    const Kind kinds[] = {
+        {BLUnitKind::Bunker, 0.0f},    {BLUnitKind::Infantry, 10.0f}, {BLUnitKind::Building, 20.0f},
+        {BLUnitKind::Bunker, 9000.0f}, {BLUnitKind::Bunker, 30.0f},   {BLUnitKind::Vehicle, 40.0f},
+        {BLUnitKind::Bunker, nan},     {BLUnitKind::Other, 50.0f},    {BLUnitKind::Bunker, 60.0f},
+    };
+    for (const Kind& k : kinds) {
+        Units.push_back(std::make_unique<BLUnit>());
+        Units.back()->m_iUnitKind = k.Kind;
+        Units.back()->m_vPosition = D3DXVECTOR3(k.X, 0.0f, 0.0f);
+        List.push_back(Units.back().get());
+    }
+    std::list<BLUnit*>::iterator segments[3] = {List.begin(), List.end(), List.end()};
+    grid.Begin(List, segments);
+    ASSERT_NE(grid.BunkerOrders(), nullptr);
+    EXPECT_EQ(*grid.BunkerOrders(), (std::vector<int>{0, 3, 4, 6, 8}));
+    // Moves do not change which units are named.
+    Units[3]->SetPosition(D3DXVECTOR3(-5000.0f, 0.0f, 700.0f));
+    EXPECT_EQ(*grid.BunkerOrders(), (std::vector<int>{0, 3, 4, 6, 8}));
+    // Filed again after the list changed, the positions are read anew.
+    List.pop_front();
+    List.push_back(Units[0].get());
+    segments[0] = List.begin();
+    grid.Refresh(List, segments);
+    ASSERT_NE(grid.BunkerOrders(), nullptr);
+    EXPECT_EQ(*grid.BunkerOrders(), (std::vector<int>{2, 3, 5, 7, 8}));
+    // A unit added behind the grid's back.
+    BLUnit other;
+    List.push_back(&other);
+    EXPECT_EQ(grid.BunkerOrders(), nullptr);
+    List.pop_back();
+    grid.End();
+    EXPECT_EQ(grid.BunkerOrders(), nullptr);
+}
+
 // Spotting during the pass (buckets) and outside it (the list) gives every
 // unit the same bits, with players on either side's segment and allies.
 TEST_F(UnitGridTest, SpottingWithTheBucketsMatchesTheListWalk) {
@@ -275,6 +337,15 @@ TEST_F(UnitGridTest, SpottingWithTheBucketsMatchesTheListWalk) {
         unit->SetPosition({anywhere(random), 0.0f, anywhere(random)});
         App.AddUnit(unit);
     }
+    // Every third unit in one of a few squads: the squad rule lends a member
+    // its mates' eyes up to twice its sight.
+    std::vector<std::unique_ptr<BLSquad>> squads;
+    for (int i = 0; i < 8; ++i)
+        squads.push_back(std::make_unique<BLSquad>(i));
+    int n = 0;
+    for (BLUnit* unit : App.m_Units)
+        if (n++ % 3 == 0)
+            squads[std::size_t(pick(random) % 8)]->AddUnit(unit, true);
     for (bool allied : {false, true}) {
         if (allied)
             Process.GetPlayer(0)->m_Allies.push_back(1);
@@ -294,6 +365,34 @@ TEST_F(UnitGridTest, SpottingWithTheBucketsMatchesTheListWalk) {
         // Both sides are seen by someone: the layout tests something.
         EXPECT_NE(std::count(walked.begin(), walked.end(), 3), 0);
     }
+    // Squads change while the list is filed: a unit that joins one sees
+    // farther at once, one that leaves no longer does.
+    for (int round = 0; round < 4; ++round) {
+        BLUnitGrid::Instance().Begin(App.m_Units, App.m_SideBegins);
+        int k = 0;
+        for (BLUnit* unit : App.m_Units) {
+            if (k++ % 4 != round)
+                continue;
+            if (BLSquad* squad = unit->GetSquad())
+                squad->RemoveUnit(unit);
+            else
+                squads[std::size_t(k % 8)]->AddUnit(unit, true);
+        }
+        std::vector<int> walked, bucketed;
+        for (BLUnit* unit : App.m_Units) {
+            unit->UpdateSpotting();
+            bucketed.push_back(unit->m_iVisibleBits);
+        }
+        BLUnitGrid::Instance().End();
+        for (BLUnit* unit : App.m_Units) {
+            unit->UpdateSpotting();
+            walked.push_back(unit->m_iVisibleBits);
+        }
+        EXPECT_EQ(bucketed, walked) << "round " << round;
+    }
+    for (auto& squad : squads)
+        while (!squad->m_Members.empty())
+            squad->RemoveUnit(squad->m_Members.back());
 }
 
 // Target candidates during the pass (buckets) and outside it (the list) are
