@@ -17,6 +17,7 @@
 #include "World/Camera/BL_Camera.h"
 #include "World/Camera/BL_StrategicCamera.h"
 #include "UI/Frame/BL_GameUI.h"
+#include "Units/Model/BL_Unit.h"
 #include "World/Input/BL_Input.h"
 
 namespace {

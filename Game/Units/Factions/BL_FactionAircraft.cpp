@@ -123,7 +123,7 @@ void BLFactionAircraft::StartLoopSound(BLUnit& unit, int key) {
     }
     BLUnitSound*& sound = unit.m_LoopSounds[key];
     if (!sound)
-        sound = new BLUnitSound(&unit, IdleEvent);
+        sound = new BLUnitSound(UnitSoundKey(unit, IdleEvent), &unit);
     sound->m_bActive = true;
 }
 

@@ -31,45 +31,8 @@ SESoundProxy* NewProxy(const D3DXVECTOR3& position, const BLSoundKey& key, float
 
 } // namespace
 
-// ---- BLUnitSound ----
-
-BLUnitSound::BLUnitSound(BLUnit* unit, int event)
-    : m_pOwner(unit),
-      m_Key(unit ? unit->m_iUnitType : BLSoundKey::NoUnitType, BLSoundKey::NoEffect, 0, event, 0) {}
-
-BLUnitSound::BLUnitSound(const BLSoundKey& key, SEPositionedObject* owner)
-    : m_pOwner(owner), m_Key(key) {}
-
-BLUnitSound::~BLUnitSound() {
-    Release();
-}
-
-void BLUnitSound::Release() {
-    ReleaseProxy(m_pProxy);
-}
-
-void BLUnitSound::Update(float dt) {
-    if (!m_pOwner)
-        return;
-    const Zelkor::ZKBoundingBox* box = m_pOwner->GetBoundingBox();
-    const bool visible =
-        box && ZK.CurrentCamera &&
-        ZK.CurrentCamera->Frustum.ContainsBoundingBox(*box) != Zelkor::ZKFrustum::Outside;
-    if (!visible && m_fVolume == 0.0f && !m_pProxy)
-        return;
-    if (m_bActive && visible && !m_pOwner->IsSoundSuppressed() && m_pOwner->GetActiveState() != 0)
-        m_fVolume = std::min(m_fVolume + dt, 1.0f);
-    else
-        m_fVolume = std::max(m_fVolume - dt, 0.0f);
-    if (!m_pProxy) {
-        if (m_fVolume > 0.0f)
-            m_pProxy = NewProxy(m_pOwner->GetPosition(), m_Key, m_fVolume);
-    } else if (m_fVolume > 0.0f) {
-        m_pProxy->SetPosition(m_pOwner->GetPosition());
-        m_pProxy->SetVolume(m_fVolume);
-    } else {
-        ReleaseProxy(m_pProxy);
-    }
+BLSoundKey UnitSoundKey(const BLUnit& unit, int event) {
+    return BLSoundKey(unit.m_iUnitType, BLSoundKey::NoEffect, 0, event, 0);
 }
 
 // ---- BLUnitMoveSound ----

@@ -1,38 +1,18 @@
-// Looping 3D sounds of units and other positioned objects. BLUnitSound is one
-// loop bound to its owner: it fades in while the owner wants it and is on
-// screen, fades out otherwise, and holds a sound proxy only while its volume
-// is above 0. BLUnitMoveSound holds a unit's three movement loops (ground,
-// hard ground, water) and cross-fades to the one under the unit.
+// A unit's movement loops. BLUnitMoveSound holds the three (ground, hard
+// ground, water) and cross-fades to the one under the unit; the unit's other
+// loops are BLUnitSound (World/Sound/BL_UnitSound.h).
 #pragma once
 
 #include <string>
 
 #include "World/Sound/BL_SoundManager.h"
+#include "World/Sound/BL_UnitSound.h"
 
 class BLUnit;
-class SEPositionedObject;
 class SESoundProxy;
 
-class BLUnitSound {
-public:
-    // The unit's own sound of the event: key (type id, no effect, 0, event, 0).
-    BLUnitSound(BLUnit* unit, int event);
-    // A copy of a ready key, for any positioned owner.
-    BLUnitSound(const BLSoundKey& key, SEPositionedObject* owner);
-    ~BLUnitSound();
-    BLUnitSound(const BLUnitSound&) = delete;
-    BLUnitSound& operator=(const BLUnitSound&) = delete;
-
-    // One fade step of dt seconds; makes, moves or releases the proxy.
-    void Update(float dt);
-    void Release();
-
-    SEPositionedObject* m_pOwner = nullptr;
-    BLSoundKey m_Key;
-    float m_fVolume = 0.0f;
-    bool m_bActive = false;
-    SESoundProxy* m_pProxy = nullptr;
-};
+// A unit's own loop of the event: key (type id, no effect, 0, event, 0).
+BLSoundKey UnitSoundKey(const BLUnit& unit, int event);
 
 class BLUnitMoveSound {
 public:

@@ -100,7 +100,7 @@ void BLUnit::StartLoopSound(int key) {
         sound =
             key == 13
                 ? new BLUnitSound(BLSoundKey(BLSoundKey::NoUnitType, 14, 1, ReadyKeyEvent, 0), this)
-                : new BLUnitSound(this, event);
+                : new BLUnitSound(UnitSoundKey(*this, event), this);
     sound->m_bActive = true;
 }
 

@@ -10,7 +10,7 @@
 #include "App/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_Camera.h"
-#include "Units/Model/BL_Unit.h"
+#include "World/Effects/SE_PositionedObject.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Environment/BL_Water.h"
 #include "World/Input/BL_Gamepad.h"
@@ -425,7 +425,7 @@ void BLStrategicCamera::DrawDebugInfo() {
                        "Mouse Pos: (%.0f ; %.0f) Wheel: %f", double(x), double(y), double(wheel));
 }
 
-void BLStrategicCamera::StopFollowing(const BLUnit* unit) {
+void BLStrategicCamera::StopFollowing(const SEPositionedObject* unit) {
     if (!g_pWorldScene || !unit)
         return;
     for (BLCamera* camera : g_pWorldScene->m_Cameras)

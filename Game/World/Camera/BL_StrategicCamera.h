@@ -7,7 +7,7 @@
 
 #include "World/Camera/BL_Camera.h"
 
-class BLUnit;
+class SEPositionedObject;
 
 class BLStrategicCamera : public BLCamera {
 public:
@@ -38,7 +38,7 @@ public:
     void Place();
     // A unit dies or leaves the level: no strategic camera of the
     // application follows it any more.
-    static void StopFollowing(const BLUnit* unit);
+    static void StopFollowing(const SEPositionedObject* unit);
 
     D3DXVECTOR3 m_vLeft{-1, 0, 0}, m_vRight{1, 0, 0}, m_vForward{0, 0, 1}, m_vBackward{0, 0, -1};
     float m_fRightBound = 0.0f, m_fBottomBound = 0.0f;
@@ -59,7 +59,7 @@ public:
     int m_iLocked = 0;
     float m_fFlySpeed = 100.0f;
     D3DXVECTOR3 m_vCurrentTarget{0, 0, 0}, m_vWantedTarget{0, 0, 0};
-    BLUnit* m_pFollowedUnit = nullptr; // its position is the wanted target
+    SEPositionedObject* m_pFollowedUnit = nullptr; // its position is the wanted target
     float m_fYawAtLoad = 0.0f, m_fPitchAtLoad = 0.0f, m_fFootprintAtLoad = 0.0f;
     bool m_bMiddleDrag = false; // the middle button was held last frame
 

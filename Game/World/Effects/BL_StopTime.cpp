@@ -9,7 +9,7 @@
 #include "Models/Formats/ZK_EntityX.h"
 #include "Models/Formats/ZK_ObjectX.h"
 #include "Rendering/Materials/ZK_Material.h"
-#include "Units/Model/BL_UnitSound.h"
+#include "World/Sound/BL_UnitSound.h"
 #include "App/Base/BL_WorldScene.h"
 #include "World/Effects/BL_Animator.h"
 #include "World/Effects/BL_EffectSupport.h"

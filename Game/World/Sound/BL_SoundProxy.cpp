@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Core/Engine/ZK_Engine.h"
+#include "Core/Math/ZK_BoundingBox.h"
+#include "Core/Scene/ZK_Camera.h"
+#include "World/Effects/SE_PositionedObject.h"
 #include "World/Sound/BL_SoundManager.h"
+#include "World/Sound/BL_UnitSound.h"
 
 SESoundProxyInt::SESoundProxyInt(SESoundProxyManager* manager, const BLSoundKey& key, float volume)
     : m_pManager(manager) {
@@ -140,4 +145,46 @@ void SESoundProxyManager::ReleaseAll() {
 void SESoundProxyManager::UpdateVolumes() {
     for (SESoundProxyInt* proxy : m_Active)
         proxy->SetVolume(proxy->GetVolume());
+}
+
+// ---- BLUnitSound ----
+
+BLUnitSound::BLUnitSound(const BLSoundKey& key, SEPositionedObject* owner)
+    : m_pOwner(owner), m_Key(key) {}
+
+BLUnitSound::~BLUnitSound() {
+    Release();
+}
+
+void BLUnitSound::Release() {
+    if (m_pProxy)
+        m_pProxy->Release();
+    m_pProxy = nullptr;
+}
+
+void BLUnitSound::Update(float dt) {
+    if (!m_pOwner)
+        return;
+    const Zelkor::ZKBoundingBox* box = m_pOwner->GetBoundingBox();
+    const bool visible =
+        box && ZK.CurrentCamera &&
+        ZK.CurrentCamera->Frustum.ContainsBoundingBox(*box) != Zelkor::ZKFrustum::Outside;
+    if (!visible && m_fVolume == 0.0f && !m_pProxy)
+        return;
+    if (m_bActive && visible && !m_pOwner->IsSoundSuppressed() && m_pOwner->GetActiveState() != 0)
+        m_fVolume = std::min(m_fVolume + dt, 1.0f);
+    else
+        m_fVolume = std::max(m_fVolume - dt, 0.0f);
+    if (!m_pProxy) {
+        if (m_fVolume > 0.0f)
+            m_pProxy =
+                g_pBLSoundManager
+                    ? g_pBLSoundManager->CreateSoundProxy(m_pOwner->GetPosition(), m_Key, m_fVolume)
+                    : nullptr;
+    } else if (m_fVolume > 0.0f) {
+        m_pProxy->SetPosition(m_pOwner->GetPosition());
+        m_pProxy->SetVolume(m_fVolume);
+    } else {
+        Release();
+    }
 }
