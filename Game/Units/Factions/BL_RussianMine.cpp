@@ -13,8 +13,8 @@
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Match/BL_Player.h"
 #include "Net/BitStream.h"
-#include "Net/BL_NetFields.h"
-#include "Net/BL_NetPacketPools.h"
+#include "App/Base/BL_NetFields.h"
+#include "App/Base/BL_NetSendModes.h"
 #include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Factions/BL_FactionGraphs.h"
 #include "Units/Model/BL_UnitGrid.h"
@@ -150,7 +150,7 @@ void BLRussianMine::OnKilled() {
         g_pWorldScene->m_pCamera->Shake(ShakeStrength, ShakeSeconds);
     if (ShouldSendNetMessage())
         if (BitStream* stream =
-                BLNetBeginMessage(MessageExplosion, BLNetPacketPools::PoolUnreliable)) {
+                BLNetBeginMessage(MessageExplosion, BLNetSendModes::PoolUnreliable)) {
             stream->Write(static_cast<std::int32_t>(ExplosionType));
             BLNetWriteVector(*stream, at);
         }
