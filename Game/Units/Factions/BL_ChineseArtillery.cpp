@@ -2,7 +2,6 @@
 #include "Units/Factions/BL_ChineseArtillery.h"
 
 #include "System/Win32.h"
-#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Factions/BL_FactionShot.h"
 #include "Units/Factions/BL_FactionVehicle.h"
 
@@ -21,19 +20,6 @@ BLChineseArtillery::BLChineseArtillery(const std::string& name) {
     BLUnit::CreateStateMachine();
     BLFactionVehicle::SetUpTracked(*this, 30, 3, 1);
     FillAnimationTable();
-}
-
-void BLChineseArtillery::FillAnimationTable() {
-    BLFactionAnimation::Fill(m_AnimationTable, NoMotionValue,
-                             {{0, 7}, {5, 6}, {6, 6}, {7, 6}, {10, 5}, {14, 4}, {15, 3}, {16, 2}});
-}
-
-int BLChineseArtillery::GetAnimationIndex(int slot) const {
-    return BLFactionAnimation::Index(m_AnimationTable, slot, NoMotionValue);
-}
-
-bool BLChineseArtillery::HasAnimation(int slot) const {
-    return BLFactionAnimation::Has(m_AnimationTable, slot, NoMotionValue);
 }
 
 bool BLChineseArtillery::SetupVisuals() {

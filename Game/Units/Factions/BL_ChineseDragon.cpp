@@ -4,7 +4,6 @@
 #include "Core/Engine/ZK_Engine.h"
 #include "Models/Characters/ZK_Character.h"
 #include "Units/Factions/BL_FactionAircraft.h"
-#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Factions/BL_FactionShot.h"
 #include "Units/Factions/BL_FactionVehicle.h"
 #include "Units/Types/BL_BigUnit.h"
@@ -19,7 +18,7 @@ constexpr float LeftRocketTime = 0.6f;
 
 } // namespace
 
-BLChineseDragon::BLChineseDragon(const std::string& name) : BLLeaningAircraft(TiltRate) {
+BLChineseDragon::BLChineseDragon(const std::string& name) : BLFactionAnimated(TiltRate) {
     m_sName = name;
     m_sClassName = "BLChineseDragon";
     BLUnit::CreateStateMachine();
@@ -36,19 +35,6 @@ BLChineseDragon::BLChineseDragon(const std::string& name) : BLLeaningAircraft(Ti
 BLChineseDragon::~BLChineseDragon() {
     BLFactionAircraft::RemoveEmitters({&m_pTorchL, &m_pTorchR, &m_pRefractionL, &m_pRefractionR,
                                        &m_pSmokeL, &m_pSmokeR, &m_pDamageEmitter});
-}
-
-void BLChineseDragon::FillAnimationTable() {
-    BLFactionAnimation::Fill(m_AnimationTable, NoMotionValue,
-                             {{0, 2}, {5, 2}, {6, 2}, {7, 2}, {10, 1}, {14, 0}});
-}
-
-int BLChineseDragon::GetAnimationIndex(int slot) const {
-    return BLFactionAnimation::Index(m_AnimationTable, slot, NoMotionValue);
-}
-
-bool BLChineseDragon::HasAnimation(int slot) const {
-    return BLFactionAnimation::Has(m_AnimationTable, slot, NoMotionValue);
 }
 
 bool BLChineseDragon::SetupVisuals() {

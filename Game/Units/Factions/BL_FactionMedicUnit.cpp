@@ -19,18 +19,6 @@ void BLFactionMedicUnit::CreateStateMachine() {
     BLFactionGraphs::CreateMedicGraph(*this, m_pMachine, __FILE__);
 }
 
-void BLFactionMedicUnit::FillAnimationTable() {
-    BLFactionMedic::FillMedicTable(*this);
-}
-
-int BLFactionMedicUnit::GetAnimationIndex(int slot) const {
-    return BLFactionAnimation::Index(m_AnimationTable, slot, NoMotionValue);
-}
-
-bool BLFactionMedicUnit::HasAnimation(int slot) const {
-    return BLFactionAnimation::Has(m_AnimationTable, slot, NoMotionValue);
-}
-
 bool BLFactionMedicUnit::SetupVisuals() {
     BLFactionMedic::LoadDescriptor(GetHealer());
     return BLBigUnit::SetupVisuals();

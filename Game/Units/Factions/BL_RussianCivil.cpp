@@ -19,15 +19,3 @@ BLRussianCivil::BLRussianCivil(const std::string& name) {
 void BLRussianCivil::CreateStateMachine() {
     BLFactionGraphs::CreateCivilianGraph(*this, "BLRussianCivil", "..\\Units\\BL_RussianCivil.cpp");
 }
-
-void BLRussianCivil::FillAnimationTable() {
-    BLCivilians::FillUnarmedTable(m_AnimationTable);
-}
-
-int BLRussianCivil::GetAnimationIndex(int slot) const {
-    return BLFactionAnimation::Index(m_AnimationTable, slot, BLCivilians::UnarmedNoMotion);
-}
-
-bool BLRussianCivil::HasAnimation(int slot) const {
-    return BLFactionAnimation::Has(m_AnimationTable, slot, BLCivilians::UnarmedNoMotion);
-}

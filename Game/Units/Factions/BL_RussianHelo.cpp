@@ -4,7 +4,6 @@
 #include "App/Base/BL_EffectSpawner.h"
 #include "System/Win32.h"
 #include "Units/Factions/BL_FactionAircraft.h"
-#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Factions/BL_FactionShot.h"
 #include "Units/Factions/BL_FactionVehicle.h"
 #include "Units/Types/BL_BigUnit.h"
@@ -29,7 +28,7 @@ constexpr int HeroTypes[] = {2, 4};
 
 } // namespace
 
-BLRussianHelo::BLRussianHelo(const std::string& name) : BLLeaningAircraft(TiltRate) {
+BLRussianHelo::BLRussianHelo(const std::string& name) : BLFactionAnimated(TiltRate) {
     m_sName = name;
     m_sClassName = "BLRussianHelo";
     BLUnit::CreateStateMachine();
@@ -46,20 +45,6 @@ BLRussianHelo::BLRussianHelo(const std::string& name) : BLLeaningAircraft(TiltRa
 
 BLRussianHelo::~BLRussianHelo() {
     BLFactionAircraft::RemoveEmitters({&m_pDamageEmitter});
-}
-
-void BLRussianHelo::FillAnimationTable() {
-    BLFactionAnimation::Fill(
-        m_AnimationTable, NoMotionValue,
-        {{0, 6}, {5, 6}, {6, 5}, {7, 4}, {10, 2}, {11, 1}, {GunAction, 3}, {14, 0}});
-}
-
-int BLRussianHelo::GetAnimationIndex(int slot) const {
-    return BLFactionAnimation::Index(m_AnimationTable, slot, NoMotionValue);
-}
-
-bool BLRussianHelo::HasAnimation(int slot) const {
-    return BLFactionAnimation::Has(m_AnimationTable, slot, NoMotionValue);
 }
 
 int BLRussianHelo::ChooseFarAttackSlot() {

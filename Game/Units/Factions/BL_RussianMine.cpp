@@ -15,7 +15,6 @@
 #include "Net/BitStream.h"
 #include "App/Base/BL_NetFields.h"
 #include "App/Base/BL_NetSendModes.h"
-#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Factions/BL_FactionGraphs.h"
 #include "Units/Model/BL_UnitGrid.h"
 #include "World/Camera/BL_Camera.h"
@@ -52,18 +51,6 @@ BLRussianMine::BLRussianMine(const std::string& name) {
 
 void BLRussianMine::CreateStateMachine() {
     BLFactionGraphs::CreateMineGraph(*this, "BLRussianMine", __FILE__);
-}
-
-void BLRussianMine::FillAnimationTable() {
-    BLFactionAnimation::Fill(m_AnimationTable, NoMotionValue, {{0, 2}, {14, 0}});
-}
-
-int BLRussianMine::GetAnimationIndex(int slot) const {
-    return BLFactionAnimation::Index(m_AnimationTable, slot, NoMotionValue);
-}
-
-bool BLRussianMine::HasAnimation(int slot) const {
-    return BLFactionAnimation::Has(m_AnimationTable, slot, NoMotionValue);
 }
 
 bool BLRussianMine::SetupVisuals() {

@@ -20,15 +20,3 @@ void BLRussianProfessor::CreateStateMachine() {
     BLFactionGraphs::CreateCivilianGraph(*this, "BLRussianProfessor",
                                          "..\\Units\\BL_RussianProfessor.cpp");
 }
-
-void BLRussianProfessor::FillAnimationTable() {
-    BLCivilians::FillUnarmedTable(m_AnimationTable);
-}
-
-int BLRussianProfessor::GetAnimationIndex(int slot) const {
-    return BLFactionAnimation::Index(m_AnimationTable, slot, BLCivilians::UnarmedNoMotion);
-}
-
-bool BLRussianProfessor::HasAnimation(int slot) const {
-    return BLFactionAnimation::Has(m_AnimationTable, slot, BLCivilians::UnarmedNoMotion);
-}

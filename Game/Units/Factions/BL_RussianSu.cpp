@@ -17,7 +17,6 @@
 #include "Net/BitStream.h"
 #include "System/Win32.h"
 #include "Units/Factions/BL_FactionAircraft.h"
-#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Factions/BL_FactionShot.h"
 #include "Units/Factions/BL_FactionVehicle.h"
 #include "Units/Model/BL_UnitGrid.h"
@@ -81,19 +80,6 @@ BLRussianSu::BLRussianSu(const std::string& name) {
 BLRussianSu::~BLRussianSu() {
     BLFactionAircraft::RemoveEmitters(
         {&m_pDamageEmitter, &m_pRefractionL, &m_pRefractionR, &m_pSmokeL, &m_pSmokeR});
-}
-
-void BLRussianSu::FillAnimationTable() {
-    BLFactionAnimation::Fill(m_AnimationTable, NoMotionValue,
-                             {{0, 0}, {5, 0}, {6, 0}, {7, 0}, {10, 0}, {11, 0}, {14, 1}});
-}
-
-int BLRussianSu::GetAnimationIndex(int slot) const {
-    return BLFactionAnimation::Index(m_AnimationTable, slot, NoMotionValue);
-}
-
-bool BLRussianSu::HasAnimation(int slot) const {
-    return BLFactionAnimation::Has(m_AnimationTable, slot, NoMotionValue);
 }
 
 // ---- Saved games: the strike run goes on after loading ----

@@ -8,7 +8,6 @@
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
 #include "System/Win32.h"
-#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Factions/BL_FactionShot.h"
 #include "Units/Factions/BL_FactionVehicle.h"
 
@@ -42,19 +41,6 @@ bool BLRussianTOS::Update(float ticks) {
     if (m_fVolleyCooldown > 0.0f)
         m_fVolleyCooldown = std::max(0.0f, m_fVolleyCooldown - ticks / TicksPerSecond);
     return result;
-}
-
-void BLRussianTOS::FillAnimationTable() {
-    BLFactionAnimation::Fill(m_AnimationTable, NoMotionValue,
-                             {{0, 7}, {5, 6}, {6, 6}, {7, 6}, {10, 5}, {14, 4}, {15, 3}, {16, 2}});
-}
-
-int BLRussianTOS::GetAnimationIndex(int slot) const {
-    return BLFactionAnimation::Index(m_AnimationTable, slot, NoMotionValue);
-}
-
-bool BLRussianTOS::HasAnimation(int slot) const {
-    return BLFactionAnimation::Has(m_AnimationTable, slot, NoMotionValue);
 }
 
 bool BLRussianTOS::SetupVisuals() {
