@@ -8,8 +8,6 @@
 namespace {
 
 constexpr float ShotTime = 1.35f;
-constexpr float Slope = 0.3f;
-constexpr float FlashScale = 7.0f;
 BLFactionVehicle::Descriptors s_Descriptors;
 
 } // namespace
@@ -25,12 +23,7 @@ BLChineseArtillery::BLChineseArtillery(const std::string& name) {
 bool BLChineseArtillery::SetupVisuals() {
     if (!BLBigUnit::SetupVisuals())
         return false;
-    const bool found =
-        BLFactionVehicle::FindFrames(*this, {{&m_pCannonFrameR, "dummy_cannon_prim_R"},
-                                             {&m_pCannonFrameL, "dummy_cannon_prim_L"}});
-    BLFactionVehicle::LoadShotSmoke(s_Descriptors);
-    BLFactionVehicle::LoadSmokeTrail(s_Descriptors);
-    return found;
+    return BLFactionVehicle::FindBarrels(*this, m_pCannonFrameR, m_pCannonFrameL, s_Descriptors);
 }
 
 void BLChineseArtillery::Render(int pass, float ticks) {
@@ -40,13 +33,9 @@ void BLChineseArtillery::Render(int pass, float ticks) {
     if (!m_pCannonFrameR || !m_pCannonFrameL || m_bShotFired || !IsAnimationTimePassed(ShotTime))
         return;
     const D3DXMATRIX& barrel = Platform::WinRand() % 2 == 0 ? *m_pCannonFrameR : *m_pCannonFrameL;
-    BLFactionVehicle::FireArtillery(*this, BLFactionShot::FramePosition(barrel),
-                                    BLFactionShot::AimPoint(*this, 0.0f), Slope);
+    BLFactionVehicle::FireBarrel(*this, barrel, BLFactionShot::AimPoint(*this, 0.0f),
+                                 s_Descriptors);
     m_bShotFired = true;
-    BLFactionVehicle::ShowFlash(*this, barrel, FlashScale);
-    BLFactionShot::StartEmitterAtFrame(*this, s_Descriptors.ShotSmokeBig, barrel, false);
-    BLFactionShot::StartEmitterAtFrame(*this, s_Descriptors.SmokeTrail, barrel, true);
-    BLFactionVehicle::ShowLight(*this, barrel, BLFactionVehicle::LightFade);
 }
 
 bool BLChineseArtillery::EndSpecialAttack() {
