@@ -1,4 +1,4 @@
-// The Chinese artillery's table and shell.
+// The Chinese artillery's identity and shell.
 #include "Units/Factions/BL_ChineseArtillery.h"
 
 #include "System/Win32.h"

@@ -1,4 +1,4 @@
-// The Chinese carrier's table and gun.
+// The Chinese carrier's identity and gun.
 #include "Units/Factions/BL_ChineseBMP.h"
 
 #include "Units/Factions/BL_FactionShot.h"

@@ -1,4 +1,4 @@
-// The dragon's table, lean, rockets and trails.
+// The dragon's lean, rockets and trails.
 #include "Units/Factions/BL_ChineseDragon.h"
 
 #include "Core/Engine/ZK_Engine.h"

@@ -1,4 +1,4 @@
-// The flame tank's table, napalm and flame.
+// The flame tank's napalm and flame.
 #include "Units/Factions/BL_ChineseFlametank.h"
 
 #include "App/Base/BL_EffectSpawner.h"

@@ -1,4 +1,4 @@
-// The general's graph, table and laser.
+// The general's graph and laser.
 #include "Units/Factions/BL_ChineseGeneral.h"
 
 #include "Units/Factions/BL_FactionGraphs.h"

@@ -1,4 +1,4 @@
-// The grenadier's table and rocket.
+// The grenadier's identity and rocket.
 #include "Units/Factions/BL_ChineseGrenade.h"
 
 #include <cmath>

@@ -1,4 +1,4 @@
-// The Chinese rifleman's table and automatic fire.
+// The Chinese rifleman's identity and automatic fire.
 #include "Units/Factions/BL_ChineseInfantry.h"
 
 #include "Units/Factions/BL_FactionShot.h"

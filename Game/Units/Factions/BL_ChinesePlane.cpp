@@ -1,4 +1,4 @@
-// The transport plane's table.
+// The transport plane's identity.
 #include "Units/Factions/BL_ChinesePlane.h"
 
 BLChinesePlane::BLChinesePlane(const std::string& name) {

@@ -1,4 +1,4 @@
-// The Type 11's table and twin rockets.
+// The Type 11's identity and twin rockets.
 #include "Units/Factions/BL_ChineseType11.h"
 
 #include "Units/Factions/BL_FactionShot.h"

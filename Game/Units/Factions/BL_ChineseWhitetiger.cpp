@@ -1,4 +1,4 @@
-// The White Tiger's table and machine-gun bursts.
+// The White Tiger's identity and machine-gun bursts.
 #include "Units/Factions/BL_ChineseWhitetiger.h"
 
 #include "Units/Factions/BL_FactionShot.h"

@@ -1,7 +1,6 @@
-// The civilians' shared tables and the armed ones' fire (BL_Civilians.h).
+// The armed civilians' fire (BL_Civilians.h).
 #include "Units/Factions/BL_Civilians.h"
 
-#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Factions/BL_FactionShot.h"
 #include "Units/Model/BL_Unit.h"
 

@@ -1,9 +1,8 @@
-// The faction buildings' tables, identity and frame effects.
+// The faction buildings' identity and frame effects.
 #include "Units/Factions/BL_FactionBuildings.h"
 
 #include "Core/Engine/ZK_Engine.h"
 #include "Models/Particles/ZK_Particle.h"
-#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Types/BL_BuildingUnit.h"
 #include "World/Effects/BL_EffectSupport.h"
 #include "World/Effects/BL_ParticleSystemManager.h"

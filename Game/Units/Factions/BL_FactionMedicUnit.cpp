@@ -1,7 +1,6 @@
-// The medics' graph, table and heal pulse.
+// The medics' graph and heal pulse.
 #include "Units/Factions/BL_FactionMedicUnit.h"
 
-#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Factions/BL_FactionGraphs.h"
 #include "Units/Factions/BL_FactionVehicle.h"
 

@@ -1,11 +1,10 @@
-// The production buildings of both factions: identity and tables; the power
+// The production buildings of both factions: their identity; the power
 // stations and the Russian laboratory also their idle effects.
 #include "Units/Factions/BL_ChineseBarrack.h"
 #include "Units/Factions/BL_ChineseCC.h"
 #include "Units/Factions/BL_ChineseFactory.h"
 #include "Units/Factions/BL_ChineseLaboratory.h"
 #include "Units/Factions/BL_ChinesePS.h"
-#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Factions/BL_FactionBuildings.h"
 #include "Units/Factions/BL_FactionShot.h"
 #include "Units/Factions/BL_RussianBarrack.h"

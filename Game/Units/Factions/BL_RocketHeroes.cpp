@@ -3,7 +3,6 @@
 
 #include "Logic/Core/BL_Group.h"
 #include "Logic/Match/BL_Player.h"
-#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Factions/BL_FactionShot.h"
 #include "World/Effects/BL_EffectSupport.h"
 #include "World/Effects/BL_Explosion.h"

@@ -1,4 +1,4 @@
-// The Russian carrier's table and gun.
+// The Russian carrier's identity and gun.
 #include "Units/Factions/BL_RussianBMP.h"
 
 #include "Units/Factions/BL_FactionShot.h"

@@ -1,4 +1,4 @@
-// The Russian civilian: identity, the civilian graph and the shared table.
+// The Russian civilian: identity and the civilian graph.
 #include "Units/Factions/BL_RussianCivil.h"
 
 #include "Units/Factions/BL_Civilians.h"

@@ -1,4 +1,4 @@
-// The helicopter's table, lean, rockets and machine gun.
+// The helicopter's lean, rockets and machine gun.
 #include "Units/Factions/BL_RussianHelo.h"
 
 #include "App/Base/BL_EffectSpawner.h"

@@ -1,4 +1,4 @@
-// The Katyusha's table and rocket rails.
+// The Katyusha's identity and rocket rails.
 #include "Units/Factions/BL_RussianKatusha.h"
 
 #include <cstdio>

@@ -1,4 +1,4 @@
-// The walker's table, machine guns, flamethrower and idle sounds.
+// The walker's machine guns, flamethrower and idle sounds.
 #include "Units/Factions/BL_RussianMech.h"
 
 #include "App/Base/BL_EffectSpawner.h"

@@ -1,4 +1,4 @@
-// The Russian professor: identity, the civilian graph and the shared table.
+// The Russian professor: identity and the civilian graph.
 #include "Units/Factions/BL_RussianProfessor.h"
 
 #include "Units/Factions/BL_Civilians.h"

@@ -1,4 +1,4 @@
-// The Shershen's table, guns and missiles.
+// The Shershen's guns and missiles.
 #include "Units/Factions/BL_RussianShershen.h"
 
 #include "Units/Factions/BL_FactionShot.h"

@@ -1,4 +1,4 @@
-// The sniper's table and aimed shot.
+// The sniper's identity and aimed shot.
 #include "Units/Factions/BL_RussianSniper.h"
 
 #include "Units/Factions/BL_FactionShot.h"

@@ -1,4 +1,4 @@
-// The TOS's table, volley and pause.
+// The TOS's volley and pause.
 #include "Units/Factions/BL_RussianTOS.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// The giant walker's table, plasma volleys and dust.
+// The giant walker's plasma volleys and dust.
 #include "Units/Factions/SE_ChineseGreatQorr.h"
 
 #include <cstdio>
