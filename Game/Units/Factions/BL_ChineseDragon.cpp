@@ -22,13 +22,7 @@ BLChineseDragon::BLChineseDragon(const std::string& name) : BLFactionAnimated(Ti
     m_sName = name;
     m_sClassName = "BLChineseDragon";
     BLUnit::CreateStateMachine();
-    m_iUnitType = 31;
-    m_iFootprintRadius = -1;
-    m_bFootprintEnabled = false; // it flies over everything
-    m_bShieldHide = false;
-    m_iUnitKind = BLUnitKind::Vehicle;
-    m_iSpeciesState = 4;
-    m_iDamageKind = 2;
+    BLFactionAircraft::SetUpFlying(*this, 31, 2);
     FillAnimationTable();
 }
 

@@ -32,13 +32,7 @@ BLRussianHelo::BLRussianHelo(const std::string& name) : BLFactionAnimated(TiltRa
     m_sName = name;
     m_sClassName = "BLRussianHelo";
     BLUnit::CreateStateMachine();
-    m_iUnitType = 11;
-    m_iFootprintRadius = -1;
-    m_bFootprintEnabled = false; // it flies over everything
-    m_bShieldHide = false;
-    m_iUnitKind = BLUnitKind::Vehicle;
-    m_iSpeciesState = 4;
-    m_iDamageKind = 2;
+    BLFactionAircraft::SetUpFlying(*this, 11, 2);
     m_iSecondDamageKind = 4;
     FillAnimationTable();
 }

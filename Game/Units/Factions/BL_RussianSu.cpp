@@ -66,13 +66,7 @@ BLRussianSu::BLRussianSu(const std::string& name) {
     m_sName = name;
     m_sClassName = "BLRussianSu";
     BLUnit::CreateStateMachine();
-    m_iUnitType = 14;
-    m_iFootprintRadius = -1;
-    m_bFootprintEnabled = false; // it flies over everything
-    m_bShieldHide = false;
-    m_iUnitKind = BLUnitKind::Vehicle;
-    m_iSpeciesState = 4;
-    m_iDamageKind = 1;
+    BLFactionAircraft::SetUpFlying(*this, 14, 1);
     m_iSecondDamageKind = 4;
     FillAnimationTable();
 }
