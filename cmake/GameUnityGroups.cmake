@@ -161,4 +161,7 @@ set(ORVANE_GAME_UNITY_GROUP_22
   Game/Missions/Campaign/BL_Mission12.cpp
   Game/Missions/Campaign/BL_Mission13.cpp
 )
-set(ORVANE_GAME_UNITY_GROUP_COUNT 22)
+set(ORVANE_GAME_UNITY_GROUP_23
+  Game/Logic/States/BL_UnitStates.cpp
+)
+set(ORVANE_GAME_UNITY_GROUP_COUNT 23)

@@ -15,6 +15,7 @@
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
 #include "Units/Model/BL_AllUnits.h"
+#include "Units/Types/BL_BuildingNotices.h"
 #include "Units/Types/BL_BuildingUnit.h"
 #include "World/Environment/BL_Terrain.h"
 
@@ -68,6 +69,14 @@ void BLBrain::ForgetBuilding(const BLBuildingUnit* building) {
             record.zone_units.remove_if(
                 [building](const BLUnit* unit) { return unit == building; });
     }
+}
+
+void BLBrainsForgetBuilding(const BLBuildingUnit* building) {
+    BLBrain::ForgetBuilding(building);
+}
+
+void BLBrainHearBuildingRemoved(BLBrain& brain, BLUnit* building) {
+    brain.OnBuildingRemoved(building);
 }
 
 BLBrain::BLBrain() {

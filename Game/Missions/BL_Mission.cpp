@@ -15,6 +15,7 @@
 
 #include "App/Data/TXMLDoc.h"
 #include "App/Base/BL_NetState.h"
+#include "App/Base/BL_RunningMission.h"
 #include "Logic/Core/BL_Group.h"
 #include "Logic/Core/BL_MissionHandlers.h"
 #include "Logic/Match/BL_GameProcess.h"
@@ -32,6 +33,14 @@ constexpr float RestoredMessageSeconds = 0.1f;
 constexpr unsigned RestoredMessageBackground = 0xC8000000u;
 
 } // namespace
+
+bool BLMissionRuns() {
+    return g_pBLMission != nullptr;
+}
+
+const std::string& BLRunningMissionName() {
+    return g_pBLMission->GetName();
+}
 
 BLMission::BLMission() {
     Attach(s_pInstance, this);

@@ -9,7 +9,7 @@
 #include "App/Support/BL_Timer.h"
 #include "Logic/Match/BL_MatchNet.h"
 #include "Net/BL_NetEndpoint.h"
-#include "Net/BL_NetFields.h"
+#include "App/Base/BL_NetFields.h"
 #include "Net/BL_NetMessages.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "UI/Frame/BL_UITemplate.h"

@@ -11,7 +11,7 @@
 #include "Logic/Match/BL_Player.h"
 #include "Net/BL_NetClient.h"
 #include "Net/BL_NetEndpoint.h"
-#include "Net/BL_NetFields.h"
+#include "App/Base/BL_NetFields.h"
 #include "Net/BL_NetMessages.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Effects/BL_TracerBullet.h"

@@ -16,7 +16,7 @@
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
 #include "Net/BL_NetEndpoint.h"
-#include "Net/BL_NetFields.h"
+#include "App/Base/BL_NetFields.h"
 #include "Net/BL_NetMessages.h"
 #include "Net/BL_NetPacketPools.h"
 #include "Net/BL_NetRemoteChange.h"

@@ -1,10 +1,9 @@
-#include "Net/BL_NetFields.h"
+#include "App/Base/BL_NetFields.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "App/Effects/BL_EffectMessages.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
 #include "World/Environment/BL_Terrain.h"
@@ -87,7 +86,7 @@ void BLNetWriteRawVector(BitStream& stream, const D3DXVECTOR3& v) {
 }
 
 bool BLNetOnMap(const D3DXVECTOR3& point) {
-    constexpr float bound = BLEffectMessages::MaxCoordinate;
+    constexpr float bound = BLNetMaxCoordinate;
     if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z) ||
         std::fabs(point.y) > bound)
         return false;

@@ -14,7 +14,7 @@
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
 #include "Net/BL_NetEndpoint.h"
-#include "Net/BL_NetFields.h"
+#include "App/Base/BL_NetFields.h"
 #include "Net/BL_NetRemoteChange.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"

@@ -11,19 +11,20 @@
 #include <memory>
 #include <vector>
 
+#include "App/Base/BL_NetSendModes.h"
 #include "App/Base/BL_NetState.h"
 #include "Net/BL_BitStream.h"
 #include "Net/RakPeer.h"
 
 class BLNetPacketPools {
 public:
-    static constexpr int MaxMessages = 8000; // a pool's messages a frame
-    static constexpr int Reliable = 0x1000;  // the reliable bit of a sending mode
+    static constexpr int MaxMessages = 8000;                  // a pool's messages a frame
+    static constexpr int Reliable = BLNetSendModes::Reliable; // the reliable bit of a sending mode
     // The four sending modes; any other begins nothing.
-    static constexpr int PoolUnreliable = 4;
-    static constexpr int PoolReliable = 0x1003;
-    static constexpr int ImmediateUnreliable = 6;
-    static constexpr int ImmediateReliable = 0x1005;
+    static constexpr int PoolUnreliable = BLNetSendModes::PoolUnreliable;
+    static constexpr int PoolReliable = BLNetSendModes::PoolReliable;
+    static constexpr int ImmediateUnreliable = BLNetSendModes::ImmediateUnreliable;
+    static constexpr int ImmediateReliable = BLNetSendModes::ImmediateReliable;
     enum Pool { ReliableFrame, UnreliableFrame, ImmediatePacket, PoolCount };
 
     BLNetPacketPools();

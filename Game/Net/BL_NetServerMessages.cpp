@@ -4,7 +4,7 @@
 // player (the host's, or none) is dropped, as is a short or malformed one.
 #include "Logic/Match/BL_Player.h"
 #include "Net/BL_NetEndpoint.h"
-#include "Net/BL_NetFields.h"
+#include "App/Base/BL_NetFields.h"
 #include "Net/BL_NetMessages.h"
 #include "Net/BL_NetServer.h"
 #include "Units/Model/BL_Unit.h"

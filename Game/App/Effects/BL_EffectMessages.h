@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "App/Base/BL_NetFields.h"
 #include "D3DX/Math/D3DX9Math.h"
 
 namespace BLEffectMessages {
@@ -23,7 +24,7 @@ constexpr int TimeReturn = 181;
 constexpr int SendMode = 4099;
 
 // The largest values the abilities make themselves.
-constexpr float MaxCoordinate = 1.0e6f;
+constexpr float MaxCoordinate = BLNetMaxCoordinate;
 constexpr float MaxWaveRadius = 2000.0f;
 constexpr float MaxStopTimeRadius = 3000.0f;
 constexpr float MaxStopTimeHeight = 1000.0f;

@@ -31,7 +31,7 @@
 #include "World/Effects/BL_TimeReturn.h"
 #include "World/Effects/BL_TracerBullet.h"
 #include "World/Objects/BL_StaticTerrainDecal.h"
-#include "Net/BL_NetFields.h"
+#include "App/Base/BL_NetFields.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include "Logic/Core/BL_UpgradeManager.h"
 #include "Missions/BL_Mission.h"
 #include "Net/BL_NetClient.h"
-#include "Net/BL_NetFields.h"
+#include "App/Base/BL_NetFields.h"
 #include "Net/BL_NetPacketPools.h"
 #include "Net/BL_NetServer.h"
 #include "Rendering/Textures/ZK_Texture.h"

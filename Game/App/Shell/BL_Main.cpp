@@ -8,7 +8,7 @@
 #include "App/Shell/BL_WinMain.h"
 #include "Direct3D/D3D9Control.h"
 #include "Net/BL_NetQuickStart.h"
-#include "Net/BL_NetTestSteps.h"
+#include "App/Shell/BL_NetTestSteps.h"
 #include "System/Win32Files.h"
 #include "UI/Frame/BL_GameUI.h"
 

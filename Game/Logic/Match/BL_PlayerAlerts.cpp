@@ -24,7 +24,7 @@
 #include "Logic/Match/BL_MatchNet.h"
 #include "Logic/Match/BL_Player.h"
 #include "Net/BitStream.h"
-#include "Net/BL_NetFields.h"
+#include "App/Base/BL_NetFields.h"
 #include "App/Base/BL_MatchUI.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Camera/BL_Camera.h"

@@ -8,13 +8,13 @@
 #include "App/Data/BL_SceneLoader.h"
 #include "App/Base/BL_AppShell.h"
 #include "App/Base/BL_GameState.h"
+#include "App/Base/BL_RunningMission.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Fonts/ZK_XFont.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
-#include "Missions/BL_Mission.h"
 #include "Services/GUI/ZK_GUI.h"
 #include "Services/GUI/ZK_GUIControls.h"
 #include "Services/GUI/ZK_GUIWindow.h"
@@ -107,7 +107,7 @@ bool BLStatisticsEnvironment::Skirmish() const {
 }
 
 bool BLStatisticsEnvironment::MissionLoaded() const {
-    return g_pBLMission != nullptr;
+    return BLMissionRuns();
 }
 
 std::string BLStatisticsEnvironment::CurrentLevel() const {

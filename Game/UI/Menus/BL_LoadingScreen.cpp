@@ -7,11 +7,11 @@
 
 #include "App/Base/BL_WorldScene.h"
 #include "App/Base/BL_AppShell.h"
+#include "App/Base/BL_RunningMission.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Fonts/ZK_XFont.h"
 #include "D3DX/Font/D3DX9Font.h"
-#include "Missions/BL_Mission.h"
 #include "Rendering/Textures/ZK_Texture.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "World/Sound/BL_SoundManager.h"
@@ -67,8 +67,8 @@ void BLGameUI::LoadingInput(float& mouseX, float& mouseY, bool& leftDown, bool& 
 }
 
 void BLGameUI::StartBriefingVoice() {
-    if (g_pBLSoundManager && g_pBLMission)
-        g_pBLSoundManager->PlayBriefing(g_pBLMission->GetName().c_str());
+    if (g_pBLSoundManager && BLMissionRuns())
+        g_pBLSoundManager->PlayBriefing(BLRunningMissionName().c_str());
 }
 
 bool BLGameUI::BriefingVoicePlaying() const {

@@ -11,7 +11,8 @@
 
 class RakClientInterface;
 
-// What the network screens ask of the game; the game's own by default.
+// What the network screens ask of the game; the game's own by default (the
+// application answers it: App/Shell/BL_PregameNetEnvironment.cpp).
 class BLPregameNetEnvironment {
 public:
     virtual ~BLPregameNetEnvironment() = default;

@@ -4,19 +4,19 @@
 
 #include <string>
 
+#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Types/BL_BigUnit.h"
 
-class BLChineseArtillery : public BLBigUnit {
+class BLChineseArtillery : public BLFactionAnimated<BLChineseArtillery, BLBigUnit> {
 public:
     static constexpr int NoMotionValue = 8;
+    static constexpr BLMotionEntry Motions[] = {{0, 7},  {5, 6},  {6, 6},  {7, 6},
+                                                {10, 5}, {14, 4}, {15, 3}, {16, 2}};
 
     explicit BLChineseArtillery(const std::string& name);
 
-    void FillAnimationTable() override;
     bool SetupVisuals() override;
     void Render(int pass, float ticks) override;
-    int GetAnimationIndex(int slot) const override;
-    bool HasAnimation(int slot) const override;
     bool EndSpecialAttack() override;
     float GetHitTime() const override { return 0.2f; }
 

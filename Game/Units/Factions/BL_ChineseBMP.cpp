@@ -1,7 +1,6 @@
-// The Chinese carrier's table and gun.
+// The Chinese carrier's identity and gun.
 #include "Units/Factions/BL_ChineseBMP.h"
 
-#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Factions/BL_FactionShot.h"
 #include "Units/Factions/BL_FactionVehicle.h"
 #include "World/Effects/BL_EffectSupport.h"
@@ -22,19 +21,6 @@ BLChineseBMP::BLChineseBMP(const std::string& name) {
 }
 
 // The Type 11's table: both characters order their motions alike.
-void BLChineseBMP::FillAnimationTable() {
-    BLFactionAnimation::Fill(m_AnimationTable, NoMotionValue,
-                             {{0, 7}, {1, 6}, {5, 5}, {6, 4}, {7, 3}, {10, 2}, {14, 1}, {15, 0}});
-}
-
-int BLChineseBMP::GetAnimationIndex(int slot) const {
-    return BLFactionAnimation::Index(m_AnimationTable, slot, NoMotionValue);
-}
-
-bool BLChineseBMP::HasAnimation(int slot) const {
-    return BLFactionAnimation::Has(m_AnimationTable, slot, NoMotionValue);
-}
-
 bool BLChineseBMP::SetupVisuals() {
     if (!SEMinenUnit::SetupVisuals())
         return false;

@@ -4,20 +4,20 @@
 
 #include <string>
 
+#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Types/SE_MinenUnit.h"
 
-class BLChineseBMP : public SEMinenUnit {
+class BLChineseBMP : public BLFactionAnimated<BLChineseBMP, SEMinenUnit> {
 public:
     static constexpr int NoMotionValue = 8;
     static constexpr int BurstShots = 5;
+    static constexpr BLMotionEntry Motions[] = {{0, 7}, {1, 6},  {5, 5},  {6, 4},
+                                                {7, 3}, {10, 2}, {14, 1}, {15, 0}};
 
     explicit BLChineseBMP(const std::string& name);
 
-    void FillAnimationTable() override;
     bool SetupVisuals() override;
     void Render(int pass, float ticks) override;
-    int GetAnimationIndex(int slot) const override;
-    bool HasAnimation(int slot) const override;
     bool EndSpecialAttack() override;
     float GetHitTime() const override { return 0.0f; }
     float GetNearHitTime() const override { return 1.0f; }

@@ -4,13 +4,14 @@
 
 #include <string>
 
+#include "Units/Factions/BL_FactionAnimation.h"
+#include "Units/Factions/BL_FactionBuildings.h"
 #include "Units/Types/BL_BuildingUnit.h"
 
-class BLChineseCC : public BLBuildingUnit {
+class BLChineseCC : public BLFactionAnimated<BLChineseCC, BLBuildingUnit> {
 public:
-    explicit BLChineseCC(const std::string& name);
+    static constexpr int NoMotionValue = BLFactionBuildings::CommandCentreNoMotion;
+    static constexpr const auto& Motions = BLFactionBuildings::ChineseCommandCentreMotions;
 
-    void FillAnimationTable() override;
-    int GetAnimationIndex(int slot) const override;
-    bool HasAnimation(int slot) const override;
+    explicit BLChineseCC(const std::string& name);
 };

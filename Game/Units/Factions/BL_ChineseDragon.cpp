@@ -1,10 +1,9 @@
-// The dragon's table, lean, rockets and trails.
+// The dragon's lean, rockets and trails.
 #include "Units/Factions/BL_ChineseDragon.h"
 
 #include "Core/Engine/ZK_Engine.h"
 #include "Models/Characters/ZK_Character.h"
 #include "Units/Factions/BL_FactionAircraft.h"
-#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Factions/BL_FactionShot.h"
 #include "Units/Factions/BL_FactionVehicle.h"
 #include "Units/Types/BL_BigUnit.h"
@@ -19,36 +18,17 @@ constexpr float LeftRocketTime = 0.6f;
 
 } // namespace
 
-BLChineseDragon::BLChineseDragon(const std::string& name) : BLLeaningAircraft(TiltRate) {
+BLChineseDragon::BLChineseDragon(const std::string& name) : BLFactionAnimated(TiltRate) {
     m_sName = name;
     m_sClassName = "BLChineseDragon";
     BLUnit::CreateStateMachine();
-    m_iUnitType = 31;
-    m_iFootprintRadius = -1;
-    m_bFootprintEnabled = false; // it flies over everything
-    m_bShieldHide = false;
-    m_iUnitKind = BLUnitKind::Vehicle;
-    m_iSpeciesState = 4;
-    m_iDamageKind = 2;
+    BLFactionAircraft::SetUpFlying(*this, 31, 2);
     FillAnimationTable();
 }
 
 BLChineseDragon::~BLChineseDragon() {
     BLFactionAircraft::RemoveEmitters({&m_pTorchL, &m_pTorchR, &m_pRefractionL, &m_pRefractionR,
                                        &m_pSmokeL, &m_pSmokeR, &m_pDamageEmitter});
-}
-
-void BLChineseDragon::FillAnimationTable() {
-    BLFactionAnimation::Fill(m_AnimationTable, NoMotionValue,
-                             {{0, 2}, {5, 2}, {6, 2}, {7, 2}, {10, 1}, {14, 0}});
-}
-
-int BLChineseDragon::GetAnimationIndex(int slot) const {
-    return BLFactionAnimation::Index(m_AnimationTable, slot, NoMotionValue);
-}
-
-bool BLChineseDragon::HasAnimation(int slot) const {
-    return BLFactionAnimation::Has(m_AnimationTable, slot, NoMotionValue);
 }
 
 bool BLChineseDragon::SetupVisuals() {

@@ -6,26 +6,25 @@
 #include <string>
 
 #include "Units/Factions/BL_FactionAircraft.h"
+#include "Units/Factions/BL_FactionAnimation.h"
 
 namespace Zelkor {
 class ZKEmitter;
 }
 
-class BLChineseDragon : public BLLeaningAircraft {
+class BLChineseDragon : public BLFactionAnimated<BLChineseDragon, BLLeaningAircraft> {
 public:
     static constexpr int NoMotionValue = 3;
     static constexpr float TiltRate = 1.5f; // degrees a tick
 
     explicit BLChineseDragon(const std::string& name);
+    static constexpr BLMotionEntry Motions[] = {{0, 2}, {5, 2}, {6, 2}, {7, 2}, {10, 1}, {14, 0}};
     ~BLChineseDragon() override;
     BLChineseDragon(const BLChineseDragon&) = delete;
     BLChineseDragon& operator=(const BLChineseDragon&) = delete;
 
-    void FillAnimationTable() override;
     bool SetupVisuals() override;
     void Render(int pass, float ticks) override;
-    int GetAnimationIndex(int slot) const override;
-    bool HasAnimation(int slot) const override;
     bool EndSpecialAttack() override;
     float GetHitTime() const override { return 0.4f; }
 

@@ -4,13 +4,14 @@
 
 #include <string>
 
+#include "Units/Factions/BL_FactionAnimation.h"
+#include "Units/Factions/BL_FactionBuildings.h"
 #include "Units/Types/BL_BuildingUnit.h"
 
-class BLChineseFactory : public BLBuildingUnit {
+class BLChineseFactory : public BLFactionAnimated<BLChineseFactory, BLBuildingUnit> {
 public:
-    explicit BLChineseFactory(const std::string& name);
+    static constexpr int NoMotionValue = BLFactionBuildings::ProductionNoMotion;
+    static constexpr const auto& Motions = BLFactionBuildings::ProductionMotions;
 
-    void FillAnimationTable() override;
-    int GetAnimationIndex(int slot) const override;
-    bool HasAnimation(int slot) const override;
+    explicit BLChineseFactory(const std::string& name);
 };

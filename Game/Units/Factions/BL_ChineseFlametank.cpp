@@ -1,9 +1,8 @@
-// The flame tank's table, napalm and flame.
+// The flame tank's napalm and flame.
 #include "Units/Factions/BL_ChineseFlametank.h"
 
 #include "App/Base/BL_EffectSpawner.h"
 #include "Models/Particles/ZK_Particle.h"
-#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Factions/BL_FactionShot.h"
 #include "Units/Factions/BL_FactionVehicle.h"
 #include "World/Effects/BL_EffectSupport.h"
@@ -26,20 +25,6 @@ BLChineseFlametank::BLChineseFlametank(const std::string& name) {
 
 BLChineseFlametank::~BLChineseFlametank() {
     StopFlame();
-}
-
-void BLChineseFlametank::FillAnimationTable() {
-    BLFactionAnimation::Fill(
-        m_AnimationTable, NoMotionValue,
-        {{0, 8}, {1, 7}, {5, 6}, {6, 5}, {7, 4}, {10, 3}, {11, 2}, {14, 1}, {15, 0}});
-}
-
-int BLChineseFlametank::GetAnimationIndex(int slot) const {
-    return BLFactionAnimation::Index(m_AnimationTable, slot, NoMotionValue);
-}
-
-bool BLChineseFlametank::HasAnimation(int slot) const {
-    return BLFactionAnimation::Has(m_AnimationTable, slot, NoMotionValue);
 }
 
 bool BLChineseFlametank::SetupVisuals() {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Types/BL_BigUnit.h"
 
 class BLNapalm;
@@ -12,18 +13,17 @@ namespace Zelkor {
 class ZKEmitter;
 }
 
-class BLChineseFlametank : public BLBigUnit {
+class BLChineseFlametank : public BLFactionAnimated<BLChineseFlametank, BLBigUnit> {
 public:
     static constexpr int NoMotionValue = 9;
+    static constexpr BLMotionEntry Motions[] = {{0, 8},  {1, 7},  {5, 6},  {6, 5}, {7, 4},
+                                                {10, 3}, {11, 2}, {14, 1}, {15, 0}};
 
     explicit BLChineseFlametank(const std::string& name);
     ~BLChineseFlametank() override;
 
-    void FillAnimationTable() override;
     bool SetupVisuals() override;
     void Render(int pass, float ticks) override;
-    int GetAnimationIndex(int slot) const override;
-    bool HasAnimation(int slot) const override;
     bool EndSpecialAttack() override;
     float GetHitTime() const override { return 0.1f; }
     // Carried inside a transport (state 0) it stops burning.

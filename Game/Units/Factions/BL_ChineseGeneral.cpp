@@ -1,7 +1,6 @@
-// The general's graph, table and laser.
+// The general's graph and laser.
 #include "Units/Factions/BL_ChineseGeneral.h"
 
-#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Factions/BL_FactionGraphs.h"
 #include "Units/Factions/BL_FactionShot.h"
 #include "World/Effects/BL_Animator.h"
@@ -30,33 +29,6 @@ BLChineseGeneral::BLChineseGeneral(const std::string& name) {
 
 void BLChineseGeneral::CreateStateMachine() {
     BLFactionGraphs::CreateHeroGraph(*this, "BLChineseGeneral", "..\\Units\\BL_ChineseGeneral.cpp");
-}
-
-void BLChineseGeneral::FillAnimationTable() {
-    BLFactionAnimation::Fill(m_AnimationTable, NoMotionValue,
-                             {{0, 12},
-                              {1, 11},
-                              {2, 10},
-                              {3, 9},
-                              {4, 8},
-                              {5, 13},
-                              {6, 12},
-                              {7, 12},
-                              {10, 7},
-                              {11, 6},
-                              {12, 5},
-                              {13, 4},
-                              {14, 2},
-                              {15, 1},
-                              {34, 0}});
-}
-
-int BLChineseGeneral::GetAnimationIndex(int slot) const {
-    return BLFactionAnimation::Index(m_AnimationTable, slot, NoMotionValue);
-}
-
-bool BLChineseGeneral::HasAnimation(int slot) const {
-    return BLFactionAnimation::Has(m_AnimationTable, slot, NoMotionValue);
 }
 
 bool BLChineseGeneral::SetupVisuals() {

@@ -5,20 +5,21 @@
 
 #include <string>
 
+#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Types/BL_HumanUnit.h"
 
-class BLChineseGeneral : public BLHumanUnit {
+class BLChineseGeneral : public BLFactionAnimated<BLChineseGeneral, BLHumanUnit> {
 public:
     static constexpr int NoMotionValue = 14;
+    static constexpr BLMotionEntry Motions[] = {{0, 12}, {1, 11}, {2, 10}, {3, 9},  {4, 8},
+                                                {5, 13}, {6, 12}, {7, 12}, {10, 7}, {11, 6},
+                                                {12, 5}, {13, 4}, {14, 2}, {15, 1}, {34, 0}};
 
     explicit BLChineseGeneral(const std::string& name);
 
     void CreateStateMachine() override;
-    void FillAnimationTable() override;
     bool SetupVisuals() override;
     void Render(int pass, float ticks) override;
-    int GetAnimationIndex(int slot) const override;
-    bool HasAnimation(int slot) const override;
     bool EndSpecialAttack() override;
     float GetHitTime() const override { return 1.4f; }
     int GetSpeciesLevel() const override { return 2; }

@@ -1,11 +1,10 @@
-// The grenadier's table and rocket.
+// The grenadier's identity and rocket.
 #include "Units/Factions/BL_ChineseGrenade.h"
 
 #include <cmath>
 
 #include "App/Base/BL_EffectSpawner.h"
 #include "System/Win32.h"
-#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Factions/BL_FactionShot.h"
 #include "World/Effects/BL_EffectSupport.h"
 #include "World/Effects/BL_Explosion.h"
@@ -40,29 +39,6 @@ BLChineseGrenade::BLChineseGrenade(const std::string& name) {
     m_iSpeciesState = 1;
     m_iDamageKind = 2;
     FillAnimationTable();
-}
-
-void BLChineseGrenade::FillAnimationTable() {
-    BLFactionAnimation::Fill(m_AnimationTable, NoMotionValue,
-                             {{0, 7},
-                              {1, 6},
-                              {3, 4},
-                              {4, 3},
-                              {5, 8},
-                              {6, 7},
-                              {7, 7},
-                              {10, 5},
-                              {12, 2},
-                              {14, 1},
-                              {15, 0}});
-}
-
-int BLChineseGrenade::GetAnimationIndex(int slot) const {
-    return BLFactionAnimation::Index(m_AnimationTable, slot, NoMotionValue);
-}
-
-bool BLChineseGrenade::HasAnimation(int slot) const {
-    return BLFactionAnimation::Has(m_AnimationTable, slot, NoMotionValue);
 }
 
 bool BLChineseGrenade::SetupVisuals() {

@@ -5,19 +5,19 @@
 
 #include <string>
 
+#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Types/BL_HumanUnit.h"
 
-class BLChineseGrenade : public BLHumanUnit {
+class BLChineseGrenade : public BLFactionAnimated<BLChineseGrenade, BLHumanUnit> {
 public:
     static constexpr int NoMotionValue = 9;
+    static constexpr BLMotionEntry Motions[] = {{0, 7}, {1, 6},  {3, 4},  {4, 3},  {5, 8}, {6, 7},
+                                                {7, 7}, {10, 5}, {12, 2}, {14, 1}, {15, 0}};
 
     explicit BLChineseGrenade(const std::string& name);
 
-    void FillAnimationTable() override;
     bool SetupVisuals() override;
     void Render(int pass, float ticks) override;
-    int GetAnimationIndex(int slot) const override;
-    bool HasAnimation(int slot) const override;
     bool EndSpecialAttack() override;
     float GetHitTime() const override { return 0.2f; }
     int GetSpeciesLevel() const override { return 2; }

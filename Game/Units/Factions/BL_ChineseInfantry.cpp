@@ -1,7 +1,6 @@
-// The Chinese rifleman's table and automatic fire.
+// The Chinese rifleman's identity and automatic fire.
 #include "Units/Factions/BL_ChineseInfantry.h"
 
-#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Factions/BL_FactionShot.h"
 
 namespace {
@@ -24,34 +23,6 @@ BLChineseInfantry::BLChineseInfantry(const std::string& name) {
     m_iSpeciesState = 1;
     m_iDamageKind = 0;
     FillAnimationTable();
-}
-
-void BLChineseInfantry::FillAnimationTable() {
-    BLFactionAnimation::Fill(m_AnimationTable, NoMotionValue,
-                             {{0, 8},
-                              {1, 7},
-                              {2, 6},
-                              {3, 12},
-                              {4, 11},
-                              {5, 13},
-                              {6, 8},
-                              {7, 8},
-                              {10, 5},
-                              {11, 4},
-                              {12, 10},
-                              {13, 9},
-                              {14, 2},
-                              {15, 1},
-                              {16, 0},
-                              {34, 3}});
-}
-
-int BLChineseInfantry::GetAnimationIndex(int slot) const {
-    return BLFactionAnimation::Index(m_AnimationTable, slot, NoMotionValue);
-}
-
-bool BLChineseInfantry::HasAnimation(int slot) const {
-    return BLFactionAnimation::Has(m_AnimationTable, slot, NoMotionValue);
 }
 
 bool BLChineseInfantry::SetupVisuals() {

@@ -5,22 +5,23 @@
 
 #include <string>
 
+#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Types/BL_HumanUnit.h"
 
-class BLChineseInfantry : public BLHumanUnit {
+class BLChineseInfantry : public BLFactionAnimated<BLChineseInfantry, BLHumanUnit> {
 public:
     static constexpr int NoMotionValue = 14;
     static constexpr float ShotPeriod = 0.6f;
     // Network message 91: an explosion shown on the peer.
     static constexpr int MessageExplosion = 91;
+    static constexpr BLMotionEntry Motions[] = {
+        {0, 8},  {1, 7},  {2, 6},   {3, 12}, {4, 11}, {5, 13}, {6, 8},  {7, 8},
+        {10, 5}, {11, 4}, {12, 10}, {13, 9}, {14, 2}, {15, 1}, {16, 0}, {34, 3}};
 
     explicit BLChineseInfantry(const std::string& name);
 
-    void FillAnimationTable() override;
     bool SetupVisuals() override;
     void Render(int pass, float ticks) override;
-    int GetAnimationIndex(int slot) const override;
-    bool HasAnimation(int slot) const override;
     bool EndSpecialAttack() override;
     float GetHitTime() const override { return 0.5f; }
     void OnAttackOrder() override;

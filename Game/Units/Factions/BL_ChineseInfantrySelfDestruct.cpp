@@ -2,7 +2,6 @@
 // to the peer by message 91.
 #include <cstdint>
 
-#include "App/Effects/BL_EffectMessages.h"
 #include "App/Base/BL_WorldScene.h"
 #include "Logic/Core/BL_AI.h"
 #include "Net/BitStream.h"
@@ -10,7 +9,8 @@
 #include "Units/Factions/BL_ChineseInfantry.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "World/Effects/BL_Animator.h"
-#include "Net/BL_NetFields.h"
+#include "App/Base/BL_NetFields.h"
+#include "App/Base/BL_NetSendModes.h"
 #include "World/Effects/BL_Explosion.h"
 #include "World/Environment/BL_Water.h"
 
@@ -27,7 +27,7 @@ constexpr std::int32_t WaterExplosion = 2;
 // that the mine's message uses too, so one reader takes both.
 void SendExplosion(std::int32_t kind, const D3DXVECTOR3& at) {
     BitStream* stream =
-        BLNetBeginMessage(BLChineseInfantry::MessageExplosion, BLEffectMessages::SendMode);
+        BLNetBeginMessage(BLChineseInfantry::MessageExplosion, BLNetSendModes::PoolReliable);
     if (!stream)
         return;
     stream->Write(kind);

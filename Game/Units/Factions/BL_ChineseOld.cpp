@@ -17,18 +17,6 @@ BLChineseOld::BLChineseOld(const std::string& name) {
     FillAnimationTable();
 }
 
-void BLChineseOld::FillAnimationTable() {
-    BLCivilians::FillArmedTable(m_AnimationTable);
-}
-
-int BLChineseOld::GetAnimationIndex(int slot) const {
-    return BLFactionAnimation::Index(m_AnimationTable, slot, BLCivilians::ArmedNoMotion);
-}
-
-bool BLChineseOld::HasAnimation(int slot) const {
-    return BLFactionAnimation::Has(m_AnimationTable, slot, BLCivilians::ArmedNoMotion);
-}
-
 bool BLChineseOld::SetupVisuals() {
     if (!BLHumanUnit::SetupVisuals())
         return false;

@@ -17,18 +17,6 @@ BLChinesePeasant::BLChinesePeasant(const std::string& name) {
     FillAnimationTable();
 }
 
-void BLChinesePeasant::FillAnimationTable() {
-    BLCivilians::FillArmedTable(m_AnimationTable);
-}
-
-int BLChinesePeasant::GetAnimationIndex(int slot) const {
-    return BLFactionAnimation::Index(m_AnimationTable, slot, BLCivilians::ArmedNoMotion);
-}
-
-bool BLChinesePeasant::HasAnimation(int slot) const {
-    return BLFactionAnimation::Has(m_AnimationTable, slot, BLCivilians::ArmedNoMotion);
-}
-
 bool BLChinesePeasant::SetupVisuals() {
     if (!BLHumanUnit::SetupVisuals())
         return false;

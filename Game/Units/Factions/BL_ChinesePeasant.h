@@ -5,17 +5,19 @@
 
 #include <string>
 
+#include "Units/Factions/BL_FactionAnimation.h"
+#include "Units/Factions/BL_Civilians.h"
 #include "Units/Types/BL_HumanUnit.h"
 
-class BLChinesePeasant : public BLHumanUnit {
+class BLChinesePeasant : public BLFactionAnimated<BLChinesePeasant, BLHumanUnit> {
 public:
+    static constexpr int NoMotionValue = BLCivilians::ArmedNoMotion;
+    static constexpr const auto& Motions = BLCivilians::ArmedMotions;
+
     explicit BLChinesePeasant(const std::string& name);
 
-    void FillAnimationTable() override;
     bool SetupVisuals() override;
     void Render(int pass, float ticks) override;
-    int GetAnimationIndex(int slot) const override;
-    bool HasAnimation(int slot) const override;
     bool EndSpecialAttack() override;
     float GetHitTime() const override { return 0.2f; }
 

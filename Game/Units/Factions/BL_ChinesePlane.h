@@ -4,15 +4,13 @@
 
 #include <string>
 
+#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Types/BL_BigUnit.h"
 
-class BLChinesePlane : public BLBigUnit {
+class BLChinesePlane : public BLFactionAnimated<BLChinesePlane, BLBigUnit> {
 public:
     static constexpr int NoMotionValue = 12;
+    static constexpr BLMotionEntry Motions[] = {{0, 0}, {5, 11}, {6, 10}, {7, 9}, {14, 2}, {15, 1}};
 
     explicit BLChinesePlane(const std::string& name);
-
-    void FillAnimationTable() override;
-    int GetAnimationIndex(int slot) const override;
-    bool HasAnimation(int slot) const override;
 };

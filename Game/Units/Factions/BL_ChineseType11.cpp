@@ -1,7 +1,6 @@
-// The Type 11's table and twin rockets.
+// The Type 11's identity and twin rockets.
 #include "Units/Factions/BL_ChineseType11.h"
 
-#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Factions/BL_FactionShot.h"
 #include "Units/Factions/BL_FactionVehicle.h"
 
@@ -19,19 +18,6 @@ BLChineseType11::BLChineseType11(const std::string& name) {
     BLUnit::CreateStateMachine();
     BLFactionVehicle::SetUpTracked(*this, 34, 2, 4);
     FillAnimationTable();
-}
-
-void BLChineseType11::FillAnimationTable() {
-    BLFactionAnimation::Fill(m_AnimationTable, NoMotionValue,
-                             {{0, 7}, {1, 6}, {5, 5}, {6, 4}, {7, 3}, {10, 2}, {14, 1}, {15, 0}});
-}
-
-int BLChineseType11::GetAnimationIndex(int slot) const {
-    return BLFactionAnimation::Index(m_AnimationTable, slot, NoMotionValue);
-}
-
-bool BLChineseType11::HasAnimation(int slot) const {
-    return BLFactionAnimation::Has(m_AnimationTable, slot, NoMotionValue);
 }
 
 bool BLChineseType11::SetupVisuals() {

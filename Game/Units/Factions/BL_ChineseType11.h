@@ -4,19 +4,19 @@
 
 #include <string>
 
+#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Types/BL_BigUnit.h"
 
-class BLChineseType11 : public BLBigUnit {
+class BLChineseType11 : public BLFactionAnimated<BLChineseType11, BLBigUnit> {
 public:
     static constexpr int NoMotionValue = 8;
+    static constexpr BLMotionEntry Motions[] = {{0, 7}, {1, 6},  {5, 5},  {6, 4},
+                                                {7, 3}, {10, 2}, {14, 1}, {15, 0}};
 
     explicit BLChineseType11(const std::string& name);
 
-    void FillAnimationTable() override;
     bool SetupVisuals() override;
     void Render(int pass, float ticks) override;
-    int GetAnimationIndex(int slot) const override;
-    bool HasAnimation(int slot) const override;
     bool EndSpecialAttack() override;
     float GetHitTime() const override { return 1.8f; }
     int GetSpeciesLevel() const override { return 3; }

@@ -1,7 +1,6 @@
-// The White Tiger's table and machine-gun bursts.
+// The White Tiger's identity and machine-gun bursts.
 #include "Units/Factions/BL_ChineseWhitetiger.h"
 
-#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Factions/BL_FactionShot.h"
 #include "Units/Factions/BL_FactionVehicle.h"
 
@@ -26,20 +25,6 @@ BLChineseWhitetiger::BLChineseWhitetiger(const std::string& name) {
 int BLChineseWhitetiger::ChooseFarAttackSlot() {
     const BLUnit* enemy = GetCurrentEnemy();
     return enemy && enemy->m_iSpeciesState == AircraftSpecies ? 11 : 10;
-}
-
-void BLChineseWhitetiger::FillAnimationTable() {
-    BLFactionAnimation::Fill(
-        m_AnimationTable, NoMotionValue,
-        {{0, 8}, {1, 7}, {5, 6}, {6, 4}, {7, 5}, {10, 3}, {11, 2}, {14, 1}, {15, 0}});
-}
-
-int BLChineseWhitetiger::GetAnimationIndex(int slot) const {
-    return BLFactionAnimation::Index(m_AnimationTable, slot, NoMotionValue);
-}
-
-bool BLChineseWhitetiger::HasAnimation(int slot) const {
-    return BLFactionAnimation::Has(m_AnimationTable, slot, NoMotionValue);
 }
 
 bool BLChineseWhitetiger::SetupVisuals() {

@@ -4,21 +4,21 @@
 
 #include <string>
 
+#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Types/BL_BigUnit.h"
 
-class BLChineseWhitetiger : public BLBigUnit {
+class BLChineseWhitetiger : public BLFactionAnimated<BLChineseWhitetiger, BLBigUnit> {
 public:
     static constexpr int NoMotionValue = 9;
     static constexpr int Bursts = 3;
+    static constexpr BLMotionEntry Motions[] = {{0, 8},  {1, 7},  {5, 6},  {6, 4}, {7, 5},
+                                                {10, 3}, {11, 2}, {14, 1}, {15, 0}};
 
     explicit BLChineseWhitetiger(const std::string& name);
 
     int ChooseFarAttackSlot() override;
-    void FillAnimationTable() override;
     bool SetupVisuals() override;
     void Render(int pass, float ticks) override;
-    int GetAnimationIndex(int slot) const override;
-    bool HasAnimation(int slot) const override;
     bool EndSpecialAttack() override;
     float GetHitTime() const override { return 0.6f; }
     int GetSpeciesLevel() const override { return 3; }

@@ -23,6 +23,16 @@ constexpr float RippleGrowth = 1000.0f;
 
 } // namespace
 
+void BLFactionAircraft::SetUpFlying(BLUnit& unit, int unitType, int damageKind) {
+    unit.m_iUnitType = unitType;
+    unit.m_iFootprintRadius = -1;
+    unit.m_bFootprintEnabled = false;
+    unit.m_bShieldHide = false;
+    unit.m_iUnitKind = BLUnitKind::Vehicle;
+    unit.m_iSpeciesState = 4;
+    unit.m_iDamageKind = damageKind;
+}
+
 void BLFactionAircraft::LoadShotSmoke(Descriptors& descriptors) {
     BLEffects::LoadDescriptor(descriptors.ShotSmoke, "Media/ParticleSystems/SHOT_SMOKE.xml");
 }

@@ -31,6 +31,11 @@ void LoadShotSmoke(Descriptors& descriptors); // SHOT_SMOKE
 void LoadTrails(Descriptors& descriptors);    // Refraction_Trail, SMOKE_TRAIL
 void LoadBlueTorch(Descriptors& descriptors); // BlueTorch
 
+// What every flying class sets up alike: its type, no footprint (it flies over
+// everything), a shield that does not hide it, the vehicle kind, the flying
+// species and its damage kind.
+void SetUpFlying(BLUnit& unit, int unitType, int damageKind);
+
 // One frame of the lean (ticks of the game clock): it grows by rate x ticks
 // up to MaxTilt while the unit moves, else shrinks by as much down to 0 and
 // the unit re-applies its rotation so the model straightens.

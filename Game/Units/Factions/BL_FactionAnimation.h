@@ -3,7 +3,8 @@
 // has its own no-motion value, the number of motions of its character: every
 // entry starts there, and a slot still holding it is one the class cannot
 // play. A class fills its table from a list of (action, motion) pairs and
-// answers GetAnimationIndex and HasAnimation through Index and Has.
+// answers GetAnimationIndex and HasAnimation through Index and Has; most
+// classes get all three from BLFactionAnimated.
 #pragma once
 
 #include <cstddef>
@@ -44,3 +45,20 @@ inline bool Has(const std::vector<int>& table, int slot, int noMotion) {
 }
 
 } // namespace BLFactionAnimation
+
+// A faction class's three animation functions over its base: the class names
+// its no-motion value (NoMotionValue) and its (action, motion) pairs (Motions).
+template <class Derived, class Base> class BLFactionAnimated : public Base {
+public:
+    using Base::Base;
+
+    void FillAnimationTable() override {
+        BLFactionAnimation::Fill(this->m_AnimationTable, Derived::NoMotionValue, Derived::Motions);
+    }
+    int GetAnimationIndex(int slot) const override {
+        return BLFactionAnimation::Index(this->m_AnimationTable, slot, Derived::NoMotionValue);
+    }
+    bool HasAnimation(int slot) const override {
+        return BLFactionAnimation::Has(this->m_AnimationTable, slot, Derived::NoMotionValue);
+    }
+};

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "D3DX/Math/D3DX9Math.h"
+#include "Units/Factions/BL_FactionAnimation.h"
 
 class BLBuildingUnit;
 class BLUnit;
@@ -27,11 +28,19 @@ constexpr int PowerStationNoMotion = 9;
 constexpr float InfantrySpread = 300.0f; // barracks, helipads
 constexpr float VehicleSpread = 800.0f;  // factories
 
-void FillProduction(std::vector<int>& table);
-void FillRussianCommandCentre(std::vector<int>& table);
-void FillChineseCommandCentre(std::vector<int>& table);
-void FillHelipad(std::vector<int>& table);
-void FillPowerStation(std::vector<int>& table);
+inline constexpr BLMotionEntry ProductionMotions[] = {{0, 11}, {1, 8},   {2, 5},  {14, 3},
+                                                      {21, 0}, {23, 10}, {24, 7}, {25, 4},
+                                                      {26, 1}, {27, 2},  {28, 9}, {29, 6}};
+inline constexpr BLMotionEntry RussianCommandCentreMotions[] = {{0, 9},  {1, 7},  {2, 5},  {14, 4},
+                                                                {21, 1}, {23, 0}, {24, 0}, {25, 0},
+                                                                {26, 2}, {27, 3}, {28, 8}, {29, 6}};
+inline constexpr BLMotionEntry ChineseCommandCentreMotions[] = {
+    {0, 9}, {1, 7}, {2, 5}, {14, 4}, {20, 0}, {21, 1}, {26, 3}, {27, 2}, {28, 8}, {29, 6}};
+inline constexpr BLMotionEntry HelipadMotions[] = {{0, 14}, {1, 10},  {2, 6},   {14, 3},
+                                                   {21, 0}, {23, 13}, {24, 9},  {25, 5},
+                                                   {26, 1}, {27, 2},  {28, 11}, {29, 7}};
+inline constexpr BLMotionEntry PowerStationMotions[] = {{0, 8},  {1, 6},  {2, 4},  {14, 3}, {21, 0},
+                                                        {26, 2}, {27, 1}, {28, 7}, {29, 5}};
 
 // The identity every faction building writes after its name: the building
 // graph, type, footprint, species state 5 and the spread radius (0: none).

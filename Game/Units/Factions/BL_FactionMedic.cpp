@@ -45,12 +45,6 @@ bool HealsKind(const BLUnit& target, bool technician) {
 
 } // namespace
 
-void BLFactionMedic::FillMedicTable(BLUnit& unit) {
-    BLFactionAnimation::Fill(
-        unit.m_AnimationTable, NoMotionValue,
-        {{0, 9}, {1, 8}, {3, 3}, {5, 7}, {6, 6}, {7, 5}, {14, 1}, {15, 0}, {32, 4}, {33, 2}});
-}
-
 void BLFactionMedic::FillTechnicianTable(BLUnit& unit) {
     BLFactionAnimation::Fill(unit.m_AnimationTable, NoMotionValue,
                              {{0, 10},

@@ -6,6 +6,8 @@
 // over a healed unit.
 #pragma once
 
+#include "Units/Factions/BL_FactionAnimation.h"
+
 class BLUnit;
 
 namespace BLFactionMedic {
@@ -25,7 +27,8 @@ struct Healer {
 };
 
 // The medics' table; the technicians' differs in the idles.
-void FillMedicTable(BLUnit& unit);
+inline constexpr BLMotionEntry MedicMotions[] = {{0, 9}, {1, 8},  {3, 3},  {5, 7},  {6, 6},
+                                                 {7, 5}, {14, 1}, {15, 0}, {32, 4}, {33, 2}};
 void FillTechnicianTable(BLUnit& unit);
 
 // Loads the class's descriptor once (a failed load is tried again later).

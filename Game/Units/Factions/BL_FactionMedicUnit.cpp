@@ -1,7 +1,6 @@
-// The medics' graph, table and heal pulse.
+// The medics' graph and heal pulse.
 #include "Units/Factions/BL_FactionMedicUnit.h"
 
-#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Factions/BL_FactionGraphs.h"
 #include "Units/Factions/BL_FactionVehicle.h"
 
@@ -17,18 +16,6 @@ BLFactionMedicUnit::BLFactionMedicUnit(const std::string& name, const char* clas
 
 void BLFactionMedicUnit::CreateStateMachine() {
     BLFactionGraphs::CreateMedicGraph(*this, m_pMachine, __FILE__);
-}
-
-void BLFactionMedicUnit::FillAnimationTable() {
-    BLFactionMedic::FillMedicTable(*this);
-}
-
-int BLFactionMedicUnit::GetAnimationIndex(int slot) const {
-    return BLFactionAnimation::Index(m_AnimationTable, slot, NoMotionValue);
-}
-
-bool BLFactionMedicUnit::HasAnimation(int slot) const {
-    return BLFactionAnimation::Has(m_AnimationTable, slot, NoMotionValue);
 }
 
 bool BLFactionMedicUnit::SetupVisuals() {

@@ -6,19 +6,18 @@
 
 #include <string>
 
+#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Factions/BL_FactionMedic.h"
 #include "Units/Types/BL_BigUnit.h"
 
-class BLFactionMedicUnit : public BLBigUnit {
+class BLFactionMedicUnit : public BLFactionAnimated<BLFactionMedicUnit, BLBigUnit> {
 public:
     static constexpr int NoMotionValue = BLFactionMedic::NoMotionValue;
+    static constexpr const auto& Motions = BLFactionMedic::MedicMotions;
 
     void CreateStateMachine() override;
-    void FillAnimationTable() override;
     bool SetupVisuals() override;
     void Render(int pass, float ticks) override;
-    int GetAnimationIndex(int slot) const override;
-    bool HasAnimation(int slot) const override;
     bool ChooseAttack(BLUnit* target, int* mode) override;
     bool UpdateAutoAttack() override { return false; }
     void SetSpecialMode(bool request) override;

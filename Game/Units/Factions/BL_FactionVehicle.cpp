@@ -22,6 +22,8 @@ constexpr float LightRed = 255.0f, LightGreen = 255.0f, LightBlue = 170.0f;
 constexpr float LightAlpha = 180.0f;
 constexpr float CannonSpeed = 10000.0f;
 constexpr float CannonFlashScale = 6.0f;
+constexpr float BarrelSlope = 0.3f;
+constexpr float BarrelFlashScale = 7.0f;
 
 } // namespace
 
@@ -93,6 +95,24 @@ void BLFactionVehicle::FireArtillery(BLUnit& unit, const D3DXVECTOR3& from, cons
         return;
     BLArtilleryShell* shell = g_pEffectSpawner->FireArtilleryShell(from, to, ShellGravity, slope);
     BLFactionShot::SetOwner(*shell, unit);
+}
+
+bool BLFactionVehicle::FindBarrels(BLUnit& unit, D3DXMATRIX*& right, D3DXMATRIX*& left,
+                                   Descriptors& descriptors) {
+    const bool found =
+        FindFrames(unit, {{&right, "dummy_cannon_prim_R"}, {&left, "dummy_cannon_prim_L"}});
+    LoadShotSmoke(descriptors);
+    LoadSmokeTrail(descriptors);
+    return found;
+}
+
+void BLFactionVehicle::FireBarrel(BLUnit& unit, const D3DXMATRIX& barrel, const D3DXVECTOR3& target,
+                                  const Descriptors& descriptors) {
+    FireArtillery(unit, BLFactionShot::FramePosition(barrel), target, BarrelSlope);
+    ShowFlash(unit, barrel, BarrelFlashScale);
+    BLFactionShot::StartEmitterAtFrame(unit, descriptors.ShotSmokeBig, barrel, false);
+    BLFactionShot::StartEmitterAtFrame(unit, descriptors.SmokeTrail, barrel, true);
+    ShowLight(unit, barrel, LightFade);
 }
 
 D3DXVECTOR3 BLFactionVehicle::OffsetAim(const BLUnit& unit, const D3DXMATRIX& frame, float lift) {

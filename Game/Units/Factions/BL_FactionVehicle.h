@@ -49,6 +49,15 @@ BLTracerBullet* FireGuidedRocket(BLUnit& unit, const D3DXMATRIX& frame, const D3
 // A ballistic shell from the frame to the point, owned by the unit.
 void FireArtillery(BLUnit& unit, const D3DXVECTOR3& from, const D3DXVECTOR3& to, float slope);
 
+// The artillery's two barrels (the Chinese artillery and the TOS): both frames
+// found ("dummy_cannon_prim_R" and "_L"), and the shot's smoke and trail
+// loaded.
+bool FindBarrels(BLUnit& unit, D3DXMATRIX*& right, D3DXMATRIX*& left, Descriptors& descriptors);
+// One of their shells from the barrel at the target (slope 0.3) with the big
+// flash (scale 7), the muzzle smoke, the smoke trail and the light.
+void FireBarrel(BLUnit& unit, const D3DXMATRIX& barrel, const D3DXVECTOR3& target,
+                const Descriptors& descriptors);
+
 // The aim point moved by the weapon frame's offset from the unit in x and z,
 // so that twin weapons fire side by side.
 D3DXVECTOR3 OffsetAim(const BLUnit& unit, const D3DXMATRIX& frame, float lift);

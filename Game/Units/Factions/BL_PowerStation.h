@@ -6,20 +6,20 @@
 
 #include <string>
 
+#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Factions/BL_FactionBuildings.h"
 #include "Units/Types/BL_BuildingUnit.h"
 
-class BLPowerStation : public BLBuildingUnit {
+class BLPowerStation : public BLFactionAnimated<BLPowerStation, BLBuildingUnit> {
 public:
+    static constexpr int NoMotionValue = BLFactionBuildings::PowerStationNoMotion;
+    static constexpr const auto& Motions = BLFactionBuildings::PowerStationMotions;
     static constexpr int SlotCount = 4;
 
     ~BLPowerStation() override;
 
-    void FillAnimationTable() override;
     bool SetupVisuals() override;
     void Render(int pass, float ticks) override;
-    int GetAnimationIndex(int slot) const override;
-    bool HasAnimation(int slot) const override;
 
     void RemoveEffects();
 

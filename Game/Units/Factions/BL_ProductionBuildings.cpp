@@ -1,11 +1,10 @@
-// The production buildings of both factions: identity and tables; the power
+// The production buildings of both factions: their identity; the power
 // stations and the Russian laboratory also their idle effects.
 #include "Units/Factions/BL_ChineseBarrack.h"
 #include "Units/Factions/BL_ChineseCC.h"
 #include "Units/Factions/BL_ChineseFactory.h"
 #include "Units/Factions/BL_ChineseLaboratory.h"
 #include "Units/Factions/BL_ChinesePS.h"
-#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Factions/BL_FactionBuildings.h"
 #include "Units/Factions/BL_FactionShot.h"
 #include "Units/Factions/BL_RussianBarrack.h"
@@ -33,118 +32,38 @@ BLRussianCC::BLRussianCC(const std::string& name) {
     BFB::SetIdentity(*this, name, "BLRussianCC", 18, 4, 0.0f);
     FillAnimationTable();
 }
-void BLRussianCC::FillAnimationTable() {
-    BFB::FillRussianCommandCentre(m_AnimationTable);
-}
-int BLRussianCC::GetAnimationIndex(int slot) const {
-    return BLFactionAnimation::Index(m_AnimationTable, slot, BFB::CommandCentreNoMotion);
-}
-bool BLRussianCC::HasAnimation(int slot) const {
-    return BLFactionAnimation::Has(m_AnimationTable, slot, BFB::CommandCentreNoMotion);
-}
-
 BLChineseCC::BLChineseCC(const std::string& name) {
     BFB::SetIdentity(*this, name, "BLChineseCC", 43, 4, 0.0f);
     FillAnimationTable();
 }
-void BLChineseCC::FillAnimationTable() {
-    BFB::FillChineseCommandCentre(m_AnimationTable);
-}
-int BLChineseCC::GetAnimationIndex(int slot) const {
-    return BLFactionAnimation::Index(m_AnimationTable, slot, BFB::CommandCentreNoMotion);
-}
-bool BLChineseCC::HasAnimation(int slot) const {
-    return BLFactionAnimation::Has(m_AnimationTable, slot, BFB::CommandCentreNoMotion);
-}
-
 // ---- Buildings of the shared production table ----
 
 BLRussianBarrack::BLRussianBarrack(const std::string& name) {
     BFB::SetIdentity(*this, name, "BLRussianBarrack", 19, 3, BFB::InfantrySpread);
     FillAnimationTable();
 }
-void BLRussianBarrack::FillAnimationTable() {
-    BFB::FillProduction(m_AnimationTable);
-}
-int BLRussianBarrack::GetAnimationIndex(int slot) const {
-    return BLFactionAnimation::Index(m_AnimationTable, slot, BFB::ProductionNoMotion);
-}
-bool BLRussianBarrack::HasAnimation(int slot) const {
-    return BLFactionAnimation::Has(m_AnimationTable, slot, BFB::ProductionNoMotion);
-}
-
 BLChineseBarrack::BLChineseBarrack(const std::string& name) {
     BFB::SetIdentity(*this, name, "BLChineseBarrack", 44, 3, BFB::InfantrySpread);
     FillAnimationTable();
 }
-void BLChineseBarrack::FillAnimationTable() {
-    BFB::FillProduction(m_AnimationTable);
-}
-int BLChineseBarrack::GetAnimationIndex(int slot) const {
-    return BLFactionAnimation::Index(m_AnimationTable, slot, BFB::ProductionNoMotion);
-}
-bool BLChineseBarrack::HasAnimation(int slot) const {
-    return BLFactionAnimation::Has(m_AnimationTable, slot, BFB::ProductionNoMotion);
-}
-
 BLRussianFactory::BLRussianFactory(const std::string& name) {
     BFB::SetIdentity(*this, name, "BLRussianFactory", 21, 3, BFB::VehicleSpread);
     FillAnimationTable();
 }
-void BLRussianFactory::FillAnimationTable() {
-    BFB::FillProduction(m_AnimationTable);
-}
-int BLRussianFactory::GetAnimationIndex(int slot) const {
-    return BLFactionAnimation::Index(m_AnimationTable, slot, BFB::ProductionNoMotion);
-}
-bool BLRussianFactory::HasAnimation(int slot) const {
-    return BLFactionAnimation::Has(m_AnimationTable, slot, BFB::ProductionNoMotion);
-}
-
 BLChineseFactory::BLChineseFactory(const std::string& name) {
     BFB::SetIdentity(*this, name, "BLChineseFactory", 46, 3, BFB::VehicleSpread);
     FillAnimationTable();
 }
-void BLChineseFactory::FillAnimationTable() {
-    BFB::FillProduction(m_AnimationTable);
-}
-int BLChineseFactory::GetAnimationIndex(int slot) const {
-    return BLFactionAnimation::Index(m_AnimationTable, slot, BFB::ProductionNoMotion);
-}
-bool BLChineseFactory::HasAnimation(int slot) const {
-    return BLFactionAnimation::Has(m_AnimationTable, slot, BFB::ProductionNoMotion);
-}
-
 BLChineseLaboratory::BLChineseLaboratory(const std::string& name) {
     BFB::SetIdentity(*this, name, "BLChineseLaboratory", 45, 3, 0.0f);
     FillAnimationTable();
 }
-void BLChineseLaboratory::FillAnimationTable() {
-    BFB::FillProduction(m_AnimationTable);
-}
-int BLChineseLaboratory::GetAnimationIndex(int slot) const {
-    return BLFactionAnimation::Index(m_AnimationTable, slot, BFB::ProductionNoMotion);
-}
-bool BLChineseLaboratory::HasAnimation(int slot) const {
-    return BLFactionAnimation::Has(m_AnimationTable, slot, BFB::ProductionNoMotion);
-}
-
 // ---- Helipads ----
 
 BLRussianHelipad::BLRussianHelipad(const std::string& name) {
     BFB::SetIdentity(*this, name, "BLRussianHelipad", 23, 3, BFB::InfantrySpread);
     FillAnimationTable();
 }
-void BLRussianHelipad::FillAnimationTable() {
-    BFB::FillHelipad(m_AnimationTable);
-}
-int BLRussianHelipad::GetAnimationIndex(int slot) const {
-    return BLFactionAnimation::Index(m_AnimationTable, slot, BFB::HelipadNoMotion);
-}
-bool BLRussianHelipad::HasAnimation(int slot) const {
-    return BLFactionAnimation::Has(m_AnimationTable, slot, BFB::HelipadNoMotion);
-}
-
 // ---- Russian laboratory ----
 
 int BLRussianLaboratory::s_iLightningTemplate = -1;
@@ -155,15 +74,6 @@ BLRussianLaboratory::BLRussianLaboratory(const std::string& name) {
 }
 BLRussianLaboratory::~BLRussianLaboratory() {
     BFB::Remove(m_Lightning);
-}
-void BLRussianLaboratory::FillAnimationTable() {
-    BFB::FillProduction(m_AnimationTable);
-}
-int BLRussianLaboratory::GetAnimationIndex(int slot) const {
-    return BLFactionAnimation::Index(m_AnimationTable, slot, BFB::ProductionNoMotion);
-}
-bool BLRussianLaboratory::HasAnimation(int slot) const {
-    return BLFactionAnimation::Has(m_AnimationTable, slot, BFB::ProductionNoMotion);
 }
 bool BLRussianLaboratory::SetupVisuals() {
     if (!BLBuildingUnit::SetupVisuals())
@@ -203,15 +113,6 @@ BLPowerStation::BLPowerStation(const std::string& name, const char* className, i
 }
 BLPowerStation::~BLPowerStation() {
     RemoveEffects();
-}
-void BLPowerStation::FillAnimationTable() {
-    BFB::FillPowerStation(m_AnimationTable);
-}
-int BLPowerStation::GetAnimationIndex(int slot) const {
-    return BLFactionAnimation::Index(m_AnimationTable, slot, BFB::PowerStationNoMotion);
-}
-bool BLPowerStation::HasAnimation(int slot) const {
-    return BLFactionAnimation::Has(m_AnimationTable, slot, BFB::PowerStationNoMotion);
 }
 bool BLPowerStation::SetupVisuals() {
     if (!BLBuildingUnit::SetupVisuals())

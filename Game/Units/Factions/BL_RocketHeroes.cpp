@@ -3,7 +3,6 @@
 
 #include "Logic/Core/BL_Group.h"
 #include "Logic/Match/BL_Player.h"
-#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Factions/BL_FactionShot.h"
 #include "World/Effects/BL_EffectSupport.h"
 #include "World/Effects/BL_Explosion.h"
@@ -21,25 +20,6 @@ constexpr int AircraftSpecies = 4;
 constexpr int NoDamageKind = 6;
 
 } // namespace
-
-void BLRocketHeroes::FillAnimationTable(std::vector<int>& table) {
-    BLFactionAnimation::Fill(table, NoMotionValue,
-                             {{0, 14},
-                              {1, 13},
-                              {3, 10},
-                              {4, 9},
-                              {5, 15},
-                              {6, 12},
-                              {7, 11},
-                              {10, 8},
-                              {11, 7},
-                              {12, 6},
-                              {13, 5},
-                              {14, 2},
-                              {15, 1},
-                              {16, 0},
-                              {34, 4}});
-}
 
 void BLRocketHeroes::LoadDescriptors(int& shotSmoke, int& trail) {
     BLEffects::LoadDescriptor(shotSmoke, "Media/ParticleSystems/SHOT_SMOKE_TRAIL.xml");

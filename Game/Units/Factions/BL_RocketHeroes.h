@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "D3DX/Math/D3DX9Math.h"
+#include "Units/Factions/BL_FactionAnimation.h"
 
 class BLUnit;
 
@@ -15,7 +16,9 @@ namespace BLRocketHeroes {
 
 constexpr int NoMotionValue = 16;
 
-void FillAnimationTable(std::vector<int>& table);
+inline constexpr BLMotionEntry Motions[] = {{0, 14}, {1, 13}, {3, 10}, {4, 9},  {5, 15},
+                                            {6, 12}, {7, 11}, {10, 8}, {11, 7}, {12, 6},
+                                            {13, 5}, {14, 2}, {15, 1}, {16, 0}, {34, 4}};
 // The descriptors of the shot's smoke and the rocket's trail, once per class.
 void LoadDescriptors(int& shotSmoke, int& trail);
 // Render's shot, pass 0: one rocket per attack animation.

@@ -22,18 +22,6 @@ void BLRussianAngel::CreateStateMachine() {
     BLFactionGraphs::CreateHeroGraph(*this, "BLRussianAngel", "..\\Units\\BL_RussianAngel.cpp");
 }
 
-void BLRussianAngel::FillAnimationTable() {
-    BLRocketHeroes::FillAnimationTable(m_AnimationTable);
-}
-
-int BLRussianAngel::GetAnimationIndex(int slot) const {
-    return BLFactionAnimation::Index(m_AnimationTable, slot, BLRocketHeroes::NoMotionValue);
-}
-
-bool BLRussianAngel::HasAnimation(int slot) const {
-    return BLFactionAnimation::Has(m_AnimationTable, slot, BLRocketHeroes::NoMotionValue);
-}
-
 bool BLRussianAngel::SetupVisuals() {
     if (!BLHumanUnit::SetupVisuals())
         return false;

@@ -5,18 +5,20 @@
 
 #include <string>
 
+#include "Units/Factions/BL_FactionAnimation.h"
+#include "Units/Factions/BL_RocketHeroes.h"
 #include "Units/Types/BL_HumanUnit.h"
 
-class BLRussianAngel : public BLHumanUnit {
+class BLRussianAngel : public BLFactionAnimated<BLRussianAngel, BLHumanUnit> {
 public:
+    static constexpr int NoMotionValue = BLRocketHeroes::NoMotionValue;
+    static constexpr const auto& Motions = BLRocketHeroes::Motions;
+
     explicit BLRussianAngel(const std::string& name);
 
     void CreateStateMachine() override;
-    void FillAnimationTable() override;
     bool SetupVisuals() override;
     void Render(int pass, float ticks) override;
-    int GetAnimationIndex(int slot) const override;
-    bool HasAnimation(int slot) const override;
     bool EndSpecialAttack() override;
     float GetHitTime() const override { return 1.2f; }
     int GetSpeciesLevel() const override { return 2; }

@@ -1,7 +1,6 @@
-// The Russian carrier's table and gun.
+// The Russian carrier's identity and gun.
 #include "Units/Factions/BL_RussianBMP.h"
 
-#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Factions/BL_FactionShot.h"
 #include "Units/Factions/BL_FactionVehicle.h"
 #include "World/Effects/BL_EffectSupport.h"
@@ -19,19 +18,6 @@ BLRussianBMP::BLRussianBMP(const std::string& name) {
     BLUnit::CreateStateMachine();
     BLFactionVehicle::SetUpTracked(*this, 7, 3, 0);
     FillAnimationTable();
-}
-
-void BLRussianBMP::FillAnimationTable() {
-    BLFactionAnimation::Fill(m_AnimationTable, NoMotionValue,
-                             {{0, 3}, {5, 2}, {6, 2}, {7, 2}, {10, 1}, {14, 0}});
-}
-
-int BLRussianBMP::GetAnimationIndex(int slot) const {
-    return BLFactionAnimation::Index(m_AnimationTable, slot, NoMotionValue);
-}
-
-bool BLRussianBMP::HasAnimation(int slot) const {
-    return BLFactionAnimation::Has(m_AnimationTable, slot, NoMotionValue);
 }
 
 bool BLRussianBMP::SetupVisuals() {

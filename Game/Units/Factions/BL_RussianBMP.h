@@ -4,20 +4,19 @@
 
 #include <string>
 
+#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Types/SE_MinenUnit.h"
 
-class BLRussianBMP : public SEMinenUnit {
+class BLRussianBMP : public BLFactionAnimated<BLRussianBMP, SEMinenUnit> {
 public:
     static constexpr int NoMotionValue = 4;
     static constexpr int BurstShots = 3;
+    static constexpr BLMotionEntry Motions[] = {{0, 3}, {5, 2}, {6, 2}, {7, 2}, {10, 1}, {14, 0}};
 
     explicit BLRussianBMP(const std::string& name);
 
-    void FillAnimationTable() override;
     bool SetupVisuals() override;
     void Render(int pass, float ticks) override;
-    int GetAnimationIndex(int slot) const override;
-    bool HasAnimation(int slot) const override;
     bool EndSpecialAttack() override;
     float GetHitTime() const override { return 0.3f; }
     float GetNearHitTime() const override { return 1.0f; }

@@ -1,4 +1,4 @@
-// The Russian civilian: identity, the civilian graph and the shared table.
+// The Russian civilian: identity and the civilian graph.
 #include "Units/Factions/BL_RussianCivil.h"
 
 #include "Units/Factions/BL_Civilians.h"
@@ -18,16 +18,4 @@ BLRussianCivil::BLRussianCivil(const std::string& name) {
 
 void BLRussianCivil::CreateStateMachine() {
     BLFactionGraphs::CreateCivilianGraph(*this, "BLRussianCivil", "..\\Units\\BL_RussianCivil.cpp");
-}
-
-void BLRussianCivil::FillAnimationTable() {
-    BLCivilians::FillUnarmedTable(m_AnimationTable);
-}
-
-int BLRussianCivil::GetAnimationIndex(int slot) const {
-    return BLFactionAnimation::Index(m_AnimationTable, slot, BLCivilians::UnarmedNoMotion);
-}
-
-bool BLRussianCivil::HasAnimation(int slot) const {
-    return BLFactionAnimation::Has(m_AnimationTable, slot, BLCivilians::UnarmedNoMotion);
 }

@@ -4,13 +4,14 @@
 
 #include <string>
 
+#include "Units/Factions/BL_FactionAnimation.h"
+#include "Units/Factions/BL_FactionBuildings.h"
 #include "Units/Types/BL_BuildingUnit.h"
 
-class BLRussianFactory : public BLBuildingUnit {
+class BLRussianFactory : public BLFactionAnimated<BLRussianFactory, BLBuildingUnit> {
 public:
-    explicit BLRussianFactory(const std::string& name);
+    static constexpr int NoMotionValue = BLFactionBuildings::ProductionNoMotion;
+    static constexpr const auto& Motions = BLFactionBuildings::ProductionMotions;
 
-    void FillAnimationTable() override;
-    int GetAnimationIndex(int slot) const override;
-    bool HasAnimation(int slot) const override;
+    explicit BLRussianFactory(const std::string& name);
 };

@@ -4,13 +4,14 @@
 
 #include <string>
 
+#include "Units/Factions/BL_FactionAnimation.h"
+#include "Units/Factions/BL_FactionBuildings.h"
 #include "Units/Types/BL_BuildingUnit.h"
 
-class BLRussianHelipad : public BLBuildingUnit {
+class BLRussianHelipad : public BLFactionAnimated<BLRussianHelipad, BLBuildingUnit> {
 public:
-    explicit BLRussianHelipad(const std::string& name);
+    static constexpr int NoMotionValue = BLFactionBuildings::HelipadNoMotion;
+    static constexpr const auto& Motions = BLFactionBuildings::HelipadMotions;
 
-    void FillAnimationTable() override;
-    int GetAnimationIndex(int slot) const override;
-    bool HasAnimation(int slot) const override;
+    explicit BLRussianHelipad(const std::string& name);
 };

@@ -1,10 +1,9 @@
-// The helicopter's table, lean, rockets and machine gun.
+// The helicopter's lean, rockets and machine gun.
 #include "Units/Factions/BL_RussianHelo.h"
 
 #include "App/Base/BL_EffectSpawner.h"
 #include "System/Win32.h"
 #include "Units/Factions/BL_FactionAircraft.h"
-#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Factions/BL_FactionShot.h"
 #include "Units/Factions/BL_FactionVehicle.h"
 #include "Units/Types/BL_BigUnit.h"
@@ -29,37 +28,17 @@ constexpr int HeroTypes[] = {2, 4};
 
 } // namespace
 
-BLRussianHelo::BLRussianHelo(const std::string& name) : BLLeaningAircraft(TiltRate) {
+BLRussianHelo::BLRussianHelo(const std::string& name) : BLFactionAnimated(TiltRate) {
     m_sName = name;
     m_sClassName = "BLRussianHelo";
     BLUnit::CreateStateMachine();
-    m_iUnitType = 11;
-    m_iFootprintRadius = -1;
-    m_bFootprintEnabled = false; // it flies over everything
-    m_bShieldHide = false;
-    m_iUnitKind = BLUnitKind::Vehicle;
-    m_iSpeciesState = 4;
-    m_iDamageKind = 2;
+    BLFactionAircraft::SetUpFlying(*this, 11, 2);
     m_iSecondDamageKind = 4;
     FillAnimationTable();
 }
 
 BLRussianHelo::~BLRussianHelo() {
     BLFactionAircraft::RemoveEmitters({&m_pDamageEmitter});
-}
-
-void BLRussianHelo::FillAnimationTable() {
-    BLFactionAnimation::Fill(
-        m_AnimationTable, NoMotionValue,
-        {{0, 6}, {5, 6}, {6, 5}, {7, 4}, {10, 2}, {11, 1}, {GunAction, 3}, {14, 0}});
-}
-
-int BLRussianHelo::GetAnimationIndex(int slot) const {
-    return BLFactionAnimation::Index(m_AnimationTable, slot, NoMotionValue);
-}
-
-bool BLRussianHelo::HasAnimation(int slot) const {
-    return BLFactionAnimation::Has(m_AnimationTable, slot, NoMotionValue);
 }
 
 int BLRussianHelo::ChooseFarAttackSlot() {

@@ -6,12 +6,13 @@
 #include <string>
 
 #include "Units/Factions/BL_FactionAircraft.h"
+#include "Units/Factions/BL_FactionAnimation.h"
 
 namespace Zelkor {
 class ZKEmitter;
 }
 
-class BLRussianHelo : public BLLeaningAircraft {
+class BLRussianHelo : public BLFactionAnimated<BLRussianHelo, BLLeaningAircraft> {
 public:
     static constexpr int NoMotionValue = 7;
     static constexpr int GunAction = 34;
@@ -19,17 +20,16 @@ public:
     // The machine gun fires between these animation times.
     static constexpr float GunStart = 5.0f / 12.0f;
     static constexpr float GunEnd = 1.0f;
+    static constexpr BLMotionEntry Motions[] = {{0, 6},  {5, 6},  {6, 5},         {7, 4},
+                                                {10, 2}, {11, 1}, {GunAction, 3}, {14, 0}};
 
     explicit BLRussianHelo(const std::string& name);
     ~BLRussianHelo() override;
     BLRussianHelo(const BLRussianHelo&) = delete;
     BLRussianHelo& operator=(const BLRussianHelo&) = delete;
 
-    void FillAnimationTable() override;
     bool SetupVisuals() override;
     void Render(int pass, float ticks) override;
-    int GetAnimationIndex(int slot) const override;
-    bool HasAnimation(int slot) const override;
     int ChooseFarAttackSlot() override;
     bool EndSpecialAttack() override;
     float GetHitTime() const override { return 0.5f; }

@@ -9,7 +9,6 @@
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
 #include "Logic/Core/BL_Squad.h"
-#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Factions/BL_FactionShot.h"
 #include "World/Effects/BL_Explosion.h"
 #include "World/Effects/BL_TracerBullet.h"
@@ -64,34 +63,6 @@ void BLRussianInfantry::LoadState(TXMLNode* node) {
 }
 
 // ---- Animation ----
-
-void BLRussianInfantry::FillAnimationTable() {
-    BLFactionAnimation::Fill(m_AnimationTable, NoMotionValue,
-                             {{0, 8},
-                              {1, 7},
-                              {2, 6},
-                              {3, 12},
-                              {4, 11},
-                              {5, 13},
-                              {6, 8},
-                              {7, 8},
-                              {10, 5},
-                              {11, 4},
-                              {12, 10},
-                              {13, 9},
-                              {14, 3},
-                              {15, 2},
-                              {16, 1},
-                              {ThrowAction, 0}});
-}
-
-int BLRussianInfantry::GetAnimationIndex(int slot) const {
-    return BLFactionAnimation::Index(m_AnimationTable, slot, NoMotionValue);
-}
-
-bool BLRussianInfantry::HasAnimation(int slot) const {
-    return BLFactionAnimation::Has(m_AnimationTable, slot, NoMotionValue);
-}
 
 // ---- Per frame ----
 

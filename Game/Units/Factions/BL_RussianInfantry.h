@@ -7,24 +7,25 @@
 
 #include <string>
 
+#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Types/BL_HumanUnit.h"
 
-class BLRussianInfantry : public BLHumanUnit {
+class BLRussianInfantry : public BLFactionAnimated<BLRussianInfantry, BLHumanUnit> {
 public:
     static constexpr int NoMotionValue = 14;
     static constexpr int Shots = 4;
     static constexpr int ThrowAction = 34;
+    static constexpr BLMotionEntry Motions[] = {
+        {0, 8},  {1, 7},  {2, 6},   {3, 12}, {4, 11}, {5, 13}, {6, 8},  {7, 8},
+        {10, 5}, {11, 4}, {12, 10}, {13, 9}, {14, 3}, {15, 2}, {16, 1}, {ThrowAction, 0}};
 
     explicit BLRussianInfantry(const std::string& name);
 
     TXMLNode* SaveState(TXMLNode* parent) override;
     void LoadState(TXMLNode* node) override;
-    void FillAnimationTable() override;
     bool Update(float ticks) override;
     bool SetupVisuals() override;
     void Render(int pass, float ticks) override;
-    int GetAnimationIndex(int slot) const override;
-    bool HasAnimation(int slot) const override;
     void SetUnitState(BLUnitState state) override;
     void SetHealth(float value) override { BLHumanUnit::SetHealth(value); }
     bool LoadTemplateParams(TXMLNode* element) override;

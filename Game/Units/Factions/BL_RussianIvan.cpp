@@ -22,18 +22,6 @@ void BLRussianIvan::CreateStateMachine() {
     BLFactionGraphs::CreateHeroGraph(*this, "BLRussianIvan", "..\\Units\\BL_RussianIvan.cpp");
 }
 
-void BLRussianIvan::FillAnimationTable() {
-    BLRocketHeroes::FillAnimationTable(m_AnimationTable);
-}
-
-int BLRussianIvan::GetAnimationIndex(int slot) const {
-    return BLFactionAnimation::Index(m_AnimationTable, slot, BLRocketHeroes::NoMotionValue);
-}
-
-bool BLRussianIvan::HasAnimation(int slot) const {
-    return BLFactionAnimation::Has(m_AnimationTable, slot, BLRocketHeroes::NoMotionValue);
-}
-
 bool BLRussianIvan::SetupVisuals() {
     if (!BLHumanUnit::SetupVisuals())
         return false;

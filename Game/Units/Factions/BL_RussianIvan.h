@@ -6,18 +6,20 @@
 
 #include <string>
 
+#include "Units/Factions/BL_FactionAnimation.h"
+#include "Units/Factions/BL_RocketHeroes.h"
 #include "Units/Types/BL_HumanUnit.h"
 
-class BLRussianIvan : public BLHumanUnit {
+class BLRussianIvan : public BLFactionAnimated<BLRussianIvan, BLHumanUnit> {
 public:
+    static constexpr int NoMotionValue = BLRocketHeroes::NoMotionValue;
+    static constexpr const auto& Motions = BLRocketHeroes::Motions;
+
     explicit BLRussianIvan(const std::string& name);
 
     void CreateStateMachine() override;
-    void FillAnimationTable() override;
     bool SetupVisuals() override;
     void Render(int pass, float ticks) override;
-    int GetAnimationIndex(int slot) const override;
-    bool HasAnimation(int slot) const override;
     bool EndSpecialAttack() override;
     float GetHitTime() const override { return 1.2f; }
     int GetSpeciesLevel() const override { return 2; }

@@ -1,10 +1,9 @@
-// The Katyusha's table and rocket rails.
+// The Katyusha's identity and rocket rails.
 #include "Units/Factions/BL_RussianKatusha.h"
 
 #include <cstdio>
 
 #include "Core/Engine/ZK_Engine.h"
-#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Factions/BL_FactionShot.h"
 #include "Units/Factions/BL_FactionVehicle.h"
 #include "World/Effects/BL_EffectSupport.h"
@@ -26,19 +25,6 @@ BLRussianKatusha::BLRussianKatusha(const std::string& name) {
     BLUnit::CreateStateMachine();
     BLFactionVehicle::SetUpTracked(*this, 5, 3, 1);
     FillAnimationTable();
-}
-
-void BLRussianKatusha::FillAnimationTable() {
-    BLFactionAnimation::Fill(m_AnimationTable, NoMotionValue,
-                             {{0, 8}, {5, 7}, {6, 6}, {7, 5}, {10, 4}, {14, 3}, {15, 2}, {16, 1}});
-}
-
-int BLRussianKatusha::GetAnimationIndex(int slot) const {
-    return BLFactionAnimation::Index(m_AnimationTable, slot, NoMotionValue);
-}
-
-bool BLRussianKatusha::HasAnimation(int slot) const {
-    return BLFactionAnimation::Has(m_AnimationTable, slot, NoMotionValue);
 }
 
 bool BLRussianKatusha::SetupVisuals() {

@@ -5,21 +5,21 @@
 
 #include <string>
 
+#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Types/BL_BigUnit.h"
 
-class BLRussianKatusha : public BLBigUnit {
+class BLRussianKatusha : public BLFactionAnimated<BLRussianKatusha, BLBigUnit> {
 public:
     static constexpr int NoMotionValue = 9;
     static constexpr int Rails = 7;
     static constexpr int FiringRails = 5;
+    static constexpr BLMotionEntry Motions[] = {{0, 8},  {5, 7},  {6, 6},  {7, 5},
+                                                {10, 4}, {14, 3}, {15, 2}, {16, 1}};
 
     explicit BLRussianKatusha(const std::string& name);
 
-    void FillAnimationTable() override;
     bool SetupVisuals() override;
     void Render(int pass, float ticks) override;
-    int GetAnimationIndex(int slot) const override;
-    bool HasAnimation(int slot) const override;
     bool EndSpecialAttack() override;
     float GetHitTime() const override { return 1.8f; }
     float GetNearHitTime() const override { return 1.8f; }

@@ -4,19 +4,20 @@
 
 #include <string>
 
+#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Factions/BL_FactionBuildings.h"
 #include "Units/Types/BL_BuildingUnit.h"
 
-class BLRussianLaboratory : public BLBuildingUnit {
+class BLRussianLaboratory : public BLFactionAnimated<BLRussianLaboratory, BLBuildingUnit> {
 public:
+    static constexpr int NoMotionValue = BLFactionBuildings::ProductionNoMotion;
+    static constexpr const auto& Motions = BLFactionBuildings::ProductionMotions;
+
     explicit BLRussianLaboratory(const std::string& name);
     ~BLRussianLaboratory() override;
 
-    void FillAnimationTable() override;
     bool SetupVisuals() override;
     void Render(int pass, float ticks) override;
-    int GetAnimationIndex(int slot) const override;
-    bool HasAnimation(int slot) const override;
 
     BLFactionBuildings::FrameEmitter m_Lightning;
     static int s_iLightningTemplate; // "LIGHTNING_01.xml", -1 until loaded

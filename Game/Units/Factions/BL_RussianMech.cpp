@@ -1,11 +1,10 @@
-// The walker's table, machine guns, flamethrower and idle sounds.
+// The walker's machine guns, flamethrower and idle sounds.
 #include "Units/Factions/BL_RussianMech.h"
 
 #include "App/Base/BL_EffectSpawner.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Util.h"
 #include "Models/Particles/ZK_Particle.h"
-#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Factions/BL_FactionShot.h"
 #include "Units/Factions/BL_FactionVehicle.h"
 #include "Units/Types/BL_BigUnit.h"
@@ -58,29 +57,6 @@ BLRussianMech::BLRussianMech(const std::string& name) {
 BLRussianMech::~BLRussianMech() {
     BLEffects::RemoveEmitter(m_pDamageEmitter);
     StopFlame();
-}
-
-void BLRussianMech::FillAnimationTable() {
-    BLFactionAnimation::Fill(m_AnimationTable, NoMotionValue,
-                             {{0, 8},
-                              {1, 7},
-                              {2, 6},
-                              {5, 9},
-                              {6, 9},
-                              {7, 9},
-                              {GunAction, 5},
-                              {FlameAction, 3},
-                              {14, 2},
-                              {15, 1},
-                              {16, 0}});
-}
-
-int BLRussianMech::GetAnimationIndex(int slot) const {
-    return BLFactionAnimation::Index(m_AnimationTable, slot, NoMotionValue);
-}
-
-bool BLRussianMech::HasAnimation(int slot) const {
-    return BLFactionAnimation::Has(m_AnimationTable, slot, NoMotionValue);
 }
 
 void BLRussianMech::PlayAnimation(int slot, bool loop, float speed) {

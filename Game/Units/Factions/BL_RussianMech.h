@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Model/BL_Unit.h"
 #include "Units/Types/SE_CostUnit.h"
 
@@ -14,7 +15,7 @@ namespace Zelkor {
 class ZKEmitter;
 }
 
-class BLRussianMech : public BLUnit, public SECostUnit {
+class BLRussianMech : public BLFactionAnimated<BLRussianMech, BLUnit>, public SECostUnit {
 public:
     static constexpr int NoMotionValue = 10;
     static constexpr int GunAction = 10;
@@ -25,20 +26,20 @@ public:
     static constexpr float GunPeriod = 0.3f;
     // The flame burns from this animation time on.
     static constexpr float FlameStart = 0.8f;
+    static constexpr BLMotionEntry Motions[] = {{0, 8},  {1, 7},  {2, 6},         {5, 9},
+                                                {6, 9},  {7, 9},  {GunAction, 5}, {FlameAction, 3},
+                                                {14, 2}, {15, 1}, {16, 0}};
 
     explicit BLRussianMech(const std::string& name);
     ~BLRussianMech() override;
     BLRussianMech(const BLRussianMech&) = delete;
     BLRussianMech& operator=(const BLRussianMech&) = delete;
 
-    void FillAnimationTable() override;
     void PlayAnimation(int slot, bool loop, float speed) override;
     bool Update(float ticks) override;
     bool SetupVisuals() override;
     void Render(int pass, float ticks) override;
     bool InitFromPrototype(BLUnit* prototype, BLOwnership ownership) override;
-    int GetAnimationIndex(int slot) const override;
-    bool HasAnimation(int slot) const override;
     int ChooseFarAttackSlot() override;
     bool LoadTemplateParams(TXMLNode* element) override;
     bool EndSpecialAttack() override;

@@ -13,9 +13,8 @@
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Match/BL_Player.h"
 #include "Net/BitStream.h"
-#include "Net/BL_NetFields.h"
-#include "Net/BL_NetPacketPools.h"
-#include "Units/Factions/BL_FactionAnimation.h"
+#include "App/Base/BL_NetFields.h"
+#include "App/Base/BL_NetSendModes.h"
 #include "Units/Factions/BL_FactionGraphs.h"
 #include "Units/Model/BL_UnitGrid.h"
 #include "World/Camera/BL_Camera.h"
@@ -52,18 +51,6 @@ BLRussianMine::BLRussianMine(const std::string& name) {
 
 void BLRussianMine::CreateStateMachine() {
     BLFactionGraphs::CreateMineGraph(*this, "BLRussianMine", __FILE__);
-}
-
-void BLRussianMine::FillAnimationTable() {
-    BLFactionAnimation::Fill(m_AnimationTable, NoMotionValue, {{0, 2}, {14, 0}});
-}
-
-int BLRussianMine::GetAnimationIndex(int slot) const {
-    return BLFactionAnimation::Index(m_AnimationTable, slot, NoMotionValue);
-}
-
-bool BLRussianMine::HasAnimation(int slot) const {
-    return BLFactionAnimation::Has(m_AnimationTable, slot, NoMotionValue);
 }
 
 bool BLRussianMine::SetupVisuals() {
@@ -150,7 +137,7 @@ void BLRussianMine::OnKilled() {
         g_pWorldScene->m_pCamera->Shake(ShakeStrength, ShakeSeconds);
     if (ShouldSendNetMessage())
         if (BitStream* stream =
-                BLNetBeginMessage(MessageExplosion, BLNetPacketPools::PoolUnreliable)) {
+                BLNetBeginMessage(MessageExplosion, BLNetSendModes::PoolUnreliable)) {
             stream->Write(static_cast<std::int32_t>(ExplosionType));
             BLNetWriteVector(*stream, at);
         }

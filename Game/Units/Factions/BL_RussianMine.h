@@ -6,9 +6,10 @@
 
 #include <string>
 
+#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Model/BL_Unit.h"
 
-class BLRussianMine : public BLUnit {
+class BLRussianMine : public BLFactionAnimated<BLRussianMine, BLUnit> {
 public:
     static constexpr int NoMotionValue = 4;
     static constexpr int MessageExplosion = 91;
@@ -16,14 +17,12 @@ public:
     static constexpr int ExplosionType = 3;
     // The mine looks for victims on every fifth logic frame.
     static constexpr int TriggerPeriod = 5;
+    static constexpr BLMotionEntry Motions[] = {{0, 2}, {14, 0}};
 
     explicit BLRussianMine(const std::string& name);
 
     void CreateStateMachine() override;
-    void FillAnimationTable() override;
     bool SetupVisuals() override;
-    int GetAnimationIndex(int slot) const override;
-    bool HasAnimation(int slot) const override;
     void OnKilled() override;
     bool UpdateAutoAttack() override;
     int GetSpeciesLevel() const override { return 0; }

@@ -1,4 +1,4 @@
-// The Russian professor: identity, the civilian graph and the shared table.
+// The Russian professor: identity and the civilian graph.
 #include "Units/Factions/BL_RussianProfessor.h"
 
 #include "Units/Factions/BL_Civilians.h"
@@ -19,16 +19,4 @@ BLRussianProfessor::BLRussianProfessor(const std::string& name) {
 void BLRussianProfessor::CreateStateMachine() {
     BLFactionGraphs::CreateCivilianGraph(*this, "BLRussianProfessor",
                                          "..\\Units\\BL_RussianProfessor.cpp");
-}
-
-void BLRussianProfessor::FillAnimationTable() {
-    BLCivilians::FillUnarmedTable(m_AnimationTable);
-}
-
-int BLRussianProfessor::GetAnimationIndex(int slot) const {
-    return BLFactionAnimation::Index(m_AnimationTable, slot, BLCivilians::UnarmedNoMotion);
-}
-
-bool BLRussianProfessor::HasAnimation(int slot) const {
-    return BLFactionAnimation::Has(m_AnimationTable, slot, BLCivilians::UnarmedNoMotion);
 }

@@ -4,15 +4,17 @@
 
 #include <string>
 
+#include "Units/Factions/BL_FactionAnimation.h"
+#include "Units/Factions/BL_Civilians.h"
 #include "Units/Types/BL_HumanUnit.h"
 
-class BLRussianProfessor : public BLHumanUnit {
+class BLRussianProfessor : public BLFactionAnimated<BLRussianProfessor, BLHumanUnit> {
 public:
+    static constexpr int NoMotionValue = BLCivilians::UnarmedNoMotion;
+    static constexpr const auto& Motions = BLCivilians::UnarmedMotions;
+
     explicit BLRussianProfessor(const std::string& name);
 
     void CreateStateMachine() override;
-    void FillAnimationTable() override;
-    int GetAnimationIndex(int slot) const override;
-    bool HasAnimation(int slot) const override;
     bool UpdateAutoAttack() override { return false; }
 };

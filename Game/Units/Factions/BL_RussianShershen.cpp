@@ -1,7 +1,6 @@
-// The Shershen's table, guns and missiles.
+// The Shershen's guns and missiles.
 #include "Units/Factions/BL_RussianShershen.h"
 
-#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Factions/BL_FactionShot.h"
 #include "Units/Factions/BL_FactionVehicle.h"
 #include "World/Effects/BL_TracerBullet.h"
@@ -33,20 +32,6 @@ BLRussianShershen::BLRussianShershen(const std::string& name) {
 int BLRussianShershen::ChooseFarAttackSlot() {
     const BLUnit* enemy = GetCurrentEnemy();
     return enemy && enemy->m_iSpeciesState == AircraftSpecies ? 11 : 10;
-}
-
-void BLRussianShershen::FillAnimationTable() {
-    BLFactionAnimation::Fill(
-        m_AnimationTable, NoMotionValue,
-        {{0, 8}, {1, 7}, {2, 6}, {5, 5}, {6, 4}, {7, 3}, {10, 2}, {11, 0}, {14, 1}});
-}
-
-int BLRussianShershen::GetAnimationIndex(int slot) const {
-    return BLFactionAnimation::Index(m_AnimationTable, slot, NoMotionValue);
-}
-
-bool BLRussianShershen::HasAnimation(int slot) const {
-    return BLFactionAnimation::Has(m_AnimationTable, slot, NoMotionValue);
 }
 
 bool BLRussianShershen::SetupVisuals() {

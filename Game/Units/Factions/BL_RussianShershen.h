@@ -5,20 +5,20 @@
 
 #include <string>
 
+#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Types/BL_BigUnit.h"
 
-class BLRussianShershen : public BLBigUnit {
+class BLRussianShershen : public BLFactionAnimated<BLRussianShershen, BLBigUnit> {
 public:
     static constexpr int NoMotionValue = 9;
+    static constexpr BLMotionEntry Motions[] = {{0, 8}, {1, 7},  {2, 6},  {5, 5}, {6, 4},
+                                                {7, 3}, {10, 2}, {11, 0}, {14, 1}};
 
     explicit BLRussianShershen(const std::string& name);
 
     int ChooseFarAttackSlot() override;
-    void FillAnimationTable() override;
     bool SetupVisuals() override;
     void Render(int pass, float ticks) override;
-    int GetAnimationIndex(int slot) const override;
-    bool HasAnimation(int slot) const override;
     bool EndSpecialAttack() override;
     float GetHitTime() const override { return m_iCurrentSlot == 11 ? 1.0f : 0.5f; }
 

@@ -1,7 +1,6 @@
-// The sniper's table and aimed shot.
+// The sniper's identity and aimed shot.
 #include "Units/Factions/BL_RussianSniper.h"
 
-#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Factions/BL_FactionShot.h"
 #include "World/Effects/BL_Animator.h"
 #include "World/Effects/SE_FireShot.h"
@@ -25,31 +24,6 @@ BLRussianSniper::BLRussianSniper(const std::string& name) {
     m_iSpeciesState = 1;
     m_iDamageKind = 0;
     FillAnimationTable();
-}
-
-void BLRussianSniper::FillAnimationTable() {
-    BLFactionAnimation::Fill(m_AnimationTable, NoMotionValue,
-                             {{0, 7},
-                              {1, 6},
-                              {2, 5},
-                              {3, 10},
-                              {4, 9},
-                              {5, 2},
-                              {6, 7},
-                              {7, 7},
-                              {10, 4},
-                              {12, 8},
-                              {14, 3},
-                              {15, 1},
-                              {16, 0}});
-}
-
-int BLRussianSniper::GetAnimationIndex(int slot) const {
-    return BLFactionAnimation::Index(m_AnimationTable, slot, NoMotionValue);
-}
-
-bool BLRussianSniper::HasAnimation(int slot) const {
-    return BLFactionAnimation::Has(m_AnimationTable, slot, NoMotionValue);
 }
 
 bool BLRussianSniper::SetupVisuals() {

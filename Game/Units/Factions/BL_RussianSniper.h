@@ -4,19 +4,20 @@
 
 #include <string>
 
+#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Types/BL_HumanUnit.h"
 
-class BLRussianSniper : public BLHumanUnit {
+class BLRussianSniper : public BLFactionAnimated<BLRussianSniper, BLHumanUnit> {
 public:
     static constexpr int NoMotionValue = 11;
+    static constexpr BLMotionEntry Motions[] = {{0, 7},  {1, 6},  {2, 5}, {3, 10}, {4, 9},
+                                                {5, 2},  {6, 7},  {7, 7}, {10, 4}, {12, 8},
+                                                {14, 3}, {15, 1}, {16, 0}};
 
     explicit BLRussianSniper(const std::string& name);
 
-    void FillAnimationTable() override;
     bool SetupVisuals() override;
     void Render(int pass, float ticks) override;
-    int GetAnimationIndex(int slot) const override;
-    bool HasAnimation(int slot) const override;
     bool EndSpecialAttack() override;
     float GetHitTime() const override { return 4.9f; }
     int GetSpeciesLevel() const override { return 8; }

@@ -17,7 +17,6 @@
 #include "Net/BitStream.h"
 #include "System/Win32.h"
 #include "Units/Factions/BL_FactionAircraft.h"
-#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Factions/BL_FactionShot.h"
 #include "Units/Factions/BL_FactionVehicle.h"
 #include "Units/Model/BL_UnitGrid.h"
@@ -29,7 +28,7 @@
 #include "World/Environment/BL_Terrain.h"
 #include "World/Objects/BL_ChrEntity.h"
 #include "Logic/Core/BL_GroundHeight.h"
-#include "Net/BL_NetFields.h"
+#include "App/Base/BL_NetFields.h"
 
 namespace {
 
@@ -67,13 +66,7 @@ BLRussianSu::BLRussianSu(const std::string& name) {
     m_sName = name;
     m_sClassName = "BLRussianSu";
     BLUnit::CreateStateMachine();
-    m_iUnitType = 14;
-    m_iFootprintRadius = -1;
-    m_bFootprintEnabled = false; // it flies over everything
-    m_bShieldHide = false;
-    m_iUnitKind = BLUnitKind::Vehicle;
-    m_iSpeciesState = 4;
-    m_iDamageKind = 1;
+    BLFactionAircraft::SetUpFlying(*this, 14, 1);
     m_iSecondDamageKind = 4;
     FillAnimationTable();
 }
@@ -81,19 +74,6 @@ BLRussianSu::BLRussianSu(const std::string& name) {
 BLRussianSu::~BLRussianSu() {
     BLFactionAircraft::RemoveEmitters(
         {&m_pDamageEmitter, &m_pRefractionL, &m_pRefractionR, &m_pSmokeL, &m_pSmokeR});
-}
-
-void BLRussianSu::FillAnimationTable() {
-    BLFactionAnimation::Fill(m_AnimationTable, NoMotionValue,
-                             {{0, 0}, {5, 0}, {6, 0}, {7, 0}, {10, 0}, {11, 0}, {14, 1}});
-}
-
-int BLRussianSu::GetAnimationIndex(int slot) const {
-    return BLFactionAnimation::Index(m_AnimationTable, slot, NoMotionValue);
-}
-
-bool BLRussianSu::HasAnimation(int slot) const {
-    return BLFactionAnimation::Has(m_AnimationTable, slot, NoMotionValue);
 }
 
 // ---- Saved games: the strike run goes on after loading ----

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Model/BL_Unit.h"
 
 class BitStream;
@@ -15,7 +16,7 @@ namespace Zelkor {
 class ZKEmitter;
 }
 
-class BLRussianSu : public BLUnit {
+class BLRussianSu : public BLFactionAnimated<BLRussianSu, BLUnit> {
 public:
     static constexpr int NoMotionValue = 2;
     static constexpr int MessageFlyingPosition = 95;
@@ -29,6 +30,8 @@ public:
     static constexpr float FloorHeight = 1280.0f;
     static constexpr float HighCameraHeight = 6000.0f;
     static constexpr float HighFlightHeight = 4000.0f;
+    static constexpr BLMotionEntry Motions[] = {{0, 0},  {5, 0},  {6, 0}, {7, 0},
+                                                {10, 0}, {11, 0}, {14, 1}};
 
     explicit BLRussianSu(const std::string& name);
     ~BLRussianSu() override;
@@ -37,12 +40,9 @@ public:
 
     TXMLNode* SaveState(TXMLNode* parent) override;
     void LoadState(TXMLNode* node) override;
-    void FillAnimationTable() override;
     bool Update(float ticks) override;
     bool SetupVisuals() override;
     void Render(int pass, float ticks) override;
-    int GetAnimationIndex(int slot) const override;
-    bool HasAnimation(int slot) const override;
     bool EndSpecialAttack() override;
     void SetRotation(const D3DXVECTOR3& angles) override;
     float GetHitTime() const override { return 0.1f; }

@@ -1,4 +1,4 @@
-// The TOS's table, volley and pause.
+// The TOS's volley and pause.
 #include "Units/Factions/BL_RussianTOS.h"
 
 #include <algorithm>
@@ -8,7 +8,6 @@
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
 #include "System/Win32.h"
-#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Factions/BL_FactionShot.h"
 #include "Units/Factions/BL_FactionVehicle.h"
 
@@ -16,8 +15,6 @@ namespace {
 
 constexpr float FirstShotTime = 1.35f;
 constexpr float ShotInterval = 0.17f;
-constexpr float Slope = 0.3f;
-constexpr float FlashScale = 7.0f;
 constexpr float TicksPerSecond = 60.0f;
 BLFactionVehicle::Descriptors s_Descriptors;
 
@@ -44,28 +41,10 @@ bool BLRussianTOS::Update(float ticks) {
     return result;
 }
 
-void BLRussianTOS::FillAnimationTable() {
-    BLFactionAnimation::Fill(m_AnimationTable, NoMotionValue,
-                             {{0, 7}, {5, 6}, {6, 6}, {7, 6}, {10, 5}, {14, 4}, {15, 3}, {16, 2}});
-}
-
-int BLRussianTOS::GetAnimationIndex(int slot) const {
-    return BLFactionAnimation::Index(m_AnimationTable, slot, NoMotionValue);
-}
-
-bool BLRussianTOS::HasAnimation(int slot) const {
-    return BLFactionAnimation::Has(m_AnimationTable, slot, NoMotionValue);
-}
-
 bool BLRussianTOS::SetupVisuals() {
     if (!BLBigUnit::SetupVisuals())
         return false;
-    const bool found =
-        BLFactionVehicle::FindFrames(*this, {{&m_pCannonFrameR, "dummy_cannon_prim_R"},
-                                             {&m_pCannonFrameL, "dummy_cannon_prim_L"}});
-    BLFactionVehicle::LoadShotSmoke(s_Descriptors);
-    BLFactionVehicle::LoadSmokeTrail(s_Descriptors);
-    return found;
+    return BLFactionVehicle::FindBarrels(*this, m_pCannonFrameR, m_pCannonFrameL, s_Descriptors);
 }
 
 void BLRussianTOS::Render(int pass, float ticks) {
@@ -82,12 +61,8 @@ void BLRussianTOS::Render(int pass, float ticks) {
         const D3DXMATRIX& barrel = (i + d) % 2 == 0 ? *m_pCannonFrameR : *m_pCannonFrameL;
         const D3DXVECTOR3 target =
             BLFactionShot::AimPoint(*this, 0.0f) + BL_Util::GetRandomOffsetXZ(s_fDeviationZone);
-        BLFactionVehicle::FireArtillery(*this, BLFactionShot::FramePosition(barrel), target, Slope);
+        BLFactionVehicle::FireBarrel(*this, barrel, target, s_Descriptors);
         m_VolleyFired[std::size_t(i)] = true;
-        BLFactionVehicle::ShowFlash(*this, barrel, FlashScale);
-        BLFactionShot::StartEmitterAtFrame(*this, s_Descriptors.ShotSmokeBig, barrel, false);
-        BLFactionShot::StartEmitterAtFrame(*this, s_Descriptors.SmokeTrail, barrel, true);
-        BLFactionVehicle::ShowLight(*this, barrel, BLFactionVehicle::LightFade);
     }
     // Held at the full pause while the attack plays: it counts down only
     // once the animation has left it.

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Types/BL_BigUnit.h"
 
-class BLRussianTOS : public BLBigUnit {
+class BLRussianTOS : public BLFactionAnimated<BLRussianTOS, BLBigUnit> {
 public:
     static constexpr int NoMotionValue = 8;
     // A larger volley is refused: each shot is a separate projectile.
@@ -17,15 +18,14 @@ public:
     // Scatter radius and pause beyond these are refused.
     static constexpr float MaxDeviationZone = 100000.0f;
     static constexpr float MaxVolleyPeriod = 3600.0f;
+    static constexpr BLMotionEntry Motions[] = {{0, 7},  {5, 6},  {6, 6},  {7, 6},
+                                                {10, 5}, {14, 4}, {15, 3}, {16, 2}};
 
     explicit BLRussianTOS(const std::string& name);
 
     bool Update(float ticks) override;
-    void FillAnimationTable() override;
     bool SetupVisuals() override;
     void Render(int pass, float ticks) override;
-    int GetAnimationIndex(int slot) const override;
-    bool HasAnimation(int slot) const override;
     bool EndSpecialAttack() override;
     float GetHitTime() const override { return 0.2f; }
     int GetActionMode() const override;

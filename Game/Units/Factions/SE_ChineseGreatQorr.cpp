@@ -1,4 +1,4 @@
-// The giant walker's table, plasma volleys and dust.
+// The giant walker's plasma volleys and dust.
 #include "Units/Factions/SE_ChineseGreatQorr.h"
 
 #include <cstdio>
@@ -6,7 +6,6 @@
 #include "App/Base/BL_EffectSpawner.h"
 #include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
-#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Factions/BL_FactionShot.h"
 #include "Units/Factions/BL_FactionVehicle.h"
 #include "World/Effects/BL_EffectSupport.h"
@@ -42,20 +41,6 @@ SEChineseGreatQorr::SEChineseGreatQorr(const std::string& name) {
 
 SEChineseGreatQorr::~SEChineseGreatQorr() {
     RemoveDust();
-}
-
-void SEChineseGreatQorr::FillAnimationTable() {
-    BLFactionAnimation::Fill(
-        m_AnimationTable, NoMotionValue,
-        {{0, 3}, {1, 4}, {2, 5}, {5, 0}, {6, 2}, {7, 1}, {10, 6}, {14, 7}, {15, 8}, {16, 9}});
-}
-
-int SEChineseGreatQorr::GetAnimationIndex(int slot) const {
-    return BLFactionAnimation::Index(m_AnimationTable, slot, NoMotionValue);
-}
-
-bool SEChineseGreatQorr::HasAnimation(int slot) const {
-    return BLFactionAnimation::Has(m_AnimationTable, slot, NoMotionValue);
 }
 
 bool SEChineseGreatQorr::LoadTemplateParams(TXMLNode* element) {

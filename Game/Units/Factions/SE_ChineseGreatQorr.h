@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Types/BL_BigUnit.h"
 #include "Units/Types/SE_CostUnit.h"
 
@@ -13,25 +14,25 @@ namespace Zelkor {
 class ZKEmitter;
 }
 
-class SEChineseGreatQorr : public BLBigUnit, public SECostUnit {
+class SEChineseGreatQorr : public BLFactionAnimated<SEChineseGreatQorr, BLBigUnit>,
+                           public SECostUnit {
 public:
     static constexpr int NoMotionValue = 10;
     static constexpr int DustPoints = 4;
     static constexpr float VolleyTimes[2] = {2.0f, 2.2f};
+    static constexpr BLMotionEntry Motions[] = {{0, 3}, {1, 4},  {2, 5},  {5, 0},  {6, 2},
+                                                {7, 1}, {10, 6}, {14, 7}, {15, 8}, {16, 9}};
 
     explicit SEChineseGreatQorr(const std::string& name);
     ~SEChineseGreatQorr() override;
     SEChineseGreatQorr(const SEChineseGreatQorr&) = delete;
     SEChineseGreatQorr& operator=(const SEChineseGreatQorr&) = delete;
 
-    void FillAnimationTable() override;
     bool SetupVisuals() override;
     void Render(int pass, float ticks) override;
     // Turns the hull itself, as a plain unit does.
     void UpdateAttackTurn(float ticks) override { BLUnit::UpdateTurn(ticks); }
     bool InitFromPrototype(BLUnit* prototype, BLOwnership ownership) override;
-    int GetAnimationIndex(int slot) const override;
-    bool HasAnimation(int slot) const override;
     bool LoadTemplateParams(TXMLNode* element) override;
     bool EndSpecialAttack() override;
     float GetHitTime() const override { return 2.0f; }

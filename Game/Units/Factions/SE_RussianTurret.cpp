@@ -2,7 +2,6 @@
 #include "Units/Factions/SE_RussianTurret.h"
 
 #include "App/Base/BL_EffectSpawner.h"
-#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Factions/BL_FactionGraphs.h"
 #include "Units/Factions/BL_FactionShot.h"
 #include "World/Effects/BL_Animator.h"
@@ -51,19 +50,6 @@ void SETurret::LoadState(TXMLNode* node) {
     m_bRestoringState = true;
     BLBuildingUnit::LoadState(node);
     m_bRestoringState = false;
-}
-
-void SETurret::FillAnimationTable() {
-    BLFactionAnimation::Fill(m_AnimationTable, NoMotionValue,
-                             {{0, 1}, {1, 2}, {2, 3}, {10, 4}, {11, 5}, {14, 6}, {21, 0}});
-}
-
-int SETurret::GetAnimationIndex(int slot) const {
-    return BLFactionAnimation::Index(m_AnimationTable, slot, NoMotionValue);
-}
-
-bool SETurret::HasAnimation(int slot) const {
-    return BLFactionAnimation::Has(m_AnimationTable, slot, NoMotionValue);
 }
 
 bool SETurret::Update(float ticks) {

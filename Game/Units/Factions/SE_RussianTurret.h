@@ -7,25 +7,25 @@
 
 #include <string>
 
+#include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Types/BL_BigUnit.h"
 #include "Units/Types/BL_BuildingUnit.h"
 
-class SETurret : public BLBuildingUnit, public BLBigUnit {
+class SETurret : public BLFactionAnimated<SETurret, BLBuildingUnit>, public BLBigUnit {
 public:
     static constexpr int NoMotionValue = 7;
+    static constexpr BLMotionEntry Motions[] = {{0, 1},  {1, 2},  {2, 3}, {10, 4},
+                                                {11, 5}, {14, 6}, {21, 0}};
 
     SETurret();
 
     // Every unit operation both bases replace names the body it runs.
     TXMLNode* SaveState(TXMLNode* parent) override { return BLBuildingUnit::SaveState(parent); }
     void LoadState(TXMLNode* node) override;
-    void FillAnimationTable() override;
     bool Update(float ticks) override;
     bool SetupVisuals() override;
     void Render(int pass, float ticks) override { BLBuildingUnit::Render(pass, ticks); }
     bool InitFromPrototype(BLUnit* prototype, BLOwnership ownership) override;
-    int GetAnimationIndex(int slot) const override;
-    bool HasAnimation(int slot) const override;
     // A turret idles like a unit, not like a building.
     int ChooseIdleSlot() override { return BLUnit::ChooseIdleSlot(); }
     bool IsInIdleAnimation() const override { return BLUnit::IsInIdleAnimation(); }

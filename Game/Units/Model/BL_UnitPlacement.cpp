@@ -24,7 +24,7 @@
 #include "World/Environment/BL_Terrain.h"
 #include "World/Objects/BL_ChrEntity.h"
 #include "Logic/Core/BL_GroundHeight.h"
-#include "Net/BL_NetFields.h"
+#include "App/Base/BL_NetFields.h"
 
 namespace {
 

@@ -17,11 +17,9 @@
 #include "Logic/Map/BL_PathFinder.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
-#include "UI/Frame/BL_GameUI.h"
-#include "UI/Frame/BL_UITemplate.h"
-#include "UI/HUD/BL_HUDInterface.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Types/BL_BuildingUnit.h"
+#include "Units/Types/BL_BuildingNotices.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Objects/BL_ChrEntity.h"
 
@@ -418,14 +416,9 @@ void BLBuildingUnit::CompleteUpgrade(const BLUpgrade* upgrade) {
         m_pPlayer->ApplyUpgradeToAllUnits();
     else
         m_pPlayer->ApplyUpgrade(*upgrade);
-    if (!m_pPlayer->IsLocal() || !g_pBLGameUI || !g_pBLGameUI->m_pHUD)
+    if (!m_pPlayer->IsLocal() || !BLHUDShowsMessages())
         return;
-    const std::string name = GetUpgradeName(upgrade);
-    const BLUITemplate* done = g_pBLGameUI->FindUITemplate("HUDTxtUpgradeComplete");
-    const BLUITemplate* shown = g_pBLGameUI->FindUITemplate(name.c_str());
-    g_pBLGameUI->m_pHUD->AddScreenMessage((done ? done->Text : std::string()) + ": " +
-                                              (shown ? shown->Text : name),
-                                          5.0f, 0xFFFFFF00u);
+    BLHUDAnnounceUpgrade(GetUpgradeName(upgrade));
 }
 
 float BLBuildingUnit::GetTaskProgress() const {

@@ -11,11 +11,11 @@
 #include "App/Base/BL_EffectSpawner.h"
 #include "App/Base/BL_NetState.h"
 #include "App/Base/BL_GameState.h"
+#include "App/Base/BL_RunningMission.h"
 #include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
-#include "AI/BL_Brain.h"
 #include "Logic/Buildings/BL_Hierarchy.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_UpgradeManager.h"
@@ -24,8 +24,8 @@
 #include "Logic/Match/BL_Player.h"
 #include "Logic/States/BL_BuildingStates.h"
 #include "Logic/States/BL_UnitStates.h"
-#include "Missions/BL_Mission.h"
 #include "Units/Model/BL_AllUnits.h"
+#include "Units/Types/BL_BuildingNotices.h"
 #include "World/Effects/BL_ProtectionShield.h"
 #include "World/Objects/BL_ChrEntity.h"
 #include "World/Sound/BL_SoundManager.h"
@@ -57,7 +57,7 @@ constexpr int ShieldUpgrade = 16;
 } // namespace
 
 BLBuildingUnit::~BLBuildingUnit() {
-    BLBrain::ForgetBuilding(this); // no brain may keep a deleted building
+    BLBrainsForgetBuilding(this); // no brain may keep a deleted building
     for (BLBuildingTask* task : m_BuildingTasks)
         delete task;
     m_BuildingTasks.clear();
@@ -218,7 +218,7 @@ void BLBuildingUnit::Destroy() {
             GetTypeName());
         return;
     }
-    if (!g_pBLMission)
+    if (!BLMissionRuns())
         return;
     if (m_bInTechTree)
         LeaveTechTree();
@@ -234,7 +234,7 @@ void BLBuildingUnit::LeaveTechTree() {
     if (m_pPlayer->m_pHierarchy)
         m_pPlayer->m_pHierarchy->RemoveBuilding(m_iUnitType);
     if (m_pPlayer->m_pBrain)
-        m_pPlayer->m_pBrain->OnBuildingRemoved(this);
+        BLBrainHearBuildingRemoved(*m_pPlayer->m_pBrain, this);
     m_pPlayer->UpdateUnitClassAvailability(nullptr);
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Game/Logic/Combat/CombatWorld.h"
-#include "Net/BL_NetFields.h"
+#include "App/Base/BL_NetFields.h"
 #include "Logic/Core/BL_CheckPointManager.h"
 #include "Logic/Core/BL_SpawnPoint.h"
 #include "Core/Scene/ZK_Camera.h"

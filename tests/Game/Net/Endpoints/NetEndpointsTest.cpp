@@ -17,7 +17,7 @@
 
 #include "Game/Units/UnitWorld.h"
 #include "Net/BL_NetClient.h"
-#include "Net/BL_NetFields.h"
+#include "App/Base/BL_NetFields.h"
 #include "Net/BL_NetServer.h"
 
 namespace NetEndpointsTestFile {

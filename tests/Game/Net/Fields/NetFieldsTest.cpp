@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Net/BL_BitStream.h"
-#include "Net/BL_NetFields.h"
+#include "App/Base/BL_NetFields.h"
 
 namespace NetFieldsTestFile {
 

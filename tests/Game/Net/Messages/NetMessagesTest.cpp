@@ -17,7 +17,7 @@
 #include "Logic/Core/BL_Squad.h"
 #include "Logic/Match/BL_Player.h"
 #include "Net/BL_NetClient.h"
-#include "Net/BL_NetFields.h"
+#include "App/Base/BL_NetFields.h"
 #include "Net/BL_NetMessages.h"
 #include "Net/BL_NetServer.h"
 #include "Units/Types/BL_SquareAttackTarget.h"

@@ -1,19 +1,23 @@
 // Field encodings of a game message body beyond the bit stream's plain
 // numbers: texts, packed vectors and their normalised components. Readers
 // never trust the bytes: each returns false when the message ends early or a
-// value is out of its range, and leaves the caller to drop the message.
+// value is out of its range, and leaves the caller to drop the message. The
+// units write their own messages with them; the network implements them
+// (Net/BL_NetFields.cpp).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "D3DX/Math/D3DX9Math.h"
-#include "Net/BL_BitStream.h"
+#include "Net/BitStream.h"
 
 // The longest text a message carries: its length travels in one byte.
 constexpr std::size_t BLNetMaxStringLength = 255;
 // The net id that names no object.
 constexpr std::int32_t BLNetNoObject = 2147483647;
+// The largest coordinate a message may carry, whatever the map.
+constexpr float BLNetMaxCoordinate = 1.0e6f;
 
 // One length byte, then the bytes; longer texts are cut to 255 bytes so that
 // the length always matches what follows.

@@ -1,4 +1,4 @@
-#include "Net/BL_NetTestSteps.h"
+#include "App/Shell/BL_NetTestSteps.h"
 
 #include <cstdio>
 #include <fstream>
