@@ -53,7 +53,7 @@ endfunction()
 
 # The game's includes that reach a higher floor today. Lower it whenever the
 # check reports fewer; a change that adds one is turned back.
-set(GAME_UPWARD_LIMIT 94)
+set(GAME_UPWARD_LIMIT 73)
 
 # Upward includes the design asks for, each a pair "including file pattern =>
 # included header pattern" (regular expressions over paths under Game/), with
