@@ -5,7 +5,8 @@
 #  - nothing but Platform includes the platform's own libraries (SDL, GL, EGL,
 #    OpenAL, libav, FreeType, fontconfig, GTK, ENet);
 #  - the game's areas stand in floors, and an include reaching a higher floor
-#    is counted: the count may fall but never rise above GAME_UPWARD_LIMIT.
+#    is counted unless GAME_UPWARD_EXCEPTIONS names it: the count may never
+#    rise above GAME_UPWARD_LIMIT.
 # Prints each violation as file:line and fails when there is one.
 cmake_minimum_required(VERSION 3.25)
 if(NOT ROOT)
@@ -51,14 +52,27 @@ function(game_floor rel out)
   set(${out} ${floor} PARENT_SCOPE)
 endfunction()
 
-# The game's includes that reach a higher floor today. Lower it whenever the
-# check reports fewer; a change that adds one is turned back.
-set(GAME_UPWARD_LIMIT 73)
+# The game's includes that reach a higher floor outside the exceptions below:
+# none, and a change that adds one is turned back.
+set(GAME_UPWARD_LIMIT 0)
 
 # Upward includes the design asks for, each a pair "including file pattern =>
 # included header pattern" (regular expressions over paths under Game/), with
 # the reason above it. They are not counted; keep the list short.
 set(GAME_UPWARD_EXCEPTIONS
+  # The simulation core runs the units: its states, orders, squads, groups and
+  # scripting commands act on the unit classes, which derive from the core's
+  # state-machine owner (and a squad is itself a unit). The core's headers
+  # name units only by forward declaration; its sources use the unit model.
+  "^Logic/ => ^Units/(Model|Types)/"
+  # The selection is the local player's picking of units: it reads and writes
+  # the player's selection, hot-key groups and squads, the units' flags and
+  # their type icons, and is drawn with the world.
+  "^World/Overlay/BL_Selection(Pick)?\\.cpp$ => ^(Logic/(Core/BL_(AI|Squad)|Match/BL_(GameProcess|Player))|UI/HUD/SE_UnitTypeIcon|Units/Model/BL_Unit)\\.h$"
+  # Shots and shields strike units: a shot reads its shooter's type and damage
+  # kind, homes on its target and damages a building's parts; a shield
+  # protects the units inside it.
+  "^World/Effects/BL_(TracerBullet|ProtectionShield)\\.cpp$ => ^Units/(Model/BL_Unit|Types/BL_BuildingUnit)\\.h$"
 )
 
 function(game_upward_excepted from_rel to_rel out)
