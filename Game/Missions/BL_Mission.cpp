@@ -17,7 +17,6 @@
 #include "App/Base/BL_NetState.h"
 #include "App/Base/BL_RunningMission.h"
 #include "Logic/Core/BL_Group.h"
-#include "Logic/Core/BL_MissionHandlers.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
 #include "UI/Frame/BL_GameUI.h"
@@ -33,14 +32,6 @@ constexpr float RestoredMessageSeconds = 0.1f;
 constexpr unsigned RestoredMessageBackground = 0xC8000000u;
 
 } // namespace
-
-bool BLMissionRuns() {
-    return g_pBLMission != nullptr;
-}
-
-const std::string& BLRunningMissionName() {
-    return g_pBLMission->GetName();
-}
 
 BLMission::BLMission() {
     Attach(s_pInstance, this);
@@ -184,10 +175,14 @@ void BLMission::LoadState(TXMLNode* node) {
         g_pBLGameUI->Load(state);
 }
 
-namespace BLMissionHandlers {
+namespace BLRunningMission {
 
-bool Running() {
+bool Runs() {
     return g_pBLMission != nullptr;
+}
+
+const std::string& Name() {
+    return g_pBLMission->GetName();
 }
 
 void Update() {
@@ -210,4 +205,4 @@ void OnTimer(int function) {
         g_pBLMission->OnTimer(function);
 }
 
-} // namespace BLMissionHandlers
+} // namespace BLRunningMission

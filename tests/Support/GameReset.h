@@ -7,10 +7,8 @@
 #include <string>
 
 #include "App/Base/BL_TerrainHeights.h"
-#include "App/Base/BL_ProfileInterface.h"
 #include "App/Base/BL_MatchUI.h"
 #include "App/Base/BL_EditorView.h"
-#include "App/Base/BL_InterfaceView.h"
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Shell/BL_Lobby.h"
@@ -47,7 +45,7 @@ template <typename Visit> void ForEachSingleton(Visit&& visit) {
     visit("g_pEditorView", g_pEditorView);
     visit("g_pBLGameProcess", g_pBLGameProcess);
     visit("g_pBLGameUI", g_pBLGameUI);
-    visit("g_pInterfaceView", g_pInterfaceView);
+    visit("g_pMatchUI", g_pMatchUI);
     visit("g_pBLInput", g_pBLInput);
     visit("g_pBLMission", g_pBLMission);
     visit("g_pBLNetClient", g_pBLNetClient);
@@ -79,9 +77,8 @@ inline void Rebuild() {
     ForEachSingleton([](const char*, auto*& pointer) { pointer = nullptr; });
     BLPathFinder::Instance = nullptr;
     // The views the singletons set beside their own pointers.
-    g_pProfileInterface = nullptr;
-    g_pTerrainHeights = nullptr;
     g_pMatchUI = nullptr;
+    g_pTerrainHeights = nullptr;
     BLGameApplication::SetCurrent(nullptr);
     g_LobbyServerList.clear();
 }

@@ -1,12 +1,15 @@
-// The game interface as the simulation under it sees it: the texts of the UI
+// The game interface as the floors under it see it: the texts of the UI
 // templates, the HUD's messages, the cursors of the command modes, the
-// minimap, the end-of-match statistics and the mission objectives. The game
-// interface implements it.
+// minimap, the end-of-match statistics, the mission objectives, the save
+// slots, the pause, and the HUD's side panels and unit-type icons that the
+// selection must not reach through. The game interface implements it and sets
+// the pointer while it lives.
 #pragma once
 
 #include <string>
 
 class BLMiniMap;
+class SEUnitTypeIcon;
 
 namespace Zelkor {
 class ZKXFont;
@@ -23,6 +26,7 @@ public:
     virtual void ShowMissionMessage(const std::string& text, float seconds, unsigned textColor,
                                     unsigned backgroundColor, int portrait) = 0;
     virtual Zelkor::ZKXFont* GetFont(int height) = 0;
+    // Null while no minimap is shown.
     virtual BLMiniMap* GetMiniMap() const = 0;
     virtual void ShowAttackCursor() = 0;
     virtual void ShowPatrolCursor() = 0;
@@ -33,6 +37,15 @@ public:
     // Its index.
     virtual int AddObjective(const std::string& title, const std::string& description,
                              bool primary) = 0;
+    // Reads the current profile's save slots again.
+    virtual void ReadSaveSlotsInfo() = 0;
+    // Shows the interface text of the template key as a HUD message.
+    virtual void ShowTemplateMessage(const std::string& key, float seconds, unsigned color) = 0;
+    virtual bool IsGamePaused() const = 0;
+    // Whether a screen point lies on the HUD's left or right panel.
+    virtual bool IsOverSidePanels(float x, float y) const = 0;
+    // The HUD's unit-type icons; null without a HUD.
+    virtual SEUnitTypeIcon* HUDUnitTypeIcons() const = 0;
 
 protected:
     BLMatchUI() = default;

@@ -1,9 +1,20 @@
-// The running mission as the floors under the missions see it: whether one is
-// loaded and its name. The missions implement these (Missions/BL_Mission.cpp).
+// The running mission as the floors under the missions reach it: whether one
+// is loaded, its name, the logic tick's periodic update and the numbered
+// handlers of the level's events, timed events and dead groups. Without a
+// running mission the calls do nothing. The missions carry them out
+// (Missions/BL_Mission.cpp).
 #pragma once
 
 #include <string>
 
-bool BLMissionRuns();
-// The running mission's name; only while one runs.
-const std::string& BLRunningMissionName();
+namespace BLRunningMission {
+
+bool Runs();
+// Only while one runs.
+const std::string& Name();
+void Update();
+void OnEvent(int function);
+void OnDeadGroup(int function);
+void OnTimer(int function);
+
+} // namespace BLRunningMission

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "App/Base/BL_ProfileInterface.h"
+#include "App/Base/BL_MatchUI.h"
 #include "App/Data/TXMLDoc.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
@@ -95,8 +95,8 @@ bool RefuseDamaged(const std::string& folder) {
     if (problem.empty())
         return false;
     BL_Util::GetMainLog().Error("Load game refused: %s", problem.c_str());
-    if (g_pProfileInterface)
-        g_pProfileInterface->ShowTemplateMessage("HUDTxtSaveDamaged", 5.0f, 0xFFFF0000u);
+    if (g_pMatchUI)
+        g_pMatchUI->ShowTemplateMessage("HUDTxtSaveDamaged", 5.0f, 0xFFFF0000u);
     return true;
 }
 

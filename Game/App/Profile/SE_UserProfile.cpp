@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "App/Base/BL_ProfileInterface.h"
+#include "App/Base/BL_MatchUI.h"
 #include "App/Data/TXMLDoc.h"
 #include "App/Profile/SE_UserProfileManager.h"
 #include "App/Profile/BL_GameSettings.h"
@@ -61,8 +61,8 @@ bool SEUserProfile::Load() {
         g_GameSettings.g_NumLevelsAccessible = 1;
         m_bFirstLoad = false;
     }
-    if (g_pProfileInterface)
-        g_pProfileInterface->ReadSaveSlotsInfo();
+    if (g_pMatchUI)
+        g_pMatchUI->ReadSaveSlotsInfo();
     return true;
 }
 

@@ -23,7 +23,7 @@
 #include "Logic/Map/BL_WalkableMap.h"
 #include "Logic/Map/SE_CollisionPool.h"
 #include "Logic/Match/BL_GameProcess.h"
-#include "Logic/Core/BL_MissionHandlers.h"
+#include "App/Base/BL_RunningMission.h"
 #include "System/Win32.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Environment/BL_Terrain.h"
@@ -69,7 +69,7 @@ void BLAI::Update() {
         for (BLDeadGroup* watcher : m_DeadGroups)
             watcher->Evaluate();
     const bool soundBlocks = BLMissionLoad::VoicePlaying();
-    if (BLMissionHandlers::Running())
+    if (BLRunningMission::Runs())
         // By index: an operation may bind a new timer.
         for (std::size_t k = 0; k < m_MissionTimers.size(); ++k) {
             if (!m_MissionTimers[k].m_bActive)
@@ -85,8 +85,8 @@ void BLAI::Update() {
         }
     for (BLCameraMove* move : m_CameraMoves)
         move->Update(frameTime);
-    if (m_iFrameCounter % 3 == 0 && BLMissionHandlers::Running() && !soundBlocks)
-        BLMissionHandlers::Update();
+    if (m_iFrameCounter % 3 == 0 && BLRunningMission::Runs() && !soundBlocks)
+        BLRunningMission::Update();
     if (g_pBLGameProcess) {
         g_pBLGameProcess->UpdatePlayers();
         g_pBLGameProcess->UpdateEconomy();

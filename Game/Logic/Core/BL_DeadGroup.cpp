@@ -6,7 +6,7 @@
 #include "App/Support/BL_Util.h"
 #include "Logic/Core/BL_EventLoad.h"
 #include "Logic/Core/BL_Group.h"
-#include "Logic/Core/BL_MissionHandlers.h"
+#include "App/Base/BL_RunningMission.h"
 
 TXMLNode* BLDeadGroup::Write(TXMLNode* parent) const {
     TXMLNode* node = parent->AddChild("DeadGroup");
@@ -86,5 +86,5 @@ void BLDeadGroup::Evaluate() {
             return;
     // Off before the handler, so the handler may switch it on again.
     m_bActive = false;
-    BLMissionHandlers::OnDeadGroup(m_iFunction);
+    BLRunningMission::OnDeadGroup(m_iFunction);
 }

@@ -7,7 +7,7 @@
 #include "Logic/Core/BL_EventLoad.h"
 #include "Logic/Core/BL_Group.h"
 #include "Logic/Core/BL_Trigger.h"
-#include "Logic/Core/BL_MissionHandlers.h"
+#include "App/Base/BL_RunningMission.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Camera/BL_StrategicCamera.h"
 
@@ -141,7 +141,7 @@ void BLEvent::ForgetGroup(const BLGroup* group) {
 // The handler first, then the event goes off: a handler that switches it on
 // again has no effect on it.
 void BLEvent::Fire() {
-    BLMissionHandlers::OnEvent(m_iFunction);
+    BLRunningMission::OnEvent(m_iFunction);
     SetActive(false);
 }
 

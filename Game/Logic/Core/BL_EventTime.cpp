@@ -4,7 +4,7 @@
 
 #include "App/Data/TXMLDoc.h"
 #include "Logic/Core/BL_EventLoad.h"
-#include "Logic/Core/BL_MissionHandlers.h"
+#include "App/Base/BL_RunningMission.h"
 
 TXMLNode* BLEventTime::Write(TXMLNode* parent) const {
     TXMLNode* node = parent->AddChild("EventTime");
@@ -65,7 +65,7 @@ void BLEventTime::Start(bool fireNow) {
     m_bActive = true;
     m_iRepeatI = m_iRepeatNumber;
     if (fireNow) {
-        BLMissionHandlers::OnTimer(m_iFunction);
+        BLRunningMission::OnTimer(m_iFunction);
         --m_iRepeatI;
     }
     m_bFinished = false;
@@ -79,13 +79,13 @@ void BLEventTime::Evaluate() {
     if (!(m_fTimeEvent < now - m_fPeriodStart))
         return;
     if (m_iRepeatNumber <= 0) {
-        BLMissionHandlers::OnTimer(m_iFunction);
+        BLRunningMission::OnTimer(m_iFunction);
         m_fPeriodStart = now;
         return;
     }
     if (m_iRepeatI == 0)
         return; // stays active but silent
-    BLMissionHandlers::OnTimer(m_iFunction);
+    BLRunningMission::OnTimer(m_iFunction);
     --m_iRepeatI;
     m_fPeriodStart = now;
     if (m_iRepeatI == 0) {

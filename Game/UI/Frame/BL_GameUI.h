@@ -15,9 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Base/BL_ProfileInterface.h"
 #include "App/Base/BL_MatchUI.h"
-#include "App/Base/BL_InterfaceView.h"
 #include "App/Base/BL_Singleton.h"
 #include "App/Base/BL_UnitCodes.h"
 #include "UI/Frame/BL_StatisticsWindow.h"
@@ -64,10 +62,7 @@ struct BLUIObjective {
     std::vector<BLMiniMap::Marker*> m_vMarkers;
 };
 
-class BLGameUI : public BLSingleton,
-                 public BLProfileInterface,
-                 public BLMatchUI,
-                 public BLInterfaceView {
+class BLGameUI : public BLSingleton, public BLMatchUI {
 public:
     static constexpr int NumSaveSlots = 6;
     static constexpr int UIStateIntroScroll = 28, UIStateFinalScroll = 29;
@@ -78,7 +73,6 @@ public:
     BLGameUI& operator=(const BLGameUI&) = delete;
     virtual bool IsPaused() const { return false; }
     bool IsGamePaused() const override { return IsPaused(); }
-    BLMiniMap* ShownMiniMap() const override { return m_pMiniMap; }
     bool IsOverSidePanels(float x, float y) const override;
     SEUnitTypeIcon* HUDUnitTypeIcons() const override {
         return m_pHUD ? m_pHUD->m_pUnitTypeIcon : nullptr;

@@ -49,9 +49,7 @@ Zelkor::ZKXFont* MakeFont(const char* face, int height, unsigned weight, DWORD q
 
 BLGameUI::BLGameUI() : m_pHUD(std::make_unique<BLHUDInterface>()) {
     Attach(s_pInstance, this);
-    Attach<BLProfileInterface>(g_pProfileInterface, this);
     Attach<BLMatchUI>(g_pMatchUI, this);
-    Attach<BLInterfaceView>(g_pInterfaceView, this);
     m_pOwnMiniMap = std::make_unique<BLMiniMap>();
     m_pMiniMap = m_pOwnMiniMap.get();
     // The HUD's place for it: the lower left corner of the screen.
@@ -85,10 +83,8 @@ BLGameUI::~BLGameUI() {
         ZK.GUI.CurrentWindow = nullptr;
         ZK.GUI.ActiveEditBox = nullptr;
     }
-    Detach<BLProfileInterface>(g_pProfileInterface, this);
     Detach(s_pInstance, this);
     Detach<BLMatchUI>(g_pMatchUI, this);
-    Detach<BLInterfaceView>(g_pInterfaceView, this);
 }
 
 bool BLGameUI::IsOverSidePanels(float x, float y) const {

@@ -107,7 +107,7 @@ bool BLStatisticsEnvironment::Skirmish() const {
 }
 
 bool BLStatisticsEnvironment::MissionLoaded() const {
-    return BLMissionRuns();
+    return BLRunningMission::Runs();
 }
 
 std::string BLStatisticsEnvironment::CurrentLevel() const {

@@ -67,8 +67,8 @@ void BLGameUI::LoadingInput(float& mouseX, float& mouseY, bool& leftDown, bool& 
 }
 
 void BLGameUI::StartBriefingVoice() {
-    if (g_pBLSoundManager && BLMissionRuns())
-        g_pBLSoundManager->PlayBriefing(BLRunningMissionName().c_str());
+    if (g_pBLSoundManager && BLRunningMission::Runs())
+        g_pBLSoundManager->PlayBriefing(BLRunningMission::Name().c_str());
 }
 
 bool BLGameUI::BriefingVoicePlaying() const {

@@ -218,7 +218,7 @@ void BLBuildingUnit::Destroy() {
             GetTypeName());
         return;
     }
-    if (!BLMissionRuns())
+    if (!BLRunningMission::Runs())
         return;
     if (m_bInTechTree)
         LeaveTechTree();

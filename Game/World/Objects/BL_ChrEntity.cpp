@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "App/Data/TXMLDoc.h"
-#include "App/Base/BL_InterfaceView.h"
+#include "App/Base/BL_MatchUI.h"
 #include "App/Base/BL_WorldScene.h"
 #include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
@@ -41,7 +41,7 @@ float GameTime() {
 BLChrEntity::~BLChrEntity() {
     ZK.DeleteResource(m_pEntity);
     m_pEntity = nullptr;
-    BLMiniMap* minimap = g_pInterfaceView ? g_pInterfaceView->ShownMiniMap() : nullptr;
+    BLMiniMap* minimap = g_pMatchUI ? g_pMatchUI->GetMiniMap() : nullptr;
     if (m_nMiniMapMarker != -1 && minimap) {
         std::vector<BLMiniMap::Sprite>& sprites = minimap->m_Sprites;
         if (m_nMiniMapMarker >= 0 && static_cast<std::size_t>(m_nMiniMapMarker) < sprites.size())
@@ -191,7 +191,7 @@ void BLChrEntity::ShowGroundDecal(float red, float green, float blue, float alph
 }
 
 void BLChrEntity::UpdateMiniMapMarker() {
-    BLMiniMap* minimap = g_pInterfaceView ? g_pInterfaceView->ShownMiniMap() : nullptr;
+    BLMiniMap* minimap = g_pMatchUI ? g_pMatchUI->GetMiniMap() : nullptr;
     if (!g_pBLTerrain || !minimap)
         return;
     const float size = float(g_pBLTerrain->WorldScale()) * float(g_pBLTerrain->GridWidth());

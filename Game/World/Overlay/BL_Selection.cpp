@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "App/Base/BL_EditorView.h"
-#include "App/Base/BL_InterfaceView.h"
+#include "App/Base/BL_MatchUI.h"
 #include "App/Base/BL_NetState.h"
 #include "App/Base/BL_GameState.h"
 #include "App/Base/BL_UnitRoster.h"
@@ -75,7 +75,7 @@ int BLSelection::EditorMode() const {
     return g_pGameState ? g_pGameState->m_iEditorMode : 0;
 }
 bool BLSelection::GamePaused() const {
-    return g_pInterfaceView && g_pInterfaceView->IsGamePaused();
+    return g_pMatchUI && g_pMatchUI->IsGamePaused();
 }
 bool BLSelection::GameRunning() const {
     return true;
@@ -89,11 +89,11 @@ bool BLSelection::CtrlHeld() const {
 bool BLSelection::CursorOverInterface(const D3DXVECTOR3& cursor) const {
     if (ZK.GUI.SelectedElement)
         return true;
-    return g_pInterfaceView && g_pInterfaceView->IsOverSidePanels(cursor.x, cursor.y);
+    return g_pMatchUI && g_pMatchUI->IsOverSidePanels(cursor.x, cursor.y);
 }
 
 SEUnitTypeIcon* BLSelection::UnitTypeIcons() const {
-    return g_pInterfaceView ? g_pInterfaceView->HUDUnitTypeIcons() : nullptr;
+    return g_pMatchUI ? g_pMatchUI->HUDUnitTypeIcons() : nullptr;
 }
 
 void BLSelection::UnitSphere(const BLUnit* unit, D3DXVECTOR3& centre, float& radius) const {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "App/Base/BL_InterfaceView.h"
+#include "App/Base/BL_MatchUI.h"
 #include "App/Base/BL_WorldScene.h"
 #include "App/Base/BL_GameState.h"
 #include "App/Base/BL_UnitRoster.h"
@@ -582,7 +582,7 @@ bool BLSoundManager::MainMenuLoaded() const {
 }
 
 bool BLSoundManager::GamePaused() const {
-    return g_pInterfaceView && g_pInterfaceView->IsGamePaused();
+    return g_pMatchUI && g_pMatchUI->IsGamePaused();
 }
 
 bool BLSoundManager::SkippingCameraPath() const {

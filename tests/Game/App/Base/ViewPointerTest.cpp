@@ -1,11 +1,11 @@
-// The views the floors below reach (the terrain's heights, the interface's
-// save-slot and message calls) follow their implementer's own pointer: set by
+// The views the floors below reach (the terrain's heights, the game
+// interface's) follow their implementer's own pointer: set by
 // its construction, cleared by its end, never left pointing at a dead object.
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "App/Base/BL_ProfileInterface.h"
+#include "App/Base/BL_MatchUI.h"
 #include "App/Base/BL_TerrainHeights.h"
 #include "Game/App/UserFolders.h"
 #include "UI/Frame/BL_GameUI.h"
@@ -33,9 +33,9 @@ TEST(ViewPointerTest, TheTerrainsHeightsFollowTheTerrain) {
     ExpectViewFollowsInstance(g_pBLTerrain, g_pTerrainHeights);
 }
 
-TEST(ViewPointerTest, TheProfilesViewFollowsTheGameInterface) {
+TEST(ViewPointerTest, TheInterfacesViewFollowsTheGameInterface) {
     UserFolders folders;
-    ExpectViewFollowsInstance(g_pBLGameUI, g_pProfileInterface);
+    ExpectViewFollowsInstance(g_pBLGameUI, g_pMatchUI);
 }
 
 } // namespace
