@@ -15,7 +15,6 @@
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
 #include "Units/Model/BL_AllUnits.h"
-#include "Units/Types/BL_BuildingNotices.h"
 #include "Units/Types/BL_BuildingUnit.h"
 #include "World/Environment/BL_Terrain.h"
 
@@ -69,14 +68,6 @@ void BLBrain::ForgetBuilding(const BLBuildingUnit* building) {
             record.zone_units.remove_if(
                 [building](const BLUnit* unit) { return unit == building; });
     }
-}
-
-void BLBrainsForgetBuilding(const BLBuildingUnit* building) {
-    BLBrain::ForgetBuilding(building);
-}
-
-void BLBrainHearBuildingRemoved(BLBrain& brain, BLUnit* building) {
-    brain.OnBuildingRemoved(building);
 }
 
 BLBrain::BLBrain() {
@@ -458,6 +449,10 @@ void RunTasks(BLBrain& brain, float frameTime) {
 
 void OnBuildingAdded(BLBrain& brain, BLUnit* building) {
     brain.OnBuildingAdded(building);
+}
+
+void ForgetBuilding(const BLBuildingUnit* building) {
+    BLBrain::ForgetBuilding(building);
 }
 
 void OnBuildingRemoved(BLBrain& brain, BLUnit* building) {

@@ -8,6 +8,7 @@
 #include <string>
 
 class BLBrain;
+class BLBuildingUnit;
 class BLGroup;
 class BLPlayer;
 class BLUnit;
@@ -35,6 +36,8 @@ void SetEnable(BLBrain& brain, bool restoring);
 void RunTasks(BLBrain& brain, float frameTime);
 void OnBuildingAdded(BLBrain& brain, BLUnit* building);
 void OnBuildingRemoved(BLBrain& brain, BLUnit* building);
+// No brain keeps the building in its lists (it is being deleted).
+void ForgetBuilding(const BLBuildingUnit* building);
 void OnGroupDeleted(BLBrain& brain, BLGroup* group);
 void SaveState(BLBrain& brain, TXMLNode* parent);
 void LoadState(BLBrain& brain, TXMLNode* parent);

@@ -18,7 +18,6 @@
 #include "UI/Frame/BL_GameUI.h"
 #include "UI/Frame/SE_ScrolledText.h"
 #include "UI/HUD/BL_HUDInterface.h"
-#include "Units/Types/BL_BuildingNotices.h"
 #include "World/Sound/BL_SoundManager.h"
 
 using Zelkor::ZK;
@@ -269,18 +268,4 @@ void BLHUDInterface::DrawCinematicMessage() {
                 portrait ? TextWordBreak : TextCentred, m_vMessageColours[m_iCurrentMessage], 0, 0);
     if (portrait)
         ZK.Graphics.ResizeTexture(10, top, 74, top + 64, portrait);
-}
-
-// ---- For the floors under the interface ----
-
-bool BLHUDShowsMessages() {
-    return g_pBLGameUI && g_pBLGameUI->m_pHUD;
-}
-
-void BLHUDAnnounceUpgrade(const std::string& upgradeName) {
-    const BLUITemplate* done = g_pBLGameUI->FindUITemplate("HUDTxtUpgradeComplete");
-    const BLUITemplate* shown = g_pBLGameUI->FindUITemplate(upgradeName.c_str());
-    g_pBLGameUI->m_pHUD->AddScreenMessage((done ? done->Text : std::string()) + ": " +
-                                              (shown ? shown->Text : upgradeName),
-                                          5.0f, 0xFFFFFF00u);
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "App/Base/BL_MatchUI.h"
 #include "App/Base/BL_UnitRoster.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
@@ -19,7 +20,6 @@
 #include "Logic/Match/BL_Player.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Types/BL_BuildingUnit.h"
-#include "Units/Types/BL_BuildingNotices.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Objects/BL_ChrEntity.h"
 
@@ -416,9 +416,14 @@ void BLBuildingUnit::CompleteUpgrade(const BLUpgrade* upgrade) {
         m_pPlayer->ApplyUpgradeToAllUnits();
     else
         m_pPlayer->ApplyUpgrade(*upgrade);
-    if (!m_pPlayer->IsLocal() || !BLHUDShowsMessages())
+    if (!m_pPlayer->IsLocal() || !g_pMatchUI || !g_pMatchUI->HasHUD())
         return;
-    BLHUDAnnounceUpgrade(GetUpgradeName(upgrade));
+    // "<upgrade complete>: <the upgrade's shown name>" for 5 s in yellow.
+    const std::string name = GetUpgradeName(upgrade);
+    const std::string* done = g_pMatchUI->FindTemplateText("HUDTxtUpgradeComplete", true);
+    const std::string* shown = g_pMatchUI->FindTemplateText(name, true);
+    g_pMatchUI->AddScreenMessage((done ? *done : std::string()) + ": " + (shown ? *shown : name),
+                                 5.0f, 0xFFFFFF00u);
 }
 
 float BLBuildingUnit::GetTaskProgress() const {

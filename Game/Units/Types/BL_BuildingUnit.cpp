@@ -22,10 +22,10 @@
 #include "Logic/Map/BL_PathFinder.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
+#include "Logic/Match/BL_PlayerBrain.h"
 #include "Logic/States/BL_BuildingStates.h"
 #include "Logic/States/BL_UnitStates.h"
 #include "Units/Model/BL_AllUnits.h"
-#include "Units/Types/BL_BuildingNotices.h"
 #include "World/Effects/BL_ProtectionShield.h"
 #include "World/Objects/BL_ChrEntity.h"
 #include "World/Sound/BL_SoundManager.h"
@@ -57,7 +57,7 @@ constexpr int ShieldUpgrade = 16;
 } // namespace
 
 BLBuildingUnit::~BLBuildingUnit() {
-    BLBrainsForgetBuilding(this); // no brain may keep a deleted building
+    BLPlayerBrain::ForgetBuilding(this); // no brain may keep a deleted building
     for (BLBuildingTask* task : m_BuildingTasks)
         delete task;
     m_BuildingTasks.clear();
@@ -234,7 +234,7 @@ void BLBuildingUnit::LeaveTechTree() {
     if (m_pPlayer->m_pHierarchy)
         m_pPlayer->m_pHierarchy->RemoveBuilding(m_iUnitType);
     if (m_pPlayer->m_pBrain)
-        BLBrainHearBuildingRemoved(*m_pPlayer->m_pBrain, this);
+        BLPlayerBrain::OnBuildingRemoved(*m_pPlayer->m_pBrain, this);
     m_pPlayer->UpdateUnitClassAvailability(nullptr);
 }
 

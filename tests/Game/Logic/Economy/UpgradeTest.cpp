@@ -1,17 +1,21 @@
 // The upgrade records: reading "Upgrades" (defaults, any element name,
 // refused values), the look-ups, armour upgrades on prototypes and live units,
-// and the prototype armour put back from the templates.
+// the prototype armour put back from the templates, and a finished upgrade's
+// notice.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "App/Base/BL_MatchUI.h"
 #include "App/Data/BL_SceneLoader.h"
 #include "Game/Units/UnitWorld.h"
 #include "Logic/Core/BL_UpgradeManager.h"
+#include "Units/Types/BL_BuildingUnit.h"
 
 namespace {
 
@@ -163,6 +167,84 @@ TEST_F(UpgradeTest, PrototypeArmourGoesBackToTheTemplates) {
     Upgrades.RestorePrototypeArmor();
     EXPECT_EQ(g_pBLAllUnits->GetPrototype(0)->m_iArmor, rifleman);
     EXPECT_EQ(g_pBLAllUnits->GetPrototype(26)->m_iArmor, lancer);
+}
+
+// The game interface as the units reach it: its templates' texts, and the
+// screen messages it was asked to show.
+class RecordingMatchUI : public BLMatchUI {
+public:
+    struct Message {
+        std::string Text;
+        float Seconds;
+        unsigned Color;
+        bool operator==(const Message&) const = default;
+    };
+    const std::string* FindTemplateText(const std::string& key, bool) const override {
+        const auto found = Texts.find(key);
+        return found == Texts.end() ? &Empty : &found->second;
+    }
+    bool HasHUD() const override { return HUD; }
+    void AddScreenMessage(const std::string& text, float seconds, unsigned color) override {
+        Messages.push_back({text, seconds, color});
+    }
+    void ShowMissionMessage(const std::string&, float, unsigned, unsigned, int) override {}
+    Zelkor::ZKXFont* GetFont(int) override { return nullptr; }
+    BLMiniMap* GetMiniMap() const override { return nullptr; }
+    void ShowAttackCursor() override {}
+    void ShowPatrolCursor() override {}
+    void SetAttackCursor() override {}
+    void ResetCursor() override {}
+    void SetState(int) override {}
+    void ShowStatistics(bool, int, int) override {}
+    int AddObjective(const std::string&, const std::string&, bool) override { return 0; }
+    void ReadSaveSlotsInfo() override {}
+    void ShowTemplateMessage(const std::string&, float, unsigned) override {}
+    bool IsGamePaused() const override { return false; }
+    bool IsOverSidePanels(float, float) const override { return false; }
+    SEUnitTypeIcon* HUDUnitTypeIcons() const override { return nullptr; }
+
+    std::map<std::string, std::string> Texts;
+    std::string Empty; // what a required miss gives
+    bool HUD = true;
+    std::vector<Message> Messages;
+};
+
+TEST_F(UpgradeTest, AFinishedUpgradeIsAnnouncedToTheLocalPlayerOnly) {
+    RecordingMatchUI ui;
+    ui.Texts = {{"HUDTxtUpgradeComplete", "Upgrade complete"}, {"Armour", "Heavy armour"}};
+    g_pMatchUI = &ui;
+    BLUpgrade armour;
+    armour.Name = "Armour";
+    armour.Type = 2;
+    const std::vector<RecordingMatchUI::Message> announced = {
+        {"Upgrade complete: Heavy armour", 5.0f, 0xFFFFFF00u}};
+    const struct {
+        bool Local, HUD;
+        const char* Name;
+        std::vector<RecordingMatchUI::Message> Expected;
+    } cases[] = {
+        {true, true, "Armour", announced},
+        // A name with no template text shows what the interface gives for it.
+        {true, true, "Unknown", {{"Upgrade complete: ", 5.0f, 0xFFFFFF00u}}},
+        {true, false, "Armour", {}},
+        {false, true, "Armour", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Name) + (c.Local ? " local" : " other") +
+                     (c.HUD ? " with HUD" : " without HUD"));
+        BLPlayer* owner = Process.GetPlayer(0);
+        Process.m_pLocalPlayer = c.Local ? owner : Process.GetPlayer(1);
+        owner->m_Upgrades[armour.Type].IsComplete = false;
+        ui.HUD = c.HUD;
+        ui.Messages.clear();
+        armour.Name = c.Name;
+        BLBuildingUnit building;
+        building.m_pPlayer = owner;
+        building.CompleteUpgrade(&armour);
+        EXPECT_TRUE(owner->m_Upgrades[armour.Type].IsComplete);
+        EXPECT_EQ(ui.Messages, c.Expected);
+    }
+    g_pMatchUI = nullptr;
 }
 
 } // namespace
