@@ -1,6 +1,7 @@
 // Finds GTK's entry points when the first dialog is made (GtkLibraryInternal.h).
 // Compiles alone: the dialog files' redirection of GTK's names must not reach it.
 #include "Dialogs/GtkLibraryInternal.h"
+#include "System/SharedLibrariesInternal.h"
 
 #include <dlfcn.h>
 
@@ -17,39 +18,19 @@ std::vector<std::string> GtkLibrary::DefaultNames() {
 std::unique_ptr<GtkLibrary> GtkLibrary::Load(const std::vector<std::string>& names,
                                              std::string& error) {
     std::unique_ptr<GtkLibrary> library(new GtkLibrary);
-    std::vector<void*> handles;
-    auto close = [&] {
-        for (auto it = handles.rbegin(); it != handles.rend(); ++it)
-            dlclose(*it);
-    };
-    for (const std::string& name : names) {
-        // Global, as when linked: GTK's own modules (input methods, themes)
-        // may look for its symbols there.
-        void* handle = dlopen(name.c_str(), RTLD_LAZY | RTLD_GLOBAL);
-        if (!handle) {
-            const char* why = dlerror();
-            error = name + " cannot be loaded" + (why ? std::string(": ") + why : std::string());
-            close();
-            return nullptr;
-        }
-        handles.push_back(handle);
-    }
-    // A handle's look-up covers the libraries it depends on (GDK, GLib).
-    auto find = [&](const char* name) -> void* {
-        for (void* handle : handles)
-            if (void* address = dlsym(handle, name))
-                return address;
-        error = std::string(name) + " is in none of the dialog libraries";
+    // Global, as when linked: GTK's own modules (input methods, themes) may
+    // look for its symbols there. A failed load closes what it opened.
+    SharedLibraries libraries;
+    if (!libraries.Open(names, RTLD_LAZY | RTLD_GLOBAL, error))
         return nullptr;
-    };
 #define ORVANE_GTK_FIND(name)                                                                      \
-    library->name = reinterpret_cast<decltype(library->name)>(find(#name));                        \
-    if (!library->name) {                                                                          \
-        close();                                                                                   \
-        return nullptr;                                                                            \
-    }
+    library->name = reinterpret_cast<decltype(library->name)>(                                     \
+        libraries.Find(#name, "dialog libraries", error));                                         \
+    if (!library->name)                                                                            \
+        return nullptr;
     ORVANE_GTK_ENTRY_POINTS(ORVANE_GTK_FIND)
 #undef ORVANE_GTK_FIND
+    libraries.Keep();
     return library;
 }
 

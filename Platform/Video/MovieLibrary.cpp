@@ -22,24 +22,11 @@ std::vector<std::string> MovieLibrary::DefaultNames() {
 std::unique_ptr<MovieLibrary> MovieLibrary::Load(const std::vector<std::string>& names,
                                                  std::string& error) {
     std::unique_ptr<MovieLibrary> library(new MovieLibrary);
-    for (const std::string& name : names) {
-        void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            const char* why = dlerror();
-            error = name + " cannot be loaded" + (why ? std::string(": ") + why : std::string());
-            return nullptr;
-        }
-        library->handles_.push_back(handle);
-    }
-    auto find = [&](const char* name) -> void* {
-        for (void* handle : library->handles_)
-            if (void* address = dlsym(handle, name))
-                return address;
-        error = std::string(name) + " is in none of the movie libraries";
+    if (!library->libraries_.Open(names, RTLD_NOW | RTLD_LOCAL, error))
         return nullptr;
-    };
 #define ORVANE_MOVIE_FIND(name)                                                                    \
-    library->name = reinterpret_cast<decltype(library->name)>(find(#name));                        \
+    library->name = reinterpret_cast<decltype(library->name)>(                                     \
+        library->libraries_.Find(#name, "movie libraries", error));                                \
     if (!library->name)                                                                            \
         return nullptr;
     ORVANE_MOVIE_ENTRY_POINTS(ORVANE_MOVIE_FIND)
@@ -57,11 +44,6 @@ const MovieLibrary* MovieLibrary::Get() {
         return library.release();
     }();
     return loaded;
-}
-
-MovieLibrary::~MovieLibrary() {
-    for (auto it = handles_.rbegin(); it != handles_.rend(); ++it)
-        dlclose(*it);
 }
 
 namespace {

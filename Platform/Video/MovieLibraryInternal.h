@@ -15,6 +15,8 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "System/SharedLibrariesInternal.h"
+
 // Every libav function MovieStream.cpp calls; each becomes a member of the
 // same name holding the library's address.
 #define ORVANE_MOVIE_ENTRY_POINTS(X)                                                               \
@@ -68,11 +70,10 @@ public:
 
     MovieLibrary(const MovieLibrary&) = delete;
     MovieLibrary& operator=(const MovieLibrary&) = delete;
-    ~MovieLibrary();
 
 private:
     MovieLibrary() = default;
-    std::vector<void*> handles_;
+    SharedLibraries libraries_; // closed with the library
 };
 
 // True when the file's first bytes show a sound-only file: RIFF WAVE, or
