@@ -77,22 +77,13 @@ TXMLNode* BLAction::Write(TXMLNode* parent) const {
     return node;
 }
 
-TXMLNode* BLAction::Save(TXMLNode* parent) {
-    return parent ? Write(parent) : nullptr;
-}
-
-TXMLNode* BLAction::SaveState(TXMLNode* parent) {
-    if (!parent)
-        return nullptr;
-    TXMLNode* node = Write(parent);
-    TXMLNode* state = node->AddChild("State");
+void BLAction::WriteState(TXMLNode* state) const {
     state->AddChildBool("Active", m_bActive);
     if (m_bStateBoundGroup && m_pGroup) {
         state->AddChildBool("LangOrImp", true);
         state->AddChild("Group")->SetAttribute("Name", m_pGroup->m_sName);
     }
     state->AddChildBool("SelTest", m_bSelTest);
-    return node;
 }
 
 void BLAction::Load(TXMLNode* node) {

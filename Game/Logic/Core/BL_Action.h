@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "App/Base/BL_BaseObject.h"
+#include "Logic/Core/BL_MissionObject.h"
 #include "D3DX/Math/D3DX9Math.h"
 
 class BLGroup;
 class BLUnit;
 
-class BLAction : public BLBaseObject {
+class BLAction : public BLMissionObject {
 public:
     enum Type {
         None = 0,
@@ -26,9 +26,7 @@ public:
     };
 
     ~BLAction() override = default;
-    TXMLNode* Save(TXMLNode* parent) override;
     void Load(TXMLNode* node) override;
-    TXMLNode* SaveState(TXMLNode* parent) override;
     void LoadState(TXMLNode* node) override;
     // The logic tick's per-tick step.
     bool Update(float frameTime) override;
@@ -58,7 +56,8 @@ public:
     bool m_bCycled = false;
 
 private:
-    TXMLNode* Write(TXMLNode* parent) const;
+    TXMLNode* Write(TXMLNode* parent) const override;
+    void WriteState(TXMLNode* state) const override;
     bool InArea(const D3DXVECTOR3& point) const;
     void SendUnit(BLUnit* unit, const D3DXVECTOR3& point);
     void WanderStep(bool inArea);

@@ -19,16 +19,8 @@ TXMLNode* BLDeadGroup::Write(TXMLNode* parent) const {
     return node;
 }
 
-TXMLNode* BLDeadGroup::Save(TXMLNode* parent) {
-    return parent ? Write(parent) : nullptr;
-}
-
-TXMLNode* BLDeadGroup::SaveState(TXMLNode* parent) {
-    if (!parent)
-        return nullptr;
-    TXMLNode* node = Write(parent);
-    node->AddChild("State")->AddChildBool("Active", m_bActive);
-    return node;
+void BLDeadGroup::WriteState(TXMLNode* state) const {
+    state->AddChildBool("Active", m_bActive);
 }
 
 void BLDeadGroup::Load(TXMLNode* node) {

@@ -7,16 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "App/Base/BL_BaseObject.h"
+#include "Logic/Core/BL_MissionObject.h"
 
 class BLGroup;
 
-class BLDeadGroup : public BLBaseObject {
+class BLDeadGroup : public BLMissionObject {
 public:
     ~BLDeadGroup() override = default;
-    TXMLNode* Save(TXMLNode* parent) override;
     void Load(TXMLNode* node) override;
-    TXMLNode* SaveState(TXMLNode* parent) override;
     void LoadState(TXMLNode* node) override;
 
     // Virtual only so the tick's tests can watch the call order.
@@ -36,5 +34,6 @@ public:
     bool m_bBrokenLogged = false;
 
 private:
-    TXMLNode* Write(TXMLNode* parent) const;
+    TXMLNode* Write(TXMLNode* parent) const override;
+    void WriteState(TXMLNode* state) const override;
 };

@@ -49,16 +49,8 @@ TXMLNode* BLEvent::Write(TXMLNode* parent) const {
     return node;
 }
 
-TXMLNode* BLEvent::Save(TXMLNode* parent) {
-    return parent ? Write(parent) : nullptr;
-}
-
-TXMLNode* BLEvent::SaveState(TXMLNode* parent) {
-    if (!parent)
-        return nullptr;
-    TXMLNode* node = Write(parent);
-    node->AddChild("State")->AddChildBool("Active", m_bActive);
-    return node;
+void BLEvent::WriteState(TXMLNode* state) const {
+    state->AddChildBool("Active", m_bActive);
 }
 
 void BLEvent::Load(TXMLNode* node) {

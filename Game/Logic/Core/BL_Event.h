@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "App/Base/BL_BaseObject.h"
+#include "Logic/Core/BL_MissionObject.h"
 
 class BLCamera;
 class BLGroup;
 class BLTrigger;
 
-class BLEvent : public BLBaseObject {
+class BLEvent : public BLMissionObject {
 public:
     enum Type {
         TriggerContains = 0,
@@ -26,9 +26,7 @@ public:
     };
 
     ~BLEvent() override = default;
-    TXMLNode* Save(TXMLNode* parent) override;
     void Load(TXMLNode* node) override;
-    TXMLNode* SaveState(TXMLNode* parent) override;
     void LoadState(TXMLNode* node) override;
 
     // Virtual only so the tick's tests can watch the call order.
@@ -57,7 +55,8 @@ public:
     static inline BLCamera* s_pCamera = nullptr;
 
 private:
-    TXMLNode* Write(TXMLNode* parent) const;
+    TXMLNode* Write(TXMLNode* parent) const override;
+    void WriteState(TXMLNode* state) const override;
     void Fire();
     bool TriggerAnswer();
 };

@@ -16,20 +16,11 @@ TXMLNode* BLEventTime::Write(TXMLNode* parent) const {
     return node;
 }
 
-TXMLNode* BLEventTime::Save(TXMLNode* parent) {
-    return parent ? Write(parent) : nullptr;
-}
-
-TXMLNode* BLEventTime::SaveState(TXMLNode* parent) {
-    if (!parent)
-        return nullptr;
-    TXMLNode* node = Write(parent);
-    TXMLNode* state = node->AddChild("State");
+void BLEventTime::WriteState(TXMLNode* state) const {
     state->AddChildBool("Active", m_bActive);
     if (m_bActive)
         state->AddChildFloat("PastTime", BLMissionLoad::GameTime() - m_fPeriodStart);
     state->AddChildInt("RepeatI", m_iRepeatI);
-    return node;
 }
 
 void BLEventTime::Load(TXMLNode* node) {

@@ -5,14 +5,12 @@
 
 #include <string>
 
-#include "App/Base/BL_BaseObject.h"
+#include "Logic/Core/BL_MissionObject.h"
 
-class BLEventTime : public BLBaseObject {
+class BLEventTime : public BLMissionObject {
 public:
     ~BLEventTime() override = default;
-    TXMLNode* Save(TXMLNode* parent) override;
     void Load(TXMLNode* node) override;
-    TXMLNode* SaveState(TXMLNode* parent) override;
     void LoadState(TXMLNode* node) override;
 
     void Evaluate();
@@ -29,5 +27,6 @@ public:
     bool m_bFinished = false;
 
 private:
-    TXMLNode* Write(TXMLNode* parent) const;
+    TXMLNode* Write(TXMLNode* parent) const override;
+    void WriteState(TXMLNode* state) const override;
 };
