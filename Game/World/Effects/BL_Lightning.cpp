@@ -1,9 +1,11 @@
 #include "World/Effects/BL_Lightning.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "App/Profile/BL_GameSettings.h"
+#include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Models/Formats/ZK_EntityX.h"
 #include "Models/Formats/ZK_ObjectX.h"
@@ -40,6 +42,22 @@ void BLLightning::LoadResources() {
             s_Frames.push_back(frame);
         }
     }
+}
+
+BLLightning::RingBolt BLLightning::Ring(const D3DXVECTOR3& centre, int k, float step,
+                                        float lowRadius, float lowHeight, float highRadius,
+                                        float highHeight) {
+    const float phi = float(k) * step;
+    const D3DXVECTOR3 a =
+        centre + D3DXVECTOR3(lowRadius * std::cos(phi), lowHeight, lowRadius * std::sin(phi));
+    const D3DXVECTOR3 b =
+        centre + D3DXVECTOR3(highRadius * std::cos(phi), highHeight, highRadius * std::sin(phi));
+    D3DXVECTOR3 d = b - a;
+    const float length = D3DXVec3Length(&d);
+    d /= length;
+    D3DXVECTOR3 angles = BL_Util::DirectionToAngles(d);
+    angles.x += 90.0f;
+    return {a, length, angles};
 }
 
 BLLightning::BLLightning(float time, const D3DXVECTOR3& position, const D3DXVECTOR3& scale,

@@ -32,6 +32,17 @@ public:
     // The shared model and frame textures, each loaded when missing.
     static void LoadResources();
 
+    // The k-th bolt of a ring round a centre whose bolts stand step radians
+    // apart, each rising inwards from (lowRadius, lowHeight) to (highRadius,
+    // highHeight): where it starts, its length and the angles it stands at.
+    struct RingBolt {
+        D3DXVECTOR3 From;
+        float Length;
+        D3DXVECTOR3 Angles;
+    };
+    static RingBolt Ring(const D3DXVECTOR3& centre, int k, float step, float lowRadius,
+                         float lowHeight, float highRadius, float highHeight);
+
     bool Update(float frameTime) override;
     void Render() override;
     void StartFlash();

@@ -121,21 +121,14 @@ void BLTimeGhost::Start() {
             BLEffects::SetDecalAlpha(m_pLightDecal, 200.0f);
     }
     for (int k = 0; k < 10; ++k) {
-        const float phi = float(k) * 0.62831855f;
-        const D3DXVECTOR3 a =
-            m_vPosition + D3DXVECTOR3(1000.0f * std::cos(phi), 100.0f, 1000.0f * std::sin(phi));
-        const D3DXVECTOR3 b =
-            m_vPosition + D3DXVECTOR3(500.0f * std::cos(phi), 1000.0f, 500.0f * std::sin(phi));
-        D3DXVECTOR3 d = b - a;
-        const float length = D3DXVec3Length(&d);
-        d /= length;
+        const BLLightning::RingBolt bolt =
+            BLLightning::Ring(m_vPosition, k, 0.62831855f, 1000.0f, 100.0f, 500.0f, 1000.0f);
         const float r = ZK.Math.GetRandomMinMax(0.004f, 0.006f);
         const float delay = ZK.Math.GetRandomMinMax(0.5f, 4.0f);
         const float life = ZK.Math.GetRandomMinMax(3.0f, 9.0f - delay);
         const float width = ZK.Math.GetRandomMinMax(0.5f, 1.5f);
-        D3DXVECTOR3 angles = BL_Util::DirectionToAngles(d);
-        angles.x += 90.0f;
-        new BLLightning(life, a, D3DXVECTOR3(width, r * length, width), angles, delay);
+        new BLLightning(life, bolt.From, D3DXVECTOR3(width, r * bolt.Length, width), bolt.Angles,
+                        delay);
     }
     BLEffects::PlayEffectSound(m_vPosition, SoundKind, ESE_Born);
 }

@@ -58,19 +58,12 @@ void BLTimeReturn::Start() {
             m_pEntity->SetPosition(lifted);
     }
     for (int k = 0; k < 6; ++k) {
-        const float phi = float(k) * 1.0471976f;
-        const D3DXVECTOR3 a =
-            m_vPosition + D3DXVECTOR3(500.0f * std::cos(phi), 100.0f, 500.0f * std::sin(phi));
-        const D3DXVECTOR3 b =
-            m_vPosition + D3DXVECTOR3(312.5f * std::cos(phi), 500.0f, 312.5f * std::sin(phi));
-        D3DXVECTOR3 d = b - a;
-        const float length = D3DXVec3Length(&d);
-        d /= length;
+        const BLLightning::RingBolt bolt =
+            BLLightning::Ring(m_vPosition, k, 1.0471976f, 500.0f, 100.0f, 312.5f, 500.0f);
         const float delay = ZK.Math.GetRandomMinMax(0.0f, 1.5f);
         const float life = ZK.Math.GetRandomMinMax(3.0f, 3.5f);
-        D3DXVECTOR3 angles = BL_Util::DirectionToAngles(d);
-        angles.x += 90.0f;
-        new BLLightning(life, a, D3DXVECTOR3(1.0f, 0.01f * length, 1.0f), angles, delay);
+        new BLLightning(life, bolt.From, D3DXVECTOR3(1.0f, 0.01f * bolt.Length, 1.0f), bolt.Angles,
+                        delay);
     }
     BLEffects::PlayEffectSound(m_vPosition, SoundKind, ESE_Born);
 }
