@@ -8,6 +8,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -69,6 +70,11 @@ public:
     static inline BLSceneLoader* s_pInstance = nullptr;
 
 private:
+    // The "Settings" root of a settings file held in doc, or null after the
+    // fatal report of a file that cannot be read or lacks that root (the
+    // report names the file as shownName).
+    static TXMLNode* SettingsRoot(std::unique_ptr<TXMLDoc>& doc, const std::string& path,
+                                  const char* shownName);
     void LoadCameras(TXMLNode* cameras);
     void LoadHDR(TXMLNode* hdr);
     void LoadLights(TXMLNode* lights);

@@ -364,18 +364,10 @@ void BLSceneLoader::ApplyGlobalSettings() {
     const std::string path = g_GameSettings.MakeRootPath("Media\\GlobalSettings.xml");
     if (!ZK.FileSystem.FileExists(path))
         return;
-    std::unique_ptr<TXMLDoc> doc(TXMLDoc::CreateFromFile(path));
-    if (!doc) {
-        ZK.FatalError((Platform::Utf8ToCp1251("Неправильный формат файла ") + path).c_str(),
-                      "Error");
+    std::unique_ptr<TXMLDoc> doc;
+    TXMLNode* root = SettingsRoot(doc, path, "GlobalSettings.xml");
+    if (!root)
         return;
-    }
-    TXMLNode* root = doc->GetRoot("Settings");
-    if (!root) {
-        ZK.FatalError(Platform::Utf8ToCp1251("Нет <Settings/> в GlobalSettings.xml").c_str(),
-                      "Error");
-        return;
-    }
     TXMLNode* cameras = root->FindChild("Cameras");
     if (!cameras || !g_pWorldScene)
         return;

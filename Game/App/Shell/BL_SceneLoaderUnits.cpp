@@ -141,18 +141,25 @@ bool BLSceneLoader::UnitsSave(const std::string& path, bool asSave) {
     return doc->Save(path);
 }
 
-void BLSceneLoader::SettingsLoad(const std::string& path) {
-    std::unique_ptr<TXMLDoc> doc(TXMLDoc::CreateFromFile(path));
+TXMLNode* BLSceneLoader::SettingsRoot(std::unique_ptr<TXMLDoc>& doc, const std::string& path,
+                                      const char* shownName) {
+    doc.reset(TXMLDoc::CreateFromFile(path));
     if (!doc) {
         ZK.FatalError((Platform::Utf8ToCp1251("Неправильный формат файла ") + path).c_str(),
                       "Error");
-        return;
+        return nullptr;
     }
     TXMLNode* root = doc->GetRoot("Settings");
-    if (!root) {
-        ZK.FatalError(Platform::Utf8ToCp1251("Нет <Settings/> в Settings.xml").c_str(), "Error");
+    if (!root)
+        ZK.FatalError((Platform::Utf8ToCp1251("Нет <Settings/> в ") + shownName).c_str(), "Error");
+    return root;
+}
+
+void BLSceneLoader::SettingsLoad(const std::string& path) {
+    std::unique_ptr<TXMLDoc> doc;
+    TXMLNode* root = SettingsRoot(doc, path, "Settings.xml");
+    if (!root)
         return;
-    }
     static const char* const Kinds[BLAI::DamageKinds] = {"Bullet",    "Shell",     "Rocket",
                                                          "Explosion", "AirRocket", "Fire"};
     // Rows beyond the file's children keep their values.
