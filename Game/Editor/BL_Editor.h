@@ -199,10 +199,9 @@ public:
     void DrawDecalPath();
 
     // ---- Keys and mouse of the editor modes (BL_EditorKeys.cpp) ----
-    // A mouse event is its button (0 left, 1 right, 3 the wheel), with one of
-    // these for a held button or a release; a press has neither.
-    static constexpr int EditorMouseHeld = 0x100;
-    static constexpr int EditorMouseUp = 0x200;
+    // A mouse event is its button (0 left, 1 right, 3 the wheel), with
+    // BLInputMouse::Held for a held button or BLInputMouse::Up for a release;
+    // a press has neither.
     void OnCtrlKey(int code, bool alt);
     void OnAltKey(int code);
     void OnPlainKey(int code); // also the held Shift+arrows and mode 2's arrows

@@ -339,7 +339,7 @@ void BLEditor::OnMouse(int event) {
         return;
     const int mode = GetState();
     const int button = event & 0xFF;
-    const bool held = (event & EditorMouseHeld) != 0, up = (event & EditorMouseUp) != 0;
+    const bool held = (event & BLInputMouse::Held) != 0, up = (event & BLInputMouse::Up) != 0;
     const float frameTime = g_pGameState ? g_pGameState->m_fFrameTime : 0.0f;
     if (button == 0 && !held && !up) {
         if (mode == 1) {

@@ -31,10 +31,6 @@
 using Zelkor::ZK;
 using Cmd = BLInputCommand;
 
-// The input hands the editor its mouse events in the editor's own form.
-static_assert(BLInputMouse::Held == BLEditor::EditorMouseHeld &&
-              BLInputMouse::Up == BLEditor::EditorMouseUp);
-
 namespace {
 
 bool Debug() {
