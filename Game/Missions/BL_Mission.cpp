@@ -177,6 +177,27 @@ void BLMission::LoadState(TXMLNode* node) {
 
 namespace BLRunningMission {
 
+namespace {
+
+std::string g_Cause;
+
+// Names the handler's caller while it runs; handlers may start others.
+class CauseScope {
+public:
+    CauseScope(const char* kind, const std::string& source, int function) : m_Saved(g_Cause) {
+        g_Cause = std::string(kind) + (source.empty() ? "" : " <" + source + ">") + " (" +
+                  std::to_string(function) + ")";
+    }
+    ~CauseScope() { g_Cause = m_Saved; }
+    CauseScope(const CauseScope&) = delete;
+    CauseScope& operator=(const CauseScope&) = delete;
+
+private:
+    std::string m_Saved;
+};
+
+} // namespace
+
 bool Runs() {
     return g_pBLMission != nullptr;
 }
@@ -185,24 +206,38 @@ const std::string& Name() {
     return g_pBLMission->GetName();
 }
 
+const std::string& Cause() {
+    return g_Cause;
+}
+
 void Update() {
-    if (g_pBLMission)
-        g_pBLMission->Update();
+    if (!g_pBLMission)
+        return;
+    const std::string saved = g_Cause;
+    g_Cause = "the mission's update";
+    g_pBLMission->Update();
+    g_Cause = saved;
 }
 
-void OnEvent(int function) {
-    if (g_pBLMission)
-        g_pBLMission->OnEvent(function);
+void OnEvent(int function, const std::string& source) {
+    if (!g_pBLMission)
+        return;
+    CauseScope cause("event", source, function);
+    g_pBLMission->OnEvent(function);
 }
 
-void OnDeadGroup(int function) {
-    if (g_pBLMission)
-        g_pBLMission->OnDeadGroup(function);
+void OnDeadGroup(int function, const std::string& source) {
+    if (!g_pBLMission)
+        return;
+    CauseScope cause("dead group", source, function);
+    g_pBLMission->OnDeadGroup(function);
 }
 
-void OnTimer(int function) {
-    if (g_pBLMission)
-        g_pBLMission->OnTimer(function);
+void OnTimer(int function, const std::string& source) {
+    if (!g_pBLMission)
+        return;
+    CauseScope cause("timed event", source, function);
+    g_pBLMission->OnTimer(function);
 }
 
 } // namespace BLRunningMission

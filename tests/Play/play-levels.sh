@@ -35,7 +35,8 @@ cannot_play() {
 }
 
 # The cheapest settings the game accepts: its smallest window (800 x 600),
-# low textures, no shadows, water, post-processing, sound, music or logos.
+# low textures, no shadows, water, post-processing or logos. Sound and music
+# stay on, as a first start has them (dummy and null outputs play them).
 settings() {
   sed -e 's/^r_screenwidth = .*/r_screenwidth = 800/' \
       -e 's/^r_screenheight = .*/r_screenheight = 600/' \
@@ -44,7 +45,6 @@ settings() {
       -e 's/^r_\(terraintexturequality\|objectstexturequality\|shadowquality\) = .*/r_\1 = 0/' \
       -e 's/^r_\(anisotropicfiltering\|shadersquality\|waterquality\|edgedetection\) = .*/r_\1 = 0/' \
       -e 's/^r_\(bloomenable\|motionblurenable\|depthrendering\) = .*/r_\1 = 0/' \
-      -e 's/^s_\(soundenable\|musicenable\) = .*/s_\1 = 0/' \
       -e 's/^e_logosenable = .*/e_logosenable = 0/' \
       "$1/default.cfg"
 }

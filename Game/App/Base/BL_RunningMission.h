@@ -13,8 +13,12 @@ bool Runs();
 // Only while one runs.
 const std::string& Name();
 void Update();
-void OnEvent(int function);
-void OnDeadGroup(int function);
-void OnTimer(int function);
+// source: the level object's name, for the log when a handler ends the match.
+void OnEvent(int function, const std::string& source = {});
+void OnDeadGroup(int function, const std::string& source = {});
+void OnTimer(int function, const std::string& source = {});
+// What the handler running now was called for ("dead group <DG_Main> (1)"),
+// empty outside the mission's handlers.
+const std::string& Cause();
 
 } // namespace BLRunningMission

@@ -93,6 +93,9 @@ void Reset();
 //                          ("cursor X Y none" with no ground there)
 //   minimap L T R B W H    the minimap's screen rectangle and the world's
 //                          width and depth it shows (x to the right, z up)
+//   objective K DONE SX SY NAME   each objective: its index, whether it is
+//                          done, the screen point of its first marker on
+//                          the minimap (-1 -1 without one) and its title
 //   selected ID ...        the local player's selection by load id (only
 //                          with a local player; "selected" alone when empty)
 //   connected 0|1          the host's other player is connected and answered

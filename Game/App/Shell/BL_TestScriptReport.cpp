@@ -114,6 +114,20 @@ std::string Report(const std::vector<BLPaintedText>& painted) {
         map->WorldSize(width, height);
         out << "minimap " << map->m_fLeft << ' ' << map->m_fTop << ' ' << map->m_fRight << ' '
             << map->m_fBottom << ' ' << width << ' ' << height << '\n';
+        // Where the player is sent: each objective's first marker on the map.
+        for (int k = 0; k < g_GameUI->GetObjectiveCount(); ++k) {
+            const BLUIObjective* objective = g_GameUI->GetObjective(k);
+            if (!objective)
+                continue;
+            const BLMiniMap::Marker* marker = nullptr;
+            for (const BLMiniMap::Marker* slot : objective->m_vMarkers)
+                if (slot && !marker)
+                    marker = slot;
+            out << "objective " << k << ' ' << (objective->IsDone ? 1 : 0) << ' '
+                << (marker ? int(map->m_fLeft) + marker->x : -1) << ' '
+                << (marker ? int(map->m_fTop) + marker->y : -1) << ' ' << OneLine(objective->Name)
+                << '\n';
+        }
     }
     if (local) {
         out << "selected";

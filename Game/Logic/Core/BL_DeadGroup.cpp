@@ -78,5 +78,5 @@ void BLDeadGroup::Evaluate() {
             return;
     // Off before the handler, so the handler may switch it on again.
     m_bActive = false;
-    BLRunningMission::OnDeadGroup(m_iFunction);
+    BLRunningMission::OnDeadGroup(m_iFunction, m_sName);
 }

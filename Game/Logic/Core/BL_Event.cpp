@@ -133,7 +133,7 @@ void BLEvent::ForgetGroup(const BLGroup* group) {
 // The handler first, then the event goes off: a handler that switches it on
 // again has no effect on it.
 void BLEvent::Fire() {
-    BLRunningMission::OnEvent(m_iFunction);
+    BLRunningMission::OnEvent(m_iFunction, m_sName);
     SetActive(false);
 }
 

@@ -56,7 +56,7 @@ void BLEventTime::Start(bool fireNow) {
     m_bActive = true;
     m_iRepeatI = m_iRepeatNumber;
     if (fireNow) {
-        BLRunningMission::OnTimer(m_iFunction);
+        BLRunningMission::OnTimer(m_iFunction, m_sName);
         --m_iRepeatI;
     }
     m_bFinished = false;
@@ -70,13 +70,13 @@ void BLEventTime::Evaluate() {
     if (!(m_fTimeEvent < now - m_fPeriodStart))
         return;
     if (m_iRepeatNumber <= 0) {
-        BLRunningMission::OnTimer(m_iFunction);
+        BLRunningMission::OnTimer(m_iFunction, m_sName);
         m_fPeriodStart = now;
         return;
     }
     if (m_iRepeatI == 0)
         return; // stays active but silent
-    BLRunningMission::OnTimer(m_iFunction);
+    BLRunningMission::OnTimer(m_iFunction, m_sName);
     --m_iRepeatI;
     m_fPeriodStart = now;
     if (m_iRepeatI == 0) {

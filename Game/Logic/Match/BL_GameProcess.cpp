@@ -11,6 +11,7 @@
 #include "App/Profile/SE_UserProfile.h"
 #include "App/Profile/SE_UserProfileManager.h"
 #include "App/Base/BL_NetState.h"
+#include "App/Base/BL_RunningMission.h"
 #include "App/Base/BL_GameState.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
@@ -141,6 +142,12 @@ void BLGameProcess::GameOver(int winner) {
     if (m_bGameOver || g_GameSettings.IsMainMenu)
         return;
     m_bGameOver = true;
+    // Which level object ended the match: a defeat nobody expected is traced
+    // from this line.
+    const std::string& cause = BLRunningMission::Cause();
+    BL_Util::GetMainLog().Message("Match decided on %s: player %d wins, through %s",
+                                  g_GameSettings.LevelName.c_str(), winner,
+                                  cause.empty() ? m_sGameOverCause.c_str() : cause.c_str());
     int level = 0;
     if (std::sscanf(g_GameSettings.LevelName.c_str(), "level%d", &level) != 1)
         level = 0;
@@ -174,6 +181,7 @@ void BLGameProcess::GameOver(int winner) {
 }
 
 void BLGameProcess::ImportantUnitDie(int player) {
+    m_sGameOverCause = "the death of player " + std::to_string(player) + "'s important unit";
     if (player == m_iHumansPlayerNumber)
         GameOver(m_iDemonsPlayerNumber);
     else if (player == m_iDemonsPlayerNumber)

@@ -90,6 +90,8 @@ public:
     bool m_bImpExist = false;
     int m_iFinishedCondition = 0;
     bool m_bGameOver = false;
+    // What ended the match when no mission handler ran (for the log).
+    std::string m_sGameOverCause = "no level object (a peer or the program)";
     int m_iHumansPlayerNumber = -1;
     int m_iDemonsPlayerNumber = -1;
     int m_iPaused = 0;

@@ -115,6 +115,10 @@ void BLMission01::OnEvent(int function) {
         BLScript::GroupSetBlinking("Ivan_main", false);
         BLScript::ShowHintText("Level01Msg02");
         BLScript::GroupSetBlinking("Group_01", true);
+        // The player is asked to frame the squad, and the selection event
+        // counts only units he commands: a frame takes the mission's own units
+        // one at a time, so the squad is his from now on, not from event 2.
+        Bind("Group_01", Controllable);
         BLScript::ActivateEvent("Group_Selection");
         Done(m_nObj9);
         m_nObj10 = BLScript::AddObjective("Level01Task10", "Level01Msg02", true);

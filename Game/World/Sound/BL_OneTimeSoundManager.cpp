@@ -28,6 +28,13 @@ bool FileExists(const std::string& path) {
 
 } // namespace
 
+void BLOneTimeSound::OnSoundEnd() {
+    m_bFinished = 1;
+    if (m_pSound)
+        m_pSound->SoundFile = nullptr; // the line frees the file
+    m_pSound = nullptr;
+}
+
 void BLOneTimeSoundManager::AttachEndNotifier(ZKSound* sound, BLOneTimeSound* line) {
     if (!sound)
         return;
@@ -91,7 +98,8 @@ void BLOneTimeSoundManager::RemoveFinishedLines() {
         if (line->m_nFlags & FlagBlocking)
             Manager(this).FadeMusicTo(1.0f);
         if (line->m_pSound) {
-            // The engine deletes the stopped sound; it must not play the freed file.
+            // Finished without the sound ending (stopped before it had a
+            // channel): the engine deletes it; it must not play the freed file.
             line->m_pSound->Alive = 0;
             line->m_pSound->SoundFile = nullptr;
             // A sound stopped before it had a channel still holds the notifier.
@@ -115,7 +123,7 @@ void BLOneTimeSoundManager::StopAll() {
 
 void BLOneTimeSoundManager::StopBriefing() {
     for (BLOneTimeSound* line : m_OneTimeSounds)
-        if (!line->m_bFinished && line->m_pFile &&
+        if (!line->m_bFinished && line->m_pSound && line->m_pFile &&
             line->m_pFile->Name.find("_briefing") != std::string::npos) {
             line->m_pSound->Stop();
             line->m_bFinished = 1;

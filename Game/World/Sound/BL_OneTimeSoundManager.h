@@ -18,7 +18,9 @@ struct BLOneTimeSound {
     std::uint8_t m_bFinished = 0;
     std::uint8_t m_nFlags = 0; // bit 0: lowered the music, blocks the mission
 
-    void OnSoundEnd() { m_bFinished = 1; }
+    // The ended sound belongs to the engine from here on (its next update
+    // deletes it): the line lets go of it at once.
+    void OnSoundEnd();
 };
 
 class BLOneTimeSoundManager {

@@ -384,8 +384,9 @@ TEST_F(Mission01Test, EventsDoWhatTheLevelsStoryNeeds) {
         {
             {1,
              {"ResetMode(Patrol)", "ActivateAction(Patrol,0)", "GroupSetBlinking(Ivan_main,0)",
-              Hint("Level01Msg02"), "GroupSetBlinking(Group_01,1)", Event("Group_Selection"),
-              Done(109), Objective("Level01Task10", "Level01Msg02", true)},
+              Hint("Level01Msg02"), "GroupSetBlinking(Group_01,1)", Bind("Group_01", 1),
+              Event("Group_Selection"), Done(109),
+              Objective("Level01Task10", "Level01Msg02", true)},
              &BLMission01::m_nObj10},
             {2,
              {Hint("Level01Msg03"), Bind("Group_01", 1), Timed("GroupSelection_"),

@@ -401,6 +401,50 @@ TEST_P(PlaySelectionTest, ClickDragMoveAttackAndTaps) {
 // path: Escape ends either. On level01 the player's squads stand beside the
 // bunkers of its start, its enemies far off in the south: the minimap takes
 // the camera to the nearest, where a right click orders the attack.
+// Mission 01 asks the player to frame the squad beside the hero: the frame
+// must complete that task and give the next one.
+TEST(Level01PlaySelectionTest, FramingTheSquadCompletesTheSecondTask) {
+    SKIP_UNLESS_PLAYABLE(NoXvfb());
+    TempFolder temp;
+    PlayedGame game(temp.Path, "level01", "squad-start.txt");
+    ASSERT_TRUE(game.Started);
+    const Report squad = game.Wait("squad.txt");
+    SKIP_UNLESS_PLAYABLE(NoOpenGl(game));
+    ASSERT_FALSE(squad.Text.empty()) << "the second task never came\n" << game.Logs();
+    // The squad: the three riflemen the level places in a row (they stand
+    // until the mission sends them on).
+    std::vector<Unit> riflemen;
+    for (const Unit& unit : squad.Units)
+        for (float x : {66500.0f, 67100.0f, 67700.0f})
+            if (unit.Player == 0 && unit.Type == "RussianInfantry" &&
+                std::hypot(unit.X - x, unit.Z - 50300.0f) < 150.0f)
+                riflemen.push_back(unit);
+    ASSERT_EQ(riflemen.size(), 3u) << squad.Text;
+    float x0 = Width, y0 = Height, x1 = 0, y1 = 0;
+    for (const Unit& unit : riflemen) {
+        ASSERT_TRUE(unit.OnScreen() && InPlayArea(float(unit.Sx), float(unit.Sy))) << squad.Text;
+        x0 = std::min(x0, float(unit.Sx) - 15);
+        y0 = std::min(y0, float(unit.Sy) - 35);
+        x1 = std::max(x1, float(unit.Sx) + 15);
+        y1 = std::max(y1, float(unit.Sy) + 15);
+    }
+    // Empty ground for the click that drops the hero's selection: the
+    // quieter of the screen's upper corners.
+    std::map<std::string, std::string> frame = {
+        {"X0", std::to_string(int(x0))},
+        {"Y0", std::to_string(int(y0))},
+        {"X1", std::to_string(int(x1))},
+        {"Y1", std::to_string(int(y1))},
+        {"CX", std::to_string(x0 > Width / 2 ? Width / 5 : Width * 4 / 5)},
+        {"CY", std::to_string(Height / 5)}};
+    game.Write("squad-frame.txt", "frame-steps.txt", frame);
+    const Report framed = game.Wait("framed.txt");
+    ASSERT_FALSE(framed.Text.empty()) << game.Logs();
+    EXPECT_NE(framed.Text.find("objective 3 1 "), std::string::npos) << framed.Text;
+    EXPECT_NE(framed.Text.find("objective 4 0 "), std::string::npos) << "the next task\n"
+                                                                     << framed.Text;
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, PlaySelectionTest, testing::Values("level60", "level01"));
 
 } // namespace

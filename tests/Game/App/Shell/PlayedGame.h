@@ -1,5 +1,5 @@
 // The real program played under xvfb-run for the play tests: its own XDG
-// folders, a small window without sound, a script of tests/Play/Scripts
+// folders, a small window with sound on, a script of tests/Play/Scripts
 // whose $NAMEs are filled in, and the state reports it writes, parsed.
 #pragma once
 
@@ -122,13 +122,13 @@ public:
         : Dir(folder) {
         fs::create_directories(Dir + "/config/veltara");
         fs::create_directories(Dir + "/runtime");
-        // The build's settings in a small window, without sound or music.
+        // The build's settings in a small window, sound and music on.
         std::map<std::string, std::string> changed = {{"r_screenwidth", std::to_string(Width)},
                                                       {"r_screenheight", std::to_string(Height)},
                                                       {"r_usewindowed", "1"},
                                                       {"r_autodetectsettings", "0"},
-                                                      {"s_soundenable", "0"},
-                                                      {"s_musicenable", "0"},
+                                                      {"s_soundenable", "1"},
+                                                      {"s_musicenable", "1"},
                                                       {"e_logosenable", "0"}};
         if (picture == Picture::Cheap)
             changed = CheapSettings();

@@ -3,6 +3,7 @@
 // the settings followed every frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -205,6 +206,36 @@ TEST_F(SoundManagerTest, VoiceLineDucksTheMusicAndAPausedGameHoldsTheFade) {
         manager->UpdateMusic();
     EXPECT_NEAR(manager->m_fFadeLevel, 1.0f, 1e-4);
     EXPECT_EQ(manager->m_nFadeFlags, 0u);
+}
+
+// A mission's second cue starts after its first has ended: starting it runs
+// the engine's update, which deletes the ended sound. No line may still hold
+// a sound the engine has let go of, nor write into it when lines are removed.
+TEST_F(SoundManagerTest, ACueThatEndedIsNoLongerHeldWhenTheNextOneStarts) {
+    TempFolder::Write(folder.Path + "/Media/Music/first.wav", SoundTest::ToneWav(0.2));
+    TempFolder::Write(folder.Path + "/Media/Music/second.wav", SoundTest::ToneWav(0.2));
+    g_GameSettings.RootDir = folder.Path + "/";
+    const auto& sounds = Zelkor::ZK.Media.SoundEngine.Sounds;
+    auto heldByEngine = [&](Zelkor::ZKSound* sound) {
+        return std::find(sounds.begin(), sounds.end(), sound) != sounds.end();
+    };
+    for (bool removedBetween : {false, true}) {
+        SCOPED_TRACE(removedBetween ? "lines removed between the cues" : "back to back");
+        Zelkor::ZKSound* first = manager->RunOneTimeSound("first.wav");
+        ASSERT_TRUE(first);
+        first->Stop(); // the cue ends
+        if (removedBetween)
+            manager->Update();
+        ASSERT_TRUE(manager->RunOneTimeSound("second.wav"));
+        for (const BLOneTimeSound* line : manager->m_OneTimeSounds)
+            EXPECT_TRUE(!line->m_pSound || heldByEngine(line->m_pSound));
+        manager->Update();
+        ASSERT_EQ(manager->m_OneTimeSounds.size(), 1u);
+        EXPECT_TRUE(manager->IsPlaying());
+        manager->StopAll();
+        EXPECT_TRUE(manager->m_OneTimeSounds.empty());
+        Zelkor::ZK.Media.SoundEngine.Update();
+    }
 }
 
 TEST_F(SoundManagerTest, VolumesAreClampedAndAnInactiveWindowSilencesEverything) {

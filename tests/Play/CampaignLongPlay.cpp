@@ -1,0 +1,174 @@
+// The campaign played long, as a player plays it: every level for three
+// minutes of game time in the real program on a GL display (xvfb-run), sound
+// and music on as a first start has them, so that voice cues, waves and timers
+// run their course. The player selects everything (Ctrl+A), sends it toward
+// the first objective that is not done (a right click on its minimap marker),
+// answers what attacks his units (a right click on the attacker, or on its
+// place on the minimap), closes the boxes that wait for him and keeps the
+// in-game menu shut. A level fails when the program ends or stops answering,
+// when a unit could not be put down, when the match is lost, or when the
+// program does not end with status 0 at "quit". One CTest entry a level.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Game/App/Shell/PlayedGame.h"
+#include "Support/TempFolder.h"
+
+namespace {
+
+using namespace Play;
+
+constexpr int TicksPerFrame = 6;    // 0.1 s of game time a frame
+constexpr int FramesPerRound = 150; // 15 s of game time between two looks
+constexpr int GameSeconds = 3 * 60; // how long each level is played
+constexpr int Rounds = GameSeconds * 60 / (TicksPerFrame * FramesPerRound);
+
+struct Objective {
+    int Index = 0;
+    bool Done = false;
+    int Sx = -1, Sy = -1;
+};
+
+std::vector<Objective> Objectives(const Report& report) {
+    std::vector<Objective> found;
+    std::istringstream lines(report.Text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream in(line);
+        std::string head;
+        in >> head;
+        if (head != "objective")
+            continue;
+        Objective objective;
+        int done = 0;
+        in >> objective.Index >> done >> objective.Sx >> objective.Sy;
+        objective.Done = done != 0;
+        found.push_back(objective);
+    }
+    return found;
+}
+
+bool Holds(const Report& report, const std::string& line) {
+    std::istringstream lines(report.Text);
+    std::string each;
+    while (std::getline(lines, each))
+        if (each.rfind(line, 0) == 0)
+            return true;
+    return false;
+}
+
+std::string Click(const char* step, float x, float y) {
+    return std::string(step) + " " + std::to_string(int(x)) + " " + std::to_string(int(y)) + "\n";
+}
+
+// The screen point of a world point on the minimap.
+std::string OnMap(const char* step, const Report& report, float x, float z) {
+    return Click(step, report.MapLeft + x / report.WorldWidth * (report.MapRight - report.MapLeft),
+                 report.MapTop +
+                     (1.0f - z / report.WorldDepth) * (report.MapBottom - report.MapTop));
+}
+
+// What the player does after looking at the report: the steps before the
+// next look.
+std::string Orders(const Report& report) {
+    std::string steps;
+    if (Holds(report, "menu 1"))
+        steps += "key escape\nwait 2\n";
+    if (Holds(report, "box 1"))
+        steps += "key return\nwait 2\n";
+    steps += "key ctrl+a\nwait 2\n";
+    // The enemy that fights one of his units, nearest to them first.
+    const Unit* attacker = nullptr;
+    float nearest = std::numeric_limits<float>::max();
+    for (const Unit& enemy : report.Units) {
+        if (enemy.Player == 0 || enemy.Health <= 0 || enemy.Target < 0)
+            continue;
+        const Unit* victim = report.Find(enemy.Target);
+        if (!victim || victim->Player != 0 || !victim->Movable())
+            continue;
+        const float d = std::hypot(enemy.X - victim->X, enemy.Z - victim->Z);
+        if (d < nearest) {
+            nearest = d;
+            attacker = &enemy;
+        }
+    }
+    const bool map = report.WorldWidth > 0 && report.WorldDepth > 0;
+    if (attacker) {
+        if (attacker->OnScreen() && InPlayArea(float(attacker->Sx), float(attacker->Sy)))
+            steps += Click("rclick", float(attacker->Sx), float(attacker->Sy));
+        else if (map)
+            steps += OnMap("rclick", report, attacker->X, attacker->Z);
+    } else {
+        for (const Objective& objective : Objectives(report))
+            if (!objective.Done && objective.Sx >= 0) {
+                steps += Click("rclick", float(objective.Sx), float(objective.Sy));
+                break;
+            }
+    }
+    return steps;
+}
+
+std::string NoDisplay() {
+    return access("/usr/bin/xvfb-run", X_OK) == 0 ? "" : "xvfb-run is missing";
+}
+
+class LongPlay : public testing::TestWithParam<const char*> {};
+
+TEST_P(LongPlay, ThreeMinutesOfOrdinaryOrdersWithSoundOn) {
+    const std::string level = GetParam();
+    if (const std::string reason = NoDisplay(); !reason.empty()) {
+        if (OnCi())
+            FAIL() << reason << " (the play tests need it under CI)";
+        GTEST_SKIP() << reason;
+    }
+    TempFolder folder;
+    PlayedGame game(folder.Path, level, "long-start.txt",
+                    {{"LEVEL", level}, {"TICKS", std::to_string(TicksPerFrame)}});
+    ASSERT_TRUE(game.Started);
+    Report report = game.Wait("look0.txt");
+    if (report.Text.empty() && !game.DrewWithOpenGL()) {
+        if (OnCi())
+            FAIL() << "no OpenGL on xvfb-run's display";
+        GTEST_SKIP() << "no OpenGL on xvfb-run's display";
+    }
+    ASSERT_FALSE(report.Text.empty()) << level << " never started\n" << game.Logs();
+    for (int round = 1; round <= Rounds; ++round) {
+        const std::string next = "look" + std::to_string(round) + ".txt";
+        std::string steps = Orders(report);
+        steps +=
+            "wait " + std::to_string(FramesPerRound) + "\nreport " + game.Dir + "/" + next + "\n";
+        steps += round < Rounds ? "steps " + game.Dir + "/orders" + std::to_string(round) + ".txt\n"
+                                : "quit\n";
+        WriteWhole(game.Dir + "/orders" + std::to_string(round - 1) + ".txt", steps);
+        report = game.Wait(next);
+        ASSERT_FALSE(report.Text.empty())
+            << level << " stopped after " << round - 1 << " of " << Rounds << " rounds\n"
+            << game.Logs();
+    }
+    ASSERT_TRUE(WaitUntil([&] { return game.Process->Poll() != VeltaraProcess::Running; },
+                          std::chrono::seconds(60)))
+        << level << " did not end at quit";
+    const std::string log = game.Process->MainLog();
+    EXPECT_EQ(log.find("Attempt to push unit"), std::string::npos) << log;
+    // The line before names the level object that decided the match.
+    EXPECT_EQ(log.find("Match over: defeat"), std::string::npos) << log;
+    EXPECT_EQ(game.Process->Poll(), 0) << game.Logs();
+}
+
+INSTANTIATE_TEST_SUITE_P(Campaign, LongPlay,
+                         testing::Values("level01", "level02", "level03", "level04", "level05",
+                                         "level06", "level07", "level08", "level09", "level10",
+                                         "level11", "level12", "level13", "level14", "level60"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
+
+} // namespace
