@@ -126,7 +126,8 @@ TEST_F(Level05RunTest, DriverReachesDefeatWhenTheCampIsNotReachedInTime) {
     ASSERT_TRUE(Start());
     BLMission05* mission = Mission();
     ASSERT_NE(mission, nullptr);
-    ASSERT_TRUE(RunFast(Over, 400));
+    // The bombers come five and a half minutes in, the defeat five seconds later.
+    ASSERT_TRUE(RunFast(Over, 1500));
     EXPECT_FALSE(mission->b_first);
     EXPECT_TRUE(TimedFinished("ET_ivan_dead"));
     EXPECT_EQ(g_GameSettings.g_NumLevelsAccessible, 5);
