@@ -20,6 +20,7 @@
 #include "Logic/Core/BL_Group.h"
 #include "Logic/Core/BL_Obstacles.h"
 #include "Logic/Match/BL_Player.h"
+#include "Missions/BL_Mission.h"
 #include "Logic/Map/BL_PathFinder.h"
 #include "Logic/Map/BL_WalkableMap.h"
 #include "Logic/Map/SE_EntitiesProjector.h"
@@ -109,6 +110,15 @@ bool CursorCell(int* column, int* row) {
     *column = static_cast<int>(cursor.x / finder->m_fCellSizeX);
     *row = static_cast<int>(cursor.z / finder->m_fCellSizeZ);
     return true;
+}
+
+// "EditorGroup<number>", or with a further suffix when a group has that name.
+std::string FreeGroupName(const BLAI& ai, int number) {
+    const std::string base = "EditorGroup" + std::to_string(number);
+    std::string name = base;
+    for (int suffix = 1; ai.FindGroup(name); ++suffix)
+        name = base + "_" + std::to_string(suffix);
+    return name;
 }
 
 } // namespace
@@ -354,21 +364,30 @@ void BLEditor::EndPassabilityRect() {
 // ---- Groups and actions ------------------------------------------------------------------------
 void BLEditor::CreateGroupFromSelection() {
     BLAI* ai = g_pBLAI;
-    std::vector<BLUnit*>* units = SelectedUnits();
-    if (!ai || !units || units->empty())
+    std::vector<BLUnit*>* selected = SelectedUnits();
+    if (!ai || !selected || selected->empty())
         return;
     auto* group = new BLGroup();
     group->m_nNumber = ai->m_nNewNumberGroup;
-    for (BLUnit* unit : *units) {
-        // The old group is the unit's own: no unit stays listed in two groups.
-        if (BLGroup* old = unit->m_pGroup; old && old != group) {
-            std::erase(old->m_Units, unit);
-            unit->m_pGroup = nullptr;
-        }
+    // A copy: setting the group's mode below takes its members out of the selection.
+    const std::vector<BLUnit*> units = *selected;
+    for (BLUnit* unit : units) {
+        // A group holds one player's units: a unit of another player stays where it is.
+        if (group->m_pOwner && unit->m_pPlayer && unit->m_pPlayer != group->m_pOwner)
+            continue;
+        // No unit is listed in two groups; an old group left empty loses its
+        // owner and no unit attacks it any more.
+        if (unit->m_iGroupNumber >= 0)
+            if (BLGroup* old = ai->FindGroupById(unit->m_iGroupNumber))
+                old->RemoveUnits({unit});
         group->AddUnit(unit);
-        unit->m_pGroup = group;
     }
+    group->SetRelationMode(true);
     group->m_bEditorMade = true;
+    // Written with the level's groups, under a name no other group has, so
+    // that the saved mission file reads back.
+    group->m_bLevelGroup = true;
+    group->m_sName = FreeGroupName(*ai, group->m_nNumber);
     ai->m_Groups.push_back(group);
     ++ai->m_nNewNumberGroup;
 }
@@ -377,18 +396,26 @@ void BLEditor::ClearAllGroups() {
     BLAI* ai = g_pBLAI;
     if (!ai)
         return;
-    for (BLGroup* group : ai->m_Groups)
-        group->m_Units.clear();
+    // Numbers count from 0 again; a computer player that loses its gathering
+    // group makes a new one at once, which takes the first of them.
+    ai->m_nNewNumberGroup = 0;
+    const std::vector<BLGroup*> groups = ai->m_Groups;
+    for (BLGroup* group : groups) {
+        if (g_pBLMission)
+            g_pBLMission->m_StateVars.ForgetReference(group);
+        if (m_pEditedAction)
+            m_pEditedAction->ForgetGroup(group);
+        // Empties the group, lets everything that names it forget it and deletes it.
+        BLScript::DeleteGroup(group);
+    }
     if (g_pUnitRoster)
         for (BLUnit* unit : g_pUnitRoster->m_Units) {
-            unit->m_pGroup = nullptr;
+            // Numbers that named the old groups would name the new ones.
+            unit->m_iGroupNumber = -1;
+            unit->m_iSecondGroupNumber = -1;
+            unit->m_iBackupGroup = -1;
             unit->SetOwnership(BLOwnership::LocalCounted, 1);
         }
-    // Deleted by their owner, the logic core, so that nothing keeps them.
-    for (BLGroup* group : ai->m_Groups)
-        delete group;
-    ai->m_Groups.clear();
-    ai->m_nNewNumberGroup = 0;
 }
 
 void BLEditor::StartEditingAction(int type) {

@@ -23,6 +23,8 @@ public:
         virtual void Save(TXMLNode* element, const std::string& name) = 0;
         virtual void Load(TXMLNode* element, const std::string& name) = 0;
         virtual void PostLoad(TXMLNode* /*element*/, const std::string& /*name*/) {}
+        // A reference member that names the object becomes null.
+        virtual void Forget(const BLLoadIdGenerator* /*object*/) {}
         virtual ~IBLVarSaver() = default;
     };
 
@@ -90,6 +92,10 @@ public:
         void Save(TXMLNode* element, const std::string& name) override;
         void Load(TXMLNode*, const std::string&) override {}
         void PostLoad(TXMLNode* element, const std::string& name) override;
+        void Forget(const BLLoadIdGenerator* object) override {
+            if (object && m_pCaster->ToGenerator() == object)
+                m_pCaster->FromGenerator(nullptr);
+        }
 
     private:
         std::unique_ptr<BLVarCaster> m_pCaster;
@@ -110,6 +116,11 @@ public:
     void RegisterVar(const std::string& name, D3DXVECTOR3* variable);
     // Registering a name again replaces the earlier holder.
     void RegisterHolder(const std::string& name, std::unique_ptr<IBLVarSaver> holder);
+    // Every registered reference to the object becomes null (it is about to go).
+    void ForgetReference(const BLLoadIdGenerator* object) {
+        for (auto& [name, holder] : m_Vars)
+            holder->Forget(object);
+    }
     // Beside the group class it needs whole (Logic/Core/BL_GroupPtrHolder.cpp).
     static std::unique_ptr<IBLVarSaver> MakeGroupPtrHolder(BLGroup** member);
 

@@ -414,9 +414,13 @@ bool BLSceneLoader::SceneSave(const std::string& path, bool asSave) {
     if (g_pBLTerrain) {
         g_pBLTerrain->Save(m_pRoot);
         // A saved game reads the level's own ground back from the level folder,
-        // which only the editor's save changes.
-        if (!asSave)
-            g_pBLTerrain->SaveLevelFiles();
+        // which only the editor's save changes. The ground goes beside the scene
+        // file: a level saved elsewhere leaves the running level's files alone.
+        if (!asSave) {
+            const std::size_t slash = path.find_last_of("/\\");
+            g_pBLTerrain->SaveLevelFiles(slash == std::string::npos ? std::string()
+                                                                    : path.substr(0, slash + 1));
+        }
     }
     if (g_pBLGameUI && g_pBLGameUI->m_pMiniMap)
         g_pBLGameUI->m_pMiniMap->Save(m_pRoot);

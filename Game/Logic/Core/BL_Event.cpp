@@ -4,6 +4,7 @@
 
 #include "App/Data/TXMLDoc.h"
 #include "App/Base/BL_WorldScene.h"
+#include "App/Support/BL_Util.h"
 #include "Logic/Core/BL_EventLoad.h"
 #include "Logic/Core/BL_Group.h"
 #include "Logic/Core/BL_Trigger.h"
@@ -93,7 +94,12 @@ void BLEvent::Load(TXMLNode* node) {
         m_bUseTrigger = node->GetChildBool("UseTrigger", false);
         if (m_iEventType != TriggerOnly && !m_pGroup) {
             m_bBroken = true;
-            BLMissionLoad::Fail(prefix + "Group <" + groupName + "> not found!", "error");
+            // An empty name is what the writer leaves when the event's group was
+            // deleted (the editor clears all groups): it loads and never fires.
+            if (groupName.empty())
+                BL_Util::LogMessage("Event <" + m_sName + "> has no group; it never fires");
+            else
+                BLMissionLoad::Fail(prefix + "Group <" + groupName + "> not found!", "error");
         }
     }
     m_iFunction = node->GetChildInt("Function", 0);

@@ -258,6 +258,10 @@ void MinimapSignal(int kind, float x, float z, float size, float duration);
 // log and the fatal-error call, caption "Error"), an error or warning line on
 // the main log, or both; the command then changes nothing.
 void DeleteGroup(const std::string& name);
+// The group leaves the logic core and is deleted; its members stay. Whatever
+// named it lets go of it first: time ghosts, brains, the units attacking it,
+// events, actions, dead-group watchers and the players' main groups.
+void DeleteGroup(BLGroup* group);
 // Up to five (type, count) pairs; squads are formed when squads are on.
 void AddUnitsToGroup(BLGroup* group, const std::vector<std::pair<int, int>>& batches);
 void MoveUnitsClassToGroup(const std::string& sourceName, const std::string& targetName, int type);

@@ -57,16 +57,26 @@ void BLScript::DeleteGroup(const std::string& name) {
         BL_Util::GetMainLog().Warning("Group for delete with name %s not found", name.c_str());
         return;
     }
+    DeleteGroup(group);
+}
+
+void BLScript::DeleteGroup(BLGroup* group) {
+    if (!group || !g_pBLAI)
+        return;
     if (g_pBLAnimator)
         for (BLBaseObject* object : g_pBLAnimator->m_Running)
             if (auto* ghost = dynamic_cast<BLTimeGhost*>(object);
                 ghost && ghost->m_pTargetGroup == group)
                 ghost->m_pTargetGroup = nullptr;
-    // The brains' records must not keep the deleted group.
+    // The brains' records and the players' main groups must not keep the
+    // deleted group (new units would join it).
     if (g_pBLGameProcess)
-        for (auto& player : g_pBLGameProcess->m_Players)
+        for (auto& player : g_pBLGameProcess->m_Players) {
             if (player && player->m_pBrain)
                 BLPlayerBrain::OnGroupDeleted(*player->m_pBrain, group);
+            if (player && player->m_pMainGroup == group)
+                player->m_pMainGroup = nullptr;
+        }
     const std::vector<BLUnit*> members = group->m_Units;
     group->RemoveUnits(members);
     // An empty group is forgotten by the units that attack it only when it

@@ -626,7 +626,6 @@ public:
     int m_iGroupNumber = -1;
     int m_iSecondGroupNumber = -1;
     bool m_bLevelUnit = false; // placed by the level
-    BLGroup* m_pGroup = nullptr;
     TXMLKeptElement m_Element;
     // ---- Saved games (BL_UnitPersistence.cpp) ----
     // The step reached on a mission path of points, which a saved game keeps.

@@ -317,14 +317,14 @@ TXMLNode* BLTerrain::Save(TXMLNode* parent) {
     return node;
 }
 
-void BLTerrain::SaveLevelFiles() {
+void BLTerrain::SaveLevelFiles(const std::string& folder) {
     if (!m_bLoaded || !m_pTerrain)
         return;
     if (m_pLayerMask && m_pLayerMask->D3DTexture)
-        D3DXSaveTextureToFileA((g_GameSettings.LevelDir + "LayerMask.dds").c_str(), D3DXIFF_DDS,
+        D3DXSaveTextureToFileA((folder + "LayerMask.dds").c_str(), D3DXIFF_DDS,
                                m_pLayerMask->D3DTexture, nullptr);
     if (m_pTerrain->IsLoaded())
-        m_pTerrain->SaveHeightmap((g_GameSettings.LevelDir + "height.tga").c_str());
+        m_pTerrain->SaveHeightmap((folder + "height.tga").c_str());
 }
 
 float BLTerrain::GetHeight(float x, float z) {

@@ -74,9 +74,10 @@ public:
     // which SaveLevelFiles writes.
     TXMLNode* Save(TXMLNode* parent) override;
     void Load(TXMLNode* node) override;
-    // Writes "LayerMask.dds" and "height.tga" into the level folder: the
-    // editor's level save does, a saved game never (its slot keeps what changes).
-    void SaveLevelFiles();
+    // Writes "LayerMask.dds" and "height.tga" (with "height.dat") into the
+    // folder (ended by a separator) of the scene file being saved: the editor's
+    // level save does, a saved game never (its slot keeps what changes).
+    void SaveLevelFiles(const std::string& folder);
 
     float GetHeight(float x, float z);
     float GetSurfaceHeight(float x, float z);

@@ -5,6 +5,7 @@
 // or discarded, and the interface-text export.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <filesystem>
 #include <fstream>
@@ -20,11 +21,14 @@
 #include "Game/App/UserFolders.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_Action.h"
+#include "Logic/Core/BL_DeadGroup.h"
+#include "Logic/Core/BL_Event.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Core/BL_Group.h"
 #include "Logic/Core/BL_Obstacles.h"
 #include "Logic/Match/BL_Player.h"
 #include "Logic/Map/BL_WalkableMap.h"
+#include "Missions/BL_Mission.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Input/BL_Input.h"
 #include "World/Objects/BL_Entity.h"
@@ -205,39 +209,132 @@ TEST_F(EditorCommands, StampingThirtyOneEntitiesLogsProgressTwice) {
     EXPECT_EQ(log.find("Entities processed 31/31"), std::string::npos);
 }
 
-TEST_F(EditorCommands, AGroupTakesTheSelectionOutOfItsOldGroup) {
-    BLGameProcess process;
-    process.m_iMissionCombatSide = 1; // the level's side: humans
-    process.Create(-1);
-    BLUnit a, b;
-    auto* old = new BLGroup();
-    old->m_nNumber = 0;
-    for (BLUnit* unit : {&a, &b}) {
-        old->AddUnit(unit);
-        unit->m_pGroup = old;
+// A match with its two players, the level's side humans.
+class EditorGroups : public EditorCommands {
+protected:
+    void SetUp() override {
+        EditorCommands::SetUp();
+        process.m_iMissionCombatSide = 1;
+        process.Create(-1);
     }
-    ai.m_Groups.push_back(old);
-    ai.m_nNewNumberGroup = 1;
-    editor.CreateGroupFromSelection(); // nothing selected: no group
-    EXPECT_EQ(ai.m_Groups.size(), 1u);
-    process.m_pLocalPlayer->m_SelectedUnits = {&a, &b};
-    editor.CreateGroupFromSelection();
-    ASSERT_EQ(ai.m_Groups.size(), 2u);
-    BLGroup* made = ai.m_Groups.back();
-    EXPECT_EQ(made->m_nNumber, 1);
-    EXPECT_TRUE(made->m_bEditorMade);
-    EXPECT_EQ(made->m_Units, (std::vector<BLUnit*>{&a, &b}));
-    EXPECT_TRUE(old->m_Units.empty()) << "no unit is listed in two groups";
-    EXPECT_EQ(a.m_pGroup, made);
-    EXPECT_EQ(ai.m_nNewNumberGroup, 2);
+    void TearDown() override {
+        process.m_pLocalPlayer->m_SelectedUnits.clear();
+        app.m_Units.clear();
+        EditorCommands::TearDown();
+    }
+    // A group of the logic core, numbered and named, holding the units.
+    BLGroup* Group(int number, const char* name, std::vector<BLUnit*> units) {
+        auto* group = new BLGroup();
+        group->m_nNumber = number;
+        group->m_sName = name;
+        group->m_bLevelGroup = true;
+        for (BLUnit* unit : units)
+            group->AddUnit(unit);
+        ai.m_Groups.push_back(group);
+        ai.m_nNewNumberGroup = std::max(ai.m_nNewNumberGroup, number + 1);
+        return group;
+    }
+    void Select(std::vector<BLUnit*> units) { process.m_pLocalPlayer->m_SelectedUnits = units; }
 
-    app.m_Units.push_back(&a);
+    BLGameProcess process;
+};
+
+TEST_F(EditorGroups, AltGMovesTheSelectionIntoAGroupUnderTheLocalPlayersControl) {
+    BLUnit a, b, enemy, attacker;
+    a.SetPlayer(0);
+    b.SetPlayer(0);
+    enemy.SetPlayer(1);
+    BLGroup* old = Group(0, "Old", {&a, &b});
+    BLGroup* theirs = Group(4, "Theirs", {&enemy});
+    attacker.m_pEnemyGroup = old; // a unit sent against the old group
+    app.m_Units = {&a, &b, &enemy, &attacker};
+    editor.CreateGroupFromSelection(); // nothing selected: no group
+    EXPECT_EQ(ai.m_Groups.size(), 2u);
+
+    Select({&a, &enemy, &b});
+    editor.CreateGroupFromSelection();
+    ASSERT_EQ(ai.m_Groups.size(), 3u);
+    BLGroup* made = ai.m_Groups.back();
+    EXPECT_EQ(made->m_nNumber, 5);
+    EXPECT_EQ(ai.m_nNewNumberGroup, 6);
+    EXPECT_TRUE(made->m_bEditorMade);
+    // The other player's unit is refused and stays in its group.
+    EXPECT_EQ(made->m_Units, (std::vector<BLUnit*>{&a, &b}));
+    EXPECT_EQ(theirs->m_Units, std::vector<BLUnit*>{&enemy});
+    EXPECT_EQ(enemy.m_iGroupNumber, 4);
+    EXPECT_EQ(a.m_iGroupNumber, 5);
+    // The group's relation mode is the controllable one of the local player,
+    // given to its units.
+    EXPECT_EQ(made->m_iMode, BLOwnership::LocalCounted);
+    EXPECT_EQ(a.GetOwnership(), BLOwnership::LocalCounted);
+    EXPECT_EQ(b.GetOwnership(), BLOwnership::LocalCounted);
+    // The emptied old group has no owner and no unit attacks it any more.
+    EXPECT_TRUE(old->m_Units.empty()) << "no unit is listed in two groups";
+    EXPECT_EQ(old->m_pOwner, nullptr);
+    EXPECT_EQ(attacker.m_pEnemyGroup, nullptr);
+    // Named apart from every other group, it is written with the level's groups.
+    EXPECT_TRUE(made->m_bLevelGroup);
+    EXPECT_FALSE(made->m_sName.empty());
+    EXPECT_EQ(ai.FindGroup(made->m_sName), made);
+}
+
+// A mission member that holds a group, as campaign missions hold the groups
+// they merge.
+class GroupHoldingMission : public BLMission {
+public:
+    GroupHoldingMission() { RegisterGroupPtr("m_pGroup1", &m_pGroup1); }
+    BLGroup* m_pGroup1 = nullptr;
+};
+
+TEST_F(EditorGroups, AltJLeavesNothingPointingAtAnOldGroup) {
+    BLUnit a, b, carried, attacker;
+    for (BLUnit* unit : {&a, &b, &carried, &attacker})
+        unit->SetPlayer(0);
+    BLGroup* first = Group(0, "First", {&a});
+    BLGroup* second = Group(1, "Second", {&b});
+    carried.m_bInTransport = true; // rejoins its group when put down
+    carried.SetBackupGroup(1);
+    carried.m_iSecondGroupNumber = 1;
+    attacker.m_pEnemyGroup = second;
+    app.m_Units = {&a, &b, &carried, &attacker};
+    auto* event = new BLEvent();
+    event->m_pGroup = first;
+    event->m_Groups = {first, second};
+    ai.m_Events.push_back(event);
+    auto* action = new BLAction();
+    action->m_pGroup = second;
+    action->m_bHasGroup = true;
+    ai.m_Actions.push_back(action);
+    auto* watcher = new BLDeadGroup();
+    watcher->m_Groups = {first, second};
+    ai.m_DeadGroups.push_back(watcher);
+    process.GetPlayer(0)->m_pMainGroup = first;
+    process.GetPlayer(1)->m_pMainGroup = second;
+    GroupHoldingMission mission;
+    mission.m_pGroup1 = second;
+
     editor.ClearAllGroups();
-    app.m_Units.clear();
     EXPECT_TRUE(ai.m_Groups.empty());
-    EXPECT_EQ(a.m_pGroup, nullptr);
     EXPECT_EQ(ai.m_nNewNumberGroup, 0);
-    process.m_pLocalPlayer->m_SelectedUnits.clear();
+    EXPECT_EQ(event->m_pGroup, nullptr);
+    EXPECT_TRUE(event->m_Groups.empty());
+    EXPECT_EQ(action->m_pGroup, nullptr);
+    EXPECT_TRUE(watcher->m_Groups.empty());
+    EXPECT_EQ(process.GetPlayer(0)->m_pMainGroup, nullptr);
+    EXPECT_EQ(process.GetPlayer(1)->m_pMainGroup, nullptr);
+    EXPECT_EQ(mission.m_pGroup1, nullptr);
+    EXPECT_EQ(attacker.m_pEnemyGroup, nullptr);
+    for (BLUnit* unit : {&a, &b, &carried, &attacker}) {
+        EXPECT_EQ(unit->m_iGroupNumber, -1);
+        EXPECT_EQ(unit->m_iBackupGroup, -1) << "a new group 1 is not the old one";
+        EXPECT_EQ(unit->m_iSecondGroupNumber, -1);
+        EXPECT_EQ(unit->GetOwnership(), BLOwnership::LocalCounted);
+    }
+    // The next group starts the numbers again.
+    Select({&a});
+    editor.CreateGroupFromSelection();
+    ASSERT_EQ(ai.m_Groups.size(), 1u);
+    EXPECT_EQ(ai.m_Groups.front()->m_nNumber, 0);
 }
 
 TEST_F(EditorCommands, ActionsTakePointsAndACommittedOneIsNeverDeleted) {

@@ -196,6 +196,23 @@ TEST_F(TestMissionsTest, KWithTheCursorOffTheTerrainStrikesNothing) {
     EXPECT_EQ(MissionDoubles::Take(), KeyTestCalls);
 }
 
+// The objectives' keys are looked up as required templates when K is pressed
+// in the game: a missing one ends the program.
+TEST_F(TestMissionsTest, KsObjectivesNameTemplatesOfTheGame) {
+    OpenWindow();
+    BLInput input;
+    auto* mission = new BLMission88();
+    Key(BLMission88::KeyK, true);
+    mission->Draw();
+    std::vector<std::string> keys;
+    const std::string call = "AddObjective(";
+    for (const std::string& made : MissionDoubles::Take())
+        if (made.rfind(call, 0) == 0)
+            keys.push_back(made.substr(call.size(), made.find(',') - call.size()));
+    ASSERT_EQ(keys.size(), 3u);
+    MissionWorld::ExpectKeysInTemplates(keys);
+}
+
 TEST_F(TestMissionsTest, MFlipsTheCounterEveryFrameItIsHeld) {
     OpenWindow();
     auto* mission = new BLMission88();

@@ -1,0 +1,109 @@
+// The editor's saves of a loaded level: a scene saved into another folder
+// takes its ground files there and leaves the running level's folder as it
+// was; a campaign level whose groups were cleared and made anew in the editor
+// is saved and loads again without a report.
+#include "Game/App/Data/GameLevel.h"
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Dialogs/Dialogs.h"
+#include "Editor/BL_Editor.h"
+#include "Logic/Core/BL_Group.h"
+#include "Logic/Match/BL_GameProcess.h"
+#include "Logic/Match/BL_Player.h"
+#include "Units/Model/BL_Unit.h"
+
+namespace EditorLevelSaveTestFile {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class EditorLevelSave : public GameLevel::Fixture {
+protected:
+    ~EditorLevelSave() override { ClearDialogAnswers(); }
+    static void Answer(const std::string& path) {
+        DialogAnswer answer;
+        answer.kind = DialogAnswer::Kind::File;
+        answer.path = path;
+        PushDialogAnswer(answer);
+    }
+    // Every file of the folder with its bytes.
+    static std::map<std::string, std::string> Files(const std::string& folder) {
+        std::map<std::string, std::string> files;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+            if (entry.is_regular_file())
+                files[entry.path().filename().string()] = GameLevel::ReadFile(entry.path());
+        return files;
+    }
+};
+
+TEST_F(EditorLevelSave, ASceneSavedElsewhereTakesTheGroundAlongAndLeavesTheLevelAlone) {
+    StartServices();
+    StartDevice(); // the layer mask and the height image are written through it
+    BLEditor editor;
+    App.LoadLevelSynch("level60", false);
+    ASSERT_TRUE(App.m_bLevelLoaded);
+    const std::map<std::string, std::string> before = Files(Level("level60"));
+    const std::string other = Folders.Temp.Path + "/elsewhere/";
+    fs::create_directories(other);
+    Answer(other + "scene.xml");
+    editor.SaveSceneAs();
+    const std::map<std::string, std::string> after = Files(Level("level60"));
+    EXPECT_EQ(after.size(), before.size()) << "no file is added to the level's folder";
+    for (const auto& [name, bytes] : before) {
+        const auto found = after.find(name);
+        ASSERT_NE(found, after.end()) << name;
+        EXPECT_TRUE(found->second == bytes) << name << " is rewritten";
+    }
+    for (const char* name : {"scene.xml", "LayerMask.dds", "height.tga", "height.dat"})
+        EXPECT_TRUE(fs::exists(other + name)) << name;
+}
+
+TEST_F(EditorLevelSave, ALevelWhoseGroupsWereMadeAnewLoadsAgain) {
+    StartServices();
+    StartDevice();
+    BLEditor editor;
+    App.LoadLevelSynch("level02", false);
+    ASSERT_TRUE(App.m_bLevelLoaded);
+    ASSERT_TRUE(GameLevel::FatalTexts().empty()) << GameLevel::FatalTexts()[0];
+    ASSERT_FALSE(g_pBLAI->m_Groups.empty());
+    editor.ClearAllGroups();
+    // Two new groups out of player 0's first three units.
+    std::vector<BLUnit*> own;
+    for (BLUnit* unit : App.m_Units)
+        if (unit->m_iPlayer == 0 && own.size() < 3)
+            own.push_back(unit);
+    ASSERT_EQ(own.size(), 3u);
+    std::vector<BLUnit*>& selected = g_pBLGameProcess->m_pLocalPlayer->m_SelectedUnits;
+    selected = {own[0], own[1]};
+    editor.CreateGroupFromSelection();
+    selected = {own[2]};
+    editor.CreateGroupFromSelection();
+    selected.clear();
+    ASSERT_EQ(g_pBLAI->m_Groups.size(), 2u);
+    const std::string names[] = {own[0]->m_sName, own[2]->m_sName};
+
+    Answer(Level("level02") + "mission.xml");
+    editor.SaveMissionAs();
+    Answer(Level("level02") + "units.xml");
+    editor.SaveUnitsFileAs();
+    App.LoadLevelSynch("level02", false);
+    ASSERT_TRUE(App.m_bLevelLoaded);
+    EXPECT_TRUE(GameLevel::FatalTexts().empty()) << GameLevel::FatalTexts()[0];
+    ASSERT_EQ(g_pBLAI->m_Groups.size(), 2u);
+    const BLGroup* first = g_pBLAI->m_Groups[0];
+    const BLGroup* second = g_pBLAI->m_Groups[1];
+    ASSERT_EQ(first->m_Units.size(), 2u);
+    ASSERT_EQ(second->m_Units.size(), 1u);
+    EXPECT_EQ(first->m_Units[0]->m_sName, names[0]);
+    EXPECT_EQ(second->m_Units[0]->m_sName, names[1]);
+    EXPECT_NE(first->m_sName, second->m_sName);
+}
+
+} // namespace
+
+} // namespace EditorLevelSaveTestFile
