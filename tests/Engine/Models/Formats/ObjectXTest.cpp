@@ -529,6 +529,65 @@ TEST_F(ObjectXTest, AddFrameCopiesAFrameWithoutItsLinksAndSharesTheContainer) {
     EXPECT_EQ(ZK.Materials.GetNumResources(), 0);
 }
 
+// Renames every string item of a model (texture and effect file names).
+void RenameStrings(Node& n, const std::string& from, const std::string& to) {
+    for (XWriter::Item& item : n.items) {
+        if (item.kind == XWriter::Item::String && item.text == from)
+            item.text = to;
+        if (item.kind == XWriter::Item::Child)
+            RenameStrings(item.child[0], from, to);
+    }
+}
+
+TEST_F(ObjectXTest, AFrameTakenFromAnotherObjectOutlivesItAndLeaksNothing) {
+    // A second model with textures and an effect of its own, so that nothing the added
+    // frame needs is kept alive by the first model's own references.
+    std::vector<Node> model = StaticModel();
+    for (Node& n : model) {
+        RenameStrings(n, "textures\\wall.bmp", "textures\\brick.bmp");
+        RenameStrings(n, "textures\\roof.bmp", "textures\\slate.bmp");
+        RenameStrings(n, "fx\\static.fx", "fx\\other.fx");
+    }
+    WriteModel("other.x", model);
+    WriteModel("static.x", StaticModel());
+    TempFolder::Write("fx/other.fx", kStaticEffect);
+    TempFolder::Write("textures/brick.bmp", Bitmap(0x808080));
+    TempFolder::Write("textures/slate.bmp", Bitmap(0x404040));
+    for (const bool sourceFirst : {false, true}) {
+        SCOPED_TRACE(sourceFirst ? "source destroyed first" : "target destroyed first");
+        ZKObjectX* target = ZK.LoadX("static.x", 0);
+        ZKObjectX* source = ZK.LoadX("other.x", 0);
+        ASSERT_TRUE(target && source);
+        ZKMaterial* material = Container(source, "Lid")->Materials[0];
+        ZKTexture* brick = material->StageTextures[0];
+        ZKMaterialEffect* effect = material->Effect;
+        ASSERT_TRUE(brick && effect);
+        ASSERT_EQ(brick->Name, "textures\\brick.bmp");
+        // The source's wall and roof materials each hold the effect once.
+        EXPECT_EQ(effect->RefCount, 2);
+        ASSERT_TRUE(target->AddFrame(source->GetFrameByName("Lid"), nullptr, 0));
+        ZKObjectX* survivor = sourceFirst ? target : source;
+        ZK.DeleteResource(sourceFirst ? source : target);
+
+        // The survivor's frame still draws with a live material, effect and texture.
+        auto* container = static_cast<D3DXMESHCONTAINER_DERIVED*>(
+            survivor->GetFrame(sourceFirst ? 3 : 2)->pMeshContainer);
+        ASSERT_EQ(container->RefCount, 1);
+        ASSERT_EQ(container->Materials[0], material);
+        ASSERT_GE(ZK.Materials.GetResourceIndex(material), 0);
+        ASSERT_GE(ZK.Textures.GetResourceIndex(material->StageTextures[0]), 0);
+        EXPECT_EQ(material->StageTextures[0], brick);
+        EXPECT_EQ(brick->RefCount, 1);
+        ASSERT_GE(ZK.MaterialEffects.GetResourceIndex(material->Effect), 0);
+        EXPECT_EQ(effect->RefCount, sourceFirst ? 1 : 2);
+
+        ZK.DeleteResource(survivor);
+        EXPECT_EQ(ZK.Materials.GetNumResources(), 0);
+        EXPECT_EQ(ZK.Textures.GetNumResources(), 0);
+        EXPECT_EQ(ZK.MaterialEffects.GetNumResources(), 0);
+    }
+}
+
 TEST_F(ObjectXTest, DeleteTextureReleasesItAndClearsEveryMaterialSlot) {
     WriteModel("static.x", StaticModel());
     ZKObjectX* object = ZK.LoadX("static.x", 0);
