@@ -193,6 +193,34 @@ TEST(HostTest, AScriptsFrameFunctionDrawsEveryFrame) {
     EXPECT_EQ(bytes[at + 2], 40);
 }
 
+// A script that restores the back buffer on the engine's own back-buffer target leaves
+// every later frame as it would have been: the further render targets stay unbound.
+TEST(HostTest, RestoringTheBackBufferFromAScriptChangesNoFrame) {
+    REQUIRE_OPENGL();
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("orvane-script-restore-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "restore.txt")
+        << "void main() { ZK.BackBufferRenderTarget.RestoreBackBuffer(); }\n";
+    std::ofstream(folder / "nothing.txt") << "void main() { }\n";
+    std::vector<std::vector<unsigned char>> frames;
+    for (const char* script : {"nothing.txt", "restore.txt"}) {
+        ASSERT_EQ(RunHost(std::string("--scene shadowmap --frames 3 --width 64 --height 48 "
+                                      "--screenshot --script ") +
+                              script,
+                          folder.string()),
+                  0)
+            << script;
+        std::ifstream in(folder / "screenshot0001.bmp", std::ios::binary);
+        frames.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::filesystem::remove(folder / "screenshot0001.bmp");
+    }
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(frames[0].size(), 54u + 64u * 3u * 48u);
+    EXPECT_TRUE(frames[0] == frames[1]);
+}
+
 TEST(HostTest, ExecInterpretsConsoleLinesAtStart) {
     const auto folder =
         std::filesystem::temp_directory_path() / ("orvane-exec-" + std::to_string(::getpid()));

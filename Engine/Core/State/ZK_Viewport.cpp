@@ -156,8 +156,10 @@ void ZKRenderTarget::RestoreBackBuffer() {
             ZK.FatalError(ZK.GetErrorString(result), "Cannot set ZBuffer");
     }
     back.DepthSurface.Release();
+    // Unbind the further targets outright: called on the back-buffer target itself, its own
+    // surface is the back buffer, and binding that again at 1-3 garbles every later frame.
     for (int index = 1; index < ZK.Caps.NumSimultaneousRTs; ++index)
-        ZK.Device->SetRenderTarget(static_cast<DWORD>(index), Surface.Surface);
+        ZK.Device->SetRenderTarget(static_cast<DWORD>(index), nullptr);
 }
 
 // ---- ZKSelectionTest -------------------------------------------------------------------

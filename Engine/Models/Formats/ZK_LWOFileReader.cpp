@@ -2,7 +2,8 @@
 // whole; top-level chunks (u32 sizes) and sub-chunks (u16 sizes) are walked by
 // their padded sizes, and a parser never reads past its chunk. Point, polygon,
 // tag and clip indices are checked; a failed check refuses the file (one log
-// line; the object and the materials made for it are deleted).
+// line; the object and the materials made for it are deleted). Only a tagged
+// polygon past the faces is skipped instead.
 #include "Models/Formats/ZK_LWOFileReader.h"
 #include "Models/Formats/ZK_ImportNames.h"
 
@@ -218,7 +219,6 @@ void ZKLWOFileReader::FreeFaces() {
     ZK.free(Segment->Faces);
     Segment->Faces = nullptr;
     Segment->NumFaces = 0;
-    Polygons.clear();
 }
 
 void ZKLWOFileReader::FreeVertices() {
@@ -287,13 +287,12 @@ void ZKLWOFileReader::ParseFaces(int end) {
         return;
     FreeFaces();
     const int first = Position;
-    int triangles = 0, polygons = 0;
+    int triangles = 0;
     while (!Refused && Position < end) {
         const int n = ReadWord(end) & 0x3FF;
         for (int i = 0; i < n; ++i)
             GetVX(end);
         triangles += std::max(n - 2, 0);
-        ++polygons;
     }
     if (Refused)
         return;
@@ -303,8 +302,6 @@ void ZKLWOFileReader::ParseFaces(int end) {
         Refuse("out of memory");
         return;
     }
-    // Sized by the first pass, so no polygon allocates.
-    Polygons.reserve(std::size_t(polygons));
     Position = first;
     std::array<int, 0x3FF> corners; // the count's ten bits
     int face = 0;
@@ -318,7 +315,6 @@ void ZKLWOFileReader::ParseFaces(int end) {
             }
             corners[std::size_t(i)] = int(index);
         }
-        Polygons.emplace_back(face, std::max(n - 2, 0));
         for (int t = 0; t + 2 < n; ++t) {
             const int a = t == 0 ? 0 : (t == 1 ? 2 : t + 1);
             const int b = t == 0 ? 1 : (t == 1 ? 3 : t + 2);
@@ -336,24 +332,33 @@ void ZKLWOFileReader::ParseFaces(int end) {
     Segment->NumFaces = face;
 }
 
+// The engine's files number tagged polygons by triangle, in the order the
+// polygons were split, so a number names one face: a quad tagged whole lists
+// both its triangles. Numbers past the faces are skipped (one log line for
+// the chunk); a tag past the tags refuses the file.
 void ZKLWOFileReader::ParsePtags(int end) {
     char type[5];
     if (!ReadId(end, type) || !Is(type, "SURF") || !Segment->Faces)
         return;
+    int skipped = 0;
     while (!Refused && Position < end) {
-        const std::uint32_t polygon = GetVX(end);
+        const std::uint32_t face = GetVX(end);
         const std::uint16_t tag = ReadWord(end);
         if (Refused)
             return;
-        if (polygon >= Polygons.size() || tag >= Tags.size()) {
-            Refuse(polygon >= Polygons.size() ? "a tagged polygon beyond the polygons"
-                                              : "a polygon tag beyond the tags");
+        if (tag >= Tags.size()) {
+            Refuse("a polygon tag beyond the tags");
             return;
         }
-        const auto [first, count] = Polygons[polygon];
-        for (int i = first; i < first + count; ++i)
-            Segment->Faces[i].Material = Segment->Faces[i].Material2 = Tags[tag];
+        if (face >= std::uint32_t(Segment->NumFaces)) {
+            ++skipped;
+            continue;
+        }
+        Segment->Faces[face].Material = Segment->Faces[face].Material2 = Tags[tag];
     }
+    if (skipped)
+        ZK.LogMessage(1, "LWO file %s: %d polygon tags past its %d triangles skipped",
+                      FileName.c_str(), skipped, Segment->NumFaces);
 }
 
 void ZKLWOFileReader::ParseVmap(int end) {

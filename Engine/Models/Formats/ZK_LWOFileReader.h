@@ -98,8 +98,6 @@ private:
     std::vector<ZKMaterial*> Tags;
     std::vector<Clip> Clips;
     Projection Surface;
-    // Per polygon of the last POLS: its first triangle and triangle count.
-    std::vector<std::pair<int, int>> Polygons;
 
     const std::uint8_t* Data = nullptr;
     int Size = 0;

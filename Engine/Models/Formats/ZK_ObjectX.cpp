@@ -579,8 +579,9 @@ ZKObjectX::~ZKObjectX() {
         m_pRootFrame = nullptr;
     }
     for (ZKMaterial* material : m_Materials) {
-        // The effect reference was taken for this object's material.
-        if (material->RefCount == 1 && material->Effect)
+        // Every object that lists a material took one reference to it and one to its
+        // effect (at load, or when AddFrame brought it from another object).
+        if (material->Effect)
             ZK.DeleteResource(material->Effect);
         ZK.DeleteResource(material);
     }
@@ -805,14 +806,22 @@ bool ZKObjectX::AddFrame(D3DXFRAME_DERIVED* source, D3DXFRAME_DERIVED* parent, i
 
     if (auto* container = static_cast<D3DXMESHCONTAINER_DERIVED*>(frame->pMeshContainer)) {
         ++container->RefCount;
-        for (ZKMaterial* material : container->Materials)
-            if (std::find(m_Materials.begin(), m_Materials.end(), material) == m_Materials.end()) {
-                // Each object gives back every material it lists.
-                material->AddRef();
-                if (material->Effect)
-                    material->Effect->AddRef();
-                m_Materials.push_back(material);
-            }
+        for (ZKMaterial* material : container->Materials) {
+            if (std::find(m_Materials.begin(), m_Materials.end(), material) != m_Materials.end())
+                continue;
+            // Each object gives back every material it lists, with its effect and the
+            // textures on its stages: a frame of another object must outlive that object.
+            material->AddRef();
+            if (material->Effect)
+                material->Effect->AddRef();
+            m_Materials.push_back(material);
+            for (ZKTexture* texture : material->StageTextures)
+                if (texture &&
+                    std::find(m_Textures.begin(), m_Textures.end(), texture) == m_Textures.end()) {
+                    texture->AddRef();
+                    m_Textures.push_back(texture);
+                }
+        }
         GrowBox(container->BoundingBox.Min, container->BoundingBox.Max);
         UpdateBounaries();
     }

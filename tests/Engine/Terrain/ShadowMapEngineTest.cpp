@@ -178,6 +178,54 @@ TEST_F(ShadowMapEngineTest, AdjustmentShadowMatrixAndRestoredState) {
     EXPECT_TRUE(g_fatal.empty());
 }
 
+D3DVIEWPORT9 g_casterViewport{};
+ZKViewport g_casterEngineViewport;
+void ViewportCaster(int) {
+    ZK.Device->GetViewport(&g_casterViewport);
+    if (ZK.CurrentViewport)
+        g_casterEngineViewport = *ZK.CurrentViewport;
+}
+
+TEST_F(ShadowMapEngineTest, CastersDrawInsideATwoPixelBorderOfTheClearedMap) {
+    ZKShadowMapEngine& engine = ZK.ShadowMapEngine;
+    engine.Initialize(kEffect.c_str(), 128, 64, 1); // not square: width and height apart
+    ASSERT_TRUE(engine.IsEnabled());
+    engine.SetCasterCallback(ViewportCaster);
+    g_casterViewport = {};
+    ZK.Device->BeginScene();
+    D3D9::ClearRecorder();
+    D3D9::EnableRecorder(true);
+    engine.RenderShadowMap();
+    D3D9::EnableRecorder(false);
+    ZK.Device->EndScene();
+
+    // One clear, of colour and depth but not stencil, to white and 1.0, over the whole map.
+    std::string viewportAtClear;
+    std::vector<std::string> clears;
+    for (const D3D9::RecordedCall& call : D3D9::RecordedCalls()) {
+        if (call.name == "SetViewport")
+            viewportAtClear = call.arguments;
+        else if (call.name == "Clear")
+            clears.push_back(viewportAtClear + " | " + call.arguments);
+    }
+    ASSERT_EQ(clears.size(), 1u);
+    EXPECT_EQ(clears[0].substr(0, clears[0].find(" | ")).rfind("0,0,128,64,", 0), 0u) << clears[0];
+    EXPECT_NE(
+        clears[0].find("," + std::to_string(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER) + ",0xFFFFFFFF,1,"),
+        std::string::npos)
+        << clears[0];
+    // The casters see the map less two pixels on every side.
+    EXPECT_EQ(g_casterViewport.X, 2u);
+    EXPECT_EQ(g_casterViewport.Y, 2u);
+    EXPECT_EQ(g_casterViewport.Width, 124u);
+    EXPECT_EQ(g_casterViewport.Height, 60u);
+    EXPECT_EQ(g_casterEngineViewport.Left, 2);
+    EXPECT_EQ(g_casterEngineViewport.Top, 2);
+    EXPECT_EQ(g_casterEngineViewport.Right, 125);
+    EXPECT_EQ(g_casterEngineViewport.Bottom, 61);
+    EXPECT_EQ(ZK.CurrentViewport, &viewport);
+}
+
 TEST_F(ShadowMapEngineTest, AmbientKeepsItsFourthComponent) {
     ZKShadowMapEngine& engine = ZK.ShadowMapEngine;
     engine.Ambient.w = 0.25f;
@@ -310,8 +358,21 @@ TEST_F(ShadowMapGLTest, GroundUnderABoxIsDarkenedToTheAmbientShare) {
     ASSERT_NE(map, nullptr);
     // The border keeps the clear value (all bits set: 1.0 read as a float
     // target cleared with white); inside, the plate's and the box's depths.
-    for (auto [x, y] : {std::pair{0u, 0u}, {1u, 32u}, {32u, 1u}, {63u, 63u}, {62u, 10u}})
+    // Both sides of each edge: the two outer rows and columns keep it, the third is drawn.
+    for (auto [x, y] : {std::pair{0u, 0u},
+                        {1u, 32u},
+                        {32u, 1u},
+                        {63u, 63u},
+                        {62u, 10u},
+                        {32u, 62u},
+                        {0u, 32u},
+                        {32u, 0u},
+                        {63u, 32u},
+                        {32u, 63u}})
         EXPECT_EQ(MapTexel(map, x, y), 1.0f) << x << "," << y;
+    for (auto [x, y] :
+         {std::pair{2u, 32u}, {32u, 2u}, {61u, 32u}, {32u, 61u}, {2u, 2u}, {61u, 61u}})
+        EXPECT_NEAR(MapTexel(map, x, y), 99.0f / 199.0f, 1e-4f) << x << "," << y; // the plate
     const float boxDepth = MapTexel(map, 32, 32);
     EXPECT_GT(boxDepth, 0.0f);
     EXPECT_LT(boxDepth, 1.0f);

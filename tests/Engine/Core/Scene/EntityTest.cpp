@@ -172,6 +172,114 @@ TEST_F(EntityTest, VisibilityFollowsTheFrustumUnlessTheSegmentIsAlwaysVisible) {
     EXPECT_EQ(behind->Visible, 1);
 }
 
+// A body turned a quarter about y; its child arm 2 along its x, turned a quarter about z,
+// with turned normals; the arm's child a 2 x 2 sprite 20 below the arm, which the two
+// turns carry to 22 behind the body, itself turned a quarter about x.
+ZKEntity* Robot(ZKMaterial* material) {
+    ZKObject* object = MakeCube("robot", material);
+    object->LastKeyframe = -1; // placed by hand, not animated
+    ZKSegment* body = object->Segments[0];
+    ZKSegment* arm = object->AddSegment("Arm");
+    FillSegment(arm, CubeCorners(1), CubeFaces(), {material});
+    arm->Flags = ZK_SEGMENT_CHILD | ZK_SEGMENT_TURNEDNORMALS;
+    arm->Vertices[0].nx = 0, arm->Vertices[0].ny = 1, arm->Vertices[0].nz = 0;
+    ZKSegment* glow = object->AddSegment("Glow");
+    FillSegment(glow, {{0, 0, 0}, {-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}},
+                {{2, 1, 3}, {3, 1, 4}}, {material});
+    glow->Flags = ZK_SEGMENT_SPRITE | ZK_SEGMENT_CHILD;
+    body->Child = arm;
+    arm->Parent = body;
+    arm->Child = glow;
+    glow->Parent = arm;
+    object->CalculateBoundingBox();
+    ZKEntity* entity = ZK.CreateEntity(object, "robot");
+    D3DXMatrixRotationY(&entity->SegmentTransformations[0].RotationMatrix, D3DX_PI / 2);
+    entity->SegmentTransformations[1].Position = {2, 0, 0};
+    D3DXMatrixRotationZ(&entity->SegmentTransformations[1].RotationMatrix, D3DX_PI / 2);
+    entity->SegmentTransformations[2].Position = {0, -20, 0};
+    D3DXMatrixRotationX(&entity->SegmentTransformations[2].RotationMatrix, D3DX_PI / 2);
+    for (std::uint32_t& flags : entity->SegmentFlags)
+        flags |= ZK_SEGFLAG_CHANGED;
+    return entity;
+}
+
+void ExpectNear(const D3DXVECTOR3& actual, const D3DXVECTOR3& expected) {
+    EXPECT_NEAR(actual.x, expected.x, 1e-4f);
+    EXPECT_NEAR(actual.y, expected.y, 1e-4f);
+    EXPECT_NEAR(actual.z, expected.z, 1e-4f);
+}
+
+TEST_F(EntityTest, ChildSegmentsAndSpritesCombineWithTheirParentsAndFlag80EscapesTheDepthCull) {
+    // The camera 5 behind the origin: camera space is world space moved by 5 in z.
+    scene.camera.SetPosition({0, 0, -5});
+    scene.camera.SetTarget({0, 0, 1});
+    scene.camera.SetActive();
+    for (const bool always : {false, true}) {
+        SCOPED_TRACE(always ? "sprite always visible" : "sprite culled by depth");
+        ZKEntity* entity = Robot(&material);
+        ZKSegment* glow = entity->Object->Segments[2];
+        if (always)
+            glow->Flags |= ZK_SEGMENT_ALWAYSVISIBLE;
+        entity->SetPosition({0, 0, 10});
+        entity->Transform();
+        // The arm sits 2 along the body's turned x: 2 before the body, at world z 8.
+        const D3DXMATRIX& arm = entity->SegmentTransformations[1].WorldMatrix;
+        ExpectNear({arm._41, arm._42, arm._43}, {0, 0, 8});
+        // Its normal matrix is the body's rotation; its own normals turn by both turns:
+        // (0, 1, 0) by z to (-1, 0, 0), by y to (0, 0, 1).
+        const D3DXMATRIX& normalMatrix = entity->SegmentTransformations[1].NormalMatrix;
+        EXPECT_NEAR(normalMatrix._13, -1, 1e-5f);
+        const ZK_VERTEX& turned = entity->Object->Segments[1]->Vertices[0];
+        ExpectNear({turned.nx2, turned.ny2, turned.nz2}, {0, 0, 1});
+        // The sprite, through the arm and the body, stands 12 behind the origin: 7 behind
+        // the camera, whose near clip is 1.
+        ExpectNear(glow->SpriteCenter, {0, 0, -7});
+        // Its own turn comes first: its y axis (z after the turn) ends along the world's x.
+        const D3DXMATRIX& sprite = entity->SegmentTransformations[2].WorldMatrix;
+        ExpectNear({sprite._21, sprite._22, sprite._23}, {1, 0, 0});
+        const std::uint32_t flags = entity->SegmentFlags[2];
+        EXPECT_EQ((flags & ZK_SEGFLAG_VISIBLE) != 0, always);
+        if (always) {
+            for (int corner = 1; corner <= 4; ++corner)
+                EXPECT_EQ(glow->VertexData[corner].Outcode, ZK_CLIP_NEAR) << corner;
+        }
+        EXPECT_NE(entity->SegmentFlags[0] & ZK_SEGFLAG_VISIBLE, 0u);
+        EXPECT_NE(entity->SegmentFlags[1] & ZK_SEGFLAG_VISIBLE, 0u);
+        EXPECT_EQ(entity->Visible, 1);
+        ZKObject* object = entity->Object;
+        ZK.DeleteResource(entity);
+        ZK.DeleteResource(object);
+    }
+}
+
+TEST_F(EntityTest, TransformToWorldSpaceReachesEverySegmentAndPutsTheEngineBack) {
+    scene.camera.SetPosition({0, 0, -5});
+    scene.camera.SetTarget({0, 0, 1});
+    scene.camera.SetActive();
+    const D3DXMATRIX camera = ZK.CameraMatrix;
+    ZKEntity* entity = Robot(&material);
+    ZKObject* object = entity->Object;
+    object->Segments[2]->Flags |= ZK_SEGMENT_ALWAYSVISIBLE; // cleared afterwards all the same
+    entity->SetPosition({0, 0, -30}); // behind the camera: nothing would pass the view test
+    ZK.Settings.HardwarePipeline = 0;
+    entity->TransformToWorldSpace();
+
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_NE(entity->SegmentFlags[i] & ZK_SEGFLAG_VISIBLE, 0u) << i;
+        EXPECT_EQ(object->Segments[i]->Flags & ZK_SEGMENT_ALWAYSVISIBLE, 0u) << i;
+    }
+    // The body's corner (-1, -1, -1) turned about y and moved: world space, not camera space.
+    const ZK_VERTEX_DATA& corner = object->Segments[0]->VertexData[0];
+    ExpectNear({corner.cx, corner.cy, corner.z}, {-1, -1, -29});
+    const D3DXMATRIX& arm = entity->SegmentTransformations[1].WorldMatrix;
+    ExpectNear({arm._41, arm._42, arm._43}, {0, 0, -32});
+    ExpectNear(object->Segments[2]->SpriteCenter, {0, 0, -52});
+    EXPECT_EQ(0, std::memcmp(&ZK.CameraMatrix, &camera, sizeof camera));
+    EXPECT_EQ(ZK.Settings.HardwarePipeline, 1); // switched on, whatever it was
+    ZK.DeleteResource(entity);
+    ZK.DeleteResource(object);
+}
+
 TEST_F(EntityTest, PointSelectionFindsTheNearestAndRegionsStopAtTheirCapacity) {
     ZKEntity* near = Cube("near", {0, 0, 8});
     ZKEntity* far = Cube("far", {0, 0, 20});

@@ -209,17 +209,31 @@ TEST_F(ViewportTest, RenderTexturesOwnDepthComesFirst) {
 }
 
 TEST_F(ViewportTest, RestoringTheBackBufferUnbindsTheFurtherTargets) {
-    ZK.Caps.NumSimultaneousRTs = 4;
     ZKRenderTarget target;
-    target.RestoreBackBuffer();
-    EXPECT_EQ(Calls("SetRenderTarget("),
-              (std::vector<std::string>{
-                  "SetRenderTarget(0," + std::to_string(D3D9::ObjectId(BackBuffer())) + ")",
-                  "SetRenderTarget(1,0)", "SetRenderTarget(2,0)", "SetRenderTarget(3,0)"}));
-    ZK.Caps.NumSimultaneousRTs = 1;
-    D3D9::ClearRecorder();
-    target.RestoreBackBuffer();
-    EXPECT_EQ(Count("SetRenderTarget("), 1);
+    // The back-buffer target's own surface is the back buffer: called on it, the further
+    // indices must still end up unbound.
+    ASSERT_NE(ZK.BackBufferRenderTarget.Surface.Surface, nullptr);
+    for (ZKRenderTarget* called : {&target, &ZK.BackBufferRenderTarget}) {
+        SCOPED_TRACE(called == &target ? "own target" : "back-buffer target");
+        ZK.Caps.NumSimultaneousRTs = 4;
+        D3D9::ClearRecorder();
+        called->RestoreBackBuffer();
+        EXPECT_EQ(Calls("SetRenderTarget("),
+                  (std::vector<std::string>{
+                      "SetRenderTarget(0," + std::to_string(D3D9::ObjectId(BackBuffer())) + ")",
+                      "SetRenderTarget(1,0)", "SetRenderTarget(2,0)", "SetRenderTarget(3,0)"}));
+        for (DWORD index = 1; index < 4; ++index) {
+            IDirect3DSurface9* bound = nullptr;
+            device()->GetRenderTarget(index, &bound);
+            EXPECT_EQ(bound, nullptr) << index;
+            if (bound)
+                bound->Release();
+        }
+        ZK.Caps.NumSimultaneousRTs = 1;
+        D3D9::ClearRecorder();
+        called->RestoreBackBuffer();
+        EXPECT_EQ(Count("SetRenderTarget("), 1);
+    }
 }
 
 TEST_F(ViewportTest, DestroyingATargetGivesBackItsTexture) {

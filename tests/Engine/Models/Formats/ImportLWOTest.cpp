@@ -1,7 +1,8 @@
 // LoadLWO on the recording device with LWO2 files made by the writer of the
 // test support: polygons into triangles (quads and fans), tags and surfaces
-// into materials, texture blocks, mapped and generated texture coordinates,
-// the form checks with their fatal texts, and hostile files refused whole.
+// into materials (tags numbering triangles), texture blocks, mapped and
+// generated texture coordinates, the form checks with their fatal texts, and
+// hostile files refused whole (tags past the triangles only skipped).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,6 +18,7 @@
 #include "Support/ImportLWO.h"
 #include "Support/RecordingEngine.h"
 #include "Support/TempFolder.h"
+#include "System/Win32.h"
 
 namespace ImportLWOTestFile {
 
@@ -147,9 +149,14 @@ TEST_F(ImportLWOTest, WideIndicesAreRead) {
     EXPECT_EQ(object->Segments[0]->Faces[0].Material, Material("A"));
 }
 
-TEST_F(ImportLWOTest, TagsBecomeMaterialsAndTagEveryTriangleOfTheirPolygon) {
-    ZKObject* object = Load(Form({Tags({"3 Metal", "AVeryLongSurfaceNameIndeed"}), Pnts(Pentagon),
-                                  Pols({{0, 1, 2}, {0, 1, 2, 3, 4}}), Ptag({{1, 0}, {0, 1}})}));
+TEST_F(ImportLWOTest, TagsBecomeMaterialsAndTagTheTrianglesTheyNumber) {
+    // A quad (faces 0, 1), a pentagon (faces 2, 3, 4) and a triangle (face 5): tag numbers
+    // name triangles, so 1 is the quad's second half and 5 the last triangle. Read without
+    // the conversion for the device, which groups the faces by material.
+    ZK.Settings.HardwarePipeline = 0;
+    ZKObject* object = Load(
+        Form({Tags({"3 Metal", "AVeryLongSurfaceNameIndeed"}), Pnts(Pentagon),
+              Pols({{0, 1, 2, 3}, {0, 1, 2, 3, 4}, {0, 1, 2}}), Ptag({{1, 0}, {5, 1}, {2, 0}})}));
     ASSERT_NE(object, nullptr);
     ZKMaterial* metal = Material("N3_Metal");
     ZKMaterial* cut = Material("AVeryLongSurfaceNa");
@@ -157,16 +164,39 @@ TEST_F(ImportLWOTest, TagsBecomeMaterialsAndTagEveryTriangleOfTheirPolygon) {
     ASSERT_NE(cut, nullptr);
     EXPECT_EQ(metal->RenderMethod, 5);
     EXPECT_FLOAT_EQ(metal->Color.r, 255);
-    // Faces are grouped by material when the object is converted: count them.
     ZKSegment* s = object->Segments[0];
-    int metalFaces = 0, cutFaces = 0;
+    ASSERT_EQ(s->NumFaces, 6);
+    EXPECT_EQ(s->Faces[1].Indices[0], 2); // the quad's (c, d, a)
+    EXPECT_EQ(s->Faces[1].Indices[1], 3);
+    const ZKMaterial* expected[6] = {nullptr, metal, metal, nullptr, nullptr, cut};
     for (int f = 0; f < s->NumFaces; ++f) {
-        EXPECT_EQ(s->Faces[f].Material, s->Faces[f].Material2);
-        metalFaces += s->Faces[f].Material == metal;
-        cutFaces += s->Faces[f].Material == cut;
+        EXPECT_EQ(s->Faces[f].Material, expected[f]) << f;
+        EXPECT_EQ(s->Faces[f].Material2, expected[f]) << f;
     }
-    EXPECT_EQ(metalFaces, 3);
-    EXPECT_EQ(cutFaces, 1);
+}
+
+std::vector<std::string>* g_debug = nullptr;
+
+TEST_F(ImportLWOTest, TagsPastTheTrianglesAreSkippedWithOneLogLine) {
+    std::vector<std::string> lines;
+    g_debug = &lines;
+    const Platform::DebugOutputHook previous =
+        Platform::SetDebugOutputHook([](const char* text) { g_debug->push_back(text); });
+    // A quad tagged by polygon (0) and past it (2, 9): its first half is tagged, the rest
+    // is skipped and the file loads.
+    ZK.Settings.HardwarePipeline = 0; // faces kept in file order
+    ZKObject* object = Load(
+        Form({Tags({"M"}), Pnts(Pentagon), Pols({{0, 1, 2, 3}}), Ptag({{0, 0}, {2, 0}, {9, 0}})}));
+    Platform::SetDebugOutputHook(previous);
+    g_debug = nullptr;
+    ASSERT_NE(object, nullptr);
+    ZKSegment* s = object->Segments[0];
+    ASSERT_EQ(s->NumFaces, 2);
+    EXPECT_EQ(s->Faces[0].Material, Material("M"));
+    EXPECT_EQ(s->Faces[1].Material, nullptr);
+    EXPECT_EQ(lines, std::vector<std::string>{"VX: (WARNING) LWO file model.lwo: 2 polygon tags "
+                                              "past its 2 triangles skipped\n"});
+    EXPECT_TRUE(g_fatal.empty());
 }
 
 TEST_F(ImportLWOTest, SurfacesSetColourTransparencyAndTheBlocksMethod) {
@@ -236,7 +266,6 @@ TEST_F(ImportLWOTest, HostileFilesAreRefusedWholeAndLeaveNothing) {
     endless.resize(endless.size() - 2); // the name's terminator and pad
     const Case cases[] = {
         {"polygon corner", Form({Tags({"M"}), Pnts(Pentagon), Pols({{0, 1, 5}})})},
-        {"tagged polygon", Form({Tags({"M"}), Pnts(Pentagon), Pols({{0, 1, 2}}), Ptag({{1, 0}})})},
         {"polygon tag", Form({Tags({"M"}), Pnts(Pentagon), Pols({{0, 1, 2}}), Ptag({{0, 1}})})},
         {"mapped point", Form({Tags({"M"}), Pnts(Pentagon), Vmap({{5, 0, 0}})})},
         {"chunk past the end", truncated},

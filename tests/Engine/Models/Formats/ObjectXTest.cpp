@@ -496,6 +496,69 @@ TEST_F(ObjectXTest, TransformWithTheTestFlagCullsAgainstTheCamera) {
     ZK.DeleteResource(object);
 }
 
+TEST_F(ObjectXTest, LocalAndPostMatricesComposeInTheirOrderAndFrameLightsFollowThem) {
+    WriteModel("static.x", StaticModel());
+    ZKObjectX* object = ZK.LoadX("static.x", 0);
+    ASSERT_NE(object, nullptr);
+    D3DXFRAME_DERIVED* lid = object->GetFrameByName("Lid"); // at y 4 under the root
+    ASSERT_NE(lid, nullptr);
+    // A child under the lid, at y 2 of it, carrying the body's unit box.
+    ASSERT_TRUE(object->AddFrame(object->GetFrameByName("Body"), lid, 0));
+    D3DXFRAME_DERIVED* child = object->GetFrame(3);
+    // Local: scale 2, then a quarter turn about x (y goes to z, z to -y); post: up by 1.
+    D3DXMATRIX scale, turn;
+    D3DXMatrixScaling(&scale, 2, 2, 2);
+    D3DXMatrixRotationX(&turn, D3DX_PI / 2);
+    lid->bUseLocalMatrix = true;
+    lid->LocalMatrix = scale * turn;
+    lid->bUsePostMatrix = true;
+    D3DXMatrixTranslation(&lid->PostMatrix, 0, 1, 0);
+    ZKLight* light = lid->Lights.AddLight();
+    light->SetType(1);
+    ZK.SceneLights.Clear();
+
+    D3DXMATRIX world;
+    D3DXMatrixTranslation(&world, 10, 0, 0);
+    object->Transform(world, false, false);
+    // Lid: post x (local x own) x world. The post's (0, 1, 0) turns to (0, 0, 2), so the
+    // lid sits at (10, 4, 2); either product reversed, or the post left out, moves it.
+    const D3DXMATRIX& m = lid->CombinedMatrix;
+    const float rows[4][3] = {{2, 0, 0}, {0, 0, 2}, {0, -2, 0}, {10, 4, 2}};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(m.m[r][c], rows[r][c], 1e-5f) << r << "," << c;
+    // The child combines with the lid's post-multiplied matrix: (0, 2, 0) turns to (0, 0, 4).
+    EXPECT_NEAR(child->CombinedMatrix._41, 10, 1e-5f);
+    EXPECT_NEAR(child->CombinedMatrix._42, 4, 1e-5f);
+    EXPECT_NEAR(child->CombinedMatrix._43, 6, 1e-5f);
+    // The lid's light stands at its origin and shines along its z row, normalised, and is
+    // lit in the scene.
+    EXPECT_NEAR(light->Position.x, 10, 1e-5f);
+    EXPECT_NEAR(light->Position.y, 4, 1e-5f);
+    EXPECT_NEAR(light->Position.z, 2, 1e-5f);
+    EXPECT_NEAR(light->Direction.x, 0, 1e-5f);
+    EXPECT_NEAR(light->Direction.y, -1, 1e-5f);
+    EXPECT_NEAR(light->Direction.z, 0, 1e-5f);
+    ASSERT_EQ(ZK.SceneLights.GetCount(), 1);
+    EXPECT_EQ(ZK.SceneLights.GetLight(0), light);
+    // The boxes follow: the child's unit box spans z 6..8 and y 2..4.
+    EXPECT_NEAR(object->m_BoundingBox.Max.z, 8, 1e-5f);
+    EXPECT_NEAR(object->m_BoundingBox.Min.y, 2, 1e-5f);
+    EXPECT_NEAR(object->m_BoundingBox.Max.y, 4, 1e-5f);
+
+    // Each Transform rewrites the frame state: without the post matrix the lid and its
+    // light go back to (10, 4, 0), the light lit once more.
+    lid->bUsePostMatrix = false;
+    ZK.SceneLights.Clear();
+    object->Transform(world, false, false);
+    EXPECT_NEAR(lid->CombinedMatrix._43, 0, 1e-5f);
+    EXPECT_NEAR(light->Position.z, 0, 1e-5f);
+    EXPECT_NEAR(child->CombinedMatrix._43, 4, 1e-5f);
+    EXPECT_EQ(ZK.SceneLights.GetCount(), 1);
+    ZK.SceneLights.Clear();
+    ZK.DeleteResource(object);
+}
+
 TEST_F(ObjectXTest, AddFrameCopiesAFrameWithoutItsLinksAndSharesTheContainer) {
     WriteModel("static.x", StaticModel());
     ZKObjectX* object = ZK.LoadX("static.x", 0);
@@ -527,6 +590,65 @@ TEST_F(ObjectXTest, AddFrameCopiesAFrameWithoutItsLinksAndSharesTheContainer) {
     ZK.DeleteResource(other);
     ZK.DeleteResource(object);
     EXPECT_EQ(ZK.Materials.GetNumResources(), 0);
+}
+
+// Renames every string item of a model (texture and effect file names).
+void RenameStrings(Node& n, const std::string& from, const std::string& to) {
+    for (XWriter::Item& item : n.items) {
+        if (item.kind == XWriter::Item::String && item.text == from)
+            item.text = to;
+        if (item.kind == XWriter::Item::Child)
+            RenameStrings(item.child[0], from, to);
+    }
+}
+
+TEST_F(ObjectXTest, AFrameTakenFromAnotherObjectOutlivesItAndLeaksNothing) {
+    // A second model with textures and an effect of its own, so that nothing the added
+    // frame needs is kept alive by the first model's own references.
+    std::vector<Node> model = StaticModel();
+    for (Node& n : model) {
+        RenameStrings(n, "textures\\wall.bmp", "textures\\brick.bmp");
+        RenameStrings(n, "textures\\roof.bmp", "textures\\slate.bmp");
+        RenameStrings(n, "fx\\static.fx", "fx\\other.fx");
+    }
+    WriteModel("other.x", model);
+    WriteModel("static.x", StaticModel());
+    TempFolder::Write("fx/other.fx", kStaticEffect);
+    TempFolder::Write("textures/brick.bmp", Bitmap(0x808080));
+    TempFolder::Write("textures/slate.bmp", Bitmap(0x404040));
+    for (const bool sourceFirst : {false, true}) {
+        SCOPED_TRACE(sourceFirst ? "source destroyed first" : "target destroyed first");
+        ZKObjectX* target = ZK.LoadX("static.x", 0);
+        ZKObjectX* source = ZK.LoadX("other.x", 0);
+        ASSERT_TRUE(target && source);
+        ZKMaterial* material = Container(source, "Lid")->Materials[0];
+        ZKTexture* brick = material->StageTextures[0];
+        ZKMaterialEffect* effect = material->Effect;
+        ASSERT_TRUE(brick && effect);
+        ASSERT_EQ(brick->Name, "textures\\brick.bmp");
+        // The source's wall and roof materials each hold the effect once.
+        EXPECT_EQ(effect->RefCount, 2);
+        ASSERT_TRUE(target->AddFrame(source->GetFrameByName("Lid"), nullptr, 0));
+        ZKObjectX* survivor = sourceFirst ? target : source;
+        ZK.DeleteResource(sourceFirst ? source : target);
+
+        // The survivor's frame still draws with a live material, effect and texture.
+        auto* container = static_cast<D3DXMESHCONTAINER_DERIVED*>(
+            survivor->GetFrame(sourceFirst ? 3 : 2)->pMeshContainer);
+        ASSERT_EQ(container->RefCount, 1);
+        ASSERT_EQ(container->Materials[0], material);
+        ASSERT_GE(ZK.Materials.GetResourceIndex(material), 0);
+        ASSERT_GE(ZK.Textures.GetResourceIndex(material->StageTextures[0]), 0);
+        EXPECT_EQ(material->StageTextures[0], brick);
+        EXPECT_EQ(brick->RefCount, 1);
+        ASSERT_GE(ZK.MaterialEffects.GetResourceIndex(material->Effect), 0);
+        EXPECT_EQ(effect->RefCount, sourceFirst ? 1 : 2);
+
+        ZK.DeleteResource(survivor);
+        EXPECT_EQ(ZK.Materials.GetNumResources(), 0);
+        EXPECT_EQ(ZK.Textures.GetNumResources(), 0);
+        EXPECT_EQ(ZK.MaterialEffects.GetNumResources(), 0);
+    }
 }
 
 TEST_F(ObjectXTest, DeleteTextureReleasesItAndClearsEveryMaterialSlot) {
@@ -696,6 +818,106 @@ TEST_F(ObjectXDrawTest, CollectedDrawingChangesNothingThenDrawsByMaterialAcrossE
     for (const auto& entry : ZKObjectX::m_DeferredRenderMeshes)
         EXPECT_TRUE(entry.Meshes.empty());
     ZKObjectX::DeferredRender();
+}
+
+// The static effect with a second technique; each technique's pass leaves its own alpha
+// reference on the device, so the recorder tells which technique of which effect ran.
+std::string TechniqueEffect(const std::vector<std::pair<std::string, int>>& techniques) {
+    std::string text = R"(
+float4x4 WorldViewProj : WorldViewProjection;
+float2 Shine = {0.0, 0.0};
+int Mode = 0;
+texture Tex0 : TEXUNIT0;
+float4 VS(float4 pos : POSITION) : POSITION { return mul(pos, WorldViewProj); }
+float4 PS() : COLOR { return float4(1.0, 1.0, 1.0, 1.0); }
+)";
+    for (const auto& [name, reference] : techniques)
+        text += "technique " + name +
+                " { pass P0 { VertexShader = compile vs_2_0 VS(); PixelShader = compile ps_2_0 "
+                "PS(); AlphaRef = " +
+                std::to_string(reference) + "; } }\n";
+    return text;
+}
+
+// The alpha references the device was given, in order.
+std::vector<DWORD> AlphaReferences() {
+    std::vector<DWORD> out;
+    const std::string prefix = std::to_string(D3DRS_ALPHAREF) + ",";
+    for (const D3D9::RecordedCall& call : D3D9::RecordedCalls())
+        if (call.name == "SetRenderState" && call.arguments.rfind(prefix, 0) == 0)
+            out.push_back(DWORD(std::stoul(call.arguments.substr(prefix.size()))));
+    return out;
+}
+
+TEST_F(ObjectXDrawTest, TechniqueAndEffectOverridesReachEveryDrawingPath) {
+    WriteModel("static.x", StaticModel());
+    TempFolder::Write("fx/static.fx", TechniqueEffect({{"Textured", 11}, {"Flat", 22}}));
+    TempFolder::Write("fx/override.fx", TechniqueEffect({{"Other", 33}}));
+    ZKObjectX* object = ZK.LoadX("static.x", 0);
+    ASSERT_NE(object, nullptr);
+    ZKMaterialEffect* own = object->m_Materials[0]->Effect;
+    ASSERT_EQ(object->m_Materials[1]->Effect, own);
+    ZKMaterialEffect* other = ZK.LoadMaterialEffect("fx\\override.fx", 1);
+    ASSERT_NE(other, nullptr);
+    D3DXMATRIX world;
+    D3DXMatrixIdentity(&world);
+    object->Transform(world, false, false);
+
+    const struct {
+        const char* name;
+        int index;            // the technique override
+        const char* override; // the technique override name
+        bool otherEffect;     // the effect override
+        DWORD reference;      // the technique that must run
+        std::size_t errors;   // "Error setting technique" reports, one per material
+    } cases[] = {
+        {"the effect's own technique", 0, "", false, 11, 0},
+        {"a technique by name", 0, "Flat", false, 22, 0},
+        // Reported, and drawn on with the technique the caller left set.
+        {"an unknown name", 0, "Nowhere", false, 22, 2},
+        // An index without a name leaves the caller's technique alone.
+        {"an override index", 1, "", false, 22, 0},
+        // Every subset through the override effect; each render method still runs.
+        {"the effect override", 0, "", true, 33, 0},
+    };
+    for (const auto& c : cases)
+        for (const bool collected : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (collected ? ", collected" : ", direct"));
+            ASSERT_EQ(own->D3DEffect->SetTechnique("Flat"), D3D_OK); // as a caller leaves it
+            ZK.SetTechniqueOverride(c.index);
+            ZK.SetTechniqueOverrideName(c.override);
+            ZK.SetEffectOverride(c.otherEffect ? other : nullptr);
+            g_errors.clear();
+            g_methodCalls = 0;
+            ZK.Device->SetRenderState(D3DRS_ALPHAREF, 0);
+            ZK.Device->BeginScene();
+            D3D9::ClearRecorder();
+            D3D9::EnableRecorder(true);
+            if (collected) {
+                ZKObjectX::SetRenderFlags(1);
+                object->Render();
+                ZKObjectX::SetRenderFlags(0);
+                ZKObjectX::DeferredRender();
+            } else {
+                object->Render();
+            }
+            D3D9::EnableRecorder(false);
+            ZK.Device->EndScene();
+            EXPECT_EQ(DrawnWorldHeights(), (std::vector<float>{2, 4, 2}));
+            // One pass per material; the effect's End puts back the 0 it found.
+            EXPECT_EQ(AlphaReferences(), (std::vector<DWORD>{c.reference, 0, c.reference, 0}));
+            EXPECT_EQ(g_methodCalls, 2);
+            ASSERT_EQ(g_errors.size(), c.errors);
+            for (const ErrorReport& error : g_errors) {
+                EXPECT_EQ(error.text, "Error");
+                EXPECT_EQ(error.caption, "Error setting technique");
+            }
+        }
+    ZK.SetTechniqueOverride(0);
+    ZK.SetTechniqueOverrideName("");
+    ZK.SetEffectOverride(nullptr);
+    ZK.DeleteResource(other);
+    ZK.DeleteResource(object);
 }
 
 TEST_F(ObjectXDrawTest, SkinnedSubsetsHandTheWholePaletteToTheEffect) {
