@@ -108,7 +108,7 @@ float Limit = DefaultTimeLimit;
 std::atomic<bool> StopRequest{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-FatalErrorsAsExceptions::Handler OuterHandler = nullptr;
+ScriptFatalErrors::Handler OuterHandler = nullptr;
 
 // The fatal box as the engine shows it to its own callers, but its Abort ends
 // the running script in an exception, not the program; Retry and Ignore go on
@@ -118,7 +118,7 @@ void FatalToException(const char* text, const char* caption) {
     if (OuterHandler || !context) {
         // Raised outside a script's call (between runs), or reported to a
         // handler: as if no script ran.
-        const FatalErrorsAsExceptions::Handler own = ZK.ErrorHandler;
+        const ScriptFatalErrors::Handler own = ZK.ErrorHandler;
         ZK.ErrorHandler = OuterHandler;
         if (OuterHandler)
             OuterHandler(text, caption);
@@ -207,14 +207,14 @@ void ClearStopRequest() {
     StopRequest.store(false, std::memory_order_relaxed);
 }
 
-FatalErrorsAsExceptions::FatalErrorsAsExceptions()
+ScriptFatalErrors::ScriptFatalErrors()
     : SavedHandler(ZK.ErrorHandler), SavedOuter(OuterHandler) {
     if (ZK.ErrorHandler != FatalToException)
         OuterHandler = ZK.ErrorHandler;
     ZK.ErrorHandler = FatalToException;
 }
 
-FatalErrorsAsExceptions::~FatalErrorsAsExceptions() {
+ScriptFatalErrors::~ScriptFatalErrors() {
     ZK.ErrorHandler = SavedHandler;
     OuterHandler = SavedOuter;
 }
@@ -314,7 +314,7 @@ int ZKScript::Execute(const std::string& function) {
     ScriptWatch::StartClock(context);
     int result;
     {
-        ScriptWatch::FatalErrorsAsExceptions fatalErrors;
+        ScriptWatch::ScriptFatalErrors fatalErrors;
         result = context->Execute();
     }
     if (result < 0) {
@@ -389,7 +389,7 @@ void ZKScript::DoCommand(const std::string& code) {
         // reported as for a file's functions.
         COutStream stream;
         ZKScriptMessageScope messages(Engine, stream);
-        ScriptWatch::FatalErrorsAsExceptions fatalErrors;
+        ScriptWatch::ScriptFatalErrors fatalErrors;
         result = ZKScriptAdapter::ExecuteString(Engine, code.c_str(), context);
     }
     if (result >= 0)

@@ -60,7 +60,7 @@ void ZKScriptFunction::Execute() {
     ScriptWatch::StartClock(Context);
     int result;
     {
-        ScriptWatch::FatalErrorsAsExceptions fatalErrors;
+        ScriptWatch::ScriptFatalErrors fatalErrors;
         result = Context->Execute();
     }
     if (result < 0) {

@@ -52,12 +52,12 @@ void ClearStopRequest();
 // returns its failure as it does after any fatal report that returns. A
 // handler installed before, and errors outside a script run, are answered as
 // if no script ran. Runs may nest.
-class FatalErrorsAsExceptions {
+class ScriptFatalErrors {
 public:
-    FatalErrorsAsExceptions();
-    ~FatalErrorsAsExceptions();
-    FatalErrorsAsExceptions(const FatalErrorsAsExceptions&) = delete;
-    FatalErrorsAsExceptions& operator=(const FatalErrorsAsExceptions&) = delete;
+    ScriptFatalErrors();
+    ~ScriptFatalErrors();
+    ScriptFatalErrors(const ScriptFatalErrors&) = delete;
+    ScriptFatalErrors& operator=(const ScriptFatalErrors&) = delete;
 
     using Handler = void (*)(const char* text, const char* caption);
 

@@ -252,8 +252,13 @@ std::string Check(const std::string& folder, UnitClassCheck unitClassKnown) {
         return problem;
     std::unique_ptr<TXMLDoc> scene(TXMLDoc::CreateFromFile(scenePath));
     TXMLNode* root = scene ? scene->GetRoot("Scene") : nullptr;
-    if (!root || !root->FindChild("MissionOptions"))
+    TXMLNode* options = root ? root->FindChild("MissionOptions") : nullptr;
+    if (!options)
         return scenePath + " has no <MissionOptions/>";
+    // A saved game is loaded without a skirmish's choice of side: the local
+    // player takes the mission's, which must be one a player can take.
+    if (!BLSaveChecks::PlayerCombatSide(options->GetAttribute("CombatSide", "")))
+        return scenePath + ": MissionOptions: CombatSide is not a value the game takes";
     TXMLNode* units = root->FindChild("Units");
     TXMLNode* mission = root->FindChild("Mission");
     const std::string unitsFile = units ? units->GetAttribute("File", "") : std::string();

@@ -661,6 +661,12 @@ TEST_F(SaveSlotTest, SavesHoldingValuesTheLoadersRefuseAreRefusedByName) {
              return true;
          },
          "Name"},
+        {"the mission's side", "Scene.xml",
+         [](TXMLNode* root) {
+             root->FindChild("MissionOptions")->SetAttribute("CombatSide", std::string("neutrals"));
+             return true;
+         },
+         "CombatSide"},
         {"a build place for no unit class", "Mission.xml",
          [](TXMLNode* root) {
              TXMLNode* point = Value(root, "SpawnPoints")->AddChild("SpawnPoint");
@@ -687,8 +693,10 @@ TEST_F(SaveSlotTest, SavesHoldingValuesTheLoadersRefuseAreRefusedByName) {
             {
                 std::unique_ptr<TXMLDoc> doc(TXMLDoc::CreateFromFile(path));
                 ASSERT_NE(doc, nullptr);
-                TXMLNode* root =
-                    doc->GetRoot(std::string(c.File) == "Units.xml" ? "Units" : "Mission");
+                const std::string file = c.File;
+                TXMLNode* root = doc->GetRoot(file == "Units.xml"   ? "Units"
+                                              : file == "Scene.xml" ? "Scene"
+                                                                    : "Mission");
                 ASSERT_NE(root, nullptr);
                 ASSERT_TRUE(c.Damage(root)) << "the save has nothing to damage";
                 ASSERT_TRUE(doc->Save(path));
