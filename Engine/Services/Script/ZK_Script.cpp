@@ -207,8 +207,7 @@ void ClearStopRequest() {
     StopRequest.store(false, std::memory_order_relaxed);
 }
 
-ScriptFatalErrors::ScriptFatalErrors()
-    : SavedHandler(ZK.ErrorHandler), SavedOuter(OuterHandler) {
+ScriptFatalErrors::ScriptFatalErrors() : SavedHandler(ZK.ErrorHandler), SavedOuter(OuterHandler) {
     if (ZK.ErrorHandler != FatalToException)
         OuterHandler = ZK.ErrorHandler;
     ZK.ErrorHandler = FatalToException;
