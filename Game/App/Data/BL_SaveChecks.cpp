@@ -85,6 +85,33 @@ int SpawnPointNamed(const std::string& name, const std::vector<std::string>& spa
     return -1;
 }
 
+bool Named(const std::string& name, const std::vector<std::string>& names) {
+    for (const std::string& each : names)
+        if (each == name)
+            return true;
+    return false;
+}
+
+bool EventUsesGroupList(int type) {
+    return type == EventGroupsSelected || type == EventHiddenUnit;
+}
+
+bool EventUsesCamera(int type) {
+    return type == EventCameraTurned || type == EventCameraZoomed;
+}
+
+bool ActionUsesArea(int type) {
+    return type == ActionGoToArea || type == ActionWanderInArea;
+}
+
+bool ActionUsesPoints(int type) {
+    return type == ActionPatrol || type == ActionFollowPoints;
+}
+
+bool MissionText(const std::string& text) {
+    return !text.empty();
+}
+
 std::string GroupClash(int number, const std::string& name, int otherNumber,
                        const std::string& otherName) {
     if (number == otherNumber)

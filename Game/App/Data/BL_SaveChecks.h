@@ -57,6 +57,23 @@ bool CameraSpeed(float speed);
 bool HasEntity(TXMLNode* element);
 // The spawn point a check point names: its index among the names, or -1.
 int SpawnPointNamed(const std::string& name, const std::vector<std::string>& spawnPoints);
+// A name that the mission's groups or triggers bear (compared exactly, as the
+// loaders look them up).
+bool Named(const std::string& name, const std::vector<std::string>& names);
+// The event types (BLEvent's codes) whose element lists groups, and those
+// about the camera, which name neither a group nor a trigger; a trigger-only
+// event names no group.
+constexpr int EventTriggerOnly = 2, EventGroupsSelected = 3, EventHiddenUnit = 4,
+              EventCameraTurned = 5, EventCameraZoomed = 6;
+bool EventUsesGroupList(int type);
+bool EventUsesCamera(int type);
+// The action types (BLAction's codes) that read an area's corners, and those
+// that read a list of points.
+constexpr int ActionGoToArea = 1, ActionPatrol = 2, ActionWanderInArea = 4, ActionFollowPoints = 5;
+bool ActionUsesArea(int type);
+bool ActionUsesPoints(int type);
+// A mission step's name or a saved mission message's text: not empty.
+bool MissionText(const std::string& text);
 // Two groups of one mission clash when they share a number or a name: the
 // key that clashes ("Number", "Name"), or "" when they do not.
 std::string GroupClash(int number, const std::string& name, int otherNumber,

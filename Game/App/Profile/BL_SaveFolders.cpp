@@ -130,8 +130,9 @@ void CheckUnits(TXMLNode* root, ValueCheck& check) {
 }
 
 // The mission file: triggers, spawn and check points, camera moves, groups
-// (numbers and names apart, a player as owner), timed events and the two
-// players' sides.
+// (numbers and names apart, a player as owner), the groups and triggers that
+// events, actions and dead-group watches name, the mission's saved state,
+// timed events and the two players' sides.
 void CheckMission(TXMLNode* root, ValueCheck& check) {
     int index = 0;
     for (TXMLNode* trigger : TXMLGetChildren(root->FindChild("Triggers"))) {
@@ -183,6 +184,71 @@ void CheckMission(TXMLNode* root, ValueCheck& check) {
             if (const int owner = state->GetChildInt("Owner", -1); owner >= 0)
                 if (!BLSaveChecks::Player(owner))
                     check.Refuse("Owner");
+    }
+    std::vector<std::string> groupNames, triggerNames;
+    for (TXMLNode* group : groups)
+        groupNames.push_back(group->GetAttribute("Name", ""));
+    for (TXMLNode* trigger : TXMLGetChildren(root->FindChild("Triggers")))
+        triggerNames.push_back(trigger->GetAttribute("Name", ""));
+    // The groups an element names by a child's "Name", each one the mission has.
+    const auto groupList = [&](TXMLNode* list, const char* key) {
+        for (TXMLNode* child : TXMLGetChildren(list))
+            if (!BLSaveChecks::Named(child->GetAttribute("Name", "NoName"), groupNames))
+                check.Refuse(std::string(key) + " (no group of that name)");
+    };
+    index = 0;
+    for (TXMLNode* event : TXMLGetChildren(root->FindChild("Events"))) {
+        check.About(Described("event", index++, event, "Name"));
+        const int type = event->GetChildInt("EventType", 0);
+        if (BLSaveChecks::EventUsesGroupList(type)) {
+            if (!event->FindChild("Groups"))
+                check.Refuse("Groups");
+            groupList(event->FindChild("Groups"), "Groups");
+        } else if (!BLSaveChecks::EventUsesCamera(type)) {
+            if (!BLSaveChecks::Named(event->GetChildAttribute("Trigger", "Name", "NoName"),
+                                     triggerNames))
+                check.Refuse("Trigger (no trigger of that name)");
+            if (type != BLSaveChecks::EventTriggerOnly &&
+                !BLSaveChecks::Named(event->GetChildAttribute("Group", "Name", "NoName"),
+                                     groupNames))
+                check.Refuse("Group (no group of that name)");
+        }
+    }
+    index = 0;
+    for (TXMLNode* action : TXMLGetChildren(root->FindChild("Actions"))) {
+        check.About(Described("action", index++, action, "Name"));
+        const std::string group = action->GetChildAttribute("Group", "Name", "NoName");
+        if (!group.empty() && !BLSaveChecks::Named(group, groupNames))
+            check.Refuse("Group (no group of that name)");
+        const int type = action->GetChildInt("ActionType", 0);
+        if (BLSaveChecks::ActionUsesArea(type))
+            for (const char* key : {"Corner1", "Corner2"})
+                check.Vector(action, key, FiniteVector);
+        if (BLSaveChecks::ActionUsesPoints(type))
+            for (TXMLNode* point : TXMLGetChildren(action->FindChild("Points")))
+                if (point->GetName() == "Point" &&
+                    !BLSaveChecks::Finite(point->GetVector3(0.0f, 0.0f, 0.0f)))
+                    check.Refuse("Points");
+    }
+    index = 0;
+    for (TXMLNode* dead : TXMLGetChildren(root->FindChild("DeadGroups"))) {
+        check.About(Described("dead-group watch", index++, dead, "Name"));
+        groupList(dead->FindChild("Groups"), "Groups");
+    }
+    TXMLNode* mission = root->FindChild("MissionState");
+    if (TXMLNode* state = mission ? mission->FindChild("State") : nullptr) {
+        check.About("mission state");
+        for (TXMLNode* step : TXMLGetChildren(state->FindChild("MissionSteps")))
+            if (!BLSaveChecks::MissionText(step->GetAttribute("Name", "")))
+                check.Refuse("MissionSteps");
+        for (const char* key : {"MainGroup", "AIMainGroup"}) {
+            const std::string name = state->GetChildAttribute(key, "Name", "");
+            if (!name.empty() && !BLSaveChecks::Named(name, groupNames))
+                check.Refuse(std::string(key) + " (no group of that name)");
+        }
+        for (TXMLNode* message : TXMLGetChildren(state->FindChild("Messages")))
+            if (!BLSaveChecks::MissionText(message->GetAttribute("Text", "")))
+                check.Refuse("Messages");
     }
     index = 0;
     for (TXMLNode* event : TXMLGetChildren(root->FindChild("EventTimes"))) {

@@ -677,6 +677,37 @@ TEST_F(SaveSlotTest, SavesHoldingValuesTheLoadersRefuseAreRefusedByName) {
              return true;
          },
          "BuildingClass"},
+        {"an event about a group the mission lacks", "Mission.xml",
+         [](TXMLNode* root) {
+             TXMLNode* event = Value(root, "Events")->AddChild("Event");
+             Put(event, "EventType", "3");
+             Value(event, "Groups")->AddChild("Group")->SetAttribute("Name", std::string("ghosts"));
+             return true;
+         },
+         "Groups"},
+        {"an action for a group the mission lacks", "Mission.xml",
+         [](TXMLNode* root) {
+             Value(root, "Actions")
+                 ->AddChild("Action")
+                 ->AddChild("Group")
+                 ->SetAttribute("Name", std::string("ghosts"));
+             return true;
+         },
+         "Group"},
+        {"a dead-group watch of a group the mission lacks", "Mission.xml",
+         [](TXMLNode* root) {
+             Value(Value(root, "DeadGroups")->AddChild("DeadGroup"), "Groups")
+                 ->AddChild("Group")
+                 ->SetAttribute("Name", std::string("ghosts"));
+             return true;
+         },
+         "Groups"},
+        {"a mission step without a name", "Mission.xml",
+         [](TXMLNode* root) {
+             Value(Value(Value(root, "MissionState"), "State"), "MissionSteps")->AddChild("Step");
+             return true;
+         },
+         "MissionSteps"},
         {"a camera move going backwards", "Mission.xml",
          [](TXMLNode* root) {
              TXMLNode* move = Value(root, "CameraMoves")->AddChild("CameraMove");
