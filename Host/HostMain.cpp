@@ -32,6 +32,7 @@
 #include "Rendering/Textures/ZK_Texture.h"
 #include "Services/Script/ZK_Script.h"
 #include "Services/Script/ZK_ScriptFunction.h"
+#include "Services/Script/ZK_ScriptWatch.h"
 #include "Services/Video/ZK_Movie.h"
 #include "Window/Window.h"
 
@@ -218,10 +219,12 @@ bool Parse(int argc, char** argv, Options* options) {
 bool g_quit = false;
 volatile std::sig_atomic_t g_signalled = 0;
 
-// A first SIGINT or SIGTERM asks for a close; a second one ends the program
-// as it would have without this handler.
+// A first SIGINT or SIGTERM asks for a close, and stops a running script
+// (which no frame would end, whatever its time limit); a second one ends the
+// program as it would have without this handler.
 void OnSignal(int) {
     g_signalled = 1;
+    Zelkor::ScriptWatch::RequestStop();
 }
 
 void CatchStopSignals() {
@@ -675,7 +678,10 @@ int main(int argc, char** argv) {
     ZK.Input.InitializeDevices(0);
     viewport.SetActive();
     HostConsole::Start();
-    const int scriptResult = options.Script.empty() ? 0 : RunScript(options.Script);
+    int scriptResult = options.Script.empty() ? 0 : RunScript(options.Script);
+    // Stopped because the program is asked to end: not the script's failure.
+    if (scriptResult < 0 && Zelkor::ScriptWatch::StopRequested())
+        scriptResult = 0;
     // A script that defines "void frame()" draws and answers keys every frame.
     ZKScriptFunction scriptFrame;
     if (!options.Script.empty() && scriptResult >= 0 && ZK.Script.FunctionExists("frame"))

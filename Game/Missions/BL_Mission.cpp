@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "App/Data/BL_SaveChecks.h"
 #include "App/Data/TXMLDoc.h"
 #include "App/Base/BL_NetState.h"
 #include "App/Base/BL_RunningMission.h"
@@ -130,7 +131,7 @@ void BLMission::LoadState(TXMLNode* node) {
         m_Steps.clear();
         for (TXMLNode* step : TXMLGetChildren(steps)) {
             const std::string name = step->GetAttribute("Name", "");
-            if (name.empty())
+            if (!BLSaveChecks::MissionText(name))
                 BLScript::Fatal("BLGameProcess::LoadState, NULL-Step loaded!!!");
             else
                 m_Steps.push_back(name);
@@ -152,7 +153,7 @@ void BLMission::LoadState(TXMLNode* node) {
         for (TXMLNode* message : TXMLGetChildren(messages)) {
             Saved saved{message->GetAttribute("Text", ""), message->GetAttributeInt("Icon", -1),
                         message->GetAttributeInt("nColor", -1)};
-            if (saved.Text.empty())
+            if (!BLSaveChecks::MissionText(saved.Text))
                 BLScript::Fatal("BLMission::LoadState, bad Message load!");
             else
                 kept.push_back(saved);

@@ -313,10 +313,12 @@ TEST(HostTest, ScenesShowTheShadowMapAndThePostProcess) {
     }
 }
 
-// Starts the host in `folder` with its output in folder/out.txt, lets it run
-// for a while, sends the signal and waits (at most 20 s) for it to end.
-// Returns its exit code, or -1 when it did not end by itself.
-int RunHostUntilSignalled(const std::filesystem::path& folder, int signal) {
+// Starts the host in `folder` with its output in folder/out.txt (with the
+// further arguments), lets it run for a while, sends the signal and waits
+// (at most 30 s) for it to end. Returns its exit code, or -1 when it did not
+// end by itself.
+int RunHostUntilSignalled(const std::filesystem::path& folder, int signal,
+                          const std::vector<std::string>& further = {}) {
     const std::string host = ORVANE_BINARY_DIR "/bin/orvane-host";
     const std::string out = (folder / "out.txt").string();
     pid_t pid = fork();
@@ -328,8 +330,14 @@ int RunHostUntilSignalled(const std::filesystem::path& folder, int signal) {
         FILE* log = std::freopen(out.c_str(), "w", stdout);
         if (!log || dup2(fileno(stdout), 2) < 0)
             _exit(121);
-        execl(host.c_str(), host.c_str(), "--screenshot", "--width", "64", "--height", "48",
-              static_cast<char*>(nullptr));
+        std::vector<std::string> arguments = {host, "--screenshot", "--width",
+                                              "64", "--height",     "48"};
+        arguments.insert(arguments.end(), further.begin(), further.end());
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        execv(host.c_str(), argv.data());
         _exit(122);
     }
     // Until it has drawn frames (its log says so), then the signal.
@@ -376,6 +384,25 @@ TEST(HostTest, StopsInOrderOnSigintAndSigtermWithTheLastFrameWritten) {
         EXPECT_FALSE(std::filesystem::exists(folder / "screenshot0002.bmp"));
         std::filesystem::remove_all(folder);
     }
+}
+
+// A script that loops without end, its time limit turned off, is stopped by
+// SIGTERM: the host ends promptly, in order, with the status of any close.
+TEST(HostTest, SigtermStopsAnEndlessScriptWithoutATimeLimit) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("orvane-loop-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "loop.txt")
+        << "void main() { ZK.Vars.Set(\"script_time_limit\", \"0\"); while (true) {} }\n";
+    EXPECT_EQ(RunHostUntilSignalled(folder, SIGTERM, {"--script", "loop.txt"}), 0);
+    std::ifstream in(folder / "out.txt");
+    const std::string log{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_NE(log.find("script: Execution was aborted."), std::string::npos) << log;
+    const auto closed = log.find("Closed: shutting down");
+    EXPECT_NE(closed, std::string::npos) << log;
+    EXPECT_NE(log.find("Done shutdown", closed), std::string::npos) << log;
+    std::filesystem::remove_all(folder);
 }
 
 TEST(HostTest, WritesNoScreenshotUnlessAsked) {

@@ -50,28 +50,41 @@ unsigned char* ZKImage::LoadPCXPixels(const char* fileName, color* palette, int*
         return nullptr;
     // A run that crosses the end of a line is cut there; bytes beyond the
     // image's width (line padding) are dropped. A run past the end of the
-    // last line claims pixels the image does not have: the file is refused.
-    for (std::int64_t row = 0; row < h && !file.eof(); ++row) {
+    // last line claims pixels the image does not have, and data that ends
+    // before the last line leaves pixels the file never gave: either way the
+    // file is refused.
+    auto refuse = [pixels] {
+        ZK.free(pixels);
+        return nullptr;
+    };
+    for (std::int64_t row = 0; row < h; ++row) {
         unsigned char* dest = pixels + row * w;
         std::int64_t produced = 0;
-        while (produced < bytesPerLine && !file.eof()) {
+        while (produced < bytesPerLine) {
+            if (file.eof())
+                return refuse();
             unsigned char value = file.fgetc();
             std::int64_t count = 1;
             if (value >= 0xC0) {
+                if (file.eof())
+                    return refuse();
                 count = value & 0x3F;
                 value = file.fgetc();
             }
             for (; count > 0 && produced < bytesPerLine; --count, ++produced)
                 if (produced < w)
                     dest[produced] = value;
-            if (count > 0 && row == h - 1) {
-                ZK.free(pixels);
-                return nullptr;
-            }
+            if (count > 0 && row == h - 1)
+                return refuse();
         }
     }
     if (palette) {
-        file.fgetc(); // the palette marker (12), not verified
+        // The marker (12, not verified) and 256 entries of three bytes: a
+        // file that ends before them has no palette to give, and a zero one
+        // would show the picture black.
+        if (file.Size - file.ftell() < 1 + 768)
+            return refuse();
+        file.fgetc();
         unsigned char entries[768] = {};
         file.fread(entries, 1, sizeof entries);
         for (int i = 0; i < 256; ++i)

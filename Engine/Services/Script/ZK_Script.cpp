@@ -5,9 +5,11 @@
 // through ZK_ScriptAdapter.
 #include "Services/Script/ZK_Script.h"
 
-#include <chrono>
+#include <atomic>
 #include <cmath>
 #include <sstream>
+
+#include <time.h>
 
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Files/ZK_File.h"
@@ -15,6 +17,7 @@
 #include "Services/Script/ZK_ScriptAdapter.h"
 #include "Services/Script/ZK_ScriptInterface.h"
 #include "Services/Script/ZK_ScriptWatch.h"
+#include "System/Win32.h"
 
 namespace Zelkor {
 
@@ -80,10 +83,19 @@ namespace ScriptWatch {
 
 namespace {
 
+// Processor seconds the calling thread has used: a run is held to the work
+// it does, not to the time a busy machine or a waiting call takes from it.
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // The clock of a context's current run, kept as the context's user data.
+// Runs start and go on on one thread, so its processor clock is the run's.
 constexpr asPWORD RunClockKey = 0x5A4B5243; // "ZKRC"
 struct RunClock {
-    std::chrono::steady_clock::time_point Start = std::chrono::steady_clock::now();
+    double Start = ThreadSeconds();
     unsigned Lines = 0;
     // Set when the time limit aborted the run, so that the abort is told as
     // the script exception it stands for.
@@ -92,20 +104,60 @@ struct RunClock {
 
 float Limit = DefaultTimeLimit;
 
+// Set from a signal handler: lock-free, so a plain store.
+std::atomic<bool> StopRequest{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+ScriptFatalErrors::Handler OuterHandler = nullptr;
+
+// The fatal box as the engine shows it to its own callers, but its Abort ends
+// the running script in an exception, not the program; Retry and Ignore go on
+// as they do there, and a handler installed before answers instead.
+void FatalToException(const char* text, const char* caption) {
+    asIScriptContext* context = asGetActiveContext();
+    if (OuterHandler || !context) {
+        // Raised outside a script's call (between runs), or reported to a
+        // handler: as if no script ran.
+        const ScriptFatalErrors::Handler own = ZK.ErrorHandler;
+        ZK.ErrorHandler = OuterHandler;
+        if (OuterHandler)
+            OuterHandler(text, caption);
+        else
+            ZK.FatalError(text, caption);
+        ZK.ErrorHandler = own;
+        return;
+    }
+    const int answer =
+        ZK.MessageBoxA(ZK.WindowHandle, text, caption,
+                       MB_ABORTRETRYIGNORE | MB_ICONERROR | MB_SYSTEMMODAL | MB_SETFOREGROUND);
+    if (answer != IDABORT)
+        return;
+    std::string description = text ? text : "";
+    if (caption && *caption && std::string(caption) != " ")
+        description += std::string(" (") + caption + ")";
+    context->SetException(description.c_str());
+}
+
 void FreeRunClock(asIScriptContext* context) {
     delete static_cast<RunClock*>(context->GetUserData(RunClockKey));
 }
 
 // Called by the library at every statement (loops included, so that an empty
-// endless loop is seen); the clock is read every 256 statements.
+// endless loop is seen); the stop request and the clock are read every 256
+// statements.
 void WatchRun(asIScriptContext* context, void*) {
     auto* clock = static_cast<RunClock*>(context->GetUserData(RunClockKey));
-    if (!clock || (++clock->Lines & 255u) != 0 || Limit <= 0.0f)
+    if (!clock || (++clock->Lines & 255u) != 0)
         return;
-    const std::chrono::duration<float> elapsed = std::chrono::steady_clock::now() - clock->Start;
+    if (StopRequest.load(std::memory_order_relaxed)) {
+        context->Abort();
+        return;
+    }
+    if (Limit <= 0.0f)
+        return;
     // An exception set from the line callback does not end the run; an
     // abort does, and the report tells it as the time limit's exception.
-    if (elapsed.count() > Limit) {
+    if (ThreadSeconds() - clock->Start > Limit) {
         clock->TimedOut = true;
         context->Abort();
     }
@@ -143,6 +195,29 @@ void StartClock(asIScriptContext* context) {
         *clock = RunClock();
 }
 
+void RequestStop() {
+    StopRequest.store(true, std::memory_order_relaxed);
+}
+
+bool StopRequested() {
+    return StopRequest.load(std::memory_order_relaxed);
+}
+
+void ClearStopRequest() {
+    StopRequest.store(false, std::memory_order_relaxed);
+}
+
+ScriptFatalErrors::ScriptFatalErrors() : SavedHandler(ZK.ErrorHandler), SavedOuter(OuterHandler) {
+    if (ZK.ErrorHandler != FatalToException)
+        OuterHandler = ZK.ErrorHandler;
+    ZK.ErrorHandler = FatalToException;
+}
+
+ScriptFatalErrors::~ScriptFatalErrors() {
+    ZK.ErrorHandler = SavedHandler;
+    OuterHandler = SavedOuter;
+}
+
 } // namespace ScriptWatch
 
 ZKScript::ZKScript() : ZKScript(ZK_SCRIPT_LIBRARY_VERSION) {}
@@ -157,6 +232,7 @@ ZKScript::ZKScript(int libraryVersion) {
     // a new engine object starts with the default limit.
     if (this == &ZK.Script) {
         ScriptWatch::TimeLimit() = ScriptWatch::DefaultTimeLimit;
+        ScriptWatch::ClearStopRequest();
         ZK.Vars.Register("script_time_limit", ZK_VAR_FLOAT, &ScriptWatch::TimeLimit(),
                          "seconds a script may run before it is stopped (0: no limit)");
     }
@@ -235,7 +311,12 @@ int ZKScript::Execute(const std::string& function) {
         return -1;
     }
     ScriptWatch::StartClock(context);
-    if (context->Execute() < 0) {
+    int result;
+    {
+        ScriptWatch::ScriptFatalErrors fatalErrors;
+        result = context->Execute();
+    }
+    if (result < 0) {
         ZK.Log.AddString("Unexpected error during script execution\n");
         context->Release();
         return -1;
@@ -307,6 +388,7 @@ void ZKScript::DoCommand(const std::string& code) {
         // reported as for a file's functions.
         COutStream stream;
         ZKScriptMessageScope messages(Engine, stream);
+        ScriptWatch::ScriptFatalErrors fatalErrors;
         result = ZKScriptAdapter::ExecuteString(Engine, code.c_str(), context);
     }
     if (result >= 0)

@@ -58,7 +58,12 @@ void ZKScriptFunction::Execute() {
         return;
     }
     ScriptWatch::StartClock(Context);
-    if (Context->Execute() < 0) {
+    int result;
+    {
+        ScriptWatch::ScriptFatalErrors fatalErrors;
+        result = Context->Execute();
+    }
+    if (result < 0) {
         ZK.Log.AddString("Unexpected error during script execution\n");
         return;
     }

@@ -203,7 +203,8 @@ void BLGameApplication::LoadLevelSynch(const std::string& requested, bool fromSa
         BL_Util::GetMainLog().Error("Level name refused: %s", requested.c_str());
     // A save that cannot be read (checked again here: the files may have
     // changed since the request) is refused before the running level goes.
-    if (!nameAllowed || (fromSave && BLSaveFolders::RefuseDamaged(m_strSaveFolder))) {
+    if (!nameAllowed ||
+        (fromSave && BLSaveFolders::RefuseDamaged(m_strSaveFolder, BLAllUnits::IsTypeName))) {
         // Level names reach folder and file names: only a plain name of an
         // existing level folder is taken. A refused name or save leaves the
         // level that runs, or brings the main menu when none does.

@@ -26,6 +26,7 @@
 #include "System/Win32.h"
 #include "System/Win32Files.h"
 #include "UI/Frame/BL_GameUI.h"
+#include "Units/Model/BL_AllUnits.h"
 #include "World/Camera/BL_Camera.h"
 #include "World/Environment/BL_Terrain.h"
 
@@ -140,7 +141,7 @@ bool BLGameApplication::LoadGameFromSlot(int slot) {
     std::snprintf(name, sizeof name, "level%02d", level);
     const std::string folder = SlotFolder(GetSavesDir(), slot);
     BLSaveFolders::Recover(folder);
-    if (BLSaveFolders::RefuseDamaged(folder + "\\"))
+    if (BLSaveFolders::RefuseDamaged(folder + "\\", BLAllUnits::IsTypeName))
         return false;
     BL_Util::GetMainLog().Message("Load game signal arrived, slot %d level to load %s", slot, name);
     m_SkirmishChoice.Skirmish = false;
@@ -213,7 +214,7 @@ bool BLGameApplication::QuickLoad() {
         ShowScreenMessage("HUDTxtNoQuickSave");
         return false;
     }
-    if (BLSaveFolders::RefuseDamaged(folder))
+    if (BLSaveFolders::RefuseDamaged(folder, BLAllUnits::IsTypeName))
         return false;
     m_SkirmishChoice.Third = skirmish != 0 ? 1 : 0;
     m_SkirmishChoice.Skirmish = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "App/Data/BL_SaveChecks.h"
 #include "App/Data/TXMLDoc.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
@@ -18,6 +19,11 @@
 #include "World/Environment/BL_Terrain.h"
 
 namespace {
+
+static_assert(BLSaveChecks::ActionGoToArea == BLAction::GoToArea &&
+              BLSaveChecks::ActionPatrol == BLAction::Patrol &&
+              BLSaveChecks::ActionWanderInArea == BLAction::WanderInArea &&
+              BLSaveChecks::ActionFollowPoints == BLAction::FollowPoints);
 
 const char* const SideNames[] = {"demons", "humans", "neutrals"};
 
@@ -108,18 +114,17 @@ void BLAction::Load(TXMLNode* node) {
     m_iType = node->GetChildInt("ActionType", 0);
     m_Points.clear();
     const std::string element = "Action <" + m_sName + ">";
-    if (m_iType == GoToArea || m_iType == WanderInArea) {
+    if (BLSaveChecks::ActionUsesArea(m_iType)) {
         m_vCorner1 = node->GetChildVector3("Corner1", 0.0f, 0.0f, 0.0f);
         m_vCorner2 = node->GetChildVector3("Corner2", 0.0f, 0.0f, 0.0f);
         for (const D3DXVECTOR3* corner : {&m_vCorner1, &m_vCorner2})
-            if (!std::isfinite(corner->x) || !std::isfinite(corner->y) ||
-                !std::isfinite(corner->z)) {
+            if (!BLSaveChecks::Finite(*corner)) {
                 BLMissionLoad::Fail(element + " load failed! <Corner> is not a finite point!",
                                     "Error");
                 m_vCorner1 = m_vCorner2 = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
                 break;
             }
-    } else if (m_iType == Patrol || m_iType == FollowPoints) {
+    } else if (BLSaveChecks::ActionUsesPoints(m_iType)) {
         for (TXMLNode* child : TXMLGetChildren(node->FindChild("Points"))) {
             const std::string name = child->GetName();
             if (name != "Point") {
@@ -129,7 +134,7 @@ void BLAction::Load(TXMLNode* node) {
                 continue;
             }
             const D3DXVECTOR3 point = child->GetVector3(0.0f, 0.0f, 0.0f);
-            if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z)) {
+            if (!BLSaveChecks::Finite(point)) {
                 BLMissionLoad::Fail(element + " load failed! <Point> is not a finite point!",
                                     "Error");
                 continue;
@@ -407,7 +412,7 @@ void BLAction::DebugDraw() {
     graphics.SetColor(m_bUseAttack ? Zelkor::ZKGraphics::MakeColor(255, 125, 125)
                                    : Zelkor::ZKGraphics::MakeColor(200, 200, 200));
     const D3DXVECTOR3 raise(0.0f, 10.0f, 0.0f);
-    if (m_iType == GoToArea || m_iType == WanderInArea) {
+    if (BLSaveChecks::ActionUsesArea(m_iType)) {
         const D3DXVECTOR3 corners[4] = {
             m_vCorner1,
             D3DXVECTOR3(m_vCorner2.x, Height(m_vCorner2.x, m_vCorner1.z), m_vCorner1.z),

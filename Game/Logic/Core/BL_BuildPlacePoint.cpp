@@ -46,7 +46,7 @@ void BLBuildPlacePoint::Load(TXMLNode* node) {
             continue;
         const std::string name = child->GetAttribute("Class", "");
         const int id = BLAllUnits::GetTypeId(name);
-        if (id == BLAllUnits::NumTypes) {
+        if (!BLAllUnits::IsTypeName(name)) {
             static const char* const text = "BLBuildPlacePoint::Load, UnitClass not exist!";
             BL_Util::LogMessage(text);
             Zelkor::ZK.FatalError(text, "Error");

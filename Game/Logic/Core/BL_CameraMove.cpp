@@ -2,6 +2,7 @@
 // from the player meanwhile, and the flight from point to point.
 #include "Logic/Core/BL_CameraMove.h"
 
+#include "App/Data/BL_SaveChecks.h"
 #include "App/Base/BL_WorldScene.h"
 #include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
@@ -50,7 +51,7 @@ void BLCameraMove::Load(TXMLNode* node) {
     for (TXMLNode* point : TXMLGetChildren(node->FindChild("TimePoints"))) {
         m_Points.push_back(point->GetChildVector3("Point", 0.0f, 0.0f, 0.0f));
         const float speed = point->GetChildFloat("Speed", 0.0f);
-        if (speed < 0.0f)
+        if (!BLSaveChecks::CameraSpeed(speed))
             Report("BLCameraMove::Load, Speed < 0!!!");
         m_Speeds.push_back(speed);
         m_Times.push_back(point->GetChildFloat("Time", 0.0f));

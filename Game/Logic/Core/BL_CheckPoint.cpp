@@ -1,6 +1,7 @@
 // Check points: their element and the spawn point they stand for.
 #include "Logic/Core/BL_CheckPoint.h"
 
+#include "App/Data/BL_SaveChecks.h"
 #include "App/Data/TXMLDoc.h"
 #include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
@@ -20,12 +21,17 @@ void BLCheckPoint::Load(TXMLNode* node) {
         return;
     m_sName = node->GetAttribute("Name", "");
     m_pSpawnPoint = nullptr;
-    if (g_pBLAI)
-        for (BLSpawnPoint* point : g_pBLAI->m_SpawnPoints)
-            if (point && point->GetName() == m_sName) {
-                m_pSpawnPoint = point;
-                return;
-            }
+    if (g_pBLAI) {
+        std::vector<std::string> names;
+        for (const BLSpawnPoint* point : g_pBLAI->m_SpawnPoints)
+            names.push_back(point ? point->GetName() : std::string());
+        // A null point has no name to match but the empty one.
+        if (const int index = BLSaveChecks::SpawnPointNamed(m_sName, names);
+            index >= 0 && g_pBLAI->m_SpawnPoints[static_cast<std::size_t>(index)]) {
+            m_pSpawnPoint = g_pBLAI->m_SpawnPoints[static_cast<std::size_t>(index)];
+            return;
+        }
+    }
     static const char* const text = "BLCheckPoint::Load, SpawnPoint not exist!!!";
     BL_Util::LogMessage(text);
     Zelkor::ZK.FatalError(text, "Error");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "App/Data/BL_SaveChecks.h"
 #include "App/Data/TXMLDoc.h"
 #include "App/Base/BL_WorldScene.h"
 #include "App/Support/BL_Util.h"
@@ -14,12 +15,13 @@
 
 namespace {
 
-bool UsesGroupList(int type) {
-    return type == BLEvent::GroupsSelected || type == BLEvent::HiddenUnit;
-}
-bool UsesCamera(int type) {
-    return type == BLEvent::CameraTurned || type == BLEvent::CameraZoomed;
-}
+static_assert(BLSaveChecks::EventTriggerOnly == BLEvent::TriggerOnly &&
+              BLSaveChecks::EventGroupsSelected == BLEvent::GroupsSelected &&
+              BLSaveChecks::EventHiddenUnit == BLEvent::HiddenUnit &&
+              BLSaveChecks::EventCameraTurned == BLEvent::CameraTurned &&
+              BLSaveChecks::EventCameraZoomed == BLEvent::CameraZoomed);
+using BLSaveChecks::EventUsesCamera;
+using BLSaveChecks::EventUsesGroupList;
 
 BLStrategicCamera* StrategicCamera() {
     BLCamera* camera = BLEvent::s_pCamera;
@@ -36,11 +38,11 @@ TXMLNode* BLEvent::Write(TXMLNode* parent) const {
     TXMLNode* node = parent->AddChild("Event");
     node->SetAttribute("Name", m_sName);
     node->AddChildBool("Active", false); // an event starts inactive
-    if (UsesGroupList(m_iEventType)) {
+    if (EventUsesGroupList(m_iEventType)) {
         TXMLNode* groups = node->AddChild("Groups");
         for (const BLGroup* group : m_Groups)
             groups->AddChild("Group")->SetAttribute("Name", group->m_sName);
-    } else if (!UsesCamera(m_iEventType)) {
+    } else if (!EventUsesCamera(m_iEventType)) {
         node->AddChild("Group")->SetAttribute("Name", m_pGroup ? m_pGroup->m_sName : "");
         node->AddChild("Trigger")->SetAttribute("Name", m_pTrigger ? m_pTrigger->m_sName : "");
         node->AddChildBool("UseTrigger", m_bUseTrigger);
@@ -67,7 +69,7 @@ void BLEvent::Load(TXMLNode* node) {
     m_Groups.clear();
     m_iEventType = node->GetChildInt("EventType", 0);
     const std::string prefix = "Event <" + m_sName + "> load failed! ";
-    if (UsesGroupList(m_iEventType)) {
+    if (EventUsesGroupList(m_iEventType)) {
         TXMLNode* groups = node->FindChild("Groups");
         if (!groups) {
             m_bBroken = true;
@@ -82,7 +84,7 @@ void BLEvent::Load(TXMLNode* node) {
                 BLMissionLoad::Fail(prefix + "Group <" + name + "> not found!", "error");
             }
         }
-    } else if (!UsesCamera(m_iEventType)) {
+    } else if (!EventUsesCamera(m_iEventType)) {
         const std::string groupName = node->GetChildAttribute("Group", "Name", "NoName");
         m_pGroup = BLMissionLoad::FindGroup(groupName);
         const std::string triggerName = node->GetChildAttribute("Trigger", "Name", "NoName");

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "App/Data/BL_SaveChecks.h"
 #include "App/Data/TXMLDoc.h"
 #include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
@@ -49,7 +50,7 @@ BLTrigger* FindTrigger(const std::string& name) {
 
 float ReadTime(TXMLNode* node, const char* key, float fallback, const std::string& element) {
     const float value = node->GetChildFloat(key, fallback);
-    if (std::isfinite(value) && value >= 0.0f)
+    if (BLSaveChecks::MissionTime(value))
         return value;
     Fail(element + " load failed! <" + key + "> is not a finite time of 0 or more!", "Error");
     return fallback;

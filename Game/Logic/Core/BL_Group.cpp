@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "App/Data/BL_SaveChecks.h"
 #include "App/Base/BL_GameState.h"
 #include "App/Base/BL_UnitRoster.h"
 #include "App/Support/BL_Util.h"
@@ -68,11 +69,13 @@ void BLGroup::Load(TXMLNode* node) {
         for (const BLGroup* other : g_pBLAI->m_Groups) {
             if (other == this)
                 continue;
-            if (other->m_nNumber == m_nNumber) {
+            const std::string clash =
+                BLSaveChecks::GroupClash(m_nNumber, m_sName, other->m_nNumber, other->m_sName);
+            if (clash == "Number") {
                 const std::string text = "BLGroup::Load, Same Numbers of Groups!!!!<" + m_sName +
                                          ">, <" + other->m_sName + ">";
                 Zelkor::ZK.FatalError(text.c_str(), "Error");
-            } else if (other->m_sName == m_sName) {
+            } else if (clash == "Name") {
                 const std::string text = "BLGroup::Load, Same Names of Groups!!!!<" + m_sName + ">";
                 Zelkor::ZK.FatalError(text.c_str(), "Error");
             }

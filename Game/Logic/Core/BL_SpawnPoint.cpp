@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "App/Data/BL_SaveChecks.h"
 #include "App/Data/TXMLDoc.h"
 #include "App/Base/BL_WorldScene.h"
 #include "App/Support/BL_Util.h"
@@ -64,7 +65,8 @@ void BLSpawnPoint::Load(TXMLNode* node) {
     if (!node)
         return;
     m_sName = node->GetAttribute("Name", "");
-    if (TXMLNode* entity = node->FindChild("Entity")) {
+    if (BLSaveChecks::HasEntity(node)) {
+        TXMLNode* entity = node->FindChild("Entity");
         CreateEntity();
         if (MarkerModelMissing(entity->GetAttribute("ObjectName", ""))) {
             // The marker only shows the point in the world editor: without its

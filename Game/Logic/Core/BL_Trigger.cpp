@@ -6,20 +6,13 @@
 #include <string>
 #include <utility>
 
+#include "App/Data/BL_SaveChecks.h"
 #include "App/Data/TXMLDoc.h"
 #include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Logic/Core/BL_Group.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Objects/BL_Entity.h"
-
-namespace {
-
-bool Finite(const D3DXVECTOR3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-} // namespace
 
 TXMLNode* BLTrigger::Save(TXMLNode* parent) {
     if (!parent)
@@ -47,7 +40,7 @@ void BLTrigger::Load(TXMLNode* node) {
     m_vCorner1 = node->GetChildVector3("Corner1", 0, 0, 0);
     m_vCorner2 = node->GetChildVector3("Corner2", 0, 0, 0);
     for (const char* key : {"Corner1", "Corner2"}) {
-        if (Finite(std::string(key) == "Corner1" ? m_vCorner1 : m_vCorner2))
+        if (BLSaveChecks::Finite(std::string(key) == "Corner1" ? m_vCorner1 : m_vCorner2))
             continue;
         // A rectangle of NaN would contain nothing and compare unpredictably.
         const std::string text = std::string("BLTrigger::Load, error in parameter ") + key + "!";
@@ -60,9 +53,9 @@ void BLTrigger::Load(TXMLNode* node) {
         std::swap(m_vCorner1.x, m_vCorner2.x);
     if (m_vCorner1.z > m_vCorner2.z)
         std::swap(m_vCorner1.z, m_vCorner2.z);
-    if (TXMLNode* entity = node->FindChild("Entity")) {
+    if (BLSaveChecks::HasEntity(node)) {
         CreateEntity();
-        m_pEntity->Load(entity);
+        m_pEntity->Load(node->FindChild("Entity"));
         // An entity whose scene object did not load is listed nowhere; the
         // trigger keeps it (so that it saves unchanged) and frees it itself.
         m_bOwnsEntity = m_pEntity->m_pObject == nullptr;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "App/Data/BL_SaveChecks.h"
 #include "App/Base/BL_WorldScene.h"
 #include "App/Base/BL_UnitRoster.h"
 #include "App/Profile/BL_GameSettings.h"
@@ -439,7 +440,8 @@ void BLPlayer::LoadState(TXMLNode* node) {
         ReadInt(state, "Minerals", m_iMinerals);
         if (TXMLNode* side = state->FindChild("CombatSide")) {
             const std::string text = side->GetAttribute("side", "");
-            if (text == "humans" || text == "demons" || text == "neutrals")
+            // A neutral side would be refused by SetCombatSide below.
+            if (BLSaveChecks::PlayerCombatSide(text))
                 SetCombatSide(BLAllUnits::GetCombatSide(text));
             else
                 Fatal("BLPlayer::LoadState, unknown CombatSide!!!");

@@ -134,6 +134,10 @@ int BLAllUnits::GetTypeId(const std::string& name) {
     return NumTypes;
 }
 
+bool BLAllUnits::IsTypeName(const std::string& name) {
+    return GetTypeId(name) != NumTypes;
+}
+
 const char* BLAllUnits::GetTypeName(int id) {
     BuildTypeNames();
     return id >= 0 && id < NumTypes ? g_UnitTypeNames[id].c_str() : "";

@@ -33,6 +33,8 @@ public:
     static void BuildTypeNames();
     // The id of a type name, compared without regard to case; NumTypes when unknown.
     static int GetTypeId(const std::string& name);
+    // Whether a unit type bears the name (compared without regard to case).
+    static bool IsTypeName(const std::string& name);
     static const char* GetTypeName(int id);
     // 1 "humans", 0 "demons", 2 "neutrals"; others are fatal and give -1.
     static int GetCombatSide(const std::string& text);

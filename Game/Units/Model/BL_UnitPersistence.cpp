@@ -9,6 +9,7 @@
 #include "App/Base/BL_NetState.h"
 #include "Net/BitStream.h"
 #include "App/Base/BL_GameState.h"
+#include "App/Data/BL_SaveChecks.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
@@ -35,11 +36,9 @@ void Fatal(const std::string& text) {
     Zelkor::ZK.FatalError(text.c_str(), "Error");
 }
 
-bool IsFinite(const D3DXVECTOR3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 using BL_Util::IsOrigin;
+using BLSaveChecks::Finite;
+static_assert(BLSaveChecks::MaxBunkerPlace == BLUnit::MaxBunkerPlace);
 
 // Reads the values of one element and refuses, naming the key, a number that
 // is not finite: NaN or infinity in a position or a health would travel into
@@ -51,17 +50,17 @@ public:
 
     float Float(const char* key, float fallback) const {
         const float value = m_pElement->GetChildFloat(key, fallback);
-        return Checked(key, std::isfinite(value)) ? value : fallback;
+        return Checked(key, Finite(value)) ? value : fallback;
     }
     D3DXVECTOR3 Vector(const char* key, const D3DXVECTOR3& fallback) const {
         const D3DXVECTOR3 value =
             m_pElement->GetChildVector3(key, fallback.x, fallback.y, fallback.z);
-        return Checked(key, IsFinite(value)) ? value : fallback;
+        return Checked(key, Finite(value)) ? value : fallback;
     }
-    // An int inside [least, most]; else fatal and the fallback.
-    int Ranged(const char* key, int fallback, int least, int most) const {
+    // An int that passes its check; else fatal and the fallback.
+    int Ranged(const char* key, int fallback, bool (*valid)(int)) const {
         const int value = m_pElement->GetChildInt(key, fallback);
-        if (value >= least && value <= most)
+        if (valid(value))
             return value;
         Fatal(std::string(m_Op) + ", Unit's " + key + " incorrect!!!");
         return fallback;
@@ -142,7 +141,7 @@ void BLUnit::Load(TXMLNode* node) {
     const KeyReader read(node, "BLUnit::Load");
     // Players 0 and 1, or none: the number indexes the players and the
     // units' sighting bits.
-    int player = read.Ranged("PlayerNumber", -1, -1, 1);
+    int player = read.Ranged("PlayerNumber", -1, BLSaveChecks::UnitPlayer);
     if (player != -1 && LocalPlaysSideZero())
         player = player == 0 ? 1 : 0;
     if (player != -1)
@@ -313,9 +312,9 @@ void BLUnit::LoadState(TXMLNode* node) {
     LoadId(state);
 
     enCombatSide = state->GetChildInt("CombatSideState", enCombatSide);
-    SetPlayer(read.Ranged("PlayerNumberState", m_iPlayer, -1, 1));
+    SetPlayer(read.Ranged("PlayerNumberState", m_iPlayer, BLSaveChecks::UnitPlayer));
     // Ownership values are 0 to 5; another would count food for nobody.
-    if (const int active = state->GetChildInt("Active", 0); active >= 0 && active <= 5)
+    if (const int active = state->GetChildInt("Active", 0); BLSaveChecks::Ownership(active))
         SetOwnership(static_cast<BLOwnership>(active), 1);
     else
         Fatal(std::string(op) + ", Unit's Active incorrect!!!");
@@ -323,18 +322,18 @@ void BLUnit::LoadState(TXMLNode* node) {
 
     const int stored = state->GetChildInt("UnitState", -1);
     const auto unitState = static_cast<BLUnitState>(stored);
-    if (stored < 0 || stored > ToInt(BLUnitState::Falling)) {
+    if (!BLSaveChecks::UnitState(stored)) {
         Fatal("BLUnit::LoadState, Unit with unknown State!!!");
     } else if (unitState == BLUnitState::Idle) {
         SetUnitState(BLUnitState::Idle);
     } else if (unitState == BLUnitState::Move) {
         const int moveType = state->GetChildInt("MoveType", -1);
         const D3DXVECTOR3 finish = state->GetChildVector3("FinishPoint", 0.0f, 0.0f, 0.0f);
-        if (moveType < 0) {
+        if (!BLSaveChecks::MoveType(moveType)) {
             Fatal("BLUnit::LoadState, Unit's MoveType incorrect!!!");
-        } else if (!IsFinite(finish)) {
+        } else if (!Finite(finish)) {
             Fatal(std::string(op) + ", Unit's FinishPoint is not a finite number!!!");
-        } else if (IsOrigin(finish)) {
+        } else if (!BLSaveChecks::FinishPoint(finish)) {
             Fatal("BLUnit::LoadState, Unit's FinishPoint incorrect!!!");
         } else {
             m_iMoveType = moveType;
@@ -362,7 +361,7 @@ void BLUnit::LoadState(TXMLNode* node) {
         for (TXMLNode* entry = quick->FindChild("QuickSquadNumber"); entry;
              entry = quick->FindNextChild(entry, "QuickSquadNumber")) {
             const int number = entry->GetInt(-1);
-            if (number < 0) {
+            if (!BLSaveChecks::QuickSquadNumber(number)) {
                 Fatal("BLUnit::LoadState, QuickSquadNumber<0!!!");
                 continue;
             }
@@ -394,18 +393,18 @@ void BLUnit::LoadState(TXMLNode* node) {
 
     // Saved as a float; a step count far outside the int range is refused.
     const float iter = read.Float("IterPointNumber", 0.0f);
-    if (iter >= 0.0f && iter < 2147483520.0f)
+    if (BLSaveChecks::IterPointNumber(iter))
         m_iIterPointNumber = static_cast<int>(iter);
     else
         Fatal(std::string(op) + ", Unit's IterPointNumber incorrect!!!");
     m_bInTransport = state->GetChildInt("InTransport", m_bInTransport ? 1 : 0) != 0;
     m_iBunkerPlaceNumber =
-        read.Ranged("BunkerPlaceNumber", m_iBunkerPlaceNumber, -1, MaxBunkerPlace);
+        read.Ranged("BunkerPlaceNumber", m_iBunkerPlaceNumber, BLSaveChecks::BunkerPlaceNumber);
     m_iArmor = state->GetChildInt("Armor", m_iArmor);
     m_iBackupGroup = state->GetChildInt("BackupGroup", m_iBackupGroup);
     m_bSetNoWalkAsSoonAsPossible =
         state->GetChildBool("bSetNoWalkAsSoonAsPossible", m_bSetNoWalkAsSoonAsPossible);
-    m_iStasisState = read.Ranged("StasisState", m_iStasisState, 0, 3);
+    m_iStasisState = read.Ranged("StasisState", m_iStasisState, BLSaveChecks::StasisState);
     m_fStasisStateTime = read.Float("StasisStateTime", m_fStasisStateTime);
     m_fStasisStateAlphaTime = read.Float("StasisStateAlphaTime", m_fStasisStateAlphaTime);
     m_bScriptBlink = state->GetChildBool("bScriptBlink", m_bScriptBlink);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "App/Data/BL_SaveChecks.h"
 #include "App/Data/TXMLDoc_TX.h"
 #include "App/Base/BL_UnitRoster.h"
 #include "App/Profile/BL_GameSettings.h"
@@ -26,6 +27,8 @@
 #include "Logic/Core/BL_GroundHeight.h"
 
 namespace {
+
+static_assert(BLSaveChecks::MaxBunkerPlaces == BLBunkerUnit::MaxPlaces);
 
 // Cell sizes of the path finder (the unit default until a map gives its own).
 void CellSize(float& width, float& depth) {
@@ -541,7 +544,7 @@ void BLBunkerUnit::LoadState(TXMLNode* node) {
          element = state->FindNextChild(element, "BunkerPlace"))
         elements.push_back(element);
     // The place table has room for ten places only.
-    if (elements.size() > static_cast<std::size_t>(MaxPlaces)) {
+    if (!BLSaveChecks::BunkerPlaceCount(elements.size())) {
         Fatal("BLBunkerUnit::LoadState, BunkerPlace has " + std::to_string(elements.size()) +
               " places, at most " + std::to_string(MaxPlaces) + " are allowed!!!");
     } else {

@@ -276,6 +276,48 @@ TEST_F(ImageTest, PcxWrittenAndReadBackKeepsTheLastHeader) {
     EXPECT_EQ(TempFolder::Read("again.pcx")[12], 150);
 }
 
+// What an 8-bit file gives is all there or refused: pixels that end before
+// the last line, or a palette asked for that the file does not hold (it
+// would read as zeros, a black picture), refuse the file; without a palette
+// asked for, the pixels alone are enough.
+TEST_F(ImageTest, PcxPixelsAndPaletteAreWholeOrRefused) {
+    const unsigned char pixels[4] = {1, 2, 3, 4};
+    for (int i = 0; i < 256; ++i)
+        palette[i] = {static_cast<unsigned char>(i & 63), 1, 2};
+    ASSERT_EQ(ZK.Image.SavePCXPixels("whole.pcx", pixels, 2, 2, 2, palette), 0);
+    const std::vector<std::uint8_t> whole = TempFolder::Read("whole.pcx");
+    ASSERT_EQ(whole.size(), 128u + 4u + 1u + 768u);
+    const struct {
+        const char* What;
+        std::size_t Size; // the file cut to this many bytes
+        bool AskPalette;
+        bool Read;
+    } cases[] = {
+        {"whole, with its palette", whole.size(), true, true},
+        {"whole, pixels only", whole.size(), false, true},
+        {"no palette, pixels only", 132, false, true},
+        {"no palette, palette asked for", 132, true, false},
+        {"palette cut short", whole.size() - 1, true, false},
+        {"only the marker", 133, true, false},
+        {"pixels end in the last line", 131, false, false},
+        {"pixels end after the first line", 130, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TempFolder::Write("cut.pcx",
+                          std::vector<std::uint8_t>(whole.begin(), whole.begin() + c.Size));
+        color back[256] = {};
+        unsigned char* data =
+            ZK.Image.LoadPCXPixels("cut.pcx", c.AskPalette ? back : nullptr, &w, &h);
+        ASSERT_EQ(data != nullptr, c.Read);
+        if (!data)
+            continue;
+        EXPECT_EQ(Take(data, 4), std::vector<std::uint8_t>(pixels, pixels + 4));
+        if (c.AskPalette)
+            EXPECT_EQ(std::memcmp(back, palette, sizeof back), 0);
+    }
+}
+
 TEST_F(ImageTest, PcxHeadersAndRunsThatDoNotFit) {
     std::vector<std::uint8_t> header(128, 0);
     header[0] = 10;

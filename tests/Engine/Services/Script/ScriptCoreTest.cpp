@@ -153,3 +153,28 @@ TEST_F(ScriptCoreTest, TheEngineAndItsServicesAnswerThroughZK) {
 }
 
 } // namespace
+
+namespace {
+
+int gBoxes = 0;
+
+// A script that asks for a texture the device cannot make meets the fatal
+// box; its Abort (the answer without a display) ends the script in an
+// exception with the engine's error text, not the program, which goes on.
+TEST_F(ScriptCoreTest, AnImpossibleCubeMapEndsTheScriptNotTheProgram) {
+    gBoxes = 0;
+    Platform::SetMessageBoxHook([](HWND, const char*, const char*, UINT) {
+        ++gBoxes;
+        return IDABORT;
+    });
+    EXPECT_EQ(Run("ZK.CreateCubeMapTexture(100000, 100000, \"cube\");\nRecord(1);"), -1);
+    EXPECT_EQ(gBoxes, 1);
+    EXPECT_TRUE(Recorded.empty());
+    EXPECT_TRUE(Logged("desc : CreateSurface for render texture failed")) << Lines.back();
+    EXPECT_EQ(ZK.FindResource("cube", ZK_RESOURCE_TEXTURE), nullptr);
+    Recorded.clear();
+    EXPECT_EQ(Run("Record(2);"), 0);
+    EXPECT_EQ(Recorded, std::vector<float>{2});
+}
+
+} // namespace

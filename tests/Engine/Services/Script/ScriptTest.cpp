@@ -3,10 +3,12 @@
 // creation, and the adapter's logged registrations.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Core/Engine/ZK_Engine.h"
@@ -16,6 +18,7 @@
 #include "Services/Script/ZK_Script.h"
 #include "Services/Script/ZK_ScriptAdapter.h"
 #include "Support/TempFolder.h"
+#include "System/Win32.h"
 
 using namespace AngelScript;
 using Zelkor::ZK;
@@ -167,6 +170,106 @@ TEST_F(ScriptHostTest, RunawayRunsEndInAnExceptionAndTheHostGoesOn) {
     Recorded.clear();
     ZK.Script.DoCommand("int n = 0; while (n < 3000000) n++; Record(n);");
     EXPECT_EQ(Recorded, std::vector<float>{3000000});
+}
+
+// Stands in for an engine call that waits (a file read, a device): the
+// thread sleeps, using no processor time.
+void Wait(int milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+// The limit is the run's processor time: a run whose calls wait far longer
+// than the limit, doing little work of its own, runs to its end, where a
+// run that works as long is stopped.
+TEST_F(ScriptHostTest, TheTimeLimitCountsTheRunsWorkNotTheTimeItWaits) {
+    Adapter::RegisterGlobalFunction(ZK.Script.Engine, "void Wait(int)", asFUNCTION(Wait),
+                                    asCALL_CDECL);
+    ZK.Vars.Set("script_time_limit", "0.2");
+    ASSERT_EQ(RunText("waits.txt", "void main() {\n"
+                                   "  int n = 0;\n"
+                                   "  for (int i = 0; i < 3; i++) { Wait(150); n++; }\n"
+                                   "  while (n < 2000) n++;\n"
+                                   "  Record(n);\n"
+                                   "}\n"),
+              0);
+    EXPECT_EQ(Recorded, std::vector<float>{2000});
+    Take();
+    EXPECT_EQ(RunText("works.txt", "void main() { int n = 0; while (true) { n++; } }"), -1);
+    const LogLines lines = Take();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[3], std::string("desc : ") + Zelkor::ScriptWatch::TimeLimitText);
+}
+
+// Stands in for the program's stop signal arriving while a script runs.
+void AskToStop() {
+    Zelkor::ScriptWatch::RequestStop();
+}
+
+// A request to end the program stops a run that no time limit would, and
+// every run after it, until the request is taken back.
+TEST_F(ScriptHostTest, AStopRequestAbortsRunsWhateverTheLimit) {
+    Adapter::RegisterGlobalFunction(ZK.Script.Engine, "void AskToStop()", asFUNCTION(AskToStop),
+                                    asCALL_CDECL);
+    ZK.Vars.Set("script_time_limit", "0");
+    ASSERT_EQ(RunText("stop.txt", "void main() { AskToStop(); while (true) {} }\n"
+                                  "void more() { Record(1); while (true) {} }"),
+              -1);
+    EXPECT_EQ(Take(), LogLines{"Execution was aborted."});
+    EXPECT_TRUE(Zelkor::ScriptWatch::StopRequested());
+    EXPECT_EQ(ZK.Script.Execute("more"), -1);
+    ZK.Script.DoCommand("while (true) {}");
+    EXPECT_EQ(Take(), (LogLines{"Execution was aborted.", "Execution was aborted."}));
+    Zelkor::ScriptWatch::ClearStopRequest();
+    ZK.Script.DoCommand("Record(2);");
+    EXPECT_EQ(Recorded, (std::vector<float>{1, 2}));
+}
+
+// A fatal error the engine raises inside a script's call shows the fatal box;
+// its Abort (the answer without a display) ends that script in an exception
+// with the error's text, not the program, and Ignore lets the script go on.
+// Outside a run, and with a handler installed, the error goes where it
+// always went.
+void RaiseFatal() {
+    ZK.FatalError("Impossible request", "Test");
+}
+
+TEST_F(ScriptHostTest, FatalErrorsInsideARunEndItNotTheProgram) {
+    static std::vector<std::string> boxes;
+    static UINT answer = IDABORT;
+    boxes.clear();
+    const Platform::MessageBoxHook previous =
+        Platform::SetMessageBoxHook([](HWND, const char* text, const char*, UINT) {
+            boxes.push_back(text);
+            return static_cast<int>(answer);
+        });
+    Adapter::RegisterGlobalFunction(ZK.Script.Engine, "void RaiseFatal()", asFUNCTION(RaiseFatal),
+                                    asCALL_CDECL);
+    ASSERT_EQ(RunText("fatal.txt", "void main() { RaiseFatal(); Record(1); }"), -1);
+    LogLines lines = Take();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "desc : Impossible request (Test)");
+    ZK.Script.DoCommand("RaiseFatal(); Record(2);");
+    lines = Take();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "desc : Impossible request (Test)");
+    EXPECT_TRUE(Recorded.empty());
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Impossible request", "Impossible request"}));
+
+    answer = IDIGNORE;
+    EXPECT_EQ(ZK.Script.Execute("main"), 0);
+    EXPECT_EQ(Recorded, std::vector<float>{1});
+    EXPECT_EQ(boxes.size(), 3u);
+
+    static std::vector<std::string> handled;
+    handled.clear();
+    ZK.RegisterErrorHandler([](const char* text, const char*) { handled.push_back(text); });
+    EXPECT_EQ(ZK.Script.Execute("main"), 0);
+    RaiseFatal();
+    EXPECT_EQ(handled, (std::vector<std::string>{"Impossible request", "Impossible request"}));
+    EXPECT_EQ(boxes.size(), 3u);
+    ZK.RegisterErrorHandler(nullptr);
+    Platform::SetMessageBoxHook(previous);
+    answer = IDABORT;
 }
 
 // A console line ends in an exception the way a file's function does: the

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -23,6 +25,7 @@
 #include "Logic/Map/BL_PathFinder.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Support/RecordingEngine.h"
+#include "System/Win32.h"
 #include "Terrain/ZK_Terrain.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "World/Camera/BL_Camera.h"
@@ -455,6 +458,307 @@ TEST_F(SaveSlotTest, DamagedSavesAreRefusedAndTheLevelStays) {
     }
     EXPECT_TRUE(GameLevel::FatalTexts().empty());
     EXPECT_NE(MainLog().find("Load game refused: "), std::string::npos);
+    // Mended, both load again.
+    ASSERT_TRUE(App.QuickLoad());
+    LoadRequested();
+    ASSERT_TRUE(App.LoadGameFromSlot(0));
+    LoadRequested();
+}
+
+// The child of a saved element holding a value in its "x" (made when missing).
+TXMLNode* Value(TXMLNode* element, const char* key) {
+    TXMLNode* child = element->FindChild(key);
+    return child ? child : element->AddChild(key);
+}
+void Put(TXMLNode* element, const char* key, const char* text) {
+    Value(element, key)->SetAttribute("x", std::string(text));
+}
+// The first unit of the units file that has a saved state.
+TXMLNode* FirstState(TXMLNode* units) {
+    for (TXMLNode* unit : TXMLGetChildren(units))
+        if (TXMLNode* state = unit->FindChild("State"))
+            return state;
+    return nullptr;
+}
+TXMLNode* Child(TXMLNode* root, const char* container, std::size_t index) {
+    const std::vector<TXMLNode*> children = TXMLGetChildren(root->FindChild(container));
+    return index < children.size() ? children[index] : nullptr;
+}
+// Every number in the element and below it, as a value far past the int range.
+void EveryNumberHuge(TXMLNode* element) {
+    for (const char* key : {"x", "y", "z"})
+        if (!element->GetAttribute(key, "").empty())
+            element->SetAttribute(key, std::string("99999999999"));
+    for (TXMLNode* child : TXMLGetChildren(element))
+        EveryNumberHuge(child);
+}
+
+// A save that reads but holds a value a loader checks with a fatal error is
+// the player's file, not a broken level: it is refused before the running
+// level is given up, with a message box naming the file and the key, and the
+// game goes on. The loaders and this check share their checks.
+TEST_F(SaveSlotTest, SavesHoldingValuesTheLoadersRefuseAreRefusedByName) {
+    if (!Window)
+        GTEST_SKIP() << "no recording device";
+    Load("level60");
+    ASSERT_TRUE(App.QuickSave());
+    ASSERT_TRUE(App.SaveGame(0, "whole"));
+    static std::vector<std::string> boxes;
+    boxes.clear();
+    const Platform::MessageBoxHook previous =
+        Platform::SetMessageBoxHook([](HWND, const char* text, const char*, UINT) {
+            boxes.push_back(text);
+            return IDOK;
+        });
+    const struct {
+        const char* What;
+        const char* File;
+        std::function<bool(TXMLNode* root)> Damage; // false: the save lacks what it changes
+        const char* Key;                            // named in the refusal
+    } cases[] = {
+        {"every number of the units file huge", "Units.xml",
+         [](TXMLNode* root) {
+             EveryNumberHuge(root);
+             return true;
+         },
+         "PlayerNumber"},
+        {"a unit's saved player", "Units.xml",
+         [](TXMLNode* root) {
+             Put(FirstState(root), "PlayerNumberState", "2");
+             return true;
+         },
+         "PlayerNumberState"},
+        {"a unit's ownership", "Units.xml",
+         [](TXMLNode* root) {
+             Put(FirstState(root), "Active", "6");
+             return true;
+         },
+         "Active"},
+        {"a unit's state", "Units.xml",
+         [](TXMLNode* root) {
+             Put(FirstState(root), "UnitState", "22");
+             return true;
+         },
+         "UnitState"},
+        {"a moving unit's move type", "Units.xml",
+         [](TXMLNode* root) {
+             Put(FirstState(root), "UnitState", "2");
+             Put(FirstState(root), "MoveType", "-1");
+             return true;
+         },
+         "MoveType"},
+        {"a moving unit's finish point", "Units.xml",
+         [](TXMLNode* root) {
+             TXMLNode* state = FirstState(root);
+             Put(state, "UnitState", "2");
+             Put(state, "MoveType", "0");
+             Value(state, "FinishPoint")->SetVector3(0, 0, 0);
+             return true;
+         },
+         "FinishPoint"},
+        {"a hot-key group", "Units.xml",
+         [](TXMLNode* root) {
+             Value(FirstState(root), "QuickSquads")
+                 ->AddChild("QuickSquadNumber")
+                 ->SetAttribute("x", -3);
+             return true;
+         },
+         "QuickSquadNumber"},
+        {"a unit's health", "Units.xml",
+         [](TXMLNode* root) {
+             Put(FirstState(root), "CurrentHealth", "nan");
+             return true;
+         },
+         "CurrentHealth"},
+        {"a unit's path step", "Units.xml",
+         [](TXMLNode* root) {
+             Put(FirstState(root), "IterPointNumber", "-1");
+             return true;
+         },
+         "IterPointNumber"},
+        {"a unit's bunker place", "Units.xml",
+         [](TXMLNode* root) {
+             Put(FirstState(root), "BunkerPlaceNumber", "10");
+             return true;
+         },
+         "BunkerPlaceNumber"},
+        {"a unit's stasis", "Units.xml",
+         [](TXMLNode* root) {
+             Put(FirstState(root), "StasisState", "4");
+             return true;
+         },
+         "StasisState"},
+        {"a bunker's places", "Units.xml",
+         [](TXMLNode* root) {
+             for (int i = 0; i < 11; ++i)
+                 FirstState(root)->AddChild("BunkerPlace");
+             return true;
+         },
+         "BunkerPlace"},
+        {"a unit's position", "Units.xml",
+         [](TXMLNode* root) {
+             Value(TXMLGetChildren(root).front(), "Position")->SetAttribute("y", "inf");
+             return true;
+         },
+         "Position"},
+        {"two groups of one number", "Mission.xml",
+         [](TXMLNode* root) {
+             TXMLNode* first = Child(root, "Groups", 0);
+             TXMLNode* second = Child(root, "Groups", 1);
+             if (!second)
+                 return false;
+             Put(second, "Number", Value(first, "Number")->GetAttribute("x", "").c_str());
+             return true;
+         },
+         "Number"},
+        {"two groups of one name", "Mission.xml",
+         [](TXMLNode* root) {
+             TXMLNode* second = Child(root, "Groups", 1);
+             if (!second)
+                 return false;
+             second->SetAttribute("Name", Child(root, "Groups", 0)->GetAttribute("Name", ""));
+             return true;
+         },
+         "Name"},
+        {"a group's owner", "Mission.xml",
+         [](TXMLNode* root) {
+             Put(Value(Child(root, "Groups", 0), "State"), "Owner", "7");
+             return true;
+         },
+         "Owner"},
+        {"a player's side", "Mission.xml",
+         [](TXMLNode* root) {
+             TXMLNode* player = Child(root, "Players", 1);
+             if (!player)
+                 return false;
+             Value(Value(player, "State"), "CombatSide")
+                 ->SetAttribute("side", std::string("neutrals"));
+             return true;
+         },
+         "CombatSide"},
+        {"a timed event's time", "Mission.xml",
+         [](TXMLNode* root) {
+             Put(Value(root, "EventTimes")->AddChild("EventTime"), "TimeEvent", "-2");
+             return true;
+         },
+         "TimeEvent"},
+        {"a trigger's corner", "Mission.xml",
+         [](TXMLNode* root) {
+             Value(Value(root, "Triggers")->AddChild("Trigger"), "Corner2")
+                 ->SetAttribute("x", "nan");
+             return true;
+         },
+         "Corner2"},
+        {"a trigger without its marker", "Mission.xml",
+         [](TXMLNode* root) {
+             Value(root, "Triggers")->AddChild("Trigger");
+             return true;
+         },
+         "Entity"},
+        {"a check point naming no spawn point", "Mission.xml",
+         [](TXMLNode* root) {
+             Value(root, "CheckPoints")->AddChild("CheckPoint")->SetAttribute("Name", "nowhere");
+             return true;
+         },
+         "Name"},
+        {"the mission's side", "Scene.xml",
+         [](TXMLNode* root) {
+             root->FindChild("MissionOptions")->SetAttribute("CombatSide", std::string("neutrals"));
+             return true;
+         },
+         "CombatSide"},
+        {"a build place for no unit class", "Mission.xml",
+         [](TXMLNode* root) {
+             TXMLNode* point = Value(root, "SpawnPoints")->AddChild("SpawnPoint");
+             point->AddChild("Entity");
+             point->AddChild("BuildPlacePoint")
+                 ->AddChild("BuildingClass")
+                 ->SetAttribute("Class", std::string("NoSuchBuilding"));
+             return true;
+         },
+         "BuildingClass"},
+        {"an event about a group the mission lacks", "Mission.xml",
+         [](TXMLNode* root) {
+             TXMLNode* event = Value(root, "Events")->AddChild("Event");
+             Put(event, "EventType", "3");
+             Value(event, "Groups")->AddChild("Group")->SetAttribute("Name", std::string("ghosts"));
+             return true;
+         },
+         "Groups"},
+        {"an action for a group the mission lacks", "Mission.xml",
+         [](TXMLNode* root) {
+             Value(root, "Actions")
+                 ->AddChild("Action")
+                 ->AddChild("Group")
+                 ->SetAttribute("Name", std::string("ghosts"));
+             return true;
+         },
+         "Group"},
+        {"a dead-group watch of a group the mission lacks", "Mission.xml",
+         [](TXMLNode* root) {
+             Value(Value(root, "DeadGroups")->AddChild("DeadGroup"), "Groups")
+                 ->AddChild("Group")
+                 ->SetAttribute("Name", std::string("ghosts"));
+             return true;
+         },
+         "Groups"},
+        {"a mission step without a name", "Mission.xml",
+         [](TXMLNode* root) {
+             Value(Value(Value(root, "MissionState"), "State"), "MissionSteps")->AddChild("Step");
+             return true;
+         },
+         "MissionSteps"},
+        {"a camera move going backwards", "Mission.xml",
+         [](TXMLNode* root) {
+             TXMLNode* move = Value(root, "CameraMoves")->AddChild("CameraMove");
+             Put(Value(move, "TimePoints")->AddChild("TimePoint"), "Speed", "-1");
+             return true;
+         },
+         "Speed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        for (const char* folder : {"QuickSave/", "Slot01/"}) {
+            const std::string path = Saves() + folder + c.File;
+            const std::string whole = ReadFile(path);
+            {
+                std::unique_ptr<TXMLDoc> doc(TXMLDoc::CreateFromFile(path));
+                ASSERT_NE(doc, nullptr);
+                const std::string file = c.File;
+                TXMLNode* root = doc->GetRoot(file == "Units.xml"   ? "Units"
+                                              : file == "Scene.xml" ? "Scene"
+                                                                    : "Mission");
+                ASSERT_NE(root, nullptr);
+                ASSERT_TRUE(c.Damage(root)) << "the save has nothing to damage";
+                ASSERT_TRUE(doc->Save(path));
+            }
+            App.m_bLevelLoadPending = false;
+            boxes.clear();
+            EXPECT_FALSE(std::string(folder) == "QuickSave/" ? App.QuickLoad()
+                                                             : App.LoadGameFromSlot(0));
+            EXPECT_FALSE(App.m_bLevelLoadPending);
+            ASSERT_EQ(boxes.size(), 1u);
+            // The file as the scene names it, in whatever case.
+            std::string shown = boxes[0], file = c.File;
+            for (std::string* text : {&shown, &file})
+                std::transform(text->begin(), text->end(), text->begin(),
+                               [](unsigned char ch) { return std::tolower(ch); });
+            EXPECT_NE(shown.find(file), std::string::npos) << boxes[0];
+            EXPECT_NE(boxes[0].find(std::string(": ") + c.Key + " "), std::string::npos)
+                << boxes[0];
+
+            // A request made before the file went bad is refused at the load.
+            App.m_strSaveFolder = "<data>\\Profiles\\Player\\Saves\\" +
+                                  std::string(folder, std::strlen(folder) - 1) + "\\";
+            App.LoadLevelSynch("level60", true);
+            EXPECT_TRUE(App.m_bLevelLoaded);
+            EXPECT_NE(g_pBLTerrain, nullptr);
+            EXPECT_EQ(g_GameSettings.LevelName, "level60");
+            WriteFile(path, whole);
+        }
+    }
+    Platform::SetMessageBoxHook(previous);
+    EXPECT_TRUE(GameLevel::FatalTexts().empty());
     // Mended, both load again.
     ASSERT_TRUE(App.QuickLoad());
     LoadRequested();
