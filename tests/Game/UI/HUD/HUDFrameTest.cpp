@@ -140,6 +140,8 @@ TEST_F(HUDFrameTest, APortraitUnderTheMouseMarksItsUnits) {
     EXPECT_TRUE(hud.m_bPortraitHover);
     // Over any other element nothing is marked.
     ZK.GUI.SelectedElement = hud.m_pBtnMenu;
+    ZK.Input.Mouse.SetMousePosition(hud.m_pBtnMenu->x + hud.m_pBtnMenu->Width / 2,
+                                    hud.m_pBtnMenu->y + hud.m_pBtnMenu->Height / 2);
     for (auto& unit : units)
         unit->m_bHighlight = false;
     hud.Update(1.0f);
