@@ -18,7 +18,12 @@ struct BLOneTimeSound {
     std::uint8_t m_bFinished = 0;
     std::uint8_t m_nFlags = 0; // bit 0: lowered the music, blocks the mission
 
-    void OnSoundEnd() { m_bFinished = 1; }
+    // The engine ends the sound (stopped, or freed) and deletes it on a later
+    // update, which may come before the line is removed: the line lets go now.
+    void OnSoundEnd() {
+        m_bFinished = 1;
+        m_pSound = nullptr;
+    }
 };
 
 class BLOneTimeSoundManager {

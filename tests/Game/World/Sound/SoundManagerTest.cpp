@@ -1,6 +1,7 @@
 // The sound manager: keys from file names, groups and .ref entries, weighted
-// choice, named sounds, what can be heard, voice lines ducking the music, and
-// the settings followed every frame.
+// choice, named sounds, what can be heard, voice lines ducking the music and
+// letting go of the sounds the engine frees, and the settings followed every
+// frame.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -205,6 +206,22 @@ TEST_F(SoundManagerTest, VoiceLineDucksTheMusicAndAPausedGameHoldsTheFade) {
         manager->UpdateMusic();
     EXPECT_NEAR(manager->m_fFadeLevel, 1.0f, 1e-4);
     EXPECT_EQ(manager->m_nFadeFlags, 0u);
+}
+
+// A line that ends is deleted by the sound engine's next update, which may
+// come (another sound starting calls it) before the manager removes the line.
+TEST_F(SoundManagerTest, AnEndedLineLetsGoOfTheSoundTheEngineDeletes) {
+    TempFolder::Write(folder.Path + "/Media/Music/line.wav", SoundTest::ToneWav(0.2));
+    g_GameSettings.RootDir = folder.Path + "/";
+    Zelkor::ZKSound* line = manager->RunOneTimeSound("line.wav");
+    ASSERT_TRUE(line);
+    ASSERT_EQ(manager->m_OneTimeSounds.size(), 1u);
+    line->Stop();      // the line ends
+    Engine().Update(); // and the engine frees the stopped sound
+    EXPECT_EQ(manager->m_OneTimeSounds.front()->m_pSound, nullptr);
+    EXPECT_FALSE(manager->IsPlaying());
+    manager->Update();
+    EXPECT_TRUE(manager->m_OneTimeSounds.empty());
 }
 
 TEST_F(SoundManagerTest, VolumesAreClampedAndAnInactiveWindowSilencesEverything) {
