@@ -137,11 +137,14 @@ void BLBrain::Update_Groups() {
             first = false;
             lastSquad = unit->m_iSquad;
             BLSquad* squad = unit->GetSquad();
+            // A squad whose members lie apart in the list is looked at again
+            // later in the walk: it joins once.
             if (!squad->AnyMemberBusy())
                 for (BLUnit* member : squad->m_Members)
-                    if (member && std::find(m_pUnitOrderGroup->m_Units.begin(),
-                                            m_pUnitOrderGroup->m_Units.end(),
-                                            member) != m_pUnitOrderGroup->m_Units.end())
+                    if (member && std::find(ready.begin(), ready.end(), member) == ready.end() &&
+                        std::find(m_pUnitOrderGroup->m_Units.begin(),
+                                  m_pUnitOrderGroup->m_Units.end(),
+                                  member) != m_pUnitOrderGroup->m_Units.end())
                         ready.push_back(member);
         }
         if (!ready.empty()) {

@@ -158,13 +158,7 @@ std::vector<InterfaceFile> HUDMarkFiles() {
                      Bytes(TGAFile(Plate(500, 22, 0x50304030u, 0xFF90A090u)))});
     files.push_back({objectives + "button_check.tga", Bytes(TGAFile(TickBox(true)))});
     files.push_back({objectives + "button_uncheck.tga", Bytes(TGAFile(TickBox(false)))});
-    files.push_back({"Levels/level60/Briefing.txt",
-                     Bytes("Commander,\r\n"
-                           "the valley beyond the river is held by a forward post of the enemy.\r\n"
-                           "Scouts report riflemen, a bunker and armour near the crossing.\r\n"
-                           "\r\n"
-                           "Gather your forces, take the crossing and hold it until relieved.\r\n"
-                           "Good luck.\r\n")});
+    // level60's briefing text is hand-written beside the level's other files.
     files.push_back({"Textures/Interface/Briefing_level60.dds", Bytes(DDSFile(BriefingPicture()))});
     // The cursor decals of the command modes.
     const std::string decals = "Textures/Decals/";

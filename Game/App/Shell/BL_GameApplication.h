@@ -337,7 +337,6 @@ public:
         float Blink = 0.0f;
         bool SetColor = false; // false: the colour stays as it was
         D3DXVECTOR4 Color{0.0f, 0.0f, 0.0f, 0.0f};
-        bool ClearFirstMark = false;
     };
     static HighlightInput HighlightInputOf(const BLUnit& unit);
     static Highlight HighlightFor(const HighlightInput& in, float blinkSlow, float blinkFast);

@@ -290,11 +290,7 @@ void BLGameApplication::LoadLevelSynch(const std::string& requested, bool fromSa
         const std::string settings = g_GameSettings.MakeRootPath("Media\\Units") + "\\settings.xml";
         if (ZK.FileSystem.FileExists(settings))
             g_pBLSceneLoader->SettingsLoad(settings);
-        g_pBLUpgradeManager->RememberPrototypeArmor();
     }
-    // Upgrades of the last level raised prototype armour: back to the templates.
-    if (g_pBLUpgradeManager)
-        g_pBLUpgradeManager->RestorePrototypeArmor();
     g_pBLGameUI->m_pHUD->LoadUpgradeIcons();
     g_pBLGameUI->ShowLoadingProgress(70);
     if (g_pBLGameProcess) {

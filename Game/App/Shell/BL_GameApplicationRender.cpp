@@ -136,8 +136,10 @@ void ApplyHighlight(BLGameApplication& app, BLUnit* unit, float blinkSlow, float
     if (highlight.SetColor)
         SetUnitEffectValue(app, app.m_EffectParams.SelectionBlinkColor, &highlight.Color,
                            sizeof(D3DXVECTOR4));
-    if (highlight.ClearFirstMark)
-        unit->m_bScriptBlink = false;
+    // The HUD sets the mark again every frame its portrait is under the mouse.
+    // A selected unit keeps its selection colour but loses the mark too, or it
+    // would outlive the hover and keep its health bar shown on the next one.
+    unit->m_bHighlight = false;
 }
 
 void DrawUnit(BLGameApplication& app, BLUnit* unit, float blinkSlow, float blinkFast) {
@@ -202,7 +204,8 @@ BLGameApplication::HighlightInput BLGameApplication::HighlightInputOf(const BLUn
     in.Alive = unit.m_bAlive;
     in.Selected = unit.GetSelectionFlag() != 0;
     in.Ownership = unit.GetOwnership();
-    in.BlinkMark = unit.m_bScriptBlink;
+    in.BlinkMark = unit.m_bHighlight;
+    in.SecondBlinkMark = unit.m_bScriptBlink;
     const BLUnit* underMouse = g_pBLSelection ? g_pBLSelection->m_pUnitUnderCursor : nullptr;
     in.UnderMouse = underMouse && underMouse == &unit;
     const BLSquad* squad = unit.GetSquad();
@@ -221,17 +224,17 @@ BLGameApplication::Highlight BLGameApplication::HighlightFor(const HighlightInpu
         out.Blink = 0.0f;
     } else if (in.Selected && (in.Ownership == BLOwnership::OtherCounted ||
                                in.Ownership == BLOwnership::OtherUncounted)) {
-        out = {blinkSlow, true, D3DXVECTOR4(1.0f, 0.0f, 0.0f, 0.0f), false};
+        out = {blinkSlow, true, D3DXVECTOR4(1.0f, 0.0f, 0.0f, 0.0f)};
     } else if (in.Selected) {
-        out = {blinkSlow, true, D3DXVECTOR4(0.0f, 1.0f, 0.0f, 0.0f), false};
+        out = {blinkSlow, true, D3DXVECTOR4(0.0f, 1.0f, 0.0f, 0.0f)};
     } else if (in.BlinkMark || in.SecondBlinkMark || in.UnderMouse) {
-        out = {blinkFast, true, D3DXVECTOR4(0.5f, 0.5f, 0.0f, 0.0f), in.BlinkMark};
+        out = {blinkFast, true, D3DXVECTOR4(0.5f, 0.5f, 0.0f, 0.0f)};
     } else if (in.InSquad && in.SquadMemberUnderMouse) {
-        out = {blinkFast, true, D3DXVECTOR4(0.5f, 0.5f, 0.0f, 0.0f), false};
+        out = {blinkFast, true, D3DXVECTOR4(0.5f, 0.5f, 0.0f, 0.0f)};
     } else if (in.InSquad) {
         out.Blink = 0.0f;
     } else if (in.ManaRegenSpeed < 0.0f) {
-        out = {blinkFast, true, D3DXVECTOR4(0.5f, 0.5f, 0.7f, 0.0f), false};
+        out = {blinkFast, true, D3DXVECTOR4(0.5f, 0.5f, 0.7f, 0.0f)};
     } else {
         out.Blink = 0.0f;
     }

@@ -99,9 +99,8 @@ void BLSceneLoader::MissionLoad(const std::string& path, bool fromSave) {
             for (TXMLNode* element : TXMLGetChildren(spawnPoints)) {
                 const bool buildPlace = element->FindChild("BuildPlacePoint") != nullptr;
                 BLSpawnPoint* point = buildPlace ? new BLBuildPlacePoint() : new BLSpawnPoint();
+                // The marker joins the marker object's entities as it loads.
                 point->Load(element);
-                // The point owns its marker entity; the marker object, which
-                // deletes its entities, does not list it.
                 ai.m_SpawnPoints.push_back(point);
                 if (buildPlace)
                     ai.m_BuildPlaces.push_back(point);

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "App/Data/BL_SaveChecks.h"
 #include "App/Data/TXMLDoc.h"
 #include "App/Base/BL_WorldScene.h"
 #include "App/Support/BL_Util.h"
@@ -17,15 +16,24 @@ void ReportFault(const char* text) {
     Zelkor::ZK.FatalError(text, "Error");
 }
 
-// Whether the scene holds the marker's object without its model (content
-// without the editor's marker models).
-bool MarkerModelMissing(const std::string& objectName) {
+// The scene's object of the marker when it holds no model (content without
+// the editor's marker models), else null.
+BLObject* ObjectWithoutModel(const std::string& objectName) {
     if (!g_pWorldScene)
-        return false;
-    for (const BLObject* object : g_pWorldScene->m_SceneObjects)
+        return nullptr;
+    for (BLObject* object : g_pWorldScene->m_SceneObjects)
         if (object->m_Name == objectName)
-            return object->m_pModel == nullptr;
-    return false;
+            return object->m_pModel ? nullptr : object;
+    return nullptr;
+}
+
+// The marker as its element gives it, for a point whose marker has no model.
+void KeepElementValues(BLEntity& marker, TXMLNode* element) {
+    marker.m_Name = element->GetAttribute("Name", "");
+    marker.m_ObjectName = element->GetAttribute("ObjectName", "");
+    marker.m_vPosition = element->GetChildVector3("Position", 0, 0, 0);
+    marker.m_vRotation = marker.m_vLoadedRotation = element->GetChildVector3("Rotation", 0, 0, 0);
+    marker.m_vScale = marker.m_vLoadedScale = element->GetChildVector3("Scale", 1, 1, 1);
 }
 
 } // namespace
@@ -65,25 +73,29 @@ void BLSpawnPoint::Load(TXMLNode* node) {
     if (!node)
         return;
     m_sName = node->GetAttribute("Name", "");
-    if (BLSaveChecks::HasEntity(node)) {
-        TXMLNode* entity = node->FindChild("Entity");
-        CreateEntity();
-        if (MarkerModelMissing(entity->GetAttribute("ObjectName", ""))) {
+    if (TXMLNode* entity = node->FindChild("Entity")) {
+        // The marker joins its scene object's entities, as one placed in the
+        // world editor does: the editor draws and picks it there, and the
+        // object frees it.
+        auto* marker = new BLEntity();
+        if (BLObject* object = ObjectWithoutModel(entity->GetAttribute("ObjectName", ""))) {
             // The marker only shows the point in the world editor: without its
             // model the point still takes its place from the element.
-            m_Entity.m_Name = entity->GetAttribute("Name", "");
-            m_Entity.m_ObjectName = entity->GetAttribute("ObjectName", "");
-            m_Entity.m_vPosition = entity->GetChildVector3("Position", 0, 0, 0);
-            m_Entity.m_vRotation = m_Entity.m_vLoadedRotation =
-                entity->GetChildVector3("Rotation", 0, 0, 0);
-            m_Entity.m_vScale = m_Entity.m_vLoadedScale = entity->GetChildVector3("Scale", 1, 1, 1);
+            KeepElementValues(*marker, entity);
+            marker->m_pObject = object;
+            object->m_Entities.push_back(marker);
         } else {
-            m_Entity.Load(entity);
+            marker->Load(entity);
         }
-        // The point owns its marker; the scene object, which frees its
-        // entities, must not list it.
-        if (m_Entity.m_pObject)
-            std::erase(m_Entity.m_pObject->m_Entities, &m_Entity);
+        if (marker->m_pObject) {
+            m_pPlacedEntity = marker;
+        } else {
+            // No object to hold it (reported by the entity): the point keeps
+            // the element's values in its own marker.
+            delete marker;
+            CreateEntity();
+            KeepElementValues(m_Entity, entity);
+        }
     } else {
         ReportFault("SpawnPoint hasn't Entity!");
     }

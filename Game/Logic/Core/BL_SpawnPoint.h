@@ -32,10 +32,12 @@ public:
     const std::string& GetName() const { return m_sName; }
 
     std::string m_sName;
-    // The point's own marker; its scene object does not list it.
+    // The point's own marker, where no scene object can hold one (its model
+    // is missing); no object lists it.
     BLEntity m_Entity;
     bool m_bHasEntity = false;
-    // The marker placed in the world editor; its object's entity list owns it.
+    // The marker read with the point or placed in the world editor; its
+    // object's entity list owns it.
     BLEntity* m_pPlacedEntity = nullptr;
     bool m_bCanRise = false;
 

@@ -1,5 +1,5 @@
-// The upgrade records and their list: reading "Upgrades", the look-ups by
-// name and type, and the prototype armour that upgrades raise for one level.
+// The upgrade records and their list: reading "Upgrades" and the look-ups by
+// name and type. What an upgrade does to units is the player's (BL_Player.cpp).
 #include "Logic/Core/BL_UpgradeManager.h"
 
 #include <cmath>
@@ -7,8 +7,6 @@
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
-#include "Units/Model/BL_AllUnits.h"
-#include "Units/Model/BL_Unit.h"
 
 namespace {
 
@@ -65,18 +63,4 @@ BLUpgrade* BLUpgradeManager::FindUpgrade(int type) const {
         if (upgrade->Type == type)
             return upgrade.get();
     return nullptr;
-}
-
-void BLUpgradeManager::RememberPrototypeArmor() {
-    m_TemplateArmor.assign(BLAllUnits::NumTypes, std::nullopt);
-    for (int type = 0; type < BLAllUnits::NumTypes; ++type)
-        if (BLUnit* prototype = g_pBLAllUnits ? g_pBLAllUnits->GetPrototype(type) : nullptr)
-            m_TemplateArmor[type] = prototype->m_iArmor;
-}
-
-void BLUpgradeManager::RestorePrototypeArmor() const {
-    for (int type = 0; type < static_cast<int>(m_TemplateArmor.size()); ++type)
-        if (BLUnit* prototype = g_pBLAllUnits ? g_pBLAllUnits->GetPrototype(type) : nullptr;
-            prototype && m_TemplateArmor[type])
-            prototype->m_iArmor = *m_TemplateArmor[type];
 }

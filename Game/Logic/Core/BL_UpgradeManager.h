@@ -8,7 +8,6 @@
 #include "App/Data/TXMLDoc.h"
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,15 +44,7 @@ public:
     // The first record of that type, or null.
     BLUpgrade* FindUpgrade(int type) const;
 
-    // Armour upgrades raise the prototypes' armour. The templates' values are
-    // noted once after they are read and put back at every level load, so
-    // that one mission's upgrades do not reach the next.
-    void RememberPrototypeArmor();
-    void RestorePrototypeArmor() const;
-
     std::vector<std::unique_ptr<BLUpgrade>> m_Upgrades;
-    // Template armour per unit type; empty before it is noted or without a prototype.
-    std::vector<std::optional<int>> m_TemplateArmor;
 
     static inline BLUpgradeManager* s_pInstance = nullptr;
 };

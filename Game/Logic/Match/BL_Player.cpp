@@ -44,6 +44,9 @@ BLUnit* Prototype(int type) {
     return g_pBLAllUnits ? g_pBLAllUnits->GetPrototype(type) : nullptr;
 }
 
+// The armour upgrades: the upgrade type and the two unit types it arms.
+constexpr int ArmourUpgrades[4][3] = {{1, 0, 26}, {2, 2, 27}, {12, 7, 35}, {13, 8, 35}};
+
 // A production building: unit kind 3.
 bool IsProductionBuilding(const BLUnit* unit) {
     return unit && unit->m_iUnitKind == BLUnitKind::Building;
@@ -224,21 +227,51 @@ void BLPlayer::UpdateUnitClassAvailability(BLUnit* building) {
 }
 
 void BLPlayer::ApplyUpgrade(const BLUpgrade& upgrade) {
-    static constexpr int Table[4][3] = {{1, 0, 26}, {2, 2, 27}, {12, 7, 35}, {13, 8, 35}};
-    for (const auto& row : Table) {
+    for (const auto& row : ArmourUpgrades) {
         if (row[0] != upgrade.Type)
             continue;
         for (int column = 1; column < 3; ++column) {
             const int type = row[column];
-            if (BLUnit* prototype = Prototype(type))
-                prototype->m_iArmor = std::clamp(prototype->m_iArmor + upgrade.IncArmorDelta,
-                                                 prototype->m_iMinArmor, prototype->m_iMaxArmor);
+            RaiseNewUnitArmor(type, upgrade.IncArmorDelta);
             ForEachUnitOf(m_iNumber, [&](BLUnit* unit) {
                 if (unit->m_iUnitType == type && !unit->m_bPrototype)
                     unit->m_iArmor = std::clamp(unit->m_iArmor + upgrade.IncArmorDelta,
                                                 unit->m_iMinArmor, unit->m_iMaxArmor);
             });
         }
+    }
+}
+
+// The prototype's limits hold, as they would for the prototype itself.
+void BLPlayer::RaiseNewUnitArmor(int type, int delta) {
+    const BLUnit* prototype = Prototype(type);
+    if (!prototype || type < 0 || type >= NumUnitClasses)
+        return;
+    const int armour = m_UpgradedArmor[type].value_or(prototype->m_iArmor);
+    m_UpgradedArmor[type] =
+        std::clamp(armour + delta, prototype->m_iMinArmor, prototype->m_iMaxArmor);
+}
+
+void BLPlayer::ArmNewUnit(BLUnit* unit) const {
+    if (!unit || unit->m_iUnitType < 0 || unit->m_iUnitType >= NumUnitClasses)
+        return;
+    if (const std::optional<int>& armour = m_UpgradedArmor[unit->m_iUnitType])
+        unit->m_iArmor = std::clamp(*armour, unit->m_iMinArmor, unit->m_iMaxArmor);
+}
+
+// A saved game keeps the completed upgrades, not what they gave: the live units
+// keep their saved armour, and the armour of new units is worked out again.
+void BLPlayer::RecountNewUnitArmor() {
+    for (std::optional<int>& armour : m_UpgradedArmor)
+        armour.reset();
+    if (!g_pBLUpgradeManager)
+        return;
+    for (const auto& row : ArmourUpgrades) {
+        if (!m_Upgrades[row[0]].IsComplete)
+            continue;
+        if (const BLUpgrade* upgrade = g_pBLUpgradeManager->FindUpgrade(row[0]))
+            for (int column = 1; column < 3; ++column)
+                RaiseNewUnitArmor(row[column], upgrade->IncArmorDelta);
     }
 }
 
@@ -460,6 +493,7 @@ void BLPlayer::LoadState(TXMLNode* node) {
             ReadBool(each, "IsEnabled", upgrade.IsEnabled);
             ReadBool(each, "IsOrdered", upgrade.IsOrdered);
         }
+        RecountNewUnitArmor();
         index = 0;
         for (TXMLNode* each : TXMLGetChildren(state->FindChild("UnitClasses"))) {
             if (index >= NumUnitClasses)

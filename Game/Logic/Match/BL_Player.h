@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,8 @@ public:
     virtual void UpdateUnitClassAvailability(BLUnit* building);
     void ApplyUpgrade(const BLUpgrade& upgrade);
     void ApplyUpgradeToAllUnits();
+    // Gives a unit just made for this player the armour its upgrades gave the type.
+    void ArmNewUnit(BLUnit* unit) const;
 
     // ---- Minerals and food ----
     void SetMinerals(int amount) { m_iMinerals = amount; }
@@ -177,6 +180,9 @@ public:
     std::vector<int> m_Allies;
     float m_SpecAbilityCooldown[NumCooldowns] = {};
     Upgrade m_Upgrades[NumUpgrades];
+    // The armour this player's armour upgrades gave its new units of a type; empty while the
+    // prototype's holds. The prototypes are shared by every player, so they stay as loaded.
+    std::optional<int> m_UpgradedArmor[NumUnitClasses];
     UnitClass m_UnitClasses[NumUnitClasses];
     bool m_bAllClassesUnlocked = false;
     bool m_bTimeReturnAvailable = false;
@@ -219,6 +225,8 @@ public:
     bool m_bCheckPointPanel = false;
 
 private:
+    void RaiseNewUnitArmor(int type, int delta);
+    void RecountNewUnitArmor();
     void StepCheckPoint(int direction);
     // Every sixth logic frame: the player's units hit out of the camera's view.
     void GatherAlertPoints();

@@ -118,7 +118,7 @@ void BLHUDInterface::DrawHealthBar(BLUnit* unit, bool& firstOfFrame, bool ownOnl
     const float y = screen.y - 8.0f - (rect ? high.y - low.y : 0.0f);
     if (x < -w || x > ViewWidth() || y < -6.0f || y > ViewHeight())
         return;
-    if (m_bPortraitHover && !unit->m_bScriptBlink && unit->GetSelectionFlag() == 0)
+    if (m_bPortraitHover && !unit->m_bHighlight && !unit->m_bScriptBlink)
         return;
     if (m_iHealthBarsUsed >= static_cast<int>(m_vHealthBars.size())) {
         ZKGUIBitmap* back = MakePoolBar("HUDHealthBarBack", "BuffsIcons/HealthBarBack.dds");

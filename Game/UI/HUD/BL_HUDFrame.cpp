@@ -339,13 +339,28 @@ void BLHUDInterface::PortraitHover() {
     };
     if (m_iPortraitGroups == 0) {
         const int shown = std::min<int>(NumUnitButtons, static_cast<int>(m_vPortraitList.size()));
-        for (int k = 0; k < shown; ++k)
-            if (under(m_apUnitButtons[k]))
+        for (int k = 0; k < shown; ++k) {
+            if (!under(m_apUnitButtons[k]))
+                continue;
+            BLUnit* unit = m_vPortraitList[k];
+            if (unit->m_pSquad)
+                for (BLUnit* member : unit->m_pSquad->m_Members)
+                    member->m_bHighlight = true;
+            else
+                unit->m_bHighlight = true;
+            m_bPortraitHover = true;
+        }
+        return;
+    }
+    const BLPlayer* player = LocalPlayer();
+    for (int k = 0; k < std::min(m_iPortraitGroups, NumUnitButtons); ++k) {
+        if (!under(m_apUnitButtons[k]) || !player)
+            continue;
+        for (BLUnit* unit : player->m_SelectedUnits)
+            if (unit && unit->m_iUnitType == m_aiPortraitTypes[k]) {
+                unit->m_bHighlight = true;
                 m_bPortraitHover = true;
-    } else {
-        for (int k = 0; k < std::min(m_iPortraitGroups, NumUnitButtons); ++k)
-            if (under(m_apUnitButtons[k]))
-                m_bPortraitHover = true;
+            }
     }
 }
 

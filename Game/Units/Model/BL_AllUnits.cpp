@@ -14,6 +14,7 @@
 #include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Logic/Core/BL_AI.h"
+#include "Logic/Match/BL_Player.h"
 #include "System/Win32.h"
 #include "Units/Factions/BL_ChineseArtillery.h"
 #include "Units/Factions/BL_ChineseBMP.h"
@@ -409,6 +410,8 @@ BLUnit* BLAllUnits::CreateUnit(int typeId, const std::string& name, int player, 
     }
     if (player != -1)
         unit->SetPlayer(player);
+    if (unit->m_pPlayer)
+        unit->m_pPlayer->ArmNewUnit(unit);
     if (!quiet)
         unit->AnnounceOnNetwork();
     unit->SetUnitState(BLUnitState::None);

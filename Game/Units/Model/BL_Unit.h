@@ -523,6 +523,9 @@ public:
     void* m_pEnemyGroup = nullptr;
     bool m_bInTransport = false;
     bool m_bIsImportant = false, m_bNotEnemy = false, m_bScriptBlink = false;
+    // Set by the HUD while the mouse is over the unit's portrait; the frame's
+    // drawing clears it, so it lasts as long as the hover.
+    bool m_bHighlight = false;
     bool m_bSetNoWalkAsSoonAsPossible = false, m_bImmortal = false;
     int m_iSpeciesState = 7;
     int m_iDamageKind = 6, m_iSecondDamageKind = 6;

@@ -87,13 +87,14 @@ bool IsZero(const D3DXVECTOR3& v) {
 }
 
 // The produced unit comes in from transparent: hidden from the local player
-// it stays invisible. The fade itself belongs to the unit's status effects.
+// it stays invisible, otherwise it fades in. The fade itself belongs to the
+// unit's status effects; both setters tell the peer.
 void FadeInBornUnit(BLUnit* unit) {
-    unit->m_fAlpha = 0.0f;
+    unit->SetAlpha(0.0f);
     if (unit->IsHiddenFromLocalPlayer())
         unit->m_bInvisible = true;
     else
-        unit->m_fAlpha = 1.0f;
+        unit->SetFadeMode(BLUnit::FadeIn);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The brain's care of its base: damaged buildings switched to repair below
-// four fifths of their health, and the reaction registry pruned of units that
-// are gone, are no units or no longer react.
+// four fifths of their health, the reaction registry pruned of units that
+// are gone, are no units or no longer react, and a reaction's 2-second checks
+// while an enemy stays near.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,6 +11,7 @@
 #include "Game/Logic/Script/ScriptWorld.h"
 #include "Logic/Core/BL_Group.h"
 #include "Logic/Match/BL_Player.h"
+#include "Units/Model/BL_AllUnits.h"
 #include "Units/Types/BL_BuildingUnit.h"
 
 namespace {
@@ -121,6 +123,51 @@ TEST_F(BrainDefenceTest, OnlyLiveUnitsAreSentBackWhenTheirAreaIsClear) {
         EXPECT_EQ(AI->HasPathRequestOf(units[i]), cases[i].sentBack) << "alive " << cases[i].alive;
     for (BLUnit* unit : units)
         AI->CancelPathRequest(unit);
+}
+
+// A reaction whose 17 s are up is checked again every 2 s while an enemy
+// stays within the infantry's reach, and ends on the first check after the
+// enemy has gone. The task runs every 0.7 s; the clock runs in frames of 0.1 s.
+TEST_F(BrainDefenceTest, AReactionLastsWhileAnEnemyStaysNearAndEndsOnTheNextCheckAfter) {
+    LoadTemplates();
+    const float reach = g_pBLAllUnits->GetMaxAttackRange(BLUnitKind::Infantry);
+    ASSERT_GT(reach, 10.0f);
+    BLUnit* unit = Place(1, 1, 1000.0f, 1000.0f);
+    BLUnit* enemy = Place(0, 1, 1000.0f + reach * 0.5f, 1000.0f);
+    // A rifle against the first armour class: the unit can hurt the enemy.
+    unit->m_iDamageKind = 0;
+    enemy->m_iSpeciesState = 0;
+    ASSERT_TRUE(unit->IsEnemy(enemy));
+    unit->m_bReacting = true;
+    unit->m_fReactionTimer = 17.0f;
+    unit->m_Reaction.TargetLoadId = -1;
+    int frame = 0;
+    // Runs the clock for that many seconds; answers the seconds until the
+    // reaction ended, or -1 while it goes on.
+    auto run = [&](float seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 10.0f + 0.5f); ++i) {
+            unit->UpdateOrderTimers(0.1f);
+            if (++frame % 7 == 0) {
+                const float before = unit->m_fReactionTimer;
+                Brain->Update_UnitReactions();
+                if (!unit->m_bReacting)
+                    return (i + 1) * 0.1f;
+                // A check with the enemy near puts 2 s on a spent timer.
+                if (before <= 0.0f)
+                    EXPECT_FLOAT_EQ(unit->m_fReactionTimer, before + 2.0f) << frame;
+                else
+                    EXPECT_EQ(unit->m_fReactionTimer, before) << frame;
+            }
+        }
+        return -1.0f;
+    };
+    EXPECT_EQ(run(40.0f), -1.0f); // well past its 17 s: the enemy is still there
+    EXPECT_TRUE(unit->m_bReacting);
+    enemy->SetPosition({1000.0f + reach * 1.5f, 0.0f, 1000.0f});
+    const float ended = run(10.0f);
+    EXPECT_GT(ended, 0.0f);
+    EXPECT_LE(ended, 2.0f + 0.7f);
+    EXPECT_FALSE(unit->m_bReacting);
 }
 
 TEST_F(BrainDefenceTest, TheGuardsWantedGrowWithTheRootOfTheZonesBuildings) {
@@ -263,6 +310,51 @@ TEST_F(BrainGuardTest, AnAttackedBuildingDrawsEachFreeRecordOnce) {
     Brain->Update_DefendBase();
     for (const auto& record : Brain->m_GuardGroups)
         EXPECT_EQ(record.state, 0);
+}
+
+// An idle guard group patrols its zone only while more than three fifths of
+// its units are ready to act, to a point near one of the zone's buildings; a
+// zone that lost its buildings is patrolled at its centre.
+TEST_F(BrainGuardTest, AGuardGroupPatrolsOnceMoreThanThreeFifthsAreReady) {
+    const BLBuildingUnit* building = Own(3000.0f, 4000.0f);
+    Brain->m_fGuardRebuildTimer = 0.0f;
+    Brain->Update_GuardGroups();
+    ASSERT_NE(Record(false), nullptr);
+    BLGroup* guards = Record(false)->pGroup;
+    std::vector<BLUnit*> units;
+    for (int i = 0; i < 5; ++i)
+        units.push_back(Place(1, 1, 3000.0f + 100.0f * i, 4500.0f));
+    guards->AddUnits(units); // more than the one wanted: nothing is refilled
+    const struct {
+        int ready;
+        bool patrols;
+    } cases[] = {{0, false}, {3, false}, {4, true}, {5, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ready);
+        for (int i = 0; i < 5; ++i)
+            units[i]->m_fIdleTime = i < c.ready ? 1.0f : 0.9f;
+        AI->Moves.clear();
+        Brain->Update_DefendBase();
+        EXPECT_EQ(guards->m_Units, units);
+        ASSERT_EQ(AI->Moves.size(), c.patrols ? 1u : 0u); // the main idle group has no units
+        if (!c.patrols)
+            continue;
+        EXPECT_EQ(AI->Moves[0].Type, 1); // an attack-move
+        EXPECT_EQ(AI->Moves[0].Units, units);
+        const D3DXVECTOR3 off = AI->Moves[0].Target - building->GetPosition();
+        EXPECT_LE(off.x * off.x + off.z * off.z, 2000.0f * 2000.0f);
+    }
+    // Without buildings the record's centre is the point.
+    BLBrain::GuardGroupRecord* zone = nullptr;
+    for (auto& record : Brain->m_GuardGroups)
+        if (!record.bMainIdle)
+            zone = &record;
+    ASSERT_NE(zone, nullptr);
+    zone->zone_units.clear();
+    AI->Moves.clear();
+    Brain->Update_DefendBase();
+    ASSERT_EQ(AI->Moves.size(), 1u);
+    EXPECT_EQ(AI->Moves[0].Target, zone->center);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The brain's free units: shares of infantry, ground vehicles and aircraft
-// near a point, squads taken whole, and the upkeep of the idle groups.
+// near a point, squads taken whole, and the upkeep of the idle groups with the
+// produced units and squads that join them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "AI/BL_Brain.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "Game/Logic/Script/ScriptWorld.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_Group.h"
@@ -143,6 +145,47 @@ TEST_F(BrainGroupsTest, ProducedUnitsJoinOnceOutOfTheirBuilding) {
     Brain->Update_Groups();
     EXPECT_TRUE(order->m_Units.empty());
     EXPECT_EQ(Main->m_Units.size(), 2u);
+}
+
+// With squads on, a produced squad joins whole once none of its members is
+// still in its building, even when its members lie apart in the group.
+TEST_F(BrainGroupsTest, ProducedSquadsJoinWholeAndOnce) {
+    const int savedSquads = g_GameSettings.g_UseSquads;
+    g_GameSettings.g_UseSquads = 1;
+    BLGroup* order = Brain->m_pUnitOrderGroup;
+    ASSERT_NE(order, nullptr);
+    BLSquad first, second;
+    std::vector<BLUnit*> born;
+    for (int i = 0; i < 4; ++i)
+        born.push_back(Place(1, 1, 100.0f * i, 0.0f));
+    // Members in the group's list: first, second, first, second.
+    auto join = [](BLSquad& squad, int number, std::vector<BLUnit*> members) {
+        squad.m_Members = members;
+        for (BLUnit* member : members) {
+            member->m_pSquad = &squad;
+            member->m_iSquad = number;
+        }
+    };
+    join(first, 0, {born[0], born[2]});
+    join(second, 1, {born[1], born[3]});
+    BLUnit* single = Place(1, 1, 500.0f, 0.0f);
+    order->AddUnits(born);
+    order->AddUnits({single});
+    BLUnit factory;
+    born[2]->m_pMotherBuildingUnit = &factory; // the first squad's second member
+    single->m_pMotherBuildingUnit = &factory;
+    Brain->Update_Groups();
+    EXPECT_EQ(order->m_Units, (std::vector<BLUnit*>{born[0], born[2], single}));
+    EXPECT_EQ(Main->m_Units, (std::vector<BLUnit*>{born[1], born[3]}));
+
+    born[2]->m_pMotherBuildingUnit = nullptr;
+    single->m_pMotherBuildingUnit = nullptr;
+    Brain->Update_Groups();
+    EXPECT_TRUE(order->m_Units.empty());
+    EXPECT_EQ(Main->m_Units, (std::vector<BLUnit*>{born[1], born[3], born[0], born[2], single}));
+    for (BLUnit* unit : born)
+        unit->m_iSquad = -1;
+    g_GameSettings.g_UseSquads = savedSquads;
 }
 
 TEST_F(BrainGroupsTest, WaitingGroupsDieOrMergeAfterThirtySeconds) {

@@ -1,8 +1,8 @@
 // The frame's passes over a loaded level60 on the recording device: what the
 // depth pass draws (the units, a dead unit, a building the fog hides, the
 // scenery), the highlight of the unit under the mouse and of its squad, the
-// fading unit left out of the hidden-unit pass, and the scenery the water
-// mirrors.
+// portrait and mission blink marks, the fading unit left out of the
+// hidden-unit pass, and the scenery the water mirrors.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -232,6 +232,32 @@ TEST_F(FramePassesTest, TheUnitUnderTheMouseAndItsSquadBlink) {
     movable[0]->m_pSquad = nullptr;
     movable[1]->m_pSquad = nullptr;
     squad.m_Members.clear();
+}
+
+// The HUD's portrait mark lasts the frame it was set for; a mission's blink
+// lasts until the mission ends it.
+TEST_F(FramePassesTest, APortraitMarkIsClearedByTheFrameAndAMissionBlinkIsNot) {
+    DepthModelDraws();
+    std::vector<BLUnit*> drawn;
+    for (BLUnit* unit : App.m_UnitArray)
+        if (!unit->IsStructureClass())
+            drawn.push_back(unit);
+    ASSERT_GE(drawn.size(), 2u);
+    BLUnit* hovered = drawn[0];
+    BLUnit* blinking = drawn[1];
+    hovered->m_bHighlight = true;
+    blinking->m_bScriptBlink = true;
+    EXPECT_TRUE(BLGameApplication::HighlightInputOf(*hovered).BlinkMark);
+    EXPECT_TRUE(BLGameApplication::HighlightInputOf(*blinking).SecondBlinkMark);
+    // Selected, the hovered unit keeps its selection colour and still loses the mark.
+    hovered->SetSelectionFlag(1);
+    DepthModelDraws();
+    EXPECT_FALSE(hovered->m_bHighlight);
+    EXPECT_TRUE(blinking->m_bScriptBlink);
+    DepthModelDraws();
+    EXPECT_TRUE(blinking->m_bScriptBlink);
+    hovered->SetSelectionFlag(0);
+    blinking->m_bScriptBlink = false;
 }
 
 // The hidden-unit pass draws the player's own units where objects hide them;

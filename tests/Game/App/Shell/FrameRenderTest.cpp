@@ -41,7 +41,6 @@ TEST(FrameRules, HighlightTable) {
         float Blink;
         bool SetsColour;
         D3DXVECTOR4 Colour;
-        bool ClearsMark;
     };
     auto in = [](auto&& edit) {
         App_::HighlightInput value;
@@ -54,7 +53,7 @@ TEST(FrameRules, HighlightTable) {
              v.Alive = false;
              v.Selected = true;
          }),
-         0, false, none, false},
+         0, false, none},
         {"selected enemy",
          in([](auto& v) {
              v.Selected = true;
@@ -62,8 +61,7 @@ TEST(FrameRules, HighlightTable) {
          }),
          slow,
          true,
-         {1, 0, 0, 0},
-         false},
+         {1, 0, 0, 0}},
         {"selected neutral",
          in([](auto& v) {
              v.Selected = true;
@@ -71,8 +69,7 @@ TEST(FrameRules, HighlightTable) {
          }),
          slow,
          true,
-         {1, 0, 0, 0},
-         false},
+         {1, 0, 0, 0}},
         {"selected own",
          in([](auto& v) {
              v.Selected = true;
@@ -80,8 +77,7 @@ TEST(FrameRules, HighlightTable) {
          }),
          slow,
          true,
-         {0, 1, 0, 0},
-         false},
+         {0, 1, 0, 0}},
         {"blink mark",
          in([](auto& v) {
              v.BlinkMark = true;
@@ -89,14 +85,20 @@ TEST(FrameRules, HighlightTable) {
          }),
          fast,
          true,
-         {0.5f, 0.5f, 0, 0},
-         true},
+         {0.5f, 0.5f, 0, 0}},
+        {"mission blink mark",
+         in([](auto& v) {
+             v.SecondBlinkMark = true;
+             v.InSquad = true;
+         }),
+         fast,
+         true,
+         {0.5f, 0.5f, 0, 0}},
         {"under the mouse",
          in([](auto& v) { v.UnderMouse = true; }),
          fast,
          true,
-         {0.5f, 0.5f, 0, 0},
-         false},
+         {0.5f, 0.5f, 0, 0}},
         {"squad member under the mouse",
          in([](auto& v) {
              v.InSquad = true;
@@ -104,20 +106,18 @@ TEST(FrameRules, HighlightTable) {
          }),
          fast,
          true,
-         {0.5f, 0.5f, 0, 0},
-         false},
+         {0.5f, 0.5f, 0, 0}},
         {"squad", in([](auto& v) {
              v.InSquad = true;
              v.ManaRegenSpeed = -1;
          }),
-         0, false, none, false},
+         0, false, none},
         {"losing mana",
          in([](auto& v) { v.ManaRegenSpeed = -0.5f; }),
          fast,
          true,
-         {0.5f, 0.5f, 0.7f, 0},
-         false},
-        {"otherwise", in([](auto&) {}), 0, false, none, false},
+         {0.5f, 0.5f, 0.7f, 0}},
+        {"otherwise", in([](auto&) {}), 0, false, none},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -129,7 +129,6 @@ TEST(FrameRules, HighlightTable) {
             EXPECT_FLOAT_EQ(h.Color.y, c.Colour.y);
             EXPECT_FLOAT_EQ(h.Color.z, c.Colour.z);
         }
-        EXPECT_EQ(h.ClearFirstMark, c.ClearsMark);
     }
 }
 

@@ -1,12 +1,13 @@
 // Upgrades across level loads: the records are read once with the templates,
-// and prototype armour that one level's upgrades raised is back at the
-// templates' values when the next level loads.
+// and the armour one level's upgrades gave its players' new units is gone
+// when the next level loads.
 #include "Game/App/Data/GameLevel.h"
 
 #include <filesystem>
 
 #include "Logic/Core/BL_UpgradeManager.h"
 #include "Logic/Match/BL_GameProcess.h"
+#include "Logic/Match/BL_Player.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
 
@@ -14,26 +15,33 @@ namespace {
 
 class UpgradeLevelTest : public GameLevel::Fixture {};
 
-TEST_F(UpgradeLevelTest, PrototypeArmourIsTheTemplatesAfterALevelReload) {
+TEST_F(UpgradeLevelTest, OneLevelsUpgradesDoNotReachTheNext) {
     StartServices();
     App.LoadLevelSynch("every", false);
     ASSERT_NE(g_pBLAllUnits, nullptr);
     ASSERT_NE(g_pBLUpgradeManager, nullptr);
     EXPECT_EQ(g_pBLUpgradeManager->m_Upgrades.size(), 17u); // the content's records
     BLUnit* rifleman = g_pBLAllUnits->GetPrototype(0);
-    BLUnit* lancer = g_pBLAllUnits->GetPrototype(26);
-    ASSERT_TRUE(rifleman && lancer);
-    const int riflemanArmour = rifleman->m_iArmor, lancerArmour = lancer->m_iArmor;
+    ASSERT_NE(rifleman, nullptr);
+    const int riflemanArmour = rifleman->m_iArmor;
     BLUpgrade* armour = g_pBLUpgradeManager->FindUpgrade(1);
     ASSERT_NE(armour, nullptr);
     ASSERT_NE(g_pBLGameProcess, nullptr);
-    g_pBLGameProcess->m_pLocalPlayer->ApplyUpgrade(*armour);
-    ASSERT_NE(rifleman->m_iArmor, riflemanArmour); // raised within its limits
+    BLPlayer* player = g_pBLGameProcess->m_pLocalPlayer;
+    player->ApplyUpgrade(*armour);
+    EXPECT_EQ(rifleman->m_iArmor, riflemanArmour); // the prototype is both players'
+    auto made = [](int playerNumber) {
+        BLUnit* unit = g_pBLAllUnits->CreateUnit(0, "", playerNumber, true);
+        const int armour = unit ? unit->m_iArmor : -1;
+        delete unit;
+        return armour;
+    };
+    ASSERT_NE(made(player->m_iNumber), riflemanArmour); // raised within its limits
 
     App.LoadLevelSynch("every", false);
     EXPECT_EQ(g_pBLAllUnits->GetPrototype(0), rifleman); // the registry is kept
-    EXPECT_EQ(rifleman->m_iArmor, riflemanArmour);
-    EXPECT_EQ(lancer->m_iArmor, lancerArmour);
+    ASSERT_NE(g_pBLGameProcess, nullptr);
+    EXPECT_EQ(made(g_pBLGameProcess->m_pLocalPlayer->m_iNumber), riflemanArmour);
     EXPECT_EQ(g_pBLUpgradeManager->m_Upgrades.size(), 17u); // not read twice
 }
 

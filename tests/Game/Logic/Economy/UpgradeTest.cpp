@@ -1,6 +1,6 @@
 // The upgrade records: reading "Upgrades" (defaults, any element name,
-// refused values), the look-ups, armour upgrades on prototypes and live units,
-// the prototype armour put back from the templates, and a finished upgrade's
+// refused values), the look-ups, armour upgrades on one player's live and
+// later units (also after a saved game is loaded), and a finished upgrade's
 // notice.
 #include <gtest/gtest.h>
 
@@ -120,7 +120,7 @@ TEST_F(UpgradeTest, RecordsWithValuesOutOfRangeAreRefusedNamingTheKey) {
     EXPECT_TRUE(Fatals().empty());
 }
 
-TEST_F(UpgradeTest, ArmourUpgradeRaisesPrototypesAndThePlayersUnitsWithinTheirLimits) {
+TEST_F(UpgradeTest, ArmourUpgradeRaisesThePlayersUnitsNowAndLaterWithinTheirLimits) {
     LoadTemplates();
     BLUnit* rifleman = g_pBLAllUnits->GetPrototype(0);
     BLUnit* lancer = g_pBLAllUnits->GetPrototype(26);
@@ -138,35 +138,65 @@ TEST_F(UpgradeTest, ArmourUpgradeRaisesPrototypesAndThePlayersUnitsWithinTheirLi
     armour.Type = 1;
     armour.IncArmorDelta = 2;
     player->ApplyUpgrade(armour);
-    EXPECT_EQ(rifleman->m_iArmor, 3);
-    EXPECT_EQ(lancer->m_iArmor, 4); // clamped to MaxArmor
     EXPECT_EQ(mine->m_iArmor, 2);
-    EXPECT_EQ(capped->m_iArmor, 4);
+    EXPECT_EQ(capped->m_iArmor, 4); // clamped to MaxArmor
     EXPECT_EQ(theirs->m_iArmor, 0); // the other player's units keep theirs
     EXPECT_EQ(sniper->m_iArmor, 0); // a type the upgrade does not name
+    // The prototypes serve both players: they stay as the templates gave them.
+    EXPECT_EQ(rifleman->m_iArmor, 1);
+    EXPECT_EQ(lancer->m_iArmor, 3);
+
+    // Units made later: the player's come armed, within the prototype's limits;
+    // the other player's get the prototype's armour.
+    struct Made {
+        int Type;
+        BLPlayer* Owner;
+        int Armour;
+    };
+    for (const Made& made :
+         {Made{0, player, 3}, Made{26, player, 4}, Made{0, other, 1}, Made{26, other, 3},
+          Made{1, player, g_pBLAllUnits->GetPrototype(1)->m_iArmor}}) {
+        BLUnit* unit = g_pBLAllUnits->CreateUnit(made.Type, "", made.Owner->m_iNumber, true);
+        ASSERT_NE(unit, nullptr);
+        App.m_Units.push_back(unit);
+        EXPECT_EQ(unit->m_iArmor, made.Armour) << made.Type << " of " << made.Owner->m_iNumber;
+    }
 
     // An ability's record changes no armour.
     BLUpgrade strike;
     strike.Type = 3;
     strike.IncArmorDelta = 5;
     player->ApplyUpgrade(strike);
-    EXPECT_EQ(rifleman->m_iArmor, 3);
     EXPECT_EQ(mine->m_iArmor, 2);
+    BLUnit* later = g_pBLAllUnits->CreateUnit(0, "", player->m_iNumber, true);
+    ASSERT_NE(later, nullptr);
+    App.m_Units.push_back(later);
+    EXPECT_EQ(later->m_iArmor, 3);
 }
 
-TEST_F(UpgradeTest, PrototypeArmourGoesBackToTheTemplates) {
+TEST_F(UpgradeTest, ASavedPlayersCompletedArmourUpgradeArmsItsUnitsMadeAfterLoading) {
     LoadTemplates();
-    Upgrades.RememberPrototypeArmor();
-    const int rifleman = g_pBLAllUnits->GetPrototype(0)->m_iArmor;
-    const int lancer = g_pBLAllUnits->GetPrototype(26)->m_iArmor;
-    BLUpgrade armour;
-    armour.Type = 1;
-    armour.IncArmorDelta = -1;
-    Process.GetPlayer(0)->ApplyUpgrade(armour);
-    EXPECT_NE(g_pBLAllUnits->GetPrototype(0)->m_iArmor, rifleman);
-    Upgrades.RestorePrototypeArmor();
-    EXPECT_EQ(g_pBLAllUnits->GetPrototype(0)->m_iArmor, rifleman);
-    EXPECT_EQ(g_pBLAllUnits->GetPrototype(26)->m_iArmor, lancer);
+    Load("<Upgrades><U Name=\"Plates\" Type=\"1\" IncArmorDelta=\"2\"/></Upgrades>");
+    BLUnit* rifleman = g_pBLAllUnits->GetPrototype(0);
+    ASSERT_NE(rifleman, nullptr);
+    rifleman->m_iArmor = 1, rifleman->m_iMinArmor = 0, rifleman->m_iMaxArmor = 5;
+    BLPlayer* player = Process.GetPlayer(0);
+    player->m_Upgrades[1].IsComplete = true;
+    std::unique_ptr<TXMLDoc> doc(TXMLDoc::Create());
+    doc->SetRoot(doc->CreateNode("Players"));
+    TXMLNode* saved = player->SaveState(doc->GetRoot("Players"));
+    ASSERT_NE(saved, nullptr);
+    // The flag alone, as a save holds it: nothing has been applied to this player yet.
+    player->LoadState(saved);
+
+    BLUnit* mine = g_pBLAllUnits->CreateUnit(0, "", player->m_iNumber, true);
+    BLUnit* theirs = g_pBLAllUnits->CreateUnit(0, "", Process.GetPlayer(1)->m_iNumber, true);
+    ASSERT_TRUE(mine && theirs);
+    App.m_Units.push_back(mine);
+    App.m_Units.push_back(theirs);
+    EXPECT_EQ(mine->m_iArmor, 3);
+    EXPECT_EQ(theirs->m_iArmor, 1);
+    EXPECT_EQ(rifleman->m_iArmor, 1);
 }
 
 // The game interface as the units reach it: its templates' texts, and the

@@ -6,6 +6,8 @@
 // saved game, loaded back and written again with the same bytes.
 #include "Game/App/Data/GameLevel.h"
 
+#include <algorithm>
+#include <list>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -27,6 +29,7 @@
 #include "Logic/Core/BL_Trigger.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
+#include "World/Objects/BL_Object.h"
 
 namespace {
 
@@ -277,8 +280,15 @@ TEST_F(MissionRoundTripTest, ContentLevelsMissionsBecomeRealObjectsAndComeBackTh
             for (const BLGroup* group : watcher->m_Groups)
                 EXPECT_NE(group, nullptr) << watcher->m_sName;
         }
-        for (const BLSpawnPoint* point : ai.m_SpawnPoints)
+        // Each point's marker is listed by the marker object, where the world
+        // editor draws and picks it.
+        for (BLSpawnPoint* point : ai.m_SpawnPoints) {
             EXPECT_TRUE(point->HasEntity()) << point->m_sName;
+            ASSERT_NE(ai.m_pSpawnMarker, nullptr);
+            const std::list<BLEntity*>& listed = ai.m_pSpawnMarker->m_Entities;
+            EXPECT_NE(std::find(listed.begin(), listed.end(), point->GetEntity()), listed.end())
+                << point->m_sName;
+        }
         const std::string objects = Describe();
         const std::string written = Save("first.xml", false);
 

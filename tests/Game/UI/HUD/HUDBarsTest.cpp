@@ -1,5 +1,6 @@
 // Health bars over the units: width and colour by health, the screen test,
-// and pools that grow once and are reused.
+// the units a hovered portrait leaves them to, and pools that grow once and
+// are reused.
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "Rendering/Materials/ZK_Material.h"
 #include "Logic/Core/BL_UpgradeManager.h"
 #include "Units/Model/BL_Unit.h"
+#include "World/Objects/BL_ChrEntity.h"
 
 namespace HUDBarsTestFile {
 
@@ -94,6 +96,33 @@ TEST_F(HUDBarsTest, ABuildingAtHalfHealthShowsAHundredPixelBackAndAFiftyPixelYel
     ASSERT_EQ(hud.m_iHealthBarsUsed, 2);
     EXPECT_EQ(hud.m_vHealthBarBacks[1]->Width, 30);
     EXPECT_EQ(Argb(hud.m_vHealthBars[1]), 0xFF00FF00u);
+}
+
+// While the mouse is over a portrait only the units it marks, and those a
+// mission makes blink, show their bars; the rest of the selection does not.
+TEST_F(HUDBarsTest, APortraitUnderTheMouseLeavesTheBarsToItsMarkedUnits) {
+    TestHUD& hud = Build();
+    ZK.GUI.CurrentWindow = hud.m_pHealthBarsWindow;
+    auto selected = Unit(1, 100.0f, D3DXVECTOR3(0, 0, 2000));
+    selected->m_pModel = new BLChrEntity();
+    selected->SetSelectionFlag(1);
+    auto marked = Unit(1, 100.0f, D3DXVECTOR3(0, 0, 2000));
+    marked->m_bHighlight = true;
+    auto blinking = Unit(1, 100.0f, D3DXVECTOR3(0, 0, 2000));
+    blinking->m_bScriptBlink = true;
+    auto bars = [&](bool hover) {
+        hud.m_bPortraitHover = hover;
+        bool first = true;
+        std::vector<bool> drawn;
+        for (BLUnit* unit : {selected.get(), marked.get(), blinking.get()}) {
+            const int before = first ? 0 : hud.m_iHealthBarsUsed;
+            hud.DrawHealthBar(unit, first, false);
+            drawn.push_back(hud.m_iHealthBarsUsed > before);
+        }
+        return drawn;
+    };
+    EXPECT_EQ(bars(true), (std::vector<bool>{false, true, true}));
+    EXPECT_EQ(bars(false), (std::vector<bool>{true, true, true}));
 }
 
 // The first bars of a level are made in play, after a message's portrait or

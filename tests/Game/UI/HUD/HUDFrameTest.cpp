@@ -1,5 +1,6 @@
 // The HUD's frame: the portrait row (single units and squads, or groups by
-// type above nine units) with its health bars, the letter-box on real time,
+// type above nine units) with its health bars, the units a portrait under the
+// mouse marks, the letter-box on real time,
 // an Update that draws nothing without the HUD or with the console open, and
 // the cursor chosen by the command mode and what lies under the mouse.
 #include <memory>
@@ -99,6 +100,69 @@ TEST_F(HUDFrameTest, ASquadShowsOnePortraitWithItsBar) {
     Player->m_SelectedUnits.clear();
     for (auto& member : members)
         member->m_pSquad = nullptr;
+}
+
+// The mouse over a portrait marks its unit for the frame: a squad's portrait
+// every member, a group's every selected unit of its type.
+TEST_F(HUDFrameTest, APortraitUnderTheMouseMarksItsUnits) {
+    TestHUD& hud = Build();
+    g_GameSettings.r_ShowHUD = 1;
+    BLSquad squad;
+    squad.m_iSize = 2;
+    std::vector<std::unique_ptr<BLUnit>> units;
+    for (int i = 0; i < 2; ++i) {
+        units.push_back(Own(0));
+        units.back()->m_pSquad = &squad;
+        squad.m_Members.push_back(units.back().get());
+    }
+    units.push_back(Own(1));
+    units.push_back(Own(2));
+    auto hover = [&](int button) {
+        for (auto& unit : units)
+            unit->m_bHighlight = false;
+        Player->m_SelectedUnits.clear();
+        for (auto& unit : units)
+            Player->m_SelectedUnits.push_back(unit.get());
+        hud.Render();
+        ZK.GUI.SelectedElement = hud.m_apUnitButtons[button];
+        const ZKGUICheckbox* at = hud.m_apUnitButtons[button];
+        ZK.Input.Mouse.SetMousePosition(at->x + at->Width / 2, at->y + at->Height / 2);
+        hud.Update(1.0f);
+        std::vector<bool> marks;
+        for (auto& unit : units)
+            marks.push_back(unit->m_bHighlight);
+        return marks;
+    };
+    // The row: the squad by its leader, then the two single units.
+    EXPECT_EQ(hover(0), (std::vector<bool>{true, true, false, false}));
+    EXPECT_TRUE(hud.m_bPortraitHover);
+    EXPECT_EQ(hover(2), (std::vector<bool>{false, false, false, true}));
+    EXPECT_TRUE(hud.m_bPortraitHover);
+    // Over any other element nothing is marked.
+    ZK.GUI.SelectedElement = hud.m_pBtnMenu;
+    ZK.Input.Mouse.SetMousePosition(hud.m_pBtnMenu->x + hud.m_pBtnMenu->Width / 2,
+                                    hud.m_pBtnMenu->y + hud.m_pBtnMenu->Height / 2);
+    for (auto& unit : units)
+        unit->m_bHighlight = false;
+    hud.Update(1.0f);
+    EXPECT_FALSE(hud.m_bPortraitHover);
+    for (auto& unit : units)
+        EXPECT_FALSE(unit->m_bHighlight);
+
+    // Ten types among twelve units: the first group's button marks both of type 0.
+    for (auto& unit : units)
+        unit->m_pSquad = nullptr;
+    squad.m_Members.clear();
+    units.clear();
+    for (int type : {0, 0, 1, 2, 3, 4, 5, 6, 6, 7, 8, 9})
+        units.push_back(Own(type));
+    const std::vector<bool> marks = hover(0);
+    ASSERT_GT(hud.m_iPortraitGroups, 0);
+    EXPECT_EQ(marks, (std::vector<bool>{true, true, false, false, false, false, false, false, false,
+                                        false, false, false}));
+    EXPECT_TRUE(hud.m_bPortraitHover);
+    ZK.GUI.SelectedElement = nullptr;
+    Player->m_SelectedUnits.clear();
 }
 
 TEST_F(HUDFrameTest, TheLetterBoxMovesOnRealTime) {

@@ -1,8 +1,8 @@
 // The main menu in its level, with the application: a level60 game saved in
 // slot 1 is chosen on the Load screen, its level loads from the slot and
 // waits on the loading screen until Enter (as the platform delivers it)
-// starts the mission; a skirmish chosen on its screen starts level60 against
-// the computer.
+// shows its briefing and a second Enter starts the mission; a skirmish chosen on its screen starts
+// level60 against the computer.
 #include "Game/App/Data/GameLevel.h"
 
 #include "Logic/Match/BL_GameProcess.h"
@@ -76,6 +76,13 @@ TEST_F(MainMenuLevelTest, ASavedGameLoadsThroughTheLoadingScreen) {
     Platform::WindowTest::InjectScancode(Window, 40, false);
     Pump();
     g_pBLGameUI->DrawLoadingScreen(0, true);
+    // The level has a briefing: the first Enter shows it, the second skips it.
+    EXPECT_TRUE(App.m_bLoadingScreenShown) << "the briefing is read";
+    for (bool down : {true, false}) {
+        Platform::WindowTest::InjectScancode(Window, 40, down);
+        Pump();
+        g_pBLGameUI->DrawLoadingScreen(0, true);
+    }
     EXPECT_FALSE(App.m_bLoadingScreenShown) << "the mission runs";
     EXPECT_EQ(g_pBLGameUI->m_pLoadingBar, nullptr);
 }

@@ -1,5 +1,5 @@
 // Production: the queue's limits, prices and food, orders by key, the birth
-// of units (as squads) with their walk to the rally point, the born and
+// of units (as squads) fading in with their walk to the rally point, the born and
 // spawn points and the template keys of the "Building" element.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,6 +13,7 @@
 #include "Game/Units/Buildings/BuildingWorld.h"
 #include "Logic/Core/BL_Group.h"
 #include "Logic/Core/BL_UpgradeManager.h"
+#include "Net/BL_NetPacketPools.h"
 
 namespace ProductionTestFile {
 
@@ -276,6 +277,23 @@ TEST_F(ProductionTest, RallySpreadScattersUnitsOnTheFarHalfDiscAtFreePoints) {
         EXPECT_GE(target.z, rally.z - Cell);
         EXPECT_LE(std::fabs(target.x - rally.x), Cell + 300.0f);
     }
+}
+
+TEST_F(ProductionTest, ABornUnitFadesInAndThePeerIsTold) {
+    ConnectPeer(1);
+    BLBuildingUnit* barracks = Barracks();
+    BLNetPacketPools::Host().Clear();
+    BLUnit* unit = barracks->BornUnit(0, "");
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->m_fAlpha, 0.0f);
+    EXPECT_EQ(unit->m_iFadeMode, BLUnit::FadeIn);
+    EXPECT_FALSE(unit->m_bInvisible);
+    // The alpha (167) and the fade mode (169), each after the unit's net id.
+    std::vector<std::string> fades;
+    for (const std::string& message : HostMessages())
+        if (message.rfind("a7 ", 0) == 0 || message.rfind("a9 ", 0) == 0)
+            fades.push_back(message.substr(0, 3) + message.substr(15));
+    EXPECT_EQ(fades, (std::vector<std::string>{"a7 00 00 00 00", "a9 03 00 00 00"}));
 }
 
 TEST_F(ProductionTest, RallyPointsAreRefusedWhereTheBuildingHasNone) {

@@ -1,7 +1,7 @@
 // Placed entities: engine entity names, the element, breaking (a tree's fall
 // then its sinking, a house that sinks or vanishes), the object grid and its
-// queries, freed walkable cells, message 177, ground polygons and the height
-// plane under the terrain's height query.
+// queries, freed walkable cells, message 177, ground polygons, the height
+// plane under the terrain's height query, and culling by the terrain patches.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -168,6 +168,71 @@ protected:
     std::unique_ptr<BLTerrain> Terrain;
     std::unique_ptr<BLAI> AI;
 };
+
+// A loaded entity is drawn only while a terrain patch under it is in view:
+// it finds the patches its box covers (raising their tops to its own), finds
+// them again once moved, and a model without a box of its own is never culled.
+TEST_F(EntityTest, TerrainCulledEntitiesFollowThePatchesTheyCover) {
+    // Ten by ten patches of 1024 units, their tops at 100.
+    Zelkor::ZKTerrain& terrain = *Terrain->m_pTerrain;
+    terrain.Patches = new Zelkor::ZK_TERRAIN_VBUFFER[100]{};
+    for (int z = 0; z < 10; ++z)
+        for (int x = 0; x < 10; ++x) {
+            Zelkor::ZK_TERRAIN_VBUFFER& patch = terrain.Patches[x + z * 10];
+            patch.MinX = 1024.0f * x, patch.MaxX = patch.MinX + 1024.0f;
+            patch.MinZ = 1024.0f * z, patch.MaxZ = patch.MinZ + 1024.0f;
+            patch.MinY = 0.0f, patch.MaxY = 100.0f;
+        }
+    auto patch = [&](int x, int z) { return &terrain.Patches[x + z * 10]; };
+    auto show = [&](std::vector<Zelkor::ZK_TERRAIN_VBUFFER*> shown) {
+        for (int i = 0; i < 100; ++i)
+            terrain.Patches[i].Visible = 0;
+        for (Zelkor::ZK_TERRAIN_VBUFFER* each : shown)
+            each->Visible = 1;
+    };
+    // On the corner of four patches, as the scene loader leaves it.
+    BLEntity* tree = Place("obj.trees/tree01.X", D3DXVECTOR3(2048, 0, 2048));
+    tree->m_bTerrainCulled = true;
+    tree->m_bNeedsRefit = true;
+    show({});
+    EXPECT_FALSE(tree->IsInVisibleNode());
+    EXPECT_FALSE(tree->m_bNeedsRefit);
+    const std::vector<Zelkor::ZK_TERRAIN_VBUFFER*> corner = {patch(1, 1), patch(2, 1), patch(1, 2),
+                                                             patch(2, 2)};
+    std::vector<Zelkor::ZK_TERRAIN_VBUFFER*> nodes = tree->m_TerrainNodes;
+    std::sort(nodes.begin(), nodes.end());
+    EXPECT_EQ(nodes, corner);
+    for (Zelkor::ZK_TERRAIN_VBUFFER* each : corner)
+        EXPECT_NEAR(each->MaxY, 400.0f, 1e-3f); // the tree's top
+    EXPECT_EQ(patch(3, 3)->MaxY, 100.0f);
+    for (Zelkor::ZK_TERRAIN_VBUFFER* each : corner) {
+        show({each});
+        EXPECT_TRUE(tree->IsInVisibleNode());
+    }
+    show({patch(3, 3)});
+    EXPECT_FALSE(tree->IsInVisibleNode());
+    // Drawing a culled tree leaves its engine entity unseen.
+    tree->m_pEntity->Visible = 1;
+    Frames(tree, 1, 0.0f);
+    EXPECT_EQ(tree->m_pEntity->Visible, 0);
+
+    // Moved into the middle of one patch: only that one counts.
+    tree->SetPosition(D3DXVECTOR3(5500, 0, 5500));
+    show({patch(2, 2)});
+    EXPECT_FALSE(tree->IsInVisibleNode());
+    EXPECT_EQ(tree->m_TerrainNodes, std::vector<Zelkor::ZK_TERRAIN_VBUFFER*>{patch(5, 5)});
+    show({patch(5, 5)});
+    EXPECT_TRUE(tree->IsInVisibleNode());
+
+    // A ZKO model is never culled by the patches.
+    BLEntity* house = Place("obj.house/house01.zko", D3DXVECTOR3(2048, 0, 2048));
+    house->m_bTerrainCulled = true;
+    house->m_bNeedsRefit = true;
+    show({});
+    EXPECT_TRUE(house->IsInVisibleNode());
+    EXPECT_FALSE(house->m_bTerrainCulled);
+    EXPECT_TRUE(house->m_TerrainNodes.empty());
+}
 
 TEST_F(EntityTest, EntitiesOfOneObjectAreNamedInCreationOrder) {
     for (int i = 0; i < 3; ++i)

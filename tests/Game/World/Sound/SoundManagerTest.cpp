@@ -1,6 +1,7 @@
 // The sound manager: keys from file names, groups and .ref entries, weighted
-// choice, named sounds, what can be heard, voice lines ducking the music, and
-// the settings followed every frame.
+// choice, named sounds, what can be heard, voice lines ducking the music and
+// letting go of the sounds the engine frees, and the settings followed every
+// frame.
 #include <gtest/gtest.h>
 
 #include <algorithm>
