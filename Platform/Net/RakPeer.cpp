@@ -194,6 +194,12 @@ public:
             }
             const std::vector<PluginInterface*> plugins = m_Plugins;
             if (packet->closeNotice) {
+                {
+                    std::lock_guard<std::mutex> lock(m_Lock);
+                    const auto it = std::find(m_Ending.begin(), m_Ending.end(), packet->playerId);
+                    if (it != m_Ending.end())
+                        m_Ending.erase(it);
+                }
                 for (PluginInterface* plugin : plugins)
                     plugin->OnCloseConnection(m_pSelf, packet->playerId);
                 Recycle(std::move(packet));
@@ -264,6 +270,7 @@ public:
         enet_host_destroy(m_pHost);
         m_pHost = nullptr;
         m_Queue.clear();
+        m_Ending.clear();
         ReleaseEnet();
     }
 
@@ -339,6 +346,7 @@ protected:
         m_Queue.push_back(std::move(packet));
     }
     void QueueCloseNotice(PlayerID from) {
+        m_Ending.push_back(from);
         std::unique_ptr<QueuedPacket> packet = Take();
         packet->playerId = from;
         packet->closeNotice = true;
@@ -400,6 +408,13 @@ protected:
         return count;
     }
 
+    // A connection the service thread saw end while the caller has not been
+    // told yet: what the caller sends to it meanwhile is dropped, as it would
+    // have been a moment later, instead of being refused.
+    bool EndingUntold(PlayerID id) const {
+        return std::find(m_Ending.begin(), m_Ending.end(), id) != m_Ending.end();
+    }
+
     ENetHost* m_pHost = nullptr;
     mutable std::mutex m_Lock;
 
@@ -435,6 +450,7 @@ private:
     std::deque<std::unique_ptr<QueuedPacket>> m_Queue;
     std::vector<std::unique_ptr<QueuedPacket>> m_Free;
     std::vector<PluginInterface*> m_Plugins;
+    std::vector<PlayerID> m_Ending; // close notices queued, not yet handed out
     std::thread m_Service;
     std::atomic<bool> m_bStopService{false};
 };
@@ -487,7 +503,8 @@ public:
                 return false;
             sent = true;
         }
-        return sent;
+        return sent || (!broadcast && stream && stream->GetNumberOfBytesUsed() > 0 &&
+                        EndingUntold(playerId));
     }
 
     void SetTimeoutTime(unsigned int timeMs, PlayerID playerId) override {
@@ -653,7 +670,8 @@ public:
               char /*orderingChannel*/) override {
         std::lock_guard<std::mutex> lock(m_Lock);
         if (!m_pPeer || StageOf(m_pPeer) != Greeted || m_pPeer->state != ENET_PEER_STATE_CONNECTED)
-            return false;
+            return m_pPeer && stream && stream->GetNumberOfBytesUsed() > 0 &&
+                   EndingUntold(IdOf(m_pPeer->address));
         return SendTo(m_pPeer, stream, reliability);
     }
 
