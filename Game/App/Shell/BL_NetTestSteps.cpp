@@ -159,7 +159,31 @@ bool Slow(const std::string& argument, int frame) {
     return false;
 }
 
-bool Order(const std::string& argument, int) {
+// The units an order sent, by network id, and where each stood then.
+std::vector<std::pair<std::uint32_t, D3DXVECTOR3>> g_Ordered;
+
+// True once one of the ordered units has left its place.
+bool OrderedSetOff() {
+    for (const auto& [id, from] : g_Ordered) {
+        const auto* unit = dynamic_cast<BLUnit*>(BLNetBaseObject::FindByNetId(id));
+        if (unit && (unit->GetPosition() != from || unit->m_iUnitState == BLUnitState::Move))
+            return true;
+    }
+    return false;
+}
+
+bool Order(const std::string& argument, int frame) {
+    // Paths come from the path finder some frames later: the step lasts
+    // until the units set off, so that a later "settled" sees them move.
+    constexpr int SetOffFrames = 2000;
+    if (frame > 0) {
+        if (OrderedSetOff())
+            return true;
+        if (frame < SetOffFrames)
+            return false;
+        Log().Error("Net test: the ordered units did not set off in %d frames", SetOffFrames);
+        return true;
+    }
     std::istringstream in(argument);
     float dx = 0.0f, dz = 0.0f;
     if (!(in >> dx >> dz) || !std::isfinite(dx) || !std::isfinite(dz)) {
@@ -167,11 +191,13 @@ bool Order(const std::string& argument, int) {
         return true;
     }
     std::vector<BLUnit*> units;
+    g_Ordered.clear();
     D3DXVECTOR3 centre(0.0f, 0.0f, 0.0f);
     for (BLUnit* unit : OwnUnits({Infantry, Vehicle})) {
         if (unit->m_bInTransport || unit->GetOwnership() != BLOwnership::LocalCounted)
             continue;
         units.push_back(unit);
+        g_Ordered.emplace_back(unit->GetNetId(), unit->GetPosition());
         centre += unit->GetPosition();
     }
     if (units.empty() || !g_pBLAI) {
@@ -184,7 +210,7 @@ bool Order(const std::string& argument, int) {
     g_pBLAI->SendUnits(0, units, target, D3DXVECTOR3(0.0f, 0.0f, 0.0f), false);
     Log().Message("Net test: %zu units ordered to %.1f %.1f", units.size(),
                   static_cast<double>(target.x), static_cast<double>(target.z));
-    return true;
+    return false;
 }
 
 // One line a unit with a network id: id, type, player (0 this machine's),

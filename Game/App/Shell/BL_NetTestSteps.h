@@ -12,7 +12,8 @@
 //                update, no drawing), as in a level that loads that long
 //   slow N MS    the next N frames last at least MS milliseconds each
 //   order DX DZ  the local player's ordinary units are sent, as a right
-//                click sends them, to DX, DZ from the middle of them
+//                click sends them, to DX, DZ from the middle of them; until
+//                one of them sets off
 //   settled N    until no unit has moved or changed state for N frames
 //   units PATH   every unit with a network id into PATH, one a line: id,
 //                type, player (0 this machine's), position, health, state
