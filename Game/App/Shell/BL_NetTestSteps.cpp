@@ -1,5 +1,6 @@
 #include "App/Shell/BL_NetTestSteps.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -289,11 +290,9 @@ struct UnitRecord {
     std::string State;
 };
 
-bool ReadUnits(const std::string& path, std::map<std::uint32_t, UnitRecord>& units,
+void ReadUnits(const std::string& text, std::map<std::uint32_t, UnitRecord>& units,
                std::map<std::uint32_t, std::string>& lines) {
-    std::ifstream in(path);
-    if (!in)
-        return false;
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream fields(line);
@@ -304,7 +303,6 @@ bool ReadUnits(const std::string& path, std::map<std::uint32_t, UnitRecord>& uni
         units[unit.Id] = unit;
         lines[unit.Id] = line;
     }
-    return true;
 }
 
 // The first way two unit lists differ, or empty. Each machine's own player
@@ -352,19 +350,31 @@ bool SameUnits(const std::string& argument, int) {
         Log().Error("Net test: sameunits takes two files, not \"%s\"", argument.c_str());
         return true;
     }
-    std::map<std::uint32_t, UnitRecord> mine, theirs;
-    std::map<std::uint32_t, std::string> mineLines, theirLines;
-    if (!ReadUnits(minePath, mine, mineLines) || !ReadUnits(theirPath, theirs, theirLines))
+    std::ifstream mine(minePath), theirs(theirPath);
+    if (!mine || !theirs)
         return false; // the other machine has not written its list yet
-    const std::string difference = FirstDifference(mine, mineLines, theirs, theirLines);
+    std::ostringstream mineText, theirText;
+    mineText << mine.rdbuf();
+    theirText << theirs.rdbuf();
+    const std::string mineList = mineText.str();
+    const std::string difference = CompareUnitLists(mineList, theirText.str());
     if (difference.empty())
-        Log().Message("Net test: the unit lists agree (%zu units)", mine.size());
+        Log().Message("Net test: the unit lists agree (%zu units)",
+                      static_cast<std::size_t>(std::count(mineList.begin(), mineList.end(), '\n')));
     else
         Log().Error("Net test: the unit lists differ, first at %s", difference.c_str());
     return true;
 }
 
 } // namespace
+
+std::string CompareUnitLists(const std::string& mine, const std::string& theirs) {
+    std::map<std::uint32_t, UnitRecord> mineUnits, theirUnits;
+    std::map<std::uint32_t, std::string> mineLines, theirLines;
+    ReadUnits(mine, mineUnits, mineLines);
+    ReadUnits(theirs, theirUnits, theirLines);
+    return FirstDifference(mineUnits, mineLines, theirUnits, theirLines);
+}
 
 void Register() {
     BLTestScript::Add("netrunning", NetRunning);

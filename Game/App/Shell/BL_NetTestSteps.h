@@ -23,7 +23,15 @@
 // Each step writes what it did to the main log ("Net test: ...").
 #pragma once
 
+#include <string>
+
 namespace BLNetTestSteps {
+
+// The first way two unit lists as "units" writes them differ ("unit ID
+// WHAT: here LINE, there LINE", "unit ID only here: LINE", "unit ID only
+// there: LINE"), or empty when they agree. Lines that cannot be read count
+// for nothing.
+std::string CompareUnitLists(const std::string& mine, const std::string& theirs);
 
 // Adds the steps to the script runner; once a program is enough.
 void Register();
