@@ -83,7 +83,7 @@ PluginReceiveResult BLNetClient::OnReceive(RakPeerInterface* peer, Packet* packe
         if (m_iState == 2)
             SetState(3);
         if (m_pPeer)
-            m_pPeer->SetTimeoutTime(30000);
+            m_pPeer->SetTimeoutTime(s_nTimeoutMs);
         break;
     case ID_CONNECTION_ATTEMPT_FAILED:
         SetState(1);

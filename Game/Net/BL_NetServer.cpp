@@ -116,7 +116,7 @@ PluginReceiveResult BLNetServer::OnReceive(RakPeerInterface* peer, Packet* packe
         if (m_iState == 3)
             SetState(4);
         if (m_pPeer)
-            m_pPeer->SetTimeoutTime(30000, packet->playerId);
+            m_pPeer->SetTimeoutTime(s_nTimeoutMs, packet->playerId);
         break;
     case ID_CONNECTION_LOST:
         if (packet->playerId == m_RemotePeer || !HasRemotePeer())

@@ -8,6 +8,9 @@
 class BLNetSession : public BLNetPacketPools, public PluginInterface {
 public:
     static constexpr int UnassignedId = -1;
+    static constexpr unsigned int DefaultTimeoutMs = 30000;
+    // A connection silent this long is dropped (tests shorten it).
+    static inline unsigned int s_nTimeoutMs = DefaultTimeoutMs;
 
     int GetState() const { return m_iState; }
     int GetRemotePeerId() const { return m_iRemotePeerId; }

@@ -10,12 +10,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -31,6 +33,13 @@ constexpr std::size_t ShortestEnetDatagram = 12;
 constexpr std::size_t LongestPong = 2048;
 // Answers read per Receive at most: a flood cannot hold the caller there.
 constexpr int PongsPerReceive = 64;
+// The service thread waits at most this long for a datagram between two
+// services, so that acknowledgements, resends and keep-alives go out on time
+// whatever the caller's frames do.
+constexpr enet_uint32 ServiceWaitMs = 5;
+// Events the service thread takes in one pass before it lets the caller have
+// the lock again.
+constexpr int EventsPerPass = 1024;
 
 // host as an IPv4 address: dotted text or a name.
 bool ResolveIPv4(const char* host, in_addr& address) {
@@ -153,24 +162,44 @@ int ENET_CALLBACK InterceptDatagram(ENetHost* host, ENetEvent* /*event*/) {
 
 // What the server and the client share: the ENet host, the queue of packets
 // raised by its events and the plug-ins that see them.
+//
+// ENet does nothing unless it is serviced: a caller that stops asking (a
+// level that loads for half a minute, a slow frame) would neither acknowledge
+// nor keep the connection alive, and the other side would drop it. So a
+// thread of the peer's own services the host from the moment it runs and
+// queues the events; Receive hands them to the plug-ins on the caller's
+// thread, so that packets still reach the game only where it asks for them.
+// One lock guards the host, the connection stages and the queue; plug-ins
+// are called without it (they may send).
 class EnetPeer {
 public:
     explicit EnetPeer(RakPeerInterface* self) : m_pSelf(self) {}
+    // The derived peers close the host first: the service thread calls them.
     virtual ~EnetPeer() { CloseHost(false, 0); }
 
     Packet* NextPacket() {
-        // Events are taken from the library one at a time, as they are asked
-        // for: a frame's packets are released as they are read instead of all
-        // being held at once.
+        // Events are handed out one at a time, as they are asked for: a
+        // frame's packets are released as they are read instead of all being
+        // held at once.
         for (;;) {
-            if (m_Queue.empty())
-                Service();
-            if (m_Queue.empty())
-                return nullptr;
-            std::unique_ptr<QueuedPacket> packet = std::move(m_Queue.front());
-            m_Queue.pop_front();
+            std::unique_ptr<QueuedPacket> packet;
+            {
+                std::lock_guard<std::mutex> lock(m_Lock);
+                if (m_Queue.empty())
+                    ServiceLocked(true);
+                if (m_Queue.empty())
+                    return nullptr;
+                packet = std::move(m_Queue.front());
+                m_Queue.pop_front();
+            }
             const std::vector<PluginInterface*> plugins = m_Plugins;
             if (packet->closeNotice) {
+                {
+                    std::lock_guard<std::mutex> lock(m_Lock);
+                    const auto it = std::find(m_Ending.begin(), m_Ending.end(), packet->playerId);
+                    if (it != m_Ending.end())
+                        m_Ending.erase(it);
+                }
                 for (PluginInterface* plugin : plugins)
                     plugin->OnCloseConnection(m_pSelf, packet->playerId);
                 Recycle(std::move(packet));
@@ -204,15 +233,17 @@ public:
 
     // Asked each time: a client's socket is bound by its first datagram.
     std::uint16_t Port() const {
+        std::lock_guard<std::mutex> lock(m_Lock);
         ENetAddress bound;
         if (!m_pHost || enet_socket_get_address(m_pHost->socket, &bound) != 0)
             return 0;
         return bound.port;
     }
 
-    // Says goodbye to every peer (waiting up to blockMs for the answers)
-    // when graceful, then closes the socket.
+    // Stops the service thread, says goodbye to every peer (waiting up to
+    // blockMs for the answers) when graceful, then closes the socket.
     void CloseHost(bool graceful, unsigned int blockMs) {
+        StopService();
         if (!m_pHost)
             return;
         if (graceful) {
@@ -235,13 +266,16 @@ public:
             std::lock_guard<std::mutex> lock(g_ServersLock);
             g_PingResponses.erase(m_pHost);
         }
+        std::lock_guard<std::mutex> lock(m_Lock);
         enet_host_destroy(m_pHost);
         m_pHost = nullptr;
         m_Queue.clear();
+        m_Ending.clear();
         ReleaseEnet();
     }
 
 protected:
+    // Called with the lock held, on the service thread or inside Receive.
     virtual void OnConnect(ENetEvent& event) = 0;
     // True when the packet was queued (and is owned by the queue now).
     virtual bool OnData(ENetPeer* peer, ENetPacket* packet) = 0;
@@ -260,13 +294,27 @@ protected:
         return true;
     }
 
-    void Service() {
-        if (!m_pHost)
+    // From here on the host is serviced without the caller.
+    void StartService() {
+        if (!m_pHost || m_Service.joinable())
             return;
+        m_bStopService = false;
+        m_Service = std::thread([this] { ServiceLoop(); });
+    }
+    void StopService() {
+        m_bStopService = true;
+        if (m_Service.joinable())
+            m_Service.join();
+    }
+
+    // Turns the host's events into queued packets: all of them that one pass
+    // allows, or (untilQueued) until one packet is queued, since the library
+    // hands out what it already holds before it reads the socket again.
+    void ServiceLocked(bool untilQueued) {
         ENetEvent event;
-        // Until something is queued: the library hands out what it already
-        // holds before it reads the socket again.
-        while (m_pHost && m_Queue.empty() && enet_host_service(m_pHost, &event, 0) > 0) {
+        for (int n = 0; m_pHost && n < EventsPerPass && !(untilQueued && !m_Queue.empty()); ++n) {
+            if (enet_host_service(m_pHost, &event, 0) <= 0)
+                return;
             switch (event.type) {
             case ENET_EVENT_TYPE_CONNECT:
                 OnConnect(event);
@@ -298,6 +346,7 @@ protected:
         m_Queue.push_back(std::move(packet));
     }
     void QueueCloseNotice(PlayerID from) {
+        m_Ending.push_back(from);
         std::unique_ptr<QueuedPacket> packet = Take();
         packet->playerId = from;
         packet->closeNotice = true;
@@ -359,11 +408,32 @@ protected:
         return count;
     }
 
+    // A connection the service thread saw end while the caller has not been
+    // told yet: what the caller sends to it meanwhile is dropped, as it would
+    // have been a moment later, instead of being refused.
+    bool EndingUntold(PlayerID id) const {
+        return std::find(m_Ending.begin(), m_Ending.end(), id) != m_Ending.end();
+    }
+
     ENetHost* m_pHost = nullptr;
+    mutable std::mutex m_Lock;
 
 private:
+    void ServiceLoop() {
+        // The socket stays while the thread runs: the host is destroyed only
+        // after it has ended.
+        const ENetSocket socket = m_pHost->socket;
+        while (!m_bStopService) {
+            enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
+            enet_socket_wait(socket, &condition, ServiceWaitMs);
+            std::lock_guard<std::mutex> lock(m_Lock);
+            ServiceLocked(false);
+        }
+    }
+
     RakPeerInterface* m_pSelf;
     // Packets are reused: a frame of thousands of messages allocates nothing.
+    // Called with the lock held.
     std::unique_ptr<QueuedPacket> Take() {
         if (m_Free.empty())
             return std::make_unique<QueuedPacket>();
@@ -372,6 +442,7 @@ private:
         return packet;
     }
     void Recycle(std::unique_ptr<QueuedPacket> packet) {
+        std::lock_guard<std::mutex> lock(m_Lock);
         packet->Clear();
         m_Free.push_back(std::move(packet));
     }
@@ -379,11 +450,15 @@ private:
     std::deque<std::unique_ptr<QueuedPacket>> m_Queue;
     std::vector<std::unique_ptr<QueuedPacket>> m_Free;
     std::vector<PluginInterface*> m_Plugins;
+    std::vector<PlayerID> m_Ending; // close notices queued, not yet handed out
+    std::thread m_Service;
+    std::atomic<bool> m_bStopService{false};
 };
 
 class EnetServer final : public RakServerInterface, private EnetPeer {
 public:
     EnetServer() : EnetPeer(this) {}
+    ~EnetServer() override { CloseHost(false, 0); }
 
     bool Start(unsigned short allowedPlayers, int /*threadSleepTimer*/, unsigned short port,
                const char* forceHostAddress) override {
@@ -398,8 +473,11 @@ public:
         if (!OpenHost(&address, static_cast<std::size_t>(allowedPlayers) + 2))
             return false;
         m_nAllowed = allowedPlayers;
-        std::lock_guard<std::mutex> lock(g_ServersLock);
-        g_PingResponses[m_pHost] = m_PingResponse;
+        {
+            std::lock_guard<std::mutex> lock(g_ServersLock);
+            g_PingResponses[m_pHost] = m_PingResponse;
+        }
+        StartService();
         return true;
     }
 
@@ -412,6 +490,7 @@ public:
 
     bool Send(const BitStream* stream, PacketPriority /*priority*/, PacketReliability reliability,
               char /*orderingChannel*/, PlayerID playerId, bool broadcast) override {
+        std::lock_guard<std::mutex> lock(m_Lock);
         bool sent = false;
         for (std::size_t i = 0; m_pHost && i < m_pHost->peerCount; ++i) {
             ENetPeer* peer = &m_pHost->peers[i];
@@ -424,10 +503,12 @@ public:
                 return false;
             sent = true;
         }
-        return sent;
+        return sent || (!broadcast && stream && stream->GetNumberOfBytesUsed() > 0 &&
+                        EndingUntold(playerId));
     }
 
     void SetTimeoutTime(unsigned int timeMs, PlayerID playerId) override {
+        std::lock_guard<std::mutex> lock(m_Lock);
         for (std::size_t i = 0; m_pHost && i < m_pHost->peerCount; ++i) {
             ENetPeer* peer = &m_pHost->peers[i];
             if (StageOf(peer) != NoConnection && StageOf(peer) != Refused &&
@@ -460,6 +541,7 @@ public:
     void DeallocatePacket(Packet* packet) override { Release(packet); }
     void Disconnect(unsigned int blockMs, unsigned char /*orderingChannel*/) override {
         CloseHost(true, blockMs);
+        std::lock_guard<std::mutex> lock(m_Lock);
         m_nPlayers = 0;
     }
     void AttachPlugin(PluginInterface* plugin) override { Attach(plugin); }
@@ -520,6 +602,7 @@ class EnetClient final : public RakClientInterface, private EnetPeer {
 public:
     EnetClient() : EnetPeer(this) {}
     ~EnetClient() override {
+        CloseHost(false, 0);
         if (m_nPingSocket >= 0)
             close(m_nPingSocket);
     }
@@ -579,23 +662,30 @@ public:
         SetStage(m_pPeer, NoConnection);
         ApplyTimeout(m_pPeer, m_nTimeoutMs);
         m_nReason = 0;
+        StartService();
         return true;
     }
 
     bool Send(const BitStream* stream, PacketPriority /*priority*/, PacketReliability reliability,
               char /*orderingChannel*/) override {
+        std::lock_guard<std::mutex> lock(m_Lock);
         if (!m_pPeer || StageOf(m_pPeer) != Greeted || m_pPeer->state != ENET_PEER_STATE_CONNECTED)
-            return false;
+            return m_pPeer && stream && stream->GetNumberOfBytesUsed() > 0 &&
+                   EndingUntold(IdOf(m_pPeer->address));
         return SendTo(m_pPeer, stream, reliability);
     }
 
     void SetTimeoutTime(unsigned int timeMs) override {
+        std::lock_guard<std::mutex> lock(m_Lock);
         m_nTimeoutMs = timeMs;
         if (m_pPeer)
             ApplyTimeout(m_pPeer, timeMs);
     }
 
-    std::uint32_t GetDisconnectReason() const override { return m_nReason; }
+    std::uint32_t GetDisconnectReason() const override {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        return m_nReason;
+    }
 
     Packet* Receive() override {
         ReadPongs();
@@ -604,6 +694,7 @@ public:
     void DeallocatePacket(Packet* packet) override { Release(packet); }
     void Disconnect(unsigned int blockMs, unsigned char /*orderingChannel*/) override {
         CloseHost(true, blockMs);
+        std::lock_guard<std::mutex> lock(m_Lock);
         m_pPeer = nullptr;
     }
     void AttachPlugin(PluginInterface* plugin) override { Attach(plugin); }
@@ -661,6 +752,7 @@ private:
             buffer[0] = ID_PONG;
             for (int b = 0; b < 4; ++b)
                 buffer[1 + b] = static_cast<std::uint8_t>(m_nPingSentTime >> (8 * b));
+            std::lock_guard<std::mutex> lock(m_Lock);
             QueueData(buffer, 5 + static_cast<std::size_t>(got),
                       PlayerID{from.sin_addr.s_addr, ntohs(from.sin_port)});
         }

@@ -2,7 +2,9 @@
 // number of players and a client, exchanging packets whose byte 0 is the
 // message id, over ENet. Connection events become packets of the library's
 // own ids; every event and every plug-in notification is raised inside
-// Receive, on the caller's thread.
+// Receive, on the caller's thread. A thread of each peer services the
+// connection meanwhile (acknowledgements, resends, keep-alives), so that a
+// caller busy for longer than the timeout (a long level load) keeps it.
 //
 // What ENet lacks is made here: the player limit (a client past it is
 // accepted and at once disconnected with ReasonServerFull), the "static data"
@@ -93,6 +95,7 @@ class RakPeerInterface {
 public:
     virtual ~RakPeerInterface() = default;
     // The next packet no plug-in kept, or null; services the network first.
+    // Packets the service thread took in meanwhile wait here, in order.
     virtual Packet* Receive() = 0;
     virtual void DeallocatePacket(Packet* packet) = 0;
     // Closes every connection, waiting up to blockMs for the goodbyes.

@@ -310,6 +310,43 @@ TEST_F(RakPeerTest, AClosedConnectionAndALostOneAreToldApart) {
               (std::vector<std::uint8_t>{ID_CONNECTION_REQUEST_ACCEPTED, ID_RECEIVED_STATIC_DATA}));
 }
 
+TEST_F(RakPeerTest, PeersNotAskedForLongerThanTheTimeoutStayConnected) {
+    // A caller busy for four timeouts (a long level load) on both sides.
+    Recorder seen;
+    RakClientInterface* client = Connected(seen);
+    const PlayerID clientId = serverSeen.packets[1].from;
+    server->SetTimeoutTime(500, clientId);
+    client->SetTimeoutTime(500);
+    serverSeen.packets.clear();
+    seen.packets.clear();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    BitStream up = Message({100}), down = Message({101});
+    ASSERT_TRUE(client->Send(&up, HIGH_PRIORITY, RELIABLE_ORDERED, 0));
+    ASSERT_TRUE(server->Send(&down, HIGH_PRIORITY, RELIABLE_ORDERED, 0, clientId, false));
+    ASSERT_TRUE(
+        PumpUntil(All(), [&] { return !serverSeen.packets.empty() && !seen.packets.empty(); }));
+    EXPECT_EQ(serverSeen.Ids(), std::vector<std::uint8_t>{100});
+    EXPECT_EQ(seen.Ids(), std::vector<std::uint8_t>{101});
+    EXPECT_TRUE(serverSeen.closed.empty());
+    EXPECT_TRUE(seen.closed.empty());
+}
+
+TEST_F(RakPeerTest, ASendToAConnectionThatEndedBeforeTheCallerWasToldIsDroppedNotRefused) {
+    // The game sends its frame's messages before it reads the close notice;
+    // only a send after the notice is refused.
+    Recorder seen;
+    RakClientInterface* client = Connected(seen);
+    const PlayerID clientId = serverSeen.packets[1].from;
+    server->SetTimeoutTime(500, clientId);
+    RakNetworkFactory::DestroyRakClientInterface(client); // gone without a goodbye
+    clients.pop_back();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    BitStream late = Message({90});
+    EXPECT_TRUE(server->Send(&late, HIGH_PRIORITY, RELIABLE_ORDERED, 0, clientId, false));
+    ASSERT_TRUE(PumpUntil(All(), [&] { return !serverSeen.closed.empty(); }));
+    EXPECT_FALSE(server->Send(&late, HIGH_PRIORITY, RELIABLE_ORDERED, 0, clientId, false));
+}
+
 TEST_F(RakPeerTest, TheServerClosingTellsTheClient) {
     Recorder seen;
     Connected(seen);

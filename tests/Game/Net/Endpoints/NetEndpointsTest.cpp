@@ -15,6 +15,7 @@
 #include <limits>
 #include <thread>
 
+#include "Game/Net/Loopback/UdpProxy.h"
 #include "Game/Units/UnitWorld.h"
 #include "Net/BL_NetClient.h"
 #include "App/Base/BL_NetFields.h"
@@ -522,6 +523,34 @@ bool PumpUntil(const std::function<bool()>& done) {
     return true;
 }
 
+// From the connection to the running match, with the level loaders' steps
+// done by hand: the host's level name and side, its level loaded, the
+// client's level loaded.
+void ReachTheMatch(BLNetServer& server, BLNetClient& client, BLGameApplication& app,
+                   BLTimer& timer) {
+    ASSERT_TRUE(PumpUntil([&] { return server.GetState() == 7 && client.GetState() == 6; }))
+        << server.GetState() << " " << client.GetState();
+    BitStream* load = server.BeginMessage(83, BLNetPacketPools::ImmediateReliable);
+    ASSERT_NE(load, nullptr);
+    BLNetWriteString(*load, "level60");
+    BLNetWriteString(*load, "human");
+    server.FlushImmediate();
+    server.SetState(9);
+    ASSERT_TRUE(PumpUntil([&] { return app.m_bLevelLoadPending; }));
+    EXPECT_EQ(app.m_strPendingLevel, "level60");
+    app.m_bLevelLoadPending = false;
+    app.m_bWorldActive = true;
+    client.SetState(8);
+    ASSERT_NE(client.BeginMessage(144, BLNetPacketPools::ImmediateReliable), nullptr);
+    client.FlushImmediate();
+    timer.m_fGameTime = 0.0f;
+    ASSERT_TRUE(PumpUntil([&] {
+        return server.GetState() == BLNetServer::RunningState &&
+               client.GetState() == BLNetClient::RunningState;
+    })) << server.GetState()
+        << " " << client.GetState();
+}
+
 TEST_F(NetEndpointsTest, BothEndpointsReachTheMatchOverLoopback) {
     auto* server = new BLNetServer;
     ASSERT_TRUE(server->Start(0, 1, "loopback game"));
@@ -540,30 +569,7 @@ TEST_F(NetEndpointsTest, BothEndpointsReachTheMatchOverLoopback) {
 
     auto* client = new BLNetClient;
     ASSERT_TRUE(client->Connect("127.0.0.1", port));
-    ASSERT_TRUE(PumpUntil([&] { return server->GetState() == 7 && client->GetState() == 6; }))
-        << server->GetState() << " " << client->GetState();
-
-    // The host's level loader: the level name and side, then its level loaded.
-    BitStream* load = server->BeginMessage(83, BLNetPacketPools::ImmediateReliable);
-    ASSERT_NE(load, nullptr);
-    BLNetWriteString(*load, "level60");
-    BLNetWriteString(*load, "human");
-    server->FlushImmediate();
-    server->SetState(9);
-    ASSERT_TRUE(PumpUntil([&] { return App.m_bLevelLoadPending; }));
-    EXPECT_EQ(App.m_strPendingLevel, "level60");
-    App.m_bLevelLoadPending = false;
-    App.m_bWorldActive = true;
-    // The client's level loader: loaded, 144 sent.
-    client->SetState(8);
-    ASSERT_NE(client->BeginMessage(144, BLNetPacketPools::ImmediateReliable), nullptr);
-    client->FlushImmediate();
-    Timer.m_fGameTime = 0.0f;
-    ASSERT_TRUE(PumpUntil([&] {
-        return server->GetState() == BLNetServer::RunningState &&
-               client->GetState() == BLNetClient::RunningState;
-    })) << server->GetState()
-        << " " << client->GetState();
+    ASSERT_NO_FATAL_FAILURE(ReachTheMatch(*server, *client, App, Timer));
 
     // The clock follows the host's 93: the client's copy of the time is set
     // from the message (both share this process's timer).
@@ -576,6 +582,128 @@ TEST_F(NetEndpointsTest, BothEndpointsReachTheMatchOverLoopback) {
     delete client;
     ASSERT_TRUE(PumpUntil([&] { return server->GetState() == 3; })) << server->GetState();
     EXPECT_FALSE(server->HasRemotePeer());
+    EXPECT_TRUE(Fatals().empty());
+}
+
+// The connection timeout for one test, the default again afterwards.
+struct ShortTimeout {
+    explicit ShortTimeout(unsigned int ms) { BLNetSession::s_nTimeoutMs = ms; }
+    ~ShortTimeout() { BLNetSession::s_nTimeoutMs = BLNetSession::DefaultTimeoutMs; }
+    ShortTimeout(const ShortTimeout&) = delete;
+    ShortTimeout& operator=(const ShortTimeout&) = delete;
+};
+
+TEST_F(NetEndpointsTest, ASideThatStopsUpdatingLongerThanTheTimeoutKeepsTheConnection) {
+    // A level that loads for a long time, or one very slow frame: that side
+    // calls no update for three timeouts while the other goes on.
+    const ShortTimeout timeout(1000);
+    for (const bool hostStalls : {false, true}) {
+        SCOPED_TRACE(hostStalls ? "the host stalls" : "the client stalls");
+        auto* server = new BLNetServer;
+        ASSERT_TRUE(server->Start(0, 1, "stall"));
+        auto* client = new BLNetClient;
+        ASSERT_TRUE(client->Connect("127.0.0.1", server->m_pPeer->GetPort()));
+        ASSERT_NO_FATAL_FAILURE(ReachTheMatch(*server, *client, App, Timer));
+
+        // The host's clock messages of the stretch wait for a stalled client
+        // and reach it in order.
+        float last = 100.0f;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3000);
+        while (std::chrono::steady_clock::now() < until) {
+            if (hostStalls) {
+                client->Update();
+            } else {
+                Timer.m_fGameTime = last += 1.0f;
+                server->SendGameTime();
+                server->Update();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (hostStalls) {
+            Timer.m_fGameTime = last;
+            server->SendGameTime();
+        }
+        Timer.m_fGameTime = 0.0f;
+        EXPECT_TRUE(PumpUntil([&] { return Timer.m_fGameTime == last; })) << Timer.m_fGameTime;
+        EXPECT_EQ(server->GetState(), BLNetServer::RunningState);
+        EXPECT_EQ(client->GetState(), BLNetClient::RunningState);
+        EXPECT_TRUE(server->HasRemotePeer());
+        EXPECT_TRUE(client->HasRemotePeer());
+        delete client;
+        delete server;
+    }
+    EXPECT_TRUE(Fatals().empty());
+}
+
+// Sees the numbered 143s that reach a peer (the endpoints do nothing with
+// them past the handshake) before the endpoint does.
+class NumberTap : public PluginInterface {
+public:
+    PluginReceiveResult OnReceive(RakPeerInterface*, Packet* packet) override {
+        std::int32_t number = -1;
+        if (packet->length == 5 && packet->data[0] == 143) {
+            std::memcpy(&number, packet->data + 1, 4);
+            Numbers.push_back(number);
+        }
+        return RR_CONTINUE_PROCESSING;
+    }
+    // Ahead of the endpoint's own plug-in.
+    void TapInto(RakPeerInterface* peer, PluginInterface* endpoint) {
+        peer->DetachPlugin(endpoint);
+        peer->AttachPlugin(this);
+        peer->AttachPlugin(endpoint);
+    }
+    std::vector<std::int32_t> Numbers;
+};
+
+TEST_F(NetEndpointsTest, SlowFramesThroughAHarmfulRelayKeepEveryReliableMessageInOrder) {
+    // Frames of 200 ms; a tenth of the datagrams lost, others duplicated,
+    // reordered or corrupted, both ways; a timeout the old once-a-frame
+    // servicing could not keep through the resends.
+    const ShortTimeout timeout(1500);
+    auto* server = new BLNetServer;
+    ASSERT_TRUE(server->Start(0, 1, "relay"));
+    UdpProxy relay(server->m_pPeer->GetPort(), {10, 5, 5, 5}, 2026, {100000, 120});
+    auto* client = new BLNetClient;
+    ASSERT_TRUE(client->Connect("127.0.0.1", relay.Port()));
+    ASSERT_NO_FATAL_FAILURE(ReachTheMatch(*server, *client, App, Timer));
+    NumberTap atHost, atClient;
+    atHost.TapInto(server->m_pPeer, server);
+    atClient.TapInto(client->m_pPeer, client);
+
+    constexpr int Frames = 25, PerFrame = 40;
+    std::int32_t next = 0;
+    for (int frame = 0; frame < Frames; ++frame) {
+        for (int i = 0; i < PerFrame; ++i, ++next) {
+            for (BLNetPacketPools* end :
+                 {static_cast<BLNetPacketPools*>(server), static_cast<BLNetPacketPools*>(client)}) {
+                BitStream* stream = end->BeginMessage(143, BLNetPacketPools::PoolReliable);
+                ASSERT_NE(stream, nullptr);
+                stream->Write(next);
+            }
+        }
+        server->Update();
+        client->Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    EXPECT_TRUE(PumpUntil([&] {
+        return static_cast<int>(atHost.Numbers.size()) >= next &&
+               static_cast<int>(atClient.Numbers.size()) >= next;
+    }));
+    std::vector<std::int32_t> all(static_cast<std::size_t>(next));
+    for (std::int32_t i = 0; i < next; ++i)
+        all[static_cast<std::size_t>(i)] = i;
+    EXPECT_EQ(atHost.Numbers, all);
+    EXPECT_EQ(atClient.Numbers, all);
+    EXPECT_EQ(server->GetState(), BLNetServer::RunningState);
+    EXPECT_EQ(client->GetState(), BLNetClient::RunningState);
+    EXPECT_FALSE(relay.Exhausted());
+    EXPECT_GT(relay.Dropped(), 0);
+    EXPECT_GT(relay.Duplicated(), 0);
+    EXPECT_GT(relay.Held(), 0);
+    EXPECT_GT(relay.Corrupted(), 0);
+    delete client;
+    delete server;
     EXPECT_TRUE(Fatals().empty());
 }
 

@@ -1,11 +1,13 @@
 // Two Veltara processes play one match over 127.0.0.1, started with
 // VELTARA_NET and each with its own XDG folders: the host reaches its running
 // state 12 and the client 10, the host's units reach the client, the client's
-// clock follows the host's, a unit's death frees its id on both ends and the
-// side that loses its buildings loses while the other wins; through a relay
-// that drops, duplicates, reorders and corrupts datagrams both keep their
-// running states. The two wait for each other through files (VELTARA_SCRIPT
-// steps); every wait is bounded.
+// clock follows the host's, both see the same units after orders, one side
+// standing still for longer than the connection timeout keeps the match, a
+// unit's death frees its id on both ends and the side that loses its
+// buildings loses while the other wins; through a relay that drops,
+// duplicates, reorders and corrupts datagrams, at a few frames a second, both
+// keep their running states and still see the same units. The two wait for
+// each other through files (VELTARA_SCRIPT steps); every wait is bounded.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -35,7 +37,8 @@ struct Player : VeltaraProcess {
                              std::initializer_list<std::string> steps) {
         std::string text;
         for (std::string step : steps) {
-            if (const std::size_t at = step.find('@'); at != std::string::npos)
+            for (std::size_t at = step.find('@'); at != std::string::npos;
+                 at = step.find('@', at + root.size() + 1))
                 step.replace(at, 1, root + "/");
             text += step + "\n";
         }
@@ -75,8 +78,16 @@ std::vector<std::string> StatesBetween(const std::string& log, const std::string
                   "Network quick start: ");
 }
 
+// The lines of the unit-list comparisons, in order.
+std::vector<std::string> Comparisons(const std::string& log) {
+    std::vector<std::string> found;
+    for (const std::string& agree : Values(log, "Net test: the unit lists "))
+        found.push_back(agree.substr(0, agree.find(" (")));
+    return found;
+}
+
 void ExpectBothEnded(Player& host, Player& client) {
-    ASSERT_TRUE(WaitBoth(host, client, std::chrono::seconds(150)))
+    ASSERT_TRUE(WaitBoth(host, client, std::chrono::seconds(300)))
         << host.MainLog() << client.MainLog();
     EXPECT_EQ(host.Code, 0) << host.Errors();
     EXPECT_EQ(client.Code, 0) << client.Errors();
@@ -85,20 +96,43 @@ void ExpectBothEnded(Player& host, Player& client) {
 TEST(NetLoopbackTest, AMatchRunsToItsEndOnBothMachines) {
     TempFolder temp;
     const std::string port = std::to_string(FreeUdpPort());
-    // The host kills one of its units, waits until both ends freed its id,
-    // then loses all its buildings; each quits once its match is over, the
-    // host after the client saw the end.
-    Player host(temp.Path, "host", "host:" + port + ":level60",
-                {"netrunning", "waitfile @client-running", "kill @killed", "gone @killed",
-                 "waitfile @client-freed", "raze", "matchover", "waitfile @client-over", "quit"});
+    // Both order their units about, wait until nothing moves and compare
+    // their unit lists. The client then stands still for longer than the
+    // connection's timeout; meanwhile the host kills one of its units. Both
+    // wait until both ends freed its id and compare again; then the host
+    // loses all its buildings; each quits once its match is over, the host
+    // after the client saw the end.
+    Player host(
+        temp.Path, "host", "host:" + port + ":level60",
+        {"netrunning", "waitfile @client-running", "order -1000 -1000", "touch @host-ordered",
+         "waitfile @client-ordered", "settled 90", "units @host-1", "sameunits @host-1 @client-1",
+         "kill @killed", "gone @killed", "waitfile @client-freed", "settled 90", "units @host-2",
+         "sameunits @host-2 @client-2", "raze", "matchover", "waitfile @client-over", "quit"});
     Player client(temp.Path, "client", "join:127.0.0.1:" + port,
-                  {"netrunning", "touch @client-running", "gone @killed", "touch @client-freed",
-                   "matchover", "touch @client-over", "quit"});
+                  {"netrunning", "touch @client-running", "order 1000 1000",
+                   "touch @client-ordered", "waitfile @host-ordered", "settled 90",
+                   "units @client-1", "sameunits @client-1 @host-1", "stall 35", "gone @killed",
+                   "touch @client-freed", "settled 90", "units @client-2",
+                   "sameunits @client-2 @host-2", "matchover", "touch @client-over", "quit"});
     ExpectBothEnded(host, client);
     const std::string hostLog = host.MainLog(), clientLog = client.MainLog();
     const std::string hostNet = host.NetworkLog(), clientNet = client.NetworkLog();
     EXPECT_TRUE(Has(hostLog, "Network quick start: host state 12 ")) << hostLog;
     EXPECT_TRUE(Has(clientLog, "Network quick start: client state 10 ")) << clientLog;
+    // Neither left its running state until the match was over, the client's
+    // stall past the timeout included.
+    EXPECT_TRUE(Has(clientLog, "Net test: stalled 35 s")) << clientLog;
+    EXPECT_EQ(StatesBetween(hostLog, "Network quick start: host state 12 ", "Match over: "),
+              std::vector<std::string>{})
+        << hostLog;
+    EXPECT_EQ(StatesBetween(clientLog, "Network quick start: client state 10 ", "Match over: "),
+              std::vector<std::string>{})
+        << clientLog;
+    // Both saw the same units after the orders and after the death; a
+    // difference is named in the log.
+    const std::vector<std::string> agree = {"agree", "agree"};
+    EXPECT_EQ(Comparisons(hostLog), agree) << hostLog;
+    EXPECT_EQ(Comparisons(clientLog), agree) << clientLog;
     // Whatever map is played, a network match runs the network mission.
     for (const std::string* log : {&hostLog, &clientLog})
         EXPECT_TRUE(Has(*log, "Net test: the match runs the mission \"level99\"")) << *log;
@@ -134,29 +168,40 @@ TEST(NetLoopbackTest, AMatchRunsToItsEndOnBothMachines) {
     EXPECT_TRUE(Has(clientNet, "Got IDS_PLAYER_LOST")) << clientNet;
 }
 
-TEST(NetLoopbackTest, AMutatingRelayBetweenThemKeepsTheMatch) {
+TEST(NetLoopbackTest, AMutatingRelayBetweenThemKeepsTheMatchAtAFewFramesASecond) {
     TempFolder temp;
     const std::uint16_t port = FreeUdpPort();
-    UdpProxy relay(port, {20, 15, 17, 19}, 62);
-    // Once both run, the match goes on through the relay for a fixed stretch
-    // of frames; neither may leave its running state meanwhile. The client
-    // stays until the host has seen the stretch end.
-    Player host(
-        temp.Path, "host", "host:" + std::to_string(port) + ":level60",
-        {"netrunning", "waitfile @client-done", "log flood over", "touch @host-done", "quit"});
+    // A tenth of the datagrams lost, a few in a hundred duplicated, reordered
+    // or corrupted, each way.
+    UdpProxy relay(port, {10, 3, 3, 3}, 62, {2000000, 280});
+    // Once both run, both play 300 frames of a quarter of a second through
+    // the relay, with orders on both sides; neither may leave its running
+    // state meanwhile, and both see the same units once nothing moves. The
+    // client stays until the host has seen the stretch end.
+    Player host(temp.Path, "host", "host:" + std::to_string(port) + ":level60",
+                {"netrunning", "order -1000 -1000", "slow 300 250", "log flood over",
+                 "touch @host-slow", "waitfile @client-slow", "settled 90", "units @host-units",
+                 "sameunits @host-units @client-units", "waitfile @client-done", "touch @host-done",
+                 "quit"});
     Player client(temp.Path, "client", "join:127.0.0.1:" + std::to_string(relay.Port()),
-                  {"netrunning", "wait 150", "log flood over", "touch @client-done",
+                  {"netrunning", "order 1000 1000", "slow 300 250", "log flood over",
+                   "touch @client-slow", "waitfile @host-slow", "settled 90", "units @client-units",
+                   "sameunits @client-units @host-units", "touch @client-done",
                    "waitfile @host-done", "quit"});
     ExpectBothEnded(host, client);
     const std::string hostLog = host.MainLog(), clientLog = client.MainLog();
-    EXPECT_EQ(StatesBetween(hostLog, "Network quick start: host state 12 ", "Script: flood over"),
-              std::vector<std::string>{})
-        << hostLog;
     EXPECT_EQ(
-        StatesBetween(clientLog, "Network quick start: client state 10 ", "Script: flood over"),
+        StatesBetween(hostLog, "Network quick start: host state 12 ", "Net test: the unit lists "),
         std::vector<std::string>{})
+        << hostLog;
+    EXPECT_EQ(StatesBetween(clientLog, "Network quick start: client state 10 ",
+                            "Net test: the unit lists "),
+              std::vector<std::string>{})
         << clientLog;
-    // The relay harmed the match's own traffic in every way.
+    EXPECT_EQ(Comparisons(hostLog), std::vector<std::string>{"agree"}) << hostLog;
+    EXPECT_EQ(Comparisons(clientLog), std::vector<std::string>{"agree"}) << clientLog;
+    // The relay harmed the match's own traffic in every way, to the end.
+    EXPECT_FALSE(relay.Exhausted());
     ASSERT_GT(relay.Passed(), 30);
     EXPECT_GT(relay.Dropped(), 0);
     EXPECT_GT(relay.Duplicated(), 0);

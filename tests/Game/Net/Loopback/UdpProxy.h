@@ -1,8 +1,10 @@
 // A UDP relay on 127.0.0.1 between one client and a host port that drops,
 // duplicates, holds back (reorders) and corrupts the datagrams it passes, in
-// both directions, on a fixed schedule (every n-th datagram of the count of
-// both directions), so that each run meets every kind of harm. It runs on its
-// own thread until destroyed; every wait is bounded.
+// both directions, each by a chance drawn from a seeded generator, so that a
+// run can be played again. It runs on its own thread until destroyed, or
+// until it has passed its limit of datagrams or lived its limit of seconds
+// (then it passes nothing more); every wait is bounded. Only datagrams from
+// 127.0.0.1 are taken.
 #pragma once
 
 #include <arpa/inet.h>
@@ -12,6 +14,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -20,13 +23,20 @@
 
 class UdpProxy {
 public:
-    // Every n-th datagram (0: never); a datagram takes the first that applies.
-    struct Schedule {
+    // Chances in percent for each datagram; a dropped one suffers nothing
+    // else, the others may be corrupted, then held back or duplicated.
+    struct Harm {
         int Drop = 0, Duplicate = 0, Hold = 0, Corrupt = 0;
     };
+    struct Limits {
+        int Datagrams = 1000000;
+        int Seconds = 600;
+    };
 
-    UdpProxy(std::uint16_t hostPort, Schedule schedule, unsigned seed)
-        : m_Schedule(schedule), m_Random(seed) {
+    UdpProxy(std::uint16_t hostPort, Harm harm, unsigned seed)
+        : UdpProxy(hostPort, harm, seed, Limits{}) {}
+    UdpProxy(std::uint16_t hostPort, Harm harm, unsigned seed, Limits limits)
+        : m_Harm(harm), m_Limits(limits), m_Random(seed) {
         m_Front = Bound(0);
         m_Back = Bound(0);
         m_Host = Address(hostPort);
@@ -54,8 +64,21 @@ public:
     int Duplicated() const { return m_nDuplicated; }
     int Held() const { return m_nHeld; }
     int Corrupted() const { return m_nCorrupted; }
+    // The relay reached one of its limits and passes nothing more.
+    bool Exhausted() const { return m_bExhausted; }
 
 private:
+    // A datagram held back goes out behind the next one of its direction, or
+    // after this long when none follows.
+    static constexpr auto HoldLimit = std::chrono::milliseconds(40);
+
+    struct Direction {
+        int Socket = -1;
+        std::optional<std::vector<std::uint8_t>> Held;
+        sockaddr_in HeldTo{};
+        std::chrono::steady_clock::time_point HeldSince;
+    };
+
     static sockaddr_in Address(std::uint16_t port) {
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -69,76 +92,97 @@ private:
         bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address);
         return s;
     }
-    static bool Due(int count, int every) { return every > 0 && count % every == 0; }
+    bool Chance(int percent) {
+        return percent > 0 && static_cast<int>(m_Random() % 100u) < percent;
+    }
 
-    void Forward(int socket, const sockaddr_in& to, std::vector<std::uint8_t> bytes,
-                 std::optional<std::vector<std::uint8_t>>& held, const sockaddr_in*& heldTo) {
-        const int count = ++m_nPassed;
-        if (Due(count, m_Schedule.Drop)) {
+    void Forward(Direction& way, const sockaddr_in& to, std::vector<std::uint8_t> bytes) {
+        ++m_nPassed;
+        if (Chance(m_Harm.Drop)) {
             ++m_nDropped;
             return;
         }
-        if (!bytes.empty() && Due(count, m_Schedule.Corrupt)) {
+        if (!bytes.empty() && Chance(m_Harm.Corrupt)) {
             ++m_nCorrupted;
-            bytes[m_Random() % bytes.size()] ^= static_cast<std::uint8_t>(1u + m_Random() % 255u);
+            // One to three bytes anywhere, the header included.
+            const unsigned count = 1u + m_Random() % 3u;
+            for (unsigned i = 0; i < count; ++i)
+                bytes[m_Random() % bytes.size()] ^=
+                    static_cast<std::uint8_t>(1u + m_Random() % 255u);
         }
-        if (!held && Due(count, m_Schedule.Hold)) {
-            // Goes out after the next datagram of this direction.
+        if (!way.Held && Chance(m_Harm.Hold)) {
             ++m_nHeld;
-            held = std::move(bytes);
-            heldTo = &to;
+            way.Held = std::move(bytes);
+            way.HeldTo = to;
+            way.HeldSince = std::chrono::steady_clock::now();
             return;
         }
-        Send(socket, to, bytes);
-        if (Due(count, m_Schedule.Duplicate)) {
+        Send(way.Socket, to, bytes);
+        if (Chance(m_Harm.Duplicate)) {
             ++m_nDuplicated;
-            Send(socket, to, bytes);
+            Send(way.Socket, to, bytes);
         }
-        if (held) {
-            Send(socket, *heldTo, *held);
-            held.reset();
-        }
+        Release(way);
+    }
+    static void Release(Direction& way) {
+        if (!way.Held)
+            return;
+        Send(way.Socket, way.HeldTo, *way.Held);
+        way.Held.reset();
     }
     static void Send(int socket, const sockaddr_in& to, const std::vector<std::uint8_t>& bytes) {
         sendto(socket, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to),
                sizeof to);
     }
+    static bool FromLoopback(const sockaddr_in& from) {
+        return from.sin_family == AF_INET && from.sin_addr.s_addr == htonl(INADDR_LOOPBACK);
+    }
 
     void Run() {
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::seconds(m_Limits.Seconds);
         std::vector<std::uint8_t> buffer(65536);
-        std::optional<std::vector<std::uint8_t>> heldUp, heldDown;
-        const sockaddr_in* heldUpTo = nullptr;
-        const sockaddr_in* heldDownTo = nullptr;
+        Direction up, down; // to the host, to the client
+        up.Socket = m_Back;
+        down.Socket = m_Front;
         while (!m_bStop) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= until || m_nPassed >= m_Limits.Datagrams) {
+                m_bExhausted = true;
+                return;
+            }
+            for (Direction* way : {&up, &down})
+                if (way->Held && now - way->HeldSince >= HoldLimit)
+                    Release(*way);
             pollfd fds[2] = {{m_Front, POLLIN, 0}, {m_Back, POLLIN, 0}};
-            if (poll(fds, 2, 20) <= 0)
+            if (poll(fds, 2, 10) <= 0)
                 continue;
             if (fds[0].revents & POLLIN) {
                 sockaddr_in from{};
                 socklen_t size = sizeof from;
                 const ssize_t n = recvfrom(m_Front, buffer.data(), buffer.size(), 0,
                                            reinterpret_cast<sockaddr*>(&from), &size);
-                if (n >= 0) {
+                if (n >= 0 && FromLoopback(from)) {
                     m_Client = from;
                     m_bHasClient = true;
-                    Forward(m_Back, m_Host, {buffer.begin(), buffer.begin() + n}, heldUp, heldUpTo);
+                    Forward(up, m_Host, {buffer.begin(), buffer.begin() + n});
                 }
             }
             if (fds[1].revents & POLLIN) {
                 const ssize_t n = recv(m_Back, buffer.data(), buffer.size(), 0);
                 if (n >= 0 && m_bHasClient)
-                    Forward(m_Front, m_Client, {buffer.begin(), buffer.begin() + n}, heldDown,
-                            heldDownTo);
+                    Forward(down, m_Client, {buffer.begin(), buffer.begin() + n});
             }
         }
     }
 
-    Schedule m_Schedule;
+    Harm m_Harm;
+    Limits m_Limits;
     std::mt19937 m_Random;
     int m_Front = -1, m_Back = -1;
     sockaddr_in m_Host{}, m_Client{};
     bool m_bHasClient = false;
-    std::atomic<bool> m_bStop{false};
+    std::atomic<bool> m_bStop{false}, m_bExhausted{false};
     std::atomic<int> m_nPassed{0}, m_nDropped{0}, m_nDuplicated{0}, m_nHeld{0}, m_nCorrupted{0};
     std::thread m_Thread;
 };
