@@ -333,7 +333,7 @@ TEST_F(BrainTest, FormsListAUnitOncePerFormAndCountSquadsOnce) {
     guard.m_Units = {a, c};
     attack.m_Units = {c};
     brain.m_IdleGroups.push_back({&idle, 0.0f});
-    brain.m_GuardGroups.push_back({&guard, {}, 0.0f, false});
+    brain.m_GuardGroups.push_back({&guard, {}, 0.0f, false, {}, 0});
     brain.m_attack.groups.push_back({});
     brain.m_attack.groups.back().pGroup = &attack;
 
@@ -409,7 +409,7 @@ TEST_F(BrainTest, AGroupAMissionDeletesLeavesNoRecordAndTheMainIdleGroupComesBac
     BLGroup* guard = BLScript::GetOrCreateGroup("GuardGroup_8", 1);
     brain.m_attack.groups.push_back({});
     brain.m_attack.groups.back().pGroup = attack;
-    brain.m_GuardGroups.push_back({guard, {}, 500.0f, false});
+    brain.m_GuardGroups.push_back({guard, {}, 500.0f, false, {}, 0});
 
     BLScript::DeleteGroup("AttackBaseGroup_7");
     EXPECT_TRUE(brain.m_attack.groups.empty());
@@ -432,7 +432,6 @@ TEST_F(BrainTest, AGroupAMissionDeletesLeavesNoRecordAndTheMainIdleGroupComesBac
     ASSERT_NE(brain.m_pUnitOrderGroup, nullptr);
 }
 
-} // namespace
 
 TEST_F(BrainTest, AbilityPresetsPaceANewBrainAndTravelWithItsSavedState) {
     using Props = BLBrain::SpecAbilityProps;
@@ -524,3 +523,5 @@ TEST_F(BrainTest, TwoBrainsNeverShareAGroupOfTheSameGeneratedName) {
     EXPECT_EQ(other.m_gen_group_number, 2);
     Human->m_bAllClassesUnlocked = humanUnlocked;
 }
+
+} // namespace

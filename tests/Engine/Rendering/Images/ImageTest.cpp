@@ -313,8 +313,9 @@ TEST_F(ImageTest, PcxPixelsAndPaletteAreWholeOrRefused) {
         if (!data)
             continue;
         EXPECT_EQ(Take(data, 4), std::vector<std::uint8_t>(pixels, pixels + 4));
-        if (c.AskPalette)
+        if (c.AskPalette) {
             EXPECT_EQ(std::memcmp(back, palette, sizeof back), 0);
+        }
     }
 }
 
