@@ -141,6 +141,9 @@ public:
     bool HasPathRequests();
     // Whether a path request of the unit waits to be answered.
     bool HasPathRequestOf(const BLUnit* unit);
+    // The target of the unit's newest path request that waits to be
+    // answered; false when it has none.
+    bool FindPathRequestTarget(const BLUnit* unit, D3DXVECTOR3& target);
     // One step of one request's search; true when the request is finished.
     virtual bool FindPath(BLUnit* unit, D3DXVECTOR3& target, double& elapsed,
                           PathSearchRecord& search);

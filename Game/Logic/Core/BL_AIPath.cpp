@@ -92,14 +92,29 @@ bool BLAI::HasPathRequests() {
 }
 
 bool BLAI::HasPathRequestOf(const BLUnit* unit) {
+    D3DXVECTOR3 target;
+    return FindPathRequestTarget(unit, target);
+}
+
+bool BLAI::FindPathRequestTarget(const BLUnit* unit, D3DXVECTOR3& target) {
     const auto of = [unit](const BLPathRequest& r) { return r.Unit == unit; };
     {
+        // A queued request replaces the unit's search under way when it is
+        // taken: the last queued one is the newest.
         std::lock_guard incoming(m_IncomingLock);
-        if (std::any_of(m_IncomingRequests.begin(), m_IncomingRequests.end(), of))
+        const auto queued =
+            std::find_if(m_IncomingRequests.rbegin(), m_IncomingRequests.rend(), of);
+        if (queued != m_IncomingRequests.rend()) {
+            target = queued->Target;
             return true;
+        }
     }
     std::lock_guard requests(m_RequestLock);
-    return std::any_of(m_ActiveRequests.begin(), m_ActiveRequests.end(), of);
+    const auto active = std::find_if(m_ActiveRequests.begin(), m_ActiveRequests.end(), of);
+    if (active == m_ActiveRequests.end())
+        return false;
+    target = active->Target;
+    return true;
 }
 
 std::size_t BLAI::ActiveRequestCount() {

@@ -327,6 +327,10 @@ bool Move::update() {
                 members.push_back(unit);
             for (BLUnit* member : members) {
                 member->m_iMoveType = 0;
+                // The move ends here: a walker that kept the rest of its
+                // route (the bunker's centre at its end) would set off again
+                // and give up the capture it has just started.
+                member->ForgetRoute();
                 member->PlaceOnWalkableMap(full, true);
                 member->SetCurrentEnemy(nullptr);
                 member->SetActionMode(-1);

@@ -143,6 +143,14 @@ public:
     virtual void ExecuteOrder(const struct BLOrderRecord& order);
     virtual void ReleaseNoWalk();
     void RequestPathToDestination();
+    // Drops what is left of the route: the destinations still to reach, the
+    // path delivered for them and the sent flag. The unit stops being bound
+    // anywhere; stopping it is the caller's.
+    void ForgetRoute();
+    // Where the unit's move is bound in the end (its order's last finish
+    // point, the end of its route, the point its path search is for, or the
+    // leg it still walks); false when it is bound nowhere.
+    bool GetMoveDestination(D3DXVECTOR3& destination) const;
     virtual void SetTerrainSpeedFactor(float factor) {
         if (m_iUnitKind == BLUnitKind::Infantry)
             m_fTerrainSpeedFactor = factor;

@@ -1,9 +1,9 @@
 // A unit in the Move state walks and turns: the choice between a straight
 // step and a turning arc, the step with its arrival test, the advance to the
 // next destination, the end of a move, the relocation of a unit that stands
-// on a taken cell and the turn towards a target heading. Every step registers
-// the unit with the collision pool; ApplyPendingOrder carries out the pool's
-// answer after it has solved.
+// on a taken cell, the turn towards a target heading, and where a move is
+// bound in the end. Every step registers the unit with the collision pool;
+// ApplyPendingOrder carries out the pool's answer after it has solved.
 #include <algorithm>
 #include <cmath>
 
@@ -153,6 +153,39 @@ void BLUnit::RequestPathToDestination() {
         return;
     SetPathRequested(true);
     g_pBLAI->RequestPath(m_pModel->m_vMoveTarget, this);
+}
+
+void BLUnit::ForgetRoute() {
+    m_PendingDestinations.clear();
+    m_nPathLegsAhead = 0;
+    m_Path.clear();
+    m_bPathStepFirst = m_bPathStepSecond = false;
+    m_bSent = false;
+}
+
+bool BLUnit::GetMoveDestination(D3DXVECTOR3& destination) const {
+    if (!m_FinishPoints.empty()) {
+        destination = m_FinishPoints.back();
+        return true;
+    }
+    if (!m_PendingDestinations.empty()) {
+        destination = m_PendingDestinations.back();
+        return true;
+    }
+    // Sent, it waits for its path: the move target may still be the old one.
+    if (g_pBLAI && g_pBLAI->FindPathRequestTarget(this, destination))
+        return true;
+    // On its last leg the move target is the destination; once the unit has
+    // passed it the move is over.
+    if (!m_pModel || (m_iUnitState != BLUnitState::Move && !m_bSent))
+        return false;
+    const D3DXVECTOR3 target = m_pModel->m_vMoveTarget;
+    const D3DXVECTOR3 p = GetPosition();
+    const D3DXVECTOR3 ahead(target.x - p.x, 0.0f, target.z - p.z);
+    if (ahead.x * ahead.x + ahead.z * ahead.z < 1.0f)
+        return false;
+    destination = target;
+    return true;
 }
 
 void BLUnit::UpdateMovement(float ticks) {

@@ -242,13 +242,15 @@ TXMLNode* BLUnit::SaveState(TXMLNode* parent) {
     BLUnitState unitState =
         m_FinishPoints.empty() && m_PendingDestinations.empty() ? BLUnitState::Idle : m_iUnitState;
     D3DXVECTOR3 finish = m_pModel ? m_pModel->m_vMoveTarget : GetPosition();
-    if (!m_FinishPoints.empty())
-        finish = m_FinishPoints.back();
-    else if (!m_PendingDestinations.empty())
-        finish = m_PendingDestinations.back();
+    // A unit on its way is saved moving also while its route holds no
+    // destination: on its last leg, or sent and waiting for its path (saved
+    // standing, the loaded game would stop it).
+    const bool bound = GetMoveDestination(finish);
+    if (bound && (m_iUnitState == BLUnitState::Move || m_bSent))
+        unitState = BLUnitState::Move;
     // The loader refuses a move to exactly the origin (it stands for "none"),
     // which would make the whole game unloadable: such a unit is saved idle.
-    if (unitState == BLUnitState::Move && IsOrigin(finish))
+    if (unitState == BLUnitState::Move && (!bound || IsOrigin(finish)))
         unitState = BLUnitState::Idle;
     state->AddChildInt("UnitState", ToInt(unitState));
     if (m_bHold)

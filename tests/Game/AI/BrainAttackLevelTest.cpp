@@ -38,10 +38,14 @@ constexpr int TenMinutes = 600 * 60 / FrameTicks;
 class BrainAttackLevelTest : public GameLevel::Fixture {
 protected:
     ~BrainAttackLevelTest() override {
-        OwnAnimator.reset(); // its shells' blasts and portals' lightning go first
         if (g_pBLGameProcess && Threaded)
             g_pBLGameProcess->m_pWorker = Threaded;
         App.UnloadLevel();
+        // After the level, as the program's animator outlives it: a unit's
+        // own fire (a flame tank's napalm) goes with the unit, and what the
+        // level's unload left running (shells' blasts, portals' lightning)
+        // goes with the animator.
+        OwnAnimator.reset();
         BLStaticTerrainDecal::DeleteAll();
     }
 

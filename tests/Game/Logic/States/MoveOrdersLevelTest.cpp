@@ -2,9 +2,10 @@
 // the game loads it and played through the frame's own logic step: riflemen
 // right-clicked onto a bunker or onto their own empty carrier walk there
 // before they capture or board it (round through the plain pass when the
-// ford that only wide units cross lies between), a capture ends when its
-// capturer is ordered away, riflemen ordered together all walk, and a squad
-// on an attack move stops as one.
+// ford that only wide units cross lies between), a bunker they reach from
+// afar changes hands, a capture ends when its capturer is ordered away,
+// riflemen ordered together all walk, and a squad on an attack move stops as
+// one.
 #include "Game/App/Data/GameLevel.h"
 #include "Game/Logic/Replay.h"
 
@@ -177,7 +178,9 @@ TEST_F(MoveOrdersLevelTest, ARiflemanSentIntoABuildingSevenCellsAwayWalksThereFi
 // The ridge across level60's middle has three passes; the one beside the
 // middle bunker is a ford that only wide units cross. A rifleman sent to that
 // bunker from beyond the ridge goes round through the plain pass, never
-// stepping on a cell closed to it, and captures the bunker when it arrives.
+// stepping on a cell closed to it, and captures the bunker when it arrives:
+// it stays where it stopped, and after the capture's 5 s the bunker is its
+// player's.
 TEST_F(MoveOrdersLevelTest, ARiflemanBeyondTheFordGoesRoundThroughThePlainPass) {
     ASSERT_TRUE(Load(false));
     auto* bunker = dynamic_cast<BLBunkerUnit*>(Named("Neu_bunker_2"));
@@ -209,7 +212,60 @@ TEST_F(MoveOrdersLevelTest, ARiflemanBeyondTheFordGoesRoundThroughThePlainPass) 
     EXPECT_EQ(closedSteps, 0);
     // The plain pass is a quarter of the map away from the middle.
     EXPECT_GT(furthest, 40.0f * Cell());
+    EXPECT_TRUE(Play(60 * 8, [&] { return bunker->m_iPlayer == rifleman->m_iPlayer; }))
+        << "the capture ended: " << (bunker->m_pCaptureUnit ? "running" : "none") << ", "
+        << rifleman->m_PendingDestinations.size() << " destinations left";
+    EXPECT_EQ(bunker->enCombatSide, rifleman->enCombatSide);
+    EXPECT_EQ(bunker->m_pCaptureUnit, nullptr);
+    EXPECT_EQ(rifleman->m_pCaptureObject, nullptr);
+    EXPECT_EQ(rifleman->m_iUnitState, BLUnitState::Idle);
     Local().m_SelectedUnits.clear();
+}
+
+// Riflemen ordered onto a neutral bunker from twenty cells away, alone or as
+// a squad (the rifleman's route to its bunker still holds a point when it
+// gets there): they stop there for good, as walking on would give the
+// capture up, and after the capture's 5 s the bunker is their player's.
+TEST_F(MoveOrdersLevelTest, ABunkerOrderedFromAfarChangesHands) {
+    ASSERT_TRUE(Load(true));
+    struct Case {
+        const char* Bunker;
+        bool Squad;
+    };
+    for (const Case& c : {Case{"Neu_bunker_4", false}, Case{"Neu_bunker_1", true}}) {
+        SCOPED_TRACE(c.Bunker);
+        auto* bunker = dynamic_cast<BLBunkerUnit*>(Named(c.Bunker));
+        ASSERT_NE(bunker, nullptr);
+        ASSERT_EQ(bunker->m_iPlayer, -1);
+        BLGroup forming;
+        for (int i = 0; i < (c.Squad ? 4 : 1); ++i) {
+            BLUnit* rifleman =
+                Make("RussianInfantry",
+                     bunker->GetPosition() +
+                         D3DXVECTOR3(-20.0f * Cell(), 0.0f, -20.0f * Cell() + 150.0f * float(i)));
+            ASSERT_NE(rifleman, nullptr);
+            forming.m_Units.push_back(rifleman);
+        }
+        if (c.Squad)
+            forming.FormSquads(0, 4);
+        const std::vector<BLUnit*> men = forming.m_Units;
+        forming.m_Units.clear();
+        BLUnit* ordered = c.Squad ? men.front()->GetSquadLeader() : men.front();
+        ASSERT_NE(ordered, nullptr);
+
+        RightClick({ordered}, bunker);
+        ASSERT_TRUE(Play(60 * 60, [&] { return bunker->m_pCaptureUnit != nullptr; }));
+        EXPECT_TRUE(Play(60 * 8, [&] { return bunker->m_iPlayer == ordered->m_iPlayer; }))
+            << "the capture ended: " << (bunker->m_pCaptureUnit ? "running" : "none");
+        EXPECT_EQ(bunker->enCombatSide, ordered->enCombatSide);
+        EXPECT_EQ(bunker->m_pCaptureUnit, nullptr);
+        for (const BLUnit* rifleman : men) {
+            EXPECT_EQ(rifleman->m_pCaptureObject, nullptr);
+            EXPECT_EQ(rifleman->m_iUnitState, BLUnitState::Idle);
+            EXPECT_TRUE(rifleman->m_PendingDestinations.empty());
+        }
+        Local().m_SelectedUnits.clear();
+    }
 }
 
 // The capture of a neutral bunker runs 5 s of the bunker's mana; a capturer

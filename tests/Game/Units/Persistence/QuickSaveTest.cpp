@@ -1,6 +1,7 @@
 // A quick save in a headless level60 match on the recording device: after 100
 // frames with the local army on the move and the enemy worn down, loading the
-// quick save gives back units in the same state (positions, health, orders).
+// quick save gives back units in the same state (positions, health, orders),
+// and a unit saved on its way walks on to where it was bound.
 #include "Game/App/Data/GameLevel.h"
 
 #include <algorithm>
@@ -128,6 +129,86 @@ TEST_F(QuickSaveTest, AQuickSaveAfter100FramesLoadsBackTheSameUnits) {
                 ++resent;
     }
     EXPECT_EQ(resent, moving);
+}
+
+// A rifleman ordered across the plain and saved on its way: just ordered (its
+// path still to come) or on the last leg of its path (no destination left in
+// its route). After the load it walks on to the same destination.
+TEST_F(QuickSaveTest, AUnitSavedOnItsWayWalksOnAfterTheLoad) {
+    if (!Window)
+        GTEST_SKIP() << "no recording device";
+    App.PreloadCommonResources();
+    struct Case {
+        const char* Name;
+        bool LastLeg; // saved on its path's last leg, else as soon as it is ordered
+    };
+    for (const Case& c : {Case{"just ordered", false}, Case{"on its last leg", true}}) {
+        SCOPED_TRACE(c.Name);
+        App.LoadLevelSynch("level60", false);
+        ASSERT_TRUE(App.m_bLevelLoaded);
+        App.CloseMovie();
+        App.m_bLoadingScreenShown = false;
+        ASSERT_NE(g_pBLAI, nullptr);
+        const auto named = [&](const char* name) -> BLUnit* {
+            for (BLUnit* unit : App.m_Units)
+                if (unit->m_sName == name)
+                    return unit;
+            return nullptr;
+        };
+        BLUnit* rifleman = named("Rus_inf_1");
+        ASSERT_NE(rifleman, nullptr);
+        g_pBLAI->SendUnits(0, {rifleman},
+                           rifleman->GetPosition() + D3DXVECTOR3(1800.0f, 0.0f, 0.0f),
+                           D3DXVECTOR3(0.0f, 0.0f, 0.0f), false);
+        ASSERT_FALSE(g_pBLAI->m_IncomingRequests.empty());
+        const D3DXVECTOR3 destination = g_pBLAI->m_IncomingRequests.back().Target;
+        BLTimer timer;
+        timer.m_fForcedFrameTicks = 1.0f;
+        const auto onLastLeg = [&] {
+            return rifleman->m_iUnitState == BLUnitState::Move &&
+                   rifleman->m_PendingDestinations.empty() && !rifleman->IsPathRequested();
+        };
+        for (int frame = 0; c.LastLeg && frame < 60 * 30 && !onLastLeg(); ++frame)
+            App.FrameMove();
+        ASSERT_TRUE(c.LastLeg ? onLastLeg() : rifleman->m_PendingDestinations.empty());
+        const float left = std::hypot(rifleman->GetPosition().x - destination.x,
+                                      rifleman->GetPosition().z - destination.z);
+        ASSERT_GT(left, 200.0f);
+
+        ASSERT_TRUE(App.QuickSave());
+        ASSERT_TRUE(App.QuickLoad());
+        App.LoadLevelSynch(App.m_strPendingLevel, true);
+        ASSERT_TRUE(App.m_bLevelLoaded);
+        App.CloseMovie();
+        App.m_bLoadingScreenShown = false;
+        rifleman = named("Rus_inf_1");
+        ASSERT_NE(rifleman, nullptr);
+        EXPECT_EQ(rifleman->m_iMoveType, 0);
+        // It asks the path finder for its destination again.
+        const BLPathRequest* request = nullptr;
+        for (const BLPathRequest& queued : g_pBLAI->m_IncomingRequests)
+            if (queued.Unit == rifleman)
+                request = &queued;
+        ASSERT_NE(request, nullptr);
+        EXPECT_TRUE(Near(request->Target.x, destination.x) &&
+                    Near(request->Target.z, destination.z))
+            << request->Target.x << "," << request->Target.z << " for " << destination.x << ","
+            << destination.z;
+        // It sets off once its path comes.
+        for (int frame = 0; frame < 10 && rifleman->m_iUnitState != BLUnitState::Move; ++frame)
+            App.FrameMove();
+        EXPECT_EQ(rifleman->m_iUnitState, BLUnitState::Move);
+        const auto arrived = [&] {
+            const D3DXVECTOR3 p = rifleman->GetPosition();
+            return rifleman->m_iUnitState == BLUnitState::Idle &&
+                   std::hypot(p.x - destination.x, p.z - destination.z) < 100.0f;
+        };
+        for (int frame = 0; frame < 60 * 30 && !arrived(); ++frame)
+            App.FrameMove();
+        EXPECT_TRUE(arrived()) << rifleman->GetPosition().x << "," << rifleman->GetPosition().z
+                               << " for " << destination.x << "," << destination.z;
+        App.UnloadLevel();
+    }
 }
 
 } // namespace

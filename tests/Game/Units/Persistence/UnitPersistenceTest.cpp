@@ -350,6 +350,41 @@ TEST_F(UnitPersistenceTest, AMovingUnitIsSentToItsFinishPointAgain) {
     EXPECT_EQ(AI->m_IncomingRequests.front().Unit, loaded);
     EXPECT_EQ(AI->m_IncomingRequests.front().Target, D3DXVECTOR3(1500.0f, 0.0f, 1700.0f));
 
+    // Still on its way with no destination left in its route: on its last
+    // leg (bound for its move target), or ordered and waiting for its path
+    // (bound for the path's target). Written moving, bound for that point.
+    struct OnItsWay {
+        const char* Name;
+        bool Sent;
+    };
+    for (const OnItsWay& c : {OnItsWay{"on its last leg", false}, OnItsWay{"ordered", true}}) {
+        SCOPED_TRACE(c.Name);
+        BLUnit* walker = Make(0, 0);
+        walker->SetPosition(D3DXVECTOR3(500.0f, 0.0f, 500.0f));
+        const D3DXVECTOR3 goal(2100.0f, 0.0f, 900.0f);
+        if (c.Sent) {
+            walker->m_pModel->SetMoveTarget(walker->GetPosition());
+            AI->SendUnitToPoint(walker, goal);
+        } else {
+            walker->m_iUnitState = BLUnitState::Move;
+            walker->m_pModel->SetMoveTarget(goal);
+        }
+        TXMLNode* element = walker->SaveState(Root);
+        {
+            std::lock_guard incoming(AI->m_IncomingLock);
+            AI->m_IncomingRequests.clear();
+        }
+        TXMLNode* saved = BLUnit::GetStateElement(element, false);
+        EXPECT_EQ(saved->GetChildInt("UnitState", 0), ToInt(BLUnitState::Move));
+        EXPECT_EQ(saved->GetChildVector3("FinishPoint", 0, 0, 0), goal);
+        BLUnit* again = LoadSaved(element);
+        ASSERT_EQ(AI->m_IncomingRequests.size(), 1u);
+        EXPECT_EQ(AI->m_IncomingRequests.front().Unit, again);
+        EXPECT_EQ(AI->m_IncomingRequests.front().Target, goal);
+        std::lock_guard incoming(AI->m_IncomingLock);
+        AI->m_IncomingRequests.clear();
+    }
+
     // Moving with no destination left: written as standing.
     BLUnit* arrived = Make(0, 0);
     arrived->m_iUnitState = BLUnitState::Move;
