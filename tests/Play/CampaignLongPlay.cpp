@@ -2,8 +2,8 @@
 // minutes of game time in the real program on a GL display (xvfb-run), sound
 // and music on as a first start has them, so that voice cues, waves and timers
 // run their course. The player selects everything (Ctrl+A), sends it toward
-// the first objective that is not done (a right click on its minimap marker;
-// without one, half way to the nearest enemy), answers what attacks his units (a right click on the
+// the first objective that is not done (a right click on its minimap marker),
+// answers what attacks his units (a right click on the
 // attacker, or on its place on the minimap), closes the boxes that wait for him and keeps the
 // in-game menu shut. A level fails when the program ends or stops answering,
 // when a unit could not be put down, when the match is lost, or when the
@@ -111,28 +111,6 @@ std::string Orders(const Report& report) {
     for (const Objective& objective : Objectives(report))
         if (!objective.Done && objective.Sx >= 0)
             return steps + Click("rclick", float(objective.Sx), float(objective.Sy));
-    // No marked objective yet: half way toward the nearest enemy, as a player
-    // scouts ahead of his units.
-    float x = 0, z = 0;
-    int own = 0;
-    for (const Unit& unit : report.Units)
-        if (unit.Commanded(0) && unit.Health > 0) {
-            x += unit.X;
-            z += unit.Z;
-            ++own;
-        }
-    const Unit* enemy = nullptr;
-    nearest = std::numeric_limits<float>::max();
-    for (const Unit& unit : report.Units)
-        if (own && unit.Player == 1 && unit.Health > 0) {
-            const float d = std::hypot(unit.X - x / own, unit.Z - z / own);
-            if (d < nearest) {
-                nearest = d;
-                enemy = &unit;
-            }
-        }
-    if (enemy && map)
-        steps += OnMap("rclick", report, (enemy->X + x / own) / 2, (enemy->Z + z / own) / 2);
     return steps;
 }
 

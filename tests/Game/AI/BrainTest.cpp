@@ -432,7 +432,6 @@ TEST_F(BrainTest, AGroupAMissionDeletesLeavesNoRecordAndTheMainIdleGroupComesBac
     ASSERT_NE(brain.m_pUnitOrderGroup, nullptr);
 }
 
-
 TEST_F(BrainTest, AbilityPresetsPaceANewBrainAndTravelWithItsSavedState) {
     using Props = BLBrain::SpecAbilityProps;
     const struct {

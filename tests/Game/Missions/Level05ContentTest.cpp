@@ -110,7 +110,14 @@ TEST_F(Level05Content, TheCameraPathsPlay) {
 
 TEST_F(Level05Content, TimedEventsAreShort) {
     ASSERT_NE(MissionRoot, nullptr);
-    ExpectTimedEventsShort();
+    // The bombers end the mission unless the hero reached the camp: about
+    // 35,000 units from where he stands, at 140 a second on foot.
+    ExpectTimedEventsShort({"Chi_bombers"});
+    for (const LevelContent::Record& timed : Section("EventTimes")) {
+        if (timed.Name == "Chi_bombers") {
+            EXPECT_GE(timed.Node->GetChildFloat("TimeEvent", -1.0f), 35000.0f / 140.0f);
+        }
+    }
 }
 
 TEST_F(Level05Content, EverythingLiesOnTheGround) {

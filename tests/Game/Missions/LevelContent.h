@@ -217,11 +217,15 @@ protected:
                 << action.Name;
     }
 
-    void ExpectTimedEventsShort() {
+    // Short periods let a story run through quickly; the exceptions are the
+    // times a player needs to get somewhere.
+    void ExpectTimedEventsShort(const std::set<std::string>& playerPaced = {}) {
         for (const Record& timed : Section("EventTimes")) {
             const float period = timed.Node->GetChildFloat("TimeEvent", -1.0f);
             EXPECT_GT(period, 0.0f) << timed.Name;
-            EXPECT_LE(period, 60.0f) << timed.Name;
+            if (!playerPaced.count(timed.Name)) {
+                EXPECT_LE(period, 60.0f) << timed.Name;
+            }
         }
     }
 

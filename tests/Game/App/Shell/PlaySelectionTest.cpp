@@ -393,8 +393,14 @@ TEST_P(PlaySelectionTest, ClickDragMoveAttackAndTaps) {
     EXPECT_TRUE(tapClick.Selected.empty()) << tapClick.Text;
     const Report tapKey = game.Wait("tapkey.txt");
     ASSERT_FALSE(tapKey.Text.empty()) << game.Logs();
-    for (const Unit& unit : own)
-        EXPECT_EQ(tapKey.Selected.count(unit.Id), 1u) << "unit " << unit.Id << "\n" << tapKey.Text;
+    // Those the player still commands: level01's story takes its squads back
+    // into the mission's hands once they were framed.
+    for (const Unit& unit : own) {
+        const Unit* now = tapKey.Find(unit.Id);
+        if (now && now->Commanded(0) && now->Health > 0)
+            EXPECT_EQ(tapKey.Selected.count(unit.Id), 1u) << "unit " << unit.Id << "\n"
+                                                          << tapKey.Text;
+    }
 }
 
 // level60 opens with its intro video, level01 with its mission's camera
