@@ -26,8 +26,8 @@ namespace {
 
 using namespace Play;
 
-constexpr int TicksPerFrame = 10;   // a sixth of a second of game time a frame
-constexpr int FramesPerRound = 90;  // 15 s of game time between two looks
+constexpr int TicksPerFrame = 20;   // a third of a second of game time a frame
+constexpr int FramesPerRound = 45;  // 15 s of game time between two looks
 constexpr int GameSeconds = 3 * 60; // how long each level is played
 constexpr int Rounds = GameSeconds * 60 / (TicksPerFrame * FramesPerRound);
 
