@@ -153,7 +153,10 @@ void BLNetServer::HandleMessage(Packet* packet) {
     HandleCommonMessage(reader, id);
     switch (id) {
     case 143: // the client answered the hello
-        if (m_iState == 6)
+        // The answer may come before this update has sent the second 82:
+        // the first one is already out while the packets of the same update
+        // are still being read. Ignored then, it would never come again.
+        if (m_iState == 5 || m_iState == 6)
             SetState(7);
         break;
     case 144: // the client's level is loaded

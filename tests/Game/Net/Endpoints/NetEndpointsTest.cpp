@@ -97,6 +97,8 @@ public:
         EXPECT_FALSE(broadcast);
         EXPECT_EQ(to, Remote);
         Record(stream, reliability);
+        if (onSend)
+            onSend(sent.back().id);
         return true;
     }
     void SetTimeoutTime(unsigned int ms, PlayerID) override { timeoutMs = ms; }
@@ -106,6 +108,9 @@ public:
     int startedPlayers = 0, startedPort = -1;
     unsigned int timeoutMs = 0;
     std::string pingResponse;
+    // The other side's answer to a message, arriving while the host is still
+    // reading the packets of the same update.
+    std::function<void(int)> onSend;
 };
 
 class FakeClient : public FakePeer<RakClientInterface> {
@@ -215,7 +220,7 @@ TEST_F(NetEndpointsTest, HostStatesFollowTheEventsOfTheirStateOnly) {
         {3, StaticData, 0, 3, {}},
         {12, Lost, 0, 3, {}}, // lost, then listening again on the same update
         {6, Message, 143, 7, {}},
-        {5, Message, 143, 6, {82}},
+        {5, Message, 143, 7, {}}, // answered before the second 82 went out
         {7, Message, 143, 7, {}},
         {9, Message, 144, 10, {84}},
         {8, Message, 144, 8, {}},
@@ -263,6 +268,25 @@ TEST_F(NetEndpointsTest, ClientStatesFollowTheEventsOfTheirStateOnly) {
         EXPECT_EQ(Ids(fake.sent), c.sends);
         delete g_pBLNetClient;
     }
+}
+
+// The library's service thread sends the first 82 at once, so under load the
+// client's 143 can be read in the very update that took the static data,
+// before the host has entered 6: it must still complete the handshake.
+TEST_F(NetEndpointsTest, AClientAnswerReadInTheUpdateOfTheFirstHelloIsKept) {
+    TestServer& server = Host(4);
+    FakeServer& fake = *server.fake;
+    fake.onSend = [&fake](int id) {
+        if (id == 82 && fake.sent.size() == 1)
+            fake.Queue({143});
+    };
+    fake.Queue({ID_RECEIVED_STATIC_DATA});
+    server.Update();
+    EXPECT_EQ(server.GetState(), 7);
+    server.Update();
+    EXPECT_EQ(server.GetState(), 7);
+    EXPECT_EQ(Ids(fake.sent), std::vector<int>{82});
+    delete g_pBLNetServer;
 }
 
 TEST_F(NetEndpointsTest, TheHostStoresTheClientAndSetsItsTimeout) {
