@@ -176,8 +176,9 @@ TEST_P(LongPlay, ThreeMinutesOfOrdinaryOrdersWithSoundOn) {
     const std::string log = game.Process->MainLog();
     EXPECT_EQ(log.find("Attempt to push unit"), std::string::npos) << log;
     // The line before names the level object that decided the match.
-    if (!StoryNames(level, log))
+    if (!StoryNames(level, log)) {
         EXPECT_EQ(log.find("Match over: defeat"), std::string::npos) << log;
+    }
     EXPECT_EQ(game.Process->Poll(), 0) << game.Logs();
 }
 

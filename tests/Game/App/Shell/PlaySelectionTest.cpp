@@ -397,9 +397,10 @@ TEST_P(PlaySelectionTest, ClickDragMoveAttackAndTaps) {
     // into the mission's hands once they were framed.
     for (const Unit& unit : own) {
         const Unit* now = tapKey.Find(unit.Id);
-        if (now && now->Commanded(0) && now->Health > 0)
+        if (now && now->Commanded(0) && now->Health > 0) {
             EXPECT_EQ(tapKey.Selected.count(unit.Id), 1u) << "unit " << unit.Id << "\n"
                                                           << tapKey.Text;
+        }
     }
 }
 
