@@ -180,21 +180,27 @@ namespace BLRunningMission {
 
 namespace {
 
-std::string g_Cause;
+// The handler running now, kept as pieces: the text is made only when a
+// match ends, not on every handler call.
+struct Running {
+    const char* Kind = nullptr; // null outside the handlers
+    const std::string* Source = nullptr;
+    int Function = -1;
+};
+Running g_Running;
 
 // Names the handler's caller while it runs; handlers may start others.
 class CauseScope {
 public:
-    CauseScope(const char* kind, const std::string& source, int function) : m_Saved(g_Cause) {
-        g_Cause = std::string(kind) + (source.empty() ? "" : " <" + source + ">") + " (" +
-                  std::to_string(function) + ")";
+    CauseScope(const char* kind, const std::string* source, int function) : m_Saved(g_Running) {
+        g_Running = {kind, source, function};
     }
-    ~CauseScope() { g_Cause = m_Saved; }
+    ~CauseScope() { g_Running = m_Saved; }
     CauseScope(const CauseScope&) = delete;
     CauseScope& operator=(const CauseScope&) = delete;
 
 private:
-    std::string m_Saved;
+    Running m_Saved;
 };
 
 } // namespace
@@ -207,37 +213,42 @@ const std::string& Name() {
     return g_pBLMission->GetName();
 }
 
-const std::string& Cause() {
-    return g_Cause;
+std::string Cause() {
+    if (!g_Running.Kind)
+        return {};
+    std::string cause = g_Running.Kind;
+    if (g_Running.Source && !g_Running.Source->empty())
+        cause += " <" + *g_Running.Source + ">";
+    if (g_Running.Function >= 0)
+        cause += " (" + std::to_string(g_Running.Function) + ")";
+    return cause;
 }
 
 void Update() {
     if (!g_pBLMission)
         return;
-    const std::string saved = g_Cause;
-    g_Cause = "the mission's update";
+    CauseScope cause("the mission's update", nullptr, -1);
     g_pBLMission->Update();
-    g_Cause = saved;
 }
 
 void OnEvent(int function, const std::string& source) {
     if (!g_pBLMission)
         return;
-    CauseScope cause("event", source, function);
+    CauseScope cause("event", &source, function);
     g_pBLMission->OnEvent(function);
 }
 
 void OnDeadGroup(int function, const std::string& source) {
     if (!g_pBLMission)
         return;
-    CauseScope cause("dead group", source, function);
+    CauseScope cause("dead group", &source, function);
     g_pBLMission->OnDeadGroup(function);
 }
 
 void OnTimer(int function, const std::string& source) {
     if (!g_pBLMission)
         return;
-    CauseScope cause("timed event", source, function);
+    CauseScope cause("timed event", &source, function);
     g_pBLMission->OnTimer(function);
 }
 

@@ -19,6 +19,6 @@ void OnDeadGroup(int function, const std::string& source = {});
 void OnTimer(int function, const std::string& source = {});
 // What the handler running now was called for ("dead group <DG_Main> (1)"),
 // empty outside the mission's handlers.
-const std::string& Cause();
+std::string Cause();
 
 } // namespace BLRunningMission

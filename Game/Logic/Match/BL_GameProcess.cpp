@@ -144,7 +144,7 @@ void BLGameProcess::GameOver(int winner) {
     m_bGameOver = true;
     // Which level object ended the match: a defeat nobody expected is traced
     // from this line.
-    const std::string& cause = BLRunningMission::Cause();
+    const std::string cause = BLRunningMission::Cause();
     BL_Util::GetMainLog().Message("Match decided on %s: player %d wins, through %s",
                                   g_GameSettings.LevelName.c_str(), winner,
                                   cause.empty() ? m_sGameOverCause.c_str() : cause.c_str());
