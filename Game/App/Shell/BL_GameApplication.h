@@ -111,6 +111,8 @@ public:
     // ---- Start-up and shutdown ----
     int Init(int netMode, const char* hostAddress) override;
     void FrameMove() override;
+    // One logic step of FrameMove; false when the frame ends there.
+    bool FrameMoveStep(bool first);
     void FrameMoveNet() override;
     void Render() override;
     void OnFrameEnd() override;

@@ -1,5 +1,6 @@
 // The frame update: FrameMove (single player and the main menu), FrameMoveNet
 // (network games), the end of the frame and the developer's debug lines.
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -259,28 +260,48 @@ void BLGameApplication::StepLogic(LogicStep kind, LogicProbe* probe) {
 }
 
 void BLGameApplication::FrameMove() {
-    if (m_bQuit) {
-        Quit();
+    // A test may ask for several logic steps a drawn frame (each as long as a
+    // frame): the game moves on faster without drawing more.
+    if (g_pBLTimer && g_pBLTimer->m_bHeld) { // a test reads the game's state
+        if (m_bQuit)
+            Quit();
         return;
     }
+    const int steps = g_pBLTimer ? std::max(1, g_pBLTimer->m_iStepsPerFrame) : 1;
+    for (int step = 0; step < steps; ++step)
+        if (!FrameMoveStep(step == 0))
+            return;
+}
+
+bool BLGameApplication::FrameMoveStep(bool first) {
+    if (m_bQuit) {
+        Quit();
+        return false;
+    }
     AdvanceClock(*this);
-    if (m_bLevelLoadPending)
+    if (m_bLevelLoadPending) {
         LoadLevelSynch(m_strPendingLevel, m_bPendingFromSave);
+        // A new level starts on a frame of its own.
+        if (!first)
+            return false;
+    }
     if (!m_bInitialized || !m_bWorldActive)
-        return;
+        return false;
 
     FollowHDRSettingAndMusic(*this);
-    if (!UpdateInputAndWorld(*this, false))
-        return;
+    // The devices were read once for the frame.
+    if (first && !UpdateInputAndWorld(*this, false))
+        return false;
     if (m_pMovie || m_bLoadingScreenShown)
-        return;
+        return false;
     if (g_pBLGameUI && (g_pBLGameUI->GetState() == UIStateIntroScroll ||
                         g_pBLGameUI->GetState() == UIStateFinalScroll))
-        return;
+        return false;
     UpdatePresentation(*this);
 
     StepLogic(LogicStep::Frame);
     UpdateFrameSelection();
+    return true;
 }
 
 void BLGameApplication::FrameMoveNet() {

@@ -60,6 +60,9 @@ void HoldClock(Script& script) {
     script.HeldRate = g_pBLTimer->m_fSpeedRate;
     g_pBLTimer->m_fSpeed = g_pBLTimer->m_fTargetSpeed = 0.0f;
     g_pBLTimer->m_fSpeedRate = 0.0f;
+    // No logic step either: the logic counts its steps, and a test that took
+    // longer to answer must not have moved it on.
+    g_pBLTimer->m_bHeld = true;
 }
 void ReleaseClock(Script& script) {
     if (script.HeldSpeed < 0.0f)
@@ -68,6 +71,7 @@ void ReleaseClock(Script& script) {
         g_pBLTimer->m_fSpeed = script.HeldSpeed;
         g_pBLTimer->m_fTargetSpeed = script.HeldTarget;
         g_pBLTimer->m_fSpeedRate = script.HeldRate;
+        g_pBLTimer->m_bHeld = false;
     }
     script.HeldSpeed = -1.0f;
 }
@@ -383,6 +387,14 @@ int RunBuiltIn(const Line& line, int frame) {
         // Every frame the same game time, whatever the machine's frame rate.
         if (g_pBLTimer)
             g_pBLTimer->m_fForcedFrameTicks = static_cast<float>(ticks);
+        return 1;
+    }
+    if (name == "logicsteps") {
+        int steps = 0;
+        if (!ReadInt(in, steps) || steps < 1 || steps > 100)
+            return -1;
+        if (g_pBLTimer)
+            g_pBLTimer->m_iStepsPerFrame = steps;
         return 1;
     }
     if (name == "log") {

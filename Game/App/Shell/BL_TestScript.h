@@ -39,6 +39,9 @@
 //   frameticks N     every later frame advances the game clock by N ticks
 //                    (1/60 s each; 0: the real frame time again), so a
 //                    scenario plays alike on a fast and a slow machine
+//   logicsteps N     every later drawn frame runs N logic steps, each one
+//                    frame long (1: one, as a player's game); "wait" still
+//                    counts drawn frames
 // Other parts of the game add steps of their own with Add. A step that cannot
 // be read or run is logged and ends the script.
 #pragma once
@@ -71,6 +74,7 @@ void Reset();
 
 // The state report, one fact a line, texts in UTF-8:
 //   state N                the game interface's UI state (-1 without one)
+//   time S                 seconds of game time since the game started
 //   level NAME             the level loaded or loading
 //   net MODE STATE         network mode (0 none, 1 host, 2 client) and the
 //                          endpoint's connection state (-1 without one)
@@ -104,6 +108,10 @@ void Reset();
 //                          index, selectable and checked flags, address, name
 //   box 0|1 TEXT           the message box is shown, with its text
 //   menu 0|1               the in-game menu is open
+//   message K TEXT         each screen message shown since the level
+//                          started, in order ("Новая задача: NAME", ...)
+//   talk K TEXT            each mission message (talk) so far, in order
+//   result 0|1|2           the match's end screen: none, victory, defeat
 //   painted AARRGGBB TEXT  each text the menus painted, in order
 // painted: the texts of one frame.
 std::string Report(const std::vector<BLPaintedText>& painted);

@@ -10,6 +10,7 @@
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Shell/BL_TestScript.h"
+#include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
@@ -21,6 +22,7 @@
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
 #include "UI/Frame/BL_GameUI.h"
+#include "UI/Frame/BL_StatisticsWindow.h"
 #include "UI/HUD/BL_HUDInterface.h"
 #include "World/Input/BL_Input.h"
 #include "World/Overlay/BL_MiniMap.h"
@@ -84,6 +86,7 @@ std::string Report(const std::vector<BLPaintedText>& painted) {
     std::ostringstream out;
     out << "state " << (g_GameUI ? g_GameUI->GetState() : -1) << '\n';
     out << "level " << g_GameSettings.LevelName << '\n';
+    out << "time " << (g_pBLTimer ? g_pBLTimer->m_fGameTime : 0.0f) << '\n';
     const int mode = g_pGameApp ? g_pGameApp->BLNetMode : 0;
     const int endpoint = g_pBLNetServer   ? g_pBLNetServer->GetState()
                          : g_pBLNetClient ? g_pBLNetClient->GetState()
@@ -151,6 +154,18 @@ std::string Report(const std::vector<BLPaintedText>& painted) {
         const bool box = menus.m_pDialogWindow && menus.m_pDialogWindow->Visible;
         out << "box " << (box ? 1 : 0) << ' ' << (box ? OneLine(menus.m_sDialogText) : "") << '\n';
         out << "menu " << (g_GameUI->m_pHUD && g_GameUI->m_pHUD->m_bMenuChecked ? 1 : 0) << '\n';
+        // What the level said so far, in order: the screen messages (the
+        // objectives' lines among them) and the mission's talk.
+        if (const BLHUDInterface* hud = g_GameUI->m_pHUD.get()) {
+            int k = 0;
+            for (const BLHUDInterface::ScreenMessage& message : hud->m_Messages)
+                out << "message " << k++ << ' ' << OneLine(message.Text) << '\n';
+            k = 0;
+            for (const BLHUDInterface::MissionMessage& message : hud->m_MissionMessages)
+                out << "talk " << k++ << ' ' << OneLine(message.Text) << '\n';
+        }
+        const BLStatisticsWindow* result = g_GameUI->m_pStatisticsWindow.get();
+        out << "result " << (!result ? 0 : result->m_bVictory ? 1 : 2) << '\n';
     }
     for (const BLPaintedText& text : painted) {
         char colour[9];

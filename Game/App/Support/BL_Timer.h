@@ -27,6 +27,8 @@ public:
     float m_fGameTime = 0.0f;           // seconds of game time since creation
     float m_fTicksPerSecond = 60.0f;
     float m_fForcedFrameTicks = 0.0f; // > 0: every frame's tick count
+    int m_iStepsPerFrame = 1;         // logic steps (each a frame long) a drawn frame
+    bool m_bHeld = false;             // a test holds the game: no logic step at all
 };
 
 extern BLTimer* g_pBLTimer;

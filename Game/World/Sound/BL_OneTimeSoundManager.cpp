@@ -1,6 +1,7 @@
 #include "World/Sound/BL_OneTimeSoundManager.h"
 
 #include "App/Profile/BL_GameSettings.h"
+#include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
@@ -19,6 +20,17 @@ BLSoundManager& Manager(BLOneTimeSoundManager* self) {
 
 void LineEnded(BLOneTimeSound* line) {
     line->OnSoundEnd();
+}
+
+float GameTime() {
+    return g_pBLTimer ? g_pBLTimer->m_fGameTime : 0.0f;
+}
+
+// Whether the line still holds the story (a blocking line) or its place.
+bool Holds(const BLOneTimeSound& line) {
+    if (line.m_fHoldUntil >= 0.0f)
+        return GameTime() < line.m_fHoldUntil;
+    return !line.m_bFinished;
 }
 
 bool FileExists(const std::string& path) {
@@ -68,6 +80,8 @@ ZKSound* BLOneTimeSoundManager::RunOneTimeSound(const char* name) {
     line->m_pSound = sound;
     line->m_pFile = file;
     line->m_nFlags = FlagBlocking;
+    if (const float length = sound->GetLength(); g_pBLTimer && length > 0.0f)
+        line->m_fHoldUntil = GameTime() + length;
     AttachEndNotifier(sound, line);
     sound->SetVolume(g_GameSettings.s_SoundVolume);
     sound->Play(false);
@@ -90,7 +104,7 @@ void BLOneTimeSoundManager::PlayBriefing(const char* mission) {
 void BLOneTimeSoundManager::RemoveFinishedLines() {
     for (auto it = m_OneTimeSounds.begin(); it != m_OneTimeSounds.end();) {
         BLOneTimeSound* line = *it;
-        if (!line->m_bFinished) {
+        if (Holds(*line)) {
             ++it;
             continue;
         }
@@ -118,16 +132,21 @@ void BLOneTimeSoundManager::StopAll() {
             line->m_pSound->Stop();
             line->m_bFinished = 1; // also when the sound never got a channel
         }
+    for (BLOneTimeSound* line : m_OneTimeSounds)
+        line->m_fHoldUntil = -1.0f; // stopped: it holds nothing any more
     RemoveFinishedLines();
 }
 
 void BLOneTimeSoundManager::StopBriefing() {
-    for (BLOneTimeSound* line : m_OneTimeSounds)
-        if (!line->m_bFinished && line->m_pSound && line->m_pFile &&
-            line->m_pFile->Name.find("_briefing") != std::string::npos) {
+    for (BLOneTimeSound* line : m_OneTimeSounds) {
+        if (!line->m_pFile || line->m_pFile->Name.find("_briefing") == std::string::npos)
+            continue;
+        if (!line->m_bFinished && line->m_pSound) {
             line->m_pSound->Stop();
             line->m_bFinished = 1;
         }
+        line->m_fHoldUntil = -1.0f; // also when its sound has ended already
+    }
 }
 
 void BLOneTimeSoundManager::Pause(bool silence) {
@@ -142,7 +161,7 @@ void BLOneTimeSoundManager::Pause(bool silence) {
 
 bool BLOneTimeSoundManager::IsPlaying() const {
     for (const BLOneTimeSound* line : m_OneTimeSounds)
-        if (!line->m_bFinished && (line->m_nFlags & FlagBlocking))
+        if ((line->m_nFlags & FlagBlocking) && Holds(*line))
             return true;
     return false;
 }

@@ -17,6 +17,10 @@ struct BLOneTimeSound {
     Zelkor::ZKSoundFile* m_pFile = nullptr;
     std::uint8_t m_bFinished = 0;
     std::uint8_t m_nFlags = 0; // bit 0: lowered the music, blocks the mission
+    // The game time until which a blocking line holds the mission's story: its
+    // length from its start, so that the story keeps to the game clock however
+    // fast that runs (< 0: until the sound ends, or no longer once stopped).
+    float m_fHoldUntil = -1.0f;
 
     // The ended sound belongs to the engine from here on (its next update
     // deletes it): the line lets go of it at once.
@@ -35,6 +39,7 @@ public:
     void StopBriefing();
     void StopAll();
     void Pause(bool silence);
+    // A blocking line still holds the story.
     bool IsPlaying() const;
     // Gives the engine sound a fresh end notifier for the line.
     static void AttachEndNotifier(Zelkor::ZKSound* sound, BLOneTimeSound* line);

@@ -11,6 +11,7 @@
 #include "App/Data/BL_SceneLoader.h"
 #include "App/Data/TXMLDoc.h"
 #include "App/Shell/BL_GameApplication.h"
+#include "App/Support/BL_Timer.h"
 #include "SoundWorld.h"
 #include "Units/Model/BL_AllUnits.h"
 
@@ -234,6 +235,46 @@ TEST_F(SoundManagerTest, ACueThatEndedIsNoLongerHeldWhenTheNextOneStarts) {
         ASSERT_EQ(manager->m_OneTimeSounds.size(), 1u);
         EXPECT_TRUE(manager->IsPlaying());
         manager->StopAll();
+        EXPECT_TRUE(manager->m_OneTimeSounds.empty());
+        Zelkor::ZK.Media.SoundEngine.Update();
+    }
+}
+
+// A voice line holds the mission's story for its length in game time, not in
+// the sound card's: a test that runs the game clock faster than the sound
+// plays, or a slow machine whose clock runs slower, meets the story at the
+// same game times. Stopping lines ends the hold.
+TEST_F(SoundManagerTest, AVoiceLineHoldsTheStoryForItsLengthInGameTime) {
+    TempFolder::Write(folder.Path + "/Media/Music/line.wav", SoundTest::ToneWav(2.0));
+    TempFolder::Write(folder.Path + "/Media/Music/m01_briefing.wav", SoundTest::ToneWav(2.0));
+    g_GameSettings.RootDir = folder.Path + "/";
+    BLTimer timer;
+    timer.m_fGameTime = 100.0f;
+    for (const char* stop : {"sound ended", "all stopped", "briefing stopped"}) {
+        SCOPED_TRACE(stop);
+        const std::string name =
+            std::string(stop) == "briefing stopped" ? "m01_briefing.wav" : "line.wav";
+        Zelkor::ZKSound* sound = manager->RunOneTimeSound(name.c_str());
+        ASSERT_TRUE(sound);
+        EXPECT_TRUE(manager->IsPlaying());
+        if (std::string(stop) == "sound ended") {
+            sound->Stop(); // the sound card got through it before the game clock did
+            manager->Update();
+            timer.m_fGameTime += 1.9f;
+            EXPECT_TRUE(manager->IsPlaying()) << "the line's two seconds have not passed";
+            manager->Update();
+            EXPECT_EQ(manager->m_OneTimeSounds.size(), 1u);
+            timer.m_fGameTime += 0.2f;
+            EXPECT_FALSE(manager->IsPlaying());
+        } else {
+            timer.m_fGameTime += 0.5f;
+            if (std::string(stop) == "all stopped")
+                manager->StopAll();
+            else
+                manager->StopBriefing();
+            EXPECT_FALSE(manager->IsPlaying());
+        }
+        manager->Update();
         EXPECT_TRUE(manager->m_OneTimeSounds.empty());
         Zelkor::ZK.Media.SoundEngine.Update();
     }

@@ -1,0 +1,240 @@
+// The walkthroughs' driver: a campaign level played in the real program as a
+// player plays it, a look (the state report) at a time. The test reads each
+// look and answers with the steps a player would take before the next one:
+// clicks, drag boxes, right clicks, keys, the minimap. Game time may be
+// compressed (more ticks a frame, more logic steps a drawn frame); the
+// simulation plays alike either way.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "Game/App/Shell/PlayedGame.h"
+#include "Support/TempFolder.h"
+
+namespace Walk {
+
+using namespace Play;
+
+// A line of the report that starts with that text.
+inline bool Holds(const Report& report, const std::string& start) {
+    std::istringstream lines(report.Text);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.rfind(start, 0) == 0)
+            return true;
+    return false;
+}
+
+// The text after "HEAD " of the first line with that head ("" without one).
+inline std::string Value(const Report& report, const std::string& head) {
+    std::istringstream lines(report.Text);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.rfind(head + " ", 0) == 0)
+            return line.substr(head.size() + 1);
+    return {};
+}
+
+// The texts of the numbered lines "HEAD K TEXT" ("message", "talk"), in order.
+inline std::vector<std::string> Said(const Report& report, const std::string& head) {
+    std::vector<std::string> said;
+    std::istringstream lines(report.Text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind(head + " ", 0) != 0)
+            continue;
+        const std::size_t index = line.find(' ');
+        const std::size_t text = line.find(' ', index + 1);
+        said.push_back(text == std::string::npos ? std::string() : line.substr(text + 1));
+    }
+    return said;
+}
+
+// The objective lines of the screen messages: "Новая задача: ..." and
+// "Задача выполнена: ...", in the order the level showed them.
+inline std::vector<std::string> ObjectiveLines(const Report& report) {
+    std::vector<std::string> lines;
+    for (const std::string& message : Said(report, "message"))
+        if (message.rfind("Новая задача: ", 0) == 0 || message.rfind("Задача выполнена: ", 0) == 0)
+            lines.push_back(message);
+    return lines;
+}
+
+struct Objective {
+    int Index = 0;
+    bool Done = false;
+    int Sx = -1, Sy = -1;
+    std::string Name;
+};
+
+inline std::vector<Objective> Objectives(const Report& report) {
+    std::vector<Objective> found;
+    std::istringstream lines(report.Text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream in(line);
+        std::string head;
+        in >> head;
+        if (head != "objective")
+            continue;
+        Objective objective;
+        int done = 0;
+        in >> objective.Index >> done >> objective.Sx >> objective.Sy;
+        objective.Done = done != 0;
+        std::getline(in >> std::ws, objective.Name);
+        found.push_back(objective);
+    }
+    return found;
+}
+
+// 0 while the match runs, 1 on the victory screen, 2 on the defeat screen.
+inline int Result(const Report& report) {
+    return std::atoi(Value(report, "result").c_str());
+}
+
+inline float GameSeconds(const Report& report) {
+    return float(std::atof(Value(report, "time").c_str()));
+}
+
+inline std::string Step(const char* step, float x, float y) {
+    return std::string(step) + " " + std::to_string(int(x)) + " " + std::to_string(int(y)) + "\n";
+}
+
+// A step at the minimap's point for a world point.
+inline std::string OnMap(const char* step, const Report& report, float x, float z) {
+    return Step(step, report.MapLeft + x / report.WorldWidth * (report.MapRight - report.MapLeft),
+                report.MapTop +
+                    (1.0f - z / report.WorldDepth) * (report.MapBottom - report.MapTop));
+}
+
+// A drag box around units on the screen (empty when one of them is off it).
+inline std::string Frame(const std::vector<const Unit*>& units) {
+    if (units.empty())
+        return {};
+    float x0 = Width, y0 = Height, x1 = 0, y1 = 0;
+    for (const Unit* unit : units) {
+        if (!unit->OnScreen() || !InPlayArea(float(unit->Sx), float(unit->Sy)))
+            return {};
+        x0 = std::min(x0, float(unit->Sx) - 15);
+        y0 = std::min(y0, float(unit->Sy) - 35);
+        x1 = std::max(x1, float(unit->Sx) + 15);
+        y1 = std::max(y1, float(unit->Sy) + 15);
+    }
+    return "drag " + std::to_string(int(x0)) + " " + std::to_string(int(y0)) + " " +
+           std::to_string(int(x1)) + " " + std::to_string(int(y1)) + "\n";
+}
+
+// The player's units that take orders, the nearest to a point first.
+inline std::vector<const Unit*> OwnUnits(const Report& report, float x, float z,
+                                         float within = 1e9f) {
+    std::vector<const Unit*> units;
+    for (const Unit& unit : report.Units)
+        if (unit.Commanded(0) && unit.Health > 0 && std::hypot(unit.X - x, unit.Z - z) <= within)
+            units.push_back(&unit);
+    std::sort(units.begin(), units.end(), [&](const Unit* a, const Unit* b) {
+        return std::hypot(a->X - x, a->Z - z) < std::hypot(b->X - x, b->Z - z);
+    });
+    return units;
+}
+
+inline std::string NoDisplay() {
+    return access("/usr/bin/xvfb-run", X_OK) == 0 ? "" : "xvfb-run is missing";
+}
+
+// The number of levels the profile saved as open, from the profile the
+// game wrote (-1 when none was saved).
+inline int LevelsAccessible(const std::string& dir) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(dir, error), end; !error && it != end;
+         it.increment(error)) {
+        if (it->path().filename() != "default.cfg" ||
+            it->path().parent_path().filename() == "veltara")
+            continue;
+        const std::string text = ReadWholeFile(it->path().string());
+        const std::size_t at = text.find("g_numlevelsaccessible");
+        if (at == std::string::npos)
+            continue;
+        const std::size_t equals = text.find('=', at);
+        if (equals != std::string::npos)
+            return std::atoi(text.c_str() + equals + 1);
+    }
+    return -1;
+}
+
+// A level played a look at a time. The start passes the loading screen and
+// the briefing with Return, sets the compression and takes the first look.
+class Walkthrough {
+public:
+    // ticks: game ticks (1/60 s) a logic step; steps: logic steps a drawn
+    // frame; frames: drawn frames between two looks.
+    Walkthrough(const std::string& folder, const std::string& level, int ticks = 4, int steps = 5,
+                int frames = 15)
+        : Frames(frames), Game(folder, level, "walk-start.txt",
+                               {{"LEVEL", level},
+                                {"TICKS", std::to_string(ticks)},
+                                {"STEPS", std::to_string(steps)}}) {
+        if (Game.Started)
+            Now = Game.Wait("look0.txt");
+    }
+
+    // Plays the steps, then waits Frames drawn frames and looks again. False
+    // when the program ended or stopped answering (Now is then empty).
+    bool Play(const std::string& steps, int frames = -1) {
+        const std::string next = "look" + std::to_string(++m_iLooks) + ".txt";
+        const std::string text = steps + "wait " + std::to_string(frames < 0 ? Frames : frames) +
+                                 "\nreport " + Game.Dir + "/" + next + "\nsteps " + Game.Dir +
+                                 "/orders" + std::to_string(m_iLooks) + ".txt\n";
+        WriteWhole(Game.Dir + "/orders" + std::to_string(m_iLooks - 1) + ".txt", text);
+        Now = Game.Wait(next);
+        return !Now.Text.empty();
+    }
+
+    // Plays the steps the answer gives for each look until the condition
+    // holds (true) or the game time passes the limit, the match ends or the
+    // program stops (false).
+    bool PlayUntil(const std::function<bool(const Report&)>& done,
+                   const std::function<std::string(const Report&)>& answer, float seconds) {
+        const float until = GameSeconds(Now) + seconds;
+        while (!done(Now)) {
+            if (Now.Text.empty() || Result(Now) != 0 || GameSeconds(Now) > until)
+                return false;
+            if (!Play(answer(Now)))
+                return false;
+        }
+        return true;
+    }
+
+    // Ends the program with the console's quit; true when it ended with 0.
+    bool Quit() {
+        const std::string next = "orders" + std::to_string(m_iLooks) + ".txt";
+        WriteWhole(Game.Dir + "/" + next, "quit\n");
+        if (!WaitUntil([&] { return Game.Process->Poll() != VeltaraProcess::Running; },
+                       std::chrono::seconds(60)))
+            return false;
+        return Game.Process->Poll() == 0;
+    }
+
+    // The drawn frames of a look besides its steps' and its wait's N: the
+    // wait's last, two for the report, one for the steps that follow. (The
+    // first look also holds the frame that set the logic steps, and one
+    // logic step before.)
+    static constexpr int FramesALook = 4;
+
+    int Frames;
+    PlayedGame Game;
+    Report Now;
+
+private:
+    int m_iLooks = 0;
+};
+
+} // namespace Walk
