@@ -26,10 +26,11 @@ namespace {
 
 using namespace Play;
 
-constexpr int TicksPerFrame = 20;   // a third of a second of game time a frame
-constexpr int FramesPerRound = 45;  // 15 s of game time between two looks
+constexpr int TicksPerStep = 20;    // a third of a second of game time a logic step
+constexpr int StepsPerFrame = 5;    // five thirds of a second of game time a drawn frame
+constexpr int FramesPerRound = 9;   // 15 s of game time between two looks
 constexpr int GameSeconds = 3 * 60; // how long each level is played
-constexpr int Rounds = GameSeconds * 60 / (TicksPerFrame * FramesPerRound);
+constexpr int Rounds = GameSeconds * 60 / (TicksPerStep * StepsPerFrame * FramesPerRound);
 
 struct Objective {
     int Index = 0;
@@ -128,6 +129,9 @@ constexpr NamedDefeat NamedDefeats[] = {
     // The countdown to the next bunker: ordinary orders walk to its marker
     // but never order the capture.
     {"level07", "through timed event <Lose> (5)"},
+    // The hero: sent along with everything into the first fights, he may
+    // fall, which ends the mission as its story says.
+    {"level01", "through the death of player 0's important unit"},
 };
 
 bool StoryNames(const std::string& level, const std::string& log) {
@@ -148,7 +152,9 @@ TEST_P(LongPlay, ThreeMinutesOfOrdinaryOrdersWithSoundOn) {
     }
     TempFolder folder;
     PlayedGame game(folder.Path, level, "long-start.txt",
-                    {{"LEVEL", level}, {"TICKS", std::to_string(TicksPerFrame)}});
+                    {{"LEVEL", level},
+                     {"TICKS", std::to_string(TicksPerStep)},
+                     {"STEPS", std::to_string(StepsPerFrame)}});
     ASSERT_TRUE(game.Started);
     Report report = game.Wait("look0.txt");
     if (report.Text.empty() && !game.DrewWithOpenGL()) {
