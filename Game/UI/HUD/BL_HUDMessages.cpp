@@ -91,6 +91,10 @@ void BLHUDInterface::AddScreenMessage(const std::string& text, float seconds, un
     m_vScreenMessages.push_back({seconds, seconds, kept, color});
 }
 
+int BLHUDInterface::PageLabelLeft(int buttonX, int buttonWidth, int textWidth) {
+    return std::min(buttonX, buttonX + buttonWidth - PageLabelGap - textWidth);
+}
+
 std::uint32_t BLHUDInterface::ScreenMessageAlpha(float timeLeft, float duration) {
     const float ratio = duration != 0.0f ? timeLeft / duration : 0.0f;
     if (ratio >= 0.25f)
@@ -218,17 +222,27 @@ void BLHUDInterface::PaintMessageWindow() {
                             ? std::clamp(m_pMessageBackground->Material->Color.a, 0.0f, 255.0f)
                             : 255.0f;
         const std::uint32_t alpha = static_cast<std::uint32_t>(a) << 24;
-        const auto label = [&](Zelkor::ZKGUICheckbox* button, const char* key) {
-            const int rect[4] = {button->x, button->y, button->x + button->Width,
-                                 button->y + button->Height};
-            DrawHUDText(m_pMessageFont, TemplateText(key), rect, TextWordBreak,
+        const auto label = [&](Zelkor::ZKGUICheckbox* button, const char* key, bool before) {
+            const std::string text = TemplateText(key);
+            int rect[4] = {button->x, button->y, button->x + button->Width,
+                           button->y + button->Height};
+            // A label wider than its button (the font's width, not the
+            // button's) would run into the next one: the one before ends a
+            // gap short of the one after.
+            if (before && m_pMessageFont) {
+                RECT bounds{0, 0, 0, 0};
+                m_pMessageFont->DrawTextA(nullptr, text.c_str(), -1, &bounds,
+                                          DT_CALCRECT | DT_SINGLELINE, 0);
+                rect[0] = PageLabelLeft(button->x, button->Width, bounds.right - bounds.left);
+            }
+            DrawHUDText(m_pMessageFont, text, rect, TextWordBreak,
                         alpha | (button->MouseOver ? LabelHover : LabelPlain), 0, 0);
         };
         // "HUDBtnPrevMsg" goes forward to the newer message.
         if (m_iCurrentMessage < count - 1)
-            label(m_pBtnPrevMsg, "HUDTxtNext");
+            label(m_pBtnPrevMsg, "HUDTxtNext", false);
         if (m_iCurrentMessage > 0)
-            label(m_pBtnNextMsg, "HUDTxtPrev");
+            label(m_pBtnNextMsg, "HUDTxtPrev", true);
     }
 
     const bool shown = m_bMessageWindowOpen && !statistics;

@@ -188,7 +188,17 @@ TEST_F(HUDMessagesTest, PagingMovesThroughTheHistoryAndLabelsOnlyAwayFromTheEnds
     EXPECT_EQ(Drawn(next), nullptr);
     const TestHUD::DrawnText* back = Drawn(prev);
     ASSERT_NE(back, nullptr);
-    EXPECT_EQ(back->Rect[0], hud.m_pBtnNextMsg->x);
+    // Its button's left edge, unless the font's text would then run into
+    // the forward label: it then ends a gap short of it.
+    ASSERT_NE(hud.m_pMessageFont, nullptr);
+    RECT bounds{0, 0, 0, 0};
+    hud.m_pMessageFont->DrawTextA(nullptr, prev.c_str(), -1, &bounds, DT_CALCRECT | DT_SINGLELINE,
+                                  0);
+    EXPECT_LE(back->Rect[0], hud.m_pBtnNextMsg->x);
+    EXPECT_LE(back->Rect[0] + (bounds.right - bounds.left) + BLHUDInterface::PageLabelGap,
+              hud.m_pBtnPrevMsg->x);
+    EXPECT_EQ(BLHUDInterface::PageLabelLeft(100, 50, 30), 100);
+    EXPECT_EQ(BLHUDInterface::PageLabelLeft(100, 50, 49), 95);
     EXPECT_EQ(back->Format, WordBreak);
     EXPECT_EQ(back->Colour & 0xFFFFFFu, 0xC7C7C7u);
 
