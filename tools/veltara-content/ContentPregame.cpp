@@ -73,7 +73,9 @@ Picture TitlePanel() {
 // The load and save list: six row plates on the left two thirds, a thumbnail
 // slot before each (the rows follow the screen's 53 / 430 spacing).
 Picture ListPanel() {
-    Picture picture = Panel(141, 125, SteelTop, SteelBottom, Brass);
+    // Opaque: the in-game menu it opens from must not show through.
+    Picture picture = Panel(141, 125, {SteelTop.R, SteelTop.G, SteelTop.B, 255},
+                            {SteelBottom.R, SteelBottom.G, SteelBottom.B, 255}, Brass);
     for (int k = 0; k < 6; ++k) {
         const int y0 = 14 + k * 154 / 10, y1 = y0 + 11;
         Frame(picture, 31, y0, 132, y1, {90, 100, 120, 255});
