@@ -309,6 +309,14 @@ void BLStatisticsWindow::Paint() {
     const int result[4] = {X(200.0f), Y(83.0f), X(619.0f), Y(155.0f)};
     env.DrawText(m_pFont, TemplateText(m_bVictory ? "HUDTxtMsgBoxWin" : "HUDTxtMsgBoxLoose"),
                  result, TextFormat, White, Black, 2);
+
+    // The button's picture carries no word: its template's text labels it.
+    if (m_pBtnOk && m_pBtnOk->Visible) {
+        const int button[4] = {static_cast<int>(m_pBtnOk->x), static_cast<int>(m_pBtnOk->y),
+                               static_cast<int>(m_pBtnOk->x + m_pBtnOk->Width),
+                               static_cast<int>(m_pBtnOk->y + m_pBtnOk->Height)};
+        env.DrawText(font, TemplateText("StatBtnOk"), button, TextFormat, White, Black, 1);
+    }
 }
 
 void BLStatisticsWindow::OnOk(void* /*element*/, void* user) {

@@ -253,6 +253,15 @@ TEST_F(StatisticsWindowTest, PictureAndButtonAreLaidOutOnTheScreenHeight) {
     EXPECT_NE(button->CheckTexture, nullptr);
     EXPECT_NE(button->UncheckTexture, nullptr);
 
+    // Its label is its template's text, in the button.
+    bool labelled = false;
+    for (const TestStatistics::Drawn& text : Paint())
+        if (text.Text == Text("StatBtnOk"))
+            labelled = text.Rect[0] == button->x && text.Rect[1] == button->y &&
+                       text.Rect[2] == button->x + button->Width &&
+                       text.Rect[3] == button->y + button->Height;
+    EXPECT_TRUE(labelled);
+
     // A wide screen centres the same picture.
     Env.Width = 1280.0f;
     Env.Height = 720.0f;
@@ -280,7 +289,7 @@ TEST_F(StatisticsWindowTest, TheLeftColumnIsTheHumansPlayerAndShowsItsPlayTime) 
         Env.Players[1] = humansFirst ? &demons : &humans;
         Show(true, humansFirst ? 1 : 0, 3);
         const auto texts = Paint();
-        ASSERT_EQ(texts.size(), 6u * 3 + 2 + 1);
+        ASSERT_EQ(texts.size(), 6u * 3 + 2 + 1 + 1); // the rows, times, result, button
         for (int row = 0; row < 6; ++row) {
             SCOPED_TRACE(row);
             const auto& label = texts[row * 3];
@@ -320,7 +329,7 @@ TEST_F(StatisticsWindowTest, TheLeftColumnIsTheHumansPlayerAndShowsItsPlayTime) 
         EXPECT_EQ(texts[20].Rect[3], -15 + 116);
     }
     Show(false, 1, 0);
-    EXPECT_EQ(Paint().back().Text, Text("HUDTxtMsgBoxLoose"));
+    EXPECT_EQ(Paint()[20].Text, Text("HUDTxtMsgBoxLoose"));
     EXPECT_EQ(Fatals(), 0);
 }
 
