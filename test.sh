@@ -10,7 +10,10 @@ set -euo pipefail
 cd "$(dirname "$0")"
 if [ "${ORVANE_SANITIZE:-}" = 1 ]; then
   export BUILD_DIR=${BUILD_DIR:-build-asan}
-  export ASAN_OPTIONS="detect_leaks=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+  # The leak checker's walk of dynamic thread-local storage crashes on what the
+  # drawing libraries that the game opens at run time leave there (a bogus
+  # range, "Tracer caught signal 11"): it keeps to the static storage.
+  export ASAN_OPTIONS="detect_leaks=1:intercept_tls_get_addr=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
   export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
   export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 fi
