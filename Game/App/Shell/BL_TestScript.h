@@ -74,8 +74,8 @@ void Reset();
 
 // The state report, one fact a line, texts in UTF-8:
 //   state N                the game interface's UI state (-1 without one)
-//   time S                 seconds of game time since the game started
 //   level NAME             the level loaded or loading
+//   time S                 seconds of game time since the game started
 //   net MODE STATE         network mode (0 none, 1 host, 2 client) and the
 //                          endpoint's connection state (-1 without one)
 //   side N                 the local player's combat side (0 demons,

@@ -230,7 +230,8 @@ TEST_F(TestScriptTest, TheReportComesAFrameLaterAndUntilWaitsForItsLine) {
     EXPECT_FALSE(fs::exists(In("report.txt")));
     Run(1);
     const std::string report = ReadWholeFile(In("report.txt"));
-    EXPECT_EQ(report.substr(0, report.find("side")), "state -1\nlevel \nnet 0 -1\n") << report;
+    EXPECT_EQ(report.substr(0, report.find("side")), "state -1\nlevel \ntime 0\nnet 0 -1\n")
+        << report;
     Run(3);
     EXPECT_TRUE(fs::exists(In("after")));
     Run(20);
