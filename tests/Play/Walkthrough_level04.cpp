@@ -194,33 +194,43 @@ TEST(level04, Lost) {
     Walkthrough walk(folder.Path, "level04", 4, 10, 9);
     ASSERT_FALSE(walk.Now.Text.empty()) << walk.Game.Logs();
     Trace(walk.Now);
-    // The camera to the village, the civilians framed and sent south to the
-    // train, where the dragons of the first wave stop.
+    // The camera to the village, the civilians framed, made group 1 and sent
+    // south to the train, where the dragons of the first wave stop.
     ASSERT_TRUE(walk.Play(OnMap("click", walk.Now, Village.Cx(), Village.Cz()), 2));
     Trace(walk.Now);
     const std::string frame = Frame(OfType(walk.Now, "RussianCivil"));
     ASSERT_FALSE(frame.empty()) << walk.Now.Text;
-    ASSERT_TRUE(walk.Play(frame + "wait 2\n" + OnMap("rclick", walk.Now, 40000, 40000) +
-                          OnMap("click", walk.Now, 40000, 40000)));
+    ASSERT_TRUE(walk.Play(frame + "wait 2\nkey ctrl+1\nwait 2\n" +
+                          OnMap("rclick", walk.Now, 40000, 40000) +
+                          OnMap("click", walk.Now, 38000, 41000)));
     Trace(walk.Now);
     // There they go for the nearest dragon on the screen (a right click on it).
     const auto attack = [](const Report& report) {
+        Trace(report);
         std::string steps = Answer(report);
         const std::vector<const Unit*> civilians = OfType(report, "RussianCivil");
         if (civilians.empty())
             return steps;
-        const auto distance = [&](const Unit& unit) {
-            return std::hypot(unit.X - civilians[0]->X, unit.Z - civilians[0]->Z);
-        };
+        float x = 0, z = 0;
+        for (const Unit* civilian : civilians) {
+            x += civilian->X / float(civilians.size());
+            z += civilian->Z / float(civilians.size());
+        }
+        const auto distance = [&](const Unit& unit) { return std::hypot(unit.X - x, unit.Z - z); };
         const Unit* nearest = nullptr;
         for (const Unit& unit : report.Units)
-            if (unit.Type == "ChineseDragon" && unit.Health > 0 && unit.OnScreen() &&
-                InPlayArea(float(unit.Sx), float(unit.Sy)) &&
+            if (unit.Type == "ChineseDragon" && unit.Health > 0 &&
                 (!nearest || distance(unit) < distance(*nearest)))
                 nearest = &unit;
-        if (nearest && distance(*nearest) < 3000)
-            steps += Step("rclick", float(nearest->Sx), float(nearest->Sy));
-        return steps;
+        if (!nearest || distance(*nearest) > 4000)
+            return steps;
+        // The story took them over on the way and the selection went with
+        // it: the group key takes them again. The camera goes to the dragon.
+        if (!report.Selected.count(civilians[0]->Id))
+            steps += "key 1\nwait 2\n";
+        if (!nearest->OnScreen() || !InPlayArea(float(nearest->Sx), float(nearest->Sy)))
+            return steps + OnMap("click", report, nearest->X, nearest->Z);
+        return steps + Step("rclick", float(nearest->Sx), float(nearest->Sy));
     };
     ASSERT_TRUE(
         walk.PlayUntil([](const Report& report) { return Result(report) != 0; }, attack, 400))
