@@ -57,26 +57,6 @@ std::vector<const Unit*> OfType(const Report& report, const std::string& type) {
     return units;
 }
 
-// The number of levels open, from the settings file the game saves in the
-// profile's folder when a level is won ("Profiles/NAME/*.cfg"); -1 when none
-// was saved.
-int SavedLevels(const std::string& dir) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    for (fs::recursive_directory_iterator it(dir, error), end; !error && it != end;
-         it.increment(error)) {
-        if (it->path().extension() != ".cfg" ||
-            it->path().parent_path().parent_path().filename() != "Profiles")
-            continue;
-        const std::string text = ReadWholeFile(it->path().string());
-        const std::size_t at = text.find("g_numlevelsaccessible");
-        const std::size_t equals = at == std::string::npos ? at : text.find('=', at);
-        if (equals != std::string::npos)
-            return std::atoi(text.c_str() + equals + 1);
-    }
-    return -1;
-}
-
 // The main log's line that names what decided the match ("" without one).
 std::string Decided(const Walkthrough& walk) {
     const std::string log = walk.Game.Process->MainLog();
