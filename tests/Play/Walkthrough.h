@@ -149,21 +149,19 @@ inline std::string NoDisplay() {
     return access("/usr/bin/xvfb-run", X_OK) == 0 ? "" : "xvfb-run is missing";
 }
 
-// The number of levels the profile saved as open, from the profile the
-// game wrote (-1 when none was saved).
+// The number of levels the profile saved as open, from the profile's settings
+// the game wrote (Profiles/NAME/*.cfg; -1 when none was saved).
 inline int LevelsAccessible(const std::string& dir) {
     namespace fs = std::filesystem;
     std::error_code error;
     for (fs::recursive_directory_iterator it(dir, error), end; !error && it != end;
          it.increment(error)) {
-        if (it->path().filename() != "default.cfg" ||
-            it->path().parent_path().filename() == "veltara")
+        if (it->path().extension() != ".cfg" ||
+            it->path().parent_path().parent_path().filename() != "Profiles")
             continue;
         const std::string text = ReadWholeFile(it->path().string());
         const std::size_t at = text.find("g_numlevelsaccessible");
-        if (at == std::string::npos)
-            continue;
-        const std::size_t equals = text.find('=', at);
+        const std::size_t equals = at == std::string::npos ? at : text.find('=', at);
         if (equals != std::string::npos)
             return std::atoi(text.c_str() + equals + 1);
     }
