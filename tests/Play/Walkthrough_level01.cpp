@@ -2,8 +2,8 @@
 // the hero selected, the squad framed, the hero's squad walked to the bunker
 // the story marks, everybody to the base, the bunker at the gate taken and
 // garrisoned, the assault held off and the escape to the gathering point
-// (Won); and the hero's squad sent against the Chinese tanks in the south
-// until it falls (Lost).
+// (Won); and the hero's squad sent alone against the Chinese who hold the
+// other bunker at the gate, until it falls (Lost).
 #include <gtest/gtest.h>
 
 #include <cmath>
