@@ -551,11 +551,18 @@ void Die::DefeatTest() {
         if (!remains(counts))
             g_pBLGameProcess->ImportantUnitDie(unit->m_iPlayer);
     } else {
-        // The two heroes and the two command centres.
-        const auto keeps = [](int type) {
-            return type == 4 || type == 38 || type == 18 || type == 43;
-        };
-        if (!remains(keeps))
+        // The two heroes and the two command centres keep the player in the
+        // match whoever commands them: a hero the mission walks, or one that
+        // rides in a carrier, is as alive as one the player orders (the
+        // first rifleman lost beside a mission-led hero ended the match).
+        const bool kept = std::any_of(
+            g_pUnitRoster->m_Units.begin(), g_pUnitRoster->m_Units.end(), [&](const BLUnit* other) {
+                const int type = other->m_iUnitType;
+                return other != unit && other->m_iPlayer == unit->m_iPlayer &&
+                       other->IsTargetable() &&
+                       (type == 4 || type == 38 || type == 18 || type == 43);
+            });
+        if (!kept)
             g_pBLGameProcess->ImportantUnitDie(unit->m_iPlayer);
     }
 }
