@@ -1,0 +1,256 @@
+// Mission 06 ("level06") played by a player's input in the real program: the
+// three villages reached and their people led to the transports, then the
+// Chinese main group (the win), and the defeat when the Russian force is
+// lost.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "Play/Walkthrough.h"
+
+namespace {
+
+using namespace Walk;
+
+// Progress lines on the error stream while WALKTHROUGH_TRACE is set: what
+// the driver saw and did at each look.
+void Trace(const Report& r, const std::string& note) {
+    if (!std::getenv("WALKTHROUGH_TRACE"))
+        return;
+    int own = 0, enemy = 0;
+    for (const Unit& u : r.Units) {
+        own += u.Commanded(0) && u.Health > 0 ? 1 : 0;
+        enemy += u.Player == 1 && u.Health > 0 ? 1 : 0;
+    }
+    std::fprintf(stderr, "t=%.0f result=%d own=%d enemy=%d | %s\n", GameSeconds(r), Result(r), own,
+                 enemy, note.c_str());
+}
+
+// The player's force: its units that take orders (the villagers aside), and
+// the middle of its largest crowd.
+struct Force {
+    std::vector<const Unit*> Units;
+    float X = 0, Z = 0;
+};
+
+Force ForceOf(const Report& r) {
+    Force f;
+    for (const Unit& u : r.Units)
+        if (u.Commanded(0) && u.Health > 0 && u.Type != "RussianCivil")
+            f.Units.push_back(&u);
+    // The middle of the largest crowd: the unit with the most others near it.
+    std::size_t most = 0;
+    for (const Unit* u : f.Units) {
+        std::size_t near = 0;
+        float x = 0, z = 0;
+        for (const Unit* v : f.Units)
+            if (std::hypot(u->X - v->X, u->Z - v->Z) < 4000) {
+                ++near;
+                x += v->X;
+                z += v->Z;
+            }
+        if (near > most) {
+            most = near;
+            f.X = x / float(near);
+            f.Z = z / float(near);
+        }
+    }
+    return f;
+}
+
+const Unit* NearestEnemy(const Report& r, float x, float z, float within) {
+    const Unit* best = nullptr;
+    float nearest = within;
+    for (const Unit& u : r.Units) {
+        if (u.Player != 1 || u.Health <= 0 || u.Kind == 0)
+            continue;
+        const float d = std::hypot(u.X - x, u.Z - z);
+        if (d < nearest) {
+            nearest = d;
+            best = &u;
+        }
+    }
+    return best;
+}
+
+// A right click on the unit: on the screen when it is there, else on its
+// place on the minimap.
+std::string RightClickOn(const Report& r, const Unit& u) {
+    if (u.OnScreen() && InPlayArea(float(u.Sx), float(u.Sy)))
+        return Step("rclick", float(u.Sx), float(u.Sy));
+    return OnMap("rclick", r, u.X, u.Z);
+}
+
+// The boxes that wait for the player answered, the in-game menu kept shut.
+std::string CloseBoxes(const Report& r) {
+    std::string steps;
+    if (Holds(r, "menu 1"))
+        steps += "key escape\nwait 2\n";
+    if (Holds(r, "box 1"))
+        steps += "key return\nwait 2\n";
+    return steps;
+}
+
+// The ids of the units of that type that stand near a point at the start.
+std::vector<int> IdsNear(const Report& r, const std::string& type, float x, float z, float within) {
+    std::vector<int> ids;
+    for (const Unit& u : r.Units)
+        if (u.Type == type && std::hypot(u.X - x, u.Z - z) < within)
+            ids.push_back(u.Id);
+    return ids;
+}
+
+// Unfinished: the three villages are reached and all their people picked up
+// (objective 1 done), but the seven men of the start do not beat the Chinese
+// main group (three riflemen and a turtle beside their base), so objective 2
+// and the win are not reached. Runs only with WALKTHROUGH_UNFINISHED set, for
+// whoever carries the driver on.
+TEST(level06, Won) {
+    if (!std::getenv("WALKTHROUGH_UNFINISHED"))
+        GTEST_SKIP() << "the driver does not win this mission yet";
+    if (const std::string reason = NoDisplay(); !reason.empty()) {
+        if (OnCi())
+            FAIL() << reason;
+        GTEST_SKIP() << reason;
+    }
+    TempFolder folder;
+    Walkthrough walk(folder.Path, "level06", 4, 10, 9);
+    ASSERT_FALSE(walk.Now.Text.empty()) << walk.Game.Logs();
+    Trace(walk.Now, "start");
+    // The villages in the order the force visits them, and their people.
+    const float villages[][2] = {{26300, 44000}, {30300, 58000}, {44300, 70000}};
+    std::vector<int> people[3];
+    for (int k = 0; k < 3; ++k)
+        people[k] = IdsNear(walk.Now, "RussianCivil", villages[k][0], villages[k][1], 1200);
+    std::vector<const Unit*> force;
+    for (const Unit& u : walk.Now.Units)
+        if (u.Commanded(0) && std::hypot(u.X - 11000, u.Z - 21000) < 3000)
+            force.push_back(&u);
+    ASSERT_TRUE(walk.Play(CloseBoxes(walk.Now) + Frame(force) + "wait 2\nkey ctrl+1\nwait 2\n"));
+    bool sent[3] = {false, false, false};
+    bool attacking = false;
+    for (int i = 0; i < 120 && Result(walk.Now) == 0; ++i) {
+        const Report& r = walk.Now;
+        std::string steps = CloseBoxes(r), note;
+        int next = 3;
+        for (int k = 2; k >= 0; --k) {
+            const Unit* one = nullptr;
+            bool reached = false;
+            for (int id : people[k])
+                if (const Unit* u = r.Find(id); u && u->Owner != 2) {
+                    // Given to the player once reached; the mission's again once aboard.
+                    reached = true;
+                    if (u->Owner == 1 && u->OnScreen() && InPlayArea(float(u->Sx), float(u->Sy)))
+                        one = u;
+                }
+            if (!reached)
+                next = k;
+            if (reached && !sent[k] && one) {
+                steps += Step("click", float(one->Sx), float(one->Sy)) + "wait 2\n" +
+                         OnMap("rclick", r, 17500, 63000) + "wait 2\n";
+                sent[k] = true;
+                note += "village " + std::to_string(k) + " sent; ";
+            }
+        }
+        bool saved = false;
+        for (const Objective& o : Objectives(r))
+            if (o.Index == 0 && o.Done)
+                saved = true;
+        const Force f = ForceOf(r);
+        if (!saved) {
+            // Riflemen from the headquarters while the force looks for the villages.
+            steps += "key c\nwait 2\nkey r\nwait 2\nkey r\nwait 2\nkey 1\nwait 2\n";
+            const Unit* near = NearestEnemy(r, f.X, f.Z, 3500);
+            if (near) {
+                steps += RightClickOn(r, *near);
+                note += "at " + near->Type;
+            } else if (next < 3) {
+                steps += OnMap("rclick", r, villages[next][0], villages[next][1]);
+                note += "to village " + std::to_string(next);
+            }
+        } else {
+            steps += "key ctrl+a\nwait 2\n";
+            int gathered = 0;
+            for (const Unit* u : f.Units)
+                if (std::hypot(u->X - 44000, u->Z - 64000) < 5000)
+                    ++gathered;
+            const Unit* near = NearestEnemy(r, f.X, f.Z, 3500);
+            if (!attacking && gathered * 5 < int(f.Units.size()) * 4 && !near) {
+                steps += OnMap("rclick", r, 44000, 64000);
+                note += "gather " + std::to_string(gathered) + "/" + std::to_string(f.Units.size());
+            } else {
+                attacking = true;
+                const Unit* target = near ? near : NearestEnemy(r, 66300, 62500, 3000);
+                if (target) {
+                    steps += RightClickOn(r, *target);
+                    note += "at " + target->Type;
+                }
+            }
+        }
+        if (!f.Units.empty())
+            steps += OnMap("click", r, f.X, f.Z);
+        if (!walk.Play(steps))
+            break;
+        Trace(walk.Now, note);
+    }
+    EXPECT_EQ(Result(walk.Now), 1) << walk.Now.Text << walk.Game.Logs();
+    EXPECT_TRUE(walk.Quit());
+}
+
+// The defeat the story names: the Russian force lost. The player frames
+// Ivan and his riflemen at the start and sends them at the Chinese main group
+// in the north-east.
+// Unfinished: the framed men reach the Chinese group, but whether they come
+// to blows differs from run to run (they may stand idle out of sight of the
+// enemy with their orders given), so the defeat does not come reliably. Runs
+// only with WALKTHROUGH_UNFINISHED set.
+TEST(level06, Lost) {
+    if (!std::getenv("WALKTHROUGH_UNFINISHED"))
+        GTEST_SKIP() << "the driver does not lose this mission reliably yet";
+    if (const std::string reason = NoDisplay(); !reason.empty()) {
+        if (OnCi())
+            FAIL() << reason;
+        GTEST_SKIP() << reason;
+    }
+    TempFolder folder;
+    Walkthrough walk(folder.Path, "level06", 4, 20, 15);
+    ASSERT_FALSE(walk.Now.Text.empty()) << walk.Game.Logs();
+    std::vector<const Unit*> force;
+    for (const Unit& u : walk.Now.Units)
+        if (u.Commanded(0) && (u.Type == "RussianIvan" || u.Type == "RussianInfantry") &&
+            std::hypot(u.X - 11000, u.Z - 21000) < 3000)
+            force.push_back(&u);
+    ASSERT_EQ(force.size(), 5u) << walk.Now.Text;
+    const std::string frame = Frame(force);
+    ASSERT_FALSE(frame.empty()) << walk.Now.Text;
+    ASSERT_TRUE(walk.Play(CloseBoxes(walk.Now) + frame + "wait 2\n" +
+                          OnMap("rclick", walk.Now, 66300, 62500)));
+    // The framed units stay selected: each look sends them on, an assault
+    // (key A, then a click) on the nearest man of the Chinese group once he
+    // is on the screen, and keeps the camera on him.
+    const bool ended = walk.PlayUntil(
+        [](const Report& r) { return Result(r) != 0; },
+        [](const Report& r) {
+            std::string steps = CloseBoxes(r);
+            const Unit* target = NearestEnemy(r, 66300, 62500, 2500);
+            if (!target)
+                return steps;
+            if (target->OnScreen() && InPlayArea(float(target->Sx), float(target->Sy)))
+                steps += "key a\nwait 2\n" + Step("click", float(target->Sx), float(target->Sy));
+            else
+                steps += OnMap("rclick", r, target->X, target->Z);
+            return steps + OnMap("click", r, target->X, target->Z);
+        },
+        1200);
+    ASSERT_TRUE(ended) << "the level neither ended nor went on\n"
+                       << walk.Now.Text << walk.Game.Logs();
+    EXPECT_EQ(Result(walk.Now), 2) << walk.Now.Text;
+    EXPECT_TRUE(walk.Quit()) << walk.Game.Logs();
+    EXPECT_NE(walk.Game.Process->MainLog().find(
+                  "Match decided on level06: player 1 wins, through dead group <Main_Russian>"),
+              std::string::npos)
+        << walk.Game.Logs();
+}
+
+} // namespace
