@@ -224,25 +224,21 @@ TEST(level06, Lost) {
     ASSERT_EQ(force.size(), 5u) << walk.Now.Text;
     const std::string frame = Frame(force);
     ASSERT_FALSE(frame.empty()) << walk.Now.Text;
-    ASSERT_TRUE(walk.Play(CloseBoxes(walk.Now) + frame + "wait 2\n" +
+    ASSERT_TRUE(walk.Play(CloseBoxes(walk.Now) + frame + "wait 2\nkey ctrl+1\nwait 2\n" +
                           OnMap("rclick", walk.Now, 66300, 62500)));
-    // The framed units stay selected: each look sends them on, an assault
-    // (key A, then a click) on the nearest man of the Chinese group once he
-    // is on the screen, and keeps the camera on him.
-    const bool ended = walk.PlayUntil(
-        [](const Report& r) { return Result(r) != 0; },
-        [](const Report& r) {
-            std::string steps = CloseBoxes(r);
-            const Unit* target = NearestEnemy(r, 66300, 62500, 2500);
-            if (!target)
-                return steps;
-            if (target->OnScreen() && InPlayArea(float(target->Sx), float(target->Sy)))
-                steps += "key a\nwait 2\n" + Step("click", float(target->Sx), float(target->Sy));
-            else
-                steps += OnMap("rclick", r, target->X, target->Z);
-            return steps + OnMap("click", r, target->X, target->Z);
-        },
-        1200);
+    // Each look takes the men again (key 1) and sends them at the nearest man
+    // of the Chinese group: a right click on him once he is on the screen,
+    // where the camera is kept.
+    const bool ended = walk.PlayUntil([](const Report& r) { return Result(r) != 0; },
+                                      [](const Report& r) {
+                                          std::string steps = CloseBoxes(r) + "key 1\nwait 2\n";
+                                          const Unit* target = NearestEnemy(r, 66300, 62500, 2500);
+                                          if (!target)
+                                              return steps;
+                                          return steps + RightClickOn(r, *target) +
+                                                 OnMap("click", r, target->X, target->Z);
+                                      },
+                                      1200);
     ASSERT_TRUE(ended) << "the level neither ended nor went on\n"
                        << walk.Now.Text << walk.Game.Logs();
     EXPECT_EQ(Result(walk.Now), 2) << walk.Now.Text;
