@@ -101,11 +101,14 @@ std::vector<int> IdsNear(const Report& r, const std::string& type, float x, floa
     return ids;
 }
 
-// Unfinished: the three villages are reached and all their people picked up
-// (objective 1 done), but the seven men of the start do not beat the Chinese
-// main group (three riflemen and a turtle beside their base), so objective 2
-// and the win are not reached. Runs only with WALKTHROUGH_UNFINISHED set, for
-// whoever carries the driver on.
+// Unfinished. Riflemen cannot hurt the turtle of the Chinese main group, so
+// the tanks and transports (the player's only until the first village is
+// reached) strike first; then everything goes home to the transports and the
+// villages are visited with the men of the start (quick squad 1), each
+// village's people sent to the transports. The village part alone saves all
+// three groups (objective 1); the strike kills two riflemen and then the
+// whole force stands idle beside the enemy with nothing selectable once Ivan
+// has died. Runs only with WALKTHROUGH_UNFINISHED set.
 TEST(level06, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
         GTEST_SKIP() << "the driver does not win this mission yet";
@@ -118,74 +121,78 @@ TEST(level06, Won) {
     Walkthrough walk(folder.Path, "level06", 4, 10, 9);
     ASSERT_FALSE(walk.Now.Text.empty()) << walk.Game.Logs();
     Trace(walk.Now, "start");
-    // The villages in the order the force visits them, and their people.
-    const float villages[][2] = {{26300, 44000}, {30300, 58000}, {44300, 70000}};
+    // The villages in the order the force visits them from the transports,
+    // and their people.
+    const float villages[][2] = {{30300, 58000}, {26300, 44000}, {44300, 70000}};
     std::vector<int> people[3];
     for (int k = 0; k < 3; ++k)
         people[k] = IdsNear(walk.Now, "RussianCivil", villages[k][0], villages[k][1], 1200);
+    // The Chinese main group beside their base, and the transports.
+    std::vector<int> chinese, transports = IdsNear(walk.Now, "RussianBMP", 17500, 63000, 3000);
+    for (const Unit& u : walk.Now.Units)
+        if (u.Player == 1 && std::hypot(u.X - 66300, u.Z - 62500) < 1500)
+            chinese.push_back(u.Id);
+    ASSERT_EQ(chinese.size(), 4u);
+    ASSERT_EQ(transports.size(), 3u);
     std::vector<const Unit*> force;
     for (const Unit& u : walk.Now.Units)
         if (u.Commanded(0) && std::hypot(u.X - 11000, u.Z - 21000) < 3000)
             force.push_back(&u);
     ASSERT_TRUE(walk.Play(CloseBoxes(walk.Now) + Frame(force) + "wait 2\nkey ctrl+1\nwait 2\n"));
-    bool sent[3] = {false, false, false};
-    bool attacking = false;
-    for (int i = 0; i < 120 && Result(walk.Now) == 0; ++i) {
+    bool sent[3] = {false, false, false}, home = false;
+    for (int i = 0; i < 150 && Result(walk.Now) == 0; ++i) {
         const Report& r = walk.Now;
         std::string steps = CloseBoxes(r), note;
-        int next = 3;
-        for (int k = 2; k >= 0; --k) {
-            const Unit* one = nullptr;
-            bool reached = false;
-            for (int id : people[k])
-                if (const Unit* u = r.Find(id); u && u->Owner != 2) {
-                    // Given to the player once reached; the mission's again once aboard.
-                    reached = true;
-                    if (u->Owner == 1 && u->OnScreen() && InPlayArea(float(u->Sx), float(u->Sy)))
-                        one = u;
-                }
-            if (!reached)
-                next = k;
-            if (reached && !sent[k] && one) {
-                steps += Step("click", float(one->Sx), float(one->Sy)) + "wait 2\n" +
-                         OnMap("rclick", r, 17500, 63000) + "wait 2\n";
-                sent[k] = true;
-                note += "village " + std::to_string(k) + " sent; ";
-            }
-        }
-        bool saved = false;
-        for (const Objective& o : Objectives(r))
-            if (o.Index == 0 && o.Done)
-                saved = true;
+        const Unit* enemy = nullptr;
+        for (int id : chinese)
+            if (const Unit* u = r.Find(id); u && u->Health > 0)
+                enemy = u;
+        int homeward = 0;
+        for (int id : transports)
+            if (const Unit* u = r.Find(id); u && std::hypot(u->X - 17500, u->Z - 62500) > 3000)
+                ++homeward;
+        home = home || (!enemy && homeward == 0);
         const Force f = ForceOf(r);
-        if (!saved) {
-            // Riflemen from the headquarters while the force looks for the villages.
-            steps += "key c\nwait 2\nkey r\nwait 2\nkey r\nwait 2\nkey 1\nwait 2\n";
-            const Unit* near = NearestEnemy(r, f.X, f.Z, 3500);
+        if (enemy) {
+            // First, while the tanks and the transports still take orders,
+            // everything against the Chinese main group.
+            steps += "key ctrl+a\nwait 2\n";
+            const Unit* near = NearestEnemy(r, f.X, f.Z, 3000);
+            steps += RightClickOn(r, near ? *near : *enemy);
+            note = "strike at " + (near ? near : enemy)->Type;
+        } else if (!home) {
+            steps += "key ctrl+a\nwait 2\n" + OnMap("rclick", r, 17500, 62500);
+            note = "home";
+        } else {
+            int next = 3;
+            for (int k = 2; k >= 0; --k) {
+                const Unit* one = nullptr;
+                bool reached = false;
+                for (int id : people[k])
+                    if (const Unit* u = r.Find(id); u && u->Owner != 2) {
+                        // Given to the player once reached; the mission's again once aboard.
+                        reached = true;
+                        if (u->Owner == 1 && u->OnScreen() &&
+                            InPlayArea(float(u->Sx), float(u->Sy)))
+                            one = u;
+                    }
+                if (!reached)
+                    next = k;
+                if (reached && !sent[k] && one) {
+                    steps += Step("click", float(one->Sx), float(one->Sy)) + "wait 2\n" +
+                             OnMap("rclick", r, 17500, 63000) + "wait 2\n";
+                    sent[k] = true;
+                    note += "village " + std::to_string(k) + " sent; ";
+                }
+            }
+            steps += "key 1\nwait 2\n";
+            const Unit* near = NearestEnemy(r, f.X, f.Z, 3000);
             if (near) {
                 steps += RightClickOn(r, *near);
                 note += "at " + near->Type;
             } else if (next < 3) {
                 steps += OnMap("rclick", r, villages[next][0], villages[next][1]);
                 note += "to village " + std::to_string(next);
-            }
-        } else {
-            steps += "key ctrl+a\nwait 2\n";
-            int gathered = 0;
-            for (const Unit* u : f.Units)
-                if (std::hypot(u->X - 44000, u->Z - 64000) < 5000)
-                    ++gathered;
-            const Unit* near = NearestEnemy(r, f.X, f.Z, 3500);
-            if (!attacking && gathered * 5 < int(f.Units.size()) * 4 && !near) {
-                steps += OnMap("rclick", r, 44000, 64000);
-                note += "gather " + std::to_string(gathered) + "/" + std::to_string(f.Units.size());
-            } else {
-                attacking = true;
-                const Unit* target = near ? near : NearestEnemy(r, 66300, 62500, 3000);
-                if (target) {
-                    steps += RightClickOn(r, *target);
-                    note += "at " + target->Type;
-                }
             }
         }
         if (!f.Units.empty())
