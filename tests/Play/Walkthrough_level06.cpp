@@ -23,8 +23,11 @@ void Trace(const Report& r, const std::string& note) {
         own += u.Commanded(0) && u.Health > 0 ? 1 : 0;
         enemy += u.Player == 1 && u.Health > 0 ? 1 : 0;
     }
-    std::fprintf(stderr, "t=%.0f result=%d own=%d enemy=%d | %s\n", GameSeconds(r), Result(r), own,
-                 enemy, note.c_str());
+    bool ivan = false;
+    for (const Unit& u : r.Units)
+        ivan = ivan || (u.Type == "RussianIvan" && u.Health > 0);
+    std::fprintf(stderr, "t=%.0f result=%d own=%d enemy=%d selected=%zu ivan=%d | %s\n",
+                 GameSeconds(r), Result(r), own, enemy, r.Selected.size(), int(ivan), note.c_str());
 }
 
 // The player's force: its units that take orders (the villagers aside), and
@@ -106,9 +109,10 @@ std::vector<int> IdsNear(const Report& r, const std::string& type, float x, floa
 // reached) strike first; then everything goes home to the transports and the
 // villages are visited with the men of the start (quick squad 1), each
 // village's people sent to the transports. The village part alone saves all
-// three groups (objective 1); the strike kills two riflemen and then the
-// whole force stands idle beside the enemy with nothing selectable once Ivan
-// has died. Runs only with WALKTHROUGH_UNFINISHED set.
+// three groups (objective 1); the strike kills two riflemen, and from then
+// on Ctrl+A selects nothing (all twelve units still the player's, Ivan alive)
+// and the force stands idle beside the enemy. Runs only with
+// WALKTHROUGH_UNFINISHED set.
 TEST(level06, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
         GTEST_SKIP() << "the driver does not win this mission yet";
@@ -156,10 +160,21 @@ TEST(level06, Won) {
         if (enemy) {
             // First, while the tanks and the transports still take orders,
             // everything against the Chinese main group.
+            // An assault (key A, then a click) on the enemy once he is on the
+            // screen: the riflemen cannot hurt a turtle, so a plain right
+            // click on one would only move them.
             steps += "key ctrl+a\nwait 2\n";
             const Unit* near = NearestEnemy(r, f.X, f.Z, 3000);
-            steps += RightClickOn(r, near ? *near : *enemy);
-            note = "strike at " + (near ? near : enemy)->Type;
+            const Unit* target = near ? near : enemy;
+            note = "strike at " + target->Type;
+            if (target->OnScreen() && InPlayArea(float(target->Sx), float(target->Sy))) {
+                steps += "key a\nwait 2\n" + Step("click", float(target->Sx), float(target->Sy));
+                if (!walk.Play(steps))
+                    break;
+                Trace(walk.Now, note + " (assault)");
+                continue;
+            }
+            steps += OnMap("rclick", r, target->X, target->Z);
         } else if (!home) {
             steps += "key ctrl+a\nwait 2\n" + OnMap("rclick", r, 17500, 62500);
             note = "home";
