@@ -163,12 +163,13 @@ public:
 };
 
 // Disabled: the first point cannot be taken by a click. Its objective's arrow
-// (a 32 x 32 button over the 3D view, placed at the objective's marker, which
-// is the bunker) lies over the bunker's foot, and the selection finds a unit
-// under the cursor only within its collision radius projected at its foot
-// (some 4.6 pixels for a bunker), never where the arrow is; the click then
-// orders a walk to the ground point. The other points are taken as below
-// before their objectives are given (no arrow over them yet).
+// (a 32 x 32 button over the 3D view, its corner at the objective's marker,
+// which is the bunker) is shown from the moment the objective is given, and
+// while a button is under the mouse the selection finds no unit there; the
+// bunker is found only within a few pixels of its foot (its collision
+// radius, 4.6 pixels at the camera's height), all of which the arrow covers.
+// The click orders a walk to the ground point instead. The other points are
+// taken as below before their objectives (and arrows) are given.
 TEST(level07, DISABLED_Won) {
     if (const std::string reason = NoDisplay(); !reason.empty()) {
         if (OnCi())
