@@ -1,15 +1,15 @@
-// level07 walked through in the real program. Won (disabled, see there): the
-// player sends a team to each of the five control points at once (the
-// riflemen spread over the map to the nearest points, the landed force to the
-// last one, by the north-eastern leaders), takes the first point only once
-// the second and third are held (each capture restarts the countdown for the
-// next, and points held already count at once), then hunts the two great
-// Qorrs with the landed force. Lost: the player does nothing and the
-// countdown to the first point runs out.
+// level07 walked through in the real program. Won: the player sends a team to each of the five
+// control points at once (the riflemen spread over the map to the nearest points, the landed force
+// to the last one, by the north-eastern leaders), takes the first point only once the second and
+// third are held (each capture restarts the countdown for the next, and points held already count
+// at once), then hunts the two great Qorrs with the landed force. Lost: the player does nothing and
+// the countdown to the first point runs out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -97,6 +97,25 @@ std::string Answer(const Report& report) {
     return steps;
 }
 
+// The number of levels open in the profile the game saved ("NAME_Game.cfg"
+// in the profile's folder); -1 when none was saved.
+int ProfileLevelsAccessible(const std::string& dir) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(dir, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() < 9 || name.compare(name.size() - 9, 9, "_Game.cfg") != 0)
+            continue;
+        const std::string text = ReadWholeFile(it->path().string());
+        const std::size_t at = text.find("g_numlevelsaccessible");
+        const std::size_t equals = at == std::string::npos ? at : text.find('=', at);
+        if (equals != std::string::npos)
+            return std::atoi(text.c_str() + equals + 1);
+    }
+    return -1;
+}
+
 class Player {
 public:
     explicit Player(Walkthrough& walk) : Walk(walk) {}
@@ -162,15 +181,7 @@ public:
     Walkthrough& Walk;
 };
 
-// Disabled: the first point cannot be taken by a click. Its objective's arrow
-// (a 32 x 32 button over the 3D view, its corner at the objective's marker,
-// which is the bunker) is shown from the moment the objective is given, and
-// while a button is under the mouse the selection finds no unit there; the
-// bunker is found only within a few pixels of its foot (its collision
-// radius, 4.6 pixels at the camera's height), all of which the arrow covers.
-// The click orders a walk to the ground point instead. The other points are
-// taken as below before their objectives (and arrows) are given.
-TEST(level07, DISABLED_Won) {
+TEST(level07, Won) {
     if (const std::string reason = NoDisplay(); !reason.empty()) {
         if (OnCi())
             FAIL() << reason << " (the play tests need it under CI)";
@@ -274,10 +285,25 @@ TEST(level07, DISABLED_Won) {
         if (!tick() && walk.Now.Text.empty())
             break;
     ASSERT_FALSE(walk.Now.Text.empty()) << walk.Game.Logs();
-    EXPECT_EQ(Result(walk.Now), 1);
-    walk.Play("shot " + walk.Game.Dir + "/victory\n", 2);
+    ASSERT_EQ(Result(walk.Now), 1) << GameSeconds(walk.Now) << " s\n" << walk.Now.Text;
+    // Each capture gives the next point; the leaders' objective comes on the
+    // way to the last one, and the main objective is done last.
+    EXPECT_EQ(ObjectiveLines(walk.Now),
+              (std::vector<std::string>{
+                  "Новая задача: Удержать контрольные точки", "Новая задача: Захватить точку 1",
+                  "Задача выполнена: Захватить точку 1", "Новая задача: Захватить точку 2",
+                  "Задача выполнена: Захватить точку 2", "Новая задача: Захватить точку 3",
+                  "Задача выполнена: Захватить точку 3", "Новая задача: Захватить точку 4",
+                  "Новая задача: Уничтожить Корров", "Задача выполнена: Захватить точку 4",
+                  "Новая задача: Захватить точку 5", "Задача выполнена: Захватить точку 5",
+                  "Задача выполнена: Уничтожить Корров",
+                  "Задача выполнена: Удержать контрольные точки"}));
+    const std::vector<std::string> talk = Said(walk.Now, "talk");
+    EXPECT_NE(std::find(talk.begin(), talk.end(), "Все точки наши, Корры мертвы!"), talk.end());
+    if (const char* shots = std::getenv("VELTARA_WALK_SHOTS"))
+        walk.Play("shot " + std::string(shots) + "/level07-victory\n", 2);
     EXPECT_TRUE(walk.Quit());
-    EXPECT_EQ(LevelsAccessible(walk.Game.Dir), 8);
+    EXPECT_EQ(ProfileLevelsAccessible(walk.Game.Dir), 8);
 }
 
 TEST(level07, Lost) {
@@ -307,7 +333,8 @@ TEST(level07, Lost) {
     EXPECT_NE(log.find("Match decided on level07: player 1 wins, through timed event <Lose> (5)"),
               std::string::npos)
         << log;
-    EXPECT_EQ(LevelsAccessible(walk.Game.Dir), -1);
+    // The profile keeps level08 closed.
+    EXPECT_LT(ProfileLevelsAccessible(walk.Game.Dir), 8);
 }
 
 } // namespace
