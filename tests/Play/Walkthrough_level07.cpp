@@ -19,8 +19,9 @@ namespace {
 
 using namespace Walk;
 
-// 40 ticks (2/3 s of game time) a drawn frame, 4 a logic step.
-constexpr int Ticks = 4, Steps = 10, Frames = 12;
+// 80 ticks (4/3 s of game time) a drawn frame, 4 a logic step; a look every
+// 11 frames (some 15 s) while the player waits.
+constexpr int Ticks = 4, Steps = 20, Frames = 7;
 
 struct Spot {
     float X, Z;
@@ -314,7 +315,7 @@ TEST(level07, Lost) {
     }
     TempFolder folder;
     // Nothing to order: long looks.
-    Walkthrough walk(folder.Path, "level07", Ticks, Steps, 36);
+    Walkthrough walk(folder.Path, "level07", Ticks, Steps, 26);
     ASSERT_TRUE(walk.Game.Started);
     ASSERT_FALSE(walk.Now.Text.empty()) << walk.Game.Logs();
     // The force lands and the countdown starts; the player takes no point.
