@@ -60,7 +60,6 @@ struct Team {
     std::vector<int> Ids;
     bool Sent = false;
     float Ordered = -1; // game time of its order into the bunker
-    int Tries = 0;
 };
 
 std::vector<const Unit*> Members(const Report& report, const Team& team) {
@@ -129,8 +128,7 @@ public:
 
     // The units framed, then the order: a right click on the minimap point,
     // or on a unit on the screen (the nearest to the point of that type).
-    bool Order(const std::vector<const Unit*>& units, Spot to, const char* onType = nullptr,
-               int left = 0) {
+    bool Order(const std::vector<const Unit*>& units, Spot to, const char* onType = nullptr) {
         const std::vector<int> ids = IdsOf(units);
         // The camera over the units, or between them and their target.
         const Spot middle = Middle(units);
@@ -161,7 +159,7 @@ public:
                                     std::hypot(target->X - to.X, target->Z - to.Z)))
                     target = &unit;
             if (target)
-                steps = Step("rclick", float(target->Sx - left), float(target->Sy));
+                steps = Step("rclick", float(target->Sx), float(target->Sy));
         } else {
             steps = OnMap("rclick", Walk.Now, to.X, to.Z);
         }
@@ -252,13 +250,8 @@ TEST(level07, Won) {
             const bool time = team.Point != 0 || (Held(now, 1) && Held(now, 2)) ||
                               (countdown > 0 && seconds > countdown + 180);
             if (arrived && time) {
-                // The objective's arrow covers the right of the bunker's
-                // foot, where a click would find it: the click goes just
-                // left of it (a pixel more at each try).
-                if (player.Order(members, point, "NeutralBunker", 3 + team.Tries % 2)) {
+                if (player.Order(members, point, "NeutralBunker"))
                     team.Ordered = GameSeconds(walk.Now);
-                    ++team.Tries;
-                }
                 return true;
             }
         }
