@@ -12,6 +12,7 @@ class BLMiniMap;
 class SEUnitTypeIcon;
 
 namespace Zelkor {
+class ZKGUIElement;
 class ZKXFont;
 } // namespace Zelkor
 
@@ -46,6 +47,9 @@ public:
     virtual bool IsOverSidePanels(float x, float y) const = 0;
     // The HUD's unit-type icons; null without a HUD.
     virtual SEUnitTypeIcon* HUDUnitTypeIcons() const = 0;
+    // Whether the element under the mouse lets the view's clicks through to
+    // the units beneath it: an objective's arrow over the point it marks.
+    virtual bool LetsClicksThrough(const Zelkor::ZKGUIElement*) const { return false; }
 
 protected:
     BLMatchUI() = default;

@@ -77,6 +77,7 @@ public:
     SEUnitTypeIcon* HUDUnitTypeIcons() const override {
         return m_pHUD ? m_pHUD->m_pUnitTypeIcon : nullptr;
     }
+    bool LetsClicksThrough(const Zelkor::ZKGUIElement* element) const override;
     virtual int GetState() const { return m_eUIState; }
     // Releases the five loading images and the large loading font.
     virtual void FreeLoadingScreen();

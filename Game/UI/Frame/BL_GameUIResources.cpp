@@ -92,6 +92,17 @@ bool BLGameUI::IsOverSidePanels(float x, float y) const {
                       BLHUDInterface::IsPointInElement(m_pHUD->m_pPanelRight, x, y));
 }
 
+bool BLGameUI::LetsClicksThrough(const Zelkor::ZKGUIElement* element) const {
+    if (!m_pHUD || !element)
+        return false;
+    // An arrow on the screen stands unturned over its marker, often on the
+    // very unit the objective names; an arrow at the edge points off screen.
+    for (const Zelkor::ZKGUICheckbox* arrow : m_pHUD->m_vObjectiveArrows)
+        if (arrow && arrow == element)
+            return arrow->Rotation == 0.0f;
+    return false;
+}
+
 void BLGameUI::ReleaseThumbnails() {
     for (BLSaveSlotInfo& slot : m_aSaveSlots) {
         ZK.DeleteResource(slot.m_pThumbnail);

@@ -87,7 +87,8 @@ bool BLSelection::CtrlHeld() const {
     return g_pBLInput && g_pBLInput->m_bCtrl;
 }
 bool BLSelection::CursorOverInterface(const D3DXVECTOR3& cursor) const {
-    if (ZK.GUI.SelectedElement)
+    if (ZK.GUI.SelectedElement &&
+        !(g_pMatchUI && g_pMatchUI->LetsClicksThrough(ZK.GUI.SelectedElement)))
         return true;
     return g_pMatchUI && g_pMatchUI->IsOverSidePanels(cursor.x, cursor.y);
 }

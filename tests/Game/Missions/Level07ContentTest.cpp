@@ -2,8 +2,13 @@
 // script names exists in level07's files with the kind the script uses it as,
 // the five control points are neutral bunkers, every numbered handler is
 // carried by a record, references inside the files resolve, the hero is in
-// the player's force, and everything lies on the campaign ground.
+// the player's force, the countdown gives time to walk from point to point,
+// and everything lies on the campaign ground.
 #include "Game/Missions/LevelContent.h"
+
+#include <cmath>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -72,7 +77,31 @@ TEST_F(Level07Content, ReferencesResolveAndTheHeroLeadsTheForce) {
 
 TEST_F(Level07Content, TimedEventsAreShort) {
     ASSERT_NE(MissionRoot, nullptr);
-    ExpectTimedEventsShort();
+    ExpectTimedEventsShort({"FirstObjective"});
+}
+
+// Each capture restarts the countdown for the next point: a rifleman who took
+// one point walks to the next before it runs out, with a minute to spare for
+// the fights on the way.
+TEST_F(Level07Content, TheCountdownLetsARiflemanWalkFromPointToPoint) {
+    ASSERT_NE(MissionRoot, nullptr);
+    ASSERT_NE(UnitsRoot, nullptr);
+    constexpr float RiflemanSpeed = 140.0f; // Rus_Rifleman's velocity, units a second
+    float countdown = 0.0f;
+    for (const LevelContent::Record& timed : Section("EventTimes"))
+        if (timed.Name == "FirstObjective")
+            countdown = timed.Node->GetChildFloat("TimeEvent", -1.0f);
+    std::map<std::string, D3DXVECTOR3> points;
+    for (const LevelContent::Record& unit : UnitRecords())
+        if (unit.Node->GetAttribute("Type", "") == "NeutralBunker")
+            points[unit.Name] = unit.Node->GetChildVector3("Position", -1, -1, -1);
+    ASSERT_EQ(points.size(), 5u);
+    for (int k = 1; k < 5; ++k) {
+        const D3DXVECTOR3 from = points["Bunker0" + std::to_string(k)];
+        const D3DXVECTOR3 to = points["Bunker0" + std::to_string(k + 1)];
+        const float walk = std::hypot(to.x - from.x, to.z - from.z) / RiflemanSpeed;
+        EXPECT_LE(walk + 60.0f, countdown) << "Bunker0" << k << " to Bunker0" << k + 1;
+    }
 }
 
 TEST_F(Level07Content, EverythingLiesOnTheGround) {

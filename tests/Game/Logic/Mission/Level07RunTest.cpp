@@ -76,7 +76,8 @@ TEST_F(Level07RunTest, DriverReachesDefeatWhenTheCountdownRunsOut) {
     ASSERT_TRUE(Start());
     ASSERT_TRUE(RunUntil([] { return TimedActive("FirstObjective"); }, 300));
     ASSERT_FALSE(Over());
-    ASSERT_TRUE(RunUntil(Over, 400));
+    // Five minutes of countdown, then the timed event Lose.
+    ASSERT_TRUE(RunUntil(Over, 1300));
     EXPECT_TRUE(TimedFinished("FirstObjective"));
     EXPECT_EQ(g_GameSettings.g_NumLevelsAccessible, 7);
     EXPECT_EQ(Reported(), std::vector<std::string>{});

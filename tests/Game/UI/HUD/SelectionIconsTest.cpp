@@ -1,14 +1,15 @@
 // The selection through the HUD: a click or frame on a unit's type icon takes
 // the unit where its small screen circle alone would miss it, a thin frame
 // across an icon does not, and the cursor over the HUD's side panels or a GUI
-// element finds no unit. Units stand where the plain view puts world
-// (x, -y, 1) at screen (x, y); a collision radius of 10 covers 8 pixels.
+// element finds no unit, but for an objective's arrow over its mark. Units stand where the plain
+// view puts world (x, -y, 1) at screen (x, y); a collision radius of 10 covers 8 pixels.
 #include <memory>
 #include <vector>
 
 #include "Core/State/ZK_Viewport.h"
 #include "HUDWorld.h"
 #include "Logic/Core/BL_Squad.h"
+#include "Services/GUI/ZK_GUIControls.h"
 #include "UI/HUD/SE_UnitTypeIcon.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Overlay/BL_Selection.h"
@@ -170,6 +171,29 @@ TEST_F(SelectionIconsTest, TheSidePanelsAndGUIElementsKeepTheWorldFromTheCursor)
     EXPECT_EQ(Selection->m_pUnitUnderCursor, nullptr);
     ZK.GUI.SelectedElement = nullptr;
     Selection->List.pop_back();
+}
+
+// An objective's arrow stands over the point it marks, often on the very unit
+// the objective names (a bunker to take): it lets the cursor through to that
+// unit. An arrow turned at the screen's edge, pointing off screen, does not.
+TEST_F(SelectionIconsTest, AnObjectiveArrowOverItsMarkLetsTheCursorThrough) {
+    TestHUD& hud = HUD();
+    ASSERT_FALSE(hud.m_vObjectiveArrows.empty());
+    Zelkor::ZKGUICheckbox* arrow = hud.m_vObjectiveArrows.front();
+    ASSERT_NE(arrow, nullptr);
+    const D3DXVECTOR3 onUnit(500.0f, 400.0f, 0.0f);
+    const struct {
+        float Rotation;
+        bool Found;
+    } arrows[] = {{0.0f, true}, {90.0f, false}, {-135.0f, false}};
+    for (const auto& a : arrows) {
+        arrow->SetRotation(a.Rotation);
+        ZK.GUI.SelectedElement = arrow;
+        EXPECT_EQ(Selection->CursorOverInterface(onUnit), !a.Found) << a.Rotation;
+        Selection->UpdateUnitUnderCursor(onUnit);
+        EXPECT_EQ(Selection->m_pUnitUnderCursor, a.Found ? &Unit : nullptr) << a.Rotation;
+    }
+    ZK.GUI.SelectedElement = nullptr;
 }
 
 } // namespace
