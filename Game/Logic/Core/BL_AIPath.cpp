@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "App/Profile/BL_GameSettings.h"
+#include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
 #include "Logic/Core/BL_AI.h"
@@ -127,6 +128,15 @@ std::size_t BLAI::IncomingRequestCount() {
     return m_IncomingRequests.size();
 }
 
+namespace {
+// The path searches' time budgets are the machine's seconds. A test that fixes
+// the game time a frame (the script's frameticks) wants the same paths on a
+// fast and a slow machine: its searches run to their end whatever they cost.
+float SearchBudget(float seconds) {
+    return g_pBLTimer && g_pBLTimer->m_fForcedFrameTicks > 0.0f ? 1e9f : seconds;
+}
+} // namespace
+
 int BLAI::AnswerPathRequestsInFrame() {
     // A level's logic core is made before its match, so the match's worker
     // thread never takes the path task in a played level (a search changes
@@ -161,7 +171,7 @@ int BLAI::ProcessPathRequests() {
     requests.lock();
     int answered = 0;
     double total = 0.0;
-    const double budget = g_GameSettings.e_PathFindingOneFrameTime;
+    const double budget = SearchBudget(g_GameSettings.e_PathFindingOneFrameTime);
     for (auto it = m_ActiveRequests.begin(); it != m_ActiveRequests.end() && budget > total;) {
         BLUnit* unit = it->Unit;
         if (unit->m_fAttackPause > 0.0f && unit->m_iUnitState == BLUnitState::Move) {
@@ -238,8 +248,9 @@ bool BLAI::FindPathCore(std::vector<BLRoutePoint>& out, BLRoutePoint from, BLRou
     std::vector<PathCell> cells;
     PathCell end;
     double elapsed = 0.0;
-    const BLPathResult result = f.FindPathAStar(layer, cells, end, elapsed, search, 0.3f,
-                                                start.Column, start.Row, goal.Column, goal.Row);
+    const BLPathResult result =
+        f.FindPathAStar(layer, cells, end, elapsed, search, SearchBudget(0.3f), start.Column,
+                        start.Row, goal.Column, goal.Row);
     if (result == BLPathResult::TimedOut) {
         BL_Util::GetPathLog().Warning("BLAI.cpp::FindPath path from point [%d,%d] to point "
                                       "[%d,%d]can't be found for in .3f seconds",
@@ -425,9 +436,9 @@ bool BLAI::FindPath(BLUnit* unit, D3DXVECTOR3& target, double& elapsed, PathSear
             : 0;
     std::vector<PathCell> cells;
     PathCell end;
-    const BLPathResult result = f.FindPathAStar(layer, cells, end, elapsed, search,
-                                                g_GameSettings.e_PathFindingOneFrameTime,
-                                                start.Column, start.Row, goal.Column, goal.Row);
+    const BLPathResult result = f.FindPathAStar(
+        layer, cells, end, elapsed, search, SearchBudget(g_GameSettings.e_PathFindingOneFrameTime),
+        start.Column, start.Row, goal.Column, goal.Row);
     if (search.Idle) {
         finish();
         MakeFresh(f, search);
