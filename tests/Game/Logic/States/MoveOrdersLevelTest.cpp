@@ -18,6 +18,7 @@
 
 #include "App/Support/BL_Timer.h"
 #include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_Action.h"
 #include "Logic/Core/BL_Group.h"
 #include "Logic/Core/BL_ProcessWorker.h"
 #include "Logic/Core/BL_Squad.h"
@@ -412,6 +413,41 @@ TEST_F(MoveOrdersLevelTest, ASquadOnAnAttackMoveStopsTogether) {
         const D3DXVECTOR3 d = men[i]->GetPosition() - stood[i];
         EXPECT_LT(std::sqrt(d.x * d.x + d.z * d.z), Cell()) << "walked on";
         EXPECT_NE(men[i]->m_iUnitState, BLUnitState::Move);
+    }
+}
+
+// A group's patrol moves a lone vehicle as it moves a squad: the tank, given
+// the next point of the ring, drives there and on to the point after it
+// (asked only for a path, it stood where it was for good).
+TEST_F(MoveOrdersLevelTest, ATankOnAPatrolDrivesFromPointToPoint) {
+    ASSERT_TRUE(Load(false));
+    const D3DXVECTOR3 start(11000.0f, 0.0f, 12000.0f);
+    BLUnit* tank = Make("RussianT34", start);
+    ASSERT_NE(tank, nullptr);
+    auto* group = new BLGroup();
+    group->m_sName = "Patrol";
+    g_pBLAI->m_Groups.push_back(group);
+    group->AddUnit(tank);
+    auto* action = new BLAction();
+    action->m_sName = "patrol";
+    action->m_iType = BLAction::Patrol;
+    action->m_pGroup = group;
+    action->m_bHasGroup = true;
+    const D3DXVECTOR3 at = tank->GetPosition();
+    action->m_Points = {at, at + D3DXVECTOR3(2500.0f, 0.0f, 0.0f),
+                        at + D3DXVECTOR3(2500.0f, 0.0f, 2500.0f)};
+    g_pBLAI->m_Actions.push_back(action);
+    action->SetActive(true, true);
+    const auto near = [&](const D3DXVECTOR3& point) {
+        const D3DXVECTOR3 d = tank->GetPosition() - point;
+        return std::sqrt(d.x * d.x + d.z * d.z) < 3.0f * Cell();
+    };
+    // Round the ring one way or the other, now and then skipping a point:
+    // it reaches each of the two far points within two legs.
+    for (std::size_t point : {std::size_t{1}, std::size_t{2}}) {
+        SCOPED_TRACE(point);
+        EXPECT_TRUE(Play(60 * 60, [&] { return near(action->m_Points[point]); }))
+            << tank->GetPosition().x << ' ' << tank->GetPosition().z;
     }
 }
 
