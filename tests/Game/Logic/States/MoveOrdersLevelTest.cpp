@@ -451,4 +451,47 @@ TEST_F(MoveOrdersLevelTest, ATankOnAPatrolDrivesFromPointToPoint) {
     }
 }
 
+// On level03's ground a tank right-clicked onto an enemy tank far off drives
+// into its firing range and takes it on. Each of the two stands on a square
+// of three cells that the other may not enter: on cells of 625 units they
+// kept more than the tank's range apart, and the tank stood there for good.
+TEST_F(MoveOrdersLevelTest, ATankOrderedOntoAFarEnemyTankOnLevel03ClosesInToFight) {
+    StartServices();
+    StartDevice();
+    g_GameSettings.g_UseSquads = 0;
+    g_GameSettings.g_UnitsDirectionEnable = 0;
+    g_GameSettings.g_AttackPushedMode = 0;
+    if (!g_pBLTimer)
+        OwnTimer = std::make_unique<BLTimer>();
+    g_pBLTimer->m_fGameTime = 0.0f;
+    App.LoadLevelSynch("level03", false);
+    ASSERT_TRUE(g_pBLGameProcess && g_pBLAI && g_pBLGameProcess->m_pLocalPlayer);
+    Threaded = g_pBLGameProcess->m_pWorker;
+    if (Threaded)
+        Threaded->DisablePathTask();
+    g_pBLGameProcess->m_pWorker = &Worker;
+    if (!g_pBLSelection)
+        OwnSelection = std::make_unique<BLSelection>();
+    if (!g_pBLInput)
+        OwnInput = std::make_unique<BLInput>();
+    // Open ground north of the power station's guard.
+    BLUnit* tank = Make("RussianT34", D3DXVECTOR3(37000.0f, 0.0f, 62000.0f));
+    ASSERT_NE(tank, nullptr);
+    BLUnit* enemy =
+        g_pBLAllUnits->CreateUnit(BLAllUnits::GetTypeId("ChineseWhitetiger"), "", 1, true);
+    ASSERT_NE(enemy, nullptr);
+    enemy->SetOwnership(BLOwnership::OtherCounted, 1);
+    enemy->SetPosition(g_pBLAI->GetWalkablePointWithColl(
+        enemy, tank->GetPosition() + D3DXVECTOR3(0.0f, 0.0f, -5000.0f)));
+    enemy->m_bPlaced = true;
+    App.AddUnit(enemy);
+    enemy->PlaceOnWalkableMap(false, false);
+    ASSERT_GT(Distance(tank, enemy), 4000.0f);
+    RightClick({tank}, enemy);
+    EXPECT_TRUE(Play(60 * 60, [&] { return tank->GetCurrentEnemy() == enemy; }))
+        << Distance(tank, enemy);
+    EXPECT_LT(Distance(tank, enemy), tank->GetAttackRange() + 1.0f);
+    Local().m_SelectedUnits.clear();
+}
+
 } // namespace
