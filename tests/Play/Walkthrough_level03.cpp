@@ -160,8 +160,8 @@ std::function<bool(const Report&)> Near(float x, float z, const char* lead = "Ru
 // The hero stays where he starts, out of harm's way.
 TEST(level03, Won) {
     if (!std::getenv("WALK_LEVEL03_WON"))
-        GTEST_SKIP() << "the T34s never damage the white tiger by the station, even idle "
-                        "within their range of it (shots not seen fired; cause not found)";
+        GTEST_SKIP() << "the T34s do not hurt the patrolling white tiger: their turret "
+                        "follows where it is, the firing test wants it aimed where it will be";
     if (std::string reason; Skip(reason)) {
         if (OnCi())
             FAIL() << reason << " (the play tests need it under CI)";
