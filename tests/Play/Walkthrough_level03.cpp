@@ -121,12 +121,17 @@ struct March {
                     (!enemy ||
                      std::hypot(unit.X - X, unit.Z - Z) < std::hypot(enemy->X - X, enemy->Z - Z)))
                     enemy = &unit;
+        // Fighting: left alone (a new order would break the fight off).
+        if (hero->State == "Attack")
+            return steps;
         for (int group : Groups) {
             steps += "key " + std::to_string(group) + "\nwait 2\n";
             // An attack order on an enemy out of sight is dropped on the
-            // way: a walk to its place first, an attack order close by.
+            // way: a walk to its place first, close by an attack move onto
+            // its place (a moving enemy's picture has gone on when the
+            // click comes: a right click there would be a plain move).
             if (enemy && OnPlayArea(enemy) && near(*enemy) < 3000)
-                steps += Step("rclick", enemy->Sx, enemy->Sy);
+                steps += "key a\nwait 2\n" + Step("click", enemy->Sx, enemy->Sy);
             else if (enemy)
                 steps += OnMap("rclick", report, enemy->X, enemy->Z);
             else
@@ -154,10 +159,11 @@ std::function<bool(const Report&)> Near(float x, float z, const char* lead = "Ru
 // down, the tanks destroy the Chinese houses in the middle of the base.
 // The hero stays where he starts, out of harm's way.
 TEST(level03, Won) {
-    // Unfinished: the tanks sent to the white tiger by the station stop short
-    // of their firing range, so the story cannot go past the station.
+    // Unfinished: the story cannot go past the power station while the tanks
+    // do not hurt the white tiger guarding it.
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP() << "the tanks never close in on the white tiger";
+        GTEST_SKIP() << "the T34s do not hurt the patrolling white tiger: their turret "
+                        "follows where it is, the firing test wants it aimed where it will be";
     if (std::string reason; Skip(reason)) {
         if (OnCi())
             FAIL() << reason << " (the play tests need it under CI)";
@@ -220,8 +226,27 @@ TEST(level03, Won) {
                                March{{4}, 41000, 37000, "ChineseLaboratory"}, 400))
         << walk.Now.Text;
     Trace(walk.Now);
-    ASSERT_EQ(Result(walk.Now), 1);
-    walk.Quit();
+    ASSERT_EQ(Result(walk.Now), 1) << walk.Now.Text;
+    ASSERT_TRUE(walk.Play(Shot("level03-won"), 2));
+    EXPECT_EQ(Result(walk.Now), 1);
+    // The story's objective lines, in order (the bunkers and the patrols
+    // are left alone).
+    EXPECT_EQ(ObjectiveLines(walk.Now), (std::vector<std::string>{
+                                            "Новая задача: Захватить электростанцию",
+                                            "Новая задача: Занять бункеры",
+                                            "Новая задача: Уничтожить танки",
+                                            "Новая задача: Дойти до базы",
+                                            "Задача выполнена: Захватить электростанцию",
+                                            "Новая задача: Удержать электростанцию",
+                                            "Задача выполнена: Удержать электростанцию",
+                                            "Новая задача: Уничтожить дома",
+                                            "Задача выполнена: Уничтожить дома",
+                                        }));
+    EXPECT_NE(Decided(walk).find("Match decided on level03: player 0 wins"), std::string::npos)
+        << Decided(walk);
+    EXPECT_TRUE(walk.Quit()) << walk.Game.Logs();
+    // The next level is open, saved in the profile.
+    EXPECT_EQ(LevelsAccessible(walk.Game.Dir), 4);
 }
 
 } // namespace

@@ -71,15 +71,16 @@ std::vector<EnvironmentFile> CampaignGroundFiles(const std::string& level) {
     files.push_back({folder + "ShadowMapMask.dds", DDSFile(Square(4, 0xFFFFFFFFu))});
     // Open ground everywhere; wide units keep off the outer ring. The maps
     // are symmetric, so their transposed layout needs no care.
-    files.push_back({folder + "Passb.tga", TGAFile(Square(N, 0x00FFFFFFu))});
-    Texels wide = Square(N, 0x00FFFFFFu);
-    for (int i = 0; i < N; ++i)
-        for (int j = 0; j < N; ++j)
-            if (i == 0 || j == 0 || i == N - 1 || j == N - 1)
-                wide.Pixels[std::size_t(i) * N + std::size_t(j)] = 0;
+    const int W = CampaignWalkCells(level);
+    files.push_back({folder + "Passb.tga", TGAFile(Square(W, 0x00FFFFFFu))});
+    Texels wide = Square(W, 0x00FFFFFFu);
+    for (int i = 0; i < W; ++i)
+        for (int j = 0; j < W; ++j)
+            if (i == 0 || j == 0 || i == W - 1 || j == W - 1)
+                wide.Pixels[std::size_t(i) * W + std::size_t(j)] = 0;
     files.push_back({folder + "Passb_1.tga", TGAFile(wide)});
-    files.push_back({folder + "Passb_entities.tga", TGAFile(Square(N, 0x00FFFFFFu))});
-    files.push_back({folder + "Obstacles.tga", TGAFile(Square(N, 0))});
+    files.push_back({folder + "Passb_entities.tga", TGAFile(Square(W, 0x00FFFFFFu))});
+    files.push_back({folder + "Obstacles.tga", TGAFile(Square(W, 0))});
     return files;
 }
 

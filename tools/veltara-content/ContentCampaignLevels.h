@@ -20,6 +20,13 @@ inline const std::vector<std::string> CampaignLevels = {
 
 // Cells along each side of the campaign ground and its maps.
 inline constexpr int CampaignGroundCells = 128;
+// Cells along each side of a campaign level's walkable maps: the ground's
+// own, or half as many again where tanks must fight tanks (two of them, each
+// on a square of three cells the other may not enter, could not come within
+// firing range of each other on cells of 625 units).
+inline int CampaignWalkCells(const std::string& level) {
+    return level == "level03" ? CampaignGroundCells * 3 / 2 : CampaignGroundCells;
+}
 
 // The height field as the terrain reads it (the red byte), the same for
 // every campaign level.

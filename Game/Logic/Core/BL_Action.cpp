@@ -241,14 +241,18 @@ bool BLAction::InArea(const D3DXVECTOR3& point) const {
            point.z <= m_vCorner1.z;
 }
 
-// Through the squad, in formation, when the unit has one; else a path of its own.
+// Through the squad, in formation, when the unit has one; else a path of its
+// own. A lone unit is marked sent, as a single order marks it: a path alone
+// leaves a standing unit standing (a patrolling tank never set off).
 void BLAction::SendUnit(BLUnit* unit, const D3DXVECTOR3& point) {
     if (!g_pBLAI)
         return;
-    if (BLSquad* squad = unit->GetSquad())
+    if (BLSquad* squad = unit->GetSquad()) {
         g_pBLAI->UnitsSend(squad->m_Members, point, D3DXVECTOR3(0.0f, 0.0f, 0.0f), false);
-    else
+    } else {
+        unit->m_bSent = true;
         g_pBLAI->RequestPath(point, unit);
+    }
 }
 
 void BLAction::Evaluate() {

@@ -191,8 +191,13 @@ bool BLBigUnit::IsTurretAimed() const {
     D3DXVECTOR3 aim = target->GetPosition();
     if (target->m_iUnitState == BLUnitState::Move) {
         const float dist = BL_Util::DistanceXZ(GetPosition(), aim);
+        // The lead is the way the target drives in that many ticks: its
+        // speed is in world units a second (led by a second's way a tick,
+        // the point lay sixty times too far ahead, and no moving target was
+        // ever fired at).
         const float leadTime = (dist / 10000.0f + 0.3f) * TicksPerSecond;
-        const float lead = leadTime * target->m_fSpeed * target->GetTerrainSpeedFactor();
+        const float lead =
+            leadTime * target->m_fSpeed / TicksPerSecond * target->GetTerrainSpeedFactor();
         const float yaw = D3DXToRadian(target->GetRotation().y);
         aim += D3DXVECTOR3(std::sin(yaw), 0.0f, std::cos(yaw)) * lead;
     }

@@ -1,7 +1,8 @@
 // The campaign levels' generated ground in the built tree: a 128-cell height
 // field of low hills the terrain takes, a layer mask of its format, and
-// walkable maps of the same side that are open inside a ring that only wide
-// units avoid; all four levels share the same bytes.
+// walkable maps that are open inside a ring that only wide units avoid; all
+// four levels share the same bytes, but for level03's walkable maps of finer
+// cells (its tanks must come within firing range of tanks).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,11 @@
 namespace {
 
 constexpr int Side = 128;
+
+// Cells along each side of a level's walkable maps.
+int WalkSide(const std::string& level) {
+    return level == "level03" ? Side * 3 / 2 : Side;
+}
 
 std::string Bytes(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -69,17 +75,18 @@ TEST_P(ContentCampaignGroundTest, HeightFieldAndMasksTheTerrainTakes) {
 TEST_P(ContentCampaignGroundTest, WalkableMapsAreOpenInsideTheWideUnitsRing) {
     const std::string ground = File("Passb.tga"), wide = File("Passb_1.tga");
     const std::string entities = File("Passb_entities.tga"), obstacles = File("Obstacles.tga");
+    const int side = WalkSide(GetParam());
     for (const std::string* map : {&ground, &wide, &entities, &obstacles})
-        ASSERT_EQ(map->size(), 18u + Side * Side * 4u);
+        ASSERT_EQ(map->size(), 18u + std::size_t(side) * std::size_t(side) * 4u);
     int closedGround = 0, blocked = 0, obstacle = 0;
-    for (int row = 0; row < Side; ++row)
-        for (int column = 0; column < Side; ++column) {
-            const int k = row * Side + column;
+    for (int row = 0; row < side; ++row)
+        for (int column = 0; column < side; ++column) {
+            const int k = row * side + column;
             closedGround += Channel(ground, k, 2) == 0;
             blocked +=
                 (Channel(entities, k, 0) | Channel(entities, k, 1) | Channel(entities, k, 2)) == 0;
             obstacle += Channel(obstacles, k, 2) != 0;
-            const bool ring = row == 0 || column == 0 || row == Side - 1 || column == Side - 1;
+            const bool ring = row == 0 || column == 0 || row == side - 1 || column == side - 1;
             EXPECT_EQ(Channel(wide, k, 2) == 0, ring) << row << "," << column;
         }
     EXPECT_EQ(closedGround, 0);
@@ -88,10 +95,13 @@ TEST_P(ContentCampaignGroundTest, WalkableMapsAreOpenInsideTheWideUnitsRing) {
 }
 
 TEST_P(ContentCampaignGroundTest, TheLevelsShareOneGround) {
+    const bool walk = WalkSide(GetParam()) == Side;
     for (const char* name : {"height.tga", "LayerMask.dds", "Passb.tga", "Passb_1.tga",
                              "Passb_entities.tga", "Obstacles.tga"})
-        EXPECT_EQ(File(name), Bytes(ContentTree::Media(std::string("Levels/level01/") + name)))
-            << name;
+        if (walk || std::string(name).find(".tga") == std::string::npos || name[0] == 'h') {
+            EXPECT_EQ(File(name), Bytes(ContentTree::Media(std::string("Levels/level01/") + name)))
+                << name;
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, ContentCampaignGroundTest,

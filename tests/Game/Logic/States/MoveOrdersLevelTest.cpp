@@ -18,6 +18,7 @@
 
 #include "App/Support/BL_Timer.h"
 #include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_Action.h"
 #include "Logic/Core/BL_Group.h"
 #include "Logic/Core/BL_ProcessWorker.h"
 #include "Logic/Core/BL_Squad.h"
@@ -413,6 +414,84 @@ TEST_F(MoveOrdersLevelTest, ASquadOnAnAttackMoveStopsTogether) {
         EXPECT_LT(std::sqrt(d.x * d.x + d.z * d.z), Cell()) << "walked on";
         EXPECT_NE(men[i]->m_iUnitState, BLUnitState::Move);
     }
+}
+
+// A group's patrol moves a lone vehicle as it moves a squad: the tank, given
+// the next point of the ring, drives there and on to the point after it
+// (asked only for a path, it stood where it was for good).
+TEST_F(MoveOrdersLevelTest, ATankOnAPatrolDrivesFromPointToPoint) {
+    ASSERT_TRUE(Load(false));
+    const D3DXVECTOR3 start(11000.0f, 0.0f, 12000.0f);
+    BLUnit* tank = Make("RussianT34", start);
+    ASSERT_NE(tank, nullptr);
+    auto* group = new BLGroup();
+    group->m_sName = "Patrol";
+    g_pBLAI->m_Groups.push_back(group);
+    group->AddUnit(tank);
+    auto* action = new BLAction();
+    action->m_sName = "patrol";
+    action->m_iType = BLAction::Patrol;
+    action->m_pGroup = group;
+    action->m_bHasGroup = true;
+    const D3DXVECTOR3 at = tank->GetPosition();
+    action->m_Points = {at, at + D3DXVECTOR3(2500.0f, 0.0f, 0.0f),
+                        at + D3DXVECTOR3(2500.0f, 0.0f, 2500.0f)};
+    g_pBLAI->m_Actions.push_back(action);
+    action->SetActive(true, true);
+    const auto near = [&](const D3DXVECTOR3& point) {
+        const D3DXVECTOR3 d = tank->GetPosition() - point;
+        return std::sqrt(d.x * d.x + d.z * d.z) < 3.0f * Cell();
+    };
+    // Round the ring one way or the other, now and then skipping a point:
+    // it reaches each of the two far points within two legs.
+    for (std::size_t point : {std::size_t{1}, std::size_t{2}}) {
+        SCOPED_TRACE(point);
+        EXPECT_TRUE(Play(60 * 60, [&] { return near(action->m_Points[point]); }))
+            << tank->GetPosition().x << ' ' << tank->GetPosition().z;
+    }
+}
+
+// On level03's ground a tank right-clicked onto an enemy tank far off drives
+// into its firing range and takes it on. Each of the two stands on a square
+// of three cells that the other may not enter: on cells of 625 units they
+// kept more than the tank's range apart, and the tank stood there for good.
+TEST_F(MoveOrdersLevelTest, ATankOrderedOntoAFarEnemyTankOnLevel03ClosesInToFight) {
+    StartServices();
+    StartDevice();
+    g_GameSettings.g_UseSquads = 0;
+    g_GameSettings.g_UnitsDirectionEnable = 0;
+    g_GameSettings.g_AttackPushedMode = 0;
+    if (!g_pBLTimer)
+        OwnTimer = std::make_unique<BLTimer>();
+    g_pBLTimer->m_fGameTime = 0.0f;
+    App.LoadLevelSynch("level03", false);
+    ASSERT_TRUE(g_pBLGameProcess && g_pBLAI && g_pBLGameProcess->m_pLocalPlayer);
+    Threaded = g_pBLGameProcess->m_pWorker;
+    if (Threaded)
+        Threaded->DisablePathTask();
+    g_pBLGameProcess->m_pWorker = &Worker;
+    if (!g_pBLSelection)
+        OwnSelection = std::make_unique<BLSelection>();
+    if (!g_pBLInput)
+        OwnInput = std::make_unique<BLInput>();
+    // Open ground north of the power station's guard.
+    BLUnit* tank = Make("RussianT34", D3DXVECTOR3(37000.0f, 0.0f, 62000.0f));
+    ASSERT_NE(tank, nullptr);
+    BLUnit* enemy =
+        g_pBLAllUnits->CreateUnit(BLAllUnits::GetTypeId("ChineseWhitetiger"), "", 1, true);
+    ASSERT_NE(enemy, nullptr);
+    enemy->SetOwnership(BLOwnership::OtherCounted, 1);
+    enemy->SetPosition(g_pBLAI->GetWalkablePointWithColl(
+        enemy, tank->GetPosition() + D3DXVECTOR3(0.0f, 0.0f, -5000.0f)));
+    enemy->m_bPlaced = true;
+    App.AddUnit(enemy);
+    enemy->PlaceOnWalkableMap(false, false);
+    ASSERT_GT(Distance(tank, enemy), 4000.0f);
+    RightClick({tank}, enemy);
+    EXPECT_TRUE(Play(60 * 60, [&] { return tank->GetCurrentEnemy() == enemy; }))
+        << Distance(tank, enemy);
+    EXPECT_LT(Distance(tank, enemy), tank->GetAttackRange() + 1.0f);
+    Local().m_SelectedUnits.clear();
 }
 
 } // namespace

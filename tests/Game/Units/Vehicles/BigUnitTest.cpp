@@ -138,10 +138,11 @@ TEST_F(BigUnitTest, FiresOnlyWithinFiveDegreesLeadingAMovingTarget) {
         unit->m_fTurretAngle = angle;
         EXPECT_EQ(unit->IsTurretAimed(), aimed) << angle;
     }
-    // A target crossing at speed 10 to +x is led by (0.1 + 0.3) x 60 x 10 =
-    // 240 units: aim at the point ahead of it, not at it.
+    // A target crossing at 10 units a tick (600 a second) to +x is led by
+    // (0.1 + 0.3) x 60 x 10 = 240 units: aim at the point ahead of it, not
+    // at it.
     enemy->SetRotation({0.0f, 90.0f, 0.0f});
-    enemy->m_fSpeed = 10.0f;
+    enemy->m_fSpeed = 600.0f;
     enemy->m_iUnitState = BLUnitState::Move;
     const float lead = -std::atan2(240.0f, 1000.0f) * 180.0f / D3DX_PI;
     unit->m_fTurretAngle = 0.0f;
