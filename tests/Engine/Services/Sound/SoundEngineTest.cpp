@@ -176,6 +176,7 @@ TEST(SoundEngineWithoutDevice, InitializeFailsAndSoundFilesStayEmpty) {
     EXPECT_EQ(file->Buffer, nullptr);
     EXPECT_EQ(engine.Initialize3DSound(file, false), nullptr);
     EXPECT_EQ(engine.FindFreeChannel(), nullptr);
+    ZK.DeleteResource(file); // run last, nothing else would free it
     Platform::Sound::SetOutputKind(Platform::Sound::OutputKind::Default);
 }
 
