@@ -13,6 +13,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Walkthrough.h"
@@ -112,14 +113,15 @@ TEST(level02, Lost) {
 }
 
 TEST(level02, Won) {
-    GTEST_SKIP() << "stops at the village: the carriers and riflemen ordered onto a bunker the "
-                    "Chinese hold neither shoot its garrison nor take it (about 1000 s in)";
+    GTEST_SKIP() << "stops at the village (about 1000 s in): the player's carriers and riflemen "
+                    "neither shoot nor take a bunker the level's garrison holds from the start";
     SKIP_WITHOUT_DISPLAY();
     TempFolder folder;
     Walkthrough walk(folder.Path, "level02", 4, 10, 15);
     ASSERT_FALSE(walk.Now.Text.empty()) << walk.Game.Logs();
     int wait = 0, look = 0, gathered = 0;
     std::map<std::string, int> tries;
+    std::map<int, std::pair<float, float>> ordered;
     const auto answer = [&](const Report& report) -> std::string {
         ++look;
         std::string steps = Screens(report);
@@ -227,6 +229,46 @@ TEST(level02, Won) {
             if (unit.Kind == 4 && unit.Player != 0 && unit.X < 45000 &&
                 (!bunker || unit.X + unit.Z < bunker->X + bunker->Z))
                 bunker = &unit;
+        // The gathering point, once the last attack is beaten: a tank goes.
+        if (Open(report, "Дойти до точки сбора") && !tanks.empty()) {
+            const Unit* tank = tanks.front();
+            if (tank->State != "Idle")
+                return steps;
+            if (!Clickable(*tank))
+                return steps + OnMap("click", report, tank->X, tank->Z) + "wait 2\n";
+            return steps + Step("click", float(tank->Sx), float(tank->Sy)) + "wait 2\n" +
+                   OnMap("rclick", report, 10917, 1920) + "wait 2\n";
+        }
+        // The column: the carriers and riflemen of the village chase it.
+        if (Open(report, "Остановить колонну")) {
+            const Unit* turtle = nullptr;
+            for (const Unit& unit : report.Units)
+                if (unit.Type == "ChineseTurtle" && unit.Player == 1 && unit.Health > 0 &&
+                    unit.Z > 50000)
+                    turtle = &unit;
+            if (!turtle)
+                return steps;
+            std::string orders;
+            for (const Unit* unit : army) {
+                if (unit->State != "Idle" || !Clickable(*unit) || unit->X < 27000)
+                    continue;
+                if (std::hypot(unit->X - turtle->X, unit->Z - turtle->Z) > 3000)
+                    orders += Step("click", float(unit->Sx), float(unit->Sy)) + "wait 2\n" +
+                              OnMap("rclick", report, turtle->X - 1500, turtle->Z - 1500) +
+                              "wait 2\n";
+                else if (Clickable(*turtle))
+                    orders += Step("click", float(unit->Sx), float(unit->Sy)) + "wait 2\n" +
+                              Step("rclick", float(turtle->Sx), float(turtle->Sy)) + "wait 2\n";
+            }
+            if (!orders.empty())
+                return steps + orders;
+            for (const Unit* unit : army)
+                if (unit->State == "Idle" && unit->X >= 27000 && look % 2 &&
+                    std::hypot(unit->X - turtle->X, unit->Z - turtle->Z) > 3000)
+                    return steps + OnMap("click", report, unit->X, unit->Z) + "wait 2\n";
+            return steps + OnMap("click", report, turtle->X - 1000, turtle->Z - 1000) + "wait 2\n";
+        }
+        // The tanks at the base meet the last attack.
         if (!bunker || !Open(report, "Захватить деревню"))
             return steps;
         // The army gathers west of the bunker, which the screen shows on its
@@ -234,9 +276,16 @@ TEST(level02, Won) {
         const float sx = bunker->X - 2000, sz = bunker->Z + 2000;
         int index = 0;
         std::string orders;
+        // A unit that did not move since its last order is stuck: it is
+        // left where it stands.
+        const auto stuck = [&](const Unit* unit) {
+            const auto last = ordered.find(unit->Id);
+            return last != ordered.end() &&
+                   std::hypot(unit->X - last->second.first, unit->Z - last->second.second) < 300;
+        };
         for (const Unit* unit : army) {
             ++index;
-            if (unit->State != "Idle" || !Clickable(*unit))
+            if (unit->State != "Idle" || !Clickable(*unit) || stuck(unit))
                 continue;
             float tx = sx, tz = sz;
             // Round the bridges: first to the base's north, then east
@@ -248,6 +297,7 @@ TEST(level02, Won) {
                 tx = 26000, tz = 40000;
             else if (std::hypot(unit->X - sx, unit->Z - sz) < 2500)
                 continue;
+            ordered[unit->Id] = {unit->X, unit->Z};
             orders += Step("click", float(unit->Sx), float(unit->Sy)) + "wait 2\n" +
                       OnMap("rclick", report, tx + 250 * (index % 4), tz + 250 * (index / 4)) +
                       "wait 2\n";
@@ -255,7 +305,8 @@ TEST(level02, Won) {
         if (!orders.empty())
             return steps + orders;
         for (const Unit* unit : army)
-            if (unit->State == "Idle" && std::hypot(unit->X - sx, unit->Z - sz) > 2500 && look % 2)
+            if (unit->State == "Idle" && std::hypot(unit->X - sx, unit->Z - sz) > 2500 &&
+                !stuck(unit) && look % 2)
                 return steps + OnMap("click", report, unit->X, unit->Z) + "wait 2\n";
         if (!Clickable(*bunker) || look % 3 == 0)
             return steps + OnMap("click", report, bunker->X - 1800, bunker->Z + 200) + "wait 2\n";
@@ -274,7 +325,7 @@ TEST(level02, Won) {
         }
         return steps + orders;
     };
-    walk.PlayUntil([](const Report& r) { return Result(r) != 0; }, answer, 1500);
+    walk.PlayUntil([](const Report& r) { return Result(r) != 0; }, answer, 2400);
     ASSERT_EQ(Result(walk.Now), 1) << walk.Now.Text << walk.Game.Logs();
     const std::vector<std::string> expected = {"Новая задача: Отбить базу",
                                                "Задача выполнена: Отбить базу",
