@@ -168,6 +168,13 @@ inline int LevelsAccessible(const std::string& dir) {
     return -1;
 }
 
+// The main log's line that names what decided the match ("" without one).
+inline std::string Decided(const PlayedGame& game) {
+    const std::string log = game.Process->MainLog();
+    const std::size_t at = log.find("Match decided on ");
+    return at == std::string::npos ? std::string() : log.substr(at, log.find('\n', at) - at);
+}
+
 // A level played a look at a time. The start passes the loading screen and
 // the briefing with Return, sets the compression and takes the first look.
 class Walkthrough {

@@ -199,25 +199,6 @@ struct Player01 {
     }
 };
 
-// The number of levels the player's profile saved as open (-1 when none was
-// saved): the profile is the "*_Game.cfg" under the profiles' folder.
-int ProfileLevels(const std::string& dir) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    for (fs::recursive_directory_iterator it(dir, error), end; !error && it != end;
-         it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() < 9 || name.compare(name.size() - 9, 9, "_Game.cfg") != 0)
-            continue;
-        const std::string text = ReadWholeFile(it->path().string());
-        const std::size_t at = text.find("g_numlevelsaccessible");
-        const std::size_t equals = at == std::string::npos ? at : text.find('=', at);
-        if (equals != std::string::npos)
-            return std::atoi(text.c_str() + equals + 1);
-    }
-    return -1;
-}
-
 #define SKIP_WITHOUT_DISPLAY()                                                                     \
     if (const std::string reason = NoDisplay(); !reason.empty()) {                                 \
         if (OnCi())                                                                                \
@@ -270,7 +251,7 @@ TEST(level01, Won) {
     EXPECT_NE(log.find("Match decided on level01: player 0 wins, through event <E_escape> (12)"),
               std::string::npos)
         << log;
-    EXPECT_EQ(ProfileLevels(walk.Game.Dir), 2) << "the next level is open";
+    EXPECT_EQ(LevelsAccessible(walk.Game.Dir), 2) << "the next level is open";
     EXPECT_TRUE(walk.Quit()) << walk.Game.Logs();
 }
 
@@ -318,7 +299,7 @@ TEST(level01, Lost) {
         std::string::npos)
         << log;
     EXPECT_TRUE(Living(walk.Now, start.Hero).empty()) << walk.Now.Text;
-    EXPECT_LE(ProfileLevels(walk.Game.Dir), 1) << "nothing more opens";
+    EXPECT_LE(LevelsAccessible(walk.Game.Dir), 1) << "nothing more opens";
     EXPECT_TRUE(walk.Quit()) << walk.Game.Logs();
 }
 

@@ -57,13 +57,6 @@ std::vector<const Unit*> OfType(const Report& report, const std::string& type) {
     return units;
 }
 
-// The main log's line that names what decided the match ("" without one).
-std::string Decided(const Walkthrough& walk) {
-    const std::string log = walk.Game.Process->MainLog();
-    const std::size_t at = log.find("Match decided on ");
-    return at == std::string::npos ? std::string() : log.substr(at, log.find('\n', at) - at);
-}
-
 // A screenshot of the end screen for whoever looks at the run, into the
 // folder WALK_SHOTS names (none without it).
 std::string Shot(const std::string& name) {
@@ -242,8 +235,8 @@ TEST(level03, Won) {
                                             "Новая задача: Уничтожить дома",
                                             "Задача выполнена: Уничтожить дома",
                                         }));
-    EXPECT_NE(Decided(walk).find("Match decided on level03: player 0 wins"), std::string::npos)
-        << Decided(walk);
+    EXPECT_NE(Decided(walk.Game).find("Match decided on level03: player 0 wins"), std::string::npos)
+        << Decided(walk.Game);
     EXPECT_TRUE(walk.Quit()) << walk.Game.Logs();
     // The next level is open, saved in the profile.
     EXPECT_EQ(LevelsAccessible(walk.Game.Dir), 4);
@@ -288,10 +281,11 @@ TEST(level03, Lost) {
     EXPECT_NE(std::find(talk.begin(), talk.end(), "Иван погиб!"), talk.end());
     // The hero is the side's important unit: his death ends the match at
     // once, before the story's own countdown runs out.
-    EXPECT_NE(Decided(walk).find("Match decided on level03: player 1 wins, through the death of "
-                                 "player 0's important unit"),
-              std::string::npos)
-        << Decided(walk);
+    EXPECT_NE(
+        Decided(walk.Game).find("Match decided on level03: player 1 wins, through the death of "
+                                "player 0's important unit"),
+        std::string::npos)
+        << Decided(walk.Game);
     EXPECT_TRUE(OfType(walk.Now, "RussianIvan").empty());
     EXPECT_TRUE(walk.Quit()) << walk.Game.Logs();
 }

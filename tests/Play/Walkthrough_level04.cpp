@@ -78,33 +78,6 @@ bool InVillage(const Report& report) {
     return false;
 }
 
-// The number of levels open, from the settings file the game saves in the
-// profile's folder when a level is won ("Profiles/NAME/*.cfg"); -1 when none
-// was saved.
-int SavedLevels(const std::string& dir) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    for (fs::recursive_directory_iterator it(dir, error), end; !error && it != end;
-         it.increment(error)) {
-        if (it->path().extension() != ".cfg" ||
-            it->path().parent_path().parent_path().filename() != "Profiles")
-            continue;
-        const std::string text = ReadWholeFile(it->path().string());
-        const std::size_t at = text.find("g_numlevelsaccessible");
-        const std::size_t equals = at == std::string::npos ? at : text.find('=', at);
-        if (equals != std::string::npos)
-            return std::atoi(text.c_str() + equals + 1);
-    }
-    return -1;
-}
-
-// The main log's line that names what decided the match ("" without one).
-std::string Decided(const Walkthrough& walk) {
-    const std::string log = walk.Game.Process->MainLog();
-    const std::size_t at = log.find("Match decided on ");
-    return at == std::string::npos ? std::string() : log.substr(at, log.find('\n', at) - at);
-}
-
 // A screenshot of the end screen for whoever looks at the run, into the
 // folder WALK_SHOTS names (none without it).
 std::string Shot(const std::string& name) {
@@ -171,14 +144,15 @@ TEST(level04, Won) {
     const std::vector<std::string> talk = Said(walk.Now, "talk");
     EXPECT_NE(std::find(talk.begin(), talk.end(), "Поезд пришёл. Охраняйте его."), talk.end());
     EXPECT_EQ(talk.back(), "Жители спасены.");
-    EXPECT_NE(Decided(walk).find("Match decided on level04: player 0 wins, through timed event "
-                                 "<Victory>"),
-              std::string::npos)
-        << Decided(walk);
+    EXPECT_NE(
+        Decided(walk.Game).find("Match decided on level04: player 0 wins, through timed event "
+                                "<Victory>"),
+        std::string::npos)
+        << Decided(walk.Game);
     if (std::getenv("WALK_TRACE"))
         std::system(("grep -ri numlevelsacc " + walk.Game.Dir + "/data").c_str());
     // Level 5 opens, saved in the profile.
-    EXPECT_EQ(SavedLevels(walk.Game.Dir), 5);
+    EXPECT_EQ(LevelsAccessible(walk.Game.Dir), 5);
     EXPECT_TRUE(walk.Quit()) << walk.Game.Logs();
 }
 
@@ -241,10 +215,11 @@ TEST(level04, Lost) {
     EXPECT_EQ(Result(walk.Now), 2);
     const std::vector<std::string> talk = Said(walk.Now, "talk");
     EXPECT_NE(std::find(talk.begin(), talk.end(), "Жители погибли!"), talk.end());
-    EXPECT_NE(Decided(walk).find("Match decided on level04: player 1 wins, through timed event "
-                                 "<Lose>"),
-              std::string::npos)
-        << Decided(walk);
+    EXPECT_NE(
+        Decided(walk.Game).find("Match decided on level04: player 1 wins, through timed event "
+                                "<Lose>"),
+        std::string::npos)
+        << Decided(walk.Game);
     EXPECT_TRUE(OfType(walk.Now, "RussianCivil").empty());
     EXPECT_TRUE(walk.Quit()) << walk.Game.Logs();
 }

@@ -97,25 +97,6 @@ std::string Answer(const Report& report) {
     return steps;
 }
 
-// The number of levels open in the profile the game saved ("NAME_Game.cfg"
-// in the profile's folder); -1 when none was saved.
-int ProfileLevelsAccessible(const std::string& dir) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    for (fs::recursive_directory_iterator it(dir, error), end; !error && it != end;
-         it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() < 9 || name.compare(name.size() - 9, 9, "_Game.cfg") != 0)
-            continue;
-        const std::string text = ReadWholeFile(it->path().string());
-        const std::size_t at = text.find("g_numlevelsaccessible");
-        const std::size_t equals = at == std::string::npos ? at : text.find('=', at);
-        if (equals != std::string::npos)
-            return std::atoi(text.c_str() + equals + 1);
-    }
-    return -1;
-}
-
 class Player {
 public:
     explicit Player(Walkthrough& walk) : Walk(walk) {}
@@ -297,7 +278,7 @@ TEST(level07, Won) {
     if (const char* shots = std::getenv("VELTARA_WALK_SHOTS"))
         walk.Play("shot " + std::string(shots) + "/level07-victory\n", 2);
     EXPECT_TRUE(walk.Quit());
-    EXPECT_EQ(ProfileLevelsAccessible(walk.Game.Dir), 8);
+    EXPECT_EQ(LevelsAccessible(walk.Game.Dir), 8);
 }
 
 TEST(level07, Lost) {
@@ -328,7 +309,7 @@ TEST(level07, Lost) {
               std::string::npos)
         << log;
     // The profile keeps level08 closed.
-    EXPECT_LT(ProfileLevelsAccessible(walk.Game.Dir), 8);
+    EXPECT_LT(LevelsAccessible(walk.Game.Dir), 8);
 }
 
 } // namespace
