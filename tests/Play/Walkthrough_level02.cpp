@@ -8,6 +8,8 @@
 // last attack and the gathering point.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -113,8 +115,10 @@ TEST(level02, Lost) {
 }
 
 TEST(level02, Won) {
-    GTEST_SKIP() << "stops at the village (about 1000 s in): the player's carriers and riflemen "
-                    "neither shoot nor take a bunker the level's garrison holds from the start";
+    if (!std::getenv("WALKTHROUGH_UNFINISHED"))
+        GTEST_SKIP()
+            << "stops at the village (about 1000 s in): the player's carriers and riflemen "
+               "neither shoot nor take a bunker the level's garrison holds from the start";
     SKIP_WITHOUT_DISPLAY();
     TempFolder folder;
     Walkthrough walk(folder.Path, "level02", 4, 10, 15);
