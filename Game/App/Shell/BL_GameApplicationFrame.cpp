@@ -260,13 +260,13 @@ void BLGameApplication::StepLogic(LogicStep kind, LogicProbe* probe) {
 }
 
 void BLGameApplication::FrameMove() {
-    // A test may ask for several logic steps a drawn frame (each as long as a
-    // frame): the game moves on faster without drawing more.
     if (g_pBLTimer && g_pBLTimer->m_bHeld) { // a test reads the game's state
         if (m_bQuit)
             Quit();
         return;
     }
+    // A test may ask for several logic steps a drawn frame (each as long as a
+    // frame): the game moves on faster without drawing more.
     const int steps = g_pBLTimer ? std::max(1, g_pBLTimer->m_iStepsPerFrame) : 1;
     for (int step = 0; step < steps; ++step)
         if (!FrameMoveStep(step == 0))

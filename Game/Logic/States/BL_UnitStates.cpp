@@ -534,35 +534,33 @@ void Die::DefeatTest() {
     const bool network = g_pNetState->IsNetGame() || g_pGameState->m_SkirmishChoice.Skirmish;
     if (!network && unit->m_iPlayer != 0)
         return;
-    const auto remains = [&](auto wanted) {
-        return std::any_of(g_pUnitRoster->m_Units.begin(), g_pUnitRoster->m_Units.end(),
-                           [&](const BLUnit* other) {
-                               return other != unit && other->m_iPlayer == unit->m_iPlayer &&
-                                      other->IsTargetable() &&
-                                      other->GetOwnership() == BLOwnership::LocalCounted &&
-                                      wanted(other->m_iUnitType);
-                           });
+    // Whether another living unit of the player of a wanted type remains;
+    // counted: only those the player commands and counts.
+    const auto remains = [&](auto wanted, bool counted) {
+        return std::any_of(
+            g_pUnitRoster->m_Units.begin(), g_pUnitRoster->m_Units.end(), [&](const BLUnit* other) {
+                return other != unit && other->m_iPlayer == unit->m_iPlayer &&
+                       other->IsTargetable() &&
+                       (!counted || other->GetOwnership() == BLOwnership::LocalCounted) &&
+                       wanted(other->m_iUnitType);
+            });
     };
     if (network) {
         // Power stations, the neutral bunker and cover, and mines keep no side alive.
         const auto counts = [](int type) {
             return type != 22 && type != 47 && type != 51 && type != 53 && type != 15 && type != 32;
         };
-        if (!remains(counts))
+        if (!remains(counts, true))
             g_pBLGameProcess->ImportantUnitDie(unit->m_iPlayer);
     } else {
         // The two heroes and the two command centres keep the player in the
         // match whoever commands them: a hero the mission walks, or one that
         // rides in a carrier, is as alive as one the player orders (the
         // first rifleman lost beside a mission-led hero ended the match).
-        const bool kept = std::any_of(
-            g_pUnitRoster->m_Units.begin(), g_pUnitRoster->m_Units.end(), [&](const BLUnit* other) {
-                const int type = other->m_iUnitType;
-                return other != unit && other->m_iPlayer == unit->m_iPlayer &&
-                       other->IsTargetable() &&
-                       (type == 4 || type == 38 || type == 18 || type == 43);
-            });
-        if (!kept)
+        const auto keeps = [](int type) {
+            return type == 4 || type == 38 || type == 18 || type == 43;
+        };
+        if (!remains(keeps, false))
             g_pBLGameProcess->ImportantUnitDie(unit->m_iPlayer);
     }
 }
