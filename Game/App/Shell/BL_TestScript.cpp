@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "App/Support/BL_Timer.h"
@@ -47,7 +49,16 @@ struct Script {
     std::map<std::string, Step> Steps;
     // The game clock's speed while a "steps" step holds it (speed < 0: not held).
     float HeldSpeed = -1.0f, HeldTarget = 0.0f, HeldRate = 0.0f;
+    // When the step that waits for another program's file began to wait.
+    std::chrono::steady_clock::time_point WaitingSince;
 };
+
+// A wait for another program's file: the frames between two looks sleep a
+// little, so that the game does not take the processor from the program that
+// is writing the file, and a game whose test is gone (killed at its time
+// limit) quits instead of drawing on alone.
+constexpr auto WaitSleep = std::chrono::milliseconds(4);
+constexpr auto WaitLimit = std::chrono::minutes(20);
 
 // While the test reads a report and writes the next steps, the game stands
 // still: what the report said (where a unit stands) still holds when the steps
@@ -473,6 +484,23 @@ void Run() {
         return;
     }
     if (result == 0) {
+        if (line.Name == "steps" || line.Name == "waitfile") {
+            const auto now = std::chrono::steady_clock::now();
+            if (script.Frames == 0)
+                script.WaitingSince = now;
+            if (now - script.WaitingSince > WaitLimit) {
+                Log().Error(
+                    "Script line %d: nothing at \"%s\" after %d minutes; the game quits",
+                    line.Number, line.Argument.c_str(),
+                    static_cast<int>(
+                        std::chrono::duration_cast<std::chrono::minutes>(WaitLimit).count()));
+                ReleaseClock(script);
+                script.Next = script.Lines.size();
+                ZK.Console.InterpretCommand("quit");
+                return;
+            }
+            std::this_thread::sleep_for(WaitSleep);
+        }
         ++script.Frames;
         return;
     }
