@@ -95,6 +95,9 @@ void ZKProjectedShadowEngine::BeginCasters() {
     SavedViewport = ZK.CurrentViewport;
     ZK.SceneLights.Clear();
     ZK.SaveRenderMethods();
+    // The 2D colour is also what every viewport is cleared with: the caller
+    // gets its own back in EndCasters.
+    SavedDrawingColor = ZK.Graphics.Color;
     ZK.Graphics.SetColor(BackgroundColor);
     CurrentTarget = nullptr;
     if (ZK.CurrentCamera)
@@ -112,6 +115,7 @@ void ZKProjectedShadowEngine::EndCasters() {
     if (CurrentTarget)
         CurrentTarget->RestoreBackBuffer();
     CurrentTarget = nullptr;
+    ZK.Graphics.SetColor(SavedDrawingColor);
 }
 
 void ZKProjectedShadowEngine::BeginReceivers() {
