@@ -62,7 +62,6 @@ public:
     Callback ReceiverCallback = nullptr;
     ZKCamera* SavedCamera = nullptr;
     ZKViewport* SavedViewport = nullptr;
-    std::uint32_t SavedDrawingColor = 0; // the caller's 2D colour, back after the casters
 };
 
 class ZKProjectedShadow {
