@@ -500,6 +500,9 @@ TEST(HostTest, ShadowsSceneShowsEachTechniqueInTurn) {
             return int(bytes[54 + size_t(kHeight - 1 - y) * kWidth * 3 + size_t(x) * 3 + 2]);
         };
         EXPECT_LT(red(shadowX, shadowY) + 40, red(openX, openY));
+        // The sky in the top-right corner keeps the host's clear colour
+        // (32, 48, 96) after the projected shadows too.
+        EXPECT_EQ(red(kWidth - 4, 12), 32);
     }
     std::filesystem::remove_all(folder);
 }

@@ -4,6 +4,7 @@
 #include "Services/Input/ZK_Input.h"
 
 #include "Core/Engine/ZK_Engine.h"
+#include "Core/Meshes/ZK_Object.h"
 #include "Core/Scene/ZK_Camera.h"
 #include "Core/Scene/ZK_Entity.h"
 
@@ -13,9 +14,7 @@ namespace Zelkor {
 
 void ZKInput::SetInputEntity(ZKEntity& entity, int segnum) {
     InputEntity = &entity;
-    // The entity class carries no object with segments yet, so no segment
-    // number is in range: the whole entity is the target.
-    const int segments = 0;
+    const int segments = entity.Object ? entity.Object->GetNumSegments() : 0;
     EntitySegment = segnum >= 0 && segnum < segments ? segnum : -1;
 }
 
@@ -160,9 +159,15 @@ void ZKInput::TurnCameraPitchOverVertical() {
     }
 }
 
-// The entity class has no rotation of its own yet; the models keep their
-// speeds for the caller, and the entity is turned once it can be.
-void ZKInput::TurnEntity(const D3DXVECTOR3&) {}
+// Segment 0 turns with the whole entity: only a later segment turns alone.
+void ZKInput::TurnEntity(const D3DXVECTOR3& angles) {
+    if (!InputEntity)
+        return;
+    if (EntitySegment < 1)
+        InputEntity->Rotate(angles);
+    else
+        InputEntity->RotateSegment(EntitySegment, angles);
+}
 
 void ZKInput::ReadWalking() {
     if (InputDevice != ZK_INPUTDEVICE_KEYBOARD) {

@@ -476,7 +476,8 @@ template <class List> void RegisterKeyframeList(asIScriptEngine* e, const char* 
 template <class List>
 void RegisterTypedList(asIScriptEngine* e, const char* t, const char* key, bool interpolate) {
     RegisterKeyframeList<List>(e, t);
-    const std::string addKey = std::string(key) + " &AddKey ()";
+    std::string addKey = key; // appended, not added: GCC 12 warns falsely on the sum
+    addKey += " &AddKey ()";
     Method_<List, &List::AddKey>(e, t, addKey.c_str());
     if constexpr (requires(List & l, D3DXVECTOR3 * p) { l.Interpolate(0.0f, 0, 0, p); }) {
         if (interpolate)

@@ -20,6 +20,10 @@ ZKProjectedShadow* ZKProjectedShadowEngine::Current = nullptr;
 
 namespace {
 
+// The caller's 2D colour between BeginCasters and EndCasters (the engine
+// object holds the one projected-shadow engine).
+std::uint32_t g_callersDrawingColor = 0;
+
 bool Listed(const ZKResourceList& list, const ZKEngineResource* resource) {
     bool found = false;
     list.Iterate([&](ZKEngineResource* r) { found = found || r == resource; });
@@ -95,6 +99,9 @@ void ZKProjectedShadowEngine::BeginCasters() {
     SavedViewport = ZK.CurrentViewport;
     ZK.SceneLights.Clear();
     ZK.SaveRenderMethods();
+    // The 2D colour is also what every viewport is cleared with: the caller
+    // gets its own back in EndCasters.
+    g_callersDrawingColor = ZK.Graphics.Color;
     ZK.Graphics.SetColor(BackgroundColor);
     CurrentTarget = nullptr;
     if (ZK.CurrentCamera)
@@ -112,6 +119,7 @@ void ZKProjectedShadowEngine::EndCasters() {
     if (CurrentTarget)
         CurrentTarget->RestoreBackBuffer();
     CurrentTarget = nullptr;
+    ZK.Graphics.SetColor(g_callersDrawingColor);
 }
 
 void ZKProjectedShadowEngine::BeginReceivers() {

@@ -1,5 +1,6 @@
 // Projected shadows (on the recording device): colours, fading, the projection
-// helpers, the texture matrix and the caster and receiver frames.
+// helpers, the texture matrix and the caster and receiver frames, which give
+// the caller its 2D colour back.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -188,6 +189,23 @@ TEST_F(ProjectedShadowTest, MethodsSetTheirStatesWhateverDrewBefore) {
     EXPECT_EQ(ZK.RenderStates[D3DRS_SRCBLEND], DWORD(D3DBLEND_ZERO));
     EXPECT_EQ(ZK.RenderStates[D3DRS_DESTBLEND], DWORD(D3DBLEND_INVSRCCOLOR));
     EXPECT_EQ(ZK.BoundTextures[0], shadow.Texture->D3DTexture);
+}
+
+// The shadow targets are cleared with the background colour through the 2D
+// colour, which is also what the caller's viewports are cleared with: the
+// caller's colour comes back with the casters' end.
+TEST_F(ProjectedShadowTest, CastersGiveTheCallersDrawingColourBack) {
+    ZKProjectedShadow shadow;
+    shadow.Initialize(32, 32);
+    ZKProjectedShadowEngine& engine = ZK.ProjectedShadows;
+    engine.SetBackgroundColor(0, 0, 0);
+    const std::uint32_t callers = ZKGraphics::MakeColor(32, 48, 96);
+    ZK.Graphics.SetColor(callers);
+    engine.BeginCasters();
+    EXPECT_EQ(ZK.Graphics.Color, engine.BackgroundColor);
+    shadow.GenerateShadow();
+    engine.EndCasters();
+    EXPECT_EQ(ZK.Graphics.Color, callers);
 }
 
 } // namespace

@@ -1,13 +1,15 @@
 // The input system from a script through "ZK": a key injected into the
 // window is seen by "IsKeyPressed", the keyboard is the first device of its
 // kind, and asking for a kind no device has gives a null reference whose call
-// is a script exception.
+// is a script exception; the input models turn the script's input entity.
 #include <string>
 #include <vector>
 
 #include "Engine/Services/Script/ScriptFamilyFixture.h"
+#include "Core/Scene/ZK_Entity.h"
 #include "Input/DInputControl.h"
 #include "Services/Input/ZK_Input.h"
+#include "Support/CharacterFixture.h"
 #include "Window/WindowInject.h"
 
 namespace ScriptMediaTestFile {
@@ -81,6 +83,41 @@ TEST_F(ScriptMediaTest, KeysAndDevicesAnswerThroughZK) {
     // The release is read here, so it never reaches a later test's keyboard.
     Platform::WindowTest::InjectScancode(KeyWindow, 26, false);
     ZK.Input.ReadDevices();
+}
+
+ZKEntity* gTurned = nullptr;
+ZKEntity* TheTurned() {
+    return gTurned;
+}
+
+// The models turn the whole entity for segment -1 or 0 and a later segment
+// alone; a segment beyond the object's is stored as -1.
+TEST_F(ScriptMediaTest, TheInputModelsTurnTheInputEntityOrItsSegment) {
+    gTurned = ZK.CreateEntity(CharacterFixture::MakeBones("bones"), "turned");
+    ASSERT_NE(gTurned, nullptr);
+    ZKScriptAdapter::RegisterGlobalFunction(ZK.Script.Engine, "ZKEntity &TheTurned()",
+                                            asFUNCTION(TheTurned), asCALL_CDECL);
+    RunTable({{"a segment beyond the object's",
+               "ZK.Input.SetInputModel(0); ZK.Input.SetInputEntity(TheTurned(), 7);",
+               {}}});
+    EXPECT_EQ(ZK.Input.EntitySegment, -1);
+    // Walking on the keyboard keeps the yaw speed it has.
+    ZK.Input.YawSpeed = 5;
+    RunTable({{"the whole entity", "ZK.Input.ReadInput();", {}},
+              {"segment 0 is the whole entity",
+               "ZK.Input.SetInputEntity(TheTurned(), 0); ZK.Input.ReadInput();",
+               {}},
+              {"segment 1 alone",
+               "ZK.Input.SetInputEntity(TheTurned(), 1); ZK.Input.ReadInput();",
+               {}}});
+    EXPECT_EQ(ZK.Input.EntitySegment, 1);
+    EXPECT_FLOAT_EQ(gTurned->Transformation.Rotation.y, 10);
+    EXPECT_FLOAT_EQ(gTurned->SegmentTransformations[0].Rotation.y, 0);
+    EXPECT_FLOAT_EQ(gTurned->SegmentTransformations[1].Rotation.y, 5);
+    ZK.Input.InputEntity = nullptr;
+    ZK.Input.EntitySegment = -1;
+    ZK.Input.YawSpeed = 0;
+    gTurned = nullptr;
 }
 
 } // namespace
