@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "App/Support/BL_Timer.h"
+#include "App/Support/BL_Util.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_Action.h"
 #include "Logic/Core/BL_Group.h"
@@ -427,6 +428,56 @@ TEST_F(MoveOrdersLevelTest, ARightClickOnTheGroundShowsARingAtEachDestination) {
         Local().m_SelectedUnits.clear();
     }
     g_pBLAnimator->Clear();
+}
+
+// The stop keys halt a unit on its way: S (its orders dropped) and H (held
+// where it stands) leave a rifleman and a tank standing where the key found
+// them, not walking on to the point they were sent to.
+TEST_F(MoveOrdersLevelTest, TheStopKeysHaltUnitsOnTheirWay) {
+    ASSERT_TRUE(Load(true));
+    g_GameSettings.g_AttackPushedMode = 1;
+    struct Case {
+        const char* Type;
+        bool Hold;       // H, else S
+        bool Neighbours; // riflemen stand beside the way where the key comes
+    };
+    int row = 0;
+    for (const Case& c :
+         {Case{"RussianInfantry", false, false}, Case{"RussianInfantry", true, false},
+          Case{"RussianT34", false, false}, Case{"RussianT34", true, false},
+          Case{"RussianT34", false, true}, Case{"RussianT34", true, true}}) {
+        SCOPED_TRACE(row);
+        const D3DXVECTOR3 start(10000.0f + 700.0f * float(row++), 0.0f, 14000.0f);
+        BLUnit* unit = Make(c.Type, start);
+        ASSERT_NE(unit, nullptr);
+        const D3DXVECTOR3 goal = start + D3DXVECTOR3(0.0f, 0.0f, -4000.0f);
+        std::vector<BLUnit*> standing;
+        if (c.Neighbours)
+            for (int i = 0; i < 3; ++i)
+                standing.push_back(
+                    Make("RussianInfantry", start + D3DXVECTOR3(250.0f, 0.0f, -400.0f * float(i))));
+        Local().m_SelectedUnits = {unit};
+        Local().m_iSelectionKind = 0;
+        g_pBLInput->m_vGroundPoint = goal;
+        g_pBLSelection->m_pUnitUnderCursor = nullptr;
+        g_pBLGameProcess->Input_RMouse_Play(0);
+        App.OnFrameEnd();
+        EXPECT_TRUE(Play(60 * 10, [&] {
+            return unit->m_iUnitState == BLUnitState::Move &&
+                   BL_Util::DistanceXZ(unit->GetPosition(), start) > 2.0f * Cell();
+        }));
+        if (c.Hold)
+            g_pBLInput->OnKeyHold();
+        else
+            g_pBLInput->OnKeyStop();
+        const D3DXVECTOR3 stopped = unit->GetPosition();
+        Play(60 * 8);
+        EXPECT_LT(BL_Util::DistanceXZ(unit->GetPosition(), stopped), 4.0f * Cell())
+            << unit->GetPosition().x << ' ' << unit->GetPosition().z;
+        EXPECT_GT(BL_Util::DistanceXZ(unit->GetPosition(), goal), 10.0f * Cell());
+        EXPECT_EQ(unit->m_iUnitState, BLUnitState::Idle);
+        Local().m_SelectedUnits.clear();
+    }
 }
 
 // A squad on an attack move meets an enemy: when its leader stops to fight,
