@@ -496,10 +496,6 @@ void BLUnit::PlaceOnWalkableMap(bool stand, bool cancel) {
         }
     }
     m_FinishPoints.clear();
-    // The move is over: with destinations left the unit would be sent on
-    // along them at once (a stop key that does nothing).
-    m_PendingDestinations.clear();
-    m_nPathLegsAhead = 0;
     m_Arc = ArcPlan{};
     m_bUseArc = false;
     m_bTurnPending = false;
