@@ -20,6 +20,8 @@
 #include "Units/Model/BL_Unit.h"
 #include "Units/Types/BL_HumanUnit.h"
 #include "World/Effects/BL_EffectSupport.h"
+#include "World/Objects/BL_Entity.h"
+#include "System/Win32.h"
 
 namespace {
 
@@ -266,6 +268,19 @@ void BLAI::ApplyAreaDamage(BLUnit* attacker, int type, int kind, const D3DXVECTO
     for (BLUnit* noted : bunkerOrder) {
         BLUnit* bunker = noted->m_iUnitKind == BLUnitKind::Bunker ? noted : OutermostBunker(noted);
         ApplyDamage(attacker, type, kind, bunker, bunkerHits[noted], 1);
+    }
+    // The blast breaks the breakable scenery around it: surely where it
+    // lands, less likely (a bell curve) farther out.
+    const std::vector<BLEntity*> scenery = BLEntity::FindEntitiesNear(point, radius);
+    for (BLEntity* entity : scenery) {
+        if (entity->m_bBroken)
+            continue;
+        const float spread = (entity->GetBoundingRadius() + radius) / 2.5f;
+        const float d = BL_Util::DistanceXZ(entity->GetPosition(), point);
+        const double chance = spread > 0.0f ? std::exp(-double(d) * d / (2.0 * spread * spread))
+                                            : (d > 0.0f ? 0.0 : 1.0);
+        if (Platform::WinRand() / 32767.0 < chance)
+            entity->Destroy(point, false, true, true);
     }
 }
 

@@ -4,6 +4,7 @@
 // form an echelon whose leader alone searches, the others follow its path.
 // The click filter drops repeated identical orders.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "App/Profile/BL_GameSettings.h"
@@ -16,7 +17,9 @@
 #include "Logic/Map/BL_PathFinder.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Units/Model/BL_Unit.h"
+#include "World/Effects/BL_GotoPoint.h"
 #include "World/Environment/BL_Terrain.h"
+#include "World/Input/BL_Input.h"
 #include "World/Objects/BL_ChrEntity.h"
 
 namespace {
@@ -139,13 +142,27 @@ void BLAI::SendUnitToPoint(BLUnit* unit, const D3DXVECTOR3& target) {
 }
 
 void BLAI::UnitsSend(const std::vector<BLUnit*>& units, const D3DXVECTOR3& target,
-                     const D3DXVECTOR3& facing, bool /*show*/) {
+                     const D3DXVECTOR3& facing, bool show) {
     if (units.empty())
         return;
     BLUnit* first = units.front();
     if (first->m_pPlayer && first->m_pPlayer->m_bUnitsMoveTogether)
         EqualizeSpeeds(units, 0.0f);
-    // Goto markers come with the world's markers; the planner only places units.
+    // The player sees where the order goes: a ring at each destination (red
+    // for an attack move), or one at the cursor when those are switched off.
+    // Attacks, captures and boarding have their target to show instead.
+    const bool decals = g_GameSettings.g_UnitsSendDecalEnable != 0;
+    const D3DXVECTOR3 markerColour = first->m_iMoveType == 1 ? D3DXVECTOR3(255.0f, 0.0f, 0.0f)
+                                     : decals                ? D3DXVECTOR3(0.0f, 255.0f, 0.0f)
+                                                             : D3DXVECTOR3(0.0f, 0.0f, 255.0f);
+    const bool markers =
+        show && first->m_iMoveType != 2 && first->m_iMoveType != 4 && first->m_iMoveType != 5;
+    if (markers && !decals && g_pBLInput && g_pBLInput->m_vGroundPoint.x != FLT_MAX)
+        BLGotoPoint::Show(markerColour, g_pBLInput->m_vGroundPoint);
+    const bool markDestinations = markers && decals && g_pBLGameProcess &&
+                                  g_pBLGameProcess->m_pLocalPlayer &&
+                                  first->m_iPlayer == g_pBLGameProcess->m_pLocalPlayer->m_iNumber;
+    std::vector<int> markedSquads;
     bool finalFacing = false;
     D3DXVECTOR3 direction = target - first->GetPosition();
     if (g_GameSettings.g_UnitsDirectionEnable &&
@@ -211,6 +228,16 @@ void BLAI::UnitsSend(const std::vector<BLUnit*>& units, const D3DXVECTOR3& targe
             }
             unit->m_fAttackPause += delay;
             unit->m_bSent = true;
+            if (!markDestinations)
+                continue;
+            // A squad number shows one ring, at its first member's point.
+            if (g_GameSettings.g_UseSquads && unit->m_iSquad >= 0) {
+                if (std::find(markedSquads.begin(), markedSquads.end(), unit->m_iSquad) !=
+                    markedSquads.end())
+                    continue;
+                markedSquads.push_back(unit->m_iSquad);
+            }
+            BLGotoPoint::Show(markerColour, member.Destination);
         }
     }
 
@@ -538,6 +565,7 @@ void BLAI::SendGrenadeThrowers(const std::vector<BLUnit*>& units, const D3DXVECT
             throwers.push_back(unit);
         }
     SendUnits(6, throwers, target, D3DXVECTOR3(0.0f, 0.0f, 0.0f), false);
+    BLGotoPoint::Show(D3DXVECTOR3(255.0f, 50.0f, 50.0f), target);
 }
 
 void BLAI::KeepSquadLeadersOnly(std::vector<BLUnit*>& units) {

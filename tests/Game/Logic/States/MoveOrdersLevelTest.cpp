@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "App/Support/BL_Timer.h"
+#include "App/Support/BL_Util.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_Action.h"
 #include "Logic/Core/BL_Group.h"
@@ -29,6 +30,8 @@
 #include "Units/Model/BL_Unit.h"
 #include "Units/Types/BL_BunkerUnit.h"
 #include "Units/Types/BL_TransportUnit.h"
+#include "World/Effects/BL_Animator.h"
+#include "World/Effects/BL_GotoPoint.h"
 #include "World/Input/BL_Input.h"
 #include "World/Overlay/BL_Selection.h"
 
@@ -369,6 +372,111 @@ TEST_F(MoveOrdersLevelTest, RiflemenOrderedTogetherAllWalkToTheirPoints) {
             EXPECT_FALSE(rifleman->IsPathRequested());
         }
         EXPECT_TRUE(g_pBLAI->m_Echelons.empty());
+    }
+}
+
+// The player's right click on the ground shows where the order goes: a green
+// ring at each rifleman's destination, a red one for an attack move (the
+// attack key's switch), none for the computer's units.
+TEST_F(MoveOrdersLevelTest, ARightClickOnTheGroundShowsARingAtEachDestination) {
+    ASSERT_TRUE(Load(false));
+    // The program's start makes the animator that runs the rings.
+    std::unique_ptr<BLAnimator> ownAnimator;
+    if (!g_pBLAnimator)
+        ownAnimator = std::make_unique<BLAnimator>();
+    g_GameSettings.g_AttackPushedMode = 1; // the game's own: the attack key switches
+    struct Case {
+        bool AttackMove;
+        int Player;
+        std::size_t Rings;
+        float Red, Green;
+    };
+    int row = 0;
+    for (const Case& c : {Case{false, 0, 3, 0.0f, 255.0f}, Case{true, 0, 3, 255.0f, 0.0f},
+                          Case{false, 1, 0, 0.0f, 0.0f}}) {
+        SCOPED_TRACE(row);
+        const D3DXVECTOR3 start(11000.0f, 0.0f, 14000.0f + 400.0f * float(row++));
+        std::vector<BLUnit*> men;
+        for (int i = 0; i < 3; ++i) {
+            BLUnit* rifleman =
+                Make("RussianInfantry", start + D3DXVECTOR3(150.0f * float(i), 0.0f, 0.0f));
+            ASSERT_NE(rifleman, nullptr);
+            rifleman->m_bAttackToggle = c.AttackMove;
+            rifleman->m_iPlayer = c.Player;
+            men.push_back(rifleman);
+        }
+        const D3DXVECTOR3 goal = start + D3DXVECTOR3(0.0f, 0.0f, -3500.0f);
+        g_pBLAnimator->Clear();
+        Local().m_SelectedUnits = men;
+        Local().m_iSelectionKind = 0;
+        g_pBLInput->m_vGroundPoint = goal;
+        g_pBLSelection->m_pUnitUnderCursor = nullptr;
+        g_pBLGameProcess->Input_RMouse_Play(0);
+        App.OnFrameEnd();
+        Play(1);
+        std::vector<const BLGotoPoint*> rings;
+        for (const BLBaseObject* object : g_pBLAnimator->m_Running)
+            if (const auto* ring = dynamic_cast<const BLGotoPoint*>(object))
+                rings.push_back(ring);
+        ASSERT_EQ(rings.size(), c.Rings);
+        for (const BLGotoPoint* ring : rings) {
+            EXPECT_EQ(ring->m_Color[0], c.Red);
+            EXPECT_EQ(ring->m_Color[1], c.Green);
+            const D3DXVECTOR3 d = ring->m_vPosition - goal;
+            EXPECT_LT(std::sqrt(d.x * d.x + d.z * d.z), 8.0f * Cell());
+        }
+        Local().m_SelectedUnits.clear();
+    }
+    g_pBLAnimator->Clear();
+}
+
+// The stop keys halt a unit on its way: S (its orders dropped) and H (held
+// where it stands) leave a rifleman and a tank standing where the key found
+// them, not walking on to the point they were sent to.
+TEST_F(MoveOrdersLevelTest, TheStopKeysHaltUnitsOnTheirWay) {
+    ASSERT_TRUE(Load(true));
+    g_GameSettings.g_AttackPushedMode = 1;
+    struct Case {
+        const char* Type;
+        bool Hold;       // H, else S
+        bool Neighbours; // riflemen stand beside the way where the key comes
+    };
+    int row = 0;
+    for (const Case& c :
+         {Case{"RussianInfantry", false, false}, Case{"RussianInfantry", true, false},
+          Case{"RussianT34", false, false}, Case{"RussianT34", true, false},
+          Case{"RussianT34", false, true}, Case{"RussianT34", true, true}}) {
+        SCOPED_TRACE(row);
+        const D3DXVECTOR3 start(10000.0f + 700.0f * float(row++), 0.0f, 14000.0f);
+        BLUnit* unit = Make(c.Type, start);
+        ASSERT_NE(unit, nullptr);
+        const D3DXVECTOR3 goal = start + D3DXVECTOR3(0.0f, 0.0f, -4000.0f);
+        std::vector<BLUnit*> standing;
+        if (c.Neighbours)
+            for (int i = 0; i < 3; ++i)
+                standing.push_back(
+                    Make("RussianInfantry", start + D3DXVECTOR3(250.0f, 0.0f, -400.0f * float(i))));
+        Local().m_SelectedUnits = {unit};
+        Local().m_iSelectionKind = 0;
+        g_pBLInput->m_vGroundPoint = goal;
+        g_pBLSelection->m_pUnitUnderCursor = nullptr;
+        g_pBLGameProcess->Input_RMouse_Play(0);
+        App.OnFrameEnd();
+        EXPECT_TRUE(Play(60 * 10, [&] {
+            return unit->m_iUnitState == BLUnitState::Move &&
+                   BL_Util::DistanceXZ(unit->GetPosition(), start) > 2.0f * Cell();
+        }));
+        if (c.Hold)
+            g_pBLInput->OnKeyHold();
+        else
+            g_pBLInput->OnKeyStop();
+        const D3DXVECTOR3 stopped = unit->GetPosition();
+        Play(60 * 8);
+        EXPECT_LT(BL_Util::DistanceXZ(unit->GetPosition(), stopped), 4.0f * Cell())
+            << unit->GetPosition().x << ' ' << unit->GetPosition().z;
+        EXPECT_GT(BL_Util::DistanceXZ(unit->GetPosition(), goal), 10.0f * Cell());
+        EXPECT_EQ(unit->m_iUnitState, BLUnitState::Idle);
+        Local().m_SelectedUnits.clear();
     }
 }
 
