@@ -468,12 +468,7 @@ std::vector<InterfacePicture> HUDPictures() {
     pictures.push_back({panel + "up_arrow_active.tga", Button("up_arrow", 16, 16, true)});
     pictures.push_back({panel + "down_arrow_active.tga", Button("down_arrow", 16, 16, true)});
     pictures.push_back({"GUI/HUD/Common/empty.tga", Blank(4, 4)});
-    for (const char* stem : {"button", "right", "left"}) {
-        pictures.push_back(
-            {std::string("GUI/MainPanel/Common/") + stem + ".tga", Button(stem, 64, 32, false)});
-        pictures.push_back({std::string("GUI/MainPanel/Common/") + stem + "_active.tga",
-                            Button(stem, 64, 32, true)});
-    }
+    // The page buttons under "GUI/MainPanel/Common" are the pre-game's plates.
     for (const char* name : PortraitNames) {
         pictures.push_back(
             {std::string("GUI/HUD/UnitsIcons/") + name + ".tga", Portrait(name, false)});

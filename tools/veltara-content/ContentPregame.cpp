@@ -140,23 +140,28 @@ Picture CheckBox(bool hover, bool checked) {
 } // namespace
 
 std::vector<InterfacePicture> PregamePictures() {
-    return {
+    std::vector<InterfacePicture> pictures = {
         {"GUI/Pregame/MainMenu/HUD.tga", TitlePanel()},
         {"GUI/Pregame/MainMenu/LoadSaveBackground.tga", ListPanel()},
         {"GUI/Pregame/Dialog/MsgBoxYesNo.tga", MessageBox(true)},
         {"GUI/Pregame/Dialog/MsgBoxOk.tga", MessageBox(false)},
         {"GUI/Pregame/Dialog/diff_level.tga", DifficultyPanel()},
-        {"GUI/Common/button.tga", Button(false)},
-        {"GUI/Common/button_active.tga", Button(true)},
         {"GUI/Common/empty.tga", Filled(4, 4, {0, 0, 0, 0})},
-        {"GUI/Common/left.tga", Arrow(false, false)},
-        {"GUI/Common/left_active.tga", Arrow(false, true)},
-        {"GUI/Common/right.tga", Arrow(true, false)},
-        {"GUI/Common/right_active.tga", Arrow(true, true)},
         {"GUI/Common/check.tga", CheckBox(false, false)},
         {"GUI/Common/check_active.tga", CheckBox(true, false)},
         {"GUI/Common/checked.tga", CheckBox(false, true)},
     };
+    // In a match the game's folder is the HUD's "GUI/MainPanel": the same
+    // pages (options, save and load, objectives) find their buttons there.
+    for (const std::string folder : {"GUI/Common/", "GUI/MainPanel/Common/"}) {
+        pictures.push_back({folder + "button.tga", Button(false)});
+        pictures.push_back({folder + "button_active.tga", Button(true)});
+        pictures.push_back({folder + "left.tga", Arrow(false, false)});
+        pictures.push_back({folder + "left_active.tga", Arrow(false, true)});
+        pictures.push_back({folder + "right.tga", Arrow(true, false)});
+        pictures.push_back({folder + "right_active.tga", Arrow(true, true)});
+    }
+    return pictures;
 }
 
 std::vector<InterfaceFile> PregameFiles() {

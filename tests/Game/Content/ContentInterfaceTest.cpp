@@ -2,7 +2,8 @@
 // platform's cursor reader with their hot spots, the progress bar carries its
 // ramp in alpha so that the loading screen's alpha reference shows the right
 // share of it, every level has its start screen in both shapes, and both
-// scroll configurations name frames and a text that exist.
+// scroll configurations name frames and a text that exist, and the page
+// buttons are the same plates in the folder a match uses.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -129,6 +130,22 @@ TEST(ContentInterfaceTest, ScrollConfigurationsNameFramesAndTexts) {
         }
         EXPECT_GT(cyrillic, 100);
         EXPECT_GT(lines, 5);
+    }
+}
+
+// In a match the game's folder is the HUD's "GUI/MainPanel", so the options,
+// save and load pages find their buttons under "GUI/MainPanel/Common": they
+// must be the menu's plates there too (a generic icon there once put a red
+// mark in the middle of every "Готово" and "Отмена" of a match).
+TEST(ContentInterfaceTest, PageButtonsAreTheSamePlatesInTheMatchFolder) {
+    for (const char* stem :
+         {"button", "button_active", "left", "left_active", "right", "right_active"}) {
+        SCOPED_TRACE(stem);
+        const std::vector<std::uint8_t> menu =
+            Bytes(ContentTree::Media(std::string("GUI/Common/") + stem + ".tga"));
+        ASSERT_FALSE(menu.empty());
+        EXPECT_TRUE(Bytes(ContentTree::Media(std::string("GUI/MainPanel/Common/") + stem +
+                                             ".tga")) == menu);
     }
 }
 
