@@ -303,6 +303,12 @@ void BLScript::GroupMakeNeutral(const std::string& name, bool neutral) {
         if (unit->ShouldSendNetMessage())
             unit->SendFlagMessage(FlagNotEnemy, unit->m_bNotEnemy);
     }
+    // The unit list is kept sorted by side: a unit left among its former
+    // side's would cut that side's range short at the next removal, and the
+    // units past it would drop out of every walk over a side (the player's
+    // select-all, the searches for enemies).
+    if (g_pUnitRoster)
+        g_pUnitRoster->SortUnitsBySide();
 }
 
 namespace {

@@ -406,6 +406,37 @@ TEST_F(ScriptCommandsTest, MakingAGroupNeutralAndBackTellsThePeer) {
     EXPECT_FALSE(stray->m_bNotEnemy);
 }
 
+// The unit list stays sorted by side when a group turns neutral and back: a
+// later removal rebuilds the sides' ranges from the list, and a neutral unit
+// left among its former side's units would close every range after it (the
+// other side's units vanished from "select all" and from every search).
+TEST_F(ScriptCommandsTest, MakingAGroupNeutralKeepsTheSidesApart) {
+    BLGroup* helipad = BLScript::GetOrCreateGroup("Helipad", 0);
+    BLUnit* first = Place(0, 1);
+    BLUnit* pad = Place(0, 3);
+    BLUnit* last = Place(0, 1);
+    BLUnit* gone = Place(0, 1);
+    BLUnit* own = Place(1, 1);
+    BLUnit* other = Place(1, 1);
+    helipad->AddUnit(pad);
+    Process.GetPlayer(0)->m_iCombatSide = 0;
+    const auto side = [&](int number) {
+        return std::vector<BLUnit*>(App.GetSideUnitsBegin(number), App.GetSideUnitsEnd(number));
+    };
+    BLScript::GroupMakeNeutral("Helipad", true);
+    App.RemoveUnit(gone);
+    delete gone;
+    EXPECT_EQ(side(0), (std::vector<BLUnit*>{first, last}));
+    EXPECT_EQ(side(1), (std::vector<BLUnit*>{own, other}));
+    EXPECT_EQ(side(-1), std::vector<BLUnit*>{pad});
+    BLScript::GroupMakeNeutral("Helipad", false);
+    App.RemoveUnit(other);
+    delete other;
+    EXPECT_EQ(side(0), (std::vector<BLUnit*>{first, last, pad}));
+    EXPECT_EQ(side(1), std::vector<BLUnit*>{own});
+    EXPECT_TRUE(side(-1).empty());
+}
+
 TEST_F(ScriptCommandsTest, GroupFlagsReachEveryMember) {
     BLGroup* group = BLScript::GetOrCreateGroup("G", 0);
     BLUnit* a = Place(0, 1);
