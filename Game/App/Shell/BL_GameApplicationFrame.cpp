@@ -268,9 +268,21 @@ void BLGameApplication::FrameMove() {
     // A test may ask for several logic steps a drawn frame (each as long as a
     // frame): the game moves on faster without drawing more.
     const int steps = g_pBLTimer ? std::max(1, g_pBLTimer->m_iStepsPerFrame) : 1;
-    for (int step = 0; step < steps; ++step)
+    for (int step = 0; step < steps; ++step) {
         if (!FrameMoveStep(step == 0))
             return;
+        // The units' shots come from their pass 0, which the drawn frame
+        // gives after the last step: each step before it gets that pass too,
+        // or a shot due in it would leave late or, once its attack cycle had
+        // ended, never. So the fights go as at one step a frame.
+        if (step + 1 < steps) {
+            BLUnit::s_bBetweenFrames = true;
+            for (BLUnit* unit : m_Units)
+                if (unit && unit->m_bAlive && !unit->m_bMarkedForDeletion)
+                    unit->Render(0, m_fFrameTime);
+            BLUnit::s_bBetweenFrames = false;
+        }
+    }
 }
 
 bool BLGameApplication::FrameMoveStep(bool first) {

@@ -725,6 +725,11 @@ public:
     // counts as not drawn (BL_UnitVisuals.cpp).
     static inline int s_iRenderSerial = 0;
     static inline bool s_bSkipDrawing = false;
+    // A logic step no drawn frame follows (a test's several steps a frame)
+    // gives every unit its pass 0 too, so that a shot due in that step
+    // leaves in it; that pass draws nothing and leaves the drawn state of
+    // the last frame as it was (BL_GameApplicationFrame.cpp).
+    static inline bool s_bBetweenFrames = false;
     int m_iRenderSerial = -1;
     // The reaction to an attack order received from the peer (message 122).
     virtual void OnAttackOrder() {}

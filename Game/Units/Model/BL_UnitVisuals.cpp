@@ -197,6 +197,8 @@ void BLUnit::UpdateTerrainNode() {
 }
 
 void BLUnit::Render(int pass, float) {
+    if (s_bBetweenFrames)
+        return;
     if (pass == 0)
         m_iRenderSerial = s_iRenderSerial;
     Zelkor::ZKTerrain* terrain = g_pBLTerrain ? g_pBLTerrain->m_pTerrain : nullptr;

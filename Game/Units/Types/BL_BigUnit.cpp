@@ -151,6 +151,27 @@ void BLBigUnit::SetOwnershipState(BLOwnership value) {
         RemoveEffects();
 }
 
+namespace {
+
+// Where the turret aims: a moving target is led by the way it drives while
+// the shell flies.
+D3DXVECTOR3 LeadPoint(const BLUnit* unit, const BLUnit* target) {
+    D3DXVECTOR3 aim = target->GetPosition();
+    if (target->m_iUnitState != BLUnitState::Move)
+        return aim;
+    const float dist = BL_Util::DistanceXZ(unit->GetPosition(), aim);
+    // The lead is the way the target drives in that many ticks: its speed is
+    // in world units a second (led by a second's way a tick, the point lay
+    // sixty times too far ahead, and no moving target was ever fired at).
+    const float leadTime = (dist / 10000.0f + 0.3f) * TicksPerSecond;
+    const float lead =
+        leadTime * target->m_fSpeed / TicksPerSecond * target->GetTerrainSpeedFactor();
+    const float yaw = D3DXToRadian(target->GetRotation().y);
+    return aim + D3DXVECTOR3(std::sin(yaw), 0.0f, std::cos(yaw)) * lead;
+}
+
+} // namespace
+
 float BLBigUnit::GetTurretAngleTo(const D3DXVECTOR3& point) const {
     const float yaw = BL_Util::GetYawDegrees(point - GetPosition());
     float angle = GetRotation().y - yaw;
@@ -162,7 +183,10 @@ float BLBigUnit::GetTurretAngleTo(const D3DXVECTOR3& point) const {
 }
 
 void BLBigUnit::AimTurretAt(BLUnit* target, float ticks) {
-    const float a = GetTurretAngleTo(target->GetPosition());
+    // The turret follows the point the firing test wants, ahead of a moving
+    // target: aimed at where the target is, it would stay behind that point
+    // and never fire at anything on the move.
+    const float a = GetTurretAngleTo(LeadPoint(this, target));
     const float d = -BL_Util::AngleDiffDegrees(m_fTurretAngle, a);
     if (std::fabs(d) > AimTolerance)
         m_bTurretAtRest = false;
@@ -188,20 +212,7 @@ bool BLBigUnit::IsTurretAimed() const {
     BLUnit* target = TurretTarget(this);
     if (!target || !CanSeeTarget(target))
         return false;
-    D3DXVECTOR3 aim = target->GetPosition();
-    if (target->m_iUnitState == BLUnitState::Move) {
-        const float dist = BL_Util::DistanceXZ(GetPosition(), aim);
-        // The lead is the way the target drives in that many ticks: its
-        // speed is in world units a second (led by a second's way a tick,
-        // the point lay sixty times too far ahead, and no moving target was
-        // ever fired at).
-        const float leadTime = (dist / 10000.0f + 0.3f) * TicksPerSecond;
-        const float lead =
-            leadTime * target->m_fSpeed / TicksPerSecond * target->GetTerrainSpeedFactor();
-        const float yaw = D3DXToRadian(target->GetRotation().y);
-        aim += D3DXVECTOR3(std::sin(yaw), 0.0f, std::cos(yaw)) * lead;
-    }
-    const float a = GetTurretAngleTo(aim);
+    const float a = GetTurretAngleTo(LeadPoint(this, target));
     return std::fabs(BL_Util::AngleDiffDegrees(m_fTurretAngle, a)) <= AimTolerance;
 }
 

@@ -107,7 +107,9 @@ protected:
         return unit;
     }
 
-    Outcome Play(std::vector<Duel> duels) {
+    // Steps is the number of logic steps of a drawn frame; the frames a
+    // duel took are counted in logic steps all the same.
+    Outcome Play(std::vector<Duel> duels, int steps = 1) {
         Outcome run;
         Platform::WinSRand(1);
         ResetEngineRandom();
@@ -118,6 +120,7 @@ protected:
         g_pBLTimer->m_fGameTime = 0.0f;
         g_pBLTimer->m_fSpeed = g_pBLTimer->m_fTargetSpeed = 1.0f;
         g_pBLTimer->m_fForcedFrameTicks = 1.0f;
+        g_pBLTimer->m_iStepsPerFrame = steps;
         // The game's animator runs the lasting effects (the flame tank's fire).
         std::unique_ptr<BLAnimator> animator;
         if (!g_pBLAnimator)
@@ -166,7 +169,7 @@ protected:
         for (const Duel& duel : duels)
             health.push_back(duel.Dummy ? duel.Dummy->m_fHealth : 0.0f);
         bool open = run.Problem.empty();
-        for (int frame = 0; open && frame < MaxFrames; ++frame) {
+        for (int frame = 0; open && frame < MaxFrames; frame += steps) {
             App.FrameMove();
             App.Render();
             log << "frame " << frame << "\n";
@@ -196,6 +199,7 @@ protected:
             duel.Shooter = duel.Dummy = nullptr; // gone with the level
         g_pBLGameProcess->m_pWorker = threaded;
         g_pBLTimer->m_fForcedFrameTicks = 0.0f;
+        g_pBLTimer->m_iStepsPerFrame = 1;
         App.UnloadLevel();
         return run;
     }
@@ -230,6 +234,33 @@ TEST_F(VehicleFightTest, EveryVehicleAndTurretDestroysItsTargetTheSameTwice) {
     }
     EXPECT_TRUE(first.Log == second.Log)
         << "first difference near: " << FirstDifference(first.Log, second.Log);
+}
+
+// Several logic steps a drawn frame (as the walkthroughs play) fight as one
+// step a frame does: each shot leaves in the logic step it is due in, not
+// in the drawn frame after it, where an attack cycle ended in between would
+// have lost it. Every target falls within the drawn frame holding the step
+// it fell in at one step a frame.
+TEST_F(VehicleFightTest, SeveralLogicStepsAFrameFightAsOneStepAFrame) {
+    StartServices();
+    StartDevice();
+    constexpr int Steps = 20;
+    constexpr int RussianTank = 6, ChineseTank = 28;
+    const std::vector<Duel> duels = {
+        {6, 0, ChineseTank, 800.0f, 200.0f},
+        {8, 0, ChineseTank, 800.0f, 200.0f},
+        {28, 1, RussianTank, 800.0f, 200.0f},
+        {33, 1, RussianTank, 800.0f, 200.0f},
+    };
+    const Outcome single = Play(duels);
+    ASSERT_TRUE(single.Problem.empty()) << single.Problem;
+    const Outcome several = Play(duels, Steps);
+    ASSERT_TRUE(several.Problem.empty()) << several.Problem;
+    for (std::size_t i = 0; i < duels.size(); ++i) {
+        ASSERT_GE(single.Duels[i].DestroyedAt, 0) << duels[i].Type;
+        EXPECT_EQ(several.Duels[i].DestroyedAt, single.Duels[i].DestroyedAt / Steps * Steps)
+            << "type " << duels[i].Type;
+    }
 }
 
 } // namespace

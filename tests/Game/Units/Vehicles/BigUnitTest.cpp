@@ -157,6 +157,22 @@ TEST_F(BigUnitTest, FiresOnlyWithinFiveDegreesLeadingAMovingTarget) {
     EXPECT_FALSE(unit->IsTurretAimed());
 }
 
+// The turret settles on the point the firing test wants: ahead of a moving
+// target, so that a tank fires at a vehicle on the move (a turret that
+// followed the target itself stayed behind that point for ever).
+TEST_F(BigUnitTest, TurretSettlesAheadOfAMovingTargetAndFires) {
+    BLBigUnit* unit = Tank(0);
+    BLBigUnit* enemy = EnemyAt(unit, 0.0f);
+    enemy->SetRotation({0.0f, 90.0f, 0.0f});
+    enemy->m_fSpeed = 600.0f;
+    enemy->m_iUnitState = BLUnitState::Move;
+    for (int update = 0; update < 200 && !unit->IsTurretAimed(); ++update)
+        unit->UpdateTurret(1.0f);
+    EXPECT_TRUE(unit->IsTurretAimed());
+    const float lead = -std::atan2(240.0f, 1000.0f) * 180.0f / D3DX_PI;
+    EXPECT_NEAR(unit->m_fTurretAngle, lead, 5.0f);
+}
+
 TEST_F(BigUnitTest, TurretReturnsToRestAfterMoreThanTenQuietUpdates) {
     BLBigUnit* unit = Tank(0);
     unit->m_bTurretAtRest = false;
