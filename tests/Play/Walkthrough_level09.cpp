@@ -1,0 +1,146 @@
+// Mission 09 ("level09") played by a player's input in the real program.
+// Lost: once the columns are on their way, the player unloads Ivan's
+// transport and sends Ivan alone at the Chinese border post; the hero falls
+// and the level is lost.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Play/Walkthrough.h"
+
+namespace {
+
+using namespace Walk;
+
+// Progress lines on the error stream while WALKTHROUGH_TRACE is set.
+void Trace(const Report& r, const std::string& note) {
+    if (!std::getenv("WALKTHROUGH_TRACE"))
+        return;
+    int own = 0, enemy = 0;
+    for (const Unit& u : r.Units) {
+        own += u.Commanded(0) && u.Health > 0 ? 1 : 0;
+        enemy += u.Player == 1 && u.Health > 0 ? 1 : 0;
+    }
+    std::fprintf(stderr, "t=%.0f result=%d own=%d enemy=%d selected=%zu | %s\n", GameSeconds(r),
+                 Result(r), own, enemy, r.Selected.size(), note.c_str());
+}
+
+// The boxes that wait for the player answered, the in-game menu kept shut.
+std::string CloseBoxes(const Report& r) {
+    std::string steps;
+    if (Holds(r, "menu 1"))
+        steps += "key escape\nwait 2\n";
+    if (Holds(r, "box 1"))
+        steps += "key return\nwait 2\n";
+    return steps;
+}
+
+const Unit* Alive(const Report& r, const std::string& type) {
+    for (const Unit& u : r.Units)
+        if (u.Type == type && u.Health > 0)
+            return &u;
+    return nullptr;
+}
+
+const Unit* NearestEnemy(const Report& r, float x, float z, float within) {
+    const Unit* best = nullptr;
+    float nearest = within;
+    for (const Unit& u : r.Units) {
+        if (u.Player != 1 || u.Health <= 0 || u.Kind == 0)
+            continue;
+        const float d = std::hypot(u.X - x, u.Z - z);
+        if (d < nearest) {
+            nearest = d;
+            best = &u;
+        }
+    }
+    return best;
+}
+
+// On the screen above the HUD's panels, where a click finds the unit (the
+// camera centred on a unit at the map's southern edge shows it a little
+// lower than the play area the driver keeps to elsewhere).
+bool OnPlayArea(const Unit& u) {
+    return u.OnScreen() && InPlayArea(float(u.Sx), 0.5f * Height) && u.Sy > 0.12f * Height &&
+           u.Sy < 0.64f * Height;
+}
+
+// The Chinese border post.
+constexpr float PostX = 28400, PostZ = 55500;
+
+TEST(level09, Lost) {
+    if (const std::string reason = NoDisplay(); !reason.empty()) {
+        if (OnCi())
+            FAIL() << reason << " (the play tests need it under CI)";
+        GTEST_SKIP() << reason;
+    }
+    TempFolder folder;
+    Walkthrough walk(folder.Path, "level09", 4, 10, 9);
+    ASSERT_FALSE(walk.Now.Text.empty()) << walk.Game.Logs();
+    // Ivan rides in the first column's transport: the one that stands where
+    // he does.
+    const Unit* ivan = Alive(walk.Now, "RussianIvan");
+    ASSERT_NE(ivan, nullptr) << walk.Now.Text;
+    int carrier = -1;
+    for (const Unit& u : walk.Now.Units)
+        if (u.Type == "RussianBMP" && std::hypot(u.X - ivan->X, u.Z - ivan->Z) < 100)
+            carrier = u.Id;
+    ASSERT_GE(carrier, 0) << walk.Now.Text;
+    // Each look: the camera over Ivan's transport, a click on it and U (the
+    // passengers get out); then the camera over Ivan, a click on him alone
+    // and a right click on the nearest Chinese unit of the post (on the
+    // post's place on the minimap while none is in sight). The clicks on a
+    // moving unit run at two logic steps a frame, so that it is still where
+    // the look saw it.
+    const bool ended = walk.PlayUntil(
+        [](const Report& r) { return Result(r) != 0; },
+        [&](const Report& r) {
+            std::string steps = CloseBoxes(r);
+            const Unit* hero = Alive(r, "RussianIvan");
+            const Unit* bmp = r.Find(carrier);
+            if (!hero)
+                return steps;
+            const bool aboard = bmp && bmp->Health > 0 &&
+                                std::hypot(bmp->X - hero->X, bmp->Z - hero->Z) < 50 &&
+                                !hero->OnScreen();
+            const Unit& focus = aboard ? *bmp : *hero;
+            if (!OnPlayArea(focus)) {
+                Trace(r, std::string(aboard ? "transport" : "Ivan") + " off the screen at " +
+                             std::to_string(int(focus.X)) + "," + std::to_string(int(focus.Z)));
+                return steps + OnMap("click", r, focus.X, focus.Z) + "wait 2\n";
+            }
+            steps +=
+                "logicsteps 2\n" + Step("click", float(focus.Sx), float(focus.Sy)) + "wait 2\n";
+            if (aboard) {
+                Trace(r, "transport unloads");
+                return steps + "key ctrl+a\nwait 2\nkey u\nwait 2\nlogicsteps 10\n";
+            }
+            const Unit* enemy = NearestEnemy(r, hero->X, hero->Z, 3000);
+            if (enemy && OnPlayArea(*enemy))
+                steps += Step("rclick", float(enemy->Sx), float(enemy->Sy));
+            else
+                steps += OnMap("rclick", r, PostX, PostZ);
+            Trace(r, "Ivan at " + std::to_string(int(hero->X)) + "," +
+                         std::to_string(int(hero->Z)) + " h" + std::to_string(int(hero->Health)));
+            return steps + "wait 2\nlogicsteps 10\n" + OnMap("click", r, hero->X, hero->Z);
+        },
+        900);
+    ASSERT_TRUE(ended) << "the level neither ended nor went on\n"
+                       << walk.Now.Text << walk.Game.Logs();
+    EXPECT_EQ(Result(walk.Now), 2) << walk.Now.Text;
+    const std::vector<std::string> talk = Said(walk.Now, "talk");
+    EXPECT_NE(std::find(talk.begin(), talk.end(), "Иван погиб!"), talk.end()) << walk.Now.Text;
+    EXPECT_TRUE(walk.Quit()) << walk.Game.Logs();
+    EXPECT_NE(walk.Game.Process->MainLog().find(
+                  "Match decided on level09: player 1 wins, through timed event <ET_ivan_dead>"),
+              std::string::npos)
+        << walk.Game.Logs();
+    EXPECT_LT(LevelsAccessible(walk.Game.Dir), 10);
+}
+
+} // namespace
