@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -121,6 +122,56 @@ inline std::string Assault(const Report& report, const Unit& target, float near 
     if (!target.OnScreen() || !InPlayArea(float(target.Sx), float(target.Sy)))
         return steps + OnMap("click", report, target.X, target.Z) + "wait 2\n";
     return steps + "key ctrl+a\nwait 2\n" + Step("rclick", float(target.Sx), float(target.Sy));
+}
+
+// The steps of one look that walk one unit alone to a point (true when it is
+// within reach of it): the unit selected alone as below, then a right click
+// on the minimap.
+inline bool WalkAlone(const Report& report, int id, float x, float z, std::string& steps) {
+    steps = Answer(report);
+    const Unit* unit = report.Find(id);
+    if (!unit || unit->Health <= 0)
+        return false;
+    if (std::hypot(unit->X - x, unit->Z - z) < 1000)
+        return true;
+    if (report.Selected != std::set<int>{id}) {
+        if (!unit->OnScreen() || !InPlayArea(float(unit->Sx), float(unit->Sy)))
+            steps += OnMap("click", report, unit->X, unit->Z) + "wait 2\n";
+        else
+            steps += Step("click", float(unit->Sx), float(unit->Sy)) + "wait 2\n";
+        return false;
+    }
+    steps += OnMap("rclick", report, x, z);
+    return false;
+}
+
+// The steps of one look that send one unit alone (the hero) at the enemies
+// about a point: the camera over it and a click on it until it alone is
+// selected, then a right click on the minimap while the nearest enemy is far,
+// on the enemy itself when near.
+inline std::string Alone(const Report& report, int id, float x, float z) {
+    std::string steps = Answer(report);
+    const Unit* unit = report.Find(id);
+    if (!unit || unit->Health <= 0)
+        return steps;
+    if (report.Selected != std::set<int>{id}) {
+        if (!unit->OnScreen() || !InPlayArea(float(unit->Sx), float(unit->Sy)))
+            return steps + OnMap("click", report, unit->X, unit->Z) + "wait 2\n";
+        return steps + Step("click", float(unit->Sx), float(unit->Sy)) + "wait 2\n";
+    }
+    const Unit* enemy = nullptr;
+    for (const Unit& other : report.Units)
+        if (other.Player == 1 && other.Health > 0 && (other.Kind == 1 || other.Kind == 2) &&
+            (!enemy ||
+             std::hypot(other.X - x, other.Z - z) < std::hypot(enemy->X - x, enemy->Z - z)))
+            enemy = &other;
+    if (!enemy)
+        return steps;
+    if (std::hypot(unit->X - enemy->X, unit->Z - enemy->Z) > 2500)
+        return steps + OnMap("rclick", report, enemy->X, enemy->Z);
+    if (!enemy->OnScreen() || !InPlayArea(float(enemy->Sx), float(enemy->Sy)))
+        return steps + OnMap("click", report, enemy->X, enemy->Z) + "wait 2\n";
+    return steps + Step("rclick", float(enemy->Sx), float(enemy->Sy));
 }
 
 } // namespace Walk
