@@ -1,0 +1,177 @@
+// An army's walk from one target to the next, for the walkthroughs of the
+// missions that are won by destroying things (levels 11 to 14): the player
+// selects the army (Ctrl+A), sends it over the minimap while the target is
+// far, brings the camera over it when near and right-clicks the target on the
+// screen. Also the trace of a look, the answers to what waits for the player
+// and the end screen's screenshot.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Walkthrough.h"
+
+namespace Walk {
+
+// One line a look on stderr with WALK_TRACE set (every unit with "2").
+inline void Trace(const Report& report) {
+    const char* trace = std::getenv("WALK_TRACE");
+    if (!trace)
+        return;
+    std::fprintf(stderr, "--- t=%.0f result=%d %s\n", GameSeconds(report), Result(report),
+                 Value(report, "state").c_str());
+    for (const Unit& unit : report.Units)
+        if (unit.Health > 0 && (unit.Player == 0 || trace[0] == '2'))
+            std::fprintf(stderr, "  %d %s p%d (%.0f,%.0f) h%.0f %s s(%d,%d) k%d o%d t%d\n", unit.Id,
+                         unit.Type.c_str(), unit.Player, unit.X, unit.Z, unit.Health,
+                         unit.State.c_str(), unit.Sx, unit.Sy, unit.Kind, unit.Owner, unit.Target);
+    for (const std::string& line : Said(report, "message"))
+        std::fprintf(stderr, "  message %s\n", line.c_str());
+    for (const std::string& line : Said(report, "talk"))
+        std::fprintf(stderr, "  talk %s\n", line.c_str());
+    std::istringstream lines(report.Text);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.rfind("objective", 0) == 0 || line.rfind("box", 0) == 0 ||
+            line.rfind("menu", 0) == 0 || line.rfind("selected", 0) == 0)
+            std::fprintf(stderr, "  %s\n", line.c_str());
+}
+
+// Boxes that wait for the player are answered, the in-game menu closed.
+inline std::string Answer(const Report& report) {
+    std::string steps;
+    if (Holds(report, "menu 1"))
+        steps += "key escape\nwait 2\n";
+    if (Holds(report, "box 1"))
+        steps += "key return\nwait 2\n";
+    return steps;
+}
+
+// A screenshot for whoever looks at the run, into the folder WALK_SHOTS
+// names (none without it).
+inline std::string Shot(const std::string& name) {
+    const char* folder = std::getenv("WALK_SHOTS");
+    return folder ? "shot " + std::string(folder) + "/" + name + "\nwait 2\n" : std::string();
+}
+
+// The play tests need a display: without one they fail under CI, else skip.
+#define WALK_NEEDS_DISPLAY()                                                                       \
+    if (const std::string reason = ::Walk::NoDisplay(); !reason.empty()) {                         \
+        if (::Play::OnCi())                                                                        \
+            FAIL() << reason << " (the play tests need it under CI)";                              \
+        GTEST_SKIP() << reason;                                                                    \
+    }
+
+// A unit to destroy, found at the start by its type and place.
+struct Target {
+    const char* Type;
+    float X, Z;
+};
+
+// The id of the unit of that type nearest the point within 600 (-1 for
+// none), one not taken yet.
+inline int Find(const Report& report, const Target& target, const std::vector<int>& taken = {}) {
+    int id = -1;
+    float nearest = 600;
+    for (const Unit& unit : report.Units) {
+        const float d = std::hypot(unit.X - target.X, unit.Z - target.Z);
+        if (unit.Type == target.Type && unit.Health > 0 && d < nearest &&
+            std::find(taken.begin(), taken.end(), unit.Id) == taken.end()) {
+            nearest = d;
+            id = unit.Id;
+        }
+    }
+    return id;
+}
+
+inline bool Alive(const Report& report, int id) {
+    const Unit* unit = report.Find(id);
+    return unit && unit->Health > 0;
+}
+
+// The middle of the player's units that walk (the half nearest the target,
+// so that stragglers do not hold the army back).
+inline bool ArmyMiddle(const Report& report, float x, float z, float& mx, float& mz) {
+    std::vector<const Unit*> units = OwnUnits(report, x, z);
+    if (units.empty())
+        return false;
+    units.resize((units.size() + 1) / 2);
+    mx = mz = 0;
+    for (const Unit* unit : units) {
+        mx += unit->X / float(units.size());
+        mz += unit->Z / float(units.size());
+    }
+    return true;
+}
+
+// The steps of one look against a unit: the army to it over the minimap while
+// it is far, the camera over it when near, then the attack on it.
+inline std::string Assault(const Report& report, const Unit& target, float near = 3500) {
+    std::string steps = Answer(report);
+    float x = 0, z = 0;
+    if (!ArmyMiddle(report, target.X, target.Z, x, z))
+        return steps;
+    if (std::hypot(x - target.X, z - target.Z) > near)
+        return steps + "key ctrl+a\nwait 2\n" + OnMap("rclick", report, target.X, target.Z);
+    if (!target.OnScreen() || !InPlayArea(float(target.Sx), float(target.Sy)))
+        return steps + OnMap("click", report, target.X, target.Z) + "wait 2\n";
+    return steps + "key ctrl+a\nwait 2\n" + Step("rclick", float(target.Sx), float(target.Sy));
+}
+
+// The steps of one look that walk one unit alone to a point (true when it is
+// within reach of it): the unit selected alone as below, then a right click
+// on the minimap.
+inline bool WalkAlone(const Report& report, int id, float x, float z, std::string& steps) {
+    steps = Answer(report);
+    const Unit* unit = report.Find(id);
+    if (!unit || unit->Health <= 0)
+        return false;
+    if (std::hypot(unit->X - x, unit->Z - z) < 1000)
+        return true;
+    if (report.Selected != std::set<int>{id}) {
+        if (!unit->OnScreen() || !InPlayArea(float(unit->Sx), float(unit->Sy)))
+            steps += OnMap("click", report, unit->X, unit->Z) + "wait 2\n";
+        else
+            steps += Step("click", float(unit->Sx), float(unit->Sy)) + "wait 2\n";
+        return false;
+    }
+    steps += OnMap("rclick", report, x, z);
+    return false;
+}
+
+// The steps of one look that send one unit alone (the hero) at the enemies
+// about a point: the camera over it and a click on it until it alone is
+// selected, then a right click on the minimap while the nearest enemy is far,
+// on the enemy itself when near.
+inline std::string Alone(const Report& report, int id, float x, float z) {
+    std::string steps = Answer(report);
+    const Unit* unit = report.Find(id);
+    if (!unit || unit->Health <= 0)
+        return steps;
+    if (report.Selected != std::set<int>{id}) {
+        if (!unit->OnScreen() || !InPlayArea(float(unit->Sx), float(unit->Sy)))
+            return steps + OnMap("click", report, unit->X, unit->Z) + "wait 2\n";
+        return steps + Step("click", float(unit->Sx), float(unit->Sy)) + "wait 2\n";
+    }
+    const Unit* enemy = nullptr;
+    for (const Unit& other : report.Units)
+        if (other.Player == 1 && other.Health > 0 && (other.Kind == 1 || other.Kind == 2) &&
+            (!enemy ||
+             std::hypot(other.X - x, other.Z - z) < std::hypot(enemy->X - x, enemy->Z - z)))
+            enemy = &other;
+    if (!enemy)
+        return steps;
+    if (std::hypot(unit->X - enemy->X, unit->Z - enemy->Z) > 2500)
+        return steps + OnMap("rclick", report, enemy->X, enemy->Z);
+    if (!enemy->OnScreen() || !InPlayArea(float(enemy->Sx), float(enemy->Sy)))
+        return steps + OnMap("click", report, enemy->X, enemy->Z) + "wait 2\n";
+    return steps + Step("rclick", float(enemy->Sx), float(enemy->Sy));
+}
+
+} // namespace Walk
