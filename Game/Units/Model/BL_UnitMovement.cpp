@@ -482,13 +482,6 @@ void BLUnit::PlaceOnWalkableMap(bool stand, bool cancel) {
         if (!IsPositionFree(free) && !IsOrigin(free) && g_pBLAI) {
             if (m_pModel)
                 m_pModel->SetMoveTarget(free);
-            // The free spot is all that is left to walk: the route the unit
-            // was on (and a path for it not yet taken) goes, or the unit
-            // would walk on along it once it has stepped aside.
-            m_PendingDestinations.assign(1, free);
-            m_nPathLegsAhead = 0;
-            m_Path.clear();
-            m_bPathStepFirst = m_bPathStepSecond = false;
             SetPathRequested(true);
             g_pBLAI->RequestPath(free, this);
             m_bRelocating = true;
