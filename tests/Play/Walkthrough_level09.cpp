@@ -73,6 +73,15 @@ bool OnPlayArea(const Unit& u) {
 // The Chinese border post.
 constexpr float PostX = 28400, PostZ = 55500;
 
+// Unfinished: no driver wins this mission yet. On the way the walkthrough
+// met the loaded transports driving north to the map's edge and along it to
+// the north-eastern corner after the script's order to gather at the forest
+// (8061, 72255), with the unloaded tanks stopping there as ordered; a player
+// has to unload them (Ctrl+A, U) to go on.
+TEST(level09, Won) {
+    GTEST_SKIP() << "no driver wins this mission yet";
+}
+
 TEST(level09, Lost) {
     if (const std::string reason = NoDisplay(); !reason.empty()) {
         if (OnCi())
