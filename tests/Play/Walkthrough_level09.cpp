@@ -1,7 +1,7 @@
 // Mission 09 ("level09") played by a player's input in the real program.
 // Lost: once the columns are on their way, the player unloads Ivan's
 // transport and sends Ivan alone at the Chinese border post; the hero falls
-// and the level is lost.
+// and the level is lost. Won has no driver yet (see its comment).
 #include <gtest/gtest.h>
 
 #include <algorithm>
