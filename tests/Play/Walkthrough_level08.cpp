@@ -148,9 +148,8 @@ std::string RightClickOn(const Report& r, const Unit& u) {
 // (15000, 37000): in two runs of four the force was lost there (a defeat
 // through DG_loose); in the others it stood at the power installation from
 // some 610 s on, and the installation lost no health to right clicks on it
-// (none of the force took it as its target) nor to assaults (key A, then a
-// click on it). The trace names each unit's state and how many aim at the
-// target. Runs only with WALKTHROUGH_UNFINISHED set.
+// nor to assaults (key A, then a click on it). The trace names each unit's state and how many aim
+// at the target. Runs only with WALKTHROUGH_UNFINISHED set.
 TEST(level08, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
         GTEST_SKIP() << "the driver does not win this mission yet";
