@@ -1,7 +1,7 @@
 // Mission 09 ("level09") played by a player's input in the real program.
 // Lost: once the columns are on their way, the player unloads Ivan's
 // transport and sends Ivan alone at the Chinese border post; the hero falls
-// and the level is lost.
+// and the level is lost. Won has no driver yet (see its comment).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -72,6 +72,15 @@ bool OnPlayArea(const Unit& u) {
 
 // The Chinese border post.
 constexpr float PostX = 28400, PostZ = 55500;
+
+// Unfinished: no driver wins this mission yet. On the way the walkthrough
+// met the loaded transports driving north to the map's edge and along it to
+// the north-eastern corner after the script's order to gather at the forest
+// (8061, 72255), with the unloaded tanks stopping there as ordered; a player
+// has to unload them (Ctrl+A, U) to go on.
+TEST(level09, Won) {
+    GTEST_SKIP() << "no driver wins this mission yet";
+}
 
 TEST(level09, Lost) {
     if (const std::string reason = NoDisplay(); !reason.empty()) {
