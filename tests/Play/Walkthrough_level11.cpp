@@ -1,4 +1,5 @@
-// Mission 11 played in the real program as a player plays it. Lost: the
+// Mission 11 played in the real program as a player plays it. Won: no
+// driver yet. Lost: the
 // player sends Ivan alone against the two turtles that hold the road east of
 // the general's command post; the hero falls there, the story says so and
 // the match is lost.
@@ -26,6 +27,14 @@ int Hero(const Report& report) {
         if (unit.Type == "RussianIvan" && unit.Player == 0)
             return unit.Id;
     return -1;
+}
+
+// Not written: the army sent together (Ctrl+A) to the general's camp takes Ivan
+// into the fight, where he falls (a defeat), and the general's transport runs
+// off south-east once the camp is reached; a driver that keeps Ivan back and
+// catches the transport (or the general's plane) is still to come.
+TEST(level11, Won) {
+    GTEST_SKIP() << "no driver for this mission's victory yet";
 }
 
 TEST(level11, Lost) {
