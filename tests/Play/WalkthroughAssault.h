@@ -95,10 +95,19 @@ inline bool Alive(const Report& report, int id) {
     return unit && unit->Health > 0;
 }
 
-// The middle of the player's units that walk (the half nearest the target,
-// so that stragglers do not hold the army back).
+// The units that fight: the player's that take orders but the hero (who must
+// live), the civilians and the sappers.
+inline bool Fights(const Unit& unit) {
+    return unit.Type != "RussianIvan" && unit.Type != "RussianCivil" && unit.Type != "RussianTech";
+}
+
+// The middle of the player's fighting units (the half nearest the target, so
+// that stragglers do not hold the army back).
 inline bool ArmyMiddle(const Report& report, float x, float z, float& mx, float& mz) {
-    std::vector<const Unit*> units = OwnUnits(report, x, z);
+    std::vector<const Unit*> units;
+    for (const Unit* unit : OwnUnits(report, x, z))
+        if (Fights(*unit))
+            units.push_back(unit);
     if (units.empty())
         return false;
     units.resize((units.size() + 1) / 2);
@@ -110,39 +119,36 @@ inline bool ArmyMiddle(const Report& report, float x, float z, float& mx, float&
     return true;
 }
 
-// The steps of one look against a unit: the army to it over the minimap while
-// it is far, the camera over it when near, then the attack on it.
-inline std::string Assault(const Report& report, const Unit& target, float near = 3500) {
-    std::string steps = Answer(report);
+// The steps of one look against a unit: while it is far, the whole army
+// (Ctrl+A) to a point short of it over the minimap; when near, the camera
+// over it and each fighting unit on the screen clicked and sent at it on its
+// own (an order to many spreads them over a wide formation around the
+// target, most of them out of reach). The clicks run at two logic steps a
+// drawn frame, so that the game does not run on meanwhile.
+inline std::string Assault(const Report& report, const Unit& target, int steps = 10) {
+    std::string out = Answer(report);
     float x = 0, z = 0;
     if (!ArmyMiddle(report, target.X, target.Z, x, z))
-        return steps;
-    if (std::hypot(x - target.X, z - target.Z) > near)
-        return steps + "key ctrl+a\nwait 2\n" + OnMap("rclick", report, target.X, target.Z);
-    if (!target.OnScreen() || !InPlayArea(float(target.Sx), float(target.Sy)))
-        return steps + OnMap("click", report, target.X, target.Z) + "wait 2\n";
-    return steps + "key ctrl+a\nwait 2\n" + Step("rclick", float(target.Sx), float(target.Sy));
-}
-
-// The steps of one look that walk one unit alone to a point (true when it is
-// within reach of it): the unit selected alone as below, then a right click
-// on the minimap.
-inline bool WalkAlone(const Report& report, int id, float x, float z, std::string& steps) {
-    steps = Answer(report);
-    const Unit* unit = report.Find(id);
-    if (!unit || unit->Health <= 0)
-        return false;
-    if (std::hypot(unit->X - x, unit->Z - z) < 1000)
-        return true;
-    if (report.Selected != std::set<int>{id}) {
-        if (!unit->OnScreen() || !InPlayArea(float(unit->Sx), float(unit->Sy)))
-            steps += OnMap("click", report, unit->X, unit->Z) + "wait 2\n";
-        else
-            steps += Step("click", float(unit->Sx), float(unit->Sy)) + "wait 2\n";
-        return false;
+        return out;
+    const float away = std::hypot(x - target.X, z - target.Z);
+    if (away > 3200) {
+        const float part = (away - 2500) / away;
+        return out + "key ctrl+a\nwait 2\n" +
+               OnMap("rclick", report, x + (target.X - x) * part, z + (target.Z - z) * part);
     }
-    steps += OnMap("rclick", report, x, z);
-    return false;
+    if (!target.OnScreen() || !InPlayArea(float(target.Sx), float(target.Sy)))
+        return out + OnMap("click", report, target.X, target.Z) + "wait 2\n";
+    out += "logicsteps 2\n";
+    int sent = 0;
+    for (const Unit* unit : OwnUnits(report, target.X, target.Z)) {
+        if (!Fights(*unit) || !unit->OnScreen() || !InPlayArea(float(unit->Sx), float(unit->Sy)))
+            continue;
+        out += Step("click", float(unit->Sx), float(unit->Sy)) + "wait 1\n" +
+               Step("rclick", float(target.Sx), float(target.Sy));
+        if (++sent == 8)
+            break;
+    }
+    return out + "logicsteps " + std::to_string(steps) + "\n";
 }
 
 // The steps of one look that send one unit alone (the hero) at the enemies

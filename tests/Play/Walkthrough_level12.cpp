@@ -1,9 +1,13 @@
-// Mission 12 played in the real program as a player plays it. Lost: the
+// Mission 12 played in the real program as a player plays it. Won (driver
+// unfinished): the column goes south past the posts to the Chinese camp and
+// destroys its tigers, carriers and infantry. Lost: the
 // player sends Ivan alone against the first anti-aircraft post in the east;
 // he falls there, the story says so and the match is lost.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -25,6 +29,56 @@ int Hero(const Report& report) {
         if (unit.Type == "RussianIvan" && unit.Player == 0)
             return unit.Id;
     return -1;
+}
+
+// The camp's units, whose loss wins the mission, and the way there.
+constexpr Target Camp[] = {{"ChineseWhitetiger", 30000, 12000}, {"ChineseWhitetiger", 30500, 12000},
+                           {"ChineseBMP", 36000, 10000},        {"ChineseBMP", 36500, 10000},
+                           {"ChineseInfantry", 33000, 8000},    {"ChineseInfantry", 33500, 8000},
+                           {"ChineseInfantry", 34000, 8000},    {"ChineseInfantry", 33000, 8500}};
+constexpr float Way[][2] = {{18000, 45000}, {25000, 25000}};
+
+// Unfinished: the army walks to the camp, but the units sent one by one at a
+// whitetiger stop some 2000 to 3000 from it, out of reach, and never fire
+// (the tigers sit in a hollow); the tigers are never destroyed. Runs only
+// with WALKTHROUGH_UNFINISHED set, for whoever carries the driver on.
+TEST(level12, Won) {
+    if (!std::getenv("WALKTHROUGH_UNFINISHED"))
+        GTEST_SKIP() << "the units sent at the camp's tigers stop out of reach and never fire";
+    WALK_NEEDS_DISPLAY();
+    TempFolder folder;
+    Walkthrough walk(folder.Path, "level12", Ticks, Steps, Frames);
+    ASSERT_TRUE(walk.Game.Started);
+    ASSERT_FALSE(walk.Now.Text.empty()) << walk.Game.Logs();
+    ASSERT_TRUE(walk.PlayUntil([](const Report& r) { return GameSeconds(r) > 12; }, Answer, 60));
+    std::vector<int> ids;
+    for (const Target& target : Camp)
+        ids.push_back(Find(walk.Now, target, ids));
+    std::size_t way = 0;
+    const auto play = [&](const Report& report) {
+        Trace(report);
+        float x = 0, z = 0;
+        while (way < std::size(Way) && ArmyMiddle(report, Way[way][0], Way[way][1], x, z) &&
+               std::hypot(x - Way[way][0], z - Way[way][1]) < 2500)
+            ++way;
+        if (way < std::size(Way))
+            return Answer(report) + "key ctrl+a\nwait 2\n" +
+                   OnMap("rclick", report, Way[way][0], Way[way][1]);
+        for (int id : ids)
+            if (Alive(report, id))
+                return Assault(report, *report.Find(id), Steps);
+        return Answer(report);
+    };
+    ASSERT_TRUE(walk.PlayUntil([](const Report& r) { return Result(r) != 0; }, play, 1200))
+        << GameSeconds(walk.Now) << " s\n"
+        << walk.Now.Text;
+    ASSERT_EQ(Result(walk.Now), 1) << walk.Now.Text;
+    ASSERT_TRUE(walk.Play(Shot("level12-won"), 2));
+    EXPECT_EQ(Result(walk.Now), 1);
+    EXPECT_NE(Decided(walk.Game).find("Match decided on level12: player 0 wins"), std::string::npos)
+        << Decided(walk.Game);
+    EXPECT_TRUE(walk.Quit()) << walk.Game.Logs();
+    EXPECT_EQ(LevelsAccessible(walk.Game.Dir), 13);
 }
 
 TEST(level12, Lost) {
