@@ -118,8 +118,8 @@ TEST(level02, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
         GTEST_SKIP()
             << "stops at the village (about 1000 s in): the army gathers beyond sight of the "
-               "bunker (a bunker is attacked, its hits passing to the men inside, only by a unit "
-               "that sees its centre), and shoots only the man on its near side";
+               "bunker's centre, which no unit there sees (so none attacks the bunker, whose hits "
+               "would pass to the men inside), and shoots only the man on its near side";
     SKIP_WITHOUT_DISPLAY();
     TempFolder folder;
     Walkthrough walk(folder.Path, "level02", 4, 10, 15);
