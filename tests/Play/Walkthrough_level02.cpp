@@ -117,8 +117,9 @@ TEST(level02, Lost) {
 TEST(level02, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
         GTEST_SKIP()
-            << "stops at the village (about 1000 s in): the player's carriers and riflemen "
-               "neither shoot nor take a bunker the level's garrison holds from the start";
+            << "stops at the village (about 1000 s in): the army gathers beyond sight of the "
+               "bunker's centre, which no unit there sees (so none attacks the bunker, whose hits "
+               "would pass to the men inside), and shoots only the man on its near side";
     SKIP_WITHOUT_DISPLAY();
     TempFolder folder;
     Walkthrough walk(folder.Path, "level02", 4, 10, 15);

@@ -92,6 +92,7 @@ struct March {
     std::string Target; // or the enemy of that type nearest to (X, Z)
     std::string Lead = "RussianT34";
     float Sight = 2000;
+    bool Stay = false; // without an enemy in sight the force waits where it is
 
     std::string operator()(const Report& report) const {
         Trace(report);
@@ -117,17 +118,30 @@ struct March {
         // Fighting: left alone (a new order would break the fight off).
         if (hero->State == "Attack")
             return steps;
+        // A click that took nothing empties the selection, and the number
+        // key does not always bring the group back: the force framed again
+        // and made the group anew.
+        if (report.Text.find("\nselected\n") != std::string::npos && Groups.size() == 1) {
+            std::vector<const Unit*> force;
+            for (const Unit& unit : report.Units)
+                if (unit.Type == Lead && unit.Commanded(0) && unit.Health > 0)
+                    force.push_back(&unit);
+            if (const std::string frame = Frame(force); !frame.empty())
+                steps += frame + "wait 2\nkey ctrl+" + std::to_string(Groups[0]) + "\nwait 2\n";
+        }
         for (int group : Groups) {
             steps += "key " + std::to_string(group) + "\nwait 2\n";
             // An attack order on an enemy out of sight is dropped on the
             // way: a walk to its place first, close by an attack move onto
             // its place (a moving enemy's picture has gone on when the
-            // click comes: a right click there would be a plain move).
+            // click comes: a right click there would be a plain move; a
+            // click that took nothing empties the selection, framed again
+            // above at the next look).
             if (enemy && OnPlayArea(enemy) && near(*enemy) < 3000)
                 steps += "key a\nwait 2\n" + Step("click", enemy->Sx, enemy->Sy);
             else if (enemy)
                 steps += OnMap("rclick", report, enemy->X, enemy->Z);
-            else
+            else if (!Stay)
                 steps += OnMap("rclick", report, X, Z);
             steps += "wait 2\n";
         }
@@ -138,10 +152,11 @@ struct March {
 };
 
 // The leader of the marching force is near the point.
-std::function<bool(const Report&)> Near(float x, float z, const char* lead = "RussianT34") {
+std::function<bool(const Report&)> Near(float x, float z, float within = 2000,
+                                        const char* lead = "RussianT34") {
     return [=](const Report& report) {
         const Unit* unit = Named(report, lead, x, z);
-        return unit && std::hypot(unit->X - x, unit->Z - z) < 2000;
+        return unit && std::hypot(unit->X - x, unit->Z - z) < within;
     };
 }
 
@@ -152,11 +167,11 @@ std::function<bool(const Report&)> Near(float x, float z, const char* lead = "Ru
 // down, the tanks destroy the Chinese houses in the middle of the base.
 // The hero stays where he starts, out of harm's way.
 TEST(level03, Won) {
-    // Unfinished: the story cannot go past the power station while the tanks
-    // do not hurt the white tiger guarding it.
+    // Unfinished: the tanks now hit the patrolling white tiger, but too
+    // seldom to kill it in the time the test may take.
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP() << "the T34s do not hurt the patrolling white tiger: their turret "
-                        "follows where it is, the firing test wants it aimed where it will be";
+        GTEST_SKIP() << "the tanks waiting in the white tiger's square hit it as it passes, but "
+                        "only wear it down from 1050 to about 650 in six game minutes";
     if (std::string reason; Skip(reason)) {
         if (OnCi())
             FAIL() << reason << " (the play tests need it under CI)";
@@ -198,11 +213,16 @@ TEST(level03, Won) {
         << walk.Now.Text;
     ASSERT_TRUE(walk.PlayUntil(Near(33000, 54000), March{{4}, 33000, 54000, ""}, 200))
         << walk.Now.Text;
-    // The tiger's death arms the station: with the riflemen inside, its
-    // defence begins.
+    // The tiger drives round its square south of the station faster than
+    // the tanks: they wait for it inside the square, in reach of its
+    // southern side and of its way back, and fire as it passes. Its death
+    // arms the station: with the riflemen inside, its defence begins.
+    ASSERT_TRUE(
+        walk.PlayUntil(Near(36400, 55600, 800), March{{4}, 36400, 55600, "", "RussianT34", 0}, 200))
+        << walk.Now.Text;
     ASSERT_TRUE(walk.PlayUntil(
         [](const Report& report) { return Shown(report, "Новая задача: Удержать электростанцию"); },
-        March{{4}, 35000, 55000, "ChineseWhitetiger"}, 300))
+        March{{4}, 36400, 55600, "", "RussianT34", 1400, true}, 400))
         << "the tanks did not kill the white tiger by the station\n"
         << walk.Now.Text;
     // The station is held: east, away from the Chinese wave, while the

@@ -537,8 +537,13 @@ void BLUnit::GetAimPoint(D3DXVECTOR3& point) const {
     }
     const float d = BL_Util::DistanceXZ(GetPosition(), enemy->GetPosition());
     const float clock = g_pBLTimer ? g_pBLTimer->m_fSpeed : 1.0f;
-    const float lead =
-        enemy->GetSlopeAdjustedSpeed() * enemy->m_pModel->m_fVelocity * d / 10000.0f * clock;
+    // The way the enemy drives while a shell (10000 a second) flies to it:
+    // its model's speed a second, changed by the slope as its movement is.
+    // (The slope-adjusted speed is itself a speed: times the model's speed
+    // the point lay a speed's times too far ahead, and nothing on the move
+    // was ever hit.)
+    const float slope = 1.0f + (enemy->GetSlopeAdjustedSpeed() - enemy->m_fSpeed);
+    const float lead = slope * enemy->m_pModel->m_fVelocity * d / 10000.0f * clock;
     point = enemy->GetPosition() + lead * enemy->m_vMoveDirection;
 }
 

@@ -173,6 +173,24 @@ TEST_F(BigUnitTest, TurretSettlesAheadOfAMovingTargetAndFires) {
     EXPECT_NEAR(unit->m_fTurretAngle, lead, 5.0f);
 }
 
+// A shell is aimed where a moving enemy will be when it lands: ahead of it by
+// the way it drives while the shell flies (10000 a second), not a speed's
+// times further.
+TEST_F(BigUnitTest, ShellsLeadAMovingEnemyByItsWayDuringTheFlight) {
+    BLBigUnit* unit = Tank(0);
+    BLBigUnit* enemy = EnemyAt(unit, 0.0f, 2000.0f);
+    enemy->SetRotation({0.0f, 90.0f, 0.0f});
+    enemy->m_vMoveDirection = D3DXVECTOR3(1.0f, 0.0f, 0.0f);
+    enemy->m_fSpeed = 600.0f;
+    enemy->m_pModel->m_fVelocity = 600.0f;
+    enemy->m_iUnitState = BLUnitState::Move;
+    D3DXVECTOR3 aim;
+    unit->GetAimPoint(aim);
+    // 600 a second for 2000 / 10000 of a second: 120 ahead, on flat ground.
+    EXPECT_NEAR(aim.x - enemy->GetPosition().x, 120.0f, 1.0f);
+    EXPECT_NEAR(aim.z, enemy->GetPosition().z, 1.0f);
+}
+
 TEST_F(BigUnitTest, TurretReturnsToRestAfterMoreThanTenQuietUpdates) {
     BLBigUnit* unit = Tank(0);
     unit->m_bTurretAtRest = false;
