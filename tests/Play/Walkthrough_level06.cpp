@@ -1,9 +1,10 @@
 // Mission 06 ("level06") played by a player's input in the real program: the
 // three villages reached and their people led to the transports, then the
-// Chinese main group (the win), and the defeat when the Russian force is
-// lost.
+// Chinese main group beaten (the win), and the defeat when the civilians of
+// a village are lost.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -28,6 +29,12 @@ void Trace(const Report& r, const std::string& note) {
         ivan = ivan || (u.Type == "RussianIvan" && u.Health > 0);
     std::fprintf(stderr, "t=%.0f result=%d own=%d enemy=%d selected=%zu ivan=%d | %s\n",
                  GameSeconds(r), Result(r), own, enemy, r.Selected.size(), int(ivan), note.c_str());
+    if (std::string(std::getenv("WALKTHROUGH_TRACE")) == "2")
+        for (const Unit& u : r.Units)
+            if (u.Health > 0 && u.Type != "RussianCivil" && u.Kind != 3)
+                std::fprintf(stderr, "   %d %s p%d o%d (%.0f %.0f) %.0f %s t%d %s\n", u.Id,
+                             u.Type.c_str(), u.Player, u.Owner, u.X, u.Z, u.Health, u.State.c_str(),
+                             u.Target, r.Selected.count(u.Id) ? "sel" : "");
 }
 
 // The player's force: its units that take orders (the villagers aside), and
@@ -104,18 +111,57 @@ std::vector<int> IdsNear(const Report& r, const std::string& type, float x, floa
     return ids;
 }
 
-// Unfinished. Riflemen cannot hurt the turtle of the Chinese main group, so
-// the tanks and transports (the player's only until the first village is
-// reached) strike first; then everything goes home to the transports and the
-// villages are visited with the men of the start (quick squad 1), each
-// village's people sent to the transports. The village part alone saves all
-// three groups (objective 1); the strike kills two riflemen, and from then
-// on Ctrl+A selects nothing (all twelve units still the player's, Ivan alive)
-// and the force stands idle beside the enemy. Runs only with
-// WALKTHROUGH_UNFINISHED set.
+// A screenshot of the end screen for whoever looks at the run, into the
+// folder WALK_SHOTS names (none without it).
+std::string Shot(const std::string& name) {
+    const char* folder = std::getenv("WALK_SHOTS");
+    return folder ? "shot " + std::string(folder) + "/" + name + "\nwait 2\n" : std::string();
+}
+
+// The villages (their people's group) in the order the force visits them
+// from the start in the south-west, and where the transports wait.
+struct Village {
+    float X, Z;
+};
+const Village Villages[] = {{26300, 44000}, {30300, 58000}, {44300, 70000}};
+constexpr float TransportsX = 17500, TransportsZ = 63000;
+constexpr float ChineseX = 66300, ChineseZ = 62500;
+
+// The men of the start (Ivan, his riflemen and the two angels) framed and
+// made quick squad 1.
+std::string TakeTheForce(const Report& r) {
+    std::vector<const Unit*> force;
+    for (const Unit& u : r.Units)
+        if (u.Commanded(0) && std::hypot(u.X - 11000, u.Z - 21000) < 3000)
+            force.push_back(&u);
+    const std::string frame = Frame(force);
+    return frame.empty() ? std::string() : frame + "wait 2\nkey ctrl+1\nwait 2\n";
+}
+
+// A village's people: reached once they take the player's orders (Owner 1).
+std::vector<const Unit*> PeopleOf(const Report& r, const std::vector<int>& ids) {
+    std::vector<const Unit*> people;
+    for (int id : ids)
+        if (const Unit* u = r.Find(id); u && u->Health > 0)
+            people.push_back(u);
+    return people;
+}
+
+// The player wins: quick squad 1 walks to each village in turn; each
+// village's people, once reached, are clicked and sent to the transports in
+// the north-west (they board there: objective 1 once all three groups are
+// aboard). Then the squad goes at the Chinese main group in the north-east:
+// the riflemen shoot its men, Ivan and the angels (whose fire passes the
+// turtle's shield) its turtle (objective 2). Both done, the level is won.
+// Unfinished: the villages are saved and the squad reaches the Chinese at
+// about 650 s and kills two of their riflemen, but the third stays hidden
+// in the turtle's shield, where riflemen cannot shoot, and neither Ivan nor
+// the angels bring the turtle down (sent at it, Ivan dies to its gun and
+// the angels stand); the play also costs about 90 s of processor time by
+// 900 s of game time. Runs only with WALKTHROUGH_UNFINISHED set.
 TEST(level06, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP() << "the driver does not win this mission yet";
+        GTEST_SKIP() << "the driver does not beat the Chinese main group yet";
     if (const std::string reason = NoDisplay(); !reason.empty()) {
         if (OnCi())
             FAIL() << reason;
@@ -125,90 +171,47 @@ TEST(level06, Won) {
     Walkthrough walk(folder.Path, "level06", 4, 10, 9);
     ASSERT_FALSE(walk.Now.Text.empty()) << walk.Game.Logs();
     Trace(walk.Now, "start");
-    // The villages in the order the force visits them from the transports,
-    // and their people.
-    const float villages[][2] = {{30300, 58000}, {26300, 44000}, {44300, 70000}};
     std::vector<int> people[3];
     for (int k = 0; k < 3; ++k)
-        people[k] = IdsNear(walk.Now, "RussianCivil", villages[k][0], villages[k][1], 1200);
-    // The Chinese main group beside their base, and the transports.
-    std::vector<int> chinese, transports = IdsNear(walk.Now, "RussianBMP", 17500, 63000, 3000);
-    for (const Unit& u : walk.Now.Units)
-        if (u.Player == 1 && std::hypot(u.X - 66300, u.Z - 62500) < 1500)
-            chinese.push_back(u.Id);
-    ASSERT_EQ(chinese.size(), 4u);
-    ASSERT_EQ(transports.size(), 3u);
-    std::vector<const Unit*> force;
-    for (const Unit& u : walk.Now.Units)
-        if (u.Commanded(0) && std::hypot(u.X - 11000, u.Z - 21000) < 3000)
-            force.push_back(&u);
-    ASSERT_TRUE(walk.Play(CloseBoxes(walk.Now) + Frame(force) + "wait 2\nkey ctrl+1\nwait 2\n"));
-    bool sent[3] = {false, false, false}, home = false;
+        people[k] = IdsNear(walk.Now, "RussianCivil", Villages[k].X, Villages[k].Z, 1200);
+    for (const std::vector<int>& ids : people)
+        ASSERT_EQ(ids.size(), 3u) << walk.Now.Text;
+    const std::string take = TakeTheForce(walk.Now);
+    ASSERT_FALSE(take.empty()) << walk.Now.Text;
+    ASSERT_TRUE(walk.Play(CloseBoxes(walk.Now) + take));
+    bool sent[3] = {false, false, false};
     for (int i = 0; i < 150 && Result(walk.Now) == 0; ++i) {
         const Report& r = walk.Now;
         std::string steps = CloseBoxes(r), note;
-        const Unit* enemy = nullptr;
-        for (int id : chinese)
-            if (const Unit* u = r.Find(id); u && u->Health > 0)
-                enemy = u;
-        int homeward = 0;
-        for (int id : transports)
-            if (const Unit* u = r.Find(id); u && std::hypot(u->X - 17500, u->Z - 62500) > 3000)
-                ++homeward;
-        home = home || (!enemy && homeward == 0);
-        const Force f = ForceOf(r);
-        if (enemy) {
-            // First, while the tanks and the transports still take orders,
-            // everything against the Chinese main group.
-            // An assault (key A, then a click) on the enemy once he is on the
-            // screen: the riflemen cannot hurt a turtle, so a plain right
-            // click on one would only move them.
-            steps += "key ctrl+a\nwait 2\n";
-            const Unit* near = NearestEnemy(r, f.X, f.Z, 3000);
-            const Unit* target = near ? near : enemy;
-            note = "strike at " + target->Type;
-            if (target->OnScreen() && InPlayArea(float(target->Sx), float(target->Sy))) {
-                steps += "key a\nwait 2\n" + Step("click", float(target->Sx), float(target->Sy));
-                if (!walk.Play(steps))
-                    break;
-                Trace(walk.Now, note + " (assault)");
+        int next = 3;
+        for (int k = 0; k < 3; ++k) {
+            const std::vector<const Unit*> group = PeopleOf(r, people[k]);
+            const bool reached = !group.empty() && group.front()->Owner == 1;
+            if (!reached && next == 3 && !sent[k])
+                next = k;
+            if (!reached || sent[k])
                 continue;
-            }
-            steps += OnMap("rclick", r, target->X, target->Z);
-        } else if (!home) {
-            steps += "key ctrl+a\nwait 2\n" + OnMap("rclick", r, 17500, 62500);
-            note = "home";
-        } else {
-            int next = 3;
-            for (int k = 2; k >= 0; --k) {
-                const Unit* one = nullptr;
-                bool reached = false;
-                for (int id : people[k])
-                    if (const Unit* u = r.Find(id); u && u->Owner != 2) {
-                        // Given to the player once reached; the mission's again once aboard.
-                        reached = true;
-                        if (u->Owner == 1 && u->OnScreen() &&
-                            InPlayArea(float(u->Sx), float(u->Sy)))
-                            one = u;
-                    }
-                if (!reached)
-                    next = k;
-                if (reached && !sent[k] && one) {
+            // Reached: one of them clicked (his squad with him) and sent on.
+            for (const Unit* one : group)
+                if (one->OnScreen() && InPlayArea(float(one->Sx), float(one->Sy))) {
                     steps += Step("click", float(one->Sx), float(one->Sy)) + "wait 2\n" +
-                             OnMap("rclick", r, 17500, 63000) + "wait 2\n";
+                             OnMap("rclick", r, TransportsX, TransportsZ) + "wait 2\n";
                     sent[k] = true;
                     note += "village " + std::to_string(k) + " sent; ";
+                    break;
                 }
-            }
-            steps += "key 1\nwait 2\n";
-            const Unit* near = NearestEnemy(r, f.X, f.Z, 3000);
-            if (near) {
-                steps += RightClickOn(r, *near);
-                note += "at " + near->Type;
-            } else if (next < 3) {
-                steps += OnMap("rclick", r, villages[next][0], villages[next][1]);
-                note += "to village " + std::to_string(next);
-            }
+        }
+        steps += "key 1\nwait 2\n";
+        const Force f = ForceOf(r);
+        if (next < 3) {
+            steps += OnMap("rclick", r, Villages[next].X, Villages[next].Z);
+            note += "to village " + std::to_string(next);
+        } else if (const Unit* near = NearestEnemy(r, f.X, f.Z, 2500)) {
+            steps += RightClickOn(r, *near);
+            note += "at " + near->Type;
+        } else {
+            steps += OnMap("rclick", r, ChineseX, ChineseZ);
+            note += "to the Chinese";
         }
         if (!f.Units.empty())
             steps += OnMap("click", r, f.X, f.Z);
@@ -216,59 +219,74 @@ TEST(level06, Won) {
             break;
         Trace(walk.Now, note);
     }
-    EXPECT_EQ(Result(walk.Now), 1) << walk.Now.Text << walk.Game.Logs();
-    EXPECT_TRUE(walk.Quit());
+    ASSERT_EQ(Result(walk.Now), 1) << walk.Now.Text << walk.Game.Logs();
+    ASSERT_TRUE(walk.Play(Shot("level06-won"), 2));
+    EXPECT_EQ(Result(walk.Now), 1);
+    EXPECT_EQ(ObjectiveLines(walk.Now), (std::vector<std::string>{
+                                            "Новая задача: Спасти мирных жителей",
+                                            "Новая задача: Разбить китайцев",
+                                            "Новая задача: Захватить площадку",
+                                            "Задача выполнена: Разбить китайцев",
+                                            "Задача выполнена: Спасти мирных жителей",
+                                        }))
+        << walk.Now.Text;
+    EXPECT_NE(Decided(walk.Game).find("Match decided on level06: player 0 wins"), std::string::npos)
+        << Decided(walk.Game);
+    EXPECT_TRUE(walk.Quit()) << walk.Game.Logs();
+    // The next level is open, saved in the profile.
+    EXPECT_EQ(LevelsAccessible(walk.Game.Dir), 7);
 }
 
-// The defeat the story names: the Russian force lost. The player frames
-// Ivan and his riflemen at the start and sends them at the Chinese main group
-// in the north-east.
-// Unfinished: the framed men reach the Chinese group, but whether they come
-// to blows differs from run to run (they may stand idle out of sight of the
-// enemy with their orders given), so the defeat does not come reliably. Runs
-// only with WALKTHROUGH_UNFINISHED set.
+// The defeat the story names: the civilians lost ("Мирные жители погибли!").
+// The force reaches the nearest village; its people, now the player's, are
+// sent east into the Chinese invaders, who shoot them down.
 TEST(level06, Lost) {
-    if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP() << "the driver does not lose this mission reliably yet";
     if (const std::string reason = NoDisplay(); !reason.empty()) {
         if (OnCi())
             FAIL() << reason;
         GTEST_SKIP() << reason;
     }
     TempFolder folder;
-    Walkthrough walk(folder.Path, "level06", 4, 20, 15);
+    Walkthrough walk(folder.Path, "level06", 4, 10, 9);
     ASSERT_FALSE(walk.Now.Text.empty()) << walk.Game.Logs();
-    std::vector<const Unit*> force;
-    for (const Unit& u : walk.Now.Units)
-        if (u.Commanded(0) && (u.Type == "RussianIvan" || u.Type == "RussianInfantry") &&
-            std::hypot(u.X - 11000, u.Z - 21000) < 3000)
-            force.push_back(&u);
-    ASSERT_EQ(force.size(), 5u) << walk.Now.Text;
-    const std::string frame = Frame(force);
-    ASSERT_FALSE(frame.empty()) << walk.Now.Text;
-    ASSERT_TRUE(walk.Play(CloseBoxes(walk.Now) + frame + "wait 2\nkey ctrl+1\nwait 2\n" +
-                          OnMap("rclick", walk.Now, 66300, 62500)));
-    // Each look takes the men again (key 1) and sends them at the nearest man
-    // of the Chinese group: a right click on him once he is on the screen,
-    // where the camera is kept.
-    const bool ended = walk.PlayUntil([](const Report& r) { return Result(r) != 0; },
-                                      [](const Report& r) {
-                                          std::string steps = CloseBoxes(r) + "key 1\nwait 2\n";
-                                          const Unit* target = NearestEnemy(r, 66300, 62500, 2500);
-                                          if (!target)
-                                              return steps;
-                                          return steps + RightClickOn(r, *target) +
-                                                 OnMap("click", r, target->X, target->Z);
-                                      },
-                                      1200);
+    const std::vector<int> ids =
+        IdsNear(walk.Now, "RussianCivil", Villages[0].X, Villages[0].Z, 1200);
+    ASSERT_EQ(ids.size(), 3u) << walk.Now.Text;
+    const std::string take = TakeTheForce(walk.Now);
+    ASSERT_FALSE(take.empty()) << walk.Now.Text;
+    ASSERT_TRUE(walk.Play(CloseBoxes(walk.Now) + take +
+                          OnMap("rclick", walk.Now, Villages[0].X, Villages[0].Z)));
+    bool sent = false;
+    const bool ended = walk.PlayUntil(
+        [](const Report& r) { return Result(r) != 0; },
+        [&](const Report& r) {
+            Trace(r, sent ? "sent" : "to the village");
+            std::string steps = CloseBoxes(r);
+            const std::vector<const Unit*> group = PeopleOf(r, ids);
+            if (!sent && !group.empty() && group.front()->Owner == 1)
+                for (const Unit* one : group)
+                    if (one->OnScreen() && InPlayArea(float(one->Sx), float(one->Sy))) {
+                        steps += Step("click", float(one->Sx), float(one->Sy)) + "wait 2\n" +
+                                 OnMap("rclick", r, 52000, 44000) + "wait 2\n";
+                        sent = true;
+                        break;
+                    }
+            // The camera follows the people (the force before they are reached).
+            if (!group.empty() && sent)
+                return steps + OnMap("click", r, group.front()->X, group.front()->Z);
+            return steps + OnMap("click", r, Villages[0].X, Villages[0].Z);
+        },
+        900);
     ASSERT_TRUE(ended) << "the level neither ended nor went on\n"
                        << walk.Now.Text << walk.Game.Logs();
     EXPECT_EQ(Result(walk.Now), 2) << walk.Now.Text;
+    const std::vector<std::string> talk = Said(walk.Now, "talk");
+    EXPECT_NE(std::find(talk.begin(), talk.end(), "Мирные жители погибли!"), talk.end())
+        << walk.Now.Text;
+    EXPECT_NE(Decided(walk.Game).find("Match decided on level06: player 1 wins"), std::string::npos)
+        << Decided(walk.Game);
     EXPECT_TRUE(walk.Quit()) << walk.Game.Logs();
-    EXPECT_NE(walk.Game.Process->MainLog().find(
-                  "Match decided on level06: player 1 wins, through dead group <Main_Russian>"),
-              std::string::npos)
-        << walk.Game.Logs();
+    EXPECT_LE(LevelsAccessible(walk.Game.Dir), 6) << "nothing more opens";
 }
 
 } // namespace

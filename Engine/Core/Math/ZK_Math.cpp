@@ -2,6 +2,7 @@
 // The transform stage and projection, which read the engine object's camera
 // and viewport, live in ZK_MathTransform.cpp.
 #include "Core/Math/ZK_Math.h"
+#include "Core/Math/ZK_DrawingRandom.h"
 
 #include "System/Win32.h"
 
@@ -14,9 +15,22 @@ namespace Zelkor {
 
 namespace {
 
-// One index shared by every random draw, as the tables are shared; starts
-// before entry 0.
+// One index shared by every random draw of the game, as the tables are
+// shared; starts before entry 0.
 int g_RandIndex = -1;
+// The drawing's own index into the same table (see GetDrawingRand).
+int g_DrawingRandIndex = -1;
+
+std::int32_t Next(const std::int32_t (&table)[4096], int& index) {
+    if (++index >= static_cast<int>(std::size(table)))
+        index = 0;
+    return table[index];
+}
+
+float Between(std::int32_t drawn, float minimum, float maximum) {
+    const float r = float(drawn) / 32767.0f;
+    return minimum + (maximum - minimum) * r;
+}
 
 constexpr float kPi = 3.14159274f; // single-precision pi used by the angle helpers
 
@@ -107,9 +121,11 @@ float ZKMath::Rad2Deg(float radians) const {
 }
 
 std::int32_t ZKMath::GetRand() {
-    if (++g_RandIndex >= static_cast<int>(std::size(RandTable)))
-        g_RandIndex = 0;
-    return RandTable[g_RandIndex];
+    return Next(RandTable, g_RandIndex);
+}
+
+std::int32_t GetDrawingRand(const ZKMath& math) {
+    return Next(math.RandTable, g_DrawingRandIndex);
 }
 
 std::int32_t ZKMath::GetRandPosition() const {
@@ -123,15 +139,32 @@ void ZKMath::SetRandPosition(std::int32_t position) {
 }
 
 float ZKMath::GetRandomMinMax(float minimum, float maximum) {
-    const float r = float(GetRand()) / 32767.0f;
-    return minimum + (maximum - minimum) * r;
+    return Between(GetRand(), minimum, maximum);
 }
 
-D3DXVECTOR3 ZKMath::GetRandomVector() {
-    const float z = 2.0f * (float(GetRand()) / 32767.0f) - 1.0f;
+float GetDrawingRandomMinMax(const ZKMath& math, float minimum, float maximum) {
+    return Between(GetDrawingRand(math), minimum, maximum);
+}
+
+namespace {
+
+D3DXVECTOR3 UnitVector(std::int32_t first, std::int32_t second) {
+    const float z = 2.0f * (float(first) / 32767.0f) - 1.0f;
     const float s = std::sqrt(1.0f - z * z);
-    const float angle = (float(GetRand()) / 32767.0f) * (2.0f * kPi) - kPi;
+    const float angle = (float(second) / 32767.0f) * (2.0f * kPi) - kPi;
     return {std::cos(angle) * s, std::sin(angle) * s, z};
+}
+
+} // namespace
+
+D3DXVECTOR3 ZKMath::GetRandomVector() {
+    const std::int32_t first = GetRand();
+    return UnitVector(first, GetRand());
+}
+
+D3DXVECTOR3 GetDrawingRandomVector(const ZKMath& math) {
+    const std::int32_t first = GetDrawingRand(math);
+    return UnitVector(first, GetDrawingRand(math));
 }
 
 std::int32_t ZKMath::FixedDivision(std::int32_t a, std::int32_t b) const {

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "Core/Engine/ZK_Engine.h"
+#include "Core/Math/ZK_DrawingRandom.h"
 #include "Core/Scene/ZK_Camera.h"
 #include "Models/Formats/ZK_EntityX.h"
 #include "Models/Formats/ZK_ObjectX.h"
@@ -168,7 +169,7 @@ ZKParticle* ZKParticleEngine::CreateParticle(ZKParticle* type, const D3DXVECTOR3
     particle->Position = pos ? *pos : D3DXVECTOR3(0, 0, 0);
     particle->Velocity = vel ? *vel : D3DXVECTOR3(0, 0, 0);
     particle->Scale = type->InitialScale;
-    particle->Angle = ZK.Math.GetRandomMinMax(0, type->RotationRange);
+    particle->Angle = GetDrawingRandomMinMax(ZK.Math, 0, type->RotationRange);
     particle->Life = type->TimeLimit;
     if (type->Flags & ZK_PART_ANIMATION) {
         particle->Frame = type->FirstFrame;
@@ -310,14 +311,15 @@ void ZKParticleEngine::UpdateEmitters(float dt) {
                     e->PreviousPosition += step;
                 D3DXVECTOR3 position = e->PreviousPosition;
                 if (e->Flags & ZK_EMIT_RANDOM_DISTANCE)
-                    position += ZK.Math.GetRandomVector() * e->RandomDistance;
+                    position += GetDrawingRandomVector(ZK.Math) * e->RandomDistance;
                 D3DXVECTOR3 velocity(0, 0, 0);
                 if (e->Flags & ZK_EMIT_RANDOM_VELOCITY) {
-                    velocity = ZK.Math.GetRandomVector() * e->RandomVelocity;
+                    velocity = GetDrawingRandomVector(ZK.Math) * e->RandomVelocity;
                 } else if (e->Flags & ZK_EMIT_SPRAY) {
                     const D3DXVECTOR3 local(
-                        ZK.Math.GetRandomMinMax(-e->SpraySpread, e->SpraySpread),
-                        ZK.Math.GetRandomMinMax(-e->SpraySpread, e->SpraySpread), e->SprayVelocity);
+                        GetDrawingRandomMinMax(ZK.Math, -e->SpraySpread, e->SpraySpread),
+                        GetDrawingRandomMinMax(ZK.Math, -e->SpraySpread, e->SpraySpread),
+                        e->SprayVelocity);
                     D3DXVec3TransformNormal(&velocity, &local, &e->Orientation);
                 }
                 ActiveSystem = e->ParticleSystem;

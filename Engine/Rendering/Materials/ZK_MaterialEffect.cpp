@@ -2,6 +2,7 @@
 // engine's defines, the semantic handles, and the per-draw parameter values
 // taken from the engine's state (see ZK_MaterialEffect.h).
 #include "Rendering/Materials/ZK_MaterialEffect.h"
+#include "Core/Math/ZK_DrawingRandom.h"
 
 #include <cfloat>
 #include <cstdio>
@@ -285,7 +286,7 @@ void ZKMaterialEffect::SetParams(bool worldOnly) {
                   D3DXVECTOR4(p.x, p.y, width ? p.x / width : 0.0f, height ? p.y / height : 0.0f));
     }
     for (ZKEffectHandle handle : RandomFractionPerEffect)
-        setFloat(handle, ZK.Math.GetRandomMinMax(0.0f, 1.0f));
+        setFloat(handle, GetDrawingRandomMinMax(ZK.Math, 0.0f, 1.0f));
 }
 
 void ZKMaterialEffect::SetParamsPass(int pass) {
@@ -295,7 +296,7 @@ void ZKMaterialEffect::SetParamsPass(int pass) {
         D3DEffect->SetInt(PassIndex, pass);
     for (ZKEffectHandle handle : RandomFractionPerPass)
         if (handle)
-            D3DEffect->SetFloat(handle, ZK.Math.GetRandomMinMax(0.0f, 1.0f));
+            D3DEffect->SetFloat(handle, GetDrawingRandomMinMax(ZK.Math, 0.0f, 1.0f));
 }
 
 void ZKMaterialEffect::SetWorldMatrixArray(const D3DXMATRIX* matrices, int count) {

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "Core/Engine/ZK_Engine.h"
+#include "Core/Math/ZK_DrawingRandom.h"
 #include "Core/Scene/ZK_Camera.h"
 #include "Rendering/Materials/ZK_Material.h"
 #include "Rendering/Shaders/ZK_VertexShader.h"
@@ -712,16 +713,16 @@ bool ZKVertexShader::GetMouseCoordinateXYNDC(float* d) {
 }
 
 void ZKVertexShader::GetRandomFraction1PerEffect(float* d) {
-    d[0] = ZK.Math.GetRandomMinMax(0.0f, 1.0f);
+    d[0] = GetDrawingRandomMinMax(ZK.Math, 0.0f, 1.0f);
 }
 void ZKVertexShader::GetRandomFraction2PerEffect(float* d) {
-    d[0] = ZK.Math.GetRandomMinMax(0.0f, 1.0f);
+    d[0] = GetDrawingRandomMinMax(ZK.Math, 0.0f, 1.0f);
 }
 void ZKVertexShader::GetRandomFraction3PerEffect(float* d) {
-    d[0] = ZK.Math.GetRandomMinMax(0.0f, 1.0f);
+    d[0] = GetDrawingRandomMinMax(ZK.Math, 0.0f, 1.0f);
 }
 void ZKVertexShader::GetRandomFraction4PerEffect(float* d) {
-    d[0] = ZK.Math.GetRandomMinMax(0.0f, 1.0f);
+    d[0] = GetDrawingRandomMinMax(ZK.Math, 0.0f, 1.0f);
 }
 
 } // namespace Zelkor

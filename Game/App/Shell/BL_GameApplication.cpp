@@ -348,6 +348,9 @@ int BLGameApplication::Init(int netMode, const char*) {
     BLTimer::s_IsNetworkGame = [] { return g_pGameApp && g_pGameApp->IsNetGame(); };
     ZK.Timer.Initialize(60);
     g_pBLTimer->Update();
+    // The start-up's own ticks are no game time: the clock starts at 0 in
+    // every run (a test that fixes each frame's ticks sees the same times).
+    g_pBLTimer->m_fGameTime = 0.0f;
     m_fFrameTime = g_pBLTimer->m_fScaledFrameTicks;
 
     ZK.HDR.MiddleGray = 2.95f;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/Math/ZK_DrawingRandom.h"
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
@@ -20,7 +21,8 @@
 
 namespace Replay {
 
-// Brings the engine's shared random index back to its start: a table of
+// Brings the engine's random indices (the game's and the drawing's) back to
+// their start: a table of
 // indices reveals where it stands, and the draws up to the table's end move
 // it there, so that the next draw is entry 0 again.
 inline void ResetEngineRandomIndex() {
@@ -29,6 +31,10 @@ inline void ResetEngineRandomIndex() {
     for (int i = 0; i < 4096; ++i)
         table[i] = i;
     for (int at = Zelkor::ZK.Math.GetRand(); at != 4095; at = Zelkor::ZK.Math.GetRand()) {
+    }
+    // The drawing's own index (effects, particles) the same way.
+    for (int at = Zelkor::GetDrawingRand(Zelkor::ZK.Math); at != 4095;
+         at = Zelkor::GetDrawingRand(Zelkor::ZK.Math)) {
     }
     std::copy(saved.begin(), saved.end(), std::begin(table));
 }

@@ -1,5 +1,6 @@
 // ZKMath: the square-root table, fast inverse square root, 16.16 division,
 // random-table indexing, angle helpers, Bezier blend, outcodes and morphing.
+#include "Core/Math/ZK_DrawingRandom.h"
 #include "Core/Math/ZK_Math.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +95,24 @@ TEST(ZKMath, RandomDrawsWalkTheTableAndWrap) {
     EXPECT_LE(r, 20.0f);
     const D3DXVECTOR3 v = m.GetRandomVector();
     EXPECT_NEAR(D3DXVec3Length(&v), 1.0f, 1e-5f);
+}
+
+// The drawing's draws walk the same table through an index of their own.
+TEST(ZKMath, DrawingDrawsKeepTheirOwnPlace) {
+    auto& m = Math();
+    const std::int32_t game = m.GetRandPosition();
+    std::vector<std::int32_t> drawn;
+    for (int i = 0; i < 3; ++i)
+        drawn.push_back(GetDrawingRand(m));
+    EXPECT_GE(GetDrawingRandomMinMax(m, 10.0f, 20.0f), 10.0f);
+    const D3DXVECTOR3 v = GetDrawingRandomVector(m);
+    EXPECT_NEAR(D3DXVec3Length(&v), 1.0f, 1e-5f);
+    EXPECT_EQ(m.GetRandPosition(), game);
+    bool found = false;
+    for (int i = 0; i < 4096 && !found; ++i)
+        found = m.RandTable[i] == drawn[0] && m.RandTable[(i + 1) % 4096] == drawn[1] &&
+                m.RandTable[(i + 2) % 4096] == drawn[2];
+    EXPECT_TRUE(found);
 }
 
 TEST(ZKMath, BezierAndTransform) {

@@ -277,6 +277,9 @@ TEST_F(MaterialEffectTest, SetParamsFillsEverySemanticFromTheEngine) {
     ZK.Input.Mouse.Left = 1;
     ZK.Input.Mouse.Position = D3DXVECTOR3(16, 48, 0);
 
+    // The random numbers an effect is given are the drawing's own: however
+    // often a frame is drawn, the game's draws stay where they were.
+    const std::int32_t gameDraws = ZK.Math.GetRandPosition();
     effect->SetParams(false);
     D3DXMATRIX m, inverse;
     ExpectMatrixNear(MatrixOf(effect, "W"), world, "World");
@@ -338,6 +341,7 @@ TEST_F(MaterialEffectTest, SetParamsFillsEverySemanticFromTheEngine) {
     EXPECT_EQ(effect->D3DEffect->GetInt("Pass", &pass), D3D_OK);
     EXPECT_EQ(pass, 3);
     EXPECT_LE(FloatOf(effect, "R2"), 1.0f);
+    EXPECT_EQ(ZK.Math.GetRandPosition(), gameDraws);
 
     // World only: the world matrices change, the view, lights and randoms stay.
     D3DXMatrixTranslation(&ZK.WorldMatrix, 1, 2, 3);
