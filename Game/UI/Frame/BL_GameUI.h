@@ -278,8 +278,8 @@ protected:
     virtual bool InMainMenuLevel() const;
     // The animator's draw lists, emptied while a scroll runs.
     virtual void ClearWorldDrawLists();
-    // The game clock's frame time, the restore flag and the pause; the game's
-    // by default.
+    // The game clock's frame time (before its speed), the restore flag and the
+    // pause; the game's by default.
     virtual float BriefingFrameSeconds() const;
     virtual bool RestoringSavedGame() const;
     virtual void SetMatchPaused(bool paused);

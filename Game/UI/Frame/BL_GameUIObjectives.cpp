@@ -46,7 +46,11 @@ std::string Cut(const std::string& text, std::size_t limit) {
 // ---- What the objectives consult ----
 
 float BLGameUI::BriefingFrameSeconds() const {
-    return g_pBLTimer ? g_pBLTimer->m_fScaledFrameSeconds : 0.0f;
+    // The clock's frame time before its speed: a level's intro movie stops the
+    // game (speed 0) while the loading screen still shows the briefing.
+    return g_pBLTimer && g_pBLTimer->m_fTicksPerSecond > 0.0f
+               ? g_pBLTimer->m_fFrameTicks / g_pBLTimer->m_fTicksPerSecond
+               : 0.0f;
 }
 
 bool BLGameUI::RestoringSavedGame() const {

@@ -1,10 +1,12 @@
 // The main menu in its level, with the application: a level60 game saved in
 // slot 1 is chosen on the Load screen, its level loads from the slot and
 // waits on the loading screen until Enter (as the platform delivers it)
-// shows its briefing and a second Enter starts the mission; a skirmish chosen on its screen starts
-// level60 against the computer.
+// shows its briefing and a second Enter starts the mission; a new level60's
+// briefing scrolls while its intro movie holds the game; a skirmish chosen on
+// its screen starts level60 against the computer.
 #include "Game/App/Data/GameLevel.h"
 
+#include "App/Support/BL_Timer.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
 
@@ -116,6 +118,41 @@ TEST_F(MainMenuLevelTest, TheSkirmishScreenStartsLevel60AgainstTheComputer) {
     ASSERT_NE(computer, nullptr);
     EXPECT_EQ(computer->m_iCombatSide, 1);
     EXPECT_NE(computer->m_pBrain, nullptr) << "run by the computer";
+}
+
+// A new level60 (not a save) opens its intro movie as it loads, which stops
+// the game clock until the movie ends; the briefing on the loading screen
+// before it still scrolls in with the frames.
+TEST_F(MainMenuLevelTest, Level60sBriefingScrollsWhileItsIntroMovieHoldsTheGame) {
+    if (!Window)
+        GTEST_SKIP() << "no recording device";
+    BLTimer clock; // the game's clock, as the program has one
+    // The encoded movies, as the game has them.
+    std::filesystem::copy(std::string(ORVANE_BINARY_DIR) + "/Media/Video", Root + "/Media/Video",
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing);
+    App.PreloadCommonResources();
+    App.LoadLevelSynch("level60", false); // a new game, not a save
+    ASSERT_TRUE(App.m_bLevelLoaded);
+    ASSERT_TRUE(App.m_bLoadingScreenShown) << "the level waits for the player";
+    ASSERT_EQ(g_pBLTimer->m_fSpeed, 0.0f) << "the intro movie waits";
+    ASSERT_NE(g_pBLGameUI, nullptr);
+    Zelkor::ZK.Input.InitializeDevices(0);
+    for (bool down : {true, false}) {
+        Platform::WindowTest::InjectScancode(Window, 40, down);
+        Pump();
+        g_pBLGameUI->DrawLoadingScreen(0, true);
+    }
+    ASSERT_TRUE(g_pBLGameUI->m_bBriefingShown);
+    const float start = g_pBLGameUI->m_fBriefingScroll;
+    g_pBLTimer->m_fForcedFrameTicks = 6.0f; // a tenth of a second a frame
+    for (int frame = 0; frame < 10; ++frame) {
+        g_pBLTimer->Update();
+        g_pBLGameUI->DrawLoadingScreen(0, true);
+    }
+    g_pBLTimer->m_fForcedFrameTicks = 0.0f;
+    // A second at 18 or 25 pixels a second (with the voice or without).
+    EXPECT_GE(g_pBLGameUI->m_fBriefingScroll - start, 17.0f);
 }
 
 } // namespace
