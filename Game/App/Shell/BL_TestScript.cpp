@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "App/Support/BL_Timer.h"
@@ -47,6 +49,10 @@ struct Script {
     std::map<std::string, Step> Steps;
     // The game clock's speed while a "steps" step holds it (speed < 0: not held).
     float HeldSpeed = -1.0f, HeldTarget = 0.0f, HeldRate = 0.0f;
+    // "pace": the shortest wall time of a frame (0: none), and when the
+    // last frame's run began.
+    int PaceMs = 0;
+    std::chrono::steady_clock::time_point LastFrame;
 };
 
 // While the test reads a report and writes the next steps, the game stands
@@ -397,6 +403,14 @@ int RunBuiltIn(const Line& line, int frame) {
             g_pBLTimer->m_iStepsPerFrame = steps;
         return 1;
     }
+    if (name == "pace") {
+        int ms = 0;
+        if (!ReadInt(in, ms) || ms < 0 || ms > 1000)
+            return -1;
+        State().PaceMs = ms;
+        State().LastFrame = std::chrono::steady_clock::now();
+        return 1;
+    }
     if (name == "log") {
         Log().Message("Script: %s", line.Argument.c_str());
         return 1;
@@ -452,12 +466,22 @@ void Reset() {
     script.Next = 0;
     script.Frames = 0;
     script.PressFound = -1;
+    script.PaceMs = 0;
 }
 
 void Run() {
     Script& script = State();
     if (!Active() || !ZK.WindowHandle)
         return;
+    // A paced script's program draws no faster than its pace: a test that
+    // mostly waits (for a file, for the other program) spends no processor
+    // time drawing frames nobody looks at.
+    if (script.PaceMs > 0) {
+        const auto due = script.LastFrame + std::chrono::milliseconds(script.PaceMs);
+        if (std::chrono::steady_clock::now() < due)
+            std::this_thread::sleep_until(due);
+        script.LastFrame = std::chrono::steady_clock::now();
+    }
     const Line line = script.Lines[script.Next]; // a "steps" step adds lines
     int result;
     const auto added = script.Steps.find(line.Name);
