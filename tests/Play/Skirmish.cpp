@@ -228,7 +228,7 @@ TEST(Skirmish, Lost) {
         GTEST_SKIP() << reason;
     }
     TempFolder folder;
-    Walkthrough walk(folder.Path, "mainmenu", "skirmish-start.txt", Skirmish(0), 4, 100, 6);
+    Walkthrough walk(folder.Path, "mainmenu", "skirmish-start.txt", Skirmish(0), 4, 60, 10);
     ASSERT_FALSE(walk.Now.Text.empty()) << walk.Game.Logs();
     ASSERT_TRUE(Holds(walk.Now, "level level60")) << walk.Now.Text;
     ASSERT_TRUE(walk.PlayUntil([](const Report& r) { return Result(r) != 0; }, CloseBoxes, 1800))
