@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -191,6 +192,17 @@ public:
             Now = Game.Wait("look0.txt");
     }
 
+    // A level reached through the menus (the skirmish screen): the program
+    // starts with argument, and the start scenario of tests/Play/Scripts,
+    // given TICKS, STEPS and values, ends with the first look and the steps
+    // of orders0.txt, as walk-start.txt does.
+    Walkthrough(const std::string& folder, const std::string& argument, const std::string& start,
+                std::map<std::string, std::string> values, int ticks, int steps, int frames)
+        : Frames(frames), Game(folder, argument, start, WithCompression(values, ticks, steps)) {
+        if (Game.Started)
+            Now = Game.Wait("look0.txt");
+    }
+
     // Plays the steps, then waits Frames drawn frames and looks again. False
     // when the program ended or stopped answering (Now is then empty).
     bool Play(const std::string& steps, int frames = -1) {
@@ -239,6 +251,13 @@ public:
     Report Now;
 
 private:
+    static std::map<std::string, std::string>
+    WithCompression(std::map<std::string, std::string> values, int ticks, int steps) {
+        values["TICKS"] = std::to_string(ticks);
+        values["STEPS"] = std::to_string(steps);
+        return values;
+    }
+
     int m_iLooks = 0;
 };
 

@@ -51,6 +51,10 @@ struct Script {
     float HeldSpeed = -1.0f, HeldTarget = 0.0f, HeldRate = 0.0f;
     // When the step that waits for another program's file began to wait.
     std::chrono::steady_clock::time_point WaitingSince;
+    // "pace": the shortest wall time of a frame (0: none), and when the
+    // last frame's run began.
+    int PaceMs = 0;
+    std::chrono::steady_clock::time_point LastFrame;
 };
 
 // A wait for another program's file: the frames between two looks sleep a
@@ -408,6 +412,14 @@ int RunBuiltIn(const Line& line, int frame) {
             g_pBLTimer->m_iStepsPerFrame = steps;
         return 1;
     }
+    if (name == "pace") {
+        int ms = 0;
+        if (!ReadInt(in, ms) || ms < 0 || ms > 1000)
+            return -1;
+        State().PaceMs = ms;
+        State().LastFrame = std::chrono::steady_clock::now();
+        return 1;
+    }
     if (name == "log") {
         Log().Message("Script: %s", line.Argument.c_str());
         return 1;
@@ -463,12 +475,22 @@ void Reset() {
     script.Next = 0;
     script.Frames = 0;
     script.PressFound = -1;
+    script.PaceMs = 0;
 }
 
 void Run() {
     Script& script = State();
     if (!Active() || !ZK.WindowHandle)
         return;
+    // A paced script's program draws no faster than its pace: a test that
+    // mostly waits (for a file, for the other program) spends no processor
+    // time drawing frames nobody looks at.
+    if (script.PaceMs > 0) {
+        const auto due = script.LastFrame + std::chrono::milliseconds(script.PaceMs);
+        if (std::chrono::steady_clock::now() < due)
+            std::this_thread::sleep_until(due);
+        script.LastFrame = std::chrono::steady_clock::now();
+    }
     const Line line = script.Lines[script.Next]; // a "steps" step adds lines
     int result;
     const auto added = script.Steps.find(line.Name);

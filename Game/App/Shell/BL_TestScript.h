@@ -42,6 +42,9 @@
 //   logicsteps N     every later drawn frame runs N logic steps, each one
 //                    frame long (1: one, as a player's game); "wait" still
 //                    counts drawn frames
+//   pace MS          every later frame lasts at least MS milliseconds of
+//                    wall time (0: as fast as the machine draws), for tests
+//                    whose claim is not the frame rate
 // Other parts of the game add steps of their own with Add. A step that cannot
 // be read or run is logged and ends the script.
 #pragma once

@@ -19,6 +19,7 @@
 #include "Services/GUI/ZK_GUIControls.h"
 #include "Services/GUI/ZK_GUIWindow.h"
 #include "UI/Frame/BL_GameUI.h"
+#include "UI/Menus/BL_PregamePainted.h"
 #include "World/Sound/BL_SoundManager.h"
 
 using Zelkor::ZK;
@@ -93,6 +94,8 @@ void BLStatisticsEnvironment::DrawText(Zelkor::ZKXFont* font, const std::string&
                                        std::uint32_t shadow, int shadowOffset) {
     if (!font)
         return;
+    if (g_pPaintedTexts)
+        g_pPaintedTexts->push_back({text, colour});
     RECT area{rect[0], rect[1], rect[2], rect[3]};
     font->DrawTextWithShadow(nullptr, text.c_str(), -1, &area, format, colour, shadow,
                              shadowOffset);

@@ -95,7 +95,8 @@ TEST_F(TestScriptTest, ALineThatCannotBeRunEndsTheScriptWithAnError) {
     const char* bad[] = {"wait x",  "wait -1",  "frobnicate 1",  "move 1",     "click a b",
                          "key f13", "press",    "untick",        "touch",      "waitfile",
                          "report",  "until",    "key",           "key ctrl+",  "tap ctrl+zz",
-                         "tap",     "rclick 1", "taprclick 1 x", "drag 1 2 3", "steps"};
+                         "tap",     "rclick 1", "taprclick 1 x", "drag 1 2 3", "steps",
+                         "pace",    "pace -1",  "pace 1001"};
     for (const char* line : bad) {
         Load(std::string(line) + "\ntouch " + In("after") + "\n");
         Run(5);

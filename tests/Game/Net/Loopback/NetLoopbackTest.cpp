@@ -35,7 +35,9 @@ struct Player : VeltaraProcess {
 
     static std::string Write(const std::string& root, const std::string& name,
                              std::initializer_list<std::string> steps) {
-        std::string text;
+        // Twenty frames a second at most: the claims are the match's, and
+        // the two mostly wait for each other.
+        std::string text = "pace 50\n";
         for (std::string step : steps) {
             for (std::size_t at = step.find('@'); at != std::string::npos;
                  at = step.find('@', at + root.size() + 1))

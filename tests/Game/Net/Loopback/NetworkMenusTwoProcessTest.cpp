@@ -67,7 +67,9 @@ struct MenuPlayer : VeltaraProcess {
             for (std::size_t at = script.find(mark); at != std::string::npos;
                  at = script.find(mark))
                 script.replace(at, mark.size(), path);
-        TempFolder::Write(folder + "/script.txt", script);
+        // Twenty frames a second at most: the claims are the menus' and the
+        // network's, and the two mostly wait for each other.
+        TempFolder::Write(folder + "/script.txt", "pace 50\n" + script);
         return {"VELTARA_NET_PORT=" + std::to_string(port),
                 "VELTARA_SCRIPT=" + folder + "/script.txt"};
     }
