@@ -17,6 +17,7 @@
 #include "Logic/Core/BL_Group.h"
 #include "Logic/Core/BL_Obstacles.h"
 #include "Logic/Core/BL_Squad.h"
+#include "Logic/Map/BL_PathFinder.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
 #include "Net/BitStream.h"
@@ -60,6 +61,40 @@ const BLUnit* RangeOrigin(const BLUnit* unit) {
     for (int depth = 0; origin->m_pBunker && origin->m_pBunker != origin && depth < 8; ++depth)
         origin = origin->m_pBunker;
     return origin;
+}
+
+// Whether the target lies within the radius of where the unit shoots from,
+// measured to the edge of the cells its footprint holds: a vehicle or a
+// building keeps others a cell or more beyond its centre, further than the
+// shorter weapons reach, so a centre-to-centre test would leave them unable
+// to fire at it from the closest place they can stand.
+bool FootprintInRange(const BLUnit* unit, const BLUnit* target, float radius) {
+    const BLPathFinder* finder = g_pBLAI ? g_pBLAI->m_pPathFinder.get() : nullptr;
+    if (!finder || finder->m_fCellSizeX <= 0.0f || finder->m_fCellSizeZ <= 0.0f)
+        return false;
+    const float sizeX = finder->m_fCellSizeX, sizeZ = finder->m_fCellSizeZ;
+    float x0, z0, x1, z1;
+    if (target->m_FixedFootprint[0] >= 0) {
+        x0 = target->m_FixedFootprint[0] * sizeX;
+        z0 = target->m_FixedFootprint[1] * sizeZ;
+        x1 = (target->m_FixedFootprint[2] + 1) * sizeX;
+        z1 = (target->m_FixedFootprint[3] + 1) * sizeZ;
+    } else {
+        const int r = target->GetFootprintRadius();
+        if (r < 0)
+            return false;
+        const D3DXVECTOR3 p = target->GetPosition();
+        // Cells are counted as the footprint marks them (towards zero).
+        const float column = std::trunc(p.x / sizeX), row = std::trunc(p.z / sizeZ);
+        x0 = (column - r) * sizeX;
+        z0 = (row - r) * sizeZ;
+        x1 = (column + r + 1) * sizeX;
+        z1 = (row + r + 1) * sizeZ;
+    }
+    const D3DXVECTOR3 from = RangeOrigin(unit)->GetPosition();
+    const float dx = std::max({x0 - from.x, 0.0f, from.x - x1});
+    const float dz = std::max({z0 - from.z, 0.0f, from.z - z1});
+    return dx * dx + dz * dz <= radius * radius;
 }
 
 int LogicFrame() {
@@ -315,7 +350,8 @@ bool BLUnit::ChooseAttack(BLUnit* target, int* mode) {
         return false;
     }
     if (GetDefaultAttackMode() == -1 || !CanSeeTarget(target) ||
-        !IsTargetInRange(target, GetAttackRange())) {
+        !(IsTargetInRange(target, GetAttackRange()) ||
+          FootprintInRange(this, target, GetAttackRange()))) {
         out = -1;
         return false;
     }
