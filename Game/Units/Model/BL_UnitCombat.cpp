@@ -17,6 +17,7 @@
 #include "Logic/Core/BL_Group.h"
 #include "Logic/Core/BL_Obstacles.h"
 #include "Logic/Core/BL_Squad.h"
+#include "Logic/Map/BL_PathFinder.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
 #include "Net/BitStream.h"
@@ -60,6 +61,51 @@ const BLUnit* RangeOrigin(const BLUnit* unit) {
     for (int depth = 0; origin->m_pBunker && origin->m_pBunker != origin && depth < 8; ++depth)
         origin = origin->m_pBunker;
     return origin;
+}
+
+// Whether the unit stands as close to the target as its footprint lets it
+// and that is beyond the unit's weapon's reach: the unit stands beside the
+// footprint, and even there the centres stay further apart than the reach. On a
+// coarse walkable map a vehicle or a building keeps others that far, and a
+// unit held there must still be able to fire; where the footprints let it
+// come within reach, it does.
+bool HeldOutOfReachByFootprints(const BLUnit* unit, const BLUnit* target, float reach) {
+    const BLPathFinder* finder = g_pBLAI ? g_pBLAI->m_pPathFinder.get() : nullptr;
+    if (!finder || !(finder->m_fCellSizeX > 0.0f) || !(finder->m_fCellSizeZ > 0.0f))
+        return false;
+    const float sizeX = finder->m_fCellSizeX, sizeZ = finder->m_fCellSizeZ;
+    // Cells are counted as the footprint marks them (towards zero).
+    const auto cell = [](float value, float size) {
+        const float index = std::trunc(value / size);
+        return std::isfinite(index) ? std::clamp(index, -1.0e6f, 1.0e6f) : 1.0e6f;
+    };
+    float x0, z0, x1, z1;
+    if (target->m_FixedFootprint[0] >= 0) {
+        x0 = float(target->m_FixedFootprint[0]);
+        z0 = float(target->m_FixedFootprint[1]);
+        x1 = float(target->m_FixedFootprint[2]);
+        z1 = float(target->m_FixedFootprint[3]);
+    } else {
+        const int r = target->GetFootprintRadius();
+        if (r < 0)
+            return false;
+        const D3DXVECTOR3 p = target->GetPosition();
+        x0 = cell(p.x, sizeX) - float(r);
+        z0 = cell(p.z, sizeZ) - float(r);
+        x1 = cell(p.x, sizeX) + float(r);
+        z1 = cell(p.z, sizeZ) + float(r);
+    }
+    // Beside the footprint, the nearest a centre comes to the target's.
+    const float apart =
+        std::min((0.5f * (x1 - x0) + 1.0f) * sizeX, (0.5f * (z1 - z0) + 1.0f) * sizeZ);
+    if (apart <= reach)
+        return false;
+    // Within about a cell of the footprint's edge (a diagonal neighbour too).
+    const D3DXVECTOR3 from = RangeOrigin(unit)->GetPosition();
+    const float dx = std::max({x0 * sizeX - from.x, 0.0f, from.x - (x1 + 1.0f) * sizeX});
+    const float dz = std::max({z0 * sizeZ - from.z, 0.0f, from.z - (z1 + 1.0f) * sizeZ});
+    const float near = 1.5f * std::max(sizeX, sizeZ);
+    return dx * dx + dz * dz <= near * near;
 }
 
 int LogicFrame() {
@@ -315,7 +361,8 @@ bool BLUnit::ChooseAttack(BLUnit* target, int* mode) {
         return false;
     }
     if (GetDefaultAttackMode() == -1 || !CanSeeTarget(target) ||
-        !IsTargetInRange(target, GetAttackRange())) {
+        !(IsTargetInRange(target, GetAttackRange()) ||
+          HeldOutOfReachByFootprints(this, target, GetAttackRange()))) {
         out = -1;
         return false;
     }
