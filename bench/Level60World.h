@@ -31,7 +31,7 @@ inline std::string UseScratchGame(const char* scratch) {
         setenv(variable, folder.c_str(), 1);
     g_GameSettings.SetDefaults();
     g_GameSettings.SetUserFolders();
-    g_GameSettings.RootDir = std::string(ORVANE_BINARY_DIR) + "/";
+    g_GameSettings.RootDir = ORVANE_BINARY_DIR "/"; // one literal: GCC 12 warns falsely on a sum
     return folder;
 }
 

@@ -262,13 +262,15 @@ TEST_F(ControllerTest, OutputsFollowAddedAnimationsOutputsAndSwappedSets) {
     controller->SetTrackEnable(0, TRUE);
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
-        if (step.change == 1)
+        if (step.change == 1) {
             ASSERT_EQ(
                 wide->RegisterAnimationSRTKeys("Arm", 0, 0, 1, nullptr, nullptr, armKeys, nullptr),
                 D3D_OK);
-        if (step.change == 2)
+        }
+        if (step.change == 2) {
             ASSERT_EQ(controller->RegisterAnimationOutput("Arm", &arm, nullptr, nullptr, nullptr),
                       D3D_OK);
+        }
         if (step.change == 3)
             controller->SetTrackAnimationSet(0, b);
         ASSERT_EQ(controller->AdvanceTime(0.1, nullptr), D3D_OK);
