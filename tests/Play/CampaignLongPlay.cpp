@@ -132,6 +132,8 @@ constexpr NamedDefeat NamedDefeats[] = {
     // The hero: sent along with everything into the first fights, he may
     // fall, which ends the mission as its story says.
     {"level01", "through the death of player 0's important unit"},
+    // level05's hero the same way: his story's own timer ends the mission.
+    {"level05", "through timed event <ET_ivan_dead>"},
 };
 
 bool StoryNames(const std::string& level, const std::string& log) {
