@@ -1,15 +1,8 @@
 // Mission 10 ("level10") played by a player's input in the real program.
-// Lost (unfinished): the player sends the whole force at the Chinese base in
-// the north-east, answering whoever meets it on the way, until it is gone;
-// the story says the force is beaten and the level is lost. The riflemen
-// fall on the way, but the two tanks stand at the Chinese command centre for
-// more than 1,500 s of game time, and the Chinese never come for an idle
-// player's base either (watched for 1,700 s), so the defeat does not come in
-// a test's time. Runs only with WALKTHROUGH_UNFINISHED set.
+// Lost: the player idles; the Chinese computer player takes bunkers, attacks
+// and destroys the Russian command centre, and the level is lost.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -44,41 +37,6 @@ std::string CloseBoxes(const Report& r) {
     return steps;
 }
 
-const Unit* NearestEnemy(const Report& r, float x, float z, float within) {
-    const Unit* best = nullptr;
-    float nearest = within;
-    for (const Unit& u : r.Units) {
-        if (u.Player != 1 || u.Health <= 0 || u.Kind == 0)
-            continue;
-        const float d = std::hypot(u.X - x, u.Z - z);
-        if (d < nearest) {
-            nearest = d;
-            best = &u;
-        }
-    }
-    return best;
-}
-
-// On the screen above the HUD's panels, where a click finds the unit (the
-// camera centred on a unit at the map's southern edge shows it a little
-// lower than the play area the driver keeps to elsewhere).
-bool OnPlayArea(const Unit& u) {
-    return u.OnScreen() && InPlayArea(float(u.Sx), 0.5f * Height) && u.Sy > 0.12f * Height &&
-           u.Sy < 0.64f * Height;
-}
-
-// The player's units that take orders.
-std::vector<const Unit*> Force(const Report& r) {
-    std::vector<const Unit*> force;
-    for (const Unit& u : r.Units)
-        if (u.Commanded(0) && u.Health > 0)
-            force.push_back(&u);
-    return force;
-}
-
-// The Chinese command centre.
-constexpr float BaseX = 70000, BaseZ = 70000;
-
 // Unfinished: no driver wins this mission yet. The player's eight units
 // (six riflemen, two tanks) already use the ten places of food the command
 // centre gives, so more units need new buildings first; the riflemen sent at
@@ -89,50 +47,45 @@ TEST(level10, Won) {
 }
 
 TEST(level10, Lost) {
-    if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP() << "the force's two tanks outlast 1,500 s of game time at the Chinese base";
     if (const std::string reason = NoDisplay(); !reason.empty()) {
         if (OnCi())
             FAIL() << reason << " (the play tests need it under CI)";
         GTEST_SKIP() << reason;
     }
     TempFolder folder;
-    Walkthrough walk(folder.Path, "level10", 4, 20, 30);
+    // Nothing to order: long looks (160 ticks a drawn frame, some 90 s of
+    // game time a look).
+    Walkthrough walk(folder.Path, "level10", 4, 40, 30);
     ASSERT_FALSE(walk.Now.Text.empty()) << walk.Game.Logs();
-    // Each look: every unit framed with Ctrl+A (the base's buildings take
-    // the right click as their gathering point) and sent at the nearest
-    // Chinese unit in sight, else at the Chinese base on the minimap.
-    const bool ended =
-        walk.PlayUntil([](const Report& r) { return Result(r) != 0; },
-                       [&](const Report& r) {
-                           std::string steps = CloseBoxes(r) + "key ctrl+a\nwait 2\n";
-                           const std::vector<const Unit*> force = Force(r);
-                           if (force.empty())
-                               return steps;
-                           float x = 0, z = 0;
-                           for (const Unit* u : force) {
-                               x += u->X / float(force.size());
-                               z += u->Z / float(force.size());
-                           }
-                           const Unit* enemy = NearestEnemy(r, x, z, 2500);
-                           if (enemy && OnPlayArea(*enemy))
-                               steps += Step("rclick", float(enemy->Sx), float(enemy->Sy));
-                           else
-                               steps += OnMap("rclick", r, BaseX, BaseZ);
-                           Trace(r, "force " + std::to_string(force.size()) + " at " +
-                                        std::to_string(int(x)) + "," + std::to_string(int(z)));
-                           return steps + "wait 2\n" + OnMap("click", r, x, z);
-                       },
-                       1500);
+    // The player leaves everything where it stands. The Chinese computer
+    // player takes the bunkers with the infantry it trains; holding two of
+    // the five it attacks, and its army takes the command centre (at about
+    // eighteen minutes), the last of the units the player cannot lose.
+    const bool ended = walk.PlayUntil([](const Report& r) { return Result(r) != 0; },
+                                      [](const Report& r) {
+                                          Trace(r, "waiting");
+                                          return CloseBoxes(r);
+                                      },
+                                      1500);
     ASSERT_TRUE(ended) << "the level neither ended nor went on\n"
+                       << GameSeconds(walk.Now) << " s\n"
                        << walk.Now.Text << walk.Game.Logs();
     EXPECT_EQ(Result(walk.Now), 2) << walk.Now.Text;
-    const std::vector<std::string> talk = Said(walk.Now, "talk");
-    EXPECT_NE(std::find(talk.begin(), talk.end(), "Наши силы разбиты. Отступаем."), talk.end())
-        << walk.Now.Text;
+    bool centre = false;
+    for (const Unit& u : walk.Now.Units)
+        centre |= u.Type == "RussianCC" && u.Health > 0;
+    EXPECT_FALSE(centre) << walk.Now.Text;
+    EXPECT_EQ(ObjectiveLines(walk.Now),
+              (std::vector<std::string>{"Новая задача: Удержать все контрольные точки",
+                                        "Новая задача: Уничтожить китайскую базу",
+                                        "Новая задача: Уничтожить китайский завод",
+                                        "Новая задача: Уничтожить вертолётную площадку"}));
     EXPECT_TRUE(walk.Quit()) << walk.Game.Logs();
-    EXPECT_NE(walk.Game.Process->MainLog().find(
-                  "Match decided on level10: player 1 wins, through timed event <Lose>"),
+    EXPECT_NE(walk.Game.Process->MainLog().find("BLBrain::Update_CheckAttackBase: begin attack!"),
+              std::string::npos)
+        << walk.Game.Logs();
+    EXPECT_NE(walk.Game.Process->MainLog().find("Match decided on level10: player 1 wins, through "
+                                                "the death of player 0's important unit"),
               std::string::npos)
         << walk.Game.Logs();
     EXPECT_LT(LevelsAccessible(walk.Game.Dir), 11);
