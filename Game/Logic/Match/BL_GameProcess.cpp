@@ -247,17 +247,16 @@ void BLGameProcess::PauseSounds(bool pause) {
 void BLGameProcess::SetPaused(bool pause) {
     const bool single = !IsNetGame();
     if (!m_iPaused && pause) {
-        if (g_pBLSelection) {
-            g_pBLSelection->m_bEnabled = false;
-            g_pBLSelection->DeselectAll(false);
-        }
+        // The selection goes off and is remembered; resuming gives it back.
+        if (g_pBLSelection)
+            g_pBLSelection->SetEnabled(false, false);
         if (single && g_pBLTimer)
             g_pBLTimer->ChangeSpeed(0.0f, 1.5f);
         if (single)
             PauseSounds(true);
     } else if (m_iPaused && !pause) {
         if (g_pBLSelection)
-            g_pBLSelection->m_bEnabled = true;
+            g_pBLSelection->SetEnabled(true, true);
         if (single && g_pBLTimer)
             g_pBLTimer->ChangeSpeed(1.0f, 1.5f);
         if (single)

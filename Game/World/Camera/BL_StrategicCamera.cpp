@@ -364,7 +364,9 @@ void BLStrategicCamera::UpdateCamera(float t) {
     } else {
         const bool mainMenu = g_GameSettings.IsMainMenu && InGameMode();
         const bool framing = g_pBLSelection && g_pBLSelection->m_bFrameActive;
-        if (!m_iLocked && !mainMenu && !framing)
+        // Behind the in-game menu the view stays as the player left it.
+        const bool menu = g_pBLInput && g_pBLInput->IngameMenuOpen();
+        if (!m_iLocked && !mainMenu && !framing && !menu)
             changed |= PlayerControl(t);
     }
 

@@ -563,9 +563,18 @@ bool BLInput::MiniMapTakes(bool held) {
     return map && map->IsPointInside(m_vMousePosition, held);
 }
 
+// A press or release over the interface's buttons and windows is theirs: it
+// neither orders, selects nor starts a frame. A frame begun on the ground
+// still follows and ends over them.
+bool BLInput::MouseLeftToGUI(bool held) const {
+    if (held && g_pBLSelection && g_pBLSelection->m_bFrameActive)
+        return false;
+    return GUIHoldsMouse();
+}
+
 void BLInput::OnMouseButtonDown(int button) {
     const int mode = EditorMode();
-    if (MainMenu() && mode == 0)
+    if ((MainMenu() && mode == 0) || MouseLeftToGUI(false))
         return;
     if (button == 0) {
         if (!MainMenu() && MiniMapTakes(false))
@@ -603,7 +612,7 @@ void BLInput::OnMouseButtonDown(int button) {
 
 void BLInput::OnMouseButtonHeld(int button) {
     const int mode = EditorMode();
-    if (MainMenu() && mode == 0)
+    if ((MainMenu() && mode == 0) || MouseLeftToGUI(true))
         return;
     if (button == 0) {
         if (!MainMenu() && MiniMapTakes(true))
@@ -622,7 +631,7 @@ void BLInput::OnMouseButtonHeld(int button) {
 
 void BLInput::OnMouseButtonUp(int button) {
     const int mode = EditorMode();
-    if (MainMenu() && mode == 0)
+    if ((MainMenu() && mode == 0) || MouseLeftToGUI(true))
         return;
     if (button == 0) {
         if (!MainMenu() && MiniMapTakes(true))

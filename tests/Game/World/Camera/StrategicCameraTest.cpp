@@ -17,6 +17,8 @@
 #include "World/Camera/BL_CameraPath.h"
 #include "World/Environment/BL_Light.h"
 #include "Input/XInput.h"
+#include "UI/Frame/BL_GameUI.h"
+#include "UI/HUD/BL_HUDInterface.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Camera/BL_FPSCamera.h"
 #include "World/Camera/BL_StrategicCamera.h"
@@ -115,6 +117,24 @@ TEST_F(StrategicCameraTest, TheWheelKeepsTheZoomLimits) {
     Input->m_KeyDown[BLKey::LeftShift] = 1;
     Camera->UpdateCamera(1.0f);
     EXPECT_EQ(Camera->m_fWantedFootprint, 5000.0f);
+}
+
+// Behind the open in-game menu neither the screen's edge nor the wheel moves
+// the view; closed again, both do.
+TEST_F(StrategicCameraTest, TheInGameMenuHoldsTheView) {
+    BLGameUI ui;
+    ASSERT_TRUE(ui.m_pHUD);
+    ui.m_pHUD->m_bMenuChecked = true;
+    Input->m_vMousePosition = D3DXVECTOR3(0, 384, 0);
+    Input->m_fWheelDelta = 120.0f;
+    const float footprint = Camera->m_fWantedFootprint;
+    Camera->UpdateCamera(1.0f);
+    EXPECT_EQ(Camera->m_vWantedTarget.x, 50000.0f);
+    EXPECT_EQ(Camera->m_fWantedFootprint, footprint);
+    ui.m_pHUD->m_bMenuChecked = false;
+    Camera->UpdateCamera(1.0f);
+    EXPECT_FLOAT_EQ(Camera->m_vWantedTarget.x, 50000.0f - 40.0f);
+    EXPECT_NE(Camera->m_fWantedFootprint, footprint);
 }
 
 TEST_F(StrategicCameraTest, ThePitchStops200AboveTheGround) {

@@ -14,6 +14,7 @@
 #include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/State/ZK_Viewport.h"
+#include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
 #include "Logic/Core/BL_Squad.h"
 #include "Units/Model/BL_Unit.h"
@@ -229,6 +230,22 @@ TEST_F(SelectionTest, APauseKeepsTheSelectionAndASideChangeEndsTheRestore) {
     b->enCombatSide = 0; // went over to the other side meanwhile
     Selection.SetEnabled(true, true);
     EXPECT_EQ(Selected(), std::vector<BLUnit*>{a});
+}
+
+// The pause key's own path: the match paused and resumed gives the player
+// back the units selected before.
+TEST_F(SelectionTest, PausingAndResumingTheMatchGivesTheSelectionBack) {
+    ScriptedUnit* a = Add(100, 100, 1);
+    ScriptedUnit* b = Add(200, 100, 1);
+    Drag({50, 50, 0}, {350, 200, 0});
+    ASSERT_EQ(Selected().size(), 2u);
+    BLGameProcess match;
+    match.SetPaused(true);
+    EXPECT_TRUE(Selected().empty());
+    EXPECT_FALSE(Selection.m_bEnabled);
+    match.SetPaused(false);
+    EXPECT_TRUE(Selection.m_bEnabled);
+    EXPECT_EQ(Selected(), (std::vector<BLUnit*>{a, b}));
 }
 
 TEST_F(SelectionTest, TheNearestUnitUnderTheCursor) {
