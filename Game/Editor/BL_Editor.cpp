@@ -357,6 +357,9 @@ void BLEditor::EnterCameraPathMode() {
     else
         g_pUnitRoster->SetAllUnitsOwnership(true, true);
     DeselectAllUnits();
+    // A path is recorded from where the free camera looks.
+    if (g_GameSettings.DebugKeysEnabled && g_pBLInput)
+        g_pBLInput->ToggleFirstPersonCamera();
 }
 
 void BLEditor::EnterDecalEditMode() {

@@ -16,6 +16,7 @@
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
+#include "Dialogs/Dialogs.h"
 #include "Services/GUI/ZK_GUI.h"
 #include "Services/GUI/ZK_GUIControls.h"
 #include "Services/GUI/ZK_GUIWindow.h"
@@ -418,6 +419,13 @@ int RunBuiltIn(const Line& line, int frame) {
             return -1;
         State().PaceMs = ms;
         State().LastFrame = std::chrono::steady_clock::now();
+        return 1;
+    }
+    if (name == "answerfile") {
+        DialogAnswer answer;
+        answer.kind = DialogAnswer::Kind::File;
+        answer.path = line.Argument;
+        PushDialogAnswer(answer);
         return 1;
     }
     if (name == "log") {

@@ -29,6 +29,7 @@
 //                    waits for it
 //   report PATH      the state report (below) of the next frame, in the file
 //   until LINE       until the state report holds that line
+//   answerfile PATH  the next file dialog answers PATH without asking
 //   log TEXT         "Script: TEXT" in the main log
 //   shot PREFIX      a screenshot, PREFIX0001.bmp and on
 //   quit             the console's "quit"
@@ -98,6 +99,10 @@ void Reset();
 //                          (1 the player commands it, 2 the mission does)
 //   cursor X Y GX GY GZ    the game's cursor and the ground point under it
 //                          ("cursor X Y none" with no ground there)
+//   editor MODE SHOWN N [X Y Z]   the editor's mode, whether its dialog shows,
+//                          how many entities it has selected and where the
+//                          first of them stands
+//   camera free|other      whether the free camera is the one looking
 //   minimap L T R B W H    the minimap's screen rectangle and the world's
 //                          width and depth it shows (x to the right, z up)
 //   objective K DONE SX SY NAME   each objective: its index, whether it is

@@ -12,6 +12,7 @@
 #include "App/Shell/BL_TestScript.h"
 #include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
+#include "Editor/BL_Editor.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
 #include "Net/BL_NetClient.h"
@@ -24,6 +25,8 @@
 #include "UI/Frame/BL_GameUI.h"
 #include "UI/Frame/BL_StatisticsWindow.h"
 #include "UI/HUD/BL_HUDInterface.h"
+#include "Window/Window.h"
+#include "World/Objects/BL_Entity.h"
 #include "World/Input/BL_Input.h"
 #include "World/Overlay/BL_MiniMap.h"
 #include "World/Overlay/BL_Selection.h"
@@ -112,6 +115,25 @@ std::string Report(const std::vector<BLPaintedText>& painted) {
                           static_cast<double>(ground.z));
         out << line << '\n';
     }
+    if (const BLEditor* editor = g_pBLEditor) {
+        const HWND dialog = editor->GetDialog();
+        out << "editor " << editor->GetState() << ' ' << (dialog && IsWindowVisible(dialog) ? 1 : 0)
+            << ' ' << editor->m_SelectedEntities.size();
+        if (!editor->m_SelectedEntities.empty()) {
+            const D3DXVECTOR3& at = editor->m_SelectedEntities.front()->GetPosition();
+            char where[96];
+            std::snprintf(where, sizeof where, " %.1f %.1f %.1f", static_cast<double>(at.x),
+                          static_cast<double>(at.y), static_cast<double>(at.z));
+            out << where;
+        }
+        out << '\n';
+    }
+    if (g_pGameApp)
+        out << "camera "
+            << (g_pGameApp->m_pCamera && g_pGameApp->m_pCamera == g_pGameApp->m_pFPSCamera
+                    ? "free"
+                    : "other")
+            << '\n';
     if (const BLMiniMap* map = g_GameUI ? g_GameUI->m_pMiniMap : nullptr) {
         float width = 0.0f, height = 0.0f;
         map->WorldSize(width, height);

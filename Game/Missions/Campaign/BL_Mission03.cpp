@@ -97,10 +97,10 @@ void BLMission03::Init() {
                                 D3DXVECTOR3(48500.0f, 0.0f, 34000.0f));
     BLScript::FillRectWithGroup("MineField1", D3DXVECTOR3(47000.0f, 0.0f, 35000.0f),
                                 D3DXVECTOR3(50500.0f, 0.0f, 37000.0f));
-    i_Obj1 = BLScript::AddObjective("Level03Task01", true);
-    i_Obj2 = BLScript::AddObjective("Level03Task02", false);
-    i_Obj3 = BLScript::AddObjective("Level03Task03", false);
-    i_Obj7 = BLScript::AddObjective("Level01Task07", true);
+    i_Obj1 = BLScript::AddObjective("Level03Task01", "Level03Msg10", true);
+    i_Obj2 = BLScript::AddObjective("Level03Task02", "Level03Msg11", false);
+    i_Obj3 = BLScript::AddObjective("Level03Task03", "Level03Msg12", false);
+    i_Obj7 = BLScript::AddObjective("Level01Task07", "Level01Msg40", true);
     Camera("Camera_Path_b.xml");
     Hint("Level03Msg15");
     BLScript::AddVisibleArea(38000.0f, 38000.0f, 11000.0f, 10.0f);
@@ -176,7 +176,7 @@ void BLMission03::Update() {
         }
         Bind("reinforce_5", Controllable);
         AttackMove("reinforce_5", 31061.0f, 2650.0f, 52255.0f);
-        i_Obj5 = BLScript::AddObjective("Level03Task05", true);
+        i_Obj5 = BLScript::AddObjective("Level03Task05", "Level03Msg22", true);
         Timer("Nwave");
         Timer("Defense_Timer");
         b_ges = true;

@@ -34,7 +34,7 @@ void BLMission03::OnEvent(int function) {
     switch (function) {
     case 3:
         Line("Level03Msg08", FirstSpecial);
-        i_Obj4 = BLScript::AddObjective("Level03Task04", false);
+        i_Obj4 = BLScript::AddObjective("Level03Task04", "Level03Msg13", false);
         Reveal(33000.0f, 3000.0f, 5000.0f, 180.0f);
         for (float z : {8000.0f, 13000.0f, 18000.0f, 23000.0f})
             Reveal(34000.0f, z, 5000.0f, 180.0f);
@@ -148,7 +148,7 @@ void BLMission03::OnTimer(int function) {
         b_ges = false;
         b_final_air = true;
         Line("Level03Msg24", FirstSpecial);
-        i_Obj6 = BLScript::AddObjective("Level03Task06", true);
+        i_Obj6 = BLScript::AddObjective("Level03Task06", "Level03Msg22", true);
         BLScript::ActivateDeadGroup("Chi_houses");
         StartMissionTimer("TimerProc03_9", 5.0f);
         BLScript::SetUpgradeFlag(14, false);

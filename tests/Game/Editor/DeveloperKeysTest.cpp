@@ -253,6 +253,31 @@ TEST_F(DeveloperKeys, TabTakesTheFreeCameraAndCtrlTabGivesTheStrategicOneBack) {
     app.m_pFPSCamera = app.m_pCamera = nullptr;
 }
 
+// Ctrl+F4 records camera paths from the free camera with the cheat switch on,
+// from the strategic one without it.
+TEST_F(DeveloperKeys, CtrlF4TakesTheFreeCameraForPathsWithTheCheatSwitch) {
+    auto strategic = std::make_unique<BLStrategicCamera>();
+    auto free = std::make_unique<BLFPSCamera>("FPS");
+    ASSERT_TRUE(strategic->GetEngineCamera() && free->GetEngineCamera());
+    app.m_Cameras = {strategic.get(), free.get()};
+    app.m_pFPSCamera = free.get();
+    g_GameSettings.EditorKeysEnabled = 1;
+    for (int cheat : {0, 1}) {
+        g_GameSettings.DebugKeysEnabled = cheat;
+        app.m_pCamera = strategic.get();
+        app.m_iEditorMode = 0;
+        Press(62, true); // F4
+        EXPECT_EQ(app.m_iEditorMode, 3) << cheat;
+        EXPECT_EQ(app.m_pCamera, cheat ? static_cast<BLCamera*>(free.get()) : strategic.get())
+            << cheat;
+        Press(BLKey::F1, true);
+        EXPECT_EQ(app.m_iEditorMode, 0) << cheat;
+    }
+    g_GameSettings.EditorKeysEnabled = 0;
+    app.m_Cameras.clear();
+    app.m_pFPSCamera = app.m_pCamera = nullptr;
+}
+
 TEST_F(DeveloperKeys, TabWithUnitsSelectedFollowsTheFirstAndCtrlTabLetsGo) {
     auto strategic = std::make_unique<BLStrategicCamera>();
     auto free = std::make_unique<BLFPSCamera>("FPS");

@@ -27,6 +27,12 @@ using MissionWorld::Append;
 
 const std::string Dir = "Media\\Levels\\level03\\";
 
+// An objective with its description (the objective table's two texts): the
+// objectives window shows the description of the one selected.
+std::string Objective(const std::string& k, const std::string& description, bool primary) {
+    return "AddObjective(" + k + "," + description + "," + (primary ? "1" : "0") + ")";
+}
+
 const List AllGroups = {
     "soldier",         "chi_inf_1",   "chi_inf_2",   "chi_inf_3",    "chi_inf_4",   "chi_base",
     "chi_attack",      "kt_1",        "kt_2",        "kt_3",         "kt_4",        "chi_houses",
@@ -174,8 +180,10 @@ TEST_F(Mission03Test, InitSetsUpTheOpening) {
     Append(expected,
            {"FillRectWithGroup(MineField,45000 0 33000,48500 0 34000)",
             "FillRectWithGroup(MineField1,47000 0 35000,50500 0 37000)",
-            Objective("Level03Task01", true), Objective("Level03Task02", false),
-            Objective("Level03Task03", false), Objective("Level01Task07", true),
+            Objective("Level03Task01", "Level03Msg10", true),
+            Objective("Level03Task02", "Level03Msg11", false),
+            Objective("Level03Task03", "Level03Msg12", false),
+            Objective("Level01Task07", "Level01Msg40", true),
             "StartCameraPath(" + Dir + "Camera_Path_b.xml)", Hint("Level03Msg15"),
             Reveal("38000,38000,11000,10"), Timed("C2"), Timed("CrSU", true), Event("E_base"),
             "EnableUpgrade(3)", "EnableUpgrade(14)", Minerals(400, 0), Timed("ET_shields_forever"),
@@ -239,7 +247,7 @@ TEST_F(Mission03Test, ThePowerStationStartsTheDefenceOncePerArming) {
                           Watch("chi_attack"),
                           Bind("reinforce_5", 1),
                           AttackMove("reinforce_5", "31061 2650 52255"),
-                          Objective("Level03Task05", true),
+                          Objective("Level03Task05", "Level03Msg22", true),
                           Timed("Nwave"),
                           Timed("Defense_Timer")};
     BLMission03 mission;
@@ -386,8 +394,8 @@ TEST_F(Mission03Test, TheCountdownIsDrawnWhileTheDefenceRuns) {
 }
 
 TEST_F(Mission03Test, EventsDoWhatTheLevelsStoryNeeds) {
-    List three = {Line("Level03Msg08", FirstSpecial), Objective("Level03Task04", false),
-                  Reveal("33000,3000,5000,180")};
+    List three = {Line("Level03Msg08", FirstSpecial),
+                  Objective("Level03Task04", "Level03Msg13", false), Reveal("33000,3000,5000,180")};
     for (const char* z : {"8000", "13000", "18000", "23000"})
         three.push_back(Reveal("34000," + std::string(z) + ",5000,180"));
     RunRows<BLMission03>(&BLMission03::OnEvent,
@@ -451,8 +459,8 @@ TEST_F(Mission03Test, TimedEventsDoWhatTheLevelsStoryNeeds) {
              {Move("soldier", "68060 2560 22055"), Reveal("60000,8700,6000,-1"),
               Marker("60200,8741"), Marker("45045,10111"), Line("Level03Msg17", SecondSpecial)}},
             {8,
-             {Done(105), Line("Level03Msg24", FirstSpecial), Objective("Level03Task06", true),
-              Watch("Chi_houses")},
+             {Done(105), Line("Level03Msg24", FirstSpecial),
+              Objective("Level03Task06", "Level03Msg22", true), Watch("Chi_houses")},
              &BLMission03::i_Obj6},
             {11, {"GameOver(1)"}},
             {12, {}},

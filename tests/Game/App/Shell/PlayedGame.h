@@ -118,7 +118,8 @@ public:
     // cheapest picture, for scenarios whose claim is not the picture.
     enum class Picture { Full, Cheap };
     PlayedGame(const std::string& folder, const std::string& level, const std::string& start,
-               std::map<std::string, std::string> values = {}, Picture picture = Picture::Cheap)
+               std::map<std::string, std::string> values = {}, Picture picture = Picture::Cheap,
+               std::vector<std::string> variables = {})
         : Dir(folder) {
         fs::create_directories(Dir + "/config/veltara");
         fs::create_directories(Dir + "/runtime");
@@ -136,8 +137,9 @@ public:
         Write(start, "start-script.txt", std::move(values));
 
         // xvfb-run gives the program a display with GLX, as a player's desktop.
+        variables.insert(variables.begin(), "VELTARA_SCRIPT=" + Dir + "/start-script.txt");
         Process = std::make_unique<VeltaraProcess>(
-            Dir, VeltaraLaunch{{"VELTARA_SCRIPT=" + Dir + "/start-script.txt"},
+            Dir, VeltaraLaunch{std::move(variables),
                                {level},
                                {"/usr/bin/xvfb-run", "-a", "-s", "-screen 0 1024x768x24"},
                                true});
