@@ -252,8 +252,11 @@ TEST_F(ShadowPixelsTest, SingleShadowMapWithAndWithoutSpotlight) {
 
 // ---- Projected shadows --------------------------------------------------------------
 
-void ProjectedCasters(ZKProjectedShadow*) {
-    if (g_casting)
+// A shadow whose casters draw nothing: its texture stays blank.
+ZKProjectedShadow* g_quietShadow = nullptr;
+
+void ProjectedCasters(ZKProjectedShadow* shadow) {
+    if (g_casting && shadow != g_quietShadow)
         ShadowScene::Draw(g_box);
 }
 void ProjectedReceivers(ZKProjectedShadow*) {
@@ -297,6 +300,37 @@ TEST_F(ShadowPixelsTest, ProjectedShadows) {
     engine.EndReceivers();
     ZK.RenderFrame();
     EXPECT_NEAR(Red(ShadowScene::kShadowed), 132, 2);
+}
+
+// Two shadows whose receivers are drawn with the same material: each must
+// project its own texture, not the one the material was first set up with.
+TEST_F(ShadowPixelsTest, EachProjectedShadowProjectsItsOwnTexture) {
+    ZKProjectedShadowEngine& engine = ZK.ProjectedShadows;
+    engine.Initialize();
+    engine.SetCasterCallback(ProjectedCasters);
+    engine.SetReceiverCallback(ProjectedReceivers);
+    ZKProjectedShadow quiet, casting;
+    D3DXVECTOR3 position = (ShadowScene::kBoxMin + ShadowScene::kBoxMax) * 0.5f;
+    for (ZKProjectedShadow* shadow : {&quiet, &casting}) {
+        shadow->Initialize(256, 256);
+        shadow->SetEntity(nullptr, &position);
+        shadow->SetLightVector(D3DXVECTOR3(0, 0, 0) - ShadowScene::kLight * 0.25f);
+    }
+    g_quietShadow = &quiet;
+    BeginFrame(0xFFFFFFFF);
+    engine.BeginCasters();
+    quiet.GenerateShadow();
+    casting.GenerateShadow();
+    engine.EndCasters();
+    engine.GetViewMatrix();
+    engine.BeginReceivers();
+    quiet.DrawReceivers();
+    casting.DrawReceivers();
+    engine.EndReceivers();
+    ZK.RenderFrame();
+    g_quietShadow = nullptr;
+    EXPECT_NEAR(Red(ShadowScene::kShadowed), 132, 2);
+    EXPECT_EQ(Red(ShadowScene::kOpen), 255);
 }
 
 } // namespace

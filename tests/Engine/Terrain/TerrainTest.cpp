@@ -328,11 +328,19 @@ TEST_F(TerrainFileTest, FlatFieldHasUpNormals) {
             EXPECT_NEAR(n.y, 1, 1e-5f);
             EXPECT_NEAR(n.z, 0, 1e-5f);
         }
-    // A slope rising along x leans the inner normals back against it.
+    // A slope rising along the rows (world x) leans the inner normals back
+    // towards -x, downhill, and not sideways along z: lighting of hills
+    // depends on the axes not being swapped or mirrored.
     ZKTerrain* slope = Load(16, Grid(16, [](int r, int) { return std::uint16_t(r * 2048); }), 8);
     const D3DXVECTOR3& n = slope->GetNormal(5, 5, 0);
     EXPECT_GT(n.y, 0.1f);
-    EXPECT_GT(std::fabs(n.x) + std::fabs(n.z), 0.1f);
+    EXPECT_LT(n.x, -0.1f);
+    EXPECT_NEAR(n.z, 0, 1e-4f);
+    // And one rising along the columns (world z) leans towards -z.
+    ZKTerrain* side = Load(16, Grid(16, [](int, int c) { return std::uint16_t(c * 2048); }), 8);
+    const D3DXVECTOR3& m = side->GetNormal(5, 5, 0);
+    EXPECT_LT(m.z, -0.1f);
+    EXPECT_NEAR(m.x, 0, 1e-4f);
     EXPECT_EQ(slope->GetNormal(0, 5, 0), D3DXVECTOR3(0, 1, 0)); // a border sample
 }
 
