@@ -49,7 +49,8 @@ struct Setup {
         char pattern[] = "/tmp/minimap-bench-XXXXXX";
         Folder = mkdtemp(pattern) ? pattern : "/tmp";
         setenv("XDG_CACHE_HOME", Folder.c_str(), 1);
-        g_GameSettings.RootDir = std::string(ORVANE_BINARY_DIR) + "/";
+        g_GameSettings.RootDir =
+            ORVANE_BINARY_DIR "/"; // one literal: GCC 12 warns falsely on a sum
         g_GameSettings.LevelName = "bench";
         g_GameSettings.IsMainMenu = 0;
         Window = RecordingEngine::StartOpenGL(Width, Height);
