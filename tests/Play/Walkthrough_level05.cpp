@@ -99,12 +99,13 @@ std::string CloseBoxes(const Report& r) {
 // lane first.
 // Unfinished: Ivan now lives through the whole play and the camp is taken at
 // about 200 s, but the force, at the top transport's patrol (x 72000,
-// z 62000 to 66000) from about 280 s, never destroys it. Units ordered at it
-// (a click on it) drive towards it and stop 2000 to 6000 away without
-// firing; units moved onto its place stand spread 2000 to 5000 around the
-// point, idle, while it drives by or while Chinese artillery shells them.
-// It waits for the mend of attack orders that stop out of reach; runs only
-// with WALKTHROUGH_UNFINISHED set.
+// z 62000 to 66000) from about 280 s, wears it down far too slowly: units
+// ordered at it as a group drive towards it and stop 2000 to 6000 away
+// without firing, and a group sent onto its place spreads 2000 to 5000
+// around the point, idle, while it drives by. Sent one by one (as now) they
+// reach it, but the first transport still had 45 of its 600 health left
+// at 4170 s of game time. It waits for the mend of attack orders that stop
+// out of reach; runs only with WALKTHROUGH_UNFINISHED set.
 TEST(level05, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
         GTEST_SKIP() << "the driver does not destroy the supply transports yet";
@@ -181,8 +182,26 @@ TEST(level05, Won) {
                         std::hypot(u.X - goal->X, u.Z - goal->Z) < 1100)
                         ++close;
                 const bool shown = goal->OnScreen() && InPlayArea(float(goal->Sx), float(goal->Sy));
-                steps += close >= 3 && shown ? Step("taprclick", float(goal->Sx), float(goal->Sy))
-                                             : OnMap("rclick", r, goal->X, goal->Z);
+                if (shown) {
+                    // A group sent to a point spreads thousands of units
+                    // around it, out of reach: the units the camera shows
+                    // are sent one by one onto the ground beside it, and
+                    // those beside it are ordered at it.
+                    int sent = 0;
+                    for (const Unit& u : r.Units) {
+                        if (!u.Commanded(0) || u.Health <= 0 || guard.count(u.Id) ||
+                            !u.OnScreen() || !InPlayArea(float(u.Sx), float(u.Sy)) || sent >= 8)
+                            continue;
+                        const bool beside = std::hypot(u.X - goal->X, u.Z - goal->Z) < 900;
+                        steps +=
+                            Step("tapclick", float(u.Sx), float(u.Sy)) +
+                            Step("taprclick", float(goal->Sx), float(goal->Sy + (beside ? 0 : 20)));
+                        ++sent;
+                    }
+                    note += "sent " + std::to_string(sent) + " ";
+                } else {
+                    steps += OnMap("rclick", r, goal->X, goal->Z);
+                }
                 note += "at " + goal->Type + " " + std::to_string(goal->Id) + " (" +
                         std::to_string(int(goal->X)) + "," + std::to_string(int(goal->Z)) + ") " +
                         std::to_string(int(goal->Health)) + " close " + std::to_string(close);
