@@ -4,8 +4,10 @@
 // and the defeat when Ivan never reaches the camp.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 #include "Play/Walkthrough.h"
 
@@ -23,8 +25,19 @@ void Trace(const Report& r, const std::string& note) {
         own += u.Commanded(0) && u.Health > 0 ? 1 : 0;
         enemy += u.Player == 1 && u.Health > 0 ? 1 : 0;
     }
-    std::fprintf(stderr, "t=%.0f result=%d own=%d enemy=%d | %s\n", GameSeconds(r), Result(r), own,
-                 enemy, note.c_str());
+    float ivan = 0;
+    for (const Unit& u : r.Units)
+        if (u.Type == "RussianIvan")
+            ivan = u.Health;
+    std::fprintf(stderr, "t=%.0f result=%d own=%d enemy=%d ivan=%.0f map=%.0f sel=%zu | %s\n",
+                 GameSeconds(r), Result(r), own, enemy, ivan, r.MapRight, r.Selected.size(),
+                 note.c_str());
+    if (std::string(std::getenv("WALKTHROUGH_TRACE")) == "2")
+        for (const Unit& u : r.Units)
+            if (u.Health > 0 && u.Kind != 3 && (u.Player == 0 || u.OnScreen()))
+                std::fprintf(stderr, "   %d %s p%d o%d (%.0f %.0f) %.0f %s t%d s(%d %d)\n", u.Id,
+                             u.Type.c_str(), u.Player, u.Owner, u.X, u.Z, u.Health, u.State.c_str(),
+                             u.Target, u.Sx, u.Sy);
 }
 
 // The player's force: its units that take orders (the villagers aside), and
@@ -59,29 +72,6 @@ Force ForceOf(const Report& r) {
     return f;
 }
 
-const Unit* NearestEnemy(const Report& r, float x, float z, float within) {
-    const Unit* best = nullptr;
-    float nearest = within;
-    for (const Unit& u : r.Units) {
-        if (u.Player != 1 || u.Health <= 0 || u.Kind == 0)
-            continue;
-        const float d = std::hypot(u.X - x, u.Z - z);
-        if (d < nearest) {
-            nearest = d;
-            best = &u;
-        }
-    }
-    return best;
-}
-
-// A right click on the unit: on the screen when it is there, else on its
-// place on the minimap.
-std::string RightClickOn(const Report& r, const Unit& u) {
-    if (u.OnScreen() && InPlayArea(float(u.Sx), float(u.Sy)))
-        return Step("rclick", float(u.Sx), float(u.Sy));
-    return OnMap("rclick", r, u.X, u.Z);
-}
-
 // The id of the Chinese supply transport that stands at that place at the start.
 int IdAt(const Report& r, float x, float z) {
     for (const Unit& u : r.Units)
@@ -100,13 +90,25 @@ std::string CloseBoxes(const Report& r) {
     return steps;
 }
 
-// Unfinished: the force reaches the camp and merges, but Ivan dies in the
-// fighting around it (a defeat at once: the important unit), and the three
-// supply transports far in the east were never reached. Runs only with
-// WALKTHROUGH_UNFINISHED set, for whoever carries the driver on.
+// The player wins: Ivan is the important unit (his death loses at once,
+// whatever the story's own check says), so he and his riflemen stay back in
+// the north-west as quick squad 9, sent back to their corner at every look,
+// while all the others (Ctrl+A) march to the camp (a unit of the column
+// there is enough). The camp taken, the lanes' groups join the column and
+// the force goes at the three Chinese supply transports in the east, top
+// lane first.
+// Unfinished: Ivan now lives through the whole play and the camp is taken at
+// about 200 s, but the force, at the top transport's patrol (x 72000,
+// z 62000 to 66000) from about 280 s, wears it down far too slowly: units
+// ordered at it as a group drive towards it and stop 2000 to 6000 away
+// without firing, and a group sent onto its place spreads 2000 to 5000
+// around the point, idle, while it drives by. Sent one by one (as now) they
+// reach it, but the first transport still had 45 of its 600 health left
+// at 4170 s of game time. It waits for the mend of attack orders that stop
+// out of reach; runs only with WALKTHROUGH_UNFINISHED set.
 TEST(level05, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP() << "the driver does not win this mission yet";
+        GTEST_SKIP() << "the driver does not destroy the supply transports yet";
     if (const std::string reason = NoDisplay(); !reason.empty()) {
         if (OnCi())
             FAIL() << reason;
@@ -117,53 +119,114 @@ TEST(level05, Won) {
     ASSERT_FALSE(walk.Now.Text.empty()) << walk.Game.Logs();
     const int supply[] = {IdAt(walk.Now, 72000, 62000), IdAt(walk.Now, 72000, 36000),
                           IdAt(walk.Now, 72000, 16000)};
-    bool camp = false, pushing = false;
+    // The column waits for its carriers to join it (they take orders then).
+    ASSERT_TRUE(walk.PlayUntil(
+        [](const Report& r) {
+            int carriers = 0;
+            for (const Unit& u : r.Units)
+                carriers += u.Commanded(0) && u.Type == "RussianBMP" ? 1 : 0;
+            return carriers == 3;
+        },
+        CloseBoxes, 60))
+        << walk.Now.Text;
+    std::set<int> guard;
+    bool guarded = false, camp = false;
     for (int i = 0; i < 200 && Result(walk.Now) == 0; ++i) {
         const Report& r = walk.Now;
-        std::string steps = CloseBoxes(r) + "key ctrl+a\nwait 2\n", note;
-        const Force force = ForceOf(r);
+        std::string steps = CloseBoxes(r), note;
         for (const Objective& o : Objectives(r))
-            if (o.Index == 1 && o.Done)
+            if (o.Name == "Дойти до лагеря" && o.Done)
                 camp = true;
-        int gathered = 0;
-        for (const Unit* u : force.Units)
-            if (std::hypot(u->X - 43700, u->Z - 59255) < 6000)
-                ++gathered;
-        if (!camp || (!pushing && gathered * 4 < int(force.Units.size()) * 3)) {
-            const Unit* near = NearestEnemy(r, 43700, 59255, 7000);
-            if (camp && near) {
-                steps += RightClickOn(r, *near);
-                note = "camp: at " + near->Type;
+        if (!guarded) {
+            // Ivan and the riflemen beside him, framed on the screen: squad 9.
+            std::vector<const Unit*> men;
+            for (const Unit& u : r.Units)
+                if (u.Commanded(0) && u.Type != "RussianBMP" &&
+                    std::hypot(u.X - 9500, u.Z - 60000) < 1500)
+                    men.push_back(&u);
+            const std::string frame = Frame(men);
+            if (!frame.empty()) {
+                steps += frame + "wait 2\nkey ctrl+9\nwait 2\n";
+                for (const Unit* u : men)
+                    guard.insert(u->Id);
+                guarded = true;
+                note += "squad 9 of " + std::to_string(men.size()) + "; ";
             } else {
-                steps += OnMap("rclick", r, 43700, 59255);
-                note = "to camp " + std::to_string(gathered) + "/" +
-                       std::to_string(force.Units.size());
+                steps += OnMap("click", r, 9500, 61000);
+                note += "looking for Ivan";
             }
-        } else {
-            pushing = true;
+        } else if (!camp) {
+            // All to the camp but squad 9, sent back to the corner.
+            steps += "key ctrl+a\nwait 2\n" + OnMap("rclick", r, 43700, 59255) +
+                     "wait 2\nkey 9\nwait 2\n" + OnMap("rclick", r, 5000, 66000);
+            const Force crowd = ForceOf(r);
+            steps += OnMap("click", r, crowd.X, crowd.Z);
+            note += "to the camp";
+        } else if (camp) {
+            // The first transport alive. Units ordered to attack a unit from
+            // afar stop out of reach and never fire: the force first moves
+            // onto its place, and is ordered at it (a click on it on the
+            // screen) once some of them are close. The force was selected
+            // with Ctrl+A at the end of the last look, so the click comes at
+            // once, before the transport moves on.
             const Unit* goal = nullptr;
             for (int id : supply)
                 if (const Unit* u = r.Find(id); u && u->Health > 0) {
                     goal = u;
                     break;
                 }
-            const Unit* near = NearestEnemy(r, force.X, force.Z, 5000);
-            const Unit* target = near ? near : goal;
-            if (target) {
-                steps += RightClickOn(r, *target);
-                note = "at " + target->Type + " " + std::to_string(target->Id) + " (" +
-                       std::to_string(int(target->X)) + "," + std::to_string(int(target->Z)) + ")" +
-                       (target->OnScreen() ? " on screen" : "");
+            if (goal) {
+                int close = 0;
+                for (const Unit& u : r.Units)
+                    if (u.Commanded(0) && u.Health > 0 && !guard.count(u.Id) &&
+                        std::hypot(u.X - goal->X, u.Z - goal->Z) < 1100)
+                        ++close;
+                const bool shown = goal->OnScreen() && InPlayArea(float(goal->Sx), float(goal->Sy));
+                if (shown) {
+                    // A group sent to a point spreads thousands of units
+                    // around it, out of reach: the units the camera shows
+                    // are sent one by one onto the ground beside it, and
+                    // those beside it are ordered at it.
+                    int sent = 0;
+                    for (const Unit& u : r.Units) {
+                        if (!u.Commanded(0) || u.Health <= 0 || guard.count(u.Id) ||
+                            !u.OnScreen() || !InPlayArea(float(u.Sx), float(u.Sy)) || sent >= 8)
+                            continue;
+                        const bool beside = std::hypot(u.X - goal->X, u.Z - goal->Z) < 900;
+                        steps +=
+                            Step("tapclick", float(u.Sx), float(u.Sy)) +
+                            Step("taprclick", float(goal->Sx), float(goal->Sy + (beside ? 0 : 20)));
+                        ++sent;
+                    }
+                    note += "sent " + std::to_string(sent) + " ";
+                } else {
+                    steps += OnMap("rclick", r, goal->X, goal->Z);
+                }
+                note += "at " + goal->Type + " " + std::to_string(goal->Id) + " (" +
+                        std::to_string(int(goal->X)) + "," + std::to_string(int(goal->Z)) + ") " +
+                        std::to_string(int(goal->Health)) + " close " + std::to_string(close);
             }
+            const Unit* target = goal;
+            // Squad 9 back to its corner, the camera on the target.
+            steps += "wait 1\nkey 9\nwait 1\n" + OnMap("rclick", r, 5000, 66000);
+            if (target)
+                steps += OnMap("click", r, target->X, target->Z);
         }
-        if (!force.Units.empty())
-            steps += OnMap("click", r, force.X, force.Z);
+        if (camp)
+            steps += "key ctrl+a\n";
         if (!walk.Play(steps))
             break;
         Trace(walk.Now, note);
     }
-    EXPECT_EQ(Result(walk.Now), 1) << walk.Now.Text << walk.Game.Logs();
-    EXPECT_TRUE(walk.Quit());
+    ASSERT_EQ(Result(walk.Now), 1) << walk.Now.Text << walk.Game.Logs();
+    const std::vector<std::string> lines = ObjectiveLines(walk.Now);
+    const auto camped = std::find(lines.begin(), lines.end(), "Задача выполнена: Дойти до лагеря");
+    EXPECT_NE(std::find(camped, lines.end(), "Задача выполнена: Уничтожить склады"), lines.end())
+        << walk.Now.Text;
+    EXPECT_NE(Decided(walk.Game).find("Match decided on level05: player 0 wins"), std::string::npos)
+        << Decided(walk.Game);
+    EXPECT_TRUE(walk.Quit()) << walk.Game.Logs();
+    EXPECT_EQ(LevelsAccessible(walk.Game.Dir), 6);
 }
 
 // The defeat the story names first: Ivan never reaches the camp. The player

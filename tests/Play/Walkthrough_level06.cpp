@@ -154,11 +154,20 @@ std::vector<const Unit*> PeopleOf(const Report& r, const std::vector<int>& ids) 
 // the riflemen shoot its men, Ivan and the angels (whose fire passes the
 // turtle's shield) its turtle (objective 2). Both done, the level is won.
 // Unfinished: the villages are saved and the squad reaches the Chinese at
-// about 650 s and kills two of their riflemen, but the third stays hidden
-// in the turtle's shield, where riflemen cannot shoot, and neither Ivan nor
-// the angels bring the turtle down (sent at it, Ivan dies to its gun and
-// the angels stand); the play also costs about 90 s of processor time by
-// 900 s of game time. Runs only with WALKTHROUGH_UNFINISHED set.
+// about 650 s, but the start squad cannot beat their main group. Its turtle
+// (1050 health, armour class 3, armour 2) takes 23% of a rifle bullet (8:
+// under 2 a hit) and 73% of Ivan's and the angels' shells (16 and 12: about
+// 12 and 9 a hit), while its gun (25 a shell) kills Ivan (148) and each
+// angel (134) in six shots and a rifleman (120) in five; in the played run Ivan went first
+// (his death alone does not lose here), the rest followed and the level was
+// lost through the dead Main_Russian. Riflemen also cannot fire at a man who
+// stands inside a protection shield (he is hidden: only Ivan and the angels
+// see him). The mission's own means against the turtle are the base in the
+// south-west (its headquarters and 1000 minerals: a factory, 600, and a T-34,
+// 250) and the Chinese helipad (objective 3); a driver that builds through
+// the HUD is still to be written. The play also costs about 90 s of
+// processor time by 700 s of game time. Runs only with WALKTHROUGH_UNFINISHED
+// set.
 TEST(level06, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
         GTEST_SKIP() << "the driver does not beat the Chinese main group yet";
