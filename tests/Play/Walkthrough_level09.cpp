@@ -111,12 +111,15 @@ const Unit* Foe(const Report& r, float x, float z, float within) {
 }
 
 // Unfinished: the columns cross the border and the riflemen of two carriers
-// get out, but the army sent close to the border post (a move, so that it
-// fires at what comes within reach) melts away there: the post's turtles
-// outreach the tanks, and the Chinese aircraft that the story sends at the
-// main force destroy Ivan's carrier, so the hero falls (at about six minutes
-// of game time). Runs only with WALKTHROUGH_UNFINISHED set, for whoever
-// carries the driver on (keeping Ivan's carrier away from the aircraft).
+// get out, but the army melts away at the border post: sent together, its
+// units stand over a formation far wider than their reach (three cell
+// diagonals, some 2,650 units, between two places), out of reach of the
+// post's turtles, which outreach the tanks; moved one by one near the foe,
+// the few left still stand idle some 2,000 units off once the army's middle
+// counts as far again. The riders of Ivan's carrier, Ivan too, were seen
+// with their health below 0 while the carrier was whole, and in another run
+// the Chinese aircraft destroyed the carrier and the hero fell with it.
+// Runs only with WALKTHROUGH_UNFINISHED set, for whoever carries it on.
 TEST(level09, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
         GTEST_SKIP() << "the army melts away at the border post and Ivan's carrier is shot down";
@@ -173,11 +176,36 @@ TEST(level09, Won) {
             std::string steps = CloseBoxes(r) + "key ctrl+a\nwait 2\n";
             if (!foe || !army)
                 return steps + OnMap("rclick", r, phase.X, phase.Z);
-            // A move, not an attack order: standing near the foe the units
-            // fire at whatever comes within their reach.
+            // Far off, the army walks over the minimap to a point short of
+            // the foe. Near, each unit on the screen is moved on its own (an
+            // order to many spreads them over a formation wider than their
+            // reach) to a point of the ground 700 short of the foe, from
+            // where it fires at whatever comes within its reach.
             const float away = std::hypot(mx - foe->X, mz - foe->Z);
-            const float part = away > 1400 ? (away - 900) / away : 1.0f;
-            return steps + OnMap("rclick", r, mx + (foe->X - mx) * part, mz + (foe->Z - mz) * part);
+            if (away > 2500) {
+                const float part = (away - 1800) / away;
+                return steps +
+                       OnMap("rclick", r, mx + (foe->X - mx) * part, mz + (foe->Z - mz) * part);
+            }
+            if (!foe->OnScreen() || !InPlayArea(float(foe->Sx), float(foe->Sy)))
+                return CloseBoxes(r) + OnMap("click", r, foe->X, foe->Z) + "wait 2\n";
+            steps = CloseBoxes(r) + "logicsteps 2\n";
+            int sent = 0;
+            for (const Unit* unit : OwnUnits(r, foe->X, foe->Z, 3500)) {
+                if (!Fights(*unit) || unit->Kind == 3 || !unit->OnScreen() ||
+                    !InPlayArea(float(unit->Sx), float(unit->Sy)))
+                    continue;
+                const float d = std::hypot(unit->X - foe->X, unit->Z - foe->Z);
+                if (d < 900)
+                    continue;
+                const float k = 700 / d;
+                steps += Step("click", float(unit->Sx), float(unit->Sy)) + "wait 1\n" +
+                         Step("rclick", float(foe->Sx) + (float(unit->Sx) - float(foe->Sx)) * k,
+                              float(foe->Sy) + (float(unit->Sy) - float(foe->Sy)) * k);
+                if (++sent == 8)
+                    break;
+            }
+            return steps + "logicsteps 10\n";
         }
         return CloseBoxes(r);
     };
