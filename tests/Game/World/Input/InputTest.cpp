@@ -639,7 +639,7 @@ TEST_F(InputTest, TheInterfaceHoldsTheMouseOverItsButtons) {
     mouse.Right = 0;
     Input.UpdateMouse();
     ASSERT_FALSE(Input.Commands.empty());
-    EXPECT_EQ(Input.Commands.front(), std::make_pair(Cmd::Input_RMouse_Play, 1));
+    EXPECT_EQ(Input.Commands.front(), std::make_pair(Cmd::Input_RMouse_Play, 0));
     Input.Commands.clear();
 
     ZK.GUI.SelectedElement = &button;
