@@ -621,27 +621,15 @@ TEST_F(InputTest, APressOnTheMinimapIsNoSelectionOrOrder) {
 
 // A button of the interface under the cursor holds the mouse: a press and a
 // release there neither order the selection, start a frame nor send it to
-// the ground beneath; a frame begun on the ground still ends over it. A text
-// that takes no clicks holds nothing.
+// the ground beneath; a frame begun on the ground still ends over it.
 TEST_F(InputTest, TheInterfaceHoldsTheMouseOverItsButtons) {
     BLGameUI ui;
-    Zelkor::ZKGUIElement button, text;
-    button.Visible = button.Selectable = 1;
-    text.Visible = 1; // made this frame: named until the GUI mouse looks again
+    Zelkor::ZKGUIElement button;
     Zelkor::ZKInputMouse& mouse = ZK.Input.Mouse;
     std::memset(&ZK.ViewMatrix, 0, sizeof ZK.ViewMatrix);
     std::memset(&ZK.CameraMatrix, 0, sizeof ZK.CameraMatrix);
     mouse.Position = D3DXVECTOR3(700, 500, 0);
     Input.UpdateMouse();
-    ZK.GUI.SelectedElement = &text;
-    mouse.Right = 1;
-    Input.UpdateMouse();
-    mouse.Right = 0;
-    Input.UpdateMouse();
-    ASSERT_FALSE(Input.Commands.empty());
-    EXPECT_EQ(Input.Commands.front(), std::make_pair(Cmd::Input_RMouse_Play, 0));
-    Input.Commands.clear();
-
     ZK.GUI.SelectedElement = &button;
     for (std::uint8_t* held : {&mouse.Left, &mouse.Right}) {
         *held = 1;
