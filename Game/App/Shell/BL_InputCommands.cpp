@@ -50,10 +50,6 @@ bool BLInput::StatisticsWindowShown() const {
 bool BLInput::IngameMenuOpen() const {
     return g_pBLGameUI && g_pBLGameUI->m_pHUD && g_pBLGameUI->m_pHUD->m_bMenuChecked;
 }
-bool BLInput::GUIHoldsMouse() const {
-    return ZK.GUI.SelectedElement &&
-           !(g_pBLGameUI && g_pBLGameUI->LetsClicksThrough(ZK.GUI.SelectedElement));
-}
 bool BLInput::ModalWindowOpen() const {
     return g_pBLGameUI && !g_pBLGameUI->m_vModalWindows.empty();
 }
