@@ -50,14 +50,6 @@ bool BLInput::StatisticsWindowShown() const {
 bool BLInput::IngameMenuOpen() const {
     return g_pBLGameUI && g_pBLGameUI->m_pHUD && g_pBLGameUI->m_pHUD->m_bMenuChecked;
 }
-bool BLInput::GUIHoldsMouse() const {
-    // The GUI mouse names the element under the cursor once a frame, after the
-    // input; an element made since (a message's text) stands there until then
-    // and holds nothing unless it takes clicks.
-    const Zelkor::ZKGUIElement* element = ZK.GUI.SelectedElement;
-    return element && element->Visible && element->Selectable &&
-           !(g_pBLGameUI && g_pBLGameUI->LetsClicksThrough(element));
-}
 bool BLInput::ModalWindowOpen() const {
     return g_pBLGameUI && !g_pBLGameUI->m_vModalWindows.empty();
 }

@@ -563,18 +563,9 @@ bool BLInput::MiniMapTakes(bool held) {
     return map && map->IsPointInside(m_vMousePosition, held);
 }
 
-// A press or release over the interface's buttons and windows is theirs: it
-// neither orders, selects nor starts a frame. A frame begun on the ground
-// still follows and ends over them.
-bool BLInput::MouseLeftToGUI(bool held) const {
-    if (held && g_pBLSelection && g_pBLSelection->m_bFrameActive)
-        return false;
-    return GUIHoldsMouse();
-}
-
 void BLInput::OnMouseButtonDown(int button) {
     const int mode = EditorMode();
-    if ((MainMenu() && mode == 0) || MouseLeftToGUI(false))
+    if (MainMenu() && mode == 0)
         return;
     if (button == 0) {
         if (!MainMenu() && MiniMapTakes(false))
@@ -612,7 +603,7 @@ void BLInput::OnMouseButtonDown(int button) {
 
 void BLInput::OnMouseButtonHeld(int button) {
     const int mode = EditorMode();
-    if ((MainMenu() && mode == 0) || MouseLeftToGUI(true))
+    if (MainMenu() && mode == 0)
         return;
     if (button == 0) {
         if (!MainMenu() && MiniMapTakes(true))
@@ -631,7 +622,7 @@ void BLInput::OnMouseButtonHeld(int button) {
 
 void BLInput::OnMouseButtonUp(int button) {
     const int mode = EditorMode();
-    if ((MainMenu() && mode == 0) || MouseLeftToGUI(true))
+    if (MainMenu() && mode == 0)
         return;
     if (button == 0) {
         if (!MainMenu() && MiniMapTakes(true))

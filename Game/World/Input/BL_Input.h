@@ -176,9 +176,6 @@ public:
     virtual void OnMouseButtonHeld(int button);
     virtual void OnMouseButtonUp(int button);
     virtual void OnMouseWheel();
-    // The mouse handlers leave the mouse to the GUI (held: for a held or
-    // released button, which a selection frame being drawn keeps).
-    bool MouseLeftToGUI(bool held) const;
     virtual void ShowQuitBox();
     virtual void ReturnToMainMenu();
     virtual void HandleGamepad();
@@ -232,9 +229,6 @@ public:
     virtual int InterfaceState() const;
     virtual bool StatisticsWindowShown() const;
     virtual bool IngameMenuOpen() const;
-    // The engine GUI holds the mouse: a selectable element of its window is
-    // under the cursor (an objective's arrow that lets clicks through aside).
-    virtual bool GUIHoldsMouse() const;
     virtual bool ModalWindowOpen() const;
     // The interface's minimap, or null.
     virtual BLMiniMap* MiniMap() const;

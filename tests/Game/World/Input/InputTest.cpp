@@ -18,8 +18,6 @@
 #include "Game/App/UserFolders.h"
 #include "Input/XInput.h"
 #include "Logic/Match/BL_GameProcess.h"
-#include "Services/GUI/ZK_GUI.h"
-#include "Services/GUI/ZK_GUIElement.h"
 #include "Logic/Match/BL_Player.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "Units/Model/BL_Unit.h"
@@ -617,54 +615,6 @@ TEST_F(InputTest, APressOnTheMinimapIsNoSelectionOrOrder) {
     mouse.Position = D3DXVECTOR3(21.5f, 600, 0);
     Input.UpdateMouse();
     EXPECT_FALSE(Input.m_bMouseOverMiniMap);
-}
-
-// A button of the interface under the cursor holds the mouse: a press and a
-// release there neither order the selection, start a frame nor send it to
-// the ground beneath; a frame begun on the ground still ends over it. A text
-// that takes no clicks holds nothing.
-TEST_F(InputTest, TheInterfaceHoldsTheMouseOverItsButtons) {
-    BLGameUI ui;
-    Zelkor::ZKGUIElement button, text;
-    button.Visible = button.Selectable = 1;
-    text.Visible = 1; // made this frame: named until the GUI mouse looks again
-    Zelkor::ZKInputMouse& mouse = ZK.Input.Mouse;
-    std::memset(&ZK.ViewMatrix, 0, sizeof ZK.ViewMatrix);
-    std::memset(&ZK.CameraMatrix, 0, sizeof ZK.CameraMatrix);
-    mouse.Position = D3DXVECTOR3(700, 500, 0);
-    Input.UpdateMouse();
-    ZK.GUI.SelectedElement = &text;
-    mouse.Right = 1;
-    Input.UpdateMouse();
-    mouse.Right = 0;
-    Input.UpdateMouse();
-    ASSERT_FALSE(Input.Commands.empty());
-    EXPECT_EQ(Input.Commands.front(), std::make_pair(Cmd::Input_RMouse_Play, 0));
-    Input.Commands.clear();
-
-    ZK.GUI.SelectedElement = &button;
-    for (std::uint8_t* held : {&mouse.Left, &mouse.Right}) {
-        *held = 1;
-        Input.UpdateMouse();
-        *held = 0;
-        Input.UpdateMouse();
-    }
-    EXPECT_TRUE(Input.Commands.empty());
-    EXPECT_FALSE(Selection->m_bFrameActive);
-    EXPECT_FALSE(Selection->m_bFrameDone);
-
-    ZK.GUI.SelectedElement = nullptr;
-    mouse.Left = 1;
-    Input.UpdateMouse();
-    EXPECT_TRUE(Selection->m_bFrameActive);
-    ZK.GUI.SelectedElement = &button;
-    mouse.Position = D3DXVECTOR3(720, 520, 0);
-    Input.UpdateMouse();
-    mouse.Left = 0;
-    Input.UpdateMouse();
-    ZK.GUI.SelectedElement = nullptr;
-    EXPECT_TRUE(Selection->m_bFrameDone);
-    EXPECT_EQ(Selection->m_vFrameEnd, D3DXVECTOR3(720, 520, 0));
 }
 
 class FlaggedUnit : public BLUnit {
