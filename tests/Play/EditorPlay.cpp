@@ -6,6 +6,7 @@
 // returns to the game with the strategic camera.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "Play/Walkthrough.h"
@@ -51,9 +52,12 @@ TEST(Editor, KeysSwitchModesAndEditAndSaveTheScene) {
     for (const Look& look : looks) {
         const Report r = game.Wait(look.file);
         ASSERT_FALSE(r.Text.empty()) << look.file << "\n" << game.Logs();
-        const std::string editor = Value(r, "editor");
-        // The first selected entity's position follows the count.
-        EXPECT_EQ(editor.substr(0, look.editor.size()), look.editor) << look.file;
+        // Mode, dialog shown and selection count; the first selected
+        // entity's position follows them.
+        std::istringstream editor(Value(r, "editor"));
+        std::string mode, shown, count;
+        editor >> mode >> shown >> count;
+        EXPECT_EQ(mode + " " + shown + " " + count, look.editor) << look.file;
         EXPECT_EQ(Value(r, "camera"), look.camera) << look.file;
     }
     const std::string saved = ReadWholeFile(folder.Path + "/Edited.xml");
