@@ -67,6 +67,21 @@ std::string* BLInput::FocusedEditText(int* maxLength) {
 BLMiniMap* BLInput::MiniMap() const {
     return g_pBLGameUI ? g_pBLGameUI->m_pMiniMap : nullptr;
 }
+bool BLInput::GUIHoldsMouse() const {
+    const Zelkor::ZKGUIElement* element = BLSelection::GUIElementUnder(m_vMousePosition);
+    return element && !(g_pBLGameUI && g_pBLGameUI->LetsClicksThrough(element));
+}
+bool BLInput::TakeReleaseConsumed() {
+    BLPlayer* local = g_pBLGameProcess ? g_pBLGameProcess->m_pLocalPlayer : nullptr;
+    if (!local || !local->m_bReleaseConsumed)
+        return false;
+    local->m_bReleaseConsumed = false;
+    return true;
+}
+bool BLInput::OrderPending() const {
+    const BLPlayer* local = g_pBLGameProcess ? g_pBLGameProcess->m_pLocalPlayer : nullptr;
+    return local && local->m_bOrderPending;
+}
 bool BLInput::CheckPointModeOn() const {
     const BLPlayer* local = g_pBLGameProcess ? g_pBLGameProcess->m_pLocalPlayer : nullptr;
     return local && local->m_bCheckPointPanel;

@@ -408,10 +408,8 @@ BLHUDInterface::Offer BLHUDInterface::CollectUnitCommands(BLUnit* unit) const {
     return offer;
 }
 
-int BLHUDInterface::MinesLeft(const BLUnit* /*unit*/) const {
-    // The mine layers keep their count themselves; until they tell it, a
-    // layer counts as loaded.
-    return 1;
+int BLHUDInterface::MinesLeft(const BLUnit* unit) const {
+    return unit ? unit->m_iMines : 0;
 }
 
 void BLHUDInterface::UpdateCommandButtons(const std::vector<BLUnit*>& selected) {

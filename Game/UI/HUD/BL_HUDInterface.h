@@ -179,7 +179,7 @@ public:
     void SetCommandButtonChecked(const std::string& name, bool checked);
     Offer CollectUnitCommands(BLUnit* unit) const;
     // Mines a mine layer still carries.
-    virtual int MinesLeft(const BLUnit* unit) const;
+    int MinesLeft(const BLUnit* unit) const;
     void UpdateCommandButtons(const std::vector<BLUnit*>& selected);
     void ShowGrenadeAutoState();
     void UpdateBunkerButtons();

@@ -548,7 +548,8 @@ void BLInput::UpdateMouse() {
     m_fPrevWheel = m_fWheel;
     if (ZK.Input.Mouse.GetMouseDblClick()) {
         if (!m_bDoubleClickHandled) {
-            if (g_pBLSelection)
+            // A double click on the interface is the interface's.
+            if (g_pBLSelection && (!GUIHoldsMouse() || Framing()))
                 g_pBLSelection->m_iMode = 4;
             OnMouseButtonUp(0);
             m_bDoubleClickHandled = true;
@@ -558,6 +559,10 @@ void BLInput::UpdateMouse() {
     }
 }
 
+bool BLInput::Framing() const {
+    return g_pBLSelection && g_pBLSelection->m_bFrameActive;
+}
+
 bool BLInput::MiniMapTakes(bool held) {
     BLMiniMap* map = MiniMap();
     return map && map->IsPointInside(m_vMousePosition, held);
@@ -565,11 +570,14 @@ bool BLInput::MiniMapTakes(bool held) {
 
 void BLInput::OnMouseButtonDown(int button) {
     const int mode = EditorMode();
-    if (MainMenu() && mode == 0)
+    if ((MainMenu() && mode == 0) || GUIHoldsMouse())
         return;
     if (button == 0) {
         if (!MainMenu() && MiniMapTakes(false))
             return;
+        // A mark an order left after its release came belongs to no press.
+        TakeReleaseConsumed();
+        m_bPressGaveOrder = false;
         if (g_pBLSelection && g_pBLSelection->m_bEnabled) {
             g_pBLSelection->BeginFrame(m_vMousePosition);
             g_pBLSelection->m_bFrameActive = true;
@@ -583,10 +591,12 @@ void BLInput::OnMouseButtonDown(int button) {
                 Command(Cmd::EditorMouse, button);
             return;
         }
-        if (mode == 0)
+        if (mode == 0) {
             Command(Cmd::Input_LMouse_Play);
-        else
+            m_bPressGaveOrder = OrderPending();
+        } else {
             Command(Cmd::EditorMouse, button);
+        }
     } else if (button == 1) {
         if (m_bCtrl && mode == 0) {
             if (Debug())
@@ -603,7 +613,7 @@ void BLInput::OnMouseButtonDown(int button) {
 
 void BLInput::OnMouseButtonHeld(int button) {
     const int mode = EditorMode();
-    if (MainMenu() && mode == 0)
+    if ((MainMenu() && mode == 0) || (GUIHoldsMouse() && !Framing()))
         return;
     if (button == 0) {
         if (!MainMenu() && MiniMapTakes(true))
@@ -622,7 +632,8 @@ void BLInput::OnMouseButtonHeld(int button) {
 
 void BLInput::OnMouseButtonUp(int button) {
     const int mode = EditorMode();
-    if (MainMenu() && mode == 0)
+    // A frame dragged onto the interface still ends where it is let go.
+    if ((MainMenu() && mode == 0) || (GUIHoldsMouse() && !Framing()))
         return;
     if (button == 0) {
         if (!MainMenu() && MiniMapTakes(true))
@@ -630,7 +641,11 @@ void BLInput::OnMouseButtonUp(int button) {
         if (g_pBLSelection && g_pBLSelection->m_bEnabled) {
             g_pBLSelection->m_vFrameEnd = m_vMousePosition;
             g_pBLSelection->m_bFrameActive = false;
-            g_pBLSelection->m_bFrameDone = true;
+            // The click that gave a command its target point selects nothing.
+            const bool used = TakeReleaseConsumed() || m_bPressGaveOrder;
+            m_bPressGaveOrder = false;
+            if (!used)
+                g_pBLSelection->m_bFrameDone = true;
         }
     } else if (button == 1) {
         if (g_GameSettings.g_UnitsDirectionEnable)

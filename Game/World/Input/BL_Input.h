@@ -239,6 +239,14 @@ public:
     virtual bool CheckPointModeOn() const;
     // The local player has units selected and no command mode.
     virtual bool CanStopSelection() const;
+    // An element of the GUI is under the mouse and takes its clicks (a HUD
+    // button, the command panel): the world's handlers leave the mouse alone.
+    virtual bool GUIHoldsMouse() const;
+    // Whether the local player marked the last left-button release as used by
+    // an order; the mark is cleared.
+    virtual bool TakeReleaseConsumed();
+    // The local player has an order waiting for its point to be carried out.
+    virtual bool OrderPending() const;
 
     std::uint8_t m_KeyDown[256] = {};
     std::uint8_t m_bCtrl = 0, m_bAlt = 0, m_bShift = 0;
@@ -256,9 +264,14 @@ public:
     std::uint16_t m_wPadButtonsBefore = 0;
     bool m_bPadDrivesCursor = false;
     bool m_bMouseOverMiniMap = false;
+    // The left press gave an order: its release is no selection click, also
+    // when it comes before the order was carried out (a click of one frame).
+    bool m_bPressGaveOrder = false;
     // A press on the minimap (held: a drag that began on it) moves the camera
     // and is no selection or order.
     bool MiniMapTakes(bool held);
+    // A selection frame is being dragged.
+    bool Framing() const;
 
     static inline BLInput* s_pInstance = nullptr;
 };

@@ -86,9 +86,18 @@ bool BLSelection::MissionOverlayOn() const {
 bool BLSelection::CtrlHeld() const {
     return g_pBLInput && g_pBLInput->m_bCtrl;
 }
+Zelkor::ZKGUIElement* BLSelection::GUIElementUnder(const D3DXVECTOR3& cursor) {
+    Zelkor::ZKGUIElement* element = ZK.GUI.SelectedElement;
+    const long x = static_cast<long>(cursor.x), y = static_cast<long>(cursor.y);
+    if (!element || !element->Visible || !element->Selectable || x < element->x0 ||
+        x >= element->x1 || y < element->y0 || y >= element->y1)
+        return nullptr;
+    return element;
+}
+
 bool BLSelection::CursorOverInterface(const D3DXVECTOR3& cursor) const {
-    if (ZK.GUI.SelectedElement &&
-        !(g_pMatchUI && g_pMatchUI->LetsClicksThrough(ZK.GUI.SelectedElement)))
+    if (Zelkor::ZKGUIElement* element = GUIElementUnder(cursor);
+        element && !(g_pMatchUI && g_pMatchUI->LetsClicksThrough(element)))
         return true;
     return g_pMatchUI && g_pMatchUI->IsOverSidePanels(cursor.x, cursor.y);
 }

@@ -16,8 +16,9 @@
 #include "Direct3D/D3D9.h"
 
 namespace Zelkor {
+class ZKGUIElement;
 class ZKRenderTarget;
-}
+} // namespace Zelkor
 
 class BLPlayer;
 class BLSquad;
@@ -77,6 +78,10 @@ public:
     virtual bool CtrlHeld() const;
     // The GUI holds the mouse, or the cursor lies on the HUD's left or right panel.
     virtual bool CursorOverInterface(const D3DXVECTOR3& cursor) const;
+    // The GUI's element under the mouse when it is shown, takes clicks and
+    // lies under the cursor, else null: the GUI's pointer also names the
+    // element made last (its factories set it) until the GUI mouse's next look.
+    static Zelkor::ZKGUIElement* GUIElementUnder(const D3DXVECTOR3& cursor);
     // The HUD's unit-type icons while they are shown: a click or frame on a
     // unit's icon takes the unit.
     virtual SEUnitTypeIcon* UnitTypeIcons() const;

@@ -1,13 +1,14 @@
 // Selecting, ordering and the menus as a player meets them, in the real
 // program on a GL display (xvfb-run): on level60 and level01 a click on a unit
-// selects it, a drag box selects several, a right click on the ground moves
-// them there, a right click on an enemy makes them attack, and a click or key
-// tapped between two frames is still seen; Escape asks whether to quit (in a
-// level through the in-game menu), and the options menu replaces the main
-// menu's buttons. The scenarios are the scripts of
-// tests/Play/Scripts; this driver reads each state report, picks the screen
-// points the next scenario needs and writes that scenario's steps. Skipped
-// with the reason where xvfb-run or OpenGL is missing, except under CI.
+// selects it, a drag box selects several, a click on a HUD button keeps them
+// selected, a right click on the ground moves them there, a right click on an
+// enemy makes them attack, and a click or key tapped between two frames is
+// still seen; Escape asks whether to quit (in a level through the in-game
+// menu), and the options menu replaces the main menu's buttons. The scenarios
+// are the scripts of tests/Play/Scripts; this driver reads each state report,
+// picks the screen points the next scenario needs and writes that scenario's
+// steps. Skipped with the reason where xvfb-run or OpenGL is missing, except
+// under CI.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -268,6 +269,12 @@ TEST_P(PlaySelectionTest, ClickDragMoveAttackAndTaps) {
         EXPECT_EQ(drag.Selected.count(unit.Id), 1u) << "unit " << unit.Id << "\n" << drag.Text;
     // (A click on a squad member takes the squad: the box may add no more.)
     EXPECT_GE(drag.Selected.size(), click.Selected.size()) << drag.Text;
+
+    // A click on the HUD's Stop button leaves the selection as it was.
+    game.Write("select-hud.txt", "hud-steps.txt", {});
+    const Report hud = game.Wait("hud.txt");
+    ASSERT_FALSE(hud.Text.empty()) << game.Logs();
+    EXPECT_EQ(hud.Selected, drag.Selected) << hud.Text;
 
     // A right click on the ground beside them sends them there.
     float cx = 0, cy = 0;

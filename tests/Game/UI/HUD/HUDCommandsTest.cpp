@@ -175,7 +175,7 @@ TEST_F(HUDCommandsTest, SelectionsOfferTheirCommandsAsReadyAsTheirReadiestUnit) 
     held->enCombatSide = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        hud.Mines = c.mines;
+        layer->m_iMines = c.mines; // what the mine layer holds
         hud.UpdateCommandButtons(c.selection);
         for (int i = 0; i < BLHUDInterface::NumCommandButtons; ++i) {
             SCOPED_TRACE(hud.m_vCommandButtons[i].m_pButton->Name);

@@ -41,7 +41,6 @@ public:
     int Clicks = 0;
     float Engine = 0.0f, Game = 0.0f;
     bool Console = false, Paused = false;
-    int Mines = 1;
 
     float ViewWidth() const override { return Width; }
     float ViewHeight() const override { return Height; }
@@ -59,7 +58,6 @@ public:
     float GameSeconds() const override { return Game; }
     bool ConsoleOpen() const override { return Console; }
     bool GamePaused() const override { return Paused; }
-    int MinesLeft(const BLUnit*) const override { return Mines; }
 
     // The game clock's frame, the restore flag, the voice lines that exist
     // (path → length) and what was started and drawn.

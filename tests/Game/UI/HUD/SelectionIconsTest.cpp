@@ -164,8 +164,14 @@ TEST_F(SelectionIconsTest, TheSidePanelsAndGUIElementsKeepTheWorldFromTheCursor)
     EXPECT_EQ(Selection->m_pUnitUnderCursor, nullptr);
     Selection->UpdateUnitUnderCursor(D3DXVECTOR3(500.0f, 400.0f, 0.0f));
     EXPECT_EQ(Selection->m_pUnitUnderCursor, &Unit);
-    // Nor while the GUI has an element under the mouse.
-    ZK.GUI.SelectedElement = hud.m_pBtnMenu;
+    // Nor while the GUI has an element under the mouse (the menu button, shown
+    // there); the GUI's pointer to an element elsewhere (the one its
+    // factories made last) keeps nothing away.
+    Zelkor::ZKGUICheckbox* menu = hud.m_pBtnMenu;
+    ZK.GUI.SelectedElement = menu;
+    EXPECT_FALSE(Selection->CursorOverInterface(D3DXVECTOR3(500.0f, 400.0f, 0.0f)));
+    menu->x0 = 480, menu->y0 = 380, menu->x1 = 520, menu->y1 = 420;
+    menu->Visible = 1;
     EXPECT_TRUE(Selection->CursorOverInterface(D3DXVECTOR3(500.0f, 400.0f, 0.0f)));
     Selection->UpdateUnitUnderCursor(D3DXVECTOR3(500.0f, 400.0f, 0.0f));
     EXPECT_EQ(Selection->m_pUnitUnderCursor, nullptr);
@@ -182,6 +188,9 @@ TEST_F(SelectionIconsTest, AnObjectiveArrowOverItsMarkLetsTheCursorThrough) {
     Zelkor::ZKGUICheckbox* arrow = hud.m_vObjectiveArrows.front();
     ASSERT_NE(arrow, nullptr);
     const D3DXVECTOR3 onUnit(500.0f, 400.0f, 0.0f);
+    // Shown over the unit, as the arrow step places it.
+    arrow->x0 = 484, arrow->y0 = 384, arrow->x1 = 516, arrow->y1 = 416;
+    arrow->Visible = 1;
     const struct {
         float Rotation;
         bool Found;

@@ -19,6 +19,8 @@
 #include "Input/XInput.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
+#include "Services/GUI/ZK_GUI.h"
+#include "Services/GUI/ZK_GUIElement.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Camera/BL_StrategicCamera.h"
@@ -615,6 +617,80 @@ TEST_F(InputTest, APressOnTheMinimapIsNoSelectionOrOrder) {
     mouse.Position = D3DXVECTOR3(21.5f, 600, 0);
     Input.UpdateMouse();
     EXPECT_FALSE(Input.m_bMouseOverMiniMap);
+}
+
+// A press and release on a HUD button belong to the button: no selection
+// frame, no order, so the selection stays; a frame dragged from the ground
+// onto the interface still ends. The release that gave an order its target
+// point ends the frame without a selection click, once.
+TEST_F(InputTest, TheInterfaceAndAnOrdersReleaseMakeNoSelectionClick) {
+    Zelkor::ZKInputMouse& mouse = ZK.Input.Mouse;
+    std::memset(&ZK.ViewMatrix, 0, sizeof ZK.ViewMatrix);
+    std::memset(&ZK.CameraMatrix, 0, sizeof ZK.CameraMatrix);
+    // A HUD button, as far as the input can tell: shown, taking clicks.
+    Zelkor::ZKGUIElement button;
+    button.Selectable = 1;
+    button.x0 = 880, button.y0 = 680, button.x1 = 930, button.y1 = 730;
+    auto frame = [&](bool left, float x, float y, Zelkor::ZKGUIElement* under) {
+        mouse.Position = D3DXVECTOR3(x, y, 0);
+        mouse.Left = left ? 1 : 0;
+        ZK.GUI.SelectedElement = under; // as the GUI mouse found it
+        Input.UpdateMouse();
+    };
+    frame(false, 900, 700, &button);
+    frame(true, 900, 700, &button);
+    frame(true, 905, 702, &button);
+    EXPECT_FALSE(Selection->m_bFrameActive);
+    frame(false, 905, 702, &button);
+    EXPECT_FALSE(Selection->m_bFrameDone);
+    EXPECT_TRUE(Input.Commands.empty());
+    // Double-clicked: still the button's (no select-all-of-a-type pending).
+    mouse.DoubleClick = 1;
+    frame(false, 905, 702, &button);
+    mouse.DoubleClick = 0;
+    EXPECT_EQ(Selection->m_iMode, 0);
+    EXPECT_FALSE(Selection->m_bFrameDone);
+
+    // The GUI's pointer names an element that is not under the cursor (the
+    // element its factories made last, a bar over a unit): the press is the
+    // world's.
+    Zelkor::ZKGUIElement made;
+    made.Selectable = 1;
+    frame(false, 400, 300, &made);
+    frame(true, 400, 300, &made);
+    EXPECT_TRUE(Selection->m_bFrameActive);
+    frame(true, 900, 700, &button);
+    frame(false, 900, 700, &button);
+    EXPECT_FALSE(Selection->m_bFrameActive);
+    EXPECT_TRUE(Selection->m_bFrameDone);
+    EXPECT_EQ(Selection->m_vFrameEnd, D3DXVECTOR3(900, 700, 0));
+
+    BLGameProcess process;
+    process.m_iMissionCombatSide = 1;
+    process.Create(-1);
+    BLPlayer* local = process.m_pLocalPlayer;
+    ASSERT_NE(local, nullptr);
+    auto click = [&](auto&& afterPress) {
+        Selection->m_bFrameDone = false;
+        frame(true, 400, 300, nullptr);
+        afterPress();
+        frame(false, 400, 300, nullptr);
+        return Selection->m_bFrameDone;
+    };
+    // The order was carried out before the release: the release is the order's.
+    EXPECT_FALSE(click([&] { local->m_bReleaseConsumed = true; }));
+    EXPECT_FALSE(local->m_bReleaseConsumed);
+    EXPECT_TRUE(click([] {}));
+    // A click of one frame: the press left its order waiting (as the
+    // match's handler does) and the release came first; the mark the order
+    // leaves afterwards is no longer the next click's.
+    local->m_bOrderPending = true;
+    EXPECT_FALSE(click([] {}));
+    local->m_bOrderPending = false;
+    local->m_bReleaseConsumed = true;
+    EXPECT_TRUE(click([] {}));
+    EXPECT_FALSE(local->m_bReleaseConsumed);
+    ZK.GUI.SelectedElement = nullptr;
 }
 
 class FlaggedUnit : public BLUnit {
