@@ -512,14 +512,32 @@ void BLPlayer::ClearSelectedUnitsOrders() {
     }
 }
 
+namespace {
+
+// The pace a unit was made with (its type's, or the network one its body
+// names): moving together only lends it the slowest of a group's.
+float OwnSpeed(const BLUnit& unit) {
+    if (g_pNetState && g_pNetState->IsNetGame() && unit.m_pModel &&
+        unit.m_pModel->m_fVelocityNet > 0.0f)
+        return unit.m_pModel->m_fVelocityNet;
+    const BLUnit* prototype =
+        g_pBLAllUnits ? g_pBLAllUnits->GetPrototype(unit.m_iUnitType) : nullptr;
+    return prototype && prototype != &unit ? prototype->m_fSpeed : unit.m_fSpeed;
+}
+
+} // namespace
+
 void BLPlayer::ToggleUnitsMoveTogether() {
     m_bUnitsMoveTogether = !m_bUnitsMoveTogether;
     if (m_bUnitsMoveTogether || !g_pUnitRoster)
         return;
     for (BLUnit* unit : g_pUnitRoster->m_Units)
         if (unit->m_iPlayer == m_iNumber && unit->IsTargetable() &&
-            unit->GetOwnership() != BLOwnership::Outside && unit->m_pModel)
-            unit->m_pModel->m_fVelocity = unit->m_fSpeed;
+            unit->GetOwnership() != BLOwnership::Outside && unit->m_pModel) {
+            const float own = OwnSpeed(*unit);
+            unit->SetSpeed(own);
+            unit->m_pModel->m_fVelocity = own;
+        }
 }
 
 void BLPlayer::SelectedUnitsSetFlag() {

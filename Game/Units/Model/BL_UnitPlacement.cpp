@@ -17,6 +17,8 @@
 #include "Logic/Core/BL_Obstacles.h"
 #include "Logic/Map/BL_PathFinder.h"
 #include "Logic/Map/BL_WalkableMap.h"
+#include "Logic/Match/BL_GameProcess.h"
+#include "Logic/Match/BL_Player.h"
 #include "System/Win32.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
@@ -192,6 +194,11 @@ void BLUnit::UpdateCover() {
         SetTerrainSpeedFactor(-v);
         m_bHold = true;
     }
+    // Moving together, the local player's units walk at the pace their
+    // bodies were given when they were sent (the slowest of those sent).
+    const BLPlayer* local = g_pBLGameProcess ? g_pBLGameProcess->m_pLocalPlayer : nullptr;
+    if (local && local->m_bUnitsMoveTogether && m_iPlayer == local->m_iNumber && m_pModel)
+        SetSpeed(m_pModel->m_fVelocity);
 }
 
 void BLUnit::MarkFootprint(bool blocked) {
