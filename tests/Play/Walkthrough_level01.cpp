@@ -282,13 +282,10 @@ TEST(level01, Lost) {
         if (!near)
             return steps + ClearSelection + frame + "wait 2\n" +
                    OnMap("rclick", report, 65711, 22700);
-        // Beside the bunker: the attack on it.
-        for (const Unit& bunker : report.Units)
-            if (bunker.Kind == 4 && bunker.Player == 1 && bunker.OnScreen() &&
-                std::hypot(bunker.X - 65711, bunker.Z - 21145) < 100)
-                return steps + ClearSelection + frame + "wait 2\n" +
-                       Step("rclick", float(bunker.Sx), float(bunker.Sy));
-        return steps;
+        // Beside the bunker: on into the garrison's fire, the bunker's place
+        // right-clicked on the minimap (its place on the screen may lie under
+        // the HUD's panel, where a click is the interface's).
+        return steps + ClearSelection + frame + "wait 2\n" + OnMap("rclick", report, 65711, 21145);
     };
     const bool ended = walk.PlayUntil([](const Report& r) { return Result(r) != 0; }, answer, 600);
     ASSERT_TRUE(ended) << walk.Now.Text << walk.Game.Logs();
