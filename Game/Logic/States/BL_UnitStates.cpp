@@ -184,15 +184,17 @@ void Move::Step() {
     m_pOwner->UpdateMovement(ScaledTicks());
 }
 
-// The walk of an attack order ended (at its place of the order's formation)
-// with the target still out of reach: the unit walks on towards the target
-// itself, where the path ends beside it, and fires as soon as it can. Each new
-// start must be nearer than the last, so a target out of the unit's way
-// leaves it standing where it got to.
+// The walk of a player's attack order ended (at its place of the order's
+// formation) with the target still out of reach: the unit walks on towards
+// the target itself, where the path ends beside it, and fires as soon as it
+// can. Each new start must be nearer than the last, so a target out of the
+// unit's way leaves it standing where it got to. The computer player's brain
+// gives its units their orders anew and is left as it is.
 void Move::ApproachAgain(BLUnit* target) {
     BLUnit* unit = m_pOwner;
     if (!g_pBLAI || !target->IsTargetable() || unit->m_bHold || !unit->m_pModel ||
-        !unit->m_pModel->m_bMovable || !unit->IsSquadLeader())
+        !unit->m_pModel->m_bMovable || !unit->IsSquadLeader() || !unit->m_pPlayer ||
+        unit->m_pPlayer->m_iController != 0)
         return;
     const D3DXVECTOR3 d = target->GetPosition() - unit->GetPosition();
     const float distance = std::sqrt(d.x * d.x + d.z * d.z);
