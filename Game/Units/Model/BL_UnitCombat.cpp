@@ -343,9 +343,7 @@ bool BLUnit::IsTargetInRange(const BLUnit* target, float radius) const {
 }
 
 bool BLUnit::IsInSightAndLine(const BLUnit* target) const {
-    // Who stands beside a footprint wider than the sight sees what it holds.
-    if (m_fSightRange <= 0.0f || !(IsTargetInRange(target, m_fSightRange) ||
-                                   HeldOutOfReachByFootprints(this, target, m_fSightRange)))
+    if (m_fSightRange <= 0.0f || !IsTargetInRange(target, m_fSightRange))
         return false;
     return target->m_bWalkAnywhere || LineOfSightClear(this, target);
 }
@@ -356,7 +354,13 @@ bool BLUnit::CanSeeTarget(const BLUnit* target) const {
     if (g_GameSettings.e_LineOfSightEnable) {
         if (m_iPlayer != 0 && m_iPlayer != 1)
             return false;
-        return (target->m_iVisibleBits >> m_iPlayer) & 1;
+        // A player's unit that stands beside a footprint wider than its sight
+        // sees the target it was ordered at or fights (the fog of war keeps
+        // its own measure, and what others see stays as it was).
+        return ((target->m_iVisibleBits >> m_iPlayer) & 1) ||
+               (m_pPlayer && m_pPlayer->m_iController == 0 &&
+                (target == GetMousePointUnit() || target == GetCurrentEnemy()) &&
+                HeldOutOfReachByFootprints(this, target, m_fSightRange));
     }
     return IsInSightAndLine(target);
 }

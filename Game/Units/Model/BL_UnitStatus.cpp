@@ -82,37 +82,20 @@ void WorldBounds(const BLUnit& unit, D3DXVECTOR3& low, D3DXVECTOR3& high) {
 // A cheap necessary condition of BLUnit::IsInSightAndLine, read before the
 // rest of the viewer: a viewer standing on its own sees no farther than twice
 // its sight range (the squad rule's reach), with the same arithmetic as that
-// test, or than beside the unit's footprint, so skipping the others changes
-// nothing. A viewer inside a bunker or a
+// test, so skipping the others changes nothing. A viewer inside a bunker or a
 // transport sees from there and is always asked.
-bool MayBeInSight(const BLUnit& viewer, const D3DXVECTOR3& target, float beside) {
+bool MayBeInSight(const BLUnit& viewer, const D3DXVECTOR3& target) {
     if (viewer.m_pBunker && viewer.m_pBunker != &viewer)
         return true;
     const D3DXVECTOR3 from = viewer.GetPosition();
     const float dx = from.x - target.x, dz = from.z - target.z;
-    const float reach = 2.0f * viewer.m_fSightRange + beside;
+    const float reach = 2.0f * viewer.m_fSightRange;
     return dx * dx + dz * dz <= reach * reach;
 }
 
 float CellSize() {
     const BLPathFinder* finder = BLPathFinder::Instance;
     return finder && finder->m_fCellSizeX > 0.0f ? finder->m_fCellSizeX : BLUnit::PathCellWidth;
-}
-
-// How far from a unit's centre a viewer may stand beside its footprint and
-// see it (IsInSightAndLine), generously: across the footprint's corner and
-// a few cells more. 0 for a unit without one.
-float BesideFootprint(const BLUnit& unit) {
-    int cells = -1;
-    if (unit.m_FixedFootprint[0] >= 0)
-        cells = std::max(unit.m_FixedFootprint[2] - unit.m_FixedFootprint[0],
-                         unit.m_FixedFootprint[3] - unit.m_FixedFootprint[1]) +
-                1;
-    else if (const int r = unit.GetFootprintRadius(); r >= 0)
-        cells = 2 * r + 1;
-    if (cells < 0 || cells > 1000)
-        return 0.0f;
-    return (1.5f * float(cells) + 8.0f) * CellSize();
 }
 
 } // namespace
@@ -132,10 +115,9 @@ void BLUnit::UpdateSpotting() {
     if (!g_pUnitRoster)
         return;
     const D3DXVECTOR3 at = GetPosition();
-    const float beside = BesideFootprint(*this);
     // Asks one viewer; true once both players see the unit.
-    auto spotted = [this, &at, beside](const BLUnit* viewer) {
-        if (!viewer || viewer == this || !MayBeInSight(*viewer, at, beside))
+    auto spotted = [this, &at](const BLUnit* viewer) {
+        if (!viewer || viewer == this || !MayBeInSight(*viewer, at))
             return false;
         const bool counts =
             (viewer->GetOwnership() != BLOwnership::Outside && viewer->IsTargetable()) ||
@@ -162,7 +144,7 @@ void BLUnit::UpdateSpotting() {
     // The squad rule's reach: twice the viewer's sight (see MayBeInSight),
     // its own sight for a viewer in no squad (IsTargetInRange): in a crowd
     // most viewers stand beyond it, and are passed over without being read.
-    if (grid.Visit(at.x, at.z, {beside, 2.0f, 0.0f, 1.0f}, players, [&grid, &spotted](int order) {
+    if (grid.Visit(at.x, at.z, {0.0f, 2.0f, 0.0f, 1.0f}, players, [&grid, &spotted](int order) {
             const int segment = grid.SegmentAt(order);
             return (segment == 0 || segment == 1) && spotted(grid.UnitAt(order));
         }))
