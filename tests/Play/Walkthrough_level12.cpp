@@ -38,13 +38,14 @@ constexpr Target Camp[] = {{"ChineseWhitetiger", 30000, 12000}, {"ChineseWhiteti
                            {"ChineseInfantry", 34000, 8000},    {"ChineseInfantry", 33000, 8500}};
 constexpr float Way[][2] = {{18000, 45000}, {25000, 25000}};
 
-// Unfinished: the army walks to the camp, but the units sent one by one at a
-// whitetiger stop some 2000 to 3000 from it, out of reach, and never fire
-// (the tigers sit in a hollow); the tigers are never destroyed. Runs only
-// with WALKTHROUGH_UNFINISHED set, for whoever carries the driver on.
+// Unfinished: the army walks to the camp and destroys the first whitetiger,
+// but the units sent one by one at the second stand idle some 1900 to 4000
+// from it and do not fire; the tiger, the carriers and the camp's infantry
+// still stand after twenty minutes. Runs only with WALKTHROUGH_UNFINISHED
+// set, for whoever carries the driver on.
 TEST(level12, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP() << "the units sent at the camp's tigers stop out of reach and never fire";
+        GTEST_SKIP() << "the units sent at the camp's second tiger stand idle and never fire";
     WALK_NEEDS_DISPLAY();
     TempFolder folder;
     Walkthrough walk(folder.Path, "level12", Ticks, Steps, Frames);

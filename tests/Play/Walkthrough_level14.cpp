@@ -40,15 +40,16 @@ bool Given(const Report& report, const std::string& task) {
     return false;
 }
 
-// Unfinished: the army walks to the barracks, but the units ordered to attack
-// stop at their places of the formation around it, most of them out of reach,
-// and never fire; the barracks is repaired faster than the one tank in reach
-// hurts it, and meanwhile the computer player's army (some seventy units
-// bought with its ten thousand) takes the Russian base at about nine minutes.
-// Runs only with WALKTHROUGH_UNFINISHED set, for whoever carries the driver on.
+// Unfinished: the army destroys the barracks (the first base falls at about
+// five minutes), but on its way to the command post under the shields most
+// of its units stop in their walk some 3000 to 5000 short of it and stand
+// there, still walking, until the computer player's army takes the Russian
+// base at about twelve minutes. Runs only with WALKTHROUGH_UNFINISHED set,
+// for whoever carries the driver on.
 TEST(level14, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP() << "the army ordered to attack stops out of reach and the base falls first";
+        GTEST_SKIP()
+            << "the army stops short of the shielded command post and the base falls first";
     WALK_NEEDS_DISPLAY();
     TempFolder folder;
     Walkthrough walk(folder.Path, "level14", Ticks, Steps, Frames);

@@ -62,6 +62,8 @@ void BLGameApplication::ForgetUnitAsTarget(BLUnit* unit) {
         }
         if (other->GetMousePointUnit() == unit)
             other->OrderAttack(nullptr);
+        if (other->m_pApproachTarget == unit)
+            other->m_pApproachTarget = nullptr;
     }
 }
 

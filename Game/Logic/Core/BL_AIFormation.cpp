@@ -179,6 +179,7 @@ void BLAI::UnitsSend(const std::vector<BLUnit*>& units, const D3DXVECTOR3& targe
     for (BLUnit* unit : sorted) {
         unit->m_PendingDestinations.clear();
         unit->m_fAttackPause = 0.0f;
+        unit->m_pApproachTarget = nullptr; // a new order approaches anew
         if (unit->IsSquadLeader())
             leaders.push_back(unit);
     }

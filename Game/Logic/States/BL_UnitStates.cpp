@@ -41,6 +41,10 @@ float ScaledTicks() {
 // How many cells from a building's own cells a walker sent into it counts as
 // arrived: its footprint's radius, at least the next cell (a walker without
 // a footprint stops beside the building, never on its cells).
+// How much nearer a unit must stand to its target before it walks at it once
+// more (world units).
+constexpr float ApproachProgress = 100.0f;
+
 float ArrivalReach(const BLUnit* unit) {
     return static_cast<float>(std::max(unit->GetFootprintRadius(), 1));
 }
@@ -180,6 +184,31 @@ void Move::Step() {
     m_pOwner->UpdateMovement(ScaledTicks());
 }
 
+// The walk of a player's attack order ended (at its place of the order's
+// formation) with the target still out of reach: the unit walks on towards
+// the target itself, where the path ends beside it, and fires as soon as it
+// can. Each new start must be nearer than the last, so a target out of the
+// unit's way leaves it standing where it got to. The computer player's brain
+// gives its units their orders anew and is left as it is.
+void Move::ApproachAgain(BLUnit* target) {
+    BLUnit* unit = m_pOwner;
+    if (!g_pBLAI || !target->IsTargetable() || unit->m_bHold || !unit->m_pModel ||
+        !unit->m_pModel->m_bMovable || !unit->IsSquadLeader() || !unit->m_pPlayer ||
+        unit->m_pPlayer->m_iController != 0)
+        return;
+    const D3DXVECTOR3 d = target->GetPosition() - unit->GetPosition();
+    const float distance = std::sqrt(d.x * d.x + d.z * d.z);
+    if (unit->m_pApproachTarget == target &&
+        !(distance < unit->m_fApproachDistance - ApproachProgress))
+        return;
+    unit->OrderAttack(target);
+    unit->m_iMoveType = 2;
+    g_pBLAI->SendUnitToPoint(unit, target->GetPosition());
+    // After the send: sending a squad plans it anew, which forgets this.
+    unit->m_pApproachTarget = target;
+    unit->m_fApproachDistance = distance;
+}
+
 bool Move::update() {
     BLUnit* unit = m_pOwner;
     if (!unit)
@@ -274,6 +303,8 @@ bool Move::update() {
                 g_pBLAI->SendUnitToPoint(unit, unit->GetApproachPoint(target));
         }
         Step();
+        if (unit->m_iMoveType == 0)
+            ApproachAgain(target);
         break;
     }
     case 4: {

@@ -55,6 +55,7 @@ private:
     void Stop();
     void ClearTarget();
     void Step();
+    void ApproachAgain(BLUnit* target);
 };
 
 class Attack : public IEExec {

@@ -517,6 +517,11 @@ public:
     std::int32_t m_iCurrentEnemyId = -1; // the enemy's load id
     D3DXVECTOR3 m_vTargetPosition{0.0f, 0.0f, 0.0f};
     BLUnit* m_pMousePointUnit = nullptr;
+    // An attack order whose walk ended out of reach walks on towards its
+    // target: the target and the distance at that new start; a further
+    // start is made only from nearer, so an unreachable target ends it.
+    BLUnit* m_pApproachTarget = nullptr;
+    float m_fApproachDistance = 0.0f;
     BLUnit* m_pSquadMousePointUnit = nullptr;
     BLUnit* m_pMotherBuildingUnit = nullptr;
     BLUnit* m_pBunker = nullptr;

@@ -63,12 +63,12 @@ const BLUnit* RangeOrigin(const BLUnit* unit) {
     return origin;
 }
 
-// Whether the unit stands as close to the target as its footprint lets it
-// and that is beyond the unit's weapon's reach: the unit stands beside the
-// footprint, and even there the centres stay further apart than the reach. On a
-// coarse walkable map a vehicle or a building keeps others that far, and a
-// unit held there must still be able to fire; where the footprints let it
-// come within reach, it does.
+// Whether the unit stands as close to the target as the footprints let it
+// and that is beyond the unit's reach (of its weapon, or of its sight): the
+// unit stands beside the footprint, and even there the centres stay further
+// apart than the reach. On a coarse walkable map a vehicle or a building
+// keeps others that far, and a unit held there must still see it and be able
+// to fire; where the footprints let it come within reach, it does.
 bool HeldOutOfReachByFootprints(const BLUnit* unit, const BLUnit* target, float reach) {
     const BLPathFinder* finder = g_pBLAI ? g_pBLAI->m_pPathFinder.get() : nullptr;
     if (!finder || !(finder->m_fCellSizeX > 0.0f) || !(finder->m_fCellSizeZ > 0.0f))
@@ -95,13 +95,23 @@ bool HeldOutOfReachByFootprints(const BLUnit* unit, const BLUnit* target, float 
         x1 = cell(p.x, sizeX) + float(r);
         z1 = cell(p.z, sizeZ) + float(r);
     }
-    // Beside the footprint, the nearest a centre comes to the target's.
-    const float apart =
-        std::min((0.5f * (x1 - x0) + 1.0f) * sizeX, (0.5f * (z1 - z0) + 1.0f) * sizeZ);
-    if (apart <= reach)
+    const BLUnit* origin = RangeOrigin(unit);
+    // On the unit's side of the footprint, the nearest its centre comes to
+    // the target's: a cell past the edge. (The footprint's cells need not
+    // lie evenly round the target's centre.)
+    const D3DXVECTOR3 from = origin->GetPosition(), at = target->GetPosition();
+    const auto side = [](float from, float at, float low, float high, float size) {
+        if (from < low)
+            return at - low + size;
+        if (from > high)
+            return high - at + size;
+        return 0.0f;
+    };
+    const float ax = side(from.x, at.x, x0 * sizeX, (x1 + 1.0f) * sizeX, sizeX);
+    const float az = side(from.z, at.z, z0 * sizeZ, (z1 + 1.0f) * sizeZ, sizeZ);
+    if (ax * ax + az * az <= reach * reach)
         return false;
     // Within about a cell of the footprint's edge (a diagonal neighbour too).
-    const D3DXVECTOR3 from = RangeOrigin(unit)->GetPosition();
     const float dx = std::max({x0 * sizeX - from.x, 0.0f, from.x - (x1 + 1.0f) * sizeX});
     const float dz = std::max({z0 * sizeZ - from.z, 0.0f, from.z - (z1 + 1.0f) * sizeZ});
     const float near = 1.5f * std::max(sizeX, sizeZ);
@@ -344,7 +354,13 @@ bool BLUnit::CanSeeTarget(const BLUnit* target) const {
     if (g_GameSettings.e_LineOfSightEnable) {
         if (m_iPlayer != 0 && m_iPlayer != 1)
             return false;
-        return (target->m_iVisibleBits >> m_iPlayer) & 1;
+        // A player's unit that stands beside a footprint wider than its sight
+        // sees the target it was ordered at or fights (the fog of war keeps
+        // its own measure, and what others see stays as it was).
+        return ((target->m_iVisibleBits >> m_iPlayer) & 1) ||
+               (m_pPlayer && m_pPlayer->m_iController == 0 &&
+                (target == GetMousePointUnit() || target == GetCurrentEnemy()) &&
+                HeldOutOfReachByFootprints(this, target, m_fSightRange));
     }
     return IsInSightAndLine(target);
 }

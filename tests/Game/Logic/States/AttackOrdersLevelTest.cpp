@@ -1,10 +1,14 @@
 // Attack orders on a campaign level loaded as the game loads it and played
 // through the frame's own logic step: a tank right-clicked onto an enemy
-// vehicle out of its weapon's reach closes in and fires.
+// vehicle out of its weapon's reach closes in and fires, from any side of a
+// footprint wider than its reach and sight, and units ordered together onto
+// a wide building walk on from their places of the formation until they fire.
 #include "Game/Logic/Mission/CampaignRun.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "Logic/Map/BL_PathFinder.h"
 #include "Units/Model/BL_AllUnits.h"
@@ -99,6 +103,70 @@ TEST_F(AttackOrdersLevelTest, ATankOrderedAtAnEnemyVehicleOutOfReachClosesInAndF
     // It keeps at it.
     RunUntil([] { return false; }, 60 * 5, 1.0f / 60.0f);
     EXPECT_EQ(tank->GetCurrentEnemy(), tiger);
+}
+
+// The same tiger's footprint covers three cells of 625 a side, more than the
+// tank's reach and its 1600 of sight from the centre, and lies unevenly
+// round it. A tank right-clicked onto it from 5000 away on any side drives
+// up, sees it from beside the footprint and opens fire, rather than
+// standing idle where its walk ended.
+TEST_F(AttackOrdersLevelTest, ATankOrderedAtAWideVehicleFromAnySideSeesItAndFires) {
+    ASSERT_TRUE(Load("level12", 12));
+    BLUnit* tiger = OfType("ChineseWhitetiger", 1);
+    ASSERT_NE(tiger, nullptr);
+    g_pBLSelection->m_bEnabled = true;
+    const struct {
+        const char* Side;
+        float X, Z;
+    } sides[] = {{"north", 0.0f, 5000.0f},
+                 {"east", 5000.0f, 0.0f},
+                 {"south", 0.0f, -5000.0f},
+                 {"west", -5000.0f, 0.0f}};
+    for (const auto& side : sides) {
+        SCOPED_TRACE(side.Side);
+        BLUnit* tank = Make("RussianT34", tiger->GetPosition() + D3DXVECTOR3(side.X, 0.0f, side.Z));
+        ASSERT_NE(tank, nullptr);
+        RightClick({tank}, tiger);
+        const auto firing = [&] {
+            return tank->m_iUnitState == BLUnitState::Attack && tank->GetCurrentEnemy() == tiger;
+        };
+        EXPECT_TRUE(RunUntil(firing, 60 * 40, 1.0f / 60.0f))
+            << "stopped " << Distance(tank, tiger) << " from it";
+        // Out of the way of the next side's tank.
+        tank->SetHealth(0.0f);
+        RunUntil([] { return false; }, 10, 1.0f / 60.0f);
+    }
+}
+
+// Level14's barracks: its footprint spans seven cells of 625, and the places
+// of a formation round it lie beyond the riflemen's and tanks' reach. Units
+// ordered onto it together walk on from their places until they can fire,
+// and fire.
+TEST_F(AttackOrdersLevelTest, UnitsOrderedTogetherAtAWideBuildingWalkOnUntilTheyFire) {
+    ASSERT_TRUE(Load("level14", 14));
+    BLUnit* barrack = OfType("ChineseBarrack", 1);
+    ASSERT_NE(barrack, nullptr);
+    std::vector<BLUnit*> units;
+    const char* types[] = {"RussianT34", "RussianInfantry", "RussianT34", "RussianInfantry",
+                           "RussianT34"};
+    for (int i = 0; i < 5; ++i) {
+        units.push_back(Make(types[i], barrack->GetPosition() +
+                                           D3DXVECTOR3(-600.0f * float(i), 0.0f, -4500.0f)));
+        ASSERT_NE(units.back(), nullptr);
+    }
+    g_pBLSelection->m_bEnabled = true;
+    RightClick(units, barrack);
+    std::vector<bool> fired(units.size(), false);
+    const auto allFired = [&] {
+        for (std::size_t i = 0; i < units.size(); ++i)
+            fired[i] = fired[i] || (units[i]->m_iUnitState == BLUnitState::Attack &&
+                                    units[i]->GetCurrentEnemy() == barrack);
+        return std::all_of(fired.begin(), fired.end(), [](bool f) { return f; });
+    };
+    EXPECT_TRUE(RunUntil(allFired, 60 * 60, 1.0f / 60.0f));
+    for (std::size_t i = 0; i < units.size(); ++i)
+        EXPECT_TRUE(fired[i]) << units[i]->GetTypeName() << " stopped "
+                              << Distance(units[i], barrack) << " from it";
 }
 
 } // namespace
