@@ -262,3 +262,11 @@ private:
 };
 
 } // namespace Walk
+
+// The play tests need a display: without one they fail under CI, else skip.
+#define WALK_NEEDS_DISPLAY()                                                                       \
+    if (const std::string reason = ::Walk::NoDisplay(); !reason.empty()) {                         \
+        if (::Play::OnCi())                                                                        \
+            FAIL() << reason << " (the play tests need it under CI)";                              \
+        GTEST_SKIP() << reason;                                                                    \
+    }

@@ -60,14 +60,6 @@ inline std::string Shot(const std::string& name) {
     return folder ? "shot " + std::string(folder) + "/" + name + "\nwait 2\n" : std::string();
 }
 
-// The play tests need a display: without one they fail under CI, else skip.
-#define WALK_NEEDS_DISPLAY()                                                                       \
-    if (const std::string reason = ::Walk::NoDisplay(); !reason.empty()) {                         \
-        if (::Play::OnCi())                                                                        \
-            FAIL() << reason << " (the play tests need it under CI)";                              \
-        GTEST_SKIP() << reason;                                                                    \
-    }
-
 // A unit to destroy, found at the start by its type and place.
 struct Target {
     const char* Type;

@@ -199,15 +199,8 @@ struct Player01 {
     }
 };
 
-#define SKIP_WITHOUT_DISPLAY()                                                                     \
-    if (const std::string reason = NoDisplay(); !reason.empty()) {                                 \
-        if (OnCi())                                                                                \
-            FAIL() << reason << " (the play tests need it under CI)";                              \
-        GTEST_SKIP() << reason;                                                                    \
-    }
-
 TEST(level01, Won) {
-    SKIP_WITHOUT_DISPLAY();
+    WALK_NEEDS_DISPLAY();
     TempFolder folder;
     Walkthrough walk(folder.Path, "level01", 4, 10, 9);
     ASSERT_FALSE(walk.Now.Text.empty()) << walk.Game.Logs();
@@ -258,7 +251,7 @@ TEST(level01, Won) {
 // Defeat: the hero's squad, sent alone against the Chinese garrison at the
 // base's gate before the base is reached, falls, and with it the match.
 TEST(level01, Lost) {
-    SKIP_WITHOUT_DISPLAY();
+    WALK_NEEDS_DISPLAY();
     TempFolder folder;
     Walkthrough walk(folder.Path, "level01", 4, 10, 15);
     ASSERT_FALSE(walk.Now.Text.empty()) << walk.Game.Logs();

@@ -41,13 +41,6 @@ bool Given(const Report& report, const std::string& name) {
     return false;
 }
 
-#define SKIP_WITHOUT_DISPLAY()                                                                     \
-    if (const std::string reason = NoDisplay(); !reason.empty()) {                                 \
-        if (OnCi())                                                                                \
-            FAIL() << reason << " (the play tests need it under CI)";                              \
-        GTEST_SKIP() << reason;                                                                    \
-    }
-
 // The first living unit of that type and player.
 const Unit* Of(const Report& report, const std::string& type, int player) {
     for (const Unit& unit : report.Units)
@@ -88,7 +81,7 @@ bool Clickable(const Unit& unit) {
 }
 
 TEST(level02, Lost) {
-    SKIP_WITHOUT_DISPLAY();
+    WALK_NEEDS_DISPLAY();
     TempFolder folder;
     Walkthrough walk(folder.Path, "level02", 4, 10, 30);
     ASSERT_FALSE(walk.Now.Text.empty()) << walk.Game.Logs();
@@ -120,7 +113,7 @@ TEST(level02, Won) {
             << "stops at the village (about 1000 s in): the army gathers beyond sight of the "
                "bunker's centre, which no unit there sees (so none attacks the bunker, whose hits "
                "would pass to the men inside), and shoots only the man on its near side";
-    SKIP_WITHOUT_DISPLAY();
+    WALK_NEEDS_DISPLAY();
     TempFolder folder;
     Walkthrough walk(folder.Path, "level02", 4, 10, 15);
     ASSERT_FALSE(walk.Now.Text.empty()) << walk.Game.Logs();

@@ -109,11 +109,7 @@ std::string CloseBoxes(const Report& r) {
 TEST(level05, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
         GTEST_SKIP() << "the driver does not destroy the supply transports yet";
-    if (const std::string reason = NoDisplay(); !reason.empty()) {
-        if (OnCi())
-            FAIL() << reason;
-        GTEST_SKIP() << reason;
-    }
+    WALK_NEEDS_DISPLAY();
     TempFolder folder;
     Walkthrough walk(folder.Path, "level05", 4, 10, 9);
     ASSERT_FALSE(walk.Now.Text.empty()) << walk.Game.Logs();
@@ -233,11 +229,7 @@ TEST(level05, Won) {
 // answers the boxes and leaves the column where it stands; when the bombers'
 // time comes the hint says Ivan had to reach the camp, and the level is lost.
 TEST(level05, Lost) {
-    if (const std::string reason = NoDisplay(); !reason.empty()) {
-        if (OnCi())
-            FAIL() << reason;
-        GTEST_SKIP() << reason;
-    }
+    WALK_NEEDS_DISPLAY();
     TempFolder folder;
     Walkthrough walk(folder.Path, "level05", 4, 20, 15);
     ASSERT_FALSE(walk.Now.Text.empty()) << walk.Game.Logs();

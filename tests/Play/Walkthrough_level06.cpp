@@ -171,11 +171,7 @@ std::vector<const Unit*> PeopleOf(const Report& r, const std::vector<int>& ids) 
 TEST(level06, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
         GTEST_SKIP() << "the driver does not beat the Chinese main group yet";
-    if (const std::string reason = NoDisplay(); !reason.empty()) {
-        if (OnCi())
-            FAIL() << reason;
-        GTEST_SKIP() << reason;
-    }
+    WALK_NEEDS_DISPLAY();
     TempFolder folder;
     Walkthrough walk(folder.Path, "level06", 4, 10, 9);
     ASSERT_FALSE(walk.Now.Text.empty()) << walk.Game.Logs();
@@ -250,11 +246,7 @@ TEST(level06, Won) {
 // The force reaches the nearest village; its people, now the player's, are
 // sent east into the Chinese invaders, who shoot them down.
 TEST(level06, Lost) {
-    if (const std::string reason = NoDisplay(); !reason.empty()) {
-        if (OnCi())
-            FAIL() << reason;
-        GTEST_SKIP() << reason;
-    }
+    WALK_NEEDS_DISPLAY();
     TempFolder folder;
     Walkthrough walk(folder.Path, "level06", 4, 10, 9);
     ASSERT_FALSE(walk.Now.Text.empty()) << walk.Game.Logs();

@@ -162,11 +162,7 @@ public:
 };
 
 TEST(level07, Won) {
-    if (const std::string reason = NoDisplay(); !reason.empty()) {
-        if (OnCi())
-            FAIL() << reason << " (the play tests need it under CI)";
-        GTEST_SKIP() << reason;
-    }
+    WALK_NEEDS_DISPLAY();
     TempFolder folder;
     Walkthrough walk(folder.Path, "level07", Ticks, Steps, Frames);
     ASSERT_TRUE(walk.Game.Started);
@@ -282,11 +278,7 @@ TEST(level07, Won) {
 }
 
 TEST(level07, Lost) {
-    if (const std::string reason = NoDisplay(); !reason.empty()) {
-        if (OnCi())
-            FAIL() << reason << " (the play tests need it under CI)";
-        GTEST_SKIP() << reason;
-    }
+    WALK_NEEDS_DISPLAY();
     TempFolder folder;
     // Nothing to order: long looks.
     Walkthrough walk(folder.Path, "level07", Ticks, Steps, 26);

@@ -153,11 +153,7 @@ std::string RightClickOn(const Report& r, const Unit& u) {
 TEST(level08, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
         GTEST_SKIP() << "the driver does not win this mission yet";
-    if (const std::string reason = NoDisplay(); !reason.empty()) {
-        if (OnCi())
-            FAIL() << reason << " (the play tests need it under CI)";
-        GTEST_SKIP() << reason;
-    }
+    WALK_NEEDS_DISPLAY();
     TempFolder folder;
     Walkthrough walk(folder.Path, "level08", 4, 20, 9);
     ASSERT_FALSE(walk.Now.Text.empty()) << walk.Game.Logs();
@@ -221,11 +217,7 @@ TEST(level08, Won) {
 }
 
 TEST(level08, Lost) {
-    if (const std::string reason = NoDisplay(); !reason.empty()) {
-        if (OnCi())
-            FAIL() << reason << " (the play tests need it under CI)";
-        GTEST_SKIP() << reason;
-    }
+    WALK_NEEDS_DISPLAY();
     TempFolder folder;
     Walkthrough walk(folder.Path, "level08", 4, 10, 9);
     ASSERT_FALSE(walk.Now.Text.empty()) << walk.Game.Logs();

@@ -123,11 +123,7 @@ const Unit* Foe(const Report& r, float x, float z, float within) {
 TEST(level09, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
         GTEST_SKIP() << "the army melts away at the border post and Ivan's carrier is shot down";
-    if (const std::string reason = NoDisplay(); !reason.empty()) {
-        if (OnCi())
-            FAIL() << reason << " (the play tests need it under CI)";
-        GTEST_SKIP() << reason;
-    }
+    WALK_NEEDS_DISPLAY();
     TempFolder folder;
     Walkthrough walk(folder.Path, "level09", 4, 10, 9);
     ASSERT_FALSE(walk.Now.Text.empty()) << walk.Game.Logs();
@@ -226,11 +222,7 @@ TEST(level09, Won) {
 }
 
 TEST(level09, Lost) {
-    if (const std::string reason = NoDisplay(); !reason.empty()) {
-        if (OnCi())
-            FAIL() << reason << " (the play tests need it under CI)";
-        GTEST_SKIP() << reason;
-    }
+    WALK_NEEDS_DISPLAY();
     TempFolder folder;
     Walkthrough walk(folder.Path, "level09", 4, 10, 9);
     ASSERT_FALSE(walk.Now.Text.empty()) << walk.Game.Logs();

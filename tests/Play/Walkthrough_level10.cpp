@@ -47,11 +47,7 @@ TEST(level10, Won) {
 }
 
 TEST(level10, Lost) {
-    if (const std::string reason = NoDisplay(); !reason.empty()) {
-        if (OnCi())
-            FAIL() << reason << " (the play tests need it under CI)";
-        GTEST_SKIP() << reason;
-    }
+    WALK_NEEDS_DISPLAY();
     TempFolder folder;
     // Nothing to order: long looks (160 ticks a drawn frame, some 90 s of
     // game time a look).

@@ -4,6 +4,7 @@
 // footprint wider than its reach and sight, and units ordered together onto
 // a wide building walk on from their places of the formation until they fire.
 #include "Game/Logic/Mission/CampaignRun.h"
+#include "Game/Logic/States/LevelOrders.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,7 +37,7 @@ protected:
         return true;
     }
 
-    static BLPlayer& Local() { return *g_pBLGameProcess->m_pLocalPlayer; }
+    static BLPlayer& Local() { return LevelOrders::Local(); }
 
     BLUnit* OfType(const char* type, int player) const {
         for (BLUnit* unit : App.m_Units)
@@ -46,32 +47,12 @@ protected:
         return nullptr;
     }
 
-    // A new unit of the local player on a free walkable spot near the point.
     BLUnit* Make(const char* type, const D3DXVECTOR3& near) {
-        BLUnit* unit = g_pBLAllUnits->CreateUnit(BLAllUnits::GetTypeId(type), "", 0, true);
-        if (!unit)
-            return nullptr;
-        unit->SetOwnership(BLOwnership::LocalCounted, 1);
-        unit->SetPosition(g_pBLAI->GetWalkablePointWithColl(unit, near));
-        unit->m_bPlaced = true;
-        App.AddUnit(unit);
-        unit->PlaceOnWalkableMap(false, false);
-        return unit;
+        return LevelOrders::Make(App, type, near);
     }
-
-    static float Distance(const BLUnit* a, const BLUnit* b) {
-        const D3DXVECTOR3 d = a->GetPosition() - b->GetPosition();
-        return std::sqrt(d.x * d.x + d.z * d.z);
-    }
-
-    // The player's right click on a unit with these units selected.
+    static float Distance(const BLUnit* a, const BLUnit* b) { return LevelOrders::Distance(a, b); }
     void RightClick(const std::vector<BLUnit*>& selected, BLUnit* target) {
-        Local().m_SelectedUnits = selected;
-        Local().m_iSelectionKind = 0;
-        g_pBLInput->m_vGroundPoint = target->GetPosition();
-        g_pBLSelection->m_pUnitUnderCursor = target;
-        g_pBLGameProcess->Input_RMouse_Play(0);
-        App.OnFrameEnd();
+        LevelOrders::RightClick(App, selected, target);
     }
 
     std::unique_ptr<BLSelection> OwnSelection;

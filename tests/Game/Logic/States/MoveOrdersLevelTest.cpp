@@ -6,8 +6,7 @@
 // afar changes hands, a capture ends when its capturer is ordered away,
 // riflemen ordered together all walk, and a squad on an attack move stops as
 // one.
-#include "Game/App/Data/GameLevel.h"
-#include "Game/Logic/Replay.h"
+#include "Game/Logic/States/LevelOrders.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,41 +36,12 @@
 
 namespace {
 
-class MoveOrdersLevelTest : public GameLevel::Fixture {
+class MoveOrdersLevelTest : public LevelOrders::Fixture {
 protected:
-    ~MoveOrdersLevelTest() override {
-        if (g_pBLGameProcess) {
-            g_pBLGameProcess->m_pLocalPlayer->m_SelectedUnits.clear();
-            g_pBLGameProcess->m_pWorker = Threaded;
-        }
-        App.UnloadLevel();
-    }
+    // level60 as a new game.
+    bool Load(bool squads) { return Fixture::Load("level60", squads); }
 
-    // level60 as a new game, the path requests answered in the frame.
-    bool Load(bool squads) {
-        StartServices();
-        StartDevice(); // unit bodies load their models
-        g_GameSettings.g_UseSquads = squads ? 1 : 0;
-        g_GameSettings.g_UnitsDirectionEnable = 0;
-        g_GameSettings.g_AttackPushedMode = 0;
-        if (!g_pBLTimer)
-            OwnTimer = std::make_unique<BLTimer>();
-        g_pBLTimer->m_fGameTime = 0.0f;
-        App.LoadLevelSynch("level60", false);
-        if (!g_pBLGameProcess || !g_pBLAI || !g_pBLGameProcess->m_pLocalPlayer)
-            return false;
-        Threaded = g_pBLGameProcess->m_pWorker;
-        if (Threaded)
-            Threaded->DisablePathTask();
-        g_pBLGameProcess->m_pWorker = &Worker;
-        if (!g_pBLSelection)
-            OwnSelection = std::make_unique<BLSelection>();
-        if (!g_pBLInput)
-            OwnInput = std::make_unique<BLInput>();
-        return true;
-    }
-
-    static BLPlayer& Local() { return *g_pBLGameProcess->m_pLocalPlayer; }
+    static BLPlayer& Local() { return LevelOrders::Local(); }
 
     BLUnit* Named(const std::string& name) const {
         for (BLUnit* unit : App.m_Units)
@@ -80,58 +50,9 @@ protected:
         return nullptr;
     }
 
-    // A new unit of the local player, standing on a free walkable spot near
-    // the point.
-    BLUnit* Make(const char* type, const D3DXVECTOR3& near) {
-        BLUnit* unit = g_pBLAllUnits->CreateUnit(BLAllUnits::GetTypeId(type), "", 0, true);
-        if (!unit)
-            return nullptr;
-        unit->SetOwnership(BLOwnership::LocalCounted, 1);
-        const D3DXVECTOR3 at = g_pBLAI->GetWalkablePointWithColl(unit, near);
-        unit->SetPosition(at);
-        unit->m_bPlaced = true;
-        App.AddUnit(unit);
-        unit->PlaceOnWalkableMap(false, false);
-        return unit;
-    }
-
     static float Cell() { return BLPathFinder::Instance->m_fCellSizeX; }
 
-    static float Distance(const BLUnit* a, const BLUnit* b) {
-        const D3DXVECTOR3 d = a->GetPosition() - b->GetPosition();
-        return std::sqrt(d.x * d.x + d.z * d.z);
-    }
-
-    // The player's right click on a unit with these units selected: the
-    // click's target is taken at the end of the frame, the order in the next.
-    void RightClick(const std::vector<BLUnit*>& selected, BLUnit* target) {
-        Local().m_SelectedUnits = selected;
-        Local().m_iSelectionKind = 0;
-        g_pBLInput->m_vGroundPoint = target->GetPosition();
-        g_pBLSelection->m_pUnitUnderCursor = target;
-        g_pBLGameProcess->Input_RMouse_Play(0);
-        App.OnFrameEnd();
-    }
-
-    // Frames of the game's logic until done holds (checked before each);
-    // whether it held within the frames.
-    bool Play(int frames, const std::function<bool()>& done) {
-        for (int frame = 0; frame < frames; ++frame) {
-            if (done())
-                return true;
-            Replay::StepLogic(App);
-        }
-        return done();
-    }
-    void Play(int frames) {
-        Play(frames, [] { return false; });
-    }
-
-    BLProcessWorker Worker{false};
-    BLProcessWorker* Threaded = nullptr;
-    std::unique_ptr<BLTimer> OwnTimer;
-    std::unique_ptr<BLSelection> OwnSelection;
-    std::unique_ptr<BLInput> OwnInput;
+    static float Distance(const BLUnit* a, const BLUnit* b) { return LevelOrders::Distance(a, b); }
 };
 
 // A rifleman seven cells from a neutral bunker or from its own empty carrier,
@@ -564,24 +485,7 @@ TEST_F(MoveOrdersLevelTest, ATankOnAPatrolDrivesFromPointToPoint) {
 // of three cells that the other may not enter: on cells of 625 units they
 // kept more than the tank's range apart, and the tank stood there for good.
 TEST_F(MoveOrdersLevelTest, ATankOrderedOntoAFarEnemyTankOnLevel03ClosesInToFight) {
-    StartServices();
-    StartDevice();
-    g_GameSettings.g_UseSquads = 0;
-    g_GameSettings.g_UnitsDirectionEnable = 0;
-    g_GameSettings.g_AttackPushedMode = 0;
-    if (!g_pBLTimer)
-        OwnTimer = std::make_unique<BLTimer>();
-    g_pBLTimer->m_fGameTime = 0.0f;
-    App.LoadLevelSynch("level03", false);
-    ASSERT_TRUE(g_pBLGameProcess && g_pBLAI && g_pBLGameProcess->m_pLocalPlayer);
-    Threaded = g_pBLGameProcess->m_pWorker;
-    if (Threaded)
-        Threaded->DisablePathTask();
-    g_pBLGameProcess->m_pWorker = &Worker;
-    if (!g_pBLSelection)
-        OwnSelection = std::make_unique<BLSelection>();
-    if (!g_pBLInput)
-        OwnInput = std::make_unique<BLInput>();
+    ASSERT_TRUE(Fixture::Load("level03", false));
     // Open ground north of the power station's guard.
     BLUnit* tank = Make("RussianT34", D3DXVECTOR3(37000.0f, 0.0f, 62000.0f));
     ASSERT_NE(tank, nullptr);

@@ -2,8 +2,7 @@
 // played through the frame's own logic step: a rifleman and a T34 sent
 // together walk at the rifleman's pace while the switch is on, and each at its
 // own pace once it is off again.
-#include "Game/App/Data/GameLevel.h"
-#include "Game/Logic/Replay.h"
+#include "Game/Logic/States/LevelOrders.h"
 
 #include <cmath>
 #include <memory>
@@ -22,54 +21,12 @@
 
 namespace {
 
-class MoveTogetherLevelTest : public GameLevel::Fixture {
+class MoveTogetherLevelTest : public LevelOrders::Fixture {
 protected:
-    ~MoveTogetherLevelTest() override {
-        if (g_pBLGameProcess) {
-            g_pBLGameProcess->m_pLocalPlayer->m_SelectedUnits.clear();
-            g_pBLGameProcess->m_pWorker = Threaded;
-        }
-        App.UnloadLevel();
-    }
+    // level60 as a new game without squads.
+    bool Load() { return Fixture::Load("level60", false); }
 
-    // level60 as a new game without squads, the path requests answered in
-    // the frame.
-    bool Load() {
-        StartServices();
-        StartDevice(); // unit bodies load their models
-        g_GameSettings.g_UseSquads = 0;
-        g_GameSettings.g_UnitsDirectionEnable = 0;
-        if (!g_pBLTimer)
-            OwnTimer = std::make_unique<BLTimer>();
-        g_pBLTimer->m_fGameTime = 0.0f;
-        App.LoadLevelSynch("level60", false);
-        if (!g_pBLGameProcess || !g_pBLAI || !g_pBLGameProcess->m_pLocalPlayer)
-            return false;
-        Threaded = g_pBLGameProcess->m_pWorker;
-        if (Threaded)
-            Threaded->DisablePathTask();
-        g_pBLGameProcess->m_pWorker = &Worker;
-        if (!g_pBLSelection)
-            OwnSelection = std::make_unique<BLSelection>();
-        if (!g_pBLInput)
-            OwnInput = std::make_unique<BLInput>();
-        return true;
-    }
-
-    static BLPlayer& Local() { return *g_pBLGameProcess->m_pLocalPlayer; }
-
-    // A new unit of the local player on a free walkable spot near the point.
-    BLUnit* Make(const char* type, const D3DXVECTOR3& near) {
-        BLUnit* unit = g_pBLAllUnits->CreateUnit(BLAllUnits::GetTypeId(type), "", 0, true);
-        if (!unit)
-            return nullptr;
-        unit->SetOwnership(BLOwnership::LocalCounted, 1);
-        unit->SetPosition(g_pBLAI->GetWalkablePointWithColl(unit, near));
-        unit->m_bPlaced = true;
-        App.AddUnit(unit);
-        unit->PlaceOnWalkableMap(false, false);
-        return unit;
-    }
+    static BLPlayer& Local() { return LevelOrders::Local(); }
 
     static float Travelled(const BLUnit* unit, const D3DXVECTOR3& from) {
         const D3DXVECTOR3 d = unit->GetPosition() - from;
@@ -93,12 +50,6 @@ protected:
         tankWay = Travelled(tank, tankFrom);
         Local().m_SelectedUnits.clear();
     }
-
-    BLProcessWorker Worker{false};
-    BLProcessWorker* Threaded = nullptr;
-    std::unique_ptr<BLTimer> OwnTimer;
-    std::unique_ptr<BLSelection> OwnSelection;
-    std::unique_ptr<BLInput> OwnInput;
 };
 
 TEST_F(MoveTogetherLevelTest, UnitsSentTogetherKeepTheSlowestPaceWhileTheSwitchIsOn) {
