@@ -48,16 +48,6 @@ bool Finished(const Unit* u) {
     return u && u->State != "Placing" && u->State != "BAppear";
 }
 
-// The boxes that wait for the player answered, the in-game menu kept shut.
-std::string CloseBoxes(const Report& r) {
-    std::string steps;
-    if (Holds(r, "menu 1"))
-        steps += "key escape\nwait 2\n";
-    if (Holds(r, "box 1"))
-        steps += "key return\nwait 2\n";
-    return steps;
-}
-
 // A screenshot of the end screen for whoever looks at the run, into the
 // folder WALK_SHOTS names (none without it).
 std::string Shot(const std::string& name) {

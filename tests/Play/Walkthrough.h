@@ -261,6 +261,16 @@ private:
     int m_iLooks = 0;
 };
 
+// The boxes that wait for the player answered, the in-game menu kept shut.
+inline std::string CloseBoxes(const Report& r) {
+    std::string steps;
+    if (Holds(r, "menu 1"))
+        steps += "key escape\nwait 2\n";
+    if (Holds(r, "box 1"))
+        steps += "key return\nwait 2\n";
+    return steps;
+}
+
 } // namespace Walk
 
 // The play tests need a display: without one they fail under CI, else skip.

@@ -80,16 +80,6 @@ int IdAt(const Report& r, float x, float z) {
     return -1;
 }
 
-// The boxes that wait for the player answered, the in-game menu kept shut.
-std::string CloseBoxes(const Report& r) {
-    std::string steps;
-    if (Holds(r, "menu 1"))
-        steps += "key escape\nwait 2\n";
-    if (Holds(r, "box 1"))
-        steps += "key return\nwait 2\n";
-    return steps;
-}
-
 // The player wins: Ivan is the important unit (his death loses at once,
 // whatever the story's own check says), so he and his riflemen stay back in
 // the north-west as quick squad 9, sent back to their corner at every look,

@@ -92,16 +92,6 @@ std::string RightClickOn(const Report& r, const Unit& u) {
     return OnMap("rclick", r, u.X, u.Z);
 }
 
-// The boxes that wait for the player answered, the in-game menu kept shut.
-std::string CloseBoxes(const Report& r) {
-    std::string steps;
-    if (Holds(r, "menu 1"))
-        steps += "key escape\nwait 2\n";
-    if (Holds(r, "box 1"))
-        steps += "key return\nwait 2\n";
-    return steps;
-}
-
 // The ids of the units of that type that stand near a point at the start.
 std::vector<int> IdsNear(const Report& r, const std::string& type, float x, float z, float within) {
     std::vector<int> ids;

@@ -30,16 +30,6 @@ void Trace(const Report& r, const std::string& note) {
                  Result(r), own, enemy, r.Selected.size(), note.c_str());
 }
 
-// The boxes that wait for the player answered, the in-game menu kept shut.
-std::string CloseBoxes(const Report& r) {
-    std::string steps;
-    if (Holds(r, "menu 1"))
-        steps += "key escape\nwait 2\n";
-    if (Holds(r, "box 1"))
-        steps += "key return\nwait 2\n";
-    return steps;
-}
-
 const Unit* Alive(const Report& r, const std::string& type) {
     for (const Unit& u : r.Units)
         if (u.Type == type && u.Health > 0)

@@ -27,16 +27,6 @@ void Trace(const Report& r, const std::string& note) {
                  Result(r), own, enemy, r.Selected.size(), note.c_str());
 }
 
-// The boxes that wait for the player answered, the in-game menu kept shut.
-std::string CloseBoxes(const Report& r) {
-    std::string steps;
-    if (Holds(r, "menu 1"))
-        steps += "key escape\nwait 2\n";
-    if (Holds(r, "box 1"))
-        steps += "key return\nwait 2\n";
-    return steps;
-}
-
 // Unfinished: no driver wins this mission yet. The player's eight units
 // (six riflemen, two tanks) already use the ten places of food the command
 // centre gives, so more units need new buildings first; the riflemen sent at

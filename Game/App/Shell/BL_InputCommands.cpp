@@ -68,8 +68,7 @@ BLMiniMap* BLInput::MiniMap() const {
     return g_pBLGameUI ? g_pBLGameUI->m_pMiniMap : nullptr;
 }
 bool BLInput::GUIHoldsMouse() const {
-    const Zelkor::ZKGUIElement* element = BLSelection::GUIElementUnder(m_vMousePosition);
-    return element && !(g_pBLGameUI && g_pBLGameUI->LetsClicksThrough(element));
+    return BLSelection::GUITakesClickAt(m_vMousePosition);
 }
 bool BLInput::TakeReleaseConsumed() {
     BLPlayer* local = g_pBLGameProcess ? g_pBLGameProcess->m_pLocalPlayer : nullptr;

@@ -38,13 +38,13 @@ float ScaledTicks() {
     return g_pBLTimer ? g_pBLTimer->m_fScaledFrameTicks : 0.0f;
 }
 
-// How many cells from a building's own cells a walker sent into it counts as
-// arrived: its footprint's radius, at least the next cell (a walker without
-// a footprint stops beside the building, never on its cells).
 // How much nearer a unit must stand to its target before it walks at it once
 // more (world units).
 constexpr float ApproachProgress = 100.0f;
 
+// How many cells from a building's own cells a walker sent into it counts as
+// arrived: its footprint's radius, at least the next cell (a walker without
+// a footprint stops beside the building, never on its cells).
 float ArrivalReach(const BLUnit* unit) {
     return static_cast<float>(std::max(unit->GetFootprintRadius(), 1));
 }

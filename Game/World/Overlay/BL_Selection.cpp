@@ -95,11 +95,14 @@ Zelkor::ZKGUIElement* BLSelection::GUIElementUnder(const D3DXVECTOR3& cursor) {
     return element;
 }
 
+bool BLSelection::GUITakesClickAt(const D3DXVECTOR3& cursor) {
+    const Zelkor::ZKGUIElement* element = GUIElementUnder(cursor);
+    return element && !(g_pMatchUI && g_pMatchUI->LetsClicksThrough(element));
+}
+
 bool BLSelection::CursorOverInterface(const D3DXVECTOR3& cursor) const {
-    if (Zelkor::ZKGUIElement* element = GUIElementUnder(cursor);
-        element && !(g_pMatchUI && g_pMatchUI->LetsClicksThrough(element)))
-        return true;
-    return g_pMatchUI && g_pMatchUI->IsOverSidePanels(cursor.x, cursor.y);
+    return GUITakesClickAt(cursor) ||
+           (g_pMatchUI && g_pMatchUI->IsOverSidePanels(cursor.x, cursor.y));
 }
 
 SEUnitTypeIcon* BLSelection::UnitTypeIcons() const {

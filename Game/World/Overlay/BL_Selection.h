@@ -82,6 +82,9 @@ public:
     // lies under the cursor, else null: the GUI's pointer also names the
     // element made last (its factories set it) until the GUI mouse's next look.
     static Zelkor::ZKGUIElement* GUIElementUnder(const D3DXVECTOR3& cursor);
+    // That element takes the click (an on-screen objective arrow lets it
+    // through to the world).
+    static bool GUITakesClickAt(const D3DXVECTOR3& cursor);
     // The HUD's unit-type icons while they are shown: a click or frame on a
     // unit's icon takes the unit.
     virtual SEUnitTypeIcon* UnitTypeIcons() const;
