@@ -83,6 +83,7 @@ run_shuffled() {
   if ! "bin/$program" --gtest_shuffle --gtest_random_seed="$SEED" --gtest_brief=1 \
        --gtest_filter="$SHUFFLED_FILTER" > "$program.shuffled.log" 2>&1; then
     { echo "FAILED: bin/$program --gtest_shuffle --gtest_random_seed=$SEED --gtest_filter='$SHUFFLED_FILTER' (log: $PWD/$program.shuffled.log)"
+      grep '^\[  FAILED  \]' "$program.shuffled.log" || true
       tail -30 "$program.shuffled.log"
       grep -A40 '^\*\*\* crashed' "$program.shuffled.log" || true; } > "$program.shuffled.failed"
   else

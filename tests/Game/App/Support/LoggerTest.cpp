@@ -34,6 +34,9 @@ std::string Text(const std::string& path) {
 class LoggerTest : public testing::Test {
 protected:
     void SetUp() override {
+        // Earlier tests may have written to the game's logs, which live until
+        // closed: the shared window's count starts from no logger at all.
+        BL_Util::CloseGameLogs();
         PreviousClock = Logger_t::SetClock(FixedClock);
         PreviousBox = Platform::SetMessageBoxHook(CountBox);
         Boxes = 0;
