@@ -90,6 +90,9 @@ protected:
                 BLWalkableMap::SaveLayer((level.path() / "Passb.tga").c_str(), open.data(), 16, 16);
             }
         }
+        // Tests change the settings the game reads (squads, orders on release,
+        // accessible levels): each starts from, and leaves, what it found.
+        SavedSettings = g_GameSettings;
         g_GameSettings.RootDir = Root + "/";
         // The models' materials find their effects there, as in the game; a
         // test that rebuilds the engine for a device loses that folder, and
@@ -100,6 +103,10 @@ protected:
             fs::copy_file(Root + "/Media/ShaderFX/" + effect, Root + "/Media/Textures/" + effect,
                           fs::copy_options::skip_existing);
         std::memcpy(SavedDamage, BLAI::DamageTable, sizeof SavedDamage);
+        // The engine's random draws run on through one index for the whole
+        // process; each level starts from the table's first entry, so a test
+        // plays alike whatever ran before it.
+        Zelkor::ZK.Math.SetRandPosition(-1);
         FatalTexts().clear();
         Zelkor::ZK.RegisterErrorHandler([](const char* text, const char*) {
             // Without a device no .x model loads, so the level's .x scenery
@@ -127,6 +134,7 @@ protected:
         App.m_bInitialized = false;
         std::memcpy(BLAI::DamageTable, SavedDamage, sizeof SavedDamage);
         ReleaseBodies();
+        g_GameSettings = SavedSettings;
         if (DeviceWindow)
             RecordingEngine::Stop(DeviceWindow);
         std::free(Zelkor::ZK.EffectFolder);
@@ -187,6 +195,7 @@ protected:
     std::string Root;
     BLGameApplication App;
     std::int32_t SavedDamage[BLAI::ArmourClasses][BLAI::DamageKinds];
+    BLGameSettings SavedSettings;
 };
 
 } // namespace GameLevel
