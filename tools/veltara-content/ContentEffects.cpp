@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "ContentEnvironment.h"
 #include "ContentFrames.h"
 #include "ContentImages.h"
 #include "ContentMeshes.h"
@@ -18,6 +19,18 @@ namespace {
 
 std::vector<std::uint8_t> Bytes(const std::string& text) {
     return {text.begin(), text.end()};
+}
+
+// A TGA file of the picture, for the textures the game names as ".tga".
+std::vector<std::uint8_t> TGAFileOf(const Picture& picture) {
+    Texels texels;
+    texels.Width = picture.Width;
+    texels.Height = picture.Height;
+    for (std::size_t i = 0; i + 3 < picture.Pixels.size(); i += 4)
+        texels.Pixels.push_back(std::uint32_t(picture.Pixels[i + 3]) << 24 |
+                                std::uint32_t(picture.Pixels[i]) << 16 |
+                                std::uint32_t(picture.Pixels[i + 1]) << 8 | picture.Pixels[i + 2]);
+    return Bytes(TGAFile(texels));
 }
 
 // A picture from a painter of (u, v) in 0..1 to red, green, blue, alpha 0..1.
@@ -188,6 +201,9 @@ const Descriptor Descriptors[] = {
     {"REFRACTION_EXLODE_01", "fx_flash.dds", 0, 0, 16, 1, 0, 0, 1, 2, 160, -10, 12.0, 0.4},
     {"TRACER_KILL", "fx_flare.dds", 0, 0.1, 12, 5, 5.0, 4, 1, 2, 255, -20, 0.8, 0},
     {"KAMIKADZE_SMOKE", "fx_smoke.dds", 1, -0.02, 60, 1, 0.4, 6, 2, 0, 190, -3, 1.4, 0.04},
+    // The laser: a flash at the emitter and sparks where the beam hits.
+    {"LASER_SHOT_FLARE", "fx_flare.dds", 0, 0, 12, 2, 1.0, 4, 1, 2, 255, -20, 2.5, 0.08},
+    {"LASER_SHOT_DAMAGE", "fx_flare.dds", 0, 0.3, 20, 8, 9.0, 6, 1, 2, 255, -12, 0.6, 0},
 };
 
 // A group of members: descriptor file, start time, offset.
@@ -338,6 +354,11 @@ std::vector<EffectFile> EffectFiles() {
     add("Textures/Particles/fx_flare.dds", DDSFileOf(Spot(1.0, 0.8, 0.4, 4.0)));
     add("Textures/Particles/fx_dirt.dds", DDSFileOf(Spot(0.4, 0.3, 0.18, 1.0)));
     add("Textures/Particles/fx_water.dds", DDSFileOf(Spot(0.75, 0.85, 1.0, 1.2)));
+    // The particle manager's built-in templates load these by name: the
+    // infantry's blood, a damaged vehicle's smoke and a dying one's fire.
+    add("Textures/Particles/blood_humans.tga", TGAFileOf(Spot(0.5, 0.03, 0.02, 1.2)));
+    add("Textures/Particles/Smoke_2.tga", TGAFileOf(Spot(0.3, 0.29, 0.27, 0.8)));
+    add("Textures/Particles/HeloExplode.tga", TGAFileOf(Spot(1.0, 0.6, 0.2, 1.5)));
     for (int n = 0; n < 8; ++n) {
         char path[96];
         std::snprintf(path, sizeof path, "Textures/Particles/LightningAnim/Lightning_Frame%02d.dds",

@@ -35,6 +35,15 @@ const char* const EffectSounds[] = {
     "button_selected_1.wav",
 };
 
+// The battlefield effects' other sounds: a rocket's or shell's flight, the
+// opening and closing of the time zones and portals, a kamikaze strike. Listed
+// after every other tone, so that the tones before keep their pitches.
+const char* const EffectEventSounds[] = {
+    "bazuka_fly_1.wav",     "stoptime_born_1.wav",   "stoptime_dying_1.wav",
+    "timeghost_born_1.wav", "timeghost_dying_1.wav", "timereturn_born_1.wav",
+    "kamikadze_fire_1.wav",
+};
+
 const char* const LevelUnits[] = {"ChineseCC",     "ChineseGreatQorr", "ChineseInfantry",
                                   "ChineseTurtle", "RussianCC",        "RussianInfantry",
                                   "RussianT34"};
@@ -107,6 +116,8 @@ std::vector<ToneName> ToneNames() {
     names.push_back({"Music/", "voice_task_new.wav", 1.0});
     for (const std::string& name : UnitLoopSoundNames())
         names.push_back({"SoundFX/Units/", name, 0.3});
+    for (const char* name : EffectEventSounds)
+        names.push_back({"SoundFX/Effects/", name, 0.4});
     return names;
 }
 

@@ -25,7 +25,8 @@ bool Exists(const std::string& relative) {
 // Every particle descriptor the game's code names by file is generated, with a
 // texture that exists: a missing one only logs once and shows nothing.
 TEST(ContentEffectsTest, EveryDescriptorTheGameLoadsIsThere) {
-    const std::regex named(R"(Media/ParticleSystems/([A-Za-z0-9_]+)\.xml)");
+    // Forward slashes or the escaped backslashes of a C++ string.
+    const std::regex named(R"(Media(?:/|\\\\)ParticleSystems(?:/|\\\\)([A-Za-z0-9_]+)\.xml)");
     std::set<std::string> names;
     const std::filesystem::path game = std::filesystem::path(ORVANE_TEST_DATA) / ".." / "Game";
     for (const auto& entry : std::filesystem::recursive_directory_iterator(game)) {
@@ -47,6 +48,23 @@ TEST(ContentEffectsTest, EveryDescriptorTheGameLoadsIsThere) {
         ASSERT_FALSE(systems.empty());
         EXPECT_TRUE(Exists("Textures/Particles/" + systems[0]->GetAttribute("Texture", "")));
     }
+}
+
+// The particle manager's built-in templates (blood, damage smoke, a dying
+// vehicle's fire) load their textures by name: without the file a template
+// has no texture, and the engine spawns no particle of it.
+TEST(ContentEffectsTest, EveryBuiltInTemplateTextureIsThere) {
+    const std::filesystem::path source = std::filesystem::path(ORVANE_TEST_DATA) / ".." / "Game" /
+                                         "World" / "Effects" / "BL_ParticleSystemManager.cpp";
+    std::ifstream in(source);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    const std::regex named(R"re(\.Texture = "([^"]+)")re");
+    std::set<std::string> names;
+    for (std::sregex_iterator it(text.begin(), text.end(), named), end; it != end; ++it)
+        names.insert((*it)[1].str());
+    ASSERT_EQ(names.size(), 3u) << "the scan of " << source << " found another set of textures";
+    for (const std::string& name : names)
+        EXPECT_TRUE(Exists("Textures/Particles/" + name)) << name;
 }
 
 TEST(ContentEffectsTest, EveryNamedFileIsThere) {

@@ -10,6 +10,9 @@
 #include "Game/World/Sound/SoundWorld.h"
 #include "Services/Sound/ZK_SoundFile.h"
 #include "Units/Model/BL_AllUnits.h"
+#include "World/Effects/BL_EffectSupport.h"
+#include "World/Effects/BL_TimeGhost.h"
+#include "World/Effects/BL_TimeReturn.h"
 
 namespace {
 
@@ -73,6 +76,38 @@ TEST_F(ContentSoundsLoadTest, TheManagerFindsWhatTheGameAsksFor) {
     BLSoundGroup* group = manager->FindSoundGroup(named);
     ASSERT_TRUE(group);
     EXPECT_EQ(group->m_Entries.size(), 15u);
+}
+
+// Every sound the battlefield effects play has a file: a key without one
+// plays nothing (and only logs where the player would have heard it).
+TEST_F(ContentSoundsLoadTest, TheManagerFindsEverySoundTheEffectsPlay) {
+    g_GameSettings.RootDir = ContentTree::Root();
+    manager->LoadSounds();
+    const struct {
+        int kind, event;
+        const char* what;
+    } played[] = {
+        {ESK_Air, ESE_Explosion, "air burst"},
+        {ESK_AirBig, ESE_Explosion, "big air burst"},
+        {ESK_AirStrike, ESE_Explosion, "air strike"},
+        {ESK_Artillery, ESE_Explosion, "artillery explosion"},
+        {ESK_TankShell, ESE_Explosion, "tank-shell explosion"},
+        {ESK_Water, ESE_Explosion, "water explosion"},
+        {ESK_ShellToIron, ESE_Explosion, "shell on armour"},
+        {ESK_Bazuka, ESE_Fly, "rocket or shell in flight"},
+        {ESK_StopTime, ESE_Born, "stop-time zone opens"},
+        {ESK_StopTime, ESE_Cast, "stop-time zone hums"},
+        {ESK_StopTime, ESE_Dying, "stop-time zone closes"},
+        {BLTimeGhost::SoundKind, ESE_Born, "time ghost opens"},
+        {BLTimeGhost::SoundKind, ESE_Cast, "time ghost lets a unit out"},
+        {BLTimeGhost::SoundKind, ESE_Dying, "time ghost closes"},
+        {BLTimeGhost::KamikazeSoundKind, 3, "kamikaze strike"},
+        {BLTimeReturn::SoundKind, ESE_Born, "time return opens"},
+    };
+    for (const auto& p : played)
+        EXPECT_TRUE(manager->FindSoundGroup(
+            BLSoundKey(BLEffects::EffectSoundClass, p.kind, true, p.event, 0)))
+            << p.what;
 }
 
 } // namespace

@@ -50,6 +50,9 @@ TEST_F(SceneFileTest, SaveLoadSaveGivesTheSameBytesInBothForms) {
     StartServices();
     BLParticleSystemManager particles;
     particles.CreateMaterials();
+    // Without a device the built-in templates' pictures cannot become
+    // textures; that is no part of the files' round trip.
+    GameLevel::FatalTexts().clear();
     // Not "mainmenu": its mission places randomly chosen units as it loads
     // (its mission file's round trip is tested with the mission objects).
     for (const char* level : {"level60", "every"}) {
