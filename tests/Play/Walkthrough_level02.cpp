@@ -132,9 +132,17 @@ TEST(level02, Won) {
         bool placing = false;
         for (const Unit& unit : report.Units)
             placing = placing || (unit.Player == 0 && unit.State == "Placing");
+        // The nearest first; a tank that already stands with this order is
+        // left alone (it got no nearer), the next one goes.
+        if (enemy)
+            std::sort(tanks.begin(), tanks.end(), [&](const Unit* a, const Unit* b) {
+                return std::hypot(a->X - enemy->X, a->Z - enemy->Z) <
+                       std::hypot(b->X - enemy->X, b->Z - enemy->Z);
+            });
         if (enemy && !placing)
             for (const Unit* tank : tanks)
-                if (tank->State == "Idle" && std::hypot(tank->X - cc->X, tank->Z - cc->Z) < 9000) {
+                if (tank->State == "Idle" && tank->Target != enemy->Id &&
+                    std::hypot(tank->X - cc->X, tank->Z - cc->Z) < 9000) {
                     // A right click on the attacker itself where the screen
                     // shows it (an attack order: the tank walks into reach),
                     // else on its place on the minimap (a walk there, which

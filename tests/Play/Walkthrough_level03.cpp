@@ -195,9 +195,10 @@ TEST(level03, Won) {
     Trace(walk.Now);
     const Unit* station = Named(walk.Now, "NeutralBunker", 38000, 71000);
     ASSERT_TRUE(OnPlayArea(station)) << walk.Now.Text;
-    // A right click on it sends them there (the game compressed again); once
-    // it is theirs, a second one as a player gives it (they stay beside it:
-    // the Chinese standing by may take it for a while, but it comes back).
+    // A right click on it sends them there (the game compressed again), and
+    // a second one once it is theirs, as a player would to man it (they stay
+    // beside it; the Chinese who come may hold it a while, but it is the
+    // riflemen's again when the white tiger falls).
     ASSERT_TRUE(walk.Play(Step("rclick", station->Sx, station->Sy) + "logicsteps 10\n", 2));
     const auto taken = [](const Report& report) {
         const Unit* station = Named(report, "NeutralBunker", 38000, 71000);
