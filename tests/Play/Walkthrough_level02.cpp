@@ -109,10 +109,9 @@ TEST(level02, Lost) {
 
 TEST(level02, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP()
-            << "stops at the village (about 1000 s in): the army gathers beyond sight of the "
-               "bunker's centre, which no unit there sees (so none attacks the bunker, whose hits "
-               "would pass to the men inside), and shoots only the man on its near side";
+        GTEST_SKIP() << "stops at the last attack (about 2400 s in, some 280 s of processor "
+                        "time): its white tiger halts by the command centre, and the tank "
+                        "right-clicked onto it stands still 2500 away, out of its sight";
     WALK_NEEDS_DISPLAY();
     TempFolder folder;
     Walkthrough walk(folder.Path, "level02", 4, 10, 15);
@@ -132,17 +131,9 @@ TEST(level02, Won) {
         bool placing = false;
         for (const Unit& unit : report.Units)
             placing = placing || (unit.Player == 0 && unit.State == "Placing");
-        // The nearest first; a tank that already stands with this order is
-        // left alone (it got no nearer), the next one goes.
-        if (enemy)
-            std::sort(tanks.begin(), tanks.end(), [&](const Unit* a, const Unit* b) {
-                return std::hypot(a->X - enemy->X, a->Z - enemy->Z) <
-                       std::hypot(b->X - enemy->X, b->Z - enemy->Z);
-            });
         if (enemy && !placing)
             for (const Unit* tank : tanks)
-                if (tank->State == "Idle" && tank->Target != enemy->Id &&
-                    std::hypot(tank->X - cc->X, tank->Z - cc->Z) < 9000) {
+                if (tank->State == "Idle" && std::hypot(tank->X - cc->X, tank->Z - cc->Z) < 9000) {
                     // A right click on the attacker itself where the screen
                     // shows it (an attack order: the tank walks into reach),
                     // else on its place on the minimap (a walk there, which
