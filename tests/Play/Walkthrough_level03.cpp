@@ -223,8 +223,11 @@ TEST(level03, Won) {
     std::vector<const Unit*> tanks = OfType(walk.Now, "RussianT34");
     ASSERT_EQ(tanks.size(), 2u) << walk.Now.Text;
     ASSERT_FALSE(Frame(tanks).empty()) << walk.Now.Text;
+    // The long march and the wait for the tiger: more logic steps a drawn
+    // frame, fewer frames a look (the same game time a look).
+    walk.Frames = 5;
     ASSERT_TRUE(walk.Play(Frame(tanks) + "wait 2\nkey ctrl+4\nwait 2\n" +
-                          OnMap("rclick", walk.Now, 22000, 43000)));
+                          OnMap("rclick", walk.Now, 22000, 43000) + "logicsteps 16\n"));
     Trace(walk.Now);
     // East, north of the Chinese riflemen by the fourth bunker, then north-
     // east to the tiger, between the riflemen and the tank patrols.
