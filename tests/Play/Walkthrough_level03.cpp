@@ -223,8 +223,9 @@ TEST(level03, Won) {
     std::vector<const Unit*> tanks = OfType(walk.Now, "RussianT34");
     ASSERT_EQ(tanks.size(), 2u) << walk.Now.Text;
     ASSERT_FALSE(Frame(tanks).empty()) << walk.Now.Text;
-    // The long march and the wait for the tiger: more logic steps a drawn
-    // frame, fewer frames a look (the same game time a look).
+    // From here to the end (the long march, the wait for the tiger, the
+    // houses): more logic steps a drawn frame and fewer frames a look, which
+    // halves the processor time for a look of a little more game time.
     walk.Frames = 5;
     ASSERT_TRUE(walk.Play(Frame(tanks) + "wait 2\nkey ctrl+4\nwait 2\n" +
                           OnMap("rclick", walk.Now, 22000, 43000) + "logicsteps 16\n"));
@@ -237,7 +238,7 @@ TEST(level03, Won) {
         << walk.Now.Text;
     ASSERT_TRUE(walk.PlayUntil(Near(33000, 54000), March{{4}, 33000, 54000, ""}, 200))
         << walk.Now.Text;
-    // The tiger drives round its square south of the station faster than
+    // The tiger drives round its square south of the station as fast as
     // the tanks: they wait for it inside the square, in reach of its
     // southern side and of its way back, and fire as it passes. Its death
     // arms the station: with the riflemen inside, its defence begins.
