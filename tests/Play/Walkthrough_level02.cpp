@@ -109,10 +109,9 @@ TEST(level02, Lost) {
 
 TEST(level02, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP()
-            << "stops at the village (about 1000 s in): the army gathers beyond sight of the "
-               "bunker's centre, which no unit there sees (so none attacks the bunker, whose hits "
-               "would pass to the men inside), and shoots only the man on its near side";
+        GTEST_SKIP() << "stops at the last attack (about 2400 s in, some 280 s of processor "
+                        "time): its white tiger halts by the command centre, and the tank "
+                        "right-clicked onto it stands still 2500 away, out of its sight";
     WALK_NEEDS_DISPLAY();
     TempFolder folder;
     Walkthrough walk(folder.Path, "level02", 4, 10, 15);
@@ -135,9 +134,16 @@ TEST(level02, Won) {
         if (enemy && !placing)
             for (const Unit* tank : tanks)
                 if (tank->State == "Idle" && std::hypot(tank->X - cc->X, tank->Z - cc->Z) < 9000) {
+                    // A right click on the attacker itself where the screen
+                    // shows it (an attack order: the tank walks into reach),
+                    // else on its place on the minimap (a walk there, which
+                    // may end out of the tank's sight).
                     if (Clickable(*tank))
                         return steps + Step("click", float(tank->Sx), float(tank->Sy)) +
-                               "wait 2\n" + OnMap("rclick", report, enemy->X, enemy->Z);
+                               "wait 2\n" +
+                               (Clickable(*enemy)
+                                    ? Step("rclick", float(enemy->Sx), float(enemy->Sy))
+                                    : OnMap("rclick", report, enemy->X, enemy->Z));
                     return steps + OnMap("click", report, tank->X, tank->Z) + "wait 2\n";
                 }
         if (Open(report, "Отбить базу"))
@@ -325,23 +331,29 @@ TEST(level02, Won) {
     };
     walk.PlayUntil([](const Report& r) { return Result(r) != 0; }, answer, 2400);
     ASSERT_EQ(Result(walk.Now), 1) << walk.Now.Text << walk.Game.Logs();
-    const std::vector<std::string> expected = {"Новая задача: Отбить базу",
-                                               "Задача выполнена: Отбить базу",
-                                               "Новая задача: Построить электростанцию",
-                                               "Задача выполнена: Построить электростанцию",
-                                               "Новая задача: Набрать пехоту",
-                                               "Задача выполнена: Набрать пехоту",
-                                               "Новая задача: Построить БТР",
-                                               "Задача выполнена: Построить БТР",
-                                               "Новая задача: Захватить завод",
-                                               "Новая задача: Захватить деревню",
-                                               "Задача выполнена: Захватить деревню",
-                                               "Новая задача: Остановить колонну",
-                                               "Задача выполнена: Остановить колонну",
-                                               "Новая задача: Отбить последнюю атаку",
-                                               "Задача выполнена: Отбить последнюю атаку",
-                                               "Новая задача: Дойти до точки сбора",
-                                               "Задача выполнена: Дойти до точки сбора"};
+    // The column is a secondary task: it may get away, and the story goes
+    // on to the last attack either way.
+    const bool stopped = !Open(walk.Now, "Остановить колонну");
+    std::vector<std::string> expected = {"Новая задача: Отбить базу",
+                                         "Задача выполнена: Отбить базу",
+                                         "Новая задача: Построить электростанцию",
+                                         "Задача выполнена: Построить электростанцию",
+                                         "Новая задача: Набрать пехоту",
+                                         "Задача выполнена: Набрать пехоту",
+                                         "Новая задача: Построить БТР",
+                                         "Задача выполнена: Построить БТР",
+                                         "Новая задача: Захватить завод",
+                                         "Новая задача: Захватить деревню",
+                                         "Задача выполнена: Захватить деревню",
+                                         "Новая задача: Остановить колонну",
+                                         "Задача выполнена: Остановить колонну",
+                                         "Новая задача: Отбить последнюю атаку",
+                                         "Задача выполнена: Отбить последнюю атаку",
+                                         "Новая задача: Дойти до точки сбора",
+                                         "Задача выполнена: Дойти до точки сбора"};
+    if (!stopped)
+        expected.erase(
+            std::find(expected.begin(), expected.end(), "Задача выполнена: Остановить колонну"));
     EXPECT_EQ(ObjectiveLines(walk.Now), expected) << walk.Now.Text;
     EXPECT_TRUE(walk.Quit()) << walk.Game.Logs();
     EXPECT_EQ(LevelsAccessible(walk.Game.Dir), 3);

@@ -160,18 +160,14 @@ std::function<bool(const Report&)> Near(float x, float z, float within = 2000,
     };
 }
 
-// The power station is taken by the riflemen who wait west of it, before
-// the Chinese send theirs; the two tanks in the west come round the Chinese
-// base and kill the white tiger that guards the station (the story's own
-// condition for the station), which starts its defence; once the shields are
-// down, the tanks destroy the Chinese houses in the middle of the base.
-// The hero stays where he starts, out of harm's way.
+// The riflemen west of the power station take it before the Chinese sent
+// there arrive; the two tanks in the west come round the Chinese base and
+// wait in the white tiger's patrol square until they have shot it (the
+// story's own condition for the station), which starts the station's
+// defence; once the shields are down, the tanks destroy the Chinese houses
+// in the middle of the base. The hero stays where he starts, out of harm's
+// way.
 TEST(level03, Won) {
-    // Unfinished: the tanks now hit the patrolling white tiger, but too
-    // seldom to kill it in the time the test may take.
-    if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP() << "the tanks waiting in the white tiger's square hit it as it passes, but "
-                        "only wear it down from 1050 to about 650 in six game minutes";
     if (std::string reason; Skip(reason)) {
         if (OnCi())
             FAIL() << reason << " (the play tests need it under CI)";
@@ -181,8 +177,13 @@ TEST(level03, Won) {
     Walkthrough walk(folder.Path, "level03", 4, 10, 9);
     ASSERT_FALSE(walk.Now.Text.empty()) << walk.Game.Logs();
     Trace(walk.Now);
-    // Escape skips the opening camera path; the camera to the riflemen.
-    ASSERT_TRUE(walk.Play("key escape\nwait 2\n" + OnMap("click", walk.Now, 30400, 69000), 2));
+    // The station is a race: the Chinese set off for it at 50 s, and an
+    // empty station is anybody's who stands by it for 5 s. So the first
+    // orders go out at one logic step a drawn frame, as fast as a player's
+    // hands, the camera given the frames to get there. Escape skips the
+    // opening camera path; the camera to the riflemen.
+    ASSERT_TRUE(walk.Play(
+        "logicsteps 1\nkey escape\nwait 2\n" + OnMap("click", walk.Now, 30400, 69000), 60));
     Trace(walk.Now);
     const std::vector<const Unit*> riflemen = OwnUnits(walk.Now, 30400, 70000, 1500);
     ASSERT_EQ(riflemen.size(), 3u) << walk.Now.Text;
@@ -190,20 +191,44 @@ TEST(level03, Won) {
     // Framed, made group 1, and the camera to the station.
     ASSERT_TRUE(walk.Play(Frame(riflemen) + "wait 2\nkey ctrl+1\nwait 2\n" +
                               OnMap("click", walk.Now, 36000, 68000),
-                          2));
+                          60));
     Trace(walk.Now);
     const Unit* station = Named(walk.Now, "NeutralBunker", 38000, 71000);
     ASSERT_TRUE(OnPlayArea(station)) << walk.Now.Text;
-    // A right click on it sends them in; the camera to the tanks.
-    ASSERT_TRUE(walk.Play(Step("rclick", station->Sx, station->Sy) + "wait 2\n" +
-                              OnMap("click", walk.Now, 4500, 39500),
-                          2));
+    // A right click on it sends them there (the game compressed again), and
+    // a second one once it is theirs, as a player would to man it (they stay
+    // beside it; the Chinese who come may hold it a while, but it is the
+    // riflemen's again when the white tiger falls).
+    ASSERT_TRUE(walk.Play(Step("rclick", station->Sx, station->Sy) + "logicsteps 10\n", 2));
+    const auto taken = [](const Report& report) {
+        const Unit* station = Named(report, "NeutralBunker", 38000, 71000);
+        return station && station->Player == 0;
+    };
+    ASSERT_TRUE(walk.PlayUntil(
+        taken,
+        [](const Report& report) {
+            Trace(report);
+            return Answer(report);
+        },
+        120))
+        << walk.Now.Text;
+    station = Named(walk.Now, "NeutralBunker", 38000, 71000);
+    ASSERT_TRUE(OnPlayArea(station)) << walk.Now.Text;
+    ASSERT_TRUE(
+        walk.Play("key 1\nwait 2\n" + Step("rclick", station->Sx, station->Sy) + "wait 2\n", 2));
+    Trace(walk.Now);
+    // The camera to the tanks.
+    ASSERT_TRUE(walk.Play(OnMap("click", walk.Now, 4500, 39500), 2));
     Trace(walk.Now);
     std::vector<const Unit*> tanks = OfType(walk.Now, "RussianT34");
     ASSERT_EQ(tanks.size(), 2u) << walk.Now.Text;
     ASSERT_FALSE(Frame(tanks).empty()) << walk.Now.Text;
+    // From here to the end (the long march, the wait for the tiger, the
+    // houses): more logic steps a drawn frame and fewer frames a look, which
+    // halves the processor time for a look of a little more game time.
+    walk.Frames = 5;
     ASSERT_TRUE(walk.Play(Frame(tanks) + "wait 2\nkey ctrl+4\nwait 2\n" +
-                          OnMap("rclick", walk.Now, 22000, 43000)));
+                          OnMap("rclick", walk.Now, 22000, 43000) + "logicsteps 16\n"));
     Trace(walk.Now);
     // East, north of the Chinese riflemen by the fourth bunker, then north-
     // east to the tiger, between the riflemen and the tank patrols.
@@ -213,7 +238,7 @@ TEST(level03, Won) {
         << walk.Now.Text;
     ASSERT_TRUE(walk.PlayUntil(Near(33000, 54000), March{{4}, 33000, 54000, ""}, 200))
         << walk.Now.Text;
-    // The tiger drives round its square south of the station faster than
+    // The tiger drives round its square south of the station as fast as
     // the tanks: they wait for it inside the square, in reach of its
     // southern side and of its way back, and fire as it passes. Its death
     // arms the station: with the riflemen inside, its defence begins.
