@@ -91,11 +91,18 @@ void BLRussianInfantry::UpdateGrenadeDecision() {
         return;
     m_iMoveType = 0;
     // The squad stands while its leader throws; an automatic throw holds
-    // only the thrower.
-    if (m_pSquad && !autoThrow)
+    // only the thrower. The route goes first, as a stop's does: with
+    // destinations left the thrower would walk on to the grenade's point as
+    // soon as the throw ends.
+    if (m_pSquad && !autoThrow) {
+        for (BLUnit* member : m_pSquad->m_Members)
+            if (member)
+                member->ForgetRoute();
         m_pSquad->PlaceOnWalkableMap(true, true);
-    else
+    } else {
+        ForgetRoute();
         PlaceOnWalkableMap(true, true);
+    }
     m_bCastRequest = true;
     const D3DXVECTOR3 to = m_vGrenadeTarget - position;
     if (to.x != 0.0f || to.z != 0.0f)

@@ -502,8 +502,12 @@ void BLUnit::PlaceOnWalkableMap(bool stand, bool cancel) {
         m_bHoldRequest = false;
         m_bHold = true;
     }
-    if (cancel && g_pBLAI)
+    if (cancel && g_pBLAI) {
         g_pBLAI->CancelPathRequest(this);
+        // Still listed, a stopped unit would be started with the rest of
+        // the order once its echelon moves off.
+        g_pBLAI->LeaveEchelon(this);
+    }
     if (m_pSquad && !m_pSquad->m_Members.empty())
         m_pSquad->ResetMemberTargets();
 }

@@ -699,6 +699,28 @@ TEST_F(PlannerTest, ALeaderLeavingFirstHandsOver) {
     EXPECT_NE(AI->m_Echelons.front().Leader, leader);
 }
 
+// A unit stopped while its echelon still waits for the leader's path (key
+// H, a rifleman who throws, a medic that deploys) stays where it stopped:
+// it is no longer one of those the echelon starts.
+TEST_F(PlannerTest, AStoppedUnitLeavesItsWaitingEchelon) {
+    BLUnit* a = Add(2, 1000, 0);
+    BLUnit* b = Add(2, 1200, 0);
+    BLUnit* c = Add(2, 1400, 0);
+    AI->SendUnits(0, {a, b, c}, D3DXVECTOR3(1000, 0, 5000), D3DXVECTOR3(0, 0, 0), false);
+    ASSERT_EQ(AI->m_Echelons.size(), 1u);
+    ASSERT_FALSE(AI->m_Echelons.front().Started);
+    BLUnit* stopped = AI->m_Echelons.front().Leader == b ? c : b;
+    stopped->PlaceOnWalkableMap(false, true);
+    EXPECT_EQ(stopped->m_iEchelon, -1);
+    for (const auto& member : AI->m_Echelons.front().Members)
+        EXPECT_NE(member.Unit, stopped);
+    EXPECT_FALSE(AI->RunUnitInEchelonIfPossible(stopped));
+    // Without the cancel flag the unit only stands: it keeps its place.
+    BLUnit* kept = stopped == b ? c : b;
+    kept->PlaceOnWalkableMap(false, false);
+    EXPECT_NE(kept->m_iEchelon, -1);
+}
+
 TEST_F(PlannerTest, AnEnclosedUnitEndsTheSpiralWithAWarning) {
     // A flying unit wider than the grid finds no free point anywhere.
     AI->m_pPathFinder = std::make_unique<BLPathFinder>();

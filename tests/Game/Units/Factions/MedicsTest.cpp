@@ -226,6 +226,25 @@ TEST_F(MedicsTest, TheDeployCycleRunsThroughTheSiegeState) {
     }
 }
 
+// Asked to deploy on its way, a medic stops there and stays deployed: the
+// rest of its way is forgotten, else the idle state would send it off again.
+TEST_F(MedicsTest, ADeployOnTheWayForgetsTheWay) {
+    BLUnit* healer = Make<BLRussianMedic>(0, 0.0f, 0.0f);
+    IEOwner::Update(healer->m_pStateMachine);
+    healer->m_PendingDestinations = {D3DXVECTOR3(0.0f, 0.0f, 1000.0f),
+                                     D3DXVECTOR3(0.0f, 0.0f, 2000.0f)};
+    healer->SetSpecialMode(true);
+    EXPECT_TRUE(healer->m_PendingDestinations.empty());
+    IEOwner::Update(healer->m_pStateMachine);
+    IEOwner::Update(healer->m_pStateMachine);
+    healer->m_pModel->m_fAnimTime = healer->m_pModel->m_fAnimLength;
+    IEOwner::Update(healer->m_pStateMachine);
+    ASSERT_TRUE(healer->IsSiegeMode());
+    IEOwner::Update(healer->m_pStateMachine);
+    IEOwner::Update(healer->m_pStateMachine);
+    EXPECT_EQ(healer->GetCurrentStateName(), "Idle");
+}
+
 TEST_F(MedicsTest, TheTablesAndTheClassValues) {
     struct Case {
         int Type;

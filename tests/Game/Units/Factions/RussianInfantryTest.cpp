@@ -104,6 +104,24 @@ TEST_F(RussianInfantryTest, OnlyTheSquadLeaderThrowsAndAutoKeepsTheOldPoint) {
     EXPECT_EQ(alone->m_vGrenadeTarget, D3DXVECTOR3(0.0f, 0.0f, 300.0f));
 }
 
+// The thrower stops where it decides to throw: the rest of its way to the
+// point is forgotten, else the unit, idle once the throw ends, would walk on
+// along it into the grenade's point.
+TEST_F(RussianInfantryTest, TheThrowerForgetsTheRestOfItsWay) {
+    auto* rifleman = Make<BLRussianInfantry>(0, 1000.0f, 1000.0f);
+    rifleman->m_iUnitState = BLUnitState::Move;
+    rifleman->m_iMoveType = 6;
+    rifleman->m_vGrenadeTarget = D3DXVECTOR3(1000.0f, 0.0f, 3000.0f);
+    rifleman->m_PendingDestinations = {D3DXVECTOR3(1000.0f, 0.0f, 2000.0f),
+                                       D3DXVECTOR3(1000.0f, 0.0f, 3000.0f)};
+    rifleman->m_Path = {D3DXVECTOR3(1000.0f, 0.0f, 1500.0f)};
+    rifleman->UpdateGrenadeDecision();
+    ASSERT_TRUE(rifleman->m_bCastRequest);
+    EXPECT_TRUE(rifleman->m_PendingDestinations.empty());
+    EXPECT_TRUE(rifleman->m_Path.empty());
+    EXPECT_FALSE(rifleman->m_bSent);
+}
+
 TEST_F(RussianInfantryTest, TheThrowFiresOneShellAndStartsTheCooldown) {
     BLRussianInfantry::s_fGrenadeCooldown = 7.5f;
     auto* rifleman = Make<BLRussianInfantry>(0, 0.0f, 0.0f);
