@@ -1,9 +1,10 @@
 // level07 walked through in the real program. Won: the player sends a team to each of the five
 // control points at once (the riflemen spread over the map to the nearest points, the landed force
-// to the last one, by the north-eastern leaders), takes the first point only once the second and
-// third are held (each capture restarts the countdown for the next, and points held already count
-// at once), then hunts the two great Qorrs with the landed force. Lost: the player does nothing and
-// the countdown to the first point runs out.
+// to the last one, by the north-eastern leaders; the fourth point's team walks around a white
+// tiger's patrol), takes the first point only once the second and third are held (each capture
+// restarts the countdown for the next, and points held already count at once), then hunts the two
+// great Qorrs with the landed force. Lost: the player does nothing and the countdown to the first
+// point runs out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
