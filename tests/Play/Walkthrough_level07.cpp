@@ -1,13 +1,15 @@
 // level07 walked through in the real program. Won: the player sends a team to each of the five
 // control points at once (the riflemen spread over the map to the nearest points, the landed force
-// to the last one, by the north-eastern leaders), takes the first point only once the second and
-// third are held (each capture restarts the countdown for the next, and points held already count
-// at once), then hunts the two great Qorrs with the landed force. Lost: the player does nothing and
-// the countdown to the first point runs out.
+// to the last one, by the north-eastern leaders; the fourth point's team walks around a white
+// tiger's patrol), takes the first point only once the second and third are held (each capture
+// restarts the countdown for the next, and points held already count at once), then hunts the two
+// great Qorrs with the landed force. Lost: the player does nothing and the countdown to the first
+// point runs out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -35,6 +37,11 @@ constexpr Spot Points[5] = {
 constexpr Spot FirstWaiting = {15697, 17000};
 // The line that starts the countdown to the first point.
 const std::string CountdownLine = "Время пошло. Берите точку, пока не поздно.";
+// The fourth point's team walks east along the middle of the map, where a
+// white tiger patrols 40000-44000 by 22000-26000 (others 52000-56000 by
+// 30000-34000 and 60000-64000 by 16000-20000): it passes north of that
+// patrol, out of the tigers' sight.
+constexpr Spot FourthWay = {42000, 29000};
 // The two great Qorrs.
 constexpr Spot Leaders = {64300, 52000};
 
@@ -59,8 +66,22 @@ struct Team {
     int Point;
     std::vector<int> Ids;
     bool Sent = false;
-    float Ordered = -1; // game time of its order into the bunker
+    float Ordered = -1;  // game time of its order into the bunker
+    Spot Via = {0, 0};   // a place on the way, around a danger (none at 0, 0)
+    bool Passed = false; // through its place on the way
 };
+
+// Where the team waits short of its bunker: a click on it must find the
+// bunker, not one of the team standing on it. (The first team waits out of
+// sight of the point's Chinese guard.)
+Spot Goal(const Team& team) {
+    if (team.Point == 0)
+        return FirstWaiting;
+    const Spot point = Points[team.Point];
+    const float away = std::hypot(team.From.X - point.X, team.From.Z - point.Z);
+    return {point.X + (team.From.X - point.X) * 1000 / away,
+            point.Z + (team.From.Z - point.Z) * 1000 / away};
+}
 
 std::vector<const Unit*> Members(const Report& report, const Team& team) {
     std::vector<const Unit*> members;
@@ -102,14 +123,17 @@ public:
     explicit Player(Walkthrough& walk) : Walk(walk) {}
 
     // The camera over the point (a click on the minimap), and a short look.
-    // The camera over the point (a click on the minimap), and a short look.
     bool Look(Spot at) {
         return Walk.Play(Answer(Walk.Now) + OnMap("click", Walk.Now, at.X, at.Z), 1);
     }
 
     // The units framed, then the order: a right click on the minimap point,
     // or on a unit on the screen (the nearest to the point of that type).
-    bool Order(const std::vector<const Unit*>& units, Spot to, const char* onType = nullptr) {
+    // With kept, the units the frame took are kept there: those it missed,
+    // off the screen far from the rest, are left behind, as a player leaves
+    // stragglers.
+    bool Order(const std::vector<const Unit*>& units, Spot to, const char* onType = nullptr,
+               std::vector<int>* kept = nullptr) {
         const std::vector<int> ids = IdsOf(units);
         // The camera over the units, or between them and their target.
         const Spot middle = Middle(units);
@@ -127,9 +151,13 @@ public:
         const std::string back = "logicsteps " + std::to_string(Steps) + "\n";
         if (!Walk.Play("logicsteps 2\n" + frame, 0))
             return false;
-        bool framed = false;
+        std::vector<int> selected;
         for (int id : ids)
-            framed |= Walk.Now.Selected.count(id) > 0;
+            if (Walk.Now.Selected.count(id) > 0)
+                selected.push_back(id);
+        const bool framed = !selected.empty();
+        if (framed && kept)
+            *kept = selected;
         std::string steps;
         if (onType) {
             const Unit* target = nullptr;
@@ -144,6 +172,10 @@ public:
         } else {
             steps = OnMap("rclick", Walk.Now, to.X, to.Z);
         }
+        if (std::getenv("WALKTHROUGH_TRACE"))
+            std::fprintf(stderr, "  order %zu of %zu to %.0f,%.0f %s: %s\n", selected.size(),
+                         ids.size(), to.X, to.Z, onType ? onType : "",
+                         framed && !steps.empty() ? "given" : "missed");
         if (!framed || steps.empty()) {
             Walk.Play(back, 0);
             return false;
@@ -185,31 +217,56 @@ TEST(level07, Won) {
                 team.Ids.push_back(unit.Id);
         ASSERT_FALSE(team.Ids.empty()) << team.Name;
     }
+    teams[0].Via = FourthWay;
     Team& force = teams[1];
 
     float countdown = -1;
     bool hunting = false;
     auto tick = [&]() -> bool {
         const Report& now = walk.Now;
+        if (std::getenv("WALKTHROUGH_TRACE")) {
+            std::fprintf(stderr, "t=%.0f countdown=%.0f held=%d%d%d%d%d", GameSeconds(now),
+                         countdown, Held(now, 0), Held(now, 1), Held(now, 2), Held(now, 3),
+                         Held(now, 4));
+            for (const Team& team : teams) {
+                const auto members = Members(now, team);
+                float health = 0;
+                for (const Unit* unit : members)
+                    health += unit->Health;
+                const Spot at = members.empty() ? Spot{0, 0} : Middle(members);
+                std::fprintf(stderr, " | %s %zu h%.0f at %.0f,%.0f", team.Name, members.size(),
+                             health, at.X, at.Z);
+            }
+            std::fprintf(stderr, "\n");
+        }
         const std::vector<std::string> talk = Said(now, "talk");
         if (countdown < 0 && std::find(talk.begin(), talk.end(), CountdownLine) != talk.end())
             countdown = GameSeconds(now);
+        // A team at its place on the way goes on once no other team waits
+        // for an order: the first point's countdown leaves no time to lose.
+        Team* onward = nullptr;
         for (Team& team : teams) {
             const auto members = Members(now, team);
             if (members.empty() || Held(now, team.Point))
                 continue;
-            // Short of the bunker: a click on it must find the bunker, not
-            // one of the team standing on it. (The first team waits there
-            // out of sight of the point's Chinese guard.)
             const Spot point = Points[team.Point];
-            const float away = std::hypot(team.From.X - point.X, team.From.Z - point.Z);
-            const Spot goal = team.Point == 0
-                                  ? FirstWaiting
-                                  : Spot{point.X + (team.From.X - point.X) * 1000 / away,
-                                         point.Z + (team.From.Z - point.Z) * 1000 / away};
+            const Spot goal = Goal(team);
+            const bool around = team.Via.X > 0 && !team.Passed;
             if (!team.Sent) {
-                team.Sent = player.Order(members, goal);
+                if (team.Passed) {
+                    onward = onward ? onward : &team;
+                    continue;
+                }
+                team.Sent = player.Order(members, around ? team.Via : goal, nullptr, &team.Ids);
                 return true;
+            }
+            if (around) {
+                const Spot at = Middle(members);
+                if (std::hypot(at.X - team.Via.X, at.Z - team.Via.Z) < 1500) {
+                    team.Passed = true;
+                    team.Sent = false;
+                }
+                continue;
             }
             const float seconds = GameSeconds(now);
             if (team.Ordered >= 0) {
@@ -220,10 +277,21 @@ TEST(level07, Won) {
                 }
                 continue;
             }
-            bool arrived = true;
-            for (const Unit* unit : members)
+            // Arrived: each unit there or standing, or the team's middle near
+            // (some of a large team may fight on at the bunker's guard).
+            const Spot at = Middle(members);
+            bool arrived = true, idle = true;
+            for (const Unit* unit : members) {
                 arrived &=
                     unit->State == "Idle" || std::hypot(unit->X - goal.X, unit->Z - goal.Z) < 1000;
+                idle &= unit->State == "Idle";
+            }
+            arrived |= std::hypot(at.X - goal.X, at.Z - goal.Z) < 2000;
+            // Stopped far short (a fight on the way ends the walk): on again.
+            if (idle && std::hypot(at.X - goal.X, at.Z - goal.Z) > 3000) {
+                team.Sent = player.Order(members, goal, nullptr, &team.Ids);
+                return true;
+            }
             const bool time = team.Point != 0 || (Held(now, 1) && Held(now, 2)) ||
                               (countdown > 0 && seconds > countdown + 180);
             if (arrived && time) {
@@ -231,6 +299,11 @@ TEST(level07, Won) {
                     team.Ordered = GameSeconds(walk.Now);
                 return true;
             }
+        }
+        if (onward) {
+            onward->Sent =
+                player.Order(Members(now, *onward), Goal(*onward), nullptr, &onward->Ids);
+            return true;
         }
         if (Held(now, 4))
             hunting = true;
@@ -258,8 +331,17 @@ TEST(level07, Won) {
     ASSERT_FALSE(walk.Now.Text.empty()) << walk.Game.Logs();
     ASSERT_EQ(Result(walk.Now), 1) << GameSeconds(walk.Now) << " s\n" << walk.Now.Text;
     // Each capture gives the next point; the leaders' objective comes on the
-    // way to the last one, and the main objective is done last.
-    EXPECT_EQ(ObjectiveLines(walk.Now),
+    // way to the last one, and the main objective is done last. The leaders
+    // fall whenever the force finds them once their objective is given:
+    // before the fourth point is taken as well as after the fifth.
+    std::vector<std::string> lines = ObjectiveLines(walk.Now);
+    const auto given = std::find(lines.begin(), lines.end(), "Новая задача: Уничтожить Корров");
+    const auto killed =
+        std::find(lines.begin(), lines.end(), "Задача выполнена: Уничтожить Корров");
+    ASSERT_NE(killed, lines.end()) << ::testing::PrintToString(lines);
+    EXPECT_LT(given, killed) << ::testing::PrintToString(lines);
+    lines.erase(killed);
+    EXPECT_EQ(lines,
               (std::vector<std::string>{
                   "Новая задача: Удержать контрольные точки", "Новая задача: Захватить точку 1",
                   "Задача выполнена: Захватить точку 1", "Новая задача: Захватить точку 2",
@@ -267,7 +349,6 @@ TEST(level07, Won) {
                   "Задача выполнена: Захватить точку 3", "Новая задача: Захватить точку 4",
                   "Новая задача: Уничтожить Корров", "Задача выполнена: Захватить точку 4",
                   "Новая задача: Захватить точку 5", "Задача выполнена: Захватить точку 5",
-                  "Задача выполнена: Уничтожить Корров",
                   "Задача выполнена: Удержать контрольные точки"}));
     const std::vector<std::string> talk = Said(walk.Now, "talk");
     EXPECT_NE(std::find(talk.begin(), talk.end(), "Все точки наши, Корры мертвы!"), talk.end());

@@ -109,6 +109,13 @@ const Unit* Foe(const Report& r, float x, float z, float within) {
 // counts as far again. The riders of Ivan's carrier, Ivan too, were seen
 // with their health below 0 while the carrier was whole, and in another run
 // the Chinese aircraft destroyed the carrier and the hero fell with it.
+// Seen since (four runs): the columns no longer drift off; they cross the
+// border by 150 s and unload. On the way to the post the tanks fall one after
+// another (a heavy tank from full health within 14 s) while the two Chinese
+// dragons the story sends at the main force attack them, the army walking on
+// under its move order without answering; the post's turtles never come
+// within reach, and Ivan fell near 420 s. A driver that wins must deal with
+// the dragons first, with the units that can hit aircraft.
 // Runs only with WALKTHROUGH_UNFINISHED set, for whoever carries it on.
 TEST(level09, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))

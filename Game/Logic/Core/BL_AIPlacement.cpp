@@ -275,9 +275,13 @@ namespace {
 
 // Whether u's footprint stands in the way of a place search for unit: placed
 // with a footprint, alive (a vehicle's wreck too), not a building, not in
-// stasis, and neither unit nor one of its squad.
+// stasis, and neither unit nor one of its squad. A unit out of play (carried
+// in a transport) stands nowhere: riding on its carrier's place, it would
+// make the carrier's own place taken, and the carrier would move off again
+// each time it stops, for good.
 bool StandsInTheWay(const BLUnit* u, const BLUnit* unit) {
-    if (!u->m_bFootprintEnabled || u->m_iFootprintRadius < 0 || !u->m_bPlaced)
+    if (!u->m_bFootprintEnabled || u->m_iFootprintRadius < 0 || !u->m_bPlaced ||
+        u->GetOwnership() == BLOwnership::Outside)
         return false;
     if (!(IsAlive(u) || u->m_iUnitKind == BLUnitKind::Vehicle) || u == unit ||
         u->m_iUnitKind == BLUnitKind::Building || u->m_iUnitKind == BLUnitKind::Bunker ||

@@ -521,6 +521,26 @@ TEST_F(PlacementTest, OverlappingFootprintsCountBorderOnlyAgainstStructures) {
     }
 }
 
+// Riders travel on their carrier's place, out of play: the carrier's own
+// place stays free, and so does a place a search wishes there for another.
+// (They made it taken, so that a loaded carrier moved on to a free place
+// each time it stopped, and never stood.)
+TEST_F(PlacementTest, RidersInACarrierTakeNoPlace) {
+    BLUnit* carrier = Unit(2, 1, 0, At(5, 5));
+    for (int i = 0; i < 3; ++i) {
+        BLUnit* rider = Unit(1, 0, 0, At(5, 5));
+        rider->m_bInTransport = true;
+        rider->SetOwnership(BLOwnership::Outside, 1);
+    }
+    D3DXVECTOR3 free(0.0f, 0.0f, 0.0f);
+    EXPECT_TRUE(carrier->IsPositionFree(free)) << free.x << "," << free.z;
+    BLUnit* walker = Unit(1, 0, 0, At(12, 12), false);
+    AI->MarkUnitsOnGrid(walker);
+    EXPECT_NE(AI->m_pPathFinder->StandingMark(5, 5), 0) << "the carrier itself stands there";
+    carrier->m_bFootprintEnabled = false;
+    EXPECT_EQ(AI->GetWalkablePointWithColl(walker, At(5, 5)), At(5, 5));
+}
+
 TEST_F(PlacementTest, CentresOfGroups) {
     EXPECT_EQ(BLAI::GetUnitsCenter({}), D3DXVECTOR3(0, 0, 0));
     BLUnit* a = Unit(1, 0, 0, {10.0f, 4.0f, 30.0f});
