@@ -4,9 +4,10 @@
 // in the middle, the factory in the south), then the general's last positions
 // in the west (the turtle that keeps the shields, his command post, the three
 // other turtles and the power station); the victory screen's button starts the
-// final scroll, whose end brings back the main menu. Lost: the player leaves
-// the army where it stands, and the Chinese computer player's army takes the
-// Russian base.
+// final scroll, whose end brings back the main menu. Lost: the player sends
+// the whole army at the command post under the shields, where it stands
+// hidden and still, and the Chinese computer player's army takes the Russian
+// base.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -113,20 +114,20 @@ TEST(level14, Won) {
 }
 
 TEST(level14, Lost) {
-    // Written before the mends of fire between drawn frames, of the shells'
-    // lead and of reach past big footprints: since them the base the player
-    // leaves alone still stands after fifteen minutes, and the driver wants
-    // tuning again.
-    if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP() << "the idle player's base no longer falls within fifteen minutes";
     WALK_NEEDS_DISPLAY();
     TempFolder folder;
-    // Nothing to order: long looks (some 70 s of game time each).
+    // Few orders: long looks (some 70 s of game time each).
     Walkthrough walk(folder.Path, "level14", Ticks, 30, 30);
     ASSERT_TRUE(walk.Game.Started);
     ASSERT_FALSE(walk.Now.Text.empty()) << walk.Game.Logs();
-    // The player leaves the army where it stands; the Chinese computer
-    // player builds its army with its ten thousand and takes the base.
+    ASSERT_TRUE(walk.PlayUntil([](const Report& r) { return Given(r, TaskBases); }, Answer, 120))
+        << walk.Now.Text;
+    // The player sends the whole army at the command post under the shields
+    // and leaves the base alone: the army stands hidden and still inside the
+    // shields, which the general keeps raised, and the Chinese computer
+    // player's army takes the base.
+    ASSERT_TRUE(walk.Play(Answer(walk.Now) + "key ctrl+a\nwait 2\n" +
+                          OnMap("rclick", walk.Now, Targets[1].X, Targets[1].Z)));
     ASSERT_TRUE(walk.PlayUntil([](const Report& r) { return Result(r) != 0; }, Answer, 900))
         << GameSeconds(walk.Now) << " s\n"
         << walk.Now.Text;
