@@ -1,8 +1,9 @@
 // Mission 12 played in the real program as a player plays it. Won (driver
 // unfinished): the column goes south past the posts to the Chinese camp and
 // destroys its tigers, carriers and infantry. Lost: the
-// player sends Ivan alone against the first anti-aircraft post in the east;
-// he falls there, the story says so and the match is lost.
+// player sends Ivan alone against the first Chinese posts south-east of the
+// start (riflemen and grenadiers); he falls there, the story says so and the
+// match is lost.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,8 +22,8 @@ using namespace Walk;
 // 9 drawn frames and the look's own.
 constexpr int Ticks = 4, Steps = 10, Frames = 9;
 
-// The first anti-aircraft post, east of the column's start.
-constexpr float PostX = 31000, PostZ = 66000;
+// The first posts, south-east of the column's start.
+constexpr float PostX = 26000, PostZ = 58000;
 
 int Hero(const Report& report) {
     for (const Unit& unit : report.Units)
@@ -83,11 +84,6 @@ TEST(level12, Won) {
 }
 
 TEST(level12, Lost) {
-    // Written before the mends of fire between drawn frames, of the shells'
-    // lead and of reach past big footprints: since them the hero sent alone
-    // outlives the test's ten minutes, and the driver wants tuning again.
-    if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP() << "the hero sent alone no longer falls within ten minutes";
     WALK_NEEDS_DISPLAY();
     TempFolder folder;
     Walkthrough walk(folder.Path, "level12", Ticks, Steps, Frames);
