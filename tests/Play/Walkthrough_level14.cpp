@@ -45,12 +45,23 @@ bool Given(const Report& report, const std::string& task) {
 // five minutes), but on its way to the command post under the shields most
 // of its units stop in their walk some 3000 to 5000 short of it and stand
 // there, still walking, until the computer player's army takes the Russian
-// base at about twelve minutes. Runs only with WALKTHROUGH_UNFINISHED set,
-// for whoever carries the driver on.
+// base at about twelve minutes. Why: every unit inside a protection shield
+// is hidden, whoever raised it, and a hidden unit's states do not run, so the
+// units that walk into the shields stand still in their walk; a hidden
+// command post cannot be hit either. The general's shields are raised anew
+// every twelve seconds until the turtle that keeps them (16000, 35000) is
+// dead and the final phase watches it, and the final phase comes only
+// with the three bases or with the army in the factory's trigger (17000 to
+// 23000, 42000 to 48000). So this order of targets cannot win: the way is the
+// barracks, the factory's trigger, that turtle, then the command post, and
+// meanwhile the base must be held (it falls at about eight minutes when the
+// army leaves at once). Runs only with WALKTHROUGH_UNFINISHED set, for
+// whoever carries the driver on.
 TEST(level14, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
         GTEST_SKIP()
-            << "the army stops short of the shielded command post and the base falls first";
+            << "the army walks into the general's shields, stands there hidden, and the base "
+               "falls first";
     WALK_NEEDS_DISPLAY();
     TempFolder folder;
     Walkthrough walk(folder.Path, "level14", Ticks, Steps, Frames);
