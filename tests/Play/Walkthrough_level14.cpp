@@ -55,8 +55,13 @@ bool Given(const Report& report, const std::string& task) {
 // 23000, 42000 to 48000). So this order of targets cannot win: the way is the
 // barracks, the factory's trigger, that turtle, then the command post, and
 // meanwhile the base must be held (it falls at about eight minutes when the
-// army leaves at once). Runs only with WALKTHROUGH_UNFINISHED set, for
-// whoever carries the driver on.
+// army leaves at once). Tried: the barracks, then the two riflemen in the
+// factory's trigger, start the final phase (the general's objective and
+// talk come), but eight Chinese riflemen reach the base at about seven
+// minutes, while the army still walks from the barracks, and take it at
+// about twelve, before the turtle falls: the driver wants a guard left at
+// the base. Runs only with WALKTHROUGH_UNFINISHED set, for whoever carries
+// the driver on.
 TEST(level14, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
         GTEST_SKIP()
