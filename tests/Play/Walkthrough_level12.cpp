@@ -1,8 +1,9 @@
 // Mission 12 played in the real program as a player plays it. Won (driver
 // unfinished): the column goes south past the posts to the Chinese camp and
 // destroys its tigers, carriers and infantry. Lost: the
-// player sends Ivan alone against the first anti-aircraft post in the east;
-// he falls there, the story says so and the match is lost.
+// player sends Ivan alone against the first Chinese posts south-east of the
+// start (riflemen and grenadiers); he falls there, the story says so and the
+// match is lost.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,8 +22,8 @@ using namespace Walk;
 // 9 drawn frames and the look's own.
 constexpr int Ticks = 4, Steps = 10, Frames = 9;
 
-// The first anti-aircraft post, east of the column's start.
-constexpr float PostX = 31000, PostZ = 66000;
+// The first posts, south-east of the column's start.
+constexpr float PostX = 26000, PostZ = 58000;
 
 int Hero(const Report& report) {
     for (const Unit& unit : report.Units)
@@ -41,8 +42,18 @@ constexpr float Way[][2] = {{18000, 45000}, {25000, 25000}};
 // Unfinished: the army walks to the camp and destroys the first whitetiger,
 // but the units sent one by one at the second stand idle some 1900 to 4000
 // from it and do not fire; the tiger, the carriers and the camp's infantry
-// still stand after twenty minutes. Runs only with WALKTHROUGH_UNFINISHED
-// set, for whoever carries the driver on.
+// still stand after twenty minutes. What was seen: the second tiger lies in
+// the fog, so a right click on its place finds no unit and is a move; a tank
+// sent there stops where the two footprints hold it, its centre some 1750
+// from the tiger's, beyond its 1600 of sight and 1100 of reach measured
+// centre to centre, and neither side sees the other (the wider reach and
+// sight beside a footprint count only for a target the unit was ordered at
+// or fights). A lone unit's hits are undone while the tiger stands idle (2 %
+// of its health a second). While the army's middle is far, the driver's
+// Ctrl+A move also takes the attackers off their target. Sending the army to
+// a point just short of the tiger (its riflemen see it from there) lost Ivan,
+// whom Ctrl+A sends along. Runs only with WALKTHROUGH_UNFINISHED set, for
+// whoever carries the driver on.
 TEST(level12, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
         GTEST_SKIP() << "the units sent at the camp's second tiger stand idle and never fire";
@@ -83,11 +94,6 @@ TEST(level12, Won) {
 }
 
 TEST(level12, Lost) {
-    // Written before the mends of fire between drawn frames, of the shells'
-    // lead and of reach past big footprints: since them the hero sent alone
-    // outlives the test's ten minutes, and the driver wants tuning again.
-    if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP() << "the hero sent alone no longer falls within ten minutes";
     WALK_NEEDS_DISPLAY();
     TempFolder folder;
     Walkthrough walk(folder.Path, "level12", Ticks, Steps, Frames);

@@ -4,9 +4,10 @@
 // in the middle, the factory in the south), then the general's last positions
 // in the west (the turtle that keeps the shields, his command post, the three
 // other turtles and the power station); the victory screen's button starts the
-// final scroll, whose end brings back the main menu. Lost: the player leaves
-// the army where it stands, and the Chinese computer player's army takes the
-// Russian base.
+// final scroll, whose end brings back the main menu. Lost: the player sends
+// the whole army at the command post under the shields, where it stands
+// hidden and still, and the Chinese computer player's army takes the Russian
+// base.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -44,12 +45,28 @@ bool Given(const Report& report, const std::string& task) {
 // five minutes), but on its way to the command post under the shields most
 // of its units stop in their walk some 3000 to 5000 short of it and stand
 // there, still walking, until the computer player's army takes the Russian
-// base at about twelve minutes. Runs only with WALKTHROUGH_UNFINISHED set,
-// for whoever carries the driver on.
+// base at about twelve minutes. Why: every unit inside a protection shield
+// is hidden, whoever raised it, and a hidden unit's states do not run, so the
+// units that walk into the shields stand still in their walk; a hidden
+// command post cannot be hit either. The general's shields are raised anew
+// every twelve seconds until the turtle that keeps them (16000, 35000) is
+// dead and the final phase watches it, and the final phase comes only
+// with the three bases or with the army in the factory's trigger (17000 to
+// 23000, 42000 to 48000). So this order of targets cannot win: the way is the
+// barracks, the factory's trigger, that turtle, then the command post, and
+// meanwhile the base must be held (it falls at about eight minutes when the
+// army leaves at once). Tried: the barracks, then the two riflemen in the
+// factory's trigger, start the final phase (the general's objective and
+// talk come), but eight Chinese riflemen reach the base at about seven
+// minutes, while the army still walks from the barracks, and take it at
+// about twelve, before the turtle falls: the driver wants a guard left at
+// the base. Runs only with WALKTHROUGH_UNFINISHED set, for whoever carries
+// the driver on.
 TEST(level14, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
         GTEST_SKIP()
-            << "the army stops short of the shielded command post and the base falls first";
+            << "the army walks into the general's shields, stands there hidden, and the base "
+               "falls first";
     WALK_NEEDS_DISPLAY();
     TempFolder folder;
     Walkthrough walk(folder.Path, "level14", Ticks, Steps, Frames);
@@ -113,20 +130,20 @@ TEST(level14, Won) {
 }
 
 TEST(level14, Lost) {
-    // Written before the mends of fire between drawn frames, of the shells'
-    // lead and of reach past big footprints: since them the base the player
-    // leaves alone still stands after fifteen minutes, and the driver wants
-    // tuning again.
-    if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP() << "the idle player's base no longer falls within fifteen minutes";
     WALK_NEEDS_DISPLAY();
     TempFolder folder;
-    // Nothing to order: long looks (some 70 s of game time each).
+    // Few orders: long looks (some 70 s of game time each).
     Walkthrough walk(folder.Path, "level14", Ticks, 30, 30);
     ASSERT_TRUE(walk.Game.Started);
     ASSERT_FALSE(walk.Now.Text.empty()) << walk.Game.Logs();
-    // The player leaves the army where it stands; the Chinese computer
-    // player builds its army with its ten thousand and takes the base.
+    ASSERT_TRUE(walk.PlayUntil([](const Report& r) { return Given(r, TaskBases); }, Answer, 120))
+        << walk.Now.Text;
+    // The player sends the whole army at the command post under the shields
+    // and leaves the base alone: the army stands hidden and still inside the
+    // shields, which the general keeps raised, and the Chinese computer
+    // player's army takes the base.
+    ASSERT_TRUE(walk.Play(Answer(walk.Now) + "key ctrl+a\nwait 2\n" +
+                          OnMap("rclick", walk.Now, Targets[1].X, Targets[1].Z)));
     ASSERT_TRUE(walk.PlayUntil([](const Report& r) { return Result(r) != 0; }, Answer, 900))
         << GameSeconds(walk.Now) << " s\n"
         << walk.Now.Text;
