@@ -87,18 +87,18 @@ int IdAt(const Report& r, float x, float z) {
 // there is enough). The camp taken, the lanes' groups join the column and
 // the force goes at the three Chinese supply transports in the east, top
 // lane first.
-// Unfinished: Ivan now lives through the whole play and the camp is taken at
-// about 200 s, but the force, at the top transport's patrol (x 72000,
-// z 62000 to 66000) from about 280 s, wears it down far too slowly: units
-// ordered at it as a group drive towards it and stop 2000 to 6000 away
-// without firing, and a group sent onto its place spreads 2000 to 5000
-// around the point, idle, while it drives by. Sent one by one (as now) they
-// reach it, but the first transport still had 45 of its 600 health left
-// at 4170 s of game time. It waits for the mend of attack orders that stop
-// out of reach; runs only with WALKTHROUGH_UNFINISHED set.
+// Unfinished: too costly for the test suite. Since vehicles held off a
+// target by both footprints fire from there, it wins (one run): Ivan lives,
+// the camp falls at about 200 s, the three transports die at about 1440,
+// 1600 and 2480 s of game time, and the victory comes at 2477 s; but that
+// play costs about 250 s of processor time, four times the budget. The
+// driver sends units one by one beside each transport as it drives its
+// round and looks every 80 s of game time or so; a cheaper driver (the
+// force ordered at each transport as a group, fewer and longer looks) is
+// still to be written. Runs only with WALKTHROUGH_UNFINISHED set.
 TEST(level05, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP() << "the driver does not destroy the supply transports yet";
+        GTEST_SKIP() << "the win costs four times the processor time a test may use";
     WALK_NEEDS_DISPLAY();
     TempFolder folder;
     Walkthrough walk(folder.Path, "level05", 4, 10, 9);

@@ -137,33 +137,48 @@ std::vector<const Unit*> PeopleOf(const Report& r, const std::vector<int>& ids) 
     return people;
 }
 
-// The player wins: quick squad 1 walks to each village in turn; each
-// village's people, once reached, are clicked and sent to the transports in
-// the north-west (they board there: objective 1 once all three groups are
-// aboard). Then the squad goes at the Chinese main group in the north-east:
-// the riflemen shoot its men, Ivan and the angels (whose fire passes the
-// turtle's shield) its turtle (objective 2). Both done, the level is won.
-// Unfinished: the villages are saved and the squad reaches the Chinese at
-// about 650 s, but the start squad cannot beat their main group. Its turtle
-// (1050 health, armour class 3, armour 2) takes 23% of a rifle bullet (8:
-// under 2 a hit) and 73% of Ivan's and the angels' shells (16 and 12: about
-// 12 and 9 a hit), while its gun (25 a shell) kills Ivan (148) and each
-// angel (134) in six shots and a rifleman (120) in five; in the played run Ivan went first
-// (his death alone does not lose here), the rest followed and the level was
-// lost through the dead Main_Russian. Riflemen also cannot fire at a man who
-// stands inside a protection shield (he is hidden: only Ivan and the angels
-// see him). The mission's own means against the turtle are the base in the
-// south-west (its headquarters and 1000 minerals: a factory, 600, and a T-34,
-// 250) and the Chinese helipad (objective 3); a driver that builds through
-// the HUD is still to be written. The play also costs about 90 s of
-// processor time by 700 s of game time. Runs only with WALKTHROUGH_UNFINISHED
-// set.
+// The ids of the player's units of that type that take orders.
+std::vector<int> OwnOfType(const Report& r, const std::string& type) {
+    std::vector<int> ids;
+    for (const Unit& u : r.Units)
+        if (u.Commanded(0) && u.Type == type && u.Health > 0)
+            ids.push_back(u.Id);
+    return ids;
+}
+
+// The units of those ids still alive.
+std::vector<const Unit*> Living(const Report& r, const std::vector<int>& ids) {
+    std::vector<const Unit*> alive;
+    for (int id : ids)
+        if (const Unit* u = r.Find(id); u && u->Health > 0)
+            alive.push_back(u);
+    return alive;
+}
+
+// The middle of some units.
+void Middle(const std::vector<const Unit*>& units, float& x, float& z) {
+    x = z = 0;
+    for (const Unit* u : units) {
+        x += u->X / float(units.size());
+        z += u->Z / float(units.size());
+    }
+}
+
+// The player wins: the two tanks that wait by the transports in the
+// north-west are the player's until the first village is reached (the
+// mission takes them over then to guard the boarding): they are framed,
+// made quick squad 2 and sent at the Chinese main group in the north-east,
+// each of its units right-clicked on the screen (objective 2). The men of
+// the start, quick squad 1, wait short of the first village meanwhile; then
+// they walk to each village in turn, and each village's people, once
+// reached, are clicked and sent to the transports (they board there:
+// objective 1 once all three groups are aboard). Both done, the level is
+// won. (The tanks fire at the turtle from where both footprints hold them,
+// three cells off, since that mend; before it they stood idle there.)
 TEST(level06, Won) {
-    if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP() << "the driver does not beat the Chinese main group yet";
     WALK_NEEDS_DISPLAY();
     TempFolder folder;
-    Walkthrough walk(folder.Path, "level06", 4, 10, 9);
+    Walkthrough walk(folder.Path, "level06", 4, 20, 9);
     ASSERT_FALSE(walk.Now.Text.empty()) << walk.Game.Logs();
     Trace(walk.Now, "start");
     std::vector<int> people[3];
@@ -171,45 +186,103 @@ TEST(level06, Won) {
         people[k] = IdsNear(walk.Now, "RussianCivil", Villages[k].X, Villages[k].Z, 1200);
     for (const std::vector<int>& ids : people)
         ASSERT_EQ(ids.size(), 3u) << walk.Now.Text;
+    const std::vector<int> tanks = OwnOfType(walk.Now, "RussianT34");
+    ASSERT_EQ(tanks.size(), 2u) << walk.Now.Text;
+    std::vector<int> chinese;
+    for (const Unit& u : walk.Now.Units)
+        if (u.Player == 1 && std::hypot(u.X - ChineseX, u.Z - ChineseZ) < 1500)
+            chinese.push_back(u.Id);
+    ASSERT_EQ(chinese.size(), 4u) << walk.Now.Text;
     const std::string take = TakeTheForce(walk.Now);
     ASSERT_FALSE(take.empty()) << walk.Now.Text;
-    ASSERT_TRUE(walk.Play(CloseBoxes(walk.Now) + take));
-    bool sent[3] = {false, false, false};
-    for (int i = 0; i < 150 && Result(walk.Now) == 0; ++i) {
+    // The men on their way to the first village (they wait short of it),
+    // the camera on the tanks.
+    ASSERT_TRUE(walk.Play(CloseBoxes(walk.Now) + take + OnMap("rclick", walk.Now, 21000, 37000) +
+                          "wait 2\n" + OnMap("click", walk.Now, 17500, 60500)));
+    bool squad2 = false, sent[3] = {false, false, false};
+    float lookZ = 59500;
+    for (int i = 0; i < 200 && Result(walk.Now) == 0; ++i) {
         const Report& r = walk.Now;
         std::string steps = CloseBoxes(r), note;
-        int next = 3;
-        for (int k = 0; k < 3; ++k) {
-            const std::vector<const Unit*> group = PeopleOf(r, people[k]);
-            const bool reached = !group.empty() && group.front()->Owner == 1;
-            if (!reached && next == 3 && !sent[k])
-                next = k;
-            if (!reached || sent[k])
-                continue;
-            // Reached: one of them clicked (his squad with him) and sent on.
-            for (const Unit* one : group)
-                if (one->OnScreen() && InPlayArea(float(one->Sx), float(one->Sy))) {
-                    steps += Step("click", float(one->Sx), float(one->Sy)) + "wait 2\n" +
-                             OnMap("rclick", r, TransportsX, TransportsZ) + "wait 2\n";
-                    sent[k] = true;
-                    note += "village " + std::to_string(k) + " sent; ";
-                    break;
-                }
+        const std::vector<const Unit*> armour = Living(r, tanks);
+        const std::vector<const Unit*> enemy = Living(r, chinese);
+        bool beaten = enemy.empty();
+        for (const Objective& o : Objectives(r))
+            beaten = beaten || (o.Name == "Разбить китайцев" && o.Done);
+        if (!squad2) {
+            const std::string frame = Frame(armour);
+            if (!frame.empty()) {
+                steps += frame + "wait 2\nkey ctrl+2\nwait 2\n";
+                squad2 = true;
+                note += "squad 2; ";
+            } else {
+                // The camera moves south while a tank stands below the
+                // play area, north while one stands above it.
+                for (const Unit* u : armour)
+                    if (u->Sy > 0.55f * float(Height))
+                        lookZ -= 500;
+                    else if (u->OnScreen() && u->Sy < 0.2f * float(Height))
+                        lookZ += 500;
+                steps += OnMap("click", r, 17500, lookZ);
+                note += "looking for the tanks;";
+                for (const Unit* u : armour)
+                    note += " (" + std::to_string(u->Sx) + " " + std::to_string(u->Sy) + ")";
+            }
         }
-        steps += "key 1\nwait 2\n";
-        const Force f = ForceOf(r);
-        if (next < 3) {
-            steps += OnMap("rclick", r, Villages[next].X, Villages[next].Z);
-            note += "to village " + std::to_string(next);
-        } else if (const Unit* near = NearestEnemy(r, f.X, f.Z, 2500)) {
-            steps += RightClickOn(r, *near);
-            note += "at " + near->Type;
-        } else {
-            steps += OnMap("rclick", r, ChineseX, ChineseZ);
-            note += "to the Chinese";
+        if (squad2 && !beaten && !armour.empty()) {
+            float x, z;
+            Middle(armour, x, z);
+            const Unit* near = nullptr;
+            for (const Unit* e : enemy)
+                if (!near || std::hypot(e->X - x, e->Z - z) < std::hypot(near->X - x, near->Z - z))
+                    near = e;
+            steps += "key 2\nwait 2\n";
+            if (near && near->OnScreen() && InPlayArea(float(near->Sx), float(near->Sy))) {
+                steps += Step("rclick", float(near->Sx), float(near->Sy));
+                note += "tanks at " + near->Type + " " + std::to_string(int(near->Health)) + " " +
+                        near->State + " (" + std::to_string(near->Sx) + " " +
+                        std::to_string(near->Sy) + "); ";
+                for (const Unit* u : armour)
+                    note += u->State + " t" + std::to_string(u->Target) + " " +
+                            std::to_string(int(u->Health)) + " d" +
+                            std::to_string(int(std::hypot(u->X - near->X, u->Z - near->Z))) + "; ";
+            } else {
+                steps += OnMap("rclick", r, ChineseX, ChineseZ);
+                note += "tanks to the Chinese; ";
+            }
+            steps += "wait 2\n" + OnMap("click", r, x, z);
         }
-        if (!f.Units.empty())
-            steps += OnMap("click", r, f.X, f.Z);
+        if (beaten) {
+            int next = 3;
+            for (int k = 0; k < 3; ++k) {
+                const std::vector<const Unit*> group = PeopleOf(r, people[k]);
+                const bool reached = !group.empty() && group.front()->Owner == 1;
+                if (!reached && next == 3 && !sent[k])
+                    next = k;
+                if (!reached || sent[k])
+                    continue;
+                // Reached: one of them clicked (his squad with him) and sent on.
+                for (const Unit* one : group)
+                    if (one->OnScreen() && InPlayArea(float(one->Sx), float(one->Sy))) {
+                        steps += Step("click", float(one->Sx), float(one->Sy)) + "wait 2\n" +
+                                 OnMap("rclick", r, TransportsX, TransportsZ) + "wait 2\n";
+                        sent[k] = true;
+                        note += "village " + std::to_string(k) + " sent; ";
+                        break;
+                    }
+            }
+            steps += "key 1\nwait 2\n";
+            const Force f = ForceOf(r);
+            if (next < 3) {
+                steps += OnMap("rclick", r, Villages[next].X, Villages[next].Z);
+                note += "to village " + std::to_string(next);
+            } else if (const Unit* near = NearestEnemy(r, f.X, f.Z, 2500)) {
+                steps += RightClickOn(r, *near);
+                note += "at " + near->Type;
+            }
+            if (!f.Units.empty())
+                steps += OnMap("click", r, f.X, f.Z);
+        }
         if (!walk.Play(steps))
             break;
         Trace(walk.Now, note);

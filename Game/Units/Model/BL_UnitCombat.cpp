@@ -97,24 +97,34 @@ bool HeldOutOfReachByFootprints(const BLUnit* unit, const BLUnit* target, float 
     }
     const BLUnit* origin = RangeOrigin(unit);
     // On the unit's side of the footprint, the nearest its centre comes to
-    // the target's: a cell past the edge. (The footprint's cells need not
-    // lie evenly round the target's centre.)
+    // the target's: a cell past the edge, and for a unit that has stopped
+    // there, past its own footprint too (two vehicles stand three cells
+    // apart; one still on its way may yet come nearer). (The footprint's
+    // cells need not lie evenly round the target's centre.)
+    const float own = origin->m_iUnitState == BLUnitState::Move
+                          ? 0.0f
+                          : float(std::max(origin->GetFootprintRadius(), 0));
     const D3DXVECTOR3 from = origin->GetPosition(), at = target->GetPosition();
-    const auto side = [](float from, float at, float low, float high, float size) {
+    const auto side = [own](float from, float at, float low, float high, float size) {
         if (from < low)
-            return at - low + size;
+            return at - low + size * (1.0f + own);
         if (from > high)
-            return high - at + size;
+            return high - at + size * (1.0f + own);
         return 0.0f;
     };
     const float ax = side(from.x, at.x, x0 * sizeX, (x1 + 1.0f) * sizeX, sizeX);
     const float az = side(from.z, at.z, z0 * sizeZ, (z1 + 1.0f) * sizeZ, sizeZ);
     if (ax * ax + az * az <= reach * reach)
         return false;
-    // Within about a cell of the footprint's edge (a diagonal neighbour too).
+    // Within about a cell of the footprint's edge (a diagonal neighbour
+    // too); a unit with a footprint of its own stands its radius further
+    // off on either axis, but not a whole cell more.
     const float dx = std::max({x0 * sizeX - from.x, 0.0f, from.x - (x1 + 1.0f) * sizeX});
     const float dz = std::max({z0 * sizeZ - from.z, 0.0f, from.z - (z1 + 1.0f) * sizeZ});
-    const float near = 1.5f * std::max(sizeX, sizeZ);
+    const float cellSize = std::max(sizeX, sizeZ);
+    if (own > 0.0f)
+        return std::max(dx, dz) <= (own + 0.6f) * cellSize;
+    const float near = 1.5f * cellSize;
     return dx * dx + dz * dz <= near * near;
 }
 
