@@ -140,6 +140,29 @@ TEST_F(AlertsTest, OnlyUnitsHitOutOfViewMakeZones) {
     Clock(1.0f, 0.0f);
 }
 
+// What the HUD's alert buttons come from: a hit out of view, then the logic
+// tick (not a call made by hand) gathering it on its sixth frame.
+TEST_F(AlertsTest, AHitOutOfViewBecomesAZoneOnTheTicksSixthFrame) {
+    JumpCamera camera;
+    Zelkor::ZKCamera view;
+    view.Frustum.Planes[0] = Zelkor::ZKPlane(1.0f, 0.0f, 0.0f, -1000.0f); // x from 1000 on
+    camera.m_pCamera = &view;
+    App.m_pCamera = &camera;
+    BLUnit* unseen = Place(0, 0.0f, 0.0f);
+    Place(0, -3000.0f, 0.0f); // not hit
+    Clock(1.0f, 10.0f);
+    unseen->TakeDamage(nullptr, 10.0f, 0);
+    AI->m_iFrameCounter = 4;
+    AI->Update(); // frame 5
+    EXPECT_EQ(Player->CountAlerts(), 0);
+    AI->Update(); // frame 6
+    ASSERT_EQ(Player->m_AlertZones.size(), 1u);
+    EXPECT_EQ(Player->m_AlertZones[0].Points, std::vector<D3DXVECTOR3>{unseen->GetPosition()});
+    EXPECT_EQ(Player->CountAlerts(), 1);
+    camera.m_pCamera = nullptr;
+    Clock(1.0f, 0.0f);
+}
+
 TEST_F(AlertsTest, TheHostWarnsTheClientOfHisUnits) {
     ConnectPeer(1);
     BLPlayer* remote = Process.GetPlayer(1);

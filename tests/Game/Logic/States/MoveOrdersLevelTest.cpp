@@ -28,6 +28,7 @@
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
 #include "Units/Types/BL_BunkerUnit.h"
+#include "System/Win32.h"
 #include "Units/Types/BL_TransportUnit.h"
 #include "World/Effects/BL_Animator.h"
 #include "World/Effects/BL_GotoPoint.h"
@@ -401,6 +402,35 @@ TEST_F(MoveOrdersLevelTest, TheStopKeysHaltUnitsOnTheirWay) {
     }
 }
 
+// A mission's hold halts a group on its way: a rifleman and a tank sent by
+// the mission's own command stand where the hold found them.
+TEST_F(MoveOrdersLevelTest, AMissionsHoldHaltsAGroupOnItsWay) {
+    ASSERT_TRUE(Load(false));
+    int row = 0;
+    for (const char* type : {"RussianInfantry", "RussianT34"}) {
+        SCOPED_TRACE(type);
+        const D3DXVECTOR3 start(10000.0f + 700.0f * float(row), 0.0f, 14000.0f);
+        BLUnit* unit = Make(type, start);
+        ASSERT_NE(unit, nullptr);
+        const std::string name = "Held" + std::to_string(row++);
+        BLGroup* group = BLScript::GetOrCreateGroup(name, 0);
+        ASSERT_NE(group, nullptr);
+        group->AddUnit(unit);
+        const D3DXVECTOR3 goal = start + D3DXVECTOR3(0.0f, 0.0f, -4000.0f);
+        BLScript::GroupAttackPoint(name, goal, false);
+        EXPECT_TRUE(Play(60 * 10, [&] {
+            return unit->m_iUnitState == BLUnitState::Move &&
+                   BL_Util::DistanceXZ(unit->GetPosition(), start) > 2.0f * Cell();
+        }));
+        BLScript::GroupHold(name);
+        const D3DXVECTOR3 held = unit->GetPosition();
+        Play(60 * 8);
+        EXPECT_LT(BL_Util::DistanceXZ(unit->GetPosition(), held), 4.0f * Cell())
+            << unit->GetPosition().x << ' ' << unit->GetPosition().z;
+        EXPECT_EQ(unit->m_iUnitState, BLUnitState::Idle);
+    }
+}
+
 // A squad on an attack move meets an enemy: when its leader stops to fight,
 // every man stops with it instead of walking on to the order's point.
 TEST_F(MoveOrdersLevelTest, ASquadOnAnAttackMoveStopsTogether) {
@@ -466,6 +496,10 @@ TEST_F(MoveOrdersLevelTest, ATankOnAPatrolDrivesFromPointToPoint) {
     action->m_Points = {at, at + D3DXVECTOR3(2500.0f, 0.0f, 0.0f),
                         at + D3DXVECTOR3(2500.0f, 0.0f, 2500.0f)};
     g_pBLAI->m_Actions.push_back(action);
+    // The route's turns and skips are drawn from the game's generator: the
+    // same draws whichever tests ran before (some orders of them left a
+    // state whose draws went back and forth for a minute).
+    Platform::WinSRand(1);
     action->SetActive(true, true);
     const auto near = [&](const D3DXVECTOR3& point) {
         const D3DXVECTOR3 d = tank->GetPosition() - point;
