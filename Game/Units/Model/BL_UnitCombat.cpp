@@ -97,13 +97,10 @@ bool HeldOutOfReachByFootprints(const BLUnit* unit, const BLUnit* target, float 
     }
     const BLUnit* origin = RangeOrigin(unit);
     // On the unit's side of the footprint, the nearest its centre comes to
-    // the target's: a cell past the edge, and for a unit that has stopped
-    // there, past its own footprint too (two vehicles stand three cells
-    // apart; one still on its way may yet come nearer). (The footprint's
-    // cells need not lie evenly round the target's centre.)
-    const float own = origin->m_iUnitState == BLUnitState::Move
-                          ? 0.0f
-                          : float(std::max(origin->GetFootprintRadius(), 0));
+    // the target's: a cell past the edge, and past the unit's own footprint
+    // too (two vehicles stand three cells apart). (The footprint's cells
+    // need not lie evenly round the target's centre.)
+    const float own = float(std::max(origin->GetFootprintRadius(), 0));
     const D3DXVECTOR3 from = origin->GetPosition(), at = target->GetPosition();
     const auto side = [own](float from, float at, float low, float high, float size) {
         if (from < low)
