@@ -97,31 +97,24 @@ bool HeldOutOfReachByFootprints(const BLUnit* unit, const BLUnit* target, float 
     }
     const BLUnit* origin = RangeOrigin(unit);
     // On the unit's side of the footprint, the nearest its centre comes to
-    // the target's: a cell past the edge, and past the unit's own footprint
-    // too (two vehicles stand three cells apart). (The footprint's cells
-    // need not lie evenly round the target's centre.)
-    const float own = float(std::max(origin->GetFootprintRadius(), 0));
+    // the target's: a cell past the edge. (The footprint's cells need not
+    // lie evenly round the target's centre.)
     const D3DXVECTOR3 from = origin->GetPosition(), at = target->GetPosition();
-    const auto side = [own](float from, float at, float low, float high, float size) {
+    const auto side = [](float from, float at, float low, float high, float size) {
         if (from < low)
-            return at - low + size * (1.0f + own);
+            return at - low + size;
         if (from > high)
-            return high - at + size * (1.0f + own);
+            return high - at + size;
         return 0.0f;
     };
     const float ax = side(from.x, at.x, x0 * sizeX, (x1 + 1.0f) * sizeX, sizeX);
     const float az = side(from.z, at.z, z0 * sizeZ, (z1 + 1.0f) * sizeZ, sizeZ);
     if (ax * ax + az * az <= reach * reach)
         return false;
-    // Within about a cell of the footprint's edge (a diagonal neighbour
-    // too); a unit with a footprint of its own stands its radius further
-    // off on either axis, but not a whole cell more.
+    // Within about a cell of the footprint's edge (a diagonal neighbour too).
     const float dx = std::max({x0 * sizeX - from.x, 0.0f, from.x - (x1 + 1.0f) * sizeX});
     const float dz = std::max({z0 * sizeZ - from.z, 0.0f, from.z - (z1 + 1.0f) * sizeZ});
-    const float cellSize = std::max(sizeX, sizeZ);
-    if (own > 0.0f)
-        return std::max(dx, dz) <= (own + 0.6f) * cellSize;
-    const float near = 1.5f * cellSize;
+    const float near = 1.5f * std::max(sizeX, sizeZ);
     return dx * dx + dz * dz <= near * near;
 }
 

@@ -86,42 +86,6 @@ TEST_F(AttackOrdersLevelTest, ATankOrderedAtAnEnemyVehicleOutOfReachClosesInAndF
     EXPECT_EQ(tank->GetCurrentEnemy(), tiger);
 }
 
-// Level06's turtle, and a tank of the player's ordered at it from the west
-// and held off by both footprints: three cells of 625 lie between their
-// centres (where the game's tanks stopped, 1872 away), beyond the tank's
-// 1100 of reach and 1600 of sight, and the player does not see the turtle
-// from there. The tank stands as near as it can come, so it sees the turtle
-// and fires, rather than standing idle beside it; a cell further off, it
-// could come nearer and does not.
-TEST_F(AttackOrdersLevelTest, ATankHeldOffByBothFootprintsSeesItsTargetAndFires) {
-    ASSERT_TRUE(Load("level06", 6));
-    BLUnit* turtle = nullptr;
-    for (BLUnit* unit : App.m_Units)
-        if (unit->m_iPlayer == 1 && unit->m_iUnitType == BLAllUnits::GetTypeId("ChineseTurtle") &&
-            unit->GetPosition().x > 60000.0f)
-            turtle = unit; // the Chinese main group's
-    ASSERT_NE(turtle, nullptr);
-    BLUnit* tank = Make("RussianT34", turtle->GetPosition() + D3DXVECTOR3(-5000.0f, 0.0f, 0.0f));
-    ASSERT_NE(tank, nullptr);
-    ASSERT_EQ(tank->GetFootprintRadius(), 1);
-    ASSERT_EQ(turtle->GetFootprintRadius(), 1);
-    turtle->SetPosition(D3DXVECTOR3(65941.0f, turtle->GetPosition().y, 62824.0f));
-    g_GameSettings.e_LineOfSightEnable = 1; // the fog of war, as the game plays
-    const struct {
-        float X;
-        bool Fires;
-    } places[] = {{64069.0f, true}, {64069.0f - 625.0f, false}};
-    for (const auto& place : places) {
-        tank->SetPosition(D3DXVECTOR3(place.X, tank->GetPosition().y, 62806.0f));
-        turtle->m_iVisibleBits = 0;
-        tank->OrderAttack(turtle);
-        ASSERT_EQ(tank->GetMousePointUnit(), turtle);
-        int mode = -1;
-        EXPECT_EQ(tank->ChooseAttack(turtle, &mode), place.Fires)
-            << "at " << Distance(tank, turtle) << " from it";
-    }
-}
-
 // The same tiger's footprint covers three cells of 625 a side, more than the
 // tank's reach and its 1600 of sight from the centre, and lies unevenly
 // round it. A tank right-clicked onto it from 5000 away on any side drives
