@@ -87,8 +87,8 @@ int IdAt(const Report& r, float x, float z) {
 // there is enough). The camp taken, the lanes' groups join the column and
 // the force goes at the three Chinese supply transports in the east, top
 // lane first.
-// Unfinished: too costly for the test suite. Since vehicles held off a
-// target by both footprints fire from there, it wins (one run): Ivan lives,
+// Unfinished: with vehicles held off a target by both footprints firing
+// from there (a mend taken back out for now) it won once: Ivan lives,
 // the camp falls at about 200 s, the three transports die at about 1440,
 // 1600 and 2480 s of game time, and the victory comes at 2477 s; but that
 // play costs about 250 s of processor time, four times the budget. The
