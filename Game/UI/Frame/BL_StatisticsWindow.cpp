@@ -49,6 +49,22 @@ std::string TemplateText(const char* key) {
     return found ? found->Text : std::string();
 }
 
+// The labels' face is wider than the one their rows were laid out for: a
+// label whose one line is wider than its row would wrap to two lines, which
+// the row's height cuts. It keeps one line instead, centred on its row and
+// free to reach past the row's ends, into the room between the two columns
+// of numbers.
+unsigned LabelFormat(Zelkor::ZKXFont* font, const std::string& text, const int rect[4],
+                     unsigned format) {
+    if (!font)
+        return format;
+    RECT measured{rect[0], rect[1], rect[2], rect[3]};
+    font->DrawTextA(nullptr, text.c_str(), -1, &measured, DT_CALCRECT, 0xFFFFFFFFu);
+    if (measured.right - measured.left <= rect[2] - rect[0])
+        return format;
+    return (format & ~static_cast<unsigned>(DT_WORDBREAK)) | DT_NOCLIP;
+}
+
 } // namespace
 
 // ---- The game's answers ----
@@ -287,7 +303,9 @@ void BLStatisticsWindow::Paint() {
         label[1] = top;
         label[2] = Span(365.0f, label[0]);
         label[3] = bottom;
-        env.DrawText(font, TemplateText(row.Key), label, TextFormat, White, Black, 1);
+        const std::string text = TemplateText(row.Key);
+        env.DrawText(font, text, label, LabelFormat(font, text, label, TextFormat), White, Black,
+                     1);
 
         int value[4];
         value[0] = X(static_cast<float>(CounterX));

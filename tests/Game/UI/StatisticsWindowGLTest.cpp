@@ -2,7 +2,9 @@
 // the game interface paints it each frame over a plain background (the mouse
 // away from the button): the generated picture, the counters of both players,
 // the play time and the result line.
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Direct3D/D3D9Control.h"
@@ -24,6 +26,27 @@ public:
     }
     void PlayNamedSound(const std::string&) override {}
     void PlayMusic(const std::string&) override {}
+};
+
+// The game's answers with another screen size, keeping what the window drew.
+class SizedStatistics : public GoldenStatistics {
+public:
+    struct Drawn {
+        Zelkor::ZKXFont* Font;
+        std::string Text;
+        RECT Rect;
+        unsigned Format;
+    };
+    float Width = 1024.0f, Height = 768.0f;
+    std::vector<Drawn> Texts;
+    float ScreenWidth() const override { return Width; }
+    float ScreenHeight() const override { return Height; }
+    void DrawText(Zelkor::ZKXFont* font, const std::string& text, const int rect[4],
+                  unsigned format, std::uint32_t colour, std::uint32_t shadow,
+                  int offset) override {
+        Texts.push_back({font, text, {rect[0], rect[1], rect[2], rect[3]}, format});
+        GoldenStatistics::DrawText(font, text, rect, format, colour, shadow, offset);
+    }
 };
 
 class StatisticsWindowGLTest : public PregameWorld {
@@ -65,6 +88,7 @@ protected:
 
     BLPlayer Demons, Humans;
     GoldenStatistics Statistics;
+    SizedStatistics Sized;
 };
 
 // The result line is the screen's title: in the window's font it fits its
@@ -91,6 +115,64 @@ TEST_F(StatisticsWindowGLTest, EachResultTitleFitsItsBand) {
                                    0xFFFFFFFF);
         EXPECT_LE(measured.bottom - measured.top, band.bottom - band.top) << title->Text;
         EXPECT_LE(measured.right - measured.left, band.right - band.left) << title->Text;
+    }
+}
+
+// Where a text drawn centred in its rectangle lies on the screen, and how many
+// lines it takes.
+struct Extent {
+    int Left, Right, Lines;
+};
+Extent DrawnExtent(const SizedStatistics::Drawn& drawn) {
+    RECT line = drawn.Rect, bounds = drawn.Rect;
+    drawn.Font->DrawTextA(nullptr, "A", -1, &line, DT_CALCRECT, 0xFFFFFFFF);
+    drawn.Font->DrawTextA(nullptr, drawn.Text.c_str(), -1, &bounds,
+                          DT_CALCRECT | (drawn.Format & ~DWORD(DT_NOCLIP)), 0xFFFFFFFF);
+    const int width = bounds.right - bounds.left;
+    const int centre = (drawn.Rect.left + drawn.Rect.right) / 2;
+    return {centre - width / 2, centre + width / 2,
+            (bounds.bottom - bounds.top) / std::max<int>(1, line.bottom - line.top)};
+}
+
+// Every counter's label reads whole, on one line, between the two numbers of
+// its row, at the smallest window the game opens and at its first-start
+// screen: the labels' face is wider than the rows were laid out for, and a
+// label wrapped to two lines was cut by its row's height.
+TEST_F(StatisticsWindowGLTest, EveryCounterLabelReadsWholeBetweenItsNumbers) {
+    const char* const labels[] = {"StatUnitsBuilt",    "StatUnitsLost",
+                                  "StatEnemiesKilled", "StatBuidlingsBuilt",
+                                  "StatBuidlingsLost", "StatEnemyBuildingsKilled"};
+    SizedStatistics& sized = Sized;
+    sized.Players[0] = &Demons;
+    sized.Players[1] = &Humans;
+    BLStatisticsWindow::s_pEnvironment = &sized;
+    for (const auto& [width, height] : {std::pair{800.0f, 600.0f}, std::pair{1024.0f, 768.0f}}) {
+        SCOPED_TRACE(std::to_string(int(width)) + " x " + std::to_string(int(height)));
+        sized.Width = width;
+        sized.Height = height;
+        UI->SetState(BL_UI_STATISTICS);
+        UI->ShowStatistics(false, 1, 0);
+        sized.Texts.clear();
+        Settle();
+        const auto& texts = sized.Texts;
+        for (const char* key : labels) {
+            const BLUITemplate* label = UI->FindUITemplate(key);
+            ASSERT_NE(label, nullptr) << key;
+            const auto found = std::find_if(texts.begin(), texts.end(), [&](const auto& drawn) {
+                return drawn.Text == label->Text;
+            });
+            ASSERT_NE(found, texts.end()) << key;
+            ASSERT_LT(found + 2, texts.end()) << key;
+            const Extent text = DrawnExtent(*found);
+            EXPECT_EQ(text.Lines, 1) << label->Text;
+            if (!(found->Format & DT_NOCLIP)) {
+                EXPECT_TRUE(text.Left >= found->Rect.left && text.Right <= found->Rect.right)
+                    << label->Text;
+            }
+            // The numbers of the row follow its label: the left, then the right.
+            EXPECT_LT(DrawnExtent(found[1]).Right, text.Left) << label->Text;
+            EXPECT_GT(DrawnExtent(found[2]).Left, text.Right) << label->Text;
+        }
     }
 }
 
