@@ -25,7 +25,6 @@
 #include "Logic/Core/BL_UpgradeManager.h"
 #include "Logic/Map/BL_WalkableMap.h"
 #include "Support/RecordingEngine.h"
-#include "System/Win32.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "World/Environment/BL_Fog.h"
 #include "World/Environment/BL_Sky.h"
@@ -104,11 +103,10 @@ protected:
             fs::copy_file(Root + "/Media/ShaderFX/" + effect, Root + "/Media/Textures/" + effect,
                           fs::copy_options::skip_existing);
         std::memcpy(SavedDamage, BLAI::DamageTable, sizeof SavedDamage);
-        // The engine's random table and the C runtime's generator run on
-        // through the whole process; each level starts both afresh, so a test
+        // The engine's random draws run on through one index for the whole
+        // process; each level starts from the table's first entry, so a test
         // plays alike whatever ran before it.
         Zelkor::ZK.Math.SetRandPosition(-1);
-        Platform::WinSRand(1);
         FatalTexts().clear();
         Zelkor::ZK.RegisterErrorHandler([](const char* text, const char*) {
             // Without a device no .x model loads, so the level's .x scenery
