@@ -67,12 +67,10 @@ echo "shuffled in-process runs, seed $SEED"
 OTHER_PROGRAM_TESTS=ProgramTest.*:PlayMenusTest.*:*PlaySelectionTest.*:*PlayFrameTest.*
 OTHER_PROGRAM_TESTS+=:PlayPortalTest.*:SaveSlotTest.KilledWhileSavingLeavesSavesThatLoad
 OTHER_PROGRAM_TESTS+=:NetLoopbackTest.*:NetworkMenusTwoProcessTest.*:HostTest.*
-# Known order dependences, not yet found (neither the settings nor the random
-# table's index, which the level fixtures now restore): after some orders of
-# the other level tests the patrolling tank stops on its first leg, and one
-# of five units ordered onto level14's barracks stops short (each about one
-# shuffled order of the level tests in six). CTest still runs them alone.
-OTHER_PROGRAM_TESTS+=:MoveOrdersLevelTest.ATankOnAPatrolDrivesFromPointToPoint
+# A known order dependence, not yet found: after some orders of the other
+# level tests one of five units ordered onto level14's barracks stops short
+# (its walk-on depends on the C runtime's random draws, which earlier tests
+# move on). CTest still runs it alone.
 OTHER_PROGRAM_TESTS+=:AttackOrdersLevelTest.UnitsOrderedTogetherAtAWideBuildingWalkOnUntilTheyFire
 # GoogleTest takes one filter: a narrowing given in GTEST_FILTER is kept.
 case "${GTEST_FILTER:-*}" in
