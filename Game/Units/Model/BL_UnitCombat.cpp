@@ -111,14 +111,10 @@ bool HeldOutOfReachByFootprints(const BLUnit* unit, const BLUnit* target, float 
     const float az = side(from.z, at.z, z0 * sizeZ, (z1 + 1.0f) * sizeZ, sizeZ);
     if (ax * ax + az * az <= reach * reach)
         return false;
-    // Within about a cell of the footprint's edge (a diagonal neighbour too),
-    // and as many cells more as the unit's own footprint reaches: the path
-    // search widens the target's cells by it, so a tank's walk at a tiger
-    // ends in the second cell past the edge (at a corner too).
+    // Within about a cell of the footprint's edge (a diagonal neighbour too).
     const float dx = std::max({x0 * sizeX - from.x, 0.0f, from.x - (x1 + 1.0f) * sizeX});
     const float dz = std::max({z0 * sizeZ - from.z, 0.0f, from.z - (z1 + 1.0f) * sizeZ});
-    const float near =
-        (1.5f + float(std::max(origin->GetFootprintRadius(), 0))) * std::max(sizeX, sizeZ);
+    const float near = 1.5f * std::max(sizeX, sizeZ);
     return dx * dx + dz * dz <= near * near;
 }
 

@@ -1,9 +1,8 @@
 // Attack orders on a campaign level loaded as the game loads it and played
 // through the frame's own logic step: a tank right-clicked onto an enemy
 // vehicle out of its weapon's reach closes in and fires, from any side of a
-// footprint wider than its reach and sight or off its corner, and units
-// ordered together onto a wide building walk on from their places of the
-// formation until they fire.
+// footprint wider than its reach and sight, and units ordered together onto
+// a wide building walk on from their places of the formation until they fire.
 #include "Game/Logic/Mission/CampaignRun.h"
 #include "Game/Logic/States/LevelOrders.h"
 
@@ -118,35 +117,6 @@ TEST_F(AttackOrdersLevelTest, ATankOrderedAtAWideVehicleFromAnySideSeesItAndFire
         tank->SetHealth(0.0f);
         RunUntil([] { return false; }, 10, 1.0f / 60.0f);
     }
-}
-
-// Level02's whitetiger halted at (9000, 33000) and a tank of the player's
-// diagonally off the corner of its footprint, 2470 from its centre: the path
-// search keeps the tank a cell off the footprint's cells (its own footprint
-// is a cell wide), so its walk at the tiger ends where it stands. From there,
-// beside the footprint though beyond its 1600 of sight from the centre, it
-// sees the tiger and fires rather than dropping the order.
-TEST_F(AttackOrdersLevelTest, ATankHeldOffTheCornerOfAWideVehicleFires) {
-    ASSERT_TRUE(Load("level02", 2));
-    // A tiger not yet on the map at the start, set down where it halted.
-    BLUnit* tiger = OfType("ChineseWhitetiger", 1);
-    ASSERT_NE(tiger, nullptr);
-    tiger->SetPosition(g_pBLAI->GetWalkablePointWithColl(
-        tiger, D3DXVECTOR3(9000.0f, tiger->GetPosition().y, 33000.0f)));
-    tiger->m_bPlaced = true;
-    tiger->PlaceOnWalkableMap(false, true);
-    BLUnit* tank = Make("RussianT34", D3DXVECTOR3(10971.0f, tiger->GetPosition().y, 31509.0f));
-    ASSERT_NE(tank, nullptr);
-    ASSERT_GT(Distance(tank, tiger), tank->m_fSightRange + 800.0f);
-    g_pBLSelection->m_bEnabled = true;
-    RightClick({tank}, tiger);
-    const auto firing = [&] {
-        return tank->m_iUnitState == BLUnitState::Attack && tank->GetCurrentEnemy() == tiger;
-    };
-    EXPECT_TRUE(RunUntil(firing, 60 * 20, 1.0f / 60.0f))
-        << "stopped " << Distance(tank, tiger) << " from it";
-    RunUntil([] { return false; }, 60 * 5, 1.0f / 60.0f);
-    EXPECT_EQ(tank->GetCurrentEnemy(), tiger);
 }
 
 // Level14's barracks: its footprint spans seven cells of 625, and the places
