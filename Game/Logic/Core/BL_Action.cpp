@@ -46,6 +46,17 @@ float RandomBetween(float low, float high) {
     return Zelkor::ZK.Math.GetRandomMinMax(low, high);
 }
 
+// The action's attack flag is the order's move type (1 fights what it meets
+// on the way, 0 walks past), for the unit and the squad that goes with it.
+void MarkAttackMove(BLUnit* unit, bool attack) {
+    const int moveType = attack ? 1 : 0;
+    unit->m_bActionAttackMove = attack;
+    unit->m_iMoveType = moveType;
+    if (BLSquad* squad = unit->GetSquad())
+        for (BLUnit* member : squad->m_Members)
+            member->m_iMoveType = moveType;
+}
+
 } // namespace
 
 // ---- The Action element ----
@@ -212,8 +223,10 @@ void BLAction::SetActive(bool active, bool selTest) {
                 if (m_pGroup->m_iMode == BLOwnership::Outside)
                     m_pGroup->SetMode(unit->GetOwnership());
             }
-            if (!m_Points.empty() && g_pBLAI)
+            if (!m_Points.empty() && g_pBLAI) {
+                MarkAttackMove(unit, m_bUseAttack);
                 g_pBLAI->SendUnitToPoint(unit, m_Points.front());
+            }
         }
         break;
     default:
@@ -322,7 +335,7 @@ void BLAction::UpdateUsePoints(bool attack) {
             m_bSelTest ? (local ? BLOwnership::LocalCounted : BLOwnership::OtherCounted)
                        : (local ? BLOwnership::LocalUncounted : BLOwnership::OtherUncounted),
             0);
-        unit->m_bActionAttackMove = attack;
+        MarkAttackMove(unit, attack);
         SendUnit(unit, m_Points[unit->m_iActionPoint]);
     }
     if (count == 0)
@@ -336,7 +349,7 @@ void BLAction::UpdateUsePoints(bool attack) {
         if (Platform::WinRand() % 4 == 0)
             index = ((index + step) % count + count) % count;
         unit->m_iActionPoint = index;
-        unit->m_bActionAttackMove = attack;
+        MarkAttackMove(unit, attack);
         SendUnit(unit, m_Points[index]);
     }
 }
@@ -351,7 +364,7 @@ void BLAction::WanderStep(bool inArea) {
     BLUnit* unit = m_pGroup->m_Units[index];
     const D3DXVECTOR3 point = BL_Util::RandomPointAround(unit->GetPosition(), 500.0f, 1000.0f);
     if (unit->IsTargetable() && Passable(point) && (!inArea || InArea(point))) {
-        unit->m_bActionAttackMove = m_bUseAttack;
+        MarkAttackMove(unit, m_bUseAttack);
         if (g_pBLAI)
             g_pBLAI->SendUnitToPoint(unit, point);
         m_fOrderDelay = RandomBetween(10.0f / (2.0f * n), 10.0f / n);
@@ -379,7 +392,7 @@ void BLAction::WanderStateBound() {
         for (int dz = -1; dz <= 1; ++dz)
             if (!Passable(point + D3DXVECTOR3(dx * spacing, 0.0f, dz * spacing)))
                 return;
-    unit->m_bActionAttackMove = true;
+    MarkAttackMove(unit, true);
     if (g_pBLAI)
         g_pBLAI->SendUnitToPoint(unit, point);
 }
@@ -404,7 +417,7 @@ void BLAction::FollowPointsStep(bool attack) {
             unit->m_iActionPoint = 0;
             unit->m_iIterPointNumber = 0;
         }
-        unit->m_bActionAttackMove = attack;
+        MarkAttackMove(unit, attack);
         SendUnit(unit, m_Points[unit->m_iActionPoint]);
     }
 }

@@ -9,6 +9,7 @@
 #include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_Camera.h"
+#include "Services/GUI/ZK_GUIWindow.h"
 #include "World/Camera/BL_Camera.h"
 #include "World/Input/BL_Input.h"
 #include "World/Overlay/BL_Selection.h"
@@ -30,13 +31,20 @@ void Report(const char* text) {
     Zelkor::ZK.FatalError(text, "Error");
 }
 
-// The player's input and selection while a move runs (off) and after (on);
-// the selection is remembered and given back.
+// The player's input, selection and HUD while a move runs (off) and after
+// (on); the selection is remembered and given back. With its panel hidden the
+// HUD shows the cinematic bands.
 void SetPlayerControl(bool on) {
     if (g_pBLInput)
         g_pBLInput->m_bEnabled = on;
     if (g_pBLSelection && g_pBLSelection->m_bEnabled != on)
         g_pBLSelection->SetEnabled(on, true);
+    if (Zelkor::ZKGUIWindow* hud = Zelkor::ZK.GUI.Desktop.FindWindowA("HUDMainPanelWindow")) {
+        if (on && !hud->Visible)
+            hud->Show();
+        else if (!on && hud->Visible)
+            hud->Hide();
+    }
 }
 
 } // namespace

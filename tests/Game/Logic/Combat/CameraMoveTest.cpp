@@ -13,6 +13,7 @@
 #include "App/Data/TXMLDoc.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_Camera.h"
+#include "Services/GUI/ZK_GUIWindow.h"
 #include "Game/Logic/Combat/CombatWorld.h"
 #include "Logic/Core/BL_CameraMove.h"
 #include "Logic/Core/BL_DamageIcon.h"
@@ -143,6 +144,27 @@ TEST_F(CameraMoveTest, AMoveWithoutPointsDoesNotStart) {
         EXPECT_TRUE(Camera.Flights.empty());
         EXPECT_EQ(BLCameraMove::s_iCameraMoveState, BLCameraMove::Idle);
     }
+}
+
+// The flight is a cinematic: the HUD's panel is hidden while it runs and
+// shown again at its end; a move that cannot start leaves the HUD alone.
+TEST_F(CameraMoveTest, TheHUDIsHiddenForTheFlightAndShownAfterIt) {
+    Zelkor::ZKGUIWindow* hud = Zelkor::ZK.GUI.WindowCreate("HUDMainPanelWindow");
+    hud->Show();
+    BLCameraMove move;
+    move.Load(Element({{{100, 0, 0}, 500.0f, 0.0f}}, true));
+    EXPECT_FALSE(hud->Visible);
+    Run(move);
+    EXPECT_FALSE(move.m_bActive);
+    EXPECT_TRUE(hud->Visible);
+
+    hud->Hide(); // hidden by someone else
+    BLCameraMove empty;
+    empty.m_sName = "Empty";
+    empty.SetActive(true);
+    EXPECT_FALSE(hud->Visible);
+    Zelkor::ZK.GUI.Desktop.RemoveWindow(hud);
+    delete hud;
 }
 
 TEST_F(CameraMoveTest, ElementRoundTripAndReports) {

@@ -312,6 +312,49 @@ TEST_F(ActionsTest, ActionGoesOffWhenItsGroupIsEmptied) {
     EXPECT_TRUE(AI->Orders.empty());
 }
 
+// The action's attack flag reaches the unit's order: on an attack move (move
+// type 1) it fights what it meets, on a plain one it walks past.
+TEST_F(ActionsTest, EveryOrderOfAnActionCarriesItsAttackFlag) {
+    const int types[] = {BLAction::Patrol, BLAction::Wander, BLAction::WanderInArea,
+                         BLAction::FollowPoints};
+    for (int type : types)
+        for (bool attack : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "type " << type << " attack " << attack);
+            for (BLUnit* unit : Units)
+                delete unit;
+            Units.clear();
+            Group->m_Units.clear();
+            BLUnit* unit = Unit();
+            unit->m_iMoveType = attack ? 0 : 1; // left from an earlier order
+            AI->Orders.clear();
+            Timer.m_fGameTime = 0.0f;
+            BLAction action;
+            action.m_iType = type;
+            action.m_pGroup = Group;
+            action.m_bUseAttack = attack;
+            action.m_bCycled = true;
+            action.m_Points = {{2000.0f, 0.0f, 2000.0f}, {4000.0f, 0.0f, 4000.0f}};
+            action.m_vCorner1 = {0.0f, 0.0f, Side * 100.0f};
+            action.m_vCorner2 = {Side * 100.0f, 0.0f, 0.0f};
+            action.SetActive(true, true);
+            for (int tick = 0; tick < 200 && AI->Orders.empty(); ++tick) {
+                Timer.m_fGameTime = 11.0f + tick;
+                Arrive(action);
+            }
+            ASSERT_FALSE(AI->Orders.empty());
+            EXPECT_EQ(unit->m_iMoveType, attack ? 1 : 0);
+            // The next step too.
+            AI->Orders.clear();
+            unit->m_iMoveType = attack ? 0 : 1;
+            for (int tick = 0; tick < 200 && AI->Orders.empty(); ++tick) {
+                Timer.m_fGameTime = 300.0f + tick;
+                Arrive(action);
+            }
+            ASSERT_FALSE(AI->Orders.empty());
+            EXPECT_EQ(unit->m_iMoveType, attack ? 1 : 0);
+        }
+}
+
 TEST_F(ActionsTest, ElementsLoadAndRoundTrip) {
     const std::string texts[] = {
         "<Action Name=\"A1\"><Active x=\"0\"/><Group Name=\"G\"/><UseAttack x=\"1\"/>"
