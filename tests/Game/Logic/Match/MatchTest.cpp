@@ -635,6 +635,12 @@ protected:
         Units.push_back(std::move(unit));
         return Units.back().get();
     }
+    // Three tanks in a row sent together 5000 north: one echelon.
+    std::vector<BLUnit*> SendThreeTanks() {
+        std::vector<BLUnit*> units = {Add(2, 1000, 0), Add(2, 1200, 0), Add(2, 1400, 0)};
+        AI->SendUnits(0, units, D3DXVECTOR3(1000, 0, 5000), D3DXVECTOR3(0, 0, 0), false);
+        return units;
+    }
     ~PlannerTest() override {
         AI.reset();
         Process.m_pWorker = Process.m_OwnWorker.get();
@@ -685,10 +691,7 @@ TEST_F(PlannerTest, EchelonsByKindAndDistanceSearchOnceEach) {
 }
 
 TEST_F(PlannerTest, ALeaderLeavingFirstHandsOver) {
-    BLUnit* a = Add(2, 1000, 0);
-    BLUnit* b = Add(2, 1200, 0);
-    BLUnit* c = Add(2, 1400, 0);
-    AI->SendUnits(0, {a, b, c}, D3DXVECTOR3(1000, 0, 5000), D3DXVECTOR3(0, 0, 0), false);
+    SendThreeTanks();
     ASSERT_EQ(AI->m_Echelons.size(), 1u);
     BLUnit* leader = AI->m_Echelons.front().Leader;
     ASSERT_NE(leader, nullptr);
@@ -703,10 +706,8 @@ TEST_F(PlannerTest, ALeaderLeavingFirstHandsOver) {
 // H, a rifleman who throws, a medic that deploys) stays where it stopped:
 // it is no longer one of those the echelon starts.
 TEST_F(PlannerTest, AStoppedUnitLeavesItsWaitingEchelon) {
-    BLUnit* a = Add(2, 1000, 0);
-    BLUnit* b = Add(2, 1200, 0);
-    BLUnit* c = Add(2, 1400, 0);
-    AI->SendUnits(0, {a, b, c}, D3DXVECTOR3(1000, 0, 5000), D3DXVECTOR3(0, 0, 0), false);
+    const std::vector<BLUnit*> units = SendThreeTanks();
+    BLUnit *b = units[1], *c = units[2];
     ASSERT_EQ(AI->m_Echelons.size(), 1u);
     ASSERT_FALSE(AI->m_Echelons.front().Started);
     BLUnit* stopped = AI->m_Echelons.front().Leader == b ? c : b;
