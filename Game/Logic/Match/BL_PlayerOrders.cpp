@@ -495,10 +495,7 @@ void BLPlayer::StopSelectedUnits() {
         if (unit->m_bHold)
             continue;
         unit->m_bKeepPlace = true;
-        // The route it was on goes first: with destinations left the unit
-        // would set off along them again as soon as it stands.
-        unit->ForgetRoute();
-        unit->PlaceOnWalkableMap(true, true);
+        unit->StopWhereItStands();
         unit->ClearOrders();
     }
 }
@@ -506,8 +503,7 @@ void BLPlayer::StopSelectedUnits() {
 void BLPlayer::ClearSelectedUnitsOrders() {
     m_iCommandMode = BLCommandMode::None;
     for (BLUnit* unit : m_SelectedUnits) {
-        unit->ForgetRoute(); // as StopSelectedUnits
-        unit->PlaceOnWalkableMap(true, true);
+        unit->StopWhereItStands();
         unit->ClearOrders();
     }
 }

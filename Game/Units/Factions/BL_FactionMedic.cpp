@@ -83,10 +83,9 @@ void BLFactionMedic::RequestMode(BLUnit& unit, bool request, bool& specialMode) 
     // A deploy or undeploy animation is running.
     if (request && unit.m_iUnitState == BLUnitState::Siege)
         return;
-    // The rest of its way goes, as a stop's does: with destinations left it
-    // would set off along them again once deployed.
-    unit.ForgetRoute();
-    unit.PlaceOnWalkableMap(true, true);
+    // As a stop: with destinations left it would set off along them again
+    // once deployed.
+    unit.StopWhereItStands();
     specialMode = request;
 }
 

@@ -100,8 +100,7 @@ void BLRussianInfantry::UpdateGrenadeDecision() {
                 member->ForgetRoute();
         m_pSquad->PlaceOnWalkableMap(true, true);
     } else {
-        ForgetRoute();
-        PlaceOnWalkableMap(true, true);
+        StopWhereItStands();
     }
     m_bCastRequest = true;
     const D3DXVECTOR3 to = m_vGrenadeTarget - position;

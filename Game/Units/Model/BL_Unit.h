@@ -147,6 +147,11 @@ public:
     // path delivered for them and the sent flag. The unit stops being bound
     // anywhere; stopping it is the caller's.
     void ForgetRoute();
+    // Stops the unit where it stands for good, as the stop key does: the
+    // route goes first (with destinations left it would set off along them
+    // again as soon as it stands), then it stands with its path requests
+    // cancelled.
+    void StopWhereItStands();
     // Where the unit's move is bound in the end (its order's last finish
     // point, the end of its route, the point its path search is for, or the
     // leg it still walks); false when it is bound nowhere.

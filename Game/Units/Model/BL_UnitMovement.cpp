@@ -163,6 +163,11 @@ void BLUnit::ForgetRoute() {
     m_bSent = false;
 }
 
+void BLUnit::StopWhereItStands() {
+    ForgetRoute();
+    PlaceOnWalkableMap(true, true);
+}
+
 bool BLUnit::GetMoveDestination(D3DXVECTOR3& destination) const {
     if (!m_FinishPoints.empty()) {
         destination = m_FinishPoints.back();
