@@ -21,6 +21,10 @@ BLGotoPoint::~BLGotoPoint() {
 }
 
 BLGotoPoint* BLGotoPoint::Show(const D3DXVECTOR3& colour, const D3DXVECTOR3& position) {
+    // Without an animator nothing would draw the ring or hand it back to the
+    // pool, so none is made.
+    if (!g_pBLAnimator)
+        return nullptr;
     if (s_Pool.capacity() < PoolReserve)
         s_Pool.reserve(PoolReserve);
     BLGotoPoint* marker;
@@ -35,8 +39,7 @@ BLGotoPoint* BLGotoPoint::Show(const D3DXVECTOR3& colour, const D3DXVECTOR3& pos
     marker->m_Color[1] = colour.y;
     marker->m_Color[2] = colour.z;
     marker->m_fLife = 1.0f;
-    if (g_pBLAnimator)
-        g_pBLAnimator->AddObject(marker);
+    g_pBLAnimator->AddObject(marker);
     return marker;
 }
 

@@ -44,4 +44,15 @@ public:
     Zelkor::ZKEngineResource* m_pResource = nullptr;
 
     static inline std::vector<BLGotoPoint*> s_Pool;
+
+private:
+    // Frees what is still pooled when the program ends without the
+    // animator's shutdown (a world that was never started, an early exit).
+    struct PoolKeeper {
+        PoolKeeper() = default;
+        PoolKeeper(const PoolKeeper&) = delete;
+        PoolKeeper& operator=(const PoolKeeper&) = delete;
+        ~PoolKeeper() { DeletePool(); }
+    };
+    static inline PoolKeeper s_PoolKeeper;
 };

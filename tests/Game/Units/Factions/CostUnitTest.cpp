@@ -138,6 +138,9 @@ TEST_F(CostUnitTest, APlayerRunningOutExpiresEveryCostUnitChargedAfter) {
 }
 
 TEST_F(CostUnitTest, OnlyCostUnitsHaveACostPartAndTheWaveExpiresThem) {
+    // The wave's space warp loads its model: on a device, whose shutdown
+    // frees what the engine loaded.
+    StartDevice();
     BLUnit* tank = Make<BLRussianT34>(0, 0.0f, 0.0f);
     BLUnit* mech = Make<BLRussianMech>(0, 0.0f, 50.0f);
     BLUnit* qorr = Make<SEChineseGreatQorr>(0, 50.0f, 0.0f);
