@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "App/Profile/BL_GameSettings.h"
@@ -10,6 +11,7 @@
 #include "Support/GoldenImage.h"
 #include "Support/RecordingEngine.h"
 #include "Support/RequireOpenGL.h"
+#include "World/Effects/BL_Animator.h"
 #include "World/Effects/BL_GotoPoint.h"
 
 using Zelkor::ZK;
@@ -22,6 +24,8 @@ protected:
         REQUIRE_OPENGL();
         Window = RecordingEngine::StartOpenGL(Size, Size);
         ASSERT_NE(Window, nullptr);
+        // Markers are shown only where an animator runs them.
+        Animator = std::make_unique<BLAnimator>();
         // 8 world units a pixel, the origin in the middle.
         D3DXMATRIX view, projection;
         const D3DXVECTOR3 eye(0, 1000, 0), at(0, 0, 0), up(0, 0, 1);
@@ -31,6 +35,7 @@ protected:
         ZK.Device->SetTransform(D3DTS_PROJECTION, &projection);
     }
     void TearDown() override {
+        Animator.reset();
         BLGotoPoint::DeletePool();
         if (Window)
             RecordingEngine::Stop(Window);
@@ -38,6 +43,10 @@ protected:
     // The rightmost lit pixel of the middle row, as world units from the centre.
     float RingRadius(float life) {
         BLGotoPoint* marker = BLGotoPoint::Show(D3DXVECTOR3(0, 255, 0), D3DXVECTOR3(0, 0, 0));
+        if (!marker) {
+            ADD_FAILURE() << "no marker shown";
+            return -1.0f;
+        }
         marker->m_fLife = life;
         EXPECT_EQ(ZK.Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0),
                   D3D_OK);
@@ -57,6 +66,7 @@ protected:
     }
     static constexpr int Size = 64;
     HWND Window = nullptr;
+    std::unique_ptr<BLAnimator> Animator;
 };
 
 TEST_F(MarkerGLTest, RingShrinksFromTwoHundredTwentyToOneHundred) {

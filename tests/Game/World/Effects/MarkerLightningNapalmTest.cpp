@@ -52,6 +52,17 @@ TEST_F(MarkerTest, PoolGrowsPastSixteenAndReusesInOrder) {
     EXPECT_EQ(BLGotoPoint::s_Pool.size(), 18u);
 }
 
+// With no animator nothing would draw a marker or hand it back to the pool:
+// none is made (it leaked before).
+TEST_F(MarkerTest, WithoutAnAnimatorNoMarkerIsShown) {
+    BLAnimator* const animator = g_pBLAnimator;
+    g_pBLAnimator = nullptr;
+    BLGotoPoint* const marker = BLGotoPoint::Show(D3DXVECTOR3(255, 0, 0), D3DXVECTOR3());
+    g_pBLAnimator = animator;
+    EXPECT_EQ(marker, nullptr);
+    EXPECT_TRUE(Animator.m_Running.empty());
+}
+
 TEST_F(MarkerTest, RingShrinksFromTwoHundredTwentyToOneHundred) {
     BLGotoPoint* marker = BLGotoPoint::Show(D3DXVECTOR3(255, 255, 255), D3DXVECTOR3());
     const struct {
