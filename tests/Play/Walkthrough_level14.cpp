@@ -1,15 +1,18 @@
 // Mission 14, the campaign's last, played in the real program as a player
-// plays it. Won: once the column has joined, the whole army destroys the three
-// Chinese bases (the barracks in the north, the command post under the shields
-// in the middle, the factory in the south), then the general's last positions
-// in the west (the turtle that keeps the shields, his command post, the three
-// other turtles and the power station); the victory screen's button starts the
+// plays it. Won: once the column has joined, the whole army walks west past
+// the bases to the factory's trigger, where the general's two riflemen stand
+// (the army there starts the final phase, which also ends the Chinese
+// riflemen's training), then destroys the general's last positions: the
+// turtle that keeps the shields, his command post (no more clones), the other
+// three turtles and the power station; the victory screen's button starts the
 // final scroll, whose end brings back the main menu. Lost: the player sends
 // the whole army at the command post under the shields, where it stands
 // hidden and still, and the Chinese computer player's army takes the Russian
 // base.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -20,17 +23,25 @@ namespace {
 
 using namespace Walk;
 
-// 40 ticks (2/3 s of game time) a drawn frame, 4 a logic step; a look every
-// 9 drawn frames and the look's own (some 9 s).
-constexpr int Ticks = 4, Steps = 10, Frames = 9;
+// 60 ticks (1 s of game time) a drawn frame, 4 a logic step; a look every
+// 9 drawn frames and the look's own (some 13 s).
+constexpr int Ticks = 4, Steps = 15, Frames = 9;
 
-// What the army destroys, in order: the three bases, then the turtle whose
-// loss ends the shields, the general's command post (no more clones), the
-// other three turtles and the power station (the four the victory needs).
-constexpr Target Targets[] = {
-    {"ChineseBarrack", 30000, 50000}, {"ChineseCC", 27000, 27000}, {"ChineseFactory", 30000, 14000},
-    {"ChineseTurtle", 16000, 35000},  {"ChineseCC", 12767, 31219}, {"ChineseTurtle", 16000, 28000},
-    {"ChineseTurtle", 10000, 26000},  {"ChinesePS", 7000, 31000},  {"ChineseTurtle", 10000, 36000}};
+// What the army destroys, in order: the general's two riflemen in the
+// factory's trigger (the army standing there starts the final phase), then
+// the turtle whose loss ends the shields, the general's command post (no
+// more clones), and the four positions the victory needs: the other three
+// turtles and the power station.
+constexpr Target Targets[] = {{"ChineseInfantry", 20000, 45000}, {"ChineseInfantry", 20500, 45000},
+                              {"ChineseTurtle", 16000, 35000},   {"ChineseCC", 12767, 31219},
+                              {"ChineseTurtle", 16000, 28000},   {"ChineseTurtle", 10000, 26000},
+                              {"ChinesePS", 7000, 31000},        {"ChineseTurtle", 10000, 36000}};
+
+// The command post of the middle base, under the general's shields.
+constexpr float ShieldedX = 27000, ShieldedZ = 27000;
+
+// The middle of the factory's trigger.
+constexpr float TriggerX = 20000, TriggerZ = 45000;
 
 const std::string TaskBases = "Разрушить базы", TaskGeneral = "Уничтожить генерала";
 
@@ -41,32 +52,28 @@ bool Given(const Report& report, const std::string& task) {
     return false;
 }
 
-// Unfinished: the army destroys the barracks (the first base falls at about
-// five minutes), but on its way to the command post under the shields most
-// of its units stop in their walk some 3000 to 5000 short of it and stand
-// there, still walking, until the computer player's army takes the Russian
-// base at about twelve minutes. Why: every unit inside a protection shield
-// is hidden, whoever raised it, and a hidden unit's states do not run, so the
-// units that walk into the shields stand still in their walk; a hidden
-// command post cannot be hit either. The general's shields are raised anew
-// every twelve seconds until the turtle that keeps them (16000, 35000) is
-// dead and the final phase watches it, and the final phase comes only
-// with the three bases or with the army in the factory's trigger (17000 to
-// 23000, 42000 to 48000). So this order of targets cannot win: the way is the
-// barracks, the factory's trigger, that turtle, then the command post, and
-// meanwhile the base must be held (it falls at about eight minutes when the
-// army leaves at once). Tried: the barracks, then the two riflemen in the
-// factory's trigger, start the final phase (the general's objective and
-// talk come), but eight Chinese riflemen reach the base at about seven
-// minutes, while the army still walks from the barracks, and take it at
-// about twelve, before the turtle falls: the driver wants a guard left at
-// the base. Runs only with WALKTHROUGH_UNFINISHED set, for whoever carries
-// the driver on.
+// A load id is used again once its unit is gone: the target stands while its
+// id names a unit of its type and of the Chinese side.
+const Unit* Standing(const Report& report, int id, const Target& target) {
+    const Unit* unit = report.Find(id);
+    return unit && unit->Health > 0 && unit->Player == 1 && unit->Type == target.Type ? unit
+                                                                                      : nullptr;
+}
+
+// Unfinished: the army reaches the trigger and the final phase comes at about
+// four minutes (the general's objective and his three lines with it), and
+// nothing Chinese comes for the Russian base in the twenty-five minutes
+// tried; but the tanks and carriers sent at the turtle that keeps the shields
+// stop in a ring some 1600 to 2600 from it and stand idle, and the turtle,
+// which sees 1600, stands idle too: on this level's coarse walkable map (128
+// cells over the terrain, some 625 a cell) the footprints of two vehicles
+// hold them apart beyond the tanks' reach of 1100 and sight of 1600, the
+// fault of units held beside wide vehicles that level12's tigers show too.
+// Runs only with WALKTHROUGH_UNFINISHED set, until that is mended.
 TEST(level14, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP()
-            << "the army walks into the general's shields, stands there hidden, and the base "
-               "falls first";
+        GTEST_SKIP() << "the tanks sent at the general's turtles stop some 2000 from them, held "
+                        "by the footprints, and stand idle";
     WALK_NEEDS_DISPLAY();
     TempFolder folder;
     Walkthrough walk(folder.Path, "level14", Ticks, Steps, Frames);
@@ -82,16 +89,26 @@ TEST(level14, Won) {
         ids.push_back(Find(walk.Now, target, ids));
         ASSERT_GE(ids.back(), 0) << target.Type << " at " << target.X << " " << target.Z;
     }
-    const auto next = [&](const Report& report) -> const Unit* {
-        for (int id : ids)
-            if (Alive(report, id))
-                return report.Find(id);
-        return nullptr;
-    };
     const auto assault = [&](const Report& report) {
         Trace(report);
-        const Unit* target = next(report);
-        return target ? Assault(report, *target) : Answer(report);
+        const bool general = Given(report, TaskGeneral);
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            // The final phase first: the army into the trigger.
+            if (i == 2 && !general) {
+                float x = 0, z = 0;
+                if (ArmyMiddle(report, TriggerX, TriggerZ, x, z) &&
+                    std::hypot(x - TriggerX, z - TriggerZ) < 2000)
+                    return Answer(report);
+                return Answer(report) + "key ctrl+a\nwait 2\n" +
+                       OnMap("rclick", report, TriggerX, TriggerZ);
+            }
+            if (const Unit* target = Standing(report, ids[i], Targets[i])) {
+                if (std::getenv("WALK_TRACE"))
+                    std::fprintf(stderr, "  target %zu: %d\n", i, target->Id);
+                return Assault(report, *target, Steps);
+            }
+        }
+        return Answer(report);
     };
     ASSERT_TRUE(walk.PlayUntil([](const Report& r) { return Result(r) != 0; }, assault, 1200))
         << GameSeconds(walk.Now) << " s\n"
@@ -101,17 +118,13 @@ TEST(level14, Won) {
     ASSERT_TRUE(walk.Play(Shot("level14-won"), 2));
     EXPECT_EQ(Result(walk.Now), 1);
 
-    // The bases' objective is done with the third base; the general's comes
-    // with the final phase and stays open.
     EXPECT_EQ(ObjectiveLines(walk.Now), (std::vector<std::string>{"Новая задача: " + TaskBases,
-                                                                  "Задача выполнена: " + TaskBases,
                                                                   "Новая задача: " + TaskGeneral}));
     EXPECT_EQ(Said(walk.Now, "talk"),
               (std::vector<std::string>{
                   "Последний бой. Генерал где-то рядом.", "Колонна на месте. Уничтожить три базы!",
-                  "Первая база разрушена.", "Вторая база разрушена.",
-                  "Все базы разрушены! Генерал открыт.", "Вам меня не остановить!",
-                  "Генерал бежит. Не дайте ему уйти!", "Клоны! Генерал создаёт копии себя."}));
+                  "Вам меня не остановить!", "Генерал бежит. Не дайте ему уйти!",
+                  "Клоны! Генерал создаёт копии себя."}));
     EXPECT_NE(Decided(walk.Game).find("Match decided on level14: player 0 wins"), std::string::npos)
         << Decided(walk.Game);
     // Every level stays open, saved in the profile (fourteen is the last).
@@ -143,7 +156,7 @@ TEST(level14, Lost) {
     // shields, which the general keeps raised, and the Chinese computer
     // player's army takes the base.
     ASSERT_TRUE(walk.Play(Answer(walk.Now) + "key ctrl+a\nwait 2\n" +
-                          OnMap("rclick", walk.Now, Targets[1].X, Targets[1].Z)));
+                          OnMap("rclick", walk.Now, ShieldedX, ShieldedZ)));
     ASSERT_TRUE(walk.PlayUntil([](const Report& r) { return Result(r) != 0; }, Answer, 900))
         << GameSeconds(walk.Now) << " s\n"
         << walk.Now.Text;
