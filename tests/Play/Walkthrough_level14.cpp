@@ -1,19 +1,22 @@
 // Mission 14, the campaign's last, played in the real program as a player
-// plays it. Won: once the column has joined, the whole army walks west past
-// the bases to the factory's trigger, where the general's two riflemen stand
-// (the army there starts the final phase, which also ends the Chinese
-// riflemen's training), then destroys the general's last positions: the
-// turtle that keeps the shields, his command post (no more clones), the other
-// three turtles and the power station; the victory screen's button starts the
-// final scroll, whose end brings back the main menu. Lost: the player sends
-// the whole army at the command post under the shields, where it stands
-// hidden and still, and the Chinese computer player's army takes the Russian
-// base.
+// plays it. Won: once the column has joined, the tanks and the Shershens
+// (control group 1) walk west to the factory's trigger, where the general's
+// two riflemen stand (the force there starts the final phase, which also ends
+// the Chinese riflemen's training), then destroy the general's last
+// positions: the turtle that keeps the shields, his command post (no more
+// clones), the other three turtles and the power station; the riflemen, the
+// carrier and Ivan guard the base and are sent at whatever Chinese comes near
+// it. The victory screen's button starts the final scroll, whose end brings
+// back the main menu. Lost: the player sends the whole army at the command
+// post under the shields, where it stands hidden and still, and the Chinese
+// computer player's army takes the Russian base.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -60,20 +63,119 @@ const Unit* Standing(const Report& report, int id, const Target& target) {
                                                                                       : nullptr;
 }
 
-// Unfinished: the army reaches the trigger and the final phase comes at about
-// four minutes (the general's objective and his three lines with it), and
-// nothing Chinese comes for the Russian base in the twenty-five minutes
-// tried; but the tanks and carriers sent at the turtle that keeps the shields
-// stop in a ring some 1600 to 2600 from it and stand idle, and the turtle,
-// which sees 1600, stands idle too: on this level's coarse walkable map (128
-// cells over the terrain, some 625 a cell) the footprints of two vehicles
-// hold them apart beyond the tanks' reach of 1100 and sight of 1600, the
-// fault of units held beside wide vehicles that level12's tigers show too.
-// Runs only with WALKTHROUGH_UNFINISHED set, until that is mended.
+// Where the riflemen, the carrier and Ivan guard the base, before its command
+// post, on the way the Chinese come.
+constexpr float GuardX = 67500, GuardZ = 42000;
+
+// The Russian base's command post.
+constexpr float BaseX = 70000, BaseZ = 42000;
+
+// The strike force: the tanks and the Shershens, kept as control group 1
+// (the rest guards the base).
+bool Strikes(const Unit& unit) {
+    return unit.Commanded(0) && (unit.Type == "RussianT34" || unit.Type == "RussianShershen");
+}
+
+std::vector<const Unit*> Force(const Report& report, const std::vector<int>& ids) {
+    std::vector<const Unit*> units;
+    for (int id : ids)
+        if (const Unit* unit = report.Find(id);
+            unit && unit->Health > 0 && unit->Player == 0 && Strikes(*unit))
+            units.push_back(unit);
+    return units;
+}
+
+// The middle of the half of the force nearest the point.
+bool ForceMiddle(const Report& report, const std::vector<int>& ids, float x, float z, float& mx,
+                 float& mz) {
+    std::vector<const Unit*> near = Force(report, ids);
+    if (near.empty())
+        return false;
+    std::sort(near.begin(), near.end(), [&](const Unit* a, const Unit* b) {
+        return std::hypot(a->X - x, a->Z - z) < std::hypot(b->X - x, b->Z - z);
+    });
+    near.resize((near.size() + 1) / 2);
+    mx = mz = 0;
+    for (const Unit* unit : near) {
+        mx += unit->X / float(near.size());
+        mz += unit->Z / float(near.size());
+    }
+    return true;
+}
+
+// The steps of one look against a unit, as Assault does for the whole army,
+// with control group 1 in place of Ctrl+A: the group over the minimap while
+// far, then each of its units on the screen sent at the target on its own.
+std::string Strike(const Report& report, const std::vector<int>& ids, const Unit& target) {
+    std::string out = Answer(report);
+    float x = 0, z = 0;
+    if (!ForceMiddle(report, ids, target.X, target.Z, x, z))
+        return out;
+    const float away = std::hypot(x - target.X, z - target.Z);
+    if (away > 3200) {
+        const float part = (away - 2500) / away;
+        return out + "key 1\nwait 2\n" +
+               OnMap("rclick", report, x + (target.X - x) * part, z + (target.Z - z) * part);
+    }
+    if (!target.OnScreen() || !InPlayArea(float(target.Sx), float(target.Sy)))
+        return out + OnMap("click", report, target.X, target.Z) + "wait 2\n";
+    out += "logicsteps 2\n";
+    for (const Unit* unit : Force(report, ids)) {
+        if (!unit->OnScreen() || !InPlayArea(float(unit->Sx), float(unit->Sy)))
+            continue;
+        out += Step("click", float(unit->Sx), float(unit->Sy)) + "wait 1\n" +
+               Step("rclick", float(target.Sx), float(target.Sy));
+    }
+    return out + "logicsteps " + std::to_string(Steps) + "\n";
+}
+
+// The steps of one look that defend the base while Chinese units come near
+// it ("" while none does): the camera over the nearest, the guard (the
+// player's units on the screen that are not of the force) framed and sent at
+// it.
+std::string Defend(const Report& report, const std::vector<int>& force) {
+    const Unit* enemy = nullptr;
+    for (const Unit& unit : report.Units)
+        if (unit.Player == 1 && unit.Health > 0 && unit.Movable() &&
+            std::hypot(unit.X - BaseX, unit.Z - BaseZ) < 5000 &&
+            (!enemy || std::hypot(unit.X - BaseX, unit.Z - BaseZ) <
+                           std::hypot(enemy->X - BaseX, enemy->Z - BaseZ)))
+            enemy = &unit;
+    if (!enemy)
+        return {};
+    if (!enemy->OnScreen() || !InPlayArea(float(enemy->Sx), float(enemy->Sy)))
+        return OnMap("click", report, enemy->X, enemy->Z) + "wait 2\n";
+    std::vector<const Unit*> guard;
+    for (const Unit& unit : report.Units)
+        if (unit.Commanded(0) && unit.Health > 0 &&
+            std::find(force.begin(), force.end(), unit.Id) == force.end() && unit.OnScreen() &&
+            InPlayArea(float(unit.Sx), float(unit.Sy)))
+            guard.push_back(&unit);
+    const std::string frame = Frame(guard);
+    if (frame.empty())
+        return {};
+    return frame + "wait 2\n" + Step("rclick", float(enemy->Sx), float(enemy->Sy));
+}
+
+// Unfinished: the force reaches the trigger and the final phase comes at four
+// to five minutes (the general's objective and his three lines with it), but in
+// six runs no turtle of the general's fell (the most one lost was a fifth of
+// its health, while it walked): the tanks and Shershens sent at one stop some
+// 1600 to 5000 short of it and stand idle, and so does the turtle, which sees
+// 1600. On this level's walkable map (128 cells over the terrain, 625 a cell)
+// the footprints of two vehicles keep their centres three cells (1875) or more
+// apart, beyond a tank's reach of 1100 and sight of 1600: the fault of units
+// held beside wide vehicles that level12's tigers show too (walkable maps of
+// 192 cells, as level03 has, were tried and did no better). Meanwhile the
+// computer player sends riflemen and a whitetiger at the base in some runs
+// (from about seven minutes; the guard holds it some three minutes, then the
+// command post falls), in others nothing comes in twenty minutes; and while the
+// guard is sent, the force gets no orders. Runs only with
+// WALKTHROUGH_UNFINISHED set.
 TEST(level14, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP() << "the tanks sent at the general's turtles stop some 2000 from them, held "
-                        "by the footprints, and stand idle";
+        GTEST_SKIP() << "the tanks sent at the general's turtles stop short of them, held by the "
+                        "footprints, and stand idle";
     WALK_NEEDS_DISPLAY();
     TempFolder folder;
     Walkthrough walk(folder.Path, "level14", Ticks, Steps, Frames);
@@ -89,23 +191,59 @@ TEST(level14, Won) {
         ids.push_back(Find(walk.Now, target, ids));
         ASSERT_GE(ids.back(), 0) << target.Type << " at " << target.X << " " << target.Z;
     }
+    // The tanks and the Shershens, each clicked on the screen while the game
+    // nearly stands, made control group 1; then everybody to the base's
+    // guard, and group 1 on to the factory's trigger.
+    std::vector<int> force;
+    for (const Unit& unit : walk.Now.Units)
+        if (Strikes(unit))
+            force.push_back(unit.Id);
+    ASSERT_EQ(force.size(), 6u) << walk.Now.Text;
+    ASSERT_TRUE(walk.Play(Answer(walk.Now) + "logicsteps 1\n", 2));
+    for (std::size_t k = 0; k < force.size(); ++k) {
+        bool taken = false;
+        for (int tries = 0; tries < 6 && !taken; ++tries) {
+            const Unit* unit = walk.Now.Find(force[k]);
+            ASSERT_NE(unit, nullptr);
+            if (!unit->OnScreen() || !InPlayArea(float(unit->Sx), float(unit->Sy))) {
+                ASSERT_TRUE(walk.Play(OnMap("click", walk.Now, unit->X, unit->Z) + "wait 2\n", 2));
+                continue;
+            }
+            ASSERT_TRUE(walk.Play(Step("click", float(unit->Sx), float(unit->Sy)) + "wait 2\n", 2));
+            if (walk.Now.Selected != std::set<int>{force[k]})
+                continue;
+            ASSERT_TRUE(
+                walk.Play(std::string("key ") + (k == 0 ? "ctrl+1" : "shift+1") + "\nwait 2\n", 2));
+            taken = true;
+        }
+        ASSERT_TRUE(taken) << force[k] << "\n" << walk.Now.Text;
+    }
+    ASSERT_TRUE(walk.Play("key 1\nwait 2\n", 2));
+    ASSERT_EQ(walk.Now.Selected, std::set<int>(force.begin(), force.end())) << walk.Now.Text;
+    ASSERT_TRUE(walk.Play("key ctrl+a\nwait 2\n" + OnMap("rclick", walk.Now, GuardX, GuardZ) +
+                          "wait 2\nkey 1\nwait 2\n" +
+                          OnMap("rclick", walk.Now, TriggerX, TriggerZ) + "logicsteps " +
+                          std::to_string(Steps) + "\n"));
+
     const auto assault = [&](const Report& report) {
         Trace(report);
+        if (const std::string defend = Defend(report, force); !defend.empty())
+            return Answer(report) + defend;
         const bool general = Given(report, TaskGeneral);
         for (std::size_t i = 0; i < ids.size(); ++i) {
-            // The final phase first: the army into the trigger.
+            // The final phase first: the force into the trigger.
             if (i == 2 && !general) {
                 float x = 0, z = 0;
-                if (ArmyMiddle(report, TriggerX, TriggerZ, x, z) &&
+                if (ForceMiddle(report, force, TriggerX, TriggerZ, x, z) &&
                     std::hypot(x - TriggerX, z - TriggerZ) < 2000)
                     return Answer(report);
-                return Answer(report) + "key ctrl+a\nwait 2\n" +
+                return Answer(report) + "key 1\nwait 2\n" +
                        OnMap("rclick", report, TriggerX, TriggerZ);
             }
             if (const Unit* target = Standing(report, ids[i], Targets[i])) {
                 if (std::getenv("WALK_TRACE"))
                     std::fprintf(stderr, "  target %zu: %d\n", i, target->Id);
-                return Assault(report, *target, Steps);
+                return Strike(report, force, *target);
             }
         }
         return Answer(report);
