@@ -163,14 +163,14 @@ std::string Defend(const Report& report, const std::vector<int>& force) {
 // its health, while it walked): the tanks and Shershens sent at one stop some
 // 1600 to 5000 short of it and stand idle, and so does the turtle, which sees
 // 1600. On this level's walkable map (128 cells over the terrain, 625 a cell)
-// the footprints of two vehicles keep their centres three cells (1875) or more
-// apart, beyond a tank's reach of 1100 and sight of 1600: the fault of units
-// held beside wide vehicles that level12's tigers show too (walkable maps of
-// 192 cells, as level03 has, were tried and did no better). Meanwhile the
-// computer player sends riflemen and a whitetiger at the base in some runs
-// (from about seven minutes; the guard holds it some three minutes, then the
-// command post falls), in others nothing comes in twenty minutes; and while the
-// guard is sent, the force gets no orders. Runs only with
+// the footprints of two vehicles keep their centres about three cells (some
+// 1750 and more) apart, beyond a tank's reach of 1100 and sight of 1600: the
+// fault of units held beside wide vehicles that level12's tigers show too
+// (walkable maps of 192 cells, as level03 has, were tried and did no better).
+// Meanwhile the computer player sends riflemen and a whitetiger at the base in
+// some runs (from about seven minutes; the guard holds it some three minutes,
+// then the command post falls), in others nothing comes in twenty minutes; and
+// while the guard is sent, the force gets no orders. Runs only with
 // WALKTHROUGH_UNFINISHED set.
 TEST(level14, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
