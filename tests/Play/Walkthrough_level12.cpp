@@ -78,9 +78,9 @@ TEST(level12, Won) {
         if (way < std::size(Way))
             return Answer(report) + "key ctrl+a\nwait 2\n" +
                    OnMap("rclick", report, Way[way][0], Way[way][1]);
-        for (int id : ids)
-            if (Alive(report, id))
-                return Assault(report, *report.Find(id), Steps);
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            if (const Unit* target = Standing(report, ids[i], Camp[i]))
+                return Assault(report, *target, Steps);
         return Answer(report);
     };
     ASSERT_TRUE(walk.PlayUntil([](const Report& r) { return Result(r) != 0; }, play, 1200))

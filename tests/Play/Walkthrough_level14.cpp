@@ -55,14 +55,6 @@ bool Given(const Report& report, const std::string& task) {
     return false;
 }
 
-// A load id is used again once its unit is gone: the target stands while its
-// id names a unit of its type and of the Chinese side.
-const Unit* Standing(const Report& report, int id, const Target& target) {
-    const Unit* unit = report.Find(id);
-    return unit && unit->Health > 0 && unit->Player == 1 && unit->Type == target.Type ? unit
-                                                                                      : nullptr;
-}
-
 // Where the riflemen, the carrier and Ivan guard the base, before its command
 // post, on the way the Chinese come.
 constexpr float GuardX = 67500, GuardZ = 42000;
