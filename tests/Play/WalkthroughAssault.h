@@ -87,6 +87,15 @@ inline bool Alive(const Report& report, int id) {
     return unit && unit->Health > 0;
 }
 
+// A load id is used again once its unit is gone (units the game makes later
+// take the ids of the dead): the target stands while its id names a living
+// unit of its type and of the Chinese side.
+inline const Unit* Standing(const Report& report, int id, const Target& target) {
+    const Unit* unit = report.Find(id);
+    return unit && unit->Health > 0 && unit->Player == 1 && unit->Type == target.Type ? unit
+                                                                                      : nullptr;
+}
+
 // The units that fight: the player's that take orders but the hero (who must
 // live), the civilians and the sappers.
 inline bool Fights(const Unit& unit) {

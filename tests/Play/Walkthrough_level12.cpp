@@ -39,21 +39,23 @@ constexpr Target Camp[] = {{"ChineseWhitetiger", 30000, 12000}, {"ChineseWhiteti
                            {"ChineseInfantry", 34000, 8000},    {"ChineseInfantry", 33000, 8500}};
 constexpr float Way[][2] = {{18000, 45000}, {25000, 25000}};
 
-// Unfinished: the army walks to the camp and destroys the first whitetiger,
-// but the units sent one by one at the second stand idle some 1900 to 4000
-// from it and do not fire; the tiger, the carriers and the camp's infantry
-// still stand after twenty minutes. What was seen: the second tiger lies in
-// the fog, so a right click on its place finds no unit and is a move; a tank
-// sent there stops where the two footprints hold it, its centre some 1750
-// from the tiger's, beyond its 1600 of sight and 1100 of reach measured
-// centre to centre, and neither side sees the other (the wider reach and
-// sight beside a footprint count only for a target the unit was ordered at
-// or fights). A lone unit's hits are undone while the tiger stands idle (2 %
-// of its health a second). While the army's middle is far, the driver's
-// Ctrl+A move also takes the attackers off their target. Sending the army to
-// a point just short of the tiger (its riflemen see it from there) lost Ivan,
-// whom Ctrl+A sends along. Runs only with WALKTHROUGH_UNFINISHED set, for
-// whoever carries the driver on.
+// Unfinished: the army walks to the camp and destroys the first whitetiger, but
+// the units sent one by one at the second stand idle some 1900 to 4000 from it
+// and do not fire; the tiger, the carriers and the camp's infantry still stand
+// after twenty minutes. What was seen: the second tiger lies in the fog, so a
+// right click on its place finds no unit and is a move; a tank sent there stops
+// where the two footprints hold it, its centre some 1750 from the tiger's,
+// beyond its 1600 of sight and 1100 of reach measured centre to centre, and
+// neither side sees the other (the wider reach and sight beside a footprint
+// count only for a target the unit was ordered at or fights; on this level's
+// walkable map, 128 cells of 625 over the terrain, two vehicles' footprints
+// keep their centres about three cells apart: the fault of units held beside
+// wide vehicles, as level14's turtles show). A lone unit's hits are undone
+// while the tiger stands idle (2 % of its health a second). While the army's
+// middle is far, the driver's Ctrl+A move also takes the attackers off their
+// target. Sending the army to a point just short of the tiger (its riflemen see
+// it from there) lost Ivan, whom Ctrl+A sends along. Runs only with
+// WALKTHROUGH_UNFINISHED set, for whoever carries the driver on.
 TEST(level12, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
         GTEST_SKIP() << "the units sent at the camp's second tiger stand idle and never fire";
@@ -76,9 +78,9 @@ TEST(level12, Won) {
         if (way < std::size(Way))
             return Answer(report) + "key ctrl+a\nwait 2\n" +
                    OnMap("rclick", report, Way[way][0], Way[way][1]);
-        for (int id : ids)
-            if (Alive(report, id))
-                return Assault(report, *report.Find(id), Steps);
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            if (const Unit* target = Standing(report, ids[i], Camp[i]))
+                return Assault(report, *target, Steps);
         return Answer(report);
     };
     ASSERT_TRUE(walk.PlayUntil([](const Report& r) { return Result(r) != 0; }, play, 1200))

@@ -55,15 +55,6 @@ Force Start(const Report& report) {
     return force;
 }
 
-// A load id is used again once its unit is gone (the units the factory
-// brings take the ids of the dead): the target lives while its id names a
-// unit of its type and of the Chinese side.
-const Unit* Standing(const Report& report, int id, const Target& target) {
-    const Unit* unit = report.Find(id);
-    return unit && unit->Health > 0 && unit->Player == 1 && unit->Type == target.Type ? unit
-                                                                                      : nullptr;
-}
-
 // The steps of one look against a unit, as Assault does for the whole army,
 // with control group 1 in place of Ctrl+A.
 std::string Attack(const Report& report, const Force& force, const Unit& target) {

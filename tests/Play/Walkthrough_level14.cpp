@@ -1,16 +1,22 @@
 // Mission 14, the campaign's last, played in the real program as a player
-// plays it. Won: once the column has joined, the whole army destroys the three
-// Chinese bases (the barracks in the north, the command post under the shields
-// in the middle, the factory in the south), then the general's last positions
-// in the west (the turtle that keeps the shields, his command post, the three
-// other turtles and the power station); the victory screen's button starts the
-// final scroll, whose end brings back the main menu. Lost: the player sends
-// the whole army at the command post under the shields, where it stands
-// hidden and still, and the Chinese computer player's army takes the Russian
-// base.
+// plays it. Won: once the column has joined, the tanks and the Shershens
+// (control group 1) walk west to the factory's trigger, where the general's
+// two riflemen stand (the force there starts the final phase, which also ends
+// the Chinese riflemen's training), then destroy the general's last
+// positions: the turtle that keeps the shields, his command post (no more
+// clones), the other three turtles and the power station; the riflemen, the
+// carrier and Ivan guard the base and are sent at whatever Chinese comes near
+// it. The victory screen's button starts the final scroll, whose end brings
+// back the main menu. Lost: the player sends the whole army at the command
+// post under the shields, where it stands hidden and still, and the Chinese
+// computer player's army takes the Russian base.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,17 +26,25 @@ namespace {
 
 using namespace Walk;
 
-// 40 ticks (2/3 s of game time) a drawn frame, 4 a logic step; a look every
-// 9 drawn frames and the look's own (some 9 s).
-constexpr int Ticks = 4, Steps = 10, Frames = 9;
+// 60 ticks (1 s of game time) a drawn frame, 4 a logic step; a look every
+// 9 drawn frames and the look's own (some 13 s).
+constexpr int Ticks = 4, Steps = 15, Frames = 9;
 
-// What the army destroys, in order: the three bases, then the turtle whose
-// loss ends the shields, the general's command post (no more clones), the
-// other three turtles and the power station (the four the victory needs).
-constexpr Target Targets[] = {
-    {"ChineseBarrack", 30000, 50000}, {"ChineseCC", 27000, 27000}, {"ChineseFactory", 30000, 14000},
-    {"ChineseTurtle", 16000, 35000},  {"ChineseCC", 12767, 31219}, {"ChineseTurtle", 16000, 28000},
-    {"ChineseTurtle", 10000, 26000},  {"ChinesePS", 7000, 31000},  {"ChineseTurtle", 10000, 36000}};
+// What the army destroys, in order: the general's two riflemen in the
+// factory's trigger (the army standing there starts the final phase), then
+// the turtle whose loss ends the shields, the general's command post (no
+// more clones), and the four positions the victory needs: the other three
+// turtles and the power station.
+constexpr Target Targets[] = {{"ChineseInfantry", 20000, 45000}, {"ChineseInfantry", 20500, 45000},
+                              {"ChineseTurtle", 16000, 35000},   {"ChineseCC", 12767, 31219},
+                              {"ChineseTurtle", 16000, 28000},   {"ChineseTurtle", 10000, 26000},
+                              {"ChinesePS", 7000, 31000},        {"ChineseTurtle", 10000, 36000}};
+
+// The command post of the middle base, under the general's shields.
+constexpr float ShieldedX = 27000, ShieldedZ = 27000;
+
+// The middle of the factory's trigger.
+constexpr float TriggerX = 20000, TriggerZ = 45000;
 
 const std::string TaskBases = "Разрушить базы", TaskGeneral = "Уничтожить генерала";
 
@@ -41,32 +55,119 @@ bool Given(const Report& report, const std::string& task) {
     return false;
 }
 
-// Unfinished: the army destroys the barracks (the first base falls at about
-// five minutes), but on its way to the command post under the shields most
-// of its units stop in their walk some 3000 to 5000 short of it and stand
-// there, still walking, until the computer player's army takes the Russian
-// base at about twelve minutes. Why: every unit inside a protection shield
-// is hidden, whoever raised it, and a hidden unit's states do not run, so the
-// units that walk into the shields stand still in their walk; a hidden
-// command post cannot be hit either. The general's shields are raised anew
-// every twelve seconds until the turtle that keeps them (16000, 35000) is
-// dead and the final phase watches it, and the final phase comes only
-// with the three bases or with the army in the factory's trigger (17000 to
-// 23000, 42000 to 48000). So this order of targets cannot win: the way is the
-// barracks, the factory's trigger, that turtle, then the command post, and
-// meanwhile the base must be held (it falls at about eight minutes when the
-// army leaves at once). Tried: the barracks, then the two riflemen in the
-// factory's trigger, start the final phase (the general's objective and
-// talk come), but eight Chinese riflemen reach the base at about seven
-// minutes, while the army still walks from the barracks, and take it at
-// about twelve, before the turtle falls: the driver wants a guard left at
-// the base. Runs only with WALKTHROUGH_UNFINISHED set, for whoever carries
-// the driver on.
+// Where the riflemen, the carrier and Ivan guard the base, before its command
+// post, on the way the Chinese come.
+constexpr float GuardX = 67500, GuardZ = 42000;
+
+// The Russian base's command post.
+constexpr float BaseX = 70000, BaseZ = 42000;
+
+// The strike force: the tanks and the Shershens, kept as control group 1
+// (the rest guards the base).
+bool Strikes(const Unit& unit) {
+    return unit.Commanded(0) && (unit.Type == "RussianT34" || unit.Type == "RussianShershen");
+}
+
+std::vector<const Unit*> Force(const Report& report, const std::vector<int>& ids) {
+    std::vector<const Unit*> units;
+    for (int id : ids)
+        if (const Unit* unit = report.Find(id);
+            unit && unit->Health > 0 && unit->Player == 0 && Strikes(*unit))
+            units.push_back(unit);
+    return units;
+}
+
+// The middle of the half of the force nearest the point.
+bool ForceMiddle(const Report& report, const std::vector<int>& ids, float x, float z, float& mx,
+                 float& mz) {
+    std::vector<const Unit*> near = Force(report, ids);
+    if (near.empty())
+        return false;
+    std::sort(near.begin(), near.end(), [&](const Unit* a, const Unit* b) {
+        return std::hypot(a->X - x, a->Z - z) < std::hypot(b->X - x, b->Z - z);
+    });
+    near.resize((near.size() + 1) / 2);
+    mx = mz = 0;
+    for (const Unit* unit : near) {
+        mx += unit->X / float(near.size());
+        mz += unit->Z / float(near.size());
+    }
+    return true;
+}
+
+// The steps of one look against a unit, as Assault does for the whole army,
+// with control group 1 in place of Ctrl+A: the group over the minimap while
+// far, then each of its units on the screen sent at the target on its own.
+std::string Strike(const Report& report, const std::vector<int>& ids, const Unit& target) {
+    std::string out = Answer(report);
+    float x = 0, z = 0;
+    if (!ForceMiddle(report, ids, target.X, target.Z, x, z))
+        return out;
+    const float away = std::hypot(x - target.X, z - target.Z);
+    if (away > 3200) {
+        const float part = (away - 2500) / away;
+        return out + "key 1\nwait 2\n" +
+               OnMap("rclick", report, x + (target.X - x) * part, z + (target.Z - z) * part);
+    }
+    if (!target.OnScreen() || !InPlayArea(float(target.Sx), float(target.Sy)))
+        return out + OnMap("click", report, target.X, target.Z) + "wait 2\n";
+    out += "logicsteps 2\n";
+    for (const Unit* unit : Force(report, ids)) {
+        if (!unit->OnScreen() || !InPlayArea(float(unit->Sx), float(unit->Sy)))
+            continue;
+        out += Step("click", float(unit->Sx), float(unit->Sy)) + "wait 1\n" +
+               Step("rclick", float(target.Sx), float(target.Sy));
+    }
+    return out + "logicsteps " + std::to_string(Steps) + "\n";
+}
+
+// The steps of one look that defend the base while Chinese units come near
+// it ("" while none does): the camera over the nearest, the guard (the
+// player's units on the screen that are not of the force) framed and sent at
+// it.
+std::string Defend(const Report& report, const std::vector<int>& force) {
+    const Unit* enemy = nullptr;
+    for (const Unit& unit : report.Units)
+        if (unit.Player == 1 && unit.Health > 0 && unit.Movable() &&
+            std::hypot(unit.X - BaseX, unit.Z - BaseZ) < 5000 &&
+            (!enemy || std::hypot(unit.X - BaseX, unit.Z - BaseZ) <
+                           std::hypot(enemy->X - BaseX, enemy->Z - BaseZ)))
+            enemy = &unit;
+    if (!enemy)
+        return {};
+    if (!enemy->OnScreen() || !InPlayArea(float(enemy->Sx), float(enemy->Sy)))
+        return OnMap("click", report, enemy->X, enemy->Z) + "wait 2\n";
+    std::vector<const Unit*> guard;
+    for (const Unit& unit : report.Units)
+        if (unit.Commanded(0) && unit.Health > 0 &&
+            std::find(force.begin(), force.end(), unit.Id) == force.end() && unit.OnScreen() &&
+            InPlayArea(float(unit.Sx), float(unit.Sy)))
+            guard.push_back(&unit);
+    const std::string frame = Frame(guard);
+    if (frame.empty())
+        return {};
+    return frame + "wait 2\n" + Step("rclick", float(enemy->Sx), float(enemy->Sy));
+}
+
+// Unfinished: the force reaches the trigger and the final phase comes at four
+// to five minutes (the general's objective and his three lines with it), but in
+// six runs no turtle of the general's fell (the most one lost was a fifth of
+// its health, while it walked): the tanks and Shershens sent at one stop some
+// 1600 to 5000 short of it and stand idle, and so does the turtle, which sees
+// 1600. On this level's walkable map (128 cells over the terrain, 625 a cell)
+// the footprints of two vehicles keep their centres about three cells (some
+// 1750 and more) apart, beyond a tank's reach of 1100 and sight of 1600: the
+// fault of units held beside wide vehicles that level12's tigers show too
+// (walkable maps of 192 cells, as level03 has, were tried and did no better).
+// Meanwhile the computer player sends riflemen and a whitetiger at the base in
+// some runs (from about seven minutes; the guard holds it some three minutes,
+// then the command post falls), in others nothing comes in twenty minutes; and
+// while the guard is sent, the force gets no orders. Runs only with
+// WALKTHROUGH_UNFINISHED set.
 TEST(level14, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP()
-            << "the army walks into the general's shields, stands there hidden, and the base "
-               "falls first";
+        GTEST_SKIP() << "the tanks sent at the general's turtles stop short of them, held by the "
+                        "footprints, and stand idle";
     WALK_NEEDS_DISPLAY();
     TempFolder folder;
     Walkthrough walk(folder.Path, "level14", Ticks, Steps, Frames);
@@ -82,16 +183,62 @@ TEST(level14, Won) {
         ids.push_back(Find(walk.Now, target, ids));
         ASSERT_GE(ids.back(), 0) << target.Type << " at " << target.X << " " << target.Z;
     }
-    const auto next = [&](const Report& report) -> const Unit* {
-        for (int id : ids)
-            if (Alive(report, id))
-                return report.Find(id);
-        return nullptr;
-    };
+    // The tanks and the Shershens, each clicked on the screen while the game
+    // nearly stands, made control group 1; then everybody to the base's
+    // guard, and group 1 on to the factory's trigger.
+    std::vector<int> force;
+    for (const Unit& unit : walk.Now.Units)
+        if (Strikes(unit))
+            force.push_back(unit.Id);
+    ASSERT_EQ(force.size(), 6u) << walk.Now.Text;
+    ASSERT_TRUE(walk.Play(Answer(walk.Now) + "logicsteps 1\n", 2));
+    for (std::size_t k = 0; k < force.size(); ++k) {
+        bool taken = false;
+        for (int tries = 0; tries < 6 && !taken; ++tries) {
+            const Unit* unit = walk.Now.Find(force[k]);
+            ASSERT_NE(unit, nullptr);
+            if (!unit->OnScreen() || !InPlayArea(float(unit->Sx), float(unit->Sy))) {
+                ASSERT_TRUE(walk.Play(OnMap("click", walk.Now, unit->X, unit->Z) + "wait 2\n", 2));
+                continue;
+            }
+            ASSERT_TRUE(walk.Play(Step("click", float(unit->Sx), float(unit->Sy)) + "wait 2\n", 2));
+            if (walk.Now.Selected != std::set<int>{force[k]})
+                continue;
+            ASSERT_TRUE(
+                walk.Play(std::string("key ") + (k == 0 ? "ctrl+1" : "shift+1") + "\nwait 2\n", 2));
+            taken = true;
+        }
+        ASSERT_TRUE(taken) << force[k] << "\n" << walk.Now.Text;
+    }
+    ASSERT_TRUE(walk.Play("key 1\nwait 2\n", 2));
+    ASSERT_EQ(walk.Now.Selected, std::set<int>(force.begin(), force.end())) << walk.Now.Text;
+    ASSERT_TRUE(walk.Play("key ctrl+a\nwait 2\n" + OnMap("rclick", walk.Now, GuardX, GuardZ) +
+                          "wait 2\nkey 1\nwait 2\n" +
+                          OnMap("rclick", walk.Now, TriggerX, TriggerZ) + "logicsteps " +
+                          std::to_string(Steps) + "\n"));
+
     const auto assault = [&](const Report& report) {
         Trace(report);
-        const Unit* target = next(report);
-        return target ? Assault(report, *target) : Answer(report);
+        if (const std::string defend = Defend(report, force); !defend.empty())
+            return Answer(report) + defend;
+        const bool general = Given(report, TaskGeneral);
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            // The final phase first: the force into the trigger.
+            if (i == 2 && !general) {
+                float x = 0, z = 0;
+                if (ForceMiddle(report, force, TriggerX, TriggerZ, x, z) &&
+                    std::hypot(x - TriggerX, z - TriggerZ) < 2000)
+                    return Answer(report);
+                return Answer(report) + "key 1\nwait 2\n" +
+                       OnMap("rclick", report, TriggerX, TriggerZ);
+            }
+            if (const Unit* target = Standing(report, ids[i], Targets[i])) {
+                if (std::getenv("WALK_TRACE"))
+                    std::fprintf(stderr, "  target %zu: %d\n", i, target->Id);
+                return Strike(report, force, *target);
+            }
+        }
+        return Answer(report);
     };
     ASSERT_TRUE(walk.PlayUntil([](const Report& r) { return Result(r) != 0; }, assault, 1200))
         << GameSeconds(walk.Now) << " s\n"
@@ -101,17 +248,13 @@ TEST(level14, Won) {
     ASSERT_TRUE(walk.Play(Shot("level14-won"), 2));
     EXPECT_EQ(Result(walk.Now), 1);
 
-    // The bases' objective is done with the third base; the general's comes
-    // with the final phase and stays open.
     EXPECT_EQ(ObjectiveLines(walk.Now), (std::vector<std::string>{"Новая задача: " + TaskBases,
-                                                                  "Задача выполнена: " + TaskBases,
                                                                   "Новая задача: " + TaskGeneral}));
     EXPECT_EQ(Said(walk.Now, "talk"),
               (std::vector<std::string>{
                   "Последний бой. Генерал где-то рядом.", "Колонна на месте. Уничтожить три базы!",
-                  "Первая база разрушена.", "Вторая база разрушена.",
-                  "Все базы разрушены! Генерал открыт.", "Вам меня не остановить!",
-                  "Генерал бежит. Не дайте ему уйти!", "Клоны! Генерал создаёт копии себя."}));
+                  "Вам меня не остановить!", "Генерал бежит. Не дайте ему уйти!",
+                  "Клоны! Генерал создаёт копии себя."}));
     EXPECT_NE(Decided(walk.Game).find("Match decided on level14: player 0 wins"), std::string::npos)
         << Decided(walk.Game);
     // Every level stays open, saved in the profile (fourteen is the last).
@@ -143,7 +286,7 @@ TEST(level14, Lost) {
     // shields, which the general keeps raised, and the Chinese computer
     // player's army takes the base.
     ASSERT_TRUE(walk.Play(Answer(walk.Now) + "key ctrl+a\nwait 2\n" +
-                          OnMap("rclick", walk.Now, Targets[1].X, Targets[1].Z)));
+                          OnMap("rclick", walk.Now, ShieldedX, ShieldedZ)));
     ASSERT_TRUE(walk.PlayUntil([](const Report& r) { return Result(r) != 0; }, Answer, 900))
         << GameSeconds(walk.Now) << " s\n"
         << walk.Now.Text;
