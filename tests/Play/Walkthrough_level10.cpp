@@ -31,7 +31,10 @@ void Trace(const Report& r, const std::string& note) {
 // (six riflemen, two tanks) already use the ten places of food the command
 // centre gives, so more units need new buildings first; the riflemen sent at
 // the Chinese fell near the western point (25000, 50000), and the two tanks
-// alone neither die nor take the base.
+// alone neither die nor take the base. Sent together (Ctrl+A, a right click
+// on the bunker) at the middle point (30000, 30000), the force takes it at
+// about seven minutes; the Chinese hold the other four by the ninth and keep
+// them, so a win also needs their garrisons driven out, on top of the base.
 TEST(level10, Won) {
     GTEST_SKIP() << "no driver wins this mission yet";
 }

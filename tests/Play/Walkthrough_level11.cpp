@@ -1,11 +1,16 @@
-// Mission 11 played in the real program as a player plays it. Won: no
-// driver yet. Lost: the
-// player sends Ivan alone against the two turtles that hold the road east of
+// Mission 11 played in the real program as a player plays it. Won: Ivan is
+// sent apart, out of every fight; the rest of the force (group 1) and the
+// column from the north (group 2) walk past the Chinese command post into the
+// field east of the general's camp, then on to the patrol of the general's
+// plane, which they shoot down as it flies over. Lost: the player sends Ivan
+// alone against the two turtles that hold the road east of
 // the general's command post; the hero falls there, the story says so and
 // the match is lost.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +27,10 @@ constexpr int Ticks = 4, Steps = 10, Frames = 9;
 // The turtles east of the command post.
 constexpr float PostX = 36400, PostZ = 46000;
 
+struct Spot {
+    float X, Z;
+};
+
 int Hero(const Report& report) {
     for (const Unit& unit : report.Units)
         if (unit.Type == "RussianIvan" && unit.Player == 0)
@@ -29,12 +38,173 @@ int Hero(const Report& report) {
     return -1;
 }
 
-// Not written: the army sent together (Ctrl+A) to the general's camp takes Ivan
-// into the fight, where he falls (a defeat), and the general's transport runs
-// off south-east once the camp is reached; a driver that keeps Ivan back and
-// catches the transport (or the general's plane) is still to come.
+// Where the force starts, where Ivan waits apart and where the column from
+// the north stops.
+constexpr Spot Start = {14850, 57500}, Park = {10500, 61500}, Column = {15700, 69200};
+// The force's way: the road west of the Chinese command post (the story then
+// names it a task and lets the field east of the general's camp be entered),
+// that field (the general's men then take to the road and his plane, after
+// a while, to its patrol from the east to the south-east), and a place on
+// the plane's patrol, from where the force shoots it down as it flies over.
+constexpr Spot Way[] = {{24000, 52000}, {36000, 50000}, {52000, 36500}};
+
+// The player's units that fight, by id, kept as a control group (Ctrl+A
+// would take Ivan along, whose death loses the mission).
+struct Force {
+    std::vector<int> Ids;
+
+    std::vector<const Unit*> Alive(const Report& report) const {
+        std::vector<const Unit*> units;
+        for (int id : Ids)
+            if (const Unit* unit = report.Find(id);
+                unit && unit->Health > 0 && unit->Commanded(0) && Fights(*unit))
+                units.push_back(unit);
+        return units;
+    }
+};
+
+// The fighting units within a distance of a point.
+Force Near(const Report& report, float x, float z, float within) {
+    Force force;
+    for (const Unit* unit : OwnUnits(report, x, z, within))
+        if (Fights(*unit))
+            force.Ids.push_back(unit->Id);
+    return force;
+}
+
+// The middle of a force's units (false when none lives).
+bool Middle(const Report& report, const Force& force, float& x, float& z) {
+    const std::vector<const Unit*> units = force.Alive(report);
+    if (units.empty())
+        return false;
+    x = z = 0;
+    for (const Unit* unit : units) {
+        x += unit->X / float(units.size());
+        z += unit->Z / float(units.size());
+    }
+    return true;
+}
+
+// The steps that make the units of a force group KEY: the camera over them,
+// a drag box around them and Ctrl with the key; only the camera when one of
+// them is off the screen (the next look tries again).
+std::string Keep(const Report& report, const Force& force, char key) {
+    float x = 0, z = 0;
+    if (!Middle(report, force, x, z))
+        return {};
+    const std::string frame = Frame(force.Alive(report));
+    if (frame.empty())
+        return OnMap("click", report, x, z) + "wait 2\n";
+    return frame + "wait 2\nkey ctrl+" + std::string(1, key) + "\nwait 2\n";
+}
+
+// The steps that send group KEY to a place over the minimap.
+std::string GoTo(const Report& report, const Force& force, char key, Spot to) {
+    if (force.Alive(report).empty())
+        return {};
+    return "key " + std::string(1, key) + "\nwait 2\n" + OnMap("rclick", report, to.X, to.Z);
+}
+
+const std::string TaskPost = "Захватить командный пункт";
+
 TEST(level11, Won) {
-    GTEST_SKIP() << "no driver for this mission's victory yet";
+    WALK_NEEDS_DISPLAY();
+    TempFolder folder;
+    Walkthrough walk(folder.Path, "level11", Ticks, Steps, Frames);
+    ASSERT_TRUE(walk.Game.Started);
+    ASSERT_FALSE(walk.Now.Text.empty()) << walk.Game.Logs();
+    const int ivan = Hero(walk.Now);
+    ASSERT_GE(ivan, 0) << walk.Now.Text;
+    // The opening camera path ends before the player takes the units.
+    ASSERT_TRUE(walk.PlayUntil([](const Report& r) { return GameSeconds(r) > 12; }, Answer, 60));
+    // Ivan alone to a place apart, where no one comes.
+    const auto park = [&](const Report& report) {
+        Trace(report);
+        std::string steps = Answer(report);
+        const Unit* hero = report.Find(ivan);
+        if (report.Selected != std::set<int>{ivan}) {
+            if (!hero->OnScreen() || !InPlayArea(float(hero->Sx), float(hero->Sy)))
+                return steps + OnMap("click", report, hero->X, hero->Z) + "wait 2\n";
+            return steps + Step("click", float(hero->Sx), float(hero->Sy)) + "wait 2\n";
+        }
+        return steps + OnMap("rclick", report, Park.X, Park.Z);
+    };
+    ASSERT_TRUE(walk.PlayUntil(
+        [&](const Report& r) {
+            const Unit* hero = r.Find(ivan);
+            return hero && std::hypot(hero->X - Start.X, hero->Z - Start.Z) > 2500;
+        },
+        park, 120))
+        << walk.Now.Text;
+    // The rest of the starting force framed and kept as group 1.
+    const Force first = Near(walk.Now, Start.X, Start.Z, 3000);
+    ASSERT_EQ(first.Ids.size(), 6u) << walk.Now.Text;
+    ASSERT_TRUE(walk.PlayUntil(
+        [&](const Report& r) {
+            return r.Selected == std::set<int>(first.Ids.begin(), first.Ids.end());
+        },
+        [&](const Report& r) { return Answer(r) + Keep(r, first, '1'); }, 60))
+        << walk.Now.Text;
+    // The column from the north (a carrier and a tank) takes orders once it
+    // joins the main force; it is kept as group 2 and follows.
+    Force column;
+    bool kept = false;
+    std::size_t way = 0;
+    const auto play = [&](const Report& report) {
+        Trace(report);
+        std::string steps = Answer(report);
+        if (column.Ids.empty()) {
+            for (const Unit& unit : report.Units)
+                if (unit.Commanded(0) &&
+                    (unit.Type == "RussianBMP" || unit.Type == "RussianT690") &&
+                    std::hypot(unit.X - Column.X, unit.Z - Column.Z) < 3000)
+                    column.Ids.push_back(unit.Id);
+        } else if (!kept) {
+            if (report.Selected == std::set<int>(column.Ids.begin(), column.Ids.end()))
+                kept = true;
+            else
+                return steps + Keep(report, column, '2');
+        }
+        // On from the road once the story names the command post; on from
+        // the field once the force stands in it.
+        const std::vector<std::string> lines = ObjectiveLines(report);
+        float x = 0, z = 0;
+        if (way == 0 &&
+            std::find(lines.begin(), lines.end(), "Новая задача: " + TaskPost) != lines.end())
+            ++way;
+        else if (way == 1 && Middle(report, first, x, z) &&
+                 std::hypot(x - Way[1].X, z - Way[1].Z) < 1500)
+            ++way;
+        return steps + GoTo(report, first, '1', Way[way]) +
+               (kept ? GoTo(report, column, '2', Way[way]) : std::string());
+    };
+    ASSERT_TRUE(walk.PlayUntil([](const Report& r) { return Result(r) != 0; }, play, 900))
+        << GameSeconds(walk.Now) << " s\n"
+        << walk.Now.Text;
+    Trace(walk.Now);
+    ASSERT_EQ(Result(walk.Now), 1) << walk.Now.Text;
+    ASSERT_TRUE(walk.Play(Shot("level11-won"), 2));
+    EXPECT_EQ(Result(walk.Now), 1);
+    EXPECT_TRUE(Alive(walk.Now, ivan));
+    // The tasks of the start, the command post the story names on the road,
+    // the breach it marks done and the general to catch once his men are
+    // seen to run; the plane's fall wins without marking a task done.
+    EXPECT_EQ(ObjectiveLines(walk.Now),
+              (std::vector<std::string>{
+                  "Новая задача: Уничтожить транспорт генерала", "Новая задача: Прорвать заслон",
+                  "Новая задача: Дойти до базы", "Новая задача: " + TaskPost,
+                  "Задача выполнена: Прорвать заслон", "Новая задача: Перехватить генерала"}));
+    EXPECT_EQ(Said(walk.Now, "talk"),
+              (std::vector<std::string>{
+                  "Генерал Веск где-то рядом. Найдите его.", "Командный пункт китайцев рядом.",
+                  "Заслон у дороги разбит.", "Веск уходит! За ним!",
+                  "Бурин: танки Веска на дороге.", "К нам присоединилась БМП."}));
+    EXPECT_NE(Decided(walk.Game).find(
+                  "Match decided on level11: player 0 wins, through dead group <DG_plane> (6)"),
+              std::string::npos)
+        << Decided(walk.Game);
+    EXPECT_TRUE(walk.Quit()) << walk.Game.Logs();
+    EXPECT_EQ(LevelsAccessible(walk.Game.Dir), 12);
 }
 
 TEST(level11, Lost) {
