@@ -2,12 +2,12 @@
 // test's own, started through their menus (the host's create screen, the
 // join screen's search, the host's OK once the other player has joined) and
 // played by a player's input in each: the host plays the demons and marches
-// its army away from its base, the joining player plays the humans and sends
-// theirs against the demons' command centre. Each sees the other's units
-// move; the demons' base falls, and both programs end on their end screens
-// (the host's defeat, the other's victory) and quit with status 0. Each
-// program's level load takes 30 s longer than it does, one after the other
-// (a busy machine): the connection holds.
+// its army away from its base, the joining player plays the humans, has two
+// gunships made and sends everything against the demons' buildings. Each
+// sees the other's units move; the demons' buildings fall, and both programs
+// end on their end screens (the host's defeat, the other's victory) and quit
+// with status 0. Each program's level load takes 30 s longer than it does,
+// one after the other (a busy machine): the connection holds.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -139,7 +139,7 @@ TEST(NetworkMatch, PlayedThroughTheMenusToItsEnd) {
     Watch hostSaw, joinedSaw;
     // The first look of each that left the running state ("" while none did).
     std::string hostLeft, joinedLeft;
-    bool marched = false, onScreenOrder = false;
+    bool marched = false, attacked = false, produced = false;
     int ordered = -1; // the building the joining player's army was last sent at
     for (int i = 0; i < 200 && (Result(host->Now) == 0 || Result(joined->Now) == 0); ++i) {
         const Report& h = host->Now;
@@ -156,26 +156,48 @@ TEST(NetworkMatch, PlayedThroughTheMenusToItsEnd) {
             hostNote = "march";
         }
         // The joining player: the whole army against the demons' building
-        // nearest to it (their command centre and their helipad), on the
-        // minimap while it is far, with a right click on it once the camera
-        // shows it; the order is given again now and then, for the units
-        // that stopped on the way.
+        // nearest to it (their command centre and their helipad), sent over
+        // the minimap while it is far; once a unit is near, the camera over
+        // the building and a right click on it. Each order is given again now
+        // and then, for the units that stopped on the way.
         std::string joinedSteps = CloseBoxes(j), joinedNote;
         Middle(j, joinedX, joinedZ);
+        // First two gunships from the humans' helipad (the food the command
+        // centre gives allows two): the camera over it, a click on it and
+        // the gunship's hot key twice.
+        if (const Unit* pad = FirstOf(j, 0, "RussianHelipad"); pad && !produced) {
+            if (pad->OnScreen() && InPlayArea(float(pad->Sx), float(pad->Sy))) {
+                joinedSteps += Step("click", float(pad->Sx), float(pad->Sy)) +
+                               "wait 2\nkey s\nwait 2\nkey s\nwait 2\n";
+                produced = true;
+                joinedNote = "gunships; ";
+            } else {
+                joinedSteps += OnMap("click", j, pad->X, pad->Z) + "wait 2\n";
+            }
+        }
         if (const Unit* target = Nearest(j, joinedX, joinedZ); target && Result(j) == 0) {
             const bool shown =
                 target->OnScreen() && InPlayArea(float(target->Sx), float(target->Sy));
-            const bool near = std::hypot(joinedX - target->X, joinedZ - target->Z) < 4000.0f;
-            if (target->Id != ordered || i % 4 == 0 || (shown && !onScreenOrder)) {
-                joinedSteps += "key ctrl+a\nwait 2\n";
-                joinedSteps += shown ? Step("rclick", float(target->Sx), float(target->Sy))
-                                     : OnMap("rclick", j, target->X, target->Z);
-                joinedNote = (shown ? "at the " : "to the ") + target->Type;
-                ordered = target->Id;
-                onScreenOrder = shown;
+            bool near = false;
+            for (const Unit& u : j.Units)
+                near = near || (u.Commanded(0) && u.Health > 0 &&
+                                std::hypot(u.X - target->X, u.Z - target->Z) < 4000.0f);
+            const bool again = target->Id != ordered || i % 4 == 0;
+            if (shown && (again || !attacked)) {
+                joinedSteps +=
+                    "key ctrl+a\nwait 2\n" + Step("rclick", float(target->Sx), float(target->Sy));
+                joinedNote += "at the " + target->Type;
+                attacked = true;
+            } else if (!near && again) {
+                joinedSteps += "key ctrl+a\nwait 2\n" + OnMap("rclick", j, target->X, target->Z);
+                joinedNote += "to the " + target->Type;
+                attacked = false;
+            } else if (near && !shown) {
+                joinedSteps += OnMap("click", j, target->X, target->Z);
             }
-            if (near && !shown)
-                joinedSteps += "wait 2\n" + OnMap("click", j, target->X, target->Z);
+            if (target->Id != ordered && !shown && near)
+                attacked = false;
+            ordered = target->Id;
         }
         host->Order(hostSteps);
         joined->Order(joinedSteps);
