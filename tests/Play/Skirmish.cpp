@@ -138,8 +138,13 @@ constexpr char BarracksKey = 'b', FactoryKey = 'f', PowerKey = 'p', RiflemanKey 
 // in its way, the camera following the army.
 //
 // Unfinished: the base goes up and the tanks come, but the computer player
-// has some seventy units by the third minute and the attack dies on the way;
-// runs only with WALKTHROUGH_UNFINISHED set, for whoever carries it on.
+// has some seventy units by the fourth minute (and every building it puts up
+// joins its base's group, all of which must fall), while the player's army
+// stops at some sixteen units from the second minute, the factory kept busy
+// or not (the food of the command centre and one power station, or the
+// minerals), and the attack dies on the way; more power stations, turrets
+// against the waves or the other side are untried.
+// Runs only with WALKTHROUGH_UNFINISHED set, for whoever carries it on.
 TEST(Skirmish, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
         GTEST_SKIP() << "the driver does not win the skirmish yet";

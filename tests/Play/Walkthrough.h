@@ -196,9 +196,12 @@ public:
     // starts with argument, and the start scenario of tests/Play/Scripts,
     // given TICKS, STEPS and values, ends with the first look and the steps
     // of orders0.txt, as walk-start.txt does.
+    // variables: NAME=VALUE texts for the program's environment.
     Walkthrough(const std::string& folder, const std::string& argument, const std::string& start,
-                std::map<std::string, std::string> values, int ticks, int steps, int frames)
-        : Frames(frames), Game(folder, argument, start, WithCompression(values, ticks, steps)) {
+                std::map<std::string, std::string> values, int ticks, int steps, int frames,
+                std::vector<std::string> variables = {})
+        : Frames(frames), Game(folder, argument, start, WithCompression(values, ticks, steps),
+                               PlayedGame::Picture::Cheap, std::move(variables)) {
         if (Game.Started)
             Now = Game.Wait("look0.txt");
     }
@@ -206,12 +209,21 @@ public:
     // Plays the steps, then waits Frames drawn frames and looks again. False
     // when the program ended or stopped answering (Now is then empty).
     bool Play(const std::string& steps, int frames = -1) {
+        Order(steps, frames);
+        return Look();
+    }
+
+    // Play in two halves, for a test that drives two programs at once: the
+    // steps given to the program, then the look they end with.
+    void Order(const std::string& steps, int frames = -1) {
         const std::string next = "look" + std::to_string(++m_iLooks) + ".txt";
         const std::string text = steps + "wait " + std::to_string(frames < 0 ? Frames : frames) +
                                  "\nreport " + Game.Dir + "/" + next + "\nsteps " + Game.Dir +
                                  "/orders" + std::to_string(m_iLooks) + ".txt\n";
         WriteWhole(Game.Dir + "/orders" + std::to_string(m_iLooks - 1) + ".txt", text);
-        Now = Game.Wait(next);
+    }
+    bool Look() {
+        Now = Game.Wait("look" + std::to_string(m_iLooks) + ".txt");
         return !Now.Text.empty();
     }
 

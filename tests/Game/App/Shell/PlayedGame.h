@@ -177,7 +177,7 @@ public:
             if (std::chrono::steady_clock::now() > until ||
                 Process->Poll() != VeltaraProcess::Running)
                 return {};
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return Parse(ReadWholeFile(path));
     }
