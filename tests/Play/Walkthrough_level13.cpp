@@ -161,7 +161,12 @@ TEST(level13, Won) {
 // sends no Chinese group west. Nor can the player throw the force away: sent
 // at the Chinese base's turtle, its riflemen and Ivan fell within four
 // minutes, but its two tanks were still whole 35 game minutes later. And the
-// player cannot pull down his own command post.
+// player cannot pull down his own command post. (Tried with a Chinese power
+// station added to the level: the computer player then trains some forty
+// riflemen and its waves take the command post at about 1,150 to 1,250 s of
+// game time; one idle game was lost at 1,249 s, but in the others the force
+// standing apart lived on, and once the rebels and the units the story gives
+// the player had beaten the waves nothing was left to lead it into.)
 TEST(level13, Lost) {
     GTEST_SKIP() << "nothing Chinese ever comes for the base, which must fall with the force";
 }
