@@ -47,10 +47,10 @@ struct Force {
     float X = 0, Z = 0;
 };
 
-Force ForceOf(const Report& r) {
+Force ForceOf(const Report& r, const std::set<int>& guard = {}) {
     Force f;
     for (const Unit& u : r.Units)
-        if (u.Commanded(0) && u.Health > 0 && u.Type != "RussianCivil")
+        if (u.Commanded(0) && u.Health > 0 && u.Type != "RussianCivil" && !guard.count(u.Id))
             f.Units.push_back(&u);
     // The middle of the largest crowd: the unit with the most others near it.
     std::size_t most = 0;
@@ -72,6 +72,11 @@ Force ForceOf(const Report& r) {
     return f;
 }
 
+bool Alive(const Report& r, int id) {
+    const Unit* u = r.Find(id);
+    return u && u->Health > 0;
+}
+
 // The id of the Chinese supply transport that stands at that place at the start.
 int IdAt(const Report& r, float x, float z) {
     for (const Unit& u : r.Units)
@@ -80,31 +85,45 @@ int IdAt(const Report& r, float x, float z) {
     return -1;
 }
 
+// 120 ticks (2 s of game time) a drawn frame, 4 a logic step; a look every
+// 12 drawn frames and the look's own (some 40 to 75 s of game time).
+constexpr int Ticks = 4, Steps = 30, Frames = 12;
+
+// Where Ivan and his riflemen wait, out of the fighting, and the camp.
+constexpr float CornerX = 5000, CornerZ = 66000, CampX = 43700, CampZ = 59255;
+
+// The squad-9 steps: Ivan's men back to their corner after an order to all.
+std::string Guard(const Report& r) {
+    return "wait 1\nkey 9\nwait 1\n" + OnMap("rclick", r, CornerX, CornerZ);
+}
+
 // The player wins: Ivan is the important unit (his death loses at once,
-// whatever the story's own check says), so he and his riflemen stay back in
-// the north-west as quick squad 9, sent back to their corner at every look,
-// while all the others (Ctrl+A) march to the camp (a unit of the column
-// there is enough). The camp taken, the lanes' groups join the column and
-// the force goes at the three Chinese supply transports in the east, top
-// lane first.
-// Unfinished: with vehicles held off a target by both footprints firing
-// from there (a mend taken back out for now) it won once: Ivan lives,
-// the camp falls at about 200 s, the three transports die at about 1440,
-// 1600 and 2480 s of game time, and the victory comes at 2477 s; but that
-// play costs about 250 s of processor time, four times the budget. The
-// driver sends units one by one beside each transport as it drives its
-// round and looks every 80 s of game time or so; a cheaper driver (the
-// force ordered at each transport as a group, fewer and longer looks) is
-// still to be written. Runs only with WALKTHROUGH_UNFINISHED set.
+// whatever the story's own check says), so he and the riflemen beside him
+// are framed at the start as quick squad 9 and sent back to their corner
+// after every order to all. All the others (Ctrl+A) march to the camp. The
+// camp taken, the lanes' groups join the column and the whole force goes at
+// the three Chinese supply transports in the east, top lane first: while
+// the force is far, over the minimap onto the transport; once near, the
+// camera over it and a right click on it for all at once.
+// Unfinished: the force's vehicles stand where the two footprints hold them,
+// about 2,000 from the transport and beyond every unit's reach (a group sent
+// onto the ground there stands in a ring as wide; one by one, they stop as
+// far out), and the transport lives. With the mend that lets a vehicle held
+// off by both footprints fire (taken back out for now) this driver won
+// twice, the victory at 2242 and 1787 s of game time for 77 and 66 s of
+// processor time.
+// Runs only with WALKTHROUGH_UNFINISHED set.
 TEST(level05, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP() << "the win costs four times the processor time a test may use";
+        GTEST_SKIP() << "the force's vehicles stand out of reach of the supply transports";
     WALK_NEEDS_DISPLAY();
     TempFolder folder;
-    Walkthrough walk(folder.Path, "level05", 4, 10, 9);
+    Walkthrough walk(folder.Path, "level05", Ticks, Steps, Frames);
     ASSERT_FALSE(walk.Now.Text.empty()) << walk.Game.Logs();
     const int supply[] = {IdAt(walk.Now, 72000, 62000), IdAt(walk.Now, 72000, 36000),
                           IdAt(walk.Now, 72000, 16000)};
+    for (int id : supply)
+        ASSERT_GE(id, 0) << walk.Now.Text;
     // The column waits for its carriers to join it (they take orders then).
     ASSERT_TRUE(walk.PlayUntil(
         [](const Report& r) {
@@ -115,103 +134,100 @@ TEST(level05, Won) {
         },
         CloseBoxes, 60))
         << walk.Now.Text;
+    // Ivan and the riflemen beside him, framed on the screen: squad 9.
+    ASSERT_TRUE(walk.Play(CloseBoxes(walk.Now) + OnMap("click", walk.Now, 9500, 61000), 2));
+    std::vector<const Unit*> men;
+    for (const Unit& u : walk.Now.Units)
+        if (u.Commanded(0) && u.Type != "RussianBMP" && std::hypot(u.X - 9500, u.Z - 60000) < 1500)
+            men.push_back(&u);
+    const std::string frame = Frame(men);
+    ASSERT_FALSE(frame.empty()) << walk.Now.Text;
+    ASSERT_TRUE(std::any_of(men.begin(), men.end(),
+                            [](const Unit* u) { return u->Type == "RussianIvan"; }));
     std::set<int> guard;
-    bool guarded = false, camp = false;
-    for (int i = 0; i < 200 && Result(walk.Now) == 0; ++i) {
-        const Report& r = walk.Now;
-        std::string steps = CloseBoxes(r), note;
+    for (const Unit* u : men)
+        guard.insert(u->Id);
+    ASSERT_TRUE(walk.Play(frame + "wait 2\nkey ctrl+9\nwait 2\n", 2));
+    // All to the camp, squad 9 back to its corner, until the camp is taken.
+    const auto campDone = [](const Report& r) {
         for (const Objective& o : Objectives(r))
             if (o.Name == "Дойти до лагеря" && o.Done)
-                camp = true;
-        if (!guarded) {
-            // Ivan and the riflemen beside him, framed on the screen: squad 9.
-            std::vector<const Unit*> men;
-            for (const Unit& u : r.Units)
-                if (u.Commanded(0) && u.Type != "RussianBMP" &&
-                    std::hypot(u.X - 9500, u.Z - 60000) < 1500)
-                    men.push_back(&u);
-            const std::string frame = Frame(men);
-            if (!frame.empty()) {
-                steps += frame + "wait 2\nkey ctrl+9\nwait 2\n";
-                for (const Unit* u : men)
-                    guard.insert(u->Id);
-                guarded = true;
-                note += "squad 9 of " + std::to_string(men.size()) + "; ";
-            } else {
-                steps += OnMap("click", r, 9500, 61000);
-                note += "looking for Ivan";
-            }
-        } else if (!camp) {
-            // All to the camp but squad 9, sent back to the corner.
-            steps += "key ctrl+a\nwait 2\n" + OnMap("rclick", r, 43700, 59255) +
-                     "wait 2\nkey 9\nwait 2\n" + OnMap("rclick", r, 5000, 66000);
-            const Force crowd = ForceOf(r);
-            steps += OnMap("click", r, crowd.X, crowd.Z);
-            note += "to the camp";
-        } else if (camp) {
-            // The first transport alive. Units ordered to attack a unit from
-            // afar stop out of reach and never fire: the force first moves
-            // onto its place, and is ordered at it (a click on it on the
-            // screen) once some of them are close. The force was selected
-            // with Ctrl+A at the end of the last look, so the click comes at
-            // once, before the transport moves on.
-            const Unit* goal = nullptr;
-            for (int id : supply)
-                if (const Unit* u = r.Find(id); u && u->Health > 0) {
-                    goal = u;
-                    break;
-                }
-            if (goal) {
-                int close = 0;
-                for (const Unit& u : r.Units)
-                    if (u.Commanded(0) && u.Health > 0 && !guard.count(u.Id) &&
-                        std::hypot(u.X - goal->X, u.Z - goal->Z) < 1100)
-                        ++close;
-                const bool shown = goal->OnScreen() && InPlayArea(float(goal->Sx), float(goal->Sy));
-                if (shown) {
-                    // A group sent to a point spreads thousands of units
-                    // around it, out of reach: the units the camera shows
-                    // are sent one by one onto the ground beside it, and
-                    // those beside it are ordered at it.
-                    int sent = 0;
-                    for (const Unit& u : r.Units) {
-                        if (!u.Commanded(0) || u.Health <= 0 || guard.count(u.Id) ||
-                            !u.OnScreen() || !InPlayArea(float(u.Sx), float(u.Sy)) || sent >= 8)
-                            continue;
-                        const bool beside = std::hypot(u.X - goal->X, u.Z - goal->Z) < 900;
-                        steps +=
-                            Step("tapclick", float(u.Sx), float(u.Sy)) +
-                            Step("taprclick", float(goal->Sx), float(goal->Sy + (beside ? 0 : 20)));
-                        ++sent;
-                    }
-                    note += "sent " + std::to_string(sent) + " ";
-                } else {
-                    steps += OnMap("rclick", r, goal->X, goal->Z);
-                }
-                note += "at " + goal->Type + " " + std::to_string(goal->Id) + " (" +
-                        std::to_string(int(goal->X)) + "," + std::to_string(int(goal->Z)) + ") " +
-                        std::to_string(int(goal->Health)) + " close " + std::to_string(close);
-            }
-            const Unit* target = goal;
-            // Squad 9 back to its corner, the camera on the target.
-            steps += "wait 1\nkey 9\nwait 1\n" + OnMap("rclick", r, 5000, 66000);
-            if (target)
-                steps += OnMap("click", r, target->X, target->Z);
-        }
-        if (camp)
-            steps += "key ctrl+a\n";
-        if (!walk.Play(steps))
-            break;
-        Trace(walk.Now, note);
-    }
-    ASSERT_EQ(Result(walk.Now), 1) << walk.Now.Text << walk.Game.Logs();
-    const std::vector<std::string> lines = ObjectiveLines(walk.Now);
-    const auto camped = std::find(lines.begin(), lines.end(), "Задача выполнена: Дойти до лагеря");
-    EXPECT_NE(std::find(camped, lines.end(), "Задача выполнена: Уничтожить склады"), lines.end())
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(walk.PlayUntil(
+        campDone,
+        [](const Report& r) {
+            Trace(r, "to the camp");
+            return CloseBoxes(r) + "key ctrl+a\nwait 2\n" + OnMap("rclick", r, CampX, CampZ) +
+                   Guard(r);
+        },
+        400))
+        << GameSeconds(walk.Now) << " s\n"
         << walk.Now.Text;
+    // The transports one after the other: the whole force, far or near, so
+    // that a look costs a few steps whatever the force's size.
+    const auto fight = [&](const Report& r) {
+        std::string steps = CloseBoxes(r);
+        int lane = 0;
+        while (lane < 3 && !Alive(r, supply[lane]))
+            ++lane;
+        if (lane == 3)
+            return steps;
+        const Unit* goal = r.Find(supply[lane]);
+        const Force force = ForceOf(r, guard);
+        const float away = std::hypot(force.X - goal->X, force.Z - goal->Z);
+        const bool shown = goal->OnScreen() && InPlayArea(float(goal->Sx), float(goal->Sy));
+        steps += "key ctrl+a\nwait 2\n";
+        if (away > 4000 || !shown)
+            steps += OnMap("rclick", r, goal->X, goal->Z);
+        else
+            steps += Step("rclick", float(goal->Sx), float(goal->Sy));
+        Trace(r, "lane " + std::to_string(lane) + " away " + std::to_string(int(away)) +
+                     " health " + std::to_string(int(goal->Health)));
+        // Squad 9 back, and the camera over the transport for the next look.
+        return steps + Guard(r) + OnMap("click", r, goal->X, goal->Z) + "wait 1\n";
+    };
+    walk.PlayUntil([](const Report& r) { return Result(r) != 0; }, fight, 3000);
+    Trace(walk.Now, "end");
+    ASSERT_EQ(Result(walk.Now), 1) << GameSeconds(walk.Now) << " s\n" << walk.Now.Text;
+    if (const char* shots = std::getenv("VELTARA_WALK_SHOTS"))
+        walk.Play("shot " + std::string(shots) + "/level05-victory\nwait 2\n", 2);
+    // Every objective line, in the story's order where the story fixes it.
+    // The supply objective is marked done again at every update after the
+    // victory, so its line repeats to the end and nothing else follows it.
+    const std::string supplies = "Задача выполнена: Уничтожить склады";
+    std::vector<std::string> lines = ObjectiveLines(walk.Now);
+    const auto won = std::find(lines.begin(), lines.end(), supplies);
+    ASSERT_NE(won, lines.end()) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(std::all_of(won, lines.end(), [&](const std::string& l) { return l == supplies; }))
+        << ::testing::PrintToString(lines);
+    lines.erase(won + 1, lines.end());
+    // What comes at its own time (the fights on the way, the farmstead) may
+    // fall anywhere among the story's steps.
+    const std::set<std::string> anytime = {
+        "Новая задача: Удержать позиции",          "Новая задача: Спасти хутор",
+        "Задача выполнена: Спасти хутор",          "Новая задача: Занять бункеры",
+        "Задача выполнена: Занять бункеры",        "Новая задача: Сбить бомбардировщики",
+        "Задача выполнена: Сбить бомбардировщики", "Задача выполнена: Уничтожить артиллерию",
+        "Задача выполнена: Уничтожить зенитки",    "Новая задача: Уничтожить вертолёты",
+        "Задача выполнена: Дойти до базы"};
+    std::vector<std::string> story;
+    for (const std::string& line : lines)
+        if (!anytime.count(line))
+            story.push_back(line);
+    EXPECT_EQ(
+        story,
+        (std::vector<std::string>{
+            "Новая задача: Дойти до базы", "Новая задача: Дойти до лагеря",
+            "Новая задача: Уничтожить склады", "Задача выполнена: Дойти до лагеря",
+            "Новая задача: Соединиться с группами", "Задача выполнена: Соединиться с группами",
+            "Новая задача: Уничтожить артиллерию", "Новая задача: Уничтожить зенитки", supplies}))
+        << ::testing::PrintToString(lines);
     EXPECT_NE(Decided(walk.Game).find("Match decided on level05: player 0 wins"), std::string::npos)
         << Decided(walk.Game);
     EXPECT_TRUE(walk.Quit()) << walk.Game.Logs();
+    // The next level opened and the profile saved with it.
     EXPECT_EQ(LevelsAccessible(walk.Game.Dir), 6);
 }
 

@@ -145,11 +145,19 @@ TEST(level13, Won) {
 
 // Not written: the level is lost only once the force and the base are both
 // gone, and nothing Chinese ever comes for the base. The computer player,
-// switched on at thirty seconds, builds and trains nothing here (no place to
-// build on this level; in a twenty-minute idle game its units stayed the same
-// twenty-two and the base stood untouched), and the story sends no Chinese
-// group west. The player cannot pull down his own command post, so a defeat
-// would take luring Chinese units to it after the whole force has fallen.
+// switched on at thirty seconds with 3,500 minerals, trains nothing: its
+// units already eat 27 food against its command post's 10, and the level has
+// no place to build a power station on (in a 53-minute game the force stood
+// beside the factory's turtle and nothing Chinese moved at all); the story
+// sends no Chinese group west. Nor can the player throw the force away: sent
+// at the Chinese base's turtle, its riflemen and Ivan fell within four
+// minutes, but its two tanks were still whole 35 game minutes later. And the
+// player cannot pull down his own command post. (Tried with a Chinese power
+// station added to the level: the computer player then trains some forty
+// riflemen and its waves take the command post at about 1,150 to 1,250 s of
+// game time; one idle game was lost at 1,249 s, but in the others the force
+// standing apart lived on, and once the rebels and the units the story gives
+// the player had beaten the waves nothing was left to lead it into.)
 TEST(level13, Lost) {
     GTEST_SKIP() << "nothing Chinese ever comes for the base, which must fall with the force";
 }
