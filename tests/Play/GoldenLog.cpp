@@ -14,7 +14,9 @@
 // log over the committed one) and commit the log with the change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -181,9 +183,12 @@ TEST(GoldenLog, Level60PlayedByBothComputerPlayersMatchesTheCommittedLog) {
     }
     const std::string committed = ReadWholeFile(CommittedLog());
     ASSERT_FALSE(committed.empty()) << "no committed log at " << CommittedLog();
-    EXPECT_EQ(FirstDifference(committed, played), "")
-        << "\nthe played log is " << PlayedLog() << "; when the change is meant, record it with "
-        << "cmake --build build --target veltara-golden-log";
+    const std::string difference = FirstDifference(committed, played);
+    if (!difference.empty())
+        ADD_FAILURE() << "the match played otherwise than the committed log says: " << difference
+                      << "\nthe played log is " << PlayedLog()
+                      << "; when the change is meant, record it with cmake --build build --target "
+                         "veltara-golden-log";
 }
 
 } // namespace
