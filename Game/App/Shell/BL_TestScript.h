@@ -84,6 +84,8 @@ void Reset();
 //                          endpoint's connection state (-1 without one)
 //   side N                 the local player's combat side (0 demons,
 //                          1 humans; -1 without a match)
+//   player N SIDE MINERALS FOOD USED   each player of the match: number,
+//                          combat side, minerals, food capacity and food used
 //   unit ID TYPE PLAYER X Y Z HEALTH STATE SX SY TARGET KIND OWNER   each unit of
 //                          the level, in the game's unit list: load id, type
 //                          name, player number, position (one decimal),

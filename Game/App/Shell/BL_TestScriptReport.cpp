@@ -97,6 +97,12 @@ std::string Report(const std::vector<BLPaintedText>& painted) {
     out << "net " << mode << ' ' << endpoint << '\n';
     const BLPlayer* local = g_pBLGameProcess ? g_pBLGameProcess->m_pLocalPlayer : nullptr;
     out << "side " << (local ? local->m_iCombatSide : -1) << '\n';
+    if (g_pBLGameProcess)
+        for (const auto& player : g_pBLGameProcess->m_Players)
+            if (player)
+                out << "player " << player->m_iNumber << ' ' << player->m_iCombatSide << ' '
+                    << player->m_iMinerals << ' ' << player->m_iFood << ' ' << player->m_iFoodUsage
+                    << '\n';
     if (g_pGameApp)
         for (const BLUnit* unit : g_pGameApp->m_Units)
             out << UnitLine(*unit) << '\n';

@@ -1,0 +1,194 @@
+// The golden log of a played match: level60 played by both computer players
+// (the brains round, VELTARA_DEMO=brains) in the real program on a GL display,
+// sound and music on as a first start has them, at a fixed game time a logic
+// step and a fixed number of logic steps a drawn frame. Every second of game
+// time the state report gives a digest (each player's minerals, food and
+// living units; each unit's load id, type, player, place rounded to whole
+// units, health rounded and state), and the digest must equal the committed
+// log GoldenLog/level60.txt line for line, with no tolerance. A change that
+// alters the simulation fails here, naming the first second and line that
+// differ; the played log is left in the build folder (golden-log-level60.txt)
+// for a diff. When the change is meant, record the new log with
+//   cmake --build build --target veltara-golden-log
+// (it runs this test with VELTARA_GOLDEN_LOG=write, which writes the played
+// log over the committed one) and commit the log with the change.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Play/Walkthrough.h"
+
+namespace {
+
+using namespace Walk;
+
+constexpr const char* Level = "level60";
+constexpr int Ticks = 4; // game ticks (1/60 s) a logic step, as the walkthroughs'
+constexpr int Steps = 5; // logic steps a drawn frame: a third of a second a frame
+constexpr int Seconds = 180;
+// A second's steps take three drawn frames: the wait's one and the report's
+// two (it gathers for a frame and writes in the next), 60 ticks in all.
+constexpr int FramesASecond = 60 / (Ticks * Steps);
+static_assert(FramesASecond == 3, "a wait of 0 frames and a report make one second");
+
+std::string CommittedLog() {
+    return std::string(ORVANE_TEST_DATA) + "/Play/GoldenLog/" + Level + ".txt";
+}
+
+std::string PlayedLog() {
+    return std::string(ORVANE_BINARY_DIR) + "/golden-log-" + Level + ".txt";
+}
+
+bool Recording() {
+    const char* mode = std::getenv("VELTARA_GOLDEN_LOG");
+    return mode && std::string(mode) == "write";
+}
+
+long Round(float value) {
+    return std::lround(value);
+}
+
+std::string UnitDigest(const Unit& unit) {
+    std::ostringstream out;
+    out << "unit " << unit.Id << ' ' << unit.Type << ' ' << unit.Player << ' ' << Round(unit.X)
+        << ' ' << Round(unit.Z) << ' ' << Round(unit.Health) << ' ' << unit.State;
+    return out.str();
+}
+
+// One second's block: the players, then the units that came or changed since
+// the second before, then the load ids of those gone from the report.
+std::string Block(int second, const Report& report, std::map<int, std::string>& last) {
+    std::ostringstream out;
+    out << "second " << second << '\n';
+    std::map<int, int> living;
+    for (const Unit& unit : report.Units)
+        living[unit.Player] += unit.Health > 0 ? 1 : 0;
+    std::istringstream lines(report.Text);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream in(line);
+        std::string head;
+        int number = -1, side = -1, minerals = 0, food = 0, used = 0;
+        if (!(in >> head) || head != "player" ||
+            !(in >> number >> side >> minerals >> food >> used))
+            continue;
+        out << "player " << number << " side " << side << " minerals " << minerals << " food "
+            << used << '/' << food << " units " << living[number] << '\n';
+    }
+    std::map<int, std::string> now;
+    for (const Unit& unit : report.Units) {
+        const std::string digest = UnitDigest(unit);
+        now[unit.Id] = digest;
+        const auto before = last.find(unit.Id);
+        if (before == last.end() || before->second != digest)
+            out << digest << '\n';
+    }
+    for (const auto& [id, digest] : last)
+        if (!now.count(id))
+            out << "gone " << id << '\n';
+    last = std::move(now);
+    return out.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// Where the played log parts from the committed one: the second, the line
+// number and both lines ("" when they are the same).
+std::string FirstDifference(const std::string& committed, const std::string& played) {
+    const std::vector<std::string> a = Lines(committed), b = Lines(played);
+    std::string second = "the header";
+    for (std::size_t k = 0; k < std::max(a.size(), b.size()); ++k) {
+        const std::string* left = k < a.size() ? &a[k] : nullptr;
+        const std::string* right = k < b.size() ? &b[k] : nullptr;
+        if (left && right && *left == *right) {
+            if (left->rfind("second ", 0) == 0)
+                second = *left;
+            continue;
+        }
+        std::ostringstream out;
+        out << "first difference in " << second << ", line " << k + 1
+            << ":\n  committed: " << (left ? *left : "(the log ends)")
+            << "\n  played:    " << (right ? *right : "(the log ends)");
+        return out.str();
+    }
+    return {};
+}
+
+TEST(GoldenLog, Level60PlayedByBothComputerPlayersMatchesTheCommittedLog) {
+    WALK_NEEDS_DISPLAY();
+    TempFolder folder;
+    PlayedGame game(
+        folder.Path, Level, "golden-start.txt",
+        {{"LEVEL", Level}, {"TICKS", std::to_string(Ticks)}, {"STEPS", std::to_string(Steps)}},
+        PlayedGame::Picture::Cheap, {"VELTARA_DEMO=brains"});
+    ASSERT_TRUE(game.Started);
+    std::string seconds;
+    for (int second = 0; second <= Seconds; ++second)
+        seconds += "wait " + std::to_string(FramesASecond - 3) + "\nreport " + game.Dir +
+                   "/second" + std::to_string(second) + ".txt\n";
+    WriteWhole(game.Dir + "/seconds.txt", seconds + "quit\n");
+
+    std::ostringstream log;
+    log << "# " << Level << " played by both computer players, " << Ticks << " ticks a logic step, "
+        << Steps << " logic steps a drawn frame: a block a second\n";
+    std::map<int, std::string> last;
+    float start = 0.0f;
+    for (int second = 0; second <= Seconds; ++second) {
+        const Report report = game.Wait("second" + std::to_string(second) + ".txt");
+        if (second == 0 && report.Text.empty() && !game.DrewWithOpenGL()) {
+            if (OnCi())
+                FAIL() << "no OpenGL on xvfb-run's display";
+            GTEST_SKIP() << "no OpenGL on xvfb-run's display";
+        }
+        ASSERT_FALSE(report.Text.empty()) << "no report for second " << second << '\n'
+                                          << game.Logs();
+        if (second == 0) {
+            start = GameSeconds(report);
+            ASSERT_TRUE(Holds(report, "level " + std::string(Level))) << report.Text;
+            ASSERT_TRUE(Holds(report, "result 0")) << report.Text;
+        }
+        // The reports fall a second of game time apart, whatever the machine
+        // (the clock is a float sum, and the report prints six digits: a
+        // logic step, 1/15 s, is what must not be missed).
+        ASSERT_NEAR(GameSeconds(report) - start, float(second), 0.02f)
+            << report.Text << game.Logs();
+        log << Block(second, report, last);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return game.Process->Poll() != VeltaraProcess::Running; },
+                          std::chrono::seconds(60)))
+        << "the game did not end at quit";
+    EXPECT_EQ(game.Process->Poll(), 0) << game.Logs();
+    EXPECT_NE(game.Process->MainLog().find("Brains round: 2 computer players switched on"),
+              std::string::npos)
+        << game.Logs();
+
+    const std::string played = log.str();
+    WriteWhole(PlayedLog(), played);
+    if (Recording()) {
+        WriteWhole(CommittedLog(), played);
+        std::printf("recorded %s\n", CommittedLog().c_str());
+        return;
+    }
+    const std::string committed = ReadWholeFile(CommittedLog());
+    ASSERT_FALSE(committed.empty()) << "no committed log at " << CommittedLog();
+    const std::string difference = FirstDifference(committed, played);
+    if (!difference.empty())
+        ADD_FAILURE() << "the match played otherwise than the committed log says: " << difference
+                      << "\nthe played log is " << PlayedLog()
+                      << "; when the change is meant, record it with cmake --build build --target "
+                         "veltara-golden-log";
+}
+
+} // namespace
