@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -77,10 +78,24 @@ std::string OnMap(const char* step, const Report& report, float x, float z) {
                      (1.0f - z / report.WorldDepth) * (report.MapBottom - report.MapTop));
 }
 
+// The report's game time in seconds.
+float GameTime(const Report& report) {
+    std::istringstream lines(report.Text);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.rfind("time ", 0) == 0)
+            return float(std::atof(line.c_str() + 5));
+    return 0.0f;
+}
+
 // What the player does after looking at the report: the steps before the
 // next look.
 std::string Orders(const Report& report) {
     std::string steps;
+    // The game clock stands while a level's intro video plays (level60's):
+    // Escape skips it, as a player does.
+    if (GameTime(report) == 0.0f)
+        steps += "key escape\nwait 2\n";
     if (Holds(report, "menu 1"))
         steps += "key escape\nwait 2\n";
     if (Holds(report, "box 1"))
@@ -178,6 +193,8 @@ TEST_P(LongPlay, ThreeMinutesOfOrdinaryOrdersWithSoundOn) {
             << level << " stopped after " << round - 1 << " of " << Rounds << " rounds\n"
             << game.Logs();
     }
+    // The level was played, not watched: most of its minutes passed in game time.
+    EXPECT_GE(GameTime(report), GameSeconds * 0.75f) << report.Text;
     ASSERT_TRUE(WaitUntil([&] { return game.Process->Poll() != VeltaraProcess::Running; },
                           std::chrono::seconds(60)))
         << level << " did not end at quit";
