@@ -173,13 +173,8 @@ void Middle(const std::vector<const Unit*>& units, float& x, float& z) {
 // they walk to each village in turn, and each village's people, once
 // reached, are clicked and sent to the transports (they board there:
 // objective 1 once all three groups are aboard). Both done, the level is
-// won. Unfinished: the tanks stand idle three cells off the turtle, where
-// both footprints hold them beyond their reach and sight; a mend that let
-// them fire from there also kept level10's computer player from attacking,
-// and was taken back out. Runs only with WALKTHROUGH_UNFINISHED set.
+// won (in some 16 to 19 game minutes).
 TEST(level06, Won) {
-    if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP() << "the tanks stand idle where the footprints hold them off the turtle";
     WALK_NEEDS_DISPLAY();
     TempFolder folder;
     Walkthrough walk(folder.Path, "level06", 4, 20, 9);

@@ -303,8 +303,18 @@ bool Move::update() {
                 g_pBLAI->SendUnitToPoint(unit, unit->GetApproachPoint(target));
         }
         Step();
-        if (unit->m_iMoveType == 0)
+        if (unit->m_iMoveType == 0) {
+            // The walk ended where the footprints hold the unit: standing
+            // there, it may fire after all.
+            if (unit->ChooseAttack(target, &mode)) {
+                Stop();
+                unit->SetCurrentEnemy(target);
+                unit->SetActionMode(mode);
+                unit->OrderAttack(nullptr);
+                break;
+            }
             ApproachAgain(target);
+        }
         break;
     }
     case 4: {

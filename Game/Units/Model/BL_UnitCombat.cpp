@@ -68,7 +68,8 @@ const BLUnit* RangeOrigin(const BLUnit* unit) {
 // unit stands beside the footprint, and even there the centres stay further
 // apart than the reach. On a coarse walkable map a vehicle or a building
 // keeps others that far, and a unit held there must still see it and be able
-// to fire; where the footprints let it come within reach, it does.
+// to fire; where the footprints let it come within reach, it does. A walker
+// with a footprint of its own is kept that many cells further off.
 bool HeldOutOfReachByFootprints(const BLUnit* unit, const BLUnit* target, float reach) {
     const BLPathFinder* finder = g_pBLAI ? g_pBLAI->m_pPathFinder.get() : nullptr;
     if (!finder || !(finder->m_fCellSizeX > 0.0f) || !(finder->m_fCellSizeZ > 0.0f))
@@ -96,25 +97,32 @@ bool HeldOutOfReachByFootprints(const BLUnit* unit, const BLUnit* target, float 
         z1 = cell(p.z, sizeZ) + float(r);
     }
     const BLUnit* origin = RangeOrigin(unit);
+    // The walker's own cells round its centre keep a unit that stands there
+    // further off; one whose walk goes on may yet come nearer, and one in a
+    // bunker stands where the bunker stands.
+    const bool stands = unit->m_iUnitState != BLUnitState::Move || unit->m_iMoveType == 0;
+    const float own =
+        origin == unit && stands ? float(std::clamp(unit->GetFootprintRadius(), 0, 8)) : 0.0f;
     // On the unit's side of the footprint, the nearest its centre comes to
-    // the target's: a cell past the edge. (The footprint's cells need not
-    // lie evenly round the target's centre.)
+    // the target's: a cell past the edge, and its own cells more. (The
+    // footprint's cells need not lie evenly round the target's centre.)
     const D3DXVECTOR3 from = origin->GetPosition(), at = target->GetPosition();
-    const auto side = [](float from, float at, float low, float high, float size) {
+    const auto side = [own](float from, float at, float low, float high, float size) {
         if (from < low)
-            return at - low + size;
+            return at - low + (1.0f + own) * size;
         if (from > high)
-            return high - at + size;
+            return high - at + (1.0f + own) * size;
         return 0.0f;
     };
     const float ax = side(from.x, at.x, x0 * sizeX, (x1 + 1.0f) * sizeX, sizeX);
     const float az = side(from.z, at.z, z0 * sizeZ, (z1 + 1.0f) * sizeZ, sizeZ);
     if (ax * ax + az * az <= reach * reach)
         return false;
-    // Within about a cell of the footprint's edge (a diagonal neighbour too).
+    // Within about a cell of where the footprints let it stand (a diagonal
+    // neighbour too).
     const float dx = std::max({x0 * sizeX - from.x, 0.0f, from.x - (x1 + 1.0f) * sizeX});
     const float dz = std::max({z0 * sizeZ - from.z, 0.0f, from.z - (z1 + 1.0f) * sizeZ});
-    const float near = 1.5f * std::max(sizeX, sizeZ);
+    const float near = (1.5f + own) * std::max(sizeX, sizeZ);
     return dx * dx + dz * dz <= near * near;
 }
 

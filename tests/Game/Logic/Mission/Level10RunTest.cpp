@@ -5,7 +5,11 @@
 // which opens level11, and to its defeat (the Russian base lost).
 #include "Game/Logic/Mission/CampaignRun.h"
 
+#include <cmath>
+
+#include "Logic/Core/BL_BuildPlacePoint.h"
 #include "Missions/Campaign/BL_Mission10.h"
+#include "Units/Model/BL_AllUnits.h"
 #include "Units/Types/BL_BuildingUnit.h"
 
 namespace {
@@ -61,6 +65,28 @@ TEST_F(Level10RunTest, LoadsWithItsScriptAndCountsTheControlPoints) {
     EXPECT_EQ(Members("HelipadFrom").front()->m_iUnitType, 29);
     EXPECT_FALSE(Over());
     EXPECT_EQ(Reported(), std::vector<std::string>{});
+}
+
+// The Chinese computer player has a place for a power station by its base:
+// without one it stays at the food its command centre gives, its minerals
+// pile up unspent, and it can attack only while a unit it started with is
+// free for it.
+TEST_F(Level10RunTest, TheChinesePlayerHasAPlaceForAPowerStation) {
+    ASSERT_TRUE(Start());
+    const BLBuildPlacePoint* place = nullptr;
+    for (BLSpawnPoint* point : g_pBLAI->m_SpawnPoints)
+        if (point && point->IsBuildPlace() &&
+            static_cast<BLBuildPlacePoint*>(point)->HasBuildingClass(
+                BLAllUnits::GetTypeId("ChinesePS")))
+            place = static_cast<BLBuildPlacePoint*>(point);
+    ASSERT_NE(place, nullptr);
+    const BLUnit* centre = nullptr;
+    for (const BLUnit* unit : Members("ChineseBase"))
+        if (unit->m_iUnitType == BLAllUnits::GetTypeId("ChineseCC"))
+            centre = unit;
+    ASSERT_NE(centre, nullptr);
+    const D3DXVECTOR3 d = place->GetPosition() - centre->GetPosition();
+    EXPECT_LT(std::hypot(d.x, d.z), 10000.0f);
 }
 
 TEST_F(Level10RunTest, DriverReachesVictoryWhichOpensLevel11) {

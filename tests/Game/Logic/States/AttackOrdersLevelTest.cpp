@@ -119,6 +119,57 @@ TEST_F(AttackOrdersLevelTest, ATankOrderedAtAWideVehicleFromAnySideSeesItAndFire
     }
 }
 
+// Level06's turtle at the Chinese camp covers three cells of 625 a side, and
+// a tank's own footprint keeps it a cell further off: standing beside the
+// turtle, as near as both footprints let it, its centre stays beyond the
+// tank's 1100 of reach and 1600 of sight. A tank that stands there, ordered
+// at the turtle, sees it and may fire; one a cell further off must come
+// nearer, and so must one whose walk towards it goes on.
+TEST_F(AttackOrdersLevelTest, ATankHeldOffAWideVehicleByBothFootprintsMayFire) {
+    ASSERT_TRUE(Load("level06", 6));
+    BLUnit* turtle = nullptr;
+    for (BLUnit* unit : App.m_Units)
+        if (unit->m_iPlayer == 1 && unit->m_iUnitType == BLAllUnits::GetTypeId("ChineseTurtle") &&
+            unit->IsTargetable() &&
+            std::hypot(unit->GetPosition().x - 66000.0f, unit->GetPosition().z - 63000.0f) <
+                1000.0f)
+            turtle = unit;
+    ASSERT_NE(turtle, nullptr);
+    ASSERT_EQ(turtle->GetFootprintRadius(), 1);
+    const float cell = g_pBLAI->m_pPathFinder->m_fCellSizeX;
+    const D3DXVECTOR3 at = turtle->GetPosition();
+    // The turtle's cells begin a cell west of the one its centre lies in.
+    const float westEdge = (std::trunc(at.x / cell) - 1.0f) * cell;
+    const struct {
+        const char* Case;
+        float BeyondEdge; // of the tank's centre, west of the turtle's cells
+        bool Walking;
+        bool Fires;
+    } cases[] = {{"standing beside it", 1.6f * cell, false, true},
+                 {"a cell further off", 2.7f * cell, false, false},
+                 {"beside it, its walk going on", 1.6f * cell, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        BLUnit* tank = Make("RussianT34", D3DXVECTOR3(westEdge - 4000.0f, 0.0f, at.z));
+        ASSERT_NE(tank, nullptr);
+        ASSERT_EQ(tank->GetFootprintRadius(), 1);
+        RunUntil([] { return false; }, 2, 1.0f / 60.0f);
+        tank->SetPosition(D3DXVECTOR3(westEdge - c.BeyondEdge, at.y, at.z));
+        ASSERT_GT(Distance(tank, turtle), tank->m_fSightRange);
+        tank->OrderAttack(turtle);
+        if (c.Walking) {
+            tank->m_iUnitState = BLUnitState::Move;
+            tank->m_iMoveType = 2;
+        }
+        int mode = -1;
+        EXPECT_EQ(tank->ChooseAttack(turtle, &mode), c.Fires) << Distance(tank, turtle);
+        EXPECT_EQ(mode, c.Fires ? 2 : -1);
+        tank->OrderAttack(nullptr);
+        tank->SetHealth(0.0f);
+        RunUntil([] { return false; }, 10, 1.0f / 60.0f);
+    }
+}
+
 // Level14's barracks: its footprint spans seven cells of 625, and the places
 // of a formation round it lie beyond the riflemen's and tanks' reach. Units
 // ordered onto it together walk on from their places until they can fire,
