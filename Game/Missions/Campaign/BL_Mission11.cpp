@@ -44,6 +44,12 @@ BLMission11::BLMission11() {
 }
 
 void BLMission11::Init() {
+    // The level loader leaves a group that no script has bound in play, so the
+    // two bands of riflemen would stand on the map as the player's own from
+    // the start. They belong to nobody's force until the story brings them in
+    // (events 1 and 2): until then they are out of play, unseen and unordered.
+    Reset("Neutral_1");
+    Reset("Neutral_2");
     BLScript::SetUpgradeFlag(11, false);
     Bind("First_transport", Locked);
     Move("First_transport", 15700.0f, 640.0f, 69200.0f);

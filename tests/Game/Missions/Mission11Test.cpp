@@ -98,7 +98,8 @@ protected:
 TEST_F(Mission11Test, InitSetsUpTheOpening) {
     BLMission11 mission;
     mission.Init();
-    List expected = {Bind("First_transport", 0), Move("First_transport", "15700 640 69200"),
+    List expected = {Reset("Neutral_1"),         Reset("Neutral_2"),
+                     Bind("First_transport", 0), Move("First_transport", "15700 640 69200"),
                      Bind("Chi_plane_1", 0),     "GroupSetSpecies(Chi_plane_1)",
                      Bind("Guard_1", 0),         Bind("Guard_2", 0),
                      Bind("Chi_base", 1),        Bind("Chi_factory", 0),

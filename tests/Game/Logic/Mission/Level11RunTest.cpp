@@ -5,6 +5,8 @@
 // defeat (the main force lost).
 #include "Game/Logic/Mission/CampaignRun.h"
 
+#include <algorithm>
+
 #include "Missions/Campaign/BL_Mission11.h"
 #include "UI/Frame/BL_GameUI.h"
 
@@ -29,6 +31,41 @@ TEST_F(Level11RunTest, LoadsWithItsScriptAndTheColumnJoins) {
     RunUntil([] { return false; }, 40);
     EXPECT_FALSE(Over());
     EXPECT_TRUE(mission->b_idead) << "the hero lives";
+    EXPECT_EQ(Reported(), std::vector<std::string>{});
+}
+
+// The two bands of riflemen are nobody's force at the start: out of play
+// (unseen, not to be picked or ordered) until their events bring them in, the
+// first into the main force, the second as the player's own.
+TEST_F(Level11RunTest, TheNeutralBandsWaitOutOfPlayUntilTheirEvents) {
+    ASSERT_TRUE(Start());
+    BLMission11* mission = Mission();
+    ASSERT_NE(mission, nullptr);
+    const std::vector<BLUnit*> first = Members("Neutral_1"), second = Members("Neutral_2");
+    ASSERT_EQ(first.size(), 3u);
+    ASSERT_EQ(second.size(), 3u);
+    RunUntil([] { return false; }, 2);
+    for (const BLUnit* unit : first)
+        EXPECT_EQ(unit->GetOwnership(), BLOwnership::Outside) << unit->m_sName;
+    for (const BLUnit* unit : second)
+        EXPECT_EQ(unit->GetOwnership(), BLOwnership::Outside) << unit->m_sName;
+
+    mission->OnEvent(1);
+    const std::vector<BLUnit*> main = Members("Rus_main");
+    for (BLUnit* unit : first) {
+        EXPECT_EQ(unit->GetOwnership(), BLOwnership::LocalCounted) << unit->m_sName;
+        EXPECT_EQ(unit->m_iPlayer, 0) << unit->m_sName;
+        EXPECT_NE(std::find(main.begin(), main.end(), unit), main.end()) << unit->m_sName;
+    }
+    for (const BLUnit* unit : second)
+        EXPECT_EQ(unit->GetOwnership(), BLOwnership::Outside) << unit->m_sName;
+
+    mission->OnEvent(2);
+    for (const BLUnit* unit : second) {
+        EXPECT_EQ(unit->GetOwnership(), BLOwnership::LocalCounted) << unit->m_sName;
+        EXPECT_EQ(unit->m_iPlayer, 0) << unit->m_sName;
+    }
+    RunUntil([] { return false; }, 2);
     EXPECT_EQ(Reported(), std::vector<std::string>{});
 }
 
