@@ -56,6 +56,8 @@ bool IsTurretedBigUnit(BLUnit* unit) {
 
 } // namespace
 
+namespace BLStates {
+
 // ---- Conditions ----
 
 bool Dying::update() {
@@ -688,3 +690,5 @@ bool Die::update() {
     }
     return false;
 }
+
+} // namespace BLStates
