@@ -8,8 +8,6 @@
 #include "Missions/Campaign/BL_CampaignSteps.h"
 #include "Missions/Campaign/BL_Mission07Steps.h"
 
-using namespace CampaignSteps;
-
 namespace {
 
 constexpr int RussianIvan = 4;
@@ -49,6 +47,7 @@ BLMission08::BLMission08() {
 }
 
 void BLMission08::Init() {
+    using namespace CampaignSteps;
     BLScript::SetUpgradeFlag(11, false);
     BLScript::ChangeMinerals(18500, DemonsPlayer());
     BLScript::AddVisibleArea(49900.0f, 56300.0f, 14000.0f, -1.0f);
@@ -97,6 +96,7 @@ void BLMission08::RaiseShields() {
 }
 
 void BLMission08::Update() {
+    using namespace CampaignSteps;
     BLMission::Update();
     // Repeats on every update; only the first end of the match counts.
     if (b_lab_1d && b_lab_2d && b_lab_3d) {
@@ -119,6 +119,7 @@ void BLMission08::Update() {
 }
 
 void BLMission08::ChineseArmy(const char* action) {
+    using namespace CampaignSteps;
     Line("Level07Msg24", SecondSpecial);
     Marker(4, 50045.0f, 73011.0f);
     BLScript::ActivateAction(action, 1);
@@ -127,6 +128,7 @@ void BLMission08::ChineseArmy(const char* action) {
 
 // Given once, by whichever of its three callers comes first.
 void BLMission08::ObjectiveFive() {
+    using namespace CampaignSteps;
     if (m_nObj5 >= 0)
         return;
     Line("Level07Msg09", SecondSpecial);
@@ -154,11 +156,13 @@ void BLMission08::TimerProc4() {
 }
 
 void BLMission08::MissionTimer1() {
+    using namespace CampaignSteps;
     Line("Level07Msg05", ProfessorPortrait);
     Timer("ET_ok");
 }
 
 void BLMission08::MissionTimer2() {
+    using namespace CampaignSteps;
     Line("Level07Msg06", ProfessorPortrait);
     m_nObj3 = ObjectiveWith("Level07Task03", "Level07_Descrip3", true);
     Timer("ET_glai");
@@ -167,6 +171,7 @@ void BLMission08::MissionTimer2() {
 
 // The transport column tries to escape: the secondary objective.
 void BLMission08::MissionTimer4() {
+    using namespace CampaignSteps;
     Bind("Transport_1", Locked);
     Line("Level07Msg08", SecondSpecial);
     m_nObj4 = ObjectiveWith("Level07Task04", "Level07_Descrip4", false);
