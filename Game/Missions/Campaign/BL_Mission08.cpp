@@ -16,9 +16,13 @@ BLMission08* Running() {
     return dynamic_cast<BLMission08*>(g_pBLMission);
 }
 
+namespace BLMission08File {
+
 void Marker(int kind, float x, float z) {
     BLScript::MinimapSignal(kind, x, z, 18.0f, 0.3f);
 }
+
+} // namespace BLMission08File
 
 } // namespace
 
@@ -121,7 +125,7 @@ void BLMission08::Update() {
 void BLMission08::ChineseArmy(const char* action) {
     using namespace CampaignSteps;
     Line("Level07Msg24", SecondSpecial);
-    Marker(4, 50045.0f, 73011.0f);
+    BLMission08File::Marker(4, 50045.0f, 73011.0f);
     BLScript::ActivateAction(action, 1);
     Timer("ET_army_re");
 }
@@ -134,7 +138,7 @@ void BLMission08::ObjectiveFive() {
     Line("Level07Msg09", SecondSpecial);
     m_nObj5 = ObjectiveWith("Level07Task05", "Level07_Descrip5", true);
     BLScript::AddVisibleArea(25000.0f, 68000.0f, 6000.0f, 10.0f);
-    Marker(12, 24045.0f, 68011.0f);
+    BLMission08File::Marker(12, 24045.0f, 68011.0f);
     Mark(m_nObj5, 24045.0f, 0.0f, 68011.0f);
 }
 
@@ -182,7 +186,7 @@ void BLMission08::MissionTimer4() {
                               {30000, 60000}, {32000, 70000}, {45000, 34000}};
     for (const auto& point : route)
         BLScript::AddVisibleArea(point[0], point[1], 6000.0f, 40.0f);
-    Marker(12, 45000.0f, 34000.0f);
+    BLMission08File::Marker(12, 45000.0f, 34000.0f);
     Timer("ET_escape");
     if (b_info) {
         Bind("Transport_2", Locked);
