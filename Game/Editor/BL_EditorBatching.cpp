@@ -23,8 +23,6 @@
 #include "World/Objects/BL_Entity.h"
 #include "World/Objects/BL_Object.h"
 
-using namespace Zelkor;
-
 namespace {
 
 // Byte offsets of the elements the merge rewrites; -1 when missing. A usage
@@ -79,7 +77,7 @@ D3DXVECTOR3 TurnedUnit(const D3DXVECTOR3& v, const D3DXMATRIX& rotation) {
 bool Fail(const char* utf8Text) {
     const std::string text = Platform::Utf8ToCp1251(utf8Text);
     BL_Util::GetMainLog().Error("%s", text.c_str());
-    ZK.FatalError(text.c_str(), "Error");
+    Zelkor::ZK.FatalError(text.c_str(), "Error");
     return false;
 }
 
@@ -226,7 +224,7 @@ bool BLEditor::MergeMeshCopies(D3DXVECTOR3* centre, ID3DXMesh* source, ID3DXMesh
 bool BLEditor::MergeMeshInstances(D3DXVECTOR3* centre, ID3DXMesh* source, ID3DXMesh* target,
                                   D3DXFRAME* frame, const std::vector<BLEntity*>& entities,
                                   bool treeCrown) {
-    auto* derived = static_cast<D3DXFRAME_DERIVED*>(frame);
+    auto* derived = static_cast<Zelkor::D3DXFRAME_DERIVED*>(frame);
     if (!derived)
         return false;
     std::vector<D3DXMATRIX> worlds;
@@ -241,12 +239,13 @@ bool BLEditor::MergeMeshInstances(D3DXVECTOR3* centre, ID3DXMesh* source, ID3DXM
     return MergeMeshCopies(centre, source, target, worlds, treeCrown);
 }
 
-D3DXEFFECTINSTANCE* BLEditor::BuildEffectInstances(const std::vector<ZKMaterial*>& materials) {
+D3DXEFFECTINSTANCE*
+BLEditor::BuildEffectInstances(const std::vector<Zelkor::ZKMaterial*>& materials) {
     auto* instances = new D3DXEFFECTINSTANCE[materials.empty() ? 1 : materials.size()]{};
     const bool treeCrown = materials.size() == 1 && materials[0] &&
                            std::strcmp(materials[0]->EffectName, "TreeCrownSprite.fx") == 0;
     for (std::size_t i = 0; i < materials.size(); ++i) {
-        const ZKMaterial* material = materials[i];
+        const Zelkor::ZKMaterial* material = materials[i];
         D3DXEFFECTINSTANCE& instance = instances[i];
         instance.pEffectFilename =
             CopyText(treeCrown ? std::string("TreeCrownSpriteBatched.fx")
@@ -254,7 +253,7 @@ D3DXEFFECTINSTANCE* BLEditor::BuildEffectInstances(const std::vector<ZKMaterial*
         if (!material)
             continue;
         std::vector<D3DXEFFECTDEFAULT> defaults;
-        for (const ZK_CUSTOM_EFFECT_PARAM& param : material->CustomEffectParams) {
+        for (const Zelkor::ZK_CUSTOM_EFFECT_PARAM& param : material->CustomEffectParams) {
             D3DXEFFECTDEFAULT d{};
             d.pParamName = CopyText(param.Name);
             d.Type = static_cast<D3DXEFFECTDEFAULTTYPE>(param.Type);
@@ -263,7 +262,7 @@ D3DXEFFECTINSTANCE* BLEditor::BuildEffectInstances(const std::vector<ZKMaterial*
             defaults.push_back(d);
         }
         int used = 0;
-        for (const ZKTexture* texture : material->StageTextures) {
+        for (const Zelkor::ZKTexture* texture : material->StageTextures) {
             if (!texture)
                 continue;
             char name[32];
@@ -304,16 +303,16 @@ namespace {
 
 // A mesh part of a model: its frame and its container.
 struct MeshPart {
-    D3DXFRAME_DERIVED* frame;
-    D3DXMESHCONTAINER_DERIVED* container;
+    Zelkor::D3DXFRAME_DERIVED* frame;
+    Zelkor::D3DXMESHCONTAINER_DERIVED* container;
 };
 
-bool IsTreeCrown(const D3DXMESHCONTAINER_DERIVED& container) {
+bool IsTreeCrown(const Zelkor::D3DXMESHCONTAINER_DERIVED& container) {
     return container.Materials.size() == 1 && container.Materials[0] &&
            std::strcmp(container.Materials[0]->EffectName, "TreeCrownSprite.fx") == 0;
 }
 
-int PatchOf(const BLEntity& entity, const ZKTerrain& terrain) {
+int PatchOf(const BLEntity& entity, const Zelkor::ZKTerrain& terrain) {
     if (entity.m_TerrainNodes.size() != 1 || !terrain.Patches)
         return -1;
     return static_cast<int>(entity.m_TerrainNodes[0] - terrain.Patches);
@@ -328,7 +327,7 @@ void SetProgress(HWND page, int percent) {
 void BLEditor::BatchStaticMeshes(HWND page, HWND button) {
     BLWorldScene* app = g_pWorldScene;
     BLTerrain* terrain = g_pBLTerrain;
-    if (!app || !terrain || !terrain->m_pTerrain || !ZK.Device)
+    if (!app || !terrain || !terrain->m_pTerrain || !Zelkor::ZK.Device)
         return;
     EnableWindow(button, FALSE);
     SetWindowTextA(button, "Start batching");
@@ -337,17 +336,17 @@ void BLEditor::BatchStaticMeshes(HWND page, HWND button) {
 
     const std::string level = g_GameSettings.LevelName;
     const std::string levelFolder = g_GameSettings.MakeRootPath("Media\\Levels\\" + level + "\\");
-    ZK.FileSystem.ChangeDir(levelFolder);
+    Zelkor::ZK.FileSystem.ChangeDir(levelFolder);
     if (std::FILE* scene = Platform::OpenFile((levelFolder + "scene.xml").c_str(), "rb")) {
         std::fclose(scene);
-        ZK.FileSystem.CopyFileA(levelFolder + "scene.xml",
-                                levelFolder + "scene_batching_backup.xml");
+        Zelkor::ZK.FileSystem.CopyFileA(levelFolder + "scene.xml",
+                                        levelFolder + "scene_batching_backup.xml");
     }
     const std::string modelFolder = g_GameSettings.MakeRootPath("Media/ZKO/" + level);
-    ZK.FileSystem.MakeDir(modelFolder);
-    ZK.FileSystem.ChangeDir(modelFolder);
+    Zelkor::ZK.FileSystem.MakeDir(modelFolder);
+    Zelkor::ZK.FileSystem.ChangeDir(modelFolder);
 
-    ZKTerrain& engineTerrain = *terrain->m_pTerrain;
+    Zelkor::ZKTerrain& engineTerrain = *terrain->m_pTerrain;
     const int patches = engineTerrain.GetPatchWidth() * engineTerrain.GetPatchWidth();
     m_SelectedEntities.clear();
     std::vector<BLEntity*> merged; // every source entity of a committed group, once
@@ -369,7 +368,7 @@ void BLEditor::BatchStaticMeshes(HWND page, HWND button) {
         BLEntity* first = object->m_Entities.front();
         if (first->HasPlaceDummy() || first->m_bGroundPolygon)
             continue;
-        auto* model = static_cast<ZKObjectX*>(object->m_pModel);
+        auto* model = static_cast<Zelkor::ZKObjectX*>(object->m_pModel);
         const std::string name = g_GameSettings.GetFileName(object->m_Name);
         if (model->HasSkinnedMesh())
             continue;
@@ -384,9 +383,10 @@ void BLEditor::BatchStaticMeshes(HWND page, HWND button) {
         }
         std::vector<MeshPart> parts;
         for (int f = 0; f < model->GetFramesCount(); ++f)
-            if (D3DXFRAME_DERIVED* frame = model->GetFrame(f); frame && frame->pMeshContainer)
-                parts.push_back(
-                    {frame, static_cast<D3DXMESHCONTAINER_DERIVED*>(frame->pMeshContainer)});
+            if (Zelkor::D3DXFRAME_DERIVED* frame = model->GetFrame(f);
+                frame && frame->pMeshContainer)
+                parts.push_back({frame, static_cast<Zelkor::D3DXMESHCONTAINER_DERIVED*>(
+                                            frame->pMeshContainer)});
         const std::string title = g_GameSettings.GetFileTitle(object->m_Name);
 
         for (int p = 0; p < patches; ++p) {
@@ -421,7 +421,7 @@ void BLEditor::BatchStaticMeshes(HWND page, HWND button) {
                     if (static_cast<std::uint64_t>(source->GetNumVertices()) * n > 0xFFFF)
                         options |= D3DXMESH_32BIT;
                     D3DXCreateMesh(source->GetNumFaces() * n, source->GetNumVertices() * n, options,
-                                   declaration, ZK.Device, &target);
+                                   declaration, Zelkor::ZK.Device, &target);
                 }
                 D3DXVECTOR3 centre(0.0f, 0.0f, 0.0f);
                 if (!target || !MergeMeshInstances(&centre, source, target, part.frame, group,
@@ -439,7 +439,7 @@ void BLEditor::BatchStaticMeshes(HWND page, HWND button) {
             std::snprintf(caption, sizeof caption, "Save %s mesh in patch %d", name.c_str(), p);
             SetWindowTextA(button, caption);
             for (std::size_t m = 0; whole && m < meshes.size(); ++m) {
-                const D3DXMESHCONTAINER_DERIVED& source = *parts[m].container;
+                const Zelkor::D3DXMESHCONTAINER_DERIVED& source = *parts[m].container;
                 const std::size_t materials = source.Materials.size();
                 D3DXEFFECTINSTANCE* effects = BuildEffectInstances(source.Materials);
                 std::vector<D3DXMATERIAL> zeroed(materials ? materials : 1, D3DXMATERIAL{});
@@ -453,7 +453,7 @@ void BLEditor::BatchStaticMeshes(HWND page, HWND button) {
                 D3DXMatrixIdentity(&frame.TransformationMatrix);
                 frame.pMeshContainer = &container;
                 const std::string file = BatchedMeshFileName(title, static_cast<int>(m), p);
-                ZK.FileSystem.ChangeDir(modelFolder);
+                Zelkor::ZK.FileSystem.ChangeDir(modelFolder);
                 if (FAILED(D3DXSaveMeshHierarchyToFileA((modelFolder + "/" + file).c_str(),
                                                         D3DXF_FILEFORMAT_BINARY, &frame, nullptr,
                                                         nullptr))) {

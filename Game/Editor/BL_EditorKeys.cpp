@@ -55,17 +55,25 @@ float Ticks() {
     return g_pBLTimer ? g_pBLTimer->m_fScaledFrameTicks : 0.0f;
 }
 
+namespace BLEditorKeysFile {
+
 float FrameSeconds() {
     return g_pBLTimer ? g_pBLTimer->m_fScaledFrameSeconds : 0.0f;
 }
+
+} // namespace BLEditorKeysFile
 
 float Cell() {
     return g_pBLTerrain ? static_cast<float>(g_pBLTerrain->WorldScale()) : 0.0f;
 }
 
+namespace BLEditorKeysFile {
+
 BLPathFinder* PathFinder() {
     return g_pBLAI ? g_pBLAI->m_pPathFinder.get() : nullptr;
 }
+
+} // namespace BLEditorKeysFile
 
 // The arrow's direction in x and z (Up +z, Down -z, Left -x, Right +x).
 D3DXVECTOR3 Arrow(int code, float step) {
@@ -144,7 +152,7 @@ void BLEditor::OnCtrlKey(int code, bool alt) {
             OpenDecalTexture();
         else if ((code == BLKey::Up || code == BLKey::Down) && g_pBLTerrain) // held
             g_pBLTerrain->ChangeSelectedDecalsParallax((code == BLKey::Up ? 0.2f : -0.2f) *
-                                                       FrameSeconds());
+                                                       BLEditorKeysFile::FrameSeconds());
         break;
     case 3:
         switch (code) {
@@ -316,7 +324,7 @@ void BLEditor::OnPlainKey(int code) {
         }
         break;
     case 4:
-        if (BLPathFinder* finder = PathFinder()) {
+        if (BLPathFinder* finder = BLEditorKeysFile::PathFinder()) {
             if (code == BLKey::Backspace && finder->m_bDebugWindow) {
                 finder->DrawWalkableMapToImage(false);
                 finder->m_bDebugWindow = false;
@@ -351,7 +359,7 @@ void BLEditor::OnMouse(int event) {
                 BeginPassabilityRect();
             else if (input->m_bAlt)
                 EndPassabilityRect();
-            else if (BLPathFinder* finder = PathFinder())
+            else if (BLPathFinder* finder = BLEditorKeysFile::PathFinder())
                 finder->m_bDebugWindow = false;
         }
     } else if (button == 0 && held) {
@@ -378,7 +386,7 @@ void BLEditor::OnMouse(int event) {
         } else if (input->m_bShift && mode == 1) {
             OnShiftWheel(frameTime);
         } else if (input->m_bShift && mode == 4) {
-            BLPathFinder* finder = PathFinder();
+            BLPathFinder* finder = BLEditorKeysFile::PathFinder();
             BLObstacles* obstacles = g_pBLAI ? g_pBLAI->m_pObstacles.get() : nullptr;
             if (finder && obstacles) {
                 if (finder->m_iPaintMode == 2)

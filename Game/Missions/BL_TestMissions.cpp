@@ -15,6 +15,7 @@
 #include "AI/BL_Brain.h"
 
 namespace {
+namespace BLTestMissionsFile {
 
 constexpr int Controllable = 1;
 
@@ -44,11 +45,13 @@ bool KeyDown(int virtualKey) {
     return (GetAsyncKeyState(virtualKey) & 0x8000) != 0;
 }
 
+} // namespace BLTestMissionsFile
 } // namespace
 
 // ---- level00 ----
 
 void BLMission00::Init() {
+    using namespace BLTestMissionsFile;
     if (PassStep("Start"))
         return;
     BLPlayer::GetGroup("H_01", 0, Controllable);
@@ -58,6 +61,7 @@ void BLMission00::Init() {
 }
 
 void BLMission00::OnEvent(int function) {
+    using namespace BLTestMissionsFile;
     switch (function) {
     case 1:
         BLScript::GroupUnloadTransports("H_01");
@@ -79,6 +83,7 @@ void BLMission00::OnDeadGroup(int function) {
 }
 
 void BLMission00::Draw() {
+    using namespace BLTestMissionsFile;
     BLMission::Draw();
     Zelkor::ZK.Graphics.printf(500, 990, "Minerals = %i", Minerals(1));
 }
@@ -86,6 +91,7 @@ void BLMission00::Draw() {
 // ---- level77 ----
 
 void BLMission77::Init() {
+    using namespace BLTestMissionsFile;
     BLPlayer::SetMainGroup("rus", HumansPlayer());
     BLPlayer::SetMainGroup("chi", DemonsPlayer());
     BLPlayer::GetGroup("rus", -1, Controllable);
@@ -102,6 +108,7 @@ BLMission88::BLMission88() {
 }
 
 void BLMission88::Init() {
+    using namespace BLTestMissionsFile;
     if (BLPlayer* computer = g_pBLGameProcess ? g_pBLGameProcess->GetPlayer(1) : nullptr)
         if (computer->m_pBrain)
             computer->m_pBrain->SetEnable(false); // switches it on, first idle group included
@@ -128,6 +135,7 @@ void BLMission88::OnDeadGroup(int function) {
 }
 
 void BLMission88::Draw() {
+    using namespace BLTestMissionsFile;
     if (BLHUDInterface* hud = HUD()) {
         hud->DrawMissionTimer(120.0f);
         if (m_bShowCounter)
@@ -147,6 +155,7 @@ void BLMission88::Draw() {
 }
 
 void BLMission88::KeyTest() {
+    using namespace BLTestMissionsFile;
     constexpr unsigned TextColour = 0xFFC8FFC8u, Background = 0xC8000000u;
     constexpr int Portrait = 0x10000000;
     if (BLHUDInterface* hud = HUD()) {

@@ -23,8 +23,6 @@
 #include "World/Environment/BL_Sky.h"
 #include "World/Overlay/BL_MiniMap.h"
 
-using namespace Zelkor;
-
 namespace {
 
 constexpr int MapPageId = 1;
@@ -91,7 +89,7 @@ std::uint32_t PackUnit(const D3DXVECTOR3& c) {
                      static_cast<int>(c.z * 255.0f));
 }
 
-std::uint32_t PackEngine(const ZKColor& c) {
+std::uint32_t PackEngine(const Zelkor::ZKColor& c) {
     return PackBytes(static_cast<int>(c.r), static_cast<int>(c.g), static_cast<int>(c.b));
 }
 
@@ -105,11 +103,11 @@ std::string ChooseTexture() {
         "Load Texture", g_GameSettings.MakeRootPath("Media\\Textures\\"));
 }
 
-ZKTexture* LoadChosenTexture(const std::string& path) {
-    ZK.SetTextureFormat(16);
-    ZK.FileSystem.ChangeDir(g_GameSettings.MakeRootPath("Media/Textures/"));
+Zelkor::ZKTexture* LoadChosenTexture(const std::string& path) {
+    Zelkor::ZK.SetTextureFormat(16);
+    Zelkor::ZK.FileSystem.ChangeDir(g_GameSettings.MakeRootPath("Media/Textures/"));
     const std::string name = g_GameSettings.GetFileName(path);
-    return ZK.Device && !name.empty() ? ZK.LoadTexture(name.c_str(), 0) : nullptr;
+    return Zelkor::ZK.Device && !name.empty() ? Zelkor::ZK.LoadTexture(name.c_str(), 0) : nullptr;
 }
 
 INT_PTR HorizontConfigProcThunk(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -248,7 +246,7 @@ void BLEditor::ApplyMapPage(HWND edit, bool fromTrackbars) {
         app->m_pFog->m_fNearDistance = values[FogNear];
         app->m_pFog->m_fFarDistance = values[FogFar];
     }
-    ZK.Fog.SetRange(values[FogNear], values[FogFar]);
+    Zelkor::ZK.Fog.SetRange(values[FogNear], values[FogFar]);
     if (BLSky* sky = Sky()) {
         sky->m_vSunRotation = D3DXVECTOR3(values[SunX], values[SunY], values[SunZ]);
         sky->m_iSunDirty = 1;
@@ -290,9 +288,9 @@ void BLEditor::RefreshMapPage(HWND page) {
         setPos(Pairs[SunSpeed].trackbar, sky->m_fSunSpeed);
         setPos(Pairs[SkySpeed].trackbar, sky->m_fSkyRotationSpeed * 1000.0f);
         setPos(Pairs[GlobalLight].trackbar, sky->m_fGlobalLight * 100.0f);
-        const ZKTexture* dome = nullptr;
+        const Zelkor::ZKTexture* dome = nullptr;
         if (sky->m_pDome)
-            for (const ZKTexture* texture : sky->m_pDome->m_Textures)
+            for (const Zelkor::ZKTexture* texture : sky->m_pDome->m_Textures)
                 if (texture) {
                     dome = texture;
                     break;
@@ -301,9 +299,9 @@ void BLEditor::RefreshMapPage(HWND page) {
         SetColorButton(GetDlgItem(page, FogColorButton), PackUnit(sky->m_vFogColor));
         SetColorButton(GetDlgItem(page, SunColorButton), PackUnit(sky->m_vSunColor));
     }
-    SetColorButton(GetDlgItem(page, AmbientButton), PackEngine(ZK.AmbientLight));
-    SetColorButton(GetDlgItem(page, ShadowButton), PackEngine(ZK.ShadowColor));
-    SetColorButton(GetDlgItem(page, SpecularButton), PackEngine(ZK.SpecularColor));
+    SetColorButton(GetDlgItem(page, AmbientButton), PackEngine(Zelkor::ZK.AmbientLight));
+    SetColorButton(GetDlgItem(page, ShadowButton), PackEngine(Zelkor::ZK.ShadowColor));
+    SetColorButton(GetDlgItem(page, SpecularButton), PackEngine(Zelkor::ZK.SpecularColor));
 }
 
 void BLEditor::OnMapPageCommand(int id, int code, HWND control) {
@@ -329,13 +327,13 @@ void BLEditor::OnMapPageCommand(int id, int code, HWND control) {
         std::uint32_t current = 0;
         switch (id) {
         case AmbientButton:
-            current = PackEngine(ZK.AmbientLight);
+            current = PackEngine(Zelkor::ZK.AmbientLight);
             break;
         case ShadowButton:
-            current = PackEngine(ZK.ShadowColor);
+            current = PackEngine(Zelkor::ZK.ShadowColor);
             break;
         case SpecularButton:
-            current = PackEngine(ZK.SpecularColor);
+            current = PackEngine(Zelkor::ZK.SpecularColor);
             break;
         case SunColorButton:
             current = PackUnit(sky->m_vSunColor);
@@ -350,14 +348,16 @@ void BLEditor::OnMapPageCommand(int id, int code, HWND control) {
         const D3DXVECTOR3 unit(r / 255.0f, g / 255.0f, b / 255.0f);
         switch (id) {
         case AmbientButton:
-            ZK.SetAmbientLight(static_cast<float>(r), static_cast<float>(g), static_cast<float>(b));
+            Zelkor::ZK.SetAmbientLight(static_cast<float>(r), static_cast<float>(g),
+                                       static_cast<float>(b));
             break;
         case ShadowButton:
-            ZK.SetShadowColor(static_cast<float>(r), static_cast<float>(g), static_cast<float>(b));
+            Zelkor::ZK.SetShadowColor(static_cast<float>(r), static_cast<float>(g),
+                                      static_cast<float>(b));
             break;
         case SpecularButton:
-            ZK.SetSpecularColor(static_cast<float>(r), static_cast<float>(g),
-                                static_cast<float>(b));
+            Zelkor::ZK.SetSpecularColor(static_cast<float>(r), static_cast<float>(g),
+                                        static_cast<float>(b));
             break;
         case SunColorButton:
             sky->m_vSunColor = unit;
@@ -384,7 +384,7 @@ void BLEditor::OnMapPageCommand(int id, int code, HWND control) {
         // A cancelled choice keeps the dome's texture.
         if (path.empty())
             break;
-        ZK.SetTextureFormat(16);
+        Zelkor::ZK.SetTextureFormat(16);
         const std::string name = g_GameSettings.GetFileName(path);
         sky->SetDomeTexture(name);
         SetDlgItemTextA(page, DomeButton, name.c_str());
@@ -478,9 +478,9 @@ void BLEditor::OnHorizontConfigCommand(int id, int code, HWND control, HWND dial
         if (path.empty())
             break;
         BLSky::Segment& segment = sky->m_Segments[id - 1128];
-        ZKTexture* texture = LoadChosenTexture(path);
+        Zelkor::ZKTexture* texture = LoadChosenTexture(path);
         if (segment.pTexture)
-            ZK.DeleteResource(segment.pTexture);
+            Zelkor::ZK.DeleteResource(segment.pTexture);
         segment.pTexture = texture;
         segment.strTexture = g_GameSettings.GetFileName(path);
         FillHorizontConfig();

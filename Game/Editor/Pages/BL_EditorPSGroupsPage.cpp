@@ -17,8 +17,6 @@
 #include "World/Effects/BL_ParticleGroup.h"
 #include "World/Effects/BL_ParticleSystemManager.h"
 
-using namespace Zelkor;
-
 namespace {
 
 constexpr int GroupsPageId = 8;
@@ -78,7 +76,8 @@ std::string MemberTemplateName(const BLParticleSystemManager& manager, const BLP
     }
     if (index < 0 || static_cast<std::size_t>(index) >= manager.m_Templates.size())
         return {};
-    const ZKMaterial* material = manager.m_Templates[static_cast<std::size_t>(index)]->m_pMaterial;
+    const Zelkor::ZKMaterial* material =
+        manager.m_Templates[static_cast<std::size_t>(index)]->m_pMaterial;
     return material ? material->Name : std::string();
 }
 
@@ -422,7 +421,7 @@ BLParticleGroup* BLEditor::CreateParticleGroup() {
     return group;
 }
 
-ZKEmitter* BLEditor::AddParticleGroupMember(const std::string& descriptorPath) {
+Zelkor::ZKEmitter* BLEditor::AddParticleGroupMember(const std::string& descriptorPath) {
     BLParticleSystemManager* manager = g_pBLParticleSystemManager;
     auto* group = static_cast<BLParticleGroup*>(m_pSelectedGroup);
     if (!manager || !group)
@@ -430,12 +429,12 @@ ZKEmitter* BLEditor::AddParticleGroupMember(const std::string& descriptorPath) {
     const int loaded = manager->LoadParticleSystemDescriptor(descriptorPath);
     if (loaded < 0 || static_cast<std::size_t>(loaded) >= manager->m_Templates.size())
         return nullptr;
-    const ZKMaterial* material =
+    const Zelkor::ZKMaterial* material =
         manager->m_Templates[static_cast<std::size_t>(loaded)]->m_pMaterial;
     const std::string name = group->m_Name + "_" + (material ? material->Name : std::string());
 
     // The copy is made from a temporary emitter shown as the selected member.
-    ZKEmitter* temporary = manager->CreateEmitter(nullptr, loaded);
+    Zelkor::ZKEmitter* temporary = manager->CreateEmitter(nullptr, loaded);
     const int page = m_iCurrentPage;
     m_iCurrentPage = GroupsPageId;
     m_pSelectedGroupMember = temporary;
@@ -447,9 +446,9 @@ ZKEmitter* BLEditor::AddParticleGroupMember(const std::string& descriptorPath) {
     if (index < 0)
         return nullptr;
 
-    ZKEmitter* emitter = manager->CreateEmitter(nullptr, index);
+    Zelkor::ZKEmitter* emitter = manager->CreateEmitter(nullptr, index);
     D3DXMATRIX identity;
-    ZK.MatrixIdentity(&identity);
+    Zelkor::ZK.MatrixIdentity(&identity);
     group->m_TemplateIndices.push_back(index);
     BLParticleGroup::AddSystem(group, emitter, 0.0f, identity);
     return emitter;
@@ -461,7 +460,7 @@ void BLEditor::RemoveParticleGroupMember(int member) {
     if (!group || member < 0 || static_cast<std::size_t>(member) >= group->m_Emitters.size())
         return;
     const auto at = static_cast<std::size_t>(member);
-    ZKEmitter* emitter = group->m_Emitters[at];
+    Zelkor::ZKEmitter* emitter = group->m_Emitters[at];
     if (manager && emitter && emitter != manager->m_pDummyEmitter)
         manager->RemoveEmitter(emitter);
     if (m_pSelectedGroupMember == emitter)
@@ -499,7 +498,8 @@ void BLEditor::SetParticleGroupMemberStart(int member, char* text) {
     BLParticleGroup::Restart(group);
 }
 
-ZKEmitter* BLEditor::ChangeParticleGroupMember(int member, const std::string& descriptorPath) {
+Zelkor::ZKEmitter* BLEditor::ChangeParticleGroupMember(int member,
+                                                       const std::string& descriptorPath) {
     BLParticleSystemManager* manager = g_pBLParticleSystemManager;
     auto* group = static_cast<BLParticleGroup*>(m_pSelectedGroup);
     if (!manager || !group || member < 0 ||
@@ -512,9 +512,9 @@ ZKEmitter* BLEditor::ChangeParticleGroupMember(int member, const std::string& de
     if (m_pSelectedGroupMember == group->m_Emitters[at])
         m_pSelectedGroupMember = nullptr;
     manager->RemoveEmitter(group->m_Emitters[at]);
-    ZKEmitter* emitter = manager->CreateEmitter(nullptr, loaded);
+    Zelkor::ZKEmitter* emitter = manager->CreateEmitter(nullptr, loaded);
     if (emitter)
-        emitter->Flags |= ZK_EMIT_KEEP;
+        emitter->Flags |= Zelkor::ZK_EMIT_KEEP;
     group->m_Emitters[at] = emitter;
     if (at < group->m_TemplateIndices.size())
         group->m_TemplateIndices[at] = loaded;

@@ -23,16 +23,15 @@
 #include "World/Effects/BL_ParticleSystemManager.h"
 #include "World/Effects/BL_PlacedParticleSystem.h"
 
-using namespace Zelkor;
-
 namespace {
 
 constexpr int ParticlesPageId = 7;
 constexpr int GroupsPageId = 8;
 
 // Render methods of the style combo's three items, in item order.
-constexpr int StyleMethods[3] = {ZKParticleEngine::MethodAdd, ZKParticleEngine::MethodAlpha,
-                                 ZKParticleEngine::MethodRefraction};
+constexpr int StyleMethods[3] = {Zelkor::ZKParticleEngine::MethodAdd,
+                                 Zelkor::ZKParticleEngine::MethodAlpha,
+                                 Zelkor::ZKParticleEngine::MethodRefraction};
 
 int StyleOfMethod(int method) {
     return method == StyleMethods[0] ? 0 : method == StyleMethods[1] ? 1 : 2;
@@ -45,7 +44,7 @@ std::string StreamFloat(float value) {
     return out.str();
 }
 
-int TemplateOfEmitter(const BLParticleSystemManager& manager, ZKEmitter* emitter) {
+int TemplateOfEmitter(const BLParticleSystemManager& manager, Zelkor::ZKEmitter* emitter) {
     if (!emitter)
         return -1;
     const auto found = manager.m_EmitterTemplates.find(emitter);
@@ -96,9 +95,9 @@ std::string BLEditor::StripTemplateSuffix(const std::string& name) {
     return name;
 }
 
-ZKEmitter* BLEditor::ShownParticleEmitter() const {
+Zelkor::ZKEmitter* BLEditor::ShownParticleEmitter() const {
     if (m_iCurrentPage == GroupsPageId)
-        return static_cast<ZKEmitter*>(m_pSelectedGroupMember);
+        return static_cast<Zelkor::ZKEmitter*>(m_pSelectedGroupMember);
     if (m_iCurrentPage != ParticlesPageId || !m_pShownParticleSystem)
         return nullptr;
     return static_cast<BLPlacedParticleSystem*>(m_pShownParticleSystem)->m_pEmitter;
@@ -106,14 +105,14 @@ ZKEmitter* BLEditor::ShownParticleEmitter() const {
 
 int BLEditor::MakeParticleSystemFromShown(const char* name) {
     BLParticleSystemManager* manager = g_pBLParticleSystemManager;
-    ZKEmitter* live = ShownParticleEmitter();
+    Zelkor::ZKEmitter* live = ShownParticleEmitter();
     if (!manager || !manager->m_pParticleSystem || !live)
         return -1;
-    ZKEmitter* sourceEmitter = live->EmitterType ? live->EmitterType : live;
-    ZKParticle* sourceParticle = sourceEmitter->ParticleType;
+    Zelkor::ZKEmitter* sourceEmitter = live->EmitterType ? live->EmitterType : live;
+    Zelkor::ZKParticle* sourceParticle = sourceEmitter->ParticleType;
     if (!sourceParticle)
         return -1;
-    ZKMaterial* sourceMaterial = sourceParticle->Material;
+    Zelkor::ZKMaterial* sourceMaterial = sourceParticle->Material;
     const std::string sourceName = sourceMaterial ? sourceMaterial->Name : std::string();
 
     std::string newName;
@@ -135,34 +134,35 @@ int BLEditor::MakeParticleSystemFromShown(const char* name) {
     if (newName.empty() || HasPathSeparator(newName))
         return -1;
 
-    ZKTexture* texture = sourceMaterial ? sourceMaterial->StageTextures[0] : nullptr;
-    auto* material = static_cast<ZKMaterial*>(ZK.CreateResource(newName.c_str(), 0));
+    Zelkor::ZKTexture* texture = sourceMaterial ? sourceMaterial->StageTextures[0] : nullptr;
+    auto* material =
+        static_cast<Zelkor::ZKMaterial*>(Zelkor::ZK.CreateResource(newName.c_str(), 0));
     if (material) {
         manager->m_pParticleSystem->AddMaterial(material);
         material->SetRenderMethod(sourceMaterial ? sourceMaterial->RenderMethod
-                                                 : ZKParticleEngine::MethodAdd);
+                                                 : Zelkor::ZKParticleEngine::MethodAdd);
         material->SetColor(255, 255, 255);
         material->SetEnvironmentMap(0);
         material->SetAlpha(255);
         material->SetTexture(0, texture);
     }
 
-    ZKParticle* particle = manager->m_pParticleSystem->AllocateParticleType();
+    Zelkor::ZKParticle* particle = manager->m_pParticleSystem->AllocateParticleType();
     const std::uint32_t pf = sourceParticle->Flags;
     particle->SetMovement(1);
-    if (pf & ZK_PART_ALPHA)
+    if (pf & Zelkor::ZK_PART_ALPHA)
         particle->SetAlpha(sourceParticle->InitialAlpha, sourceParticle->AlphaDelta);
-    if (pf & ZK_PART_SCALE)
+    if (pf & Zelkor::ZK_PART_SCALE)
         particle->SetScale(sourceParticle->InitialScale, sourceParticle->ScaleDelta);
-    if (pf & ZK_PART_ROTATION)
+    if (pf & Zelkor::ZK_PART_ROTATION)
         particle->SetRotation(sourceParticle->RotationRange, sourceParticle->RotationSpeed);
-    if (pf & ZK_PART_GRAVITY)
+    if (pf & Zelkor::ZK_PART_GRAVITY)
         particle->SetGravity(sourceParticle->Gravity);
-    if (pf & ZK_PART_DRAG)
+    if (pf & Zelkor::ZK_PART_DRAG)
         particle->SetDrag(sourceParticle->Drag);
-    if (pf & (ZK_PART_SINGLE_UPDATE | ZK_PART_TIME_LIMIT)) {
+    if (pf & (Zelkor::ZK_PART_SINGLE_UPDATE | Zelkor::ZK_PART_TIME_LIMIT)) {
         particle->TimeLimit = sourceParticle->TimeLimit;
-        particle->Flags |= pf & (ZK_PART_SINGLE_UPDATE | ZK_PART_TIME_LIMIT);
+        particle->Flags |= pf & (Zelkor::ZK_PART_SINGLE_UPDATE | Zelkor::ZK_PART_TIME_LIMIT);
     }
     particle->Material = material;
     particle->SetDrawProc(sourceParticle->DrawProc);
@@ -170,30 +170,30 @@ int BLEditor::MakeParticleSystemFromShown(const char* name) {
     const int index = manager->m_nTemplateCount++;
     manager->SetMappedName(index, newName + ".xml");
 
-    ZKEmitter* emitter = manager->m_pParticleSystem->AllocateEmitterType();
+    Zelkor::ZKEmitter* emitter = manager->m_pParticleSystem->AllocateEmitterType();
     emitter->SetParticleType(index);
     emitter->ParticleType = particle;
     emitter->ParticleSystem = manager->m_pParticleSystem;
     const std::uint32_t ef = sourceEmitter->Flags;
     emitter->SetNumParticles(static_cast<short>(sourceEmitter->NumParticles));
     emitter->SetDelay(static_cast<short>(std::trunc(sourceEmitter->Delay)));
-    emitter->SetMovement(ef & ZK_EMIT_MOVEMENT);
-    if (ef & ZK_EMIT_RANDOM_VELOCITY)
+    emitter->SetMovement(ef & Zelkor::ZK_EMIT_MOVEMENT);
+    if (ef & Zelkor::ZK_EMIT_RANDOM_VELOCITY)
         emitter->SetRandomVelocity(sourceEmitter->RandomVelocity);
-    if (ef & ZK_EMIT_RANDOM_DISTANCE)
+    if (ef & Zelkor::ZK_EMIT_RANDOM_DISTANCE)
         emitter->SetRandomDistance(sourceEmitter->RandomDistance);
-    if (ef & ZK_EMIT_ROTATION)
+    if (ef & Zelkor::ZK_EMIT_ROTATION)
         emitter->SetRotation(sourceEmitter->BaseRotation, sourceEmitter->AngularRotation,
                              sourceEmitter->RotationDistance);
-    if (ef & ZK_EMIT_SPRAY)
+    if (ef & Zelkor::ZK_EMIT_SPRAY)
         emitter->SetSpray(sourceEmitter->SprayAngle, sourceEmitter->SpraySpread,
                           sourceEmitter->SprayVelocity);
-    if (ef & (ZK_EMIT_SINGLE_BURST | ZK_EMIT_TIME_LIMIT)) {
+    if (ef & (Zelkor::ZK_EMIT_SINGLE_BURST | Zelkor::ZK_EMIT_TIME_LIMIT)) {
         emitter->TimeLimit = sourceEmitter->TimeLimit;
         emitter->Life = sourceEmitter->TimeLimit;
-        emitter->Flags |= ef & (ZK_EMIT_SINGLE_BURST | ZK_EMIT_TIME_LIMIT);
+        emitter->Flags |= ef & (Zelkor::ZK_EMIT_SINGLE_BURST | Zelkor::ZK_EMIT_TIME_LIMIT);
     }
-    emitter->Flags |= ef & ZK_EMIT_KEEP;
+    emitter->Flags |= ef & Zelkor::ZK_EMIT_KEEP;
 
     manager->AddTemplate(index, index, texture, material, particle, emitter);
     if (!name) {
@@ -240,10 +240,10 @@ void BLEditor::SaveParticleSystemXml(int templateIndex) {
         static_cast<std::size_t>(templateIndex) >= manager->m_Templates.size())
         return;
     const BLParticleTemplate& t = *manager->m_Templates[static_cast<std::size_t>(templateIndex)];
-    const ZKEmitter* emitter = t.m_pEmitterType;
-    const ZKParticle* particle =
+    const Zelkor::ZKEmitter* emitter = t.m_pEmitterType;
+    const Zelkor::ZKParticle* particle =
         emitter && emitter->ParticleType ? emitter->ParticleType : t.m_pParticleType;
-    const ZKMaterial* material =
+    const Zelkor::ZKMaterial* material =
         particle && particle->Material ? particle->Material : t.m_pMaterial;
     if (!emitter || !particle)
         return;
@@ -253,19 +253,19 @@ void BLEditor::SaveParticleSystemXml(int templateIndex) {
 
     std::unique_ptr<TXMLDoc> doc(TXMLDoc::Create());
     if (!doc) {
-        ZK.FatalError("Can't create xml document", "Error");
+        Zelkor::ZK.FatalError("Can't create xml document", "Error");
         return;
     }
     TXMLNode* root = doc->CreateNode("FX");
     if (!root) {
-        ZK.FatalError("Can't create root node", "Error");
+        Zelkor::ZK.FatalError("Can't create root node", "Error");
         return;
     }
     doc->SetRoot(root);
     TXMLNode* node = root->AddChild("ParticleSystem");
     const std::uint32_t pf = particle->Flags;
     const std::uint32_t ef = emitter->Flags;
-    const ZKTexture* texture = material ? material->StageTextures[0] : nullptr;
+    const Zelkor::ZKTexture* texture = material ? material->StageTextures[0] : nullptr;
     auto setFloat = [](TXMLNode* n, const char* key, float value) {
         n->SetAttribute(key, StreamFloat(value));
     };
@@ -276,56 +276,56 @@ void BLEditor::SaveParticleSystemXml(int templateIndex) {
                            BL_Util::GetFolderAndFileName(particle->EntityX->Object->FileName));
     node->SetAttribute("RenderStyle", StyleOfMethod(material ? material->RenderMethod : 0));
     node->SetAttribute("SmoothAlphaFade", particle->DrawProc == &SmoothAlphaFadeProc ? 1 : 0);
-    if (pf & ZK_PART_GRAVITY)
+    if (pf & Zelkor::ZK_PART_GRAVITY)
         setFloat(node, "Gravity", particle->Gravity);
-    if (pf & ZK_PART_DRAG)
+    if (pf & Zelkor::ZK_PART_DRAG)
         setFloat(node, "DragFactor", particle->Drag);
-    if (pf & (ZK_PART_SINGLE_UPDATE | ZK_PART_TIME_LIMIT))
+    if (pf & (Zelkor::ZK_PART_SINGLE_UPDATE | Zelkor::ZK_PART_TIME_LIMIT))
         node->SetAttribute("PrtTimeLimit", static_cast<int>(particle->TimeLimit));
     node->SetAttribute("NumParticles", static_cast<int>(emitter->NumParticles));
-    if (ef & ZK_EMIT_RANDOM_VELOCITY)
+    if (ef & Zelkor::ZK_EMIT_RANDOM_VELOCITY)
         setFloat(node, "RandomVelocity", emitter->RandomVelocity);
-    if (ef & ZK_EMIT_RANDOM_DISTANCE)
+    if (ef & Zelkor::ZK_EMIT_RANDOM_DISTANCE)
         setFloat(node, "RandomDistance", emitter->RandomDistance);
     setFloat(node, "Delay", emitter->Delay);
-    if (ef & (ZK_EMIT_SINGLE_BURST | ZK_EMIT_TIME_LIMIT))
+    if (ef & (Zelkor::ZK_EMIT_SINGLE_BURST | Zelkor::ZK_EMIT_TIME_LIMIT))
         node->SetAttribute("EmtTimeLimit", static_cast<int>(emitter->TimeLimit));
-    node->SetAttribute("Movement", (ef & ZK_EMIT_MOVEMENT) ? 1 : 0);
+    node->SetAttribute("Movement", (ef & Zelkor::ZK_EMIT_MOVEMENT) ? 1 : 0);
     auto vector = [&](TXMLNode* parent, const char* key, const D3DXVECTOR3& v) {
         TXMLNode* child = parent->AddChild(key);
         setFloat(child, "x", v.x);
         setFloat(child, "y", v.y);
         setFloat(child, "z", v.z);
     };
-    if (pf & ZK_PART_ALPHA) {
+    if (pf & Zelkor::ZK_PART_ALPHA) {
         TXMLNode* child = node->AddChild("AlphaFade");
         setFloat(child, "AlphaInit", particle->InitialAlpha);
         setFloat(child, "AlphaDelta", particle->AlphaDelta);
     }
-    if (pf & ZK_PART_SCALE) {
+    if (pf & Zelkor::ZK_PART_SCALE) {
         TXMLNode* child = node->AddChild("Scale");
         setFloat(child, "ScaleInit", particle->InitialScale);
         setFloat(child, "ScaleDelta", particle->ScaleDelta);
     }
-    if (pf & ZK_PART_ROTATION) {
+    if (pf & Zelkor::ZK_PART_ROTATION) {
         TXMLNode* child = node->AddChild("ParticleRotation");
         setFloat(child, "RotationInit", particle->RotationRange);
         setFloat(child, "RotationDelta", particle->RotationSpeed);
     }
-    if (ef & ZK_EMIT_ROTATION) {
+    if (ef & Zelkor::ZK_EMIT_ROTATION) {
         TXMLNode* child = node->AddChild("Rotation");
         vector(child, "RotationBase", emitter->BaseRotation);
         vector(child, "RotationAng", emitter->AngularRotation);
         vector(child, "RotationDist", emitter->RotationDistance);
     }
-    if (ef & ZK_EMIT_SPRAY) {
+    if (ef & Zelkor::ZK_EMIT_SPRAY) {
         TXMLNode* child = node->AddChild("Spray");
         setFloat(child, "SpraySpread", emitter->SpraySpread);
         setFloat(child, "SprayVelocity", emitter->SprayVelocity);
         vector(child, "SprayRotation", emitter->SprayAngle);
     }
     const std::string folder = g_GameSettings.MakeRootPath("Media/ParticleSystems");
-    ZK.FileSystem.ChangeDir(folder);
+    Zelkor::ZK.FileSystem.ChangeDir(folder);
     doc->Save(folder + "/" + fileName);
 }
 
@@ -542,13 +542,13 @@ void BLEditor::RefreshParticlesPage(HWND page) {
     if (!page)
         return;
     const bool groups = m_iCurrentPage == GroupsPageId;
-    ZKEmitter* live = ShownParticleEmitter();
+    Zelkor::ZKEmitter* live = ShownParticleEmitter();
     for (int id = LoadButton; id <= InstanceButton; ++id)
         if (id != TextureButton)
             Enable(page, id, !groups && (live || id == LoadButton || id == CreateButton));
     Enable(page, ReturnButton, groups);
-    ZKEmitter* type = live ? (live->EmitterType ? live->EmitterType : live) : nullptr;
-    ZKParticle* particle = type ? type->ParticleType : nullptr;
+    Zelkor::ZKEmitter* type = live ? (live->EmitterType ? live->EmitterType : live) : nullptr;
+    Zelkor::ZKParticle* particle = type ? type->ParticleType : nullptr;
     if (!particle) {
         for (int id = 1007; id <= 1086; ++id)
             if (IsValueBox(id) || IsCheckBox(id) || id == StyleCombo || id == TextureButton ||
@@ -558,13 +558,13 @@ void BLEditor::RefreshParticlesPage(HWND page) {
         SetDlgItemTextA(page, UidLabel, "UID: -1");
         return;
     }
-    const ZKMaterial* material = particle->Material;
+    const Zelkor::ZKMaterial* material = particle->Material;
     Enable(page, StyleCombo, true);
     SendDlgItemMessageA(page, StyleCombo, CB_SETCURSEL,
                         StyleOfMethod(material ? material->RenderMethod : 0), 0);
     SetDlgItemTextA(page, NameBox, material ? material->Name.c_str() : "");
     Enable(page, NameBox, !groups);
-    const ZKTexture* texture = material ? material->StageTextures[0] : nullptr;
+    const Zelkor::ZKTexture* texture = material ? material->StageTextures[0] : nullptr;
     const std::string label = "Texture:\n" + (texture ? texture->Name : std::string("none"));
     SetDlgItemTextA(page, TextureLabel, label.c_str());
     SetButtonTexture("Media/Textures/Particles", texture, Item(page, TextureButton));
@@ -580,18 +580,18 @@ void BLEditor::RefreshParticlesPage(HWND page) {
     Enable(page, MeshButton, true);
 
     const std::uint32_t pf = particle->Flags;
-    ShowParticleValue(Item(page, AlphaStart), page, pf, ZK_PART_ALPHA, AlphaCheck,
+    ShowParticleValue(Item(page, AlphaStart), page, pf, Zelkor::ZK_PART_ALPHA, AlphaCheck,
                       Item(page, AlphaStep), particle->InitialAlpha, particle->AlphaDelta);
-    ShowParticleValue(Item(page, ScaleStart), page, pf, ZK_PART_SCALE, ScaleCheck,
+    ShowParticleValue(Item(page, ScaleStart), page, pf, Zelkor::ZK_PART_SCALE, ScaleCheck,
                       Item(page, ScaleStep), particle->InitialScale, particle->ScaleDelta);
-    ShowParticleValue(Item(page, RotationStart), page, pf, ZK_PART_ROTATION, RotationCheck,
+    ShowParticleValue(Item(page, RotationStart), page, pf, Zelkor::ZK_PART_ROTATION, RotationCheck,
                       Item(page, RotationStep), particle->RotationRange, particle->RotationSpeed);
-    ShowParticleValue(Item(page, GravityBox), page, pf, ZK_PART_GRAVITY, GravityCheck, nullptr,
-                      particle->Gravity, 0);
-    ShowParticleValue(Item(page, DragBox), page, pf, ZK_PART_DRAG, DragCheck, nullptr,
+    ShowParticleValue(Item(page, GravityBox), page, pf, Zelkor::ZK_PART_GRAVITY, GravityCheck,
+                      nullptr, particle->Gravity, 0);
+    ShowParticleValue(Item(page, DragBox), page, pf, Zelkor::ZK_PART_DRAG, DragCheck, nullptr,
                       particle->Drag, 0);
     ShowInt(page, ParticleLife, particle->TimeLimit);
-    const bool particleLife = pf & (ZK_PART_SINGLE_UPDATE | ZK_PART_TIME_LIMIT);
+    const bool particleLife = pf & (Zelkor::ZK_PART_SINGLE_UPDATE | Zelkor::ZK_PART_TIME_LIMIT);
     Enable(page, ParticleLifeCheck, true);
     CheckDlgButton(page, ParticleLifeCheck, particleLife ? BST_CHECKED : BST_UNCHECKED);
     Enable(page, ParticleLife, particleLife);
@@ -602,20 +602,21 @@ void BLEditor::RefreshParticlesPage(HWND page) {
     const std::uint32_t ef = type->Flags;
     ShowInt(page, CountBox, type->NumParticles);
     Enable(page, CountBox, true);
-    ShowParticleValue(Item(page, VelocityBox), page, ef, ZK_EMIT_RANDOM_VELOCITY, VelocityCheck,
-                      nullptr, type->RandomVelocity, 0);
-    ShowParticleValue(Item(page, DistanceBox), page, ef, ZK_EMIT_RANDOM_DISTANCE, DistanceCheck,
-                      nullptr, type->RandomDistance, 0);
+    ShowParticleValue(Item(page, VelocityBox), page, ef, Zelkor::ZK_EMIT_RANDOM_VELOCITY,
+                      VelocityCheck, nullptr, type->RandomVelocity, 0);
+    ShowParticleValue(Item(page, DistanceBox), page, ef, Zelkor::ZK_EMIT_RANDOM_DISTANCE,
+                      DistanceCheck, nullptr, type->RandomDistance, 0);
     ShowInt(page, DelayBox, static_cast<int>(type->Delay));
     Enable(page, DelayBox, true);
     ShowInt(page, EmitterLife, type->TimeLimit);
-    const bool emitterLife = ef & (ZK_EMIT_SINGLE_BURST | ZK_EMIT_TIME_LIMIT);
+    const bool emitterLife = ef & (Zelkor::ZK_EMIT_SINGLE_BURST | Zelkor::ZK_EMIT_TIME_LIMIT);
     Enable(page, EmitterLifeCheck, true);
     CheckDlgButton(page, EmitterLifeCheck, emitterLife ? BST_CHECKED : BST_UNCHECKED);
     Enable(page, EmitterLife, emitterLife);
     Enable(page, MovementCheck, true);
-    CheckDlgButton(page, MovementCheck, (ef & ZK_EMIT_MOVEMENT) ? BST_CHECKED : BST_UNCHECKED);
-    const bool rotation = ef & ZK_EMIT_ROTATION;
+    CheckDlgButton(page, MovementCheck,
+                   (ef & Zelkor::ZK_EMIT_MOVEMENT) ? BST_CHECKED : BST_UNCHECKED);
+    const bool rotation = ef & Zelkor::ZK_EMIT_ROTATION;
     Enable(page, EmitterRotationCheck, true);
     CheckDlgButton(page, EmitterRotationCheck, rotation ? BST_CHECKED : BST_UNCHECKED);
     for (int i = 0; i < 3; ++i) {
@@ -626,7 +627,7 @@ void BLEditor::RefreshParticlesPage(HWND page) {
         Enable(page, RotationBase[i], rotation);
         Enable(page, RotationAngular[i], rotation);
     }
-    const bool spray = ef & ZK_EMIT_SPRAY;
+    const bool spray = ef & Zelkor::ZK_EMIT_SPRAY;
     Enable(page, SprayCheck, true);
     CheckDlgButton(page, SprayCheck, spray ? BST_CHECKED : BST_UNCHECKED);
     for (int i = 0; i < 3; ++i) {
@@ -650,12 +651,12 @@ void BLEditor::ApplyParticlesPage() {
             return;
         shown->m_bModified = true;
     }
-    ZKEmitter* live = ShownParticleEmitter();
-    ZKEmitter* type = live ? (live->EmitterType ? live->EmitterType : live) : nullptr;
-    ZKParticle* particle = type ? type->ParticleType : nullptr;
+    Zelkor::ZKEmitter* live = ShownParticleEmitter();
+    Zelkor::ZKEmitter* type = live ? (live->EmitterType ? live->EmitterType : live) : nullptr;
+    Zelkor::ZKParticle* particle = type ? type->ParticleType : nullptr;
     if (!particle)
         return;
-    ZKMaterial* material = particle->Material;
+    Zelkor::ZKMaterial* material = particle->Material;
 
     char name[128] = {};
     GetDlgItemTextA(page, NameBox, name, sizeof name);
@@ -685,16 +686,17 @@ void BLEditor::ApplyParticlesPage() {
             particle->Flags &= ~flag;
         }
     };
-    pair(AlphaCheck, AlphaStart, AlphaStep, ZK_PART_ALPHA,
+    pair(AlphaCheck, AlphaStart, AlphaStep, Zelkor::ZK_PART_ALPHA,
          [&](float a, float b) { particle->SetAlpha(a, b); });
-    pair(ScaleCheck, ScaleStart, ScaleStep, ZK_PART_SCALE,
+    pair(ScaleCheck, ScaleStart, ScaleStep, Zelkor::ZK_PART_SCALE,
          [&](float a, float b) { particle->SetScale(a, b); });
-    pair(RotationCheck, RotationStart, RotationStep, ZK_PART_ROTATION,
+    pair(RotationCheck, RotationStart, RotationStep, Zelkor::ZK_PART_ROTATION,
          [&](float a, float b) { particle->SetRotation(a, b); });
-    pair(GravityCheck, GravityBox, 0, ZK_PART_GRAVITY,
+    pair(GravityCheck, GravityBox, 0, Zelkor::ZK_PART_GRAVITY,
          [&](float a, float) { particle->SetGravity(a); });
-    pair(DragCheck, DragBox, 0, ZK_PART_DRAG, [&](float a, float) { particle->SetDrag(a); });
-    const std::uint32_t particleLife = ZK_PART_SINGLE_UPDATE | ZK_PART_TIME_LIMIT;
+    pair(DragCheck, DragBox, 0, Zelkor::ZK_PART_DRAG,
+         [&](float a, float) { particle->SetDrag(a); });
+    const std::uint32_t particleLife = Zelkor::ZK_PART_SINGLE_UPDATE | Zelkor::ZK_PART_TIME_LIMIT;
     if (Checked(page, ParticleLifeCheck)) {
         Enable(page, ParticleLife, true);
         particle->Flags &= ~particleLife;
@@ -707,20 +709,21 @@ void BLEditor::ApplyParticlesPage() {
                                                      : &BLEditorNoParticleDrawProc);
 
     type->SetNumParticles(static_cast<short>(ReadInt(page, CountBox)));
-    pair(VelocityCheck, VelocityBox, 0, ZK_EMIT_RANDOM_VELOCITY, [&](float a, float) {
-        type->Flags &= ~ZK_EMIT_RANDOM_VELOCITY;
+    pair(VelocityCheck, VelocityBox, 0, Zelkor::ZK_EMIT_RANDOM_VELOCITY, [&](float a, float) {
+        type->Flags &= ~Zelkor::ZK_EMIT_RANDOM_VELOCITY;
         type->SetRandomVelocity(a);
     });
     // The particle flags were cleared by pair(); the emitter's need their own.
     if (!Checked(page, VelocityCheck))
-        type->Flags &= ~ZK_EMIT_RANDOM_VELOCITY;
-    pair(DistanceCheck, DistanceBox, 0, ZK_EMIT_RANDOM_DISTANCE,
+        type->Flags &= ~Zelkor::ZK_EMIT_RANDOM_VELOCITY;
+    pair(DistanceCheck, DistanceBox, 0, Zelkor::ZK_EMIT_RANDOM_DISTANCE,
          [&](float a, float) { type->SetRandomDistance(a); });
     if (!Checked(page, DistanceCheck))
-        type->Flags &= ~ZK_EMIT_RANDOM_DISTANCE;
+        type->Flags &= ~Zelkor::ZK_EMIT_RANDOM_DISTANCE;
     type->SetDelay(static_cast<short>(ReadInt(page, DelayBox)));
     // Clearing the life also clears the paused bit 0x4000 (a group member's).
-    const std::uint32_t emitterLife = ZK_EMIT_SINGLE_BURST | ZK_EMIT_TIME_LIMIT | ZK_EMIT_DISABLED;
+    const std::uint32_t emitterLife =
+        Zelkor::ZK_EMIT_SINGLE_BURST | Zelkor::ZK_EMIT_TIME_LIMIT | Zelkor::ZK_EMIT_DISABLED;
     type->Flags &= ~emitterLife;
     if (Checked(page, EmitterLifeCheck)) {
         Enable(page, EmitterLife, true);
@@ -728,7 +731,7 @@ void BLEditor::ApplyParticlesPage() {
     } else {
         Enable(page, EmitterLife, false);
     }
-    type->Flags &= ~ZK_EMIT_MOVEMENT;
+    type->Flags &= ~Zelkor::ZK_EMIT_MOVEMENT;
     type->SetMovement(Checked(page, MovementCheck));
 
     const bool rotation = Checked(page, EmitterRotationCheck);
@@ -744,7 +747,7 @@ void BLEditor::ApplyParticlesPage() {
         };
         type->SetRotation(read3(RotationBase), read3(RotationAngular), read3(RotationDistance));
     } else {
-        type->Flags &= ~ZK_EMIT_ROTATION;
+        type->Flags &= ~Zelkor::ZK_EMIT_ROTATION;
     }
     const bool spray = Checked(page, SprayCheck);
     for (int id : {SprayAngle[0], SprayAngle[1], SprayAngle[2], SpraySpread, SprayVelocity})
@@ -754,10 +757,10 @@ void BLEditor::ApplyParticlesPage() {
                                    ReadFloat(page, SprayAngle[2])),
                        ReadFloat(page, SpraySpread), ReadFloat(page, SprayVelocity));
     else
-        type->Flags &= ~ZK_EMIT_SPRAY;
+        type->Flags &= ~Zelkor::ZK_EMIT_SPRAY;
     if (m_iCurrentPage == GroupsPageId)
-        type->Flags |= ZK_EMIT_KEEP;
-    ZK.ParticleEngine.UpdateEmitterType(type);
+        type->Flags |= Zelkor::ZK_EMIT_KEEP;
+    Zelkor::ZK.ParticleEngine.UpdateEmitterType(type);
 }
 
 void BLEditor::SaveShownParticleSystem() {
@@ -772,7 +775,7 @@ void BLEditor::SaveShownParticleSystem() {
         shown->m_bModified = false;
     } else if (m_iCurrentPage == GroupsPageId && m_pSelectedGroupMember) {
         SaveParticleSystemXml(
-            TemplateOfEmitter(*manager, static_cast<ZKEmitter*>(m_pSelectedGroupMember)));
+            TemplateOfEmitter(*manager, static_cast<Zelkor::ZKEmitter*>(m_pSelectedGroupMember)));
     }
 }
 
@@ -852,10 +855,10 @@ void BLEditor::OnParticlesPageCommand(int code, HWND page, int id, HWND control)
         // A cancelled dialog keeps the texture.
         if (file.empty())
             break;
-        ZK.FileSystem.ChangeDir(folder);
-        ZKTexture* texture = ZK.LoadTexture(BL_Util::GetFileNamePart(file).c_str());
-        ZKEmitter* live = ShownParticleEmitter();
-        ZKEmitter* type = live ? (live->EmitterType ? live->EmitterType : live) : nullptr;
+        Zelkor::ZK.FileSystem.ChangeDir(folder);
+        Zelkor::ZKTexture* texture = Zelkor::ZK.LoadTexture(BL_Util::GetFileNamePart(file).c_str());
+        Zelkor::ZKEmitter* live = ShownParticleEmitter();
+        Zelkor::ZKEmitter* type = live ? (live->EmitterType ? live->EmitterType : live) : nullptr;
         if (texture && type && type->ParticleType && type->ParticleType->Material) {
             type->ParticleType->Material->SetTexture(0, texture);
             if (auto* shown = static_cast<BLPlacedParticleSystem*>(m_pShownParticleSystem);
@@ -866,8 +869,8 @@ void BLEditor::OnParticlesPageCommand(int code, HWND page, int id, HWND control)
         break;
     }
     case MeshButton: {
-        ZKEmitter* live = ShownParticleEmitter();
-        ZKEmitter* type = live ? (live->EmitterType ? live->EmitterType : live) : nullptr;
+        Zelkor::ZKEmitter* live = ShownParticleEmitter();
+        Zelkor::ZKEmitter* type = live ? (live->EmitterType ? live->EmitterType : live) : nullptr;
         if (auto* shown = static_cast<BLPlacedParticleSystem*>(m_pShownParticleSystem);
             shown && m_iCurrentPage == ParticlesPageId)
             shown->m_bModified = true;
@@ -875,8 +878,9 @@ void BLEditor::OnParticlesPageCommand(int code, HWND page, int id, HWND control)
             BL_Util::OpenFileDialog("", "Models Files\0*.zko;*.x\0", "Open Model File...",
                                     g_GameSettings.MakeRootPath("Media\\ZKO"));
         if (type && type->ParticleType && !file.empty()) {
-            ZKObjectX* model = ZK.LoadX(file.c_str(), 1);
-            type->ParticleType->SetEntityX(model ? ZK.CreateEntityX(model, "PartEntity") : nullptr);
+            Zelkor::ZKObjectX* model = Zelkor::ZK.LoadX(file.c_str(), 1);
+            type->ParticleType->SetEntityX(model ? Zelkor::ZK.CreateEntityX(model, "PartEntity")
+                                                 : nullptr);
         }
         RefreshParticlesPage(page);
         break;

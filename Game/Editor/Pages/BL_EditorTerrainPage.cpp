@@ -19,8 +19,6 @@
 #include "World/Effects/BL_ParticleSystemManager.h"
 #include "World/Environment/BL_Terrain.h"
 
-using namespace Zelkor;
-
 namespace {
 
 constexpr int TerrainPageId = 2;
@@ -85,7 +83,7 @@ void SetBoxNumber(HWND page, int id, int number) {
     SetDlgItemTextA(page, id, text);
 }
 
-std::string LabelText(const char* kind, const ZKTexture* texture) {
+std::string LabelText(const char* kind, const Zelkor::ZKTexture* texture) {
     return std::string(kind) + "\n" + (texture ? texture->Name : std::string("none"));
 }
 
@@ -94,11 +92,12 @@ constexpr const char* LayerTextureFolder = "Media/Textures/Terrain";
 // Reads a layer texture's file again into its device texture. The old device
 // texture stays when the file cannot be read: a layer never loses its texture
 // to a missing or broken file.
-void ReloadTexture(ZKTexture* texture) {
-    if (!texture || texture->Name.empty() || !ZK.Device)
+void ReloadTexture(Zelkor::ZKTexture* texture) {
+    if (!texture || texture->Name.empty() || !Zelkor::ZK.Device)
         return;
     IDirect3DTexture9* fresh = nullptr;
-    if (FAILED(D3DXCreateTextureFromFileA(ZK.Device, texture->Name.c_str(), &fresh)) || !fresh)
+    if (FAILED(D3DXCreateTextureFromFileA(Zelkor::ZK.Device, texture->Name.c_str(), &fresh)) ||
+        !fresh)
         return;
     if (texture->D3DTexture)
         texture->D3DTexture->Release();
@@ -309,7 +308,7 @@ void BLEditor::SelectTerrainLayer(int layer, HWND page) {
     std::string dust = "None";
     if (manager && data.iDustParticleSystem >= 0 &&
         static_cast<std::size_t>(data.iDustParticleSystem) < manager->m_Templates.size()) {
-        const ZKMaterial* material =
+        const Zelkor::ZKMaterial* material =
             manager->m_Templates[static_cast<std::size_t>(data.iDustParticleSystem)]->m_pMaterial;
         if (material)
             dust = material->Name;
@@ -331,7 +330,7 @@ void BLEditor::RefreshTerrainPage(HWND page) {
     SetBoxNumber(page, WorldScaleBox, terrain->m_pTerrain->WorldScale);
 }
 
-ZKTexture* BLEditor::LoadTerrainLayerTexture() {
+Zelkor::ZKTexture* BLEditor::LoadTerrainLayerTexture() {
     const std::string folder = g_GameSettings.MakeRootPath("Media\\Textures\\Terrain");
     const std::string path = BL_Util::OpenFileDialog(
         "",
@@ -342,9 +341,9 @@ ZKTexture* BLEditor::LoadTerrainLayerTexture() {
     // A cancelled dialog loads nothing.
     if (path.empty())
         return nullptr;
-    ZK.FileSystem.ChangeDir(g_GameSettings.MakeRootPath("Media/Textures/Terrain"));
+    Zelkor::ZK.FileSystem.ChangeDir(g_GameSettings.MakeRootPath("Media/Textures/Terrain"));
     const std::string name = g_GameSettings.GetFileName(path);
-    return ZK.Device ? ZK.LoadTexture(name.c_str(), 0) : nullptr;
+    return Zelkor::ZK.Device ? Zelkor::ZK.LoadTexture(name.c_str(), 0) : nullptr;
 }
 
 void BLEditor::SetTerrainLayerDust(int layer, int templateIndex) {
@@ -353,7 +352,7 @@ void BLEditor::SetTerrainLayerDust(int layer, int templateIndex) {
         terrain->m_Layers[static_cast<std::size_t>(layer)].iDustParticleSystem = templateIndex;
 }
 
-ZKTexture* BLEditor::GetTerrainLayerDiffuse(int layer) const {
+Zelkor::ZKTexture* BLEditor::GetTerrainLayerDiffuse(int layer) const {
     const BLTerrain* terrain = Terrain();
     if (!terrain || layer < 0 || layer >= LayerCount())
         return nullptr;
@@ -419,7 +418,7 @@ void BLEditor::OnTerrainPageCommand(int id, int code, HWND page, HWND /*control*
     case NormalButton: {
         if (!terrain || m_Brush.iLayer < 0 || m_Brush.iLayer >= LayerCount())
             break;
-        ZKTexture* texture = LoadTerrainLayerTexture();
+        Zelkor::ZKTexture* texture = LoadTerrainLayerTexture();
         if (!texture)
             break;
         if (id == DiffuseButton) {
@@ -435,7 +434,7 @@ void BLEditor::OnTerrainPageCommand(int id, int code, HWND page, HWND /*control*
     case ReloadButton: {
         if (!terrain || m_Brush.iLayer < 0 || m_Brush.iLayer >= LayerCount())
             break;
-        ZK.FileSystem.ChangeDir(g_GameSettings.MakeRootPath(LayerTextureFolder));
+        Zelkor::ZK.FileSystem.ChangeDir(g_GameSettings.MakeRootPath(LayerTextureFolder));
         const BLTerrainLayer& layer = terrain->m_Layers[static_cast<std::size_t>(m_Brush.iLayer)];
         ReloadTexture(layer.pDiffuse);
         ReloadTexture(layer.pNormal);
@@ -466,7 +465,7 @@ void BLEditor::OnTerrainPageCommand(int id, int code, HWND page, HWND /*control*
         std::string name = "None";
         BLParticleSystemManager* manager = g_pBLParticleSystemManager;
         if (!path.empty() && manager) {
-            ZK.FileSystem.ChangeDir(g_GameSettings.MakeRootPath("Media/ParticleSystems"));
+            Zelkor::ZK.FileSystem.ChangeDir(g_GameSettings.MakeRootPath("Media/ParticleSystems"));
             index = manager->LoadParticleSystemDescriptor(path);
             if (index >= 0)
                 name = g_GameSettings.GetFileName(path);

@@ -12,10 +12,14 @@
 
 namespace {
 
+namespace BLHierarchyFile {
+
 void Fatal(const char* text) {
     BL_Util::GetMainLog().Error("%s", text);
     Zelkor::ZK.FatalError(text, "Error");
 }
+
+} // namespace BLHierarchyFile
 
 // The production lists of a building type's prototype (empty without one).
 BLBuildingUnit* BuildingPrototype(int type) {
@@ -65,7 +69,7 @@ const BLHierarchy::Entry* BLHierarchy::FindEntry(int type) const {
 
 void BLHierarchy::NewBuiding(int type) {
     if (FindEntry(type))
-        Fatal("BLHierarchy::NewBuiding, Building already exist in Hierarchy!!!");
+        BLHierarchyFile::Fatal("BLHierarchy::NewBuiding, Building already exist in Hierarchy!!!");
     Entry entry;
     entry.Type = type;
     entry.Accessible = type == StartType;
@@ -80,7 +84,7 @@ void BLHierarchy::SetAccesses(int type, bool flag) {
 void BLHierarchy::AddBuilding(int type) {
     Entry* entry = FindEntry(type);
     if (!entry) {
-        Fatal("BLHierarchy::AddBuilding, Building not Exist in Hierarchy!!!");
+        BLHierarchyFile::Fatal("BLHierarchy::AddBuilding, Building not Exist in Hierarchy!!!");
         return;
     }
     if (++entry->Count == 1)
@@ -108,7 +112,8 @@ void BLHierarchy::RemoveBuilding(int type) {
 void BLHierarchy::MakeBuildingAccessible(bool flag, int type) {
     Entry* entry = FindEntry(type);
     if (!entry) {
-        Fatal("BLHierarchy::MakeBuildingAccessible, Building not Exist in Hierarchy!!!");
+        BLHierarchyFile::Fatal(
+            "BLHierarchy::MakeBuildingAccessible, Building not Exist in Hierarchy!!!");
         return;
     }
     entry->Accessible = flag;
@@ -117,7 +122,8 @@ void BLHierarchy::MakeBuildingAccessible(bool flag, int type) {
 bool BLHierarchy::IsBuildingAccessible(int type) const {
     const Entry* entry = FindEntry(type);
     if (!entry) {
-        Fatal("BLHierarchy::IsBuildingAccessible, Building not Exist in Hierarchy!!!");
+        BLHierarchyFile::Fatal(
+            "BLHierarchy::IsBuildingAccessible, Building not Exist in Hierarchy!!!");
         return false;
     }
     return entry->Accessible;
@@ -126,7 +132,8 @@ bool BLHierarchy::IsBuildingAccessible(int type) const {
 std::string BLHierarchy::GetBuildingEntryName(int type) const {
     const Entry* entry = FindEntry(type);
     if (!entry) {
-        Fatal("BLHierarchy::IsBuildingAccessible, Building not Exist in Hierarchy!!!");
+        BLHierarchyFile::Fatal(
+            "BLHierarchy::IsBuildingAccessible, Building not Exist in Hierarchy!!!");
         return "";
     }
     return entry->Name;

@@ -22,9 +22,13 @@ BLCamera* Camera() {
     return g_pWorldScene ? g_pWorldScene->m_pCamera : nullptr;
 }
 
+namespace BLCameraMoveFile {
+
 float GameTime() {
     return g_pBLTimer ? g_pBLTimer->m_fGameTime : 0.0f;
 }
+
+} // namespace BLCameraMoveFile
 
 void Report(const char* text) {
     BL_Util::GetMainLog().Error("%s", text);
@@ -118,11 +122,11 @@ bool BLCameraMove::Update(float) {
         if (camera && camera->IsFlying())
             break;
         s_iCameraMoveState = Waiting;
-        m_fArrivedAt = GameTime();
+        m_fArrivedAt = BLCameraMoveFile::GameTime();
         m_fWait = m_Times[m_iCurrent];
         break;
     default:
-        if (GameTime() - m_fArrivedAt < m_fWait)
+        if (BLCameraMoveFile::GameTime() - m_fArrivedAt < m_fWait)
             break;
         s_iCameraMoveState = Idle;
         if (++m_iCurrent < m_Points.size())

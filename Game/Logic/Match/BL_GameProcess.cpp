@@ -33,9 +33,13 @@ void Fatal(const char* text) {
     Zelkor::ZK.FatalError(text, "Error");
 }
 
+namespace BLGameProcessFile {
+
 bool IsNetGame() {
     return g_pNetState && g_pNetState->BLNetMode > 0;
 }
+
+} // namespace BLGameProcessFile
 
 // A value from 0 to 1 on the C runtime's scale, whatever the host's RAND_MAX.
 float RandomUnit() {
@@ -80,7 +84,7 @@ void BLGameProcess::Create(int side) {
     static constexpr float Red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
     static constexpr float Blue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
     m_pLocalPlayer = nullptr;
-    if (IsNetGame()) {
+    if (BLGameProcessFile::IsNetGame()) {
         const bool host = g_pNetState->BLNetMode == 1;
         if (side == -1) {
             side = host ? BLNetServerSide(side) : BLNetClientSide(side);
@@ -161,7 +165,7 @@ void BLGameProcess::GameOver(int winner) {
     for (auto& player : m_Players)
         if (player && player->m_iNumber == (winner == 0 ? 1 : 0))
             other = player.get();
-    if (IsNetGame()) {
+    if (BLGameProcessFile::IsNetGame()) {
         if (winning != m_pLocalPlayer && other)
             other->Lose();
         return;
@@ -245,7 +249,7 @@ void BLGameProcess::PauseSounds(bool pause) {
 }
 
 void BLGameProcess::SetPaused(bool pause) {
-    const bool single = !IsNetGame();
+    const bool single = !BLGameProcessFile::IsNetGame();
     if (!m_iPaused && pause) {
         // The selection goes off and is remembered; resuming gives it back.
         if (g_pBLSelection)

@@ -117,10 +117,14 @@ void ShowLine(const std::string& text, unsigned textColor, unsigned backgroundCo
         g_pMatchUI->ShowMissionMessage(text, TextLineSeconds, textColor, backgroundColor, portrait);
 }
 
+namespace BLScriptPlayersFile {
+
 std::string TemplateText(const std::string& name) {
     const std::string* found = g_pMatchUI ? g_pMatchUI->FindTemplateText(name, true) : nullptr;
     return found ? *found : std::string();
 }
+
+} // namespace BLScriptPlayersFile
 
 } // namespace
 
@@ -131,7 +135,7 @@ void BLScript::ShowTextLine(int portrait, const std::string& text) {
 void BLScript::ShowTextLineByKey(const std::string& templateName, int portrait) {
     if (BLMissionCalls* calls = BLMissionCalls::Recorder())
         return calls->ShowTextLineByKey(templateName, portrait);
-    ShowTextLine(portrait, TemplateText(templateName));
+    ShowTextLine(portrait, BLScriptPlayersFile::TemplateText(templateName));
 }
 
 void BLScript::ShowTextLineColored(int portrait, const std::string& text) {
@@ -143,5 +147,5 @@ void BLScript::ShowTextLineColored(int portrait, const std::string& text) {
 void BLScript::ShowHintText(const std::string& templateName) {
     if (BLMissionCalls* calls = BLMissionCalls::Recorder())
         return calls->ShowHintText(templateName);
-    ShowTextLineColored(HintPortrait, TemplateText(templateName));
+    ShowTextLineColored(HintPortrait, BLScriptPlayersFile::TemplateText(templateName));
 }

@@ -79,6 +79,8 @@ void ReportNotBuilding(BLUnit* unit, const char* format, bool& reported) {
 
 } // namespace
 
+namespace BLStates {
+
 // ---- Conditions ----
 
 bool Need_Placing::update() {
@@ -401,3 +403,5 @@ bool Siege::update() {
 bool Siege::finish() {
     return true;
 }
+
+} // namespace BLStates

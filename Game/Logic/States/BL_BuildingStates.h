@@ -9,6 +9,8 @@
 
 class BLBuildingUnit;
 
+namespace BLStates {
+
 #define BL_CONDITION(Name)                                                                         \
     class Name : public IEExec {                                                                   \
     public:                                                                                        \
@@ -57,3 +59,5 @@ public:
 
     float m_fUnused = 0.0f;
 };
+
+} // namespace BLStates

@@ -56,6 +56,8 @@ bool IsTurretedBigUnit(BLUnit* unit) {
 
 } // namespace
 
+namespace BLStates {
+
 // ---- Conditions ----
 
 bool Dying::update() {
@@ -698,3 +700,5 @@ bool Die::update() {
     }
     return false;
 }
+
+} // namespace BLStates

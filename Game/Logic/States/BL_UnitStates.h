@@ -8,6 +8,10 @@
 
 #include "Logic/States/IE_StateMachine.h"
 
+// The states and conditions live in a namespace of their own: their short
+// names (Move, Attack, Die) are common words elsewhere in the game.
+namespace BLStates {
+
 // ---- Conditions ----
 
 #define BL_CONDITION(Name)                                                                         \
@@ -124,3 +128,5 @@ private:
     void DefeatTest();
     float HeightAboveGround() const;
 };
+
+} // namespace BLStates

@@ -18,6 +18,7 @@
 #include "Units/Model/BL_Unit.h"
 
 namespace {
+namespace BLMission01File {
 
 constexpr int Portrait = 0x10000000; // the first special portrait
 constexpr int Locked = 0;
@@ -41,6 +42,7 @@ int BunkerCount(const std::string& name) {
     return building->GetLoadedCount();
 }
 
+} // namespace BLMission01File
 } // namespace
 
 BLMission01::BLMission01() {
@@ -62,6 +64,7 @@ BLMission01::BLMission01() {
 }
 
 void BLMission01::Init() {
+    using namespace BLMission01File;
     if (PassStep("Start")) {
         m_pGroup1 = g_pBLAI ? g_pBLAI->FindGroup("H_01") : nullptr;
         return;
@@ -109,6 +112,7 @@ void BLMission01::Init() {
 }
 
 void BLMission01::Update() {
+    using namespace BLMission01File;
     BLMission::Update();
     if (!m_pBeginAttack || BunkerCount("Bunker_03") < 2 || BunkerCount("Bunker_02") < 2)
         return;

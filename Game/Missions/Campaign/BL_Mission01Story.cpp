@@ -16,6 +16,7 @@
 #include "Units/Types/BL_BunkerUnit.h"
 
 namespace {
+namespace BLMission01StoryFile {
 
 constexpr int Portrait = 0x10000000; // the first special portrait
 constexpr int IvanPortrait = 4, ProfessorPortrait = 17, SoldierPortrait = 0;
@@ -80,9 +81,11 @@ void Camera(const std::string& file) {
         g_pAppShell->StartCameraPath(g_GameSettings.LevelDir + file);
 }
 
+} // namespace BLMission01StoryFile
 } // namespace
 
 void BLMission01::Merge(const std::string& group) {
+    using namespace BLMission01StoryFile;
     m_pGroup1 = g_pBLAI ? g_pBLAI->FindGroup(group) : nullptr;
     m_pGroup2 = g_pBLAI ? g_pBLAI->FindGroup("Main_Russian") : nullptr;
     BLScript::AddGroupToGroup(m_pGroup2, m_pGroup1, true);
@@ -92,6 +95,7 @@ void BLMission01::Merge(const std::string& group) {
 // units cannot be added to a group that is acting.
 void BLMission01::Wave(const std::string& group, const std::string& spawnPoint,
                        const std::vector<std::pair<int, int>>& units) {
+    using namespace BLMission01StoryFile;
     Reset(group);
     BLGroup* made = BLScript::GetOrCreateGroup(
         group, g_pBLGameProcess ? g_pBLGameProcess->m_iDemonsPlayerNumber : 1);
@@ -103,11 +107,13 @@ void BLMission01::Wave(const std::string& group, const std::string& spawnPoint,
 }
 
 void BLMission01::Garrison(const std::string& group, const std::string& bunker) {
+    using namespace BLMission01StoryFile;
     Wave(group, "Chineze_SP", {{Infantry, 4}});
     SendIntoBunker(group, bunker);
 }
 
 void BLMission01::OnEvent(int function) {
+    using namespace BLMission01StoryFile;
     switch (function) {
     case 1:
         Reset("Patrol");
@@ -190,6 +196,7 @@ void BLMission01::OnEvent(int function) {
 }
 
 void BLMission01::ArriveAtBase() {
+    using namespace BLMission01StoryFile;
     WatchOff("Ivan_main");
     BLScript::ActivateDeadGroup("DG_Main_Russian");
     b_base = true;
@@ -213,6 +220,7 @@ void BLMission01::ArriveAtBase() {
 }
 
 void BLMission01::OnDeadGroup(int function) {
+    using namespace BLMission01StoryFile;
     switch (function) {
     case 1:
     case 12:
@@ -261,6 +269,7 @@ void BLMission01::OnDeadGroup(int function) {
 }
 
 void BLMission01::RandomStrikeAndWave() {
+    using namespace BLMission01StoryFile;
     if (m_pNeedSU) {
         const int r = Platform::WinRand() % 3;
         Timer("HideSU");
@@ -281,6 +290,7 @@ void BLMission01::RandomStrikeAndWave() {
 }
 
 void BLMission01::OnTimer(int function) {
+    using namespace BLMission01StoryFile;
     switch (function) {
     case 1:
         Line("Level01Msg08", ProfessorPortrait);

@@ -5,8 +5,6 @@
 
 #include "Missions/Campaign/BL_CampaignSteps.h"
 
-using namespace CampaignSteps;
-
 namespace {
 
 constexpr int RussianInfantry = 0, RussianBMP = 7, RussianPS = 22;
@@ -29,6 +27,7 @@ BLMission02::BLMission02() {
 }
 
 void BLMission02::Init() {
+    using namespace CampaignSteps;
     BLPlayer::SetMainGroup("Main_Russian", HumansPlayer());
     BLPlayer::SetMainGroup("Main_Chinese", DemonsPlayer());
     Bind("Main_Chinese", Controllable, 1);
@@ -47,6 +46,7 @@ void BLMission02::Init() {
 }
 
 void BLMission02::Update() {
+    using namespace CampaignSteps;
     BLMission::Update();
     if (m_pConq_zavod && SideOf("Zavod") == 1) {
         Hint("Level02Msg15");
@@ -84,6 +84,7 @@ void BLMission02::Update() {
 // Never disarmed: while player 1 is rich, "Cycled" is ordered ten more units
 // on every update; whenever it has eight or more, it is sent to attack.
 void BLMission02::ChineseProduction() {
+    using namespace CampaignSteps;
     BLPlayer* chinese = g_pBLGameProcess ? g_pBLGameProcess->GetPlayer(1) : nullptr;
     if (chinese && chinese->GetMinerals() > 2500) {
         BLScript::OrderUnit(3, "Barrack", ChineseInfantry, "Cycled");
@@ -99,6 +100,7 @@ void BLMission02::ChineseProduction() {
 }
 
 void BLMission02::InfantryReward() {
+    using namespace CampaignSteps;
     Hint("Level02Msg10");
     Done(m_nObj3);
     Timer("TaskBMP");
@@ -106,6 +108,7 @@ void BLMission02::InfantryReward() {
 }
 
 void BLMission02::CarrierReward() {
+    using namespace CampaignSteps;
     Hint("Level02Msg12");
     Done(m_nObj4);
     Timer("Laboratory");

@@ -9,8 +9,6 @@
 #include "Missions/Campaign/BL_CampaignPresentation.h"
 #include "Missions/Campaign/BL_CampaignSteps.h"
 
-using namespace CampaignSteps;
-
 namespace {
 
 constexpr int ChineseInfantry = 26, ChineseGrenade = 27, ChineseTurtle = 28;
@@ -19,6 +17,7 @@ constexpr int ChineseInfantry = 26, ChineseGrenade = 27, ChineseTurtle = 28;
 
 // Chinese garrisons for three of the village bunkers, then the random attacks.
 void BLMission02::Garrisons() {
+    using namespace CampaignSteps;
     for (const auto& [group, bunker] :
          {std::pair{"InBunker_01", "BunkerV01"}, std::pair{"InBunker_02", "BunkerV02"},
           std::pair{"InBunker_03", "BunkerV03"}}) {
@@ -31,6 +30,7 @@ void BLMission02::Garrisons() {
 // A Chinese wave made (or reused) at the spawn point: reset first, since
 // units cannot be added to a group that is acting.
 void BLMission02::AttackWave() {
+    using namespace CampaignSteps;
     Reset("Rand_Attack");
     BLGroup* wave = BLScript::GetOrCreateGroup("Rand_Attack", DemonsPlayer());
     BLScript::AddUnitsToGroup(
@@ -43,6 +43,7 @@ void BLMission02::AttackWave() {
 }
 
 void BLMission02::OnEvent(int function) {
+    using namespace CampaignSteps;
     switch (function) {
     case 1:
         Bind("Base", Controllable);
@@ -74,6 +75,7 @@ void BLMission02::OnEvent(int function) {
 }
 
 void BLMission02::OnDeadGroup(int function) {
+    using namespace CampaignSteps;
     switch (function) {
     case 1:
         Hint("Level02Msg07");
@@ -106,6 +108,7 @@ void BLMission02::OnDeadGroup(int function) {
 }
 
 void BLMission02::OnTimer(int function) {
+    using namespace CampaignSteps;
     switch (function) {
     case 1:
         BLScript::ActivateAction("BTR1move", 0);

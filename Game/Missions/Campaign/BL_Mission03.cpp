@@ -13,8 +13,6 @@
 #include "Missions/Campaign/BL_CampaignSteps.h"
 #include "UI/HUD/BL_HUDInterface.h"
 
-using namespace CampaignSteps;
-
 namespace {
 
 constexpr int RussianAngel = 2, RussianIvan = 4;
@@ -26,6 +24,7 @@ void StartMissionTimer(const std::string& name, float seconds) {
 
 // Russian (side 1) or Chinese (side 0).
 bool HeldBy(const std::string& building, int side) {
+    using namespace CampaignSteps;
     return SideOf(building) == side;
 }
 
@@ -70,6 +69,7 @@ BLMission03::BLMission03() {
 }
 
 void BLMission03::Init() {
+    using namespace CampaignSteps;
     i_reinforce = 0;
     BLScript::SetUpgradeFlag(11, false);
     BLScript::EnableUpgrade(4);
@@ -133,6 +133,7 @@ void BLMission03::Shields() {
 }
 
 void BLMission03::Update() {
+    using namespace CampaignSteps;
     BLMission::Update();
     if (!b_bunk_all && HeldBy("bunker_01", 1) && HeldBy("bunker_02", 1) && HeldBy("bunker_03", 1) &&
         HeldBy("bunker_04", 1)) {
@@ -200,6 +201,7 @@ void BLMission03::Update() {
 // Three angels for the player's force. Made for the Russian side's player:
 // a group of the Chinese player could not join "soldier".
 void BLMission03::AngelReinforcement() {
+    using namespace CampaignSteps;
     Hint("Level01Msg21");
     BLScript::MinimapSignal(4, 61045.0f, 2511.0f, 18.0f, 0.3f);
     ++i_reinforce;
@@ -226,33 +228,42 @@ void BLMission03::Draw() {
 }
 
 void BLMission03::TimerProc1() {
+    using namespace CampaignSteps;
     Line("Level03Msg25", IvanPortrait);
     StartMissionTimer("TimerProc03_6", 4.0f);
 }
 void BLMission03::TimerProc2() {
+    using namespace CampaignSteps;
     Line("Level03Msg03", SecondSpecial);
 }
 void BLMission03::TimerProc3() {
+    using namespace CampaignSteps;
     Line("Level03Msg02", FirstSpecial);
 }
 void BLMission03::TimerProc4() {
+    using namespace CampaignSteps;
     Line("Level03Msg18", SecondSpecial);
 }
 void BLMission03::TimerProc5() {
+    using namespace CampaignSteps;
     Line("Level03Msg21", SecondSpecial);
 }
 void BLMission03::TimerProc6() {}
 void BLMission03::TimerProc7() {
+    using namespace CampaignSteps;
     Line("Level03Msg30", IvanPortrait);
     StartMissionTimer("TimerProc03_8", 4.0f);
 }
 void BLMission03::TimerProc8() {
+    using namespace CampaignSteps;
     Line("Level03Msg31", SecondSpecial);
 }
 void BLMission03::TimerProc9() {
+    using namespace CampaignSteps;
     Line("Level03Msg32", IvanPortrait);
     StartMissionTimer("TimerProc03_10", 4.0f);
 }
 void BLMission03::TimerProc10() {
+    using namespace CampaignSteps;
     Line("Level03Msg33", FirstSpecial);
 }

@@ -4,8 +4,6 @@
 
 #include "Missions/Campaign/BL_CampaignSteps.h"
 
-using namespace CampaignSteps;
-
 namespace {
 
 void StartMissionTimer(const std::string& name, float seconds) {
@@ -25,12 +23,14 @@ void Marker(float x, float z) {
 
 // A reinforcement group comes to the point and joins the player's force.
 void BLMission03::Reinforce(const std::string& group, float x, float y, float z) {
+    using namespace CampaignSteps;
     Bind(group, Controllable);
     Move(group, x, y, z);
     Join(b_pGroup2, b_pGroup1, "soldier", group);
 }
 
 void BLMission03::OnEvent(int function) {
+    using namespace CampaignSteps;
     switch (function) {
     case 3:
         Line("Level03Msg08", FirstSpecial);
@@ -58,6 +58,7 @@ void BLMission03::OnEvent(int function) {
 }
 
 void BLMission03::OnDeadGroup(int function) {
+    using namespace CampaignSteps;
     switch (function) {
     case 1:
         Line("Level03Msg28", IvanPortrait);
@@ -114,6 +115,7 @@ void BLMission03::OnDeadGroup(int function) {
 }
 
 void BLMission03::OnTimer(int function) {
+    using namespace CampaignSteps;
     switch (function) {
     case 1:
         Bind("Chi_gre_assault", Locked);

@@ -10,8 +10,6 @@
 #include "Missions/Campaign/BL_CampaignSteps.h"
 #include "UI/HUD/BL_HUDInterface.h"
 
-using namespace CampaignSteps;
-
 namespace {
 
 constexpr int RussianBMP = 7, RussianShershen = 10;
@@ -33,6 +31,7 @@ BLMission04::BLMission04() {
 }
 
 void BLMission04::Init() {
+    using namespace CampaignSteps;
     BLPlayer::SetMainGroup("MainRussian", HumansPlayer());
     Bind("MainRussian", Controllable, 0);
     BLPlayer::SetMainGroup("MainChinese", DemonsPlayer());
@@ -58,6 +57,7 @@ void BLMission04::Init() {
 }
 
 void BLMission04::Update() {
+    using namespace CampaignSteps;
     BLMission::Update();
     if (BLScript::GroupGetUnitCountByUnitClass("MainRussian", RussianBMP) >= 1) {
         BLScript::MoveUnitsClassToGroup("MainRussian", "BMP", RussianBMP);

@@ -6,8 +6,6 @@
 #include "Missions/Campaign/BL_CampaignPresentation.h"
 #include "Missions/Campaign/BL_CampaignSteps.h"
 
-using namespace CampaignSteps;
-
 namespace {
 
 constexpr int ChineseDragon = 31;
@@ -21,6 +19,7 @@ void Signal(float x, float z) {
 // Two dragons at the spawn point go for the train and join the Chinese main
 // group; the wave group is reset first so that a second wave can reuse it.
 void BLMission04::DragonWave() {
+    using namespace CampaignSteps;
     Reset("RandAttack");
     BLGroup* wave = BLScript::GetOrCreateGroup("RandAttack", 1);
     BLScript::AddUnitsToGroup(
@@ -34,6 +33,7 @@ void BLMission04::DragonWave() {
 // One of the two barracks is gone (its mark goes with it); the objective is
 // done with the second.
 void BLMission04::BarracksDown(int markSlot) {
+    using namespace CampaignSteps;
     if (g_pBLGameUI)
         g_pBLGameUI->RemoveObjectiveMarker(m_nObj4, markSlot);
     --m_iBarracksLeft;
@@ -44,6 +44,7 @@ void BLMission04::BarracksDown(int markSlot) {
 }
 
 void BLMission04::OnEvent(int function) {
+    using namespace CampaignSteps;
     switch (function) {
     case 1:
     case 2:
@@ -65,6 +66,7 @@ void BLMission04::OnEvent(int function) {
 }
 
 void BLMission04::OnDeadGroup(int function) {
+    using namespace CampaignSteps;
     switch (function) {
     case 1:
         Lose();
@@ -94,6 +96,7 @@ void BLMission04::OnDeadGroup(int function) {
 }
 
 void BLMission04::OnTimer(int function) {
+    using namespace CampaignSteps;
     switch (function) {
     case 1:
         Win();

@@ -6,8 +6,6 @@
 #include "AI/BL_Brain.h"
 #include "Missions/Campaign/BL_Mission05Steps.h"
 
-using namespace Mission05Steps;
-
 namespace {
 
 BLMission05* Running() {
@@ -15,6 +13,7 @@ BLMission05* Running() {
 }
 
 bool HeldBy(const std::string& building, int side) {
+    using namespace Mission05Steps;
     return SideOf(building) == side;
 }
 
@@ -74,6 +73,7 @@ BLMission05::BLMission05() {
 }
 
 void BLMission05::Init() {
+    using namespace Mission05Steps;
     LockUpgrades({11, 15});
     Objective(i_Obj11, "Level01Task07", "Level01Msg40", true);
     Reveal(12700.0f, 55000.0f, 3800.0f, 3.0f);
@@ -115,6 +115,7 @@ void BLMission05::Init() {
 }
 
 void BLMission05::Update() {
+    using namespace Mission05Steps;
     BLMission::Update();
     if (HeldBy("bunker_01", 1) && HeldBy("bunker_02", 1) && HeldBy("bunker_03", 1) && !b_bunk_all) {
         Done(i_Obj2);
@@ -159,6 +160,7 @@ void BLMission05::Update() {
 // ---- The mission timers ----
 
 void BLMission05::TimerTest() {
+    using namespace Mission05Steps;
     if (!Running())
         return;
     Move("bmp_3", 14290.0f, 1720.0f, 62467.0f);
@@ -169,6 +171,7 @@ void BLMission05::TimerTest() {
 }
 
 void BLMission05::TimerTest_1() {
+    using namespace Mission05Steps;
     BLMission05* m = Running();
     if (!m)
         return;
@@ -181,6 +184,7 @@ void BLMission05::TimerTest_1() {
 }
 
 void BLMission05::Timerroad_1() {
+    using namespace Mission05Steps;
     BLMission05* m = Running();
     if (!m)
         return;
@@ -190,16 +194,19 @@ void BLMission05::Timerroad_1() {
 }
 
 void BLMission05::Timerroad_2() {
+    using namespace Mission05Steps;
     if (Running())
         Line("Level05Msg22", SecondSpecial);
 }
 
 void BLMission05::TimerProc05_1() {
+    using namespace Mission05Steps;
     if (Running())
         Line("Level05Msg23", IvanPortrait);
 }
 
 void BLMission05::TimerProc05_2() {
+    using namespace Mission05Steps;
     BLMission05* m = Running();
     if (!m)
         return;
@@ -211,6 +218,7 @@ void BLMission05::TimerProc05_2() {
 }
 
 void BLMission05::TimerProc05_3() {
+    using namespace Mission05Steps;
     BLMission05* m = Running();
     if (!m)
         return;
@@ -229,6 +237,7 @@ void BLMission05::TimerProc05_3() {
 }
 
 void BLMission05::TimerProc05_4() {
+    using namespace Mission05Steps;
     if (!Running())
         return;
     BLPlayer* chinese = g_pBLGameProcess ? g_pBLGameProcess->GetPlayer(1) : nullptr;
@@ -244,6 +253,7 @@ void BLMission05::TimerProc05_4() {
 }
 
 void BLMission05::TimerProc05_5() {
+    using namespace Mission05Steps;
     if (!Running())
         return;
     Line("Level05Msg29", IvanPortrait);
@@ -251,6 +261,7 @@ void BLMission05::TimerProc05_5() {
 }
 
 void BLMission05::Timerbottom() {
+    using namespace Mission05Steps;
     BLMission05* m = Running();
     if (!m)
         return;
@@ -270,6 +281,7 @@ void BLMission05::Timerbottom() {
 }
 
 void BLMission05::Timerc() {
+    using namespace Mission05Steps;
     BLMission05* m = Running();
     if (!m)
         return;
@@ -285,6 +297,7 @@ void BLMission05::Timerc() {
 }
 
 void BLMission05::Timerhutor() {
+    using namespace Mission05Steps;
     BLMission05* m = Running();
     if (!m)
         return;

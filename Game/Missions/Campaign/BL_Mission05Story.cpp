@@ -4,11 +4,10 @@
 
 #include "Missions/Campaign/BL_Mission05Steps.h"
 
-using namespace Mission05Steps;
-
 // Events 2 to 4: the three lanes get their reinforcements and the artillery
 // becomes the objective.
 void BLMission05::LaneReinforcement() {
+    using namespace Mission05Steps;
     Bind("reinforce_top", Controllable);
     Bind("reinforce_middle", Controllable);
     Bind("reinforce_bottom", Controllable);
@@ -21,6 +20,7 @@ void BLMission05::LaneReinforcement() {
 }
 
 void BLMission05::SecondWave(int function) {
+    using namespace Mission05Steps;
     bool* flags[] = {&b_second0, &b_second1, &b_second2};
     for (bool* flag : flags)
         if (*flag)
@@ -33,6 +33,7 @@ void BLMission05::SecondWave(int function) {
 }
 
 void BLMission05::OnEvent(int function) {
+    using namespace Mission05Steps;
     switch (function) {
     case 1:
         b_first = true;
@@ -65,6 +66,7 @@ void BLMission05::OnEvent(int function) {
 }
 
 void BLMission05::OnTimer(int function) {
+    using namespace Mission05Steps;
     switch (function) {
     case 1:
         Line("Level05Msg16", IvanPortrait);
@@ -217,6 +219,7 @@ void BLMission05::OnTimer(int function) {
 }
 
 void BLMission05::OnDeadGroup(int function) {
+    using namespace Mission05Steps;
     switch (function) {
     case 1:
         Line("Level05Msg04", IvanPortrait);

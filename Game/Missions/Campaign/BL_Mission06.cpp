@@ -10,8 +10,6 @@
 #include "Missions/Campaign/BL_CampaignSteps.h"
 #include "UI/HUD/BL_HUDInterface.h"
 
-using namespace CampaignSteps;
-
 namespace {
 
 void Watch(const std::string& name) {
@@ -38,6 +36,7 @@ BLMission06::BLMission06() {
 }
 
 void BLMission06::Init() {
+    using namespace CampaignSteps;
     BLPlayer::SetMainGroup("Main_Russian", HumansPlayer());
     Bind("Main_Russian", Controllable, 0);
     BLPlayer::SetMainGroup("Main_Chinese", DemonsPlayer());
@@ -85,6 +84,7 @@ void BLMission06::Draw() {
 }
 
 void BLMission06::CivilianReached(const std::string& civilians) {
+    using namespace CampaignSteps;
     Bind(civilians, Controllable, 0);
     --m_nPeoples;
     if (m_nPeoples == 2) {
@@ -102,6 +102,7 @@ void BLMission06::CivilianReached(const std::string& civilians) {
 // objective 1, and a watcher may fire twice; only the two objectives together
 // start the win.
 void BLMission06::CountObjective(bool& counted) {
+    using namespace CampaignSteps;
     if (counted)
         return;
     counted = true;
@@ -110,6 +111,7 @@ void BLMission06::CountObjective(bool& counted) {
 }
 
 void BLMission06::ObjectiveOneDone() {
+    using namespace CampaignSteps;
     Done(m_nObj1);
     Line("Level06Msg05", IvanPortrait);
     CountObjective(m_bObj1Counted);
@@ -150,6 +152,7 @@ void BLMission06::OnEvent(int function) {
 }
 
 void BLMission06::OnTimer(int function) {
+    using namespace CampaignSteps;
     switch (function) {
     case 1:
         Line("Level06Msg04", FirstSpecial);
@@ -201,6 +204,7 @@ void BLMission06::OnTimer(int function) {
 }
 
 void BLMission06::OnDeadGroup(int function) {
+    using namespace CampaignSteps;
     switch (function) {
     case 1:
         Lose();

@@ -8,8 +8,6 @@
 #include "Missions/Campaign/BL_CampaignSteps.h"
 #include "Missions/Campaign/BL_Mission07Steps.h"
 
-using namespace CampaignSteps;
-
 namespace {
 
 constexpr int RussianInfantry = 0, RussianSniper = 1, RussianAngel = 2, RussianIvan = 4;
@@ -70,6 +68,7 @@ BLMission07::BLMission07() {
 }
 
 void BLMission07::Init() {
+    using namespace CampaignSteps;
     BLPlayer::SetMainGroup("MainRussian", HumansPlayer());
     BLPlayer::SetMainGroup("MainChinese", DemonsPlayer());
     Bind("MainChinese", Controllable, 1);
@@ -102,6 +101,7 @@ void BLMission07::Init() {
 }
 
 void BLMission07::Update() {
+    using namespace CampaignSteps;
     if (m_bHeroEnable && BLScript::GroupGetUnitCountByUnitClass("MainRussian", RussianIvan) == 0) {
         Line("Level08Msg13", NoPortrait);
         m_bHeroEnable = false;
@@ -114,6 +114,7 @@ void BLMission07::Update() {
 // Each stage needs the one before it; several may complete in one update when
 // their bunkers are already held. Each capture restarts the countdown.
 void BLMission07::ControlPointStages() {
+    using namespace CampaignSteps;
     for (const Stage& stage : Stages) {
         if (this->*stage.Flag || (stage.Previous && !(this->*stage.Previous)) ||
             SideOf(stage.Bunker) != 1)
@@ -136,6 +137,7 @@ void BLMission07::ControlPointStages() {
 // Every control point on the map held by player 0 and the leaders dead; with
 // no control point left at all the counts agree too.
 void BLMission07::Victory() {
+    using namespace CampaignSteps;
     if (!b_QorrDef || BLScript::CountCapturedNeutralBunkers() != BLScript::CountUnitsOfClass51())
         return;
     Line("Level08Msg04", IvanPortrait);
@@ -164,6 +166,7 @@ void BLMission07::TopUp() {
 }
 
 void BLMission07::Reinforcement(const std::string& group, int type, int count) {
+    using namespace CampaignSteps;
     BLGroup* made = BLScript::GetOrCreateGroup(group, 0);
     BLScript::AddUnitsToGroup(made,
                               {{type, count}, {NoType, 0}, {NoType, 0}, {NoType, 0}, {NoType, 0}});
@@ -176,6 +179,7 @@ void BLMission07::Reinforcement(const std::string& group, int type, int count) {
 // The survivors of the last waves join the main groups, then both groups are
 // filled again and sent.
 void BLMission07::CycledWaves() {
+    using namespace CampaignSteps;
     Join(m_pGroup1, m_pGroup2, "MainChinese", "ChCycled");
     BLScript::AddUnitsToGroup(BLScript::GetOrCreateGroup("ChCycled", 1),
                               {{26, 12}, {27, 8}, {29, 1}, {28, 2}, {NoType, 0}});
@@ -191,6 +195,7 @@ void BLMission07::CycledWaves() {
 }
 
 float BLMission07::CountdownSecondsLeft() {
+    using namespace CampaignSteps;
     return SecondsLeft(Countdown);
 }
 

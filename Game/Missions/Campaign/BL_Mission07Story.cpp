@@ -5,18 +5,18 @@
 #include "Missions/Campaign/BL_CampaignSteps.h"
 #include "Missions/Campaign/BL_Mission07Steps.h"
 
-using namespace CampaignSteps;
-
 namespace {
 
 // The Chinese portals of this level open facing west, at no distance.
 void Ghost(float x, float y, float z) {
+    using namespace CampaignSteps;
     TimeGhost(3, x, y, z, -90.0f, 0.0f);
 }
 
 } // namespace
 
 void BLMission07::OnEvent(int function) {
+    using namespace CampaignSteps;
     switch (function) {
     case 1:
         Bind("Scene01AttackGroup01", Controllable, 0);
@@ -56,6 +56,7 @@ void BLMission07::OnEvent(int function) {
 }
 
 void BLMission07::OnDeadGroup(int function) {
+    using namespace CampaignSteps;
     switch (function) {
     case 1:
         Lose();
@@ -94,6 +95,7 @@ void BLMission07::OnDeadGroup(int function) {
 }
 
 void BLMission07::OnTimer(int function) {
+    using namespace CampaignSteps;
     switch (function) {
     case 1:
         BLScript::ActivateAction("BTR1move", 0);

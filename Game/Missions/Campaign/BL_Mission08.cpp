@@ -8,8 +8,6 @@
 #include "Missions/Campaign/BL_CampaignSteps.h"
 #include "Missions/Campaign/BL_Mission07Steps.h"
 
-using namespace CampaignSteps;
-
 namespace {
 
 constexpr int RussianIvan = 4;
@@ -18,9 +16,13 @@ BLMission08* Running() {
     return dynamic_cast<BLMission08*>(g_pBLMission);
 }
 
+namespace BLMission08File {
+
 void Marker(int kind, float x, float z) {
     BLScript::MinimapSignal(kind, x, z, 18.0f, 0.3f);
 }
+
+} // namespace BLMission08File
 
 } // namespace
 
@@ -49,6 +51,7 @@ BLMission08::BLMission08() {
 }
 
 void BLMission08::Init() {
+    using namespace CampaignSteps;
     BLScript::SetUpgradeFlag(11, false);
     BLScript::ChangeMinerals(18500, DemonsPlayer());
     BLScript::AddVisibleArea(49900.0f, 56300.0f, 14000.0f, -1.0f);
@@ -97,6 +100,7 @@ void BLMission08::RaiseShields() {
 }
 
 void BLMission08::Update() {
+    using namespace CampaignSteps;
     BLMission::Update();
     // Repeats on every update; only the first end of the match counts.
     if (b_lab_1d && b_lab_2d && b_lab_3d) {
@@ -119,20 +123,22 @@ void BLMission08::Update() {
 }
 
 void BLMission08::ChineseArmy(const char* action) {
+    using namespace CampaignSteps;
     Line("Level07Msg24", SecondSpecial);
-    Marker(4, 50045.0f, 73011.0f);
+    BLMission08File::Marker(4, 50045.0f, 73011.0f);
     BLScript::ActivateAction(action, 1);
     Timer("ET_army_re");
 }
 
 // Given once, by whichever of its three callers comes first.
 void BLMission08::ObjectiveFive() {
+    using namespace CampaignSteps;
     if (m_nObj5 >= 0)
         return;
     Line("Level07Msg09", SecondSpecial);
     m_nObj5 = ObjectiveWith("Level07Task05", "Level07_Descrip5", true);
     BLScript::AddVisibleArea(25000.0f, 68000.0f, 6000.0f, 10.0f);
-    Marker(12, 24045.0f, 68011.0f);
+    BLMission08File::Marker(12, 24045.0f, 68011.0f);
     Mark(m_nObj5, 24045.0f, 0.0f, 68011.0f);
 }
 
@@ -154,11 +160,13 @@ void BLMission08::TimerProc4() {
 }
 
 void BLMission08::MissionTimer1() {
+    using namespace CampaignSteps;
     Line("Level07Msg05", ProfessorPortrait);
     Timer("ET_ok");
 }
 
 void BLMission08::MissionTimer2() {
+    using namespace CampaignSteps;
     Line("Level07Msg06", ProfessorPortrait);
     m_nObj3 = ObjectiveWith("Level07Task03", "Level07_Descrip3", true);
     Timer("ET_glai");
@@ -167,6 +175,7 @@ void BLMission08::MissionTimer2() {
 
 // The transport column tries to escape: the secondary objective.
 void BLMission08::MissionTimer4() {
+    using namespace CampaignSteps;
     Bind("Transport_1", Locked);
     Line("Level07Msg08", SecondSpecial);
     m_nObj4 = ObjectiveWith("Level07Task04", "Level07_Descrip4", false);
@@ -177,7 +186,7 @@ void BLMission08::MissionTimer4() {
                               {30000, 60000}, {32000, 70000}, {45000, 34000}};
     for (const auto& point : route)
         BLScript::AddVisibleArea(point[0], point[1], 6000.0f, 40.0f);
-    Marker(12, 45000.0f, 34000.0f);
+    BLMission08File::Marker(12, 45000.0f, 34000.0f);
     Timer("ET_escape");
     if (b_info) {
         Bind("Transport_2", Locked);

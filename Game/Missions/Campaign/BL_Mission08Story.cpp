@@ -8,8 +8,6 @@
 #include "Missions/Campaign/BL_Mission07Steps.h"
 #include "System/Win32.h"
 
-using namespace CampaignSteps;
-
 namespace {
 
 void StartMissionTimer(const std::string& name, float seconds) {
@@ -31,6 +29,7 @@ struct Portal {
 };
 
 void Open(const Portal& portal) {
+    using namespace CampaignSteps;
     TimeGhost(portal.Kind, portal.X, portal.Y, portal.Z, portal.Direction, portal.Spread);
 }
 
@@ -53,6 +52,7 @@ const Portal LatePortals[3] = {{3, 38071.0f, 6860.0f, 8738.0f, 0.0f, 0.0f},
 } // namespace
 
 void BLMission08::PortalWarning() {
+    using namespace CampaignSteps;
     if (!m_bGhostWarning)
         return;
     Line("Level07Msg15", IvanPortrait);
@@ -61,6 +61,7 @@ void BLMission08::PortalWarning() {
 
 // Portals keep opening around a laboratory until it is destroyed.
 void BLMission08::LaboratoryGhosts(int laboratory) {
+    using namespace CampaignSteps;
     const bool destroyed[] = {b_lab_1d, b_lab_2d, b_lab_3d};
     if (destroyed[laboratory - 1])
         return;
@@ -74,6 +75,7 @@ void BLMission08::LaboratoryGhosts(int laboratory) {
 }
 
 void BLMission08::OnEvent(int function) {
+    using namespace CampaignSteps;
     switch (function) {
     case 1:
         WatchOff("DG_blockpost_1");
@@ -118,6 +120,7 @@ void BLMission08::OnEvent(int function) {
 }
 
 void BLMission08::OnDeadGroup(int function) {
+    using namespace CampaignSteps;
     switch (function) {
     case 1:
         BLScript::ActivateAction("A_patrol_1", 1);
@@ -154,6 +157,7 @@ void BLMission08::OnDeadGroup(int function) {
 }
 
 void BLMission08::OnTimer(int function) {
+    using namespace CampaignSteps;
     switch (function) {
     case 1:
         BLScript::SetUpgradeFlag(15, false);

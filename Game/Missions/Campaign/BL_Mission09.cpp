@@ -6,8 +6,6 @@
 
 #include "Missions/Campaign/BL_Mission09Steps.h"
 
-using namespace CampaignSteps;
-
 namespace {
 
 constexpr int RussianIvan = 4;
@@ -32,6 +30,7 @@ BLMission09::BLMission09() {
 }
 
 void BLMission09::Init() {
+    using namespace CampaignSteps;
     BLScript::SetUpgradeFlag(11, false);
     for (const char* column : {"Transport_1", "Transport_2", "Transport_3"})
         Bind(column, Controllable);
@@ -63,6 +62,7 @@ void BLMission09::Init() {
 }
 
 void BLMission09::Update() {
+    using namespace CampaignSteps;
     BLMission::Update();
     if (b_idead && b_ihero &&
         BLScript::GroupGetUnitCountByUnitClass("Rus_main", RussianIvan) == 0) {
@@ -73,6 +73,7 @@ void BLMission09::Update() {
 }
 
 void BLMission09::Draw() {
+    using namespace CampaignSteps;
     BLMission::Draw();
     if (!m_pShowTimer || !g_pBLGameUI || !g_pBLGameUI->m_pHUD)
         return;

@@ -4,8 +4,6 @@
 
 #include "Missions/Campaign/BL_Mission09Steps.h"
 
-using namespace CampaignSteps;
-
 namespace {
 
 constexpr int RussianTOS = 9, RussianT690 = 8, RussianShershen = 10;
@@ -17,6 +15,7 @@ constexpr int NewsMarker = 12;
 // Russian reinforcements at "SP_rus" join the main force; the Chinese side
 // gets the money to answer them.
 void BLMission09::FirstWave() {
+    using namespace CampaignSteps;
     Wave("Rus_re", 0, {{RussianT690, 1}, {RussianShershen, 3}, {RussianTOS, 1}});
     BLScript::PlaceGroupToSpawnPoint("Rus_re", "SP_rus");
     Bind("Rus_re", Controllable);
@@ -40,6 +39,7 @@ void BLMission09::FirstWave() {
 }
 
 void BLMission09::SecondWave() {
+    using namespace CampaignSteps;
     Wave("Rus_re", 0, {{RussianT690, 2}, {RussianShershen, 2}, {RussianTOS, 1}});
     BLScript::PlaceGroupToSpawnPoint("Rus_re", "SP_rus");
     Bind("Rus_re", Controllable);
@@ -52,6 +52,7 @@ void BLMission09::SecondWave() {
 
 // Three tortoises and two carriers come up the road for the railway position.
 void BLMission09::RoadColumn() {
+    using namespace CampaignSteps;
     Wave("Chi_road_t", DemonsPlayer(), {{ChineseTurtle, 3}});
     BLScript::PlaceGroupToSpawnPoint("Chi_road_t", "SP_chi");
     Bind("Chi_road_t", Locked);
@@ -67,6 +68,7 @@ void BLMission09::RoadColumn() {
 }
 
 void BLMission09::OnEvent(int function) {
+    using namespace CampaignSteps;
     if (function != 1)
         return;
     Done(m_nObj1);
@@ -79,6 +81,7 @@ void BLMission09::OnEvent(int function) {
 }
 
 void BLMission09::OnTimer(int function) {
+    using namespace CampaignSteps;
     switch (function) {
     case 1:
         // The columns are across: they become the player's main force.
@@ -180,6 +183,7 @@ void BLMission09::OnTimer(int function) {
 }
 
 void BLMission09::OnDeadGroup(int function) {
+    using namespace CampaignSteps;
     switch (function) {
     case 1:
         // The border post is down: the border infantry attacks, the Chinese

@@ -3,8 +3,6 @@
 
 #include "Missions/Campaign/BL_Mission09Steps.h"
 
-using namespace CampaignSteps;
-
 BLMission10::BLMission10() {
     RegisterGroupPtr("m_pGroup1", &m_pGroup1);
     RegisterGroupPtr("m_pGroup2", &m_pGroup2);
@@ -20,6 +18,7 @@ BLMission10::BLMission10() {
 }
 
 void BLMission10::Init() {
+    using namespace CampaignSteps;
     BLPlayer::SetMainGroup("MainRussian", HumansPlayer());
     BLPlayer::SetMainGroup("MainChinese", DemonsPlayer());
     Bind("MainChinese", Controllable, 1);
@@ -57,6 +56,7 @@ void BLMission10::Draw() {
 // On the logic tick, so that neither the frame rate nor a hidden overlay
 // changes when the points are counted and announced.
 void BLMission10::Update() {
+    using namespace CampaignSteps;
     if (m_bShowTimer) {
         m_iPointsCount = BLScript::CountUnitsOfClass51() - BLScript::CountCapturedNeutralBunkers();
         if (BLScript::CountCapturedNeutralBunkers() == 1 && m_bLetsGo) {

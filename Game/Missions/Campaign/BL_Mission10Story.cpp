@@ -4,8 +4,6 @@
 
 #include "Missions/Campaign/BL_Mission09Steps.h"
 
-using namespace CampaignSteps;
-
 namespace {
 
 constexpr int ChineseFlametank = 29;
@@ -14,6 +12,7 @@ constexpr int ReserveMinerals = 1500;
 } // namespace
 
 void BLMission10::OnTimer(int function) {
+    using namespace CampaignSteps;
     switch (function) {
     case 1:
         Line("Level10Msg14", SecondSpecial);
@@ -62,6 +61,7 @@ void BLMission10::OnTimer(int function) {
 }
 
 void BLMission10::OnDeadGroup(int function) {
+    using namespace CampaignSteps;
     switch (function) {
     case 1:
         Lose();

@@ -8,8 +8,6 @@
 #include "Logic/Core/BL_Group.h"
 #include "Missions/Campaign/BL_Mission09Steps.h"
 
-using namespace CampaignSteps;
-
 namespace {
 
 constexpr int RussianInfantry = 0, RussianSniper = 1, RussianIvan = 4, RussianBMP = 7;
@@ -17,6 +15,7 @@ constexpr int RussianInfantry = 0, RussianSniper = 1, RussianIvan = 4, RussianBM
 // The objective marker in the slot follows the group's first unit while it
 // lives.
 bool FollowFirstUnit(const BLGroup* group, int objective, int slot) {
+    using namespace CampaignSteps;
     if (!group || group->m_iMode == BLOwnership::Outside || group->m_Units.empty())
         return false;
     BLUnit* first = group->m_Units.front();
@@ -44,6 +43,7 @@ BLMission11::BLMission11() {
 }
 
 void BLMission11::Init() {
+    using namespace CampaignSteps;
     // The level loader leaves a group that no script has bound in play, so the
     // two bands of riflemen would stand on the map as the player's own from
     // the start. They belong to nobody's force until the story brings them in
@@ -80,6 +80,7 @@ void BLMission11::Init() {
 }
 
 void BLMission11::Update() {
+    using namespace CampaignSteps;
     BLMission::Update();
     if (b_idead && b_rusm && BLScript::GroupGetUnitCountByUnitClass("Rus_main", RussianIvan) == 0) {
         b_idead = false;
@@ -106,6 +107,7 @@ void BLMission11::Update() {
 // Russian side's player, since a group of the computer player could not join
 // "Rus_main". Timer 11 sends it on and re-arms the check.
 void BLMission11::Reinforce() {
+    using namespace CampaignSteps;
     Hint("Level01Msg21");
     Signal(4, 27156.0f, 74023.0f);
     Reset("Reinforce");

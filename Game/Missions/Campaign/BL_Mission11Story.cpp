@@ -5,8 +5,6 @@
 #include "Missions/Campaign/BL_Mission09Steps.h"
 #include "System/Win32.h"
 
-using namespace CampaignSteps;
-
 namespace {
 
 constexpr int NewsMarker = 12;
@@ -15,6 +13,7 @@ constexpr int NewsMarker = 12;
 
 // The command post is the next objective.
 void BLMission11::CommandPostObjective() {
+    using namespace CampaignSteps;
     m_nObj2 = ObjectiveWith("Level11Task02", "Level11_Descrip2", true);
     Mark(m_nObj2, 30045.0f, 2200.0f, 52011.0f);
     Reveal(30000.0f, 51000.0f, 6000.0f, 4.0f);
@@ -24,6 +23,7 @@ void BLMission11::CommandPostObjective() {
 // The Chinese fighters go for the main force, the computer player may no
 // longer build in its factories, and a bomber hits one of three places.
 void BLMission11::AirRaid() {
+    using namespace CampaignSteps;
     BLScript::ChangeMinerals(1000, DemonsPlayer());
     BLScript::StrikeRandomVisibleEnemy(1);
     BLScript::GroupAllocateUnitsFromBrain("Chi_fighters", 8);
@@ -35,6 +35,7 @@ void BLMission11::AirRaid() {
 }
 
 void BLMission11::OnEvent(int function) {
+    using namespace CampaignSteps;
     switch (function) {
     case 1:
         Bind("Neutral_1", Controllable);
@@ -100,6 +101,7 @@ void BLMission11::OnEvent(int function) {
 }
 
 void BLMission11::OnTimer(int function) {
+    using namespace CampaignSteps;
     switch (function) {
     case 1:
         Move("Transport", 53900.0f, 1400.0f, 5100.0f);
@@ -163,6 +165,7 @@ void BLMission11::OnTimer(int function) {
 }
 
 void BLMission11::OnDeadGroup(int function) {
+    using namespace CampaignSteps;
     switch (function) {
     case 1:
         Line("Level11Msg04", IvanPortrait);

@@ -8,8 +8,6 @@
 #include "Missions/Campaign/BL_CampaignSteps.h"
 #include "System/Win32.h"
 
-using namespace CampaignSteps;
-
 namespace {
 
 constexpr int RussianIvan = 4, RussianShershen = 10, ChineseDragon = 31;
@@ -36,6 +34,7 @@ BLMission12::BLMission12() {
 }
 
 void BLMission12::Init() {
+    using namespace CampaignSteps;
     Bind("Rus_main", Controllable);
     Bind("Rus_a", Controllable);
     for (const char* group :
@@ -57,6 +56,7 @@ void BLMission12::Init() {
 }
 
 void BLMission12::Update() {
+    using namespace CampaignSteps;
     BLMission::Update();
     if (b_aa_1 && b_aa_2 && b_aa_3 && !b_aa_once) {
         Line("Level12Msg11", IvanPortrait);
@@ -87,6 +87,7 @@ void BLMission12::Update() {
 // One Shershen for the column. Made for the Russian side's player: a group of
 // the Chinese player could not join "Rus_main".
 void BLMission12::Reinforce() {
+    using namespace CampaignSteps;
     Hint("Level01Msg21");
     BLScript::MinimapSignal(4, 34156.0f, 74023.0f, 18.0f, 0.3f);
     CampaignSteps::Reset("Reinforce");
@@ -104,6 +105,7 @@ void BLMission12::Reinforce() {
 // One of three dragon groups takes off from its spawn point. Only the first
 // launch makes a dragon; later ones send whatever the chosen group still has.
 void BLMission12::LaunchDragon() {
+    using namespace CampaignSteps;
     static const struct {
         const char* Group;
         const char* Point;

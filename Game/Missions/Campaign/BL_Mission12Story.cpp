@@ -5,8 +5,6 @@
 #include "Missions/Campaign/BL_CampaignPresentation.h"
 #include "Missions/Campaign/BL_CampaignSteps.h"
 
-using namespace CampaignSteps;
-
 namespace {
 
 constexpr int TankmanPortrait = 1;
@@ -25,6 +23,7 @@ void Strike(const char* point) {
 
 // A dragon group is back: it lands and waits for the next launch.
 void DragonHome(const char* group, const char* action) {
+    using namespace CampaignSteps;
     CampaignSteps::Reset(group);
     BLScript::DeactivateAction(action);
     Timer("ET_dragons");
@@ -33,6 +32,7 @@ void DragonHome(const char* group, const char* action) {
 } // namespace
 
 void BLMission12::OnEvent(int function) {
+    using namespace CampaignSteps;
     switch (function) {
     case 1:
         DragonHome("Chi_dragon_1", "A_dragon_7");
@@ -100,6 +100,7 @@ void BLMission12::OnEvent(int function) {
 }
 
 void BLMission12::OnDeadGroup(int function) {
+    using namespace CampaignSteps;
     switch (function) {
     case 1:
         BLScript::ActivateAction("A_run", 1);
@@ -139,6 +140,7 @@ void BLMission12::OnDeadGroup(int function) {
 }
 
 void BLMission12::OnTimer(int function) {
+    using namespace CampaignSteps;
     switch (function) {
     case 1:
         BLScript::GroupEnterNearestBunkers("Chi_post_12");

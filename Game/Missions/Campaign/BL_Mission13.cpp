@@ -5,8 +5,6 @@
 #include "Missions/Campaign/BL_CampaignPresentation.h"
 #include "Missions/Campaign/BL_CampaignSteps.h"
 
-using namespace CampaignSteps;
-
 namespace {
 
 // A unit type of player 0 the script allows or forbids, whatever the tech
@@ -37,6 +35,7 @@ BLMission13::BLMission13() {
 }
 
 void BLMission13::Init() {
+    using namespace CampaignSteps;
     SwitchClass(RussianAngel, true);
     Timer("ET_first_cam_e");
     Timer("ET_ai");
@@ -74,6 +73,7 @@ void BLMission13::Update() {
 // The factory's defenders are gone: a standing factory is the player's, a
 // destroyed one wakes the Chinese computer player. Handled once.
 void BLMission13::FactoryOutcome() {
+    using namespace CampaignSteps;
     b_f_def_d = false;
     if (!b_fdestroyed) {
         BLScript::GroupChangePlayer("Chi_factories");

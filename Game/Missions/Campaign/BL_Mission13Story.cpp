@@ -7,8 +7,6 @@
 #include "Missions/Campaign/BL_CampaignPresentation.h"
 #include "Missions/Campaign/BL_CampaignSteps.h"
 
-using namespace CampaignSteps;
-
 namespace {
 
 constexpr int ChinesePeasant = 40, ChineseWhitetiger = 33, ChineseBMP = 35, ChineseFlametank = 29,
@@ -17,6 +15,7 @@ constexpr int ChinesePeasant = 40, ChineseWhitetiger = 33, ChineseBMP = 35, Chin
 } // namespace
 
 void BLMission13::OnEvent(int function) {
+    using namespace CampaignSteps;
     switch (function) {
     case 1:
         Line("Level13Msg07", FirstSpecial);
@@ -82,6 +81,7 @@ void BLMission13::OnEvent(int function) {
 }
 
 void BLMission13::OnDeadGroup(int function) {
+    using namespace CampaignSteps;
     switch (function) {
     case 2:
         b_f_def_d = b_factory = bConqNoakDone = true;
@@ -104,6 +104,7 @@ void BLMission13::OnDeadGroup(int function) {
 // Rebels for the player: with the factory's defenders gone five more join the
 // wave; before that the factory's rebels and the wave go for the Chinese.
 void BLMission13::RebelWave() {
+    using namespace CampaignSteps;
     if (!b_factory) {
         AttackMove("Rebel_factory", 55977.0f, 1200.0f, 58467.0f);
         AttackMove("Rebel_3", 55977.0f, 1200.0f, 58467.0f);
@@ -120,6 +121,7 @@ void BLMission13::RebelWave() {
 }
 
 void BLMission13::OnTimer(int function) {
+    using namespace CampaignSteps;
     switch (function) {
     case 1:
         Line("Level13Msg02", FirstSpecial);

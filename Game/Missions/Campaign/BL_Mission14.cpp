@@ -5,8 +5,6 @@
 #include "Missions/Campaign/BL_CampaignPresentation.h"
 #include "Missions/Campaign/BL_CampaignSteps.h"
 
-using namespace CampaignSteps;
-
 namespace {
 
 constexpr int ChineseInfantry = 26;
@@ -32,6 +30,7 @@ BLMission14::BLMission14() {
 }
 
 void BLMission14::Init() {
+    using namespace CampaignSteps;
     Bind("Vesk_factory", Locked);
     BLScript::GroupHold("Vesk_factory");
     Timer("ET_shields");
@@ -69,6 +68,7 @@ void BLMission14::Update() {
 // The general's last positions come into play and his clones set out. The
 // level holds "Vesk" empty, so its watcher fires at once and makes him.
 void BLMission14::FinalPhase() {
+    using namespace CampaignSteps;
     for (const char* group :
          {"Vesk_b_1", "Vesk_b_2", "Vesk_b_3", "Vesk_b_4", "Vesk_cc", "Vesk_PS", "Vesk"})
         Bind(group, Locked);

@@ -9,8 +9,6 @@
 #include "Missions/Campaign/BL_CampaignPresentation.h"
 #include "Missions/Campaign/BL_CampaignSteps.h"
 
-using namespace CampaignSteps;
-
 namespace {
 
 constexpr int ChineseGeneral = 38, ChineseGeneralClone = 42;
@@ -28,6 +26,7 @@ void Stop(const std::string& name) {
 // A group of the Chinese side made afresh at the clones' spawn point and sent
 // at the Russians.
 void BLMission14::Clones(const std::string& group, int count) {
+    using namespace CampaignSteps;
     CampaignSteps::Reset(group);
     BLGroup* made = BLScript::GetOrCreateGroup(group, DemonsPlayer());
     BLScript::AddUnitsToGroup(
@@ -44,6 +43,7 @@ void BLMission14::OnEvent(int function) {
 
 // Every call counts, a fourth too: it repeats the third's message.
 void BLMission14::BaseDestroyed() {
+    using namespace CampaignSteps;
     ++m_iBaseCount;
     if (m_iBaseCount == 1) {
         Line("Level14Msg04", SecondSpecial);
@@ -57,6 +57,7 @@ void BLMission14::BaseDestroyed() {
 }
 
 void BLMission14::General() {
+    using namespace CampaignSteps;
     if (b_cc_d)
         return;
     b_vesk_d = true;
@@ -71,6 +72,7 @@ void BLMission14::General() {
 }
 
 void BLMission14::OnDeadGroup(int function) {
+    using namespace CampaignSteps;
     switch (function) {
     case 1:
         Lose();
@@ -125,6 +127,7 @@ void BLMission14::Shields() {
 }
 
 void BLMission14::CloneWave() {
+    using namespace CampaignSteps;
     if (b_cc_d) {
         Stop("ET_clones");
         return;
@@ -136,6 +139,7 @@ void BLMission14::CloneWave() {
 }
 
 void BLMission14::OnTimer(int function) {
+    using namespace CampaignSteps;
     switch (function) {
     case 1:
         BLScript::DeactivateAction("BMP01");

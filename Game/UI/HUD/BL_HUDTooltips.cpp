@@ -24,7 +24,12 @@ using Zelkor::ZKGUIElement;
 namespace {
 
 constexpr std::uint32_t TooltipColour = 0xFF32FD42u, TooltipShadow = 0xFF000000u;
+
+namespace BLHUDTooltipsFile {
+
 constexpr int NeutralBunker = 51;
+
+} // namespace BLHUDTooltipsFile
 
 // A required template's text (the lookup reports a miss and gives an empty one).
 const std::string& T(const char* key) {
@@ -340,7 +345,7 @@ void BLHUDInterface::CounterTooltip() {
         if (i == 1) {
             int total = 0, owned = 0;
             for (const BLUnit* unit : AllUnits())
-                if (unit && unit->m_iUnitType == NeutralBunker) {
+                if (unit && unit->m_iUnitType == BLHUDTooltipsFile::NeutralBunker) {
                     ++total;
                     if (player && unit->m_iPlayer == player->m_iNumber)
                         ++owned;

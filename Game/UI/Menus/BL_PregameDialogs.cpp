@@ -26,12 +26,16 @@ constexpr int BoxWidth = 437, BoxHeight = 325;
 // Names and addresses: the edit box's capacity of 16 plus one.
 constexpr int NameLimit = 17;
 
+namespace BLPregameDialogsFile {
+
 Zelkor::ZKXFont* MakeFont() {
     Zelkor::ZKXFont* font = ZK.CreateXFont(17, 0, 800, 1, FALSE, 1, 7, 0, 0, "Tahoma");
     if (font)
         font->PreloadCharacters(33, 122);
     return font;
 }
+
+} // namespace BLPregameDialogsFile
 
 ZKGUICheckbox* MakeButton(const char* name, int x, int y, void* user) {
     ZKGUICheckbox* box =
@@ -75,9 +79,9 @@ void BLPregameInterface::CreateDialogs(float W, float H) {
         }
     m_pDialogWindow->Hide();
     if (!m_pDialogFont)
-        m_pDialogFont = MakeFont();
+        m_pDialogFont = BLPregameDialogsFile::MakeFont();
     if (!m_pEditFont)
-        m_pEditFont = MakeFont();
+        m_pEditFont = BLPregameDialogsFile::MakeFont();
     m_rcDialogText[0] = bx + 26;
     m_rcDialogText[1] = by + 36;
     m_rcDialogText[2] = bx + 409;

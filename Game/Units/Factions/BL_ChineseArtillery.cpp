@@ -8,7 +8,12 @@
 namespace {
 
 constexpr float ShotTime = 1.35f;
+
+namespace BLChineseArtilleryFile {
+
 BLFactionVehicle::Descriptors s_Descriptors;
+
+} // namespace BLChineseArtilleryFile
 
 } // namespace
 
@@ -23,7 +28,8 @@ BLChineseArtillery::BLChineseArtillery(const std::string& name) {
 bool BLChineseArtillery::SetupVisuals() {
     if (!BLBigUnit::SetupVisuals())
         return false;
-    return BLFactionVehicle::FindBarrels(*this, m_pCannonFrameR, m_pCannonFrameL, s_Descriptors);
+    return BLFactionVehicle::FindBarrels(*this, m_pCannonFrameR, m_pCannonFrameL,
+                                         BLChineseArtilleryFile::s_Descriptors);
 }
 
 void BLChineseArtillery::Render(int pass, float ticks) {
@@ -34,7 +40,7 @@ void BLChineseArtillery::Render(int pass, float ticks) {
         return;
     const D3DXMATRIX& barrel = Platform::WinRand() % 2 == 0 ? *m_pCannonFrameR : *m_pCannonFrameL;
     BLFactionVehicle::FireBarrel(*this, barrel, BLFactionShot::AimPoint(*this, 0.0f),
-                                 s_Descriptors);
+                                 BLChineseArtilleryFile::s_Descriptors);
     m_bShotFired = true;
 }
 

@@ -15,67 +15,67 @@ void BLFactionGraphs::CreateHeroGraph(BLUnit& unit, const char* machineName, con
 
 void BLFactionGraphs::CreateCivilianGraph(BLUnit& unit, const char* machineName, const char* file) {
     IEGraphBuilder g(unit, machineName, file);
-    g.State(new ::Idle());
-    g.Edge(new ::Dying(), "Die", __LINE__);
-    g.Edge(new ::Sent(), "Move", __LINE__);
-    g.State(new ::Move());
-    g.Edge(new ::Dying(), "Die", __LINE__);
-    g.Edge(new ::EndMove(), "Idle", __LINE__);
-    g.Edge(new ::NeedTurn(), "Turn", __LINE__);
-    g.State(new ::Turn());
-    g.Edge(new ::Dying(), "Die", __LINE__);
-    g.Edge(new ::EndTurn(), "Move", __LINE__);
-    g.State(new ::Die());
+    g.State(new BLStates::Idle());
+    g.Edge(new BLStates::Dying(), "Die", __LINE__);
+    g.Edge(new BLStates::Sent(), "Move", __LINE__);
+    g.State(new BLStates::Move());
+    g.Edge(new BLStates::Dying(), "Die", __LINE__);
+    g.Edge(new BLStates::EndMove(), "Idle", __LINE__);
+    g.Edge(new BLStates::NeedTurn(), "Turn", __LINE__);
+    g.State(new BLStates::Turn());
+    g.Edge(new BLStates::Dying(), "Die", __LINE__);
+    g.Edge(new BLStates::EndTurn(), "Move", __LINE__);
+    g.State(new BLStates::Die());
     g.Install();
 }
 
 void BLFactionGraphs::CreateTurretGraph(BLUnit& unit, const char* machineName, const char* file) {
     IEGraphBuilder g(unit, machineName, file);
-    g.State(new ::Idle());
-    g.Edge(new ::Dying(), "Die", __LINE__);
-    g.Edge(new ::Need_Placing(), "Placing", __LINE__);
-    g.Edge(new ::Need_BAppear(), "BAppear", __LINE__);
-    g.Edge(new ::NeedAttack(), "Attack", __LINE__);
-    g.State(new ::Placing());
-    g.Edge(new ::EndPlacing(), "BAppear", __LINE__);
-    g.State(new ::BAppear());
-    g.Edge(new ::Dying(), "Die", __LINE__);
-    g.Edge(new ::End_BAppear(), "Idle", __LINE__);
-    g.State(new ::Attack());
-    g.Edge(new ::Dying(), "Die", __LINE__);
-    g.Edge(new ::NeedTurn(), "TurnAttack", __LINE__);
-    g.Edge(new ::EndAttack(), "Idle", __LINE__);
-    g.State(new ::TurnAttack());
-    g.Edge(new ::Dying(), "Die", __LINE__);
-    g.Edge(new ::EndTurn(), "Attack", __LINE__);
-    g.State(new ::Die());
+    g.State(new BLStates::Idle());
+    g.Edge(new BLStates::Dying(), "Die", __LINE__);
+    g.Edge(new BLStates::Need_Placing(), "Placing", __LINE__);
+    g.Edge(new BLStates::Need_BAppear(), "BAppear", __LINE__);
+    g.Edge(new BLStates::NeedAttack(), "Attack", __LINE__);
+    g.State(new BLStates::Placing());
+    g.Edge(new BLStates::EndPlacing(), "BAppear", __LINE__);
+    g.State(new BLStates::BAppear());
+    g.Edge(new BLStates::Dying(), "Die", __LINE__);
+    g.Edge(new BLStates::End_BAppear(), "Idle", __LINE__);
+    g.State(new BLStates::Attack());
+    g.Edge(new BLStates::Dying(), "Die", __LINE__);
+    g.Edge(new BLStates::NeedTurn(), "TurnAttack", __LINE__);
+    g.Edge(new BLStates::EndAttack(), "Idle", __LINE__);
+    g.State(new BLStates::TurnAttack());
+    g.Edge(new BLStates::Dying(), "Die", __LINE__);
+    g.Edge(new BLStates::EndTurn(), "Attack", __LINE__);
+    g.State(new BLStates::Die());
     g.Install();
 }
 
 void BLFactionGraphs::CreateMedicGraph(BLUnit& unit, const char* machineName, const char* file) {
     IEGraphBuilder g(unit, machineName, file);
-    g.State(new ::Idle());
-    g.Edge(new ::Dying(), "Die", __LINE__);
-    g.Edge(new ::NeedSiege(), "Siege", __LINE__);
-    g.Edge(new ::Sent(), "Move", __LINE__);
-    g.State(new ::Siege());
-    g.Edge(new ::Dying(), "Die", __LINE__);
-    g.Edge(new ::EndSiege(), "Idle", __LINE__);
-    g.State(new ::Move());
-    g.Edge(new ::Dying(), "Die", __LINE__);
-    g.Edge(new ::NeedTurn(), "Turn", __LINE__);
-    g.Edge(new ::EndMove(), "Idle", __LINE__);
-    g.State(new ::Turn());
-    g.Edge(new ::Dying(), "Die", __LINE__);
-    g.Edge(new ::EndTurn(), "Move", __LINE__);
-    g.State(new ::Die());
+    g.State(new BLStates::Idle());
+    g.Edge(new BLStates::Dying(), "Die", __LINE__);
+    g.Edge(new BLStates::NeedSiege(), "Siege", __LINE__);
+    g.Edge(new BLStates::Sent(), "Move", __LINE__);
+    g.State(new BLStates::Siege());
+    g.Edge(new BLStates::Dying(), "Die", __LINE__);
+    g.Edge(new BLStates::EndSiege(), "Idle", __LINE__);
+    g.State(new BLStates::Move());
+    g.Edge(new BLStates::Dying(), "Die", __LINE__);
+    g.Edge(new BLStates::NeedTurn(), "Turn", __LINE__);
+    g.Edge(new BLStates::EndMove(), "Idle", __LINE__);
+    g.State(new BLStates::Turn());
+    g.Edge(new BLStates::Dying(), "Die", __LINE__);
+    g.Edge(new BLStates::EndTurn(), "Move", __LINE__);
+    g.State(new BLStates::Die());
     g.Install();
 }
 
 void BLFactionGraphs::CreateMineGraph(BLUnit& unit, const char* machineName, const char* file) {
     IEGraphBuilder g(unit, machineName, file);
-    g.State(new ::Idle());
-    g.Edge(new ::Dying(), "Die", __LINE__);
-    g.State(new ::Die());
+    g.State(new BLStates::Idle());
+    g.Edge(new BLStates::Dying(), "Die", __LINE__);
+    g.State(new BLStates::Die());
     g.Install();
 }

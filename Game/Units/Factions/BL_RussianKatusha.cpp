@@ -14,7 +14,12 @@ namespace {
 constexpr float RocketTimes[BLRussianKatusha::FiringRails] = {1.8f, 2.0f, 2.2f, 2.4f, 2.6f};
 constexpr float Slope = 0.4f;
 constexpr float Scatter = 100.0f;
+
+namespace BLRussianKatushaFile {
+
 constexpr float FlashScale = 7.0f;
+
+} // namespace BLRussianKatushaFile
 BLFactionVehicle::Descriptors s_Descriptors;
 
 } // namespace
@@ -55,7 +60,7 @@ void BLRussianKatusha::Render(int pass, float ticks) {
         target.z += Zelkor::ZK.Math.GetRandomMinMax(-Scatter, Scatter);
         BLFactionVehicle::FireArtillery(*this, BLFactionShot::FramePosition(*rail), target, Slope);
         m_abRocketFired[k] = true;
-        BLFactionVehicle::ShowFlash(*this, *rail, FlashScale);
+        BLFactionVehicle::ShowFlash(*this, *rail, BLRussianKatushaFile::FlashScale);
         BLFactionShot::StartEmitterAtFrame(*this, s_Descriptors.ShotSmokeBig, *rail, false);
         BLFactionShot::StartEmitterAtFrame(*this, s_Descriptors.SmokeTrail, *rail, true);
         // The back blast leaves the rail's rear.

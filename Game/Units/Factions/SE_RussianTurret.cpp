@@ -13,10 +13,15 @@
 
 namespace {
 
+namespace SERussianTurretFile {
+
 constexpr float TicksPerSecond = 60.0f;
+constexpr float GunFlashScale = 3.0f;
+
+} // namespace SERussianTurretFile
+
 constexpr int GunAction = 10;
 constexpr int RocketAction = 11;
-constexpr float GunFlashScale = 3.0f;
 constexpr float RocketFlashScale = 6.0f;
 constexpr float RocketHitTime = 5.0f / 24.0f;
 constexpr float NoHitTime = 1000000.0f;
@@ -123,7 +128,7 @@ void SERussianTurret::Render(int pass, float ticks) {
     if (pass != 0)
         return;
     if (m_iCurrentSlot == GunAction)
-        FireGuns(ticks / TicksPerSecond);
+        FireGuns(ticks / SERussianTurretFile::TicksPerSecond);
     else if (m_iCurrentSlot == RocketAction && !m_bRocketFired && IsAnimationTimePassed(RocketTime))
         FireRocket();
 }
@@ -142,7 +147,7 @@ void SERussianTurret::FireGuns(float frameSeconds) {
         }
         for (D3DXMATRIX* frame : {m_pGunFrameL, m_pGunFrameR})
             if (frame)
-                ShowFlash(*this, *frame, GunFlashScale);
+                ShowFlash(*this, *frame, SERussianTurretFile::GunFlashScale);
         if (g_pBLSoundManager)
             g_pBLSoundManager->PlaySound3D(
                 GetPosition(), BLSoundKey(m_iUnitType, BLSoundKey::NoEffect, 0, 3), 1.0f);

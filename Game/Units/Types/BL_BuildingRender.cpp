@@ -23,8 +23,6 @@
 #include "World/Objects/BL_Character.h"
 #include "World/Objects/BL_ChrEntity.h"
 
-using namespace Zelkor;
-
 namespace {
 
 // The shared descriptors, each loaded once on first use (-1: not yet).
@@ -34,8 +32,8 @@ int s_iRepairTemplate = -1;
 int s_iDustTemplate = -1;
 constexpr int ExplosionTemplate = 3;
 
-BLResourceRef<ZKObjectX> s_pRallyModel;
-BLResourceRef<ZKEntityX> s_pRallyMarker;
+BLResourceRef<Zelkor::ZKObjectX> s_pRallyModel;
+BLResourceRef<Zelkor::ZKEntityX> s_pRallyMarker;
 bool s_bDrawRallyMarker = false;
 constexpr float RallyTurnPerSecond = 260.0f;
 constexpr const char* RallyModelFile = "Media/ZKO/FX/SpawnPoint.x";
@@ -48,7 +46,7 @@ void LoadSharedDescriptors() {
 }
 
 // The marker entity, made once; a restarted engine drops the old one.
-ZKEntityX* RallyMarker() {
+Zelkor::ZKEntityX* RallyMarker() {
     if (!BLEffects::IsLive(s_pRallyModel)) {
         s_pRallyModel = BLEffects::LoadModel(RallyModelFile);
         s_pRallyMarker = nullptr;
@@ -56,16 +54,16 @@ ZKEntityX* RallyMarker() {
     if (!BLEffects::IsLive(s_pRallyMarker))
         s_pRallyMarker = nullptr;
     if (!s_pRallyMarker && s_pRallyModel)
-        s_pRallyMarker = ZK.CreateEntityX(s_pRallyModel, RallyMarkerName);
+        s_pRallyMarker = Zelkor::ZK.CreateEntityX(s_pRallyModel, RallyMarkerName);
     return s_pRallyMarker;
 }
 
-bool IsLiveEmitter(const ZKEmitter* emitter) {
+bool IsLiveEmitter(const Zelkor::ZKEmitter* emitter) {
     return emitter &&
            !(g_pBLParticleSystemManager && emitter == g_pBLParticleSystemManager->m_pDummyEmitter);
 }
 
-void ShowEmitterAt(ZKEmitter* emitter, const D3DXMATRIX* point) {
+void ShowEmitterAt(Zelkor::ZKEmitter* emitter, const D3DXMATRIX* point) {
     if (!IsLiveEmitter(emitter))
         return;
     const D3DXVECTOR3 at(point->_41, point->_42, point->_43);
@@ -80,7 +78,8 @@ BLPlayer* LocalPlayer() {
 }
 
 float RandomBetween(float low, float high) {
-    const float unit = static_cast<float>(std::uint32_t(ZK.Math.GetRand()) % 10001u) / 10000.0f;
+    const float unit =
+        static_cast<float>(std::uint32_t(Zelkor::ZK.Math.GetRand()) % 10001u) / 10000.0f;
     return low + (high - low) * unit;
 }
 
@@ -94,7 +93,7 @@ void BLBuildingUnit::ForgetSharedResources() {
 }
 
 std::size_t PickRandomIndex(std::size_t count) {
-    return std::size_t(std::uint32_t(ZK.Math.GetRand())) % count;
+    return std::size_t(std::uint32_t(Zelkor::ZK.Math.GetRand())) % count;
 }
 
 bool BLBuildingUnit::SetupVisuals() {
@@ -104,7 +103,7 @@ bool BLBuildingUnit::SetupVisuals() {
     m_DamagePoints.clear();
     // The points are frames of the body's model; the search ends quietly at
     // the first one the model lacks.
-    if (ZKEntityX* entity = m_pModel ? m_pModel->m_pEntity : nullptr)
+    if (Zelkor::ZKEntityX* entity = m_pModel ? m_pModel->m_pEntity : nullptr)
         for (int i = 1; i <= MaxDamagePoints; ++i) {
             char name[16];
             std::snprintf(name, sizeof name, "Damage%02d", i);
@@ -125,7 +124,8 @@ void BLBuildingUnit::CreateDamageEmitters() {
     m_DamageEmitters.reserve(2 * m_DamagePoints.size());
     for (std::size_t i = 0; i < m_DamagePoints.size(); ++i) {
         for (int templateIndex : {s_iFireTemplate, s_iSmokeTemplate}) {
-            ZKEmitter* emitter = g_pBLParticleSystemManager->CreateEmitter(nullptr, templateIndex);
+            Zelkor::ZKEmitter* emitter =
+                g_pBLParticleSystemManager->CreateEmitter(nullptr, templateIndex);
             // Hidden until the render pass shows it.
             if (IsLiveEmitter(emitter))
                 emitter->SetSkipUpdate(true);
@@ -135,7 +135,7 @@ void BLBuildingUnit::CreateDamageEmitters() {
 }
 
 void BLBuildingUnit::RemoveDamageEmitters() {
-    for (ZKEmitter* emitter : m_DamageEmitters)
+    for (Zelkor::ZKEmitter* emitter : m_DamageEmitters)
         BLEffects::RemoveEmitter(emitter);
     m_DamageEmitters.clear();
 }
@@ -162,7 +162,7 @@ void BLBuildingUnit::Render(int pass, float ticks) {
     BLUnit::Render(pass, ticks);
     if (pass != 0)
         return;
-    for (ZKEmitter* emitter : m_DamageEmitters)
+    for (Zelkor::ZKEmitter* emitter : m_DamageEmitters)
         if (IsLiveEmitter(emitter))
             emitter->SetSkipUpdate(true);
 
@@ -179,7 +179,7 @@ void BLBuildingUnit::Render(int pass, float ticks) {
     }
 
     if (WantsRallyMarker()) {
-        if (ZKEntityX* marker = RallyMarker()) {
+        if (Zelkor::ZKEntityX* marker = RallyMarker()) {
             marker->SetPosition(m_vRallyPoint);
             s_bDrawRallyMarker = true;
         }

@@ -70,21 +70,21 @@ BLBuildingUnit::~BLBuildingUnit() {
 
 void BLBuildingUnit::CreateStateMachine() {
     IEGraphBuilder g(*this, "BLBuildingUnit", "BL_BuildingUnit");
-    g.State(new ::Idle());
-    g.Edge(new ::Dying(), "Die", __LINE__);
-    g.Edge(new ::Need_Placing(), "Placing", __LINE__);
-    g.Edge(new ::Need_BAppear(), "BAppear", __LINE__);
-    g.Edge(new ::Need_BWork(), "BWork", __LINE__);
+    g.State(new BLStates::Idle());
+    g.Edge(new BLStates::Dying(), "Die", __LINE__);
+    g.Edge(new BLStates::Need_Placing(), "Placing", __LINE__);
+    g.Edge(new BLStates::Need_BAppear(), "BAppear", __LINE__);
+    g.Edge(new BLStates::Need_BWork(), "BWork", __LINE__);
     // A building being placed cannot die.
-    g.State(new ::Placing());
-    g.Edge(new ::EndPlacing(), "BAppear", __LINE__);
-    g.State(new ::BAppear());
-    g.Edge(new ::Dying(), "Die", __LINE__);
-    g.Edge(new ::End_BAppear(), "Idle", __LINE__);
-    g.State(new ::BWork());
-    g.Edge(new ::Dying(), "Die", __LINE__);
-    g.Edge(new ::End_BWork(), "Idle", __LINE__);
-    g.State(new ::Die());
+    g.State(new BLStates::Placing());
+    g.Edge(new BLStates::EndPlacing(), "BAppear", __LINE__);
+    g.State(new BLStates::BAppear());
+    g.Edge(new BLStates::Dying(), "Die", __LINE__);
+    g.Edge(new BLStates::End_BAppear(), "Idle", __LINE__);
+    g.State(new BLStates::BWork());
+    g.Edge(new BLStates::Dying(), "Die", __LINE__);
+    g.Edge(new BLStates::End_BWork(), "Idle", __LINE__);
+    g.State(new BLStates::Die());
     g.Install();
 }
 

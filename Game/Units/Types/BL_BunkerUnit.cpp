@@ -390,9 +390,9 @@ void BLBunkerUnit::OnKilled() {
 
 void BLBunkerUnit::CreateStateMachine() {
     IEGraphBuilder g(*this, "BLBunkerUnit", "BL_BunkerUnit");
-    g.State(new ::Idle());
-    g.Edge(new ::Dying(), "Die", __LINE__);
-    g.State(new ::Die());
+    g.State(new BLStates::Idle());
+    g.Edge(new BLStates::Dying(), "Die", __LINE__);
+    g.State(new BLStates::Die());
     g.Install();
 }
 

@@ -37,10 +37,14 @@ bool InGameMode() {
     return !g_pGameState || g_pGameState->m_iEditorMode == 0;
 }
 
+namespace BLStrategicCameraFile {
+
 float TicksPerSecond() {
     return g_pBLTimer && g_pBLTimer->m_fTicksPerSecond > 0.0f ? g_pBLTimer->m_fTicksPerSecond
                                                               : 60.0f;
 }
+
+} // namespace BLStrategicCameraFile
 
 bool KeyHeld(int code) {
     return g_pBLInput && g_pBLInput->m_KeyDown[code];
@@ -394,7 +398,7 @@ void BLStrategicCamera::UpdateCamera(float t) {
         g_ShakeIndex = (g_ShakeIndex + 1) % 16;
         m_pCamera->SetPosition(m_pCamera->Position + offset);
         m_pCamera->SetTarget(m_pCamera->Target + offset);
-        m_fShakeTime -= t / TicksPerSecond();
+        m_fShakeTime -= t / BLStrategicCameraFile::TicksPerSecond();
         if (m_fShakeTime <= 0.0f) {
             m_fShakeTime = 0.0f;
             BLGamepad::SetVibration(XINPUT_VIBRATION{0, 0});

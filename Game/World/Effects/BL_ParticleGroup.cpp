@@ -4,8 +4,6 @@
 #include "Models/Particles/ZK_Particle.h"
 #include "World/Effects/BL_ParticleSystemManager.h"
 
-using namespace Zelkor;
-
 namespace {
 
 D3DXVECTOR3 TranslationOf(const D3DXMATRIX& m) {
@@ -31,7 +29,7 @@ D3DXMATRIX Product(const D3DXMATRIX& a, const D3DXMATRIX& b) {
 
 D3DXMATRIX Rotation(float pitch, float yaw, float roll) {
     D3DXMATRIX m;
-    ZK.MatrixRotate(&m, D3DXVECTOR3(pitch, yaw, roll));
+    Zelkor::ZK.MatrixRotate(&m, D3DXVECTOR3(pitch, yaw, roll));
     return m;
 }
 
@@ -42,7 +40,7 @@ D3DXMATRIX Turned(const D3DXVECTOR3& a, const D3DXMATRIX& base) {
                    base);
 }
 
-void SettleOffset(ZKEmitter* emitter) {
+void SettleOffset(Zelkor::ZKEmitter* emitter) {
     emitter->CurrentPosition = emitter->BoneOffset;
     emitter->BoneOffset = D3DXVECTOR3(0, 0, 0);
 }
@@ -59,11 +57,11 @@ BLParticleGroup::BLParticleGroup() {
 
 BLParticleGroup::~BLParticleGroup() {
     if (g_pBLParticleSystemManager)
-        for (ZKEmitter* emitter : m_Emitters)
+        for (Zelkor::ZKEmitter* emitter : m_Emitters)
             g_pBLParticleSystemManager->RemoveEmitter(emitter);
 }
 
-void BLParticleGroup::AddSystem(BLParticleGroup* group, ZKEmitter* emitter, float startTime,
+void BLParticleGroup::AddSystem(BLParticleGroup* group, Zelkor::ZKEmitter* emitter, float startTime,
                                 const D3DXMATRIX& local) {
     if (!group)
         return;
@@ -71,7 +69,7 @@ void BLParticleGroup::AddSystem(BLParticleGroup* group, ZKEmitter* emitter, floa
         emitter->CurrentPosition = TranslationOf(group->m_Transform);
         emitter->Orientation = group->m_Transform;
         emitter->BoneOffset = D3DXVECTOR3(0, 0, 0);
-        emitter->Flags |= ZK_EMIT_KEEP | ZK_EMIT_DISABLED;
+        emitter->Flags |= Zelkor::ZK_EMIT_KEEP | Zelkor::ZK_EMIT_DISABLED;
     }
     group->m_Emitters.push_back(emitter);
     group->m_StartTimes.push_back(startTime);
@@ -85,8 +83,8 @@ void BLParticleGroup::Restart(BLParticleGroup* group) {
     group->m_bRunning = true;
     for (std::size_t i = 0; i < group->m_Emitters.size(); ++i) {
         group->m_TimeLeft[i] = group->m_StartTimes[i];
-        if (ZKEmitter* emitter = group->m_Emitters[i])
-            emitter->Flags |= ZK_EMIT_DISABLED;
+        if (Zelkor::ZKEmitter* emitter = group->m_Emitters[i])
+            emitter->Flags |= Zelkor::ZK_EMIT_DISABLED;
     }
 }
 
@@ -94,7 +92,7 @@ void BLParticleGroup::UpdateTransforms(BLParticleGroup* group) {
     if (!group)
         return;
     for (std::size_t i = 0; i < group->m_Emitters.size(); ++i)
-        if (ZKEmitter* emitter = group->m_Emitters[i]) {
+        if (Zelkor::ZKEmitter* emitter = group->m_Emitters[i]) {
             emitter->Orientation = Product(group->m_LocalTransforms[i], group->m_Transform);
             SettleOffset(emitter);
         }
@@ -124,7 +122,7 @@ void BLParticleGroup::ScaleOffsets(BLParticleGroup* group, const D3DXVECTOR3& f)
         local._41 += local._41 * f.x;
         local._42 += local._42 * f.y;
         local._43 += local._43 * f.z;
-        if (ZKEmitter* emitter = group->m_Emitters[i]) {
+        if (Zelkor::ZKEmitter* emitter = group->m_Emitters[i]) {
             emitter->Orientation = Product(local, group->m_Transform);
             SettleOffset(emitter);
         }
@@ -138,7 +136,7 @@ void BLParticleGroup::MoveSystem(int member, BLParticleGroup* group, const D3DXV
     local._41 += offset.x;
     local._42 += offset.y;
     local._43 += offset.z;
-    if (ZKEmitter* emitter = group->m_Emitters[std::size_t(member)]) {
+    if (Zelkor::ZKEmitter* emitter = group->m_Emitters[std::size_t(member)]) {
         const D3DXVECTOR3 at = TranslationOf(local);
         D3DXVECTOR3 placed;
         D3DXVec3TransformCoord(&placed, &at, &group->m_Transform);
@@ -152,6 +150,6 @@ void BLParticleGroup::RotateSystem(BLParticleGroup* group, const D3DXVECTOR3& an
     D3DXMATRIX& local = group->m_LocalTransforms[std::size_t(member)];
     const D3DXMATRIX turned = Turned(angles, WithoutTranslation(local));
     SetRotationPart(local, turned);
-    if (ZKEmitter* emitter = group->m_Emitters[std::size_t(member)])
+    if (Zelkor::ZKEmitter* emitter = group->m_Emitters[std::size_t(member)])
         emitter->Orientation = Product(turned, WithoutTranslation(group->m_Transform));
 }

@@ -11,20 +11,18 @@
 #include "World/Effects/BL_ParticleGroup.h"
 #include "World/Effects/BL_ParticleSystemManager.h"
 
-using namespace Zelkor;
-
 bool BLParticleSystemManager::SaveGroup(BLParticleGroup* group) {
     // The name becomes the file name inside the groups folder: no folders.
     if (!group || group->m_Name.empty() || group->m_Name.find_first_of("\\/") != std::string::npos)
         return false;
     std::unique_ptr<TXMLDoc> doc(TXMLDoc::Create());
     if (!doc) {
-        ZK.FatalError("Can't create xml document", "Error");
+        Zelkor::ZK.FatalError("Can't create xml document", "Error");
         return false;
     }
     TXMLNode* root = doc->CreateNode("PSGroup");
     if (!root) {
-        ZK.FatalError("Can't create root node", "Error");
+        Zelkor::ZK.FatalError("Can't create root node", "Error");
         return false;
     }
     doc->SetRoot(root);
@@ -47,6 +45,6 @@ bool BLParticleSystemManager::SaveGroup(BLParticleGroup* group) {
             g_pEditorView->SaveParticleDescriptor(index);
     }
     const std::string folder = g_GameSettings.MakeRootPath("Media/ParticleSystems/Groups");
-    ZK.FileSystem.ChangeDir(folder);
+    Zelkor::ZK.FileSystem.ChangeDir(folder);
     return doc->Save(folder + "/" + group->m_Name + ".xml");
 }

@@ -25,13 +25,11 @@
 #include "World/Effects/BL_PlacedParticleSystem.h"
 #include "World/Environment/BL_Terrain.h"
 
-using namespace Zelkor;
-
 namespace {
 
 constexpr float Unset = FLT_MAX; // optional floats: the engine keeps its own value
-constexpr std::uint32_t KeepFlag = ZK_EMIT_KEEP;
-constexpr std::uint32_t PausedFlag = ZK_EMIT_DISABLED;
+constexpr std::uint32_t KeepFlag = Zelkor::ZK_EMIT_KEEP;
+constexpr std::uint32_t PausedFlag = Zelkor::ZK_EMIT_DISABLED;
 constexpr float PlacedViewRadius = 1500.0f;
 constexpr const char* MissingFile = "Не найден файл-дескриптор партикл-системы: ";
 constexpr const char* MalformedFile = "Неправильный формат файла-дескриптора партикл-системы: ";
@@ -42,11 +40,11 @@ void NoParticleProc(void*) {}
 int RenderMethodOf(int style) {
     switch (style) {
     case 1:
-        return ZKParticleEngine::MethodAlpha;
+        return Zelkor::ZKParticleEngine::MethodAlpha;
     case 2:
-        return ZKParticleEngine::MethodRefraction;
+        return Zelkor::ZKParticleEngine::MethodRefraction;
     default:
-        return ZKParticleEngine::MethodAdd;
+        return Zelkor::ZKParticleEngine::MethodAdd;
     }
 }
 
@@ -83,7 +81,7 @@ bool StaysInFolder(const std::string& name) {
 } // namespace
 
 void SmoothAlphaFadeProc(void* address) {
-    auto* particle = static_cast<ZKParticle*>(address);
+    auto* particle = static_cast<Zelkor::ZKParticle*>(address);
     if (particle && particle->Alpha >= 128.0f && particle->AlphaDelta > 0.0f) {
         particle->Alpha = 127.0f;
         particle->AlphaDelta = -particle->AlphaDelta;
@@ -128,22 +126,23 @@ BLParticleSystemManager::BLParticleSystemManager()
 
 BLParticleSystemManager::~BLParticleSystemManager() {
     RemoveEmitter(m_pDummyEmitter);
-    ZKEmitter* dummy = m_pDummyEmitter;
+    Zelkor::ZKEmitter* dummy = m_pDummyEmitter;
     m_pDummyEmitter = nullptr;
-    if (dummy && m_pParticleSystem && ZK.ParticleEngine.ActiveSystem == m_pParticleSystem)
-        ZK.ParticleEngine.RemoveEmitter(static_cast<unsigned short>(dummy->SlotNumber));
+    if (dummy && m_pParticleSystem && Zelkor::ZK.ParticleEngine.ActiveSystem == m_pParticleSystem)
+        Zelkor::ZK.ParticleEngine.RemoveEmitter(static_cast<unsigned short>(dummy->SlotNumber));
     for (BLParticleGroup* group : m_Groups)
         delete group;
     m_Groups.clear();
     if (m_pParticleSystem) {
-        if (ZK.ParticleEngine.ActiveSystem == m_pParticleSystem) {
-            ZK.ParticleEngine.FreeParticles();
-            ZK.ParticleEngine.FreeEmitters();
-            ZK.ParticleEngine.ActiveSystem = nullptr;
+        if (Zelkor::ZK.ParticleEngine.ActiveSystem == m_pParticleSystem) {
+            Zelkor::ZK.ParticleEngine.FreeParticles();
+            Zelkor::ZK.ParticleEngine.FreeEmitters();
+            Zelkor::ZK.ParticleEngine.ActiveSystem = nullptr;
         }
         // An engine shut down before the manager has freed the system already.
-        if (ZK.FindResource("BL_ParticleSystem", ZK_RESOURCE_PARTICLESYSTEM) == m_pParticleSystem)
-            ZK.DeleteResource(m_pParticleSystem);
+        if (Zelkor::ZK.FindResource("BL_ParticleSystem", Zelkor::ZK_RESOURCE_PARTICLESYSTEM) ==
+            m_pParticleSystem)
+            Zelkor::ZK.DeleteResource(m_pParticleSystem);
         m_pParticleSystem = nullptr;
     }
     Detach(s_pInstance, this);
@@ -154,21 +153,21 @@ BLParticleSystemManager::~BLParticleSystemManager() {
 void BLParticleSystemManager::ReportFile(const char* utf8Text, const std::string& path) {
     const std::string text = Platform::Utf8ToCp1251(utf8Text) + path;
     BL_Util::GetMainLog().Error("%s", text.c_str());
-    ZK.FatalError(text.c_str(), "Error");
+    Zelkor::ZK.FatalError(text.c_str(), "Error");
 }
 
-void BLParticleSystemManager::CreateMaterials(ZKMaterialEffect* effect) {
+void BLParticleSystemManager::CreateMaterials(Zelkor::ZKMaterialEffect* effect) {
     if (m_pParticleSystem)
         return;
-    ZKParticleEngine& engine = ZK.ParticleEngine;
-    if (ZKParticleSystem* old = engine.GetActiveParticleSystem()) {
+    Zelkor::ZKParticleEngine& engine = Zelkor::ZK.ParticleEngine;
+    if (Zelkor::ZKParticleSystem* old = engine.GetActiveParticleSystem()) {
         engine.FreeParticles();
         engine.FreeEmitters();
         engine.ActiveSystem = nullptr;
-        ZK.DeleteResource(old);
+        Zelkor::ZK.DeleteResource(old);
     }
-    m_pParticleSystem = static_cast<ZKParticleSystem*>(
-        ZK.CreateResource("BL_ParticleSystem", ZK_RESOURCE_PARTICLESYSTEM));
+    m_pParticleSystem = static_cast<Zelkor::ZKParticleSystem*>(
+        Zelkor::ZK.CreateResource("BL_ParticleSystem", Zelkor::ZK_RESOURCE_PARTICLESYSTEM));
     if (!m_pParticleSystem)
         return;
     engine.SetActiveParticleSystem(m_pParticleSystem);
@@ -177,9 +176,9 @@ void BLParticleSystemManager::CreateMaterials(ZKMaterialEffect* effect) {
     engine.SetSortingCellSize(100000.0f);
     if (effect) {
         engine.SetEffect(effect);
-        engine.AddEffectTechnique(ZKParticleEngine::MethodAlpha, "RenderAlpha");
-        engine.AddEffectTechnique(ZKParticleEngine::MethodAdd, "RenderAdd");
-        engine.AddEffectTechnique(ZKParticleEngine::MethodRefraction, "RenderRefraction");
+        engine.AddEffectTechnique(Zelkor::ZKParticleEngine::MethodAlpha, "RenderAlpha");
+        engine.AddEffectTechnique(Zelkor::ZKParticleEngine::MethodAdd, "RenderAdd");
+        engine.AddEffectTechnique(Zelkor::ZKParticleEngine::MethodRefraction, "RenderRefraction");
     }
 
     TemplateValues empty;
@@ -239,9 +238,10 @@ void BLParticleSystemManager::OnEmittersFreed() {
     // An engine shut down by a fatal error has freed the system with
     // everything else: it is forgotten, not used again.
     if (m_pParticleSystem &&
-        ZK.FindResource("BL_ParticleSystem", ZK_RESOURCE_PARTICLESYSTEM) != m_pParticleSystem) {
-        if (ZK.ParticleEngine.ActiveSystem == m_pParticleSystem)
-            ZK.ParticleEngine.ActiveSystem = nullptr;
+        Zelkor::ZK.FindResource("BL_ParticleSystem", Zelkor::ZK_RESOURCE_PARTICLESYSTEM) !=
+            m_pParticleSystem) {
+        if (Zelkor::ZK.ParticleEngine.ActiveSystem == m_pParticleSystem)
+            Zelkor::ZK.ParticleEngine.ActiveSystem = nullptr;
         m_pParticleSystem = nullptr;
     }
     if (m_pParticleSystem)
@@ -249,11 +249,12 @@ void BLParticleSystemManager::OnEmittersFreed() {
 }
 
 int BLParticleSystemManager::BuildTemplate(const TemplateValues& v) {
-    ZK.SetTextureFormat(16);
-    ZK.FileSystem.ChangeDir(g_GameSettings.MakeRootPath("Media/Textures/Particles"));
-    ZKTexture* texture = v.Texture.empty() ? nullptr : ZK.LoadTexture(v.Texture.c_str(), 0);
+    Zelkor::ZK.SetTextureFormat(16);
+    Zelkor::ZK.FileSystem.ChangeDir(g_GameSettings.MakeRootPath("Media/Textures/Particles"));
+    Zelkor::ZKTexture* texture =
+        v.Texture.empty() ? nullptr : Zelkor::ZK.LoadTexture(v.Texture.c_str(), 0);
 
-    auto* material = static_cast<ZKMaterial*>(ZK.CreateResource(v.Name.c_str(), 0));
+    auto* material = static_cast<Zelkor::ZKMaterial*>(Zelkor::ZK.CreateResource(v.Name.c_str(), 0));
     if (material) {
         m_pParticleSystem->AddMaterial(material);
         material->SetRenderMethod(RenderMethodOf(v.RenderStyle));
@@ -263,14 +264,14 @@ int BLParticleSystemManager::BuildTemplate(const TemplateValues& v) {
         material->SetTexture(0, texture);
     }
 
-    ZKEntityX* entity = nullptr;
+    Zelkor::ZKEntityX* entity = nullptr;
     if (!v.Mesh.empty()) {
         const std::string path = g_GameSettings.MakeRootPath("Media/ZKO/" + v.Mesh);
-        if (ZKObjectX* mesh = ZK.LoadX(path.c_str(), 1))
-            entity = ZK.CreateEntityX(mesh, "PartEntity");
+        if (Zelkor::ZKObjectX* mesh = Zelkor::ZK.LoadX(path.c_str(), 1))
+            entity = Zelkor::ZK.CreateEntityX(mesh, "PartEntity");
     }
 
-    ZKParticle* particle = m_pParticleSystem->AllocateParticleType();
+    Zelkor::ZKParticle* particle = m_pParticleSystem->AllocateParticleType();
     particle->SetMovement(1);
     if (v.HasAlpha)
         particle->SetAlpha(v.AlphaInit, v.AlphaDelta);
@@ -292,7 +293,7 @@ int BLParticleSystemManager::BuildTemplate(const TemplateValues& v) {
     if (!v.FileName.empty())
         SetMappedName(index, v.FileName);
 
-    ZKEmitter* emitter = m_pParticleSystem->AllocateEmitterType();
+    Zelkor::ZKEmitter* emitter = m_pParticleSystem->AllocateEmitterType();
     emitter->SetParticleType(index);
     if (v.ZeroParticles)
         emitter->SetNumParticles(0);
@@ -389,7 +390,8 @@ int BLParticleSystemManager::LoadParticleSystemDescriptor(const std::string& pat
     return BuildTemplate(v);
 }
 
-ZKEmitter* BLParticleSystemManager::CreateEmitter(const D3DXMATRIX* rotation, int templateIndex) {
+Zelkor::ZKEmitter* BLParticleSystemManager::CreateEmitter(const D3DXMATRIX* rotation,
+                                                          int templateIndex) {
     if (templateIndex < 0 || templateIndex >= m_nTemplateCount)
         return m_pDummyEmitter;
     D3DXMATRIX matrix;
@@ -398,32 +400,32 @@ ZKEmitter* BLParticleSystemManager::CreateEmitter(const D3DXMATRIX* rotation, in
     else
         D3DXMatrixIdentity(&matrix);
     const D3DXVECTOR3 zero(0, 0, 0);
-    const long slot = ZK.ParticleEngine.CreateEmitter(templateIndex, &zero, &zero, matrix);
+    const long slot = Zelkor::ZK.ParticleEngine.CreateEmitter(templateIndex, &zero, &zero, matrix);
     if (slot < 0)
         return m_pDummyEmitter;
-    ZKEmitter* emitter = ZK.ParticleEngine.EmitterPool[std::size_t(slot)];
+    Zelkor::ZKEmitter* emitter = Zelkor::ZK.ParticleEngine.EmitterPool[std::size_t(slot)];
     emitter->SetMovement(true);
     m_EmitterTemplates[emitter] = templateIndex;
     return emitter;
 }
 
-ZKEmitter* BLParticleSystemManager::CreateEmitterAt(const D3DXVECTOR3& position,
-                                                    int templateIndex) {
+Zelkor::ZKEmitter* BLParticleSystemManager::CreateEmitterAt(const D3DXVECTOR3& position,
+                                                            int templateIndex) {
     D3DXMATRIX rotation;
-    ZK.MatrixRotate(&rotation, D3DXVECTOR3(-90, 0, 0));
-    ZKEmitter* emitter = CreateEmitter(&rotation, templateIndex);
+    Zelkor::ZK.MatrixRotate(&rotation, D3DXVECTOR3(-90, 0, 0));
+    Zelkor::ZKEmitter* emitter = CreateEmitter(&rotation, templateIndex);
     if (emitter && emitter != m_pDummyEmitter)
         emitter->CurrentPosition = emitter->PreviousPosition = emitter->Origin = position;
     return emitter;
 }
 
-void BLParticleSystemManager::RemoveEmitter(ZKEmitter* emitter) {
+void BLParticleSystemManager::RemoveEmitter(Zelkor::ZKEmitter* emitter) {
     if (!emitter || emitter == m_pDummyEmitter)
         return;
     m_EmitterTemplates.erase(emitter);
     // Emitters live in the engine's pool: once the pool is gone (the engine
     // shut down) or belongs to another system there is nothing to remove.
-    ZKParticleEngine& engine = ZK.ParticleEngine;
+    Zelkor::ZKParticleEngine& engine = Zelkor::ZK.ParticleEngine;
     if (!m_pParticleSystem || engine.ActiveSystem != m_pParticleSystem)
         return;
     const auto found = std::find(engine.EmitterPool.begin(), engine.EmitterPool.end(), emitter);
@@ -439,8 +441,9 @@ void BLParticleSystemManager::RemoveEmitterOf(BLPlacedParticleSystem* system) {
 }
 
 void BLParticleSystemManager::AddTemplate(int emitterTypeIndex, int particleTypeIndex,
-                                          ZKTexture* texture, ZKMaterial* material,
-                                          ZKParticle* particleType, ZKEmitter* emitterType) {
+                                          Zelkor::ZKTexture* texture, Zelkor::ZKMaterial* material,
+                                          Zelkor::ZKParticle* particleType,
+                                          Zelkor::ZKEmitter* emitterType) {
     auto record = std::make_unique<BLParticleTemplate>();
     record->m_pTexture = texture;
     record->m_pMaterial = material;
@@ -469,18 +472,18 @@ std::string BLParticleSystemManager::GetDescriptorName(int templateIndex) const 
 
 int BLParticleSystemManager::FindTemplate(const std::string& name) const {
     for (std::size_t i = 0; i < m_Templates.size(); ++i) {
-        const ZKMaterial* material = m_Templates[i]->m_pMaterial;
+        const Zelkor::ZKMaterial* material = m_Templates[i]->m_pMaterial;
         if (material && material->Name == name)
             return static_cast<int>(i);
     }
     return -1;
 }
 
-ZKParticle* BLParticleSystemManager::GetParticleType(int templateIndex) {
+Zelkor::ZKParticle* BLParticleSystemManager::GetParticleType(int templateIndex) {
     if (templateIndex < 0 || std::size_t(templateIndex) >= m_ParticleTypes.size()) {
         const std::string text = Platform::Utf8ToCp1251(UnknownTemplate);
         BL_Util::GetMainLog().Error("%s", text.c_str());
-        ZK.FatalError(text.c_str(), "Error");
+        Zelkor::ZK.FatalError(text.c_str(), "Error");
         return nullptr;
     }
     return m_ParticleTypes[std::size_t(templateIndex)];
@@ -561,7 +564,7 @@ void BLParticleSystemManager::DeleteGroup(BLParticleGroup* group) {
 }
 
 void BLParticleSystemManager::UpdatePlacedEmitter(BLPlacedParticleSystem* system) {
-    ZKEmitter* emitter = system ? system->m_pEmitter : nullptr;
+    Zelkor::ZKEmitter* emitter = system ? system->m_pEmitter : nullptr;
     if (!emitter)
         return;
     if (!system->m_bVisible) {
@@ -571,16 +574,16 @@ void BLParticleSystemManager::UpdatePlacedEmitter(BLPlacedParticleSystem* system
     const D3DXVECTOR3 position = emitter->CurrentPosition;
     bool hidden = g_pBLTerrain && !g_pBLTerrain->IsPointRevealed(position, true);
     if (!hidden) {
-        ZKCamera* camera = g_pWorldScene && g_pWorldScene->m_pCamera
-                               ? g_pWorldScene->m_pCamera->GetEngineCamera()
-                               : nullptr;
+        Zelkor::ZKCamera* camera = g_pWorldScene && g_pWorldScene->m_pCamera
+                                       ? g_pWorldScene->m_pCamera->GetEngineCamera()
+                                       : nullptr;
         if (camera) {
-            ZKBoundingSphere sphere;
+            Zelkor::ZKBoundingSphere sphere;
             sphere.Center = position;
             sphere.Radius = PlacedViewRadius;
             sphere.TransformedCenter = D3DXVECTOR4(position.x, position.y, position.z, 1.0f);
             sphere.TransformedRadius[0] = PlacedViewRadius;
-            hidden = camera->Frustum.ContainsBoundingSphere(sphere) == ZKFrustum::Outside;
+            hidden = camera->Frustum.ContainsBoundingSphere(sphere) == Zelkor::ZKFrustum::Outside;
         }
     }
     emitter->SkipUpdate = hidden ? 1 : 0;
@@ -597,7 +600,7 @@ void BLParticleSystemManager::FreezeEmittersInStopTime() {
         return;
     bool anyFrozen = false;
     for (const auto& entry : m_EmitterTemplates) {
-        ZKEmitter* emitter = entry.first;
+        Zelkor::ZKEmitter* emitter = entry.first;
         if (emitter == m_pDummyEmitter)
             continue;
         if (emitter->SkipUpdate != 1)
@@ -622,7 +625,7 @@ void BLParticleSystemManager::Update(float frameSeconds) {
         for (std::size_t i = 0; i < group->m_Emitters.size(); ++i) {
             group->m_TimeLeft[i] -= frameSeconds;
             if (group->m_TimeLeft[i] < 0.0f) {
-                if (ZKEmitter* emitter = group->m_Emitters[i])
+                if (Zelkor::ZKEmitter* emitter = group->m_Emitters[i])
                     emitter->Flags &= ~PausedFlag;
             } else {
                 allStarted = false;

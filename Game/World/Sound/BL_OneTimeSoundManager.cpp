@@ -22,14 +22,18 @@ void LineEnded(BLOneTimeSound* line) {
     line->OnSoundEnd();
 }
 
+namespace BLOneTimeSoundManagerFile {
+
 float GameTime() {
     return g_pBLTimer ? g_pBLTimer->m_fGameTime : 0.0f;
 }
 
+} // namespace BLOneTimeSoundManagerFile
+
 // Whether the line still holds the story (a blocking line) or its place.
 bool Holds(const BLOneTimeSound& line) {
     if (line.m_fHoldUntil >= 0.0f)
-        return GameTime() < line.m_fHoldUntil;
+        return BLOneTimeSoundManagerFile::GameTime() < line.m_fHoldUntil;
     return !line.m_bFinished;
 }
 
@@ -81,7 +85,7 @@ ZKSound* BLOneTimeSoundManager::RunOneTimeSound(const char* name) {
     line->m_pFile = file;
     line->m_nFlags = FlagBlocking;
     if (const float length = sound->GetLength(); g_pBLTimer && length > 0.0f)
-        line->m_fHoldUntil = GameTime() + length;
+        line->m_fHoldUntil = BLOneTimeSoundManagerFile::GameTime() + length;
     AttachEndNotifier(sound, line);
     sound->SetVolume(g_GameSettings.s_SoundVolume);
     sound->Play(false);

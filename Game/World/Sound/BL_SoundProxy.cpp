@@ -167,8 +167,8 @@ void BLUnitSound::Update(float dt) {
         return;
     const Zelkor::ZKBoundingBox* box = m_pOwner->GetBoundingBox();
     const bool visible =
-        box && ZK.CurrentCamera &&
-        ZK.CurrentCamera->Frustum.ContainsBoundingBox(*box) != Zelkor::ZKFrustum::Outside;
+        box && Zelkor::ZK.CurrentCamera &&
+        Zelkor::ZK.CurrentCamera->Frustum.ContainsBoundingBox(*box) != Zelkor::ZKFrustum::Outside;
     if (!visible && m_fVolume == 0.0f && !m_pProxy)
         return;
     if (m_bActive && visible && !m_pOwner->IsSoundSuppressed() && m_pOwner->GetActiveState() != 0)

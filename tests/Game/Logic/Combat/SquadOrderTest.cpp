@@ -155,7 +155,7 @@ TEST_F(SquadOrderTest, TheMoveStateAttacksTheSquadsTarget) {
         Spy* target = c.TargetX > 0.0f ? Place(1, c.TargetX, 0.0f) : nullptr;
         leader->OrderAttack(target);
         member->m_iMoveType = 2;
-        Move move;
+        BLStates::Move move;
         move.set_owner(member);
         move.update();
         EXPECT_EQ(member->m_iMoveType, c.MoveTypeAfter) << c.What;
@@ -174,7 +174,7 @@ TEST_F(SquadOrderTest, TheMoveStateAttacksTheSquadsTarget) {
     Spy* target = Place(1, 500.0f, 0.0f);
     leader->OrderAttack(target);
     leader->m_iMoveType = 2;
-    Move move;
+    BLStates::Move move;
     move.set_owner(leader);
     move.update();
     EXPECT_EQ(squad->m_pEnemy, target);
@@ -212,7 +212,7 @@ TEST_F(SquadOrderTest, ChasingAMemberFollowsTheSquadsEnemyOnceItHasOne) {
             leader->SetCurrentEnemy(enemy);
         member->m_iMoveType = 3;
         member->m_bTurnPending = false;
-        Move move;
+        BLStates::Move move;
         move.set_owner(member);
         move.update();
         EXPECT_EQ(member->m_bTurnPending, c.Turns) << c.What;
@@ -230,7 +230,7 @@ TEST_F(SquadOrderTest, AUnitAloneChasesOnlyItsOrderedTarget) {
     Spy* enemy = Place(1, 500.0f, 0.0f);
     unit->SetCurrentEnemy(enemy);
     unit->m_iMoveType = 3;
-    Move move;
+    BLStates::Move move;
     move.set_owner(unit);
     move.update();
     EXPECT_EQ(unit->GetCurrentEnemy(), nullptr);

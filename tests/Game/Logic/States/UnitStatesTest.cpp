@@ -183,7 +183,7 @@ TEST_F(UnitStatesTest, DieRunsItsPhasesOnTheClock) {
         Step(unit); // Dying fires, Idle is left
         Step(unit); // Die starts (and runs its first step)
         EXPECT_EQ(unit->m_iUnitState, c.UnitState);
-        auto* die = dynamic_cast<Die*>(StateOf(unit, "Die"));
+        auto* die = dynamic_cast<BLStates::Die*>(StateOf(unit, "Die"));
         ASSERT_NE(die, nullptr);
         const float sight = g_pBLAllUnits->GetPrototype(c.Type)->m_fSightRange;
         for (const Mark& mark : c.Marks) {

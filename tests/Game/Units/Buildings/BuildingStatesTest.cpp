@@ -98,7 +98,7 @@ TEST_F(BuildingStatesTest, ABuilderPlacesTheBuildingOnlyNearItsOwnBuildingsOnFre
         Player(0)->m_pPlacedBuilding = building;
         Player(0)->m_bPlacingBuilding = true;
         Player(0)->m_iMinerals = 400; // its price
-        Placing& placing = StateOf<Placing>(building, "Placing");
+        BLStates::Placing& placing = StateOf<BLStates::Placing>(building, "Placing");
         placing.start();
         EXPECT_FLOAT_EQ(building->m_fHealth, 0.1f);
         EXPECT_TRUE(building->m_bNotEnemy);
@@ -129,7 +129,7 @@ TEST_F(BuildingStatesTest, ABuildingFollowsTheGroundUnderTheCursorAndStaysWhenTh
     BLBuildingUnit* building = Building(0, At(3, 3) + D3DXVECTOR3(120.0f, 0.0f, 40.0f));
     Building(0, At(6, 3));
     const D3DXVECTOR3 before = building->GetPosition();
-    Placing& placing = StateOf<Placing>(building, "Placing");
+    BLStates::Placing& placing = StateOf<BLStates::Placing>(building, "Placing");
     placing.start();
     building->SetBuildingFlag(true);
     input.m_vGroundPoint = D3DXVECTOR3(FLT_MAX, 0.0f, 0.0f);
@@ -148,7 +148,7 @@ TEST_F(BuildingStatesTest, PlacingTellsThePeerTheBuildingIsNoEnemyAndThenIsOne) 
     ConnectPeer(1);
     BLBuildingUnit* building = Building(0, At(3, 3));
     BLNetPacketPools::Host().Clear();
-    Placing& placing = StateOf<Placing>(building, "Placing");
+    BLStates::Placing& placing = StateOf<BLStates::Placing>(building, "Placing");
     placing.start();
     const std::string id = "00 00 00 08";
     std::vector<std::string> flags;
@@ -181,7 +181,7 @@ TEST_F(BuildingStatesTest, ConstructionHealthFollowsTheAppearAnimationAndPaysOnc
         BLPlayer* player = Player(c.Player);
         player->m_iMinerals = 1000;
         player->m_iFood = 0;
-        BAppear& appear = StateOf<BAppear>(building, "BAppear");
+        BLStates::BAppear& appear = StateOf<BLStates::BAppear>(building, "BAppear");
         // Player 1's buildings give double food in single player only.
         App.BLNetMode = c.Network ? 1 : 0;
         appear.start();
@@ -218,7 +218,7 @@ TEST_F(BuildingStatesTest, ABuildingWaitsToComeUpUntilItsPriceCanBePaid) {
     ordered->SetPlayer(0);
     ordered->m_bPlacedByOrder = true;
     App.m_Units.push_back(ordered);
-    Need_BAppear need;
+    BLStates::Need_BAppear need;
     need.set_owner(ordered);
     player->m_iMinerals = 399;
     EXPECT_FALSE(need.update());
@@ -237,7 +237,7 @@ TEST_F(BuildingStatesTest, ABuildingWaitsToComeUpUntilItsPriceCanBePaid) {
     BLSpawnPoint builder;
     builder.m_Entity.SetPosition(At(8, 8));
     built->SetBuilder(&builder);
-    Placing& placing = StateOf<Placing>(built, "Placing");
+    BLStates::Placing& placing = StateOf<BLStates::Placing>(built, "Placing");
     placing.start();
     player->m_iMinerals = 399;
     placing.update();
@@ -250,7 +250,7 @@ TEST_F(BuildingStatesTest, ABuildingWaitsToComeUpUntilItsPriceCanBePaid) {
 
     // Come up by any other way while short: the minerals stop at 0.
     player->m_iMinerals = 150;
-    StateOf<BAppear>(ordered, "BAppear").start();
+    StateOf<BLStates::BAppear>(ordered, "BAppear").start();
     EXPECT_EQ(player->m_iMinerals, 0);
 }
 
@@ -263,7 +263,7 @@ TEST_F(BuildingStatesTest, WorkPhasesWithAndWithoutAStartAnimation) {
         building->SetPlayer(0);
         building->SetActiveState(1);
         App.m_Units.push_back(building);
-        BWork& work = StateOf<BWork>(building, "BWork");
+        BLStates::BWork& work = StateOf<BLStates::BWork>(building, "BWork");
         work.start();
         EXPECT_EQ(building->m_iUnitState, BLUnitState::BWork);
         EXPECT_EQ(work.m_iPhase, start ? 0 : 3);
@@ -309,9 +309,9 @@ public:
 
 TEST_F(BuildingStatesTest, TheSiegeSwitchAskedTwiceEntersAndLeavesSiegeMode) {
     SiegeUnit unit;
-    Siege siege;
+    BLStates::Siege siege;
     siege.set_owner(&unit);
-    NeedSiege need;
+    BLStates::NeedSiege need;
     need.set_owner(&unit);
     for (const bool entering : {true, false}) {
         unit.Special = true;
@@ -331,9 +331,9 @@ TEST_F(BuildingStatesTest, TheSiegeSwitchAskedTwiceEntersAndLeavesSiegeMode) {
 
 TEST_F(BuildingStatesTest, BuildingConditionsOnOtherUnitsAreFalseAndReportedOnce) {
     BLUnit unit;
-    Need_Placing placing;
+    BLStates::Need_Placing placing;
     placing.set_owner(&unit);
-    Need_BAppear appear;
+    BLStates::Need_BAppear appear;
     appear.set_owner(&unit);
     EXPECT_FALSE(placing.update());
     EXPECT_FALSE(appear.update());
@@ -351,11 +351,11 @@ TEST_F(BuildingStatesTest, BuildingConditionsOnOtherUnitsAreFalseAndReportedOnce
 
 TEST_F(BuildingStatesTest, TheTimeReturnPlaysItsAnimationAndClearsTheRequest) {
     SiegeUnit unit;
-    TimeReturn state;
+    BLStates::TimeReturn state;
     state.set_owner(&unit);
-    NeedTimeReturn need;
+    BLStates::NeedTimeReturn need;
     need.set_owner(&unit);
-    EndTimeReturn end;
+    BLStates::EndTimeReturn end;
     end.set_owner(&unit);
     unit.m_bTimeReturnRequest = true;
     EXPECT_TRUE(need.update());
