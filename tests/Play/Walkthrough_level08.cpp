@@ -3,7 +3,8 @@
 // south of the hidden base before the force has reached it; the hero falls
 // ("Иван погиб!") and the level is lost through the death of its important
 // unit. Won: the force the player lands with (kept as group 1; Ivan stays
-// behind at the landing) walks through the trigger east of the landing (the
+// behind at the landing; the hidden base's tank and riflemen, the player's
+// from the start, join it) walks through the trigger east of the landing (the
 // power objective comes) and north, well east of the hidden base and of the
 // anti-aircraft post above it, destroys the power installation (no shields
 // and no more Chinese money from then on), then the laboratories in the
@@ -81,6 +82,14 @@ constexpr Target Targets[] = {{"ChinesePS", 24000, 68000},
                               {"ChineseLaboratory", 32000, 56000},
                               {"ChineseLaboratory", 48000, 38000},
                               {"ChineseLaboratory", 64000, 58000}};
+// Where a click finds the unit: on the play area, or low in the middle of
+// the screen, between the interface's panels, where the camera shows a unit
+// at the map's southern edge that it is centred on.
+bool Clickable(const Unit& u) {
+    return OnPlayArea(u) || (u.OnScreen() && std::abs(float(u.Sx) - 0.5f * Width) < 110 &&
+                             u.Sy > 0.12f * Height && u.Sy < 575);
+}
+
 // The force's way to the first target: through the trigger east of the
 // landing (the power objective comes), then north well east of the hidden
 // base and of the anti-aircraft post above it.
@@ -125,31 +134,47 @@ TEST(level08, Won) {
     // The opening camera path ends and the first objectives come.
     ASSERT_TRUE(walk.PlayUntil([](const Report& r) { return !Objectives(r).empty(); }, Answer, 60))
         << walk.Now.Text;
-    // The force (Ivan, who must live until the hidden base is found, stays
-    // behind at the landing).
+    // The force: every unit the player commands but Ivan, who must live
+    // until the hidden base is found and stays behind at the landing. The
+    // base's own tank and riflemen, the player's from the start, join it.
     std::vector<int> force;
     for (const Unit& u : walk.Now.Units)
-        if (u.Commanded(0) && u.Type != "RussianIvan" && std::hypot(u.X - 10000, u.Z - 3000) < 8000)
+        if (u.Commanded(0) && u.Type != "RussianIvan")
             force.push_back(u.Id);
     // Each unit of it clicked and added to group 1 (Shift+1), the
     // camera over it first when it is off the screen; meanwhile the game
     // runs at two logic steps a drawn frame.
     ASSERT_TRUE(walk.Play("logicsteps 2\n", 1));
-    for (int id : force) {
-        for (int tries = 0; tries < 3; ++tries) {
-            const Unit* u = walk.Now.Find(id);
-            ASSERT_NE(u, nullptr);
-            if (OnPlayArea(*u)) {
-                ASSERT_TRUE(walk.Play(Step("click", float(u->Sx), float(u->Sy)) +
-                                          "wait 2\nkey shift+1\nwait 2\n",
-                                      1));
-                break;
+    // A click that missed (the unit walked on meanwhile) is tried again: up
+    // to three rounds over those group 1 lacks.
+    std::set<int> grouped;
+    for (int round = 0; round < 3 && grouped.size() < force.size(); ++round) {
+        for (int id : force) {
+            if (grouped.count(id))
+                continue;
+            for (int tries = 0; tries < 3; ++tries) {
+                const Unit* u = walk.Now.Find(id);
+                ASSERT_NE(u, nullptr);
+                if (Clickable(*u)) {
+                    ASSERT_TRUE(walk.Play(Step("click", float(u->Sx), float(u->Sy)) +
+                                              "wait 2\nkey shift+1\nwait 2\n",
+                                          1));
+                    break;
+                }
+                ASSERT_TRUE(walk.Play(OnMap("click", walk.Now, u->X, u->Z) + "wait 2\n", 1));
             }
-            ASSERT_TRUE(walk.Play(OnMap("click", walk.Now, u->X, u->Z) + "wait 2\n", 1));
         }
+        ASSERT_TRUE(walk.Play("key 1\nwait 2\n", 1));
+        grouped = walk.Now.Selected;
     }
-    ASSERT_TRUE(walk.Play("key 1\nwait 2\nlogicsteps " + std::to_string(Steps) + "\n", 1));
-    force.assign(walk.Now.Selected.begin(), walk.Now.Selected.end());
+    ASSERT_TRUE(walk.Play("logicsteps " + std::to_string(Steps) + "\n", 1));
+    // Both tanks, which do most of the harm to buildings, are in it (a
+    // rifleman at the map's southern edge may stay behind).
+    int tanks = 0;
+    for (int id : grouped)
+        tanks += walk.Now.Find(id) && walk.Now.Find(id)->Type == "RussianT34" ? 1 : 0;
+    ASSERT_EQ(tanks, 2) << walk.Now.Text;
+    force.assign(grouped.begin(), grouped.end());
 
     std::size_t way = 0;
     const auto answer = [&](const Report& r) {
