@@ -2,17 +2,28 @@
 // Lost: the player takes Ivan alone and sends him at the Chinese road post
 // south of the hidden base before the force has reached it; the hero falls
 // ("Иван погиб!") and the level is lost through the death of its important
-// unit. Won is unfinished (see its comment).
+// unit. Won: the force the player lands with (kept as group 1; Ivan stays
+// behind at the landing; the hidden base's tank and riflemen, the player's
+// from the start, join it) walks through the trigger east of the landing (the
+// power objective comes) and north, well east of the hidden base and of the
+// anti-aircraft post above it, destroys the power installation (no shields
+// and no more Chinese money from then on), then the laboratories in the
+// west, the middle and the east, fighting what it meets on the way. It never
+// goes to the hidden base: found, the base starts the Chinese computer
+// player, whose repairs (50 a second while a building is below four fifths
+// of its health) outlast all this force can do to a laboratory; before that
+// nothing mends them, and the mission is won by the three laboratories.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "Play/Walkthrough.h"
+#include "Play/WalkthroughAssault.h"
 
 namespace {
 
@@ -64,145 +75,186 @@ bool OnPlayArea(const Unit& u) {
 // The Chinese road post south of the hidden base.
 constexpr float PostX = 12400, PostZ = 17000;
 
-// The player's force: its units that take orders, and the middle of its
-// largest crowd.
-struct Force {
-    std::vector<const Unit*> Units;
-    float X = 0, Z = 0;
-};
-
-Force ForceOf(const Report& r) {
-    Force f;
-    for (const Unit& u : r.Units)
-        if (u.Commanded(0) && u.Health > 0)
-            f.Units.push_back(&u);
-    std::size_t most = 0;
-    for (const Unit* u : f.Units) {
-        std::size_t near = 0;
-        float x = 0, z = 0;
-        for (const Unit* v : f.Units)
-            if (std::hypot(u->X - v->X, u->Z - v->Z) < 4000) {
-                ++near;
-                x += v->X;
-                z += v->Z;
-            }
-        if (near > most) {
-            most = near;
-            f.X = x / float(near);
-            f.Z = z / float(near);
-        }
-    }
-    return f;
+// What the force destroys, in order: the power installation (its shields
+// and its Chinese money stop), the laboratory in the west, the one in the
+// middle and the one in the east.
+constexpr Target Targets[] = {{"ChinesePS", 24000, 68000},
+                              {"ChineseLaboratory", 32000, 56000},
+                              {"ChineseLaboratory", 48000, 38000},
+                              {"ChineseLaboratory", 64000, 58000}};
+// Where a click finds the unit: on the play area, or low in the middle of
+// the screen, between the interface's panels, where the camera shows a unit
+// at the map's southern edge that it is centred on.
+bool Clickable(const Unit& u) {
+    return OnPlayArea(u) || (u.OnScreen() && std::abs(float(u.Sx) - 0.5f * Width) < 110 &&
+                             u.Sy > 0.12f * Height && u.Sy < 575);
 }
 
-// The enemy unit (not a turret: the force walks around those) that fights
-// one of the player's units, the nearest to it first.
-const Unit* Attacker(const Report& r) {
-    const Unit* attacker = nullptr;
-    float nearest = 1e9f;
-    for (const Unit& enemy : r.Units) {
-        if (enemy.Player != 1 || enemy.Health <= 0 || enemy.Target < 0)
-            continue;
-        const Unit* victim = r.Find(enemy.Target);
-        if (!victim || victim->Player != 0 || !victim->Movable() || !enemy.Movable())
-            continue;
-        const float d = std::hypot(enemy.X - victim->X, enemy.Z - victim->Z);
-        if (d < nearest) {
-            nearest = d;
-            attacker = &enemy;
-        }
-    }
-    return attacker;
+// The force's way to the first target: through the trigger east of the
+// landing (the power objective comes), then north well east of the hidden
+// base and of the anti-aircraft post above it.
+constexpr float Way[][2] = {{16000, 10000}, {19500, 22000}, {20000, 40000}, {20000, 56000}};
+// A load id is used again once its unit is gone: the target stands while its
+// id names a live unit of its type and of the Chinese side.
+const Unit* Standing(const Report& r, int id, const Target& target) {
+    const Unit* u = r.Find(id);
+    return u && u->Health > 0 && u->Player == 1 && u->Type == target.Type ? u : nullptr;
 }
 
-bool Done(const Report& r, const std::string& name) {
-    for (const Objective& o : Objectives(r))
-        if (o.Name == name)
-            return o.Done;
-    return false;
+// The player's units of the force (group 1), by id.
+std::vector<const Unit*> Members(const Report& r, const std::vector<int>& ids) {
+    std::vector<const Unit*> units;
+    for (int id : ids)
+        if (const Unit* u = r.Find(id); u && u->Health > 0 && u->Player == 0 && u->Movable())
+            units.push_back(u);
+    return units;
 }
 
-// A right click on the unit: on the screen when it is there, else on its
-// place on the minimap.
-std::string RightClickOn(const Report& r, const Unit& u) {
-    if (OnPlayArea(u))
-        return Step("rclick", float(u.Sx), float(u.Sy));
-    return OnMap("rclick", r, u.X, u.Z);
+// Group 1 to a point over the minimap, the camera over its middle.
+std::string GroupTo(const Report& r, float x, float z, float mx, float mz) {
+    return "key 1\nwait 2\n" + OnMap("rclick", r, x, z) + OnMap("click", r, mx, mz) + "wait 2\n";
 }
 
-// Unfinished: an ordinary-orders driver (everything selected, attacking
-// units answered, the hidden base, then the power installation and the three
-// laboratories in turn). It finds the hidden base and gets the power,
-// laboratories and column objectives. Its way to the power installation
-// passes the anti-aircraft turrets and their infantry north of the base
-// (15000, 37000): in two runs of four the force was lost there (a defeat
-// through DG_loose); in the others it stood at the power installation from
-// some 610 s on, and the installation lost no health to right clicks on it
-// nor to assaults (key A, then a click on it). The trace names each unit's state and how many aim
-// at the target. Runs only with WALKTHROUGH_UNFINISHED set.
+// 120 ticks (2 s of game time) a drawn frame, 4 a logic step; a look every
+// 6 drawn frames and the look's own (some 20 s).
+constexpr int Steps = 30;
+
+const std::string TaskPower = "Уничтожить энергоустановку";
+
 TEST(level08, Won) {
-    if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP() << "the driver does not win this mission yet";
     WALK_NEEDS_DISPLAY();
     TempFolder folder;
-    Walkthrough walk(folder.Path, "level08", 4, 20, 9);
+    Walkthrough walk(folder.Path, "level08", 4, Steps, 6);
     ASSERT_FALSE(walk.Now.Text.empty()) << walk.Game.Logs();
-    // The power installation, then the laboratories, nearest first.
-    struct Goal {
-        const char* Type;
-        float X, Z;
+    std::vector<int> ids;
+    for (const Target& target : Targets) {
+        ids.push_back(Find(walk.Now, target, ids));
+        ASSERT_GE(ids.back(), 0) << target.Type << " at " << target.X << " " << target.Z;
+    }
+    // The opening camera path ends and the first objectives come.
+    ASSERT_TRUE(walk.PlayUntil([](const Report& r) { return !Objectives(r).empty(); }, Answer, 60))
+        << walk.Now.Text;
+    // The force: every unit the player commands but Ivan, who must live
+    // until the hidden base is found and stays behind at the landing. The
+    // base's own tank and riflemen, the player's from the start, join it.
+    std::vector<int> force;
+    for (const Unit& u : walk.Now.Units)
+        if (u.Commanded(0) && u.Type != "RussianIvan")
+            force.push_back(u.Id);
+    // Each unit of it clicked and added to group 1 (Shift+1), the
+    // camera over it first when it is off the screen; meanwhile the game
+    // runs at two logic steps a drawn frame.
+    ASSERT_TRUE(walk.Play("logicsteps 2\n", 1));
+    // A click that missed (the unit walked on meanwhile) is tried again: up
+    // to three rounds over those group 1 lacks.
+    std::set<int> grouped;
+    for (int round = 0; round < 3 && grouped.size() < force.size(); ++round) {
+        for (int id : force) {
+            if (grouped.count(id))
+                continue;
+            for (int tries = 0; tries < 3; ++tries) {
+                const Unit* u = walk.Now.Find(id);
+                ASSERT_NE(u, nullptr);
+                if (Clickable(*u)) {
+                    ASSERT_TRUE(walk.Play(Step("click", float(u->Sx), float(u->Sy)) +
+                                              "wait 2\nkey shift+1\nwait 2\n",
+                                          1));
+                    break;
+                }
+                ASSERT_TRUE(walk.Play(OnMap("click", walk.Now, u->X, u->Z) + "wait 2\n", 1));
+            }
+        }
+        ASSERT_TRUE(walk.Play("key 1\nwait 2\n", 1));
+        grouped = walk.Now.Selected;
+    }
+    ASSERT_TRUE(walk.Play("logicsteps " + std::to_string(Steps) + "\n", 1));
+    // Both tanks, which do most of the harm to buildings, are in it (a
+    // rifleman at the map's southern edge may stay behind).
+    int tanks = 0;
+    for (int id : grouped)
+        tanks += walk.Now.Find(id) && walk.Now.Find(id)->Type == "RussianT34" ? 1 : 0;
+    ASSERT_EQ(tanks, 2) << walk.Now.Text;
+    force.assign(grouped.begin(), grouped.end());
+
+    std::size_t way = 0;
+    const auto answer = [&](const Report& r) {
+        Walk::Trace(r);
+        std::string steps = Answer(r);
+        const std::vector<const Unit*> units = Members(r, force);
+        if (units.empty())
+            return steps;
+        std::size_t next = 0;
+        while (next < std::size(Targets) && !Standing(r, ids[next], Targets[next]))
+            ++next;
+        const Unit* target =
+            next < std::size(Targets) ? Standing(r, ids[next], Targets[next]) : nullptr;
+        // The middle of the half nearest where the force goes: stragglers do
+        // not hold it back.
+        const float gx = way < std::size(Way) ? Way[way][0] : target ? target->X : 0;
+        const float gz = way < std::size(Way) ? Way[way][1] : target ? target->Z : 0;
+        std::vector<const Unit*> near = units;
+        std::sort(near.begin(), near.end(), [&](const Unit* a, const Unit* b) {
+            return std::hypot(a->X - gx, a->Z - gz) < std::hypot(b->X - gx, b->Z - gz);
+        });
+        near.resize((near.size() + 1) / 2);
+        float mx = 0, mz = 0;
+        for (const Unit* u : near) {
+            mx += u->X / float(near.size());
+            mz += u->Z / float(near.size());
+        }
+        const Unit* foe = NearestEnemy(r, mx, mz, 2200);
+        if (foe && foe->Kind == 3 && (!target || foe->Id != target->Id))
+            foe = nullptr;
+        std::string note;
+        if (way < std::size(Way) && std::hypot(mx - Way[way][0], mz - Way[way][1]) < 2500)
+            ++way;
+        if (foe) {
+            note = "at " + foe->Type;
+            if (!OnPlayArea(*foe))
+                steps += OnMap("click", r, foe->X, foe->Z) + "wait 2\n";
+            else
+                steps += "key 1\nwait 2\n" + Step("rclick", float(foe->Sx), float(foe->Sy));
+        } else if (way < std::size(Way)) {
+            note = "way " + std::to_string(way);
+            steps += GroupTo(r, Way[way][0], Way[way][1], mx, mz);
+        } else if (target) {
+            note = target->Type + " h" + std::to_string(int(target->Health));
+            if (std::hypot(mx - target->X, mz - target->Z) > 6000)
+                steps += GroupTo(r, target->X, target->Z, mx, mz);
+            else if (!OnPlayArea(*target))
+                steps += "key 1\nwait 2\n" + OnMap("rclick", r, target->X, target->Z) +
+                         OnMap("click", r, target->X, target->Z) + "wait 2\n";
+            else
+                steps += "key 1\nwait 2\n" + Step("rclick", float(target->Sx), float(target->Sy));
+        }
+        Trace(r, note + " force " + std::to_string(units.size()) + " at " +
+                     std::to_string(int(mx)) + "," + std::to_string(int(mz)));
+        return steps;
     };
-    const Goal goals[] = {{"ChinesePS", 24000, 68000},
-                          {"ChineseLaboratory", 32000, 56000},
-                          {"ChineseLaboratory", 48000, 38000},
-                          {"ChineseLaboratory", 64000, 58000}};
-    walk.PlayUntil([](const Report& r) { return Result(r) != 0; },
-                   [&](const Report& r) {
-                       std::string steps = CloseBoxes(r) + "key ctrl+a\nwait 2\n", note;
-                       const Force f = ForceOf(r);
-                       if (const Unit* attacker = Attacker(r)) {
-                           steps += RightClickOn(r, *attacker);
-                           note = "at " + attacker->Type;
-                       } else if (!Done(r, "Дойти до базы")) {
-                           steps += OnMap("rclick", r, 10000, 29500);
-                           note = "to the hidden base";
-                       } else {
-                           for (const Goal& goal : goals) {
-                               const Unit* target = nullptr;
-                               for (const Unit& u : r.Units)
-                                   if (u.Type == goal.Type && u.Health > 0 &&
-                                       std::hypot(u.X - goal.X, u.Z - goal.Z) < 500)
-                                       target = &u;
-                               if (!target)
-                                   continue;
-                               const bool seen = OnPlayArea(*target);
-                               steps += RightClickOn(r, *target);
-                               int at = 0;
-                               std::string states;
-                               for (const Unit* u : f.Units) {
-                                   at += u->Target == target->Id ? 1 : 0;
-                                   states += u->State + " ";
-                               }
-                               note = "at " + target->Type + " " + std::to_string(int(target->X)) +
-                                      "," + std::to_string(int(target->Z)) + " h" +
-                                      std::to_string(int(target->Health)) +
-                                      (seen ? " on screen " + std::to_string(target->Sx) + "," +
-                                                  std::to_string(target->Sy)
-                                            : std::string()) +
-                                      " aimed by " + std::to_string(at) + " " + states;
-                               break;
-                           }
-                       }
-                       Trace(r, note + " force at " + std::to_string(int(f.X)) + "," +
-                                    std::to_string(int(f.Z)));
-                       if (!f.Units.empty())
-                           steps += "wait 2\n" + OnMap("click", r, f.X, f.Z);
-                       return steps;
-                   },
-                   1500);
-    ASSERT_FALSE(walk.Now.Text.empty()) << walk.Game.Logs();
-    EXPECT_EQ(Result(walk.Now), 1) << GameSeconds(walk.Now) << " s\n" << walk.Now.Text;
-    EXPECT_TRUE(walk.Quit());
+    ASSERT_TRUE(walk.PlayUntil([](const Report& r) { return Result(r) != 0; }, answer, 2400))
+        << GameSeconds(walk.Now) << " s\n"
+        << walk.Now.Text;
+    ASSERT_EQ(Result(walk.Now), 1) << walk.Now.Text;
+    ASSERT_TRUE(walk.Play(Shot("level08-won"), 2));
+    EXPECT_EQ(Result(walk.Now), 1);
+    // The hidden base is never found: its objectives stay open, and the
+    // laboratories' objective, which it brings, never comes.
+    EXPECT_EQ(
+        ObjectiveLines(walk.Now),
+        (std::vector<std::string>{"Новая задача: Найти скрытую базу", "Новая задача: Дойти до базы",
+                                  "Новая задача: " + TaskPower, "Задача выполнена: " + TaskPower}));
+    // The two Chinese armies set off as the western and the eastern
+    // laboratories fall.
+    EXPECT_EQ(Said(walk.Now, "talk"),
+              (std::vector<std::string>{
+                  "Высадились. Ищите нашу скрытую базу.", "Дорога под прицелом. Держитесь вместе.",
+                  "Энергоустановка держит щиты. Уничтожьте её!",
+                  "Энергоустановка уничтожена. Щитов больше нет.", "Подкрепление: 5000 минералов.",
+                  "Пополнение прибыло.", "Осторожно: порталы времени!",
+                  "Китайская армия идёт в атаку!", "Китайская армия идёт в атаку!"}));
+    EXPECT_NE(Decided(walk.Game).find("Match decided on level08: player 0 wins"), std::string::npos)
+        << Decided(walk.Game);
+    EXPECT_TRUE(walk.Quit()) << walk.Game.Logs();
     EXPECT_EQ(LevelsAccessible(walk.Game.Dir), 9);
 }
 

@@ -1,8 +1,9 @@
 // Attack orders on a campaign level loaded as the game loads it and played
 // through the frame's own logic step: a tank right-clicked onto an enemy
 // vehicle out of its weapon's reach closes in and fires, from any side of a
-// footprint wider than its reach and sight, and units ordered together onto
-// a wide building walk on from their places of the formation until they fire.
+// footprint wider than its reach and sight, units ordered together onto a
+// wide building walk on from their places of the formation until they fire,
+// and a tank's shell that lands a little off a building's centre harms it.
 #include "Game/Logic/Mission/CampaignRun.h"
 #include "Game/Logic/States/LevelOrders.h"
 
@@ -199,6 +200,27 @@ TEST_F(AttackOrdersLevelTest, UnitsOrderedTogetherAtAWideBuildingWalkOnUntilThey
     for (std::size_t i = 0; i < units.size(); ++i)
         EXPECT_TRUE(fired[i]) << units[i]->GetTypeName() << " stopped "
                               << Distance(units[i], barrack) << " from it";
+}
+
+// A tank's shell bursts where it lands, a little off its aim: at level08's
+// power installation (whose model is narrow beside its footprint) a shell
+// of either Russian tank that lands 40 from the centre still harms it.
+TEST_F(AttackOrdersLevelTest, ATankShellThatLandsBesideABuildingsCentreHarmsIt) {
+    ASSERT_TRUE(Load("level08", 8));
+    BLUnit* station = OfType("ChinesePS", 1);
+    ASSERT_NE(station, nullptr);
+    // Drawn once, as the player sees it (the first drawing places a unit).
+    station->m_bPlaced = true;
+    for (const char* type : {"RussianT34", "RussianT690"}) {
+        SCOPED_TRACE(type);
+        BLUnit* tank = Make(type, station->GetPosition() + D3DXVECTOR3(-3000.0f, 0.0f, 0.0f));
+        ASSERT_NE(tank, nullptr);
+        tank->SetCurrentEnemy(station);
+        const float before = station->m_fHealth;
+        g_pBLAI->ApplySplashDamage(tank, tank->m_iUnitType, tank->m_iDamageKind,
+                                   station->GetPosition() + D3DXVECTOR3(17.0f, 0.0f, 35.0f));
+        EXPECT_LT(station->m_fHealth, before);
+    }
 }
 
 } // namespace
