@@ -654,6 +654,19 @@ void BLUnit::ExecuteOrder(const BLOrderRecord& order) {
         break;
     case 5:
         if (order.Value != 0.0f) {
+            // Already walking off to its free place, the unit still stands on
+            // the larger unit's cells until it has left them: it waits for its
+            // path, then takes its steps. Sent to a new free place each frame,
+            // it searched anew every frame, never took a step and stood in
+            // its walk for good.
+            if (m_bRelocating && m_iUnitState == BLUnitState::Move) {
+                if (!m_bPathRequested && !IsOrigin(order.Point)) {
+                    D3DXVECTOR3 p = order.Point;
+                    p.y = BLGroundHeight::At(p.x, p.z);
+                    SetPosition(p);
+                }
+                break;
+            }
             // Giving way to an allied larger unit: off to the nearest free place.
             D3DXVECTOR3 free(0.0f, 0.0f, 0.0f);
             if (g_pBLAI)

@@ -5,6 +5,11 @@
 // at 14, and to its defeat (the Russian base lost).
 #include "Game/Logic/Mission/CampaignRun.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "App/Support/BL_Util.h"
+#include "Logic/Map/BL_PathFinder.h"
 #include "Missions/Campaign/BL_Mission14.h"
 
 namespace {
@@ -27,6 +32,37 @@ TEST_F(Level14RunTest, LoadsWithItsScriptAndTheColumnJoinsTheArmy) {
     EXPECT_TRUE(Members("Shershen").empty());
     EXPECT_FALSE(Over());
     EXPECT_EQ(Reported(), std::vector<std::string>{});
+}
+
+// The hero starts on the cells of the tank beside him (600 apart on cells of
+// 625): he gives way, walks off to a free place and stops there. Sent to a
+// new free place every frame while he still stood on the tank's cells, he
+// never took a step and stood in his walk for the whole game.
+TEST_F(Level14RunTest, TheHeroOnATanksCellsWalksOffAndStops) {
+    ASSERT_TRUE(Start());
+    BLUnit* hero = nullptr;
+    BLUnit* tank = nullptr;
+    for (BLUnit* unit : Members("MainRussian"))
+        if (unit->m_sName == "MainRussian_1")
+            hero = unit;
+        else if (unit->m_sName == "MainRussian_2")
+            tank = unit;
+    ASSERT_NE(hero, nullptr);
+    ASSERT_NE(tank, nullptr);
+    const D3DXVECTOR3 start = hero->GetPosition();
+    const float cell = g_pBLAI->m_pPathFinder->m_fCellSizeX;
+    ASSERT_GE(tank->GetFootprintRadius(), 1);
+    const float reach = (static_cast<float>(tank->GetFootprintRadius()) + 0.5f) * cell;
+    ASSERT_LT(std::fabs(tank->GetPosition().x - start.x), reach);
+    const auto offTheTank = [&] {
+        const D3DXVECTOR3 d = hero->GetPosition() - tank->GetPosition();
+        return std::max(std::fabs(d.x), std::fabs(d.z)) > reach - 0.5f * cell;
+    };
+    EXPECT_TRUE(
+        RunUntil([&] { return hero->m_iUnitState == BLUnitState::Idle && offTheTank(); }, 800))
+        << hero->GetPosition().x << ' ' << hero->GetPosition().z << " state "
+        << static_cast<int>(hero->m_iUnitState);
+    EXPECT_LT(BL_Util::DistanceXZ(hero->GetPosition(), start), 2.0f * cell);
 }
 
 TEST_F(Level14RunTest, DriverReachesVictoryAfterTheGeneralsPositions) {
