@@ -105,17 +105,10 @@ std::string Guard(const Report& r) {
 // the three Chinese supply transports in the east, top lane first: while
 // the force is far, over the minimap onto the transport; once near, the
 // camera over it and a right click on it for all at once.
-// Unfinished: the force's vehicles stand where the two footprints hold them,
-// about 2,000 from the transport and beyond every unit's reach (a group sent
-// onto the ground there stands in a ring as wide; one by one, they stop as
-// far out), and the transport lives. With the mend that lets a vehicle held
-// off by both footprints fire (taken back out for now) this driver won
-// twice, the victory at 2242 and 1787 s of game time for 77 and 66 s of
-// processor time.
-// Runs only with WALKTHROUGH_UNFINISHED set.
+// A vehicle held off a transport by both footprints fires from there once it
+// stands; before, the force stood in a ring about 2,000 out, beyond every
+// unit's reach, and the transport lived.
 TEST(level05, Won) {
-    if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP() << "the force's vehicles stand out of reach of the supply transports";
     WALK_NEEDS_DISPLAY();
     TempFolder folder;
     Walkthrough walk(folder.Path, "level05", Ticks, Steps, Frames);
