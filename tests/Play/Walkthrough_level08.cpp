@@ -94,13 +94,6 @@ bool Clickable(const Unit& u) {
 // landing (the power objective comes), then north well east of the hidden
 // base and of the anti-aircraft post above it.
 constexpr float Way[][2] = {{16000, 10000}, {19500, 22000}, {20000, 40000}, {20000, 56000}};
-// A load id is used again once its unit is gone: the target stands while its
-// id names a live unit of its type and of the Chinese side.
-const Unit* Standing(const Report& r, int id, const Target& target) {
-    const Unit* u = r.Find(id);
-    return u && u->Health > 0 && u->Player == 1 && u->Type == target.Type ? u : nullptr;
-}
-
 // The player's units of the force (group 1), by id.
 std::vector<const Unit*> Members(const Report& r, const std::vector<int>& ids) {
     std::vector<const Unit*> units;
