@@ -39,26 +39,28 @@ constexpr Target Camp[] = {{"ChineseWhitetiger", 30000, 12000}, {"ChineseWhiteti
                            {"ChineseInfantry", 34000, 8000},    {"ChineseInfantry", 33000, 8500}};
 constexpr float Way[][2] = {{18000, 45000}, {25000, 25000}};
 
-// Unfinished: the army walks to the camp and destroys the first whitetiger, but
-// the units sent one by one at the second stand idle some 1900 to 4000 from it
-// and do not fire; the tiger, the carriers and the camp's infantry still stand
-// after twenty minutes. What was seen: the second tiger lies in the fog, so a
-// right click on its place finds no unit and is a move; a tank sent there stops
-// where the two footprints hold it, its centre some 1750 from the tiger's,
-// beyond its 1600 of sight and 1100 of reach measured centre to centre, and
-// neither side sees the other (the wider reach and sight beside a footprint
-// count only for a target the unit was ordered at or fights; on this level's
-// walkable map, 128 cells of 625 over the terrain, two vehicles' footprints
-// keep their centres about three cells apart: the fault of units held beside
-// wide vehicles, as level14's turtles show). A lone unit's hits are undone
-// while the tiger stands idle (2 % of its health a second). While the army's
-// middle is far, the driver's Ctrl+A move also takes the attackers off their
-// target. Sending the army to a point just short of the tiger (its riflemen see
-// it from there) lost Ivan, whom Ctrl+A sends along. Runs only with
+// Unfinished: the army walks to the camp, but the units sent one by one at the
+// first whitetiger stand idle beside it and do not fire. With the rule that a
+// vehicle held beside a wide footprint fires once it stands, a run (15 game
+// minutes, over three minutes of processor time) still froze from about nine
+// minutes on: the tank and the Shershen stood some 1900 to 2700 from the
+// tiger's centre (the footprints hold them there), two riflemen attacked it
+// from some 2000 without lasting harm (it fell to 828 of 1050 and was whole
+// again within a minute), the tiger stood idle. That rule counts only for a
+// target the unit was ordered at or fights, and a unit held there does not spot
+// the tiger: who sees whom is measured centre to centre against the sight
+// (1600), so the tiger stays hidden and a right click on its place is a move,
+// which ends where the unit already stands. Until units held beside a wide
+// footprint spot what stands there, the driver would have to bring a spotter (a
+// rifleman) within 1600 first. A lone unit's hits are undone while the tiger
+// stands idle (2 % of its health a second); sending the army to a point just
+// short of the tiger lost Ivan, whom Ctrl+A sends along. The walk there alone
+// already costs more processor time than a walkthrough may. Runs only with
 // WALKTHROUGH_UNFINISHED set, for whoever carries the driver on.
 TEST(level12, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP() << "the units sent at the camp's second tiger stand idle and never fire";
+        GTEST_SKIP() << "the units sent at the camp's tiger stand where the footprints hold "
+                        "them, do not see it and never fire";
     WALK_NEEDS_DISPLAY();
     TempFolder folder;
     Walkthrough walk(folder.Path, "level12", Ticks, Steps, Frames);

@@ -150,24 +150,25 @@ std::string Defend(const Report& report, const std::vector<int>& force) {
 }
 
 // Unfinished: the force reaches the trigger and the final phase comes at four
-// to five minutes (the general's objective and his three lines with it), but in
-// six runs no turtle of the general's fell (the most one lost was a fifth of
-// its health, while it walked): the tanks and Shershens sent at one stop some
-// 1600 to 5000 short of it and stand idle, and so does the turtle, which sees
-// 1600. On this level's walkable map (128 cells over the terrain, 625 a cell)
-// the footprints of two vehicles keep their centres about three cells (some
-// 1750 and more) apart, beyond a tank's reach of 1100 and sight of 1600: the
-// fault of units held beside wide vehicles that level12's tigers show too
-// (walkable maps of 192 cells, as level03 has, were tried and did no better).
-// Meanwhile the computer player sends riflemen and a whitetiger at the base in
-// some runs (from about seven minutes; the guard holds it some three minutes,
-// then the command post falls), in others nothing comes in twenty minutes; and
-// while the guard is sent, the force gets no orders. Runs only with
-// WALKTHROUGH_UNFINISHED set.
+// to five minutes (the general's objective and his three lines with it), but
+// the general's positions fall too slowly. With the rule that a vehicle held
+// beside a wide footprint fires once it stands, one run took the shields'
+// turtle at about thirteen game minutes and the command post at twenty-one (one
+// tank lost), with three turtles, the power station, two whitetigers and a
+// flametank still standing; the run had cost some three minutes of processor
+// time. Another run took nothing in eighteen minutes: the tanks stood idle some
+// 1850 from the turtle's centre, one cell between the footprints, and the
+// turtle idle too. A vehicle held there fires at a target it was ordered at,
+// but it does not spot the turtle (who sees whom is measured centre to centre
+// against its sight of 1600), so the turtle stays hidden, a right click on its
+// place is a move, and the order never comes (how the first run's force came to
+// fight its turtle was not traced). Meanwhile the computer player's riflemen
+// and whitetigers come at the base in some runs, and while the guard is sent
+// the force gets no orders. Runs only with WALKTHROUGH_UNFINISHED set.
 TEST(level14, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP() << "the tanks sent at the general's turtles stop short of them, held by the "
-                        "footprints, and stand idle";
+        GTEST_SKIP() << "the tanks sent at the general's turtles stand where the footprints "
+                        "hold them, do not see them and stand idle";
     WALK_NEEDS_DISPLAY();
     TempFolder folder;
     Walkthrough walk(folder.Path, "level14", Ticks, Steps, Frames);
