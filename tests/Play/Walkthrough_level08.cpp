@@ -237,14 +237,20 @@ TEST(level08, Won) {
         (std::vector<std::string>{"Новая задача: Найти скрытую базу", "Новая задача: Дойти до базы",
                                   "Новая задача: " + TaskPower, "Задача выполнена: " + TaskPower}));
     // The two Chinese armies set off as the western and the eastern
-    // laboratories fall.
-    EXPECT_EQ(Said(walk.Now, "talk"),
+    // laboratories fall. The portals' warning comes with the first portal,
+    // whenever that is: the other lines keep the story's order.
+    const std::vector<std::string> talk = Said(walk.Now, "talk");
+    const std::string portals = "Осторожно: порталы времени!";
+    std::vector<std::string> story = talk;
+    std::erase(story, portals);
+    EXPECT_EQ(std::count(talk.begin(), talk.end(), portals), 1) << walk.Now.Text;
+    EXPECT_EQ(story,
               (std::vector<std::string>{
                   "Высадились. Ищите нашу скрытую базу.", "Дорога под прицелом. Держитесь вместе.",
                   "Энергоустановка держит щиты. Уничтожьте её!",
                   "Энергоустановка уничтожена. Щитов больше нет.", "Подкрепление: 5000 минералов.",
-                  "Пополнение прибыло.", "Осторожно: порталы времени!",
-                  "Китайская армия идёт в атаку!", "Китайская армия идёт в атаку!"}));
+                  "Пополнение прибыло.", "Китайская армия идёт в атаку!",
+                  "Китайская армия идёт в атаку!"}));
     EXPECT_NE(Decided(walk.Game).find("Match decided on level08: player 0 wins"), std::string::npos)
         << Decided(walk.Game);
     EXPECT_TRUE(walk.Quit()) << walk.Game.Logs();
