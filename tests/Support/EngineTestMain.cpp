@@ -84,6 +84,15 @@ class ResetBeforeEachTest final : public testing::EmptyTestEventListener {
 #endif
         std::snprintf(g_RunningTest, sizeof g_RunningTest, "(between tests)");
     }
+    // What the last test left in the engine (resources only its shutdown
+    // frees) goes as every other test's did at the next start: a leak check
+    // at exit would otherwise blame whichever test ran last.
+    void OnTestProgramEnd(const testing::UnitTest&) override {
+#ifdef ORVANE_GAME_TESTS
+        GameReset::Rebuild();
+#endif
+        EngineReset::Rebuild();
+    }
 };
 
 } // namespace
