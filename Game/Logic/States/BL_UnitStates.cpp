@@ -292,31 +292,28 @@ bool Move::update() {
             Step();
             break;
         }
-        if (unit->ChooseAttack(target, &mode)) {
+        // Stops the walk and attacks when the unit can fire at the target.
+        const auto attack = [&] {
+            if (!unit->ChooseAttack(target, &mode))
+                return false;
             Stop();
             unit->SetCurrentEnemy(target);
             unit->SetActionMode(mode);
             unit->OrderAttack(nullptr);
+            return true;
+        };
+        if (attack())
             break;
-        }
         if (mode == 4) {
             unit->m_iMoveType = 7;
             if (g_pBLAI)
                 g_pBLAI->SendUnitToPoint(unit, unit->GetApproachPoint(target));
         }
         Step();
-        if (unit->m_iMoveType == 0) {
-            // The walk ended where the footprints hold the unit: standing
-            // there, it may fire after all.
-            if (unit->ChooseAttack(target, &mode)) {
-                Stop();
-                unit->SetCurrentEnemy(target);
-                unit->SetActionMode(mode);
-                unit->OrderAttack(nullptr);
-                break;
-            }
+        // The walk ended where the footprints hold the unit: standing there,
+        // it may fire after all.
+        if (unit->m_iMoveType == 0 && !attack())
             ApproachAgain(target);
-        }
         break;
     }
     case 4: {
