@@ -236,10 +236,25 @@ public:
         while (!done(Now)) {
             if (Now.Text.empty() || Result(Now) != 0 || GameSeconds(Now) > until)
                 return false;
-            if (!Play(answer(Now)))
+            const std::string steps = answer(Now);
+            m_Recent.push_back("t=" + std::to_string(int(GameSeconds(Now))) + ":\n" + steps);
+            if (m_Recent.size() > 8)
+                m_Recent.erase(m_Recent.begin());
+            if (!Play(steps))
                 return false;
         }
         return true;
+    }
+
+    // What the last looks of PlayUntil answered, and the tail of the game's
+    // path log: where a failed walk stood still, what it was told to do.
+    std::string Recent() const {
+        std::string text = "last answers:\n";
+        for (const std::string& answered : m_Recent)
+            text += answered;
+        const std::string path = ReadWholeFile(Game.Dir + "/state/veltara/path_log.txt");
+        text += "path log (end):\n" + path.substr(path.size() > 3000 ? path.size() - 3000 : 0);
+        return text;
     }
 
     // Ends the program with the console's quit; true when it ended with 0.
@@ -271,6 +286,7 @@ private:
     }
 
     int m_iLooks = 0;
+    std::vector<std::string> m_Recent;
 };
 
 // The boxes that wait for the player answered, the in-game menu kept shut.

@@ -226,7 +226,7 @@ TEST(level08, Won) {
     };
     ASSERT_TRUE(walk.PlayUntil([](const Report& r) { return Result(r) != 0; }, answer, 2400))
         << GameSeconds(walk.Now) << " s\n"
-        << walk.Now.Text;
+        << walk.Now.Text << walk.Recent();
     ASSERT_EQ(Result(walk.Now), 1) << walk.Now.Text;
     ASSERT_TRUE(walk.Play(Shot("level08-won"), 2));
     EXPECT_EQ(Result(walk.Now), 1);

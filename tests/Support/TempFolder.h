@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,7 +24,9 @@ public:
     ~TempFolder() {
         std::error_code ignored;
         std::filesystem::current_path(Previous, ignored);
-        std::filesystem::remove_all(Path, ignored);
+        // ORVANE_KEEP_TEMP keeps the folder (the played program's logs) to look at.
+        if (!std::getenv("ORVANE_KEEP_TEMP"))
+            std::filesystem::remove_all(Path, ignored);
     }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
