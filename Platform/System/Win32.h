@@ -233,6 +233,9 @@ std::string ProgramFolder();
 constexpr int WIN_RAND_MAX = 32767;
 int WinRand();
 void WinSRand(unsigned int seed);
+// The same generator over a state of the caller's own (seeded with 1 as the
+// runtime's): a sequence apart from the thread's.
+int WinRand(std::uint32_t& state);
 
 // ---- Hooks for tests -----------------------------------------------------------
 using MessageBoxHook = int (*)(HWND window, const char* text, const char* caption, UINT type);

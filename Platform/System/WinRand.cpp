@@ -11,9 +11,13 @@ thread_local std::uint32_t gState = 1;
 
 namespace Platform {
 
+int WinRand(std::uint32_t& state) {
+    state = state * 214013u + 2531011u;
+    return static_cast<int>((state >> 16) & 0x7FFF);
+}
+
 int WinRand() {
-    gState = gState * 214013u + 2531011u;
-    return static_cast<int>((gState >> 16) & 0x7FFF);
+    return WinRand(gState);
 }
 
 void WinSRand(unsigned int seed) {

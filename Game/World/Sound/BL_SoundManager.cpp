@@ -601,7 +601,7 @@ Zelkor::ZKCamera* BLSoundManager::ListenerCamera() const {
 }
 
 int BLSoundManager::Random() {
-    return Platform::WinRand();
+    return Platform::WinRand(m_nRandomState);
 }
 
 float BLSoundManager::FrameSeconds() const {

@@ -118,7 +118,11 @@ public:
     virtual bool SkippingCameraPath() const;
     virtual bool PointRevealed(const D3DXVECTOR3& position) const;
     virtual Zelkor::ZKCamera* ListenerCamera() const;
-    virtual int Random();               // 0..32767, the C runtime's contract
+    // 0..32767, the C runtime's contract, from the manager's own sequence:
+    // whether a sound starts hangs on a free channel, which the sound card
+    // frees in its own time, so a draw from the game's sequence would make a
+    // match play differently from run to run, and part network peers.
+    virtual int Random();
     virtual float FrameSeconds() const; // the game's scaled frame time
     virtual void ReplayUnitEvents();
 
@@ -152,6 +156,7 @@ public:
     float m_fPendingVolume = 1.0f;
     float m_fFadeTarget = 1.0f;
     float m_fFadeStart = 1.0f;
+    std::uint32_t m_nRandomState = 1;
 
     static inline BLSoundManager* s_pInstance = nullptr;
 

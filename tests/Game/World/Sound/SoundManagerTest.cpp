@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "App/Data/BL_SceneLoader.h"
 #include "App/Data/TXMLDoc.h"
@@ -89,6 +90,30 @@ TEST_F(SoundManagerTest, WeightedChoiceSkipsZeroWeightsAndAllZeroGivesTheLast) {
         ASSERT_TRUE(entry);
         EXPECT_EQ(entry->m_strFileName, c.chosen) << c.random;
     }
+}
+
+// Whether a sound starts hangs on a free channel, which the sound card frees
+// in its own time: the manager's draws come from a sequence of its own, so
+// the game's sequence (its units' choices) is the same however many sounds
+// were played or skipped.
+TEST_F(SoundManagerTest, ItsDrawsLeaveTheGamesRandomSequenceAlone) {
+    Platform::WinSRand(7);
+    std::vector<int> game;
+    for (int i = 0; i < 3; ++i)
+        game.push_back(Platform::WinRand());
+    Platform::WinSRand(7);
+    std::vector<int> between;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Platform::WinRand(), game[std::size_t(i)]) << i;
+        for (int draw = 0; draw <= i; ++draw)
+            between.push_back(manager->BLSoundManager::Random());
+    }
+    Platform::WinSRand(1);
+    // Its own draws keep the runtime's range and vary.
+    EXPECT_TRUE(std::all_of(between.begin(), between.end(),
+                            [](int v) { return v >= 0 && v <= Platform::WIN_RAND_MAX; }));
+    EXPECT_NE(*std::min_element(between.begin(), between.end()),
+              *std::max_element(between.begin(), between.end()));
 }
 
 TEST_F(SoundManagerTest, NamedSoundsAreFoundWithAnyExtension) {
