@@ -133,11 +133,15 @@ bool HeldOutOfReachByFootprints(const BLUnit* unit, const BLUnit* target, float 
 
 // The cells a wide unit's footprint covers, counted as the footprint marks
 // them, in world units: [x0, x1) x [z0, z1). False for a small unit (no
-// footprint, or one of a single cell) or without a walkable map.
+// footprint, or one of a single cell) or without a walkable map. A bunker
+// counts as small: its garrison sees and fires from its centre, and
+// attackers that saw it from beside its footprint would shoot at a garrison
+// that cannot see them.
 bool FootprintArea(const BLUnit& unit, float& x0, float& z0, float& x1, float& z1) {
     const BLPathFinder* finder = g_pBLAI ? g_pBLAI->m_pPathFinder.get() : nullptr;
     const int r = unit.GetFootprintRadius();
-    if (r < 1 || !finder || !(finder->m_fCellSizeX > 0.0f) || !(finder->m_fCellSizeZ > 0.0f))
+    if (r < 1 || unit.m_iUnitKind == BLUnitKind::Bunker || !finder ||
+        !(finder->m_fCellSizeX > 0.0f) || !(finder->m_fCellSizeZ > 0.0f))
         return false;
     const float sizeX = finder->m_fCellSizeX, sizeZ = finder->m_fCellSizeZ;
     const D3DXVECTOR3 p = unit.GetPosition();
