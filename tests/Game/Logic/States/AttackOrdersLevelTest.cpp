@@ -220,6 +220,46 @@ TEST_F(AttackOrdersLevelTest, ATankBesideAWideVehicleSpotsItAndFiresWhenOrdered)
     }
 }
 
+// A bunker is seen from its centre, where its garrison sees and fires from:
+// a tank beside level01's bunker east of the gate, held by the Chinese and
+// beyond 1600 of its centre, does not spot it (seen from there, it could
+// fire at a garrison that cannot see it).
+TEST_F(AttackOrdersLevelTest, ATankBesideABunkerBeyondSightOfItsCentreDoesNotSpotIt) {
+    ASSERT_TRUE(Load("level01", 1));
+    BLUnit* bunker = nullptr;
+    for (BLUnit* unit : App.m_Units)
+        if (unit->m_iUnitKind == BLUnitKind::Bunker &&
+            std::hypot(unit->GetPosition().x - 65711.0f, unit->GetPosition().z - 21145.0f) < 100.0f)
+            bunker = unit;
+    ASSERT_NE(bunker, nullptr);
+    bunker->SetPlayer(1);
+    ASSERT_EQ(bunker->m_iPlayer, 1);
+    const int r = bunker->GetFootprintRadius();
+    ASSERT_GE(r, 1);
+    const float cell = g_pBLAI->m_pPathFinder->m_fCellSizeX;
+    const D3DXVECTOR3 at = bunker->GetPosition();
+    const float westEdge = (std::trunc(at.x / cell) - float(r)) * cell;
+    const struct {
+        const char* Case;
+        float X; // of the tank's centre
+        bool Spots;
+    } cases[] = {{"beside it, beyond sight of its centre", westEdge - 1.6f * cell, false},
+                 {"within sight of its centre", at.x - 1500.0f, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        BLUnit* tank = Make("RussianT34", D3DXVECTOR3(westEdge - 4000.0f, 0.0f, at.z));
+        ASSERT_NE(tank, nullptr);
+        RunUntil([] { return false; }, 2, 1.0f / 60.0f);
+        tank->SetPosition(D3DXVECTOR3(c.X, at.y, at.z));
+        EXPECT_EQ(Distance(tank, bunker) > tank->m_fSightRange, !c.Spots);
+        EXPECT_EQ(RunUntil([&] { return (bunker->m_iVisibleBits & 1) != 0; }, 30, 1.0f / 60.0f),
+                  c.Spots)
+            << Distance(tank, bunker);
+        tank->SetHealth(0.0f);
+        RunUntil([] { return false; }, 10, 1.0f / 60.0f);
+    }
+}
+
 // Level14's barracks: its footprint spans seven cells of 625, and the places
 // of a formation round it lie beyond the riflemen's and tanks' reach. Units
 // ordered onto it together walk on from their places until they can fire,
