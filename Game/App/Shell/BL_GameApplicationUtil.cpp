@@ -51,13 +51,18 @@ constexpr unsigned EmitterIdFlag = 0x40;
 
 } // namespace
 
+// Every unit that still points at the unit lets it go, not only the living
+// enemies: a dying unit or one of the unit's own side (a side changed by a
+// capture) would otherwise follow a deleted unit (a tank's turret aims at its
+// enemy through its death). Only an enemy's attack ends with it.
 void BLGameApplication::ForgetUnitAsTarget(BLUnit* unit) {
     for (BLUnit* other : m_Units) {
-        if (other == unit || !other->IsTargetable() || other->enCombatSide == unit->enCombatSide)
+        if (other == unit)
             continue;
+        const bool enemy = other->IsTargetable() && other->enCombatSide != unit->enCombatSide;
         if (other->GetCurrentEnemy() == unit) {
             other->SetCurrentEnemy(nullptr);
-            if (other->GetActionMode() == 3 && other->IsAnimationFinished())
+            if (enemy && other->GetActionMode() == 3 && other->IsAnimationFinished())
                 other->SetActionMode(-1);
         }
         if (other->GetMousePointUnit() == unit)

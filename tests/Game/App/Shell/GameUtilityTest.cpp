@@ -166,20 +166,32 @@ TEST(GameUtilityTest, CoverPlacesCloserThanOneMakeOneCoverUnit) {
 
 TEST(GameUtilityTest, ForgottenUnitsAndProjectileTargets) {
     BLGameApplication app;
-    BLUnit victim, enemy, friendOfVictim;
+    BLUnit victim, enemy, friendOfVictim, dyingEnemy;
     victim.enCombatSide = 0;
     enemy.enCombatSide = 1;
     friendOfVictim.enCombatSide = 0;
+    dyingEnemy.enCombatSide = 1;
     enemy.SetCurrentEnemy(&victim);
     enemy.SetActionMode(3);
     enemy.OrderAttack(&victim);
     friendOfVictim.SetCurrentEnemy(&victim);
-    app.m_Units = {&victim, &enemy, &friendOfVictim};
+    friendOfVictim.SetActionMode(3);
+    dyingEnemy.SetCurrentEnemy(&victim);
+    dyingEnemy.OrderAttack(&victim);
+    dyingEnemy.SetActionMode(3);
+    dyingEnemy.SetDead(1);
+    app.m_Units = {&victim, &enemy, &friendOfVictim, &dyingEnemy};
     app.ForgetUnitAsTarget(&victim);
     EXPECT_EQ(enemy.GetCurrentEnemy(), nullptr);
     EXPECT_EQ(enemy.GetActionMode(), -1);
     EXPECT_EQ(enemy.GetMousePointUnit(), nullptr);
-    EXPECT_EQ(friendOfVictim.GetCurrentEnemy(), &victim); // same side: untouched
+    // Whoever else still points at it lets it go too (it is about to be
+    // deleted); only the living enemy's attack mode ends.
+    EXPECT_EQ(friendOfVictim.GetCurrentEnemy(), nullptr);
+    EXPECT_EQ(friendOfVictim.GetActionMode(), 3);
+    EXPECT_EQ(dyingEnemy.GetCurrentEnemy(), nullptr);
+    EXPECT_EQ(dyingEnemy.GetMousePointUnit(), nullptr);
+    EXPECT_EQ(dyingEnemy.GetActionMode(), 3);
     app.m_Units.clear();
 
     BLTracerBullet shot;
