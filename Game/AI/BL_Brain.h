@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Base/BL_SpecAbilities.h"
 #include "App/Base/BL_VarSerializer.h"
 #include "App/Data/TXMLDoc.h"
 #include "Logic/Match/BL_PlayerBrain.h"
@@ -144,12 +145,14 @@ public:
     static const SpecAbilityProps SpecAbilityPresets[3];
 
     // One ability row: the building that grants it, the player's cooldown
-    // slot, the upgrade whose cooldown restarts the slot, the HUD key.
+    // slot, the upgrade whose cooldown restarts the slot, the HUD key, and
+    // the ability (its firing and condition).
     struct SpecAbilityInfo {
         int type;
         int slot;
         int upgrade;
         const char* hudKey;
+        BLSpecAbility ability;
     };
     static const SpecAbilityInfo SpecAbilityRows[NumSpecAbilityRows];
 

@@ -56,14 +56,6 @@ public:
     bool IsMatch(BLUnit* unit) override { return dynamic_cast<SECostUnit*>(unit) != nullptr; }
 };
 
-enum class Firing { Strike, TimeGhost, Wave };
-
-Firing FiringOfRow(int row) {
-    if (row == 0 || row == 1 || row == 6)
-        return Firing::Strike;
-    return row >= 8 ? Firing::Wave : Firing::TimeGhost;
-}
-
 } // namespace
 
 bool BLBrain::Update_SpecAbility_BattleZone_Can(const SpecAbilityInfo&) {
@@ -103,10 +95,11 @@ void BLBrain::Update_SpecAbility_Strike_Invoke(const SpecAbilityInfo& row) {
         if (!enemy || !enemy->IsTargetable() || enemy->m_iPlayer == m_pPlayer->m_iNumber)
             continue;
         D3DXVECTOR3 at = enemy->GetPosition();
-        if (row.upgrade == 9) {
+        // The kamikaze ghost strikes from a portal over the enemy.
+        if (const int kind = SpecAbilityRow(row.ability).PortalKind; kind >= 0) {
             at.y += 1024.0f;
             if (g_pEffectSpawner)
-                g_pEffectSpawner->SpawnTimeGhost(4, m_pPlayer->m_iNumber, at,
+                g_pEffectSpawner->SpawnTimeGhost(kind, m_pPlayer->m_iNumber, at,
                                                  Zelkor::ZK.Math.GetRandomMinMax(0.0f, TwoPi),
                                                  GhostDistance, true, true);
         } else if (g_pBLAI) {
@@ -121,7 +114,8 @@ void BLBrain::Update_SpecAbility_Strike_Invoke(const SpecAbilityInfo& row) {
 void BLBrain::Update_SpecAbility_TG_Invoke(const SpecAbilityInfo& row) {
     if (!m_pPlayer)
         return;
-    if (row.slot == 3 || row.slot == 6) {
+    const BLSpecAbilityRow& ability = SpecAbilityRow(row.ability);
+    if (ability.EndsCostUnits) {
         CostUnitsSelector costly;
         std::vector<BLUnit*> units;
         QueryUnitsInForms(costly, FORM_IDLE | FORM_ATTACK | FORM_BUNKER | FORM_GUARD, units);
@@ -135,8 +129,8 @@ void BLBrain::Update_SpecAbility_TG_Invoke(const SpecAbilityInfo& row) {
     D3DXVECTOR3 point = zone->center + BL_Util::GetRandomOffsetXZ(zone->fRadius);
     point.y = (g_pBLTerrain ? g_pBLTerrain->GetHeight(point.x, point.z) : point.y) + 256.0f;
     BLTimeGhost* ghost = g_pEffectSpawner->SpawnTimeGhost(
-        row.slot - 1, m_pPlayer->m_iNumber, point, Zelkor::ZK.Math.GetRandomMinMax(0.0f, TwoPi),
-        GhostDistance, true, true);
+        ability.PortalKind, m_pPlayer->m_iNumber, point,
+        Zelkor::ZK.Math.GetRandomMinMax(0.0f, TwoPi), GhostDistance, true, true);
     if (!ghost)
         return;
     BLGroup* group = nullptr;
@@ -182,7 +176,7 @@ void BLBrain::Update_SpecAbilities() {
         if (info.slot < 0 || info.slot >= BLPlayer::NumCooldowns ||
             m_pPlayer->m_SpecAbilityCooldown[info.slot] > 0.0f)
             continue;
-        const bool wanted = FiringOfRow(row) == Firing::Wave
+        const bool wanted = SpecAbilityRow(info.ability).Firing == BLSpecAbilityFiring::Wave
                                 ? Update_SpecAbility_TimeEffects_Can(info)
                                 : Update_SpecAbility_BattleZone_Can(info);
         if (!wanted || QueryUnitCountInForms(info.type, FORM_BUILDINGS) <= 0)
@@ -193,15 +187,17 @@ void BLBrain::Update_SpecAbilities() {
         return;
     const int row = candidates[Platform::WinRand() % candidates.size()];
     const SpecAbilityInfo& info = SpecAbilityRows[row];
-    switch (FiringOfRow(row)) {
-    case Firing::Strike:
+    switch (SpecAbilityRow(info.ability).Firing) {
+    case BLSpecAbilityFiring::Strike:
         Update_SpecAbility_Strike_Invoke(info);
         break;
-    case Firing::TimeGhost:
+    case BLSpecAbilityFiring::TimeGhost:
         Update_SpecAbility_TG_Invoke(info);
         break;
-    case Firing::Wave:
+    case BLSpecAbilityFiring::Wave:
         Update_SpecAbility_Wave_Invoke(info);
+        break;
+    case BLSpecAbilityFiring::None:
         break;
     }
     if (g_pBLUpgradeManager)

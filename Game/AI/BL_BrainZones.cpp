@@ -37,12 +37,28 @@ BLUnit* Representative(BLUnit* unit) {
 
 } // namespace
 
+namespace {
+
+// A row of the brain's: the building that grants the ability, and the
+// ability's own slot, upgrade and key.
+constexpr BLBrain::SpecAbilityInfo Granted(BLUnitTypeId building, BLSpecAbility ability) {
+    const BLSpecAbilityRow& row = SpecAbilityRow(ability);
+    return {ToInt(building), row.Slot, row.Upgrade, row.Tooltip, ability};
+}
+
+} // namespace
+
 const BLBrain::SpecAbilityInfo BLBrain::SpecAbilityRows[NumSpecAbilityRows] = {
-    {23, 0, 3, "HUDTooltipAirStrike"},   {48, 0, 3, "HUDTooltipAirStrike"},
-    {20, 1, 5, "HUDTooltipTGT34"},       {20, 2, 6, "HUDTooltipTGKatushas"},
-    {20, 3, 7, "HUDTooltipTGRobots"},    {45, 4, 8, "HUDTooltipTGOld"},
-    {45, 5, 9, "HUDTooltipTGKamikadze"}, {45, 6, 10, "HUDTooltipTGQorr"},
-    {20, 8, 15, "HUDTooltipDispell"},    {45, 8, 15, "HUDTooltipDispell"},
+    Granted(BLUnitTypeId::RussianHelipad, BLSpecAbility::AirStrike),
+    Granted(BLUnitTypeId::ChineseHelipad, BLSpecAbility::AirStrike),
+    Granted(BLUnitTypeId::RussianLaboratory, BLSpecAbility::TGT34),
+    Granted(BLUnitTypeId::RussianLaboratory, BLSpecAbility::TGKatushas),
+    Granted(BLUnitTypeId::RussianLaboratory, BLSpecAbility::TGRobots),
+    Granted(BLUnitTypeId::ChineseLaboratory, BLSpecAbility::TGOld),
+    Granted(BLUnitTypeId::ChineseLaboratory, BLSpecAbility::TGKamikadze),
+    Granted(BLUnitTypeId::ChineseLaboratory, BLSpecAbility::TGQorr),
+    Granted(BLUnitTypeId::RussianLaboratory, BLSpecAbility::Dispell),
+    Granted(BLUnitTypeId::ChineseLaboratory, BLSpecAbility::Dispell),
 };
 
 void BLBrain::DisableAllAbilities() {
@@ -53,7 +69,7 @@ void BLBrain::DisableAllAbilities() {
 void BLBrain::EnableSummonAbilities() {
     for (int row = 0; row < NumSpecAbilityRows && row < static_cast<int>(m_SpecAbilityFlags.size());
          ++row)
-        if (SpecAbilityRows[row].upgrade == 8)
+        if (SpecAbilityRows[row].upgrade == SpecAbilityRow(BLSpecAbility::TGOld).Upgrade)
             m_SpecAbilityFlags[row] &= ~1;
 }
 

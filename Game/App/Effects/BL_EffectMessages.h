@@ -11,6 +11,7 @@
 #include <string>
 
 #include "App/Base/BL_NetFields.h"
+#include "App/Base/BL_SpecAbilities.h"
 #include "D3DX/Math/D3DX9Math.h"
 
 namespace BLEffectMessages {
@@ -34,7 +35,7 @@ constexpr float MaxGhostSpread = 3000.0f;
 constexpr float MaxGhostDirection = 4.0f * 3.14159265f;
 constexpr float MaxWarpScale = 4.0f;
 constexpr float MaxWarpRotation = 360.0f;
-constexpr int GhostKinds = 6;
+constexpr int GhostKinds = NumPortalKinds;
 constexpr int NoPlayerNetId = 2; // the shield of an owner no player has
 
 // One received message, its fields as the spawners take them.

@@ -10,6 +10,7 @@
 #include "App/Base/BL_EffectSpawner.h"
 #include "App/Base/BL_MatchUI.h"
 #include "App/Base/BL_NetState.h"
+#include "App/Base/BL_SpecAbilities.h"
 #include "App/Base/BL_UnitRoster.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
@@ -105,10 +106,10 @@ void Send(int mode, const std::vector<BLUnit*>& units, const D3DXVECTOR3& point,
 }
 
 // An ability's upgrade, ready when it exists and its cooldown slot is 0.
-const BLUpgrade* ReadyAbility(const BLPlayer& player, int upgrade, int slot) {
+const BLUpgrade* ReadyAbility(const BLPlayer& player, const BLSpecAbilityRow& ability) {
     const BLUpgrade* found =
-        g_pBLUpgradeManager ? g_pBLUpgradeManager->FindUpgrade(upgrade) : nullptr;
-    return found && player.m_SpecAbilityCooldown[slot] == 0.0f ? found : nullptr;
+        g_pBLUpgradeManager ? g_pBLUpgradeManager->FindUpgrade(ability.Upgrade) : nullptr;
+    return found && player.m_SpecAbilityCooldown[ability.Slot] == 0.0f ? found : nullptr;
 }
 
 void ShowReport(const char* templateKey, const std::string& suffix, const char* voice) {
@@ -164,9 +165,11 @@ void OrderAttackGround(const PendingOrder& o) {
 
 void OrderAirStrike(const PendingOrder& o) {
     BLPlayer& p = o.Player;
-    if (const BLUpgrade* strike = ReadyAbility(p, 3, 0); strike && strike->Price <= p.m_iMinerals) {
+    const BLSpecAbilityRow& ability = SpecAbilityRow(BLSpecAbility::AirStrike);
+    if (const BLUpgrade* strike = ReadyAbility(p, ability);
+        strike && strike->Price <= p.m_iMinerals) {
         p.SubMinerals(strike->Price);
-        p.m_SpecAbilityCooldown[0] = strike->Cooldown;
+        p.m_SpecAbilityCooldown[ability.Slot] = strike->Cooldown;
         if (g_pBLAI)
             g_pBLAI->LaunchAirStrike(&p, o.Point, 2000.0f, 8);
     }
@@ -207,17 +210,19 @@ void OrderLayMines(const PendingOrder& o) {
     }
 }
 
-// The time-ghost portals: kind k takes upgrade 5 + k and cooldown slot k + 1.
+// The time-ghost portals, paid by the spawner from the ability's upgrade.
 void OrderPortal(const PendingOrder& o) {
     BLPlayer& p = o.Player;
-    static constexpr int PortalUpgrade[] = {5, 6, 7, 8, 9, 10};
-    const int kind = ToInt(o.Mode) - ToInt(BLCommandMode::Portal0);
-    const int slot = kind + 1;
-    if (const BLUpgrade* portal = ReadyAbility(p, PortalUpgrade[kind], slot)) {
-        p.m_SpecAbilityCooldown[slot] = portal->Cooldown;
+    const BLSpecAbilityRow* ability = FindSpecAbility(o.Mode);
+    if (!ability)
+        return;
+    const int kind = ability->PortalKind;
+    if (const BLUpgrade* portal = ReadyAbility(p, *ability)) {
+        p.m_SpecAbilityCooldown[ability->Slot] = portal->Cooldown;
         if (g_pEffectSpawner) {
-            if (o.Mode == BLCommandMode::Portal4)
-                g_pEffectSpawner->SpawnTimeGhost(4, p.m_iNumber, o.Point, 0.0f, 3000.0f, 0, 1);
+            // The kamikaze ghost flies in straight from 3000 units off.
+            if (ability->Ability == BLSpecAbility::TGKamikadze)
+                g_pEffectSpawner->SpawnTimeGhost(kind, p.m_iNumber, o.Point, 0.0f, 3000.0f, 0, 1);
             else
                 g_pEffectSpawner->SpawnTimeGhost(kind, p.m_iNumber, o.Point,
                                                  Zelkor::ZK.Math.GetRandomMinMax(0.0f, 6.2831855f),
@@ -241,8 +246,9 @@ void OrderGrenades(const PendingOrder& o) {
 
 void OrderVisibleArea(const PendingOrder& o) {
     BLPlayer& p = o.Player;
-    if (const BLUpgrade* area = ReadyAbility(p, 14, 7)) {
-        p.m_SpecAbilityCooldown[7] = area->Cooldown;
+    const BLSpecAbilityRow& ability = SpecAbilityRow(BLSpecAbility::AirRecon);
+    if (const BLUpgrade* area = ReadyAbility(p, ability)) {
+        p.m_SpecAbilityCooldown[ability.Slot] = area->Cooldown;
         if (g_pBLTerrain)
             g_pBLTerrain->m_RevealedAreas.push_back({o.Point.x, o.Point.z, 5000.0f, 5.0f});
     }
@@ -250,8 +256,9 @@ void OrderVisibleArea(const PendingOrder& o) {
 
 void OrderExplosionWave(const PendingOrder& o) {
     BLPlayer& p = o.Player;
-    if (const BLUpgrade* wave = ReadyAbility(p, 15, 8)) {
-        p.m_SpecAbilityCooldown[8] = wave->Cooldown;
+    const BLSpecAbilityRow& ability = SpecAbilityRow(BLSpecAbility::Dispell);
+    if (const BLUpgrade* wave = ReadyAbility(p, ability)) {
+        p.m_SpecAbilityCooldown[ability.Slot] = wave->Cooldown;
         if (g_pEffectSpawner)
             g_pEffectSpawner->SpawnExplosionWave(o.Point, 2000.0f);
     }
@@ -411,27 +418,16 @@ void BLPlayer::UpdateSendedUnits() {
 
 bool BLPlayer::ValidateOrderPoint(const D3DXVECTOR3& point) const {
     const float size = MapSize();
-    switch (m_iCommandMode) {
-    case BLCommandMode::AirStrike:
-    case BLCommandMode::Portal4:
+    const BLSpecAbilityRow* ability = FindSpecAbility(m_iCommandMode);
+    switch (ability ? ability->Aim : BLSpecAbilityAim::Anywhere) {
+    case BLSpecAbilityAim::Strike:
         return Inside(point, 2000.0f, size) && IsVisible(point);
-    case BLCommandMode::StopTime:
-        return Inside(point, 1500.0f, size) && IsVisible(point) &&
-               StopTimeCaster(m_SelectedUnits, point);
-    case BLCommandMode::LayMines:
-        return Inside(point, 0.0f, size) && BLPathFinder::Instance &&
-               BLPathFinder::Instance->IsPointPassable(point, 0);
-    case BLCommandMode::Portal0:
-    case BLCommandMode::Portal1:
-    case BLCommandMode::Portal2:
-    case BLCommandMode::Portal3:
-    case BLCommandMode::Portal5: {
+    case BLSpecAbilityAim::Portal: {
         const BLPathFinder* finder = BLPathFinder::Instance;
         if (!Inside(point, 0.0f, size) || !IsVisible(point) || !finder ||
             finder->m_fCellSizeX <= 0.0f || finder->m_fCellSizeZ <= 0.0f)
             return false;
-        const int layer = m_iCommandMode == BLCommandMode::Portal3 ? 1 : 0;
-        if (!finder->IsPointPassable(point, layer))
+        if (!finder->IsPointPassable(point, ability->PortalLayer))
             return false;
         const int column = static_cast<int>(point.x / finder->m_fCellSizeX);
         const int row = static_cast<int>(point.z / finder->m_fCellSizeZ);
@@ -442,8 +438,18 @@ bool BLPlayer::ValidateOrderPoint(const D3DXVECTOR3& point) const {
                     ++blocked;
         return blocked < 10;
     }
-    case BLCommandMode::VisibleArea:
+    case BLSpecAbilityAim::Area:
         return Inside(point, 5000.0f, size);
+    case BLSpecAbilityAim::Anywhere:
+        break;
+    }
+    switch (m_iCommandMode) {
+    case BLCommandMode::StopTime:
+        return Inside(point, 1500.0f, size) && IsVisible(point) &&
+               StopTimeCaster(m_SelectedUnits, point);
+    case BLCommandMode::LayMines:
+        return Inside(point, 0.0f, size) && BLPathFinder::Instance &&
+               BLPathFinder::Instance->IsPointPassable(point, 0);
     default:
         if (g_pBLSelection && g_pBLSelection->m_bTargetAtGroundPoint) {
             for (const BLUnit* unit : m_SelectedUnits)

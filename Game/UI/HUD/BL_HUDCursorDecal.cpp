@@ -10,6 +10,7 @@
 
 #include "App/Base/BL_WorldScene.h"
 #include "App/Base/BL_GameState.h"
+#include "App/Base/BL_SpecAbilities.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_Obstacles.h"
 #include "Logic/Match/BL_Player.h"
@@ -56,26 +57,15 @@ float Pulse(float seconds) {
 } // namespace
 
 int BLHUDInterface::CursorDecalMode(BLCommandMode commandMode, bool overCover, bool areaAttack) {
+    if (const BLSpecAbilityRow* ability = FindSpecAbility(commandMode))
+        return ability->CursorDecal;
     switch (commandMode) {
     case BLCommandMode::StopTime:
         return 2;
-    case BLCommandMode::AirStrike:
-    case BLCommandMode::Portal4:
-        return 4;
-    case BLCommandMode::Portal0:
-    case BLCommandMode::Portal1:
-    case BLCommandMode::Portal2:
-    case BLCommandMode::Portal3:
-    case BLCommandMode::Portal5:
-        return 6;
     case BLCommandMode::LayMines:
         return 5;
     case BLCommandMode::Grenades:
         return 3;
-    case BLCommandMode::VisibleArea:
-        return 7;
-    case BLCommandMode::ExplosionWave:
-        return 8;
     default:
         return overCover ? 1 : areaAttack ? 3 : 0;
     }

@@ -9,6 +9,7 @@
 #include "App/Base/BL_WorldScene.h"
 #include "App/Base/BL_AppShell.h"
 #include "App/Base/BL_GameState.h"
+#include "App/Base/BL_SpecAbilities.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
@@ -93,34 +94,6 @@ constexpr const char* UnitIconNames[BLHUDInterface::NumUnitIcons] = {"RussianInf
                                                                      "",
                                                                      ""};
 constexpr const char* HeroIconNames[] = {"HELEN", "RussianGeneral"};
-
-struct SpecAbilityRow {
-    const char* Tooltip;
-    const char* Active;
-    const char* Normal;
-    BLCommandMode Mode;
-    int Upgrade, Slot;
-};
-constexpr SpecAbilityRow SpecAbilityRows[] = {
-    {"HUDTooltipAirStrike", "MainPanel/air_strike_active.TGA", "MainPanel/air_strike.TGA",
-     BLCommandMode::AirStrike, 3, 0},
-    {"HUDTooltipAirRecon", "MainPanel/satellite_active.TGA", "MainPanel/satellite.TGA",
-     BLCommandMode::VisibleArea, 14, 7},
-    {"HUDTooltipDispell", "MainPanel/dispell_active.TGA", "MainPanel/dispell.TGA",
-     BLCommandMode::ExplosionWave, 15, 8},
-    {"HUDTooltipTGT34", "MainPanel/tg_t34_active.TGA", "MainPanel/tg_t34.TGA",
-     BLCommandMode::Portal0, 5, 1},
-    {"HUDTooltipTGKatushas", "MainPanel/tg_katyusha_active.TGA", "MainPanel/tg_katyusha.TGA",
-     BLCommandMode::Portal1, 6, 2},
-    {"HUDTooltipTGRobots", "MainPanel/tg_robots_active.TGA", "MainPanel/tg_robots.TGA",
-     BLCommandMode::Portal2, 7, 3},
-    {"HUDTooltipTGOld", "MainPanel/tg_old_active.TGA", "MainPanel/tg_old.TGA",
-     BLCommandMode::Portal3, 8, 4},
-    {"HUDTooltipTGKamikadze", "MainPanel/tg_kamikadze_active.TGA", "MainPanel/tg_kamikadze.tga",
-     BLCommandMode::Portal4, 9, 5},
-    {"HUDTooltipTGQorr", "MainPanel/tg_qorr_active.TGA", "MainPanel/tg_qorr.TGA",
-     BLCommandMode::Portal5, 10, 6},
-};
 
 constexpr const char* IngameMenuKeys[BLHUDInterface::NumIngameMenuButtons] = {
     "HUDBtnIngameQuit",        "HUDBtnIngameMainMenu",     "HUDBtnIngameOptions",
@@ -700,10 +673,10 @@ void BLHUDInterface::LayoutAbilities(float, float) {
         m_vAbilitySubstrates.push_back(substrate);
     }
 
-    for (const SpecAbilityRow& row : SpecAbilityRows) {
+    for (const BLSpecAbilityRow& row : BLSpecAbilityRows) {
         BLHUDSpecAbility ability;
-        ability.m_pButton = MakeButton("HUDBtnSpecAbility", row.Active, row.Normal, row.Active, 9,
-                                       0, 48, 48, false, true, ButtonFade);
+        ability.m_pButton = MakeButton("HUDBtnSpecAbility", row.ActiveTexture, row.NormalTexture,
+                                       row.ActiveTexture, 9, 0, 48, 48, false, true, ButtonFade);
         if (ability.m_pButton)
             ability.m_pButton->SetOnClickNative(&BLHUDInterface::OnSpecAbilityButton, this);
         ability.m_pCooldown =

@@ -28,8 +28,8 @@ constexpr float RadiansToDegrees = 57.29578f;
 } // namespace
 
 const BLTimeGhost::KindRow BLTimeGhost::KindTable[Kinds] = {
-    {6, 3, 60.0f, 3.0f, 5},   {5, 2, 60.0f, 3.0f, 6}, {16, 2, 30.0f, 3.0f, 7},
-    {25, 10, 60.0f, 3.0f, 8}, {0, 10, 0.0f, 1.0f, 9}, {41, 3, 30.0f, 3.0f, 10},
+    {6, 3, 60.0f, 3.0f},   {5, 2, 60.0f, 3.0f}, {16, 2, 30.0f, 3.0f},
+    {25, 10, 60.0f, 3.0f}, {0, 10, 0.0f, 1.0f}, {41, 3, 30.0f, 3.0f},
 };
 
 BLTimeGhost::~BLTimeGhost() {
@@ -49,9 +49,10 @@ void BLTimeGhost::LoadResources() {
 }
 
 const BLUpgrade* BLTimeGhost::GetUpgradeForKind(int kind) {
-    if (kind < 0 || kind >= Kinds || !g_pPortalUnits)
+    const BLSpecAbilityRow* ability = FindPortalAbility(kind);
+    if (!ability || !g_pPortalUnits)
         return nullptr;
-    return g_pPortalUnits->FindPortalUpgrade(KindTable[kind].Upgrade);
+    return g_pPortalUnits->FindPortalUpgrade(ability->Upgrade);
 }
 
 const BLTimeGhost::KindRow& BLTimeGhost::Row() const {

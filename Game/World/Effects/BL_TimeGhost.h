@@ -7,6 +7,7 @@
 
 #include "World/Environment/BL_EnvironmentResource.h"
 #include "App/Base/BL_BaseObject.h"
+#include "App/Base/BL_SpecAbilities.h"
 #include "D3DX/Math/D3DX9Math.h"
 #include "World/Effects/BL_EffectSupport.h"
 
@@ -24,14 +25,14 @@ class BLUpgrade;
 class BLTimeGhost : public BLBaseObject {
 public:
     enum State { Opening = 0, Growing = 1, Releasing = 2, Closing = 3 };
-    static constexpr int Kinds = 6;
-    static constexpr int KamikazeKind = 4;
+    // One kind per summoning ability; the ability's upgrade prices it.
+    static constexpr int Kinds = NumPortalKinds;
+    static constexpr int KamikazeKind = SpecAbilityRow(BLSpecAbility::TGKamikadze).PortalKind;
     struct KindRow {
         int UnitType;
         int Count;
         float Lifetime; // seconds, 0 for strikes
         float Interval; // seconds between units
-        int Upgrade;
     };
     static const KindRow KindTable[Kinds];
 

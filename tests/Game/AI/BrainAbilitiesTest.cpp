@@ -1,6 +1,7 @@
 // The brain fires its special abilities: a row must be on, ready, wanted and
 // granted by one of its buildings; the air strike flies for the brain's own
-// player, the kamikaze row opens a ghost portal, and the zone then waits.
+// player, the kamikaze row opens a ghost portal, and the zone then waits;
+// each row fires its own ability and restarts its own slot.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,11 +10,14 @@
 #include "AI/BL_Brain.h"
 #include "Game/Logic/Script/ScriptWorld.h"
 #include "Logic/Core/BL_Group.h"
+#include "Logic/Core/BL_UpgradeManager.h"
 #include "Logic/Match/BL_Player.h"
 #include "Missions/BL_Mission.h"
 #include "System/Win32.h"
 #include "Units/Types/BL_BuildingUnit.h"
 #include "World/Effects/BL_Animator.h"
+#include "World/Effects/BL_SpaceWarpFX.h"
+#include "World/Effects/BL_StopTime.h"
 #include "World/Effects/BL_TimeGhost.h"
 
 namespace {
@@ -191,6 +195,82 @@ TEST_F(BrainAbilitiesTest, ABrainWithoutLaboratoryOrHelipadNeverFires) {
     EXPECT_TRUE(mission.Calls.empty());
     // The countdown keeps falling while nothing fires.
     EXPECT_LT(Brain->m_fSpecAbilityCountdown, -11.0f);
+}
+
+// Each row fires its ability when its building is the brain's, and restarts
+// its slot from its upgrade's cooldown: the air strike, a portal of its kind,
+// or a wave that dispels the stop-time zone in the fight. The same row with
+// only a command centre stays still.
+TEST_F(BrainAbilitiesTest, EachRowFiresItsOwnAbilityAndRestartsItsOwnSlot) {
+    PortalWatch mission;
+    BLUpgradeManager upgrades;
+    for (int type : {3, 5, 6, 7, 8, 9, 10, 15}) {
+        auto upgrade = std::make_unique<BLUpgrade>();
+        upgrade->Type = type;
+        upgrade->Cooldown = static_cast<float>(type) + 0.5f;
+        upgrades.m_Upgrades.push_back(std::move(upgrade));
+    }
+    const struct {
+        int Row, Building;
+        bool Strike;
+        int Kind; // the portal's kind, -1 for none
+        bool Wave;
+        int Slot, Upgrade;
+    } cases[] = {
+        {0, 23, true, -1, false, 0, 3},  {1, 48, true, -1, false, 0, 3},
+        {2, 20, false, 0, false, 1, 5},  {3, 20, false, 1, false, 2, 6},
+        {4, 20, false, 2, false, 3, 7},  {5, 45, false, 3, false, 4, 8},
+        {6, 45, false, 4, false, 5, 9},  {7, 45, false, 5, false, 6, 10},
+        {8, 20, false, -1, true, 8, 15}, {9, 45, false, -1, true, 8, 15},
+    };
+    // The wave's space warps belong to the application.
+    auto clear = [&] {
+        for (BLSpaceWarpFX* warp : App.m_SpaceWarps) {
+            Animator.RemoveObject(warp);
+            delete warp;
+        }
+        App.m_SpaceWarps.clear();
+        Animator.Clear();
+    };
+    for (const auto& c : cases) {
+        for (const int building : {c.Building, 18}) {
+            SCOPED_TRACE(testing::Message() << "row " << c.Row << " building " << building);
+            clear();
+            Brain->m_BattleZones.clear();
+            Brain->m_Buildings.clear();
+            Brain->m_fSpecAbilityCountdown = 0.0f;
+            for (float& cooldown : Computer->m_SpecAbilityCooldown)
+                cooldown = 0.0f;
+            AI->Strikes.clear();
+            mission.Calls.clear();
+            Own(building);
+            OnlyRow(c.Row);
+            Zone(4);
+            auto* stop = new BLStopTime;
+            stop->SetPosition({10000.0f, 0.0f, 0.0f});
+            stop->Start(&App.m_StopTimeZones);
+            const int closing = stop->m_iState;
+            Brain->Update_SpecAbilities();
+
+            const bool fires = building == c.Building;
+            EXPECT_EQ(AI->Strikes.size(), fires && c.Strike ? 1u : 0u);
+            if (fires && c.Strike) {
+                EXPECT_EQ(AI->Strikes[0].Player, Computer);
+            }
+            ASSERT_EQ(mission.Calls.size(), fires && c.Kind >= 0 ? 1u : 0u);
+            if (!mission.Calls.empty()) {
+                EXPECT_EQ(mission.Calls[0].Kind, c.Kind);
+                EXPECT_EQ(mission.Calls[0].Player, 1);
+            }
+            ASSERT_EQ(App.m_StopTimeZones.size(), 1u);
+            EXPECT_EQ(stop->m_iState != closing, fires && c.Wave);
+            for (int slot = 0; slot < BLPlayer::NumCooldowns; ++slot)
+                EXPECT_EQ(Computer->m_SpecAbilityCooldown[slot],
+                          fires && slot == c.Slot ? static_cast<float>(c.Upgrade) + 0.5f : 0.0f)
+                    << slot;
+        }
+    }
+    clear();
 }
 
 } // namespace

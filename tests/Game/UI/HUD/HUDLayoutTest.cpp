@@ -195,6 +195,34 @@ TEST_F(HUDBuildTest, TheMainMenuLevelBuildsNothing) {
     EXPECT_EQ(Textures(), before);
 }
 
+// The ability buttons in their order, each with the tooltip it names, the
+// command mode a click enters, the upgrade that grants and prices it and the
+// cooldown slot it shows.
+TEST_F(HUDBuildTest, TheAbilityButtonsKeepTheirOrderModesUpgradesAndSlots) {
+    Build();
+    const struct {
+        const char* Tooltip;
+        int Mode, Upgrade, Slot;
+    } rows[] = {
+        {"HUDTooltipAirStrike", 5, 3, 0},  {"HUDTooltipAirRecon", 15, 14, 7},
+        {"HUDTooltipDispell", 16, 15, 8},  {"HUDTooltipTGT34", 8, 5, 1},
+        {"HUDTooltipTGKatushas", 9, 6, 2}, {"HUDTooltipTGRobots", 10, 7, 3},
+        {"HUDTooltipTGOld", 11, 8, 4},     {"HUDTooltipTGKamikadze", 12, 9, 5},
+        {"HUDTooltipTGQorr", 13, 10, 6},
+    };
+    const std::vector<BLHUDSpecAbility>& abilities = HUD().m_vSpecAbilities;
+    ASSERT_EQ(abilities.size(), std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].Tooltip);
+        EXPECT_EQ(abilities[i].m_sTooltipKey, rows[i].Tooltip);
+        EXPECT_EQ(ToInt(abilities[i].m_iCommandMode), rows[i].Mode);
+        EXPECT_EQ(abilities[i].m_iUpgrade, rows[i].Upgrade);
+        EXPECT_EQ(abilities[i].m_iCooldownSlot, rows[i].Slot);
+        EXPECT_NE(abilities[i].m_pButton, nullptr);
+        EXPECT_NE(abilities[i].m_pCooldown, nullptr);
+    }
+}
+
 TEST_F(HUDBuildTest, SkirmishAndNetworkGamesLeaveOutWhatTheyCannotOffer) {
     struct Case {
         bool skirmish, network;

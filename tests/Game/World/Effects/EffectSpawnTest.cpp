@@ -1,6 +1,7 @@
 // The application's effect spawners: payment for portals, what an explosion
 // wave dispels, the napalm pointer rule, the bytes each spawner sends to the
-// peer, and the peer's messages that are checked and dropped.
+// peer, the peer's messages that are checked and dropped, and what each
+// ability a click fires takes, restarts and sends.
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -8,8 +9,12 @@
 #include <vector>
 
 #include "App/Effects/BL_EffectMessages.h"
+#include "App/Profile/BL_GameSettings.h"
 #include "EffectWorld.h"
+#include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_UpgradeManager.h"
+#include "Logic/Map/BL_PathFinder.h"
+#include "Logic/Map/BL_WalkableMap.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
 #include "Missions/BL_Mission.h"
@@ -22,6 +27,7 @@
 #include "World/Effects/BL_SpaceWarpFX.h"
 #include "World/Effects/BL_TimeGhost.h"
 #include "World/Effects/BL_TimeReturn.h"
+#include "World/Environment/BL_Terrain.h"
 
 namespace EffectSpawnTestFile {
 
@@ -370,6 +376,158 @@ TEST_F(EffectSpawnTest, OnlyTheHostSendsWarpsAndNotThePeersBack) {
     Server.m_iRemotePeerId = 3;
     App.SpawnSpaceWarp(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(1, 1, 1));
     EXPECT_EQ(Sent().size(), 1u);
+}
+
+// The logic core of the ability orders: an open map 12,800 units wide, and
+// the air strikes it is asked for noted instead of flown.
+class StrikeLog : public BLAI {
+public:
+    struct Strike {
+        BLPlayer* Player;
+        D3DXVECTOR3 Target;
+        float Spread;
+        int Count;
+    };
+    StrikeLog() {
+        m_pWalkableMap->CreateOpen(128);
+        m_pWalkableMap->SetTerrainExtent(12800.0f, 12800.0f);
+        m_pPathFinder->AttachMap(m_pWalkableMap.get());
+        m_pPathFinder->BuildGrids();
+        m_pPathFinder->PrepareMarkGrids();
+        BLPathFinder::Instance = m_pPathFinder.get();
+    }
+    ~StrikeLog() override { BLPathFinder::Instance = nullptr; }
+    void LaunchAirStrike(BLPlayer* player, const D3DXVECTOR3& target, float spread,
+                         int count) override {
+        Strikes.push_back({player, target, spread, count});
+    }
+    std::vector<Strike> Strikes;
+};
+
+// Every ability a click fires on the host: the minerals it takes, the
+// cooldown slot it restarts from its upgrade, what it makes and the bytes it
+// sends to the peer; with its slot still cooling down it does nothing.
+TEST_F(EffectSpawnTest, EveryAbilityOrderTakesItsUpgradeRestartsItsSlotAndSendsItsBytes) {
+    HostWithPeer();
+    StrikeLog ai;
+    const std::int32_t fog = g_GameSettings.FogOfWarEnabled;
+    g_GameSettings.FogOfWarEnabled = 0;
+    BLTerrain terrain;
+    // Upgrade u: cost 10 u, price 100 u, cooldown u + 0.5 s.
+    for (int type : {3, 5, 6, 7, 8, 9, 10, 14, 15}) {
+        auto upgrade = std::make_unique<BLUpgrade>();
+        upgrade->Type = type;
+        upgrade->Cost = 10 * type;
+        upgrade->Price = 100 * type;
+        upgrade->Cooldown = static_cast<float>(type) + 0.5f;
+        Upgrades.m_Upgrades.push_back(std::move(upgrade));
+    }
+    BLPlayer& player = *Process.m_Players[0];
+    const D3DXVECTOR3 point(6400.0f, 0.0f, 6400.0f);
+    constexpr float Random = -1.0f; // a turn drawn from the engine's generator
+    const struct {
+        int Mode, Slot, Upgrade, Taken;
+        int Strikes;
+        int Kind; // the portal's kind, -1 for none
+        float Direction, Spread;
+        bool Reveals;
+        std::vector<int> Messages;
+    } cases[] = {
+        {5, 0, 3, 300, 1, -1, 0.0f, 0.0f, false, {}},
+        {8, 1, 5, 50, 0, 0, Random, 0.0f, false, {178}},
+        {9, 2, 6, 60, 0, 1, Random, 0.0f, false, {178}},
+        {10, 3, 7, 70, 0, 2, Random, 0.0f, false, {178}},
+        {11, 4, 8, 80, 0, 3, Random, 0.0f, false, {178}},
+        {12, 5, 9, 90, 0, 4, 0.0f, 3000.0f, false, {178}},
+        {13, 6, 10, 100, 0, 5, Random, 0.0f, false, {178}},
+        {15, 7, 14, 0, 0, -1, 0.0f, 0.0f, true, {}},
+        {16, 8, 15, 0, 0, -1, 0.0f, 0.0f, false, {128, 176}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Mode);
+        for (const bool cooling : {true, false}) {
+            Animator.Clear();
+            for (BLSpaceWarpFX* warp : App.m_SpaceWarps) {
+                Animator.RemoveObject(warp);
+                delete warp;
+            }
+            App.m_SpaceWarps.clear();
+            BLNetPacketPools::Host().Clear();
+            ai.Strikes.clear();
+            terrain.m_RevealedAreas.clear();
+            for (float& cooldown : player.m_SpecAbilityCooldown)
+                cooldown = 0.0f;
+            player.m_SpecAbilityCooldown[c.Slot] = cooling ? 0.25f : 0.0f;
+            player.SetMinerals(5000);
+            player.m_iCommandMode = static_cast<BLCommandMode>(c.Mode);
+            player.m_vOrderPoint = point;
+            player.m_bOrderPending = true;
+            player.m_bOrdersChanged = true;
+            Zelkor::ZK.Math.SetRandPosition(0);
+            const float drawn = Zelkor::ZK.Math.GetRandomMinMax(0.0f, 6.2831855f);
+            Zelkor::ZK.Math.SetRandPosition(0);
+            player.UpdateSendedUnits();
+
+            EXPECT_EQ(ToInt(player.m_iCommandMode), 0);
+            const std::vector<BLTimeGhost*> portals = Running<BLTimeGhost>();
+            if (cooling) {
+                EXPECT_EQ(player.m_SpecAbilityCooldown[c.Slot], 0.25f);
+                EXPECT_EQ(player.GetMinerals(), 5000);
+                EXPECT_TRUE(ai.Strikes.empty());
+                EXPECT_TRUE(portals.empty());
+                EXPECT_TRUE(terrain.m_RevealedAreas.empty());
+                EXPECT_TRUE(Sent().empty());
+                continue;
+            }
+            for (int slot = 0; slot < BLPlayer::NumCooldowns; ++slot)
+                EXPECT_EQ(player.m_SpecAbilityCooldown[slot],
+                          slot == c.Slot ? static_cast<float>(c.Upgrade) + 0.5f : 0.0f)
+                    << slot;
+            EXPECT_EQ(player.GetMinerals(), 5000 - c.Taken);
+            ASSERT_EQ(ai.Strikes.size(), static_cast<std::size_t>(c.Strikes));
+            for (const StrikeLog::Strike& strike : ai.Strikes) {
+                EXPECT_EQ(strike.Player, &player);
+                EXPECT_EQ(strike.Target, point);
+                EXPECT_EQ(strike.Spread, 2000.0f);
+                EXPECT_EQ(strike.Count, 8);
+            }
+            const float direction = c.Direction == Random ? drawn : c.Direction;
+            ASSERT_EQ(portals.size(), c.Kind < 0 ? 0u : 1u);
+            if (c.Kind >= 0) {
+                EXPECT_EQ(portals[0]->m_iKind, c.Kind);
+                EXPECT_EQ(portals[0]->m_iPlayer, 0);
+                EXPECT_EQ(portals[0]->m_fDirection, direction);
+                EXPECT_EQ(portals[0]->m_fSpread, c.Spread);
+            }
+            ASSERT_EQ(terrain.m_RevealedAreas.size(), c.Reveals ? 1u : 0u);
+            if (c.Reveals) {
+                const BLRevealedArea& area = terrain.m_RevealedAreas[0];
+                EXPECT_EQ(area.x, point.x);
+                EXPECT_EQ(area.z, point.z);
+                EXPECT_EQ(area.fRadius, 5000.0f);
+                EXPECT_EQ(area.fTime, 5.0f);
+            }
+            std::vector<std::vector<std::uint8_t>> expected;
+            for (int id : c.Messages) {
+                if (id == 178)
+                    expected.push_back(Bytes(178)
+                                           .I(c.Kind)
+                                           .I(0)
+                                           .V(point.x, point.y, point.z)
+                                           .F(direction)
+                                           .F(c.Spread)
+                                           .m_Data);
+                if (id == 128)
+                    expected.push_back(
+                        Bytes(128).V(point.x, 100.0f, point.z).V(0, 0, 0).V(4, 4, 4).m_Data);
+                if (id == 176)
+                    expected.push_back(Bytes(176).V(point.x, point.y, point.z).F(2000).m_Data);
+            }
+            EXPECT_EQ(Sent(), expected);
+        }
+    }
+    player.m_SelectedUnits.clear();
+    g_GameSettings.FogOfWarEnabled = fog;
 }
 
 } // namespace
