@@ -87,6 +87,14 @@ const Unit* Foe(const Report& r, float x, float z, float within, float ax, float
     return best;
 }
 
+// The victory's compression: 4 ticks a logic step, 20 logic steps a drawn
+// frame (80 ticks, 4/3 s of game time), a look every 9 drawn frames and the
+// look's own.
+constexpr int Ticks = 4, Steps = 20, Frames = 9;
+
+// The normal pace again after the clicks of a look.
+const std::string Resume = "wait 2\nlogicsteps " + std::to_string(Steps) + "\n";
+
 // The steps that select the whole army (Ctrl+A). The attack key is a switch
 // on the selected units (their walks become attack walks, in which they
 // fight whatever they meet); it sets every selected unit to the opposite of
@@ -105,16 +113,15 @@ std::string Attack(const Report& r, const Unit& foe) {
     if (!ArmyMiddle(r, foe.X, foe.Z, mx, mz))
         return steps;
     if (foe.OnScreen() && InPlayArea(float(foe.Sx), float(foe.Sy)))
-        return steps + Army + Step("rclick", float(foe.Sx), float(foe.Sy)) +
-               "wait 2\nlogicsteps 10\n";
+        return steps + Army + Step("rclick", float(foe.Sx), float(foe.Sy)) + Resume;
     steps += Army + OnMap("rclick", r, foe.X, foe.Z);
     if (std::hypot(foe.X - mx, foe.Z - mz) < 4000)
         steps += "wait 2\n" + OnMap("click", r, foe.X, foe.Z);
-    return steps + "wait 2\nlogicsteps 10\n";
+    return steps + Resume;
 }
 
 std::string Advance(const Report& r, float x, float z) {
-    return CloseBoxes(r) + Army + OnMap("rclick", r, x, z) + "wait 2\nlogicsteps 10\n";
+    return CloseBoxes(r) + Army + OnMap("rclick", r, x, z) + Resume;
 }
 
 bool Told(const Report& r, const std::string& line) {
@@ -153,7 +160,7 @@ constexpr float GatherX = 22000, GatherZ = 63000;
 TEST(level09, Won) {
     WALK_NEEDS_DISPLAY();
     TempFolder folder;
-    Walkthrough walk(folder.Path, "level09", 4, 10, 9);
+    Walkthrough walk(folder.Path, "level09", Ticks, Steps, Frames);
     ASSERT_FALSE(walk.Now.Text.empty()) << walk.Game.Logs();
     // The columns join the main force with the story's order to the forest.
     ASSERT_TRUE(
@@ -201,13 +208,35 @@ TEST(level09, Won) {
     ASSERT_EQ(Result(walk.Now), 1) << walk.Now.Text << walk.Game.Logs();
     ASSERT_TRUE(walk.Play(Shot("level09-won"), 2));
     EXPECT_EQ(Result(walk.Now), 1);
-    for (const std::string& line : ObjectiveLines(walk.Now))
-        std::fprintf(stderr, "objective line: %s\n", line.c_str());
-    for (const std::string& line : Said(walk.Now, "talk"))
-        std::fprintf(stderr, "talk line: %s\n", line.c_str());
-    EXPECT_NE(walk.Game.Process->MainLog().find("Match decided on level09: player 0 wins"),
+    // The border is never crossed: its task stays open, and the post's task,
+    // which the crossing gives, never comes. The minefield's task comes with
+    // the post's fall; the waves pass beside the mines.
+    EXPECT_EQ(
+        ObjectiveLines(walk.Now),
+        (std::vector<std::string>{"Новая задача: Перейти границу", "Новая задача: Дойти до базы",
+                                  "Новая задача: Расчистить минное поле",
+                                  "Новая задача: Уничтожить железнодорожную позицию",
+                                  "Задача выполнена: Уничтожить железнодорожную позицию",
+                                  "Новая задача: Остановить колонну на дороге",
+                                  "Новая задача: Уничтожить китайскую базу",
+                                  "Задача выполнена: Остановить колонну на дороге",
+                                  "Задача выполнена: Уничтожить китайскую базу"}));
+    EXPECT_EQ(
+        Said(walk.Now, "talk"),
+        (std::vector<std::string>{
+            "Три колонны идут через границу. Берегите транспорты.",
+            "Граница рядом. Колонны, вперёд!", "Колонны перешли границу. Собраться у леса.",
+            "На границе мины. Пустите вперёд сапёров.", "Пост уничтожен. Путь на юг открыт.",
+            "Подкрепление прибыло. База на юге теперь ваша.", "Китайцы поднимают авиацию.",
+            "Иван, мы на месте. Ждём приказа.", "Танки готовы к бою.",
+            "Штаб: железная дорога перерезана. Ждите колонну на дороге.",
+            "Штаб: железнодорожная позиция китайцев прикрывает дорогу. Уничтожить её.",
+            "Генерал ждёт доклада о позиции.", "Штаб: позиция взята. Осталась китайская база.",
+            "Разбомбите колонны снабжения китайцев."}));
+    EXPECT_NE(Decided(walk.Game).find("Match decided on level09: player 0 wins, through dead "
+                                      "group <DG_chi_base> (5)"),
               std::string::npos)
-        << walk.Game.Logs();
+        << Decided(walk.Game);
     EXPECT_TRUE(walk.Quit()) << walk.Game.Logs();
     EXPECT_EQ(LevelsAccessible(walk.Game.Dir), 10);
 }
