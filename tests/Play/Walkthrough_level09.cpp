@@ -1,7 +1,9 @@
 // Mission 09 ("level09") played by a player's input in the real program.
 // Lost: once the columns are on their way, the player unloads Ivan's
 // transport and sends Ivan alone at the Chinese border post; the hero falls
-// and the level is lost. Won: its driver is unfinished (see its comment).
+// and the level is lost. Won: the army takes the border post from the north
+// before the border is crossed, then the railway position, the road column
+// and the Chinese base (see its comment).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -70,13 +72,16 @@ bool Finished(const Report& r, const char* task) {
 }
 
 // The Chinese unit on the ground nearest (ax, az) among those within reach of
-// the point (x, z): no mines, no aircraft.
-const Unit* Foe(const Report& r, float x, float z, float within, float ax, float az) {
+// the point (x, z), of one of the types when they are given: no mines, no
+// aircraft.
+const Unit* Foe(const Report& r, float x, float z, float within, float ax, float az,
+                const std::vector<std::string>& types) {
     const Unit* best = nullptr;
     float nearest = 1e9f;
     for (const Unit& u : r.Units) {
         if (u.Player != 1 || u.Health <= 0 || u.Kind < 1 || u.Kind > 3 || u.Type == "ChineseMine" ||
-            u.Type == "ChineseDragon" || std::hypot(u.X - x, u.Z - z) > within)
+            u.Type == "ChineseDragon" || std::hypot(u.X - x, u.Z - z) > within ||
+            (!types.empty() && std::find(types.begin(), types.end(), u.Type) == types.end()))
             continue;
         const float d = std::hypot(u.X - ax, u.Z - az);
         if (d < nearest) {
@@ -87,10 +92,10 @@ const Unit* Foe(const Report& r, float x, float z, float within, float ax, float
     return best;
 }
 
-// The victory's compression: 4 ticks a logic step, 20 logic steps a drawn
-// frame (80 ticks, 4/3 s of game time), a look every 9 drawn frames and the
+// The victory's compression: 4 ticks a logic step, 30 logic steps a drawn
+// frame (120 ticks, 2 s of game time), a look every 7 drawn frames and the
 // look's own.
-constexpr int Ticks = 4, Steps = 20, Frames = 9;
+constexpr int Ticks = 4, Steps = 30, Frames = 7;
 
 // The normal pace again after the clicks of a look.
 const std::string Resume = "wait 2\nlogicsteps " + std::to_string(Steps) + "\n";
@@ -124,24 +129,46 @@ std::string Advance(const Report& r, float x, float z) {
     return CloseBoxes(r) + Army + OnMap("rclick", r, x, z) + Resume;
 }
 
+// Takes the lines of a part of the story out of the lines shown: true when
+// all of them were shown, in their order; false, leaving the lines as they
+// were, when none was (some but not all, or out of order, stay in and fail
+// the check that follows).
+bool Apart(std::vector<std::string>& lines, const std::vector<std::string>& part) {
+    std::vector<std::string> rest;
+    std::size_t next = 0;
+    for (const std::string& line : lines)
+        if (next < part.size() && line == part[next])
+            ++next;
+        else
+            rest.push_back(line);
+    if (next != part.size())
+        return false;
+    lines = rest;
+    return true;
+}
+
 bool Told(const Report& r, const std::string& line) {
     const std::vector<std::string> talk = Said(r, "talk");
     return std::find(talk.begin(), talk.end(), line) != talk.end();
 }
 
 // The phases of the victory: what ends each (a task done, or a line the
-// story says) and the place of the foes it fights (within that distance).
+// story says), the place of the foes it fights (within that distance) and
+// their types (any without).
 struct Phase {
     const char* Done;
     bool Line;
     float X, Z, Within;
+    std::vector<std::string> Types;
 };
-constexpr Phase Phases[] = {
-    {"Пост уничтожен. Путь на юг открыт.", true, PostX, PostZ, 2500},
-    {"Уничтожить железнодорожную позицию", false, 41400, 16500, 3500},
-    // The road column comes for the railway position from the west.
-    {"Остановить колонну на дороге", false, 41400, 16500, 30000},
-    {"Уничтожить китайскую базу", false, 66500, 42500, 3000},
+const Phase Phases[] = {
+    {"Пост уничтожен. Путь на юг открыт.", true, PostX, PostZ, 2500, {}},
+    {"Уничтожить железнодорожную позицию", false, 41400, 16500, 3500, {}},
+    // The road column (three turtles, two carriers) comes for the railway
+    // position from the west, and stops where it meets the army.
+    {"Остановить колонну на дороге", false, 41400, 16500, 40000, {"ChineseTurtle", "ChineseBMP"}},
+    // The base's two buildings: the command centre and the barracks.
+    {"Уничтожить китайскую базу", false, 66500, 42500, 4000, {"ChineseCC", "ChineseBarrack"}},
 };
 
 // Where the army gathers north of the border post, away from the border
@@ -188,7 +215,7 @@ TEST(level09, Won) {
                 continue;
             mx = phase.X, mz = phase.Z;
             ArmyMiddle(r, phase.X, phase.Z, mx, mz);
-            const Unit* foe = Foe(r, phase.X, phase.Z, phase.Within, mx, mz);
+            const Unit* foe = Foe(r, phase.X, phase.Z, phase.Within, mx, mz, phase.Types);
             Trace(r, std::string(phase.Done) + (foe ? " at " + foe->Type : " none"));
             if (!foe)
                 return &phase == &Phases[2] ? CloseBoxes(r) : Advance(r, phase.X, phase.Z);
@@ -210,19 +237,26 @@ TEST(level09, Won) {
     EXPECT_EQ(Result(walk.Now), 1);
     // The border is never crossed: its task stays open, and the post's task,
     // which the crossing gives, never comes. The minefield's task comes with
-    // the post's fall; the waves pass beside the mines.
+    // the post's fall; the reinforcement waves clear it when their way
+    // passes over the mines (not in every run: it depends on where the
+    // army's orders find them), with the lines of that part of the story.
+    std::vector<std::string> tasks = ObjectiveLines(walk.Now), talk = Said(walk.Now, "talk");
+    const bool cleared =
+        Apart(tasks, {"Задача выполнена: Расчистить минное поле", "Новая задача: Сохранить танки"});
+    EXPECT_EQ(Apart(talk, {"Минное поле расчищено.", "Вижу китайские танки у дороги.",
+                           "Командный пункт связался с нами.", "Танки Ивана идут в атаку."}),
+              cleared);
+    EXPECT_EQ(tasks, (std::vector<std::string>{
+                         "Новая задача: Перейти границу", "Новая задача: Дойти до базы",
+                         "Новая задача: Расчистить минное поле",
+                         "Новая задача: Уничтожить железнодорожную позицию",
+                         "Задача выполнена: Уничтожить железнодорожную позицию",
+                         "Новая задача: Остановить колонну на дороге",
+                         "Новая задача: Уничтожить китайскую базу",
+                         "Задача выполнена: Остановить колонну на дороге",
+                         "Задача выполнена: Уничтожить китайскую базу"}));
     EXPECT_EQ(
-        ObjectiveLines(walk.Now),
-        (std::vector<std::string>{"Новая задача: Перейти границу", "Новая задача: Дойти до базы",
-                                  "Новая задача: Расчистить минное поле",
-                                  "Новая задача: Уничтожить железнодорожную позицию",
-                                  "Задача выполнена: Уничтожить железнодорожную позицию",
-                                  "Новая задача: Остановить колонну на дороге",
-                                  "Новая задача: Уничтожить китайскую базу",
-                                  "Задача выполнена: Остановить колонну на дороге",
-                                  "Задача выполнена: Уничтожить китайскую базу"}));
-    EXPECT_EQ(
-        Said(walk.Now, "talk"),
+        talk,
         (std::vector<std::string>{
             "Три колонны идут через границу. Берегите транспорты.",
             "Граница рядом. Колонны, вперёд!", "Колонны перешли границу. Собраться у леса.",
