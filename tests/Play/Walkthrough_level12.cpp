@@ -1,5 +1,5 @@
-// Mission 12 played in the real program as a player plays it. Won (driver
-// unfinished): Ivan stays behind; every other unit the player commands (group
+// Mission 12 played in the real program as a player plays it. Won: Ivan stays
+// behind; every other unit the player commands (group
 // 1) destroys the first post's riflemen, which sets the story going, walks
 // east into the wall's trigger, which calls the air strikes on the camp, then
 // south to the Chinese camp and destroys its tigers, carriers and riflemen.
@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -45,27 +44,15 @@ constexpr float PostWest = 24000, PostEast = 28000, PostSouth = 58000;
 // The wall's trigger: reached, it calls the air strikes on the camp.
 constexpr float WallX = 47700, WallZ = 57000;
 const std::string TaskWall = "Дойти до стены";
-// The way from the wall to the camp.
-constexpr float Way[][2] = {{36000, 40000}, {26000, 24000}};
+// The way from the wall to the camp, east of the Chinese technicians the
+// level holds in place (riflemen sent past them stood in Move there for
+// good, and the group with them).
+constexpr float Way[][2] = {{47000, 44000}, {38000, 32000}, {26000, 24000}};
 
 // Logic steps a drawn frame while the squad walks and nothing is near.
 constexpr int MarchSteps = 30;
 
-// Unfinished: the story runs as it should up to the wall (the first post
-// falls at about two minutes, the snipers, the prisoners and the wall's task
-// follow, the wall is reached at about five minutes with the anti-aircraft and
-// camp tasks), but on the way south six riflemen of the group stand in Move
-// for good at one spot each, (38389, 45042) to (38828, 48764), beside the
-// Chinese technicians the level holds in place (the same runs stop at the
-// same places); the rest of the group, sent with them, then waits for them and
-// stands idle short of the camp (the air strikes left every camp unit whole).
-// Sent straight to the camp the group falls to the two tigers, which it can
-// kill only with everything it has, arriving together. Runs only with
-// WALKTHROUGH_UNFINISHED set.
 TEST(level12, Won) {
-    if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP() << "six riflemen of the group stand in Move for good beside the held "
-                        "Chinese technicians, and the group waits for them short of the camp";
     WALK_NEEDS_DISPLAY();
     TempFolder folder;
     Walkthrough walk(folder.Path, "level12", Ticks, Steps, Frames);
@@ -143,8 +130,16 @@ TEST(level12, Won) {
         "Новая задача: Дойти до лагеря", "Новая задача: Дойти до базы",
         "Новая задача: " + TaskWall,     "Новая задача: Уничтожить зенитки",
         "Задача выполнена: " + TaskWall, "Новая задача: Взять лагерь"};
-    ASSERT_GE(lines.size(), story.size()) << walk.Now.Text;
-    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + story.size()), story);
+    EXPECT_EQ(lines, story);
+    EXPECT_EQ(Said(walk.Now, "talk"),
+              (std::vector<std::string>{
+                  "Впереди посты. Колонна, за мной!", "Драконы возвращаются на базу.",
+                  "Снайперы с нами. Идём дальше.", "Танкисты на связи: дорога свободна.",
+                  "Пленные освобождены и идут к нам.", "Пленные говорят о стене на востоке.",
+                  "Пленные укажут дорогу.", "Стена пройдена. Ищите зенитки.",
+                  "Авиация готова. Цели в лагере.", "Вот он, лагерь. Там наши люди.",
+                  "Китайцы выводят танки из лагеря!", "Держитесь, помощь близко.",
+                  "К нам присоединилась БМП."}));
     EXPECT_NE(Decided(walk.Game).find("Match decided on level12: player 0 wins"), std::string::npos)
         << Decided(walk.Game);
     EXPECT_TRUE(walk.Quit()) << walk.Game.Logs();
