@@ -152,6 +152,119 @@ inline std::string Assault(const Report& report, const Unit& target, int steps =
     return out + "logicsteps " + std::to_string(steps) + "\n";
 }
 
+// A strike force kept as a control group: its units by id (Ctrl+A would take
+// along the hero, whose death loses the mission, and units meant to stay).
+struct Squad {
+    std::vector<int> Ids;
+    char Key = '1';
+
+    // Its living units that still take the player's orders.
+    std::vector<const Unit*> Alive(const Report& report) const {
+        std::vector<const Unit*> units;
+        for (int id : Ids)
+            if (const Unit* unit = report.Find(id);
+                unit && unit->Health > 0 && unit->Commanded(0) && Fights(*unit))
+                units.push_back(unit);
+        return units;
+    }
+
+    // The middle of the half of its units nearest the point (stragglers do
+    // not hold it back); false when none lives.
+    bool Middle(const Report& report, float x, float z, float& mx, float& mz) const {
+        std::vector<const Unit*> near = Alive(report);
+        if (near.empty())
+            return false;
+        std::sort(near.begin(), near.end(), [&](const Unit* a, const Unit* b) {
+            return std::hypot(a->X - x, a->Z - z) < std::hypot(b->X - x, b->Z - z);
+        });
+        near.resize((near.size() + 1) / 2);
+        mx = mz = 0;
+        for (const Unit* unit : near) {
+            mx += unit->X / float(near.size());
+            mz += unit->Z / float(near.size());
+        }
+        return true;
+    }
+
+    // The steps that send the group to a place over the minimap.
+    std::string GoTo(const Report& report, float x, float z) const {
+        return "key " + std::string(1, Key) + "\nwait 2\n" + OnMap("rclick", report, x, z);
+    }
+};
+
+// Makes the squad's units its control group: each clicked on the screen
+// while the game nearly stands (the camera brought over it first), Ctrl with
+// the key for the first and Shift for the others. A click that selects more
+// (a second click on a unit of the same type soon after selects all of that
+// type in view) is taken whole while it holds only the squad's units. False
+// when a unit could not be taken in six tries or the program stopped.
+inline bool Enlist(Walkthrough& walk, const Squad& squad, int steps) {
+    const std::string key(1, squad.Key);
+    const std::set<int> all(squad.Ids.begin(), squad.Ids.end());
+    std::set<int> taken;
+    if (!walk.Play(Answer(walk.Now) + "logicsteps 1\n", 2))
+        return false;
+    for (int id : squad.Ids) {
+        for (int tries = 0; tries < 6 && !taken.count(id); ++tries) {
+            const Unit* unit = walk.Now.Find(id);
+            if (!unit)
+                return false;
+            if (!unit->OnScreen() || !InPlayArea(float(unit->Sx), float(unit->Sy))) {
+                if (!walk.Play(OnMap("click", walk.Now, unit->X, unit->Z) + "wait 2\n", 2))
+                    return false;
+                continue;
+            }
+            if (!walk.Play(Step("click", float(unit->Sx), float(unit->Sy)) + "wait 2\n", 2))
+                return false;
+            const std::set<int> chosen = walk.Now.Selected;
+            if (!chosen.count(id) ||
+                !std::includes(all.begin(), all.end(), chosen.begin(), chosen.end()))
+                continue;
+            if (!walk.Play("key " + std::string(taken.empty() ? "ctrl+" : "shift+") + key +
+                               "\nwait 2\n",
+                           2))
+                return false;
+            taken.insert(chosen.begin(), chosen.end());
+        }
+        if (!taken.count(id))
+            return false;
+    }
+    return walk.Play("key " + key + "\nwait 2\nlogicsteps " + std::to_string(steps) + "\n", 2) &&
+           walk.Now.Selected == all;
+}
+
+// The steps of one look against a unit, as Assault does for the whole army,
+// with the squad's group in place of Ctrl+A: the group over the minimap
+// while far, then each of its units on the screen sent at the target on its
+// own.
+inline std::string Strike(const Report& report, const Squad& squad, const Unit& target, int steps) {
+    std::string out = Answer(report);
+    float x = 0, z = 0;
+    if (!squad.Middle(report, target.X, target.Z, x, z))
+        return out;
+    const float away = std::hypot(x - target.X, z - target.Z);
+    if (away > 3200) {
+        const float part = (away - 1500) / away;
+        return out + squad.GoTo(report, x + (target.X - x) * part, z + (target.Z - z) * part);
+    }
+    if (!target.OnScreen() || !InPlayArea(float(target.Sx), float(target.Sy)))
+        return out + OnMap("click", report, target.X, target.Z) + "wait 2\n";
+    out += "logicsteps 2\n";
+    int sent = 0;
+    for (const Unit* unit : squad.Alive(report)) {
+        if (!unit->OnScreen() || !InPlayArea(float(unit->Sx), float(unit->Sy)))
+            continue;
+        out += Step("click", float(unit->Sx), float(unit->Sy)) + "wait 1\n" +
+               Step("rclick", float(target.Sx), float(target.Sy));
+        ++sent;
+    }
+    // None in view: the whole group at it.
+    if (sent == 0)
+        out += "key " + std::string(1, squad.Key) + "\nwait 1\n" +
+               Step("rclick", float(target.Sx), float(target.Sy));
+    return out + "logicsteps " + std::to_string(steps) + "\n";
+}
+
 // The steps of one look that send one unit alone (the hero) at the enemies
 // about a point: the camera over it and a click on it until it alone is
 // selected, then a right click on the minimap while the nearest enemy is far,

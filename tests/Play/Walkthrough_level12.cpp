@@ -1,14 +1,15 @@
-// Mission 12 played in the real program as a player plays it. Won (driver
-// unfinished): the column goes south past the posts to the Chinese camp and
-// destroys its tigers, carriers and infantry. Lost: the
-// player sends Ivan alone against the first Chinese posts south-east of the
+// Mission 12 played in the real program as a player plays it. Won: Ivan stays
+// behind; every other unit the player commands (group
+// 1) destroys the first post's riflemen, which sets the story going, walks
+// east into the wall's trigger, which calls the air strikes on the camp, then
+// south to the Chinese camp and destroys its tigers, carriers and riflemen.
+// Lost: the player sends Ivan alone against the first Chinese posts south-east of the
 // start (riflemen and grenadiers); he falls there, the story says so and the
 // match is lost.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -32,65 +33,113 @@ int Hero(const Report& report) {
     return -1;
 }
 
-// The camp's units, whose loss wins the mission, and the way there.
-constexpr Target Camp[] = {{"ChineseWhitetiger", 30000, 12000}, {"ChineseWhitetiger", 30500, 12000},
-                           {"ChineseBMP", 36000, 10000},        {"ChineseBMP", 36500, 10000},
-                           {"ChineseInfantry", 33000, 8000},    {"ChineseInfantry", 33500, 8000},
-                           {"ChineseInfantry", 34000, 8000},    {"ChineseInfantry", 33000, 8500}};
-constexpr float Way[][2] = {{18000, 45000}, {25000, 25000}};
+// The camp, in the south: its tigers, carriers and riflemen, whose loss
+// together wins the mission (the level watches them from the start; the load
+// may shift a unit off its place), in the order they are destroyed.
+constexpr const char* CampTypes[] = {"ChineseWhitetiger", "ChineseBMP", "ChineseInfantry"};
+constexpr float CampNorth = 20000;
+// The first post's riflemen, east of the start: their loss sets the story
+// going (the snipers, the prisoners, then the wall to reach).
+constexpr float PostWest = 24000, PostEast = 28000, PostSouth = 58000;
+// The wall's trigger: reached, it calls the air strikes on the camp.
+constexpr float WallX = 47700, WallZ = 57000;
+const std::string TaskWall = "Дойти до стены";
+// The way from the wall to the camp, east of the Chinese technicians the
+// level holds in place (riflemen sent past them stood in Move there for
+// good, and the group with them).
+constexpr float Way[][2] = {{47000, 44000}, {38000, 32000}, {26000, 24000}};
 
-// Unfinished: the army walks to the camp, but the units sent one by one at the
-// first whitetiger stand idle beside it and do not fire. With the rule that a
-// vehicle held beside a wide footprint fires once it stands, a run (15 game
-// minutes, over three minutes of processor time) still froze from about nine
-// minutes on: the tank and the Shershen stood some 1900 to 2700 from the
-// tiger's centre (the footprints hold them there), two riflemen attacked it
-// from some 2000 without lasting harm (it fell to 828 of 1050 and was whole
-// again within a minute), the tiger stood idle. That rule counts only for a
-// target the unit was ordered at or fights, and a unit held there does not spot
-// the tiger: who sees whom is measured centre to centre against the sight
-// (1600), so the tiger stays hidden and a right click on its place is a move,
-// which ends where the unit already stands. Until units held beside a wide
-// footprint spot what stands there, the driver would have to bring a spotter (a
-// rifleman) within 1600 first. A lone unit's hits are undone while the tiger
-// stands idle (2 % of its health a second); sending the army to a point just
-// short of the tiger lost Ivan, whom Ctrl+A sends along. The walk there alone
-// already costs more processor time than a walkthrough may. Runs only with
-// WALKTHROUGH_UNFINISHED set, for whoever carries the driver on.
+// Logic steps a drawn frame while the squad walks and nothing is near.
+constexpr int MarchSteps = 30;
+
 TEST(level12, Won) {
-    if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP() << "the units sent at the camp's tiger stand where the footprints hold "
-                        "them, do not see it and never fire";
     WALK_NEEDS_DISPLAY();
     TempFolder folder;
     Walkthrough walk(folder.Path, "level12", Ticks, Steps, Frames);
     ASSERT_TRUE(walk.Game.Started);
     ASSERT_FALSE(walk.Now.Text.empty()) << walk.Game.Logs();
+    const int ivan = Hero(walk.Now);
+    ASSERT_GE(ivan, 0) << walk.Now.Text;
+    // Every fighting unit the player commands made group 1: the column's
+    // tanks, Shershen and riflemen, and the snipers and the prisoners who
+    // wait on the way; Ivan stays behind, out of every fight.
+    Squad squad;
+    for (const Unit& unit : walk.Now.Units)
+        if (unit.Commanded(0) && Fights(unit))
+            squad.Ids.push_back(unit.Id);
+    ASSERT_GE(squad.Ids.size(), 6u) << walk.Now.Text;
     ASSERT_TRUE(walk.PlayUntil([](const Report& r) { return GameSeconds(r) > 12; }, Answer, 60));
     std::vector<int> ids;
-    for (const Target& target : Camp)
-        ids.push_back(Find(walk.Now, target, ids));
+    std::vector<Target> camp;
+    for (const char* type : CampTypes)
+        for (const Unit& unit : walk.Now.Units)
+            if (unit.Player == 1 && unit.Type == type && unit.Z < CampNorth) {
+                ids.push_back(unit.Id);
+                camp.push_back({type, unit.X, unit.Z});
+            }
+    ASSERT_EQ(ids.size(), 8u) << walk.Now.Text;
+    ASSERT_TRUE(Enlist(walk, squad, MarchSteps)) << walk.Now.Text;
+    std::vector<int> post;
+    std::vector<Target> posts;
+    for (const Unit& unit : walk.Now.Units)
+        if (unit.Player == 1 && unit.Type == "ChineseInfantry" && unit.X > PostWest &&
+            unit.X < PostEast && unit.Z > PostSouth) {
+            post.push_back(unit.Id);
+            posts.push_back({"ChineseInfantry", unit.X, unit.Z});
+        }
+    ASSERT_EQ(post.size(), 5u) << walk.Now.Text;
     std::size_t way = 0;
     const auto play = [&](const Report& report) {
         Trace(report);
+        const std::vector<std::string> lines = ObjectiveLines(report);
+        const auto shown = [&](const std::string& line) {
+            return std::find(lines.begin(), lines.end(), line) != lines.end();
+        };
+        for (std::size_t i = 0; i < post.size(); ++i)
+            if (const Unit* target = Standing(report, post[i], posts[i]))
+                return Strike(report, squad, *target, Steps);
+        if (!shown("Новая задача: " + TaskWall))
+            return Answer(report);
+        if (!shown("Задача выполнена: " + TaskWall))
+            return Answer(report) + squad.GoTo(report, WallX, WallZ) + "logicsteps " +
+                   std::to_string(MarchSteps) + "\n";
         float x = 0, z = 0;
-        while (way < std::size(Way) && ArmyMiddle(report, Way[way][0], Way[way][1], x, z) &&
-               std::hypot(x - Way[way][0], z - Way[way][1]) < 2500)
+        while (way < std::size(Way) && squad.Middle(report, Way[way][0], Way[way][1], x, z) &&
+               std::hypot(x - Way[way][0], z - Way[way][1]) < 4000)
             ++way;
         if (way < std::size(Way))
-            return Answer(report) + "key ctrl+a\nwait 2\n" +
-                   OnMap("rclick", report, Way[way][0], Way[way][1]);
+            return Answer(report) + squad.GoTo(report, Way[way][0], Way[way][1]) + "logicsteps " +
+                   std::to_string(MarchSteps) + "\n";
         for (std::size_t i = 0; i < ids.size(); ++i)
-            if (const Unit* target = Standing(report, ids[i], Camp[i]))
-                return Assault(report, *target, Steps);
+            if (const Unit* target = Standing(report, ids[i], camp[i]))
+                return Strike(report, squad, *target, Steps);
         return Answer(report);
     };
     ASSERT_TRUE(walk.PlayUntil([](const Report& r) { return Result(r) != 0; }, play, 1200))
         << GameSeconds(walk.Now) << " s\n"
         << walk.Now.Text;
+    Trace(walk.Now);
     ASSERT_EQ(Result(walk.Now), 1) << walk.Now.Text;
     ASSERT_TRUE(walk.Play(Shot("level12-won"), 2));
     EXPECT_EQ(Result(walk.Now), 1);
+    EXPECT_TRUE(Alive(walk.Now, ivan));
+    // The tasks of the start, the wall's (given once the prisoners talk),
+    // and the anti-aircraft and camp tasks the wall brings.
+    const std::vector<std::string> lines = ObjectiveLines(walk.Now);
+    const std::vector<std::string> story = {
+        "Новая задача: Дойти до лагеря", "Новая задача: Дойти до базы",
+        "Новая задача: " + TaskWall,     "Новая задача: Уничтожить зенитки",
+        "Задача выполнена: " + TaskWall, "Новая задача: Взять лагерь"};
+    EXPECT_EQ(lines, story);
+    EXPECT_EQ(Said(walk.Now, "talk"),
+              (std::vector<std::string>{
+                  "Впереди посты. Колонна, за мной!", "Драконы возвращаются на базу.",
+                  "Снайперы с нами. Идём дальше.", "Танкисты на связи: дорога свободна.",
+                  "Пленные освобождены и идут к нам.", "Пленные говорят о стене на востоке.",
+                  "Пленные укажут дорогу.", "Стена пройдена. Ищите зенитки.",
+                  "Авиация готова. Цели в лагере.", "Вот он, лагерь. Там наши люди.",
+                  "Китайцы выводят танки из лагеря!", "Держитесь, помощь близко.",
+                  "К нам присоединилась БМП."}));
     EXPECT_NE(Decided(walk.Game).find("Match decided on level12: player 0 wins"), std::string::npos)
         << Decided(walk.Game);
     EXPECT_TRUE(walk.Quit()) << walk.Game.Logs();

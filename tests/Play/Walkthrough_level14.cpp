@@ -68,64 +68,11 @@ bool Strikes(const Unit& unit) {
     return unit.Commanded(0) && (unit.Type == "RussianT34" || unit.Type == "RussianShershen");
 }
 
-std::vector<const Unit*> Force(const Report& report, const std::vector<int>& ids) {
-    std::vector<const Unit*> units;
-    for (int id : ids)
-        if (const Unit* unit = report.Find(id);
-            unit && unit->Health > 0 && unit->Player == 0 && Strikes(*unit))
-            units.push_back(unit);
-    return units;
-}
-
-// The middle of the half of the force nearest the point.
-bool ForceMiddle(const Report& report, const std::vector<int>& ids, float x, float z, float& mx,
-                 float& mz) {
-    std::vector<const Unit*> near = Force(report, ids);
-    if (near.empty())
-        return false;
-    std::sort(near.begin(), near.end(), [&](const Unit* a, const Unit* b) {
-        return std::hypot(a->X - x, a->Z - z) < std::hypot(b->X - x, b->Z - z);
-    });
-    near.resize((near.size() + 1) / 2);
-    mx = mz = 0;
-    for (const Unit* unit : near) {
-        mx += unit->X / float(near.size());
-        mz += unit->Z / float(near.size());
-    }
-    return true;
-}
-
-// The steps of one look against a unit, as Assault does for the whole army,
-// with control group 1 in place of Ctrl+A: the group over the minimap while
-// far, then each of its units on the screen sent at the target on its own.
-std::string Strike(const Report& report, const std::vector<int>& ids, const Unit& target) {
-    std::string out = Answer(report);
-    float x = 0, z = 0;
-    if (!ForceMiddle(report, ids, target.X, target.Z, x, z))
-        return out;
-    const float away = std::hypot(x - target.X, z - target.Z);
-    if (away > 3200) {
-        const float part = (away - 2500) / away;
-        return out + "key 1\nwait 2\n" +
-               OnMap("rclick", report, x + (target.X - x) * part, z + (target.Z - z) * part);
-    }
-    if (!target.OnScreen() || !InPlayArea(float(target.Sx), float(target.Sy)))
-        return out + OnMap("click", report, target.X, target.Z) + "wait 2\n";
-    out += "logicsteps 2\n";
-    for (const Unit* unit : Force(report, ids)) {
-        if (!unit->OnScreen() || !InPlayArea(float(unit->Sx), float(unit->Sy)))
-            continue;
-        out += Step("click", float(unit->Sx), float(unit->Sy)) + "wait 1\n" +
-               Step("rclick", float(target.Sx), float(target.Sy));
-    }
-    return out + "logicsteps " + std::to_string(Steps) + "\n";
-}
-
 // The steps of one look that defend the base while Chinese units come near
 // it ("" while none does): the camera over the nearest, the guard (the
-// player's units on the screen that are not of the force) framed and sent at
-// it.
-std::string Defend(const Report& report, const std::vector<int>& force) {
+// player's units on the screen that are not of the force, Ivan aside: his
+// death loses the mission) framed and sent at it.
+std::string Defend(const Report& report, const Squad& squad) {
     const Unit* enemy = nullptr;
     for (const Unit& unit : report.Units)
         if (unit.Player == 1 && unit.Health > 0 && unit.Movable() &&
@@ -139,9 +86,9 @@ std::string Defend(const Report& report, const std::vector<int>& force) {
         return OnMap("click", report, enemy->X, enemy->Z) + "wait 2\n";
     std::vector<const Unit*> guard;
     for (const Unit& unit : report.Units)
-        if (unit.Commanded(0) && unit.Health > 0 &&
-            std::find(force.begin(), force.end(), unit.Id) == force.end() && unit.OnScreen() &&
-            InPlayArea(float(unit.Sx), float(unit.Sy)))
+        if (unit.Commanded(0) && unit.Health > 0 && unit.Type != "RussianIvan" &&
+            std::find(squad.Ids.begin(), squad.Ids.end(), unit.Id) == squad.Ids.end() &&
+            unit.OnScreen() && InPlayArea(float(unit.Sx), float(unit.Sy)))
             guard.push_back(&unit);
     const std::string frame = Frame(guard);
     if (frame.empty())
@@ -149,26 +96,20 @@ std::string Defend(const Report& report, const std::vector<int>& force) {
     return frame + "wait 2\n" + Step("rclick", float(enemy->Sx), float(enemy->Sy));
 }
 
-// Unfinished: the force reaches the trigger and the final phase comes at four
-// to five minutes (the general's objective and his three lines with it), but
-// the general's positions fall too slowly. With the rule that a vehicle held
-// beside a wide footprint fires once it stands, one run took the shields'
-// turtle at about thirteen game minutes and the command post at twenty-one (one
-// tank lost), with three turtles, the power station, two whitetigers and a
-// flametank still standing; the run had cost some three minutes of processor
-// time. Another run took nothing in eighteen minutes: the tanks stood idle some
-// 1850 from the turtle's centre, one cell between the footprints, and the
-// turtle idle too. A vehicle held there fires at a target it was ordered at,
-// but it does not spot the turtle (who sees whom is measured centre to centre
-// against its sight of 1600), so the turtle stays hidden, a right click on its
-// place is a move, and the order never comes (how the first run's force came to
-// fight its turtle was not traced). Meanwhile the computer player's riflemen
-// and whitetigers come at the base in some runs, and while the guard is sent
-// the force gets no orders. Runs only with WALKTHROUGH_UNFINISHED set.
+// Unfinished. With spotting now measured to the edge of a wide footprint the
+// force does fight the turtles, but it is too weak for the general's
+// positions: in a run the tanks and the Shershens took the trigger (the final
+// phase, the general's objective and his three lines at four to five minutes),
+// killed the shields' turtle by about ten minutes and were all dead at the
+// command post by twelve, with the other three turtles and the power station
+// standing; the Chinese then took the base and the match was lost at seventeen
+// minutes (Ivan, sent with the guard then, fell: the guard now leaves him
+// out). A win needs a stronger force or another way at the positions. Runs only
+// with WALKTHROUGH_UNFINISHED set.
 TEST(level14, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP() << "the tanks sent at the general's turtles stand where the footprints "
-                        "hold them, do not see them and stand idle";
+        GTEST_SKIP() << "the force of four tanks and two Shershens falls at the general's "
+                        "command post with three turtles and the power station standing";
     WALK_NEEDS_DISPLAY();
     TempFolder folder;
     Walkthrough walk(folder.Path, "level14", Ticks, Steps, Frames);
@@ -184,59 +125,35 @@ TEST(level14, Won) {
         ids.push_back(Find(walk.Now, target, ids));
         ASSERT_GE(ids.back(), 0) << target.Type << " at " << target.X << " " << target.Z;
     }
-    // The tanks and the Shershens, each clicked on the screen while the game
-    // nearly stands, made control group 1; then everybody to the base's
-    // guard, and group 1 on to the factory's trigger.
-    std::vector<int> force;
+    // The tanks and the Shershens made control group 1; then everybody to
+    // the base's guard, and group 1 on to the factory's trigger.
+    Squad squad;
     for (const Unit& unit : walk.Now.Units)
         if (Strikes(unit))
-            force.push_back(unit.Id);
-    ASSERT_EQ(force.size(), 6u) << walk.Now.Text;
-    ASSERT_TRUE(walk.Play(Answer(walk.Now) + "logicsteps 1\n", 2));
-    for (std::size_t k = 0; k < force.size(); ++k) {
-        bool taken = false;
-        for (int tries = 0; tries < 6 && !taken; ++tries) {
-            const Unit* unit = walk.Now.Find(force[k]);
-            ASSERT_NE(unit, nullptr);
-            if (!unit->OnScreen() || !InPlayArea(float(unit->Sx), float(unit->Sy))) {
-                ASSERT_TRUE(walk.Play(OnMap("click", walk.Now, unit->X, unit->Z) + "wait 2\n", 2));
-                continue;
-            }
-            ASSERT_TRUE(walk.Play(Step("click", float(unit->Sx), float(unit->Sy)) + "wait 2\n", 2));
-            if (walk.Now.Selected != std::set<int>{force[k]})
-                continue;
-            ASSERT_TRUE(
-                walk.Play(std::string("key ") + (k == 0 ? "ctrl+1" : "shift+1") + "\nwait 2\n", 2));
-            taken = true;
-        }
-        ASSERT_TRUE(taken) << force[k] << "\n" << walk.Now.Text;
-    }
-    ASSERT_TRUE(walk.Play("key 1\nwait 2\n", 2));
-    ASSERT_EQ(walk.Now.Selected, std::set<int>(force.begin(), force.end())) << walk.Now.Text;
+            squad.Ids.push_back(unit.Id);
+    ASSERT_EQ(squad.Ids.size(), 6u) << walk.Now.Text;
+    ASSERT_TRUE(Enlist(walk, squad, Steps)) << walk.Now.Text;
     ASSERT_TRUE(walk.Play("key ctrl+a\nwait 2\n" + OnMap("rclick", walk.Now, GuardX, GuardZ) +
-                          "wait 2\nkey 1\nwait 2\n" +
-                          OnMap("rclick", walk.Now, TriggerX, TriggerZ) + "logicsteps " +
-                          std::to_string(Steps) + "\n"));
+                          "wait 2\n" + squad.GoTo(walk.Now, TriggerX, TriggerZ)));
 
     const auto assault = [&](const Report& report) {
         Trace(report);
-        if (const std::string defend = Defend(report, force); !defend.empty())
+        if (const std::string defend = Defend(report, squad); !defend.empty())
             return Answer(report) + defend;
         const bool general = Given(report, TaskGeneral);
         for (std::size_t i = 0; i < ids.size(); ++i) {
             // The final phase first: the force into the trigger.
             if (i == 2 && !general) {
                 float x = 0, z = 0;
-                if (ForceMiddle(report, force, TriggerX, TriggerZ, x, z) &&
+                if (squad.Middle(report, TriggerX, TriggerZ, x, z) &&
                     std::hypot(x - TriggerX, z - TriggerZ) < 2000)
                     return Answer(report);
-                return Answer(report) + "key 1\nwait 2\n" +
-                       OnMap("rclick", report, TriggerX, TriggerZ);
+                return Answer(report) + squad.GoTo(report, TriggerX, TriggerZ);
             }
             if (const Unit* target = Standing(report, ids[i], Targets[i])) {
                 if (std::getenv("WALK_TRACE"))
                     std::fprintf(stderr, "  target %zu: %d\n", i, target->Id);
-                return Strike(report, force, *target);
+                return Strike(report, squad, *target, Steps);
             }
         }
         return Answer(report);
