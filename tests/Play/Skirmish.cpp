@@ -219,9 +219,10 @@ const Unit* NearestEnemyBuilding(const Report& r, float x, float z) {
 // at 300 s to 110 at 790 s and 140 at 900 s. With the army gathered farther
 // out, the waves took the command centre, and the army sent at 700 s (24
 // tanks, 34 units by 900 s) stood at a bunker the computer player held (now
-// left out of the targets); whether 30 tanks kept by the base and then sent
-// can take the computer player's base is not yet known. A run costs five
-// minutes of processor time or more.
+// left out of the targets). Kept by the base, the army held it, and sent
+// with 30 tanks at 884 s it was still fighting its way out of the base's
+// side at 1,089 s (37 units against 130). A run costs well over five
+// minutes of processor time.
 // Runs only with WALKTHROUGH_UNFINISHED set, for whoever carries it on.
 TEST(Skirmish, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
