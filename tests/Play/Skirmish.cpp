@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
+#include <map>
+#include <sstream>
 
 #include "Play/Walkthrough.h"
 
@@ -24,8 +27,15 @@ void Trace(const Report& r, const std::string& note) {
         own += u.Commanded(0) && u.Health > 0 ? 1 : 0;
         enemy += u.Player == 1 && u.Health > 0 && u.Movable() ? 1 : 0;
     }
-    std::fprintf(stderr, "t=%.0f result=%d own=%d enemy=%d | %s\n", GameSeconds(r), Result(r), own,
-                 enemy, note.c_str());
+    // "player NUMBER SIDE MINERALS FOOD FOODUSED" for both players.
+    std::string players;
+    std::istringstream lines(r.Text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("player ", 0) == 0)
+            players += " [" + line.substr(7) + "]";
+    std::fprintf(stderr, "t=%.0f result=%d own=%d enemy=%d%s sel[%s] | %s\n", GameSeconds(r),
+                 Result(r), own, enemy, players.c_str(), Value(r, "selected").c_str(),
+                 note.c_str());
 }
 
 // The first unit of the player's of that type (nullptr without one).
@@ -108,42 +118,111 @@ const Unit* EnemyOnScreen(const Report& r, float x, float z) {
     return best;
 }
 
-// A building ordered in the command centre and placed on the ground at a
-// point of the screen near it: the centre selected with a click, the
-// building's hot key, the building carried to the point and put down.
-std::string Build(const Unit& centre, char key, float dx, float dy) {
-    const float x = float(centre.Sx) + dx, y = float(centre.Sy) + dy;
-    return Step("click", float(centre.Sx), float(centre.Sy)) + "wait 2\nkey " + key + "\n" +
-           Step("move", x, y) + "wait 2\n" + Step("click", x, y) + "wait 2\n";
+// A building ordered in the command centre and put down on the first free
+// ground of a row of places on the screen around it: the centre selected with
+// a click, the building's hot key, the building carried from place to place
+// and put down on each (ground already taken refuses it; once it stands, the
+// further clicks only select). A building still carried at the end is
+// dropped with a right click.
+std::string Build(const Unit& centre, char key) {
+    // Above and beside the centre only: below it lie the panel and the
+    // minimap, where a click moves the camera.
+    static constexpr float Places[][2] = {{-160, -60}, {160, -60},   {0, -150},   {-160, -190},
+                                          {160, -190}, {-280, -100}, {280, -100}, {-250, 30}};
+    const float cx = float(centre.Sx), cy = float(centre.Sy);
+    std::string steps = Step("click", cx, cy) + "wait 2\nkey " + key + "\nwait 1\n";
+    for (const auto& place : Places)
+        steps += Step("move", cx + place[0], cy + place[1]) + "wait 1\n" +
+                 Step("click", cx + place[0], cy + place[1]) + "wait 1\n";
+    return steps + Step("click", cx, cy) + "wait 1\n" + Step("rclick", cx, cy) + "wait 1\n";
 }
 
-// Units queued in a building: selected with a click, the unit's hot key
-// pressed a few times.
-std::string Produce(const Unit& building, char key, int times) {
-    std::string steps = Step("click", float(building.Sx), float(building.Sy)) + "wait 2\n";
-    for (int i = 0; i < times; ++i)
-        steps += std::string("key ") + key + "\nwait 2\n";
-    return steps;
+// The hot keys of the command centre's barracks, factory and power station,
+// and of the factory's T-34.
+constexpr char BarracksKey = 'b', FactoryKey = 'f', PowerKey = 'p', TankKey = 't';
+
+// The base the player puts up, in order: each building with its hot key and
+// its price. A factory waits for a finished barracks.
+struct Planned {
+    const char* Type;
+    char Key;
+    int Price;
+};
+constexpr Planned BaseOrder[] = {
+    {"RussianBarrack", BarracksKey, 400}, {"RussianPS", PowerKey, 700},
+    {"RussianFactory", FactoryKey, 600},  {"RussianFactory", FactoryKey, 600},
+    {"RussianPS", PowerKey, 700},
+};
+
+// Where the command centre stands and where the army gathers between its
+// attacks: in front of the base, on the way to the computer player's.
+constexpr float CentreX = 6000, CentreZ = 6000, MusterX = 7800, MusterZ = 7800;
+
+// The factories' control groups: 2 and 3.
+constexpr char FactoryGroups[] = {'2', '3'};
+
+// Enemy units and buildings by type, for the trace.
+std::string Composition(const Report& r, int player) {
+    std::map<std::string, int> count;
+    for (const Unit& u : r.Units)
+        if (u.Player == player && u.Health > 0)
+            ++count[u.Type];
+    std::string out;
+    for (const auto& [type, n] : count)
+        out += " " + type + "=" + std::to_string(n);
+    return out;
 }
 
-// The hot keys of the command centre's barracks, factory and power station
-// and rifleman, and of the factory's T-34.
-constexpr char BarracksKey = 'b', FactoryKey = 'f', PowerKey = 'p', RiflemanKey = 'r',
-               TankKey = 't';
+int Minerals(const Report& r) {
+    std::istringstream lines(r.Text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("player 0 ", 0) == 0) {
+            std::istringstream in(line.substr(9));
+            int side = 0, minerals = 0;
+            in >> side >> minerals;
+            return minerals;
+        }
+    return 0;
+}
 
-// The player plays the humans: a barracks and a power station beside the
-// command centre, riflemen from the centre, then a factory once the barracks
-// stands, tanks from it; when the army is big enough (or time presses) all
-// of it attacks the computer player's command centre, fighting what stands
-// in its way, the camera following the army.
+// The computer player's building nearest to the point (nullptr when none is
+// left).
+const Unit* NearestEnemyBuilding(const Report& r, float x, float z) {
+    const Unit* best = nullptr;
+    float nearest = 1e9f;
+    for (const Unit& u : r.Units) {
+        // The computer player's own buildings: a neutral bunker it holds is
+        // no part of its base.
+        if (u.Player != 1 || u.Health <= 0 || u.Movable() || u.Kind == 0 ||
+            u.Type.rfind("Chinese", 0) != 0)
+            continue;
+        const float d = std::hypot(u.X - x, u.Z - z);
+        if (d < nearest) {
+            nearest = d;
+            best = &u;
+        }
+    }
+    return best;
+}
+
+// The player plays the humans: a barracks, a power station and two
+// factories beside the command centre, a second power station, then T-34s
+// from both factories for as long as the minerals last, each factory in a
+// control group of its own and both rallying in front of the base. Once the
+// army is big enough it attacks the computer player's buildings one by one,
+// the nearest first, fighting what stands in its way, the camera following
+// the army; the tanks made meanwhile follow it.
 //
-// Unfinished: the base goes up and the tanks come, but the computer player
-// has some seventy units by the fourth minute (and every building it puts up
-// joins its base's group, all of which must fall), while the player's army
-// stops at some sixteen units from the second minute, the factory kept busy
-// or not (the food of the command centre and one power station, or the
-// minerals), and the attack dies on the way; more power stations, turrets
-// against the waves or the other side are untried.
+// Unfinished: the two factories turn every mineral into tanks (one every
+// nine or ten seconds, some 27 tanks by 790 s, food to spare), but the
+// computer player, given 1,500 minerals a minute, grows from some 70 units
+// at 300 s to 110 at 790 s and 140 at 900 s. With the army gathered farther
+// out, the waves took the command centre, and the army sent at 700 s (24
+// tanks, 34 units by 900 s) stood at a bunker the computer player held (now
+// left out of the targets). Kept by the base, the army held it, and sent
+// with 30 tanks at 884 s it was still fighting its way out of the base's
+// side at 1,089 s (37 units against 130). A run costs well over five
+// minutes of processor time.
 // Runs only with WALKTHROUGH_UNFINISHED set, for whoever carries it on.
 TEST(Skirmish, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
@@ -154,55 +233,117 @@ TEST(Skirmish, Won) {
         GTEST_SKIP() << reason;
     }
     TempFolder folder;
-    Walkthrough walk(folder.Path, "mainmenu", "skirmish-start.txt", Skirmish(0), 4, 10, 9);
+    Walkthrough walk(folder.Path, "mainmenu", "skirmish-start.txt", Skirmish(0), 4, 10, 6);
     ASSERT_FALSE(walk.Now.Text.empty()) << walk.Game.Logs();
     ASSERT_TRUE(Holds(walk.Now, "level level60")) << walk.Now.Text;
     ASSERT_TRUE(Holds(walk.Now, "side 1")) << walk.Now.Text;
     bool attacking = false;
-    int produced = 0;
-    for (int i = 0; i < 200 && Result(walk.Now) == 0; ++i) {
+    int grouped = 0; // factories given their control group
+    for (int i = 0; i < 400 && Result(walk.Now) == 0; ++i) {
         const Report& r = walk.Now;
         std::string steps = CloseBoxes(r), note;
         const Unit* centre = Own(r, 0, "RussianCC");
+        int minerals = Minerals(r);
+        // The next building of the base: the first of the order that the
+        // base does not hold yet.
+        std::map<std::string, int> held;
+        for (const Unit& u : r.Units)
+            if (u.Player == 0 && u.Health > 0)
+                ++held[u.Type];
+        int next = -1;
+        {
+            std::map<std::string, int> seen;
+            for (int k = 0; k < int(std::size(BaseOrder)) && next < 0; ++k)
+                if (++seen[BaseOrder[k].Type] > held[BaseOrder[k].Type])
+                    next = k;
+        }
         const Unit* barracks = Own(r, 0, "RussianBarrack");
-        const Unit* power = Own(r, 0, "RussianPS");
-        const Unit* factory = Own(r, 0, "RussianFactory");
-        const Unit* enemyCentre = Own(r, 1, "ChineseCC");
-        const int tanks = Count(r, 0, "RussianT34");
-        if (!attacking && centre && centre->OnScreen()) {
-            if (!barracks) {
-                steps += Build(*centre, BarracksKey, -150, -70) + Produce(*centre, RiflemanKey, 3);
-                note = "barracks, riflemen";
-            } else if (!power) {
-                steps += Build(*centre, PowerKey, 160, 30);
-                note = "power station";
-            } else if (Finished(barracks) && !factory) {
-                steps += Build(*centre, FactoryKey, 170, -90);
-                note = "factory";
-            } else if (Finished(factory) && factory->State == "Idle" && produced < 3) {
-                steps += Produce(*factory, TankKey, 3);
-                ++produced;
-                note = "tanks";
+        std::vector<const Unit*> factories;
+        for (const Unit& u : r.Units)
+            if (u.Player == 0 && u.Type == "RussianFactory" && u.Health > 0 && Finished(&u))
+                factories.push_back(&u);
+        if (centre)
+            note += " CC@" + std::to_string(centre->Sx) + "," + std::to_string(centre->Sy);
+        for (const Unit* f : factories)
+            note += " F" + std::to_string(f->Id) + ":" + f->State + "@" + std::to_string(f->Sx) +
+                    "," + std::to_string(f->Sy);
+        // The camera goes home for building and for a new factory's group.
+        const bool building = next >= 0 && minerals >= BaseOrder[next].Price &&
+                              (BaseOrder[next].Key != FactoryKey || Finished(barracks));
+        const bool newFactory = grouped < int(factories.size()) && grouped < 2;
+        if ((building || newFactory) && centre) {
+            // The camera over the centre, unless it is there already (the
+            // screen places of the look are then still good).
+            const bool home =
+                centre->OnScreen() && InPlayArea(float(centre->Sx), float(centre->Sy));
+            if (!home) {
+                steps += OnMap("click", r, CentreX, CentreZ) + "wait 2\n";
+                note += " home";
+            }
+            if (home && building) {
+                const Planned& plan = BaseOrder[next];
+                steps += Build(*centre, plan.Key);
+                minerals -= plan.Price;
+                note += std::string(" build ") + plan.Type;
+            }
+            if (home && newFactory) {
+                const Unit* factory = factories[std::size_t(grouped)];
+                steps += Step("click", float(factory->Sx), float(factory->Sy)) +
+                         "wait 2\nkey ctrl+" + FactoryGroups[grouped] + "\nwait 2\n" +
+                         OnMap("rclick", r, MusterX, MusterZ) + "wait 2\n";
+                ++grouped;
+                note += " factory grouped";
             }
         }
-        if (!attacking && (tanks >= 6 || GameSeconds(r) > 420))
-            attacking = true;
+        // Tanks from every grouped factory while the minerals last.
+        for (int k = 0; k < grouped; ++k) {
+            if (minerals < 250 + (next >= 0 ? BaseOrder[next].Price : 0))
+                break;
+            steps +=
+                std::string("key ") + FactoryGroups[k] + "\nwait 1\nkey " + TankKey + "\nwait 1\n";
+            minerals -= 250;
+            note += " tank";
+        }
         const Force force = ForceOf(r);
-        if (attacking && enemyCentre && !force.Units.empty()) {
-            const Unit* target = EnemyOnScreen(r, force.X, force.Z);
-            steps += "key ctrl+a\nwait 2\n";
-            if (target) {
-                steps += Step("rclick", float(target->Sx), float(target->Sy));
-                note = "at " + target->Type;
-            } else {
-                steps += OnMap("rclick", r, enemyCentre->X, enemyCentre->Z);
-                note = "to the centre";
+        const int tanks = Count(r, 0, "RussianT34");
+        if (!attacking && (tanks >= 30 || GameSeconds(r) > 1000)) {
+            attacking = true;
+        }
+        const Unit* goal = NearestEnemyBuilding(r, force.X, force.Z);
+        if (attacking && goal && !force.Units.empty()) {
+            // The middle of the half of the army nearest the goal.
+            std::vector<const Unit*> near = force.Units;
+            std::sort(near.begin(), near.end(), [&](const Unit* a, const Unit* b) {
+                return std::hypot(a->X - goal->X, a->Z - goal->Z) <
+                       std::hypot(b->X - goal->X, b->Z - goal->Z);
+            });
+            near.resize((near.size() + 1) / 2);
+            float x = 0, z = 0;
+            for (const Unit* u : near) {
+                x += u->X / float(near.size());
+                z += u->Z / float(near.size());
             }
-            steps += "wait 2\n" + OnMap("click", r, force.X, force.Z);
+            steps += OnMap("click", r, x, z) + "wait 2\n";
+            const Unit* target = EnemyOnScreen(r, x, z);
+            steps += "key ctrl+a\nwait 2\n";
+            if (target && std::hypot(target->X - x, target->Z - z) < 3000) {
+                steps += Step("rclick", float(target->Sx), float(target->Sy));
+                note += " at " + target->Type;
+            } else {
+                // Some way towards the goal, short of it.
+                const float away = std::hypot(goal->X - x, goal->Z - z);
+                const float part = away > 3000 ? 2500 / away : 1.0f;
+                steps += OnMap("rclick", r, x + (goal->X - x) * part, z + (goal->Z - z) * part);
+                note += " towards " + goal->Type;
+            }
+            steps += "wait 2\n";
         }
         if (!walk.Play(steps))
             break;
         Trace(walk.Now, note);
+        if (std::getenv("WALKTHROUGH_TRACE") && i % 5 == 0)
+            std::fprintf(stderr, "   own:%s\n   enemy:%s\n", Composition(walk.Now, 0).c_str(),
+                         Composition(walk.Now, 1).c_str());
     }
     ASSERT_EQ(Result(walk.Now), 1) << walk.Now.Text << walk.Game.Logs();
     // The statistics screen: its result line and its counters are painted.

@@ -157,7 +157,13 @@ TEST(level13, Won) {
 // riflemen and its waves take the command post at about 1,150 to 1,250 s of
 // game time; one idle game was lost at 1,249 s, but in the others the force
 // standing apart lived on, and once the rebels and the units the story gives
-// the player had beaten the waves nothing was left to lead it into.)
+// the player had beaten the waves nothing was left to lead it into. With
+// that place for a power station the driver of level13.Won above lost, once:
+// its force fell at the Chinese base and the waves took the command post,
+// the defeat at 1,201 s; so the place would make the defeat reachable only
+// at the cost of the victory as it is driven now.) Nor can the player's own
+// Chinese riflemen (the recapture group) blow the command post up: the eight
+// blasts of 120 are short of its 1,500.
 TEST(level13, Lost) {
     GTEST_SKIP() << "nothing Chinese ever comes for the base, which must fall with the force";
 }
