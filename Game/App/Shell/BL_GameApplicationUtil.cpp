@@ -117,15 +117,15 @@ void BLGameApplication::FindFreeId(BLPlacedParticleSystem* system, int id) {
 }
 
 void BLGameApplication::StartCameraPath(const std::string& file) {
-    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
-        return calls->StartCameraPath(file);
-    if (!m_CameraPath.Load(file))
-        return;
-    if (m_pCamera)
-        m_pCamera->StartCameraPath(&m_CameraPath);
-    m_CameraPath.m_fSegmentT = 0.0f;
-    m_CameraPath.m_iCurrentPoint = 0;
-    m_CameraPath.m_fRemainingDelay = m_CameraPath.FirstPointDelay();
+    return BLMissionCalls::Seam(&BLMissionCalls::StartCameraPath, file).Otherwise([&] {
+        if (!m_CameraPath.Load(file))
+            return;
+        if (m_pCamera)
+            m_pCamera->StartCameraPath(&m_CameraPath);
+        m_CameraPath.m_fSegmentT = 0.0f;
+        m_CameraPath.m_iCurrentPoint = 0;
+        m_CameraPath.m_fRemainingDelay = m_CameraPath.FirstPointDelay();
+    });
 }
 
 void BLGameApplication::SkipCameraPath() {
