@@ -108,6 +108,7 @@ public:
     // floors' views of it (g_pUnitRoster, g_pWorldScene, ...) reach.
     static void SetCurrent(BLGameApplication* app);
 
+
     // ---- Start-up and shutdown ----
     int Init(int netMode, const char* hostAddress) override;
     void FrameMove() override;
@@ -378,6 +379,9 @@ public:
                                                        const BLCameraPathPoint* selected);
     void DrawCameraPath(const BLCameraPathPoint* selected);
     BLCameraPath& GetCameraPath() override { return m_CameraPath; }
+    bool FogOn() const override;
+    float FogFarDistance() const override;
+    bool WaterHeightAt(const D3DXVECTOR3& point, float* height) const override;
     // The frames-per-second count (one second is 60 ticks).
     void CountFrame(float frameTime);
     // The main log's frame rate: frames drawn and the real seconds they took,
