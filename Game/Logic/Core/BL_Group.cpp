@@ -28,7 +28,7 @@
 namespace {
 
 bool LoadingSave() {
-    return g_pGameState && g_pGameState->m_bLoadingSavedState;
+    return g_pGameState && g_pGameState->LoadingSavedState();
 }
 
 bool IsLocalOwner(const BLPlayer* owner) {

@@ -98,9 +98,8 @@ void BLGameProcess::Create(int side) {
     } else {
         m_Players[0] = make("PLAYER_HUMAN", 0, Red, 0);
         if (side == -1)
-            side = g_pGameState && g_pGameState->m_SkirmishChoice.Skirmish
-                       ? g_pGameState->m_SkirmishChoice.Side
-                       : m_iMissionCombatSide;
+            side = g_pGameState && g_pGameState->IsSkirmish() ? g_pGameState->Skirmish().Side
+                                                              : m_iMissionCombatSide;
         m_Players[0]->SetCombatSide(side);
         m_Players[0]->m_iNetOwner = 0;
         m_Players[1] = make("PLAYER_COMPUTER", 1, Blue, 1);
@@ -172,7 +171,7 @@ void BLGameProcess::GameOver(int winner) {
         if (other)
             other->Lose();
         if (winning && winning == m_pLocalPlayer) {
-            const bool skirmish = g_pGameState && g_pGameState->m_SkirmishChoice.Skirmish;
+            const bool skirmish = g_pGameState && g_pGameState->IsSkirmish();
             int& accessible = g_GameSettings.g_NumLevelsAccessible;
             if (level >= accessible && !skirmish)
                 accessible = level + 1;

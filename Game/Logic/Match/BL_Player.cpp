@@ -118,8 +118,8 @@ bool BLPlayer::HasEnabledComputerBrain() const {
 }
 
 void BLPlayer::Update() {
-    if (m_pPlacedBuilding && g_pWorldScene && g_pWorldScene->m_pCamera &&
-        g_pWorldScene->m_pCamera->m_pPlayingPath)
+    if (m_pPlacedBuilding && g_pWorldScene && g_pWorldScene->Camera() &&
+        g_pWorldScene->Camera()->m_pPlayingPath)
         CancelBuilding();
     const float frame = FrameTime();
     for (float& cooldown : m_SpecAbilityCooldown)

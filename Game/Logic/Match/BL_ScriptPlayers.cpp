@@ -55,14 +55,14 @@ void BLScript::ActivateCheckPoint(const std::string& name) {
 }
 
 void BLScript::CameraToCommandCenter(int playerNumber) {
-    if (!g_pWorldScene || !g_pWorldScene->m_pCamera)
+    if (!g_pWorldScene || !g_pWorldScene->Camera())
         return;
     // The list is filed by combat side: the player's units are picked by
     // number (2 means every unit).
     for (BLUnit* unit : g_pUnitRoster->m_Units)
         if ((playerNumber == 2 || unit->m_iPlayer == playerNumber) &&
             (unit->m_iUnitType == RussianCC || unit->m_iUnitType == ChineseCC))
-            g_pWorldScene->m_pCamera->JumpTo(unit->GetPosition());
+            g_pWorldScene->Camera()->JumpTo(unit->GetPosition());
 }
 
 void BLScript::DisableToBuildInBuildingsOfGroup(const std::string& groupName) {
@@ -142,7 +142,7 @@ void BLScript::ShowTextLineByKey(const std::string& templateName, int portrait) 
 
 void BLScript::ShowTextLineColored(int portrait, const std::string& text) {
     const bool pathPlays =
-        g_pWorldScene && g_pWorldScene->m_pCamera && g_pWorldScene->m_pCamera->IsPathRunning();
+        g_pWorldScene && g_pWorldScene->Camera() && g_pWorldScene->Camera()->IsPathRunning();
     ShowLine(text, pathPlays ? PathText : ColoredText, ColoredBackground, portrait);
 }
 
