@@ -56,7 +56,7 @@ float BLGameUI::BriefingFrameSeconds() const {
 bool BLGameUI::RestoringSavedGame() const {
     if (m_pHUD)
         return m_pHUD->RestoringSavedGame();
-    return g_pGameState && g_pGameState->m_bLoadingSavedState;
+    return g_pGameState && g_pGameState->LoadingSavedState();
 }
 
 void BLGameUI::SetMatchPaused(bool paused) {
