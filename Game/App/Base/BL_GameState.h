@@ -37,6 +37,7 @@ public:
     bool IsSkirmish() const { return m_SkirmishChoice.Skirmish; }
     void ChooseSkirmish(const SkirmishChoice& choice) { m_SkirmishChoice = choice; }
 
+protected:
     // The application's own data: it and its tests reach these directly, the
     // floors through the calls above.
     int m_iEditorMode = 0;
@@ -50,8 +51,6 @@ public:
     BLAppServices* m_pServices = nullptr;
     SkirmishChoice m_SkirmishChoice;
 
-
-protected:
     BLGameState() = default;
     ~BLGameState() = default;
 };

@@ -94,6 +94,7 @@ public:
     Zelkor::ZKMaterialEffect* UnitEffect() const { return m_pUnitEffect; }
     Zelkor::ZKMaterialEffect* WorldEffect() const { return m_pWorldEffect; }
 
+protected:
     // The application's own data: it and its tests reach these directly, the
     // floors through the calls above.
     Zelkor::ZKViewport m_Viewport;
@@ -119,8 +120,6 @@ public:
     Zelkor::ZKMaterialEffect* m_pUnitEffect = nullptr;
     Zelkor::ZKMaterialEffect* m_pWorldEffect = nullptr;
 
-
-protected:
     BLWorldScene() = default;
     ~BLWorldScene() = default;
 };
