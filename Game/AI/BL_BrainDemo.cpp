@@ -51,7 +51,7 @@ int SwitchOnAll(BLUnitRoster& units) {
 void Step(BLUnitRoster& units) {
     static const bool requested = IsRequested();
     static const BLAI* done = nullptr; // the level the brains were switched on in
-    if (!requested || !g_pBLAI || done == g_pBLAI || !g_pGameState || !g_pGameState->m_bLevelLoaded)
+    if (!requested || !g_pBLAI || done == g_pBLAI || !g_pGameState || !g_pGameState->LevelLoaded())
         return;
     done = g_pBLAI;
     SwitchOnAll(units);

@@ -260,7 +260,7 @@ void BLEditor::SetActivePage(int page, bool refresh) {
 
 // ---- Modes -------------------------------------------------------------------------------------
 int BLEditor::GetState() const {
-    return g_pGameState ? g_pGameState->m_iEditorMode : 0;
+    return g_pGameState ? g_pGameState->EditorMode() : 0;
 }
 
 bool BLEditor::SwitchAllowed(int mode) const {
@@ -269,7 +269,7 @@ bool BLEditor::SwitchAllowed(int mode) const {
 
 void BLEditor::SetMode(int mode) {
     if (g_pGameState)
-        g_pGameState->m_iEditorMode = mode;
+        g_pGameState->SetEditorMode(mode);
 }
 
 void BLEditor::ShowDialog(bool show) {
@@ -315,7 +315,7 @@ void BLEditor::EnterGameMode() {
     DeselectAllUnits();
     SetMode(BLEditorModeGame);
     g_pUnitRoster->CreateCoverUnits();
-    if ((g_pNetState->IsNetGame() && !g_pNetState->IsServer()) || g_pGameState->m_bMissionLoaded)
+    if ((g_pNetState->IsNetGame() && !g_pNetState->IsServer()) || g_pGameState->MissionLoaded())
         g_pUnitRoster->RestoreUnitsOwnership();
     else
         g_pUnitRoster->SetAllUnitsOwnership(true, true);
@@ -352,7 +352,7 @@ void BLEditor::EnterCameraPathMode() {
         return;
     ClearSelection();
     SetMode(BLEditorModeCameraPath);
-    if ((g_pNetState->IsNetGame() && !g_pNetState->IsServer()) || g_pGameState->m_bMissionLoaded)
+    if ((g_pNetState->IsNetGame() && !g_pNetState->IsServer()) || g_pGameState->MissionLoaded())
         g_pUnitRoster->RestoreUnitsOwnership();
     else
         g_pUnitRoster->SetAllUnitsOwnership(true, true);

@@ -356,9 +356,9 @@ void BLEditor::BatchStaticMeshes(HWND page, HWND button) {
 
     const BLObject* trigger = g_pBLAI ? g_pBLAI->m_pTriggerMarker : nullptr;
     const BLObject* spawn = g_pBLAI ? g_pBLAI->m_pSpawnMarker : nullptr;
-    const std::size_t count = app->m_SceneObjects.size();
+    const std::size_t count = app->SceneObjects().size();
     std::size_t position = 0;
-    for (BLObject* object : app->m_SceneObjects) {
+    for (BLObject* object : app->SceneObjects()) {
         const std::size_t i = position++;
         if (object == trigger || object == spawn || object == terrain->m_pHeightPlane ||
             object->m_Name == "Trigger/Trigger.zko" ||

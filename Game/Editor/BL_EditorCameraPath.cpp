@@ -14,7 +14,7 @@ BLCameraPath* EditedPath() {
 }
 
 BLCamera* ActiveCamera() {
-    return g_pWorldScene ? g_pWorldScene->m_pCamera : nullptr;
+    return g_pWorldScene ? g_pWorldScene->Camera() : nullptr;
 }
 
 D3DXVECTOR3 Normalised(const D3DXVECTOR3& v) {
@@ -48,8 +48,9 @@ void BLEditor::AddOrPreviewCameraPathPoint() {
             return;
         }
         m_bPreviewingPoint = 1;
-        if (g_pWorldScene->m_pFPSCamera && camera != g_pWorldScene->m_pFPSCamera) {
-            g_pWorldScene->m_pCamera = camera = g_pWorldScene->m_pFPSCamera;
+        if (g_pWorldScene->FPSCamera() && camera != g_pWorldScene->FPSCamera()) {
+            camera = g_pWorldScene->FPSCamera();
+            g_pWorldScene->SetCamera(camera);
             if (camera->GetEngineCamera())
                 camera->GetEngineCamera()->SetActive();
         }

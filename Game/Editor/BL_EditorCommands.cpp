@@ -51,14 +51,14 @@ class DialogPause {
 public:
     DialogPause() {
         if (g_pWorldScene) {
-            g_pWorldScene->m_bWorldActive = false;
-            g_pWorldScene->m_bRenderWorld = false;
+            g_pWorldScene->SetWorldActive(false);
+            g_pWorldScene->SetRenderWorld(false);
         }
     }
     ~DialogPause() {
         if (g_pWorldScene) {
-            g_pWorldScene->m_bWorldActive = true;
-            g_pWorldScene->m_bRenderWorld = true;
+            g_pWorldScene->SetWorldActive(true);
+            g_pWorldScene->SetRenderWorld(true);
         }
     }
     DialogPause(const DialogPause&) = delete;
@@ -316,7 +316,7 @@ void BLEditor::ProjectAllEntities() {
     if (!m_pProjector)
         m_pProjector = std::make_unique<SEEntitiesProjector>();
     std::vector<SEProjectedEntity> entities;
-    for (const BLObject* object : g_pWorldScene->m_SceneObjects)
+    for (const BLObject* object : g_pWorldScene->SceneObjects())
         for (const BLEntity* entity : object->m_Entities)
             entities.push_back(entity->Projected());
     m_pProjector->ProjectAllEntities(entities, *map);

@@ -348,7 +348,7 @@ void BLEditor::OnMouse(int event) {
     const int mode = GetState();
     const int button = event & 0xFF;
     const bool held = (event & BLInputMouse::Held) != 0, up = (event & BLInputMouse::Up) != 0;
-    const float frameTime = g_pGameState ? g_pGameState->m_fFrameTime : 0.0f;
+    const float frameTime = g_pGameState ? g_pGameState->FrameTime() : 0.0f;
     if (button == 0 && !held && !up) {
         if (mode == 1) {
             PlaceAtCursor();

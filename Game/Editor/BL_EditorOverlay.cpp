@@ -109,7 +109,7 @@ void BLEditor::DrawOverlay() {
             RefreshParticlesPage(nullptr);
         }
         if (g_pWorldScene)
-            for (const BLPlacedParticleSystem* system : g_pWorldScene->m_PlacedParticleSystems) {
+            for (const BLPlacedParticleSystem* system : g_pWorldScene->PlacedParticleSystems()) {
                 D3DXMATRIX m = system->m_mRotation;
                 const D3DXVECTOR3 at =
                     system->m_pEmitter ? system->m_pEmitter->CurrentPosition : system->m_vOrigin;

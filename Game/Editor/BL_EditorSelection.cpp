@@ -69,7 +69,7 @@ BLObject* SceneObject(const std::string& name) {
     BLWorldScene* app = g_pWorldScene;
     if (!app || name.empty())
         return nullptr;
-    for (BLObject* object : app->m_SceneObjects)
+    for (BLObject* object : app->SceneObjects())
         if (object->m_Name == name)
             return object;
     auto* object = new BLObject();
@@ -83,7 +83,7 @@ BLObject* SceneObject(const std::string& name) {
         else if (name == SpawnPointModel)
             g_pBLAI->m_pSpawnMarker = object;
     }
-    app->m_SceneObjects.push_back(object);
+    app->AddSceneObject(object);
     return object;
 }
 
@@ -92,7 +92,7 @@ BLObject* OwnerOf(BLEntity* entity) {
     if (entity->m_pObject)
         return entity->m_pObject;
     if (g_pWorldScene)
-        for (BLObject* object : g_pWorldScene->m_SceneObjects)
+        for (BLObject* object : g_pWorldScene->SceneObjects())
             if (std::find(object->m_Entities.begin(), object->m_Entities.end(), entity) !=
                 object->m_Entities.end())
                 return object;
@@ -137,7 +137,7 @@ void BLEditor::SelectAllEntities() {
     ClearSelection();
     if (!g_pWorldScene)
         return;
-    for (BLObject* object : g_pWorldScene->m_SceneObjects)
+    for (BLObject* object : g_pWorldScene->SceneObjects())
         for (BLEntity* entity : object->m_Entities)
             SelectEntity(entity);
 }
@@ -370,16 +370,12 @@ void BLEditor::DeleteSelection() {
     }
 
     if (app) {
-        std::vector<BLPlacedParticleSystem*>& list = app->m_PlacedParticleSystems;
         for (BLPlacedParticleSystem* selected : m_SelectedParticleSystems) {
-            auto it = std::find(list.begin(), list.end(), selected);
-            if (it == list.end())
+            if (!app->RemovePlacedParticleSystem(selected))
                 continue;
             if (BLParticleSystemManager* manager = g_pBLParticleSystemManager)
                 manager->RemoveEmitterOf(selected);
             delete selected;
-            *it = list.back();
-            list.pop_back();
         }
     }
     m_SelectedParticleSystems.clear();
@@ -555,7 +551,7 @@ void BLEditor::OnRightDrag(float frameTime) {
         m_fLastMouse[0] = mx;
         m_fLastMouse[1] = my;
     } else if (m_iCurrentPage == 9 && m_iSelectedWater >= 0) {
-        BLWater* water = g_pWorldScene ? g_pWorldScene->m_pWater : nullptr;
+        BLWater* water = g_pWorldScene ? g_pWorldScene->Water() : nullptr;
         if (!water || m_iSelectedWater >= static_cast<int>(water->m_Planes.size()))
             return;
         BLWaterPlane& plane = *std::next(water->m_Planes.begin(), m_iSelectedWater);

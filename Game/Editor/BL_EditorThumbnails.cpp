@@ -40,7 +40,7 @@ constexpr std::uint64_t EpochDifference = 11644473600ull;
 constexpr std::uintmax_t MaxPictureFileSize = 4u << 20;
 
 Zelkor::ZKLight* SunLight() {
-    auto* sun = g_pWorldScene ? static_cast<BLLight*>(g_pWorldScene->m_pSunLight) : nullptr;
+    auto* sun = g_pWorldScene ? g_pWorldScene->SunLight() : nullptr;
     return sun ? sun->m_pLight : nullptr;
 }
 
@@ -54,8 +54,8 @@ public:
           m_iEngineFog(Zelkor::ZK.Fog.State), m_pViewport(Zelkor::ZK.CurrentViewport) {
         if (Zelkor::ZK.Device)
             Zelkor::ZK.Device->GetViewport(&m_DeviceViewport);
-        if (g_pWorldScene && g_pWorldScene->m_pFog)
-            m_iSceneFog = g_pWorldScene->m_pFog->m_iState;
+        if (g_pWorldScene && g_pWorldScene->Fog())
+            m_iSceneFog = g_pWorldScene->Fog()->m_iState;
         if (Zelkor::ZKLight* sun = SunLight())
             m_Sun = sun->Color;
     }
@@ -65,8 +65,8 @@ public:
         ZK.SetShadowColor(m_Shadow.r, m_Shadow.g, m_Shadow.b);
         if (Zelkor::ZKLight* sun = SunLight())
             sun->Color = m_Sun;
-        if (g_pWorldScene && g_pWorldScene->m_pFog)
-            g_pWorldScene->m_pFog->m_iState = m_iSceneFog;
+        if (g_pWorldScene && g_pWorldScene->Fog())
+            g_pWorldScene->Fog()->m_iState = m_iSceneFog;
         ZK.Fog.SetState(m_iEngineFog);
         ZK.SetViewTransform(&m_View);
         ZK.SetProjectionTransform(&m_Projection);
@@ -177,8 +177,8 @@ bool RenderPicture(const std::string& modelPath, const std::string& picturePath)
         target->SetActive();
         ZK.Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFC8C8C8u, 1.0f, 0);
 
-        if (g_pWorldScene && g_pWorldScene->m_pFog)
-            g_pWorldScene->m_pFog->m_iState = 0;
+        if (g_pWorldScene && g_pWorldScene->Fog())
+            g_pWorldScene->Fog()->m_iState = 0;
         ZK.Fog.SetState(0);
         ZK.SetAmbientLight(0.0f, 0.0f, 0.0f);
         ZK.SetShadowColor(200.0f / 255.0f, 200.0f / 255.0f, 200.0f / 255.0f);

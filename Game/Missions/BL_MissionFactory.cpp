@@ -57,8 +57,7 @@ bool SkirmishGame() {
     const BLGameState* app = g_pGameState;
     if (!app)
         return false;
-    return app->m_SkirmishChoice.Skirmish ||
-           (app->m_bLoadingSavedState && app->m_SkirmishChoice.Third != 0);
+    return app->IsSkirmish() || (app->LoadingSavedState() && app->Skirmish().Third != 0);
 }
 
 } // namespace

@@ -20,7 +20,7 @@ constexpr int UIStateConnectionLost = 22;
 constexpr int UIStateLeaving = 31;
 
 bool LevelLoadPending() {
-    return g_pGameState && g_pGameState->m_bLevelLoadPending;
+    return g_pGameState && g_pGameState->LevelLoadPending();
 }
 
 } // namespace

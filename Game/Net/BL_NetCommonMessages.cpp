@@ -427,8 +427,8 @@ void BLNetPacketPools::HandleCommonMessage(BitStream& reader, int messageId) {
         const D3DXVECTOR3 point = in.RawPoint();
         if (!in.Ok())
             return Drop(messageId, "truncated, not finite or off the map");
-        if (g_pWorldScene && g_pWorldScene->m_pCamera)
-            g_pWorldScene->m_pCamera->JumpTo(point);
+        if (g_pWorldScene && g_pWorldScene->Camera())
+            g_pWorldScene->Camera()->JumpTo(point);
         break;
     }
     case IDS_PLAYER_LOST:

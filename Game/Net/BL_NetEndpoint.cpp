@@ -26,7 +26,7 @@ int GameMessageId(const Packet& packet) {
 
 void SetWorldReady() {
     if (g_pWorldScene)
-        g_pWorldScene->m_bRenderWorld = true;
+        g_pWorldScene->SetRenderWorld(true);
 }
 
 } // namespace BLNetEndpoint

@@ -143,8 +143,8 @@ BLPlayer* RemotePlayer() {
 }
 
 void LogMessage(const std::string& text) {
-    if (g_pGameState && g_pGameState->m_pServices)
-        g_pGameState->m_pServices->GetNetworkLog().Write(1, "%s", text.c_str());
+    if (g_pGameState && g_pGameState->Services())
+        g_pGameState->Services()->GetNetworkLog().Write(1, "%s", text.c_str());
     else
         BL_Util::GetMainLog().Message("%s", text.c_str());
 }

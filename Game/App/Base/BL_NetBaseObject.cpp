@@ -36,8 +36,8 @@ BLNetBaseObject** Slot(BLNetObjectRegistry& registry, std::uint32_t id) {
 }
 
 Logger_t& NetworkLog() {
-    if (g_pGameState && g_pGameState->m_pServices)
-        return g_pGameState->m_pServices->GetNetworkLog();
+    if (g_pGameState && g_pGameState->Services())
+        return g_pGameState->Services()->GetNetworkLog();
     return BL_Util::GetMainLog();
 }
 

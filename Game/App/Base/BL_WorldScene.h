@@ -10,6 +10,7 @@
 
 #include "Core/Scene/ZK_Light.h"
 #include "Core/State/ZK_Viewport.h"
+#include "D3DX/Math/D3DX9Math.h"
 
 class BLCamera;
 class BLCameraPath;
@@ -42,6 +43,60 @@ public:
     // The game's render method, for drawings made outside the frame.
     static void (*const RenderMethod)();
 
+    // ---- What the floors ask of the scene ----
+    // The camera the player looks through (null before a level) and the
+    // first-person one; the editor's camera path switches between them.
+    BLCamera* Camera() const { return m_pCamera; }
+    void SetCamera(BLCamera* camera) { m_pCamera = camera; }
+    BLCamera* FPSCamera() const { return m_pFPSCamera; }
+    // Every camera the level placed.
+    const std::vector<BLCamera*>& Cameras() const { return m_Cameras; }
+    // The level's environment objects, null while it has none.
+    BLLight* SunLight() const { return static_cast<BLLight*>(m_pSunLight); }
+    BLWater* Water() const { return m_pWater; }
+    BLFog* Fog() const { return m_pFog; }
+    BLSky* Sky() const { return m_pSky; }
+    // Whether the level's fog is on, and how far it lets one see (0 without fog).
+    virtual bool FogOn() const = 0;
+    virtual float FogFarDistance() const = 0;
+    // The water's surface height at a point, when water lies there.
+    virtual bool WaterHeightAt(const D3DXVECTOR3& point, float* height) const = 0;
+    // The world's viewport.
+    Zelkor::ZKViewport& Viewport() { return m_Viewport; }
+    const Zelkor::ZKViewport& Viewport() const { return m_Viewport; }
+    // The scene's objects and characters as loaded, in loading order; a
+    // loader adds to them.
+    const std::list<BLObject*>& SceneObjects() const { return m_SceneObjects; }
+    void AddSceneObject(BLObject* object) { m_SceneObjects.push_back(object); }
+    const std::list<BLCharacter*>& Characters() const { return m_Characters; }
+    void AddCharacter(BLCharacter* character) { m_Characters.push_back(character); }
+    const std::vector<BLPlacedParticleSystem*>& PlacedParticleSystems() const {
+        return m_PlacedParticleSystems;
+    }
+    // Takes a placed system off the list (the last one fills its place);
+    // false when it was not there.
+    bool RemovePlacedParticleSystem(BLPlacedParticleSystem* system);
+    // The frame's switches: the world updated, the world drawn, units drawn.
+    bool HDRSupported() const { return m_bHDRSupported; }
+    bool WorldActive() const { return m_bWorldActive; }
+    void SetWorldActive(bool active) { m_bWorldActive = active; }
+    bool RendersWorld() const { return m_bRenderWorld; }
+    void SetRenderWorld(bool render) { m_bRenderWorld = render; }
+    bool DrawsUnits() const { return m_bDrawUnits; }
+    void SetDrawUnits(bool draw) { m_bDrawUnits = draw; }
+    // The render targets and effects the world's drawing shares (null until
+    // the device made them). The scene-texture slot is where the frame copies
+    // the back buffer for an effect that samples the scene.
+    Zelkor::ZKTexture* SceneTarget() const { return m_pSceneTarget; }
+    Zelkor::ZKTexture* DepthTexture() const { return m_pDepthTexture; }
+    Zelkor::ZKTexture** SceneTextureSlot() const { return m_pSceneTextureSlot; }
+    void SetSceneTextureSlot(Zelkor::ZKTexture** slot) { m_pSceneTextureSlot = slot; }
+    Zelkor::ZKMaterialEffect* UnitEffect() const { return m_pUnitEffect; }
+    Zelkor::ZKMaterialEffect* WorldEffect() const { return m_pWorldEffect; }
+
+protected:
+    // The application's own data: it and its tests reach these directly, the
+    // floors through the calls above.
     Zelkor::ZKViewport m_Viewport;
     BLCamera* m_pCamera = nullptr;
     BLCamera* m_pFPSCamera = nullptr;
@@ -65,7 +120,6 @@ public:
     Zelkor::ZKMaterialEffect* m_pUnitEffect = nullptr;
     Zelkor::ZKMaterialEffect* m_pWorldEffect = nullptr;
 
-protected:
     BLWorldScene() = default;
     ~BLWorldScene() = default;
 };

@@ -144,35 +144,37 @@ void BLGameApplication::SpawnStopTime(const D3DXVECTOR3& point, float radius, fl
 BLTimeGhost* BLGameApplication::SpawnTimeGhost(int kind, int player, const D3DXVECTOR3& point,
                                                float direction, float spread, bool free,
                                                bool replicate) {
-    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
-        return calls->SpawnTimeGhost(kind, player, point, direction, spread, free, replicate);
-    if (!free) {
-        const BLUpgrade* upgrade = BLTimeGhost::GetUpgradeForKind(kind);
-        BLPlayer* payer = PlayerByNumber(player);
-        if (upgrade && payer) {
-            if (payer->m_iMinerals <= upgrade->Cost)
-                return nullptr;
-            payer->SubMinerals(upgrade->Cost);
-        }
-    }
-    auto* portal = new BLTimeGhost(replicate);
-    portal->m_iKind = kind;
-    portal->SetPosition(point);
-    portal->m_fDirection = direction;
-    portal->m_fSpread = spread;
-    portal->m_iPlayer = player;
-    portal->Start();
-    if (replicate && IsNetGame())
-        if (BitStream* message = BLNetBeginMessage(Msg::TimeGhost, Msg::SendMode)) {
-            message->Write(static_cast<std::int32_t>(kind));
-            message->Write(static_cast<std::int32_t>(NetIdOf(player)));
-            BLNetWriteRawVector(*message, point);
-            message->Write(direction);
-            message->Write(spread);
-        }
-    if (g_pBLMission)
-        g_pBLMission->OnTimeGhost(kind, player, point);
-    return portal;
+    return BLMissionCalls::Seam(&BLMissionCalls::SpawnTimeGhost, kind, player, point, direction,
+                                spread, free, replicate)
+        .Otherwise([&]() -> BLTimeGhost* {
+            if (!free) {
+                const BLUpgrade* upgrade = BLTimeGhost::GetUpgradeForKind(kind);
+                BLPlayer* payer = PlayerByNumber(player);
+                if (upgrade && payer) {
+                    if (payer->m_iMinerals <= upgrade->Cost)
+                        return nullptr;
+                    payer->SubMinerals(upgrade->Cost);
+                }
+            }
+            auto* portal = new BLTimeGhost(replicate);
+            portal->m_iKind = kind;
+            portal->SetPosition(point);
+            portal->m_fDirection = direction;
+            portal->m_fSpread = spread;
+            portal->m_iPlayer = player;
+            portal->Start();
+            if (replicate && IsNetGame())
+                if (BitStream* message = BLNetBeginMessage(Msg::TimeGhost, Msg::SendMode)) {
+                    message->Write(static_cast<std::int32_t>(kind));
+                    message->Write(static_cast<std::int32_t>(NetIdOf(player)));
+                    BLNetWriteRawVector(*message, point);
+                    message->Write(direction);
+                    message->Write(spread);
+                }
+            if (g_pBLMission)
+                g_pBLMission->OnTimeGhost(kind, player, point);
+            return portal;
+        });
 }
 
 void BLGameApplication::SpawnTimeReturn(int player, const D3DXVECTOR3& point, bool replicate) {
@@ -204,25 +206,27 @@ void BLGameApplication::SpawnTimeReturn(int player, BLUnit* centre) {
 
 void BLGameApplication::SpawnProtectionShield(const D3DXVECTOR3& point, float width, float height,
                                               float duration, int player, bool replicate) {
-    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
-        return calls->SpawnProtectionShield(point, width, height, duration, player, replicate);
-    // Only the animator runs and frees a shield: with none (no level to show
-    // it in) it would never fade and never go.
-    if (g_pBLAnimator) {
-        auto* shield = new BLProtectionShield;
-        shield->m_vPosition = point;
-        shield->m_vScale = D3DXVECTOR3(width / 1000.0f, height / 1000.0f, width / 1000.0f);
-        shield->m_iPlayer = player;
-        shield->Start(duration);
-    }
-    if (replicate && IsNetGame())
-        if (BitStream* message = BLNetBeginMessage(Msg::ProtectionShield, Msg::SendMode)) {
-            BLNetWriteRawVector(*message, point);
-            message->Write(width);
-            message->Write(height);
-            message->Write(duration);
-            message->Write(static_cast<std::int32_t>(NetIdOf(player)));
-        }
+    return BLMissionCalls::Seam(&BLMissionCalls::SpawnProtectionShield, point, width, height,
+                                duration, player, replicate)
+        .Otherwise([&] {
+            // Only the animator runs and frees a shield: with none (no level to show
+            // it in) it would never fade and never go.
+            if (g_pBLAnimator) {
+                auto* shield = new BLProtectionShield;
+                shield->m_vPosition = point;
+                shield->m_vScale = D3DXVECTOR3(width / 1000.0f, height / 1000.0f, width / 1000.0f);
+                shield->m_iPlayer = player;
+                shield->Start(duration);
+            }
+            if (replicate && IsNetGame())
+                if (BitStream* message = BLNetBeginMessage(Msg::ProtectionShield, Msg::SendMode)) {
+                    BLNetWriteRawVector(*message, point);
+                    message->Write(width);
+                    message->Write(height);
+                    message->Write(duration);
+                    message->Write(static_cast<std::int32_t>(NetIdOf(player)));
+                }
+        });
 }
 
 void BLGameApplication::SpawnSpaceWarp(const D3DXVECTOR3& point, const D3DXVECTOR3& rotation,

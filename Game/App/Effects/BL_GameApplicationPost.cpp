@@ -280,7 +280,7 @@ void SetPostTexture(BLGameApplication& app, const char* name, IDirect3DBaseTextu
     app.m_pPostProcessEffect->D3DEffect->SetTexture(name, texture);
 }
 
-IDirect3DTexture9* DepthTexture(BLGameApplication& app) {
+IDirect3DTexture9* DepthTextureOf(BLGameApplication& app) {
     return app.m_pDepthTexture ? app.m_pDepthTexture->D3DTexture : nullptr;
 }
 
@@ -293,7 +293,7 @@ IDirect3DTexture9* SceneTexture(BLGameApplication& app) {
 void BLGameApplication::EdgeDetectionPass() {
     if (!BeginPostTechnique(*this, "EdgeDetection"))
         return;
-    SetPostTexture(*this, "DepthTex", DepthTexture(*this));
+    SetPostTexture(*this, "DepthTex", DepthTextureOf(*this));
     m_pPostProcessEffect->D3DEffect->SetFloatArray("g_vFilterTexelSize", &m_vFullTexelSize.x, 2);
     DrawPostPasses(*this, "EdgeDetection", -1);
 }
@@ -301,7 +301,7 @@ void BLGameApplication::EdgeDetectionPass() {
 void BLGameApplication::BorderFogPass() {
     if (!BeginPostTechnique(*this, "BorderFog"))
         return;
-    SetPostTexture(*this, "DepthTex", DepthTexture(*this));
+    SetPostTexture(*this, "DepthTex", DepthTextureOf(*this));
     // The second pass only while the fog is on.
     DrawPostPasses(*this, "BorderFog", -1, m_pFog && m_pFog->m_iState != 0 ? 2 : 1);
 }
@@ -360,7 +360,7 @@ void BLGameApplication::BloomPass() {
 void BLGameApplication::DepthOfFieldPass() {
     if (!BeginPostTechnique(*this, "DepthOfField"))
         return;
-    SetPostTexture(*this, "DepthTex", DepthTexture(*this));
+    SetPostTexture(*this, "DepthTex", DepthTextureOf(*this));
     SetPostTexture(*this, "BlurTex", SceneTexture(*this));
     const D3DXVECTOR4 params(g_GameSettings.r_DOFNearBlur, g_GameSettings.r_DOFFocalPlane,
                              g_GameSettings.r_DOFFarBlur, 1.0f);
@@ -378,7 +378,7 @@ void BLGameApplication::MotionBlurPass() {
         return;
     if (BeginPostTechnique(*this, "MotionBlur")) {
         ID3DXEffect* effect = m_pPostProcessEffect->D3DEffect;
-        SetPostTexture(*this, "DepthTex", DepthTexture(*this));
+        SetPostTexture(*this, "DepthTex", DepthTextureOf(*this));
         SetPostTexture(*this, "BlurTex", SceneTexture(*this));
         effect->SetMatrix("g_mPrevViewProj", &m_PrevViewProj);
         effect->SetFloat("g_fMotionBlurStrength", strength);

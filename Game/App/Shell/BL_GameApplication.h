@@ -108,6 +108,41 @@ public:
     // floors' views of it (g_pUnitRoster, g_pWorldScene, ...) reach.
     static void SetCurrent(BLGameApplication* app);
 
+    // The scene and the session are the application's own data, open to it and
+    // its tests; the floors under it ask for them through the views' calls.
+    using BLGameState::m_bLevelLoaded;
+    using BLGameState::m_bLevelLoadPending;
+    using BLGameState::m_bLoadingSavedState;
+    using BLGameState::m_bLoadingScreenShown;
+    using BLGameState::m_bMissionLoaded;
+    using BLGameState::m_bSkippingCameraPath;
+    using BLGameState::m_fFrameTime;
+    using BLGameState::m_iEditorMode;
+    using BLGameState::m_pServices;
+    using BLGameState::m_SkirmishChoice;
+    using BLWorldScene::m_bDrawUnits;
+    using BLWorldScene::m_bHDRSupported;
+    using BLWorldScene::m_bRenderWorld;
+    using BLWorldScene::m_bWorldActive;
+    using BLWorldScene::m_Cameras;
+    using BLWorldScene::m_Characters;
+    using BLWorldScene::m_LightObjects;
+    using BLWorldScene::m_pCamera;
+    using BLWorldScene::m_pDepthTexture;
+    using BLWorldScene::m_pFog;
+    using BLWorldScene::m_pFPSCamera;
+    using BLWorldScene::m_PlacedParticleSystems;
+    using BLWorldScene::m_pSceneTarget;
+    using BLWorldScene::m_pSceneTextureSlot;
+    using BLWorldScene::m_pSky;
+    using BLWorldScene::m_pSunLight;
+    using BLWorldScene::m_pUnitEffect;
+    using BLWorldScene::m_pWater;
+    using BLWorldScene::m_pWorldEffect;
+    using BLWorldScene::m_SceneLights;
+    using BLWorldScene::m_SceneObjects;
+    using BLWorldScene::m_Viewport;
+
     // ---- Start-up and shutdown ----
     int Init(int netMode, const char* hostAddress) override;
     void FrameMove() override;
@@ -378,6 +413,9 @@ public:
                                                        const BLCameraPathPoint* selected);
     void DrawCameraPath(const BLCameraPathPoint* selected);
     BLCameraPath& GetCameraPath() override { return m_CameraPath; }
+    bool FogOn() const override;
+    float FogFarDistance() const override;
+    bool WaterHeightAt(const D3DXVECTOR3& point, float* height) const override;
     // The frames-per-second count (one second is 60 ticks).
     void CountFrame(float frameTime);
     // The main log's frame rate: frames drawn and the real seconds they took,

@@ -1,7 +1,8 @@
 // Small operations of the application: forgetting vanishing objects, the area
 // targets, the per-frame arrays, particle ids, cut-scene camera paths, leaving
 // the loading screen, resuming a game, the cover units, restarting the sound,
-// the side and screen tests, and the render-time statistics.
+// the side and screen tests, the render-time statistics, and the fog and water
+// the scene's users ask about.
 #include <algorithm>
 #include <cmath>
 #include <sstream>
@@ -10,6 +11,8 @@
 #include "App/Data/BL_SceneLoader.h"
 #include "Logic/Match/BL_MissionCalls.h"
 #include "World/Effects/BL_TracerBullet.h"
+#include "World/Environment/BL_Fog.h"
+#include "World/Environment/BL_Water.h"
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
@@ -108,6 +111,18 @@ void BLGameApplication::RemoveFromUnitArray(const BLUnit* unit) {
         m_UnitArray.erase(it);
 }
 
+bool BLGameApplication::FogOn() const {
+    return m_pFog && m_pFog->m_iState != 0;
+}
+
+float BLGameApplication::FogFarDistance() const {
+    return m_pFog ? m_pFog->m_fFarDistance : 0.0f;
+}
+
+bool BLGameApplication::WaterHeightAt(const D3DXVECTOR3& point, float* height) const {
+    return m_pWater && m_pWater->GetWaterHeight(point, height);
+}
+
 void BLGameApplication::FindFreeId(BLPlacedParticleSystem* system, int id) {
     if (id < 0) {
         id = 0;
@@ -122,15 +137,15 @@ void BLGameApplication::FindFreeId(BLPlacedParticleSystem* system, int id) {
 }
 
 void BLGameApplication::StartCameraPath(const std::string& file) {
-    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
-        return calls->StartCameraPath(file);
-    if (!m_CameraPath.Load(file))
-        return;
-    if (m_pCamera)
-        m_pCamera->StartCameraPath(&m_CameraPath);
-    m_CameraPath.m_fSegmentT = 0.0f;
-    m_CameraPath.m_iCurrentPoint = 0;
-    m_CameraPath.m_fRemainingDelay = m_CameraPath.FirstPointDelay();
+    return BLMissionCalls::Seam(&BLMissionCalls::StartCameraPath, file).Otherwise([&] {
+        if (!m_CameraPath.Load(file))
+            return;
+        if (m_pCamera)
+            m_pCamera->StartCameraPath(&m_CameraPath);
+        m_CameraPath.m_fSegmentT = 0.0f;
+        m_CameraPath.m_iCurrentPoint = 0;
+        m_CameraPath.m_fRemainingDelay = m_CameraPath.FirstPointDelay();
+    });
 }
 
 void BLGameApplication::SkipCameraPath() {

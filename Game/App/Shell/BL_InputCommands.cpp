@@ -438,7 +438,7 @@ void BLInput::FocusQuickSquad(int digit) {
     if (!player || !g_pBLSelection || !g_pBLSelection->m_bEnabled || digit < 0 || digit > 9 ||
         player->m_HotkeyGroups[digit].empty())
         return;
-    if (BLCamera* camera = g_pWorldScene ? g_pWorldScene->m_pCamera : nullptr)
+    if (BLCamera* camera = g_pWorldScene ? g_pWorldScene->Camera() : nullptr)
         camera->JumpTo(player->m_HotkeyGroups[digit].front()->GetPosition());
     SelectQuickSquad(digit);
 }

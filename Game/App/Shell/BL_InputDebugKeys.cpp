@@ -67,8 +67,8 @@ void BLInput::ToggleFirstPersonCamera() {
     BLWorldScene* app = g_pWorldScene;
     if (!app)
         return;
-    BLCamera* active = app->m_pCamera;
-    if (active && active == app->m_pFPSCamera)
+    BLCamera* active = app->Camera();
+    if (active && active == app->FPSCamera())
         return;
     // With units selected Tab makes the camera follow the first of them.
     const BLPlayer* player = g_pBLGameProcess ? g_pBLGameProcess->m_pLocalPlayer : nullptr;
@@ -80,9 +80,9 @@ void BLInput::ToggleFirstPersonCamera() {
     }
     if (strategic)
         strategic->m_pFollowedUnit = nullptr;
-    if (!app->m_pFPSCamera || !app->m_pFPSCamera->GetEngineCamera())
+    if (!app->FPSCamera() || !app->FPSCamera()->GetEngineCamera())
         return;
-    BLCamera* free = app->m_pFPSCamera;
+    BLCamera* free = app->FPSCamera();
     if (active && active->GetEngineCamera()) {
         // The free camera looks from where the active one looks, at the same point.
         Zelkor::ZKCamera* view = active->GetEngineCamera();
@@ -103,17 +103,17 @@ void BLInput::ToggleFirstPersonCamera() {
         }
         free->GetEngineCamera()->SetTarget(*view->GetTarget());
     }
-    app->m_pCamera = free;
+    app->SetCamera(free);
     free->Activate();
 }
 
 void BLInput::RestoreStrategicCamera() {
     BLWorldScene* app = g_pWorldScene;
-    if (!app || app->m_Cameras.empty() || !app->m_Cameras.front())
+    if (!app || app->Cameras().empty() || !app->Cameras().front())
         return;
-    app->m_pCamera = app->m_Cameras.front();
-    app->m_pCamera->Activate();
-    if (auto* strategic = dynamic_cast<BLStrategicCamera*>(app->m_pCamera))
+    app->SetCamera(app->Cameras().front());
+    app->Camera()->Activate();
+    if (auto* strategic = dynamic_cast<BLStrategicCamera*>(app->Camera()))
         strategic->m_pFollowedUnit = nullptr;
 }
 

@@ -8,6 +8,7 @@
 #include "App/Data/TXMLDoc.h"
 #include "App/Base/BL_NetState.h"
 #include "App/Base/BL_WorldScene.h"
+#include "App/Shell/BL_GameApplication.h"
 #include "World/Effects/BL_PlacedParticleSystem.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Util.h"
@@ -90,7 +91,7 @@ bool BLSceneLoader::SceneLoad(const std::string& path, bool fromSave) {
         return false;
     }
     ZK.SetD3DPipeline(1);
-    BLWorldScene* app = g_pWorldScene;
+    BLGameApplication* app = g_pGameApp;
     // The game process of the level (its ambient pause is read first).
     if (!g_pBLGameProcess)
         new BLGameProcess();
@@ -187,7 +188,7 @@ bool BLSceneLoader::SceneLoad(const std::string& path, bool fromSave) {
 }
 
 void BLSceneLoader::LoadCameras(TXMLNode* cameras) {
-    BLWorldScene* app = g_pWorldScene;
+    BLGameApplication* app = g_pGameApp;
     for (TXMLNode* element : TXMLGetChildren(cameras)) {
         const std::string type = element->GetAttribute("Type", "");
         const std::string name = element->GetAttribute("Name", "");
@@ -227,12 +228,12 @@ void BLSceneLoader::LoadHDR(TXMLNode* hdr) {
     ZK.HDR.AutoLuminance = hdr->GetChildInt("AutoLuminance", 1);
     m_iGlareType = hdr->GetChildInt("GlareType", 2);
     ZK.HDR.SetGlareType(static_cast<Zelkor::ZK_HDRGlareType>(m_iGlareType));
-    if (g_pWorldScene && g_pWorldScene->m_bHDRSupported && !ZK.HDR.IsInitialized())
-        ZK.HDR.Initialize(&g_pWorldScene->m_Viewport);
+    if (g_pWorldScene && g_pWorldScene->HDRSupported() && !ZK.HDR.IsInitialized())
+        ZK.HDR.Initialize(&g_pWorldScene->Viewport());
 }
 
 void BLSceneLoader::LoadLights(TXMLNode* lights) {
-    BLWorldScene* app = g_pWorldScene;
+    BLGameApplication* app = g_pGameApp;
     if (!app)
         return;
     for (TXMLNode* element : TXMLGetChildren(lights)) {
@@ -248,7 +249,7 @@ void BLSceneLoader::LoadLights(TXMLNode* lights) {
 }
 
 void BLSceneLoader::LoadObjects(TXMLNode* objects) {
-    BLWorldScene* app = g_pWorldScene;
+    BLGameApplication* app = g_pGameApp;
     if (!objects || !app)
         return;
     ZK.SetTextureLOD(2 - g_GameSettings.r_ObjectsTextureQuality);
@@ -283,7 +284,7 @@ void BLSceneLoader::LoadEntities(TXMLNode* entities) {
 }
 
 void BLSceneLoader::LoadParticleSystems(TXMLNode* systems) {
-    BLWorldScene* app = g_pWorldScene;
+    BLGameApplication* app = g_pGameApp;
     if (!systems || !app || !g_pBLParticleSystemManager)
         return;
     for (TXMLNode* element : TXMLGetChildren(systems)) {
@@ -373,7 +374,7 @@ void BLSceneLoader::ApplyGlobalSettings() {
         return;
     for (TXMLNode* element : TXMLGetChildren(cameras)) {
         const std::string name = element->GetAttribute("Name", "");
-        for (BLCamera* camera : g_pWorldScene->m_Cameras)
+        for (BLCamera* camera : g_pWorldScene->Cameras())
             if (camera->GetName() == name) {
                 camera->Load(element);
                 break;
@@ -410,7 +411,7 @@ bool BLSceneLoader::SceneSave(const std::string& path, bool asSave) {
         return false;
     }
     SceneHeaderSave("Scene");
-    BLWorldScene* app = g_pWorldScene;
+    BLGameApplication* app = g_pGameApp;
     if (g_pBLTerrain) {
         g_pBLTerrain->Save(m_pRoot);
         // A saved game reads the level's own ground back from the level folder,
@@ -488,7 +489,7 @@ void BLSceneLoader::SaveParticleSystems(TXMLNode* root, bool* badName) {
     TXMLNode* systems = root->AddChild("ParticleSystems");
     if (!g_pWorldScene)
         return;
-    for (BLPlacedParticleSystem* placed : g_pWorldScene->m_PlacedParticleSystems) {
+    for (BLPlacedParticleSystem* placed : g_pWorldScene->PlacedParticleSystems()) {
         if (!placed->m_bHasEmitter)
             continue;
         const std::string name =

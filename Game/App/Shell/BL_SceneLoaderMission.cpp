@@ -70,7 +70,7 @@ template <typename T> void SaveList(TXMLNode* container, const std::vector<T*>& 
 void BLSceneLoader::MissionLoad(const std::string& path, bool fromSave) {
     BLGameState* app = g_pGameState;
     if (app)
-        app->m_bMissionLoaded = false;
+        app->SetMissionLoaded(false);
     if (!ZK.FileSystem.FileExists(path))
         return;
     std::unique_ptr<TXMLDoc> doc(TXMLDoc::CreateFromFile(path));
@@ -218,7 +218,7 @@ void BLSceneLoader::MissionLoad(const std::string& path, bool fromSave) {
         if (TXMLNode* state = root->FindChild("MissionState"))
             g_pBLMission->LoadState(state);
     if (app)
-        app->m_bMissionLoaded = true;
+        app->SetMissionLoaded(true);
     m_pMissionRoot = nullptr;
 }
 

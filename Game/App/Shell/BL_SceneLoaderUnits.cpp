@@ -118,7 +118,7 @@ bool BLSceneLoader::UnitsSave(const std::string& path, bool asSave) {
         return false;
     BLUnitRoster* app = g_pUnitRoster;
     m_pUnitsRoot = doc->CreateNode("Units");
-    if (app && g_pGameState->m_iEditorMode != 0)
+    if (app && g_pGameState->Editing())
         app->CreateCoverUnits();
     if (asSave)
         if (SEUserProfile* profile = CurrentProfile())

@@ -76,7 +76,7 @@ constexpr SegmentControls Segments[BLSky::SegmentCount] = {
     {1128, 1138, 1139}, {1129, 1124, 1125}, {1130, 1127, 1131}};
 
 BLSky* Sky() {
-    return g_pWorldScene ? g_pWorldScene->m_pSky : nullptr;
+    return g_pWorldScene ? g_pWorldScene->Sky() : nullptr;
 }
 
 std::uint32_t PackBytes(int r, int g, int b) {
@@ -242,9 +242,9 @@ void BLEditor::ApplyMapPage(HWND edit, bool fromTrackbars) {
         values[i] = static_cast<float>(number) * p.factor;
     }
     BLWorldScene* app = g_pWorldScene;
-    if (app && app->m_pFog) {
-        app->m_pFog->m_fNearDistance = values[FogNear];
-        app->m_pFog->m_fFarDistance = values[FogFar];
+    if (app && app->Fog()) {
+        app->Fog()->m_fNearDistance = values[FogNear];
+        app->Fog()->m_fFarDistance = values[FogFar];
     }
     Zelkor::ZK.Fog.SetRange(values[FogNear], values[FogFar]);
     if (BLSky* sky = Sky()) {
@@ -255,8 +255,8 @@ void BLEditor::ApplyMapPage(HWND edit, bool fromTrackbars) {
         sky->m_fSkyRotationSpeed = values[SkySpeed];
         sky->m_fGlobalLight = values[GlobalLight];
     }
-    if (app && app->m_pSunLight) {
-        auto* sun = static_cast<BLLight*>(app->m_pSunLight);
+    if (app && app->SunLight()) {
+        auto* sun = app->SunLight();
         if (sun->m_pLight)
             sun->m_pLight->Strength = values[Strength];
     }
@@ -269,17 +269,17 @@ void BLEditor::RefreshMapPage(HWND page) {
     auto setPos = [&](int id, float value) {
         SendDlgItemMessageA(page, id, TBM_SETPOS, TRUE, static_cast<LPARAM>(value));
     };
-    if (const BLFog* fog = app->m_pFog) {
+    if (const BLFog* fog = app->Fog()) {
         CheckDlgButton(page, FogEnabledBox, fog->m_iState ? BST_CHECKED : BST_UNCHECKED);
         setPos(Pairs[FogNear].trackbar, fog->m_fNearDistance * 0.1f);
         setPos(Pairs[FogFar].trackbar, fog->m_fFarDistance * 0.1f);
     }
-    if (app->m_pSunLight) {
-        const auto* sun = static_cast<const BLLight*>(app->m_pSunLight);
+    if (app->SunLight()) {
+        const auto* sun = app->SunLight();
         if (sun->m_pLight)
             setPos(Pairs[Strength].trackbar, sun->m_pLight->Strength * 100.0f);
     }
-    if (const BLSky* sky = app->m_pSky) {
+    if (const BLSky* sky = app->Sky()) {
         setPos(Pairs[SkyFogStart].trackbar, sky->m_vFogRange.x * 100.0f);
         setPos(Pairs[SkyFogEnd].trackbar, sky->m_vFogRange.y * 100.0f);
         setPos(Pairs[SunX].trackbar, sky->m_vSunRotation.x);
@@ -372,9 +372,9 @@ void BLEditor::OnMapPageCommand(int id, int code, HWND control) {
         break;
     }
     case FogEnabledBox:
-        if (g_pWorldScene && g_pWorldScene->m_pFog) {
-            g_pWorldScene->m_pFog->m_iState = IsDlgButtonChecked(page, FogEnabledBox) ? 1 : 0;
-            g_pWorldScene->m_pFog->Apply();
+        if (g_pWorldScene && g_pWorldScene->Fog()) {
+            g_pWorldScene->Fog()->m_iState = IsDlgButtonChecked(page, FogEnabledBox) ? 1 : 0;
+            g_pWorldScene->Fog()->Apply();
         }
         break;
     case DomeButton: {

@@ -119,7 +119,7 @@ void BLEditor::RemoveObjects() {
         return;
     const std::string name = m_bModelsList ? m_szCurrentModel : "";
     BLObject* object = nullptr;
-    for (BLObject* candidate : g_pWorldScene->m_SceneObjects)
+    for (BLObject* candidate : g_pWorldScene->SceneObjects())
         if (candidate->m_Name == name) {
             object = candidate;
             break;

@@ -246,10 +246,10 @@ void BLEditor::OnPSGroupsPageCommand(HWND page, int command) {
             BLParticleGroup::Restart(group);
         break;
     case CameraButton:
-        if (group && g_pWorldScene && g_pWorldScene->m_pCamera) {
+        if (group && g_pWorldScene && g_pWorldScene->Camera()) {
             const D3DXVECTOR3 at{group->m_Transform._41, group->m_Transform._42,
                                  group->m_Transform._43};
-            g_pWorldScene->m_pCamera->JumpTo(at);
+            g_pWorldScene->Camera()->JumpTo(at);
             focusGame();
         }
         break;

@@ -32,7 +32,7 @@ constexpr int ValueControls[] = {MinXBox,  MinZBox,     MaxXBox,     LevelBox,
 constexpr int CoordinateBoxes[] = {MaxXBox, MaxZBox, LevelBox, MinXBox, MinZBox};
 
 BLWater* Water() {
-    return g_pWorldScene ? g_pWorldScene->m_pWater : nullptr;
+    return g_pWorldScene ? g_pWorldScene->Water() : nullptr;
 }
 
 BLWaterPlane* PlaneAt(int index) {
@@ -323,8 +323,8 @@ INT_PTR BLEditor::OnWaterPageNotify(HWND page, const NMHDR* header) {
     const BLWaterPlane* plane = PlaneAt(row);
     if (plane) {
         m_iSelectedWater = row;
-        if (g_pWorldScene && g_pWorldScene->m_pCamera)
-            g_pWorldScene->m_pCamera->JumpTo(
+        if (g_pWorldScene && g_pWorldScene->Camera())
+            g_pWorldScene->Camera()->JumpTo(
                 D3DXVECTOR3(plane->fMinX + (plane->fMaxX - plane->fMinX) / 2.0f, 0.0f,
                             plane->fMinZ + (plane->fMaxZ - plane->fMinZ) / 2.0f));
     }

@@ -31,12 +31,12 @@ template <typename T> T* FindNamed(const std::vector<T*>& list, const std::strin
 } // namespace
 
 BLGroup* BLAI::FindGroup(const std::string& name) const {
-    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
-        return calls->FindGroup(name);
-    for (BLGroup* group : m_Groups)
-        if (group->m_sName == name)
-            return group;
-    return nullptr;
+    return BLMissionCalls::Seam(&BLMissionCalls::FindGroup, name).Otherwise([&]() -> BLGroup* {
+        for (BLGroup* group : m_Groups)
+            if (group->m_sName == name)
+                return group;
+        return nullptr;
+    });
 }
 BLEvent* BLAI::FindEvent(const std::string& name) const {
     return FindNamed(m_Events, name);

@@ -456,17 +456,19 @@ bool BLAI::ComparePointsByDistance::operator()(const D3DXVECTOR3& a, const D3DXV
 }
 
 BLUnit* BLAI::FindBuildingByName(const std::string& name) const {
-    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
-        return calls->FindBuildingByName(name);
-    for (BLUnit* u : Units()) {
-        if ((u->m_iUnitKind != BLUnitKind::Building && u->m_iUnitKind != BLUnitKind::Bunker) ||
-            !IsAlive(u))
-            continue;
-        const auto* building = dynamic_cast<const BLBuildingUnit*>(u);
-        if (building && building->m_sBuildingName == name)
-            return u;
-    }
-    return nullptr;
+    return BLMissionCalls::Seam(&BLMissionCalls::FindBuildingByName, name)
+        .Otherwise([&]() -> BLUnit* {
+            for (BLUnit* u : Units()) {
+                if ((u->m_iUnitKind != BLUnitKind::Building &&
+                     u->m_iUnitKind != BLUnitKind::Bunker) ||
+                    !IsAlive(u))
+                    continue;
+                const auto* building = dynamic_cast<const BLBuildingUnit*>(u);
+                if (building && building->m_sBuildingName == name)
+                    return u;
+            }
+            return nullptr;
+        });
 }
 
 BLBuildPlacePoint* BLAI::FindFreeBuildPlacePoint(int typeId, const std::string& groupName) const {

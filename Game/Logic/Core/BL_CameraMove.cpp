@@ -19,7 +19,7 @@ namespace {
 BLCamera* Camera() {
     if (BLCameraMove::s_pCamera)
         return BLCameraMove::s_pCamera;
-    return g_pWorldScene ? g_pWorldScene->m_pCamera : nullptr;
+    return g_pWorldScene ? g_pWorldScene->Camera() : nullptr;
 }
 
 namespace BLCameraMoveFile {

@@ -26,7 +26,7 @@ using BLSaveChecks::EventUsesGroupList;
 BLStrategicCamera* StrategicCamera() {
     BLCamera* camera = BLEvent::s_pCamera;
     if (!camera && g_pWorldScene)
-        camera = g_pWorldScene->m_pCamera;
+        camera = g_pWorldScene->Camera();
     return dynamic_cast<BLStrategicCamera*>(camera);
 }
 

@@ -28,7 +28,7 @@
 namespace {
 
 bool LoadingSave() {
-    return g_pGameState && g_pGameState->m_bLoadingSavedState;
+    return g_pGameState && g_pGameState->LoadingSavedState();
 }
 
 bool IsLocalOwner(const BLPlayer* owner) {
@@ -258,14 +258,14 @@ void BLGroup::RefreshUnitsMode() {
 }
 
 void BLGroup::ResetMode() {
-    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
-        return calls->ResetMode(*this);
-    m_iMode = BLOwnership::Outside;
-    for (BLUnit* unit : m_Units)
-        if (!unit->m_bInTransport)
-            unit->SetOwnership(BLOwnership::Outside, 0);
-    if (g_pBLAI)
-        g_pBLAI->ForgetGroupInUnits(this);
+    return BLMissionCalls::Seam(&BLMissionCalls::ResetMode, *this).Otherwise([&] {
+        m_iMode = BLOwnership::Outside;
+        for (BLUnit* unit : m_Units)
+            if (!unit->m_bInTransport)
+                unit->SetOwnership(BLOwnership::Outside, 0);
+        if (g_pBLAI)
+            g_pBLAI->ForgetGroupInUnits(this);
+    });
 }
 
 // ---- Queries and orders ----
@@ -376,18 +376,18 @@ void BLGroup::FormSquads(int type, int size) {
 }
 
 void BLGroup::MakeOneSquad() {
-    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
-        return calls->MakeOneSquad(*this);
-    if (m_Units.size() < 2 || !g_pBLAI)
-        return;
-    auto squad = std::make_unique<BLSquad>(g_pBLAI->m_nSquadCount++);
-    for (BLUnit* unit : m_Units) {
-        if (BLSquad* old = unit->m_pSquad)
-            old->RemoveUnit(unit);
-        squad->AddUnit(unit, true);
-    }
-    squad->m_iSize = static_cast<int>(squad->m_Members.size());
-    g_pBLAI->AddSquad(std::move(squad));
+    return BLMissionCalls::Seam(&BLMissionCalls::MakeOneSquad, *this).Otherwise([&] {
+        if (m_Units.size() < 2 || !g_pBLAI)
+            return;
+        auto squad = std::make_unique<BLSquad>(g_pBLAI->m_nSquadCount++);
+        for (BLUnit* unit : m_Units) {
+            if (BLSquad* old = unit->m_pSquad)
+                old->RemoveUnit(unit);
+            squad->AddUnit(unit, true);
+        }
+        squad->m_iSize = static_cast<int>(squad->m_Members.size());
+        g_pBLAI->AddSquad(std::move(squad));
+    });
 }
 
 void BLGroup::ChangePlayer() {

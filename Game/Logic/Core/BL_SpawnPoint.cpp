@@ -21,7 +21,7 @@ void ReportFault(const char* text) {
 BLObject* ObjectWithoutModel(const std::string& objectName) {
     if (!g_pWorldScene)
         return nullptr;
-    for (BLObject* object : g_pWorldScene->m_SceneObjects)
+    for (BLObject* object : g_pWorldScene->SceneObjects())
         if (object->m_Name == objectName)
             return object->m_pModel ? nullptr : object;
     return nullptr;
@@ -44,8 +44,8 @@ BLSpawnPoint::~BLSpawnPoint() {
     // points, so only a live one is touched.
     BLObject* object = m_Entity.m_pObject;
     if (object && g_pWorldScene &&
-        std::find(g_pWorldScene->m_SceneObjects.begin(), g_pWorldScene->m_SceneObjects.end(),
-                  object) != g_pWorldScene->m_SceneObjects.end())
+        std::ranges::find(g_pWorldScene->SceneObjects(), object) !=
+            g_pWorldScene->SceneObjects().end())
         std::erase(object->m_Entities, &m_Entity);
 }
 

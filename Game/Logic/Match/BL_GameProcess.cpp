@@ -98,9 +98,8 @@ void BLGameProcess::Create(int side) {
     } else {
         m_Players[0] = make("PLAYER_HUMAN", 0, Red, 0);
         if (side == -1)
-            side = g_pGameState && g_pGameState->m_SkirmishChoice.Skirmish
-                       ? g_pGameState->m_SkirmishChoice.Side
-                       : m_iMissionCombatSide;
+            side = g_pGameState && g_pGameState->IsSkirmish() ? g_pGameState->Skirmish().Side
+                                                              : m_iMissionCombatSide;
         m_Players[0]->SetCombatSide(side);
         m_Players[0]->m_iNetOwner = 0;
         m_Players[1] = make("PLAYER_COMPUTER", 1, Blue, 1);
@@ -139,49 +138,49 @@ void BLGameProcess::ChooseLocalPlayer() {
 }
 
 void BLGameProcess::GameOver(int winner) {
-    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
-        return calls->GameOver(winner);
-    // The main menu's battle is scenery behind the menu: a side losing its
-    // last hero there must not put a defeat screen over the menu.
-    if (m_bGameOver || g_GameSettings.IsMainMenu)
-        return;
-    m_bGameOver = true;
-    // Which level object ended the match: a defeat nobody expected is traced
-    // from this line.
-    const std::string cause = BLRunningMission::Cause();
-    BL_Util::GetMainLog().Message("Match decided on %s: player %d wins, through %s",
-                                  g_GameSettings.LevelName.c_str(), winner,
-                                  cause.empty() ? m_sGameOverCause.c_str() : cause.c_str());
-    int level = 0;
-    if (std::sscanf(g_GameSettings.LevelName.c_str(), "level%d", &level) != 1)
-        level = 0;
-    BLPlayer* winning = nullptr;
-    for (auto& player : m_Players)
-        if (player && player->m_iNumber == winner)
-            winning = player.get();
-    if (winning)
-        winning->Win(level);
-    BLPlayer* other = nullptr;
-    for (auto& player : m_Players)
-        if (player && player->m_iNumber == (winner == 0 ? 1 : 0))
-            other = player.get();
-    if (BLGameProcessFile::IsNetGame()) {
-        if (winning != m_pLocalPlayer && other)
+    return BLMissionCalls::Seam(&BLMissionCalls::GameOver, winner).Otherwise([&] {
+        // The main menu's battle is scenery behind the menu: a side losing its
+        // last hero there must not put a defeat screen over the menu.
+        if (m_bGameOver || g_GameSettings.IsMainMenu)
+            return;
+        m_bGameOver = true;
+        // Which level object ended the match: a defeat nobody expected is traced
+        // from this line.
+        const std::string cause = BLRunningMission::Cause();
+        BL_Util::GetMainLog().Message("Match decided on %s: player %d wins, through %s",
+                                      g_GameSettings.LevelName.c_str(), winner,
+                                      cause.empty() ? m_sGameOverCause.c_str() : cause.c_str());
+        int level = 0;
+        if (std::sscanf(g_GameSettings.LevelName.c_str(), "level%d", &level) != 1)
+            level = 0;
+        BLPlayer* winning = nullptr;
+        for (auto& player : m_Players)
+            if (player && player->m_iNumber == winner)
+                winning = player.get();
+        if (winning)
+            winning->Win(level);
+        BLPlayer* other = nullptr;
+        for (auto& player : m_Players)
+            if (player && player->m_iNumber == (winner == 0 ? 1 : 0))
+                other = player.get();
+        if (BLGameProcessFile::IsNetGame()) {
+            if (winning != m_pLocalPlayer && other)
+                other->Lose();
+            return;
+        }
+        if (other)
             other->Lose();
-        return;
-    }
-    if (other)
-        other->Lose();
-    if (winning && winning == m_pLocalPlayer) {
-        const bool skirmish = g_pGameState && g_pGameState->m_SkirmishChoice.Skirmish;
-        int& accessible = g_GameSettings.g_NumLevelsAccessible;
-        if (level >= accessible && !skirmish)
-            accessible = level + 1;
-        accessible = std::clamp(accessible, 1, 14);
-        if (SEUserProfileManager* profiles = SEUserProfileManager::Get())
-            if (SEUserProfile* profile = profiles->GetCurrentProfile())
-                profile->Save();
-    }
+        if (winning && winning == m_pLocalPlayer) {
+            const bool skirmish = g_pGameState && g_pGameState->IsSkirmish();
+            int& accessible = g_GameSettings.g_NumLevelsAccessible;
+            if (level >= accessible && !skirmish)
+                accessible = level + 1;
+            accessible = std::clamp(accessible, 1, 14);
+            if (SEUserProfileManager* profiles = SEUserProfileManager::Get())
+                if (SEUserProfile* profile = profiles->GetCurrentProfile())
+                    profile->Save();
+        }
+    });
 }
 
 void BLGameProcess::ImportantUnitDie(int player) {

@@ -45,7 +45,7 @@ void BLGameProcess::UpdateEconomy() {
         local->m_iPeriodIncome = 0;
     if (!g_pGameState)
         return;
-    const bool skirmishOrNet = g_pGameState->m_SkirmishChoice.Skirmish || g_pNetState->IsNetGame();
+    const bool skirmishOrNet = g_pGameState->IsSkirmish() || g_pNetState->IsNetGame();
     const bool easiestCampaign = !skirmishOrNet && EasiestLevel();
     const int localNumber = local ? local->m_iNumber : -1;
 

@@ -241,8 +241,8 @@ void BLGameProcess::Input_Key_SelectCommandCenter() {
             unit->GetOwnership() != BLOwnership::LocalCounted)
             continue;
         if (!player->m_SelectedUnits.empty() && player->m_SelectedUnits.front() == unit) {
-            if (g_pWorldScene->m_pCamera)
-                g_pWorldScene->m_pCamera->JumpTo(unit->GetPosition());
+            if (g_pWorldScene->Camera())
+                g_pWorldScene->Camera()->JumpTo(unit->GetPosition());
         } else if (g_pBLSelection) {
             g_pBLSelection->DeselectAll(false);
             g_pBLSelection->SelectUnit(unit);
@@ -346,7 +346,7 @@ void BLGameProcess::Input_Key_Unload() {
     BLPlayer* player = m_pLocalPlayer;
     if (!player || player->m_SelectedUnits.empty() || !g_pNetState)
         return;
-    if (g_pNetState->BLNetMode != 2 && !g_pGameState->m_bMissionLoaded)
+    if (g_pNetState->BLNetMode != 2 && !g_pGameState->MissionLoaded())
         return;
     const std::vector<BLUnit*> copied = player->m_SelectedUnits;
     if (player->m_iSelectionKind != 0 && g_pBLSelection)

@@ -4,9 +4,11 @@
 // recorder is set and every service acts. A test sets one to compare a level
 // script's calls, in order, with what the script must do: while it is set,
 // each of these services hands its call to the recorder and does nothing else.
+// Every service opens with Seam (below), the one place that makes the choice.
 #pragma once
 
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -25,6 +27,38 @@ public:
     // Test seam: the recorder in use, null in the program (set by tests only).
     static BLMissionCalls* Recorder() { return s_pRecorder; }
     static void SetRecorder(BLMissionCalls* recorder) { s_pRecorder = recorder; }
+
+    // One service's call at the seam: the recorder hears it while one is set
+    // (and its answer is the service's), otherwise the service's own work
+    // runs. Built by Seam and used at once, so it may hold references.
+    template <typename R, typename... P> class Call {
+    public:
+        Call(R (BLMissionCalls::*service)(P...), P... args)
+            : m_Service(service), m_Args(std::forward<P>(args)...) {}
+
+        template <typename Work> R Otherwise(Work&& work) && {
+            if (BLMissionCalls* calls = Recorder())
+                return std::apply(
+                    [&](auto&&... args) -> R {
+                        return (calls->*m_Service)(std::forward<decltype(args)>(args)...);
+                    },
+                    std::move(m_Args));
+            return std::forward<Work>(work)();
+        }
+
+    private:
+        R (BLMissionCalls::*m_Service)(P...);
+        std::tuple<P...> m_Args;
+    };
+
+    // Each service opens with
+    //   return BLMissionCalls::Seam(&BLMissionCalls::GameOver, winner).Otherwise([&] { ... });
+    // An overloaded service names its parameter types:
+    //   Seam<void, int, bool>(&BLMissionCalls::SetObjectiveDone, index, done).
+    template <typename R, typename... P, typename... A>
+    static Call<R, P...> Seam(R (BLMissionCalls::*service)(P...), A&&... args) {
+        return Call<R, P...>(service, std::forward<A>(args)...);
+    }
 
     // ---- Look-ups ----
     virtual BLGroup* FindGroup(const std::string& name) = 0;

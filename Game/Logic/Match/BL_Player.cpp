@@ -118,8 +118,8 @@ bool BLPlayer::HasEnabledComputerBrain() const {
 }
 
 void BLPlayer::Update() {
-    if (m_pPlacedBuilding && g_pWorldScene && g_pWorldScene->m_pCamera &&
-        g_pWorldScene->m_pCamera->m_pPlayingPath)
+    if (m_pPlacedBuilding && g_pWorldScene && g_pWorldScene->Camera() &&
+        g_pWorldScene->Camera()->m_pPlayingPath)
         CancelBuilding();
     const float frame = FrameTime();
     for (float& cooldown : m_SpecAbilityCooldown)
@@ -530,17 +530,19 @@ void BLPlayer::LoadState(TXMLNode* node) {
 // ---- Mission commands ----
 
 bool BLScript::ChangeMinerals(int amount, int playerNumber) {
-    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
-        return calls->ChangeMinerals(amount, playerNumber);
-    BLPlayer* player = g_pBLGameProcess ? g_pBLGameProcess->GetPlayer(playerNumber) : nullptr;
-    if (!player)
-        return false;
-    if (amount > 0) {
-        player->AddMinerals(amount);
-        return true;
-    }
-    if (player->GetMinerals() < -amount)
-        return false;
-    player->SubMinerals(-amount);
-    return true;
+    return BLMissionCalls::Seam(&BLMissionCalls::ChangeMinerals, amount, playerNumber)
+        .Otherwise([&]() -> bool {
+            BLPlayer* player =
+                g_pBLGameProcess ? g_pBLGameProcess->GetPlayer(playerNumber) : nullptr;
+            if (!player)
+                return false;
+            if (amount > 0) {
+                player->AddMinerals(amount);
+                return true;
+            }
+            if (player->GetMinerals() < -amount)
+                return false;
+            player->SubMinerals(-amount);
+            return true;
+        });
 }

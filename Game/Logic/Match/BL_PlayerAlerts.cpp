@@ -128,7 +128,7 @@ void BLPlayer::AddAlertPoint(const D3DXVECTOR3& position, float halfX, float hal
     PlaceCentre(zone);
     m_AlertZones.push_back(zone);
     if (m_AlertZones.size() == 1 && g_pBLSoundManager &&
-        !(g_pWorldScene && g_pWorldScene->m_pCamera && g_pWorldScene->m_pCamera->IsPathRunning()))
+        !(g_pWorldScene && g_pWorldScene->Camera() && g_pWorldScene->Camera()->IsPathRunning()))
         g_pBLSoundManager->PlaySoundByName("con_underattack.wav");
 }
 
@@ -142,7 +142,7 @@ void BLPlayer::UpdateAlertZones() {
 }
 
 void BLPlayer::GatherAlertPoints() {
-    BLCamera* view = g_pWorldScene->m_pCamera;
+    BLCamera* view = g_pWorldScene->Camera();
     Zelkor::ZKCamera* camera = view ? view->GetEngineCamera() : nullptr;
     if (!camera)
         return;
@@ -185,8 +185,8 @@ void BLPlayer::FocusCameraOnAlert(int n) {
             continue;
         if (unviewed++ != n)
             continue;
-        if (g_pWorldScene && g_pWorldScene->m_pCamera)
-            g_pWorldScene->m_pCamera->JumpTo(zone.Centre);
+        if (g_pWorldScene && g_pWorldScene->Camera())
+            g_pWorldScene->Camera()->JumpTo(zone.Centre);
         zone.Viewed = true;
         return;
     }

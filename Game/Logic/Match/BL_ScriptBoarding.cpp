@@ -94,14 +94,14 @@ void BoardAtOnce(const std::vector<BLUnit*>& transports, const std::vector<BLUni
 } // namespace
 
 void BLScript::GroupSendToBunker(BLGroup* group, BLUnit* building) {
-    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
-        return calls->GroupSendToBunker(group, building);
-    if (!group) {
-        Fatal("BLScript::GroupSendToBunker, Group not found!");
-        return;
-    }
-    if (!group->m_Units.empty() && g_pBLAI)
-        g_pBLAI->LoadUnitsInto(group->m_Units, building);
+    return BLMissionCalls::Seam(&BLMissionCalls::GroupSendToBunker, group, building).Otherwise([&] {
+        if (!group) {
+            Fatal("BLScript::GroupSendToBunker, Group not found!");
+            return;
+        }
+        if (!group->m_Units.empty() && g_pBLAI)
+            g_pBLAI->LoadUnitsInto(group->m_Units, building);
+    });
 }
 
 int BLScript::GetBunkerLoad(const std::string& buildingName) {
@@ -110,143 +110,152 @@ int BLScript::GetBunkerLoad(const std::string& buildingName) {
 }
 
 void BLScript::TransportsPickUpGroup(const std::string& name) {
-    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
-        return calls->TransportsPickUpGroup(name);
-    BLGroup* group = Find(name);
-    if (!group) {
-        Fatal(MissingTransportGroup);
-        return;
-    }
-    if (group->m_iMode == BLOwnership::Outside)
-        return;
-    std::vector<BLUnit*> transports, infantry;
-    Split(*group, transports, infantry);
-    SpreadOverTransports(transports, infantry);
+    return BLMissionCalls::Seam(&BLMissionCalls::TransportsPickUpGroup, name).Otherwise([&] {
+        BLGroup* group = Find(name);
+        if (!group) {
+            Fatal(MissingTransportGroup);
+            return;
+        }
+        if (group->m_iMode == BLOwnership::Outside)
+            return;
+        std::vector<BLUnit*> transports, infantry;
+        Split(*group, transports, infantry);
+        SpreadOverTransports(transports, infantry);
+    });
 }
 
 void BLScript::GroupToTransport(const std::string& transportGroupName,
                                 const std::string& infantryGroupName) {
-    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
-        return calls->GroupToTransport(transportGroupName, infantryGroupName);
-    BLGroup* transports = Find(transportGroupName);
-    BLGroup* infantry = Find(infantryGroupName);
-    if (!transports)
-        BL_Util::GetMainLog().Error("BLScript::GroupToTransport transport_group %s not exist",
-                                    transportGroupName.c_str());
-    if (!infantry)
-        BL_Util::GetMainLog().Error("BLScript::GroupToTransport infantry_group %s not exist",
-                                    infantryGroupName.c_str());
-    if (transports && infantry && !transports->m_Units.empty())
-        SpreadOverTransports(transports->m_Units, infantry->m_Units);
+    return BLMissionCalls::Seam(&BLMissionCalls::GroupToTransport, transportGroupName,
+                                infantryGroupName)
+        .Otherwise([&] {
+            BLGroup* transports = Find(transportGroupName);
+            BLGroup* infantry = Find(infantryGroupName);
+            if (!transports)
+                BL_Util::GetMainLog().Error(
+                    "BLScript::GroupToTransport transport_group %s not exist",
+                    transportGroupName.c_str());
+            if (!infantry)
+                BL_Util::GetMainLog().Error(
+                    "BLScript::GroupToTransport infantry_group %s not exist",
+                    infantryGroupName.c_str());
+            if (transports && infantry && !transports->m_Units.empty())
+                SpreadOverTransports(transports->m_Units, infantry->m_Units);
+        });
 }
 
 void BLScript::GroupPutIntoTransport(const std::string& name) {
-    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
-        return calls->GroupPutIntoTransport(name);
-    BLGroup* group = Find(name);
-    if (!group) {
-        Fatal(MissingTransportGroup);
-        return;
-    }
-    std::vector<BLUnit*> transports, infantry;
-    Split(*group, transports, infantry);
-    if (transports.empty()) {
-        BL_Util::GetMainLog().Warning("No transport in group %s", name.c_str());
-        return;
-    }
-    BoardAtOnce(transports, infantry, [](const BLUnit* unit) {
-        const BLSquad* squad = unit->GetSquad();
-        return squad && squad->GetMemberCount() > 0;
+    return BLMissionCalls::Seam(&BLMissionCalls::GroupPutIntoTransport, name).Otherwise([&] {
+        BLGroup* group = Find(name);
+        if (!group) {
+            Fatal(MissingTransportGroup);
+            return;
+        }
+        std::vector<BLUnit*> transports, infantry;
+        Split(*group, transports, infantry);
+        if (transports.empty()) {
+            BL_Util::GetMainLog().Warning("No transport in group %s", name.c_str());
+            return;
+        }
+        BoardAtOnce(transports, infantry, [](const BLUnit* unit) {
+            const BLSquad* squad = unit->GetSquad();
+            return squad && squad->GetMemberCount() > 0;
+        });
+        BoardAtOnce(transports, infantry, [](const BLUnit* unit) { return !unit->GetSquad(); });
     });
-    BoardAtOnce(transports, infantry, [](const BLUnit* unit) { return !unit->GetSquad(); });
 }
 
 void BLScript::GroupUnloadTransports(const std::string& name) {
-    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
-        return calls->GroupUnloadTransports(name);
-    BLGroup* group = Find(name);
-    if (!group) {
-        Fatal(MissingTransportGroup);
-        return;
-    }
-    if (group->m_iMode == BLOwnership::Outside)
-        return;
-    const std::vector<BLUnit*> members = group->m_Units;
-    for (BLUnit* unit : members)
-        if (auto* transport = dynamic_cast<BLTransportUnit*>(unit);
-            transport && unit->IsTransport())
-            transport->UnloadAll(false);
+    return BLMissionCalls::Seam(&BLMissionCalls::GroupUnloadTransports, name).Otherwise([&] {
+        BLGroup* group = Find(name);
+        if (!group) {
+            Fatal(MissingTransportGroup);
+            return;
+        }
+        if (group->m_iMode == BLOwnership::Outside)
+            return;
+        const std::vector<BLUnit*> members = group->m_Units;
+        for (BLUnit* unit : members)
+            if (auto* transport = dynamic_cast<BLTransportUnit*>(unit);
+                transport && unit->IsTransport())
+                transport->UnloadAll(false);
+    });
 }
 
 void BLScript::GroupEnterNearestBunkers(const std::string& name) {
-    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
-        return calls->GroupEnterNearestBunkers(name);
-    BLGroup* group = Find(name);
-    if (GroupCheckAllHaveDead(group) || !g_pBLAI)
-        return;
-    const int owner = group->GetOwnerNumber();
-    std::map<BLUnit*, std::vector<BLUnit*>> chosen;
-    std::vector<BLUnit*> order; // bunkers in the order first chosen
-    for (BLUnit* unit : group->m_Units) {
-        if (unit->m_iUnitKind != BLUnitKind::Infantry)
-            continue;
-        BLUnit* bunker =
-            unit->FindNearestUnitInRange(unit->GetPosition(), owner, BunkerSearchRadius, {});
-        if (!bunker)
-            continue;
-        auto& members = chosen[bunker];
-        if (members.empty())
-            order.push_back(bunker);
-        members.push_back(unit);
-    }
-    for (BLUnit* bunker : order)
-        g_pBLAI->LoadUnitsInto(chosen[bunker], bunker);
+    return BLMissionCalls::Seam(&BLMissionCalls::GroupEnterNearestBunkers, name).Otherwise([&] {
+        BLGroup* group = Find(name);
+        if (GroupCheckAllHaveDead(group) || !g_pBLAI)
+            return;
+        const int owner = group->GetOwnerNumber();
+        std::map<BLUnit*, std::vector<BLUnit*>> chosen;
+        std::vector<BLUnit*> order; // bunkers in the order first chosen
+        for (BLUnit* unit : group->m_Units) {
+            if (unit->m_iUnitKind != BLUnitKind::Infantry)
+                continue;
+            BLUnit* bunker =
+                unit->FindNearestUnitInRange(unit->GetPosition(), owner, BunkerSearchRadius, {});
+            if (!bunker)
+                continue;
+            auto& members = chosen[bunker];
+            if (members.empty())
+                order.push_back(bunker);
+            members.push_back(unit);
+        }
+        for (BLUnit* bunker : order)
+            g_pBLAI->LoadUnitsInto(chosen[bunker], bunker);
+    });
 }
 
 void BLScript::ApplyAirStrikeToSpawnPoint(const std::string& pointName, float spread, int count,
                                           int playerNumber) {
-    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
-        return calls->ApplyAirStrikeToSpawnPoint(pointName, spread, count, playerNumber);
-    BLSpawnPoint* point = g_pBLAI ? g_pBLAI->FindSpawnPoint(pointName) : nullptr;
-    if (!point) {
-        Fatal("BLScript::ApplyAirStrikeToSpawnPoint, SpawnPoint <" + pointName + "> not exist!");
-        return;
-    }
-    BLPlayer* player = g_pBLGameProcess ? g_pBLGameProcess->GetPlayer(playerNumber) : nullptr;
-    g_pBLAI->LaunchAirStrike(player, point->GetEntity()->GetPosition(), spread, count);
+    return BLMissionCalls::Seam(&BLMissionCalls::ApplyAirStrikeToSpawnPoint, pointName, spread,
+                                count, playerNumber)
+        .Otherwise([&] {
+            BLSpawnPoint* point = g_pBLAI ? g_pBLAI->FindSpawnPoint(pointName) : nullptr;
+            if (!point) {
+                Fatal("BLScript::ApplyAirStrikeToSpawnPoint, SpawnPoint <" + pointName +
+                      "> not exist!");
+                return;
+            }
+            BLPlayer* player =
+                g_pBLGameProcess ? g_pBLGameProcess->GetPlayer(playerNumber) : nullptr;
+            g_pBLAI->LaunchAirStrike(player, point->GetEntity()->GetPosition(), spread, count);
+        });
 }
 
 void BLScript::StrikeRandomVisibleEnemy(int playerNumber) {
-    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
-        return calls->StrikeRandomVisibleEnemy(playerNumber);
-    if (!g_pUnitRoster)
-        return;
-    std::vector<D3DXVECTOR3> candidates;
-    // Only the two players see units: any other number can hit only a
-    // stop-time area.
-    const bool sees = playerNumber == 0 || playerNumber == 1;
-    for (const BLUnit* unit : g_pUnitRoster->m_Units) {
-        if (!sees)
-            break;
-        if ((unit->m_iUnitKind != BLUnitKind::Infantry &&
-             unit->m_iUnitKind != BLUnitKind::Vehicle) ||
-            unit->GetOwnership() == BLOwnership::Outside)
-            continue;
-        // A unit of no player is nobody's ally: a candidate.
-        if (unit->m_pPlayer && unit->m_pPlayer->IsAlly(playerNumber))
-            continue;
-        if (!(unit->m_iVisibleBits & (1 << playerNumber)))
-            continue;
-        if (unit->m_fManaRegenSpeed < 0.0f || dynamic_cast<const SECostUnit*>(unit))
-            candidates.push_back(unit->GetPosition());
-    }
-    for (const BLStopTime* zone : g_pEffectSpawner->m_StopTimeZones)
-        if (zone)
-            candidates.push_back(zone->GetPosition());
-    if (candidates.empty())
-        return;
-    const int n = static_cast<int>(candidates.size());
-    const float drawn = Zelkor::ZK.Math.GetRandomMinMax(0.0f, static_cast<float>(n));
-    const int index = std::clamp(static_cast<int>(std::trunc(drawn)), 0, n - 1);
-    g_pEffectSpawner->SpawnExplosionWave(candidates[index], StrikeWaveRadius, true);
+    return BLMissionCalls::Seam(&BLMissionCalls::StrikeRandomVisibleEnemy, playerNumber)
+        .Otherwise([&] {
+            if (!g_pUnitRoster)
+                return;
+            std::vector<D3DXVECTOR3> candidates;
+            // Only the two players see units: any other number can hit only a
+            // stop-time area.
+            const bool sees = playerNumber == 0 || playerNumber == 1;
+            for (const BLUnit* unit : g_pUnitRoster->m_Units) {
+                if (!sees)
+                    break;
+                if ((unit->m_iUnitKind != BLUnitKind::Infantry &&
+                     unit->m_iUnitKind != BLUnitKind::Vehicle) ||
+                    unit->GetOwnership() == BLOwnership::Outside)
+                    continue;
+                // A unit of no player is nobody's ally: a candidate.
+                if (unit->m_pPlayer && unit->m_pPlayer->IsAlly(playerNumber))
+                    continue;
+                if (!(unit->m_iVisibleBits & (1 << playerNumber)))
+                    continue;
+                if (unit->m_fManaRegenSpeed < 0.0f || dynamic_cast<const SECostUnit*>(unit))
+                    candidates.push_back(unit->GetPosition());
+            }
+            for (const BLStopTime* zone : g_pEffectSpawner->m_StopTimeZones)
+                if (zone)
+                    candidates.push_back(zone->GetPosition());
+            if (candidates.empty())
+                return;
+            const int n = static_cast<int>(candidates.size());
+            const float drawn = Zelkor::ZK.Math.GetRandomMinMax(0.0f, static_cast<float>(n));
+            const int index = std::clamp(static_cast<int>(std::trunc(drawn)), 0, n - 1);
+            g_pEffectSpawner->SpawnExplosionWave(candidates[index], StrikeWaveRadius, true);
+        });
 }

@@ -94,90 +94,96 @@ void BLScript::DeleteGroup(BLGroup* group) {
 }
 
 void BLScript::AddUnitsToGroup(BLGroup* group, const std::vector<std::pair<int, int>>& batches) {
-    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
-        return calls->AddUnitsToGroup(group, batches);
-    if (!group) {
-        Fatal("Try add units to NULL-Group!!");
-        return;
-    }
-    if (group->m_iMode != BLOwnership::Outside) {
-        group->ResetMode();
-        Fatal("AddUnits to active group");
-    }
-    group->CreateUnitBatches(batches);
-    if (g_GameSettings.g_UseSquads)
-        for (const auto& row : BLAI::SquadSizeTable)
-            group->FormSquads(row[0], row[1]);
+    return BLMissionCalls::Seam(&BLMissionCalls::AddUnitsToGroup, group, batches).Otherwise([&] {
+        if (!group) {
+            Fatal("Try add units to NULL-Group!!");
+            return;
+        }
+        if (group->m_iMode != BLOwnership::Outside) {
+            group->ResetMode();
+            Fatal("AddUnits to active group");
+        }
+        group->CreateUnitBatches(batches);
+        if (g_GameSettings.g_UseSquads)
+            for (const auto& row : BLAI::SquadSizeTable)
+                group->FormSquads(row[0], row[1]);
+    });
 }
 
 void BLScript::MoveUnitsClassToGroup(const std::string& sourceName, const std::string& targetName,
                                      int type) {
-    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
-        return calls->MoveUnitsClassToGroup(sourceName, targetName, type);
-    BLGroup* source = Find(sourceName);
-    BLGroup* target = Find(targetName);
-    if (!source) {
-        BL_Util::GetMainLog().Error("BLScript::MoveUnitsClassToGroup one of the groups %s and %s "
-                                    "not found not found %d %d groups",
-                                    targetName.c_str(), sourceName.c_str(), 0, target ? 1 : 0);
-        return;
-    }
-    if (!target || target == source)
-        return;
-    for (;;) {
-        auto unit = std::find_if(source->m_Units.begin(), source->m_Units.end(),
+    return BLMissionCalls::Seam(&BLMissionCalls::MoveUnitsClassToGroup, sourceName, targetName,
+                                type)
+        .Otherwise([&] {
+            BLGroup* source = Find(sourceName);
+            BLGroup* target = Find(targetName);
+            if (!source) {
+                BL_Util::GetMainLog().Error(
+                    "BLScript::MoveUnitsClassToGroup one of the groups %s and %s "
+                    "not found not found %d %d groups",
+                    targetName.c_str(), sourceName.c_str(), 0, target ? 1 : 0);
+                return;
+            }
+            if (!target || target == source)
+                return;
+            for (;;) {
+                auto unit =
+                    std::find_if(source->m_Units.begin(), source->m_Units.end(),
                                  [type](const BLUnit* u) { return u->m_iUnitType == type; });
-        if (unit == source->m_Units.end())
-            break;
-        BLUnit* moved = *unit;
-        source->RemoveUnits({moved});
-        target->AddUnit(moved);
-    }
+                if (unit == source->m_Units.end())
+                    break;
+                BLUnit* moved = *unit;
+                source->RemoveUnits({moved});
+                target->AddUnit(moved);
+            }
+        });
 }
 
 BLGroup* BLScript::FillRectWithGroup(const std::string& name, const D3DXVECTOR3& a,
                                      const D3DXVECTOR3& b) {
-    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
-        return calls->FillRectWithGroup(name, a, b);
-    BLGroup* group = Find(name);
-    if (!group)
-        group = GetOrCreateGroup(name, 1);
-    if (!group)
-        return nullptr;
-    const BLPlayer* computer = Player(1);
-    const int type = computer && computer->m_iCombatSide == 0 ? ChineseMine : RussianMine;
-    // One mine per million square units, the area taken in single precision
-    // and scaled by the single-precision millionth.
-    const float area = (b.z - a.z) * (b.x - a.x);
-    const double perUnit = static_cast<double>(0.000001f);
-    const double scaled = static_cast<double>(area) * perUnit;
-    // Bounded so that a hostile rectangle cannot overflow the count.
-    const int count = std::isfinite(scaled)
-                          ? 1 + static_cast<int>(std::trunc(std::clamp(scaled, -1.0e6, 1.0e6)))
-                          : 0;
-    if (count > 0)
-        group->CreateUnits(type, count);
-    for (std::size_t i = 0; i < group->m_Units.size(); ++i) {
-        BLUnit* unit = group->m_Units[i];
-        const float radius = unit->m_fCollisionRadius;
-        float x = 0.0f, z = 0.0f;
-        for (int attempt = 0; attempt < MinePlacementTries; ++attempt) {
-            x = Zelkor::ZK.Math.GetRandomMinMax(a.x, b.x);
-            z = Zelkor::ZK.Math.GetRandomMinMax(a.z, b.z);
-            bool crowded = false;
-            for (std::size_t j = 0; j < i && !crowded; ++j) {
-                const D3DXVECTOR3 p = group->m_Units[j]->GetPosition();
-                const float dx = p.x - x, dz = p.z - z;
-                crowded = radius * radius >= dx * dx + dz * dz;
+    return BLMissionCalls::Seam(&BLMissionCalls::FillRectWithGroup, name, a, b)
+        .Otherwise([&]() -> BLGroup* {
+            BLGroup* group = Find(name);
+            if (!group)
+                group = GetOrCreateGroup(name, 1);
+            if (!group)
+                return nullptr;
+            const BLPlayer* computer = Player(1);
+            const int type = computer && computer->m_iCombatSide == 0 ? ChineseMine : RussianMine;
+            // One mine per million square units, the area taken in single precision
+            // and scaled by the single-precision millionth.
+            const float area = (b.z - a.z) * (b.x - a.x);
+            const double perUnit = static_cast<double>(0.000001f);
+            const double scaled = static_cast<double>(area) * perUnit;
+            // Bounded so that a hostile rectangle cannot overflow the count.
+            const int count =
+                std::isfinite(scaled)
+                    ? 1 + static_cast<int>(std::trunc(std::clamp(scaled, -1.0e6, 1.0e6)))
+                    : 0;
+            if (count > 0)
+                group->CreateUnits(type, count);
+            for (std::size_t i = 0; i < group->m_Units.size(); ++i) {
+                BLUnit* unit = group->m_Units[i];
+                const float radius = unit->m_fCollisionRadius;
+                float x = 0.0f, z = 0.0f;
+                for (int attempt = 0; attempt < MinePlacementTries; ++attempt) {
+                    x = Zelkor::ZK.Math.GetRandomMinMax(a.x, b.x);
+                    z = Zelkor::ZK.Math.GetRandomMinMax(a.z, b.z);
+                    bool crowded = false;
+                    for (std::size_t j = 0; j < i && !crowded; ++j) {
+                        const D3DXVECTOR3 p = group->m_Units[j]->GetPosition();
+                        const float dx = p.x - x, dz = p.z - z;
+                        crowded = radius * radius >= dx * dx + dz * dz;
+                    }
+                    if (!crowded)
+                        break;
+                }
+                const float y = g_pBLTerrain ? g_pBLTerrain->GetHeight(x, z) : 0.0f;
+                unit->SetPosition({x, y, z});
             }
-            if (!crowded)
-                break;
-        }
-        const float y = g_pBLTerrain ? g_pBLTerrain->GetHeight(x, z) : 0.0f;
-        unit->SetPosition({x, y, z});
-    }
-    group->SetRelationMode(true);
-    return group;
+            group->SetRelationMode(true);
+            return group;
+        });
 }
 
 // ---- Orders ----
@@ -204,111 +210,117 @@ BLGroup* FindOrErrorThenFatal(const char* command, const std::string& name) {
 } // namespace
 
 void BLScript::GroupAttackGroup(const std::string& attackerName, const std::string& targetName) {
-    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
-        return calls->GroupAttackGroup(attackerName, targetName);
-    BLGroup* attacker = FindOrFatal("GroupAttackGroup", attackerName);
-    BLGroup* target = FindOrFatal("GroupAttackGroup", targetName);
-    if (attacker && target)
-        attacker->AttackGroup(target);
+    return BLMissionCalls::Seam(&BLMissionCalls::GroupAttackGroup, attackerName, targetName)
+        .Otherwise([&] {
+            BLGroup* attacker = FindOrFatal("GroupAttackGroup", attackerName);
+            BLGroup* target = FindOrFatal("GroupAttackGroup", targetName);
+            if (attacker && target)
+                attacker->AttackGroup(target);
+        });
 }
 
 void BLScript::GroupAttackPoint(const std::string& name, const D3DXVECTOR3& point, bool attack) {
-    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
-        return calls->GroupAttackPoint(name, point, attack);
-    BLGroup* group = FindOrFatal("GroupAttackPoint", name);
-    if (group && !group->m_Units.empty())
-        g_pBLAI->SendUnits(attack ? 1 : 0, group->m_Units, point, {0.0f, 0.0f, 0.0f}, false);
+    return BLMissionCalls::Seam(&BLMissionCalls::GroupAttackPoint, name, point, attack)
+        .Otherwise([&] {
+            BLGroup* group = FindOrFatal("GroupAttackPoint", name);
+            if (group && !group->m_Units.empty())
+                g_pBLAI->SendUnits(attack ? 1 : 0, group->m_Units, point, {0.0f, 0.0f, 0.0f},
+                                   false);
+        });
 }
 
 void BLScript::GroupHold(const std::string& name) {
-    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
-        return calls->GroupHold(name);
-    if (BLGroup* group = FindOrFatal("GroupHold", name))
-        group->Hold();
+    return BLMissionCalls::Seam(&BLMissionCalls::GroupHold, name).Otherwise([&] {
+        if (BLGroup* group = FindOrFatal("GroupHold", name))
+            group->Hold();
+    });
 }
 
 void BLScript::PlaceGroupToPoint(const std::string& name, const D3DXVECTOR3& point) {
-    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
-        return calls->PlaceGroupToPoint(name, point);
-    if (BLGroup* group = FindOrFatal("PlaceGroupToPoint", name))
-        group->PlaceAtPoint(point);
+    return BLMissionCalls::Seam(&BLMissionCalls::PlaceGroupToPoint, name, point).Otherwise([&] {
+        if (BLGroup* group = FindOrFatal("PlaceGroupToPoint", name))
+            group->PlaceAtPoint(point);
+    });
 }
 
 void BLScript::PlaceGroupToSpawnPoint(const std::string& groupName, const std::string& pointName) {
-    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
-        return calls->PlaceGroupToSpawnPoint(groupName, pointName);
-    BLGroup* group = FindOrFatal("PlaceGroupToSpawnPoint", groupName);
-    BLSpawnPoint* point = g_pBLAI ? g_pBLAI->FindSpawnPoint(pointName) : nullptr;
-    if (!point)
-        Fatal("BLScript::PlaceGroupToSpawnPoint, SpawnPoint <" + pointName + "> not exist!");
-    if (!group || !point)
-        return;
-    group->PlaceAtPoint(point->GetEntity()->GetPosition());
-    group->SetUnitsRotation(point->GetEntity()->m_vRotation);
+    return BLMissionCalls::Seam(&BLMissionCalls::PlaceGroupToSpawnPoint, groupName, pointName)
+        .Otherwise([&] {
+            BLGroup* group = FindOrFatal("PlaceGroupToSpawnPoint", groupName);
+            BLSpawnPoint* point = g_pBLAI ? g_pBLAI->FindSpawnPoint(pointName) : nullptr;
+            if (!point)
+                Fatal("BLScript::PlaceGroupToSpawnPoint, SpawnPoint <" + pointName +
+                      "> not exist!");
+            if (!group || !point)
+                return;
+            group->PlaceAtPoint(point->GetEntity()->GetPosition());
+            group->SetUnitsRotation(point->GetEntity()->m_vRotation);
+        });
 }
 
 void BLScript::GroupKill(const std::string& name) {
-    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
-        return calls->GroupKill(name);
-    BLGroup* group = Find(name);
-    if (!group) {
-        const std::string text = "BLScript::GroupKill, Group <" + name + "> not found!!!";
-        Zelkor::ZK.FatalError(text.c_str(), "error");
-        return;
-    }
-    group->KillUnits();
+    return BLMissionCalls::Seam(&BLMissionCalls::GroupKill, name).Otherwise([&] {
+        BLGroup* group = Find(name);
+        if (!group) {
+            const std::string text = "BLScript::GroupKill, Group <" + name + "> not found!!!";
+            Zelkor::ZK.FatalError(text.c_str(), "error");
+            return;
+        }
+        group->KillUnits();
+    });
 }
 
 void BLScript::OrderUnit(int count, const std::string& buildingName, int type,
                          const std::string& groupName) {
-    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
-        return calls->OrderUnit(count, buildingName, type, groupName);
-    auto* building = dynamic_cast<BLBuildingUnit*>(
-        g_pBLAI ? g_pBLAI->FindBuildingByName(buildingName) : nullptr);
-    if (!building)
-        return;
-    const char key = building->GetUnitKey(type);
-    if (key < 'A' || key > 'Z') {
-        Fatal("BLScript::OrderUnit, Unit doesn't Order in this Building!!!!!!");
-        return;
-    }
-    for (int i = 0; i < count; ++i)
-        building->OrderByKey(key, groupName);
+    return BLMissionCalls::Seam(&BLMissionCalls::OrderUnit, count, buildingName, type, groupName)
+        .Otherwise([&] {
+            auto* building = dynamic_cast<BLBuildingUnit*>(
+                g_pBLAI ? g_pBLAI->FindBuildingByName(buildingName) : nullptr);
+            if (!building)
+                return;
+            const char key = building->GetUnitKey(type);
+            if (key < 'A' || key > 'Z') {
+                Fatal("BLScript::OrderUnit, Unit doesn't Order in this Building!!!!!!");
+                return;
+            }
+            for (int i = 0; i < count; ++i)
+                building->OrderByKey(key, groupName);
+        });
 }
 
 void BLScript::GroupChangePlayer(const std::string& name) {
-    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
-        return calls->GroupChangePlayer(name);
-    if (BLGroup* group = FindOrErrorThenFatal("GroupChangePlayer", name))
-        group->ChangePlayer();
+    return BLMissionCalls::Seam(&BLMissionCalls::GroupChangePlayer, name).Otherwise([&] {
+        if (BLGroup* group = FindOrErrorThenFatal("GroupChangePlayer", name))
+            group->ChangePlayer();
+    });
 }
 
 void BLScript::GroupMakeNeutral(const std::string& name, bool neutral) {
-    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
-        return calls->GroupMakeNeutral(name, neutral);
-    BLGroup* group = FindOrErrorThenFatal("GroupMakeNeutral", name);
-    if (!group)
-        return;
-    const BLPlayer* owner =
-        group->GetOwnerNumber() != -1 ? Player(group->GetOwnerNumber()) : nullptr;
-    for (BLUnit* unit : group->m_Units) {
-        if (neutral) {
-            unit->enCombatSide = NeutralSide;
-            unit->m_bNotEnemy = true;
-        } else {
-            if (owner)
-                unit->enCombatSide = owner->m_iCombatSide;
-            unit->m_bNotEnemy = false;
+    return BLMissionCalls::Seam(&BLMissionCalls::GroupMakeNeutral, name, neutral).Otherwise([&] {
+        BLGroup* group = FindOrErrorThenFatal("GroupMakeNeutral", name);
+        if (!group)
+            return;
+        const BLPlayer* owner =
+            group->GetOwnerNumber() != -1 ? Player(group->GetOwnerNumber()) : nullptr;
+        for (BLUnit* unit : group->m_Units) {
+            if (neutral) {
+                unit->enCombatSide = NeutralSide;
+                unit->m_bNotEnemy = true;
+            } else {
+                if (owner)
+                    unit->enCombatSide = owner->m_iCombatSide;
+                unit->m_bNotEnemy = false;
+            }
+            if (unit->ShouldSendNetMessage())
+                unit->SendFlagMessage(FlagNotEnemy, unit->m_bNotEnemy);
         }
-        if (unit->ShouldSendNetMessage())
-            unit->SendFlagMessage(FlagNotEnemy, unit->m_bNotEnemy);
-    }
-    // The unit list is kept sorted by side: a unit left among its former
-    // side's would cut that side's range short at the next removal, and the
-    // units past it would drop out of every walk over a side (the player's
-    // select-all, the searches for enemies).
-    if (g_pUnitRoster)
-        g_pUnitRoster->SortUnitsBySide();
+        // The unit list is kept sorted by side: a unit left among its former
+        // side's would cut that side's range short at the next removal, and the
+        // units past it would drop out of every walk over a side (the player's
+        // select-all, the searches for enemies).
+        if (g_pUnitRoster)
+            g_pUnitRoster->SortUnitsBySide();
+    });
 }
 
 namespace {
@@ -323,30 +335,30 @@ BLGroup* FindOrError(const char* format, const std::string& name) {
 } // namespace
 
 void BLScript::GroupSetSpecies(const std::string& name) {
-    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
-        return calls->GroupSetSpecies(name);
-    if (BLGroup* group = FindOrError("BLScript::GroupSetSpecies no group <<%s>>", name))
-        for (BLUnit* unit : group->m_Units)
-            unit->m_iSpeciesState = SpeciesScripted;
+    return BLMissionCalls::Seam(&BLMissionCalls::GroupSetSpecies, name).Otherwise([&] {
+        if (BLGroup* group = FindOrError("BLScript::GroupSetSpecies no group <<%s>>", name))
+            for (BLUnit* unit : group->m_Units)
+                unit->m_iSpeciesState = SpeciesScripted;
+    });
 }
 
 void BLScript::GroupSetBlinking(const std::string& name, bool flag) {
-    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
-        return calls->GroupSetBlinking(name, flag);
-    if (BLGroup* group = FindOrError("BLScript::GroupSetBlinking no group <<%s>>", name))
-        for (BLUnit* unit : group->m_Units)
-            unit->m_bScriptBlink = flag;
+    return BLMissionCalls::Seam(&BLMissionCalls::GroupSetBlinking, name, flag).Otherwise([&] {
+        if (BLGroup* group = FindOrError("BLScript::GroupSetBlinking no group <<%s>>", name))
+            for (BLUnit* unit : group->m_Units)
+                unit->m_bScriptBlink = flag;
+    });
 }
 
 void BLScript::GroupForceToOneSquad(const std::string& name) {
-    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
-        return calls->GroupForceToOneSquad(name);
-    // Despite its name the missions use it to make a group immortal; the
-    // squads stay as they are.
-    if (BLGroup* group =
-            FindOrError("BLScript::GroupForceToOneSquad - group %s wasn't found", name))
-        for (BLUnit* unit : group->m_Units)
-            unit->m_bImmortal = true;
+    return BLMissionCalls::Seam(&BLMissionCalls::GroupForceToOneSquad, name).Otherwise([&] {
+        // Despite its name the missions use it to make a group immortal; the
+        // squads stay as they are.
+        if (BLGroup* group =
+                FindOrError("BLScript::GroupForceToOneSquad - group %s wasn't found", name))
+            for (BLUnit* unit : group->m_Units)
+                unit->m_bImmortal = true;
+    });
 }
 
 // ---- Queries ----
@@ -387,14 +399,14 @@ int BLScript::GetFrozenUnitsCountInGroup(const std::string& name) {
 }
 
 int BLScript::GetLocalPlayerCombatSide() {
-    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
-        return calls->GetLocalPlayerCombatSide();
-    const BLPlayer* local = g_pBLGameProcess ? g_pBLGameProcess->m_pLocalPlayer : nullptr;
-    if (!local) {
-        Fatal("BLScript::GetLocalPlayerCombatSide, no local player");
-        return -1;
-    }
-    return local->m_iCombatSide;
+    return BLMissionCalls::Seam(&BLMissionCalls::GetLocalPlayerCombatSide).Otherwise([&]() -> int {
+        const BLPlayer* local = g_pBLGameProcess ? g_pBLGameProcess->m_pLocalPlayer : nullptr;
+        if (!local) {
+            Fatal("BLScript::GetLocalPlayerCombatSide, no local player");
+            return -1;
+        }
+        return local->m_iCombatSide;
+    });
 }
 
 int BLScript::GetBuildingProperty(const std::string& buildingName) {

@@ -5,21 +5,25 @@
 #include "App/Base/BL_MatchUI.h"
 
 int BLScript::AddObjective(const std::string& key, bool primary) {
-    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
-        return calls->AddObjective(key, primary);
-    if (!g_pMatchUI)
-        return -1;
-    return g_pMatchUI->AddObjective(*g_pMatchUI->FindTemplateText(key, true), std::string(),
-                                    primary);
+    return BLMissionCalls::Seam<int, const std::string&, bool>(&BLMissionCalls::AddObjective, key,
+                                                               primary)
+        .Otherwise([&]() -> int {
+            if (!g_pMatchUI)
+                return -1;
+            return g_pMatchUI->AddObjective(*g_pMatchUI->FindTemplateText(key, true), std::string(),
+                                            primary);
+        });
 }
 
 int BLScript::AddObjective(const std::string& key, const std::string& descriptionKey,
                            bool primary) {
-    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
-        return calls->AddObjective(key, descriptionKey, primary);
-    if (!g_pMatchUI)
-        return -1;
-    const std::string title = *g_pMatchUI->FindTemplateText(key, true);
-    return g_pMatchUI->AddObjective(title, *g_pMatchUI->FindTemplateText(descriptionKey, true),
-                                    primary);
+    return BLMissionCalls::Seam<int, const std::string&, const std::string&, bool>(
+               &BLMissionCalls::AddObjective, key, descriptionKey, primary)
+        .Otherwise([&]() -> int {
+            if (!g_pMatchUI)
+                return -1;
+            const std::string title = *g_pMatchUI->FindTemplateText(key, true);
+            return g_pMatchUI->AddObjective(
+                title, *g_pMatchUI->FindTemplateText(descriptionKey, true), primary);
+        });
 }

@@ -32,72 +32,74 @@ void BLScript::SetUpgradeFlag(int type, bool value) {
 }
 
 void BLScript::DisableComputerBrain() {
-    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
-        return calls->DisableComputerBrain();
-    BLPlayer* computer = g_pBLGameProcess ? g_pBLGameProcess->GetPlayer(1) : nullptr;
-    if (computer && computer->m_pBrain)
-        BLPlayerBrain::SetEnable(*computer->m_pBrain, false);
+    return BLMissionCalls::Seam(&BLMissionCalls::DisableComputerBrain).Otherwise([&] {
+        BLPlayer* computer = g_pBLGameProcess ? g_pBLGameProcess->GetPlayer(1) : nullptr;
+        if (computer && computer->m_pBrain)
+            BLPlayerBrain::SetEnable(*computer->m_pBrain, false);
+    });
 }
 
 void BLScript::ActivateCheckPoint(const std::string& name) {
-    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
-        return calls->ActivateCheckPoint(name);
-    BLCheckPoint* point =
-        g_pBLCheckPointManager ? g_pBLCheckPointManager->FindByName(name) : nullptr;
-    if (!point) {
-        const char* text = "BLScript::ActivateCheckPoint, CheckPoint doesn't exist!";
-        BL_Util::GetMainLog().Error("%s", text);
-        Zelkor::ZK.FatalError(text, "Error");
-        return;
-    }
-    if (g_pBLGameProcess && g_pBLGameProcess->m_pLocalPlayer)
-        g_pBLGameProcess->m_pLocalPlayer->AddUsableCheckPoint(point);
+    return BLMissionCalls::Seam(&BLMissionCalls::ActivateCheckPoint, name).Otherwise([&] {
+        BLCheckPoint* point =
+            g_pBLCheckPointManager ? g_pBLCheckPointManager->FindByName(name) : nullptr;
+        if (!point) {
+            const char* text = "BLScript::ActivateCheckPoint, CheckPoint doesn't exist!";
+            BL_Util::GetMainLog().Error("%s", text);
+            Zelkor::ZK.FatalError(text, "Error");
+            return;
+        }
+        if (g_pBLGameProcess && g_pBLGameProcess->m_pLocalPlayer)
+            g_pBLGameProcess->m_pLocalPlayer->AddUsableCheckPoint(point);
+    });
 }
 
 void BLScript::CameraToCommandCenter(int playerNumber) {
-    if (!g_pWorldScene || !g_pWorldScene->m_pCamera)
+    if (!g_pWorldScene || !g_pWorldScene->Camera())
         return;
     // The list is filed by combat side: the player's units are picked by
     // number (2 means every unit).
     for (BLUnit* unit : g_pUnitRoster->m_Units)
         if ((playerNumber == 2 || unit->m_iPlayer == playerNumber) &&
             (unit->m_iUnitType == RussianCC || unit->m_iUnitType == ChineseCC))
-            g_pWorldScene->m_pCamera->JumpTo(unit->GetPosition());
+            g_pWorldScene->Camera()->JumpTo(unit->GetPosition());
 }
 
 void BLScript::DisableToBuildInBuildingsOfGroup(const std::string& groupName) {
-    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
-        return calls->DisableToBuildInBuildingsOfGroup(groupName);
-    BLPlayer* computer = g_pBLGameProcess ? g_pBLGameProcess->GetPlayer(1) : nullptr;
-    if (!computer) {
-        BL_Util::GetMainLog().Error(
-            "BLScript::DisableToBuildInBuildingsOfGroup no player with number %d", 1);
-        return;
-    }
-    if (computer->m_pBrain)
-        BLPlayerBrain::DisableToBuildInBuildingsOfGroup(*computer->m_pBrain, groupName);
+    return BLMissionCalls::Seam(&BLMissionCalls::DisableToBuildInBuildingsOfGroup, groupName)
+        .Otherwise([&] {
+            BLPlayer* computer = g_pBLGameProcess ? g_pBLGameProcess->GetPlayer(1) : nullptr;
+            if (!computer) {
+                BL_Util::GetMainLog().Error(
+                    "BLScript::DisableToBuildInBuildingsOfGroup no player with number %d", 1);
+                return;
+            }
+            if (computer->m_pBrain)
+                BLPlayerBrain::DisableToBuildInBuildingsOfGroup(*computer->m_pBrain, groupName);
+        });
 }
 
 int BLScript::GroupAllocateUnitsFromBrain(const std::string& name, int number) {
-    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
-        return calls->GroupAllocateUnitsFromBrain(name, number);
-    BLGroup* group = g_pBLAI ? g_pBLAI->FindGroup(name) : nullptr;
-    if (!group) {
-        BL_Util::GetMainLog().Error("BLScript::GroupAllocateUnitsFromBrain no group <<%s>>",
-                                    name.c_str());
-        return 0;
-    }
-    BLPlayer* computer = g_pBLGameProcess ? g_pBLGameProcess->GetPlayer(1) : nullptr;
-    if (!computer) {
-        BL_Util::GetMainLog().Error(
-            "BLScript::GroupAllocateUnitsFromBrain no player with number %d", 1);
-        return 0;
-    }
-    if (!computer->m_pBrain || !BLPlayerBrain::IsEnabled(*computer->m_pBrain)) {
-        BL_Util::GetMainLog().Warning("Brain not enabled for player %d", 1);
-        return 0;
-    }
-    return BLPlayerBrain::AllocateUnitsForGroup(*computer->m_pBrain, group, number);
+    return BLMissionCalls::Seam(&BLMissionCalls::GroupAllocateUnitsFromBrain, name, number)
+        .Otherwise([&]() -> int {
+            BLGroup* group = g_pBLAI ? g_pBLAI->FindGroup(name) : nullptr;
+            if (!group) {
+                BL_Util::GetMainLog().Error("BLScript::GroupAllocateUnitsFromBrain no group <<%s>>",
+                                            name.c_str());
+                return 0;
+            }
+            BLPlayer* computer = g_pBLGameProcess ? g_pBLGameProcess->GetPlayer(1) : nullptr;
+            if (!computer) {
+                BL_Util::GetMainLog().Error(
+                    "BLScript::GroupAllocateUnitsFromBrain no player with number %d", 1);
+                return 0;
+            }
+            if (!computer->m_pBrain || !BLPlayerBrain::IsEnabled(*computer->m_pBrain)) {
+                BL_Util::GetMainLog().Warning("Brain not enabled for player %d", 1);
+                return 0;
+            }
+            return BLPlayerBrain::AllocateUnitsForGroup(*computer->m_pBrain, group, number);
+        });
 }
 
 // ---- Text lines ----
@@ -133,19 +135,19 @@ void BLScript::ShowTextLine(int portrait, const std::string& text) {
 }
 
 void BLScript::ShowTextLineByKey(const std::string& templateName, int portrait) {
-    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
-        return calls->ShowTextLineByKey(templateName, portrait);
-    ShowTextLine(portrait, BLScriptPlayersFile::TemplateText(templateName));
+    return BLMissionCalls::Seam(&BLMissionCalls::ShowTextLineByKey, templateName, portrait)
+        .Otherwise(
+            [&] { ShowTextLine(portrait, BLScriptPlayersFile::TemplateText(templateName)); });
 }
 
 void BLScript::ShowTextLineColored(int portrait, const std::string& text) {
     const bool pathPlays =
-        g_pWorldScene && g_pWorldScene->m_pCamera && g_pWorldScene->m_pCamera->IsPathRunning();
+        g_pWorldScene && g_pWorldScene->Camera() && g_pWorldScene->Camera()->IsPathRunning();
     ShowLine(text, pathPlays ? PathText : ColoredText, ColoredBackground, portrait);
 }
 
 void BLScript::ShowHintText(const std::string& templateName) {
-    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
-        return calls->ShowHintText(templateName);
-    ShowTextLineColored(HintPortrait, BLScriptPlayersFile::TemplateText(templateName));
+    return BLMissionCalls::Seam(&BLMissionCalls::ShowHintText, templateName).Otherwise([&] {
+        ShowTextLineColored(HintPortrait, BLScriptPlayersFile::TemplateText(templateName));
+    });
 }

@@ -17,24 +17,25 @@ constexpr D3DCOLOR SignalColor = 0xFFFFFFFFu;
 } // namespace
 
 void BLScript::EnableUpgrade(int type) {
-    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
-        return calls->EnableUpgrade(type);
-    const BLUpgrade* upgrade =
-        g_pBLUpgradeManager ? g_pBLUpgradeManager->FindUpgrade(type) : nullptr;
-    BLPlayer* player = g_pBLGameProcess ? g_pBLGameProcess->GetPlayer(0) : nullptr;
-    if (!upgrade || !player || type < 0 || type >= BLPlayer::NumUpgrades)
-        return;
-    player->m_Upgrades[type].IsComplete = true;
-    if (type == MinesUpgrade)
-        player->ApplyUpgradeToAllUnits();
-    else
-        player->ApplyUpgrade(*upgrade);
+    return BLMissionCalls::Seam(&BLMissionCalls::EnableUpgrade, type).Otherwise([&] {
+        const BLUpgrade* upgrade =
+            g_pBLUpgradeManager ? g_pBLUpgradeManager->FindUpgrade(type) : nullptr;
+        BLPlayer* player = g_pBLGameProcess ? g_pBLGameProcess->GetPlayer(0) : nullptr;
+        if (!upgrade || !player || type < 0 || type >= BLPlayer::NumUpgrades)
+            return;
+        player->m_Upgrades[type].IsComplete = true;
+        if (type == MinesUpgrade)
+            player->ApplyUpgradeToAllUnits();
+        else
+            player->ApplyUpgrade(*upgrade);
+    });
 }
 
 void BLScript::MinimapSignal(int kind, float x, float z, float size, float duration) {
-    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
-        return calls->MinimapSignal(kind, x, z, size, duration);
-    if (g_pMatchUI && g_pMatchUI->GetMiniMap())
-        g_pMatchUI->GetMiniMap()->AddEventMarker(D3DXVECTOR3(x, 0.0f, z), size, duration, kind,
-                                                 SignalColor);
+    return BLMissionCalls::Seam(&BLMissionCalls::MinimapSignal, kind, x, z, size, duration)
+        .Otherwise([&] {
+            if (g_pMatchUI && g_pMatchUI->GetMiniMap())
+                g_pMatchUI->GetMiniMap()->AddEventMarker(D3DXVECTOR3(x, 0.0f, z), size, duration,
+                                                         kind, SignalColor);
+        });
 }

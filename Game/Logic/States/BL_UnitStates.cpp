@@ -571,7 +571,7 @@ void Die::DefeatTest() {
     }
     if (unit->GetOwnership() != BLOwnership::LocalCounted || !g_pNetState)
         return;
-    const bool network = g_pNetState->IsNetGame() || g_pGameState->m_SkirmishChoice.Skirmish;
+    const bool network = g_pNetState->IsNetGame() || g_pGameState->IsSkirmish();
     if (!network && unit->m_iPlayer != 0)
         return;
     // Whether another living unit of the player of a wanted type remains;

@@ -22,11 +22,13 @@ std::string TemplateText(const std::string& key) {
 namespace CampaignSteps {
 
 int Objective(const std::string& nameKey, const std::string& descriptionKey, bool primary) {
-    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
-        return calls->Objective(nameKey, descriptionKey, primary);
-    if (!g_pBLGameUI)
-        return -1;
-    return g_pBLGameUI->AddObjective(TemplateText(nameKey), TemplateText(descriptionKey), primary);
+    return BLMissionCalls::Seam(&BLMissionCalls::Objective, nameKey, descriptionKey, primary)
+        .Otherwise([&]() -> int {
+            if (!g_pBLGameUI)
+                return -1;
+            return g_pBLGameUI->AddObjective(TemplateText(nameKey), TemplateText(descriptionKey),
+                                             primary);
+        });
 }
 
 void Mark(int objective, float x, float y, float z) {
@@ -35,18 +37,19 @@ void Mark(int objective, float x, float y, float z) {
 }
 
 void HintLine(const std::string& key, int icon) {
-    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
-        return calls->HintLine(key, icon);
-    BLScript::ShowTextLineColored(icon, TemplateText(key));
+    return BLMissionCalls::Seam(&BLMissionCalls::HintLine, key, icon).Otherwise([&] {
+        BLScript::ShowTextLineColored(icon, TemplateText(key));
+    });
 }
 
 void Notice(const std::string& key, unsigned textColor, unsigned backgroundColor, int icon) {
-    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
-        return calls->Notice(key, textColor, backgroundColor, icon);
-    const std::string text = TemplateText(key);
-    if (g_pBLGameUI && g_pBLGameUI->m_pHUD)
-        g_pBLGameUI->m_pHUD->ShowMissionMessage(text, NoticeSeconds, textColor, backgroundColor,
-                                                icon);
+    return BLMissionCalls::Seam(&BLMissionCalls::Notice, key, textColor, backgroundColor, icon)
+        .Otherwise([&] {
+            const std::string text = TemplateText(key);
+            if (g_pBLGameUI && g_pBLGameUI->m_pHUD)
+                g_pBLGameUI->m_pHUD->ShowMissionMessage(text, NoticeSeconds, textColor,
+                                                        backgroundColor, icon);
+        });
 }
 
 } // namespace CampaignSteps

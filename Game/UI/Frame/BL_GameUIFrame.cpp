@@ -129,7 +129,7 @@ void BLGameUI::ShowMessageBox(const std::string& text, int mode) {
     SetVisible(twoButtons ? m_Pregame.m_pDialogBackground : m_Pregame.m_pDialogBackgroundSingle,
                true);
     if (g_pWorldScene)
-        g_pWorldScene->m_bRenderWorld = true;
+        g_pWorldScene->SetRenderWorld(true);
     PushModalWindow(m_Pregame.m_pDialogWindow);
 }
 
@@ -254,7 +254,7 @@ void BLGameUI::OnUnitRemoved(const BLUnit* unit) {
 // ---- Voice cues ----
 
 bool BLGameUI::CameraPathPlaying() const {
-    return g_pWorldScene && g_pWorldScene->m_pCamera && g_pWorldScene->m_pCamera->m_pPlayingPath;
+    return g_pWorldScene && g_pWorldScene->Camera() && g_pWorldScene->Camera()->m_pPlayingPath;
 }
 
 bool BLGameUI::OneTimeSoundPlaying() const {

@@ -56,7 +56,7 @@ float BLGameUI::BriefingFrameSeconds() const {
 bool BLGameUI::RestoringSavedGame() const {
     if (m_pHUD)
         return m_pHUD->RestoringSavedGame();
-    return g_pGameState && g_pGameState->m_bLoadingSavedState;
+    return g_pGameState && g_pGameState->LoadingSavedState();
 }
 
 void BLGameUI::SetMatchPaused(bool paused) {
@@ -107,66 +107,69 @@ int BLGameUI::AddObjective(const std::string& title, const std::string& descript
 }
 
 void BLGameUI::SetObjectiveDone(int index) {
-    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
-        return calls->SetObjectiveDone(index);
-    SetObjectiveDone(index, true);
+    return BLMissionCalls::Seam<void, int>(&BLMissionCalls::SetObjectiveDone, index).Otherwise([&] {
+        SetObjectiveDone(index, true);
+    });
 }
 
 void BLGameUI::SetObjectiveDone(int index, bool done) {
-    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
-        return calls->SetObjectiveDone(index, done);
-    BLUIObjective* objective = GetObjective(index);
-    if (!objective)
-        return;
-    objective->IsDone = done;
-    if (objective->m_pBtnDone)
-        objective->m_pBtnDone->Ticked = done ? 1 : 0;
-    if (!done)
-        return;
-    for (BLMiniMap::Marker* marker : objective->m_vMarkers)
-        if (marker && m_pMiniMap)
-            m_pMiniMap->RemoveMarker(marker);
-    objective->m_vMarkers.clear();
-    if (m_pHUD && m_pHUD->m_pNewObjectiveMark)
-        m_pHUD->m_pNewObjectiveMark->Show();
-    if (!RestoringSavedGame()) {
-        if (m_pHUD)
-            m_pHUD->AddScreenMessage(FindUITemplate("HUDTxtObjectiveDone", true)->Text + ": " +
-                                         objective->Name,
-                                     NoticeSeconds, NoticeGreen);
-        QueueCue("con_task_complete.wav");
-    }
+    return BLMissionCalls::Seam<void, int, bool>(&BLMissionCalls::SetObjectiveDone, index, done)
+        .Otherwise([&] {
+            BLUIObjective* objective = GetObjective(index);
+            if (!objective)
+                return;
+            objective->IsDone = done;
+            if (objective->m_pBtnDone)
+                objective->m_pBtnDone->Ticked = done ? 1 : 0;
+            if (!done)
+                return;
+            for (BLMiniMap::Marker* marker : objective->m_vMarkers)
+                if (marker && m_pMiniMap)
+                    m_pMiniMap->RemoveMarker(marker);
+            objective->m_vMarkers.clear();
+            if (m_pHUD && m_pHUD->m_pNewObjectiveMark)
+                m_pHUD->m_pNewObjectiveMark->Show();
+            if (!RestoringSavedGame()) {
+                if (m_pHUD)
+                    m_pHUD->AddScreenMessage(FindUITemplate("HUDTxtObjectiveDone", true)->Text +
+                                                 ": " + objective->Name,
+                                             NoticeSeconds, NoticeGreen);
+                QueueCue("con_task_complete.wav");
+            }
+        });
 }
 
 int BLGameUI::AddObjectiveMarker(int index, float x, float y, float z) {
-    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
-        return calls->AddObjectiveMarker(index, x, y, z);
-    BLUIObjective* objective = GetObjective(index);
-    if (!objective)
-        return -1;
-    BLMiniMap::Marker* marker = m_pMiniMap ? m_pMiniMap->AddMarker(D3DXVECTOR3(x, y, z), MarkerSize,
-                                                                   MarkerColour(*objective))
-                                           : nullptr;
-    auto& slots = objective->m_vMarkers;
-    const auto empty = std::find(slots.begin(), slots.end(), nullptr);
-    if (empty != slots.end()) {
-        *empty = marker;
-        return static_cast<int>(empty - slots.begin());
-    }
-    slots.push_back(marker);
-    return static_cast<int>(slots.size()) - 1;
+    return BLMissionCalls::Seam(&BLMissionCalls::AddObjectiveMarker, index, x, y, z)
+        .Otherwise([&]() -> int {
+            BLUIObjective* objective = GetObjective(index);
+            if (!objective)
+                return -1;
+            BLMiniMap::Marker* marker =
+                m_pMiniMap ? m_pMiniMap->AddMarker(D3DXVECTOR3(x, y, z), MarkerSize,
+                                                   MarkerColour(*objective))
+                           : nullptr;
+            auto& slots = objective->m_vMarkers;
+            const auto empty = std::find(slots.begin(), slots.end(), nullptr);
+            if (empty != slots.end()) {
+                *empty = marker;
+                return static_cast<int>(empty - slots.begin());
+            }
+            slots.push_back(marker);
+            return static_cast<int>(slots.size()) - 1;
+        });
 }
 
 void BLGameUI::RemoveObjectiveMarker(int index, int slot) {
-    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
-        return calls->RemoveObjectiveMarker(index, slot);
-    BLUIObjective* objective = GetObjective(index);
-    if (!objective || slot < 0 || slot >= static_cast<int>(objective->m_vMarkers.size()))
-        return;
-    BLMiniMap::Marker*& marker = objective->m_vMarkers[slot];
-    if (marker && m_pMiniMap)
-        m_pMiniMap->RemoveMarker(marker);
-    marker = nullptr;
+    return BLMissionCalls::Seam(&BLMissionCalls::RemoveObjectiveMarker, index, slot).Otherwise([&] {
+        BLUIObjective* objective = GetObjective(index);
+        if (!objective || slot < 0 || slot >= static_cast<int>(objective->m_vMarkers.size()))
+            return;
+        BLMiniMap::Marker*& marker = objective->m_vMarkers[slot];
+        if (marker && m_pMiniMap)
+            m_pMiniMap->RemoveMarker(marker);
+        marker = nullptr;
+    });
 }
 
 BLUIObjective* BLGameUI::GetObjective(int index) {

@@ -66,7 +66,7 @@ int LevelNumber(const std::string& levelName) {
 }
 
 bool SkirmishGame() {
-    return g_pGameState && g_pGameState->m_SkirmishChoice.Skirmish;
+    return g_pGameState && g_pGameState->IsSkirmish();
 }
 
 // The whole buffer, or false. The bytes go to a file beside it, flushed to

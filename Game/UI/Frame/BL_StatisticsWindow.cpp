@@ -122,7 +122,7 @@ int BLStatisticsEnvironment::GameType() const {
 }
 
 bool BLStatisticsEnvironment::Skirmish() const {
-    return g_pGameState && g_pGameState->m_SkirmishChoice.Skirmish;
+    return g_pGameState && g_pGameState->IsSkirmish();
 }
 
 bool BLStatisticsEnvironment::MissionLoaded() const {

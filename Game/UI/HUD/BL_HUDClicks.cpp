@@ -78,8 +78,8 @@ std::vector<BLUnit*> BLHUDInterface::SideUnits(int side) const {
 }
 
 void BLHUDInterface::SetCameraTarget(const D3DXVECTOR3& point) {
-    if (g_pWorldScene && g_pWorldScene->m_pCamera)
-        g_pWorldScene->m_pCamera->SetTarget(point);
+    if (g_pWorldScene && g_pWorldScene->Camera())
+        g_pWorldScene->Camera()->SetTarget(point);
 }
 
 bool BLHUDInterface::CtrlHeld() const {

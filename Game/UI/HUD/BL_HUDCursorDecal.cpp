@@ -75,7 +75,7 @@ void BLHUDInterface::ChooseCursorDecal() {
     const BLPlayer* player = LocalPlayer();
     const D3DXVECTOR3 point =
         g_pBLInput ? g_pBLInput->m_vGroundPoint : D3DXVECTOR3(FLT_MAX, FLT_MAX, FLT_MAX);
-    const bool editing = g_pGameState && g_pGameState->m_iEditorMode != 0;
+    const bool editing = g_pGameState && g_pGameState->Editing();
     if (!player || editing || point.x == FLT_MAX || !player->ValidateOrderPoint(point)) {
         UpdateCursorDecal(0, point);
         return;
@@ -135,7 +135,7 @@ void BLHUDInterface::UpdateCursorDecal(int mode, const D3DXVECTOR3& point) {
         }
         if (mode == 1 && g_pWorldScene)
             if (const auto* camera =
-                    dynamic_cast<const BLStrategicCamera*>(g_pWorldScene->m_pCamera))
+                    dynamic_cast<const BLStrategicCamera*>(g_pWorldScene->Camera()))
                 m_pCursorDecal->Rotate(camera->m_fYaw + 180.0f - m_pCursorDecal->m_fRotation);
         m_pCursorDecal->SetPosition(point);
     }

@@ -220,15 +220,15 @@ BLHUDInterface::~BLHUDInterface() {
 float BLHUDInterface::ViewWidth() const {
     if (!g_pWorldScene)
         return 1024.0f;
-    return g_pWorldScene->m_Viewport.Width > 0.0f ? g_pWorldScene->m_Viewport.Width
+    return g_pWorldScene->Viewport().Width > 0.0f ? g_pWorldScene->Viewport().Width
                                                   : static_cast<float>(g_pAppShell->ScreenWidth());
 }
 
 float BLHUDInterface::ViewHeight() const {
     if (!g_pWorldScene)
         return 768.0f;
-    return g_pWorldScene->m_Viewport.Height > 0.0f
-               ? g_pWorldScene->m_Viewport.Height
+    return g_pWorldScene->Viewport().Height > 0.0f
+               ? g_pWorldScene->Viewport().Height
                : static_cast<float>(g_pAppShell->ScreenHeight());
 }
 
@@ -237,7 +237,7 @@ bool BLHUDInterface::InMainMenu() const {
 }
 
 bool BLHUDInterface::InSkirmish() const {
-    return g_pGameState && g_pGameState->m_SkirmishChoice.Skirmish;
+    return g_pGameState && g_pGameState->IsSkirmish();
 }
 
 bool BLHUDInterface::InNetworkGame() const {

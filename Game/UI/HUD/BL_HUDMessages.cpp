@@ -52,7 +52,7 @@ float BLHUDInterface::GameFrameSeconds() const {
 }
 
 bool BLHUDInterface::RestoringSavedGame() const {
-    return g_pGameState && g_pGameState->m_bLoadingSavedState;
+    return g_pGameState && g_pGameState->LoadingSavedState();
 }
 
 float BLHUDInterface::StartVoiceCue(const std::string& path) {

@@ -100,7 +100,7 @@ void BLGameUI::DrawLoadingScreen(int progress, bool loaded) {
     const float W = LoadingScreenWidth(), H = LoadingScreenHeight();
     ZK.NewFrame();
     if (g_pWorldScene)
-        g_pWorldScene->m_Viewport.SetActive();
+        g_pWorldScene->Viewport().SetActive();
     Zelkor::ZKRenderStyle& style = ZK.DefaultRenderStyle;
     style.ZEnable = 0;
     style.ZWriteEnable = 0;

@@ -22,15 +22,15 @@ BLPregameEnvironment& BLPregameEnvironment::Default() {
 float BLPregameEnvironment::ViewWidth() const {
     if (!g_pWorldScene)
         return 1024.0f;
-    return g_pWorldScene->m_Viewport.Width > 0.0f ? g_pWorldScene->m_Viewport.Width
+    return g_pWorldScene->Viewport().Width > 0.0f ? g_pWorldScene->Viewport().Width
                                                   : static_cast<float>(g_pAppShell->ScreenWidth());
 }
 
 float BLPregameEnvironment::ViewHeight() const {
     if (!g_pWorldScene)
         return 768.0f;
-    return g_pWorldScene->m_Viewport.Height > 0.0f
-               ? g_pWorldScene->m_Viewport.Height
+    return g_pWorldScene->Viewport().Height > 0.0f
+               ? g_pWorldScene->Viewport().Height
                : static_cast<float>(g_pAppShell->ScreenHeight());
 }
 
@@ -69,17 +69,14 @@ std::string BLPregameEnvironment::CurrentLevel() const {
 BLPregameEnvironment::SkirmishRequest BLPregameEnvironment::GetSkirmishRequest() const {
     if (!g_pGameState)
         return {};
-    const auto& choice = g_pGameState->m_SkirmishChoice;
+    const auto& choice = g_pGameState->Skirmish();
     return {choice.Skirmish, choice.Side, choice.Third};
 }
 
 void BLPregameEnvironment::SetSkirmishRequest(const SkirmishRequest& request) {
     if (!g_pGameState)
         return;
-    auto& choice = g_pGameState->m_SkirmishChoice;
-    choice.Skirmish = request.Skirmish;
-    choice.Side = request.Side;
-    choice.Third = request.Third;
+    g_pGameState->ChooseSkirmish({request.Skirmish, request.Side, request.Third});
 }
 
 void BLPregameEnvironment::RequestQuit() {

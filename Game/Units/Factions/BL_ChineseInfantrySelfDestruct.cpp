@@ -43,7 +43,7 @@ void BLChineseInfantry::SelfDestruct() {
     SetHealth(0.0f);
     if (g_pBLAI)
         g_pBLAI->ApplyAreaDamage(nullptr, MineType, RocketDamage, at, radius, 1.0f);
-    BLWater* water = g_pWorldScene ? g_pWorldScene->m_pWater : nullptr;
+    BLWater* water = g_pWorldScene ? g_pWorldScene->Water() : nullptr;
     const bool inWater = water && water->Splash(at, 0.0f, 0.0f);
     // The animator owns a blast once it goes off; without one nothing shows.
     if (g_pBLAnimator) {

@@ -65,9 +65,9 @@ void BLFactionAircraft::UpdateRipples(const BLUnit& unit, float& timer) {
     if (timer <= RippleSeconds)
         return;
     const D3DXVECTOR3 position = unit.GetPosition();
-    if (g_pWorldScene && g_pWorldScene->m_pWater)
-        g_pWorldScene->m_pWater->Splash(D3DXVECTOR3(position.x, RippleDepth, position.z),
-                                        RippleStrength, RippleGrowth);
+    if (g_pWorldScene && g_pWorldScene->Water())
+        g_pWorldScene->Water()->Splash(D3DXVECTOR3(position.x, RippleDepth, position.z),
+                                       RippleStrength, RippleGrowth);
     timer = 0.0f;
 }
 

@@ -66,7 +66,7 @@ void BLRussianMine::AnnounceOnNetwork() {
     // The same conditions as the announcement: the factory is still
     // creating the mine, so it does not count as controlled here yet.
     if (!g_pNetState || !g_pNetState->IsNetGame() || m_bPrototype ||
-        g_pGameState->m_bLoadingSavedState || !g_pNetState->IsRemotePlayerConnected() ||
+        g_pGameState->LoadingSavedState() || !g_pNetState->IsRemotePlayerConnected() ||
         m_bSuppressNetMessages)
         return;
     if (BitStream* stream = BeginObjectMessage(194, SendMode)) {
@@ -133,8 +133,8 @@ void BLRussianMine::OnKilled() {
         if (!BLExplosion::ExplodeAt(explosion, at))
             delete explosion;
     }
-    if (g_pWorldScene && g_pWorldScene->m_pCamera && BLEffects::IsInView(at))
-        g_pWorldScene->m_pCamera->Shake(ShakeStrength, ShakeSeconds);
+    if (g_pWorldScene && g_pWorldScene->Camera() && BLEffects::IsInView(at))
+        g_pWorldScene->Camera()->Shake(ShakeStrength, ShakeSeconds);
     if (ShouldSendNetMessage())
         if (BitStream* stream =
                 BLNetBeginMessage(MessageExplosion, BLNetSendModes::PoolUnreliable)) {

@@ -122,7 +122,7 @@ float BLRussianSu::FlightHeight(float x, float z) {
         return m_fFlightHeight;
     const float ground = BLGroundHeight::SurfaceAt(x, z);
     Zelkor::ZKCamera* camera =
-        g_pWorldScene && g_pWorldScene->m_pCamera ? g_pWorldScene->m_pCamera->m_pCamera : nullptr;
+        g_pWorldScene && g_pWorldScene->Camera() ? g_pWorldScene->Camera()->m_pCamera : nullptr;
     float height = ground + FloorHeight;
     if (camera) {
         const D3DXVECTOR3 eye = camera->Position;

@@ -358,12 +358,12 @@ void BLAllUnits::UnitsLoad(const std::string& path) {
             }
             if (!g_pWorldScene)
                 continue;
-            auto& list = g_pWorldScene->m_Characters;
+            const auto& list = g_pWorldScene->Characters();
             const bool known = std::any_of(list.begin(), list.end(), [&](BLCharacter* other) {
                 return other->m_Name == character->m_Name;
             });
             if (!known)
-                list.push_back(character.release());
+                g_pWorldScene->AddCharacter(character.release());
         }
     for (BLUnit*& prototype : m_Prototypes) {
         delete prototype;

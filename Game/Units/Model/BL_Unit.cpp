@@ -38,7 +38,7 @@ float FrameSeconds() {
 }
 
 bool IsSkirmish() {
-    return g_pGameState && g_pGameState->m_SkirmishChoice.Skirmish;
+    return g_pGameState && g_pGameState->IsSkirmish();
 }
 
 bool IsNetGame() {
@@ -46,7 +46,7 @@ bool IsNetGame() {
 }
 
 bool IsLoadingSave() {
-    return g_pGameState && g_pGameState->m_bLoadingSavedState;
+    return g_pGameState && g_pGameState->LoadingSavedState();
 }
 
 bool IsPeerConnected() {
@@ -411,7 +411,7 @@ bool BLUnit::IsNetworkControllable() const {
     if (!IsNetGame())
         return true;
     const bool client = g_pNetState->BLNetMode == 2;
-    if (!client && !g_pGameState->m_bLevelLoaded)
+    if (!client && !g_pGameState->LevelLoaded())
         return true; // the host places everything while the level loads
     if (client && !m_pPlayer)
         return false;

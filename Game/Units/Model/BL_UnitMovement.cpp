@@ -33,7 +33,7 @@ float AngleDiffDegrees(float a, float b) {
 using BL_Util::IsOrigin;
 
 bool IsEditorOn() {
-    return g_pGameState && g_pGameState->m_iEditorMode != 0;
+    return g_pGameState && g_pGameState->Editing();
 }
 
 // The heading (degrees) of a ground-plane direction: 0 along +z, 90 along +x.

@@ -210,7 +210,7 @@ void BLUnit::Load(TXMLNode* node) {
 
     m_bLevelUnit = true;
 
-    const bool skirmish = g_pGameState && g_pGameState->m_SkirmishChoice.Skirmish;
+    const bool skirmish = g_pGameState && g_pGameState->IsSkirmish();
     const bool netGame = g_pNetState && g_pNetState->IsNetGame();
     if (!netGame && !skirmish && m_iPlayer == 0)
         if (const SEUserProfileManager* profiles = SEUserProfileManager::Get()) {

@@ -12,7 +12,6 @@
 #include "Rendering/Textures/ZK_Texture.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Environment/BL_Terrain.h"
-#include "World/Environment/BL_Water.h"
 
 using Zelkor::ZK;
 
@@ -60,8 +59,7 @@ int BLUnitMoveSound::GetSurfaceIndex() const {
         return 0;
     const D3DXVECTOR3 p = m_pUnit->GetPosition();
     float water = 0.0f;
-    if (g_pWorldScene && g_pWorldScene->m_pWater && g_pBLTerrain &&
-        g_pWorldScene->m_pWater->GetWaterHeight(p, &water) &&
+    if (g_pWorldScene && g_pBLTerrain && g_pWorldScene->WaterHeightAt(p, &water) &&
         g_pBLTerrain->GetHeight(p.x, p.z) < water)
         return 2;
     if (!g_pBLTerrain)

@@ -32,7 +32,6 @@
 #include "World/Effects/BL_Animator.h"
 #include "World/Effects/BL_EffectSupport.h"
 #include "World/Effects/BL_Lightning.h"
-#include "World/Environment/BL_Fog.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Objects/BL_ChrEntity.h"
 #include "World/Overlay/BL_Selection.h"
@@ -60,7 +59,7 @@ BLPlayer* LocalPlayer() {
 }
 
 bool IsEditing() {
-    return g_pGameState && g_pGameState->m_iEditorMode != 0;
+    return g_pGameState && g_pGameState->Editing();
 }
 
 // The model's box in the world. The entity's box is kept in world space by
@@ -184,13 +183,12 @@ void BLUnit::UpdateVisibility() {
             }
         }
     }
-    if (!m_bInvisible && g_pWorldScene && g_pWorldScene->m_pFog &&
-        g_pWorldScene->m_pFog->m_iState != 0 && g_GameSettings.FogOfWarEnabled != 0 &&
-        g_pWorldScene->m_pCamera) {
-        if (const Zelkor::ZKCamera* camera = g_pWorldScene->m_pCamera->GetEngineCamera()) {
+    if (!m_bInvisible && g_pWorldScene && g_pWorldScene->FogOn() &&
+        g_GameSettings.FogOfWarEnabled != 0 && g_pWorldScene->Camera()) {
+        if (const Zelkor::ZKCamera* camera = g_pWorldScene->Camera()->GetEngineCamera()) {
             const float extent = m_pModel ? D3DXVec3Length(&m_pModel->m_vModelExtents) : 0.0f;
             D3DXVECTOR3 away = GetPosition() - camera->Position;
-            if (D3DXVec3Length(&away) > extent + g_pWorldScene->m_pFog->m_fFarDistance) {
+            if (D3DXVec3Length(&away) > extent + g_pWorldScene->FogFarDistance()) {
                 if (IsTargetable() && m_pModel)
                     m_pModel->UpdateMiniMapMarker();
                 m_bInvisible = true;

@@ -210,7 +210,7 @@ void BLUnit::Render(int pass, float) {
         UpdateTerrainNode();
         m_bPlaced = true;
     }
-    if (s_bSkipDrawing || (g_pWorldScene && !g_pWorldScene->m_bDrawUnits)) {
+    if (s_bSkipDrawing || (g_pWorldScene && !g_pWorldScene->DrawsUnits())) {
         if (pass == 0)
             m_bDrawn = false;
         return;
@@ -264,8 +264,8 @@ void BLUnit::Render(int pass, float) {
                 strength = 0.5f * radius;
             }
             const float size = m_iUnitKind == BLUnitKind::Infantry ? 240.0f : 500.0f;
-            if (g_pWorldScene && g_pWorldScene->m_pWater)
-                inWater = g_pWorldScene->m_pWater->Splash(GetPosition(), strength, size);
+            if (g_pWorldScene && g_pWorldScene->Water())
+                inWater = g_pWorldScene->Water()->Splash(GetPosition(), strength, size);
         }
         if (m_bDust) {
             if (m_iUnitState == BLUnitState::Move && !inWater) {

@@ -437,8 +437,8 @@ void BLBigUnit::OnKilled() {
     // A vehicle that faded away leaves no wreck to blow up.
     if (!m_bExpired && g_pBLAI)
         g_pBLAI->ApplyAreaDamage(nullptr, NoType, 3, GetPosition(), 800.0f, 100.0f);
-    if (g_pWorldScene && g_pWorldScene->m_pCamera && BLEffects::IsInView(GetPosition()))
-        g_pWorldScene->m_pCamera->Shake(30.0f, 0.7f);
+    if (g_pWorldScene && g_pWorldScene->Camera() && BLEffects::IsInView(GetPosition()))
+        g_pWorldScene->Camera()->Shake(30.0f, 0.7f);
 }
 
 void BLBigUnit::UpdateTimers(float seconds) {

@@ -187,7 +187,7 @@ void BLBuildingUnit::SetPlayer(int player) {
         BLUnit::SetPlayer(player);
         return;
     }
-    const bool loaded = g_pGameState && g_pGameState->m_bLevelLoaded;
+    const bool loaded = g_pGameState && g_pGameState->LevelLoaded();
     const bool counts = loaded && m_iUnitState != BLUnitState::None &&
                         m_iUnitState != BLUnitState::Appear && m_iUnitState != BLUnitState::Placing;
     if (m_iPlayer != -1 && counts && m_pPlayer) {

@@ -285,20 +285,20 @@ bool BLBunkerUnit::ReleaseUnits(std::vector<BLUnit*> units) {
 }
 
 void BLBunkerUnit::UnloadAll(bool select) {
-    if (BLMissionCalls* calls = BLMissionCalls::Recorder())
-        return calls->UnloadAll(*this, select);
-    const std::vector<BLUnit*> inside = m_LoadedUnits;
-    ReleaseUnits(inside);
-    if (!select)
-        return;
-    std::vector<BLUnit*> left;
-    for (BLUnit* unit : inside)
-        if (std::find(m_LoadedUnits.begin(), m_LoadedUnits.end(), unit) == m_LoadedUnits.end())
-            left.push_back(unit);
-    if (g_pBLSelection)
-        g_pBLSelection->SelectUnits(left);
-    if (g_pBLGameProcess && g_pBLGameProcess->m_pLocalPlayer)
-        g_pBLGameProcess->m_pLocalPlayer->m_bOrderPending = false;
+    return BLMissionCalls::Seam(&BLMissionCalls::UnloadAll, *this, select).Otherwise([&] {
+        const std::vector<BLUnit*> inside = m_LoadedUnits;
+        ReleaseUnits(inside);
+        if (!select)
+            return;
+        std::vector<BLUnit*> left;
+        for (BLUnit* unit : inside)
+            if (std::find(m_LoadedUnits.begin(), m_LoadedUnits.end(), unit) == m_LoadedUnits.end())
+                left.push_back(unit);
+        if (g_pBLSelection)
+            g_pBLSelection->SelectUnits(left);
+        if (g_pBLGameProcess && g_pBLGameProcess->m_pLocalPlayer)
+            g_pBLGameProcess->m_pLocalPlayer->m_bOrderPending = false;
+    });
 }
 
 void BLBunkerUnit::RemoveFromGarrison(BLUnit* unit) {

@@ -27,7 +27,7 @@ namespace {
 constexpr float RadToDeg = 180.0f / 3.14159265358979f;
 
 bool InGameMode() {
-    return !g_pGameState || g_pGameState->m_iEditorMode == 0;
+    return !g_pGameState || g_pGameState->EditorMode() == 0;
 }
 
 float ScreenWidth() {
@@ -46,7 +46,7 @@ void BLShadow::Render() {
 }
 
 void BLShadow::Update(const BLCamera& camera) {
-    const auto* sun = g_pWorldScene ? static_cast<BLLight*>(g_pWorldScene->m_pSunLight) : nullptr;
+    const auto* sun = g_pWorldScene ? g_pWorldScene->SunLight() : nullptr;
     const Zelkor::ZKCamera* view = camera.m_pCamera;
     if (!sun || !sun->m_pLight || !view)
         return;

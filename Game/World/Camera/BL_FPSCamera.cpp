@@ -105,7 +105,7 @@ void BLFPSCamera::UpdateCamera(float t) {
 }
 
 void BLFPSCamera::DrawHelp() {
-    if (!g_pGameState || g_pGameState->m_iEditorMode != 3)
+    if (!g_pGameState || g_pGameState->EditorMode() != 3)
         return;
     const HelpColumn text{g_GameSettings.r_ScreenWidth - 400};
     text.Line(40, Red, "Camera Edit Mode");

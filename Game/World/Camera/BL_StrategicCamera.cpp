@@ -12,7 +12,6 @@
 #include "Core/Scene/ZK_Camera.h"
 #include "World/Effects/SE_PositionedObject.h"
 #include "World/Environment/BL_Terrain.h"
-#include "World/Environment/BL_Water.h"
 #include "World/Input/BL_Gamepad.h"
 #include "World/Input/BL_Input.h"
 #include "World/Overlay/BL_Selection.h"
@@ -34,7 +33,7 @@ const D3DXVECTOR3 ShakeOffsets[16] = {
 int g_ShakeIndex = 0;
 
 bool InGameMode() {
-    return !g_pGameState || g_pGameState->m_iEditorMode == 0;
+    return !g_pGameState || g_pGameState->EditorMode() == 0;
 }
 
 namespace BLStrategicCameraFile {
@@ -91,8 +90,8 @@ float BLStrategicCamera::Scroll(float ticks) const {
 float BLStrategicCamera::GroundHeight(float x, float z) {
     float ground = g_pBLTerrain ? g_pBLTerrain->GetHeight(x, z) : 0.0f;
     float water = 0.0f;
-    if (g_pWorldScene && g_pWorldScene->m_pWater &&
-        g_pWorldScene->m_pWater->GetWaterHeight(D3DXVECTOR3(x, 0.0f, z), &water) && water > ground)
+    if (g_pWorldScene && g_pWorldScene->WaterHeightAt(D3DXVECTOR3(x, 0.0f, z), &water) &&
+        water > ground)
         ground = water;
     return ground;
 }
@@ -434,11 +433,11 @@ void BLStrategicCamera::DrawDebugInfo() {
 void BLStrategicCamera::StopFollowing(const SEPositionedObject* unit) {
     if (!g_pWorldScene || !unit)
         return;
-    for (BLCamera* camera : g_pWorldScene->m_Cameras)
+    for (BLCamera* camera : g_pWorldScene->Cameras())
         if (auto* strategic = dynamic_cast<BLStrategicCamera*>(camera))
             if (strategic->m_pFollowedUnit == unit)
                 strategic->m_pFollowedUnit = nullptr;
-    if (auto* strategic = dynamic_cast<BLStrategicCamera*>(g_pWorldScene->m_pCamera))
+    if (auto* strategic = dynamic_cast<BLStrategicCamera*>(g_pWorldScene->Camera()))
         if (strategic->m_pFollowedUnit == unit)
             strategic->m_pFollowedUnit = nullptr;
 }

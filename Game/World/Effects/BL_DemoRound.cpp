@@ -30,8 +30,7 @@ void BLDemoRound::Play(BLEffectSpawner& effects, const D3DXVECTOR3& centre, floa
 void BLDemoRound::Step(BLEffectSpawner& effects) {
     if (m_iRequested < 0)
         m_iRequested = IsRequested() ? 1 : 0;
-    if (!m_iRequested || !g_pGameState || !g_pGameState->m_bLevelLoaded ||
-        g_GameSettings.IsMainMenu)
+    if (!m_iRequested || !g_pGameState || !g_pGameState->LevelLoaded() || g_GameSettings.IsMainMenu)
         return;
     const float now = BLEffects::Now();
     if (!m_bStarted) {

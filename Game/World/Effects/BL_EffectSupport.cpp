@@ -26,8 +26,8 @@ using Zelkor::ZK;
 namespace BLEffects {
 
 bool IsInView(const D3DXVECTOR3& point) {
-    Zelkor::ZKCamera* camera = g_pWorldScene && g_pWorldScene->m_pCamera
-                                   ? g_pWorldScene->m_pCamera->GetEngineCamera()
+    Zelkor::ZKCamera* camera = g_pWorldScene && g_pWorldScene->Camera()
+                                   ? g_pWorldScene->Camera()->GetEngineCamera()
                                    : nullptr;
     return camera && camera->Frustum.ContainsPoint(point) != Zelkor::ZKFrustum::Outside;
 }
@@ -93,7 +93,7 @@ void SceneTextureShare::Release(Zelkor::ZKMaterial* material, int stage) {
 Zelkor::ZKTexture* SceneTextureShare::Attach() {
     if (!m_pTexture)
         return nullptr;
-    Zelkor::ZKTexture* scene = g_pWorldScene ? g_pWorldScene->m_pSceneTarget : nullptr;
+    Zelkor::ZKTexture* scene = g_pWorldScene ? g_pWorldScene->SceneTarget() : nullptr;
     m_pTexture->D3DTexture = scene ? scene->D3DTexture : nullptr;
     return m_pTexture;
 }

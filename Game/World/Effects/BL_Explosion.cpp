@@ -331,7 +331,7 @@ void SEExplosionWater::Explode(const D3DXVECTOR3& p) {
         ReportNotInitialised(this, "SEExplosionWater");
         return;
     }
-    BLWater* water = g_pWorldScene ? g_pWorldScene->m_pWater : nullptr;
+    BLWater* water = g_pWorldScene ? g_pWorldScene->Water() : nullptr;
     float height = 0.0f;
     if (water && !water->GetWaterHeight(p, &height))
         height = 0.0f;

@@ -574,8 +574,8 @@ void BLParticleSystemManager::UpdatePlacedEmitter(BLPlacedParticleSystem* system
     const D3DXVECTOR3 position = emitter->CurrentPosition;
     bool hidden = g_pBLTerrain && !g_pBLTerrain->IsPointRevealed(position, true);
     if (!hidden) {
-        Zelkor::ZKCamera* camera = g_pWorldScene && g_pWorldScene->m_pCamera
-                                       ? g_pWorldScene->m_pCamera->GetEngineCamera()
+        Zelkor::ZKCamera* camera = g_pWorldScene && g_pWorldScene->Camera()
+                                       ? g_pWorldScene->Camera()->GetEngineCamera()
                                        : nullptr;
         if (camera) {
             Zelkor::ZKBoundingSphere sphere;
@@ -615,7 +615,7 @@ void BLParticleSystemManager::FreezeEmittersInStopTime() {
 
 void BLParticleSystemManager::Update(float frameSeconds) {
     if (g_pWorldScene)
-        for (BLPlacedParticleSystem* system : g_pWorldScene->m_PlacedParticleSystems)
+        for (BLPlacedParticleSystem* system : g_pWorldScene->PlacedParticleSystems())
             UpdatePlacedEmitter(system);
     FreezeEmittersInStopTime();
     for (BLParticleGroup* group : m_Groups) {

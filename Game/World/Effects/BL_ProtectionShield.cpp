@@ -162,7 +162,7 @@ void BLProtectionShield::Render() {
             // shared object, the scene target beside it.
             material->SetTexture(SceneCopyStage, s_SceneTexture.Attach());
             material->SetTexture(SceneTargetStage,
-                                 g_pWorldScene ? g_pWorldScene->m_pSceneTarget : nullptr);
+                                 g_pWorldScene ? g_pWorldScene->SceneTarget() : nullptr);
         }
         m_pEntity->Render();
         s_SceneTexture.Detach();

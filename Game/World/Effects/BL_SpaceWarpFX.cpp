@@ -24,8 +24,8 @@ constexpr int SceneStage = 0; // the effect reads the scene copy from stage 0
 // The frame's scene copy goes into the shared material's stage; the slot
 // must not outlive the model that holds it.
 void ForgetSceneSlot() {
-    if (g_pWorldScene && g_pWorldScene->m_pSceneTextureSlot == BLSpaceWarpFX::s_ppSceneSlot)
-        g_pWorldScene->m_pSceneTextureSlot = nullptr;
+    if (g_pWorldScene && g_pWorldScene->SceneTextureSlot() == BLSpaceWarpFX::s_ppSceneSlot)
+        g_pWorldScene->SetSceneTextureSlot(nullptr);
     BLSpaceWarpFX::s_ppSceneSlot = nullptr;
 }
 } // namespace
@@ -78,7 +78,7 @@ bool BLSpaceWarpFX::LoadResources() {
     m_pMaterial->RenderSubOrder = RenderSubOrder;
     s_ppSceneSlot = &m_pMaterial->StageTextures[SceneStage];
     if (g_pWorldScene)
-        g_pWorldScene->m_pSceneTextureSlot = s_ppSceneSlot;
+        g_pWorldScene->SetSceneTextureSlot(s_ppSceneSlot);
     return true;
 }
 
@@ -107,8 +107,7 @@ void BLSpaceWarpFX::RenderWarp(float /*frameTicks*/) {
     if (!m_pEntity || !m_pEffect || !m_hTime || !m_pMaterial)
         return;
     // The scene copy of this frame, or none once the application dropped it.
-    m_pMaterial->StageTextures[SceneStage] =
-        g_pWorldScene ? g_pWorldScene->m_pSceneTarget : nullptr;
+    m_pMaterial->StageTextures[SceneStage] = g_pWorldScene ? g_pWorldScene->SceneTarget() : nullptr;
     const float step = static_cast<float>(CurrentStep());
     m_pEffect->SetParameterValue(m_hTime, &step, sizeof step);
     m_pEntity->Transform();

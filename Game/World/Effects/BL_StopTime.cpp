@@ -185,7 +185,7 @@ void BLStopTime::Render() {
     m_pEntity->Animate(BLEffects::FrameSeconds());
     BLEffects::SetAlphaFade(s_pModel, GetAlphaFade());
     if (!s_pModel->m_Materials.empty() && s_pModel->m_Materials.front() && g_pWorldScene)
-        s_pModel->m_Materials.front()->SetTexture(1, g_pWorldScene->m_pSceneTarget);
+        s_pModel->m_Materials.front()->SetTexture(1, g_pWorldScene->SceneTarget());
     // Drawn at once, not through a render list: placed first.
     m_pEntity->Transform();
     m_pEntity->Render();

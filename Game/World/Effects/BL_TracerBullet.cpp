@@ -251,7 +251,7 @@ void BLTracerBullet::HitSequence(const D3DXVECTOR3& at) {
         if (enemy && enemy->m_iUnitKind == BLUnitKind::Vehicle)
             BLEffects::PlayEffectSound(enemy->GetPosition(), ESK_ShellToIron, ESE_Explosion);
     } else {
-        BLWater* water = g_pWorldScene ? g_pWorldScene->m_pWater : nullptr;
+        BLWater* water = g_pWorldScene ? g_pWorldScene->Water() : nullptr;
         if (water && water->Splash(point, 0.0f, 0.0f))
             SetExplosion(new SEExplosionWater);
         // A shot at a building bursts big at one of its explosion points.
@@ -269,8 +269,8 @@ void BLTracerBullet::HitSequence(const D3DXVECTOR3& at) {
         // A suppressed explosion stays ours: it goes here.
         if (!BLExplosion::ExplodeAt(explosion, point))
             delete explosion;
-        if (BLEffects::IsInView(point) && g_pWorldScene && g_pWorldScene->m_pCamera)
-            g_pWorldScene->m_pCamera->Shake(5.0f, 0.5f);
+        if (BLEffects::IsInView(point) && g_pWorldScene && g_pWorldScene->Camera())
+            g_pWorldScene->Camera()->Shake(5.0f, 0.5f);
     }
     RemoveTrail();
     if (m_iAttackerType == NoAttackerType || (m_pShooter && !m_pShooter->IsNetworkControllable()))

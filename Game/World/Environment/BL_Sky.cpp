@@ -39,7 +39,7 @@ constexpr DefaultFlare DefaultFlares[] = {{"flare1.tga", -0.25f, 2.0f}, {"flare2
                                           {"flare7.tga", 1.25f, 1.25f}};
 
 Zelkor::ZKLight* SunLight() {
-    auto* sun = g_pWorldScene ? static_cast<BLLight*>(g_pWorldScene->m_pSunLight) : nullptr;
+    auto* sun = g_pWorldScene ? g_pWorldScene->SunLight() : nullptr;
     return sun ? sun->m_pLight : nullptr;
 }
 
@@ -259,7 +259,7 @@ void BLSky::Load(TXMLNode* node) {
     if (Zelkor::ZKLight* sun = SunLight())
         m_vSunColor = D3DXVECTOR3(sun->Color.r, sun->Color.g, sun->Color.b);
     const auto color =
-        std::uint32_t(g_pWorldScene && g_pWorldScene->m_pFog ? g_pWorldScene->m_pFog->m_iColor : 0);
+        std::uint32_t(g_pWorldScene && g_pWorldScene->Fog() ? g_pWorldScene->Fog()->m_iColor : 0);
     m_vFogColor =
         D3DXVECTOR3(float((color >> 24) & 0xFF) / 255.0f, float((color >> 16) & 0xFF) / 255.0f,
                     float((color >> 8) & 0xFF) / 255.0f);
@@ -336,8 +336,8 @@ void BLSky::ApplyColours() {
     const std::uint32_t red = byte(m_vFogColor.x), green = byte(m_vFogColor.y),
                         blue = byte(m_vFogColor.z);
     const std::uint32_t color = red << 24 | green << 16 | blue << 8 | red;
-    if (g_pWorldScene && g_pWorldScene->m_pFog)
-        g_pWorldScene->m_pFog->m_iColor = std::int32_t(color);
+    if (g_pWorldScene && g_pWorldScene->Fog())
+        g_pWorldScene->Fog()->m_iColor = std::int32_t(color);
     ZK.Fog.SetColor(color);
     if (Zelkor::ZKLight* sun = SunLight())
         sun->SetColor(m_vSunColor.x, m_vSunColor.y, m_vSunColor.z);

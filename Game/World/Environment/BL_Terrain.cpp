@@ -379,7 +379,7 @@ bool BLTerrain::HeightPlaneHit(float x, float z, float* height) {
 float BLTerrain::GetSurfaceHeight(float x, float z) {
     const float ground = GetHeight(x, z);
     float water = 0.0f;
-    BLWater* waterObject = g_pWorldScene ? g_pWorldScene->m_pWater : nullptr;
+    BLWater* waterObject = g_pWorldScene ? g_pWorldScene->Water() : nullptr;
     if (waterObject && waterObject->GetWaterHeight(D3DXVECTOR3(x, 0.0f, z), &water))
         return std::max(ground, water);
     return ground;
@@ -503,7 +503,7 @@ void BLTerrain::RenderDecals(float dt, bool staticDecals, bool dynamicDecals, bo
         }
     BLStaticTerrainDecal::s_pCurrentDecal = nullptr;
     if (unfoggedDecals && !m_UnfoggedDecals.empty()) {
-        BLFog* fog = g_pWorldScene ? g_pWorldScene->m_pFog : nullptr;
+        BLFog* fog = g_pWorldScene ? g_pWorldScene->Fog() : nullptr;
         const int state = fog ? fog->m_iState : ZK.Fog.State;
         ZK.Fog.SetState(0);
         for (BLStaticTerrainDecal* decal : m_UnfoggedDecals)
@@ -514,7 +514,7 @@ void BLTerrain::RenderDecals(float dt, bool staticDecals, bool dynamicDecals, bo
 }
 
 void BLTerrain::UpdateDecals(int force) {
-    if (force || (g_pGameState && g_pGameState->m_iEditorMode == 2)) {
+    if (force || (g_pGameState && g_pGameState->EditorMode() == 2)) {
         for (BLStaticTerrainDecal* decal : m_StaticDecals) {
             if (!force) {
                 decal->UpdateScreenRect();
@@ -569,7 +569,7 @@ ZKTexture* BLTerrain::GetLayerNormalMap(int layer) const {
 }
 
 void BLTerrain::ComputeShadowMask(HWND__* progress) {
-    auto* sun = g_pWorldScene ? static_cast<BLLight*>(g_pWorldScene->m_pSunLight) : nullptr;
+    auto* sun = g_pWorldScene ? g_pWorldScene->SunLight() : nullptr;
     if (!m_pLayerMask || !m_pTerrain || !sun || !sun->m_pLight)
         return;
     D3DXVECTOR3 d = -sun->m_pLight->Direction;

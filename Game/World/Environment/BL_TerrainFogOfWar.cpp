@@ -36,8 +36,8 @@ void BLTerrain::CreateFogOfWar() {
 }
 
 bool BLTerrain::IsFogOfWarOff() {
-    return (g_pGameState && g_pGameState->m_iEditorMode != 0) ||
-           g_GameSettings.FogOfWarEnabled == 0 || g_GameSettings.IsMainMenu != 0;
+    return (g_pGameState && g_pGameState->Editing()) || g_GameSettings.FogOfWarEnabled == 0 ||
+           g_GameSettings.IsMainMenu != 0;
 }
 
 bool BLTerrain::CellOf(float x, float z, int* cx, int* cz) const {

@@ -261,7 +261,7 @@ void BLWater::RenderWaves() {
     if (!m_pEffect || !m_pEffect->D3DEffect || !m_pQuad || !ZK.Device)
         return;
     ID3DXEffect* effect = m_pEffect->D3DEffect;
-    Zelkor::ZKTexture* scene = g_pWorldScene ? g_pWorldScene->m_pSceneTarget : nullptr;
+    Zelkor::ZKTexture* scene = g_pWorldScene ? g_pWorldScene->SceneTarget() : nullptr;
     bool quadSet = false;
     if (!m_VisiblePlanes.empty()) {
         if (g_pWorldScene)
@@ -269,7 +269,7 @@ void BLWater::RenderWaves() {
         SetQuad();
         quadSet = true;
         ZK.SelectTexture(0, m_pWavesTexture);
-        ZK.SelectTexture(2, g_pWorldScene ? g_pWorldScene->m_pDepthTexture : nullptr);
+        ZK.SelectTexture(2, g_pWorldScene ? g_pWorldScene->DepthTexture() : nullptr);
         ZK.SelectTexture(3, scene);
         m_pEffect->SetParams(false);
         if (m_pEffect->SelectTechnique()) {
@@ -332,8 +332,8 @@ void BLWater::RenderWaves() {
 
 void BLWater::RenderDepth() {
     if (m_VisiblePlanes.empty() || !m_pEffect || !m_pEffect->D3DEffect || !m_pQuad || !ZK.Device ||
-        !g_pWorldScene || !g_pWorldScene->m_pDepthTexture ||
-        !g_pWorldScene->m_pDepthTexture->D3DTexture)
+        !g_pWorldScene || !g_pWorldScene->DepthTexture() ||
+        !g_pWorldScene->DepthTexture()->D3DTexture)
         return;
     ID3DXEffect* effect = m_pEffect->D3DEffect;
     D3DXHANDLE technique = effect->GetTechniqueByName("RenderDepth");
@@ -344,7 +344,7 @@ void BLWater::RenderDepth() {
     IDirect3DSurface9* previous = nullptr;
     IDirect3DSurface9* depth = nullptr;
     ZK.Device->GetRenderTarget(0, &previous);
-    if (FAILED(g_pWorldScene->m_pDepthTexture->D3DTexture->GetSurfaceLevel(0, &depth)) || !depth) {
+    if (FAILED(g_pWorldScene->DepthTexture()->D3DTexture->GetSurfaceLevel(0, &depth)) || !depth) {
         if (previous)
             previous->Release();
         return;

@@ -200,22 +200,22 @@ BLInput::~BLInput() {
 // ---- What the handlers consult ----------------------------------------------------------
 
 int BLInput::EditorMode() const {
-    return g_pGameState ? g_pGameState->m_iEditorMode : 0;
+    return g_pGameState ? g_pGameState->EditorMode() : 0;
 }
 bool BLInput::MoviePlaying() const {
     return g_pAppShell && g_pAppShell->m_pMovie;
 }
 bool BLInput::LoadingScreenWaiting() const {
-    return g_pGameState && g_pGameState->m_bLoadingScreenShown;
+    return g_pGameState && g_pGameState->LoadingScreenShown();
 }
 bool BLInput::CameraPathPlaying() const {
-    return g_pWorldScene && g_pWorldScene->m_pCamera && g_pWorldScene->m_pCamera->IsPathRunning();
+    return g_pWorldScene && g_pWorldScene->Camera() && g_pWorldScene->Camera()->IsPathRunning();
 }
 bool BLInput::NetworkGame() const {
     return g_pNetState && g_pNetState->BLNetMode > 0;
 }
 bool BLInput::SkirmishGame() const {
-    return g_pGameState && g_pGameState->m_SkirmishChoice.Skirmish;
+    return g_pGameState && g_pGameState->IsSkirmish();
 }
 bool BLInput::MainMenu() const {
     return g_GameSettings.IsMainMenu != 0;
@@ -232,11 +232,11 @@ void BLInput::ToggleDebugDraw() {
     if (m_bAlt)
         g_pAppShell->ReinitSound();
     else
-        g_pWorldScene->m_bDrawUnits = !g_pWorldScene->m_bDrawUnits;
+        g_pWorldScene->SetDrawUnits(!g_pWorldScene->DrawsUnits());
 }
 
 void BLInput::ScrollCamera(int scanCode) {
-    BLCamera* camera = g_pWorldScene ? g_pWorldScene->m_pCamera : nullptr;
+    BLCamera* camera = g_pWorldScene ? g_pWorldScene->Camera() : nullptr;
     if (!camera)
         return;
     const float ticks = g_pBLTimer ? g_pBLTimer->m_fFrameTicks : 1.0f;
@@ -673,7 +673,7 @@ void BLInput::HandleGamepad() {
         return;
     const BLGamepadState& pad = m_Gamepad;
     const std::uint16_t buttons = pad.m_Gamepad.wButtons;
-    BLCamera* camera = g_pWorldScene ? g_pWorldScene->m_pCamera : nullptr;
+    BLCamera* camera = g_pWorldScene ? g_pWorldScene->Camera() : nullptr;
     auto* strategic = dynamic_cast<BLStrategicCamera*>(camera);
     // The cursor, zoom and turning follow the game's time; the D-pad scrolls
     // with real time, so it still works while the game is paused.

@@ -223,7 +223,7 @@ BLCharacter* BLChrEntity::CreateCharacterEntity(const std::string& name,
                                                 const std::string& characterName) {
     BLCharacter* character = nullptr;
     if (g_pWorldScene)
-        for (BLCharacter* known : g_pWorldScene->m_Characters)
+        for (BLCharacter* known : g_pWorldScene->Characters())
             if (known && known->m_pModel && known->m_Name == m_CharacterName) {
                 character = known;
                 break;
@@ -237,7 +237,7 @@ BLCharacter* BLChrEntity::CreateCharacterEntity(const std::string& name,
             return nullptr;
         }
         character = loaded;
-        g_pWorldScene->m_Characters.push_back(loaded);
+        g_pWorldScene->AddCharacter(loaded);
     }
     Zelkor::ZKEntityX* entity = ZK.CreateEntityX(character->m_pModel, name.c_str());
     if (!entity)

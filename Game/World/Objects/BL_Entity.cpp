@@ -188,7 +188,7 @@ void BLEntity::Move(const D3DXVECTOR3& offset) {
 BLObject* BLEntity::CreateEntity(const std::string& objectName) {
     m_pObject = nullptr;
     if (g_pWorldScene)
-        for (BLObject* object : g_pWorldScene->m_SceneObjects)
+        for (BLObject* object : g_pWorldScene->SceneObjects())
             if (object->m_Name == objectName) {
                 m_pObject = object;
                 break;
@@ -205,7 +205,7 @@ BLObject* BLEntity::CreateEntity(const std::string& objectName) {
         // save unchanged; without a scene it goes.
         object->m_Name = objectName;
         if (g_pWorldScene) {
-            g_pWorldScene->m_SceneObjects.push_back(object);
+            g_pWorldScene->AddSceneObject(object);
             m_pObject = object;
         } else if (loaded) {
             m_pObject = object;
@@ -402,7 +402,7 @@ void BLEntity::Render(int pass) {
     if (m_bNeedsRefit && m_bBreakable)
         UpdateCellRect();
     bool hidden = false;
-    BLFog* fog = g_pWorldScene ? g_pWorldScene->m_pFog : nullptr;
+    BLFog* fog = g_pWorldScene ? g_pWorldScene->Fog() : nullptr;
     if (pass == 0 && fog && fog->m_iState != 0 && ZK.CurrentCamera) {
         const Zelkor::ZKBoundingSphere* sphere = m_pEntity->GetBoundingSphere();
         const float radius =

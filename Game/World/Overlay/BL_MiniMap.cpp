@@ -624,13 +624,13 @@ void BLMiniMap::WorldSize(float& width, float& height) const {
 }
 
 void BLMiniMap::CentreCamera(const D3DXVECTOR3& point) {
-    if (g_pWorldScene && g_pWorldScene->m_pCamera)
-        g_pWorldScene->m_pCamera->SetTarget(point);
+    if (g_pWorldScene && g_pWorldScene->Camera())
+        g_pWorldScene->Camera()->SetTarget(point);
 }
 
 bool BLMiniMap::CameraArea(float& minX, float& maxX, float& minZ, float& maxZ) const {
     auto* camera =
-        g_pWorldScene ? dynamic_cast<BLStrategicCamera*>(g_pWorldScene->m_pCamera) : nullptr;
+        g_pWorldScene ? dynamic_cast<BLStrategicCamera*>(g_pWorldScene->Camera()) : nullptr;
     if (!camera)
         return false;
     minX = camera->MinX;
@@ -641,13 +641,13 @@ bool BLMiniMap::CameraArea(float& minX, float& maxX, float& minZ, float& maxZ) c
 }
 
 bool BLMiniMap::ViewHeight(float& height) const {
-    Zelkor::ZKCamera* camera = g_pWorldScene && g_pWorldScene->m_pCamera
-                                   ? g_pWorldScene->m_pCamera->GetEngineCamera()
+    Zelkor::ZKCamera* camera = g_pWorldScene && g_pWorldScene->Camera()
+                                   ? g_pWorldScene->Camera()->GetEngineCamera()
                                    : nullptr;
     if (!camera)
         return false;
     height = 0.0f;
-    if (auto* strategic = dynamic_cast<BLStrategicCamera*>(g_pWorldScene->m_pCamera))
+    if (auto* strategic = dynamic_cast<BLStrategicCamera*>(g_pWorldScene->Camera()))
         height = strategic->m_vCurrentTarget.y;
     return true;
 }

@@ -40,7 +40,7 @@ void BLMiniMap::RenderImageScene() {
         // The scene's larger models in plain colour; small props would only
         // speckle the image.
         ZK.SetTechniqueOverrideName("RenderSimple");
-        for (BLObject* object : g_pWorldScene->m_SceneObjects) {
+        for (BLObject* object : g_pWorldScene->SceneObjects()) {
             if (g_pMissionMarkers && g_pMissionMarkers->IsMissionMarker(object))
                 continue;
             for (BLEntity* entity : object->m_Entities) {
@@ -52,9 +52,9 @@ void BLMiniMap::RenderImageScene() {
         }
         ZK.SetTechniqueOverrideName(nullptr);
     }
-    if (g_pWorldScene && g_pWorldScene->m_pWater) {
-        g_pWorldScene->m_pWater->MakeAllPlanesVisible();
-        g_pWorldScene->m_pWater->RenderWaves();
+    if (g_pWorldScene && g_pWorldScene->Water()) {
+        g_pWorldScene->Water()->MakeAllPlanesVisible();
+        g_pWorldScene->Water()->RenderWaves();
     }
 }
 

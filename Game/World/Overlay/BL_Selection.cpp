@@ -72,7 +72,7 @@ std::vector<BLUnit*> BLSelection::Units() const {
 }
 
 int BLSelection::EditorMode() const {
-    return g_pGameState ? g_pGameState->m_iEditorMode : 0;
+    return g_pGameState ? g_pGameState->EditorMode() : 0;
 }
 bool BLSelection::GamePaused() const {
     return g_pMatchUI && g_pMatchUI->IsGamePaused();
@@ -81,7 +81,7 @@ bool BLSelection::GameRunning() const {
     return true;
 }
 bool BLSelection::MissionOverlayOn() const {
-    return g_pGameState && (g_pGameState->m_bMissionLoaded || g_pNetState->BLNetMode == 2);
+    return g_pGameState && (g_pGameState->MissionLoaded() || g_pNetState->BLNetMode == 2);
 }
 bool BLSelection::CtrlHeld() const {
     return g_pBLInput && g_pBLInput->m_bCtrl;

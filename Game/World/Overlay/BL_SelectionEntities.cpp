@@ -28,14 +28,14 @@ void SetPointer(Zelkor::ZKMaterialEffect* effect, const float* colour) {
 void BLSelection::RenderEntityPicks() {
     if (!g_pWorldScene)
         return;
-    for (BLObject* object : g_pWorldScene->m_SceneObjects) {
+    for (BLObject* object : g_pWorldScene->SceneObjects()) {
         if (g_pMissionMarkers && g_pMissionMarkers->IsMissionMarker(object))
             continue;
         for (BLEntity* entity : object->m_Entities) {
             if (std::all_of(entity->m_vPickColor, entity->m_vPickColor + 4,
                             [](float c) { return c == 0.0f; }))
                 std::copy_n(AllocatePickColor(), 4, entity->m_vPickColor);
-            SetPointer(g_pWorldScene->m_pWorldEffect, entity->m_vPickColor);
+            SetPointer(g_pWorldScene->WorldEffect(), entity->m_vPickColor);
             if (auto* zko = dynamic_cast<Zelkor::ZKEntity*>(entity->m_pEntity);
                 zko && zko->Object) {
                 Zelkor::ZKMaterialEffect* last = nullptr; // faces share few effects

@@ -89,7 +89,7 @@ std::vector<BLStaticTerrainDecal*> BLSelection::StaticDecals() const {
 }
 
 void BLSelection::RenderUnitPick(BLUnit* unit) {
-    Zelkor::ZKMaterialEffect* effect = g_pWorldScene ? g_pWorldScene->m_pUnitEffect : nullptr;
+    Zelkor::ZKMaterialEffect* effect = g_pWorldScene ? g_pWorldScene->UnitEffect() : nullptr;
     SetPointer(effect ? effect->D3DEffect : nullptr, unit->m_PickColor);
     unit->Render(4, g_pBLTimer ? g_pBLTimer->m_fScaledFrameTicks : 0.0f);
 }
@@ -158,7 +158,7 @@ void BLSelection::RenderPickImage() {
     ZK.SetTechniqueOverrideName(nullptr);
     m_pRenderTarget->RestoreBackBuffer();
     if (g_pWorldScene)
-        g_pWorldScene->m_Viewport.SetActive();
+        g_pWorldScene->Viewport().SetActive();
 }
 
 // ---- The editor's pick ----------------------------------------------------------------------
@@ -268,7 +268,7 @@ void BLSelection::PickColour(const float* colour) {
 std::vector<BLPlacedParticleSystem*> BLSelection::EditorEmitters() const {
     std::vector<BLPlacedParticleSystem*> emitters;
     if (g_pWorldScene)
-        for (BLPlacedParticleSystem* system : g_pWorldScene->m_PlacedParticleSystems)
+        for (BLPlacedParticleSystem* system : g_pWorldScene->PlacedParticleSystems())
             if (system && system->m_bHasEmitter)
                 emitters.push_back(system);
     return emitters;

@@ -586,18 +586,18 @@ bool BLSoundManager::GamePaused() const {
 }
 
 bool BLSoundManager::SkippingCameraPath() const {
-    return g_pGameState && g_pGameState->m_bSkippingCameraPath;
+    return g_pGameState && g_pGameState->SkippingCameraPath();
 }
 
 bool BLSoundManager::PointRevealed(const D3DXVECTOR3& position) const {
-    if (MainMenuLoaded() || (g_pGameState && g_pGameState->m_iEditorMode != 0) || !g_pBLTerrain)
+    if (MainMenuLoaded() || (g_pGameState && g_pGameState->Editing()) || !g_pBLTerrain)
         return true;
     return g_pBLTerrain->IsPointRevealed(position, true);
 }
 
 Zelkor::ZKCamera* BLSoundManager::ListenerCamera() const {
-    return g_pWorldScene && g_pWorldScene->m_pCamera ? g_pWorldScene->m_pCamera->GetEngineCamera()
-                                                     : nullptr;
+    return g_pWorldScene && g_pWorldScene->Camera() ? g_pWorldScene->Camera()->GetEngineCamera()
+                                                    : nullptr;
 }
 
 int BLSoundManager::Random() {
