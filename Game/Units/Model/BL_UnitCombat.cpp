@@ -25,6 +25,7 @@
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
 #include "Units/Model/BL_UnitGrid.h"
+#include "Units/Model/BL_UnitSight.h"
 #include "Units/Types/BL_SquareAttackTarget.h"
 #include "World/Objects/BL_ChrEntity.h"
 #include "World/Sound/BL_SoundManager.h"
@@ -70,6 +71,10 @@ const BLUnit* RangeOrigin(const BLUnit* unit) {
 // keeps others that far, and a unit held there must still see it and be able
 // to fire; where the footprints let it come within reach, it does. A walker
 // with a footprint of its own is kept that many cells further off.
+// Footprints wider than this many cells round the centre are not met in
+// play; a broken radius must not make sight reach across the map.
+constexpr int MaxSightFootprint = 64;
+
 bool HeldOutOfReachByFootprints(const BLUnit* unit, const BLUnit* target, float reach) {
     const BLPathFinder* finder = g_pBLAI ? g_pBLAI->m_pPathFinder.get() : nullptr;
     if (!finder || !(finder->m_fCellSizeX > 0.0f) || !(finder->m_fCellSizeZ > 0.0f))
@@ -126,6 +131,41 @@ bool HeldOutOfReachByFootprints(const BLUnit* unit, const BLUnit* target, float 
     return dx * dx + dz * dz <= near * near;
 }
 
+// The cells a wide unit's footprint covers, counted as the footprint marks
+// them, in world units: [x0, x1) x [z0, z1). False for a small unit (no
+// footprint, or one of a single cell) or without a walkable map.
+bool FootprintArea(const BLUnit& unit, float& x0, float& z0, float& x1, float& z1) {
+    const BLPathFinder* finder = g_pBLAI ? g_pBLAI->m_pPathFinder.get() : nullptr;
+    const int r = unit.GetFootprintRadius();
+    if (r < 1 || !finder || !(finder->m_fCellSizeX > 0.0f) || !(finder->m_fCellSizeZ > 0.0f))
+        return false;
+    const float sizeX = finder->m_fCellSizeX, sizeZ = finder->m_fCellSizeZ;
+    const D3DXVECTOR3 p = unit.GetPosition();
+    const float cx = std::trunc(p.x / sizeX), cz = std::trunc(p.z / sizeZ);
+    if (!std::isfinite(cx) || !std::isfinite(cz))
+        return false;
+    const float cells = float(std::min(r, MaxSightFootprint));
+    x0 = (cx - cells) * sizeX;
+    z0 = (cz - cells) * sizeZ;
+    x1 = (cx + cells + 1.0f) * sizeX;
+    z1 = (cz + cells + 1.0f) * sizeZ;
+    return true;
+}
+
+// IsTargetInRange with sight's measure: the viewer, or the bunker it sits
+// in, reaches the target; or a squad mate does and the viewer reaches it at
+// twice the radius.
+bool WithinSight(const BLUnit* viewer, const BLUnit* target, float radius) {
+    if (BLUnitSight::Reaches(RangeOrigin(viewer)->GetPosition(), *target, radius))
+        return true;
+    if (!viewer->m_pSquad)
+        return false;
+    for (const BLUnit* mate : viewer->m_pSquad->m_Members)
+        if (mate && mate != viewer && BLUnitSight::Reaches(mate->GetPosition(), *target, radius))
+            return BLUnitSight::Reaches(viewer->GetPosition(), *target, 2.0f * radius);
+    return false;
+}
+
 int LogicFrame() {
     return g_pBLAI ? g_pBLAI->m_iFrameCounter : 0;
 }
@@ -173,20 +213,22 @@ unsigned SearchedPlayers(const BLUnit* unit) {
 
 // During the unit pass: the list positions, ascending, of the units of the
 // players that may lie within radius of where the unit shoots and sees from,
-// or within twice it of the unit itself (the squad rule of IsTargetInRange).
+// or within twice it of the unit itself (the squad rule of IsTargetInRange),
+// each widened by extent (a wide unit is seen from its footprint's edge).
 // False when the grid cannot answer: the caller walks the list.
-bool GatherInRange(const BLUnit* unit, float radius, unsigned players, std::vector<int>& out) {
+bool GatherInRange(const BLUnit* unit, float radius, unsigned players, std::vector<int>& out,
+                   float extent = 0.0f) {
     const BLUnitGrid& grid = BLUnitGrid::Instance();
     radius = std::fabs(radius);
     const D3DXVECTOR3 at = unit->GetPosition();
     const BLUnit* origin = RangeOrigin(unit);
-    if (!grid.Gather(at.x, at.z, {2.0f * radius, 0.0f, 0.0f}, out, players))
+    if (!grid.Gather(at.x, at.z, {2.0f * radius + extent, 0.0f, 0.0f}, out, players))
         return false;
     if (origin == unit)
         return true;
     const D3DXVECTOR3 from = origin->GetPosition();
     std::vector<int> nearOrigin, both;
-    if (!grid.Gather(from.x, from.z, {radius, 0.0f, 0.0f}, nearOrigin, players))
+    if (!grid.Gather(from.x, from.z, {radius + extent, 0.0f, 0.0f}, nearOrigin, players))
         return false;
     std::set_union(out.begin(), out.end(), nearOrigin.begin(), nearOrigin.end(),
                    std::back_inserter(both));
@@ -195,6 +237,38 @@ bool GatherInRange(const BLUnit* unit, float radius, unsigned players, std::vect
 }
 
 } // namespace
+
+// ---- Sight's measure ----
+
+bool BLUnitSight::Reaches(const D3DXVECTOR3& from, const BLUnit& target, float radius) {
+    if (BL_Util::IsWithinRadiusXZ(target.GetPosition(), from, radius))
+        return true;
+    float x0, z0, x1, z1;
+    if (!(radius >= 0.0f) || !FootprintArea(target, x0, z0, x1, z1))
+        return false;
+    const float dx = std::max({x0 - from.x, 0.0f, from.x - x1});
+    const float dz = std::max({z0 - from.z, 0.0f, from.z - z1});
+    return dx * dx + dz * dz <= radius * radius;
+}
+
+float BLUnitSight::Extent(const BLUnit& target) {
+    float x0, z0, x1, z1;
+    if (!FootprintArea(target, x0, z0, x1, z1))
+        return 0.0f;
+    const D3DXVECTOR3 p = target.GetPosition();
+    const float dx = std::max(p.x - x0, x1 - p.x), dz = std::max(p.z - z0, z1 - p.z);
+    return std::sqrt(dx * dx + dz * dz);
+}
+
+float BLUnitSight::ExtentBound(int widest) {
+    const BLPathFinder* finder = g_pBLAI ? g_pBLAI->m_pPathFinder.get() : nullptr;
+    if (widest < 1 || !finder || !(finder->m_fCellSizeX > 0.0f) || !(finder->m_fCellSizeZ > 0.0f))
+        return 0.0f;
+    // The centre lies in the middle cell: a corner is at most one cell more
+    // than the radius away on each axis.
+    const float cell = std::max(finder->m_fCellSizeX, finder->m_fCellSizeZ);
+    return float(std::min(widest, MaxSightFootprint) + 1) * cell * 1.4143f;
+}
 
 // ---- Health ----
 
@@ -350,8 +424,10 @@ bool BLUnit::IsTargetInRange(const BLUnit* target, float radius) const {
     return false;
 }
 
+// Sight reaches a wide unit at the edge of its footprint (BLUnitSight): a
+// unit kept off it by the footprints still sees what it stands beside.
 bool BLUnit::IsInSightAndLine(const BLUnit* target) const {
-    if (m_fSightRange <= 0.0f || !IsTargetInRange(target, m_fSightRange))
+    if (m_fSightRange <= 0.0f || !target || !WithinSight(this, target, m_fSightRange))
         return false;
     return target->m_bWalkAnywhere || LineOfSightClear(this, target);
 }
@@ -694,7 +770,8 @@ bool BLUnit::ScanDeadZone() {
     const BLUnitGrid& grid = BLUnitGrid::Instance();
     std::vector<int> nearby;
     const bool answered =
-        m_fSightRange > 0.0f && GatherInRange(this, m_fSightRange, SearchedPlayers(this), nearby);
+        m_fSightRange > 0.0f && GatherInRange(this, m_fSightRange, SearchedPlayers(this), nearby,
+                                              BLUnitSight::ExtentBound(grid.MaxFootprintRadius()));
     for (int number = 0; number <= 1; ++number) {
         if (!MaySearchPlayer(this, number))
             continue;

@@ -27,6 +27,7 @@
 #include "Net/BitStream.h"
 #include "Units/Model/BL_Unit.h"
 #include "Units/Model/BL_UnitGrid.h"
+#include "Units/Model/BL_UnitSight.h"
 #include "World/Camera/BL_Camera.h"
 #include "World/Effects/BL_Animator.h"
 #include "World/Effects/BL_EffectSupport.h"
@@ -81,15 +82,16 @@ void WorldBounds(const BLUnit& unit, D3DXVECTOR3& low, D3DXVECTOR3& high) {
 
 // A cheap necessary condition of BLUnit::IsInSightAndLine, read before the
 // rest of the viewer: a viewer standing on its own sees no farther than twice
-// its sight range (the squad rule's reach), with the same arithmetic as that
-// test, so skipping the others changes nothing. A viewer inside a bunker or a
-// transport sees from there and is always asked.
-bool MayBeInSight(const BLUnit& viewer, const D3DXVECTOR3& target) {
+// its sight range (the squad rule's reach) plus the target's extent (a wide
+// target is seen from its footprint's edge), so skipping the others changes
+// nothing. A viewer inside a bunker or a transport sees from there and is
+// always asked.
+bool MayBeInSight(const BLUnit& viewer, const D3DXVECTOR3& target, float extent) {
     if (viewer.m_pBunker && viewer.m_pBunker != &viewer)
         return true;
     const D3DXVECTOR3 from = viewer.GetPosition();
     const float dx = from.x - target.x, dz = from.z - target.z;
-    const float reach = 2.0f * viewer.m_fSightRange;
+    const float reach = 2.0f * viewer.m_fSightRange + extent;
     return dx * dx + dz * dz <= reach * reach;
 }
 
@@ -115,9 +117,10 @@ void BLUnit::UpdateSpotting() {
     if (!g_pUnitRoster)
         return;
     const D3DXVECTOR3 at = GetPosition();
+    const float extent = BLUnitSight::Extent(*this);
     // Asks one viewer; true once both players see the unit.
-    auto spotted = [this, &at](const BLUnit* viewer) {
-        if (!viewer || viewer == this || !MayBeInSight(*viewer, at))
+    auto spotted = [this, &at, extent](const BLUnit* viewer) {
+        if (!viewer || viewer == this || !MayBeInSight(*viewer, at, extent))
             return false;
         const bool counts =
             (viewer->GetOwnership() != BLOwnership::Outside && viewer->IsTargetable()) ||
@@ -142,9 +145,10 @@ void BLUnit::UpdateSpotting() {
         return; // no viewer left who could add a bit
     const BLUnitGrid& grid = BLUnitGrid::Instance();
     // The squad rule's reach: twice the viewer's sight (see MayBeInSight),
-    // its own sight for a viewer in no squad (IsTargetInRange): in a crowd
-    // most viewers stand beyond it, and are passed over without being read.
-    if (grid.Visit(at.x, at.z, {0.0f, 2.0f, 0.0f, 1.0f}, players, [&grid, &spotted](int order) {
+    // its own sight for a viewer in no squad (IsTargetInRange), each plus the
+    // unit's extent: in a crowd most viewers stand beyond it, and are passed
+    // over without being read.
+    if (grid.Visit(at.x, at.z, {extent, 2.0f, 0.0f, 1.0f}, players, [&grid, &spotted](int order) {
             const int segment = grid.SegmentAt(order);
             return (segment == 0 || segment == 1) && spotted(grid.UnitAt(order));
         }))

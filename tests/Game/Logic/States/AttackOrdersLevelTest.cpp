@@ -3,7 +3,8 @@
 // vehicle out of its weapon's reach closes in and fires, from any side of a
 // footprint wider than its reach and sight, units ordered together onto a
 // wide building walk on from their places of the formation until they fire,
-// and a tank's shell that lands a little off a building's centre harms it.
+// a tank beside a wide vehicle sees it, and a tank's shell that lands a little off a building's
+// centre harms it.
 #include "Game/Logic/Mission/CampaignRun.h"
 #include "Game/Logic/States/LevelOrders.h"
 
@@ -165,6 +166,54 @@ TEST_F(AttackOrdersLevelTest, ATankHeldOffAWideVehicleByBothFootprintsMayFire) {
         int mode = -1;
         EXPECT_EQ(tank->ChooseAttack(turtle, &mode), c.Fires) << Distance(tank, turtle);
         EXPECT_EQ(mode, c.Fires ? 2 : -1);
+        tank->OrderAttack(nullptr);
+        tank->SetHealth(0.0f);
+        RunUntil([] { return false; }, 10, 1.0f / 60.0f);
+    }
+}
+
+// Sight reaches a wide vehicle at the edge of its footprint: a tank that
+// stands beside level12's whitetiger, where both footprints hold it and its
+// centre lies beyond 1600 of the tiger's, spots it for its player (who may
+// then see it and order at it), and right-clicked onto it fires from there.
+// Sight still ends: a tank a sight's length beyond that edge does not spot it.
+TEST_F(AttackOrdersLevelTest, ATankBesideAWideVehicleSpotsItAndFiresWhenOrdered) {
+    ASSERT_TRUE(Load("level12", 12));
+    BLUnit* tiger = OfType("ChineseWhitetiger", 1);
+    ASSERT_NE(tiger, nullptr);
+    const int r = tiger->GetFootprintRadius();
+    ASSERT_GE(r, 1);
+    const float cell = g_pBLAI->m_pPathFinder->m_fCellSizeX;
+    const D3DXVECTOR3 at = tiger->GetPosition();
+    const float westEdge = (std::trunc(at.x / cell) - float(r)) * cell;
+    g_pBLSelection->m_bEnabled = true;
+    const struct {
+        const char* Case;
+        float BeyondEdge; // of the tank's centre, west of the tiger's cells
+        bool Spots;
+    } cases[] = {{"beside it", 1.6f * cell, true}, {"a sight beyond its edge", 1700.0f, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        BLUnit* tank = Make("RussianT34", D3DXVECTOR3(westEdge - 4000.0f, 0.0f, at.z));
+        ASSERT_NE(tank, nullptr);
+        ASSERT_LT(tank->m_fSightRange, 1700.0f);
+        RunUntil([] { return false; }, 2, 1.0f / 60.0f);
+        tank->SetPosition(D3DXVECTOR3(westEdge - c.BeyondEdge, at.y, at.z));
+        ASSERT_GT(Distance(tank, tiger), tank->m_fSightRange);
+        const auto spotted = [&] { return (tiger->m_iVisibleBits & 1) != 0; };
+        EXPECT_EQ(RunUntil(spotted, 30, 1.0f / 60.0f), c.Spots) << Distance(tank, tiger);
+        if (c.Spots) {
+            const D3DXVECTOR3 stood = tank->GetPosition();
+            RightClick({tank}, tiger);
+            const auto firing = [&] {
+                return tank->m_iUnitState == BLUnitState::Attack &&
+                       tank->GetCurrentEnemy() == tiger;
+            };
+            EXPECT_TRUE(RunUntil(firing, 60 * 10, 1.0f / 60.0f))
+                << "stopped " << Distance(tank, tiger) << " from it";
+            const D3DXVECTOR3 moved = tank->GetPosition() - stood;
+            EXPECT_LT(std::hypot(moved.x, moved.z), 2.0f * cell) << "fires from beside it";
+        }
         tank->OrderAttack(nullptr);
         tank->SetHealth(0.0f);
         RunUntil([] { return false; }, 10, 1.0f / 60.0f);
