@@ -110,9 +110,10 @@ constexpr int Ticks = 4, Steps = 30, Walking = 12, Building = 2;
 // The village's middle, the waypoint that takes the army round the bridges
 // (whose triggers would send the Chinese garrisons and waves), where the
 // army waits for the last attack (on its way, clear of the air strike on the
-// base) and the gathering point.
+// base), the gathering point, and where it stands while the base is built.
 constexpr float VillageX = 36000, VillageZ = 47000, RoundX = 25000, RoundZ = 35000;
 constexpr float WaitX = 21000, WaitZ = 21500, GatherX = 10917, GatherZ = 1920;
+constexpr float ParkX = 9000, ParkZ = 40000;
 
 // Progress lines on the error stream while WALKTHROUGH_TRACE is set.
 void Trace(const Report& r, const std::string& note) {
@@ -124,9 +125,9 @@ void Trace(const Report& r, const std::string& note) {
         enemy += u.Player == 1 && u.Health > 0 && u.Movable() ? 1 : 0;
     }
     const std::vector<std::string> lines = ObjectiveLines(r);
-    std::fprintf(stderr, "t=%.0f own=%d enemy=%d lines=%zu %s | %s | %s\n", GameSeconds(r), own,
-                 enemy, lines.size(), lines.empty() ? "" : lines.back().c_str(), note.c_str(),
-                 Value(r, "player 0").c_str());
+    std::fprintf(stderr, "t=%.0f own=%d enemy=%d lines=%zu %s | %s | %s | sel %s\n", GameSeconds(r),
+                 own, enemy, lines.size(), lines.empty() ? "" : lines.back().c_str(), note.c_str(),
+                 Value(r, "player 0").c_str(), Value(r, "selected").c_str());
     if (std::string(std::getenv("WALKTHROUGH_TRACE")) == "2")
         for (const Unit& u : r.Units)
             if (u.Health > 0 && (u.Player == 0 || (u.Player == 1 && u.Movable())))
@@ -178,15 +179,15 @@ std::string Fight(const Report& r, const Unit& enemy) {
 // base, destroys it and walks to the gathering point.
 TEST(level02, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP() << "reaches the village at about 1,500 s of game time and stops there: its "
-                        "three bunkers held by Chinese garrisons are not fought yet (the "
-                        "riflemen are sent into them and stand); the base's build waits about "
-                        "500 s for the first riflemen";
+        GTEST_SKIP() << "stops at the village (about 1,150 s of game time, under a minute of "
+                        "processor time): three of its bunkers are held by Chinese garrisons, and "
+                        "the units right-clicked onto such a bunker stand idle beside it";
     WALK_NEEDS_DISPLAY();
     TempFolder folder;
     Walkthrough walk(folder.Path, "level02", Ticks, Steps, Walking);
     ASSERT_FALSE(walk.Now.Text.empty()) << walk.Game.Logs();
     int frames = Walking, wait = 0;
+    bool parked = false;
     std::map<std::string, int> tries;
     std::map<int, int> sentInto; // bunker -> rifleman
     const auto answer = [&](const Report& report) -> std::string {
@@ -209,6 +210,11 @@ TEST(level02, Won) {
             if (std::hypot(mx - enemy->X, mz - enemy->Z) > 3000)
                 return steps + "key ctrl+a\nwait 2\n" + OnMap("rclick", report, enemy->X, enemy->Z);
             return steps + Fight(report, *enemy);
+        }
+        // The army off the base's building places, out to its north.
+        if (!parked) {
+            parked = true;
+            return steps + "key ctrl+a\nwait 2\n" + OnMap("rclick", report, ParkX, ParkZ);
         }
         bool placing = false;
         for (const Unit& unit : report.Units)
@@ -254,8 +260,8 @@ TEST(level02, Won) {
         // Places for the base's buildings, tried in turn (four looks each)
         // until the game takes one; a right click gives a place up.
         const auto build = [&](const std::string& type, int bx, int by) -> std::string {
-            static const float at[][2] = {{13437, 32812}, {13437, 26562}, {19687, 32812},
-                                          {7000, 26562},  {19687, 26562}, {13437, 39062}};
+            static const float at[][2] = {{7000, 26562},  {13437, 26562}, {19687, 32812},
+                                          {13437, 32812}, {19687, 26562}, {13437, 39062}};
             const Unit* building = Of(report, type, 0);
             if (building && building->State != "Placing")
                 return {};
@@ -310,47 +316,43 @@ TEST(level02, Won) {
                            OnMap("rclick", report, enemy->X, enemy->Z);
                 return steps + Fight(report, *enemy);
             }
-            if (std::hypot(mx - VillageX, mz - VillageZ) > 2500) {
-                Trace(report, "to the village");
+            // One bunker at a time, the camera over it: one the Chinese hold
+            // is shot at until its garrison is dead (a bunker passes the hits
+            // to the men inside), a free one gets a rifleman.
+            const Unit* bunker = nullptr;
+            for (const Unit& unit : report.Units)
+                if (unit.Kind == 4 && unit.Player != 0 && unit.Health > 0 &&
+                    std::hypot(unit.X - VillageX, unit.Z - VillageZ) < 4000 &&
+                    (!bunker || unit.Id < bunker->Id))
+                    bunker = &unit;
+            if (!bunker)
+                return steps;
+            Trace(report, "bunker " + std::to_string(bunker->Id));
+            if (std::hypot(mx - bunker->X, mz - bunker->Z) > 5000)
                 return steps + "key ctrl+a\nwait 2\n" +
-                       OnMap("rclick", report, VillageX - 1000, VillageZ - 1000);
-            }
-            Trace(report, "bunkers");
-            std::string orders;
-            bool shown = true;
-            for (const Unit& bunker : report.Units) {
-                if (bunker.Kind != 4 || bunker.Player == 0 || bunker.Health <= 0 ||
-                    std::hypot(bunker.X - VillageX, bunker.Z - VillageZ) > 4000)
-                    continue;
-                if (!Clickable(bunker)) {
-                    shown = false;
-                    continue;
-                }
-                const Unit* sent = nullptr;
-                if (const auto it = sentInto.find(bunker.Id); it != sentInto.end())
-                    sent = report.Find(it->second);
-                if (sent && sent->Health > 0 && sent->State != "Idle")
-                    continue;
-                const Unit* rifleman = nullptr;
-                for (const Unit& u : report.Units) {
-                    bool taken = false;
-                    for (const auto& [b, r] : sentInto)
-                        taken = taken || (r == u.Id && b != bunker.Id);
-                    if (u.Commanded(0) && u.Health > 0 && u.Type == "RussianInfantry" &&
-                        u.State == "Idle" && Clickable(u) && !taken && &u != sent)
-                        rifleman = &u;
-                }
-                if (!rifleman)
-                    continue;
-                sentInto[bunker.Id] = rifleman->Id;
-                orders += Step("click", float(rifleman->Sx), float(rifleman->Sy)) + "wait 1\n" +
-                          Step("rclick", float(bunker.Sx), float(bunker.Sy)) + "wait 1\n";
-            }
-            if (!shown && orders.empty())
-                return steps + OnMap("click", report, VillageX, VillageZ) + "wait 2\n";
-            return steps + (orders.empty() ? ""
-                                           : "logicsteps 2\n" + orders + "logicsteps " +
-                                                 std::to_string(Steps) + "\n");
+                       OnMap("rclick", report, bunker->X - 1500, bunker->Z - 1000);
+            if (!Clickable(*bunker))
+                return steps + OnMap("click", report, bunker->X, bunker->Z) + "wait 2\n";
+            if (bunker->Player == 1)
+                return steps + Fight(report, *bunker);
+            const Unit* sent = nullptr;
+            if (const auto it = sentInto.find(bunker->Id); it != sentInto.end())
+                sent = report.Find(it->second);
+            if (sent && sent->Health > 0 && sent->State != "Idle")
+                return steps;
+            const Unit* rifleman = nullptr;
+            for (const Unit& u : report.Units)
+                if (u.Commanded(0) && u.Health > 0 && u.Type == "RussianInfantry" &&
+                    u.State == "Idle" && Clickable(u) && &u != sent)
+                    rifleman = &u;
+            if (!rifleman)
+                return steps + "key ctrl+a\nwait 2\n" +
+                       OnMap("rclick", report, bunker->X - 1000, bunker->Z - 1000);
+            sentInto[bunker->Id] = rifleman->Id;
+            return steps + "logicsteps 2\n" +
+                   Step("click", float(rifleman->Sx), float(rifleman->Sy)) + "wait 1\n" +
+                   Step("rclick", float(bunker->Sx), float(bunker->Sy)) + "wait 1\nlogicsteps " +
+                   std::to_string(Steps) + "\n";
         }
         // The column goes its way; the army waits for the last attack on
         // its way to the base and meets it there.
