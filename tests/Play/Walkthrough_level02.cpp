@@ -170,18 +170,16 @@ std::string Fight(const Report& r, const Unit& enemy) {
     return out + "logicsteps " + std::to_string(Steps) + "\n";
 }
 
-// The player wins: the army (everybody, Ctrl+A) takes the base back; the
-// command centre builds a power station and riflemen, then a barracks and a
-// works, the works a carrier, the tanks meeting what attacks the base
-// meanwhile. The army goes round the bridges to the village, shoots the
-// Chinese there and sends a rifleman into each of its four bunkers. The
-// column is left to go; the army waits for the last attack on its way to the
-// base, destroys it and walks to the gathering point.
+// The player wins: the army (everybody, Ctrl+A) takes the base back and
+// stands off to its north while the command centre builds a power station
+// and riflemen, then a barracks and a works, the works a carrier; the units
+// on the screen meet whoever attacks the base meanwhile. The army goes south
+// of the bridges' triggers to the village, shoots the Chinese there and sends
+// a rifleman into each of its four bunkers (one takes even a bunker a Chinese
+// garrison holds). The column is left to go; the army waits for the last
+// attack on its way to the base, destroys it and walks to the gathering
+// point. Victory at about 30 minutes of game time.
 TEST(level02, Won) {
-    if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP() << "stops at the village (about 1,150 s of game time, under a minute of "
-                        "processor time): three of its bunkers are held by Chinese garrisons, and "
-                        "the units right-clicked onto such a bunker stand idle beside it";
     WALK_NEEDS_DISPLAY();
     TempFolder folder;
     Walkthrough walk(folder.Path, "level02", Ticks, Steps, Walking);
@@ -316,9 +314,8 @@ TEST(level02, Won) {
                            OnMap("rclick", report, enemy->X, enemy->Z);
                 return steps + Fight(report, *enemy);
             }
-            // One bunker at a time, the camera over it: one the Chinese hold
-            // is shot at until its garrison is dead (a bunker passes the hits
-            // to the men inside), a free one gets a rifleman.
+            // One bunker at a time, the camera over it: a rifleman sent into
+            // it takes it, free or held by a Chinese garrison.
             const Unit* bunker = nullptr;
             for (const Unit& unit : report.Units)
                 if (unit.Kind == 4 && unit.Player != 0 && unit.Health > 0 &&
@@ -333,8 +330,6 @@ TEST(level02, Won) {
                        OnMap("rclick", report, bunker->X - 1500, bunker->Z - 1000);
             if (!Clickable(*bunker))
                 return steps + OnMap("click", report, bunker->X, bunker->Z) + "wait 2\n";
-            if (bunker->Player == 1)
-                return steps + Fight(report, *bunker);
             const Unit* sent = nullptr;
             if (const auto it = sentInto.find(bunker->Id); it != sentInto.end())
                 sent = report.Find(it->second);
