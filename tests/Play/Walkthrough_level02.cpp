@@ -1,19 +1,21 @@
 // Mission 02 played in the real program as a player plays it. Lost: the
 // player leads everybody away from the base to the bridge in the north-east
 // and leaves the base to the Chinese waves that crossing the bridge sets off,
-// until the command centre falls and the base with it. Won: the tanks take the
-// base back one at a time, the command centre builds a power station,
-// riflemen, a barracks and a works, the works a carrier; the army goes round
-// the bridges to the village to take its four bunkers, then the column, the
-// last attack and the gathering point.
+// until the command centre falls and the base with it. Won: everybody takes
+// the base back, the command centre builds a power station, riflemen, a
+// barracks and a works, the works a carrier; the army goes south of the
+// bridges' triggers to the village to take its four bunkers, then waits for
+// the last attack on its way and walks to the gathering point.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,14 +70,6 @@ const Unit* EnemyNear(const Report& report, float x, float z, float reach) {
     return enemy;
 }
 
-std::vector<const Unit*> Mine(const Report& report, const std::string& type) {
-    std::vector<const Unit*> units;
-    for (const Unit& unit : report.Units)
-        if (unit.Type == type && unit.Commanded(0) && unit.Health > 0)
-            units.push_back(&unit);
-    return units;
-}
-
 bool Clickable(const Unit& unit) {
     return unit.OnScreen() && InPlayArea(float(unit.Sx), float(unit.Sy));
 }
@@ -107,57 +101,148 @@ TEST(level02, Lost) {
     EXPECT_TRUE(walk.Quit()) << walk.Game.Logs();
 }
 
+// The won walk's compression: 4 ticks a logic step and 30 steps a drawn frame
+// (2 s of game time a frame). A look every 12 drawn frames while the army
+// walks or waits; every 2 while the base is built, where each order needs
+// the look before it.
+constexpr int Ticks = 4, Steps = 30, Walking = 12, Building = 2;
+
+// The village's middle, the waypoint that takes the army round the bridges
+// (whose triggers would send the Chinese garrisons and waves), where the
+// army waits for the last attack (on its way, clear of the air strike on the
+// base), the gathering point, and where it stands while the base is built.
+constexpr float VillageX = 36000, VillageZ = 47000, RoundX = 25000, RoundZ = 35000;
+constexpr float WaitX = 21000, WaitZ = 21500, GatherX = 10917, GatherZ = 1920;
+constexpr float ParkX = 9000, ParkZ = 40000;
+
+// Progress lines on the error stream while WALKTHROUGH_TRACE is set.
+void Trace(const Report& r, const std::string& note) {
+    if (!std::getenv("WALKTHROUGH_TRACE"))
+        return;
+    int own = 0, enemy = 0;
+    for (const Unit& u : r.Units) {
+        own += u.Commanded(0) && u.Health > 0 ? 1 : 0;
+        enemy += u.Player == 1 && u.Health > 0 && u.Movable() ? 1 : 0;
+    }
+    const std::vector<std::string> lines = ObjectiveLines(r);
+    std::fprintf(stderr, "t=%.0f own=%d enemy=%d lines=%zu %s | %s | %s | sel %s\n", GameSeconds(r),
+                 own, enemy, lines.size(), lines.empty() ? "" : lines.back().c_str(), note.c_str(),
+                 Value(r, "player 0").c_str(), Value(r, "selected").c_str());
+    if (std::string(std::getenv("WALKTHROUGH_TRACE")) == "2")
+        for (const Unit& u : r.Units)
+            if (u.Health > 0 && (u.Player == 0 || (u.Player == 1 && u.Movable())))
+                std::fprintf(stderr, "   %d %s p%d k%d (%.0f %.0f) %.0f %s t%d s(%d %d)\n", u.Id,
+                             u.Type.c_str(), u.Player, u.Kind, u.X, u.Z, u.Health, u.State.c_str(),
+                             u.Target, u.Sx, u.Sy);
+}
+
+// The middle of the player's units that take orders, and how many there are.
+std::size_t Middle(const Report& r, float& x, float& z) {
+    std::vector<const Unit*> units;
+    for (const Unit& u : r.Units)
+        if (u.Commanded(0) && u.Health > 0)
+            units.push_back(&u);
+    x = z = 0;
+    for (const Unit* u : units) {
+        x += u->X / float(units.size());
+        z += u->Z / float(units.size());
+    }
+    return units.size();
+}
+
+// One look's steps against an enemy near the army: the camera over it, then
+// each of the player's fighting units on the screen clicked and sent at it
+// on its own, the game nearly standing meanwhile.
+std::string Fight(const Report& r, const Unit& enemy) {
+    if (!Clickable(enemy))
+        return OnMap("click", r, enemy.X, enemy.Z) + "wait 2\n";
+    std::string out = "logicsteps 2\n";
+    int sent = 0;
+    for (const Unit& u : r.Units) {
+        if (!u.Commanded(0) || u.Health <= 0 || u.Type == "RussianIvan" || !Clickable(u) ||
+            (u.State != "Idle" && u.Target == enemy.Id))
+            continue;
+        out += Step("click", float(u.Sx), float(u.Sy)) + "wait 1\n" +
+               Step("rclick", float(enemy.Sx), float(enemy.Sy));
+        if (++sent == 10)
+            break;
+    }
+    return out + "logicsteps " + std::to_string(Steps) + "\n";
+}
+
+// The player wins: the army (everybody, Ctrl+A) takes the base back and
+// stands off to its north while the command centre builds a power station
+// and riflemen, then a barracks and a works, the works a carrier; the units
+// on the screen meet whoever attacks the base meanwhile. The army goes south
+// of the bridges' triggers to the village, shoots the Chinese there and sends
+// a rifleman into each of its four bunkers (one takes even a bunker a Chinese
+// garrison holds). The column is left to go; the army waits for the last
+// attack on its way to the base, destroys it and walks to the gathering
+// point. Victory at about 30 minutes of game time.
 TEST(level02, Won) {
-    if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP() << "stops at the last attack (about 2400 s in, some 280 s of processor "
-                        "time): its white tiger halts by the command centre, and the tank "
-                        "right-clicked onto it stands still 2500 away, out of its sight";
     WALK_NEEDS_DISPLAY();
     TempFolder folder;
-    Walkthrough walk(folder.Path, "level02", 4, 10, 15);
+    Walkthrough walk(folder.Path, "level02", Ticks, Steps, Walking);
     ASSERT_FALSE(walk.Now.Text.empty()) << walk.Game.Logs();
-    int wait = 0, look = 0, gathered = 0;
+    int frames = Walking, wait = 0;
+    bool parked = false;
     std::map<std::string, int> tries;
-    std::map<int, std::pair<float, float>> ordered;
+    std::map<int, int> sentInto; // bunker -> rifleman
     const auto answer = [&](const Report& report) -> std::string {
-        ++look;
+        frames = Walking;
         std::string steps = Screens(report);
         const Unit* cc = Of(report, "RussianCC", 0);
-        if (!cc)
+        if (!cc || !Given(report, "Отбить базу")) {
+            Trace(report, "story");
             return steps;
-        std::vector<const Unit*> tanks = Mine(report, "RussianT34");
-        const Unit* enemy = EnemyNear(report, cc->X, cc->Z, 9000);
-        // The tanks keep the base: one at a time at the nearest attacker.
+        }
+        float mx = 0, mz = 0;
+        if (!Middle(report, mx, mz))
+            return steps;
+        // The base: everybody at the Chinese by the command centre.
+        if (Open(report, "Отбить базу")) {
+            const Unit* enemy = EnemyNear(report, cc->X, cc->Z, 12000);
+            if (!enemy)
+                return steps;
+            Trace(report, "base");
+            if (std::hypot(mx - enemy->X, mz - enemy->Z) > 3000)
+                return steps + "key ctrl+a\nwait 2\n" + OnMap("rclick", report, enemy->X, enemy->Z);
+            return steps + Fight(report, *enemy);
+        }
+        // The army off the base's building places, out to its north.
+        if (!parked) {
+            parked = true;
+            return steps + "key ctrl+a\nwait 2\n" + OnMap("rclick", report, ParkX, ParkZ);
+        }
         bool placing = false;
         for (const Unit& unit : report.Units)
             placing = placing || (unit.Player == 0 && unit.State == "Placing");
-        if (enemy && !placing)
-            for (const Unit* tank : tanks)
-                if (tank->State == "Idle" && std::hypot(tank->X - cc->X, tank->Z - cc->Z) < 9000) {
-                    // A right click on the attacker itself where the screen
-                    // shows it (an attack order: the tank walks into reach),
-                    // else on its place on the minimap (a walk there, which
-                    // may end out of the tank's sight).
-                    if (Clickable(*tank))
-                        return steps + Step("click", float(tank->Sx), float(tank->Sy)) +
-                               "wait 2\n" +
-                               (Clickable(*enemy)
-                                    ? Step("rclick", float(enemy->Sx), float(enemy->Sy))
-                                    : OnMap("rclick", report, enemy->X, enemy->Z));
-                    return steps + OnMap("click", report, tank->X, tank->Z) + "wait 2\n";
-                }
-        if (Open(report, "Отбить базу"))
-            return steps;
+        const bool built = !Open(report, "Построить БТР") && Given(report, "Построить БТР");
+        // While the base is built the army stays by it and meets whoever comes.
+        if (!built && !placing)
+            if (const Unit* enemy = EnemyNear(report, cc->X, cc->Z, 9000)) {
+                Trace(report, "defend");
+                return steps + Fight(report, *enemy);
+            }
+        if (!built) {
+            frames = Building;
+            Trace(report, "build");
+        }
+        // The command centre selected: a click on it where the screen shows
+        // it, else its key (a second press of which, with it selected, would
+        // be the key that orders a civilian).
+        const std::string centre = report.Selected == std::set<int>{cc->Id} ? std::string()
+                                   : Clickable(*cc)
+                                       ? Step("click", float(cc->Sx), float(cc->Sy)) + "wait 2\n"
+                                       : std::string("key c\nwait 2\n");
         // A building of the base: the command centre's button, then the
         // building follows the cursor to its place (nearer than 7000 to a
         // building of the base, clear of their grounds) and a click sets it.
         const auto place = [&](const std::string& type, int bx, int by, float tx,
                                float tz) -> std::string {
             const Unit* building = Of(report, type, 0);
-            if (building && building->State != "Placing")
-                return {};
             if (!building)
-                return OnMap("click", report, tx, tz) + "wait 2\nkey c\nwait 2\n" +
+                return centre + OnMap("click", report, tx, tz) + "wait 2\n" +
                        Step("click", float(bx), float(by)) + "wait 2\nmove 400 230\nwait 2\n";
             if (!Clickable(*building))
                 return "move 400 230\nwait 2\n";
@@ -171,169 +256,124 @@ TEST(level02, Won) {
             return Step("move", sx, sy) + "wait 2\n";
         };
         // Places for the base's buildings, tried in turn (four looks each)
-        // until the game takes one.
+        // until the game takes one; a right click gives a place up.
         const auto build = [&](const std::string& type, int bx, int by) -> std::string {
-            static const float at[][2] = {{13437, 32812}, {13437, 26562}, {19687, 32812},
-                                          {7000, 26562},  {19687, 26562}, {13437, 39062}};
+            static const float at[][2] = {{7000, 26562},  {13437, 26562}, {19687, 32812},
+                                          {13437, 32812}, {19687, 26562}, {13437, 39062}};
             const Unit* building = Of(report, type, 0);
             if (building && building->State != "Placing")
                 return {};
-            // Each building starts at its own place.
             const int first = type == "RussianPS" ? 0 : type == "RussianBarrack" ? 1 : 2;
             const int n = tries[type]++;
             const int k = (first + n / 4) % int(std::size(at));
-            // A right click gives the place up; the next look starts again
-            // over the next one.
             if (building && n % 4 == 3)
                 return "rclick 400 230\nwait 2\n";
             return place(type, bx, by, at[k][0], at[k][1]);
         };
-        if (const Unit* placing = Of(report, "RussianPS", 0);
-            !placing || placing->State == "Placing")
-            return steps + build("RussianPS", 653, 508);
-        const Unit* ps = Of(report, "RussianPS", 0);
-        if (ps->State == "BAppear")
+        if (const std::string ps = build("RussianPS", 653, 508); !ps.empty())
+            return steps + ps;
+        if (Of(report, "RussianPS", 0)->State == "BAppear")
             return steps;
-        // Riflemen from the command centre (one order every few looks).
-        // Riflemen from the command centre (one order every few looks); the
-        // men of the landing come down to the base's north meanwhile, the
-        // tanks and the hero with them (everybody: Ctrl+A).
-        if (Open(report, "Набрать пехоту")) {
-            if (!gathered++)
-                return steps + "key ctrl+a\nwait 2\n" + OnMap("rclick", report, 10000, 40000) +
-                       "wait 2\n";
-            return wait++ % 4 ? steps : steps + "key c\nwait 2\nclick 594 450\nwait 2\n";
-        }
+        // Riflemen from the command centre (a squad an order).
+        if (Open(report, "Набрать пехоту"))
+            return steps + centre + "click 594 450\nwait 2\n";
         if (const std::string barrack = build("RussianBarrack", 708, 450); !barrack.empty())
             return steps + barrack;
         if (Of(report, "RussianBarrack", 0)->State == "BAppear")
             return steps;
-        if (const std::string factory = build("RussianFactory", 594, 508); !factory.empty())
-            return steps + factory;
-        const Unit* factory = Of(report, "RussianFactory", 0);
-        if (factory->State == "BAppear")
+        if (const std::string works = build("RussianFactory", 594, 508); !works.empty())
+            return steps + works;
+        const Unit* works = Of(report, "RussianFactory", 0);
+        if (works->State == "BAppear")
             return steps;
-        if (Open(report, "Построить БТР")) {
-            if (!Clickable(*factory))
-                return steps + OnMap("click", report, factory->X, factory->Z) + "wait 2\n";
-            if (wait++ % 4)
-                return steps;
-            return steps + Step("click", float(factory->Sx), float(factory->Sy)) + "wait 2\n" +
-                   "click 708 450\nwait 2\n";
+        // The carrier from the works: a click on it, its button.
+        if (Open(report, "Построить БТР") || !Given(report, "Построить БТР")) {
+            if (report.Selected == std::set<int>{works->Id})
+                return steps + (wait++ % 3 ? "" : "click 708 450\nwait 2\n");
+            if (!Clickable(*works))
+                return steps + OnMap("click", report, works->X, works->Z) + "wait 2\n";
+            return steps + Step("click", float(works->Sx), float(works->Sy)) +
+                   "wait 2\nclick 708 450\nwait 2\n";
         }
-        // The village: the carriers and the riflemen go round the bridges
-        // (whose triggers would send Chinese waves) to the west of a
-        // bunker the Chinese hold, shoot its garrison dead (a bunker passes
-        // the hits to the men inside), then a rifleman takes it.
-        std::vector<const Unit*> army = Mine(report, "RussianBMP");
-        for (const Unit* rifleman : Mine(report, "RussianInfantry"))
-            army.push_back(rifleman);
-        const Unit* bunker = nullptr;
-        for (const Unit& unit : report.Units)
-            if (unit.Kind == 4 && unit.Player != 0 && unit.X < 45000 &&
-                (!bunker || unit.X + unit.Z < bunker->X + bunker->Z))
-                bunker = &unit;
-        // The gathering point, once the last attack is beaten: a tank goes.
-        if (Open(report, "Дойти до точки сбора") && !tanks.empty()) {
-            const Unit* tank = tanks.front();
-            if (tank->State != "Idle")
-                return steps;
-            if (!Clickable(*tank))
-                return steps + OnMap("click", report, tank->X, tank->Z) + "wait 2\n";
-            return steps + Step("click", float(tank->Sx), float(tank->Sy)) + "wait 2\n" +
-                   OnMap("rclick", report, 10917, 1920) + "wait 2\n";
+        // The gathering point, once the last attack is beaten: everybody.
+        if (Open(report, "Дойти до точки сбора")) {
+            Trace(report, "gather");
+            return steps + "key ctrl+a\nwait 2\n" + OnMap("rclick", report, GatherX, GatherZ);
         }
-        // The column: the carriers and riflemen of the village chase it.
-        if (Open(report, "Остановить колонну")) {
-            const Unit* turtle = nullptr;
-            for (const Unit& unit : report.Units)
-                if (unit.Type == "ChineseTurtle" && unit.Player == 1 && unit.Health > 0 &&
-                    unit.Z > 50000)
-                    turtle = &unit;
-            if (!turtle)
-                return steps;
-            std::string orders;
-            for (const Unit* unit : army) {
-                if (unit->State != "Idle" || !Clickable(*unit) || unit->X < 27000)
-                    continue;
-                if (std::hypot(unit->X - turtle->X, unit->Z - turtle->Z) > 3000)
-                    orders += Step("click", float(unit->Sx), float(unit->Sy)) + "wait 2\n" +
-                              OnMap("rclick", report, turtle->X - 1500, turtle->Z - 1500) +
-                              "wait 2\n";
-                else if (Clickable(*turtle))
-                    orders += Step("click", float(unit->Sx), float(unit->Sy)) + "wait 2\n" +
-                              Step("rclick", float(turtle->Sx), float(turtle->Sy)) + "wait 2\n";
+        // The village: round the bridges to its Chinese, then a rifleman
+        // into each bunker the player does not hold.
+        if (!Given(report, "Захватить деревню") || Open(report, "Захватить деревню")) {
+            if (mx < RoundX - 2000) {
+                Trace(report, "round");
+                return steps + "key ctrl+a\nwait 2\n" + OnMap("rclick", report, RoundX, RoundZ);
             }
-            if (!orders.empty())
-                return steps + orders;
-            for (const Unit* unit : army)
-                if (unit->State == "Idle" && unit->X >= 27000 && look % 2 &&
-                    std::hypot(unit->X - turtle->X, unit->Z - turtle->Z) > 3000)
-                    return steps + OnMap("click", report, unit->X, unit->Z) + "wait 2\n";
-            return steps + OnMap("click", report, turtle->X - 1000, turtle->Z - 1000) + "wait 2\n";
+            if (const Unit* enemy = EnemyNear(report, mx, mz, 6000)) {
+                Trace(report, "village fight");
+                if (std::hypot(mx - enemy->X, mz - enemy->Z) > 3000)
+                    return steps + "key ctrl+a\nwait 2\n" +
+                           OnMap("rclick", report, enemy->X, enemy->Z);
+                return steps + Fight(report, *enemy);
+            }
+            // One bunker at a time, the camera over it: a rifleman sent into
+            // it takes it, free or held by a Chinese garrison.
+            const Unit* bunker = nullptr;
+            for (const Unit& unit : report.Units)
+                if (unit.Kind == 4 && unit.Player != 0 && unit.Health > 0 &&
+                    std::hypot(unit.X - VillageX, unit.Z - VillageZ) < 4000 &&
+                    (!bunker || unit.Id < bunker->Id))
+                    bunker = &unit;
+            if (!bunker)
+                return steps;
+            Trace(report, "bunker " + std::to_string(bunker->Id));
+            if (std::hypot(mx - bunker->X, mz - bunker->Z) > 5000)
+                return steps + "key ctrl+a\nwait 2\n" +
+                       OnMap("rclick", report, bunker->X - 1500, bunker->Z - 1000);
+            if (!Clickable(*bunker))
+                return steps + OnMap("click", report, bunker->X, bunker->Z) + "wait 2\n";
+            const Unit* sent = nullptr;
+            if (const auto it = sentInto.find(bunker->Id); it != sentInto.end())
+                sent = report.Find(it->second);
+            if (sent && sent->Health > 0 && sent->State != "Idle")
+                return steps;
+            const Unit* rifleman = nullptr;
+            for (const Unit& u : report.Units)
+                if (u.Commanded(0) && u.Health > 0 && u.Type == "RussianInfantry" &&
+                    u.State == "Idle" && Clickable(u) && &u != sent)
+                    rifleman = &u;
+            if (!rifleman)
+                return steps + "key ctrl+a\nwait 2\n" +
+                       OnMap("rclick", report, bunker->X - 1000, bunker->Z - 1000);
+            sentInto[bunker->Id] = rifleman->Id;
+            return steps + "logicsteps 2\n" +
+                   Step("click", float(rifleman->Sx), float(rifleman->Sy)) + "wait 1\n" +
+                   Step("rclick", float(bunker->Sx), float(bunker->Sy)) + "wait 1\nlogicsteps " +
+                   std::to_string(Steps) + "\n";
         }
-        // The tanks at the base meet the last attack.
-        if (!bunker || !Open(report, "Захватить деревню"))
-            return steps;
-        // The army gathers west of the bunker, which the screen shows on its
-        // left, the bunker on its right.
-        const float sx = bunker->X - 2000, sz = bunker->Z + 2000;
-        int index = 0;
-        std::string orders;
-        // A unit that did not move since its last order is stuck: it is
-        // left where it stands.
-        const auto stuck = [&](const Unit* unit) {
-            const auto last = ordered.find(unit->Id);
-            return last != ordered.end() &&
-                   std::hypot(unit->X - last->second.first, unit->Z - last->second.second) < 300;
-        };
-        for (const Unit* unit : army) {
-            ++index;
-            if (unit->State != "Idle" || !Clickable(*unit) || stuck(unit))
-                continue;
-            float tx = sx, tz = sz;
-            // Round the bridges: first to the base's north, then east
-            // below them.
-            if (unit->X < 25000 && unit->Z > 41000 &&
-                std::hypot(unit->X - 10000, unit->Z - 40000) > 2500)
-                tx = 10000, tz = 40000;
-            else if (unit->X < 24000)
-                tx = 26000, tz = 40000;
-            else if (std::hypot(unit->X - sx, unit->Z - sz) < 2500)
-                continue;
-            ordered[unit->Id] = {unit->X, unit->Z};
-            orders += Step("click", float(unit->Sx), float(unit->Sy)) + "wait 2\n" +
-                      OnMap("rclick", report, tx + 250 * (index % 4), tz + 250 * (index / 4)) +
-                      "wait 2\n";
+        // The column goes its way; the army waits for the last attack on
+        // its way to the base and meets it there.
+        if (const Unit* enemy = EnemyNear(report, mx, mz, 5000)) {
+            Trace(report, "last attack");
+            return steps + Fight(report, *enemy);
         }
-        if (!orders.empty())
-            return steps + orders;
-        for (const Unit* unit : army)
-            if (unit->State == "Idle" && std::hypot(unit->X - sx, unit->Z - sz) > 2500 &&
-                !stuck(unit) && look % 2)
-                return steps + OnMap("click", report, unit->X, unit->Z) + "wait 2\n";
-        if (!Clickable(*bunker) || look % 3 == 0)
-            return steps + OnMap("click", report, bunker->X - 1800, bunker->Z + 200) + "wait 2\n";
-        int inside = 0;
-        for (const Unit& unit : report.Units)
-            if (unit.Player == 1 && unit.Health > 0 && unit.Kind == 1 &&
-                std::hypot(unit.X - bunker->X, unit.Z - bunker->Z) < 1600)
-                ++inside;
-        for (const Unit* unit : army) {
-            if (unit->State != "Idle" || !Clickable(*unit) || (inside == 0 && unit->Kind != 1))
-                continue;
-            orders += Step("click", float(unit->Sx), float(unit->Sy)) + "wait 2\n" +
-                      Step("rclick", float(bunker->Sx), float(bunker->Sy)) + "wait 2\n";
-            if (inside == 0)
-                break;
+        if (std::hypot(mx - WaitX, mz - WaitZ) > 2500) {
+            Trace(report, "to wait");
+            return steps + "key ctrl+a\nwait 2\n" + OnMap("rclick", report, WaitX, WaitZ);
         }
-        return steps + orders;
+        Trace(report, "waiting");
+        return steps;
     };
-    walk.PlayUntil([](const Report& r) { return Result(r) != 0; }, answer, 2400);
-    ASSERT_EQ(Result(walk.Now), 1) << walk.Now.Text << walk.Game.Logs();
+    while (Result(walk.Now) == 0 && GameSeconds(walk.Now) < 2400) {
+        const std::string steps = answer(walk.Now);
+        if (!walk.Play(steps, frames))
+            break;
+    }
+    Trace(walk.Now, "end");
+    ASSERT_EQ(Result(walk.Now), 1) << GameSeconds(walk.Now) << " s\n"
+                                   << walk.Now.Text << walk.Game.Logs();
+    if (const char* shots = std::getenv("VELTARA_WALK_SHOTS"))
+        walk.Play("shot " + std::string(shots) + "/level02-victory\nwait 2\n", 2);
     // The column is a secondary task: it may get away, and the story goes
     // on to the last attack either way.
-    const bool stopped = !Open(walk.Now, "Остановить колонну");
     std::vector<std::string> expected = {"Новая задача: Отбить базу",
                                          "Задача выполнена: Отбить базу",
                                          "Новая задача: Построить электростанцию",
@@ -351,11 +391,14 @@ TEST(level02, Won) {
                                          "Задача выполнена: Отбить последнюю атаку",
                                          "Новая задача: Дойти до точки сбора",
                                          "Задача выполнена: Дойти до точки сбора"};
-    if (!stopped)
+    if (Open(walk.Now, "Остановить колонну"))
         expected.erase(
             std::find(expected.begin(), expected.end(), "Задача выполнена: Остановить колонну"));
     EXPECT_EQ(ObjectiveLines(walk.Now), expected) << walk.Now.Text;
+    EXPECT_NE(Decided(walk.Game).find("Match decided on level02: player 0 wins"), std::string::npos)
+        << Decided(walk.Game);
     EXPECT_TRUE(walk.Quit()) << walk.Game.Logs();
+    // The next level opened and the profile saved with it.
     EXPECT_EQ(LevelsAccessible(walk.Game.Dir), 3);
 }
 
