@@ -1,10 +1,15 @@
 // Mission 10 ("level10") played by a player's input in the real program.
+// Won (unfinished): a base with a factory, tanks, the force at the control
+// points and the Chinese base.
 // Lost: the player idles; the Chinese computer player takes bunkers, attacks
 // and destroys the Russian command centre, and the level is lost.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,18 +30,271 @@ void Trace(const Report& r, const std::string& note) {
     }
     std::fprintf(stderr, "t=%.0f result=%d own=%d enemy=%d selected=%zu | %s\n", GameSeconds(r),
                  Result(r), own, enemy, r.Selected.size(), note.c_str());
+    if (std::string(std::getenv("WALKTHROUGH_TRACE")) == "2")
+        for (const Unit& u : r.Units)
+            if (u.Health > 0 && (u.Player == 0 || u.Kind == 4))
+                std::fprintf(stderr, "   %d %s p%d o%d (%.0f %.0f) %.0f %s t%d s(%d %d)\n", u.Id,
+                             u.Type.c_str(), u.Player, u.Owner, u.X, u.Z, u.Health, u.State.c_str(),
+                             u.Target, u.Sx, u.Sy);
 }
 
-// Unfinished: no driver wins this mission yet. The player's eight units
-// (six riflemen, two tanks) already use the ten places of food the command
-// centre gives, so more units need new buildings first; the riflemen sent at
-// the Chinese fell near the western point (25000, 50000), and the two tanks
-// alone neither die nor take the base. Sent together (Ctrl+A, a right click
-// on the bunker) at the middle point (30000, 30000), the force takes it at
-// about seven minutes; the Chinese hold the other four by the ninth and keep
-// them, so a win also needs their garrisons driven out, on top of the base.
+// Where the player builds and where the force gathers.
+constexpr float CentreX = 8000, CentreZ = 8000;
+
+// The five control points, as the level places them.
+constexpr float Points[][2] = {
+    {55000, 55000}, {25000, 50000}, {50000, 25000}, {30000, 30000}, {40000, 44000}};
+
+// The middle of the Chinese base.
+constexpr float BaseX = 70000, BaseZ = 68000;
+
+const Unit* OwnOf(const Report& r, const std::string& type) {
+    for (const Unit& u : r.Units)
+        if (u.Player == 0 && u.Type == type && u.Health > 0)
+            return &u;
+    return nullptr;
+}
+
+// On the screen above the HUD's panels, where a click finds the unit.
+bool OnPlayArea(const Unit& u) {
+    return u.OnScreen() && InPlayArea(float(u.Sx), float(u.Sy));
+}
+
+// A building that stands finished (not being placed or put up).
+bool Finished(const Unit* u) {
+    return u && u->State != "Placing" && u->State != "BAppear";
+}
+
+// The player's minerals, food and food used (the report's "player 0" line).
+void Stock(const Report& r, int& minerals, int& food, int& used) {
+    minerals = food = used = 0;
+    std::istringstream lines(r.Text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream in(line);
+        std::string head;
+        int number = -1, side = 0;
+        in >> head >> number;
+        if (head == "player" && number == 0) {
+            in >> side >> minerals >> food >> used;
+            return;
+        }
+    }
+}
+
+// The living bunker standing at a control point (nullptr once destroyed).
+const Unit* PointBunker(const Report& r, int point) {
+    for (const Unit& u : r.Units)
+        if (u.Kind == 4 && u.Health > 0 &&
+            std::hypot(u.X - Points[point][0], u.Z - Points[point][1]) < 600)
+            return &u;
+    return nullptr;
+}
+
+// The force: the player's fighting units outside the bunkers, and the middle
+// of the half nearest the goal.
+struct Force {
+    std::vector<const Unit*> Units;
+    float X = 0, Z = 0;
+};
+
+Force ForceOf(const Report& r, float gx, float gz) {
+    Force f;
+    for (const Unit& u : r.Units)
+        if (u.Commanded(0) && u.Health > 0)
+            f.Units.push_back(&u);
+    std::vector<const Unit*> near = f.Units;
+    std::sort(near.begin(), near.end(), [&](const Unit* a, const Unit* b) {
+        return std::hypot(a->X - gx, a->Z - gz) < std::hypot(b->X - gx, b->Z - gz);
+    });
+    near.resize((near.size() + 1) / 2);
+    for (const Unit* u : near) {
+        f.X += u->X / float(near.size());
+        f.Z += u->Z / float(near.size());
+    }
+    return f;
+}
+
+const Unit* NearestEnemy(const Report& r, float x, float z, float within) {
+    const Unit* best = nullptr;
+    float nearest = within;
+    for (const Unit& u : r.Units) {
+        if (u.Player != 1 || u.Health <= 0 || !u.Movable())
+            continue;
+        const float d = std::hypot(u.X - x, u.Z - z);
+        if (d < nearest) {
+            nearest = d;
+            best = &u;
+        }
+    }
+    return best;
+}
+
+// The player: a power station and a factory set down beside the command
+// centre (places ten cells clear of the base's grounds: the camera over the
+// place through the minimap, the building put there), the factory framed as
+// group 6 and tanks ordered from it while food and minerals last; all the
+// force (Ctrl+A) at the nearest control point not ours, then at the Chinese
+// buildings, fighting what comes near on the way.
+//
+// Unfinished: the base goes up (power station and factory by the second
+// minute) and the force of some fifteen reaches the middle point (30000,
+// 30000) by the eighth, but the Chinese take that bunker first, and beside
+// it the force stands idle: neither the tanks nor the riflemen (right-clicked
+// at it one by one) harm it or go in, and it keeps its 2,000 health for
+// twenty minutes. Whether a held bunker can be attacked or entered at all is
+// not found yet. The Chinese meanwhile never attack the base.
+// Runs only with WALKTHROUGH_UNFINISHED set, for whoever carries it on.
 TEST(level10, Won) {
-    GTEST_SKIP() << "no driver wins this mission yet";
+    if (!std::getenv("WALKTHROUGH_UNFINISHED"))
+        GTEST_SKIP() << "the force cannot take a bunker the Chinese hold yet";
+    WALK_NEEDS_DISPLAY();
+    TempFolder folder;
+    // 40 ticks a drawn frame; a look every 9 drawn frames and its own.
+    const int steps = 10;
+    Walkthrough walk(folder.Path, "level10", 4, steps, 9);
+    ASSERT_FALSE(walk.Now.Text.empty()) << walk.Game.Logs();
+    int psTries = 0, factoryTries = 0;
+    bool grouped = false;
+    const auto answer = [&](const Report& r) {
+        std::string out = CloseBoxes(r);
+        std::string note;
+        const Unit* centre = OwnOf(r, "RussianCC");
+        const Unit* ps = OwnOf(r, "RussianPS");
+        const Unit* factory = OwnOf(r, "RussianFactory");
+        int minerals = 0, food = 0, used = 0;
+        Stock(r, minerals, food, used);
+        // The base: a power station (twenty more food), then a factory, both
+        // beside the command centre; tanks from the factory while food and
+        // minerals last.
+        if (centre && (!Finished(factory) || !grouped)) {
+            if (!OnPlayArea(*centre) && !Finished(factory))
+                return out + OnMap("click", r, centre->X, centre->Z) + "wait 2\n";
+            // Places clear of the base's grounds (a building keeps some
+            // ten cells from another) and within 7,000 of one of them,
+            // tried in turn while the building follows the cursor: the
+            // camera over the place (the minimap), the building set there.
+            static const float at[][2] = {
+                {8000, 15000}, {1500, 15000}, {8000, 21500}, {14600, 15000}, {1500, 1500}};
+            const auto place = [&](const Unit* building, char key, int& tries) -> std::string {
+                const auto& p = at[tries++ % std::size(at)];
+                std::string steps;
+                if (!building)
+                    steps = Step("click", float(centre->Sx), float(centre->Sy)) + "wait 2\nkey " +
+                            key + "\nwait 2\n";
+                return steps + OnMap("click", r, p[0], p[1]) + "wait 2\nmove 424 312\nwait 2\n" +
+                       "click 424 312\nwait 2\n" + OnMap("click", r, CentreX, CentreZ) + "wait 2\n";
+            };
+            if (!ps || ps->State == "Placing") {
+                Trace(r, "power station " + Value(r, "cursor"));
+                return out + place(ps, 'p', psTries);
+            }
+            if (!factory || factory->State == "Placing") {
+                Trace(r, "factory " + Value(r, "cursor"));
+                return out + place(factory, 'f', factoryTries);
+            }
+            if (Finished(factory) && !OnPlayArea(*factory))
+                return out + OnMap("click", r, factory->X, factory->Z) + "wait 2\n";
+            if (Finished(factory)) {
+                grouped = true;
+                out += Step("click", float(factory->Sx), float(factory->Sy)) +
+                       "wait 2\nkey ctrl+6\nwait 2\n";
+            }
+            Trace(r, "base: ps " + ps->State + " factory " + factory->State);
+            return out;
+        }
+        // Tanks while the food and minerals allow (the queue holds five).
+        if (grouped && factory && factory->State == "Idle" && used + 2 <= food && minerals >= 250) {
+            out += "key 6\nwait 2\n";
+            for (int i = 0; i < std::min({5, (food - used) / 2, minerals / 250}); ++i)
+                out += "key t\nwait 2\n";
+            note += "tanks; ";
+        }
+        // The goal: the nearest control point not ours, then the Chinese
+        // buildings, nearest first.
+        Force f0 = ForceOf(r, BaseX, BaseZ);
+        if (f0.Units.empty())
+            return out;
+        const Unit* goal = nullptr;
+        float best = 1e9f;
+        for (int i = 0; i < 5; ++i)
+            if (const Unit* b = PointBunker(r, i); b && b->Player != 0) {
+                const float d = std::hypot(b->X - f0.X, b->Z - f0.Z);
+                if (d < best) {
+                    best = d;
+                    goal = b;
+                }
+            }
+        if (!goal)
+            for (const Unit& u : r.Units)
+                if (u.Player == 1 && u.Kind == 3 && u.Health > 0) {
+                    const float d = std::hypot(u.X - f0.X, u.Z - f0.Z);
+                    if (d < best) {
+                        best = d;
+                        goal = &u;
+                    }
+                }
+        if (!goal)
+            return out;
+        const Force f = ForceOf(r, goal->X, goal->Z);
+        const float away = std::hypot(f.X - goal->X, f.Z - goal->Z);
+        const Unit* foe = NearestEnemy(r, f.X, f.Z, 2200);
+        note += goal->Type + " p" + std::to_string(goal->Player) + " h" +
+                std::to_string(int(goal->Health)) + " away " + std::to_string(int(away));
+        if (foe) {
+            note += " foe " + foe->Type;
+            if (!OnPlayArea(*foe))
+                out += OnMap("click", r, foe->X, foe->Z) + "wait 2\n";
+            else
+                out += "key ctrl+a\nwait 2\n" + Step("rclick", float(foe->Sx), float(foe->Sy));
+        } else if (away > 3000) {
+            const float part = (away - 2000) / away;
+            out += "key ctrl+a\nwait 2\n" +
+                   OnMap("rclick", r, f.X + (goal->X - f.X) * part, f.Z + (goal->Z - f.Z) * part) +
+                   OnMap("click", r, f.X, f.Z) + "wait 2\n";
+        } else if (!OnPlayArea(*goal)) {
+            out += OnMap("click", r, goal->X, goal->Z) + "wait 2\n";
+        } else {
+            // A point of the bunker's picture clear of the units about it
+            // (a unit there would take the click).
+            float cx = float(goal->Sx), cy = float(goal->Sy), clear = -1;
+            for (const auto& d :
+                 {std::pair{0.0f, 0.0f}, std::pair{0.0f, -25.0f}, std::pair{-22.0f, -12.0f},
+                  std::pair{22.0f, -12.0f}, std::pair{0.0f, 12.0f}}) {
+                float nearest = 1e9f;
+                for (const Unit& u : r.Units)
+                    if (u.Id != goal->Id && u.Health > 0 && u.OnScreen())
+                        nearest = std::min(nearest, std::hypot(float(u.Sx) - goal->Sx - d.first,
+                                                               float(u.Sy) - goal->Sy - d.second));
+                if (nearest > clear) {
+                    clear = nearest;
+                    cx = float(goal->Sx) + d.first;
+                    cy = float(goal->Sy) + d.second;
+                }
+            }
+            // Riflemen go in (an empty bunker is anybody's; a held one they
+            // attack), the others at it (a garrison makes it an enemy).
+            out += "logicsteps 2\n";
+            int sent = 0;
+            for (const Unit* u : f.Units) {
+                if (!OnPlayArea(*u) || std::hypot(u->X - goal->X, u->Z - goal->Z) > 4000)
+                    continue;
+                out +=
+                    Step("click", float(u->Sx), float(u->Sy)) + "wait 1\n" + Step("rclick", cx, cy);
+                if (++sent == 8)
+                    break;
+            }
+            out += "logicsteps " + std::to_string(steps) + "\n";
+        }
+        Trace(r, note + " | force " + std::to_string(f.Units.size()) + " at " +
+                     std::to_string(int(f.X)) + "," + std::to_string(int(f.Z)) + " min " +
+                     std::to_string(minerals) + " food " + std::to_string(used) + "/" +
+                     std::to_string(food));
+        return out;
+    };
+    const bool ended = walk.PlayUntil([](const Report& r) { return Result(r) != 0; }, answer, 2400);
+    ASSERT_TRUE(ended) << GameSeconds(walk.Now) << " s\n" << walk.Now.Text;
+    ASSERT_EQ(Result(walk.Now), 1) << walk.Now.Text;
 }
 
 TEST(level10, Lost) {

@@ -585,6 +585,14 @@ bool BLPlayer::OrderBuilding(int type, BLPlayer* player, int groupNumber, D3DXVE
     if (!building)
         return false;
     building->m_iUnitState = BLUnitState::Placing;
+    // Made for its player, the building booked its food with it; it gives
+    // that food only once it stands.
+    if (auto* rising = dynamic_cast<BLBuildingUnit*>(building)) {
+        if (BLPlayer* owner = building->m_pPlayer;
+            owner && CountsForFood(building->GetOwnership()) && !building->m_bInTransport)
+            owner->RemoveFood(rising->GetProducedFood());
+        rising->m_bRising = true;
+    }
     m_pPlacedBuilding = building;
     m_bPlacingBuilding = true;
     if (groupNumber != -1 && g_pBLAI)

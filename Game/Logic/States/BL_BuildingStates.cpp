@@ -265,10 +265,12 @@ bool BAppear::update() {
     if (BLPlayer* player = building->m_pPlayer) {
         player->AddBuilding(building);
         building->m_bBuilt = true;
+        building->m_bRising = false;
         player->AddFood(building->GetFoodProduced());
         ++player->m_Statistics.nBuildingsBuilt;
     } else {
         building->m_bBuilt = true;
+        building->m_bRising = false;
     }
     m_iPhase = 1;
     return false;

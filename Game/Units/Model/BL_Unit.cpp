@@ -331,11 +331,11 @@ void BLUnit::SetOwnership(BLOwnership value, int force) {
     if (!m_bInTransport && m_pPlayer && enCombatSide != 2) {
         if (!countedBefore && countedAfter) {
             m_pPlayer->AddFoodUsage(m_iFood);
-            if (m_iUnitKind == BLUnitKind::Building && !GetBuildingFlag())
+            if (m_iUnitKind == BLUnitKind::Building)
                 m_pPlayer->AddFood(GetProducedFood());
         } else if (countedBefore && !countedAfter) {
             m_pPlayer->RemoveFoodUsage(m_iFood);
-            if (m_iUnitKind == BLUnitKind::Building && !GetBuildingFlag())
+            if (m_iUnitKind == BLUnitKind::Building)
                 m_pPlayer->RemoveFood(GetProducedFood());
         }
     }
@@ -453,7 +453,7 @@ void BLUnit::SetPlayer(int player) {
     // new player would one day give back food it never had.
     const BLOwnership ownership = GetOwnership();
     const bool booked = CountsForFood(ownership) && !m_bInTransport && enCombatSide != 2;
-    const bool producer = m_iUnitKind == BLUnitKind::Building && !GetBuildingFlag();
+    const bool producer = m_iUnitKind == BLUnitKind::Building;
     if (booked && m_pPlayer) {
         m_pPlayer->RemoveFoodUsage(m_iFood);
         if (producer)

@@ -100,7 +100,9 @@ public:
     void LeaveTechTree();
     void RefreshFootprint();
     int GetFoodProduced() const;
-    int GetProducedFood() const override { return GetFoodProduced(); }
+    // The food its ownership books with its player: none for a building a
+    // player places until it stands (it gives its food then, once).
+    int GetProducedFood() const override { return m_bRising ? 0 : GetFoodProduced(); }
     void StartPlayerCooldown();
     float GetPlayerCooldownProgress() const;
     int GetDamageLevel() const;
@@ -159,6 +161,7 @@ public:
     bool m_bFollowsCursor = false; // placing requested
     bool m_bPlacedByOrder = false; // appearing requested
     bool m_bBuilt = false;
+    bool m_bRising = false; // ordered by a player, not standing yet
     bool m_bSeenAlive = false;
     std::vector<D3DXMATRIX*> m_DamagePoints; // the model's "DamageNN" frames
     bool m_bDeathExplosionsPending = true;

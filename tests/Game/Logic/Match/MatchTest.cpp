@@ -1016,6 +1016,37 @@ TEST_F(MatchTest, OrderBuildingChecksInOrder) {
     EXPECT_EQ(std::count(App.m_Units.begin(), App.m_Units.end(), placed), 0);
 }
 
+// A building a player orders gives its food once it stands: not while it
+// follows the cursor nor while it comes up, so dropping it or losing it
+// before it stands leaves the player's food as it was.
+TEST_F(MatchTest, AnOrderedBuildingGivesItsFoodOnlyOnceItStands) {
+    LoadTemplates();
+    BLGameUI ui;
+    ui.m_pHUD = std::make_unique<BLHUDInterface>();
+    BLPlayer* player = Process.GetPlayer(0);
+    const int station = BLAllUnits::GetTypeId("RussianPS");
+    player->SetMinerals(10 * g_pBLAllUnits->GetPrice(station));
+    player->RecountUnits();
+    player->m_pHierarchy->NewBuiding(station);
+    player->m_pHierarchy->MakeBuildingAccessible(true, station);
+    ASSERT_GT(g_pBLAllUnits->GetPrototype(station)->GetProducedFood(), 0);
+    const int food = player->m_iFood;
+    const D3DXVECTOR3 at(3000, 0, 3000);
+    ASSERT_TRUE(player->OrderBuilding(station, player, -1, at, false));
+    EXPECT_EQ(player->m_iFood, food) << "following the cursor";
+    Process.Input_RMouse_Play(0);
+    EXPECT_EQ(player->m_iFood, food) << "dropped";
+    ASSERT_TRUE(player->OrderBuilding(station, player, -1, at, false));
+    BLUnit* placed = player->m_pPlacedBuilding;
+    ASSERT_NE(placed, nullptr);
+    dynamic_cast<BLBuildingUnit*>(placed)->SetBuildingFlag(true);
+    Process.Input_LMouse_Play(0);
+    EXPECT_EQ(placed->m_iUnitState, BLUnitState::BAppear);
+    EXPECT_EQ(player->m_iFood, food) << "coming up";
+    placed->SetOwnership(BLOwnership::Outside, 1);
+    EXPECT_EQ(player->m_iFood, food) << "lost while coming up";
+}
+
 TEST_F(MatchTest, PatrolClickStartsItsFirstLeg) {
     RecordingAI ai;
     SetMap(ai);
