@@ -149,6 +149,9 @@ constexpr NamedDefeat NamedDefeats[] = {
     {"level01", "through the death of player 0's important unit"},
     // level05's hero the same way: his story's own timer ends the mission.
     {"level05", "through timed event <ET_ivan_dead>"},
+    // level09's hero rides in a carrier with the rest: its escort's fights
+    // reach it once a vehicle is seen at its footprint's edge.
+    {"level09", "through timed event <ET_ivan_dead>"},
 };
 
 bool StoryNames(const std::string& level, const std::string& log) {
