@@ -92,8 +92,10 @@ bool Clickable(const Unit& u) {
 
 // The force's way to the first target: through the trigger east of the
 // landing (the power objective comes), then north well east of the hidden
-// base and of the anti-aircraft post above it.
-constexpr float Way[][2] = {{16000, 10000}, {19500, 22000}, {20000, 40000}, {20000, 56000}};
+// base and of the anti-aircraft post above it, and of the two turrets north
+// of the base (15000-15800, 37000), which see a tank at its footprint's edge.
+constexpr float Way[][2] = {
+    {16000, 10000}, {19500, 22000}, {23000, 30000}, {24000, 40000}, {21000, 56000}};
 // The player's units of the force (group 1), by id.
 std::vector<const Unit*> Members(const Report& r, const std::vector<int>& ids) {
     std::vector<const Unit*> units;
@@ -115,10 +117,6 @@ constexpr int Steps = 30;
 const std::string TaskPower = "Уничтожить энергоустановку";
 
 TEST(level08, Won) {
-    if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP() << "since enemies spot a tank at its footprint's edge the force falls to "
-                        "the Chinese at the western laboratory (three of four units within "
-                        "half a minute), the middle and eastern laboratories standing";
     WALK_NEEDS_DISPLAY();
     TempFolder folder;
     Walkthrough walk(folder.Path, "level08", 4, Steps, 6);
