@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -290,6 +291,13 @@ private:
 };
 
 // The boxes that wait for the player answered, the in-game menu kept shut.
+// A screenshot for whoever looks at the run, into the folder WALK_SHOTS
+// names (none without it).
+inline std::string Shot(const std::string& name) {
+    const char* folder = std::getenv("WALK_SHOTS");
+    return folder ? "shot " + std::string(folder) + "/" + name + "\nwait 2\n" : std::string();
+}
+
 inline std::string CloseBoxes(const Report& r) {
     std::string steps;
     if (Holds(r, "menu 1"))

@@ -53,13 +53,6 @@ inline std::string Answer(const Report& report) {
     return steps;
 }
 
-// A screenshot for whoever looks at the run, into the folder WALK_SHOTS
-// names (none without it).
-inline std::string Shot(const std::string& name) {
-    const char* folder = std::getenv("WALK_SHOTS");
-    return folder ? "shot " + std::string(folder) + "/" + name + "\nwait 2\n" : std::string();
-}
-
 // A unit to destroy, found at the start by its type and place.
 struct Target {
     const char* Type;

@@ -212,6 +212,7 @@ TEST(level01, Won) {
                                       [&](const Report& r) { return player.Answer(r); }, 800);
     ASSERT_TRUE(ended) << walk.Now.Text << walk.Game.Logs();
     EXPECT_EQ(Result(walk.Now), 1) << walk.Now.Text;
+    walk.Play(Shot("level01-won"), 2);
     const std::vector<std::string> expected = {
         "Новая задача: Дойти до базы",
         "Новая задача: Выполнить задание",

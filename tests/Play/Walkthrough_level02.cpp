@@ -370,8 +370,7 @@ TEST(level02, Won) {
     Trace(walk.Now, "end");
     ASSERT_EQ(Result(walk.Now), 1) << GameSeconds(walk.Now) << " s\n"
                                    << walk.Now.Text << walk.Game.Logs();
-    if (const char* shots = std::getenv("VELTARA_WALK_SHOTS"))
-        walk.Play("shot " + std::string(shots) + "/level02-victory\nwait 2\n", 2);
+    walk.Play(Shot("level02-won"), 2);
     // The column is a secondary task: it may get away, and the story goes
     // on to the last attack either way.
     std::vector<std::string> expected = {"Новая задача: Отбить базу",

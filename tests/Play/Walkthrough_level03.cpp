@@ -57,13 +57,6 @@ std::vector<const Unit*> OfType(const Report& report, const std::string& type) {
     return units;
 }
 
-// A screenshot of the end screen for whoever looks at the run, into the
-// folder WALK_SHOTS names (none without it).
-std::string Shot(const std::string& name) {
-    const char* folder = std::getenv("WALK_SHOTS");
-    return folder ? "shot " + std::string(folder) + "/" + name + "\nwait 2\n" : std::string();
-}
-
 const Unit* Named(const Report& report, const std::string& type, float x, float z) {
     const Unit* found = nullptr;
     for (const Unit& unit : report.Units)

@@ -78,13 +78,6 @@ bool InVillage(const Report& report) {
     return false;
 }
 
-// A screenshot of the end screen for whoever looks at the run, into the
-// folder WALK_SHOTS names (none without it).
-std::string Shot(const std::string& name) {
-    const char* folder = std::getenv("WALK_SHOTS");
-    return folder ? "shot " + std::string(folder) + "/" + name + "\nwait 2\n" : std::string();
-}
-
 // The mission's first and main objective: hold out until the train arrives.
 // The train comes on its own; the civilians in the village to the north-east
 // are then to be taken to the base: the force walks into the village (which

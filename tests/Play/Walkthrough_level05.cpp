@@ -184,8 +184,7 @@ TEST(level05, Won) {
     walk.PlayUntil([](const Report& r) { return Result(r) != 0; }, fight, 3000);
     Trace(walk.Now, "end");
     ASSERT_EQ(Result(walk.Now), 1) << GameSeconds(walk.Now) << " s\n" << walk.Now.Text;
-    if (const char* shots = std::getenv("VELTARA_WALK_SHOTS"))
-        walk.Play("shot " + std::string(shots) + "/level05-victory\nwait 2\n", 2);
+    walk.Play(Shot("level05-won"), 2);
     // Every objective line, in the story's order where the story fixes it.
     // The supply objective is marked done again at every update after the
     // victory, so its line repeats to the end and nothing else follows it.

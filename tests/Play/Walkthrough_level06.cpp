@@ -101,13 +101,6 @@ std::vector<int> IdsNear(const Report& r, const std::string& type, float x, floa
     return ids;
 }
 
-// A screenshot of the end screen for whoever looks at the run, into the
-// folder WALK_SHOTS names (none without it).
-std::string Shot(const std::string& name) {
-    const char* folder = std::getenv("WALK_SHOTS");
-    return folder ? "shot " + std::string(folder) + "/" + name + "\nwait 2\n" : std::string();
-}
-
 // The villages (their people's group) in the order the force visits them
 // from the start in the south-west, and where the transports wait.
 struct Village {

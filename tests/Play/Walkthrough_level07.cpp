@@ -352,8 +352,7 @@ TEST(level07, Won) {
                   "Задача выполнена: Удержать контрольные точки"}));
     const std::vector<std::string> talk = Said(walk.Now, "talk");
     EXPECT_NE(std::find(talk.begin(), talk.end(), "Все точки наши, Корры мертвы!"), talk.end());
-    if (const char* shots = std::getenv("VELTARA_WALK_SHOTS"))
-        walk.Play("shot " + std::string(shots) + "/level07-victory\n", 2);
+    walk.Play(Shot("level07-won"), 2);
     EXPECT_TRUE(walk.Quit());
     EXPECT_EQ(LevelsAccessible(walk.Game.Dir), 8);
 }
