@@ -33,10 +33,6 @@ constexpr const char* Level = "level60";
 constexpr int Ticks = 4; // game ticks (1/60 s) a logic step, as the walkthroughs'
 constexpr int Steps = 5; // logic steps a drawn frame: a third of a second a frame
 constexpr int Seconds = 180;
-// A second's steps take three drawn frames: the wait's one and the report's
-// two (it gathers for a frame and writes in the next), 60 ticks in all.
-constexpr int FramesASecond = 60 / (Ticks * Steps);
-static_assert(FramesASecond == 3, "a wait of 0 frames and a report make one second");
 
 std::string CommittedLog() {
     return std::string(ORVANE_TEST_DATA) + "/Play/GoldenLog/" + Level + ".txt";
@@ -126,26 +122,38 @@ std::string FirstDifference(const std::string& committed, const std::string& pla
     return {};
 }
 
-TEST(GoldenLog, Level60PlayedByBothComputerPlayersMatchesTheCommittedLog) {
-    WALK_NEEDS_DISPLAY();
+// Plays a level from the start scenario for the given seconds of game time,
+// the given logic steps a drawn frame, and gives its log: a block a second.
+// Fatal failures end the calling test (check HasFatalFailure()).
+// A start scenario without logicsteps leaves them to the seconds' script,
+// which sets them first: the frames before it then run one step each in
+// every run, and the first report falls at the same game time whatever the
+// steps (the frame that reads the script runs that frame's steps).
+void PlayDigest(const std::string& level, const std::string& how, const char* start, int steps,
+                int seconds, std::vector<std::string> variables, std::string& played,
+                float* firstSecond = nullptr, bool stepsFirst = false) {
+    // A second's steps take the wait's frames plus one, and the report's two.
+    const int framesASecond = 60 / (Ticks * steps);
+    ASSERT_EQ(framesASecond * Ticks * steps, 60) << "a second must be whole drawn frames";
+    ASSERT_GE(framesASecond, 3);
     TempFolder folder;
     PlayedGame game(
-        folder.Path, Level, "golden-start.txt",
-        {{"LEVEL", Level}, {"TICKS", std::to_string(Ticks)}, {"STEPS", std::to_string(Steps)}},
-        PlayedGame::Picture::Cheap, {"VELTARA_DEMO=brains"});
+        folder.Path, level, start,
+        {{"LEVEL", level}, {"TICKS", std::to_string(Ticks)}, {"STEPS", std::to_string(steps)}},
+        PlayedGame::Picture::Cheap, std::move(variables));
     ASSERT_TRUE(game.Started);
-    std::string seconds;
-    for (int second = 0; second <= Seconds; ++second)
-        seconds += "wait " + std::to_string(FramesASecond - 3) + "\nreport " + game.Dir +
-                   "/second" + std::to_string(second) + ".txt\n";
-    WriteWhole(game.Dir + "/seconds.txt", seconds + "quit\n");
+    std::string script = stepsFirst ? "logicsteps " + std::to_string(steps) + "\n" : "";
+    for (int second = 0; second <= seconds; ++second)
+        script += "wait " + std::to_string(framesASecond - 3) + "\nreport " + game.Dir + "/second" +
+                  std::to_string(second) + ".txt\n";
+    WriteWhole(game.Dir + "/seconds.txt", script + "quit\n");
 
     std::ostringstream log;
-    log << "# " << Level << " played by both computer players, " << Ticks << " ticks a logic step, "
-        << Steps << " logic steps a drawn frame: a block a second\n";
+    log << "# " << level << how << ", " << Ticks << " ticks a logic step, " << steps
+        << " logic steps a drawn frame: a block a second\n";
     std::map<int, std::string> last;
-    float start = 0.0f;
-    for (int second = 0; second <= Seconds; ++second) {
+    float first = 0.0f;
+    for (int second = 0; second <= seconds; ++second) {
         const Report report = game.Wait("second" + std::to_string(second) + ".txt");
         if (second == 0 && report.Text.empty() && !game.DrewWithOpenGL()) {
             if (OnCi())
@@ -155,14 +163,16 @@ TEST(GoldenLog, Level60PlayedByBothComputerPlayersMatchesTheCommittedLog) {
         ASSERT_FALSE(report.Text.empty()) << "no report for second " << second << '\n'
                                           << game.Logs();
         if (second == 0) {
-            start = GameSeconds(report);
-            ASSERT_TRUE(Holds(report, "level " + std::string(Level))) << report.Text;
+            first = GameSeconds(report);
+            if (firstSecond)
+                *firstSecond = first;
+            ASSERT_TRUE(Holds(report, "level " + level)) << report.Text;
             ASSERT_TRUE(Holds(report, "result 0")) << report.Text;
         }
         // The reports fall a second of game time apart, whatever the machine
         // (the clock is a float sum, and the report prints six digits: a
         // logic step, 1/15 s, is what must not be missed).
-        ASSERT_NEAR(GameSeconds(report) - start, float(second), 0.02f)
+        ASSERT_NEAR(GameSeconds(report) - first, float(second), 0.02f)
             << report.Text << game.Logs();
         log << Block(second, report, last);
     }
@@ -170,11 +180,21 @@ TEST(GoldenLog, Level60PlayedByBothComputerPlayersMatchesTheCommittedLog) {
                           std::chrono::seconds(60)))
         << "the game did not end at quit";
     EXPECT_EQ(game.Process->Poll(), 0) << game.Logs();
-    EXPECT_NE(game.Process->MainLog().find("Brains round: 2 computer players switched on"),
-              std::string::npos)
-        << game.Logs();
+    if (level == Level) {
+        EXPECT_NE(game.Process->MainLog().find("Brains round: 2 computer players switched on"),
+                  std::string::npos)
+            << game.Logs();
+    }
+    played = log.str();
+}
 
-    const std::string played = log.str();
+TEST(GoldenLog, Level60PlayedByBothComputerPlayersMatchesTheCommittedLog) {
+    WALK_NEEDS_DISPLAY();
+    std::string played;
+    PlayDigest(Level, " played by both computer players", "golden-start.txt", Steps, Seconds,
+               {"VELTARA_DEMO=brains"}, played);
+    if (HasFatalFailure() || IsSkipped())
+        return;
     WriteWhole(PlayedLog(), played);
     if (Recording()) {
         WriteWhole(CommittedLog(), played);
@@ -189,6 +209,39 @@ TEST(GoldenLog, Level60PlayedByBothComputerPlayersMatchesTheCommittedLog) {
                       << "\nthe played log is " << PlayedLog()
                       << "; when the change is meant, record it with cmake --build build --target "
                          "veltara-golden-log";
+}
+
+// A campaign mission, its story and both sides' units left to themselves,
+// plays the same at one logic step a drawn frame as at five (the compression
+// the walkthroughs use): every second's digest alike, the first line that
+// parts named.
+TEST(GoldenLog, ACampaignMissionPlaysAlikeAtOneAndAtFiveLogicStepsAFrame) {
+    WALK_NEEDS_DISPLAY();
+    constexpr const char* Mission = "level04";
+    constexpr int MissionSeconds = 90;
+    std::string one, five;
+    float startOne = 0.0f, startFive = 0.0f;
+    PlayDigest(Mission, " left to itself", "alike-start.txt", 1, MissionSeconds, {}, one, &startOne,
+               true);
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    PlayDigest(Mission, " left to itself", "alike-start.txt", 5, MissionSeconds, {}, five,
+               &startFive, true);
+    if (HasFatalFailure())
+        return;
+    // The digests compare the same moments: a logic step is 1/15 s.
+    ASSERT_NEAR(startOne, startFive, 0.02f) << "the first reports fall at different game times";
+    const std::string logs = std::string(ORVANE_BINARY_DIR) + "/golden-log-" + Mission;
+    WriteWhole(logs + "-1.txt", one);
+    WriteWhole(logs + "-5.txt", five);
+    // The headers name the steps; the blocks must agree.
+    const auto body = [](const std::string& log) { return log.substr(log.find('\n') + 1); };
+    const std::string difference = FirstDifference(body(one), body(five));
+    EXPECT_TRUE(difference.empty()) << "at one step a frame against five: " << difference
+                                    << "\nthe played logs are " << logs << "-1.txt and -5.txt";
+    // The story and the fight moved meanwhile: the two logs are more than
+    // the start's units standing still.
+    EXPECT_GT(std::count(one.begin(), one.end(), '\n'), 2 * MissionSeconds) << one;
 }
 
 } // namespace
