@@ -53,15 +53,14 @@ constexpr float WallX = 47700, WallZ = 57000;
 const std::string TaskWall = "Дойти до стены";
 // The way from the wall to the camp, in legs: past the anti-aircraft turtle
 // south of the wall, east of the Chinese technicians held at (38000, 48000)
-// (riflemen sent past them stood in Move there for good), through the base's
-// trigger (the camp's groups come into play) and the camp's (its tanks move
-// out), then round the camp's east side to its south-east, out of sight of
-// its tanks and carriers.
+// and out of their reach, through the base's trigger (the camp's groups come
+// into play) and the camp's (its tanks move out), then round the camp's east
+// side to its south-east, out of sight of its tanks and carriers.
 constexpr float ToCamp[][2] = {{47000, 44000}, {34000, 22500}, {40500, 16000}, {39500, 8500}};
 // A leg ends once every unit of the group stands near its end (the order
 // spreads the group wide around the point), or once none walks any more: the
-// tanks outrun the riflemen by half again, and arriving first they fought
-// the camp alone, one after the other.
+// tanks outrun the riflemen by half again, and the camp's tanks, met by a
+// few at a time, destroyed the group one unit after another.
 constexpr float Near = 4500;
 // Looks after which a leg ends anyway (a unit held behind others' footprints
 // does not keep the rest waiting).
