@@ -1,8 +1,11 @@
 // Mission 12 played in the real program as a player plays it. Won: Ivan stays
-// behind; every other unit the player commands (group
-// 1) destroys the first post's riflemen, which sets the story going, walks
-// east into the wall's trigger, which calls the air strikes on the camp, then
-// south to the Chinese camp and destroys its tigers, carriers and riflemen.
+// behind; every other unit the player commands (group 1) destroys the first
+// post's riflemen, which sets the story going, and walks east into the wall's
+// trigger, which calls the air strikes on the camp. From there the group
+// walks to the camp in legs, each begun once the whole group stands at the
+// end of the last, moving together (T) once past the turtle south of the
+// wall; it comes round the camp to its south-east and destroys the camp's
+// riflemen, which wins the mission.
 // Lost: the player sends Ivan alone against the first Chinese posts south-east of the
 // start (riflemen and grenadiers); he falls there, the story says so and the
 // match is lost.
@@ -11,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,10 +38,12 @@ int Hero(const Report& report) {
     return -1;
 }
 
-// The camp, in the south: its tigers, carriers and riflemen, whose loss
-// together wins the mission (the level watches them from the start; the load
-// may shift a unit off its place), in the order they are destroyed.
-constexpr const char* CampTypes[] = {"ChineseWhitetiger", "ChineseBMP", "ChineseInfantry"};
+// The camp, in the south: its riflemen, whose loss wins the mission once the
+// base's trigger has set the level watching them, then its tigers and
+// carriers (the load may shift a unit off its place), in the order they are
+// destroyed. The riflemen stand behind the tanks, reached from the
+// south-east.
+constexpr const char* CampTypes[] = {"ChineseInfantry", "ChineseWhitetiger", "ChineseBMP"};
 constexpr float CampNorth = 20000;
 // The first post's riflemen, east of the start: their loss sets the story
 // going (the snipers, the prisoners, then the wall to reach).
@@ -45,18 +51,61 @@ constexpr float PostWest = 24000, PostEast = 28000, PostSouth = 58000;
 // The wall's trigger: reached, it calls the air strikes on the camp.
 constexpr float WallX = 47700, WallZ = 57000;
 const std::string TaskWall = "Дойти до стены";
-// The way from the wall to the camp, east of the Chinese technicians the
-// level holds in place (riflemen sent past them stood in Move there for
-// good, and the group with them).
-constexpr float Way[][2] = {{47000, 44000}, {38000, 32000}, {26000, 24000}};
+// The way from the wall to the camp, in legs: past the anti-aircraft turtle
+// south of the wall, east of the Chinese technicians held at (38000, 48000)
+// and out of their reach, through the base's trigger (the camp's groups come
+// into play) and the camp's (its tanks move out), then round the camp's east
+// side to its south-east, out of sight of its tanks and carriers.
+constexpr float ToCamp[][2] = {{47000, 44000}, {34000, 22500}, {40500, 16000}, {39500, 8500}};
+// A leg ends once every unit of the group stands near its end (the order
+// spreads the group wide around the point), or once none walks any more: the
+// tanks outrun the riflemen by half again, and the camp's tanks, met by a
+// few at a time, destroyed the group one unit after another.
+constexpr float Near = 4500;
+// Looks after which a leg ends anyway (a unit held behind others' footprints
+// does not keep the rest waiting).
+constexpr int LegLooks = 10;
 
 // Logic steps a drawn frame while the squad walks and nothing is near.
 constexpr int MarchSteps = 30;
 
+// The group's walk along legs, one at a time, the next once the group
+// stands at the end of this one.
+struct March {
+    const float (*Legs)[2];
+    std::size_t Count, Leg = 0;
+    int Looks = 0;
+
+    bool Done() const { return Leg >= Count; }
+
+    // The steps of one look: the group sent to the leg's end on the leg's
+    // first look and every third after (a unit stopped on the way is sent
+    // again), the next leg once it stands there.
+    std::string Step(const Report& report, const Squad& squad) {
+        while (!Done()) {
+            const std::vector<const Unit*> units = squad.Alive(report);
+            const float x = Legs[Leg][0], z = Legs[Leg][1];
+            const bool there = std::all_of(units.begin(), units.end(), [&](const Unit* unit) {
+                return std::hypot(unit->X - x, unit->Z - z) < Near;
+            });
+            const bool stopped =
+                Looks >= 2 && std::none_of(units.begin(), units.end(),
+                                           [](const Unit* unit) { return unit->State == "Move"; });
+            if (!there && !stopped && Looks < LegLooks)
+                break;
+            ++Leg;
+            Looks = 0;
+        }
+        if (Done())
+            return Answer(report);
+        std::string steps = Answer(report);
+        if (Looks++ % 3 == 0)
+            steps += squad.GoTo(report, Legs[Leg][0], Legs[Leg][1]);
+        return steps + "logicsteps " + std::to_string(MarchSteps) + "\n";
+    }
+};
+
 TEST(level12, Won) {
-    if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP() << "the force falls at the camp with its white tiger at 7 of 1050 and a "
-                        "carrier and four riflemen standing (game minute 21)";
     WALK_NEEDS_DISPLAY();
     TempFolder folder;
     Walkthrough walk(folder.Path, "level12", Ticks, Steps, Frames);
@@ -92,9 +141,22 @@ TEST(level12, Won) {
             posts.push_back({"ChineseInfantry", unit.X, unit.Z});
         }
     ASSERT_EQ(post.size(), 5u) << walk.Now.Text;
-    std::size_t way = 0;
+    // The ids the group was made of, with their types: a dead unit's id
+    // goes to a unit the level makes later (a Shershen sent in the north
+    // took a fallen tank's), which is not the group's.
+    std::map<int, std::string> types;
+    for (int id : squad.Ids)
+        types[id] = walk.Now.Find(id)->Type;
+    March toCamp{ToCamp, std::size(ToCamp)};
+    bool together = false, shershenFell = false;
     const auto play = [&](const Report& report) {
         Trace(report);
+        std::erase_if(squad.Ids, [&](int id) {
+            const Unit* unit = report.Find(id);
+            const bool gone = !unit || unit->Health <= 0 || unit->Type != types[id];
+            shershenFell = shershenFell || (gone && types[id] == "RussianShershen");
+            return gone;
+        });
         const std::vector<std::string> lines = ObjectiveLines(report);
         const auto shown = [&](const std::string& line) {
             return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -107,19 +169,23 @@ TEST(level12, Won) {
         if (!shown("Задача выполнена: " + TaskWall))
             return Answer(report) + squad.GoTo(report, WallX, WallZ) + "logicsteps " +
                    std::to_string(MarchSteps) + "\n";
-        float x = 0, z = 0;
-        while (way < std::size(Way) && squad.Middle(report, Way[way][0], Way[way][1], x, z) &&
-               std::hypot(x - Way[way][0], z - Way[way][1]) < 4000)
-            ++way;
-        if (way < std::size(Way))
-            return Answer(report) + squad.GoTo(report, Way[way][0], Way[way][1]) + "logicsteps " +
-                   std::to_string(MarchSteps) + "\n";
+        if (!toCamp.Done()) {
+            std::string steps = toCamp.Step(report, squad);
+            // Past the turtle, move together (T): a group order then walks
+            // every unit at the riflemen's pace. (Sooner, the riflemen
+            // walked beside the tanks into the turtles' fire.)
+            if (toCamp.Leg >= 1 && !together) {
+                together = true;
+                steps = "key t\nwait 2\n" + steps;
+            }
+            return steps;
+        }
         for (std::size_t i = 0; i < ids.size(); ++i)
             if (const Unit* target = Standing(report, ids[i], camp[i]))
                 return Strike(report, squad, *target, Steps);
         return Answer(report);
     };
-    ASSERT_TRUE(walk.PlayUntil([](const Report& r) { return Result(r) != 0; }, play, 1200))
+    ASSERT_TRUE(walk.PlayUntil([](const Report& r) { return Result(r) != 0; }, play, 1800))
         << GameSeconds(walk.Now) << " s\n"
         << walk.Now.Text;
     Trace(walk.Now);
@@ -135,15 +201,19 @@ TEST(level12, Won) {
         "Новая задача: " + TaskWall,     "Новая задача: Уничтожить зенитки",
         "Задача выполнена: " + TaskWall, "Новая задача: Взять лагерь"};
     EXPECT_EQ(lines, story);
-    EXPECT_EQ(Said(walk.Now, "talk"),
-              (std::vector<std::string>{
-                  "Впереди посты. Колонна, за мной!", "Драконы возвращаются на базу.",
-                  "Снайперы с нами. Идём дальше.", "Танкисты на связи: дорога свободна.",
-                  "Пленные освобождены и идут к нам.", "Пленные говорят о стене на востоке.",
-                  "Пленные укажут дорогу.", "Стена пройдена. Ищите зенитки.",
-                  "Авиация готова. Цели в лагере.", "Вот он, лагерь. Там наши люди.",
-                  "Китайцы выводят танки из лагеря!", "Держитесь, помощь близко.",
-                  "К нам присоединилась БМП."}));
+    // The story's talk in order. The hint of a Shershen sent in comes once
+    // the column's own falls, whenever that is.
+    const std::string joined = "К нам присоединилась БМП.";
+    std::vector<std::string> talk = Said(walk.Now, "talk");
+    EXPECT_EQ(std::count(talk.begin(), talk.end(), joined), shershenFell ? 1 : 0);
+    std::erase(talk, joined);
+    EXPECT_EQ(talk, (std::vector<std::string>{
+                        "Впереди посты. Колонна, за мной!", "Драконы возвращаются на базу.",
+                        "Снайперы с нами. Идём дальше.", "Танкисты на связи: дорога свободна.",
+                        "Пленные освобождены и идут к нам.", "Пленные говорят о стене на востоке.",
+                        "Пленные укажут дорогу.", "Стена пройдена. Ищите зенитки.",
+                        "Авиация готова. Цели в лагере.", "Вот он, лагерь. Там наши люди.",
+                        "Китайцы выводят танки из лагеря!", "Держитесь, помощь близко."}));
     EXPECT_NE(Decided(walk.Game).find("Match decided on level12: player 0 wins"), std::string::npos)
         << Decided(walk.Game);
     EXPECT_TRUE(walk.Quit()) << walk.Game.Logs();
