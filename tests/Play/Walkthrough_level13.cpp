@@ -2,7 +2,8 @@
 // force the player starts with (framed and kept as group 1) destroys the three
 // riflemen that guard the factory north-east of the start, so the factory is
 // the player's, then walks east to the Chinese base and destroys its two
-// riflemen and its command post. Lost: not written (see the test).
+// riflemen and its command post. Lost: the force sent at the Chinese base,
+// the command post left to the Chinese waves.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -143,29 +144,54 @@ TEST(level13, Won) {
     EXPECT_EQ(LevelsAccessible(walk.Game.Dir), 14);
 }
 
-// Not written: the level is lost only once the force and the base are both
-// gone, and nothing Chinese ever comes for the base. The computer player,
-// switched on at thirty seconds with 3,500 minerals, trains nothing: its
-// units already eat 27 food against its command post's 10, and the level has
-// no place to build a power station on (in a 53-minute game the force stood
-// beside the factory's turtle and nothing Chinese moved at all); the story
-// sends no Chinese group west. Nor can the player throw the force away: sent
-// at the Chinese base's turtle, its riflemen and Ivan fell within four
-// minutes, but its two tanks were still whole 35 game minutes later. And the
-// player cannot pull down his own command post. (Tried with a Chinese power
-// station added to the level: the computer player then trains some forty
-// riflemen and its waves take the command post at about 1,150 to 1,250 s of
-// game time; one idle game was lost at 1,249 s, but in the others the force
-// standing apart lived on, and once the rebels and the units the story gives
-// the player had beaten the waves nothing was left to lead it into. With
-// that place for a power station the driver of level13.Won above lost, once:
-// its force fell at the Chinese base and the waves took the command post,
-// the defeat at 1,201 s; so the place would make the defeat reachable only
-// at the cost of the victory as it is driven now.) Nor can the player's own
-// Chinese riflemen (the recapture group) blow the command post up: the eight
-// blasts of 120 are short of its 1,500.
+// The player sends his force at the Chinese base and leaves the command post
+// alone. On its way the force passes the factory's riflemen and takes the
+// factory; at the base Ivan and the riflemen fall, and the waves of riflemen
+// the Chinese computer player trains from its first minutes take the command
+// post, the last of the units the player cannot lose (at about 13 minutes).
 TEST(level13, Lost) {
-    GTEST_SKIP() << "nothing Chinese ever comes for the base, which must fall with the force";
+    WALK_NEEDS_DISPLAY();
+    TempFolder folder;
+    // Few orders: long looks (some 70 s of game time each).
+    Walkthrough walk(folder.Path, "level13", Ticks, 30, 30);
+    ASSERT_TRUE(walk.Game.Started);
+    ASSERT_FALSE(walk.Now.Text.empty()) << walk.Game.Logs();
+    ASSERT_TRUE(walk.PlayUntil([](const Report& r) { return !Objectives(r).empty(); }, Answer, 60))
+        << walk.Now.Text;
+    const Force force = Start(walk.Now);
+    ASSERT_EQ(force.Ids.size(), 6u) << walk.Now.Text;
+    ASSERT_TRUE(walk.Play(OnMap("click", walk.Now, 10500, 46500) + "wait 2\n", 2));
+    const std::string frame = Frame(force.Alive(walk.Now));
+    ASSERT_FALSE(frame.empty()) << walk.Now.Text;
+    ASSERT_TRUE(walk.Play(frame + "wait 2\nkey ctrl+1\nwait 2\n", 2));
+    // East of the Chinese command post, where its riflemen come out.
+    ASSERT_TRUE(walk.Play("key 1\nwait 2\n" + OnMap("rclick", walk.Now, 70500, 61000), 2));
+    const auto waiting = [](const Report& report) {
+        Trace(report);
+        return Answer(report);
+    };
+    ASSERT_TRUE(walk.PlayUntil([](const Report& r) { return Result(r) != 0; }, waiting, 1500))
+        << GameSeconds(walk.Now) << " s\n"
+        << walk.Now.Text;
+    Trace(walk.Now);
+    ASSERT_EQ(Result(walk.Now), 2) << walk.Now.Text;
+    ASSERT_TRUE(walk.Play(Shot("level13-lost"), 2));
+    EXPECT_EQ(Result(walk.Now), 2);
+    for (const Unit& unit : walk.Now.Units)
+        EXPECT_FALSE((unit.Type == "RussianCC" || unit.Type == "RussianIvan") && unit.Health > 0)
+            << unit.Type;
+    EXPECT_EQ(ObjectiveLines(walk.Now),
+              (std::vector<std::string>{"Новая задача: " + TaskFactory, "Новая задача: " + TaskBase,
+                                        "Задача выполнена: " + TaskFactory}));
+    // Ivan and the command post are the units whose loss decides a campaign
+    // match at once, before the level's own watcher of the force and the
+    // base (a tank of the force may still stand).
+    EXPECT_NE(Decided(walk.Game).find("Match decided on level13: player 1 wins, through the death "
+                                      "of player 0's important unit"),
+              std::string::npos)
+        << Decided(walk.Game);
+    EXPECT_TRUE(walk.Quit()) << walk.Game.Logs();
+    EXPECT_LT(LevelsAccessible(walk.Game.Dir), 14);
 }
 
 } // namespace

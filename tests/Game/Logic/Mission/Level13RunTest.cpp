@@ -2,9 +2,11 @@
 // with its own script and no fatal report, the opening runs, and a test driver
 // plays it to its victory (the factory's defenders down, the factory taken,
 // the Chinese base destroyed), which opens level14, and to its defeat (the
-// Russian force and base lost).
+// Russian force and base lost); the Chinese computer player, once switched
+// on, trains.
 #include "Game/Logic/Mission/CampaignRun.h"
 
+#include "App/Base/BL_UnitRoster.h"
 #include "Missions/Campaign/BL_Mission13.h"
 #include "UI/Frame/BL_GameUI.h"
 
@@ -74,6 +76,22 @@ TEST_F(Level13RunTest, TheRecaptureGroupCanBeSentTwice) {
     EXPECT_GT(Members("Chi_recapture").size(), first);
     for (BLUnit* unit : group->m_Units)
         EXPECT_EQ(unit->m_iPlayer, 0);
+    EXPECT_EQ(Reported(), std::vector<std::string>{});
+}
+
+// The story switches the Chinese computer player on with its minerals and
+// forbids it the factory: it trains in its base, with food for more than
+// the units it starts with, and its waves are what can take the Russian base.
+TEST_F(Level13RunTest, TheChineseComputerPlayerTrainsOnceSwitchedOn) {
+    ASSERT_TRUE(Start());
+    const auto riflemen = [] {
+        int count = 0;
+        for (const BLUnit* unit : g_pUnitRoster->m_Units)
+            count += unit->m_iPlayer == 1 && unit->m_iUnitType == 26 && unit->IsTargetable();
+        return count;
+    };
+    const int before = riflemen();
+    ASSERT_TRUE(RunUntil([&] { return riflemen() > before; }, 600));
     EXPECT_EQ(Reported(), std::vector<std::string>{});
 }
 
