@@ -15,6 +15,7 @@
 #include "Logic/Core/BL_Trigger.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
+#include "UI/Frame/BL_GameUI.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Objects/BL_Entity.h"
 
@@ -61,6 +62,10 @@ bool IsCheckPoint(const BLSpawnPoint* point) {
 } // namespace
 
 void BLGameApplication::DrawSelectionOverlay() {
+    // The labels come after the interface: a screen over the match (the
+    // statistics, a question, save, load, options) would show them on top.
+    if (g_pBLGameUI && g_pBLGameUI->GetState() != BL_UI_NONE)
+        return;
     if (BLPlayer* player = LocalPlayer()) {
         player->DrawHotkeyGroupLabels();
         Trace("SelectionOverlay");

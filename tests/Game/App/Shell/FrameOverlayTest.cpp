@@ -23,7 +23,9 @@
 #include "Logic/Core/BL_Trigger.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
+#include "Graphics/ZK_GraphicsPrintSeam.h"
 #include "Support/RecordingEngine.h"
+#include "UI/Frame/BL_GameUI.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Objects/BL_Entity.h"
 
@@ -195,6 +197,44 @@ TEST_F(FrameOverlayTest, LabelsAndDebugTextComeAfterTheCameraHelp) {
     App.m_iEditorMode = 0;
     editor.m_SelectedEntities.clear();
     local->m_SelectedUnits.clear();
+}
+
+std::vector<std::string>& PrintedLabels() {
+    static std::vector<std::string> texts;
+    return texts;
+}
+
+// The hot-key labels are drawn after the interface, so a screen of the
+// interface over the match (the statistics at its end, a question) would
+// carry a group's number on top of its own texts.
+TEST_F(FrameOverlayTest, HotkeyLabelsStayUnderTheScreensOverTheMatch) {
+    ASSERT_NE(Window, nullptr);
+    BLGameProcess process;
+    process.m_iMissionCombatSide = 1;
+    process.Create(-1);
+    BLPlayer* local = process.m_pLocalPlayer;
+    ASSERT_NE(local, nullptr);
+    SpyUnit unit;
+    unit.m_vPosition = {0.0f, 0.0f, 500.0f}; // ahead of the camera
+    local->GetHotkeyGroup(4)->push_back(&unit);
+    BLGameUI ui;
+    Zelkor::SetPrintReceiver(
+        [](long, long, std::uint32_t, const char* text) { PrintedLabels().emplace_back(text); });
+    struct Case {
+        int State;
+        bool Label;
+    };
+    for (const Case c : {Case{BL_UI_NONE, true}, Case{BL_UI_STATISTICS, false},
+                         Case{BL_UI_CONFIRM_MAIN_MENU, false}, Case{BL_UI_NONE, true}}) {
+        SCOPED_TRACE(c.State);
+        ui.SetState(c.State);
+        D3DXMatrixIdentity(&ZK.CameraMatrix);
+        PrintedLabels().clear();
+        Frame();
+        EXPECT_EQ(std::count(PrintedLabels().begin(), PrintedLabels().end(), "4"), c.Label ? 1 : 0);
+    }
+    Zelkor::SetPrintReceiver(nullptr);
+    local->GetHotkeyGroup(4)->clear();
 }
 
 TEST_F(FrameOverlayTest, ActionAreasAreDrawnAfterTheWalkableMapWhileShown) {
