@@ -70,8 +70,8 @@ bool Given(const Report& report, const std::string& task) {
     return false;
 }
 
-// Where the army waits for the first wave and the riflemen and Ivan then
-// guard the base, before its command post, on the way the Chinese come.
+// Where the army waits for the first wave and the riflemen then guard the
+// base, before its command post, on the way the Chinese come.
 constexpr float GuardX = 67500, GuardZ = 42000;
 
 // Until when the force stays at the base with the guard (the first Chinese
@@ -101,8 +101,8 @@ int Minerals(const Report& report) {
 // (alone: with units selected the key lets them walk each at its own speed),
 // the turret's hot key, the turret carried over a row of places some 4,000
 // about the post (the ground nearer is taken), west of it first, where the
-// Chinese come from, and put down on the first free one (later clicks only select),
-// a right click drops one still carried.
+// Chinese come from, and put down on the first free one (later clicks only
+// select); a right click drops one still carried.
 constexpr int Turrets = 4;
 
 std::string Turret(const Unit& post) {
@@ -184,8 +184,8 @@ TEST(level14, Won) {
     ASSERT_TRUE(Enlist(walk, squad, Steps)) << walk.Now.Text;
     ASSERT_TRUE(
         walk.Play("key ctrl+a\nwait 2\n" + OnMap("rclick", walk.Now, GuardX, GuardZ) + "wait 2\n"));
-    // Turrets before the command post, one a look while the force walks.
-    // The game nearly stands meanwhile.
+    // Turrets before the command post, one a look; the game nearly stands
+    // meanwhile.
     ASSERT_TRUE(walk.Play("logicsteps 1\n", 2));
     for (int look = 0; look < 8 && Count(walk.Now, "RussianTurret") < Turrets; ++look) {
         const Unit* post = nullptr;
