@@ -261,6 +261,10 @@ void BLGameApplication::StepLogic(LogicStep kind, LogicProbe* probe) {
 
 void BLGameApplication::FrameMove() {
     if (g_pBLTimer && g_pBLTimer->m_bHeld) { // a test reads the game's state
+        // The held clock still runs its frame (at speed 0): what the frame
+        // draws, the HUD's timers and the units' shot timers among it, sees
+        // no game time pass, however many frames the test takes to answer.
+        AdvanceClock(*this);
         if (m_bQuit)
             Quit();
         return;

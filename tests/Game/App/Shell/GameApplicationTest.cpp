@@ -405,6 +405,33 @@ TEST_F(FrameUpdateTest, QuitWhileALoadWaitsQuitsWithoutLoading) {
     EXPECT_TRUE(App.m_bLevelLoadPending);
 }
 
+// While a test script holds the clock (it reads the state and writes its next
+// orders, as slowly as its machine lets it) the frames still draw: what they
+// draw (the HUD's message and voice timers, the units' shot timers) must see
+// no game time pass, or a slow test would play another game than a quick one.
+TEST_F(FrameUpdateTest, AFrameWhileTheClockIsHeldHasNoGameTime) {
+    BLTimer timer;
+    timer.m_fForcedFrameTicks = 4.0f;
+    timer.m_fSpeed = timer.m_fTargetSpeed = 1.0f;
+    App.m_bWorldActive = true;
+    App.FrameMove();
+    ASSERT_EQ(timer.m_fScaledFrameTicks, 4.0f);
+    ASSERT_GT(timer.m_fScaledFrameSeconds, 0.0f);
+    const float gameTime = timer.m_fGameTime;
+    // As the script holds it while it waits for the test's steps.
+    timer.m_fSpeed = timer.m_fTargetSpeed = 0.0f;
+    timer.m_bHeld = true;
+    for (int frame = 0; frame < 3; ++frame) {
+        App.FrameMove();
+        EXPECT_EQ(timer.m_fScaledFrameTicks, 0.0f) << frame;
+        EXPECT_EQ(timer.m_fScaledFrameSeconds, 0.0f) << frame;
+        EXPECT_EQ(App.m_fFrameTime, 0.0f) << frame;
+        EXPECT_EQ(timer.m_fGameTime, gameTime) << frame;
+        EXPECT_EQ(timer.m_fFrameTicks, 4.0f) << "the cameras keep their time";
+    }
+    timer.m_bHeld = false;
+}
+
 TEST_F(FrameUpdateTest, AUnitMarkedInItsUpdateIsDeletedUnderTheWorkerLock) {
     ScriptedUnit* keep = Add(0);
     ScriptedUnit* doomed = Add(1);
