@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -70,7 +71,11 @@ const std::vector<int> SideTypes[2] = {{26, 26, 26, 26, 26, 26, 26, 26, 26, 26, 
 const std::vector<int> Buildings[2] = {{47, 46, 44, 49}, {22, 21, 19, 24}};
 
 struct World : Level60World {
-    World() : Level60World("tick-bench") {}
+    // contact places both sides around the point between their bases, so that
+    // their target searches and spotting meet from the first frame; otherwise
+    // each side is placed around its own base.
+    explicit World(bool contact) : Level60World("tick-bench"), Contact(contact) {}
+    const bool Contact;
 
     // Adds extra units until `count` have been made (the level keeps those
     // made for an earlier, smaller count, and the fights they are in).
@@ -79,6 +84,7 @@ struct World : Level60World {
             return;
         std::mt19937 random(60u + static_cast<unsigned>(Made));
         const D3DXVECTOR3 bases[2] = {Base(0), Base(1)};
+        const D3DXVECTOR3 middle = (bases[0] + bases[1]) * 0.5f;
         const BLPlayer* local = g_pBLGameProcess->m_pLocalPlayer;
         std::vector<BLUnit*> made[2];
         for (int i = Made; i < count; ++i) {
@@ -93,8 +99,8 @@ struct World : Level60World {
             if (!unit)
                 continue;
             std::uniform_real_distribution<float> offset(-3000.0f, 3000.0f);
-            const D3DXVECTOR3 wish =
-                bases[player] + D3DXVECTOR3(offset(random), 0.0f, offset(random));
+            const D3DXVECTOR3 wish = (Contact ? middle : bases[player]) +
+                                     D3DXVECTOR3(offset(random), 0.0f, offset(random));
             const D3DXVECTOR3 at = g_pBLAI->GetWalkablePointWithColl(unit, wish);
             if (at.x == 0.0f && at.y == 0.0f && at.z == 0.0f) {
                 delete unit;
@@ -183,6 +189,42 @@ struct World : Level60World {
     }
 };
 
+// Clears the accessed marks of the process's pages (false when the kernel
+// offers no such control).
+bool ForgetTouchedPages() {
+    std::FILE* file = std::fopen("/proc/self/clear_refs", "w");
+    if (!file)
+        return false;
+    const bool written = std::fputs("1", file) >= 0;
+    return std::fclose(file) == 0 && written;
+}
+
+// The kilobytes of anonymous memory (the heap and the allocator's own
+// mappings: where units and their parts live) accessed since the marks were
+// cleared, page by page; -1 when the kernel does not say.
+double TouchedAnonymousKb() {
+    std::FILE* file = std::fopen("/proc/self/smaps", "r");
+    if (!file)
+        return -1.0;
+    double kb = 0.0;
+    bool anonymous = false;
+    char line[512];
+    while (std::fgets(line, sizeof line, file)) {
+        // A mapping's first line: range, permissions, offset, device, inode, path.
+        unsigned long low = 0, high = 0, inode = 0;
+        char path[256] = "";
+        if (std::sscanf(line, "%lx-%lx %*s %*s %*s %lu %255s", &low, &high, &inode, path) >= 3) {
+            anonymous = inode == 0 && (path[0] == '\0' || std::strcmp(path, "[heap]") == 0);
+            continue;
+        }
+        unsigned long referenced = 0;
+        if (anonymous && std::sscanf(line, "Referenced: %lu kB", &referenced) == 1)
+            kb += double(referenced);
+    }
+    std::fclose(file);
+    return kb;
+}
+
 double Percentile(std::vector<double> values, double fraction) {
     if (values.empty())
         return 0.0;
@@ -191,10 +233,24 @@ double Percentile(std::vector<double> values, double fraction) {
     return values[index];
 }
 
-void BM_SimulationStep(benchmark::State& state) {
-    // Kept for every repetition and unloaded when the program ends, before
-    // the logs it writes to: the level's path worker thread runs until then.
-    static const std::unique_ptr<World> world = std::make_unique<World>();
+// The loaded level, kept for every repetition: one at a time, the other
+// variant's goes first.
+std::unique_ptr<World> TheWorld;
+
+// Unloads the level when the program ends, before the logs it writes to and
+// the game's own statics made while it loaded (the level's path worker thread
+// runs until then).
+void DropWorld() {
+    TheWorld.reset();
+}
+
+void SimulationStep(benchmark::State& state, bool contact) {
+    if (!TheWorld || TheWorld->Contact != contact) {
+        TheWorld.reset();
+        TheWorld = std::make_unique<World>(contact);
+        std::atexit(DropWorld);
+    }
+    World* const world = TheWorld.get();
     if (!g_pBLAI || !g_pBLGameProcess) {
         state.SkipWithError("level60 did not load");
         return;
@@ -222,14 +278,37 @@ void BM_SimulationStep(benchmark::State& state) {
     for (const BLUnit* unit : world->App.m_Units)
         units += unit->IsTargetable() ? 1 : 0;
     state.counters["live_units"] = units;
+    // The memory one more frame reads or writes, per unit: the marks are
+    // per page, so a page of which the frame used a byte counts whole.
+    double touched = -1.0;
+    if (ForgetTouchedPages()) {
+        world->Frame(ms);
+        touched = TouchedAnonymousKb();
+    }
+    state.counters["touched_kb_per_unit"] = units > 0 && touched >= 0.0 ? touched / units : -1.0;
     // What the frame costs per unit, to compare across the counts.
     state.counters["cpu_us_per_unit_p50"] =
         units > 0 ? Percentile(samples[TotalCpu], 0.50) * 1000.0 / units : 0.0;
     state.counters["cpu_us_per_unit_p99"] =
         units > 0 ? Percentile(samples[TotalCpu], 0.99) * 1000.0 / units : 0.0;
 }
+void BM_SimulationStep(benchmark::State& state) {
+    SimulationStep(state, false);
+}
+void BM_SimulationStepContact(benchmark::State& state) {
+    SimulationStep(state, true);
+}
 // The extra units made: each count adds to the units of the one before.
 BENCHMARK(BM_SimulationStep)
+    ->Arg(250)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Iterations(600)
+    ->Unit(benchmark::kMillisecond);
+// Both sides placed together: their searches for targets and their spotting
+// meet, and the fights start at once.
+BENCHMARK(BM_SimulationStepContact)
     ->Arg(250)
     ->Arg(500)
     ->Arg(1000)
