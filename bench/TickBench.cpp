@@ -11,6 +11,7 @@
 // It runs the game's own logic step, with every part timed as it ends.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <sched.h>
 #include <time.h>
 #include <unistd.h>
@@ -18,7 +19,6 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -70,12 +70,20 @@ const std::vector<int> SideTypes[2] = {{26, 26, 26, 26, 26, 26, 26, 26, 26, 26, 
                                         2, 2, 2, 2, 2, 6, 8, 7, 9, 5, 10, 12, 13, 11, 14, 16}};
 const std::vector<int> Buildings[2] = {{47, 46, 44, 49}, {22, 21, 19, 24}};
 
+// The bytes the allocator has handed out and not had back.
+double HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks) + double(info.hblkhd);
+}
+
 struct World : Level60World {
     // contact places both sides around the point between their bases, so that
     // their target searches and spotting meet from the first frame; otherwise
     // each side is placed around its own base.
-    explicit World(bool contact) : Level60World("tick-bench"), Contact(contact) {}
+    explicit World(bool contact)
+        : Level60World("tick-bench"), Contact(contact), LoadedHeap(HeapInUse()) {}
     const bool Contact;
+    const double LoadedHeap; // the level's own, before any extra unit
 
     // Adds extra units until `count` have been made (the level keeps those
     // made for an earlier, smaller count, and the fights they are in).
@@ -189,42 +197,6 @@ struct World : Level60World {
     }
 };
 
-// Clears the accessed marks of the process's pages (false when the kernel
-// offers no such control).
-bool ForgetTouchedPages() {
-    std::FILE* file = std::fopen("/proc/self/clear_refs", "w");
-    if (!file)
-        return false;
-    const bool written = std::fputs("1", file) >= 0;
-    return std::fclose(file) == 0 && written;
-}
-
-// The kilobytes of anonymous memory (the heap and the allocator's own
-// mappings: where units and their parts live) accessed since the marks were
-// cleared, page by page; -1 when the kernel does not say.
-double TouchedAnonymousKb() {
-    std::FILE* file = std::fopen("/proc/self/smaps", "r");
-    if (!file)
-        return -1.0;
-    double kb = 0.0;
-    bool anonymous = false;
-    char line[512];
-    while (std::fgets(line, sizeof line, file)) {
-        // A mapping's first line: range, permissions, offset, device, inode, path.
-        unsigned long low = 0, high = 0, inode = 0;
-        char path[256] = "";
-        if (std::sscanf(line, "%lx-%lx %*s %*s %*s %lu %255s", &low, &high, &inode, path) >= 3) {
-            anonymous = inode == 0 && (path[0] == '\0' || std::strcmp(path, "[heap]") == 0);
-            continue;
-        }
-        unsigned long referenced = 0;
-        if (anonymous && std::sscanf(line, "Referenced: %lu kB", &referenced) == 1)
-            kb += double(referenced);
-    }
-    std::fclose(file);
-    return kb;
-}
-
 double Percentile(std::vector<double> values, double fraction) {
     if (values.empty())
         return 0.0;
@@ -278,14 +250,13 @@ void SimulationStep(benchmark::State& state, bool contact) {
     for (const BLUnit* unit : world->App.m_Units)
         units += unit->IsTargetable() ? 1 : 0;
     state.counters["live_units"] = units;
-    // The memory one more frame reads or writes, per unit: the marks are
-    // per page, so a page of which the frame used a byte counts whole.
-    double touched = -1.0;
-    if (ForgetTouchedPages()) {
-        world->Frame(ms);
-        touched = TouchedAnonymousKb();
-    }
-    state.counters["touched_kb_per_unit"] = units > 0 && touched >= 0.0 ? touched / units : -1.0;
+    // What each extra unit keeps on the heap (its parts, its model's frames
+    // and animation, its state machine, its path), which the frame's passes
+    // walk through: the kernel here keeps no reliable marks of the pages a
+    // frame touches, so this is the bound the memory a frame reads per unit
+    // grows with.
+    state.counters["heap_kb_per_unit"] =
+        world->Made > 0 ? (HeapInUse() - world->LoadedHeap) / 1024.0 / world->Made : 0.0;
     // What the frame costs per unit, to compare across the counts.
     state.counters["cpu_us_per_unit_p50"] =
         units > 0 ? Percentile(samples[TotalCpu], 0.50) * 1000.0 / units : 0.0;
