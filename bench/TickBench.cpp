@@ -11,6 +11,7 @@
 // It runs the game's own logic step, with every part timed as it ends.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <sched.h>
 #include <time.h>
 #include <unistd.h>
@@ -69,8 +70,20 @@ const std::vector<int> SideTypes[2] = {{26, 26, 26, 26, 26, 26, 26, 26, 26, 26, 
                                         2, 2, 2, 2, 2, 6, 8, 7, 9, 5, 10, 12, 13, 11, 14, 16}};
 const std::vector<int> Buildings[2] = {{47, 46, 44, 49}, {22, 21, 19, 24}};
 
+// The bytes the allocator has handed out and not had back.
+double HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks) + double(info.hblkhd);
+}
+
 struct World : Level60World {
-    World() : Level60World("tick-bench") {}
+    // contact places both sides around the point between their bases, so that
+    // their target searches and spotting meet from the first frame; otherwise
+    // each side is placed around its own base.
+    explicit World(bool contact)
+        : Level60World("tick-bench"), Contact(contact), LoadedHeap(HeapInUse()) {}
+    const bool Contact;
+    const double LoadedHeap; // the level's own, before any extra unit
 
     // Adds extra units until `count` have been made (the level keeps those
     // made for an earlier, smaller count, and the fights they are in).
@@ -79,6 +92,7 @@ struct World : Level60World {
             return;
         std::mt19937 random(60u + static_cast<unsigned>(Made));
         const D3DXVECTOR3 bases[2] = {Base(0), Base(1)};
+        const D3DXVECTOR3 middle = (bases[0] + bases[1]) * 0.5f;
         const BLPlayer* local = g_pBLGameProcess->m_pLocalPlayer;
         std::vector<BLUnit*> made[2];
         for (int i = Made; i < count; ++i) {
@@ -93,8 +107,8 @@ struct World : Level60World {
             if (!unit)
                 continue;
             std::uniform_real_distribution<float> offset(-3000.0f, 3000.0f);
-            const D3DXVECTOR3 wish =
-                bases[player] + D3DXVECTOR3(offset(random), 0.0f, offset(random));
+            const D3DXVECTOR3 wish = (Contact ? middle : bases[player]) +
+                                     D3DXVECTOR3(offset(random), 0.0f, offset(random));
             const D3DXVECTOR3 at = g_pBLAI->GetWalkablePointWithColl(unit, wish);
             if (at.x == 0.0f && at.y == 0.0f && at.z == 0.0f) {
                 delete unit;
@@ -191,10 +205,24 @@ double Percentile(std::vector<double> values, double fraction) {
     return values[index];
 }
 
-void BM_SimulationStep(benchmark::State& state) {
-    // Kept for every repetition and unloaded when the program ends, before
-    // the logs it writes to: the level's path worker thread runs until then.
-    static const std::unique_ptr<World> world = std::make_unique<World>();
+// The loaded level, kept for every repetition: one at a time, the other
+// variant's goes first.
+std::unique_ptr<World> TheWorld;
+
+// Unloads the level when the program ends, before the logs it writes to and
+// the game's own statics made while it loaded (the level's path worker thread
+// runs until then).
+void DropWorld() {
+    TheWorld.reset();
+}
+
+void SimulationStep(benchmark::State& state, bool contact) {
+    if (!TheWorld || TheWorld->Contact != contact) {
+        TheWorld.reset();
+        TheWorld = std::make_unique<World>(contact);
+        std::atexit(DropWorld);
+    }
+    World* const world = TheWorld.get();
     if (!g_pBLAI || !g_pBLGameProcess) {
         state.SkipWithError("level60 did not load");
         return;
@@ -222,14 +250,36 @@ void BM_SimulationStep(benchmark::State& state) {
     for (const BLUnit* unit : world->App.m_Units)
         units += unit->IsTargetable() ? 1 : 0;
     state.counters["live_units"] = units;
+    // What each extra unit keeps on the heap (its parts, its model's frames
+    // and animation, its state machine, its path), which the frame's passes
+    // walk through: the kernel here keeps no reliable marks of the pages a
+    // frame touches, so this is the bound the memory a frame reads per unit
+    // grows with.
+    state.counters["heap_kb_per_unit"] =
+        world->Made > 0 ? (HeapInUse() - world->LoadedHeap) / 1024.0 / world->Made : 0.0;
     // What the frame costs per unit, to compare across the counts.
     state.counters["cpu_us_per_unit_p50"] =
         units > 0 ? Percentile(samples[TotalCpu], 0.50) * 1000.0 / units : 0.0;
     state.counters["cpu_us_per_unit_p99"] =
         units > 0 ? Percentile(samples[TotalCpu], 0.99) * 1000.0 / units : 0.0;
 }
+void BM_SimulationStep(benchmark::State& state) {
+    SimulationStep(state, false);
+}
+void BM_SimulationStepContact(benchmark::State& state) {
+    SimulationStep(state, true);
+}
 // The extra units made: each count adds to the units of the one before.
 BENCHMARK(BM_SimulationStep)
+    ->Arg(250)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Iterations(600)
+    ->Unit(benchmark::kMillisecond);
+// Both sides placed together: their searches for targets and their spotting
+// meet, and the fights start at once.
+BENCHMARK(BM_SimulationStepContact)
     ->Arg(250)
     ->Arg(500)
     ->Arg(1000)

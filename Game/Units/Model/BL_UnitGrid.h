@@ -85,22 +85,40 @@ public:
             const float own = Widen(Extent(reach, item.Sight, item.Radius, item.InSquad));
             return item.Order >= 0 && dx * dx + dz * dz <= own * own;
         };
+        // From the point's own bucket outwards: a caller that stops at the
+        // first fitting unit (a viewer who sees, a unit in the way) most often
+        // finds it close by, and in a crowd reads a few units instead of all
+        // within reach.
+        const int row = RowOf(z), column = ColumnOf(x);
         for (int group = 0; group < Groups; ++group) {
             if (players != AllPlayers && (group == Others || !((players >> group) & 1)))
                 continue;
             const std::vector<Item>& packed = m_Packed[group];
             const std::vector<int>& start = m_Start[group];
-            for (int r = range[2]; r <= range[3]; ++r) {
-                // Only the columns the circle of the box reaches in this row:
-                // a row's items of neighbouring buckets lie side by side.
-                int first = range[0], last = range[1];
-                RowColumns(x, z, box, r, first, last);
-                const int base = r * m_iColumns;
-                const int end = start[std::size_t(base + last + 1)];
-                for (int i = start[std::size_t(base + first)]; i < end; ++i)
+            // Items [from, to) of the row's buckets, one run of memory.
+            auto run = [&](int base, int from, int to) {
+                const int end = start[std::size_t(base + to)];
+                for (int i = start[std::size_t(base + from)]; i < end; ++i)
                     if (const Item& item = packed[std::size_t(i)]; near(item) && visit(item.Order))
                         return true;
-            }
+                return false;
+            };
+            // Only the columns the circle of the box reaches in a row, the
+            // point's column and those right of it first.
+            auto scanRow = [&](int r) {
+                if (r < range[2] || r > range[3])
+                    return false;
+                int first = range[0], last = range[1];
+                RowColumns(x, z, box, r, first, last);
+                if (first > last)
+                    return false;
+                const int split = std::clamp(column, first, last);
+                const int base = r * m_iColumns;
+                return run(base, split, last + 1) || run(base, first, split);
+            };
+            for (int step = 0; row + step <= range[3] || row - step >= range[2]; ++step)
+                if (scanRow(row + step) || (step > 0 && scanRow(row - step)))
+                    return true;
             for (const Item& item : m_Loose[group])
                 if (near(item) && visit(item.Order))
                     return true;

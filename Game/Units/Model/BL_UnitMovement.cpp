@@ -521,8 +521,10 @@ bool BLUnit::IsPositionFree(D3DXVECTOR3& free) {
     if (!g_pBLAI)
         return true;
     BLPathFinder& f = *g_pBLAI->m_pPathFinder;
-    g_pBLAI->MarkUnitsOnGrid(this);
     const D3DXVECTOR3 p = GetPosition();
+    // Only the unit's own cell is read: the units whose footprints can reach
+    // it are marked, not every unit of the list for each unit that stops.
+    g_pBLAI->MarkUnitsNear(this, p, 0);
     if (f.m_fCellSizeX > 0.0f && f.m_fCellSizeZ > 0.0f) {
         const double column = std::floor(static_cast<double>(p.x) / f.m_fCellSizeX);
         const double row = std::floor(static_cast<double>(p.z) / f.m_fCellSizeZ);

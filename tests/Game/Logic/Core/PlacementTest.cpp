@@ -434,11 +434,29 @@ TEST_F(PlacementTest, FreePlacesWithTheBucketsMatchTheFullMarks) {
             }
             return all;
         };
+        // A unit that stops asks whether its own cell is free, and where to
+        // go when it is not.
+        auto standing = [&] {
+            std::vector<std::pair<bool, D3DXVECTOR3>> all;
+            for (std::size_t i = 0; i < Units.size(); i += 3) {
+                D3DXVECTOR3 free(0.0f, 0.0f, 0.0f);
+                const bool own = Units[i]->IsPositionFree(free);
+                all.emplace_back(own, free);
+            }
+            return all;
+        };
         const auto walked = answers();
+        const auto stood = standing();
         grid.Begin(App.m_Units, App.m_SideBegins);
         ASSERT_TRUE(grid.Files(App.m_Units));
         EXPECT_EQ(answers(), walked);
+        EXPECT_EQ(standing(), stood);
         grid.End();
+        // Both kinds of answer occur.
+        EXPECT_GT(std::count_if(stood.begin(), stood.end(), [](const auto& a) { return a.first; }),
+                  0);
+        EXPECT_GT(std::count_if(stood.begin(), stood.end(), [](const auto& a) { return !a.first; }),
+                  0);
         // The layout tests something: some answers lie past the near rings.
         int far = 0;
         for (std::size_t i = 0; i < wishes.size(); ++i) {
