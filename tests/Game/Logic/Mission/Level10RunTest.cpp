@@ -6,11 +6,14 @@
 #include "Game/Logic/Mission/CampaignRun.h"
 
 #include <cmath>
+#include <memory>
 
 #include "Logic/Core/BL_BuildPlacePoint.h"
 #include "Missions/Campaign/BL_Mission10.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Types/BL_BuildingUnit.h"
+#include "World/Input/BL_Input.h"
+#include "World/Overlay/BL_Selection.h"
 
 namespace {
 
@@ -87,6 +90,81 @@ TEST_F(Level10RunTest, TheChinesePlayerHasAPlaceForAPowerStation) {
     ASSERT_NE(centre, nullptr);
     const D3DXVECTOR3 d = place->GetPosition() - centre->GetPosition();
     EXPECT_LT(std::hypot(d.x, d.z), 10000.0f);
+}
+
+// A bunker the Chinese garrison holds is an enemy of the player's units: a
+// right click on it orders an attack, the shots reach the soldiers inside
+// (the building itself takes none), and once they are dead the emptied
+// bunker is no enemy: the player's rifleman right-clicked at it captures it
+// and the point counts as held.
+TEST_F(Level10RunTest, AHeldBunkerIsAttackedTillEmptyAndThenCaptured) {
+    ASSERT_TRUE(Start());
+    auto* bunker = dynamic_cast<BLBunkerUnit*>(g_pBLAI->FindBuildingByName("Bunker_01"));
+    ASSERT_NE(bunker, nullptr);
+    ASSERT_GT(Man("ConqBunker_01", "Bunker_01"), 0);
+    EXPECT_EQ(bunker->m_iPlayer, 1);
+    const float health = bunker->m_fHealth;
+
+    std::vector<BLUnit*> force = Members("MainRussian");
+    ASSERT_FALSE(force.empty());
+    for (BLUnit* unit : force)
+        EXPECT_TRUE(unit->IsEnemy(bunker)) << unit->GetTypeName();
+    Place("MainRussian", 55000, 52500);
+
+    BLPlayer& local = *g_pBLGameProcess->m_pLocalPlayer;
+    std::unique_ptr<BLSelection> ownSelection;
+    if (!g_pBLSelection)
+        ownSelection = std::make_unique<BLSelection>();
+    std::unique_ptr<BLInput> ownInput;
+    if (!g_pBLInput)
+        ownInput = std::make_unique<BLInput>();
+    g_GameSettings.g_UnitsDirectionEnable = 0;
+    // A right click on the target with those units selected: the order point
+    // under the cursor, the unit there the click's target.
+    const auto rightClick = [&local](std::vector<BLUnit*> units, BLUnit* target) {
+        local.m_SelectedUnits = std::move(units);
+        local.m_iSelectionKind = 0;
+        g_pBLInput->m_vGroundPoint = target->GetPosition();
+        g_pBLGameProcess->Input_RMouse_Play(0);
+        g_pBLSelection->m_pUnitUnderCursor = target;
+        g_pBLSelection->m_bTargetPending = true;
+        local.TakeSelection();
+        const int kind = local.m_iTargetKind;
+        local.UpdateSendedUnits();
+        return kind;
+    };
+    // Whole frames: the shots are fired in the render pass.
+    App.m_bLoadingScreenShown = false;
+    struct FixedTicks {
+        FixedTicks() { g_pBLTimer->m_fForcedFrameTicks = 1.0f; }
+        ~FixedTicks() { g_pBLTimer->m_fForcedFrameTicks = 0.0f; }
+    } fixedTicks;
+    const auto play = [this](const std::function<bool()>& done, int frames) {
+        for (int frame = 0; frame < frames && !done(); ++frame) {
+            App.FrameMove();
+            App.Render();
+        }
+        return done();
+    };
+    EXPECT_EQ(rightClick(force, bunker), 1) << "an attack";
+    EXPECT_TRUE(play([bunker] { return bunker->GetLoadedCount() == 0; }, 60 * 90))
+        << bunker->GetLoadedCount() << " still inside";
+    EXPECT_EQ(bunker->m_fHealth, health);
+    EXPECT_FALSE(force.front()->IsEnemy(bunker));
+
+    std::vector<BLUnit*> riflemen;
+    for (BLUnit* unit : Members("MainRussian"))
+        if (unit->m_iUnitKind == BLUnitKind::Infantry)
+            riflemen.push_back(unit);
+    ASSERT_FALSE(riflemen.empty());
+    riflemen.resize(1);
+    EXPECT_EQ(rightClick(riflemen, bunker), 2) << "boarding";
+    // The bunker asks for capture: standing by it, the rifleman takes it over
+    // in five seconds from an empty mana, and stays outside.
+    EXPECT_TRUE(play([bunker] { return bunker->m_iPlayer == 0; }, 60 * 30));
+    EXPECT_EQ(bunker->GetLoadedCount(), 0);
+    EXPECT_EQ(BLScript::CountCapturedNeutralBunkers(), 1);
+    EXPECT_EQ(Reported(), std::vector<std::string>{});
 }
 
 TEST_F(Level10RunTest, DriverReachesVictoryWhichOpensLevel11) {
