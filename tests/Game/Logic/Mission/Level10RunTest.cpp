@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
 #include "Logic/Core/BL_BuildPlacePoint.h"
@@ -55,7 +56,8 @@ protected:
     // inside (the building itself takes none), and once they are dead the
     // emptied bunker is no enemy: the player's rifleman right-clicked at it
     // captures it and the point counts as held.
-    void AttackThenCapture(bool squads) {
+    // farthest: the rifleman sent is the farthest of them from the bunker.
+    void AttackThenCapture(bool squads, bool farthest = false) {
         Platform::WinSRand(1);
         Replay::ResetEngineRandom();
         ASSERT_TRUE(Start(squads));
@@ -117,13 +119,15 @@ protected:
             if (unit->m_iUnitKind == BLUnitKind::Infantry && unit->IsSquadLeader())
                 riflemen.push_back(unit);
         ASSERT_FALSE(riflemen.empty());
-        // The nearest to the bunker.
+        // The nearest to the bunker (or the farthest).
         const auto away = [bunker](const BLUnit* unit) {
             const D3DXVECTOR3 d = unit->GetPosition() - bunker->GetPosition();
             return std::hypot(d.x, d.z);
         };
         std::sort(riflemen.begin(), riflemen.end(),
-                  [&away](const BLUnit* a, const BLUnit* b) { return away(a) < away(b); });
+                  [&away, farthest](const BLUnit* a, const BLUnit* b) {
+                      return farthest ? away(a) > away(b) : away(a) < away(b);
+                  });
         riflemen.resize(1);
         EXPECT_EQ(rightClick(riflemen, bunker), 2) << "boarding";
         // The bunker asks for capture: standing by it, the rifleman takes it over
@@ -186,6 +190,17 @@ TEST_F(Level10RunTest, AHeldBunkerIsAttackedTillEmptyAndThenCaptured) {
 // squad's leader takes the bunker over for the squad.
 TEST_F(Level10RunTest, ASquadCapturesTheEmptiedBunker) {
     AttackThenCapture(true);
+}
+
+// A squad whose leader stands farther off: the leader is judged arrived some
+// 2,000 short of the bunker, starts the capture, and a few frames later walks
+// again, which gives the capture up; the squad then stands beside the bunker
+// and never takes it. The walkthrough meets the same: a squad right-clicked
+// at an empty bunker stands idle beside it.
+TEST_F(Level10RunTest, ASquadFromFartherCapturesTheEmptiedBunker) {
+    if (!std::getenv("LEVEL10_SQUAD_CAPTURE"))
+        GTEST_SKIP() << "a squad's leader gives the capture up as it walks on after arriving";
+    AttackThenCapture(true, true);
 }
 
 TEST_F(Level10RunTest, DriverReachesVictoryWhichOpensLevel11) {
