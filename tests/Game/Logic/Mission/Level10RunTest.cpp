@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 
 #include "Logic/Core/BL_BuildPlacePoint.h"
@@ -192,14 +191,12 @@ TEST_F(Level10RunTest, ASquadCapturesTheEmptiedBunker) {
     AttackThenCapture(true);
 }
 
-// A squad whose leader stands farther off: the leader is judged arrived some
-// 2,000 short of the bunker, starts the capture, and a few frames later walks
-// again, which gives the capture up; the squad then stands beside the bunker
-// and never takes it. The walkthrough meets the same: a squad right-clicked
-// at an empty bunker stands idle beside it.
+// A squad whose leader stands farther off: a member reaches the bunker first
+// and starts the capture, and the leader's path, answered after, sends the
+// members on after him. The one taking the bunker stays by it (walking off
+// would give the capture up, and the squad then stood beside the bunker and
+// never took it).
 TEST_F(Level10RunTest, ASquadFromFartherCapturesTheEmptiedBunker) {
-    if (!std::getenv("LEVEL10_SQUAD_CAPTURE"))
-        GTEST_SKIP() << "a squad's leader gives the capture up as it walks on after arriving";
     AttackThenCapture(true, true);
 }
 
