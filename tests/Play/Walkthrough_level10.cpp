@@ -1,6 +1,6 @@
 // Mission 10 ("level10") played by a player's input in the real program.
-// Won (unfinished): a base with a factory, tanks, the force at the control
-// points and the Chinese base.
+// Won (unfinished): a base with a factory, tanks and riflemen, the force at
+// the control points and the Chinese base.
 // Lost: the player idles; the Chinese computer player takes bunkers, attacks
 // and destroys the Russian command centre, and the level is lost.
 #include <gtest/gtest.h>
@@ -115,39 +115,30 @@ Force ForceOf(const Report& r, float gx, float gz) {
     return f;
 }
 
-const Unit* NearestEnemy(const Report& r, float x, float z, float within) {
-    const Unit* best = nullptr;
-    float nearest = within;
-    for (const Unit& u : r.Units) {
-        if (u.Player != 1 || u.Health <= 0 || !u.Movable())
-            continue;
-        const float d = std::hypot(u.X - x, u.Z - z);
-        if (d < nearest) {
-            nearest = d;
-            best = &u;
-        }
-    }
-    return best;
-}
-
 // The player: a power station and a factory set down beside the command
 // centre (places ten cells clear of the base's grounds: the camera over the
 // place through the minimap, the building put there), the factory framed as
-// group 6 and tanks ordered from it while food and minerals last; all the
-// force (Ctrl+A) at the nearest control point not ours, then at the Chinese
-// buildings, fighting what comes near on the way.
+// group 6 and tanks ordered from it while food and minerals last, the
+// command centre as group 5 and riflemen from it while fewer than four are
+// left. The goal is the nearest of the control points not ours and the
+// Chinese command centre and barracks. The force (Ctrl+A) walks to it,
+// fighting what comes near; a held bunker and a building are right-clicked
+// with all (the shots at a bunker reach its garrison); at an empty bunker
+// not ours the force first steps back off it, then one rifleman (his squad)
+// is right-clicked at it and left there thirty seconds to take it over.
 //
-// Unfinished: the base goes up (power station and factory by the second
-// minute) and the force of some fifteen reaches the middle point (30000,
-// 30000) by the eighth, but the Chinese take that bunker first, and beside
-// it the force stands idle: neither the tanks nor the riflemen (right-clicked
-// at it one by one) harm it or go in, and it keeps its 2,000 health for
-// twenty minutes. Whether a held bunker can be attacked or entered at all is
-// not found yet. The Chinese meanwhile never attack the base.
+// Unfinished: the base goes up by the second minute and the force of some
+// fifteen reaches the middle point (30000, 30000) by the seventh, but the
+// squads right-clicked at that empty bunker (neutral, or left empty by the
+// Chinese) walk up to it and stand, and it never changes side, for twenty
+// minutes and more. In process the same order takes it in five seconds
+// (Level10RunTest, squads too); why it does not in the program is not found
+// yet. Meanwhile the Chinese break the power station twice.
 // Runs only with WALKTHROUGH_UNFINISHED set, for whoever carries it on.
 TEST(level10, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP() << "the force cannot take a bunker the Chinese hold yet";
+        GTEST_SKIP() << "a squad right-clicked at an empty bunker does not take it over in the "
+                        "program yet";
     WALK_NEEDS_DISPLAY();
     TempFolder folder;
     // 40 ticks a drawn frame; a look every 9 drawn frames and its own.
@@ -155,7 +146,9 @@ TEST(level10, Won) {
     Walkthrough walk(folder.Path, "level10", 4, steps, 9);
     ASSERT_FALSE(walk.Now.Text.empty()) << walk.Game.Logs();
     int psTries = 0, factoryTries = 0;
-    bool grouped = false;
+    bool grouped = false, centreGrouped = false;
+    int capture = -1;
+    float captureOrdered = -1;
     const auto answer = [&](const Report& r) {
         std::string out = CloseBoxes(r);
         std::string note;
@@ -210,38 +203,100 @@ TEST(level10, Won) {
                 out += "key t\nwait 2\n";
             note += "tanks; ";
         }
-        // The goal: the nearest control point not ours, then the Chinese
-        // buildings, nearest first.
+        // Riflemen from the command centre (group 5) while fewer than four
+        // are left: they take the bunkers.
+        int riflemen = 0;
+        for (const Unit& u : r.Units)
+            riflemen += u.Commanded(0) && u.Kind == 1 && u.Health > 0 ? 1 : 0;
+        if (!centreGrouped && centre && OnPlayArea(*centre)) {
+            centreGrouped = true;
+            out += Step("click", float(centre->Sx), float(centre->Sy)) +
+                   "wait 2\nkey ctrl+5\nwait 2\n";
+        } else if (!centreGrouped && centre) {
+            return out + OnMap("click", r, centre->X, centre->Z) + "wait 2\n";
+        }
+        if (centreGrouped && centre && centre->State == "Idle" && riflemen < 4 &&
+            used + 1 <= food && minerals >= 150) {
+            out += "key 5\nwait 2\nkey r\nwait 2\nkey r\nwait 2\n";
+            note += "riflemen; ";
+        }
+        // The goal: the nearest of the control points not ours and the
+        // buildings of the Chinese base (the force passes three of the points
+        // on its way to the base).
         Force f0 = ForceOf(r, BaseX, BaseZ);
         if (f0.Units.empty())
             return out;
         const Unit* goal = nullptr;
         float best = 1e9f;
-        for (int i = 0; i < 5; ++i)
-            if (const Unit* b = PointBunker(r, i); b && b->Player != 0) {
-                const float d = std::hypot(b->X - f0.X, b->Z - f0.Z);
-                if (d < best) {
-                    best = d;
-                    goal = b;
-                }
+        const auto consider = [&](const Unit& u) {
+            const float d = std::hypot(u.X - f0.X, u.Z - f0.Z);
+            if (d < best) {
+                best = d;
+                goal = &u;
             }
+        };
+        for (int i = 0; i < 5; ++i)
+            if (const Unit* b = PointBunker(r, i); b && b->Player != 0)
+                consider(*b);
+        for (const Unit& u : r.Units)
+            if (u.Player == 1 && u.Health > 0 &&
+                (u.Type == "ChineseCC" || u.Type == "ChineseBarrack"))
+                consider(u);
+        // Once the points and the base are taken: the rest of the Chinese
+        // buildings.
         if (!goal)
             for (const Unit& u : r.Units)
-                if (u.Player == 1 && u.Kind == 3 && u.Health > 0) {
-                    const float d = std::hypot(u.X - f0.X, u.Z - f0.Z);
-                    if (d < best) {
-                        best = d;
-                        goal = &u;
-                    }
-                }
+                if (u.Player == 1 && u.Kind == 3 && u.Health > 0)
+                    consider(u);
         if (!goal)
             return out;
+        const bool bunker = goal->Kind == 4;
+        // The garrison: Chinese soldiers in the bunker's places.
+        int garrison = 0;
+        if (bunker)
+            for (const Unit& u : r.Units)
+                if (u.Player == 1 && u.Kind == 1 && u.Health > 0 &&
+                    std::hypot(u.X - goal->X, u.Z - goal->Z) < 500)
+                    ++garrison;
         const Force f = ForceOf(r, goal->X, goal->Z);
         const float away = std::hypot(f.X - goal->X, f.Z - goal->Z);
-        const Unit* foe = NearestEnemy(r, f.X, f.Z, 2200);
-        note += goal->Type + " p" + std::to_string(goal->Player) + " h" +
-                std::to_string(int(goal->Health)) + " away " + std::to_string(int(away));
-        if (foe) {
+        // Enemies about the force, outside the bunkers.
+        const Unit* foe = nullptr;
+        {
+            float nearest = 2200;
+            for (const Unit& u : r.Units) {
+                if (u.Player != 1 || u.Health <= 0 || !u.Movable())
+                    continue;
+                bool inside = false;
+                for (int i = 0; i < 5; ++i)
+                    if (const Unit* b = PointBunker(r, i))
+                        inside |= std::hypot(u.X - b->X, u.Z - b->Z) < 500;
+                const float d = std::hypot(u.X - f.X, u.Z - f.Z);
+                if (!inside && d < nearest) {
+                    nearest = d;
+                    foe = &u;
+                }
+            }
+        }
+        note += goal->Type + " p" + std::to_string(goal->Player) + " in " +
+                std::to_string(garrison) + " away " + std::to_string(int(away));
+        int aiming = 0;
+        for (const Unit* u : f.Units)
+            aiming += u->Target == goal->Id ? 1 : 0;
+        // Units about an empty bunker crowd the rifleman taking it, and a
+        // click at the bunker's picture would find one of them instead.
+        int crowd = 0;
+        if (bunker && garrison == 0)
+            for (const Unit& u : r.Units)
+                if (u.Commanded(0) && u.Health > 0 &&
+                    std::hypot(u.X - goal->X, u.Z - goal->Z) < 1000)
+                    ++crowd;
+        const bool capturing =
+            bunker && garrison == 0 && capture == goal->Id && GameSeconds(r) < captureOrdered + 30;
+        if (capturing) {
+            // The riflemen stand still by the bunker while it changes side.
+            note += " capturing";
+        } else if (foe) {
             note += " foe " + foe->Type;
             if (!OnPlayArea(*foe))
                 out += OnMap("click", r, foe->X, foe->Z) + "wait 2\n";
@@ -252,11 +307,18 @@ TEST(level10, Won) {
             out += "key ctrl+a\nwait 2\n" +
                    OnMap("rclick", r, f.X + (goal->X - f.X) * part, f.Z + (goal->Z - f.Z) * part) +
                    OnMap("click", r, f.X, f.Z) + "wait 2\n";
-        } else if (!OnPlayArea(*goal)) {
+        } else if (!OnPlayArea(*goal) || std::abs(goal->Sx - 400) > 220 || goal->Sy < 150 ||
+                   goal->Sy > 320) {
+            // The camera over the goal: its picture in the middle of the
+            // screen, clear of the panels.
             out += OnMap("click", r, goal->X, goal->Z) + "wait 2\n";
+        } else if (!bunker && aiming * 2 >= int(f.Units.size())) {
+            note += " fighting";
+        } else if (bunker && garrison > 0 && aiming * 2 >= int(f.Units.size())) {
+            note += " shooting at the garrison";
         } else {
-            // A point of the bunker's picture clear of the units about it
-            // (a unit there would take the click).
+            // A point of the goal's picture clear of the units about it (a
+            // unit there would take the click).
             float cx = float(goal->Sx), cy = float(goal->Sy), clear = -1;
             for (const auto& d :
                  {std::pair{0.0f, 0.0f}, std::pair{0.0f, -25.0f}, std::pair{-22.0f, -12.0f},
@@ -272,24 +334,55 @@ TEST(level10, Won) {
                     cy = float(goal->Sy) + d.second;
                 }
             }
-            // Riflemen go in (an empty bunker is anybody's; a held one they
-            // attack), the others at it (a garrison makes it an enemy).
-            out += "logicsteps 2\n";
-            int sent = 0;
-            for (const Unit* u : f.Units) {
-                if (!OnPlayArea(*u) || std::hypot(u->X - goal->X, u->Z - goal->Z) > 4000)
-                    continue;
-                out +=
-                    Step("click", float(u->Sx), float(u->Sy)) + "wait 1\n" + Step("rclick", cx, cy);
-                if (++sent == 8)
-                    break;
+            // A held bunker or a building: all at it (the shots at a bunker
+            // reach its garrison). An empty bunker not ours: one rifleman
+            // (with his squad) sent at it takes it over; more would crowd
+            // about it and push the one taking it off his place, which
+            // gives the capture up.
+            if (!bunker || garrison > 0) {
+                out += "logicsteps 2\nkey ctrl+a\nwait 2\n" + Step("rclick", cx, cy) +
+                       "wait 1\nlogicsteps " + std::to_string(steps) + "\n";
+            } else if (crowd > 0) {
+                // The force steps back off the bunker first.
+                const float back =
+                    1400 / std::max(1.0f, std::hypot(goal->X - CentreX, goal->Z - CentreZ));
+                out += "key ctrl+a\nwait 2\n" +
+                       OnMap("rclick", r, goal->X + (CentreX - goal->X) * back,
+                             goal->Z + (CentreZ - goal->Z) * back) +
+                       "wait 1\n";
+                note += " stepping back";
+            } else {
+                const Unit* rifleman = nullptr;
+                for (const Unit& u : r.Units)
+                    if (u.Commanded(0) && u.Kind == 1 && u.Health > 0 && OnPlayArea(u) &&
+                        (!rifleman || std::hypot(u.X - goal->X, u.Z - goal->Z) <
+                                          std::hypot(rifleman->X - goal->X, rifleman->Z - goal->Z)))
+                        rifleman = &u;
+                if (rifleman) {
+                    out += "logicsteps 2\n" +
+                           Step("click", float(rifleman->Sx), float(rifleman->Sy)) + "wait 2\n" +
+                           Step("rclick", cx, cy) + "wait 1\nlogicsteps " + std::to_string(steps) +
+                           "\n";
+                    capture = goal->Id;
+                    captureOrdered = GameSeconds(r);
+                    note += " capture";
+                } else {
+                    // The riflemen (new ones from the base too) gather short
+                    // of the bunker with the rest.
+                    const float back =
+                        1400 / std::max(1.0f, std::hypot(goal->X - CentreX, goal->Z - CentreZ));
+                    out += "key ctrl+a\nwait 2\n" +
+                           OnMap("rclick", r, goal->X + (CentreX - goal->X) * back,
+                                 goal->Z + (CentreZ - goal->Z) * back) +
+                           "wait 1\n";
+                    note += " gathering the riflemen";
+                }
             }
-            out += "logicsteps " + std::to_string(steps) + "\n";
         }
-        Trace(r, note + " | force " + std::to_string(f.Units.size()) + " at " +
-                     std::to_string(int(f.X)) + "," + std::to_string(int(f.Z)) + " min " +
-                     std::to_string(minerals) + " food " + std::to_string(used) + "/" +
-                     std::to_string(food));
+        Trace(r, note + " | force " + std::to_string(f.Units.size()) + " riflemen " +
+                     std::to_string(riflemen) + " at " + std::to_string(int(f.X)) + "," +
+                     std::to_string(int(f.Z)) + " min " + std::to_string(minerals) + " food " +
+                     std::to_string(used) + "/" + std::to_string(food));
         return out;
     };
     const bool ended = walk.PlayUntil([](const Report& r) { return Result(r) != 0; }, answer, 2400);
@@ -307,7 +400,7 @@ TEST(level10, Lost) {
     // The player leaves everything where it stands. The Chinese computer
     // player takes the bunkers with the infantry it trains; holding two of
     // the five it attacks, and its army takes the command centre (at about
-    // eighteen minutes), the last of the units the player cannot lose.
+    // eighteen minutes) and the barracks: the Russian base is lost.
     const bool ended = walk.PlayUntil([](const Report& r) { return Result(r) != 0; },
                                       [](const Report& r) {
                                           Trace(r, "waiting");
@@ -331,9 +424,16 @@ TEST(level10, Lost) {
     EXPECT_NE(walk.Game.Process->MainLog().find("BLBrain::Update_CheckAttackBase: begin attack!"),
               std::string::npos)
         << walk.Game.Logs();
-    EXPECT_NE(walk.Game.Process->MainLog().find("Match decided on level10: player 1 wins, through "
-                                                "the death of player 0's important unit"),
-              std::string::npos)
+    // The Chinese take the command centre and the barracks close together;
+    // runs differ in which decides the match: the base's watcher (both gone)
+    // or the centre (the unit the player cannot lose).
+    const std::string decided = Decided(walk.Game);
+    EXPECT_TRUE(
+        decided ==
+            "Match decided on level10: player 1 wins, through dead group <RussianBase> (1)" ||
+        decided == "Match decided on level10: player 1 wins, through the death of player 0's "
+                   "important unit")
+        << decided << "\n"
         << walk.Game.Logs();
     EXPECT_LT(LevelsAccessible(walk.Game.Dir), 11);
 }

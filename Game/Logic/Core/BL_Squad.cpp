@@ -279,6 +279,10 @@ void BLSquad::FollowLeader() {
     std::vector<D3DXVECTOR3> spots;
     for (std::size_t i = 1; i < m_Members.size(); ++i) {
         BLUnit* member = m_Members[i];
+        // A member taking a bunker over stays by it: walking off would give
+        // the capture up, and the squad's order was to take it.
+        if (member->m_pCaptureObject)
+            continue;
         D3DXVECTOR3 goal = GoalOf(member);
         // A member never given a point (only its leader was sent) still has
         // none: it takes its spot around where the leader goes instead of

@@ -37,12 +37,13 @@ protected:
         App.UnloadLevel();
     }
 
-    // Loads the level as a new game with the given campaign progress; false
-    // when it did not load.
-    bool Start(const std::string& level, int accessible) {
+    // Loads the level as a new game with the given campaign progress (and
+    // riflemen in squads, as the game's settings have them, or each alone);
+    // false when it did not load.
+    bool Start(const std::string& level, int accessible, bool squads = false) {
         StartServices();
         StartDevice(); // unit bodies load their models
-        g_GameSettings.g_UseSquads = 0;
+        g_GameSettings.g_UseSquads = squads ? 1 : 0;
         g_GameSettings.g_NumLevelsAccessible = accessible;
         if (!g_pBLTimer)
             OwnTimer = std::make_unique<BLTimer>();

@@ -5,18 +5,23 @@
 // which opens level11, and to its defeat (the Russian base lost).
 #include "Game/Logic/Mission/CampaignRun.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "Logic/Core/BL_BuildPlacePoint.h"
 #include "Missions/Campaign/BL_Mission10.h"
+#include "System/Win32.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Types/BL_BuildingUnit.h"
+#include "World/Input/BL_Input.h"
+#include "World/Overlay/BL_Selection.h"
 
 namespace {
 
 class Level10RunTest : public CampaignRun::Fixture {
 protected:
-    bool Start() { return Fixture::Start("level10", 10); }
+    bool Start(bool squads = false) { return Fixture::Start("level10", 10, squads); }
     static BLMission10* Mission() { return dynamic_cast<BLMission10*>(g_pBLMission); }
     // Logic frames with a drawn frame after each, as the frame loop runs them.
     bool DrawUntil(const std::function<bool()>& done, int frames) {
@@ -43,6 +48,93 @@ protected:
                 }
         }
         return taken;
+    }
+
+    // A bunker the Chinese garrison holds is an enemy of the player's units:
+    // a right click on it orders an attack, the shots reach the soldiers
+    // inside (the building itself takes none), and once they are dead the
+    // emptied bunker is no enemy: the player's rifleman right-clicked at it
+    // captures it and the point counts as held.
+    // farthest: the rifleman sent is the farthest of them from the bunker.
+    void AttackThenCapture(bool squads, bool farthest = false) {
+        Platform::WinSRand(1);
+        Replay::ResetEngineRandom();
+        ASSERT_TRUE(Start(squads));
+        auto* bunker = dynamic_cast<BLBunkerUnit*>(g_pBLAI->FindBuildingByName("Bunker_01"));
+        ASSERT_NE(bunker, nullptr);
+        ASSERT_GT(Man("ConqBunker_01", "Bunker_01"), 0);
+        EXPECT_EQ(bunker->m_iPlayer, 1);
+        const float health = bunker->m_fHealth;
+
+        std::vector<BLUnit*> force = Members("MainRussian");
+        ASSERT_FALSE(force.empty());
+        for (BLUnit* unit : force)
+            EXPECT_TRUE(unit->IsEnemy(bunker)) << unit->GetTypeName();
+        Place("MainRussian", 55000, 52500);
+
+        BLPlayer& local = *g_pBLGameProcess->m_pLocalPlayer;
+        std::unique_ptr<BLSelection> ownSelection;
+        if (!g_pBLSelection)
+            ownSelection = std::make_unique<BLSelection>();
+        std::unique_ptr<BLInput> ownInput;
+        if (!g_pBLInput)
+            ownInput = std::make_unique<BLInput>();
+        g_GameSettings.g_UnitsDirectionEnable = 0;
+        // A right click on the target with those units selected: the order point
+        // under the cursor, the unit there the click's target.
+        const auto rightClick = [&local](std::vector<BLUnit*> units, BLUnit* target) {
+            local.m_SelectedUnits = std::move(units);
+            local.m_iSelectionKind = 0;
+            g_pBLInput->m_vGroundPoint = target->GetPosition();
+            g_pBLGameProcess->Input_RMouse_Play(0);
+            g_pBLSelection->m_pUnitUnderCursor = target;
+            g_pBLSelection->m_bTargetPending = true;
+            local.TakeSelection();
+            const int kind = local.m_iTargetKind;
+            local.UpdateSendedUnits();
+            return kind;
+        };
+        // Whole frames: the shots are fired in the render pass.
+        App.m_bLoadingScreenShown = false;
+        struct FixedTicks {
+            FixedTicks() { g_pBLTimer->m_fForcedFrameTicks = 1.0f; }
+            ~FixedTicks() { g_pBLTimer->m_fForcedFrameTicks = 0.0f; }
+        } fixedTicks;
+        const auto play = [this](const std::function<bool()>& done, int frames) {
+            for (int frame = 0; frame < frames && !done(); ++frame) {
+                App.FrameMove();
+                App.Render();
+            }
+            return done();
+        };
+        EXPECT_EQ(rightClick(force, bunker), 1) << "an attack";
+        EXPECT_TRUE(play([bunker] { return bunker->GetLoadedCount() == 0; }, 60 * 90))
+            << bunker->GetLoadedCount() << " still inside";
+        EXPECT_EQ(bunker->m_fHealth, health);
+        EXPECT_FALSE(force.front()->IsEnemy(bunker));
+
+        std::vector<BLUnit*> riflemen;
+        for (BLUnit* unit : Members("MainRussian"))
+            if (unit->m_iUnitKind == BLUnitKind::Infantry && unit->IsSquadLeader())
+                riflemen.push_back(unit);
+        ASSERT_FALSE(riflemen.empty());
+        // The nearest to the bunker (or the farthest).
+        const auto away = [bunker](const BLUnit* unit) {
+            const D3DXVECTOR3 d = unit->GetPosition() - bunker->GetPosition();
+            return std::hypot(d.x, d.z);
+        };
+        std::sort(riflemen.begin(), riflemen.end(),
+                  [&away, farthest](const BLUnit* a, const BLUnit* b) {
+                      return farthest ? away(a) > away(b) : away(a) < away(b);
+                  });
+        riflemen.resize(1);
+        EXPECT_EQ(rightClick(riflemen, bunker), 2) << "boarding";
+        // The bunker asks for capture: standing by it, the rifleman takes it over
+        // in five seconds from an empty mana, and stays outside.
+        EXPECT_TRUE(play([bunker] { return bunker->m_iPlayer == 0; }, 60 * 60));
+        EXPECT_EQ(bunker->GetLoadedCount(), 0);
+        EXPECT_EQ(BLScript::CountCapturedNeutralBunkers(), 1);
+        EXPECT_EQ(Reported(), std::vector<std::string>{});
     }
 };
 
@@ -87,6 +179,25 @@ TEST_F(Level10RunTest, TheChinesePlayerHasAPlaceForAPowerStation) {
     ASSERT_NE(centre, nullptr);
     const D3DXVECTOR3 d = place->GetPosition() - centre->GetPosition();
     EXPECT_LT(std::hypot(d.x, d.z), 10000.0f);
+}
+
+TEST_F(Level10RunTest, AHeldBunkerIsAttackedTillEmptyAndThenCaptured) {
+    AttackThenCapture(false);
+}
+
+// The same with riflemen in squads, as the game's settings have them: the
+// squad's leader takes the bunker over for the squad.
+TEST_F(Level10RunTest, ASquadCapturesTheEmptiedBunker) {
+    AttackThenCapture(true);
+}
+
+// A squad whose leader stands farther off: a member reaches the bunker first
+// and starts the capture, and the leader's path, answered after, sends the
+// members on after him. The one taking the bunker stays by it (walking off
+// would give the capture up, and the squad then stood beside the bunker and
+// never took it).
+TEST_F(Level10RunTest, ASquadFromFartherCapturesTheEmptiedBunker) {
+    AttackThenCapture(true, true);
 }
 
 TEST_F(Level10RunTest, DriverReachesVictoryWhichOpensLevel11) {
