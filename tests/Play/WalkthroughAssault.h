@@ -19,9 +19,9 @@
 
 namespace Walk {
 
-// One line a look on stderr with WALK_TRACE set (every unit with "2").
+// One line a look on stderr with WALKTHROUGH_TRACE set (every unit with "2").
 inline void Trace(const Report& report) {
-    const char* trace = std::getenv("WALK_TRACE");
+    const char* trace = std::getenv("WALKTHROUGH_TRACE");
     if (!trace)
         return;
     std::fprintf(stderr, "--- t=%.0f result=%d %s\n", GameSeconds(report), Result(report),

@@ -10,14 +10,14 @@ namespace {
 
 using namespace Walk;
 
-// One line a look on stderr with WALK_TRACE set: where the player's units
+// One line a look on stderr with WALKTHROUGH_TRACE set: where the player's units
 // stand and what the story said, for writing and mending the driver.
 void Trace(const Report& report) {
-    if (!std::getenv("WALK_TRACE"))
+    if (!std::getenv("WALKTHROUGH_TRACE"))
         return;
     std::fprintf(stderr, "--- t=%.0f result=%d\n", GameSeconds(report), Result(report));
     for (const Unit& unit : report.Units)
-        if (unit.Health > 0 && (unit.Player == 0 || std::getenv("WALK_TRACE")[0] == '2'))
+        if (unit.Health > 0 && (unit.Player == 0 || std::getenv("WALKTHROUGH_TRACE")[0] == '2'))
             std::fprintf(stderr, "  %d %s p%d (%.0f,%.0f) h%.0f %s s(%d,%d) k%d o%d t%d\n", unit.Id,
                          unit.Type.c_str(), unit.Player, unit.X, unit.Z, unit.Health,
                          unit.State.c_str(), unit.Sx, unit.Sy, unit.Kind, unit.Owner, unit.Target);
@@ -142,7 +142,7 @@ TEST(level04, Won) {
                                 "<Victory>"),
         std::string::npos)
         << Decided(walk.Game);
-    if (std::getenv("WALK_TRACE"))
+    if (std::getenv("WALKTHROUGH_TRACE"))
         std::system(("grep -ri numlevelsacc " + walk.Game.Dir + "/data").c_str());
     // Level 5 opens, saved in the profile.
     EXPECT_EQ(LevelsAccessible(walk.Game.Dir), 5);

@@ -252,7 +252,7 @@ TEST(level14, Won) {
                 return Answer(report) + squad.GoTo(report, TriggerX, TriggerZ);
             }
             if (const Unit* target = Standing(report, ids[i], Targets[i])) {
-                if (std::getenv("WALK_TRACE"))
+                if (std::getenv("WALKTHROUGH_TRACE"))
                     std::fprintf(stderr, "  target %zu: %d\n", i, target->Id);
                 return Strike(report, squad, *target, Steps);
             }
