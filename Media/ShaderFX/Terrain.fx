@@ -49,16 +49,34 @@ struct GroundOut {
     float4 Pos : POSITION;
     float2 Ground : TEXCOORD0; // 0..1 over the whole terrain
     float3 Normal : TEXCOORD1;
-    float3 World : TEXCOORD2;
-    float Depth : TEXCOORD3;
+    float3 Halfway : TEXCOORD2; // between the eye and the sun
+    float2 DepthFog : TEXCOORD3; // the view depth; the scene fog, not yet clamped
 };
 
+// The eye's direction and distance barely turn across one of the ground's
+// triangles: the vertices give them, and each pixel is spared two square roots,
+// a division and a normalisation.
 GroundOut GroundVS(float4 pos : POSITION, float3 normal : NORMAL, float2 tex : TEXCOORD0) {
     GroundOut o;
     o.Pos = mul(pos, g_mWorldViewProj);
     o.Ground = pos.xz / g_fTerrainSize;
     o.Normal = normal;
-    o.World = pos.xyz;
+    float3 toEye = g_vEyePos.xyz - pos.xyz;
+    float distance = length(toEye);
+    o.Halfway = normalize(toEye / max(distance, 0.001) - normalize(g_vSunDir.xyz));
+    float fog = g_vFog.w > 0.0 ? (distance - g_vFog.x) / max(g_vFog.y - g_vFog.x, 1.0) : 0.0;
+    o.DepthFog = float2(o.Pos.w, fog);
+    return o;
+}
+
+struct DepthOut {
+    float4 Pos : POSITION;
+    float Depth : TEXCOORD0;
+};
+
+DepthOut DepthVS(float4 pos : POSITION) {
+    DepthOut o;
+    o.Pos = mul(pos, g_mWorldViewProj);
     o.Depth = o.Pos.w;
     return o;
 }
@@ -75,12 +93,16 @@ float3 Shade(GroundOut i, bool bumps, bool fogOfWar) {
                            tex2D(sDiffuse1, g * g_vUVWrap[0].zw).rgb,
                            tex2D(sDiffuse2, g * g_vUVWrap[1].xy).rgb,
                            tex2D(sDiffuse3, g * g_vUVWrap[1].zw).rgb);
-    float3 normal = normalize(i.Normal);
+    float3 normal;
     if (bumps) {
         // Full strength on the base layer, fading where the others paint over it.
         float cover = saturate(mask.r + mask.g + mask.b);
         float3 bump = (tex2D(sNormal0, g * g_vUVWrapNorm[0].xy).rgb * 2.0 - 1.0) * (1.0 - 0.7 * cover);
-        normal = normalize(normal + float3(bump.x, 0.0, bump.y));
+        // The mesh's normals are unit length at the vertices and stay within a
+        // hair of it between them: one normalisation serves.
+        normal = normalize(i.Normal + float3(bump.x, 0.0, bump.y));
+    } else {
+        normal = normalize(i.Normal);
     }
     float3 toSun = -normalize(g_vSunDir.xyz);
     // The baked shadow: alpha 255 in the open, lower in the lee of hills.
@@ -89,24 +111,19 @@ float3 Shade(GroundOut i, bool bumps, bool fogOfWar) {
     float sun = saturate(dot(normal, toSun)) * open * lerp(0.6, 1.0, clouds);
     float3 light = lerp(g_vShadowColor.rgb, g_vAmbient.rgb, open) + g_vSunColor.rgb * sun;
     float3 colour = diffuse * saturate(light);
-    if (bumps) {
-        float3 toEye = normalize(g_vEyePos.xyz - i.World);
-        float3 halfway = normalize(toEye + toSun);
-        colour += g_vSpecularColor.rgb * pow(saturate(dot(normal, halfway)), g_fSpecularPow) * 0.25 * open;
-    }
+    if (bumps)
+        colour += g_vSpecularColor.rgb * pow(saturate(dot(normal, i.Halfway)), g_fSpecularPow) * 0.25 * open;
     if (fogOfWar) {
         // Texels: 255 where a viewer sees, 191 elsewhere.
         float seen = tex2D(sFoW, g.yx).r;
         colour *= lerp(0.4, 1.0, saturate((seen - 0.75) * 4.0));
     }
-    float distance = length(g_vEyePos.xyz - i.World);
-    float fog = g_vFog.w > 0.0 ? saturate((distance - g_vFog.x) / max(g_vFog.y - g_vFog.x, 1.0)) : 0.0;
-    return lerp(colour, g_vFogColor.rgb, fog);
+    return lerp(colour, g_vFogColor.rgb, saturate(i.DepthFog.y));
 }
 
 float4 NormalPS(GroundOut i) : COLOR { return float4(Shade(i, true, true), 1.0); }
 float4 ReflectionPS(GroundOut i) : COLOR { return float4(Shade(i, false, false), 1.0); }
-float4 DepthPS(GroundOut i) : COLOR { return float4(i.Depth, 0.0, 0.0, 1.0); }
+float4 DepthPS(DepthOut i) : COLOR { return float4(i.Depth, 0.0, 0.0, 1.0); }
 
 technique RenderNormal {
     pass P0 {
@@ -143,7 +160,7 @@ technique RenderRefraction {
 
 technique RenderDepth {
     pass P0 {
-        VertexShader = compile vs_2_0 GroundVS();
+        VertexShader = compile vs_2_0 DepthVS();
         PixelShader = compile ps_2_0 DepthPS();
         CullMode = None;
         ZEnable = true;
