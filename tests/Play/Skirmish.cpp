@@ -205,9 +205,16 @@ const Unit* NextEnemyBuilding(const Report& r, float x, float z) {
         if (u.Player != 1 || u.Health <= 0 || u.Movable() || u.Kind == 0 ||
             u.Type.rfind("Chinese", 0) != 0 || u.Type == "ChineseHelipad")
             continue;
-        const bool producer =
-            u.Type == "ChineseCC" || u.Type == "ChineseBarrack" || u.Type == "ChineseFactory";
-        const float d = std::hypot(u.X - x, u.Z - z) + (producer ? 0.0f : 100000.0f);
+        // Its power stations first: without their food its producers stop
+        // (its army already eats more than the command centre gives); then
+        // the factory, the barracks and the command centre.
+        static const std::map<std::string, float> Order = {{"ChinesePS", 0.0f},
+                                                           {"ChineseFactory", 100000.0f},
+                                                           {"ChineseBarrack", 200000.0f},
+                                                           {"ChineseCC", 300000.0f}};
+        const auto rank = Order.find(u.Type);
+        const float d =
+            std::hypot(u.X - x, u.Z - z) + (rank != Order.end() ? rank->second : 400000.0f);
         if (d < nearest) {
             nearest = d;
             best = &u;
@@ -231,27 +238,26 @@ int EnemiesNear(const Report& r, float x, float z, float within) {
 // the factories for as long as the minerals last, each factory in a control
 // group of its own and rallying by the base. While the army is small it meets
 // every unit of the computer player's that comes near the base. Once it counts
-// enough vehicles it attacks the computer player's buildings, its producers
-// (command centre, barracks, factory) first, fighting the units near it on
-// the way and firing at the building itself once there; the camera follows
-// the army, and the tanks made meanwhile follow it.
+// enough vehicles it attacks the computer player's buildings, its power
+// stations first (its army already eats more food than its command centre
+// gives, so without them its producers stop), then the factory, the barracks
+// and the command centre; it fights the units near it on the way and fires at
+// the building itself once there. The camera follows the army, and the tanks
+// made meanwhile follow it.
 //
 // The computer player grows as its part says: it orders units while its army
-// is below twice the player's (so it keeps some 65 to 100 units against 15 to
-// 30), within its food of 100, and banks the rest of its minerals (over
-// 15,000 by 1,000 s). Its waves took the base's power stations and a factory
-// while the army was away. One run razed its command centre, barracks and
-// laboratory and left it with a handful of units by 1,300 s, but the
-// factory, fed by the bank, kept putting out tanks that drew the army's fire,
-// and the run was stopped at 1,760 s with the factory and two power stations
-// standing. Game time is compressed to 30 logic steps a drawn frame (2
-// seconds), yet a run costs some 10 minutes of processor time: each drawn
-// frame of the software renderer costs about 0.2 s, and the player's input
-// needs frames at 2 logic steps each.
-// Runs only with WALKTHROUGH_UNFINISHED set, for whoever carries it on.
+// is below twice the player's (some 65 to 100 units against 15 to 35), within
+// its food of 100, and banks the rest of its minerals (over 15,000 by
+// 1,000 s). This driver wins, but late: the victory screen comes at 38 game
+// minutes (2,286 s), after its waves have taken most of the player's base,
+// and a run costs some 20 minutes of processor time (8 minutes on the clock):
+// each drawn frame of the software renderer costs about 0.2 s, and the
+// player's input needs frames at 2 logic steps each. Far beyond what the
+// suite can spend on one test, so it runs only with WALKTHROUGH_UNFINISHED
+// set, for whoever makes it cheaper.
 TEST(Skirmish, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP() << "the driver does not win the skirmish yet";
+        GTEST_SKIP() << "the skirmish's victory costs some 20 minutes of processor time";
     if (const std::string reason = NoDisplay(); !reason.empty()) {
         if (OnCi())
             FAIL() << reason;
