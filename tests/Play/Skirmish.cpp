@@ -46,13 +46,6 @@ const Unit* Own(const Report& r, int player, const std::string& type) {
     return nullptr;
 }
 
-int Count(const Report& r, int player, const std::string& type) {
-    int n = 0;
-    for (const Unit& u : r.Units)
-        n += u.Player == player && u.Type == type && u.Health > 0 ? 1 : 0;
-    return n;
-}
-
 // A building that stands finished (not being placed or put up).
 bool Finished(const Unit* u) {
     return u && u->State != "Placing" && u->State != "BAppear";
@@ -106,8 +99,9 @@ const Unit* EnemyOnScreen(const Report& r, float x, float z) {
     const Unit* best = nullptr;
     float nearest = 1e9f;
     for (const Unit& u : r.Units) {
+        // (a bunker it holds is left alone: it is no part of its base)
         if (u.Player != 1 || u.Health <= 0 || u.Kind == 0 || !u.OnScreen() ||
-            !InPlayArea(float(u.Sx), float(u.Sy)))
+            !InPlayArea(float(u.Sx), float(u.Sy)) || u.Type.rfind("Neutral", 0) == 0)
             continue;
         const float d = std::hypot(u.X - x, u.Z - z) + (u.Movable() ? 0.0f : 3000.0f);
         if (d < nearest) {
@@ -128,7 +122,8 @@ std::string Build(const Unit& centre, char key) {
     // Above and beside the centre only: below it lie the panel and the
     // minimap, where a click moves the camera.
     static constexpr float Places[][2] = {{-160, -60}, {160, -60},   {0, -150},   {-160, -190},
-                                          {160, -190}, {-280, -100}, {280, -100}, {-250, 30}};
+                                          {160, -190}, {-280, -100}, {280, -100}, {-250, 30},
+                                          {250, 30},   {-330, -220}, {330, -220}, {0, -250}};
     const float cx = float(centre.Sx), cy = float(centre.Sy);
     std::string steps = Step("click", cx, cy) + "wait 2\nkey " + key + "\nwait 1\n";
     for (const auto& place : Places)
@@ -151,15 +146,30 @@ struct Planned {
 constexpr Planned BaseOrder[] = {
     {"RussianBarrack", BarracksKey, 400}, {"RussianPS", PowerKey, 700},
     {"RussianFactory", FactoryKey, 600},  {"RussianFactory", FactoryKey, 600},
+    {"RussianPS", PowerKey, 700},         {"RussianFactory", FactoryKey, 600},
     {"RussianPS", PowerKey, 700},
 };
 
 // Where the command centre stands and where the army gathers between its
-// attacks: in front of the base, on the way to the computer player's.
-constexpr float CentreX = 6000, CentreZ = 6000, MusterX = 7800, MusterZ = 7800;
+// attacks: by the base, on the way the computer player's waves come.
+constexpr float CentreX = 6000, CentreZ = 6000, MusterX = 7200, MusterZ = 7200;
 
-// The factories' control groups: 2 and 3.
-constexpr char FactoryGroups[] = {'2', '3'};
+// How near the centre the army meets the computer player's units, and how
+// many vehicles it counts before it attacks.
+constexpr float DefendRadius = 6000;
+constexpr int AttackSize = 16;
+
+// Empty ground by the map's western edge, where the camera rests.
+constexpr float ParkX = 1500, ParkZ = 16000;
+
+// The factories' control groups.
+constexpr char FactoryGroups[] = {'2', '3', '4'};
+// A T-34's building time, less a little for the look's own time.
+constexpr float TankSeconds = 26;
+
+// Logic steps a drawn frame: many while the game runs on, few while the
+// player places a building (each of its clicks needs a drawn frame).
+constexpr int FastSteps = 30, PlacingSteps = 2;
 
 // Enemy units and buildings by type, for the trace.
 std::string Composition(const Report& r, int player) {
@@ -185,18 +195,26 @@ int Minerals(const Report& r) {
     return 0;
 }
 
-// The computer player's building nearest to the point (nullptr when none is
-// left).
-const Unit* NearestEnemyBuilding(const Report& r, float x, float z) {
+// The computer player's own buildings (a neutral bunker it holds is no part
+// of its base): its producers first, each time the nearest to the point
+// (nullptr when none is left).
+const Unit* NextEnemyBuilding(const Report& r, float x, float z) {
     const Unit* best = nullptr;
     float nearest = 1e9f;
     for (const Unit& u : r.Units) {
-        // The computer player's own buildings: a neutral bunker it holds is
-        // no part of its base.
         if (u.Player != 1 || u.Health <= 0 || u.Movable() || u.Kind == 0 ||
-            u.Type.rfind("Chinese", 0) != 0)
+            u.Type.rfind("Chinese", 0) != 0 || u.Type == "ChineseHelipad")
             continue;
-        const float d = std::hypot(u.X - x, u.Z - z);
+        // Its power stations first: without their food its producers stop
+        // (its army already eats more than the command centre gives); then
+        // the factory, the barracks and the command centre.
+        static const std::map<std::string, float> Order = {{"ChinesePS", 0.0f},
+                                                           {"ChineseFactory", 100000.0f},
+                                                           {"ChineseBarrack", 200000.0f},
+                                                           {"ChineseCC", 300000.0f}};
+        const auto rank = Order.find(u.Type);
+        const float d =
+            std::hypot(u.X - x, u.Z - z) + (rank != Order.end() ? rank->second : 400000.0f);
         if (d < nearest) {
             nearest = d;
             best = &u;
@@ -205,40 +223,56 @@ const Unit* NearestEnemyBuilding(const Report& r, float x, float z) {
     return best;
 }
 
-// The player plays the humans: a barracks, a power station and two
-// factories beside the command centre, a second power station, then T-34s
-// from both factories for as long as the minerals last, each factory in a
-// control group of its own and both rallying in front of the base. Once the
-// army is big enough it attacks the computer player's buildings one by one,
-// the nearest first, fighting what stands in its way, the camera following
-// the army; the tanks made meanwhile follow it.
+// The computer player's fighting units within the distance of the point.
+int EnemiesNear(const Report& r, float x, float z, float within) {
+    int n = 0;
+    for (const Unit& u : r.Units)
+        n += u.Player == 1 && u.Health > 0 && u.Movable() && std::hypot(u.X - x, u.Z - z) < within
+                 ? 1
+                 : 0;
+    return n;
+}
+
+// The player plays the humans: a barracks, a power station and three
+// factories beside the command centre, then more power stations; T-34s from
+// the factories for as long as the minerals last, each factory in a control
+// group of its own and rallying by the base. While the army is small it meets
+// every unit of the computer player's that comes near the base. Once it counts
+// enough vehicles it attacks the computer player's buildings, its power
+// stations first (its army already eats more food than its command centre
+// gives, so without them its producers stop), then the factory, the barracks
+// and the command centre; it fights the units near it on the way and fires at
+// the building itself once there. The camera follows the army, and the tanks
+// made meanwhile follow it.
 //
-// Unfinished: the two factories turn every mineral into tanks (one every
-// nine or ten seconds, some 27 tanks by 790 s, food to spare), but the
-// computer player, given 1,500 minerals a minute, grows from some 70 units
-// at 300 s to 110 at 790 s and 140 at 900 s. With the army gathered farther
-// out, the waves took the command centre, and the army sent at 700 s (24
-// tanks, 34 units by 900 s) stood at a bunker the computer player held (now
-// left out of the targets). Kept by the base, the army held it, and sent
-// with 30 tanks at 884 s it was still fighting its way out of the base's
-// side at 1,089 s (37 units against 130). A run costs well over five
-// minutes of processor time.
-// Runs only with WALKTHROUGH_UNFINISHED set, for whoever carries it on.
+// The computer player grows as its part says: it orders units while its army
+// is below twice the player's (some 65 to 100 units against 15 to 35), within
+// its food of 100, and banks the rest of its minerals (over 15,000 by
+// 1,000 s). This driver wins, but late: the victory screen comes at 38 game
+// minutes (2,286 s), after its waves have taken most of the player's base,
+// and a run costs some 20 minutes of processor time (8 minutes on the clock):
+// each drawn frame of the software renderer costs about 0.2 s, and the
+// player's input needs frames at 2 logic steps each. Far beyond what the
+// suite can spend on one test, so it runs only with WALKTHROUGH_UNFINISHED
+// set, for whoever makes it cheaper.
 TEST(Skirmish, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP() << "the driver does not win the skirmish yet";
+        GTEST_SKIP() << "the skirmish's victory costs some 20 minutes of processor time";
     if (const std::string reason = NoDisplay(); !reason.empty()) {
         if (OnCi())
             FAIL() << reason;
         GTEST_SKIP() << reason;
     }
     TempFolder folder;
-    Walkthrough walk(folder.Path, "mainmenu", "skirmish-start.txt", Skirmish(0), 4, 10, 6);
+    Walkthrough walk(folder.Path, "mainmenu", "skirmish-start.txt", Skirmish(0), 4, FastSteps, 5);
     ASSERT_FALSE(walk.Now.Text.empty()) << walk.Game.Logs();
     ASSERT_TRUE(Holds(walk.Now, "level level60")) << walk.Now.Text;
     ASSERT_TRUE(Holds(walk.Now, "side 1")) << walk.Now.Text;
-    bool attacking = false;
-    int grouped = 0; // factories given their control group
+    const std::string fast = "logicsteps " + std::to_string(FastSteps) + "\n";
+    const std::string slow = "logicsteps " + std::to_string(PlacingSteps) + "\n";
+    bool attacking = false, baseDone = false;
+    int grouped = 0;                          // factories given their control group
+    float ordered[3] = {-1e9f, -1e9f, -1e9f}; // when each last ordered a tank
     for (int i = 0; i < 400 && Result(walk.Now) == 0; ++i) {
         const Report& r = walk.Now;
         std::string steps = CloseBoxes(r), note;
@@ -251,33 +285,43 @@ TEST(Skirmish, Won) {
             if (u.Player == 0 && u.Health > 0)
                 ++held[u.Type];
         int next = -1;
-        {
+        if (!baseDone) {
             std::map<std::string, int> seen;
             for (int k = 0; k < int(std::size(BaseOrder)) && next < 0; ++k)
                 if (++seen[BaseOrder[k].Type] > held[BaseOrder[k].Type])
                     next = k;
         }
+        // Once the base stood whole, what it loses is not put up again.
+        baseDone = baseDone || next < 0;
         const Unit* barracks = Own(r, 0, "RussianBarrack");
         std::vector<const Unit*> factories;
         for (const Unit& u : r.Units)
             if (u.Player == 0 && u.Type == "RussianFactory" && u.Health > 0 && Finished(&u))
                 factories.push_back(&u);
-        if (centre)
-            note += " CC@" + std::to_string(centre->Sx) + "," + std::to_string(centre->Sy);
         for (const Unit* f : factories)
-            note += " F" + std::to_string(f->Id) + ":" + f->State + "@" + std::to_string(f->Sx) +
-                    "," + std::to_string(f->Sy);
-        // The camera goes home for building and for a new factory's group.
-        const bool building = next >= 0 && minerals >= BaseOrder[next].Price &&
+            note += " F" + std::to_string(f->Id) + ":" + f->State;
+        // The computer player's unit nearest the centre within reach of the
+        // base: the army meets it before anything else is done.
+        const Unit* intruder = nullptr;
+        for (const Unit& u : r.Units)
+            if (u.Player == 1 && u.Health > 0 && u.Movable() &&
+                std::hypot(u.X - CentreX, u.Z - CentreZ) < DefendRadius &&
+                (!intruder || std::hypot(u.X - CentreX, u.Z - CentreZ) <
+                                  std::hypot(intruder->X - CentreX, intruder->Z - CentreZ)))
+                intruder = &u;
+        // The camera goes home for building and for a new producer's group.
+        const bool building = !intruder && !attacking && next >= 0 &&
+                              minerals >= BaseOrder[next].Price &&
                               (BaseOrder[next].Key != FactoryKey || Finished(barracks));
-        const bool newFactory = grouped < int(factories.size()) && grouped < 2;
+        const bool newFactory = !intruder && !attacking && grouped < int(factories.size()) &&
+                                grouped < int(std::size(FactoryGroups));
         if ((building || newFactory) && centre) {
             // The camera over the centre, unless it is there already (the
             // screen places of the look are then still good).
             const bool home =
                 centre->OnScreen() && InPlayArea(float(centre->Sx), float(centre->Sy));
             if (!home) {
-                steps += OnMap("click", r, CentreX, CentreZ) + "wait 2\n";
+                steps += OnMap("click", r, CentreX, CentreZ) + "wait 1\n";
                 note += " home";
             }
             if (home && building) {
@@ -295,21 +339,40 @@ TEST(Skirmish, Won) {
                 note += " factory grouped";
             }
         }
-        // Tanks from every grouped factory while the minerals last.
-        for (int k = 0; k < grouped; ++k) {
-            if (minerals < 250 + (next >= 0 ? BaseOrder[next].Price : 0))
-                break;
-            steps +=
-                std::string("key ") + FactoryGroups[k] + "\nwait 1\nkey " + TankKey + "\nwait 1\n";
-            minerals -= 250;
-            note += " tank";
-        }
+        // Tanks from every grouped factory while the minerals last
+        const int reserve = next >= 0 && !attacking ? BaseOrder[next].Price : 0;
+        // (one a factory each time the last one is about done: a queue
+        // would hold the minerals back)
+        for (int k = 0; k < grouped; ++k)
+            if (minerals >= 250 + reserve && GameSeconds(r) >= ordered[k] + TankSeconds) {
+                steps += std::string("key ") + FactoryGroups[k] + "\nwait 1\nkey " + TankKey +
+                         "\nwait 1\n";
+                minerals -= 250;
+                ordered[k] = GameSeconds(r);
+                note += " tank";
+            }
         const Force force = ForceOf(r);
-        const int tanks = Count(r, 0, "RussianT34");
-        if (!attacking && (tanks >= 30 || GameSeconds(r) > 1000)) {
+        int vehicles = 0;
+        for (const Unit* u : force.Units)
+            vehicles += u->Kind == 2 ? 1 : 0;
+        if (!attacking && vehicles >= AttackSize && !intruder)
             attacking = true;
+        if (!attacking && intruder) {
+            // The whole army at the nearest intruder: right-clicked where the
+            // camera already shows it, else the army walks there and the
+            // camera goes along.
+            steps += "key ctrl+a\nwait 1\n";
+            const Unit* target = EnemyOnScreen(r, intruder->X, intruder->Z);
+            if (target && std::hypot(target->X - intruder->X, target->Z - intruder->Z) < 3000) {
+                steps += Step("rclick", float(target->Sx), float(target->Sy));
+                note += " defend at " + target->Type;
+            } else {
+                steps += OnMap("rclick", r, intruder->X, intruder->Z);
+                note += " defend towards " + intruder->Type;
+            }
+            steps += "wait 1\n" + OnMap("click", r, intruder->X, intruder->Z) + "wait 1\n";
         }
-        const Unit* goal = NearestEnemyBuilding(r, force.X, force.Z);
+        const Unit* goal = NextEnemyBuilding(r, force.X, force.Z);
         if (attacking && goal && !force.Units.empty()) {
             // The middle of the half of the army nearest the goal.
             std::vector<const Unit*> near = force.Units;
@@ -323,27 +386,58 @@ TEST(Skirmish, Won) {
                 x += u->X / float(near.size());
                 z += u->Z / float(near.size());
             }
-            steps += OnMap("click", r, x, z) + "wait 2\n";
+            // What the camera shows since the last look: the enemy nearest
+            // the army, units before buildings; the goal itself once no
+            // unit is near.
             const Unit* target = EnemyOnScreen(r, x, z);
-            steps += "key ctrl+a\nwait 2\n";
-            if (target && std::hypot(target->X - x, target->Z - z) < 3000) {
+            const float away = std::hypot(goal->X - x, goal->Z - z);
+            steps += "key ctrl+a\nwait 1\n";
+            // By the goal the army fires at it and leaves the units that
+            // keep coming out of it to the units' own fire.
+            const bool atGoal =
+                away < 2000 && goal->OnScreen() && InPlayArea(float(goal->Sx), float(goal->Sy));
+            if (!atGoal && target && std::hypot(target->X - x, target->Z - z) < 3000) {
                 steps += Step("rclick", float(target->Sx), float(target->Sy));
                 note += " at " + target->Type;
+            } else if (goal->OnScreen() && InPlayArea(float(goal->Sx), float(goal->Sy))) {
+                steps += Step("rclick", float(goal->Sx), float(goal->Sy));
+                note += " at goal " + goal->Type;
             } else {
                 // Some way towards the goal, short of it.
-                const float away = std::hypot(goal->X - x, goal->Z - z);
-                const float part = away > 3000 ? 2500 / away : 1.0f;
+                const float part = away > 3000 ? 2500 / away : 0.5f;
                 steps += OnMap("rclick", r, x + (goal->X - x) * part, z + (goal->Z - z) * part);
                 note += " towards " + goal->Type;
             }
-            steps += "wait 2\n";
+            steps += "wait 1\n";
+            // The camera for the next look: over the goal once the army is
+            // near it, else over the army.
+            if (away < 4000)
+                steps += OnMap("click", r, goal->X, goal->Z) + "wait 1\n";
+            else
+                steps += OnMap("click", r, x, z) + "wait 1\n";
         }
-        if (!walk.Play(steps))
+        // With nothing to do at home, the camera rests over empty ground
+        // away from the fighting, where a drawn frame costs little.
+        if (!attacking && !intruder && !building && !newFactory) {
+            steps += OnMap("click", r, ParkX, ParkZ) + "wait 1\n";
+            note += " park";
+        }
+        // The player's input at few logic steps a frame, the rest of the
+        // look at many.
+        if (!walk.Play(slow + steps + fast))
             break;
         Trace(walk.Now, note);
+        if (std::getenv("WALKTHROUGH_TRACE"))
+            for (const Unit& u : walk.Now.Units)
+                if (u.Health > 0 && u.Movable() &&
+                    ((u.Player == 1 && std::hypot(u.X - CentreX, u.Z - CentreZ) < 8000) ||
+                     (u.Player == 0 && u.Kind == 2)))
+                    std::fprintf(stderr, "    %s p%d (%.0f,%.0f) h%.0f %s t%d\n", u.Type.c_str(),
+                                 u.Player, u.X, u.Z, u.Health, u.State.c_str(), u.Target);
         if (std::getenv("WALKTHROUGH_TRACE") && i % 5 == 0)
-            std::fprintf(stderr, "   own:%s\n   enemy:%s\n", Composition(walk.Now, 0).c_str(),
-                         Composition(walk.Now, 1).c_str());
+            std::fprintf(stderr, "   own:%s\n   enemy:%s near=%d\n",
+                         Composition(walk.Now, 0).c_str(), Composition(walk.Now, 1).c_str(),
+                         EnemiesNear(walk.Now, CentreX, CentreZ, 8000));
     }
     ASSERT_EQ(Result(walk.Now), 1) << walk.Now.Text << walk.Game.Logs();
     // The statistics screen: its result line and its counters are painted.
