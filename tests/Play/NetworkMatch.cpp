@@ -95,11 +95,6 @@ struct Watch {
     }
 };
 
-std::string Shot(const std::string& name) {
-    const char* folder = std::getenv("WALK_SHOTS");
-    return folder ? "shot " + std::string(folder) + "/" + name + "\n" : std::string();
-}
-
 // The end screen: its result line and the statistics' play time are painted.
 void ExpectEndScreen(const Report& r, const std::string& result) {
     EXPECT_TRUE(Holds(r, "painted FFFFFFFF " + result)) << r.Text;

@@ -51,13 +51,6 @@ bool Finished(const Unit* u) {
     return u && u->State != "Placing" && u->State != "BAppear";
 }
 
-// A screenshot of the end screen for whoever looks at the run, into the
-// folder WALK_SHOTS names (none without it).
-std::string Shot(const std::string& name) {
-    const char* folder = std::getenv("WALK_SHOTS");
-    return folder ? "shot " + std::string(folder) + "/" + name + "\n" : std::string();
-}
-
 // The statistics screen in the report: the result line and the six
 // counters' labels, each with the two sides' numbers, and the play time.
 void ExpectStatistics(const Report& r, const std::string& result) {
