@@ -176,18 +176,6 @@ std::string Composition(const Report& r, int player) {
     return out;
 }
 
-int Minerals(const Report& r) {
-    std::istringstream lines(r.Text);
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind("player 0 ", 0) == 0) {
-            std::istringstream in(line.substr(9));
-            int side = 0, minerals = 0;
-            in >> side >> minerals;
-            return minerals;
-        }
-    return 0;
-}
-
 // The computer player's own buildings (a neutral bunker it holds is no part
 // of its base): its producers first, each time the nearest to the point
 // (nullptr when none is left).

@@ -291,6 +291,19 @@ private:
 };
 
 // The boxes that wait for the player answered, the in-game menu kept shut.
+// The player's minerals, from the report's line of player 0.
+inline int Minerals(const Report& report) {
+    std::istringstream lines(report.Text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("player 0 ", 0) == 0) {
+            std::istringstream in(line.substr(9));
+            int side = 0, minerals = 0;
+            in >> side >> minerals;
+            return minerals;
+        }
+    return 0;
+}
+
 // A screenshot for whoever looks at the run, into the folder WALK_SHOTS
 // names (none without it).
 inline std::string Shot(const std::string& name) {

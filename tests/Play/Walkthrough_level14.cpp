@@ -84,19 +84,6 @@ constexpr float IvanX = 77000, IvanZ = 44000;
 // The Russian base's command post.
 constexpr float BaseX = 70000, BaseZ = 42000;
 
-// The player's minerals, from the report's line of player 0.
-int Minerals(const Report& report) {
-    std::istringstream lines(report.Text);
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind("player 0 ", 0) == 0) {
-            std::istringstream in(line.substr(9));
-            int side = 0, minerals = 0;
-            in >> side >> minerals;
-            return minerals;
-        }
-    return 0;
-}
-
 // The turrets the command post puts up before it: with the post selected
 // (alone: with units selected the key lets them walk each at its own speed),
 // the turret's hot key, the turret carried over a row of places some 4,000
