@@ -36,6 +36,14 @@ BLGroup* Find(const std::string& name) {
     return g_pBLAI ? g_pBLAI->FindGroup(name) : nullptr;
 }
 
+// The named group of a transport call; a missing one is reported as fatal.
+BLGroup* FindTransportGroup(const std::string& name) {
+    BLGroup* group = Find(name);
+    if (!group)
+        BLScript::Fatal(MissingTransportGroup);
+    return group;
+}
+
 bool UsesSquads() {
     return g_GameSettings.g_UseSquads != 0;
 }
@@ -111,12 +119,8 @@ int BLScript::GetBunkerLoad(const std::string& buildingName) {
 
 void BLScript::TransportsPickUpGroup(const std::string& name) {
     return BLMissionCalls::Seam(&BLMissionCalls::TransportsPickUpGroup, name).Otherwise([&] {
-        BLGroup* group = Find(name);
-        if (!group) {
-            Fatal(MissingTransportGroup);
-            return;
-        }
-        if (group->m_iMode == BLOwnership::Outside)
+        BLGroup* group = FindTransportGroup(name);
+        if (!group || group->m_iMode == BLOwnership::Outside)
             return;
         std::vector<BLUnit*> transports, infantry;
         Split(*group, transports, infantry);
@@ -146,11 +150,9 @@ void BLScript::GroupToTransport(const std::string& transportGroupName,
 
 void BLScript::GroupPutIntoTransport(const std::string& name) {
     return BLMissionCalls::Seam(&BLMissionCalls::GroupPutIntoTransport, name).Otherwise([&] {
-        BLGroup* group = Find(name);
-        if (!group) {
-            Fatal(MissingTransportGroup);
+        BLGroup* group = FindTransportGroup(name);
+        if (!group)
             return;
-        }
         std::vector<BLUnit*> transports, infantry;
         Split(*group, transports, infantry);
         if (transports.empty()) {
@@ -167,12 +169,8 @@ void BLScript::GroupPutIntoTransport(const std::string& name) {
 
 void BLScript::GroupUnloadTransports(const std::string& name) {
     return BLMissionCalls::Seam(&BLMissionCalls::GroupUnloadTransports, name).Otherwise([&] {
-        BLGroup* group = Find(name);
-        if (!group) {
-            Fatal(MissingTransportGroup);
-            return;
-        }
-        if (group->m_iMode == BLOwnership::Outside)
+        BLGroup* group = FindTransportGroup(name);
+        if (!group || group->m_iMode == BLOwnership::Outside)
             return;
         const std::vector<BLUnit*> members = group->m_Units;
         for (BLUnit* unit : members)
