@@ -152,7 +152,7 @@ public:
         int slot;
         int upgrade;
         const char* hudKey;
-        BLSpecAbility ability;
+        BLSpecialAbility ability;
     };
     static const SpecAbilityInfo SpecAbilityRows[NumSpecAbilityRows];
 

@@ -114,7 +114,7 @@ void BLBrain::Update_SpecAbility_Strike_Invoke(const SpecAbilityInfo& row) {
 void BLBrain::Update_SpecAbility_TG_Invoke(const SpecAbilityInfo& row) {
     if (!m_pPlayer)
         return;
-    const BLSpecAbilityRow& ability = SpecAbilityRow(row.ability);
+    const BLSpecialAbilityRow& ability = SpecAbilityRow(row.ability);
     if (ability.EndsCostUnits) {
         CostUnitsSelector costly;
         std::vector<BLUnit*> units;
@@ -176,7 +176,7 @@ void BLBrain::Update_SpecAbilities() {
         if (info.slot < 0 || info.slot >= BLPlayer::NumCooldowns ||
             m_pPlayer->m_SpecAbilityCooldown[info.slot] > 0.0f)
             continue;
-        const bool wanted = SpecAbilityRow(info.ability).Firing == BLSpecAbilityFiring::Wave
+        const bool wanted = SpecAbilityRow(info.ability).Firing == BLSpecialAbilityFiring::Wave
                                 ? Update_SpecAbility_TimeEffects_Can(info)
                                 : Update_SpecAbility_BattleZone_Can(info);
         if (!wanted || QueryUnitCountInForms(info.type, FORM_BUILDINGS) <= 0)
@@ -188,16 +188,16 @@ void BLBrain::Update_SpecAbilities() {
     const int row = candidates[Platform::WinRand() % candidates.size()];
     const SpecAbilityInfo& info = SpecAbilityRows[row];
     switch (SpecAbilityRow(info.ability).Firing) {
-    case BLSpecAbilityFiring::Strike:
+    case BLSpecialAbilityFiring::Strike:
         Update_SpecAbility_Strike_Invoke(info);
         break;
-    case BLSpecAbilityFiring::TimeGhost:
+    case BLSpecialAbilityFiring::TimeGhost:
         Update_SpecAbility_TG_Invoke(info);
         break;
-    case BLSpecAbilityFiring::Wave:
+    case BLSpecialAbilityFiring::Wave:
         Update_SpecAbility_Wave_Invoke(info);
         break;
-    case BLSpecAbilityFiring::None:
+    case BLSpecialAbilityFiring::None:
         break;
     }
     if (g_pBLUpgradeManager)

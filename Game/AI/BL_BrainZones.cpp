@@ -41,24 +41,24 @@ namespace {
 
 // A row of the brain's: the building that grants the ability, and the
 // ability's own slot, upgrade and key.
-constexpr BLBrain::SpecAbilityInfo Granted(BLUnitTypeId building, BLSpecAbility ability) {
-    const BLSpecAbilityRow& row = SpecAbilityRow(ability);
+constexpr BLBrain::SpecAbilityInfo Granted(BLUnitTypeId building, BLSpecialAbility ability) {
+    const BLSpecialAbilityRow& row = SpecAbilityRow(ability);
     return {ToInt(building), row.Slot, row.Upgrade, row.Tooltip, ability};
 }
 
 } // namespace
 
 const BLBrain::SpecAbilityInfo BLBrain::SpecAbilityRows[NumSpecAbilityRows] = {
-    Granted(BLUnitTypeId::RussianHelipad, BLSpecAbility::AirStrike),
-    Granted(BLUnitTypeId::ChineseHelipad, BLSpecAbility::AirStrike),
-    Granted(BLUnitTypeId::RussianLaboratory, BLSpecAbility::TGT34),
-    Granted(BLUnitTypeId::RussianLaboratory, BLSpecAbility::TGKatushas),
-    Granted(BLUnitTypeId::RussianLaboratory, BLSpecAbility::TGRobots),
-    Granted(BLUnitTypeId::ChineseLaboratory, BLSpecAbility::TGOld),
-    Granted(BLUnitTypeId::ChineseLaboratory, BLSpecAbility::TGKamikadze),
-    Granted(BLUnitTypeId::ChineseLaboratory, BLSpecAbility::TGQorr),
-    Granted(BLUnitTypeId::RussianLaboratory, BLSpecAbility::Dispell),
-    Granted(BLUnitTypeId::ChineseLaboratory, BLSpecAbility::Dispell),
+    Granted(BLUnitTypeId::RussianHelipad, BLSpecialAbility::AirStrike),
+    Granted(BLUnitTypeId::ChineseHelipad, BLSpecialAbility::AirStrike),
+    Granted(BLUnitTypeId::RussianLaboratory, BLSpecialAbility::TGT34),
+    Granted(BLUnitTypeId::RussianLaboratory, BLSpecialAbility::TGKatushas),
+    Granted(BLUnitTypeId::RussianLaboratory, BLSpecialAbility::TGRobots),
+    Granted(BLUnitTypeId::ChineseLaboratory, BLSpecialAbility::TGOld),
+    Granted(BLUnitTypeId::ChineseLaboratory, BLSpecialAbility::TGKamikadze),
+    Granted(BLUnitTypeId::ChineseLaboratory, BLSpecialAbility::TGQorr),
+    Granted(BLUnitTypeId::RussianLaboratory, BLSpecialAbility::Dispell),
+    Granted(BLUnitTypeId::ChineseLaboratory, BLSpecialAbility::Dispell),
 };
 
 void BLBrain::DisableAllAbilities() {
@@ -69,7 +69,7 @@ void BLBrain::DisableAllAbilities() {
 void BLBrain::EnableSummonAbilities() {
     for (int row = 0; row < NumSpecAbilityRows && row < static_cast<int>(m_SpecAbilityFlags.size());
          ++row)
-        if (SpecAbilityRows[row].upgrade == SpecAbilityRow(BLSpecAbility::TGOld).Upgrade)
+        if (SpecAbilityRows[row].upgrade == SpecAbilityRow(BLSpecialAbility::TGOld).Upgrade)
             m_SpecAbilityFlags[row] &= ~1;
 }
 

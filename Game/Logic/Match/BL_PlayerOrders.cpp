@@ -106,7 +106,7 @@ void Send(int mode, const std::vector<BLUnit*>& units, const D3DXVECTOR3& point,
 }
 
 // An ability's upgrade, ready when it exists and its cooldown slot is 0.
-const BLUpgrade* ReadyAbility(const BLPlayer& player, const BLSpecAbilityRow& ability) {
+const BLUpgrade* ReadyAbility(const BLPlayer& player, const BLSpecialAbilityRow& ability) {
     const BLUpgrade* found =
         g_pBLUpgradeManager ? g_pBLUpgradeManager->FindUpgrade(ability.Upgrade) : nullptr;
     return found && player.m_SpecAbilityCooldown[ability.Slot] == 0.0f ? found : nullptr;
@@ -165,7 +165,7 @@ void OrderAttackGround(const PendingOrder& o) {
 
 void OrderAirStrike(const PendingOrder& o) {
     BLPlayer& p = o.Player;
-    const BLSpecAbilityRow& ability = SpecAbilityRow(BLSpecAbility::AirStrike);
+    const BLSpecialAbilityRow& ability = SpecAbilityRow(BLSpecialAbility::AirStrike);
     if (const BLUpgrade* strike = ReadyAbility(p, ability);
         strike && strike->Price <= p.m_iMinerals) {
         p.SubMinerals(strike->Price);
@@ -213,7 +213,7 @@ void OrderLayMines(const PendingOrder& o) {
 // The time-ghost portals, paid by the spawner from the ability's upgrade.
 void OrderPortal(const PendingOrder& o) {
     BLPlayer& p = o.Player;
-    const BLSpecAbilityRow* ability = FindSpecAbility(o.Mode);
+    const BLSpecialAbilityRow* ability = FindSpecAbility(o.Mode);
     if (!ability)
         return;
     const int kind = ability->PortalKind;
@@ -221,7 +221,7 @@ void OrderPortal(const PendingOrder& o) {
         p.m_SpecAbilityCooldown[ability->Slot] = portal->Cooldown;
         if (g_pEffectSpawner) {
             // The kamikaze ghost flies in straight from 3000 units off.
-            if (ability->Ability == BLSpecAbility::TGKamikadze)
+            if (ability->Ability == BLSpecialAbility::TGKamikadze)
                 g_pEffectSpawner->SpawnTimeGhost(kind, p.m_iNumber, o.Point, 0.0f, 3000.0f, 0, 1);
             else
                 g_pEffectSpawner->SpawnTimeGhost(kind, p.m_iNumber, o.Point,
@@ -246,7 +246,7 @@ void OrderGrenades(const PendingOrder& o) {
 
 void OrderVisibleArea(const PendingOrder& o) {
     BLPlayer& p = o.Player;
-    const BLSpecAbilityRow& ability = SpecAbilityRow(BLSpecAbility::AirRecon);
+    const BLSpecialAbilityRow& ability = SpecAbilityRow(BLSpecialAbility::AirRecon);
     if (const BLUpgrade* area = ReadyAbility(p, ability)) {
         p.m_SpecAbilityCooldown[ability.Slot] = area->Cooldown;
         if (g_pBLTerrain)
@@ -256,7 +256,7 @@ void OrderVisibleArea(const PendingOrder& o) {
 
 void OrderExplosionWave(const PendingOrder& o) {
     BLPlayer& p = o.Player;
-    const BLSpecAbilityRow& ability = SpecAbilityRow(BLSpecAbility::Dispell);
+    const BLSpecialAbilityRow& ability = SpecAbilityRow(BLSpecialAbility::Dispell);
     if (const BLUpgrade* wave = ReadyAbility(p, ability)) {
         p.m_SpecAbilityCooldown[ability.Slot] = wave->Cooldown;
         if (g_pEffectSpawner)
@@ -418,11 +418,11 @@ void BLPlayer::UpdateSendedUnits() {
 
 bool BLPlayer::ValidateOrderPoint(const D3DXVECTOR3& point) const {
     const float size = MapSize();
-    const BLSpecAbilityRow* ability = FindSpecAbility(m_iCommandMode);
-    switch (ability ? ability->Aim : BLSpecAbilityAim::Anywhere) {
-    case BLSpecAbilityAim::Strike:
+    const BLSpecialAbilityRow* ability = FindSpecAbility(m_iCommandMode);
+    switch (ability ? ability->Aim : BLSpecialAbilityAim::Anywhere) {
+    case BLSpecialAbilityAim::Strike:
         return Inside(point, 2000.0f, size) && IsVisible(point);
-    case BLSpecAbilityAim::Portal: {
+    case BLSpecialAbilityAim::Portal: {
         const BLPathFinder* finder = BLPathFinder::Instance;
         if (!Inside(point, 0.0f, size) || !IsVisible(point) || !finder ||
             finder->m_fCellSizeX <= 0.0f || finder->m_fCellSizeZ <= 0.0f)
@@ -438,9 +438,9 @@ bool BLPlayer::ValidateOrderPoint(const D3DXVECTOR3& point) const {
                     ++blocked;
         return blocked < 10;
     }
-    case BLSpecAbilityAim::Area:
+    case BLSpecialAbilityAim::Area:
         return Inside(point, 5000.0f, size);
-    case BLSpecAbilityAim::Anywhere:
+    case BLSpecialAbilityAim::Anywhere:
         break;
     }
     switch (m_iCommandMode) {

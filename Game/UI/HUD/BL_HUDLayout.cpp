@@ -673,7 +673,7 @@ void BLHUDInterface::LayoutAbilities(float, float) {
         m_vAbilitySubstrates.push_back(substrate);
     }
 
-    for (const BLSpecAbilityRow& row : BLSpecAbilityRows) {
+    for (const BLSpecialAbilityRow& row : BLSpecialAbilityRows) {
         BLHUDSpecAbility ability;
         ability.m_pButton = MakeButton("HUDBtnSpecAbility", row.ActiveTexture, row.NormalTexture,
                                        row.ActiveTexture, 9, 0, 48, 48, false, true, ButtonFade);

@@ -49,7 +49,7 @@ void BLTimeGhost::LoadResources() {
 }
 
 const BLUpgrade* BLTimeGhost::GetUpgradeForKind(int kind) {
-    const BLSpecAbilityRow* ability = FindPortalAbility(kind);
+    const BLSpecialAbilityRow* ability = FindPortalAbility(kind);
     if (!ability || !g_pPortalUnits)
         return nullptr;
     return g_pPortalUnits->FindPortalUpgrade(ability->Upgrade);
