@@ -387,7 +387,10 @@ int BLGameApplication::Init(int netMode, const char*) {
     ZK.Selection.SetTest(0);
 
     m_bInitialized = true;
-    g_pBLTimer->Update();
+    // The start-up's duration is no game time: a run whose frames have a
+    // fixed length (a test script's) then has the same game times on any
+    // machine.
+    g_pBLTimer->SkipElapsed();
     ZK.Console.InterpretCommand("run autoexec.cfg");
 
     if (m_pSplashTexture) {

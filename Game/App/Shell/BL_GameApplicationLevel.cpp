@@ -307,14 +307,10 @@ void BLGameApplication::LoadLevelSynch(const std::string& requested, bool fromSa
         g_pBLTerrain->LoadFogOfWarMask(source + "fow.tga");
 
     g_pBLGameUI->ShowLoadingProgress(80);
-    if (g_pBLTimer) {
-        // The clock's update takes the loading's duration off the first
-        // frame; the game time stays where the loaded periods and timers
-        // were set against it, so that they come back on time.
-        const float gameTime = g_pBLTimer->m_fGameTime;
-        g_pBLTimer->Update();
-        g_pBLTimer->m_fGameTime = gameTime;
-    }
+    // The game time stays where the loaded periods and timers were set
+    // against it, so that they come back on time.
+    if (g_pBLTimer)
+        g_pBLTimer->SkipElapsed();
 
     // The scene loader's editor pages switched picking off: a played level
     // takes clicks, frames and orders again.

@@ -48,6 +48,12 @@ void BLTimer::Update() {
     m_fGameTime += m_fScaledFrameSeconds;
 }
 
+void BLTimer::SkipElapsed() {
+    const float gameTime = m_fGameTime;
+    Update();
+    m_fGameTime = gameTime;
+}
+
 void BLTimer::ChangeSpeed(float target, float rate) {
     if (s_IsNetworkGame && s_IsNetworkGame() && !g_GameSettings.IsMainMenu) {
         m_fSpeed = m_fTargetSpeed = 1.0f;

@@ -11,6 +11,9 @@ public:
     ~BLTimer() override;
 
     void Update();
+    // Takes the engine clock's ticks since the last update (a start-up, a
+    // level's loading) off the next frame without counting them as game time.
+    void SkipElapsed();
     void ChangeSpeed(float target, float rate);
 
     // Whether a network match runs (host or client); the application answers

@@ -54,6 +54,19 @@ TEST_F(TimerTest, AClockGoingBackGivesAnEmptyFrame) {
     EXPECT_EQ(timer.m_fGameTime, 0.0f);
 }
 
+// A start-up or a level's loading is taken off the next frame and is no
+// game time: the frames after it count only their own time.
+TEST_F(TimerTest, SkippedTimeIsNoGameTimeAndLeavesTheNextFrameItsOwn) {
+    BLTimer timer;
+    Frame(timer, 250);
+    FakeNow += 700;
+    timer.SkipElapsed();
+    EXPECT_FLOAT_EQ(timer.m_fGameTime, 0.25f);
+    Frame(timer, 100);
+    EXPECT_FLOAT_EQ(timer.m_fScaledFrameSeconds, 0.1f);
+    EXPECT_FLOAT_EQ(timer.m_fGameTime, 0.35f);
+}
+
 TEST_F(TimerTest, PausingEasesDownToZeroInFortyTicks) {
     BLTimer timer;
     timer.ChangeSpeed(0.0f, 1.5f);
