@@ -6,6 +6,7 @@
 
 #include "App/Base/BL_NetState.h"
 #include "Core/Engine/ZK_Engine.h"
+#include "Core/Math/ZK_DrawingRandom.h"
 #include "Net/BitStream.h"
 #include "System/Win32.h"
 #include "World/Effects/BL_EffectSupport.h"
@@ -27,19 +28,22 @@ void BLHumanUnit::PlayHitEffect() {
             BLNetFlushImmediate();
     if (!m_bDrawn)
         return;
+    // Shown only to a player who sees the unit: its draws come from the
+    // drawing's random, or what the camera shows would change the match.
     const D3DXVECTOR3 at = GetPosition();
     if (g_pBLParticleSystemManager) {
-        const D3DXVECTOR3 offset(ZK.Math.GetRandomMinMax(-30.0f, 30.0f),
-                                 130.0f + ZK.Math.GetRandomMinMax(0.0f, 30.0f),
-                                 ZK.Math.GetRandomMinMax(-30.0f, 30.0f));
+        const D3DXVECTOR3 offset(Zelkor::GetDrawingRandomMinMax(ZK.Math, -30.0f, 30.0f),
+                                 130.0f + Zelkor::GetDrawingRandomMinMax(ZK.Math, 0.0f, 30.0f),
+                                 Zelkor::GetDrawingRandomMinMax(ZK.Math, -30.0f, 30.0f));
         g_pBLParticleSystemManager->CreateEmitterAt(at + offset, BloodTemplate);
     }
+    const auto draw = static_cast<unsigned>(Zelkor::GetDrawingRand(ZK.Math));
     auto* stain = new BLStaticTerrainDecal; // from the decal pool
-    stain->Setup((Platform::WinRand() & 1) ? "Blow_blood2.dds" : "Blow_blood.dds", "", "",
-                 BloodSize, BloodSize, 0.0f);
+    stain->Setup((draw & 1) ? "Blow_blood2.dds" : "Blow_blood.dds", "", "", BloodSize, BloodSize,
+                 0.0f);
     stain->SetPosition(at);
     stain->m_fFadeSpeed = BloodFadePerTick;
-    stain->Rotate(static_cast<float>(static_cast<unsigned>(ZK.Math.GetRand()) % 360u));
+    stain->Rotate(static_cast<float>((draw >> 1) % 360u));
     BLStaticTerrainDecal* kept = BLEffects::AddGroundDecal(stain);
     if (!kept)
         return;

@@ -142,9 +142,19 @@ TEST_F(HumanUnitBloodTest, EachHitAndTheDeathLeaveTheirOwnStain) {
 }
 
 TEST_F(HumanUnitBloodTest, BothTexturesOccurAndOldStainsMakeWayPastTheLimit) {
+    // The stains show only where the player looks: they take nothing from
+    // the game's random draws, or the camera would change how a match goes.
+    const std::int32_t gameDraws = Zelkor::ZK.Math.GetRandPosition();
+    const int platformDraw = [] {
+        Platform::WinSRand(7);
+        return Platform::WinRand();
+    }();
+    Platform::WinSRand(7);
     std::set<std::string> textures;
     for (int hit = 0; hit < 100; ++hit)
         Soldier.PlayHitEffect();
+    EXPECT_EQ(Zelkor::ZK.Math.GetRandPosition(), gameDraws);
+    EXPECT_EQ(Platform::WinRand(), platformDraw);
     for (const BLStaticTerrainDecal* stain : Stains())
         textures.insert(stain->m_strTextureFile);
     EXPECT_EQ(textures, (std::set<std::string>{"Blow_blood.dds", "Blow_blood2.dds"}));
