@@ -147,8 +147,8 @@ std::string Defend(const Report& report, const Squad& squad, bool all = false) {
 
 TEST(level14, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP() << "won in most runs here, but a clean clone lost all three tries (the force "
-                        "still fighting at 1,940 s): runs part from the clock's first frames";
+        GTEST_SKIP() << "lost in every run now that runs are alike (the clock starts at 0): the "
+                        "force still fights the western positions at 1,937 s";
     WALK_NEEDS_DISPLAY();
     TempFolder folder;
     Walkthrough walk(folder.Path, "level14", Ticks, Steps, Frames);

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs a test up to N times and passes on the first try that passes, as a
-# player plays a lost mission again: a few walkthroughs do not play the same
-# in every run (the README says which). Each failed try's output stays above.
+# player plays a lost mission again: a walkthrough is meant to play the same
+# in every run, and a try lost all the same must not fail the suite alone.
+# Each failed try's output stays above.
 #   tries.sh N COMMAND [ARGUMENT...]
 n=$1
 shift
