@@ -127,18 +127,18 @@ Force ForceOf(const Report& r, float gx, float gz) {
 // not ours the force first steps back off it, then one rifleman (his squad)
 // is right-clicked at it and left there thirty seconds to take it over.
 //
-// Unfinished: the base goes up by the second minute and the force of some
-// fifteen reaches the middle point (30000, 30000) by the seventh, but the
-// squads right-clicked at that empty bunker (neutral, or left empty by the
-// Chinese) walk up to it and stand, and it never changes side, for twenty
-// minutes and more. In process the same order takes it in five seconds
-// (Level10RunTest, squads too); why it does not in the program is not found
-// yet. Meanwhile the Chinese break the power station twice.
+// Unfinished: the base goes up by the second minute, the force of some
+// fifteen takes the middle point (30000, 30000) at the seventh minute and the
+// others one by one (a rifleman right-clicked at the bunker's middle takes it
+// in about ten seconds: a click at the edge of its picture was taken by the
+// ground, and the rifleman walked past it), but the Chinese take points back
+// and at about 31 minutes they kill the base's important unit while the
+// force is at the far corner: the driver does not defend the base yet.
 // Runs only with WALKTHROUGH_UNFINISHED set, for whoever carries it on.
 TEST(level10, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP() << "a squad right-clicked at an empty bunker does not take it over in the "
-                        "program yet";
+        GTEST_SKIP() << "the points are taken, but the base falls at about 31 minutes while the "
+                        "force is away";
     WALK_NEEDS_DISPLAY();
     TempFolder folder;
     // 40 ticks a drawn frame; a look every 9 drawn frames and its own.
@@ -328,6 +328,10 @@ TEST(level10, Won) {
                     if (u.Id != goal->Id && u.Health > 0 && u.OnScreen())
                         nearest = std::min(nearest, std::hypot(float(u.Sx) - goal->Sx - d.first,
                                                                float(u.Sy) - goal->Sy - d.second));
+                // The picture's middle whenever no unit stands within a
+                // few pixels of it: the bunker's edges may not take a click.
+                if (clear >= 14.0f)
+                    break;
                 if (nearest > clear) {
                     clear = nearest;
                     cx = float(goal->Sx) + d.first;
