@@ -131,14 +131,16 @@ Force ForceOf(const Report& r, float gx, float gz) {
 // fifteen takes the middle point (30000, 30000) at the seventh minute and the
 // others one by one (a rifleman right-clicked at the bunker's middle takes it
 // in about ten seconds: a click at the edge of its picture was taken by the
-// ground, and the rifleman walked past it), but the Chinese take points back
-// and at about 31 minutes they kill the base's important unit while the
-// force is at the far corner: the driver does not defend the base yet.
+// ground, and the rifleman walked past it); the force steps 3,000 back off
+// an empty bunker before the capture (at 1,400 a tank of the crowd stood on
+// within reach of it, look after look). But the Chinese take points back: at
+// 40 minutes three points are ours, two theirs, and their command centre and
+// barracks stand; the driver neither holds the points nor strikes the base.
 // Runs only with WALKTHROUGH_UNFINISHED set, for whoever carries it on.
 TEST(level10, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP() << "the points are taken, but the base falls at about 31 minutes while the "
-                        "force is away";
+        GTEST_SKIP() << "points are taken and lost again: at 40 minutes three are ours, and the "
+                        "Chinese base stands";
     WALK_NEEDS_DISPLAY();
     TempFolder folder;
     // 40 ticks a drawn frame; a look every 9 drawn frames and its own.
@@ -349,7 +351,7 @@ TEST(level10, Won) {
             } else if (crowd > 0) {
                 // The force steps back off the bunker first.
                 const float back =
-                    1400 / std::max(1.0f, std::hypot(goal->X - CentreX, goal->Z - CentreZ));
+                    3000 / std::max(1.0f, std::hypot(goal->X - CentreX, goal->Z - CentreZ));
                 out += "key ctrl+a\nwait 2\n" +
                        OnMap("rclick", r, goal->X + (CentreX - goal->X) * back,
                              goal->Z + (CentreZ - goal->Z) * back) +
@@ -374,7 +376,7 @@ TEST(level10, Won) {
                     // The riflemen (new ones from the base too) gather short
                     // of the bunker with the rest.
                     const float back =
-                        1400 / std::max(1.0f, std::hypot(goal->X - CentreX, goal->Z - CentreZ));
+                        3000 / std::max(1.0f, std::hypot(goal->X - CentreX, goal->Z - CentreZ));
                     out += "key ctrl+a\nwait 2\n" +
                            OnMap("rclick", r, goal->X + (CentreX - goal->X) * back,
                                  goal->Z + (CentreZ - goal->Z) * back) +
