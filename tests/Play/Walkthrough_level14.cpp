@@ -147,8 +147,8 @@ std::string Defend(const Report& report, const Squad& squad, bool all = false) {
 
 TEST(level14, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP() << "lost in every run now that runs are alike (the clock starts at 0): the "
-                        "force still fights the western positions at 1,937 s";
+        GTEST_SKIP() << "lost in every run now that runs are alike: the force dies at the "
+                        "general's command post by 924 s, which stands whole at 1,937 s";
     WALK_NEEDS_DISPLAY();
     TempFolder folder;
     Walkthrough walk(folder.Path, "level14", Ticks, Steps, Frames);
