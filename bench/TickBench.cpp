@@ -270,21 +270,14 @@ void BM_SimulationStepContact(benchmark::State& state) {
     SimulationStep(state, true);
 }
 // The extra units made: each count adds to the units of the one before.
-BENCHMARK(BM_SimulationStep)
-    ->Arg(250)
-    ->Arg(500)
-    ->Arg(1000)
-    ->Arg(2000)
-    ->Iterations(600)
-    ->Unit(benchmark::kMillisecond);
+void UnitCounts(benchmark::internal::Benchmark* bench) {
+    for (int units : {250, 500, 1000, 2000})
+        bench->Arg(units);
+    bench->Iterations(600)->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_SimulationStep)->Apply(UnitCounts);
 // Both sides placed together: their searches for targets and their spotting
 // meet, and the fights start at once.
-BENCHMARK(BM_SimulationStepContact)
-    ->Arg(250)
-    ->Arg(500)
-    ->Arg(1000)
-    ->Arg(2000)
-    ->Iterations(600)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SimulationStepContact)->Apply(UnitCounts);
 
 } // namespace
