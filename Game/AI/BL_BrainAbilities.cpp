@@ -96,7 +96,7 @@ void BLBrain::Update_SpecAbility_Strike_Invoke(const SpecAbilityInfo& row) {
             continue;
         D3DXVECTOR3 at = enemy->GetPosition();
         // The kamikaze ghost strikes from a portal over the enemy.
-        if (const int kind = SpecAbilityRow(row.ability).PortalKind; kind >= 0) {
+        if (const int kind = SpecialAbilityRow(row.ability).PortalKind; kind >= 0) {
             at.y += 1024.0f;
             if (g_pEffectSpawner)
                 g_pEffectSpawner->SpawnTimeGhost(kind, m_pPlayer->m_iNumber, at,
@@ -114,7 +114,7 @@ void BLBrain::Update_SpecAbility_Strike_Invoke(const SpecAbilityInfo& row) {
 void BLBrain::Update_SpecAbility_TG_Invoke(const SpecAbilityInfo& row) {
     if (!m_pPlayer)
         return;
-    const BLSpecialAbilityRow& ability = SpecAbilityRow(row.ability);
+    const BLSpecialAbilityRow& ability = SpecialAbilityRow(row.ability);
     if (ability.EndsCostUnits) {
         CostUnitsSelector costly;
         std::vector<BLUnit*> units;
@@ -176,7 +176,7 @@ void BLBrain::Update_SpecAbilities() {
         if (info.slot < 0 || info.slot >= BLPlayer::NumCooldowns ||
             m_pPlayer->m_SpecAbilityCooldown[info.slot] > 0.0f)
             continue;
-        const bool wanted = SpecAbilityRow(info.ability).Firing == BLSpecialAbilityFiring::Wave
+        const bool wanted = SpecialAbilityRow(info.ability).Firing == BLSpecialAbilityFiring::Wave
                                 ? Update_SpecAbility_TimeEffects_Can(info)
                                 : Update_SpecAbility_BattleZone_Can(info);
         if (!wanted || QueryUnitCountInForms(info.type, FORM_BUILDINGS) <= 0)
@@ -187,7 +187,7 @@ void BLBrain::Update_SpecAbilities() {
         return;
     const int row = candidates[Platform::WinRand() % candidates.size()];
     const SpecAbilityInfo& info = SpecAbilityRows[row];
-    switch (SpecAbilityRow(info.ability).Firing) {
+    switch (SpecialAbilityRow(info.ability).Firing) {
     case BLSpecialAbilityFiring::Strike:
         Update_SpecAbility_Strike_Invoke(info);
         break;

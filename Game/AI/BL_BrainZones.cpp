@@ -42,7 +42,7 @@ namespace {
 // A row of the brain's: the building that grants the ability, and the
 // ability's own slot, upgrade and key.
 constexpr BLBrain::SpecAbilityInfo Granted(BLUnitTypeId building, BLSpecialAbility ability) {
-    const BLSpecialAbilityRow& row = SpecAbilityRow(ability);
+    const BLSpecialAbilityRow& row = SpecialAbilityRow(ability);
     return {ToInt(building), row.Slot, row.Upgrade, row.Tooltip, ability};
 }
 
@@ -69,7 +69,7 @@ void BLBrain::DisableAllAbilities() {
 void BLBrain::EnableSummonAbilities() {
     for (int row = 0; row < NumSpecAbilityRows && row < static_cast<int>(m_SpecAbilityFlags.size());
          ++row)
-        if (SpecAbilityRows[row].upgrade == SpecAbilityRow(BLSpecialAbility::TGOld).Upgrade)
+        if (SpecAbilityRows[row].upgrade == SpecialAbilityRow(BLSpecialAbility::TGOld).Upgrade)
             m_SpecAbilityFlags[row] &= ~1;
 }
 

@@ -88,12 +88,12 @@ inline constexpr int NumSpecialAbilities = static_cast<int>(std::size(BLSpecialA
 // The time-ghost kinds the abilities open, 0 to NumPortalKinds - 1.
 inline constexpr int NumPortalKinds = 6;
 
-constexpr const BLSpecialAbilityRow& SpecAbilityRow(BLSpecialAbility ability) {
+constexpr const BLSpecialAbilityRow& SpecialAbilityRow(BLSpecialAbility ability) {
     return BLSpecialAbilityRows[static_cast<std::size_t>(ability)];
 }
 
 // The row whose command mode it is, or null for a mode that is no ability.
-constexpr const BLSpecialAbilityRow* FindSpecAbility(BLCommandMode mode) {
+constexpr const BLSpecialAbilityRow* FindSpecialAbility(BLCommandMode mode) {
     for (const BLSpecialAbilityRow& row : BLSpecialAbilityRows)
         if (row.Mode == mode)
             return &row;

@@ -165,7 +165,7 @@ void OrderAttackGround(const PendingOrder& o) {
 
 void OrderAirStrike(const PendingOrder& o) {
     BLPlayer& p = o.Player;
-    const BLSpecialAbilityRow& ability = SpecAbilityRow(BLSpecialAbility::AirStrike);
+    const BLSpecialAbilityRow& ability = SpecialAbilityRow(BLSpecialAbility::AirStrike);
     if (const BLUpgrade* strike = ReadyAbility(p, ability);
         strike && strike->Price <= p.m_iMinerals) {
         p.SubMinerals(strike->Price);
@@ -213,7 +213,7 @@ void OrderLayMines(const PendingOrder& o) {
 // The time-ghost portals, paid by the spawner from the ability's upgrade.
 void OrderPortal(const PendingOrder& o) {
     BLPlayer& p = o.Player;
-    const BLSpecialAbilityRow* ability = FindSpecAbility(o.Mode);
+    const BLSpecialAbilityRow* ability = FindSpecialAbility(o.Mode);
     if (!ability)
         return;
     const int kind = ability->PortalKind;
@@ -246,7 +246,7 @@ void OrderGrenades(const PendingOrder& o) {
 
 void OrderVisibleArea(const PendingOrder& o) {
     BLPlayer& p = o.Player;
-    const BLSpecialAbilityRow& ability = SpecAbilityRow(BLSpecialAbility::AirRecon);
+    const BLSpecialAbilityRow& ability = SpecialAbilityRow(BLSpecialAbility::AirRecon);
     if (const BLUpgrade* area = ReadyAbility(p, ability)) {
         p.m_SpecAbilityCooldown[ability.Slot] = area->Cooldown;
         if (g_pBLTerrain)
@@ -256,7 +256,7 @@ void OrderVisibleArea(const PendingOrder& o) {
 
 void OrderExplosionWave(const PendingOrder& o) {
     BLPlayer& p = o.Player;
-    const BLSpecialAbilityRow& ability = SpecAbilityRow(BLSpecialAbility::Dispell);
+    const BLSpecialAbilityRow& ability = SpecialAbilityRow(BLSpecialAbility::Dispell);
     if (const BLUpgrade* wave = ReadyAbility(p, ability)) {
         p.m_SpecAbilityCooldown[ability.Slot] = wave->Cooldown;
         if (g_pEffectSpawner)
@@ -418,7 +418,7 @@ void BLPlayer::UpdateSendedUnits() {
 
 bool BLPlayer::ValidateOrderPoint(const D3DXVECTOR3& point) const {
     const float size = MapSize();
-    const BLSpecialAbilityRow* ability = FindSpecAbility(m_iCommandMode);
+    const BLSpecialAbilityRow* ability = FindSpecialAbility(m_iCommandMode);
     switch (ability ? ability->Aim : BLSpecialAbilityAim::Anywhere) {
     case BLSpecialAbilityAim::Strike:
         return Inside(point, 2000.0f, size) && IsVisible(point);

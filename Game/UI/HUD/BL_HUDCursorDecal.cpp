@@ -57,7 +57,7 @@ float Pulse(float seconds) {
 } // namespace
 
 int BLHUDInterface::CursorDecalMode(BLCommandMode commandMode, bool overCover, bool areaAttack) {
-    if (const BLSpecialAbilityRow* ability = FindSpecAbility(commandMode))
+    if (const BLSpecialAbilityRow* ability = FindSpecialAbility(commandMode))
         return ability->CursorDecal;
     switch (commandMode) {
     case BLCommandMode::StopTime:

@@ -27,7 +27,7 @@ public:
     enum State { Opening = 0, Growing = 1, Releasing = 2, Closing = 3 };
     // One kind per summoning ability; the ability's upgrade prices it.
     static constexpr int Kinds = NumPortalKinds;
-    static constexpr int KamikazeKind = SpecAbilityRow(BLSpecialAbility::TGKamikadze).PortalKind;
+    static constexpr int KamikazeKind = SpecialAbilityRow(BLSpecialAbility::TGKamikadze).PortalKind;
     struct KindRow {
         int UnitType;
         int Count;
