@@ -1,8 +1,8 @@
 // level60's whole frame at 1024 x 768 on the OpenGL back end (llvmpipe here):
 // shadows, the depth pass, water quality and every post pass on; the settings
-// auto-detection chooses for a software renderer (the full-screen passes it
-// leaves: edge detection, border fog, the scene copies); and the same frame
-// with all of them off, in the same run. Each frame waits for the device
+// auto-detection chooses for a software renderer; the same with the depth
+// image back on (its edge detection, border fog and scene copies); and the
+// frame with all of them off, in the same run. Each frame waits for the device
 // (glFinish) before its time is taken; each step's milliseconds per frame are
 // reported as counters, each its own cost: the frame's steps wait for the
 // device before their time is noted ("Rest": after the last step). The game root is the build's
@@ -62,9 +62,9 @@ struct Level : Level60Scene {
     }
     bool FixedCamera = false;
     // Detected: what auto-detection leaves on a software renderer;
-    // DetectedPassesOff: the same without its full-screen passes (no depth
-    // image: no edges, no border fog), the baseline of its ratio.
-    enum class Passes { Off, DetectedPassesOff, Detected, All };
+    // DetectedDepthImage: the same with the depth image (the edges, the
+    // border fog), which detection turns off there too: what it costs.
+    enum class Passes { Off, Detected, DetectedDepthImage, All };
     void Configure(Passes passes) {
         BLGameSettings& s = g_GameSettings;
         const bool full = passes != Passes::Off;
@@ -72,10 +72,10 @@ struct Level : Level60Scene {
         s.r_DepthRendering = full ? 1 : 0;
         s.r_WaterQuality = full ? 2 : 0;
         s.r_EdgeDetection = s.r_BloomEnable = s.r_DOFEnable = s.r_MotionBlurEnable = full ? 1 : 0;
-        if (passes == Passes::Detected || passes == Passes::DetectedPassesOff)
+        if (passes == Passes::Detected || passes == Passes::DetectedDepthImage)
             BLGameApplication::ChooseSettingsForRenderer("OpenGL: llvmpipe");
-        if (passes == Passes::DetectedPassesOff)
-            s.r_DepthRendering = 0;
+        if (passes == Passes::DetectedDepthImage)
+            s.r_DepthRendering = 1;
         App.ApplySettings(16 | 32);
     }
 };
@@ -179,8 +179,8 @@ void BM_FrameAllPassesOn(benchmark::State& state) {
 void BM_FrameDetectedSettings(benchmark::State& state) {
     RunFrames(state, Level::Passes::Detected);
 }
-void BM_FrameDetectedSettingsPassesOff(benchmark::State& state) {
-    RunFrames(state, Level::Passes::DetectedPassesOff);
+void BM_FrameDetectedSettingsDepthImage(benchmark::State& state) {
+    RunFrames(state, Level::Passes::DetectedDepthImage);
 }
 void BM_FrameAllPassesOff(benchmark::State& state) {
     RunFrames(state, Level::Passes::Off);
@@ -188,7 +188,7 @@ void BM_FrameAllPassesOff(benchmark::State& state) {
 
 BENCHMARK(BM_FrameOpeningView)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FrameAllPassesOff)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_FrameDetectedSettingsPassesOff)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FrameDetectedSettingsDepthImage)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FrameDetectedSettings)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FrameAllPassesOn)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

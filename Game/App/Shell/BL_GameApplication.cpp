@@ -189,12 +189,13 @@ bool BLGameApplication::ChooseSettingsForRenderer(const std::string& description
     if (lower.find("llvmpipe") == std::string::npos && lower.find("softpipe") == std::string::npos)
         return false;
     // Every full-screen pass and the shadow map cost the rasteriser the
-    // whole screen again; the depth image (border fog, edges) stays. The
-    // water's reflection draws the terrain a second time: the options
-    // screen's low water does without it.
+    // whole screen again. The water's reflection and the depth image (what
+    // the border fog and the edges read) each draw the terrain once more: the
+    // options screen's low water and image switch do without them.
     BLGameSettings& settings = g_GameSettings;
     settings.r_ShadowQuality = 0;
     settings.r_WaterQuality = 0;
+    settings.r_DepthRendering = 0;
     settings.r_BloomEnable = 0;
     settings.r_MotionBlurEnable = 0;
     settings.r_DOFEnable = 0;
@@ -285,8 +286,8 @@ int BLGameApplication::Init(int netMode, const char*) {
     // Before the shadow map and the effects are made from the settings.
     if (m_bScreenAutoDetected && ChooseSettingsForRenderer(device))
         BL_Util::GetMainLog().Message(
-            "Software renderer: shadows, bloom, motion blur, depth of field and the water's "
-            "reflection off");
+            "Software renderer: shadows, bloom, motion blur, depth of field, the water's "
+            "reflection and the depth image off");
     ZK.SetD3DPipeline(1);
     m_Viewport.Open(0, 0, ZK.OutputDevice.Width - 1, ZK.OutputDevice.Height - 1);
     m_Viewport.SetActive();

@@ -167,8 +167,9 @@ public:
     static void AddEffectDefines(int pixelShaderProfile, int shadersQuality);
     // Settings auto-detection's look at the drawing device: a software
     // renderer (Mesa's llvmpipe or softpipe named in the device's description)
-    // gets the options screen's cheap choices, shadows, bloom, motion blur and
-    // depth of field off; any other device keeps the settings as they are.
+    // gets the options screen's cheap choices: shadows, bloom, motion blur,
+    // depth of field, the water's reflection and the depth image off; any
+    // other device keeps the settings as they are.
     // True when it changed them.
     static bool ChooseSettingsForRenderer(const std::string& description);
     // Step 5: an exact 32-bit mode of the window size (after auto-detection,

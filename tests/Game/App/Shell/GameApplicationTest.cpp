@@ -88,9 +88,9 @@ TEST(GameStartupTest, ASoftwareRendererGetsTheCheapSettings) {
             << c.Description;
         EXPECT_EQ(s.r_DOFEnable, 0) << c.Description;
         EXPECT_EQ(s.r_WaterQuality, c.Software ? 0 : defaults.r_WaterQuality) << c.Description;
-        // What the cheap choice keeps: the depth image with its border fog and
-        // edges, the textures and the shaders.
-        EXPECT_EQ(s.r_DepthRendering, defaults.r_DepthRendering) << c.Description;
+        // The depth image goes (its border fog and edges with it); the edges'
+        // own switch, the textures and the shaders stay.
+        EXPECT_EQ(s.r_DepthRendering, c.Software ? 0 : defaults.r_DepthRendering) << c.Description;
         EXPECT_EQ(s.r_EdgeDetection, defaults.r_EdgeDetection) << c.Description;
         EXPECT_EQ(s.r_ShadersQuality, defaults.r_ShadersQuality) << c.Description;
         EXPECT_EQ(s.r_TerrainTextureQuality, defaults.r_TerrainTextureQuality) << c.Description;

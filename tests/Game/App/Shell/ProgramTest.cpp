@@ -214,8 +214,8 @@ TEST_F(ProgramTest, AutoDetectionLooksAtTheDrawingDevice) {
     const std::string line = log.substr(device, log.find('\n', device) - device);
     const bool software =
         line.find("llvmpipe") != std::string::npos || line.find("softpipe") != std::string::npos;
-    EXPECT_EQ(log.find("Software renderer: shadows, bloom, motion blur, depth of field and the "
-                       "water's reflection off") != std::string::npos,
+    EXPECT_EQ(log.find("Software renderer: shadows, bloom, motion blur, depth of field, the "
+                       "water's reflection and the depth image off") != std::string::npos,
               software)
         << log;
 }
