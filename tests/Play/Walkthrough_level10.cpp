@@ -157,9 +157,13 @@ Force ForceOf(const Report& r, float gx, float gz, const std::set<int>* only = n
 // everything (Ctrl+A, thirty units) the force reaches the command centre at
 // 25 minutes and the wave takes the Russian base meanwhile: lost at 26.
 // The Chinese computer player only prepares an attack while it holds two
-// bunkers of the five; a driver that takes the southern points first and
-// keeps its force among them (no attack comes then) before the strike is
-// the next thing to try.
+// bunkers of the five. Tried too: the whole force at the four southern
+// points first (the tanks' strike after them). The base stood for 56
+// minutes, but only the point at (25000, 50000) was taken: at the empty
+// Chinese bunker at (30000, 30000) the rifleman sent at its middle stood by
+// it, look after look, and it stayed theirs. (The three soldiers the level
+// sends into the bunker at (55000, 55000) at the start still stood idle at
+// their start places at 56 minutes, that bunker Chinese all the while.)
 // Runs only with WALKTHROUGH_UNFINISHED set, for whoever carries it on.
 TEST(level10, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
