@@ -1,6 +1,6 @@
 // Mission 10 ("level10") played by a player's input in the real program.
-// Won (unfinished): a base with a factory, tanks and riflemen, the force at
-// the control points and the Chinese base.
+// Won (unfinished): a base with a factory, tanks and riflemen, the tanks
+// striking the Chinese base, then the force at the control points.
 // Lost: the player idles; the Chinese computer player takes bunkers, attacks
 // and destroys the Russian command centre, and the level is lost.
 #include <gtest/gtest.h>
@@ -9,11 +9,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "Play/Walkthrough.h"
+#include "Play/WalkthroughAssault.h"
 
 namespace {
 
@@ -47,6 +48,21 @@ constexpr float Points[][2] = {
 
 // The middle of the Chinese base.
 constexpr float BaseX = 70000, BaseZ = 68000;
+
+// Where the force gathers until it strikes, and the tanks it waits for.
+constexpr float GatherX = 22000, GatherZ = 22000;
+constexpr int StrikeTanks = 20;
+
+// Logic steps a drawn frame while the force gathers (nothing to watch
+// closely then).
+constexpr int GatherSteps = 20;
+
+// The tank the factory makes.
+constexpr char TankKey = 't';
+constexpr int TankPrice = 250;
+
+// The power stations the player puts up (each feeds ten more tanks).
+constexpr int Stations = 2;
 
 const Unit* OwnOf(const Report& r, const std::string& type) {
     for (const Unit& u : r.Units)
@@ -98,10 +114,10 @@ struct Force {
     float X = 0, Z = 0;
 };
 
-Force ForceOf(const Report& r, float gx, float gz) {
+Force ForceOf(const Report& r, float gx, float gz, const std::set<int>* only = nullptr) {
     Force f;
     for (const Unit& u : r.Units)
-        if (u.Commanded(0) && u.Health > 0)
+        if (u.Commanded(0) && u.Health > 0 && (!only || only->count(u.Id)))
             f.Units.push_back(&u);
     std::vector<const Unit*> near = f.Units;
     std::sort(near.begin(), near.end(), [&](const Unit* a, const Unit* b) {
@@ -118,39 +134,54 @@ Force ForceOf(const Report& r, float gx, float gz) {
 // The player: a power station and a factory set down beside the command
 // centre (places ten cells clear of the base's grounds: the camera over the
 // place through the minimap, the building put there), the factory framed as
-// group 6 and tanks ordered from it while food and minerals last, the
-// command centre as group 5 and riflemen from it while fewer than four are
-// left. The goal is the nearest of the control points not ours and the
-// Chinese command centre and barracks. The force (Ctrl+A) walks to it,
-// fighting what comes near; a held bunker and a building are right-clicked
-// with all (the shots at a bunker reach its garrison); at an empty bunker
-// not ours the force first steps back off it, then one rifleman (his squad)
-// is right-clicked at it and left there thirty seconds to take it over.
+// group 6 and tanks ordered from it while food and minerals last, a second
+// power station once the food holds the tanks back, the command centre as
+// group 5 and riflemen from it while fewer than four are left. The force
+// (Ctrl+A) gathers at (22000, 22000) until twenty tanks stand there; these,
+// clicked one by one, become group 1 and strike the Chinese command centre
+// and barracks (they train the infantry that takes the bunkers back),
+// fighting what comes near; the tanks made later and the riflemen keep the
+// base. Once both fall, all (Ctrl+A) go for the nearest control point not
+// ours: a held bunker is right-clicked with all (the shots at a bunker reach
+// its garrison); at an empty one the force steps 3,000 back, then one
+// rifleman (his squad) is right-clicked at its middle and left there thirty
+// seconds to take it over.
 //
-// Unfinished: the base goes up by the second minute, the force of some
-// fifteen takes the middle point (30000, 30000) at the seventh minute and the
-// others one by one (a rifleman right-clicked at the bunker's middle takes it
-// in about ten seconds: a click at the edge of its picture was taken by the
-// ground, and the rifleman walked past it); the force steps 3,000 back off
-// an empty bunker before the capture (at 1,400 a tank of the crowd stood on
-// within reach of it, look after look). But the Chinese take points back: at
-// 40 minutes three points are ours, two theirs, and their command centre and
-// barracks stand; the driver neither holds the points nor strikes the base.
+// Unfinished: the base, the second power station and twenty tanks stand by
+// the fifteenth minute (the food caps the force at fifty: a third power
+// station found no place at any of the places tried, and the factory's
+// heavy tank key made nothing), but the Chinese hold all five bunkers from the
+// twelfth minute, and the strike melts at their base: twenty tanks reach it
+// at 21 minutes and are down to nine five minutes later (flame tanks
+// outrange them), while a Chinese wave takes the Russian factory. Sent with
+// everything (Ctrl+A, thirty units) the force reaches the command centre at
+// 25 minutes and the wave takes the Russian base meanwhile: lost at 26.
+// The Chinese computer player only prepares an attack while it holds two
+// bunkers of the five. Tried too: the whole force at the four southern
+// points first (the tanks' strike after them). The base stood for 56
+// minutes, but only the point at (25000, 50000) was taken: at the empty
+// Chinese bunker at (30000, 30000) the rifleman sent at its middle stood by
+// it, look after look, and it stayed theirs. (The three soldiers the level
+// sends into the bunker at (55000, 55000) at the start still stood idle at
+// their start places at 56 minutes, that bunker Chinese all the while.)
 // Runs only with WALKTHROUGH_UNFINISHED set, for whoever carries it on.
 TEST(level10, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP() << "points are taken and lost again: at 40 minutes three are ours, and the "
-                        "Chinese base stands";
+        GTEST_SKIP() << "twenty tanks reach the Chinese base at 21 minutes and melt there; the "
+                        "Chinese hold all five points and their wave takes the Russian factory";
     WALK_NEEDS_DISPLAY();
     TempFolder folder;
     // 40 ticks a drawn frame; a look every 9 drawn frames and its own.
     const int steps = 10;
     Walkthrough walk(folder.Path, "level10", 4, steps, 9);
     ASSERT_FALSE(walk.Now.Text.empty()) << walk.Game.Logs();
-    int psTries = 0, factoryTries = 0;
+    int placeTries = 0, stationTries = 0, stationsSeen = 0;
+    float gatherOrdered = -100;
     bool grouped = false, centreGrouped = false;
     int capture = -1;
     float captureOrdered = -1;
+    std::set<int> strike;
+    Squad squad;
     const auto answer = [&](const Report& r) {
         std::string out = CloseBoxes(r);
         std::string note;
@@ -159,34 +190,34 @@ TEST(level10, Won) {
         const Unit* factory = OwnOf(r, "RussianFactory");
         int minerals = 0, food = 0, used = 0;
         Stock(r, minerals, food, used);
+        // Places clear of the base's grounds (a building keeps some
+        // ten cells from another) and within 7,000 of one of them,
+        // tried in turn while the building follows the cursor: the
+        // camera over the place (the minimap), the building set there.
+        static const float at[][2] = {{8000, 15000},  {1500, 15000},  {8000, 21500}, {14600, 15000},
+                                      {20800, 14700}, {14400, 21300}, {8000, 27300}};
+        const auto place = [&](const Unit* building, char key) -> std::string {
+            const auto& p = at[placeTries++ % std::size(at)];
+            std::string steps;
+            if (!building)
+                steps = Step("click", float(centre->Sx), float(centre->Sy)) + "wait 2\nkey " + key +
+                        "\nwait 2\n";
+            return steps + OnMap("click", r, p[0], p[1]) + "wait 2\nmove 424 312\nwait 2\n" +
+                   "click 424 312\nwait 2\n" + OnMap("click", r, CentreX, CentreZ) + "wait 2\n";
+        };
         // The base: a power station (twenty more food), then a factory, both
         // beside the command centre; tanks from the factory while food and
         // minerals last.
         if (centre && (!Finished(factory) || !grouped)) {
             if (!OnPlayArea(*centre) && !Finished(factory))
                 return out + OnMap("click", r, centre->X, centre->Z) + "wait 2\n";
-            // Places clear of the base's grounds (a building keeps some
-            // ten cells from another) and within 7,000 of one of them,
-            // tried in turn while the building follows the cursor: the
-            // camera over the place (the minimap), the building set there.
-            static const float at[][2] = {
-                {8000, 15000}, {1500, 15000}, {8000, 21500}, {14600, 15000}, {1500, 1500}};
-            const auto place = [&](const Unit* building, char key, int& tries) -> std::string {
-                const auto& p = at[tries++ % std::size(at)];
-                std::string steps;
-                if (!building)
-                    steps = Step("click", float(centre->Sx), float(centre->Sy)) + "wait 2\nkey " +
-                            key + "\nwait 2\n";
-                return steps + OnMap("click", r, p[0], p[1]) + "wait 2\nmove 424 312\nwait 2\n" +
-                       "click 424 312\nwait 2\n" + OnMap("click", r, CentreX, CentreZ) + "wait 2\n";
-            };
             if (!ps || ps->State == "Placing") {
                 Trace(r, "power station " + Value(r, "cursor"));
-                return out + place(ps, 'p', psTries);
+                return out + place(ps, 'p');
             }
             if (!factory || factory->State == "Placing") {
                 Trace(r, "factory " + Value(r, "cursor"));
-                return out + place(factory, 'f', factoryTries);
+                return out + place(factory, 'f');
             }
             if (Finished(factory) && !OnPlayArea(*factory))
                 return out + OnMap("click", r, factory->X, factory->Z) + "wait 2\n";
@@ -199,11 +230,39 @@ TEST(level10, Won) {
             return out;
         }
         // Tanks while the food and minerals allow (the queue holds five).
-        if (grouped && factory && factory->State == "Idle" && used + 2 <= food && minerals >= 250) {
+        const bool building = stationTries > 0;
+        if (grouped && !building && factory && factory->State == "Idle" && used + 2 <= food &&
+            minerals >= TankPrice) {
             out += "key 6\nwait 2\n";
-            for (int i = 0; i < std::min({5, (food - used) / 2, minerals / 250}); ++i)
-                out += "key t\nwait 2\n";
+            for (int i = 0; i < std::min({5, (food - used) / 2, minerals / TankPrice}); ++i)
+                out += std::string("key ") + TankKey + "\nwait 2\n";
             note += "tanks; ";
+        }
+        // More power stations while the food holds the tanks back (the
+        // minerals come faster than one factory spends them).
+        int stations = 0;
+        const Unit* placing = nullptr;
+        for (const Unit& u : r.Units)
+            if (u.Player == 0 && u.Type == "RussianPS" && u.Health > 0) {
+                ++stations;
+                placing = u.State == "Placing" ? &u : placing;
+            }
+        if (stations != stationsSeen && stationTries > 0)
+            stationTries = 0;
+        stationsSeen = stations;
+        // A station that finds no place in a round of the places is given
+        // up (Escape drops the building from the cursor).
+        if (stationTries >= int(std::size(at))) {
+            stationTries = -1;
+            return out + "key escape\nwait 2\n";
+        }
+        if (centre && stationTries >= 0 && note.empty() &&
+            (placing || (stations < Stations && minerals >= 950 && used + 4 > food))) {
+            if (!OnPlayArea(*centre) && !placing)
+                return out + OnMap("click", r, centre->X, centre->Z) + "wait 2\n";
+            ++stationTries;
+            Trace(r, "power station " + std::to_string(stations + (placing ? 0 : 1)));
+            return out + place(placing, 'p');
         }
         // Riflemen from the command centre (group 5) while fewer than four
         // are left: they take the bunkers.
@@ -222,14 +281,14 @@ TEST(level10, Won) {
             out += "key 5\nwait 2\nkey r\nwait 2\nkey r\nwait 2\n";
             note += "riflemen; ";
         }
-        // The goal: the nearest of the control points not ours and the
-        // buildings of the Chinese base (the force passes three of the points
-        // on its way to the base).
-        Force f0 = ForceOf(r, BaseX, BaseZ);
-        if (f0.Units.empty())
-            return out;
+        // The goal: the Chinese command centre and barracks first (they
+        // train the infantry that takes the bunkers back), struck by the
+        // tanks once there are enough of them (the tanks made later and the
+        // riflemen keep the base); then the nearest of the control points
+        // not ours, with everyone; at last the rest of the Chinese buildings.
         const Unit* goal = nullptr;
         float best = 1e9f;
+        Force f0 = ForceOf(r, BaseX, BaseZ, strike.empty() ? nullptr : &strike);
         const auto consider = [&](const Unit& u) {
             const float d = std::hypot(u.X - f0.X, u.Z - f0.Z);
             if (d < best) {
@@ -237,13 +296,38 @@ TEST(level10, Won) {
                 goal = &u;
             }
         };
-        for (int i = 0; i < 5; ++i)
-            if (const Unit* b = PointBunker(r, i); b && b->Player != 0)
-                consider(*b);
         for (const Unit& u : r.Units)
             if (u.Player == 1 && u.Health > 0 &&
                 (u.Type == "ChineseCC" || u.Type == "ChineseBarrack"))
                 consider(u);
+        if (goal && strike.empty()) {
+            // The force gathers beside the base until the tanks are enough.
+            // (The new tanks too: an order whenever one stands away.)
+            const Force home = ForceOf(r, GatherX, GatherZ);
+            int near = 0, away = 0;
+            for (const Unit& u : r.Units)
+                if (u.Commanded(0) && u.Health > 0)
+                    (std::hypot(u.X - GatherX, u.Z - GatherZ) < 8000 ? near : away) +=
+                        u.Kind == 2 ? 1 : 0;
+            if (away > 0 && GameSeconds(r) > gatherOrdered + 45) {
+                gatherOrdered = GameSeconds(r);
+                out += "key ctrl+a\nwait 2\n" + OnMap("rclick", r, GatherX, GatherZ);
+            }
+            out += "logicsteps " + std::to_string(GatherSteps) + "\n";
+            Trace(r, note + "gathering: " + std::to_string(near) + " tanks near, the force at " +
+                         std::to_string(int(home.X)) + "," + std::to_string(int(home.Z)));
+            return out;
+        }
+        // The units the orders go to: group 1 while the base stands, then all.
+        const std::set<int>* only = goal && !strike.empty() ? &strike : nullptr;
+        const std::string select = only ? "key 1\nwait 2\n" : "key ctrl+a\nwait 2\n";
+        f0 = ForceOf(r, BaseX, BaseZ, only);
+        if (f0.Units.empty())
+            return out;
+        if (!goal)
+            for (int i = 0; i < 5; ++i)
+                if (const Unit* b = PointBunker(r, i); b && b->Player != 0)
+                    consider(*b);
         // Once the points and the base are taken: the rest of the Chinese
         // buildings.
         if (!goal)
@@ -260,7 +344,7 @@ TEST(level10, Won) {
                 if (u.Player == 1 && u.Kind == 1 && u.Health > 0 &&
                     std::hypot(u.X - goal->X, u.Z - goal->Z) < 500)
                     ++garrison;
-        const Force f = ForceOf(r, goal->X, goal->Z);
+        const Force f = ForceOf(r, goal->X, goal->Z, only);
         const float away = std::hypot(f.X - goal->X, f.Z - goal->Z);
         // Enemies about the force, outside the bunkers.
         const Unit* foe = nullptr;
@@ -303,10 +387,10 @@ TEST(level10, Won) {
             if (!OnPlayArea(*foe))
                 out += OnMap("click", r, foe->X, foe->Z) + "wait 2\n";
             else
-                out += "key ctrl+a\nwait 2\n" + Step("rclick", float(foe->Sx), float(foe->Sy));
+                out += select + Step("rclick", float(foe->Sx), float(foe->Sy));
         } else if (away > 3000) {
             const float part = (away - 2000) / away;
-            out += "key ctrl+a\nwait 2\n" +
+            out += select +
                    OnMap("rclick", r, f.X + (goal->X - f.X) * part, f.Z + (goal->Z - f.Z) * part) +
                    OnMap("click", r, f.X, f.Z) + "wait 2\n";
         } else if (!OnPlayArea(*goal) || std::abs(goal->Sx - 400) > 220 || goal->Sy < 150 ||
@@ -346,13 +430,13 @@ TEST(level10, Won) {
             // about it and push the one taking it off his place, which
             // gives the capture up.
             if (!bunker || garrison > 0) {
-                out += "logicsteps 2\nkey ctrl+a\nwait 2\n" + Step("rclick", cx, cy) +
-                       "wait 1\nlogicsteps " + std::to_string(steps) + "\n";
+                out += "logicsteps 2\n" + select + Step("rclick", cx, cy) + "wait 1\nlogicsteps " +
+                       std::to_string(steps) + "\n";
             } else if (crowd > 0) {
                 // The force steps back off the bunker first.
                 const float back =
                     3000 / std::max(1.0f, std::hypot(goal->X - CentreX, goal->Z - CentreZ));
-                out += "key ctrl+a\nwait 2\n" +
+                out += select +
                        OnMap("rclick", r, goal->X + (CentreX - goal->X) * back,
                              goal->Z + (CentreZ - goal->Z) * back) +
                        "wait 1\n";
@@ -377,7 +461,7 @@ TEST(level10, Won) {
                     // of the bunker with the rest.
                     const float back =
                         3000 / std::max(1.0f, std::hypot(goal->X - CentreX, goal->Z - CentreZ));
-                    out += "key ctrl+a\nwait 2\n" +
+                    out += select +
                            OnMap("rclick", r, goal->X + (CentreX - goal->X) * back,
                                  goal->Z + (CentreZ - goal->Z) * back) +
                            "wait 1\n";
@@ -391,6 +475,19 @@ TEST(level10, Won) {
                      std::to_string(used) + "/" + std::to_string(food));
         return out;
     };
+    // The tanks at the gathering place become group 1, the strike force.
+    const auto gathered = [&](const Report& r) {
+        squad.Ids.clear();
+        for (const Unit& u : r.Units)
+            if (u.Commanded(0) && u.Kind == 2 && u.Health > 0 &&
+                std::hypot(u.X - GatherX, u.Z - GatherZ) < 10000)
+                squad.Ids.push_back(u.Id);
+        return int(squad.Ids.size()) >= StrikeTanks;
+    };
+    ASSERT_TRUE(walk.PlayUntil(gathered, answer, 1500)) << GameSeconds(walk.Now) << " s\n"
+                                                        << walk.Now.Text;
+    ASSERT_TRUE(Enlist(walk, squad, steps)) << walk.Now.Text;
+    strike.insert(squad.Ids.begin(), squad.Ids.end());
     const bool ended = walk.PlayUntil([](const Report& r) { return Result(r) != 0; }, answer, 2400);
     ASSERT_TRUE(ended) << GameSeconds(walk.Now) << " s\n" << walk.Now.Text;
     ASSERT_EQ(Result(walk.Now), 1) << walk.Now.Text;
