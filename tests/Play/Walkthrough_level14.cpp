@@ -5,7 +5,7 @@
 // for the first Chinese wave. Meanwhile the command post puts up a barracks,
 // two power stations (the level's army already eats more than the post's
 // food) and a factory, which becomes group 2 and makes T-34s while minerals
-// and food last; the force leaves once it counts fifteen vehicles, each
+// and food last; the force leaves once it counts eighteen vehicles, each
 // clicked into group 1 again. Then group 1 walks west and destroys the
 // general's last positions, which stand quiet until his final phase: two
 // turtles, his command post (with it gone he makes neither clones nor
@@ -83,8 +83,8 @@ constexpr float GuardX = 67500, GuardZ = 42000;
 // Until when the force stays at the base with the guard (the first Chinese
 // wave comes at some five minutes), and then until the factory has made it
 // this many vehicles, or at the latest until LeaveBy.
-constexpr float HoldUntil = 420, LeaveBy = 720;
-constexpr int ForceSize = 15;
+constexpr float HoldUntil = 420, LeaveBy = 840;
+constexpr int ForceSize = 18;
 
 // Where Ivan waits, east of the base, out of the Chinese waves' way.
 constexpr float IvanX = 77000, IvanZ = 44000;
