@@ -1,25 +1,31 @@
 // Mission 14, the campaign's last, played in the real program as a player
 // plays it. Won: once the column has joined, the tanks, the Shershens and the
-// carrier are control group 1; the command post puts up turrets, the key T
-// lets every unit walk at its own speed, Ivan waits east of the base and the
-// whole army waits at the base for the first Chinese wave. Then group 1
-// walks west and destroys the general's last positions, which stand quiet
-// until his final phase: two turtles, his command post (with it gone he
-// makes neither clones nor himself again), the south-west turtle and the
-// power station; then it enters the factory's trigger, where his two
-// riflemen stand (the final phase: his objective and his three lines), and
-// destroys the last turtle. The riflemen guard the base and are sent at
-// whatever Chinese comes near it. The victory screen's button starts the
-// final scroll, whose end brings back the main menu. Lost: the player sends
-// the whole army at the command post under the shields, where it stands
-// hidden and still, and the Chinese computer player's army takes the
-// Russian base.
+// carrier are control group 1; the key T lets every unit walk at its own
+// speed, Ivan waits east of the base and the whole army waits at the base
+// for the first Chinese wave. Meanwhile the command post puts up a barracks,
+// two power stations (the level's army already eats more than the post's
+// food) and a factory, which becomes group 2 and makes T-34s while minerals
+// and food last; the force leaves once it counts eighteen vehicles, each
+// clicked into group 1 again. Then group 1 walks west and destroys the
+// general's last positions, which stand quiet until his final phase: two
+// turtles, his command post (with it gone he makes neither clones nor
+// himself again; while it stands it trains riflemen for the computer
+// player), the south-west turtle and the power station; then it enters the
+// factory's trigger, where his two riflemen stand (the final phase: his
+// objective and his three lines), and destroys the last turtle. The tanks
+// made later and the riflemen guard the base and are sent at whatever
+// Chinese comes near it. The victory screen's button starts the final
+// scroll, whose end brings back the main menu. Lost: the player sends the
+// whole army at the command post under the shields, where it stands hidden
+// and still, and the Chinese computer player's army takes the Russian base.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -75,8 +81,10 @@ bool Given(const Report& report, const std::string& task) {
 constexpr float GuardX = 67500, GuardZ = 42000;
 
 // Until when the force stays at the base with the guard (the first Chinese
-// wave comes at some five minutes).
-constexpr float HoldUntil = 420;
+// wave comes at some five minutes), and then until the factory has made it
+// this many vehicles, or at the latest until LeaveBy.
+constexpr float HoldUntil = 420, LeaveBy = 840;
+constexpr int ForceSize = 18;
 
 // Where Ivan waits, east of the base, out of the Chinese waves' way.
 constexpr float IvanX = 77000, IvanZ = 44000;
@@ -84,31 +92,56 @@ constexpr float IvanX = 77000, IvanZ = 44000;
 // The Russian base's command post.
 constexpr float BaseX = 70000, BaseZ = 42000;
 
-// The turrets the command post puts up before it: with the post selected
-// (alone: with units selected the key lets them walk each at its own speed),
-// the turret's hot key, the turret carried over a row of places some 4,000
-// about the post (the ground nearer is taken), west of it first, where the
-// Chinese come from, and put down on the first free one (later clicks only
-// select); a right click drops one still carried.
-constexpr int Turrets = 4;
+// A building the command post puts up: the camera over the post and a click
+// on it (a minimap click puts the point it names at the middle of the
+// screen), the camera over a free place, south of the post first (a building's
+// footprint is wide, and a new building must stand within 7,000 of one of
+// the player's), the building's hot key, the building carried to the middle
+// of the screen and put down there; a right click drops it when the ground
+// refused it. The clicks run at two logic steps a drawn frame.
+constexpr float Spots[][2] = {{70000, 35200}, {64000, 36000}, {76000, 36000}, {67000, 29500},
+                              {73000, 29500}, {61000, 30500}, {64000, 48000}, {70000, 48800}};
+constexpr float MiddleX = 412, MiddleY = 301;
 
-std::string Turret(const Unit& post) {
-    static constexpr float Places[][2] = {{-174, 118},  {-264, 60},  {-265, 0},  {-220, -100},
-                                          {-160, -190}, {160, -190}, {179, 116}, {-120, 150}};
-    const float cx = float(post.Sx), cy = float(post.Sy);
-    std::string steps = "key t\nwait 1\n";
-    for (const auto& place : Places)
-        steps += Step("move", cx + place[0], cy + place[1]) + "wait 1\n" +
-                 Step("click", cx + place[0], cy + place[1]) + "wait 1\n";
-    return steps + Step("click", cx, cy) + "wait 1\n" + Step("rclick", cx, cy) + "wait 1\n";
+std::string Build(const Report& report, char key, int attempt) {
+    const auto& spot = Spots[std::size_t(attempt) % std::size(Spots)];
+    return "logicsteps 2\n" + OnMap("click", report, BaseX, BaseZ) + "wait 2\n" +
+           Step("click", MiddleX, MiddleY) + "wait 2\n" + OnMap("click", report, spot[0], spot[1]) +
+           "wait 2\nkey " + std::string(1, key) + "\nwait 1\n" + Step("move", MiddleX, MiddleY) +
+           "wait 1\n" + Step("click", MiddleX, MiddleY) + "wait 2\n" +
+           Step("rclick", MiddleX, MiddleY) + "wait 1\n";
 }
 
-int Count(const Report& report, const std::string& type) {
-    int n = 0;
-    for (const Unit& unit : report.Units)
-        n += unit.Player == 0 && unit.Type == type && unit.Health > 0 ? 1 : 0;
-    return n;
+// The base the command post puts up while the army waits, in order, each
+// with its hot key and price: the barracks opens the factory, and each power
+// station feeds ten more tanks (the army the level gives already eats more
+// than the post's food).
+struct Planned {
+    const char* Type;
+    char Key;
+    int Price;
+};
+constexpr Planned BaseOrder[] = {{"RussianBarrack", 'b', 400},
+                                 {"RussianPS", 'p', 700},
+                                 {"RussianFactory", 'f', 600},
+                                 {"RussianPS", 'p', 700}};
+
+// A building that stands finished (not carried nor being put up).
+bool Finished(const Unit& unit) {
+    return unit.Health > 0 && unit.State != "Placing" && unit.State != "BAppear";
 }
+
+// The player's food and its use, from the report's line of player 0.
+void Food(const Report& report, int& food, int& used) {
+    food = used = 0;
+    std::istringstream in(Value(report, "player 0"));
+    int side = 0, minerals = 0;
+    in >> side >> minerals >> food >> used;
+}
+
+// The factory's control group, and a T-34's time less a little.
+constexpr char FactoryKey = '2';
+constexpr float TankSeconds = 27;
 
 // The strike force: the tanks, the Shershens and the carrier, kept as
 // control group 1 (the rest guards the base).
@@ -146,9 +179,6 @@ std::string Defend(const Report& report, const Squad& squad, bool all = false) {
 }
 
 TEST(level14, Won) {
-    if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP() << "lost in every run now that runs are alike: the force dies at the "
-                        "general's command post by 924 s, which stands whole at 1,937 s";
     WALK_NEEDS_DISPLAY();
     TempFolder folder;
     Walkthrough walk(folder.Path, "level14", Ticks, Steps, Frames);
@@ -174,25 +204,6 @@ TEST(level14, Won) {
     ASSERT_TRUE(Enlist(walk, squad, Steps)) << walk.Now.Text;
     ASSERT_TRUE(
         walk.Play("key ctrl+a\nwait 2\n" + OnMap("rclick", walk.Now, GuardX, GuardZ) + "wait 2\n"));
-    // Turrets before the command post, one a look; the game nearly stands
-    // meanwhile.
-    ASSERT_TRUE(walk.Play("logicsteps 1\n", 2));
-    for (int look = 0; look < 8 && Count(walk.Now, "RussianTurret") < Turrets; ++look) {
-        const Unit* post = nullptr;
-        for (const Unit& unit : walk.Now.Units)
-            if (unit.Player == 0 && unit.Type == "RussianCC" && unit.Health > 0)
-                post = &unit;
-        ASSERT_TRUE(post) << walk.Now.Text;
-        std::string steps = Answer(walk.Now);
-        if (!post->OnScreen() || !InPlayArea(float(post->Sx), float(post->Sy)))
-            steps += OnMap("click", walk.Now, BaseX, BaseZ) + "wait 2\n";
-        else if (walk.Now.Selected != std::set<int>{post->Id})
-            steps += Step("click", float(post->Sx), float(post->Sy)) + "wait 2\n";
-        else if (Minerals(walk.Now) >= 250)
-            steps += Turret(*post);
-        ASSERT_TRUE(walk.Play(steps)) << walk.Game.Logs();
-        Trace(walk.Now);
-    }
     // The level starts with the player's units walking together, each order
     // at the speed of its slowest unit, and a unit keeps that speed after
     // (the tanks walk at the riflemen's pace once sent with them): the key T
@@ -218,17 +229,93 @@ TEST(level14, Won) {
             ASSERT_TRUE(walk.Play(Step("click", float(ivan->Sx), float(ivan->Sy)) + "wait 2\n", 2));
     }
 
+    // While the army waits at the base, the command post puts up the base
+    // (one building a look, the camera over the post), the factory becomes
+    // control group 2 with its tanks sent to the guard, and it makes T-34s
+    // while minerals and food last. A look that defends the base does
+    // nothing else; the next one goes on building.
+    bool defended = false, grouped = false;
+    int attempts = 0;
+    float ordered = -1e9f;
+    // A tank from the factory when one is about done (a queue would hold
+    // the minerals back), by its group's key from wherever the camera is.
+    const auto tank = [&](const Report& report, int reserve) -> std::string {
+        int food = 0, used = 0;
+        Food(report, food, used);
+        if (!grouped || Minerals(report) < 250 + reserve || food < used + 2 ||
+            GameSeconds(report) < ordered + TankSeconds)
+            return {};
+        ordered = GameSeconds(report);
+        return std::string("key ") + FactoryKey + "\nwait 1\nkey t\nwait 1\n";
+    };
+    const auto base = [&](const Report& report) {
+        Trace(report);
+        std::string steps = Answer(report);
+        if (const std::string defend = Defend(report, squad, true); !defend.empty() && !defended) {
+            defended = true;
+            return steps + defend;
+        }
+        defended = false;
+        const Unit* post = nullptr;
+        std::map<std::string, int> held;
+        const Unit *barracks = nullptr, *factory = nullptr;
+        for (const Unit& unit : report.Units) {
+            if (unit.Player != 0 || unit.Health <= 0)
+                continue;
+            ++held[unit.Type];
+            if (unit.Type == "RussianCC")
+                post = &unit;
+            else if (unit.Type == "RussianBarrack" && Finished(unit))
+                barracks = &unit;
+            else if (unit.Type == "RussianFactory" && Finished(unit))
+                factory = &unit;
+        }
+        if (!post)
+            return steps;
+        int next = -1;
+        std::map<std::string, int> seen;
+        for (int k = 0; k < int(std::size(BaseOrder)) && next < 0; ++k)
+            if (++seen[BaseOrder[k].Type] > held[BaseOrder[k].Type])
+                next = k;
+        const bool build = next >= 0 && Minerals(report) >= BaseOrder[next].Price &&
+                           (BaseOrder[next].Key != 'f' || barracks);
+        steps += tank(report, next >= 0 ? BaseOrder[next].Price : 0);
+        if (build)
+            return steps + Build(report, BaseOrder[next].Key, attempts++) + "logicsteps " +
+                   std::to_string(Steps) + "\n";
+        if (grouped || !factory)
+            return steps;
+        if (!factory->OnScreen() || !InPlayArea(float(factory->Sx), float(factory->Sy)))
+            return steps + OnMap("click", report, factory->X, factory->Z) + "wait 2\n";
+        grouped = true;
+        return steps + Step("click", float(factory->Sx), float(factory->Sy)) + "wait 2\nkey ctrl+" +
+               FactoryKey + "\nwait 2\n" + OnMap("rclick", report, GuardX, GuardZ) + "wait 2\n";
+    };
+    const auto strong = [&](const Report& report) {
+        int vehicles = 0;
+        for (const Unit& unit : report.Units)
+            vehicles += Strikes(unit) && unit.Health > 0 ? 1 : 0;
+        return Result(report) != 0 || GameSeconds(report) >= LeaveBy ||
+               (GameSeconds(report) >= HoldUntil && vehicles >= ForceSize);
+    };
+    ASSERT_TRUE(walk.PlayUntil(strong, base, LeaveBy)) << walk.Now.Text << walk.Game.Logs();
+    ASSERT_EQ(Result(walk.Now), 0) << walk.Now.Text;
+
+    // Every vehicle is group 1 now, the new tanks with the force.
+    squad.Ids.clear();
+    for (const Unit& unit : walk.Now.Units)
+        if (Strikes(unit) && unit.Health > 0)
+            squad.Ids.push_back(unit.Id);
+    ASSERT_TRUE(Enlist(walk, squad, Steps)) << walk.Now.Text;
+
     // A look that defends the base leaves the force alone: the next one
     // gives the force its orders.
-    bool defended = false;
     const auto assault = [&](const Report& report) {
         Trace(report);
-        // The whole army waits at the base for the first Chinese wave.
-        if (GameSeconds(report) < HoldUntil)
-            return Answer(report) + Defend(report, squad, true);
+        const std::string more = tank(report, 0);
         if (const std::string defend = Defend(report, squad); !defend.empty() && !defended) {
             defended = true;
-            return Answer(report) + defend;
+            return Answer(report) + more + defend;
         }
         defended = false;
         const bool general = Given(report, TaskGeneral);
@@ -238,16 +325,16 @@ TEST(level14, Won) {
                 float x = 0, z = 0;
                 if (squad.Middle(report, TriggerX, TriggerZ, x, z) &&
                     std::hypot(x - TriggerX, z - TriggerZ) < 2000)
-                    return Answer(report);
-                return Answer(report) + squad.GoTo(report, TriggerX, TriggerZ);
+                    return Answer(report) + more;
+                return Answer(report) + more + squad.GoTo(report, TriggerX, TriggerZ);
             }
             if (const Unit* target = Standing(report, ids[i], Targets[i])) {
                 if (std::getenv("WALKTHROUGH_TRACE"))
                     std::fprintf(stderr, "  target %zu: %d\n", i, target->Id);
-                return Strike(report, squad, *target, Steps);
+                return more + Strike(report, squad, *target, Steps);
             }
         }
-        return Answer(report);
+        return Answer(report) + more;
     };
     ASSERT_TRUE(walk.PlayUntil([](const Report& r) { return Result(r) != 0; }, assault, 1800))
         << GameSeconds(walk.Now) << " s\n"
