@@ -96,24 +96,6 @@ Force ForceOf(const Report& r) {
     return f;
 }
 
-// The enemy on the screen nearest to the point, buildings after units.
-const Unit* EnemyOnScreen(const Report& r, float x, float z) {
-    const Unit* best = nullptr;
-    float nearest = 1e9f;
-    for (const Unit& u : r.Units) {
-        // (a bunker it holds is left alone: it is no part of its base)
-        if (u.Player != 1 || u.Health <= 0 || u.Kind == 0 || !u.OnScreen() ||
-            !InPlayArea(float(u.Sx), float(u.Sy)) || u.Type.rfind("Neutral", 0) == 0)
-            continue;
-        const float d = std::hypot(u.X - x, u.Z - z) + (u.Movable() ? 0.0f : 3000.0f);
-        if (d < nearest) {
-            nearest = d;
-            best = &u;
-        }
-    }
-    return best;
-}
-
 // Places on the screen around the command centre where the base's buildings
 // go, in order. Above and beside the centre only: below it lie the panel and
 // the minimap, where a click moves the camera; and off the line to the muster
@@ -170,16 +152,14 @@ constexpr int AttackSize = 16;
 // Empty ground by the map's western edge, where the camera rests.
 constexpr float ParkX = 1500, ParkZ = 16000;
 
-// The factories' control groups.
-constexpr char FactoryGroups[] = {'2', '3', '4'};
 // A T-34's building time.
 constexpr float TankSeconds = 30;
 
 // Logic steps a drawn frame. A drawn frame of the software renderer costs
 // the processor far more than the logic steps it runs, so the game runs as
 // many as the script allows while the player only waits; fewer while the
-// player builds or the army fights, so that what a look shows still stands
-// when the clicks come.
+// player clicks and while the army attacks, so that what a look shows still
+// stands when the clicks come.
 constexpr int QuietSteps = 100, InputSteps = 20, AttackSteps = 50;
 // Drawn frames a look waits besides its steps: some 40 s of game time.
 constexpr int QuietWait = 2, AttackWait = 1;
@@ -238,30 +218,30 @@ int EnemiesNear(const Report& r, float x, float z, float within) {
 }
 
 // The player plays the humans: a barracks, a power station and three
-// factories beside the command centre, then more power stations; T-34s from
-// the factories for as long as the minerals last, each factory in a control
-// group of its own and rallying by the base. While the army is small it meets
-// every unit of the computer player's that comes near the base. Once it counts
-// enough vehicles it attacks the computer player's buildings, its power
-// stations first (its army already eats more food than its command centre
-// gives, so without them its producers stop), then the factory, the barracks
-// and the command centre; it fights the units near it on the way and fires at
-// the building itself once there. The camera follows the army, and the tanks
+// factories beside the command centre, then more power stations, each put
+// down at a place of its own; T-34s from the factories for as long as the
+// minerals and the food last, three at a time, each factory clicked on the
+// screen. While the army is small it meets every unit of the computer
+// player's that comes near the base, sent there on the minimap. Once it
+// counts enough vehicles it attacks the computer player's buildings, its
+// power stations first (its army already eats more food than its command
+// centre gives, so without them its producers stop), then the factory, the
+// barracks and the command centre; it walks there on the minimap, fighting
+// what meets it, and fires at the building itself once there, the camera over
+// it. The factories' rally points go with the army's orders, and the tanks
 // made meanwhile follow it.
 //
 // The computer player grows as its part says: it orders units while its army
-// is below twice the player's (some 65 to 100 units against 15 to 35), within
-// its food of 100, and banks the rest of its minerals (over 15,000 by
-// 1,000 s). This driver wins, but late: the victory screen comes at 38 game
-// minutes (2,286 s), after its waves have taken most of the player's base,
-// and a run costs some 20 minutes of processor time (8 minutes on the clock):
-// each drawn frame of the software renderer costs about 0.2 s, and the
-// player's input needs frames at 2 logic steps each. Far beyond what the
-// suite can spend on one test, so it runs only with WALKTHROUGH_UNFINISHED
-// set, for whoever makes it cheaper.
+// is below twice the player's, within its food of 100, and banks the rest of
+// its minerals. This driver won both its runs with the victory screen at
+// 30 game minutes (1,792 s), its attack starting at 15; a run costs some 290 s
+// of processor time, three quarters of it in the attack (some 340 drawn
+// frames of the fighting at 0.65 s each, against 0.15 s for one of the base).
+// Still beyond what the suite can spend on one test, so it runs only with
+// WALKTHROUGH_UNFINISHED set.
 TEST(Skirmish, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP() << "the skirmish's victory costs some 20 minutes of processor time";
+        GTEST_SKIP() << "the skirmish's victory costs some 5 minutes of processor time";
     if (const std::string reason = NoDisplay(); !reason.empty()) {
         if (OnCi())
             FAIL() << reason;
@@ -275,8 +255,8 @@ TEST(Skirmish, Won) {
     ASSERT_TRUE(Holds(walk.Now, "side 1")) << walk.Now.Text;
     int steps = QuietSteps; // the logic steps a frame now
     bool attacking = false;
-    int place = 0;  // the place the next building goes to
-    int placed = 0; // buildings put down since the last look
+    int place = 0;             // the place the next building goes to
+    int placed = 0;            // buildings put down since the last look
     std::map<int, float> busy; // when each factory's tanks are done
     for (int i = 0; i < 300 && Result(walk.Now) == 0; ++i) {
         const Report& r = walk.Now;
@@ -315,8 +295,8 @@ TEST(Skirmish, Won) {
                 (!intruder || std::hypot(u.X - CentreX, u.Z - CentreZ) <
                                   std::hypot(intruder->X - CentreX, intruder->Z - CentreZ)))
                 intruder = &u;
-        const bool home = centre && centre->OnScreen() &&
-                          InPlayArea(float(centre->Sx), float(centre->Sy));
+        const bool home =
+            centre && centre->OnScreen() && InPlayArea(float(centre->Sx), float(centre->Sy));
         // The camera stays over the base while the army stays home.
         if (!attacking && centre && !home) {
             input += OnMap("click", r, CentreX, CentreZ);
@@ -332,8 +312,8 @@ TEST(Skirmish, Won) {
                                 (BaseOrder[next].Key != FactoryKey || Finished(barracks));
         if (home && !carried)
             for (const Unit& f : r.Units) {
-                if (f.Player != 0 || f.Type != "RussianFactory" || f.Health <= 0 ||
-                    !Finished(&f) || !f.OnScreen() || !InPlayArea(float(f.Sx), float(f.Sy)))
+                if (f.Player != 0 || f.Type != "RussianFactory" || f.Health <= 0 || !Finished(&f) ||
+                    !f.OnScreen() || !InPlayArea(float(f.Sx), float(f.Sy)))
                     continue;
                 float& until = busy[f.Id];
                 until = std::max(until, now);
