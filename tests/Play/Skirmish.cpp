@@ -233,8 +233,9 @@ int EnemiesNear(const Report& r, float x, float z, float within) {
 //
 // The computer player grows as its part says: it orders units while its army
 // is below twice the player's, within its food of 100, and banks the rest of
-// its minerals. This driver won both its runs with the victory screen at
-// 30 game minutes (1,792 s), its attack starting at 15; a run costs some 290 s
+// its minerals. This driver won its five runs, the same game each time: the
+// victory screen at 30 game minutes (1,792 s), the attack from 15. A run costs
+// some 270 to 290 s
 // of processor time, three quarters of it in the attack (some 340 drawn
 // frames of the fighting at 0.65 s each, against 0.15 s for one of the base).
 // Still beyond what the suite can spend on one test, so it runs only with
