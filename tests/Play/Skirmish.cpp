@@ -231,14 +231,13 @@ int EnemiesNear(const Report& r, float x, float z, float within) {
 // it. The factories' rally points go with the army's orders, and the tanks
 // made meanwhile follow it.
 //
-// The computer player grows as its part says: it orders units while its army
-// is below twice the player's, within its food of 100, and banks the rest of
-// its minerals. This driver won its five runs, the same game each time: the
-// victory screen at 30 game minutes (1,792 s), the attack from 15. A run costs
-// some 270 to 290 s
-// of processor time, three quarters of it in the attack (some 340 drawn
-// frames of the fighting at 0.65 s each, against 0.15 s for one of the base).
-// Still beyond what the suite can spend on one test, so it runs only with
+// The computer player orders units while its army is below twice the
+// player's, within its food of 100, and banks the rest of its minerals. This
+// driver won its five runs, the same game each time: the victory screen at 30
+// game minutes (1,792 s), the attack from 15. A run costs some 270 to 290 s of
+// processor time, three quarters of it in the attack (some 340 drawn frames of
+// the fighting at 0.65 s each, against 0.15 s for one of the base). Still
+// beyond what the suite can spend on one test, so it runs only with
 // WALKTHROUGH_UNFINISHED set.
 TEST(Skirmish, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
