@@ -66,6 +66,15 @@ std::map<std::string, std::string> Skirmish(int side) {
     return {{"LEVEL", "level60"}, {"SIDE", std::to_string(side)}};
 }
 
+// The food the player has left: its power stations' and command centre's
+// less what its units eat.
+int FoodRoom(const Report& r) {
+    std::istringstream in(Value(r, "player 0"));
+    int side = 0, minerals = 0, food = 0, used = 0;
+    in >> side >> minerals >> food >> used;
+    return food - used;
+}
+
 // The player's force: its units that take orders and their middle.
 struct Force {
     std::vector<const Unit*> Units;
@@ -87,42 +96,30 @@ Force ForceOf(const Report& r) {
     return f;
 }
 
-// The enemy on the screen nearest to the point, buildings after units.
-const Unit* EnemyOnScreen(const Report& r, float x, float z) {
-    const Unit* best = nullptr;
-    float nearest = 1e9f;
-    for (const Unit& u : r.Units) {
-        // (a bunker it holds is left alone: it is no part of its base)
-        if (u.Player != 1 || u.Health <= 0 || u.Kind == 0 || !u.OnScreen() ||
-            !InPlayArea(float(u.Sx), float(u.Sy)) || u.Type.rfind("Neutral", 0) == 0)
-            continue;
-        const float d = std::hypot(u.X - x, u.Z - z) + (u.Movable() ? 0.0f : 3000.0f);
-        if (d < nearest) {
-            nearest = d;
-            best = &u;
-        }
-    }
-    return best;
+// Places on the screen around the command centre where the base's buildings
+// go, in order. Above and beside the centre only: below it lie the panel and
+// the minimap, where a click moves the camera; and off the line to the muster
+// point, where the tanks stand.
+constexpr float Places[][2] = {{-160, -60},  {160, -60},  {-160, -190}, {160, -190},
+                               {-280, -100}, {280, -100}, {-250, 30},   {250, 30},
+                               {-330, -220}, {330, -220}, {0, -250}};
+constexpr int PlaceCount = int(std::size(Places));
+
+// The pointer carried to a place around the command centre and a click there.
+std::string AtPlace(const Unit& centre, int place) {
+    const auto& at = Places[place % PlaceCount];
+    const float x = float(centre.Sx) + at[0], y = float(centre.Sy) + at[1];
+    return Step("move", x, y) + "wait 1\n" + Step("click", x, y) + "wait 1\n";
 }
 
-// A building ordered in the command centre and put down on the first free
-// ground of a row of places on the screen around it: the centre selected with
-// a click, the building's hot key, the building carried from place to place
-// and put down on each (ground already taken refuses it; once it stands, the
-// further clicks only select). A building still carried at the end is
-// dropped with a right click.
-std::string Build(const Unit& centre, char key) {
-    // Above and beside the centre only: below it lie the panel and the
-    // minimap, where a click moves the camera.
-    static constexpr float Places[][2] = {{-160, -60}, {160, -60},   {0, -150},   {-160, -190},
-                                          {160, -190}, {-280, -100}, {280, -100}, {-250, 30},
-                                          {250, 30},   {-330, -220}, {330, -220}, {0, -250}};
-    const float cx = float(centre.Sx), cy = float(centre.Sy);
-    std::string steps = Step("click", cx, cy) + "wait 2\nkey " + key + "\nwait 1\n";
-    for (const auto& place : Places)
-        steps += Step("move", cx + place[0], cy + place[1]) + "wait 1\n" +
-                 Step("click", cx + place[0], cy + place[1]) + "wait 1\n";
-    return steps + Step("click", cx, cy) + "wait 1\n" + Step("rclick", cx, cy) + "wait 1\n";
+// A building ordered in the command centre and put down at a place: the
+// centre selected with a click, the building's hot key once its panel shows,
+// the building carried to the place and put down there. On ground already
+// taken it stays carried, and the next look puts it down at the next place.
+std::string Build(const Unit& centre, char key, int place) {
+    const auto& at = Places[place % PlaceCount];
+    return Step("click", float(centre.Sx), float(centre.Sy)) + "wait 1\nkey " + key + "\n" +
+           Step("tapclick", float(centre.Sx) + at[0], float(centre.Sy) + at[1]);
 }
 
 // The hot keys of the command centre's barracks, factory and power station,
@@ -155,14 +152,20 @@ constexpr int AttackSize = 16;
 // Empty ground by the map's western edge, where the camera rests.
 constexpr float ParkX = 1500, ParkZ = 16000;
 
-// The factories' control groups.
-constexpr char FactoryGroups[] = {'2', '3', '4'};
-// A T-34's building time, less a little for the look's own time.
-constexpr float TankSeconds = 26;
+// A T-34's building time.
+constexpr float TankSeconds = 30;
 
-// Logic steps a drawn frame: many while the game runs on, few while the
-// player places a building (each of its clicks needs a drawn frame).
-constexpr int FastSteps = 30, PlacingSteps = 2;
+// Logic steps a drawn frame. A drawn frame of the software renderer costs
+// the processor far more than the logic steps it runs, so the game runs as
+// many as the script allows while the player only waits; fewer while the
+// player clicks and while the army attacks, so that what a look shows still
+// stands when the clicks come.
+constexpr int QuietSteps = 100, InputSteps = 20, AttackSteps = 50;
+// Drawn frames a look waits besides its steps: some 40 s of game time.
+constexpr int QuietWait = 2, AttackWait = 1;
+constexpr float LookSeconds = 40;
+// Tanks a factory is given at a time.
+constexpr int TankQueue = 3;
 
 // Enemy units and buildings by type, for the trace.
 std::string Composition(const Report& r, int player) {
@@ -215,72 +218,74 @@ int EnemiesNear(const Report& r, float x, float z, float within) {
 }
 
 // The player plays the humans: a barracks, a power station and three
-// factories beside the command centre, then more power stations; T-34s from
-// the factories for as long as the minerals last, each factory in a control
-// group of its own and rallying by the base. While the army is small it meets
-// every unit of the computer player's that comes near the base. Once it counts
-// enough vehicles it attacks the computer player's buildings, its power
-// stations first (its army already eats more food than its command centre
-// gives, so without them its producers stop), then the factory, the barracks
-// and the command centre; it fights the units near it on the way and fires at
-// the building itself once there. The camera follows the army, and the tanks
+// factories beside the command centre, then more power stations, each put
+// down at a place of its own; T-34s from the factories for as long as the
+// minerals and the food last, three at a time, each factory clicked on the
+// screen. While the army is small it meets every unit of the computer
+// player's that comes near the base, sent there on the minimap. Once it
+// counts enough vehicles it attacks the computer player's buildings, its
+// power stations first (its army already eats more food than its command
+// centre gives, so without them its producers stop), then the factory, the
+// barracks and the command centre; it walks there on the minimap, fighting
+// what meets it, and fires at the building itself once there, the camera over
+// it. The factories' rally points go with the army's orders, and the tanks
 // made meanwhile follow it.
 //
-// The computer player grows as its part says: it orders units while its army
-// is below twice the player's (some 65 to 100 units against 15 to 35), within
-// its food of 100, and banks the rest of its minerals (over 15,000 by
-// 1,000 s). This driver wins, but late: the victory screen comes at 38 game
-// minutes (2,286 s), after its waves have taken most of the player's base,
-// and a run costs some 20 minutes of processor time (8 minutes on the clock):
-// each drawn frame of the software renderer costs about 0.2 s, and the
-// player's input needs frames at 2 logic steps each. Far beyond what the
-// suite can spend on one test, so it runs only with WALKTHROUGH_UNFINISHED
-// set, for whoever makes it cheaper.
+// The computer player orders units while its army is below twice the
+// player's, within its food of 100, and banks the rest of its minerals. This
+// driver won its five runs, the same game each time: the victory screen at 30
+// game minutes (1,792 s), the attack from 15. A run costs some 270 to 290 s of
+// processor time, three quarters of it in the attack (some 340 drawn frames of
+// the fighting at 0.65 s each, against 0.15 s for one of the base). Still
+// beyond what the suite can spend on one test, so it runs only with
+// WALKTHROUGH_UNFINISHED set.
 TEST(Skirmish, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP() << "the skirmish's victory costs some 20 minutes of processor time";
+        GTEST_SKIP() << "the skirmish's victory costs some 5 minutes of processor time";
     if (const std::string reason = NoDisplay(); !reason.empty()) {
         if (OnCi())
             FAIL() << reason;
         GTEST_SKIP() << reason;
     }
     TempFolder folder;
-    Walkthrough walk(folder.Path, "mainmenu", "skirmish-start.txt", Skirmish(0), 4, FastSteps, 5);
+    Walkthrough walk(folder.Path, "mainmenu", "skirmish-start.txt", Skirmish(0), 4, QuietSteps,
+                     QuietWait);
     ASSERT_FALSE(walk.Now.Text.empty()) << walk.Game.Logs();
     ASSERT_TRUE(Holds(walk.Now, "level level60")) << walk.Now.Text;
     ASSERT_TRUE(Holds(walk.Now, "side 1")) << walk.Now.Text;
-    const std::string fast = "logicsteps " + std::to_string(FastSteps) + "\n";
-    const std::string slow = "logicsteps " + std::to_string(PlacingSteps) + "\n";
-    bool attacking = false, baseDone = false;
-    int grouped = 0;                          // factories given their control group
-    float ordered[3] = {-1e9f, -1e9f, -1e9f}; // when each last ordered a tank
-    for (int i = 0; i < 400 && Result(walk.Now) == 0; ++i) {
+    int steps = QuietSteps; // the logic steps a frame now
+    bool attacking = false;
+    int place = 0;             // the place the next building goes to
+    int placed = 0;            // buildings put down since the last look
+    std::map<int, float> busy; // when each factory's tanks are done
+    for (int i = 0; i < 300 && Result(walk.Now) == 0; ++i) {
         const Report& r = walk.Now;
-        std::string steps = CloseBoxes(r), note;
+        const float now = GameSeconds(r);
+        std::string input = CloseBoxes(r), note;
         const Unit* centre = Own(r, 0, "RussianCC");
         int minerals = Minerals(r);
-        // The next building of the base: the first of the order that the
-        // base does not hold yet.
+        // What the base holds; a building still carried is not put up yet.
         std::map<std::string, int> held;
+        bool carried = false;
         for (const Unit& u : r.Units)
-            if (u.Player == 0 && u.Health > 0)
+            if (u.Player == 0 && u.State == "Placing")
+                carried = true;
+            else if (u.Player == 0 && u.Health > 0)
                 ++held[u.Type];
+        // The buildings put down since the last look took their places; one
+        // still carried goes to the next place.
+        place += placed;
+        placed = 0;
+        // The next building of the base: the first of the order that the
+        // base does not hold (any more).
         int next = -1;
-        if (!baseDone) {
+        {
             std::map<std::string, int> seen;
             for (int k = 0; k < int(std::size(BaseOrder)) && next < 0; ++k)
                 if (++seen[BaseOrder[k].Type] > held[BaseOrder[k].Type])
                     next = k;
         }
-        // Once the base stood whole, what it loses is not put up again.
-        baseDone = baseDone || next < 0;
         const Unit* barracks = Own(r, 0, "RussianBarrack");
-        std::vector<const Unit*> factories;
-        for (const Unit& u : r.Units)
-            if (u.Player == 0 && u.Type == "RussianFactory" && u.Health > 0 && Finished(&u))
-                factories.push_back(&u);
-        for (const Unit* f : factories)
-            note += " F" + std::to_string(f->Id) + ":" + f->State;
         // The computer player's unit nearest the centre within reach of the
         // base: the army meets it before anything else is done.
         const Unit* intruder = nullptr;
@@ -290,48 +295,53 @@ TEST(Skirmish, Won) {
                 (!intruder || std::hypot(u.X - CentreX, u.Z - CentreZ) <
                                   std::hypot(intruder->X - CentreX, intruder->Z - CentreZ)))
                 intruder = &u;
-        // The camera goes home for building and for a new producer's group.
-        const bool building = !intruder && !attacking && next >= 0 &&
-                              minerals >= BaseOrder[next].Price &&
-                              (BaseOrder[next].Key != FactoryKey || Finished(barracks));
-        const bool newFactory = !intruder && !attacking && grouped < int(factories.size()) &&
-                                grouped < int(std::size(FactoryGroups));
-        if ((building || newFactory) && centre) {
-            // The camera over the centre, unless it is there already (the
-            // screen places of the look are then still good).
-            const bool home =
-                centre->OnScreen() && InPlayArea(float(centre->Sx), float(centre->Sy));
-            if (!home) {
-                steps += OnMap("click", r, CentreX, CentreZ) + "wait 1\n";
-                note += " home";
-            }
-            if (home && building) {
-                const Planned& plan = BaseOrder[next];
-                steps += Build(*centre, plan.Key);
-                minerals -= plan.Price;
-                note += std::string(" build ") + plan.Type;
-            }
-            if (home && newFactory) {
-                const Unit* factory = factories[std::size_t(grouped)];
-                steps += Step("click", float(factory->Sx), float(factory->Sy)) +
-                         "wait 2\nkey ctrl+" + FactoryGroups[grouped] + "\nwait 2\n" +
-                         OnMap("rclick", r, MusterX, MusterZ) + "wait 2\n";
-                ++grouped;
-                note += " factory grouped";
-            }
+        const bool home =
+            centre && centre->OnScreen() && InPlayArea(float(centre->Sx), float(centre->Sy));
+        // The camera stays over the base while the army stays home.
+        if (!attacking && centre && !home) {
+            input += OnMap("click", r, CentreX, CentreZ);
+            note += " home";
         }
-        // Tanks from every grouped factory while the minerals last
-        const int reserve = next >= 0 && !attacking ? BaseOrder[next].Price : 0;
-        // (one a factory each time the last one is about done: a queue
-        // would hold the minerals back)
-        for (int k = 0; k < grouped; ++k)
-            if (minerals >= 250 + reserve && GameSeconds(r) >= ordered[k] + TankSeconds) {
-                steps += std::string("key ") + FactoryGroups[k] + "\nwait 1\nkey " + TankKey +
-                         "\nwait 1\n";
-                minerals -= 250;
-                ordered[k] = GameSeconds(r);
-                note += " tank";
+        // Tanks from every factory on the screen while the minerals last, a
+        // queue of a few whenever the last is about done (a longer one would
+        // hold the minerals back): the factory selected with a click, the
+        // tank's hot key once its panel shows.
+        const int reserve = next >= 0 ? BaseOrder[next].Price : 0;
+        int room = FoodRoom(r);
+        const bool affordable = next >= 0 && minerals >= BaseOrder[next].Price &&
+                                (BaseOrder[next].Key != FactoryKey || Finished(barracks));
+        if (home && !carried)
+            for (const Unit& f : r.Units) {
+                if (f.Player != 0 || f.Type != "RussianFactory" || f.Health <= 0 || !Finished(&f) ||
+                    !f.OnScreen() || !InPlayArea(float(f.Sx), float(f.Sy)))
+                    continue;
+                float& until = busy[f.Id];
+                until = std::max(until, now);
+                if (until > now + LookSeconds || minerals < 250 + reserve || room < 2)
+                    continue;
+                input += Step("click", float(f.Sx), float(f.Sy)) + "wait 1\n";
+                for (int n = 0; n < TankQueue && minerals >= 250 + reserve && room >= 2; ++n) {
+                    room -= 2;
+                    input += std::string("key ") + TankKey + "\n";
+                    minerals -= 250;
+                    until += TankSeconds;
+                    note += " tank";
+                }
             }
+        // The next building once the minerals pay for it (a factory waits
+        // for a finished barracks); one still carried first. After the
+        // factories' clicks: a building carried would go down at them.
+        if (home && !intruder && carried) {
+            input += AtPlace(*centre, place);
+            placed = 1;
+            note += " put down";
+        } else if (home && !intruder && affordable) {
+            const Planned& plan = BaseOrder[next];
+            input += Build(*centre, plan.Key, place);
+            minerals -= plan.Price;
+            placed = 1;
+            note += std::string(" build ") + plan.Type;
+        }
         const Force force = ForceOf(r);
         int vehicles = 0;
         for (const Unit* u : force.Units)
@@ -339,19 +349,10 @@ TEST(Skirmish, Won) {
         if (!attacking && vehicles >= AttackSize && !intruder)
             attacking = true;
         if (!attacking && intruder) {
-            // The whole army at the nearest intruder: right-clicked where the
-            // camera already shows it, else the army walks there and the
-            // camera goes along.
-            steps += "key ctrl+a\nwait 1\n";
-            const Unit* target = EnemyOnScreen(r, intruder->X, intruder->Z);
-            if (target && std::hypot(target->X - intruder->X, target->Z - intruder->Z) < 3000) {
-                steps += Step("rclick", float(target->Sx), float(target->Sy));
-                note += " defend at " + target->Type;
-            } else {
-                steps += OnMap("rclick", r, intruder->X, intruder->Z);
-                note += " defend towards " + intruder->Type;
-            }
-            steps += "wait 1\n" + OnMap("click", r, intruder->X, intruder->Z) + "wait 1\n";
+            // The whole army at the nearest intruder, sent there on the
+            // minimap (with the factories' rally points).
+            input += "tap ctrl+a\n" + OnMap("rclick", r, intruder->X, intruder->Z);
+            note += " defend towards " + intruder->Type;
         }
         const Unit* goal = NextEnemyBuilding(r, force.X, force.Z);
         if (attacking && goal && !force.Units.empty()) {
@@ -367,45 +368,38 @@ TEST(Skirmish, Won) {
                 x += u->X / float(near.size());
                 z += u->Z / float(near.size());
             }
-            // What the camera shows since the last look: the enemy nearest
-            // the army, units before buildings; the goal itself once no
-            // unit is near.
-            const Unit* target = EnemyOnScreen(r, x, z);
             const float away = std::hypot(goal->X - x, goal->Z - z);
-            steps += "key ctrl+a\nwait 1\n";
-            // By the goal the army fires at it and leaves the units that
-            // keep coming out of it to the units' own fire.
-            const bool atGoal =
-                away < 2000 && goal->OnScreen() && InPlayArea(float(goal->Sx), float(goal->Sy));
-            if (!atGoal && target && std::hypot(target->X - x, target->Z - z) < 3000) {
-                steps += Step("rclick", float(target->Sx), float(target->Sy));
-                note += " at " + target->Type;
-            } else if (goal->OnScreen() && InPlayArea(float(goal->Sx), float(goal->Sy))) {
-                steps += Step("rclick", float(goal->Sx), float(goal->Sy));
+            input += "tap ctrl+a\n";
+            // By the goal the army fires at it (the camera already shows it)
+            // and leaves the units that keep coming out of it to the units'
+            // own fire; on the way it walks on the minimap, fighting what
+            // meets it.
+            if (away < 4000 && goal->OnScreen() && InPlayArea(float(goal->Sx), float(goal->Sy))) {
+                input += Step("rclick", float(goal->Sx), float(goal->Sy));
                 note += " at goal " + goal->Type;
             } else {
-                // Some way towards the goal, short of it.
-                const float part = away > 3000 ? 2500 / away : 0.5f;
-                steps += OnMap("rclick", r, x + (goal->X - x) * part, z + (goal->Z - z) * part);
+                // To the goal's side, short of its own fire.
+                const float part = away > 2000 ? (away - 1500) / away : 0.25f;
+                input += OnMap("rclick", r, x + (goal->X - x) * part, z + (goal->Z - z) * part);
                 note += " towards " + goal->Type;
             }
-            steps += "wait 1\n";
-            // The camera for the next look: over the goal once the army is
-            // near it, else over the army.
-            if (away < 4000)
-                steps += OnMap("click", r, goal->X, goal->Z) + "wait 1\n";
-            else
-                steps += OnMap("click", r, x, z) + "wait 1\n";
+            // The camera over the goal once the army is near it.
+            if (away < 5000 && !(goal->OnScreen() && InPlayArea(float(goal->Sx), float(goal->Sy))))
+                input += OnMap("click", r, goal->X, goal->Z);
         }
-        // With nothing to do at home, the camera rests over empty ground
-        // away from the fighting, where a drawn frame costs little.
-        if (!attacking && !intruder && !building && !newFactory) {
-            steps += OnMap("click", r, ParkX, ParkZ) + "wait 1\n";
-            note += " park";
-        }
-        // The player's input at few logic steps a frame, the rest of the
-        // look at many.
-        if (!walk.Play(slow + steps + fast))
+        // The player's clicks at few logic steps a frame, the wait for the
+        // next look at many.
+        std::string order;
+        if (!input.empty() && steps != InputSteps)
+            order += "logicsteps " + std::to_string(InputSteps) + "\n";
+        if (!input.empty())
+            steps = InputSteps;
+        order += input;
+        const int wanted = attacking ? AttackSteps : QuietSteps;
+        if (steps != wanted)
+            order += "logicsteps " + std::to_string(wanted) + "\n";
+        steps = wanted;
+        if (!walk.Play(order, attacking ? AttackWait : QuietWait))
             break;
         Trace(walk.Now, note);
         if (std::getenv("WALKTHROUGH_TRACE"))
