@@ -233,15 +233,17 @@ int EnemiesNear(const Report& r, float x, float z, float within) {
 //
 // The computer player orders units while its army is below twice the
 // player's, within its food of 100, and banks the rest of its minerals. This
-// driver won its five runs, the same game each time: the victory screen at 30
-// game minutes (1,792 s), the attack from 15. A run costs some 270 to 290 s of
-// processor time, three quarters of it in the attack (some 340 drawn frames of
-// the fighting at 0.65 s each, against 0.15 s for one of the base). Still
-// beyond what the suite can spend on one test, so it runs only with
-// WALKTHROUGH_UNFINISHED set.
+// driver won five runs that started from the main menu on the machine's clock
+// (first look at 2.37 to 2.50 s): the victory screen at 30 game minutes
+// (1,792 s), the attack from 15. A run costs some 270 to 290 s of processor
+// time, three quarters of it in the attack (some 340 drawn frames of the
+// fighting at 0.65 s each, against 0.15 s for one of the base). With the ticks
+// fixed from the menu's first frame (first look at 2.533 s in every run) the
+// same driver loses at 1,252 s. It runs only with WALKTHROUGH_UNFINISHED set.
 TEST(Skirmish, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP() << "the skirmish's victory costs some 5 minutes of processor time";
+        GTEST_SKIP() << "the skirmish's victory costs some 5 minutes of processor time, and "
+                        "on the fixed start it loses at 1,252 s";
     if (const std::string reason = NoDisplay(); !reason.empty()) {
         if (OnCi())
             FAIL() << reason;
