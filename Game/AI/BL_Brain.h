@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Base/BL_SpecialAbilities.h"
+#include "App/Base/BL_AbilityTable.h"
 #include "App/Base/BL_VarSerializer.h"
 #include "App/Data/TXMLDoc.h"
 #include "Logic/Match/BL_PlayerBrain.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "App/Base/BL_NetFields.h"
-#include "App/Base/BL_SpecialAbilities.h"
+#include "App/Base/BL_AbilityTable.h"
 #include "D3DX/Math/D3DX9Math.h"
 
 namespace BLEffectMessages {

@@ -10,7 +10,7 @@
 #include "App/Base/BL_EffectSpawner.h"
 #include "App/Base/BL_MatchUI.h"
 #include "App/Base/BL_NetState.h"
-#include "App/Base/BL_SpecialAbilities.h"
+#include "App/Base/BL_AbilityTable.h"
 #include "App/Base/BL_UnitRoster.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"

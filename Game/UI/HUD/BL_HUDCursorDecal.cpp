@@ -10,7 +10,7 @@
 
 #include "App/Base/BL_WorldScene.h"
 #include "App/Base/BL_GameState.h"
-#include "App/Base/BL_SpecialAbilities.h"
+#include "App/Base/BL_AbilityTable.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_Obstacles.h"
 #include "Logic/Match/BL_Player.h"

@@ -9,7 +9,7 @@
 #include "App/Base/BL_WorldScene.h"
 #include "App/Base/BL_AppShell.h"
 #include "App/Base/BL_GameState.h"
-#include "App/Base/BL_SpecialAbilities.h"
+#include "App/Base/BL_AbilityTable.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"

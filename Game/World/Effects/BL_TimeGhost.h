@@ -7,7 +7,7 @@
 
 #include "World/Environment/BL_EnvironmentResource.h"
 #include "App/Base/BL_BaseObject.h"
-#include "App/Base/BL_SpecialAbilities.h"
+#include "App/Base/BL_AbilityTable.h"
 #include "D3DX/Math/D3DX9Math.h"
 #include "World/Effects/BL_EffectSupport.h"
 
