@@ -46,11 +46,6 @@ const Unit* Own(const Report& r, int player, const std::string& type) {
     return nullptr;
 }
 
-// A building that stands finished (not being placed or put up).
-bool Finished(const Unit* u) {
-    return u && u->State != "Placing" && u->State != "BAppear";
-}
-
 // The statistics screen in the report: the result line and the six
 // counters' labels, each with the two sides' numbers, and the play time.
 void ExpectStatistics(const Report& r, const std::string& result) {
@@ -64,15 +59,6 @@ void ExpectStatistics(const Report& r, const std::string& result) {
 // The skirmish screen's first map with a side: 0 humans, 1 demons.
 std::map<std::string, std::string> Skirmish(int side) {
     return {{"LEVEL", "level60"}, {"SIDE", std::to_string(side)}};
-}
-
-// The food the player has left: its power stations' and command centre's
-// less what its units eat.
-int FoodRoom(const Report& r) {
-    std::istringstream in(Value(r, "player 0"));
-    int side = 0, minerals = 0, food = 0, used = 0;
-    in >> side >> minerals >> food >> used;
-    return food - used;
 }
 
 // The player's force: its units that take orders and their middle.
@@ -309,12 +295,13 @@ TEST(Skirmish, Won) {
         // hold the minerals back): the factory selected with a click, the
         // tank's hot key once its panel shows.
         const int reserve = next >= 0 ? BaseOrder[next].Price : 0;
-        int room = FoodRoom(r);
+        const PlayerStock stock = StockOf(r);
+        int room = stock.Food - stock.Used;
         const bool affordable = next >= 0 && minerals >= BaseOrder[next].Price &&
-                                (BaseOrder[next].Key != FactoryKey || Finished(barracks));
+                                (BaseOrder[next].Key != FactoryKey || Built(barracks));
         if (home && !carried)
             for (const Unit& f : r.Units) {
-                if (f.Player != 0 || f.Type != "RussianFactory" || f.Health <= 0 || !Finished(&f) ||
+                if (f.Player != 0 || f.Type != "RussianFactory" || f.Health <= 0 || !Built(&f) ||
                     !f.OnScreen() || !InPlayArea(float(f.Sx), float(f.Sy)))
                     continue;
                 float& until = busy[f.Id];

@@ -290,18 +290,25 @@ private:
     std::vector<std::string> m_Recent;
 };
 
-// The boxes that wait for the player answered, the in-game menu kept shut.
-// The player's minerals, from the report's line of player 0.
+// The player's minerals, its food and the food its units eat, from the
+// report's line of player 0.
+struct PlayerStock {
+    int Minerals = 0, Food = 0, Used = 0;
+};
+inline PlayerStock StockOf(const Report& report) {
+    PlayerStock stock;
+    std::istringstream in(Value(report, "player 0"));
+    int side = 0;
+    in >> side >> stock.Minerals >> stock.Food >> stock.Used;
+    return stock;
+}
 inline int Minerals(const Report& report) {
-    std::istringstream lines(report.Text);
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind("player 0 ", 0) == 0) {
-            std::istringstream in(line.substr(9));
-            int side = 0, minerals = 0;
-            in >> side >> minerals;
-            return minerals;
-        }
-    return 0;
+    return StockOf(report).Minerals;
+}
+
+// A building that stands finished (not being placed or put up).
+inline bool Built(const Unit* unit) {
+    return unit && unit->State != "Placing" && unit->State != "BAppear";
 }
 
 // A screenshot for whoever looks at the run, into the folder WALK_SHOTS
@@ -311,6 +318,7 @@ inline std::string Shot(const std::string& name) {
     return folder ? "shot " + std::string(folder) + "/" + name + "\nwait 2\n" : std::string();
 }
 
+// The boxes that wait for the player answered, the in-game menu kept shut.
 inline std::string CloseBoxes(const Report& r) {
     std::string steps;
     if (Holds(r, "menu 1"))

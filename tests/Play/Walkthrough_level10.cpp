@@ -76,28 +76,6 @@ bool OnPlayArea(const Unit& u) {
     return u.OnScreen() && InPlayArea(float(u.Sx), float(u.Sy));
 }
 
-// A building that stands finished (not being placed or put up).
-bool Finished(const Unit* u) {
-    return u && u->State != "Placing" && u->State != "BAppear";
-}
-
-// The player's minerals, food and food used (the report's "player 0" line).
-void Stock(const Report& r, int& minerals, int& food, int& used) {
-    minerals = food = used = 0;
-    std::istringstream lines(r.Text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream in(line);
-        std::string head;
-        int number = -1, side = 0;
-        in >> head >> number;
-        if (head == "player" && number == 0) {
-            in >> side >> minerals >> food >> used;
-            return;
-        }
-    }
-}
-
 // The living bunker standing at a control point (nullptr once destroyed).
 const Unit* PointBunker(const Report& r, int point) {
     for (const Unit& u : r.Units)
@@ -188,8 +166,8 @@ TEST(level10, Won) {
         const Unit* centre = OwnOf(r, "RussianCC");
         const Unit* ps = OwnOf(r, "RussianPS");
         const Unit* factory = OwnOf(r, "RussianFactory");
-        int minerals = 0, food = 0, used = 0;
-        Stock(r, minerals, food, used);
+        const PlayerStock stock = StockOf(r);
+        int minerals = stock.Minerals, food = stock.Food, used = stock.Used;
         // Places clear of the base's grounds (a building keeps some
         // ten cells from another) and within 7,000 of one of them,
         // tried in turn while the building follows the cursor: the
@@ -208,8 +186,8 @@ TEST(level10, Won) {
         // The base: a power station (twenty more food), then a factory, both
         // beside the command centre; tanks from the factory while food and
         // minerals last.
-        if (centre && (!Finished(factory) || !grouped)) {
-            if (!OnPlayArea(*centre) && !Finished(factory))
+        if (centre && (!Built(factory) || !grouped)) {
+            if (!OnPlayArea(*centre) && !Built(factory))
                 return out + OnMap("click", r, centre->X, centre->Z) + "wait 2\n";
             if (!ps || ps->State == "Placing") {
                 Trace(r, "power station " + Value(r, "cursor"));
@@ -219,9 +197,9 @@ TEST(level10, Won) {
                 Trace(r, "factory " + Value(r, "cursor"));
                 return out + place(factory, 'f');
             }
-            if (Finished(factory) && !OnPlayArea(*factory))
+            if (Built(factory) && !OnPlayArea(*factory))
                 return out + OnMap("click", r, factory->X, factory->Z) + "wait 2\n";
-            if (Finished(factory)) {
+            if (Built(factory)) {
                 grouped = true;
                 out += Step("click", float(factory->Sx), float(factory->Sy)) +
                        "wait 2\nkey ctrl+6\nwait 2\n";

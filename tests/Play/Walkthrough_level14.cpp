@@ -126,19 +126,6 @@ constexpr Planned BaseOrder[] = {{"RussianBarrack", 'b', 400},
                                  {"RussianFactory", 'f', 600},
                                  {"RussianPS", 'p', 700}};
 
-// A building that stands finished (not carried nor being put up).
-bool Finished(const Unit& unit) {
-    return unit.Health > 0 && unit.State != "Placing" && unit.State != "BAppear";
-}
-
-// The player's food and its use, from the report's line of player 0.
-void Food(const Report& report, int& food, int& used) {
-    food = used = 0;
-    std::istringstream in(Value(report, "player 0"));
-    int side = 0, minerals = 0;
-    in >> side >> minerals >> food >> used;
-}
-
 // The factory's control group, and a T-34's time less a little.
 constexpr char FactoryKey = '2';
 constexpr float TankSeconds = 27;
@@ -240,9 +227,8 @@ TEST(level14, Won) {
     // A tank from the factory when one is about done (a queue would hold
     // the minerals back), by its group's key from wherever the camera is.
     const auto tank = [&](const Report& report, int reserve) -> std::string {
-        int food = 0, used = 0;
-        Food(report, food, used);
-        if (!grouped || Minerals(report) < 250 + reserve || food < used + 2 ||
+        const PlayerStock stock = StockOf(report);
+        if (!grouped || stock.Minerals < 250 + reserve || stock.Food < stock.Used + 2 ||
             GameSeconds(report) < ordered + TankSeconds)
             return {};
         ordered = GameSeconds(report);
@@ -265,9 +251,9 @@ TEST(level14, Won) {
             ++held[unit.Type];
             if (unit.Type == "RussianCC")
                 post = &unit;
-            else if (unit.Type == "RussianBarrack" && Finished(unit))
+            else if (unit.Type == "RussianBarrack" && Built(&unit))
                 barracks = &unit;
-            else if (unit.Type == "RussianFactory" && Finished(unit))
+            else if (unit.Type == "RussianFactory" && Built(&unit))
                 factory = &unit;
         }
         if (!post)
