@@ -12,6 +12,7 @@
 // without the step marks; it and every other variant report the processor
 // time per frame of the main thread ("MainThreadCpu") and of the whole
 // process, the renderer's threads included ("ProcessCpu"), in milliseconds.
+// Every variant draws with the shaders detection chooses there (low).
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -36,7 +37,12 @@
 namespace {
 
 struct Level : Level60Scene {
-    Level() : Level60Scene("frame-bench", [](BLGameSettings&) {}) {}
+    // The effects are compiled once, with the shaders' quality detection
+    // chooses for a software renderer; the variants change only the passes.
+    Level()
+        : Level60Scene("frame-bench", [](BLGameSettings&) {
+              BLGameApplication::ChooseSettingsForRenderer("OpenGL: llvmpipe");
+          }) {}
     // The level's own camera where it opens, as the frame update moves it,
     // the cinematic bars gone as the first seconds of play take them away.
     void UseOpeningView() {

@@ -17,6 +17,7 @@
 #include "App/Support/BL_AppServices.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_Camera.h"
+#include "Support/GameReset.h"
 #include "Support/RecordingEngine.h"
 #include "World/Environment/BL_Fog.h"
 #include "World/Environment/BL_Sky.h"
@@ -36,6 +37,7 @@ struct Level60Scene {
         prepare(g_GameSettings);
         Window = RecordingEngine::StartOpenGL(Width, Height);
         Zelkor::ZK.RegisterErrorHandler([](const char*, const char*) {});
+        GameReset::AddTheGameEffectDefines();
         // Models name their effects and textures by file alone, found in the
         // folders the game sets at its start.
         Zelkor::ZK.EffectFolder = strdup((g_GameSettings.RootDir + "Media/ShaderFX/").c_str());

@@ -101,6 +101,12 @@ public:
     int GetLODsCount() const { return int(LODs.size()); }
     void Update();
     void Transform(int mode);
+    // What Transform sets up for the visible patches (the world transform,
+    // the material's render method, its effect's technique, parameters and
+    // passes), around draw instead of the patches: a screen quad that shades
+    // the ground the patches left in a picture. Nothing without visible
+    // patches.
+    void RenderWithMaterial(const std::function<void()>& draw);
     void UpdateQuadTreeHeights() { UpdateQuadTreeHeights(QuadTree); }
     void UpdateQuadTreeHeights(ZK_QUADTREE_NODE* node);
     int GetNodeIndexByPos2D(ZK_QUADTREE_NODE* node, const D3DXVECTOR3& position) const;

@@ -554,6 +554,10 @@ void ZKTerrain::Transform(int mode) {
 
 void ZKTerrain::RenderTnLTerrain() {
     PatchesDrawn = 0;
+    RenderWithMaterial([this] { DrawVisiblePatches(); });
+}
+
+void ZKTerrain::RenderWithMaterial(const std::function<void()>& draw) {
     if (VisibleNodes.empty() || !ZK.Device)
         return;
     D3DXMATRIX identity;
@@ -567,7 +571,7 @@ void ZKTerrain::RenderTnLTerrain() {
         effect = m->Effect;
     ZK.Device->SetVertexDeclaration(SharedDeclaration);
     if (!effect || !effect->D3DEffect) {
-        DrawVisiblePatches();
+        draw();
         return;
     }
     if (m) {
@@ -594,7 +598,7 @@ void ZKTerrain::RenderTnLTerrain() {
             continue;
         effect->SetParamsPass(int(pass));
         effect->D3DEffect->CommitChanges();
-        DrawVisiblePatches();
+        draw();
         effect->D3DEffect->EndPass();
     }
     effect->D3DEffect->End();

@@ -5,7 +5,12 @@
 // holds the baked sun shadow; the clouds' shadows drift over it; the fog of
 // war darkens what no viewer sees; the scene fog covers the distance.
 // Techniques: RenderNormal (the frame), RenderReflection (mirrored in the
-// water: no normal maps, no fog of war), RenderRefraction and RenderDepth.
+// water: no normal maps, no fog of war), RenderRefraction and RenderDepth;
+// RenderGroundCoords and RenderDeferred shade the frame's ground in two
+// steps (deferred shading, with the low shaders' look): the first writes
+// what each pixel of ground needs, the second shades the screen from it
+// once. A software renderer shades whole 4x4 blocks along every edge of the
+// ground's small triangles, three times the screen; a screen quad, once.
 
 float4x4 g_mWorldViewProj : WorldViewProjection;
 float4 g_vEyePos : EYEPOS;
@@ -35,6 +40,9 @@ texture g_texDiffuse2 : TEXUNIT5;
 texture g_texNormal2 : TEXUNIT6;
 texture g_texDiffuse3 : TEXUNIT7;
 texture g_texNormal3 : TEXUNIT8;
+// The first step's picture: x, y the ground coordinates, z the sun on the
+// smooth ground, w 1 + the scene fog; 0 where no ground was drawn.
+texture g_texGroundCoords;
 
 sampler2D sMask = sampler_state { Texture = <g_texLayerMask>; MinFilter = Linear; MagFilter = Linear; MipFilter = None; AddressU = Clamp; AddressV = Clamp; };
 sampler2D sFoW = sampler_state { Texture = <g_texTerrainFoWMap>; MinFilter = Linear; MagFilter = Linear; MipFilter = None; AddressU = Clamp; AddressV = Clamp; };
@@ -43,7 +51,13 @@ sampler2D sDiffuse0 = sampler_state { Texture = <g_texDiffuse0>; MinFilter = Lin
 sampler2D sDiffuse1 = sampler_state { Texture = <g_texDiffuse1>; MinFilter = Linear; MagFilter = Linear; MipFilter = Linear; AddressU = Wrap; AddressV = Wrap; };
 sampler2D sDiffuse2 = sampler_state { Texture = <g_texDiffuse2>; MinFilter = Linear; MagFilter = Linear; MipFilter = Linear; AddressU = Wrap; AddressV = Wrap; };
 sampler2D sDiffuse3 = sampler_state { Texture = <g_texDiffuse3>; MinFilter = Linear; MagFilter = Linear; MipFilter = Linear; AddressU = Wrap; AddressV = Wrap; };
+// Eight samplers at most: the normal map with the high shaders, the deferred
+// shading's picture with the low ones.
+#ifdef COMPLEX_SHADERS
 sampler2D sNormal0 = sampler_state { Texture = <g_texNormal0>; MinFilter = Linear; MagFilter = Linear; MipFilter = Linear; AddressU = Wrap; AddressV = Wrap; };
+#else
+sampler2D sGroundCoords = sampler_state { Texture = <g_texGroundCoords>; MinFilter = Point; MagFilter = Point; MipFilter = None; AddressU = Clamp; AddressV = Clamp; };
+#endif
 
 struct GroundOut {
     float4 Pos : POSITION;
@@ -85,6 +99,23 @@ float3 Blend(float4 mask, float3 a, float3 b, float3 c, float3 d) {
     return lerp(lerp(lerp(a, b, mask.r), c, mask.g), d, mask.b);
 }
 
+// The sun, the sky's shadow colour, the baked shadow and the clouds' shade.
+float3 Light(float3 diffuse, float open, float sunFacing, float clouds) {
+    float sun = sunFacing * open * lerp(0.6, 1.0, clouds);
+    float3 light = lerp(g_vShadowColor.rgb, g_vAmbient.rgb, open) + g_vSunColor.rgb * sun;
+    return diffuse * saturate(light);
+}
+
+// The fog of war, then the scene fog.
+float3 Veil(float3 colour, float2 g, bool fogOfWar, float fog) {
+    if (fogOfWar) {
+        // Texels: 255 where a viewer sees, 191 elsewhere.
+        float seen = tex2D(sFoW, g.yx).r;
+        colour *= lerp(0.4, 1.0, saturate((seen - 0.75) * 4.0));
+    }
+    return lerp(colour, g_vFogColor.rgb, fog);
+}
+
 float3 Shade(GroundOut i, bool bumps, bool fogOfWar) {
     float2 g = i.Ground;
     // The mask's and the fog of war's rows run along x, their columns along z.
@@ -94,6 +125,7 @@ float3 Shade(GroundOut i, bool bumps, bool fogOfWar) {
                            tex2D(sDiffuse2, g * g_vUVWrap[1].xy).rgb,
                            tex2D(sDiffuse3, g * g_vUVWrap[1].zw).rgb);
     float3 normal;
+#ifdef COMPLEX_SHADERS
     if (bumps) {
         // Full strength on the base layer, fading where the others paint over it.
         float cover = saturate(mask.r + mask.g + mask.b);
@@ -104,24 +136,75 @@ float3 Shade(GroundOut i, bool bumps, bool fogOfWar) {
     } else {
         normal = normalize(i.Normal);
     }
+#else
+    normal = normalize(i.Normal);
+#endif
     float3 toSun = -normalize(g_vSunDir.xyz);
     // The baked shadow: alpha 255 in the open, lower in the lee of hills.
     float open = mask.a;
     float clouds = tex2D(sClouds, g * g_vCloudsTexOffset.zw + g_vCloudsTexOffset.xy).r;
-    float sun = saturate(dot(normal, toSun)) * open * lerp(0.6, 1.0, clouds);
-    float3 light = lerp(g_vShadowColor.rgb, g_vAmbient.rgb, open) + g_vSunColor.rgb * sun;
-    float3 colour = diffuse * saturate(light);
+    float3 colour = Light(diffuse, open, saturate(dot(normal, toSun)), clouds);
     if (bumps)
         colour += g_vSpecularColor.rgb * pow(saturate(dot(normal, i.Halfway)), g_fSpecularPow) * 0.25 * open;
-    if (fogOfWar) {
-        // Texels: 255 where a viewer sees, 191 elsewhere.
-        float seen = tex2D(sFoW, g.yx).r;
-        colour *= lerp(0.4, 1.0, saturate((seen - 0.75) * 4.0));
-    }
-    return lerp(colour, g_vFogColor.rgb, saturate(i.DepthFog.y));
+    return Veil(colour, g, fogOfWar, saturate(i.DepthFog.y));
 }
 
-float4 NormalPS(GroundOut i) : COLOR { return float4(Shade(i, true, true), 1.0); }
+#ifndef COMPLEX_SHADERS
+float4 GroundCoordsPS(GroundOut i) : COLOR {
+    float sunFacing = saturate(dot(normalize(i.Normal), -normalize(g_vSunDir.xyz)));
+    return float4(i.Ground, sunFacing, 1.0 + saturate(i.DepthFog.y));
+}
+
+struct QuadOut {
+    float4 Pos : POSITION;
+    float2 Tex : TEXCOORD0; // the half-texel shift included
+};
+
+QuadOut QuadVS(float3 pos : POSITION, float2 tex : TEXCOORD0) {
+    QuadOut o;
+    o.Pos = float4(pos.xy, 0.0, 1.0);
+    o.Tex = tex;
+    return o;
+}
+
+float4 DeferredPS(QuadOut i) : COLOR {
+    float4 c = tex2D(sGroundCoords, i.Tex);
+    clip(c.w - 0.5);
+    float2 g = c.xy;
+    // The mip levels follow the ground's steps from pixel to pixel. Beside
+    // what is not ground (a unit, the water, the sky) a neighbour's
+    // coordinates are 0 and the step no step of the ground: the other
+    // direction's stands in.
+    float2 dx = ddx(g), dy = ddy(g);
+    const float jump = 0.02;
+    bool badX = abs(dx.x) + abs(dx.y) > jump, badY = abs(dy.x) + abs(dy.y) > jump;
+    if (badX)
+        dx = badY ? float2(0.0005, 0.0) : dy;
+    if (badY)
+        dy = dx;
+    float4 mask = tex2D(sMask, g.yx);
+    float3 diffuse = Blend(mask,
+                           tex2Dgrad(sDiffuse0, g * g_vUVWrap[0].xy, dx * g_vUVWrap[0].xy, dy * g_vUVWrap[0].xy).rgb,
+                           tex2Dgrad(sDiffuse1, g * g_vUVWrap[0].zw, dx * g_vUVWrap[0].zw, dy * g_vUVWrap[0].zw).rgb,
+                           tex2Dgrad(sDiffuse2, g * g_vUVWrap[1].xy, dx * g_vUVWrap[1].xy, dy * g_vUVWrap[1].xy).rgb,
+                           tex2Dgrad(sDiffuse3, g * g_vUVWrap[1].zw, dx * g_vUVWrap[1].zw, dy * g_vUVWrap[1].zw).rgb);
+    float2 cloudScale = g_vCloudsTexOffset.zw;
+    float clouds = tex2Dgrad(sClouds, g * cloudScale + g_vCloudsTexOffset.xy, dx * cloudScale, dy * cloudScale).r;
+    float3 colour = Light(diffuse, mask.a, c.z, clouds);
+    return float4(Veil(colour, g, true, c.w - 1.0), 1.0);
+}
+#endif
+
+// The options screen's low shaders (no COMPLEX_SHADERS) leave out the normal
+// map's bumps and the sun's highlight: a fifth of the ground's cost on a
+// software renderer.
+float4 NormalPS(GroundOut i) : COLOR {
+#ifdef COMPLEX_SHADERS
+    return float4(Shade(i, true, true), 1.0);
+#else
+    return float4(Shade(i, false, true), 1.0);
+#endif
+}
 float4 ReflectionPS(GroundOut i) : COLOR { return float4(Shade(i, false, false), 1.0); }
 float4 DepthPS(DepthOut i) : COLOR { return float4(i.Depth, 0.0, 0.0, 1.0); }
 
@@ -157,6 +240,31 @@ technique RenderRefraction {
         AlphaBlendEnable = false;
     }
 }
+
+#ifndef COMPLEX_SHADERS
+technique RenderGroundCoords {
+    pass P0 {
+        VertexShader = compile vs_2_0 GroundVS();
+        PixelShader = compile ps_2_0 GroundCoordsPS();
+        CullMode = None;
+        ZEnable = true;
+        ZWriteEnable = true;
+        AlphaBlendEnable = false;
+    }
+}
+
+technique RenderDeferred {
+    pass P0 {
+        VertexShader = compile vs_2_0 QuadVS();
+        PixelShader = compile ps_2_0 DeferredPS();
+        CullMode = None;
+        ZEnable = false;
+        ZWriteEnable = false;
+        AlphaBlendEnable = false;
+    }
+}
+
+#endif
 
 technique RenderDepth {
     pass P0 {

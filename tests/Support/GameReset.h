@@ -83,4 +83,13 @@ inline void Rebuild() {
     g_LobbyServerList.clear();
 }
 
+// The defines the game compiles its effects with at Init, for the settings
+// as they stand (at their defaults, high shaders: the normal maps drawn). Once
+// the device is up, which knows the shader profile.
+inline void AddTheGameEffectDefines() {
+    Zelkor::ZK.ClearEffectDefines();
+    BLGameApplication::AddEffectDefines(Zelkor::ZK.Caps.GetPixelShaderProfile(),
+                                        g_GameSettings.r_ShadersQuality);
+}
+
 } // namespace GameReset

@@ -191,9 +191,14 @@ bool BLGameApplication::ChooseSettingsForRenderer(const std::string& description
     // Every full-screen pass and the shadow map cost the rasteriser the
     // whole screen again. The water's reflection and the depth image (what
     // the border fog and the edges read) each draw the terrain once more: the
-    // options screen's low water and image switch do without them.
+    // options screen's low water and image switch do without them. Its low
+    // shaders spare the ground's normal map and highlight on every pixel;
+    // deferred shading shades the ground once per pixel, not once per pixel
+    // of every 4x4 block its small triangles touch.
     BLGameSettings& settings = g_GameSettings;
     settings.r_ShadowQuality = 0;
+    settings.r_ShadersQuality = 0;
+    settings.r_DeferredShading = 1;
     settings.r_WaterQuality = 0;
     settings.r_DepthRendering = 0;
     settings.r_BloomEnable = 0;
@@ -287,7 +292,7 @@ int BLGameApplication::Init(int netMode, const char*) {
     if (m_bScreenAutoDetected && ChooseSettingsForRenderer(device))
         BL_Util::GetMainLog().Message(
             "Software renderer: shadows, bloom, motion blur, depth of field, the water's "
-            "reflection and the depth image off");
+            "reflection and the depth image off, shaders low, deferred shading on");
     ZK.SetD3DPipeline(1);
     m_Viewport.Open(0, 0, ZK.OutputDevice.Width - 1, ZK.OutputDevice.Height - 1);
     m_Viewport.SetActive();

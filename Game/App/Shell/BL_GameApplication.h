@@ -107,6 +107,10 @@ public:
     // Makes the application (null: none) the one g_pGameApp and the lower
     // floors' views of it (g_pUnitRoster, g_pWorldScene, ...) reach.
     static void SetCurrent(BLGameApplication* app);
+    // The full-screen quad of the post passes and of the ground's deferred
+    // shading, made with the common resources.
+    void CreateScreenQuad();
+    void ReleaseScreenQuad();
 
     // The scene and the session are the application's own data, open to it and
     // its tests; the floors under it ask for them through the views' calls.
@@ -168,8 +172,9 @@ public:
     // Settings auto-detection's look at the drawing device: a software
     // renderer (Mesa's llvmpipe or softpipe named in the device's description)
     // gets the options screen's cheap choices: shadows, bloom, motion blur,
-    // depth of field, the water's reflection and the depth image off; any
-    // other device keeps the settings as they are.
+    // depth of field, the water's reflection and the depth image off, the
+    // shaders low, deferred shading on; any other device keeps the settings
+    // as they are.
     // True when it changed them.
     static bool ChooseSettingsForRenderer(const std::string& description);
     // Step 5: an exact 32-bit mode of the window size (after auto-detection,
@@ -538,8 +543,6 @@ private:
     void ReleaseProjectileModels();
     void CreateSpaceWarpEffect();
     void ReleaseSpaceWarpEffect();
-    void CreateScreenQuad();
-    void ReleaseScreenQuad();
     void CreateLightingLookup();
     void RunUnitPass(bool network);
     // Each active unit's order from the collision pool, carried out.

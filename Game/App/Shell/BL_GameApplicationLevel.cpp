@@ -782,6 +782,8 @@ void BLGameApplication::CreateScreenQuad() {
         D3DDECL_END()};
     if (FAILED(device->CreateVertexDeclaration(elements, &m_ScreenQuadDecl)))
         m_ScreenQuadDecl = nullptr;
+    BLTerrain::s_pScreenQuad = m_ScreenQuad;
+    BLTerrain::s_pScreenQuadDecl = m_ScreenQuadDecl;
 }
 
 void BLGameApplication::ReleaseScreenQuad() {
@@ -791,6 +793,8 @@ void BLGameApplication::ReleaseScreenQuad() {
         m_ScreenQuadDecl->Release();
     m_ScreenQuad = nullptr;
     m_ScreenQuadDecl = nullptr;
+    BLTerrain::s_pScreenQuad = nullptr;
+    BLTerrain::s_pScreenQuadDecl = nullptr;
 }
 
 void BLGameApplication::CreateLightingLookup() {

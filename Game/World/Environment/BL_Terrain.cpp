@@ -88,6 +88,7 @@ BLTerrain::~BLTerrain() {
     Release(m_pMaterial);
     Release(m_pShadowMapMask);
     Release(m_pFogOfWarTexture);
+    Release(m_pGroundCoords);
     for (BLStaticTerrainDecal* decal : m_DynamicDecals)
         delete decal;
     for (BLStaticTerrainDecal* decal : m_StaticDecals)
@@ -275,6 +276,9 @@ void BLTerrain::GetEffectHandles() {
     m_hTechniqueNormal = effect->GetTechniqueByName("RenderNormal");
     m_hTechniqueReflection = effect->GetTechniqueByName("RenderReflection");
     m_hTechniqueRefraction = effect->GetTechniqueByName("RenderRefraction");
+    m_hTechniqueGroundCoords = effect->GetTechniqueByName("RenderGroundCoords");
+    m_hTechniqueDeferred = effect->GetTechniqueByName("RenderDeferred");
+    m_hGroundCoords = effect->GetParameterByName(nullptr, "g_texGroundCoords");
     m_hTerrainSize = effect->GetParameterByName(nullptr, "g_fTerrainSize");
     m_hSpecularPow = effect->GetParameterByName(nullptr, "g_fSpecularPow");
     m_hUVWrap = effect->GetParameterByName(nullptr, "g_vUVWrap");
@@ -460,10 +464,66 @@ void BLTerrain::Render(int pass, float frameTime, int update) {
             effect->SetValue(m_hUVWrapNorm, normals, sizeof normals);
         }
     }
-    m_pTerrain->Transform(0);
+    if (pass != 0 || !RenderDeferred())
+        m_pTerrain->Transform(0);
     ZK.SetTechniqueOverride(0);
     if (pass == 0)
         RenderDecals(frameTime, true, false, false);
+}
+
+bool BLTerrain::RenderDeferred() {
+    const BLGameSettings& settings = g_GameSettings;
+    ID3DXEffect* effect = m_pEffect ? m_pEffect->D3DEffect : nullptr;
+    IDirect3DDevice9* device = ZK.Device;
+    IDirect3DVertexBuffer9* quad = s_pScreenQuad;
+    IDirect3DVertexDeclaration9* declaration = s_pScreenQuadDecl;
+    if (settings.r_DeferredShading != 1 || settings.r_ShadersQuality != 0 || !effect || !device ||
+        !m_hTechniqueGroundCoords || !m_hTechniqueDeferred || !m_hGroundCoords || !quad ||
+        !declaration)
+        return false;
+    IDirect3DSurface9* frame = nullptr;
+    if (FAILED(device->GetRenderTarget(0, &frame)) || !frame)
+        return false;
+    D3DSURFACE_DESC desc{};
+    frame->GetDesc(&desc);
+    // The picture has the frame's size (the depth buffer's), made anew when
+    // that changes.
+    if (m_pGroundCoords &&
+        (m_pGroundCoords->Width != int(desc.Width) || m_pGroundCoords->Height != int(desc.Height)))
+        Release(m_pGroundCoords);
+    if (!m_pGroundCoords)
+        m_pGroundCoords = ZK.CreateRenderTextureFormat(int(desc.Width), int(desc.Height),
+                                                       "GroundCoords", D3DFMT_A32B32G32R32F);
+    IDirect3DSurface9* coords = nullptr;
+    if (!m_pGroundCoords || !m_pGroundCoords->D3DTexture ||
+        FAILED(m_pGroundCoords->D3DTexture->GetSurfaceLevel(0, &coords)) || !coords) {
+        frame->Release();
+        return false;
+    }
+    D3DVIEWPORT9 viewport{};
+    device->GetViewport(&viewport);
+    // First step: the patches against the frame's depth, into the picture
+    // (0 where no ground is drawn).
+    device->SetRenderTarget(0, coords);
+    device->SetViewport(&viewport);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+    effect->SetTechnique(m_hTechniqueGroundCoords);
+    m_pTerrain->Transform(0);
+    device->SetRenderTarget(0, frame);
+    device->SetViewport(&viewport);
+    coords->Release();
+    frame->Release();
+    // Second step: the screen shaded once where the picture holds ground.
+    if (m_pTerrain->PatchesDrawn > 0) {
+        effect->SetTechnique(m_hTechniqueDeferred);
+        effect->SetTexture(m_hGroundCoords, m_pGroundCoords->D3DTexture);
+        m_pTerrain->RenderWithMaterial([device, quad, declaration] {
+            device->SetStreamSource(0, quad, 0, 20);
+            device->SetVertexDeclaration(declaration);
+            device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+        });
+    }
+    return true;
 }
 
 float BLTerrain::GetDecalHeight(float x, float z) {

@@ -139,6 +139,15 @@ public:
     Zelkor::ZKMaterialEffect* m_pEffect = nullptr;
     Zelkor::ZKEffectHandle m_hTechniqueNormal = nullptr, m_hTechniqueReflection = nullptr,
                            m_hTechniqueRefraction = nullptr;
+    // Deferred shading of the ground: its first step's technique and
+    // picture, the second step's technique.
+    Zelkor::ZKEffectHandle m_hTechniqueGroundCoords = nullptr, m_hTechniqueDeferred = nullptr,
+                           m_hGroundCoords = nullptr;
+    Zelkor::ZKTexture* m_pGroundCoords = nullptr;
+    // The application's full-screen quad (clip-space position, texture
+    // coordinates with the half-texel shift), which the second step draws.
+    static inline IDirect3DVertexBuffer9* s_pScreenQuad = nullptr;
+    static inline IDirect3DVertexDeclaration9* s_pScreenQuadDecl = nullptr;
     Zelkor::ZKEffectHandle m_hTerrainSize = nullptr, m_hSpecularPow = nullptr, m_hUVWrap = nullptr,
                            m_hUVWrapNorm = nullptr;
     Zelkor::ZKTexture* m_pShadowMapMask = nullptr;
@@ -171,6 +180,10 @@ private:
     void CreateFogOfWar();
     void GetEffectHandles();
     void ReleaseLayers();
+    // The frame's ground drawn by deferred shading (the setting on, the
+    // shaders low): false where it cannot be, which leaves it to the
+    // ordinary technique.
+    bool RenderDeferred();
     // The layer-mask texel under a point (locked and read); false outside.
     bool ReadMaskTexel(const D3DXVECTOR3& point, std::uint32_t* texel);
     // The first placed height plane under the point: its height there.

@@ -22,6 +22,7 @@
 #include "Game/App/Data/GameLevel.h"
 #include "Sound/SoundControl.h"
 #include "Support/GoldenImage.h"
+#include "Support/GameReset.h"
 #include "Support/RecordingEngine.h"
 #include "Support/RequireOpenGL.h"
 #include "Video/VideoControl.h"
@@ -47,6 +48,7 @@ protected:
                      fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         Window = RecordingEngine::StartOpenGL(Width, Height);
         ASSERT_NE(Window, nullptr);
+        GameReset::AddTheGameEffectDefines();
         // Models name their effects and textures by file alone, found in the
         // folders the game sets at its start.
         ZK.EffectFolder = strdup((Root + "/Media/ShaderFX/").c_str());

@@ -88,11 +88,13 @@ TEST(GameStartupTest, ASoftwareRendererGetsTheCheapSettings) {
             << c.Description;
         EXPECT_EQ(s.r_DOFEnable, 0) << c.Description;
         EXPECT_EQ(s.r_WaterQuality, c.Software ? 0 : defaults.r_WaterQuality) << c.Description;
-        // The depth image goes (its border fog and edges with it); the edges'
-        // own switch, the textures and the shaders stay.
+        // The depth image goes (its border fog and edges with it), the shaders
+        // go low; the edges' own switch and the textures stay.
         EXPECT_EQ(s.r_DepthRendering, c.Software ? 0 : defaults.r_DepthRendering) << c.Description;
         EXPECT_EQ(s.r_EdgeDetection, defaults.r_EdgeDetection) << c.Description;
-        EXPECT_EQ(s.r_ShadersQuality, defaults.r_ShadersQuality) << c.Description;
+        EXPECT_EQ(s.r_ShadersQuality, c.Software ? 0 : defaults.r_ShadersQuality) << c.Description;
+        EXPECT_EQ(s.r_DeferredShading, c.Software ? 1 : defaults.r_DeferredShading)
+            << c.Description;
         EXPECT_EQ(s.r_TerrainTextureQuality, defaults.r_TerrainTextureQuality) << c.Description;
     }
     // The shipped defaults themselves are what real hardware keeps.

@@ -215,7 +215,8 @@ TEST_F(ProgramTest, AutoDetectionLooksAtTheDrawingDevice) {
     const bool software =
         line.find("llvmpipe") != std::string::npos || line.find("softpipe") != std::string::npos;
     EXPECT_EQ(log.find("Software renderer: shadows, bloom, motion blur, depth of field, the "
-                       "water's reflection and the depth image off") != std::string::npos,
+                       "water's reflection and the depth image off, shaders low, deferred "
+                       "shading on") != std::string::npos,
               software)
         << log;
 }

@@ -27,6 +27,7 @@
 #include "Logic/Match/BL_Player.h"
 #include "Sound/SoundControl.h"
 #include "Support/GoldenImage.h"
+#include "Support/GameReset.h"
 #include "Support/RecordingEngine.h"
 #include "Support/RequireOpenGL.h"
 #include "UI/Frame/BL_GameUI.h"
@@ -63,6 +64,7 @@ protected:
                          fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         Window = RecordingEngine::StartOpenGL(Width, Height);
         ASSERT_NE(Window, nullptr);
+        GameReset::AddTheGameEffectDefines();
         ZK.EffectFolder = strdup((Root + "/Media/ShaderFX/").c_str());
         ZK.TextureFolder = strdup((Root + "/Media/Textures/").c_str());
         ZK.RegisterErrorHandler(

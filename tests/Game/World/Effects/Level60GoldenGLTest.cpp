@@ -20,6 +20,7 @@
 #include "GoldenRound.h"
 #include "Sound/SoundControl.h"
 #include "Support/GoldenImage.h"
+#include "Support/GameReset.h"
 #include "Support/RecordingEngine.h"
 #include "Support/RequireOpenGL.h"
 #include "Video/VideoControl.h"
@@ -43,6 +44,7 @@ protected:
         REQUIRE_OPENGL();
         Window = RecordingEngine::StartOpenGL(Width, Height);
         ASSERT_NE(Window, nullptr);
+        GameReset::AddTheGameEffectDefines();
         ZK.EffectFolder = strdup((Root + "/Media/ShaderFX/").c_str());
         ZK.TextureFolder = strdup((Root + "/Media/Textures/").c_str());
         ZK.RegisterErrorHandler(

@@ -22,6 +22,7 @@
 #include "Rendering/Materials/ZK_MaterialEffect.h"
 #include "Rendering/Textures/ZK_Texture.h"
 #include "Support/GoldenImage.h"
+#include "Support/GameReset.h"
 #include "Support/RecordingEngine.h"
 #include "Support/RequireOpenGL.h"
 #include "World/Environment/BL_Fog.h"
@@ -50,6 +51,7 @@ protected:
         REQUIRE_OPENGL();
         window = RecordingEngine::StartOpenGL(Width, Height);
         ASSERT_NE(window, nullptr);
+        GameReset::AddTheGameEffectDefines();
         ZK.RegisterErrorHandler(
             [](const char* text, const char*) { ADD_FAILURE() << "fatal: " << text; });
         const std::string root = std::string(ORVANE_BINARY_DIR) + "/";
@@ -173,22 +175,30 @@ protected:
             GoldenImage::WriteBmp(written, actual, Width, Height);
             FAIL() << "no golden frame " << golden << "; this run's frame is " << written;
         }
-        std::vector<std::uint32_t> diff(actual.size(), 0);
-        std::size_t off = 0;
-        for (std::size_t i = 0; i < actual.size(); ++i)
-            for (int shift = 0; shift < 24; shift += 8)
-                if (std::abs(int((actual[i] >> shift) & 255) - int((expected[i] >> shift) & 255)) >
-                    6) {
-                    diff[i] = 0xFFFFFF;
-                    ++off;
-                    break;
-                }
+        std::vector<std::uint32_t> diff;
+        const std::size_t off = PixelsOff(actual, expected, &diff);
         if (off * 1000 > actual.size() * 5) {
             GoldenImage::WriteBmp(written, actual, Width, Height);
             GoldenImage::WriteBmp(std::string(ORVANE_BINARY_DIR) + "/" + name + ".diff.bmp", diff,
                                   Width, Height);
             ADD_FAILURE() << off << " pixels differ from " << golden << "; see " << written;
         }
+    }
+    // The pixels with a channel off by more than 6, each white in diff.
+    static std::size_t PixelsOff(const std::vector<std::uint32_t>& actual,
+                                 const std::vector<std::uint32_t>& expected,
+                                 std::vector<std::uint32_t>* diff) {
+        diff->assign(actual.size(), 0);
+        std::size_t off = 0;
+        for (std::size_t i = 0; i < actual.size() && i < expected.size(); ++i)
+            for (int shift = 0; shift < 24; shift += 8)
+                if (std::abs(int((actual[i] >> shift) & 255) - int((expected[i] >> shift) & 255)) >
+                    6) {
+                    (*diff)[i] = 0xFFFFFF;
+                    ++off;
+                    break;
+                }
+        return off;
     }
     // The pixel a world point lands on with the camera of the last frame.
     static std::pair<int, int> ScreenOf(const D3DXVECTOR3& world) {
@@ -318,6 +328,45 @@ TEST_F(GroundGoldenGLTest, TheWaterMirrorsTheSky) {
     const std::vector<std::uint32_t> night = Frame(LakeEye, LakeTarget);
     EXPECT_GT(Difference(day, night, water, 3), 7 * 7 * 3 * 10);
     EXPECT_EQ(Difference(day, night, shore, 3), 0);
+}
+
+// The options screen's low shaders, as detection chooses them on a software
+// renderer: the ground shaded once per pixel from the picture of its
+// coordinates (deferred shading) is the ground drawn directly, to within the
+// goldens' tolerance, beside the water, the sky and the frame's edges too.
+class GroundLowShadersGLTest : public GroundGoldenGLTest {
+protected:
+    void SetUp() override {
+        g_GameSettings.r_ShadersQuality = 0;
+        GroundGoldenGLTest::SetUp();
+        if (App)
+            App->CreateScreenQuad();
+    }
+    void TearDown() override {
+        if (App)
+            App->ReleaseScreenQuad();
+        GroundGoldenGLTest::TearDown();
+    }
+};
+
+TEST_F(GroundLowShadersGLTest, DeferredShadingDrawsTheGroundAsItIs) {
+    for (const auto& [eye, target] : {std::pair{BaseEye, BaseTarget}, {LakeEye, LakeTarget}}) {
+        g_GameSettings.r_DeferredShading = 0;
+        const std::vector<std::uint32_t> direct = Frame(eye, target);
+        g_GameSettings.r_DeferredShading = 1;
+        const std::vector<std::uint32_t> deferred = Frame(eye, target);
+        std::vector<std::uint32_t> diff;
+        const std::size_t off = PixelsOff(deferred, direct, &diff);
+        EXPECT_LE(off * 1000, deferred.size() * 5) << off << " pixels off";
+        if (off * 1000 > deferred.size() * 5) {
+            GoldenImage::WriteBmp(std::string(ORVANE_BINARY_DIR) + "/GroundDeferred.bmp", deferred,
+                                  Width, Height);
+            GoldenImage::WriteBmp(std::string(ORVANE_BINARY_DIR) + "/GroundDirect.bmp", direct,
+                                  Width, Height);
+        }
+        // The step that draws the ground's coordinates ran.
+        EXPECT_NE(Terrain->m_pGroundCoords, nullptr);
+    }
 }
 
 } // namespace
