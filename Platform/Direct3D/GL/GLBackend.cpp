@@ -182,6 +182,11 @@ TextureObject& Backend::Mirror(ResourceBase& resource) {
 
 void Backend::Upload(ResourceBase& resource, TextureObject& object) {
     object.dirty = false;
+    // What memory holds replaces the texels, their alpha too.
+    if (object.alphaPending) {
+        object.alphaPending = false;
+        glTextureParameteriv(object.name, GL_TEXTURE_SWIZZLE_RGBA, object.format.swizzle.data());
+    }
     std::vector<Surface*> levels;
     if (BaseTextureCore* texture = TextureOf(resource)) {
         for (UINT face = 0; face < texture->Faces(); ++face)
@@ -330,6 +335,16 @@ void Backend::ResourceReleased(ResourceBase& resource) {
 
 // ---- Targets --------------------------------------------------------------------------------
 bool Backend::BindTargets() {
+    for (UINT i = 0; i < kRenderTargets; ++i)
+        if (Surface* target = device_->RenderTarget(i)) {
+            auto it = textures_.find(target->Container() ? &target->Container()->AsResource()
+                                                         : static_cast<ResourceBase*>(target));
+            if (it != textures_.end() && it->second.alphaPending) {
+                SurfaceImage image;
+                image.object = &it->second;
+                SettleAlpha(image);
+            }
+        }
     bool changed = boundDepth_ != device_->DepthStencil();
     for (UINT i = 0; i < kRenderTargets; ++i)
         changed |= boundTargets_[i] != device_->RenderTarget(i);
@@ -392,10 +407,29 @@ void Backend::MarkTargetsDrawn() {
         drawnSurfaces_[boundDepth_] = boundDepth_;
 }
 
+void Backend::SettleAlpha(const SurfaceImage& image) {
+    auto* object = const_cast<TextureObject*>(image.object);
+    if (!object || !object->alphaPending)
+        return;
+    object->alphaPending = false;
+    glNamedFramebufferTexture(copyFramebuffer_, GL_COLOR_ATTACHMENT0, object->name, 0);
+    glNamedFramebufferDrawBuffer(copyFramebuffer_, GL_COLOR_ATTACHMENT0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, copyFramebuffer_);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+    const GLfloat opaque[4] = {0, 0, 0, 1};
+    glClearBufferfv(GL_COLOR, 0, opaque);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer_);
+    glTextureParameteriv(object->name, GL_TEXTURE_SWIZZLE_RGBA, object->format.swizzle.data());
+    statesValid_ = false;
+    scissorValid_ = false;
+}
+
 void Backend::ReadBack(Surface& surface) {
     drawnSurfaces_.erase(&surface);
     targetsMarked_ = false;
     SurfaceImage image = ImageOf(surface);
+    SettleAlpha(image);
     const TextureFormat& f = image.object->format;
     if (!f.internal || f.compressed || f.convert != Convert::None)
         return;
@@ -433,6 +467,17 @@ bool Backend::StretchRect(Surface& source, const RECT& from, Surface& dest, cons
         sf.convert != Convert::None || df.convert != Convert::None || src.target != GL_TEXTURE_2D ||
         dst.target != GL_TEXTURE_2D)
         return false;
+    // The copy into the alpha form of a whole single-level texture leaves
+    // its alpha pending; any other copy needs the stored alpha.
+    BaseTextureCore* container = dest.Container();
+    const bool opaque = StretchAddsAlpha(source.Format(), dest.Format());
+    const bool pending = opaque && dst.target == GL_TEXTURE_2D && container &&
+                         container->Levels() == 1 && to.left == 0 && to.top == 0 &&
+                         to.right == static_cast<LONG>(dest.Width()) &&
+                         to.bottom == static_cast<LONG>(dest.Height());
+    SettleAlpha(src);
+    if (!pending)
+        SettleAlpha(dst);
     glNamedFramebufferTexture(readFramebuffer_, GL_DEPTH_STENCIL_ATTACHMENT, 0, 0);
     glNamedFramebufferTexture(readFramebuffer_, GL_COLOR_ATTACHMENT0, src.texture, src.level);
     glNamedFramebufferReadBuffer(readFramebuffer_, GL_COLOR_ATTACHMENT0);
@@ -444,8 +489,16 @@ bool Backend::StretchRect(Surface& source, const RECT& from, Surface& dest, cons
     glBlitNamedFramebuffer(readFramebuffer_, copyFramebuffer_, from.left, from.top, from.right,
                            from.bottom, to.left, to.top, to.right, to.bottom, GL_COLOR_BUFFER_BIT,
                            filter == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
-    // Both layouts are stored with alpha: a copy into the alpha form is opaque.
-    if (StretchAddsAlpha(source.Format(), dest.Format())) {
+    // Both layouts are stored with alpha: a copy into the alpha form is opaque,
+    // at once or when the stored alpha is next needed (a full-screen clear
+    // of the alpha alone costs a software renderer a pass over the screen).
+    if (pending) {
+        auto* object = const_cast<TextureObject*>(dst.object);
+        object->alphaPending = true;
+        std::array<GLint, 4> swizzle = object->format.swizzle;
+        swizzle[3] = GL_ONE;
+        glTextureParameteriv(object->name, GL_TEXTURE_SWIZZLE_RGBA, swizzle.data());
+    } else if (opaque) {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, copyFramebuffer_);
         glEnable(GL_SCISSOR_TEST);
         glScissor(to.left, to.top, to.right - to.left, to.bottom - to.top);

@@ -26,7 +26,10 @@ struct TextureObject {
     GLuint name = 0;
     GLenum target = GL_TEXTURE_2D;
     TextureFormat format;
-    bool dirty = true;  // memory newer than OpenGL
+    bool dirty = true; // memory newer than OpenGL
+    // Its stored alpha is not yet opaque, which a copy from a surface
+    // without alpha asks: it reads opaque through the swizzle meanwhile.
+    bool alphaPending = false;
     UINT palette = ~0u; // palette the texels were converted with
 };
 
@@ -75,6 +78,8 @@ private:
     void Upload(ResourceBase& resource, TextureObject& object);
     SurfaceImage ImageOf(Surface& surface);
     void ReadBack(Surface& surface);
+    // Makes a pending opaque alpha the stored one (see TextureObject).
+    void SettleAlpha(const SurfaceImage& image);
     // Attaches the device's render targets and depth-stencil surface.
     bool BindTargets();
     void MarkTargetsDrawn();

@@ -94,6 +94,57 @@ TEST_F(GLPixelTest, StretchRectCopiesTheDrawnFrameIntoATextureWithAlpha) {
     scene->Release();
 }
 
+// Whatever alpha the frame's pixels were stored with, the copy into the
+// alpha form is opaque for a draw that blends with it, when drawn into and
+// when read back.
+TEST_F(GLPixelTest, ACopyIntoATextureWithAlphaIsOpaqueWhereverItIsUsed) {
+    Clear(0x000000FF); // blue, stored with alpha 0: the frame has no alpha
+    IDirect3DTexture9* scene = nullptr;
+    ASSERT_EQ(device->CreateTexture(kSize, kSize, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                                    D3DPOOL_DEFAULT, &scene, nullptr),
+              D3D_OK);
+    IDirect3DSurface9 *sceneSurface = nullptr, *copy = nullptr;
+    scene->GetSurfaceLevel(0, &sceneSurface);
+    ASSERT_EQ(device->StretchRect(backBuffer, nullptr, sceneSurface, nullptr, D3DTEXF_NONE),
+              D3D_OK);
+    // Blended by its own alpha over green: the copy covers it.
+    Clear(0xFF00FF00);
+    device->SetTexture(0, scene);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    DrawRect(0, 0, 16, 16, 0xFFFFFFFF);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    device->SetTexture(0, nullptr);
+    EXPECT_EQ(Pixel(8, 8), 0x0000FFu);
+    EXPECT_EQ(Pixel(40, 40), 0x00FF00u);
+    // Drawn into: the pixels not drawn keep an opaque alpha.
+    IDirect3DSurface9* frame = nullptr;
+    device->GetRenderTarget(0, &frame);
+    device->SetRenderTarget(0, sceneSurface);
+    DrawRect(0, 0, 8, 8, 0x80FF0000);
+    device->SetRenderTarget(0, frame);
+    frame->Release();
+    ASSERT_EQ(device->CreateOffscreenPlainSurface(kSize, kSize, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM,
+                                                  &copy, nullptr),
+              D3D_OK);
+    ASSERT_EQ(device->GetRenderTargetData(sceneSurface, copy), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    const auto* row = static_cast<const DWORD*>(locked.pBits);
+    EXPECT_EQ(row[2] >> 24, 0x80u);  // drawn
+    EXPECT_EQ(row[20], 0xFF0000FFu); // copied, opaque
+    EXPECT_EQ(row[kSize * 30 + 30], 0xFF0000FFu);
+    copy->UnlockRect();
+    copy->Release();
+    sceneSurface->Release();
+    scene->Release();
+}
+
 // The HDR scene (a half-float target) copied into the 8-bit texture the
 // post passes read: the blit converts the drawn colours.
 TEST_F(GLPixelTest, StretchRectConvertsAHalfFloatTargetIntoAnEightBitTexture) {
