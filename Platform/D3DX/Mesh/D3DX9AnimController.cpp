@@ -408,13 +408,16 @@ public:
             if (t.desc.Enable)
                 t.desc.Position += delta * t.desc.Speed;
         time_ += delta;
-        ApplyEvents();
+        if (delta != 0 || !settled_)
+            ApplyEvents();
+        settled_ = true;
         if (handler)
             FireCallbacks(handler, before_);
         WriteOutputs();
         return D3D_OK;
     }
     HRESULT ResetTime() override {
+        settled_ = false;
         // Events keep their place relative to now.
         for (Event& e : events_)
             e.desc.StartTime -= time_;
@@ -469,6 +472,7 @@ public:
         return D3D_OK;
     }
     HRESULT SetPriorityBlend(FLOAT blend) override {
+        settled_ = false;
         priorityBlend_ = blend;
         return D3D_OK;
     }
@@ -589,6 +593,7 @@ private:
     template <class F> HRESULT Change(UINT track, F change) {
         if (track >= tracks_.size())
             return D3DERR_INVALIDCALL;
+        settled_ = false;
         change(tracks_[track].desc);
         return D3D_OK;
     }
@@ -599,6 +604,7 @@ private:
             events_.size() >= maxEvents_ || !std::isfinite(start) || !std::isfinite(duration) ||
             duration < 0)
             return D3DX_NO_EVENT;
+        settled_ = false;
         desc.Track = track;
         desc.StartTime = start;
         desc.Duration = duration;
@@ -769,6 +775,12 @@ private:
     double time_ = 0;
     float priorityBlend_ = 0;
     D3DXEVENTHANDLE nextHandle_ = 0;
+    // The events were applied at the present time and nothing has changed a
+    // track, the blend or the events since (taking events out changes
+    // nothing the others set): applying them again at the same time would
+    // set the same values. A model whose motion has ended advances by zero
+    // every frame, its last cross-fade's events still keyed.
+    bool settled_ = false;
 };
 
 } // namespace

@@ -197,6 +197,38 @@ TEST_F(ControllerTest, PositionAndEasedEvents) {
     EXPECT_NEAR(Track(0).Weight, 0.5f, 1e-6f);
 }
 
+// A model whose motion has ended advances by zero every frame: the events
+// still keyed hold what they set, also over a change made between advances,
+// and an event keyed for a time already passed still applies.
+TEST_F(ControllerTest, ZeroAdvancesKeepWhatTheEventsSet) {
+    controller->SetTrackAnimationSet(0, a);
+    controller->SetTrackEnable(0, TRUE);
+    controller->KeyTrackWeight(0, 0.0f, 0.0, 1.0, D3DXTRANSITION_LINEAR);
+    struct Step {
+        const char* what;
+        int change; // 0 none, 1 set the weight, 2 key the speed for a time passed
+        double advance;
+        float weight, speed;
+    };
+    const Step steps[] = {
+        {"half way through the fade", 0, 0.5, 0.5f, 1.0f},
+        {"no time passes", 0, 0.0, 0.5f, 1.0f},
+        {"a weight set meanwhile gives way to the fade", 1, 0.0, 0.5f, 1.0f},
+        {"a speed keyed for a time passed", 2, 0.0, 0.5f, 3.0f},
+        {"on to the fade's end", 0, 0.5, 0.0f, 3.0f},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.change == 1)
+            controller->SetTrackWeight(0, 0.9f);
+        if (step.change == 2)
+            controller->KeyTrackSpeed(0, 3.0f, 0.25, 0.0, D3DXTRANSITION_LINEAR);
+        ASSERT_EQ(controller->AdvanceTime(step.advance, nullptr), D3D_OK);
+        EXPECT_NEAR(Track(0).Weight, step.weight, 1e-6f);
+        EXPECT_NEAR(Track(0).Speed, step.speed, 1e-6f);
+    }
+}
+
 TEST_F(ControllerTest, EventLimitsUnkeyingAndReset) {
     ID3DXAnimationController* small = nullptr;
     ASSERT_EQ(D3DXCreateAnimationController(1, 1, 2, 2, &small), D3D_OK);
