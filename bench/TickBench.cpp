@@ -81,7 +81,14 @@ struct World : Level60World {
     // their target searches and spotting meet from the first frame; otherwise
     // each side is placed around its own base.
     explicit World(bool contact)
-        : Level60World("tick-bench"), Contact(contact), LoadedHeap(HeapInUse()) {}
+        : Level60World("tick-bench"), Contact(contact), LoadedHeap(HeapInUse()) {
+        // The game makes its clock as its device comes up, which the
+        // recording engine skips: without one each frame lasted no time (no
+        // model's motion advanced, no timer ran down). The application
+        // deletes it with the rest of its objects.
+        if (!g_pBLTimer)
+            new BLTimer();
+    }
     const bool Contact;
     const double LoadedHeap; // the level's own, before any extra unit
 

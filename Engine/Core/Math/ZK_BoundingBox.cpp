@@ -21,6 +21,7 @@ ZKBoundingBox::ZKBoundingBox() {
 }
 
 ZKBoundingBox::ZKBoundingBox(const ZKBoundingBox& other) {
+    UpdateEdges();
     *this = other;
 }
 
@@ -33,8 +34,12 @@ ZKBoundingBox& ZKBoundingBox::operator=(const ZKBoundingBox& other) {
         std::copy(std::begin(other.TransformedCorners), std::end(other.TransformedCorners),
                   TransformedCorners);
     }
-    // A byte copy would leave the edges pointing into the source box.
-    UpdateEdges();
+    // The edges point at the box's own corners from its making on; only a
+    // box whose bytes were copied whole points into another. Every model's
+    // box is assigned each frame, and writing the 48 pointers again dirtied
+    // six more cache lines each time.
+    if (Edges[0][0] != &Corners[0])
+        UpdateEdges();
     return *this;
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -233,15 +234,55 @@ struct Output {
     D3DXVECTOR3* translation;
 };
 
+// Per output, a set's animation of that name (-1 none), found once: a set's
+// animations are only ever added and names are unique, so its count of
+// animations tells when to look again. The index holds the set, so that no
+// other set can take its address while the index names it.
+struct OutputIndex {
+    OutputIndex(ID3DXAnimationSet* indexed, UINT count) : set(indexed), animations(count) {
+        set->AddRef();
+    }
+    ~OutputIndex() { set->Release(); }
+    OutputIndex(const OutputIndex&) = delete;
+    OutputIndex& operator=(const OutputIndex&) = delete;
+    ID3DXAnimationSet* set;
+    UINT animations;
+    std::vector<int> animationOf;
+};
+
+// The outputs a controller writes, with each set's index to them. Every
+// entity of a model runs a clone of the model's controller, writing the same
+// frames: the clones share one list, so that a frame's advance reads one copy
+// of the outputs and their indexes for all of them rather than a copy each.
+// A controller that registers an output while its list is shared takes a
+// copy of its own first.
+struct OutputList {
+    std::vector<Output> outputs;
+    std::vector<std::unique_ptr<OutputIndex>> indexes;
+
+    const OutputIndex* IndexOf(ID3DXAnimationSet* set) {
+        const UINT animations = set->GetNumAnimations();
+        for (const auto& index : indexes)
+            if (index->set == set && index->animations == animations)
+                return index.get();
+        // An index for fewer animations stays: another clone's track may name it.
+        auto index = std::make_unique<OutputIndex>(set, animations);
+        index->animationOf.assign(outputs.size(), -1);
+        for (size_t i = 0; i < outputs.size(); ++i) {
+            UINT found = 0;
+            if (SUCCEEDED(set->GetAnimationIndexByName(outputs[i].name.c_str(), &found)))
+                index->animationOf[i] = int(found);
+        }
+        indexes.push_back(std::move(index));
+        return indexes.back().get();
+    }
+};
+
 struct Track {
     ID3DXAnimationSet* set = nullptr;
     D3DXTRACK_DESC desc{D3DXPRIORITY_LOW, 1.0f, 1.0f, 0.0, FALSE};
-    // Per output, the set's animation of that name (-1 none), found once:
-    // a set's animations and a controller's outputs are only ever added, and
-    // names are unique in both, so the counts tell when to look again.
-    std::vector<int> animationOf;
-    size_t indexedOutputs = 0;
-    UINT indexedAnimations = 0;
+    // The set's index to the controller's outputs, or null until looked up.
+    const OutputIndex* index = nullptr;
 };
 
 struct Event {
@@ -275,7 +316,8 @@ struct Mix {
 class Controller final : public RefCounted<ID3DXAnimationController> {
 public:
     Controller(UINT outputs, UINT sets, UINT tracks, UINT events)
-        : maxOutputs_(outputs), maxSets_(sets), maxEvents_(events), tracks_(tracks) {}
+        : maxOutputs_(outputs), maxSets_(sets), maxEvents_(events),
+          outputs_(std::make_shared<OutputList>()), tracks_(tracks) {}
     ~Controller() override {
         for (Track& t : tracks_)
             if (t.set)
@@ -291,12 +333,21 @@ public:
 
     HRESULT RegisterAnimationOutput(const char* name, D3DXMATRIX* m, D3DXVECTOR3* s,
                                     D3DXQUATERNION* r, D3DXVECTOR3* t) override {
-        if (!name || outputs_.size() >= maxOutputs_ || (!m && !s && !r && !t))
+        if (!name || outputs_->outputs.size() >= maxOutputs_ || (!m && !s && !r && !t))
             return D3DERR_INVALIDCALL;
-        for (const Output& o : outputs_)
+        for (const Output& o : outputs_->outputs)
             if (o.name == name)
                 return D3DERR_INVALIDCALL;
-        outputs_.push_back({name, m, s, r, t});
+        if (outputs_.use_count() > 1) {
+            auto own = std::make_shared<OutputList>();
+            own->outputs = outputs_->outputs;
+            outputs_ = std::move(own);
+        }
+        outputs_->outputs.push_back({name, m, s, r, t});
+        // Every index was made for the outputs before.
+        outputs_->indexes.clear();
+        for (Track& track : tracks_)
+            track.index = nullptr;
         return D3D_OK;
     }
     HRESULT RegisterAnimationSet(ID3DXAnimationSet* set) override {
@@ -347,23 +398,26 @@ public:
     HRESULT AdvanceTime(DOUBLE delta, ID3DXAnimationCallbackHandler* handler) override {
         if (!std::isfinite(delta))
             return D3DERR_INVALIDCALL;
-        // Kept between calls: every animated model advances every frame.
-        std::vector<double>& before = before_;
-        before.resize(tracks_.size());
-        for (size_t i = 0; i < tracks_.size(); ++i) {
-            Track& t = tracks_[i];
-            before[i] = t.desc.Position;
+        // Only the callbacks need the positions before the advance.
+        if (handler) {
+            before_.resize(tracks_.size());
+            for (size_t i = 0; i < tracks_.size(); ++i)
+                before_[i] = tracks_[i].desc.Position;
+        }
+        for (Track& t : tracks_)
             if (t.desc.Enable)
                 t.desc.Position += delta * t.desc.Speed;
-        }
         time_ += delta;
-        ApplyEvents();
+        if (delta != 0 || !settled_)
+            ApplyEvents();
+        settled_ = true;
         if (handler)
-            FireCallbacks(handler, before);
+            FireCallbacks(handler, before_);
         WriteOutputs();
         return D3D_OK;
     }
     HRESULT ResetTime() override {
+        settled_ = false;
         // Events keep their place relative to now.
         for (Event& e : events_)
             e.desc.StartTime -= time_;
@@ -380,9 +434,7 @@ public:
         if (tracks_[track].set)
             tracks_[track].set->Release();
         tracks_[track].set = set;
-        tracks_[track].animationOf.clear();
-        tracks_[track].indexedOutputs = 0;
-        tracks_[track].indexedAnimations = 0;
+        tracks_[track].index = nullptr;
         return D3D_OK;
     }
     HRESULT GetTrackAnimationSet(UINT track, ID3DXAnimationSet** set) override {
@@ -420,6 +472,7 @@ public:
         return D3D_OK;
     }
     HRESULT SetPriorityBlend(FLOAT blend) override {
+        settled_ = false;
         priorityBlend_ = blend;
         return D3D_OK;
     }
@@ -518,8 +571,8 @@ public:
         if (!out)
             return D3DERR_INVALIDCALL;
         *out = nullptr;
-        if (outputs < outputs_.size() || sets < sets_.size() || tracks == 0 || tracks > 0x10000 ||
-            outputs > 0x100000 || sets > 0x100000 || events > 0x100000)
+        if (outputs < outputs_->outputs.size() || sets < sets_.size() || tracks == 0 ||
+            tracks > 0x10000 || outputs > 0x100000 || sets > 0x100000 || events > 0x100000)
             return D3DERR_INVALIDCALL;
         auto* clone = new (std::nothrow) Controller(outputs, sets, tracks, events);
         if (!clone)
@@ -540,6 +593,7 @@ private:
     template <class F> HRESULT Change(UINT track, F change) {
         if (track >= tracks_.size())
             return D3DERR_INVALIDCALL;
+        settled_ = false;
         change(tracks_[track].desc);
         return D3D_OK;
     }
@@ -550,6 +604,7 @@ private:
             events_.size() >= maxEvents_ || !std::isfinite(start) || !std::isfinite(duration) ||
             duration < 0)
             return D3DX_NO_EVENT;
+        settled_ = false;
         desc.Track = track;
         desc.StartTime = start;
         desc.Duration = duration;
@@ -635,21 +690,11 @@ private:
         }
     }
 
-    // Finds each output's animation in the track's set unless the set and
-    // the outputs are as they were when it last looked.
+    // The track's index to the outputs, looked up again once its set has
+    // gained animations.
     void IndexOutputs(Track& t) {
-        const UINT animations = t.set->GetNumAnimations();
-        if (t.indexedOutputs == outputs_.size() && t.indexedAnimations == animations &&
-            t.animationOf.size() == outputs_.size())
-            return;
-        t.animationOf.assign(outputs_.size(), -1);
-        for (size_t i = 0; i < outputs_.size(); ++i) {
-            UINT index = 0;
-            if (SUCCEEDED(t.set->GetAnimationIndexByName(outputs_[i].name.c_str(), &index)))
-                t.animationOf[i] = int(index);
-        }
-        t.indexedOutputs = outputs_.size();
-        t.indexedAnimations = animations;
+        if (!t.index || t.index->animations != t.set->GetNumAnimations())
+            t.index = outputs_->IndexOf(t.set);
     }
 
     void WriteOutputs() {
@@ -665,14 +710,15 @@ private:
             if (i < tracks)
                 periodic[i] = t.set->GetPeriodicPosition(t.desc.Position);
         }
-        for (size_t out = 0; out < outputs_.size(); ++out) {
-            const Output& o = outputs_[out];
+        const std::vector<Output>& outputs = outputs_->outputs;
+        for (size_t out = 0; out < outputs.size(); ++out) {
+            const Output& o = outputs[out];
             Mix mixes[2];
             for (size_t i = 0; i < tracks_.size(); ++i) {
                 const Track& t = tracks_[i];
                 if (!t.set || !t.desc.Enable || t.desc.Weight == 0)
                     continue;
-                const int index = t.animationOf[out];
+                const int index = t.index->animationOf[out];
                 if (index < 0)
                     continue;
                 D3DXVECTOR3 s, m;
@@ -721,14 +767,20 @@ private:
     }
 
     UINT maxOutputs_, maxSets_, maxEvents_;
-    std::vector<Output> outputs_;
+    std::shared_ptr<OutputList> outputs_;
     std::vector<ID3DXAnimationSet*> sets_;
     std::vector<Track> tracks_;
     std::vector<Event> events_;
-    std::vector<double> before_; // the tracks' positions before an advance
+    std::vector<double> before_; // the tracks' positions before an advance with callbacks
     double time_ = 0;
     float priorityBlend_ = 0;
     D3DXEVENTHANDLE nextHandle_ = 0;
+    // The events were applied at the present time and nothing has changed a
+    // track, the blend or the events since (taking events out changes
+    // nothing the others set): applying them again at the same time would
+    // set the same values. A model whose motion has ended advances by zero
+    // every frame, its last cross-fade's events still keyed.
+    bool settled_ = false;
 };
 
 } // namespace

@@ -197,6 +197,38 @@ TEST_F(ControllerTest, PositionAndEasedEvents) {
     EXPECT_NEAR(Track(0).Weight, 0.5f, 1e-6f);
 }
 
+// A model whose motion has ended advances by zero every frame: the events
+// still keyed hold what they set, also over a change made between advances,
+// and an event keyed for a time already passed still applies.
+TEST_F(ControllerTest, ZeroAdvancesKeepWhatTheEventsSet) {
+    controller->SetTrackAnimationSet(0, a);
+    controller->SetTrackEnable(0, TRUE);
+    controller->KeyTrackWeight(0, 0.0f, 0.0, 1.0, D3DXTRANSITION_LINEAR);
+    struct Step {
+        const char* what;
+        int change; // 0 none, 1 set the weight, 2 key the speed for a time passed
+        double advance;
+        float weight, speed;
+    };
+    const Step steps[] = {
+        {"half way through the fade", 0, 0.5, 0.5f, 1.0f},
+        {"no time passes", 0, 0.0, 0.5f, 1.0f},
+        {"a weight set meanwhile gives way to the fade", 1, 0.0, 0.5f, 1.0f},
+        {"a speed keyed for a time passed", 2, 0.0, 0.5f, 3.0f},
+        {"on to the fade's end", 0, 0.5, 0.0f, 3.0f},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.change == 1)
+            controller->SetTrackWeight(0, 0.9f);
+        if (step.change == 2)
+            controller->KeyTrackSpeed(0, 3.0f, 0.25, 0.0, D3DXTRANSITION_LINEAR);
+        ASSERT_EQ(controller->AdvanceTime(step.advance, nullptr), D3D_OK);
+        EXPECT_NEAR(Track(0).Weight, step.weight, 1e-6f);
+        EXPECT_NEAR(Track(0).Speed, step.speed, 1e-6f);
+    }
+}
+
 TEST_F(ControllerTest, EventLimitsUnkeyingAndReset) {
     ID3DXAnimationController* small = nullptr;
     ASSERT_EQ(D3DXCreateAnimationController(1, 1, 2, 2, &small), D3D_OK);
@@ -323,6 +355,72 @@ TEST_F(ControllerTest, CloneCopiesSetsAndTracksButRunsAlone) {
     EXPECT_EQ(byName, a);
     byName->Release();
     clone->Release();
+}
+
+// The clones of one controller (every entity of a model) write the same
+// outputs: each finds its tracks' animations for them, a set that gains an
+// animation is looked up again by every clone, and an output one clone adds
+// is written by that clone alone.
+TEST_F(ControllerTest, ClonesWriteTheSameOutputsUntilOneAddsItsOwn) {
+    D3DXMATRIX arm;
+    D3DXMatrixIdentity(&arm);
+    ID3DXKeyframedAnimationSet* wide = nullptr;
+    ASSERT_EQ(D3DXCreateKeyframedAnimationSet("Wide", 100, D3DXPLAY_LOOP, 2, 0, nullptr, &wide),
+              D3D_OK);
+    const D3DXKEY_VECTOR3 nodeKeys[] = {{0, D3DXVECTOR3(3, 0, 0)}};
+    ASSERT_EQ(wide->RegisterAnimationSRTKeys("Node", 0, 0, 1, nullptr, nullptr, nodeKeys, nullptr),
+              D3D_OK);
+    ID3DXAnimationController* clones[2] = {};
+    for (ID3DXAnimationController*& clone : clones)
+        ASSERT_EQ(controller->CloneAnimationController(8, 4, 2, 16, &clone), D3D_OK);
+    struct Run {
+        const char* what;
+        int change; // 0 none, 1 clone 1 adds the "Arm" output, 2 Wide gains "Arm"
+        int runs;   // -1 the controller, 0 or 1 a clone
+        int set;    // 0 A, 1 B, 2 Wide on the runner's track 0
+        float nodeX, armY;
+    };
+    const Run runs[] = {
+        {"clone 0 plays B", 0, 0, 1, 10.0f, 0.0f},
+        {"clone 1 plays A over the same output", 0, 1, 0, 0.0f, 0.0f},
+        {"the controller plays Wide", 0, -1, 2, 3.0f, 0.0f},
+        {"clone 0 plays Wide, indexed for one animation", 0, 0, 2, 3.0f, 0.0f},
+        {"clone 1 adds Arm: Wide has no animation for it yet", 1, 1, 2, 3.0f, 0.0f},
+        {"Wide gains Arm: clone 1 writes it", 2, 1, 2, 3.0f, 7.0f},
+        {"the others have no such output", 0, 0, 2, 3.0f, 0.0f},
+        {"nor the controller", 0, -1, 2, 3.0f, 0.0f},
+    };
+    const D3DXKEY_VECTOR3 armKeys[] = {{0, D3DXVECTOR3(0, 7, 0)}};
+    ID3DXKeyframedAnimationSet* const sets[] = {a, b, wide};
+    // A set stays on its track between runs: what a track found for it
+    // must follow the set as it grows.
+    int playing[3] = {-1, -1, -1}; // the controller's, each clone's
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.what);
+        if (run.change == 1) {
+            ASSERT_EQ(clones[1]->RegisterAnimationOutput("Arm", &arm, nullptr, nullptr, nullptr),
+                      D3D_OK);
+        }
+        if (run.change == 2) {
+            ASSERT_EQ(
+                wide->RegisterAnimationSRTKeys("Arm", 0, 0, 1, nullptr, nullptr, armKeys, nullptr),
+                D3D_OK);
+        }
+        ID3DXAnimationController* runner = run.runs < 0 ? controller : clones[run.runs];
+        if (int& on = playing[run.runs + 1]; on != run.set) {
+            runner->SetTrackAnimationSet(0, sets[run.set]);
+            runner->SetTrackEnable(0, TRUE);
+            on = run.set;
+        }
+        node._41 = -1;
+        arm._42 = 0;
+        ASSERT_EQ(runner->AdvanceTime(0.1, nullptr), D3D_OK);
+        EXPECT_NEAR(node._41, run.nodeX, 1e-5f);
+        EXPECT_NEAR(arm._42, run.armY, 1e-5f);
+    }
+    for (ID3DXAnimationController* clone : clones)
+        EXPECT_EQ(clone->Release(), 0u);
+    wide->Release();
 }
 
 } // namespace
