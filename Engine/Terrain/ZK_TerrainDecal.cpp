@@ -292,12 +292,13 @@ ZKTerrainDecal* ZKTerrain::AddDecal(const char* name, ZKMaterial* material, floa
     decal->Name = name ? name : "";
     decal->Type = ZK_RESOURCE_TERRAINDECAL;
     decal->Terrain = this;
-    int position = 0;
-    const int count = ZK.TerrainDecals.GetNumResources();
-    while (position < count &&
-           !(static_cast<ZKTerrainDecal*>(ZK.TerrainDecals.GetResource(position))->Bias < bias))
-        ++position;
-    ZK.TerrainDecals.Insert(position, decal);
+    // Before the first decal of a lower bias, behind those of its own. A
+    // fight's scorch marks make the list long: one walk, never an index each.
+    ZK.TerrainDecals.InsertBefore(
+        [bias](const ZKEngineResource* other) {
+            return static_cast<const ZKTerrainDecal*>(other)->Bias < bias;
+        },
+        decal);
     return decal;
 }
 

@@ -86,9 +86,9 @@ Force ForceOf(const Report& r) {
 // go, in order. Above and beside the centre only: below it lie the panel and
 // the minimap, where a click moves the camera; and off the line to the muster
 // point, where the tanks stand.
-constexpr float Places[][2] = {{-160, -60},  {160, -60},  {-160, -190}, {160, -190},
-                               {-280, -100}, {280, -100}, {-250, 30},   {250, 30},
-                               {-330, -220}, {330, -220}, {0, -250}};
+constexpr float Places[][2] = {{-160, -60},  {160, -60},  {-160, -190}, {160, -190},  {-280, -100},
+                               {280, -100},  {-250, 30},  {250, 30},    {-330, -220}, {330, -220},
+                               {-250, -140}, {250, -140}, {-330, -40},  {330, -40}};
 constexpr int PlaceCount = int(std::size(Places));
 
 // The pointer carried to a place around the command centre and a click there.
@@ -108,12 +108,13 @@ std::string Build(const Unit& centre, char key, int place) {
            Step("tapclick", float(centre.Sx) + at[0], float(centre.Sy) + at[1]);
 }
 
-// The hot keys of the command centre's barracks, factory and power station,
-// and of the factory's T-34.
-constexpr char BarracksKey = 'b', FactoryKey = 'f', PowerKey = 'p', TankKey = 't';
+// The hot keys of the command centre's barracks, factory, power station and
+// turret, and of the factory's T-34.
+constexpr char BarracksKey = 'b', FactoryKey = 'f', PowerKey = 'p', TurretKey = 't', TankKey = 't';
 
 // The base the player puts up, in order: each building with its hot key and
-// its price. A factory waits for a finished barracks.
+// its price. A factory waits for a finished barracks. Power stations feed
+// the tanks; the turrets hold the base while the army is away.
 struct Planned {
     const char* Type;
     char Key;
@@ -121,22 +122,29 @@ struct Planned {
 };
 constexpr Planned BaseOrder[] = {
     {"RussianBarrack", BarracksKey, 400}, {"RussianPS", PowerKey, 700},
-    {"RussianFactory", FactoryKey, 600},  {"RussianFactory", FactoryKey, 600},
-    {"RussianPS", PowerKey, 700},         {"RussianFactory", FactoryKey, 600},
-    {"RussianPS", PowerKey, 700},
+    {"RussianFactory", FactoryKey, 600},  {"RussianPS", PowerKey, 700},
+    {"RussianFactory", FactoryKey, 600},  {"RussianPS", PowerKey, 700},
+    {"RussianTurret", TurretKey, 250},    {"RussianTurret", TurretKey, 250},
+    {"RussianFactory", FactoryKey, 600},  {"RussianPS", PowerKey, 700},
+    {"RussianTurret", TurretKey, 250},    {"RussianTurret", TurretKey, 250},
+    {"RussianPS", PowerKey, 700},         {"RussianPS", PowerKey, 700},
 };
 
-// Where the command centre stands and where the army gathers between its
-// attacks: by the base, on the way the computer player's waves come.
-constexpr float CentreX = 6000, CentreZ = 6000, MusterX = 7200, MusterZ = 7200;
+// Where the command centre stands.
+constexpr float CentreX = 6000, CentreZ = 6000;
 
 // How near the centre the army meets the computer player's units, and how
 // many vehicles it counts before it attacks.
 constexpr float DefendRadius = 6000;
-constexpr int AttackSize = 16;
+constexpr int AttackSize = 30;
+// How far short of the goal's middle the army stands: a T-34 reaches 1,100
+// past a building's edge.
+constexpr float StandOff = 900;
 
-// Empty ground by the map's western edge, where the camera rests.
-constexpr float ParkX = 1500, ParkZ = 16000;
+// The command centre's full health, and the repair button of a building's
+// panel (the last of the panel's third row; the units the player makes have
+// none there).
+constexpr float CentreHealth = 1500, RepairX = 765, RepairY = 565;
 
 // A T-34's building time.
 constexpr float TankSeconds = 30;
@@ -144,10 +152,10 @@ constexpr float TankSeconds = 30;
 // Logic steps a drawn frame. A drawn frame of the software renderer costs
 // the processor far more than the logic steps it runs, so the game runs as
 // many as the script allows while the player only waits; fewer while the
-// player clicks and while the army attacks, so that what a look shows still
-// stands when the clicks come.
+// player clicks, so that what a look shows still stands when the clicks come,
+// and while the army attacks, so that its orders follow the fighting.
 constexpr int QuietSteps = 100, InputSteps = 20, AttackSteps = 50;
-// Drawn frames a look waits besides its steps: some 40 s of game time.
+// Drawn frames a look waits besides its steps.
 constexpr int QuietWait = 2, AttackWait = 1;
 constexpr float LookSeconds = 40;
 // Tanks a factory is given at a time.
@@ -203,33 +211,33 @@ int EnemiesNear(const Report& r, float x, float z, float within) {
     return n;
 }
 
-// The player plays the humans: a barracks, a power station and three
-// factories beside the command centre, then more power stations, each put
-// down at a place of its own; T-34s from the factories for as long as the
-// minerals and the food last, three at a time, each factory clicked on the
-// screen. While the army is small it meets every unit of the computer
-// player's that comes near the base, sent there on the minimap. Once it
-// counts enough vehicles it attacks the computer player's buildings, its
+// The player plays the humans: a barracks, power stations, three factories
+// and four turrets around the command centre, each put down at a place of its
+// own, two a look while the minerals last; T-34s from the factories for as
+// long as the minerals and the food last, three at a time, each factory
+// clicked on the screen; the command centre repaired whenever it is hurt.
+// Until the army counts 30 vehicles it meets every unit of the computer
+// player's that comes near the base, sent there on the minimap. Then, at a
+// look with no intruder, it attacks the computer player's buildings, its
 // power stations first (its army already eats more food than its command
 // centre gives, so without them its producers stop), then the factory, the
-// barracks and the command centre; it walks there on the minimap, fighting
-// what meets it, and fires at the building itself once there, the camera over
-// it. The factories' rally points go with the army's orders, and the tanks
-// made meanwhile follow it.
+// barracks and the command centre: the whole army sent on the minimap to the
+// goal's near side, within its guns' reach, where it fires at what comes and
+// then at the building. The camera stays over the base throughout. The
+// factories' rally points go with the army's orders, and the tanks made
+// meanwhile follow it.
 //
 // The computer player orders units while its army is below twice the
-// player's, within its food of 100, and banks the rest of its minerals. This
-// driver won five runs that started from the main menu on the machine's clock
-// (first look at 2.37 to 2.50 s): the victory screen at 30 game minutes
-// (1,792 s), the attack from 15. A run costs some 270 to 290 s of processor
-// time, three quarters of it in the attack (some 340 drawn frames of the
-// fighting at 0.65 s each, against 0.15 s for one of the base). With the ticks
-// fixed from the menu's first frame (first look at 2.533 s in every run) the
-// same driver loses at 1,252 s. It runs only with WALKTHROUGH_UNFINISHED set.
+// player's, within its food of 100, and banks the rest of its minerals. On
+// the start fixed from the menu's first frame this driver wins every run:
+// the attack from 31 game minutes, the victory screen at 48:48 (2,933 s).
+// A run costs some 670 s of processor time (game and Xvfb), most of it in
+// the software renderer: every click, key and wait of a look is a drawn
+// frame, at few logic steps a frame. That is far beyond what the suite can
+// pay, so it runs only with WALKTHROUGH_UNFINISHED set.
 TEST(Skirmish, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP() << "the skirmish's victory costs some 5 minutes of processor time, and "
-                        "on the fixed start it loses at 1,252 s";
+        GTEST_SKIP() << "the skirmish's victory costs some 11 minutes of processor time";
     if (const std::string reason = NoDisplay(); !reason.empty()) {
         if (OnCi())
             FAIL() << reason;
@@ -245,6 +253,8 @@ TEST(Skirmish, Won) {
     bool attacking = false;
     int place = 0;             // the place the next building goes to
     int placed = 0;            // buildings put down since the last look
+    bool mending = false;      // the command centre's repair is on
+    bool pressed = false;      // its repair button pressed at the last look
     std::map<int, float> busy; // when each factory's tanks are done
     for (int i = 0; i < 300 && Result(walk.Now) == 0; ++i) {
         const Report& r = walk.Now;
@@ -264,15 +274,6 @@ TEST(Skirmish, Won) {
         // still carried goes to the next place.
         place += placed;
         placed = 0;
-        // The next building of the base: the first of the order that the
-        // base does not hold (any more).
-        int next = -1;
-        {
-            std::map<std::string, int> seen;
-            for (int k = 0; k < int(std::size(BaseOrder)) && next < 0; ++k)
-                if (++seen[BaseOrder[k].Type] > held[BaseOrder[k].Type])
-                    next = k;
-        }
         const Unit* barracks = Own(r, 0, "RussianBarrack");
         // The computer player's unit nearest the centre within reach of the
         // base: the army meets it before anything else is done.
@@ -285,20 +286,29 @@ TEST(Skirmish, Won) {
                 intruder = &u;
         const bool home =
             centre && centre->OnScreen() && InPlayArea(float(centre->Sx), float(centre->Sy));
-        // The camera stays over the base while the army stays home.
-        if (!attacking && centre && !home) {
+        // The camera stays over the base: the army's orders go over the
+        // minimap, and a frame of the fighting costs four of the base.
+        if (centre && !home) {
             input += OnMap("click", r, CentreX, CentreZ);
             note += " home";
+        }
+        // The next buildings of the base: the first of the order that the
+        // base does not hold (any more), then the one after it.
+        std::vector<int> next;
+        {
+            std::map<std::string, int> seen;
+            for (int k = 0; k < int(std::size(BaseOrder)) && next.size() < 2; ++k)
+                if (++seen[BaseOrder[k].Type] > held[BaseOrder[k].Type])
+                    next.push_back(k);
         }
         // Tanks from every factory on the screen while the minerals last, a
         // queue of a few whenever the last is about done (a longer one would
         // hold the minerals back): the factory selected with a click, the
         // tank's hot key once its panel shows.
-        const int reserve = next >= 0 ? BaseOrder[next].Price : 0;
+        const int reserve = next.empty() ? 0 : BaseOrder[next[0]].Price;
         const PlayerStock stock = StockOf(r);
         int room = stock.Food - stock.Used;
-        const bool affordable = next >= 0 && minerals >= BaseOrder[next].Price &&
-                                (BaseOrder[next].Key != FactoryKey || Built(barracks));
+        std::string putdown, army, tanks, builds, repair;
         if (home && !carried)
             for (const Unit& f : r.Units) {
                 if (f.Player != 0 || f.Type != "RussianFactory" || f.Health <= 0 || !Built(&f) ||
@@ -308,28 +318,33 @@ TEST(Skirmish, Won) {
                 until = std::max(until, now);
                 if (until > now + LookSeconds || minerals < 250 + reserve || room < 2)
                     continue;
-                input += Step("click", float(f.Sx), float(f.Sy)) + "wait 1\n";
+                tanks += Step("click", float(f.Sx), float(f.Sy)) + "wait 1\n";
                 for (int n = 0; n < TankQueue && minerals >= 250 + reserve && room >= 2; ++n) {
                     room -= 2;
-                    input += std::string("key ") + TankKey + "\n";
+                    tanks += std::string("key ") + TankKey + "\n";
                     minerals -= 250;
                     until += TankSeconds;
                     note += " tank";
                 }
             }
-        // The next building once the minerals pay for it (a factory waits
-        // for a finished barracks); one still carried first. After the
-        // factories' clicks: a building carried would go down at them.
-        if (home && !intruder && carried) {
-            input += AtPlace(*centre, place);
+        // The next buildings once the minerals pay for them (a factory waits
+        // for a finished barracks); one still carried first, before the
+        // army's orders (a right click drops a building carried) and the
+        // factories' clicks (it would go down at them).
+        if (home && carried) {
+            putdown = AtPlace(*centre, place);
             placed = 1;
             note += " put down";
-        } else if (home && !intruder && affordable) {
-            const Planned& plan = BaseOrder[next];
-            input += Build(*centre, plan.Key, place);
-            minerals -= plan.Price;
-            placed = 1;
-            note += std::string(" build ") + plan.Type;
+        } else if (home) {
+            for (const int k : next) {
+                const Planned& plan = BaseOrder[k];
+                if (minerals < plan.Price || (plan.Key == FactoryKey && !Built(barracks)))
+                    break;
+                builds += Build(*centre, plan.Key, place + placed) + "wait 1\n";
+                minerals -= plan.Price;
+                ++placed;
+                note += std::string(" build ") + plan.Type;
+            }
         }
         const Force force = ForceOf(r);
         int vehicles = 0;
@@ -340,7 +355,7 @@ TEST(Skirmish, Won) {
         if (!attacking && intruder) {
             // The whole army at the nearest intruder, sent there on the
             // minimap (with the factories' rally points).
-            input += "tap ctrl+a\n" + OnMap("rclick", r, intruder->X, intruder->Z);
+            army += "tap ctrl+a\n" + OnMap("rclick", r, intruder->X, intruder->Z);
             note += " defend towards " + intruder->Type;
         }
         const Unit* goal = NextEnemyBuilding(r, force.X, force.Z);
@@ -357,25 +372,31 @@ TEST(Skirmish, Won) {
                 x += u->X / float(near.size());
                 z += u->Z / float(near.size());
             }
+            // The whole army on the minimap to the goal's near side, within
+            // its guns' reach of it: standing there it fires at what comes
+            // and, with nothing else in reach, at the building.
             const float away = std::hypot(goal->X - x, goal->Z - z);
-            input += "tap ctrl+a\n";
-            // By the goal the army fires at it (the camera already shows it)
-            // and leaves the units that keep coming out of it to the units'
-            // own fire; on the way it walks on the minimap, fighting what
-            // meets it.
-            if (away < 4000 && goal->OnScreen() && InPlayArea(float(goal->Sx), float(goal->Sy))) {
-                input += Step("rclick", float(goal->Sx), float(goal->Sy));
-                note += " at goal " + goal->Type;
-            } else {
-                // To the goal's side, short of its own fire.
-                const float part = away > 2000 ? (away - 1500) / away : 0.25f;
-                input += OnMap("rclick", r, x + (goal->X - x) * part, z + (goal->Z - z) * part);
-                note += " towards " + goal->Type;
-            }
-            // The camera over the goal once the army is near it.
-            if (away < 5000 && !(goal->OnScreen() && InPlayArea(float(goal->Sx), float(goal->Sy))))
-                input += OnMap("click", r, goal->X, goal->Z);
+            const float part = away > StandOff ? (away - StandOff) / away : 0.0f;
+            army += "tap ctrl+a\n" +
+                    OnMap("rclick", r, x + (goal->X - x) * part, z + (goal->Z - z) * part);
+            note += " towards " + goal->Type + " " + std::to_string(int(away));
         }
+        // The command centre repaired whenever it is hurt: its loss loses the
+        // match. The repair button turns the repair on and off, and the repair
+        // ends by itself at full health; the centre still selected at the
+        // next look shows that the click reached it. Last of the clicks, so
+        // that no other click changes the selection.
+        if (centre &&
+            (centre->Health >= CentreHealth || (pressed && !r.Selected.count(centre->Id))))
+            mending = false;
+        pressed = false;
+        if (home && centre && !mending && centre->Health < CentreHealth - 200) {
+            repair += Step("click", float(centre->Sx), float(centre->Sy)) + "wait 1\n" +
+                      Step("click", RepairX, RepairY) + "wait 1\n";
+            mending = pressed = true;
+            note += " repair";
+        }
+        input += putdown + army + tanks + builds + repair;
         // The player's clicks at few logic steps a frame, the wait for the
         // next look at many.
         std::string order;
@@ -393,11 +414,9 @@ TEST(Skirmish, Won) {
         Trace(walk.Now, note);
         if (std::getenv("WALKTHROUGH_TRACE"))
             for (const Unit& u : walk.Now.Units)
-                if (u.Health > 0 && u.Movable() &&
-                    ((u.Player == 1 && std::hypot(u.X - CentreX, u.Z - CentreZ) < 8000) ||
-                     (u.Player == 0 && u.Kind == 2)))
-                    std::fprintf(stderr, "    %s p%d (%.0f,%.0f) h%.0f %s t%d\n", u.Type.c_str(),
-                                 u.Player, u.X, u.Z, u.Health, u.State.c_str(), u.Target);
+                if (u.Health > 0 && u.Player == 0 && !u.Movable())
+                    std::fprintf(stderr, "    %s (%.0f,%.0f) h%.0f %s s(%d,%d)\n", u.Type.c_str(),
+                                 u.X, u.Z, u.Health, u.State.c_str(), u.Sx, u.Sy);
         if (std::getenv("WALKTHROUGH_TRACE") && i % 5 == 0)
             std::fprintf(stderr, "   own:%s\n   enemy:%s near=%d\n",
                          Composition(walk.Now, 0).c_str(), Composition(walk.Now, 1).c_str(),

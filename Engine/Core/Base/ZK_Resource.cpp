@@ -51,6 +51,18 @@ void ZKResourceList::Insert(int index, ZKEngineResource* resource) {
     Node* next = Head;
     for (int i = 0; next && i < index; ++i)
         next = next->Next;
+    LinkBefore(next, resource);
+}
+
+void ZKResourceList::InsertBefore(const std::function<bool(const ZKEngineResource*)>& before,
+                                  ZKEngineResource* resource) {
+    Node* next = Head;
+    while (next && !before(next->Resource))
+        next = next->Next;
+    LinkBefore(next, resource);
+}
+
+void ZKResourceList::LinkBefore(Node* next, ZKEngineResource* resource) {
     if (!next) {
         Add(resource);
         return;

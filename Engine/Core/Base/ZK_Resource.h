@@ -86,6 +86,11 @@ public:
     void Add(ZKEngineResource* resource);
     // Before the element at that index; at the end when the index is past it.
     void Insert(int index, ZKEngineResource* resource);
+    // Before the first element for which the test holds; at the end when none
+    // does. One walk of the list, where finding the index first would walk it
+    // once for every element passed.
+    void InsertBefore(const std::function<bool(const ZKEngineResource*)>& before,
+                      ZKEngineResource* resource);
     ZKEngineResource* GetResource(int index) const;
     int GetResourceIndex(const ZKEngineResource* resource) const;
     void Iterate(const std::function<void(ZKEngineResource*)>& function) const;
@@ -105,6 +110,7 @@ private:
         Node* Next;
     };
     void Unlink(Node* node);
+    void LinkBefore(Node* next, ZKEngineResource* resource);
 
     Node* Head = nullptr;
     Node* Tail = nullptr;

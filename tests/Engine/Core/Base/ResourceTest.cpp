@@ -182,4 +182,22 @@ TEST_F(ResourceRegistryTest, ListIndexingAndDeleteByName) {
     // Destroying the list frees its nodes only; a and b live on the stack.
 }
 
+TEST_F(ResourceRegistryTest, InsertBeforeTheFirstThatPassesTheTest) {
+    ZKResourceList list;
+    RecordingResource a("a", 0), c("c", 0), b("b", 0), z("z", 0), first("0", 0);
+    const auto after = [](const char* name) {
+        return [name](const ZKEngineResource* r) { return r->Name > name; };
+    };
+    list.InsertBefore(after("a"), &a); // an empty list
+    list.InsertBefore(after("c"), &c); // none passes: at the end
+    list.InsertBefore(after("b"), &b); // between
+    list.InsertBefore(after("y"), &z);
+    list.InsertBefore(after(""), &first); // the head
+    std::vector<std::string> seen;
+    list.Iterate([&](ZKEngineResource* r) { seen.push_back(r->Name); });
+    EXPECT_EQ(seen, (std::vector<std::string>{"0", "a", "b", "c", "z"}));
+    EXPECT_EQ(list.GetNumResources(), 5);
+    EXPECT_EQ(list.GetResourceIndex(&z), 4);
+}
+
 } // namespace
