@@ -185,25 +185,35 @@ Force FieldOf(const Report& r, float gx, float gz) {
     return ForceOf(r, gx, gz, &field);
 }
 
-// The player: a power station and a factory set down beside the command
-// centre (places ten cells clear of the base's grounds: the camera over the
-// place through the minimap, the building put there), the factory framed as
-// group 6 and tanks ordered from it while food and minerals last, more power
-// stations once the food holds the tanks back, the command centre as group 5
-// and riflemen from it while fewer than six are free.
-// The force (Ctrl+A: the units in the bunkers stay there) takes the control
-// points near the base one after another: a held bunker is right-clicked
-// with all (the shots at a bunker reach its garrison); at an empty one not
-// ours the force steps back, then one rifleman (his squad) is right-clicked
-// at its middle and stands there while it changes side; the bunker ours, a
-// rifleman right-clicked at it again enters it with his squad and keeps it.
-// With the four points ours the Chinese hold fewer than two and prepare no
-// attack: the force gathers by the middle point until it is strong enough,
-// then strikes the Chinese command centre and barracks, and at last takes the
-// point by their base.
+// The player: a power station, then a factory, set down beside the command
+// centre (the camera over a place through the minimap, the building put
+// there; four places no unit stands on tried a look), each factory framed as
+// a group of its own (6, 7, 8) and carriers ordered from them while food and
+// minerals last, more power stations (up to eight) and factories (up to
+// three) while the food holds the carriers back and the minerals pile up,
+// the command centre as group 5 and riflemen from it while fewer than six
+// are free. The army (Ctrl+A, its walks attack walks) meets the Chinese that
+// come within 12,000 of the gathering place by the base until 36 carriers
+// stand, then walks at the nearer of the Chinese command centre and barracks
+// and, within 9,000, is sent at it. Once both fall, the control points, the
+// nearest to their base first: a held bunker is right-clicked with all (the
+// shots at a bunker reach its garrison); at an empty one not ours the army
+// steps back, then one rifleman (his squad) is right-clicked at its middle
+// and stands there while it changes side; the bunker ours, the rifleman,
+// after a step aside (the same order again is dropped as a repeated click),
+// is right-clicked at it again and enters it with his squad.
+//
+// Unfinished: the army of some fifty carriers reaches the Chinese base at
+// 36 to 40 minutes and is held some 5,500 from their command centre: the
+// Chinese (some fifty units, flame tanks outranging the carriers) are made
+// again as fast as they fall, and the reinforcements coming one by one die
+// on the way. The whole run then costs far more processor time than CI has
+// for it. Runs only with WALKTHROUGH_UNFINISHED set, for whoever carries it
+// on.
 TEST(level10, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP() << "unfinished";
+        GTEST_SKIP() << "the army of some fifty carriers is held 5,500 from the Chinese command "
+                        "centre at 40 minutes; the Chinese are made again as fast as they fall";
     WALK_NEEDS_DISPLAY();
     TempFolder folder;
     // 40 ticks a drawn frame; a look every 9 drawn frames and its own.
@@ -401,10 +411,16 @@ TEST(level10, Won) {
         } else if (based) {
             float best = 1e9f;
             const Force f0 = FieldOf(r, BaseX, BaseZ);
+            // Their power station first: without it their food is the
+            // command centre's, and the army they lose is not made again
+            // (the army standing on its place keeps it from being put up
+            // again).
             for (const Unit& u : r.Units)
                 if (u.Player == 1 && u.Health > 0 &&
-                    (u.Type == "ChineseCC" || u.Type == "ChineseBarrack")) {
-                    const float d = std::hypot(u.X - f0.X, u.Z - f0.Z);
+                    (u.Type == "ChineseCC" || u.Type == "ChineseBarrack" ||
+                     u.Type == "ChinesePS")) {
+                    const float d =
+                        std::hypot(u.X - f0.X, u.Z - f0.Z) - (u.Type == "ChinesePS" ? 1e5f : 0);
                     if (d < best) {
                         best = d;
                         goal = &u;
