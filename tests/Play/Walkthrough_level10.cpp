@@ -221,7 +221,8 @@ TEST(level10, Won) {
     Walkthrough walk(folder.Path, "level10", 4, steps, 9);
     ASSERT_FALSE(walk.Now.Text.empty()) << walk.Game.Logs();
     int placeTries = 0, stationTries = 0;
-    float stationPause = 0;
+    float stationPause = 0, factoryPause = 0;
+    int factoryTries = 0, looks = 0;
     bool centreGrouped = false, strike = false;
     std::map<int, char> factoryKeys;
     int capture = -1;
@@ -306,13 +307,26 @@ TEST(level10, Won) {
             it = f && f->Health > 0 && f->Type == "RussianFactory" ? std::next(it)
                                                                    : factoryKeys.erase(it);
         }
+        // A factory that finds no place in a round of the places is given
+        // up for a while, as a power station is.
+        if (!placingFactory)
+            factoryTries = 0;
+        if (factoryTries >= int(std::size(at)) / 4) {
+            factoryTries = 0;
+            factoryPause = GameSeconds(r) + 150;
+            return out + "key escape\nwait 2\n";
+        }
+        // While the army strikes, every other look is its own (it has
+        // nobody else to order it).
+        const bool armyLook = strike && ++looks % 2 == 0;
         if (placingFactory ||
-            (int(factories.size()) < Factories &&
+            (int(factories.size()) < Factories && GameSeconds(r) > factoryPause && !armyLook &&
              (factories.empty() ? minerals >= 600
                                 : minerals >= SecondFactoryMinerals && tanks >= 10) &&
              stationTries <= 0)) {
             if (!OnPlayArea(*centre) && !placingFactory)
                 return out + OnMap("click", r, centre->X, centre->Z) + "wait 2\n";
+            ++factoryTries;
             trace("factory " + std::to_string(factories.size()) + " " + Value(r, "cursor"));
             return out + place(placingFactory, 'f');
         }
@@ -364,6 +378,7 @@ TEST(level10, Won) {
             return out + "key escape\nwait 2\n";
         }
         if (!factoryKeys.empty() && GameSeconds(r) > stationPause && note.empty() &&
+            (placing || !armyLook) &&
             (placing || (stations < Stations && minerals >= 950 && used + 4 > food))) {
             if (!OnPlayArea(*centre) && !placing)
                 return out + OnMap("click", r, centre->X, centre->Z) + "wait 2\n";
@@ -566,9 +581,18 @@ TEST(level10, Won) {
               std::to_string(int(f.X)) + "," + std::to_string(int(f.Z)));
         return out;
     };
-    const bool ended = walk.PlayUntil([](const Report& r) { return Result(r) != 0; }, answer, 3600);
+    const bool ended = walk.PlayUntil([](const Report& r) { return Result(r) != 0; }, answer, 7200);
     ASSERT_TRUE(ended) << GameSeconds(walk.Now) << " s\n" << walk.Now.Text;
     ASSERT_EQ(Result(walk.Now), 1) << walk.Now.Text;
+    ASSERT_TRUE(walk.Play(Shot("level10-won.bmp"), 2));
+    EXPECT_EQ(Result(walk.Now), 1);
+    for (const std::string& line : ObjectiveLines(walk.Now))
+        std::fprintf(stderr, "objective line: %s\n", line.c_str());
+    for (const std::string& line : Said(walk.Now, "talk"))
+        std::fprintf(stderr, "talk line: %s\n", line.c_str());
+    std::fprintf(stderr, "%s\n", Decided(walk.Game).c_str());
+    EXPECT_TRUE(walk.Quit()) << walk.Game.Logs();
+    EXPECT_EQ(LevelsAccessible(walk.Game.Dir), 11);
 }
 
 TEST(level10, Lost) {
