@@ -194,8 +194,11 @@ Force FieldOf(const Report& r, float gx, float gz) {
 // the command centre as group 5 and riflemen from it while fewer than six
 // are free. The army (Ctrl+A, its walks attack walks) meets the Chinese that
 // come within 12,000 of the gathering place by the base until 36 carriers
-// stand, then walks at the nearer of the Chinese command centre and barracks
-// and, within 9,000, is sent at it. Once both fall, the control points, the
+// stand, then walks at the Chinese power station (their food: without it
+// what they lose is not made again), then at the nearer of their command
+// centre and barracks, and, within 9,000, is sent at it (while it strikes,
+// a building at home is put up only in a look after the army's orders: it
+// takes the camera home). Once both fall, the control points, the
 // nearest to their base first: a held bunker is right-clicked with all (the
 // shots at a bunker reach its garrison); at an empty one not ours the army
 // steps back, then one rifleman (his squad) is right-clicked at its middle
@@ -203,17 +206,21 @@ Force FieldOf(const Report& r, float gx, float gz) {
 // after a step aside (the same order again is dropped as a repeated click),
 // is right-clicked at it again and enters it with his squad.
 //
-// Unfinished: the army of some fifty carriers reaches the Chinese base at
-// 36 to 40 minutes and is held some 5,500 from their command centre: the
-// Chinese (some fifty units, flame tanks outranging the carriers) are made
-// again as fast as they fall, and the reinforcements coming one by one die
-// on the way. The whole run then costs far more processor time than CI has
-// for it. Runs only with WALKTHROUGH_UNFINISHED set, for whoever carries it
-// on.
+// Unfinished: the furthest run so far (a building at home then took every
+// look it wanted) struck at 29 minutes with 36 carriers; their power station
+// fell at 38 minutes (the Chinese fell from some sixty units to thirty), the
+// command centre at 48, and the barracks stood at 1,650 of 2,000 when the
+// hour ran out; no control point was taken (the Chinese hold all five from
+// the ninth minute). In the last run the Chinese kept repairing the power
+// station under fire. Minerals pile up (20,000 and more): the food (eight
+// power stations at most, few places take one) holds the army at some fifty
+// carriers. An hour of this game costs some ten minutes of processor time.
+// Runs only with WALKTHROUGH_UNFINISHED set, for whoever carries it on.
 TEST(level10, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP() << "the army of some fifty carriers is held 5,500 from the Chinese command "
-                        "centre at 40 minutes; the Chinese are made again as fast as they fall";
+        GTEST_SKIP() << "the Chinese base stands after an hour (the command centre fell at 48 "
+                        "minutes) and no control point is taken; an hour costs ten processor "
+                        "minutes";
     WALK_NEEDS_DISPLAY();
     TempFolder folder;
     // 40 ticks a drawn frame; a look every 9 drawn frames and its own.
@@ -222,7 +229,8 @@ TEST(level10, Won) {
     ASSERT_FALSE(walk.Now.Text.empty()) << walk.Game.Logs();
     int placeTries = 0, stationTries = 0;
     float stationPause = 0, factoryPause = 0;
-    int factoryTries = 0, looks = 0;
+    int factoryTries = 0;
+    bool armyOrdered = false;
     bool centreGrouped = false, strike = false;
     std::map<int, char> factoryKeys;
     int capture = -1;
@@ -316,9 +324,11 @@ TEST(level10, Won) {
             factoryPause = GameSeconds(r) + 150;
             return out + "key escape\nwait 2\n";
         }
-        // While the army strikes, every other look is its own (it has
-        // nobody else to order it).
-        const bool armyLook = strike && ++looks % 2 == 0;
+        // While the army strikes, a building is put up only in a look after
+        // the army was given its orders (putting one up takes the camera
+        // home, and the army's orders near its goal need the camera there).
+        const bool armyLook = strike && !armyOrdered;
+        armyOrdered = false;
         if (placingFactory ||
             (int(factories.size()) < Factories && GameSeconds(r) > factoryPause && !armyLook &&
              (factories.empty() ? minerals >= 600
@@ -513,6 +523,7 @@ TEST(level10, Won) {
         } else if (away > (structure ? StrikeReach : 3500)) {
             // Buildings: the attack walk goes to the building itself.
             const float part = bunker ? (away - 2500) / away : 1.0f;
+            armyOrdered = true;
             out += select() +
                    OnMap("rclick", r, f.X + (goal->X - f.X) * part, f.Z + (goal->Z - f.Z) * part);
         } else if (!OnPlayArea(*goal) || std::abs(goal->Sx - 400) > 220 || goal->Sy < 150 ||
@@ -520,6 +531,7 @@ TEST(level10, Won) {
             out += OnMap("click", r, goal->X, goal->Z) + "wait 2\n";
         } else if (!bunker && aiming * 2 >= int(f.Units.size())) {
             note += " fighting " + std::to_string(aiming);
+            armyOrdered = true;
         } else if (bunker && !ours && garrison > 0 && aiming * 2 >= int(f.Units.size())) {
             note += " shooting at the garrison";
         } else {
@@ -542,6 +554,7 @@ TEST(level10, Won) {
                 }
             }
             if (!bunker || (!ours && garrison > 0)) {
+                armyOrdered = true;
                 out += "logicsteps 2\n" + select() + Step("rclick", cx, cy) +
                        "wait 1\nlogicsteps " + std::to_string(steps) + "\n";
             } else if (crowd > 0 && !ours) {
