@@ -207,19 +207,19 @@ Force FieldOf(const Report& r, float gx, float gz) {
 // is right-clicked at it again and enters it with his squad.
 //
 // Unfinished: the furthest run so far (a building at home then took every
-// look it wanted) struck at 29 minutes with 36 carriers; their power station
+// look it wanted) struck at 27 minutes with 36 carriers; their power station
 // fell at 38 minutes (the Chinese fell from some sixty units to thirty), the
 // command centre at 48, and the barracks stood at 1,650 of 2,000 when the
 // hour ran out; no control point was taken (the Chinese hold all five from
-// the ninth minute). In the last run the Chinese kept repairing the power
+// the eighth minute). In the last run the Chinese kept repairing the power
 // station under fire. Minerals pile up (20,000 and more): the food (eight
 // power stations at most, few places take one) holds the army at some fifty
-// carriers. An hour of this game costs some ten minutes of processor time.
+// carriers. The game took 15 minutes of processor time for its first 41.
 // Runs only with WALKTHROUGH_UNFINISHED set, for whoever carries it on.
 TEST(level10, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
         GTEST_SKIP() << "the Chinese base stands after an hour (the command centre fell at 48 "
-                        "minutes) and no control point is taken; an hour costs ten processor "
+                        "minutes) and no control point is taken; 41 game minutes cost 15 processor "
                         "minutes";
     WALK_NEEDS_DISPLAY();
     TempFolder folder;
