@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -49,20 +50,65 @@ constexpr float Points[][2] = {
 // The middle of the Chinese base.
 constexpr float BaseX = 70000, BaseZ = 68000;
 
+// The steps that select the whole army (Ctrl+A: the units in the bunkers
+// stay there) with its walks attack walks, in which the units fight whatever
+// they meet. The attack key is a switch: it sets every selected unit to the
+// opposite of the first one's state. The units switched on so far are kept
+// in on; the first of the selection is the first on the report's selected
+// line after an earlier Ctrl+A (else the first of the player's units in the
+// report's order, which is the selection's): pressed once when that one is
+// off, twice when it is on.
+std::string Army(const Report& r, std::set<int>& on) {
+    std::vector<int> order;
+    std::istringstream in(Value(r, "selected"));
+    for (int id = 0; in >> id;)
+        order.push_back(id);
+    int own = 0, first = -1;
+    for (const Unit& u : r.Units)
+        if (u.Commanded(0) && u.Health > 0) {
+            ++own;
+            if (first < 0)
+                first = u.Id;
+        }
+    if (order.size() >= 3 && int(order.size()) * 2 >= own)
+        first = order.front();
+    std::string steps = "key ctrl+a\nwait 2\nkey a\nwait 2\n";
+    if (on.count(first))
+        steps += "key a\nwait 2\n";
+    for (const Unit& u : r.Units)
+        if (u.Player == 0 && u.Owner == 1 && u.Health > 0)
+            on.insert(u.Id);
+    return steps;
+}
+
 // Where the force gathers until it strikes, and the tanks it waits for.
-constexpr float GatherX = 22000, GatherZ = 22000;
-constexpr int StrikeTanks = 20;
+constexpr float GatherX = 23000, GatherZ = 23000;
+
+// How near the gathering place the Chinese are met while the force grows.
+constexpr float HomeReach = 12000;
+constexpr int StrikeTanks = 36;
+
+// How near a Chinese building the force comes on attack walks before all
+// are sent at the building itself (the walks stop at whatever they meet).
+constexpr float StrikeReach = 9000;
 
 // Logic steps a drawn frame while the force gathers (nothing to watch
 // closely then).
 constexpr int GatherSteps = 20;
 
 // The tank the factory makes.
-constexpr char TankKey = 't';
-constexpr int TankPrice = 250;
+constexpr char TankKey = 'b';
+constexpr int TankPrice = 300;
 
 // The power stations the player puts up (each feeds ten more tanks).
-constexpr int Stations = 2;
+constexpr int Stations = 8;
+
+// The factories the player puts up.
+constexpr int Factories = 3;
+
+// The minerals the player holds before a second factory (while a building
+// follows the cursor the first makes nothing).
+constexpr int SecondFactoryMinerals = 3000;
 
 const Unit* OwnOf(const Report& r, const std::string& type) {
     for (const Unit& u : r.Units)
@@ -109,115 +155,221 @@ Force ForceOf(const Report& r, float gx, float gz, const std::set<int>* only = n
     return f;
 }
 
-// The player: a power station and a factory set down beside the command
-// centre (places ten cells clear of the base's grounds: the camera over the
-// place through the minimap, the building put there), the factory framed as
-// group 6 and tanks ordered from it while food and minerals last, a second
-// power station once the food holds the tanks back, the command centre as
-// group 5 and riflemen from it while fewer than four are left. The force
-// (Ctrl+A) gathers at (22000, 22000) until twenty tanks stand there; these,
-// clicked one by one, become group 1 and strike the Chinese command centre
-// and barracks (they train the infantry that takes the bunkers back),
-// fighting what comes near; the tanks made later and the riflemen keep the
-// base. Once both fall, all (Ctrl+A) go for the nearest control point not
-// ours: a held bunker is right-clicked with all (the shots at a bunker reach
-// its garrison); at an empty one the force steps 3,000 back, then one
-// rifleman (his squad) is right-clicked at its middle and left there thirty
-// seconds to take it over.
+// The player's units inside a bunker (standing in its places).
+int GarrisonOf(const Report& r, const Unit& bunker, int player) {
+    int inside = 0;
+    for (const Unit& u : r.Units)
+        if (u.Player == player && u.Kind == 1 && u.Health > 0 &&
+            std::hypot(u.X - bunker.X, u.Z - bunker.Z) < 500)
+            ++inside;
+    return inside;
+}
+
+// Standing in a bunker of the player's (the garrisons keep their points).
+bool InGarrison(const Report& r, const Unit& unit) {
+    if (unit.Kind != 1)
+        return false;
+    for (int i = 0; i < 5; ++i)
+        if (const Unit* b = PointBunker(r, i);
+            b && b->Player == unit.Player && std::hypot(unit.X - b->X, unit.Z - b->Z) < 500)
+            return true;
+    return false;
+}
+
+// The field force: the player's fighting units outside the bunkers.
+Force FieldOf(const Report& r, float gx, float gz) {
+    std::set<int> field;
+    for (const Unit& u : r.Units)
+        if (u.Commanded(0) && u.Health > 0 && !InGarrison(r, u))
+            field.insert(u.Id);
+    return ForceOf(r, gx, gz, &field);
+}
+
+// The player: a power station, then a factory, set down beside the command
+// centre (the camera over a place through the minimap, the building put
+// there; four places no unit stands on tried a look), each factory framed as
+// a group of its own (6, 7, 8) and carriers ordered from them while food and
+// minerals last, more power stations (up to eight) and factories (up to
+// three) while the food holds the carriers back and the minerals pile up,
+// the command centre as group 5 and riflemen from it while fewer than six
+// are free. The army (Ctrl+A, its walks attack walks) meets the Chinese that
+// come within 12,000 of the gathering place by the base until 36 carriers
+// stand, then walks at the Chinese power station (their food: without it
+// what they lose is not made again), then at the nearer of their command
+// centre and barracks, and, within 9,000, is sent at it (while it strikes,
+// a building at home is put up only in a look after the army's orders: it
+// takes the camera home). Once both fall, the control points, the
+// nearest to their base first: a held bunker is right-clicked with all (the
+// shots at a bunker reach its garrison); at an empty one not ours the army
+// steps back, then one rifleman (his squad) is right-clicked at its middle
+// and stands there while it changes side; the bunker ours, the rifleman,
+// after a step aside (the same order again is dropped as a repeated click),
+// is right-clicked at it again and enters it with his squad.
 //
-// Unfinished: the base, the second power station and twenty tanks stand by
-// the fifteenth minute (the food caps the force at fifty: a third power
-// station found no place at any of the places tried, and the factory's
-// heavy tank key made nothing), but the Chinese hold all five bunkers from the
-// twelfth minute, and the strike melts at their base: twenty tanks reach it
-// at 21 minutes and are down to nine five minutes later (flame tanks
-// outrange them), while a Chinese wave takes the Russian factory. Sent with
-// everything (Ctrl+A, thirty units) the force reaches the command centre at
-// 25 minutes and the wave takes the Russian base meanwhile: lost at 26.
-// The Chinese computer player only prepares an attack while it holds two
-// bunkers of the five. Tried too: the whole force at the four southern
-// points first (the tanks' strike after them). The base stood for 56
-// minutes, but only the point at (25000, 50000) was taken: at the empty
-// Chinese bunker at (30000, 30000) the rifleman sent at its middle stood by
-// it, look after look, and it stayed theirs. (The three soldiers the level
-// sends into the bunker at (55000, 55000) at the start still stood idle at
-// their start places at 56 minutes, that bunker Chinese all the while.)
+// Unfinished: the furthest run so far (a building at home then took every
+// look it wanted) struck at 27 minutes with 36 carriers; their power station
+// fell at 38 minutes (the Chinese fell from some sixty units to thirty), the
+// command centre at 48, and the barracks stood at 1,650 of 2,000 when the
+// hour ran out; no control point was taken (the Chinese hold all five from
+// the eighth minute). In the last run the Chinese kept repairing the power
+// station under fire. Minerals pile up (20,000 and more): the food (eight
+// power stations at most, few places take one) holds the army at some fifty
+// carriers. The game took 15 minutes of processor time for its first 41.
 // Runs only with WALKTHROUGH_UNFINISHED set, for whoever carries it on.
 TEST(level10, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP() << "twenty tanks reach the Chinese base at 21 minutes and melt there; the "
-                        "Chinese hold all five points and their wave takes the Russian factory";
+        GTEST_SKIP() << "the Chinese base stands after an hour (the command centre fell at 48 "
+                        "minutes) and no control point is taken; 41 game minutes cost 15 processor "
+                        "minutes";
     WALK_NEEDS_DISPLAY();
     TempFolder folder;
     // 40 ticks a drawn frame; a look every 9 drawn frames and its own.
     const int steps = 10;
     Walkthrough walk(folder.Path, "level10", 4, steps, 9);
     ASSERT_FALSE(walk.Now.Text.empty()) << walk.Game.Logs();
-    int placeTries = 0, stationTries = 0, stationsSeen = 0;
-    float gatherOrdered = -100;
-    bool grouped = false, centreGrouped = false;
+    int placeTries = 0, stationTries = 0;
+    float stationPause = 0, factoryPause = 0;
+    int factoryTries = 0;
+    bool armyOrdered = false;
+    bool centreGrouped = false, strike = false;
+    std::map<int, char> factoryKeys;
     int capture = -1;
     float captureOrdered = -1;
-    std::set<int> strike;
-    Squad squad;
+    std::set<int> attackOn;
+    int shots = 0;
     const auto answer = [&](const Report& r) {
         std::string out = CloseBoxes(r);
         std::string note;
         const Unit* centre = OwnOf(r, "RussianCC");
         const Unit* ps = OwnOf(r, "RussianPS");
-        const Unit* factory = OwnOf(r, "RussianFactory");
         const PlayerStock stock = StockOf(r);
         int minerals = stock.Minerals, food = stock.Food, used = stock.Used;
         // Places clear of the base's grounds (a building keeps some
         // ten cells from another) and within 7,000 of one of them,
         // tried in turn while the building follows the cursor: the
         // camera over the place (the minimap), the building set there.
-        static const float at[][2] = {{8000, 15000},  {1500, 15000},  {8000, 21500}, {14600, 15000},
-                                      {20800, 14700}, {14400, 21300}, {8000, 27300}};
+        static const float at[][2] = {
+            {8000, 15000},  {1500, 15000},  {8000, 21500},  {14600, 15000}, {20800, 14700},
+            {14400, 21300}, {8000, 27300},  {2000, 22000},  {20000, 3000},  {2000, 2000},
+            {14000, 2000},  {21000, 9000},  {2000, 8000},   {26000, 4000},  {26000, 12000},
+            {5000, 11500},  {11000, 11500}, {17500, 11000}, {11000, 18000}, {4500, 18500},
+            {17500, 18000}, {26000, 18000}, {20000, 24000}, {14000, 26000}};
         const auto place = [&](const Unit* building, char key) -> std::string {
-            const auto& p = at[placeTries++ % std::size(at)];
-            std::string steps;
+            std::string clicks = "logicsteps 2\n";
             if (!building)
-                steps = Step("click", float(centre->Sx), float(centre->Sy)) + "wait 2\nkey " + key +
-                        "\nwait 2\n";
-            return steps + OnMap("click", r, p[0], p[1]) + "wait 2\nmove 424 312\nwait 2\n" +
-                   "click 424 312\nwait 2\n" + OnMap("click", r, CentreX, CentreZ) + "wait 2\n";
+                clicks += Step("click", float(centre->Sx), float(centre->Sy)) + "wait 2\nkey " +
+                          key + "\nwait 2\n";
+            // Four of the places that no unit stands on (one in the way
+            // keeps the building on the cursor), one after another: once
+            // the building is down, the clicks that follow are plain clicks
+            // on the ground.
+            for (int tries = 0, i = 0; tries < 4 && i < int(std::size(at)); ++i) {
+                const auto& q = at[placeTries++ % std::size(at)];
+                bool clear = true;
+                for (const Unit& u : r.Units)
+                    clear &= u.Health <= 0 || (building && u.Id == building->Id) ||
+                             std::hypot(u.X - q[0], u.Z - q[1]) > 1600;
+                if (!clear)
+                    continue;
+                ++tries;
+                clicks += OnMap("click", r, q[0], q[1]) + "wait 2\nmove 424 312\nwait 2\n" +
+                          "click 424 312\nwait 2\n";
+            }
+            return clicks + OnMap("click", r, CentreX, CentreZ) + "wait 2\nlogicsteps " +
+                   std::to_string(steps) + "\n";
         };
-        // The base: a power station (twenty more food), then a factory, both
-        // beside the command centre; tanks from the factory while food and
-        // minerals last.
-        if (centre && (!Built(factory) || !grouped)) {
-            if (!OnPlayArea(*centre) && !Built(factory))
-                return out + OnMap("click", r, centre->X, centre->Z) + "wait 2\n";
-            if (!ps || ps->State == "Placing") {
-                Trace(r, "power station " + Value(r, "cursor"));
-                return out + place(ps, 'p');
-            }
-            if (!factory || factory->State == "Placing") {
-                Trace(r, "factory " + Value(r, "cursor"));
-                return out + place(factory, 'f');
-            }
-            if (Built(factory) && !OnPlayArea(*factory))
-                return out + OnMap("click", r, factory->X, factory->Z) + "wait 2\n";
-            if (Built(factory)) {
-                grouped = true;
-                out += Step("click", float(factory->Sx), float(factory->Sy)) +
-                       "wait 2\nkey ctrl+6\nwait 2\n";
-            }
-            Trace(r, "base: ps " + ps->State + " factory " + factory->State);
+        const auto trace = [&](const std::string& what) {
+            std::string points;
+            for (int i = 0; i < 5; ++i)
+                if (const Unit* b = PointBunker(r, i))
+                    points += " p" + std::to_string(b->Player) + "/" +
+                              std::to_string(GarrisonOf(r, *b, b->Player));
+            Trace(r, what + " |" + points + " min " + std::to_string(minerals) + " food " +
+                         std::to_string(used) + "/" + std::to_string(food));
+        };
+        // The base: a power station (twenty more food), then the factories,
+        // all beside the command centre; each factory finished becomes a
+        // group of its own (6, 7, 8).
+        if (!centre) {
+            trace("no command centre");
             return out;
         }
+        if (!ps || ps->State == "Placing") {
+            if (!OnPlayArea(*centre) && !ps)
+                return out + OnMap("click", r, centre->X, centre->Z) + "wait 2\n";
+            trace("power station " + Value(r, "cursor"));
+            return out + place(ps, 'p');
+        }
+        int tanks = 0;
+        for (const Unit& u : r.Units)
+            tanks += u.Commanded(0) && u.Kind == 2 && u.Health > 0 ? 1 : 0;
+        std::vector<const Unit*> factories;
+        const Unit* placingFactory = nullptr;
+        for (const Unit& u : r.Units)
+            if (u.Player == 0 && u.Type == "RussianFactory" && u.Health > 0) {
+                factories.push_back(&u);
+                placingFactory = u.State == "Placing" ? &u : placingFactory;
+            }
+        for (auto it = factoryKeys.begin(); it != factoryKeys.end();) {
+            const Unit* f = r.Find(it->first);
+            it = f && f->Health > 0 && f->Type == "RussianFactory" ? std::next(it)
+                                                                   : factoryKeys.erase(it);
+        }
+        // A factory that finds no place in a round of the places is given
+        // up for a while, as a power station is.
+        if (!placingFactory)
+            factoryTries = 0;
+        if (factoryTries >= int(std::size(at)) / 4) {
+            factoryTries = 0;
+            factoryPause = GameSeconds(r) + 150;
+            return out + "key escape\nwait 2\n";
+        }
+        // While the army strikes, a building is put up only in a look after
+        // the army was given its orders (putting one up takes the camera
+        // home, and the army's orders near its goal need the camera there).
+        const bool armyLook = strike && !armyOrdered;
+        armyOrdered = false;
+        if (placingFactory ||
+            (int(factories.size()) < Factories && GameSeconds(r) > factoryPause && !armyLook &&
+             (factories.empty() ? minerals >= 600
+                                : minerals >= SecondFactoryMinerals && tanks >= 10) &&
+             stationTries <= 0)) {
+            if (!OnPlayArea(*centre) && !placingFactory)
+                return out + OnMap("click", r, centre->X, centre->Z) + "wait 2\n";
+            ++factoryTries;
+            trace("factory " + std::to_string(factories.size()) + " " + Value(r, "cursor"));
+            return out + place(placingFactory, 'f');
+        }
+        for (const Unit* f : factories) {
+            if (!Built(f) || factoryKeys.count(f->Id))
+                continue;
+            char key = '6';
+            for (const auto& [id, k] : factoryKeys)
+                key = std::max<char>(key, char(k + 1));
+            if (!OnPlayArea(*f))
+                return out + OnMap("click", r, f->X, f->Z) + "wait 2\n";
+            factoryKeys[f->Id] = key;
+            return out + Step("click", float(f->Sx), float(f->Sy)) + "wait 2\nkey ctrl+" + key +
+                   "\nwait 2\n";
+        }
         // Tanks while the food and minerals allow (the queue holds five).
-        const bool building = stationTries > 0;
-        if (grouped && !building && factory && factory->State == "Idle" && used + 2 <= food &&
-            minerals >= TankPrice) {
-            out += "key 6\nwait 2\n";
-            for (int i = 0; i < std::min({5, (food - used) / 2, minerals / TankPrice}); ++i)
+        // (Not while a building follows the cursor: the keys would go to it.)
+        bool building = false;
+        for (const Unit& u : r.Units)
+            building |= u.Player == 0 && u.State == "Placing";
+        for (const auto& [id, key] : factoryKeys) {
+            const Unit* f = r.Find(id);
+            if (building || !f || f->State != "Idle" || used + 2 > food || minerals < TankPrice)
+                continue;
+            out += std::string("key ") + key + "\nwait 2\n";
+            const int n = std::min({5, (food - used) / 2, minerals / TankPrice});
+            for (int i = 0; i < n; ++i)
                 out += std::string("key ") + TankKey + "\nwait 2\n";
+            used += 2 * n;
+            minerals -= TankPrice * n;
             note += "tanks; ";
         }
-        // More power stations while the food holds the tanks back (the
-        // minerals come faster than one factory spends them).
+        // More power stations while the food holds the tanks back.
         int stations = 0;
         const Unit* placing = nullptr;
         for (const Unit& u : r.Units)
@@ -225,28 +377,30 @@ TEST(level10, Won) {
                 ++stations;
                 placing = u.State == "Placing" ? &u : placing;
             }
-        if (stations != stationsSeen && stationTries > 0)
+        // Set down (or given up): the tries begin again.
+        if (!placing)
             stationTries = 0;
-        stationsSeen = stations;
         // A station that finds no place in a round of the places is given
-        // up (Escape drops the building from the cursor).
-        if (stationTries >= int(std::size(at))) {
-            stationTries = -1;
+        // up for a while (Escape drops the building from the cursor).
+        if (stationTries >= int(std::size(at)) / 4) {
+            stationTries = 0;
+            stationPause = GameSeconds(r) + 120;
             return out + "key escape\nwait 2\n";
         }
-        if (centre && stationTries >= 0 && note.empty() &&
+        if (!factoryKeys.empty() && GameSeconds(r) > stationPause && note.empty() &&
+            (placing || !armyLook) &&
             (placing || (stations < Stations && minerals >= 950 && used + 4 > food))) {
             if (!OnPlayArea(*centre) && !placing)
                 return out + OnMap("click", r, centre->X, centre->Z) + "wait 2\n";
             ++stationTries;
-            Trace(r, "power station " + std::to_string(stations + (placing ? 0 : 1)));
+            trace("power station " + std::to_string(stations + (placing ? 0 : 1)) + " at " +
+                  std::to_string(placeTries % std::size(at)));
             return out + place(placing, 'p');
         }
-        // Riflemen from the command centre (group 5) while fewer than four
-        // are left: they take the bunkers.
+        // Riflemen from the command centre (group 5) while few are free.
         int riflemen = 0;
         for (const Unit& u : r.Units)
-            riflemen += u.Commanded(0) && u.Kind == 1 && u.Health > 0 ? 1 : 0;
+            riflemen += u.Commanded(0) && u.Kind == 1 && u.Health > 0 && !InGarrison(r, u) ? 1 : 0;
         if (!centreGrouped && centre && OnPlayArea(*centre)) {
             centreGrouped = true;
             out += Step("click", float(centre->Sx), float(centre->Sy)) +
@@ -254,135 +408,134 @@ TEST(level10, Won) {
         } else if (!centreGrouped && centre) {
             return out + OnMap("click", r, centre->X, centre->Z) + "wait 2\n";
         }
-        if (centreGrouped && centre && centre->State == "Idle" && riflemen < 4 &&
+        if (centreGrouped && centre && centre->State == "Idle" && riflemen < 6 &&
             used + 1 <= food && minerals >= 150) {
             out += "key 5\nwait 2\nkey r\nwait 2\nkey r\nwait 2\n";
             note += "riflemen; ";
         }
-        // The goal: the Chinese command centre and barracks first (they
-        // train the infantry that takes the bunkers back), struck by the
-        // tanks once there are enough of them (the tanks made later and the
-        // riflemen keep the base); then the nearest of the control points
-        // not ours, with everyone; at last the rest of the Chinese buildings.
+        // The goal: while the force grows, the Chinese that come near the
+        // base; then the Chinese command centre and barracks; then the
+        // control points, the nearest to their base first.
         const Unit* goal = nullptr;
-        float best = 1e9f;
-        Force f0 = ForceOf(r, BaseX, BaseZ, strike.empty() ? nullptr : &strike);
-        const auto consider = [&](const Unit& u) {
-            const float d = std::hypot(u.X - f0.X, u.Z - f0.Z);
-            if (d < best) {
-                best = d;
-                goal = &u;
-            }
-        };
+        if (!strike && tanks >= StrikeTanks)
+            strike = true;
+        bool based = false;
         for (const Unit& u : r.Units)
-            if (u.Player == 1 && u.Health > 0 &&
-                (u.Type == "ChineseCC" || u.Type == "ChineseBarrack"))
-                consider(u);
-        if (goal && strike.empty()) {
-            // The force gathers beside the base until the tanks are enough.
-            // (The new tanks too: an order whenever one stands away.)
-            const Force home = ForceOf(r, GatherX, GatherZ);
-            int near = 0, away = 0;
+            based |= u.Player == 1 && u.Health > 0 &&
+                     (u.Type == "ChineseCC" || u.Type == "ChineseBarrack");
+        if (!strike) {
+            float best = HomeReach;
             for (const Unit& u : r.Units)
-                if (u.Commanded(0) && u.Health > 0)
-                    (std::hypot(u.X - GatherX, u.Z - GatherZ) < 8000 ? near : away) +=
-                        u.Kind == 2 ? 1 : 0;
-            if (away > 0 && GameSeconds(r) > gatherOrdered + 45) {
-                gatherOrdered = GameSeconds(r);
-                out += "key ctrl+a\nwait 2\n" + OnMap("rclick", r, GatherX, GatherZ);
+                if (u.Player == 1 && u.Health > 0 && u.Movable()) {
+                    const float d = std::hypot(u.X - GatherX, u.Z - GatherZ);
+                    if (d < best) {
+                        best = d;
+                        goal = &u;
+                    }
+                }
+        } else if (based) {
+            float best = 1e9f;
+            const Force f0 = FieldOf(r, BaseX, BaseZ);
+            // Their power station first: without it their food is the
+            // command centre's, and the army they lose is not made again
+            // (the army standing on its place keeps it from being put up
+            // again).
+            for (const Unit& u : r.Units)
+                if (u.Player == 1 && u.Health > 0 &&
+                    (u.Type == "ChineseCC" || u.Type == "ChineseBarrack" ||
+                     u.Type == "ChinesePS")) {
+                    const float d =
+                        std::hypot(u.X - f0.X, u.Z - f0.Z) - (u.Type == "ChinesePS" ? 1e5f : 0);
+                    if (d < best) {
+                        best = d;
+                        goal = &u;
+                    }
+                }
+        } else {
+            for (int i : {0, 4, 1, 2, 3}) {
+                const Unit* b = PointBunker(r, i);
+                if (b && (b->Player != 0 || GarrisonOf(r, *b, 0) == 0)) {
+                    goal = b;
+                    break;
+                }
             }
-            out += "logicsteps " + std::to_string(GatherSteps) + "\n";
-            Trace(r, note + "gathering: " + std::to_string(near) + " tanks near, the force at " +
-                         std::to_string(int(home.X)) + "," + std::to_string(int(home.Z)));
+        }
+        const Force f = goal ? FieldOf(r, goal->X, goal->Z) : FieldOf(r, GatherX, GatherZ);
+        if (f.Units.empty()) {
+            trace(note + "no force");
             return out;
         }
-        // The units the orders go to: group 1 while the base stands, then all.
-        const std::set<int>* only = goal && !strike.empty() ? &strike : nullptr;
-        const std::string select = only ? "key 1\nwait 2\n" : "key ctrl+a\nwait 2\n";
-        f0 = ForceOf(r, BaseX, BaseZ, only);
-        if (f0.Units.empty())
+        if (!goal) {
+            // The force waits by the base.
+            if (std::hypot(f.X - GatherX, f.Z - GatherZ) > 3000)
+                out += Army(r, attackOn) + OnMap("rclick", r, GatherX, GatherZ);
+            out += "logicsteps " + std::to_string(GatherSteps) + "\n";
+            trace(note + "gathering: " + std::to_string(tanks) + " tanks");
             return out;
-        if (!goal)
-            for (int i = 0; i < 5; ++i)
-                if (const Unit* b = PointBunker(r, i); b && b->Player != 0)
-                    consider(*b);
-        // Once the points and the base are taken: the rest of the Chinese
-        // buildings.
-        if (!goal)
-            for (const Unit& u : r.Units)
-                if (u.Player == 1 && u.Kind == 3 && u.Health > 0)
-                    consider(u);
-        if (!goal)
-            return out;
+        }
+        const auto select = [&] { return Army(r, attackOn); };
         const bool bunker = goal->Kind == 4;
-        // The garrison: Chinese soldiers in the bunker's places.
-        int garrison = 0;
-        if (bunker)
-            for (const Unit& u : r.Units)
-                if (u.Player == 1 && u.Kind == 1 && u.Health > 0 &&
-                    std::hypot(u.X - goal->X, u.Z - goal->Z) < 500)
-                    ++garrison;
-        const Force f = ForceOf(r, goal->X, goal->Z, only);
+        const bool structure = goal->Kind == 3;
+        const int garrison = bunker ? GarrisonOf(r, *goal, goal->Player) : 0;
+        const bool ours = bunker && goal->Player == 0;
         const float away = std::hypot(f.X - goal->X, f.Z - goal->Z);
         // Enemies about the force, outside the bunkers.
         const Unit* foe = nullptr;
         {
             float nearest = 2200;
             for (const Unit& u : r.Units) {
-                if (u.Player != 1 || u.Health <= 0 || !u.Movable())
+                if (u.Player != 1 || u.Health <= 0 || !u.Movable() || InGarrison(r, u))
                     continue;
-                bool inside = false;
-                for (int i = 0; i < 5; ++i)
-                    if (const Unit* b = PointBunker(r, i))
-                        inside |= std::hypot(u.X - b->X, u.Z - b->Z) < 500;
                 const float d = std::hypot(u.X - f.X, u.Z - f.Z);
-                if (!inside && d < nearest) {
+                if (d < nearest) {
                     nearest = d;
                     foe = &u;
                 }
             }
         }
-        note += goal->Type + " p" + std::to_string(goal->Player) + " in " +
-                std::to_string(garrison) + " away " + std::to_string(int(away));
+        note += goal->Type + " h" + std::to_string(int(goal->Health)) + " p" +
+                std::to_string(goal->Player) + " in " + std::to_string(garrison) + " away " +
+                std::to_string(int(away));
         int aiming = 0;
         for (const Unit* u : f.Units)
             aiming += u->Target == goal->Id ? 1 : 0;
-        // Units about an empty bunker crowd the rifleman taking it, and a
-        // click at the bunker's picture would find one of them instead.
         int crowd = 0;
-        if (bunker && garrison == 0)
+        if (bunker && (garrison == 0 || ours))
             for (const Unit& u : r.Units)
-                if (u.Commanded(0) && u.Health > 0 &&
+                if (u.Commanded(0) && u.Health > 0 && !InGarrison(r, u) &&
                     std::hypot(u.X - goal->X, u.Z - goal->Z) < 1000)
                     ++crowd;
-        const bool capturing =
-            bunker && garrison == 0 && capture == goal->Id && GameSeconds(r) < captureOrdered + 30;
+        const bool capturing = bunker && (garrison == 0 || ours) && capture == goal->Id &&
+                               GameSeconds(r) < captureOrdered + 30;
+        const float back = 3000 / std::max(1.0f, std::hypot(goal->X - CentreX, goal->Z - CentreZ));
+        const float backX = goal->X + (CentreX - goal->X) * back;
+        const float backZ = goal->Z + (CentreZ - goal->Z) * back;
         if (capturing) {
-            // The riflemen stand still by the bunker while it changes side.
             note += " capturing";
-        } else if (foe) {
+        } else if (foe && !structure) {
+            // (The Chinese buildings are walked at: the attack walks fight
+            // whatever they meet.)
             note += " foe " + foe->Type;
             if (!OnPlayArea(*foe))
                 out += OnMap("click", r, foe->X, foe->Z) + "wait 2\n";
             else
-                out += select + Step("rclick", float(foe->Sx), float(foe->Sy));
-        } else if (away > 3000) {
-            const float part = (away - 2000) / away;
-            out += select +
-                   OnMap("rclick", r, f.X + (goal->X - f.X) * part, f.Z + (goal->Z - f.Z) * part) +
-                   OnMap("click", r, f.X, f.Z) + "wait 2\n";
+                out += select() + Step("rclick", float(foe->Sx), float(foe->Sy));
+        } else if (away > (structure ? StrikeReach : 3500)) {
+            // Buildings: the attack walk goes to the building itself.
+            const float part = bunker ? (away - 2500) / away : 1.0f;
+            armyOrdered = true;
+            out += select() +
+                   OnMap("rclick", r, f.X + (goal->X - f.X) * part, f.Z + (goal->Z - f.Z) * part);
         } else if (!OnPlayArea(*goal) || std::abs(goal->Sx - 400) > 220 || goal->Sy < 150 ||
                    goal->Sy > 320) {
-            // The camera over the goal: its picture in the middle of the
-            // screen, clear of the panels.
             out += OnMap("click", r, goal->X, goal->Z) + "wait 2\n";
         } else if (!bunker && aiming * 2 >= int(f.Units.size())) {
-            note += " fighting";
-        } else if (bunker && garrison > 0 && aiming * 2 >= int(f.Units.size())) {
+            note += " fighting " + std::to_string(aiming);
+            armyOrdered = true;
+        } else if (bunker && !ours && garrison > 0 && aiming * 2 >= int(f.Units.size())) {
             note += " shooting at the garrison";
         } else {
-            // A point of the goal's picture clear of the units about it (a
-            // unit there would take the click).
+            // A point of the goal's picture clear of the units about it.
             float cx = float(goal->Sx), cy = float(goal->Sy), clear = -1;
             for (const auto& d :
                  {std::pair{0.0f, 0.0f}, std::pair{0.0f, -25.0f}, std::pair{-22.0f, -12.0f},
@@ -392,8 +545,6 @@ TEST(level10, Won) {
                     if (u.Id != goal->Id && u.Health > 0 && u.OnScreen())
                         nearest = std::min(nearest, std::hypot(float(u.Sx) - goal->Sx - d.first,
                                                                float(u.Sy) - goal->Sy - d.second));
-                // The picture's middle whenever no unit stands within a
-                // few pixels of it: the bunker's edges may not take a click.
                 if (clear >= 14.0f)
                     break;
                 if (nearest > clear) {
@@ -402,73 +553,59 @@ TEST(level10, Won) {
                     cy = float(goal->Sy) + d.second;
                 }
             }
-            // A held bunker or a building: all at it (the shots at a bunker
-            // reach its garrison). An empty bunker not ours: one rifleman
-            // (with his squad) sent at it takes it over; more would crowd
-            // about it and push the one taking it off his place, which
-            // gives the capture up.
-            if (!bunker || garrison > 0) {
-                out += "logicsteps 2\n" + select + Step("rclick", cx, cy) + "wait 1\nlogicsteps " +
-                       std::to_string(steps) + "\n";
-            } else if (crowd > 0) {
-                // The force steps back off the bunker first.
-                const float back =
-                    3000 / std::max(1.0f, std::hypot(goal->X - CentreX, goal->Z - CentreZ));
-                out += select +
-                       OnMap("rclick", r, goal->X + (CentreX - goal->X) * back,
-                             goal->Z + (CentreZ - goal->Z) * back) +
-                       "wait 1\n";
+            if (!bunker || (!ours && garrison > 0)) {
+                armyOrdered = true;
+                out += "logicsteps 2\n" + select() + Step("rclick", cx, cy) +
+                       "wait 1\nlogicsteps " + std::to_string(steps) + "\n";
+            } else if (crowd > 0 && !ours) {
+                out += select() + OnMap("rclick", r, backX, backZ) + "wait 1\n";
                 note += " stepping back";
             } else {
                 const Unit* rifleman = nullptr;
                 for (const Unit& u : r.Units)
                     if (u.Commanded(0) && u.Kind == 1 && u.Health > 0 && OnPlayArea(u) &&
+                        !InGarrison(r, u) &&
                         (!rifleman || std::hypot(u.X - goal->X, u.Z - goal->Z) <
                                           std::hypot(rifleman->X - goal->X, rifleman->Z - goal->Z)))
                         rifleman = &u;
                 if (rifleman) {
+                    // A step aside first: the same order again to the same
+                    // units at the same place is taken for a repeated click
+                    // and dropped.
                     out += "logicsteps 2\n" +
                            Step("click", float(rifleman->Sx), float(rifleman->Sy)) + "wait 2\n" +
-                           Step("rclick", cx, cy) + "wait 1\nlogicsteps " + std::to_string(steps) +
-                           "\n";
+                           Step("rclick", float(rifleman->Sx), float(rifleman->Sy) + 30) +
+                           "wait 1\n" + Step("rclick", cx, cy) + "wait 1\nlogicsteps " +
+                           std::to_string(steps) + "\n";
                     capture = goal->Id;
                     captureOrdered = GameSeconds(r);
-                    note += " capture";
+                    note += ours ? " enter" : " capture";
                 } else {
-                    // The riflemen (new ones from the base too) gather short
-                    // of the bunker with the rest.
-                    const float back =
-                        3000 / std::max(1.0f, std::hypot(goal->X - CentreX, goal->Z - CentreZ));
-                    out += select +
-                           OnMap("rclick", r, goal->X + (CentreX - goal->X) * back,
-                                 goal->Z + (CentreZ - goal->Z) * back) +
-                           "wait 1\n";
+                    out += select() + OnMap("rclick", r, backX, backZ) + "wait 1\n";
                     note += " gathering the riflemen";
                 }
             }
         }
-        Trace(r, note + " | force " + std::to_string(f.Units.size()) + " riflemen " +
-                     std::to_string(riflemen) + " at " + std::to_string(int(f.X)) + "," +
-                     std::to_string(int(f.Z)) + " min " + std::to_string(minerals) + " food " +
-                     std::to_string(used) + "/" + std::to_string(food));
+        if (std::getenv("WALK_SHOTS") && strike && ++shots % 5 == 0)
+            out += OnMap("click", r, f.X, f.Z) + "wait 2\n" +
+                   Shot("strike-" + std::to_string(int(GameSeconds(r))) + ".bmp");
+        trace(note + " | force " + std::to_string(f.Units.size()) + " tanks " +
+              std::to_string(tanks) + " riflemen " + std::to_string(riflemen) + " at " +
+              std::to_string(int(f.X)) + "," + std::to_string(int(f.Z)));
         return out;
     };
-    // The tanks at the gathering place become group 1, the strike force.
-    const auto gathered = [&](const Report& r) {
-        squad.Ids.clear();
-        for (const Unit& u : r.Units)
-            if (u.Commanded(0) && u.Kind == 2 && u.Health > 0 &&
-                std::hypot(u.X - GatherX, u.Z - GatherZ) < 10000)
-                squad.Ids.push_back(u.Id);
-        return int(squad.Ids.size()) >= StrikeTanks;
-    };
-    ASSERT_TRUE(walk.PlayUntil(gathered, answer, 1500)) << GameSeconds(walk.Now) << " s\n"
-                                                        << walk.Now.Text;
-    ASSERT_TRUE(Enlist(walk, squad, steps)) << walk.Now.Text;
-    strike.insert(squad.Ids.begin(), squad.Ids.end());
-    const bool ended = walk.PlayUntil([](const Report& r) { return Result(r) != 0; }, answer, 2400);
+    const bool ended = walk.PlayUntil([](const Report& r) { return Result(r) != 0; }, answer, 7200);
     ASSERT_TRUE(ended) << GameSeconds(walk.Now) << " s\n" << walk.Now.Text;
     ASSERT_EQ(Result(walk.Now), 1) << walk.Now.Text;
+    ASSERT_TRUE(walk.Play(Shot("level10-won.bmp"), 2));
+    EXPECT_EQ(Result(walk.Now), 1);
+    for (const std::string& line : ObjectiveLines(walk.Now))
+        std::fprintf(stderr, "objective line: %s\n", line.c_str());
+    for (const std::string& line : Said(walk.Now, "talk"))
+        std::fprintf(stderr, "talk line: %s\n", line.c_str());
+    std::fprintf(stderr, "%s\n", Decided(walk.Game).c_str());
+    EXPECT_TRUE(walk.Quit()) << walk.Game.Logs();
+    EXPECT_EQ(LevelsAccessible(walk.Game.Dir), 11);
 }
 
 TEST(level10, Lost) {
