@@ -231,13 +231,10 @@ int EnemiesNear(const Report& r, float x, float z, float within) {
 // player's, within its food of 100, and banks the rest of its minerals. On
 // the start fixed from the menu's first frame this driver wins every run:
 // the attack from 31 game minutes, the victory screen at 48:48 (2,933 s).
-// A run costs some 670 s of processor time (game and Xvfb), most of it in
+// A run costs some 600 s of processor time (game and Xvfb), most of it in
 // the software renderer: every click, key and wait of a look is a drawn
-// frame, at few logic steps a frame. That is far beyond what the suite can
-// pay, so it runs only with WALKTHROUGH_UNFINISHED set.
+// frame, at few logic steps a frame: the suite's dearest test.
 TEST(Skirmish, Won) {
-    if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP() << "the skirmish's victory costs some 11 minutes of processor time";
     if (const std::string reason = NoDisplay(); !reason.empty()) {
         if (OnCi())
             FAIL() << reason;

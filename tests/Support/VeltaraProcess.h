@@ -54,17 +54,17 @@ inline std::string SettingsWith(const std::map<std::string, std::string>& change
 }
 
 // The cheapest settings the game accepts, for tests whose claim is not the
-// picture: its smallest window, low textures, no shadows, water or
-// post-processing, no logos, and no detection (which would take the
-// desktop's size). The game draws the same world, far cheaper on a software
-// renderer. Sound and music stay on, as a first start has them: voice cues
-// drive the missions' stories (SDL's dummy audio and OpenAL Soft's null
-// output play them without a sound card).
+// picture: its smallest window, low textures and shaders, the ground's
+// deferred shading, no shadows, water or post-processing, no logos, and no
+// detection (which would take the desktop's size). The game draws the same world, far cheaper on a
+// software renderer. Sound and music stay on, as a first start has them: voice cues drive the
+// missions' stories (SDL's dummy audio and OpenAL Soft's null output play them without a sound
+// card).
 inline std::map<std::string, std::string> CheapSettings() {
     std::map<std::string, std::string> cheap = {
         {"r_screenwidth", "800"},      {"r_screenheight", "600"}, {"r_usewindowed", "1"},
         {"r_autodetectsettings", "0"}, {"s_soundenable", "1"},    {"s_musicenable", "1"},
-        {"e_logosenable", "0"}};
+        {"e_logosenable", "0"},        {"r_deferredshading", "1"}};
     for (const char* off :
          {"r_terraintexturequality", "r_objectstexturequality", "r_shadowquality",
           "r_anisotropicfiltering", "r_shadersquality", "r_waterquality", "r_edgedetection",
