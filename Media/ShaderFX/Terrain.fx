@@ -40,9 +40,13 @@ texture g_texDiffuse2 : TEXUNIT5;
 texture g_texNormal2 : TEXUNIT6;
 texture g_texDiffuse3 : TEXUNIT7;
 texture g_texNormal3 : TEXUNIT8;
-// The first step's picture: x, y the ground coordinates, z the sun on the
-// smooth ground, w 1 + the scene fog; 0 where no ground was drawn.
+// The first step's picture, sixteen bits a channel: x, y the ground
+// coordinates, z the sun on the smooth ground, w the frame's tag (1 to 255)
+// in its upper eight bits and the scene fog in its lower eight. The tag
+// tells this frame's ground from an earlier frame's, so the picture is
+// cleared only when the tags start again.
 texture g_texGroundCoords;
+float g_fGroundTag = 1.0;
 
 sampler2D sMask = sampler_state { Texture = <g_texLayerMask>; MinFilter = Linear; MagFilter = Linear; MipFilter = None; AddressU = Clamp; AddressV = Clamp; };
 sampler2D sFoW = sampler_state { Texture = <g_texTerrainFoWMap>; MinFilter = Linear; MagFilter = Linear; MipFilter = None; AddressU = Clamp; AddressV = Clamp; };
@@ -152,7 +156,7 @@ float3 Shade(GroundOut i, bool bumps, bool fogOfWar) {
 #ifndef COMPLEX_SHADERS
 float4 GroundCoordsPS(GroundOut i) : COLOR {
     float sunFacing = saturate(dot(normalize(i.Normal), -normalize(g_vSunDir.xyz)));
-    return float4(i.Ground, sunFacing, 1.0 + saturate(i.DepthFog.y));
+    return float4(i.Ground, sunFacing, (g_fGroundTag * 256.0 + round(saturate(i.DepthFog.y) * 255.0)) / 65535.0);
 }
 
 struct QuadOut {
@@ -169,7 +173,10 @@ QuadOut QuadVS(float3 pos : POSITION, float2 tex : TEXCOORD0) {
 
 float4 DeferredPS(QuadOut i) : COLOR {
     float4 c = tex2D(sGroundCoords, i.Tex);
-    clip(c.w - 0.5);
+    float tagged = round(c.w * 65535.0);
+    float tag = floor(tagged / 256.0);
+    clip(0.5 - abs(tag - g_fGroundTag));
+    float fog = (tagged - tag * 256.0) / 255.0;
     float2 g = c.xy;
     // The mip levels follow the ground's steps from pixel to pixel. Beside
     // what is not ground (a unit, the water, the sky) a neighbour's
@@ -191,7 +198,7 @@ float4 DeferredPS(QuadOut i) : COLOR {
     float2 cloudScale = g_vCloudsTexOffset.zw;
     float clouds = tex2Dgrad(sClouds, g * cloudScale + g_vCloudsTexOffset.xy, dx * cloudScale, dy * cloudScale).r;
     float3 colour = Light(diffuse, mask.a, c.z, clouds);
-    return float4(Veil(colour, g, true, c.w - 1.0), 1.0);
+    return float4(Veil(colour, g, true, fog), 1.0);
 }
 #endif
 

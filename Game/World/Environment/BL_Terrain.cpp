@@ -279,6 +279,7 @@ void BLTerrain::GetEffectHandles() {
     m_hTechniqueGroundCoords = effect->GetTechniqueByName("RenderGroundCoords");
     m_hTechniqueDeferred = effect->GetTechniqueByName("RenderDeferred");
     m_hGroundCoords = effect->GetParameterByName(nullptr, "g_texGroundCoords");
+    m_hGroundTag = effect->GetParameterByName(nullptr, "g_fGroundTag");
     m_hTerrainSize = effect->GetParameterByName(nullptr, "g_fTerrainSize");
     m_hSpecularPow = effect->GetParameterByName(nullptr, "g_fSpecularPow");
     m_hUVWrap = effect->GetParameterByName(nullptr, "g_vUVWrap");
@@ -478,8 +479,8 @@ bool BLTerrain::RenderDeferred() {
     IDirect3DVertexBuffer9* quad = s_pScreenQuad;
     IDirect3DVertexDeclaration9* declaration = s_pScreenQuadDecl;
     if (settings.r_DeferredShading != 1 || settings.r_ShadersQuality != 0 || !effect || !device ||
-        !m_hTechniqueGroundCoords || !m_hTechniqueDeferred || !m_hGroundCoords || !quad ||
-        !declaration)
+        !m_hTechniqueGroundCoords || !m_hTechniqueDeferred || !m_hGroundCoords || !m_hGroundTag ||
+        !quad || !declaration)
         return false;
     IDirect3DSurface9* frame = nullptr;
     if (FAILED(device->GetRenderTarget(0, &frame)) || !frame)
@@ -493,20 +494,33 @@ bool BLTerrain::RenderDeferred() {
         Release(m_pGroundCoords);
     if (!m_pGroundCoords)
         m_pGroundCoords = ZK.CreateRenderTextureFormat(int(desc.Width), int(desc.Height),
-                                                       "GroundCoords", D3DFMT_A32B32G32R32F);
+                                                       "GroundCoords", D3DFMT_A16B16G16R16);
     IDirect3DSurface9* coords = nullptr;
     if (!m_pGroundCoords || !m_pGroundCoords->D3DTexture ||
         FAILED(m_pGroundCoords->D3DTexture->GetSurfaceLevel(0, &coords)) || !coords) {
         frame->Release();
         return false;
     }
+    // A picture made anew (or again after the device was lost) holds nothing
+    // of the tags yet.
+    if (m_pGroundCoords->D3DTexture != m_pGroundTagged)
+        m_iGroundTag = 0;
+    m_pGroundTagged = m_pGroundCoords->D3DTexture;
     D3DVIEWPORT9 viewport{};
     device->GetViewport(&viewport);
-    // First step: the patches against the frame's depth, into the picture
-    // (0 where no ground is drawn).
+    // First step: the patches against the frame's depth, into the picture.
     device->SetRenderTarget(0, coords);
     device->SetViewport(&viewport);
-    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+    // What an earlier frame left carries its own tag; cleared (to no ground)
+    // when the tags start again. A clear of the whole picture costs a
+    // software renderer a pass over eight bytes a pixel.
+    if (m_iGroundTag <= 0 || m_iGroundTag >= 255) {
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+        m_iGroundTag = 0;
+    }
+    ++m_iGroundTag;
+    const float tag = float(m_iGroundTag);
+    effect->SetValue(m_hGroundTag, &tag, sizeof tag);
     effect->SetTechnique(m_hTechniqueGroundCoords);
     m_pTerrain->Transform(0);
     device->SetRenderTarget(0, frame);

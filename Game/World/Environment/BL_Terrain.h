@@ -142,7 +142,9 @@ public:
     // Deferred shading of the ground: its first step's technique and
     // picture, the second step's technique.
     Zelkor::ZKEffectHandle m_hTechniqueGroundCoords = nullptr, m_hTechniqueDeferred = nullptr,
-                           m_hGroundCoords = nullptr;
+                           m_hGroundCoords = nullptr, m_hGroundTag = nullptr;
+    int m_iGroundTag = 0; // the last frame's; 0: the picture is cleared next
+    const IDirect3DTexture9* m_pGroundTagged = nullptr; // the picture the tags are in
     Zelkor::ZKTexture* m_pGroundCoords = nullptr;
     // The application's full-screen quad (clip-space position, texture
     // coordinates with the half-texel shift), which the second step draws.

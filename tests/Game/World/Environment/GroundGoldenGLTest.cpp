@@ -333,7 +333,8 @@ TEST_F(GroundGoldenGLTest, TheWaterMirrorsTheSky) {
 // The options screen's low shaders, as detection chooses them on a software
 // renderer: the ground shaded once per pixel from the picture of its
 // coordinates (deferred shading) is the ground drawn directly, to within the
-// goldens' tolerance, beside the water, the sky and the frame's edges too.
+// goldens' tolerance, beside the water, the sky and the frame's edges too;
+// the lake's sky is where the base's frame left ground in the picture.
 class GroundLowShadersGLTest : public GroundGoldenGLTest {
 protected:
     void SetUp() override {
