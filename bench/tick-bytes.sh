@@ -18,18 +18,8 @@ units=${filter##*/}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 out=${3:-$scratch/dhat.out}
-cat > "$scratch/noav.c" <<'EOF'
-#define _GNU_SOURCE
-#include <dlfcn.h>
-#include <string.h>
-void* dlopen(const char* name, int flags) {
-    static void* (*real)(const char*, int);
-    if (!real)
-        real = (void* (*)(const char*, int))dlsym(RTLD_NEXT, "dlopen");
-    return name && strstr(name, "libav") ? NULL : real(name, flags);
-}
-EOF
-cc -shared -fPIC -O2 -o "$scratch/noav.so" "$scratch/noav.c" -ldl
+. "$(dirname "$0")/noav.sh"
+noav_preload "$scratch"
 LD_PRELOAD="$scratch/noav.so" valgrind --tool=dhat --dhat-out-file="$out" \
     "$build/bin/bench_TickBench" --benchmark_filter="$filter" >"$scratch/log" 2>&1 || true
 [ -s "$out" ] || { tail -20 "$scratch/log"; exit 1; }

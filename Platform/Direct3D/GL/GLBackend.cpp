@@ -335,16 +335,6 @@ void Backend::ResourceReleased(ResourceBase& resource) {
 
 // ---- Targets --------------------------------------------------------------------------------
 bool Backend::BindTargets() {
-    for (UINT i = 0; i < kRenderTargets; ++i)
-        if (Surface* target = device_->RenderTarget(i)) {
-            auto it = textures_.find(target->Container() ? &target->Container()->AsResource()
-                                                         : static_cast<ResourceBase*>(target));
-            if (it != textures_.end() && it->second.alphaPending) {
-                SurfaceImage image;
-                image.object = &it->second;
-                SettleAlpha(image);
-            }
-        }
     bool changed = boundDepth_ != device_->DepthStencil();
     for (UINT i = 0; i < kRenderTargets; ++i)
         changed |= boundTargets_[i] != device_->RenderTarget(i);
@@ -373,6 +363,8 @@ bool Backend::BindTargets() {
             continue;
         }
         SurfaceImage image = ImageOf(*target);
+        // Drawn into: its alpha is what is stored.
+        SettleAlpha(image.object);
         if (image.target == GL_TEXTURE_2D)
             glNamedFramebufferTexture(drawFramebuffer_, GL_COLOR_ATTACHMENT0 + i, image.texture,
                                       image.level);
@@ -407,8 +399,7 @@ void Backend::MarkTargetsDrawn() {
         drawnSurfaces_[boundDepth_] = boundDepth_;
 }
 
-void Backend::SettleAlpha(const SurfaceImage& image) {
-    auto* object = const_cast<TextureObject*>(image.object);
+void Backend::SettleAlpha(TextureObject* object) {
     if (!object || !object->alphaPending)
         return;
     object->alphaPending = false;
@@ -429,7 +420,7 @@ void Backend::ReadBack(Surface& surface) {
     drawnSurfaces_.erase(&surface);
     targetsMarked_ = false;
     SurfaceImage image = ImageOf(surface);
-    SettleAlpha(image);
+    SettleAlpha(image.object);
     const TextureFormat& f = image.object->format;
     if (!f.internal || f.compressed || f.convert != Convert::None)
         return;
@@ -467,17 +458,20 @@ bool Backend::StretchRect(Surface& source, const RECT& from, Surface& dest, cons
         sf.convert != Convert::None || df.convert != Convert::None || src.target != GL_TEXTURE_2D ||
         dst.target != GL_TEXTURE_2D)
         return false;
-    // The copy into the alpha form of a whole single-level texture leaves
-    // its alpha pending; any other copy needs the stored alpha.
+    // The copy into the alpha form of a whole single-level texture not bound
+    // for drawing leaves its alpha pending (a target is settled when it is
+    // attached); any other copy needs the stored alpha.
     BaseTextureCore* container = dest.Container();
     const bool opaque = StretchAddsAlpha(source.Format(), dest.Format());
-    const bool pending = opaque && dst.target == GL_TEXTURE_2D && container &&
-                         container->Levels() == 1 && to.left == 0 && to.top == 0 &&
+    const bool bound =
+        std::find(boundTargets_.begin(), boundTargets_.end(), &dest) != boundTargets_.end();
+    const bool pending = opaque && !bound && container && container->Levels() == 1 &&
+                         to.left == 0 && to.top == 0 &&
                          to.right == static_cast<LONG>(dest.Width()) &&
                          to.bottom == static_cast<LONG>(dest.Height());
-    SettleAlpha(src);
+    SettleAlpha(src.object);
     if (!pending)
-        SettleAlpha(dst);
+        SettleAlpha(dst.object);
     glNamedFramebufferTexture(readFramebuffer_, GL_DEPTH_STENCIL_ATTACHMENT, 0, 0);
     glNamedFramebufferTexture(readFramebuffer_, GL_COLOR_ATTACHMENT0, src.texture, src.level);
     glNamedFramebufferReadBuffer(readFramebuffer_, GL_COLOR_ATTACHMENT0);
@@ -493,11 +487,10 @@ bool Backend::StretchRect(Surface& source, const RECT& from, Surface& dest, cons
     // at once or when the stored alpha is next needed (a full-screen clear
     // of the alpha alone costs a software renderer a pass over the screen).
     if (pending) {
-        auto* object = const_cast<TextureObject*>(dst.object);
-        object->alphaPending = true;
-        std::array<GLint, 4> swizzle = object->format.swizzle;
+        dst.object->alphaPending = true;
+        std::array<GLint, 4> swizzle = dst.object->format.swizzle;
         swizzle[3] = GL_ONE;
-        glTextureParameteriv(object->name, GL_TEXTURE_SWIZZLE_RGBA, swizzle.data());
+        glTextureParameteriv(dst.texture, GL_TEXTURE_SWIZZLE_RGBA, swizzle.data());
     } else if (opaque) {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, copyFramebuffer_);
         glEnable(GL_SCISSOR_TEST);

@@ -43,7 +43,7 @@ struct SurfaceImage {
     GLuint texture = 0;
     GLenum target = GL_TEXTURE_2D; // a cube face for cube levels
     GLint level = 0;
-    const TextureObject* object = nullptr;
+    TextureObject* object = nullptr;
 };
 
 class Backend final : public D3D9::Backend {
@@ -79,7 +79,7 @@ private:
     SurfaceImage ImageOf(Surface& surface);
     void ReadBack(Surface& surface);
     // Makes a pending opaque alpha the stored one (see TextureObject).
-    void SettleAlpha(const SurfaceImage& image);
+    void SettleAlpha(TextureObject* object);
     // Attaches the device's render targets and depth-stencil surface.
     bool BindTargets();
     void MarkTargetsDrawn();
