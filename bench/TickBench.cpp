@@ -36,6 +36,7 @@
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_Group.h"
 #include "Logic/Core/BL_ProcessWorker.h"
+#include "Logic/Map/BL_PathFinder.h"
 #include "Logic/Map/SE_CollisionPool.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
@@ -237,6 +238,9 @@ void SimulationStep(benchmark::State& state, bool contact) {
     world->TopUpTo(static_cast<int>(state.range(0)));
     std::array<std::vector<double>, StepCount> samples;
     std::array<double, StepCount> ms{};
+    const BLPathFinder* finder = g_pBLAI->m_pPathFinder.get();
+    const std::uint64_t searched = finder ? finder->m_iSearchesRun : 0;
+    const std::uint64_t reused = finder ? finder->m_iAnswersReused : 0;
     for (auto _ : state) {
         world->Frame(ms);
         for (int i = 0; i < StepCount; ++i)
@@ -248,6 +252,13 @@ void SimulationStep(benchmark::State& state, bool contact) {
         state.counters[name + "_p90_ms"] = Percentile(samples[i], 0.90);
         state.counters[name + "_p99_ms"] = Percentile(samples[i], 0.99);
     }
+    // The A* searches a frame runs, and the questions it had answered again
+    // from a search of the same cells made before.
+    const double frames = std::max<double>(1.0, static_cast<double>(samples[Total].size()));
+    state.counters["path_searches_per_frame"] =
+        finder ? static_cast<double>(finder->m_iSearchesRun - searched) / frames : 0.0;
+    state.counters["path_answers_reused_per_frame"] =
+        finder ? static_cast<double>(finder->m_iAnswersReused - reused) / frames : 0.0;
     cpu_set_t set;
     CPU_ZERO(&set);
     state.counters["cores"] = sched_getaffinity(0, sizeof set, &set) == 0

@@ -23,6 +23,7 @@ BLPathFinder::~BLPathFinder() {
 }
 
 void BLPathFinder::AttachMap(BLWalkableMap* map) {
+    GridsChanged();
     m_pMap = map;
     if (map) {
         m_iWidth = map->m_iWidth;
@@ -43,6 +44,7 @@ std::uint16_t BLPathFinder::CellFromLayers(int column, int row, int layer) const
 
 void BLPathFinder::BuildGrids() {
     AttachMap(m_pMap);
+    GridsChanged();
     const std::size_t cells = static_cast<std::size_t>(m_iWidth + 1) * (m_iHeight + 1);
     m_Grids[0].assign(cells, Blocked);
     m_Grids[1].clear();
@@ -61,6 +63,17 @@ void BLPathFinder::PrepareMarkGrids() {
     const std::size_t cells = static_cast<std::size_t>(m_iWidth + 1) * (m_iHeight + 1);
     m_SearchMarks.assign(cells, 0);
     m_StandingMarks.assign(cells, 0);
+    std::lock_guard lock(m_MarkOpsLock);
+    m_MarkOps.clear();
+    m_bMarksKnown = true;
+}
+
+void BLPathFinder::GridsChanged() {
+    ++m_iGridChanges;
+    // A mark holds the grid's cell as it was marked: the rectangles alone no
+    // longer tell the marks until they are cleared.
+    std::lock_guard lock(m_MarkOpsLock);
+    m_bMarksKnown = m_MarkOps.empty();
 }
 
 // "passb.dat": grid 0 then grid 1, each N x N 16-bit little-endian cells,
@@ -95,6 +108,7 @@ void BLPathFinder::LoadPassabilityMap(const std::string& slotFolder) {
             "Old or corrupted save detected - no passability map! (file: %s)", path.c_str());
         BuildGrids();
     }
+    GridsChanged();
     if (m_pMap) {
         m_pMap->LoadEntitiesMap((slotFolder + "passb.tga").c_str());
         FetchEntities();
@@ -180,6 +194,7 @@ bool BLPathFinder::IsPathPassable(const std::vector<PathCell>& cells, BLUnitKind
 void BLPathFinder::MarkRect(int column1, int row1, int column2, int row2, bool free) {
     if (m_Grids[0].empty())
         return;
+    GridsChanged();
     for (int j = std::max(row1, 0); j <= std::min(row2, m_iHeight - 1); ++j)
         for (int i = std::max(column1, 0); i <= std::min(column2, m_iWidth - 1); ++i)
             m_Grids[0][i + j * m_iWidth] = free ? CellFromLayers(i, j, 0) : Blocked;
@@ -192,11 +207,21 @@ void BLPathFinder::MarkRect(int column1, int row1, int column2, int row2, bool f
 
 void BLPathFinder::ClearMarks() {
     std::fill(m_SearchMarks.begin(), m_SearchMarks.end(), 0);
+    std::lock_guard lock(m_MarkOpsLock);
+    m_MarkOps.clear();
+    m_bMarksKnown = true;
 }
 
 void BLPathFinder::MarkSearchRect(int column1, int row1, int column2, int row2, bool unmark) {
     if (m_SearchMarks.empty() || m_Grids[0].empty())
         return;
+    {
+        std::lock_guard lock(m_MarkOpsLock);
+        if (m_MarkOps.size() < MaxMarkOps)
+            m_MarkOps.push_back({column1, row1, column2, row2, unmark ? 1 : 0});
+        else
+            m_bMarksKnown = false;
+    }
     for (int j = std::max(row1, 0); j <= std::min(row2, m_iHeight - 1); ++j)
         for (int i = std::max(column1, 0); i <= std::min(column2, m_iWidth - 1); ++i) {
             const std::size_t at = static_cast<std::size_t>(i + j * m_iWidth);

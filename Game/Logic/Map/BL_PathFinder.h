@@ -1,9 +1,11 @@
 // The path finder: the two 16-bit passability grids and the unit-mark grids
 // built from the walkable map (BL_WalkableMap.h), "passb.dat" in a save slot,
 // and the time-sliced A* search over them (BL_PathSearch.cpp) with its pool of
-// reusable search contexts. The logic core owns the one instance.
+// reusable search contexts and the answers of its recent searches. The logic
+// core owns the one instance.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -187,10 +189,52 @@ public:
     // met), for the benchmark and the tests.
     std::int32_t m_iLastExpanded = 0;
     std::int32_t m_iLastPathCost = -1;
+    // Searches run, and questions answered again from a kept answer instead.
+    std::uint64_t m_iSearchesRun = 0;
+    std::uint64_t m_iAnswersReused = 0;
+    // How many answers are kept (the oldest goes first).
+    static constexpr std::size_t KeptAnswers = 256;
+    // Drops the kept answers: the next questions are searched again.
+    void ForgetAnswers();
 
     static inline BLPathFinder* Instance = nullptr;
 
 private:
+    // One MarkSearchRect since the marks were last cleared.
+    struct MarkOp {
+        std::int32_t Column1, Row1, Column2, Row2, Unmark;
+        auto operator<=>(const MarkOp&) const = default;
+    };
+    // What a search's answer depends on: the grids and the map as they are
+    // (their change counts), the layer, both ends and the search marks, which
+    // are the same cells whenever the same rectangles were marked in the same
+    // order (in any order when none was unmarked).
+    struct Question {
+        const BLWalkableMap* Map = nullptr;
+        std::uint32_t MapChanges = 0;
+        std::uint32_t GridChanges = 0;
+        std::int32_t Layer = 0;
+        PathCell Start, Goal;
+        std::vector<MarkOp> Marks;
+        std::uint64_t Hash = 0;
+        bool operator==(const Question&) const = default;
+    };
+    struct KeptAnswer {
+        Question Asked;
+        BLPathResult Result = BLPathResult::Found;
+        std::vector<PathCell> Path; // what the search appended
+        PathCell End;
+        bool EndWritten = false;
+        std::int32_t Expanded = 0;
+        std::int32_t Cost = -1;
+    };
+    // False when the marks are not known as rectangles (too many of them, or
+    // the grids changed after they were marked): such a search is not kept.
+    bool AskedNow(int layer, PathCell start, PathCell goal, Question& out) const;
+    const KeptAnswer* FindKept(const Question& question) const;
+    void Keep(KeptAnswer answer);
+    void GridsChanged();
+
     enum class Outcome { More, Found, Empty };
     Outcome RunBatch(PathSearchContext& context);
     void StartSearch(PathSearchContext& context, PathCell start, PathCell goal);
@@ -204,6 +248,15 @@ private:
     std::vector<std::uint16_t> m_StandingMarks;
     std::vector<std::pair<PathSearchContext*, std::uint8_t>> m_Pool;
     mutable std::mutex m_PoolLock;
+    // The marks' rectangles since they were last cleared; its own lock, as
+    // marks are set outside the search lock.
+    static constexpr std::size_t MaxMarkOps = 256;
+    std::vector<MarkOp> m_MarkOps;
+    bool m_bMarksKnown = true;
+    mutable std::mutex m_MarkOpsLock;
+    std::uint32_t m_iGridChanges = 0;
+    std::vector<KeptAnswer> m_Kept; // a ring of KeptAnswers, m_iNextKept the oldest once full
+    std::size_t m_iNextKept = 0;
     // Every search call holds it: the per-call fields above are shared.
     std::recursive_mutex m_SearchLock;
 };

@@ -53,6 +53,7 @@ void BLPathFinder::DrawDebugWindow(bool apply) {
     }
     if (!m_pMap || !m_pMap->m_pGround || m_Grids[0].empty())
         return;
+    GridsChanged();
     const bool open = m_iPaintMode == 1;
     for (int i = std::max(m_iDebugMinColumn, 0); i <= std::min(m_iDebugMaxColumn, m_iWidth - 1);
          ++i)
@@ -77,6 +78,7 @@ void BLPathFinder::DrawWalkableMapToImage(bool invert) {
     }
     if (!m_pMap || !m_pMap->m_pGround || m_Grids[0].empty())
         return;
+    GridsChanged();
     for (int i = std::max(m_iDebugMinColumn, 0); i <= std::min(m_iDebugMaxColumn, m_iWidth - 1);
          ++i)
         for (int j = std::max(m_iDebugMinRow, 0); j <= std::min(m_iDebugMaxRow, m_iHeight - 1);

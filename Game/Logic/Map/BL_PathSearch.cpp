@@ -1,7 +1,9 @@
 // The A* search of the path finder: time-sliced in batches of 50 expansions,
 // suspended in a reusable context when its budget is spent, its path
 // straightened by clear segments. The open list is a four-way heap with a fixed
-// tie rule (least f, then least estimate, then the node generated last).
+// tie rule (least f, then least estimate, then the node generated last). The
+// answers of recent searches are kept: the same question asked again of the
+// same cells gets the same answer without a search.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -82,6 +84,73 @@ OpenEntry Pop(std::vector<OpenEntry>& heap) {
 }
 
 } // namespace
+
+bool BLPathFinder::AskedNow(int layer, PathCell start, PathCell goal, Question& out) const {
+    {
+        std::lock_guard lock(m_MarkOpsLock);
+        if (!m_bMarksKnown)
+            return false;
+        out.Marks = m_MarkOps;
+    }
+    // Marks alone, never cleared in between, make the same cells in any order.
+    if (std::none_of(out.Marks.begin(), out.Marks.end(),
+                     [](const MarkOp& op) { return op.Unmark; }))
+        std::sort(out.Marks.begin(), out.Marks.end());
+    out.Map = m_pMap;
+    out.MapChanges = m_pMap ? m_pMap->m_iChanges : 0;
+    out.GridChanges = m_iGridChanges;
+    out.Layer = layer;
+    out.Start = start;
+    out.Goal = goal;
+    std::uint64_t hash = 1469598103934665603ull;
+    const auto mix = [&hash](std::uint64_t value) { hash = (hash ^ value) * 1099511628211ull; };
+    mix(reinterpret_cast<std::uintptr_t>(out.Map));
+    mix(out.MapChanges);
+    mix(out.GridChanges);
+    mix(static_cast<std::uint32_t>(layer));
+    mix(static_cast<std::uint32_t>(start.Column) |
+        std::uint64_t{static_cast<std::uint32_t>(start.Row)} << 32);
+    mix(static_cast<std::uint32_t>(goal.Column) |
+        std::uint64_t{static_cast<std::uint32_t>(goal.Row)} << 32);
+    for (const MarkOp& op : out.Marks) {
+        mix(static_cast<std::uint32_t>(op.Column1) |
+            std::uint64_t{static_cast<std::uint32_t>(op.Row1)} << 32);
+        mix(static_cast<std::uint32_t>(op.Column2) |
+            std::uint64_t{static_cast<std::uint32_t>(op.Row2)} << 32);
+        mix(static_cast<std::uint32_t>(op.Unmark));
+    }
+    out.Hash = hash;
+    return true;
+}
+
+const BLPathFinder::KeptAnswer* BLPathFinder::FindKept(const Question& question) const {
+    for (const KeptAnswer& kept : m_Kept)
+        if (kept.Asked.Hash == question.Hash && kept.Asked == question)
+            return &kept;
+    return nullptr;
+}
+
+void BLPathFinder::ForgetAnswers() {
+    std::lock_guard searchLock(m_SearchLock);
+    m_Kept.clear();
+    m_iNextKept = 0;
+}
+
+void BLPathFinder::Keep(KeptAnswer answer) {
+    // Answers of an older state of the grids or the map are never asked again.
+    if (!m_Kept.empty() && (m_Kept.front().Asked.Map != answer.Asked.Map ||
+                            m_Kept.front().Asked.MapChanges != answer.Asked.MapChanges ||
+                            m_Kept.front().Asked.GridChanges != answer.Asked.GridChanges)) {
+        m_Kept.clear();
+        m_iNextKept = 0;
+    }
+    if (m_Kept.size() < KeptAnswers) {
+        m_Kept.push_back(std::move(answer));
+        return;
+    }
+    m_Kept[m_iNextKept] = std::move(answer);
+    m_iNextKept = (m_iNextKept + 1) % KeptAnswers;
+}
 
 void BLPathFinder::SetClock(Clock clock) {
     g_Clock.store(clock);
@@ -392,15 +461,34 @@ BLPathResult BLPathFinder::FindPathAStar(int layer, std::vector<PathCell>& path,
     FetchEntities();
     BLPathResult result = BLPathResult::Found;
     PathSearchContext* context = record.Idle ? nullptr : record.Context;
+    // A new search's question, kept with its answer when it ends in this call.
+    Question question;
+    bool keep = false;
+    bool endWritten = false;
+    const std::size_t pathBefore = path.size();
     if (!context) {
         PathCell start{startColumn, startRow};
         PathCell goal{goalColumn, goalRow};
+        keep = AskedNow(layer, start, goal, question);
+        if (const KeptAnswer* kept = keep ? FindKept(question) : nullptr) {
+            record.Context = nullptr;
+            record.Idle = 1;
+            elapsed = 0.0;
+            m_iLastExpanded = kept->Expanded;
+            m_iLastPathCost = kept->Cost;
+            if (kept->EndWritten)
+                endCell = kept->End;
+            path.insert(path.end(), kept->Path.begin(), kept->Path.end());
+            ++m_iAnswersReused;
+            return kept->Result;
+        }
         if (!SameCellState(startColumn, startRow, goalColumn, goalRow)) {
             if (GetCellState(start.Column, start.Row) == Blocked)
                 WalkBackToPassableCell(layer, start, goal, start);
             if (GetCellState(goal.Column, goal.Row) == Blocked) {
                 WalkBackToPassableCell(layer, goal, start, goal);
                 endCell = goal;
+                endWritten = true;
                 result = BLPathResult::GoalMoved;
             }
         }
@@ -420,7 +508,23 @@ BLPathResult BLPathFinder::FindPathAStar(int layer, std::vector<PathCell>& path,
         }
         context = AcquireSearchContext();
         StartSearch(*context, start, goal);
+        ++m_iSearchesRun;
     }
+    // Kept when it ends here: the answer the question always gets.
+    const auto keepAnswer = [&](BLPathResult answer) {
+        if (!keep)
+            return answer;
+        KeptAnswer kept;
+        kept.Asked = std::move(question);
+        kept.Result = answer;
+        kept.Path.assign(path.begin() + static_cast<std::ptrdiff_t>(pathBefore), path.end());
+        kept.End = endCell;
+        kept.EndWritten = endWritten;
+        kept.Expanded = m_iLastExpanded;
+        kept.Cost = m_iLastPathCost;
+        Keep(std::move(kept));
+        return answer;
+    };
     const double startTime = Now();
     for (;;) {
         const Outcome outcome = RunBatch(*context);
@@ -446,13 +550,14 @@ BLPathResult BLPathFinder::FindPathAStar(int layer, std::vector<PathCell>& path,
         m_iLastPathCost = outcome == Outcome::Found ? context->FoundCost : -1;
         if (outcome == Outcome::Empty) {
             endCell = context->Start;
+            endWritten = true;
             ReleaseSearchContext(context);
-            return BLPathResult::GoalMoved;
+            return keepAnswer(BLPathResult::GoalMoved);
         }
         std::vector<PathCell> cells(context->Path.rbegin(), context->Path.rend());
         Straighten(cells);
         path.insert(path.end(), cells.begin(), cells.end());
         ReleaseSearchContext(context);
-        return result;
+        return keepAnswer(result);
     }
 }

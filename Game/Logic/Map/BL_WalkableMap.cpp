@@ -16,6 +16,7 @@ BLWalkableMap::~BLWalkableMap() {
 }
 
 void BLWalkableMap::FreeLayers() {
+    ++m_iChanges;
     ZK.free(m_pGround);
     ZK.free(m_pWide);
     ZK.free(m_pEntities);
@@ -74,6 +75,7 @@ std::uint32_t* BLWalkableMap::LoadSquareLayer(const std::string& name, bool quie
 }
 
 void BLWalkableMap::LoadWide(const char* name) {
+    ++m_iChanges;
     ZK.free(m_pWide);
     m_pWide = LoadSquareLayer(name, false);
     if (!m_pWide)
@@ -89,6 +91,7 @@ std::string BLWalkableMap::DerivedName(const std::string& name, const char* suff
 }
 
 void BLWalkableMap::LoadEntitiesMap(const char* groundName) {
+    ++m_iChanges;
     const std::string rotName = DerivedName(groundName, "_entities_rot");
     if (rotName.empty()) {
         BL_Util::GetMainLog().Error("BLWalkableMap::LoadEntitiesMap Impossible to load "
@@ -136,6 +139,7 @@ void BLWalkableMap::LoadEntitiesMap(const char* groundName) {
 }
 
 void BLWalkableMap::ClearEntitiesLayer() {
+    ++m_iChanges;
     if (!m_pEntities)
         m_pEntities = AllocateLayer(EntitiesFree);
     else
@@ -177,8 +181,10 @@ bool BLWalkableMap::IsCellOpen(int i, int j, int layer) const {
 }
 
 void BLWalkableMap::SetEntitiesValue(int i, int j, std::uint32_t value) {
-    if (m_pEntities && i >= 0 && j >= 0 && i < m_iWidth && j < m_iHeight)
+    if (m_pEntities && i >= 0 && j >= 0 && i < m_iWidth && j < m_iHeight) {
         m_pEntities[i + j * m_iWidth] = value;
+        ++m_iChanges;
+    }
 }
 
 bool BLWalkableMap::WorldToCell(const D3DXVECTOR3& point, int& i, int& j) const {

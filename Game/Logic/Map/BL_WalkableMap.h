@@ -43,9 +43,15 @@ public:
 
     // Layer access in grid coordinates (i along x, j along z).
     std::uint32_t GroundPixel(int i, int j) const { return m_pGround[j + i * m_iWidth]; }
-    void SetGroundPixel(int i, int j, std::uint32_t v) { m_pGround[j + i * m_iWidth] = v; }
+    void SetGroundPixel(int i, int j, std::uint32_t v) {
+        m_pGround[j + i * m_iWidth] = v;
+        ++m_iChanges;
+    }
     std::uint32_t WidePixel(int i, int j) const { return m_pWide[j + i * m_iWidth]; }
-    void SetWidePixel(int i, int j, std::uint32_t v) { m_pWide[j + i * m_iWidth] = v; }
+    void SetWidePixel(int i, int j, std::uint32_t v) {
+        m_pWide[j + i * m_iWidth] = v;
+        ++m_iChanges;
+    }
     std::uint32_t EntitiesValue(int i, int j) const { return m_pEntities[i + j * m_iWidth]; }
     // Ignored outside the grid.
     void SetEntitiesValue(int i, int j, std::uint32_t value);
@@ -70,6 +76,9 @@ public:
     std::uint32_t* m_pGround = nullptr;
     std::uint32_t* m_pWide = nullptr;
     std::uint32_t* m_pEntities = nullptr;
+    // Counts every change of a layer: the path finder keeps its searches'
+    // answers only while it stays the same.
+    std::uint32_t m_iChanges = 0;
 
 private:
     void FreeLayers();

@@ -240,6 +240,8 @@ TEST_F(PathRequestsTest, TheModelsMoveTarget) {
         {"suspended", {175, 0, 35}, false, 0.0f, false, {25, 0, 25}},
     };
     for (const Case& c : cases) {
+        // Each case searches: an answer kept from the one before would need no budget.
+        AI->m_pPathFinder->ForgetAnswers();
         auto a = Unit(25, 25);
         a->m_bWalkAnywhere = c.WalkAnywhere;
         a->m_pModel->SetMoveTarget({-1, -1, -1});

@@ -1,6 +1,7 @@
 // The grid search: its documented cases, the segment test and the walk back,
-// suspension on an injected clock, and thousands of seeded random grids
-// answered alike by the real search and a literal reference search.
+// suspension on an injected clock, the kept answers of repeated questions, and
+// thousands of seeded random grids answered alike by the real search and a
+// literal reference search.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -211,6 +212,7 @@ TEST_F(PathFinderTest, BudgetZeroSuspendsAndResumesToTheSamePath) {
         grid.Close(30, j);
     const Answer whole = Search(grid.Finder, 0, 63, 63, 0);
     ASSERT_EQ(whole.Code, BLPathResult::Found);
+    grid.Finder.ForgetAnswers(); // or the same question is answered at once
     UseFakeClock(1.0);
     Answer part;
     double elapsed = 0;
@@ -246,6 +248,103 @@ TEST_F(PathFinderTest, PoolGrowsOnlyWhileContextsAreHeld) {
     EXPECT_EQ(grid.Finder.PoolSize(), 2u);
 }
 
+// A question asked again of the same cells is answered from the first search;
+// any change to what the search reads (an end, the layer, the marks, the
+// grids, the entities layer) makes it search again, and a search suspended on
+// its budget keeps nothing.
+TEST_F(PathFinderTest, RepeatedQuestionsAreAnsweredOnce) {
+    struct Case {
+        const char* Name;
+        void (*Between)(Grid&); // after the first question is answered
+        int Layer;              // of the second question
+        PathCell Goal;          // of the second question
+        bool Reused;
+    } cases[] = {
+        {"same question", [](Grid&) {}, 0, {9, 1}, true},
+        {"other goal", [](Grid&) {}, 0, {9, 2}, false},
+        {"other layer", [](Grid&) {}, 1, {9, 1}, false},
+        {"marked", [](Grid& g) { g.Finder.MarkSearchRect(5, 0, 5, 0, false); }, 0, {9, 1}, false},
+        {"marks cleared again", [](Grid& g) { g.Finder.ClearMarks(); }, 0, {9, 1}, true},
+        {"grid rebuilt", [](Grid& g) { g.Finder.BuildGrids(); }, 0, {9, 1}, false},
+        {"cell closed", [](Grid& g) { g.Close(5, 1); }, 0, {9, 1}, false},
+        {"entity placed", [](Grid& g) { g.Map.SetEntitiesValue(5, 1, 0); }, 0, {9, 1}, false},
+        {"building marked",
+         [](Grid& g) { g.Finder.MarkRect(5, 1, 5, 1, false); },
+         0,
+         {9, 1},
+         false},
+    };
+    for (const Case& c : cases) {
+        Grid grid({"..........", "..........", "....#.....", "....#....."});
+        BLPathFinder& f = grid.Finder;
+        const Answer first = Search(f, 0, 1, 9, 1);
+        ASSERT_EQ(first.Code, BLPathResult::Found) << c.Name;
+        ASSERT_EQ(f.m_iSearchesRun, 1u) << c.Name;
+        c.Between(grid);
+        Answer second;
+        double elapsed = 0;
+        second.Code = f.FindPathAStar(c.Layer, second.Path, second.End, elapsed, second.Record,
+                                      1e9f, 0, 1, c.Goal.Column, c.Goal.Row);
+        EXPECT_EQ(f.m_iSearchesRun, c.Reused ? 1u : 2u) << c.Name;
+        EXPECT_EQ(f.m_iAnswersReused, c.Reused ? 1u : 0u) << c.Name;
+        EXPECT_EQ(second.Record.Idle, 1) << c.Name;
+        EXPECT_EQ(second.Record.Context, nullptr) << c.Name;
+        // Whether kept or searched, the answer is the one a fresh finder gives.
+        grid.Finder.ForgetAnswers();
+        Answer fresh;
+        fresh.Code = f.FindPathAStar(c.Layer, fresh.Path, fresh.End, elapsed, fresh.Record, 1e9f, 0,
+                                     1, c.Goal.Column, c.Goal.Row);
+        EXPECT_EQ(second.Code, fresh.Code) << c.Name;
+        EXPECT_EQ(second.Path, fresh.Path) << c.Name;
+    }
+
+    // The same rectangles marked in another order make the same marks; an
+    // unmarked one in between makes other marks, whatever the cells.
+    Grid grid({"..........", "..........", "....#.....", "....#....."});
+    BLPathFinder& f = grid.Finder;
+    f.MarkSearchRect(3, 0, 3, 0, false);
+    f.MarkSearchRect(6, 2, 6, 3, false);
+    const Answer marked = Search(f, 0, 1, 9, 1);
+    f.ClearMarks();
+    f.MarkSearchRect(6, 2, 6, 3, false);
+    f.MarkSearchRect(3, 0, 3, 0, false);
+    EXPECT_EQ(Search(f, 0, 1, 9, 1).Path, marked.Path);
+    EXPECT_EQ(f.m_iAnswersReused, 1u);
+    f.MarkSearchRect(7, 0, 7, 0, true);
+    EXPECT_EQ(Search(f, 0, 1, 9, 1).Path, marked.Path);
+    EXPECT_EQ(f.m_iAnswersReused, 1u);
+
+    // A goal walked back and an unreachable goal: code, end cell and all.
+    Grid walled({"..#..", "..#..", "..#..", "..#..", "..#.."});
+    const Answer moved = Search(walled.Finder, 0, 0, 2, 1);
+    const Answer movedAgain = Search(walled.Finder, 0, 0, 2, 1);
+    EXPECT_EQ(moved.Code, BLPathResult::GoalMoved);
+    EXPECT_EQ(movedAgain.Code, moved.Code);
+    EXPECT_EQ(movedAgain.End, moved.End);
+    EXPECT_EQ(movedAgain.Path, moved.Path);
+    const Answer none = Search(walled.Finder, 0, 0, 4, 0);
+    const Answer noneAgain = Search(walled.Finder, 0, 0, 4, 0);
+    EXPECT_TRUE(none.Path.empty());
+    EXPECT_EQ(noneAgain.Code, none.Code);
+    EXPECT_TRUE(noneAgain.Path.empty());
+    EXPECT_EQ(walled.Finder.m_iSearchesRun, 2u);
+    EXPECT_EQ(walled.Finder.m_iLastPathCost, -1);
+
+    // Suspended on its budget: nothing kept, the resumed search neither.
+    Grid open(40);
+    UseFakeClock(1.0);
+    Answer part = Search(open.Finder, 0, 0, 39, 39, 0.0f);
+    ASSERT_EQ(part.Code, BLPathResult::TimedOut);
+    double elapsed = 0;
+    while (!part.Record.Idle)
+        open.Finder.FindPathAStar(0, part.Path, part.End, elapsed, part.Record, 0.0f, 0, 0, 0, 0);
+    BLPathFinder::SetClock(nullptr);
+    const Answer whole = Search(open.Finder, 0, 0, 39, 39);
+    EXPECT_EQ(whole.Path, part.Path);
+    EXPECT_EQ(open.Finder.m_iAnswersReused, 0u);
+    EXPECT_EQ(open.Finder.m_iSearchesRun, 2u);
+}
+
 // The real search and the reference give the same cells, result, end cell
 // and expanded count, also when the search is suspended after every batch.
 TEST_F(PathFinderTest, MatchesTheReferenceOnRandomGrids) {
@@ -279,7 +378,18 @@ TEST_F(PathFinderTest, MatchesTheReferenceOnRandomGrids) {
         EXPECT_EQ(grid.Finder.m_iLastPathCost, expected.Cost);
         found += !a.Path.empty();
 
+        // Asked again: the kept answer, whole, without a search.
+        const std::uint64_t searches = grid.Finder.m_iSearchesRun;
+        Answer again = Search(grid.Finder, sc, sr, gc, gr);
+        EXPECT_EQ(grid.Finder.m_iSearchesRun, searches);
+        EXPECT_EQ(again.Code, a.Code);
+        EXPECT_EQ(again.Path, a.Path);
+        EXPECT_EQ(again.End, a.End);
+        EXPECT_EQ(grid.Finder.m_iLastExpanded, expected.Expanded);
+        EXPECT_EQ(grid.Finder.m_iLastPathCost, expected.Cost);
+
         // Suspended after every batch.
+        grid.Finder.ForgetAnswers();
         UseFakeClock(1.0);
         Answer s;
         double elapsed = 0;
