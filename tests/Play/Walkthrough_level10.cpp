@@ -208,23 +208,19 @@ Force FieldOf(const Report& r, float gx, float gz) {
 // army steps back, then one rifleman (his squad) is right-clicked at its
 // middle and stands there while it changes side.
 //
-// Unfinished (the run is the same every time): the strike leaves at 16
-// minutes with 24 tanks; their power station falls at 27, the command
-// centre at 35 and the barracks at 36.5 (the base's task done); the
-// control point by their base is ours at 41, the middle one at 53. At the
-// third (50,000, 25,000) no rifleman comes into view: the army's step back
-// (3,000 toward home) lies under the HUD and the riflemen stand some 9,000
-// off; the run is still there at 78 minutes. Sending the last capture's
-// squad on alone (as group 4) took no point either, and left home bare: two
-// Chinese riflemen destroyed the command centre at 59 minutes. The game
-// costs about 0.2 s of processor time a game second (two thirds of it
-// drawing on the software renderer). Runs only with WALKTHROUGH_UNFINISHED
-// set, for whoever carries it on.
+// The strike leaves at 16 minutes with 24 tanks; their power station falls
+// at 27, the command centre at 35 and the barracks at 36.5 (the base's task
+// done); the points are ours at 41, 53 and so on to all five at 101 minutes,
+// when the level is won (three runs of three). One earlier run parted from
+// the others at 18 minutes and stood at the first point: its step back was
+// the same place look after look. The game costs 15 minutes of processor
+// time (0.15 s a game second, two thirds of it drawing on the software
+// renderer), too much for the suite: it runs only with WALKTHROUGH_UNFINISHED
+// set.
 TEST(level10, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP() << "the Chinese base falls at 36.5 minutes, but after two control points "
-                        "(41 and 53 minutes) the riflemen never reach the third; an hour of game "
-                        "costs some 12 processor minutes";
+        GTEST_SKIP() << "won at 101 game minutes, which cost 15 processor minutes: too slow for "
+                        "the suite";
     WALK_NEEDS_DISPLAY();
     TempFolder folder;
     // 40 ticks a drawn frame; a look every 9 drawn frames and its own.
@@ -240,7 +236,7 @@ TEST(level10, Won) {
     int capture = -1;
     float captureOrdered = -1;
     std::set<int> attackOn;
-    int shots = 0;
+    int shots = 0, backTurn = 0;
     std::size_t messagesSeen = 0;
     const auto answer = [&](const Report& r) {
         std::string out = CloseBoxes(r);
@@ -532,9 +528,15 @@ TEST(level10, Won) {
                     ++crowd;
         const bool capturing = bunker && (garrison == 0 || ours) && capture == goal->Id &&
                                GameSeconds(r) < captureOrdered + 30;
+        // The place 3,000 back toward home, a little aside by turns: the
+        // same order again to the same units at the same place is dropped
+        // as a repeated click, and what stood in the way stays where it is.
         const float back = 3000 / std::max(1.0f, std::hypot(goal->X - CentreX, goal->Z - CentreZ));
-        const float backX = goal->X + (CentreX - goal->X) * back;
-        const float backZ = goal->Z + (CentreZ - goal->Z) * back;
+        const float aside = ++backTurn % 2 ? 400.0f : -400.0f;
+        const float backX =
+            goal->X + (CentreX - goal->X) * back + (CentreZ - goal->Z) * back * aside / 3000;
+        const float backZ =
+            goal->Z + (CentreZ - goal->Z) * back - (CentreX - goal->X) * back * aside / 3000;
         if (capturing) {
             note += " capturing";
         } else if (foe && !structure) {
@@ -624,11 +626,28 @@ TEST(level10, Won) {
     ASSERT_EQ(Result(walk.Now), 1) << walk.Now.Text;
     ASSERT_TRUE(walk.Play(Shot("level10-won.bmp"), 2));
     EXPECT_EQ(Result(walk.Now), 1);
-    for (const std::string& line : ObjectiveLines(walk.Now))
-        std::fprintf(stderr, "objective line: %s\n", line.c_str());
-    for (const std::string& line : Said(walk.Now, "talk"))
-        std::fprintf(stderr, "talk line: %s\n", line.c_str());
-    std::fprintf(stderr, "%s\n", Decided(walk.Game).c_str());
+    // The four tasks of the start, the base's done, then the points' as the
+    // last; the factory's or the helipad's comes between when the army's
+    // walks happen to destroy it.
+    const std::vector<std::string> tasks = ObjectiveLines(walk.Now);
+    const std::vector<std::string> start = {"Новая задача: Удержать все контрольные точки",
+                                            "Новая задача: Уничтожить китайскую базу",
+                                            "Новая задача: Уничтожить китайский завод",
+                                            "Новая задача: Уничтожить вертолётную площадку"};
+    ASSERT_GE(tasks.size(), 6u) << walk.Now.Text;
+    EXPECT_EQ(std::vector<std::string>(tasks.begin(), tasks.begin() + 4), start);
+    EXPECT_EQ(tasks[4], "Задача выполнена: Уничтожить китайскую базу");
+    EXPECT_EQ(tasks.back(), "Задача выполнена: Удержать все контрольные точки");
+    for (std::size_t i = 5; i + 1 < tasks.size(); ++i)
+        EXPECT_TRUE(tasks[i] == "Задача выполнена: Уничтожить китайский завод" ||
+                    tasks[i] == "Задача выполнена: Уничтожить вертолётную площадку")
+            << tasks[i];
+    const std::vector<std::string> talk = Said(walk.Now, "talk");
+    ASSERT_GE(talk.size(), 2u);
+    EXPECT_EQ(talk[talk.size() - 2], "База китайцев разрушена, точки удержаны. Победа!");
+    EXPECT_EQ(talk.back(), "Задание выполнено.");
+    EXPECT_EQ(Decided(walk.Game),
+              "Match decided on level10: player 0 wins, through timed event <Victory> (1)");
     EXPECT_TRUE(walk.Quit()) << walk.Game.Logs();
     EXPECT_EQ(LevelsAccessible(walk.Game.Dir), 11);
 }
