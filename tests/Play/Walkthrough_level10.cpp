@@ -1,6 +1,6 @@
 // Mission 10 ("level10") played by a player's input in the real program.
-// Won (unfinished): a base with a factory, tanks and riflemen, the tanks
-// striking the Chinese base, then the force at the control points.
+// Won: a base with factories, battle tanks and riflemen, the tanks striking
+// the Chinese base, then the force at the control points.
 // Lost: the player idles; the Chinese computer player takes bunkers, attacks
 // and destroys the Russian command centre, and the level is lost.
 #include <gtest/gtest.h>
@@ -86,7 +86,7 @@ constexpr float GatherX = 23000, GatherZ = 23000;
 
 // How near the gathering place the Chinese are met while the force grows.
 constexpr float HomeReach = 12000;
-constexpr int StrikeTanks = 36;
+constexpr int StrikeTanks = 24;
 
 // How near a Chinese building the force comes on attack walks before all
 // are sent at the building itself (the walks stop at whatever they meet).
@@ -96,9 +96,13 @@ constexpr float StrikeReach = 9000;
 // closely then).
 constexpr int GatherSteps = 20;
 
-// The tank the factory makes.
-constexpr char TankKey = 'b';
-constexpr int TankPrice = 300;
+// The tank the factories make: the battle tank, whose shells do nearly all
+// their 45 to a building. (The carrier's bullets do a tenth to a building's
+// armour class, less its armour: some 4 a hit on the barracks, which the
+// Chinese repair at 50 a second below 80%. Thirty-six carriers left it at
+// 1,650 of 2,000 for half an hour.)
+constexpr char TankKey = 't';
+constexpr int TankPrice = 250;
 
 // The power stations the player puts up (each feeds ten more tanks).
 constexpr int Stations = 8;
@@ -188,39 +192,35 @@ Force FieldOf(const Report& r, float gx, float gz) {
 // The player: a power station, then a factory, set down beside the command
 // centre (the camera over a place through the minimap, the building put
 // there; four places no unit stands on tried a look), each factory framed as
-// a group of its own (6, 7, 8) and carriers ordered from them while food and
-// minerals last, more power stations (up to eight) and factories (up to
-// three) while the food holds the carriers back and the minerals pile up,
-// the command centre as group 5 and riflemen from it while fewer than six
-// are free. The army (Ctrl+A, its walks attack walks) meets the Chinese that
-// come within 12,000 of the gathering place by the base until 36 carriers
-// stand, then walks at the Chinese power station (their food: without it
-// what they lose is not made again), then at the nearer of their command
-// centre and barracks, and, within 9,000, is sent at it (while it strikes,
-// a building at home is put up only in a look after the army's orders: it
-// takes the camera home). Once both fall, the control points, the
-// nearest to their base first: a held bunker is right-clicked with all (the
-// shots at a bunker reach its garrison); at an empty one not ours the army
-// steps back, then one rifleman (his squad) is right-clicked at its middle
-// and stands there while it changes side; the bunker ours, the rifleman,
-// after a step aside (the same order again is dropped as a repeated click),
-// is right-clicked at it again and enters it with his squad.
+// a group of its own (6 to 9) and battle tanks ordered from them while food
+// and minerals last, more power stations (up to eight) and factories (up to
+// three) while the food holds the tanks back and the minerals pile up, the
+// command centre as group 5 and riflemen from it while fewer than six are
+// free. The army (Ctrl+A, its walks attack walks) meets the Chinese that come
+// within 12,000 of the gathering place by the base until 24 tanks stand, then
+// walks at the Chinese power station (their food: without it what they lose
+// is not made again), then at the nearer of their command centre and
+// barracks, and, within 9,000, is sent at it (while it strikes, a building at
+// home is put up only in a look after the army's orders: it takes the camera
+// home). Once both fall, the control points not ours, the nearest to their
+// base first (the Chinese take all five, and leave them empty, by the eighth
+// minute; a point of ours counts without a garrison): at an empty one the
+// army steps back, then one rifleman (his squad) is right-clicked at its
+// middle and stands there while it changes side.
 //
-// Unfinished: the furthest run so far (a building at home then took every
-// look it wanted) struck at 27 minutes with 36 carriers; their power station
-// fell at 38 minutes (the Chinese fell from some sixty units to thirty), the
-// command centre at 48, and the barracks stood at 1,650 of 2,000 when the
-// hour ran out; no control point was taken (the Chinese hold all five from
-// the eighth minute). In the last run the Chinese kept repairing the power
-// station under fire. Minerals pile up (20,000 and more): the food (eight
-// power stations at most, few places take one) holds the army at some fifty
-// carriers. The game took 15 minutes of processor time for its first 41.
-// Runs only with WALKTHROUGH_UNFINISHED set, for whoever carries it on.
+// The strike leaves at 16 minutes with 24 tanks; their power station falls
+// at 27, the command centre at 35 and the barracks at 36.5 (the base's task
+// done); the points are ours at 41, 53 and so on to all five at 101 minutes,
+// when the level is won (three runs of three). One earlier run parted from
+// the others at 18 minutes and stood at the first point: its step back was
+// the same place look after look. The game costs 15 minutes of processor
+// time (0.15 s a game second, two thirds of it drawing on the software
+// renderer), too much for the suite: it runs only with WALKTHROUGH_UNFINISHED
+// set.
 TEST(level10, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP() << "the Chinese base stands after an hour (the command centre fell at 48 "
-                        "minutes) and no control point is taken; 41 game minutes cost 15 processor "
-                        "minutes";
+        GTEST_SKIP() << "won at 101 game minutes, which cost 15 processor minutes: too slow for "
+                        "the suite";
     WALK_NEEDS_DISPLAY();
     TempFolder folder;
     // 40 ticks a drawn frame; a look every 9 drawn frames and its own.
@@ -236,9 +236,16 @@ TEST(level10, Won) {
     int capture = -1;
     float captureOrdered = -1;
     std::set<int> attackOn;
-    int shots = 0;
+    int shots = 0, backTurn = 0;
+    std::size_t messagesSeen = 0;
     const auto answer = [&](const Report& r) {
         std::string out = CloseBoxes(r);
+        // The level's new screen messages, as they come.
+        const std::vector<std::string> messages = Said(r, "message");
+        for (; messagesSeen < messages.size(); ++messagesSeen)
+            if (std::getenv("WALKTHROUGH_TRACE"))
+                std::fprintf(stderr, "t=%.0f message: %s\n", GameSeconds(r),
+                             messages[messagesSeen].c_str());
         std::string note;
         const Unit* centre = OwnOf(r, "RussianCC");
         const Unit* ps = OwnOf(r, "RussianPS");
@@ -284,8 +291,14 @@ TEST(level10, Won) {
                 if (const Unit* b = PointBunker(r, i))
                     points += " p" + std::to_string(b->Player) + "/" +
                               std::to_string(GarrisonOf(r, *b, b->Player));
-            Trace(r, what + " |" + points + " min " + std::to_string(minerals) + " food " +
-                         std::to_string(used) + "/" + std::to_string(food));
+            // The Chinese base's buildings and their health.
+            std::string base;
+            for (const Unit& u : r.Units)
+                if (u.Player == 1 && u.Health > 0 &&
+                    (u.Type == "ChineseCC" || u.Type == "ChineseBarrack" || u.Type == "ChinesePS"))
+                    base += " " + u.Type.substr(7) + "/" + std::to_string(int(u.Health));
+            Trace(r, what + " |" + points + " |" + base + " min " + std::to_string(minerals) +
+                         " food " + std::to_string(used) + "/" + std::to_string(food));
         };
         // The base: a power station (twenty more food), then the factories,
         // all beside the command centre; each factory finished becomes a
@@ -343,9 +356,17 @@ TEST(level10, Won) {
         for (const Unit* f : factories) {
             if (!Built(f) || factoryKeys.count(f->Id))
                 continue;
-            char key = '6';
-            for (const auto& [id, k] : factoryKeys)
-                key = std::max<char>(key, char(k + 1));
+            // The first of the groups 6 to 9 that no standing factory holds
+            // (a factory lost frees its group for the next one).
+            char key = 0;
+            for (char free = '9'; free >= '6'; --free) {
+                bool held = false;
+                for (const auto& [id, k] : factoryKeys)
+                    held |= k == free;
+                key = held ? key : free;
+            }
+            if (!key)
+                continue;
             if (!OnPlayArea(*f))
                 return out + OnMap("click", r, f->X, f->Z) + "wait 2\n";
             factoryKeys[f->Id] = key;
@@ -452,9 +473,9 @@ TEST(level10, Won) {
                     }
                 }
         } else {
-            for (int i : {0, 4, 1, 2, 3}) {
+            for (int i : {0, 4, 2, 3, 1}) {
                 const Unit* b = PointBunker(r, i);
-                if (b && (b->Player != 0 || GarrisonOf(r, *b, 0) == 0)) {
+                if (b && b->Player != 0) {
                     goal = b;
                     break;
                 }
@@ -507,9 +528,15 @@ TEST(level10, Won) {
                     ++crowd;
         const bool capturing = bunker && (garrison == 0 || ours) && capture == goal->Id &&
                                GameSeconds(r) < captureOrdered + 30;
+        // The place 3,000 back toward home, a little aside by turns: the
+        // same order again to the same units at the same place is dropped
+        // as a repeated click, and what stood in the way stays where it is.
         const float back = 3000 / std::max(1.0f, std::hypot(goal->X - CentreX, goal->Z - CentreZ));
-        const float backX = goal->X + (CentreX - goal->X) * back;
-        const float backZ = goal->Z + (CentreZ - goal->Z) * back;
+        const float aside = ++backTurn % 2 ? 400.0f : -400.0f;
+        const float backX =
+            goal->X + (CentreX - goal->X) * back + (CentreZ - goal->Z) * back * aside / 3000;
+        const float backZ =
+            goal->Z + (CentreZ - goal->Z) * back - (CentreX - goal->X) * back * aside / 3000;
         if (capturing) {
             note += " capturing";
         } else if (foe && !structure) {
@@ -599,11 +626,28 @@ TEST(level10, Won) {
     ASSERT_EQ(Result(walk.Now), 1) << walk.Now.Text;
     ASSERT_TRUE(walk.Play(Shot("level10-won.bmp"), 2));
     EXPECT_EQ(Result(walk.Now), 1);
-    for (const std::string& line : ObjectiveLines(walk.Now))
-        std::fprintf(stderr, "objective line: %s\n", line.c_str());
-    for (const std::string& line : Said(walk.Now, "talk"))
-        std::fprintf(stderr, "talk line: %s\n", line.c_str());
-    std::fprintf(stderr, "%s\n", Decided(walk.Game).c_str());
+    // The four tasks of the start, the base's done, then the points' as the
+    // last; the factory's or the helipad's comes between when the army's
+    // walks happen to destroy it.
+    const std::vector<std::string> tasks = ObjectiveLines(walk.Now);
+    const std::vector<std::string> start = {"Новая задача: Удержать все контрольные точки",
+                                            "Новая задача: Уничтожить китайскую базу",
+                                            "Новая задача: Уничтожить китайский завод",
+                                            "Новая задача: Уничтожить вертолётную площадку"};
+    ASSERT_GE(tasks.size(), 6u) << walk.Now.Text;
+    EXPECT_EQ(std::vector<std::string>(tasks.begin(), tasks.begin() + 4), start);
+    EXPECT_EQ(tasks[4], "Задача выполнена: Уничтожить китайскую базу");
+    EXPECT_EQ(tasks.back(), "Задача выполнена: Удержать все контрольные точки");
+    for (std::size_t i = 5; i + 1 < tasks.size(); ++i)
+        EXPECT_TRUE(tasks[i] == "Задача выполнена: Уничтожить китайский завод" ||
+                    tasks[i] == "Задача выполнена: Уничтожить вертолётную площадку")
+            << tasks[i];
+    const std::vector<std::string> talk = Said(walk.Now, "talk");
+    ASSERT_GE(talk.size(), 2u);
+    EXPECT_EQ(talk[talk.size() - 2], "База китайцев разрушена, точки удержаны. Победа!");
+    EXPECT_EQ(talk.back(), "Задание выполнено.");
+    EXPECT_EQ(Decided(walk.Game),
+              "Match decided on level10: player 0 wins, through timed event <Victory> (1)");
     EXPECT_TRUE(walk.Quit()) << walk.Game.Logs();
     EXPECT_EQ(LevelsAccessible(walk.Game.Dir), 11);
 }
