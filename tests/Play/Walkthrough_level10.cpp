@@ -359,12 +359,10 @@ TEST(level10, Won) {
             // The first of the groups 6 to 9 that no standing factory holds
             // (a factory lost frees its group for the next one).
             char key = 0;
-            for (char free = '9'; free >= '6'; --free) {
-                bool held = false;
-                for (const auto& [id, k] : factoryKeys)
-                    held |= k == free;
-                key = held ? key : free;
-            }
+            for (char free = '6'; free <= '9' && !key; ++free)
+                if (std::none_of(factoryKeys.begin(), factoryKeys.end(),
+                                 [free](const auto& held) { return held.second == free; }))
+                    key = free;
             if (!key)
                 continue;
             if (!OnPlayArea(*f))

@@ -43,8 +43,7 @@ std::uint16_t BLPathFinder::CellFromLayers(int column, int row, int layer) const
 }
 
 void BLPathFinder::BuildGrids() {
-    AttachMap(m_pMap);
-    GridsChanged();
+    AttachMap(m_pMap); // counts the grids' change
     const std::size_t cells = static_cast<std::size_t>(m_iWidth + 1) * (m_iHeight + 1);
     m_Grids[0].assign(cells, Blocked);
     m_Grids[1].clear();
