@@ -28,6 +28,11 @@ public:
     virtual void leave() {}
     virtual IEOwner* get_owner() const;
     virtual const std::string& get_name() const { return m_sName; }
+    // A condition whose test reads its owner and nothing of its own gives
+    // that test here: the step calls it with the owner and never reads the
+    // condition object, one line of memory less per edge, unit and frame.
+    using OwnerTest = bool (*)(BLUnit* owner);
+    virtual OwnerTest GetOwnerTest() const { return nullptr; }
 
     std::int32_t m_iPhase = -1;
     std::string m_sName;
@@ -46,11 +51,12 @@ struct IETransition {
 
 // A transition that leads to a state, as the per-frame step reads it: every
 // unit tests its active states' edges each frame, so they lie side by side
-// in their node instead of behind a pointer each.
+// in their node instead of behind a pointer each, with the condition's own
+// test where it has one (IEExec::GetOwnerTest), 32 bytes each.
 struct IEEdge {
+    IEExec::OwnerTest Test = nullptr; // given the machine's m_pUnit; null: Condition->update()
     IEExec* Condition = nullptr;
     IEStateNode* Target = nullptr;
-    IETransition* Transition = nullptr;
     bool Fired = false; // fired since its state last started: not tested again
 };
 
@@ -61,6 +67,7 @@ struct IEStateNode {
     std::vector<IEEdge> Edges; // the transitions with a target, in order (ResolveTargets)
     std::vector<IETransition*> Transitions; // owned
     std::string Name;
+    std::vector<IETransition*> EdgeTransitions; // each edge's transition, beside Edges
 };
 
 class BLStateMachine {
@@ -72,6 +79,7 @@ public:
     std::list<IEStateNode*> m_States;
     std::vector<IEStateNode*> m_Active; // oldest first
     IEOwner* m_pOwner = nullptr;
+    BLUnit* m_pUnit = nullptr; // m_pOwner as a unit, whose conditions' own tests are given it
 };
 
 class IEOwner {
