@@ -28,10 +28,29 @@ units=$(grep -o 'live_units=[^ ]*' "$scratch/log" | head -1 | cut -d= -f2) ||
     { tail -20 "$scratch/log"; exit 1; }
 callgrind_annotate --show=Ir,Dr,Dw,D1mr,D1mw,DLmr,DLmw --sort=D1mr "$out" 2>/dev/null \
     >"$scratch/self"
-echo "$units $frames $(sed -n 's/^ *\([0-9,]*\) *\([0-9,]*\) *\([0-9,]*\) *\([0-9,]*\) *\([0-9,]*\) *\([0-9,]*\) *\([0-9,]*\) .*PROGRAM TOTALS.*/\1 \2 \3 \4 \5 \6 \7/p' \
-    "$scratch/self" | tr -d ,)" | awk '{u = $1; if (u ~ /k$/) u = substr(u, 1, length(u) - 1) * 1000;
+totals=$(grep 'PROGRAM TOTALS' "$scratch/self" | sed 's/([^)]*)//g' | tr -d , | awk '{print $1, $2, $3, $4, $5, $6, $7}')
+echo "$units $frames $totals" | awk '{u = $1; if (u ~ /k$/) u = substr(u, 1, length(u) - 1) * 1000;
     n = $2 * u; printf "%s live units, %d frames; per unit and frame: %.0f instructions, " \
     "%.0f loads, %.0f stores, D1 misses %.1f read %.1f write (%.0f bytes), " \
     "last-level misses %.1f read %.1f write\n", $1, $2, $3 / n, $4 / n, $5 / n, $6 / n, $7 / n,
     ($6 + $7) * 64 / n, $8 / n, $9 / n}'
-sed -n '/file:function/,$p' "$scratch/self" | grep -v '^-*$' | head -30 | cut -c1-200
+# The step's parts, inclusive, per unit and frame.
+callgrind_annotate --inclusive=yes --show=Ir,D1mr,D1mw,DLmr,DLmw "$out" 2>/dev/null |
+    sed -n '/file:function/,$p' | sed 's/([^)]*%)//g' | tr -d , | awk -v units="$units" -v frames="$frames" '
+    BEGIN { if (units ~ /k$/) units = substr(units, 1, length(units) - 1) * 1000; n = units * frames;
+            printf "%-34s %9s %7s %7s %7s %7s\n", "inclusive, per unit and frame", "Ir", "D1mr", "D1mw", "LLmr", "LLmw" }
+    $1 !~ /^[0-9]+$/ || NF < 6 { next }
+    { name = "" }
+    /BLGameApplication::RunUnitPass\(/ { name = "unit pass" }
+    /BLUnit::Update\(float\)/ { name = "  BLUnit::Update" }
+    /IEOwner::Update\(/ { name = "    state machine step" }
+    /ZKEntityX::Animate\(/ { name = "    entity animation" }
+    /BLUnit::UpdateSpotting\(\) / { name = "    spotting" }
+    /BLGameApplication::ApplyPendingOrders\(/ { name = "applied orders" }
+    /BLUnitGrid::Begin\(/ { name = "unit grid filing" }
+    /SECollisionPool::Solve\(/ { name = "collision pool" }
+    /BLAI::AnswerPathRequestsInFrame\(/ { name = "path requests" }
+    name != "" && !(name in seen) { seen[name] = 1;
+        printf "%-34s %9.0f %7.1f %7.1f %7.1f %7.1f\n", name, $1 / n, $2 / n, $3 / n, $4 / n, $5 / n }'
+echo "heaviest own first-level read misses:"
+sed -n '/file:function/,$p' "$scratch/self" | grep -v '^-*$' | head -25 | cut -c1-200
