@@ -72,15 +72,23 @@ namespace {
 // A condition's own test stands in for it only where the condition's owner is
 // the unit the step gives the test.
 IEEdge MakeEdge(const BLStateMachine& machine, const IETransition& transition, bool fired) {
+    IEEdge edge;
     IEExec* condition = transition.Condition;
-    IEExec::OwnerTest test = condition->GetOwnerTest();
-    if (condition->m_pOwner != machine.m_pUnit)
-        test = nullptr;
-    return IEEdge{test, condition, transition.Target, fired};
+    const IEExec::OwnerTest test = condition->GetOwnerTest();
+    edge.HasTest = test && condition->m_pOwner == machine.m_pUnit;
+    if (edge.HasTest)
+        edge.Test = test;
+    else
+        edge.Condition = condition;
+    const auto target =
+        std::find(machine.m_Nodes.begin(), machine.m_Nodes.end(), transition.Target);
+    edge.Target = static_cast<std::uint32_t>(target - machine.m_Nodes.begin());
+    edge.Fired = fired;
+    return edge;
 }
 
 bool Holds(const BLStateMachine& machine, const IEEdge& edge) {
-    return edge.Test ? edge.Test(machine.m_pUnit) : edge.Condition->update();
+    return edge.HasTest ? edge.Test(machine.m_pUnit) : edge.Condition->update();
 }
 
 } // namespace
@@ -89,6 +97,7 @@ void IEOwner::ResolveTargets(BLStateMachine* machine) {
     if (!machine)
         return;
     machine->m_pUnit = dynamic_cast<BLUnit*>(machine->m_pOwner);
+    machine->m_Nodes.assign(machine->m_States.begin(), machine->m_States.end());
     for (IEStateNode* node : machine->m_States) {
         for (IETransition* transition : node->Transitions) {
             if (transition->TargetName.empty())
@@ -212,7 +221,7 @@ void IEOwner::Update(BLStateMachine* machine) {
     current = machine->m_pCurrent;
     if (fired) {
         fired->Fired = true;
-        machine->m_pPending = fired->Target;
+        machine->m_pPending = machine->m_Nodes[fired->Target];
         current->Leaving = true;
         PopActiveState(machine, current);
         if (current->State->finish())
@@ -235,6 +244,7 @@ void IEOwner::Clear(BLStateMachine* machine) {
     }
     machine->m_States.clear();
     machine->m_Active.clear();
+    machine->m_Nodes.clear();
     machine->m_sName.clear();
     machine->m_pCurrent = machine->m_pPending = nullptr;
     machine->m_pBuilding = nullptr;

@@ -216,6 +216,37 @@ TEST(StateMachine, ClearDeletesEveryNodeAndTheOwnerDeletesTheMachine) {
     IEOwner::Update(unit->m_pStateMachine); // nothing to run
 }
 
+TEST(StateMachine, ActiveStatesStackAndUnwindAtAnyDepth) {
+    // Pushing a state already active drops the newer ones; popping one drops
+    // it and every newer one. The first few are kept in the machine itself,
+    // the rest elsewhere: the order holds across that line both ways.
+    IEStateNode nodes[6];
+    BLStateMachine machine;
+    const auto active = [&machine, &nodes] {
+        std::vector<int> at;
+        for (IEStateNode* node : machine.m_Active)
+            at.push_back(int(node - nodes));
+        return at;
+    };
+    for (IEStateNode& node : nodes)
+        IEOwner::PushActiveState(&machine, &node);
+    EXPECT_EQ(active(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(machine.m_Active.front(), &nodes[0]);
+    EXPECT_EQ(machine.m_Active.back(), &nodes[5]);
+    IEOwner::PushActiveState(&machine, &nodes[3]);
+    EXPECT_EQ(active(), (std::vector<int>{0, 1, 2, 3}));
+    IEOwner::PopActiveState(&machine, &nodes[3]);
+    EXPECT_EQ(active(), (std::vector<int>{0, 1, 2}));
+    IEOwner::PushActiveState(&machine, &nodes[5]);
+    IEOwner::PushActiveState(&machine, &nodes[4]);
+    EXPECT_EQ(active(), (std::vector<int>{0, 1, 2, 5, 4}));
+    IEOwner::PopActiveState(&machine, &nodes[1]);
+    EXPECT_EQ(active(), (std::vector<int>{0}));
+    EXPECT_EQ(machine.m_Active.back(), &nodes[0]);
+    IEOwner::PopActiveState(&machine, &nodes[0]);
+    EXPECT_TRUE(machine.m_Active.empty());
+}
+
 // A condition that gives the step its own test of its owner (whether the unit
 // was sent), noting whom it was asked about; its update() only notes the call.
 class OwnerCondition : public IEExec {
